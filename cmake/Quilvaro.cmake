@@ -1,0 +1,32 @@
+# Helpers that keep every library and test suite declared the same way.
+# Sources are collected from the folder so that adding a unit needs no edit here.
+
+# qv_library(NAME [DEPS lib...]) - a static library from the *.cpp files of the current folder.
+function(qv_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${sources} ${headers})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(ARG_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# qv_test_suite(NAME [DEPS lib...]) - one GoogleTest executable from the *.cpp files of the
+# current folder, each test case registered with CTest.
+function(qv_test_suite name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "QV_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+endfunction()
+
+# qv_benchmark(NAME SOURCE [DEPS lib...]) - a Google Benchmark program (built, not run, in CI).
+function(qv_benchmark name source)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

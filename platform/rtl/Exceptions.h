@@ -1,0 +1,133 @@
+#pragma once
+// The exception hierarchy of the run-time library. Every failure the system raises derives
+// from Exception, is thrown by value and caught by reference; Message() is the text shown
+// to the user.
+
+#include "platform/rtl/Types.h"
+
+#include <exception>
+#include <source_location>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(String message) : message_(std::move(message)), what_(ToUtf8(message_)) {}
+
+    const String& Message() const { return message_; }
+    void SetMessage(String message);
+    Integer HelpContext() const { return helpContext_; }
+    void SetHelpContext(Integer context) { helpContext_ = context; }
+
+    virtual String ClassName() const { return u"Exception"; }
+    const char* what() const noexcept override { return what_.c_str(); }
+
+private:
+    static std::string ToUtf8(const String& s);
+    String message_;
+    std::string what_;
+    Integer helpContext_ = 0;
+};
+
+// Declares an exception class that adds nothing but its name to its parent.
+#define QV_DECLARE_EXCEPTION(Name, Parent)                         \
+    class Name : public Parent {                                   \
+    public:                                                        \
+        using Parent::Parent;                                      \
+        String ClassName() const override { return u## #Name; }    \
+    }
+
+// Silent abort: unwinds without an error box.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception(u"Operation aborted") {}
+    using Exception::Exception;
+    String ClassName() const override { return u"EAbort"; }
+};
+
+// A failure of the operating system or of a file operation, with its error code.
+class EOSError : public Exception {
+public:
+    EOSError(String message, Cardinal errorCode) : Exception(std::move(message)), errorCode_(errorCode) {}
+    explicit EOSError(String message) : EOSError(std::move(message), 0) {}
+    Cardinal ErrorCode() const { return errorCode_; }
+    String ClassName() const override { return u"EOSError"; }
+
+private:
+    Cardinal errorCode_;
+};
+
+class EInOutError : public Exception {
+public:
+    EInOutError(String message, Integer errorCode) : Exception(std::move(message)), errorCode_(errorCode) {}
+    explicit EInOutError(String message) : EInOutError(std::move(message), 0) {}
+    Integer ErrorCode() const { return errorCode_; }
+    String ClassName() const override { return u"EInOutError"; }
+
+private:
+    Integer errorCode_;
+};
+
+QV_DECLARE_EXCEPTION(EConvertError, Exception);
+QV_DECLARE_EXCEPTION(EExternal, Exception);
+QV_DECLARE_EXCEPTION(EIntError, EExternal);
+QV_DECLARE_EXCEPTION(ERangeError, EIntError);
+QV_DECLARE_EXCEPTION(EIntOverflow, EIntError);
+QV_DECLARE_EXCEPTION(EDivByZero, EIntError);
+QV_DECLARE_EXCEPTION(EMathError, EExternal);
+QV_DECLARE_EXCEPTION(EZeroDivide, EMathError);
+QV_DECLARE_EXCEPTION(EInvalidOp, EMathError);
+QV_DECLARE_EXCEPTION(EOverflow, EMathError);
+QV_DECLARE_EXCEPTION(EUnderflow, EMathError);
+QV_DECLARE_EXCEPTION(EAccessViolation, EExternal);
+QV_DECLARE_EXCEPTION(EOutOfMemory, Exception);
+QV_DECLARE_EXCEPTION(EInvalidPointer, Exception);
+QV_DECLARE_EXCEPTION(EInvalidCast, Exception);
+QV_DECLARE_EXCEPTION(EInvalidOperation, Exception);
+QV_DECLARE_EXCEPTION(EAssertionFailed, Exception);
+QV_DECLARE_EXCEPTION(ENotImplemented, Exception);
+QV_DECLARE_EXCEPTION(ENotSupportedException, Exception);
+QV_DECLARE_EXCEPTION(EArgumentException, Exception);
+QV_DECLARE_EXCEPTION(EArgumentOutOfRangeException, EArgumentException);
+QV_DECLARE_EXCEPTION(EListError, Exception);
+QV_DECLARE_EXCEPTION(EStringListError, Exception);
+QV_DECLARE_EXCEPTION(EBitsError, Exception);
+QV_DECLARE_EXCEPTION(EStreamError, Exception);
+QV_DECLARE_EXCEPTION(EFCreateError, EStreamError);
+QV_DECLARE_EXCEPTION(EFOpenError, EStreamError);
+QV_DECLARE_EXCEPTION(EFilerError, EStreamError);
+QV_DECLARE_EXCEPTION(EReadError, EFilerError);
+QV_DECLARE_EXCEPTION(EWriteError, EFilerError);
+QV_DECLARE_EXCEPTION(EClassNotFound, EFilerError);
+QV_DECLARE_EXCEPTION(EMethodNotFound, EFilerError);
+QV_DECLARE_EXCEPTION(EInvalidImage, EFilerError);
+QV_DECLARE_EXCEPTION(EResNotFound, Exception);
+QV_DECLARE_EXCEPTION(EComponentError, Exception);
+QV_DECLARE_EXCEPTION(EPropertyError, Exception);
+QV_DECLARE_EXCEPTION(EParserError, Exception);
+QV_DECLARE_EXCEPTION(EThread, Exception);
+QV_DECLARE_EXCEPTION(ESyncObjectException, Exception);
+QV_DECLARE_EXCEPTION(ERegistryException, Exception);
+QV_DECLARE_EXCEPTION(EIniFileException, Exception);
+QV_DECLARE_EXCEPTION(EVariantError, Exception);
+QV_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError);
+QV_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError);
+QV_DECLARE_EXCEPTION(EVariantInvalidArgError, EVariantError);
+QV_DECLARE_EXCEPTION(EVariantBadVarTypeError, EVariantError);
+QV_DECLARE_EXCEPTION(EVariantBadIndexError, EVariantError);
+QV_DECLARE_EXCEPTION(EVariantArrayLockedError, EVariantError);
+QV_DECLARE_EXCEPTION(EVariantArrayCreateError, EVariantError);
+QV_DECLARE_EXCEPTION(EVariantInvalidOpError, EVariantError);
+QV_DECLARE_EXCEPTION(EBcdException, Exception);
+QV_DECLARE_EXCEPTION(EBcdOverflowException, EBcdException);
+QV_DECLARE_EXCEPTION(ESQLTimeStampException, Exception);
+
+// Raises EAbort: the silent way to end an operation.
+[[noreturn]] void Abort();
+
+// Raises EAssertionFailed with the host's message form "message (file, line n)" when the
+// condition is false.
+void Assert(bool condition, const String& message = u"Assertion failed",
+            std::source_location where = std::source_location::current());
+
+// Raises EOSError for an errno value, with the system's text for it.
+[[noreturn]] void RaiseLastOSError(int errnoValue);
+String SysErrorMessage(int errnoValue);
