@@ -1,0 +1,606 @@
+#include "platform/win/Gdi.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+// ---------------------------------------------------------------------------------------------
+// Bitmaps
+
+namespace {
+
+// Bitmaps larger than this are refused: far beyond any screen, and their byte count could
+// not be computed without overflow.
+constexpr long long MaxBitmapPixels = 1LL << 28;
+
+LONG RowStride(LONG width, WORD bitsPerPixel) { return ((width * bitsPerPixel + 31) / 32) * 4; }
+
+bool ValidBitmapSize(long long width, long long height, WORD bitsPerPixel) {
+    return width > 0 && height > 0 && width * height <= MaxBitmapPixels && (bitsPerPixel == 24 || bitsPerPixel == 32);
+}
+
+}  // namespace
+
+TGdiBitmap::TGdiBitmap(LONG width, LONG height, WORD bitsPerPixel, bool topDown)
+    : width_(width), height_(height), bitsPerPixel_(bitsPerPixel), topDown_(topDown),
+      stride_(RowStride(width, bitsPerPixel)),
+      bits_(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height), 0) {}
+
+Byte* TGdiBitmap::Row(LONG y) { return bits_.data() + static_cast<std::size_t>(topDown_ ? y : height_ - 1 - y) * stride_; }
+
+DWORD TGdiBitmap::Pixel(LONG x, LONG y) const {
+    const Byte* p = const_cast<TGdiBitmap*>(this)->Row(y) + x * (bitsPerPixel_ / 8);
+    DWORD value = p[0] | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16);
+    if (bitsPerPixel_ == 32) value |= DWORD(p[3]) << 24;
+    return value;
+}
+
+void TGdiBitmap::SetPixel(LONG x, LONG y, DWORD value) {
+    Byte* p = Row(y) + x * (bitsPerPixel_ / 8);
+    p[0] = Byte(value);
+    p[1] = Byte(value >> 8);
+    p[2] = Byte(value >> 16);
+    if (bitsPerPixel_ == 32) p[3] = Byte(value >> 24);
+}
+
+namespace {
+
+HBITMAP NewBitmap(LONG width, LONG height, WORD bitsPerPixel, bool topDown) {
+    if (!ValidBitmapSize(width, height, bitsPerPixel)) return nullptr;
+    return GdiHandleAs<HBITMAP>(GdiAddObject(std::make_shared<TGdiBitmap>(width, height, bitsPerPixel, topDown)));
+}
+
+// Pixels hold 0x00RRGGBB; colour references hold 0x00BBGGRR.
+DWORD ToPixel(COLORREF c) { return (DWORD(GetRValue(c)) << 16) | (DWORD(GetGValue(c)) << 8) | GetBValue(c); }
+COLORREF ToColorRef(DWORD pixel) { return RGB(Byte(pixel >> 16), Byte(pixel >> 8), Byte(pixel)); }
+
+}  // namespace
+
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
+    if (planes != 1 || (bitsPerPixel != 24 && bitsPerPixel != 32)) return nullptr;
+    HBITMAP handle = NewBitmap(width, height, static_cast<WORD>(bitsPerPixel), true);
+    if (handle && bits) {
+        auto bitmap = GdiFind<TGdiBitmap>(handle);
+        std::memcpy(bitmap->Bits(), bits, bitmap->BitsSize());
+    }
+    return handle;
+}
+
+HBITMAP CreateCompatibleBitmap(HDC, int width, int height) { return NewBitmap(width, height, 32, true); }
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, void* section, DWORD) {
+    if (bits) *bits = nullptr;
+    if (!info || usage != DIB_RGB_COLORS || section || info->bmiHeader.biCompression != BI_RGB ||
+        info->bmiHeader.biPlanes != 1)
+        return nullptr;
+    const auto& h = info->bmiHeader;
+    long long height = h.biHeight;
+    HBITMAP handle = NewBitmap(h.biWidth, static_cast<LONG>(std::llabs(height)), h.biBitCount, height < 0);
+    if (handle && bits) *bits = GdiFind<TGdiBitmap>(handle)->Bits();
+    return handle;
+}
+
+int GetObject(HGDIOBJ handle, int size, void* out) {
+    auto object = GdiFindObject(handle);
+    if (!object) return 0;
+    if (auto bitmap = std::dynamic_pointer_cast<TGdiBitmap>(object)) {
+        if (!out) return sizeof(BITMAP);
+        if (size < static_cast<int>(sizeof(BITMAP))) return 0;
+        BITMAP info;
+        info.bmWidth = bitmap->Width();
+        info.bmHeight = bitmap->Height();
+        info.bmWidthBytes = bitmap->Stride();
+        info.bmBitsPixel = bitmap->BitsPerPixel();
+        info.bmBits = bitmap->Bits();
+        std::memcpy(out, &info, sizeof info);
+        return sizeof(BITMAP);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Device contexts
+
+namespace {
+
+struct TDCState {
+    HGDIOBJ pen;
+    HGDIOBJ brush;
+    HGDIOBJ bitmap;
+    int rop2 = R2_COPYPEN;
+    TPoint position;
+    bool clipped = false;
+    TRegionRects clip;
+};
+
+class TDeviceContext : public TGdiObject {
+public:
+    DWORD ObjectType() const override { return OBJ_MEMDC; }
+    TDCState State;
+    std::vector<TDCState> Saved;
+};
+
+HGDIOBJ MakeStock(std::shared_ptr<TGdiObject> object) {
+    object->Stock = true;
+    return GdiAddObject(std::move(object));
+}
+
+const std::array<HGDIOBJ, 9>& StockObjects() {
+    static const std::array<HGDIOBJ, 9> stock = {
+        MakeStock(std::make_shared<TGdiBrush>(BS_SOLID, RGB(255, 255, 255))),
+        MakeStock(std::make_shared<TGdiBrush>(BS_SOLID, RGB(192, 192, 192))),
+        MakeStock(std::make_shared<TGdiBrush>(BS_SOLID, RGB(128, 128, 128))),
+        MakeStock(std::make_shared<TGdiBrush>(BS_SOLID, RGB(64, 64, 64))),
+        MakeStock(std::make_shared<TGdiBrush>(BS_SOLID, RGB(0, 0, 0))),
+        MakeStock(std::make_shared<TGdiBrush>(BS_NULL, 0)),
+        MakeStock(std::make_shared<TGdiPen>(PS_SOLID, 0, RGB(255, 255, 255))),
+        MakeStock(std::make_shared<TGdiPen>(PS_SOLID, 0, RGB(0, 0, 0))),
+        MakeStock(std::make_shared<TGdiPen>(PS_NULL, 0, 0)),
+    };
+    return stock;
+}
+
+// The one-pixel bitmap a new memory DC starts with.
+HGDIOBJ DefaultBitmap() {
+    static const HGDIOBJ bitmap = MakeStock(std::make_shared<TGdiBitmap>(1, 1, 32, true));
+    return bitmap;
+}
+
+std::shared_ptr<TDeviceContext> FindDC(HDC dc) {
+    return GdiFind<TDeviceContext>(reinterpret_cast<HGDIOBJ>(dc));
+}
+
+// What one drawing call needs: the surface and the clip, resolved once.
+struct TTarget {
+    std::shared_ptr<TDeviceContext> dc;
+    std::shared_ptr<TGdiBitmap> surface;
+    std::vector<TRect> clipRects;
+
+    explicit operator bool() const { return dc && surface; }
+
+    bool Visible(LONG x, LONG y) const {
+        for (auto& r : clipRects)
+            if (PtInRect(&r, {x, y})) return true;
+        return false;
+    }
+};
+
+TTarget Resolve(HDC handle) {
+    TTarget t;
+    t.dc = FindDC(handle);
+    if (!t.dc) return t;
+    t.surface = GdiFind<TGdiBitmap>(t.dc->State.bitmap);
+    if (!t.surface) return t;
+    TRegionRects area(Rect(0, 0, t.surface->Width(), t.surface->Height()));
+    if (t.dc->State.clipped) area = area.Combined(t.dc->State.clip, RGN_AND);
+    t.clipRects = area.Rects();
+    return t;
+}
+
+DWORD ApplyRop2(int rop2, DWORD pen, DWORD dst) {
+    unsigned code = static_cast<unsigned>(rop2 - 1) & 0xF;
+    DWORD result = 0;
+    // Bit (pen << 1 | dst) of the code gives the result for that combination of input bits.
+    if (code & 1) result |= ~pen & ~dst;
+    if (code & 2) result |= ~pen & dst;
+    if (code & 4) result |= pen & ~dst;
+    if (code & 8) result |= pen & dst;
+    return result & 0x00FFFFFF;
+}
+
+DWORD ApplyRop3(DWORD rop, DWORD pattern, DWORD source, DWORD dst) {
+    unsigned code = (rop >> 16) & 0xFF;
+    DWORD result = 0;
+    // Bit (pattern << 2 | source << 1 | dst) of the code gives the result for those input bits.
+    for (unsigned bit = 0; bit < 8; ++bit) {
+        if (!(code & (1u << bit))) continue;
+        DWORD p = (bit & 4) ? pattern : ~pattern;
+        DWORD s = (bit & 2) ? source : ~source;
+        DWORD d = (bit & 1) ? dst : ~dst;
+        result |= p & s & d;
+    }
+    return result & 0x00FFFFFF;
+}
+
+template <typename F>
+void ForEachVisiblePixel(const TTarget& t, const TRect& area, F f) {
+    for (auto& clip : t.clipRects) {
+        TRect r;
+        if (!IntersectRect(&r, &clip, &area)) continue;
+        for (LONG y = r.Top; y < r.Bottom; ++y)
+            for (LONG x = r.Left; x < r.Right; ++x) f(x, y);
+    }
+}
+
+void FillArea(const TTarget& t, const TRect& area, DWORD color, int rop2) {
+    ForEachVisiblePixel(t, area, [&](LONG x, LONG y) {
+        t.surface->SetPixel(x, y, ApplyRop2(rop2, color, t.surface->Pixel(x, y)));
+    });
+}
+
+std::shared_ptr<TGdiBrush> SelectedBrush(const TTarget& t) { return GdiFind<TGdiBrush>(t.dc->State.brush); }
+std::shared_ptr<TGdiPen> SelectedPen(const TTarget& t) { return GdiFind<TGdiPen>(t.dc->State.pen); }
+
+LONG Clamp(long long v) {
+    return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
+
+// A rectangle from coordinates that may be reversed or overflow when added up.
+TRect Normalised(long long left, long long top, long long right, long long bottom) {
+    return Rect(Clamp(std::min(left, right)), Clamp(std::min(top, bottom)), Clamp(std::max(left, right)),
+                Clamp(std::max(top, bottom)));
+}
+
+// Cuts the segment to the box (Liang-Barsky), so a line with far-away ends costs only the
+// pixels that can show. Answers false when nothing of it is inside.
+bool ClipSegment(double& x0, double& y0, double& x1, double& y1, const TRect& box) {
+    double t0 = 0, t1 = 1, dx = x1 - x0, dy = y1 - y0;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {x0 - box.Left, box.Right - x0, y0 - box.Top, box.Bottom - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        double r = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+    }
+    if (t0 > t1) return false;
+    double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy, nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
+    x0 = nx0, y0 = ny0, x1 = nx1, y1 = ny1;
+    return true;
+}
+
+// Dash patterns of one-pixel pens, in pixels on and off.
+std::vector<int> DashPattern(int style) {
+    switch (style) {
+    case PS_DASH: return {18, 6};
+    case PS_DOT: return {3, 3};
+    case PS_DASHDOT: return {9, 6, 3, 6};
+    case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
+    default: return {};
+    }
+}
+
+void DrawLine(const TTarget& t, TPoint from, TPoint to) {
+    auto pen = SelectedPen(t);
+    if (!pen || pen->Style == PS_NULL) return;
+    DWORD color = ToPixel(pen->Color);
+    int half = std::max(pen->Width, 1) / 2;
+    int thickness = std::max(pen->Width, 1);
+    std::vector<int> dashes = DashPattern(pen->Style);
+    TRect reach = Rect(-thickness, -thickness, t.surface->Width() + thickness, t.surface->Height() + thickness);
+    if (!PtInRect(&reach, from) || !PtInRect(&reach, to)) {
+        double x0 = from.X, y0 = from.Y, x1 = to.X, y1 = to.Y;
+        if (!ClipSegment(x0, y0, x1, y1, reach)) return;
+        from = {Clamp(std::llround(x0)), Clamp(std::llround(y0))};
+        // A clipped end lies outside what can show, so drawing through it loses nothing.
+        bool endInside = PtInRect(&reach, to);
+        to = {Clamp(std::llround(x1)), Clamp(std::llround(y1))};
+        if (!endInside) to = {to.X + (to.X > from.X) - (to.X < from.X), to.Y + (to.Y > from.Y) - (to.Y < from.Y)};
+    }
+    long long dx = std::llabs(static_cast<long long>(to.X) - from.X), sx = from.X < to.X ? 1 : -1;
+    long long dy = -std::llabs(static_cast<long long>(to.Y) - from.Y), sy = from.Y < to.Y ? 1 : -1;
+    long long err = dx + dy;
+    long long x = from.X, y = from.Y;
+    std::size_t dash = 0;
+    int dashLeft = dashes.empty() ? 0 : dashes[0];
+    // Steps are bounded by the longer axis; the end pixel itself is left out.
+    for (long long steps = std::max(dx, -dy); steps > 0; --steps) {
+        bool on = dashes.empty() || dash % 2 == 0;
+        if (on) {
+            TRect dot = Rect(static_cast<LONG>(x - half), static_cast<LONG>(y - half),
+                             static_cast<LONG>(x - half + thickness), static_cast<LONG>(y - half + thickness));
+            FillArea(t, dot, color, t.dc->State.rop2);
+        }
+        if (!dashes.empty() && --dashLeft == 0) {
+            dash = (dash + 1) % dashes.size();
+            dashLeft = dashes[dash];
+        }
+        long long e2 = 2 * err;
+        if (e2 >= dy) err += dy, x += sx;
+        if (e2 <= dx) err += dx, y += sy;
+    }
+}
+
+}  // namespace
+
+HDC CreateCompatibleDC(HDC) {
+    auto dc = std::make_shared<TDeviceContext>();
+    const auto& stock = StockObjects();
+    dc->State.brush = stock[WHITE_BRUSH];
+    dc->State.pen = stock[BLACK_PEN];
+    dc->State.bitmap = DefaultBitmap();
+    return reinterpret_cast<HDC>(GdiAddObject(dc));
+}
+
+BOOL DeleteDC(HDC dc) {
+    if (!FindDC(dc)) return FALSE;
+    return DeleteObject(reinterpret_cast<HGDIOBJ>(dc));
+}
+
+HGDIOBJ GetStockObject(int index) {
+    const auto& stock = StockObjects();
+    return index >= 0 && index < static_cast<int>(stock.size()) ? stock[static_cast<std::size_t>(index)] : nullptr;
+}
+
+HGDIOBJ SelectObject(HDC handle, HGDIOBJ object) {
+    auto dc = FindDC(handle);
+    auto found = GdiFindObject(object);
+    if (!dc || !found) return nullptr;
+    HGDIOBJ* slot = nullptr;
+    switch (found->ObjectType()) {
+    case OBJ_PEN: slot = &dc->State.pen; break;
+    case OBJ_BRUSH: slot = &dc->State.brush; break;
+    case OBJ_BITMAP: slot = &dc->State.bitmap; break;
+    case OBJ_REGION: {
+        // Selecting a region sets the clip to a copy of it and answers its complexity.
+        int kind = SelectClipRgn(handle, GdiHandleAs<HRGN>(object));
+        return reinterpret_cast<HGDIOBJ>(static_cast<NativeUInt>(kind));
+    }
+    default: return nullptr;
+    }
+    HGDIOBJ previous = *slot;
+    *slot = object;
+    return previous;
+}
+
+HGDIOBJ GetCurrentObject(HDC handle, UINT objectType) {
+    auto dc = FindDC(handle);
+    if (!dc) return nullptr;
+    switch (objectType) {
+    case OBJ_PEN: return dc->State.pen;
+    case OBJ_BRUSH: return dc->State.brush;
+    case OBJ_BITMAP: return dc->State.bitmap;
+    default: return nullptr;
+    }
+}
+
+int SaveDC(HDC handle) {
+    auto dc = FindDC(handle);
+    if (!dc) return 0;
+    dc->Saved.push_back(dc->State);
+    return static_cast<int>(dc->Saved.size());
+}
+
+BOOL RestoreDC(HDC handle, int savedDC) {
+    auto dc = FindDC(handle);
+    if (!dc) return FALSE;
+    int count = static_cast<int>(dc->Saved.size());
+    // A negative number counts back from the latest save.
+    int level = savedDC < 0 ? count + savedDC + 1 : savedDC;
+    if (level < 1 || level > count) return FALSE;
+    dc->State = dc->Saved[static_cast<std::size_t>(level - 1)];
+    dc->Saved.resize(static_cast<std::size_t>(level - 1));
+    return TRUE;
+}
+
+HPEN CreatePen(int style, int width, COLORREF color) {
+    if (style < PS_SOLID || style > PS_INSIDEFRAME) return nullptr;
+    return GdiHandleAs<HPEN>(GdiAddObject(std::make_shared<TGdiPen>(style, std::max(width, 0), color)));
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+    return GdiHandleAs<HBRUSH>(GdiAddObject(std::make_shared<TGdiBrush>(BS_SOLID, color)));
+}
+
+int SetROP2(HDC handle, int rop2) {
+    auto dc = FindDC(handle);
+    if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE) return 0;
+    int previous = dc->State.rop2;
+    dc->State.rop2 = rop2;
+    return previous;
+}
+
+int GetROP2(HDC handle) {
+    auto dc = FindDC(handle);
+    return dc ? dc->State.rop2 : 0;
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
+    TTarget t = Resolve(dc);
+    if (!t || !t.Visible(x, y)) return CLR_INVALID;
+    t.surface->SetPixel(x, y, ToPixel(color));
+    return color & 0x00FFFFFF;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+    TTarget t = Resolve(dc);
+    if (!t || !t.Visible(x, y)) return CLR_INVALID;
+    return ToColorRef(t.surface->Pixel(x, y));
+}
+
+BOOL MoveToEx(HDC handle, int x, int y, TPoint* previous) {
+    auto dc = FindDC(handle);
+    if (!dc) return FALSE;
+    if (previous) *previous = dc->State.position;
+    dc->State.position = {x, y};
+    return TRUE;
+}
+
+BOOL LineTo(HDC dc, int x, int y) {
+    TTarget t = Resolve(dc);
+    if (!t) return FALSE;
+    DrawLine(t, t.dc->State.position, {x, y});
+    t.dc->State.position = {x, y};
+    return TRUE;
+}
+
+BOOL Polyline(HDC dc, const TPoint* points, int count) {
+    TTarget t = Resolve(dc);
+    if (!t || !points || count < 2) return FALSE;
+    for (int i = 0; i + 1 < count; ++i) DrawLine(t, points[i], points[i + 1]);
+    return TRUE;
+}
+
+int FillRect(HDC dc, const TRect* r, HBRUSH brush) {
+    TTarget t = Resolve(dc);
+    auto b = GdiFind<TGdiBrush>(brush);
+    if (!t || !r || !b) return 0;
+    if (b->Style != BS_NULL) FillArea(t, *r, ToPixel(b->Color), R2_COPYPEN);
+    return 1;
+}
+
+int FrameRect(HDC dc, const TRect* r, HBRUSH brush) {
+    TTarget t = Resolve(dc);
+    auto b = GdiFind<TGdiBrush>(brush);
+    if (!t || !r || !b) return 0;
+    if (b->Style == BS_NULL || IsRectEmpty(r)) return 1;
+    DWORD color = ToPixel(b->Color);
+    const TRect sides[] = {{r->Left, r->Top, r->Right, r->Top + 1},
+                           {r->Left, r->Bottom - 1, r->Right, r->Bottom},
+                           {r->Left, r->Top + 1, r->Left + 1, r->Bottom - 1},
+                           {r->Right - 1, r->Top + 1, r->Right, r->Bottom - 1}};
+    for (auto& side : sides) FillArea(t, side, color, R2_COPYPEN);
+    return 1;
+}
+
+BOOL InvertRect(HDC dc, const TRect* r) {
+    TTarget t = Resolve(dc);
+    if (!t || !r) return FALSE;
+    FillArea(t, *r, 0, R2_NOT);
+    return TRUE;
+}
+
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+    TTarget t = Resolve(dc);
+    if (!t) return FALSE;
+    TRect r = Normalised(left, top, right, bottom);
+    auto pen = SelectedPen(t);
+    auto brush = SelectedBrush(t);
+    bool outlined = pen && pen->Style != PS_NULL;
+    // Without an outline the shape loses its last row and column as well.
+    TRect inside = outlined ? Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1)
+                            : Rect(r.Left, r.Top, r.Right - 1, r.Bottom - 1);
+    if (brush && brush->Style != BS_NULL) FillArea(t, inside, ToPixel(brush->Color), t.dc->State.rop2);
+    if (outlined) {
+        const TPoint corners[] = {{r.Left, r.Top}, {r.Right - 1, r.Top}, {r.Right - 1, r.Bottom - 1},
+                                  {r.Left, r.Bottom - 1}, {r.Left, r.Top}};
+        for (int i = 0; i < 4; ++i) DrawLine(t, corners[i], corners[i + 1]);
+    }
+    return TRUE;
+}
+
+BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+    TTarget t = Resolve(dc);
+    if (!t) return FALSE;
+    auto brush = SelectedBrush(t);
+    DWORD pattern = brush && brush->Style != BS_NULL ? ToPixel(brush->Color) : 0;
+    TRect area = Normalised(x, y, static_cast<long long>(x) + width, static_cast<long long>(y) + height);
+    ForEachVisiblePixel(t, area, [&](LONG px, LONG py) {
+        t.surface->SetPixel(px, py, ApplyRop3(rop, pattern, 0, t.surface->Pixel(px, py)));
+    });
+    return TRUE;
+}
+
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop) {
+    TTarget t = Resolve(dst);
+    if (!t) return FALSE;
+    TTarget s = src ? Resolve(src) : TTarget{};
+    if (src && !s) return FALSE;
+    if (width <= 0 || height <= 0) return TRUE;
+    auto brush = SelectedBrush(t);
+    DWORD pattern = brush && brush->Style != BS_NULL ? ToPixel(brush->Color) : 0;
+    TRect area = Normalised(x, y, static_cast<long long>(x) + width, static_cast<long long>(y) + height);
+    TRect visible;
+    TRect bounds = Rect(0, 0, t.surface->Width(), t.surface->Height());
+    if (!IntersectRect(&visible, &area, &bounds)) return TRUE;
+    // Only the part that can land on the surface is read; the offsets keep source and
+    // destination aligned.
+    srcX = Clamp(static_cast<long long>(srcX) + (visible.Left - x));
+    srcY = Clamp(static_cast<long long>(srcY) + (visible.Top - y));
+    x = visible.Left, y = visible.Top, width = visible.Width(), height = visible.Height();
+    area = visible;
+    // Copy the source block first, so a blit within one surface reads unchanged pixels.
+    std::vector<DWORD> source;
+    std::vector<bool> present;
+    if (s) {
+        source.resize(static_cast<std::size_t>(width) * height);
+        present.resize(source.size());
+        for (int row = 0; row < height; ++row)
+            for (int col = 0; col < width; ++col) {
+                long long sx = static_cast<long long>(srcX) + col, sy = static_cast<long long>(srcY) + row;
+                if (sx < 0 || sy < 0 || sx >= s.surface->Width() || sy >= s.surface->Height()) continue;
+                std::size_t i = static_cast<std::size_t>(row) * width + col;
+                source[i] = s.surface->Pixel(static_cast<LONG>(sx), static_cast<LONG>(sy)) & 0x00FFFFFF;
+                present[i] = true;
+            }
+    }
+    ForEachVisiblePixel(t, area, [&](LONG px, LONG py) {
+        DWORD sourcePixel = 0;
+        if (s) {
+            std::size_t i = static_cast<std::size_t>(py - y) * width + (px - x);
+            if (!present[i]) return;  // outside the source: left as it was
+            sourcePixel = source[i];
+        }
+        t.surface->SetPixel(px, py, ApplyRop3(rop, pattern, sourcePixel, t.surface->Pixel(px, py)));
+    });
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clipping
+
+namespace {
+
+int ClipComplexity(const TDeviceContext& dc) {
+    return dc.State.clipped ? dc.State.clip.Complexity() : SIMPLEREGION;
+}
+
+// The clip as a region, the whole surface when none is set.
+TRegionRects CurrentClip(const TTarget& t) { return TRegionRects::FromRects(t.clipRects); }
+
+}  // namespace
+
+int SelectClipRgn(HDC handle, HRGN rgn) {
+    auto dc = FindDC(handle);
+    if (!dc) return ERROR;
+    if (!rgn) {
+        dc->State.clipped = false;
+        dc->State.clip = TRegionRects();
+        return SIMPLEREGION;
+    }
+    auto region = GdiFind<TGdiRegion>(rgn);
+    if (!region) return ERROR;
+    dc->State.clipped = true;
+    dc->State.clip = region->Rects;
+    return ClipComplexity(*dc);
+}
+
+int IntersectClipRect(HDC handle, int left, int top, int right, int bottom) {
+    TTarget t = Resolve(handle);
+    if (!t) return ERROR;
+    t.dc->State.clip = CurrentClip(t).Combined(TRegionRects(Normalised(left, top, right, bottom)), RGN_AND);
+    t.dc->State.clipped = true;
+    return ClipComplexity(*t.dc);
+}
+
+int ExcludeClipRect(HDC handle, int left, int top, int right, int bottom) {
+    TTarget t = Resolve(handle);
+    if (!t) return ERROR;
+    t.dc->State.clip = CurrentClip(t).Combined(TRegionRects(Normalised(left, top, right, bottom)), RGN_DIFF);
+    t.dc->State.clipped = true;
+    return ClipComplexity(*t.dc);
+}
+
+int GetClipBox(HDC handle, TRect* box) {
+    TTarget t = Resolve(handle);
+    if (!t || !box) return ERROR;
+    TRegionRects clip = CurrentClip(t);
+    *box = clip.Box();
+    return clip.Complexity();
+}
+
+BOOL RectVisible(HDC handle, const TRect* r) {
+    TTarget t = Resolve(handle);
+    return t && r && CurrentClip(t).Intersects(*r);
+}
+
+BOOL PtVisible(HDC handle, int x, int y) {
+    TTarget t = Resolve(handle);
+    return t && t.Visible(x, y);
+}

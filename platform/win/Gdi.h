@@ -1,0 +1,191 @@
+#pragma once
+// Device contexts drawing into 32-bit pixel surfaces: bitmaps and DIB sections, memory DCs,
+// pens, brushes, raster operations, pixels, lines, rectangles and clipping.
+
+#include "platform/win/GdiObjects.h"
+#include "platform/win/Region.h"
+
+struct HDC__ {};
+using HDC = HDC__*;
+
+// Raster operations of BitBlt, PatBlt and StretchBlt (ternary: pattern, source, destination).
+constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr DWORD SRCPAINT = 0x00EE0086;
+constexpr DWORD SRCAND = 0x008800C6;
+constexpr DWORD SRCINVERT = 0x00660046;
+constexpr DWORD SRCERASE = 0x00440328;
+constexpr DWORD NOTSRCCOPY = 0x00330008;
+constexpr DWORD NOTSRCERASE = 0x001100A6;
+constexpr DWORD MERGECOPY = 0x00C000CA;
+constexpr DWORD MERGEPAINT = 0x00BB0226;
+constexpr DWORD PATCOPY = 0x00F00021;
+constexpr DWORD PATPAINT = 0x00FB0A09;
+constexpr DWORD PATINVERT = 0x005A0049;
+constexpr DWORD DSTINVERT = 0x00550009;
+constexpr DWORD BLACKNESS = 0x00000042;
+constexpr DWORD WHITENESS = 0x00FF0062;
+
+// Binary raster operations for pens and brushes.
+constexpr int R2_BLACK = 1;
+constexpr int R2_NOTMERGEPEN = 2;
+constexpr int R2_MASKNOTPEN = 3;
+constexpr int R2_NOTCOPYPEN = 4;
+constexpr int R2_MASKPENNOT = 5;
+constexpr int R2_NOT = 6;
+constexpr int R2_XORPEN = 7;
+constexpr int R2_NOTMASKPEN = 8;
+constexpr int R2_MASKPEN = 9;
+constexpr int R2_NOTXORPEN = 10;
+constexpr int R2_NOP = 11;
+constexpr int R2_MERGENOTPEN = 12;
+constexpr int R2_COPYPEN = 13;
+constexpr int R2_MERGEPENNOT = 14;
+constexpr int R2_MERGEPEN = 15;
+constexpr int R2_WHITE = 16;
+
+// Pen styles.
+constexpr int PS_SOLID = 0;
+constexpr int PS_DASH = 1;
+constexpr int PS_DOT = 2;
+constexpr int PS_DASHDOT = 3;
+constexpr int PS_DASHDOTDOT = 4;
+constexpr int PS_NULL = 5;
+constexpr int PS_INSIDEFRAME = 6;
+
+// Stock objects.
+constexpr int WHITE_BRUSH = 0;
+constexpr int LTGRAY_BRUSH = 1;
+constexpr int GRAY_BRUSH = 2;
+constexpr int DKGRAY_BRUSH = 3;
+constexpr int BLACK_BRUSH = 4;
+constexpr int NULL_BRUSH = 5;
+constexpr int HOLLOW_BRUSH = NULL_BRUSH;
+constexpr int WHITE_PEN = 6;
+constexpr int BLACK_PEN = 7;
+constexpr int NULL_PEN = 8;
+
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+// Bitmap header of a device-independent bitmap.
+constexpr DWORD BI_RGB = 0;
+constexpr UINT DIB_RGB_COLORS = 0;
+
+struct BITMAPINFOHEADER {
+    DWORD biSize = sizeof(BITMAPINFOHEADER);
+    LONG biWidth = 0;
+    LONG biHeight = 0;  // negative: top-down rows
+    WORD biPlanes = 1;
+    WORD biBitCount = 32;
+    DWORD biCompression = BI_RGB;
+    DWORD biSizeImage = 0;
+    LONG biXPelsPerMeter = 0;
+    LONG biYPelsPerMeter = 0;
+    DWORD biClrUsed = 0;
+    DWORD biClrImportant = 0;
+};
+
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+};
+
+struct BITMAP {
+    LONG bmType = 0;
+    LONG bmWidth = 0;
+    LONG bmHeight = 0;
+    LONG bmWidthBytes = 0;
+    WORD bmPlanes = 1;
+    WORD bmBitsPixel = 32;
+    void* bmBits = nullptr;
+};
+
+// A bitmap's pixels: rows of 24- or 32-bit blue-green-red(-alpha) pixels, each row padded to
+// four bytes, stored top-down or bottom-up as the creator asked.
+class TGdiBitmap : public TGdiObject {
+public:
+    TGdiBitmap(LONG width, LONG height, WORD bitsPerPixel, bool topDown);
+    DWORD ObjectType() const override { return OBJ_BITMAP; }
+
+    LONG Width() const { return width_; }
+    LONG Height() const { return height_; }
+    WORD BitsPerPixel() const { return bitsPerPixel_; }
+    bool TopDown() const { return topDown_; }
+    LONG Stride() const { return stride_; }
+    Byte* Bits() { return bits_.data(); }
+    std::size_t BitsSize() const { return bits_.size(); }
+
+    // Pixels as 0x00RRGGBB (alpha kept in the top byte for 32-bit bitmaps); the caller keeps
+    // coordinates inside the bitmap.
+    DWORD Pixel(LONG x, LONG y) const;
+    void SetPixel(LONG x, LONG y, DWORD value);
+    Byte* Row(LONG y);
+
+private:
+    LONG width_, height_;
+    WORD bitsPerPixel_;
+    bool topDown_;
+    LONG stride_;
+    std::vector<Byte> bits_;
+};
+
+class TGdiPen : public TGdiObject {
+public:
+    TGdiPen(int style, int width, COLORREF color) : Style(style), Width(width), Color(color) {}
+    DWORD ObjectType() const override { return OBJ_PEN; }
+    int Style;
+    int Width;
+    COLORREF Color;
+};
+
+constexpr UINT BS_SOLID = 0;
+constexpr UINT BS_NULL = 1;
+constexpr UINT BS_HOLLOW = BS_NULL;
+
+class TGdiBrush : public TGdiObject {
+public:
+    TGdiBrush(UINT style, COLORREF color) : Style(style), Color(color) {}
+    DWORD ObjectType() const override { return OBJ_BRUSH; }
+    UINT Style;
+    COLORREF Color;
+};
+
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, void* section, DWORD offset);
+int GetObject(HGDIOBJ handle, int size, void* out);
+
+HDC CreateCompatibleDC(HDC dc);
+BOOL DeleteDC(HDC dc);
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+HGDIOBJ GetCurrentObject(HDC dc, UINT objectType);
+HGDIOBJ GetStockObject(int index);
+int SaveDC(HDC dc);
+BOOL RestoreDC(HDC dc, int savedDC);
+
+HPEN CreatePen(int style, int width, COLORREF color);
+HBRUSH CreateSolidBrush(COLORREF color);
+
+int SetROP2(HDC dc, int rop2);
+int GetROP2(HDC dc);
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
+COLORREF GetPixel(HDC dc, int x, int y);
+BOOL MoveToEx(HDC dc, int x, int y, TPoint* previous);
+// Draws from the current position to (x, y), leaving out the end pixel.
+BOOL LineTo(HDC dc, int x, int y);
+BOOL Polyline(HDC dc, const TPoint* points, int count);
+int FillRect(HDC dc, const TRect* r, HBRUSH brush);
+int FrameRect(HDC dc, const TRect* r, HBRUSH brush);
+BOOL InvertRect(HDC dc, const TRect* r);
+// Fills with the selected brush and outlines with the selected pen; right and bottom edges are
+// outside the shape.
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
+
+// Clipping, in device coordinates.
+int SelectClipRgn(HDC dc, HRGN rgn);
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
+int GetClipBox(HDC dc, TRect* box);
+BOOL RectVisible(HDC dc, const TRect* r);
+BOOL PtVisible(HDC dc, int x, int y);
+

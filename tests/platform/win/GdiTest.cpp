@@ -1,0 +1,221 @@
+#include "platform/win/Gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace {
+
+constexpr COLORREF White = RGB(255, 255, 255);
+constexpr COLORREF Black = RGB(0, 0, 0);
+constexpr COLORREF Red = RGB(255, 0, 0);
+constexpr COLORREF Blue = RGB(0, 0, 255);
+
+// A memory DC with a white surface, freed with everything selected into it.
+class Surface {
+public:
+    Surface(int width, int height) : width_(width), height_(height) {
+        dc_ = CreateCompatibleDC(nullptr);
+        bitmap_ = CreateCompatibleBitmap(dc_, width, height);
+        old_ = SelectObject(dc_, bitmap_);
+        Fill(White);
+    }
+    ~Surface() {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+        for (auto h : objects_) DeleteObject(h);
+    }
+    HDC dc() const { return dc_; }
+    template <typename H>
+    H Own(H h) {
+        objects_.push_back(h);
+        return h;
+    }
+    void Fill(COLORREF c) {
+        TRect all = Rect(0, 0, width_, height_);
+        FillRect(dc_, &all, Own(CreateSolidBrush(c)));
+    }
+    // The surface as rows of characters: '.' white, '#' black, 'r' red, 'b' blue, '?' other;
+    // read without the clip, which the DC gets back afterwards.
+    std::string Picture() const {
+        int saved = SaveDC(dc_);
+        SelectClipRgn(dc_, nullptr);
+        std::string out;
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                COLORREF c = GetPixel(dc_, x, y);
+                out += c == White ? '.' : c == Black ? '#' : c == Red ? 'r' : c == Blue ? 'b' : '?';
+            }
+            out += '\n';
+        }
+        RestoreDC(dc_, saved);
+        return out;
+    }
+
+private:
+    int width_, height_;
+    HDC dc_;
+    HBITMAP bitmap_;
+    HGDIOBJ old_;
+    std::vector<HGDIOBJ> objects_;
+};
+
+TEST(GdiTest, LinesLeaveOutTheirEndPixel) {
+    struct Case { TPoint from, to; const char* picture; };
+    const Case cases[] = {
+        {{0, 0}, {4, 0}, "####.\n.....\n.....\n"},
+        {{4, 2}, {0, 2}, ".....\n.....\n.####\n"},
+        {{0, 0}, {3, 3}, "#....\n.#...\n..#..\n"},
+        {{2, 0}, {2, 0}, ".....\n.....\n.....\n"},  // a zero-length line draws nothing
+    };
+    for (const auto& c : cases) {
+        Surface s(5, 3);
+        MoveToEx(s.dc(), c.from.X, c.from.Y, nullptr);
+        LineTo(s.dc(), c.to.X, c.to.Y);
+        EXPECT_EQ(s.Picture(), c.picture);
+        TPoint pos;
+        MoveToEx(s.dc(), 0, 0, &pos);
+        EXPECT_EQ(pos, c.to);
+    }
+}
+
+TEST(GdiTest, RectangleFillsInsideItsOutline) {
+    Surface s(6, 5);
+    SelectObject(s.dc(), s.Own(CreateSolidBrush(Red)));
+    Rectangle(s.dc(), 1, 1, 5, 5);
+    EXPECT_EQ(s.Picture(), "......\n.####.\n.#rr#.\n.#rr#.\n.####.\n");
+    // Without a pen the filled area loses the last row and column too.
+    Surface t(6, 5);
+    SelectObject(t.dc(), GetStockObject(NULL_PEN));
+    SelectObject(t.dc(), t.Own(CreateSolidBrush(Blue)));
+    Rectangle(t.dc(), 1, 1, 5, 5);
+    EXPECT_EQ(t.Picture(), "......\n.bbb..\n.bbb..\n.bbb..\n......\n");
+    Surface u(4, 4);
+    TRect r = Rect(0, 0, 4, 4);
+    FrameRect(u.dc(), &r, u.Own(CreateSolidBrush(Black)));
+    EXPECT_EQ(u.Picture(), "####\n#..#\n#..#\n####\n");
+}
+
+TEST(GdiTest, InvertingTwiceRestoresTheSurface) {
+    Surface s(8, 8);
+    SelectObject(s.dc(), s.Own(CreateSolidBrush(Red)));
+    Rectangle(s.dc(), 0, 0, 6, 6);
+    std::string before = s.Picture();
+    TRect r = Rect(2, 2, 8, 8);
+    InvertRect(s.dc(), &r);
+    EXPECT_NE(s.Picture(), before);
+    EXPECT_EQ(GetPixel(s.dc(), 7, 7), Black);
+    InvertRect(s.dc(), &r);
+    EXPECT_EQ(s.Picture(), before);
+}
+
+TEST(GdiTest, TernaryRasterOperations) {
+    // Destination red, source blue, pattern (brush) green.
+    struct Case { DWORD rop; COLORREF expected; };
+    const Case cases[] = {
+        {SRCCOPY, Blue},
+        {SRCPAINT, RGB(255, 0, 255)},
+        {SRCAND, Black},
+        {SRCINVERT, RGB(255, 0, 255)},
+        {NOTSRCCOPY, RGB(255, 255, 0)},
+        {DSTINVERT, RGB(0, 255, 255)},
+        {PATCOPY, RGB(0, 255, 0)},
+        {PATINVERT, RGB(255, 255, 0)},
+        {MERGECOPY, Black},
+        {BLACKNESS, Black},
+        {WHITENESS, White},
+    };
+    for (const auto& c : cases) {
+        Surface dst(2, 2), src(2, 2);
+        dst.Fill(Red);
+        src.Fill(Blue);
+        SelectObject(dst.dc(), dst.Own(CreateSolidBrush(RGB(0, 255, 0))));
+        BitBlt(dst.dc(), 0, 0, 2, 2, src.dc(), 0, 0, c.rop);
+        EXPECT_EQ(GetPixel(dst.dc(), 1, 1), c.expected) << std::hex << c.rop;
+    }
+}
+
+TEST(GdiTest, OverlappingBlitWithinOneSurface) {
+    Surface s(5, 1);
+    for (int x = 0; x < 3; ++x) SetPixel(s.dc(), x, 0, x % 2 ? Black : Red);
+    BitBlt(s.dc(), 2, 0, 3, 1, s.dc(), 0, 0, SRCCOPY);
+    EXPECT_EQ(s.Picture(), "r#r#r\n");
+}
+
+TEST(GdiTest, ClippingAndSavedStates) {
+    Surface s(6, 3);
+    HRGN clip = s.Own(CreateRectRgn(1, 0, 3, 3));
+    EXPECT_EQ(SelectClipRgn(s.dc(), clip), SIMPLEREGION);
+    int saved = SaveDC(s.dc());
+    ExcludeClipRect(s.dc(), 2, 1, 3, 2);
+    s.Fill(Black);
+    EXPECT_EQ(s.Picture(), ".##...\n.#....\n.##...\n");
+    EXPECT_EQ(GetPixel(s.dc(), 0, 0), CLR_INVALID);  // outside the clip
+    EXPECT_TRUE(RestoreDC(s.dc(), saved));
+    s.Fill(Red);
+    EXPECT_EQ(s.Picture(), ".rr...\n.rr...\n.rr...\n");
+    SelectClipRgn(s.dc(), nullptr);
+    TRect box;
+    EXPECT_EQ(GetClipBox(s.dc(), &box), SIMPLEREGION);
+    EXPECT_EQ(box, Rect(0, 0, 6, 3));
+    EXPECT_FALSE(RestoreDC(s.dc(), 1));  // nothing saved any more
+}
+
+TEST(GdiTest, DibSectionsExposeTheirRowsInOrder) {
+    for (LONG height : {2, -2}) {
+        BITMAPINFO info{};
+        info.bmiHeader.biWidth = 3;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biBitCount = 24;
+        void* bits = nullptr;
+        HBITMAP bmp = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(bmp, nullptr);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bmp);
+        SetPixel(dc, 0, 0, RGB(1, 2, 3));
+        BITMAP b;
+        ASSERT_EQ(GetObject(bmp, sizeof b, &b), static_cast<int>(sizeof b));
+        EXPECT_EQ(b.bmWidthBytes, 12);  // 9 bytes padded to 4
+        auto* bytes = static_cast<Byte*>(bits);
+        std::size_t row0 = height < 0 ? 0 : 12;  // bottom-up keeps the top row last
+        EXPECT_EQ(bytes[row0 + 0], 3);
+        EXPECT_EQ(bytes[row0 + 2], 1);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bmp);
+    }
+}
+
+TEST(GdiTest, BadInputDrawsNothingAndNeverCrashes) {
+    std::size_t before = GdiObjectCount();
+    {
+        Surface s(4, 4);
+        std::string blank = s.Picture();
+        TRect huge = Rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+        EXPECT_EQ(FillRect(s.dc(), &huge, s.Own(CreateSolidBrush(Black))), 1);
+        EXPECT_EQ(s.Picture(), "####\n####\n####\n####\n");
+        s.Fill(White);
+        // A line with far-away ends draws only what shows, quickly.
+        MoveToEx(s.dc(), -2000000000, -2000000000, nullptr);
+        LineTo(s.dc(), 2000000000, 2000000000);
+        EXPECT_EQ(s.Picture(), "#...\n.#..\n..#.\n...#\n");
+        s.Fill(White);
+        EXPECT_TRUE(PatBlt(s.dc(), INT_MAX - 1, INT_MAX - 1, 100, 100, BLACKNESS));
+        EXPECT_TRUE(BitBlt(s.dc(), -5, -5, INT_MAX, INT_MAX, s.dc(), 0, 0, SRCCOPY));
+        EXPECT_EQ(s.Picture(), blank);
+        HBRUSH stale = CreateSolidBrush(Red);
+        DeleteObject(stale);
+        EXPECT_EQ(SelectObject(s.dc(), stale), nullptr);
+        EXPECT_EQ(CreateCompatibleBitmap(s.dc(), -1, 10), nullptr);
+        EXPECT_EQ(CreateCompatibleBitmap(s.dc(), 1 << 20, 1 << 20), nullptr);
+    }
+    HDC gone = CreateCompatibleDC(nullptr);
+    DeleteDC(gone);
+    EXPECT_FALSE(DeleteDC(gone));
+    EXPECT_EQ(SetPixel(gone, 0, 0, Black), CLR_INVALID);
+    EXPECT_EQ(GdiObjectCount(), before);
+}
+
+}  // namespace
