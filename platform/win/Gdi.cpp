@@ -106,7 +106,34 @@ int GetObject(HGDIOBJ handle, int size, void* out) {
 
 namespace {
 
+// The mapping from logical to device coordinates.
+struct TMapping {
+    int mode = MM_TEXT;
+    TPoint windowOrg, viewportOrg;
+    TSize windowExt{1, 1}, viewportExt{1, 1};
+
+    bool Scaled() const { return mode != MM_TEXT; }
+    TPoint ToDevice(TPoint p) const {
+        long long x = static_cast<long long>(p.X) - windowOrg.X, y = static_cast<long long>(p.Y) - windowOrg.Y;
+        if (Scaled()) {
+            x = x * viewportExt.cx / windowExt.cx;
+            y = y * viewportExt.cy / windowExt.cy;
+        }
+        return {ClampCoord(x + viewportOrg.X), ClampCoord(y + viewportOrg.Y)};
+    }
+    TPoint ToLogical(TPoint p) const {
+        long long x = static_cast<long long>(p.X) - viewportOrg.X, y = static_cast<long long>(p.Y) - viewportOrg.Y;
+        if (Scaled()) {
+            x = x * windowExt.cx / viewportExt.cx;
+            y = y * windowExt.cy / viewportExt.cy;
+        }
+        return {ClampCoord(x + windowOrg.X), ClampCoord(y + windowOrg.Y)};
+    }
+    static LONG ClampCoord(long long v) { return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); }
+};
+
 struct TDCState {
+    TMapping mapping;
     HGDIOBJ pen;
     HGDIOBJ brush;
     HGDIOBJ bitmap;
@@ -160,6 +187,17 @@ struct TTarget {
     std::vector<TRect> clipRects;
 
     explicit operator bool() const { return dc && surface; }
+
+    TPoint Device(TPoint p) const { return dc->State.mapping.ToDevice(p); }
+    // A mirrored mapping swaps the corners; the device rectangle is put back in order.
+    TRect Device(const TRect& r) const {
+        TPoint a = Device(r.TopLeft()), b = Device(r.BottomRight());
+        return Rect(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
+    }
+    TRect Logical(const TRect& r) const {
+        TPoint a = dc->State.mapping.ToLogical(r.TopLeft()), b = dc->State.mapping.ToLogical(r.BottomRight());
+        return Rect(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
+    }
 
     bool Visible(LONG x, LONG y) const {
         for (auto& r : clipRects)
@@ -403,15 +441,19 @@ int GetROP2(HDC handle) {
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
     TTarget t = Resolve(dc);
-    if (!t || !t.Visible(x, y)) return CLR_INVALID;
-    t.surface->SetPixel(x, y, ToPixel(color));
+    if (!t) return CLR_INVALID;
+    TPoint p = t.Device(TPoint{x, y});
+    if (!t.Visible(p.X, p.Y)) return CLR_INVALID;
+    t.surface->SetPixel(p.X, p.Y, ToPixel(color));
     return color & 0x00FFFFFF;
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
     TTarget t = Resolve(dc);
-    if (!t || !t.Visible(x, y)) return CLR_INVALID;
-    return ToColorRef(t.surface->Pixel(x, y));
+    if (!t) return CLR_INVALID;
+    TPoint p = t.Device(TPoint{x, y});
+    if (!t.Visible(p.X, p.Y)) return CLR_INVALID;
+    return ToColorRef(t.surface->Pixel(p.X, p.Y));
 }
 
 BOOL MoveToEx(HDC handle, int x, int y, TPoint* previous) {
@@ -425,7 +467,7 @@ BOOL MoveToEx(HDC handle, int x, int y, TPoint* previous) {
 BOOL LineTo(HDC dc, int x, int y) {
     TTarget t = Resolve(dc);
     if (!t) return FALSE;
-    DrawLine(t, t.dc->State.position, {x, y});
+    DrawLine(t, t.Device(t.dc->State.position), t.Device(TPoint{x, y}));
     t.dc->State.position = {x, y};
     return TRUE;
 }
@@ -433,7 +475,7 @@ BOOL LineTo(HDC dc, int x, int y) {
 BOOL Polyline(HDC dc, const TPoint* points, int count) {
     TTarget t = Resolve(dc);
     if (!t || !points || count < 2) return FALSE;
-    for (int i = 0; i + 1 < count; ++i) DrawLine(t, points[i], points[i + 1]);
+    for (int i = 0; i + 1 < count; ++i) DrawLine(t, t.Device(points[i]), t.Device(points[i + 1]));
     return TRUE;
 }
 
@@ -441,7 +483,7 @@ int FillRect(HDC dc, const TRect* r, HBRUSH brush) {
     TTarget t = Resolve(dc);
     auto b = GdiFind<TGdiBrush>(brush);
     if (!t || !r || !b) return 0;
-    if (b->Style != BS_NULL) FillArea(t, *r, ToPixel(b->Color), R2_COPYPEN);
+    if (b->Style != BS_NULL) FillArea(t, t.Device(*r), ToPixel(b->Color), R2_COPYPEN);
     return 1;
 }
 
@@ -449,6 +491,8 @@ int FrameRect(HDC dc, const TRect* r, HBRUSH brush) {
     TTarget t = Resolve(dc);
     auto b = GdiFind<TGdiBrush>(brush);
     if (!t || !r || !b) return 0;
+    TRect device = t.Device(*r);
+    r = &device;
     if (b->Style == BS_NULL || IsRectEmpty(r)) return 1;
     DWORD color = ToPixel(b->Color);
     const TRect sides[] = {{r->Left, r->Top, r->Right, r->Top + 1},
@@ -462,14 +506,14 @@ int FrameRect(HDC dc, const TRect* r, HBRUSH brush) {
 BOOL InvertRect(HDC dc, const TRect* r) {
     TTarget t = Resolve(dc);
     if (!t || !r) return FALSE;
-    FillArea(t, *r, 0, R2_NOT);
+    FillArea(t, t.Device(*r), 0, R2_NOT);
     return TRUE;
 }
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     TTarget t = Resolve(dc);
     if (!t) return FALSE;
-    TRect r = Normalised(left, top, right, bottom);
+    TRect r = t.Device(Normalised(left, top, right, bottom));
     auto pen = SelectedPen(t);
     auto brush = SelectedBrush(t);
     bool outlined = pen && pen->Style != PS_NULL;
@@ -490,7 +534,7 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     if (!t) return FALSE;
     auto brush = SelectedBrush(t);
     DWORD pattern = brush && brush->Style != BS_NULL ? ToPixel(brush->Color) : 0;
-    TRect area = Normalised(x, y, static_cast<long long>(x) + width, static_cast<long long>(y) + height);
+    TRect area = t.Device(Normalised(x, y, static_cast<long long>(x) + width, static_cast<long long>(y) + height));
     ForEachVisiblePixel(t, area, [&](LONG px, LONG py) {
         t.surface->SetPixel(px, py, ApplyRop3(rop, pattern, 0, t.surface->Pixel(px, py)));
     });
@@ -505,6 +549,13 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
     if (width <= 0 || height <= 0) return TRUE;
     auto brush = SelectedBrush(t);
     DWORD pattern = brush && brush->Style != BS_NULL ? ToPixel(brush->Color) : 0;
+    // Blits copy pixels one to one: only the origins are mapped.
+    TPoint origin = t.Device(TPoint{x, y});
+    x = origin.X, y = origin.Y;
+    if (s) {
+        TPoint sourceOrigin = s.Device(TPoint{srcX, srcY});
+        srcX = sourceOrigin.X, srcY = sourceOrigin.Y;
+    }
     TRect area = Normalised(x, y, static_cast<long long>(x) + width, static_cast<long long>(y) + height);
     TRect visible;
     TRect bounds = Rect(0, 0, t.surface->Width(), t.surface->Height());
@@ -574,7 +625,7 @@ int SelectClipRgn(HDC handle, HRGN rgn) {
 int IntersectClipRect(HDC handle, int left, int top, int right, int bottom) {
     TTarget t = Resolve(handle);
     if (!t) return ERROR;
-    t.dc->State.clip = CurrentClip(t).Combined(TRegionRects(Normalised(left, top, right, bottom)), RGN_AND);
+    t.dc->State.clip = CurrentClip(t).Combined(TRegionRects(t.Device(Normalised(left, top, right, bottom))), RGN_AND);
     t.dc->State.clipped = true;
     return ClipComplexity(*t.dc);
 }
@@ -582,7 +633,7 @@ int IntersectClipRect(HDC handle, int left, int top, int right, int bottom) {
 int ExcludeClipRect(HDC handle, int left, int top, int right, int bottom) {
     TTarget t = Resolve(handle);
     if (!t) return ERROR;
-    t.dc->State.clip = CurrentClip(t).Combined(TRegionRects(Normalised(left, top, right, bottom)), RGN_DIFF);
+    t.dc->State.clip = CurrentClip(t).Combined(TRegionRects(t.Device(Normalised(left, top, right, bottom))), RGN_DIFF);
     t.dc->State.clipped = true;
     return ClipComplexity(*t.dc);
 }
@@ -591,16 +642,135 @@ int GetClipBox(HDC handle, TRect* box) {
     TTarget t = Resolve(handle);
     if (!t || !box) return ERROR;
     TRegionRects clip = CurrentClip(t);
-    *box = clip.Box();
+    *box = clip.Empty() ? TRect{} : t.Logical(clip.Box());
     return clip.Complexity();
 }
 
 BOOL RectVisible(HDC handle, const TRect* r) {
     TTarget t = Resolve(handle);
-    return t && r && CurrentClip(t).Intersects(*r);
+    return t && r && CurrentClip(t).Intersects(t.Device(*r));
 }
 
 BOOL PtVisible(HDC handle, int x, int y) {
     TTarget t = Resolve(handle);
-    return t && t.Visible(x, y);
+    if (!t) return FALSE;
+    TPoint p = t.Device(TPoint{x, y});
+    return t.Visible(p.X, p.Y);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Coordinate mapping
+
+namespace {
+
+template <typename F>
+BOOL WithMapping(HDC handle, F f) {
+    auto dc = FindDC(handle);
+    if (!dc) return FALSE;
+    return f(dc->State.mapping) ? TRUE : FALSE;
+}
+
+template <typename T>
+void Report(T* out, const T& value) {
+    if (out) *out = value;
+}
+
+}  // namespace
+
+int SetMapMode(HDC handle, int mode) {
+    auto dc = FindDC(handle);
+    if (!dc || (mode != MM_TEXT && mode != MM_ISOTROPIC && mode != MM_ANISOTROPIC)) return 0;
+    int previous = dc->State.mapping.mode;
+    dc->State.mapping.mode = mode;
+    if (mode == MM_TEXT) dc->State.mapping.windowExt = dc->State.mapping.viewportExt = {1, 1};
+    return previous;
+}
+
+int GetMapMode(HDC handle) {
+    auto dc = FindDC(handle);
+    return dc ? dc->State.mapping.mode : 0;
+}
+
+BOOL SetWindowOrgEx(HDC dc, int x, int y, TPoint* previous) {
+    return WithMapping(dc, [&](TMapping& m) { Report(previous, m.windowOrg); m.windowOrg = {x, y}; return true; });
+}
+
+BOOL SetViewportOrgEx(HDC dc, int x, int y, TPoint* previous) {
+    return WithMapping(dc, [&](TMapping& m) { Report(previous, m.viewportOrg); m.viewportOrg = {x, y}; return true; });
+}
+
+BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, TPoint* previous) {
+    return WithMapping(dc, [&](TMapping& m) {
+        Report(previous, m.windowOrg);
+        m.windowOrg = {TMapping::ClampCoord(static_cast<long long>(m.windowOrg.X) + dx),
+                       TMapping::ClampCoord(static_cast<long long>(m.windowOrg.Y) + dy)};
+        return true;
+    });
+}
+
+BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, TPoint* previous) {
+    return WithMapping(dc, [&](TMapping& m) {
+        Report(previous, m.viewportOrg);
+        m.viewportOrg = {TMapping::ClampCoord(static_cast<long long>(m.viewportOrg.X) + dx),
+                         TMapping::ClampCoord(static_cast<long long>(m.viewportOrg.Y) + dy)};
+        return true;
+    });
+}
+
+BOOL GetWindowOrgEx(HDC dc, TPoint* origin) {
+    return WithMapping(dc, [&](TMapping& m) { Report(origin, m.windowOrg); return origin != nullptr; });
+}
+
+BOOL GetViewportOrgEx(HDC dc, TPoint* origin) {
+    return WithMapping(dc, [&](TMapping& m) { Report(origin, m.viewportOrg); return origin != nullptr; });
+}
+
+BOOL SetWindowExtEx(HDC dc, int x, int y, TSize* previous) {
+    return WithMapping(dc, [&](TMapping& m) {
+        Report(previous, m.windowExt);
+        if (!m.Scaled()) return true;  // fixed in the text mode, as the platform does
+        if (x == 0 || y == 0) return false;
+        m.windowExt = {x, y};
+        return true;
+    });
+}
+
+BOOL SetViewportExtEx(HDC dc, int x, int y, TSize* previous) {
+    return WithMapping(dc, [&](TMapping& m) {
+        Report(previous, m.viewportExt);
+        if (!m.Scaled()) return true;
+        if (x == 0 || y == 0) return false;
+        if (m.mode == MM_ISOTROPIC) {
+            // Equal units on both axes: the smaller scale wins, signs are kept.
+            double scale = std::min(std::abs(double(x) / m.windowExt.cx), std::abs(double(y) / m.windowExt.cy));
+            x = (x < 0 ? -1 : 1) * std::max(1, static_cast<int>(std::lround(scale * std::abs(m.windowExt.cx))));
+            y = (y < 0 ? -1 : 1) * std::max(1, static_cast<int>(std::lround(scale * std::abs(m.windowExt.cy))));
+        }
+        m.viewportExt = {x, y};
+        return true;
+    });
+}
+
+BOOL GetWindowExtEx(HDC dc, TSize* extent) {
+    return WithMapping(dc, [&](TMapping& m) { Report(extent, m.windowExt); return extent != nullptr; });
+}
+
+BOOL GetViewportExtEx(HDC dc, TSize* extent) {
+    return WithMapping(dc, [&](TMapping& m) { Report(extent, m.viewportExt); return extent != nullptr; });
+}
+
+BOOL LPtoDP(HDC dc, TPoint* points, int count) {
+    return WithMapping(dc, [&](TMapping& m) {
+        if (!points || count < 0) return false;
+        for (int i = 0; i < count; ++i) points[i] = m.ToDevice(points[i]);
+        return true;
+    });
+}
+
+BOOL DPtoLP(HDC dc, TPoint* points, int count) {
+    return WithMapping(dc, [&](TMapping& m) {
+        if (!points || count < 0) return false;
+        for (int i = 0; i < count; ++i) points[i] = m.ToLogical(points[i]);
+        return true;
+    });
 }

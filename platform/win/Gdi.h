@@ -181,7 +181,28 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
 
-// Clipping, in device coordinates.
+// Coordinate mapping: device = (logical - window origin) * viewport extent / window extent +
+// viewport origin. Drawing calls take logical coordinates; clip regions are in device ones.
+constexpr int MM_TEXT = 1;
+constexpr int MM_ISOTROPIC = 7;
+constexpr int MM_ANISOTROPIC = 8;
+int SetMapMode(HDC dc, int mode);
+int GetMapMode(HDC dc);
+BOOL SetWindowOrgEx(HDC dc, int x, int y, TPoint* previous);
+BOOL SetViewportOrgEx(HDC dc, int x, int y, TPoint* previous);
+BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, TPoint* previous);
+BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, TPoint* previous);
+BOOL GetWindowOrgEx(HDC dc, TPoint* origin);
+BOOL GetViewportOrgEx(HDC dc, TPoint* origin);
+// Extents count only in the isotropic and anisotropic modes; a zero extent is refused.
+BOOL SetWindowExtEx(HDC dc, int x, int y, TSize* previous);
+BOOL SetViewportExtEx(HDC dc, int x, int y, TSize* previous);
+BOOL GetWindowExtEx(HDC dc, TSize* extent);
+BOOL GetViewportExtEx(HDC dc, TSize* extent);
+BOOL LPtoDP(HDC dc, TPoint* points, int count);
+BOOL DPtoLP(HDC dc, TPoint* points, int count);
+
+// Clipping. Regions are in device coordinates; rectangles in logical ones.
 int SelectClipRgn(HDC dc, HRGN rgn);
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);

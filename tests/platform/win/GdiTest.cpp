@@ -219,3 +219,52 @@ TEST(GdiTest, BadInputDrawsNothingAndNeverCrashes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiMappingTest, MirroredAnisotropicMapping) {
+    Surface s(6, 2);
+    HDC dc = s.dc();
+    EXPECT_EQ(SetMapMode(dc, MM_ANISOTROPIC), MM_TEXT);
+    SetWindowExtEx(dc, 1, 1, nullptr);
+    SetViewportExtEx(dc, -1, 1, nullptr);
+    SetViewportOrgEx(dc, 6, 0, nullptr);
+    TRect r = Rect(0, 0, 2, 1);
+    FillRect(dc, &r, s.Own(CreateSolidBrush(Black)));
+    SetPixel(dc, 4, 1, Red);  // device x = 6 - 4 = 2
+    SetMapMode(dc, MM_TEXT);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    EXPECT_EQ(s.Picture(), "....##\n..r...\n");
+    TPoint p[] = {{1, 1}};
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 2, 2, nullptr);
+    SetViewportExtEx(dc, 4, 6, nullptr);
+    SetWindowOrgEx(dc, 1, 1, nullptr);
+    LPtoDP(dc, p, 1);
+    EXPECT_EQ(p[0], Point(0, 0));  // the window origin lands on the viewport origin
+    TPoint q[] = {{3, 2}};
+    LPtoDP(dc, q, 1);
+    EXPECT_EQ(q[0], Point(4, 3));
+    DPtoLP(dc, q, 1);
+    EXPECT_EQ(q[0], Point(3, 2));
+    EXPECT_FALSE(SetWindowExtEx(dc, 0, 5, nullptr));
+    SetMapMode(dc, MM_ISOTROPIC);
+    SetViewportExtEx(dc, 10, -4, nullptr);
+    TSize ext;
+    GetViewportExtEx(dc, &ext);
+    EXPECT_EQ(ext, (TSize{4, -4}));  // window extent 2x2: the smaller scale (2) on both axes
+}
+
+TEST(GdiMappingTest, WindowOriginShiftsDrawingAndClipBoxIsLogical) {
+    Surface s(4, 2);
+    SetWindowOrgEx(s.dc(), 2, 0, nullptr);
+    TRect r = Rect(2, 0, 3, 2);
+    FillRect(s.dc(), &r, s.Own(CreateSolidBrush(Black)));
+    TRect box;
+    GetClipBox(s.dc(), &box);
+    EXPECT_EQ(box, Rect(2, 0, 6, 2));
+    SetWindowOrgEx(s.dc(), 0, 0, nullptr);
+    EXPECT_EQ(s.Picture(), "#...\n#...\n");
+}
+
+}  // namespace
