@@ -1,0 +1,260 @@
+#include "platform/rtl/Component.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+Char FoldAscii(Char c) { return (c >= u'a' && c <= u'z') ? Char(c - 32) : c; }
+
+bool SameAsciiText(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
+
+bool IsIdentStart(Char c) {
+    if (c < 0x80) return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+    return !(c >= 0xD800 && c <= 0xDFFF) && u_isalpha(c);
+}
+
+bool IsIdentPart(Char c) { return IsIdentStart(c) || (c >= u'0' && c <= u'9'); }
+
+bool IsValidComponentName(const String& name) {
+    if (name.empty() || !IsIdentStart(name[0])) return false;
+    return std::all_of(name.begin() + 1, name.end(), IsIdentPart);
+}
+
+String IntText(long long v) {
+    std::string s = std::to_string(v);
+    return String(s.begin(), s.end());
+}
+
+void EraseOne(std::vector<TComponent*>& list, TComponent* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it != list.end()) list.erase(it);
+}
+
+}  // namespace
+
+// --- TPersistent ---
+
+void TPersistent::Assign(TPersistent* Source) {
+    if (Source)
+        Source->AssignTo(this);
+    else
+        AssignError(nullptr);
+}
+
+void TPersistent::AssignTo(TPersistent* Dest) { Dest->AssignError(this); }
+
+void TPersistent::AssignError(TPersistent* Source) {
+    String sourceName = Source ? Source->ClassName() : String(u"nil");
+    throw EConvertError(u"Cannot assign a " + sourceName + u" to a " + ClassName());
+}
+
+String TPersistent::GetNamePath() {
+    String result = ClassName();
+    if (TPersistent* owner = GetOwner()) {
+        String ownerPath = owner->GetNamePath();
+        if (!ownerPath.empty()) result = ownerPath + u"." + result;
+    }
+    return result;
+}
+
+void TPersistent::DefineProperties(TFiler*) {}
+
+// --- TInterfacedPersistent ---
+
+Integer TInterfacedPersistent::_AddRef() { return ownerInterface_ ? ownerInterface_->_AddRef() : -1; }
+
+Integer TInterfacedPersistent::_Release() { return ownerInterface_ ? ownerInterface_->_Release() : -1; }
+
+// --- TComponent ---
+
+TComponent::TComponent(TComponent* AOwner) {
+    if (AOwner) AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+    Destroying();
+    NotifyFreeNotifiers();
+    DestroyComponents();
+    if (owner_) owner_->RemoveComponent(this);
+}
+
+TComponent* TComponent::Components(Integer Index) const {
+    if (Index < 0 || Index >= ComponentCount()) throw EListError(u"List index out of bounds (" + IntText(Index) + u")");
+    return components_[static_cast<std::size_t>(Index)];
+}
+
+Integer TComponent::ComponentIndex() const {
+    if (!owner_) return -1;
+    auto& list = owner_->components_;
+    auto it = std::find(list.begin(), list.end(), this);
+    return it == list.end() ? -1 : static_cast<Integer>(it - list.begin());
+}
+
+void TComponent::SetComponentIndex(Integer Value) {
+    Integer current = ComponentIndex();
+    if (current < 0) return;
+    auto& list = owner_->components_;
+    Integer last = static_cast<Integer>(list.size()) - 1;
+    Value = std::clamp(Value, 0, last);
+    if (Value == current) return;
+    list.erase(list.begin() + current);
+    list.insert(list.begin() + Value, this);
+}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+    if (!AComponent || AComponent->owner_ == this) return;
+    // An ownership cycle would make each component free the other.
+    for (TComponent* c = this; c; c = c->owner_)
+        if (c == AComponent) throw EComponentError(u"A component cannot own itself or its owner");
+    AComponent->ValidateContainer(this);
+    ValidateRename(AComponent, u"", AComponent->name_);
+    // A component has one owner: moving it leaves no stale entry behind in the old list.
+    if (AComponent->owner_) AComponent->owner_->RemoveComponent(AComponent);
+    Insert(AComponent);
+    if (state_.Contains(csDesigning)) AComponent->SetDesigning(true);
+    Notification(AComponent, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+    if (!AComponent || AComponent->owner_ != this) return;
+    ValidateRename(AComponent, AComponent->name_, u"");
+    Notification(AComponent, opRemove);
+    Remove(AComponent);
+}
+
+void TComponent::Insert(TComponent* AComponent) {
+    components_.push_back(AComponent);
+    AComponent->owner_ = this;
+}
+
+void TComponent::Remove(TComponent* AComponent) {
+    EraseOne(components_, AComponent);
+    AComponent->owner_ = nullptr;
+}
+
+void TComponent::DestroyComponents() {
+    while (!components_.empty()) {
+        TComponent* instance = components_.back();
+        // Components that others watch are removed with notification, so siblings that
+        // refer to them hear of it before they go.
+        if (instance->state_.Contains(csFreeNotification) ||
+            (state_.Contains(csDesigning) && state_.Contains(csInline)))
+            RemoveComponent(instance);
+        else
+            Remove(instance);
+        instance->Free();
+    }
+}
+
+TComponent* TComponent::FindComponent(const String& AName) const {
+    if (AName.empty()) return nullptr;
+    for (TComponent* c : components_)
+        if (SameAsciiText(c->name_, AName)) return c;
+    return nullptr;
+}
+
+void TComponent::SetName(const String& NewName) {
+    if (name_ == NewName) return;
+    if (!NewName.empty() && !IsValidComponentName(NewName))
+        throw EComponentError(u"'" + NewName + u"' is not a valid component name");
+    if (owner_)
+        owner_->ValidateRename(this, name_, NewName);
+    else
+        ValidateRename(nullptr, name_, NewName);
+    ChangeName(NewName);
+}
+
+void TComponent::ValidateRename(TComponent* AComponent, const String& CurName, const String& NewName) {
+    // Checked for components joining this owner too, so names stay unique in every owner.
+    if (AComponent && !SameAsciiText(CurName, NewName)) {
+        TComponent* other = FindComponent(NewName);
+        if (other && other != AComponent) throw EComponentError(u"A component named " + NewName + u" already exists");
+    }
+}
+
+void TComponent::ValidateContainer(TComponent* AComponent) { AComponent->ValidateInsert(this); }
+
+void TComponent::SetSubComponent(bool IsSubComponent) {
+    if (IsSubComponent)
+        style_.Include(csSubComponent);
+    else
+        style_.Exclude(csSubComponent);
+}
+
+void TComponent::SetDesigning(bool Value, bool SetChildren) {
+    SetComponentStateFlag(csDesigning, Value);
+    if (SetChildren)
+        for (TComponent* c : components_) c->SetDesigning(Value, true);
+}
+
+void TComponent::SetComponentStateFlag(TComponentStateItem Flag, bool On) {
+    if (On)
+        state_.Include(Flag);
+    else
+        state_.Exclude(Flag);
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+    if (!AComponent || AComponent == this) return;
+    if (!owner_ || AComponent->owner_ != owner_) {
+        if (std::find(freeNotifies_.begin(), freeNotifies_.end(), AComponent) == freeNotifies_.end()) {
+            freeNotifies_.push_back(AComponent);
+            AComponent->FreeNotification(this);
+        }
+    }
+    state_.Include(csFreeNotification);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+    if (!AComponent) return;
+    RemoveNotification(AComponent);
+    AComponent->RemoveNotification(this);
+}
+
+void TComponent::RemoveNotification(TComponent* AComponent) { EraseOne(freeNotifies_, AComponent); }
+
+void TComponent::NotifyFreeNotifiers() {
+    // Both sides forget each other before the notice goes out, so a component whose
+    // Notification does not call the base still drops its link to this one.
+    while (!freeNotifies_.empty()) {
+        TComponent* other = freeNotifies_.back();
+        freeNotifies_.pop_back();
+        other->RemoveNotification(this);
+        other->Notification(this, opRemove);
+    }
+}
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+    // A handler may free or move components; walk down and stay inside the list.
+    std::size_t i = components_.size();
+    while (i > 0) {
+        --i;
+        components_[i]->Notification(AComponent, Operation);
+        if (i > components_.size()) i = components_.size();
+    }
+}
+
+void TComponent::Destroying() {
+    if (state_.Contains(csDestroying)) return;
+    state_.Include(csDestroying);
+    for (TComponent* c : components_) c->Destroying();
+}
+
+void TComponent::BeforeDestruction() { Destroying(); }
+
+void TComponent::Loaded() { state_.Exclude(csLoading); }
+
+void TComponent::GetChildren(TGetChildProc Proc, TComponent* Root) {
+    if (Root != this) return;
+    for (TComponent* c : components_)
+        if (!c->style_.Contains(csSubComponent)) Proc(c);
+}

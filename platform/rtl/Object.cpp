@@ -1,0 +1,102 @@
+#include "platform/rtl/Object.h"
+
+
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+Char FoldAscii(Char c) { return (c >= u'a' && c <= u'z') ? Char(c - 32) : c; }
+
+bool SameAsciiText(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
+
+String FoldName(std::u16string_view name) {
+    String key(name);
+    for (auto& c : key) c = FoldAscii(c);
+    return key;
+}
+
+// Classes register at start-up from many translation units and may be looked up from
+// threads that read streams, so the registry is built on first use and locked.
+struct TClassRegistry {
+    std::mutex lock;
+    std::unordered_map<String, TClass> byName;
+};
+
+TClassRegistry& Registry() {
+    static TClassRegistry registry;
+    return registry;
+}
+
+}  // namespace
+
+bool TClassInfo::InheritsFrom(TClass cls) const {
+    for (TClass c = this; c; c = c->Parent)
+        if (c == cls) return true;
+    return false;
+}
+
+bool TClassInfo::ClassNameIs(const String& name) const { return SameAsciiText(Name, name); }
+
+TObject* TClassInfo::Create(TObject* Arg) const { return CreateFunc(Arg); }
+
+TClass TObject::StaticClass() {
+    static const TClassInfo info(u"TObject", nullptr, &QvCreateInstance<TObject>);
+    return &info;
+}
+
+TClass TObject::ClassType() const { return StaticClass(); }
+
+void TObject::Free() {
+    BeforeDestruction();
+    delete this;
+}
+
+void RaiseInvalidCast() { throw EInvalidCast(u"Invalid class typecast"); }
+
+void RegisterClass(TClass cls) {
+    if (!cls) return;
+    auto& reg = Registry();
+    std::lock_guard guard(reg.lock);
+    String key = FoldName(cls->Name);
+    auto it = reg.byName.find(key);
+    if (it != reg.byName.end()) {
+        if (it->second == cls) return;
+        throw EFilerError(u"A class named " + cls->ClassName() + u" already exists");
+    }
+    reg.byName.emplace(std::move(key), cls);
+}
+
+void RegisterClasses(std::initializer_list<TClass> classes) {
+    for (TClass cls : classes) RegisterClass(cls);
+}
+
+void UnRegisterClass(TClass cls) {
+    if (!cls) return;
+    auto& reg = Registry();
+    std::lock_guard guard(reg.lock);
+    auto it = reg.byName.find(FoldName(cls->Name));
+    if (it != reg.byName.end() && it->second == cls) reg.byName.erase(it);
+}
+
+void UnRegisterClasses(std::initializer_list<TClass> classes) {
+    for (TClass cls : classes) UnRegisterClass(cls);
+}
+
+TClass GetClass(const String& className) {
+    auto& reg = Registry();
+    std::lock_guard guard(reg.lock);
+    auto it = reg.byName.find(FoldName(className));
+    return it == reg.byName.end() ? nullptr : it->second;
+}
+
+TClass FindClass(const String& className) {
+    TClass cls = GetClass(className);
+    if (!cls) throw EClassNotFound(u"Class " + className + u" not found");
+    return cls;
+}

@@ -1,0 +1,267 @@
+#pragma once
+// Published properties: the run-time description of the properties a class stores in form
+// streams and lets others reach by name.
+//
+// A class publishes its properties once, in its .cpp, with a static registration:
+//
+//     static const bool published = PublishProperties(TMyButton::StaticClass(), {
+//         PublishedProperty(u"Caption", &TMyButton::Caption, &TMyButton::SetCaption),
+//         PublishedProperty(u"Width", &TMyButton::Width, &TMyButton::SetWidth).Default(75),
+//         PublishedProperty(u"Kind", &TMyButton::Kind, &TMyButton::SetKind).Default(bkCustom),
+//         PublishedProperty(u"Items", &TMyButton::Items, &TMyButton::SetItems),
+//     });
+//
+// The kind follows the getter's type: integers up to 32 bits are tkInteger, 64-bit ones
+// tkInt64, bool and enumerations tkEnumeration, TSet tkSet, floating types tkFloat, String
+// tkUString, pointers to TObject descendants tkClass. Enumerations (and the elements of sets)
+// name their values with QV_ENUM_NAMES so streams can store them as identifiers.
+//
+// Storage rules, as form streams expect: an ordinal is written when it differs from its
+// default (or always, without a default); a string when not empty; a float when not zero; an
+// object when not null. Stored(false) or a stored-test member narrows that further. A
+// descendant may publish a property again under the same name to change its default.
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Object.h"
+#include "platform/rtl/Types.h"
+
+#include <functional>
+#include <initializer_list>
+#include <limits>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+enum TTypeKind {
+    tkUnknown,
+    tkInteger,
+    tkChar,
+    tkEnumeration,
+    tkFloat,
+    tkString,
+    tkSet,
+    tkClass,
+    tkMethod,
+    tkWChar,
+    tkLString,
+    tkWString,
+    tkVariant,
+    tkArray,
+    tkRecord,
+    tkInterface,
+    tkInt64,
+    tkDynArray,
+    tkUString
+};
+
+// The names of an enumeration's values, in ordinal order.
+struct TEnumInfo {
+    String TypeName;
+    std::vector<String> Names;
+};
+
+// Specialised by QV_ENUM_NAMES for each enumeration that is published.
+template <typename E>
+const TEnumInfo* QvEnumInfoOf() {
+    return nullptr;
+}
+
+// At namespace scope, after the enumeration: QV_ENUM_NAMES(TAlignment, u"taLeftJustify", ...)
+#define QV_ENUM_NAMES(Enum, ...)                                            \
+    template <>                                                             \
+    inline const TEnumInfo* QvEnumInfoOf<Enum>() {                          \
+        static const TEnumInfo info{u## #Enum, {__VA_ARGS__}};              \
+        return &info;                                                       \
+    }
+
+const TEnumInfo* BooleanEnumInfo();
+
+// The name of an ordinal value (empty when out of range) and the value of a name, compared
+// without case (-1 when unknown).
+String GetEnumName(const TEnumInfo* info, Int64 value);
+Integer GetEnumValue(const TEnumInfo* info, const String& name);
+
+struct TPropInfo {
+    String Name;
+    TTypeKind Kind = tkUnknown;
+    const TEnumInfo* EnumType = nullptr;  // enumerations and set elements
+    TClass PropClass = nullptr;           // tkClass
+    std::optional<Int64> DefaultValue;    // ordinals; none: always stored
+    // The range an integer property's type holds; streams refuse values outside it.
+    Int64 MinValue = std::numeric_limits<Int64>::min();
+    Int64 MaxValue = std::numeric_limits<Int64>::max();
+
+    // Accessors by kind; a missing setter makes the property read-only.
+    std::function<Int64(TObject*)> GetOrd;
+    std::function<void(TObject*, Int64)> SetOrd;
+    std::function<String(TObject*)> GetStr;
+    std::function<void(TObject*, const String&)> SetStr;
+    std::function<Extended(TObject*)> GetFloat;
+    std::function<void(TObject*, Extended)> SetFloat;
+    std::function<TObject*(TObject*)> GetObj;
+    std::function<void(TObject*, TObject*)> SetObj;
+    std::function<bool(TObject*)> StoredFunc;  // empty: stored
+    bool StoredFlag = true;
+
+    bool IsReadOnly() const { return !SetOrd && !SetStr && !SetFloat && !SetObj; }
+    bool IsOrdinal() const { return GetOrd != nullptr; }
+
+    TPropInfo& Default(Int64 value) {
+        DefaultValue = value;
+        return *this;
+    }
+    template <typename E>
+        requires std::is_enum_v<E>
+    TPropInfo& Default(E value) {
+        return Default(static_cast<Int64>(value));
+    }
+    TPropInfo& NoDefault() {
+        DefaultValue.reset();
+        return *this;
+    }
+    TPropInfo& Stored(bool value) {
+        StoredFlag = value;
+        return *this;
+    }
+    template <typename C>
+    TPropInfo& Stored(bool (C::*test)() const);
+};
+
+using TPropList = std::vector<const TPropInfo*>;
+
+// Publishes the properties of a class. Answers true so it can initialise a static.
+bool PublishProperties(TClass cls, std::initializer_list<TPropInfo> props);
+
+// The published properties of a class and its ancestors, ancestors' first; a property
+// published again by a descendant keeps its place and takes the descendant's description.
+TPropList GetPropList(TClass cls);
+TPropList GetPropList(TObject* obj);
+// Null when there is no published property of that name (compared without case).
+const TPropInfo* GetPropInfo(TClass cls, const String& name);
+const TPropInfo* GetPropInfo(TObject* obj, const String& name);
+bool IsPublishedProp(TObject* obj, const String& name);
+// Whether the property is stored at all (its stored flag or test), not whether its value
+// differs from the default.
+bool IsStoredProp(TObject* obj, const TPropInfo* prop);
+// Whether the property's current value is its default, as the writer decides.
+bool IsDefaultPropValue(TObject* obj, const TPropInfo* prop);
+
+// Typed access by name or description. Unknown names raise EPropertyError
+// "Property %s does not exist"; the wrong kind "Invalid property type: %s"; writing a
+// read-only property "Property is read-only".
+Int64 GetOrdProp(TObject* obj, const TPropInfo* prop);
+Int64 GetOrdProp(TObject* obj, const String& name);
+void SetOrdProp(TObject* obj, const TPropInfo* prop, Int64 value);
+void SetOrdProp(TObject* obj, const String& name, Int64 value);
+String GetEnumProp(TObject* obj, const String& name);
+// EPropertyError "Invalid property value" for a name the enumeration lacks.
+void SetEnumProp(TObject* obj, const String& name, const String& value);
+String GetStrProp(TObject* obj, const TPropInfo* prop);
+String GetStrProp(TObject* obj, const String& name);
+void SetStrProp(TObject* obj, const TPropInfo* prop, const String& value);
+void SetStrProp(TObject* obj, const String& name, const String& value);
+Extended GetFloatProp(TObject* obj, const TPropInfo* prop);
+Extended GetFloatProp(TObject* obj, const String& name);
+void SetFloatProp(TObject* obj, const TPropInfo* prop, Extended value);
+void SetFloatProp(TObject* obj, const String& name, Extended value);
+TObject* GetObjectProp(TObject* obj, const TPropInfo* prop);
+TObject* GetObjectProp(TObject* obj, const String& name);
+// EPropertyError "Invalid property value" when value is not of the property's class.
+void SetObjectProp(TObject* obj, const TPropInfo* prop, TObject* value);
+void SetObjectProp(TObject* obj, const String& name, TObject* value);
+
+// --- building descriptions ---
+
+template <typename T>
+struct QvIsSet : std::false_type {};
+template <typename E, std::size_t N>
+struct QvIsSet<TSet<E, N>> : std::true_type {
+    using Element = E;
+};
+
+template <typename C>
+C* QvPropTarget(TObject* obj) {
+    C* c = dynamic_cast<C*>(obj);
+    if (!c) RaiseInvalidCast();
+    return c;
+}
+
+// Describes one property from its getter and (optional, may be nullptr) setter members.
+template <typename C, typename G, typename S = std::nullptr_t>
+TPropInfo PublishedPropertyOf(const String& name, G getter, S setter = nullptr) {
+    using V = std::remove_cvref_t<std::invoke_result_t<G, C*>>;
+    constexpr bool hasSetter = !std::is_same_v<S, std::nullptr_t>;
+    TPropInfo p;
+    p.Name = name;
+    auto get = [getter](TObject* o) -> V { return std::invoke(getter, QvPropTarget<C>(o)); };
+    if constexpr (std::is_same_v<V, bool>) {
+        p.Kind = tkEnumeration;
+        p.EnumType = BooleanEnumInfo();
+        p.GetOrd = [get](TObject* o) { return Int64(get(o) ? 1 : 0); };
+        if constexpr (hasSetter) p.SetOrd = [setter](TObject* o, Int64 v) { std::invoke(setter, QvPropTarget<C>(o), v != 0); };
+    } else if constexpr (std::is_enum_v<V>) {
+        p.Kind = tkEnumeration;
+        p.EnumType = QvEnumInfoOf<V>();
+        p.GetOrd = [get](TObject* o) { return static_cast<Int64>(get(o)); };
+        if constexpr (hasSetter)
+            p.SetOrd = [setter](TObject* o, Int64 v) { std::invoke(setter, QvPropTarget<C>(o), static_cast<V>(v)); };
+    } else if constexpr (QvIsSet<V>::value) {
+        p.Kind = tkSet;
+        p.EnumType = QvEnumInfoOf<typename QvIsSet<V>::Element>();
+        p.GetOrd = [get](TObject* o) { return static_cast<Int64>(get(o).Bits()); };
+        if constexpr (hasSetter)
+            p.SetOrd = [setter](TObject* o, Int64 v) {
+                std::invoke(setter, QvPropTarget<C>(o), V::FromBits(static_cast<UInt64>(v)));
+            };
+    } else if constexpr (std::is_integral_v<V>) {
+        p.Kind = sizeof(V) <= 4 ? tkInteger : tkInt64;
+        if constexpr (std::is_same_v<V, Char>) p.Kind = tkWChar;
+        p.MinValue = static_cast<Int64>(std::numeric_limits<V>::min());
+        if constexpr (sizeof(V) < 8 || std::is_signed_v<V>) p.MaxValue = static_cast<Int64>(std::numeric_limits<V>::max());
+        p.GetOrd = [get](TObject* o) { return static_cast<Int64>(get(o)); };
+        if constexpr (hasSetter)
+            p.SetOrd = [setter](TObject* o, Int64 v) { std::invoke(setter, QvPropTarget<C>(o), static_cast<V>(v)); };
+    } else if constexpr (std::is_floating_point_v<V>) {
+        p.Kind = tkFloat;
+        p.GetFloat = [get](TObject* o) { return static_cast<Extended>(get(o)); };
+        if constexpr (hasSetter)
+            p.SetFloat = [setter](TObject* o, Extended v) { std::invoke(setter, QvPropTarget<C>(o), static_cast<V>(v)); };
+    } else if constexpr (std::is_same_v<V, String>) {
+        p.Kind = tkUString;
+        p.GetStr = get;
+        if constexpr (hasSetter) p.SetStr = [setter](TObject* o, const String& v) { std::invoke(setter, QvPropTarget<C>(o), v); };
+    } else if constexpr (std::is_pointer_v<V> && std::is_base_of_v<TObject, std::remove_pointer_t<V>>) {
+        using O = std::remove_cv_t<std::remove_pointer_t<V>>;
+        p.Kind = tkClass;
+        p.PropClass = O::StaticClass();
+        p.GetObj = [get](TObject* o) -> TObject* { return const_cast<O*>(get(o)); };
+        if constexpr (hasSetter)
+            p.SetObj = [setter](TObject* o, TObject* v) {
+                O* typed = nullptr;
+                if (v) {
+                    typed = dynamic_cast<O*>(v);
+                    if (!typed) throw EPropertyError(u"Invalid property value");
+                }
+                std::invoke(setter, QvPropTarget<C>(o), typed);
+            };
+    } else {
+        static_assert(sizeof(V) == 0, "property type cannot be published");
+    }
+    return p;
+}
+
+// Deduces the class from the getter member.
+template <typename R, typename C, typename S = std::nullptr_t>
+TPropInfo PublishedProperty(const String& name, R (C::*getter)() const, S setter = nullptr) {
+    return PublishedPropertyOf<C>(name, getter, setter);
+}
+template <typename R, typename C, typename S = std::nullptr_t>
+TPropInfo PublishedProperty(const String& name, R (C::*getter)(), S setter = nullptr) {
+    return PublishedPropertyOf<C>(name, getter, setter);
+}
+
+template <typename C>
+TPropInfo& TPropInfo::Stored(bool (C::*test)() const) {
+    StoredFunc = [test](TObject* o) { return (QvPropTarget<C>(o)->*test)(); };
+    return *this;
+}
