@@ -1,0 +1,141 @@
+#include "platform/rtl/Collation.h"
+
+#include "platform/rtl/CodePage.h"
+
+#include <unicode/ucol.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+std::mutex localeMutex;
+String explicitLocale;
+
+// "es_ES.UTF-8@euro" -> "es-ES"; "" for C, POSIX or nothing usable.
+String LocaleFromPosix(const char* value) {
+    if (!value || !*value) return {};
+    std::string v(value);
+    if (v == "C" || v == "POSIX" || v.rfind("C.", 0) == 0) return {};
+    auto cut = v.find_first_of(".@");
+    if (cut != std::string::npos) v.resize(cut);
+    for (char& c : v)
+        if (c == '_') c = '-';
+    return Utf8ToString(v);
+}
+
+String EnvironmentLocale() {
+    for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            String locale = LocaleFromPosix(value);
+            return locale.empty() ? String(u"en-US") : locale;
+        }
+    }
+    return u"en-US";
+}
+
+struct CollatorDeleter {
+    void operator()(UCollator* c) const { ucol_close(c); }
+};
+using CollatorPtr = std::unique_ptr<UCollator, CollatorDeleter>;
+
+// Collators are costly to open and not meant to be shared between threads while their
+// attributes change, so each thread keeps its own, one per locale and strength setting.
+UCollator* CollatorFor(const String& localeName, Cardinal flags) {
+    thread_local std::map<std::pair<String, Cardinal>, CollatorPtr> cache;
+    Cardinal key = flags & (NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS);
+    auto found = cache.find({localeName, key});
+    if (found != cache.end()) return found->second.get();
+
+    std::string icuName = StringToUtf8(localeName);
+    for (char& c : icuName)
+        if (c == '-') c = '_';
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* coll = ucol_open(icuName.c_str(), &status);
+    if (U_FAILURE(status) || !coll) {
+        status = U_ZERO_ERROR;
+        coll = ucol_open("", &status);  // the root order always exists
+    }
+    CollatorPtr owned(coll);
+    status = U_ZERO_ERROR;
+    bool ignoreCase = key & NORM_IGNORECASE;
+    bool ignoreAccents = key & NORM_IGNORENONSPACE;
+    if (ignoreAccents) {
+        // Primary strength drops accents; the case level brings case back unless ignored.
+        ucol_setStrength(coll, UCOL_PRIMARY);
+        ucol_setAttribute(coll, UCOL_CASE_LEVEL, ignoreCase ? UCOL_OFF : UCOL_ON, &status);
+    } else if (ignoreCase) {
+        ucol_setStrength(coll, UCOL_SECONDARY);
+    } else {
+        ucol_setStrength(coll, UCOL_TERTIARY);
+    }
+    if (key & NORM_IGNORESYMBOLS) {
+        status = U_ZERO_ERROR;
+        ucol_setAttribute(coll, UCOL_ALTERNATE_HANDLING, UCOL_SHIFTED, &status);
+        status = U_ZERO_ERROR;
+        ucol_setMaxVariable(coll, UCOL_REORDER_CODE_SYMBOL, &status);
+    }
+    // Keep full normalisation so composed and decomposed accents compare equal.
+    status = U_ZERO_ERROR;
+    ucol_setAttribute(coll, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    UCollator* raw = owned.get();
+    cache.emplace(std::make_pair(localeName, key), std::move(owned));
+    return raw;
+}
+
+Integer Strcoll(UCollator* coll, std::u16string_view a, std::u16string_view b) {
+    switch (ucol_strcoll(coll, reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
+                         reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()))) {
+        case UCOL_LESS: return -1;
+        case UCOL_GREATER: return 1;
+        default: return 0;
+    }
+}
+
+String WithoutWordSortIgnorables(std::u16string_view s) {
+    String out;
+    out.reserve(s.size());
+    for (Char c : s)
+        if (c != u'-' && c != u'\'' && c != u'\x2019' && c != u'\xAD') out.push_back(c);
+    return out;
+}
+
+}  // namespace
+
+String CollationLocale() {
+    std::lock_guard lock(localeMutex);
+    return explicitLocale.empty() ? EnvironmentLocale() : explicitLocale;
+}
+
+void SetCollationLocale(const String& localeName) {
+    std::lock_guard lock(localeMutex);
+    explicitLocale = localeName;
+}
+
+Integer CollateCompareIn(const String& localeName, std::u16string_view a, std::u16string_view b, Cardinal flags) {
+    UCollator* coll = CollatorFor(localeName, flags);
+    if (!(flags & SORT_STRINGSORT)) {
+        Integer r = Strcoll(coll, WithoutWordSortIgnorables(a), WithoutWordSortIgnorables(b));
+        if (r != 0) return r;
+    }
+    return Strcoll(coll, a, b);
+}
+
+Integer CollateCompare(std::u16string_view a, std::u16string_view b, Cardinal flags) {
+    return CollateCompareIn(CollationLocale(), a, b, flags);
+}
+
+Integer CompareString(const String& localeName, Cardinal flags, const Char* a, Integer lengthA, const Char* b,
+                      Integer lengthB) {
+    auto view = [](const Char* p, Integer length) -> std::u16string_view {
+        if (!p) return {};
+        if (length < 0) return std::u16string_view(p);
+        return std::u16string_view(p, static_cast<std::size_t>(length));
+    };
+    return CSTR_EQUAL + CollateCompareIn(localeName.empty() ? CollationLocale() : localeName, view(a, lengthA),
+                                       view(b, lengthB), flags);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Locale-aware string comparison over ICU collation, with the flag values of the platform's
+// CompareString so callers pass what they always passed.
+//
+// Word sort (the default) compares as if hyphens and apostrophes were absent and only uses
+// them to break a tie, so "coop" and "co-op" sort next to each other; SORT_STRINGSORT treats
+// them as ordinary symbols. The process collation locale is taken from LC_ALL, LC_COLLATE
+// or LANG (en-US for C, POSIX or nothing) and can be set explicitly.
+
+#include "platform/rtl/Types.h"
+
+#include <string_view>
+
+constexpr Cardinal NORM_IGNORECASE = 0x00000001;
+constexpr Cardinal NORM_IGNORENONSPACE = 0x00000002;
+constexpr Cardinal NORM_IGNORESYMBOLS = 0x00000004;
+constexpr Cardinal SORT_STRINGSORT = 0x00001000;
+
+// CompareString's results.
+constexpr Integer CSTR_LESS_THAN = 1;
+constexpr Integer CSTR_EQUAL = 2;
+constexpr Integer CSTR_GREATER_THAN = 3;
+
+// The collation locale in BCP 47 form ("es-ES", "en-US").
+String CollationLocale();
+// Sets the collation locale of the process (tests, configuration); "" goes back to the one
+// chosen from the environment.
+void SetCollationLocale(const String& localeName);
+
+// Compares in the process collation locale: -1, 0 or 1. Unknown flag bits are ignored.
+Integer CollateCompare(std::u16string_view a, std::u16string_view b, Cardinal flags = 0);
+// The same in an explicit locale.
+Integer CollateCompareIn(const String& localeName, std::u16string_view a, std::u16string_view b,
+                       Cardinal flags = 0);
+
+// The platform form: CSTR_LESS_THAN, CSTR_EQUAL or CSTR_GREATER_THAN. A negative length
+// means "up to the first zero character". Never fails for valid pointers.
+Integer CompareString(const String& localeName, Cardinal flags, const Char* a, Integer lengthA, const Char* b,
+                      Integer lengthB);
