@@ -131,3 +131,4 @@ void Assert(bool condition, const String& message = u"Assertion failed",
 // Raises EOSError for an errno value, with the system's text for it.
 [[noreturn]] void RaiseLastOSError(int errnoValue);
 String SysErrorMessage(int errnoValue);
+QV_DECLARE_EXCEPTION(EVariantUnexpectedError, EVariantError);

@@ -129,3 +129,6 @@ template <typename F>
 [[nodiscard]] TScopeGuard<F> Finally(F f) {
     return TScopeGuard<F>(std::move(f));
 }
+
+// Horizontal placement of text in a cell or control.
+enum TAlignment : Byte { taLeftJustify, taRightJustify, taCenter };
