@@ -1,0 +1,257 @@
+#include "testserver/OraEngine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Two schemas: the session user's SHOP and a second one it reads by qualified name.
+class OraEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.CreateSchema("SHOP", "Secret1");
+        engine.CreateSchema("OTHER", "x");
+        engine.CreateTable("SHOP", {"ITEMS",
+                                    {{"CODE", OraType::Varchar2, 10},
+                                     {"NAME", OraType::Varchar2, 30},
+                                     {"PRICE", OraType::Number, 12, 2},
+                                     {"SOLD", OraType::Date},
+                                     {"TERM", OraType::Varchar2, 4},
+                                     {"FLAG", OraType::Varchar2, 1, 0, true}}});
+        engine.CreateTable("SHOP", {"TERMS", {{"TERM", OraType::Varchar2, 4}, {"CASH", OraType::Varchar2, 1}}});
+        engine.CreateTable("OTHER", {"NOTES", {{"CODE", OraType::Varchar2, 10}, {"TXT", OraType::Varchar2, 20}}});
+        OraTableWriter items(engine, "SHOP", "ITEMS");
+        auto s = [](const char* v) { return OraValue::String(v); };
+        auto d = [](int y, int m, int day) { return OraValue::Date(OraDate::FromParts(y, m, day)); };
+        items.Append({s("A1"), s("  Peña & Hijos "), OraValue::Float(1000.02), d(2015, 3, 31), s("CO"), s("S")});
+        items.Append({s("A2"), s("Ibáñez, S.L."), OraValue::Float(2005.04), d(2015, 11, 2), s("TR"), s("N")});
+        items.Append({s("B1"), s("-"), OraValue::Integer(-5), d(2015, 12, 31), s("ZZ"), s("")});
+        items.Append({s("B2"), s(""), s("7.5"), d(2016, 1, 1), s(""), s("S")});
+        OraTableWriter terms(engine, "SHOP", "TERMS");
+        terms.Append({s("CO"), s("S")});
+        terms.Append({s("TR"), s("N")});
+        OraTableWriter notes(engine, "OTHER", "NOTES");
+        notes.Append({s("A1"), s("nota")});
+        session.Logon("shop", "SECRET1");
+    }
+
+    std::vector<std::vector<OraValue>> Rows(const std::string& sql, const OraBinds& binds = {}) {
+        return session.Execute(sql, binds)->FetchAll();
+    }
+    // The single value of a one-row, one-column query, as text ("<null>" for NULL).
+    std::string Scalar(const std::string& sql, const OraBinds& binds = {}) {
+        auto rows = Rows(sql, binds);
+        EXPECT_EQ(rows.size(), 1u) << sql;
+        if (rows.size() != 1 || rows[0].empty()) return "<no row>";
+        return rows[0][0].IsNull() ? "<null>" : rows[0][0].ToText();
+    }
+    int ErrorCode(const std::string& sql, const OraBinds& binds = {}) {
+        try {
+            Rows(sql, binds);
+        } catch (const EOraServerError& e) {
+            lastError = e.FullText();
+            return e.Code();
+        }
+        return 0;
+    }
+
+    OraEngine engine;
+    OraServerSession session{engine};
+    std::string lastError;
+};
+
+TEST_F(OraEngineTest, ScalarSemantics) {
+    struct Case {
+        const char* expression;
+        const char* expected;
+    } cases[] = {
+        {"TRIM('   ')", "<null>"},
+        {"REPLACE('-', '-', '')", "<null>"},
+        {"REPLACE('B-12-3', '-', '')", "B123"},
+        {"REPLACE('abc', '', 'x')", "abc"},
+        {"SUBSTR('ABCDEF', 0, 2)", "AB"},
+        {"SUBSTR('ABCDEF', -2)", "EF"},
+        {"SUBSTR('ABCDEF', -9)", "<null>"},
+        {"SUBSTR('ABCDEF', 7)", "<null>"},
+        {"SUBSTR('Peñas', 3, 2)", "ña"},
+        {"SUBSTR(20150102, 5, 4)", "0102"},
+        {"'A' || NULL || 'B'", "AB"},
+        {"NULL || ''", "<null>"},
+        {"DECODE(NULL, NULL, 'match', 'no')", "match"},
+        {"DECODE('02', '01', 1, '02', 2, 0)", "2"},
+        {"DECODE('09', '01', 1, 0)", "0"},
+        {"NVL(NULL, 'x')", "x"},
+        {"NVL('', 5)", "5"},
+        {"TO_NUMBER('04') + 1", "5"},
+        {"TO_NUMBER(' 3005.060 ')", "3005.06"},
+        {"TO_CHAR(1000.02 + 2005.04)", "3005.06"},
+        {"TO_CHAR(0.5)", ".5"},
+        {"TO_CHAR(TO_DATE('31/12/2015', 'DD/MM/YYYY'), 'YYYY-MM-DD')", "2015-12-31"},
+        {"TO_CHAR(TO_DATE('31/12/2015', 'DD/MM/YYYY') + 1, 'DD/MM/YYYY')", "01/01/2016"},
+        {"TO_DATE('01/03/2016', 'DD/MM/YYYY') - TO_DATE('01/02/2016', 'DD/MM/YYYY')", "29"},
+        {"7 / 2 * 2 - -1", "8"},
+        {"CASE WHEN 1 = 2 THEN 'a' WHEN 2 = 2 THEN 'b' END", "b"},
+        {"CASE 3 WHEN 3 THEN 'three' ELSE 'other' END", "three"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Scalar(std::string("SELECT ") + c.expression + " FROM DUAL"), c.expected) << c.expression;
+}
+
+TEST_F(OraEngineTest, ConditionsFollowTheServer) {
+    struct Case {
+        const char* condition;
+        OraBinds binds;
+        const char* codes;  // codes of the rows that satisfy it, in code order
+    } cases[] = {
+        {"PRICE = 1000.02", {}, "A1"},
+        {"PRICE + 0 >= :LIMIT", {{"LIMIT", OraValue::Float(2005.04)}}, "A2"},
+        {"NAME IS NULL", {}, "B2"},
+        {"NAME = ''", {}, ""},
+        {"CODE LIKE :P || '%'", {{":p", OraValue::String("A")}}, "A1,A2"},
+        {"CODE LIKE 'a%'", {}, ""},
+        {"CODE NOT LIKE :P", {{"P", OraValue::String("")}}, ""},
+        {"TERM NOT LIKE 'C%'", {}, "A2,B1"},
+        {"TO_NUMBER(TO_CHAR(SOLD, 'MM')) BETWEEN :D AND :H", {{"D", OraValue::Integer(3)}, {"H", OraValue::Integer(11)}}, "A1,A2"},
+        {"TO_NUMBER(TO_CHAR(SOLD, 'MM')) BETWEEN 12 AND 1", {}, ""},
+        {"PRICE IN (7.5, -5)", {}, "B1,B2"},
+        {"CODE NOT IN ('A1', 'B1')", {}, "A2,B2"},
+        {"PRICE > '100'", {}, "A1,A2"},
+        {"SOLD >= TO_DATE('2015-12-31', 'YYYY-MM-DD')", {}, "B1,B2"},
+        {"SOLD < SYSDATE", {}, "A1,A2,B1,B2"},
+        {"FLAG = 'S'", {}, "A1,B2"},
+        {"(:X IS NULL OR CODE = :X)", {{"X", OraValue::Null()}}, "A1,A2,B1,B2"},
+        {"NOT (PRICE < 0) AND TRIM(NAME) = 'Peña & Hijos'", {}, "A1"},
+    };
+    for (const Case& c : cases) {
+        std::string got;
+        for (auto& row : Rows(std::string("SELECT CODE FROM ITEMS WHERE ") + c.condition + " ORDER BY CODE", c.binds))
+            got += (got.empty() ? "" : ",") + row[0].AsString();
+        EXPECT_EQ(got, c.codes) << c.condition;
+    }
+}
+
+TEST_F(OraEngineTest, QueriesWithJoinsGroupsAndOrder) {
+    // (+) keeps items without terms; HAVING may precede GROUP BY; NULL sorts last.
+    auto rows = Rows(
+        "SELECT I.FLAG, SUM(DECODE(T.CASH, 'S', I.PRICE, 0)) CASH, COUNT(*) N, MIN(I.NAME) FIRST_NAME "
+        "FROM ITEMS I, TERMS T WHERE T.TERM (+)= I.TERM HAVING SUM(I.PRICE) > -10 GROUP BY I.FLAG ORDER BY 1");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][0].AsString(), "N");
+    EXPECT_EQ(rows[0][1].AsNumber().ToString(), "0");
+    EXPECT_EQ(rows[1][0].AsString(), "S");
+    EXPECT_EQ(rows[1][1].AsNumber().ToString(), "1000.02");
+    EXPECT_EQ(rows[1][2].AsNumber().ToString(), "2");
+    EXPECT_EQ(rows[1][3].AsString(), "  Peña & Hijos ");
+    EXPECT_TRUE(rows[2][0].IsNull());
+
+    auto cursor = session.Execute("SELECT DISTINCT SUBSTR(ITEMS.CODE, 1, 1) AS LETTER, n.TXT FROM ITEMS, OTHER.NOTES n "
+                                  "WHERE n.CODE (+) = ITEMS.CODE ORDER BY SUBSTR(ITEMS.CODE, 1, 1) DESC");
+    ASSERT_EQ(cursor->Columns().size(), 2u);
+    EXPECT_EQ(cursor->Columns()[0].name, "LETTER");
+    EXPECT_EQ(cursor->Columns()[1].name, "TXT");
+    auto distinct = cursor->FetchAll();
+    ASSERT_EQ(distinct.size(), 3u);
+    EXPECT_EQ(distinct[0][0].AsString(), "B");
+    EXPECT_EQ(distinct[1][1].AsString(), "nota");
+
+    auto star = session.Execute("SELECT * FROM SHOP.ITEMS WHERE CODE = :C", {{"C", OraValue::String("A2")}});
+    ASSERT_EQ(star->Columns().size(), 6u);
+    EXPECT_EQ(star->Columns()[2].type, OraType::Number);
+    EXPECT_EQ(star->Columns()[3].type, OraType::Date);
+    ASSERT_TRUE(star->Next());
+    EXPECT_EQ(star->Value("SOLD").AsDate(), OraDate::FromParts(2015, 11, 2));
+    EXPECT_EQ(star->Value("PRICE").AsNumber(), OraNumber::FromDouble(2005.04));
+    EXPECT_FALSE(star->Next());
+
+    auto heading = session.Execute("SELECT SUBSTR(code, 1, 1), 'x' || code FROM ITEMS");
+    EXPECT_EQ(heading->Columns()[0].name, "SUBSTR(CODE,1,1)");
+    EXPECT_EQ(heading->Columns()[1].name, "'x'||CODE");
+}
+
+TEST_F(OraEngineTest, ErrorsAsTheServerGivesThem) {
+    struct Case {
+        const char* sql;
+        OraBinds binds;
+        int code;
+        const char* text;  // full text, or "" to check the code only
+    } cases[] = {
+        {"SELECT * FROM MISSING", {}, 942, "ORA-00942: table or view does not exist"},
+        {"SELECT * FROM NOBODY.ITEMS", {}, 942, ""},
+        {"SELECT I.XYZ FROM ITEMS I", {}, 904, "ORA-00904: \"I\".\"XYZ\": invalid identifier"},
+        {"SELECT XYZ FROM ITEMS", {}, 904, "ORA-00904: \"XYZ\": invalid identifier"},
+        {"SELECT FOO(CODE) FROM ITEMS", {}, 904, ""},
+        {"SELECT TERM FROM ITEMS, TERMS", {}, 918, ""},
+        {"SELECT CODE, SUM(PRICE) FROM ITEMS GROUP BY FLAG", {}, 979, ""},
+        {"SELECT CODE, SUM(PRICE) FROM ITEMS", {}, 937, ""},
+        {"SELECT CODE FROM ITEMS WHERE SUM(PRICE) > 0", {}, 934, ""},
+        {"SELECT DISTINCT CODE FROM ITEMS ORDER BY NAME", {}, 1791, ""},
+        {"SELECT CODE FROM ITEMS WHERE CODE = :A", {}, 1008, "ORA-01008: not all variables bound"},
+        {"SELECT CODE FROM ITEMS", {{"A", OraValue::Integer(1)}}, 1036, ""},
+        {"SELECT TO_NUMBER(NAME) FROM ITEMS", {}, 1722, "ORA-01722: invalid number"},
+        {"SELECT CODE FROM ITEMS WHERE SOLD = 1", {}, 932, ""},
+        {"SELECT CODE FROM ITEMS, TERMS WHERE ITEMS.TERM (+) = TERMS.TERM (+)", {}, 1468, ""},
+        {"SELECT CODE FROM ITEMS I, TERMS T WHERE I.TERM (+) = T.TERM OR I.CODE = 'A1'", {}, 1719, ""},
+        {"SELECT CODE FROM ITEMS WHERE CODE", {}, 920, ""},
+        {"SELECT CODE FROM ITEMS;", {}, 911, ""},
+        {"SELECT CODE ITEMS", {}, 923, ""},
+        {"SELECT SUBSTR(CODE FROM ITEMS", {}, 907, ""},
+        {"SELECT CODE FROM ITEMS WHERE NAME = 'abc", {}, 1756, ""},
+        {"UPDATE ITEMS SET PRICE = 0", {}, 3001, ""},
+        {"SELECT CODE FROM ITEMS UNION SELECT CODE FROM ITEMS", {}, 3001, ""},
+        {"SELECT CODE FROM ITEMS WHERE CODE IN (SELECT TERM FROM TERMS)", {}, 3001, ""},
+        {"SELECT ROWNUM FROM ITEMS", {}, 3001, ""},
+        {"SELECT CODE FROM ITEMS I JOIN TERMS T ON I.TERM = T.TERM", {}, 3001, ""},
+        {"FROB THE DATABASE", {}, 900, "ORA-00900: invalid SQL statement"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ErrorCode(c.sql, c.binds), c.code) << c.sql << " -> " << lastError;
+        if (*c.text) {
+            EXPECT_EQ(lastError, c.text) << c.sql;
+        }
+    }
+}
+
+TEST_F(OraEngineTest, LogonChecksUserAndPassword) {
+    OraServerSession other(engine);
+    EXPECT_NO_THROW(other.Logon("Shop", "secret1"));
+    EXPECT_EQ(other.User(), "SHOP");
+    for (auto [user, password] : {std::pair{"SHOP", "wrong"}, std::pair{"NOBODY", "x"}, std::pair{"", ""}}) {
+        try {
+            other.Logon(user, password);
+            ADD_FAILURE() << user;
+        } catch (const EOraServerError& e) {
+            EXPECT_EQ(e.FullText(), "ORA-01017: invalid username/password; logon denied");
+        }
+        EXPECT_FALSE(other.LoggedOn());
+    }
+    EXPECT_EQ(ErrorCode("SELECT 1 FROM DUAL"), 0);
+    OraServerSession anonymous(engine);
+    EXPECT_THROW(anonymous.Execute("SELECT 1 FROM DUAL"), EOraServerError);
+}
+
+TEST_F(OraEngineTest, InsertsConvertAndCheckValues) {
+    OraTableWriter items(engine, "SHOP", "ITEMS");
+    auto s = [](const char* v) { return OraValue::String(v); };
+    auto code = [&](const std::vector<OraValue>& row) {
+        try {
+            items.Append(row);
+        } catch (const EOraServerError& e) {
+            return e.Code();
+        }
+        return 0;
+    };
+    EXPECT_EQ(code({s("C1"), s("x"), s("abc"), OraValue(), s(""), s("")}), 1722);
+    EXPECT_EQ(code({s("C1234567890"), s("x"), OraValue(), OraValue(), s(""), s("")}), 12899);
+    EXPECT_EQ(code({s("C1")}), 947);
+    EXPECT_EQ(code({s("C2"), s("x"), OraValue(), s("05-JAN-15"), s(""), s("")}), 0);
+    EXPECT_EQ(Scalar("SELECT TO_CHAR(SOLD, 'DD/MM/YYYY') FROM ITEMS WHERE CODE = 'C2'"), "05/01/2015");
+    EXPECT_EQ(Scalar("SELECT FLAG || '|' FROM ITEMS WHERE CODE = 'C2'"), "|");
+}
+
+TEST_F(OraEngineTest, RuntimeOverflowOfASumIsAnError) {
+    OraTableWriter items(engine, "SHOP", "ITEMS");
+    for (int k = 0; k < 2; ++k)
+        items.Append({OraValue::String("Z"), OraValue(), OraValue::Number(OraNumber::Parse("9000000000000")), OraValue(),
+                      OraValue(), OraValue()});
+    EXPECT_EQ(ErrorCode("SELECT SUM(PRICE) FROM ITEMS"), 1426);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// What the translator needs to know of the tables: their columns and Oracle types.
+
+#include "testserver/OraValue.h"
+
+#include <string>
+#include <vector>
+
+struct ColumnDef {
+    std::string name;
+    OraType type = OraType::Varchar2;
+    int size = 0;          // characters of a VARCHAR2/CHAR, digits of a NUMBER (0: unset)
+    int scale = 0;         // decimals of a NUMBER
+    bool fixedChar = false; // CHAR: blank-padded to its size
+};
+
+struct TableDef {
+    std::string name;
+    std::vector<ColumnDef> columns;
+};
+
+struct TableInfo {
+    std::string schema;
+    TableDef def;
+
+    const ColumnDef* FindColumn(const std::string& name) const {
+        for (const ColumnDef& c : def.columns)
+            if (c.name == name) return &c;
+        return nullptr;
+    }
+};
+
+class CatalogView {
+public:
+    virtual ~CatalogView() = default;
+    // Null when the schema or the table does not exist.
+    virtual const TableInfo* FindTable(const std::string& schema, const std::string& table) const = 0;
+};

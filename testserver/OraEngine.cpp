@@ -1,0 +1,344 @@
+#include "testserver/OraEngine.h"
+
+#include "testserver/OraFunctions.h"
+#include "testserver/OraTranslator.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+
+namespace {
+
+std::string Quote(const std::string& name) {
+    std::string q = "\"";
+    for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+}
+
+std::string UpperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+bool IsPlainName(const std::string& name) {
+    if (name.empty() || name.size() > 30 || !(name[0] >= 'A' && name[0] <= 'Z')) return false;
+    for (char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#')) return false;
+    return true;
+}
+
+// SQLite's own failures reach the caller as the server's errors: the stand-in's functions
+// already format theirs, an integer overflow of SUM is the server's numeric overflow.
+[[noreturn]] void RaiseFromSqlite(sqlite3* db) {
+    std::string message = sqlite3_errmsg(db);
+    int code;
+    std::string text;
+    if (ParseOraMessage(message, code, text)) RaiseOra(code, text);
+    if (message == "integer overflow") RaiseOra(kOraNumericOverflow);
+    RaiseOra(kOraInternalError, "internal error code, arguments: [sqlite], [" + message + "]");
+}
+
+// The declared type keeps the Oracle type; DATE carries REAL so SQLite's affinity never
+// turns a whole-second date into an integer, which would read back as a NUMBER.
+std::string DeclaredType(const ColumnDef& c) {
+    switch (c.type) {
+        case OraType::Number:
+            if (c.size == 0) return "NUMBER";
+            return "NUMBER(" + std::to_string(c.size) + "," + std::to_string(c.scale) + ")";
+        case OraType::Date: return "DATE REAL";
+        default: return std::string(c.fixedChar ? "CHAR(" : "VARCHAR2(") + std::to_string(c.size) + ")";
+    }
+}
+
+ColumnDef ParseDeclaredType(const std::string& name, const std::string& declared) {
+    ColumnDef c;
+    c.name = name;
+    auto numberAfter = [&](size_t pos) { return std::atoi(declared.c_str() + pos); };
+    if (declared.rfind("NUMBER", 0) == 0) {
+        c.type = OraType::Number;
+        size_t open = declared.find('('), comma = declared.find(',');
+        if (open != std::string::npos) c.size = numberAfter(open + 1);
+        if (comma != std::string::npos) c.scale = numberAfter(comma + 1);
+    } else if (declared.rfind("DATE", 0) == 0) {
+        c.type = OraType::Date;
+    } else {
+        c.type = OraType::Varchar2;
+        c.fixedChar = declared.rfind("CHAR(", 0) == 0;
+        size_t open = declared.find('(');
+        if (open != std::string::npos) c.size = numberAfter(open + 1);
+    }
+    return c;
+}
+
+void BindValue(sqlite3* db, sqlite3_stmt* statement, int index, const OraValue& value) {
+    int rc = SQLITE_OK;
+    switch (value.Type()) {
+        case OraType::Number: rc = sqlite3_bind_int64(statement, index, value.AsNumber().Scaled()); break;
+        case OraType::Date: rc = sqlite3_bind_double(statement, index, double(value.AsDate().EpochSeconds())); break;
+        case OraType::Varchar2:
+            rc = sqlite3_bind_text(statement, index, value.AsString().data(), int(value.AsString().size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        default: rc = sqlite3_bind_null(statement, index);
+    }
+    if (rc != SQLITE_OK) RaiseFromSqlite(db);
+}
+
+size_t CharacterCount(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+OraValue ConvertForColumn(const TableInfo& table, const ColumnDef& column, const OraValue& value) {
+    if (value.IsNull()) return value;
+    switch (column.type) {
+        case OraType::Number:
+            if (value.Type() == OraType::Date) RaiseOra(kOraInconsistentTypes, "inconsistent datatypes: expected NUMBER got DATE");
+            return value.Type() == OraType::Number ? value : OraValue::Number(OraNumber::Parse(value.AsString()));
+        case OraType::Date:
+            if (value.Type() == OraType::Number) RaiseOra(kOraInconsistentTypes, "inconsistent datatypes: expected DATE got NUMBER");
+            return value.Type() == OraType::Date ? value : OraValue::Date(ParseDate(value.AsString(), kDefaultDateModel));
+        default: {
+            std::string text = value.ToText();
+            size_t length = CharacterCount(text);
+            if (column.size > 0 && length > size_t(column.size))
+                RaiseOra(kOraValueTooLarge, "value too large for column " + Quote(table.schema) + "." +
+                                                Quote(table.def.name) + "." + Quote(column.name) + " (actual: " +
+                                                std::to_string(length) + ", maximum: " + std::to_string(column.size) + ")");
+            if (column.fixedChar && length < size_t(column.size)) text.append(size_t(column.size) - length, ' ');
+            return OraValue::String(text);
+        }
+    }
+}
+
+}  // namespace
+
+// ---- OraEngine --------------------------------------------------------------------------
+
+OraEngine::OraEngine() {
+    if (sqlite3_open(":memory:", &db_) != SQLITE_OK) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        RaiseOra(kOraInternalError, "cannot open the engine's database");
+    }
+    sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 125);
+    RegisterOraFunctions(db_);
+}
+
+OraEngine::~OraEngine() { sqlite3_close_v2(db_); }
+
+void OraEngine::Exec(const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "unknown";
+        sqlite3_free(error);
+        RaiseOra(kOraInternalError, "internal error code, arguments: [sqlite], [" + message + "]");
+    }
+}
+
+void OraEngine::CreateSchema(const std::string& name, const std::string& password, const std::string& file) {
+    if (!IsPlainName(name) || name == "MAIN" || name == "TEMP")
+        RaiseOra(kOraInvalidIdentifier, Quote(name) + ": invalid identifier");
+    if (schemas_.count(name)) RaiseOra(1920, "user name '" + name + "' conflicts with another user or role name");
+    std::string uri = file.empty() ? ":memory:" : file;
+    std::string escaped;
+    for (char c : uri) escaped += c == '\'' ? std::string("''") : std::string(1, c);
+    Exec("ATTACH DATABASE '" + escaped + "' AS " + Quote(name));
+    schemas_[name].password = password;
+    LoadCatalog(name);
+}
+
+void OraEngine::LoadCatalog(const std::string& schema) {
+    Schema& s = schemas_[schema];
+    sqlite3_stmt* list = nullptr;
+    std::string sql = "SELECT name FROM " + Quote(schema) + ".sqlite_master WHERE type = 'table'";
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &list, nullptr) != SQLITE_OK) RaiseFromSqlite(db_);
+    std::vector<std::string> names;
+    while (sqlite3_step(list) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+    sqlite3_finalize(list);
+    for (const std::string& table : names) {
+        TableInfo info;
+        info.schema = schema;
+        info.def.name = table;
+        sqlite3_stmt* columns = nullptr;
+        std::string pragma = "PRAGMA " + Quote(schema) + ".table_info(" + Quote(table) + ")";
+        if (sqlite3_prepare_v2(db_, pragma.c_str(), -1, &columns, nullptr) != SQLITE_OK) RaiseFromSqlite(db_);
+        while (sqlite3_step(columns) == SQLITE_ROW) {
+            auto text = [&](int k) {
+                const unsigned char* t = sqlite3_column_text(columns, k);
+                return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+            };
+            info.def.columns.push_back(ParseDeclaredType(text(1), text(2)));
+        }
+        sqlite3_finalize(columns);
+        s.tables[table] = std::move(info);
+    }
+}
+
+bool OraEngine::HasSchema(const std::string& name) const { return schemas_.count(name) != 0; }
+
+std::vector<std::string> OraEngine::SchemaNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, schema] : schemas_) names.push_back(name);
+    return names;
+}
+
+void OraEngine::CreateTable(const std::string& schema, const TableDef& def) {
+    auto it = schemas_.find(schema);
+    if (it == schemas_.end()) RaiseOra(1918, "user '" + schema + "' does not exist");
+    if (!IsPlainName(def.name)) RaiseOra(903, "invalid table name");
+    if (it->second.tables.count(def.name)) RaiseOra(955, "name is already used by an existing object");
+    if (def.columns.empty()) RaiseOra(904, "invalid identifier");
+    std::string sql = "CREATE TABLE " + Quote(schema) + "." + Quote(def.name) + " (";
+    for (size_t k = 0; k < def.columns.size(); ++k) {
+        const ColumnDef& c = def.columns[k];
+        if (!IsPlainName(c.name)) RaiseInvalidIdentifier(Quote(c.name));
+        if (c.type == OraType::Null) RaiseOra(902, "invalid datatype");
+        sql += (k ? ", " : "") + Quote(c.name) + " " + DeclaredType(c);
+    }
+    Exec(sql + ")");
+    TableInfo info;
+    info.schema = schema;
+    info.def = def;
+    it->second.tables[def.name] = std::move(info);
+}
+
+void OraEngine::CreateIndex(const std::string& schema, const std::string& table, const std::vector<std::string>& columns) {
+    const TableInfo* info = FindTable(schema, table);
+    if (!info) RaiseOra(kOraTableNotFound);
+    std::string name = table + "_IX" + std::to_string(columns.size());
+    for (const std::string& c : columns) {
+        if (!info->FindColumn(c)) RaiseInvalidIdentifier(Quote(c));
+        name += "_" + c;
+    }
+    std::string sql = "CREATE INDEX " + Quote(schema) + "." + Quote(name) + " ON " + Quote(table) + " (";
+    for (size_t k = 0; k < columns.size(); ++k) sql += (k ? ", " : "") + Quote(columns[k]);
+    Exec(sql + ")");
+}
+
+const TableInfo* OraEngine::FindTable(const std::string& schema, const std::string& table) const {
+    auto s = schemas_.find(schema);
+    if (s == schemas_.end()) return nullptr;
+    auto t = s->second.tables.find(table);
+    return t == s->second.tables.end() ? nullptr : &t->second;
+}
+
+void OraEngine::InTransaction(const std::function<void()>& work) {
+    Exec("BEGIN");
+    try {
+        work();
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    Exec("COMMIT");
+}
+
+bool OraEngine::CheckLogon(const std::string& user, const std::string& password) const {
+    auto it = schemas_.find(UpperAscii(user));
+    return it != schemas_.end() && UpperAscii(it->second.password) == UpperAscii(password);
+}
+
+// ---- OraTableWriter ---------------------------------------------------------------------
+
+OraTableWriter::OraTableWriter(OraEngine& engine, const std::string& schema, const std::string& table)
+    : engine_(engine), table_(engine.FindTable(schema, table)) {
+    if (!table_) RaiseOra(kOraTableNotFound);
+    std::string sql = "INSERT INTO " + Quote(schema) + "." + Quote(table) + " VALUES (";
+    for (size_t k = 0; k < table_->def.columns.size(); ++k) sql += k ? ", ?" : "?";
+    if (sqlite3_prepare_v2(engine_.Handle(), (sql + ")").c_str(), -1, &insert_, nullptr) != SQLITE_OK)
+        RaiseFromSqlite(engine_.Handle());
+}
+
+OraTableWriter::~OraTableWriter() { sqlite3_finalize(insert_); }
+
+void OraTableWriter::Append(const std::vector<OraValue>& row) {
+    const auto& columns = table_->def.columns;
+    if (row.size() != columns.size())
+        RaiseOra(row.size() < columns.size() ? 947 : 913, row.size() < columns.size() ? "not enough values" : "too many values");
+    sqlite3_reset(insert_);
+    for (size_t k = 0; k < row.size(); ++k)
+        BindValue(engine_.Handle(), insert_, int(k + 1), ConvertForColumn(*table_, columns[k], row[k]));
+    if (sqlite3_step(insert_) != SQLITE_DONE) RaiseFromSqlite(engine_.Handle());
+}
+
+// ---- OraResultCursor --------------------------------------------------------------------
+
+OraResultCursor::OraResultCursor(sqlite3_stmt* statement, std::vector<OraColumnDesc> columns)
+    : statement_(statement), columns_(std::move(columns)) {}
+
+OraResultCursor::~OraResultCursor() { sqlite3_finalize(statement_); }
+
+bool OraResultCursor::Next() {
+    row_.clear();
+    if (done_) return false;
+    int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_DONE) {
+        done_ = true;
+        return false;
+    }
+    if (rc != SQLITE_ROW) {
+        done_ = true;
+        RaiseFromSqlite(sqlite3_db_handle(statement_));
+    }
+    for (size_t k = 0; k < columns_.size(); ++k) row_.push_back(ValueFromSqlite(sqlite3_column_value(statement_, int(k))));
+    return true;
+}
+
+const OraValue& OraResultCursor::Value(size_t column) const {
+    if (column >= row_.size()) throw EListError(u"Column index out of bounds");
+    return row_[column];
+}
+
+const OraValue& OraResultCursor::Value(const std::string& name) const {
+    for (size_t k = 0; k < columns_.size(); ++k)
+        if (columns_[k].name == name) return Value(k);
+    throw EListError(u"Column not found");
+}
+
+std::vector<std::vector<OraValue>> OraResultCursor::FetchAll() {
+    std::vector<std::vector<OraValue>> rows;
+    while (Next()) rows.push_back(row_);
+    return rows;
+}
+
+// ---- OraServerSession -------------------------------------------------------------------
+
+void OraServerSession::Logon(const std::string& user, const std::string& password) {
+    user_.clear();
+    if (!engine_.CheckLogon(user, password)) RaiseOra(kOraInvalidLogon);
+    user_ = UpperAscii(user);
+}
+
+std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sql, const OraBinds& binds) {
+    if (!LoggedOn()) RaiseOra(kOraNotLoggedOn);
+    std::map<std::string, OraValue> values;
+    std::map<std::string, OraType> types;
+    for (const auto& [rawName, value] : binds) {
+        std::string name = UpperAscii(!rawName.empty() && rawName[0] == ':' ? rawName.substr(1) : rawName);
+        values[name] = value;
+        types[name] = value.Type();
+    }
+    TranslatedQuery query = TranslateSelect(sql, engine_, user_, types);
+    for (const auto& [name, value] : values) {
+        bool used = false;
+        for (const std::string& b : query.bindOrder) used = used || b == name;
+        if (!used) RaiseOra(kOraIllegalVariableName);
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(engine_.Handle(), query.sql.c_str(), int(query.sql.size()), &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        RaiseFromSqlite(engine_.Handle());
+    }
+    std::vector<OraColumnDesc> columns;
+    for (const ResultColumn& c : query.columns) columns.push_back({c.name, c.type});
+    auto cursor = std::make_unique<OraResultCursor>(statement, std::move(columns));
+    OraDate now = OraDate::Now();
+    for (size_t k = 0; k < query.bindOrder.size(); ++k) {
+        const std::string& name = query.bindOrder[k];
+        BindValue(engine_.Handle(), statement, int(k + 1), name == kSysdateParameter ? OraValue::Date(now) : values[name]);
+    }
+    return cursor;
+}

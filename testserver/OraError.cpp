@@ -1,0 +1,87 @@
+#include "testserver/OraError.h"
+
+#include "platform/rtl/CodePage.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* StandardText(int code) {
+    switch (code) {
+        case kOraInvalidSql: return "invalid SQL statement";
+        case kOraInvalidTableName: return "invalid table name";
+        case kOraMissingRightParenthesis: return "missing right parenthesis";
+        case kOraInvalidCharacter: return "invalid character";
+        case kOraColumnAmbiguous: return "column ambiguously defined";
+        case kOraFromNotFound: return "FROM keyword not found where expected";
+        case kOraNotProperlyEnded: return "SQL command not properly ended";
+        case kOraGroupFunctionNotAllowed: return "group function is not allowed here";
+        case kOraGroupFunctionNestedTooDeeply: return "group function is nested too deeply";
+        case kOraMissingExpression: return "missing expression";
+        case kOraNotSingleGroup: return "not a single-group group function";
+        case kOraNotEnoughArguments: return "not enough arguments for function";
+        case kOraTooManyArguments: return "too many arguments for function";
+        case kOraTableNotFound: return "table or view does not exist";
+        case kOraNotGroupByExpression: return "not a GROUP BY expression";
+        case kOraNotAllVariablesBound: return "not all variables bound";
+        case kOraNotLoggedOn: return "not logged on";
+        case kOraInvalidLogon: return "invalid username/password; logon denied";
+        case kOraIllegalVariableName: return "illegal variable name/number";
+        case kOraTwoTablesOuterJoined: return "two tables cannot be outer-joined to each other";
+        case kOraNumericOverflow: return "numeric overflow";
+        case kOraOneOuterJoinedTable: return "a predicate may reference only one outer-joined table";
+        case kOraDivisorZero: return "divisor is equal to zero";
+        case kOraInvalidNumberFormat: return "invalid number format model";
+        case kOraOuterJoinInOr: return "outer join operator (+) not allowed in operand of OR or IN";
+        case kOraInvalidNumber: return "invalid number";
+        case kOraNotSelectedExpression: return "not a SELECTed expression";
+        case kOraDateFormatNotRecognized: return "date format not recognized";
+        case kOraDateLiteralMismatch: return "literal does not match format string";
+        case kOraInvalidDate: return "date not valid for month specified";
+        case kOraQuotedStringNotTerminated: return "quoted string not properly terminated";
+        case kOraUnimplementedFeature: return "unimplemented feature";
+        case kOraOuterJoinNotAllowedHere: return "outer join operator (+) is not allowed here";
+        default: return "internal error code";
+    }
+}
+
+}  // namespace
+
+std::string FormatOraMessage(int code, const std::string& text) {
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "ORA-%05d: ", code);
+    return prefix + text;
+}
+
+bool ParseOraMessage(const std::string& message, int& code, std::string& text) {
+    if (message.size() < 11 || message.compare(0, 4, "ORA-") != 0 || message.compare(9, 2, ": ") != 0)
+        return false;
+    int value = 0;
+    for (int i = 4; i < 9; ++i) {
+        char c = message[i];
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    code = value;
+    text = message.substr(11);
+    return true;
+}
+
+EOraServerError::EOraServerError(int code, const std::string& text)
+    : Exception(Utf8ToString(FormatOraMessage(code, text))), code_(code), text_(text) {}
+
+std::string EOraServerError::FullText() const { return FormatOraMessage(code_, text_); }
+
+void RaiseOra(int code, const std::string& text) { throw EOraServerError(code, text); }
+
+void RaiseOra(int code) { throw EOraServerError(code, StandardText(code)); }
+
+void RaiseInvalidIdentifier(const std::string& quotedName) {
+    throw EOraServerError(kOraInvalidIdentifier, quotedName + ": invalid identifier");
+}
+
+void RaiseUnimplemented(const std::string& what) {
+    // The server's own text is just "unimplemented feature"; the construct is named after
+    // it so that a test author sees at once what the stand-in lacks.
+    throw EOraServerError(kOraUnimplementedFeature, std::string("unimplemented feature: ") + what);
+}

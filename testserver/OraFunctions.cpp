@@ -1,0 +1,310 @@
+#include "testserver/OraFunctions.h"
+
+#include "testserver/OraError.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr Int64 kSecondsPerDay = 86400;
+
+[[noreturn]] void Inconsistent(OraType expected, OraType got) {
+    RaiseOra(kOraInconsistentTypes,
+             std::string("inconsistent datatypes: expected ") + OraTypeName(expected) + " got " + OraTypeName(got));
+}
+
+OraNumber ToNumber(const OraValue& v) {
+    switch (v.Type()) {
+        case OraType::Number: return v.AsNumber();
+        case OraType::Varchar2: return OraNumber::Parse(v.AsString());
+        default: Inconsistent(OraType::Number, v.Type());
+    }
+}
+
+OraDate ToDate(const OraValue& v) {
+    switch (v.Type()) {
+        case OraType::Date: return v.AsDate();
+        case OraType::Varchar2: return ParseDate(v.AsString(), kDefaultDateModel);
+        default: Inconsistent(OraType::Date, v.Type());
+    }
+}
+
+// Days as a NUMBER to whole seconds.
+Int64 DaysToSeconds(OraNumber days) {
+    __int128 s = __int128(days.Scaled()) * kSecondsPerDay;
+    __int128 q = s / OraNumber::kFactor, r = s % OraNumber::kFactor;
+    if (2 * (r < 0 ? -r : r) >= OraNumber::kFactor) q += s < 0 ? -1 : 1;
+    return Int64(q);
+}
+
+OraNumber SecondsToDays(Int64 seconds) {
+    __int128 s = __int128(seconds) * OraNumber::kFactor;
+    __int128 q = s / kSecondsPerDay, r = s % kSecondsPerDay;
+    if (2 * (r < 0 ? -r : r) >= kSecondsPerDay) q += s < 0 ? -1 : 1;
+    return OraNumber::FromScaled(Int64(q));
+}
+
+bool AnyNull(sqlite3_value** argv, int argc) {
+    for (int k = 0; k < argc; ++k)
+        if (sqlite3_value_type(argv[k]) == SQLITE_NULL) return true;
+    return false;
+}
+
+OraValue Arg(sqlite3_value** argv, int k) { return ValueFromSqlite(argv[k]); }
+
+// ---- arithmetic ----
+
+OraValue Add(sqlite3_value** argv, int argc) {
+    if (AnyNull(argv, argc)) return {};
+    OraValue a = Arg(argv, 0), b = Arg(argv, 1);
+    if (a.Type() == OraType::Date && b.Type() == OraType::Date) RaiseOra(975, "date + date not allowed");
+    if (a.Type() == OraType::Date)
+        return OraValue::Date(OraDate::FromEpochSeconds(a.AsDate().EpochSeconds() + DaysToSeconds(ToNumber(b))));
+    if (b.Type() == OraType::Date)
+        return OraValue::Date(OraDate::FromEpochSeconds(b.AsDate().EpochSeconds() + DaysToSeconds(ToNumber(a))));
+    return OraValue::Number(ToNumber(a) + ToNumber(b));
+}
+
+OraValue Subtract(sqlite3_value** argv, int argc) {
+    if (AnyNull(argv, argc)) return {};
+    OraValue a = Arg(argv, 0), b = Arg(argv, 1);
+    if (a.Type() == OraType::Date && b.Type() == OraType::Date)
+        return OraValue::Number(SecondsToDays(a.AsDate().EpochSeconds() - b.AsDate().EpochSeconds()));
+    if (a.Type() == OraType::Date)
+        return OraValue::Date(OraDate::FromEpochSeconds(a.AsDate().EpochSeconds() - DaysToSeconds(ToNumber(b))));
+    return OraValue::Number(ToNumber(a) - ToNumber(b));
+}
+
+OraValue Multiply(sqlite3_value** argv, int argc) {
+    if (AnyNull(argv, argc)) return {};
+    return OraValue::Number(ToNumber(Arg(argv, 0)) * ToNumber(Arg(argv, 1)));
+}
+
+OraValue Divide(sqlite3_value** argv, int argc) {
+    if (AnyNull(argv, argc)) return {};
+    return OraValue::Number(ToNumber(Arg(argv, 0)) / ToNumber(Arg(argv, 1)));
+}
+
+OraValue Negate(sqlite3_value** argv, int argc) {
+    if (AnyNull(argv, argc)) return {};
+    return OraValue::Number(-ToNumber(Arg(argv, 0)));
+}
+
+// ---- conversions ----
+
+OraValue ToCharFunction(sqlite3_value** argv, int argc) {
+    OraValue v = Arg(argv, 0);
+    if (v.IsNull()) return {};
+    if (argc < 2) return OraValue::String(v.ToText());
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return {};
+    std::string model = Arg(argv, 1).ToText();
+    switch (v.Type()) {
+        case OraType::Date: return OraValue::String(FormatDate(v.AsDate(), model));
+        case OraType::Number: return OraValue::String(FormatNumber(v.AsNumber(), model));
+        default: return OraValue::String(FormatNumber(OraNumber::Parse(v.AsString()), model));
+    }
+}
+
+OraValue ToNumberFunction(sqlite3_value** argv, int) {
+    OraValue v = Arg(argv, 0);
+    return v.IsNull() ? OraValue() : OraValue::Number(ToNumber(v));
+}
+
+OraValue ToDateFunction(sqlite3_value** argv, int argc) {
+    OraValue v = Arg(argv, 0);
+    if (v.IsNull()) return {};
+    if (argc < 2) return OraValue::Date(ToDate(v));
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return {};
+    if (v.Type() == OraType::Date) return v;
+    return OraValue::Date(ParseDate(v.ToText(), Arg(argv, 1).ToText()));
+}
+
+// ---- text ----
+
+// Byte offsets of the characters of a UTF-8 text, plus its end.
+std::vector<size_t> CharacterOffsets(const std::string& s) {
+    std::vector<size_t> offsets;
+    for (size_t k = 0; k < s.size(); ++k)
+        if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) offsets.push_back(k);
+    offsets.push_back(s.size());
+    return offsets;
+}
+
+OraValue Concat(sqlite3_value** argv, int) {
+    return OraValue::String(Arg(argv, 0).ToText() + Arg(argv, 1).ToText());
+}
+
+OraValue Substr(sqlite3_value** argv, int argc) {
+    if (AnyNull(argv, argc)) return {};
+    std::string s = Arg(argv, 0).ToText();
+    std::vector<size_t> offsets = CharacterOffsets(s);
+    Int64 length = Int64(offsets.size()) - 1;
+    Int64 start = ToNumber(Arg(argv, 1)).Truncated();
+    if (start == 0) start = 1;
+    if (start < 0) start += length + 1;
+    if (start < 1 || start > length) return {};
+    Int64 count = length - start + 1;
+    if (argc > 2) {
+        Int64 wanted = ToNumber(Arg(argv, 2)).Truncated();
+        if (wanted < 1) return {};
+        count = std::min(count, wanted);
+    }
+    size_t from = offsets[size_t(start - 1)], to = offsets[size_t(start - 1 + count)];
+    return OraValue::String(s.substr(from, to - from));
+}
+
+OraValue Trim(sqlite3_value** argv, int argc) {
+    if (AnyNull(argv, argc)) return {};
+    std::string s = Arg(argv, 0).ToText();
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(' ');
+    return OraValue::String(s.substr(b, e - b + 1));
+}
+
+OraValue Replace(sqlite3_value** argv, int argc) {
+    OraValue v = Arg(argv, 0);
+    if (v.IsNull()) return {};
+    std::string s = v.ToText();
+    std::string search = Arg(argv, 1).ToText();
+    std::string replacement = argc > 2 ? Arg(argv, 2).ToText() : std::string();
+    if (search.empty()) return OraValue::String(s);
+    std::string out;
+    size_t pos = 0;
+    for (size_t hit; (hit = s.find(search, pos)) != std::string::npos; pos = hit + search.size())
+        out += s.substr(pos, hit - pos) + replacement;
+    out += s.substr(pos);
+    return OraValue::String(out);
+}
+
+std::u32string Decode(const std::string& s) {
+    std::u32string out;
+    for (size_t k = 0; k < s.size();) {
+        unsigned char c = s[k];
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+        ++k;
+        for (int j = 0; j < extra && k < s.size(); ++j, ++k) cp = (cp << 6) | (s[k] & 0x3F);
+        out += cp;
+    }
+    return out;
+}
+
+// LIKE with % and _ over characters, case-sensitive as on the server.
+bool LikeMatch(const std::u32string& text, const std::u32string& pattern, char32_t escape, bool hasEscape) {
+    size_t t = 0, p = 0, starP = std::u32string::npos, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size()) {
+            char32_t pc = pattern[p];
+            if (hasEscape && pc == escape) {
+                if (p + 1 >= pattern.size()) RaiseOra(1424, "missing or illegal character following the escape character");
+                if (pattern[p + 1] == text[t]) {
+                    p += 2;
+                    ++t;
+                    continue;
+                }
+            } else if (pc == U'%') {
+                starP = p++;
+                starT = t;
+                continue;
+            } else if (pc == U'_' || pc == text[t]) {
+                ++p;
+                ++t;
+                continue;
+            }
+        }
+        if (starP == std::u32string::npos) return false;
+        p = starP + 1;
+        t = ++starT;
+    }
+    while (p < pattern.size() && pattern[p] == U'%') ++p;
+    return p == pattern.size();
+}
+
+OraValue Like(sqlite3_value** argv, int argc) {
+    if (AnyNull(argv, argc)) return {};
+    std::u32string escape = argc > 2 ? Decode(Arg(argv, 2).ToText()) : std::u32string();
+    if (argc > 2 && escape.size() != 1) RaiseOra(1425, "escape character must be character string of length 1");
+    bool match = LikeMatch(Decode(Arg(argv, 0).ToText()), Decode(Arg(argv, 1).ToText()),
+                           escape.empty() ? U'\0' : escape[0], !escape.empty());
+    return OraValue::Integer(match ? 1 : 0);
+}
+
+template <OraValue (*F)(sqlite3_value**, int)>
+void Call(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    try {
+        ResultToSqlite(context, F(argv, argc));
+    } catch (const EOraServerError& e) {
+        sqlite3_result_error(context, e.FullText().c_str(), -1);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, FormatOraMessage(kOraInternalError, e.what()).c_str(), -1);
+    }
+}
+
+// LIKE answers a plain truth value for SQLite's WHERE, not a scaled NUMBER.
+void CallLike(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    try {
+        OraValue r = Like(argv, argc);
+        if (r.IsNull()) sqlite3_result_null(context);
+        else sqlite3_result_int(context, r.AsNumber().Truncated() != 0);
+    } catch (const EOraServerError& e) {
+        sqlite3_result_error(context, e.FullText().c_str(), -1);
+    }
+}
+
+void Register(sqlite3* db, const char* name, int argc, void (*f)(sqlite3_context*, int, sqlite3_value**)) {
+    int rc = sqlite3_create_function_v2(db, name, argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f, nullptr,
+                                        nullptr, nullptr);
+    if (rc != SQLITE_OK) RaiseOra(kOraInternalError, std::string("cannot register ") + name);
+}
+
+}  // namespace
+
+OraValue ValueFromSqlite(sqlite3_value* value) {
+    switch (sqlite3_value_type(value)) {
+        case SQLITE_INTEGER: return OraValue::Number(OraNumber::FromScaled(sqlite3_value_int64(value)));
+        case SQLITE_FLOAT:
+            return OraValue::Date(OraDate::FromEpochSeconds(Int64(std::llround(sqlite3_value_double(value)))));
+        case SQLITE_TEXT: {
+            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            return OraValue::String(std::string(text, size_t(sqlite3_value_bytes(value))));
+        }
+        case SQLITE_NULL: return {};
+        default: RaiseUnimplemented("binary values");
+    }
+}
+
+void ResultToSqlite(sqlite3_context* context, const OraValue& value) {
+    switch (value.Type()) {
+        case OraType::Number: sqlite3_result_int64(context, value.AsNumber().Scaled()); break;
+        case OraType::Date: sqlite3_result_double(context, double(value.AsDate().EpochSeconds())); break;
+        case OraType::Varchar2:
+            sqlite3_result_text(context, value.AsString().data(), int(value.AsString().size()), SQLITE_TRANSIENT);
+            break;
+        default: sqlite3_result_null(context);
+    }
+}
+
+void RegisterOraFunctions(sqlite3* db) {
+    Register(db, "ora_add", 2, Call<Add>);
+    Register(db, "ora_sub", 2, Call<Subtract>);
+    Register(db, "ora_mul", 2, Call<Multiply>);
+    Register(db, "ora_div", 2, Call<Divide>);
+    Register(db, "ora_neg", 1, Call<Negate>);
+    Register(db, "ora_concat", 2, Call<Concat>);
+    Register(db, "ora_to_char", 1, Call<ToCharFunction>);
+    Register(db, "ora_to_char", 2, Call<ToCharFunction>);
+    Register(db, "ora_to_number", 1, Call<ToNumberFunction>);
+    Register(db, "ora_to_date", 1, Call<ToDateFunction>);
+    Register(db, "ora_to_date", 2, Call<ToDateFunction>);
+    Register(db, "ora_substr", 2, Call<Substr>);
+    Register(db, "ora_substr", 3, Call<Substr>);
+    Register(db, "ora_trim", 1, Call<Trim>);
+    Register(db, "ora_replace", 2, Call<Replace>);
+    Register(db, "ora_replace", 3, Call<Replace>);
+    Register(db, "ora_like", 2, CallLike);
+    Register(db, "ora_like", 3, CallLike);
+}

@@ -1,0 +1,470 @@
+#include "testserver/OraSyntax.h"
+
+#include "testserver/OraError.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Words that end an expression or a list, so they are never taken as aliases.
+bool IsReserved(const std::string& word) {
+    static const std::array<const char*, 36> words = {
+        "SELECT", "FROM",   "WHERE",  "GROUP",   "HAVING", "ORDER",  "BY",     "AND",   "OR",
+        "NOT",    "IS",     "NULL",   "LIKE",    "BETWEEN", "IN",    "AS",     "ON",    "DISTINCT",
+        "UNION",  "INTERSECT", "MINUS", "CONNECT", "START", "FOR",   "ESCAPE", "ASC",   "DESC",
+        "NULLS",  "CASE",   "WHEN",   "THEN",    "ELSE",   "END",    "JOIN",   "ALL",   "WITH"};
+    return std::find_if(words.begin(), words.end(), [&](const char* w) { return word == w; }) != words.end();
+}
+
+const std::array<const char*, 5> kAggregates = {"SUM", "MIN", "MAX", "COUNT", "AVG"};
+
+class Parser {
+public:
+    Parser(std::string_view sql, std::vector<Token> tokens) : sql_(sql), tokens_(std::move(tokens)) {}
+
+    SelectStatement Statement() {
+        const Token& first = Peek();
+        if (!first.IsKeyword("SELECT")) RefuseStatement(first);
+        SelectStatement s = Select();
+        if (Peek().IsKeyword("UNION") || Peek().IsKeyword("INTERSECT") || Peek().IsKeyword("MINUS"))
+            RaiseUnimplemented("set operations");
+        if (Peek().IsKeyword("FOR")) RaiseUnimplemented("FOR UPDATE");
+        if (Peek().IsKeyword("CONNECT") || Peek().IsKeyword("START")) RaiseUnimplemented("hierarchical queries");
+        if (Peek().kind != TokenKind::End) RaiseOra(kOraNotProperlyEnded);
+        return s;
+    }
+
+private:
+    [[noreturn]] static void RefuseStatement(const Token& first) {
+        static const std::array<const char*, 22> known = {
+            "INSERT", "UPDATE", "DELETE", "MERGE",  "CREATE",  "ALTER",   "DROP",     "TRUNCATE",
+            "BEGIN",  "DECLARE", "CALL",  "COMMIT", "ROLLBACK", "SAVEPOINT", "LOCK",  "GRANT",
+            "REVOKE", "SET",    "EXPLAIN", "WITH",  "COMMENT", "RENAME"};
+        for (const char* k : known)
+            if (first.IsKeyword(k)) RaiseUnimplemented(std::string(k) + " statements");
+        RaiseOra(kOraInvalidSql);
+    }
+
+    SelectStatement Select() {
+        SelectStatement s;
+        Expect("SELECT");
+        if (Accept("DISTINCT") || Accept("UNIQUE")) s.distinct = true;
+        else Accept("ALL");
+        do s.items.push_back(Item());
+        while (AcceptSymbol(","));
+        if (!Peek().IsKeyword("FROM")) RaiseOra(kOraFromNotFound);
+        Advance();
+        do s.from.push_back(Table());
+        while (AcceptSymbol(","));
+        if (Peek().IsKeyword("JOIN") || Peek().IsKeyword("LEFT") || Peek().IsKeyword("INNER") ||
+            Peek().IsKeyword("RIGHT") || Peek().IsKeyword("FULL") || Peek().IsKeyword("CROSS"))
+            RaiseUnimplemented("ANSI joins");
+        if (Accept("WHERE")) s.where = Condition();
+        // The server takes HAVING and GROUP BY in either order.
+        for (int k = 0; k < 2; ++k) {
+            if (!s.having && Accept("HAVING")) {
+                s.having = Condition();
+            } else if (s.groupBy.empty() && Peek().IsKeyword("GROUP")) {
+                Advance();
+                Expect("BY");
+                do s.groupBy.push_back(Expression());
+                while (AcceptSymbol(","));
+            }
+        }
+        if (Peek().IsKeyword("ORDER")) {
+            Advance();
+            Expect("BY");
+            do s.orderBy.push_back(Order());
+            while (AcceptSymbol(","));
+        }
+        return s;
+    }
+
+    SelectItem Item() {
+        SelectItem item;
+        size_t begin = Peek().begin;
+        if (AcceptSymbol("*")) {
+            item.star = true;
+            return item;
+        }
+        // NAME.* or SCHEMA.NAME.*
+        if (Peek().kind == TokenKind::Name || Peek().kind == TokenKind::QuotedName) {
+            size_t save = index_;
+            std::string qualifier = Peek().text;
+            Advance();
+            while (AcceptSymbol(".")) {
+                if (AcceptSymbol("*")) {
+                    item.star = true;
+                    item.starQualifier = qualifier;
+                    return item;
+                }
+                if (Peek().kind != TokenKind::Name && Peek().kind != TokenKind::QuotedName) break;
+                qualifier += "." + Peek().text;
+                Advance();
+            }
+            index_ = save;
+        }
+        item.expr = Expression();
+        item.sourceText = std::string(sql_.substr(begin, tokens_[index_ - 1].end - begin));
+        if (Accept("AS")) {
+            item.alias = AliasName(true);
+        } else if ((Peek().kind == TokenKind::Name && !IsReserved(Peek().text)) || Peek().kind == TokenKind::QuotedName) {
+            item.alias = AliasName(false);
+        }
+        return item;
+    }
+
+    std::string AliasName(bool required) {
+        const Token& t = Peek();
+        if (t.kind == TokenKind::QuotedName || (t.kind == TokenKind::Name && !IsReserved(t.text))) {
+            Advance();
+            return t.text;
+        }
+        if (required) RaiseOra(kOraMissingExpression);
+        return {};
+    }
+
+    TableRef Table() {
+        TableRef ref;
+        if (AcceptSymbol("(")) RaiseUnimplemented("subqueries in FROM");
+        ref.table = TableName();
+        if (AcceptSymbol(".")) {
+            ref.schema = ref.table;
+            ref.table = TableName();
+        }
+        if ((Peek().kind == TokenKind::Name && !IsReserved(Peek().text)) || Peek().kind == TokenKind::QuotedName)
+            ref.alias = AliasName(false);
+        return ref;
+    }
+
+    std::string TableName() {
+        const Token& t = Peek();
+        if (t.kind == TokenKind::QuotedName || (t.kind == TokenKind::Name && !IsReserved(t.text))) {
+            Advance();
+            return t.text;
+        }
+        RaiseOra(kOraInvalidTableName);
+    }
+
+    OrderItem Order() {
+        OrderItem o;
+        o.expr = Expression();
+        if (Accept("DESC")) o.descending = true;
+        else Accept("ASC");
+        if (Accept("NULLS")) {
+            if (Accept("FIRST")) o.nullsFirst = 1;
+            else if (Accept("LAST")) o.nullsFirst = 0;
+            else RaiseOra(kOraNotProperlyEnded);
+        }
+        return o;
+    }
+
+    // ---- conditions and expressions, loosest binding first ----
+
+    ExprPtr Condition() { return Or(); }
+    ExprPtr Expression() { return Or(); }
+
+    ExprPtr Or() {
+        ExprPtr left = And();
+        while (Peek().IsKeyword("OR")) {
+            Advance();
+            left = Binary(ExprKind::Or, "", std::move(left), And());
+        }
+        return left;
+    }
+
+    ExprPtr And() {
+        ExprPtr left = Not();
+        while (Peek().IsKeyword("AND")) {
+            Advance();
+            left = Binary(ExprKind::And, "", std::move(left), Not());
+        }
+        return left;
+    }
+
+    ExprPtr Not() {
+        if (Peek().IsKeyword("NOT")) {
+            size_t begin = Peek().begin;
+            Advance();
+            ExprPtr e = Node(ExprKind::Not, "", begin);
+            e->args.push_back(Not());
+            e->end = e->args[0]->end;
+            return e;
+        }
+        return Comparison();
+    }
+
+    ExprPtr Comparison() {
+        ExprPtr left = Additive();
+        for (std::string_view op : {"=", "<>", "!=", "^=", "<", ">", "<=", ">="}) {
+            if (Peek().IsSymbol(op)) {
+                Advance();
+                std::string normal = (op == "!=" || op == "^=") ? "<>" : std::string(op);
+                return Binary(ExprKind::Compare, normal, std::move(left), Additive());
+            }
+        }
+        if (Peek().IsKeyword("IS")) {
+            Advance();
+            bool negated = Accept("NOT");
+            Expect("NULL");
+            ExprPtr e = Wrap(ExprKind::IsNull, std::move(left));
+            e->negated = negated;
+            e->end = tokens_[index_ - 1].end;
+            return e;
+        }
+        bool negated = false;
+        if (Peek().IsKeyword("NOT") &&
+            (PeekAt(1).IsKeyword("LIKE") || PeekAt(1).IsKeyword("BETWEEN") || PeekAt(1).IsKeyword("IN"))) {
+            Advance();
+            negated = true;
+        }
+        if (Accept("LIKE")) {
+            ExprPtr e = Wrap(ExprKind::Like, std::move(left));
+            e->args.push_back(Additive());
+            if (Accept("ESCAPE")) e->args.push_back(Additive());
+            e->negated = negated;
+            e->end = e->args.back()->end;
+            return e;
+        }
+        if (Accept("BETWEEN")) {
+            ExprPtr e = Wrap(ExprKind::Between, std::move(left));
+            e->args.push_back(Additive());
+            Expect("AND");
+            e->args.push_back(Additive());
+            e->negated = negated;
+            e->end = e->args.back()->end;
+            return e;
+        }
+        if (Accept("IN")) {
+            ExprPtr e = Wrap(ExprKind::InList, std::move(left));
+            ExpectSymbol("(");
+            if (Peek().IsKeyword("SELECT")) RaiseUnimplemented("subqueries");
+            do e->args.push_back(Additive());
+            while (AcceptSymbol(","));
+            ExpectClose();
+            e->negated = negated;
+            e->end = tokens_[index_ - 1].end;
+            return e;
+        }
+        return left;
+    }
+
+    ExprPtr Additive() {
+        ExprPtr left = Multiplicative();
+        for (;;) {
+            if (Peek().IsSymbol("+") || Peek().IsSymbol("-")) {
+                std::string op = Peek().text;
+                Advance();
+                left = Binary(ExprKind::Arithmetic, op, std::move(left), Multiplicative());
+            } else if (Peek().IsSymbol("||")) {
+                Advance();
+                left = Binary(ExprKind::Concat, "||", std::move(left), Multiplicative());
+            } else {
+                return left;
+            }
+        }
+    }
+
+    ExprPtr Multiplicative() {
+        ExprPtr left = Unary();
+        while (Peek().IsSymbol("*") || Peek().IsSymbol("/")) {
+            std::string op = Peek().text;
+            Advance();
+            left = Binary(ExprKind::Arithmetic, op, std::move(left), Unary());
+        }
+        return left;
+    }
+
+    ExprPtr Unary() {
+        if (Peek().IsSymbol("-")) {
+            size_t begin = Peek().begin;
+            Advance();
+            ExprPtr e = Node(ExprKind::Negate, "", begin);
+            e->args.push_back(Unary());
+            e->end = e->args[0]->end;
+            return e;
+        }
+        if (AcceptSymbol("+")) return Unary();
+        return Primary();
+    }
+
+    ExprPtr Primary() {
+        const Token t = Peek();
+        switch (t.kind) {
+            case TokenKind::Number: Advance(); return Leaf(ExprKind::NumberLiteral, t);
+            case TokenKind::String: Advance(); return Leaf(ExprKind::StringLiteral, t);
+            case TokenKind::Bind: Advance(); return Leaf(ExprKind::Bind, t);
+            case TokenKind::Symbol:
+                if (t.text == "(") {
+                    Advance();
+                    if (Peek().IsKeyword("SELECT")) RaiseUnimplemented("subqueries");
+                    ExprPtr e = Expression();
+                    ExpectClose();
+                    e->begin = t.begin;
+                    e->end = tokens_[index_ - 1].end;
+                    return e;
+                }
+                break;
+            case TokenKind::Name:
+                if (t.text == "NULL") {
+                    Advance();
+                    return Leaf(ExprKind::NullLiteral, t);
+                }
+                if (t.text == "CASE") return Case();
+                if (t.text == "SYSDATE") {
+                    Advance();
+                    return Leaf(ExprKind::Sysdate, t);
+                }
+                if (t.text == "ROWNUM" || t.text == "ROWID" || t.text == "LEVEL" || t.text == "PRIOR" ||
+                    t.text == "EXISTS")
+                    RaiseUnimplemented(t.text);
+                if (IsReserved(t.text)) break;
+                return NameOrCall();
+            case TokenKind::QuotedName: return NameOrCall();
+            default: break;
+        }
+        RaiseOra(kOraMissingExpression);
+    }
+
+    ExprPtr NameOrCall() {
+        const Token first = Peek();
+        Advance();
+        std::vector<std::string> parts{first.text};
+        while (Peek().IsSymbol(".") && (PeekAt(1).kind == TokenKind::Name || PeekAt(1).kind == TokenKind::QuotedName)) {
+            Advance();
+            parts.push_back(Peek().text);
+            Advance();
+        }
+        if (Peek().IsSymbol("(") && !IsOuterJoinMark()) {
+            if (parts.size() > 1) RaiseUnimplemented("package functions and sequences");
+            return Call(first);
+        }
+        ExprPtr e = Node(ExprKind::Column, parts.back(), first.begin);
+        parts.pop_back();
+        for (size_t k = 0; k < parts.size(); ++k) e->qualifier += (k ? "." : "") + parts[k];
+        if (e->qualifier.find('.') != std::string::npos && parts.size() > 2) RaiseUnimplemented("remote names");
+        if (IsOuterJoinMark()) {
+            Advance(), Advance(), Advance();
+            e->outerJoin = true;
+        }
+        if (e->text == "NEXTVAL" || e->text == "CURRVAL") RaiseUnimplemented("sequences");
+        e->end = tokens_[index_ - 1].end;
+        return e;
+    }
+
+    bool IsOuterJoinMark() const { return Peek().IsSymbol("(") && PeekAt(1).IsSymbol("+") && PeekAt(2).IsSymbol(")"); }
+
+    ExprPtr Call(const Token& name) {
+        ExprPtr e = Node(ExprKind::Function, name.text, name.begin);
+        ExpectSymbol("(");
+        bool aggregate = IsAggregateName(name.text);
+        if (aggregate && Accept("DISTINCT")) e->distinct = true;
+        else if (aggregate) Accept("ALL");
+        if (name.text == "COUNT" && AcceptSymbol("*")) {
+            e->star = true;
+        } else if (name.text == "TRIM" &&
+                   (Peek().IsKeyword("LEADING") || Peek().IsKeyword("TRAILING") || Peek().IsKeyword("BOTH"))) {
+            RaiseUnimplemented("TRIM with LEADING, TRAILING or BOTH");
+        } else if (!Peek().IsSymbol(")")) {
+            do e->args.push_back(Expression());
+            while (AcceptSymbol(","));
+            if (name.text == "TRIM" && Peek().IsKeyword("FROM")) RaiseUnimplemented("TRIM of a character set");
+        }
+        ExpectClose();
+        if (Peek().IsKeyword("OVER")) RaiseUnimplemented("analytic functions");
+        e->end = tokens_[index_ - 1].end;
+        return e;
+    }
+
+    ExprPtr Case() {
+        size_t begin = Peek().begin;
+        Advance();
+        ExprPtr e = Node(ExprKind::Case, "", begin);
+        if (!Peek().IsKeyword("WHEN")) {
+            e->hasOperand = true;
+            e->args.push_back(Expression());
+        }
+        if (!Peek().IsKeyword("WHEN")) RaiseOra(kOraMissingExpression);
+        while (Accept("WHEN")) {
+            e->args.push_back(Condition());
+            Expect("THEN");
+            e->args.push_back(Expression());
+        }
+        if (Accept("ELSE")) {
+            e->hasElse = true;
+            e->args.push_back(Expression());
+        }
+        Expect("END");
+        e->end = tokens_[index_ - 1].end;
+        return e;
+    }
+
+    // ---- helpers ----
+
+    ExprPtr Node(ExprKind kind, std::string text, size_t begin) {
+        auto e = std::make_unique<Expr>();
+        e->kind = kind;
+        e->text = std::move(text);
+        e->begin = begin;
+        return e;
+    }
+
+    ExprPtr Leaf(ExprKind kind, const Token& t) {
+        ExprPtr e = Node(kind, t.text, t.begin);
+        e->end = t.end;
+        return e;
+    }
+
+    ExprPtr Binary(ExprKind kind, std::string op, ExprPtr left, ExprPtr right) {
+        ExprPtr e = Node(kind, std::move(op), left->begin);
+        e->end = right->end;
+        e->args.push_back(std::move(left));
+        e->args.push_back(std::move(right));
+        return e;
+    }
+
+    ExprPtr Wrap(ExprKind kind, ExprPtr first) {
+        ExprPtr e = Node(kind, "", first->begin);
+        e->args.push_back(std::move(first));
+        return e;
+    }
+
+    const Token& Peek() const { return tokens_[index_]; }
+    const Token& PeekAt(size_t k) const { return tokens_[std::min(index_ + k, tokens_.size() - 1)]; }
+    void Advance() {
+        if (index_ + 1 < tokens_.size()) ++index_;
+    }
+    bool Accept(std::string_view keyword) {
+        if (!Peek().IsKeyword(keyword)) return false;
+        Advance();
+        return true;
+    }
+    bool AcceptSymbol(std::string_view symbol) {
+        if (!Peek().IsSymbol(symbol)) return false;
+        Advance();
+        return true;
+    }
+    void Expect(std::string_view keyword) {
+        if (!Accept(keyword)) RaiseOra(Peek().kind == TokenKind::End ? kOraMissingExpression : kOraNotProperlyEnded);
+    }
+    void ExpectSymbol(std::string_view symbol) {
+        if (!AcceptSymbol(symbol)) RaiseOra(kOraMissingExpression);
+    }
+    void ExpectClose() {
+        if (!AcceptSymbol(")")) RaiseOra(kOraMissingRightParenthesis);
+    }
+
+    std::string_view sql_;
+    std::vector<Token> tokens_;
+    size_t index_ = 0;
+};
+
+}  // namespace
+
+bool IsAggregateName(const std::string& name) {
+    return std::find_if(kAggregates.begin(), kAggregates.end(), [&](const char* a) { return name == a; }) !=
+           kAggregates.end();
+}
+
+SelectStatement ParseSelect(std::string_view sql) { return Parser(sql, TokenizeSql(sql)).Statement(); }

@@ -1,0 +1,88 @@
+#pragma once
+// The syntax tree of the Oracle SELECT statements the stand-in runs, and the parser that
+// builds it. Statements of other kinds and constructs outside the supported subset are
+// refused with the server's errors (ORA-00900, ORA-03001) instead of being passed on.
+
+#include "testserver/OraLexer.h"
+#include "testserver/OraValue.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct Expr;
+using ExprPtr = std::unique_ptr<Expr>;
+
+enum class ExprKind {
+    NumberLiteral,  // text: the literal
+    StringLiteral,  // text: the value ('' is NULL)
+    NullLiteral,
+    Column,         // qualifier (may be "SCHEMA.TABLE" or empty), text: column name
+    Bind,           // text: bind name
+    Sysdate,
+    Negate,         // args[0]
+    Arithmetic,     // text: + - * /; args[0], args[1]
+    Concat,         // args[0] || args[1]
+    Compare,        // text: = <> < > <= >=
+    And,
+    Or,
+    Not,
+    IsNull,         // negated: IS NOT NULL
+    Like,           // args: value, pattern [, escape]
+    Between,        // args: value, low, high
+    InList,         // args: value, items...
+    Function,       // text: name; star for COUNT(*); distinct for aggregates
+    Case,           // args: [operand,] (when, then)..., [else]; hasOperand, hasElse
+};
+
+struct Expr {
+    ExprKind kind;
+    std::string text;
+    std::string qualifier;
+    std::vector<ExprPtr> args;
+    bool negated = false;
+    bool outerJoin = false;  // a column marked (+)
+    bool star = false;
+    bool distinct = false;
+    bool hasOperand = false;
+    bool hasElse = false;
+    size_t begin = 0, end = 0;  // source span, for default column names
+
+    // Set by the translator.
+    int tableIndex = -1;
+    OraType type = OraType::Null;
+};
+
+struct SelectItem {
+    ExprPtr expr;             // null for a star
+    std::string alias;        // empty when none was written
+    bool star = false;
+    std::string starQualifier;
+    std::string sourceText;   // the expression as written
+};
+
+struct TableRef {
+    std::string schema;  // empty: the session user's schema
+    std::string table;
+    std::string alias;   // empty when none was written
+};
+
+struct OrderItem {
+    ExprPtr expr;
+    bool descending = false;
+    int nullsFirst = -1;  // -1 default, 0 NULLS LAST, 1 NULLS FIRST
+};
+
+struct SelectStatement {
+    bool distinct = false;
+    std::vector<SelectItem> items;
+    std::vector<TableRef> from;
+    ExprPtr where;
+    std::vector<ExprPtr> groupBy;
+    ExprPtr having;
+    std::vector<OrderItem> orderBy;
+};
+
+SelectStatement ParseSelect(std::string_view sql);
+
+bool IsAggregateName(const std::string& name);

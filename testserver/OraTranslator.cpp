@@ -1,0 +1,666 @@
+#include "testserver/OraTranslator.h"
+
+#include "testserver/OraError.h"
+#include "testserver/OraSyntax.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+enum class Clause { SelectList, Where, GroupBy, Having, OrderBy };
+
+bool IsCondition(ExprKind k) {
+    switch (k) {
+        case ExprKind::Compare:
+        case ExprKind::And:
+        case ExprKind::Or:
+        case ExprKind::Not:
+        case ExprKind::IsNull:
+        case ExprKind::Like:
+        case ExprKind::Between:
+        case ExprKind::InList: return true;
+        default: return false;
+    }
+}
+
+std::string Quote(const std::string& name) {
+    std::string q = "\"";
+    for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+}
+
+std::string StringLiteral(const std::string& value) {
+    std::string q = "'";
+    for (char c : value) q += c == '\'' ? std::string("''") : std::string(1, c);
+    return q + "'";
+}
+
+[[noreturn]] void InconsistentTypes(OraType expected, OraType got) {
+    RaiseOra(kOraInconsistentTypes,
+             std::string("inconsistent datatypes: expected ") + OraTypeName(expected) + " got " + OraTypeName(got));
+}
+
+// The heading the server gives an unaliased expression: its text upper-cased, blanks
+// removed, string literals kept.
+std::string DefaultHeading(const std::string& text) {
+    std::string out;
+    bool inString = false;
+    for (char c : text) {
+        if (c == '\'') inString = !inString;
+        if (!inString && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) continue;
+        out += (!inString && c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    }
+    return out;
+}
+
+bool SameExpr(const Expr& a, const Expr& b) {
+    if (a.kind != b.kind || a.text != b.text || a.negated != b.negated || a.star != b.star ||
+        a.distinct != b.distinct || a.args.size() != b.args.size() || a.hasOperand != b.hasOperand ||
+        a.hasElse != b.hasElse)
+        return false;
+    if (a.kind == ExprKind::Column && a.tableIndex != b.tableIndex) return false;
+    if (a.kind == ExprKind::NumberLiteral && OraNumber::Parse(a.text) != OraNumber::Parse(b.text)) return false;
+    for (size_t k = 0; k < a.args.size(); ++k)
+        if (!SameExpr(*a.args[k], *b.args[k])) return false;
+    return true;
+}
+
+bool IsAggregate(const Expr& e) { return e.kind == ExprKind::Function && IsAggregateName(e.text); }
+
+bool ContainsAggregate(const Expr& e) {
+    if (IsAggregate(e)) return true;
+    return std::any_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return ContainsAggregate(*a); });
+}
+
+struct Source {
+    std::string schema;
+    std::string table;
+    std::string alias;  // the name the statement refers to it by
+    const TableInfo* info = nullptr;  // null for DUAL
+};
+
+class Translator {
+public:
+    Translator(const CatalogView& catalog, const std::string& userSchema, const std::map<std::string, OraType>& bindTypes)
+        : catalog_(catalog), userSchema_(userSchema), bindTypes_(bindTypes) {}
+
+    TranslatedQuery Run(const std::string& sql) {
+        st_ = ParseSelect(sql);
+        ResolveSources();
+        ExpandStars();
+        for (SelectItem& item : st_.items) Resolve(*item.expr, Clause::SelectList, false, false);
+        if (st_.where) Resolve(*st_.where, Clause::Where, false, true);
+        for (ExprPtr& g : st_.groupBy) Resolve(*g, Clause::GroupBy, false, false);
+        if (st_.having) Resolve(*st_.having, Clause::Having, false, true);
+        ResolveOrderBy();
+        CheckGrouping();
+
+        TranslatedQuery q;
+        q.sql = EmitStatement();
+        q.bindOrder = bindOrder_;
+        for (const SelectItem& item : st_.items) {
+            ResultColumn c;
+            c.name = !item.alias.empty()                          ? item.alias
+                     : item.expr->kind == ExprKind::Column ? item.expr->text
+                                                                   : DefaultHeading(item.sourceText);
+            c.type = item.expr->type == OraType::Null ? OraType::Varchar2 : item.expr->type;
+            q.columns.push_back(c);
+        }
+        return q;
+    }
+
+private:
+    // ---- names ----
+
+    void ResolveSources() {
+        for (const TableRef& ref : st_.from) {
+            Source s;
+            s.schema = ref.schema.empty() ? userSchema_ : ref.schema;
+            s.table = ref.table;
+            s.alias = ref.alias.empty() ? ref.table : ref.alias;
+            bool dual = ref.table == "DUAL" && (ref.schema.empty() || ref.schema == "SYS");
+            if (!dual) {
+                s.info = catalog_.FindTable(s.schema, s.table);
+                if (!s.info) RaiseOra(kOraTableNotFound);
+            }
+            sources_.push_back(s);
+        }
+    }
+
+    bool QualifierMatches(const Source& s, const std::string& qualifier) const {
+        if (qualifier == s.alias) return true;
+        // SCHEMA.TABLE.COLUMN names a table written without an alias.
+        return s.alias == s.table && qualifier == s.schema + "." + s.table;
+    }
+
+    std::vector<int> SourcesFor(const std::string& qualifier) const {
+        std::vector<int> found;
+        for (size_t k = 0; k < sources_.size(); ++k)
+            if (QualifierMatches(sources_[k], qualifier)) found.push_back(int(k));
+        return found;
+    }
+
+    void ExpandStars() {
+        std::vector<SelectItem> items;
+        for (SelectItem& item : st_.items) {
+            if (!item.star) {
+                items.push_back(std::move(item));
+                continue;
+            }
+            std::vector<int> which;
+            if (item.starQualifier.empty()) {
+                for (size_t k = 0; k < sources_.size(); ++k) which.push_back(int(k));
+            } else {
+                which = SourcesFor(item.starQualifier);
+                if (which.empty()) RaiseInvalidIdentifier(Quote(item.starQualifier));
+                which.resize(1);
+            }
+            for (int k : which) {
+                std::vector<std::string> names;
+                if (sources_[k].info)
+                    for (const ColumnDef& c : sources_[k].info->def.columns) names.push_back(c.name);
+                else
+                    names.push_back("DUMMY");
+                for (const std::string& name : names) {
+                    SelectItem col;
+                    col.expr = std::make_unique<Expr>();
+                    col.expr->kind = ExprKind::Column;
+                    col.expr->text = name;
+                    col.expr->qualifier = sources_[k].alias;
+                    col.sourceText = name;
+                    items.push_back(std::move(col));
+                }
+            }
+        }
+        st_.items = std::move(items);
+    }
+
+    void ResolveColumn(Expr& e, Clause clause) {
+        if (e.outerJoin && clause != Clause::Where) RaiseOra(kOraOuterJoinNotAllowedHere);
+        std::vector<int> candidates;
+        if (e.qualifier.empty()) {
+            for (size_t k = 0; k < sources_.size(); ++k) candidates.push_back(int(k));
+        } else {
+            candidates = SourcesFor(e.qualifier);
+        }
+        int found = -1;
+        OraType type = OraType::Null;
+        for (int k : candidates) {
+            OraType t;
+            if (!ColumnType(sources_[k], e.text, t)) continue;
+            if (found >= 0) RaiseOra(kOraColumnAmbiguous);
+            found = k;
+            type = t;
+        }
+        if (found < 0) {
+            std::string name = Quote(e.text);
+            if (!e.qualifier.empty()) {
+                std::string q;
+                size_t start = 0;
+                for (size_t dot; (dot = e.qualifier.find('.', start)) != std::string::npos; start = dot + 1)
+                    q += Quote(e.qualifier.substr(start, dot - start)) + ".";
+                name = q + Quote(e.qualifier.substr(start)) + "." + name;
+            }
+            RaiseInvalidIdentifier(name);
+        }
+        e.tableIndex = found;
+        e.type = type;
+    }
+
+    static bool ColumnType(const Source& s, const std::string& name, OraType& type) {
+        if (!s.info) {
+            type = OraType::Varchar2;
+            return name == "DUMMY";
+        }
+        const ColumnDef* c = s.info->FindColumn(name);
+        if (!c) return false;
+        type = c->type;
+        return true;
+    }
+
+    // ---- resolution and types ----
+
+    void Resolve(Expr& e, Clause clause, bool inAggregate, bool wantCondition) {
+        bool condition = IsCondition(e.kind);
+        if (wantCondition && !condition) RaiseOra(920, "invalid relational operator");
+        if (!wantCondition && condition) RaiseOra(kOraMissingExpression);
+        switch (e.kind) {
+            case ExprKind::NumberLiteral:
+                OraNumber::Parse(e.text);
+                e.type = OraType::Number;
+                break;
+            case ExprKind::StringLiteral: e.type = e.text.empty() ? OraType::Null : OraType::Varchar2; break;
+            case ExprKind::NullLiteral: e.type = OraType::Null; break;
+            case ExprKind::Column: ResolveColumn(e, clause); break;
+            case ExprKind::Bind: {
+                auto it = bindTypes_.find(e.text);
+                if (it == bindTypes_.end()) RaiseOra(kOraNotAllVariablesBound);
+                e.type = it->second;
+                break;
+            }
+            case ExprKind::Sysdate: e.type = OraType::Date; break;
+            case ExprKind::Negate:
+                ResolveArgs(e, clause, inAggregate);
+                if (e.args[0]->type == OraType::Date) InconsistentTypes(OraType::Number, OraType::Date);
+                e.type = OraType::Number;
+                break;
+            case ExprKind::Arithmetic: ResolveArgs(e, clause, inAggregate); e.type = ArithmeticType(e); break;
+            case ExprKind::Concat: ResolveArgs(e, clause, inAggregate); e.type = OraType::Varchar2; break;
+            case ExprKind::And:
+            case ExprKind::Or:
+            case ExprKind::Not:
+                for (ExprPtr& a : e.args) Resolve(*a, clause, inAggregate, true);
+                break;
+            case ExprKind::Compare:
+            case ExprKind::IsNull:
+            case ExprKind::Like:
+            case ExprKind::Between:
+            case ExprKind::InList: ResolveArgs(e, clause, inAggregate); break;
+            case ExprKind::Function: ResolveFunction(e, clause, inAggregate); break;
+            case ExprKind::Case: ResolveCase(e, clause, inAggregate); break;
+        }
+    }
+
+    void ResolveArgs(Expr& e, Clause clause, bool inAggregate) {
+        for (ExprPtr& a : e.args) Resolve(*a, clause, inAggregate, false);
+    }
+
+    static OraType ArithmeticType(const Expr& e) {
+        OraType a = e.args[0]->type, b = e.args[1]->type;
+        bool dateA = a == OraType::Date, dateB = b == OraType::Date;
+        if (e.text == "+") {
+            if (dateA && dateB) RaiseOra(975, "date + date not allowed");
+            return dateA || dateB ? OraType::Date : OraType::Number;
+        }
+        if (e.text == "-") {
+            if (dateB && !dateA) InconsistentTypes(OraType::Number, OraType::Date);
+            return dateA && !dateB ? OraType::Date : OraType::Number;
+        }
+        if (dateA || dateB) InconsistentTypes(OraType::Number, OraType::Date);
+        return OraType::Number;
+    }
+
+    void ResolveCase(Expr& e, Clause clause, bool inAggregate) {
+        size_t k = 0;
+        if (e.hasOperand) Resolve(*e.args[k++], clause, inAggregate, false);
+        size_t pairsEnd = e.args.size() - (e.hasElse ? 1 : 0);
+        OraType result = OraType::Null;
+        for (; k < pairsEnd; k += 2) {
+            Resolve(*e.args[k], clause, inAggregate, !e.hasOperand);
+            Resolve(*e.args[k + 1], clause, inAggregate, false);
+            result = Unify(result, e.args[k + 1]->type);
+        }
+        if (e.hasElse) {
+            Resolve(*e.args.back(), clause, inAggregate, false);
+            result = Unify(result, e.args.back()->type);
+        }
+        e.type = result;
+    }
+
+    // CASE branches must agree, as on the server.
+    static OraType Unify(OraType a, OraType b) {
+        if (a == OraType::Null) return b;
+        if (b == OraType::Null || a == b) return a;
+        InconsistentTypes(a, b);
+    }
+
+    void ResolveFunction(Expr& e, Clause clause, bool inAggregate) {
+        const std::string& f = e.text;
+        bool aggregate = IsAggregateName(f);
+        if (aggregate) {
+            if (clause == Clause::Where || clause == Clause::GroupBy) RaiseOra(kOraGroupFunctionNotAllowed);
+            if (inAggregate) RaiseOra(kOraGroupFunctionNestedTooDeeply);
+        }
+        if (!aggregate && (e.distinct || e.star)) RaiseOra(kOraMissingExpression);
+        ResolveArgsIn(e, clause, inAggregate || aggregate);
+        size_t n = e.args.size();
+        auto arity = [&](size_t lo, size_t hi) {
+            if (n < lo) RaiseOra(kOraNotEnoughArguments);
+            if (n > hi) RaiseOra(kOraTooManyArguments);
+        };
+        if (f == "SUM" || f == "AVG") {
+            arity(1, 1);
+            if (e.args[0]->type == OraType::Date) InconsistentTypes(OraType::Number, OraType::Date);
+            e.type = OraType::Number;
+        } else if (f == "MIN" || f == "MAX") {
+            arity(1, 1);
+            e.type = e.args[0]->type;
+        } else if (f == "COUNT") {
+            if (!e.star) arity(1, 1);
+            e.type = OraType::Number;
+        } else if (f == "DECODE") {
+            arity(3, 255);
+            e.type = e.args[2]->type == OraType::Null ? OraType::Varchar2 : e.args[2]->type;
+        } else if (f == "NVL") {
+            arity(2, 2);
+            e.type = e.args[0]->type != OraType::Null ? e.args[0]->type : e.args[1]->type;
+        } else if (f == "TO_CHAR") {
+            arity(1, 2);
+            e.type = OraType::Varchar2;
+        } else if (f == "TO_NUMBER") {
+            arity(1, 2);
+            if (n == 2) RaiseUnimplemented("TO_NUMBER with a format model");
+            e.type = OraType::Number;
+        } else if (f == "TO_DATE") {
+            arity(1, 2);
+            e.type = OraType::Date;
+        } else if (f == "SUBSTR") {
+            arity(2, 3);
+            e.type = OraType::Varchar2;
+        } else if (f == "TRIM") {
+            arity(1, 1);
+            e.type = OraType::Varchar2;
+        } else if (f == "REPLACE") {
+            arity(2, 3);
+            e.type = OraType::Varchar2;
+        } else {
+            RaiseInvalidIdentifier(Quote(f));
+        }
+    }
+
+    void ResolveArgsIn(Expr& e, Clause clause, bool inAggregate) {
+        for (ExprPtr& a : e.args) Resolve(*a, clause, inAggregate, false);
+    }
+
+    void ResolveOrderBy() {
+        for (OrderItem& o : st_.orderBy) {
+            Expr& e = *o.expr;
+            if (e.kind == ExprKind::NumberLiteral) {
+                OraNumber n = OraNumber::Parse(e.text);
+                if (!n.IsInteger() || n.Truncated() < 1 || n.Truncated() > Int64(st_.items.size()))
+                    RaiseOra(1785, "ORDER BY item must be the number of a SELECT-list expression");
+                orderTargets_.push_back(int(n.Truncated()) - 1);
+                continue;
+            }
+            int target = -1;
+            if (e.kind == ExprKind::Column && e.qualifier.empty() && !e.outerJoin) {
+                for (size_t k = 0; k < st_.items.size() && target < 0; ++k)
+                    if (st_.items[k].alias == e.text) target = int(k);
+            }
+            if (target < 0) {
+                Resolve(e, Clause::OrderBy, false, false);
+                for (size_t k = 0; k < st_.items.size() && target < 0; ++k)
+                    if (SameExpr(*st_.items[k].expr, e)) target = int(k);
+                if (target < 0 && st_.distinct) RaiseOra(kOraNotSelectedExpression);
+            }
+            orderTargets_.push_back(target);
+        }
+    }
+
+    // ---- grouping ----
+
+    void CheckGrouping() {
+        bool grouped = !st_.groupBy.empty() || st_.having;
+        for (const SelectItem& item : st_.items) grouped = grouped || ContainsAggregate(*item.expr);
+        for (size_t k = 0; k < st_.orderBy.size(); ++k)
+            if (orderTargets_[k] < 0) grouped = grouped || ContainsAggregate(*st_.orderBy[k].expr);
+        if (!grouped) return;
+        int code = st_.groupBy.empty() ? kOraNotSingleGroup : kOraNotGroupByExpression;
+        for (const SelectItem& item : st_.items) CheckGrouped(*item.expr, code);
+        if (st_.having) CheckGrouped(*st_.having, code);
+        for (size_t k = 0; k < st_.orderBy.size(); ++k)
+            if (orderTargets_[k] < 0) CheckGrouped(*st_.orderBy[k].expr, code);
+    }
+
+    void CheckGrouped(const Expr& e, int code) const {
+        if (IsAggregate(e)) return;
+        for (const ExprPtr& g : st_.groupBy)
+            if (SameExpr(*g, e)) return;
+        if (e.kind == ExprKind::Column) RaiseOra(code);
+        for (const ExprPtr& a : e.args) CheckGrouped(*a, code);
+    }
+
+    // ---- emission ----
+
+    std::string EmitStatement() {
+        std::string sql = st_.distinct ? "SELECT DISTINCT " : "SELECT ";
+        for (size_t k = 0; k < st_.items.size(); ++k)
+            sql += (k ? ", " : "") + Emit(*st_.items[k].expr) + " AS \"c" + std::to_string(k) + "\"";
+        sql += " FROM " + EmitFromAndWhere();
+        if (!st_.groupBy.empty()) {
+            sql += " GROUP BY ";
+            for (size_t k = 0; k < st_.groupBy.size(); ++k) sql += (k ? ", " : "") + Emit(*st_.groupBy[k]);
+        }
+        if (st_.having) sql += " HAVING " + Emit(*st_.having);
+        if (!st_.orderBy.empty()) {
+            sql += " ORDER BY ";
+            for (size_t k = 0; k < st_.orderBy.size(); ++k) {
+                const OrderItem& o = st_.orderBy[k];
+                sql += k ? ", " : "";
+                sql += orderTargets_[k] >= 0 ? "\"c" + std::to_string(orderTargets_[k]) + "\"" : Emit(*o.expr);
+                // The server sorts NULL above every value.
+                bool nullsFirst = o.nullsFirst >= 0 ? o.nullsFirst == 1 : o.descending;
+                sql += std::string(o.descending ? " DESC" : " ASC") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+            }
+        }
+        return sql;
+    }
+
+    std::string SourceSql(size_t k) const {
+        const Source& s = sources_[k];
+        std::string alias = " AS \"t" + std::to_string(k) + "\"";
+        if (!s.info) return "(SELECT 'X' AS \"DUMMY\")" + alias;
+        return Quote(s.info->schema) + "." + Quote(s.info->def.name) + alias;
+    }
+
+    static void SplitConjuncts(Expr* e, std::vector<Expr*>& out) {
+        if (e->kind == ExprKind::And) {
+            SplitConjuncts(e->args[0].get(), out);
+            SplitConjuncts(e->args[1].get(), out);
+        } else {
+            out.push_back(e);
+        }
+    }
+
+    static void CollectOuter(const Expr& e, bool forbidden, std::set<int>& outer, std::set<int>& all) {
+        if (e.kind == ExprKind::Column) {
+            all.insert(e.tableIndex);
+            if (e.outerJoin) {
+                if (forbidden) RaiseOra(kOraOuterJoinInOr);
+                outer.insert(e.tableIndex);
+            }
+        }
+        bool inner = forbidden || e.kind == ExprKind::Or || e.kind == ExprKind::InList;
+        for (const ExprPtr& a : e.args) CollectOuter(*a, inner, outer, all);
+    }
+
+    // Conditions with (+) become the ON clauses of LEFT JOINs; the rest stay in WHERE.
+    std::string EmitFromAndWhere() {
+        std::vector<Expr*> conjuncts;
+        if (st_.where) SplitConjuncts(st_.where.get(), conjuncts);
+        std::vector<std::vector<Expr*>> onConditions(sources_.size());
+        std::vector<std::set<int>> onReferences(sources_.size());
+        std::vector<Expr*> whereConditions;
+        for (Expr* c : conjuncts) {
+            std::set<int> outer, all;
+            CollectOuter(*c, false, outer, all);
+            if (outer.empty()) {
+                whereConditions.push_back(c);
+                continue;
+            }
+            if (outer.size() > 1) RaiseOra(kOraOneOuterJoinedTable);
+            int t = *outer.begin();
+            onConditions[t].push_back(c);
+            all.erase(t);
+            onReferences[t].insert(all.begin(), all.end());
+        }
+        std::string from;
+        std::set<int> placed;
+        for (size_t k = 0; k < sources_.size(); ++k) {
+            if (!onConditions[k].empty()) continue;
+            from += (placed.empty() ? "" : ", ") + SourceSql(k);
+            placed.insert(int(k));
+        }
+        if (placed.empty()) RaiseOra(kOraTwoTablesOuterJoined);
+        while (placed.size() < sources_.size()) {
+            bool progress = false;
+            for (size_t k = 0; k < sources_.size(); ++k) {
+                if (placed.count(int(k)) ||
+                    !std::includes(placed.begin(), placed.end(), onReferences[k].begin(), onReferences[k].end()))
+                    continue;
+                from += " LEFT JOIN " + SourceSql(k) + " ON " + JoinConditions(onConditions[k]);
+                placed.insert(int(k));
+                progress = true;
+            }
+            if (!progress) RaiseOra(kOraTwoTablesOuterJoined);
+        }
+        if (!whereConditions.empty()) from += " WHERE " + JoinConditions(whereConditions);
+        return from;
+    }
+
+    std::string JoinConditions(const std::vector<Expr*>& conditions) {
+        std::string s;
+        for (size_t k = 0; k < conditions.size(); ++k) s += (k ? " AND " : "") + Emit(*conditions[k]);
+        return s;
+    }
+
+    std::string Convert(const Expr& e, OraType target) {
+        std::string sql = Emit(e);
+        if (e.type == target || e.type == OraType::Null || target == OraType::Null) return sql;
+        switch (target) {
+            case OraType::Number: return "ora_to_number(" + sql + ")";
+            case OraType::Date: return "ora_to_date(" + sql + ")";
+            default: return "ora_to_char(" + sql + ")";
+        }
+    }
+
+    // The server compares a number or a date with text by converting the text.
+    static OraType ComparisonType(OraType a, OraType b) {
+        if (a == OraType::Null) return b;
+        if (b == OraType::Null || a == b) return a;
+        if (a == OraType::Varchar2) return b;
+        if (b == OraType::Varchar2) return a;
+        InconsistentTypes(a, b);
+    }
+
+    std::string Compare(const Expr& a, const std::string& op, const Expr& b) {
+        OraType t = ComparisonType(a.type, b.type);
+        return "(" + Convert(a, t) + " " + op + " " + Convert(b, t) + ")";
+    }
+
+    std::string Bind(const std::string& name) {
+        auto it = std::find(bindOrder_.begin(), bindOrder_.end(), name);
+        size_t index = it - bindOrder_.begin();
+        if (it == bindOrder_.end()) bindOrder_.push_back(name);
+        return "?" + std::to_string(index + 1);
+    }
+
+    std::string Emit(const Expr& e) {
+        switch (e.kind) {
+            case ExprKind::NumberLiteral: return std::to_string(OraNumber::Parse(e.text).Scaled());
+            case ExprKind::StringLiteral: return e.text.empty() ? "NULL" : StringLiteral(e.text);
+            case ExprKind::NullLiteral: return "NULL";
+            case ExprKind::Column: return "\"t" + std::to_string(e.tableIndex) + "\"." + Quote(e.text);
+            case ExprKind::Bind: return Bind(e.text);
+            case ExprKind::Sysdate: return Bind(kSysdateParameter);
+            case ExprKind::Negate: return "ora_neg(" + Emit(*e.args[0]) + ")";
+            case ExprKind::Arithmetic: {
+                const char* f = e.text == "+" ? "ora_add" : e.text == "-" ? "ora_sub" : e.text == "*" ? "ora_mul" : "ora_div";
+                return std::string(f) + "(" + Emit(*e.args[0]) + ", " + Emit(*e.args[1]) + ")";
+            }
+            case ExprKind::Concat: return "ora_concat(" + Emit(*e.args[0]) + ", " + Emit(*e.args[1]) + ")";
+            case ExprKind::Compare: return Compare(*e.args[0], e.text, *e.args[1]);
+            case ExprKind::And: return "(" + Emit(*e.args[0]) + " AND " + Emit(*e.args[1]) + ")";
+            case ExprKind::Or: return "(" + Emit(*e.args[0]) + " OR " + Emit(*e.args[1]) + ")";
+            case ExprKind::Not: return "(NOT " + Emit(*e.args[0]) + ")";
+            case ExprKind::IsNull: return "(" + Emit(*e.args[0]) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
+            case ExprKind::Like: {
+                std::string s = "ora_like(" + Convert(*e.args[0], OraType::Varchar2) + ", " +
+                                Convert(*e.args[1], OraType::Varchar2);
+                if (e.args.size() > 2) s += ", " + Convert(*e.args[2], OraType::Varchar2);
+                s += ")";
+                return e.negated ? "(NOT " + s + ")" : s;
+            }
+            case ExprKind::Between: {
+                std::string s = "(" + Compare(*e.args[0], ">=", *e.args[1]) + " AND " +
+                                Compare(*e.args[0], "<=", *e.args[2]) + ")";
+                return e.negated ? "(NOT " + s + ")" : s;
+            }
+            case ExprKind::InList: {
+                OraType t = e.args[0]->type;
+                for (size_t k = 1; k < e.args.size(); ++k) t = ComparisonType(t, e.args[k]->type);
+                std::string s = "(" + Convert(*e.args[0], t) + (e.negated ? " NOT IN (" : " IN (");
+                for (size_t k = 1; k < e.args.size(); ++k) s += (k > 1 ? ", " : "") + Convert(*e.args[k], t);
+                return s + "))";
+            }
+            case ExprKind::Function: return EmitFunction(e);
+            case ExprKind::Case: return EmitCase(e);
+        }
+        return "NULL";
+    }
+
+    std::string EmitCase(const Expr& e) {
+        std::string s = "CASE";
+        size_t k = e.hasOperand ? 1 : 0;
+        size_t pairsEnd = e.args.size() - (e.hasElse ? 1 : 0);
+        for (; k < pairsEnd; k += 2) {
+            std::string when = e.hasOperand ? Compare(*e.args[0], "=", *e.args[k]) : Emit(*e.args[k]);
+            s += " WHEN " + when + " THEN " + Emit(*e.args[k + 1]);
+        }
+        if (e.hasElse) s += " ELSE " + Emit(*e.args.back());
+        return s + " END";
+    }
+
+    std::string EmitFunction(const Expr& e) {
+        const std::string& f = e.text;
+        auto arg = [&](size_t k) { return Emit(*e.args[k]); };
+        auto text = [&](size_t k) { return Convert(*e.args[k], OraType::Varchar2); };
+        auto number = [&](size_t k) { return Convert(*e.args[k], OraType::Number); };
+        std::string distinct = e.distinct ? "DISTINCT " : "";
+        if (f == "SUM") return "sum(" + distinct + number(0) + ")";
+        if (f == "AVG") return "ora_div(sum(" + distinct + number(0) + "), count(" + distinct + arg(0) + ") * 1000000)";
+        if (f == "MIN" || f == "MAX") return (f == "MIN" ? "min(" : "max(") + distinct + arg(0) + ")";
+        if (f == "COUNT") return "(count(" + (e.star ? std::string("*") : distinct + arg(0)) + ") * 1000000)";
+        if (f == "NVL") return "coalesce(" + Convert(*e.args[0], e.type) + ", " + Convert(*e.args[1], e.type) + ")";
+        if (f == "DECODE") return EmitDecode(e);
+        if (f == "TO_CHAR") {
+            if (e.args.size() == 1 && e.args[0]->type == OraType::Varchar2) return arg(0);
+            return "ora_to_char(" + arg(0) + (e.args.size() > 1 ? ", " + text(1) : "") + ")";
+        }
+        if (f == "TO_NUMBER") return e.args[0]->type == OraType::Number ? arg(0) : "ora_to_number(" + arg(0) + ")";
+        if (f == "TO_DATE") {
+            if (e.args.size() == 1 && e.args[0]->type == OraType::Date) return arg(0);
+            return "ora_to_date(" + text(0) + (e.args.size() > 1 ? ", " + text(1) : "") + ")";
+        }
+        if (f == "SUBSTR")
+            return "ora_substr(" + text(0) + ", " + number(1) + (e.args.size() > 2 ? ", " + number(2) : "") + ")";
+        if (f == "TRIM") return "ora_trim(" + text(0) + ")";
+        if (f == "REPLACE")
+            return "ora_replace(" + text(0) + ", " + text(1) + (e.args.size() > 2 ? ", " + text(2) : "") + ")";
+        RaiseInvalidIdentifier(Quote(f));
+    }
+
+    // DECODE matches NULL with NULL, compares in the type of the first search value and
+    // answers in the type of the first result.
+    std::string EmitDecode(const Expr& e) {
+        const Expr& operand = *e.args[0];
+        OraType searchType = e.args[1]->type != OraType::Null ? e.args[1]->type : operand.type;
+        if (operand.type != OraType::Null && searchType != OraType::Null && operand.type != searchType &&
+            operand.type != OraType::Varchar2 && searchType != OraType::Varchar2)
+            InconsistentTypes(searchType, operand.type);
+        std::string s = "CASE";
+        size_t n = e.args.size();
+        size_t k = 1;
+        for (; k + 1 < n; k += 2)
+            s += " WHEN " + Convert(operand, searchType) + " IS " + Convert(*e.args[k], searchType) + " THEN " +
+                 Convert(*e.args[k + 1], e.type);
+        if (k < n) s += " ELSE " + Convert(*e.args[k], e.type);
+        return s + " END";
+    }
+
+    const CatalogView& catalog_;
+    std::string userSchema_;
+    const std::map<std::string, OraType>& bindTypes_;
+    SelectStatement st_;
+    std::vector<Source> sources_;
+    std::vector<int> orderTargets_;
+    std::vector<std::string> bindOrder_;
+};
+
+}  // namespace
+
+TranslatedQuery TranslateSelect(const std::string& sql, const CatalogView& catalog, const std::string& userSchema,
+                                const std::map<std::string, OraType>& bindTypes) {
+    return Translator(catalog, userSchema, bindTypes).Run(sql);
+}

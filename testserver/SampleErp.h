@@ -1,0 +1,94 @@
+#pragma once
+// Sample ERP schemas of the three layouts, generated deterministically from a seed and a
+// size, with every case the declaration's rules care about: counterparts just below, at
+// and above the threshold, one supplier under two codes, tax ids written with hyphens and
+// blanks, valid and invalid NIF/NIE/CIF, postcodes in and out of 01-52, withholdings on
+// 4751 and other accounts, negative amounts, cash and non-cash payment terms, invoices
+// without payment terms and without tax id, and texts with accents, ñ, "&", "," and ".".
+//
+// The generated rows are also returned, so tests can compute expected answers without SQL.
+// Text columns hold "" for NULL, as the server does.
+
+#include "testserver/OraEngine.h"
+
+#include <string>
+#include <vector>
+
+struct SampleErpOptions {
+    UInt64 seed = 1;
+    // Generated invoices of each layout's first company in its latest period, beside the
+    // fixed edge cases; the other companies get a quarter of it.
+    int invoices = 200;
+};
+
+struct VatRegisterRow {
+    std::string codemp;
+    std::string tipo;         // "N" counts; others are other register kinds
+    std::string tipoNumfac;   // "S" received, "R" issued
+    Int64 periodo = 0;
+    std::string tipoFactura;  // N, I, X, A, O
+    Int64 idTratImpuesto = 0;
+    OraDate fecha;
+    std::string cif;
+    std::string codclipro, desclipro, domicilio, poblacion, provincia, cp;
+    OraNumber totalFactura, retencion;
+    std::string ctaRetencion;
+    std::string codpag;
+};
+
+struct PaymentTermRow {
+    std::string codpag, despag, contado;
+};
+
+struct FiscalAddressRow {
+    std::string code, tipoDireccion, name, domicilio, poblacion, provincia, cp, cif;
+};
+
+// The tables of one company, named by the prefix the application computes for it.
+struct CompanyTables {
+    std::string prefix;  // "BELMIRA.D01", "SRV_NORTE.SV_", "V19.SV_"
+    std::vector<VatRegisterRow> vatRegister;
+    std::vector<PaymentTermRow> paymentTerms;
+    std::vector<FiscalAddressRow> suppliers, customers;
+};
+
+struct SampleCompany {
+    std::string code;    // as in the company list (four characters in BELMIRA)
+    std::string key;     // the key of the declarant lookup (code + period in BELMIRA)
+    std::string name;
+    std::string schema;  // schema of its tables
+    std::string prefix;
+    std::string cif;
+    Int64 periodo = 0;
+};
+
+struct TaxTreatmentRow {
+    Int64 id = 0;
+    std::string description, surcharge;
+};
+
+struct SampleLayout {
+    std::string layout;    // "BELMIRA", "SARVENTO", "V19"
+    std::string schema;    // the schema the application logs on to
+    std::string password;
+    std::vector<Int64> periods;
+    std::vector<SampleCompany> companies;  // every company of every period
+    std::vector<CompanyTables> tables;
+    std::vector<TaxTreatmentRow> treatments;
+
+    const CompanyTables& TablesOf(const std::string& prefix) const;
+};
+
+struct SampleErp {
+    std::vector<SampleLayout> layouts;
+    // A schema that passes the application's schema gate but has no layout table.
+    std::string gateOnlySchema;
+
+    const SampleLayout& Layout(const std::string& name) const;
+};
+
+SampleErp GenerateSampleErp(OraEngine& engine, const SampleErpOptions& options);
+
+// Tax-id check characters, for generating valid ids.
+char NifLetter(Int64 number);
+std::string CifWithControl(char letter, const std::string& sevenDigits);
