@@ -1,0 +1,107 @@
+#include "app/GeneraFichero.h"
+
+#include "app/FuncGeneral.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/Strings.h"
+
+#include <cerrno>
+#include <cmath>
+
+namespace {
+
+bool Conservado(Char c) {
+    return c == u' ' || c == u'&' || c == u',' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9') ||
+           (c >= u'A' && c <= u'Z') || c == u'Ñ';
+}
+
+String ImporteCero() { return FormatoImporte(16, true, 0); }
+
+String Periodo(const TDatosDeclarante& d) { return IntToStr(d.nPERIODO); }
+
+String SinGuiones(const String& s) { return Reemplaza(u"-", s, u""); }
+
+// Checks that every record has exactly the agency's width, whatever its fields held.
+String Completo(const String& registro) {
+    if (static_cast<Integer>(registro.size()) != LongitudRegistro)
+        throw EAssertionFailed(u"Registro de longitud incorrecta: " + IntToStr(static_cast<Integer>(registro.size())));
+    return registro;
+}
+
+[[noreturn]] void ErrorDeEscritura(int codigo) { throw EInOutError(SysErrorMessage(codigo), codigo); }
+
+}  // namespace
+
+String LimpiaTexto(const String& texto, Integer ancho) {
+    String limpio;
+    for (Char c : texto) {
+        if (c >= u'a' && c <= u'z') c = static_cast<Char>(c - u'a' + u'A');
+        if (Conservado(c)) limpio += c;
+    }
+    return RellenaEspacios(limpio, ancho);
+}
+
+Currency RedondeaImporte(Integer decimales, Double importe) {
+    Extended sinRuido = 0;
+    // The shortest decimal text drops the binary noise of sums such as 0.1 + 0.2.
+    if (!TryStrToFloat(FloatToStr(importe), sinRuido)) return Currency();
+    Currency redondeado;
+    if (!TryStrToCurr(FloatToStrF(sinRuido, ffFixed, 18, decimales), redondeado)) return Currency();
+    return redondeado;
+}
+
+String FormatoImporte(Integer ancho, bool conSigno, Double importe) {
+    Double centimos = RedondeaImporte(2, importe).ToDouble() * 100;
+    String signo = conSigno ? String(centimos < 0 ? u"N" : u" ") : String();
+    Integer posiciones = conSigno ? ancho - 1 : ancho;
+    String cifras = RellenaCeros(FloatToStr(std::fabs(centimos)), posiciones);
+    if (static_cast<Integer>(cifras.size()) != posiciones)
+        throw EConvertError(u"Importe demasiado grande para el fichero: " + FloatToStr(importe));
+    return signo + cifras;
+}
+
+String RegistroDeclarante(const TDatosDeclarante& d) {
+    String r = u"1347" + Periodo(d) + RellenaEspacios(SinGuiones(d.CIF), 9) + LimpiaTexto(d.DESEMP, 40) + u"T" +
+               RellenaEspacios(d.Telefono, 9) + RellenaEspacios(d.Persona, 40) + u"3471" + RepiteCaracter(u'0', 9) +
+               u"  " + RepiteCaracter(u'0', 13) + RepiteCaracter(u'0', 9) + ImporteCero() + RepiteCaracter(u'0', 9) +
+               ImporteCero() + Espacios(205 + 9 + 88 + 13);
+    return Completo(r);
+}
+
+String RegistroDeclarado(const TDatosDeclarante& d, const TDatosDeclarado& f) {
+    bool contado = f.SUMA_CONTADO > 6000;
+    String provincia = d.Extranjeros ? String(u"99XX") : RellenaCaracter(f.CP.substr(0, 2), 2, u'0') + u"  ";
+    String r = u"2347" + Periodo(d) + RellenaEspacios(SinGuiones(d.CIF), 9) + RellenaEspacios(SinGuiones(f.CIF), 9) +
+               Espacios(9) + LimpiaTexto(f.DESCRIPCION, 40) + u"D" + provincia + u" " +
+               (f.TIPO_NUMFAC == u"S" ? u"A" : u"B") + FormatoImporte(16, true, f.SUMA) + u"  " +
+               (contado ? FormatoImporte(15, false, f.SUMA_CONTADO) : RepiteCaracter(u'0', 15)) + ImporteCero() +
+               (contado ? Periodo(d) : String(u"0000")) + FormatoImporte(16, true, f.SUMA_PRIMER_TRIMESTRE) +
+               ImporteCero() + FormatoImporte(16, true, f.SUMA_SEGUNDO_TRIMESTRE) + ImporteCero() +
+               FormatoImporte(16, true, f.SUMA_TERCER_TRIMESTRE) + ImporteCero() +
+               FormatoImporte(16, true, f.SUMA_CUARTO_TRIMESTRE) + ImporteCero() + Espacios(17 + 3) + ImporteCero() +
+               Espacios(201);
+    return Completo(r);
+}
+
+TFicheroDeclaracion::TFicheroDeclaracion(const String& ruta) {
+    file_ = std::fopen(StringToUtf8(ruta).c_str(), "wb");
+    if (!file_) ErrorDeEscritura(errno);
+}
+
+TFicheroDeclaracion::~TFicheroDeclaracion() {
+    if (file_) std::fclose(file_);
+}
+
+void TFicheroDeclaracion::EscribeRegistro(const String& registro) {
+    if (!file_) throw EInOutError(u"File not open", 103);
+    AnsiString bytes = StringToAnsi(registro) + "\r\n";
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0)
+        ErrorDeEscritura(errno ? errno : EIO);
+}
+
+void TFicheroDeclaracion::Cierra() {
+    std::FILE* file = file_;
+    file_ = nullptr;
+    if (file && std::fclose(file) != 0) ErrorDeEscritura(errno);
+}

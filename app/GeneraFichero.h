@@ -1,0 +1,65 @@
+#pragma once
+// The declaration file "347.TXT": fixed-width records of 500 characters in the tax agency's
+// layout, each followed by CR LF, written in the ANSI code page. One declarant record
+// (type 1) is followed by one declared-party record (type 2) per counterpart.
+
+#include "platform/rtl/Currency.h"
+#include "platform/rtl/Types.h"
+
+#include <cstdio>
+
+// What the file form knows of the declaration as a whole.
+struct TDatosDeclarante {
+    Integer nPERIODO = 0;
+    bool Extranjeros = false;  // the first VAT type is not ticked
+    String CIF;
+    String DESEMP;
+    String Telefono;
+    String Persona;
+};
+
+// One row of the result table, as the declared-party record reads it.
+struct TDatosDeclarado {
+    String CIF;
+    String DESCRIPCION;
+    String CP;
+    String TIPO_NUMFAC;
+    Double SUMA = 0;
+    Double SUMA_CONTADO = 0;
+    Double SUMA_PRIMER_TRIMESTRE = 0;
+    Double SUMA_SEGUNDO_TRIMESTRE = 0;
+    Double SUMA_TERCER_TRIMESTRE = 0;
+    Double SUMA_CUARTO_TRIMESTRE = 0;
+};
+
+constexpr Integer LongitudRegistro = 500;
+
+// Upper-cases a to z, keeps only space, "&", ",", "-", ".", digits, A to Z and "Ñ" (the text
+// closes up) and pads or cuts to the width.
+String LimpiaTexto(const String& texto, Integer ancho);
+// The amount rounded to two decimals in cents, zero-padded: signed fields start with "N" for
+// a negative amount or a space. An amount whose digits do not fit raises EConvertError rather
+// than shift every later field of the record.
+String FormatoImporte(Integer ancho, bool conSigno, Double importe);
+// Rounds through the amount's shortest decimal text, ties away from zero; 0 when the result
+// is beyond the fixed-point range.
+Currency RedondeaImporte(Integer decimales, Double importe);
+
+String RegistroDeclarante(const TDatosDeclarante& declarante);
+String RegistroDeclarado(const TDatosDeclarante& declarante, const TDatosDeclarado& declarado);
+
+// Writes records to a file created or overwritten at the path. Failures raise EInOutError
+// with the system's error code; what was written stays in the file, which is closed.
+class TFicheroDeclaracion {
+public:
+    explicit TFicheroDeclaracion(const String& ruta);
+    ~TFicheroDeclaracion();
+    TFicheroDeclaracion(const TFicheroDeclaracion&) = delete;
+    TFicheroDeclaracion& operator=(const TFicheroDeclaracion&) = delete;
+
+    void EscribeRegistro(const String& registro);
+    void Cierra();
+
+private:
+    std::FILE* file_ = nullptr;
+};

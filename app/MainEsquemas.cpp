@@ -1,0 +1,71 @@
+#include "app/MainEsquemas.h"
+
+#include "app/FuncGeneral.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+const String NifLetters = u"TRWAGMYFPDXBNJZSQVHLCKE";
+const String CifLetterKinds = u"CKLMNPQRSW";
+
+String UpperAsciiLetters(String s) {
+    for (Char& c : s)
+        if (c >= u'a' && c <= u'z') c = static_cast<Char>(c - u'a' + u'A');
+    return s;
+}
+
+bool IsDigit(Char c) { return c >= u'0' && c <= u'9'; }
+
+// The digit at a 1-based position; anything else is a conversion failure, as the host's
+// integer conversion of that character would be.
+Integer DigitAt(const String& s, std::size_t position) {
+    Char c = s[position - 1];
+    if (!IsDigit(c)) return StrToInt(String(1, c));
+    return c - u'0';
+}
+
+}  // namespace
+
+bool ValidaNifCif(const String& s) {
+    if (s.empty()) return false;
+    String id = UpperAsciiLetters(s);
+    Char first = id[0];
+    if (IsDigit(first) || first == u'X' || first == u'Y' || first == u'Z') {
+        if (first == u'X') id[0] = u'0';
+        if (first == u'Y') id[0] = u'1';
+        if (first == u'Z') id[0] = u'2';
+        return ValidaNif(id);
+    }
+    return ValidaCif(id);
+}
+
+bool ValidaNif(const String& s) {
+    if (s.empty()) return false;
+    Integer number = StrToIntDef(s.substr(0, 8), 0);
+    // A signed number would index before the letter table; no valid id carries a sign.
+    if (number < 0) return false;
+    return s.back() == NifLetters[static_cast<std::size_t>(number % 23)];
+}
+
+bool ValidaCif(const String& s) {
+    if (s.size() != 9) return false;
+    Integer sum = DigitAt(s, 3) + DigitAt(s, 5) + DigitAt(s, 7);
+    for (std::size_t position : {2u, 4u, 6u, 8u}) {
+        Integer doubled = DigitAt(s, position) * 2;
+        sum += doubled % 10 + doubled / 10;
+    }
+    Integer control = 10 - sum % 10;
+    Char expectedDigit = static_cast<Char>(u'0' + control % 10);
+    if (CifLetterKinds.find(s[0]) != String::npos && s[8] == static_cast<Char>(64 + control)) return true;
+    return s[8] == expectedDigit;
+}
+
+bool ValidaCodigoPostal(const String& cp) {
+    Integer province = 0;
+    if (!TryStrToInt(RellenaCaracter(cp.substr(0, 2), 2, u'0'), province)) return false;
+    return province > 0 && province <= 50;
+}
+
+String LineaError(const String& mensaje, Integer registro) {
+    return u"Nº REG. " + IntToStr(registro) + u": " + mensaje;
+}

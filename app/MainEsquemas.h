@@ -1,0 +1,19 @@
+#pragma once
+// The main form's validation rules: tax-id checks (NIF, NIE, CIF), the province part of a
+// postcode, and the text of a log finding. Findings are log lines, never exceptions: the
+// callers turn a failed or raising check into a finding.
+
+#include "platform/rtl/Types.h"
+
+// Dispatches to ValidaNif (a leading digit, or an NIE's X, Y or Z) or ValidaCif.
+bool ValidaNifCif(const String& s);
+// The check letter of a personal id: position (number mod 23) of the letter table.
+bool ValidaNif(const String& s);
+// The control letter or digit of a company id; a non-digit inside the number raises
+// EConvertError, which the caller logs as a finding.
+bool ValidaCif(const String& s);
+// The province part of a postcode: its first two characters, padded with "0", between 01
+// and 50.
+bool ValidaCodigoPostal(const String& cp);
+// "Nº REG. " + record number + ": " + message.
+String LineaError(const String& mensaje, Integer registro);

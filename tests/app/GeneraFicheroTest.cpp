@@ -1,0 +1,181 @@
+#include "app/GeneraFichero.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FormatSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// The characters at 1-based positions first..last of a record.
+String Campo(const String& registro, std::size_t first, std::size_t last) {
+    return registro.substr(first - 1, last - first + 1);
+}
+
+class GeneraFicheroTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = FormatSettings();
+        FormatSettings() = TFormatSettings::Create(u"es-ES");
+    }
+    void TearDown() override { FormatSettings() = saved_; }
+
+    static TDatosDeclarante Declarante() {
+        TDatosDeclarante d;
+        d.nPERIODO = 2015;
+        d.CIF = u"B-1234567-4";
+        d.DESEMP = u"Compañía Ñandú & Hijos, S.L.";
+        d.Telefono = u"912345678";
+        d.Persona = u"José Pérez";
+        return d;
+    }
+    static TDatosDeclarado Declarado() {
+        TDatosDeclarado f;
+        f.CIF = u"12345678-Z";
+        f.DESCRIPCION = u"Peña Martínez-Ruíz";
+        f.CP = u"08001";
+        f.TIPO_NUMFAC = u"S";
+        f.SUMA = 12345.678;
+        f.SUMA_CONTADO = 6000.01;
+        f.SUMA_PRIMER_TRIMESTRE = -10.5;
+        f.SUMA_SEGUNDO_TRIMESTRE = 0.004;
+        f.SUMA_TERCER_TRIMESTRE = 6000;
+        f.SUMA_CUARTO_TRIMESTRE = 0.1 + 0.2;
+        return f;
+    }
+
+private:
+    TFormatSettings saved_;
+};
+
+TEST_F(GeneraFicheroTest, AmountsAndRounding) {
+    struct Case { Integer width; bool sign; Double amount; String expected; };
+    const Case cases[] = {
+        {16, true, 0.004, u" 000000000000000"},
+        {16, true, -50, u"N000000000005000"},
+        {16, true, -10.5, u"N000000000001050"},
+        {15, false, 6000.01, u"000000000600001"},
+        {16, true, 6000, u" 000000000600000"},
+        {16, true, 0.005, u" 000000000000001"},   // ties away from zero
+        {16, true, -0.005, u"N000000000000001"},
+        {16, true, 1.005, u" 000000000000101"},   // the shortest text is 1.005, not 1.00499...
+        {16, true, 0.1 + 0.2, u" 000000000000030"},
+        {15, false, -7.25, u"000000000000725"}, // unsigned fields carry the magnitude
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatoImporte(c.width, c.sign, c.amount), c.expected) << c.amount;
+    EXPECT_EQ(RedondeaImporte(2, 1e300).Raw(), 0);  // beyond the fixed-point range
+    EXPECT_THROW(FormatoImporte(4, true, 1000), EConvertError);
+}
+
+TEST_F(GeneraFicheroTest, NameCleaning) {
+    struct Case { String text; String expected; };
+    const Case cases[] = {
+        {u"Peña Martínez", u"PEA MARTNEZ"},          // ñ and í are dropped, not upper-cased
+        {u"ÑANDÚ & CÍA, S.L.-2", u"ÑAND & CA, S.L.-2"},
+        {u"a/b(c)d", u"ABCD"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LimpiaTexto(c.text, 40), c.expected + String(40 - c.expected.size(), u' ')) << StringToUtf8(c.text);
+    EXPECT_EQ(LimpiaTexto(u"abcdef", 3), u"ABC");
+}
+
+TEST_F(GeneraFicheroTest, DeclarantRecordFields) {
+    String r = RegistroDeclarante(Declarante());
+    ASSERT_EQ(r.size(), 500u);
+    EXPECT_EQ(Campo(r, 1, 8), u"13472015");
+    EXPECT_EQ(Campo(r, 9, 17), u"B12345674");
+    EXPECT_EQ(Campo(r, 18, 57), LimpiaTexto(u"Compañía Ñandú & Hijos, S.L.", 40));
+    EXPECT_EQ(Campo(r, 58, 58), u"T");
+    EXPECT_EQ(Campo(r, 59, 67), u"912345678");
+    EXPECT_EQ(Campo(r, 68, 107), u"José Pérez" + String(30, u' '));  // typed as it is
+    EXPECT_EQ(Campo(r, 108, 120), u"3471000000000");
+    EXPECT_EQ(Campo(r, 121, 122), u"  ");
+    EXPECT_EQ(Campo(r, 123, 144), String(22, u'0'));
+    EXPECT_EQ(Campo(r, 145, 160), u" 000000000000000");
+    EXPECT_EQ(Campo(r, 161, 169), String(9, u'0'));
+    EXPECT_EQ(Campo(r, 170, 185), u" 000000000000000");
+    EXPECT_EQ(Campo(r, 186, 500), String(315, u' '));
+    TDatosDeclarante largo = Declarante();
+    largo.CIF = u"B-12345678901";
+    EXPECT_EQ(Campo(RegistroDeclarante(largo), 9, 17), u"B12345678");
+}
+
+TEST_F(GeneraFicheroTest, DeclaredPartyRecordFields) {
+    TDatosDeclarante d = Declarante();
+    TDatosDeclarado f = Declarado();
+    String r = RegistroDeclarado(d, f);
+    ASSERT_EQ(r.size(), 500u);
+    EXPECT_EQ(Campo(r, 1, 8), u"23472015");
+    EXPECT_EQ(Campo(r, 9, 17), u"B12345674");
+    EXPECT_EQ(Campo(r, 18, 26), u"12345678Z");
+    EXPECT_EQ(Campo(r, 27, 35), String(9, u' '));
+    EXPECT_EQ(Campo(r, 36, 75), LimpiaTexto(u"Peña Martínez-Ruíz", 40));
+    EXPECT_EQ(Campo(r, 76, 82), u"D08   A");
+    EXPECT_EQ(Campo(r, 83, 98), u" 000000001234568");
+    EXPECT_EQ(Campo(r, 99, 100), u"  ");
+    EXPECT_EQ(Campo(r, 101, 115), u"000000000600001");
+    EXPECT_EQ(Campo(r, 116, 131), u" 000000000000000");
+    EXPECT_EQ(Campo(r, 132, 135), u"2015");
+    EXPECT_EQ(Campo(r, 136, 151), u"N000000000001050");
+    EXPECT_EQ(Campo(r, 168, 183), u" 000000000000000");
+    EXPECT_EQ(Campo(r, 200, 215), u" 000000000600000");
+    EXPECT_EQ(Campo(r, 232, 247), u" 000000000000030");
+    for (std::size_t zero : {152u, 184u, 216u, 248u, 284u}) EXPECT_EQ(Campo(r, zero, zero + 15), u" 000000000000000");
+    EXPECT_EQ(Campo(r, 264, 283), String(20, u' '));
+    EXPECT_EQ(Campo(r, 300, 500), String(201, u' '));
+
+    struct Case { String cp; bool extranjeros; String tipo; Double contado; String expected76to82; String periodo; };
+    const Case cases[] = {
+        {u"8", false, u"R", 6000, u"D80   B", u"0000"},  // cash of exactly 6000 is not declared
+        {u"", false, u"S", 0, u"D00   A", u"0000"},
+        {u"28080", true, u"S", 7000, u"D99XX A", u"2015"},
+    };
+    for (const auto& c : cases) {
+        f.CP = c.cp;
+        f.TIPO_NUMFAC = c.tipo;
+        f.SUMA_CONTADO = c.contado;
+        d.Extranjeros = c.extranjeros;
+        String rc = RegistroDeclarado(d, f);
+        EXPECT_EQ(Campo(rc, 76, 82), c.expected76to82);
+        EXPECT_EQ(Campo(rc, 132, 135), c.periodo);
+        if (c.periodo == u"0000") EXPECT_EQ(Campo(rc, 101, 115), String(15, u'0'));
+    }
+}
+
+TEST_F(GeneraFicheroTest, FileBytesAndWriteErrors) {
+    auto dir = std::filesystem::temp_directory_path() / "qv_genera_fichero";
+    std::filesystem::create_directories(dir);
+    auto path = dir / "347.TXT";
+    {
+        TFicheroDeclaracion fichero(Utf8ToString(path.string()));
+        fichero.EscribeRegistro(RegistroDeclarante(Declarante()));
+        for (int i = 0; i < 3; ++i) fichero.EscribeRegistro(RegistroDeclarado(Declarante(), Declarado()));
+        fichero.Cierra();
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 4u * 502u);
+    for (std::size_t record = 0; record < 4; ++record) EXPECT_EQ(bytes.substr(record * 502 + 500, 2), "\r\n");
+    EXPECT_EQ(static_cast<unsigned char>(bytes[17]), 0x43);  // "C" of COMPAÑIA ...
+    EXPECT_NE(bytes.substr(17, 40).find('\xD1'), std::string::npos);  // Ñ as one ANSI byte
+    std::filesystem::remove_all(dir);
+
+    EXPECT_THROW(TFicheroDeclaracion(u"/nonexistent-folder/347.TXT"), EInOutError);
+    if (std::filesystem::exists("/dev/full")) {
+        TFicheroDeclaracion lleno(u"/dev/full");
+        try {
+            lleno.EscribeRegistro(RegistroDeclarante(Declarante()));
+            ADD_FAILURE() << "a full device accepted the record";
+        } catch (const EInOutError& e) {
+            EXPECT_NE(e.ErrorCode(), 0);
+        }
+    }
+}
+
+}  // namespace
