@@ -1,11 +1,15 @@
 #include "platform/win/Gdi.h"
 
+#include "platform/win/GdiInternal.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+
+using namespace GdiInternal;
 
 // ---------------------------------------------------------------------------------------------
 // Bitmaps
@@ -46,7 +50,7 @@ void TGdiBitmap::SetPixel(LONG x, LONG y, DWORD value) {
     if (bitsPerPixel_ == 32) p[3] = Byte(value >> 24);
 }
 
-namespace {
+namespace GdiInternal {
 
 HBITMAP NewBitmap(LONG width, LONG height, WORD bitsPerPixel, bool topDown) {
     if (!ValidBitmapSize(width, height, bitsPerPixel)) return nullptr;
@@ -57,7 +61,7 @@ HBITMAP NewBitmap(LONG width, LONG height, WORD bitsPerPixel, bool topDown) {
 DWORD ToPixel(COLORREF c) { return (DWORD(GetRValue(c)) << 16) | (DWORD(GetGValue(c)) << 8) | GetBValue(c); }
 COLORREF ToColorRef(DWORD pixel) { return RGB(Byte(pixel >> 16), Byte(pixel >> 8), Byte(pixel)); }
 
-}  // namespace
+}  // namespace GdiInternal
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
     if (planes != 1 || (bitsPerPixel != 24 && bitsPerPixel != 32)) return nullptr;
@@ -104,51 +108,7 @@ int GetObject(HGDIOBJ handle, int size, void* out) {
 // ---------------------------------------------------------------------------------------------
 // Device contexts
 
-namespace {
-
-// The mapping from logical to device coordinates.
-struct TMapping {
-    int mode = MM_TEXT;
-    TPoint windowOrg, viewportOrg;
-    TSize windowExt{1, 1}, viewportExt{1, 1};
-
-    bool Scaled() const { return mode != MM_TEXT; }
-    TPoint ToDevice(TPoint p) const {
-        long long x = static_cast<long long>(p.X) - windowOrg.X, y = static_cast<long long>(p.Y) - windowOrg.Y;
-        if (Scaled()) {
-            x = x * viewportExt.cx / windowExt.cx;
-            y = y * viewportExt.cy / windowExt.cy;
-        }
-        return {ClampCoord(x + viewportOrg.X), ClampCoord(y + viewportOrg.Y)};
-    }
-    TPoint ToLogical(TPoint p) const {
-        long long x = static_cast<long long>(p.X) - viewportOrg.X, y = static_cast<long long>(p.Y) - viewportOrg.Y;
-        if (Scaled()) {
-            x = x * windowExt.cx / viewportExt.cx;
-            y = y * windowExt.cy / viewportExt.cy;
-        }
-        return {ClampCoord(x + windowOrg.X), ClampCoord(y + windowOrg.Y)};
-    }
-    static LONG ClampCoord(long long v) { return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); }
-};
-
-struct TDCState {
-    TMapping mapping;
-    HGDIOBJ pen;
-    HGDIOBJ brush;
-    HGDIOBJ bitmap;
-    int rop2 = R2_COPYPEN;
-    TPoint position;
-    bool clipped = false;
-    TRegionRects clip;
-};
-
-class TDeviceContext : public TGdiObject {
-public:
-    DWORD ObjectType() const override { return OBJ_MEMDC; }
-    TDCState State;
-    std::vector<TDCState> Saved;
-};
+namespace GdiInternal {
 
 HGDIOBJ MakeStock(std::shared_ptr<TGdiObject> object) {
     object->Stock = true;
@@ -179,32 +139,6 @@ HGDIOBJ DefaultBitmap() {
 std::shared_ptr<TDeviceContext> FindDC(HDC dc) {
     return GdiFind<TDeviceContext>(reinterpret_cast<HGDIOBJ>(dc));
 }
-
-// What one drawing call needs: the surface and the clip, resolved once.
-struct TTarget {
-    std::shared_ptr<TDeviceContext> dc;
-    std::shared_ptr<TGdiBitmap> surface;
-    std::vector<TRect> clipRects;
-
-    explicit operator bool() const { return dc && surface; }
-
-    TPoint Device(TPoint p) const { return dc->State.mapping.ToDevice(p); }
-    // A mirrored mapping swaps the corners; the device rectangle is put back in order.
-    TRect Device(const TRect& r) const {
-        TPoint a = Device(r.TopLeft()), b = Device(r.BottomRight());
-        return Rect(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
-    }
-    TRect Logical(const TRect& r) const {
-        TPoint a = dc->State.mapping.ToLogical(r.TopLeft()), b = dc->State.mapping.ToLogical(r.BottomRight());
-        return Rect(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
-    }
-
-    bool Visible(LONG x, LONG y) const {
-        for (auto& r : clipRects)
-            if (PtInRect(&r, {x, y})) return true;
-        return false;
-    }
-};
 
 TTarget Resolve(HDC handle) {
     TTarget t;
@@ -241,16 +175,6 @@ DWORD ApplyRop3(DWORD rop, DWORD pattern, DWORD source, DWORD dst) {
         result |= p & s & d;
     }
     return result & 0x00FFFFFF;
-}
-
-template <typename F>
-void ForEachVisiblePixel(const TTarget& t, const TRect& area, F f) {
-    for (auto& clip : t.clipRects) {
-        TRect r;
-        if (!IntersectRect(&r, &clip, &area)) continue;
-        for (LONG y = r.Top; y < r.Bottom; ++y)
-            for (LONG x = r.Left; x < r.Right; ++x) f(x, y);
-    }
 }
 
 void FillArea(const TTarget& t, const TRect& area, DWORD color, int rop2) {
@@ -345,7 +269,7 @@ void DrawLine(const TTarget& t, TPoint from, TPoint to) {
     }
 }
 
-}  // namespace
+}  // namespace GdiInternal
 
 HDC CreateCompatibleDC(HDC) {
     auto dc = std::make_shared<TDeviceContext>();
