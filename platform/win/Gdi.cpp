@@ -299,6 +299,7 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object) {
     case OBJ_PEN: slot = &dc->State.pen; break;
     case OBJ_BRUSH: slot = &dc->State.brush; break;
     case OBJ_BITMAP: slot = &dc->State.bitmap; break;
+    case OBJ_FONT: slot = &dc->State.font; break;
     case OBJ_REGION: {
         // Selecting a region sets the clip to a copy of it and answers its complexity.
         int kind = SelectClipRgn(handle, GdiHandleAs<HRGN>(object));
@@ -318,6 +319,7 @@ HGDIOBJ GetCurrentObject(HDC handle, UINT objectType) {
     case OBJ_PEN: return dc->State.pen;
     case OBJ_BRUSH: return dc->State.brush;
     case OBJ_BITMAP: return dc->State.bitmap;
+    case OBJ_FONT: return dc->State.font;
     default: return nullptr;
     }
 }
