@@ -11,6 +11,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Component.h"
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/Types.h"
 
 #include <functional>
@@ -112,8 +113,6 @@ private:
     Char nameValueSeparator_ = u'=';
     bool strictDelimiter_ = false;
 };
-
-enum TDuplicates { dupIgnore, dupAccept, dupError };
 
 class TStringList;
 using TStringListSortCompare = std::function<Integer(TStringList* List, Integer Index1, Integer Index2)>;
