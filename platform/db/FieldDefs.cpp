@@ -1,0 +1,232 @@
+// Field definitions: the structure a dataset reports before any field exists.
+
+#include "platform/db/DB.h"
+
+#include "platform/rtl/Strings.h"
+
+// --- TNamedItem ---------------------------------------------------------------------------
+
+void TNamedItem::SetName(const String& Value) {
+    if (Value == name_) return;
+    auto* defs = dynamic_cast<TDefCollection*>(Collection());
+    if (!Value.empty() && defs && defs->IndexOf(Value) >= 0)
+        DatabaseErrorFmt(SDuplicateName, {Value, defs->ClassName()});
+    name_ = Value;
+    Changed(false);
+}
+
+String TNamedItem::GetNamePath() {
+    if (Collection()) return Collection()->GetNamePath() + u"[" + name_ + u"]";
+    return name_;
+}
+
+// --- TDefCollection -----------------------------------------------------------------------
+
+TNamedItem* TDefCollection::Find(const String& AName) const {
+    Integer i = IndexOf(AName);
+    return i >= 0 ? static_cast<TNamedItem*>(Items(i)) : nullptr;
+}
+
+Integer TDefCollection::IndexOf(const String& AName) const {
+    for (Integer i = 0; i < Count(); ++i)
+        if (AnsiSameText(static_cast<TNamedItem*>(Items(i))->Name(), AName)) return i;
+    return -1;
+}
+
+void TDefCollection::GetItemNames(TStrings* List) const {
+    List->BeginUpdate();
+    auto guard = Finally([&] { List->EndUpdate(); });
+    List->Clear();
+    for (Integer i = 0; i < Count(); ++i) List->Add(static_cast<TNamedItem*>(Items(i))->Name());
+}
+
+void TDefCollection::Update(TCollectionItem* /*Item*/) {
+    // Any change makes the definitions differ from what the dataset last reported.
+    if (dataSet_ && !dataSet_->ComponentState().Contains(csDestroying)) updated_ = false;
+}
+
+// --- TFieldDef ----------------------------------------------------------------------------
+
+TFieldDef::TFieldDef(TCollection* Collection) : TNamedItem(Collection) {}
+
+TFieldDef::~TFieldDef() { delete childDefs_; }
+
+void TFieldDef::Assign(TPersistent* Source) {
+    auto* src = dynamic_cast<TFieldDef*>(Source);
+    if (!src) {
+        TNamedItem::Assign(Source);
+        return;
+    }
+    if (Collection()) Collection()->BeginUpdate();
+    auto guard = Finally([&] {
+        if (Collection()) Collection()->EndUpdate();
+    });
+    SetName(src->Name());
+    dataType_ = src->dataType_;
+    size_ = src->size_;
+    precision_ = src->precision_;
+    attributes_ = src->attributes_;
+    internalCalcField_ = src->internalCalcField_;
+    if (src->HasChildDefs()) ChildDefs()->Assign(src->ChildDefs());
+    else if (childDefs_) childDefs_->Clear();
+}
+
+TFieldDefs* TFieldDef::ChildDefs() {
+    if (!childDefs_) childDefs_ = new TFieldDefs(this);
+    return childDefs_;
+}
+
+bool TFieldDef::HasChildDefs() const { return childDefs_ && childDefs_->Count() > 0; }
+
+TFieldDef* TFieldDef::AddChild() { return ChildDefs()->AddFieldDef(); }
+
+TFieldDefs* TFieldDef::FieldDefs() const { return static_cast<TFieldDefs*>(Collection()); }
+
+TFieldDef* TFieldDef::ParentDef() const { return FieldDefs() ? FieldDefs()->ParentDef() : nullptr; }
+
+TDataSet* TFieldDef::DataSet() const { return FieldDefs() ? FieldDefs()->DataSet() : nullptr; }
+
+void TFieldDef::SetAttributes(TFieldAttributes Value) {
+    attributes_ = Value;
+    Changed(false);
+}
+
+void TFieldDef::SetDataType(TFieldType Value) {
+    dataType_ = Value;
+    precision_ = 0;
+    // Types whose size is fixed by the type itself.
+    switch (Value) {
+        case ftGuid: size_ = 38; break;
+        case ftBCD: size_ = 4; break;
+        case ftFMTBcd: size_ = 8; break;
+        case ftString:
+        case ftWideString:
+        case ftFixedChar:
+        case ftFixedWideChar:
+        case ftBytes:
+        case ftVarBytes:
+            if (size_ == 0) size_ = 20;
+            break;
+        default:
+            if (!BlobFieldTypes.Contains(Value) && !ObjectFieldTypes.Contains(Value)) size_ = 0;
+            break;
+    }
+    Changed(false);
+}
+
+void TFieldDef::SetPrecision(Integer Value) {
+    precision_ = Value;
+    Changed(false);
+}
+
+void TFieldDef::SetRequired(bool Value) {
+    if (Value) attributes_.Include(faRequired);
+    else attributes_.Exclude(faRequired);
+    Changed(false);
+}
+
+void TFieldDef::SetSize(Integer Value) {
+    size_ = Value;
+    Changed(false);
+}
+
+TClass TFieldDef::FieldClass() const {
+    TDataSet* ds = DataSet();
+    return ds ? ds->GetFieldClass(dataType_) : DefaultFieldClass(dataType_);
+}
+
+TField* TFieldDef::CreateField(TComponent* Owner, TObjectField* ParentField, const String& FieldName,
+                               bool CreateChildren) {
+    TClass cls = FieldClass();
+    if (!cls) DatabaseErrorFmt(SUnknownFieldType, {Name()});
+    TField* field = cls->Create<TField>(Owner);
+    try {
+        if (field->DataType() == ftUnknown || field->DataType() != dataType_) field->SetFieldType(dataType_);
+        if (size_ != 0 || !StringFieldTypes.Contains(dataType_)) field->SetSize(size_);
+        field->SetFieldName(FieldName.empty() ? Name() : FieldName);
+        field->SetRequired(attributes_.Contains(faRequired));
+        field->SetReadOnly(attributes_.Contains(faReadonly));
+        if (auto* bcd = dynamic_cast<TBCDField*>(field)) bcd->SetPrecision(precision_);
+        else if (auto* fmt = dynamic_cast<TFMTBCDField*>(field)) {
+            if (precision_ > 0) fmt->SetPrecision(precision_);
+        } else if (auto* flt = dynamic_cast<TFloatField*>(field)) {
+            if (precision_ > 0) flt->SetPrecision(precision_);
+        }
+        if (internalCalcField_) field->fieldKind_ = fkInternalCalc;
+        if (ParentField) field->SetParentField(ParentField);
+        else field->SetDataSet(DataSet());
+        if (CreateChildren) {
+            if (auto* obj = dynamic_cast<TObjectField*>(field); obj && HasChildDefs()) {
+                for (Integer i = 0; i < childDefs_->Count(); ++i)
+                    childDefs_->Items(i)->CreateField(Owner, obj, String(), true);
+            }
+        }
+    } catch (...) {
+        delete field;
+        throw;
+    }
+    return field;
+}
+
+// --- TFieldDefs ---------------------------------------------------------------------------
+
+TFieldDefs::TFieldDefs(TPersistent* AOwner) : TDefCollection(AOwner, TFieldDef::StaticClass()) {
+    if (auto* parent = dynamic_cast<TFieldDef*>(AOwner)) {
+        parentDef_ = parent;
+        SetDataSet(parent->DataSet());
+    } else {
+        SetDataSet(dynamic_cast<TDataSet*>(AOwner));
+    }
+}
+
+TFieldDef* TFieldDefs::AddFieldDef() { return static_cast<TFieldDef*>(TCollection::Add()); }
+
+TFieldDef* TFieldDefs::Add(const String& Name, TFieldType DataType, Integer Size, bool Required) {
+    if (Name.empty()) DatabaseError(SFieldNameMissing, DataSet());
+    BeginUpdate();
+    auto guard = Finally([&] { EndUpdate(); });
+    TFieldDef* def = AddFieldDef();
+    try {
+        def->SetName(Name);
+        def->SetDataType(DataType);
+        if (Size != 0 || !StringFieldTypes.Contains(DataType)) {
+            if (DataType != ftGuid) def->SetSize(Size);
+        }
+        def->SetRequired(Required);
+    } catch (...) {
+        delete def;
+        throw;
+    }
+    return def;
+}
+
+TFieldDef* TFieldDefs::Find(const String& Name) const {
+    auto* def = static_cast<TFieldDef*>(TDefCollection::Find(Name));
+    if (!def) DatabaseErrorFmt(SFieldNotFound, {Name}, DataSet());
+    return def;
+}
+
+void TFieldDefs::Update() {
+    if (!Updated() && DataSet()) DataSet()->InitFieldDefs();
+}
+
+void TFieldDefs::Update(TCollectionItem* Item) {
+    TDefCollection::Update(Item);
+    if (DataSet() && !DataSet()->ComponentState().Contains(csDestroying) && UpdateCount() == 0)
+        DataSet()->DataEvent(dePropertyChange, 0);
+}
+
+void TFieldDefs::GetFlatList(std::vector<std::pair<String, TFieldDef*>>& List) const {
+    struct Walker {
+        static void Walk(const TFieldDefs* defs, const String& prefix, std::vector<std::pair<String, TFieldDef*>>& out) {
+            for (Integer i = 0; i < defs->Count(); ++i) {
+                TFieldDef* def = defs->Items(i);
+                String name = prefix.empty() ? def->Name() : prefix + u"." + def->Name();
+                out.emplace_back(name, def);
+                if (def->HasChildDefs()) Walk(def->ChildDefs(), name, out);
+            }
+        }
+    };
+    List.clear();
+    Walker::Walk(this, String(), List);
+}
