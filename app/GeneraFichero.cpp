@@ -1,6 +1,7 @@
 #include "app/GeneraFichero.h"
 
 #include "app/FuncGeneral.h"
+#include "platform/db/DB.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FloatFormat.h"
@@ -104,4 +105,37 @@ void TFicheroDeclaracion::Cierra() {
     std::FILE* file = file_;
     file_ = nullptr;
     if (file && std::fclose(file) != 0) ErrorDeEscritura(errno);
+}
+
+namespace {
+
+TDatosDeclarado FilaActual(TDataSet* datos) {
+    auto texto = [&](const Char* campo) { return datos->FieldByName(campo)->AsString(); };
+    auto importe = [&](const Char* campo) { return datos->FieldByName(campo)->AsFloat(); };
+    TDatosDeclarado f;
+    f.CIF = texto(u"CIF");
+    f.DESCRIPCION = texto(u"DESCRIPCION");
+    f.CP = texto(u"CP");
+    f.TIPO_NUMFAC = texto(u"TIPO_NUMFAC");
+    f.SUMA = importe(u"SUMA");
+    f.SUMA_CONTADO = importe(u"SUMA_CONTADO");
+    f.SUMA_PRIMER_TRIMESTRE = importe(u"SUMA_PRIMER_TRIMESTRE");
+    f.SUMA_SEGUNDO_TRIMESTRE = importe(u"SUMA_SEGUNDO_TRIMESTRE");
+    f.SUMA_TERCER_TRIMESTRE = importe(u"SUMA_TERCER_TRIMESTRE");
+    f.SUMA_CUARTO_TRIMESTRE = importe(u"SUMA_CUARTO_TRIMESTRE");
+    return f;
+}
+
+}  // namespace
+
+void EscribeFichero(const String& directorio, const TDatosDeclarante& declarante, TDataSet* datos) {
+    TFicheroDeclaracion fichero(directorio + u"347.TXT");
+    fichero.EscribeRegistro(RegistroDeclarante(declarante));
+    datos->DisableControls();
+    auto restaura = Finally([&] {
+        datos->EnableControls();
+        datos->First();
+    });
+    for (datos->First(); !datos->Eof(); datos->Next()) fichero.EscribeRegistro(RegistroDeclarado(declarante, FilaActual(datos)));
+    fichero.Cierra();
 }

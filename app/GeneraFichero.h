@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+class TDataSet;
+
 // What the file form knows of the declaration as a whole.
 struct TDatosDeclarante {
     Integer nPERIODO = 0;
@@ -63,3 +65,8 @@ public:
 private:
     std::FILE* file_ = nullptr;
 };
+
+// Writes folder + "347.TXT": the declarant record, then one declared-party record per row of
+// the result table in its order. The table's controls are disabled meanwhile and it is left on
+// its first row, also on failure.
+void EscribeFichero(const String& directorio, const TDatosDeclarante& declarante, TDataSet* datos);

@@ -17,3 +17,22 @@ bool ValidaCif(const String& s);
 bool ValidaCodigoPostal(const String& cp);
 // "Nº REG. " + record number + ": " + message.
 String LineaError(const String& mensaje, Integer registro);
+
+// What the settings file next to the executable gives for the automatic connection.
+struct TParametrosXml {
+    String sServidor;
+    String sUsuario;
+    String sClave;
+    String sEsquema;
+    bool sDirecta = false;
+};
+
+// Reads "Parametros" > "BaseDatos" > "Servidor", "Usuario", "Clave", "Esquema" from the file
+// in the folder (the executable's folder by default). False, with the values cleared, when
+// the file is missing or lacks an element; a file that does not parse raises the parser's
+// error.
+bool LeeXml(const String& fichero, TParametrosXml& parametros, const String& carpeta = String());
+
+// The start-up road: "belmira.xml", failing that "sarvento.xml"; true when a file gave
+// settings and none of the server, password, schema and user is empty.
+bool LeeParametrosInicio(TParametrosXml& parametros, const String& carpeta = String());

@@ -144,7 +144,9 @@ TEST_F(GeneraFicheroTest, DeclaredPartyRecordFields) {
         String rc = RegistroDeclarado(d, f);
         EXPECT_EQ(Campo(rc, 76, 82), c.expected76to82);
         EXPECT_EQ(Campo(rc, 132, 135), c.periodo);
-        if (c.periodo == u"0000") EXPECT_EQ(Campo(rc, 101, 115), String(15, u'0'));
+        if (c.periodo == u"0000") {
+            EXPECT_EQ(Campo(rc, 101, 115), String(15, u'0'));
+        }
     }
 }
 
@@ -176,6 +178,46 @@ TEST_F(GeneraFicheroTest, FileBytesAndWriteErrors) {
             EXPECT_NE(e.ErrorCode(), 0);
         }
     }
+}
+
+}  // namespace
+
+#include "platform/db/DB.h"
+#include "tests/support/TestDataSet.h"
+
+namespace {
+
+TEST_F(GeneraFicheroTest, WritesOneRecordPerRowAndLeavesTheFirstRowCurrent) {
+    TArrayDataSet datos;
+    for (const Char* name : {u"CIF", u"DESCRIPCION", u"CP", u"TIPO_NUMFAC"}) datos.FieldDefs()->Add(name, ftString, 45);
+    for (const Char* name : {u"SUMA", u"SUMA_CONTADO", u"SUMA_PRIMER_TRIMESTRE", u"SUMA_SEGUNDO_TRIMESTRE",
+                             u"SUMA_TERCER_TRIMESTRE", u"SUMA_CUARTO_TRIMESTRE"})
+        datos.FieldDefs()->Add(name, ftFloat);
+    datos.Open();
+    const Char* cifs[] = {u"12345678Z", u"B12345674", u"X1234567L"};
+    for (const Char* cif : cifs) {
+        datos.Append();
+        datos.FieldByName(u"CIF")->SetAsString(cif);
+        datos.FieldByName(u"DESCRIPCION")->SetAsString(u"Nombre");
+        datos.FieldByName(u"CP")->SetAsString(u"28001");
+        datos.FieldByName(u"TIPO_NUMFAC")->SetAsString(u"R");
+        datos.FieldByName(u"SUMA")->SetAsFloat(3005.06);
+        datos.Post();
+    }
+    datos.Last();
+    auto dir = std::filesystem::temp_directory_path() / "qv_escribe_fichero";
+    std::filesystem::create_directories(dir);
+    EscribeFichero(Utf8ToString(dir.string()) + u"/", Declarante(), &datos);
+    std::ifstream in(dir / "347.TXT", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 4u * 502u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(Utf8ToString(bytes.substr((i + 1) * 502 + 17, 9)), cifs[i]);
+    EXPECT_EQ(bytes.substr(502 + 82, 16), " 000000000300506");
+    EXPECT_EQ(datos.RecNo(), 1);
+    std::filesystem::remove_all(dir);
+
+    // A folder that does not exist: the system's input/output error, nothing left open.
+    EXPECT_THROW(EscribeFichero(u"/nonexistent-folder/", Declarante(), &datos), EInOutError);
 }
 
 }  // namespace

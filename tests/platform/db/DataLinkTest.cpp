@@ -1,4 +1,4 @@
-#include "tests/platform/db/TestDataSet.h"
+#include "tests/support/TestDataSet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,36 @@
+#include "app/Conexion.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Registry.h"
+
+const Char* const ClaveRegistroConexion = u"Software\\Torvenca\\Quilvaro";
+
+namespace {
+
+// A missing string value reads as empty text; any other failure raises.
+String LeeTexto(TRegistry& registro, const Char* nombre) {
+    return registro.ValueExists(nombre) ? registro.ReadString(nombre) : String();
+}
+
+}  // namespace
+
+void RegistroConexion(bool escribir, TValoresConexion& valores) {
+    TRegistry registro;
+    registro.SetRootKey(HKEY_CURRENT_USER);
+    try {
+        if (!registro.OpenKey(ClaveRegistroConexion, escribir)) return;
+        if (escribir) {
+            registro.WriteString(u"Servidor", valores.Servidor);
+            registro.WriteString(u"Clave", valores.Clave);
+            registro.WriteString(u"Esquema", valores.Esquema);
+            registro.WriteInteger(u"Directa", valores.Directa ? 1 : 0);
+        } else {
+            valores.Servidor = LeeTexto(registro, u"Servidor");
+            valores.Clave = LeeTexto(registro, u"Clave");
+            valores.Esquema = LeeTexto(registro, u"Esquema");
+            valores.Directa = registro.ReadInteger(u"Directa") != 0;
+        }
+    } catch (const Exception&) {
+        // The settings are a convenience: the user types them again.
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The connection form's settings in the current user's registry, under
+// "Software\Torvenca\Quilvaro": the server, the password (plain text, as the form shows it),
+// the schema and the direct-mode switch.
+
+#include "platform/rtl/Types.h"
+
+// The values the connection form's controls hold.
+struct TValoresConexion {
+    String Servidor;
+    String Clave;
+    String Esquema;
+    bool Directa = false;
+};
+
+extern const Char* const ClaveRegistroConexion;
+
+// Reads the registry into the values (false) or writes the values into it (true). Any failure
+// (a key that cannot be opened, a value of the wrong type, a missing "Directa") ends the
+// operation silently: values already read keep what they got.
+void RegistroConexion(bool escribir, TValoresConexion& valores);
