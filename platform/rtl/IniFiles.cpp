@@ -1,6 +1,8 @@
 #include "platform/rtl/IniFiles.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 
@@ -244,4 +246,89 @@ void TMemIniFile::UpdateFile() {
     bytes += StringToAnsi(lines.Text(), codePage_);
     if (FileName().empty() || !WriteFileAtomically(StringToUtf8(FileName()), bytes))
         throw EIniFileException(u"Unable to write to " + FileName());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Typed values over the text of TCustomIniFile
+
+namespace {
+
+template <typename Parse>
+TDateTime ReadConverted(TCustomIniFile& ini, const String& Section, const String& Ident, TDateTime Default,
+                        Parse parse) {
+    String text = ini.ReadString(Section, Ident, String());
+    TDateTime value;
+    return !text.empty() && parse(text, value) ? value : Default;
+}
+
+int HexValue(Char c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+TDateTime TCustomIniFile::ReadDate(const String& Section, const String& Ident, TDateTime Default) {
+    return ReadConverted(*this, Section, Ident, Default, [](const String& t, TDateTime& v) { return TryStrToDate(t, v); });
+}
+
+void TCustomIniFile::WriteDate(const String& Section, const String& Ident, TDateTime Value) {
+    WriteString(Section, Ident, DateToStr(Value));
+}
+
+TDateTime TCustomIniFile::ReadDateTime(const String& Section, const String& Ident, TDateTime Default) {
+    return ReadConverted(*this, Section, Ident, Default,
+                         [](const String& t, TDateTime& v) { return TryStrToDateTime(t, v); });
+}
+
+void TCustomIniFile::WriteDateTime(const String& Section, const String& Ident, TDateTime Value) {
+    WriteString(Section, Ident, DateTimeToStr(Value));
+}
+
+TDateTime TCustomIniFile::ReadTime(const String& Section, const String& Ident, TDateTime Default) {
+    return ReadConverted(*this, Section, Ident, Default, [](const String& t, TDateTime& v) { return TryStrToTime(t, v); });
+}
+
+void TCustomIniFile::WriteTime(const String& Section, const String& Ident, TDateTime Value) {
+    WriteString(Section, Ident, TimeToStr(Value));
+}
+
+Double TCustomIniFile::ReadFloat(const String& Section, const String& Ident, Double Default) {
+    String text = ReadString(Section, Ident, String());
+    Double value;
+    return !text.empty() && TryStrToFloat(text, value) ? value : Default;
+}
+
+void TCustomIniFile::WriteFloat(const String& Section, const String& Ident, Double Value) {
+    WriteString(Section, Ident, FloatToStr(Value));
+}
+
+Integer TCustomIniFile::ReadBinaryStream(const String& Section, const String& Ident, TStream* Value) {
+    String text = ReadString(Section, Ident, String());
+    if (!Value || text.size() % 2 != 0) return 0;
+    TBytes bytes(text.size() / 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        int high = HexValue(text[2 * i]), low = HexValue(text[2 * i + 1]);
+        if (high < 0 || low < 0) return 0;
+        bytes[i] = static_cast<Byte>(high * 16 + low);
+    }
+    if (!bytes.empty()) Value->WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+    return static_cast<Integer>(bytes.size());
+}
+
+void TCustomIniFile::WriteBinaryStream(const String& Section, const String& Ident, TStream* Value) {
+    static const Char Digits[] = u"0123456789ABCDEF";
+    String text;
+    if (Value) {
+        Value->SetPosition(0);
+        Byte buffer[4096];
+        for (Integer n; (n = Value->Read(buffer, sizeof buffer)) > 0;)
+            for (Integer i = 0; i < n; ++i) {
+                text += Digits[buffer[i] >> 4];
+                text += Digits[buffer[i] & 15];
+            }
+    }
+    WriteString(Section, Ident, text);
 }

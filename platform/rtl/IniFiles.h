@@ -8,12 +8,14 @@
 // interrupted write leaves the previous file.
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Types.h"
 
 #include <memory>
 #include <vector>
 
 class TStrings;
+class TStream;
 
 class TCustomIniFile {
 public:
@@ -33,6 +35,20 @@ public:
     virtual bool ReadBool(const String& Section, const String& Ident, bool Default);
     // Written as "1" or "0".
     virtual void WriteBool(const String& Section, const String& Ident, bool Value);
+    // Dates, times and floats are text in the current locale's format; a value that does not
+    // convert reads as Default.
+    virtual TDateTime ReadDate(const String& Section, const String& Ident, TDateTime Default);
+    virtual void WriteDate(const String& Section, const String& Ident, TDateTime Value);
+    virtual TDateTime ReadDateTime(const String& Section, const String& Ident, TDateTime Default);
+    virtual void WriteDateTime(const String& Section, const String& Ident, TDateTime Value);
+    virtual Double ReadFloat(const String& Section, const String& Ident, Double Default);
+    virtual void WriteFloat(const String& Section, const String& Ident, Double Value);
+    virtual TDateTime ReadTime(const String& Section, const String& Ident, TDateTime Default);
+    virtual void WriteTime(const String& Section, const String& Ident, TDateTime Value);
+    // Binary data as two hexadecimal digits per byte. Reading appends the bytes to Value and
+    // answers their count; text that is not hexadecimal reads as nothing.
+    virtual Integer ReadBinaryStream(const String& Section, const String& Ident, TStream* Value);
+    virtual void WriteBinaryStream(const String& Section, const String& Ident, TStream* Value);
 
     // The key names of a section, the section names, and the section's Name=Value lines.
     virtual void ReadSection(const String& Section, TStrings* Strings) = 0;

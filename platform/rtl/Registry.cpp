@@ -1,5 +1,7 @@
 #include "platform/rtl/Registry.h"
 
+#include "platform/rtl/Streams.h"
+
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
@@ -1111,3 +1113,107 @@ void TRegIniFile::EraseSection(const String& Section) { TRegistry::DeleteKey(Sec
 void TRegIniFile::DeleteKey(const String& Section, const String& Ident) {
     WithSection(Section, false, [&] { DeleteValue(Ident); });
 }
+
+// ---------------------------------------------------------------------------------------------
+// TRegistryIniFile
+
+TRegistryIniFile::TRegistryIniFile(const String& FileName, REGSAM AAccess)
+    : TCustomIniFile(FileName), regIniFile_(FileName, AAccess) {}
+
+String TRegistryIniFile::ReadString(const String& Section, const String& Ident, const String& Default) {
+    return regIniFile_.ReadString(Section, Ident, Default);
+}
+
+void TRegistryIniFile::WriteString(const String& Section, const String& Ident, const String& Value) {
+    regIniFile_.WriteString(Section, Ident, Value);
+}
+
+Integer TRegistryIniFile::ReadInteger(const String& Section, const String& Ident, Integer Default) {
+    Integer result = Default;
+    regIniFile_.WithSection(Section, false, [&] {
+        if (regIniFile_.ValueExists(Ident) && regIniFile_.GetDataType(Ident) == rdInteger)
+            result = regIniFile_.TRegistry::ReadInteger(Ident);
+    });
+    return result;
+}
+
+void TRegistryIniFile::WriteInteger(const String& Section, const String& Ident, Integer Value) {
+    regIniFile_.WithSection(Section, true, [&] { regIniFile_.TRegistry::WriteInteger(Ident, Value); });
+}
+
+bool TRegistryIniFile::ReadBool(const String& Section, const String& Ident, bool Default) {
+    return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+void TRegistryIniFile::WriteBool(const String& Section, const String& Ident, bool Value) {
+    WriteInteger(Section, Ident, Value ? 1 : 0);
+}
+
+Double TRegistryIniFile::ReadDouble(const String& Section, const String& Ident, Double Default) {
+    Double result = Default;
+    regIniFile_.WithSection(Section, false, [&] {
+        if (regIniFile_.ValueExists(Ident) && regIniFile_.GetDataType(Ident) == rdBinary &&
+            regIniFile_.GetDataSize(Ident) == static_cast<Integer>(sizeof(Double)))
+            regIniFile_.ReadBinaryData(Ident, &result, sizeof result);
+    });
+    return result;
+}
+
+void TRegistryIniFile::WriteDouble(const String& Section, const String& Ident, Double Value) {
+    regIniFile_.WithSection(Section, true, [&] { regIniFile_.WriteBinaryData(Ident, &Value, sizeof Value); });
+}
+
+TDateTime TRegistryIniFile::ReadDate(const String& Section, const String& Ident, TDateTime Default) {
+    return ReadDouble(Section, Ident, Default);
+}
+void TRegistryIniFile::WriteDate(const String& Section, const String& Ident, TDateTime Value) {
+    WriteDouble(Section, Ident, Value);
+}
+TDateTime TRegistryIniFile::ReadDateTime(const String& Section, const String& Ident, TDateTime Default) {
+    return ReadDouble(Section, Ident, Default);
+}
+void TRegistryIniFile::WriteDateTime(const String& Section, const String& Ident, TDateTime Value) {
+    WriteDouble(Section, Ident, Value);
+}
+Double TRegistryIniFile::ReadFloat(const String& Section, const String& Ident, Double Default) {
+    return ReadDouble(Section, Ident, Default);
+}
+void TRegistryIniFile::WriteFloat(const String& Section, const String& Ident, Double Value) {
+    WriteDouble(Section, Ident, Value);
+}
+TDateTime TRegistryIniFile::ReadTime(const String& Section, const String& Ident, TDateTime Default) {
+    return ReadDouble(Section, Ident, Default);
+}
+void TRegistryIniFile::WriteTime(const String& Section, const String& Ident, TDateTime Value) {
+    WriteDouble(Section, Ident, Value);
+}
+
+Integer TRegistryIniFile::ReadBinaryStream(const String& Section, const String& Ident, TStream* Value) {
+    Integer count = 0;
+    regIniFile_.WithSection(Section, false, [&] {
+        if (!Value || !regIniFile_.ValueExists(Ident) || regIniFile_.GetDataType(Ident) != rdBinary) return;
+        TBytes bytes(static_cast<std::size_t>(regIniFile_.GetDataSize(Ident)));
+        count = bytes.empty() ? 0 : regIniFile_.ReadBinaryData(Ident, bytes.data(), static_cast<Integer>(bytes.size()));
+        if (count > 0) Value->WriteBuffer(bytes.data(), count);
+    });
+    return count;
+}
+
+void TRegistryIniFile::WriteBinaryStream(const String& Section, const String& Ident, TStream* Value) {
+    TBytes bytes;
+    if (Value) {
+        Value->SetPosition(0);
+        bytes.resize(static_cast<std::size_t>(Value->Size()));
+        if (!bytes.empty()) Value->ReadBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+    }
+    regIniFile_.WithSection(Section, true,
+                            [&] { regIniFile_.WriteBinaryData(Ident, bytes.data(), static_cast<Integer>(bytes.size())); });
+}
+
+void TRegistryIniFile::ReadSection(const String& Section, TStrings* Strings) { regIniFile_.ReadSection(Section, Strings); }
+void TRegistryIniFile::ReadSections(TStrings* Strings) { regIniFile_.ReadSections(Strings); }
+void TRegistryIniFile::ReadSectionValues(const String& Section, TStrings* Strings) {
+    regIniFile_.ReadSectionValues(Section, Strings);
+}
+void TRegistryIniFile::EraseSection(const String& Section) { regIniFile_.EraseSection(Section); }
+void TRegistryIniFile::DeleteKey(const String& Section, const String& Ident) { regIniFile_.DeleteKey(Section, Ident); }

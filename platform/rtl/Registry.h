@@ -13,6 +13,7 @@
 // TRegistry raise ERegistryException naming the file and line; the file is never written
 // over until it has been repaired or moved away.
 
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Types.h"
 
 #include <utility>
@@ -201,8 +202,48 @@ public:
     void DeleteKey(const String& Section, const String& Ident);
 
 private:
+    friend class TRegistryIniFile;
     // Runs Body with the section's key open (created when Create), then restores the key.
     template <typename F>
     bool WithSection(const String& Section, bool Create, F Body);
     String fileName_;
+};
+
+// The INI interface over a registry key: sections are subkeys. Unlike TRegIniFile, integers
+// and Booleans are stored as 32-bit values, dates, times and floats as the 8 bytes of the
+// double, and binary streams as binary values, so other programs reading the key see native
+// types.
+class TRegistryIniFile : public TCustomIniFile {
+public:
+    explicit TRegistryIniFile(const String& FileName, REGSAM AAccess = KEY_ALL_ACCESS);
+    TRegIniFile& RegIniFile() { return regIniFile_; }
+
+    String ReadString(const String& Section, const String& Ident, const String& Default) override;
+    void WriteString(const String& Section, const String& Ident, const String& Value) override;
+    Integer ReadInteger(const String& Section, const String& Ident, Integer Default) override;
+    void WriteInteger(const String& Section, const String& Ident, Integer Value) override;
+    bool ReadBool(const String& Section, const String& Ident, bool Default) override;
+    void WriteBool(const String& Section, const String& Ident, bool Value) override;
+    TDateTime ReadDate(const String& Section, const String& Ident, TDateTime Default) override;
+    void WriteDate(const String& Section, const String& Ident, TDateTime Value) override;
+    TDateTime ReadDateTime(const String& Section, const String& Ident, TDateTime Default) override;
+    void WriteDateTime(const String& Section, const String& Ident, TDateTime Value) override;
+    Double ReadFloat(const String& Section, const String& Ident, Double Default) override;
+    void WriteFloat(const String& Section, const String& Ident, Double Value) override;
+    TDateTime ReadTime(const String& Section, const String& Ident, TDateTime Default) override;
+    void WriteTime(const String& Section, const String& Ident, TDateTime Value) override;
+    Integer ReadBinaryStream(const String& Section, const String& Ident, TStream* Value) override;
+    void WriteBinaryStream(const String& Section, const String& Ident, TStream* Value) override;
+    void ReadSection(const String& Section, TStrings* Strings) override;
+    void ReadSections(TStrings* Strings) override;
+    void ReadSectionValues(const String& Section, TStrings* Strings) override;
+    void EraseSection(const String& Section) override;
+    void DeleteKey(const String& Section, const String& Ident) override;
+    // Registry values are stored as they are written.
+    void UpdateFile() override {}
+
+private:
+    Double ReadDouble(const String& Section, const String& Ident, Double Default);
+    void WriteDouble(const String& Section, const String& Ident, Double Value);
+    TRegIniFile regIniFile_;
 };

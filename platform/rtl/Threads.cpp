@@ -432,3 +432,66 @@ Integer CPUCount() {
     long n = ::sysconf(_SC_NPROCESSORS_ONLN);
     return n > 0 ? static_cast<Integer>(n) : 1;
 }
+
+// ---------------------------------------------------------------------------------------------
+// TMultiReadExclusiveWriteSynchronizer
+
+Integer& TMultiReadExclusiveWriteSynchronizer::ReadsOf(std::thread::id id) {
+    for (auto& entry : readers_)
+        if (entry.first == id) return entry.second;
+    readers_.emplace_back(id, 0);
+    return readers_.back().second;
+}
+
+void TMultiReadExclusiveWriteSynchronizer::BeginRead() {
+    std::unique_lock guard(lock_);
+    auto me = std::this_thread::get_id();
+    Integer& mine = ReadsOf(me);
+    // A thread that already reads or writes never waits for itself.
+    if (mine == 0 && writer_ != me) changed_.wait(guard, [&] { return writeDepth_ == 0; });
+    ++mine;
+    if (writer_ == me) ++suspendedReads_;
+    else ++activeReads_;
+}
+
+void TMultiReadExclusiveWriteSynchronizer::EndRead() {
+    std::lock_guard guard(lock_);
+    auto me = std::this_thread::get_id();
+    Integer& mine = ReadsOf(me);
+    if (mine == 0) throw ESyncObjectException(u"EndRead without BeginRead");
+    --mine;
+    if (writer_ == me) --suspendedReads_;
+    else --activeReads_;
+    changed_.notify_all();
+}
+
+bool TMultiReadExclusiveWriteSynchronizer::BeginWrite() {
+    std::unique_lock guard(lock_);
+    auto me = std::this_thread::get_id();
+    if (writer_ == me) {
+        ++writeDepth_;
+        return true;
+    }
+    UInt64 seen = writeCount_;
+    // This thread's reads stop counting against it, so two readers that both want to write
+    // take turns instead of waiting for each other forever.
+    Integer mine = ReadsOf(me);
+    activeReads_ -= mine;
+    changed_.notify_all();
+    changed_.wait(guard, [&] { return writeDepth_ == 0 && activeReads_ == 0; });
+    writer_ = me;
+    writeDepth_ = 1;
+    suspendedReads_ = mine;
+    return seen == writeCount_++;
+}
+
+void TMultiReadExclusiveWriteSynchronizer::EndWrite() {
+    std::lock_guard guard(lock_);
+    if (writer_ != std::this_thread::get_id() || writeDepth_ == 0)
+        throw ESyncObjectException(u"EndWrite without BeginWrite");
+    if (--writeDepth_ > 0) return;
+    activeReads_ += suspendedReads_;
+    suspendedReads_ = 0;
+    writer_ = std::thread::id();
+    changed_.notify_all();
+}

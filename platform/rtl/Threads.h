@@ -17,6 +17,8 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 inline constexpr Cardinal INFINITE = 0xFFFFFFFF;
 
@@ -171,6 +173,29 @@ class TMutex : public TSynchroObject {
 
 private:
     qv_detail::TOwnedLock lock_;
+};
+
+// Many readers or one writer. Both kinds of lock nest in one thread, a writer may also read,
+// and a reader may become the writer: BeginWrite then answers false when another thread wrote
+// in between, so the caller knows to look at the data again.
+class TMultiReadExclusiveWriteSynchronizer : public TObject {
+    QV_CLASS(TMultiReadExclusiveWriteSynchronizer, TObject)
+
+    void BeginRead();
+    void EndRead();
+    bool BeginWrite();
+    void EndWrite();
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::thread::id writer_;
+    Integer writeDepth_ = 0;
+    Integer activeReads_ = 0;        // read locks held, not counting those put aside by a writer
+    Integer suspendedReads_ = 0;     // the writer's own read locks, set aside while it writes
+    UInt64 writeCount_ = 0;          // completed acquisitions of the write lock
+    std::vector<std::pair<std::thread::id, Integer>> readers_;
+    Integer& ReadsOf(std::thread::id id);
 };
 
 // An event. A manual-reset event stays signalled until ResetEvent and releases every waiter;

@@ -113,3 +113,77 @@ TEST_F(IniFilesTest, BadKeysAndUnwritableFilesFailClearly) {
 }
 
 }  // namespace
+
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Registry.h"
+#include "platform/rtl/Streams.h"
+
+namespace {
+
+TEST_F(IniFilesTest, DatesFloatsAndBinaryStreamsAsText) {
+    TFormatSettings saved = FormatSettings();
+    FormatSettings() = TFormatSettings::Create(u"es-ES");
+    auto restore = Finally([&] { FormatSettings() = saved; });
+    TMemIniFile ini(Utf8ToString(file.string()));
+    TDateTime day = EncodeDate(2015, 12, 31);
+    ini.WriteDate(u"S", u"Day", day);
+    ini.WriteFloat(u"S", u"Rate", 3005.06);
+    ini.WriteString(u"S", u"Bad", u"not a value");
+    EXPECT_EQ(ini.ReadString(u"S", u"Day", u""), u"31/12/2015");
+    EXPECT_EQ(ini.ReadDate(u"S", u"Day", 0), day);
+    EXPECT_EQ(ini.ReadFloat(u"S", u"Rate", 0), 3005.06);
+    EXPECT_EQ(ini.ReadFloat(u"S", u"Bad", -1), -1);
+    EXPECT_EQ(ini.ReadDateTime(u"S", u"Bad", 7), 7);
+    EXPECT_EQ(ini.ReadTime(u"S", u"Missing", 0.5), 0.5);
+
+    TMemoryStream bytes;
+    const Byte data[] = {0x00, 0x0A, 0xFF, 0x7F};
+    bytes.WriteBuffer(data, sizeof data);
+    ini.WriteBinaryStream(u"S", u"Blob", &bytes);
+    EXPECT_EQ(ini.ReadString(u"S", u"Blob", u""), u"000AFF7F");
+    TMemoryStream back;
+    EXPECT_EQ(ini.ReadBinaryStream(u"S", u"Blob", &back), 4);
+    ASSERT_EQ(back.Size(), 4);
+    EXPECT_EQ(static_cast<const Byte*>(back.Memory())[2], 0xFF);
+    for (const Char* text : {u"ABC", u"0G"}) {
+        ini.WriteString(u"S", u"Blob", text);
+        TMemoryStream none;
+        EXPECT_EQ(ini.ReadBinaryStream(u"S", u"Blob", &none), 0) << StringToUtf8(text);
+        EXPECT_EQ(none.Size(), 0);
+    }
+}
+
+TEST_F(IniFilesTest, RegistryIniFileStoresNativeTypes) {
+    SetRegistryStoreFile(HKEY_CURRENT_USER, Utf8ToString((dir / "user.reg").string()));
+    auto restore = Finally([] { SetRegistryStoreFile(HKEY_CURRENT_USER, u""); });
+    {
+        TRegistryIniFile ini(u"Software\\Test\\Panels");
+        ini.WriteInteger(u"Window", u"Width", 640);
+        ini.WriteBool(u"Window", u"Maximized", true);
+        ini.WriteFloat(u"Window", u"Ratio", 0.75);
+        ini.WriteString(u"Window", u"Title", u"Año");
+        TMemoryStream bytes;
+        const Byte data[] = {1, 2, 3};
+        bytes.WriteBuffer(data, sizeof data);
+        ini.WriteBinaryStream(u"Window", u"State", &bytes);
+    }
+    TRegistryIniFile ini(u"Software\\Test\\Panels");
+    EXPECT_EQ(ini.ReadInteger(u"Window", u"Width", 0), 640);
+    EXPECT_TRUE(ini.ReadBool(u"Window", u"Maximized", false));
+    EXPECT_EQ(ini.ReadFloat(u"Window", u"Ratio", 0), 0.75);
+    EXPECT_EQ(ini.ReadString(u"Window", u"Title", u""), u"Año");
+    EXPECT_EQ(ini.ReadInteger(u"Window", u"Title", -1), -1);  // a string is not an integer here
+    EXPECT_EQ(ini.ReadFloat(u"Window", u"Width", -1), -1);    // nor an integer a float
+    TMemoryStream back;
+    EXPECT_EQ(ini.ReadBinaryStream(u"Window", u"State", &back), 3);
+    EXPECT_EQ(ini.ReadInteger(u"Missing", u"Width", 5), 5);
+
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey(u"Software\\Test\\Panels\\Window", false));
+    EXPECT_EQ(reg.GetDataType(u"Width"), rdInteger);
+    EXPECT_EQ(reg.GetDataType(u"Ratio"), rdBinary);
+    EXPECT_EQ(reg.GetDataType(u"State"), rdBinary);
+}
+
+}  // namespace

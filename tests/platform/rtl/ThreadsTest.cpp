@@ -337,3 +337,49 @@ TEST(ClockTest, TicksIdsAndProcessors) {
     EXPECT_NE(workerId, MainThreadID());
     EXPECT_GE(CPUCount(), 1);
 }
+
+namespace {
+
+TEST(SynchronizerTest, NestingAndPromotionInOneThread) {
+    TMultiReadExclusiveWriteSynchronizer sync;
+    sync.BeginRead();
+    sync.BeginRead();
+    EXPECT_TRUE(sync.BeginWrite());  // alone: nobody wrote in between
+    sync.BeginRead();                // a writer may read
+    EXPECT_TRUE(sync.BeginWrite());
+    sync.EndWrite();
+    sync.EndRead();
+    sync.EndWrite();
+    sync.EndRead();
+    sync.EndRead();
+    EXPECT_THROW(sync.EndRead(), ESyncObjectException);
+    EXPECT_THROW(sync.EndWrite(), ESyncObjectException);
+}
+
+TEST(SynchronizerTest, WritersExcludeReadersAndPromotingReadersTakeTurns) {
+    TMultiReadExclusiveWriteSynchronizer sync;
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlap{false};
+    std::atomic<int> promotedCleanly{0};
+    TEvent bothReading(true, false);
+    std::atomic<int> readers{0};
+    auto worker = [&] {
+        sync.BeginRead();
+        if (++readers == 2) bothReading.SetEvent();
+        bothReading.WaitFor(5000);
+        // Both threads hold a read lock and now want to write: one must go first.
+        if (sync.BeginWrite()) ++promotedCleanly;
+        if (++inside != 1) overlap = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        --inside;
+        sync.EndWrite();
+        sync.EndRead();
+    };
+    std::thread a(worker), b(worker);
+    a.join();
+    b.join();
+    EXPECT_FALSE(overlap);
+    EXPECT_EQ(promotedCleanly, 1);  // the second writer learns that the first one wrote
+}
+
+}  // namespace
