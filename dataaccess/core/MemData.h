@@ -1,0 +1,646 @@
+#pragma once
+// The record cache's foundation: internal data-type codes and field descriptors, shared
+// (reference-counted) objects, blobs held in chains of pieces with rollback copies and
+// optional zlib compression, database object types with their attributes, and the string
+// heap that keeps variable-length text and bytes of records.
+//
+// Pieces, heap blocks and heap buffers are in-memory layouts only: their pointer slots are
+// pointer-sized and every size derived from them is computed here. The compressed-piece
+// layout (marker, uncompressed size, zlib stream) is also what reaches the database, and
+// keeps its bytes exactly.
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Lists.h"
+#include "platform/rtl/Object.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/Threads.h"
+#include "platform/rtl/Types.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// --- Internal data-type codes ----------------------------------------------------------------
+// The code of a descriptor alone decides how its value sits in a record buffer.
+
+constexpr Word dcUnknown = 0;
+constexpr Word dcAnsiString = 1;     // zero-terminated ANSI text, inline, Length + 1 bytes
+constexpr Word dcInt8 = 2;           // inline, 1 byte (or 2, written as a 16-bit integer)
+constexpr Word dcInt16 = 3;
+constexpr Word dcInt32 = 4;
+constexpr Word dcFloat = 5;          // 8-byte double
+constexpr Word dcDate = 6;           // date-time double
+constexpr Word dcTime = 7;
+constexpr Word dcDateTime = 8;
+constexpr Word dcUInt16 = 9;
+constexpr Word dcBoolean = 10;       // 16-bit, non-zero = true
+constexpr Word dcInt64 = 11;
+constexpr Word dcCurrency = 12;      // 8-byte double
+constexpr Word dcBlob = 13;          // blob object
+constexpr Word dcMemo = 14;          // blob object, ANSI text
+constexpr Word dcObject = 15;        // shared object of the server layer
+constexpr Word dcReference = 16;
+constexpr Word dcArray = 17;
+constexpr Word dcTable = 18;
+constexpr Word dcVariant = 19;       // shared variant holder
+constexpr Word dcAnsiStringRef = 20; // string-heap buffer
+constexpr Word dcBytes = 21;         // exactly Length bytes, inline
+constexpr Word dcVarBytes = 22;      // 16-bit count + bytes, inline, Length + 2 bytes
+constexpr Word dcVarBytesRef = 23;   // string-heap buffer
+constexpr Word dcUInt32 = 24;
+constexpr Word dcWideString = 25;    // zero-terminated UTF-16 text, inline, (Length + 1) x 2 bytes
+constexpr Word dcWideStringRef = 26; // string-heap buffer
+constexpr Word dcBCD = 27;           // value x 10,000 as a 64-bit integer
+constexpr Word dcFMTBCD = 28;        // 34-byte TBcd
+constexpr Word dcGuid = 29;          // GUID as zero-terminated ANSI text
+constexpr Word dcWideMemo = 30;      // blob object flagged Unicode
+constexpr Word dcSQLTimeStamp = 31;  // 16-byte TSQLTimeStamp
+constexpr Word dcCursor = 32;        // cursor object of the server layer
+
+// The kinds whose descriptors carry an object type and expand into child descriptors.
+bool IsObjectDataType(Word dataType);
+
+// --- Shared objects ------------------------------------------------------------------------
+
+// A value several record buffers may point to at once. The count is 1 after creation; the
+// release that finds 1 destroys the object. Free is Release, so FreeAndNil works on these
+// objects too.
+class TSharedObject : public TObject {
+    QV_CLASS(TSharedObject, TObject)
+
+    TSharedObject() = default;
+    ~TSharedObject() override;
+
+    Integer RefCount() const { return FRefCount; }
+    // The handle of code that holds the object by handle: its own address.
+    Pointer GCHandle() { return this; }
+    // Raises Exception "Invalid SharedObject" when the count is 0.
+    void CheckValid() const;
+    void AddRef() { ++FRefCount; }
+    // A count of 0 or less is an assertion failure ("<class>.Free RefCount = <n>").
+    void Release();
+    void Free() { Release(); }
+    // Server-side objects drop their server handles.
+    virtual void Disconnect() {}
+
+protected:
+    Integer FRefCount = 1;
+};
+
+// --- Object types and attributes --------------------------------------------------------------
+
+class TAttribute;
+
+// The description of a database object, reference, array or nested-table type; the server
+// layer derives its own and fills it. Owns its attributes.
+class TObjectType : public TSharedObject {
+    QV_CLASS(TObjectType, TSharedObject)
+
+    TObjectType() = default;
+    ~TObjectType() override;
+
+    const String& Name() const { return FName; }
+    void SetName(const String& value) { FName = value; }
+    Word DataType() const { return FDataType; }
+    void SetDataType(Word value) { FDataType = value; }
+    // For an array type, the number of elements it declares.
+    Integer Size() const { return FSize; }
+    void SetSize(Integer value) { FSize = value; }
+
+    Integer AttributeCount() const { return static_cast<Integer>(FAttributes.size()); }
+    // 0-based; an index outside the list raises EListError "List index out of bounds (%d)".
+    TAttribute* Attributes(Integer index) const;
+    TAttribute* GetAttribute(Integer index) const { return Attributes(index); }
+    // Appends an attribute the type then owns; it becomes the attribute's owner and the
+    // attribute's number is its 1-based position.
+    TAttribute* AddAttribute(TAttribute* attribute);
+
+    // The attribute at a path such as "ADDR.LINES[3]" (any letter case), nil when none.
+    TAttribute* FindAttribute(const String& name) const;
+    // Exception "Attribute %s not found" where FindAttribute answers nil.
+    TAttribute* AttributeByName(const String& name) const;
+
+protected:
+    void ClearAttributes();
+
+private:
+    String FName;
+    Word FDataType = dcUnknown;
+    Integer FSize = 0;
+    std::vector<std::unique_ptr<TAttribute>> FAttributes;
+};
+
+class TAttribute : public TObject {
+    QV_CLASS(TAttribute, TObject)
+
+    TAttribute() = default;
+    ~TAttribute() override;
+
+    const String& Name() const { return FName; }
+    void SetName(const String& value) { FName = value; }
+    Word DataType() const { return FDataType; }
+    void SetDataType(Word value) { FDataType = value; }
+    Word SubDataType() const { return FSubDataType; }
+    void SetSubDataType(Word value) { FSubDataType = value; }
+    bool Fixed() const { return FFixed; }
+    void SetFixed(bool value) { FFixed = value; }
+    Word Length() const { return FLength; }
+    void SetLength(Word value) { FLength = value; }
+    Word Scale() const { return FScale; }
+    void SetScale(Word value) { FScale = value; }
+    Cardinal Size() const { return FSize; }
+    void SetSize(Cardinal value) { FSize = value; }
+    Word DataSize() const { return FDataSize; }
+    void SetDataSize(Word value) { FDataSize = value; }
+    Word Offset() const { return FOffset; }
+    void SetOffset(Word value) { FOffset = value; }
+    Word IndicatorOffset() const { return FIndicatorOffset; }
+    void SetIndicatorOffset(Word value) { FIndicatorOffset = value; }
+    Word AttributeNo() const { return FAttributeNo; }
+    void SetAttributeNo(Word value) { FAttributeNo = value; }
+
+    // The attribute's own type when it is object-like ("ELEMENT" is an array's element). A
+    // reference is held on it unless it is the owner's own type (same name), which would
+    // otherwise keep a self-referencing type alive.
+    TObjectType* ObjectType() const { return FObjectType; }
+    void SetObjectType(TObjectType* value);
+    // The type the attribute belongs to (not counted).
+    TObjectType* Owner() const { return FOwner; }
+    void SetOwner(TObjectType* value) { FOwner = value; }
+
+private:
+    bool IsOwnerType(const TObjectType* type) const;
+    String FName;
+    Word FDataType = dcUnknown;
+    Word FSubDataType = dcUnknown;
+    bool FFixed = false;
+    Word FLength = 0;
+    Word FScale = 0;
+    Cardinal FSize = 0;
+    Word FDataSize = 0;
+    Word FOffset = 0;
+    Word FIndicatorOffset = 0;
+    Word FAttributeNo = 0;
+    TObjectType* FObjectType = nullptr;
+    // Whether FObjectType carries a reference of ours, decided when it was set, so that a
+    // later rename of the owner cannot unbalance the count.
+    bool FCountedType = false;
+    TObjectType* FOwner = nullptr;
+};
+
+// A database object value held by pointer in a record; the server layer derives its object,
+// reference, array and nested-table classes and answers attribute values by path.
+class TDBObject : public TSharedObject {
+    QV_CLASS(TDBObject, TSharedObject)
+
+    TDBObject() = default;
+    ~TDBObject() override;
+
+    TObjectType* ObjectType() const { return FObjectType; }
+    // Releases the previous type and holds a reference on the new one.
+    void SetObjectType(TObjectType* value);
+
+    // The value at path in the record cache's native form. NativeBuffer false means Buffer is
+    // a fresh block (Marshal::AllocHGlobal) the caller frees. Here: blank, no value.
+    virtual void GetAttributeValue(const String& path, Pointer& buffer, bool& isBlank, bool& nativeBuffer);
+    // Stores a value at path; a nil source sets the attribute null. Nothing here.
+    virtual void SetAttributeValue(const String& path, const void* source);
+    virtual bool GetAttrIsNull(const String& path);
+
+private:
+    TObjectType* FObjectType = nullptr;
+};
+
+// --- Blob pieces --------------------------------------------------------------------------------
+
+class TCRBlobData;
+
+// Header of a piece: Size bytes of data follow it. Blob is the chain that holds the piece,
+// nil while it is in none.
+struct TPieceHeader {
+    TCRBlobData* Blob;
+    Cardinal Size;
+    Cardinal Used;
+    TPieceHeader* Prev;
+    TPieceHeader* Next;
+    Word Test;
+};
+using PPieceHeader = TPieceHeader*;
+
+// Bytes in front of a piece's data; a multiple of 8 so the data stays aligned.
+constexpr Cardinal PieceHeaderSize = (sizeof(TPieceHeader) + 7) / 8 * 8;
+// Capacity of the pieces a blob allocates: a piece with its header takes 64 KB. A
+// process-wide variable that nothing changes.
+extern Cardinal DefaultPieceSize;
+
+Byte* PieceDataPtr(PPieceHeader piece);
+Cardinal* PieceUsedPtr(PPieceHeader piece);
+
+// Blob content: the concatenation of each piece's first Used bytes, in chain order. Positions
+// and counts are in bytes.
+class TCRBlobData : public TSharedObject {
+    QV_CLASS(TCRBlobData, TSharedObject)
+
+    TCRBlobData() = default;
+    ~TCRBlobData() override;
+
+    virtual Cardinal GetSize();
+    // Smaller truncates; larger appends one piece of the difference, zero-filled.
+    virtual void SetSize(Cardinal value);
+    virtual void Clear();
+    // 0 clears; otherwise pieces are kept and their Used cut so the content ends at newSize.
+    virtual void Truncate(Cardinal newSize);
+    // Count 0 means up to the end; answers the bytes copied (0 beyond the end).
+    virtual Cardinal Read(Cardinal position, Cardinal count, void* dest);
+    // Overwrites in place and appends beyond the end; a position beyond the end first fills
+    // the gap with zero bytes. A write past 4 GB raises Exception "Blob too large".
+    virtual void Write(Cardinal position, Cardinal count, const void* source);
+
+    // The sum of Used over the chain (the stored bytes, compressed or not).
+    Cardinal GetDataSize() const;
+
+    // A piece of size data bytes (0 is an assertion failure), in no chain.
+    static void AllocPiece(PPieceHeader& piece, Cardinal size);
+    // size 0 frees the piece (nil); otherwise resizes it, cutting Used and mending links.
+    static void ReallocPiece(PPieceHeader& piece, Cardinal size);
+    // Unlinks the piece from its chain when it is in one, then frees it.
+    static void FreePiece(PPieceHeader piece);
+    void AppendPiece(PPieceHeader piece);
+    // The piece must be in this chain (assertion failure otherwise).
+    void DeletePiece(PPieceHeader piece);
+    // Shrinks the piece to Used; a piece with nothing used disappears.
+    static void CompressPiece(PPieceHeader& piece);
+    PPieceHeader FirstPiece() const { return FFirstPiece; }
+    Cardinal PieceSize() const { return FPieceSize; }
+    void SetPieceSize(Cardinal value);
+
+    void Compress();
+    // One piece holding the whole content.
+    void Defrag();
+    // Dest takes over this chain; this storage keeps one fresh piece holding a copy.
+    void CopyTo(TCRBlobData* dest);
+
+    // Line ends of the whole content: LF to CR LF (a CR LF pair stays, a lone CR stays) and
+    // CR LF to LF, for 8-bit and for UTF-16 text.
+    void AddCRString();
+    void RemoveCRString();
+    void AddCRUnicode();
+    void RemoveCRUnicode();
+
+    // For UTF-16 content: the byte position of an 8-bit character position; Exception
+    // "Invalid BLOB position" inside a multi-byte character or beyond the content.
+    Cardinal TranslatePosition(Cardinal position);
+    // The length of UTF-16 content as 8-bit text.
+    Cardinal GetSizeAnsi();
+
+protected:
+    // Brings the content into plain form before it is read piece by piece.
+    virtual void MakePlain() {}
+    void ReplaceChain(PPieceHeader first);
+
+    PPieceHeader FFirstPiece = nullptr;
+    Cardinal FPieceSize = DefaultPieceSize;
+
+private:
+    PPieceHeader AppendBytes(PPieceHeader end, const Byte* source, Cardinal count, Cardinal allocSize);
+    void ConvertLineEnds(Cardinal unit, bool addCR);
+};
+
+// A large value: storage with one reference held, an optional rollback copy of the previous
+// content, and a valid mark.
+class TBlob : public TSharedObject {
+    QV_CLASS(TBlob, TSharedObject)
+
+    explicit TBlob(bool isUnicode = false);
+    ~TBlob() override;
+
+    // The storage class: TCRBlobData here.
+    virtual TCRBlobData* CreateBlobData();
+    // Makes sure the content is present before it is read (large objects load it).
+    virtual void CheckValue() {}
+    // Keeps the content as the rollback copy; Exception "Blob must be in cached mode" without
+    // RollbackEnabled.
+    virtual void SaveToRollback();
+    virtual Cardinal Size();
+    virtual void SetSize(Cardinal value);
+    bool IsUnicode() const { return FIsUnicode; }
+    // Exception "Cannot change IsUnicode if Size > 0" for a change while there is data.
+    virtual void SetIsUnicode(bool value);
+    virtual Cardinal GetSizeAnsi();
+    virtual void FreeBlob() {}
+    virtual Cardinal Read(Cardinal position, Cardinal count, void* dest);
+    virtual void Write(Cardinal position, Cardinal count, const void* source);
+    virtual void Clear();
+    virtual void Truncate(Cardinal newSize);
+    virtual void Defrag();
+    virtual void LoadFromStream(TStream& stream);
+    virtual void SaveToStream(TStream& stream);
+    virtual void Commit();
+    virtual void Cancel();
+
+    void LoadFromFile(const String& fileName);
+    void SaveToFile(const String& fileName);
+    void Assign(TBlob* source);
+    void Compress();
+
+    bool RollbackEnabled() const { return FNeedRollback; }
+    void SetRollbackEnabled(bool value) { FNeedRollback = value; }
+    void EnableRollback() { FNeedRollback = true; }
+    bool CanRollback() const { return FRollback != nullptr; }
+    // On: while a rollback copy exists, reads see it (old values); off: the current content.
+    bool UseRollback() const { return FStoredData != nullptr; }
+    void SetUseRollback(bool value);
+
+    TCRBlobData* GetData() const { return FData; }
+    void SetData(TCRBlobData* value);
+
+    // Unicode blobs only (assertion failure otherwise).
+    Cardinal TranslatePosition(Cardinal position);
+    void AddCR();
+    void RemoveCR();
+
+    TBytes AsBytes();
+    void SetAsBytes(const TBytes& value);
+    AnsiString AsAnsiString();
+    void SetAsAnsiString(const AnsiString& value);
+    WideString AsWideString();
+    void SetAsWideString(const WideString& value);
+    String AsString() { return AsWideString(); }
+    void SetAsString(const String& value) { SetAsWideString(value); }
+
+    Cardinal PieceSize() const { return FData->PieceSize(); }
+    void SetPieceSize(Cardinal value) { FData->SetPieceSize(value); }
+    void AllocPiece(PPieceHeader& piece, Cardinal size) { TCRBlobData::AllocPiece(piece, size); }
+    void ReallocPiece(PPieceHeader& piece, Cardinal size) { TCRBlobData::ReallocPiece(piece, size); }
+    void FreePiece(PPieceHeader piece) { TCRBlobData::FreePiece(piece); }
+    void AppendPiece(PPieceHeader piece) { FData->AppendPiece(piece); }
+    void DeletePiece(PPieceHeader piece) { FData->DeletePiece(piece); }
+    void CompressPiece(PPieceHeader& piece) { TCRBlobData::CompressPiece(piece); }
+    PPieceHeader FirstPiece() const { return FData->FirstPiece(); }
+
+    // Exception "Invalid BLOB" when the valid mark is missing.
+    void CheckBlobValid() const;
+
+protected:
+    TBlob(bool isUnicode, TCRBlobData* data);
+    void CheckCached() const;
+    void SaveToRollbackIfDue();
+
+    TCRBlobData* FData = nullptr;
+    bool FIsUnicode = false;
+    bool FNeedRollback = false;
+    TCRBlobData* FRollback = nullptr;
+    TCRBlobData* FStoredData = nullptr;
+    Byte Test = 0;
+};
+
+// --- Compressed blobs -------------------------------------------------------------------------
+
+// Where a dataset keeps binary large values compressed.
+enum TCompressBlobMode { cbNone, cbClient, cbServer, cbClientServer };
+
+// The first bytes of a compressed piece.
+extern const std::array<Byte, 16> CompressedBlobMarker;
+// Marker and uncompressed size in front of the zlib stream.
+constexpr Cardinal CompressedHeaderSize = 20;
+// Values of this many bytes or fewer are never compressed.
+constexpr Cardinal MinCompressSize = 50;
+
+// Storage that can hold its content as one compressed piece and inflates it on demand.
+// Errors: Exception "Blob is not compressed"; EDecompressionError "Invalid compressed blob
+// size", "Invalid compressed blob header", "Invalid compressed blob data" and "Invalid
+// uncompressed blob size"; the storage keeps its content when they are raised.
+class TCompressedBlobData : public TCRBlobData {
+    QV_CLASS(TCompressedBlobData, TCRBlobData)
+
+    TCompressedBlobData() = default;
+
+    Cardinal GetSize() override;
+    void SetSize(Cardinal value) override;
+    void Truncate(Cardinal newSize) override;
+    Cardinal Read(Cardinal position, Cardinal count, void* dest) override;
+    void Write(Cardinal position, Cardinal count, const void* source) override;
+
+    bool IsCompressed() const;
+    // The size stored in the compressed piece, checked against what the stream can hold.
+    Cardinal UnCompressedSize() const;
+    Cardinal GetCompressedSize() const;
+    // Answers whether anything had to change.
+    bool SetCompressed(bool value);
+
+protected:
+    void MakePlain() override { SetCompressed(false); }
+
+private:
+    // A new piece holding count bytes compressed, nil when compression fails or does not pay.
+    PPieceHeader CompressPieceData(const void* source, Cardinal count);
+    // Inflates the content into dest, which holds expected bytes; answers the bytes produced.
+    Cardinal UncompressPieceData(void* dest, Cardinal expected);
+};
+
+class TCompressedBlob : public TBlob {
+    QV_CLASS(TCompressedBlob, TBlob)
+
+    explicit TCompressedBlob(bool isUnicode = false);
+
+    TCRBlobData* CreateBlobData() override;
+    bool Compressed() const;
+    void SetCompressed(bool value);
+    Cardinal CompressedSize() const;
+
+protected:
+    TCompressedBlob(bool isUnicode, TCRBlobData* data) : TBlob(isUnicode, data) {}
+
+private:
+    TCompressedBlobData* CompressedData() const;
+};
+
+// --- Field descriptors ------------------------------------------------------------------------
+
+enum TFieldDescKind { fdkData, fdkCached, fdkCalculated };
+
+// One column of a record set. Server layers derive their own descriptor classes; a record set
+// names the class to create through its class information.
+class TFieldDesc : public TObject {
+    QV_CLASS(TFieldDesc, TObject)
+
+    TFieldDesc() = default;
+    ~TFieldDesc() override;
+
+    const String& Name() const { return FName; }
+    void SetName(const String& value) { FName = value; }
+    const String& ActualName() const { return FActualName; }
+    void SetActualName(const String& value) { FActualName = value; }
+    Word DataType() const { return FDataType; }
+    void SetDataType(Word value) { FDataType = value; }
+    Word SubDataType() const { return FSubDataType; }
+    void SetSubDataType(Word value) { FSubDataType = value; }
+    Word Length() const { return FLength; }
+    void SetLength(Word value) { FLength = value; }
+    Word Scale() const { return FScale; }
+    void SetScale(Word value) { FScale = value; }
+    Word FieldNo() const { return FFieldNo; }
+    void SetFieldNo(Word value) { FFieldNo = value; }
+    Word ActualFieldNo() const { return FActualFieldNo; }
+    void SetActualFieldNo(Word value) { FActualFieldNo = value; }
+    Cardinal Size() const { return FSize; }
+    void SetSize(Cardinal value) { FSize = value; }
+    Integer Offset() const { return FOffset; }
+    void SetOffset(Integer value) { FOffset = value; }
+    Integer DataOffset() const { return FDataOffset; }
+    void SetDataOffset(Integer value) { FDataOffset = value; }
+    bool Required() const { return FRequired; }
+    void SetRequired(bool value) { FRequired = value; }
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool value) { FReadOnly = value; }
+    bool IsKey() const { return FIsKey; }
+    void SetIsKey(bool value) { FIsKey = value; }
+    bool Fixed() const { return FFixed; }
+    void SetFixed(bool value) { FFixed = value; }
+    bool Hidden() const { return FHidden; }
+    void SetHidden(bool value) { FHidden = value; }
+    // Holds one reference on the type.
+    TObjectType* ObjectType() const { return FObjectType; }
+    void SetObjectType(TObjectType* value);
+    TFieldDesc* ParentField() const { return FParentField; }
+    void SetParentField(TFieldDesc* value) { FParentField = value; }
+    bool HiddenObject() const { return FHiddenObject; }
+    void SetHiddenObject(bool value) { FHiddenObject = value; }
+    Pointer Handle() const { return FHandle; }
+    void SetHandle(Pointer value) { FHandle = value; }
+    // Set on top-level descriptors whose name another shares, while names are made unique.
+    bool Reserved() const { return FReserved; }
+    void SetReserved(bool value) { FReserved = value; }
+    TFieldDescKind FieldDescKind() const { return FFieldDescKind; }
+    void SetFieldDescKind(TFieldDescKind value) { FFieldDescKind = value; }
+
+    bool HasParent() const { return FParentField != nullptr; }
+    // Copies Name, ActualName, DataType, Length, Scale, Size, Offset, Required and FieldNo.
+    void Assign(TFieldDesc* fieldDesc);
+
+private:
+    String FName;
+    String FActualName;
+    Word FDataType = dcUnknown;
+    Word FSubDataType = dcUnknown;
+    Word FLength = 0;
+    Word FScale = 0;
+    Word FFieldNo = 0;
+    Word FActualFieldNo = 0;
+    Cardinal FSize = 0;
+    Integer FOffset = 0;
+    Integer FDataOffset = 0;
+    bool FRequired = false;
+    bool FReadOnly = false;
+    bool FIsKey = false;
+    bool FFixed = false;
+    bool FHidden = false;
+    TObjectType* FObjectType = nullptr;
+    TFieldDesc* FParentField = nullptr;
+    bool FHiddenObject = false;
+    Pointer FHandle = nullptr;
+    bool FReserved = false;
+    TFieldDescKind FFieldDescKind = fdkData;
+};
+
+// Names of array elements under a column: "[" + index + "]" unless a record set says otherwise.
+using TArrayElementNameFunc = std::function<String(TObjectType* objectType, Integer index)>;
+String DefaultArrayElementName(Integer index);
+
+// How many element descriptors an array column gets at most (100; process-wide).
+extern Integer MaxArrayElements;
+
+// A record set's descriptors in FieldNo order; owns them.
+class TFieldDescs : public TList {
+    QV_CLASS(TFieldDescs, TList)
+
+    TFieldDescs() = default;
+    ~TFieldDescs() override;
+
+    TFieldDesc* Items(Integer index) const { return static_cast<TFieldDesc*>(TList::Items(index)); }
+    TFieldDesc* GetItem(Integer index) const { return Items(index); }
+    // Frees every descriptor, then empties the list.
+    void Clear() override;
+
+    // Top-level names first, then full paths of children (names with "." or "[") or child
+    // names; case-insensitive in the user's locale. Nil when nothing matches.
+    TFieldDesc* FindField(const String& name) const;
+    // Exception "Field %s not found" where FindField answers nil.
+    TFieldDesc* FieldByName(const String& name) const;
+
+    // Appends the child descriptors of an object-like column of type objectType (parentField
+    // nil for a top-level type), created as fieldDescType, recursing into object and array
+    // attributes. Arrays give min(declared size, MaxArrayElements) elements, one with
+    // sparseArrays.
+    void CreateObjectFields(TObjectType* objectType, TFieldDesc* parentField, TClass fieldDescType,
+                            bool sparseArrays, const TArrayElementNameFunc& arrayElementName);
+
+    // Makes top-level names unique: the first of equal names (case-insensitive, in FieldNo
+    // order) keeps its name, the others get "_1", "_2"...; unnamed columns become "_0", "_1"...
+    // Names a suffix would collide with are suffixed in turn.
+    void MakeNamesUnique();
+};
+
+// --- String heap ------------------------------------------------------------------------------
+
+// Reference-counted buffers for the variable-length text and bytes of a record set. Small
+// buffers (up to 2,000 bytes) are carved from 16 KB blocks in 250 classes of 8 bytes with a
+// free list per class; larger ones come from the program heap. In front of each buffer: its
+// size (32-bit) and its count (16-bit: 101 for one holder, 100 while free).
+class TStringHeap : public TObject {
+    QV_CLASS(TStringHeap, TObject)
+
+    static constexpr Integer SmallCount = 250;
+    static constexpr Integer Align = 8;
+    static constexpr Integer SmallSize = SmallCount * Align;   // 2,000
+    static constexpr Integer BlockSize = 16384;
+    static constexpr Integer BufHeaderSize = 6;                // size + count
+    static constexpr Integer BlockHeaderSize = sizeof(Pointer);
+    static constexpr Integer BlockDataSize = BlockSize - BlockHeaderSize;
+    static constexpr Word RefNone = 100;
+    static constexpr Word RefOne = 101;
+
+    TStringHeap();
+    ~TStringHeap() override;
+
+    // At least size data bytes with count 101; nil for size <= 0.
+    Pointer NewBuf(Integer size);
+    // len bytes (-1: up to the terminator), trailing blanks dropped with trim, terminated.
+    Pointer AllocStr(const AnsiChar* str, bool trim = false, Integer len = -1);
+    // The same for UTF-16 text, len in characters.
+    Pointer AllocWideStr(const WideChar* str, bool trim = false, Integer len = -1);
+    Pointer ReAllocStr(Pointer str, bool trim = false);
+    Pointer ReAllocWideStr(Pointer str, bool trim = false);
+    // Assertion "AddRefStr failed" on a free buffer; nil is ignored.
+    void AddRef(Pointer buf);
+    // Drops one reference; the last returns the buffer. Assertion "DisposeBuf failed" on a
+    // free buffer; nil is ignored.
+    void DisposeBuf(Pointer buf);
+    // Frees every block at once; large buffers are released only by DisposeBuf.
+    void Clear();
+
+    bool Empty() const { return FEmpty; }
+    // Some buffer since the last Clear came from the program heap.
+    bool SysGetMem() const { return FSysGetMem; }
+    bool ThreadSafety() const { return FThreadSafetyCS != nullptr; }
+    void SetThreadSafety(bool value);
+
+    // The count and size fields in front of a buffer.
+    static Word RefCount(const void* buf);
+    static Integer BufSize(const void* buf);
+
+private:
+    Pointer InternalNewBuf(Integer size);
+    void InternalDisposeBuf(Pointer buf);
+    void InternalClear();
+    void PushFree(Byte* buf, Integer cls);
+    void StartBlock();
+
+    std::array<Byte*, SmallCount> FSmallTab{};
+    Integer FFree = 0;
+    Byte* FRoot = nullptr;
+    bool FEmpty = true;
+    bool FSysGetMem = false;
+    std::unique_ptr<TCriticalSection> FThreadSafetyCS;
+};
