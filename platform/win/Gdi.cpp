@@ -1,5 +1,6 @@
 #include "platform/win/Gdi.h"
 
+#include "platform/win/Font.h"
 #include "platform/win/GdiInternal.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <array>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 
 using namespace GdiInternal;
@@ -90,6 +92,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, v
 int GetObject(HGDIOBJ handle, int size, void* out) {
     auto object = GdiFindObject(handle);
     if (!object) return 0;
+    if (object->ObjectType() == OBJ_FONT) return GetFontObject(handle, size, out);
     if (auto bitmap = std::dynamic_pointer_cast<TGdiBitmap>(object)) {
         if (!out) return sizeof(BITMAP);
         if (size < static_cast<int>(sizeof(BITMAP))) return 0;
@@ -101,6 +104,45 @@ int GetObject(HGDIOBJ handle, int size, void* out) {
         info.bmBits = bitmap->Bits();
         std::memcpy(out, &info, sizeof info);
         return sizeof(BITMAP);
+    }
+    if (auto pen = std::dynamic_pointer_cast<TGdiPen>(object)) {
+        if (pen->Extended) {
+            EXTLOGPEN info;
+            info.elpPenStyle = static_cast<DWORD>(pen->Style) | (pen->Geometric ? PS_GEOMETRIC : PS_COSMETIC) |
+                               pen->EndCap | pen->Join;
+            info.elpWidth = static_cast<DWORD>(pen->Width);
+            info.elpBrushStyle = pen->Style == PS_NULL ? BS_NULL : BS_SOLID;
+            info.elpColor = pen->Color;
+            info.elpNumEntries = static_cast<DWORD>(pen->UserStyle.size());
+            // The style entries follow the record; the caller's size says how many fit.
+            int needed = static_cast<int>(offsetof(EXTLOGPEN, elpStyleEntry) +
+                                          std::max<std::size_t>(1, pen->UserStyle.size()) * sizeof(DWORD));
+            if (!out) return needed;
+            if (size < needed) return 0;
+            std::memcpy(out, &info, offsetof(EXTLOGPEN, elpStyleEntry));
+            auto* entries = static_cast<Byte*>(out) + offsetof(EXTLOGPEN, elpStyleEntry);
+            if (pen->UserStyle.empty()) std::memset(entries, 0, sizeof(DWORD));
+            else std::memcpy(entries, pen->UserStyle.data(), pen->UserStyle.size() * sizeof(DWORD));
+            return needed;
+        }
+        if (!out) return sizeof(LOGPEN);
+        if (size < static_cast<int>(sizeof(LOGPEN))) return 0;
+        LOGPEN info;
+        info.lopnStyle = static_cast<UINT>(pen->Style);
+        info.lopnWidth = {pen->Width, 0};
+        info.lopnColor = pen->Color;
+        std::memcpy(out, &info, sizeof info);
+        return sizeof(LOGPEN);
+    }
+    if (auto brush = std::dynamic_pointer_cast<TGdiBrush>(object)) {
+        if (!out) return sizeof(LOGBRUSH);
+        if (size < static_cast<int>(sizeof(LOGBRUSH))) return 0;
+        LOGBRUSH info;
+        info.lbStyle = brush->Style;
+        info.lbColor = brush->Color;
+        info.lbHatch = brush->Style == BS_HATCHED ? static_cast<UINT_PTR>(brush->Hatch) : 0;
+        std::memcpy(out, &info, sizeof info);
+        return sizeof(LOGBRUSH);
     }
     return 0;
 }
@@ -177,11 +219,6 @@ DWORD ApplyRop3(DWORD rop, DWORD pattern, DWORD source, DWORD dst) {
     return result & 0x00FFFFFF;
 }
 
-void FillArea(const TTarget& t, const TRect& area, DWORD color, int rop2) {
-    ForEachVisiblePixel(t, area, [&](LONG x, LONG y) {
-        t.surface->SetPixel(x, y, ApplyRop2(rop2, color, t.surface->Pixel(x, y)));
-    });
-}
 
 std::shared_ptr<TGdiBrush> SelectedBrush(const TTarget& t) { return GdiFind<TGdiBrush>(t.dc->State.brush); }
 std::shared_ptr<TGdiPen> SelectedPen(const TTarget& t) { return GdiFind<TGdiPen>(t.dc->State.pen); }
@@ -218,24 +255,53 @@ bool ClipSegment(double& x0, double& y0, double& x1, double& y1, const TRect& bo
 }
 
 // Dash patterns of one-pixel pens, in pixels on and off.
-std::vector<int> DashPattern(int style) {
-    switch (style) {
+std::vector<int> DashPattern(const TGdiPen& pen) {
+    switch (pen.Style) {
     case PS_DASH: return {18, 6};
     case PS_DOT: return {3, 3};
     case PS_DASHDOT: return {9, 6, 3, 6};
     case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
+    case PS_ALTERNATE: return {1, 1};
+    case PS_USERSTYLE: {
+        std::vector<int> lengths;
+        for (DWORD v : pen.UserStyle) lengths.push_back(static_cast<int>(v));
+        return lengths;
+    }
     default: return {};
     }
 }
 
-void DrawLine(const TTarget& t, TPoint from, TPoint to) {
-    auto pen = SelectedPen(t);
-    if (!pen || pen->Style == PS_NULL) return;
-    DWORD color = ToPixel(pen->Color);
-    int half = std::max(pen->Width, 1) / 2;
-    int thickness = std::max(pen->Width, 1);
-    std::vector<int> dashes = DashPattern(pen->Style);
-    TRect reach = Rect(-thickness, -thickness, t.surface->Width() + thickness, t.surface->Height() + thickness);
+// Where a styled one-pixel pen is in its pattern; it carries on from one segment to the next.
+struct TDashState {
+    std::vector<int> dashes;
+    std::size_t index = 0;
+    int left = 0;
+
+    explicit TDashState(std::vector<int> pattern) : dashes(std::move(pattern)) {
+        // Zero-length entries are skipped so the pattern always advances.
+        if (!dashes.empty()) left = dashes[0];
+        Settle();
+    }
+    bool On() const { return dashes.empty() || index % 2 == 0; }
+    void Step() {
+        if (dashes.empty()) return;
+        --left;
+        Settle();
+    }
+    void Settle() {
+        for (std::size_t guard = 0; !dashes.empty() && left <= 0 && guard <= dashes.size(); ++guard) {
+            index = (index + 1) % dashes.size();
+            left = dashes[index];
+        }
+    }
+};
+
+// Steps a one-pixel line from pixel to pixel, leaving out the end pixel; dash gaps take the
+// background colour when the background mode is opaque.
+void StepLine(const TTarget& t, const TGdiPen& pen, TPoint from, TPoint to, TDashState& dash) {
+    DWORD color = ToPixel(pen.Color), back = ToPixel(t.dc->State.bkColor);
+    bool opaqueGaps = t.dc->State.bkMode == 2;  // OPAQUE
+    TRect reach = Rect(-1, -1, t.surface->Width() + 1, t.surface->Height() + 1);
     if (!PtInRect(&reach, from) || !PtInRect(&reach, to)) {
         double x0 = from.X, y0 = from.Y, x1 = to.X, y1 = to.Y;
         if (!ClipSegment(x0, y0, x1, y1, reach)) return;
@@ -249,23 +315,73 @@ void DrawLine(const TTarget& t, TPoint from, TPoint to) {
     long long dy = -std::llabs(static_cast<long long>(to.Y) - from.Y), sy = from.Y < to.Y ? 1 : -1;
     long long err = dx + dy;
     long long x = from.X, y = from.Y;
-    std::size_t dash = 0;
-    int dashLeft = dashes.empty() ? 0 : dashes[0];
     // Steps are bounded by the longer axis; the end pixel itself is left out.
     for (long long steps = std::max(dx, -dy); steps > 0; --steps) {
-        bool on = dashes.empty() || dash % 2 == 0;
-        if (on) {
-            TRect dot = Rect(static_cast<LONG>(x - half), static_cast<LONG>(y - half),
-                             static_cast<LONG>(x - half + thickness), static_cast<LONG>(y - half + thickness));
-            FillArea(t, dot, color, t.dc->State.rop2);
+        if (dash.On() || opaqueGaps) {
+            LONG px = static_cast<LONG>(x), py = static_cast<LONG>(y);
+            if (t.Visible(px, py))
+                t.surface->SetPixel(px, py, ApplyRop2(t.dc->State.rop2, dash.On() ? color : back, t.surface->Pixel(px, py)));
         }
-        if (!dashes.empty() && --dashLeft == 0) {
-            dash = (dash + 1) % dashes.size();
-            dashLeft = dashes[dash];
-        }
+        dash.Step();
         long long e2 = 2 * err;
         if (e2 >= dy) err += dy, x += sx;
         if (e2 <= dx) err += dx, y += sy;
+    }
+}
+
+void DrawLine(const TTarget& t, TPoint from, TPoint to) {
+    StrokeFigures(t, {TFigure{{ToF(from), ToF(to)}, false}});
+}
+
+TRect ClipBounds(const TTarget& t) {
+    if (t.clipRects.empty()) return {};
+    TRect box = t.clipRects.front();
+    for (auto& r : t.clipRects) UnionRect(&box, &box, &r);
+    return box;
+}
+
+int PenDeviceWidth(const TTarget& t, const TGdiPen& pen) {
+    double width = pen.Width;
+    const TMapping& m = t.dc->State.mapping;
+    if (m.Scaled()) width = width * std::abs(double(m.viewportExt.cx) / m.windowExt.cx);
+    return static_cast<int>(std::clamp(std::lround(width), 1L, 0x10000L));
+}
+
+bool WidePen(const TTarget& t, const TGdiPen& pen) { return pen.Style != PS_NULL && PenDeviceWidth(t, pen) > 1; }
+
+void StrokeFigures(const TTarget& t, const std::vector<TFigure>& figures) {
+    auto pen = SelectedPen(t);
+    if (!pen || pen->Style == PS_NULL) return;
+    if (WidePen(t, *pen)) {
+        FillRegionColor(t, StrokeRegion(t, *pen, figures, ClipBounds(t)), ToPixel(pen->Color), t.dc->State.rop2);
+        return;
+    }
+    for (auto& figure : figures) {
+        TDashState dash(DashPattern(*pen));
+        std::size_t n = figure.points.size();
+        auto pixel = [&](std::size_t i) {
+            return TPoint{Clamp(std::llround(figure.points[i].X)), Clamp(std::llround(figure.points[i].Y))};
+        };
+        for (std::size_t i = 0; i + 1 < n; ++i) StepLine(t, *pen, pixel(i), pixel(i + 1), dash);
+        if (figure.closed && n > 2) StepLine(t, *pen, pixel(n - 1), pixel(0), dash);
+    }
+}
+
+void FillArea(const TTarget& t, const TRect& area, DWORD color, int rop2) {
+    for (auto& clip : t.clipRects) {
+        TRect r;
+        if (!IntersectRect(&r, &clip, &area)) continue;
+        if (rop2 == R2_COPYPEN && t.surface->BitsPerPixel() == 32) {
+            // The common case, a plain fill, writes whole rows at once.
+            for (LONG y = r.Top; y < r.Bottom; ++y) {
+                auto* row = reinterpret_cast<DWORD*>(t.surface->Row(y)) + r.Left;
+                std::fill(row, row + r.Width(), color & 0x00FFFFFF);
+            }
+            continue;
+        }
+        for (LONG y = r.Top; y < r.Bottom; ++y)
+            for (LONG x = r.Left; x < r.Right; ++x)
+                t.surface->SetPixel(x, y, ApplyRop2(rop2, color, t.surface->Pixel(x, y)));
     }
 }
 
@@ -277,6 +393,7 @@ HDC CreateCompatibleDC(HDC) {
     dc->State.brush = stock[WHITE_BRUSH];
     dc->State.pen = stock[BLACK_PEN];
     dc->State.bitmap = DefaultBitmap();
+    dc->State.font = GetStockFont(SYSTEM_FONT);
     return reinterpret_cast<HDC>(GdiAddObject(dc));
 }
 
@@ -286,6 +403,7 @@ BOOL DeleteDC(HDC dc) {
 }
 
 HGDIOBJ GetStockObject(int index) {
+    if (HFONT font = GetStockFont(index)) return font;
     const auto& stock = StockObjects();
     return index >= 0 && index < static_cast<int>(stock.size()) ? stock[static_cast<std::size_t>(index)] : nullptr;
 }
@@ -296,7 +414,8 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object) {
     if (!dc || !found) return nullptr;
     HGDIOBJ* slot = nullptr;
     switch (found->ObjectType()) {
-    case OBJ_PEN: slot = &dc->State.pen; break;
+    case OBJ_PEN:
+    case OBJ_EXTPEN: slot = &dc->State.pen; break;
     case OBJ_BRUSH: slot = &dc->State.brush; break;
     case OBJ_BITMAP: slot = &dc->State.bitmap; break;
     case OBJ_FONT: slot = &dc->State.font; break;
@@ -317,6 +436,7 @@ HGDIOBJ GetCurrentObject(HDC handle, UINT objectType) {
     if (!dc) return nullptr;
     switch (objectType) {
     case OBJ_PEN: return dc->State.pen;
+    case OBJ_EXTPEN: return GetObjectType(dc->State.pen) == OBJ_EXTPEN ? dc->State.pen : nullptr;
     case OBJ_BRUSH: return dc->State.brush;
     case OBJ_BITMAP: return dc->State.bitmap;
     case OBJ_FONT: return dc->State.font;
@@ -387,13 +507,15 @@ BOOL MoveToEx(HDC handle, int x, int y, TPoint* previous) {
     if (!dc) return FALSE;
     if (previous) *previous = dc->State.position;
     dc->State.position = {x, y};
+    if (dc->State.path.state == TPathData::Open) PathMoveTo(*dc, ToF(dc->State.mapping.ToDevice({x, y})));
     return TRUE;
 }
 
 BOOL LineTo(HDC dc, int x, int y) {
     TTarget t = Resolve(dc);
     if (!t) return FALSE;
-    DrawLine(t, t.Device(t.dc->State.position), t.Device(TPoint{x, y}));
+    if (RecordingPath(t)) PathLineTo(*t.dc, ToF(t.Device(TPoint{x, y})));
+    else DrawLine(t, t.Device(t.dc->State.position), t.Device(TPoint{x, y}));
     t.dc->State.position = {x, y};
     return TRUE;
 }
@@ -401,7 +523,10 @@ BOOL LineTo(HDC dc, int x, int y) {
 BOOL Polyline(HDC dc, const TPoint* points, int count) {
     TTarget t = Resolve(dc);
     if (!t || !points || count < 2) return FALSE;
-    for (int i = 0; i + 1 < count; ++i) DrawLine(t, t.Device(points[i]), t.Device(points[i + 1]));
+    TFigure figure;
+    for (int i = 0; i < count; ++i) figure.points.push_back(ToF(t.Device(points[i])));
+    if (RecordingPath(t)) PathAddFigure(*t.dc, std::move(figure.points), false);
+    else StrokeFigures(t, {figure});
     return TRUE;
 }
 
@@ -409,7 +534,7 @@ int FillRect(HDC dc, const TRect* r, HBRUSH brush) {
     TTarget t = Resolve(dc);
     auto b = GdiFind<TGdiBrush>(brush);
     if (!t || !r || !b) return 0;
-    if (b->Style != BS_NULL) FillArea(t, t.Device(*r), ToPixel(b->Color), R2_COPYPEN);
+    PaintArea(t, t.Device(*r), BrushPixels(t, b), R2_COPYPEN);
     return 1;
 }
 
@@ -420,12 +545,12 @@ int FrameRect(HDC dc, const TRect* r, HBRUSH brush) {
     TRect device = t.Device(*r);
     r = &device;
     if (b->Style == BS_NULL || IsRectEmpty(r)) return 1;
-    DWORD color = ToPixel(b->Color);
+    TBrushPixels paint = BrushPixels(t, b);
     const TRect sides[] = {{r->Left, r->Top, r->Right, r->Top + 1},
                            {r->Left, r->Bottom - 1, r->Right, r->Bottom},
                            {r->Left, r->Top + 1, r->Left + 1, r->Bottom - 1},
                            {r->Right - 1, r->Top + 1, r->Right, r->Bottom - 1}};
-    for (auto& side : sides) FillArea(t, side, color, R2_COPYPEN);
+    for (auto& side : sides) PaintArea(t, side, paint, R2_COPYPEN);
     return 1;
 }
 
@@ -440,17 +565,38 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     TTarget t = Resolve(dc);
     if (!t) return FALSE;
     TRect r = t.Device(Normalised(left, top, right, bottom));
+    if (RecordingPath(t)) {
+        PathAddFigure(*t.dc, {ToF(r.TopLeft()), {double(r.Right), double(r.Top)}, ToF(r.BottomRight()),
+                              {double(r.Left), double(r.Bottom)}}, true);
+        return TRUE;
+    }
     auto pen = SelectedPen(t);
-    auto brush = SelectedBrush(t);
+    TBrushPixels brush = BrushPixels(t, SelectedBrush(t));
     bool outlined = pen && pen->Style != PS_NULL;
+    if (outlined && WidePen(t, *pen)) {
+        PaintBoxShape(t, r, [](const TRectF& box) {
+            return std::vector<TPointF>{{box.Left, box.Top}, {box.Right, box.Top}, {box.Right, box.Bottom},
+                                        {box.Left, box.Bottom}};
+        });
+        return TRUE;
+    }
     // Without an outline the shape loses its last row and column as well.
     TRect inside = outlined ? Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1)
                             : Rect(r.Left, r.Top, r.Right - 1, r.Bottom - 1);
-    if (brush && brush->Style != BS_NULL) FillArea(t, inside, ToPixel(brush->Color), t.dc->State.rop2);
-    if (outlined) {
-        const TPoint corners[] = {{r.Left, r.Top}, {r.Right - 1, r.Top}, {r.Right - 1, r.Bottom - 1},
-                                  {r.Left, r.Bottom - 1}, {r.Left, r.Top}};
-        for (int i = 0; i < 4; ++i) DrawLine(t, corners[i], corners[i + 1]);
+    PaintArea(t, inside, brush, t.dc->State.rop2);
+    if (outlined && !IsRectEmpty(&r)) {
+        TFigure outline{{{double(r.Left), double(r.Top)}, {double(r.Right - 1), double(r.Top)},
+                         {double(r.Right - 1), double(r.Bottom - 1)}, {double(r.Left), double(r.Bottom - 1)}},
+                        true};
+        // A box one pixel thin is a single line; stepping back over it would undo raster operations.
+        if (r.Width() == 1 || r.Height() == 1) {
+            outline.closed = false;
+            outline.points = {ToF(r.TopLeft()), {double(r.Right - 1), double(r.Bottom - 1)}};
+            StrokeFigures(t, {outline});
+            FillArea(t, Rect(r.Right - 1, r.Bottom - 1, r.Right, r.Bottom), ToPixel(pen->Color), t.dc->State.rop2);
+        } else {
+            StrokeFigures(t, {outline});
+        }
     }
     return TRUE;
 }
@@ -458,11 +604,14 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     TTarget t = Resolve(dc);
     if (!t) return FALSE;
-    auto brush = SelectedBrush(t);
-    DWORD pattern = brush && brush->Style != BS_NULL ? ToPixel(brush->Color) : 0;
+    TBrushPixels brush = BrushPixels(t, SelectedBrush(t));
     TRect area = t.Device(Normalised(x, y, static_cast<long long>(x) + width, static_cast<long long>(y) + height));
+    if (rop == PATCOPY && brush.Solid()) {
+        FillArea(t, area, brush.fore, R2_COPYPEN);
+        return TRUE;
+    }
     ForEachVisiblePixel(t, area, [&](LONG px, LONG py) {
-        t.surface->SetPixel(px, py, ApplyRop3(rop, pattern, 0, t.surface->Pixel(px, py)));
+        t.surface->SetPixel(px, py, ApplyRop3(rop, brush.Pattern(px, py), 0, t.surface->Pixel(px, py)));
     });
     return TRUE;
 }
@@ -473,8 +622,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
     TTarget s = src ? Resolve(src) : TTarget{};
     if (src && !s) return FALSE;
     if (width <= 0 || height <= 0) return TRUE;
-    auto brush = SelectedBrush(t);
-    DWORD pattern = brush && brush->Style != BS_NULL ? ToPixel(brush->Color) : 0;
+    TBrushPixels brush = BrushPixels(t, SelectedBrush(t));
     // Blits copy pixels one to one: only the origins are mapped.
     TPoint origin = t.Device(TPoint{x, y});
     x = origin.X, y = origin.Y;
@@ -514,7 +662,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
             if (!present[i]) return;  // outside the source: left as it was
             sourcePixel = source[i];
         }
-        t.surface->SetPixel(px, py, ApplyRop3(rop, pattern, sourcePixel, t.surface->Pixel(px, py)));
+        t.surface->SetPixel(px, py, ApplyRop3(rop, brush.Pattern(px, py), sourcePixel, t.surface->Pixel(px, py)));
     });
     return TRUE;
 }

@@ -5,6 +5,8 @@
 #include "platform/win/GdiObjects.h"
 #include "platform/win/Region.h"
 
+#include <vector>
+
 struct HDC__ {};
 using HDC = HDC__*;
 
@@ -51,6 +53,20 @@ constexpr int PS_DASHDOT = 3;
 constexpr int PS_DASHDOTDOT = 4;
 constexpr int PS_NULL = 5;
 constexpr int PS_INSIDEFRAME = 6;
+constexpr int PS_USERSTYLE = 7;
+constexpr int PS_ALTERNATE = 8;
+constexpr DWORD PS_STYLE_MASK = 0x0000000F;
+constexpr DWORD PS_ENDCAP_ROUND = 0x00000000;
+constexpr DWORD PS_ENDCAP_SQUARE = 0x00000100;
+constexpr DWORD PS_ENDCAP_FLAT = 0x00000200;
+constexpr DWORD PS_ENDCAP_MASK = 0x00000F00;
+constexpr DWORD PS_JOIN_ROUND = 0x00000000;
+constexpr DWORD PS_JOIN_BEVEL = 0x00001000;
+constexpr DWORD PS_JOIN_MITER = 0x00002000;
+constexpr DWORD PS_JOIN_MASK = 0x0000F000;
+constexpr DWORD PS_COSMETIC = 0x00000000;
+constexpr DWORD PS_GEOMETRIC = 0x00010000;
+constexpr DWORD PS_TYPE_MASK = 0x000F0000;
 
 // Stock objects.
 constexpr int WHITE_BRUSH = 0;
@@ -130,15 +146,31 @@ private:
 class TGdiPen : public TGdiObject {
 public:
     TGdiPen(int style, int width, COLORREF color) : Style(style), Width(width), Color(color) {}
-    DWORD ObjectType() const override { return OBJ_PEN; }
-    int Style;
+    DWORD ObjectType() const override { return Extended ? OBJ_EXTPEN : OBJ_PEN; }
+    int Style;  // the PS_ style number, without end cap, join and type bits
     int Width;
     COLORREF Color;
+    // Made by ExtCreatePen: answers OBJ_EXTPEN and keeps its caps and joins.
+    bool Extended = false;
+    bool Geometric = false;
+    DWORD EndCap = PS_ENDCAP_ROUND;
+    DWORD Join = PS_JOIN_ROUND;
+    std::vector<DWORD> UserStyle;  // on/off lengths of PS_USERSTYLE
 };
 
 constexpr UINT BS_SOLID = 0;
 constexpr UINT BS_NULL = 1;
 constexpr UINT BS_HOLLOW = BS_NULL;
+constexpr UINT BS_HATCHED = 2;
+constexpr UINT BS_PATTERN = 3;
+
+// Hatch styles: lines drawn in the brush colour every eight pixels, over the DC's background.
+constexpr int HS_HORIZONTAL = 0;
+constexpr int HS_VERTICAL = 1;
+constexpr int HS_FDIAGONAL = 2;  // top left to bottom right
+constexpr int HS_BDIAGONAL = 3;  // bottom left to top right
+constexpr int HS_CROSS = 4;
+constexpr int HS_DIAGCROSS = 5;
 
 class TGdiBrush : public TGdiObject {
 public:
@@ -146,6 +178,33 @@ public:
     DWORD ObjectType() const override { return OBJ_BRUSH; }
     UINT Style;
     COLORREF Color;
+    int Hatch = 0;
+    // A pattern brush keeps its own copy of the bitmap's pixels (0x00RRGGBB, rows top-down), so
+    // the bitmap may be deleted once the brush is made.
+    LONG PatternWidth = 0, PatternHeight = 0;
+    std::vector<DWORD> Pattern;
+};
+
+struct LOGPEN {
+    UINT lopnStyle = 0;
+    TPoint lopnWidth;  // only X counts
+    COLORREF lopnColor = 0;
+};
+
+struct LOGBRUSH {
+    UINT lbStyle = 0;
+    COLORREF lbColor = 0;
+    UINT_PTR lbHatch = 0;  // the hatch style, or the bitmap handle of BS_PATTERN
+};
+
+struct EXTLOGPEN {
+    DWORD elpPenStyle = 0;
+    DWORD elpWidth = 0;
+    UINT elpBrushStyle = 0;
+    COLORREF elpColor = 0;
+    UINT_PTR elpHatch = 0;
+    DWORD elpNumEntries = 0;
+    DWORD elpStyleEntry[1] = {0};
 };
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,25 @@ struct TMapping {
     static LONG ClampCoord(long long v) { return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); }
 };
 
+// A point in device coordinates with a fraction, for outlines, arcs and paths.
+struct TPointF {
+    double X = 0, Y = 0;
+};
+
+// One figure of a path: points joined by straight lines, closed back to the first or not.
+struct TFigure {
+    std::vector<TPointF> points;
+    bool closed = false;
+};
+
+// The path a DC records between BeginPath and EndPath, in device coordinates.
+struct TPathData {
+    enum TState { None, Open, Closed };
+    TState state = None;
+    std::vector<TFigure> figures;
+    bool newFigure = true;  // the next line starts a figure of its own
+};
+
 struct TDCState {
     TMapping mapping;
     HGDIOBJ pen;
@@ -52,6 +72,9 @@ struct TDCState {
     UINT textAlign = 0;
     int stretchMode = 1;  // BLACKONWHITE
     int polyFillMode = 1;  // ALTERNATE
+    int arcDirection = 1;  // AD_COUNTERCLOCKWISE
+    double miterLimit = 10;
+    TPathData path;
     bool clipped = false;
     TRegionRects clip;
 };
@@ -119,7 +142,67 @@ std::shared_ptr<TGdiPen> SelectedPen(const TTarget& t);
 LONG Clamp(long long v);
 // A rectangle from coordinates that may be reversed or overflow when added up.
 TRect Normalised(long long left, long long top, long long right, long long bottom);
+// Cuts a segment to the box; false when nothing of it is inside.
+bool ClipSegment(double& x0, double& y0, double& x1, double& y1, const TRect& box);
 // Draws a pen line between device points, leaving out the end pixel.
 void DrawLine(const TTarget& t, TPoint from, TPoint to);
+
+// ---- Brushes: every fill asks the brush for the pixel at each device position.
+struct TBrushPixels {
+    std::shared_ptr<TGdiBrush> brush;
+    DWORD fore = 0, back = 0;  // pixels of the brush colour and of the DC's background colour
+    bool transparentBack = false;
+    TPoint origin;
+
+    bool Null() const { return !brush || brush->Style == BS_NULL; }
+    bool Solid() const { return brush && brush->Style == BS_SOLID; }
+    // The brush's pixel at a device position; false where a transparent background lets the
+    // destination show.
+    bool At(LONG x, LONG y, DWORD& pixel) const;
+    // The pixel used as the pattern of a raster operation: hatch gaps take the background colour.
+    DWORD Pattern(LONG x, LONG y) const;
+};
+
+TBrushPixels BrushPixels(const TTarget& t, std::shared_ptr<TGdiBrush> brush);
+// Fills a device rectangle or region, clipped, with the brush under a binary raster operation.
+void PaintArea(const TTarget& t, const TRect& area, const TBrushPixels& brush, int rop2);
+void PaintRegion(const TTarget& t, const TRegionRects& region, const TBrushPixels& brush, int rop2);
+// Sets every visible pixel of a device region to a colour under a binary raster operation.
+void FillRegionColor(const TTarget& t, const TRegionRects& region, DWORD color, int rop2);
+
+// ---- Outlines and pens.
+// Pixels whose centres lie inside the polygons under the fill mode; vertex coordinates are pixel
+// corners. Only rows and columns inside `limit` are produced, so far-away shapes cost nothing.
+TRegionRects ScanPolygons(const std::vector<std::vector<TPointF>>& polygons, int fillMode, const TRect& limit);
+// The device width of the DC's pen (at least one pixel).
+int PenDeviceWidth(const TTarget& t, const TGdiPen& pen);
+// Whether the pen draws wider than a pixel, through its outline instead of pixel steps.
+bool WidePen(const TTarget& t, const TGdiPen& pen);
+// The pixels a wide pen covers along the figures, whose points lie on pixel corners; the pen's
+// centre runs through the centres of those pixels.
+// Only pixels inside `limit` are produced.
+TRegionRects StrokeRegion(const TTarget& t, const TGdiPen& pen, const std::vector<TFigure>& figures, const TRect& limit);
+// Draws the figures with the DC's pen: one-pixel pens step from pixel to pixel (leaving out the
+// last point of an open figure), wide pens fill the region their outline covers.
+void StrokeFigures(const TTarget& t, const std::vector<TFigure>& figures);
+// The bounds of the visible area: the limit of scan conversion for drawing.
+TRect ClipBounds(const TTarget& t);
+
+struct TRectF {
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+// Draws a closed shape in the device box with a wide pen: `outline` answers the shape's polygon
+// for the box its pen centre runs along (in pixel-corner coordinates, the pen centred half a
+// pixel further in); the brush fills what the polygon encloses and the pen does not cover.
+// An open shape (an arc) is only stroked.
+void PaintBoxShape(const TTarget& t, const TRect& box, const std::function<std::vector<TPointF>(const TRectF&)>& outline,
+                   bool closed = true);
+
+// ---- Paths: while a path is open the drawing calls add figures to it instead of drawing.
+bool RecordingPath(const TTarget& t);
+void PathMoveTo(TDeviceContext& dc, TPointF p);
+void PathLineTo(TDeviceContext& dc, TPointF p);
+void PathAddFigure(TDeviceContext& dc, std::vector<TPointF> points, bool closed);
+inline TPointF ToF(TPoint p) { return {double(p.X), double(p.Y)}; }
 
 }  // namespace GdiInternal
