@@ -399,10 +399,31 @@ Pointer InterlockedCompareExchangePointer(Pointer& target, Pointer exchange, Poi
     return comparand;
 }
 
-UInt64 GetTickCount64() {
+namespace {
+
+std::mutex tickSourceLock;
+std::function<UInt64()> tickSource;
+
+UInt64 SystemTickCount64() {
     timespec ts {};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<UInt64>(ts.tv_sec) * 1000u + static_cast<UInt64>(ts.tv_nsec) / 1000000u;
+}
+
+}  // namespace
+
+void SetTickCountSource(std::function<UInt64()> source) {
+    std::lock_guard guard(tickSourceLock);
+    tickSource = std::move(source);
+}
+
+UInt64 GetTickCount64() {
+    std::function<UInt64()> source;
+    {
+        std::lock_guard guard(tickSourceLock);
+        source = tickSource;
+    }
+    return source ? source() : SystemTickCount64();
 }
 
 Cardinal GetTickCount() { return static_cast<Cardinal>(GetTickCount64()); }

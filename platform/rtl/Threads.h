@@ -251,6 +251,9 @@ Pointer InterlockedCompareExchangePointer(Pointer& target, Pointer exchange, Poi
 // after 49.7 days.
 Cardinal GetTickCount();
 UInt64 GetTickCount64();
+// Replaces the clock GetTickCount reads (a test clock that tests advance by hand); an empty
+// function goes back to the system's monotonic clock.
+void SetTickCountSource(std::function<UInt64()> source);
 void Sleep(Cardinal milliseconds);
 Cardinal GetCurrentProcessId();
 Cardinal GetCurrentThreadId();

@@ -1,0 +1,37 @@
+#pragma once
+// Cursor shapes: the standard ones by IDC_ identifier, as handles the display maps to its
+// own pointer shapes.
+
+#include "platform/win/Messages.h"
+
+inline LPCWSTR MAKEINTRESOURCE(WORD id) { return reinterpret_cast<LPCWSTR>(static_cast<NativeUInt>(id)); }
+inline bool IS_INTRESOURCE(LPCWSTR name) { return (reinterpret_cast<NativeUInt>(name) >> 16) == 0; }
+
+inline LPCWSTR const IDC_ARROW = MAKEINTRESOURCE(32512);
+inline LPCWSTR const IDC_IBEAM = MAKEINTRESOURCE(32513);
+inline LPCWSTR const IDC_WAIT = MAKEINTRESOURCE(32514);
+inline LPCWSTR const IDC_CROSS = MAKEINTRESOURCE(32515);
+inline LPCWSTR const IDC_UPARROW = MAKEINTRESOURCE(32516);
+inline LPCWSTR const IDC_SIZE = MAKEINTRESOURCE(32640);
+inline LPCWSTR const IDC_ICON = MAKEINTRESOURCE(32641);
+inline LPCWSTR const IDC_SIZENWSE = MAKEINTRESOURCE(32642);
+inline LPCWSTR const IDC_SIZENESW = MAKEINTRESOURCE(32643);
+inline LPCWSTR const IDC_SIZEWE = MAKEINTRESOURCE(32644);
+inline LPCWSTR const IDC_SIZENS = MAKEINTRESOURCE(32645);
+inline LPCWSTR const IDC_SIZEALL = MAKEINTRESOURCE(32646);
+inline LPCWSTR const IDC_NO = MAKEINTRESOURCE(32648);
+inline LPCWSTR const IDC_HAND = MAKEINTRESOURCE(32649);
+inline LPCWSTR const IDC_APPSTARTING = MAKEINTRESOURCE(32650);
+inline LPCWSTR const IDC_HELP = MAKEINTRESOURCE(32651);
+
+// The standard cursors with a null module; null with ERROR_RESOURCE_NAME_NOT_FOUND for any
+// other name (no module of ours carries cursor resources).
+HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR name);
+// Answers the previous cursor; a handle that is not a cursor is refused (null answered,
+// cursor unchanged).
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+// The display counter: the cursor shows while it is >= 0. Answers the new count.
+int ShowCursor(BOOL show);
+// The IDC_ number of a standard cursor handle, 0 for anything else (for the display).
+WORD CursorResourceId(HCURSOR cursor);

@@ -1,0 +1,551 @@
+#include "platform/win/Paint.h"
+
+#include "platform/win/Focus.h"
+#include "platform/win/SysColors.h"
+#include "platform/win/SysMetrics.h"
+#include "platform/win/WindowsInternal.h"
+
+#include <algorithm>
+
+using namespace WinInternal;
+
+namespace {
+
+// The classic frame colours the default non-client painting uses.
+constexpr COLORREF FaceColor = RGB(212, 208, 200);
+constexpr COLORREF ShadowColor = RGB(128, 128, 128);
+constexpr COLORREF HighlightColor = RGB(255, 255, 255);
+constexpr COLORREF DarkShadowColor = RGB(64, 64, 64);
+constexpr COLORREF LightColor = RGB(212, 208, 200);
+constexpr COLORREF FrameColor = RGB(0, 0, 0);
+constexpr COLORREF ActiveCaptionColor = RGB(10, 36, 106);
+constexpr COLORREF InactiveCaptionColor = RGB(128, 128, 128);
+constexpr COLORREF ScrollBarColor = RGB(212, 208, 200);
+constexpr COLORREF ArrowColor = RGB(0, 0, 0);
+constexpr COLORREF DisabledArrowColor = RGB(128, 128, 128);
+
+TRegionRects FromHandle(HRGN rgn) {
+    auto region = GdiFind<TGdiRegion>(rgn);
+    return region ? region->Rects : TRegionRects();
+}
+
+// The whole window in client coordinates (the frame lies at negative or beyond-client positions).
+TRect WindowAreaInClient(const TWindow& w) { return Bounds(-w.client.Left, -w.client.Top, w.rect.Width(), w.rect.Height()); }
+
+bool HasFrame(const TWindow& w) { return WindowAreaInClient(w) != ClientRectOf(w); }
+
+void MarkOne(TWindow& w, const TRegionRects* region, UINT flags) {
+    TRect client = ClientRectOf(w);
+    if (flags & RDW_INVALIDATE) {
+        TRegionRects area = region ? region->Combined(TRegionRects(client), RGN_AND) : TRegionRects(client);
+        if (!area.Empty()) {
+            w.update = w.update.Combined(area, RGN_OR);
+            if (flags & RDW_ERASE) w.erase = true;
+        }
+        if ((flags & RDW_FRAME) && HasFrame(w)) {
+            bool touched = !region || !region->Combined(TRegionRects(WindowAreaInClient(w)), RGN_AND)
+                                           .Combined(TRegionRects(client), RGN_DIFF)
+                                           .Empty();
+            if (touched) w.ncPaint = true;
+        }
+        if (flags & RDW_INTERNALPAINT) w.internalPaint = true;
+    } else if (flags & RDW_VALIDATE) {
+        w.update = region ? w.update.Combined(*region, RGN_DIFF) : TRegionRects();
+        if (flags & RDW_NOERASE) w.erase = false;
+        if ((flags & RDW_NOFRAME) && !region) w.ncPaint = false;
+        if (flags & RDW_NOINTERNALPAINT) w.internalPaint = false;
+        if (w.update.Empty()) w.erase = false;
+    }
+}
+
+bool IncludesChildren(const TWindow& w, UINT flags) {
+    return (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w.style & WS_CLIPCHILDREN));
+}
+
+void Mark(const PWindow& w, const TRegionRects* region, UINT flags) {
+    if (!VisibleChain(*w)) return;
+    MarkOne(*w, region, flags);
+    if (!IncludesChildren(*w, flags)) return;
+    for (auto& c : Children(*w)) {
+        if (!(c->style & WS_VISIBLE)) continue;
+        TPoint shift{c->rect.Left + c->client.Left, c->rect.Top + c->client.Top};
+        UINT childFlags = (flags | ((flags & RDW_INVALIDATE) ? RDW_FRAME : 0)) & ~RDW_NOCHILDREN;
+        if (region) {
+            TRegionRects inChild = *region;
+            inChild.Offset(-shift.X, -shift.Y);
+            if (inChild.Combined(TRegionRects(WindowAreaInClient(*c)), RGN_AND).Empty()) continue;
+            Mark(c, &inChild, childFlags);
+        } else {
+            Mark(c, nullptr, childFlags);
+        }
+    }
+}
+
+void SendNcPaint(const PWindow& w) {
+    if (!w->ncPaint) return;
+    w->ncPaint = false;
+    CallProc(w, WM_NCPAINT, 1, 0);
+}
+
+// Erases now what is waiting to be erased, with a DC limited to the update region.
+void EraseNow(const PWindow& w) {
+    SendNcPaint(w);
+    if (!w->erase || w->destroyed) return;
+    w->erase = false;
+    TRegionRects update = w->update;
+    HDC dc = MakeWindowDC(w, false, (w->style & WS_CLIPCHILDREN) != 0, (w->style & WS_CLIPSIBLINGS) != 0, &update);
+    if (!dc) return;
+    LRESULT erased = CallProc(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    if (!erased) w->erase = true;
+    ReleaseDC(w->handle, dc);
+}
+
+void PaintNow(const PWindow& w, UINT flags) {
+    if (w->destroyed || !VisibleChain(*w)) return;
+    if (flags & RDW_UPDATENOW) {
+        if (NeedsPaint(*w)) {
+            w->internalPaint = false;
+            CallProc(w, WM_PAINT, 0, 0);
+        }
+    } else {
+        EraseNow(w);
+    }
+    if (!IncludesChildren(*w, flags)) return;
+    for (auto& c : Children(*w)) PaintNow(c, flags & ~RDW_NOCHILDREN);
+}
+
+void Fill(HDC dc, const TRect& r, COLORREF color) {
+    if (r.Width() <= 0 || r.Height() <= 0) return;
+    HBRUSH brush = CreateSolidBrush(color);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+// Two-pixel edges: outer colours first, then the inner ones one pixel in.
+void Edge(HDC dc, TRect r, COLORREF outerTopLeft, COLORREF outerBottomRight, COLORREF innerTopLeft,
+          COLORREF innerBottomRight) {
+    for (int pass = 0; pass < 2; ++pass) {
+        COLORREF tl = pass ? innerTopLeft : outerTopLeft, br = pass ? innerBottomRight : outerBottomRight;
+        Fill(dc, Rect(r.Left, r.Top, r.Right - 1, r.Top + 1), tl);
+        Fill(dc, Rect(r.Left, r.Top, r.Left + 1, r.Bottom - 1), tl);
+        Fill(dc, Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom), br);
+        Fill(dc, Rect(r.Right - 1, r.Top, r.Right, r.Bottom), br);
+        InflateRect(&r, -1, -1);
+    }
+}
+
+void RaisedBox(HDC dc, const TRect& r) {
+    Fill(dc, r, FaceColor);
+    Edge(dc, r, LightColor, DarkShadowColor, HighlightColor, ShadowColor);
+}
+
+// A small triangle pointing in the direction (0 up, 1 down, 2 left, 3 right).
+void Arrow(HDC dc, const TRect& box, int direction, COLORREF color) {
+    int cx = (box.Left + box.Right) / 2, cy = (box.Top + box.Bottom) / 2;
+    for (int i = 0; i < 4; ++i) {
+        switch (direction) {
+        case 0: Fill(dc, Rect(cx - i, cy - 2 + i, cx + i + 1, cy - 1 + i), color); break;
+        case 1: Fill(dc, Rect(cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i), color); break;
+        case 2: Fill(dc, Rect(cx - 2 + i, cy - i, cx - 1 + i, cy + i + 1), color); break;
+        default: Fill(dc, Rect(cx - 1 + i, cy - 3 + i, cx + i, cy + 4 - i), color); break;
+        }
+    }
+}
+
+void PaintScrollBar(HDC dc, const TWindow& w, int bar, const TRect& r) {
+    Fill(dc, r, ScrollBarColor);
+    bool vertical = bar == SB_VERT;
+    const auto& sb = w.scroll[bar];
+    int arrow = vertical ? std::min(GetSystemMetrics(SM_CYVSCROLL), r.Height() / 2)
+                         : std::min(GetSystemMetrics(SM_CXHSCROLL), r.Width() / 2);
+    TRect first = vertical ? Rect(r.Left, r.Top, r.Right, r.Top + arrow) : Rect(r.Left, r.Top, r.Left + arrow, r.Bottom);
+    TRect second = vertical ? Rect(r.Left, r.Bottom - arrow, r.Right, r.Bottom) : Rect(r.Right - arrow, r.Top, r.Right, r.Bottom);
+    RaisedBox(dc, first);
+    RaisedBox(dc, second);
+    Arrow(dc, first, vertical ? 0 : 2, (sb.disabled & ESB_DISABLE_LTUP) ? DisabledArrowColor : ArrowColor);
+    Arrow(dc, second, vertical ? 1 : 3, (sb.disabled & ESB_DISABLE_RTDN) ? DisabledArrowColor : ArrowColor);
+    const SCROLLINFO& si = sb.info;
+    long long range = static_cast<long long>(si.nMax) - si.nMin + 1;
+    int track = (vertical ? r.Height() : r.Width()) - 2 * arrow;
+    if (range <= 0 || sb.disabled == ESB_DISABLE_BOTH || (si.nPage && si.nPage >= range) || track <= 0) return;
+    int thumb = si.nPage ? static_cast<int>(std::max<long long>(8, track * static_cast<long long>(si.nPage) / range))
+                         : std::min(track, GetSystemMetrics(SM_CYVTHUMB));
+    thumb = std::min(thumb, track);
+    long long movable = range - std::max<long long>(static_cast<long long>(si.nPage), 1) + (si.nPage ? 1 : 0);
+    long long offset = movable > 1 ? (static_cast<long long>(si.nPos) - si.nMin) * (track - thumb) / (movable - 1) : 0;
+    offset = std::clamp<long long>(offset, 0, track - thumb);
+    TRect box = vertical ? Bounds(r.Left, r.Top + arrow + static_cast<int>(offset), r.Width(), thumb)
+                         : Bounds(r.Left + arrow + static_cast<int>(offset), r.Top, thumb, r.Height());
+    RaisedBox(dc, box);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Shared steps
+
+namespace WinInternal {
+
+TRect BorderInsets(const TWindow& w) {
+    int b = 0;
+    if (w.style & WS_THICKFRAME)
+        b = GetSystemMetrics(SM_CXFRAME);
+    else if ((w.style & WS_DLGFRAME) || (w.exStyle & WS_EX_DLGMODALFRAME))
+        b = GetSystemMetrics(SM_CXDLGFRAME);
+    else if (w.style & WS_BORDER)
+        b = GetSystemMetrics(SM_CXBORDER);
+    TRect insets = Rect(b, b, b, b);
+    if ((w.style & WS_CAPTION) == WS_CAPTION)
+        insets.Top += GetSystemMetrics((w.exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
+    int edge = (w.exStyle & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE) : 0;
+    if (w.exStyle & WS_EX_STATICEDGE) edge += GetSystemMetrics(SM_CXBORDER);
+    insets.Left += edge;
+    insets.Top += edge;
+    insets.Right += edge;
+    insets.Bottom += edge;
+    return insets;
+}
+
+TRect FrameInsets(const TWindow& w) {
+    TRect insets = BorderInsets(w);
+    if (w.style & WS_VSCROLL) insets.Right += GetSystemMetrics(SM_CXVSCROLL);
+    if (w.style & WS_HSCROLL) insets.Bottom += GetSystemMetrics(SM_CYHSCROLL);
+    return insets;
+}
+
+LRESULT DefaultHitTest(const PWindow& w, TPoint screen) {
+    TPoint o = WindowOrigin(*w);
+    TPoint p{screen.X - o.X, screen.Y - o.Y};
+    TRect all = Rect(0, 0, w->rect.Width(), w->rect.Height());
+    if (!PtInRect(&all, p) || (w->hasRegion && !w->region.Contains(p))) return HTNOWHERE;
+    if (PtInRect(&w->client, p)) return HTCLIENT;
+    TRect b = BorderInsets(*w);
+    TRect inner = Rect(b.Left, b.Top, all.Right - b.Right, all.Bottom - b.Bottom);
+    int vs = (w->style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    int hs = (w->style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+    if (PtInRect(&inner, p)) {
+        if (vs && hs && p.X >= inner.Right - vs && p.Y >= inner.Bottom - hs)
+            return (w->style & WS_THICKFRAME) ? HTBOTTOMRIGHT : HTGROWBOX;
+        if (vs && p.X >= inner.Right - vs) return HTVSCROLL;
+        if (hs && p.Y >= inner.Bottom - hs) return HTHSCROLL;
+        return HTCLIENT;
+    }
+    int frame = (w->style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME) : 0;
+    if (frame) {
+        bool left = p.X < frame, right = p.X >= all.Right - frame, top = p.Y < frame, bottom = p.Y >= all.Bottom - frame;
+        if (top && left) return HTTOPLEFT;
+        if (top && right) return HTTOPRIGHT;
+        if (bottom && left) return HTBOTTOMLEFT;
+        if (bottom && right) return HTBOTTOMRIGHT;
+        if (left) return HTLEFT;
+        if (right) return HTRIGHT;
+        if (top) return HTTOP;
+        if (bottom) return HTBOTTOM;
+    }
+    if ((w->style & WS_CAPTION) == WS_CAPTION) {
+        int border = b.Left - ((w->exStyle & WS_EX_CLIENTEDGE) ? 2 : 0) - ((w->exStyle & WS_EX_STATICEDGE) ? 1 : 0);
+        int caption = GetSystemMetrics((w->exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
+        if (p.Y >= border && p.Y < border + caption) return HTCAPTION;
+    }
+    return HTBORDER;
+}
+
+void DefaultNcPaint(const PWindow& w) {
+    if (!HasFrame(*w) || !VisibleChain(*w)) return;
+    HDC dc = GetDCEx(w->handle, nullptr, DCX_WINDOW | DCX_CLIPSIBLINGS);
+    if (!dc) return;
+    auto release = Finally([&] { ReleaseDC(w->handle, dc); });
+    TRect all = Rect(0, 0, w->rect.Width(), w->rect.Height());
+    ExcludeClipRect(dc, w->client.Left, w->client.Top, w->client.Right, w->client.Bottom);
+    TRect r = all;
+    if (w->style & (WS_THICKFRAME | WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME)) {
+        int b = (w->style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME) : GetSystemMetrics(SM_CXDLGFRAME);
+        Fill(dc, r, FaceColor);
+        Edge(dc, r, LightColor, DarkShadowColor, HighlightColor, ShadowColor);
+        InflateRect(&r, -b, -b);
+    } else if (w->style & WS_BORDER) {
+        Fill(dc, Rect(r.Left, r.Top, r.Right, r.Top + 1), FrameColor);
+        Fill(dc, Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom), FrameColor);
+        Fill(dc, Rect(r.Left, r.Top, r.Left + 1, r.Bottom), FrameColor);
+        Fill(dc, Rect(r.Right - 1, r.Top, r.Right, r.Bottom), FrameColor);
+        InflateRect(&r, -1, -1);
+    }
+    if ((w->style & WS_CAPTION) == WS_CAPTION) {
+        int caption = GetSystemMetrics((w->exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
+        TRect bar = Rect(r.Left, r.Top, r.Right, r.Top + caption - 1);
+        auto top = TopLevelOf(w);
+        bool active = top && GetActiveWindow() == top->handle;
+        Fill(dc, bar, active ? ActiveCaptionColor : InactiveCaptionColor);
+        Fill(dc, Rect(r.Left, r.Top + caption - 1, r.Right, r.Top + caption), FaceColor);
+        r.Top += caption;
+    }
+    if (w->exStyle & WS_EX_CLIENTEDGE) {
+        Edge(dc, Rect(r.Left, r.Top, r.Right, r.Bottom), ShadowColor, HighlightColor, DarkShadowColor, LightColor);
+        InflateRect(&r, -2, -2);
+    }
+    if (w->exStyle & WS_EX_STATICEDGE) {
+        Fill(dc, Rect(r.Left, r.Top, r.Right - 1, r.Top + 1), ShadowColor);
+        Fill(dc, Rect(r.Left, r.Top, r.Left + 1, r.Bottom - 1), ShadowColor);
+        Fill(dc, Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom), HighlightColor);
+        Fill(dc, Rect(r.Right - 1, r.Top, r.Right, r.Bottom), HighlightColor);
+        InflateRect(&r, -1, -1);
+    }
+    int vs = (w->style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    int hs = (w->style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+    if (vs) PaintScrollBar(dc, *w, SB_VERT, Rect(r.Right - vs, r.Top, r.Right, r.Bottom - hs));
+    if (hs) PaintScrollBar(dc, *w, SB_HORZ, Rect(r.Left, r.Bottom - hs, r.Right - vs, r.Bottom));
+    if (vs && hs) Fill(dc, Rect(r.Right - vs, r.Bottom - hs, r.Right, r.Bottom), FaceColor);
+}
+
+LRESULT DefaultEraseBackground(const PWindow& w, HDC dc) {
+    HBRUSH brush = w->cls->info.hbrBackground;
+    if (!brush || !dc) return 0;
+    TRect client = ClientRectOf(*w);
+    auto value = reinterpret_cast<NativeUInt>(brush);
+    if (value <= 31) {
+        // COLOR_x + 1: a system colour.
+        HBRUSH solid = CreateSolidBrush(GetSysColor(static_cast<int>(value) - 1));
+        FillRect(dc, &client, solid);
+        DeleteObject(solid);
+        return 1;
+    }
+    return FillRect(dc, &client, brush) ? 1 : 0;
+}
+
+bool NeedsPaint(const TWindow& w) {
+    return !w.destroyed && VisibleChain(w) && (!w.update.Empty() || w.ncPaint || w.internalPaint);
+}
+
+PWindow NextPaintWindow(Cardinal thread, HWND filter) {
+    if (filter == HWND_THREADMESSAGES) return nullptr;
+    for (auto& top : Children(*Desktop())) {
+        if (top->thread != thread || !(top->style & WS_VISIBLE)) continue;
+        std::vector<PWindow> order{top};
+        auto rest = Descendants(*top);
+        order.insert(order.end(), rest.begin(), rest.end());
+        for (auto& w : order) {
+            if (!NeedsPaint(*w)) continue;
+            if (filter && w->handle != filter && !IsChild(filter, w->handle)) continue;
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+void Redraw(const PWindow& w, const TRegionRects* region, UINT flags) {
+    Mark(w, region, flags);
+    if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) PaintNow(w, flags);
+}
+
+void WindowShown(const PWindow& w) { Redraw(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN); }
+
+void WindowHidden(const PWindow& w, const TRect& oldScreenRect) {
+    if (IsTopLevel(*w)) return;
+    auto parent = ParentOf(*w);
+    if (!parent) return;
+    TPoint o = ClientOrigin(*parent);
+    TRect r = oldScreenRect;
+    OffsetRect(&r, -o.X, -o.Y);
+    TRegionRects region(r);
+    Redraw(parent, &region, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+}
+
+void WindowMoved(const PWindow& w, const TRect& oldRect, bool sizeChanged, bool redraw) {
+    if (!redraw) return;
+    bool moved = oldRect.Left != w->rect.Left || oldRect.Top != w->rect.Top;
+    if (!IsTopLevel(*w) && (moved || sizeChanged)) {
+        if (auto parent = ParentOf(*w)) {
+            TRegionRects uncovered = TRegionRects(oldRect).Combined(TRegionRects(w->rect), RGN_DIFF);
+            if (!uncovered.Empty()) Redraw(parent, &uncovered, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+        }
+    }
+    if (moved && !IsTopLevel(*w)) {
+        Redraw(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        return;
+    }
+    if (!sizeChanged) return;
+    bool horizontal = oldRect.Width() != w->rect.Width(), vertical = oldRect.Height() != w->rect.Height();
+    UINT classStyle = w->cls->info.style;
+    if ((horizontal && (classStyle & CS_HREDRAW)) || (vertical && (classStyle & CS_VREDRAW))) {
+        Redraw(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        return;
+    }
+    // Only what the growth uncovered, and the frame, which moved with the edges.
+    TRect oldClient = Rect(0, 0, oldRect.Width() - (w->rect.Width() - w->client.Width()),
+                           oldRect.Height() - (w->rect.Height() - w->client.Height()));
+    TRegionRects grown = TRegionRects(ClientRectOf(*w)).Combined(TRegionRects(oldClient), RGN_DIFF);
+    if (!grown.Empty()) Redraw(w, &grown, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    if (HasFrame(*w)) Redraw(w, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+}
+
+}  // namespace WinInternal
+
+// ---------------------------------------------------------------------------------------------
+// Invalidation
+
+BOOL RedrawWindow(HWND hwnd, const TRect* update, HRGN updateRgn, UINT flags) {
+    if (!hwnd) {
+        for (auto& top : Children(*Desktop())) RedrawWindow(top->handle, update, updateRgn, flags);
+        return TRUE;
+    }
+    auto w = Find(hwnd);
+    if (!w) return FALSE;
+    if (IsDesktop(*w)) return TRUE;
+    if (updateRgn) {
+        if (!GdiFind<TGdiRegion>(updateRgn)) {
+            SetLastError(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+            return FALSE;
+        }
+        TRegionRects region = FromHandle(updateRgn);
+        Redraw(w, &region, flags);
+    } else if (update) {
+        TRegionRects region(*update);
+        Redraw(w, &region, flags);
+    } else if (flags & RDW_FRAME) {
+        // The whole window, frame included.
+        TRegionRects region(WindowAreaInClient(*w));
+        Redraw(w, &region, flags);
+    } else {
+        Redraw(w, nullptr, flags);
+    }
+    return TRUE;
+}
+
+BOOL InvalidateRect(HWND hwnd, const TRect* rect, BOOL erase) {
+    if (!hwnd) return RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    return RedrawWindow(hwnd, rect, nullptr, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+}
+
+BOOL InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase) {
+    if (!Find(hwnd)) return FALSE;
+    return RedrawWindow(hwnd, nullptr, rgn, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+}
+
+BOOL ValidateRect(HWND hwnd, const TRect* rect) {
+    if (!Find(hwnd)) return FALSE;
+    return RedrawWindow(hwnd, rect, nullptr, RDW_VALIDATE);
+}
+
+BOOL ValidateRgn(HWND hwnd, HRGN rgn) {
+    if (!Find(hwnd)) return FALSE;
+    return RedrawWindow(hwnd, nullptr, rgn, RDW_VALIDATE);
+}
+
+BOOL GetUpdateRect(HWND hwnd, TRect* rect, BOOL erase) {
+    auto w = Find(hwnd);
+    if (!w) return FALSE;
+    if (erase) EraseNow(w);
+    if (rect) *rect = w->update.Empty() ? TRect{} : w->update.Box();
+    return w->update.Empty() ? FALSE : TRUE;
+}
+
+int GetUpdateRgn(HWND hwnd, HRGN rgn, BOOL erase) {
+    auto w = Find(hwnd);
+    auto region = GdiFind<TGdiRegion>(rgn);
+    if (!w || !region) return ERROR;
+    if (erase) EraseNow(w);
+    region->Rects = w->update;
+    return w->update.Empty() ? NULLREGION : w->update.Complexity();
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+    if (!Find(hwnd)) return FALSE;
+    return RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+    auto w = Find(hwnd);
+    if (!w || !ps) return nullptr;
+    w->internalPaint = false;
+    SendNcPaint(w);
+    if (w->destroyed) return nullptr;
+    TRegionRects update = w->update;
+    bool erase = w->erase;
+    w->update = TRegionRects();
+    w->erase = false;
+    HDC dc = MakeWindowDC(w, false, (w->style & WS_CLIPCHILDREN) != 0, (w->style & WS_CLIPSIBLINGS) != 0, &update);
+    if (!dc) return nullptr;
+    *ps = PAINTSTRUCT{};
+    ps->hdc = dc;
+    ps->rcPaint = update.Empty() ? TRect{} : update.Box();
+    if (erase) ps->fErase = CallProc(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+    return dc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+    if (!ps) return FALSE;
+    return ReleaseDC(hwnd, ps->hdc) ? TRUE : FALSE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scrolling
+
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const TRect* scroll, const TRect* clip, HRGN updateRgn, TRect* update,
+                   UINT flags) {
+    auto w = Find(hwnd);
+    if (!w || IsDesktop(*w)) return ERROR;
+    auto top = TopLevelOf(w);
+    TRect client = ClientRectOf(*w);
+    TRect area = client, clipArea = client;
+    if (scroll && !IntersectRect(&area, scroll, &client)) area = TRect{};
+    if (clip && !IntersectRect(&clipArea, clip, &client)) clipArea = TRect{};
+    bool children = flags & SW_SCROLLCHILDREN;
+    TRegionRects uncovered;
+    if (top && top->surface && VisibleChain(*w)) {
+        FlushWindowDCs(top.get());
+        auto& surface = *top->surface;
+        TPoint so = SurfaceOrigin(*w);
+        TPoint co{so.X + w->client.Left, so.Y + w->client.Top};
+        TRegionRects vis = VisibleRegion(*w, true, !children && (w->style & WS_CLIPCHILDREN), (w->style & WS_CLIPSIBLINGS) != 0);
+        vis.Offset(-co.X, -co.Y);
+        vis = vis.Combined(TRegionRects(Rect(0, 0, surface.Width() - co.X, surface.Height() - co.Y)), RGN_AND);
+        TRegionRects source = vis.Combined(TRegionRects(area), RGN_AND);
+        TRegionRects target = TRegionRects(area).Combined(TRegionRects(clipArea), RGN_AND).Combined(vis, RGN_AND);
+        TRegionRects moved = source;
+        moved.Offset(dx, dy);
+        moved = moved.Combined(target, RGN_AND);
+        // Read every source pixel first: source and destination overlap.
+        if (!moved.Empty()) {
+            TRect box = source.Box();
+            std::vector<DWORD> copy(static_cast<std::size_t>(box.Width()) * static_cast<std::size_t>(box.Height()));
+            for (LONG y = box.Top; y < box.Bottom; ++y)
+                for (LONG x = box.Left; x < box.Right; ++x)
+                    copy[static_cast<std::size_t>(y - box.Top) * box.Width() + static_cast<std::size_t>(x - box.Left)] =
+                        surface.Pixel(x + co.X, y + co.Y);
+            for (auto& r : moved.Rects())
+                for (LONG y = r.Top; y < r.Bottom; ++y)
+                    for (LONG x = r.Left; x < r.Right; ++x) {
+                        LONG sx = x - dx, sy = y - dy;
+                        surface.SetPixel(x + co.X, y + co.Y,
+                                         copy[static_cast<std::size_t>(sy - box.Top) * box.Width() + static_cast<std::size_t>(sx - box.Left)]);
+                    }
+        }
+        uncovered = target.Combined(moved, RGN_DIFF);
+        // The part of the update region inside the area moves with the pixels.
+        TRegionRects inArea = w->update.Combined(TRegionRects(area), RGN_AND);
+        if (!inArea.Empty()) {
+            inArea.Offset(dx, dy);
+            w->update = w->update.Combined(TRegionRects(area), RGN_DIFF).Combined(inArea.Combined(TRegionRects(area), RGN_AND), RGN_OR);
+        }
+        RefreshWindowDCs(top.get());
+    }
+    if (children) {
+        for (auto& c : Children(*w)) {
+            TRect common;
+            if (scroll && !IntersectRect(&common, &c->rect, &area)) continue;
+            SetWindowPos(c->handle, nullptr, c->rect.Left + dx, c->rect.Top + dy, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+        }
+    }
+    if (updateRgn)
+        if (auto region = GdiFind<TGdiRegion>(updateRgn)) region->Rects = uncovered;
+    if (update) *update = uncovered.Empty() ? TRect{} : uncovered.Box();
+    if ((flags & SW_INVALIDATE) && !uncovered.Empty())
+        Redraw(w, &uncovered, RDW_INVALIDATE | ((flags & SW_ERASE) ? RDW_ERASE : 0) | (children ? RDW_ALLCHILDREN : 0));
+    return uncovered.Empty() ? NULLREGION : uncovered.Complexity();
+}
+
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const TRect* scroll, const TRect* clip) {
+    UINT flags = SW_INVALIDATE | SW_ERASE | (scroll ? 0 : SW_SCROLLCHILDREN);
+    return ScrollWindowEx(hwnd, dx, dy, scroll, clip, nullptr, nullptr, flags) != ERROR;
+}

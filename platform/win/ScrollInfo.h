@@ -1,0 +1,53 @@
+#pragma once
+// Per-window scroll information for the standard scroll bars (SB_HORZ, SB_VERT) and for a
+// scroll-bar control window (SB_CTL).
+
+#include "platform/win/Messages.h"
+
+constexpr int SB_HORZ = 0;
+constexpr int SB_VERT = 1;
+constexpr int SB_CTL = 2;
+constexpr int SB_BOTH = 3;
+
+constexpr UINT SIF_RANGE = 0x0001;
+constexpr UINT SIF_PAGE = 0x0002;
+constexpr UINT SIF_POS = 0x0004;
+constexpr UINT SIF_DISABLENOSCROLL = 0x0008;
+constexpr UINT SIF_TRACKPOS = 0x0010;
+constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+
+constexpr UINT ESB_ENABLE_BOTH = 0x0000;
+constexpr UINT ESB_DISABLE_LTUP = 0x0001;
+constexpr UINT ESB_DISABLE_LEFT = ESB_DISABLE_LTUP;
+constexpr UINT ESB_DISABLE_UP = ESB_DISABLE_LTUP;
+constexpr UINT ESB_DISABLE_RTDN = 0x0002;
+constexpr UINT ESB_DISABLE_RIGHT = ESB_DISABLE_RTDN;
+constexpr UINT ESB_DISABLE_DOWN = ESB_DISABLE_RTDN;
+constexpr UINT ESB_DISABLE_BOTH = 0x0003;
+
+struct SCROLLINFO {
+    UINT cbSize = sizeof(SCROLLINFO);
+    UINT fMask = 0;
+    int nMin = 0;
+    int nMax = 0;
+    UINT nPage = 0;
+    int nPos = 0;
+    int nTrackPos = 0;
+};
+using TScrollInfo = SCROLLINFO;
+
+// The page is kept within the range's size and the position within [nMin, nMax - nPage + 1].
+// A standard bar whose page covers the whole range is hidden (disabled instead with
+// SIF_DISABLENOSCROLL) and shown again when there is something to scroll; showing or hiding
+// it recalculates the frame. Answers the new position.
+int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw);
+// FALSE (ERROR_NO_SCROLLBARS) for a window without that bar.
+BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
+int GetScrollPos(HWND hwnd, int bar);
+// Answers the previous position.
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+BOOL GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos);
+BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
+// FALSE when the arrows were already in that state.
+BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);

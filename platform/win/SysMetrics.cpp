@@ -1,0 +1,182 @@
+#include "platform/win/SysMetrics.h"
+
+#include "platform/win/WindowsInternal.h"
+
+#include <cstring>
+#include <map>
+
+namespace {
+
+constexpr int ScreenWidth = 1920;
+constexpr int ScreenHeight = 1080;
+constexpr int TaskBarHeight = 30;
+const TRect ScreenArea = Rect(0, 0, ScreenWidth, ScreenHeight);
+const TRect WorkArea = Rect(0, 0, ScreenWidth, ScreenHeight - TaskBarHeight);
+
+const std::map<int, int>& Metrics() {
+    static const std::map<int, int> metrics = {
+        {SM_CXSCREEN, ScreenWidth},   {SM_CYSCREEN, ScreenHeight},  {SM_CXVSCROLL, 16},     {SM_CYHSCROLL, 16},
+        {SM_CYCAPTION, 19},           {SM_CXBORDER, 1},             {SM_CYBORDER, 1},       {SM_CXDLGFRAME, 3},
+        {SM_CYDLGFRAME, 3},           {SM_CYVTHUMB, 16},            {SM_CXHTHUMB, 16},      {SM_CXICON, 32},
+        {SM_CYICON, 32},              {SM_CXCURSOR, 32},            {SM_CYCURSOR, 32},      {SM_CYMENU, 19},
+        {SM_CXFULLSCREEN, ScreenWidth}, {SM_CYFULLSCREEN, ScreenHeight - TaskBarHeight - 19},
+        {SM_CYVSCROLL, 16},           {SM_CXHSCROLL, 16},           {SM_CXMIN, 112},        {SM_CYMIN, 27},
+        {SM_CXSIZE, 18},              {SM_CYSIZE, 18},              {SM_CXFRAME, 4},        {SM_CYFRAME, 4},
+        {SM_CXMINTRACK, 112},         {SM_CYMINTRACK, 27},          {SM_CXDOUBLECLK, 4},    {SM_CYDOUBLECLK, 4},
+        {SM_CXICONSPACING, 75},       {SM_CYICONSPACING, 75},       {SM_CMOUSEBUTTONS, 3},  {SM_CXEDGE, 2},
+        {SM_CYEDGE, 2},               {SM_CXSMICON, 16},            {SM_CYSMICON, 16},      {SM_CYSMCAPTION, 16},
+        {SM_CXSMSIZE, 12},            {SM_CYSMSIZE, 15},            {SM_CXMENUSIZE, 18},    {SM_CYMENUSIZE, 18},
+        {SM_CXMAXTRACK, ScreenWidth + 12}, {SM_CYMAXTRACK, ScreenHeight + 12},
+        {SM_CXMAXIMIZED, ScreenWidth + 8}, {SM_CYMAXIMIZED, ScreenHeight - TaskBarHeight + 8},
+        {SM_NETWORK, 3},              {SM_CXDRAG, 4},               {SM_CYDRAG, 4},         {SM_CXMENUCHECK, 13},
+        {SM_CYMENUCHECK, 13},         {SM_MOUSEWHEELPRESENT, 1},    {SM_XVIRTUALSCREEN, 0}, {SM_YVIRTUALSCREEN, 0},
+        {SM_CXVIRTUALSCREEN, ScreenWidth}, {SM_CYVIRTUALSCREEN, ScreenHeight}, {SM_CMONITORS, 1},
+        {SM_SAMEDISPLAYFORMAT, 1},    {SM_CXFOCUSBORDER, 1},        {SM_CYFOCUSBORDER, 1},
+    };
+    return metrics;
+}
+
+// Settings answered through a UINT or int.
+const std::map<UINT, int>& Counts() {
+    static const std::map<UINT, int> counts = {
+        {SPI_GETBORDER, 1},          {SPI_GETKEYBOARDSPEED, 31},     {SPI_ICONHORIZONTALSPACING, 75},
+        {SPI_GETSCREENSAVETIMEOUT, 0}, {SPI_GETKEYBOARDDELAY, 1},    {SPI_ICONVERTICALSPACING, 75},
+        {SPI_GETMOUSEHOVERWIDTH, 4}, {SPI_GETMOUSEHOVERHEIGHT, 4},   {SPI_GETMOUSEHOVERTIME, 400},
+        {SPI_GETWHEELSCROLLLINES, 3}, {SPI_GETWHEELSCROLLCHARS, 3},  {SPI_GETMENUSHOWDELAY, 400},
+        {SPI_GETMOUSESPEED, 10},     {SPI_GETFOCUSBORDERWIDTH, 1},   {SPI_GETFOCUSBORDERHEIGHT, 1},
+        {SPI_GETFONTSMOOTHINGTYPE, 1}, {SPI_GETCARETWIDTH, 1},
+    };
+    return counts;
+}
+
+// Switches answered through a BOOL: the classic look without animations, fades or shadows.
+const std::map<UINT, BOOL>& Switches() {
+    static const std::map<UINT, BOOL> switches = {
+        {SPI_GETBEEP, TRUE},          {SPI_GETSCREENSAVEACTIVE, FALSE}, {SPI_GETICONTITLEWRAP, TRUE},
+        {SPI_GETMENUDROPALIGNMENT, FALSE}, {SPI_GETFASTTASKSWITCH, TRUE}, {SPI_GETDRAGFULLWINDOWS, TRUE},
+        {SPI_GETKEYBOARDPREF, FALSE}, {SPI_GETSCREENREADER, FALSE},    {SPI_GETFONTSMOOTHING, FALSE},
+        {SPI_GETSHOWSOUNDS, FALSE},   {SPI_GETSNAPTODEFBUTTON, FALSE}, {SPI_GETSHOWIMEUI, FALSE},
+        {SPI_GETSCREENSAVERRUNNING, FALSE}, {SPI_GETACTIVEWINDOWTRACKING, FALSE},
+        {SPI_GETMENUANIMATION, FALSE}, {SPI_GETCOMBOBOXANIMATION, FALSE}, {SPI_GETLISTBOXSMOOTHSCROLLING, FALSE},
+        {SPI_GETGRADIENTCAPTIONS, FALSE}, {SPI_GETKEYBOARDCUES, FALSE}, {SPI_GETHOTTRACKING, FALSE},
+        {SPI_GETMENUFADE, FALSE},     {SPI_GETSELECTIONFADE, FALSE},   {SPI_GETTOOLTIPANIMATION, FALSE},
+        {SPI_GETTOOLTIPFADE, FALSE},  {SPI_GETCURSORSHADOW, FALSE},    {SPI_GETUIEFFECTS, FALSE},
+        {SPI_GETDROPSHADOW, FALSE},   {SPI_GETFLATMENU, FALSE},        {SPI_GETCLIENTAREAANIMATION, FALSE},
+    };
+    return switches;
+}
+
+LOGFONT ClassicFont(LONG weight) {
+    LOGFONT lf;
+    lf.lfHeight = -11;  // 8 points at 96 dpi
+    lf.lfWeight = weight;
+    lf.lfCharSet = 1;  // DEFAULT_CHARSET
+    const char16_t face[] = u"Tahoma";
+    std::memcpy(lf.lfFaceName, face, sizeof face);
+    return lf;
+}
+
+constexpr UINT NonClientMetricsOldSize = sizeof(NONCLIENTMETRICS) - sizeof(int);
+
+void Invalid() { SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER)); }
+
+HMONITOR PrimaryMonitor() { return reinterpret_cast<HMONITOR>(NativeUInt(0x60000)); }
+
+bool OnScreen(TPoint p) { return PtInRect(&ScreenArea, p); }
+
+}  // namespace
+
+int GetSystemMetrics(int index) {
+    auto& m = Metrics();
+    auto it = m.find(index);
+    return it == m.end() ? 0 : it->second;
+}
+
+BOOL SystemParametersInfo(UINT action, UINT, void* value, UINT) {
+    if (!value) {
+        Invalid();
+        return FALSE;
+    }
+    if (auto it = Counts().find(action); it != Counts().end()) {
+        *static_cast<int*>(value) = it->second;
+        return TRUE;
+    }
+    if (auto it = Switches().find(action); it != Switches().end()) {
+        *static_cast<BOOL*>(value) = it->second;
+        return TRUE;
+    }
+    switch (action) {
+    case SPI_GETWORKAREA: *static_cast<TRect*>(value) = WorkArea; return TRUE;
+    case SPI_GETICONTITLELOGFONT: *static_cast<LOGFONT*>(value) = ClassicFont(400); return TRUE;
+    case SPI_GETMOUSE: {
+        auto v = static_cast<int*>(value);
+        v[0] = 6;
+        v[1] = 10;
+        v[2] = 1;
+        return TRUE;
+    }
+    case SPI_GETHIGHCONTRAST: {
+        auto hc = static_cast<HIGHCONTRAST*>(value);
+        if (hc->cbSize < sizeof(HIGHCONTRAST)) break;
+        hc->dwFlags = 0;
+        hc->lpszDefaultScheme = nullptr;
+        return TRUE;
+    }
+    case SPI_GETNONCLIENTMETRICS: {
+        auto ncm = static_cast<NONCLIENTMETRICS*>(value);
+        UINT size = ncm->cbSize;
+        // Callers written for older systems pass the structure without its last field.
+        if (size != sizeof(NONCLIENTMETRICS) && size != NonClientMetricsOldSize) break;
+        NONCLIENTMETRICS m;
+        m.iBorderWidth = 1;
+        m.iScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
+        m.iScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
+        m.iCaptionWidth = GetSystemMetrics(SM_CXSIZE);
+        m.iCaptionHeight = GetSystemMetrics(SM_CYSIZE);
+        m.lfCaptionFont = ClassicFont(700);
+        m.iSmCaptionWidth = GetSystemMetrics(SM_CXSMSIZE);
+        m.iSmCaptionHeight = GetSystemMetrics(SM_CYSMSIZE);
+        m.lfSmCaptionFont = ClassicFont(700);
+        m.iMenuWidth = GetSystemMetrics(SM_CXMENUSIZE);
+        m.iMenuHeight = GetSystemMetrics(SM_CYMENUSIZE);
+        m.lfMenuFont = ClassicFont(400);
+        m.lfStatusFont = ClassicFont(400);
+        m.lfMessageFont = ClassicFont(400);
+        m.iPaddedBorderWidth = 0;
+        m.cbSize = size;
+        std::memcpy(static_cast<void*>(ncm), &m, size);
+        return TRUE;
+    }
+    default: break;
+    }
+    Invalid();
+    return FALSE;
+}
+
+HMONITOR MonitorFromPoint(TPoint point, DWORD flags) {
+    if (OnScreen(point) || flags != MONITOR_DEFAULTTONULL) return PrimaryMonitor();
+    return nullptr;
+}
+
+HMONITOR MonitorFromRect(const TRect* rect, DWORD flags) {
+    TRect common;
+    if (rect && IntersectRect(&common, rect, &ScreenArea)) return PrimaryMonitor();
+    return flags == MONITOR_DEFAULTTONULL ? nullptr : PrimaryMonitor();
+}
+
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
+    TRect r;
+    if (!GetWindowRect(hwnd, &r)) return flags == MONITOR_DEFAULTTONULL ? nullptr : PrimaryMonitor();
+    return MonitorFromRect(&r, flags);
+}
+
+BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
+    if (monitor != PrimaryMonitor() || !info || info->cbSize < sizeof(MONITORINFO)) {
+        Invalid();
+        return FALSE;
+    }
+    info->rcMonitor = ScreenArea;
+    info->rcWork = WorkArea;
+    info->dwFlags = MONITORINFOF_PRIMARY;
+    return TRUE;
+}

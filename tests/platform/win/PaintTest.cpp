@@ -1,0 +1,280 @@
+#include "WindowsTestSupport.h"
+
+#include "platform/win/SysColors.h"
+
+namespace {
+
+constexpr COLORREF Red = RGB(255, 0, 0);
+constexpr COLORREF Blue = RGB(0, 0, 255);
+constexpr COLORREF Green = RGB(0, 255, 0);
+
+class WindowsPaint : public WindowsTest {
+protected:
+    void SetUp() override {
+        WindowsTest::SetUp();
+        red_ = CreateSolidBrush(Red);
+        Register(u"TestRed", 0, red_);
+    }
+    void TearDown() override {
+        WindowsTest::TearDown();
+        DeleteObject(red_);
+    }
+    static TRegionRects UpdateOf(HWND h) {
+        HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+        GetUpdateRgn(h, rgn, FALSE);
+        TRegionRects r = TRegionRects::FromRects(GetRegionRects(rgn));
+        DeleteObject(rgn);
+        return r;
+    }
+    static void FillWith(HWND h, COLORREF color) {
+        HDC dc = GetDC(h);
+        TRect all = Rect(-100, -100, 10000, 10000);
+        HBRUSH b = CreateSolidBrush(color);
+        FillRect(dc, &all, b);
+        DeleteObject(b);
+        ReleaseDC(h, dc);
+    }
+    HBRUSH red_ = nullptr;
+};
+
+TEST_F(WindowsPaint, HiddenWindowsKeepNoUpdateRegionAndShowingInvalidatesEverything) {
+    HWND h = Top(0, 0, 40, 30, WS_POPUP);
+    InvalidateRect(h, nullptr, TRUE);
+    EXPECT_TRUE(UpdateOf(h).Empty());
+    ShowWindow(h, SW_SHOWNA);
+    EXPECT_EQ(UpdateOf(h), TRegionRects(Rect(0, 0, 40, 30)));
+    ValidateRect(h, nullptr);
+    EXPECT_TRUE(UpdateOf(h).Empty());
+    TRect a = Rect(0, 0, 10, 10), b = Rect(20, 20, 30, 30);
+    InvalidateRect(h, &a, FALSE);
+    InvalidateRect(h, &b, FALSE);
+    TRect box;
+    EXPECT_TRUE(GetUpdateRect(h, &box, FALSE));
+    EXPECT_EQ(box, Rect(0, 0, 30, 30));
+    EXPECT_EQ(UpdateOf(h), TRegionRects::FromRects({a, b}));
+    HRGN part = CreateRectRgn(0, 0, 5, 5);
+    ValidateRgn(h, part);
+    DeleteObject(part);
+    EXPECT_EQ(UpdateOf(h), TRegionRects::FromRects({a, b}).Combined(TRegionRects(Rect(0, 0, 5, 5)), RGN_DIFF));
+    // Outside the client area nothing is recorded.
+    ValidateRect(h, nullptr);
+    TRect outside = Rect(100, 100, 200, 200);
+    InvalidateRect(h, &outside, FALSE);
+    EXPECT_FALSE(GetUpdateRect(h, &box, FALSE));
+}
+
+TEST_F(WindowsPaint, InvalidationReachesChildrenUnlessTheParentClipsThem) {
+    struct Case {
+        DWORD parentStyle;
+        UINT flags;
+        bool childInvalid;
+    };
+    for (Case c : {Case{0, RDW_INVALIDATE, true}, Case{WS_CLIPCHILDREN, RDW_INVALIDATE, false},
+                   Case{WS_CLIPCHILDREN, RDW_INVALIDATE | RDW_ALLCHILDREN, true},
+                   Case{0, RDW_INVALIDATE | RDW_NOCHILDREN, false}}) {
+        HWND top = Top(0, 0, 100, 100, WS_POPUP | WS_VISIBLE | c.parentStyle);
+        HWND child = Child(top, 10, 10, 20, 20);
+        ValidateRect(top, nullptr);
+        ValidateRect(child, nullptr);
+        TRect r = Rect(15, 15, 50, 50);
+        RedrawWindow(top, &r, nullptr, c.flags);
+        EXPECT_EQ(UpdateOf(child).Empty(), !c.childInvalid) << c.parentStyle << " " << c.flags;
+        if (c.childInvalid) {
+            EXPECT_EQ(UpdateOf(child), TRegionRects(Rect(5, 5, 20, 20)));
+        }
+        DestroyWindow(top);
+    }
+}
+
+TEST_F(WindowsPaint, PaintComesWhenTheQueueIsEmptyWithFrameAndBackgroundFirst) {
+    HWND h = Top(0, 0, 50, 40, WS_POPUP | WS_VISIBLE | WS_BORDER, 0, u"TestRed");
+    TRect painted;
+    BOOL fErase = TRUE;
+    Handler = [&](HWND hwnd, UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (m != WM_PAINT) return false;
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        painted = ps.rcPaint;
+        fErase = ps.fErase;
+        EndPaint(hwnd, &ps);
+        return true;
+    };
+    PostMessage(h, WM_USER, 0, 0);
+    Log.clear();
+    Pump();
+    EXPECT_EQ(Only({WM_USER, WM_PAINT, WM_NCPAINT, WM_ERASEBKGND}, h),
+              (std::vector<UINT>{WM_USER, WM_PAINT, WM_NCPAINT, WM_ERASEBKGND}));
+    EXPECT_EQ(painted, Rect(0, 0, 48, 38));
+    EXPECT_FALSE(fErase);  // the class brush erased it
+    EXPECT_EQ(GetWindowSurfacePixel(h, 0, 0), RGB(0, 0, 0));  // border
+    EXPECT_EQ(GetWindowSurfacePixel(h, 1, 1), Red);           // background
+    EXPECT_EQ(GetWindowSurfacePixel(h, 48, 38), Red);
+    Log.clear();
+    EXPECT_EQ(Pump(), 0);  // validated: no more WM_PAINT
+    TRect part = Rect(5, 5, 10, 10);
+    InvalidateRect(h, &part, FALSE);
+    Pump();
+    EXPECT_EQ(Only({WM_PAINT, WM_NCPAINT, WM_ERASEBKGND}, h), std::vector<UINT>{WM_PAINT});
+    EXPECT_EQ(painted, part);
+}
+
+TEST_F(WindowsPaint, UpdateWindowPaintsAtOnceParentBeforeChild) {
+    HWND top = Top(0, 0, 100, 100);
+    HWND child = Child(top, 10, 10, 20, 20);
+    Log.clear();
+    UpdateWindow(top);
+    EXPECT_EQ(Only({WM_PAINT}), (std::vector<UINT>{WM_PAINT, WM_PAINT}));
+    EXPECT_EQ(Log[0].hwnd, top);
+    EXPECT_EQ(Only({WM_PAINT}, child).size(), 1u);
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+}
+
+TEST_F(WindowsPaint, AChildDrawsIntoItsPartOfTheSurfaceClippedToIt) {
+    HWND top = Top(0, 0, 60, 60);
+    HWND child = Child(top, 10, 20, 20, 10, WS_CHILD | WS_VISIBLE, WS_EX_CLIENTEDGE);
+    Pump();
+    FillWith(top, Blue);
+    FillWith(child, Red);
+    EXPECT_EQ(GetWindowSurfacePixel(top, 12, 22), Red);  // client starts inside the 2-pixel edge
+    EXPECT_EQ(GetWindowSurfacePixel(top, 27, 27), Red);
+    EXPECT_EQ(GetWindowSurfacePixel(top, 28, 27), Blue);  // the parent's fill covered the edge
+    EXPECT_EQ(GetWindowSurfacePixel(top, 9, 22), Blue);
+    // A drawing call in child coordinates lands at the child's place, and SetPixel reads back.
+    HDC dc = GetDC(child);
+    SetPixel(dc, 0, 0, Green);
+    EXPECT_EQ(GetPixel(dc, 0, 0), Green);
+    ReleaseDC(child, dc);
+    EXPECT_EQ(GetWindowSurfacePixel(top, 12, 22), Green);
+    EXPECT_EQ(ReleaseDC(child, dc), 0);  // released already
+}
+
+TEST_F(WindowsPaint, ClipChildrenKeepsTheParentsDrawingOffItsChildren) {
+    for (DWORD style : {DWORD(0), WS_CLIPCHILDREN}) {
+        HWND top = Top(0, 0, 40, 40, WS_POPUP | WS_VISIBLE | style);
+        HWND child = Child(top, 10, 10, 10, 10);
+        Pump();
+        FillWith(child, Red);
+        FillWith(top, Blue);
+        EXPECT_EQ(GetWindowSurfacePixel(top, 15, 15), style ? Red : Blue) << style;
+        EXPECT_EQ(GetWindowSurfacePixel(top, 5, 5), Blue);
+        TRect box;
+        HDC dc = GetDC(top);
+        EXPECT_EQ(GetClipBox(dc, &box), style ? COMPLEXREGION : SIMPLEREGION);
+        ReleaseDC(top, dc);
+        DestroyWindow(top);
+    }
+}
+
+TEST_F(WindowsPaint, SiblingsAboveAreLeftAloneWithClipSiblings) {
+    HWND top = Top(0, 0, 40, 40);
+    HWND below = Child(top, 0, 0, 20, 20, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    HWND above = Child(top, 10, 10, 20, 20, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    Pump();
+    FillWith(above, Red);
+    FillWith(below, Blue);
+    EXPECT_EQ(GetWindowSurfacePixel(top, 15, 15), Red);
+    EXPECT_EQ(GetWindowSurfacePixel(top, 5, 5), Blue);
+}
+
+TEST_F(WindowsPaint, ScrollWindowExMovesPixelsAndInvalidatesOnlyWhatItUncovers) {
+    HWND h = Top(0, 0, 30, 20);
+    Pump();
+    FillWith(h, Blue);
+    HDC dc = GetDC(h);
+    SetPixel(dc, 5, 5, Red);
+    ReleaseDC(h, dc);
+    HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
+    TRect box;
+    EXPECT_EQ(ScrollWindowEx(h, 3, -2, nullptr, nullptr, uncovered, &box, SW_INVALIDATE), COMPLEXREGION);
+    EXPECT_EQ(GetWindowSurfacePixel(h, 8, 3), Red);
+    EXPECT_EQ(GetWindowSurfacePixel(h, 5, 5), Blue);
+    TRegionRects expected = TRegionRects(Rect(0, 0, 30, 20)).Combined(TRegionRects(Rect(3, 0, 30, 18)), RGN_DIFF);
+    EXPECT_EQ(TRegionRects::FromRects(GetRegionRects(uncovered)), expected);
+    EXPECT_EQ(box, Rect(0, 0, 30, 20));
+    EXPECT_EQ(UpdateOf(h), expected);
+    DeleteObject(uncovered);
+}
+
+TEST_F(WindowsPaint, ScrollingMovesThePendingUpdateRegionAndStaysInsideTheRectangle) {
+    HWND h = Top(0, 0, 40, 40);
+    Pump();
+    TRect pending = Rect(10, 10, 12, 12);
+    InvalidateRect(h, &pending, FALSE);
+    TRect area = Rect(0, 0, 20, 40);
+    EXPECT_EQ(ScrollWindowEx(h, 0, 5, &area, &area, nullptr, nullptr, 0), SIMPLEREGION);
+    // Without SW_INVALIDATE only the old update region, moved along, is invalid.
+    EXPECT_EQ(UpdateOf(h), TRegionRects(Rect(10, 15, 12, 17)));
+    EXPECT_EQ(ScrollWindowEx(h, 0, 0, &area, nullptr, nullptr, nullptr, 0), NULLREGION);
+    EXPECT_EQ(ScrollWindowEx(nullptr, 0, 1, nullptr, nullptr, nullptr, nullptr, 0), ERROR);
+}
+
+TEST_F(WindowsPaint, PixelsFromUnderAnotherWindowAreNotCopiedButRepainted) {
+    HWND top = Top(0, 0, 40, 40);
+    HWND cover = Child(top, 0, 0, 40, 10, WS_CHILD | WS_VISIBLE);
+    HWND scroller = Child(top, 0, 0, 40, 40, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    Pump();
+    HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
+    ScrollWindowEx(scroller, 0, 5, nullptr, nullptr, uncovered, nullptr, 0);
+    // Rows 10..15 would come from under the cover: they are part of what must be repainted.
+    EXPECT_TRUE(PtInRegion(uncovered, 5, 12));
+    EXPECT_FALSE(PtInRegion(uncovered, 5, 16));
+    DeleteObject(uncovered);
+}
+
+TEST_F(WindowsPaint, MovingAChildRepaintsWhatItUncovered) {
+    HWND top = Top(0, 0, 100, 100);
+    HWND child = Child(top, 0, 0, 20, 20);
+    Pump();
+    MoveWindow(child, 50, 0, 20, 20, TRUE);
+    EXPECT_TRUE(UpdateOf(top).Contains({5, 5}));
+    EXPECT_FALSE(UpdateOf(top).Contains({80, 80}));
+    EXPECT_EQ(UpdateOf(child), TRegionRects(Rect(0, 0, 20, 20)));
+    Pump();
+    // Growing without CS_HREDRAW repaints only the new strip.
+    MoveWindow(child, 50, 0, 30, 20, TRUE);
+    EXPECT_EQ(UpdateOf(child), TRegionRects(Rect(20, 0, 30, 20)));
+}
+
+TEST_F(WindowsPaint, TheClientEdgeIsPaintedInTheFrame) {
+    HWND h = Top(0, 0, 20, 20, WS_POPUP | WS_VISIBLE, WS_EX_CLIENTEDGE, u"TestRed");
+    Pump();
+    EXPECT_EQ(GetWindowSurfacePixel(h, 0, 0), RGB(128, 128, 128));
+    EXPECT_EQ(GetWindowSurfacePixel(h, 19, 19), RGB(255, 255, 255));
+    EXPECT_EQ(GetWindowSurfacePixel(h, 1, 1), RGB(64, 64, 64));
+    EXPECT_EQ(GetWindowSurfacePixel(h, 2, 2), Red);
+    EXPECT_EQ(GetWindowSurfacePixel(h, 20, 0), CLR_INVALID);
+}
+
+TEST_F(WindowsPaint, WindowRegionsShapeHitTestingAndPainting) {
+    HWND h = Top(0, 0, 20, 20, WS_POPUP | WS_VISIBLE, 0, u"TestRed");
+    Pump();
+    FillWith(h, Blue);
+    EXPECT_EQ(SetWindowRgn(h, CreateRectRgn(0, 0, 10, 10), TRUE), 1);
+    Pump();
+    FillWith(h, Green);
+    EXPECT_EQ(GetWindowSurfacePixel(h, 5, 5), Green);
+    EXPECT_EQ(GetWindowSurfacePixel(h, 15, 15), Blue);
+    EXPECT_EQ(WindowFromPoint({15, 15}), nullptr);
+    EXPECT_EQ(WindowFromPoint({5, 5}), h);
+    HRGN copy = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetWindowRgn(h, copy), SIMPLEREGION);
+    TRect box;
+    GetRgnBox(copy, &box);
+    EXPECT_EQ(box, Rect(0, 0, 10, 10));
+    DeleteObject(copy);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowsTest, AClassBrushNamingASystemColourErasesInThatColour) {
+    Register(u"TestSysColour", 0, reinterpret_cast<HBRUSH>(static_cast<NativeUInt>(COLOR_WINDOW + 1)));
+    HWND h = Top(0, 0, 10, 10, WS_POPUP | WS_VISIBLE, 0, u"TestSysColour");
+    Pump();
+    EXPECT_EQ(GetWindowSurfacePixel(h, 5, 5), GetSysColor(COLOR_WINDOW));
+}
+
+}  // namespace
