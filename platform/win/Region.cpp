@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <map>
+#include <climits>
 
 namespace {
 
@@ -22,12 +22,6 @@ TSpans NormaliseSpans(TSpans spans) {
     return out;
 }
 
-bool InSpans(const TSpans& spans, LONG x) {
-    for (auto& s : spans)
-        if (x >= s.first && x < s.second) return true;
-    return false;
-}
-
 bool Apply(int mode, bool a, bool b) {
     switch (mode) {
     case RGN_AND: return a && b;
@@ -38,26 +32,39 @@ bool Apply(int mode, bool a, bool b) {
     }
 }
 
-// Combines two normalised span lists with a set operation by sweeping their edges.
+// Combines two normalised span lists with a set operation, walking both in step: each list
+// is sorted and free of overlaps, so one pass over the edges settles every piece.
 TSpans CombineSpans(const TSpans& a, const TSpans& b, int mode) {
-    std::vector<LONG> edges;
-    for (auto& s : a) edges.insert(edges.end(), {s.first, s.second});
-    for (auto& s : b) edges.insert(edges.end(), {s.first, s.second});
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     TSpans out;
-    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
-        if (Apply(mode, InSpans(a, edges[i]), InSpans(b, edges[i]))) out.push_back({edges[i], edges[i + 1]});
+    std::size_t i = 0, j = 0;
+    LONG x = std::min(a.empty() ? INT32_MAX : a[0].first, b.empty() ? INT32_MAX : b[0].first);
+    while (i < a.size() || j < b.size()) {
+        bool inA = i < a.size() && a[i].first <= x;
+        bool inB = j < b.size() && b[j].first <= x;
+        // The next place where either list starts or ends a span.
+        LONG next = INT32_MAX;
+        if (i < a.size()) next = std::min(next, inA ? a[i].second : a[i].first);
+        if (j < b.size()) next = std::min(next, inB ? b[j].second : b[j].first);
+        if (Apply(mode, inA, inB) && x < next) {
+            if (!out.empty() && out.back().second == x) out.back().second = next;
+            else out.push_back({x, next});
+        }
+        x = next;
+        if (i < a.size() && a[i].second <= x) ++i;
+        if (j < b.size() && b[j].second <= x) ++j;
     }
-    return NormaliseSpans(out);
+    return out;
 }
 
-// The spans of a band-form region that cover the row y.
-TSpans SpansAt(const std::vector<TRect>& rects, LONG y) {
+// The spans of the rectangles in the active list that cover the row y; drops the ones that
+// have ended.
+TSpans ActiveSpans(std::vector<TRect>& active, LONG y) {
+    active.erase(std::remove_if(active.begin(), active.end(), [y](const TRect& r) { return r.Bottom <= y; }),
+                 active.end());
     TSpans spans;
-    for (auto& r : rects)
-        if (y >= r.Top && y < r.Bottom) spans.push_back({r.Left, r.Right});
-    return spans;
+    spans.reserve(active.size());
+    for (auto& r : active) spans.push_back({r.Left, r.Right});
+    return NormaliseSpans(std::move(spans));
 }
 
 // Builds band form from rows of spans keyed by their top; each row runs until the next key.
@@ -95,13 +102,26 @@ std::vector<LONG> BandEdges(const std::vector<TRect>& a, const std::vector<TRect
     return ys;
 }
 
+std::vector<TRect> SortedByTop(std::vector<TRect> rects) {
+    std::stable_sort(rects.begin(), rects.end(), [](const TRect& l, const TRect& r) { return l.Top < r.Top; });
+    return rects;
+}
+
+// Sweeps the rows from top to bottom, keeping the rectangles of each input that cover the
+// current band; the inputs may be in any order and may overlap.
 std::vector<TRect> CombineRects(const std::vector<TRect>& a, const std::vector<TRect>& b, int mode) {
     std::vector<LONG> ys = BandEdges(a, b);
+    std::vector<TRect> sortedA = SortedByTop(a), sortedB = SortedByTop(b);
+    std::vector<TRect> activeA, activeB;
+    std::size_t nextA = 0, nextB = 0;
     std::vector<std::pair<std::pair<LONG, LONG>, TSpans>> rows;
-    for (std::size_t i = 0; i + 1 < ys.size(); ++i) {
-        TSpans sa = NormaliseSpans(SpansAt(a, ys[i]));
-        TSpans sb = NormaliseSpans(SpansAt(b, ys[i]));
-        rows.push_back({{ys[i], ys[i + 1]}, CombineSpans(sa, sb, mode)});
+    rows.reserve(ys.size());
+    for (std::size_t k = 0; k + 1 < ys.size(); ++k) {
+        LONG y = ys[k];
+        while (nextA < sortedA.size() && sortedA[nextA].Top <= y) activeA.push_back(sortedA[nextA++]);
+        while (nextB < sortedB.size() && sortedB[nextB].Top <= y) activeB.push_back(sortedB[nextB++]);
+        TSpans sa = ActiveSpans(activeA, y), sb = ActiveSpans(activeB, y);
+        rows.push_back({{y, ys[k + 1]}, CombineSpans(sa, sb, mode)});
     }
     return BandsFromRows(rows);
 }

@@ -149,3 +149,47 @@ TEST(RectTest, RectangleHelpers) {
 }
 
 }  // namespace
+
+#include <random>
+
+namespace {
+
+// Random overlapping rectangles on a small grid, combined every way, checked pixel by pixel
+// against the set operation itself.
+TEST(RegionTest, CombinationsMatchAPixelModel) {
+    std::mt19937 random(12345);
+    auto randomRects = [&](int n) {
+        std::vector<TRect> rects;
+        for (int i = 0; i < n; ++i) {
+            LONG l = LONG(random() % 20), t = LONG(random() % 20);
+            rects.push_back(Rect(l, t, l + LONG(random() % 8) + 1, t + LONG(random() % 8) + 1));
+        }
+        return rects;
+    };
+    auto covers = [](const std::vector<TRect>& rects, LONG x, LONG y) {
+        for (auto& r : rects)
+            if (PtInRect(&r, Point(x, y))) return true;
+        return false;
+    };
+    for (int round = 0; round < 40; ++round) {
+        auto ra = randomRects(1 + round % 6), rb = randomRects(1 + round % 4);
+        TRegionRects a = TRegionRects::FromRects(ra), b = TRegionRects::FromRects(rb);
+        for (int mode : {RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF}) {
+            TRegionRects c = a.Combined(b, mode);
+            long area = 0;
+            for (auto& r : c.Rects()) area += long(r.Width()) * r.Height();
+            long expected = 0;
+            for (LONG y = 0; y < 30; ++y)
+                for (LONG x = 0; x < 30; ++x) {
+                    bool inA = covers(ra, x, y), inB = covers(rb, x, y);
+                    bool want = mode == RGN_AND ? inA && inB : mode == RGN_OR ? inA || inB
+                                : mode == RGN_XOR ? inA != inB : inA && !inB;
+                    expected += want;
+                    ASSERT_EQ(c.Contains(Point(x, y)), want) << "round " << round << " mode " << mode;
+                }
+            EXPECT_EQ(area, expected) << "rectangles overlap, round " << round << " mode " << mode;
+        }
+    }
+}
+
+}  // namespace
