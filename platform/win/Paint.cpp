@@ -1,5 +1,6 @@
 #include "platform/win/Paint.h"
 
+#include "platform/win/DrawControls.h"
 #include "platform/win/Focus.h"
 #include "platform/win/SysColors.h"
 #include "platform/win/SysMetrics.h"
@@ -12,17 +13,6 @@ using namespace WinInternal;
 namespace {
 
 // The classic frame colours the default non-client painting uses.
-constexpr COLORREF FaceColor = RGB(212, 208, 200);
-constexpr COLORREF ShadowColor = RGB(128, 128, 128);
-constexpr COLORREF HighlightColor = RGB(255, 255, 255);
-constexpr COLORREF DarkShadowColor = RGB(64, 64, 64);
-constexpr COLORREF LightColor = RGB(212, 208, 200);
-constexpr COLORREF FrameColor = RGB(0, 0, 0);
-constexpr COLORREF ActiveCaptionColor = RGB(10, 36, 106);
-constexpr COLORREF InactiveCaptionColor = RGB(128, 128, 128);
-constexpr COLORREF ScrollBarColor = RGB(212, 208, 200);
-constexpr COLORREF ArrowColor = RGB(0, 0, 0);
-constexpr COLORREF DisabledArrowColor = RGB(128, 128, 128);
 
 TRegionRects FromHandle(HRGN rgn) {
     auto region = GdiFind<TGdiRegion>(rgn);
@@ -114,56 +104,31 @@ void PaintNow(const PWindow& w, UINT flags) {
     for (auto& c : Children(*w)) PaintNow(c, flags & ~RDW_NOCHILDREN);
 }
 
-void Fill(HDC dc, const TRect& r, COLORREF color) {
+// Fills with a system colour's shared brush.
+void Fill(HDC dc, const TRect& r, int sysColor) {
     if (r.Width() <= 0 || r.Height() <= 0) return;
-    HBRUSH brush = CreateSolidBrush(color);
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
+    FillRect(dc, &r, GetSysColorBrush(sysColor));
 }
 
-// Two-pixel edges: outer colours first, then the inner ones one pixel in.
-void Edge(HDC dc, TRect r, COLORREF outerTopLeft, COLORREF outerBottomRight, COLORREF innerTopLeft,
-          COLORREF innerBottomRight) {
-    for (int pass = 0; pass < 2; ++pass) {
-        COLORREF tl = pass ? innerTopLeft : outerTopLeft, br = pass ? innerBottomRight : outerBottomRight;
-        Fill(dc, Rect(r.Left, r.Top, r.Right - 1, r.Top + 1), tl);
-        Fill(dc, Rect(r.Left, r.Top, r.Left + 1, r.Bottom - 1), tl);
-        Fill(dc, Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom), br);
-        Fill(dc, Rect(r.Right - 1, r.Top, r.Right, r.Bottom), br);
-        InflateRect(&r, -1, -1);
-    }
+void RaisedBox(HDC dc, TRect r) {
+    Fill(dc, r, COLOR_BTNFACE);
+    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
 }
 
-void RaisedBox(HDC dc, const TRect& r) {
-    Fill(dc, r, FaceColor);
-    Edge(dc, r, LightColor, DarkShadowColor, HighlightColor, ShadowColor);
-}
-
-// A small triangle pointing in the direction (0 up, 1 down, 2 left, 3 right).
-void Arrow(HDC dc, const TRect& box, int direction, COLORREF color) {
-    int cx = (box.Left + box.Right) / 2, cy = (box.Top + box.Bottom) / 2;
-    for (int i = 0; i < 4; ++i) {
-        switch (direction) {
-        case 0: Fill(dc, Rect(cx - i, cy - 2 + i, cx + i + 1, cy - 1 + i), color); break;
-        case 1: Fill(dc, Rect(cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i), color); break;
-        case 2: Fill(dc, Rect(cx - 2 + i, cy - i, cx - 1 + i, cy + i + 1), color); break;
-        default: Fill(dc, Rect(cx - 1 + i, cy - 3 + i, cx + i, cy + 4 - i), color); break;
-        }
-    }
+void ScrollArrow(HDC dc, TRect box, UINT direction, bool disabled) {
+    DrawFrameControl(dc, &box, DFC_SCROLL, direction | (disabled ? DFCS_INACTIVE : 0));
 }
 
 void PaintScrollBar(HDC dc, const TWindow& w, int bar, const TRect& r) {
-    Fill(dc, r, ScrollBarColor);
+    Fill(dc, r, COLOR_SCROLLBAR);
     bool vertical = bar == SB_VERT;
     const auto& sb = w.scroll[bar];
     int arrow = vertical ? std::min(GetSystemMetrics(SM_CYVSCROLL), r.Height() / 2)
                          : std::min(GetSystemMetrics(SM_CXHSCROLL), r.Width() / 2);
     TRect first = vertical ? Rect(r.Left, r.Top, r.Right, r.Top + arrow) : Rect(r.Left, r.Top, r.Left + arrow, r.Bottom);
     TRect second = vertical ? Rect(r.Left, r.Bottom - arrow, r.Right, r.Bottom) : Rect(r.Right - arrow, r.Top, r.Right, r.Bottom);
-    RaisedBox(dc, first);
-    RaisedBox(dc, second);
-    Arrow(dc, first, vertical ? 0 : 2, (sb.disabled & ESB_DISABLE_LTUP) ? DisabledArrowColor : ArrowColor);
-    Arrow(dc, second, vertical ? 1 : 3, (sb.disabled & ESB_DISABLE_RTDN) ? DisabledArrowColor : ArrowColor);
+    ScrollArrow(dc, first, vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT, sb.disabled & ESB_DISABLE_LTUP);
+    ScrollArrow(dc, second, vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT, sb.disabled & ESB_DISABLE_RTDN);
     const SCROLLINFO& si = sb.info;
     long long range = static_cast<long long>(si.nMax) - si.nMin + 1;
     int track = (vertical ? r.Height() : r.Width()) - 2 * arrow;
@@ -260,14 +225,12 @@ void DefaultNcPaint(const PWindow& w) {
     TRect r = all;
     if (w->style & (WS_THICKFRAME | WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME)) {
         int b = (w->style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME) : GetSystemMetrics(SM_CXDLGFRAME);
-        Fill(dc, r, FaceColor);
-        Edge(dc, r, LightColor, DarkShadowColor, HighlightColor, ShadowColor);
+        Fill(dc, r, COLOR_BTNFACE);
+        TRect edge = r;
+        DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
         InflateRect(&r, -b, -b);
     } else if (w->style & WS_BORDER) {
-        Fill(dc, Rect(r.Left, r.Top, r.Right, r.Top + 1), FrameColor);
-        Fill(dc, Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom), FrameColor);
-        Fill(dc, Rect(r.Left, r.Top, r.Left + 1, r.Bottom), FrameColor);
-        Fill(dc, Rect(r.Right - 1, r.Top, r.Right, r.Bottom), FrameColor);
+        FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
         InflateRect(&r, -1, -1);
     }
     if ((w->style & WS_CAPTION) == WS_CAPTION) {
@@ -275,26 +238,17 @@ void DefaultNcPaint(const PWindow& w) {
         TRect bar = Rect(r.Left, r.Top, r.Right, r.Top + caption - 1);
         auto top = TopLevelOf(w);
         bool active = top && GetActiveWindow() == top->handle;
-        Fill(dc, bar, active ? ActiveCaptionColor : InactiveCaptionColor);
-        Fill(dc, Rect(r.Left, r.Top + caption - 1, r.Right, r.Top + caption), FaceColor);
+        Fill(dc, bar, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+        Fill(dc, Rect(r.Left, r.Top + caption - 1, r.Right, r.Top + caption), COLOR_BTNFACE);
         r.Top += caption;
     }
-    if (w->exStyle & WS_EX_CLIENTEDGE) {
-        Edge(dc, Rect(r.Left, r.Top, r.Right, r.Bottom), ShadowColor, HighlightColor, DarkShadowColor, LightColor);
-        InflateRect(&r, -2, -2);
-    }
-    if (w->exStyle & WS_EX_STATICEDGE) {
-        Fill(dc, Rect(r.Left, r.Top, r.Right - 1, r.Top + 1), ShadowColor);
-        Fill(dc, Rect(r.Left, r.Top, r.Left + 1, r.Bottom - 1), ShadowColor);
-        Fill(dc, Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom), HighlightColor);
-        Fill(dc, Rect(r.Right - 1, r.Top, r.Right, r.Bottom), HighlightColor);
-        InflateRect(&r, -1, -1);
-    }
+    if (w->exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    if (w->exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
     int vs = (w->style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
     int hs = (w->style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
     if (vs) PaintScrollBar(dc, *w, SB_VERT, Rect(r.Right - vs, r.Top, r.Right, r.Bottom - hs));
     if (hs) PaintScrollBar(dc, *w, SB_HORZ, Rect(r.Left, r.Bottom - hs, r.Right - vs, r.Bottom));
-    if (vs && hs) Fill(dc, Rect(r.Right - vs, r.Bottom - hs, r.Right, r.Bottom), FaceColor);
+    if (vs && hs) Fill(dc, Rect(r.Right - vs, r.Bottom - hs, r.Right, r.Bottom), COLOR_BTNFACE);
 }
 
 LRESULT DefaultEraseBackground(const PWindow& w, HDC dc) {

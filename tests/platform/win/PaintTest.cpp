@@ -240,9 +240,11 @@ TEST_F(WindowsPaint, MovingAChildRepaintsWhatItUncovered) {
 TEST_F(WindowsPaint, TheClientEdgeIsPaintedInTheFrame) {
     HWND h = Top(0, 0, 20, 20, WS_POPUP | WS_VISIBLE, WS_EX_CLIENTEDGE, u"TestRed");
     Pump();
-    EXPECT_EQ(GetWindowSurfacePixel(h, 0, 0), RGB(128, 128, 128));
-    EXPECT_EQ(GetWindowSurfacePixel(h, 19, 19), RGB(255, 255, 255));
-    EXPECT_EQ(GetWindowSurfacePixel(h, 1, 1), RGB(64, 64, 64));
+    // The sunken edge takes its colours from the system-colour table, per side.
+    EXPECT_EQ(GetWindowSurfacePixel(h, 0, 0), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(GetWindowSurfacePixel(h, 19, 19), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(GetWindowSurfacePixel(h, 1, 1), GetSysColor(COLOR_3DDKSHADOW));
+    EXPECT_EQ(GetWindowSurfacePixel(h, 18, 18), GetSysColor(COLOR_3DLIGHT));
     EXPECT_EQ(GetWindowSurfacePixel(h, 2, 2), Red);
     EXPECT_EQ(GetWindowSurfacePixel(h, 20, 0), CLR_INVALID);
 }
