@@ -15,9 +15,12 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Threads.h"
 #include "platform/rtl/Types.h"
+#include "platform/rtl/Variant.h"
 
 #include <array>
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -643,4 +646,500 @@ private:
     bool FEmpty = true;
     bool FSysGetMem = false;
     std::unique_ptr<TCriticalSection> FThreadSafetyCS;
+};
+
+// --- Record sets: shared declarations ---------------------------------------------------------
+
+class TData;
+class TMemData;
+
+// The forms a date value takes outside the record buffer, which always holds a date-time double.
+enum TDateFormat {
+    dfMSecs,    // double: milliseconds since 0001-01-01 (timestamp milliseconds)
+    dfDateTime, // double: the date-time itself
+    dfTime,     // 32-bit: milliseconds since midnight
+    dfDate      // 32-bit: day number, 1 = 0001-01-01
+};
+
+enum TItemStatus : Byte { isUnmodified, isUpdated, isAppended, isDeleted };
+using TItemTypes = TSet<TItemStatus, 8>;
+enum TUpdateRecAction : Byte { urFail, urAbort, urSkip, urRetry, urApplied, urNone, urSuspended };
+enum TUpdateRecKind : Byte { ukUpdate, ukInsert, ukDelete };
+using TUpdateRecKinds = TSet<TUpdateRecKind, 8>;
+enum TItemFilterState : Byte { fsNotChecked, fsNotOmitted, fsOmitted };
+
+// A set of internal data-type codes 0..255.
+class TFieldTypeSet {
+public:
+    TFieldTypeSet() = default;
+    TFieldTypeSet(std::initializer_list<Word> codes) {
+        for (Word c : codes) Include(c);
+    }
+    TFieldTypeSet& Include(Word code) {
+        if (code < 256) FBits[code / 64] |= UInt64(1) << (code % 64);
+        return *this;
+    }
+    bool Contains(Word code) const { return code < 256 && (FBits[code / 64] >> (code % 64)) & 1; }
+
+private:
+    std::array<UInt64, 4> FBits{};
+};
+
+using TOnModifyRecord = std::function<void()>;
+using TOnApplyRecord = std::function<void(TUpdateRecKind updateKind, TUpdateRecAction& action, bool lastItem)>;
+using TOnFieldsChanged = std::function<void()>;
+using TOnGetCachedFields = std::function<void()>;
+// Fills the calculated area of buffer; source is the stored record it was copied from (nil
+// when the record is filled in place).
+using TOnGetCachedBuffer = std::function<void(void* buffer, void* source)>;
+// A record buffer in, whether it is accepted out.
+using TFilterFunc = std::function<bool(void* recBuf)>;
+
+// Holder of a dcVariant value; the record buffer keeps a pointer to it.
+class TVariantObject : public TSharedObject {
+    QV_CLASS(TVariantObject, TSharedObject)
+
+    TVariantObject() = default;
+    Variant FValue;
+};
+
+// Hooks the components' user-interface unit fills at start-up; empty until then, and the
+// record cache runs silently while they are.
+using TWaitProc = std::function<void()>;
+using TApplicationTitleProc = std::function<String()>;
+extern TWaitProc StartWaitProc;
+extern TWaitProc StopWaitProc;
+extern TApplicationTitleProc ApplicationTitleProc;
+void CallStartWaitHook();
+void CallStopWaitHook();
+String GetApplicationTitle();
+
+// --- Items, blocks and bookmarks ----------------------------------------------------------------
+//
+// In-memory layouts only. An item header carries four pointer slots and its bytes; a block
+// header two counts and two pointer slots. Both are laid out by the compiler and every size
+// below is computed from them.
+//
+// Record sizes are kept odd (TData::InitFields). With the packed 25-byte item header and
+// 13-byte block header that made every item (header + record) an even number of bytes and
+// put every stored record at an even offset in its block. With native headers the offsets are
+// guaranteed differently: the item stride is the header plus the record rounded up to the
+// pointer size, and both headers are multiples of it, so every item header is pointer-aligned
+// and every record starts at a pointer-aligned offset whatever RecordSize is. The odd
+// RecordSize itself stays, since dataset buffers are laid out from it.
+
+struct TBlockHeader;
+struct TItemHeader;
+using PBlockHeader = TBlockHeader*;
+using PItemHeader = TItemHeader*;
+
+struct TItemHeader {
+    PBlockHeader Block;
+    PItemHeader Prev;
+    PItemHeader Next;
+    PItemHeader Rollback;
+    Integer Order;             // number among visible records, before the record-number offset
+    Cardinal Serial;           // tells a reused item from the one a bookmark named
+    TItemStatus Status;
+    TUpdateRecAction UpdateResult;
+    Byte Flag;                 // ItemFree or ItemInUse
+    TItemFilterState FilterResult;
+};
+
+struct TBlockHeader {
+    Word ItemCount;
+    Word UsedItems;
+    PBlockHeader Prev;
+    PBlockHeader Next;
+    Byte Test;
+};
+
+constexpr Integer ItemHeaderSize = (sizeof(TItemHeader) + sizeof(Pointer) - 1) / sizeof(Pointer) * sizeof(Pointer);
+constexpr Integer BlockHeaderSize = (sizeof(TBlockHeader) + sizeof(Pointer) - 1) / sizeof(Pointer) * sizeof(Pointer);
+constexpr Byte ItemFree = 221;
+constexpr Byte ItemInUse = 238;
+
+// A position that survives inserts, deletes and re-sorting while the record set stays open.
+struct TRecBookmark {
+    Integer RefreshIteration;
+    Integer Order;             // record number, -1 when there was no current record
+    PItemHeader Item;
+    Cardinal Serial;
+};
+constexpr Integer BookmarkSize = sizeof(TRecBookmark);
+
+// Carves items from blocks of DefaultItemCount items, one allocation per block. Items of a
+// block go back to the free list when released; the block itself goes when its last item does.
+class TBlockManager : public TObject {
+    QV_CLASS(TBlockManager, TObject)
+
+    TBlockManager() = default;
+    ~TBlockManager() override;
+
+    Integer RecordSize() const { return FRecordSize; }
+    // Only while no block exists; Exception "Cannot change record size while records exist".
+    void SetRecordSize(Integer value);
+    // Bytes from one item header to the next.
+    Integer ItemSize() const;
+
+    void AllocBlock(PBlockHeader& block, Word itemCount);
+    void FreeBlock(PBlockHeader block);
+    void AddFreeBlock();
+    void FreeAllBlock();
+    // Assertion failures on a wrong in-use mark.
+    void AllocItem(PItemHeader& item);
+    void FreeItem(PItemHeader item);
+    static void InitItem(PItemHeader item);
+
+    void PutRecord(PItemHeader item, const void* recBuf) const;
+    void GetRecord(PItemHeader item, void* recBuf) const;
+    static Byte* GetRecordPtr(PItemHeader item) { return reinterpret_cast<Byte*>(item) + ItemHeaderSize; }
+    void CopyRecord(PItemHeader source, PItemHeader dest) const;
+
+    // Whether the address is an item of a live block carrying the in-use mark. Reads nothing
+    // that is not inside a live block, so a pointer kept from a block that has been given back
+    // is answered false rather than dereferenced.
+    bool IsItemInUse(const void* item) const;
+
+    PItemHeader FirstFree = nullptr;
+    PBlockHeader FirstBlock = nullptr;
+    Word DefaultItemCount = 10;
+
+    Integer BlockCount() const { return static_cast<Integer>(FLiveBlocks.size()); }
+
+private:
+    struct TBlockSpan {
+        const Byte* End;
+        std::size_t Stride;
+    };
+    Integer FRecordSize = 0;
+    Cardinal FNextSerial = 0;
+    std::map<const Byte*, TBlockSpan> FLiveBlocks;
+};
+
+// --- TData ---------------------------------------------------------------------------------------
+
+// The abstract record set: descriptors, record-buffer layout, typed field access and the
+// contract of navigation, editing and cached updates that concrete record sets fulfil.
+//
+// Record buffer: data area (values of top-level, non-calculated descriptors at their Offset),
+// one null-indicator byte per descriptor (1 = null), a pad byte making RecordSize odd; the
+// calculated area follows in buffers that carry it.
+class TData : public TObject {
+    QV_CLASS(TData, TObject)
+
+    TData();
+    ~TData() override;
+
+    // Layout.
+    Integer RecordSize() const { return FRecordSize; }
+    Integer CalcRecordSize() const { return FCalcRecordSize; }
+    Integer DataSize() const { return FDataSize; }
+    Integer CalcDataSize() const { return FCalcDataSize; }
+
+    TFieldDescs& Fields() { return FFields; }
+    const TFieldDescs& Fields() const { return FFields; }
+    Word FieldCount() const { return static_cast<Word>(FFields.Count()); }
+    TFieldDesc* FindField(const String& name) const { return FFields.FindField(name); }
+    TFieldDesc* FieldByName(const String& name) const { return FFields.FieldByName(name); }
+    TStringHeap* StringHeap() const { return FStringHeap.get(); }
+
+    // Options.
+    bool AutoInitFields() const { return FAutoInitFields; }
+    void SetAutoInitFields(bool value) { FAutoInitFields = value; }
+    bool TrimFixedChar() const { return FTrimFixedChar; }
+    void SetTrimFixedChar(bool value) { FTrimFixedChar = value; }
+    bool TrimVarChar() const { return FTrimVarChar; }
+    void SetTrimVarChar(bool value) { FTrimVarChar = value; }
+    bool EnableEmptyStrings() const { return FEnableEmptyStrings; }
+    void SetEnableEmptyStrings(bool value) { FEnableEmptyStrings = value; }
+    bool SparseArrays() const { return FSparseArrays; }
+    void SetSparseArrays(bool value) { FSparseArrays = value; }
+    bool HasComplexFields() const { return FHasComplexFields; }
+
+    // State.
+    bool Active() const { return FActive; }
+    bool Prepared() const { return FPrepared; }
+    bool Bof() { return ReadBof(); }
+    bool Eof() { return ReadEof(); }
+    Integer RecordCount() { return ReadRecordCount(); }
+    Integer RecordNo() { return ReadRecordNo(); }
+    void SetRecordNo(Integer value) { WriteRecordNo(value); }
+    bool UpdatesPending() { return ReadUpdatesPending(); }
+
+    // Cached updates.
+    bool CachedUpdates() const { return FCachedUpdates; }
+    void SetCachedUpdates(bool value);
+    bool LocalUpdate() const { return FLocalUpdate; }
+    void SetLocalUpdate(bool value) { FLocalUpdate = value; }
+    void* NewCacheRecBuf() const { return FNewCacheRecBuf; }
+    void* OldCacheRecBuf() const { return FOldCacheRecBuf; }
+    void SetCacheRecBuf(void* newBuf, void* oldBuf) {
+        FNewCacheRecBuf = newBuf;
+        FOldCacheRecBuf = oldBuf;
+    }
+
+    // Filtering.
+    const TFilterFunc& FilterFunc() const { return FFilterFunc; }
+    void SetFilterFunc(TFilterFunc value) { FFilterFunc = std::move(value); }
+    const TFilterFunc& FilterMDFunc() const { return FFilterMDFunc; }
+    void SetFilterMDFunc(TFilterFunc value) { FFilterMDFunc = std::move(value); }
+    const String& FilterText() const { return FFilterText; }
+    void SetFilterText(const String& value) { WriteFilterText(value); }
+    bool FilterCaseInsensitive() const { return FFilterCaseInsensitive; }
+    void SetFilterCaseInsensitive(bool value) { FFilterCaseInsensitive = value; }
+    bool FilterNoPartialCompare() const { return FFilterNoPartialCompare; }
+    void SetFilterNoPartialCompare(bool value) { FFilterNoPartialCompare = value; }
+    TItemTypes FilterItemTypes() const { return FFilterItemTypes; }
+    void SetFilterItemTypes(TItemTypes value) { WriteFilterItemTypes(value); }
+    virtual bool IsFiltered() const { return FFilterFunc || FFilterMDFunc; }
+
+    // Events.
+    TOnModifyRecord OnAppend, OnDelete, OnUpdate, OnCacheChanged, OnCacheApplied, OnCacheCanceled;
+    TOnApplyRecord OnApplyRecord;
+    TOnFieldsChanged OnFieldsChanged;
+    TOnGetCachedFields OnGetCachedFields;
+    TOnGetCachedBuffer OnGetCachedBuffer;
+
+    // Life.
+    virtual void Open();
+    virtual void Close();
+    virtual void Prepare();
+    virtual void UnPrepare();
+    virtual bool IsFullReopen() { return true; }
+    virtual void Reopen();
+
+    // Descriptors.
+    virtual TClass GetFieldDescType() { return TFieldDesc::StaticClass(); }
+    virtual void InitFields();
+    virtual void ExplicitInitFields() { InitFields(); }
+    virtual void ClearFields();
+    virtual String GetArrayElementName(TObjectType* objectType, Integer index);
+    // Appends the child descriptors of an object-like column with this record set's
+    // descriptor class, array setting and element names.
+    void CreateObjectFields(TObjectType* objectType, TFieldDesc* parentField);
+
+    // Field values; FieldNo is 1-based.
+    virtual void GetField(Word fieldNo, void* recBuf, void* dest, bool& isBlank);
+    virtual void GetFieldData(TFieldDesc* field, void* fieldBuf, void* dest);
+    // The value in a form callers read directly. NativeBuffer false: a fresh block
+    // (Marshal::AllocHGlobal) the caller frees. A null field gives nil.
+    virtual void* GetFieldBuf(void* recBuf, TFieldDesc* field, Word& dataType, bool& isBlank, bool& nativeBuffer);
+    virtual void PutField(Word fieldNo, void* recBuf, const void* source, bool isDatabaseValue = false);
+    virtual void PutFieldData(TFieldDesc* field, void* fieldBuf, const void* source, bool isDatabaseValue = false);
+    virtual bool GetNull(Word fieldNo, void* recBuf);
+    virtual void SetNull(Word fieldNo, void* recBuf, bool value);
+    virtual bool GetNullByBlob(Word fieldNo, void* recBuf);
+    virtual void GetFieldAsVariant(Word fieldNo, void* recBuf, Variant& value);
+    virtual void PutFieldAsVariant(Word fieldNo, void* recBuf, const Variant& value, bool isDatabaseValue = false);
+    void GetDateFromBuf(const void* buf, TFieldDesc* field, void* date, TDateFormat format);
+    void PutDateToBuf(void* buf, TFieldDesc* field, const void* date, TDateFormat format);
+
+    // Blob view of a field.
+    TSharedObject* GetObject(Word fieldNo, void* recBuf);
+    void SetObject(Word fieldNo, void* recBuf, TSharedObject* obj);
+    Cardinal ReadBlob(Word fieldNo, void* recBuf, Cardinal position, Cardinal count, void* dest,
+                      bool fromRollback = false, bool trueUnicode = false);
+    void WriteBlob(Word fieldNo, void* recBuf, Cardinal position, Cardinal count, const void* source,
+                   bool trueUnicode = false);
+    void TruncateBlob(Word fieldNo, void* recBuf, Cardinal size, bool trueUnicode = false);
+    Cardinal GetBlobSize(Word fieldNo, void* recBuf, bool fromRollback = false, bool trueUnicode = false);
+    void SetBlobSize(Word fieldNo, void* recBuf, Cardinal newSize, bool fromRollback = false,
+                     bool trueUnicode = false);
+
+    virtual bool IsBlobFieldType(Word dataType) const;
+    virtual bool IsComplexFieldType(Word dataType) const;
+    bool HasFields(const TFieldTypeSet& fieldTypes) const;
+    bool HasBlobFields() const;
+    bool CheckHasComplexFields();
+
+    // Record buffers.
+    void AllocRecBuf(void*& recBuf) const;
+    void FreeRecBuf(void* recBuf) const;
+    virtual void InitRecord(void* recBuf);
+    void AppendBlankRecord();
+    void EditRecord(void* recBuf);
+    void PostRecord(void* recBuf);
+    virtual void CancelRecord(void* recBuf);
+    void CreateComplexFields(void* recBuf, bool withBlob);
+    virtual void CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlob);
+    virtual void FreeComplexFields(void* recBuf, bool withBlob);
+    virtual void CopyComplexFields(void* source, void* dest, bool withBlob);
+    virtual void AddRefComplexFields(void* recBuf);
+
+    // Navigation and records.
+    virtual void GetRecord(void* recBuf) = 0;
+    virtual void GetNextRecord(void* recBuf) = 0;
+    virtual void GetPriorRecord(void* recBuf) = 0;
+    virtual void PutRecord(void* recBuf) = 0;
+    virtual void AppendRecord(void* recBuf) = 0;
+    virtual void InsertRecord(void* recBuf) = 0;
+    virtual void UpdateRecord(void* recBuf) = 0;
+    virtual void DeleteRecord() = 0;
+    virtual void SetToBegin();
+    virtual void SetToEnd();
+
+    // Bookmarks.
+    virtual void GetBookmark(TRecBookmark* bookmark);
+    virtual void SetToBookmark(TRecBookmark* bookmark);
+    virtual bool BookmarkValid(TRecBookmark* bookmark);
+    virtual Integer CompareBookmarks(TRecBookmark* bookmark1, TRecBookmark* bookmark2);
+
+    // Cached updates.
+    virtual TItemStatus GetUpdateStatus() { return isUnmodified; }
+    virtual TUpdateRecAction GetUpdateResult() { return urNone; }
+    virtual bool HasUpdatedOrDeletedRecords() { return false; }
+    virtual void ApplyUpdates(TUpdateRecKinds) {}
+    virtual void CommitUpdates() {}
+    virtual void CancelUpdates() {}
+    virtual void RestoreUpdates() {}
+    virtual void RevertRecord() {}
+    virtual void ApplyRecord(TUpdateRecKind updateKind, TUpdateRecAction& action, bool lastItem);
+    virtual void GetOldRecord(void*) {}
+    virtual void FilterUpdated() {}
+
+    virtual void FreeData();
+
+protected:
+    virtual void InternalPrepare() {}
+    virtual void InternalUnPrepare() {}
+    virtual void InternalOpen(bool disableInitFields = false) { (void)disableInitFields; }
+    virtual void InternalClose() {}
+    virtual void InitData();
+    virtual void InternalInitFields() {}
+    virtual Integer GetIndicatorSize() { return FieldCount(); }
+    virtual bool GetConvertEOL() { return false; }
+    virtual bool ReadEof() { return FEOF; }
+    virtual bool ReadBof() { return FBOF; }
+    virtual Integer ReadRecordCount() { return -1; }
+    virtual Integer ReadRecordNo() { return -1; }
+    virtual void WriteRecordNo(Integer) {}
+    virtual void DoOnAppend();
+    virtual void DoOnDelete();
+    virtual void DoOnUpdate();
+    virtual void WriteFilterText(const String& value) { FFilterText = value; }
+    virtual void DoOnCacheChanged();
+    virtual void DoOnCacheApplied();
+    virtual void DoOnCacheCanceled();
+    virtual bool ReadUpdatesPending() { return false; }
+    virtual void WriteFilterItemTypes(TItemTypes value) { FFilterItemTypes = value; }
+
+    TFieldDesc* CheckFieldNo(Word fieldNo) const;
+    Byte* FieldPtr(void* recBuf, TFieldDesc* field) const { return static_cast<Byte*>(recBuf) + field->Offset(); }
+    // The object of a child descriptor's top-level ancestor and the attribute path below it;
+    // nil when the ancestor holds no object.
+    TDBObject* ChildObject(TFieldDesc* field, void* recBuf, String& path) const;
+    TBlob* FieldBlob(Word fieldNo, void* recBuf);
+    // Whether a complex type's pointer lives in the string heap (20, 23, 26).
+    static bool IsHeapFieldType(Word dataType) {
+        return dataType == dcAnsiStringRef || dataType == dcVarBytesRef || dataType == dcWideStringRef;
+    }
+
+    TFieldDescs FFields;
+    std::unique_ptr<TStringHeap> FStringHeap;
+    Integer FRecordSize = 0;
+    Integer FCalcRecordSize = 0;
+    Integer FDataSize = 0;
+    Integer FCalcDataSize = 0;
+    bool FAutoInitFields = true;
+    bool FTrimFixedChar = false;
+    bool FTrimVarChar = false;
+    bool FEnableEmptyStrings = false;
+    bool FSparseArrays = false;
+    bool FHasComplexFields = false;
+    bool FActive = false;
+    bool FPrepared = false;
+    bool FBOF = true;
+    bool FEOF = true;
+    Integer FRecordCount = 0;
+    Integer FRecordNoOffset = 0;
+    bool FCachedUpdates = false;
+    bool FLocalUpdate = false;
+    void* FNewCacheRecBuf = nullptr;
+    void* FOldCacheRecBuf = nullptr;
+    TFilterFunc FFilterFunc;
+    TFilterFunc FFilterMDFunc;
+    String FFilterText;
+    bool FFilterCaseInsensitive = false;
+    bool FFilterNoPartialCompare = false;
+    TItemTypes FFilterItemTypes;
+};
+
+// --- TMemData ------------------------------------------------------------------------------------
+
+// The record cache: records in a doubly linked list of block items, navigation that skips
+// omitted records, record numbers kept through an offset, and bookmarks.
+class TMemData : public TData {
+    QV_CLASS(TMemData, TData)
+
+    TMemData();
+    ~TMemData() override;
+
+    PItemHeader FirstItem() const { return FFirstItem; }
+    PItemHeader LastItem() const { return FLastItem; }
+    PItemHeader CurrentItem() const { return FCurrentItem; }
+    TBlockManager& BlockMan() { return FBlockMan; }
+    Integer RecordNoOffset() const { return FRecordNoOffset; }
+
+    void Reopen() override;
+    void InitFields() override;
+    void ClearFields() override;
+
+    void GetRecord(void* recBuf) override;
+    void GetNextRecord(void* recBuf) override;
+    void GetPriorRecord(void* recBuf) override;
+    void PutRecord(void* recBuf) override;
+    void AppendRecord(void* recBuf) override;
+    void InsertRecord(void* recBuf) override;
+    void UpdateRecord(void* recBuf) override;
+    void DeleteRecord() override;
+    void SetToBegin() override;
+    void SetToEnd() override;
+
+    void GetBookmark(TRecBookmark* bookmark) override;
+    void SetToBookmark(TRecBookmark* bookmark) override;
+    bool BookmarkValid(TRecBookmark* bookmark) override;
+    Integer CompareBookmarks(TRecBookmark* bookmark1, TRecBookmark* bookmark2) override;
+
+    void PrepareRecNoCache();
+    bool RecNoCacheBuilt() const { return !FRecordNoCache.empty(); }
+    // Asks the source for more rows; answers whether any came. None here.
+    virtual bool FetchRows(bool backwards) {
+        (void)backwards;
+        return false;
+    }
+    void RenumberFrom(PItemHeader item, bool noCount, bool backwards);
+    void UpdateCachedBuffer(PItemHeader fItem = nullptr, PItemHeader lItem = nullptr);
+    bool OmitRecord(PItemHeader item);
+    void ClearItemsOmittedStatus();
+    void FilterUpdated() override;
+    void FreeData() override;
+
+protected:
+    void InitData() override;
+    bool ReadEof() override;
+    bool ReadBof() override;
+    Integer ReadRecordCount() override { return FRecordCount; }
+    Integer ReadRecordNo() override;
+    void WriteRecordNo(Integer value) override;
+    void WriteFilterItemTypes(TItemTypes value) override;
+
+    virtual void AddRecord(void* recBuf);
+    virtual void RemoveRecord();
+    PItemHeader InsertItem();
+    PItemHeader AppendItem();
+    void DeleteItem(PItemHeader item);
+    void ReorderItems(PItemHeader item, Integer mode);
+    bool NeedsPerRecordFree() const;
+    void ClearRecNoCache() { FRecordNoCache.clear(); }
+    // Whether a bookmark still names the item it was taken on.
+    bool BookmarkItemAlive(const TRecBookmark* bookmark) const;
+    void CommitBlobs(void* recBuf);
+
+    PItemHeader FFirstItem = nullptr;
+    PItemHeader FLastItem = nullptr;
+    PItemHeader FCurrentItem = nullptr;
+    TBlockManager FBlockMan;
+    Integer FRefreshIteration = 0;
+    std::vector<PItemHeader> FRecordNoCache;
 };

@@ -1,0 +1,634 @@
+// TBlockManager and TMemData: records in block items, navigation, record numbers, bookmarks.
+#include "dataaccess/core/CLRClasses.h"
+#include "dataaccess/core/MemData.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Each TData::InitData takes the next value, so bookmarks of an earlier opening never reach
+// the items of a later one.
+std::atomic<Integer> RefreshIterationCounter{1};
+
+}  // namespace
+
+// --- TBlockManager --------------------------------------------------------------------------------
+
+TBlockManager::~TBlockManager() { FreeAllBlock(); }
+
+Integer TBlockManager::ItemSize() const {
+    const Integer raw = ItemHeaderSize + FRecordSize;
+    constexpr Integer align = sizeof(Pointer);
+    return (raw + align - 1) / align * align;
+}
+
+void TBlockManager::SetRecordSize(Integer value) {
+    if (value == FRecordSize) return;
+    if (FirstBlock) throw Exception(u"Cannot change record size while records exist");
+    FRecordSize = value;
+}
+
+void TBlockManager::AllocBlock(PBlockHeader& block, Word itemCount) {
+    const std::size_t stride = static_cast<std::size_t>(ItemSize());
+    const std::size_t size = BlockHeaderSize + stride * itemCount;
+    auto* mem = static_cast<Byte*>(std::malloc(size));
+    if (!mem) throw EOutOfMemory(u"Out of memory");
+    try {
+        FLiveBlocks.emplace(mem, TBlockSpan{mem + size, stride});
+    } catch (...) {
+        std::free(mem);
+        throw;
+    }
+    block = reinterpret_cast<PBlockHeader>(mem);
+    block->ItemCount = itemCount;
+    block->UsedItems = 0;
+    block->Test = 0;
+    block->Prev = nullptr;
+    block->Next = FirstBlock;
+    if (FirstBlock) FirstBlock->Prev = block;
+    FirstBlock = block;
+}
+
+void TBlockManager::FreeBlock(PBlockHeader block) {
+    if (block->Prev)
+        block->Prev->Next = block->Next;
+    else
+        FirstBlock = block->Next;
+    if (block->Next) block->Next->Prev = block->Prev;
+    FLiveBlocks.erase(reinterpret_cast<const Byte*>(block));
+    std::free(block);
+}
+
+void TBlockManager::AddFreeBlock() {
+    PBlockHeader block = nullptr;
+    AllocBlock(block, DefaultItemCount);
+    const std::size_t stride = static_cast<std::size_t>(ItemSize());
+    Byte* first = reinterpret_cast<Byte*>(block) + BlockHeaderSize;
+    for (Integer i = 0; i < block->ItemCount; ++i) {
+        auto* item = reinterpret_cast<PItemHeader>(first + stride * i);
+        item->Block = block;
+        item->Flag = ItemFree;
+        item->Serial = 0;
+        item->Rollback = nullptr;
+        item->Prev = nullptr;
+        item->Next = FirstFree;
+        if (FirstFree) FirstFree->Prev = item;
+        FirstFree = item;
+    }
+}
+
+void TBlockManager::FreeAllBlock() {
+    while (FirstBlock) FreeBlock(FirstBlock);
+    FirstFree = nullptr;
+}
+
+void TBlockManager::InitItem(PItemHeader item) {
+    item->Rollback = nullptr;
+    item->Status = isUnmodified;
+    item->UpdateResult = urNone;
+}
+
+void TBlockManager::AllocItem(PItemHeader& item) {
+    if (!FirstFree) AddFreeBlock();
+    PItemHeader result = FirstFree;
+    Assert(result->Flag == ItemFree, u"Invalid item in AllocItem");
+    FirstFree = result->Next;
+    if (FirstFree) FirstFree->Prev = nullptr;
+    result->Flag = ItemInUse;
+    result->Serial = ++FNextSerial;
+    InitItem(result);
+    result->Order = 0;
+    result->FilterResult = fsNotChecked;
+    result->Prev = nullptr;
+    result->Next = nullptr;
+    ++result->Block->UsedItems;
+    item = result;
+}
+
+void TBlockManager::FreeItem(PItemHeader item) {
+    Assert(item->Flag == ItemInUse, u"Invalid item in FreeItem");
+    item->Flag = ItemFree;
+    item->Serial = 0;
+    PBlockHeader block = item->Block;
+    if (block->UsedItems == 1) {
+        const std::size_t stride = static_cast<std::size_t>(ItemSize());
+        Byte* first = reinterpret_cast<Byte*>(block) + BlockHeaderSize;
+        for (Integer i = 0; i < block->ItemCount; ++i) {
+            auto* other = reinterpret_cast<PItemHeader>(first + stride * i);
+            if (other == item) continue;
+            Assert(other->Flag == ItemFree, u"Invalid item in FreeItem");
+            if (other->Prev)
+                other->Prev->Next = other->Next;
+            else
+                FirstFree = other->Next;
+            if (other->Next) other->Next->Prev = other->Prev;
+        }
+        FreeBlock(block);
+        return;
+    }
+    item->Prev = nullptr;
+    item->Next = FirstFree;
+    if (FirstFree) FirstFree->Prev = item;
+    FirstFree = item;
+    --block->UsedItems;
+}
+
+void TBlockManager::PutRecord(PItemHeader item, const void* recBuf) const {
+    std::memcpy(GetRecordPtr(item), recBuf, static_cast<std::size_t>(FRecordSize));
+}
+
+void TBlockManager::GetRecord(PItemHeader item, void* recBuf) const {
+    std::memcpy(recBuf, GetRecordPtr(item), static_cast<std::size_t>(FRecordSize));
+}
+
+void TBlockManager::CopyRecord(PItemHeader source, PItemHeader dest) const {
+    std::memcpy(GetRecordPtr(dest), GetRecordPtr(source), static_cast<std::size_t>(FRecordSize));
+}
+
+bool TBlockManager::IsItemInUse(const void* item) const {
+    if (!item || FLiveBlocks.empty()) return false;
+    const auto* p = static_cast<const Byte*>(item);
+    auto it = FLiveBlocks.upper_bound(p);
+    if (it == FLiveBlocks.begin()) return false;
+    --it;
+    const Byte* first = it->first + BlockHeaderSize;
+    if (p < first || p >= it->second.End) return false;
+    if (static_cast<std::size_t>(p - first) % it->second.Stride != 0) return false;
+    return static_cast<const TItemHeader*>(item)->Flag == ItemInUse;
+}
+
+// --- TMemData: life -----------------------------------------------------------------------------
+
+TMemData::TMemData() { TMemData::InitData(); }
+
+TMemData::~TMemData() {
+    try {
+        Close();
+    } catch (...) {
+    }
+    TMemData::FreeData();
+    FFields.Clear();
+}
+
+void TMemData::InitData() {
+    TData::InitData();
+    FFirstItem = nullptr;
+    FLastItem = nullptr;
+    FCurrentItem = nullptr;
+    FBlockMan.FirstFree = nullptr;
+    FRecordNoCache.clear();
+    FRefreshIteration = ++RefreshIterationCounter;
+}
+
+bool TMemData::NeedsPerRecordFree() const {
+    for (Integer i = 0; i < FFields.Count(); ++i) {
+        const Word type = FFields.Items(i)->DataType();
+        if (IsComplexFieldType(type) && !IsHeapFieldType(type)) return true;
+    }
+    return false;
+}
+
+void TMemData::FreeData() {
+    const bool visit = FStringHeap->SysGetMem() ? FHasComplexFields : NeedsPerRecordFree();
+    if (!visit) FStringHeap->Clear();
+    if (visit && FHasComplexFields) {
+        for (PItemHeader item = FFirstItem; item; item = item->Next) {
+            FreeComplexFields(TBlockManager::GetRecordPtr(item), true);
+            if (item->Rollback) FreeComplexFields(TBlockManager::GetRecordPtr(item->Rollback), true);
+        }
+    }
+    FStringHeap->Clear();
+    FBlockMan.FreeAllBlock();
+    InitData();
+}
+
+void TMemData::Reopen() {
+    TData::Reopen();
+    ClearRecNoCache();
+    if (IsFiltered()) FilterUpdated();
+}
+
+void TMemData::InitFields() {
+    TData::InitFields();
+    FBlockMan.SetRecordSize(FRecordSize);
+}
+
+void TMemData::ClearFields() { TData::ClearFields(); }
+
+// --- Position -------------------------------------------------------------------------------------
+
+bool TMemData::ReadBof() { return !FCurrentItem && FBOF; }
+
+bool TMemData::ReadEof() { return !FCurrentItem && FEOF; }
+
+void TMemData::SetToBegin() {
+    FCurrentItem = nullptr;
+    FBOF = true;
+    if (FFirstItem) FEOF = false;
+}
+
+void TMemData::SetToEnd() {
+    FCurrentItem = nullptr;
+    FEOF = true;
+    if (FFirstItem) FBOF = false;
+}
+
+void TMemData::GetNextRecord(void* recBuf) {
+    if (ReadEof()) return;
+    if (ReadBof()) {
+        FBOF = false;
+        FCurrentItem = FFirstItem;
+    } else {
+        FCurrentItem = FCurrentItem ? FCurrentItem->Next : FFirstItem;
+    }
+    while (FCurrentItem && OmitRecord(FCurrentItem)) FCurrentItem = FCurrentItem->Next;
+    if (!FCurrentItem)
+        FEOF = true;
+    else if (recBuf)
+        GetRecord(recBuf);
+}
+
+void TMemData::GetPriorRecord(void* recBuf) {
+    if (ReadBof()) return;
+    if (ReadEof()) {
+        FEOF = false;
+        FCurrentItem = FLastItem;
+    } else {
+        FCurrentItem = FCurrentItem ? FCurrentItem->Prev : FLastItem;
+    }
+    while (FCurrentItem && OmitRecord(FCurrentItem)) FCurrentItem = FCurrentItem->Prev;
+    if (!FCurrentItem)
+        FBOF = true;
+    else if (recBuf)
+        GetRecord(recBuf);
+}
+
+void TMemData::GetRecord(void* recBuf) {
+    if (ReadBof() || ReadEof() || !FCurrentItem) return;
+    if (OmitRecord(FCurrentItem)) {
+        GetNextRecord(recBuf);
+        return;
+    }
+    FBlockMan.GetRecord(FCurrentItem, recBuf);
+}
+
+Integer TMemData::ReadRecordNo() { return FCurrentItem ? FCurrentItem->Order + FRecordNoOffset : 0; }
+
+void TMemData::WriteRecordNo(Integer value) {
+    if (!FFirstItem || value <= 0) return;
+    if (!FRecordNoCache.empty()) {
+        // Beyond the cache (rows may still arrive) the walk below decides.
+        if (static_cast<std::size_t>(value) <= FRecordNoCache.size()) {
+            FCurrentItem = FRecordNoCache[static_cast<std::size_t>(value) - 1];
+            FBOF = FEOF = false;
+            return;
+        }
+    }
+    PItemHeader last = FLastItem;
+    while (last && OmitRecord(last)) last = last->Prev;
+    if (!last) return;
+    auto number = [this](PItemHeader item) { return item->Order + FRecordNoOffset; };
+    PItemHeader current = FCurrentItem ? FCurrentItem : FFirstItem;
+    const Int64 l = number(last), c = number(current);
+    const Int64 dl = l > value ? l - value : value - l;
+    const Int64 dc = c > value ? c - value : value - c;
+    PItemHeader start;
+    Int64 startNo;
+    if (value < dl && value < dc) {
+        start = FFirstItem;
+        startNo = 0;  // the walk from the start always goes forward
+    } else if (dl < dc) {
+        start = last;
+        startNo = l;
+    } else {
+        start = current;
+        startNo = c;
+    }
+    const bool forward = startNo < value;
+    PItemHeader item = start;
+    while (item) {
+        if (!OmitRecord(item) && number(item) == value) {
+            FCurrentItem = item;
+            FBOF = FEOF = false;
+            return;
+        }
+        if (forward) {
+            if (item == FLastItem) FetchRows(false);
+            item = item->Next;
+        } else {
+            item = item->Prev;
+        }
+    }
+}
+
+void TMemData::PrepareRecNoCache() {
+    if (!FRecordNoCache.empty()) return;
+    FRecordNoCache.reserve(static_cast<std::size_t>(std::max(FRecordCount, 0)));
+    for (PItemHeader item = FFirstItem; item; item = item->Next)
+        if (item->FilterResult == fsNotOmitted) FRecordNoCache.push_back(item);
+}
+
+// --- Items --------------------------------------------------------------------------------------
+
+PItemHeader TMemData::AppendItem() {
+    PItemHeader item = nullptr;
+    FBlockMan.AllocItem(item);
+    item->Prev = FLastItem;
+    item->Next = nullptr;
+    item->Order = FLastItem ? FLastItem->Order + 1 : 1;
+    if (FLastItem)
+        FLastItem->Next = item;
+    else
+        FFirstItem = item;
+    FLastItem = item;
+    return item;
+}
+
+PItemHeader TMemData::InsertItem() {
+    if (ReadEof() || !FFirstItem) return AppendItem();
+    if (ReadBof()) FCurrentItem = FFirstItem;
+    if (!FCurrentItem) return AppendItem();
+    PItemHeader item = nullptr;
+    FBlockMan.AllocItem(item);
+    item->Next = FCurrentItem;
+    item->Prev = FCurrentItem->Prev;
+    if (item->Prev)
+        item->Prev->Next = item;
+    else
+        FFirstItem = item;
+    FCurrentItem->Prev = item;
+    return item;
+}
+
+void TMemData::DeleteItem(PItemHeader item) {
+    if (item->Prev)
+        item->Prev->Next = item->Next;
+    else
+        FFirstItem = item->Next;
+    if (item->Next)
+        item->Next->Prev = item->Prev;
+    else
+        FLastItem = item->Prev;
+    if (item == FCurrentItem) FCurrentItem = item->Next ? item->Next : item->Prev;
+    if (!FFirstItem) {
+        FCurrentItem = nullptr;
+        FBOF = FEOF = true;
+    }
+    FBlockMan.FreeItem(item);
+}
+
+// --- Records ------------------------------------------------------------------------------------
+
+void TMemData::PutRecord(void* recBuf) {
+    Assert(FCurrentItem != nullptr, u"PutRecord without a current record");
+    ClearRecNoCache();
+    FCurrentItem->FilterResult = fsNotChecked;
+    FBlockMan.PutRecord(FCurrentItem, recBuf);
+}
+
+void TMemData::CommitBlobs(void* recBuf) {
+    for (Integer i = 0; i < FFields.Count(); ++i) {
+        TFieldDesc* field = FFields.Items(i);
+        if (field->HasParent() || field->FieldDescKind() == fdkCalculated || !IsBlobFieldType(field->DataType()))
+            continue;
+        Pointer p;
+        std::memcpy(&p, FieldPtr(recBuf, field), sizeof(Pointer));
+        if (p) static_cast<TBlob*>(p)->Commit();
+    }
+}
+
+void TMemData::AddRecord(void* recBuf) {
+    PItemHeader item = InsertItem();
+    FCurrentItem = item;
+    FBOF = FEOF = false;
+    PutRecord(recBuf);
+    CommitBlobs(recBuf);
+    // A record a filter hides is stored but not counted.
+    if (!OmitRecord(item)) ++FRecordCount;
+    ReorderItems(item, 0);
+}
+
+void TMemData::InsertRecord(void* recBuf) {
+    if (!FCachedUpdates) DoOnAppend();
+    AddRecord(recBuf);
+}
+
+void TMemData::AppendRecord(void* recBuf) {
+    SetToEnd();
+    InsertRecord(recBuf);
+}
+
+void TMemData::UpdateRecord(void* recBuf) {
+    Assert(FCurrentItem != nullptr, u"UpdateRecord without a current record");
+    if (!FCachedUpdates) DoOnUpdate();
+    PItemHeader item = FCurrentItem;
+    const bool wasVisible = item->FilterResult != fsOmitted;
+    PutRecord(recBuf);
+    if (wasVisible && OmitRecord(item)) {
+        // The record leaves the visible ones: the numbers after it close up.
+        --FRecordCount;
+        ReorderItems(item, 1);
+    }
+}
+
+void TMemData::DeleteRecord() {
+    Assert(FCurrentItem != nullptr, u"DeleteRecord without a current record");
+    if (FCurrentItem == FLastItem) FetchRows(false);
+    if (!FCachedUpdates) DoOnDelete();
+    RemoveRecord();
+}
+
+void TMemData::RemoveRecord() {
+    if (FCachedUpdates) RevertRecord();
+    if (!FCurrentItem) return;
+    if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(FCurrentItem), true);
+    const bool visible = FCurrentItem->FilterResult != fsOmitted;
+    DeleteItem(FCurrentItem);
+    if (visible) --FRecordCount;
+    ReorderItems(FCurrentItem, 1);
+}
+
+// --- Numbering ----------------------------------------------------------------------------------
+
+void TMemData::ReorderItems(PItemHeader item, Integer mode) {
+    ClearRecNoCache();
+    if (mode == 2) {
+        if (!FFirstItem) return;
+        item = FFirstItem;
+    } else if (!item) {
+        return;
+    }
+
+    bool forward = mode == 2;
+    if (!forward) {
+        PItemHeader refItem = item->Next ? item->Next : item->Prev;
+        if (!refItem) {
+            item->Order = OmitRecord(item) ? 0 : 1;
+            FRecordNoOffset = 0;
+            return;
+        }
+        forward = Int64(refItem->Order) + FRecordNoOffset > (Int64(FRecordCount)) / 2;
+    }
+
+    if (forward) {
+        Integer number = 1;
+        PItemHeader before = item->Prev;
+        while (before && OmitRecord(before)) before = before->Prev;
+        if (mode != 2 && before)
+            number = before->Order + 1;
+        else
+            FRecordNoOffset = 0;
+        for (PItemHeader it = item; it; it = it->Next) {
+            if (OmitRecord(it))
+                it->Order = 0;
+            else
+                it->Order = number++;
+        }
+        if (mode == 2) FRecordCount = number - 1;
+    } else {
+        PItemHeader after = item->Next;
+        while (after && OmitRecord(after)) after = after->Next;
+        Integer number;
+        if (after) {
+            number = after->Order - 1;
+            if (mode == 0) ++FRecordNoOffset;
+            if (mode == 1) --FRecordNoOffset;
+        } else {
+            number = FRecordCount;
+            FRecordNoOffset = 0;
+        }
+        for (PItemHeader it = item; it; it = it->Prev) {
+            if (OmitRecord(it))
+                it->Order = 0;
+            else
+                it->Order = number--;
+        }
+    }
+}
+
+void TMemData::RenumberFrom(PItemHeader item, bool noCount, bool backwards) {
+    ClearRecNoCache();
+    if (!item) return;
+    if (!backwards) {
+        PItemHeader before = item->Prev;
+        while (before && OmitRecord(before)) before = before->Prev;
+        Integer number = before ? before->Order + 1 : 1;
+        for (PItemHeader it = item; it; it = it->Next) {
+            if (OmitRecord(it)) {
+                it->Order = 0;
+                continue;
+            }
+            it->Order = number++;
+            if (!noCount) ++FRecordCount;
+        }
+    } else {
+        Integer number = item->Order;
+        for (PItemHeader it = item; it; it = it->Prev) {
+            if (OmitRecord(it)) {
+                it->Order = 0;
+                continue;
+            }
+            it->Order = number--;
+            if (!noCount) ++FRecordCount;
+        }
+    }
+}
+
+void TMemData::UpdateCachedBuffer(PItemHeader fItem, PItemHeader lItem) {
+    if (!OnGetCachedBuffer || FCalcRecordSize > 0) return;
+    if (!fItem) fItem = FFirstItem;
+    if (!lItem) lItem = FLastItem;
+    for (PItemHeader it = fItem; it; it = it->Next) {
+        OnGetCachedBuffer(TBlockManager::GetRecordPtr(it), nullptr);
+        if (it == lItem) break;
+    }
+}
+
+// --- Filter verdicts --------------------------------------------------------------------------------
+
+bool TMemData::OmitRecord(PItemHeader item) {
+    if (!item) return true;
+    if (item->FilterResult != fsNotChecked) return item->FilterResult == fsOmitted;
+    bool omit = false;
+    if (FCachedUpdates && !FFilterItemTypes.Contains(item->Status)) {
+        omit = true;
+    } else if (IsFiltered()) {
+        void* recBuf = TBlockManager::GetRecordPtr(item);
+        void* temp = nullptr;
+        auto release = Finally([&] {
+            if (temp) Marshal::FreeHGlobal(temp);
+        });
+        if (FCalcRecordSize > 0) {
+            temp = Marshal::AllocHGlobal(FRecordSize + FCalcRecordSize);
+            std::memcpy(temp, recBuf, static_cast<std::size_t>(FRecordSize));
+            std::memset(static_cast<Byte*>(temp) + FRecordSize, 0, static_cast<std::size_t>(FCalcRecordSize));
+            if (OnGetCachedBuffer) OnGetCachedBuffer(temp, recBuf);
+            recBuf = temp;
+        }
+        omit = (FFilterFunc && !FFilterFunc(recBuf)) || (FFilterMDFunc && !FFilterMDFunc(recBuf));
+    }
+    item->FilterResult = omit ? fsOmitted : fsNotOmitted;
+    return omit;
+}
+
+void TMemData::ClearItemsOmittedStatus() {
+    for (PItemHeader item = FFirstItem; item; item = item->Next) item->FilterResult = fsNotChecked;
+}
+
+void TMemData::FilterUpdated() {
+    ClearItemsOmittedStatus();
+    ReorderItems(nullptr, 2);
+    if (!FFirstItem) FRecordCount = 0;
+    if (FRecordCount == 0) {
+        FCurrentItem = nullptr;
+        FEOF = true;
+    }
+}
+
+void TMemData::WriteFilterItemTypes(TItemTypes value) {
+    if (value == FFilterItemTypes) return;
+    TData::WriteFilterItemTypes(value);
+    FilterUpdated();
+}
+
+// --- Bookmarks ------------------------------------------------------------------------------------
+
+bool TMemData::BookmarkItemAlive(const TRecBookmark* bookmark) const {
+    return bookmark && bookmark->RefreshIteration == FRefreshIteration && bookmark->Item &&
+           FBlockMan.IsItemInUse(bookmark->Item) && bookmark->Item->Serial == bookmark->Serial;
+}
+
+void TMemData::GetBookmark(TRecBookmark* bookmark) {
+    bookmark->RefreshIteration = FRefreshIteration;
+    bookmark->Item = FCurrentItem;
+    bookmark->Serial = FCurrentItem ? FCurrentItem->Serial : 0;
+    bookmark->Order = FCurrentItem ? ReadRecordNo() : -1;
+}
+
+void TMemData::SetToBookmark(TRecBookmark* bookmark) {
+    if (BookmarkItemAlive(bookmark)) {
+        FCurrentItem = bookmark->Item;
+        FBOF = FEOF = false;
+        return;
+    }
+    TData::SetToBookmark(bookmark);
+}
+
+bool TMemData::BookmarkValid(TRecBookmark* bookmark) {
+    if (!bookmark) return false;
+    const bool alive = BookmarkItemAlive(bookmark);
+    if (bookmark->Order == -1 && !alive) return false;
+    if (alive && IsFiltered() && OmitRecord(bookmark->Item)) return false;
+    return true;
+}
+
+Integer TMemData::CompareBookmarks(TRecBookmark* bookmark1, TRecBookmark* bookmark2) {
+    if (BookmarkItemAlive(bookmark1) && BookmarkItemAlive(bookmark2)) {
+        if (bookmark1->Item == bookmark2->Item) return 0;
+        const Integer o1 = bookmark1->Item->Order, o2 = bookmark2->Item->Order;
+        return o1 < o2 ? -1 : (o1 > o2 ? 1 : 0);
+    }
+    return TData::CompareBookmarks(bookmark1, bookmark2);
+}
