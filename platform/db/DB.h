@@ -116,6 +116,9 @@ constexpr Integer FieldTypeCount = ftSingle + 1;
 
 // "String", "SmallInt", ... as the host names the types in messages; "Unknown" beyond them.
 String FieldTypeName(TFieldType Type);
+// Bytes of the value buffer of a fixed-size kind (integers, floats, dates, BCD, time stamps);
+// 0 for kinds whose size depends on the value or the definition (text, bytes, blobs).
+Integer FixedFieldDataSize(TFieldType Type);
 
 extern const TFieldTypes ObjectFieldTypes;  // ftADT, ftArray, ftReference, ftDataSet
 extern const TFieldTypes BlobFieldTypes;    // ftBlob .. ftTypedBinary, ftOraBlob, ftOraClob, ftWideMemo

@@ -52,3 +52,26 @@ String ExtractFieldName(const String& Fields, Integer& Pos) {
     Pos = i;
     return result;
 }
+
+Integer FixedFieldDataSize(TFieldType Type) {
+    switch (Type) {
+        case ftShortint:
+        case ftByte: return 1;
+        case ftBoolean:
+        case ftSmallint:
+        case ftWord: return 2;
+        case ftInteger:
+        case ftAutoInc:
+        case ftLongWord:
+        case ftDate:
+        case ftTime: return 4;
+        case ftLargeint:
+        case ftFloat:
+        case ftCurrency:
+        case ftDateTime: return 8;
+        case ftBCD:
+        case ftFMTBcd: return sizeof(TBcd);
+        case ftTimeStamp: return sizeof(TSQLTimeStamp);
+        default: return 0;
+    }
+}

@@ -263,23 +263,6 @@ Integer TParam::GetDataSize() {
         case ftWideString:
         case ftFixedWideChar:
         case ftWideMemo: return (static_cast<Integer>(AsString().size()) + 1) * 2;
-        case ftBoolean:
-        case ftSmallint:
-        case ftWord: return 2;
-        case ftShortint:
-        case ftByte: return 1;
-        case ftInteger:
-        case ftAutoInc:
-        case ftLongWord:
-        case ftDate:
-        case ftTime: return 4;
-        case ftLargeint:
-        case ftFloat:
-        case ftCurrency:
-        case ftDateTime: return 8;
-        case ftBCD:
-        case ftFMTBcd: return sizeof(TBcd);
-        case ftTimeStamp: return sizeof(TSQLTimeStamp);
         case ftBytes:
         case ftVarBytes:
         case ftBlob:
@@ -287,7 +270,9 @@ Integer TParam::GetDataSize() {
         case ftTypedBinary:
         case ftOraBlob:
             return static_cast<Integer>(AsBytes().size()) + (dataType_ == ftVarBytes ? 2 : 0);
-        default: DatabaseErrorFmt(u"Field '%s' is of an unknown type", {name_});
+        default:
+            if (Integer size = FixedFieldDataSize(dataType_)) return size;
+            DatabaseErrorFmt(u"Field '%s' is of an unknown type", {name_});
     }
 }
 

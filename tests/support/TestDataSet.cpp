@@ -44,26 +44,9 @@ Integer TArrayDataSet::FieldSize(TFieldDef* def) const {
         case ftGuid: return def->Size() + 1;
         case ftWideString:
         case ftFixedWideChar: return (def->Size() + 1) * 2;
-        case ftSmallint:
-        case ftWord:
-        case ftBoolean: return 2;
-        case ftShortint:
-        case ftByte: return 1;
-        case ftInteger:
-        case ftAutoInc:
-        case ftLongWord:
-        case ftDate:
-        case ftTime: return 4;
-        case ftLargeint:
-        case ftFloat:
-        case ftCurrency:
-        case ftDateTime: return 8;
-        case ftBCD:
-        case ftFMTBcd: return sizeof(TBcd);
-        case ftTimeStamp: return sizeof(TSQLTimeStamp);
         case ftBytes: return def->Size();
         case ftVarBytes: return def->Size() + 2;
-        default: return 0;  // blobs live beside the record
+        default: return FixedFieldDataSize(def->DataType());  // 0 for blobs, which live beside the record
     }
 }
 
