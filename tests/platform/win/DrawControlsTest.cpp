@@ -1,5 +1,7 @@
 #include "platform/win/DrawControls.h"
 
+#include "GdiTestSupport.h"
+
 #include "platform/win/SysColors.h"
 
 #include <gtest/gtest.h>
@@ -17,42 +19,15 @@ const COLORREF Light = GetSysColor(COLOR_3DLIGHT);
 const COLORREF Highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
 const COLORREF DarkShadow = GetSysColor(COLOR_3DDKSHADOW);
 
-class Canvas {
+class Canvas : public TTestSurface {
 public:
-    Canvas(int width, int height, COLORREF fill = RGB(10, 200, 30)) : width_(width), height_(height) {
-        dc_ = CreateCompatibleDC(nullptr);
-        bitmap_ = CreateCompatibleBitmap(dc_, width, height);
-        old_ = SelectObject(dc_, bitmap_);
-        HBRUSH b = CreateSolidBrush(fill);
-        TRect all = Rect(0, 0, width, height);
-        FillRect(dc_, &all, b);
-        DeleteObject(b);
-    }
-    ~Canvas() {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    HDC dc() const { return dc_; }
-    COLORREF At(int x, int y) const { return GetPixel(dc_, x, y); }
+    Canvas(int width, int height, COLORREF fill = RGB(10, 200, 30)) : TTestSurface(width, height, fill) {}
     std::string Dump() const {
         std::string out;
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x) out += std::to_string(At(x, y)) + (x + 1 == width_ ? "\n" : " ");
+        for (int y = 0; y < height(); ++y)
+            for (int x = 0; x < width(); ++x) out += std::to_string(At(x, y)) + (x + 1 == width() ? "\n" : " ");
         return out;
     }
-    int Count(COLORREF c) const {
-        int n = 0;
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x) n += At(x, y) == c;
-        return n;
-    }
-
-private:
-    int width_, height_;
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ old_;
 };
 
 TEST(DrawControlsTest, FocusRectTwiceLeavesTheSurface) {

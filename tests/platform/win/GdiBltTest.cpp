@@ -1,5 +1,7 @@
 #include "platform/win/GdiBlt.h"
 
+#include "GdiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -13,49 +15,7 @@ constexpr COLORREF Black = RGB(0, 0, 0);
 constexpr COLORREF Red = RGB(255, 0, 0);
 constexpr COLORREF Blue = RGB(0, 0, 255);
 
-// A memory DC over a 32-bit top-down DIB section, so tests can read the alpha bytes too.
-class Canvas {
-public:
-    Canvas(int width, int height, COLORREF fill = White) : width_(width), height_(height), dc_(CreateCompatibleDC(nullptr)) {
-        BITMAPINFO info{};
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        bits_ = static_cast<Byte*>(bits);
-        old_ = SelectObject(dc_, bitmap_);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) SetPixel(dc_, x, y, fill);
-    }
-    ~Canvas() {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    HDC dc() const { return dc_; }
-    HBITMAP bitmap() const { return bitmap_; }
-    Byte* Pixel(int x, int y) const { return bits_ + (static_cast<std::size_t>(y) * width_ + x) * 4; }
-    void SetArgb(int x, int y, Byte a, Byte r, Byte g, Byte b) {
-        Byte* p = Pixel(x, y);
-        p[0] = b, p[1] = g, p[2] = r, p[3] = a;
-    }
-    std::string Row(int y) const {
-        std::string out;
-        for (int x = 0; x < width_; ++x) {
-            COLORREF c = GetPixel(dc_, x, y);
-            out += c == White ? '.' : c == Black ? '#' : c == Red ? 'r' : c == Blue ? 'b' : '?';
-        }
-        return out;
-    }
-
-private:
-    int width_, height_;
-    HDC dc_;
-    HBITMAP bitmap_;
-    Byte* bits_ = nullptr;
-    HGDIOBJ old_;
-};
+using Canvas = TTestSurface;
 
 TEST(GdiBltTest, StretchBltScalesAndMirrors) {
     Canvas src(2, 2);

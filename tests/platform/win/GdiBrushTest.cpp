@@ -1,5 +1,7 @@
 #include "platform/win/GdiBrush.h"
 
+#include "GdiTestSupport.h"
+
 #include "platform/win/GdiShapes.h"
 #include "platform/win/Text.h"
 
@@ -15,49 +17,7 @@ constexpr COLORREF Black = RGB(0, 0, 0);
 constexpr COLORREF Red = RGB(255, 0, 0);
 constexpr COLORREF Blue = RGB(0, 0, 255);
 
-// A memory DC over a white surface; frees what it owns.
-class Canvas {
-public:
-    Canvas(int width, int height) : width_(width), height_(height), dc_(CreateCompatibleDC(nullptr)) {
-        bitmap_ = CreateCompatibleBitmap(dc_, width, height);
-        old_ = SelectObject(dc_, bitmap_);
-        TRect all = Rect(0, 0, width, height);
-        FillRect(dc_, &all, GdiHandleAs<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
-    ~Canvas() {
-        SelectObject(dc_, old_);
-        SelectObject(dc_, GetStockObject(BLACK_PEN));
-        SelectObject(dc_, GetStockObject(WHITE_BRUSH));
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-        for (auto h : owned_) DeleteObject(h);
-    }
-    HDC dc() const { return dc_; }
-    template <typename H>
-    H Own(H h) {
-        owned_.push_back(h);
-        return h;
-    }
-    // '.' white, '#' black, 'r' red, 'b' blue, '?' anything else.
-    std::string Picture() const {
-        std::string out;
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) {
-                COLORREF c = GetPixel(dc_, x, y);
-                out += c == White ? '.' : c == Black ? '#' : c == Red ? 'r' : c == Blue ? 'b' : '?';
-            }
-            out += '\n';
-        }
-        return out;
-    }
-
-private:
-    int width_, height_;
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ old_;
-    std::vector<HGDIOBJ> owned_;
-};
+using Canvas = TTestSurface;
 
 TEST(GdiBrushTest, HatchStylesFollowTheBrushOrigin) {
     struct Case { int hatch; TPoint origin; const char* picture; };

@@ -1,5 +1,7 @@
 #include "platform/win/GdiPath.h"
 
+#include "GdiTestSupport.h"
+
 #include "platform/win/GdiBrush.h"
 #include "platform/win/GdiShapes.h"
 
@@ -14,43 +16,12 @@ constexpr COLORREF White = RGB(255, 255, 255);
 constexpr COLORREF Black = RGB(0, 0, 0);
 constexpr COLORREF Red = RGB(255, 0, 0);
 
-class Canvas {
+// A white surface with a red brush selected.
+class Canvas : public TTestSurface {
 public:
-    Canvas(int width, int height) : width_(width), height_(height), dc_(CreateCompatibleDC(nullptr)) {
-        bitmap_ = CreateCompatibleBitmap(dc_, width, height);
-        old_ = SelectObject(dc_, bitmap_);
-        TRect all = Rect(0, 0, width, height);
-        FillRect(dc_, &all, GdiHandleAs<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        red_ = CreateSolidBrush(Red);
-        SelectObject(dc_, red_);
-    }
-    ~Canvas() {
-        SelectObject(dc_, old_);
-        SelectObject(dc_, GetStockObject(WHITE_BRUSH));
-        SelectObject(dc_, GetStockObject(BLACK_PEN));
-        DeleteObject(red_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    HDC dc() const { return dc_; }
-    std::string Picture() const {
-        std::string out;
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) {
-                COLORREF c = GetPixel(dc_, x, y);
-                out += c == White ? '.' : c == Black ? '#' : c == Red ? 'r' : '?';
-            }
-            out += '\n';
-        }
-        return out;
-    }
-
-private:
-    int width_, height_;
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ old_;
-    HBRUSH red_;
+    Canvas(int width, int height) : TTestSurface(width, height) { SelectObject(dc(), Own(CreateSolidBrush(Red))); }
+    void Clear() { Fill(White); }
+    char At(int x, int y) const { return Code(x, y); }
 };
 
 TEST(GdiPathTest, RecordingDrawsNothingAndFillingFillsTheFigures) {

@@ -1,5 +1,7 @@
 #include "platform/win/GdiShapes.h"
 
+#include "GdiTestSupport.h"
+
 #include "platform/win/GdiBrush.h"
 
 #include <gtest/gtest.h>
@@ -14,50 +16,12 @@ constexpr COLORREF White = RGB(255, 255, 255);
 constexpr COLORREF Black = RGB(0, 0, 0);
 constexpr COLORREF Red = RGB(255, 0, 0);
 
-// A memory DC over a white surface, with a red brush and the black pen selected.
-class Canvas {
+// A white surface with a red brush selected.
+class Canvas : public TTestSurface {
 public:
-    Canvas(int width, int height) : width_(width), height_(height), dc_(CreateCompatibleDC(nullptr)) {
-        bitmap_ = CreateCompatibleBitmap(dc_, width, height);
-        old_ = SelectObject(dc_, bitmap_);
-        Clear();
-        red_ = CreateSolidBrush(Red);
-        SelectObject(dc_, red_);
-    }
-    ~Canvas() {
-        SelectObject(dc_, old_);
-        SelectObject(dc_, GetStockObject(WHITE_BRUSH));
-        SelectObject(dc_, GetStockObject(BLACK_PEN));
-        DeleteObject(red_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    HDC dc() const { return dc_; }
-    void Clear() {
-        TRect all = Rect(0, 0, width_, height_);
-        FillRect(dc_, &all, GdiHandleAs<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
-    char At(int x, int y) const {
-        COLORREF c = GetPixel(dc_, x, y);
-        return c == White ? '.' : c == Black ? '#' : c == Red ? 'r' : '?';
-    }
-    std::string Picture() const {
-        std::string out;
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) out += At(x, y);
-            out += '\n';
-        }
-        return out;
-    }
-    int width() const { return width_; }
-    int height() const { return height_; }
-
-private:
-    int width_, height_;
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ old_;
-    HBRUSH red_;
+    Canvas(int width, int height) : TTestSurface(width, height) { SelectObject(dc(), Own(CreateSolidBrush(Red))); }
+    void Clear() { Fill(White); }
+    char At(int x, int y) const { return Code(x, y); }
 };
 
 // Checks that the drawing stays inside the box and is mirror-symmetric about its centre lines.

@@ -1,5 +1,7 @@
 #include "platform/win/Gdi.h"
 
+#include "GdiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -12,55 +14,7 @@ constexpr COLORREF Black = RGB(0, 0, 0);
 constexpr COLORREF Red = RGB(255, 0, 0);
 constexpr COLORREF Blue = RGB(0, 0, 255);
 
-// A memory DC with a white surface, freed with everything selected into it.
-class Surface {
-public:
-    Surface(int width, int height) : width_(width), height_(height) {
-        dc_ = CreateCompatibleDC(nullptr);
-        bitmap_ = CreateCompatibleBitmap(dc_, width, height);
-        old_ = SelectObject(dc_, bitmap_);
-        Fill(White);
-    }
-    ~Surface() {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-        for (auto h : objects_) DeleteObject(h);
-    }
-    HDC dc() const { return dc_; }
-    template <typename H>
-    H Own(H h) {
-        objects_.push_back(h);
-        return h;
-    }
-    void Fill(COLORREF c) {
-        TRect all = Rect(0, 0, width_, height_);
-        FillRect(dc_, &all, Own(CreateSolidBrush(c)));
-    }
-    // The surface as rows of characters: '.' white, '#' black, 'r' red, 'b' blue, '?' other;
-    // read without the clip, which the DC gets back afterwards.
-    std::string Picture() const {
-        int saved = SaveDC(dc_);
-        SelectClipRgn(dc_, nullptr);
-        std::string out;
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) {
-                COLORREF c = GetPixel(dc_, x, y);
-                out += c == White ? '.' : c == Black ? '#' : c == Red ? 'r' : c == Blue ? 'b' : '?';
-            }
-            out += '\n';
-        }
-        RestoreDC(dc_, saved);
-        return out;
-    }
-
-private:
-    int width_, height_;
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ old_;
-    std::vector<HGDIOBJ> objects_;
-};
+using Surface = TTestSurface;
 
 TEST(GdiTest, LinesLeaveOutTheirEndPixel) {
     struct Case { TPoint from, to; const char* picture; };
