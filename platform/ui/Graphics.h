@@ -265,6 +265,10 @@ constexpr TCopyMode cmSrcInvert = SRCINVERT;
 constexpr TCopyMode cmSrcPaint = SRCPAINT;
 constexpr TCopyMode cmWhiteness = WHITENESS;
 
+// How FloodFill tells the area: the connected pixels of the given colour (fsSurface), or the
+// connected pixels up to a border of the given colour (fsBorder).
+enum TFillStyle { fsSurface, fsBorder };
+
 // Draws on a device context it does not own (descendants that make their own context give it
 // through CreateHandle and free it themselves). Font, pen and brush are selected into the
 // context when a drawing call needs them, and put back to stock objects when they change or
@@ -322,6 +326,9 @@ class TCanvas : public TPersistent {
     void FrameRect(const TRect& Rect);
     // The dotted focus frame, drawn by inverting: a second call takes it away.
     void DrawFocusRect(const TRect& Rect);
+    // Paints with the brush the area around (X, Y) that FillStyle tells by Color (see
+    // TFillStyle); nothing when the point is clipped or not part of such an area.
+    void FloodFill(Integer X, Integer Y, TColor Color, TFillStyle FillStyle);
 
     // Text in the font's colour, on the brush colour unless the brush is clear; the pen moves
     // to the end of the text.
@@ -520,9 +527,70 @@ private:
     TTransparentMode transparentMode_ = tmAuto;
 };
 
+// One image of an icon file, kept as 32-bit pixels with straight alpha together with the
+// file's AND mask. Files are read with every entry kind they carry: BMP-style images of 1, 4, 8,
+// 24 and 32 bits followed by their mask, and PNG images. Images without alpha (and 32-bit ones
+// whose alpha is all zero) draw through their mask: the mask clears the destination, then the
+// colours are combined with it by XOR, so masked pixels of a colour invert what is below.
+// Images with alpha are blended. Entries are at most 1024 pixels a side. Corrupt files raise
+// EInvalidGraphic "Icon image is not valid" and leave the icon as it was.
+class TIcon : public TGraphic {
+    QV_CLASS(TIcon, TGraphic)
+    TIcon();
+    ~TIcon() override;
+
+    void Assign(TPersistent* Source) override;
+
+    bool Empty() override { return width_ == 0 || height_ == 0; }
+    Integer Width() override { return width_; }
+    Integer Height() override { return height_; }
+    // The size whose entry loading picks: the entry nearest to it in width plus height (the
+    // larger, then the deeper one on a tie); (0, 0), the default, picks the largest entry. An
+    // icon already loaded picks again among the entries of its file. Negative sizes raise
+    // EInvalidGraphic.
+    void SetSize(Integer AWidth, Integer AHeight) override;
+    void SetWidth(Integer Value) override { SetSize(Value, requested_.cy); }
+    void SetHeight(Integer Value) override { SetSize(requested_.cx, Value); }
+    TSize RequestedSize() const { return requested_; }
+
+    // A pixel of the image as 0xAARRGGBB, straight alpha (for images drawn through the mask,
+    // 0 where the mask is set and 255 elsewhere); ERangeError outside the image.
+    Cardinal ImagePixel(Integer X, Integer Y) const;
+    // Whether the AND mask is set at a pixel (the destination shows through); ERangeError outside.
+    bool MaskBit(Integer X, Integer Y) const;
+    // Whether the image blends by its alpha rather than drawing through its mask.
+    bool HasAlpha() const { return hasAlpha_; }
+    // The entries of the file the icon came from (0 for an icon made otherwise).
+    Integer EntryCount() const { return entryCount_; }
+
+    // Reads an icon file from the stream's position and leaves the position after the last byte
+    // any entry uses; a directory without entries gives an empty icon.
+    void LoadFromStream(TStream* Stream) override;
+    // Writes an icon file with one 32-bit entry and its mask (no entry for an empty icon).
+    void SaveToStream(TStream* Stream) override;
+
+protected:
+    void Draw(TCanvas* ACanvas, const TRect& Rect) override;
+    // Blends with the opacity; images without alpha take it from their mask.
+    void DrawTransparent(TCanvas* ACanvas, const TRect& Rect, Byte Opacity) override;
+
+private:
+    // Decodes the entry that suits the requested size from the whole file in data.
+    void Pick(std::vector<Byte> data);
+
+    Integer width_ = 0, height_ = 0;
+    std::vector<Cardinal> pixels_;  // rows top-down, 0xAARRGGBB
+    std::vector<Byte> mask_;        // one byte a pixel, 1 where the AND mask is set
+    bool hasAlpha_ = false;
+    TSize requested_{0, 0};
+    std::vector<Byte> file_;        // the file read, for picking again at another size
+    Integer entryCount_ = 0;
+};
+
 // Holds one graphic of any registered kind and reads files by their contents: bitmap files
-// become a TBitmap, PNG files the class registered for "png" or else a 32-bit TBitmap; other
-// kinds need a class registered for their extension.
+// become a TBitmap, PNG files the class registered for "png" or else a 32-bit TBitmap, icon
+// files (reserved word 0, type 1) the class registered for "ico", a TIcon unless replaced;
+// other kinds need a class registered for their extension.
 class TPicture : public TPersistent {
     QV_CLASS(TPicture, TPersistent)
     TPicture() = default;

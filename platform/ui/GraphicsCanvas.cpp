@@ -3,6 +3,7 @@
 #include "platform/ui/Graphics.h"
 #include "platform/win/GdiBlt.h"
 #include "platform/win/DrawControls.h"
+#include "platform/win/GdiFill.h"
 #include "platform/win/GdiShapes.h"
 #include "platform/win/Text.h"
 
@@ -313,4 +314,11 @@ void TCanvas::CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source) 
 
 void TCanvas::DrawFocusRect(const TRect& Rect) {
     Paint({csHandleValid, csBrushValid}, [&] { ::DrawFocusRect(handle_, &Rect); });
+}
+
+void TCanvas::FloodFill(Integer X, Integer Y, TColor Color, TFillStyle FillStyle) {
+    Paint({csHandleValid, csBrushValid}, [&] {
+        ExtFloodFill(handle_, X, Y, static_cast<COLORREF>(ColorToRGB(Color)) & 0x00FFFFFF,
+                     FillStyle == fsSurface ? FLOODFILLSURFACE : FLOODFILLBORDER);
+    });
 }

@@ -66,7 +66,8 @@ struct TFileFormat {
 };
 
 std::vector<TFileFormat>& FileFormats() {
-    static std::vector<TFileFormat> formats{{u"bmp", u"Bitmaps", TBitmap::StaticClass()}};
+    static std::vector<TFileFormat> formats{{u"bmp", u"Bitmaps", TBitmap::StaticClass()},
+                                            {u"ico", u"Icons", TIcon::StaticClass()}};
     return formats;
 }
 
@@ -78,7 +79,7 @@ String NormalExtension(const String& extension) {
 
 std::unique_ptr<TGraphic> NewGraphic(TGraphicClass cls) { return std::unique_ptr<TGraphic>(cls->Create<TGraphic>()); }
 
-enum class TSignature { Unknown, Bitmap, Png };
+enum class TSignature { Unknown, Bitmap, Png, Icon };
 
 // What a stream holds, judged by its first bytes; the position is kept.
 TSignature SignatureOf(TStream* stream) {
@@ -89,11 +90,14 @@ TSignature SignatureOf(TStream* stream) {
     if (got >= 2 && head[0] == 'B' && head[1] == 'M') return TSignature::Bitmap;
     static constexpr Byte png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (got == 8 && std::equal(head, head + 8, png)) return TSignature::Png;
+    // An icon directory: a reserved word of zero and the resource type 1.
+    if (got >= 4 && head[0] == 0 && head[1] == 0 && head[2] == 1 && head[3] == 0) return TSignature::Icon;
     return TSignature::Unknown;
 }
 
 // The graphic that reads a stream: a bitmap for "BM"; for PNG the class registered for "png",
-// or a bitmap decoded here when none is. Null for anything else.
+// or a bitmap decoded here when none is; for an icon directory the class registered for "ico",
+// or an icon. Null for anything else.
 std::unique_ptr<TGraphic> ReadBySignature(TStream* stream) {
     switch (SignatureOf(stream)) {
     case TSignature::Bitmap: {
@@ -120,6 +124,12 @@ std::unique_ptr<TGraphic> ReadBySignature(TStream* stream) {
         auto bitmap = std::make_unique<TBitmap>();
         bitmap->SetHandle(handle);
         return bitmap;
+    }
+    case TSignature::Icon: {
+        TGraphicClass cls = TPicture::FindFileFormat(u"ico");
+        auto graphic = cls ? NewGraphic(cls) : std::make_unique<TIcon>();
+        graphic->LoadFromStream(stream);
+        return graphic;
     }
     case TSignature::Unknown: break;
     }

@@ -341,3 +341,36 @@ TEST_F(CanvasTest, BrushBitmapTilesItsPattern) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CanvasTest, FloodFillPaintsWithTheBrushByBorderOrSurface) {
+    // A blue outline around (10,10)-(20,20) with a red pixel inside it.
+    canvas->Pen()->SetColor(clBlue);
+    canvas->Brush()->SetStyle(bsClear);
+    canvas->Rectangle(10, 10, 20, 20);
+    canvas->SetPixels(15, 15, clRed);
+
+    canvas->Brush()->SetColor(clLime);
+    canvas->FloodFill(12, 12, clWhite, fsSurface);
+    EXPECT_EQ(At(12, 12), RGB(0, 255, 0));
+    EXPECT_EQ(At(18, 18), RGB(0, 255, 0));
+    EXPECT_EQ(At(15, 15), RGB(255, 0, 0)) << "a surface fill leaves other colours";
+    EXPECT_EQ(At(10, 15), RGB(0, 0, 255)) << "nor the outline";
+    EXPECT_EQ(At(5, 5), RGB(255, 255, 255)) << "nor what lies outside";
+
+    canvas->Brush()->SetColor(clYellow);
+    canvas->FloodFill(12, 12, clBlue, fsBorder);
+    EXPECT_EQ(At(15, 15), RGB(255, 255, 0)) << "a border fill takes every colour up to the border";
+    EXPECT_EQ(At(19, 19), RGB(0, 0, 255));
+    EXPECT_EQ(At(5, 5), RGB(255, 255, 255));
+
+    // System colours are resolved before the search.
+    canvas->Brush()->SetColor(clBtnFace);
+    canvas->FloodFill(0, 0, clWindow, fsSurface);
+    EXPECT_EQ(At(0, 0), RGB(192, 192, 192));
+    EXPECT_EQ(At(59, 39), RGB(192, 192, 192));
+    EXPECT_EQ(At(15, 15), RGB(255, 255, 0)) << "the enclosed area is not reached";
+}
+
+}  // namespace
