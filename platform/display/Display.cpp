@@ -1,0 +1,272 @@
+// The X11 display over Xlib. Nothing outside this file sees an X header.
+
+#include "platform/display/Display.h"
+
+#include "platform/rtl/Threads.h"
+#include "platform/win/Input.h"
+#include "platform/win/Paint.h"
+
+#include "platform/display/X11Link.h"
+
+#include <X11/keysym.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+WORD KeysymToVirtualKey(unsigned long sym) {
+    if (sym >= XK_a && sym <= XK_z) return static_cast<WORD>('A' + (sym - XK_a));
+    if (sym >= XK_A && sym <= XK_Z) return static_cast<WORD>('A' + (sym - XK_A));
+    if (sym >= XK_0 && sym <= XK_9) return static_cast<WORD>('0' + (sym - XK_0));
+    if (sym >= XK_F1 && sym <= XK_F12) return static_cast<WORD>(VK_F1 + (sym - XK_F1));
+    if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<WORD>(VK_NUMPAD0 + (sym - XK_KP_0));
+    switch (sym) {
+    case XK_BackSpace: return VK_BACK;
+    case XK_Tab:
+    case XK_ISO_Left_Tab: return VK_TAB;
+    case XK_Return:
+    case XK_KP_Enter: return VK_RETURN;
+    case XK_Escape: return VK_ESCAPE;
+    case XK_space: return VK_SPACE;
+    case XK_Shift_L: return VK_SHIFT;
+    case XK_Shift_R: return VK_SHIFT;
+    case XK_Control_L:
+    case XK_Control_R: return VK_CONTROL;
+    case XK_Alt_L:
+    case XK_Alt_R: return VK_MENU;
+    case XK_Caps_Lock: return VK_CAPITAL;
+    case XK_Page_Up: return VK_PRIOR;
+    case XK_Page_Down: return VK_NEXT;
+    case XK_End: return VK_END;
+    case XK_Home: return VK_HOME;
+    case XK_Left: return VK_LEFT;
+    case XK_Up: return VK_UP;
+    case XK_Right: return VK_RIGHT;
+    case XK_Down: return VK_DOWN;
+    case XK_Insert: return VK_INSERT;
+    case XK_Delete: return VK_DELETE;
+    case XK_KP_Multiply: return VK_MULTIPLY;
+    case XK_KP_Add: return VK_ADD;
+    case XK_KP_Subtract: return VK_SUBTRACT;
+    case XK_KP_Decimal: return VK_DECIMAL;
+    case XK_KP_Divide: return VK_DIVIDE;
+    case XK_semicolon: return VK_OEM_1;
+    case XK_equal: return VK_OEM_PLUS;
+    case XK_comma: return VK_OEM_COMMA;
+    case XK_minus: return VK_OEM_MINUS;
+    case XK_period: return VK_OEM_PERIOD;
+    case XK_slash: return VK_OEM_2;
+    case XK_grave: return VK_OEM_3;
+    case XK_bracketleft: return VK_OEM_4;
+    case XK_backslash: return VK_OEM_5;
+    case XK_bracketright: return VK_OEM_6;
+    case XK_apostrophe: return VK_OEM_7;
+    default: return 0;
+    }
+}
+
+struct TShown {
+    unsigned long xwindow = 0;
+    TRect rect;
+    std::vector<DWORD> pixels;  // what the X window shows now
+    bool exposed = true;
+};
+
+class TX11Display : public TDisplayLink {
+public:
+    explicit TX11Display(void* dpy) : dpy_(dpy) {
+        mainThread_ = MainThreadID();
+        if (pipe(stopPipe_) != 0) stopPipe_[0] = stopPipe_[1] = -1;
+        watcher_ = std::thread([this] { Watch(); });
+    }
+
+    ~TX11Display() override {
+        stopping_ = true;
+        if (stopPipe_[1] >= 0) {
+            char c = 0;
+            ssize_t n = write(stopPipe_[1], &c, 1);
+            (void)n;
+        }
+        {
+            std::lock_guard guard(lock_);
+            drained_ = true;
+        }
+        signal_.notify_all();
+        if (watcher_.joinable()) watcher_.join();
+        for (auto& [hwnd, shown] : shown_) X11Link::Destroy(dpy_, shown.xwindow);
+        X11Link::Close(dpy_);
+        if (stopPipe_[0] >= 0) close(stopPipe_[0]);
+        if (stopPipe_[1] >= 0) close(stopPipe_[1]);
+    }
+
+    void ProcessEvents() override {
+        X11Link::TEvent e;
+        while (X11Link::NextEvent(dpy_, &e)) Handle(e);
+        {
+            std::lock_guard guard(lock_);
+            drained_ = true;
+        }
+        signal_.notify_all();
+    }
+
+    void Present() override {
+        std::vector<HWND> visible;
+        EnumWindows(
+            [](HWND h, LPARAM list) -> BOOL {
+                if (IsWindowVisible(h)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(h);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&visible));
+        for (auto it = shown_.begin(); it != shown_.end();) {
+            if (std::find(visible.begin(), visible.end(), it->first) == visible.end()) {
+                X11Link::Destroy(dpy_, it->second.xwindow);
+                it = shown_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (HWND h : visible) Show(h);
+        X11Link::Flush(dpy_);
+    }
+
+    unsigned long WindowOf(HWND h) const {
+        auto it = shown_.find(h);
+        return it == shown_.end() ? 0 : it->second.xwindow;
+    }
+
+private:
+    void Show(HWND h) {
+        TRect r;
+        GetWindowRect(h, &r);
+        if (r.Width() <= 0 || r.Height() <= 0) return;
+        auto& s = shown_[h];
+        if (!s.xwindow) {
+            Char title[256] = {};
+            GetWindowText(h, title, 256);
+            std::string utf8;
+            for (Char* p = title; *p; ++p) utf8 += *p < 0x80 ? static_cast<char>(*p) : '?';
+            s.xwindow = X11Link::CreateWindow(dpy_, r.Left, r.Top, r.Width(), r.Height(), utf8.c_str());
+            s.rect = r;
+        } else if (r != s.rect) {
+            X11Link::MoveResize(dpy_, s.xwindow, r.Left, r.Top, r.Width(), r.Height());
+            s.rect = r;
+            s.exposed = true;
+        }
+        auto surface = GetWindowSurface(h);
+        if (!surface || surface->BitsPerPixel() != 32) return;
+        LONG w = std::min<LONG>(surface->Width(), r.Width()), hgt = std::min<LONG>(surface->Height(), r.Height());
+        std::vector<DWORD> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(hgt));
+        for (LONG y = 0; y < hgt; ++y)
+            std::memcpy(&pixels[static_cast<std::size_t>(y * w)], surface->Row(y), static_cast<std::size_t>(w) * 4);
+        if (!s.exposed && pixels == s.pixels) return;
+        s.pixels = std::move(pixels);
+        s.exposed = false;
+        X11Link::PutPixels(dpy_, s.xwindow, s.pixels.data(), static_cast<int>(w), static_cast<int>(hgt));
+    }
+
+    HWND FindWnd(unsigned long xw) const {
+        for (auto& [hwnd, s] : shown_)
+            if (s.xwindow == xw) return hwnd;
+        return nullptr;
+    }
+
+    void Handle(const X11Link::TEvent& e) {
+        HWND h = FindWnd(e.Window);
+        if (!h || !IsWindow(h)) return;
+        TRect r;
+        GetWindowRect(h, &r);
+        TPoint p{r.Left + e.X, r.Top + e.Y};
+        switch (e.Kind) {
+        case X11Link::TEvent::EvButton:
+            switch (e.ButtonNumber) {
+            case 1: InjectMouseButton(VK_LBUTTON, e.Down, p); break;
+            case 2: InjectMouseButton(VK_MBUTTON, e.Down, p); break;
+            case 3: InjectMouseButton(VK_RBUTTON, e.Down, p); break;
+            case 4:
+                if (e.Down) InjectMouseWheel(WHEEL_DELTA, p);
+                break;
+            case 5:
+                if (e.Down) InjectMouseWheel(-WHEEL_DELTA, p);
+                break;
+            default: break;
+            }
+            break;
+        case X11Link::TEvent::EvMotion: InjectMouseMove(p); break;
+        case X11Link::TEvent::EvKey:
+            if (WORD vk = KeysymToVirtualKey(e.KeySym)) InjectKey(vk, e.Down);
+            break;
+        case X11Link::TEvent::EvExpose: shown_[h].exposed = true; break;
+        case X11Link::TEvent::EvConfigure:
+            // The user resized the X window: the window follows.
+            if (e.Width != r.Width() || e.Height != r.Height()) {
+                shown_[h].rect = Bounds(r.Left, r.Top, e.Width, e.Height);
+                SetWindowPos(h, nullptr, 0, 0, e.Width, e.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            break;
+        case X11Link::TEvent::EvClose: PostMessage(h, WM_CLOSE, 0, 0); break;
+        default: break;
+        }
+    }
+
+    // Wakes the main thread's loop when the X server has something for it, and waits until
+    // the loop has read it before looking again.
+    void Watch() {
+        int fd = X11Link::ConnectionFd(dpy_);
+        while (!stopping_) {
+            pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+            int n = poll(fds, stopPipe_[0] >= 0 ? 2 : 1, 500);
+            if (stopping_) break;
+            if (n <= 0 || !(fds[0].revents & POLLIN)) continue;
+            {
+                std::lock_guard guard(lock_);
+                drained_ = false;
+            }
+            PostThreadMessage(mainThread_, WM_NULL, 0, 0);
+            std::unique_lock guard(lock_);
+            signal_.wait_for(guard, std::chrono::milliseconds(200), [this] { return drained_ || stopping_.load(); });
+        }
+    }
+
+    void* dpy_;
+    std::map<HWND, TShown> shown_;
+    Cardinal mainThread_ = 0;
+    std::thread watcher_;
+    std::atomic<bool> stopping_{false};
+    std::mutex lock_;
+    std::condition_variable signal_;
+    bool drained_ = true;
+    int stopPipe_[2] = {-1, -1};
+};
+
+}  // namespace
+
+std::unique_ptr<TDisplayLink> OpenDisplay(const char* name) {
+    if (!name) name = std::getenv("DISPLAY");
+    if (!name || !*name) return nullptr;
+    void* dpy = X11Link::Open(name);
+    if (!dpy) return nullptr;
+    return std::make_unique<TX11Display>(dpy);
+}
+
+bool AttachDisplay() {
+    static std::unique_ptr<TDisplayLink> display;
+    if (!display) display = OpenDisplay();
+    if (!display) return false;
+    Application->SetDisplay(display.get());
+    return true;
+}
+
+unsigned long DisplayWindowOf(TDisplayLink* display, HWND wnd) {
+    auto* x = dynamic_cast<TX11Display*>(display);
+    return x ? x->WindowOf(wnd) : 0;
+}

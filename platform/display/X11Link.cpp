@@ -1,0 +1,160 @@
+// Xlib behind the plain interface of X11Link.h.
+
+#include "platform/display/X11Link.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <initializer_list>
+
+namespace X11Link {
+
+namespace {
+Atom DeleteAtom(::Display* dpy) { return XInternAtom(dpy, "WM_DELETE_WINDOW", False); }
+}  // namespace
+
+void* Open(const char* name) { return XOpenDisplay(name); }
+
+void Close(void* display) { XCloseDisplay(static_cast<::Display*>(display)); }
+
+int ConnectionFd(void* display) { return ConnectionNumber(static_cast<::Display*>(display)); }
+
+unsigned long CreateWindow(void* display, int x, int y, int width, int height, const char* title) {
+    auto* dpy = static_cast<::Display*>(display);
+    int screen = DefaultScreen(dpy);
+    XSetWindowAttributes attrs{};
+    attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                       KeyReleaseMask | StructureNotifyMask;
+    attrs.background_pixel = BlackPixel(dpy, screen);
+    Window w = XCreateWindow(dpy, RootWindow(dpy, screen), x, y, static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                             CWEventMask | CWBackPixel, &attrs);
+    Atom del = DeleteAtom(dpy);
+    XSetWMProtocols(dpy, w, &del, 1);
+    XStoreName(dpy, w, title);
+    XMapWindow(dpy, w);
+    return w;
+}
+
+void MoveResize(void* display, unsigned long window, int x, int y, int width, int height) {
+    XMoveResizeWindow(static_cast<::Display*>(display), window, x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+}
+
+void Destroy(void* display, unsigned long window) { XDestroyWindow(static_cast<::Display*>(display), window); }
+
+void PutPixels(void* display, unsigned long window, const std::uint32_t* pixels, int width, int height) {
+    auto* dpy = static_cast<::Display*>(display);
+    int screen = DefaultScreen(dpy);
+    XImage* image = XCreateImage(dpy, DefaultVisual(dpy, screen), static_cast<unsigned>(DefaultDepth(dpy, screen)),
+                                 ZPixmap, 0, reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels)),
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
+    if (!image) return;
+    XPutImage(dpy, window, DefaultGC(dpy, screen), image, 0, 0, 0, 0, static_cast<unsigned>(width),
+              static_cast<unsigned>(height));
+    image->data = nullptr;  // the caller's pixels
+    XDestroyImage(image);
+}
+
+void Flush(void* display) { XFlush(static_cast<::Display*>(display)); }
+
+bool NextEvent(void* display, TEvent* event) {
+    auto* dpy = static_cast<::Display*>(display);
+    if (XPending(dpy) <= 0) return false;
+    XEvent e;
+    XNextEvent(dpy, &e);
+    *event = TEvent();
+    event->Window = e.xany.window;
+    switch (e.type) {
+    case ButtonPress:
+    case ButtonRelease:
+        event->Kind = TEvent::EvButton;
+        event->Down = e.type == ButtonPress;
+        event->ButtonNumber = static_cast<int>(e.xbutton.button);
+        event->X = e.xbutton.x;
+        event->Y = e.xbutton.y;
+        break;
+    case MotionNotify:
+        event->Kind = TEvent::EvMotion;
+        event->X = e.xmotion.x;
+        event->Y = e.xmotion.y;
+        break;
+    case KeyPress:
+    case KeyRelease:
+        event->Kind = TEvent::EvKey;
+        event->Down = e.type == KeyPress;
+        event->KeySym = XLookupKeysym(&e.xkey, 0);
+        break;
+    case Expose: event->Kind = TEvent::EvExpose; break;
+    case ConfigureNotify:
+        event->Kind = TEvent::EvConfigure;
+        event->Width = e.xconfigure.width;
+        event->Height = e.xconfigure.height;
+        break;
+    case ClientMessage:
+        if (static_cast<Atom>(e.xclient.data.l[0]) == DeleteAtom(dpy)) event->Kind = TEvent::EvClose;
+        break;
+    default: break;
+    }
+    return true;
+}
+
+}  // namespace X11Link
+
+#ifdef QV_HAVE_XTEST
+#include <X11/extensions/XTest.h>
+#endif
+
+namespace X11Link {
+
+std::uint32_t WindowPixel(void* display, unsigned long window, int x, int y) {
+    auto* dpy = static_cast<::Display*>(display);
+    XImage* image = XGetImage(dpy, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0xFFFFFFFFu;
+    auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+    XDestroyImage(image);
+    return pixel;
+}
+
+bool SendClick(void* display, int rootX, int rootY) {
+    auto* dpy = static_cast<::Display*>(display);
+#ifdef QV_HAVE_XTEST
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (XTestQueryExtension(dpy, &eventBase, &errorBase, &major, &minor)) {
+        XTestFakeMotionEvent(dpy, -1, rootX, rootY, CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+        XFlush(dpy);
+        return true;
+    }
+#endif
+    // Without XTest: the press and release go straight to the window under the point.
+    Window root = DefaultRootWindow(dpy), child = 0, target = root;
+    int x = rootX, y = rootY;
+    for (;;) {
+        int tx = 0, ty = 0;
+        if (!XTranslateCoordinates(dpy, root, target, rootX, rootY, &tx, &ty, &child)) return false;
+        x = tx;
+        y = ty;
+        if (!child) break;
+        target = child;
+    }
+    for (bool down : {true, false}) {
+        XEvent e{};
+        e.xbutton.type = down ? ButtonPress : ButtonRelease;
+        e.xbutton.display = dpy;
+        e.xbutton.window = target;
+        e.xbutton.root = root;
+        e.xbutton.x = x;
+        e.xbutton.y = y;
+        e.xbutton.x_root = rootX;
+        e.xbutton.y_root = rootY;
+        e.xbutton.button = Button1;
+        e.xbutton.same_screen = True;
+        XSendEvent(dpy, target, True, down ? ButtonPressMask : ButtonReleaseMask, &e);
+    }
+    XFlush(dpy);
+    return true;
+}
+
+}  // namespace X11Link

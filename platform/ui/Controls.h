@@ -1,0 +1,763 @@
+#pragma once
+// The host's control model: TControl (bounds, alignment, anchors, parent font and colour,
+// mouse events, the component messages), TGraphicControl (drawn by its parent),
+// TWinControl (a window of its own, child controls, focus and tab order, painting of its
+// graphic children) and TCustomControl (a windowed control with a canvas).
+//
+// Messages reach a control through its WindowProc (WndProc unless replaced). WndProc hands
+// them to Dispatch, which each class overrides with a switch on the message number and which
+// ends in DefaultHandler for numbers nobody handles; a windowed control's DefaultHandler is
+// the window class's procedure. The handlers the base classes have are virtual (WMPaint,
+// CMFontChanged, ...), so a descendant can override one and call inherited::Name(Message).
+
+#include "platform/rtl/Component.h"
+#include "platform/ui/Graphics.h"
+#include "platform/win/Cursors.h"
+#include "platform/win/Focus.h"
+#include "platform/win/Input.h"
+#include "platform/win/Paint.h"
+#include "platform/win/Windows.h"
+
+#include <functional>
+#include <vector>
+
+// ---- Component messages: the host's numbers (CM_BASE plus an offset).
+constexpr UINT CM_BASE = 0xB000;
+constexpr UINT CM_ACTIVATE = CM_BASE + 0;
+constexpr UINT CM_DEACTIVATE = CM_BASE + 1;
+constexpr UINT CM_GOTFOCUS = CM_BASE + 2;
+constexpr UINT CM_LOSTFOCUS = CM_BASE + 3;
+constexpr UINT CM_CANCELMODE = CM_BASE + 4;
+constexpr UINT CM_DIALOGKEY = CM_BASE + 5;
+constexpr UINT CM_DIALOGCHAR = CM_BASE + 6;
+constexpr UINT CM_FOCUSCHANGED = CM_BASE + 7;
+constexpr UINT CM_PARENTFONTCHANGED = CM_BASE + 8;
+constexpr UINT CM_PARENTCOLORCHANGED = CM_BASE + 9;
+constexpr UINT CM_HITTEST = CM_BASE + 10;
+constexpr UINT CM_VISIBLECHANGED = CM_BASE + 11;
+constexpr UINT CM_ENABLEDCHANGED = CM_BASE + 12;
+constexpr UINT CM_COLORCHANGED = CM_BASE + 13;
+constexpr UINT CM_FONTCHANGED = CM_BASE + 14;
+constexpr UINT CM_CURSORCHANGED = CM_BASE + 15;
+constexpr UINT CM_CTL3DCHANGED = CM_BASE + 16;
+constexpr UINT CM_PARENTCTL3DCHANGED = CM_BASE + 17;
+constexpr UINT CM_TEXTCHANGED = CM_BASE + 18;
+constexpr UINT CM_MOUSEENTER = CM_BASE + 19;
+constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;
+constexpr UINT CM_MENUCHANGED = CM_BASE + 21;
+constexpr UINT CM_APPKEYDOWN = CM_BASE + 22;
+constexpr UINT CM_APPSYSCOMMAND = CM_BASE + 23;
+constexpr UINT CM_BUTTONPRESSED = CM_BASE + 24;
+constexpr UINT CM_SHOWINGCHANGED = CM_BASE + 25;
+constexpr UINT CM_ENTER = CM_BASE + 26;
+constexpr UINT CM_EXIT = CM_BASE + 27;
+constexpr UINT CM_DESIGNHITTEST = CM_BASE + 28;
+constexpr UINT CM_ICONCHANGED = CM_BASE + 29;
+constexpr UINT CM_WANTSPECIALKEY = CM_BASE + 30;
+constexpr UINT CM_INVOKEHELP = CM_BASE + 31;
+constexpr UINT CM_WINDOWHOOK = CM_BASE + 32;
+constexpr UINT CM_RELEASE = CM_BASE + 33;
+constexpr UINT CM_SHOWHINTCHANGED = CM_BASE + 34;
+constexpr UINT CM_PARENTSHOWHINTCHANGED = CM_BASE + 35;
+constexpr UINT CM_SYSCOLORCHANGE = CM_BASE + 36;
+constexpr UINT CM_WININICHANGE = CM_BASE + 37;
+constexpr UINT CM_FONTCHANGE = CM_BASE + 38;
+constexpr UINT CM_TIMECHANGE = CM_BASE + 39;
+constexpr UINT CM_TABSTOPCHANGED = CM_BASE + 40;
+constexpr UINT CM_UIACTIVATE = CM_BASE + 41;
+constexpr UINT CM_UIDEACTIVATE = CM_BASE + 42;
+constexpr UINT CM_DOCWINDOWACTIVATE = CM_BASE + 43;
+constexpr UINT CM_CONTROLLISTCHANGE = CM_BASE + 44;
+constexpr UINT CM_GETDATALINK = CM_BASE + 45;
+constexpr UINT CM_CHILDKEY = CM_BASE + 46;
+constexpr UINT CM_DRAG = CM_BASE + 47;
+constexpr UINT CM_HINTSHOW = CM_BASE + 48;
+constexpr UINT CM_DIALOGHANDLE = CM_BASE + 49;
+constexpr UINT CM_ISTOOLCONTROL = CM_BASE + 50;
+constexpr UINT CM_RECREATEWND = CM_BASE + 51;
+constexpr UINT CM_INVALIDATE = CM_BASE + 52;
+constexpr UINT CM_SYSFONTCHANGED = CM_BASE + 53;
+constexpr UINT CM_CONTROLCHANGE = CM_BASE + 54;
+constexpr UINT CM_CHANGED = CM_BASE + 55;
+constexpr UINT CM_DOCKCLIENT = CM_BASE + 56;
+constexpr UINT CM_UNDOCKCLIENT = CM_BASE + 57;
+constexpr UINT CM_FLOAT = CM_BASE + 58;
+constexpr UINT CM_BORDERCHANGED = CM_BASE + 59;
+constexpr UINT CM_BIDIMODECHANGED = CM_BASE + 60;
+constexpr UINT CM_PARENTBIDIMODECHANGED = CM_BASE + 61;
+constexpr UINT CM_ALLCHILDRENFLIPPED = CM_BASE + 62;
+constexpr UINT CM_ACTIONUPDATE = CM_BASE + 63;
+constexpr UINT CM_ACTIONEXECUTE = CM_BASE + 64;
+constexpr UINT CM_HINTSHOWPAUSE = CM_BASE + 65;
+constexpr UINT CM_DOCKNOTIFICATION = CM_BASE + 66;
+constexpr UINT CM_MOUSEWHEEL = CM_BASE + 67;
+constexpr UINT CM_ISSHORTCUT = CM_BASE + 68;
+constexpr UINT CM_INVALIDATEDOCKHOST = CM_BASE + 70;
+constexpr UINT CM_SETACTIVECONTROL = CM_BASE + 71;
+constexpr UINT CM_POPUPHWNDDESTROY = CM_BASE + 72;
+constexpr UINT CM_CREATEPOPUP = CM_BASE + 73;
+constexpr UINT CM_DESTROYHANDLE = CM_BASE + 74;
+constexpr UINT CM_MOUSEACTIVATE = CM_BASE + 75;
+constexpr UINT CM_CONTROLLISTCHANGING = CM_BASE + 76;
+constexpr UINT CM_BUFFEREDPRINTCLIENT = CM_BASE + 77;
+constexpr UINT CM_UNTHEMECONTROL = CM_BASE + 78;
+constexpr UINT CM_DOUBLEBUFFEREDCHANGED = CM_BASE + 79;
+constexpr UINT CM_PARENTDOUBLEBUFFEREDCHANGED = CM_BASE + 80;
+constexpr UINT CM_STYLECHANGED = CM_BASE + 81;
+constexpr UINT CM_GESTURE = CM_BASE + 82;
+constexpr UINT CM_CUSTOMGESTURESCHANGED = CM_BASE + 83;
+constexpr UINT CM_GESTUREMANAGERCHANGED = CM_BASE + 84;
+constexpr UINT CM_STANDARDGESTURESCHANGED = CM_BASE + 85;
+constexpr UINT CM_INPUTLANGCHANGE = CM_BASE + 86;
+constexpr UINT CM_TABLETOPTIONSCHANGED = CM_BASE + 87;
+constexpr UINT CM_PARENTTABLETOPTIONSCHANGED = CM_BASE + 88;
+
+// Notifications a parent reflects back to the child window they concern.
+constexpr UINT CN_BASE = 0xBC00;
+constexpr UINT CN_CHARTOITEM = CN_BASE + 0x002F;
+constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
+constexpr UINT CN_CTLCOLORSCROLLBAR = CN_BASE + 0x0137;
+constexpr UINT CN_CTLCOLORSTATIC = CN_BASE + 0x0138;
+constexpr UINT CN_DRAWITEM = CN_BASE + WM_DRAWITEM;
+constexpr UINT CN_HSCROLL = CN_BASE + WM_HSCROLL;
+constexpr UINT CN_MEASUREITEM = CN_BASE + WM_MEASUREITEM;
+constexpr UINT CN_NOTIFY = CN_BASE + WM_NOTIFY;
+constexpr UINT CN_VSCROLL = CN_BASE + WM_VSCROLL;
+constexpr UINT CN_KEYDOWN = CN_BASE + WM_KEYDOWN;
+constexpr UINT CN_KEYUP = CN_BASE + WM_KEYUP;
+constexpr UINT CN_CHAR = CN_BASE + WM_CHAR;
+constexpr UINT CN_SYSKEYDOWN = CN_BASE + WM_SYSKEYDOWN;
+constexpr UINT CN_SYSCHAR = CN_BASE + WM_SYSCHAR;
+
+// WM_GETDLGCODE answers: the keys a control keeps for itself instead of the dialog.
+constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+constexpr LRESULT DLGC_WANTTAB = 0x0002;
+constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+constexpr LRESULT DLGC_WANTMESSAGE = 0x0004;
+constexpr LRESULT DLGC_HASSETSEL = 0x0008;
+constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
+constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
+constexpr LRESULT DLGC_RADIOBUTTON = 0x0040;
+constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+constexpr LRESULT DLGC_STATIC = 0x0100;
+constexpr LRESULT DLGC_BUTTON = 0x2000;
+
+// ---- Messages as the handlers see them.
+struct TMessage {
+    UINT Msg = 0;
+    WPARAM WParam = 0;
+    LPARAM LParam = 0;
+    LRESULT Result = 0;
+};
+using TWndMethod = std::function<void(TMessage& Message)>;
+
+// The client point of a mouse message (signed, as packed in LParam).
+inline TPoint MessagePoint(const TMessage& Message) {
+    return {GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+}
+inline LPARAM PointToLParam(TPoint P) { return MAKELPARAM(P.X, P.Y); }
+
+// ---- Enumerations and sets.
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+using TAlignSet = TSet<TAlign, 8>;
+enum TAnchorKind { akLeft, akTop, akRight, akBottom };
+using TAnchors = TSet<TAnchorKind, 8>;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = TSet<TShiftStateItem, 8>;
+
+enum TControlStyleItem {
+    csAcceptsControls, csCaptureMouse, csDesignInteractive, csClickEvents, csFramed, csSetCaption,
+    csOpaque, csDoubleClicks, csFixedWidth, csFixedHeight, csNoDesignVisible, csReplicatable,
+    csNoStdEvents, csDisplayDragImage, csReflector, csActionClient, csMenuEvents, csNeedsBorderPaint,
+    csParentBackground, csPannable, csAlignWithMargins, csGestures, csPaintBlackOpaqueOnGlass,
+    csOverrideStylePaint
+};
+using TControlStyle = TSet<TControlStyleItem>;
+enum TControlStateItem {
+    csLButtonDown, csClicked, csPalette, csReadingState, csAlignmentNeeded, csFocusing, csCreating,
+    csPaintCopy, csCustomPaint, csDestroyingHandle, csDocking, csDesignerHide, csPanning, csRecreating,
+    csAligning, csGlassPaint, csPrintClient
+};
+using TControlState = TSet<TControlStateItem>;
+
+// Border styles of controls and forms (a control uses only bsNone and bsSingle).
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+using TBorderStyle = TFormBorderStyle;
+
+using TCursor = SmallInt;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crNone = -1;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crCross = -3;
+constexpr TCursor crIBeam = -4;
+constexpr TCursor crSizeNESW = -6;
+constexpr TCursor crSizeNS = -7;
+constexpr TCursor crSizeNWSE = -8;
+constexpr TCursor crSizeWE = -9;
+constexpr TCursor crUpArrow = -10;
+constexpr TCursor crHourGlass = -11;
+constexpr TCursor crDrag = -12;
+constexpr TCursor crNoDrop = -13;
+constexpr TCursor crHSplit = -14;
+constexpr TCursor crVSplit = -15;
+constexpr TCursor crMultiDrag = -16;
+constexpr TCursor crSQLWait = -17;
+constexpr TCursor crNo = -18;
+constexpr TCursor crAppStart = -19;
+constexpr TCursor crHelp = -20;
+constexpr TCursor crHandPoint = -21;
+constexpr TCursor crSizeAll = -22;
+constexpr TCursor crSize = -22;
+
+using TModalResult = Integer;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = 1;
+constexpr TModalResult mrCancel = 2;
+constexpr TModalResult mrAbort = 3;
+constexpr TModalResult mrRetry = 4;
+constexpr TModalResult mrIgnore = 5;
+constexpr TModalResult mrYes = 6;
+constexpr TModalResult mrNo = 7;
+constexpr TModalResult mrClose = 8;
+constexpr TModalResult mrHelp = 9;
+constexpr TModalResult mrTryAgain = 10;
+constexpr TModalResult mrContinue = 11;
+constexpr TModalResult mrAll = 12;
+constexpr TModalResult mrNoToAll = 13;
+constexpr TModalResult mrYesToAll = 14;
+
+// ---- Events.
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, Integer X, Integer Y)>;
+using TMouseWheelEvent =
+    std::function<void(TObject* Sender, TShiftState Shift, Integer WheelDelta, TPoint MousePos, bool& Handled)>;
+using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, Char& Key)>;
+using TCanResizeEvent = std::function<void(TObject* Sender, Integer& NewWidth, Integer& NewHeight, bool& Resize)>;
+using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
+
+// The shift state of mouse message keys and of the keyboard now.
+TShiftState KeysToShiftState(WPARAM Keys);
+TShiftState KeyDataToShiftState(LPARAM KeyData);
+TShiftState KeyboardStateToShiftState();
+
+class TControl;
+class TWinControl;
+class TCustomForm;
+class TPopupMenu;
+
+// Size limits a control keeps when it is resized; 0 means no limit.
+class TSizeConstraints : public TPersistent {
+    QV_CLASS(TSizeConstraints, TPersistent)
+    explicit TSizeConstraints(TControl* Control) : control_(Control) {}
+
+    void Assign(TPersistent* Source) override;
+    Integer MinWidth() const { return minWidth_; }
+    Integer MinHeight() const { return minHeight_; }
+    Integer MaxWidth() const { return maxWidth_; }
+    Integer MaxHeight() const { return maxHeight_; }
+    // Negative values count as 0; a maximum below the minimum raises the minimum's partner.
+    void SetMinWidth(Integer Value);
+    void SetMinHeight(Integer Value);
+    void SetMaxWidth(Integer Value);
+    void SetMaxHeight(Integer Value);
+    const TNotifyEvent& OnChange() const { return onChange_; }
+    void SetOnChange(TNotifyEvent Value) { onChange_ = std::move(Value); }
+
+private:
+    void Change();
+    TControl* control_;
+    Integer minWidth_ = 0, minHeight_ = 0, maxWidth_ = 0, maxHeight_ = 0;
+    TNotifyEvent onChange_;
+};
+
+// A canvas that draws on a control: the control's own window DC, or for a graphic control
+// its part of the parent's window DC. A paint handler gives it the paint DC instead.
+class TControlCanvas : public TCanvas {
+    QV_CLASS(TControlCanvas, TCanvas)
+    TControlCanvas() = default;
+    ~TControlCanvas() override;
+
+    TControl* Control() const { return control_; }
+    void SetControl(TControl* Value);
+    // Releases a DC this canvas got for itself (not one given through SetHandle).
+    void FreeHandle();
+
+protected:
+    void CreateHandle() override;
+
+private:
+    TControl* control_ = nullptr;
+    HDC ownDC_ = nullptr;
+    HWND ownWnd_ = nullptr;
+};
+
+class TControl : public TComponent {
+    QV_CLASS(TControl, TComponent)
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+    void BeforeDestruction() override;
+
+    // ---- Messages
+    TWndMethod WindowProc() const { return windowProc_; }
+    // Replaces the message entry point (subclassing); an empty method restores WndProc.
+    void SetWindowProc(TWndMethod Value);
+    virtual void WndProc(TMessage& Message);
+    virtual void Dispatch(TMessage& Message);
+    virtual void DefaultHandler(TMessage& Message);
+    // Sends a message through WindowProc and answers its result.
+    LRESULT Perform(UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0);
+
+    // ---- Tree and bounds
+    TWinControl* Parent() const { return parent_; }
+    virtual void SetParent(TWinControl* AParent);
+    TCustomForm* GetParentForm() const;
+    Integer Left() const { return left_; }
+    Integer Top() const { return top_; }
+    Integer Width() const { return width_; }
+    Integer Height() const { return height_; }
+    void SetLeft(Integer Value) { SetBounds(Value, top_, width_, height_); }
+    void SetTop(Integer Value) { SetBounds(left_, Value, width_, height_); }
+    void SetWidth(Integer Value) { SetBounds(left_, top_, Value, height_); }
+    void SetHeight(Integer Value) { SetBounds(left_, top_, width_, Value); }
+    // Keeps the constraints (and OnCanResize), moves the window when there is one, realigns
+    // the parent and the children and raises OnResize when the size changed.
+    virtual void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight);
+    TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
+    void SetBoundsRect(const TRect& R) { SetBounds(R.Left, R.Top, R.Width(), R.Height()); }
+    virtual TRect ClientRect();
+    Integer ClientWidth() { return ClientRect().Width(); }
+    Integer ClientHeight() { return ClientRect().Height(); }
+    void SetClientWidth(Integer Value) { SetClientSize({Value, ClientHeight()}); }
+    void SetClientHeight(Integer Value) { SetClientSize({ClientWidth(), Value}); }
+    // The client area's top-left corner in the parent's client coordinates.
+    virtual TPoint ClientOrigin();
+    TPoint ClientToScreen(TPoint P);
+    TPoint ScreenToClient(TPoint P);
+    TPoint ClientToParent(TPoint P, TWinControl* AParent = nullptr);
+    TPoint ParentToClient(TPoint P, TWinControl* AParent = nullptr);
+
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign Value);
+    TAnchors Anchors() const { return anchors_; }
+    void SetAnchors(TAnchors Value);
+    TSizeConstraints* Constraints() const { return constraints_.get(); }
+
+    // ---- State
+    bool Visible() const { return visible_; }
+    void SetVisible(bool Value);
+    void Show();
+    void Hide();
+    // Visible with every parent up to a top-level window showing.
+    virtual bool Showing() const;
+    bool Enabled() const { return enabled_; }
+    virtual void SetEnabled(bool Value);
+    TControlStyle ControlStyle() const { return controlStyle_; }
+    void SetControlStyle(TControlStyle Value) { controlStyle_ = Value; }
+    TControlState ControlState() const { return controlState_; }
+    void SetControlState(TControlState Value) { controlState_ = Value; }
+
+    TFont* Font() const { return font_.get(); }
+    void SetFont(TFont* Value) { font_->Assign(Value); }
+    bool ParentFont() const { return parentFont_; }
+    void SetParentFont(bool Value);
+    TColor Color() const { return color_; }
+    void SetColor(TColor Value);
+    bool ParentColor() const { return parentColor_; }
+    void SetParentColor(bool Value);
+
+    String Caption() { return GetText(); }
+    void SetCaption(const String& Value) { SetText(Value); }
+    String Text() { return GetText(); }
+    void SetText(const String& Value);
+    const String& Hint() const { return hint_; }
+    void SetHint(const String& Value) { hint_ = Value; }
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool Value);
+    bool ParentShowHint() const { return parentShowHint_; }
+    void SetParentShowHint(bool Value);
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor Value);
+    TPopupMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(TPopupMenu* Value);
+    bool IsRightToLeft() const { return false; }
+
+    // ---- Painting and order
+    virtual void Invalidate();
+    virtual void Update();
+    virtual void Repaint();
+    void Refresh() { Repaint(); }
+    virtual void BringToFront();
+    virtual void SendToBack();
+    bool MouseCapture() const;
+    void SetMouseCapture(bool Value);
+
+    // ---- Events
+    const TNotifyEvent& OnClick() const { return onClick_; }
+    void SetOnClick(TNotifyEvent Value) { onClick_ = std::move(Value); }
+    const TNotifyEvent& OnDblClick() const { return onDblClick_; }
+    void SetOnDblClick(TNotifyEvent Value) { onDblClick_ = std::move(Value); }
+    const TMouseEvent& OnMouseDown() const { return onMouseDown_; }
+    void SetOnMouseDown(TMouseEvent Value) { onMouseDown_ = std::move(Value); }
+    const TMouseEvent& OnMouseUp() const { return onMouseUp_; }
+    void SetOnMouseUp(TMouseEvent Value) { onMouseUp_ = std::move(Value); }
+    const TMouseMoveEvent& OnMouseMove() const { return onMouseMove_; }
+    void SetOnMouseMove(TMouseMoveEvent Value) { onMouseMove_ = std::move(Value); }
+    const TNotifyEvent& OnMouseEnter() const { return onMouseEnter_; }
+    void SetOnMouseEnter(TNotifyEvent Value) { onMouseEnter_ = std::move(Value); }
+    const TNotifyEvent& OnMouseLeave() const { return onMouseLeave_; }
+    void SetOnMouseLeave(TNotifyEvent Value) { onMouseLeave_ = std::move(Value); }
+    const TMouseWheelEvent& OnMouseWheel() const { return onMouseWheel_; }
+    void SetOnMouseWheel(TMouseWheelEvent Value) { onMouseWheel_ = std::move(Value); }
+    const TNotifyEvent& OnResize() const { return onResize_; }
+    void SetOnResize(TNotifyEvent Value) { onResize_ = std::move(Value); }
+    const TCanResizeEvent& OnCanResize() const { return onCanResize_; }
+    void SetOnCanResize(TCanResizeEvent Value) { onCanResize_ = std::move(Value); }
+    const TContextPopupEvent& OnContextPopup() const { return onContextPopup_; }
+    void SetOnContextPopup(TContextPopupEvent Value) { onContextPopup_ = std::move(Value); }
+
+    virtual void Click();
+    virtual void DblClick();
+
+protected:
+    friend class TWinControl;
+    friend class TControlCanvas;
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    virtual String GetText();
+    virtual void SetClientSize(TSize Value);
+    virtual void VisibleChanging() {}
+    virtual void Resize();
+    virtual bool CanResize(Integer& NewWidth, Integer& NewHeight);
+    virtual void ConstrainedResize(Integer& MinWidth, Integer& MinHeight, Integer& MaxWidth, Integer& MaxHeight);
+    void DoConstrainedResize(Integer& NewWidth, Integer& NewHeight);
+    // The bounds a parent gives (alignment): the same as SetBounds, without undoing anchors.
+    void UpdateAnchorRules();
+    virtual void RequestAlign();
+    virtual void ChangeScale(Integer M, Integer D);
+    virtual void FontChanged(TObject* Sender);
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    virtual void MouseMove(TShiftState Shift, Integer X, Integer Y);
+    virtual void MouseEnter() {
+        if (onMouseEnter_) onMouseEnter_(this);
+    }
+    virtual void MouseLeave() {
+        if (onMouseLeave_) onMouseLeave_(this);
+    }
+    virtual bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos);
+    // The part of the parent's surface a graphic control paints over stays the parent's.
+    void InvalidateControl(bool IsVisible, bool IsOpaque);
+
+    // Message handlers.
+    virtual void WMLButtonDown(TMessage& Message);
+    virtual void WMLButtonUp(TMessage& Message);
+    virtual void WMLButtonDblClk(TMessage& Message);
+    virtual void WMRButtonDown(TMessage& Message);
+    virtual void WMRButtonUp(TMessage& Message);
+    virtual void WMMButtonDown(TMessage& Message);
+    virtual void WMMButtonUp(TMessage& Message);
+    virtual void WMMouseMove(TMessage& Message);
+    virtual void WMMouseWheel(TMessage& Message);
+    virtual void WMCancelMode(TMessage& Message);
+    virtual void WMContextMenu(TMessage& Message);
+    virtual void CMEnabledChanged(TMessage& Message);
+    virtual void CMVisibleChanged(TMessage& Message);
+    virtual void CMFontChanged(TMessage& Message);
+    virtual void CMColorChanged(TMessage& Message);
+    virtual void CMTextChanged(TMessage& Message);
+    virtual void CMParentFontChanged(TMessage& Message);
+    virtual void CMParentColorChanged(TMessage& Message);
+    virtual void CMParentShowHintChanged(TMessage& Message);
+    virtual void CMMouseEnter(TMessage& Message);
+    virtual void CMMouseLeave(TMessage& Message);
+    virtual void CMHitTest(TMessage& Message);
+    virtual void CMHintShow(TMessage& Message) { Message.Result = 0; }
+
+    TControlStyle controlStyle_{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+    TControlState controlState_;
+    String text_;
+    TColor color_ = clWindow;
+    bool parentColor_ = true;
+
+private:
+    void DoMouseDown(TMessage& Message, TMouseButton Button, TShiftState Shift);
+    void DoMouseUp(TMessage& Message, TMouseButton Button);
+    void SetZOrderPosition(bool Top);
+
+    TWinControl* parent_ = nullptr;
+    Integer left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    TAlign align_ = alNone;
+    TAnchors anchors_{akLeft, akTop};
+    TPoint anchorRules_;
+    TPoint originalParentSize_;
+    bool anchorMove_ = false;
+    std::unique_ptr<TSizeConstraints> constraints_;
+    bool visible_ = true;
+    bool enabled_ = true;
+    std::unique_ptr<TFont> font_;
+    bool parentFont_ = true;
+    bool fontFromParent_ = false;
+    String hint_;
+    bool showHint_ = false;
+    bool parentShowHint_ = true;
+    TCursor cursor_ = crDefault;
+    TPopupMenu* popupMenu_ = nullptr;
+    TWndMethod windowProc_;
+
+    TNotifyEvent onClick_, onDblClick_, onMouseEnter_, onMouseLeave_, onResize_;
+    TMouseEvent onMouseDown_, onMouseUp_;
+    TMouseMoveEvent onMouseMove_;
+    TMouseWheelEvent onMouseWheel_;
+    TCanResizeEvent onCanResize_;
+    TContextPopupEvent onContextPopup_;
+};
+
+// A control without a window: its parent paints it (WM_PAINT with the parent's DC moved to
+// the control's corner) and routes mouse messages to it.
+class TGraphicControl : public TControl {
+    QV_CLASS(TGraphicControl, TControl)
+    explicit TGraphicControl(TComponent* AOwner);
+    ~TGraphicControl() override;
+
+    TCanvas* Canvas() const { return canvas_.get(); }
+
+protected:
+    void Dispatch(TMessage& Message) override;
+    virtual void Paint() {}
+    virtual void WMPaint(TMessage& Message);
+
+private:
+    std::unique_ptr<TControlCanvas> canvas_;
+};
+
+// The window a TWinControl asks CreateWindowEx for.
+struct TCreateParams {
+    String Caption;
+    DWORD Style = 0;
+    DWORD ExStyle = 0;
+    Integer X = 0, Y = 0, Width = 0, Height = 0;
+    HWND WndParent = nullptr;
+    void* Param = nullptr;
+    WNDCLASSEX WindowClass;
+    String WinClassName;
+};
+
+class TWinControl : public TControl {
+    QV_CLASS(TWinControl, TControl)
+    explicit TWinControl(TComponent* AOwner);
+    ~TWinControl() override;
+    // A control made from an existing window of someone else (parented by handle).
+    static TWinControl* CreateParented(HWND ParentWindow);
+
+    // ---- Window
+    // Made on first use (with the parent's window first); EInvalidOperation "Control '%s'
+    // has no parent window" for a child control without a parent.
+    HWND Handle();
+    bool HandleAllocated() const { return handle_ != nullptr; }
+    void HandleNeeded();
+    HWND ParentWindow() const { return parentWindow_; }
+    void SetParentWindow(HWND Value);
+    bool Showing() const override { return showing_; }
+    void RecreateWnd();
+    void DefaultHandler(TMessage& Message) override;
+    void WndProc(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+
+    // ---- Children
+    Integer ControlCount() const { return static_cast<Integer>(controls_.size() + winControls_.size()); }
+    // Graphic controls first, then windowed ones, each in insertion order; null outside.
+    TControl* Controls(Integer Index) const;
+    void InsertControl(TControl* AControl);
+    void RemoveControl(TControl* AControl);
+    bool ContainsControl(TControl* Control) const;
+    // The child (graphic ones first, topmost first) under a client point.
+    TControl* ControlAtPos(TPoint Pos, bool AllowDisabled, bool AllowWinControls = false);
+    void DisableAlign();
+    void EnableAlign();
+    void Realign();
+    bool AlignDisabled() const { return alignLevel_ > 0; }
+    // Sends the message to every child and stops at the first non-zero result.
+    void Broadcast(TMessage& Message);
+    void NotifyControls(UINT Msg);
+    void PaintTo(HDC DC, Integer X, Integer Y);
+
+    // ---- Focus and tab order
+    Integer TabOrder() const;
+    void SetTabOrder(Integer Value);
+    bool TabStop() const { return tabStop_; }
+    void SetTabStop(bool Value);
+    virtual bool CanFocus();
+    virtual bool Focused();
+    virtual void SetFocus();
+    // The windowed children in tab order, depth first (children of a child after it).
+    void GetTabOrderList(std::vector<TWinControl*>& List);
+    TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent);
+    void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
+
+    bool DoubleBuffered() const { return doubleBuffered_; }
+    void SetDoubleBuffered(bool Value) { doubleBuffered_ = Value; }
+    bool ParentBackground() const { return controlStyle_.Contains(csParentBackground); }
+    void SetParentBackground(bool Value);
+
+    void Invalidate() override;
+    void Update() override;
+    void Repaint() override;
+    void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
+    TRect ClientRect() override;
+    TPoint ClientOrigin() override;
+    void BringToFront() override;
+    void SendToBack() override;
+
+    // ---- Keyboard events
+    const TKeyEvent& OnKeyDown() const { return onKeyDown_; }
+    void SetOnKeyDown(TKeyEvent Value) { onKeyDown_ = std::move(Value); }
+    const TKeyEvent& OnKeyUp() const { return onKeyUp_; }
+    void SetOnKeyUp(TKeyEvent Value) { onKeyUp_ = std::move(Value); }
+    const TKeyPressEvent& OnKeyPress() const { return onKeyPress_; }
+    void SetOnKeyPress(TKeyPressEvent Value) { onKeyPress_ = std::move(Value); }
+    const TNotifyEvent& OnEnter() const { return onEnter_; }
+    void SetOnEnter(TNotifyEvent Value) { onEnter_ = std::move(Value); }
+    const TNotifyEvent& OnExit() const { return onExit_; }
+    void SetOnExit(TNotifyEvent Value) { onExit_ = std::move(Value); }
+
+protected:
+    friend class TControl;
+    friend class TCustomForm;
+
+    virtual void CreateParams(TCreateParams& Params);
+    virtual void CreateWnd();
+    virtual void CreateWindowHandle(const TCreateParams& Params);
+    virtual void DestroyWnd();
+    virtual void DestroyWindowHandle();
+    virtual void CreateHandle();
+    void DestroyHandle();
+    virtual void UpdateShowing();
+    void UpdateControlState();
+    // The alignment of the children (alTop, alBottom, alLeft, alRight, alClient, then
+    // anchors), inside Rect, which starts as the client rectangle.
+    virtual void AlignControls(TControl* AControl, TRect& Rect);
+    virtual void AdjustClientRect(TRect& Rect) { (void)Rect; }
+    virtual void CustomAlignPosition(TControl* Control, Integer& NewLeft, Integer& NewTop, Integer& NewWidth,
+                                     Integer& NewHeight, TRect& AlignRect);
+    void AlignControl(TControl* AControl);
+    virtual void PaintWindow(HDC DC);
+    void PaintHandler(TMessage& Message);
+    void PaintControls(HDC DC, TControl* First);
+    virtual bool DoKeyDown(TMessage& Message);
+    virtual bool DoKeyUp(TMessage& Message);
+    virtual bool DoKeyPress(TMessage& Message);
+    virtual void KeyDown(Word& Key, TShiftState Shift);
+    virtual void KeyUp(Word& Key, TShiftState Shift);
+    virtual void KeyPress(Char& Key);
+    virtual void DoEnter();
+    virtual void DoExit();
+    void UpdateBounds();
+
+    // Message handlers.
+    virtual void WMPaint(TMessage& Message);
+    virtual void WMEraseBkgnd(TMessage& Message);
+    virtual void WMSize(TMessage& Message);
+    virtual void WMMove(TMessage& Message);
+    virtual void WMWindowPosChanged(TMessage& Message);
+    virtual void WMSetFocus(TMessage& Message);
+    virtual void WMKillFocus(TMessage& Message);
+    virtual void WMKeyDown(TMessage& Message);
+    virtual void WMKeyUp(TMessage& Message);
+    virtual void WMChar(TMessage& Message);
+    virtual void WMSysKeyDown(TMessage& Message);
+    virtual void WMSetCursor(TMessage& Message);
+    virtual void WMNCDestroy(TMessage& Message);
+    virtual void CNKeyDown(TMessage& Message);
+    virtual void CNKeyUp(TMessage& Message);
+    virtual void CNChar(TMessage& Message);
+    virtual void CMDialogKey(TMessage& Message);
+    virtual void CMDialogChar(TMessage& Message);
+    virtual void CMChildKey(TMessage& Message);
+    // Tells every child which control got the focus (LParam), as default buttons need.
+    virtual void CMFocusChanged(TMessage& Message);
+    virtual void CMEnter(TMessage& Message);
+    virtual void CMExit(TMessage& Message);
+    virtual void CMShowingChanged(TMessage& Message);
+    virtual void CMRecreateWnd(TMessage& Message);
+    virtual void CMInvalidate(TMessage& Message);
+    void CMEnabledChanged(TMessage& Message) override;
+    void CMVisibleChanged(TMessage& Message) override;
+    void CMFontChanged(TMessage& Message) override;
+    void CMColorChanged(TMessage& Message) override;
+    void CMTextChanged(TMessage& Message) override;
+    void CMShowHintChanged(TMessage& Message);
+
+    WNDPROC defWndProc_ = nullptr;
+    HWND handle_ = nullptr;
+    bool showing_ = false;
+
+private:
+    friend LRESULT ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
+    void InsertChild(TControl* AControl);
+    void RemoveChild(TControl* AControl);
+    void ListTabOrder(std::vector<TWinControl*>& List);
+
+    std::vector<TControl*> controls_;
+    std::vector<TWinControl*> winControls_;
+    std::vector<TWinControl*> tabList_;
+    HWND parentWindow_ = nullptr;
+    bool tabStop_ = false;
+    bool doubleBuffered_ = false;
+    Integer alignLevel_ = 0;
+    bool realigning_ = false;
+    TKeyEvent onKeyDown_, onKeyUp_;
+    TKeyPressEvent onKeyPress_;
+    TNotifyEvent onEnter_, onExit_;
+};
+
+// A windowed control with a canvas over its paint DC, drawn by Paint.
+class TCustomControl : public TWinControl {
+    QV_CLASS(TCustomControl, TWinControl)
+    explicit TCustomControl(TComponent* AOwner);
+    ~TCustomControl() override;
+
+    TCanvas* Canvas() const { return canvas_.get(); }
+
+protected:
+    virtual void Paint() {}
+    void PaintWindow(HDC DC) override;
+
+private:
+    std::unique_ptr<TControlCanvas> canvas_;
+};
+
+// The control whose window is hwnd (or one of its parents' when hwnd belongs to a window
+// the control does not know, as the inner window of a native control), or null.
+TWinControl* FindControl(HWND Handle);
+// The control (windowed or graphic) under a screen point.
+TControl* FindDragTarget(TPoint Pos, bool AllowDisabled);
+// The control that receives mouse messages while it holds the capture.
+TControl* GetCaptureControl();
+void SetCaptureControl(TControl* Control);
+// The control the mouse is over, kept up to date from mouse moves and idle checks: a change
+// sends CM_MOUSELEAVE to the old one and CM_MOUSEENTER to the new one.
+TControl* MouseControl();
+void SetMouseControl(TControl* Control);
+// Finds the control under the cursor and makes it the mouse control.
+void UpdateMouseControl();
+
+// A hidden window whose messages go to a method: the timers and other listeners that need a
+// window but are not controls. DeallocateHWnd destroys it.
+HWND AllocateHWnd(TWndMethod Method);
+void DeallocateHWnd(HWND Wnd);
+
+// Keeps Screen.Cursor at the hour-glass (or another cursor) while it lives and puts the
+// previous cursor back when it goes.
+class TCursorGuard {
+public:
+    explicit TCursorGuard(TCursor Cursor = crHourGlass);
+    ~TCursorGuard();
+    TCursorGuard(const TCursorGuard&) = delete;
+    TCursorGuard& operator=(const TCursorGuard&) = delete;
+
+private:
+    TCursor saved_;
+};

@@ -1,0 +1,693 @@
+// TControl: bounds, constraints, anchors, parent font and colour, visibility, mouse events
+// and the component messages; TGraphicControl; TControlCanvas; the shift-state helpers.
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
+
+#include <algorithm>
+
+// ---- Shift states
+
+TShiftState KeysToShiftState(WPARAM Keys) {
+    TShiftState s;
+    if (Keys & MK_SHIFT) s.Include(ssShift);
+    if (Keys & MK_CONTROL) s.Include(ssCtrl);
+    if (Keys & MK_LBUTTON) s.Include(ssLeft);
+    if (Keys & MK_RBUTTON) s.Include(ssRight);
+    if (Keys & MK_MBUTTON) s.Include(ssMiddle);
+    if (GetKeyState(VK_MENU) < 0) s.Include(ssAlt);
+    return s;
+}
+
+TShiftState KeyDataToShiftState(LPARAM KeyData) {
+    // Bit 29 of a key message's data: the Alt key was down.
+    constexpr LPARAM AltMask = 0x20000000;
+    TShiftState s;
+    if (GetKeyState(VK_SHIFT) < 0) s.Include(ssShift);
+    if (GetKeyState(VK_CONTROL) < 0) s.Include(ssCtrl);
+    if (KeyData & AltMask) s.Include(ssAlt);
+    return s;
+}
+
+TShiftState KeyboardStateToShiftState() {
+    TShiftState s;
+    if (GetKeyState(VK_SHIFT) < 0) s.Include(ssShift);
+    if (GetKeyState(VK_CONTROL) < 0) s.Include(ssCtrl);
+    if (GetKeyState(VK_MENU) < 0) s.Include(ssAlt);
+    if (GetKeyState(VK_LBUTTON) < 0) s.Include(ssLeft);
+    if (GetKeyState(VK_RBUTTON) < 0) s.Include(ssRight);
+    if (GetKeyState(VK_MBUTTON) < 0) s.Include(ssMiddle);
+    return s;
+}
+
+// ---- TSizeConstraints
+
+void TSizeConstraints::Assign(TPersistent* Source) {
+    if (auto* src = dynamic_cast<TSizeConstraints*>(Source)) {
+        minWidth_ = src->minWidth_;
+        minHeight_ = src->minHeight_;
+        maxWidth_ = src->maxWidth_;
+        maxHeight_ = src->maxHeight_;
+        Change();
+        return;
+    }
+    inherited::Assign(Source);
+}
+
+void TSizeConstraints::SetMinWidth(Integer Value) {
+    Value = std::max(Value, 0);
+    if (Value == minWidth_) return;
+    minWidth_ = Value;
+    if (maxWidth_ > 0 && maxWidth_ < minWidth_) maxWidth_ = minWidth_;
+    Change();
+}
+
+void TSizeConstraints::SetMinHeight(Integer Value) {
+    Value = std::max(Value, 0);
+    if (Value == minHeight_) return;
+    minHeight_ = Value;
+    if (maxHeight_ > 0 && maxHeight_ < minHeight_) maxHeight_ = minHeight_;
+    Change();
+}
+
+void TSizeConstraints::SetMaxWidth(Integer Value) {
+    Value = std::max(Value, 0);
+    if (Value == maxWidth_) return;
+    maxWidth_ = Value;
+    if (maxWidth_ > 0 && minWidth_ > maxWidth_) minWidth_ = maxWidth_;
+    Change();
+}
+
+void TSizeConstraints::SetMaxHeight(Integer Value) {
+    Value = std::max(Value, 0);
+    if (Value == maxHeight_) return;
+    maxHeight_ = Value;
+    if (maxHeight_ > 0 && minHeight_ > maxHeight_) minHeight_ = maxHeight_;
+    Change();
+}
+
+void TSizeConstraints::Change() {
+    // The control keeps its bounds within the new limits at once.
+    if (control_ && !control_->ComponentState().Contains(csLoading))
+        control_->SetBounds(control_->Left(), control_->Top(), control_->Width(), control_->Height());
+    if (onChange_) onChange_(this);
+}
+
+// ---- TControlCanvas
+
+TControlCanvas::~TControlCanvas() { FreeHandle(); }
+
+void TControlCanvas::SetControl(TControl* Value) {
+    if (control_ == Value) return;
+    FreeHandle();
+    control_ = Value;
+}
+
+void TControlCanvas::FreeHandle() {
+    if (!ownDC_) return;
+    HDC dc = ownDC_;
+    ownDC_ = nullptr;
+    SetHandle(nullptr);
+    ReleaseDC(ownWnd_, dc);
+    ownWnd_ = nullptr;
+}
+
+void TControlCanvas::CreateHandle() {
+    if (!control_) return;
+    HWND wnd = nullptr;
+    TPoint origin{0, 0};
+    if (auto* win = dynamic_cast<TWinControl*>(control_)) {
+        wnd = win->Handle();
+    } else if (control_->Parent()) {
+        wnd = control_->Parent()->Handle();
+        origin = {control_->Left(), control_->Top()};
+    }
+    if (!wnd) return;
+    HDC dc = GetDC(wnd);
+    if (!dc) return;
+    if (origin.X || origin.Y) {
+        SetWindowOrgEx(dc, -origin.X, -origin.Y, nullptr);
+        IntersectClipRect(dc, 0, 0, control_->Width(), control_->Height());
+    }
+    ownDC_ = dc;
+    ownWnd_ = wnd;
+    SetHandle(dc);
+}
+
+// ---- TControl
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
+    windowProc_ = [this](TMessage& m) { WndProc(m); };
+    constraints_ = std::make_unique<TSizeConstraints>(this);
+    font_ = std::make_unique<TFont>();
+    font_->SetOnChange([this](TObject* sender) { FontChanged(sender); });
+}
+
+TControl::~TControl() {
+    if (GetCaptureControl() == this) SetCaptureControl(nullptr);
+    if (MouseControl() == this) SetMouseControl(nullptr);
+    if (parent_) parent_->RemoveControl(this);
+    font_->SetOnChange(nullptr);
+}
+
+void TControl::BeforeDestruction() {
+    inherited::BeforeDestruction();
+    if (GetCaptureControl() == this) SetCaptureControl(nullptr);
+    if (MouseControl() == this) SetMouseControl(nullptr);
+}
+
+void TControl::SetWindowProc(TWndMethod Value) {
+    if (Value)
+        windowProc_ = std::move(Value);
+    else
+        windowProc_ = [this](TMessage& m) { WndProc(m); };
+}
+
+LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
+    TMessage m{Msg, WParam, LParam, 0};
+    windowProc_(m);
+    return m.Result;
+}
+
+void TControl::WndProc(TMessage& Message) {
+    // A mouse press anywhere inside a form makes it the focus of the keyboard's dialog keys;
+    // the mouse control follows the pointer.
+    if (Message.Msg == WM_MOUSEMOVE) SetMouseControl(this);
+    Dispatch(Message);
+}
+
+void TControl::Dispatch(TMessage& Message) {
+    switch (Message.Msg) {
+    case WM_LBUTTONDOWN: WMLButtonDown(Message); break;
+    case WM_LBUTTONUP: WMLButtonUp(Message); break;
+    case WM_LBUTTONDBLCLK: WMLButtonDblClk(Message); break;
+    case WM_RBUTTONDOWN: WMRButtonDown(Message); break;
+    case WM_RBUTTONUP: WMRButtonUp(Message); break;
+    case WM_MBUTTONDOWN: WMMButtonDown(Message); break;
+    case WM_MBUTTONUP: WMMButtonUp(Message); break;
+    case WM_MOUSEMOVE: WMMouseMove(Message); break;
+    case WM_MOUSEWHEEL: WMMouseWheel(Message); break;
+    case WM_CANCELMODE: WMCancelMode(Message); break;
+    case WM_CONTEXTMENU: WMContextMenu(Message); break;
+    case CM_ENABLEDCHANGED: CMEnabledChanged(Message); break;
+    case CM_VISIBLECHANGED: CMVisibleChanged(Message); break;
+    case CM_FONTCHANGED: CMFontChanged(Message); break;
+    case CM_COLORCHANGED: CMColorChanged(Message); break;
+    case CM_TEXTCHANGED: CMTextChanged(Message); break;
+    case CM_PARENTFONTCHANGED: CMParentFontChanged(Message); break;
+    case CM_PARENTCOLORCHANGED: CMParentColorChanged(Message); break;
+    case CM_PARENTSHOWHINTCHANGED: CMParentShowHintChanged(Message); break;
+    case CM_MOUSEENTER: CMMouseEnter(Message); break;
+    case CM_MOUSELEAVE: CMMouseLeave(Message); break;
+    case CM_HITTEST: CMHitTest(Message); break;
+    case CM_HINTSHOW: CMHintShow(Message); break;
+    default: DefaultHandler(Message); break;
+    }
+}
+
+void TControl::DefaultHandler(TMessage& Message) {
+    // A control without a window keeps its text itself.
+    switch (Message.Msg) {
+    case WM_GETTEXT: {
+        auto* buffer = reinterpret_cast<Char*>(Message.LParam);
+        if (!buffer || Message.WParam == 0) {
+            Message.Result = 0;
+            break;
+        }
+        std::size_t n = std::min<std::size_t>(text_.size(), Message.WParam - 1);
+        std::copy_n(text_.data(), n, buffer);
+        buffer[n] = 0;
+        Message.Result = static_cast<LRESULT>(n);
+        break;
+    }
+    case WM_GETTEXTLENGTH: Message.Result = static_cast<LRESULT>(text_.size()); break;
+    case WM_SETTEXT: {
+        auto* text = reinterpret_cast<const Char*>(Message.LParam);
+        text_ = text ? String(text) : String();
+        Message.Result = 1;
+        break;
+    }
+    default: break;
+    }
+}
+
+TCustomForm* TControl::GetParentForm() const { return ::GetParentForm(const_cast<TControl*>(this)); }
+
+void TControl::SetParent(TWinControl* AParent) {
+    if (parent_ == AParent) return;
+    if (AParent == this) throw EInvalidOperation(u"A control cannot have itself as its parent");
+    for (TWinControl* p = AParent; p; p = p->Parent())
+        if (p == this) throw EInvalidOperation(u"A control cannot have itself as its parent");
+    if (parent_) parent_->RemoveControl(this);
+    if (AParent) {
+        AParent->InsertControl(this);
+        UpdateAnchorRules();
+    }
+}
+
+void TControl::Notification(TComponent* AComponent, TOperation Operation) {
+    inherited::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == reinterpret_cast<TComponent*>(popupMenu_)) popupMenu_ = nullptr;
+}
+
+void TControl::SetPopupMenu(TPopupMenu* Value) {
+    // The menu is a component: its going is heard through free notification.
+    auto* asComponent = reinterpret_cast<TComponent*>(Value);
+    if (popupMenu_) RemoveFreeNotification(reinterpret_cast<TComponent*>(popupMenu_));
+    popupMenu_ = Value;
+    if (asComponent) FreeNotification(asComponent);
+}
+
+bool TControl::CanResize(Integer& NewWidth, Integer& NewHeight) {
+    bool result = true;
+    if (onCanResize_) onCanResize_(this, NewWidth, NewHeight, result);
+    return result;
+}
+
+void TControl::ConstrainedResize(Integer&, Integer&, Integer&, Integer&) {}
+
+void TControl::DoConstrainedResize(Integer& NewWidth, Integer& NewHeight) {
+    Integer minW = constraints_->MinWidth(), minH = constraints_->MinHeight();
+    Integer maxW = constraints_->MaxWidth(), maxH = constraints_->MaxHeight();
+    ConstrainedResize(minW, minH, maxW, maxH);
+    if (maxW > 0 && NewWidth > maxW) NewWidth = maxW;
+    if (minW > 0 && NewWidth < minW) NewWidth = minW;
+    if (maxH > 0 && NewHeight > maxH) NewHeight = maxH;
+    if (minH > 0 && NewHeight < minH) NewHeight = minH;
+}
+
+void TControl::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
+    AWidth = std::max(AWidth, 0);
+    AHeight = std::max(AHeight, 0);
+    if (!CanResize(AWidth, AHeight)) {
+        AWidth = width_;
+        AHeight = height_;
+    }
+    DoConstrainedResize(AWidth, AHeight);
+    if (ALeft == left_ && ATop == top_ && AWidth == width_ && AHeight == height_) return;
+    bool sized = AWidth != width_ || AHeight != height_;
+    InvalidateControl(visible_, false);
+    left_ = ALeft;
+    top_ = ATop;
+    width_ = AWidth;
+    height_ = AHeight;
+    UpdateAnchorRules();
+    Invalidate();
+    RequestAlign();
+    if (sized && !ComponentState().Contains(csLoading)) Resize();
+}
+
+TRect TControl::ClientRect() { return Rect(0, 0, width_, height_); }
+
+void TControl::SetClientSize(TSize Value) {
+    TRect client = ClientRect();
+    SetBounds(left_, top_, width_ - client.Width() + Value.cx, height_ - client.Height() + Value.cy);
+}
+
+TPoint TControl::ClientOrigin() {
+    if (!parent_) throw EInvalidOperation(u"Control '" + Name() + u"' has no parent window");
+    TPoint p = parent_->ClientOrigin();
+    return {p.X + left_, p.Y + top_};
+}
+
+TPoint TControl::ClientToScreen(TPoint P) {
+    TPoint o = ClientOrigin();
+    return {P.X + o.X, P.Y + o.Y};
+}
+
+TPoint TControl::ScreenToClient(TPoint P) {
+    TPoint o = ClientOrigin();
+    return {P.X - o.X, P.Y - o.Y};
+}
+
+TPoint TControl::ClientToParent(TPoint P, TWinControl* AParent) {
+    if (!AParent) AParent = parent_;
+    if (!AParent) throw EInvalidOperation(u"Control '" + Name() + u"' has no parent window");
+    TPoint r = P;
+    for (TControl* c = this; c != AParent; c = c->Parent()) {
+        if (!c->Parent()) throw EInvalidOperation(u"'" + AParent->Name() + u"' is not a parent of '" + Name() + u"'");
+        r.X += c->left_;
+        r.Y += c->top_;
+    }
+    return r;
+}
+
+TPoint TControl::ParentToClient(TPoint P, TWinControl* AParent) {
+    TPoint zero = ClientToParent({0, 0}, AParent);
+    return {P.X - zero.X, P.Y - zero.Y};
+}
+
+void TControl::SetAlign(TAlign Value) {
+    if (align_ == Value) return;
+    TAlign old = align_;
+    align_ = Value;
+    // An aligned control keeps the anchors of its side; going back to alNone anchors it to
+    // the top left again.
+    switch (Value) {
+    case alTop: anchors_ = {akLeft, akTop, akRight}; break;
+    case alBottom: anchors_ = {akLeft, akRight, akBottom}; break;
+    case alLeft: anchors_ = {akLeft, akTop, akBottom}; break;
+    case alRight: anchors_ = {akRight, akTop, akBottom}; break;
+    case alClient: anchors_ = {akLeft, akTop, akRight, akBottom}; break;
+    default:
+        if (old != alNone && old != alCustom) anchors_ = {akLeft, akTop};
+        break;
+    }
+    RequestAlign();
+}
+
+void TControl::SetAnchors(TAnchors Value) {
+    if (anchors_ == Value) return;
+    anchors_ = Value;
+    UpdateAnchorRules();
+}
+
+void TControl::UpdateAnchorRules() {
+    if (anchorMove_ || ComponentState().Contains(csLoading)) return;
+    if (anchors_ == TAnchors{akLeft, akTop}) {
+        originalParentSize_ = {0, 0};
+        return;
+    }
+    if (anchors_.Contains(akRight))
+        anchorRules_.X = anchors_.Contains(akLeft) ? width_ : left_;
+    else
+        anchorRules_.X = left_ + width_ / 2;
+    if (anchors_.Contains(akBottom))
+        anchorRules_.Y = anchors_.Contains(akTop) ? height_ : top_;
+    else
+        anchorRules_.Y = top_ + height_ / 2;
+    if (parent_) {
+        TRect r = parent_->ClientRect();
+        originalParentSize_ = {r.Width(), r.Height()};
+    }
+}
+
+void TControl::RequestAlign() {
+    if (parent_) parent_->AlignControl(this);
+}
+
+void TControl::ChangeScale(Integer M, Integer D) {
+    if (M == D || D == 0) return;
+    auto scale = [&](Integer v) { return static_cast<Integer>((static_cast<Int64>(v) * M) / D); };
+    SetBounds(scale(left_), scale(top_), scale(left_ + width_) - scale(left_), scale(top_ + height_) - scale(top_));
+    if (!parentFont_) font_->SetSize(scale(font_->Size()));
+}
+
+void TControl::Resize() {
+    if (onResize_) onResize_(this);
+}
+
+void TControl::SetVisible(bool Value) {
+    if (visible_ == Value) return;
+    VisibleChanging();
+    visible_ = Value;
+    Perform(CM_VISIBLECHANGED, Value ? 1 : 0, 0);
+    RequestAlign();
+}
+
+void TControl::Show() {
+    if (parent_) parent_->Show();
+    SetVisible(true);
+    BringToFront();
+}
+
+void TControl::Hide() { SetVisible(false); }
+
+bool TControl::Showing() const { return visible_ && parent_ && parent_->Showing(); }
+
+void TControl::SetEnabled(bool Value) {
+    if (enabled_ == Value) return;
+    enabled_ = Value;
+    Perform(CM_ENABLEDCHANGED);
+}
+
+void TControl::FontChanged(TObject*) {
+    if (!fontFromParent_) parentFont_ = false;
+    Perform(CM_FONTCHANGED);
+}
+
+void TControl::SetParentFont(bool Value) {
+    if (parentFont_ == Value) return;
+    parentFont_ = Value;
+    if (parent_ && !ComponentState().Contains(csReading)) Perform(CM_PARENTFONTCHANGED);
+}
+
+void TControl::SetColor(TColor Value) {
+    if (color_ == Value) return;
+    color_ = Value;
+    parentColor_ = false;
+    Perform(CM_COLORCHANGED);
+}
+
+void TControl::SetParentColor(bool Value) {
+    if (parentColor_ == Value) return;
+    parentColor_ = Value;
+    if (parent_ && !ComponentState().Contains(csReading)) Perform(CM_PARENTCOLORCHANGED);
+}
+
+String TControl::GetText() {
+    auto length = Perform(WM_GETTEXTLENGTH);
+    if (length <= 0) return String();
+    String s(static_cast<std::size_t>(length) + 1, u'\0');
+    auto got = Perform(WM_GETTEXT, s.size(), reinterpret_cast<LPARAM>(s.data()));
+    s.resize(static_cast<std::size_t>(std::clamp<LRESULT>(got, 0, length)));
+    return s;
+}
+
+void TControl::SetText(const String& Value) {
+    if (GetText() == Value) return;
+    Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Value.c_str()));
+    Perform(CM_TEXTCHANGED);
+}
+
+void TControl::SetShowHint(bool Value) {
+    if (showHint_ == Value && !parentShowHint_) return;
+    showHint_ = Value;
+    parentShowHint_ = false;
+    Perform(CM_SHOWHINTCHANGED);
+}
+
+void TControl::SetParentShowHint(bool Value) {
+    if (parentShowHint_ == Value) return;
+    parentShowHint_ = Value;
+    if (parent_ && !ComponentState().Contains(csReading)) Perform(CM_PARENTSHOWHINTCHANGED);
+}
+
+void TControl::SetCursor(TCursor Value) {
+    if (cursor_ == Value) return;
+    cursor_ = Value;
+    Perform(CM_CURSORCHANGED);
+}
+
+void TControl::InvalidateControl(bool IsVisible, bool IsOpaque) {
+    if (!IsVisible || !parent_ || !parent_->HandleAllocated()) return;
+    if (dynamic_cast<TWinControl*>(this)) return;
+    TRect r = BoundsRect();
+    InvalidateRect(parent_->Handle(), &r, !(IsOpaque || controlStyle_.Contains(csOpaque)));
+}
+
+void TControl::Invalidate() { InvalidateControl(visible_, controlStyle_.Contains(csOpaque)); }
+
+void TControl::Update() {
+    if (parent_) parent_->Update();
+}
+
+void TControl::Repaint() {
+    if (!visible_ || !parent_ || !parent_->HandleAllocated()) return;
+    Invalidate();
+    parent_->Update();
+}
+
+void TControl::SetZOrderPosition(bool Top) {
+    if (!parent_) return;
+    auto& list = parent_->controls_;
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it == list.end()) return;
+    list.erase(it);
+    if (Top)
+        list.push_back(this);
+    else
+        list.insert(list.begin(), this);
+    Invalidate();
+}
+
+void TControl::BringToFront() { SetZOrderPosition(true); }
+void TControl::SendToBack() { SetZOrderPosition(false); }
+
+bool TControl::MouseCapture() const { return GetCaptureControl() == this; }
+
+void TControl::SetMouseCapture(bool Value) {
+    if (MouseCapture() == Value) return;
+    SetCaptureControl(Value ? this : nullptr);
+}
+
+void TControl::Click() {
+    if (onClick_) onClick_(this);
+}
+
+void TControl::DblClick() {
+    if (onDblClick_) onDblClick_(this);
+}
+
+void TControl::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    if (onMouseDown_) onMouseDown_(this, Button, Shift, X, Y);
+}
+
+void TControl::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    if (onMouseUp_) onMouseUp_(this, Button, Shift, X, Y);
+}
+
+void TControl::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+    if (onMouseMove_) onMouseMove_(this, Shift, X, Y);
+}
+
+bool TControl::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
+    bool handled = false;
+    if (onMouseWheel_) onMouseWheel_(this, Shift, WheelDelta, MousePos, handled);
+    return handled;
+}
+
+void TControl::DoMouseDown(TMessage& Message, TMouseButton Button, TShiftState Shift) {
+    if (controlStyle_.Contains(csNoStdEvents)) return;
+    TPoint p = MessagePoint(Message);
+    MouseDown(Button, KeysToShiftState(Message.WParam) + Shift, p.X, p.Y);
+}
+
+void TControl::DoMouseUp(TMessage& Message, TMouseButton Button) {
+    if (controlStyle_.Contains(csNoStdEvents)) return;
+    TPoint p = MessagePoint(Message);
+    MouseUp(Button, KeysToShiftState(Message.WParam), p.X, p.Y);
+}
+
+void TControl::WMLButtonDown(TMessage& Message) {
+    if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
+    if (controlStyle_.Contains(csClickEvents)) controlState_.Include(csClicked);
+    controlState_.Include(csLButtonDown);
+    DoMouseDown(Message, mbLeft, {});
+}
+
+void TControl::WMLButtonDblClk(TMessage& Message) {
+    if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
+    if (controlStyle_.Contains(csClickEvents)) DblClick();
+    DoMouseDown(Message, mbLeft, {ssDouble});
+}
+
+void TControl::WMLButtonUp(TMessage& Message) {
+    if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(false);
+    bool clicked = controlState_.Contains(csClicked);
+    controlState_.Exclude(csClicked);
+    controlState_.Exclude(csLButtonDown);
+    if (clicked) {
+        TPoint p = MessagePoint(Message);
+        TRect r = ClientRect();
+        if (PtInRect(&r, p)) Click();
+    }
+    DoMouseUp(Message, mbLeft);
+}
+
+void TControl::WMRButtonDown(TMessage& Message) { DoMouseDown(Message, mbRight, {}); }
+void TControl::WMRButtonUp(TMessage& Message) { DoMouseUp(Message, mbRight); }
+void TControl::WMMButtonDown(TMessage& Message) { DoMouseDown(Message, mbMiddle, {}); }
+void TControl::WMMButtonUp(TMessage& Message) { DoMouseUp(Message, mbMiddle); }
+
+void TControl::WMMouseMove(TMessage& Message) {
+    if (controlStyle_.Contains(csNoStdEvents)) return;
+    TPoint p = MessagePoint(Message);
+    MouseMove(KeysToShiftState(Message.WParam), p.X, p.Y);
+}
+
+void TControl::WMMouseWheel(TMessage& Message) {
+    TPoint screen{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+    if (DoMouseWheel(KeysToShiftState(LOWORD(Message.WParam)), GET_WHEEL_DELTA_WPARAM(Message.WParam), screen)) {
+        Message.Result = 1;
+        return;
+    }
+    // Not handled: the parent may scroll.
+    if (parent_) Message.Result = parent_->Perform(Message.Msg, Message.WParam, Message.LParam);
+}
+
+void TControl::WMCancelMode(TMessage&) {
+    if (MouseCapture()) {
+        SetMouseCapture(false);
+        controlState_.Exclude(csClicked);
+        controlState_.Exclude(csLButtonDown);
+    }
+}
+
+void TControl::WMContextMenu(TMessage& Message) {
+    TPoint screen{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+    bool handled = false;
+    if (onContextPopup_) onContextPopup_(this, ScreenToClient(screen), handled);
+    Message.Result = handled ? 1 : 0;
+    if (!handled && parent_) Message.Result = parent_->Perform(Message.Msg, Message.WParam, Message.LParam);
+}
+
+void TControl::CMEnabledChanged(TMessage&) { Invalidate(); }
+void TControl::CMVisibleChanged(TMessage&) { InvalidateControl(true, visible_ && controlStyle_.Contains(csOpaque)); }
+void TControl::CMFontChanged(TMessage&) { Invalidate(); }
+void TControl::CMColorChanged(TMessage&) { Invalidate(); }
+void TControl::CMTextChanged(TMessage&) { Invalidate(); }
+
+void TControl::CMParentFontChanged(TMessage&) {
+    if (!parentFont_ || !parent_) return;
+    fontFromParent_ = true;
+    auto reset = Finally([this] { fontFromParent_ = false; });
+    font_->Assign(parent_->Font());
+}
+
+void TControl::CMParentColorChanged(TMessage& Message) {
+    if (!parentColor_) return;
+    if (Message.WParam != 0)
+        SetColor(static_cast<TColor>(Message.LParam));
+    else if (parent_)
+        SetColor(parent_->Color());
+    parentColor_ = true;
+}
+
+void TControl::CMParentShowHintChanged(TMessage&) {
+    if (!parentShowHint_ || !parent_) return;
+    showHint_ = parent_->ShowHint();
+}
+
+void TControl::CMMouseEnter(TMessage& Message) {
+    auto* named = reinterpret_cast<TControl*>(Message.LParam);
+    if (!named || named == this) MouseEnter();
+    if (parent_) parent_->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(named ? named : this));
+}
+
+void TControl::CMMouseLeave(TMessage& Message) {
+    auto* named = reinterpret_cast<TControl*>(Message.LParam);
+    if (!named || named == this) MouseLeave();
+    if (parent_) parent_->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(named ? named : this));
+}
+
+void TControl::CMHitTest(TMessage& Message) { Message.Result = HTCLIENT; }
+
+// ---- TGraphicControl
+
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {
+    canvas_ = std::make_unique<TControlCanvas>();
+    canvas_->SetControl(this);
+}
+
+TGraphicControl::~TGraphicControl() { canvas_->SetControl(nullptr); }
+
+void TGraphicControl::Dispatch(TMessage& Message) {
+    if (Message.Msg == WM_PAINT) {
+        WMPaint(Message);
+        return;
+    }
+    inherited::Dispatch(Message);
+}
+
+void TGraphicControl::WMPaint(TMessage& Message) {
+    auto dc = reinterpret_cast<HDC>(Message.WParam);
+    if (!dc) return;
+    canvas_->Lock();
+    auto done = Finally([&] {
+        canvas_->SetHandle(nullptr);
+        canvas_->Unlock();
+    });
+    canvas_->SetHandle(dc);
+    Paint();
+}

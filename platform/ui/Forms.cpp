@@ -1,0 +1,529 @@
+// TCustomForm and TDataModule: top-level windows with their showing, modal loop, closing,
+// activation and focus; the dialog keys of a form.
+
+#include "platform/ui/Forms.h"
+
+#include "platform/win/SysMetrics.h"
+
+#include <algorithm>
+
+TCustomForm* GetParentForm(TControl* Control) {
+    if (!Control) return nullptr;
+    TControl* top = Control;
+    while (top->Parent()) top = top->Parent();
+    return dynamic_cast<TCustomForm*>(top);
+}
+
+// ---- TCustomForm
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
+    controlStyle_ = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+    formState_.Include(fsCreating);
+    canvas_ = std::make_unique<TControlCanvas>();
+    canvas_->SetControl(this);
+    SetVisible(false);
+    color_ = clBtnFace;
+    parentColor_ = false;
+    SetParentFont(false);
+    SetBounds(0, 0, 320, 240);
+    if (Screen) Screen->AddForm(this);
+    formState_.Exclude(fsCreating);
+}
+
+TCustomForm::~TCustomForm() {
+    if (Screen) Screen->RemoveForm(this);
+    if (handle_) DestroyHandle();
+    canvas_->SetControl(nullptr);
+}
+
+void TCustomForm::Paint() {
+    if (onPaint_) onPaint_(this);
+}
+
+void TCustomForm::PaintWindow(HDC DC) {
+    canvas_->Lock();
+    auto done = Finally([&] {
+        canvas_->SetHandle(nullptr);
+        canvas_->Unlock();
+    });
+    canvas_->SetHandle(DC);
+    Paint();
+}
+
+void TCustomForm::AfterConstruction() {
+    if (created_) return;
+    created_ = true;
+    DoCreate();
+}
+
+void TCustomForm::BeforeDestruction() {
+    inherited::BeforeDestruction();
+    if (Application) std::erase(Application->modalForms_, this);
+    if (created_) DoDestroy();
+    // The window goes while the whole form can still hear its last messages.
+    if (handle_) DestroyHandle();
+    if (Screen) Screen->RemoveForm(this);
+}
+
+void TCustomForm::DoCreate() {
+    if (onCreate_) onCreate_(this);
+}
+
+void TCustomForm::DoDestroy() {
+    if (onDestroy_) onDestroy_(this);
+}
+
+void TCustomForm::DoShow() {
+    if (onShow_) onShow_(this);
+}
+
+void TCustomForm::DoHide() {
+    if (onHide_) onHide_(this);
+}
+
+void TCustomForm::DoClose(TCloseAction& Action) {
+    if (onClose_) onClose_(this, Action);
+}
+
+void TCustomForm::Activate() {
+    if (onActivate_) onActivate_(this);
+}
+
+void TCustomForm::Deactivate() {
+    if (onDeactivate_) onDeactivate_(this);
+}
+
+void TCustomForm::CreateParams(TCreateParams& Params) {
+    inherited::CreateParams(Params);
+    Params.Style &= ~(WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP);
+    Params.WndParent = nullptr;
+    Params.Style |= WS_CLIPCHILDREN;
+    switch (borderStyle_) {
+    case bsNone: Params.Style |= WS_POPUP; break;
+    case bsSingle: Params.Style |= WS_CAPTION | WS_BORDER; break;
+    case bsSizeable: Params.Style |= WS_CAPTION | WS_THICKFRAME; break;
+    case bsDialog:
+        Params.Style |= WS_POPUP | WS_CAPTION;
+        Params.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+        break;
+    case bsToolWindow:
+        Params.Style |= WS_CAPTION;
+        Params.ExStyle |= WS_EX_TOOLWINDOW;
+        break;
+    case bsSizeToolWin:
+        Params.Style |= WS_CAPTION | WS_THICKFRAME;
+        Params.ExStyle |= WS_EX_TOOLWINDOW;
+        break;
+    }
+    if ((Params.Style & WS_CAPTION) == WS_CAPTION && borderIcons_.Contains(biSystemMenu)) {
+        Params.Style |= WS_SYSMENU;
+        if (borderStyle_ == bsSingle || borderStyle_ == bsSizeable) {
+            if (borderIcons_.Contains(biMinimize)) Params.Style |= WS_MINIMIZEBOX;
+            if (borderIcons_.Contains(biMaximize)) Params.Style |= WS_MAXIMIZEBOX;
+        }
+        if (borderStyle_ == bsDialog && borderIcons_.Contains(biHelp)) Params.ExStyle |= WS_EX_CONTEXTHELP;
+    }
+    if (formStyle_ == fsStayOnTop) Params.ExStyle |= WS_EX_TOPMOST;
+    Params.WindowClass.style = CS_DBLCLKS;
+}
+
+void TCustomForm::CreateWnd() {
+    inherited::CreateWnd();
+    if (windowState_ == wsMaximized)
+        ShowWindow(handle_, Visible() ? SW_SHOWMAXIMIZED : SW_HIDE);
+}
+
+TRect TCustomForm::ClientRect() {
+    // A form's client area depends on its frame, which only its window knows; while the
+    // form is being built it has none yet.
+    if (!ComponentState().Contains(csDestroying) && !formState_.Contains(fsCreating)) HandleNeeded();
+    return inherited::ClientRect();
+}
+
+void TCustomForm::SetClientSize(TSize Value) {
+    TRect client = ClientRect();
+    SetBounds(Left(), Top(), Width() - client.Width() + Value.cx, Height() - client.Height() + Value.cy);
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
+    if (borderStyle_ == Value) return;
+    borderStyle_ = Value;
+    RecreateWnd();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons Value) {
+    if (borderIcons_ == Value) return;
+    borderIcons_ = Value;
+    RecreateWnd();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle Value) {
+    if (formStyle_ == Value) return;
+    if (Value == fsMDIChild || Value == fsMDIForm) throw EInvalidOperation(u"Multiple-document forms are not supported");
+    formStyle_ = Value;
+    if (handle_)
+        SetWindowPos(handle_, Value == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TCustomForm::SetWindowState(TWindowState Value) {
+    if (windowState_ == Value) return;
+    windowState_ = Value;
+    if (handle_ && Showing()) {
+        static const int commands[] = {SW_SHOWNORMAL, SW_MINIMIZE, SW_SHOWMAXIMIZED};
+        ShowWindow(handle_, commands[Value]);
+    }
+}
+
+void TCustomForm::UpdateShowing() {
+    bool show = Visible();
+    if (show && !handle_) CreateHandle();
+    if (showing_ == show) return;
+    showing_ = show;
+    try {
+        Perform(CM_SHOWINGCHANGED);
+    } catch (...) {
+        showing_ = !show;
+        throw;
+    }
+}
+
+void TCustomForm::ApplyPosition() {
+    if (positioned_) return;
+    positioned_ = true;
+    TRect area = Screen ? Screen->WorkAreaRect() : Rect(0, 0, 1920, 1050);
+    auto centerOn = [&](const TRect& r) {
+        Integer x = r.Left + (r.Width() - Width()) / 2;
+        Integer y = r.Top + (r.Height() - Height()) / 2;
+        // A form bigger than the work area keeps its top-left corner on it.
+        x = std::max<Integer>(area.Left, std::min<Integer>(x, area.Right - Width()));
+        y = std::max<Integer>(area.Top, std::min<Integer>(y, area.Bottom - Height()));
+        SetBounds(x, y, Width(), Height());
+    };
+    switch (position_) {
+    case poScreenCenter:
+    case poDesktopCenter: centerOn(area); break;
+    case poMainFormCenter:
+    case poOwnerFormCenter: {
+        TCustomForm* ref = nullptr;
+        if (position_ == poOwnerFormCenter) ref = dynamic_cast<TCustomForm*>(Owner());
+        if (!ref && Application) ref = Application->MainForm();
+        if (ref && ref != this && ref->Visible())
+            centerOn(ref->BoundsRect());
+        else
+            centerOn(area);
+        break;
+    }
+    default: break;
+    }
+}
+
+void TCustomForm::CMShowingChanged(TMessage&) {
+    if (!handle_) return;
+    if (Showing()) {
+        AfterConstruction();
+        ApplyPosition();
+        formState_.Include(fsShowing);
+        {
+            auto done = Finally([this] { formState_.Exclude(fsShowing); });
+            DoShow();
+        }
+        if (!activeControl_) {
+            TWinControl* first = FindNextControl(nullptr, true, true, false);
+            if (first) activeControl_ = first;
+        }
+        for (TWinControl* child : std::vector<TWinControl*>(winControls_)) child->UpdateShowing();
+        ShowWindow(handle_, windowState_ == wsMaximized   ? SW_SHOWMAXIMIZED
+                            : windowState_ == wsMinimized ? SW_SHOWMINIMIZED
+                                                          : SW_SHOWNORMAL);
+        SetActiveWindow(handle_);
+    } else {
+        DoHide();
+        if (Screen && Screen->ActiveForm() == this) Screen->SetActiveForm(nullptr);
+        ShowWindow(handle_, SW_HIDE);
+    }
+}
+
+void TCustomForm::Show() {
+    AfterConstruction();
+    SetVisible(true);
+    if (handle_) BringWindowToTop(handle_);
+}
+
+Integer TCustomForm::ShowModal() {
+    if (Visible() || !Enabled() || formState_.Contains(fsModal))
+        throw EInvalidOperation(u"Cannot make a visible window modal");
+    AfterConstruction();
+    if (HWND cap = GetCapture()) {
+        SendMessage(cap, WM_CANCELMODE, 0, 0);
+        ReleaseCapture();
+    }
+    formState_.Include(fsModal);
+    HWND previousActive = GetActiveWindow();
+    // Every other window of the application is disabled while the modal loop runs.
+    std::vector<HWND> disabled;
+    if (Screen) {
+        for (Integer i = 0; i < Screen->FormCount(); ++i) {
+            TCustomForm* f = Screen->Forms(i);
+            if (f == this || !f->HandleAllocated()) continue;
+            HWND h = f->Handle();
+            if (IsWindowVisible(h) && IsWindowEnabled(h)) {
+                EnableWindow(h, FALSE);
+                disabled.push_back(h);
+            }
+        }
+    }
+    Application->modalForms_.push_back(this);
+    bool alive = true;
+    // The form may be freed inside its loop (caFree); nothing of it is touched afterwards.
+    auto restore = Finally([&] {
+        for (HWND h : disabled)
+            if (IsWindow(h)) EnableWindow(h, TRUE);
+        if (previousActive && IsWindow(previousActive) && IsWindowVisible(previousActive)) SetActiveWindow(previousActive);
+        if (alive) {
+            std::erase(Application->modalForms_, this);
+            formState_.Exclude(fsModal);
+        }
+    });
+    Integer result = mrNone;
+    {
+        auto hide = Finally([&] {
+            if (alive && std::find(Application->modalForms_.begin(), Application->modalForms_.end(), this) !=
+                             Application->modalForms_.end())
+                Hide();
+        });
+        Show();
+        SendMessage(Handle(), CM_ACTIVATE, 0, 0);
+        modalResult_ = mrNone;
+        do {
+            Application->HandleMessage();
+            if (std::find(Application->modalForms_.begin(), Application->modalForms_.end(), this) ==
+                Application->modalForms_.end()) {
+                // Freed while modal: the loop ends as if cancelled.
+                alive = false;
+                result = mrCancel;
+                break;
+            }
+            if (Application->Terminated())
+                modalResult_ = mrCancel;
+            else if (modalResult_ != mrNone)
+                CloseModal();
+        } while (modalResult_ == mrNone);
+        if (alive) {
+            result = modalResult_;
+            SendMessage(Handle(), CM_DEACTIVATE, 0, 0);
+        }
+    }
+    return result;
+}
+
+void TCustomForm::CloseModal() {
+    try {
+        TCloseAction action = caNone;
+        if (CloseQuery()) {
+            action = caHide;
+            DoClose(action);
+        }
+        switch (action) {
+        case caNone: modalResult_ = mrNone; break;
+        case caFree: Release(); break;
+        default: break;
+        }
+    } catch (...) {
+        modalResult_ = mrNone;
+        Application->HandleException(this);
+    }
+}
+
+bool TCustomForm::CloseQuery() {
+    bool canClose = true;
+    if (onCloseQuery_) onCloseQuery_(this, canClose);
+    return canClose;
+}
+
+void TCustomForm::Close() {
+    if (formState_.Contains(fsModal)) {
+        modalResult_ = mrCancel;
+        return;
+    }
+    if (!CloseQuery()) return;
+    TCloseAction action = caHide;
+    DoClose(action);
+    if (action == caNone) return;
+    if (Application && Application->MainForm() == this) {
+        Application->Terminate();
+        return;
+    }
+    switch (action) {
+    case caHide: Hide(); break;
+    case caMinimize: SetWindowState(wsMinimized); break;
+    case caFree: Release(); break;
+    default: break;
+    }
+}
+
+void TCustomForm::Release() {
+    PostMessage(Handle(), CM_RELEASE, 0, 0);
+}
+
+void TCustomForm::CMRelease(TMessage&) { Free(); }
+
+void TCustomForm::SetActiveControl(TWinControl* Control) {
+    if (activeControl_ == Control) return;
+    if (Control && (Control == this || ::GetParentForm(Control) != this || !Control->CanFocus()))
+        throw EInvalidOperation(u"Invalid control");
+    activeControl_ = Control;
+    if (Control && active_ && Control->HandleAllocated()) Control->SetFocus();
+}
+
+bool TCustomForm::SetFocusedControl(TWinControl* Control) {
+    if (!Control || (Control != this && ::GetParentForm(Control) != this)) return false;
+    // The control that had the focus (not merely the active control chosen beforehand) is
+    // the one that is left.
+    TWinControl* previous = focusedControl_;
+    focusedControl_ = Control;
+    if (Control != this) activeControl_ = Control;
+    if (Screen) {
+        Screen->SetActiveForm(this);
+        Screen->SetActiveControl(Control);
+    }
+    if (previous != Control) {
+        // CM_EXIT goes up from the old control to the common parent, CM_ENTER down to the new.
+        std::vector<TWinControl*> newChain;
+        for (TWinControl* c = Control; c && c != this; c = c->Parent()) newChain.push_back(c);
+        std::vector<TWinControl*> oldChain;
+        for (TWinControl* c = previous; c && c != this; c = c->Parent()) oldChain.push_back(c);
+        for (TWinControl* c : oldChain) {
+            if (std::find(newChain.begin(), newChain.end(), c) != newChain.end()) break;
+            c->Perform(CM_EXIT);
+        }
+        for (auto it = newChain.rbegin(); it != newChain.rend(); ++it)
+            if (std::find(oldChain.begin(), oldChain.end(), *it) == oldChain.end()) (*it)->Perform(CM_ENTER);
+    }
+    Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(Control));
+    return true;
+}
+
+void TCustomForm::FocusControl(TWinControl* Control) {
+    if (!Control->CanFocus()) throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+    ::SetFocus(Control->Handle());
+}
+
+void TCustomForm::DefocusControl(TWinControl* Control, bool Removing) {
+    if (Removing && focusedControl_ && Control->ContainsControl(focusedControl_)) focusedControl_ = nullptr;
+    if (!activeControl_ || !Control->ContainsControl(activeControl_)) return;
+    bool hadFocus = activeControl_->HandleAllocated() && GetFocus() == activeControl_->Handle();
+    if (Removing) {
+        activeControl_ = nullptr;
+        if (Screen && Screen->ActiveControl() && Control->ContainsControl(Screen->ActiveControl()))
+            Screen->SetActiveControl(nullptr);
+    } else {
+        activeControl_ = Control->Parent() && Control->Parent() != this ? Control->Parent() : nullptr;
+    }
+    if (hadFocus && handle_) ::SetFocus(handle_);
+}
+
+void TCustomForm::SetFocus() {
+    if (!CanFocus()) throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+    SetActiveWindow(Handle());
+}
+
+void TCustomForm::SetWindowFocus() {
+    TWinControl* target = activeControl_ && activeControl_->CanFocus() ? activeControl_ : this;
+    HWND h = target->Handle();
+    if (GetFocus() != h) ::SetFocus(h);
+}
+
+void TCustomForm::Dispatch(TMessage& Message) {
+    switch (Message.Msg) {
+    case WM_ACTIVATE: WMActivate(Message); break;
+    case WM_CLOSE: WMClose(Message); break;
+    case CM_RELEASE: CMRelease(Message); break;
+    case CM_ACTIVATE: CMActivate(Message); break;
+    case CM_DEACTIVATE: CMDeactivate(Message); break;
+    default: inherited::Dispatch(Message); break;
+    }
+}
+
+void TCustomForm::WMActivate(TMessage& Message) {
+    bool activating = LOWORD(Message.WParam) != WA_INACTIVE;
+    if (activating == active_) {
+        if (activating) SetWindowFocus();
+        return;
+    }
+    active_ = activating;
+    if (activating) {
+        if (Screen) Screen->SetActiveForm(this);
+        formState_.Include(fsActivated);
+        Perform(CM_ACTIVATE);
+    } else {
+        Perform(CM_DEACTIVATE);
+    }
+}
+
+void TCustomForm::CMActivate(TMessage&) {
+    if (!active_ && handle_ && GetActiveWindow() == handle_) active_ = true;
+    // One OnActivate per activation, however many times the activation is announced.
+    if (!activated_) {
+        activated_ = true;
+        Activate();
+    }
+    if (active_) SetWindowFocus();
+}
+
+void TCustomForm::CMDeactivate(TMessage&) {
+    if (!activated_) return;
+    activated_ = false;
+    Deactivate();
+}
+
+void TCustomForm::WMClose(TMessage&) { Close(); }
+
+void TCustomForm::CMDialogKey(TMessage& Message) {
+    // Tab and Shift+Tab move through the tab order; the arrows between the controls of a
+    // group. Other keys go to the children (default and cancel buttons).
+    bool alt = GetKeyState(VK_MENU) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+    if (!alt && !ctrl) {
+        switch (Message.WParam) {
+        case VK_TAB:
+            SelectNext(activeControl_, GetKeyState(VK_SHIFT) >= 0, true);
+            Message.Result = 1;
+            return;
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN:
+            if (activeControl_ && activeControl_->Parent()) {
+                bool forward = Message.WParam == VK_RIGHT || Message.WParam == VK_DOWN;
+                activeControl_->Parent()->SelectNext(activeControl_, forward, false);
+                Message.Result = 1;
+                return;
+            }
+            break;
+        default: break;
+        }
+    }
+    inherited::CMDialogKey(Message);
+}
+
+// ---- TDataModule
+
+TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {
+    if (Screen) Screen->dataModules_.push_back(this);
+}
+
+TDataModule::~TDataModule() {
+    if (Screen) std::erase(Screen->dataModules_, this);
+}
+
+void TDataModule::AfterConstruction() {
+    if (created_) return;
+    created_ = true;
+    if (onCreate_) onCreate_(this);
+}
+
+void TDataModule::BeforeDestruction() {
+    inherited::BeforeDestruction();
+    if (created_ && onDestroy_) onDestroy_(this);
+    if (Screen) std::erase(Screen->dataModules_, this);
+}

@@ -1,0 +1,112 @@
+// The X11 display under a private Xvfb server: a form's window appears on the server with
+// its pixels, and a click made through the server arrives as a mouse message.
+
+#include "platform/display/Display.h"
+#include "platform/display/X11Link.h"
+#include "platform/ui/Forms.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class XvfbServer {
+public:
+    XvfbServer() {
+        if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+        // A display number of our own, so parallel test runs do not meet.
+        number_ = 90 + static_cast<int>(getpid() % 500);
+        name_ = ":" + std::to_string(number_);
+        pid_ = fork();
+        if (pid_ == 0) {
+            execl("/usr/bin/Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string socket = "/tmp/.X11-unix/X" + std::to_string(number_);
+        for (int i = 0; i < 100 && pid_ > 0; ++i) {
+            struct stat st;
+            if (stat(socket.c_str(), &st) == 0) {
+                usleep(100000);
+                ready_ = true;
+                return;
+            }
+            usleep(50000);
+        }
+    }
+    ~XvfbServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Ready() const { return ready_; }
+    const char* Name() const { return name_.c_str(); }
+
+private:
+    pid_t pid_ = -1;
+    int number_ = 0;
+    std::string name_;
+    bool ready_ = false;
+};
+
+TEST(DisplayTest, HeadlessWithoutADisplay) { EXPECT_EQ(OpenDisplay(""), nullptr); }
+
+TEST(DisplayTest, AFormShowsOnTheServerAndAClickArrives) {
+    XvfbServer server;
+    if (!server.Ready()) GTEST_SKIP() << "Xvfb is not available";
+    auto display = OpenDisplay(server.Name());
+    ASSERT_NE(display, nullptr);
+    // The application's loop reads the server's events through the display.
+    Application->SetDisplay(display.get());
+
+    auto* form = new TForm(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(50, 60, 200, 100);
+    form->SetColor(clRed);
+    int clicks = 0;
+    TPoint at;
+    form->SetOnMouseDown([&](TObject*, TMouseButton b, TShiftState, Integer x, Integer y) {
+        if (b == mbLeft) ++clicks;
+        at = {x, y};
+    });
+    form->Show();
+    UpdateWindow(form->Handle());
+    display->Present();
+    unsigned long xw = DisplayWindowOf(display.get(), form->Handle());
+    ASSERT_NE(xw, 0u);
+
+    // A second connection looks at the server as another program would.
+    void* probe = X11Link::Open(server.Name());
+    ASSERT_NE(probe, nullptr);
+    std::uint32_t pixel = 0;
+    for (int i = 0; i < 50 && pixel != 0xFF0000u; ++i) {
+        display->ProcessEvents();
+        display->Present();
+        pixel = X11Link::WindowPixel(probe, xw, 20, 20);
+        if (pixel != 0xFF0000u) usleep(20000);
+    }
+    EXPECT_EQ(pixel, 0xFF0000u) << "the form's red background on the server";
+
+    ASSERT_TRUE(X11Link::SendClick(probe, 50 + 30, 60 + 40));
+    for (int i = 0; i < 100 && clicks == 0; ++i) {
+        Application->ProcessMessages();
+        if (clicks == 0) usleep(20000);
+    }
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(at, Point(30, 40));
+    X11Link::Close(probe);
+    form->Free();
+    display->Present();  // the X window goes with the form's
+    EXPECT_EQ(DisplayWindowOf(display.get(), nullptr), 0u);
+    Application->SetDisplay(nullptr);
+    display.reset();
+    ResetWindowSystem();
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+// Forms and the application: the modal loop and its result, default and cancel buttons,
+// closing, the answered message boxes, exceptions, positions, TTimer on the test clock.
+
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/win/Timers.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+class FormsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseTestClock(1000);
+        SetMessageBoxAnswer([this](const TMessageBoxRequest& r) {
+            asked.push_back(r);
+            return answer ? answer : r.DefaultButton;
+        });
+    }
+    void TearDown() override {
+        for (auto* f : forms) f->Free();
+        SetMessageBoxAnswer(nullptr);
+        EXPECT_EQ(WindowCount(), 0u);
+        ResetWindowSystem();
+        UseSystemClock();
+    }
+    // A dialog with OK (default) and Cancel (cancel) buttons and a focused edit-like control.
+    TForm* Dialog() {
+        auto* f = new TForm(nullptr);
+        forms.push_back(f);
+        f->SetBorderStyle(bsDialog);
+        f->SetBounds(0, 0, 300, 200);
+        other = new TButton(f);
+        other->SetParent(f);
+        other->SetBounds(10, 10, 75, 25);
+        ok = new TButton(f);
+        ok->SetParent(f);
+        ok->SetBounds(10, 100, 75, 25);
+        ok->SetDefault(true);
+        ok->SetModalResult(mrOk);
+        cancel = new TButton(f);
+        cancel->SetParent(f);
+        cancel->SetBounds(100, 100, 75, 25);
+        cancel->SetCancel(true);
+        cancel->SetModalResult(mrCancel);
+        return f;
+    }
+    std::vector<TForm*> forms;
+    std::vector<TMessageBoxRequest> asked;
+    Integer answer = 0;
+    TButton *ok = nullptr, *cancel = nullptr, *other = nullptr;
+};
+
+TEST_F(FormsTest, ModalLoopEndsWithTheResultOfTheButtonClicked) {
+    TForm* f = Dialog();
+    auto* yes = new TButton(f);
+    yes->SetParent(f);
+    yes->SetBounds(200, 100, 75, 25);
+    yes->SetModalResult(mrYes);
+    std::vector<std::string> events;
+    f->SetOnShow([&](TObject*) { events.push_back("show"); });
+    f->SetOnActivate([&](TObject*) {
+        events.push_back("activate");
+        // The user clicks Yes once the dialog is up.
+        TPoint p = yes->ClientToScreen({5, 5});
+        InjectMouseButton(VK_LBUTTON, true, p);
+        InjectMouseButton(VK_LBUTTON, false, p);
+    });
+    f->SetOnClose([&](TObject*, TCloseAction& a) {
+        events.push_back("close");
+        EXPECT_EQ(a, caHide);
+    });
+    f->SetOnHide([&](TObject*) { events.push_back("hide"); });
+    EXPECT_EQ(f->ShowModal(), mrYes);
+    EXPECT_FALSE(f->Visible());
+    EXPECT_FALSE(f->FormState().Contains(fsModal));
+    EXPECT_EQ(events, (std::vector<std::string>{"show", "activate", "close", "hide"}));
+    // A visible form cannot be made modal.
+    f->Show();
+    EXPECT_THROW(f->ShowModal(), EInvalidOperation);
+}
+
+// A focusable control that is not a button (as an edit box).
+class TField : public TCustomControl {
+    QV_CLASS(TField, TCustomControl)
+    explicit TField(TComponent* AOwner) : TCustomControl(AOwner) { SetTabStop(true); }
+};
+
+TEST_F(FormsTest, EnterClicksTheDefaultButtonAndEscapeTheCancelButton) {
+    struct Case {
+        WORD key;
+        bool focusOther;  // the focus on another button makes that one the Enter target
+        TModalResult expected;
+    } cases[] = {{VK_RETURN, false, mrOk}, {VK_ESCAPE, false, mrCancel}, {VK_ESCAPE, true, mrCancel}};
+    for (auto& c : cases) {
+        TForm* f = Dialog();
+        auto* field = new TField(f);
+        field->SetParent(f);
+        field->SetBounds(100, 10, 100, 20);
+        TWinControl* start = c.focusOther ? static_cast<TWinControl*>(other) : field;
+        f->SetActiveControl(nullptr);
+        f->SetOnActivate([&, start](TObject*) {
+            start->SetFocus();
+            InjectKeyStroke(c.key);
+        });
+        int otherClicks = 0;
+        other->SetOnClick([&](TObject*) { ++otherClicks; });
+        EXPECT_EQ(f->ShowModal(), c.expected) << c.key;
+        EXPECT_EQ(otherClicks, 0);
+    }
+    // Enter on a focused plain button clicks that button, not the default one.
+    TForm* f = Dialog();
+    other->SetModalResult(mrRetry);
+    f->SetOnActivate([&](TObject*) {
+        other->SetFocus();
+        InjectKeyStroke(VK_RETURN);
+    });
+    EXPECT_EQ(f->ShowModal(), mrRetry);
+    EXPECT_FALSE(ok->Active());
+}
+
+TEST_F(FormsTest, CloseQueryCanKeepAModalFormOpen) {
+    TForm* f = Dialog();
+    int asks = 0;
+    f->SetOnCloseQuery([&](TObject*, bool& canClose) { canClose = ++asks > 1; });
+    f->SetOnActivate([&](TObject*) {
+        ok->SetFocus();
+        InjectKeyStroke(VK_RETURN);  // refused by OnCloseQuery
+        InjectKeyStroke(VK_ESCAPE);  // accepted
+    });
+    EXPECT_EQ(f->ShowModal(), mrCancel);
+    EXPECT_EQ(asks, 2);
+}
+
+TEST_F(FormsTest, ClosingAModelessFormFollowsItsCloseAction) {
+    TForm* f = Dialog();
+    f->Show();
+    TCloseAction action = caNone;
+    f->SetOnClose([&](TObject*, TCloseAction& a) { a = action; });
+    f->Close();
+    EXPECT_TRUE(f->Visible()) << "caNone keeps it";
+    action = caHide;
+    SendMessage(f->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(f->Visible());
+    // caFree releases it after the messages being handled.
+    bool destroyed = false;
+    f->SetOnDestroy([&](TObject*) { destroyed = true; });
+    f->Show();
+    action = caFree;
+    f->Close();
+    EXPECT_FALSE(destroyed);
+    forms.clear();
+    Application->ProcessMessages();
+    EXPECT_TRUE(destroyed);
+}
+
+TEST_F(FormsTest, HandleExceptionShowsTheErrorBoxOrCallsOnException) {
+    Application->SetTitle(u"Quilvaro");
+    try {
+        throw EConvertError(u"'x' is not a valid integer value");
+    } catch (...) {
+        Application->HandleException(nullptr);
+    }
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Text, u"'x' is not a valid integer value.");
+    EXPECT_EQ(asked[0].Caption, u"Quilvaro");
+    EXPECT_EQ(asked[0].Kind, mtError);
+    EXPECT_EQ(asked[0].Buttons, std::vector<Integer>{IDOK});
+
+    // Punctuation at the end stays alone; EAbort is silent; OnException replaces the box.
+    try {
+        throw Exception(u"Done.");
+    } catch (...) {
+        Application->HandleException(nullptr);
+    }
+    EXPECT_EQ(asked.back().Text, u"Done.");
+    try {
+        throw EAbort(u"");
+    } catch (...) {
+        Application->HandleException(nullptr);
+    }
+    EXPECT_EQ(asked.size(), 2u);
+    String seen;
+    Application->SetOnException([&](TObject*, const std::exception& e) {
+        seen = dynamic_cast<const Exception&>(e).Message();
+    });
+    try {
+        throw Exception(u"routed");
+    } catch (...) {
+        Application->HandleException(nullptr);
+    }
+    Application->SetOnException(nullptr);
+    EXPECT_EQ(seen, u"routed");
+    EXPECT_EQ(asked.size(), 2u);
+
+    // A handler that throws inside the message loop is reported the same way.
+    TForm* f = Dialog();
+    ok->SetOnClick([](TObject*) { throw Exception(u"boom"); });
+    f->Show();
+    SendMessage(ok->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessage(ok->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    EXPECT_EQ(asked.back().Text, u"boom.");
+}
+
+TEST_F(FormsTest, MessageBoxesOfferTheirButtonsAndAnswerThroughTheHook) {
+    struct Case {
+        UINT flags;
+        std::vector<Integer> buttons;
+        Integer def;
+    } cases[] = {
+        {MB_OK, {IDOK}, IDOK},
+        {MB_YESNO | MB_DEFBUTTON2, {IDYES, IDNO}, IDNO},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, {IDYES, IDNO, IDCANCEL}, IDYES},
+        {MB_OKCANCEL | MB_DEFBUTTON4, {IDOK, IDCANCEL}, IDOK},  // no fourth button: the first
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(Application->MessageBox(u"t", u"c", c.flags), c.def);
+        EXPECT_EQ(asked.back().Buttons, c.buttons);
+    }
+    answer = IDNO;
+    EXPECT_EQ(Application->MessageBox(u"t", u"c", MB_YESNO), IDNO);
+    answer = 12345;  // not offered: the cancel button, or the default one without it
+    EXPECT_EQ(Application->MessageBox(u"t", u"c", MB_YESNOCANCEL), IDCANCEL);
+    EXPECT_EQ(Application->MessageBox(u"t", u"c", MB_YESNO), IDYES);
+
+    answer = 0;
+    EXPECT_EQ(MessageDlg(u"Save?", mtConfirmation, mbYesNoCancel, 0), mrYes);
+    EXPECT_EQ(asked.back().Caption, u"Confirm");
+    EXPECT_EQ(asked.back().CancelButton, mrCancel);
+    EXPECT_EQ(MessageDlg(u"Save?", mtWarning, mbYesNo, 0, mbNo), mrNo);
+    EXPECT_EQ(asked.back().CancelButton, mrNo);
+    ShowMessage(u"Hello");
+    EXPECT_EQ(asked.back().Text, u"Hello");
+    EXPECT_EQ(asked.back().Buttons, std::vector<Integer>{mrOk});
+}
+
+TEST_F(FormsTest, TheDefaultMessageBoxIsAModalDialogAnsweredByItsButtons) {
+    SetMessageBoxAnswer(nullptr);
+    // The user presses a key once the box is up (the loop goes idle waiting for input).
+    WORD key = 0;
+    Application->SetOnIdle([&](TObject*, bool&) {
+        if (key && Screen->ActiveForm()) InjectKeyStroke(std::exchange(key, WORD(0)));
+    });
+    // The dialog shows with its default button focused; Escape answers its cancel button.
+    key = VK_ESCAPE;
+    EXPECT_EQ(Application->MessageBox(u"Line one\nLine two", u"Box", MB_YESNOCANCEL), IDCANCEL);
+    key = VK_RETURN;
+    EXPECT_EQ(MessageDlg(u"Sure?", mtConfirmation, mbYesNo, 0, mbNo), mrNo);
+    Application->SetOnIdle(nullptr);
+    EXPECT_EQ(Screen->FormCount(), 0);
+}
+
+TEST_F(FormsTest, PositionPlacesTheFormWhenFirstShown) {
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    ASSERT_EQ(Application->MainForm(), main);
+    main->SetBounds(100, 100, 400, 300);
+    main->Show();
+    TForm* f = Dialog();
+    f->SetPosition(poMainFormCenter);
+    f->Show();
+    EXPECT_EQ(f->BoundsRect(), Bounds(150, 150, 300, 200));
+    f->Hide();
+    f->SetPosition(poScreenCenter);
+    TForm* g = Dialog();
+    g->SetPosition(poScreenCenter);
+    g->Show();
+    EXPECT_EQ(g->BoundsRect(), Bounds((1920 - 300) / 2, (1050 - 200) / 2, 300, 200));
+    main->Free();
+    EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+TEST_F(FormsTest, RunEndsWhenTheMainFormCloses) {
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    int idles = 0;
+    Application->SetOnIdle([&](TObject*, bool& done) {
+        if (++idles == 1) PostMessage(main->Handle(), WM_CLOSE, 0, 0);
+        done = false;
+    });
+    Application->Run();
+    Application->SetOnIdle(nullptr);
+    EXPECT_GE(idles, 1);
+    EXPECT_FALSE(Application->Terminated()) << "the application may run again";
+    main->Free();
+}
+
+TEST_F(FormsTest, TimerRunsOnTheTestClock) {
+    auto* timer = new TTimer(nullptr);
+    int ticks = 0;
+    timer->SetInterval(100);
+    timer->SetOnTimer([&](TObject*) { ++ticks; });
+    Application->ProcessMessages();
+    EXPECT_EQ(ticks, 0);
+    AdvanceTestClock(100);
+    Application->ProcessMessages();
+    EXPECT_EQ(ticks, 1);
+    AdvanceTestClock(350);  // late: one message, not three
+    Application->ProcessMessages();
+    EXPECT_EQ(ticks, 2);
+    timer->SetEnabled(false);
+    AdvanceTestClock(500);
+    Application->ProcessMessages();
+    EXPECT_EQ(ticks, 2);
+    timer->SetEnabled(true);
+    timer->SetInterval(0);  // an interval of 0 stops it too
+    AdvanceTestClock(500);
+    Application->ProcessMessages();
+    EXPECT_EQ(ticks, 2);
+    // A handler that frees its own timer is safe.
+    timer->SetInterval(10);
+    timer->SetOnTimer([&](TObject*) {
+        ++ticks;
+        FreeAndNil(timer);
+    });
+    AdvanceTestClock(10);
+    Application->ProcessMessages();
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(timer, nullptr);
+}
+
+TEST_F(FormsTest, ScreenCursorAndTheHourGlassGuard) {
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    {
+        TCursorGuard busy;
+        EXPECT_EQ(Screen->Cursor(), crHourGlass);
+        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT));
+        {
+            TCursorGuard inner(crSQLWait);
+            EXPECT_EQ(Screen->Cursor(), crSQLWait);
+        }
+        EXPECT_EQ(Screen->Cursor(), crHourGlass);
+    }
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_EQ(Screen->Cursors(crIBeam), LoadCursor(nullptr, IDC_IBEAM));
+    EXPECT_EQ(Screen->Cursors(12345), LoadCursor(nullptr, IDC_ARROW));
+    EXPECT_EQ(Screen->PixelsPerInch(), 96);
+    EXPECT_EQ(Screen->WorkAreaRect(), Rect(0, 0, 1920, 1050));
+}
+
+}  // namespace
