@@ -64,5 +64,7 @@ DWORD GetObjectType(HGDIOBJ handle) {
 std::size_t GdiObjectCount() {
     auto& table = Table();
     std::lock_guard guard(table.lock);
-    return table.objects.size();
+    std::size_t count = 0;
+    for (auto& entry : table.objects) count += entry.second->Stock ? 0 : 1;
+    return count;
 }

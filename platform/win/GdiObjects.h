@@ -60,5 +60,6 @@ H GdiHandleAs(HGDIOBJ handle) {
 
 BOOL DeleteObject(HGDIOBJ handle);
 DWORD GetObjectType(HGDIOBJ handle);
-// How many objects are alive: lets tests prove that nothing leaks handles.
+// How many objects are alive, stock objects left out (they live as long as the process and
+// are made on first use): lets tests prove that nothing leaks handles.
 std::size_t GdiObjectCount();

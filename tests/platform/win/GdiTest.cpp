@@ -143,8 +143,6 @@ TEST(GdiTest, DibSectionsExposeTheirRowsInOrder) {
 }
 
 TEST(GdiTest, BadInputDrawsNothingAndNeverCrashes) {
-    // Stock objects are made on first use and live for the process: make them before counting.
-    DeleteDC(CreateCompatibleDC(nullptr));
     std::size_t before = GdiObjectCount();
     {
         Surface s(4, 4);
