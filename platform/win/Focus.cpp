@@ -179,6 +179,7 @@ HWND SetCapture(HWND hwnd) {
     st.capture = hwnd;
     if (old && old != hwnd)
         if (auto o = Peek(old)) CallProc(o, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    CaptureMovedFrom(old, hwnd);
     return old;
 }
 
@@ -187,6 +188,7 @@ BOOL ReleaseCapture() {
     HWND old = st.capture;
     st.capture = nullptr;
     if (auto o = Peek(old)) CallProc(o, WM_CAPTURECHANGED, 0, 0);
+    CaptureMovedFrom(old, nullptr);
     return TRUE;
 }
 

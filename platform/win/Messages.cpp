@@ -390,6 +390,8 @@ BOOL WaitMessage() {
 
 LRESULT DispatchMessage(const MSG* msg) {
     if (!msg) return 0;
+    // A scroll-bar or caption-button gesture has the mouse (and its own timer) to itself.
+    if (NcGestureTakes(*msg)) return 0;
     if (msg->message == WM_TIMER && msg->lParam) {
         // Only the callback of a live timer is called: an address that merely arrived in a
         // message is never jumped to.

@@ -1,6 +1,8 @@
 #include "platform/win/Paint.h"
 
 #include "platform/win/DrawControls.h"
+#include "platform/win/DrawText.h"
+#include "platform/win/Font.h"
 #include "platform/win/Focus.h"
 #include "platform/win/SysColors.h"
 #include "platform/win/SysMetrics.h"
@@ -115,33 +117,87 @@ void RaisedBox(HDC dc, TRect r) {
     DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
 }
 
-void ScrollArrow(HDC dc, TRect box, UINT direction, bool disabled) {
-    DrawFrameControl(dc, &box, DFC_SCROLL, direction | (disabled ? DFCS_INACTIVE : 0));
+void ScrollArrow(HDC dc, TRect box, UINT direction, bool disabled, bool pressed) {
+    UINT state = direction | (disabled ? DFCS_INACTIVE : 0) | (pressed ? DFCS_PUSHED | DFCS_FLAT : 0);
+    DrawFrameControl(dc, &box, DFC_SCROLL, state);
 }
 
 void PaintScrollBar(HDC dc, const TWindow& w, int bar, const TRect& r) {
     Fill(dc, r, COLOR_SCROLLBAR);
-    bool vertical = bar == SB_VERT;
     const auto& sb = w.scroll[bar];
-    int arrow = vertical ? std::min(GetSystemMetrics(SM_CYVSCROLL), r.Height() / 2)
-                         : std::min(GetSystemMetrics(SM_CXHSCROLL), r.Width() / 2);
-    TRect first = vertical ? Rect(r.Left, r.Top, r.Right, r.Top + arrow) : Rect(r.Left, r.Top, r.Left + arrow, r.Bottom);
-    TRect second = vertical ? Rect(r.Left, r.Bottom - arrow, r.Right, r.Bottom) : Rect(r.Right - arrow, r.Top, r.Right, r.Bottom);
-    ScrollArrow(dc, first, vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT, sb.disabled & ESB_DISABLE_LTUP);
-    ScrollArrow(dc, second, vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT, sb.disabled & ESB_DISABLE_RTDN);
-    const SCROLLINFO& si = sb.info;
-    long long range = static_cast<long long>(si.nMax) - si.nMin + 1;
-    int track = (vertical ? r.Height() : r.Width()) - 2 * arrow;
-    if (range <= 0 || sb.disabled == ESB_DISABLE_BOTH || (si.nPage && si.nPage >= range) || track <= 0) return;
-    int thumb = si.nPage ? static_cast<int>(std::max<long long>(8, track * static_cast<long long>(si.nPage) / range))
-                         : std::min(track, GetSystemMetrics(SM_CYVTHUMB));
-    thumb = std::min(thumb, track);
-    long long movable = range - std::max<long long>(static_cast<long long>(si.nPage), 1) + (si.nPage ? 1 : 0);
-    long long offset = movable > 1 ? (static_cast<long long>(si.nPos) - si.nMin) * (track - thumb) / (movable - 1) : 0;
-    offset = std::clamp<long long>(offset, 0, track - thumb);
-    TRect box = vertical ? Bounds(r.Left, r.Top + arrow + static_cast<int>(offset), r.Width(), thumb)
-                         : Bounds(r.Left + arrow + static_cast<int>(offset), r.Top, thumb, r.Height());
-    RaisedBox(dc, box);
+    int trackPos = sb.info.nPos;
+    TNcPart pressed = PressedNcPart(w, bar, &trackPos);
+    TScrollBarParts parts = ScrollBarPartsOf(w, bar, r, pressed == TNcPart::Thumb ? trackPos : sb.info.nPos);
+    ScrollArrow(dc, parts.first, parts.vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT, sb.disabled & ESB_DISABLE_LTUP,
+                pressed == TNcPart::LineUp);
+    ScrollArrow(dc, parts.second, parts.vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT, sb.disabled & ESB_DISABLE_RTDN,
+                pressed == TNcPart::LineDown);
+    if (IsRectEmpty(&parts.thumb)) return;
+    // The pressed part of the track darkens while the pointer holds it.
+    const TRect& t = parts.track;
+    const TRect& th = parts.thumb;
+    if (pressed == TNcPart::PageUp)
+        Fill(dc, parts.vertical ? Rect(t.Left, t.Top, t.Right, th.Top) : Rect(t.Left, t.Top, th.Left, t.Bottom), COLOR_3DDKSHADOW);
+    if (pressed == TNcPart::PageDown)
+        Fill(dc, parts.vertical ? Rect(t.Left, th.Bottom, t.Right, t.Bottom) : Rect(th.Right, t.Top, t.Right, t.Bottom),
+             COLOR_3DDKSHADOW);
+    RaisedBox(dc, th);
+}
+
+// The caption's close button: a raised (pressed: sunken) box with a cross, greyed when the
+// class forbids closing.
+void PaintCloseButton(HDC dc, const TWindow& w, TRect box, bool pressed) {
+    Fill(dc, box, COLOR_BTNFACE);
+    TRect inside = box;
+    DrawEdge(dc, &inside, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
+    int side = std::min(inside.Width(), inside.Height()) - 3;
+    if (side < 3) return;
+    int nudge = pressed ? 1 : 0;
+    int x = inside.Left + (inside.Width() - side - 1) / 2 + nudge;
+    int y = inside.Top + (inside.Height() - side) / 2 + nudge;
+    bool disabled = w.cls && (w.cls->info.style & CS_NOCLOSE);
+    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    HGDIOBJ old = SelectObject(dc, pen);
+    // Two pixels wide: each diagonal is drawn twice, one pixel apart.
+    for (int dx : {0, 1}) {
+        MoveToEx(dc, x + dx, y, nullptr);
+        LineTo(dc, x + dx + side, y + side);
+        MoveToEx(dc, x + dx + side - 1, y, nullptr);
+        LineTo(dc, x + dx - 1, y + side);
+    }
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+void PaintCaptionText(HDC dc, const TWindow& w, const TRect& bar, const TRect& close, bool active) {
+    if (w.text.empty()) return;
+    TRect area = Rect(bar.Left + 2, bar.Top, (IsRectEmpty(&close) ? bar.Right : close.Left) - 2, bar.Bottom);
+    if (area.Width() <= 0) return;
+    NONCLIENTMETRICS ncm;
+    if (!SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0)) return;
+    HFONT font = CreateFontIndirect((w.exStyle & WS_EX_TOOLWINDOW) ? &ncm.lfSmCaptionFont : &ncm.lfCaptionFont);
+    if (!font) return;
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    COLORREF oldColor = SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+    int oldMode = SetBkMode(dc, TRANSPARENT);
+    DrawText(dc, w.text.c_str(), static_cast<int>(w.text.size()), &area,
+             DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    SetBkMode(dc, oldMode);
+    SetTextColor(dc, oldColor);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+}
+
+// The width of the outer frame (sizing, dialog or thin border), without the client edges.
+int FrameWidth(const TWindow& w) {
+    if (w.style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
+    if ((w.style & WS_DLGFRAME) || (w.exStyle & WS_EX_DLGMODALFRAME)) return GetSystemMetrics(SM_CXDLGFRAME);
+    if (w.style & WS_BORDER) return GetSystemMetrics(SM_CXBORDER);
+    return 0;
+}
+
+int CaptionHeight(const TWindow& w) {
+    return GetSystemMetrics((w.exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
 }
 
 }  // namespace
@@ -152,16 +208,9 @@ void PaintScrollBar(HDC dc, const TWindow& w, int bar, const TRect& r) {
 namespace WinInternal {
 
 TRect BorderInsets(const TWindow& w) {
-    int b = 0;
-    if (w.style & WS_THICKFRAME)
-        b = GetSystemMetrics(SM_CXFRAME);
-    else if ((w.style & WS_DLGFRAME) || (w.exStyle & WS_EX_DLGMODALFRAME))
-        b = GetSystemMetrics(SM_CXDLGFRAME);
-    else if (w.style & WS_BORDER)
-        b = GetSystemMetrics(SM_CXBORDER);
+    int b = FrameWidth(w);
     TRect insets = Rect(b, b, b, b);
-    if ((w.style & WS_CAPTION) == WS_CAPTION)
-        insets.Top += GetSystemMetrics((w.exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
+    if ((w.style & WS_CAPTION) == WS_CAPTION) insets.Top += CaptionHeight(w);
     int edge = (w.exStyle & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE) : 0;
     if (w.exStyle & WS_EX_STATICEDGE) edge += GetSystemMetrics(SM_CXBORDER);
     insets.Left += edge;
@@ -208,11 +257,91 @@ LRESULT DefaultHitTest(const PWindow& w, TPoint screen) {
         if (bottom) return HTBOTTOM;
     }
     if ((w->style & WS_CAPTION) == WS_CAPTION) {
-        int border = b.Left - ((w->exStyle & WS_EX_CLIENTEDGE) ? 2 : 0) - ((w->exStyle & WS_EX_STATICEDGE) ? 1 : 0);
-        int caption = GetSystemMetrics((w->exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
-        if (p.Y >= border && p.Y < border + caption) return HTCAPTION;
+        TRect close = CloseButtonRect(*w);
+        if (PtInRect(&close, p)) return HTCLOSE;
+        int border = FrameWidth(*w);
+        if (p.Y >= border && p.Y < border + CaptionHeight(*w)) return HTCAPTION;
     }
     return HTBORDER;
+}
+
+TRect ScrollBarRect(const TWindow& w, int bar) {
+    DWORD bit = bar == SB_VERT ? WS_VSCROLL : bar == SB_HORZ ? WS_HSCROLL : 0;
+    if (!bit || !(w.style & bit)) return TRect{};
+    TRect b = BorderInsets(w);
+    TRect inner = Rect(b.Left, b.Top, w.rect.Width() - b.Right, w.rect.Height() - b.Bottom);
+    int vs = (w.style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    int hs = (w.style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+    TRect r = bar == SB_VERT ? Rect(inner.Right - vs, inner.Top, inner.Right, inner.Bottom - hs)
+                             : Rect(inner.Left, inner.Bottom - hs, inner.Right - vs, inner.Bottom);
+    return r.Width() > 0 && r.Height() > 0 ? r : TRect{};
+}
+
+TRect CaptionBarRect(const TWindow& w) {
+    if ((w.style & WS_CAPTION) != WS_CAPTION) return TRect{};
+    int b = FrameWidth(w);
+    TRect r = Rect(b, b, w.rect.Width() - b, b + CaptionHeight(w) - 1);
+    return r.Width() > 0 && r.Height() > 0 ? r : TRect{};
+}
+
+TRect CloseButtonRect(const TWindow& w) {
+    if (!(w.style & WS_SYSMENU)) return TRect{};
+    TRect bar = CaptionBarRect(w);
+    if (IsRectEmpty(&bar)) return TRect{};
+    bool tool = w.exStyle & WS_EX_TOOLWINDOW;
+    // The platform's caption buttons: two pixels narrower and four lower than the caption
+    // button metrics, two pixels in from the bar's right end, centred in its height.
+    int width = GetSystemMetrics(tool ? SM_CXSMSIZE : SM_CXSIZE) - 2;
+    int height = std::min(GetSystemMetrics(tool ? SM_CYSMSIZE : SM_CYSIZE) - 4, bar.Height());
+    if (width <= 0 || height <= 0 || width + 4 > bar.Width()) return TRect{};
+    int top = bar.Top + (bar.Height() - height) / 2;
+    return Rect(bar.Right - 2 - width, top, bar.Right - 2, top + height);
+}
+
+TScrollBarParts ScrollBarPartsOf(const TWindow& w, int bar, const TRect& r, int pos) {
+    TScrollBarParts parts;
+    parts.vertical = bar == SB_VERT;
+    bool vertical = parts.vertical;
+    int length = vertical ? r.Height() : r.Width();
+    int arrow = std::max(0, std::min(GetSystemMetrics(vertical ? SM_CYVSCROLL : SM_CXHSCROLL), length / 2));
+    parts.first = vertical ? Rect(r.Left, r.Top, r.Right, r.Top + arrow) : Rect(r.Left, r.Top, r.Left + arrow, r.Bottom);
+    parts.second = vertical ? Rect(r.Left, r.Bottom - arrow, r.Right, r.Bottom) : Rect(r.Right - arrow, r.Top, r.Right, r.Bottom);
+    parts.track = vertical ? Rect(r.Left, r.Top + arrow, r.Right, r.Bottom - arrow) : Rect(r.Left + arrow, r.Top, r.Right - arrow, r.Bottom);
+    if (bar < SB_HORZ || bar > SB_VERT) return parts;
+    const auto& sb = w.scroll[bar];
+    const SCROLLINFO& si = sb.info;
+    long long range = static_cast<long long>(si.nMax) - si.nMin + 1;
+    int track = length - 2 * arrow;
+    if (range <= 0 || sb.disabled == ESB_DISABLE_BOTH || (si.nPage && si.nPage >= range) || track <= 0) return parts;
+    int thumb = si.nPage ? static_cast<int>(std::max<long long>(8, track * static_cast<long long>(si.nPage) / range))
+                         : GetSystemMetrics(vertical ? SM_CYVTHUMB : SM_CXHTHUMB);
+    thumb = std::min(thumb, track);
+    // The positions the thumb can take: nMin .. nMax - max(nPage, 1) + 1.
+    long long positions = range - std::max<long long>(static_cast<long long>(si.nPage), 1) + 1;
+    long long offset = positions > 1 ? (static_cast<long long>(pos) - si.nMin) * (track - thumb) / (positions - 1) : 0;
+    offset = std::clamp<long long>(offset, 0, track - thumb);
+    int start = (vertical ? parts.track.Top : parts.track.Left) + static_cast<int>(offset);
+    parts.thumb = vertical ? Rect(r.Left, start, r.Right, start + thumb) : Rect(start, r.Top, start + thumb, r.Bottom);
+    return parts;
+}
+
+int ScrollPosFromThumbOffset(const TWindow& w, int bar, const TScrollBarParts& parts, int offset) {
+    if (bar < SB_HORZ || bar > SB_VERT) return 0;
+    const SCROLLINFO& si = w.scroll[bar].info;
+    int track = parts.vertical ? parts.track.Height() : parts.track.Width();
+    int thumb = parts.vertical ? parts.thumb.Height() : parts.thumb.Width();
+    long long space = track - thumb;
+    long long range = static_cast<long long>(si.nMax) - si.nMin + 1;
+    long long positions = range - std::max<long long>(static_cast<long long>(si.nPage), 1) + 1;
+    if (space <= 0 || positions <= 1) return si.nMin;
+    long long o = std::clamp<long long>(offset, 0, space);
+    return static_cast<int>(si.nMin + (o * (positions - 1) + space / 2) / space);
+}
+
+void InvalidateFrame(const PWindow& w) {
+    if (!HasFrame(*w)) return;
+    TRegionRects frame = TRegionRects(WindowAreaInClient(*w)).Combined(TRegionRects(ClientRectOf(*w)), RGN_DIFF);
+    Redraw(w, &frame, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
 }
 
 void DefaultNcPaint(const PWindow& w) {
@@ -234,21 +363,24 @@ void DefaultNcPaint(const PWindow& w) {
         InflateRect(&r, -1, -1);
     }
     if ((w->style & WS_CAPTION) == WS_CAPTION) {
-        int caption = GetSystemMetrics((w->exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
+        int caption = CaptionHeight(*w);
         TRect bar = Rect(r.Left, r.Top, r.Right, r.Top + caption - 1);
         auto top = TopLevelOf(w);
         bool active = top && GetActiveWindow() == top->handle;
         Fill(dc, bar, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
         Fill(dc, Rect(r.Left, r.Top + caption - 1, r.Right, r.Top + caption), COLOR_BTNFACE);
+        TRect close = CloseButtonRect(*w);
+        if (!IsRectEmpty(&close)) PaintCloseButton(dc, *w, close, PressedNcPart(*w, -1, nullptr) == TNcPart::Close);
+        PaintCaptionText(dc, *w, bar, close, active);
         r.Top += caption;
     }
     if (w->exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
     if (w->exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
-    int vs = (w->style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
-    int hs = (w->style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
-    if (vs) PaintScrollBar(dc, *w, SB_VERT, Rect(r.Right - vs, r.Top, r.Right, r.Bottom - hs));
-    if (hs) PaintScrollBar(dc, *w, SB_HORZ, Rect(r.Left, r.Bottom - hs, r.Right - vs, r.Bottom));
-    if (vs && hs) Fill(dc, Rect(r.Right - vs, r.Bottom - hs, r.Right, r.Bottom), COLOR_BTNFACE);
+    TRect vertical = ScrollBarRect(*w, SB_VERT), horizontal = ScrollBarRect(*w, SB_HORZ);
+    if (!IsRectEmpty(&vertical)) PaintScrollBar(dc, *w, SB_VERT, vertical);
+    if (!IsRectEmpty(&horizontal)) PaintScrollBar(dc, *w, SB_HORZ, horizontal);
+    if (!IsRectEmpty(&vertical) && !IsRectEmpty(&horizontal))
+        Fill(dc, Rect(vertical.Left, horizontal.Top, vertical.Right, horizontal.Bottom), COLOR_BTNFACE);
 }
 
 LRESULT DefaultEraseBackground(const PWindow& w, HDC dc) {

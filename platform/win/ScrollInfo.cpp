@@ -47,7 +47,7 @@ void RedrawBar(const PWindow& w, int bar) {
     if (bar == SB_CTL)
         Redraw(w, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
     else
-        Redraw(w, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+        InvalidateFrame(w);  // the bar lies in the frame: the client area keeps its pixels
 }
 
 }  // namespace

@@ -25,6 +25,12 @@ constexpr UINT ESB_DISABLE_RIGHT = ESB_DISABLE_RTDN;
 constexpr UINT ESB_DISABLE_DOWN = ESB_DISABLE_RTDN;
 constexpr UINT ESB_DISABLE_BOTH = 0x0003;
 
+// A press held on an arrow or in the track of a standard scroll bar repeats: the first
+// repeat comes SCROLL_FIRST_REPEAT_MS after the press, the next ones every SCROLL_REPEAT_MS,
+// the classic keyboard-like rhythm.
+constexpr UINT SCROLL_FIRST_REPEAT_MS = 400;
+constexpr UINT SCROLL_REPEAT_MS = 50;
+
 struct SCROLLINFO {
     UINT cbSize = sizeof(SCROLLINFO);
     UINT fMask = 0;
@@ -41,7 +47,17 @@ using TScrollInfo = SCROLLINFO;
 // SIF_DISABLENOSCROLL) and shown again when there is something to scroll; showing or hiding
 // it recalculates the frame. Answers the new position.
 int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw);
-// FALSE (ERROR_NO_SCROLLBARS) for a window without that bar.
+// FALSE (ERROR_NO_SCROLLBARS) for a window without that bar. While the thumb of a standard
+// bar is dragged, SIF_TRACKPOS answers the position it is dragged to (the full 32 bits that
+// SB_THUMBTRACK's 16-bit wParam cannot carry).
+//
+// The mouse on a standard bar (DefWindowProc's WM_NCLBUTTONDOWN on HTHSCROLL / HTVSCROLL)
+// sends WM_HSCROLL / WM_VSCROLL with lParam 0: SB_LINEUP / SB_LINEDOWN for an arrow and
+// SB_PAGEUP / SB_PAGEDOWN for the track, repeated while the button stays down over the part
+// (the track stops repeating once the thumb reaches the pointer); SB_THUMBTRACK for each new
+// position while the thumb is dragged and SB_THUMBPOSITION where it is let go; SB_ENDSCROLL
+// at the end of every gesture, also when WM_CANCELMODE or a change of capture cuts it short.
+// A disabled arrow does nothing. The window moves the position itself (SetScrollInfo).
 BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
 int GetScrollPos(HWND hwnd, int bar);
 // Answers the previous position.

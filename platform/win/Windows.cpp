@@ -1423,7 +1423,15 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (auto parent = ParentOf(*w)) return CallProc(parent, message, wParam, lParam);
         return 0;
     case WM_CANCELMODE:
+        CancelNcGesture(hwnd);
         if (FocusState().capture == hwnd) ReleaseCapture();
+        return 0;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        // A double click on a scroll bar or the close button is one more press.
+        if (wParam == static_cast<WPARAM>(HTVSCROLL) || wParam == static_cast<WPARAM>(HTHSCROLL) ||
+            wParam == static_cast<WPARAM>(HTCLOSE))
+            StartNcGesture(w, static_cast<LRESULT>(wParam), {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_SETREDRAW:
         // Turning redraw off hides the window from painting without any message or repaint.
@@ -1468,6 +1476,7 @@ void ResetWindowSystem() {
     ResetQueues();
     ResetInput();
     ResetPaint();
+    ResetNcGesture();
     ResetCursors();
     ResetClipboard();
 }

@@ -239,6 +239,11 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
 // Offsets 0.. address the class's extra window bytes and are checked against their size.
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The default processing paints the frame (borders, caption with its title and close button,
+// client edges, standard scroll bars), answers the hit tests (HTCLOSE on the close button of a
+// WS_SYSMENU caption) and runs the mouse gestures of the frame: a press on a standard scroll
+// bar scrolls (see GetScrollInfo), a click on the close button posts WM_SYSCOMMAND SC_CLOSE
+// (not for a CS_NOCLOSE class), which closes the window.
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Text through WM_SETTEXT / WM_GETTEXT / WM_GETTEXTLENGTH.

@@ -169,6 +169,45 @@ TRect BorderInsets(const TWindow& w);
 TRect FrameInsets(const TWindow& w);
 LRESULT DefaultHitTest(const PWindow& w, TPoint screen);
 
+// The standard scroll bars and the caption, in window coordinates. An empty rectangle when the
+// window has no such part.
+TRect ScrollBarRect(const TWindow& w, int bar);
+TRect CaptionBarRect(const TWindow& w);  // the coloured bar, without the line under it
+TRect CloseButtonRect(const TWindow& w);
+// Where the parts of a standard scroll bar lie for the bar's rectangle r. The thumb stands at
+// position pos (the bar's own position unless tracking says otherwise); it is empty when the
+// bar has nothing to scroll or no room for it.
+struct TScrollBarParts {
+    TRect first, second;  // the up/left and down/right arrows
+    TRect track;          // between the arrows
+    TRect thumb;
+    bool vertical = true;
+};
+TScrollBarParts ScrollBarPartsOf(const TWindow& w, int bar, const TRect& r, int pos);
+// The scroll position a thumb whose leading edge stands offset pixels into the track shows.
+int ScrollPosFromThumbOffset(const TWindow& w, int bar, const TScrollBarParts& parts, int offset);
+// Marks the window's frame (not its client area) for WM_NCPAINT.
+void InvalidateFrame(const PWindow& w);
+
+// Mouse gestures of the default non-client handling (scroll bars, caption buttons). They hold
+// the capture and follow the mouse through the message loop rather than a loop of their own,
+// so the thread's other messages and timers keep flowing meanwhile.
+enum class TNcPart { None, LineUp, LineDown, PageUp, PageDown, Thumb, Close };
+// WM_NCLBUTTONDOWN (and double click) of DefWindowProc: starts a gesture; false when the hit
+// has none.
+bool StartNcGesture(const PWindow& w, LRESULT hit, TPoint screen);
+// Called by DispatchMessage: takes the mouse messages and the repeat timer while a gesture of
+// the calling thread runs; answers whether the message was taken.
+bool NcGestureTakes(const MSG& msg);
+// WM_CANCELMODE and capture changes end the gesture of the window that had the capture.
+void CancelNcGesture(HWND hwnd);
+void CaptureMovedFrom(HWND oldCapture, HWND newCapture);
+// What the painting shows pressed: the part of the window's bar (SB_HORZ / SB_VERT, or -1
+// for the caption) under a running gesture, TNcPart::None otherwise. trackPos is the thumb's
+// tracked position.
+TNcPart PressedNcPart(const TWindow& w, int bar, int* trackPos);
+void ResetNcGesture();
+
 // Focus, activation, capture.
 struct TFocusState {
     HWND focus = nullptr;

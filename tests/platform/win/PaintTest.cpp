@@ -1,6 +1,9 @@
 #include "WindowsTestSupport.h"
 
+#include "platform/win/DrawText.h"
+#include "platform/win/Font.h"
 #include "platform/win/SysColors.h"
+#include "platform/win/SysMetrics.h"
 
 namespace {
 
@@ -266,6 +269,148 @@ TEST_F(WindowsPaint, WindowRegionsShapeHitTestingAndPainting) {
     GetRgnBox(copy, &box);
     EXPECT_EQ(box, Rect(0, 0, 10, 10));
     DeleteObject(copy);
+}
+
+// A 300 x 60 captioned window: a 3-pixel dialog frame, the caption bar y 3..21 from x 3 to 297,
+// and with WS_SYSMENU the close button x 279..295, y 5..19.
+class WindowsCaption : public WindowsPaint {
+protected:
+    static constexpr TRect Bar = {3, 3, 297, 21};
+    static constexpr TRect Close = {279, 5, 295, 19};
+    // The columns of the caption bar, left of the close button, that hold something other than
+    // the bar's colour; and whether any lies outside the text's room.
+    struct TInk {
+        int pixels = 0;
+        int left = INT32_MAX;
+        int right = -1;
+    };
+    static TInk InkOf(HWND h, COLORREF background, int endX) {
+        TInk ink;
+        for (int y = Bar.Top; y < Bar.Bottom; ++y)
+            for (int x = Bar.Left; x < endX; ++x)
+                if (GetWindowSurfacePixel(h, x, y) != background) {
+                    ++ink.pixels;
+                    ink.left = std::min(ink.left, x);
+                    ink.right = std::max(ink.right, x);
+                }
+        return ink;
+    }
+    static int TextWidth(const String& text, LONG weight) {
+        NONCLIENTMETRICS ncm;
+        EXPECT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0));
+        LOGFONT lf = ncm.lfCaptionFont;
+        lf.lfWeight = weight;
+        HDC dc = GetDC(nullptr);
+        HFONT font = CreateFontIndirect(&lf);
+        HGDIOBJ old = SelectObject(dc, font);
+        TSize size{};
+        GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        SelectObject(dc, old);
+        DeleteObject(font);
+        ReleaseDC(nullptr, dc);
+        return size.cx;
+    }
+};
+
+TEST_F(WindowsCaption, TheTitleIsWrittenInTheBoldCaptionFontInsideTheBar) {
+    NONCLIENTMETRICS ncm;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0));
+    EXPECT_GE(ncm.lfCaptionFont.lfWeight, 700);
+    struct Case {
+        bool active;
+        int background;
+        int text;
+    };
+    for (Case c : {Case{true, COLOR_ACTIVECAPTION, COLOR_CAPTIONTEXT}, Case{false, COLOR_INACTIVECAPTION, COLOR_INACTIVECAPTIONTEXT}}) {
+        HWND h = Top(0, 0, 300, 60, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 0, u"TestRed");
+        HWND other = Top(400, 0, 50, 50);
+        if (c.active) SetActiveWindow(h);
+        SetWindowText(h, u"Mill");
+        Pump();
+        ASSERT_EQ(GetActiveWindow() == h, c.active);
+        COLORREF background = GetSysColor(c.background);
+        EXPECT_EQ(GetWindowSurfacePixel(h, 150, 12), background) << "the bar right of the title is plain";
+        TInk ink = InkOf(h, background, Close.Left);
+        ASSERT_GT(ink.pixels, 20) << c.active;
+        // Left-aligned just inside the bar, as wide as the bold font makes the title.
+        EXPECT_LE(ink.left, Bar.Left + 4);
+        int bold = TextWidth(u"Mill", 700), regular = TextWidth(u"Mill", 400);
+        ASSERT_GT(bold, regular);
+        EXPECT_NEAR(ink.right - Bar.Left - 2 + 1, bold, 2);
+        // The text's own colour is in it, and nothing leaked under the bar.
+        bool textColour = false;
+        for (int y = Bar.Top; y < Bar.Bottom; ++y)
+            for (int x = ink.left; x <= ink.right; ++x) textColour |= GetWindowSurfacePixel(h, x, y) == GetSysColor(c.text);
+        EXPECT_TRUE(textColour);
+        for (int x = Bar.Left; x < Bar.Right; ++x) ASSERT_EQ(GetWindowSurfacePixel(h, x, 21), GetSysColor(COLOR_BTNFACE)) << x;
+        EXPECT_EQ(GetWindowSurfacePixel(h, 10, 30), Red);
+        DestroyWindow(other);
+        DestroyWindow(h);
+    }
+}
+
+TEST_F(WindowsCaption, ATitleTooLongEndsInAnEllipsisBeforeTheCloseButton) {
+    struct Case {
+        DWORD style;
+        int room;  // where the text must stop
+    };
+    for (Case c : {Case{WS_SYSMENU, Close.Left - 2}, Case{0, Bar.Right - 2}}) {
+        HWND h = Top(0, 0, 300, 60, WS_POPUP | WS_VISIBLE | WS_CAPTION | c.style, 0, u"TestRed");
+        String title(80, u'W');
+        SetWindowText(h, title.c_str());
+        Pump();
+        COLORREF background = GetSysColor(COLOR_ACTIVECAPTION);
+        TInk ink = InkOf(h, background, c.room);
+        // The text runs up to its room; its end is the three dots, not a cut letter.
+        EXPECT_GT(ink.right, c.room - 15);
+        TInk beyond = InkOf(h, background, c.room + 2);
+        EXPECT_EQ(beyond.right, ink.right) << "ink between the title's room and the button";
+        int dotsColumnInk = 0;
+        for (int x = ink.right - 1; x <= ink.right; ++x)
+            for (int y = Bar.Top; y < Bar.Bottom; ++y) dotsColumnInk += GetWindowSurfacePixel(h, x, y) != background;
+        EXPECT_LE(dotsColumnInk, 6) << "a dot is short; a W is tall";
+        DestroyWindow(h);
+    }
+}
+
+TEST_F(WindowsCaption, TheCloseButtonHitTestsAsCloseAndAClickOnItClosesTheWindow) {
+    struct Case {
+        const Char* cls;
+        TPoint release;  // window coordinates
+        bool closes;
+    };
+    Register(u"TestNoClose", CS_NOCLOSE, nullptr);
+    for (Case c : {Case{u"TestWindow", {287, 12}, true}, Case{u"TestWindow", {250, 12}, false},
+                   Case{u"TestNoClose", {287, 12}, false}}) {
+        HWND h = Top(100, 100, 300, 60, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 0, c.cls);
+        Pump();
+        EXPECT_EQ(SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(100 + 287, 100 + 12)), HTCLOSE);
+        EXPECT_EQ(SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(100 + Close.Left - 1, 100 + 12)), HTCAPTION);
+        EXPECT_EQ(SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(100 + 287, 100 + 4)), HTCAPTION);
+        // Raised at rest: light outer corner; sunken while held.
+        EXPECT_EQ(GetWindowSurfacePixel(h, Close.Left, Close.Top), GetSysColor(COLOR_3DLIGHT));
+        EXPECT_EQ(GetWindowSurfacePixel(h, Close.Right - 1, Close.Bottom - 1), GetSysColor(COLOR_3DDKSHADOW));
+        Log.clear();
+        InjectMouseButton(VK_LBUTTON, true, {100 + 287, 100 + 12});
+        Pump();
+        EXPECT_EQ(GetCapture(), h);
+        EXPECT_EQ(GetWindowSurfacePixel(h, Close.Left, Close.Top), GetSysColor(COLOR_BTNSHADOW));
+        InjectMouseButton(VK_LBUTTON, false, {100 + c.release.X, 100 + c.release.Y});
+        Pump();
+        EXPECT_EQ(GetCapture(), nullptr);
+        std::vector<WPARAM> commands;
+        for (auto& m : Log)
+            if (m.message == WM_SYSCOMMAND) commands.push_back(m.wParam);
+        EXPECT_EQ(commands, c.closes ? std::vector<WPARAM>{SC_CLOSE} : std::vector<WPARAM>{});
+        EXPECT_EQ(IsWindow(h), c.closes ? FALSE : TRUE);
+        if (IsWindow(h)) {
+            EXPECT_EQ(GetWindowSurfacePixel(h, Close.Left, Close.Top), GetSysColor(COLOR_3DLIGHT));
+            DestroyWindow(h);
+        }
+    }
+    // Without the system menu there is no button: the place is caption.
+    HWND plain = Top(100, 100, 300, 60, WS_POPUP | WS_VISIBLE | WS_CAPTION);
+    EXPECT_EQ(SendMessage(plain, WM_NCHITTEST, 0, MAKELPARAM(100 + 287, 100 + 12)), HTCAPTION);
 }
 
 }  // namespace
