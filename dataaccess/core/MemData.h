@@ -9,6 +9,7 @@
 // layout (marker, uncompressed size, zlib stream) is also what reaches the database, and
 // keeps its bytes exactly.
 
+#include "dataaccess/core/CRParser.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Object.h"
@@ -351,6 +352,8 @@ class TBlob : public TSharedObject {
     void SetRollbackEnabled(bool value) { FNeedRollback = value; }
     void EnableRollback() { FNeedRollback = true; }
     bool CanRollback() const { return FRollback != nullptr; }
+    // The kept copy of the previous content, nil when there is none (not counted).
+    TCRBlobData* RollbackData() const { return FRollback; }
     // On: while a rollback copy exists, reads see it (old values); off: the current content.
     bool UseRollback() const { return FStoredData != nullptr; }
     void SetUseRollback(bool value);
@@ -817,6 +820,119 @@ private:
     std::map<const Byte*, TBlockSpan> FLiveBlocks;
 };
 
+// --- Filter expressions -------------------------------------------------------------------------
+
+// Lexem codes of the filter lexer's tables.
+constexpr Integer lxBoolEqual = 1;        // =
+constexpr Integer lxBoolMore = 2;         // >
+constexpr Integer lxBoolLess = 3;         // <
+constexpr Integer lxBoolMoreEqual = 4;    // >=
+constexpr Integer lxBoolLessEqual = 5;    // <=
+constexpr Integer lxBoolNoEqual = 6;      // <>
+constexpr Integer lxBoolLeftParen = 7;    // (
+constexpr Integer lxBoolRightParen = 8;   // )
+constexpr Integer lxBoolMinus = 9;        // -
+constexpr Integer lxBoolPlus = 10;        // +
+constexpr Integer lxBoolLeftBracket = 11; // [
+constexpr Integer lxBoolRightBracket = 12; // ]
+constexpr Integer lxBoolAND = 13;
+constexpr Integer lxBoolFALSE = 14;
+constexpr Integer lxBoolIS = 15;
+constexpr Integer lxBoolLIKE = 16;
+constexpr Integer lxBoolNOT = 17;
+constexpr Integer lxBoolNULL = 18;
+constexpr Integer lxBoolOR = 19;
+constexpr Integer lxBoolTRUE = 20;
+
+// The lexer of filter texts and of IndexFieldNames. Inside a text in single quotes two quotes
+// stand for one and do not end it.
+class TBoolParser : public TParser {
+    QV_CLASS(TBoolParser, TParser)
+
+    TBoolParser();
+    explicit TBoolParser(const String& Text);
+
+    // Reads everything up to the next "]" as it stands, blanks included, and passes the
+    // bracket. Answers false (position unchanged) when no "]" follows.
+    bool ReadToRightBracket(String& Text);
+
+    static const TLexemList& BoolSymbolLexems();
+    static const TLexemList& BoolKeywordLexems();
+
+protected:
+    void InitParser() override;
+    void ToRightQuote(Char Quote) override;
+};
+
+enum TExpressionType {
+    ntEqual, ntMore, ntLess, ntMoreEqual, ntLessEqual, ntNoEqual, ntAnd, ntOr, ntNot,
+    ntField, ntValue, ntTrue, ntFalse, ntLike, ntNotLike
+};
+
+// A node of a parsed filter. Nodes are chained through NextAlloc in the record set that made
+// them, which frees them all in one pass.
+class TExpressionNode : public TObject {
+    QV_CLASS(TExpressionNode, TObject)
+
+    TExpressionNode() = default;
+
+    TExpressionNode* NextAlloc = nullptr;
+    TExpressionType NodeType = ntTrue;
+    TExpressionNode* LeftOperand = nullptr;
+    TExpressionNode* RightOperand = nullptr;
+    TExpressionNode* NextOperand = nullptr;
+    TFieldDesc* FieldDesc = nullptr;
+    Variant Value;
+};
+
+// Numbers of float and currency fields closer than this compare equal in a filter; 0 (exact)
+// unless a program changes it.
+extern Double FilterFloatTolerance;
+
+// The LIKE test: "%" and "*" match any run of characters, "_" exactly one, every other
+// character itself. No escape character.
+bool MatchLikePattern(const String& text, const String& pattern);
+
+// --- Sorting ------------------------------------------------------------------------------------
+
+enum TSortType { stCaseSensitive, stCaseInsensitive, stBinary };
+
+class TSortColumn : public TObject {
+    QV_CLASS(TSortColumn, TObject)
+
+    TSortColumn() = default;
+
+    TFieldDesc* FieldDesc = nullptr;
+    bool DescendingOrder = false;
+    TSortType SortType = stCaseSensitive;
+};
+
+// The sort columns in order; owns them.
+class TSortColumns : public TList {
+    QV_CLASS(TSortColumns, TList)
+
+    TSortColumns() = default;
+    ~TSortColumns() override;
+
+    TSortColumn* Items(Integer index) const { return static_cast<TSortColumn*>(TList::Items(index)); }
+    void Clear() override;
+};
+
+enum TCompareOption { coCaseInsensitive, coPartialKey, coPartialCompare, coOrdinalCompare };
+using TCompareOptions = TSet<TCompareOption, 8>;
+
+// --- Cached updates -----------------------------------------------------------------------------
+
+// One pending change: the changed item. The list keeps changes in the order of their first change.
+class TCacheItem : public TObject {
+    QV_CLASS(TCacheItem, TObject)
+
+    TCacheItem() = default;
+
+    PItemHeader Item = nullptr;
+    TCacheItem* Next = nullptr;
+};
+
 // --- TData ---------------------------------------------------------------------------------------
 
 // The abstract record set: descriptors, record-buffer layout, typed field access and the
@@ -892,7 +1008,17 @@ class TData : public TObject {
     void SetFilterNoPartialCompare(bool value) { FFilterNoPartialCompare = value; }
     TItemTypes FilterItemTypes() const { return FFilterItemTypes; }
     void SetFilterItemTypes(TItemTypes value) { WriteFilterItemTypes(value); }
-    virtual bool IsFiltered() const { return FFilterFunc || FFilterMDFunc; }
+    virtual bool IsFiltered() const { return FFilterFunc || FFilterMDFunc || FFilterExpression; }
+    // The parsed filter text, nil without one.
+    TExpressionNode* FilterExpression() const { return FFilterExpression; }
+    // Replaces the parsed filter with the tree of text; an empty or blank text leaves none.
+    // "Illegal filter expression" and "Field %s not found" leave no expression behind.
+    void ParseFilter(const String& text);
+    void FreeFilterExpression();
+    // The truth of a node for the record in FilterRecBuf.
+    bool EvaluateFilter(TExpressionNode* node);
+    void* FilterRecBuf() const { return FFilterRecBuf; }
+    void SetFilterRecBuf(void* value) { FFilterRecBuf = value; }
 
     // Events.
     TOnModifyRecord OnAppend, OnDelete, OnUpdate, OnCacheChanged, OnCacheApplied, OnCacheCanceled;
@@ -1017,7 +1143,7 @@ protected:
     virtual void DoOnAppend();
     virtual void DoOnDelete();
     virtual void DoOnUpdate();
-    virtual void WriteFilterText(const String& value) { FFilterText = value; }
+    virtual void WriteFilterText(const String& value);
     virtual void DoOnCacheChanged();
     virtual void DoOnCacheApplied();
     virtual void DoOnCacheCanceled();
@@ -1025,6 +1151,25 @@ protected:
     virtual void WriteFilterItemTypes(TItemTypes value) { FFilterItemTypes = value; }
 
     TFieldDesc* CheckFieldNo(Word fieldNo) const;
+
+    // Filter parsing: the lexer and its current lexem while a text is parsed.
+    std::unique_ptr<TBoolParser> Parser;
+    Integer Code = 0;
+    String StrLexem;
+    TExpressionNode* AllocNode(TExpressionType nodeType, TExpressionNode* left = nullptr,
+                               TExpressionNode* right = nullptr);
+    void NextLexem();
+    [[noreturn]] void IllegalFilter() const;
+    TFieldDesc* FilterField(const String& name) const;
+    TExpressionNode* ParseExpression();
+    TExpressionNode* ParseTerm();
+    TExpressionNode* ParseFactor();
+    TExpressionNode* ParseComparison();
+    TExpressionNode* ParseOperand();
+    String ReadDottedName();
+    void OperandValue(TExpressionNode* node, Variant& value);
+    bool EvaluateComparison(TExpressionNode* node);
+
     Byte* FieldPtr(void* recBuf, TFieldDesc* field) const { return static_cast<Byte*>(recBuf) + field->Offset(); }
     // The object of a child descriptor's top-level ancestor and the attribute path below it;
     // nil when the ancestor holds no object.
@@ -1063,6 +1208,9 @@ protected:
     bool FFilterCaseInsensitive = false;
     bool FFilterNoPartialCompare = false;
     TItemTypes FFilterItemTypes;
+    TExpressionNode* FFilterExpression = nullptr;
+    TExpressionNode* FFirstAlloc = nullptr;
+    void* FFilterRecBuf = nullptr;
 };
 
 // --- TMemData ------------------------------------------------------------------------------------
@@ -1115,6 +1263,46 @@ class TMemData : public TData {
     void FilterUpdated() override;
     void FreeData() override;
 
+    // Sorting. IndexFieldNames: columns separated by ";" or ",", each a name (plain, in single
+    // quotes or in brackets) followed by at most one of ASC/DESC and one of CS/CIS/BIN.
+    const String& IndexFieldNames() const { return FIndexFieldNames; }
+    virtual void SetIndexFieldNames(const String& value);
+    TSortColumns& IndexFields() { return FIndexFields; }
+    virtual void InitSortColumn(TSortColumn* column);
+    virtual void SortItems();
+    // -1, 0 or 1 over all sort columns (descending ones negated).
+    Integer CompareRecords(void* recBuf1, void* recBuf2);
+    virtual Integer CompareFields(void* recBuf1, void* recBuf2, TSortColumn* sortColumn);
+    // Nulls sort before every value.
+    virtual Integer CompareFields(void* recBuf1, void* recBuf2, TFieldDesc* field, TCompareOptions options);
+    // A value of internal type valueType against field of recBuf: 1 when the value is greater,
+    // -1 when smaller, 0 when equal.
+    virtual Integer CompareFieldValue(const void* valuePtr, Word valueType, TFieldDesc* field, void* recBuf,
+                                      TCompareOptions options);
+    virtual Integer CompareAnsiZStr(const AnsiChar* value1, const AnsiChar* value2, TCompareOptions options);
+    virtual Integer CompareAnsiStrs(const AnsiString& value1, const AnsiString& value2, TCompareOptions options);
+    virtual Integer CompareWidePrefix(const WideString& key, const WideString& value, TCompareOptions options);
+    virtual Integer CompareWideStrs(std::u16string_view value1, std::u16string_view value2,
+                                    TCompareOptions options);
+    virtual Integer CompareAnsiWithPartial(const AnsiString& key, const AnsiString& value, TCompareOptions options);
+    virtual Integer CompareWideWithPartial(const WideString& key, const WideString& value, TCompareOptions options);
+    Integer CompareBytes(const Byte* key, Integer keyLength, const Byte* value, Integer valueLength,
+                         TCompareOptions options);
+    Integer CompareVariantValues(const Variant& value1, const Variant& value2, TCompareOptions options);
+
+    // Cached updates.
+    TCacheItem* Cache() const { return FCache; }
+    TCacheItem* LastCacheItem() const { return FLastCacheItem; }
+    TItemStatus GetUpdateStatus() override;
+    TUpdateRecAction GetUpdateResult() override;
+    bool HasUpdatedOrDeletedRecords() override;
+    void ApplyUpdates(TUpdateRecKinds updateRecKinds) override;
+    void CommitUpdates() override;
+    void CancelUpdates() override;
+    void RestoreUpdates() override;
+    void RevertRecord() override;
+    void GetOldRecord(void* recBuf) override;
+
 protected:
     void InitData() override;
     bool ReadEof() override;
@@ -1135,6 +1323,30 @@ protected:
     // Whether a bookmark still names the item it was taken on.
     bool BookmarkItemAlive(const TRecBookmark* bookmark) const;
     void CommitBlobs(void* recBuf);
+    bool ReadUpdatesPending() override;
+
+    void ParseIndexFieldNames(const String& value);
+    // Exchanges two items' places by relinking.
+    void SwapItems(PItemHeader a, PItemHeader b);
+    // Moves the current item towards the start (direction < 0) while its predecessor compares
+    // greater, towards the end (> 0) while its successor compares smaller.
+    void MoveToSortedPlace(Integer direction);
+    Integer CompareItems(PItemHeader a, PItemHeader b);
+    Integer CompareAnsiKeyWithField(const AnsiChar* key, TFieldDesc* field, void* recBuf, TCompareOptions options);
+    Integer CompareWideKeyWithField(const WideChar* key, TFieldDesc* field, void* recBuf, TCompareOptions options);
+
+    void AddCacheItem(PItemHeader item);
+    // The rollback copy of an item's record before its first cached update.
+    void MakeRollback(PItemHeader item);
+    void CachedDelete();
+    // Unlinks and frees the entry of item; answers whether it had one.
+    bool RemoveCacheItem(PItemHeader item);
+    void FreeCache();
+    void RevertItem(PItemHeader item);
+    void RestoreFromRollback(PItemHeader item);
+    void FreeRollback(PItemHeader item);
+    void RecordApplyResult(TCacheItem* entry, TCacheItem* suspendedStart, TUpdateRecAction action);
+    bool CacheContains(const TCacheItem* entry) const;
 
     PItemHeader FFirstItem = nullptr;
     PItemHeader FLastItem = nullptr;
@@ -1142,4 +1354,11 @@ protected:
     TBlockManager FBlockMan;
     Integer FRefreshIteration = 0;
     std::vector<PItemHeader> FRecordNoCache;
+    String FIndexFieldNames;
+    TSortColumns FIndexFields;
+    TCacheItem* FCache = nullptr;
+    TCacheItem* FLastCacheItem = nullptr;
+    // Counts entries taken out of the list, so that the walk of ApplyUpdates learns when a
+    // handler changed the list under it.
+    Cardinal FCacheRemovals = 0;
 };

@@ -86,7 +86,7 @@ Double RoundToScale(Double value, Word scale) {
 
 TData::TData() : FStringHeap(std::make_unique<TStringHeap>()) {}
 
-TData::~TData() = default;
+TData::~TData() { FreeFilterExpression(); }
 
 void TData::InitData() {
     FBOF = true;
@@ -102,8 +102,15 @@ void TData::Open() {
     InitData();
     try {
         InternalOpen(false);
+        try {
+            ParseFilter(FFilterText);
+        } catch (...) {
+            InternalClose();
+            throw;
+        }
     } catch (...) {
         FreeData();
+        FreeFilterExpression();
         throw;
     }
     FActive = true;
@@ -113,6 +120,7 @@ void TData::Close() {
     auto cleanUp = Finally([this] {
         FActive = false;
         FreeData();
+        FreeFilterExpression();
         if (FAutoInitFields && !FPrepared) ClearFields();
     });
     if (FActive) InternalClose();
@@ -247,7 +255,8 @@ bool TData::CheckHasComplexFields() {
 }
 
 TFieldDesc* TData::CheckFieldNo(Word fieldNo) const {
-    Assert(fieldNo >= 1 && fieldNo <= FieldCount(), Format(u"Invalid FieldNo = %d", {Integer(fieldNo)}));
+    // The message is built only on failure: this runs for every field read of every comparison.
+    if (fieldNo < 1 || fieldNo > FieldCount()) Assert(false, Format(u"Invalid FieldNo = %d", {Integer(fieldNo)}));
     return FFields.Items(fieldNo - 1);
 }
 

@@ -199,6 +199,7 @@ void TMemData::FreeData() {
             if (item->Rollback) FreeComplexFields(TBlockManager::GetRecordPtr(item->Rollback), true);
         }
     }
+    FreeCache();
     FStringHeap->Clear();
     FBlockMan.FreeAllBlock();
     InitData();
@@ -208,14 +209,20 @@ void TMemData::Reopen() {
     TData::Reopen();
     ClearRecNoCache();
     if (IsFiltered()) FilterUpdated();
+    if (FIndexFields.Count() > 0) SortItems();
 }
 
 void TMemData::InitFields() {
     TData::InitFields();
     FBlockMan.SetRecordSize(FRecordSize);
+    ParseIndexFieldNames(FIndexFieldNames);
 }
 
-void TMemData::ClearFields() { TData::ClearFields(); }
+// The sort columns name descriptors, so they go first.
+void TMemData::ClearFields() {
+    FIndexFields.Clear();
+    TData::ClearFields();
+}
 
 // --- Position -------------------------------------------------------------------------------------
 
@@ -400,6 +407,8 @@ void TMemData::CommitBlobs(void* recBuf) {
 }
 
 void TMemData::AddRecord(void* recBuf) {
+    PItemHeader former = ReadBof() ? FFirstItem : FCurrentItem;
+    if (ReadEof()) former = nullptr;
     PItemHeader item = InsertItem();
     FCurrentItem = item;
     FBOF = FEOF = false;
@@ -407,12 +416,25 @@ void TMemData::AddRecord(void* recBuf) {
     CommitBlobs(recBuf);
     // A record a filter hides is stored but not counted.
     if (!OmitRecord(item)) ++FRecordCount;
-    ReorderItems(item, 0);
+    if (FIndexFields.Count() > 0) {
+        // The new item stands before the former current one (or last): it only has to move
+        // towards where the comparison with that record points.
+        const Integer direction = former ? (CompareItems(item, former) > 0 ? 1 : -1) : -1;
+        MoveToSortedPlace(direction);
+        ReorderItems(nullptr, 2);
+    } else {
+        ReorderItems(item, 0);
+    }
 }
 
 void TMemData::InsertRecord(void* recBuf) {
-    if (!FCachedUpdates) DoOnAppend();
+    if (!FCachedUpdates && !FLocalUpdate) DoOnAppend();
     AddRecord(recBuf);
+    if (FCachedUpdates && !FLocalUpdate) {
+        AddCacheItem(FCurrentItem);
+        FCurrentItem->Status = isAppended;
+        FCurrentItem->UpdateResult = urNone;
+    }
 }
 
 void TMemData::AppendRecord(void* recBuf) {
@@ -422,8 +444,24 @@ void TMemData::AppendRecord(void* recBuf) {
 
 void TMemData::UpdateRecord(void* recBuf) {
     Assert(FCurrentItem != nullptr, u"UpdateRecord without a current record");
-    if (!FCachedUpdates) DoOnUpdate();
     PItemHeader item = FCurrentItem;
+    if (!FCachedUpdates && !FLocalUpdate) DoOnUpdate();
+    if (FCachedUpdates && !FLocalUpdate) {
+        if (item->Status == isUnmodified) AddCacheItem(item);
+        // An insert not yet applied stays an insert: the server never saw the old values.
+        if (!(item->Status == isAppended && item->UpdateResult != urApplied)) {
+            item->Status = isUpdated;
+            if (!item->Rollback) MakeRollback(item);
+        }
+        item->UpdateResult = urNone;
+    }
+    if (FIndexFields.Count() > 0) {
+        const Integer direction = CompareRecords(recBuf, TBlockManager::GetRecordPtr(item));
+        PutRecord(recBuf);
+        MoveToSortedPlace(direction);
+        ReorderItems(nullptr, 2);
+        return;
+    }
     const bool wasVisible = item->FilterResult != fsOmitted;
     PutRecord(recBuf);
     if (wasVisible && OmitRecord(item)) {
@@ -436,13 +474,23 @@ void TMemData::UpdateRecord(void* recBuf) {
 void TMemData::DeleteRecord() {
     Assert(FCurrentItem != nullptr, u"DeleteRecord without a current record");
     if (FCurrentItem == FLastItem) FetchRows(false);
-    if (!FCachedUpdates) DoOnDelete();
+    if (FCachedUpdates && !FLocalUpdate) {
+        CachedDelete();
+        return;
+    }
+    if (!FCachedUpdates && !FLocalUpdate) DoOnDelete();
     RemoveRecord();
 }
 
 void TMemData::RemoveRecord() {
-    if (FCachedUpdates) RevertRecord();
     if (!FCurrentItem) return;
+    if (FCachedUpdates && FCurrentItem->Status != isUnmodified) {
+        // A pending insert disappears with its revert; anything else gets its old state back
+        // and is then removed.
+        const bool appended = FCurrentItem->Status == isAppended;
+        RevertRecord();
+        if (appended || !FCurrentItem) return;
+    }
     if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(FCurrentItem), true);
     const bool visible = FCurrentItem->FilterResult != fsOmitted;
     DeleteItem(FCurrentItem);
@@ -568,6 +616,11 @@ bool TMemData::OmitRecord(PItemHeader item) {
             recBuf = temp;
         }
         omit = (FFilterFunc && !FFilterFunc(recBuf)) || (FFilterMDFunc && !FFilterMDFunc(recBuf));
+        if (!omit && FFilterExpression) {
+            FFilterRecBuf = recBuf;
+            auto forget = Finally([this] { FFilterRecBuf = nullptr; });
+            omit = !EvaluateFilter(FFilterExpression);
+        }
     }
     item->FilterResult = omit ? fsOmitted : fsNotOmitted;
     return omit;

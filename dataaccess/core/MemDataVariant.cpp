@@ -224,7 +224,12 @@ void TData::PutFieldAsVariant(Word fieldNo, void* recBuf, const Variant& value, 
         case dcInt16:
         case dcUInt16: {
             if (!IsIntegerVarType(vt)) CannotConvert();
-            const Int64 v = value.AsInt64();
+            // A value the field cannot hold is refused, never cut to its low 16 bits.
+            const bool isUnsigned = vt == varUInt64;
+            const UInt64 u = isUnsigned ? value.AsUInt64() : 0;
+            const Int64 v = isUnsigned ? (u > 0xFFFF ? Int64(0x10000) : Int64(u)) : value.AsInt64();
+            const bool fits = type == dcInt16 ? (v >= -32768 && v <= 32767) : (v >= 0 && v <= 0xFFFF);
+            if (!fits) throw ERangeError(u"Range check error");
             if (type == dcInt16)
                 Store<SmallInt>(at, static_cast<SmallInt>(v));
             else

@@ -332,6 +332,44 @@ TEST(FieldValues, FieldNumbersOutOfRangeAreAssertionFailures) {
 
 // --- Variants ------------------------------------------------------------------------------------
 
+// A 16-bit field refuses a value it cannot hold instead of keeping its low 16 bits.
+TEST(FieldVariants, SixteenBitFieldsCheckTheRange) {
+    struct Case {
+        Word type;
+        Variant value;
+        const char16_t* expected;  // nullptr: range error
+    };
+    const Case cases[] = {
+        {dcInt16, Variant(32767), u"32767"},    {dcInt16, Variant(-32768), u"-32768"},
+        {dcInt16, Variant(32768), nullptr},     {dcInt16, Variant(-32769), nullptr},
+        {dcInt16, Variant(70000LL), nullptr},   {dcUInt16, Variant(65535), u"65535"},
+        {dcUInt16, Variant(0), u"0"},           {dcUInt16, Variant(65536), nullptr},
+        {dcUInt16, Variant(-1), nullptr},       {dcUInt16, Variant(18446744073709551615ULL), nullptr},
+    };
+    for (const auto& c : cases) {
+        auto data = MakeData({{u"N", c.type, 2}});
+        TRecBuf rec(*data);
+        const SmallInt before = 7;
+        data->PutField(1, rec, &before);
+        if (!c.expected) {
+            try {
+                data->PutFieldAsVariant(1, rec, c.value);
+                ADD_FAILURE() << "no error for " << VarToStr(c.value).size();
+            } catch (const ERangeError& e) {
+                EXPECT_EQ(e.Message(), u"Range check error");
+            }
+            Variant v;
+            data->GetFieldAsVariant(1, rec, v);
+            EXPECT_EQ(VarToStr(v), u"7");  // the stored value is untouched
+            continue;
+        }
+        data->PutFieldAsVariant(1, rec, c.value);
+        Variant v;
+        data->GetFieldAsVariant(1, rec, v);
+        EXPECT_EQ(VarToStr(v), c.expected);
+    }
+}
+
 TEST(FieldVariants, WritesAcceptOnlyTheirKinds) {
     struct Case {
         TFieldSpec spec;

@@ -1,0 +1,421 @@
+// TMemData: cached updates. Changes are kept in a list of entries in the order of their first
+// change; updated records keep a rollback copy of their values from before that change.
+// Applying hands every entry to OnApplyRecord; committing settles the applied ones; cancelling
+// and reverting put the old state back.
+#include "dataaccess/core/CLRClasses.h"
+#include "dataaccess/core/MemData.h"
+
+#include "platform/rtl/Format.h"
+
+#include <cstring>
+
+namespace {
+
+template <typename T>
+T Load(const void* at) {
+    T v;
+    std::memcpy(&v, at, sizeof(T));
+    return v;
+}
+
+template <typename T>
+void Store(void* at, T v) {
+    std::memcpy(at, &v, sizeof(T));
+}
+
+}  // namespace
+
+// --- The list of changes ------------------------------------------------------------------------
+
+void TMemData::AddCacheItem(PItemHeader item) {
+    auto* entry = new TCacheItem;
+    entry->Item = item;
+    if (FLastCacheItem)
+        FLastCacheItem->Next = entry;
+    else
+        FCache = entry;
+    FLastCacheItem = entry;
+}
+
+bool TMemData::RemoveCacheItem(PItemHeader item) {
+    TCacheItem* prev = nullptr;
+    for (TCacheItem* entry = FCache; entry; prev = entry, entry = entry->Next) {
+        if (entry->Item != item) continue;
+        if (prev)
+            prev->Next = entry->Next;
+        else
+            FCache = entry->Next;
+        if (FLastCacheItem == entry) FLastCacheItem = prev;
+        delete entry;
+        ++FCacheRemovals;
+        return true;
+    }
+    return false;
+}
+
+bool TMemData::CacheContains(const TCacheItem* wanted) const {
+    for (const TCacheItem* entry = FCache; entry; entry = entry->Next)
+        if (entry == wanted) return true;
+    return false;
+}
+
+void TMemData::FreeCache() {
+    while (FCache) {
+        TCacheItem* next = FCache->Next;
+        delete FCache;
+        FCache = next;
+    }
+    FLastCacheItem = nullptr;
+    ++FCacheRemovals;
+}
+
+// --- Rollback copies ----------------------------------------------------------------------------
+
+void TMemData::MakeRollback(PItemHeader item) {
+    PItemHeader rollback = nullptr;
+    FBlockMan.AllocItem(rollback);
+    FBlockMan.CopyRecord(item, rollback);
+    item->Rollback = rollback;
+    void* old = TBlockManager::GetRecordPtr(rollback);
+    if (!FHasComplexFields) return;
+    AddRefComplexFields(old);
+    // A blob keeps the content before the edit as its own rollback copy. The rollback record
+    // takes that copy in a blob of its own, so that the shared blob can commit.
+    for (Integer i = 0; i < FFields.Count(); ++i) {
+        TFieldDesc* field = FFields.Items(i);
+        if (field->HasParent() || field->FieldDescKind() == fdkCalculated || !IsBlobFieldType(field->DataType()))
+            continue;
+        auto* shared = Load<TBlob*>(FieldPtr(old, field));
+        if (!shared || shared != Load<TBlob*>(FieldPtr(TBlockManager::GetRecordPtr(item), field)) ||
+            !shared->CanRollback())
+            continue;
+        auto* own = new TBlob(shared->IsUnicode());
+        own->SetData(shared->RollbackData());
+        shared->Commit();
+        Store<TBlob*>(FieldPtr(old, field), own);
+        shared->Release();
+    }
+}
+
+void TMemData::FreeRollback(PItemHeader item) {
+    if (!item->Rollback) return;
+    if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(item->Rollback), true);
+    FBlockMan.FreeItem(item->Rollback);
+    item->Rollback = nullptr;
+}
+
+void TMemData::RestoreFromRollback(PItemHeader item) {
+    PItemHeader rollback = item->Rollback;
+    if (!rollback) return;
+    void* current = TBlockManager::GetRecordPtr(item);
+    void* old = TBlockManager::GetRecordPtr(rollback);
+    if (FHasComplexFields) {
+        for (Integer i = 0; i < FFields.Count(); ++i) {
+            TFieldDesc* field = FFields.Items(i);
+            if (field->HasParent() || field->FieldDescKind() == fdkCalculated || !IsBlobFieldType(field->DataType()))
+                continue;
+            auto* cur = Load<TBlob*>(FieldPtr(current, field));
+            auto* back = Load<TBlob*>(FieldPtr(old, field));
+            if (cur && back && cur != back) {
+                // The blob object the dataset knows stays; it takes the old content.
+                cur->Commit();
+                cur->SetData(back->GetData());
+                back->Release();
+                Store<TBlob*>(FieldPtr(old, field), cur);
+            } else if (cur && cur == back) {
+                cur->Release();  // the reference the rollback record held
+            } else if (back && !cur) {
+                Store<TBlob*>(FieldPtr(old, field), static_cast<TBlob*>(nullptr));
+                back->Release();
+            }
+        }
+    }
+    const Integer direction = FIndexFields.Count() > 0 ? CompareRecords(old, current) : 0;
+    if (FHasComplexFields) FreeComplexFields(current, false);
+    FBlockMan.CopyRecord(rollback, item);
+    FBlockMan.FreeItem(rollback);
+    item->Rollback = nullptr;
+    item->FilterResult = fsNotChecked;
+    ClearRecNoCache();
+    if (direction != 0) {
+        PItemHeader saved = FCurrentItem;
+        FCurrentItem = item;
+        MoveToSortedPlace(direction);
+        FCurrentItem = saved;
+    }
+}
+
+// --- Recording changes ----------------------------------------------------------------------------
+
+void TMemData::CachedDelete() {
+    PItemHeader item = FCurrentItem;
+    switch (item->Status) {
+        case isAppended: {
+            // Never seen by the server: it goes for good.
+            RemoveCacheItem(item);
+            if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(item), true);
+            const bool visible = item->FilterResult != fsOmitted;
+            DeleteItem(item);
+            if (visible) --FRecordCount;
+            ReorderItems(FCurrentItem, 1);
+            DoOnCacheChanged();
+            return;
+        }
+        case isUnmodified:
+            AddCacheItem(item);
+            break;
+        case isUpdated:
+            RestoreFromRollback(item);
+            break;
+        case isDeleted:
+            Assert(false, u"DeleteRecord on a deleted record");
+    }
+    const bool wasVisible = item->FilterResult != fsOmitted;
+    item->Status = isDeleted;
+    item->UpdateResult = urNone;
+    item->Order = 0;
+    item->FilterResult = fsNotChecked;
+    FCurrentItem = item->Next ? item->Next : item->Prev;
+    if (wasVisible && OmitRecord(item)) --FRecordCount;
+    if (!FCurrentItem) {
+        FBOF = true;
+        FEOF = true;
+    }
+    ReorderItems(item, 1);
+    DoOnCacheChanged();
+}
+
+// --- Reverting ------------------------------------------------------------------------------------
+
+void TMemData::RevertItem(PItemHeader item) {
+    switch (item->Status) {
+        case isUnmodified:
+            break;
+        case isUpdated:
+            RestoreFromRollback(item);
+            break;
+        case isAppended: {
+            if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(item), true);
+            FreeRollback(item);
+            const bool visible = item->FilterResult != fsOmitted;
+            DeleteItem(item);
+            if (visible) --FRecordCount;
+            DoOnCacheChanged();
+            return;
+        }
+        case isDeleted:
+            FreeRollback(item);
+            ++FRecordCount;
+            break;
+    }
+    item->Status = isUnmodified;
+    item->UpdateResult = urNone;
+    item->FilterResult = fsNotChecked;
+    DoOnCacheChanged();
+}
+
+void TMemData::RevertRecord() {
+    PItemHeader item = FCurrentItem;
+    if (!item || item->Status == isUnmodified) return;
+    RemoveCacheItem(item);
+    RevertItem(item);
+    ReorderItems(nullptr, 2);
+}
+
+void TMemData::CancelUpdates() {
+    if (!FCache) return;
+    DoOnCacheCanceled();
+    // Entries are taken off the list one by one, so a handler of OnCacheChanged that looks at
+    // the list never sees an entry whose item is gone.
+    while (FCache) {
+        TCacheItem* entry = FCache;
+        FCache = entry->Next;
+        if (!FCache) FLastCacheItem = nullptr;
+        PItemHeader item = entry->Item;
+        delete entry;
+        ++FCacheRemovals;
+        RevertItem(item);
+    }
+    ReorderItems(nullptr, 2);
+    if (!FFirstItem) FRecordCount = 0;
+}
+
+void TMemData::RestoreUpdates() {
+    if (!FCachedUpdates) return;
+    for (TCacheItem* entry = FCache; entry; entry = entry->Next) entry->Item->UpdateResult = urNone;
+}
+
+// --- State ---------------------------------------------------------------------------------------
+
+bool TMemData::ReadUpdatesPending() {
+    for (TCacheItem* entry = FCache; entry; entry = entry->Next)
+        if (entry->Item->UpdateResult != urApplied) return true;
+    return false;
+}
+
+bool TMemData::HasUpdatedOrDeletedRecords() {
+    for (TCacheItem* entry = FCache; entry; entry = entry->Next) {
+        const PItemHeader item = entry->Item;
+        if ((item->Status == isUpdated || item->Status == isDeleted) && item->UpdateResult != urApplied) return true;
+    }
+    return false;
+}
+
+TItemStatus TMemData::GetUpdateStatus() { return FCurrentItem ? FCurrentItem->Status : isUnmodified; }
+
+TUpdateRecAction TMemData::GetUpdateResult() { return FCurrentItem ? FCurrentItem->UpdateResult : urNone; }
+
+void TMemData::GetOldRecord(void* recBuf) {
+    if (ReadBof() || ReadEof() || !FCurrentItem) return;
+    if (OmitRecord(FCurrentItem)) {
+        GetNextRecord(nullptr);
+        if (!FCurrentItem) return;
+    }
+    PItemHeader source = FCurrentItem->Rollback ? FCurrentItem->Rollback : FCurrentItem;
+    FBlockMan.GetRecord(source, recBuf);
+}
+
+// --- Applying and settling ---------------------------------------------------------------------------
+
+void TMemData::RecordApplyResult(TCacheItem* entry, TCacheItem* suspendedStart, TUpdateRecAction action) {
+    if (action != urSuspended && suspendedStart)
+        for (TCacheItem* e = suspendedStart; e && e != entry; e = e->Next) e->Item->UpdateResult = action;
+    entry->Item->UpdateResult = action;
+}
+
+void TMemData::ApplyUpdates(TUpdateRecKinds updateRecKinds) {
+    if (!FCachedUpdates) return;
+    const Integer iteration = FRefreshIteration;
+    PItemHeader savedItem = FCurrentItem;
+    const Cardinal savedSerial = savedItem ? savedItem->Serial : 0;
+    const bool savedBof = FBOF, savedEof = FEOF;
+    bool renumber = false;
+    TCacheItem* suspendedStart = nullptr;
+
+    // A handler that closes or reopens the record set frees every item and entry the walk
+    // holds; nothing of them may be touched afterwards.
+    auto checkStillOpen = [&] {
+        if (!FActive || FRefreshIteration != iteration)
+            throw Exception(u"Record set was closed while cached updates were applied");
+    };
+
+    TCacheItem* entry = FCache;
+    while (entry) {
+        PItemHeader item = entry->Item;
+        if (item->UpdateResult == urApplied) {
+            entry = entry->Next;
+            continue;
+        }
+        TCacheItem* next = entry->Next;
+        const bool lastItem = next == nullptr;
+        FCurrentItem = item;
+        FBOF = FEOF = false;
+        TUpdateRecAction action = urFail;
+        Assert(item->Status != isUnmodified, u"Unmodified record in the list of changes");
+
+        TUpdateRecKind kind = ukUpdate;
+        bool handed = false;
+        switch (item->Status) {
+            case isUpdated: kind = ukUpdate; handed = updateRecKinds.Contains(ukUpdate); break;
+            case isAppended: kind = ukInsert; handed = updateRecKinds.Contains(ukInsert); break;
+            case isDeleted: kind = ukDelete; handed = updateRecKinds.Contains(ukDelete); break;
+            default: break;
+        }
+        const Cardinal removals = FCacheRemovals;
+        if (handed) {
+            void* record = TBlockManager::GetRecordPtr(item);
+            if (FNewCacheRecBuf) std::memcpy(FNewCacheRecBuf, record, static_cast<std::size_t>(FRecordSize));
+            if (FOldCacheRecBuf)
+                std::memcpy(FOldCacheRecBuf,
+                            kind == ukUpdate && item->Rollback ? TBlockManager::GetRecordPtr(item->Rollback) : record,
+                            static_cast<std::size_t>(FRecordSize));
+            try {
+                ApplyRecord(kind, action, lastItem);
+            } catch (...) {
+                if (!FActive || FRefreshIteration != iteration) throw;
+                if (FCacheRemovals == removals || CacheContains(entry)) {
+                    RecordApplyResult(entry, suspendedStart, action);
+                    if (FBlockMan.IsItemInUse(item)) FCurrentItem = item;
+                }
+                throw;
+            }
+            checkStillOpen();
+        }
+
+        if (FCacheRemovals != removals) {
+            // The handler changed the list: the entry may be gone, and so may its successor.
+            if (!CacheContains(entry)) {
+                if (next && !CacheContains(next)) break;
+                entry = next;
+                continue;
+            }
+            next = entry->Next;
+        }
+
+        if (handed && kind != ukDelete && FNewCacheRecBuf && FBlockMan.IsItemInUse(item)) {
+            // The handler may have changed values (ones the server filled in, for example).
+            const Integer direction =
+                FIndexFields.Count() > 0 ? CompareRecords(FNewCacheRecBuf, TBlockManager::GetRecordPtr(item)) : 0;
+            FBlockMan.PutRecord(item, FNewCacheRecBuf);
+            item->FilterResult = fsNotChecked;
+            if (direction != 0) {
+                FCurrentItem = item;
+                MoveToSortedPlace(direction);
+                renumber = true;
+            }
+        }
+
+        RecordApplyResult(entry, suspendedStart, action);
+        if (action == urRetry) {
+            entry = suspendedStart ? suspendedStart : entry;
+            suspendedStart = nullptr;
+            continue;
+        }
+        if (action == urSuspended) {
+            if (!suspendedStart) suspendedStart = entry;
+        } else {
+            suspendedStart = nullptr;
+        }
+        entry = next;
+    }
+
+    // The handler may have removed the record that was current.
+    const bool savedAlive = savedItem && FBlockMan.IsItemInUse(savedItem) && savedItem->Serial == savedSerial;
+    FCurrentItem = savedAlive ? savedItem : nullptr;
+    FBOF = savedBof;
+    FEOF = savedEof;
+    if (renumber) ReorderItems(nullptr, 2);
+    DoOnCacheApplied();
+}
+
+void TMemData::CommitUpdates() {
+    if (ReadUpdatesPending()) ApplyUpdates(TUpdateRecKinds{ukUpdate, ukInsert, ukDelete});
+    TCacheItem* prev = nullptr;
+    TCacheItem* entry = FCache;
+    while (entry) {
+        TCacheItem* next = entry->Next;
+        PItemHeader item = entry->Item;
+        if (item->UpdateResult != urApplied) {
+            prev = entry;
+            entry = next;
+            continue;
+        }
+        if (prev)
+            prev->Next = next;
+        else
+            FCache = next;
+        if (FLastCacheItem == entry) FLastCacheItem = prev;
+        delete entry;
+        ++FCacheRemovals;
+        FreeRollback(item);
+        if (item->Status == isDeleted) {
+            if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(item), true);
+            DeleteItem(item);
+        } else {
+            item->Status = isUnmodified;
+            item->UpdateResult = urNone;
+        }
+        entry = next;
+    }
+    ClearRecNoCache();
+}

@@ -1,0 +1,566 @@
+// TMemData: sort columns from IndexFieldNames, the typed value comparison that sorting and
+// locating share, sorting the item list and keeping a changed record in its sorted place.
+#include "dataaccess/core/CLRClasses.h"
+#include "dataaccess/core/MemData.h"
+#include "dataaccess/core/MemUtils.h"
+
+#include "platform/rtl/Bcd.h"
+#include "platform/rtl/Collation.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/SqlTimeStamp.h"
+#include "platform/rtl/Strings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+template <typename T>
+T Load(const void* at) {
+    T v;
+    std::memcpy(&v, at, sizeof(T));
+    return v;
+}
+
+template <typename T>
+Integer Sign(T a, T b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+Integer WideZLen(const void* s, Integer bound) {
+    const Byte* p = static_cast<const Byte*>(s);
+    Integer n = 0;
+    while (n < bound && Load<WideChar>(p + 2 * n)) ++n;
+    return n;
+}
+
+[[noreturn]] void CannotConvert() { throw EConvertError(u"Cannot convert type"); }
+
+Cardinal CollateFlags(TCompareOptions options) {
+    return SORT_STRINGSORT | (options.Contains(coCaseInsensitive) ? NORM_IGNORECASE : 0);
+}
+
+// Upper case in the user's locale, for the containment test of partial comparison.
+AnsiString AnsiUpper(const AnsiString& s) { return StringToAnsi(AnsiUpperCase(AnsiToString(s))); }
+
+}  // namespace
+
+// --- Sort columns -------------------------------------------------------------------------------
+
+TSortColumns::~TSortColumns() { TSortColumns::Clear(); }
+
+void TSortColumns::Clear() {
+    for (Integer i = 0; i < Count(); ++i) delete Items(i);
+    TList::Clear();
+}
+
+void TMemData::InitSortColumn(TSortColumn* column) {
+    column->DescendingOrder = false;
+    column->SortType = stCaseSensitive;
+}
+
+void TMemData::SetIndexFieldNames(const String& value) {
+    if (value == FIndexFieldNames) return;
+    FIndexFieldNames = value;
+    if (FActive) {
+        ParseIndexFieldNames(FIndexFieldNames);
+        SortItems();
+    } else if (FPrepared) {
+        ParseIndexFieldNames(FIndexFieldNames);
+    }
+}
+
+void TMemData::ParseIndexFieldNames(const String& value) {
+    FIndexFields.Clear();
+    const String text = Trim(value);
+    if (text.empty()) return;
+    auto formatError = [] { throw Exception(u"Invalid IndexFieldNames format!"); };
+    auto isSeparator = [](Integer code, const String& lexem) {
+        return code == lcSymbol && (lexem == u";" || lexem == u",");
+    };
+
+    TBoolParser parser(text);
+    String lexem;
+    Integer code = parser.GetNext(lexem);
+    while (code != lcEnd) {
+        if (isSeparator(code, lexem)) {  // empty entries are skipped
+            code = parser.GetNext(lexem);
+            continue;
+        }
+        String name;
+        if (code == lcIdent || code == lcString)
+            name = lexem;
+        else if (code == lxBoolLeftBracket) {
+            if (!parser.ReadToRightBracket(name)) formatError();
+        } else
+            formatError();
+        TFieldDesc* field = FindField(name);
+        if (!field) throw Exception(Format(u"Field %s not found", {name}));
+        auto* column = new TSortColumn;
+        column->FieldDesc = field;
+        InitSortColumn(column);
+        FIndexFields.Add(column);
+
+        bool orderSeen = false, caseSeen = false;
+        for (;;) {
+            code = parser.GetNext(lexem);
+            if (code == lcEnd || isSeparator(code, lexem)) break;
+            if (code != lcIdent) formatError();
+            const String word = UpperCase(lexem);
+            if (word == u"ASC" || word == u"DESC") {
+                if (orderSeen) formatError();
+                orderSeen = true;
+                column->DescendingOrder = word == u"DESC";
+            } else if (word == u"CS" || word == u"CIS" || word == u"BIN") {
+                if (caseSeen) formatError();
+                caseSeen = true;
+                column->SortType = word == u"CS" ? stCaseSensitive : (word == u"CIS" ? stCaseInsensitive : stBinary);
+            } else {
+                formatError();
+            }
+        }
+    }
+}
+
+// --- String comparisons -------------------------------------------------------------------------
+
+Integer TMemData::CompareAnsiZStr(const AnsiChar* value1, const AnsiChar* value2, TCompareOptions options) {
+    if (options.Contains(coOrdinalCompare)) {
+        const Integer r = std::strcmp(value1, value2);
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    return CollateCompare(AnsiToString(value1), AnsiToString(value2), CollateFlags(options));
+}
+
+Integer TMemData::CompareAnsiStrs(const AnsiString& value1, const AnsiString& value2, TCompareOptions options) {
+    if (options.Contains(coOrdinalCompare)) {
+        const Integer r = value1.compare(value2);
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    return CollateCompare(AnsiToString(value1), AnsiToString(value2), CollateFlags(options));
+}
+
+Integer TMemData::CompareWideStrs(std::u16string_view value1, std::u16string_view value2, TCompareOptions options) {
+    if (options.Contains(coOrdinalCompare)) {
+        const Integer r = value1.compare(value2);
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    return CollateCompare(value1, value2, CollateFlags(options));
+}
+
+Integer TMemData::CompareWidePrefix(const WideString& key, const WideString& value, TCompareOptions options) {
+    return CompareWideStrs(key, std::u16string_view(value).substr(0, key.size()), options);
+}
+
+Integer TMemData::CompareAnsiWithPartial(const AnsiString& key, const AnsiString& value, TCompareOptions options) {
+    if (options.Contains(coPartialCompare)) {
+        if (options.Contains(coCaseInsensitive)) return AnsiUpper(value).find(AnsiUpper(key)) != AnsiString::npos ? 0 : 1;
+        return value.find(key) != AnsiString::npos ? 0 : 1;
+    }
+    if (options.Contains(coPartialKey)) {
+        const std::size_t len = key.empty() ? value.size() : key.size();
+        if (value.size() < len) return 1;
+        return CompareAnsiStrs(key, value.substr(0, len), options);
+    }
+    return CompareAnsiStrs(key, value, options);
+}
+
+Integer TMemData::CompareWideWithPartial(const WideString& key, const WideString& value, TCompareOptions options) {
+    if (options.Contains(coPartialCompare)) {
+        if (options.Contains(coCaseInsensitive))
+            return AnsiUpperCase(value).find(AnsiUpperCase(key)) != WideString::npos ? 0 : 1;
+        return value.find(key) != WideString::npos ? 0 : 1;
+    }
+    if (options.Contains(coPartialKey)) {
+        if (key.empty()) return 0;
+        if (value.size() < key.size()) return 1;
+        return CompareWidePrefix(key, value, options);
+    }
+    return CompareWideStrs(key, value, options);
+}
+
+Integer TMemData::CompareBytes(const Byte* key, Integer keyLength, const Byte* value, Integer valueLength,
+                               TCompareOptions options) {
+    if (options.Contains(coPartialCompare)) {
+        for (Integer at = 0; at + keyLength <= valueLength; ++at)
+            if (keyLength == 0 || std::memcmp(value + at, key, static_cast<std::size_t>(keyLength)) == 0) return 0;
+        return 1;
+    }
+    if (options.Contains(coPartialKey)) {
+        if (valueLength < keyLength) return 1;
+        const Integer r = std::memcmp(key, value, static_cast<std::size_t>(keyLength));
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    const Integer common = std::min(keyLength, valueLength);
+    const Integer r = common > 0 ? std::memcmp(key, value, static_cast<std::size_t>(common)) : 0;
+    if (r != 0) return r < 0 ? -1 : 1;
+    return Sign(keyLength, valueLength);
+}
+
+Integer TMemData::CompareVariantValues(const Variant& value1, const Variant& value2, TCompareOptions options) {
+    auto isBytes = [](const Variant& v) { return VarIsArray(v) && VarArrayElementType(v) == varByte; };
+    if (isBytes(value1) || isBytes(value2)) {
+        const bool null1 = VarIsNullOrEmpty(value1), null2 = VarIsNullOrEmpty(value2);
+        if (null1 || null2) return null1 == null2 ? 0 : (null1 ? -1 : 1);
+        if (!isBytes(value1) || !isBytes(value2)) CannotConvert();
+        const TBytes b1 = VarArrayToBytes(value1), b2 = VarArrayToBytes(value2);
+        if (b1.size() != b2.size()) return b1.size() < b2.size() ? -1 : 1;
+        return CompareBytes(b1.data(), static_cast<Integer>(b1.size()), b2.data(), static_cast<Integer>(b2.size()),
+                            options);
+    }
+    if (VarType(value1) == VarType(value2) || (VarIsNumeric(value1) && VarIsNumeric(value2))) {
+        if (VarIsStr(value1)) return CompareAnsiWithPartial(value1.AsAnsiString(), value2.AsAnsiString(), options);
+        if (value1 == value2) return 0;
+        return value1 < value2 ? -1 : 1;
+    }
+    if (VarIsStr(value1) || VarIsStr(value2))
+        return CompareAnsiWithPartial(VarToStr(value1) == u"" ? AnsiString() : StringToAnsi(VarToStr(value1)),
+                                      StringToAnsi(VarToStr(value2)), options);
+    return Sign(VarType(value1), VarType(value2));
+}
+
+// --- Text keys against fields -------------------------------------------------------------------
+
+namespace {
+
+// The field's value as text, for a text key compared with a field of another kind.
+String FieldAsText(TData& data, TFieldDesc* field, const void* at, Word type, bool trimFixed, bool trimVar) {
+    switch (type) {
+        case dcAnsiString: {
+            AnsiString s(static_cast<const AnsiChar*>(at));
+            if (field->Fixed() ? trimFixed : trimVar) s = TrimRight(s);
+            return AnsiToString(s);
+        }
+        case dcGuid: return AnsiToString(static_cast<const AnsiChar*>(at));
+        case dcWideString: {
+            String s(static_cast<const WideChar*>(at), static_cast<std::size_t>(WideZLen(at, 0x7FFFFFFF)));
+            if (field->Fixed() ? trimFixed : trimVar) s = TrimRight(s);
+            return s;
+        }
+        case dcInt8: return IntToStr(Integer(Load<ShortInt>(at)));
+        case dcInt16: return IntToStr(Integer(Load<SmallInt>(at)));
+        case dcInt32: return IntToStr(Load<Integer>(at));
+        case dcUInt16: return IntToStr(Integer(Load<Word>(at)));
+        case dcUInt32: return IntToStr(Int64(Load<Cardinal>(at)));
+        case dcInt64: return IntToStr(Load<Int64>(at));
+        case dcFloat:
+        case dcCurrency: return FloatToStr(Load<Double>(at));
+        case dcDate: return DateToStr(Load<Double>(at));
+        case dcTime: return TimeToStr(Load<Double>(at));
+        case dcDateTime: return DateTimeToStr(Load<Double>(at));
+        case dcBCD: return CurrToStr(Currency::FromRaw(Load<Int64>(at)));
+        case dcFMTBCD: return BcdToStr(Load<TBcd>(at));
+        case dcVariant: {
+            auto* holder = Load<TVariantObject*>(at);
+            return holder ? VarToStr(holder->FValue) : String();
+        }
+        default: (void)data; CannotConvert();
+    }
+}
+
+}  // namespace
+
+Integer TMemData::CompareAnsiKeyWithField(const AnsiChar* key, TFieldDesc* field, void* recBuf,
+                                          TCompareOptions options) {
+    const Word type = field->DataType();
+    const bool partial = options.Contains(coPartialKey) || options.Contains(coPartialCompare);
+    const bool trim = (type == dcAnsiString || type == dcWideString) && (field->Fixed() ? FTrimFixedChar : FTrimVarChar);
+    Word nativeType = 0;
+    bool isBlank = false, native = true;
+    void* at = GetFieldBuf(recBuf, field, nativeType, isBlank, native);
+    auto release = Finally([&] {
+        if (!native && at) Marshal::FreeHGlobal(at);
+    });
+    if (isBlank || !at) return 1;
+    if (!partial && ((type == dcAnsiString && !trim) || type == dcAnsiStringRef))
+        return CompareAnsiZStr(key, static_cast<const AnsiChar*>(at), options);
+    AnsiString k(key);
+    if (trim) k = TrimRight(k);
+    if (type == dcBCD || type == dcFMTBCD || type == dcGuid) options.Include(coCaseInsensitive);
+    AnsiString text;
+    if (IsBlobFieldType(type) || nativeType == dcAnsiString)
+        text = static_cast<const AnsiChar*>(at);  // blobs arrive as 8-bit text
+    else
+        text = StringToAnsi(FieldAsText(*this, field, at, nativeType, FTrimFixedChar, FTrimVarChar));
+    if (trim) text = TrimRight(text);
+    return CompareAnsiWithPartial(k, text, options);
+}
+
+Integer TMemData::CompareWideKeyWithField(const WideChar* key, TFieldDesc* field, void* recBuf,
+                                          TCompareOptions options) {
+    const Word type = field->DataType();
+    const bool partial = options.Contains(coPartialKey) || options.Contains(coPartialCompare);
+    const bool trim = (type == dcAnsiString || type == dcWideString) && (field->Fixed() ? FTrimFixedChar : FTrimVarChar);
+    Word nativeType = 0;
+    bool isBlank = false, native = true;
+    void* at = GetFieldBuf(recBuf, field, nativeType, isBlank, native);
+    auto release = Finally([&] {
+        if (!native && at) Marshal::FreeHGlobal(at);
+    });
+    if (isBlank || !at) return 1;
+    const std::u16string_view k(key, static_cast<std::size_t>(WideZLen(key, 0x7FFFFFFF)));
+    if (!partial && ((type == dcWideString && !trim) || type == dcWideStringRef))
+        return CompareWideStrs(k, std::u16string_view(static_cast<const WideChar*>(at),
+                                                      static_cast<std::size_t>(WideZLen(at, 0x7FFFFFFF))),
+                               options);
+    WideString kk(k);
+    if (trim) kk = TrimRight(kk);
+    if (type == dcBCD || type == dcFMTBCD || type == dcGuid) options.Include(coCaseInsensitive);
+    WideString text;
+    if (IsBlobFieldType(type))
+        text = AnsiToString(static_cast<const AnsiChar*>(at));
+    else
+        text = FieldAsText(*this, field, at, nativeType, FTrimFixedChar, FTrimVarChar);
+    if (trim) text = TrimRight(text);
+    return CompareWideWithPartial(kk, text, options);
+}
+
+// --- Values against fields ------------------------------------------------------------------------
+
+namespace {
+
+// A numeric field value read by its own type.
+bool FieldNumber(Word type, const void* at, Int64& i, Double& d, bool& isFloat) {
+    isFloat = false;
+    switch (type) {
+        case dcInt8: i = Load<ShortInt>(at); return true;
+        case dcInt16: i = Load<SmallInt>(at); return true;
+        case dcInt32: i = Load<Integer>(at); return true;
+        case dcUInt16: i = Load<Word>(at); return true;
+        case dcUInt32: i = Load<Cardinal>(at); return true;
+        case dcInt64: i = Load<Int64>(at); return true;
+        case dcBoolean: i = Load<Word>(at) != 0; return true;
+        case dcFloat:
+        case dcCurrency:
+        case dcDate:
+        case dcTime:
+        case dcDateTime: d = Load<Double>(at); isFloat = true; return true;
+        case dcBCD: d = static_cast<Double>(Load<Int64>(at)) / 10000.0; isFloat = true; return true;
+        default: return false;
+    }
+}
+
+Integer CompareNumber(Int64 vi, Double vd, bool valueIsFloat, Word fieldType, const void* at) {
+    Int64 fi = 0;
+    Double fd = 0;
+    bool fieldIsFloat = false;
+    if (!FieldNumber(fieldType, at, fi, fd, fieldIsFloat)) CannotConvert();
+    if (!valueIsFloat && !fieldIsFloat) return Sign(vi, fi);
+    const Double a = valueIsFloat ? vd : static_cast<Double>(vi);
+    const Double b = fieldIsFloat ? fd : static_cast<Double>(fi);
+    return Sign(a, b);
+}
+
+}  // namespace
+
+Integer TMemData::CompareFieldValue(const void* valuePtr, Word valueType, TFieldDesc* field, void* recBuf,
+                                    TCompareOptions options) {
+    // Text keys read the field themselves, in the form they need.
+    if (valueType == dcAnsiString || valueType == dcGuid)
+        return CompareAnsiKeyWithField(static_cast<const AnsiChar*>(valuePtr), field, recBuf, options);
+    if (valueType == dcWideString)
+        return CompareWideKeyWithField(static_cast<const WideChar*>(valuePtr), field, recBuf, options);
+
+    Word fieldType = 0;
+    bool isBlank = false, native = true;
+    void* at = GetFieldBuf(recBuf, field, fieldType, isBlank, native);
+    auto release = Finally([&] {
+        if (!native && at) Marshal::FreeHGlobal(at);
+    });
+    if (isBlank || !at) return 1;
+
+    switch (valueType) {
+        case dcInt8: return CompareNumber(Load<ShortInt>(valuePtr), 0, false, fieldType, at);
+        case dcInt16: return CompareNumber(Load<SmallInt>(valuePtr), 0, false, fieldType, at);
+        case dcInt32: return CompareNumber(Load<Integer>(valuePtr), 0, false, fieldType, at);
+        case dcUInt16: return CompareNumber(Load<Word>(valuePtr), 0, false, fieldType, at);
+        case dcUInt32: return CompareNumber(Load<Cardinal>(valuePtr), 0, false, fieldType, at);
+        case dcInt64: return CompareNumber(Load<Int64>(valuePtr), 0, false, fieldType, at);
+        case dcFloat:
+        case dcCurrency:
+        case dcDate:
+        case dcTime:
+        case dcDateTime: return CompareNumber(0, Load<Double>(valuePtr), true, fieldType, at);
+        case dcBoolean: {
+            const bool v = (Load<Byte>(valuePtr) != 0);
+            Int64 fi = 0;
+            Double fd = 0;
+            bool isFloat = false;
+            if (!FieldNumber(fieldType, at, fi, fd, isFloat)) CannotConvert();
+            const bool f = isFloat ? fd != 0 : fi != 0;
+            return Sign(Integer(v), Integer(f));
+        }
+        case dcBCD: {
+            // A double key against the stored value x 10,000.
+            const Int64 v = std::llround(Load<Double>(valuePtr) * 10000.0);
+            if (fieldType == dcBCD) return Sign(v, Load<Int64>(at));
+            return CompareNumber(0, Load<Double>(valuePtr), true, fieldType, at);
+        }
+        case dcFMTBCD: {
+            if (fieldType != dcFMTBCD) CannotConvert();
+            const Integer r = BcdCompare(Load<TBcd>(valuePtr), Load<TBcd>(at));
+            return r < 0 ? -1 : (r > 0 ? 1 : 0);
+        }
+        case dcSQLTimeStamp: {
+            if (fieldType != dcSQLTimeStamp) CannotConvert();
+            const TSQLTimeStamp a = Load<TSQLTimeStamp>(valuePtr), b = Load<TSQLTimeStamp>(at);
+            const UInt64 ka[] = {static_cast<Word>(a.Year), a.Month, a.Day, a.Hour, a.Minute, a.Second, a.Fractions};
+            const UInt64 kb[] = {static_cast<Word>(b.Year), b.Month, b.Day, b.Hour, b.Minute, b.Second, b.Fractions};
+            for (int i = 0; i < 7; ++i)
+                if (ka[i] != kb[i]) return ka[i] < kb[i] ? -1 : 1;
+            return 0;
+        }
+        case dcBytes:
+        case dcVarBytes:
+        case dcVarBytesRef: {
+            const Byte* key = static_cast<const Byte*>(valuePtr);
+            const Integer keyLength = Load<Word>(key);
+            const Byte* value;
+            Integer valueLength;
+            // Every byte kind reaches here counted: a 16-bit count, then the bytes.
+            if (fieldType == dcBytes || fieldType == dcVarBytes || fieldType == dcVarBytesRef) {
+                value = static_cast<const Byte*>(at) + 2;
+                valueLength = Load<Word>(at);
+            } else {
+                CannotConvert();
+            }
+            return CompareBytes(key + 2, keyLength, value, valueLength, options);
+        }
+        case dcVariant: {
+            Variant fieldValue;
+            GetFieldAsVariant(field->FieldNo(), recBuf, fieldValue);
+            return CompareVariantValues(*static_cast<const Variant*>(valuePtr), fieldValue, options);
+        }
+        default:
+            Assert(false, u"Unknown ValueType = " + IntToStr(Integer(valueType)));
+    }
+    return 0;
+}
+
+Integer TMemData::CompareFields(void* recBuf1, void* recBuf2, TSortColumn* sortColumn) {
+    TCompareOptions options;
+    if (sortColumn->SortType == stCaseInsensitive) options.Include(coCaseInsensitive);
+    if (sortColumn->SortType == stBinary) options.Include(coOrdinalCompare);
+    return CompareFields(recBuf1, recBuf2, sortColumn->FieldDesc, options);
+}
+
+Integer TMemData::CompareFields(void* recBuf1, void* recBuf2, TFieldDesc* field, TCompareOptions options) {
+    Word type = 0;
+    bool blank1 = false, native = true;
+    void* value = GetFieldBuf(recBuf1, field, type, blank1, native);
+    auto release = Finally([&] {
+        if (!native && value) Marshal::FreeHGlobal(value);
+    });
+    const bool blank2 = GetNull(field->FieldNo(), recBuf2);
+    if (blank1 || !value) return blank2 ? 0 : -1;
+    if (blank2) return 1;
+    // A stored variant is compared as the value its holder keeps.
+    if (type == dcVariant) {
+        auto* holder = Load<TVariantObject*>(value);
+        Variant v = holder ? holder->FValue : Variant();
+        return CompareFieldValue(&v, dcVariant, field, recBuf2, options);
+    }
+    return CompareFieldValue(value, type, field, recBuf2, options);
+}
+
+Integer TMemData::CompareRecords(void* recBuf1, void* recBuf2) {
+    void* calc1 = nullptr;
+    void* calc2 = nullptr;
+    auto release = Finally([&] {
+        if (calc1) Marshal::FreeHGlobal(calc1);
+        if (calc2) Marshal::FreeHGlobal(calc2);
+    });
+    for (Integer i = 0; i < FIndexFields.Count(); ++i) {
+        TSortColumn* column = FIndexFields.Items(i);
+        void* a = recBuf1;
+        void* b = recBuf2;
+        if (column->FieldDesc->FieldDescKind() == fdkCalculated) {
+            if (!calc1) {
+                const Integer size = FRecordSize + FCalcRecordSize;
+                calc1 = Marshal::AllocHGlobal(size);
+                calc2 = Marshal::AllocHGlobal(size);
+                std::memset(calc1, 0, static_cast<std::size_t>(size));
+                std::memset(calc2, 0, static_cast<std::size_t>(size));
+                std::memcpy(calc1, recBuf1, static_cast<std::size_t>(FRecordSize));
+                std::memcpy(calc2, recBuf2, static_cast<std::size_t>(FRecordSize));
+                if (OnGetCachedBuffer) {
+                    OnGetCachedBuffer(calc1, recBuf1);
+                    OnGetCachedBuffer(calc2, recBuf2);
+                }
+            }
+            a = calc1;
+            b = calc2;
+        }
+        Integer r = CompareFields(a, b, column);
+        if (r != 0) {
+            if (column->DescendingOrder) r = -r;
+            return r < 0 ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+Integer TMemData::CompareItems(PItemHeader a, PItemHeader b) {
+    return CompareRecords(TBlockManager::GetRecordPtr(a), TBlockManager::GetRecordPtr(b));
+}
+
+// --- Ordering the list ------------------------------------------------------------------------------
+
+void TMemData::SwapItems(PItemHeader a, PItemHeader b) {
+    if (a == b) return;
+    if (a->Next == b || b->Next == a) {
+        if (b->Next == a) std::swap(a, b);  // a directly before b
+        PItemHeader before = a->Prev, after = b->Next;
+        if (before) before->Next = b; else FFirstItem = b;
+        if (after) after->Prev = a; else FLastItem = a;
+        b->Prev = before;
+        b->Next = a;
+        a->Prev = b;
+        a->Next = after;
+        return;
+    }
+    PItemHeader aPrev = a->Prev, aNext = a->Next, bPrev = b->Prev, bNext = b->Next;
+    if (aPrev) aPrev->Next = b; else FFirstItem = b;
+    if (aNext) aNext->Prev = b; else FLastItem = b;
+    if (bPrev) bPrev->Next = a; else FFirstItem = a;
+    if (bNext) bNext->Prev = a; else FLastItem = a;
+    a->Prev = bPrev;
+    a->Next = bNext;
+    b->Prev = aPrev;
+    b->Next = aNext;
+}
+
+void TMemData::MoveToSortedPlace(Integer direction) {
+    PItemHeader item = FCurrentItem;
+    if (!item || direction == 0 || FIndexFields.Count() == 0) return;
+    if (direction < 0) {
+        while (item->Prev && CompareItems(item->Prev, item) > 0) SwapItems(item->Prev, item);
+    } else {
+        while (item->Next && CompareItems(item->Next, item) < 0) SwapItems(item, item->Next);
+    }
+    ClearRecNoCache();
+}
+
+// Items are ordered by pointer and relinked; records never move. Equal keys keep the order
+// they had, so re-sorting sorted data changes nothing.
+void TMemData::SortItems() {
+    if (FIndexFields.Count() == 0 || !FFirstItem) return;
+    std::vector<PItemHeader> items;
+    for (PItemHeader it = FFirstItem; it; it = it->Next) items.push_back(it);
+    std::stable_sort(items.begin(), items.end(), [this](PItemHeader a, PItemHeader b) { return CompareItems(a, b) < 0; });
+    PItemHeader prev = nullptr;
+    for (PItemHeader it : items) {
+        it->Prev = prev;
+        it->Next = nullptr;
+        if (prev) prev->Next = it;
+        prev = it;
+    }
+    FFirstItem = items.front();
+    FLastItem = items.back();
+    ReorderItems(nullptr, 2);
+}

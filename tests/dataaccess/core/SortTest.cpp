@@ -1,0 +1,322 @@
+#include "RecordTestSupport.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Collation.h"
+#include "platform/rtl/Strings.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+struct Row {
+    Integer Id;
+    const char16_t* Name;       // nullptr: null
+    std::optional<Integer> Qty;
+    Double Price;
+};
+
+// ID int32, NAME wide text, QTY int32 (nullable), PRICE float, CODE ansi text.
+class SortTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetCollationLocale(u"es-ES");
+        data = MakeData({{u"ID", dcInt32, 4},
+                         {u"NAME", dcWideString, 42, 20},
+                         {u"QTY", dcInt32, 4},
+                         {u"PRICE", dcFloat, 8},
+                         {u"CODE", dcAnsiString, 11, 10}});
+    }
+    void TearDown() override { SetCollationLocale(u""); }
+
+    void Fill(TRecBuf& rec, const Row& r) {
+        data->PutField(1, rec, &r.Id);
+        if (r.Name) {
+            data->PutField(2, rec, r.Name);
+            const AnsiString code = StringToAnsi(r.Name);
+            data->PutField(5, rec, code.c_str());
+        }
+        if (r.Qty) data->PutField(3, rec, &*r.Qty);
+        data->PutField(4, rec, &r.Price);
+    }
+    void Append(const Row& r) {
+        TRecBuf rec(*data);
+        Fill(rec, r);
+        rec.AppendTo(*data);
+    }
+    void AppendAll(std::initializer_list<Row> rows) {
+        for (const auto& r : rows) Append(r);
+    }
+    Integer CurrentId() {
+        std::vector<Byte> rec(static_cast<std::size_t>(data->RecordSize()));
+        data->GetRecord(rec.data());
+        Integer id = 0;
+        std::memcpy(&id, rec.data(), sizeof id);
+        return id;
+    }
+    std::vector<Integer> Ids() {
+        std::vector<Integer> ids;
+        data->SetToBegin();
+        for (data->GetNextRecord(nullptr); !data->Eof(); data->GetNextRecord(nullptr)) {
+            ids.push_back(CurrentId());
+            EXPECT_EQ(data->RecordNo(), Integer(ids.size()));
+        }
+        EXPECT_EQ(data->RecordCount(), Integer(ids.size()));
+        return ids;
+    }
+    bool GoTo(Integer id) {
+        data->SetToBegin();
+        for (data->GetNextRecord(nullptr); !data->Eof(); data->GetNextRecord(nullptr))
+            if (CurrentId() == id) return true;
+        return false;
+    }
+    void Update(Integer id, const Row& r) {
+        ASSERT_TRUE(GoTo(id));
+        std::vector<Byte> rec(static_cast<std::size_t>(data->RecordSize()));
+        data->GetRecord(rec.data());
+        data->EditRecord(rec.data());
+        data->InitRecord(rec.data());
+        TRecBuf fresh(*data);
+        Fill(fresh, r);
+        data->PostRecord(fresh.Buf());
+    }
+
+    std::unique_ptr<TMemData> data;
+};
+
+using V = std::vector<Integer>;
+
+TEST_F(SortTest, IndexFieldNamesSyntax) {
+    AppendAll({{1, u"b", 1, 1}});
+    struct Case {
+        const char16_t* Text;
+        const char16_t* Error;  // nullptr: accepted
+        Integer Columns;
+    };
+    const Case cases[] = {
+        {u"NAME DESC DESC", u"Invalid IndexFieldNames format!", 1},
+        {u"NAME CIS DESC", nullptr, 1},
+        {u"NAME;;QTY", nullptr, 2},
+        {u"NAME QTY", u"Invalid IndexFieldNames format!", 1},
+        {u"NAME CS BIN", u"Invalid IndexFieldNames format!", 1},
+        {u"NAME = 1", u"Invalid IndexFieldNames format!", 1},
+        {u"name asc bin, 'QTY' desc; [PRICE]", nullptr, 3},
+        {u"ID; NOPE", u"Field NOPE not found", 1},
+        {u"  ", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        if (c.Error) {
+            try {
+                data->SetIndexFieldNames(c.Text);
+                ADD_FAILURE() << StringToUtf8(c.Text);
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), c.Error);
+            }
+        } else {
+            EXPECT_NO_THROW(data->SetIndexFieldNames(c.Text)) << StringToUtf8(c.Text);
+        }
+        EXPECT_EQ(data->IndexFields().Count(), c.Columns) << StringToUtf8(c.Text);
+        data->SetIndexFieldNames(u"");
+    }
+    data->SetIndexFieldNames(u"NAME DESC CIS; QTY BIN");
+    TSortColumn* first = data->IndexFields().Items(0);
+    EXPECT_EQ(first->FieldDesc->Name(), u"NAME");
+    EXPECT_TRUE(first->DescendingOrder);
+    EXPECT_EQ(first->SortType, stCaseInsensitive);
+    EXPECT_FALSE(data->IndexFields().Items(1)->DescendingOrder);
+    EXPECT_EQ(data->IndexFields().Items(1)->SortType, stBinary);
+}
+
+TEST_F(SortTest, OrdersByColumnKinds) {
+    AppendAll({{1, u"b", 3, 2.5}, {2, nullptr, 7, -1}, {3, u"A", std::nullopt, 10}, {4, u"a", 7, 0},
+               {5, u"B", 1, 2.5}});
+    struct Case {
+        const char16_t* Index;
+        V Ids;
+    };
+    const Case cases[] = {
+        {u"QTY DESC", {2, 4, 1, 5, 3}},     // largest first, nulls last; equal keys keep their order
+        {u"QTY", {3, 5, 1, 2, 4}},          // nulls first
+        {u"PRICE; ID DESC", {2, 4, 5, 1, 3}},
+        {u"NAME BIN", {2, 3, 5, 4, 1}},     // code order: null, A, B, a, b
+        {u"CODE BIN", {2, 3, 5, 4, 1}},
+        {u"NAME CIS; ID", {2, 3, 4, 1, 5}},
+        {u"NAME", {2, 4, 3, 1, 5}},         // locale order: lower case before upper case
+        {u"CODE", {2, 4, 3, 1, 5}},
+    };
+    for (const auto& c : cases) {
+        data->SetIndexFieldNames(u"ID");
+        data->SetIndexFieldNames(c.Index);
+        EXPECT_EQ(Ids(), c.Ids) << StringToUtf8(c.Index);
+    }
+}
+
+// The collation of es-ES as ICU gives it: accents are secondary differences, so "año" sorts
+// next to "ano" (after it), and "ñ" is a letter of its own between "n" and "o".
+TEST_F(SortTest, SpanishTextInTheUsersLocale) {
+    AppendAll({{1, u"oca", 1, 0}, {2, u"año", 1, 0}, {3, u"ano", 1, 0}, {4, u"anzuelo", 1, 0},
+               {5, u"Ángel", 1, 0}, {6, u"ánfora", 1, 0}});
+    data->SetIndexFieldNames(u"NAME CIS");
+    EXPECT_EQ(Ids(), (V{6, 5, 3, 4, 2, 1}));  // ánfora, Ángel, ano, anzuelo, año, oca
+    data->SetIndexFieldNames(u"NAME BIN");
+    EXPECT_EQ(Ids(), (V{3, 4, 2, 1, 5, 6}));  // by code: a..., o, Á (U+00C1), á (U+00E1)
+}
+
+TEST_F(SortTest, KeepsOrderWhileRecordsChange) {
+    AppendAll({{1, u"d", 40, 0}, {2, u"b", 20, 0}, {3, u"f", 60, 0}, {4, u"b", 20, 0}});
+    data->SetIndexFieldNames(u"QTY");
+    EXPECT_EQ(Ids(), (V{2, 4, 1, 3}));
+
+    // Inserted before the current record or appended at the end: either way to its place.
+    ASSERT_TRUE(GoTo(2));
+    {
+        TRecBuf rec(*data);
+        Fill(rec, {5, u"z", 50, 0});
+        rec.InsertTo(*data);
+    }
+    EXPECT_EQ(CurrentId(), 5);
+    Append({6, u"a", 10, 0});
+    Append({7, u"a", 70, 0});
+    EXPECT_EQ(Ids(), (V{6, 2, 4, 1, 5, 3, 7}));
+
+    // An update moves only that record.
+    Update(2, {2, u"b", 55, 0});
+    EXPECT_EQ(CurrentId(), 2);
+    EXPECT_EQ(data->RecordNo(), 5);
+    EXPECT_EQ(Ids(), (V{6, 4, 1, 5, 2, 3, 7}));
+    Update(7, {7, u"a", 0, 0});
+    EXPECT_EQ(Ids(), (V{7, 6, 4, 1, 5, 2, 3}));
+
+    ASSERT_TRUE(GoTo(1));
+    data->DeleteRecord();
+    EXPECT_EQ(Ids(), (V{7, 6, 4, 5, 2, 3}));
+
+    // Descending, then back to no order: the list stays as it was last sorted.
+    data->SetIndexFieldNames(u"QTY DESC");
+    EXPECT_EQ(Ids(), (V{3, 2, 5, 4, 6, 7}));
+    Append({8, u"m", 58, 0});
+    EXPECT_EQ(Ids(), (V{3, 8, 2, 5, 4, 6, 7}));
+}
+
+TEST_F(SortTest, ReopenSortsAgain) {
+    data->SetIndexFieldNames(u"QTY DESC");
+    AppendAll({{1, u"a", 1, 0}, {2, u"b", 2, 0}});
+    EXPECT_EQ(Ids(), (V{2, 1}));
+    data->Reopen();
+    EXPECT_EQ(data->IndexFields().Count(), 1);
+    EXPECT_EQ(data->RecordCount(), 0);
+}
+
+// --- Value comparison and locating -----------------------------------------------------------------
+
+TEST_F(SortTest, CompareFieldValueOptions) {
+    AppendAll({{1, u"Barcelona", 12, 2.5}});
+    ASSERT_TRUE(GoTo(1));
+    std::vector<Byte> rec(static_cast<std::size_t>(data->RecordSize()));
+    data->GetRecord(rec.data());
+    TFieldDesc* name = data->FieldByName(u"NAME");
+    TFieldDesc* code = data->FieldByName(u"CODE");
+    TFieldDesc* qty = data->FieldByName(u"QTY");
+    TFieldDesc* price = data->FieldByName(u"PRICE");
+    const TCompareOptions none, ci{coCaseInsensitive}, pk{coPartialKey}, pc{coPartialCompare};
+    const TCompareOptions pkci{coPartialKey, coCaseInsensitive}, pcci{coPartialCompare, coCaseInsensitive};
+    struct Case {
+        const char16_t* Key;
+        TFieldDesc* Field;
+        TCompareOptions Options;
+        Integer Result;
+    };
+    const Case cases[] = {
+        {u"Barcelona", name, none, 0}, {u"barcelona", name, none, -1}, {u"barcelona", name, ci, 0},
+        {u"Barc", name, none, -1},     {u"Barc", name, pk, 0},         {u"barc", name, pkci, 0},
+        {u"celo", name, pc, 0},        {u"CELO", name, pc, 1},         {u"CELO", name, pcci, 0},
+        {u"", name, pk, 0},            {u"Barcelona!", name, pk, 1},   {u"Zaragoza", name, none, 1},
+        {u"Barc", code, pk, 0},        {u"barcelona", code, ci, 0},    {u"", code, pk, -1},
+        {u"12", qty, none, 0},         {u"2.5", price, none, 0},       {u"3", qty, pk, 1},
+    };
+    for (const auto& c : cases) {
+        Integer r;
+        if (c.Field == name) {
+            r = data->CompareFieldValue(c.Key, dcWideString, c.Field, rec.data(), c.Options);
+        } else {
+            const AnsiString key = StringToAnsi(c.Key);
+            r = data->CompareFieldValue(key.c_str(), dcAnsiString, c.Field, rec.data(), c.Options);
+        }
+        EXPECT_EQ(r, c.Result) << StringToUtf8(c.Key) << " " << StringToUtf8(c.Field->Name());
+    }
+    const Integer eleven = 11, twelve = 12;
+    const Double more = 3;
+    EXPECT_EQ(data->CompareFieldValue(&eleven, dcInt32, qty, rec.data(), none), -1);
+    EXPECT_EQ(data->CompareFieldValue(&twelve, dcInt32, qty, rec.data(), none), 0);
+    EXPECT_EQ(data->CompareFieldValue(&more, dcFloat, price, rec.data(), none), 1);
+    EXPECT_THROW(data->CompareFieldValue(&more, 99, price, rec.data(), none), EAssertionFailed);
+}
+
+TEST(SortBytes, PartialOptions) {
+    TMemData data;
+    const Byte field[] = {1, 2, 3, 4};
+    const Byte whole[] = {1, 2, 3, 4}, head[] = {1, 2}, mid[] = {2, 3}, other[] = {3, 1};
+    EXPECT_EQ(data.CompareBytes(whole, 4, field, 4, {}), 0);
+    EXPECT_EQ(data.CompareBytes(whole, 4, field, 4, TCompareOptions{coPartialCompare}), 0);
+    EXPECT_EQ(data.CompareBytes(head, 2, field, 4, {}), -1);  // shorter side is smaller
+    EXPECT_EQ(data.CompareBytes(head, 2, field, 4, TCompareOptions{coPartialKey}), 0);
+    EXPECT_EQ(data.CompareBytes(whole, 4, field, 2, TCompareOptions{coPartialKey}), 1);
+    EXPECT_EQ(data.CompareBytes(mid, 2, field, 4, TCompareOptions{coPartialCompare}), 0);
+    EXPECT_EQ(data.CompareBytes(other, 2, field, 4, TCompareOptions{coPartialCompare}), 1);
+    EXPECT_EQ(data.CompareBytes(other, 2, field, 4, {}), 1);
+}
+
+// Sorted data is bisected over record numbers; unsorted data is scanned record by record.
+TEST_F(SortTest, LocatingOnSortedAndUnsortedData) {
+    for (Integer i = 0; i < 200; ++i) {
+        const Integer qty = (i * 37) % 200;
+        const String name = u"N" + IntToStr(qty);
+        Append({i + 1, name.c_str(), qty, 0});
+    }
+    TFieldDesc* qty = data->FieldByName(u"QTY");
+    TFieldDesc* name = data->FieldByName(u"NAME");
+
+    auto bisect = [&](Integer key, Integer& probes) -> bool {
+        data->PrepareRecNoCache();
+        Integer first = 1, last = data->RecordCount();
+        probes = 0;
+        while (first <= last) {
+            const Integer mid = (first + last) / 2;
+            data->SetRecordNo(mid);
+            std::vector<Byte> rec(static_cast<std::size_t>(data->RecordSize()));
+            data->GetRecord(rec.data());
+            ++probes;
+            const Integer r = data->CompareFieldValue(&key, dcInt32, qty, rec.data(), {});
+            if (r == 0) return true;
+            if (r > 0)
+                first = mid + 1;
+            else
+                last = mid - 1;
+        }
+        return false;
+    };
+    data->SetIndexFieldNames(u"QTY");
+    Integer probes = 0;
+    ASSERT_TRUE(bisect(123, probes));
+    EXPECT_LE(probes, 8);
+    EXPECT_EQ(CurrentId() - 1, (123 * 173) % 200);  // 37 * 173 = 1 (mod 200)
+    EXPECT_FALSE(bisect(500, probes));
+
+    data->SetIndexFieldNames(u"");
+    // Unsorted: a partial key, case-insensitive, found by a scan.
+    std::vector<Integer> found;
+    const WideString key = u"n19";
+    data->SetToBegin();
+    for (data->GetNextRecord(nullptr); !data->Eof(); data->GetNextRecord(nullptr)) {
+        std::vector<Byte> rec(static_cast<std::size_t>(data->RecordSize()));
+        data->GetRecord(rec.data());
+        if (data->CompareFieldValue(key.c_str(), dcWideString, name, rec.data(),
+                                    TCompareOptions{coPartialKey, coCaseInsensitive}) == 0)
+            found.push_back(CurrentId());
+    }
+    EXPECT_EQ(found.size(), 11u);  // N19 and N190..N199
+}
+
+}  // namespace
