@@ -26,8 +26,8 @@ std::unique_ptr<TMemData> MakeRecords() {
         Word Type;
         Cardinal Size;
         Word Length;
-    } specs[] = {{u"ID", dcInt32, 4, 0}, {u"NAME", dcAnsiString, 31, 30}, {u"PRICE", dcFloat, 8, 0}};
-    for (const auto& s : specs) {
+    } shapes[] = {{u"ID", dcInt32, 4, 0}, {u"NAME", dcAnsiString, 31, 30}, {u"PRICE", dcFloat, 8, 0}};
+    for (const auto& s : shapes) {
         auto* field = new TFieldDesc;
         field->SetName(s.Name);
         field->SetDataType(s.Type);

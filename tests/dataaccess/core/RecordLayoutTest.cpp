@@ -37,7 +37,7 @@ TBytes WText(const char16_t* s) {
 
 TEST(RecordLayout, OffsetsIndicatorsAndOddRecordSize) {
     struct Case {
-        std::vector<TFieldSpec> fields;
+        std::vector<TFieldShape> fields;
         std::vector<Integer> offsets;
         Integer dataSize, recordSize;
     };
@@ -108,7 +108,7 @@ TEST(RecordLayout, InitFieldsMakesNamesUniqueAndNullIndicatorsSitAfterTheData) {
 // --- Typed values ---------------------------------------------------------------------------------
 
 struct TTypedCase {
-    TFieldSpec spec;
+    TFieldShape shape;
     TBytes source;    // what PutField takes
     TBytes expected;  // what GetField gives
     Variant variant;  // what GetFieldAsVariant gives
@@ -153,8 +153,8 @@ TEST(FieldValues, EveryKindRoundTripsThroughPutAndGet) {
         {{u"WR", dcWideStringRef, PtrSize, 10}, WText(u"montaña"), WText(u"montaña"), Variant(String(u"montaña"))},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.spec.DataType << " size " << c.spec.Size);
-        auto data = MakeData({c.spec});
+        SCOPED_TRACE(testing::Message() << "type " << c.shape.DataType << " size " << c.shape.Size);
+        auto data = MakeData({c.shape});
         TRecBuf rec(*data);
         data->PutField(1, rec, c.source.data());
         TBytes out(c.expected.size() + 8, 0xEE);
@@ -198,18 +198,18 @@ TEST(FieldValues, FloatsAreRoundedToScaleUnlessTheyComeFromTheDatabase) {
 }
 
 TEST(FieldValues, EmptyTextIsNullUnlessEmptyStringsAreEnabled) {
-    const TFieldSpec specs[] = {{u"S", dcAnsiString, 6, 5},
+    const TFieldShape shapes[] = {{u"S", dcAnsiString, 6, 5},
                                 {u"SR", dcAnsiStringRef, PtrSize, 5},
                                 {u"W", dcWideString, 12, 5},
                                 {u"WR", dcWideStringRef, PtrSize, 5}};
     const WideChar empty[2] = {0, 0};
-    for (const auto& spec : specs) {
+    for (const auto& shape : shapes) {
         for (bool enable : {false, true}) {
-            auto data = MakeData({spec});
+            auto data = MakeData({shape});
             data->SetEnableEmptyStrings(enable);
             TRecBuf rec(*data);
             data->PutField(1, rec, empty);
-            EXPECT_EQ(data->GetNull(1, rec), !enable) << spec.DataType;
+            EXPECT_EQ(data->GetNull(1, rec), !enable) << shape.DataType;
         }
     }
 }
@@ -372,7 +372,7 @@ TEST(FieldVariants, SixteenBitFieldsCheckTheRange) {
 
 TEST(FieldVariants, WritesAcceptOnlyTheirKinds) {
     struct Case {
-        TFieldSpec spec;
+        TFieldShape shape;
         Variant value;
         bool database;
         const char16_t* expected;  // nullptr: "Cannot convert type"
@@ -396,8 +396,8 @@ TEST(FieldVariants, WritesAcceptOnlyTheirKinds) {
         {{u"CUR", dcCursor, PtrSize}, Variant(1), false, nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.spec.DataType);
-        auto data = MakeData({c.spec});
+        SCOPED_TRACE(testing::Message() << "type " << c.shape.DataType);
+        auto data = MakeData({c.shape});
         TRecBuf rec(*data);
         if (!c.expected) {
             try {

@@ -335,7 +335,7 @@ TEST_F(RecordSetTest, EventsFireOutsideCachedUpdates) {
 // record by record; the sanitizer reports anything left over.
 TEST(RecordSetFreeData, ReleasesEveryValue) {
     struct Case {
-        std::vector<TFieldSpec> fields;
+        std::vector<TFieldShape> fields;
         Integer textLength;
     };
     const Case cases[] = {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-struct TFieldSpec {
+struct TFieldShape {
     const char16_t* Name;
     Word DataType;
     Cardinal Size;
@@ -14,23 +14,23 @@ struct TFieldSpec {
 };
 
 // Appends a top-level descriptor; Size is what the record buffer gives the value.
-inline TFieldDesc* AddField(TData& data, const TFieldSpec& spec) {
+inline TFieldDesc* AddField(TData& data, const TFieldShape& shape) {
     auto* field = new TFieldDesc;
-    field->SetName(spec.Name);
-    field->SetDataType(spec.DataType);
-    field->SetSize(spec.Size);
-    field->SetLength(spec.Length);
-    field->SetScale(spec.Scale);
+    field->SetName(shape.Name);
+    field->SetDataType(shape.DataType);
+    field->SetSize(shape.Size);
+    field->SetLength(shape.Length);
+    field->SetScale(shape.Scale);
     field->SetFieldNo(static_cast<Word>(data.Fields().Count() + 1));
     data.Fields().Add(field);
     return field;
 }
 
 // A record set laid out from the given descriptors, open and empty.
-inline std::unique_ptr<TMemData> MakeData(std::initializer_list<TFieldSpec> specs) {
+inline std::unique_ptr<TMemData> MakeData(std::initializer_list<TFieldShape> shapes) {
     auto data = std::make_unique<TMemData>();
     data->SetAutoInitFields(false);
-    for (const auto& s : specs) AddField(*data, s);
+    for (const auto& s : shapes) AddField(*data, s);
     data->InitFields();
     data->Open();
     return data;
