@@ -295,38 +295,6 @@ Pointer TBytesStream::Realloc(NativeInt& newCapacity) {
 // ---------------------------------------------------------------------------------------
 // TStringStream
 
-namespace {
-
-// Code page 1252's characters for bytes 0x80..0x9F; the rest of the page matches Latin-1.
-constexpr char16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-String DecodeCp1252(const Byte* p, std::size_t n) {
-    String out(n, u'\0');
-    for (std::size_t i = 0; i < n; ++i) out[i] = p[i] >= 0x80 && p[i] < 0xA0 ? Cp1252High[p[i] - 0x80] : p[i];
-    return out;
-}
-
-AnsiString EncodeCp1252(const String& text) {
-    AnsiString out(text.size(), '\0');
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        Char c = text[i];
-        char b = '?';
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            b = static_cast<char>(c);
-        } else {
-            for (int k = 0; k < 32; ++k)
-                if (Cp1252High[k] == c) b = static_cast<char>(0x80 + k);
-        }
-        out[i] = b;
-    }
-    return out;
-}
-
-}  // namespace
-
 TStringStream::TStringStream(const String& text) : encoding_(TEncodingKind::Unicode) {
     WriteString(text);
     SetPosition(0);
@@ -340,7 +308,8 @@ TStringStream::TStringStream(const AnsiString& bytes) : encoding_(TEncodingKind:
 String TStringStream::DataString() {
     const auto* p = static_cast<const Byte*>(Memory());
     auto n = static_cast<std::size_t>(Size());
-    if (encoding_ == TEncodingKind::Ansi) return DecodeCp1252(p, n);
+    // The 8-bit form holds text in the process ANSI code page, like every AnsiString.
+    if (encoding_ == TEncodingKind::Ansi) return AnsiToString(std::string_view(reinterpret_cast<const char*>(p), n));
     String out(n / 2, u'\0');
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<Char>(p[2 * i] | (p[2 * i + 1] << 8));
     return out;
@@ -352,7 +321,7 @@ AnsiString TStringStream::AnsiDataString() {
 
 void TStringStream::WriteString(const String& text) {
     if (encoding_ == TEncodingKind::Ansi) {
-        AnsiString bytes = EncodeCp1252(text);
+        AnsiString bytes = StringToAnsi(text);
         WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
         return;
     }
@@ -371,7 +340,8 @@ String TStringStream::ReadString(Integer count) {
     auto chars = static_cast<std::size_t>(std::min<Int64>(count, available));
     std::vector<Byte> bytes(chars * static_cast<std::size_t>(unit));
     ReadBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
-    if (encoding_ == TEncodingKind::Ansi) return DecodeCp1252(bytes.data(), bytes.size());
+    if (encoding_ == TEncodingKind::Ansi)
+        return AnsiToString(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     String out(chars, u'\0');
     for (std::size_t i = 0; i < chars; ++i) out[i] = static_cast<Char>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     return out;

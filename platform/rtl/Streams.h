@@ -199,7 +199,8 @@ class TStringStream : public TBytesStream {
 
     TEncodingKind Encoding() const { return encoding_; }
 
-    // The whole contents as text. In the 8-bit form each byte is decoded as code page 1252.
+    // The whole contents as text. The 8-bit form is decoded in the process ANSI code page
+    // (GetACP), and WriteString encodes into it.
     String DataString();
     // The whole contents as raw bytes.
     AnsiString AnsiDataString();

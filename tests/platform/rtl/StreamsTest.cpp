@@ -227,6 +227,35 @@ TEST(StringStreamTest, UnicodeAndAnsiForms) {
     EXPECT_EQ(a.AnsiDataString(), "a\xF1o \x80\x96\xFC");
 }
 
+// The 8-bit form holds text in the process ANSI code page, whichever is configured.
+TEST(StringStreamTest, AnsiFormFollowsTheAnsiCodePage) {
+    struct Case {
+        Cardinal codePage;
+        const char* bytes;
+        const char16_t* text;
+        const char16_t* foreign;    // a character the page cannot hold
+    };
+    const Case cases[] = {
+        {1250, "\xE8\xF8\xB9 \xA3\xF3" "d\x9F", u"čřą Łódź", u"ñ"},
+        {1251, "\xCF\xF0\xE8\xE2\xE5\xF2", u"Привет", u"ñ"},
+    };
+    const Cardinal previous = GetACP();
+    TScopeGuard restore([previous] { SetACP(previous); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code page " << c.codePage);
+        SetACP(c.codePage);
+        TStringStream in{AnsiString(c.bytes)};
+        EXPECT_EQ(in.DataString(), c.text);
+        EXPECT_EQ(in.ReadString(3), String(c.text).substr(0, 3));
+
+        TStringStream out{AnsiString()};
+        out.WriteString(c.text);
+        EXPECT_EQ(out.AnsiDataString(), c.bytes);
+        out.WriteString(c.foreign);
+        EXPECT_EQ(out.AnsiDataString(), AnsiString(c.bytes) + "?");
+    }
+}
+
 TEST_F(TempDirTest, FileStreamModes) {
     String name = Path("data.bin");
     {
