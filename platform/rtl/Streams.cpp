@@ -237,7 +237,12 @@ Integer TMemoryStream::Write(const void* buffer, Integer count) {
     if (pos < 0 || count <= 0 || __builtin_add_overflow(pos, Int64(count), &newPos)) return 0;
     Int64 size = Size();
     if (newPos > size) {
-        if (newPos > capacity_) SetCapacity(static_cast<NativeInt>(newPos));
+        // Growing by half again each time keeps a long run of small writes linear; growing
+        // by the fixed step alone copied the whole buffer every few kilobytes.
+        if (newPos > capacity_) {
+            Int64 grown = capacity_ < std::numeric_limits<NativeInt>::max() / 3 ? capacity_ + capacity_ / 2 : newPos;
+            SetCapacity(static_cast<NativeInt>(std::max(newPos, grown)));
+        }
         // A write beyond the end leaves no stale bytes in the gap.
         if (pos > size) std::memset(static_cast<Byte*>(Memory()) + size, 0, static_cast<std::size_t>(pos - size));
         SetPointer(Memory(), newPos);

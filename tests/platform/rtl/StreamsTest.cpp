@@ -364,3 +364,32 @@ TEST(ResourceStreamTest, LookupIsCaseInsensitiveAndReadOnly) {
     // The same name under another type is another resource.
     EXPECT_THROW(TResourceStream(0, u"StreamTestImage", RT_BITMAP), EResNotFound);
 }
+
+namespace {
+
+// Many small writes must not reallocate for every few kilobytes: the capacity grows
+// geometrically, so a megabyte of 16-byte writes reallocates a few dozen times at most.
+class CountingMemoryStream : public TMemoryStream {
+public:
+    ~CountingMemoryStream() override { Clear(); }
+    int Reallocations = 0;
+
+protected:
+    Pointer Realloc(NativeInt& newCapacity) override {
+        NativeInt before = Capacity();
+        Pointer after = TMemoryStream::Realloc(newCapacity);
+        if (newCapacity != before) ++Reallocations;
+        return after;
+    }
+};
+
+TEST(MemoryStreamTest, SmallWritesGrowTheBufferGeometrically) {
+    CountingMemoryStream stream;
+    const Byte chunk[16] = {1, 2, 3};
+    for (int i = 0; i < 65536; ++i) stream.WriteBuffer(chunk, sizeof chunk);
+    EXPECT_EQ(stream.Size(), 65536 * 16);
+    EXPECT_LT(stream.Reallocations, 60);
+    EXPECT_EQ(static_cast<const Byte*>(stream.Memory())[16 * 1000 + 2], 3);
+}
+
+}  // namespace
