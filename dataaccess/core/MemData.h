@@ -10,6 +10,7 @@
 // keeps its bytes exactly.
 
 #include "dataaccess/core/CRParser.h"
+#include "platform/db/DB.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Object.h"
@@ -620,9 +621,11 @@ class TStringHeap : public TObject {
     Pointer ReAllocWideStr(Pointer str, bool trim = false);
     // Assertion "AddRefStr failed" on a free buffer; nil is ignored.
     void AddRef(Pointer buf);
-    // Drops one reference; the last returns the buffer. Assertion "DisposeBuf failed" on a
-    // free buffer; nil is ignored.
-    void DisposeBuf(Pointer buf);
+    // Drops one reference; the last returns the buffer, and then the answer is true. The
+    // answer comes from the same locked step as the release, so a caller deciding whether its
+    // pointer still names a live buffer need not read the count on its own. Assertion
+    // "DisposeBuf failed" on a free buffer; nil is ignored.
+    bool DisposeBuf(Pointer buf);
     // Frees every block at once; large buffers are released only by DisposeBuf.
     void Clear();
 
@@ -632,13 +635,14 @@ class TStringHeap : public TObject {
     bool ThreadSafety() const { return FThreadSafetyCS != nullptr; }
     void SetThreadSafety(bool value);
 
-    // The count and size fields in front of a buffer.
+    // The count and size fields in front of a buffer. A plain read, without the lock: while
+    // other threads may change the count, only DisposeBuf's answer says whether it went.
     static Word RefCount(const void* buf);
     static Integer BufSize(const void* buf);
 
 private:
     Pointer InternalNewBuf(Integer size);
-    void InternalDisposeBuf(Pointer buf);
+    bool InternalDisposeBuf(Pointer buf);
     void InternalClear();
     void PushFree(Byte* buf, Integer cls);
     void StartBlock();
@@ -667,7 +671,10 @@ enum TDateFormat {
 enum TItemStatus : Byte { isUnmodified, isUpdated, isAppended, isDeleted };
 using TItemTypes = TSet<TItemStatus, 8>;
 enum TUpdateRecAction : Byte { urFail, urAbort, urSkip, urRetry, urApplied, urNone, urSuspended };
-enum TUpdateRecKind : Byte { ukUpdate, ukInsert, ukDelete };
+// The record cache's update kinds are the host framework's (same ordinals: update, insert,
+// delete), so the two layers hand kinds to each other unchanged.
+using TUpdateRecKind = TUpdateKind;
+constexpr TUpdateRecKind ukUpdate = ukModify;
 using TUpdateRecKinds = TSet<TUpdateRecKind, 8>;
 enum TItemFilterState : Byte { fsNotChecked, fsNotOmitted, fsOmitted };
 

@@ -680,9 +680,7 @@ void TData::FreeComplexFields(void* recBuf, bool withBlob) {
             // After a wholesale Clear the pointers name nothing any more.
             if (FStringHeap->Empty()) continue;
             if (Pointer buf = Load<Pointer>(at)) {
-                const bool last = TStringHeap::RefCount(buf) == TStringHeap::RefOne;
-                FStringHeap->DisposeBuf(buf);
-                if (last) Store<Pointer>(at, nullptr);
+                if (FStringHeap->DisposeBuf(buf)) Store<Pointer>(at, nullptr);
             }
         }
     }

@@ -174,8 +174,12 @@ Pointer TStringHeap::ReAllocWideStr(Pointer str, bool trim) {
     return result;
 }
 
+// Every change of a count goes through the heap's lock when thread safety is on: a record
+// set that fetches in the background copies and releases buffers from two threads, and an
+// unlocked read-modify-write of the count would lose updates and free a buffer still in use.
 void TStringHeap::AddRef(Pointer buf) {
     if (!buf) return;
+    THeapLock lock(FThreadSafetyCS.get());
     auto* b = static_cast<Byte*>(buf);
     const Word ref = GetRef(b);
     // A free buffer, or a count about to wrap round, would later be released while in use.
@@ -183,19 +187,19 @@ void TStringHeap::AddRef(Pointer buf) {
     SetRef(b, static_cast<Word>(ref + 1));
 }
 
-void TStringHeap::DisposeBuf(Pointer buf) {
-    if (!buf) return;
+bool TStringHeap::DisposeBuf(Pointer buf) {
+    if (!buf) return false;
     THeapLock lock(FThreadSafetyCS.get());
-    InternalDisposeBuf(buf);
+    return InternalDisposeBuf(buf);
 }
 
-void TStringHeap::InternalDisposeBuf(Pointer buf) {
+bool TStringHeap::InternalDisposeBuf(Pointer buf) {
     auto* b = static_cast<Byte*>(buf);
     const Word ref = GetRef(b);
     Assert(ref > RefNone, u"DisposeBuf failed");
     if (ref > RefOne) {
         SetRef(b, static_cast<Word>(ref - 1));
-        return;
+        return false;
     }
     const Integer size = GetSizeField(b);
     Assert(size >= Align, u"SmallTab in DisposeBuf failed");
@@ -204,6 +208,7 @@ void TStringHeap::InternalDisposeBuf(Pointer buf) {
         PushFree(b, size / Align);
     else
         std::free(b - BufHeaderSize);
+    return true;
 }
 
 void TStringHeap::Clear() {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -25,6 +26,32 @@ void Store(void* at, T v) {
 }
 
 [[noreturn]] void CannotConvert() { throw EConvertError(u"Cannot convert type"); }
+
+[[noreturn]] void RangeCheckError() { throw ERangeError(u"Range check error"); }
+
+// The variant's value as the narrow integer T a field stores. A number T cannot hold is refused
+// with the range-check error, never cut to its low bits; nothing has been stored yet, so the
+// field keeps its previous value.
+template <typename T>
+T NarrowInteger(const Variant& value) {
+    static_assert(std::numeric_limits<T>::is_integer && sizeof(T) < sizeof(Int64));
+    Int64 v;
+    try {
+        if (VarType(value) == varUInt64) {
+            const UInt64 u = value.AsUInt64();
+            if (u > static_cast<UInt64>(std::numeric_limits<T>::max())) RangeCheckError();
+            v = static_cast<Int64>(u);
+        } else {
+            v = value.AsInt64();
+        }
+    } catch (const EVariantOverflowError&) {
+        // Beyond even 64 bits (a huge floating value): out of range of the field all the same.
+        RangeCheckError();
+    }
+    if (v < static_cast<Int64>(std::numeric_limits<T>::min()) || v > static_cast<Int64>(std::numeric_limits<T>::max()))
+        RangeCheckError();
+    return static_cast<T>(v);
+}
 
 bool IsIntegerVarType(TVarType t) {
     switch (t) {
@@ -212,34 +239,29 @@ void TData::PutFieldAsVariant(Word fieldNo, void* recBuf, const Variant& value, 
             break;
         }
         case dcInt8: {
-            const Integer v = value.AsInteger();
+            // Whatever its size, the field holds a signed 8-bit value: the 2-byte form is read
+            // back from its low byte.
+            const ShortInt v = NarrowInteger<ShortInt>(value);
             Assert(field->Size() == 1 || field->Size() == 2,
                    Format(u"Invalid size %d of Int8 field %s", {Integer(field->Size()), field->Name()}));
             if (field->Size() == 1)
-                Store<ShortInt>(at, static_cast<ShortInt>(v));
+                Store<ShortInt>(at, v);
             else
-                Store<SmallInt>(at, static_cast<SmallInt>(v));
+                Store<SmallInt>(at, v);
             break;
         }
         case dcInt16:
-        case dcUInt16: {
             if (!IsIntegerVarType(vt)) CannotConvert();
-            // A value the field cannot hold is refused, never cut to its low 16 bits.
-            const bool isUnsigned = vt == varUInt64;
-            const UInt64 u = isUnsigned ? value.AsUInt64() : 0;
-            const Int64 v = isUnsigned ? (u > 0xFFFF ? Int64(0x10000) : Int64(u)) : value.AsInt64();
-            const bool fits = type == dcInt16 ? (v >= -32768 && v <= 32767) : (v >= 0 && v <= 0xFFFF);
-            if (!fits) throw ERangeError(u"Range check error");
-            if (type == dcInt16)
-                Store<SmallInt>(at, static_cast<SmallInt>(v));
-            else
-                Store<Word>(at, static_cast<Word>(v));
+            Store<SmallInt>(at, NarrowInteger<SmallInt>(value));
             break;
-        }
+        case dcUInt16:
+            if (!IsIntegerVarType(vt)) CannotConvert();
+            Store<Word>(at, NarrowInteger<Word>(value));
+            break;
         case dcInt32: {
             Integer v;
             if (IsIntegerVarType(vt) || vt == varSingle || vt == varDouble || vt == varCurrency)
-                v = value.AsInteger();
+                v = NarrowInteger<Integer>(value);
             else if (IsStringVarType(vt))
                 v = StrToInt(value.AsString());
             else
@@ -342,7 +364,7 @@ void TData::PutFieldAsVariant(Word fieldNo, void* recBuf, const Variant& value, 
         }
         case dcUInt32:
             if (vt != varLongWord) CannotConvert();
-            Store<Cardinal>(at, static_cast<Cardinal>(value.AsInt64()));
+            Store<Cardinal>(at, NarrowInteger<Cardinal>(value));
             break;
         case dcWideString: {
             WideString text = value.AsString();

@@ -370,6 +370,68 @@ TEST(FieldVariants, SixteenBitFieldsCheckTheRange) {
     }
 }
 
+// The 8-bit field (in either of its sizes) and the 32-bit fields refuse a value they cannot
+// hold in the same way, whatever the width of the variant: 300 must never become 44.
+TEST(FieldVariants, EightAndThirtyTwoBitFieldsCheckTheRange) {
+    struct Case {
+        Word type;
+        Cardinal size;
+        Variant value;
+        const char16_t* expected;  // nullptr: range error
+    };
+    const Case cases[] = {
+        {dcInt8, 1, Variant(127), u"127"},
+        {dcInt8, 1, Variant(-128), u"-128"},
+        {dcInt8, 1, Variant(u"-5"), u"-5"},
+        {dcInt8, 1, Variant(128), nullptr},
+        {dcInt8, 1, Variant(-129), nullptr},
+        {dcInt8, 1, Variant(300), nullptr},
+        {dcInt8, 1, Variant(5000000000LL), nullptr},
+        {dcInt8, 1, Variant(18446744073709551615ULL), nullptr},
+        {dcInt8, 1, Variant(200.0), nullptr},
+        {dcInt8, 1, Variant(1e30), nullptr},
+        {dcInt8, 1, Variant(u"300"), nullptr},
+        {dcInt8, 2, Variant(127), u"127"},
+        {dcInt8, 2, Variant(-128), u"-128"},
+        {dcInt8, 2, Variant(128), nullptr},
+        {dcInt8, 2, Variant(-129), nullptr},
+        {dcInt32, 4, Variant(2147483647LL), u"2147483647"},
+        {dcInt32, 4, Variant(-2147483648LL), u"-2147483648"},
+        {dcInt32, 4, Variant(2147483648LL), nullptr},
+        {dcInt32, 4, Variant(-2147483649LL), nullptr},
+        {dcInt32, 4, Variant(4294967296ULL), nullptr},
+        {dcInt32, 4, Variant(3e9), nullptr},
+        {dcUInt32, 4, Variant(4294967295u), u"4294967295"},
+        {dcUInt32, 4, Variant(0u), u"0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " size " << c.size << " value "
+                                        << StringToUtf8(VarToStr(c.value)));
+        auto data = MakeData({{u"N", c.type, c.size}});
+        TRecBuf rec(*data);
+        const Int64 before = 7;  // little-endian: 7 in every width
+        data->PutField(1, rec, &before);
+        if (!c.expected) {
+            try {
+                data->PutFieldAsVariant(1, rec, c.value);
+                ADD_FAILURE() << "no error";
+            } catch (const ERangeError& e) {
+                EXPECT_EQ(e.Message(), u"Range check error");
+            } catch (const Exception& e) {
+                ADD_FAILURE() << "other error: " << StringToUtf8(e.Message());
+            }
+            Variant v;
+            data->GetFieldAsVariant(1, rec, v);
+            EXPECT_EQ(VarToStr(v), u"7");  // the stored value is untouched
+            continue;
+        }
+        data->PutFieldAsVariant(1, rec, c.value);
+        Variant v;
+        data->GetFieldAsVariant(1, rec, v);
+        EXPECT_EQ(VarToStr(v), c.expected);
+    }
+}
+
 TEST(FieldVariants, WritesAcceptOnlyTheirKinds) {
     struct Case {
         TFieldShape shape;

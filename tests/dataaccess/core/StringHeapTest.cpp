@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -181,6 +182,59 @@ TEST(StringHeap, ThreadSafetySerialisesAllocation) {
     for (Pointer p : all) EXPECT_EQ(TStringHeap::RefCount(p), TStringHeap::RefOne);
     heap.SetThreadSafety(false);
     EXPECT_FALSE(heap.ThreadSafety());
+}
+
+// A record set that fetches in the background copies and releases heap values on two threads
+// at once. With thread safety on, no change of a count may be lost: every count ends where the
+// arithmetic says, and only the very last release returns a buffer, exactly once.
+TEST(StringHeap, ThreadSafetyKeepsCountsExactUnderConcurrentAddRefAndDispose) {
+    constexpr int Adders = 3;
+    constexpr int Disposers = 3;
+    constexpr int Rounds = 4000;
+    TStringHeap heap;
+    heap.SetThreadSafety(true);
+    // Small buffers from blocks and a large one from the program heap: their last releases differ.
+    const Integer sizes[] = {16, 40, 300, 3000};
+    std::vector<Pointer> bufs;
+    for (Integer size : sizes) bufs.push_back(heap.NewBuf(size));
+    // References taken beforehand, so the disposers never reach the last one while they run.
+    for (Pointer p : bufs)
+        for (int i = 0; i < Disposers * Rounds; ++i) heap.AddRef(p);
+
+    std::atomic<bool> go{false};
+    std::atomic<int> errors{0};
+    std::atomic<int> early{0};  // releases that wrongly returned a buffer
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Adders + Disposers; ++t)
+        threads.emplace_back([&, adder = t < Adders] {
+            while (!go.load()) std::this_thread::yield();
+            try {
+                for (int r = 0; r < Rounds; ++r)
+                    for (Pointer p : bufs) {
+                        if (adder)
+                            heap.AddRef(p);
+                        else if (heap.DisposeBuf(p))
+                            ++early;
+                    }
+            } catch (const Exception&) {
+                ++errors;
+            }
+        });
+    go = true;
+    for (auto& th : threads) th.join();
+
+    EXPECT_EQ(errors.load(), 0);
+    EXPECT_EQ(early.load(), 0);
+    for (Pointer p : bufs) {
+        SCOPED_TRACE(testing::Message() << "size " << TStringHeap::BufSize(p));
+        ASSERT_EQ(TStringHeap::RefCount(p), TStringHeap::RefOne + Adders * Rounds);
+        const bool small = TStringHeap::BufSize(p) <= TStringHeap::SmallSize;
+        for (int i = 0; i < Adders * Rounds; ++i) ASSERT_FALSE(heap.DisposeBuf(p));
+        EXPECT_TRUE(heap.DisposeBuf(p));  // the last reference
+        if (small) {
+            EXPECT_EQ(TStringHeap::RefCount(p), TStringHeap::RefNone);
+        }
+    }
 }
 
 }  // namespace

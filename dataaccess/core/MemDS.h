@@ -1,0 +1,372 @@
+#pragma once
+// The dataset base of every dataset of the data-access layer: TMemDataSet runs the host
+// framework's record-buffer contract on top of a record cache (TData, usually TMemData), with
+// the map between internal data-type codes and host field types, the update strategy and
+// service objects, the blob stream and the cache's own locate and lookup.
+//
+// A dataset record buffer is the cache's record (RecordSize bytes), the calculated-field area,
+// a record information block and the cache's bookmark. The information block is seven bytes
+// (record number, update status, bookmark flag, reference flag); the bookmark is a
+// TRecBookmark, whose size follows the pointer width. Both are read and written by byte
+// copies, since they sit at odd offsets behind the odd-sized record.
+
+#include "dataaccess/core/MemData.h"
+#include "platform/db/DB.h"
+
+#include <memory>
+#include <vector>
+
+class TMemDataSet;
+class TDataSetService;
+
+// --- Data type map --------------------------------------------------------------------------
+
+// Internal data-type codes to host field types and back. Descendants (the server layers) add
+// their own codes.
+class TDataTypesMap : public TObject {
+    QV_CLASS(TDataTypesMap, TObject)
+
+    TDataTypesMap() = default;
+    // Assertion failure "Unknown data type" for a code without a host type.
+    virtual TFieldType GetFieldType(Word DataType);
+    // 0 for host types without an internal code.
+    virtual Integer GetDataType(TFieldType FieldType);
+};
+
+// --- Update strategy and service --------------------------------------------------------------
+
+// What the record cache's modification events reach. Sends nothing here: the data-access
+// layer's updater sends SQL.
+class TDataSetUpdater : public TObject {
+    QV_CLASS(TDataSetUpdater, TObject)
+
+    explicit TDataSetUpdater(TDataSetService* AOwner);
+
+    virtual bool PerformAppend() { return true; }
+    virtual bool PerformDelete() { return true; }
+    virtual bool PerformUpdate() { return true; }
+    virtual bool PerformCacheChanged() { return true; }
+    virtual bool PerformCacheApplied() { return true; }
+    virtual bool PerformCacheCanceled() { return true; }
+    virtual bool IsBatchUpdate() { return false; }
+    virtual bool CanFlushBatch() { return false; }
+    virtual void FlushBatch() {}
+
+    TMemDataSet* DataSet() const { return FDataSet; }
+
+    // The cache's event handlers, wired by the dataset.
+    void DoAppend();
+    void DoDelete();
+    void DoUpdate();
+    void DoCacheChanged();
+    void DoCacheApplied();
+    void DoCacheCanceled();
+    void DoApplyRecord(TUpdateRecKind UpdateKind, TUpdateRecAction& Action, bool LastItem);
+
+protected:
+    TMemDataSet* FDataSet;
+    TDataSetService* FDataSetService;
+};
+
+// The dataset's service object: owns the updater, answers field classes and numeric ranges.
+class TDataSetService : public TObject {
+    QV_CLASS(TDataSetService, TObject)
+
+    using TCreateArg = TMemDataSet;
+    explicit TDataSetService(TMemDataSet* AOwner);
+    ~TDataSetService() override;
+
+    virtual void MakeDataSetUpdater();
+    virtual void WriteDataSetUpdater(TDataSetUpdater* Value);
+    virtual void SetNumberRange(TFieldDef* FieldDef);
+    virtual TClass GetFieldClass(TFieldType FieldType);
+    virtual void InitExtendedFieldInfo() {}
+    // Descendants answer their own codes; an unknown code is a programming error.
+    virtual bool SetProp(Integer Prop, const Variant& Value);
+    virtual bool GetProp(Integer Prop, Variant& Value);
+
+    TMemDataSet* DataSet() const { return FDataset; }
+    TDataSetUpdater* Updater() const { return FUpdater.get(); }
+
+protected:
+    TMemDataSet* FDataset;
+    std::unique_ptr<TDataSetUpdater> FUpdater;
+};
+
+// --- Locate options ------------------------------------------------------------------------------
+
+enum TLocateExOption : Byte { lxCaseInsensitive, lxPartialKey, lxNearest, lxNext, lxUp, lxPartialCompare };
+using TLocateExOptions = TSet<TLocateExOption, 8>;
+
+enum TUpdateRecordType : Byte { rtModified, rtInserted, rtDeleted, rtUnmodified };
+using TUpdateRecordTypes = TSet<TUpdateRecordType, 8>;
+
+// Process-wide switches of the dataset base; nothing in the system changes them.
+// Default expressions keep one level of single quotes.
+extern bool DefaultExpressionOldBehavior;
+// A successful LocateEx resynchronises without centring the found record.
+extern bool LocateExOldBehavior;
+// An update handler answering uaFail does not raise "Update failed".
+extern bool DoNotRaiseExcetionOnUaFail;
+// After opening, the dataset's controls hear a data-set-change event.
+extern bool SendDataSetChangeEventAfterOpen;
+
+// --- The dataset base ---------------------------------------------------------------------------
+
+class TMemDataSet : public TDataSet {
+    QV_CLASS(TMemDataSet, TDataSet)
+
+    // The seven bytes of record information behind a buffer's record and calculated area.
+    static constexpr Integer RecInfoSize = 7;
+
+    explicit TMemDataSet(TComponent* AOwner = nullptr);
+    ~TMemDataSet() override;
+
+    // --- the record cache and its service ---
+    TData* Data() const { return FData; }
+    virtual void CreateData();
+    // Takes ownership of Value (the previous cache is freed).
+    virtual void SetData(TData* Value);
+    virtual TClass GetDataSetServiceClass() { return TDataSetService::StaticClass(); }
+    virtual void SetDataSetService(TDataSetService* Service);
+    TDataSetService* DataSetService();
+    virtual TClass GetDataTypesMapClass() { return TDataTypesMap::StaticClass(); }
+    TDataTypesMap* DataTypesMap();
+
+    // --- preparing ---
+    bool Prepared() const { return FData && FData->Prepared(); }
+    void SetPrepared(bool Value);
+    virtual void Prepare();
+    virtual void UnPrepare();
+    // "DataSet is not prepared".
+    void CheckPrepared();
+
+    // --- field descriptors ---
+    virtual TFieldDesc* GetFieldDesc(TField* Field);
+    // Exception "Field %s not found" when the field has no descriptor.
+    Integer GetFieldDescNo(TField* Field);
+    virtual TFieldType GetFieldTypeOfDataType(Word DataType);
+    TFieldType GetFieldTypeOfDesc(TFieldDesc* Desc) { return GetFieldTypeOfDataType(Desc->DataType()); }
+    virtual Integer GetFieldDefSize(TFieldType FieldType, TFieldDesc* Desc);
+    virtual String GetObjectFieldDefName(TFieldDef* Parent, Integer Index);
+
+    // --- field data ---
+    bool GetFieldData(TField* Field, void* Buffer) override;
+    bool GetFieldData(Integer FieldNo, void* Buffer) override;
+    bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat) override;
+    void SetFieldData(TField* Field, const void* Buffer) override;
+    void SetFieldData(TField* Field, const void* Buffer, bool NativeFormat) override;
+    TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
+    // The blob of a blob field in the active record; nil for a nil field, a closed dataset or a
+    // field without descriptor; Exception "Field is not BLOB" for other kinds.
+    TBlob* GetBlob(TField* Field);
+    TBlob* GetBlob(const String& FieldName);
+    // The record buffer field access reads and writes in the present state (nil: no value).
+    TRecordBuffer GetActiveRecBuf();
+
+    // --- navigation ---
+    Integer RecNo() override;
+    void SetRecNo(Integer Value) override;
+    Integer RecordCount() override;
+    bool IsSequenced() override { return true; }
+    bool BookmarkValid(const TBookmark& Bookmark) override;
+    Integer CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) override;
+
+    // --- locate and lookup ---
+    bool Locate(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options) override;
+    bool Locate(const std::vector<TField*>& KeyFields, const Variant& KeyValues, TLocateOptions Options);
+    bool LocateEx(const String& KeyFields, const Variant& KeyValues, TLocateExOptions Options);
+    bool LocateEx(const std::vector<TField*>& KeyFields, const Variant& KeyValues, TLocateExOptions Options);
+    Variant Lookup(const String& KeyFields, const Variant& KeyValues, const String& ResultFields) override;
+
+    // --- editing ---
+    // Writes the record being edited through the updater while it stays in edit or insert.
+    void DeferredPost();
+    void SetFiltered(bool Value) override;
+    void SetFilterOptions(TFilterOptions Value) override;
+    void SetOnFilterRecord(const TFilterRecordEvent& Value) override;
+    void SetFilterText(const String& Value) override;
+    void SetSparseArrays(bool Value) override;
+
+    // --- sorting ---
+    const String& IndexFieldNames() const { return FIndexFieldNames; }
+    void SetIndexFieldNames(const String& Value);
+
+    // --- cached updates ---
+    bool CachedUpdates() override { return FCachedUpdates; }
+    void SetCachedUpdates(bool Value);
+    bool UpdatesPending() override { return FData && FData->UpdatesPending(); }
+    bool LocalUpdate() const { return FLocalUpdate; }
+    void SetLocalUpdate(bool Value);
+    // "Not in cached update mode" outside cached updates.
+    TUpdateRecordTypes UpdateRecordTypes();
+    void SetUpdateRecordTypes(TUpdateRecordTypes Value);
+    TUpdateStatus UpdateStatus() override;
+    TUpdateAction UpdateResult();
+    void ApplyUpdates();
+    virtual void ApplyUpdates(TUpdateRecKinds UpdateRecKinds);
+    void CommitUpdates();
+    void CancelUpdates();
+    void RestoreUpdates();
+    void RevertRecord();
+    bool LocalConstraints() const { return FLocalConstraints; }
+    void SetLocalConstraints(bool Value) { FLocalConstraints = Value; }
+    const TUpdateErrorEvent& OnUpdateError() const { return FOnUpdateError; }
+    void SetOnUpdateError(TUpdateErrorEvent Value) { FOnUpdateError = std::move(Value); }
+    const TUpdateRecordEvent& OnUpdateRecord() const { return FOnUpdateRecord; }
+    void SetOnUpdateRecord(TUpdateRecordEvent Value) { FOnUpdateRecord = std::move(Value); }
+
+    void Assign(TPersistent* Source) override;
+    TClass GetFieldClass(TFieldType FieldType) override;
+
+    // The key conversion of locate: Value in the internal form of Desc's type into a fresh
+    // block (nil for Empty and Null) that the caller frees with Marshal::FreeHGlobal.
+    virtual void VariantToFieldValue(const Variant& Value, void*& Buffer, bool ConvertStrings, TFieldDesc* Desc,
+                                     Word& ValueType);
+
+    // Buffer layout, for descendants and tests.
+    Integer RecBufSize() const { return FRecBufSize; }
+    Integer RecInfoOfs() const { return FRecInfoOfs; }
+    Integer BookmarkOfs() const { return FBookmarkOfs; }
+    bool InCacheProcessing() const { return FInCacheProcessing; }
+
+protected:
+    friend class TDataSetUpdater;
+    friend class TDataSetService;
+    friend class TBlobStream;
+
+    // --- steps of the dataset base ---
+    virtual void DataReopen();
+    virtual void CreateFieldDefs();
+    virtual void PostToData();
+    virtual void ApplyDefaultExpressions();
+    void SetCreateCalcFieldDescs(bool Value) { FCreateCalcFieldDescs = Value; }
+    void SetCacheCalcFields(bool Value) { FCacheCalcFields = Value; }
+    void SetNeedAddRef(bool Value) { FNeedAddRef = Value; }
+
+    // --- the host's record-buffer contract ---
+    TRecordBuffer AllocRecordBuffer() override;
+    void FreeRecordBuffer(TRecordBuffer& Buffer) override;
+    TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) override;
+    Integer GetRecordSize() override;
+    void GetBookmarkData(TRecordBuffer Buffer, TBookmark& Data) override;
+    void SetBookmarkData(TRecordBuffer Buffer, const TBookmark& Data) override;
+    TBookmarkFlag GetBookmarkFlag(TRecordBuffer Buffer) override;
+    void SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) override;
+    void InternalOpen() override;
+    void InternalClose() override;
+    bool IsCursorOpen() override;
+    void InternalInitFieldDefs() override;
+    void InternalFirst() override;
+    void InternalLast() override;
+    void InternalGotoBookmark(const TBookmark& Bookmark) override;
+    void InternalSetToRecord(TRecordBuffer Buffer) override;
+    void InternalInitRecord(TRecordBuffer Buffer) override;
+    void InternalAddRecord(TRecordBuffer Buffer, bool Append) override;
+    void InternalEdit() override;
+    void InternalInsert() override;
+    void InternalPost() override;
+    void InternalCancel() override;
+    void InternalDelete() override;
+    void InternalRefresh() override;
+    void InitRecord(TRecordBuffer Buffer) override;
+    void ClearCalcFields(TRecordBuffer Buffer) override;
+    bool FindRecord(bool Restart, bool GoForward) override;
+    void DataConvert(TField* Field, const void* Source, void* Dest, bool ToNative) override;
+    Variant GetStateFieldValue(TDataSetState State, TField* Field) override;
+    void OpenCursor(bool InfoQuery = false) override;
+    void CloseCursor() override;
+    void DoOnNewRecord() override;
+    void DoAfterOpen() override;
+
+    // --- helpers of the steps ---
+    void InstallFilter();
+    void ReleaseBufferRefs(TRecordBuffer Buffer);
+    void ReleaseAllBufferRefs();
+    void FreeDeferredBuf();
+    void CreateCalcFieldDescs();
+    void GetCachedBuffer(void* Buffer, void* Source);
+    Byte& RefFlag(TRecordBuffer Buffer) { return Buffer[FRecInfoOfs + 6]; }
+    Integer BufRecordNo(TRecordBuffer Buffer) const;
+    void CheckCachedUpdateMode();
+    // The locate engine; KeepPosition restores the cache's position afterwards (Lookup).
+    bool LocateRecord(const std::vector<TFieldDesc*>& KeyFields, const Variant& KeyValues,
+                      TLocateExOptions Options, bool KeepPosition);
+    bool LocateRecordByNames(const String& KeyFields, const Variant& KeyValues, TLocateExOptions Options,
+                             bool KeepPosition);
+    std::vector<TFieldDesc*> DescsOfFields(const std::vector<TField*>& Fields);
+    void ResyncAfterLocate(bool Ex);
+
+    TData* FData = nullptr;
+    bool FInInserting = false;
+    bool FInEditing = false;
+    bool FInCacheProcessing = false;
+    bool FInDeferredPost = false;
+    bool FNeedAddRef = false;
+    bool FCacheCalcFields = false;
+    bool FCreateCalcFieldDescs = true;
+    bool FNumberRange = false;
+
+private:
+    struct TCalcFieldMapping {
+        TField* Field;
+        TFieldDesc* FieldDesc;
+    };
+    TRecordBuffer AllocScratch();
+    void FreeScratch(TRecordBuffer& Buffer);
+    TFieldDesc* CalcFieldDesc(TField* Field);
+
+    TRecordBuffer FOldRecBuf = nullptr;
+    TRecordBuffer FFilterBuffer = nullptr;
+    TRecordBuffer NewCacheRecBuf = nullptr;
+    TRecordBuffer OldCacheRecBuf = nullptr;
+    TRecordBuffer OldDeferredPostBuf = nullptr;
+    bool FCachedUpdates = false;
+    bool FLocalUpdate = false;
+    bool FLocalConstraints = true;
+    String FIndexFieldNames;
+    std::vector<TCalcFieldMapping> FCalcFieldsMapping;
+    TUpdateRecordTypes FUpdateRecordTypes{rtModified, rtInserted, rtUnmodified};
+    TUpdateErrorEvent FOnUpdateError;
+    TUpdateRecordEvent FOnUpdateRecord;
+    std::unique_ptr<TDataSetService> FDataSetService;
+    std::unique_ptr<TDataTypesMap> FDataTypesMap;
+    Integer FBookmarkOfs = 0;
+    Integer FRecInfoOfs = 0;
+    Integer FRecBufSize = 0;
+    bool FCursorOpen = false;
+};
+
+// --- Blob stream -----------------------------------------------------------------------------
+
+// Reads and writes the blob of a field in the dataset's active record buffer through the
+// record cache. Positions are in bytes (8-bit characters for memos, UTF-16 bytes for wide
+// memos).
+class TBlobStream : public TStream {
+    QV_CLASS(TBlobStream, TStream)
+
+    // EDatabaseError "Field '%s' cannot be modified" / "Dataset not in edit or insert mode"
+    // for a write mode that is not allowed.
+    TBlobStream(TBlobField* Field, TBlobStreamMode Mode);
+    ~TBlobStream() override;
+
+    Integer Read(void* Buffer, Integer Count) override;
+    Integer Write(const void* Buffer, Integer Count) override;
+    Int64 Seek(Int64 Offset, TSeekOrigin Origin) override;
+    Int64 Size() override;
+    void SetSize(Int64 NewSize) override;
+    void Truncate();
+
+private:
+    bool OldState() const;
+    bool Unicode() const;
+
+    TBlobField* FField;
+    TMemDataSet* FDataSet;
+    TRecordBuffer FBuffer = nullptr;
+    TBlobStreamMode FMode;
+    Word FFieldNo = 0;
+    bool FOpened = false;
+    bool FModified = false;
+    Int64 FPosition = 0;
+};

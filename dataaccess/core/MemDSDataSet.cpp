@@ -1,0 +1,1056 @@
+// TMemDataSet: record buffers over the record cache, opening and closing, field access,
+// editing, filters, sorting and the cached-updates surface.
+#include "dataaccess/core/CLRClasses.h"
+#include "dataaccess/core/MemDS.h"
+
+#include "platform/rtl/Strings.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+template <typename T>
+T Load(const void* at) {
+    T v;
+    std::memcpy(&v, at, sizeof(T));
+    return v;
+}
+
+template <typename T>
+void Store(void* at, T v) {
+    std::memcpy(at, &v, sizeof(T));
+}
+
+// A host bookmark as the cache's bookmark; false when its size is not a cache bookmark's.
+bool ToRecBookmark(const TBookmark& b, TRecBookmark& out) {
+    if (b.size() != static_cast<std::size_t>(::BookmarkSize)) return false;
+    std::memcpy(&out, b.data(), sizeof out);
+    return true;
+}
+
+}  // namespace
+
+// --- life ---------------------------------------------------------------------------------------
+
+TMemDataSet::TMemDataSet(TComponent* AOwner) : TDataSet(AOwner) {
+    SetBookmarkSize(::BookmarkSize);
+    CreateData();
+}
+
+TMemDataSet::~TMemDataSet() {
+    // Closing runs this class's steps, which a base destructor can no longer reach.
+    Destroying();
+    Close();
+    if (FData) {
+        FData->UnPrepare();
+        delete FData;
+        FData = nullptr;
+    }
+    FreeScratch(OldDeferredPostBuf);
+}
+
+void TMemDataSet::CreateData() { SetData(new TMemData()); }
+
+void TMemDataSet::SetData(TData* Value) {
+    if (Value != FData) delete FData;
+    FData = Value;
+    if (!FData) return;
+    FData->SetCachedUpdates(FCachedUpdates);
+    FData->SetLocalUpdate(FLocalUpdate);
+    FData->SetSparseArrays(SparseArrays());
+    if (auto* mem = dynamic_cast<TMemData*>(FData)) mem->SetIndexFieldNames(FIndexFieldNames);
+    // The updater may be replaced with the service, so every event asks for the present one.
+    FData->OnAppend = [this] { DataSetService()->Updater()->DoAppend(); };
+    FData->OnDelete = [this] { DataSetService()->Updater()->DoDelete(); };
+    FData->OnUpdate = [this] { DataSetService()->Updater()->DoUpdate(); };
+    FData->OnApplyRecord = [this](TUpdateRecKind kind, TUpdateRecAction& action, bool last) {
+        DataSetService()->Updater()->DoApplyRecord(kind, action, last);
+    };
+    FData->OnCacheChanged = [this] { DataSetService()->Updater()->DoCacheChanged(); };
+    FData->OnCacheApplied = [this] { DataSetService()->Updater()->DoCacheApplied(); };
+    FData->OnCacheCanceled = [this] { DataSetService()->Updater()->DoCacheCanceled(); };
+    if (FCreateCalcFieldDescs) {
+        FData->OnGetCachedFields = [this] { CreateCalcFieldDescs(); };
+        FData->OnGetCachedBuffer = [this](void* buffer, void* source) { GetCachedBuffer(buffer, source); };
+    } else {
+        FData->OnGetCachedFields = nullptr;
+        FData->OnGetCachedBuffer = nullptr;
+    }
+}
+
+void TMemDataSet::SetDataSetService(TDataSetService* Service) { FDataSetService.reset(Service); }
+
+TDataSetService* TMemDataSet::DataSetService() {
+    TClass cls = GetDataSetServiceClass();
+    if (!FDataSetService || FDataSetService->ClassType() != cls) SetDataSetService(cls->Create<TDataSetService>(this));
+    return FDataSetService.get();
+}
+
+TDataTypesMap* TMemDataSet::DataTypesMap() {
+    TClass cls = GetDataTypesMapClass();
+    if (!FDataTypesMap || FDataTypesMap->ClassType() != cls) FDataTypesMap.reset(cls->Create<TDataTypesMap>());
+    return FDataTypesMap.get();
+}
+
+TRecordBuffer TMemDataSet::AllocScratch() {
+    return static_cast<TRecordBuffer>(std::calloc(static_cast<std::size_t>(std::max(FRecBufSize, 1)), 1));
+}
+
+void TMemDataSet::FreeScratch(TRecordBuffer& Buffer) {
+    std::free(Buffer);
+    Buffer = nullptr;
+}
+
+// --- preparing ----------------------------------------------------------------------------------
+
+void TMemDataSet::SetPrepared(bool Value) {
+    if (Value)
+        Prepare();
+    else
+        UnPrepare();
+}
+
+void TMemDataSet::Prepare() {
+    if (Prepared() || !FData) return;
+    FData->Prepare();
+    DataSetService()->InitExtendedFieldInfo();
+    CreateFieldDefs();
+}
+
+void TMemDataSet::UnPrepare() {
+    if (Active()) Close();
+    if (FData) FData->UnPrepare();
+    if (!ComponentState().Contains(csDestroying)) FieldDefs()->SetUpdated(false);
+}
+
+void TMemDataSet::CheckPrepared() {
+    if (!Prepared()) DatabaseError(u"DataSet is not prepared", this);
+}
+
+void TMemDataSet::DataReopen() { FData->Reopen(); }
+
+// --- field definitions ----------------------------------------------------------------------------
+
+TFieldType TMemDataSet::GetFieldTypeOfDataType(Word DataType) { return DataTypesMap()->GetFieldType(DataType); }
+
+Integer TMemDataSet::GetFieldDefSize(TFieldType FieldType, TFieldDesc* Desc) {
+    switch (FieldType) {
+        case ftString:
+        case ftWideString:
+        case ftGuid: return Desc->Length() == 0 ? 1 : Desc->Length();
+        case ftBytes:
+        case ftVarBytes: return Desc->Length();
+        default: return 0;
+    }
+}
+
+String TMemDataSet::GetObjectFieldDefName(TFieldDef*, Integer Index) { return IntToStr(Index); }
+
+void TMemDataSet::CreateFieldDefs() {
+    if (FieldDefs()->Updated()) return;
+    TFieldDefs* defs = FieldDefs();
+    defs->BeginUpdate();
+    {
+        auto guard = Finally([&] { defs->EndUpdate(); });
+        defs->Clear();
+        for (Integer i = 0; i < FData->Fields().Count(); ++i) {
+            TFieldDesc* desc = FData->Fields().Items(i);
+            if (desc->HiddenObject() || desc->FieldDescKind() != fdkData) continue;
+            if (desc->HasParent() && !desc->ParentField()->HiddenObject()) continue;
+            const TFieldType type = GetFieldTypeOfDesc(desc);
+            if (type == ftUnknown) DatabaseError(u"Data type is not supported", this);
+            TFieldDef* def = defs->AddFieldDef();
+            def->SetName(desc->Name());
+            def->SetDataType(type);
+            def->SetFieldNo(desc->FieldNo());
+            const Integer size = GetFieldDefSize(type, desc);
+            if (size != 0) def->SetSize(size);
+            def->SetRequired(desc->Required() && FLocalConstraints);
+            TFieldAttributes attrs = def->Attributes();
+            if (desc->ReadOnly()) attrs.Include(faReadonly);
+            if (desc->Hidden()) attrs.Include(faHiddenCol);
+            if (desc->Fixed()) attrs.Include(faFixed);
+            def->SetAttributes(attrs);
+            switch (type) {
+                case ftSmallint:
+                case ftInteger:
+                case ftFloat:
+                case ftLargeint: def->SetPrecision(desc->Length()); break;
+                case ftBCD:
+                case ftFMTBcd:
+                    def->SetPrecision(desc->Length());
+                    def->SetSize(desc->Scale());
+                    break;
+                default: break;
+            }
+        }
+    }
+    defs->SetUpdated(FData->Fields().Count() > 0);
+}
+
+void TMemDataSet::InternalInitFieldDefs() {
+    if (!FData->Active()) {
+        FData->ExplicitInitFields();
+        // Definitions built from another set of descriptors are stale.
+        Integer n = 0;
+        bool same = true;
+        for (Integer i = 0; i < FData->Fields().Count(); ++i) {
+            TFieldDesc* desc = FData->Fields().Items(i);
+            if (desc->FieldDescKind() != fdkData || desc->HasParent()) continue;
+            if (n >= FieldDefs()->Count() || FieldDefs()->Items(n)->Name() != desc->Name()) same = false;
+            ++n;
+        }
+        if (!same || n != FieldDefs()->Count()) FieldDefs()->SetUpdated(false);
+    }
+    DataSetService()->InitExtendedFieldInfo();
+    CreateFieldDefs();
+}
+
+TFieldDesc* TMemDataSet::GetFieldDesc(TField* Field) {
+    Assert(FData != nullptr, u"Data is nil");
+    Assert(Field != nullptr && Field->DataSet() == this, u"Field of another dataset");
+    TFieldDescs& descs = FData->Fields();
+    if (Field->FieldNo() > 0) return Field->FieldNo() <= descs.Count() ? descs.Items(Field->FieldNo() - 1) : nullptr;
+    if (DefaultFields() && FieldCount() == descs.Count()) {
+        const Integer index = Fields()->IndexOf(Field);
+        if (index >= 0) return descs.Items(index);
+    }
+    const bool dataField = Field->FieldKind() == fkData || Field->FieldKind() == fkInternalCalc;
+    for (Integer i = 0; i < descs.Count(); ++i) {
+        TFieldDesc* desc = descs.Items(i);
+        if (dataField) {
+            if (AnsiSameText(desc->Name(), Field->FieldName())) return desc;
+        } else if (desc->FieldDescKind() != fdkData &&
+                   (AnsiSameText(desc->Name(), Field->FullName()) || AnsiSameText(desc->ActualName(), Field->FullName()))) {
+            return desc;
+        }
+    }
+    return nullptr;
+}
+
+Integer TMemDataSet::GetFieldDescNo(TField* Field) {
+    TFieldDesc* desc = GetFieldDesc(Field);
+    if (!desc) throw Exception(Format(u"Field %s not found", {Field->FieldName()}));
+    return desc->FieldNo();
+}
+
+TFieldDesc* TMemDataSet::CalcFieldDesc(TField* Field) {
+    for (const auto& m : FCalcFieldsMapping)
+        if (m.Field == Field) return m.FieldDesc;
+    return GetFieldDesc(Field);
+}
+
+void TMemDataSet::CreateCalcFieldDescs() {
+    FCalcFieldsMapping.clear();
+    if (FieldCount() == 0 || DefaultFields()) return;
+    for (Integer i = 0; i < FieldCount(); ++i) {
+        TField* field = Fields()->Fields(i);
+        if (field->FieldKind() != fkCalculated && field->FieldKind() != fkLookup) continue;
+        const Integer dataType = DataTypesMap()->GetDataType(field->DataType());
+        if (dataType == 0) continue;
+        auto* desc = FData->GetFieldDescType()->Create<TFieldDesc>();
+        desc->SetName(field->FullName());
+        desc->SetActualName(field->FullName());
+        desc->SetFieldNo(static_cast<Word>(FData->Fields().Count() + 1));
+        desc->SetDataType(static_cast<Word>(dataType));
+        Integer size = field->DataSize();
+        if (field->DataType() == ftDate || field->DataType() == ftTime) size *= 2;
+        desc->SetSize(static_cast<Cardinal>(size));
+        desc->SetLength(static_cast<Word>(field->Size()));
+        desc->SetFieldDescKind(FCacheCalcFields ? fdkCached : fdkCalculated);
+        FData->Fields().Add(desc);
+        FCalcFieldsMapping.push_back({field, desc});
+    }
+}
+
+void TMemDataSet::GetCachedBuffer(void* Buffer, void* Source) {
+    if (FCalcFieldsMapping.empty()) return;
+    const Integer dataSize = FData->RecordSize() + FData->CalcRecordSize();
+    const Integer size = std::max(FRecBufSize, dataSize + RecInfoSize + ::BookmarkSize);
+    auto* temp = static_cast<TRecordBuffer>(std::calloc(static_cast<std::size_t>(size), 1));
+    auto release = Finally([&] { std::free(temp); });
+    std::memcpy(temp, Source ? Source : Buffer, static_cast<std::size_t>(FData->RecordSize()));
+    CalculateFields(temp);
+    std::memcpy(Buffer, temp, static_cast<std::size_t>(dataSize));
+}
+
+// --- opening and closing ----------------------------------------------------------------------------
+
+void TMemDataSet::OpenCursor(bool InfoQuery) {
+    TDataSet::OpenCursor(InfoQuery);
+    if (!InfoQuery) {
+        FreeScratch(FOldRecBuf);
+        FOldRecBuf = AllocScratch();
+        FreeScratch(FFilterBuffer);
+        FFilterBuffer = AllocScratch();
+    }
+}
+
+void TMemDataSet::InternalOpen() {
+    Assert(FData != nullptr, u"Data is nil");
+    FData->Open();
+    DataSetService()->InitExtendedFieldInfo();
+    CreateFieldDefs();
+    if (DefaultFields()) {
+        CreateFields();
+    } else {
+        for (Integer i = 0; i < FieldDefs()->Count(); ++i) {
+            TFieldDef* def = FieldDefs()->Items(i);
+            if (def->DataType() != ftString) continue;
+            TField* field = FindField(def->Name());
+            if (!field || field->FieldKind() != fkData) continue;
+            CheckFieldCompatibility(field, def);
+            field->SetSize(def->Size());
+        }
+    }
+    if (FNumberRange)
+        for (Integer i = 0; i < FieldDefs()->Count(); ++i) DataSetService()->SetNumberRange(FieldDefs()->Items(i));
+    BindFields(true);
+    const Integer count = FData->Fields().Count();
+    if (count > 0 && FData->Fields().Items(count - 1)->FieldDescKind() == fdkCached)
+        if (auto* mem = dynamic_cast<TMemData*>(FData)) mem->UpdateCachedBuffer();
+    if (auto* mem = dynamic_cast<TMemData*>(FData); mem && mem->IndexFields().Count() > 0) mem->SortItems();
+
+    Integer calcArea = 0;
+    if (!FCreateCalcFieldDescs)
+        calcArea = CalcFieldsSize();
+    else if (!FCacheCalcFields)
+        calcArea = FData->CalcRecordSize();
+    FRecInfoOfs = FData->RecordSize() + calcArea;
+    FBookmarkOfs = FRecInfoOfs + RecInfoSize;
+    FRecBufSize = FBookmarkOfs + ::BookmarkSize;
+    FInCacheProcessing = false;
+    if (Filtered()) {
+        InstallFilter();
+        FData->FilterUpdated();
+    }
+}
+
+void TMemDataSet::DoAfterOpen() {
+    if (SendDataSetChangeEventAfterOpen) DataEvent(deDataSetChange, 0);
+    TDataSet::DoAfterOpen();
+}
+
+void TMemDataSet::InternalClose() {
+    BindFields(false);
+    if (DefaultFields()) DestroyFields();
+    if (FData) FData->Close();
+}
+
+void TMemDataSet::CloseCursor() {
+    // A pending insert owns the complex values of its buffer; a pending edit gives the
+    // record back its own.
+    if ((FInInserting || FInEditing) && FData) {
+        TRecordBuffer buffer = ActiveBuffer();
+        if (buffer && FRecBufSize > 0) {
+            if (FInInserting)
+                FData->FreeComplexFields(buffer, true);
+            else
+                FData->CancelRecord(buffer);
+        }
+        FInInserting = FInEditing = false;
+    }
+    FreeDeferredBuf();
+    FInDeferredPost = false;
+    FreeScratch(FOldRecBuf);
+    TDataSet::CloseCursor();
+    FreeScratch(FFilterBuffer);
+}
+
+bool TMemDataSet::IsCursorOpen() { return FData && FData->Active(); }
+
+void TMemDataSet::InternalRefresh() {
+    ReleaseAllBufferRefs();
+    DataReopen();
+    if (auto* mem = dynamic_cast<TMemData*>(FData); mem && mem->IndexFields().Count() > 0) mem->SortItems();
+}
+
+// --- record buffers -------------------------------------------------------------------------------
+
+TRecordBuffer TMemDataSet::AllocRecordBuffer() { return AllocScratch(); }
+
+void TMemDataSet::FreeRecordBuffer(TRecordBuffer& Buffer) {
+    ReleaseBufferRefs(Buffer);
+    FreeScratch(Buffer);
+}
+
+void TMemDataSet::ReleaseBufferRefs(TRecordBuffer Buffer) {
+    if (!Buffer || FRecBufSize == 0 || !RefFlag(Buffer)) return;
+    FData->FreeComplexFields(Buffer, true);
+    RefFlag(Buffer) = 0;
+}
+
+void TMemDataSet::ReleaseAllBufferRefs() {
+    if (!FNeedAddRef || !IsCursorOpen()) return;
+    for (Integer i = 0; i <= BufferCount(); ++i) ReleaseBufferRefs(Buffers(i));
+}
+
+Integer TMemDataSet::GetRecordSize() { return FData ? FData->RecordSize() : 0; }
+
+Integer TMemDataSet::BufRecordNo(TRecordBuffer Buffer) const { return Load<Integer>(Buffer + FRecInfoOfs); }
+
+TGetResult TMemDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool /*DoCheck*/) {
+    ReleaseBufferRefs(Buffer);
+    switch (GetMode) {
+        case gmCurrent: FData->GetRecord(Buffer); break;
+        case gmNext: FData->GetNextRecord(Buffer); break;
+        case gmPrior: FData->GetPriorRecord(Buffer); break;
+    }
+    if (FData->Bof()) return grBOF;
+    if (FData->Eof()) return grEOF;
+    Store<Integer>(Buffer + FRecInfoOfs, FData->RecordNo());
+    Buffer[FRecInfoOfs + 4] = static_cast<Byte>(FData->GetUpdateStatus());
+    Buffer[FRecInfoOfs + 5] = static_cast<Byte>(bfCurrent);
+    if (FNeedAddRef) {
+        RefFlag(Buffer) = 1;
+        FData->AddRefComplexFields(Buffer);
+    }
+    if (!FCacheCalcFields) GetCalcFields(Buffer);
+    TRecBookmark bookmark{};
+    FData->GetBookmark(&bookmark);
+    std::memcpy(Buffer + FBookmarkOfs, &bookmark, sizeof bookmark);
+    return grOK;
+}
+
+void TMemDataSet::GetBookmarkData(TRecordBuffer Buffer, TBookmark& Data) {
+    Data.resize(static_cast<std::size_t>(::BookmarkSize));
+    std::memcpy(Data.data(), Buffer + FBookmarkOfs, Data.size());
+}
+
+void TMemDataSet::SetBookmarkData(TRecordBuffer Buffer, const TBookmark& Data) {
+    if (Data.size() == static_cast<std::size_t>(::BookmarkSize)) std::memcpy(Buffer + FBookmarkOfs, Data.data(), Data.size());
+}
+
+TBookmarkFlag TMemDataSet::GetBookmarkFlag(TRecordBuffer Buffer) {
+    return static_cast<TBookmarkFlag>(Buffer[FRecInfoOfs + 5]);
+}
+
+void TMemDataSet::SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) {
+    Buffer[FRecInfoOfs + 5] = static_cast<Byte>(Value);
+}
+
+void TMemDataSet::InternalFirst() { FData->SetToBegin(); }
+
+void TMemDataSet::InternalLast() { FData->SetToEnd(); }
+
+void TMemDataSet::InternalGotoBookmark(const TBookmark& Bookmark) {
+    TRecBookmark b;
+    if (!ToRecBookmark(Bookmark, b)) DatabaseError(SRecordNotFound, this);
+    FData->SetToBookmark(&b);
+}
+
+void TMemDataSet::InternalSetToRecord(TRecordBuffer Buffer) {
+    TRecBookmark b;
+    std::memcpy(&b, Buffer + FBookmarkOfs, sizeof b);
+    FData->SetToBookmark(&b);
+}
+
+void TMemDataSet::InternalInitRecord(TRecordBuffer Buffer) {
+    ReleaseBufferRefs(Buffer);
+    FData->InitRecord(Buffer);
+    if (FData->HasComplexFields()) FData->CreateComplexFields(Buffer, true);
+}
+
+void TMemDataSet::InitRecord(TRecordBuffer Buffer) {
+    TDataSet::InitRecord(Buffer);
+    Store<Integer>(Buffer + FRecInfoOfs, 0);
+    Buffer[FRecInfoOfs + 4] = static_cast<Byte>(isAppended);
+    Buffer[FRecInfoOfs + 5] = static_cast<Byte>(bfInserted);
+    if (FOldRecBuf) FData->InitRecord(FOldRecBuf);
+}
+
+void TMemDataSet::ClearCalcFields(TRecordBuffer Buffer) {
+    if (FCreateCalcFieldDescs) {
+        for (Integer i = 0; i < FData->Fields().Count(); ++i) {
+            TFieldDesc* desc = FData->Fields().Items(i);
+            if (desc->FieldDescKind() != fdkData) FData->SetNull(desc->FieldNo(), Buffer, true);
+        }
+    } else if (CalcFieldsSize() > 0) {
+        std::memset(Buffer + FData->RecordSize(), 0, static_cast<std::size_t>(CalcFieldsSize()));
+    }
+}
+
+// --- the active record buffer and field data ------------------------------------------------------
+
+TRecordBuffer TMemDataSet::GetActiveRecBuf() {
+    switch (State()) {
+        case dsBrowse:
+            if (FInCacheProcessing) return NewCacheRecBuf;
+            return IsEmpty() ? nullptr : ActiveBuffer();
+        case dsBlockRead: return IsEmpty() ? nullptr : ActiveBuffer();
+        case dsEdit:
+        case dsInsert: return ActiveBuffer();
+        case dsCalcFields:
+        case dsInternalCalc: return CalcBuffer();
+        case dsFilter: return FFilterBuffer;
+        case dsNewValue: return FInCacheProcessing ? NewCacheRecBuf : ActiveBuffer();
+        case dsOldValue:
+            if (FInDeferredPost) return OldDeferredPostBuf;
+            if (FInCacheProcessing) return OldCacheRecBuf;
+            if (!FOldRecBuf) return nullptr;
+            UpdateCursorPos();
+            FData->GetOldRecord(FOldRecBuf);
+            return FOldRecBuf;
+        default: return nullptr;
+    }
+}
+
+bool TMemDataSet::GetFieldData(TField* Field, void* Buffer) {
+    TRecordBuffer rec = GetActiveRecBuf();
+    if (!rec) return false;
+    bool isBlank = true;
+    if (Field->FieldNo() >= 1) {
+        if (Field->FieldNo() > FData->FieldCount()) return false;
+        FData->GetField(static_cast<Word>(Field->FieldNo()), rec, Buffer, isBlank);
+        return !isBlank;
+    }
+    static const TDataSetStates readable{dsBrowse, dsEdit, dsInsert, dsCalcFields, dsFilter, dsBlockRead};
+    if (!readable.Contains(State())) return false;
+    if (FCreateCalcFieldDescs) {
+        TFieldDesc* desc = CalcFieldDesc(Field);
+        if (!desc) return false;
+        FData->GetField(desc->FieldNo(), rec, Buffer, isBlank);
+        return !isBlank;
+    }
+    const Integer at = FData->RecordSize() + Field->Offset();
+    if (at + 1 + Field->DataSize() > FRecInfoOfs) return false;
+    const bool present = rec[at] != 0;
+    if (present && Buffer) std::memcpy(Buffer, rec + at + 1, static_cast<std::size_t>(Field->DataSize()));
+    return present;
+}
+
+bool TMemDataSet::GetFieldData(Integer FieldNo, void* Buffer) {
+    TRecordBuffer rec = GetActiveRecBuf();
+    if (!rec || FieldNo < 1 || FieldNo > FData->FieldCount()) return false;
+    bool isBlank = true;
+    FData->GetField(static_cast<Word>(FieldNo), rec, Buffer, isBlank);
+    return !isBlank;
+}
+
+bool TMemDataSet::GetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
+    if (Field->DataType() == ftWideString && Buffer) NativeFormat = true;
+    if (Field->DataType() == ftBCD && NativeFormat && Buffer) {
+        // The record holds the value as a scaled 64-bit integer; the native form is a TBcd.
+        Currency c;
+        if (!GetFieldData(Field, &c)) return false;
+        TBcd b;
+        CurrToBCD(c, b, 32, Field->Size());
+        std::memcpy(Buffer, &b, sizeof b);
+        return true;
+    }
+    return TDataSet::GetFieldData(Field, Buffer, NativeFormat);
+}
+
+void TMemDataSet::SetFieldData(TField* Field, const void* Buffer) {
+    const TDataSetState state = State();
+    if (!dsWriteModes.Contains(state)) DatabaseError(SNotEditing, this);
+    TRecordBuffer rec = GetActiveRecBuf();
+    if (!rec) DatabaseError(SNotEditing, this);
+    if (Field->FieldNo() >= 1) {
+        if (state == dsCalcFields) DatabaseError(SNotEditing, this);
+        if (Field->ReadOnly() && state != dsSetKey && state != dsFilter)
+            DatabaseErrorFmt(SFieldReadOnly, {Field->DisplayName()}, this);
+        Field->Validate(Buffer);
+        if (Field->FieldKind() != fkInternalCalc) {
+            if (Field->FieldNo() > FData->FieldCount()) DatabaseErrorFmt(SFieldNotFound, {Field->FieldName()}, this);
+            FData->PutField(static_cast<Word>(Field->FieldNo()), rec, Buffer);
+        }
+    } else if (FCreateCalcFieldDescs) {
+        TFieldDesc* desc = CalcFieldDesc(Field);
+        if (!desc) DatabaseErrorFmt(SFieldNotFound, {Field->FieldName()}, this);
+        FData->PutField(desc->FieldNo(), rec, Buffer);
+    } else {
+        const Integer at = FData->RecordSize() + Field->Offset();
+        if (at + 1 + Field->DataSize() > FRecInfoOfs) DatabaseErrorFmt(SFieldNotFound, {Field->FieldName()}, this);
+        rec[at] = Buffer ? 1 : 0;
+        if (Buffer) std::memcpy(rec + at + 1, Buffer, static_cast<std::size_t>(Field->DataSize()));
+    }
+    if (state != dsCalcFields && state != dsFilter && state != dsNewValue)
+        DataEvent(deFieldChange, reinterpret_cast<NativeInt>(Field));
+}
+
+void TMemDataSet::SetFieldData(TField* Field, const void* Buffer, bool NativeFormat) {
+    if (Field->DataType() == ftWideString) NativeFormat = true;
+    if (Field->DataType() == ftBCD && NativeFormat && Buffer) {
+        TBcd b;
+        std::memcpy(&b, Buffer, sizeof b);
+        Currency c;
+        if (!BCDToCurr(b, c)) DatabaseError(SBcdOverflow, this);
+        SetFieldData(Field, &c);
+        return;
+    }
+    TDataSet::SetFieldData(Field, Buffer, NativeFormat);
+}
+
+void TMemDataSet::DataConvert(TField* Field, const void* Source, void* Dest, bool ToNative) {
+    // The cache keeps BCD values as a Currency's scaled integer: nothing to convert.
+    if (Field->DataType() == ftBCD) {
+        std::memcpy(Dest, Source, sizeof(Int64));
+        return;
+    }
+    TDataSet::DataConvert(Field, Source, Dest, ToNative);
+}
+
+Variant TMemDataSet::GetStateFieldValue(TDataSetState AState, TField* Field) {
+    if (AState == dsOldValue && State() == dsInsert) return Null();
+    return TDataSet::GetStateFieldValue(AState, Field);
+}
+
+TStream* TMemDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
+    auto* blobField = dynamic_cast<TBlobField*>(Field);
+    if (!blobField) DatabaseErrorFmt(SFieldAccessError, {Field->DisplayName(), u"BLOB"}, this);
+    return new TBlobStream(blobField, Mode);
+}
+
+TBlob* TMemDataSet::GetBlob(TField* Field) {
+    if (!Field || !Active()) return nullptr;
+    TFieldDesc* desc = GetFieldDesc(Field);
+    if (!desc) return nullptr;
+    if (!FData->IsBlobFieldType(desc->DataType())) throw Exception(u"Field is not BLOB");
+    TRecordBuffer rec = GetActiveRecBuf();
+    if (!rec) return nullptr;
+    return static_cast<TBlob*>(FData->GetObject(desc->FieldNo(), rec));
+}
+
+TBlob* TMemDataSet::GetBlob(const String& FieldName) { return GetBlob(FieldByName(FieldName)); }
+
+// --- navigation ----------------------------------------------------------------------------------
+
+Integer TMemDataSet::RecNo() {
+    if (!Active()) return 0;
+    TRecordBuffer b = State() == dsCalcFields ? CalcBuffer() : (IsEmpty() ? nullptr : ActiveBuffer());
+    return b ? BufRecordNo(b) : 0;
+}
+
+void TMemDataSet::SetRecNo(Integer Value) {
+    CheckBrowseMode();
+    DoBeforeScroll();
+    UpdateCursorPos();
+    FData->SetRecordNo(Value);
+    Resync(TResyncMode{rmCenter});
+    DoAfterScroll();
+}
+
+Integer TMemDataSet::RecordCount() { return Active() ? FData->RecordCount() : 0; }
+
+bool TMemDataSet::BookmarkValid(const TBookmark& Bookmark) {
+    TRecBookmark b;
+    if (!FData || !ToRecBookmark(Bookmark, b)) return false;
+    return FData->BookmarkValid(&b);
+}
+
+Integer TMemDataSet::CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) {
+    if (!FData) return 0;
+    TRecBookmark b1, b2;
+    const bool has1 = ToRecBookmark(Bookmark1, b1), has2 = ToRecBookmark(Bookmark2, b2);
+    return FData->CompareBookmarks(has1 ? &b1 : nullptr, has2 ? &b2 : nullptr);
+}
+
+bool TMemDataSet::FindRecord(bool Restart, bool GoForward) {
+    CheckBrowseMode();
+    DoBeforeScroll();
+    SetFound(false);
+    UpdateCursorPos();
+    CursorPosChanged();
+    const bool temporary = !Filtered();
+    if (temporary) {
+        InstallFilter();
+        FData->FilterUpdated();
+    }
+    bool found = false;
+    {
+        auto restore = Finally([&] {
+            if (!temporary) return;
+            FData->SetFilterFunc(nullptr);
+            FData->SetFilterText(String());
+            FData->FilterUpdated();
+        });
+        if (Restart) {
+            if (GoForward)
+                FData->SetToBegin();
+            else
+                FData->SetToEnd();
+        }
+        if (GoForward)
+            FData->GetNextRecord(nullptr);
+        else
+            FData->GetPriorRecord(nullptr);
+        found = !FData->Eof() && !FData->Bof();
+    }
+    if (found) {
+        Resync(TResyncMode{rmExact, rmCenter});
+        DoAfterScroll();
+    }
+    SetFound(found);
+    return found;
+}
+
+// --- editing ------------------------------------------------------------------------------------
+
+void TMemDataSet::FreeDeferredBuf() {
+    if (!OldDeferredPostBuf) return;
+    if (FData && FData->HasComplexFields()) FData->FreeComplexFields(OldDeferredPostBuf, true);
+    FreeScratch(OldDeferredPostBuf);
+}
+
+void TMemDataSet::InternalInsert() {
+    FInDeferredPost = false;
+    FreeDeferredBuf();
+    FInInserting = true;
+}
+
+void TMemDataSet::InternalEdit() {
+    FInDeferredPost = false;
+    FreeDeferredBuf();
+    FInEditing = true;
+    ReleaseBufferRefs(ActiveBuffer());
+    FData->EditRecord(ActiveBuffer());
+}
+
+void TMemDataSet::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
+    if (Append)
+        FData->AppendRecord(Buffer);
+    else
+        FData->InsertRecord(Buffer);
+}
+
+void TMemDataSet::InternalDelete() {
+    if (!CanModify()) DatabaseError(SDataSetReadOnly, this);
+    FData->DeleteRecord();
+    FInInserting = FInEditing = false;
+}
+
+void TMemDataSet::InternalPost() {
+    TDataSet::InternalPost();
+    for (TField* field : FieldList()) {
+        auto* blobField = dynamic_cast<TBlobField*>(field);
+        if (!blobField || field->FieldNo() < 1) continue;
+        TBlob* blob = GetBlob(field);
+        if (blob && blob->CanRollback()) blobField->SetModified(true);
+    }
+    if (State() == dsEdit)
+        FData->PostRecord(ActiveBuffer());
+    else
+        FData->InsertRecord(ActiveBuffer());
+    FInDeferredPost = false;
+    FreeDeferredBuf();
+    FInInserting = FInEditing = false;
+}
+
+void TMemDataSet::InternalCancel() {
+    FInDeferredPost = false;
+    FreeDeferredBuf();
+    FInInserting = FInEditing = false;
+    if (State() == dsEdit)
+        FData->CancelRecord(ActiveBuffer());
+    else if (State() == dsInsert && FData->HasComplexFields())
+        FData->FreeComplexFields(ActiveBuffer(), true);
+}
+
+void TMemDataSet::PostToData() {
+    if (State() == dsEdit)
+        DataSetService()->Updater()->DoUpdate();
+    else
+        DataSetService()->Updater()->DoAppend();
+}
+
+void TMemDataSet::DeferredPost() {
+    if (FCachedUpdates) return;
+    UpdateRecord();
+    if (State() != dsEdit && State() != dsInsert) return;
+    DataEvent(deCheckBrowseMode, 0);
+    CheckRequiredFields();
+    UpdateCursorPos();
+    PostToData();
+    TRecordBuffer active = ActiveBuffer();
+    if (!OldDeferredPostBuf) {
+        OldDeferredPostBuf = AllocScratch();
+    } else if (FData->HasComplexFields()) {
+        FData->FreeComplexFields(OldDeferredPostBuf, true);
+    }
+    std::memcpy(OldDeferredPostBuf, active, static_cast<std::size_t>(FRecBufSize));
+    RefFlag(OldDeferredPostBuf) = 1;
+    if (FData->HasComplexFields()) {
+        // The copy owns values of its own, so later edits of the active record leave it be.
+        FData->CreateComplexFields(OldDeferredPostBuf, true);
+        FData->CopyComplexFields(active, OldDeferredPostBuf, false);
+        for (Integer i = 0; i < FData->Fields().Count(); ++i) {
+            TFieldDesc* desc = FData->Fields().Items(i);
+            if (desc->HasParent() || desc->FieldDescKind() != fdkData || !FData->IsBlobFieldType(desc->DataType()))
+                continue;
+            auto* from = static_cast<TBlob*>(FData->GetObject(desc->FieldNo(), active));
+            auto* to = static_cast<TBlob*>(FData->GetObject(desc->FieldNo(), OldDeferredPostBuf));
+            to->Assign(from);
+        }
+    }
+    FInDeferredPost = true;
+}
+
+void TMemDataSet::ApplyDefaultExpressions() {
+    for (Integer i = 0; i < FieldCount(); ++i) {
+        TField* field = Fields()->Fields(i);
+        String text = field->DefaultExpression();
+        if (text.empty()) continue;
+        if (!DefaultExpressionOldBehavior && text.size() >= 2 && text.front() == u'\'' && text.back() == u'\'')
+            text = text.substr(1, text.size() - 2);
+        field->SetAsString(text);
+    }
+}
+
+void TMemDataSet::DoOnNewRecord() {
+    try {
+        ApplyDefaultExpressions();
+        TDataSet::DoOnNewRecord();
+    } catch (...) {
+        InternalCancel();
+        throw;
+    }
+}
+
+// --- filters and sorting --------------------------------------------------------------------------
+
+void TMemDataSet::InstallFilter() {
+    FData->SetFilterFunc(nullptr);
+    FData->SetFilterText(String());
+    if (OnFilterRecord()) {
+        FData->SetFilterFunc([this](void* recBuf) {
+            // The cache hands over its stored record; the handler reads a whole dataset
+            // buffer, with calculated fields, so it gets a copy of that shape.
+            const Integer size = FCreateCalcFieldDescs && !FCacheCalcFields
+                                     ? FData->RecordSize() + FData->CalcRecordSize()
+                                     : FData->RecordSize();
+            std::memcpy(FFilterBuffer, recBuf, static_cast<std::size_t>(std::min(size, FRecInfoOfs)));
+            if (!FCreateCalcFieldDescs) GetCalcFields(FFilterBuffer);
+            bool accept = true;
+            const TDataSetState saved = SetTempState(dsFilter);
+            auto restore = Finally([&] { RestoreState(saved); });
+            try {
+                OnFilterRecord()(this, accept);
+            } catch (...) {
+                InternalHandleException();
+                accept = true;
+            }
+            return accept;
+        });
+    }
+    if (!Trim(Filter()).empty()) FData->SetFilterText(Filter());
+    FData->SetFilterCaseInsensitive(FilterOptions().Contains(foCaseInsensitive));
+    FData->SetFilterNoPartialCompare(FilterOptions().Contains(foNoPartialCompare));
+}
+
+namespace {
+
+// Leaves edit mode before a filter change, as every filter setter does.
+void LeaveEditMode(TDataSet* ds) {
+    if (!ds->Active()) return;
+    ds->CheckBrowseMode();
+}
+
+}  // namespace
+
+void TMemDataSet::SetFiltered(bool Value) {
+    LeaveEditMode(this);
+    if (Active()) UpdateCursorPos();
+    TDataSet::SetFiltered(Value);
+    if (!Active()) return;
+    if (Value) {
+        InstallFilter();
+    } else {
+        FData->SetFilterFunc(nullptr);
+        FData->SetFilterText(String());
+    }
+    FData->FilterUpdated();
+    Resync(TResyncMode{});
+    First();
+}
+
+void TMemDataSet::SetFilterText(const String& Value) {
+    LeaveEditMode(this);
+    if (Active()) UpdateCursorPos();
+    TDataSet::SetFilterText(Value);
+    if (!Active() || !Filtered()) return;
+    InstallFilter();
+    FData->FilterUpdated();
+    Resync(TResyncMode{});
+    First();
+}
+
+void TMemDataSet::SetFilterOptions(TFilterOptions Value) {
+    LeaveEditMode(this);
+    if (Active()) UpdateCursorPos();
+    TDataSet::SetFilterOptions(Value);
+    if (!Active() || !Filtered()) return;
+    InstallFilter();
+    FData->FilterUpdated();
+    Resync(TResyncMode{});
+    First();
+}
+
+void TMemDataSet::SetOnFilterRecord(const TFilterRecordEvent& Value) {
+    LeaveEditMode(this);
+    if (Active()) UpdateCursorPos();
+    TDataSet::SetOnFilterRecord(Value);
+    if (!Active() || !Filtered()) return;
+    InstallFilter();
+    FData->FilterUpdated();
+    Resync(TResyncMode{});
+    First();
+}
+
+void TMemDataSet::SetIndexFieldNames(const String& Value) {
+    if (Active()) {
+        CheckBrowseMode();
+        UpdateCursorPos();
+    }
+    auto* mem = dynamic_cast<TMemData*>(FData);
+    if (mem) mem->SetIndexFieldNames(Value);
+    FIndexFieldNames = Value;
+    if (Active() && mem && mem->IndexFields().Count() > 0) Resync(TResyncMode{});
+}
+
+void TMemDataSet::SetSparseArrays(bool Value) {
+    UnPrepare();
+    TDataSet::SetSparseArrays(Value);
+    if (FData) FData->SetSparseArrays(Value);
+}
+
+// --- cached updates ---------------------------------------------------------------------------------
+
+void TMemDataSet::SetCachedUpdates(bool Value) {
+    if (Value == FCachedUpdates) return;
+    CheckInactive();
+    FCachedUpdates = Value;
+    if (FData) FData->SetCachedUpdates(Value);
+}
+
+void TMemDataSet::SetLocalUpdate(bool Value) {
+    FLocalUpdate = Value;
+    if (FData) FData->SetLocalUpdate(Value);
+}
+
+void TMemDataSet::CheckCachedUpdateMode() {
+    if (!FCachedUpdates) DatabaseError(u"Not in cached update mode", this);
+}
+
+TUpdateRecordTypes TMemDataSet::UpdateRecordTypes() {
+    CheckCachedUpdateMode();
+    return FUpdateRecordTypes;
+}
+
+void TMemDataSet::SetUpdateRecordTypes(TUpdateRecordTypes Value) {
+    CheckCachedUpdateMode();
+    if (Active()) CheckBrowseMode();
+    FUpdateRecordTypes = Value;
+    TItemTypes types;
+    if (Value.Contains(rtUnmodified)) types.Include(isUnmodified);
+    if (Value.Contains(rtModified)) types.Include(isUpdated);
+    if (Value.Contains(rtInserted)) types.Include(isAppended);
+    if (Value.Contains(rtDeleted)) types.Include(isDeleted);
+    if (FData) FData->SetFilterItemTypes(types);
+    if (Active()) Resync(TResyncMode{});
+}
+
+TUpdateStatus TMemDataSet::UpdateStatus() {
+    if (!FCachedUpdates || !Active() || IsEmpty()) return usUnmodified;
+    TRecordBuffer b = State() == dsCalcFields ? CalcBuffer() : ActiveBuffer();
+    return b ? static_cast<TUpdateStatus>(b[FRecInfoOfs + 4]) : usUnmodified;
+}
+
+TUpdateAction TMemDataSet::UpdateResult() {
+    if (!FData) return uaApplied;
+    UpdateCursorPos();
+    const TUpdateRecAction r = FData->GetUpdateResult();
+    return r == urNone || r == urSuspended ? uaApplied : static_cast<TUpdateAction>(r);
+}
+
+void TMemDataSet::ApplyUpdates() { ApplyUpdates(TUpdateRecKinds{ukUpdate, ukInsert, ukDelete}); }
+
+void TMemDataSet::ApplyUpdates(TUpdateRecKinds UpdateRecKinds) {
+    CheckActive();
+    ReleaseAllBufferRefs();
+    if (State() != dsBrowse) Post();
+    CheckCachedUpdateMode();
+    UpdateCursorPos();
+    NewCacheRecBuf = AllocScratch();
+    OldCacheRecBuf = AllocScratch();
+    FInCacheProcessing = true;
+    auto done = Finally([&] {
+        FInCacheProcessing = false;
+        FData->SetCacheRecBuf(nullptr, nullptr);
+        FreeScratch(NewCacheRecBuf);
+        FreeScratch(OldCacheRecBuf);
+        Resync(TResyncMode{});
+    });
+    FData->SetCacheRecBuf(NewCacheRecBuf, OldCacheRecBuf);
+    FData->ApplyUpdates(UpdateRecKinds);
+}
+
+void TMemDataSet::CommitUpdates() {
+    CheckActive();
+    ReleaseAllBufferRefs();
+    CheckCachedUpdateMode();
+    UpdateCursorPos();
+    NewCacheRecBuf = AllocScratch();
+    OldCacheRecBuf = AllocScratch();
+    FInCacheProcessing = true;
+    auto done = Finally([&] {
+        FInCacheProcessing = false;
+        FData->SetCacheRecBuf(nullptr, nullptr);
+        FreeScratch(NewCacheRecBuf);
+        FreeScratch(OldCacheRecBuf);
+        Resync(TResyncMode{});
+    });
+    FData->SetCacheRecBuf(NewCacheRecBuf, OldCacheRecBuf);
+    FData->CommitUpdates();
+}
+
+void TMemDataSet::CancelUpdates() {
+    CheckActive();
+    ReleaseAllBufferRefs();
+    Cancel();
+    CheckCachedUpdateMode();
+    FInCacheProcessing = true;
+    auto done = Finally([&] {
+        FInCacheProcessing = false;
+        Resync(TResyncMode{});
+    });
+    FData->CancelUpdates();
+}
+
+void TMemDataSet::RestoreUpdates() {
+    CheckActive();
+    ReleaseAllBufferRefs();
+    Cancel();
+    CheckCachedUpdateMode();
+    FInCacheProcessing = true;
+    auto done = Finally([&] {
+        FInCacheProcessing = false;
+        Resync(TResyncMode{});
+    });
+    FData->RestoreUpdates();
+}
+
+void TMemDataSet::RevertRecord() {
+    CheckActive();
+    ReleaseBufferRefs(ActiveBuffer());
+    if (State() == dsEdit || State() == dsInsert || State() == dsSetKey) Cancel();
+    CheckCachedUpdateMode();
+    UpdateCursorPos();
+    FData->RevertRecord();
+    Resync(TResyncMode{});
+}
+
+// --- small overrides -------------------------------------------------------------------------------
+
+TClass TMemDataSet::GetFieldClass(TFieldType FieldType) { return DataSetService()->GetFieldClass(FieldType); }
+
+void TMemDataSet::Assign(TPersistent* Source) {
+    if (auto* src = dynamic_cast<TMemDataSet*>(Source)) {
+        SetCachedUpdates(src->FCachedUpdates);
+        FLocalConstraints = src->FLocalConstraints;
+        SetLocalUpdate(src->FLocalUpdate);
+        return;
+    }
+    TDataSet::Assign(Source);
+}
