@@ -151,9 +151,15 @@ Integer CharsetMaxCharSize(Integer id) {
     switch (id) {
     case 830: case 831: case 871: case 873:
         return 3;
+    // GB18030 takes up to four bytes a character.
+    case 854:
+        return 4;
     case 829: case 832: case 833: case 834: case 835: case 836: case 840: case 842: case 845:
     case 850: case 851: case 852: case 853: case 862: case 864: case 865: case 866: case 867:
     case 1000: case 1830: case 1832: case 1833: case 1842: case 1852: case 1853:
+    // UTF-16 national text takes two bytes a character: sizing its bind buffers by one byte
+    // a character would cut every national value in half.
+    case 2000: case 2002:
         return 2;
     default:
         return 1;

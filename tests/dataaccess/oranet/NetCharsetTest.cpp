@@ -67,7 +67,7 @@ TEST(NetCharsetCodePages, ByteWidths) {
     const std::tuple<Integer, Integer, Integer> cases[] = {
         // id, max char size, multi-byte factor
         {871, 3, 1}, {873, 3, 1}, {830, 3, 1}, {831, 3, 1}, {832, 2, 2}, {829, 2, 2}, {1000, 2, 2},
-        {1853, 2, 2}, {178, 1, 1}, {2000, 1, 1}, {854, 1, 1}, {0, 1, 1},  {-1, 1, 1},
+        {1853, 2, 2}, {178, 1, 1}, {2000, 2, 2}, {2002, 2, 2}, {854, 4, 1}, {0, 1, 1},  {-1, 1, 1},
     };
     for (const auto& [id, size, factor] : cases) {
         SCOPED_TRACE(id);

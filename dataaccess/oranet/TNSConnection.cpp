@@ -1,0 +1,656 @@
+#include "dataaccess/oranet/TNSConnection.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Strings.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::atomic<Integer> defaultSDU{2048};
+std::atomic<Integer> defaultTDU{32767};
+
+void PutBE16(Byte* p, Integer v) {
+    p[0] = static_cast<Byte>((v >> 8) & 0xFF);
+    p[1] = static_cast<Byte>(v & 0xFF);
+}
+
+Integer GetBE16(const Byte* p) { return (Integer(p[0]) << 8) | p[1]; }
+
+// The value of a key of a connect-data text: what follows "KEY=" up to the next ")".
+AnsiString KeyValue(const AnsiString& text, const char* key) {
+    std::size_t at = text.find(key);
+    if (at == AnsiString::npos)
+        return {};
+    at += std::strlen(key);
+    if (at >= text.size() || text[at] != '=')
+        return {};
+    ++at;
+    std::size_t end = text.find(')', at);
+    return text.substr(at, end == AnsiString::npos ? AnsiString::npos : end - at);
+}
+
+}  // namespace
+
+Integer TNSDefaultSDU() { return defaultSDU; }
+
+void SetTNSDefaultSDU(Integer value) {
+    if (value < 512 || value > TNSPacketBufferSize)
+        throw ERangeError(u"SDU out of range");
+    defaultSDU = value;
+}
+
+Integer TNSDefaultTDU() { return defaultTDU; }
+
+void SetTNSDefaultTDU(Integer value) {
+    if (value < 512 || value > 65535)
+        throw ERangeError(u"TDU out of range");
+    defaultTDU = value;
+}
+
+TTNSConnection::TTNSConnection(std::unique_ptr<TNetTransport> transport)
+    : transport_(std::move(transport)), sdu_(defaultSDU), tdu_(defaultTDU), sendPacketSize_(sdu_) {
+    if (!transport_)
+        throw EArgumentException(u"TTNSConnection needs a transport");
+}
+
+Byte TTNSConnection::RepresentationFlag(Integer index) const {
+    if (index < 0 || index >= Integer(FlagCount))
+        throw ERangeError(u"Representation flag index out of range");
+    return flags_[static_cast<std::size_t>(index)];
+}
+
+void TTNSConnection::SetRepresentationFlag(Integer index, Byte value) {
+    if (index < 0 || index >= Integer(FlagCount))
+        throw ERangeError(u"Representation flag index out of range");
+    flags_[static_cast<std::size_t>(index)] = value;
+}
+
+void TTNSConnection::ResetRepresentationFlags() {
+    flags_[0] = 0;
+    flags_[1] = 2;
+    flags_[2] = 1;
+    flags_[3] = 1;
+}
+
+void TTNSConnection::ResetBuffers() {
+    writePos_ = TNSDataHeaderSize;
+    packetLength_ = 0;
+    readPos_ = 0;
+}
+
+// --- Packet layer ------------------------------------------------------------------------
+
+AnsiString TTNSConnection::BuildConnectDescriptor() const {
+    return "(DESCRIPTION=(ADDRESS=(PROTOCOL=tcp)(HOST=" + host_ + ")(PORT=" + std::to_string(port_) +
+           "))(CONNECT_DATA=(SID=" + sid_ + ")))";
+}
+
+void TTNSConnection::ApplyRedirect(const AnsiString& text) {
+    if (text.empty())
+        return;
+    AnsiString host = KeyValue(text, "HOST");
+    AnsiString portText = KeyValue(text, "PORT");
+    // The host's conversion error for a port that is no integer, an absent one included.
+    Integer port = StrToInt(AnsiToString(portText));
+    AnsiString sid = KeyValue(text, "SID");
+    if (sid.empty())
+        sid = KeyValue(text, "SERVICE_NAME");
+    host_ = host;
+    port_ = port;
+    if (!sid.empty())
+        sid_ = sid;
+}
+
+void TTNSConnection::SendConnectPacket() {
+    const AnsiString descriptor = BuildConnectDescriptor();
+    if (descriptor.size() > std::size_t(TNSMaxConnectDescriptor))
+        RaiseNetMessage("NET: connect descriptor is longer than " + std::to_string(TNSMaxConnectDescriptor) +
+                        " bytes");
+    const Integer length = Integer(descriptor.size());
+    Byte* p = buffer_.data();
+    std::fill(p + TNSHeaderSize, p + TNSConnectHeaderSize, Byte(0));
+    PutBE16(p + 8, TNSVersion);
+    PutBE16(p + 10, TNSLowestVersion);
+    PutBE16(p + 12, 0);
+    PutBE16(p + 14, sdu_);
+    PutBE16(p + 16, tdu_);
+    PutBE16(p + 18, TNSProtocolCharacteristics);
+    PutBE16(p + 20, 0);
+    PutBE16(p + 22, 1);
+    PutBE16(p + 24, length);
+    PutBE16(p + 26, TNSConnectHeaderSize);
+    p[32] = 4;
+    p[33] = 4;
+    std::memcpy(p + TNSConnectHeaderSize, descriptor.data(), descriptor.size());
+    SendPacket(TNSConnectHeaderSize + length, TNS_CONNECT, 0);
+}
+
+void TTNSConnection::Connect(const AnsiString& host, Integer port, Integer timeout, const AnsiString& sid) {
+    host_ = host;
+    port_ = port;
+    sid_ = sid;
+    ResetBuffers();
+    transport_->Open(host_, port_, timeout, timeout);
+    for (Integer round = 0;; ++round) {
+        if (round >= TNSMaxConnectRounds) {
+            transport_->Close();
+            RaiseNetError(205);
+        }
+        SendConnectPacket();
+        Integer length = 0;
+        Byte type = 0, flags = 0;
+        ReceivePacket(length, type, flags);
+        switch (type) {
+            case TNS_ACCEPT:
+                // The body of the ACCEPT is the server's business; the DATA stream starts empty.
+                ResetBuffers();
+                return;
+            case TNS_REFUSE:
+                transport_->Close();
+                RaiseNetError(206);
+            case TNS_REDIRECT: {
+                transport_->Close();
+                if (length < TNSDataHeaderSize)
+                    RaiseNetError(207);
+                AnsiString text(reinterpret_cast<const char*>(buffer_.data()) + TNSDataHeaderSize,
+                                std::size_t(length - TNSDataHeaderSize));
+                ApplyRedirect(text);
+                transport_->Open(host_, port_, 0, timeout);
+                break;
+            }
+            case TNS_RESEND:
+                break;
+            default:
+                transport_->Close();
+                RaiseNetError(205);
+        }
+    }
+}
+
+void TTNSConnection::Disconnect() {
+    FlushData(TNS_DATA_EOF);
+    transport_->Close();
+    ResetBuffers();
+}
+
+void TTNSConnection::CheckConnected() const {
+    if (!transport_->Connected())
+        RaiseNetError(200);
+}
+
+void TTNSConnection::Send(const Byte* buffer, Integer count) {
+    if (transport_->Send(buffer, count) != count)
+        RaiseNetError(0);
+}
+
+void TTNSConnection::SendUnbuffered(const Byte* buffer, Integer count) {
+    if (transport_->SendRaw(buffer, count) != count)
+        RaiseNetError(0);
+}
+
+void TTNSConnection::Receive(Byte* buffer, Integer offset, Integer count) {
+    while (count > 0) {
+        Integer got = transport_->ReceiveExact(buffer, offset, count);
+        if (got <= 0 || got > count)
+            RaiseNetError(0);
+        offset += got;
+        count -= got;
+    }
+}
+
+void TTNSConnection::SendPacket(Integer length, Byte type, Byte flags) {
+    if (length < TNSHeaderSize || length > TNSPacketBufferSize)
+        throw ERangeError(u"Packet length out of range");
+    Byte* p = buffer_.data();
+    PutBE16(p, length);
+    // The buffer also receives the server's packets: clear the checksum words it left.
+    PutBE16(p + 2, 0);
+    p[4] = type;
+    p[5] = flags;
+    PutBE16(p + 6, 0);
+    Send(p, length);
+}
+
+void TTNSConnection::ReceivePacket(Integer& length, Byte& type, Byte& flags) {
+    // Whatever was in the buffer is gone from here on.
+    packetLength_ = 0;
+    readPos_ = 0;
+    Receive(buffer_.data(), 0, TNSHeaderSize);
+    length = GetBE16(buffer_.data());
+    type = buffer_[4];
+    flags = buffer_[5];
+    if (length < TNSHeaderSize)
+        RaiseNetError(207);
+    if (length > TNSMaxIncomingPacket || length > sdu_)
+        RaiseNetError(203);
+    if (type >= 20)
+        RaiseNetError(204);
+    if (length > TNSHeaderSize)
+        Receive(buffer_.data(), TNSHeaderSize, length - TNSHeaderSize);
+    packetLength_ = length;
+    readPos_ = TNSHeaderSize;
+}
+
+void TTNSConnection::FlushData(Word dataFlags) {
+    PutBE16(buffer_.data() + 8, dataFlags);
+    const Integer length = writePos_;
+    writePos_ = TNSDataHeaderSize;
+    SendPacket(length, TNS_DATA, 0);
+}
+
+void TTNSConnection::Write(const Byte* bytes, Integer offset, Integer count) {
+    if (count < 0)
+        throw ERangeError(u"Negative write count");
+    while (count > 0) {
+        if (writePos_ >= sendPacketSize_)
+            FlushData(0);
+        const Integer n = std::min(sendPacketSize_ - writePos_, count);
+        std::memcpy(buffer_.data() + writePos_, bytes + offset, std::size_t(n));
+        writePos_ += n;
+        offset += n;
+        count -= n;
+        if (count > 0)
+            FlushData(0);
+    }
+}
+
+bool TTNSConnection::PeekStatusCode(Integer& code) const {
+    // A UB4 (the row count) and then a UB2 (the error code), in the current encodings, taken
+    // from this packet alone. False when they do not fit in it.
+    Integer pos = TNSDataHeaderSize + 1;
+    auto take = [&](Integer size, Integer& value) {
+        Integer n = size;
+        bool negative = false;
+        if (flags_[1] & 1) {
+            if (pos >= packetLength_)
+                return false;
+            const Byte l = buffer_[std::size_t(pos++)];
+            negative = (l & 0x80) != 0;
+            n = l & 0x7F;
+        }
+        if (n > 4 || pos + n > packetLength_)
+            return false;
+        const bool little = size == 2 ? (flags_[1] & 2) != 0 : (flags_[2] & 2) != 0;
+        Cardinal v = 0;
+        for (Integer i = 0; i < n; ++i) {
+            const Byte b = buffer_[std::size_t(pos + (little ? n - 1 - i : i))];
+            v = (v << 8) | b;
+        }
+        pos += n;
+        value = static_cast<Integer>(negative ? 0u - v : v);
+        return true;
+    };
+    Integer rows = 0;
+    if (!take(4, rows) || !take(2, code))
+        return false;
+    code &= 0xFFFF;
+    return true;
+}
+
+Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
+    if (count < 0)
+        throw ERangeError(u"Negative read count");
+    const Integer asked = count;
+    while (count > 0) {
+        Integer available = packetLength_ - readPos_;
+        if (available <= 0) {
+            if (writePos_ > TNSDataHeaderSize)
+                FlushData(0);
+            bool markerSeen = false;
+            for (;;) {
+                Integer length = 0;
+                Byte type = 0, flags = 0;
+                ReceivePacket(length, type, flags);
+                if (type == TNS_DATA) {
+                    if (length < TNSDataHeaderSize)
+                        RaiseNetError(207);
+                    break;
+                }
+                if (type != TNS_MARKER)
+                    RaiseNetError(205);
+                if (length < TNSDataHeaderSize + 1)
+                    RaiseNetError(207);
+                const Byte kind = buffer_[8];
+                const Byte marker = buffer_[10];
+                flags_[FlagResetPending] = (kind == 0 || (kind == 1 && marker != TNS_MARKER_RESET)) ? 1 : 0;
+                ResetAfterMarker();
+                markerSeen = true;
+            }
+            readPos_ = TNSDataHeaderSize;
+            available = packetLength_ - TNSDataHeaderSize;
+            if (markerSeen && available > 0 && buffer_[TNSDataHeaderSize] == 4) {
+                Integer code = 0;
+                if (!PeekStatusCode(code) || code != 1403) {
+                    // The caller reads the server's status from just after its message code.
+                    readPos_ = TNSDataHeaderSize + 1;
+                    throw EInternalError();
+                }
+            }
+            continue;
+        }
+        const Integer n = std::min(count, available);
+        if (n == 1)
+            buffer[offset] = buffer_[std::size_t(readPos_)];
+        else
+            std::memcpy(buffer + offset, buffer_.data() + readPos_, std::size_t(n));
+        readPos_ += n;
+        offset += n;
+        count -= n;
+    }
+    return asked;
+}
+
+void TTNSConnection::SendMarker(Byte kind) {
+    // Built apart from the packet buffer, which may hold output or input in progress.
+    Byte packet[11] = {0, 11, 0, 0, TNS_MARKER, 0, 0, 0, 1, 0, kind};
+    SendUnbuffered(packet, 11);
+}
+
+void TTNSConnection::SendBreak() {
+    CheckConnected();
+    SendMarker(TNS_MARKER_BREAK);
+}
+
+void TTNSConnection::ResetAfterMarker() {
+    CheckConnected();
+    SendMarker(TNS_MARKER_RESET);
+    while (flags_[FlagResetPending]) {
+        Integer length = 0;
+        Byte type = 0, flags = 0;
+        ReceivePacket(length, type, flags);
+        if (type == TNS_MARKER && length >= TNSDataHeaderSize + 1 && buffer_[8] == 1 &&
+            buffer_[10] == TNS_MARKER_RESET)
+            flags_[FlagResetPending] = 0;
+    }
+    packetLength_ = 0;
+    readPos_ = 0;
+}
+
+// --- TTC writers -------------------------------------------------------------------------
+
+void TTNSConnection::WriteUB1(Byte value) {
+    if (writePos_ < sendPacketSize_)
+        buffer_[std::size_t(writePos_++)] = value;
+    else
+        Write(&value, 0, 1);
+}
+
+void TTNSConnection::WriteUB2(Word value) {
+    if (value == 0) {
+        WriteUB1(0);
+        return;
+    }
+    const Byte b[2] = {Byte(value & 0xFF), Byte(value >> 8)};
+    Write(b, 0, 2);
+}
+
+void TTNSConnection::WriteUB4(Cardinal value) {
+    if (value == 0) {
+        WriteUB1(0);
+        return;
+    }
+    Byte n = 4;
+    while (n > 1 && (value >> ((n - 1) * 8)) == 0)
+        --n;
+    Byte b[5];
+    b[0] = n;
+    for (Byte i = 0; i < n; ++i)
+        b[1 + i] = Byte(value >> ((n - 1 - i) * 8));
+    Write(b, 0, 1 + n);
+}
+
+void TTNSConnection::WriteBool(bool value) { WriteUB1(value ? 1 : 0); }
+
+void TTNSConnection::WritePointer(bool present) { WriteUB1(present ? 1 : 0); }
+
+void TTNSConnection::WriteChunked(const Byte* bytes, Integer offset, Integer count) {
+    if (count < 0)
+        throw ERangeError(u"Negative write count");
+    if (count <= 64) {
+        if (flags_[FlagCounted] == 2)
+            WriteUB1(Byte(count));
+        Write(bytes, offset, count);
+        return;
+    }
+    WriteUB1(254);
+    while (count > 0) {
+        const Integer n = std::min(count, 64);
+        WriteUB1(Byte(n));
+        Write(bytes, offset, n);
+        offset += n;
+        count -= n;
+    }
+    WriteUB1(0);
+}
+
+void TTNSConnection::WriteChunked(std::span<const Byte> bytes) {
+    if (!bytes.empty())
+        WriteChunked(bytes.data(), 0, Integer(bytes.size()));
+}
+
+void TTNSConnection::WriteText(const AnsiString& text) {
+    WriteChunked(std::span<const Byte>(reinterpret_cast<const Byte*>(text.data()), text.size()));
+}
+
+void TTNSConnection::WriteRaw(std::span<const Byte> bytes) {
+    if (!bytes.empty())
+        Write(bytes.data(), 0, Integer(bytes.size()));
+}
+
+void TTNSConnection::WriteUB4Array(std::span<const Cardinal> values) {
+    for (Cardinal v : values)
+        WriteUB4(v);
+}
+
+void TTNSConnection::WriteArrayLength(std::size_t length) {
+    if (length > 0xFFFFFFFFu)
+        throw ERangeError(u"Array too long");
+    WriteUB4(Cardinal(length));
+}
+
+// --- TTC readers -------------------------------------------------------------------------
+
+Byte TTNSConnection::ReadUB1() {
+    if (readPos_ < packetLength_)
+        return buffer_[std::size_t(readPos_++)];
+    Byte b = 0;
+    Read(&b, 0, 1);
+    return b;
+}
+
+Integer TTNSConnection::ReadUniversal(Integer size) {
+    if (size != 2 && size != 4)
+        RaiseNetUnknownError(1);
+    Integer n = size;
+    bool negative = false;
+    if (flags_[1] & 1) {
+        const Byte l = ReadUB1();
+        negative = (l & 0x80) != 0;
+        n = l & 0x7F;
+    }
+    if (n == 0)
+        return 0;
+    if (n > 4)
+        RaiseNetUnknownError(1);
+    Byte b[4];
+    Read(b, 0, n);
+    const bool little = size == 2 ? (flags_[1] & 2) != 0 : (flags_[2] & 2) != 0;
+    Cardinal v = 0;
+    for (Integer i = 0; i < n; ++i)
+        v = (v << 8) | b[little ? n - 1 - i : i];
+    return static_cast<Integer>(negative ? 0u - v : v);
+}
+
+Int64 TTNSConnection::ReadVarInt() {
+    const Byte first = ReadUB1();
+    if (first == 0)
+        return 0;
+    Integer n = 0;
+    bool negative = false;
+    if (first >= 1 && first <= 4)
+        n = first;
+    else if (first >= 129 && first <= 132) {
+        n = first - 128;
+        negative = true;
+    } else
+        RaiseNetUnknownError(1);
+    Byte b[4];
+    Read(b, 0, n);
+    Int64 v = 0;
+    for (Integer i = 0; i < n; ++i)
+        v = (v << 8) | b[i];
+    return negative ? -v : v;
+}
+
+TBytes TTNSConnection::ReadRaw(Integer count) {
+    if (count < 0)
+        RaiseNetUnknownError(1);
+    TBytes result(std::size_t(count), 0);
+    if (count > 0)
+        Read(result.data(), 0, count);
+    return result;
+}
+
+TBytes TTNSConnection::ReadShortText(Integer count) {
+    if (flags_[FlagCounted] == 2)
+        count = ReadUB1();
+    return ReadRaw(count);
+}
+
+AnsiString TTNSConnection::ReadNulText(Integer max) {
+    AnsiString text;
+    for (Integer i = 0; i < max; ++i) {
+        const Byte b = ReadUB1();
+        if (b == 0)
+            break;
+        text.push_back(static_cast<char>(b));
+    }
+    return text;
+}
+
+bool TTNSConnection::ReadsNextChunkLength(Integer& length, bool clrRule, bool& shortSeen) {
+    // False at the zero byte that ends the value. A chunk length 254 that the chunk rule
+    // ignores comes back as 0 with true.
+    const Byte l = ReadUB1();
+    if (l == 0)
+        return false;
+    if (l == 254 && flags_[FlagChunkRule] && (clrRule || shortSeen)) {
+        length = 0;
+        return true;
+    }
+    if (l < 254)
+        shortSeen = true;
+    length = l;
+    return true;
+}
+
+void TTNSConnection::ReadChunks(TBytes& value, bool clrRule) {
+    bool shortSeen = false;
+    Integer length = 0;
+    while (ReadsNextChunkLength(length, clrRule, shortSeen)) {
+        if (length == 0)
+            continue;
+        const std::size_t at = value.size();
+        value.resize(at + std::size_t(length));
+        Read(value.data(), Integer(at), length);
+    }
+}
+
+TBytes TTNSConnection::ReadCLR() {
+    const Byte first = ReadUB1();
+    if (first == 0 || first == 255)
+        return {};
+    if (first == 253)
+        RaiseNetUnknownError(1);
+    TBytes value;
+    if (first == 254)
+        ReadChunks(value, true);
+    else
+        value = ReadRaw(first);
+    return value;
+}
+
+TBytes TTNSConnection::ReadCountedChunked(Integer& count) {
+    const Byte first = ReadUB1();
+    TBytes value;
+    if (first == 253)
+        RaiseNetUnknownError(1);
+    if (first == 254)
+        ReadChunks(value, false);
+    else if (first != 0 && first != 255)
+        value = ReadRaw(first);
+    count = Integer(value.size());
+    return value;
+}
+
+TBytes TTNSConnection::ReadChunked() {
+    Integer count = 0;
+    return ReadCountedChunked(count);
+}
+
+Integer TTNSConnection::ReadChunkedInto(Byte* buffer, Integer offset, Integer capacity) {
+    if (capacity < 0)
+        throw ERangeError(u"Negative capacity");
+    Integer stored = 0;
+    auto take = [&](Integer length) {
+        while (length > 0) {
+            const Integer room = capacity - stored;
+            if (room > 0) {
+                const Integer n = std::min(room, length);
+                Read(buffer, offset + stored, n);
+                stored += n;
+                length -= n;
+            } else {
+                Byte drop[64];
+                const Integer n = std::min<Integer>(length, sizeof drop);
+                Read(drop, 0, n);
+                length -= n;
+            }
+        }
+    };
+    const Byte first = ReadUB1();
+    if (first == 0 || first == 255)
+        return 0;
+    if (first == 253)
+        RaiseNetUnknownError(1);
+    if (first != 254) {
+        take(first);
+        return stored;
+    }
+    bool shortSeen = false;
+    Integer length = 0;
+    while (ReadsNextChunkLength(length, true, shortSeen))
+        take(length);
+    return stored;
+}
+
+TBytes TTNSConnection::ReadLengthAndChunked() {
+    if (ReadUB4() <= 0)
+        return {};
+    return ReadChunked();
+}
+
+// --- Shared connection -------------------------------------------------------------------
+
+TTNSConnectionRef* TTNSConnectionRef::Create(std::unique_ptr<TTNSConnection> connection) {
+    return new TTNSConnectionRef(std::move(connection));
+}
+
+void TTNSConnectionRef::Release() {
+    if (refCount_ <= 0)
+        return;
+    if (--refCount_ == 0)
+        delete this;
+}
+
+void TTNSConnectionRef::Drop() {
+    if (refCount_ <= 0)
+        return;
+    connection_.reset();
+    if (--refCount_ == 0)
+        delete this;
+}

@@ -1,0 +1,214 @@
+#pragma once
+// One connection of the direct client in the Oracle network protocol's packet layer (TNS):
+// the CONNECT exchange with REDIRECT and RESEND, DATA packets that carry the two-task (TTC)
+// byte stream, and break/reset MARKER packets; on top of that the typed TTC read and write
+// primitives, whose integer and string encodings follow the representation flags agreed
+// during the session's negotiation.
+//
+// Packet header (8 bytes, big-endian): length including the header, 0, type, flags 0, 0.
+// A DATA packet adds a 16-bit data-flags word and then the payload from byte 10.
+//
+// One fixed buffer serves both directions: the protocol alternates strictly, every read that
+// needs a new packet first flushes pending output, and a packet is built only after the
+// previous answer has been consumed. Every length read from the network is checked before a
+// byte is copied, so a truncated, oversized or malformed packet raises and never reads or
+// writes outside the buffer.
+
+#include "dataaccess/oranet/NetErrors.h"
+#include "dataaccess/oranet/NetTransport.h"
+
+#include "platform/rtl/Types.h"
+
+#include <array>
+#include <memory>
+#include <span>
+
+constexpr Byte TNS_CONNECT = 1;
+constexpr Byte TNS_ACCEPT = 2;
+constexpr Byte TNS_REFUSE = 4;
+constexpr Byte TNS_REDIRECT = 5;
+constexpr Byte TNS_DATA = 6;
+constexpr Byte TNS_RESEND = 11;
+constexpr Byte TNS_MARKER = 12;
+
+constexpr Word TNS_DATA_EOF = 0x0040;  // data flags of the last packet before disconnecting
+constexpr Byte TNS_MARKER_BREAK = 1;
+constexpr Byte TNS_MARKER_RESET = 2;
+
+constexpr Integer TNSPacketBufferSize = 4096;
+constexpr Integer TNSHeaderSize = 8;
+constexpr Integer TNSDataHeaderSize = 10;
+constexpr Integer TNSConnectHeaderSize = 34;
+// No incoming packet may be longer than this, whatever SDU was agreed.
+constexpr Integer TNSMaxIncomingPacket = 4086;
+constexpr Integer TNSMaxConnectDescriptor = TNSPacketBufferSize - TNSConnectHeaderSize;
+// A server that keeps answering RESEND or REDIRECT is given up on after this many answers.
+constexpr Integer TNSMaxConnectRounds = 32;
+
+constexpr Word TNSVersion = 308;
+constexpr Word TNSLowestVersion = 300;
+constexpr Word TNSProtocolCharacteristics = 0x4F98;
+
+// Process-wide packet sizes that new connections start with and announce in CONNECT.
+// The SDU must lie in 512..4096 (the packet buffer), the TDU in 512..65535.
+Integer TNSDefaultSDU();
+void SetTNSDefaultSDU(Integer value);
+Integer TNSDefaultTDU();
+void SetTNSDefaultTDU(Integer value);
+
+class TTNSConnection {
+public:
+    static constexpr std::size_t FlagCount = 7;
+    // Indexes of the representation flags.
+    static constexpr Integer FlagIntegers = 1;   // bit 0: variable integer form; bit 1: UB2 little-endian
+    static constexpr Integer FlagUB4Order = 2;   // bit 1: UB4 little-endian
+    static constexpr Integer FlagCounted = 4;    // 2: counted strings of up to 64 bytes carry a length byte
+    static constexpr Integer FlagChunkRule = 5;  // set when the server's character set id is 830
+    static constexpr Integer FlagResetPending = 6;
+
+    explicit TTNSConnection(std::unique_ptr<TNetTransport> transport);
+    TTNSConnection(const TTNSConnection&) = delete;
+    TTNSConnection& operator=(const TTNSConnection&) = delete;
+
+    TNetTransport& Transport() { return *transport_; }
+    const AnsiString& Host() const { return host_; }
+    Integer Port() const { return port_; }
+    const AnsiString& SID() const { return sid_; }
+    Integer SDU() const { return sdu_; }
+    Integer TDU() const { return tdu_; }
+    Integer SendPacketSize() const { return sendPacketSize_; }
+    bool UTF16() const { return utf16_; }
+    void SetUTF16(bool value) { utf16_ = value; }
+
+    Byte RepresentationFlag(Integer index) const;
+    void SetRepresentationFlag(Integer index, Byte value);
+    // The state at connect: flags 0-3 become 0, 2, 1, 1; the others keep their values.
+    void ResetRepresentationFlags();
+
+    // --- Packet layer ------------------------------------------------------------------
+
+    void Connect(const AnsiString& host, Integer port, Integer timeout, const AnsiString& sid);
+    // Sends the pending DATA packet (possibly empty) with the end-of-file flag and closes.
+    void Disconnect();
+    bool Connected() const { return transport_->Connected(); }
+    void CheckConnected() const;
+
+    AnsiString BuildConnectDescriptor() const;
+    void ApplyRedirect(const AnsiString& text);
+
+    void Send(const Byte* buffer, Integer count);
+    void SendUnbuffered(const Byte* buffer, Integer count);
+    void Receive(Byte* buffer, Integer offset, Integer count);
+    void SendPacket(Integer length, Byte type, Byte flags);
+    // Reads one packet into the buffer and checks its header.
+    void ReceivePacket(Integer& length, Byte& type, Byte& flags);
+    void FlushData(Word dataFlags);
+
+    void Write(const Byte* bytes, Integer offset, Integer count);
+    // Takes count bytes of the incoming DATA stream; answers count.
+    Integer Read(Byte* buffer, Integer offset, Integer count);
+
+    void SendMarker(Byte kind);
+    void SendBreak();
+    void ResetAfterMarker();
+
+    Integer WritePosition() const { return writePos_; }
+    Integer PacketLength() const { return packetLength_; }
+    Integer ReadPosition() const { return readPos_; }
+    // The bytes of the current packet, header included.
+    std::span<const Byte> Packet() const { return {buffer_.data(), static_cast<std::size_t>(packetLength_)}; }
+
+    // --- TTC writers ---------------------------------------------------------------------
+
+    void WriteUB1(Byte value);
+    // 0 as one zero byte, else two bytes low byte first.
+    void WriteUB2(Word value);
+    // 0 as one zero byte, else a length byte and the significant bytes high byte first;
+    // the value is taken as unsigned 32-bit.
+    void WriteUB4(Cardinal value);
+    void WriteBool(bool value);
+    // Tells whether a value follows later in the message.
+    void WritePointer(bool present);
+    // The counted form: up to 64 bytes with a length byte (when flag 4 is 2), longer values
+    // as 254, chunks of at most 64 bytes each with its length, and a zero byte. An empty
+    // value is the single length byte 0.
+    void WriteChunked(const Byte* bytes, Integer offset, Integer count);
+    // The whole-array form: nothing for an empty array, else as above.
+    void WriteChunked(std::span<const Byte> bytes);
+    // Nothing for an empty text, else its bytes (system code page) through WriteChunked.
+    void WriteText(const AnsiString& text);
+    void WriteRaw(std::span<const Byte> bytes);
+    void WriteUB4Array(std::span<const Cardinal> values);
+    // A zero byte for an empty array, else WriteUB4 of its length.
+    void WriteArrayLength(std::size_t length);
+
+    // --- TTC readers ---------------------------------------------------------------------
+
+    Byte ReadUB1();
+    // size 2 or 4. Variable form: a length byte (bit 7 negative, low bits the count, at most
+    // 4); fixed form: size bytes. Byte order by flags 1 and 2. Any other size or count
+    // raises ENetUnknownError 1.
+    Integer ReadUniversal(Integer size);
+    Word ReadUB2() { return static_cast<Word>(ReadUniversal(2)); }
+    Integer ReadUB4() { return ReadUniversal(4); }
+    // 0; 1-4 bytes high first; 129-132: the negative of 1-4 following bytes.
+    Int64 ReadVarInt();
+    TBytes ReadRaw(Integer count);
+    // The count from a length byte when flag 4 is 2, else count.
+    TBytes ReadShortText(Integer count);
+    // Up to max bytes, stopping after a zero byte; the text before it.
+    AnsiString ReadNulText(Integer max);
+    TBytes ReadCLR();
+    TBytes ReadCountedChunked(Integer& count);
+    TBytes ReadChunked();
+    // As ReadCLR, storing at most capacity bytes at buffer + offset and dropping the rest
+    // of the value; answers the number stored.
+    Integer ReadChunkedInto(Byte* buffer, Integer offset, Integer capacity);
+    TBytes ReadLengthAndChunked();
+
+private:
+    void ResetBuffers();
+    void SendConnectPacket();
+    void ReadChunks(TBytes& value, bool clrRule);
+    bool ReadsNextChunkLength(Integer& length, bool clrRule, bool& shortSeen);
+    bool PeekStatusCode(Integer& code) const;
+
+    std::unique_ptr<TNetTransport> transport_;
+    AnsiString host_ = "local";
+    Integer port_ = 1521;
+    AnsiString sid_ = "orcl";
+    Integer sdu_;
+    Integer tdu_;
+    Integer sendPacketSize_;
+    std::array<Byte, TNSPacketBufferSize> buffer_{};
+    Integer writePos_ = TNSDataHeaderSize;
+    Integer packetLength_ = 0;
+    Integer readPos_ = 0;
+    std::array<Byte, FlagCount> flags_{0, 2, 1, 1, 0, 0, 0};
+    bool utf16_ = false;
+};
+
+// Shares one connection between a service context and its statements.
+class TTNSConnectionRef {
+public:
+    // Created on the heap with a count of 1; it frees itself when the last reference goes.
+    static TTNSConnectionRef* Create(std::unique_ptr<TTNSConnection> connection);
+
+    Integer RefCount() const { return refCount_; }
+    TTNSConnection* Connection() const { return connection_.get(); }
+    bool HasConnection() const { return connection_ != nullptr; }
+
+    void AddRef() { ++refCount_; }
+    // Nothing when the count is 0 or less; the last release frees the connection and the
+    // holder.
+    void Release();
+    // Frees the connection at once (other holders then see none), then releases.
+    void Drop();
+
+private:
+    explicit TTNSConnectionRef(std::unique_ptr<TTNSConnection> connection) : connection_(std::move(connection)) {}
+    ~TTNSConnectionRef() = default;
+
+    Integer refCount_ = 1;
+    std::unique_ptr<TTNSConnection> connection_;
+};

@@ -1,0 +1,349 @@
+#include "MemoryTransport.h"
+
+#include "dataaccess/oranet/TNSConnection.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Fresh {
+    TMemoryTransport* T;
+    std::unique_ptr<TTNSConnection> C;
+    Fresh() {
+        auto t = std::make_unique<TMemoryTransport>();
+        T = t.get();
+        C = std::make_unique<TTNSConnection>(std::move(t));
+    }
+};
+
+Integer NetCode(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ENetError& e) {
+        return e.Code();
+    }
+    return -1;
+}
+
+std::string Descriptor(const TBytes& connectPacket) {
+    return std::string(connectPacket.begin() + 34, connectPacket.end());
+}
+
+TEST(TNSConnection, ConnectPacketBytes) {
+    Fresh f;
+    f.T->Feed(TnsPacket(TNS_ACCEPT, {}));
+    f.C->Connect("dbhost", 1522, 5000, "PROD");
+    ASSERT_EQ(f.T->Opens.size(), 1u);
+    EXPECT_EQ(f.T->Opens[0].Host, "dbhost");
+    EXPECT_EQ(f.T->Opens[0].Port, 1522);
+    EXPECT_EQ(f.T->Opens[0].IoTimeout, 5000);
+    EXPECT_EQ(f.T->Opens[0].ConnectTimeout, 5000);
+    ASSERT_EQ(f.T->Sent.size(), 1u);
+    const TBytes& p = f.T->Sent[0];
+    const std::string d = "(DESCRIPTION=(ADDRESS=(PROTOCOL=tcp)(HOST=dbhost)(PORT=1522))(CONNECT_DATA=(SID=PROD)))";
+    ASSERT_EQ(p.size(), 34 + d.size());
+    const TBytes head = {Byte((34 + d.size()) >> 8), Byte((34 + d.size()) & 0xFF), 0, 0, 1, 0, 0, 0,
+                         0x01, 0x34, 0x01, 0x2C, 0, 0, 0x08, 0x00, 0x7F, 0xFF, 0x4F, 0x98, 0, 0, 0, 1,
+                         Byte(d.size() >> 8), Byte(d.size() & 0xFF), 0, 34, 0, 0, 0, 0, 4, 4};
+    EXPECT_EQ(TBytes(p.begin(), p.begin() + 34), head);
+    EXPECT_EQ(Descriptor(p), d);
+    EXPECT_TRUE(f.C->Connected());
+}
+
+TEST(TNSConnection, AcceptBodyIsNotData) {
+    Fresh f;
+    f.T->Feed(TnsPacket(TNS_ACCEPT, {1, 0x34, 0, 0, 8, 0, 0x7F, 0xFF, 0x01}));
+    f.T->Feed(TnsData({0x42}));
+    f.C->Connect("h", 1, 0, "s");
+    EXPECT_EQ(f.C->ReadUB1(), 0x42);
+}
+
+TEST(TNSConnection, RefuseAndUnexpectedTypes) {
+    {
+        Fresh f;
+        f.T->Feed(TnsPacket(TNS_REFUSE, {0, 0, 0, 0}));
+        EXPECT_EQ(NetCode([&] { f.C->Connect("h", 1, 0, "s"); }), 206);
+    }
+    {
+        Fresh f;
+        f.T->Feed(TnsData({1}));
+        EXPECT_EQ(NetCode([&] { f.C->Connect("h", 1, 0, "s"); }), 205);
+        EXPECT_FALSE(f.C->Connected());
+    }
+    {
+        Fresh f;  // the server hangs up instead of answering
+        EXPECT_EQ(NetCode([&] { f.C->Connect("h", 1, 0, "s"); }), 0);
+    }
+}
+
+TEST(TNSConnection, ResendRepeatsConnect) {
+    Fresh f;
+    for (int i = 0; i < 3; ++i)
+        f.T->Feed(TnsPacket(TNS_RESEND, {}));
+    f.T->Feed(TnsPacket(TNS_ACCEPT, {}));
+    f.C->Connect("h", 1521, 0, "orcl");
+    ASSERT_EQ(f.T->Sent.size(), 4u);
+    for (const TBytes& p : f.T->Sent)
+        EXPECT_EQ(p, f.T->Sent[0]);
+}
+
+TEST(TNSConnection, EndlessResendIsGivenUp) {
+    Fresh f;
+    for (int i = 0; i < TNSMaxConnectRounds + 5; ++i)
+        f.T->Feed(TnsPacket(TNS_RESEND, {}));
+    EXPECT_EQ(NetCode([&] { f.C->Connect("h", 1, 0, "s"); }), 205);
+    EXPECT_EQ(f.T->Sent.size(), std::size_t(TNSMaxConnectRounds));
+}
+
+TEST(TNSConnection, RedirectToServiceName) {
+    Fresh f;
+    const std::string text = "(DESCRIPTION=(ADDRESS=(PROTOCOL=tcp)(HOST=10.0.0.5)(PORT=1526))"
+                             "(CONNECT_DATA=(SERVICE_NAME=sales)))";
+    TBytes body = {Byte(text.size() >> 8), Byte(text.size() & 0xFF)};
+    body.insert(body.end(), text.begin(), text.end());
+    f.T->Feed(TnsPacket(TNS_REDIRECT, body));
+    f.T->Feed(TnsPacket(TNS_ACCEPT, {}));
+    f.C->Connect("first", 1521, 700, "orcl");
+    ASSERT_EQ(f.T->Opens.size(), 2u);
+    EXPECT_EQ(f.T->Opens[1].Host, "10.0.0.5");
+    EXPECT_EQ(f.T->Opens[1].Port, 1526);
+    EXPECT_EQ(f.T->Opens[1].IoTimeout, 0);
+    EXPECT_EQ(f.T->Opens[1].ConnectTimeout, 700);
+    EXPECT_EQ(f.T->Closes, 1);
+    ASSERT_EQ(f.T->Sent.size(), 2u);
+    EXPECT_EQ(Descriptor(f.T->Sent[1]),
+              "(DESCRIPTION=(ADDRESS=(PROTOCOL=tcp)(HOST=10.0.0.5)(PORT=1526))(CONNECT_DATA=(SID=sales)))");
+    EXPECT_EQ(f.C->SID(), "sales");
+}
+
+TEST(TNSConnection, RedirectWithoutPortFailsConversion) {
+    Fresh f;
+    const std::string text = "(ADDRESS=(HOST=x)(SID=y))";
+    TBytes body = {0, Byte(text.size())};
+    body.insert(body.end(), text.begin(), text.end());
+    f.T->Feed(TnsPacket(TNS_REDIRECT, body));
+    EXPECT_THROW(f.C->Connect("h", 1, 0, "s"), EConvertError);
+}
+
+TEST(TNSConnection, RedirectShorterThanItsHeaderIsRefused) {
+    Fresh f;
+    f.T->Feed(TnsPacket(TNS_REDIRECT, {0}));
+    EXPECT_EQ(NetCode([&] { f.C->Connect("h", 1, 0, "s"); }), 207);
+}
+
+TEST(TNSConnection, ApplyRedirectKeys) {
+    Fresh f;
+    f.C->ApplyRedirect("(HOST=a)(PORT=10)(SID=one)(SERVICE_NAME=two)");
+    EXPECT_EQ(f.C->Host(), "a");
+    EXPECT_EQ(f.C->Port(), 10);
+    EXPECT_EQ(f.C->SID(), "one");
+    // A key not followed by "=" counts as absent; an empty SID keeps the old one.
+    f.C->ApplyRedirect("(HOST =b)(PORT=11)(SID=)");
+    EXPECT_EQ(f.C->Host(), "");
+    EXPECT_EQ(f.C->Port(), 11);
+    EXPECT_EQ(f.C->SID(), "one");
+    // A value runs to the end of the text when no ")" follows.
+    f.C->ApplyRedirect("HOST=c PORT=12");
+    EXPECT_EQ(f.C->Host(), "c PORT=12");
+    f.C->ApplyRedirect("");
+    EXPECT_EQ(f.C->Host(), "c PORT=12");
+}
+
+TEST(TNSConnection, OverlongDescriptorIsRefused) {
+    Fresh f;
+    f.T->Feed(TnsPacket(TNS_ACCEPT, {}));
+    EXPECT_THROW(f.C->Connect(std::string(4100, 'h'), 1, 0, "s"), Exception);
+    EXPECT_TRUE(f.T->Sent.empty());
+}
+
+TEST(TNSConnection, HeaderChecks) {
+    struct Case {
+        TBytes packet;
+        Integer code;
+    };
+    const Case cases[] = {
+        {TnsPacket(TNS_DATA, {}, 7), 207},
+        {TnsPacket(TNS_DATA, {}, 0), 207},
+        {TnsPacket(TNS_DATA, TBytes(2041, 0), 2049), 203},  // over the SDU though the buffer could hold it
+        {TnsPacket(TNS_DATA, {}, 4087), 203},
+        {TnsPacket(TNS_DATA, {}, 0xFFFF), 203},
+        {TnsPacket(20, {0, 0, 1}), 204},
+        {TnsPacket(0xFF, {0, 0, 1}), 204},
+        {TnsPacket(TNS_DATA, {0, 0, 1, 2}, 14), 0},   // truncated: the peer closes mid-packet
+        {TnsPacket(TNS_DATA, {0}), 207},               // DATA without its data-flags word
+        {TnsPacket(TNS_ACCEPT, {0, 0, 1}), 205},       // not DATA or MARKER while reading
+        {TnsPacket(TNS_MARKER, {1, 0}), 207},          // marker cut before its kind
+    };
+    for (const Case& c : cases) {
+        TConnectedFixture f;
+        f.T->Feed(c.packet);
+        EXPECT_EQ(NetCode([&] { f.C->ReadUB1(); }), c.code) << c.packet.size();
+    }
+}
+
+TEST(TNSConnection, PartialReceivesAreJoined) {
+    TConnectedFixture f;
+    f.T->ReceiveStep = 3;
+    f.T->Feed(TnsData({1, 2, 3, 4, 5, 6, 7}));
+    TBytes got(7);
+    EXPECT_EQ(f.C->Read(got.data(), 0, 7), 7);
+    EXPECT_EQ(got, (TBytes{1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST(TNSConnection, ReadSpansPacketsAndSkipsEmptyOnes) {
+    TConnectedFixture f;
+    f.T->Feed(TnsData({1, 2}));
+    f.T->Feed(TnsData({}));
+    f.T->Feed(TnsData({3, 4, 5}));
+    TBytes got(6, 0xEE);
+    f.C->Read(got.data(), 1, 5);
+    EXPECT_EQ(got, (TBytes{0xEE, 1, 2, 3, 4, 5}));
+}
+
+TEST(TNSConnection, WriteSplitsAtSendPacketSize) {
+    TConnectedFixture f;
+    TBytes data(5000);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = Byte(i * 7);
+    f.C->Write(data.data(), 0, 5000);
+    ASSERT_EQ(f.T->Sent.size(), 2u);
+    EXPECT_EQ(f.T->Sent[0].size(), 2048u);
+    EXPECT_EQ(f.T->Sent[1].size(), 2048u);
+    EXPECT_EQ(f.C->WritePosition(), 10 + 5000 - 2 * 2038);
+    f.C->FlushData(0);
+    ASSERT_EQ(f.T->Sent.size(), 3u);
+    EXPECT_EQ(f.T->Sent[2].size(), std::size_t(10 + 5000 - 2 * 2038));
+    for (const TBytes& p : f.T->Sent) {
+        EXPECT_EQ(p[0] * 256 + p[1], Integer(p.size()));
+        EXPECT_EQ(TBytes(p.begin() + 2, p.begin() + 10), (TBytes{0, 0, TNS_DATA, 0, 0, 0, 0, 0}));
+    }
+    EXPECT_EQ(f.SentPayload(), data);
+}
+
+TEST(TNSConnection, ExactlyFullPacketWaitsForMore) {
+    TConnectedFixture f;
+    TBytes data(2038, 9);
+    f.C->Write(data.data(), 0, 2038);
+    EXPECT_TRUE(f.T->Sent.empty());
+    f.C->WriteUB1(1);
+    ASSERT_EQ(f.T->Sent.size(), 1u);
+    EXPECT_EQ(f.C->WritePosition(), 11);
+}
+
+TEST(TNSConnection, ReadFlushesPendingOutputFirst) {
+    TConnectedFixture f;
+    f.C->WriteUB1(3);
+    f.C->WriteUB1(14);
+    f.T->Feed(TnsData({9}));
+    EXPECT_EQ(f.C->ReadUB1(), 9);
+    ASSERT_EQ(f.T->Sent.size(), 1u);
+    EXPECT_EQ(f.T->Sent[0], (TBytes{0, 12, 0, 0, 6, 0, 0, 0, 0, 0, 3, 14}));
+}
+
+TEST(TNSConnection, OutgoingHeaderIgnoresChecksumsOfLastIncomingPacket) {
+    TConnectedFixture f;
+    TBytes in = TnsData({5});
+    in[2] = 0xAB;
+    in[3] = 0xCD;
+    in[6] = 0x12;
+    in[7] = 0x34;
+    f.T->Feed(in);
+    EXPECT_EQ(f.C->ReadUB1(), 5);
+    f.C->WriteUB1(1);
+    f.C->FlushData(0);
+    EXPECT_EQ(f.T->Sent[0], (TBytes{0, 11, 0, 0, 6, 0, 0, 0, 0, 0, 1}));
+}
+
+TEST(TNSConnection, DisconnectSendsEndOfFile) {
+    TConnectedFixture f;
+    f.C->Disconnect();
+    ASSERT_EQ(f.T->Sent.size(), 1u);
+    EXPECT_EQ(f.T->Sent[0], (TBytes{0, 10, 0, 0, 6, 0, 0, 0, 0x00, 0x40}));
+    EXPECT_FALSE(f.C->Connected());
+}
+
+TEST(TNSConnection, ShortSendRaises) {
+    TConnectedFixture f;
+    f.C->WriteUB1(1);
+    f.T->ShortSend = 5;
+    EXPECT_EQ(NetCode([&] { f.C->FlushData(0); }), 0);
+}
+
+TEST(TNSConnection, BreakAndMarkersNeedAConnection) {
+    TConnectedFixture f;
+    f.C->SendBreak();
+    ASSERT_EQ(f.T->Sent.size(), 1u);
+    EXPECT_TRUE(f.T->SentRaw[0]);
+    EXPECT_EQ(f.T->Sent[0], (TBytes{0, 11, 0, 0, 12, 0, 0, 0, 1, 0, 1}));
+    f.T->IsConnected = false;
+    EXPECT_EQ(NetCode([&] { f.C->SendBreak(); }), 200);
+    EXPECT_EQ(NetCode([&] { f.C->ResetAfterMarker(); }), 200);
+}
+
+TEST(TNSConnection, BreakDuringFetchEndsWithNoData) {
+    TConnectedFixture f;
+    f.C->SetRepresentationFlag(1, 1);  // after the negotiation
+    f.T->Feed(TnsMarker(TNS_MARKER_BREAK));
+    f.T->Feed(TnsData({0xEE}));  // dropped while the reset is pending
+    f.T->Feed(TnsMarker(TNS_MARKER_RESET));
+    // Status: message 4, row count 0, error code 1403.
+    f.T->Feed(TnsData({4, 0, 2, 0x05, 0x7B, 0x77}));
+    EXPECT_EQ(f.C->ReadUB1(), 4);
+    EXPECT_EQ(f.C->ReadUB4(), 0);
+    EXPECT_EQ(f.C->ReadUB2(), 1403);
+    // The client answered the break with one reset marker.
+    ASSERT_EQ(f.T->Sent.size(), 1u);
+    EXPECT_EQ(f.T->Sent[0], (TBytes{0, 11, 0, 0, 12, 0, 0, 0, 1, 0, 2}));
+    EXPECT_EQ(f.C->RepresentationFlag(TTNSConnection::FlagResetPending), 0);
+}
+
+TEST(TNSConnection, BreakAnsweredWithErrorStatus) {
+    TConnectedFixture f;
+    f.C->SetRepresentationFlag(1, 1);
+    f.T->Feed(TnsMarker(TNS_MARKER_RESET));
+    f.T->Feed(TnsData({4, 1, 3, 2, 0x04, 0x13, 0x99}));  // row count 3, error 1043
+    EXPECT_THROW(f.C->ReadUB1(), EInternalError);
+    EXPECT_EQ(f.C->ReadPosition(), 11);
+    EXPECT_EQ(f.C->ReadUB4(), 3);
+    EXPECT_EQ(f.C->ReadUB2(), 1043);
+}
+
+TEST(TNSConnection, CutStatusAfterMarkerIsLeftToTheCaller) {
+    TConnectedFixture f;
+    f.C->SetRepresentationFlag(1, 1);
+    f.T->Feed(TnsMarker(TNS_MARKER_RESET));
+    f.T->Feed(TnsData({4, 1, 3, 2, 0x05}));  // the error code runs past the packet
+    EXPECT_THROW(f.C->ReadUB1(), EInternalError);
+    EXPECT_EQ(f.C->ReadPosition(), 11);
+}
+
+TEST(TNSConnection, ConnectionRefSharing) {
+    auto t = std::make_unique<TMemoryTransport>();
+    TTNSConnectionRef* ref = TTNSConnectionRef::Create(std::make_unique<TTNSConnection>(std::move(t)));
+    EXPECT_EQ(ref->RefCount(), 1);
+    ref->AddRef();
+    ref->AddRef();
+    ref->Release();
+    EXPECT_EQ(ref->RefCount(), 2);
+    EXPECT_TRUE(ref->HasConnection());
+    ref->Drop();  // the service context goes: the statements lose the connection at once
+    EXPECT_FALSE(ref->HasConnection());
+    EXPECT_EQ(ref->RefCount(), 1);
+    ref->Release();  // the last holder frees it (the sanitizer sees any leak)
+}
+
+TEST(TNSConnection, PacketSizeSettings) {
+    EXPECT_EQ(TNSDefaultSDU(), 2048);
+    EXPECT_EQ(TNSDefaultTDU(), 32767);
+    EXPECT_THROW(SetTNSDefaultSDU(5000), ERangeError);
+    EXPECT_THROW(SetTNSDefaultSDU(10), ERangeError);
+    EXPECT_THROW(SetTNSDefaultTDU(70000), ERangeError);
+}
+
+TEST(TNSConnection, ErrorTexts) {
+    EXPECT_EQ(ENetError(203).Message(), u"Net error 203");
+    EXPECT_EQ(ENetUnknownError(1).Message(), u"Unknown error 1");
+    EXPECT_EQ(EInternalError().Message(), u"");
+}
+
+}  // namespace
