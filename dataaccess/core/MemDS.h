@@ -18,6 +18,7 @@
 
 class TMemDataSet;
 class TDataSetService;
+class XmlTextWriter;
 
 // --- Data type map --------------------------------------------------------------------------
 
@@ -81,12 +82,28 @@ class TDataSetService : public TObject {
     virtual void SetNumberRange(TFieldDef* FieldDef);
     virtual TClass GetFieldClass(TFieldType FieldType);
     virtual void InitExtendedFieldInfo() {}
+    // The attributes of a column's "s:datatype" and "s:AttributeType" elements in the XML
+    // rowset; AliasName is empty when the field's own name is a valid attribute name.
+    // EDatabaseError "Data type is not supported" for object, reference, array, table and
+    // server-specific descriptors.
+    virtual void WriteFieldXMLDataType(TField* Field, TFieldDesc* FieldDesc, XmlTextWriter* Writer,
+                                       const String& AliasName);
+    virtual void WriteFieldXMLAttributeType(TField* Field, TFieldDesc* FieldDesc, XmlTextWriter* Writer,
+                                            const String& AliasName);
+    // The text of a non-null value in a row: numbers with "." as decimal separator, dates as
+    // yyyy-mm-ddThh:nn:ss, binary values in upper-case hexadecimal.
+    virtual String GetFieldXMLValue(TField* Field, TFieldDesc* FieldDesc);
     // Descendants answer their own codes; an unknown code is a programming error.
     virtual bool SetProp(Integer Prop, const Variant& Value);
     virtual bool GetProp(Integer Prop, Variant& Value);
 
     TMemDataSet* DataSet() const { return FDataset; }
     TDataSetUpdater* Updater() const { return FUpdater.get(); }
+
+    // Writes every record of the dataset as an XML rowset document (UTF-8, no byte-order
+    // mark, no declaration). A closed dataset is opened for it and closed again; an open
+    // one returns to its record. Failures propagate after the dataset was given back.
+    void SaveToXML(TStream* Destination);
 
 protected:
     TMemDataSet* FDataset;

@@ -83,9 +83,12 @@ TFieldDesc* MakeDesc(TClass descClass, const String& name, TFieldType type, Inte
             set(type == ftDate ? dcDate : type == ftTime ? dcTime : dcDateTime, 8);
             d->SetLength(static_cast<Word>(precision));
             break;
+        // Bytes and GUID columns are fixed-length by nature; saying so keeps their type when
+        // the table is exported as a rowset and read back.
         case ftBytes:
             set(dcBytes, size);
             d->SetLength(static_cast<Word>(size));
+            d->SetFixed(true);
             break;
         case ftVarBytes:
             set(dcVarBytes, size + 2);
@@ -112,6 +115,7 @@ TFieldDesc* MakeDesc(TClass descClass, const String& name, TFieldType type, Inte
             const Integer length = size > 0 ? size : 38;
             set(dcGuid, length + 1);
             d->SetLength(static_cast<Word>(length));
+            d->SetFixed(true);
             break;
         }
         case ftFMTBcd:
@@ -151,7 +155,7 @@ void TVirtualData::InternalInitFields() {
             TFieldDesc* d = MakeDesc(descClass, def->Name(), def->DataType(), def->Size(), def->Precision(), FOwner);
             d->SetFieldNo(static_cast<Word>(i + 1));
             d->SetRequired(def->Required());
-            d->SetFixed(def->Attributes().Contains(faFixed));
+            if (def->Attributes().Contains(faFixed)) d->SetFixed(true);
             FFields.Add(d);
         }
     } else {

@@ -2,7 +2,8 @@
 // An in-memory table: a dataset whose rows live only in its record cache. Its structure comes
 // from its field definitions or its persistent fields; rows are added through the ordinary
 // editing calls or loaded from the table's own binary stream (version 3), which also carries
-// the rows of a table in a form description (the binary property "Data").
+// the rows of a table in a form description (the binary property "Data"), or from an XML
+// rowset as the dataset service writes it.
 //
 // Binary stream (little-endian, no padding): version (16-bit), definition count (16-bit), per
 // definition name length (16-bit) + ANSI name, field type (16-bit), size (16-bit), precision
@@ -58,9 +59,13 @@ class TVirtualTable : public TMemDataSet {
 
     // Binary stream of the table; StoreFields adds the persistent fields.
     void SaveToStream(TStream* Stream, bool StoreFields = true);
-    // LoadFields replaces definitions and fields with the stream's; otherwise only rows are
-    // read, into the fields of the same names. Corrupt streams raise EReadError "Stream read
-    // error" (truncation, impossible lengths) or the table's errors; rows read before stay.
+    // Reads the binary stream or an XML rowset (as the dataset service writes it; a UTF-8
+    // byte-order mark is allowed). LoadFields replaces definitions and fields with the
+    // stream's; otherwise only rows are read, into the fields of the same names (columns the
+    // table lacks are dropped). Corrupt binary streams raise EReadError "Stream read error"
+    // (truncation, impossible lengths) or the table's errors; malformed rowsets raise
+    // EDatabaseError "Invalid XML document" or "Data type is not supported". Rows read before
+    // a failure stay.
     void LoadFromStream(TStream* Stream, bool LoadFields = true);
     void SaveToFile(const String& FileName);
     void LoadFromFile(const String& FileName);
@@ -84,6 +89,8 @@ private:
     void ReadFieldsSection(TStream* Stream);
     void ReadRows(TStream* Stream, Word Version, Integer Count, TFieldDefs* Defs);
     void WriteValue(TStream* Stream, TFieldDesc* Desc, void* RecBuf);
+    // The XML rowset in Text: schema into Defs, then the rows.
+    void LoadFromXML(const AnsiString& Text, TFieldDefs* Defs, bool WasActive);
 
     TVirtualTableOptions FOptions{voPersistentData, voStored};
     TBytes FStreamedData;
@@ -97,3 +104,6 @@ private:
 
 // The text of the table's unsupported-type error.
 extern const Char* const SVTFieldTypeNotSupported;
+// The texts of a refused XML rowset.
+extern const Char* const SInvalidXMLDocument;
+extern const Char* const SXMLDataTypeNotSupported;

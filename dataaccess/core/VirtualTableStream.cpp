@@ -532,7 +532,17 @@ void TVirtualTable::LoadFromStream(TStream* Stream, bool LoadFields) {
     const bool xml = head[0] == '<' && ((head[1] == '?' && lower(head[2]) == 'x' && lower(head[3]) == 'm' &&
                                          lower(head[4]) == 'l') ||
                                         (lower(head[1]) == 'x' && lower(head[2]) == 'm' && lower(head[3]) == 'l'));
-    if (xml) DatabaseError(u"XML rowset streams cannot be loaded by this table", this);
+    if (xml) {
+        // The document is read from where it starts in the stream, not from the stream's
+        // beginning: a rowset may follow other data.
+        Stream->SetPosition(start);
+        const Int64 size = Stream->Size() - start;
+        if (size > INT32_MAX) ReadError();
+        AnsiString text(static_cast<std::size_t>(size), '\0');
+        if (size > 0) Stream->ReadBuffer(text.data(), static_cast<Integer>(size));
+        LoadFromXML(text, defs, wasActive);
+        return;
+    }
     Stream->SetPosition(start);
 
     const Word version = ReadValue<Word>(Stream);
