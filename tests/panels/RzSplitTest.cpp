@@ -1,0 +1,169 @@
+// The size panel: dragging its bar through injected input, margins, hot spot, Esc.
+
+#include "panels/RzSplit.h"
+
+#include "PanelsFixture.h"
+
+namespace {
+
+class RzSplitTest : public PanelsFormTest {
+protected:
+    TRzSizePanel* Panel(TAlign align, Integer size) {
+        auto* p = new TRzSizePanel(form);
+        p->SetParent(form);
+        p->SetAlign(align);
+        if (align == alTop || align == alBottom)
+            p->SetHeight(size);
+        else
+            p->SetWidth(size);
+        return p;
+    }
+    // Presses inside the panel at (x, y), moves by (dx, dy) and releases.
+    void Drag(TControl* c, TPoint at, TPoint by, bool release = true) {
+        TPoint s = c->ClientToScreen(at);
+        InjectMouseMove(s);
+        InjectMouseButton(VK_LBUTTON, true, s);
+        Pump();
+        TPoint e{s.X + by.X, s.Y + by.Y};
+        InjectMouseMove({s.X + by.X / 2, s.Y + by.Y / 2});
+        InjectMouseMove(e);
+        Pump();
+        if (release) {
+            InjectMouseButton(VK_LBUTTON, false, e);
+            Pump();
+        }
+    }
+};
+
+TEST_F(RzSplitTest, BottomPanelDraggedUpGrowsUpwards) {
+    auto* p = Panel(alBottom, 130);
+    p->SetSizeBarStyle(ssBump);
+    p->SetSizeBarWidth(7);
+    ShowAndPaint();
+    ASSERT_EQ(p->BoundsRect(), Rect(0, 170, 400, 300));
+    TRect bar;
+    p->GetSizeBarRect(bar);
+    EXPECT_EQ(bar, Rect(0, 0, 400, 7));
+    Drag(p, {200, 3}, {0, -30});
+    EXPECT_EQ(p->Height(), 160);
+    EXPECT_EQ(p->Top(), 140);
+    EXPECT_FALSE(p->Resizing());
+}
+
+TEST_F(RzSplitTest, MarginsLimitTheDrag) {
+    auto* p = Panel(alLeft, 100);
+    p->SetMarginMin(20);
+    ShowAndPaint();
+    EXPECT_EQ(p->SizeBarWidth(), 4);
+    Drag(p, {98, 100}, {-95, 0});
+    EXPECT_EQ(p->Width(), 25) << "MarginMin + SizeBarWidth + 1";
+
+    p->SetMarginMax(50);
+    Drag(p, {23, 100}, {600, 0});
+    EXPECT_EQ(p->Width(), 350) << "the bar stops 50 pixels before the parent's right edge";
+    EXPECT_EQ(p->GetMaxExtent(), 400);
+    p->SetMarginMax(1000);
+    EXPECT_EQ(p->MarginMax(), 380) << "lowered to leave MarginMin";
+}
+
+TEST_F(RzSplitTest, DragLineIsInvertedAndEscCancels) {
+    auto* p = Panel(alLeft, 100);
+    ShowAndPaint();
+    // The line covers the bar's width left of the new edge at 150; the checker inverts every
+    // other pixel, so one of two neighbours changes.
+    TColor before = Pixel(148, 100), beforeNext = Pixel(148, 101);
+    Drag(p, {98, 100}, {50, 0}, false);
+    EXPECT_TRUE(p->Resizing());
+    EXPECT_TRUE(Pixel(148, 100) != before || Pixel(148, 101) != beforeNext)
+        << "the drag line shows where the bar will go";
+    EXPECT_EQ(p->Width(), 100) << "nothing resizes before the release";
+    InjectKeyStroke(VK_ESCAPE);
+    Pump();
+    EXPECT_FALSE(p->Resizing());
+    EXPECT_EQ(Pixel(148, 100), before) << "drawn twice, the line is gone";
+    EXPECT_EQ(Pixel(148, 101), beforeNext);
+    InjectMouseButton(VK_LBUTTON, false, p->ClientToScreen({148, 100}));
+    Pump();
+    EXPECT_EQ(p->Width(), 100) << "the release after Esc does nothing";
+
+    p->SetRealTimeDrag(true);
+    Drag(p, {98, 100}, {20, 0}, false);
+    EXPECT_EQ(p->Width(), 120) << "live dragging resizes at once";
+    InjectMouseMove(p->ClientToScreen({108, 100}));
+    Pump();
+    EXPECT_EQ(p->Width(), 110) << "the bar follows the pointer both ways";
+    InjectMouseButton(VK_LBUTTON, false, p->ClientToScreen({108, 100}));
+    Pump();
+    EXPECT_EQ(p->Width(), 110);
+}
+
+TEST_F(RzSplitTest, HotSpotCollapsesAndRestores) {
+    auto* p = Panel(alLeft, 200);
+    p->SetSizeBarWidth(7);
+    p->SetHotSpotVisible(true);
+    int clicks = 0;
+    p->SetOnHotSpotClick([&](TObject*) { ++clicks; });
+    ShowAndPaint();
+    TRect bar;
+    p->GetSizeBarRect(bar);
+    TRect hot = p->CalcHotSpotRect(bar);
+    EXPECT_EQ(hot, Rect(193, 90, 200, 210)) << "40% of the bar, centred";
+    Drag(p, {196, 150}, {0, 0});
+    EXPECT_EQ(p->Width(), 8);
+    EXPECT_TRUE(p->HotSpotClosed());
+    EXPECT_EQ(p->HotSpotPosition(), 200);
+    EXPECT_EQ(clicks, 1);
+    Drag(p, {4, 150}, {0, 0});
+    EXPECT_EQ(p->Width(), 200);
+    EXPECT_FALSE(p->HotSpotClosed());
+    EXPECT_EQ(clicks, 2);
+
+    p->CloseHotSpot();
+    EXPECT_EQ(p->Width(), 8);
+    p->RestoreHotSpot();
+    EXPECT_EQ(p->Width(), 200);
+    EXPECT_EQ(clicks, 2) << "the methods do not count as clicks";
+}
+
+TEST_F(RzSplitTest, LockedBarStillTogglesTheHotSpot) {
+    auto* p = Panel(alLeft, 200);
+    p->SetHotSpotVisible(true);
+    p->SetLockBar(true);
+    ShowAndPaint();
+    Drag(p, {197, 20}, {-50, 0});
+    EXPECT_EQ(p->Width(), 200) << "a locked bar does not drag";
+    Drag(p, {197, 150}, {0, 0});
+    EXPECT_TRUE(p->HotSpotClosed());
+}
+
+TEST_F(RzSplitTest, StylesWidenTheBarAndPaintIt) {
+    auto* p = Panel(alLeft, 100);
+    p->SetSizeBarStyle(ssBump);
+    EXPECT_EQ(p->SizeBarWidth(), 6);
+    p->SetHotSpotVisible(true);
+    EXPECT_EQ(p->SizeBarWidth(), 7);
+    p->SetHotSpotVisible(false);
+    p->SetSizeBarWidth(0);
+    EXPECT_EQ(p->SizeBarWidth(), 1);
+    p->SetSizeBarWidth(6);
+    p->SetColor(clWhite);
+    ShowAndPaint();
+    // Two raised 3-pixel lines through the bar's middle: highlight left, shadow right.
+    EXPECT_EQ(Pixel(94, 50), ColorToRGB(clBtnHighlight));
+    EXPECT_EQ(Pixel(96, 50), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(p->ClientRect().Right, 100 - 7);
+}
+
+TEST_F(RzSplitTest, NoParentMeansNoAvailableRoom) {
+    TRzSizePanel p(nullptr);
+    TRect r;
+    try {
+        p.GetAvailableRect(r);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"No parent specified");
+    }
+    EXPECT_THROW(p.SetMarginMax(10), Exception);
+}
+
+}  // namespace
