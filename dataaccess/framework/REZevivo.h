@@ -7,13 +7,19 @@
 // The connection component keeps one TFailOverStack and wires these pieces into its error
 // handler; they are kept apart from it so that every operation (open, execute, refresh,
 // apply, service queries, transaction start, connect) brackets itself the same way.
+//
+// Further down: macros (TMacro, TMacros), the WHERE and ORDER BY rewriting the dataset's
+// clause operations use, and the SQL generator that writes a record's update statements.
 
 #include "dataaccess/framework/CRAccess.h"
 #include "platform/db/DB.h"
+#include "platform/rtl/Collection.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Types.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // An error of the server or the driver, with its code and the component at work.
@@ -103,3 +109,332 @@ TFailOverRepeatFunc RepeatOnCause(TConnLostCause Cause);
 void RunFailoverOperation(const std::function<void()>& Begin, const std::function<void()>& End,
                           const TFailOverRepeatFunc& Repeat, const std::function<void()>& Restore,
                           const std::function<void()>& Operation);
+
+// =================================================================================================
+// Macros: named pieces of SQL text substituted into a statement before it is prepared, where a
+// bind parameter cannot stand (table names, schema prefixes, whole IN lists). A reference is
+// the macro character followed by the macro's name ("&TABLA_IVA", "&PREF.CONFIG").
+// =================================================================================================
+
+class TFiler;
+class TStream;
+class TMacros;
+
+// The character that starts a macro reference; one for the process.
+extern Char MacroChar;
+
+class TMacro : public TCollectionItem {
+    QV_CLASS(TMacro, TCollectionItem)
+    using TCreateArg = TCollection;
+
+    explicit TMacro(TCollection* Collection);
+
+    // Matched without regard to case.
+    const String& Name() const { return FName; }
+    void SetName(const String& Value) { FName = Value; }
+    // The text substituted verbatim. A different text tells the owner.
+    const String& Value() const { return FValue; }
+    void SetValue(const String& Value);
+    // An inactive macro expands to nothing. A different state tells the owner.
+    bool Active() const { return FActive; }
+    void SetActive(bool Value);
+
+    // Typed views of Value. AsString reads the text trimmed and without one enclosing pair of
+    // apostrophes, and writes it between apostrophes (inner ones not doubled).
+    String AsString() const;
+    void SetAsString(const String& Value);
+    // Conversion errors of the host propagate.
+    Integer AsInteger() const;
+    void SetAsInteger(Integer Value);
+    Double AsFloat() const;
+    void SetAsFloat(Double Value);
+    TDateTime AsDateTime() const;
+    void SetAsDateTime(TDateTime Value);
+
+    TMacros* Macros() const;
+
+protected:
+    // Copies Name, then Value and Active through their setters so that the owner hears of it.
+    void AssignTo(TPersistent* Dest) override;
+    String GetDisplayName() override;
+
+private:
+    String FName;
+    String FValue;
+    bool FActive = true;
+};
+
+// What a component that holds macros does when one changes. Command and dataset components
+// implement it; a collection whose owner does not is never heard.
+class IMacrosOwner {
+public:
+    virtual ~IMacrosOwner() = default;
+    // An open dataset reacts only to macros its text names; a command or a closed dataset to
+    // every change.
+    virtual bool MacrosOwnerIsOpenDataSet() = 0;
+    // The owner's SQL text as the user wrote it (references unexpanded).
+    virtual String MacrosOwnerSQLText() = 0;
+    // The owner's handling of a changed text: a command unprepares and parses its parameters
+    // again from the newly expanded text, keeping its macros; a dataset closes and unprepares.
+    virtual void MacrosChanged() = 0;
+};
+
+class TMacros : public TCollection {
+    QV_CLASS(TMacros, TCollection)
+
+    // Owner: the command or dataset component holding the collection; may be null.
+    explicit TMacros(TPersistent* Owner = nullptr);
+
+    TMacro* Items(Integer Index) const { return static_cast<TMacro*>(TCollection::Items(Index)); }
+    TMacro* Add() { return static_cast<TMacro*>(TCollection::Add()); }
+
+    // Rebuilds the collection from the references in SQL, in order of first appearance; the
+    // values of names still referenced are kept. When nothing changes the items keep their
+    // identities and nobody is told.
+    void Scan(const String& SQL);
+    // Replaces every reference in SQL with its macro's expansion; references to unknown names
+    // are dropped. SQL changes only when the whole text was read.
+    void Expand(String& SQL);
+    // The first macro of that name (case-insensitive), or null.
+    TMacro* FindMacro(const String& Name) const;
+    // FindMacro, or EDatabaseError "Macro %s not found" on behalf of the owner component.
+    TMacro* MacroByName(const String& Name) const;
+    // Each macro of Source that this collection also holds gives it its name, value and state.
+    void AssignValues(TMacros* Source);
+    // The same names, values (with case) and states in the same order.
+    bool IsEqual(TMacros* Other) const;
+
+    // The lexer class that finds references (a TSQLParser descendant).
+    TClass ParserClass() const { return FParserClass; }
+    void SetParserClass(TClass Value);
+
+    // The expansion of one macro: its value when active, empty text otherwise.
+    virtual String GetMacroValue(TMacro* Macro);
+
+    // The binary "Data" of older forms, read and never written.
+    void DefineProperties(TFiler* Filer) override;
+    // Reads that binary: a format byte ('d': one ignored byte follows and every entry ends
+    // with an active byte), then for each macro already held: name (1-byte length, 8-bit
+    // text), value (16-bit little-endian length, 8-bit text) and, with 'd', the active byte.
+    void ReadBinaryData(TStream* Stream);
+
+    TPersistent* GetOwner() override { return FOwner; }
+
+protected:
+    void AssignTo(TPersistent* Dest) override;
+    void Update(TCollectionItem* Item) override;
+
+private:
+    friend class TMacro;
+    void NotifyOwner(TMacro* Item);
+    std::unique_ptr<TSQLParser> CreateParser(const String& SQL) const;
+
+    TPersistent* FOwner;
+    TClass FParserClass;
+};
+
+// Streams a component's macros as its "MacroData" collection property; a component calls it
+// from DefineProperties. Written when there are macros, or, against an ancestor, when they
+// differ from AncestorMacros.
+void DefineMacroDataProperty(TFiler* Filer, TMacros* Macros, TMacros* AncestorMacros = nullptr);
+
+// =================================================================================================
+// Statement kinds shared by the generator, the updater and the update-SQL component.
+// =================================================================================================
+
+enum TStatementType {
+    stQuery,
+    stInsert,
+    stUpdate,
+    stDelete,
+    stLock,
+    stRefresh,
+    stCustom,
+    stRefreshQuick,
+    stRefreshCheckDeleted,
+    stBatchUpdate
+};
+using TStatementTypes = TSet<TStatementType, 16>;
+
+// =================================================================================================
+// Clause rewriting: splices WHERE and ORDER BY into a SELECT with the driver's lexer, without a
+// full parse. ParserClass is a TSQLParser descendant. A text without SELECT comes back as it
+// was (GetOrderByClause answers empty text). Only the top level of the first SELECT counts:
+// WHERE and ORDER BY inside parentheses belong to subqueries.
+// =================================================================================================
+
+// Adds Condition to the WHERE of the statement (the old condition is put in parentheses and
+// joined with AND), or adds a WHERE. A blank Condition changes nothing. OmitComment is the
+// lexer's comment setting during the scan.
+String AddWhereCondition(const String& SQL, const String& Condition, TClass ParserClass, bool OmitComment = true);
+// Replaces the WHERE condition; an empty Condition removes the WHERE clause.
+String SetWhereCondition(const String& SQL, const String& Condition, TClass ParserClass);
+// Replaces the ORDER BY list (";" in Fields stands for ","); empty Fields remove the clause.
+String SetOrderByClause(const String& SQL, const String& Fields, TClass ParserClass);
+// The ORDER BY list, trimmed.
+String GetOrderByClause(const String& SQL, TClass ParserClass);
+// Modify, insert and delete; any other value fails an assertion.
+TStatementType UpdateKindToStatementType(TUpdateKind UpdateKind);
+
+// =================================================================================================
+// SQL generator: the statements that apply one record's changes to the server, with their
+// parameters. One belongs to each dataset service; the Oracle components derive their own.
+// =================================================================================================
+
+class TField;
+class TParams;
+
+// The key and data columns of the updating table, as the dataset service collects them.
+struct TKeyAndDataFields {
+    std::vector<TCRFieldDesc*> KeyFieldDescs;
+    std::vector<TCRFieldDesc*> DataFieldDescs;
+};
+
+// What the generator reads of its dataset service and the dataset behind it. The service
+// implements it.
+class ISQLGeneratorHost {
+public:
+    virtual ~ISQLGeneratorHost() = default;
+    // The dataset component, on whose behalf errors are raised.
+    virtual TComponent* GeneratorDataSet() = 0;
+    virtual bool DataSetActive() = 0;
+    virtual bool DataSetDesigning() = 0;
+    // The driver record set: field list, null tests and comparisons.
+    virtual TMemData* GeneratorRecordSet() = 0;
+    // The SQL info of the dataset's driver command, which is created when missing.
+    virtual TSQLInfo* GeneratorSQLInfo() = 0;
+    virtual bool QuoteNames() = 0;
+    virtual bool FullRefresh() = 0;
+    virtual bool ReadOnly() = 0;
+    virtual bool CachedUpdates() = 0;
+    // Cached updates are being applied now.
+    virtual bool InCacheProcessing() = 0;
+    // The dataset has parameters of its own.
+    virtual bool HasDataSetParams() = 0;
+    // The old values: the deferred-post old buffer during a deferred post, the old cached
+    // buffer while cached updates are applied, otherwise the dataset's old-values buffer.
+    virtual void* OldRecBuf() = 0;
+    // The new values: the new cached buffer while cached updates are applied, otherwise the
+    // dataset's active buffer.
+    virtual void* NewRecBuf() = 0;
+    // The dataset field of a descriptor (null when none).
+    virtual TField* FieldOfDesc(TFieldDesc* FieldDesc) = 0;
+    // The dataset field reports a modified blob.
+    virtual bool FieldBlobModified(TFieldDesc* FieldDesc) = 0;
+    // -1 when the dataset updates no table.
+    virtual Integer UpdatingTableIndex() = 0;
+    virtual TCRTableInfo* UpdatingTableInfo() = 0;
+    // The updating table was named by the user rather than read from the SQL text.
+    virtual bool UpdatingTableIsArtificial() = 0;
+    // The dataset's SQL reads from more than one table.
+    virtual bool SQLReadsManyTables() = 0;
+    virtual void GetKeyAndDataFields(TKeyAndDataFields& KeyAndDataFields, bool ForceUseAllFields) = 0;
+    virtual TCRFieldDesc* IdentityField() = 0;
+    // A field name quoted as the service quotes it.
+    virtual String QuoteFieldName(const String& Name) = 0;
+    virtual String FinalSQL() = 0;
+    virtual String BaseSQL() = 0;
+    virtual String BuildSQLWithWhere(const String& SQL, const String& Condition) = 0;
+    virtual String ExtractFromClause(const String& SQL) = 0;
+    virtual String ExtractWhereClause(const String& SQL) = 0;
+};
+
+class TDAParamInfo : public TCollectionItem {
+    QV_CLASS(TDAParamInfo, TCollectionItem)
+    using TCreateArg = TCollection;
+
+    explicit TDAParamInfo(TCollection* Collection) : TCollectionItem(Collection) {}
+
+    // The dataset field of the column (may be null).
+    TField* Field = nullptr;
+    // The parameter carries the old value.
+    bool Old = false;
+    // The batch member, -1 when none.
+    Integer ParamIndex = -1;
+};
+
+class TDAParamsInfo : public TCollection {
+    QV_CLASS(TDAParamsInfo, TCollection)
+
+    explicit TDAParamsInfo(TClass ItemClass = TDAParamInfo::StaticClass()) : TCollection(ItemClass) {}
+    TDAParamInfo* Items(Integer Index) const { return static_cast<TDAParamInfo*>(TCollection::Items(Index)); }
+};
+
+class TDASQLGenerator : public TObject {
+    QV_CLASS(TDASQLGenerator, TObject)
+
+    // Owner is required (assertion otherwise).
+    explicit TDASQLGenerator(ISQLGeneratorHost* Owner);
+    ~TDASQLGenerator() override;
+
+    virtual void Clear();
+    virtual String AssembleSQL(TStatementType StatementType);
+    virtual bool IsBlobDataType(Word DataType);
+    virtual bool IsObjectDataType(Word DataType);
+    virtual bool FieldIsNull(TFieldDesc* FieldDesc, bool Old, TData* RecordSet, void* NewBuf, void* OldBuf);
+    bool FieldIsNull(TFieldDesc* FieldDesc, bool Old);
+    virtual bool FieldModified(TFieldDesc* FieldDesc, TMemData* Data, void* NewBuf, void* OldBuf);
+    bool FieldModified(TFieldDesc* FieldDesc);
+    virtual String GetActualFieldName(TCRFieldDesc* FieldDesc, bool ForRefresh);
+    virtual String GetFieldAlias(const String& Text);
+    // The record-set field index of an alias "_n"; -1 for anything else.
+    virtual Integer FieldIndexFromAlias(const String& Alias);
+    virtual Integer MaxParamNameLength();
+    virtual bool UsePositionalParams();
+
+    // Empty when the dataset updates no table.
+    virtual String GenerateSQL(TStatementType StatementType, bool ModifiedFieldsOnly, TParams* Params,
+                               Integer Index = -1);
+    // EDatabaseError "TableInfo name must be provided", "Bad statement type", "Key fields not
+    // found". Params may be null: then placeholders are always named.
+    virtual String GenerateSQLforUpdTable(TCRTableInfo* TableInfo, const TKeyAndDataFields& KeyAndDataFields,
+                                          TStatementType StatementType, bool ModifiedFieldsOnly, TParams* Params,
+                                          Integer Index = -1);
+    virtual String GenerateTableSQL(const String& TableName, const String& OrderFields);
+    virtual String GenerateSelectValues(const String& ValuesList);
+
+    // One entry per parameter added, of the class GetParamInfoClass answers.
+    TDAParamsInfo* ParamsInfo();
+    // Design-time generation without data: key conditions never use IS NULL.
+    bool DesignMode() const { return FDesignMode; }
+    void SetDesignMode(bool Value) { FDesignMode = Value; }
+
+protected:
+    virtual void AddParamPlaceholder(String& Builder, TCRFieldDesc* FieldDesc, bool Old, Integer Index,
+                                     TParamType ParamType, TStatementType StatementType);
+    virtual void AddFieldToInsert(TCRFieldDesc* FieldDesc, Integer Index);
+    virtual void AddFieldToUpdate(TCRFieldDesc* FieldDesc, Integer Index);
+    virtual void AddFieldToRefresh(TCRFieldDesc* FieldDesc);
+    virtual void AddFieldToCondition(String& Builder, TCRFieldDesc* FieldDesc, Integer Index,
+                                     TStatementType StatementType);
+    virtual void BuildInsertStatement(const TKeyAndDataFields& KeyAndDataFields, bool ModifiedFieldsOnly, Integer Index);
+    virtual void BuildUpdateStatement(const TKeyAndDataFields& KeyAndDataFields, bool ModifiedFieldsOnly, Integer Index);
+    virtual void BuildDeleteStatement(const TKeyAndDataFields& KeyAndDataFields, bool ModifiedFieldsOnly, Integer Index);
+    // No lock statement here; drivers write their own.
+    virtual void BuildLockStatement(const TKeyAndDataFields& KeyAndDataFields, Integer Index);
+    virtual void BuildRefreshFieldList(const TKeyAndDataFields& KeyAndDataFields);
+    virtual void BuildRefreshFrom();
+    virtual void BuildRefreshStatement(const TKeyAndDataFields& KeyAndDataFields, bool ModifiedFieldsOnly);
+    virtual void BuildRefreshQuickStatement(const TKeyAndDataFields& KeyAndDataFields);
+    virtual void BuildRefreshCheckDeletedStatement(const std::vector<TCRFieldDesc*>& KeyFieldDescs);
+    virtual void BuildKeyCondition(String& Builder, TStatementType StatementType, Integer Index,
+                                   const TKeyAndDataFields& KeyAndDataFields, bool ModifiedFieldsOnly);
+    virtual TClass GetParamInfoClass();
+
+    void AddParam(String& Builder, TCRFieldDesc* FieldDesc, bool Old, Integer Index, TStatementType StatementType);
+    TSQLInfo* GetSQLInfo() { return FDataSetService->GeneratorSQLInfo(); }
+    String NormalizedName(const String& Name);
+    void* OldBuf();
+    void* NewBuf();
+
+    ISQLGeneratorHost* FDataSetService;
+    TComponent* FDataSet;
+    String FHeaderSB, FFldSB, FMiddleSB, FFldParamSB, FCondSB, FFooterSB;
+    void* FOldRecBuf = nullptr;
+    void* FNewRecBuf = nullptr;
+    bool FBuffersKnown = false;
+    TParams* FParams = nullptr;
+    std::unique_ptr<TDAParamsInfo> FParamsInfo;
+    TCRTableInfo* FTableInfo = nullptr;
+    bool FDesignMode = false;
+};
