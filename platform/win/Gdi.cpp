@@ -696,6 +696,32 @@ int SelectClipRgn(HDC handle, HRGN rgn) {
     return ClipComplexity(*dc);
 }
 
+int ExtSelectClipRgn(HDC handle, HRGN rgn, int mode) {
+    if (mode == RGN_COPY) return SelectClipRgn(handle, rgn);
+    TTarget t = Resolve(handle);
+    auto region = GdiFind<TGdiRegion>(rgn);
+    if (!t || !region || mode < RGN_AND || mode > RGN_DIFF) return ERROR;
+    t.dc->State.clip = CurrentClip(t).Combined(region->Rects, mode);
+    t.dc->State.clipped = true;
+    return ClipComplexity(*t.dc);
+}
+
+int GetClipRgn(HDC handle, HRGN rgn) {
+    auto dc = FindDC(handle);
+    auto region = GdiFind<TGdiRegion>(rgn);
+    if (!dc || !region) return -1;
+    if (!dc->State.clipped) return 0;
+    region->Rects = dc->State.clip;
+    return 1;
+}
+
+int OffsetClipRgn(HDC handle, int dx, int dy) {
+    auto dc = FindDC(handle);
+    if (!dc) return ERROR;
+    if (dc->State.clipped) dc->State.clip.Offset(dx, dy);
+    return ClipComplexity(*dc);
+}
+
 int IntersectClipRect(HDC handle, int left, int top, int right, int bottom) {
     TTarget t = Resolve(handle);
     if (!t) return ERROR;

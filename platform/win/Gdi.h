@@ -263,6 +263,11 @@ BOOL DPtoLP(HDC dc, TPoint* points, int count);
 
 // Clipping. Regions are in device coordinates; rectangles in logical ones.
 int SelectClipRgn(HDC dc, HRGN rgn);
+// Combines the clip with a device region (RGN_COPY with a null region removes the clip).
+int ExtSelectClipRgn(HDC dc, HRGN rgn, int mode);
+// Copies the clip into rgn: 1 when the DC has one, 0 when it draws unclipped, -1 on error.
+int GetClipRgn(HDC dc, HRGN rgn);
+int OffsetClipRgn(HDC dc, int dx, int dy);
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
 int GetClipBox(HDC dc, TRect* box);

@@ -222,3 +222,28 @@ TEST(GdiMappingTest, WindowOriginShiftsDrawingAndClipBoxIsLogical) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiClipTest, ReadCombineAndOffsetTheClip) {
+    Surface s(6, 2);
+    HRGN probe = s.Own(CreateRectRgn(0, 0, 0, 0));
+    EXPECT_EQ(GetClipRgn(s.dc(), probe), 0);  // no clip yet
+    HRGN left = s.Own(CreateRectRgn(0, 0, 3, 2));
+    HRGN middle = s.Own(CreateRectRgn(2, 0, 4, 2));
+    SelectClipRgn(s.dc(), left);
+    EXPECT_EQ(ExtSelectClipRgn(s.dc(), middle, RGN_AND), SIMPLEREGION);
+    EXPECT_EQ(GetClipRgn(s.dc(), probe), 1);
+    TRect box;
+    GetRgnBox(probe, &box);
+    EXPECT_EQ(box, Rect(2, 0, 3, 2));
+    EXPECT_EQ(OffsetClipRgn(s.dc(), 2, 0), SIMPLEREGION);
+    s.Fill(Black);
+    EXPECT_EQ(s.Picture(), "....#.\n....#.\n");
+    EXPECT_EQ(ExtSelectClipRgn(s.dc(), nullptr, RGN_COPY), SIMPLEREGION);
+    EXPECT_EQ(GetClipRgn(s.dc(), probe), 0);
+    EXPECT_EQ(GetClipRgn(s.dc(), nullptr), -1);
+    EXPECT_EQ(ExtSelectClipRgn(s.dc(), middle, 42), ERROR);
+}
+
+}  // namespace
