@@ -1,0 +1,133 @@
+#include "dataaccess/oranet/NetSocketTransport.h"
+
+#include "platform/rtl/CodePage.h"
+
+#include <arpa/inet.h>
+
+#include <cerrno>
+#include <exception>
+
+// ---------------------------------------------------------------------------------------
+// TNetConnectThread
+
+TNetConnectThread::TNetConnectThread(TNetTransport* transport, AnsiString host, Integer port)
+    : TThread(true), transport_(transport), host_(std::move(host)), port_(port) {}
+
+void TNetConnectThread::Execute() {
+    try {
+        transport_->ConnectTo(host_, port_);
+    } catch (const ESocketError& e) {
+        errorText_ = StringToAnsi(e.Message());
+        errorCode_ = e.ErrorCode();
+        // A failure must never read as success, even with an empty text.
+        if (errorText_.empty())
+            errorText_ = "(" + std::to_string(e.ErrorCode()) + ")";
+    } catch (const Exception& e) {
+        errorText_ = StringToAnsi(e.Message());
+        if (errorText_.empty())
+            errorText_ = StringToAnsi(e.ClassName());
+    }
+    Terminate();
+}
+
+// ---------------------------------------------------------------------------------------
+// TNetSocketTransport
+
+TNetSocketTransport::TNetSocketTransport() : socket_(std::make_unique<TClientWinSocket>()) {}
+
+TNetSocketTransport::~TNetSocketTransport() = default;
+
+void TNetSocketTransport::ConnectTo(const AnsiString& host, Integer port) {
+    in_addr ip{};
+    if (host.find('\0') == AnsiString::npos && inet_pton(AF_INET, host.c_str(), &ip) == 1)
+        socket_->Open(AnsiString(), host, port);
+    else
+        socket_->Open(host, AnsiString(), port);
+}
+
+void TNetSocketTransport::ConnectWithTimeout(const AnsiString& host, Integer port, Integer timeout) {
+    auto* thread = new TNetConnectThread(this, host, port);
+    auto freeThread = Finally([thread] { thread->Free(); });
+    thread->Start();
+    auto ended = [thread] { return thread->Terminated() || thread->Finished(); };
+
+    Integer remaining = timeout;
+    while (remaining > NetConnectPollInterval) {
+        Sleep(NetConnectPollInterval);
+        remaining -= NetConnectPollInterval;
+        if (ended()) {
+            remaining = 0;
+            break;
+        }
+    }
+    if (remaining > 0)
+        Sleep(static_cast<Cardinal>(remaining));
+
+    if (!ended()) {
+        thread->Terminate();
+        // Releases the connect the thread is blocked in; the thread is waited for before the
+        // error leaves, so nothing touches the socket afterwards.
+        socket_->Close();
+        thread->WaitFor();
+        throw ESocketError(u"(" + AnsiToString(std::to_string(WSAETIMEDOUT)) + u")", WSAETIMEDOUT);
+    }
+    thread->WaitFor();
+    // A failure outside the run-time library's exceptions would otherwise leave the
+    // transport unconnected while the open reports success.
+    if (std::exception_ptr fatal = thread->FatalException()) {
+        socket_->Close();
+        std::rethrow_exception(fatal);
+    }
+    if (!thread->ErrorText().empty()) {
+        socket_->Close();
+        throw ESocketError(AnsiToString(thread->ErrorText()), thread->ErrorCode());
+    }
+}
+
+void TNetSocketTransport::Open(const AnsiString& host, Integer port, Integer ioTimeout, Integer connectTimeout) {
+    if (connectTimeout > 0)
+        ConnectWithTimeout(host, port, connectTimeout);
+    else
+        ConnectTo(host, port);
+    if (ioTimeout > 0) {
+        socket_->SetSockOpt(SOL_SOCKET_WIN, SO_SNDTIMEO_WIN, ioTimeout);
+        socket_->SetSockOpt(SOL_SOCKET_WIN, SO_RCVTIMEO_WIN, ioTimeout);
+    }
+}
+
+void TNetSocketTransport::Close() { socket_->Close(); }
+
+bool TNetSocketTransport::Connected() const { return socket_->Connected(); }
+
+Integer TNetSocketTransport::Send(const Byte* buffer, Integer count) { return socket_->SendBuf(buffer, count); }
+
+Integer TNetSocketTransport::SendRaw(const Byte* buffer, Integer count) {
+    if (!socket_->Connected())
+        return 0;
+    int osError = 0;
+    const Integer sent = socket_->RawSend(buffer, count, osError);
+    if (sent >= 0)
+        return sent;
+    const Integer code = SocketErrorFromErrno(osError);
+    if (code == WSAEWOULDBLOCK)
+        return -1;
+    socket_->Close();
+    if (code == 0)
+        return -1;
+    RaiseSocketError(osError, "send");
+}
+
+Integer TNetSocketTransport::ReceiveExact(Byte* buffer, Integer offset, Integer count) {
+    if (count == 0)
+        return 0;
+    if (count < 0 || offset < 0)
+        return -1;
+    Integer done = 0;
+    while (done < count) {
+        const Integer got = socket_->ReceiveBuf(buffer + offset + done, count - done);
+        if (got <= 0)
+            return -1;
+        done += got;
+    }
+    return count;
+}

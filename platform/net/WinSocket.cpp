@@ -1,0 +1,418 @@
+#include "platform/net/WinSocket.h"
+
+#include "platform/rtl/CodePage.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+Integer SocketErrorFromErrno(int e) {
+    switch (e) {
+        case 0: return 0;
+        case EINTR:
+        case ECANCELED: return WSAEINTR;
+        case EBADF: return WSAEBADF;
+        case EACCES:
+        case EPERM: return WSAEACCES;
+        case EFAULT: return WSAEFAULT;
+        case EINVAL: return WSAEINVAL;
+        case EMFILE:
+        case ENFILE: return WSAEMFILE;
+        case EWOULDBLOCK: return WSAEWOULDBLOCK;
+        case EINPROGRESS: return WSAEINPROGRESS;
+        case EALREADY: return WSAEALREADY;
+        case ENOTSOCK: return WSAENOTSOCK;
+        case EMSGSIZE: return WSAEMSGSIZE;
+        case EPROTONOSUPPORT: return WSAEPROTONOSUPPORT;
+        case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
+        case EADDRINUSE: return WSAEADDRINUSE;
+        case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
+        case ENETDOWN: return WSAENETDOWN;
+        case ENETUNREACH: return WSAENETUNREACH;
+        case ENETRESET: return WSAENETRESET;
+        case ECONNABORTED: return WSAECONNABORTED;
+        case ECONNRESET:
+        case EPIPE: return WSAECONNRESET;
+        case ENOBUFS:
+        case ENOMEM: return WSAENOBUFS;
+        case EISCONN: return WSAEISCONN;
+        case ENOTCONN: return WSAENOTCONN;
+        case ESHUTDOWN: return WSAESHUTDOWN;
+        case ETIMEDOUT: return WSAETIMEDOUT;
+        case ECONNREFUSED: return WSAECONNREFUSED;
+        case EHOSTDOWN: return WSAEHOSTDOWN;
+        case EHOSTUNREACH: return WSAEHOSTUNREACH;
+        default: return e;
+    }
+}
+
+Integer SocketErrorFromResolver(int resolverError, int errnoValue) {
+    switch (resolverError) {
+        case 0: return 0;
+        case EAI_NONAME: return WSAHOST_NOT_FOUND;
+        case EAI_AGAIN: return WSATRY_AGAIN;
+        case EAI_NODATA:
+        case EAI_ADDRFAMILY: return WSANO_DATA;
+        case EAI_MEMORY: return WSAENOBUFS;
+        case EAI_SYSTEM: return SocketErrorFromErrno(errnoValue);
+        default: return WSANO_RECOVERY;
+    }
+}
+
+String SocketErrorMessage(const String& text, Integer code, std::string_view api) {
+    return u"Windows socket error: " + text + u" (" + AnsiToString(std::to_string(code)) + u"), on API '" +
+           AnsiToString(api) + u"'";
+}
+
+ESocketError SocketErrorFromOS(int errnoValue, std::string_view api) {
+    const Integer code = SocketErrorFromErrno(errnoValue);
+    return ESocketError(SocketErrorMessage(SysErrorMessage(errnoValue), code, api), code, errnoValue);
+}
+
+void RaiseSocketError(int errnoValue, std::string_view api) { throw SocketErrorFromOS(errnoValue, api); }
+
+namespace {
+
+[[noreturn]] void RaiseResolverError(int rc, int savedErrno) {
+    const Integer code = SocketErrorFromResolver(rc, savedErrno);
+    const String text = rc == EAI_SYSTEM ? SysErrorMessage(savedErrno) : Utf8ToString(gai_strerror(rc));
+    throw ESocketError(SocketErrorMessage(text, code, "getaddrinfo"), code, rc == EAI_SYSTEM ? savedErrno : rc);
+}
+
+struct TAddress {
+    sockaddr_storage Storage{};
+    socklen_t Length = 0;
+};
+
+std::vector<TAddress> Resolve(const AnsiString& host, const AnsiString& address, Integer port) {
+    std::vector<TAddress> out;
+    if (host.empty()) {
+        // inet_aton, unlike inet_addr, tells "255.255.255.255" apart from a failure.
+        in_addr ip{};
+        if (address.empty() || address.find('\0') != AnsiString::npos || inet_aton(address.c_str(), &ip) == 0)
+            RaiseSocketError(EADDRNOTAVAIL, "connect");
+        TAddress a;
+        auto* sin = reinterpret_cast<sockaddr_in*>(&a.Storage);
+        sin->sin_family = AF_INET;
+        sin->sin_port = htons(static_cast<uint16_t>(port));
+        sin->sin_addr = ip;
+        a.Length = sizeof(sockaddr_in);
+        out.push_back(a);
+        return out;
+    }
+    // A name with an embedded zero would be resolved as its first part only.
+    if (host.find('\0') != AnsiString::npos)
+        RaiseResolverError(EAI_NONAME, 0);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* list = nullptr;
+    errno = 0;
+    const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &list);
+    if (rc != 0)
+        RaiseResolverError(rc, errno);
+    TScopeGuard freeList([&] { freeaddrinfo(list); });
+    for (addrinfo* ai = list; ai; ai = ai->ai_next) {
+        if ((ai->ai_family != AF_INET && ai->ai_family != AF_INET6) || ai->ai_addrlen > sizeof(sockaddr_storage))
+            continue;
+        TAddress a;
+        std::memcpy(&a.Storage, ai->ai_addr, ai->ai_addrlen);
+        a.Length = ai->ai_addrlen;
+        if (ai->ai_family == AF_INET)
+            reinterpret_cast<sockaddr_in*>(&a.Storage)->sin_port = htons(static_cast<uint16_t>(port));
+        else
+            reinterpret_cast<sockaddr_in6*>(&a.Storage)->sin6_port = htons(static_cast<uint16_t>(port));
+        out.push_back(a);
+    }
+    if (out.empty())
+        RaiseResolverError(EAI_NODATA, 0);
+    return out;
+}
+
+}  // namespace
+
+TClientWinSocket::TClientWinSocket() = default;
+
+TClientWinSocket::~TClientWinSocket() { Close(); }
+
+bool TClientWinSocket::Connected() const {
+    std::lock_guard guard(lock_);
+    return connected_;
+}
+
+int TClientWinSocket::SocketHandle() const {
+    std::lock_guard guard(lock_);
+    return fd_;
+}
+
+void TClientWinSocket::SetSendTimeout(Integer milliseconds) { sendTimeout_ = milliseconds > 0 ? milliseconds : 0; }
+
+void TClientWinSocket::SetReceiveTimeout(Integer milliseconds) {
+    receiveTimeout_ = milliseconds > 0 ? milliseconds : 0;
+}
+
+Integer TClientWinSocket::SetSockOpt(Integer level, Integer option, Integer value) {
+    if (level != SOL_SOCKET_WIN)
+        return WSAEINVAL;
+    if (option == SO_SNDTIMEO_WIN)
+        SetSendTimeout(value);
+    else if (option == SO_RCVTIMEO_WIN)
+        SetReceiveTimeout(value);
+    else
+        return WSAEINVAL;
+    return 0;
+}
+
+bool TClientWinSocket::Enter(int& fd, int& wake) {
+    std::lock_guard guard(lock_);
+    if (!connected_ || fd_ < 0)
+        return false;
+    ++busy_;
+    fd = fd_;
+    wake = wake_;
+    return true;
+}
+
+void TClientWinSocket::Leave() {
+    std::lock_guard guard(lock_);
+    if (--busy_ == 0)
+        idle_.notify_all();
+}
+
+void TClientWinSocket::Close() {
+    std::unique_lock guard(lock_);
+    if (fd_ < 0 && wake_ < 0)
+        return;
+    connected_ = false;
+    if (busy_ > 0) {
+        released_ = true;
+        const uint64_t one = 1;
+        // The event counts up; a failed write only means it is already signalled.
+        [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof one);
+        idle_.wait(guard, [this] { return busy_ == 0; });
+    }
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (wake_ >= 0)
+        ::close(wake_);
+    fd_ = -1;
+    wake_ = -1;
+}
+
+TClientWinSocket::TWait TClientWinSocket::WaitReady(int fd, int wake, short events, Integer timeout, int& osError) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout);
+    for (;;) {
+        int wait = -1;
+        if (timeout > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return TWait::TimedOut;
+            wait = static_cast<int>(left);
+        }
+        pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+        const int rc = ::poll(fds, 2, wait);
+        if (rc < 0) {
+            if (errno == EINTR)
+                continue;
+            osError = errno;
+            return TWait::Failed;
+        }
+        if (rc == 0)
+            continue;  // the deadline check above decides
+        if (fds[1].revents != 0)
+            return TWait::Released;
+        if (fds[0].revents & POLLNVAL) {
+            osError = EBADF;
+            return TWait::Failed;
+        }
+        // Errors and hang-ups are reported by the call that follows.
+        return TWait::Ready;
+    }
+}
+
+bool TClientWinSocket::ConnectOne(int wake, const void* address, unsigned addressLength, int& osError) {
+    const auto* sa = static_cast<const sockaddr*>(address);
+    int fd;
+    {
+        std::lock_guard guard(lock_);
+        if (released_) {
+            osError = ECANCELED;
+            return false;
+        }
+        fd = ::socket(sa->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            osError = errno;
+            return false;
+        }
+        fd_ = fd;
+    }
+    int err = 0;
+    if (::connect(fd, sa, addressLength) != 0) {
+        err = errno;
+        // An interrupted connect goes on in the background, like one in progress.
+        if (err == EINPROGRESS || err == EINTR) {
+            err = 0;
+            switch (WaitReady(fd, wake, POLLOUT, 0, err)) {
+                case TWait::Ready: {
+                    socklen_t len = sizeof err;
+                    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+                        err = errno;
+                    break;
+                }
+                case TWait::Released: err = ECANCELED; break;
+                case TWait::TimedOut: err = ETIMEDOUT; break;
+                case TWait::Failed: break;
+            }
+        }
+    }
+    std::lock_guard guard(lock_);
+    if (err == 0 && released_)
+        err = ECANCELED;
+    if (err != 0) {
+        ::close(fd);
+        fd_ = -1;
+        osError = err;
+        return false;
+    }
+    connected_ = true;
+    return true;
+}
+
+void TClientWinSocket::Open(const AnsiString& host, const AnsiString& address, Integer port) {
+    Close();
+    if (port < 1 || port > 65535)
+        RaiseSocketError(EADDRNOTAVAIL, "connect");
+    int wake;
+    {
+        std::lock_guard guard(lock_);
+        wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wake_ < 0)
+            RaiseSocketError(errno, "socket");
+        wake = wake_;
+        released_ = false;
+        // The open counts as a call in progress from here, so that a Close from another
+        // thread waits for it and releases its connect.
+        ++busy_;
+    }
+    bool ok = false;
+    int err = 0;
+    try {
+        const std::vector<TAddress> addresses = Resolve(host, address, port);
+        for (const TAddress& a : addresses) {
+            ok = ConnectOne(wake, &a.Storage, a.Length, err);
+            if (ok || err == ECANCELED)
+                break;
+        }
+    } catch (...) {
+        Leave();
+        Close();
+        throw;
+    }
+    Leave();
+    if (!ok) {
+        Close();
+        RaiseSocketError(err, "connect");
+    }
+}
+
+Integer TClientWinSocket::SendAll(int fd, int wake, const Byte* p, Integer count, int& osError) {
+    Integer done = 0;
+    while (done < count) {
+        const ssize_t n = ::send(fd, p + done, std::size_t(count - done), MSG_NOSIGNAL);
+        if (n >= 0) {
+            done += Integer(n);
+            continue;
+        }
+        const int e = errno;
+        if (e == EINTR)
+            continue;
+        if (e != EAGAIN && e != EWOULDBLOCK) {
+            osError = e;
+            return -1;
+        }
+        switch (WaitReady(fd, wake, POLLOUT, sendTimeout_, osError)) {
+            case TWait::Ready: break;
+            case TWait::TimedOut: osError = ETIMEDOUT; return -1;
+            case TWait::Released: osError = ECANCELED; return -1;
+            case TWait::Failed: return -1;
+        }
+    }
+    return done;
+}
+
+Integer TClientWinSocket::RawSend(const void* buffer, Integer count, int& osError) {
+    osError = 0;
+    if (count <= 0)
+        return 0;
+    int fd, wake;
+    if (!Enter(fd, wake))
+        return 0;
+    const Integer sent = SendAll(fd, wake, static_cast<const Byte*>(buffer), count, osError);
+    Leave();
+    if (sent < 0 && osError == ECANCELED) {
+        osError = 0;
+        return 0;
+    }
+    return sent;
+}
+
+Integer TClientWinSocket::SendBuf(const void* buffer, Integer count) {
+    int err = 0;
+    const Integer sent = RawSend(buffer, count, err);
+    if (sent < 0) {
+        Close();
+        RaiseSocketError(err, "send");
+    }
+    return sent;
+}
+
+Integer TClientWinSocket::ReceiveBuf(void* buffer, Integer count) {
+    if (count <= 0)
+        return 0;
+    int fd, wake;
+    if (!Enter(fd, wake))
+        return 0;
+    Integer got = -1;
+    int err = 0;
+    while (got < 0) {
+        const ssize_t n = ::recv(fd, buffer, std::size_t(count), 0);
+        if (n >= 0) {
+            got = Integer(n);
+            break;
+        }
+        const int e = errno;
+        if (e == EINTR)
+            continue;
+        if (e != EAGAIN && e != EWOULDBLOCK) {
+            err = e;
+            break;
+        }
+        const TWait w = WaitReady(fd, wake, POLLIN, receiveTimeout_, err);
+        if (w == TWait::Ready)
+            continue;
+        if (w == TWait::Released)
+            got = 0;
+        else if (w == TWait::TimedOut)
+            err = ETIMEDOUT;
+        break;
+    }
+    Leave();
+    if (got < 0) {
+        Close();
+        RaiseSocketError(err, "recv");
+    }
+    return got;
+}

@@ -1,0 +1,372 @@
+#include "platform/net/WinSocket.h"
+
+#include "tests/platform/net/LoopbackListener.h"
+
+#include "platform/rtl/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <netdb.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+using loopback::ElapsedMs;
+using loopback::Listener;
+using loopback::Peer;
+
+namespace {
+
+std::string ReceiveAll(TClientWinSocket& s, std::size_t count) {
+    std::string out;
+    char buf[256];
+    while (out.size() < count) {
+        Integer n = s.ReceiveBuf(buf, Integer(std::min(sizeof buf, count - out.size())));
+        if (n <= 0)
+            break;
+        out.append(buf, std::size_t(n));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(WinSocket, ErrorCodesTakeTheirWindowsValues) {
+    EXPECT_EQ(SocketErrorFromErrno(ECONNREFUSED), 10061);
+    EXPECT_EQ(SocketErrorFromErrno(ETIMEDOUT), 10060);
+    EXPECT_EQ(SocketErrorFromErrno(ECONNRESET), 10054);
+    EXPECT_EQ(SocketErrorFromErrno(EPIPE), 10054);
+    EXPECT_EQ(SocketErrorFromErrno(EADDRNOTAVAIL), 10049);
+    EXPECT_EQ(SocketErrorFromErrno(EWOULDBLOCK), 10035);
+    EXPECT_EQ(SocketErrorFromErrno(ECANCELED), 10004);
+    EXPECT_EQ(SocketErrorFromErrno(EHOSTUNREACH), 10065);
+    EXPECT_EQ(SocketErrorFromErrno(0), 0);
+    EXPECT_EQ(SocketErrorFromErrno(ENOENT), ENOENT);  // no Windows counterpart
+    EXPECT_EQ(SocketErrorFromResolver(EAI_NONAME, 0), 11001);
+    EXPECT_EQ(SocketErrorFromResolver(EAI_AGAIN, 0), 11002);
+    EXPECT_EQ(SocketErrorFromResolver(EAI_FAIL, 0), 11003);
+    EXPECT_EQ(SocketErrorFromResolver(EAI_SYSTEM, ECONNREFUSED), 10061);
+}
+
+TEST(WinSocket, MessageFormat) {
+    EXPECT_EQ(SocketErrorMessage(u"Connection refused", 10061, "connect"),
+              u"Windows socket error: Connection refused (10061), on API 'connect'");
+    ESocketError e = SocketErrorFromOS(ETIMEDOUT, "recv");
+    EXPECT_EQ(e.ErrorCode(), 10060);
+    EXPECT_EQ(e.OSError(), ETIMEDOUT);
+    EXPECT_EQ(e.Message(), u"Windows socket error: " + SysErrorMessage(ETIMEDOUT) + u" (10060), on API 'recv'");
+    EXPECT_EQ(e.ClassName(), u"ESocketError");
+}
+
+TEST(WinSocket, ClosedSocketDoesNothing) {
+    TClientWinSocket s;
+    EXPECT_FALSE(s.Connected());
+    EXPECT_EQ(s.SocketHandle(), -1);
+    char b[4] = {1, 2, 3, 4};
+    EXPECT_EQ(s.SendBuf(b, 4), 0);
+    EXPECT_EQ(s.ReceiveBuf(b, 4), 0);
+    int err = -1;
+    EXPECT_EQ(s.RawSend(b, 4, err), 0);
+    EXPECT_EQ(err, 0);
+    s.Close();
+    s.Close();
+    EXPECT_FALSE(s.Connected());
+}
+
+TEST(WinSocket, ConnectsByAddressAndExchangesBytes) {
+    Listener l;
+    TClientWinSocket s;
+    s.Open("", "127.0.0.1", l.Port());
+    Peer p = l.Accept();
+    ASSERT_TRUE(p.Valid());
+    EXPECT_TRUE(s.Connected());
+    EXPECT_GE(s.SocketHandle(), 0);
+
+    EXPECT_EQ(s.SendBuf("hello", 5), 5);
+    auto got = p.Receive(5);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "hello");
+
+    p.Send("world!");
+    EXPECT_EQ(ReceiveAll(s, 6), "world!");
+
+    s.Close();
+    EXPECT_FALSE(s.Connected());
+    EXPECT_EQ(s.SocketHandle(), -1);
+    EXPECT_TRUE(p.WaitClosedByClient());
+}
+
+TEST(WinSocket, ConnectsByHostName) {
+    Listener l;
+    TClientWinSocket s;
+    s.Open("localhost", "", l.Port());
+    EXPECT_TRUE(s.Connected());
+    Peer p = l.Accept();
+    ASSERT_TRUE(p.Valid());
+    EXPECT_EQ(s.SendBuf("x", 1), 1);
+    EXPECT_EQ(p.Receive(1)[0], 'x');
+}
+
+TEST(WinSocket, RefusedConnectRaises10061) {
+    TClientWinSocket s;
+    const uint16_t port = loopback::RefusingPort();
+    try {
+        s.Open("", "127.0.0.1", port);
+        FAIL() << "connect succeeded";
+    } catch (const ESocketError& e) {
+        EXPECT_EQ(e.ErrorCode(), 10061);
+        EXPECT_EQ(e.OSError(), ECONNREFUSED);
+        EXPECT_EQ(e.Message(),
+                  u"Windows socket error: " + SysErrorMessage(ECONNREFUSED) + u" (10061), on API 'connect'");
+    }
+    EXPECT_FALSE(s.Connected());
+    EXPECT_EQ(s.SocketHandle(), -1);
+}
+
+TEST(WinSocket, BadAddressOrPortRaises10049) {
+    TClientWinSocket s;
+    for (const char* a : {"", "not.an.address", "300.1.1.1"}) {
+        try {
+            s.Open("", a, 1521);
+            ADD_FAILURE() << a;
+        } catch (const ESocketError& e) {
+            EXPECT_EQ(e.ErrorCode(), 10049) << a;
+        }
+    }
+    for (Integer port : {0, -1, 65536, 70000}) {
+        try {
+            s.Open("", "127.0.0.1", port);
+            ADD_FAILURE() << port;
+        } catch (const ESocketError& e) {
+            EXPECT_EQ(e.ErrorCode(), 10049) << port;
+        }
+    }
+    // A name with an embedded zero is not cut at the zero.
+    try {
+        s.Open(AnsiString("localhost\0evil", 14), "", 1521);
+        ADD_FAILURE();
+    } catch (const ESocketError& e) {
+        EXPECT_EQ(e.ErrorCode(), 11001);
+    }
+    EXPECT_FALSE(s.Connected());
+}
+
+TEST(WinSocket, ReceiveAnswersZeroWhenThePeerCloses) {
+    Listener l;
+    TClientWinSocket s;
+    s.Open("", "127.0.0.1", l.Port());
+    Peer p = l.Accept();
+    p.Send("ab");
+    p.Close();
+    EXPECT_EQ(ReceiveAll(s, 2), "ab");
+    char b[8];
+    EXPECT_EQ(s.ReceiveBuf(b, 8), 0);
+    EXPECT_EQ(s.ReceiveBuf(b, 8), 0);
+}
+
+TEST(WinSocket, ReceiveTimeOutRaises10060AndCloses) {
+    Listener l;
+    TClientWinSocket s;
+    s.SetReceiveTimeout(150);
+    s.Open("", "127.0.0.1", l.Port());
+    Peer p = l.Accept();
+    char b[4];
+    long long ms = ElapsedMs([&] {
+        try {
+            s.ReceiveBuf(b, 4);
+            ADD_FAILURE() << "no time-out";
+        } catch (const ESocketError& e) {
+            EXPECT_EQ(e.ErrorCode(), 10060);
+            EXPECT_NE(e.Message().find(u"(10060), on API 'recv'"), String::npos);
+        }
+    });
+    EXPECT_GE(ms, 140);
+    EXPECT_LT(ms, 3000);
+    EXPECT_FALSE(s.Connected());
+    EXPECT_EQ(s.ReceiveBuf(b, 4), 0);
+    EXPECT_TRUE(p.WaitClosedByClient());
+}
+
+TEST(WinSocket, ResetRaises10054OnReceive) {
+    Listener l;
+    TClientWinSocket s;
+    s.Open("", "127.0.0.1", l.Port());
+    Peer p = l.Accept();
+    p.Reset();
+    char b[4];
+    try {
+        s.ReceiveBuf(b, 4);
+        ADD_FAILURE() << "no error";
+    } catch (const ESocketError& e) {
+        EXPECT_EQ(e.ErrorCode(), 10054);
+        EXPECT_NE(e.Message().find(u"on API 'recv'"), String::npos);
+    }
+    EXPECT_FALSE(s.Connected());
+}
+
+TEST(WinSocket, SendToAVanishedPeerRaisesInsteadOfSignalling) {
+    Listener l;
+    TClientWinSocket s;
+    s.Open("", "127.0.0.1", l.Port());
+    Peer p = l.Accept();
+    p.Reset();
+    // The first sends may still be taken before the reset is seen; the process must survive
+    // (no SIGPIPE) and the failure must be the send's error.
+    bool raised = false;
+    for (int i = 0; i < 100 && !raised; ++i) {
+        try {
+            EXPECT_EQ(s.SendBuf("data", 4), 4);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } catch (const ESocketError& e) {
+            raised = true;
+            EXPECT_EQ(e.ErrorCode(), 10054);
+            EXPECT_NE(e.Message().find(u"on API 'send'"), String::npos);
+        }
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_FALSE(s.Connected());
+}
+
+TEST(WinSocket, RawSendReportsTheErrorWithoutRaisingOrClosing) {
+    Listener l;
+    TClientWinSocket s;
+    s.Open("", "127.0.0.1", l.Port());
+    Peer p = l.Accept();
+    int err = 0;
+    EXPECT_EQ(s.RawSend("abc", 3, err), 3);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(p.Receive(3)[2], 'c');
+    p.Reset();
+    Integer r = 0;
+    for (int i = 0; i < 100 && r >= 0; ++i) {
+        r = s.RawSend("abc", 3, err);
+        if (r >= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(r, -1);
+    EXPECT_TRUE(err == ECONNRESET || err == EPIPE) << err;
+    EXPECT_TRUE(s.Connected());  // the caller decides
+}
+
+TEST(WinSocket, SendTimeOutRaises10060) {
+    Listener l;
+    TClientWinSocket s;
+    s.SetSendTimeout(200);
+    s.Open("", "127.0.0.1", l.Port());
+    Peer p = l.Accept();  // never reads
+    std::vector<char> chunk(1 << 20, 'z');
+    bool raised = false;
+    long long ms = ElapsedMs([&] {
+        for (int i = 0; i < 256 && !raised; ++i) {
+            try {
+                s.SendBuf(chunk.data(), Integer(chunk.size()));
+            } catch (const ESocketError& e) {
+                raised = true;
+                EXPECT_EQ(e.ErrorCode(), 10060);
+                EXPECT_NE(e.Message().find(u"on API 'send'"), String::npos);
+            }
+        }
+    });
+    EXPECT_TRUE(raised);
+    EXPECT_LT(ms, 10000);
+    EXPECT_FALSE(s.Connected());
+}
+
+TEST(WinSocket, LargeTransferArrivesWhole) {
+    Listener l;
+    TClientWinSocket s;
+    s.Open("", "127.0.0.1", l.Port());
+    Peer p = l.Accept();
+    std::vector<uint8_t> data(3 << 20);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 7 + (i >> 11));
+    std::thread server([&] { p.Send(data); });
+    std::vector<uint8_t> got(data.size());
+    std::size_t done = 0;
+    while (done < got.size()) {
+        Integer n = s.ReceiveBuf(got.data() + done, Integer(got.size() - done));
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    server.join();
+    EXPECT_EQ(done, data.size());
+    EXPECT_TRUE(got == data);
+}
+
+TEST(WinSocket, CloseFromAnotherThreadReleasesAWaitingReceive) {
+    Listener l;
+    TClientWinSocket s;
+    s.Open("", "127.0.0.1", l.Port());
+    Peer p = l.Accept();
+    std::atomic<Integer> result = -2;
+    std::thread reader([&] {
+        char b[4];
+        result = s.ReceiveBuf(b, 4);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(result.load(), -2);  // still waiting
+    long long ms = ElapsedMs([&] { s.Close(); });
+    reader.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_LT(ms, 2000);
+    EXPECT_FALSE(s.Connected());
+}
+
+TEST(WinSocket, CloseFromAnotherThreadReleasesAHangingConnect) {
+    Listener l(0);
+    ASSERT_TRUE(l.Saturate());
+    TClientWinSocket s;
+    std::atomic<Integer> code = -1;
+    std::thread connector([&] {
+        try {
+            s.Open("", "127.0.0.1", l.Port());
+            code = 0;
+        } catch (const ESocketError& e) {
+            code = e.ErrorCode();
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(code.load(), -1);  // the connect hangs
+    long long ms = ElapsedMs([&] { s.Close(); });
+    connector.join();
+    EXPECT_EQ(code.load(), 10004);
+    EXPECT_LT(ms, 2000);
+    EXPECT_FALSE(s.Connected());
+    EXPECT_EQ(s.SocketHandle(), -1);
+}
+
+TEST(WinSocket, ReopenClosesThePreviousConnection) {
+    Listener l;
+    TClientWinSocket s;
+    s.Open("", "127.0.0.1", l.Port());
+    Peer first = l.Accept();
+    s.Open("", "127.0.0.1", l.Port());
+    Peer second = l.Accept();
+    EXPECT_TRUE(first.WaitClosedByClient());
+    EXPECT_EQ(s.SendBuf("2", 1), 1);
+    EXPECT_EQ(second.Receive(1)[0], '2');
+    // A failed open leaves the socket closed, and the old connection is gone too.
+    EXPECT_THROW(s.Open("", "127.0.0.1", loopback::RefusingPort()), ESocketError);
+    EXPECT_FALSE(s.Connected());
+    EXPECT_TRUE(second.WaitClosedByClient());
+}
+
+TEST(WinSocket, TimeOutOptions) {
+    TClientWinSocket s;
+    EXPECT_EQ(s.SendTimeout(), 0);
+    EXPECT_EQ(s.ReceiveTimeout(), 0);
+    EXPECT_EQ(s.SetSockOpt(SOL_SOCKET_WIN, SO_SNDTIMEO_WIN, 1500), 0);
+    EXPECT_EQ(s.SetSockOpt(SOL_SOCKET_WIN, SO_RCVTIMEO_WIN, 2500), 0);
+    EXPECT_EQ(s.SendTimeout(), 1500);
+    EXPECT_EQ(s.ReceiveTimeout(), 2500);
+    EXPECT_EQ(s.SetSockOpt(SOL_SOCKET_WIN, 0x1001, 5), WSAEINVAL);
+    EXPECT_EQ(s.SetSockOpt(6, SO_RCVTIMEO_WIN, 5), WSAEINVAL);
+    EXPECT_EQ(s.ReceiveTimeout(), 2500);
+    // A negative time-out would otherwise wait for ever in disguise.
+    s.SetReceiveTimeout(-5);
+    EXPECT_EQ(s.ReceiveTimeout(), 0);
+}
