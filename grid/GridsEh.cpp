@@ -22,14 +22,6 @@ const Char* const SFixedRowTooBig = u"Fixed row count must be less than row coun
 
 [[noreturn]] void InvalidOp(const Char* Text) { throw EInvalidGridOperationEh(Text); }
 
-// a * b / c rounded to the nearest integer, as the scroll-thumb arithmetic expects.
-Integer MulDiv(Integer a, Integer b, Integer c) {
-    if (c == 0) return -1;
-    Int64 n = Int64(a) * b;
-    Int64 q = (std::abs(n) * 2 + std::abs(Int64(c))) / (std::abs(Int64(c)) * 2);
-    return static_cast<Integer>((n < 0) != (c < 0) ? -q : q);
-}
-
 Integer ExtentsCount(const TIntegerArray& A) { return A.empty() ? 0 : A[0]; }
 
 // Keeps a paint-locked section balanced whatever leaves it.
@@ -176,15 +168,15 @@ void TCustomGridEh::CreateParams(TCreateParams& Params) {
 // ---- Geometry
 
 void TCustomGridEh::CalcDrawInfo(TGridMetricsEh& Metrics) {
-    Integer clientW, clientH;
     if (HandleAllocated()) {
         TRect r = ClientRect();
-        clientW = r.Width();
-        clientH = r.Height();
+        CalcDrawInfoXY(Metrics, r.Width(), r.Height());
     } else {
-        clientW = Width();
-        clientH = Height();
+        CalcDrawInfoXY(Metrics, Width(), Height());
     }
+}
+
+void TCustomGridEh::CalcDrawInfoXY(TGridMetricsEh& Metrics, Integer clientW, Integer clientH) {
     auto fill = [this](TGridAxisMetricsEh& a, bool horz, Integer client) {
         TGridOptions lines = horz ? TGridOptions{goFixedVertLine, goVertLine} : TGridOptions{goFixedHorzLine, goHorzLine};
         a.LineWidth = (FOptions * lines).Empty() ? 0 : FGridLineWidth;
@@ -827,54 +819,7 @@ void TCustomGridEh::UpdateSmoothMetrics() {
     FDataPageWidth = std::max(0, m.Horz.ScrollLimit - m.Horz.FixedEnd);
 }
 
-void TCustomGridEh::SyncScrollRanges() {
-    if (!HandleAllocated() || FScrollBars == ssNone || !Showing()) return;
-    TGridMetricsEh m;
-    CalcDrawInfo(m);
-    TGridCoord maxTL = CalcMaxTopLeft({FColCount - 1, FRowCount - 1}, m);
-    TGridCoord old = FTopLeft;
-    auto bar = [&](int which, bool wanted, Integer maxFirst, Integer fixed) {
-        if (!wanted) return;
-        SCROLLINFO si;
-        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-        si.nMin = 0;
-        si.nMax = maxFirst > fixed ? 127 : 0;
-        si.nPage = 0;
-        si.nPos = 0;
-        SetScrollInfo(Handle(), which, &si, TRUE);
-    };
-    bar(SB_HORZ, FScrollBars == ssHorizontal || FScrollBars == ssBoth, maxTL.X, FFixedCols);
-    bar(SB_VERT, FScrollBars == ssVertical || FScrollBars == ssBoth, maxTL.Y, FFixedRows);
-    // The bars may have changed the client size: measure again and pull back a first cell
-    // that now lies beyond its largest value.
-    CalcDrawInfo(m);
-    maxTL = CalcMaxTopLeft({FColCount - 1, FRowCount - 1}, m);
-    if (FTopLeft.X > maxTL.X) FTopLeft.X = std::max(maxTL.X, FFixedCols);
-    if (FTopLeft.Y > maxTL.Y) FTopLeft.Y = std::max(maxTL.Y, FFixedRows);
-    if (!(old == FTopLeft)) {
-        AfterTopLeftChange(old);
-    } else {
-        SyncScrollThumbs();
-    }
-}
-
-void TCustomGridEh::SyncScrollThumbs() {
-    if (!HandleAllocated() || FScrollBars == ssNone) return;
-    TGridMetricsEh m;
-    CalcDrawInfo(m);
-    TGridCoord maxTL = CalcMaxTopLeft({FColCount - 1, FRowCount - 1}, m);
-    auto pos = [](Integer first, Integer fixed, Integer maxFirst) {
-        return maxFirst > fixed ? MulDiv(first - fixed, 127, maxFirst - fixed) : 0;
-    };
-    if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) {
-        Integer p = pos(FTopLeft.X, FFixedCols, maxTL.X);
-        if (GetScrollPos(Handle(), SB_HORZ) != p) SetScrollPos(Handle(), SB_HORZ, p, TRUE);
-    }
-    if (FScrollBars == ssVertical || FScrollBars == ssBoth) {
-        Integer p = pos(FTopLeft.Y, FFixedRows, maxTL.Y);
-        if (GetScrollPos(Handle(), SB_VERT) != p) SetScrollPos(Handle(), SB_VERT, p, TRUE);
-    }
-}
+// SyncScrollRanges and SyncScrollThumbs live in GridsEhInput.cpp with the scroll codes.
 
 // ---- Structure
 

@@ -256,6 +256,23 @@ class TCustomGridEh : public TCustomControl {
     void ScrollCellIntoView(const TGridCoord& Cell);
     void InitTopLeft();
     Integer ColDataOffset() const { return FColDataOffset; }
+    Integer ColOffset() const { return FColOffset; }
+    Integer HorzSmoothPos() const { return FHorzSmoothPos; }
+    Integer DataPageWidth() const { return FDataPageWidth; }
+    Integer GridDataWidth() const { return FGridDataWidth; }
+
+    // ---- Scrolling by the scroll bars and by pixels
+    // Reacts to a scroll-bar request (SB_LINEUP ... SB_BOTTOM) on one axis; Pos is the thumb
+    // position of SB_THUMBPOSITION / SB_THUMBTRACK.
+    void HandleScrollCode(bool Horz, Integer Code, bool Mirrored, Integer Pos);
+    // Moves the data columns by Delta pixels (smooth horizontal scrolling).
+    void SmoothScrollBy(Integer Delta);
+
+    // ---- Mouse state
+    // A press at the client point would start sizing a row or a column.
+    bool HitTestSizing(Integer X, Integer Y);
+    // Ends a selection, sizing or move under way without applying it.
+    void CancelMouseState();
 
     // ---- Structure
     void MoveCol(Integer FromIndex, Integer ToIndex);
@@ -370,6 +387,33 @@ protected:
     void CanvasPolyPolyline(const TPointArray& Points, const TDWORDArray& Strokes, Integer PointCount);
     void CanvasPolyline(const TPointArray& Points, Integer Count);
 
+    // ---- Input (GridsEhInput.cpp)
+    void Dispatch(TMessage& Message) override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyPress(Char& Key) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
+    virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
+    virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
+    void DoExit() override;
+    // The sizing state a left press at (X, Y) would enter, with the sized cell, the line
+    // position and the line's offset from the press.
+    virtual void CalcSizingState(Integer X, Integer Y, const TGridMetricsEh& M, TGridState& State, Integer& Index,
+                                 Integer& SizingPos, Integer& SizingOfs);
+    // The new extent of the sized cell for the line at FSizingPos.
+    Integer CalcSizingSize(const TGridMetricsEh& M);
+    // Moves the anchor one cell towards each edge named in Flags (1 left, 2 right, 4 up,
+    // 8 down), as the auto-scroll timer asks while selecting.
+    virtual void MoveAnchorByTimer(Integer Flags);
+    void MoveDragTo(TPoint Pt, Integer CellHit, bool Horz, TGridMetricsEh& M);
+    void XorSizingLine(const TGridMetricsEh& M);
+    void XorMoveLine(const TGridMetricsEh& M);
+    void GridTimer();
+    TGridOptions EffectiveSizingOptions() const;
+    bool IsActiveControl();
+
     // ---- Window
     void CreateParams(TCreateParams& Params) override;
     void DefineProperties(TFiler* Filer) override;
@@ -424,6 +468,12 @@ protected:
 private:
     void ResizeGridCore(Integer NewColCount, Integer NewRowCount, const TGridMetricsEh* OldMetrics);
     void ClampFrozenCounts();
+    void CalcDrawInfoXY(TGridMetricsEh& Metrics, Integer ClientW, Integer ClientH);
+    void SetHorzRange(const TGridMetricsEh& M);
+    void SetVertRange(const TGridMetricsEh& M);
+    Integer SingleColMaxOffset(const TGridMetricsEh& M);
+    void SetColOffset(Integer Value);
+    bool moveLineDrawn_ = false;
     Integer AxisDistance(bool Horz, Integer OldFirst, Integer NewFirst, const TGridMetricsEh& M);
     bool Designing() const { return ComponentState().Contains(csDesigning); }
     void InvalidateClientRect(const TRect& R);
