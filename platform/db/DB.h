@@ -37,6 +37,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Types.h"
+#include "platform/rtl/TypeInfo.h"
 #include "platform/rtl/Variant.h"
 
 #include <bitset>
@@ -1902,3 +1903,14 @@ private:
     TNotifyEvent afterConnect_, beforeConnect_, afterDisconnect_, beforeDisconnect_;
     TLoginEvent onLogin_;
 };
+
+// Names of the field and parameter types, so published properties store them as identifiers.
+QV_ENUM_NAMES(TParamType, u"ptUnknown", u"ptInput", u"ptOutput", u"ptInputOutput", u"ptResult")
+QV_ENUM_NAMES(TFieldType, u"ftUnknown", u"ftString", u"ftSmallint", u"ftInteger", u"ftWord", u"ftBoolean",
+              u"ftFloat", u"ftCurrency", u"ftBCD", u"ftDate", u"ftTime", u"ftDateTime", u"ftBytes", u"ftVarBytes",
+              u"ftAutoInc", u"ftBlob", u"ftMemo", u"ftGraphic", u"ftFmtMemo", u"ftParadoxOle", u"ftDBaseOle",
+              u"ftTypedBinary", u"ftCursor", u"ftFixedChar", u"ftWideString", u"ftLargeint", u"ftADT", u"ftArray",
+              u"ftReference", u"ftDataSet", u"ftOraBlob", u"ftOraClob", u"ftVariant", u"ftInterface",
+              u"ftIDispatch", u"ftGuid", u"ftTimeStamp", u"ftFMTBcd", u"ftFixedWideChar", u"ftWideMemo",
+              u"ftOraTimeStamp", u"ftOraInterval", u"ftLongWord", u"ftShortint", u"ftByte", u"ftExtended",
+              u"ftConnection", u"ftParams", u"ftStream", u"ftTimeStampOffset", u"ftObject", u"ftSingle")
