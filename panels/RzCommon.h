@@ -294,6 +294,10 @@ private:
     Integer updateCount_ = 0;
 };
 
+// Moves a client from its current frame controller to another (either may be null), keeping
+// the free-notification link that clears the client's reference when a controller goes.
+void SwitchFrameController(TComponent* Client, TRzFrameController*& Current, TRzFrameController* Value);
+
 // Readers for obsolete property names in older form descriptions: they read and discard.
 class TRzOldPropReader {
 public:

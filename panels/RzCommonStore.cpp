@@ -576,3 +576,16 @@ void TRzBlinkingControlsList::TimerExpired(TObject*) {
         if (c->Perform(WM_BLINK) == 1) c->Perform(WM_CHANGESTATE, WPARAM(phase));
     }
 }
+
+void SwitchFrameController(TComponent* Client, TRzFrameController*& Current, TRzFrameController* Value) {
+    if (Current == Value) return;
+    if (Current) {
+        Current->RemoveControl(Client);
+        Current->RemoveFreeNotification(Client);
+    }
+    Current = Value;
+    if (Value) {
+        Value->FreeNotification(Client);
+        Value->AddControl(Client);
+    }
+}

@@ -83,16 +83,7 @@ void TRzCustomPanel::SetTransparent(bool Value) {
 }
 
 void TRzCustomPanel::SetFrameController(TRzFrameController* Value) {
-    if (frameController_ == Value) return;
-    if (frameController_) {
-        frameController_->RemoveControl(this);
-        frameController_->RemoveFreeNotification(this);
-    }
-    frameController_ = Value;
-    if (Value) {
-        Value->FreeNotification(this);
-        Value->AddControl(this);
-    }
+    SwitchFrameController(this, frameController_, Value);
 }
 
 void TRzCustomPanel::Notification(TComponent* AComponent, TOperation Operation) {

@@ -114,16 +114,7 @@ void TRzCustomStatusPane::SetTransparent(bool Value) {
 }
 
 void TRzCustomStatusPane::SetFrameController(TRzFrameController* Value) {
-    if (frameController_ == Value) return;
-    if (frameController_) {
-        frameController_->RemoveControl(this);
-        frameController_->RemoveFreeNotification(this);
-    }
-    frameController_ = Value;
-    if (Value) {
-        Value->FreeNotification(this);
-        Value->AddControl(this);
-    }
+    SwitchFrameController(this, frameController_, Value);
 }
 
 void TRzCustomStatusPane::Notification(TComponent* AComponent, TOperation Operation) {
