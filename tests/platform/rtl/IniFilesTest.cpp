@@ -1,5 +1,7 @@
 #include "platform/rtl/IniFiles.h"
 
+#include "TestFiles.h"
+
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
 
@@ -15,19 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class IniFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("qv_ini_" + std::to_string(getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        dir = FreshTestFolder("qv_ini_");
         file = dir / "settings.ini";
         name = Utf8ToString(file.string());
     }

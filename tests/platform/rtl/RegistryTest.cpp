@@ -1,5 +1,7 @@
 #include "platform/rtl/Registry.h"
 
+#include "TestFiles.h"
+
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
@@ -17,20 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("qv_reg_" + std::to_string(getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = FreshTestFolder("qv_reg_");
         user = dir / "cfg" / "user.reg";
         machine = dir / "machine.reg";
         SetRegistryStoreFile(HKEY_CURRENT_USER, Utf8ToString(user.string()));
