@@ -1,0 +1,261 @@
+#pragma once
+// The library's drawing surface: TcxCanvas wraps a host canvas (without owning it) and adds
+// colour-aware fills and frames, a stack of saved clip regions, saved device-context and
+// font/brush/pen states, pies by angle and the rearrangement of bitmap pixels. TcxRegion owns
+// one region handle and combines it with others. TcxControlCanvas serves a control's paint with
+// a shifted window origin.
+
+#include "controls/core/cxGeometry.h"
+#include "platform/ui/Graphics.h"
+#include "platform/win/Windows.h"
+
+#include <memory>
+#include <vector>
+
+enum TcxBorder { bLeft, bTop, bRight, bBottom };
+using TcxBorders = TSet<TcxBorder>;
+inline const TcxBorders cxBordersAll{bLeft, bTop, bRight, bBottom};
+
+// Mapped to the region combine modes copy, or, difference and and.
+enum TcxRegionOperation { roSet, roAdd, roSubtract, roIntersect };
+// raPlus90 turns counter-clockwise.
+enum TcxRotationAngle { ra0, raPlus90, raMinus90, ra180 };
+enum TcxAlignmentVert { vaTop, vaBottom, vaCenter };
+
+struct TcxViewParams {
+    TBitmap* Bitmap = nullptr;
+    TColor Color = clDefault;
+    TFont* Font = nullptr;
+    TColor TextColor = clDefault;
+};
+
+struct TcxDCState {
+    HDC Handle = nullptr;
+    Integer State = 0;
+};
+
+// Copies of the canvas's drawing objects, owned by the state.
+struct TcxCanvasState {
+    std::unique_ptr<TFont> Font;
+    std::unique_ptr<TBrush> Brush;
+    std::unique_ptr<TPen> Pen;
+};
+
+// Stands for "no clip region" wherever a real region is needed to combine with.
+inline constexpr TRect cxMaxClipRect{0, 0, 30000, 30000};
+
+class TcxRegion : public TObject {
+    QV_CLASS(TcxRegion, TObject)
+    // The empty region.
+    TcxRegion();
+    // Takes ownership of the handle.
+    explicit TcxRegion(HRGN AHandle);
+    explicit TcxRegion(const TRect& ABounds);
+    TcxRegion(Integer ALeft, Integer ATop, Integer ARight, Integer ABottom);
+    ~TcxRegion() override;
+
+    // The window's own region; for a window without one, its whole rectangle at (0, 0).
+    static std::unique_ptr<TcxRegion> CreateFromWindow(HWND AHandle);
+    // A round-rectangle region from (Left + 1, Top + 1) to (Right, Bottom).
+    static std::unique_ptr<TcxRegion> CreateRoundCorners(const TRect& ABounds, Integer AWidthEllepse,
+                                                         Integer AHeightEllepse);
+    static std::unique_ptr<TcxRegion> CreateRoundCorners(Integer ALeft, Integer ATop, Integer ARight, Integer ABottom,
+                                                         Integer AWidthEllepse, Integer AHeightEllepse);
+
+    // roSet copies ARegion, the others combine with it; ARegion is freed when ADestroyRegion
+    // (a region combined with itself is never freed).
+    void Combine(TcxRegion* ARegion, TcxRegionOperation AOperation, bool ADestroyRegion = true);
+    void Combine(const TRect& R, TcxRegionOperation AOperation);
+    // False for none; true when both are empty or cover the same pixels.
+    bool IsEqual(const TcxRegion* ARegion) const;
+    bool IsEqual(HRGN ARegionHandle) const;
+    void Offset(const TPoint& P) { Offset(P.X, P.Y); }
+    void Offset(Integer DX, Integer DY);
+    bool PtInRegion(const TPoint& Pt) const { return PtInRegion(Pt.X, Pt.Y); }
+    bool PtInRegion(Integer X, Integer Y) const;
+    bool RectInRegion(const TRect& R) const;
+    bool RectInRegion(Integer ALeft, Integer ATop, Integer ARight, Integer ABottom) const {
+        return RectInRegion(TRect{ALeft, ATop, ARight, ABottom});
+    }
+
+    static bool PointInRegionHandle(HRGN ARegion, const TPoint& P);
+
+    // Plain access to the field: writing does not delete the previous handle.
+    HRGN Handle() const { return FHandle; }
+    void SetHandle(HRGN Value) { FHandle = Value; }
+    // The bounding box, the empty rectangle for an empty region.
+    TRect BoundsRect() const;
+    bool IsEmpty() const;
+
+private:
+    HRGN FHandle = nullptr;
+};
+
+class TcxCanvas : public TObject {
+    QV_CLASS(TcxCanvas, TObject)
+    // Wraps the canvas without owning it.
+    explicit TcxCanvas(TCanvas* ACanvas);
+    ~TcxCanvas() override;
+
+    // ---- Forwarded to the wrapped canvas
+    void Arc(Integer X1, Integer Y1, Integer X2, Integer Y2, Integer X3, Integer Y3, Integer X4, Integer Y4) {
+        FCanvas->Arc(X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+    }
+    void ArcTo(Integer X1, Integer Y1, Integer X2, Integer Y2, Integer X3, Integer Y3, Integer X4, Integer Y4) {
+        FCanvas->ArcTo(X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+    }
+    void Chord(Integer X1, Integer Y1, Integer X2, Integer Y2, Integer X3, Integer Y3, Integer X4, Integer Y4) {
+        FCanvas->Chord(X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+    }
+    void Pie(Integer X1, Integer Y1, Integer X2, Integer Y2, Integer X3, Integer Y3, Integer X4, Integer Y4) {
+        FCanvas->Pie(X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+    }
+    void Ellipse(Integer X1, Integer Y1, Integer X2, Integer Y2) { FCanvas->Ellipse(X1, Y1, X2, Y2); }
+    void Ellipse(const TRect& R) { FCanvas->Ellipse(R); }
+    void Rectangle(Integer X1, Integer Y1, Integer X2, Integer Y2) { FCanvas->Rectangle(X1, Y1, X2, Y2); }
+    void Rectangle(const TRect& R) { FCanvas->Rectangle(R); }
+    void RoundRect(Integer X1, Integer Y1, Integer X2, Integer Y2, Integer X3, Integer Y3) {
+        FCanvas->RoundRect(X1, Y1, X2, Y2, X3, Y3);
+    }
+    void LineTo(Integer X, Integer Y) { FCanvas->LineTo(X, Y); }
+    void MoveTo(Integer X, Integer Y) { FCanvas->MoveTo(X, Y); }
+    void Polygon(const std::vector<TPoint>& Points) { FCanvas->Polygon(Points); }
+    void Polyline(const std::vector<TPoint>& Points) { FCanvas->Polyline(Points); }
+    void PolyBezier(const std::vector<TPoint>& Points) { FCanvas->PolyBezier(Points); }
+    void PolyBezierTo(const std::vector<TPoint>& Points) { FCanvas->PolyBezierTo(Points); }
+    void BrushCopy(const TRect& Dest, TBitmap* Bitmap, const TRect& Source, TColor Color) {
+        FCanvas->BrushCopy(Dest, Bitmap, Source, Color);
+    }
+    void CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source) { FCanvas->CopyRect(Dest, Canvas, Source); }
+    void Draw(Integer X, Integer Y, TGraphic* Graphic) { FCanvas->Draw(X, Y, Graphic); }
+    void Draw(Integer X, Integer Y, TGraphic* Graphic, Byte Opacity) { FCanvas->Draw(X, Y, Graphic, Opacity); }
+    void StretchDraw(const TRect& R, TGraphic* Graphic) { FCanvas->StretchDraw(R, Graphic); }
+    void FloodFill(Integer X, Integer Y, TColor Color, TFillStyle FillStyle) {
+        FCanvas->FloodFill(X, Y, Color, FillStyle);
+    }
+    void TextOut(Integer X, Integer Y, const String& Text) { FCanvas->TextOut(X, Y, Text); }
+    void Refresh() { FCanvas->Refresh(); }
+    bool HandleAllocated() const { return FCanvas->HandleAllocated(); }
+    void BeginPath();
+    void EndPath();
+    void WidenPath();
+    bool RectVisible(const TRect& R);
+    void ExcludeClipRect(const TRect& R);
+    void IntersectClipRect(const TRect& R);
+
+    // ---- Fills and frames
+    // clNone draws nothing; clDefault fills with the current brush colour.
+    void FillRect(const TRect& R, TColor AColor);
+    // Tiles the bitmap (aligned with multiples of its size), or fills with the brush when there
+    // is none; then takes R out of the clip region when AExcludeRect.
+    void FillRect(const TRect& R, TBitmap* ABitmap = nullptr, bool AExcludeRect = false);
+    void FillRect(const TRect& R, const TcxViewParams& AParams, bool AExcludeRect = false);
+    void Rectangle(TRect R, const TcxViewParams& AParams, TcxBorders ABorders, TColor ABorderColor,
+                   Integer ALineWidth = 1, bool AExcludeRect = false);
+    void FrameRect(const TRect& R, TColor Color = clDefault, Integer ALineWidth = 1,
+                   TcxBorders ABorders = cxBordersAll, bool AExcludeFrame = false);
+    void ExcludeFrameRect(const TRect& R, Integer ALineWidth = 1, TcxBorders ABorders = cxBordersAll);
+    // Left and top in one colour, right and bottom in the other; later sides cover earlier ones
+    // at the corners.
+    void DrawComplexFrame(const TRect& R, TColor ALeftTopColor, TColor ARightBottomColor,
+                          TcxBorders ABorders = cxBordersAll, Integer ABorderWidth = 1);
+    void DrawEdge(const TRect& R, bool ASunken, bool AOuter, TcxBorders ABorders = cxBordersAll);
+    void DrawFocusRect(const TRect& R);
+    void DrawFocusRectEx(const TRect& R, TcxBorders ABorders, bool AExclude = false);
+    void DrawDesignSelection(const TRect& ARect, Integer AWidth = 2);
+    void InvertRect(const TRect& R);
+    void InvertFrame(const TRect& R, Integer ABorderSize);
+
+    // ---- Regions (logical coordinates)
+    void DrawRegion(TcxRegion* ARegion, TColor AContentColor, TColor ABorderColor, Integer ABorderWidth = 1,
+                    Integer ABorderHeight = 1);
+    void DrawRegion(HRGN ARegion, TColor AContentColor, TColor ABorderColor, Integer ABorderWidth = 1,
+                    Integer ABorderHeight = 1);
+    void FillRegion(TcxRegion* ARegion, TColor AColor);
+    void FillRegion(HRGN ARegion, TColor AColor);
+    void FrameRegion(TcxRegion* ARegion, TColor AColor, Integer ABorderWidth = 1, Integer ABorderHeight = 1);
+    void FrameRegion(HRGN ARegion, TColor AColor, Integer ABorderWidth = 1, Integer ABorderHeight = 1);
+
+    // ---- Pies
+    void Pie(const TRect& R, const TPoint& ARadial1, const TPoint& ARadial2);
+    // Degrees counter-clockwise from the positive x axis; a negative sweep runs clockwise.
+    void Pie(const TRect& R, Integer AStartAngle, Integer ASweepAngle);
+
+    // ---- Bitmaps
+    // The bitmap turned by a quarter or half turn, optionally flipped top to bottom as well.
+    static void RotateBitmap(TBitmap* ABitmap, TcxRotationAngle ARotationAngle, bool AFlipVertically = false);
+    static void FlipHorizontally(TBitmap* ABitmap);
+    // ABitmap blended with constant alpha over ABackground (or what the canvas shows at X, Y).
+    void TransparentDraw(Integer X, Integer Y, TBitmap* ABitmap, Byte AAlpha, TBitmap* ABackground = nullptr);
+
+    // ---- Stacks; every save pairs with a restore, and restoring an empty stack does nothing.
+    void SaveDC();
+    void RestoreDC();
+    void SaveState();
+    void RestoreState();
+    void SaveClipRegion();
+    void RestoreClipRegion();
+
+    // ---- Clip regions
+    // A new region (the caller owns it) copied from the clip region, cxMaxClipRect when there
+    // is none; moved into canvas coordinates when AConsiderOrigin.
+    std::unique_ptr<TcxRegion> GetClipRegion(bool AConsiderOrigin = true);
+    void SetClipRegion(TcxRegion* ARegion, TcxRegionOperation AOperation, bool ADestroyRegion = true,
+                       bool AConsiderOrigin = true);
+    bool RectFullyVisible(const TRect& R);
+    // The current path as a region (empty when there is no path).
+    std::unique_ptr<TcxRegion> PathToRegion(bool AConsiderOrigin = true);
+
+    // ---- Parameters
+    void GetParams(TcxViewParams& AParams) const;
+    void SetParams(const TcxViewParams& AParams);
+    // clNone and clDefault keep the brush as it is.
+    void SetBrushColor(TColor Value);
+
+    // ---- Properties
+    TBrush* Brush() const { return FCanvas->Brush(); }
+    void SetBrush(TBrush* Value) { FCanvas->SetBrush(Value); }
+    TFont* Font() const { return FCanvas->Font(); }
+    void SetFont(TFont* Value) { FCanvas->SetFont(Value); }
+    TPen* Pen() const { return FCanvas->Pen(); }
+    void SetPen(TPen* Value) { FCanvas->SetPen(Value); }
+    TCanvas* Canvas() const { return FCanvas; }
+    void SetCanvas(TCanvas* Value) { FCanvas = Value; }
+    TCopyMode CopyMode() const { return FCanvas->CopyMode(); }
+    void SetCopyMode(TCopyMode Value) { FCanvas->SetCopyMode(Value); }
+    HDC Handle() const { return FCanvas->Handle(); }
+    TPoint ViewportOrg();
+    void SetViewportOrg(const TPoint& P);
+    // Device coordinates = canvas coordinates + DCOrigin.
+    virtual TPoint DCOrigin();
+    virtual TPoint WindowOrg();
+    virtual void SetWindowOrg(const TPoint& P);
+    void SetPixels(Integer X, Integer Y, TColor Value) { FCanvas->SetPixels(X, Y, Value); }
+
+private:
+    TCanvas* FCanvas;
+    std::vector<TcxDCState> FSavedDCs;
+    std::vector<std::unique_ptr<TcxRegion>> FSavedRegions;
+    std::vector<TcxCanvasState> FSavedStates;
+};
+
+// A control's paint canvas: between BeginPaint and EndPaint, canvas coordinates are counted
+// from the window origin the paint started with.
+class TcxControlCanvas : public TcxCanvas {
+    QV_CLASS(TcxControlCanvas, TcxCanvas)
+    using TcxCanvas::TcxCanvas;
+
+    void BeginPaint();
+    void EndPaint();
+
+    TPoint DCOrigin() override;
+    TPoint WindowOrg() override;
+    void SetWindowOrg(const TPoint& P) override;
+
+    TPoint BrushOrigin() const { return FBrushOrigin; }
+    TPoint Origin() const { return FOrigin; }
+
+private:
+    TPoint FBrushOrigin;
+    TPoint FOrigin;
+};
