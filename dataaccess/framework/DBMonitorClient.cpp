@@ -1,0 +1,361 @@
+#include "dataaccess/framework/DBMonitorClient.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Strings.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstring>
+
+// ---- TSocketMessagePacker ----
+
+TSocketMessagePacker::TSocketMessagePacker(TMonitorClock clock)
+    : clock_(clock ? std::move(clock) : TMonitorClock([] { return GetTickCount64(); })),
+      buffer_(InitialBufferSize) {}
+
+TSocketMessagePacker::~TSocketMessagePacker() { Close(); }
+
+void TSocketMessagePacker::RaiseSocketError(Integer code) {
+    throw ESocketError(u"Socket error " + IntToStr(code), code);
+}
+
+void TSocketMessagePacker::Connect() {
+    String host = host_.empty() ? String(u"localhost") : host_;
+    Integer port = port_ == 0 ? DBMonitorDefaultPort : port_;
+    AnsiString name = StringToUtf8(host);
+    in_addr dotted{};
+    try {
+        if (::inet_pton(AF_INET, name.c_str(), &dotted) == 1)
+            socket_.Open("", name, port);
+        else
+            socket_.Open(name, "", port);
+    } catch (const ESocketError& e) {
+        RaiseSocketError(e.ErrorCode());
+    }
+    socket_.SetSendTimeout(sendTimeout_);
+}
+
+bool TSocketMessagePacker::Open() {
+    if (socket_.Connected())
+        return true;
+    if (connectFailed_ && clock_() - failTime_ < UInt64(std::max<Integer>(reconnectTimeout_, 0)))
+        return false;
+    // Abort from another thread looks at connecting_ after setting aborted_, and this looks
+    // at aborted_ after setting connecting_: one of the two sees the other.
+    connecting_.store(true);
+    if (aborted_.load()) {
+        connecting_.store(false);
+        return false;
+    }
+    ++connectAttempts_;
+    try {
+        Connect();
+        connecting_.store(false);
+        connectFailed_ = false;
+        return true;
+    } catch (const ESocketError&) {
+        connecting_.store(false);
+        socket_.Close();
+        connectFailed_ = true;
+        failTime_ = clock_();
+        return false;
+    }
+}
+
+void TSocketMessagePacker::Close() { socket_.Close(); }
+
+void TSocketMessagePacker::Abort() {
+    aborted_.store(true);
+    if (connecting_.load())
+        socket_.Close();
+}
+
+bool TSocketMessagePacker::CheckConnection() {
+    if (socket_.Connected())
+        Send(TConnectionCheckMessage());
+    return socket_.Connected();
+}
+
+bool TSocketMessagePacker::Send(const TMonitorMessage& message) {
+    if (!socket_.Connected())
+        return false;
+    used_ = 0;
+    try {
+        message.Write(*this);
+        Flush();
+        return true;
+    } catch (const ESocketError&) {
+        used_ = 0;
+        socket_.Close();
+        return false;
+    }
+}
+
+void TSocketMessagePacker::Flush() {
+    std::size_t done = 0;
+    while (done < used_) {
+        Integer sent = 0;
+        try {
+            sent = socket_.SendBuf(buffer_.data() + done, Integer(used_ - done));
+        } catch (const ESocketError& e) {
+            RaiseSocketError(e.ErrorCode());
+        }
+        if (sent <= 0)
+            RaiseSocketError(WSAENOTCONN);
+        done += std::size_t(sent);
+    }
+    used_ = 0;
+}
+
+void TSocketMessagePacker::Append(const Byte* data, std::size_t count) {
+    std::size_t free = buffer_.size() - used_;
+    if (free < count && buffer_.size() < std::size_t(MaxBufferSize)) {
+        std::size_t grown = std::min(std::max(used_ + count, 2 * buffer_.size()), std::size_t(MaxBufferSize));
+        buffer_.resize(grown);
+        free = buffer_.size() - used_;
+    }
+    if (free < count)
+        Flush();
+    // Whatever still does not fit goes in buffer-sized pieces.
+    while (count > 0) {
+        if (used_ == buffer_.size())
+            Flush();
+        std::size_t piece = std::min(count, buffer_.size() - used_);
+        std::memcpy(buffer_.data() + used_, data, piece);
+        used_ += piece;
+        data += piece;
+        count -= piece;
+    }
+}
+
+void TSocketMessagePacker::WriteByte(Byte value) { Append(&value, 1); }
+
+void TSocketMessagePacker::WriteInteger(Integer value) {
+    Cardinal v = static_cast<Cardinal>(value);
+    Byte bytes[4] = {Byte(v >> 24), Byte(v >> 16), Byte(v >> 8), Byte(v)};
+    Append(bytes, 4);
+}
+
+void TSocketMessagePacker::WriteString(const String& value) {
+    UTF8String utf8 = StringToUtf8(value);
+    WriteInteger(Integer(utf8.size()));
+    Append(reinterpret_cast<const Byte*>(utf8.data()), utf8.size());
+}
+
+// ---- TDBMonitor ----
+
+class TDBMonitor::TSenderThread : public TThread {
+    QV_CLASS(TSenderThread, TThread)
+
+    explicit TSenderThread(TDBMonitor* owner) : TThread(true), owner_(owner) {}
+
+protected:
+    void Execute() override {
+        for (;;) {
+            owner_->messageEvent_.WaitFor(INFINITE);
+            // Read before draining: every message queued before termination is then seen.
+            bool stop = Terminated();
+            owner_->ProcessRing();
+            if (stop)
+                break;
+        }
+    }
+
+private:
+    TDBMonitor* owner_;
+};
+
+TDBMonitor::TDBMonitor(TMonitorClock clock)
+    : clock_(clock ? std::move(clock) : TMonitorClock([] { return GetTickCount64(); })),
+      ring_(std::size_t(RingSize)),
+      packer_(std::make_unique<TSocketMessagePacker>(clock_)) {}
+
+TDBMonitor::~TDBMonitor() {
+    TSenderThread* thread = nullptr;
+    lock_.Enter();
+    thread = thread_;
+    lock_.Leave();
+    if (thread) {
+        packer_->Abort();
+        thread->Terminate();
+        messageEvent_.SetEvent();
+        // A connect that began just before Abort may not have reached the socket yet when
+        // Abort closed it, so keep releasing until the thread is gone.
+        while (!thread->Finished()) {
+            packer_->Abort();
+            std::unique_lock<std::mutex> guard(idleLock_);
+            idle_.wait_for(guard, std::chrono::milliseconds(10));
+        }
+        thread->WaitFor();
+        thread->Free();
+    }
+}
+
+UInt64 TDBMonitor::Now() const { return clock_(); }
+
+String TDBMonitor::Caption() const {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    return caption_;
+}
+void TDBMonitor::SetCaption(const String& value) {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    caption_ = value;
+}
+String TDBMonitor::Host() const {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    return host_;
+}
+void TDBMonitor::SetHost(const String& value) {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    host_ = value;
+}
+Integer TDBMonitor::Port() const {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    return port_;
+}
+void TDBMonitor::SetPort(Integer value) {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    port_ = value;
+}
+Integer TDBMonitor::ReconnectTimeout() const {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    return reconnectTimeout_;
+}
+void TDBMonitor::SetReconnectTimeout(Integer value) {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    reconnectTimeout_ = value;
+}
+Integer TDBMonitor::SendTimeout() const {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    return sendTimeout_;
+}
+void TDBMonitor::SetSendTimeout(Integer value) {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    sendTimeout_ = value;
+}
+
+std::shared_ptr<TStartupMessage> TDBMonitor::StartupMessage() {
+    std::lock_guard<std::mutex> guard(startupLock_);
+    if (!startup_) {
+        auto message = std::make_shared<TStartupMessage>();
+        message->Description = Caption() + u" monitoring is started";
+        message->ExeName = ParamStr(0);
+        startup_ = std::move(message);
+    }
+    return startup_;
+}
+
+void TDBMonitor::Queue(std::shared_ptr<TMonitorMessage> message) {
+    lock_.Enter();
+    struct TLeave {
+        TCriticalSection& lock;
+        ~TLeave() { lock.Leave(); }
+    } leave{lock_};
+    Integer tail = tail_.load(std::memory_order_relaxed);
+    Integer next = tail + 1 == RingSize ? 0 : tail + 1;
+    if (next == head_.load(std::memory_order_acquire)) {
+        ++dropped_;
+        return;
+    }
+    ring_[std::size_t(tail)] = std::move(message);
+    {
+        std::lock_guard<std::mutex> guard(idleLock_);
+        ++accepted_;
+    }
+    tail_.store(next, std::memory_order_release);
+    messageEvent_.SetEvent();
+    if (!thread_) {
+        thread_ = new TSenderThread(this);
+        thread_->Start();
+    }
+}
+
+void TDBMonitor::Startup() { Queue(StartupMessage()); }
+
+void TDBMonitor::Finish() {
+    auto message = std::make_shared<TEventMessage>();
+    message->EventType = metFinish;
+    message->Description = Caption() + u" monitoring is finished";
+    Queue(std::move(message));
+}
+
+void TDBMonitor::SendEventStart(TMonitorEvent& event) {
+    event.EventID = ++lastEventId_;
+    Queue(std::make_shared<TEventStartMessage>(event, Cardinal(Now())));
+}
+
+void TDBMonitor::SendEventEnd(const TMonitorEvent& event) {
+    Cardinal id = event.EventID != 0 ? event.EventID : lastEventId_.load();
+    Queue(std::make_shared<TEventEndMessage>(event, id, Cardinal(Now())));
+}
+
+void TDBMonitor::SendEvent(TMonitorEvent& event) {
+    SendEventStart(event);
+    SendEventEnd(event);
+}
+
+bool TDBMonitor::IsMonitorActive() {
+    std::lock_guard<std::mutex> guard(packerLock_);
+    return MonitorActive();
+}
+
+bool TDBMonitor::MonitorActive() {
+    if (packer_->CheckConnection())
+        return true;
+    {
+        std::lock_guard<std::mutex> guard(settingsLock_);
+        packer_->SetHost(host_);
+        packer_->SetPort(port_);
+        packer_->SetReconnectTimeout(reconnectTimeout_);
+        packer_->SetSendTimeout(sendTimeout_);
+    }
+    return packer_->Open();
+}
+
+Integer TDBMonitor::PackerBufferSize() const {
+    std::lock_guard<std::mutex> guard(const_cast<std::mutex&>(packerLock_));
+    return packer_->BufferSize();
+}
+
+void TDBMonitor::Deliver(const TMonitorMessage& message) {
+    std::lock_guard<std::mutex> guard(packerLock_);
+    bool existing = packer_->CheckConnection();
+    const auto* event = dynamic_cast<const TEventMessage*>(&message);
+    bool finish = message.MessageType() == mtEvent && event && event->EventType == metFinish;
+    bool canSend = finish ? existing : MonitorActive();
+    if (!canSend)
+        return;
+    if (!existing && !(event && event->EventType == metStartup))
+        packer_->Send(*StartupMessage());
+    packer_->Send(message);
+    if (finish)
+        packer_->Close();
+}
+
+void TDBMonitor::ProcessRing() {
+    for (;;) {
+        Integer head = head_.load(std::memory_order_relaxed);
+        if (head == tail_.load(std::memory_order_acquire))
+            break;
+        std::shared_ptr<TMonitorMessage> message = ring_[std::size_t(head)];
+        Deliver(*message);
+        ring_[std::size_t(head)].reset();
+        message.reset();
+        head_.store(head + 1 == RingSize ? 0 : head + 1, std::memory_order_release);
+        std::lock_guard<std::mutex> guard(idleLock_);
+        ++processed_;
+        idle_.notify_all();
+    }
+}
+
+bool TDBMonitor::WaitIdle(Cardinal timeout) {
+    std::unique_lock<std::mutex> guard(idleLock_);
+    return idle_.wait_for(guard, std::chrono::milliseconds(timeout), [this] { return processed_ == accepted_; });
+}
+
+TDBMonitor& GetDBMonitor() {
+    static TDBMonitor monitor;
+    return monitor;
+}

@@ -1,0 +1,192 @@
+#pragma once
+// The client of the external monitor application: a process-wide TDBMonitor queues the
+// messages of traced events in a fixed ring and a sender thread of its own writes them to
+// the monitor's TCP port.
+//
+// Tracing must never block or fail the traced work, so the traced thread only builds a
+// message and inserts it under a lock; a full ring drops the new message, socket failures
+// close the connection silently, and after a failed connect nothing is tried again before
+// ReconnectTimeout milliseconds have passed.
+//
+// Every new connection begins with a start-up message, so the monitor always knows which
+// process speaks. Before each message the sender probes a live connection with a
+// connection-check message, so that a monitor that went away is noticed and reconnected.
+
+#include "dataaccess/framework/DBMonitorMessages.h"
+#include "platform/net/WinSocket.h"
+#include "platform/rtl/Threads.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// Milliseconds from a monotonic clock; the default is GetTickCount64. Tests hand in a clock
+// of their own to cover the reconnect waiting without sleeping.
+using TMonitorClock = std::function<UInt64()>;
+
+constexpr Integer DBMonitorDefaultPort = 1000;
+constexpr Integer DBMonitorDefaultReconnectTimeout = 5000;
+constexpr Integer DBMonitorDefaultSendTimeout = 1000;
+
+// Writes messages straight to the monitor's socket through a buffer that starts at 1024
+// bytes and never grows beyond 32768: longer content is sent in pieces.
+class TSocketMessagePacker : public TMessagePacker {
+public:
+    static constexpr Integer InitialBufferSize = 1024;
+    static constexpr Integer MaxBufferSize = 32768;
+
+    explicit TSocketMessagePacker(TMonitorClock clock = {});
+    ~TSocketMessagePacker() override;
+    TSocketMessagePacker(const TSocketMessagePacker&) = delete;
+    TSocketMessagePacker& operator=(const TSocketMessagePacker&) = delete;
+
+    // The monitor's host (empty: localhost; a dotted address or a name to resolve) and
+    // port (0: 1000); read at each connect.
+    const String& Host() const { return host_; }
+    void SetHost(const String& value) { host_ = value; }
+    Integer Port() const { return port_; }
+    void SetPort(Integer value) { port_ = value; }
+    Integer ReconnectTimeout() const { return reconnectTimeout_; }
+    void SetReconnectTimeout(Integer value) { reconnectTimeout_ = value; }
+    Integer SendTimeout() const { return sendTimeout_; }
+    void SetSendTimeout(Integer value) { sendTimeout_ = value; }
+
+    // Connects unless a connect failed less than ReconnectTimeout milliseconds ago; answers
+    // whether the socket is open. Failures are recorded, never raised. After Abort it
+    // answers false without trying.
+    bool Open();
+    void Close();
+    bool Connected() const { return socket_.Connected(); }
+    // When a socket is open, sends a connection check (a failure closes the socket);
+    // answers whether the socket is still open.
+    bool CheckConnection();
+    // Writes message and flushes it; a socket failure closes the socket and answers false
+    // (the message is lost). False also when no socket is open.
+    bool Send(const TMonitorMessage& message);
+    // From another thread: refuses further connects and releases a connect in progress.
+    // A connection already open stays usable, so what is queued can still go out.
+    void Abort();
+
+    // Connect attempts made so far (each real try, not the refusals while waiting).
+    Integer ConnectAttempts() const { return connectAttempts_.load(); }
+    // The current size of the output buffer.
+    Integer BufferSize() const { return Integer(buffer_.size()); }
+
+    void WriteByte(Byte value) override;
+    void WriteInteger(Integer value) override;
+    void WriteString(const String& value) override;
+
+private:
+    // Raises ESocketError "Socket error %d".
+    [[noreturn]] static void RaiseSocketError(Integer code);
+    void Connect();
+    void Append(const Byte* data, std::size_t count);
+    void Flush();
+
+    TMonitorClock clock_;
+    String host_;
+    Integer port_ = DBMonitorDefaultPort;
+    Integer reconnectTimeout_ = DBMonitorDefaultReconnectTimeout;
+    Integer sendTimeout_ = DBMonitorDefaultSendTimeout;
+    TClientWinSocket socket_;
+    std::vector<Byte> buffer_;
+    std::size_t used_ = 0;
+    UInt64 failTime_ = 0;
+    bool connectFailed_ = false;
+    std::atomic<bool> connecting_ = false;
+    std::atomic<bool> aborted_ = false;
+    std::atomic<Integer> connectAttempts_ = 0;
+};
+
+class TDBMonitor {
+public:
+    // Ring slots; one always stays free, so at most RingSize - 1 messages wait.
+    static constexpr Integer RingSize = 1001;
+
+    explicit TDBMonitor(TMonitorClock clock = {});
+    // Stops the sender thread. What is queued still goes out over a connection that is
+    // open; no new connect is made, and a connect in progress is released, so this never
+    // waits on an unreachable monitor (a send waits at most SendTimeout).
+    ~TDBMonitor();
+    TDBMonitor(const TDBMonitor&) = delete;
+    TDBMonitor& operator=(const TDBMonitor&) = delete;
+
+    String Caption() const;
+    void SetCaption(const String& value);
+    String Host() const;
+    void SetHost(const String& value);
+    Integer Port() const;
+    void SetPort(Integer value);
+    Integer ReconnectTimeout() const;
+    void SetReconnectTimeout(Integer value);
+    Integer SendTimeout() const;
+    void SetSendTimeout(Integer value);
+
+    // Queues the start-up message (built once, with the caption of that moment).
+    void Startup();
+    // Queues "<Caption> monitoring is finished"; it goes out only over an open connection,
+    // which is then closed.
+    void Finish();
+    // Gives event the next event id and queues its start.
+    void SendEventStart(TMonitorEvent& event);
+    // Queues the end of event; an event id of 0 stands for the most recent start.
+    void SendEventEnd(const TMonitorEvent& event);
+    void SendEvent(TMonitorEvent& event);
+    // True when the connection stands (checked with a connection check) or a new connect
+    // succeeds now.
+    bool IsMonitorActive();
+
+    // Messages dropped because the ring was full.
+    Integer DroppedCount() const { return dropped_.load(); }
+    Integer ConnectAttempts() const { return packer_->ConnectAttempts(); }
+    Integer PackerBufferSize() const;
+    // Waits until the sender has dealt with every queued message; false after timeout
+    // milliseconds.
+    bool WaitIdle(Cardinal timeout);
+
+private:
+    class TSenderThread;
+    friend class TSenderThread;
+
+    UInt64 Now() const;
+    void Queue(std::shared_ptr<TMonitorMessage> message);
+    std::shared_ptr<TStartupMessage> StartupMessage();
+    void ProcessRing();
+    void Deliver(const TMonitorMessage& message);
+    // IsMonitorActive under the packer's lock.
+    bool MonitorActive();
+
+    TMonitorClock clock_;
+    mutable std::mutex settingsLock_;
+    String caption_;
+    String host_;
+    Integer port_ = DBMonitorDefaultPort;
+    Integer reconnectTimeout_ = DBMonitorDefaultReconnectTimeout;
+    Integer sendTimeout_ = DBMonitorDefaultSendTimeout;
+
+    // The ring: producers insert under lock_; the sender alone reads slots and advances
+    // head_, so the indices are atomics that publish the slot contents.
+    TCriticalSection lock_;
+    TEvent messageEvent_{false, false};
+    std::vector<std::shared_ptr<TMonitorMessage>> ring_;
+    std::atomic<Integer> head_ = 0;
+    std::atomic<Integer> tail_ = 0;
+    std::atomic<Integer> dropped_ = 0;
+    std::atomic<Cardinal> lastEventId_ = 0;
+    std::mutex startupLock_;
+    std::shared_ptr<TStartupMessage> startup_;
+
+    std::mutex packerLock_;
+    std::unique_ptr<TSocketMessagePacker> packer_;
+    TSenderThread* thread_ = nullptr;
+
+    std::mutex idleLock_;
+    std::condition_variable idle_;
+    UInt64 accepted_ = 0;   // under idleLock_
+    UInt64 processed_ = 0;  // under idleLock_
+};
+
+// The process-wide client, created on first use and freed when the program ends.
+TDBMonitor& GetDBMonitor();
