@@ -1,6 +1,7 @@
 // Driver connection and transactions: property codes, the error loop that reconnects a lost
 // session, and distributed transactions over the coordinator.
 #include "dataaccess/framework/CRAccess.h"
+#include "dataaccess/framework/MTSCall.h"
 
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Threads.h"
@@ -256,7 +257,8 @@ bool TMTSTransaction::RemoveConnection(TCRConnection* Connection) {
 }
 
 void TMTSTransaction::BeginDistributed() {
-    if (!MTSCoordinator) throw Exception(SNoDTC);
+    // Without an installed coordinator, the system's helper library supplies one when present.
+    if (!MTSCoordinator && !InstallDtcCoordinator()) throw Exception(SNoDTC);
     // The coordinator's published isolation values.
     Integer isoLevel = 0;
     switch (FIsolationLevel) {

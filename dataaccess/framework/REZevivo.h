@@ -655,3 +655,38 @@ private:
     TDataSet* FDataSet;
     IDADetailDataSet* FOwner;
 };
+
+// --- Data source and controlled access to component internals -------------------------------
+
+// The framework's data-source component. FDesignCreate says it was dropped on a designer
+// rather than read from a form, which editors use to apply first-time defaults; reading the
+// form (Loaded) clears it.
+class TCRDataSource : public TDataSource {
+    QV_CLASS(TCRDataSource, TDataSource)
+
+    explicit TCRDataSource(TComponent* Owner);
+    void Loaded() override;
+
+protected:
+    // Another data source receives DataSet, AutoEdit and Enabled; anything else is the
+    // host's assignment error.
+    void AssignTo(TPersistent* Dest) override;
+
+private:
+    friend class TREZevivoUtils;
+    bool FDesignCreate = false;
+};
+
+// Class-level operations that let drivers, the monitor and editors reach component internals
+// without seeing them. Only the components this build has are covered.
+class TREZevivoUtils {
+public:
+    TREZevivoUtils() = delete;
+
+    static TClass GetParserClass(TMacros* Obj);
+    static bool IsObjectDataType(TDAParam* Obj, TFieldType DataType);
+    static bool GetNational(TDAParam* Obj);
+    static TSharedObject* GetAsCursor(TDAParam* Obj);
+    static bool GetDesignCreate(TCRDataSource* Obj);
+    static void SetDesignCreate(TCRDataSource* Obj, bool Value);
+};
