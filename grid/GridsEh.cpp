@@ -1097,37 +1097,28 @@ void TCustomGridEh::DefineProperties(TFiler* Filer) {
         if (!theirs) return !mine.empty();
         return !SameExtents(mine, *theirs);
     };
-    Filer->DefineProperty(
-        u"ColWidths",
-        [this](TReader* Reader) {
-            Reader->ReadListBegin();
-            // A stream written for more columns than the grid has keeps the ones that fit.
-            for (Integer i = 0; !Reader->EndOfList(); ++i) {
-                Integer w = Reader->ReadInteger();
-                if (i < FColCount) SetColWidths(i, w);
-            }
-            Reader->ReadListEnd();
-        },
-        [this](TWriter* Writer) {
-            Writer->WriteListBegin();
-            for (Integer i = 0; i < FColCount; ++i) Writer->WriteInteger(GetColWidths(i));
-            Writer->WriteListEnd();
-        },
-        hasData(FColWidths, ancestor ? &ancestor->FColWidths : nullptr));
-    Filer->DefineProperty(
-        u"RowHeights",
-        [this](TReader* Reader) {
-            Reader->ReadListBegin();
-            for (Integer i = 0; !Reader->EndOfList(); ++i) {
-                Integer h = Reader->ReadInteger();
-                if (i < FRowCount) SetRowHeights(i, h);
-            }
-            Reader->ReadListEnd();
-        },
-        [this](TWriter* Writer) {
-            Writer->WriteListBegin();
-            for (Integer i = 0; i < FRowCount; ++i) Writer->WriteInteger(GetRowHeights(i));
-            Writer->WriteListEnd();
-        },
-        hasData(FRowHeights, ancestor ? &ancestor->FRowHeights : nullptr));
+    // Sizes are stored as a list; a stream written for more columns or rows than the grid has
+    // keeps the ones that fit.
+    auto defineExtents = [&](const Char* name, const Integer& count, auto get, auto set, bool stored) {
+        Filer->DefineProperty(
+            name,
+            [this, &count, set](TReader* Reader) {
+                Reader->ReadListBegin();
+                for (Integer i = 0; !Reader->EndOfList(); ++i) {
+                    Integer size = Reader->ReadInteger();
+                    if (i < count) (this->*set)(i, size);
+                }
+                Reader->ReadListEnd();
+            },
+            [this, &count, get](TWriter* Writer) {
+                Writer->WriteListBegin();
+                for (Integer i = 0; i < count; ++i) Writer->WriteInteger((this->*get)(i));
+                Writer->WriteListEnd();
+            },
+            stored);
+    };
+    defineExtents(u"ColWidths", FColCount, &TCustomGridEh::GetColWidths, &TCustomGridEh::SetColWidths,
+                  hasData(FColWidths, ancestor ? &ancestor->FColWidths : nullptr));
+    defineExtents(u"RowHeights", FRowCount, &TCustomGridEh::GetRowHeights, &TCustomGridEh::SetRowHeights,
+                  hasData(FRowHeights, ancestor ? &ancestor->FRowHeights : nullptr));
 }

@@ -1,4 +1,5 @@
 #pragma once
+
 // The dataset base of every dataset of the data-access layer: TMemDataSet runs the host
 // framework's record-buffer contract on top of a record cache (TData, usually TMemData), with
 // the map between internal data-type codes and host field types, the update strategy and
@@ -13,6 +14,7 @@
 #include "dataaccess/core/MemData.h"
 #include "platform/db/DB.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -325,6 +327,8 @@ protected:
     bool FNumberRange = false;
 
 private:
+    // Drops pending edits and runs an operation over the whole update cache, then resyncs.
+    void RunOnCache(const std::function<void()>& Operation);
     struct TCalcFieldMapping {
         TField* Field;
         TFieldDesc* FieldDesc;

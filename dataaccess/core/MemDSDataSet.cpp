@@ -1005,7 +1005,7 @@ void TMemDataSet::CommitUpdates() {
     FData->CommitUpdates();
 }
 
-void TMemDataSet::CancelUpdates() {
+void TMemDataSet::RunOnCache(const std::function<void()>& Operation) {
     CheckActive();
     ReleaseAllBufferRefs();
     Cancel();
@@ -1015,20 +1015,15 @@ void TMemDataSet::CancelUpdates() {
         FInCacheProcessing = false;
         Resync(TResyncMode{});
     });
-    FData->CancelUpdates();
+    Operation();
+}
+
+void TMemDataSet::CancelUpdates() {
+    RunOnCache([&] { FData->CancelUpdates(); });
 }
 
 void TMemDataSet::RestoreUpdates() {
-    CheckActive();
-    ReleaseAllBufferRefs();
-    Cancel();
-    CheckCachedUpdateMode();
-    FInCacheProcessing = true;
-    auto done = Finally([&] {
-        FInCacheProcessing = false;
-        Resync(TResyncMode{});
-    });
-    FData->RestoreUpdates();
+    RunOnCache([&] { FData->RestoreUpdates(); });
 }
 
 void TMemDataSet::RevertRecord() {

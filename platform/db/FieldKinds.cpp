@@ -14,6 +14,19 @@
 
 namespace {
 
+// Text typed into a numeric field: empty text clears the field, text that does not parse
+// raises the field's conversion error, anything else is stored through the typed setter.
+template <typename T, typename Parse, typename Store>
+void SetParsedText(TField& field, const String& text, const String& errorFormat, Parse parse, Store store) {
+    if (text.empty()) {
+        field.Clear();
+        return;
+    }
+    T value;
+    if (!parse(text, value)) DatabaseErrorFmt(errorFormat, {text, field.DisplayName()});
+    store(value);
+}
+
 String FloatText(Double v) { return FloatToStr(v); }
 
 // The most digits a TBcd holds.
@@ -262,13 +275,8 @@ void TIntegerField::SetAsFloat(Double Value) {
 void TIntegerField::SetAsCurrency(Currency Value) { SetAsLargeInt(Value.Round()); }
 
 void TIntegerField::SetAsString(const String& Value) {
-    if (Value.empty()) {
-        Clear();
-        return;
-    }
-    Int64 v;
-    if (!TryStrToInt64(Value, v)) DatabaseErrorFmt(SInvalidIntegerValue, {Value, DisplayName()});
-    SetAsLargeInt(v);
+    SetParsedText<Int64>(*this, Value, SInvalidIntegerValue, [](const String& t, Int64& v) { return TryStrToInt64(t, v); },
+                      [this](const Int64& v) { SetAsLargeInt(v); });
 }
 
 Int64 TIntegerField::GetAsLargeInt() {
@@ -432,13 +440,8 @@ void TFloatField::SetAsFloat(Double Value) {
 }
 
 void TFloatField::SetAsString(const String& Value) {
-    if (Value.empty()) {
-        Clear();
-        return;
-    }
-    Double v;
-    if (!TryStrToFloat(Value, v)) DatabaseErrorFmt(SInvalidFloatValue, {Value, DisplayName()});
-    SetAsFloat(v);
+    SetParsedText<Double>(*this, Value, SInvalidFloatValue, [](const String& t, Double& v) { return TryStrToFloat(t, v); },
+                      [this](const Double& v) { SetAsFloat(v); });
 }
 
 void TFloatField::GetText(String& Text, bool DisplayText) {
@@ -536,13 +539,8 @@ void TBCDField::SetAsBCD(const TBcd& Value) {
 }
 
 void TBCDField::SetAsString(const String& Value) {
-    if (Value.empty()) {
-        Clear();
-        return;
-    }
-    Currency c;
-    if (!TryStrToCurr(Value, c)) DatabaseErrorFmt(SInvalidFloatValue, {Value, DisplayName()});
-    SetAsCurrency(c);
+    SetParsedText<Currency>(*this, Value, SInvalidFloatValue, [](const String& t, Currency& v) { return TryStrToCurr(t, v); },
+                      [this](const Currency& v) { SetAsCurrency(v); });
 }
 
 void TBCDField::GetText(String& Text, bool DisplayText) {
@@ -637,13 +635,8 @@ void TFMTBCDField::SetAsCurrency(Currency Value) {
 }
 
 void TFMTBCDField::SetAsString(const String& Value) {
-    if (Value.empty()) {
-        Clear();
-        return;
-    }
-    TBcd b;
-    if (!TryStrToBcd(Value, b)) DatabaseErrorFmt(SInvalidBcdValue, {Value, DisplayName()});
-    SetAsBCD(b);
+    SetParsedText<TBcd>(*this, Value, SInvalidBcdValue, [](const String& t, TBcd& v) { return TryStrToBcd(t, v); },
+                      [this](const TBcd& v) { SetAsBCD(v); });
 }
 
 void TFMTBCDField::GetText(String& Text, bool DisplayText) {
