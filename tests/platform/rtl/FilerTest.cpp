@@ -289,6 +289,7 @@ TEST(FilerTest, CorruptedStreamsFailCleanly) {
     const TBytes bytes = Store(form.get());
     // Every single-byte change either reads or raises one of the stream's errors; under
     // the sanitizers this also proves no read leaves the data.
+    int refused = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         for (Byte v : {Byte(0x00), Byte(0x7F), Byte(0xFF)}) {
             TBytes bad = bytes;
@@ -297,12 +298,18 @@ TEST(FilerTest, CorruptedStreamsFailCleanly) {
             try {
                 std::unique_ptr<TComponent> c(ReadComponentFromStream(in, nullptr));
             } catch (const EFilerError&) {
+                ++refused;
             } catch (const EPropertyError&) {
+                ++refused;
             } catch (const EComponentError&) {
+                ++refused;
             } catch (const EListError&) {
+                ++refused;
             }
         }
     }
+    // The signature and record tags alone guarantee that damage is noticed somewhere.
+    EXPECT_GT(refused, 0);
 }
 
 TEST(FilerTest, StreamErrorsCarryTheHostTexts) {
