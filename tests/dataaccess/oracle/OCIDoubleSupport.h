@@ -1,0 +1,149 @@
+#pragma once
+// The client-library test double as the tests see it: its control interface (the test's own
+// dlopen of the file the loader binds), a fresh folder per test for homes and registry stores,
+// and a fixture that leaves the process-wide client state as it found it.
+
+#include "dataaccess/oracle/OraCall.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace fs = std::filesystem;
+
+// The control entries of the double. Loading the same file again (directly or through a link)
+// gives the same instance, so these reach the copy the loader bound.
+class TOCIDouble {
+public:
+    static TOCIDouble& Instance() {
+        static TOCIDouble instance;
+        return instance;
+    }
+    static fs::path File() { return QV_OCI_DOUBLE; }
+
+    void Reset() { Call<void (*)()>("QVDoubleReset")(); }
+    void SetVersion(int a, int b, int c, int d, int e, int status = 0) {
+        Call<void (*)(int, int, int, int, int, int)>("QVDoubleSetVersion")(a, b, c, d, e, status);
+    }
+    void FailEnvironment(int envStatus, int errorHandleStatus) {
+        Call<void (*)(int, int)>("QVDoubleFailEnvironment")(envStatus, errorHandleStatus);
+    }
+    void SetErrorRecord(int result, int code, const char16_t* text) {
+        Call<void (*)(int, int, const char16_t*)>("QVDoubleSetErrorRecord")(result, code, text);
+    }
+    void ClearErrorRecord() { SetErrorRecord(1000, 0, u""); }
+    void SetHandleError(void* errhp, int code, const char16_t* text) {
+        Call<void (*)(void*, int, const char16_t*)>("QVDoubleSetHandleError")(errhp, code, text);
+    }
+    unsigned EnvCreateMode() { return Call<unsigned (*)()>("QVDoubleEnvCreateMode")(); }
+    unsigned InitializeMode() { return Call<unsigned (*)()>("QVDoubleInitializeMode")(); }
+    unsigned EnvInitMode() { return Call<unsigned (*)()>("QVDoubleEnvInitMode")(); }
+    int OpinitCalls() { return Call<int (*)()>("QVDoubleOpinitCalls")(); }
+    int LiveDescriptors() { return Call<int (*)()>("QVDoubleLiveDescriptors")(); }
+    String NumberMask() { return Call<const char16_t* (*)()>("QVDoubleNumberMask")(); }
+    String NumberParams() { return Call<const char16_t* (*)()>("QVDoubleNumberParams")(); }
+    String DateTimeMask() { return Call<const char16_t* (*)()>("QVDoubleDateTimeMask")(); }
+    String ZoneText() { return Call<const char16_t* (*)()>("QVDoubleZoneText")(); }
+
+private:
+    TOCIDouble() : handle_(dlopen(File().c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+    template <typename F>
+    F Call(const char* name) {
+        if (!handle_) throw std::runtime_error(dlerror());
+        auto f = reinterpret_cast<F>(dlsym(handle_, name));
+        if (!f) throw std::runtime_error(name);
+        return f;
+    }
+    void* handle_;
+};
+
+inline String PathText(const fs::path& p) { return Utf8ToString(p.string()); }
+
+// Keeps an environment variable for the test and puts it back afterwards.
+class TEnvironmentVariable {
+public:
+    explicit TEnvironmentVariable(const char* name) : name_(name) {
+        if (const char* v = std::getenv(name)) old_ = v;
+    }
+    ~TEnvironmentVariable() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+    void Set(const std::string& value) { setenv(name_, value.c_str(), 1); }
+    void Unset() { unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Every test starts unloaded, with the data model's defaults, an empty machine registry and no
+// ORACLE_HOME, and ends unloaded again.
+class OraClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("qv_oci_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        machine = dir / "machine.reg";
+        WriteMachineRegistry("");
+        oracleHome.Unset();
+        TOCIDouble::Instance().Reset();
+        FreeOCILibrary();
+    }
+    void TearDown() override {
+        FreeOCILibrary();
+        OracleHomeName.clear();
+        OCIUnicode = false;
+        OCIThreadedMode = true;
+        OCIEnvironmentMutex = true;
+        OCISharedMode = false;
+        OCIEventsMode = true;
+        OCISubscriptionPort = 0;
+        OCIModeFlags = 0;
+        RegisterDirectOCI(nullptr, nullptr);
+        TOCIDouble::Instance().Reset();
+        SetRegistryStoreFile(HKEY_LOCAL_MACHINE, u"");
+        fs::remove_all(dir);
+    }
+
+    // Statement lines of the machine store after its header.
+    void WriteMachineRegistry(const std::string& body) {
+        std::ofstream(machine) << "QVREG 1\n" << body;
+        SetRegistryStoreFile(HKEY_LOCAL_MACHINE, PathText(machine));
+        RegistryReload();
+    }
+    // A link to the double under the given path inside the test folder.
+    fs::path LinkDouble(const fs::path& relative) {
+        const fs::path p = dir / relative;
+        fs::create_directories(p.parent_path());
+        fs::create_symlink(TOCIDouble::File(), p);
+        return p;
+    }
+    // Binds the double directly by path with the given client version.
+    void LoadDouble(int a, int b, int c = 0, int d = 0, int e = 0) {
+        TOCIDouble::Instance().SetVersion(a, b, c, d, e);
+        OCIDLLPath = PathText(TOCIDouble::File());
+        LoadOCILibrary();
+    }
+    void InitDouble(int a, int b, int c = 0, int d = 0, int e = 0) {
+        TOCIDouble::Instance().SetVersion(a, b, c, d, e);
+        OCIDLLPath = PathText(TOCIDouble::File());
+        InitOCIEnvironment();
+    }
+
+    fs::path dir, machine;
+    TEnvironmentVariable oracleHome{"ORACLE_HOME"};
+    TEnvironmentVariable path{"PATH"};
+};

@@ -1,0 +1,721 @@
+// A stand-in for the Oracle client library: a shared library that the loader finds, loads and
+// binds like the real one. It exports only the entry points it implements, so every other slot
+// keeps its not-linked stub, plus a control interface through which tests set its version and
+// error records and read what the layer passed in. Numbers, date-times and intervals are the
+// direct client's codecs; no exception ever leaves an entry point.
+
+#include "dataaccess/oranet/NetDateTime.h"
+#include "dataaccess/oranet/NetInterval.h"
+#include "dataaccess/oranet/NetNumber.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Strings.h"
+
+#include <cstring>
+#include <memory>
+#include <set>
+
+#define QV_EXPORT extern "C" __attribute__((visibility("default")))
+
+using sword = int;
+using ub1 = unsigned char;
+using sb1 = signed char;
+using sb2 = short;
+using ub2 = unsigned short;
+using ub4 = unsigned int;
+using sb4 = int;
+using uword = unsigned int;
+
+namespace {
+
+struct TEnv {
+    ub4 Mode = 0;
+    bool Utf16 = false;
+    ub4 SubscriptionPort = 0;
+};
+
+struct TError {
+    TEnv* Env = nullptr;
+    sb4 Code = 0;
+    String Text;
+};
+
+struct TDescriptor {
+    ub4 Type = 0;
+    std::unique_ptr<TNetDateTime> DateTime;
+    std::unique_ptr<TNetInterval> Interval;
+};
+
+struct TControl {
+    sword Version[5] = {10, 2, 0, 1, 0};
+    sword VersionStatus = 0;
+    sword EnvStatus = 0;
+    sword ErrorHandleStatus = 0;
+    bool ErrorOverride = false;
+    sword ErrorResult = 0;
+    sb4 ErrorCode = 0;
+    String ErrorText;
+    ub4 EnvCreateMode = 0xFFFFFFFF;
+    ub4 InitializeMode = 0xFFFFFFFF;
+    ub4 EnvInitMode = 0xFFFFFFFF;
+    int OpinitCalls = 0;
+    String NumberMask;
+    String NumberParams;
+    String DateTimeMask;
+    String ZoneText;
+    std::set<void*> Live;
+};
+
+TControl& Control() {
+    static TControl control;
+    return control;
+}
+
+bool Utf16Of(TError* error) { return error && error->Env && error->Env->Utf16; }
+bool Utf16Of(void* env) { return env && static_cast<TEnv*>(env)->Utf16; }
+
+String TextIn(const void* text, std::size_t byteLength, bool utf16) {
+    if (!text) return {};
+    if (utf16) return String(static_cast<const Char*>(text), byteLength / 2);
+    return AnsiToString(std::string_view(static_cast<const char*>(text), byteLength));
+}
+
+// Copies out with a terminator; false when the text does not fit in size bytes.
+bool TextOut(const String& text, void* buffer, std::size_t size, std::size_t& written, bool utf16) {
+    if (utf16) {
+        written = text.size() * 2;
+        if (written + 2 > size) return false;
+        std::memcpy(buffer, text.data(), written);
+        std::memset(static_cast<char*>(buffer) + written, 0, 2);
+    } else {
+        const AnsiString ansi = StringToAnsi(text);
+        written = ansi.size();
+        if (written + 1 > size) return false;
+        std::memcpy(buffer, ansi.c_str(), written + 1);
+    }
+    return true;
+}
+
+sword Fail(void* errhp, sb4 code, const String& text) {
+    if (auto* error = static_cast<TError*>(errhp)) {
+        error->Code = code;
+        error->Text = text;
+    }
+    return -1;
+}
+
+// The failure of a codec, with the ORA number of its text when it has one.
+sword FailWith(void* errhp, const Exception& e, sb4 otherCode) {
+    const String& text = e.Message();
+    Integer code = otherCode;
+    if (StartsStr(u"ORA-", text)) TryStrToInt(text.substr(4, 5), code);
+    return Fail(errhp, code, text);
+}
+
+template <typename F>
+sword Guard(void* errhp, sb4 otherCode, F body) {
+    try {
+        return body();
+    } catch (const Exception& e) {
+        return FailWith(errhp, e, otherCode);
+    } catch (...) {
+        return Fail(errhp, 600, u"ORA-00600: internal error");
+    }
+}
+
+TDescriptor* DescriptorOf(const void* p, bool interval) {
+    auto* d = static_cast<TDescriptor*>(const_cast<void*>(p));
+    if (!d || !Control().Live.count(d)) return nullptr;
+    if (interval ? !d->Interval : !d->DateTime) return nullptr;
+    return d;
+}
+
+std::span<const Byte> NumberBytes(const void* number) {
+    auto* p = static_cast<const Byte*>(number);
+    return {p + 1, std::min<std::size_t>(p[0], 21)};
+}
+
+void WriteNumber(void* number, const TBytes& bytes) {
+    auto* p = static_cast<Byte*>(number);
+    std::memset(p, 0, 22);
+    p[0] = Byte(bytes.size());
+    std::memcpy(p + 1, bytes.data(), bytes.size());
+}
+
+// NLS_NUMERIC_CHARACTERS='dg', where a quote inside stands doubled.
+void ReadNumericCharacters(const String& params, Char& decimal, Char& group) {
+    decimal = u'.';
+    group = u',';
+    const String head = u"NLS_NUMERIC_CHARACTERS='";
+    if (!StartsText(head, params)) return;
+    String chars;
+    for (std::size_t i = head.size(); i < params.size(); ++i) {
+        if (params[i] == u'\'') {
+            if (i + 1 < params.size() && params[i + 1] == u'\'') {
+                chars += u'\'';
+                ++i;
+                continue;
+            }
+            break;
+        }
+        chars += params[i];
+    }
+    if (chars.size() == 2) {
+        decimal = chars[0];
+        group = chars[1];
+    }
+}
+
+[[noreturn]] void InvalidNumber() { throw Exception(u"ORA-01722: invalid number"); }
+
+// Mantissa with the decimal separator and an exponent, read against an EEEE mask.
+String NormaliseExponentText(const String& text, Char decimal) {
+    const auto e = text.find_first_of(u"eE");
+    if (e == String::npos) InvalidNumber();
+    String mantissa = text.substr(0, e);
+    Integer exponent = 0;
+    if (!TryStrToInt(text.substr(e + 1), exponent)) InvalidNumber();
+    String sign;
+    if (!mantissa.empty() && (mantissa[0] == u'+' || mantissa[0] == u'-')) {
+        if (mantissa[0] == u'-') sign = u"-";
+        mantissa.erase(0, 1);
+    }
+    const auto point = mantissa.find(decimal);
+    String digits = mantissa;
+    Integer intDigits = Integer(mantissa.size());
+    if (point != String::npos) {
+        digits.erase(point, 1);
+        intDigits = Integer(point);
+    }
+    for (Char c : digits)
+        if (c < u'0' || c > u'9') InvalidNumber();
+    intDigits += exponent;
+    if (intDigits <= 0) return sign + u"0." + String(std::size_t(-intDigits), u'0') + digits;
+    if (std::size_t(intDigits) >= digits.size()) return sign + digits + String(intDigits - digits.size(), u'0');
+    return sign + digits.substr(0, intDigits) + u"." + digits.substr(intDigits);
+}
+
+// Text read position by position against a mask of S, 9, D and G.
+String NormaliseMaskedText(const String& text, const String& mask, Char decimal, Char group) {
+    if (text.size() > mask.size()) InvalidNumber();
+    String out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const Char c = text[i];
+        switch (mask[i]) {
+            case u'S':
+                if (c != u'+' && c != u'-') InvalidNumber();
+                if (c == u'-') out += u'-';
+                break;
+            case u'D':
+                if (c != decimal) InvalidNumber();
+                out += u'.';
+                break;
+            case u'G':
+                if (c != group) InvalidNumber();
+                break;
+            default:
+                if (c < u'0' || c > u'9') InvalidNumber();
+                out += c;
+        }
+    }
+    return out;
+}
+
+TFormatSettings PointSettings() {
+    TFormatSettings s = TFormatSettings::Invariant();
+    s.DecimalSeparator = u'.';
+    return s;
+}
+
+}  // namespace
+
+// --- control interface of the tests -------------------------------------------------------------
+
+QV_EXPORT void QVDoubleReset() {
+    auto& c = Control();
+    for (void* p : c.Live) delete static_cast<TDescriptor*>(p);
+    c.Live.clear();
+    c = TControl{};
+}
+
+QV_EXPORT void QVDoubleSetVersion(sword major, sword minor, sword update, sword patch, sword port, sword status) {
+    auto& c = Control();
+    c.Version[0] = major;
+    c.Version[1] = minor;
+    c.Version[2] = update;
+    c.Version[3] = patch;
+    c.Version[4] = port;
+    c.VersionStatus = status;
+}
+
+QV_EXPORT void QVDoubleFailEnvironment(sword envStatus, sword errorHandleStatus) {
+    Control().EnvStatus = envStatus;
+    Control().ErrorHandleStatus = errorHandleStatus;
+}
+
+// What OCIErrorGet answers from now on, whatever the handle holds; result 1000 stops that.
+QV_EXPORT void QVDoubleSetErrorRecord(sword result, sb4 code, const char16_t* text) {
+    auto& c = Control();
+    c.ErrorOverride = result != 1000;
+    c.ErrorResult = result;
+    c.ErrorCode = code;
+    c.ErrorText = text ? String(text) : String();
+}
+
+QV_EXPORT void QVDoubleSetHandleError(void* errhp, sb4 code, const char16_t* text) {
+    Fail(errhp, code, text ? String(text) : String());
+}
+
+QV_EXPORT ub4 QVDoubleEnvCreateMode() { return Control().EnvCreateMode; }
+QV_EXPORT ub4 QVDoubleInitializeMode() { return Control().InitializeMode; }
+QV_EXPORT ub4 QVDoubleEnvInitMode() { return Control().EnvInitMode; }
+QV_EXPORT int QVDoubleOpinitCalls() { return Control().OpinitCalls; }
+QV_EXPORT int QVDoubleLiveDescriptors() { return int(Control().Live.size()); }
+QV_EXPORT const char16_t* QVDoubleNumberMask() { return Control().NumberMask.c_str(); }
+QV_EXPORT const char16_t* QVDoubleNumberParams() { return Control().NumberParams.c_str(); }
+QV_EXPORT const char16_t* QVDoubleDateTimeMask() { return Control().DateTimeMask.c_str(); }
+QV_EXPORT const char16_t* QVDoubleZoneText() { return Control().ZoneText.c_str(); }
+
+// --- version, environment, handles, errors and attributes ----------------------------------------
+
+QV_EXPORT sword OCIClientVersion(sword* major, sword* minor, sword* update, sword* patch, sword* port) {
+    auto& c = Control();
+    *major = c.Version[0];
+    *minor = c.Version[1];
+    *update = c.Version[2];
+    *patch = c.Version[3];
+    *port = c.Version[4];
+    return c.VersionStatus;
+}
+
+QV_EXPORT sword opinit(ub4) {
+    ++Control().OpinitCalls;
+    return 0;
+}
+
+QV_EXPORT sword OCIEnvCreate(void** envhpp, ub4 mode, void*, void*, void*, void*, size_t, void**) {
+    auto& c = Control();
+    c.EnvCreateMode = mode;
+    if (c.EnvStatus != 0) return c.EnvStatus;
+    *envhpp = new TEnv{mode, (mode & 0x4000) != 0, 0};
+    return 0;
+}
+
+QV_EXPORT sword OCIInitialize(ub4 mode, void*, void*, void*, void*) {
+    Control().InitializeMode = mode;
+    return Control().EnvStatus;
+}
+
+QV_EXPORT sword OCIEnvInit(void** envhpp, ub4 mode, size_t, void**) {
+    Control().EnvInitMode = mode;
+    *envhpp = new TEnv{mode, false, 0};
+    return 0;
+}
+
+QV_EXPORT sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t, void**) {
+    if (type != 2 || !parenth) return -2;
+    if (Control().ErrorHandleStatus != 0) return Control().ErrorHandleStatus;
+    *hndlpp = new TError{static_cast<TEnv*>(const_cast<void*>(parenth)), 0, {}};
+    return 0;
+}
+
+QV_EXPORT sword OCIHandleFree(void* hndlp, ub4 type) {
+    if (!hndlp) return -2;
+    if (type == 1) delete static_cast<TEnv*>(hndlp);
+    else if (type == 2) delete static_cast<TError*>(hndlp);
+    else return -2;
+    return 0;
+}
+
+QV_EXPORT sword OCIErrorGet(void* hndlp, ub4, ub1*, sb4* errcodep, ub1* bufp, ub4 bufsiz, ub4 type) {
+    if (type != 2 || !hndlp) return -2;
+    auto* error = static_cast<TError*>(hndlp);
+    auto& c = Control();
+    sword result = 0;
+    sb4 code = error->Code;
+    String text = error->Text;
+    if (c.ErrorOverride) {
+        result = c.ErrorResult;
+        code = c.ErrorCode;
+        text = c.ErrorText;
+    } else if (code == 0) {
+        return 100;
+    }
+    *errcodep = code;
+    std::size_t written = 0;
+    // A text longer than the buffer is cut, as the client does.
+    const std::size_t room = Utf16Of(error) ? bufsiz / 2 : bufsiz;
+    if (room > 0 && text.size() >= room) text.resize(room - 1);
+    TextOut(text, bufp, bufsiz, written, Utf16Of(error));
+    return result;
+}
+
+QV_EXPORT sword OCIAttrGet(const void* hndl, ub4 type, void* attributep, ub4* sizep, ub4 attr, void* errhp) {
+    if (type != 1 || !hndl) return -2;
+    auto* env = static_cast<const TEnv*>(hndl);
+    if (attr == 209) {
+        *static_cast<ub1*>(attributep) = env->Utf16 ? 1 : 0;
+        if (sizep) *sizep = 1;
+    } else if (attr == 390) {
+        *static_cast<ub4*>(attributep) = env->SubscriptionPort;
+        if (sizep) *sizep = 4;
+    } else {
+        return Fail(errhp, 24315, u"ORA-24315: illegal attribute type");
+    }
+    return 0;
+}
+
+QV_EXPORT sword OCIAttrSet(void* hndl, ub4 type, void* attributep, ub4, ub4 attr, void* errhp) {
+    if (type != 1 || !hndl) return -2;
+    auto* env = static_cast<TEnv*>(hndl);
+    if (attr == 390) env->SubscriptionPort = *static_cast<ub4*>(attributep);
+    else return Fail(errhp, 24315, u"ORA-24315: illegal attribute type");
+    return 0;
+}
+
+QV_EXPORT sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, size_t, void**) {
+    if (!parenth) return -2;
+    auto d = std::make_unique<TDescriptor>();
+    d->Type = type;
+    switch (type) {
+        case 62: d->Interval = std::make_unique<TNetIntervalYM>(); break;
+        case 63: d->Interval = std::make_unique<TNetIntervalDS>(); break;
+        case 68:
+        case 69:
+        case 70: d->DateTime = std::make_unique<TNetDateTime>(Integer(type)); break;
+        default: return -2;
+    }
+    *descpp = d.get();
+    Control().Live.insert(d.release());
+    return 0;
+}
+
+QV_EXPORT sword OCIDescriptorFree(void* descp, ub4 type) {
+    auto* d = static_cast<TDescriptor*>(descp);
+    if (!d || !Control().Live.count(d) || d->Type != type) return -2;
+    Control().Live.erase(d);
+    delete d;
+    return 0;
+}
+
+// --- numbers ---------------------------------------------------------------------------------------
+
+QV_EXPORT sword OCINumberAssign(void*, const void* from, void* to) {
+    std::memcpy(to, from, 22);
+    return 0;
+}
+
+QV_EXPORT sword OCINumberCmp(void* errhp, const void* n1, const void* n2, sword* result) {
+    return Guard(errhp, 1722, [&] {
+        *result = TNetNumber::Compare(NumberBytes(n1), NumberBytes(n2));
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCINumberFromInt(void* errhp, const void* inum, uword length, uword flag, void* number) {
+    return Guard(errhp, 1722, [&] {
+        Int64 value = 0;
+        if (length == 8) std::memcpy(&value, inum, 8);
+        else if (length == 4) value = flag == 2 ? Int64(*static_cast<const Integer*>(inum)) : Int64(*static_cast<const Cardinal*>(inum));
+        else return Fail(errhp, 22053, u"ORA-22053: overflow error");
+        WriteNumber(number, TNetNumber::FromInt(value));
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCINumberToInt(void* errhp, const void* number, uword length, uword flag, void* rsl) {
+    return Guard(errhp, 22053, [&] {
+        const Int64 value = TNetNumber::ToInt(NumberBytes(number));
+        if (length == 8) {
+            std::memcpy(rsl, &value, 8);
+        } else if (length == 4 && flag == 2) {
+            if (value < INT32_MIN || value > INT32_MAX) return Fail(errhp, 22053, u"ORA-22053: overflow error");
+            *static_cast<Integer*>(rsl) = Integer(value);
+        } else {
+            return Fail(errhp, 22053, u"ORA-22053: overflow error");
+        }
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCINumberFromReal(void* errhp, const void* rnum, uword length, void* number) {
+    return Guard(errhp, 22053, [&] {
+        const Double value = length == 4 ? Double(*static_cast<const float*>(rnum)) : *static_cast<const Double*>(rnum);
+        WriteNumber(number, TNetNumber::FromReal(value));
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCINumberToReal(void* errhp, const void* number, uword length, void* rsl) {
+    return Guard(errhp, 22053, [&] {
+        const Double value = TNetNumber::ToReal(NumberBytes(number));
+        if (length == 4) *static_cast<float*>(rsl) = float(value);
+        else *static_cast<Double*>(rsl) = value;
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCINumberFromText(void* errhp, const ub1* str, ub4 strLength, const ub1* fmt, ub4 fmtLength,
+                                  const ub1* nls, ub4 nlsLength, void* number) {
+    return Guard(errhp, 1722, [&] {
+        const bool utf16 = Utf16Of(static_cast<TError*>(errhp));
+        auto& c = Control();
+        const String text = TextIn(str, strLength, utf16);
+        c.NumberMask = TextIn(fmt, fmtLength, utf16);
+        c.NumberParams = TextIn(nls, nlsLength, utf16);
+        Char decimal, group;
+        ReadNumericCharacters(c.NumberParams, decimal, group);
+        const String plain = EndsStr(u"EEEE", c.NumberMask) ? NormaliseExponentText(text, decimal)
+                                                              : NormaliseMaskedText(text, c.NumberMask, decimal, group);
+        WriteNumber(number, TNetNumber::Parse(StringToAnsi(plain), PointSettings()));
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCINumberToText(void* errhp, const void* number, const ub1* fmt, ub4 fmtLength, const ub1* nls,
+                                ub4 nlsLength, ub4* bufSize, ub1* buf) {
+    return Guard(errhp, 1722, [&] {
+        const bool utf16 = Utf16Of(static_cast<TError*>(errhp));
+        auto& c = Control();
+        c.NumberMask = TextIn(fmt, fmtLength, utf16);
+        c.NumberParams = TextIn(nls, nlsLength, utf16);
+        Char decimal, group;
+        ReadNumericCharacters(c.NumberParams, decimal, group);
+        String text = AnsiToString(TNetNumber::ToString(NumberBytes(number), PointSettings()));
+        // The text mask writes no zero before the decimal separator.
+        if (StartsStr(u"0.", text)) text.erase(0, 1);
+        else if (StartsStr(u"-0.", text)) text.erase(1, 1);
+        for (Char& ch : text)
+            if (ch == u'.') ch = decimal;
+        std::size_t written = 0;
+        if (!TextOut(text, buf, *bufSize, written, utf16)) return Fail(errhp, 22065, u"ORA-22065: number to text translation for the given format causes overflow");
+        *bufSize = ub4(written);
+        return 0;
+    });
+}
+
+// --- date-times ---------------------------------------------------------------------------------------
+
+QV_EXPORT sword OCIDateTimeConstruct(void* hndl, void* errhp, void* dt, sb2 year, ub1 month, ub1 day, ub1 hour,
+                                     ub1 min, ub1 sec, ub4 fsec, const ub1* zone, size_t zoneLength) {
+    auto* d = DescriptorOf(dt, false);
+    if (!d) return -2;
+    return Guard(errhp, 1800, [&] {
+        Control().ZoneText = TextIn(zone, zoneLength, Utf16Of(hndl));
+        d->DateTime->Construct(year, month, day, hour, min, sec, fsec, Control().ZoneText);
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCIDateTimeCheck(void*, void* errhp, const void* dt, ub4* valid) {
+    auto* d = DescriptorOf(dt, false);
+    if (!d) return -2;
+    return Guard(errhp, 1800, [&] {
+        *valid = ub4(d->DateTime->Check());
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCIDateTimeFromText(void* hndl, void* errhp, const ub1* str, size_t strLength, const ub1* fmt,
+                                    ub1 fmtLength, const ub1*, size_t, void* dt) {
+    auto* d = DescriptorOf(dt, false);
+    if (!d) return -2;
+    return Guard(errhp, 1800, [&] {
+        const bool utf16 = Utf16Of(hndl);
+        Control().DateTimeMask = TextIn(fmt, fmtLength, utf16);
+        d->DateTime->Parse(TextIn(str, strLength, utf16), Control().DateTimeMask);
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCIDateTimeToText(void* hndl, void* errhp, const void* dt, const ub1* fmt, ub1 fmtLength, ub1 fsprec,
+                                  const ub1*, size_t, ub4* bufSize, ub1* buf) {
+    auto* d = DescriptorOf(dt, false);
+    if (!d) return -2;
+    return Guard(errhp, 1800, [&] {
+        const bool utf16 = Utf16Of(hndl);
+        Control().DateTimeMask = TextIn(fmt, fmtLength, utf16);
+        String text;
+        try {
+            text = d->DateTime->ToString(Control().DateTimeMask, fsprec);
+        } catch (const EConvertError&) {
+            return Fail(errhp, 1877, u"ORA-01877: string is too long for internal buffer");
+        }
+        std::size_t written = 0;
+        if (!TextOut(text, buf, *bufSize, written, utf16))
+            return Fail(errhp, 1877, u"ORA-01877: string is too long for internal buffer");
+        *bufSize = ub4(written);
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCIDateTimeGetDate(void*, void* errhp, const void* dt, sb2* year, ub1* month, ub1* day) {
+    auto* d = DescriptorOf(dt, false);
+    if (!d) return -2;
+    return Guard(errhp, 1800, [&] {
+        Integer y, m, dd;
+        d->DateTime->GetDate(y, m, dd);
+        *year = sb2(y);
+        *month = ub1(m);
+        *day = ub1(dd);
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCIDateTimeGetTime(void*, void* errhp, void* dt, ub1* hour, ub1* min, ub1* sec, ub4* fsec) {
+    auto* d = DescriptorOf(dt, false);
+    if (!d) return -2;
+    return Guard(errhp, 1800, [&] {
+        Integer h, m, s;
+        Cardinal f;
+        d->DateTime->GetTime(h, m, s, f);
+        *hour = ub1(h);
+        *min = ub1(m);
+        *sec = ub1(s);
+        *fsec = f;
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCIDateTimeGetTimeZoneOffset(void*, void* errhp, const void* dt, sb1* hour, sb1* min) {
+    auto* d = DescriptorOf(dt, false);
+    if (!d) return -2;
+    return Guard(errhp, 1800, [&] {
+        Integer h, m;
+        d->DateTime->GetTimeZoneOffset(h, m);
+        *hour = sb1(h);
+        *min = sb1(m);
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCIDateTimeGetTimeZoneName(void* hndl, void* errhp, const void* dt, ub1* buf, ub4* bufLength) {
+    auto* d = DescriptorOf(dt, false);
+    if (!d) return -2;
+    return Guard(errhp, 1800, [&] {
+        std::size_t written = 0;
+        if (!TextOut(d->DateTime->GetTimeZoneName(), buf, *bufLength, written, Utf16Of(hndl)))
+            return Fail(errhp, 1877, u"ORA-01877: string is too long for internal buffer");
+        *bufLength = ub4(written);
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCIDateTimeAssign(void*, void* errhp, const void* from, void* to) {
+    auto* s = DescriptorOf(from, false);
+    auto* d = DescriptorOf(to, false);
+    if (!s || !d) return -2;
+    return Guard(errhp, 1800, [&] {
+        d->DateTime->Assign(*s->DateTime);
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCIDateTimeCompare(void*, void* errhp, const void* a, const void* b, sword* result) {
+    auto* x = DescriptorOf(a, false);
+    auto* y = DescriptorOf(b, false);
+    if (!x || !y) return -2;
+    return Guard(errhp, 1800, [&] {
+        *result = x->DateTime->Compare(*y->DateTime);
+        return 0;
+    });
+}
+
+// --- intervals ---------------------------------------------------------------------------------------
+
+QV_EXPORT sword OCIIntervalFromText(void* hndl, void* errhp, const ub1* str, size_t strLength, void* iv) {
+    auto* d = DescriptorOf(iv, true);
+    if (!d) return -2;
+    return Guard(errhp, 1867, [&] {
+        d->Interval->Parse(TextIn(str, strLength, Utf16Of(hndl)));
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCIIntervalToText(void* hndl, void* errhp, const void* iv, ub1 lead, ub1 frac, ub1* buf, size_t bufLength,
+                                  size_t* resultLength) {
+    auto* d = DescriptorOf(iv, true);
+    if (!d) return -2;
+    return Guard(errhp, 1867, [&] {
+        std::size_t written = 0;
+        if (!TextOut(d->Interval->ToString(lead, frac), buf, bufLength, written, Utf16Of(hndl)))
+            return Fail(errhp, 1877, u"ORA-01877: string is too long for internal buffer");
+        *resultLength = written;
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCIIntervalCheck(void*, void* errhp, const void* iv, ub4* valid) {
+    auto* d = DescriptorOf(iv, true);
+    if (!d) return -2;
+    return Guard(errhp, 1867, [&] {
+        *valid = ub4(d->Interval->Check());
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCIIntervalAssign(void*, void* errhp, const void* from, void* to) {
+    auto* s = DescriptorOf(from, true);
+    auto* d = DescriptorOf(to, true);
+    if (!s || !d) return -2;
+    return Guard(errhp, 1867, [&] {
+        d->Interval->Assign(*s->Interval);
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCIIntervalCompare(void*, void* errhp, void* a, void* b, sword* result) {
+    auto* x = DescriptorOf(a, true);
+    auto* y = DescriptorOf(b, true);
+    if (!x || !y) return -2;
+    return Guard(errhp, 1867, [&] {
+        *result = x->Interval->Compare(*y->Interval);
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCIIntervalSetYearMonth(void*, void* errhp, sb4 years, sb4 months, void* iv) {
+    auto* d = DescriptorOf(iv, true);
+    if (!d || d->Type != 62) return -2;
+    return Guard(errhp, 1867, [&] {
+        static_cast<TNetIntervalYM&>(*d->Interval).SetYearMonth(years, months);
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCIIntervalGetYearMonth(void*, void* errhp, sb4* years, sb4* months, const void* iv) {
+    auto* d = DescriptorOf(iv, true);
+    if (!d || d->Type != 62) return -2;
+    return Guard(errhp, 1867, [&] {
+        static_cast<TNetIntervalYM&>(*d->Interval).GetYearMonth(*years, *months);
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCIIntervalSetDaySecond(void*, void* errhp, sb4 days, sb4 hours, sb4 minutes, sb4 seconds, sb4 fsec,
+                                        void* iv) {
+    auto* d = DescriptorOf(iv, true);
+    if (!d || d->Type != 63) return -2;
+    return Guard(errhp, 1867, [&] {
+        static_cast<TNetIntervalDS&>(*d->Interval).SetDaySecond(days, hours, minutes, seconds, fsec);
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCIIntervalGetDaySecond(void*, void* errhp, sb4* days, sb4* hours, sb4* minutes, sb4* seconds,
+                                        sb4* fsec, const void* iv) {
+    auto* d = DescriptorOf(iv, true);
+    if (!d || d->Type != 63) return -2;
+    return Guard(errhp, 1867, [&] {
+        static_cast<TNetIntervalDS&>(*d->Interval).GetDaySecond(*days, *hours, *minutes, *seconds, *fsec);
+        return 0;
+    });
+}
+
+QV_EXPORT sword OCIIntervalFromNumber(void*, void* errhp, void* iv, void* number) {
+    auto* d = DescriptorOf(iv, true);
+    if (!d) return -2;
+    return Guard(errhp, 1867, [&] {
+        d->Interval->FromNumber(NumberBytes(number));
+        return 0;
+    });
+}
