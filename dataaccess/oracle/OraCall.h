@@ -267,3 +267,23 @@ void FreeOCIText(void* Buffer, bool UnicodeEnv);
 String OCITextToString(const void* Buffer, bool UnicodeEnv);
 String OCITextToStringLen(const void* Buffer, Integer ByteLength, bool UnicodeEnv);
 inline Integer OCICharSize(bool UnicodeEnv) { return UnicodeEnv ? 2 : 1; }
+
+// The text buffer handed to the client, released however the call ends.
+class TOCIText {
+public:
+    TOCIText(const String& text, bool unicode) : text_(text), unicode_(unicode) {
+        buffer_ = StringToOCIText(text_, length_, unicode_);
+    }
+    ~TOCIText() { FreeOCIText(buffer_, unicode_); }
+    TOCIText(const TOCIText&) = delete;
+    TOCIText& operator=(const TOCIText&) = delete;
+    OraText* Data() const { return static_cast<OraText*>(buffer_); }
+    Integer Length() const { return length_; }
+
+private:
+    String text_;
+    bool unicode_;
+    void* buffer_ = nullptr;
+    Integer length_ = 0;
+};
+

@@ -4,6 +4,8 @@
 // and a fixture that leaves the process-wide client state as it found it.
 
 #include "dataaccess/oracle/OraCall.h"
+#include "dataaccess/oracle/OraClasses.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Registry.h"
 
@@ -14,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -147,3 +150,31 @@ protected:
     TEnvironmentVariable oracleHome{"ORACLE_HOME"};
     TEnvironmentVariable path{"PATH"};
 };
+
+// Sets the process's separators and date and time formats for a test and puts them back.
+class TLocaleGuard {
+public:
+    TLocaleGuard(Char decimal, Char thousand, const String& shortDate = u"dd/MM/yyyy", const String& time = u"H:mm:ss")
+        : saved_(FormatSettings()), savedTime_(LocaleTimeFormat()) {
+        FormatSettings().DecimalSeparator = decimal;
+        FormatSettings().ThousandSeparator = thousand;
+        FormatSettings().ShortDateFormat = shortDate;
+        SetLocaleTimeFormat(time);
+    }
+    ~TLocaleGuard() {
+        FormatSettings() = saved_;
+        SetLocaleTimeFormat(savedTime_);
+    }
+
+private:
+    TFormatSettings saved_;
+    String savedTime_;
+};
+
+// A shared value released at the end of the scope.
+template <typename T>
+struct TReleaser {
+    void operator()(T* p) const { p->Release(); }
+};
+template <typename T>
+using TValuePtr = std::unique_ptr<T, TReleaser<T>>;

@@ -1,0 +1,148 @@
+#include "dataaccess/oracle/OraClasses.h"
+
+#include "dataaccess/oracle/OraError.h"
+
+#include <vector>
+
+namespace {
+
+ub4 IntervalDescriptorType(Word dataType) {
+    switch (dataType) {
+        case dcOraIntervalYM: return OCI_DTYPE_INTERVAL_YM;
+        case dcOraIntervalDS: return OCI_DTYPE_INTERVAL_DS;
+        default: Assert(false, u"Invalid interval data type"); return OCI_DTYPE_INTERVAL_YM;
+    }
+}
+
+}  // namespace
+
+TOraInterval::TOraInterval(Word DataType)
+    : phOCIInterval(new pOCIInterval(nullptr)),
+      FDescriptorType(IntervalDescriptorType(DataType)),
+      FIndicator(new sb2(-1)) {}
+
+TOraInterval::~TOraInterval() {
+    try {
+        FreeInterval();
+    } catch (const Exception&) {
+        // A library already unloaded took its descriptors with it.
+    }
+    delete phOCIInterval;
+    delete FIndicator;
+}
+
+void TOraInterval::SetDescriptorType(ub4 Value) {
+    if (Value == FDescriptorType) return;
+    FreeInterval();
+    FDescriptorType = Value;
+}
+
+void TOraInterval::AllocInterval() {
+    if (*phOCIInterval) return;
+    if (!OCIEnvironmentReady) EnsureOCIInitialized();
+    CheckOCIStatus(OCIDescriptorAlloc(GlobalOCIEnv, phOCIInterval, FDescriptorType, 0, nullptr), GlobalOCIError);
+    FNativeHandle = true;
+}
+
+void TOraInterval::FreeInterval() {
+    if (!*phOCIInterval) return;
+    pOCIInterval descriptor = *phOCIInterval;
+    const bool owned = FNativeHandle;
+    *phOCIInterval = nullptr;
+    *FIndicator = -1;
+    FNativeHandle = false;
+    if (owned) OCIDescriptorFree(descriptor, FDescriptorType);
+}
+
+pOCIInterval TOraInterval::OCIInterval() {
+    AllocInterval();
+    return *phOCIInterval;
+}
+
+void TOraInterval::SetOCIInterval(pOCIInterval Value) {
+    FreeInterval();
+    *phOCIInterval = Value;
+    FNativeHandle = false;
+    if (Value) *FIndicator = 0;
+}
+
+pOCIInterval* TOraInterval::OCIIntervalPtr() {
+    AllocInterval();
+    return phOCIInterval;
+}
+
+void TOraInterval::AssignTo(TOraInterval* Dest) {
+    Dest->SetDescriptorType(FDescriptorType);
+    Dest->AllocInterval();
+    Dest->FLeadPrecision = FLeadPrecision;
+    Dest->FFracPrecision = FFracPrecision;
+    *Dest->FIndicator = *FIndicator;
+    if (!IsNull())
+        CheckOCIStatus(OCIIntervalAssign(GlobalOCIEnv, GlobalOCIError, OCIInterval(), Dest->OCIInterval()),
+                       GlobalOCIError);
+}
+
+Integer TOraInterval::Compare(TOraInterval* Dest) {
+    sword result = 0;
+    CheckOCIStatus(OCIIntervalCompare(GlobalOCIEnv, GlobalOCIError, OCIInterval(), Dest->OCIInterval(), &result),
+                   GlobalOCIError);
+    return result;
+}
+
+String TOraInterval::AsString() {
+    if (IsNull()) return {};
+    const Integer charSize = OCICharSize(OCIUnicode);
+    std::vector<Byte> buffer(std::size_t(255 * charSize), 0);
+    size_t length = 0;
+    CheckOCIStatus(OCIIntervalToText(GlobalOCIEnv, GlobalOCIError, OCIInterval(), FLeadPrecision, FFracPrecision,
+                                     buffer.data(), buffer.size(), &length),
+                   GlobalOCIError);
+    return OCITextToStringLen(buffer.data(), Integer(std::min(length, buffer.size())), OCIUnicode);
+}
+
+void TOraInterval::SetAsString(const String& Value) {
+    if (Value.empty()) {
+        *FIndicator = -1;
+        return;
+    }
+    pOCIInterval descriptor = OCIInterval();
+    sword status;
+    {
+        TOCIText text(Value, OCIUnicode);
+        status = OCIIntervalFromText(GlobalOCIEnv, GlobalOCIError, text.Data(), size_t(text.Length()), descriptor);
+    }
+    CheckOCIStatus(status, GlobalOCIError);
+    ub4 flags = 0;
+    CheckOCIStatus(OCIIntervalCheck(GlobalOCIEnv, GlobalOCIError, descriptor, &flags), GlobalOCIError);
+    if (flags != 0) throw Exception(u"Invalid interval.");
+    *FIndicator = 0;
+}
+
+void TOraInterval::GetYearMonth(Integer& Year, Integer& Month) {
+    CheckOCIStatus(OCIIntervalGetYearMonth(GlobalOCIEnv, GlobalOCIError, &Year, &Month, OCIInterval()), GlobalOCIError);
+}
+
+void TOraInterval::GetDaySecond(Integer& Day, Integer& Hour, Integer& Min, Integer& Sec, Integer& FSec) {
+    CheckOCIStatus(OCIIntervalGetDaySecond(GlobalOCIEnv, GlobalOCIError, &Day, &Hour, &Min, &Sec, &FSec, OCIInterval()),
+                   GlobalOCIError);
+}
+
+void TOraInterval::SetZero() {
+    ::OCINumber zero{};
+    const Int64 value = 0;
+    CheckOCIStatus(OCINumberFromInt(GlobalOCIError, &value, sizeof(value), OCI_NUMBER_UNSIGNED, &zero), GlobalOCIError);
+    CheckOCIStatus(OCIIntervalFromNumber(GlobalOCIEnv, GlobalOCIError, OCIInterval(), &zero), GlobalOCIError);
+}
+
+void TOraInterval::SetYearMonth(Integer Year, Integer Month) {
+    SetZero();
+    CheckOCIStatus(OCIIntervalSetYearMonth(GlobalOCIEnv, GlobalOCIError, Year, Month, OCIInterval()), GlobalOCIError);
+    *FIndicator = 0;
+}
+
+void TOraInterval::SetDaySecond(Integer Day, Integer Hour, Integer Min, Integer Sec, Integer FSec) {
+    SetZero();
+    CheckOCIStatus(OCIIntervalSetDaySecond(GlobalOCIEnv, GlobalOCIError, Day, Hour, Min, Sec, FSec, OCIInterval()),
+                   GlobalOCIError);
+    *FIndicator = 0;
+}
