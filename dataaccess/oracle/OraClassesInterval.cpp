@@ -16,10 +16,11 @@ ub4 IntervalDescriptorType(Word dataType) {
 
 }  // namespace
 
-TOraInterval::TOraInterval(Word DataType)
-    : phOCIInterval(new pOCIInterval(nullptr)),
-      FDescriptorType(IntervalDescriptorType(DataType)),
-      FIndicator(new sb2(-1)) {}
+TOraInterval::TOraInterval(Word DataType) : FDescriptorType(IntervalDescriptorType(DataType)) {
+    // Allocated once the data type is known to be valid, so a refused type leaves nothing behind.
+    phOCIInterval = new pOCIInterval(nullptr);
+    FIndicator = new sb2(-1);
+}
 
 TOraInterval::~TOraInterval() {
     try {

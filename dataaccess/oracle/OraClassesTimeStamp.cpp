@@ -141,10 +141,11 @@ ub4 TimeStampDescriptorType(Word dataType) {
 
 }  // namespace
 
-TOraTimeStamp::TOraTimeStamp(Word DataType)
-    : phOCIDateTime(new pOCIDateTime(nullptr)),
-      FDescriptorType(TimeStampDescriptorType(DataType)),
-      FIndicator(new sb2(-1)) {}
+TOraTimeStamp::TOraTimeStamp(Word DataType) : FDescriptorType(TimeStampDescriptorType(DataType)) {
+    // Allocated once the data type is known to be valid, so a refused type leaves nothing behind.
+    phOCIDateTime = new pOCIDateTime(nullptr);
+    FIndicator = new sb2(-1);
+}
 
 TOraTimeStamp::~TOraTimeStamp() {
     try {
