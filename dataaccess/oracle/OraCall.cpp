@@ -135,13 +135,9 @@ void AddOracleHome(const String& keyName, TOracleHomeKind kind) {
     OracleHomes[OracleHomeCount++] = TOracleHome{path, keyName, name};
 }
 
-String WithTrailingDelimiter(const String& path) { return IncludeTrailingPathDelimiter(path); }
-
 // --- library files ----------------------------------------------------------------------------
 
 namespace fs = std::filesystem;
-
-bool IsFile(const String& path) { return FileExists(path); }
 
 // The numeric parts of the suffix after "libclntsh.so.", for choosing the highest.
 std::vector<Integer> SuffixVersion(const String& fileName) {
@@ -164,7 +160,7 @@ String HighestVersionedLibrary(const String& folder) {
         auto version = SuffixVersion(name);
         if (version.empty()) continue;
         if (best.empty() || version > bestVersion) {
-            best = WithTrailingDelimiter(folder) + name;
+            best = IncludeTrailingPathDelimiter(folder) + name;
             bestVersion = std::move(version);
         }
     }
@@ -173,9 +169,9 @@ String HighestVersionedLibrary(const String& folder) {
 
 // The library of a home, "" when the home holds none.
 String HomeLibrary(const String& home) {
-    const String lib = WithTrailingDelimiter(home) + u"lib/";
-    for (const String& candidate : {lib + LibraryName, WithTrailingDelimiter(home) + LibraryName})
-        if (IsFile(candidate)) return candidate;
+    const String lib = IncludeTrailingPathDelimiter(home) + u"lib/";
+    for (const String& candidate : {lib + LibraryName, IncludeTrailingPathDelimiter(home) + LibraryName})
+        if (FileExists(candidate)) return candidate;
     String versioned = HighestVersionedLibrary(lib);
     if (versioned.empty()) versioned = HighestVersionedLibrary(home);
     return versioned;
@@ -185,9 +181,9 @@ void FindDefaultHome() {
     for (String entry : SplitString(GetEnvironmentVariable(u"PATH"), u":")) {
         entry = Trim(entry);
         if (entry.empty()) continue;
-        entry = WithTrailingDelimiter(entry);
+        entry = IncludeTrailingPathDelimiter(entry);
         for (Integer i = 0; i < OracleHomeCount; ++i) {
-            const String home = WithTrailingDelimiter(ExcludeTrailingPathDelimiter(OracleHomes[i].Path));
+            const String home = IncludeTrailingPathDelimiter(ExcludeTrailingPathDelimiter(OracleHomes[i].Path));
             if (!SameText(entry, home + u"bin/") && !SameText(entry, home)) continue;
             if (HomeLibrary(OracleHomes[i].Path).empty()) continue;
             DefaultOracleHome = i;
@@ -289,7 +285,7 @@ void UnloadModules() {
 void ReadVersionAndStyles() {
     auto& s = State();
     const bool nameOnly = OCIDLLPath.find(u'/') == String::npos;
-    if (!nameOnly && !IsFile(OCIDLLPath)) RaiseCannotFind(OCIDLLPath);
+    if (!nameOnly && !FileExists(OCIDLLPath)) RaiseCannotFind(OCIDLLPath);
     if (!s.MainModule) s.MainModule = OpenModule(OCIDLLPath);
     if (!s.MainModule) {
         const String path = OCIDLLPath;
@@ -516,7 +512,7 @@ void LoadOraMTS() {
     auto& s = State();
     std::lock_guard guard(s.MTSLock);
     if (s.MTSModule) return;
-    const String path = WithTrailingDelimiter(ExtractFilePath(OCIDLLPath)) + u"oramts.dll";
+    const String path = IncludeTrailingPathDelimiter(ExtractFilePath(OCIDLLPath)) + u"oramts.dll";
     HMODULE module = LoadLibraryEx(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) throw Exception(u"Can not find " + path);
     s.MTSModule = module;

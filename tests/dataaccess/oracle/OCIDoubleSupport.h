@@ -47,6 +47,7 @@ public:
     void SetHandleError(void* errhp, int code, const char16_t* text) {
         Call<void (*)(void*, int, const char16_t*)>("QVDoubleSetHandleError")(errhp, code, text);
     }
+    void SetCheckFlags(unsigned flags) { Call<void (*)(unsigned)>("QVDoubleSetCheckFlags")(flags); }
     unsigned EnvCreateMode() { return Call<unsigned (*)()>("QVDoubleEnvCreateMode")(); }
     unsigned InitializeMode() { return Call<unsigned (*)()>("QVDoubleInitializeMode")(); }
     unsigned EnvInitMode() { return Call<unsigned (*)()>("QVDoubleEnvInitMode")(); }

@@ -126,6 +126,15 @@ TEST_F(OraTimeStampTest, ZonesAreBuiltAndReadBack) {
         ts->GetTimeZoneOffset(h, m);
         EXPECT_EQ(h, c.hour);
     }
+    TOCIDouble::Instance().SetCheckFlags(0x2000);
+    try {
+        ts->SetTimeZoneOffset(1, 0);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Invalid timestamp.");
+    }
+    TOCIDouble::Instance().SetCheckFlags(0);
+    ts->SetTimeZoneOffset(-3, 0);
     ts->SetDate(2020, 1, 2);
     EXPECT_EQ(TOCIDouble::Instance().ZoneText(), u"-03:00");
     ts->SetTime(11, 12, 13, 0);
@@ -233,6 +242,16 @@ TEST_F(OraIntervalTest, RefusedTextLeavesTheValue) {
     EXPECT_EQ(d, 3);
     EXPECT_EQ(f, 7000);
     ds->SetAsString(u"");
+    EXPECT_TRUE(ds->IsNull());
+
+    // Text the client reads but its check rejects.
+    TOCIDouble::Instance().SetCheckFlags(0x4);
+    try {
+        ds->SetAsString(u"+1 00:00:00.000001");
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Invalid interval.");
+    }
     EXPECT_TRUE(ds->IsNull());
 }
 

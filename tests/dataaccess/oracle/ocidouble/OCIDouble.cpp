@@ -62,6 +62,7 @@ struct TControl {
     String NumberParams;
     String DateTimeMask;
     String ZoneText;
+    ub4 CheckFlags = 0;
     std::set<void*> Live;
 };
 
@@ -264,6 +265,9 @@ QV_EXPORT void QVDoubleSetErrorRecord(sword result, sb4 code, const char16_t* te
 QV_EXPORT void QVDoubleSetHandleError(void* errhp, sb4 code, const char16_t* text) {
     Fail(errhp, code, text ? String(text) : String());
 }
+
+// Flags the validity checks report on top of their own findings.
+QV_EXPORT void QVDoubleSetCheckFlags(ub4 flags) { Control().CheckFlags = flags; }
 
 QV_EXPORT ub4 QVDoubleEnvCreateMode() { return Control().EnvCreateMode; }
 QV_EXPORT ub4 QVDoubleInitializeMode() { return Control().InitializeMode; }
@@ -510,7 +514,7 @@ QV_EXPORT sword OCIDateTimeCheck(void*, void* errhp, const void* dt, ub4* valid)
     auto* d = DescriptorOf(dt, false);
     if (!d) return -2;
     return Guard(errhp, 1800, [&] {
-        *valid = ub4(d->DateTime->Check());
+        *valid = ub4(d->DateTime->Check()) | Control().CheckFlags;
         return 0;
     });
 }
@@ -648,7 +652,7 @@ QV_EXPORT sword OCIIntervalCheck(void*, void* errhp, const void* iv, ub4* valid)
     auto* d = DescriptorOf(iv, true);
     if (!d) return -2;
     return Guard(errhp, 1867, [&] {
-        *valid = ub4(d->Interval->Check());
+        *valid = ub4(d->Interval->Check()) | Control().CheckFlags;
         return 0;
     });
 }
