@@ -169,6 +169,7 @@ String HighestVersionedLibrary(const String& folder) {
 
 // The library of a home, "" when the home holds none.
 String HomeLibrary(const String& home) {
+    if (Trim(home).empty()) return {};  // not the file system's root
     const String lib = IncludeTrailingPathDelimiter(home) + u"lib/";
     for (const String& candidate : {lib + LibraryName, IncludeTrailingPathDelimiter(home) + LibraryName})
         if (FileExists(candidate)) return candidate;
