@@ -2,7 +2,9 @@
 
 #include "controls/core/cxDataConsts.h"
 #include "controls/core/cxLibraryStrs.h"
+#include "controls/core/cxMessageWindow.h"
 #include "controls/core/dxCore.h"
+#include "controls/core/dxHooks.h"
 
 #include <iterator>
 
@@ -16,7 +18,9 @@ struct TUnitSteps {
 // The order in which the units start; they stop from the last to the first.
 const TUnitSteps units[] = {
     {dxCoreInitialization, dxCoreFinalization},
+    {dxHooksInitialization, dxHooksFinalization},
     {cxLibraryStrsInitialization, cxLibraryStrsFinalization},
+    {cxMessageWindowInitialization, cxMessageWindowFinalization},
     {cxDataConstsInitialization, cxDataConstsFinalization},
 };
 
