@@ -5,6 +5,7 @@
 #include "controls/core/cxMessageWindow.h"
 #include "controls/core/dxCore.h"
 #include "controls/core/dxHooks.h"
+#include "controls/core/dxMultithreading.h"
 
 #include <iterator>
 
@@ -18,6 +19,7 @@ struct TUnitSteps {
 // The order in which the units start; they stop from the last to the first.
 const TUnitSteps units[] = {
     {dxCoreInitialization, dxCoreFinalization},
+    {dxMultithreadingInitialization, dxMultithreadingFinalization},
     {dxHooksInitialization, dxHooksFinalization},
     {cxLibraryStrsInitialization, cxLibraryStrsFinalization},
     {cxMessageWindowInitialization, cxMessageWindowFinalization},
