@@ -6,6 +6,7 @@
 #include "controls/core/dxCore.h"
 #include "controls/core/dxHooks.h"
 #include "controls/core/dxMultithreading.h"
+#include "controls/core/dxTouch.h"
 
 #include <iterator>
 
@@ -21,6 +22,7 @@ const TUnitSteps units[] = {
     {dxCoreInitialization, dxCoreFinalization},
     {dxMultithreadingInitialization, dxMultithreadingFinalization},
     {dxHooksInitialization, dxHooksFinalization},
+    {dxTouchInitialization, dxTouchFinalization},
     {cxLibraryStrsInitialization, cxLibraryStrsFinalization},
     {cxMessageWindowInitialization, cxMessageWindowFinalization},
     {cxDataConstsInitialization, cxDataConstsFinalization},

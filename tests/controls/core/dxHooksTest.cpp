@@ -1,4 +1,5 @@
 #include "controls/core/dxHooks.h"
+#include "controls/core/dxTouch.h"
 
 #include "platform/ui/Forms.h"
 #include "platform/win/Focus.h"
@@ -155,6 +156,7 @@ TEST_F(HooksTest, ProceduresRemovedDuringDispatchAreSkipped) {
 }
 
 TEST(HookController, ShutDownWithAProcedureStillListedIsAnAssertion) {
+    dxTouchFinalization();  // the touch unit's own procedure leaves first, as at shut-down
     InstallThreadHook(htKeyboard, MouseWatcher);
     EXPECT_THROW(dxHooksFinalization(), EAssertionFailed);
     ASSERT_NE(dxHookController(), nullptr);  // kept
@@ -164,4 +166,6 @@ TEST(HookController, ShutDownWithAProcedureStillListedIsAnAssertion) {
     InstallThreadHook(htKeyboard, MouseWatcher);  // nothing to install into: ignored
     dxHooksInitialization();
     EXPECT_EQ(dxHookController()->Hooks(htKeyboard)->Count(), 0);
+    dxTouchInitialization();
+    EXPECT_EQ(dxHookController()->Hooks(htWndProc)->Count(), 1);
 }
