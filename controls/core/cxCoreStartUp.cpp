@@ -8,6 +8,7 @@
 #include "controls/core/dxMultithreading.h"
 #include "controls/core/dxTouch.h"
 
+#include <exception>
 #include <iterator>
 
 namespace {
@@ -41,5 +42,15 @@ void cxCoreStartUp() {
 void cxCoreShutDown() {
     if (!started) return;
     started = false;
-    for (auto it = std::rbegin(units); it != std::rend(units); ++it) it->ShutDown();
+    // A unit that refuses to stop does not keep the others from stopping; its error is
+    // raised once they all have.
+    std::exception_ptr firstError;
+    for (auto it = std::rbegin(units); it != std::rend(units); ++it) {
+        try {
+            it->ShutDown();
+        } catch (...) {
+            if (!firstError) firstError = std::current_exception();
+        }
+    }
+    if (firstError) std::rethrow_exception(firstError);
 }
