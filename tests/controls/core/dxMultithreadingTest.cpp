@@ -167,7 +167,9 @@ TEST(WorkItems, AFailingItemIsShownOnceOnTheMainThreadAndTheOperationCompletes) 
 }
 
 TEST(WorkItems, ARefusedItemRaisesAfterTheQueuedOnesFinished) {
-    for (Integer refused : {1, 2, 9}) {
+    // The first item, one in the middle of the sort phase, and one of the first merge round
+    // (the sort phase queues 16).
+    for (Integer refused : {1, 9, 19}) {
         SCOPED_TRACE(refused);
         std::vector<TKeyed> items(1000);
         for (Integer i = 0; i < 1000; ++i) items[i] = {(i * 7919) % 1000, i};
@@ -182,7 +184,7 @@ TEST(WorkItems, ARefusedItemRaisesAfterTheQueuedOnesFinished) {
         EXPECT_TRUE(SortedByKey(list));
 
         TdxMultithreadedClassMethodIterator iterator(4);
-        RefuseWorkItemForTest(refused == 9 ? 3 : refused);
+        RefuseWorkItemForTest(refused == 1 ? 1 : 3);
         EXPECT_THROW(iterator.IterateItems(0, 99, nullptr, [](Pointer, Integer) { return false; }), EOSError);
         EXPECT_EQ(iterator.IterateItems(0, 99, nullptr, [](Pointer, Integer i) { return i == 50; }), 50);
     }
