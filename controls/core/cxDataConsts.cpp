@@ -32,10 +32,8 @@ void AddResourceStringNames(TdxProductResourceStrings* AProduct) {
     AProduct->Add(u"cxSDBKeyFieldNotFound", &cxSDBKeyFieldNotFound);
 }
 
-// Registers the strings at start-up and takes them out again at shut-down.
-struct TUnitLifetime {
-    TUnitLifetime() { GetResourceStringsRepository()->RegisterProduct(cxDataStringsProductName, &AddResourceStringNames); }
-    ~TUnitLifetime() { GetResourceStringsRepository()->UnRegisterProduct(cxDataStringsProductName); }
-} unitLifetime;
-
 }  // namespace
+
+void cxDataConstsInitialization() { GetResourceStringsRepository()->RegisterProduct(cxDataStringsProductName, &AddResourceStringNames); }
+
+void cxDataConstsFinalization() { GetResourceStringsRepository()->UnRegisterProduct(cxDataStringsProductName); }

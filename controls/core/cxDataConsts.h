@@ -19,3 +19,7 @@ extern const TResStringRec cxSDataCustomDataSourceInvalidCompare;
 extern const TResStringRec cxSDBDetailFilterControllerNotFound;
 extern const TResStringRec cxSDBNotInGridMode;
 extern const TResStringRec cxSDBKeyFieldNotFound;
+
+// Unit start-up and shut-down: register the strings with the repository and take them out.
+void cxDataConstsInitialization();
+void cxDataConstsFinalization();

@@ -60,10 +60,8 @@ void AddResourceStringNames(TdxProductResourceStrings* AProduct) {
     AProduct->Add(u"cxSDateNow", &cxSDateNow);
 }
 
-// Registers the strings at start-up and takes them out again at shut-down.
-struct TUnitLifetime {
-    TUnitLifetime() { GetResourceStringsRepository()->RegisterProduct(cxLibraryStringsProductName, &AddResourceStringNames); }
-    ~TUnitLifetime() { GetResourceStringsRepository()->UnRegisterProduct(cxLibraryStringsProductName); }
-} unitLifetime;
-
 }  // namespace
+
+void cxLibraryStrsInitialization() { GetResourceStringsRepository()->RegisterProduct(cxLibraryStringsProductName, &AddResourceStringNames); }
+
+void cxLibraryStrsFinalization() { GetResourceStringsRepository()->UnRegisterProduct(cxLibraryStringsProductName); }

@@ -33,3 +33,7 @@ extern const TResStringRec cxSDateSeventh;
 extern const TResStringRec cxSDateBOM;
 extern const TResStringRec cxSDateEOM;
 extern const TResStringRec cxSDateNow;
+
+// Unit start-up and shut-down: register the strings with the repository and take them out.
+void cxLibraryStrsInitialization();
+void cxLibraryStrsFinalization();

@@ -95,7 +95,7 @@ TdxProductResourceStrings* TdxResourceStringsRepository::Products(Integer AIndex
 // ---- globals
 
 namespace {
-// Lives until the program ends, past the shut-down of every unit that registers with it.
+// Lives until the core unit stops, after every unit that registers with it.
 std::unique_ptr<TdxResourceStringsRepository>& RepositoryHolder() {
     static std::unique_ptr<TdxResourceStringsRepository> holder;
     return holder;
@@ -109,3 +109,5 @@ TdxResourceStringsRepository* GetResourceStringsRepository() {
 }
 
 String LoadLocalizedString(PResStringRec AResString) { return LoadResString(AResString); }
+
+void dxFreeResourceStringsRepository() { RepositoryHolder().reset(); }

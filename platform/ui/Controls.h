@@ -12,6 +12,7 @@
 
 #include "platform/rtl/Component.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/Touch.h"
 #include "platform/win/Cursors.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
@@ -475,6 +476,15 @@ protected:
     virtual void CMMouseLeave(TMessage& Message);
     virtual void CMHitTest(TMessage& Message);
     virtual void CMHintShow(TMessage& Message) { Message.Result = 0; }
+    // LParam points at a TGestureEventInfo; the result is 1 when DoGesture handled it.
+    virtual void CMGesture(TMessage& Message);
+    virtual void DoGesture(const TGestureEventInfo& /*EventInfo*/, bool& /*Handled*/) {}
+
+public:
+    // The control's touch settings.
+    TTouchManager* Touch() { return &touch_; }
+
+protected:
 
     TControlStyle controlStyle_{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
     TControlState controlState_;
@@ -483,6 +493,7 @@ protected:
     bool parentColor_ = true;
 
 private:
+    TTouchManager touch_;
     void DoMouseDown(TMessage& Message, TMouseButton Button, TShiftState Shift);
     void DoMouseUp(TMessage& Message, TMouseButton Button);
     void SetZOrderPosition(bool Top);

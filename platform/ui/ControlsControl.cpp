@@ -201,8 +201,15 @@ void TControl::Dispatch(TMessage& Message) {
     case CM_MOUSELEAVE: CMMouseLeave(Message); break;
     case CM_HITTEST: CMHitTest(Message); break;
     case CM_HINTSHOW: CMHintShow(Message); break;
+    case CM_GESTURE: CMGesture(Message); break;
     default: DefaultHandler(Message); break;
     }
+}
+
+void TControl::CMGesture(TMessage& Message) {
+    bool handled = false;
+    if (const auto* info = reinterpret_cast<const TGestureEventInfo*>(Message.LParam)) DoGesture(*info, handled);
+    Message.Result = handled ? 1 : 0;
 }
 
 void TControl::DefaultHandler(TMessage& Message) {

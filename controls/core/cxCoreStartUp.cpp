@@ -1,0 +1,56 @@
+#include "controls/core/cxCoreStartUp.h"
+
+#include "controls/core/cxDataConsts.h"
+#include "controls/core/cxLibraryStrs.h"
+#include "controls/core/cxMessageWindow.h"
+#include "controls/core/dxCore.h"
+#include "controls/core/dxHooks.h"
+#include "controls/core/dxMultithreading.h"
+#include "controls/core/dxTouch.h"
+
+#include <exception>
+#include <iterator>
+
+namespace {
+
+struct TUnitSteps {
+    void (*StartUp)();
+    void (*ShutDown)();
+};
+
+// The order in which the units start; they stop from the last to the first.
+const TUnitSteps units[] = {
+    {dxCoreInitialization, dxCoreFinalization},
+    {dxMultithreadingInitialization, dxMultithreadingFinalization},
+    {dxHooksInitialization, dxHooksFinalization},
+    {dxTouchInitialization, dxTouchFinalization},
+    {cxLibraryStrsInitialization, cxLibraryStrsFinalization},
+    {cxMessageWindowInitialization, cxMessageWindowFinalization},
+    {cxDataConstsInitialization, cxDataConstsFinalization},
+};
+
+bool started = false;
+
+}  // namespace
+
+void cxCoreStartUp() {
+    if (started) return;
+    started = true;
+    for (const TUnitSteps& unit : units) unit.StartUp();
+}
+
+void cxCoreShutDown() {
+    if (!started) return;
+    started = false;
+    // A unit that refuses to stop does not keep the others from stopping; its error is
+    // raised once they all have.
+    std::exception_ptr firstError;
+    for (auto it = std::rbegin(units); it != std::rend(units); ++it) {
+        try {
+            it->ShutDown();
+        } catch (...) {
+            if (!firstError) firstError = std::current_exception();
+        }
+    }
+    if (firstError) std::rethrow_exception(firstError);
+}

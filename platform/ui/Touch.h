@@ -1,0 +1,69 @@
+#pragma once
+// Touch input as controls see it: the interactive gestures a control takes and how, and the
+// record of a gesture event that CM_GESTURE carries (LParam points at it; a handled gesture
+// answers 1).
+
+#include "platform/rtl/Object.h"
+#include "platform/rtl/Types.h"
+#include "platform/win/WinTypes.h"
+
+// Gesture identifiers of the gesture event: the system's identifier + 256.
+constexpr Integer igiFirst = 256;
+constexpr Integer igiBegin = 257;
+constexpr Integer igiEnd = 258;
+constexpr Integer igiZoom = 259;
+constexpr Integer igiPan = 260;
+constexpr Integer igiRotate = 261;
+constexpr Integer igiTwoFingerTap = 262;
+constexpr Integer igiPressAndTap = 263;
+constexpr Integer igiLast = 263;
+
+enum TInteractiveGesture { igZoom, igPan, igRotate, igTwoFingerTap, igPressAndTap };
+using TInteractiveGestures = TSet<TInteractiveGesture>;
+
+enum TInteractiveGestureOption {
+    igoPanSingleFingerHorizontal,
+    igoPanSingleFingerVertical,
+    igoPanInertia,
+    igoPanGutter,
+    igoParentPassthrough
+};
+using TInteractiveGestureOptions = TSet<TInteractiveGestureOption>;
+
+enum TInteractiveGestureFlag { gfBegin, gfInertia, gfEnd };
+using TInteractiveGestureFlags = TSet<TInteractiveGestureFlag>;
+
+// The direction of a scroll bar, and of a pan.
+enum TScrollBarKind { sbHorizontal, sbVertical };
+
+struct TSmallPoint {
+    SmallInt x = 0;
+    SmallInt y = 0;
+    constexpr bool operator==(const TSmallPoint&) const = default;
+};
+
+struct TGestureEventInfo {
+    Integer GestureID = 0;
+    TPoint Location;
+    TInteractiveGestureFlags Flags;
+    Double Angle = 0;
+    TSmallPoint InertiaVector;
+    Integer Distance = 0;
+    TSmallPoint TapLocation;
+};
+
+// A control's touch settings. By default a control takes every gesture and passes nothing on
+// to its parent.
+class TTouchManager : public TObject {
+    QV_CLASS(TTouchManager, TObject)
+
+    TInteractiveGestures InteractiveGestures() const { return gestures_; }
+    void SetInteractiveGestures(TInteractiveGestures Value) { gestures_ = Value; }
+    TInteractiveGestureOptions InteractiveGestureOptions() const { return options_; }
+    void SetInteractiveGestureOptions(TInteractiveGestureOptions Value) { options_ = Value; }
+
+private:
+    TInteractiveGestures gestures_{igZoom, igPan, igRotate, igTwoFingerTap, igPressAndTap};
+    TInteractiveGestureOptions options_{igoPanSingleFingerHorizontal, igoPanSingleFingerVertical, igoPanInertia,
+                                        igoPanGutter};
+};
