@@ -189,7 +189,10 @@ void TDataSetService::WriteFieldXMLDataType(TField* Field, TFieldDesc* FieldDesc
         }
         default: DatabaseError(SDataTypeNotSupported);
     }
-    if (type != dcUnknown && type != dcVariant && FieldDesc->Fixed()) attr(u"rs:fixedlength", u"true");
+    // A GUID is fixed-length whatever the dataset's descriptor says: without the mark the
+    // rowset reads back as another type.
+    if (type != dcUnknown && type != dcVariant && (FieldDesc->Fixed() || type == dcGuid))
+        attr(u"rs:fixedlength", u"true");
     if (Field->Required() && !Field->ReadOnly()) attr(u"rs:maybenull", u"false");
 }
 

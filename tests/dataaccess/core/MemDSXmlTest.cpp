@@ -104,11 +104,30 @@ TEST(RowsetExport, DataTypeAttributesByColumnType) {
         EXPECT_EQ(Trimmed(LineWith(doc, "<s:datatype")), std::string("<s:datatype ") + c.datatype + " />")
             << Integer(c.type);
     }
-    // A narrow small integer keeps its precision; a required field says it cannot be null.
+    // A narrow small integer still holds 16 bits; a required field says it cannot be null.
     TVirtualTable t;
     t.FieldDefs()->Add(u"N", ftSmallint, 0, true)->SetPrecision(3);
     EXPECT_EQ(Trimmed(LineWith(SaveXml(t), "<s:datatype")),
-              "<s:datatype dt:type='i1' dt:maxLength='2' rs:precision='3' rs:maybenull='false' />");
+              "<s:datatype dt:type='i2' dt:maxLength='2' rs:precision='5' rs:maybenull='false' />");
+    // Another dataset's GUID descriptor need not say it is fixed: the rowset says so anyway,
+    // or the column would read back as a string.
+    t.Open();
+    TFieldDesc guid;
+    guid.SetDataType(dcGuid);
+    guid.SetSize(39);
+    guid.SetLength(38);
+    TMemoryStream s;
+    {
+        StreamWriter text(&s, Encoding::UTF8());
+        XmlTextWriter xml(&text);
+        xml.SetQuoteChar(u'\'');
+        xml.WriteStartElement(u"s:datatype");
+        t.DataSetService()->WriteFieldXMLDataType(t.FieldByName(u"N"), &guid, &xml, String());
+        xml.WriteEndElement();
+        xml.Close();
+    }
+    const std::string doc(static_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size()));
+    EXPECT_NE(doc.find("dt:type='uuid' dt:maxLength='16' rs:fixedlength='true'"), std::string::npos) << doc;
 }
 
 TEST(RowsetExport, ObjectColumnsAreNotSupported) {
