@@ -258,6 +258,13 @@ String TDataSetService::GetFieldXMLValue(TField* Field, TFieldDesc* FieldDesc) {
 
 // --- The document ----------------------------------------------------------------------------
 
+void TMemDataSet::SaveToXML(TStream* Destination) { DataSetService()->SaveToXML(Destination); }
+
+void TMemDataSet::SaveToXML(const String& FileName) {
+    TFileStream stream(FileName, fmCreate);
+    SaveToXML(&stream);
+}
+
 void TDataSetService::SaveToXML(TStream* Destination) {
     TMemDataSet* ds = FDataset;
     const bool wasActive = ds->Active();

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -213,6 +216,36 @@ TEST(RowsetExport, AliasesForNamesThatAreNotAttributeNames) {
     EXPECT_EQ(back.FieldByName(u"c1")->AsInteger(), 2);
     EXPECT_EQ(back.FieldByName(u"1ST")->AsInteger(), 3);
     EXPECT_EQ(back.FieldByName(u"_ok9")->AsInteger(), 4);
+}
+
+// The dataset's own export writes the service's document, to a stream or to a file that it
+// creates or replaces.
+TEST(RowsetExport, DatasetSavesToStreamAndFile) {
+    TVirtualTable t;
+    t.AddField(u"ID", ftInteger);
+    t.Open();
+    t.AppendRecord({Variant(7)});
+    TMemoryStream s;
+    t.SaveToXML(&s);
+    const std::string doc(static_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size()));
+    EXPECT_EQ(doc, SaveXml(t));
+    const String path = u"/tmp/qv_rowset_" + IntToStr(Integer(getpid())) + u".xml";
+    {
+        TFileStream longer(path, fmCreate);
+        const std::string filler(doc.size() + 100, 'x');
+        longer.WriteBuffer(filler.data(), static_cast<Integer>(filler.size()));
+    }
+    t.SaveToXML(path);
+    TVirtualTable back;
+    back.LoadFromFile(path);
+    back.Open();
+    EXPECT_EQ(back.FieldByName(u"ID")->AsInteger(), 7);
+    {
+        TFileStream file(path, fmOpenRead);
+        EXPECT_EQ(file.Size(), static_cast<Int64>(doc.size()));
+    }
+    std::remove(StringToAnsi(path).c_str());
+    EXPECT_THROW(t.SaveToXML(u"/nonexistent-folder/rows.xml"), EFCreateError);
 }
 
 TEST(RowsetExport, DatasetIsGivenBackAsItWas) {

@@ -340,7 +340,7 @@ TEST(VirtualTableStream, CorruptStreamsFailCleanly) {
     const Case cases[] = {
         {"shorter than 5 bytes", [](TBytes& b) { b.resize(3); }},
         {"cut inside the definitions", [](TBytes& b) { b.resize(8); }},
-        {"cut inside a value", [](TBytes& b) { b.resize(b.size() - 1); }},
+        {"cut inside a value", [](TBytes& b) { b.pop_back(); }},
         {"value longer than the stream", [](TBytes& b) { b[b.size() - 7] = 0xFF; }},
         {"negative value length", [](TBytes& b) { b[b.size() - 4] = 0xFF; }},
         {"negative record count", [](TBytes& b) { b[b.size() - 8] = 0xFF; }},
