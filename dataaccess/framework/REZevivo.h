@@ -627,6 +627,19 @@ void DefineParamDataProperty(TFiler* Filer, TDAParams* Params, TDAParams* Ancest
 // closed detail always takes the values).
 bool SetDAMasterParams(TDAParams* Params, TDataSet* Master, bool DetailActive);
 
+// A cursor column: the record holds a reference to the server layer's cursor object.
+class TDACursorField : public TField {
+    QV_CLASS(TDACursorField, TField)
+
+    explicit TDACursorField(TComponent* AOwner);
+    Integer DataSize() const override { return sizeof(Pointer); }
+    // The cursor of the current record; nil when the value is null.
+    TCRCursor* AsCursor();
+
+protected:
+    bool GetIsNull() override { return !GetData(nullptr); }
+};
+
 // What the detail link asks of the detail dataset component.
 class IDADetailDataSet {
 public:
