@@ -118,6 +118,8 @@ void TSQLiteConnection::Connect(const String& ConnectString) {
         RaiseError(rc, message, false);
     }
     sqlite3_busy_timeout(handle, 0);
+    // A test server need not survive a power cut: commits skip the disk flush.
+    sqlite3_exec(handle, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     sqlite3_extended_result_codes(handle, 1);
     FHandle = handle;
     FOwnsHandle = true;
