@@ -59,6 +59,7 @@ void TSQLiteServer::Reset(const String& Path) {
     state.RejectedPassword.clear();
     state.ConnectAttempts = 0;
     state.Connects = 0;
+    state.Closes = 0;
     state.Statements = 0;
 }
 
@@ -130,7 +131,10 @@ void TSQLiteConnection::Connect(const String& ConnectString) {
 }
 
 void TSQLiteConnection::Close() {
-    if (FHandle && FOwnsHandle) sqlite3_close_v2(FHandle);
+    if (FHandle && FOwnsHandle) {
+        sqlite3_close_v2(FHandle);
+        if (FState) ++FState->Closes;
+    }
     FHandle = nullptr;
     FOwnsHandle = true;
 }

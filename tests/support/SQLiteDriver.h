@@ -49,6 +49,8 @@ struct TSQLiteServerState {
     // Connects asked for, and those that opened a session.
     std::atomic<Integer> ConnectAttempts = 0;
     std::atomic<Integer> Connects = 0;
+    // Sessions closed again.
+    std::atomic<Integer> Closes = 0;
     std::atomic<Integer> Statements = 0;
 };
 
@@ -68,6 +70,7 @@ public:
     static Integer ConnectAttemptCount(const String& Path) { return State(Path).ConnectAttempts; }
     static Integer ConnectCount(const String& Path) { return State(Path).Connects; }
     static Integer StatementCount(const String& Path) { return State(Path).Statements; }
+    static Integer OpenSessionCount(const String& Path) { return State(Path).Connects - State(Path).Closes; }
 };
 
 class TSQLiteConnection : public TCRConnection {
