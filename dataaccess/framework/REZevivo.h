@@ -1164,6 +1164,9 @@ class TCustomDAConnection : public TCustomConnection {
     void SetPooling(bool Value);
     TCustomConnectDialog* ConnectDialog() const { return FConnectDialog; }
     void SetConnectDialog(TCustomConnectDialog* Value);
+    // The transport of the driver connection; changing it disconnects.
+    TCRIOHandler* IOHandler() const { return FIOHandler; }
+    void SetIOHandler(TCRIOHandler* Value);
     TDAConnectionOptions* Options();
     void SetOptions(TDAConnectionOptions* Value) { Options()->Assign(Value); }
     TPoolingOptions* PoolingOptions();
@@ -1237,4 +1240,5 @@ private:
     String FServer;
     String FPassword;
     TFailOverStack FOperationsStack;
+    TCRIOHandler* FIOHandler = nullptr;
 };

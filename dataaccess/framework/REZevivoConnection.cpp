@@ -81,6 +81,11 @@ void TCustomDAConnection::BeforeDestruction() {
         // Nothing may escape destruction; a lost server is swallowed by the disconnect step.
     }
     SetConnectDialog(nullptr);
+    if (FIOHandler) {
+        TCRIOHandlerUtils::UnRegisterClient(FIOHandler, this);
+        FIOHandler->RemoveFreeNotification(this);
+        FIOHandler = nullptr;
+    }
     if (TDATransaction* internal = FInternalDefTransaction) {
         FInternalDefTransaction = nullptr;
         internal->Free();
@@ -172,6 +177,7 @@ void TCustomDAConnection::SetIConnection(TCRConnection* Value) {
         if (AfterConnect()) AfterConnect()(this);
     });
     Value->SetComponent(this);
+    Value->SetIOHandler(FIOHandler);
     Value->SetProp(prAutoCommit, Variant(FAutoCommit));
     Value->SetProp(prConvertEOL, Variant(FConvertEOL));
     Value->SetProp(prDisconnectedMode, Variant(Options()->DisconnectedMode()));
@@ -451,6 +457,10 @@ void TCustomDAConnection::Notification(TComponent* AComponent, TOperation Operat
     if (Operation == opRemove) {
         if (AComponent == FConnectDialog) FConnectDialog = nullptr;
         if (AComponent == FDefaultTransaction) FDefaultTransaction = nullptr;
+        if (AComponent == FIOHandler) {
+            FIOHandler = nullptr;
+            if (FIConnection) FIConnection->SetIOHandler(nullptr);
+        }
     }
     TCustomConnection::Notification(AComponent, Operation);
 }
@@ -504,6 +514,21 @@ void TCustomDAConnection::SetConnectDialog(TCustomConnectDialog* Value) {
         Value->SetConnection(this);
         Value->FreeNotification(this);
     }
+}
+
+void TCustomDAConnection::SetIOHandler(TCRIOHandler* Value) {
+    if (Value == FIOHandler) return;
+    if (FIOHandler) {
+        TCRIOHandlerUtils::UnRegisterClient(FIOHandler, this);
+        FIOHandler->RemoveFreeNotification(this);
+    }
+    Disconnect();
+    FIOHandler = Value;
+    if (Value) {
+        TCRIOHandlerUtils::RegisterClient(Value, this);
+        Value->FreeNotification(this);
+    }
+    if (FIConnection) FIConnection->SetIOHandler(Value);
 }
 
 void TCustomDAConnection::SetDefaultTransaction(TDATransaction* Value) {

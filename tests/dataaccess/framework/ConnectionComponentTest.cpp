@@ -306,6 +306,91 @@ TEST_P(ConnectionComponent, DefaultAndUsedTransactions) {
     EXPECT_EQ(connection->TransactionCount(), 1);
 }
 
+// A transport that is never used to open a channel here.
+class TIdleIOHandler : public TCRIOHandler {
+    QV_CLASS(TIdleIOHandler, TCRIOHandler)
+    using TCRIOHandler::TCRIOHandler;
+    TCRIOHandle Connect(const String&, Integer, THttpOptions*, TProxyOptions*) override { return this; }
+};
+
+TEST_P(ConnectionComponent, IOHandlerIsHandedToTheDriverAndForgottenWhenFreed) {
+    TCustomDAConnection* connection = NewConnection();
+    connection->SetConnected(true);
+    auto* handler = new TIdleIOHandler(nullptr);
+    connection->SetIOHandler(handler);
+    EXPECT_FALSE(connection->Connected());  // a new transport needs a new session
+    EXPECT_EQ(handler->ClientCount(), 1);
+    connection->SetConnected(true);
+    EXPECT_EQ(connection->IConnection()->IOHandler(), handler);
+    handler->Free();
+    EXPECT_EQ(connection->IOHandler(), nullptr);
+    EXPECT_EQ(connection->IConnection()->IOHandler(), nullptr);
+
+    auto* second = new TIdleIOHandler(nullptr);
+    connection->SetIOHandler(second);
+    connection->Free();  // unregisters itself
+    EXPECT_EQ(second->ClientCount(), 0);
+    second->Free();
+}
+
+TEST_P(ConnectionComponent, StreamedConnectedConnectsWhenLoaded) {
+    TCustomDAConnection* connection = NewConnection();
+    connection->SetComponentStateFlag(csReading, true);
+    connection->SetComponentStateFlag(csLoading, true);
+    connection->SetConnected(true);
+    EXPECT_FALSE(connection->Connected());
+    EXPECT_TRUE(TREZevivoUtils::GetStreamedConnected(connection));
+    connection->SetComponentStateFlag(csReading, false);
+    TREZevivoUtils::Loaded(connection);
+    EXPECT_TRUE(connection->Connected());
+    EXPECT_FALSE(TREZevivoUtils::GetStreamedConnected(connection));
+    EXPECT_EQ(connection->ConnectCount(), 1);
+    EXPECT_TRUE(connection->ShouldStoreConnected());
+    connection->Options()->SetDisconnectedMode(true);
+    connection->SetConnected(true);
+    EXPECT_FALSE(connection->ShouldStoreConnected());
+
+    // A failed streamed connect raises at run time and is cleared all the same.
+    TCustomDAConnection* failing = NewConnection();
+    failing->SetComponentStateFlag(csReading, true);
+    failing->SetConnected(true);
+    failing->SetComponentStateFlag(csReading, false);
+    F->RefuseConnects(1);
+    EXPECT_THROW(TREZevivoUtils::Loaded(failing), EDAError);
+    EXPECT_FALSE(TREZevivoUtils::GetStreamedConnected(failing));
+}
+
+TEST_P(ConnectionComponent, MonitorMessagesAndSettingsReachTheDriver) {
+    TCustomDAConnection* connection = NewConnection();
+    connection->SetConnected(true);
+    F->ClearMonitorEvents();
+    connection->MonitorMessage(u"hello");
+    EXPECT_EQ(F->MonitorEvents(), (std::vector<String>{u"CustomMessage before: hello"}));
+
+    TCRConnection* driver = TREZevivoUtils::GetIConnection(connection);
+    connection->SetAutoCommit(false);
+    EXPECT_FALSE(driver->AutoCommit());
+    EXPECT_FALSE(TREZevivoUtils::GetAutoCommit(connection));
+    connection->SetConvertEOL(true);
+    EXPECT_TRUE(driver->ConvertEOL());
+    connection->Options()->SetEnableBCD(true);
+    EXPECT_TRUE(driver->EnableBCD());
+    connection->Options()->SetDefaultSortType(stCaseInsensitive);
+    EXPECT_EQ(driver->DefaultSortType(), stCaseInsensitive);
+    TREZevivoUtils::SuppressAutoCommit(connection);
+    connection->SetAutoCommit(true);
+    TREZevivoUtils::SuppressAutoCommit(connection);
+    EXPECT_FALSE(driver->AutoCommit());
+    TREZevivoUtils::RestoreAutoCommit(connection);
+    EXPECT_TRUE(driver->AutoCommit());
+    connection->Options()->SetDisconnectedMode(true);
+    EXPECT_FALSE(connection->Connected());  // the mode changes with the session closed
+    connection->SetConnected(true);
+    EXPECT_TRUE(TREZevivoUtils::GetIConnection(connection)->DisconnectedMode());
+    std::unique_ptr<TCRRecordSet, TFreeDeleter> recordSet(TREZevivoUtils::CreateIRecordSet(connection));
+    EXPECT_EQ(recordSet->ClassType(), connection->GetIRecordSetClass());
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, ConnectionComponent, ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
 
 // --- Driver-independent parts -------------------------------------------------------------------
@@ -351,6 +436,23 @@ TEST(ConnectionComponentBase, OptionsAssignSkipsTheSortType) {
     EXPECT_EQ(b.PoolingOptions()->MinPoolSize, 3);
     EXPECT_TRUE(b.PoolingOptions()->Validate);
     EXPECT_EQ(TREZevivoUtils::FOwner(b.Options()), &b);
+}
+
+TEST(SQLMonitorBase, EntryPointsDoNothingWithoutAnActiveInstance) {
+    TComponent owner(nullptr);
+    TCustomDAConnection connection(nullptr);
+    Integer id = 7;
+    // The base class never has an active instance, even while one of it exists.
+    TCustomDASQLMonitor monitor(nullptr);
+    EXPECT_FALSE(TCustomDASQLMonitor::HasMonitor(TCustomDASQLMonitor::StaticClass()));
+    EXPECT_FALSE(TCustomDASQLMonitor::HasMonitor(nullptr));
+    TCustomDASQLMonitor::DBConnect(TCustomDASQLMonitor::StaticClass(), &connection, id, true);
+    TCustomDASQLMonitor::TRSavepoint(TCustomDASQLMonitor::StaticClass(), &connection, u"S", true, id);
+    TCustomDASQLMonitor::PoolMessage(nullptr, &owner, u"x", true, true);
+    EDAError error(1, u"e");
+    TCustomDASQLMonitor::DBError(TCustomDASQLMonitor::StaticClass(), error);
+    EXPECT_EQ(id, 7);
+    EXPECT_EQ(monitor.GetCaption(), u"DataAccess");
 }
 
 TEST(ConnectDialogBase, ExecuteWithoutConnectionOrSlot) {
