@@ -1200,6 +1200,7 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // Frees the driver connection, or gives it back to its pool.
     void ReleaseIConnection();
+    void GiveBackToPool(TCRConnection* Connection);
     // Every transaction component lets go of the driver connection.
     void DetachTransactions();
     // Whether the failing component's counted disconnects must leave a restored session

@@ -195,12 +195,19 @@ void TCustomDAConnection::DetachTransactions() {
     }
 }
 
+void TCustomDAConnection::GiveBackToPool(TCRConnection* Connection) {
+    // The pool may hand the session to another component: nothing may call back into this one.
+    Connection->SetOnReconnectError(nullptr);
+    Connection->SetOnReconnectSuccess(nullptr);
+    Connection->ReturnToPool();
+}
+
 void TCustomDAConnection::ReleaseIConnection() {
     TCRConnection* connection = FIConnection;
     if (!connection) return;
     DetachTransactions();
     if (connection->Pool())
-        connection->ReturnToPool();
+        GiveBackToPool(connection);
     else
         connection->Free();
     SetIConnection(nullptr);
@@ -241,7 +248,7 @@ void TCustomDAConnection::DoDisconnect() {
         if (FIConnection->Pool() && FIConnection->IsValid()) {
             TCRConnection* connection = FIConnection;
             DetachTransactions();
-            connection->ReturnToPool();
+            GiveBackToPool(connection);
             SetIConnection(nullptr);
         } else {
             FIConnection->Disconnect();

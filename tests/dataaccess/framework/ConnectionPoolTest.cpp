@@ -346,6 +346,9 @@ TEST(ConnectionComponentPooling, DisconnectReturnsTheSessionToThePool) {
     ASSERT_NE(session->Pool(), nullptr);
     connection->SetConnected(false);
     EXPECT_EQ(connection->IConnection(), nullptr);
+    // Idle in the pool, the session keeps no way back into the component.
+    EXPECT_FALSE(session->OnError() || session->OnReconnectError() || session->OnReconnectSuccess());
+    EXPECT_EQ(session->Component(), nullptr);
     connection->SetConnected(true);
     EXPECT_EQ(connection->IConnection(), session);
     EXPECT_EQ(fixture->ConnectCount(), 1);
