@@ -110,7 +110,11 @@ TEST_P(TransactionComponent, OneTransactionOverTwoConnections) {
         EXPECT_EQ(Rows(0), commit ? 1 : 0);
         EXPECT_EQ(Rows(1), commit ? 1 : 0);
     }
-    TREZevivoUtils::GetITransaction(transaction);
+    // One driver transaction spans both driver connections.
+    TCRTransaction* driver = TREZevivoUtils::GetITransaction(transaction);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->Connections().Count(), 2);
+    EXPECT_EQ(TREZevivoUtils::GetConnectionCount(transaction), 2);
     EXPECT_EQ(TREZevivoUtils::GetConnection(transaction, 1), second);
 }
 
