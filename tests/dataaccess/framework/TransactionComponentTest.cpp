@@ -254,6 +254,48 @@ TEST_P(TransactionComponent, ErrorTexts) {
     EXPECT_EQ(closed->ConnectCount(), 0);
 }
 
+// A driver error as the driver transaction reports it.
+class ETransactionError : public EDAError {
+public:
+    ETransactionError(bool Fatal) : EDAError(9, u"transaction error"), FFatal(Fatal) {}
+    bool IsFatalError() const override { return FFatal; }
+
+private:
+    bool FFatal;
+};
+
+TEST_P(TransactionComponent, DriverErrorsReachTheComponent) {
+    TCustomDAConnection* connection;
+    TDATransaction* transaction = NewTransaction(connection);
+    Integer events = 0;
+    transaction->SetOnError([&](TObject* Sender, EDAError& E, bool& Fail) {
+        EXPECT_EQ(Sender, transaction);
+        EXPECT_EQ(E.Message(), u"transaction error");
+        ++events;
+        Fail = false;
+    });
+    transaction->StartTransaction();
+    TCRTransaction* driver = TREZevivoUtils::GetITransaction(transaction);
+    ASSERT_TRUE(driver->OnError());
+    EXPECT_EQ(driver->Component(), transaction);
+    F->ClearMonitorEvents();
+
+    // An ordinary error is only reported; a fatal one closes the transaction, whatever the
+    // close itself runs into on a lost session.
+    ETransactionError ordinary(false), fatal(true);
+    bool fail = true;
+    driver->OnError()(ordinary, fail);
+    EXPECT_FALSE(fail);
+    EXPECT_TRUE(transaction->Active());
+    F->BreakSessions();
+    driver->OnError()(fatal, fail);
+    EXPECT_EQ(events, 2);
+    EXPECT_FALSE(transaction->Active());
+    EXPECT_EQ(transaction->TrStartCount(), 0);
+    const std::vector<String> traced = F->MonitorEvents();
+    EXPECT_EQ(std::count(traced.begin(), traced.end(), String(u"DBError after: transaction error")), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, TransactionComponent,
                          ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
 
