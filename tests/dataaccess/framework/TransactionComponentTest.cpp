@@ -254,6 +254,18 @@ TEST_P(TransactionComponent, ErrorTexts) {
     EXPECT_EQ(closed->ConnectCount(), 0);
 }
 
+TEST_P(TransactionComponent, FreeingTheConnectionReleasesTheTransaction) {
+    TCustomDAConnection* connection;
+    TDATransaction* transaction = NewTransaction(connection);
+    transaction->StartTransaction();
+    TDAComponentFixture::ExecThrough(connection, u"INSERT INTO T VALUES (1)");
+    connection->Free();
+    EXPECT_FALSE(transaction->Active());
+    EXPECT_EQ(transaction->DefaultConnection(), nullptr);
+    EXPECT_EQ(transaction->GetConnectionCount(), 0);
+    EXPECT_EQ(Rows(), 0);
+}
+
 // A driver error as the driver transaction reports it.
 class ETransactionError : public EDAError {
 public:
