@@ -627,7 +627,9 @@ TData* TSQLiteMetaData::GetIndexColumns(TStrings* Restrictions) {
     if (!index.empty()) sql += u" AND name = " + Quoted(index);
     ForEachRow(FConnection, sql + u" ORDER BY tbl_name, name",
                [&](sqlite3_stmt* stmt) { indexes.emplace_back(ColumnText(stmt, 0), ColumnText(stmt, 1)); });
-    for (const auto& [t, i] : indexes) {
+    for (const auto& entry : indexes) {
+        const String& t = entry.first;
+        const String& i = entry.second;
         ForEachRow(FConnection, u"PRAGMA index_xinfo(" + Quoted(i) + u")", [&](sqlite3_stmt* stmt) {
             if (sqlite3_column_int(stmt, 5) == 0) return;  // the row id, not a key column
             FMemDataHelper->InitRecord();
