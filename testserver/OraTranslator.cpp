@@ -105,6 +105,7 @@ public:
                      : item.expr->kind == ExprKind::Column ? item.expr->text
                                                                    : DefaultHeading(item.sourceText);
             c.type = item.expr->type == OraType::Null ? OraType::Varchar2 : item.expr->type;
+            c.source = SourceColumn(*item.expr);
             q.columns.push_back(c);
         }
         return q;
@@ -206,6 +207,12 @@ private:
         }
         e.tableIndex = found;
         e.type = type;
+    }
+
+    const ColumnDef* SourceColumn(const Expr& e) const {
+        if (e.kind != ExprKind::Column || e.tableIndex < 0 || size_t(e.tableIndex) >= sources_.size()) return nullptr;
+        const Source& s = sources_[size_t(e.tableIndex)];
+        return s.info ? s.info->FindColumn(e.text) : nullptr;
     }
 
     static bool ColumnType(const Source& s, const std::string& name, OraType& type) {
