@@ -2,7 +2,6 @@
 // describes, and the values of binds and rows on the wire.
 #include "testserver/OraServerConnection.h"
 
-#include "testserver/OraLexer.h"
 
 #include "dataaccess/oranet/NetNumber.h"
 
@@ -10,6 +9,7 @@
 #include "platform/rtl/FormatSettings.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -33,27 +33,70 @@ constexpr int kCommandPlsql = 47;
 
 enum class StatementKind { Query, AlterTimeZone, NullBlock, VersionBlock, OtherPlsql, Other };
 
-std::vector<Token> TokensOf(const std::string& sql) {
-    try {
-        return TokenizeSql(sql);
-    } catch (const Exception&) {
-        return {};
-    }
+// A word, a placeholder or a single other character of a statement, as the client's own
+// scan sees it: blanks, comments and string literals are skipped, names are upper-cased.
+struct SqlWord {
+    bool bind = false;
+    std::string text;
+    bool Is(const char* word) const { return !bind && text == word; }
+};
+
+bool IsNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           c == '#' || (unsigned char)c >= 0x80;
 }
 
-StatementKind Classify(const std::vector<Token>& tokens) {
+std::vector<SqlWord> ScanWords(const std::string& sql) {
+    std::vector<SqlWord> words;
     size_t k = 0;
-    while (k < tokens.size() && tokens[k].IsSymbol("(")) ++k;
-    auto keyword = [&](size_t at, const char* word) { return at < tokens.size() && tokens[at].IsKeyword(word); };
-    if (keyword(k, "SELECT") || keyword(k, "WITH")) return StatementKind::Query;
-    if (keyword(k, "ALTER") && keyword(k + 1, "SESSION") && keyword(k + 2, "SET") && keyword(k + 3, "TIME_ZONE"))
+    auto upperName = [&](size_t from) {
+        std::string name;
+        while (k < sql.size() && IsNameChar(sql[k])) name += char(std::toupper((unsigned char)sql[k++]));
+        (void)from;
+        return name;
+    };
+    while (k < sql.size()) {
+        char c = sql[k];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++k;
+        } else if (sql.compare(k, 2, "--") == 0) {
+            size_t eol = sql.find('\n', k);
+            k = eol == std::string::npos ? sql.size() : eol + 1;
+        } else if (sql.compare(k, 2, "/*") == 0) {
+            size_t close = sql.find("*/", k + 2);
+            k = close == std::string::npos ? sql.size() : close + 2;
+        } else if (c == '\'' || c == '"') {
+            size_t close = sql.find(c, k + 1);
+            k = close == std::string::npos ? sql.size() : close + 1;
+            words.push_back({false, std::string(1, c)});
+        } else if (c == ':') {
+            ++k;
+            std::string name = upperName(k);
+            if (!name.empty()) words.push_back({true, name});
+            else words.push_back({false, ":"});
+        } else if (IsNameChar(c)) {
+            words.push_back({false, upperName(k)});
+        } else {
+            words.push_back({false, std::string(1, c)});
+            ++k;
+        }
+    }
+    return words;
+}
+
+StatementKind Classify(const std::vector<SqlWord>& words) {
+    size_t k = 0;
+    while (k < words.size() && words[k].Is("(")) ++k;
+    auto is = [&](size_t at, const char* word) { return at < words.size() && words[at].Is(word); };
+    if (is(k, "SELECT") || is(k, "WITH")) return StatementKind::Query;
+    if (is(k, "ALTER") && is(k + 1, "SESSION") && is(k + 2, "SET") && is(k + 3, "TIME_ZONE"))
         return StatementKind::AlterTimeZone;
-    if (keyword(k, "BEGIN") || keyword(k, "DECLARE")) {
-        if (keyword(k, "BEGIN") && keyword(k + 1, "NULL") && k + 2 < tokens.size() && tokens[k + 2].IsSymbol(";") &&
-            keyword(k + 3, "END"))
+    if (is(k, "BEGIN") || is(k, "DECLARE")) {
+        if (is(k, "BEGIN") && is(k + 1, "NULL") && is(k + 2, ";") && is(k + 3, "END") && is(k + 4, ";") &&
+            k + 5 == words.size())
             return StatementKind::NullBlock;
-        for (const Token& t : tokens)
-            if (t.IsKeyword("PRODUCT_COMPONENT_VERSION")) return StatementKind::VersionBlock;
+        for (const SqlWord& w : words)
+            if (w.Is("PRODUCT_COMPONENT_VERSION")) return StatementKind::VersionBlock;
         return StatementKind::OtherPlsql;
     }
     return StatementKind::Other;
@@ -61,12 +104,12 @@ StatementKind Classify(const std::vector<Token>& tokens) {
 
 // The placeholders in the order the client binds them: every occurrence in SQL, the first
 // of each name in PL/SQL.
-std::vector<std::string> BindNames(const std::vector<Token>& tokens, bool plsql) {
+std::vector<std::string> BindNames(const std::vector<SqlWord>& words, bool plsql) {
     std::vector<std::string> names;
-    for (const Token& t : tokens) {
-        if (t.kind != TokenKind::Bind) continue;
-        if (plsql && std::find(names.begin(), names.end(), t.text) != names.end()) continue;
-        names.push_back(t.text);
+    for (const SqlWord& w : words) {
+        if (!w.bind) continue;
+        if (plsql && std::find(names.begin(), names.end(), w.text) != names.end()) continue;
+        names.push_back(w.text);
     }
     return names;
 }
@@ -263,7 +306,7 @@ void OraServerConnection::CallAll() {
                 cursor->sql = sql;
             }
             if ((options & kOptParse) && !(options & kOptExecute) &&
-                Classify(TokensOf(cursor->sql)) == StatementKind::Query) {
+                Classify(ScanWords(cursor->sql)) == StatementKind::Query) {
                 host_.WithEngine([&](OraEngine&) { session_->Describe(cursor->sql); });
                 status.commandType = kCommandSelect;
             }
@@ -285,7 +328,7 @@ void OraServerConnection::CallAll() {
 
 void OraServerConnection::Execute(Cursor& cursor, const std::vector<OraValue>& values,
                                   const std::vector<Descriptor>& binds, Status& status) {
-    std::vector<Token> tokens = TokensOf(cursor.sql);
+    std::vector<SqlWord> tokens = ScanWords(cursor.sql);
     StatementKind kind = Classify(tokens);
     switch (kind) {
         case StatementKind::AlterTimeZone: status.commandType = kCommandAlterSession; return;
@@ -312,7 +355,7 @@ void OraServerConnection::Execute(Cursor& cursor, const std::vector<OraValue>& v
 
 void OraServerConnection::RunPlsql(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status) {
     status.commandType = kCommandPlsql;
-    std::vector<std::string> names = BindNames(TokensOf(cursor.sql), true);
+    std::vector<std::string> names = BindNames(ScanWords(cursor.sql), true);
     if (binds.size() < names.size()) RaiseOra(kOraNotAllVariablesBound);
     if (binds.size() > names.size()) RaiseOra(kOraIllegalVariableName);
     const OraServerOptions& o = host_.Options();
@@ -388,7 +431,7 @@ void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& d
         cursor.pending = more;
         cursor.exhausted = !more;
     }
-    inFetch_ = false;
+    // A break that arrives while the reply waits still ends this fetch.
     status.rowCount = cursor.rowCount;
     if (cursor.exhausted && !cursor.pending) {
         status.code = 1403;
@@ -465,7 +508,7 @@ void OraServerConnection::Describe() {
         if (RequireLogon(status) && (!sql.empty() || (cursor = FindCursor(cursorId, status)) != nullptr)) {
             const std::string& text = sql.empty() ? cursor->sql : sql;
             std::vector<OraColumnDesc> columns;
-            if (Classify(TokensOf(text)) == StatementKind::Query) {
+            if (Classify(ScanWords(text)) == StatementKind::Query) {
                 host_.WithEngine([&](OraEngine&) { columns = session_->Describe(text); });
                 status.commandType = kCommandSelect;
             }
@@ -506,7 +549,7 @@ void OraServerConnection::DescribeRange() {
         Cursor* cursor = RequireLogon(status) ? FindCursor(cursorId, status) : nullptr;
         if (cursor) {
             std::vector<OraColumnDesc> columns;
-            if (Classify(TokensOf(cursor->sql)) == StatementKind::Query)
+            if (Classify(ScanWords(cursor->sql)) == StatementKind::Query)
                 host_.WithEngine([&](OraEngine&) { columns = session_->Describe(cursor->sql); });
             status.commandType = kCommandSelect;
             // As many columns from the position on as fit 32 descriptions and 960 name bytes.

@@ -100,6 +100,7 @@ bool OraServerConnection::Handshake() {
         size_t clientSdu = p.Word16(14), length = p.Word16(24), offset = p.Word16(26);
         if (offset < 34 || offset + length > p.Length()) return false;
         std::string descriptor(p.bytes.begin() + long(offset), p.bytes.begin() + long(offset + length));
+        host_.Record(sessionId_, [](OraSessionRecord& r) { ++r.connectPackets; });
 
         if (host_.TakeFault(&OraFaults::silenceAfterConnect)) {
             Byte sink[256];

@@ -69,6 +69,7 @@ struct OraLogonRecord {
 // What one connection served.
 struct OraSessionRecord {
     int id = 0;
+    int connectPackets = 0;
     std::vector<OraLogonRecord> logons;
     std::vector<std::string> statements;
     bool ended = false;

@@ -125,4 +125,238 @@ TEST_F(ListenerTest, QueryFetchedInParts) {
     EXPECT_EQ(sessions[0].statements, std::vector<std::string>{kEmpQuery});
 }
 
+TEST_F(ListenerTest, ValuesTakeEachDefinesWireType) {
+    TtcScriptClient client;
+    client.Open(listener->Port(), "scott", "tiger");
+    Cardinal cursor = client.OpenCursor();
+    ASSERT_EQ(client.Execute(cursor, "SELECT EMPNO, EMPNO, SAL, HIREDATE, HIREDATE, ENAME, COMM, SAL "
+                                     "FROM EMP WHERE EMPNO = 7370").code, 0);
+    std::vector<TtcDefine> defines{{1, 40}, {2, 22}, {1, 40}, {12, 7}, {1, 40}, {1, 3}, {1, 40}, {2, 22}};
+    std::vector<TtcRow> rows;
+    TtcStatus s = client.Fetch(cursor, defines, 5, rows);
+    EXPECT_EQ(s.code, 1403);
+    ASSERT_EQ(rows.size(), 1u);
+    const TtcRow& r = rows[0];
+    EXPECT_EQ(r[0].Text(), "7370");
+    EXPECT_EQ(TNetNumber::ToInt(r[1].bytes), 7370);
+    EXPECT_EQ(r[2].Text(), "900.5");
+    EXPECT_EQ(r[3].bytes, (std::vector<Byte>{119, 181, 2, 3, 10, 31, 16}));
+    EXPECT_EQ(r[4].Text(), "03-FEB-81");
+    // Text over the define's maximum is cut, with return code 1406.
+    EXPECT_EQ(r[5].Text(), "ALL");
+    EXPECT_EQ(r[5].returnCode, 1406);
+    EXPECT_EQ(r[0].returnCode, 0);
+    EXPECT_TRUE(r[6].bytes.empty());  // NULL
+    EXPECT_DOUBLE_EQ(TNetNumber::ToReal(r[7].bytes), 900.5);
+}
+
+TEST_F(ListenerTest, BindsGoByPositionInScanOrder) {
+    TtcScriptClient client;
+    client.Open(listener->Port(), "scott", "tiger");
+    Cardinal cursor = client.OpenCursor();
+    // Each occurrence is a bind of its own; :lo appears twice.
+    std::string sql = "SELECT ENAME FROM EMP WHERE EMPNO >= :lo AND EMPNO < :hi AND (:lo IS NOT NULL) "
+                      "AND ENAME <> :name ORDER BY EMPNO";
+    TtcStatus s = client.Execute(cursor, sql,
+                                 {TtcBind::Number(7370), TtcBind::NumberText("7372.5"), TtcBind::Number(7370),
+                                  TtcBind::Text("WARD")});
+    ASSERT_EQ(s.code, 0) << s.text;
+    std::vector<TtcRow> rows;
+    EXPECT_EQ(client.Fetch(cursor, {{1, 20}}, 10, rows).code, 1403);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0].Text(), "ALLEN");
+    EXPECT_EQ(rows[1][0].Text(), "JONES");
+    // Too few values for the placeholders, and a bind the server cannot read.
+    EXPECT_EQ(client.Execute(cursor, sql, {TtcBind::Number(1)}).code, 1008);
+    TtcBind odd{77, {1, 2}, 0};
+    EXPECT_EQ(client.Execute(cursor, "SELECT ENAME FROM EMP WHERE EMPNO = :x", {odd}).code, 3115);
+    // The session goes on after both.
+    EXPECT_EQ(client.Execute(cursor, "SELECT ENAME FROM EMP WHERE EMPNO = :x", {TtcBind::Text("7369")}).code, 0);
+    rows.clear();
+    client.Fetch(cursor, {{1, 20}}, 1, rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].Text(), "SMITH");
+}
+
+TEST_F(ListenerTest, LongTextsSplitAcrossPacketsBothWays) {
+    TtcScriptClient client;
+    client.Open(listener->Port(), "scott", "tiger");
+    Cardinal cursor = client.OpenCursor();
+    std::string literal(3000, 'x');
+    for (size_t k = 0; k < literal.size(); k += 100) literal[k] = char('a' + k / 100 % 26);
+    std::string sql = "SELECT '" + literal + "' AS L, ENAME FROM EMP WHERE EMPNO = 7369";
+    ASSERT_GT(sql.size(), 2048u);
+    ASSERT_EQ(client.Execute(cursor, sql).code, 0);
+    std::vector<TtcRow> rows;
+    client.Fetch(cursor, {{1, 4000}, {1, 20}}, 1, rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].Text(), literal);
+    EXPECT_EQ(rows[0][1].Text(), "SMITH");
+    listener->Stop();
+    EXPECT_EQ(listener->Sessions()[0].statements.at(0), sql);
+}
+
+TEST_F(ListenerTest, DescribeGivesTheServersPrecisionAndScale) {
+    TtcScriptClient client;
+    client.Open(listener->Port(), "scott", "tiger");
+    Cardinal cursor = client.OpenCursor();
+    std::vector<TtcColumn> columns;
+    // A text whose placeholder has no value is described all the same.
+    TtcStatus s = client.Describe(cursor, "SELECT EMPNO, ENAME, SAL, HIREDATE, COMM, SUM(SAL) TOTAL FROM EMP "
+                                          "WHERE EMPNO > :x GROUP BY EMPNO, ENAME, SAL, HIREDATE, COMM",
+                                  columns);
+    ASSERT_EQ(s.code, 0) << s.text;
+    struct Want {
+        const char* name;
+        int type, precision, scale, size;
+    } want[] = {{"EMPNO", 2, 4, 0, 22}, {"ENAME", 1, 0, 0, 10},    {"SAL", 2, 7, 2, 22},
+                {"HIREDATE", 12, 0, 0, 7}, {"COMM", 2, 0, -127, 22}, {"TOTAL", 2, 0, -127, 22}};
+    ASSERT_EQ(columns.size(), std::size(want));
+    for (size_t k = 0; k < columns.size(); ++k) {
+        EXPECT_EQ(columns[k].name, want[k].name);
+        EXPECT_EQ(columns[k].dataType, want[k].type) << want[k].name;
+        EXPECT_EQ(columns[k].precision, want[k].precision) << want[k].name;
+        EXPECT_EQ(columns[k].scale, want[k].scale) << want[k].name;
+        EXPECT_EQ(columns[k].dataSize, want[k].size) << want[k].name;
+    }
+    // By cursor after an execute; and a text the server refuses.
+    ASSERT_EQ(client.Execute(cursor, kEmpQuery).code, 0);
+    columns.clear();
+    EXPECT_EQ(client.Describe(cursor, "", columns).code, 0);
+    EXPECT_EQ(columns.size(), 2u);
+    columns.clear();
+    EXPECT_EQ(client.Describe(cursor, "SELECT NOPE FROM EMP", columns).code, 904);
+    EXPECT_TRUE(columns.empty());
+}
+
+class ListenerVersionTest : public ListenerTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        OraServerOptions o;
+        o.ttcVersion = GetParam();
+        o.charsetId = 873;
+        StartListener(o);
+    }
+};
+
+TEST_P(ListenerVersionTest, OlderTtcVersionsServeTheClientsOlderBranches) {
+    TtcScriptClient client;
+    client.Connect(listener->Port());
+    EXPECT_EQ(client.Negotiate(), GetParam());
+    EXPECT_EQ(client.ServerCharset(), 873);
+    if (GetParam() > 4) {
+        EXPECT_EQ(client.ServerNCharset(), 2000);
+    }
+    EXPECT_LT(client.Banner().size() + 1, 50u);
+    ASSERT_EQ(client.Logon("scott", "tiger").code, 0);
+    Cardinal cursor = client.OpenCursor();
+    ASSERT_EQ(client.Execute(cursor, kEmpQuery).code, 0);
+    std::vector<TtcColumn> columns;
+    TtcStatus s = GetParam() == 4 ? client.DescribeRange(cursor, columns) : client.Describe(cursor, "", columns);
+    EXPECT_EQ(s.code, 0) << s.text;
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[1].name, "ENAME");
+    EXPECT_EQ(columns[1].dataSize, 10);
+    std::vector<TtcRow> rows;
+    EXPECT_EQ(client.Fetch(cursor, {{2, 22}, {1, 20}}, 100, rows).code, 1403);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(TNetNumber::ToInt(rows[6][0].bytes), 7375);
+    EXPECT_EQ(rows[6][1].Text(), "CLARK");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ttc, ListenerVersionTest, ::testing::Values(6, 5, 4));
+
+TEST_F(ListenerTest, ExpiringUserGetsTheWarningAsTheLastBytes) {
+    OraServerOptions o;
+    o.expiringUsers = {"SCOTT"};
+    StartListener(o);
+    TtcScriptClient client;
+    client.Connect(listener->Port());
+    client.Negotiate();
+    TtcStatus s = client.Logon("scott", "tiger");
+    EXPECT_EQ(s.message, 15);
+    EXPECT_EQ(s.code, 28002);
+    EXPECT_EQ(s.text, "ORA-28002: the password will expire within 7 days");
+    EXPECT_EQ(client.Connection().ReadPosition(), client.Connection().PacketLength());
+    EXPECT_NE(client.OpenCursor(), 0u);
+}
+
+TEST_F(ListenerTest, FixedSessionKeyGivesExactBytes) {
+    OraServerOptions o;
+    o.fixedSessionKey = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE};
+    StartListener(o);
+    std::vector<Byte> seen;
+    OraFaults watch;
+    watch.rewriteReply = [&](std::vector<Byte>& bytes) { seen = bytes; };
+    TtcScriptClient client;
+    client.Connect(listener->Port());
+    client.Negotiate();
+    listener->SetFaults(watch);
+    ASSERT_EQ(client.Logon("scott", "tiger").code, 0);
+    // Message 8, a UB2, length byte 16, the key encrypted under the user's hash, then status 0.
+    TBytes hash = OraPasswordHash("scott", "tiger");
+    TBytes key(o.fixedSessionKey.begin(), o.fixedSessionKey.end());
+    TOraDES des(std::span<const Byte, 8>(hash.data(), 8));
+    des.EncryptBlock(std::span<Byte, 8>(key.data(), 8));
+    AnsiString hex = HexEncode(key);
+    std::vector<Byte> head{8, 1, 1, 16};
+    head.insert(head.end(), hex.begin(), hex.end());
+    head.push_back(4);
+    ASSERT_GE(seen.size(), head.size());
+    EXPECT_EQ(std::vector<Byte>(seen.begin(), seen.begin() + long(head.size())), head);
+}
+
+TEST_F(ListenerTest, RefuseRedirectAndResend) {
+    TtcScriptClient refused;
+    try {
+        refused.Connect(listener->Port(), "NOPE");
+        FAIL() << "an unknown SID was accepted";
+    } catch (const ENetError& e) {
+        EXPECT_EQ(e.Code(), 206);
+    }
+
+    OraServerOptions target;
+    target.resends = 3;
+    OraListener second(*engine, target);
+    second.Start();
+    OraServerOptions front;
+    front.redirects["SALES"] = OraRedirect{"127.0.0.1", second.Port(), "ORCL"};
+    StartListener(front);
+    TtcScriptClient client;
+    client.Connect(listener->Port(), "sales");
+    EXPECT_EQ(client.Connection().Port(), second.Port());
+    EXPECT_EQ(client.Connection().SID(), "ORCL");
+    client.Negotiate();
+    EXPECT_EQ(client.Logon("scott", "tiger").code, 0);
+    client.Disconnect();
+    second.Stop();
+    auto sessions = second.Sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].connectPackets, 4);  // three answered with RESEND
+    EXPECT_EQ(sessions[0].logons.size(), 1u);
+}
+
+TEST_F(ListenerTest, PlsqlTheLogonNeeds) {
+    TtcScriptClient client;
+    client.Open(listener->Port(), "scott", "tiger");
+    Cardinal cursor = client.OpenCursor();
+    TtcStatus s = client.Execute(cursor, "alter session set time_zone = '+1:00'");
+    EXPECT_EQ(s.code, 0);
+    EXPECT_EQ(s.commandType, 42);
+    std::vector<TtcValue> out;
+    s = client.RunOutBlock(cursor, "Begin Null; End;", 0, out);
+    EXPECT_EQ(s.code, 0);
+    EXPECT_EQ(s.commandType, 47);
+    s = client.RunOutBlock(cursor,
+                           "begin SELECT Product, Version INTO :Product, :Version FROM SYS.PRODUCT_COMPONENT_VERSION "
+                           "WHERE Upper(Product) LIKE '%ORACLE%'; end;",
+                           2, out);
+    EXPECT_EQ(s.code, 0) << s.text;
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_NE(out[0].Text().find("Oracle"), std::string::npos);
+    EXPECT_EQ(out[1].Text(), "9.2.0.1.0");
+    s = client.RunOutBlock(cursor, "begin DBMS_OUTPUT.ENABLE; end;", 0, out);
+    EXPECT_EQ(s.code, 6550);
+}
+
 }  // namespace

@@ -326,6 +326,12 @@ void TtcScriptClient::SendAllHeader(Cardinal options, Cardinal cursor, const std
 
 TtcStatus TtcScriptClient::Execute(Cardinal cursor, const std::string& sql, const std::vector<TtcBind>& binds,
                                    Cardinal options) {
+    SendExecute(cursor, sql, binds, options);
+    return ReadStatusMessage();
+}
+
+void TtcScriptClient::SendExecute(Cardinal cursor, const std::string& sql, const std::vector<TtcBind>& binds,
+                                  Cardinal options) {
     TTNSConnection& c = *connection_;
     options |= 0x8000;
     if (!binds.empty()) options |= 8;
@@ -336,14 +342,21 @@ TtcStatus TtcScriptClient::Execute(Cardinal cursor, const std::string& sql, cons
         c.WriteUB1(7);
         for (const TtcBind& b : binds) c.WriteChunked(b.bytes.data(), 0, Integer(b.bytes.size()));
     }
-    return ReadStatusMessage();
 }
 
 TtcStatus TtcScriptClient::Fetch(Cardinal cursor, const std::vector<TtcDefine>& defines, Cardinal rows,
                                  std::vector<TtcRow>& out) {
-    TTNSConnection& c = *connection_;
+    SendFetch(cursor, defines, rows);
+    return ReadFetchReply(defines.size(), out);
+}
+
+void TtcScriptClient::SendFetch(Cardinal cursor, const std::vector<TtcDefine>& defines, Cardinal rows) {
     SendAllHeader(0x40 | 0x8000 | 0x10, cursor, {}, Cardinal(defines.size()), 0, rows);
     for (const TtcDefine& d : defines) WriteDescriptor(d.wireType, d.maxLength);
+}
+
+TtcStatus TtcScriptClient::ReadFetchReply(size_t defines, std::vector<TtcRow>& out) {
+    TTNSConnection& c = *connection_;
     bool header = false;
     for (;;) {
         Byte m = c.ReadUB1();
@@ -364,7 +377,7 @@ TtcStatus TtcScriptClient::Fetch(Cardinal cursor, const std::vector<TtcDefine>& 
         }
         Check(m == 7 && header, "unexpected message " + std::to_string(m));
         TtcRow row;
-        for (size_t k = 0; k < defines.size(); ++k) {
+        for (size_t k = 0; k < defines; ++k) {
             TtcValue v;
             Integer count = 0;
             TBytes bytes = c.ReadCountedChunked(count);

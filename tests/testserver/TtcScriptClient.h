@@ -74,6 +74,11 @@ public:
                       Cardinal options = 0x21);
     // Function 71 with the fetch bit: at most rows rows land in out.
     TtcStatus Fetch(Cardinal cursor, const std::vector<TtcDefine>& defines, Cardinal rows, std::vector<TtcRow>& out);
+    // The two halves of Execute and Fetch, for tests that act between them.
+    void SendExecute(Cardinal cursor, const std::string& sql, const std::vector<TtcBind>& binds = {},
+                     Cardinal options = 0x21);
+    void SendFetch(Cardinal cursor, const std::vector<TtcDefine>& defines, Cardinal rows);
+    TtcStatus ReadFetchReply(size_t defines, std::vector<TtcRow>& out);
     // Function 98 by cursor (sql empty) or by text.
     TtcStatus Describe(Cardinal cursor, const std::string& sql, std::vector<TtcColumn>& columns);
     // Function 43 from position 1 on (TTC 4 servers).
