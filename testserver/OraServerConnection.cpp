@@ -460,6 +460,7 @@ void OraServerConnection::WriteStatusOf(const Exception& e, Status& status) {
     if (const auto* ora = dynamic_cast<const EOraServerError*>(&e)) {
         status.code = ora->Code();
         status.text = ora->Text();
+        status.errorPosition = std::max(ora->Position(), 0);
     } else {
         status.code = kOraInternalError;
         status.text = "internal error code, arguments: [" + std::string(e.what()) + "]";

@@ -123,7 +123,14 @@ private:
             bool dual = ref.table == "DUAL" && (ref.schema.empty() || ref.schema == "SYS");
             if (!dual) {
                 s.info = catalog_.FindTable(s.schema, s.table);
-                if (!s.info) RaiseOra(kOraTableNotFound);
+                if (!s.info) {
+                    try {
+                        RaiseOra(kOraTableNotFound);
+                    } catch (EOraServerError& error) {
+                        error.SetPosition(ref.begin);
+                        throw;
+                    }
+                }
             }
             sources_.push_back(s);
         }
@@ -228,7 +235,17 @@ private:
 
     // ---- resolution and types ----
 
+    // An error found in an expression points at the innermost expression it is about.
     void Resolve(Expr& e, Clause clause, bool inAggregate, bool wantCondition) {
+        try {
+            ResolveExpr(e, clause, inAggregate, wantCondition);
+        } catch (EOraServerError& error) {
+            error.SetPosition(e.begin);
+            throw;
+        }
+    }
+
+    void ResolveExpr(Expr& e, Clause clause, bool inAggregate, bool wantCondition) {
         bool condition = IsCondition(e.kind);
         if (wantCondition && !condition) RaiseOra(920, "invalid relational operator");
         if (!wantCondition && condition) RaiseOra(kOraMissingExpression);
@@ -414,7 +431,14 @@ private:
         if (IsAggregate(e)) return;
         for (const ExprPtr& g : st_.groupBy)
             if (SameExpr(*g, e)) return;
-        if (e.kind == ExprKind::Column) RaiseOra(code);
+        if (e.kind == ExprKind::Column) {
+            try {
+                RaiseOra(code);
+            } catch (EOraServerError& error) {
+                error.SetPosition(e.begin);
+                throw;
+            }
+        }
         for (const ExprPtr& a : e.args) CheckGrouped(*a, code);
     }
 

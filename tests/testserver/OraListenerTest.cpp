@@ -229,6 +229,29 @@ TEST_F(ListenerTest, DescribeGivesTheServersPrecisionAndScale) {
     EXPECT_TRUE(columns.empty());
 }
 
+TEST_F(ListenerTest, ErrorsPointAtTheFailingToken) {
+    TtcScriptClient client;
+    client.Open(listener->Port(), "scott", "tiger");
+    Cardinal cursor = client.OpenCursor();
+    struct Case {
+        const char* sql;
+        int code;
+        const char* at;  // the text from the reported position on
+    } cases[] = {
+        {"SELECT ENAME FROM EMP WHERE NOPE = 1", 904, "NOPE = 1"},
+        {"SELECT ENAME FROM EMPS", 942, "EMPS"},
+        {"SELECT ENAME FROM EMP ORDER ENAME", 933, "ENAME"},
+        {"SELECT ENAME, SUM(SAL) FROM EMP", 937, "ENAME, SUM(SAL) FROM EMP"},
+        {"SELECT ENAME FROM EMP WHERE SAL = 1 ? 2", 911, "? 2"},
+    };
+    for (const Case& c : cases) {
+        TtcStatus s = client.Execute(cursor, c.sql);
+        EXPECT_EQ(s.code, c.code) << c.sql << ": " << s.text;
+        ASSERT_LE(size_t(s.errorPosition), std::string(c.sql).size()) << c.sql;
+        EXPECT_EQ(std::string(c.sql).substr(size_t(s.errorPosition)), c.at) << c.sql;
+    }
+}
+
 class ListenerVersionTest : public ListenerTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
