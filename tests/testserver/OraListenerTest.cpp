@@ -289,6 +289,47 @@ TEST_P(ListenerVersionTest, OlderTtcVersionsServeTheClientsOlderBranches) {
 
 INSTANTIATE_TEST_SUITE_P(Ttc, ListenerVersionTest, ::testing::Values(6, 5, 4));
 
+TEST_F(ListenerTest, DescribeRangeComesInPagesOf32) {
+    OraServerOptions o;
+    o.ttcVersion = 4;
+    StartListener(o);
+    TtcScriptClient client;
+    client.Open(listener->Port(), "scott", "tiger");
+    Cardinal cursor = client.OpenCursor();
+    std::string sql = "SELECT ";
+    for (int k = 1; k <= 40; ++k) sql += (k > 1 ? ", EMPNO C" : "EMPNO C") + std::to_string(k);
+    ASSERT_EQ(client.Execute(cursor, sql + " FROM EMP").code, 0);
+    std::vector<TtcColumn> columns;
+    int calls = 0;
+    EXPECT_EQ(client.DescribeRange(cursor, columns, &calls).code, 0);
+    EXPECT_EQ(calls, 2);
+    ASSERT_EQ(columns.size(), 40u);
+    EXPECT_EQ(columns[0].name, "C1");
+    EXPECT_EQ(columns[31].name, "C32");
+    EXPECT_EQ(columns[39].name, "C40");
+    EXPECT_EQ(columns[39].precision, 4);
+}
+
+TEST_F(ListenerTest, NoPacketIsLongerThanTheClientsSdu) {
+    SetTNSDefaultSDU(600);
+    struct Restore {
+        ~Restore() { SetTNSDefaultSDU(2048); }
+    } restore;
+    TtcScriptClient client;
+    client.Open(listener->Port(), "scott", "tiger");
+    Cardinal cursor = client.OpenCursor();
+    std::string name(1500, 'n');
+    ASSERT_EQ(client.Execute(cursor, "SELECT ENAME, '" + name + "' FROM EMP WHERE ENAME <> :x ORDER BY EMPNO",
+                             {TtcBind::Text(std::string(1000, 'b'))})
+                  .code,
+              0);
+    std::vector<TtcRow> rows;
+    // The client refuses any packet over its 600 bytes.
+    EXPECT_EQ(client.Fetch(cursor, {{1, 20}, {1, 2000}}, 10, rows).code, 1403);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[6][1].Text(), name);
+}
+
 TEST_F(ListenerTest, ExpiringUserGetsTheWarningAsTheLastBytes) {
     OraServerOptions o;
     o.expiringUsers = {"SCOTT"};

@@ -437,10 +437,11 @@ TtcStatus TtcScriptClient::Describe(Cardinal cursor, const std::string& sql, std
     }
 }
 
-TtcStatus TtcScriptClient::DescribeRange(Cardinal cursor, std::vector<TtcColumn>& columns) {
+TtcStatus TtcScriptClient::DescribeRange(Cardinal cursor, std::vector<TtcColumn>& columns, int* calls) {
     TTNSConnection& c = *connection_;
     Cardinal position = 1;
     for (;;) {
+        if (calls) ++*calls;
         SendCall(43);
         c.WriteUB4(cursor);
         c.WriteUB4(position);

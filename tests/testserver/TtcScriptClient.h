@@ -81,8 +81,9 @@ public:
     TtcStatus ReadFetchReply(size_t defines, std::vector<TtcRow>& out);
     // Function 98 by cursor (sql empty) or by text.
     TtcStatus Describe(Cardinal cursor, const std::string& sql, std::vector<TtcColumn>& columns);
-    // Function 43 from position 1 on (TTC 4 servers).
-    TtcStatus DescribeRange(Cardinal cursor, std::vector<TtcColumn>& columns);
+    // Function 43 from position 1 on (TTC 4 servers), as many calls as the server's pages
+    // need; calls receives their number.
+    TtcStatus DescribeRange(Cardinal cursor, std::vector<TtcColumn>& columns, int* calls = nullptr);
     // A PL/SQL block whose binds are all out-binds of text; their values land in out.
     TtcStatus RunOutBlock(Cardinal cursor, const std::string& sql, int binds, std::vector<TtcValue>& out);
     TtcStatus SimpleCall(Byte function);  // commit 14, rollback 15, logoff 9
