@@ -2,7 +2,6 @@
 // describes, and the values of binds and rows on the wire.
 #include "testserver/OraServerConnection.h"
 
-
 #include "dataaccess/oranet/NetNumber.h"
 
 #include "platform/rtl/CodePage.h"
@@ -10,6 +9,15 @@
 
 #include <algorithm>
 #include <cctype>
+
+// A word, a placeholder, a string literal or a single other character of a statement, as
+// the client's own scan sees it: blanks and comments are skipped, names are upper-cased.
+struct OraSqlWord {
+    bool bind = false;
+    bool literal = false;  // a string literal; text is its value
+    std::string text;
+    bool Is(const char* word) const { return !bind && !literal && text == word; }
+};
 
 namespace {
 
@@ -31,23 +39,15 @@ constexpr int kCommandSelect = 3;
 constexpr int kCommandAlterSession = 42;
 constexpr int kCommandPlsql = 47;
 
-enum class StatementKind { Query, AlterTimeZone, NullBlock, VersionBlock, OtherPlsql, Other };
-
-// A word, a placeholder or a single other character of a statement, as the client's own
-// scan sees it: blanks, comments and string literals are skipped, names are upper-cased.
-struct SqlWord {
-    bool bind = false;
-    std::string text;
-    bool Is(const char* word) const { return !bind && text == word; }
-};
+enum class StatementKind { Query, AlterSession, NullBlock, VersionBlock, OtherPlsql, Other };
 
 bool IsNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
            c == '#' || (unsigned char)c >= 0x80;
 }
 
-std::vector<SqlWord> ScanWords(const std::string& sql) {
-    std::vector<SqlWord> words;
+std::vector<OraSqlWord> ScanWords(const std::string& sql) {
+    std::vector<OraSqlWord> words;
     size_t k = 0;
     auto upperName = [&](size_t from) {
         std::string name;
@@ -65,37 +65,49 @@ std::vector<SqlWord> ScanWords(const std::string& sql) {
         } else if (sql.compare(k, 2, "/*") == 0) {
             size_t close = sql.find("*/", k + 2);
             k = close == std::string::npos ? sql.size() : close + 2;
-        } else if (c == '\'' || c == '"') {
+        } else if (c == '\'') {
+            std::string value;
+            for (++k; k < sql.size(); ++k) {
+                if (sql[k] != '\'') {
+                    value += sql[k];
+                } else if (k + 1 < sql.size() && sql[k + 1] == '\'') {
+                    value += sql[++k];
+                } else {
+                    ++k;
+                    break;
+                }
+            }
+            words.push_back({false, true, value});
+        } else if (c == '"') {
             size_t close = sql.find(c, k + 1);
             k = close == std::string::npos ? sql.size() : close + 1;
-            words.push_back({false, std::string(1, c)});
+            words.push_back({false, false, "\""});
         } else if (c == ':') {
             ++k;
             std::string name = upperName(k);
-            if (!name.empty()) words.push_back({true, name});
-            else words.push_back({false, ":"});
+            if (!name.empty()) words.push_back({true, false, name});
+            else words.push_back({false, false, ":"});
         } else if (IsNameChar(c)) {
-            words.push_back({false, upperName(k)});
+            words.push_back({false, false, upperName(k)});
         } else {
-            words.push_back({false, std::string(1, c)});
+            words.push_back({false, false, std::string(1, c)});
             ++k;
         }
     }
     return words;
 }
 
-StatementKind Classify(const std::vector<SqlWord>& words) {
+StatementKind Classify(const std::vector<OraSqlWord>& words) {
     size_t k = 0;
     while (k < words.size() && words[k].Is("(")) ++k;
     auto is = [&](size_t at, const char* word) { return at < words.size() && words[at].Is(word); };
     if (is(k, "SELECT") || is(k, "WITH")) return StatementKind::Query;
-    if (is(k, "ALTER") && is(k + 1, "SESSION") && is(k + 2, "SET") && is(k + 3, "TIME_ZONE"))
-        return StatementKind::AlterTimeZone;
+    if (is(k, "ALTER") && is(k + 1, "SESSION") && is(k + 2, "SET")) return StatementKind::AlterSession;
     if (is(k, "BEGIN") || is(k, "DECLARE")) {
         if (is(k, "BEGIN") && is(k + 1, "NULL") && is(k + 2, ";") && is(k + 3, "END") && is(k + 4, ";") &&
             k + 5 == words.size())
             return StatementKind::NullBlock;
-        for (const SqlWord& w : words)
+        for (const OraSqlWord& w : words)
             if (w.Is("PRODUCT_COMPONENT_VERSION")) return StatementKind::VersionBlock;
         return StatementKind::OtherPlsql;
     }
@@ -104,9 +116,9 @@ StatementKind Classify(const std::vector<SqlWord>& words) {
 
 // The placeholders in the order the client binds them: every occurrence in SQL, the first
 // of each name in PL/SQL.
-std::vector<std::string> BindNames(const std::vector<SqlWord>& words, bool plsql) {
+std::vector<std::string> BindNames(const std::vector<OraSqlWord>& words, bool plsql) {
     std::vector<std::string> names;
-    for (const SqlWord& w : words) {
+    for (const OraSqlWord& w : words) {
         if (!w.bind) continue;
         if (plsql && std::find(names.begin(), names.end(), w.text) != names.end()) continue;
         names.push_back(w.text);
@@ -328,10 +340,13 @@ void OraServerConnection::CallAll() {
 
 void OraServerConnection::Execute(Cursor& cursor, const std::vector<OraValue>& values,
                                   const std::vector<Descriptor>& binds, Status& status) {
-    std::vector<SqlWord> tokens = ScanWords(cursor.sql);
+    std::vector<OraSqlWord> tokens = ScanWords(cursor.sql);
     StatementKind kind = Classify(tokens);
     switch (kind) {
-        case StatementKind::AlterTimeZone: status.commandType = kCommandAlterSession; return;
+        case StatementKind::AlterSession:
+            status.commandType = kCommandAlterSession;
+            AlterSession(tokens);
+            return;
         case StatementKind::NullBlock: status.commandType = kCommandPlsql; return;
         case StatementKind::VersionBlock: RunPlsql(cursor, binds, status); return;
         case StatementKind::OtherPlsql:
@@ -444,8 +459,8 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
     if (value.IsNull()) return {};
     const bool utf8 = clientCharset_ == 0 || clientCharset_ == 871 || clientCharset_ == 873;
     if (IsTextType(d.wireType) || d.wireType == 23) {
-        std::vector<Byte> bytes = d.wireType == 23 ? std::vector<Byte>(value.ToText().begin(), value.ToText().end())
-                                                   : EncodeText(value.ToText());
+        const std::string text = ValueText(value);
+        std::vector<Byte> bytes = d.wireType == 23 ? std::vector<Byte>(text.begin(), text.end()) : EncodeText(text);
         if (d.maxLength > 0 && bytes.size() > d.maxLength) {
             CutText(bytes, d.maxLength, utf8 && d.wireType != 23);
             returnCode = kOraValueTruncated;
@@ -461,6 +476,42 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
             if (value.Type() == OraType::Number) RaiseOra(kOraInconsistentTypes, "inconsistent datatypes: expected DATE got NUMBER");
             return DateBytes(value.Type() == OraType::Date ? value.AsDate() : ParseDate(value.AsString(), kDefaultDateModel));
         default: RaiseOra(kOraUnsupportedType, "unsupported network datatype or representation");
+    }
+}
+
+// Session settings: the time zone (taken and not used yet), and the date format and
+// decimal character that numbers and dates sent as text follow.
+void OraServerConnection::AlterSession(const std::vector<OraSqlWord>& words) {
+    size_t k = 0;
+    while (k < words.size() && !words[k].Is("SET")) ++k;
+    const bool valueFollows = k + 3 < words.size() && words[k + 2].Is("=") && words[k + 3].literal;
+    const std::string parameter = k + 1 < words.size() ? words[k + 1].text : std::string();
+    const std::string value = valueFollows ? words[k + 3].text : std::string();
+    if (parameter == "TIME_ZONE" && valueFollows) return;
+    if (parameter == "NLS_DATE_FORMAT" && valueFollows) {
+        FormatDate(OraDate::FromParts(2000, 1, 1), value);  // refuses a model it does not know
+        nlsDateFormat_ = value;
+        return;
+    }
+    if (parameter == "NLS_NUMERIC_CHARACTERS" && valueFollows) {
+        if (value.size() != 2 || value[0] == value[1] || std::isdigit((unsigned char)value[0]) ||
+            std::isdigit((unsigned char)value[1]))
+            RaiseOra(12705, "Cannot access NLS data files or invalid environment specified");
+        decimalSeparator_ = value[0];
+        return;
+    }
+    RaiseOra(2248, "invalid option for ALTER SESSION");
+}
+
+std::string OraServerConnection::ValueText(const OraValue& value) const {
+    switch (value.Type()) {
+        case OraType::Date: return FormatDate(value.AsDate(), nlsDateFormat_);
+        case OraType::Number: {
+            std::string text = value.AsNumber().ToString();
+            std::replace(text.begin(), text.end(), '.', decimalSeparator_);
+            return text;
+        }
+        default: return value.ToText();
     }
 }
 

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+struct OraSqlWord;
+
 struct OraRedirect {
     std::string host = "127.0.0.1";
     int port = 0;
@@ -157,6 +159,8 @@ private:
     void RunPlsql(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status);
     void Fetch(Cursor& cursor, const std::vector<Descriptor>& defines, Cardinal rows, Status& status);
     std::vector<Byte> EncodeValue(const OraValue& value, const Descriptor& d, int& returnCode);
+    std::string ValueText(const OraValue& value) const;
+    void AlterSession(const std::vector<OraSqlWord>& words);
     std::vector<Byte> EncodeText(const std::string& utf8);
     std::string DecodeText(const std::vector<Byte>& bytes);
     void WriteColumnDescription(const OraColumnDesc& c);
@@ -193,6 +197,8 @@ private:
     Int64 fetchRowCount_ = 0;
     Int64 rowsSent_ = 0;
     bool loggedOff_ = false;
+    std::string nlsDateFormat_{kDefaultDateModel};
+    char decimalSeparator_ = '.';
     std::atomic<bool> wantsReset_{false};
 };
 

@@ -423,4 +423,28 @@ TEST_F(ListenerTest, PlsqlTheLogonNeeds) {
     EXPECT_EQ(s.code, 6550);
 }
 
+TEST_F(ListenerTest, NumbersAndDatesAsTextFollowTheSessionsSettings) {
+    TtcScriptClient client;
+    client.Open(listener->Port(), "scott", "tiger");
+    Cardinal cursor = client.OpenCursor();
+    auto fetchText = [&] {
+        EXPECT_EQ(client.Execute(cursor, "SELECT SAL, HIREDATE FROM EMP WHERE EMPNO = 7370").code, 0);
+        std::vector<TtcRow> rows;
+        client.Fetch(cursor, {{1, 40}, {1, 40}}, 1, rows);
+        return rows.empty() ? std::string() : rows[0][0].Text() + " " + rows[0][1].Text();
+    };
+    EXPECT_EQ(fetchText(), "900.5 03-FEB-81");
+    EXPECT_EQ(client.Execute(cursor, "alter session set NLS_DATE_FORMAT = 'YYYY-MM-DD HH24:MI:SS'").code, 0);
+    EXPECT_EQ(client.Execute(cursor, "ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'").code, 0);
+    EXPECT_EQ(fetchText(), "900,5 1981-02-03 09:30:15");
+    struct Refused {
+        const char* sql;
+        int code;
+    } refused[] = {{"ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-KK'", 1821},
+                   {"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = '..'", 12705},
+                   {"ALTER SESSION SET SQL_TRACE = TRUE", 2248}};
+    for (const Refused& r : refused) EXPECT_EQ(client.Execute(cursor, r.sql).code, r.code) << r.sql;
+    EXPECT_EQ(fetchText(), "900,5 1981-02-03 09:30:15");
+}
+
 }  // namespace
