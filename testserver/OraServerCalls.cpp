@@ -26,7 +26,6 @@ constexpr Cardinal kOptExecute = 0x20;
 constexpr Cardinal kOptFetch = 0x40;
 constexpr Cardinal kOptNotPlsql = 0x8000;
 constexpr Byte kFlagArray = 0x40;
-constexpr Byte kDirectionIn = 0x20;
 constexpr Byte kDirectionOut = 0x10;
 constexpr Cardinal kMaxOpenCursors = 300;
 constexpr Cardinal kMaxHandles = 1000;
@@ -275,9 +274,10 @@ std::vector<OraValue> OraServerConnection::ReadRowData(const std::vector<Descrip
     return first;
 }
 
-void OraServerConnection::CallAll() {
-    Cardinal options = reader_.ReadUB4();
-    Cardinal cursorId = reader_.ReadUB4();
+OraServerConnection::CallHeader OraServerConnection::ReadCallHeader() {
+    CallHeader h;
+    h.options = reader_.ReadUB4();
+    h.cursor = reader_.ReadUB4();
     Byte sqlPresent = reader_.ReadUB1();
     Cardinal sqlLength = reader_.ReadUB4();
     reader_.ReadUB1();
@@ -293,37 +293,40 @@ void OraServerConnection::CallAll() {
     Cardinal bindCount = reader_.ReadUB4();
     if (arrayLength > 64 || defineCount > kMaxHandles || bindCount > kMaxHandles)
         throw EOraProtocolError("call header out of range");
-    std::string sql = sqlPresent ? reader_.ReadText(sqlLength) : std::string();
-    std::vector<Cardinal> array(arrayLength);
-    for (Cardinal& v : array) v = reader_.ReadUB4();
-    std::vector<Descriptor> defines(defineCount), binds(bindCount);
-    for (Descriptor& d : defines) d = ReadDescriptor();
-    for (Descriptor& d : binds) d = ReadDescriptor();
-    const Cardinal count = arrayLength > 1 ? array[1] : 1;
+    if (sqlPresent) h.sql = reader_.ReadText(sqlLength);
+    h.array.resize(arrayLength);
+    for (Cardinal& v : h.array) v = reader_.ReadUB4();
+    h.defines.resize(defineCount);
+    h.binds.resize(bindCount);
+    for (Descriptor& d : h.defines) d = ReadDescriptor();
+    for (Descriptor& d : h.binds) d = ReadDescriptor();
+    return h;
+}
 
+void OraServerConnection::CallAll() {
+    const CallHeader h = ReadCallHeader();
+    // Rows asked for by a fetch, executions asked for by an execute.
+    const Cardinal count = h.array.size() > 1 ? h.array[1] : 1;
     Status status;
-    status.cursor = int(cursorId);
-    std::vector<OraValue> values(binds.size());
+    status.cursor = int(h.cursor);
+    std::vector<OraValue> values(h.binds.size());
     try {
-        if (bindCount && (options & kOptNotPlsql)) {
+        // PL/SQL values travel only when the server asks for them.
+        if (!h.binds.empty() && (h.options & kOptNotPlsql)) {
             if (count > kMaxIterations) throw EOraProtocolError("too many iterations");
-            values = ReadRowData(binds, std::max<Cardinal>(count, 1));
+            values = ReadRowData(h.binds, std::max<Cardinal>(count, 1));
         }
-        if (!sql.empty()) host_.Record(sessionId_, [&](OraSessionRecord& r) { r.statements.push_back(sql); });
-        Cursor* cursor = RequireLogon(status) ? FindCursor(cursorId, status) : nullptr;
+        if (!h.sql.empty()) host_.Record(sessionId_, [&](OraSessionRecord& r) { r.statements.push_back(h.sql); });
+        Cursor* cursor = RequireLogon(status) ? FindCursor(h.cursor, status) : nullptr;
         if (cursor) {
-            if (!sql.empty()) {
+            if (!h.sql.empty()) {
                 host_.WithEngine([&](OraEngine&) { cursor->rows.reset(); });
                 *cursor = Cursor{};
-                cursor->sql = sql;
+                cursor->sql = h.sql;
             }
-            if ((options & kOptParse) && !(options & kOptExecute) &&
-                Classify(ScanWords(cursor->sql)) == StatementKind::Query) {
-                host_.WithEngine([&](OraEngine&) { session_->Describe(cursor->sql); });
-                status.commandType = kCommandSelect;
-            }
-            if (options & kOptExecute) Execute(*cursor, values, binds, status);
-            if (options & kOptFetch) Fetch(*cursor, defines, count, status);
+            if ((h.options & kOptParse) && !(h.options & kOptExecute)) Parse(*cursor, status);
+            if (h.options & kOptExecute) Execute(*cursor, values, h.binds, status);
+            if (h.options & kOptFetch) Fetch(*cursor, h.defines, count, status);
         }
     } catch (const EOraBreak&) {
         throw;
@@ -336,6 +339,12 @@ void OraServerConnection::CallAll() {
     }
     WriteStatus(status);
     SendReply();
+}
+
+void OraServerConnection::Parse(Cursor& cursor, Status& status) {
+    if (Classify(ScanWords(cursor.sql)) != StatementKind::Query) return;
+    status.commandType = kCommandSelect;
+    host_.WithEngine([&](OraEngine&) { session_->Describe(cursor.sql); });
 }
 
 void OraServerConnection::Execute(Cursor& cursor, const std::vector<OraValue>& values,
@@ -390,7 +399,6 @@ void OraServerConnection::RunPlsql(Cursor& cursor, const std::vector<Descriptor>
         writer_.Value(EncodeValue(k < out.size() ? out[k] : OraValue::Null(), binds[k], returnCode));
         writer_.UB2(returnCode);
     }
-    (void)kDirectionIn;
     status.rowCount = 1;
 }
 
@@ -401,35 +409,11 @@ void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& d
     if (defines.size() > cursor.rows->Columns().size()) RaiseOra(1007, "variable not in select list");
     inFetch_ = true;
     fetchRowCount_ = cursor.rowCount;
-    writer_.UB1(6);
-    writer_.UB1(0);
-    if (NewerServer()) writer_.UB2(Integer(defines.size()));
-    else writer_.UB1(Byte(std::min<size_t>(defines.size(), 255)));
-    writer_.UB2(0);
-    writer_.UB2(Integer(std::min<Cardinal>(rows, 0xFFFF)));
-    writer_.UB2(0);  // no bit vector follows
+    WriteRowHeader(defines.size(), rows);
     bool reset = false;
     const int closeAfter = host_.CloseAfterRows(reset);
-    Cardinal sent = 0;
-    while (sent < rows) {
-        bool have = cursor.pending;
-        if (!have && !cursor.exhausted) host_.WithEngine([&](OraEngine&) { have = cursor.rows->Next(); });
-        cursor.pending = false;
-        if (!have) {
-            cursor.exhausted = true;
-            break;
-        }
-        OraTtcWriter row;
-        row.UB1(7);
-        host_.WithEngine([&](OraEngine&) {
-            for (size_t k = 0; k < defines.size(); ++k) {
-                int returnCode = 0;
-                row.Value(EncodeValue(cursor.rows->Value(k), defines[k], returnCode));
-                row.UB2(returnCode);
-            }
-        });
-        writer_.Raw(row.Bytes());
-        ++sent;
+    for (Cardinal sent = 0; sent < rows && NextRow(cursor); ++sent) {
+        WriteRow(cursor, defines);
         fetchRowCount_ = ++cursor.rowCount;
         if (closeAfter >= 0 && ++rowsSent_ >= closeAfter) {
             SendPacketsOf(std::move(writer_.Bytes()), false);
@@ -439,19 +423,50 @@ void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& d
         StreamFullPackets();
         PollBreak();
     }
-    // The last rows come with the end of the data when nothing follows them.
-    if (sent == rows && !cursor.exhausted) {
-        bool more = false;
-        host_.WithEngine([&](OraEngine&) { more = cursor.rows->Next(); });
-        cursor.pending = more;
-        cursor.exhausted = !more;
-    }
-    // A break that arrives while the reply waits still ends this fetch.
+    // The last rows come with the end of the data when nothing follows them. A break that
+    // arrives while the reply waits still ends this fetch.
+    if (!cursor.exhausted && !cursor.pending) cursor.pending = NextRow(cursor);
     status.rowCount = cursor.rowCount;
-    if (cursor.exhausted && !cursor.pending) {
+    if (cursor.exhausted) {
         status.code = 1403;
         status.text = "no data found";
     }
+}
+
+bool OraServerConnection::NextRow(Cursor& cursor) {
+    if (cursor.pending) {
+        cursor.pending = false;
+        return true;
+    }
+    if (cursor.exhausted) return false;
+    bool have = false;
+    host_.WithEngine([&](OraEngine&) { have = cursor.rows->Next(); });
+    cursor.exhausted = !have;
+    return have;
+}
+
+void OraServerConnection::WriteRowHeader(size_t columns, Cardinal rows) {
+    writer_.UB1(6);
+    writer_.UB1(0);
+    if (NewerServer()) writer_.UB2(Integer(columns));
+    else writer_.UB1(Byte(std::min<size_t>(columns, 255)));
+    writer_.UB2(0);
+    writer_.UB2(Integer(std::min<Cardinal>(rows, 0xFFFF)));
+    writer_.UB2(0);  // no bit vector follows
+}
+
+// A whole row is encoded before it is written, so a value that fails leaves no half row.
+void OraServerConnection::WriteRow(Cursor& cursor, const std::vector<Descriptor>& defines) {
+    OraTtcWriter row;
+    row.UB1(7);
+    host_.WithEngine([&](OraEngine&) {
+        for (size_t k = 0; k < defines.size(); ++k) {
+            int returnCode = 0;
+            row.Value(EncodeValue(cursor.rows->Value(k), defines[k], returnCode));
+            row.UB2(returnCode);
+        }
+    });
+    writer_.Raw(row.Bytes());
 }
 
 std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const Descriptor& d, int& returnCode) {

@@ -241,15 +241,15 @@ void OraServerConnection::ServeCall() {
         case 2: OpenCursor(); break;
         case 8: CloseCursor(); break;
         case 9:
-            SimpleCall(0);
+            SimpleCall();
             loggedOff_ = true;
             host_.WithEngine([this](OraEngine&) {
                 cursors_.clear();
                 if (session_) session_->Logoff();
             });
             break;
-        case 14: SimpleCall(44); break;
-        case 15: SimpleCall(45); break;
+        case 14: SimpleCall(); break;
+        case 15: SimpleCall(); break;
         case 71: CallAll(); break;
         case 98: Describe(); break;
         case 43: DescribeRange(); break;
@@ -257,8 +257,7 @@ void OraServerConnection::ServeCall() {
     }
 }
 
-void OraServerConnection::SimpleCall(int commandType) {
-    (void)commandType;
+void OraServerConnection::SimpleCall() {
     writer_.UB1(9);
     SendReply();
 }
