@@ -160,7 +160,8 @@ void OraServerConnection::Negotiate() {
     writer_.UB1(1);
     writer_.UB1(Byte(ttc_));
     writer_.UB1(0);
-    writer_.Raw("Quilvaro stand-in " + o.versionText);
+    // The client reads at most 50 banner bytes, its terminator included.
+    writer_.Raw(("Quilvaro stand-in " + o.versionText).substr(0, 49));
     writer_.UB1(0);
     writer_.FixedUB2LE(Word(o.charsetId));
     writer_.UB1(0);

@@ -330,6 +330,23 @@ TEST_F(ListenerTest, NoPacketIsLongerThanTheClientsSdu) {
     EXPECT_EQ(rows[6][1].Text(), name);
 }
 
+TEST_F(ListenerTest, LongVersionTextKeepsTheBannerShort) {
+    OraServerOptions o;
+    o.versionText = std::string(80, '9');
+    StartListener(o);
+    TtcScriptClient client;
+    client.Open(listener->Port(), "scott", "tiger");
+    EXPECT_EQ(client.Banner().size(), 49u);
+    std::vector<TtcValue> out;
+    Cardinal cursor = client.OpenCursor();
+    client.RunOutBlock(cursor,
+                       "begin SELECT Product, Version INTO :Product, :Version FROM SYS.PRODUCT_COMPONENT_VERSION "
+                       "WHERE Upper(Product) LIKE '%ORACLE%'; end;",
+                       2, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1].Text(), o.versionText);
+}
+
 TEST_F(ListenerTest, ExpiringUserGetsTheWarningAsTheLastBytes) {
     OraServerOptions o;
     o.expiringUsers = {"SCOTT"};
