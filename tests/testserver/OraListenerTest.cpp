@@ -178,6 +178,65 @@ TEST_F(ListenerTest, BindsGoByPositionInScanOrder) {
     EXPECT_EQ(rows[0][0].Text(), "SMITH");
 }
 
+TEST_F(ListenerTest, ValuesReachTheDirectClientsBuffers) {
+    TtcScriptClient client;
+    client.Open(listener->Port(), "scott", "tiger");
+    Cardinal cursor = client.OpenCursor();
+    // Binds as the direct client makes them: a zero-ended string and a 32-bit integer.
+    char name[10] = "WARD";
+    Integer number = 7370;
+    TNetBindHandle nameBind, numberBind;
+    nameBind.DataType = 5;
+    nameBind.ValuePointer = reinterpret_cast<Byte*>(name);
+    nameBind.ValueSize = sizeof name;
+    nameBind.DataSize = sizeof name;
+    numberBind.DataType = 3;
+    numberBind.ValuePointer = reinterpret_cast<Byte*>(&number);
+    numberBind.ValueSize = sizeof number;
+    TtcStatus s = client.ExecuteHandles(
+        cursor, "SELECT ENAME, EMPNO, SAL, HIREDATE, COMM FROM EMP WHERE ENAME = :n OR EMPNO = :e ORDER BY EMPNO",
+        {&nameBind, &numberBind});
+    ASSERT_EQ(s.code, 0) << s.text;
+
+    // Defines for two rows each, packed.
+    char names[2][11] = {};
+    Integer numbers[2] = {};
+    Double salaries[2] = {};
+    Byte dates[2][7] = {};
+    char comms[2][8] = {};
+    SmallInt indicators[5][2] = {};
+    Word lengths[5][2] = {};
+    TNetDefineHandle defines[5];
+    struct Shape {
+        Word type;
+        void* buffer;
+        Integer size;
+    } shapes[] = {{5, names, 11}, {3, numbers, 4}, {4, salaries, 8}, {12, dates, 7}, {5, comms, 8}};
+    std::vector<TNetValueHandle*> handles;
+    for (int k = 0; k < 5; ++k) {
+        defines[k].DataType = shapes[k].type;
+        defines[k].ValuePointer = static_cast<Byte*>(shapes[k].buffer);
+        defines[k].ValueSize = shapes[k].size;
+        defines[k].IndicatorPointer = indicators[k];
+        defines[k].LengthPointer = lengths[k];
+        handles.push_back(&defines[k]);
+    }
+    TNetValueContext context = client.ValueContext();
+    s = client.FetchHandles(cursor, handles, 2, context);
+    EXPECT_EQ(s.code, 1403);
+    EXPECT_EQ(s.rowCount, 2);
+    EXPECT_STREQ(names[0], "ALLEN");
+    EXPECT_STREQ(names[1], "WARD");
+    EXPECT_EQ(lengths[0][1], 4);
+    EXPECT_EQ(numbers[0], 7370);
+    EXPECT_EQ(numbers[1], 7371);
+    EXPECT_DOUBLE_EQ(salaries[1], 1000.5);
+    EXPECT_EQ(std::vector<Byte>(dates[1], dates[1] + 7), (std::vector<Byte>{119, 181, 3, 4, 10, 31, 16}));
+    EXPECT_EQ(indicators[4][0], -1);  // NULL
+    EXPECT_EQ(indicators[4][1], 0);
+    EXPECT_STREQ(comms[1], "20");
+}
+
 TEST_F(ListenerTest, LongTextsSplitAcrossPacketsBothWays) {
     TtcScriptClient client;
     client.Open(listener->Port(), "scott", "tiger");
