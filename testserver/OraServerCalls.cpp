@@ -48,10 +48,9 @@ bool IsNameChar(char c) {
 std::vector<OraSqlWord> ScanWords(const std::string& sql) {
     std::vector<OraSqlWord> words;
     size_t k = 0;
-    auto upperName = [&](size_t from) {
+    auto upperName = [&] {
         std::string name;
         while (k < sql.size() && IsNameChar(sql[k])) name += char(std::toupper((unsigned char)sql[k++]));
-        (void)from;
         return name;
     };
     while (k < sql.size()) {
@@ -83,11 +82,11 @@ std::vector<OraSqlWord> ScanWords(const std::string& sql) {
             words.push_back({false, false, "\""});
         } else if (c == ':') {
             ++k;
-            std::string name = upperName(k);
+            std::string name = upperName();
             if (!name.empty()) words.push_back({true, false, name});
             else words.push_back({false, false, ":"});
         } else if (IsNameChar(c)) {
-            words.push_back({false, false, upperName(k)});
+            words.push_back({false, false, upperName()});
         } else {
             words.push_back({false, false, std::string(1, c)});
             ++k;
@@ -131,8 +130,13 @@ std::vector<Byte> DateBytes(OraDate d) {
             Byte(d.Hour() + 1),     Byte(d.Minute() + 1),   Byte(d.Second() + 1)};
 }
 
+// Years 1 to 9999 of the 7-byte form; anything else is no date the engine keeps.
 OraDate DateOfBytes(const std::vector<Byte>& b) {
-    if (b.size() < 7) RaiseOra(kOraInvalidDate, "invalid date");
+    auto in = [](Byte v, int low, int high) { return v >= low && v <= high; };
+    if (b.size() != 7 && b.size() != 11 && b.size() != 13) RaiseOra(kOraInvalidDate);
+    if (!in(b[0], 100, 199) || !in(b[1], 100, 199) || !in(b[2], 1, 12) || !in(b[3], 1, 31) || !in(b[4], 1, 24) ||
+        !in(b[5], 1, 60) || !in(b[6], 1, 60))
+        RaiseOra(kOraInvalidDate);
     return OraDate::FromParts((b[0] - 100) * 100 + (b[1] - 100), b[2], b[3], b[4] - 1, b[5] - 1, b[6] - 1);
 }
 
@@ -144,7 +148,9 @@ std::vector<Byte> NumberBytes(OraNumber n) {
     return TNetNumber::Parse(text, TFormatSettings::Invariant());
 }
 
-bool IsTextType(Byte wireType) { return wireType == 1 || wireType == 5 || wireType == 9 || wireType == 96 || wireType == 8; }
+bool IsTextType(Byte wireType) {
+    return wireType == 1 || wireType == 5 || wireType == 8 || wireType == 9 || wireType == 96;
+}
 
 // Cuts UTF-8 or single-byte text at a byte count without splitting a UTF-8 character.
 void CutText(std::vector<Byte>& bytes, size_t max, bool utf8) {

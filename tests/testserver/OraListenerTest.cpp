@@ -170,6 +170,15 @@ TEST_F(ListenerTest, BindsGoByPositionInScanOrder) {
     EXPECT_EQ(client.Execute(cursor, sql, {TtcBind::Number(1)}).code, 1008);
     TtcBind odd{77, {1, 2}, 0};
     EXPECT_EQ(client.Execute(cursor, "SELECT ENAME FROM EMP WHERE EMPNO = :x", {odd}).code, 3115);
+    // Dates in the 7-byte form; one whose hour byte is 0 is no date.
+    TtcBind date{12, {119, 181, 2, 3, 10, 31, 16}, 7};
+    EXPECT_EQ(client.Execute(cursor, "SELECT ENAME FROM EMP WHERE HIREDATE = :d", {date}).code, 0);
+    std::vector<TtcRow> found;
+    client.Fetch(cursor, {{1, 20}}, 5, found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0][0].Text(), "ALLEN");
+    date.bytes[4] = 0;
+    EXPECT_EQ(client.Execute(cursor, "SELECT ENAME FROM EMP WHERE HIREDATE = :d", {date}).code, 1839);
     // The session goes on after both.
     EXPECT_EQ(client.Execute(cursor, "SELECT ENAME FROM EMP WHERE EMPNO = :x", {TtcBind::Text("7369")}).code, 0);
     rows.clear();
