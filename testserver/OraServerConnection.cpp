@@ -42,7 +42,7 @@ std::string OraText(int code, const std::string& text) { return FormatOraMessage
 OraServerConnection::OraServerConnection(OraServerHost& host, OraChannel& channel, int sessionId)
     : host_(host), channel_(channel), link_(channel), reader_(link_), sessionId_(sessionId) {
     const OraServerOptions& o = host_.Options();
-    ttc_ = o.ttcVersion;
+    ttc_ = std::clamp(o.ttcVersion, 4, 6);
     serverVersion_ = ttc_ == 4 ? 7230 : ttc_ == 5 ? 8030 : 8100;
 }
 
