@@ -1,6 +1,7 @@
 #include "testserver/OraEngine.h"
 
 #include "testserver/OraFunctions.h"
+#include "testserver/OraLexer.h"
 #include "testserver/OraTranslator.h"
 
 #include <sqlite3.h>
@@ -241,6 +242,13 @@ bool OraEngine::CheckLogon(const std::string& user, const std::string& password)
     return it != schemas_.end() && UpperAscii(it->second.password) == UpperAscii(password);
 }
 
+bool OraEngine::FindPassword(const std::string& user, std::string& password) const {
+    auto it = schemas_.find(UpperAscii(user));
+    if (it == schemas_.end()) return false;
+    password = it->second.password;
+    return true;
+}
+
 // ---- OraTableWriter ---------------------------------------------------------------------
 
 OraTableWriter::OraTableWriter(OraEngine& engine, const std::string& schema, const std::string& table)
@@ -306,6 +314,24 @@ std::vector<std::vector<OraValue>> OraResultCursor::FetchAll() {
 
 // ---- OraServerSession -------------------------------------------------------------------
 
+namespace {
+
+std::vector<OraColumnDesc> DescribeColumns(const TranslatedQuery& query) {
+    std::vector<OraColumnDesc> columns;
+    for (const ResultColumn& c : query.columns) {
+        OraColumnDesc d{c.name, c.type};
+        if (c.source && c.source->type == c.type) {
+            d.computed = false;
+            d.size = c.source->size;
+            d.scale = c.source->scale;
+        }
+        columns.push_back(d);
+    }
+    return columns;
+}
+
+}  // namespace
+
 void OraServerSession::Logon(const std::string& user, const std::string& password) {
     user_.clear();
     if (!engine_.CheckLogon(user, password)) RaiseOra(kOraInvalidLogon);
@@ -332,13 +358,19 @@ std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sq
         sqlite3_finalize(statement);
         RaiseFromSqlite(engine_.Handle());
     }
-    std::vector<OraColumnDesc> columns;
-    for (const ResultColumn& c : query.columns) columns.push_back({c.name, c.type});
-    auto cursor = std::make_unique<OraResultCursor>(statement, std::move(columns));
+    auto cursor = std::make_unique<OraResultCursor>(statement, DescribeColumns(query));
     OraDate now = OraDate::Now();
     for (size_t k = 0; k < query.bindOrder.size(); ++k) {
         const std::string& name = query.bindOrder[k];
         BindValue(engine_.Handle(), statement, int(k + 1), name == kSysdateParameter ? OraValue::Date(now) : values[name]);
     }
     return cursor;
+}
+
+std::vector<OraColumnDesc> OraServerSession::Describe(const std::string& sql) {
+    if (!LoggedOn()) RaiseOra(kOraNotLoggedOn);
+    std::map<std::string, OraType> types;
+    for (const Token& t : TokenizeSql(sql))
+        if (t.kind == TokenKind::Bind) types[t.text] = OraType::Null;
+    return DescribeColumns(TranslateSelect(sql, engine_, user_, types));
 }

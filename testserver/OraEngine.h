@@ -40,6 +40,9 @@ public:
     // The password test of a logon: the client sends passwords upper-cased, so letters
     // a-z compare without case.
     bool CheckLogon(const std::string& user, const std::string& password) const;
+    // The password a user was created with (the logon exchange keys its cipher with it);
+    // false for an unknown user.
+    bool FindPassword(const std::string& user, std::string& password) const;
 
     sqlite3* Handle() const { return db_; }
 
@@ -75,6 +78,11 @@ private:
 struct OraColumnDesc {
     std::string name;
     OraType type = OraType::Varchar2;
+    // What a describe reports: a table column's declared size (characters of text, digits and
+    // decimals of a NUMBER); a computed value has none (0 and scale -127 for a number).
+    bool computed = true;
+    int size = 0;
+    int scale = 0;
 };
 
 // The rows of an executed query. Fetching may still raise the server's errors (an invalid
@@ -118,6 +126,8 @@ public:
     // Runs a query. Binds the statement does not name raise ORA-01036, names it lacks
     // raise ORA-01008.
     std::unique_ptr<OraResultCursor> Execute(const std::string& sql, const OraBinds& binds = {});
+    // The columns a query would have, its placeholders taken as NULL; nothing runs.
+    std::vector<OraColumnDesc> Describe(const std::string& sql);
 
 private:
     OraEngine& engine_;

@@ -55,11 +55,18 @@ public:
     const std::string& Text() const { return text_; }
     // "ORA-00942: table or view does not exist"
     std::string FullText() const;
+    // Byte offset in the statement text of the token the error is about; -1 when unknown.
+    // The first place that knows it sets it.
+    int Position() const { return position_; }
+    void SetPosition(size_t position) {
+        if (position_ < 0) position_ = int(position);
+    }
     String ClassName() const override { return u"EOraServerError"; }
 
 private:
     int code_;
     std::string text_;
+    int position_ = -1;
 };
 
 [[noreturn]] void RaiseOra(int code, const std::string& text);

@@ -21,7 +21,12 @@ public:
 
     std::vector<Token> Run() {
         std::vector<Token> tokens;
-        while (SkipBlanksAndComments(), pos_ < sql_.size()) tokens.push_back(Next());
+        try {
+            while (SkipBlanksAndComments(), pos_ < sql_.size()) tokens.push_back(Next());
+        } catch (EOraServerError& e) {
+            e.SetPosition(std::min(pos_, sql_.size()));
+            throw;
+        }
         tokens.push_back({TokenKind::End, "", sql_.size(), sql_.size()});
         return tokens;
     }

@@ -128,6 +128,7 @@ private:
     TableRef Table() {
         TableRef ref;
         if (AcceptSymbol("(")) RaiseUnimplemented("subqueries in FROM");
+        ref.begin = Peek().begin;
         ref.table = TableName();
         if (AcceptSymbol(".")) {
             ref.schema = ref.table;
@@ -431,6 +432,12 @@ private:
     }
 
     const Token& Peek() const { return tokens_[index_]; }
+
+public:
+    // Where the parser stands: the start of the token it looks at.
+    size_t Offset() const { return index_ < tokens_.size() ? tokens_[index_].begin : sql_.size(); }
+
+private:
     const Token& PeekAt(size_t k) const { return tokens_[std::min(index_ + k, tokens_.size() - 1)]; }
     void Advance() {
         if (index_ + 1 < tokens_.size()) ++index_;
@@ -467,4 +474,12 @@ bool IsAggregateName(const std::string& name) {
            kAggregates.end();
 }
 
-SelectStatement ParseSelect(std::string_view sql) { return Parser(sql, TokenizeSql(sql)).Statement(); }
+SelectStatement ParseSelect(std::string_view sql) {
+    Parser parser(sql, TokenizeSql(sql));
+    try {
+        return parser.Statement();
+    } catch (EOraServerError& e) {
+        e.SetPosition(parser.Offset());
+        throw;
+    }
+}

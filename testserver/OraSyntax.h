@@ -65,6 +65,7 @@ struct TableRef {
     std::string schema;  // empty: the session user's schema
     std::string table;
     std::string alias;   // empty when none was written
+    size_t begin = 0;    // offset of the name in the statement text
 };
 
 struct OrderItem {

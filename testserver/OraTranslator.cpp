@@ -105,6 +105,7 @@ public:
                      : item.expr->kind == ExprKind::Column ? item.expr->text
                                                                    : DefaultHeading(item.sourceText);
             c.type = item.expr->type == OraType::Null ? OraType::Varchar2 : item.expr->type;
+            c.source = SourceColumn(*item.expr);
             q.columns.push_back(c);
         }
         return q;
@@ -122,7 +123,14 @@ private:
             bool dual = ref.table == "DUAL" && (ref.schema.empty() || ref.schema == "SYS");
             if (!dual) {
                 s.info = catalog_.FindTable(s.schema, s.table);
-                if (!s.info) RaiseOra(kOraTableNotFound);
+                if (!s.info) {
+                    try {
+                        RaiseOra(kOraTableNotFound);
+                    } catch (EOraServerError& error) {
+                        error.SetPosition(ref.begin);
+                        throw;
+                    }
+                }
             }
             sources_.push_back(s);
         }
@@ -208,6 +216,12 @@ private:
         e.type = type;
     }
 
+    const ColumnDef* SourceColumn(const Expr& e) const {
+        if (e.kind != ExprKind::Column || e.tableIndex < 0 || size_t(e.tableIndex) >= sources_.size()) return nullptr;
+        const Source& s = sources_[size_t(e.tableIndex)];
+        return s.info ? s.info->FindColumn(e.text) : nullptr;
+    }
+
     static bool ColumnType(const Source& s, const std::string& name, OraType& type) {
         if (!s.info) {
             type = OraType::Varchar2;
@@ -221,7 +235,17 @@ private:
 
     // ---- resolution and types ----
 
+    // An error found in an expression points at the innermost expression it is about.
     void Resolve(Expr& e, Clause clause, bool inAggregate, bool wantCondition) {
+        try {
+            ResolveExpr(e, clause, inAggregate, wantCondition);
+        } catch (EOraServerError& error) {
+            error.SetPosition(e.begin);
+            throw;
+        }
+    }
+
+    void ResolveExpr(Expr& e, Clause clause, bool inAggregate, bool wantCondition) {
         bool condition = IsCondition(e.kind);
         if (wantCondition && !condition) RaiseOra(920, "invalid relational operator");
         if (!wantCondition && condition) RaiseOra(kOraMissingExpression);
@@ -407,7 +431,14 @@ private:
         if (IsAggregate(e)) return;
         for (const ExprPtr& g : st_.groupBy)
             if (SameExpr(*g, e)) return;
-        if (e.kind == ExprKind::Column) RaiseOra(code);
+        if (e.kind == ExprKind::Column) {
+            try {
+                RaiseOra(code);
+            } catch (EOraServerError& error) {
+                error.SetPosition(e.begin);
+                throw;
+            }
+        }
         for (const ExprPtr& a : e.args) CheckGrouped(*a, code);
     }
 

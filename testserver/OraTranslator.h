@@ -14,6 +14,8 @@
 struct ResultColumn {
     std::string name;
     OraType type = OraType::Varchar2;
+    // The table column a plain column reference shows; null for computed values.
+    const ColumnDef* source = nullptr;
 };
 
 struct TranslatedQuery {
