@@ -572,11 +572,16 @@ Integer TNetSvcCtxHandle::ReadLogonReply(TNetErrorHandle* error, bool first) {
 void TNetSvcCtxHandle::SetSessionTimeZone(TNetErrorHandle* error) {
     Integer offset = 0;
     const AnsiString text = MachineTimeZoneOffset(offset) ? SessionTimeZoneText(offset) : AnsiString("+0:00");
-    const Integer status = RunInternal("alter session set time_zone = '" + text + "'", 7, {}, error);
-    if (status != 0 && status != 1) {
-        String message = error ? error->Text : String(u"ORA-03113");
-        throw EOraError(error ? (error->Code < 0 ? -error->Code : error->Code) : 3113, message);
+    // A handle of its own, so that a logon warning stays in the caller's.
+    TNetErrorHandle own(error ? error->Parent() : nullptr);
+    const Integer status = RunInternal("alter session set time_zone = '" + text + "'", 7, {}, &own);
+    if (status == 0 || status == 1)
+        return;
+    if (error) {
+        error->Code = own.Code;
+        error->Text = own.Text;
     }
+    throw EOraError(own.Code < 0 ? -own.Code : own.Code, own.Text);
 }
 
 // --- The session's own statements ----------------------------------------------------------
