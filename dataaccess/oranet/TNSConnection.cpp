@@ -204,8 +204,11 @@ void TTNSConnection::SendUnbuffered(const Byte* buffer, Integer count) {
 void TTNSConnection::Receive(Byte* buffer, Integer offset, Integer count) {
     while (count > 0) {
         Integer got = transport_->ReceiveExact(buffer, offset, count);
-        if (got <= 0 || got > count)
+        if (got <= 0 || got > count) {
+            // The stream lost its place: what would follow could not be read as packets.
+            transport_->Close();
             RaiseNetError(0);
+        }
         offset += got;
         count -= got;
     }

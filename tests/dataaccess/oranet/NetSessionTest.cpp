@@ -2,6 +2,7 @@
 // table: negotiation and logon in every TTC version, character sets, the session time zone,
 // transactions, and every failure the user can meet, with its text.
 #include "DirectSupport.h"
+#include "FaultProxy.h"
 
 #include "dataaccess/oranet/NetSession.h"
 
@@ -247,6 +248,32 @@ TEST_F(DirectTest, ConnectFailuresAndTheirTexts) {
         EXPECT_EQ(s.Message(), c.text) << c.connect;
         // The session never stood: the context can be given up without a call.
         EXPECT_FALSE(NetHandleAs<TNetSvcCtxHandle>(s.Context)->Connected());
+    }
+}
+
+TEST_F(DirectTest, ConnectionLostMidCallKeepsFailing) {
+    StartListener();
+    struct Case {
+        TFaultProxy::TBreak how;
+        const char16_t* text;
+        sb4 code;
+    };
+    const Case cases[] = {{TFaultProxy::TBreak::Reset, u"ORA-03113", -3113},
+                          {TFaultProxy::TBreak::Close, u"ORA-12571", -12571}};
+    for (const Case& c : cases) {
+        TFaultProxy proxy(uint16_t(listener->Port()));
+        TDirectSession s;
+        ASSERT_EQ(s.Begin("127.0.0.1:" + std::to_string(proxy.Port()) + ":ORCL", "scott", "tiger"), 0);
+        proxy.BreakAtNextRequest(c.how);
+        EXPECT_EQ(OCITransCommit(s.Context, s.Error, 0), -1);
+        EXPECT_EQ(s.Message(), c.text);
+        EXPECT_EQ(s.Code(), c.code);
+        // The lost connection stays lost: every later call fails, none hangs.
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(OCITransRollback(s.Context, s.Error, 0), -1);
+            EXPECT_EQ(s.Message(), u"ORA-12571");
+        }
+        EXPECT_EQ(s.End(), -1);
     }
 }
 
