@@ -4,6 +4,7 @@
 #include "dataaccess/oranet/NetHandles.h"
 #include "dataaccess/oranet/NetNumber.h"
 #include "dataaccess/oranet/NetSession.h"
+#include "dataaccess/oranet/NetValues.h"
 
 #include "platform/rtl/CodePage.h"
 
@@ -175,6 +176,44 @@ sword NetParamGet(const void* hndlp, ub4, pOCIError errhp, void** parmdpp, ub4 p
         if (parmdpp)
             *parmdpp = param ? param->AsHandle() : nullptr;
         return status;
+    });
+}
+
+// --- Bind and define handles ------------------------------------------------------------
+
+sword NetBindArrayOfStruct(pOCIBind bindp, pOCIError, ub4 pvskip, ub4 indskip, ub4 alskip, ub4) {
+    return OnHandle<TNetBindHandle>(bindp, [&](TNetBindHandle& bind) {
+        bind.ValueSkip = pvskip;
+        bind.IndicatorSkip = indskip;
+        bind.LengthSkip = alskip;
+        return OCI_SUCCESS;
+    });
+}
+
+sword NetDefineArrayOfStruct(pOCIDefine defnp, pOCIError, ub4 pvskip, ub4 indskip, ub4 rlskip, ub4) {
+    return OnHandle<TNetDefineHandle>(defnp, [&](TNetDefineHandle& define) {
+        define.ValueSkip = pvskip;
+        define.IndicatorSkip = indskip;
+        define.LengthSkip = rlskip;
+        return OCI_SUCCESS;
+    });
+}
+
+sword NetBindDynamic(pOCIBind bindp, pOCIError, void* ictxp, void* icbfp, void* octxp, void* ocbfp) {
+    return OnHandle<TNetBindHandle>(bindp, [&](TNetBindHandle& bind) {
+        bind.InContext = ictxp;
+        bind.InCallback = reinterpret_cast<TNetInCallback>(icbfp);
+        bind.OutContext = octxp;
+        bind.OutCallback = reinterpret_cast<TNetOutCallback>(ocbfp);
+        return OCI_SUCCESS;
+    });
+}
+
+sword NetDefineDynamic(pOCIDefine defnp, pOCIError, void* octxp, void* ocbfp) {
+    return OnHandle<TNetDefineHandle>(defnp, [&](TNetDefineHandle& define) {
+        define.OutContext = octxp;
+        define.OutCallback = reinterpret_cast<TNetOutCallback>(ocbfp);
+        return OCI_SUCCESS;
     });
 }
 
@@ -387,6 +426,10 @@ void InstallDirectOCI() {
     OCIAttrSet1 = &NetAttrSet;
     OCIAttrSet2 = &NetAttrSetInt;
     OCIParamGet = &NetParamGet;
+    OCIBindArrayOfStruct = &NetBindArrayOfStruct;
+    OCIDefineArrayOfStruct = &NetDefineArrayOfStruct;
+    OCIBindDynamic = &NetBindDynamic;
+    OCIDefineDynamic = &NetDefineDynamic;
 
     OCIServerAttach = &NetServerAttach;
     OCIServerDetach = &NetServerDetach;

@@ -89,6 +89,32 @@ TEST_F(DirectTest, AttributeOfThirtyTwoBitsComesThroughTheFallback) {
     EXPECT_EQ(flag, 0);
 }
 
+Integer InPiece(void*, void*, Cardinal, Cardinal, void**, Cardinal*, Byte*, void**) { return 0; }
+Integer OutPiece(void*, void*, Cardinal, void**, Cardinal**, Byte*, void**, Word**) { return 0; }
+
+TEST_F(DirectTest, ArraysOfStructuresAndDynamicValuesAreKeptInTheHandles) {
+    TNetBindHandle bind;
+    TNetDefineHandle define;
+    int context = 0;
+    EXPECT_EQ(OCIBindArrayOfStruct(bind.AsHandle(), GlobalOCIError, 24, 8, 4, 2), 0);
+    EXPECT_EQ(bind.ValueSkip, 24u);
+    EXPECT_EQ(bind.IndicatorSkip, 8u);
+    EXPECT_EQ(bind.LengthSkip, 4u);
+    EXPECT_EQ(OCIDefineArrayOfStruct(define.AsHandle(), GlobalOCIError, 16, 6, 2, 2), 0);
+    EXPECT_EQ(define.ValueSkip, 16u);
+    EXPECT_EQ(define.LengthSkip, 2u);
+    EXPECT_EQ(OCIBindDynamic(bind.AsHandle(), GlobalOCIError, &context, reinterpret_cast<void*>(&InPiece), &context,
+                             reinterpret_cast<void*>(&OutPiece)),
+              0);
+    EXPECT_EQ(bind.InCallback, &InPiece);
+    EXPECT_EQ(bind.OutContext, &context);
+    EXPECT_EQ(OCIDefineDynamic(define.AsHandle(), GlobalOCIError, &context, reinterpret_cast<void*>(&OutPiece)), 0);
+    EXPECT_EQ(define.OutCallback, &OutPiece);
+    // A define is no bind, and the other way round.
+    EXPECT_EQ(OCIBindArrayOfStruct(define.AsHandle(), GlobalOCIError, 1, 1, 1, 1), -2);
+    EXPECT_EQ(OCIDefineDynamic(bind.AsHandle(), GlobalOCIError, nullptr, nullptr), -2);
+}
+
 TEST_F(DirectTest, ServiceContextHandsOutItsEnvironmentAtPointerSize) {
     void* svc = nullptr;
     ASSERT_EQ(OCIHandleAlloc(GlobalOCIEnv, &svc, 3, 0, nullptr), 0);
