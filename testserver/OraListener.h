@@ -11,6 +11,7 @@
 
 class OraListener : public OraServerHost {
 public:
+    // The engine must outlive the listener.
     OraListener(OraEngine& engine, OraServerOptions options = {});
     ~OraListener() override;
     OraListener(const OraListener&) = delete;

@@ -2,7 +2,6 @@
 // describes, and the values of binds and rows on the wire.
 #include "testserver/OraServerConnection.h"
 
-
 #include "dataaccess/oranet/NetNumber.h"
 
 #include "platform/rtl/CodePage.h"
@@ -11,6 +10,15 @@
 #include <algorithm>
 #include <cctype>
 
+// A word, a placeholder, a string literal or a single other character of a statement, as
+// the client's own scan sees it: blanks and comments are skipped, names are upper-cased.
+struct OraSqlWord {
+    bool bind = false;
+    bool literal = false;  // a string literal; text is its value
+    std::string text;
+    bool Is(const char* word) const { return !bind && !literal && text == word; }
+};
+
 namespace {
 
 constexpr Cardinal kOptParse = 0x01;
@@ -18,7 +26,6 @@ constexpr Cardinal kOptExecute = 0x20;
 constexpr Cardinal kOptFetch = 0x40;
 constexpr Cardinal kOptNotPlsql = 0x8000;
 constexpr Byte kFlagArray = 0x40;
-constexpr Byte kDirectionIn = 0x20;
 constexpr Byte kDirectionOut = 0x10;
 constexpr Cardinal kMaxOpenCursors = 300;
 constexpr Cardinal kMaxHandles = 1000;
@@ -31,28 +38,19 @@ constexpr int kCommandSelect = 3;
 constexpr int kCommandAlterSession = 42;
 constexpr int kCommandPlsql = 47;
 
-enum class StatementKind { Query, AlterTimeZone, NullBlock, VersionBlock, OtherPlsql, Other };
-
-// A word, a placeholder or a single other character of a statement, as the client's own
-// scan sees it: blanks, comments and string literals are skipped, names are upper-cased.
-struct SqlWord {
-    bool bind = false;
-    std::string text;
-    bool Is(const char* word) const { return !bind && text == word; }
-};
+enum class StatementKind { Query, AlterSession, NullBlock, VersionBlock, OtherPlsql, Other };
 
 bool IsNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
            c == '#' || (unsigned char)c >= 0x80;
 }
 
-std::vector<SqlWord> ScanWords(const std::string& sql) {
-    std::vector<SqlWord> words;
+std::vector<OraSqlWord> ScanWords(const std::string& sql) {
+    std::vector<OraSqlWord> words;
     size_t k = 0;
-    auto upperName = [&](size_t from) {
+    auto upperName = [&] {
         std::string name;
         while (k < sql.size() && IsNameChar(sql[k])) name += char(std::toupper((unsigned char)sql[k++]));
-        (void)from;
         return name;
     };
     while (k < sql.size()) {
@@ -65,37 +63,49 @@ std::vector<SqlWord> ScanWords(const std::string& sql) {
         } else if (sql.compare(k, 2, "/*") == 0) {
             size_t close = sql.find("*/", k + 2);
             k = close == std::string::npos ? sql.size() : close + 2;
-        } else if (c == '\'' || c == '"') {
+        } else if (c == '\'') {
+            std::string value;
+            for (++k; k < sql.size(); ++k) {
+                if (sql[k] != '\'') {
+                    value += sql[k];
+                } else if (k + 1 < sql.size() && sql[k + 1] == '\'') {
+                    value += sql[++k];
+                } else {
+                    ++k;
+                    break;
+                }
+            }
+            words.push_back({false, true, value});
+        } else if (c == '"') {
             size_t close = sql.find(c, k + 1);
             k = close == std::string::npos ? sql.size() : close + 1;
-            words.push_back({false, std::string(1, c)});
+            words.push_back({false, false, "\""});
         } else if (c == ':') {
             ++k;
-            std::string name = upperName(k);
-            if (!name.empty()) words.push_back({true, name});
-            else words.push_back({false, ":"});
+            std::string name = upperName();
+            if (!name.empty()) words.push_back({true, false, name});
+            else words.push_back({false, false, ":"});
         } else if (IsNameChar(c)) {
-            words.push_back({false, upperName(k)});
+            words.push_back({false, false, upperName()});
         } else {
-            words.push_back({false, std::string(1, c)});
+            words.push_back({false, false, std::string(1, c)});
             ++k;
         }
     }
     return words;
 }
 
-StatementKind Classify(const std::vector<SqlWord>& words) {
+StatementKind Classify(const std::vector<OraSqlWord>& words) {
     size_t k = 0;
     while (k < words.size() && words[k].Is("(")) ++k;
     auto is = [&](size_t at, const char* word) { return at < words.size() && words[at].Is(word); };
     if (is(k, "SELECT") || is(k, "WITH")) return StatementKind::Query;
-    if (is(k, "ALTER") && is(k + 1, "SESSION") && is(k + 2, "SET") && is(k + 3, "TIME_ZONE"))
-        return StatementKind::AlterTimeZone;
+    if (is(k, "ALTER") && is(k + 1, "SESSION") && is(k + 2, "SET")) return StatementKind::AlterSession;
     if (is(k, "BEGIN") || is(k, "DECLARE")) {
         if (is(k, "BEGIN") && is(k + 1, "NULL") && is(k + 2, ";") && is(k + 3, "END") && is(k + 4, ";") &&
             k + 5 == words.size())
             return StatementKind::NullBlock;
-        for (const SqlWord& w : words)
+        for (const OraSqlWord& w : words)
             if (w.Is("PRODUCT_COMPONENT_VERSION")) return StatementKind::VersionBlock;
         return StatementKind::OtherPlsql;
     }
@@ -104,9 +114,9 @@ StatementKind Classify(const std::vector<SqlWord>& words) {
 
 // The placeholders in the order the client binds them: every occurrence in SQL, the first
 // of each name in PL/SQL.
-std::vector<std::string> BindNames(const std::vector<SqlWord>& words, bool plsql) {
+std::vector<std::string> BindNames(const std::vector<OraSqlWord>& words, bool plsql) {
     std::vector<std::string> names;
-    for (const SqlWord& w : words) {
+    for (const OraSqlWord& w : words) {
         if (!w.bind) continue;
         if (plsql && std::find(names.begin(), names.end(), w.text) != names.end()) continue;
         names.push_back(w.text);
@@ -120,8 +130,13 @@ std::vector<Byte> DateBytes(OraDate d) {
             Byte(d.Hour() + 1),     Byte(d.Minute() + 1),   Byte(d.Second() + 1)};
 }
 
+// Years 1 to 9999 of the 7-byte form; anything else is no date the engine keeps.
 OraDate DateOfBytes(const std::vector<Byte>& b) {
-    if (b.size() < 7) RaiseOra(kOraInvalidDate, "invalid date");
+    auto in = [](Byte v, int low, int high) { return v >= low && v <= high; };
+    if (b.size() != 7 && b.size() != 11 && b.size() != 13) RaiseOra(kOraInvalidDate);
+    if (!in(b[0], 100, 199) || !in(b[1], 100, 199) || !in(b[2], 1, 12) || !in(b[3], 1, 31) || !in(b[4], 1, 24) ||
+        !in(b[5], 1, 60) || !in(b[6], 1, 60))
+        RaiseOra(kOraInvalidDate);
     return OraDate::FromParts((b[0] - 100) * 100 + (b[1] - 100), b[2], b[3], b[4] - 1, b[5] - 1, b[6] - 1);
 }
 
@@ -133,7 +148,9 @@ std::vector<Byte> NumberBytes(OraNumber n) {
     return TNetNumber::Parse(text, TFormatSettings::Invariant());
 }
 
-bool IsTextType(Byte wireType) { return wireType == 1 || wireType == 5 || wireType == 9 || wireType == 96 || wireType == 8; }
+bool IsTextType(Byte wireType) {
+    return wireType == 1 || wireType == 5 || wireType == 8 || wireType == 9 || wireType == 96;
+}
 
 // Cuts UTF-8 or single-byte text at a byte count without splitting a UTF-8 character.
 void CutText(std::vector<Byte>& bytes, size_t max, bool utf8) {
@@ -263,9 +280,10 @@ std::vector<OraValue> OraServerConnection::ReadRowData(const std::vector<Descrip
     return first;
 }
 
-void OraServerConnection::CallAll() {
-    Cardinal options = reader_.ReadUB4();
-    Cardinal cursorId = reader_.ReadUB4();
+OraServerConnection::CallHeader OraServerConnection::ReadCallHeader() {
+    CallHeader h;
+    h.options = reader_.ReadUB4();
+    h.cursor = reader_.ReadUB4();
     Byte sqlPresent = reader_.ReadUB1();
     Cardinal sqlLength = reader_.ReadUB4();
     reader_.ReadUB1();
@@ -281,37 +299,40 @@ void OraServerConnection::CallAll() {
     Cardinal bindCount = reader_.ReadUB4();
     if (arrayLength > 64 || defineCount > kMaxHandles || bindCount > kMaxHandles)
         throw EOraProtocolError("call header out of range");
-    std::string sql = sqlPresent ? reader_.ReadText(sqlLength) : std::string();
-    std::vector<Cardinal> array(arrayLength);
-    for (Cardinal& v : array) v = reader_.ReadUB4();
-    std::vector<Descriptor> defines(defineCount), binds(bindCount);
-    for (Descriptor& d : defines) d = ReadDescriptor();
-    for (Descriptor& d : binds) d = ReadDescriptor();
-    const Cardinal count = arrayLength > 1 ? array[1] : 1;
+    if (sqlPresent) h.sql = reader_.ReadText(sqlLength);
+    h.array.resize(arrayLength);
+    for (Cardinal& v : h.array) v = reader_.ReadUB4();
+    h.defines.resize(defineCount);
+    h.binds.resize(bindCount);
+    for (Descriptor& d : h.defines) d = ReadDescriptor();
+    for (Descriptor& d : h.binds) d = ReadDescriptor();
+    return h;
+}
 
+void OraServerConnection::CallAll() {
+    const CallHeader h = ReadCallHeader();
+    // Rows asked for by a fetch, executions asked for by an execute.
+    const Cardinal count = h.array.size() > 1 ? h.array[1] : 1;
     Status status;
-    status.cursor = int(cursorId);
-    std::vector<OraValue> values(binds.size());
+    status.cursor = int(h.cursor);
+    std::vector<OraValue> values(h.binds.size());
     try {
-        if (bindCount && (options & kOptNotPlsql)) {
+        // PL/SQL values travel only when the server asks for them.
+        if (!h.binds.empty() && (h.options & kOptNotPlsql)) {
             if (count > kMaxIterations) throw EOraProtocolError("too many iterations");
-            values = ReadRowData(binds, std::max<Cardinal>(count, 1));
+            values = ReadRowData(h.binds, std::max<Cardinal>(count, 1));
         }
-        if (!sql.empty()) host_.Record(sessionId_, [&](OraSessionRecord& r) { r.statements.push_back(sql); });
-        Cursor* cursor = RequireLogon(status) ? FindCursor(cursorId, status) : nullptr;
+        if (!h.sql.empty()) host_.Record(sessionId_, [&](OraSessionRecord& r) { r.statements.push_back(h.sql); });
+        Cursor* cursor = RequireLogon(status) ? FindCursor(h.cursor, status) : nullptr;
         if (cursor) {
-            if (!sql.empty()) {
+            if (!h.sql.empty()) {
                 host_.WithEngine([&](OraEngine&) { cursor->rows.reset(); });
                 *cursor = Cursor{};
-                cursor->sql = sql;
+                cursor->sql = h.sql;
             }
-            if ((options & kOptParse) && !(options & kOptExecute) &&
-                Classify(ScanWords(cursor->sql)) == StatementKind::Query) {
-                host_.WithEngine([&](OraEngine&) { session_->Describe(cursor->sql); });
-                status.commandType = kCommandSelect;
-            }
-            if (options & kOptExecute) Execute(*cursor, values, binds, status);
-            if (options & kOptFetch) Fetch(*cursor, defines, count, status);
+            if ((h.options & kOptParse) && !(h.options & kOptExecute)) Parse(*cursor, status);
+            if (h.options & kOptExecute) Execute(*cursor, values, h.binds, status);
+            if (h.options & kOptFetch) Fetch(*cursor, h.defines, count, status);
         }
     } catch (const EOraBreak&) {
         throw;
@@ -326,12 +347,21 @@ void OraServerConnection::CallAll() {
     SendReply();
 }
 
+void OraServerConnection::Parse(Cursor& cursor, Status& status) {
+    if (Classify(ScanWords(cursor.sql)) != StatementKind::Query) return;
+    status.commandType = kCommandSelect;
+    host_.WithEngine([&](OraEngine&) { session_->Describe(cursor.sql); });
+}
+
 void OraServerConnection::Execute(Cursor& cursor, const std::vector<OraValue>& values,
                                   const std::vector<Descriptor>& binds, Status& status) {
-    std::vector<SqlWord> tokens = ScanWords(cursor.sql);
+    std::vector<OraSqlWord> tokens = ScanWords(cursor.sql);
     StatementKind kind = Classify(tokens);
     switch (kind) {
-        case StatementKind::AlterTimeZone: status.commandType = kCommandAlterSession; return;
+        case StatementKind::AlterSession:
+            status.commandType = kCommandAlterSession;
+            AlterSession(tokens);
+            return;
         case StatementKind::NullBlock: status.commandType = kCommandPlsql; return;
         case StatementKind::VersionBlock: RunPlsql(cursor, binds, status); return;
         case StatementKind::OtherPlsql:
@@ -375,7 +405,6 @@ void OraServerConnection::RunPlsql(Cursor& cursor, const std::vector<Descriptor>
         writer_.Value(EncodeValue(k < out.size() ? out[k] : OraValue::Null(), binds[k], returnCode));
         writer_.UB2(returnCode);
     }
-    (void)kDirectionIn;
     status.rowCount = 1;
 }
 
@@ -386,35 +415,11 @@ void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& d
     if (defines.size() > cursor.rows->Columns().size()) RaiseOra(1007, "variable not in select list");
     inFetch_ = true;
     fetchRowCount_ = cursor.rowCount;
-    writer_.UB1(6);
-    writer_.UB1(0);
-    if (NewerServer()) writer_.UB2(Integer(defines.size()));
-    else writer_.UB1(Byte(std::min<size_t>(defines.size(), 255)));
-    writer_.UB2(0);
-    writer_.UB2(Integer(std::min<Cardinal>(rows, 0xFFFF)));
-    writer_.UB2(0);  // no bit vector follows
+    WriteRowHeader(defines.size(), rows);
     bool reset = false;
     const int closeAfter = host_.CloseAfterRows(reset);
-    Cardinal sent = 0;
-    while (sent < rows) {
-        bool have = cursor.pending;
-        if (!have && !cursor.exhausted) host_.WithEngine([&](OraEngine&) { have = cursor.rows->Next(); });
-        cursor.pending = false;
-        if (!have) {
-            cursor.exhausted = true;
-            break;
-        }
-        OraTtcWriter row;
-        row.UB1(7);
-        host_.WithEngine([&](OraEngine&) {
-            for (size_t k = 0; k < defines.size(); ++k) {
-                int returnCode = 0;
-                row.Value(EncodeValue(cursor.rows->Value(k), defines[k], returnCode));
-                row.UB2(returnCode);
-            }
-        });
-        writer_.Raw(row.Bytes());
-        ++sent;
+    for (Cardinal sent = 0; sent < rows && NextRow(cursor); ++sent) {
+        WriteRow(cursor, defines);
         fetchRowCount_ = ++cursor.rowCount;
         if (closeAfter >= 0 && ++rowsSent_ >= closeAfter) {
             SendPacketsOf(std::move(writer_.Bytes()), false);
@@ -424,19 +429,50 @@ void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& d
         StreamFullPackets();
         PollBreak();
     }
-    // The last rows come with the end of the data when nothing follows them.
-    if (sent == rows && !cursor.exhausted) {
-        bool more = false;
-        host_.WithEngine([&](OraEngine&) { more = cursor.rows->Next(); });
-        cursor.pending = more;
-        cursor.exhausted = !more;
-    }
-    // A break that arrives while the reply waits still ends this fetch.
+    // The last rows come with the end of the data when nothing follows them. A break that
+    // arrives while the reply waits still ends this fetch.
+    if (!cursor.exhausted && !cursor.pending) cursor.pending = NextRow(cursor);
     status.rowCount = cursor.rowCount;
-    if (cursor.exhausted && !cursor.pending) {
+    if (cursor.exhausted) {
         status.code = 1403;
         status.text = "no data found";
     }
+}
+
+bool OraServerConnection::NextRow(Cursor& cursor) {
+    if (cursor.pending) {
+        cursor.pending = false;
+        return true;
+    }
+    if (cursor.exhausted) return false;
+    bool have = false;
+    host_.WithEngine([&](OraEngine&) { have = cursor.rows->Next(); });
+    cursor.exhausted = !have;
+    return have;
+}
+
+void OraServerConnection::WriteRowHeader(size_t columns, Cardinal rows) {
+    writer_.UB1(6);
+    writer_.UB1(0);
+    if (NewerServer()) writer_.UB2(Integer(columns));
+    else writer_.UB1(Byte(std::min<size_t>(columns, 255)));
+    writer_.UB2(0);
+    writer_.UB2(Integer(std::min<Cardinal>(rows, 0xFFFF)));
+    writer_.UB2(0);  // no bit vector follows
+}
+
+// A whole row is encoded before it is written, so a value that fails leaves no half row.
+void OraServerConnection::WriteRow(Cursor& cursor, const std::vector<Descriptor>& defines) {
+    OraTtcWriter row;
+    row.UB1(7);
+    host_.WithEngine([&](OraEngine&) {
+        for (size_t k = 0; k < defines.size(); ++k) {
+            int returnCode = 0;
+            row.Value(EncodeValue(cursor.rows->Value(k), defines[k], returnCode));
+            row.UB2(returnCode);
+        }
+    });
+    writer_.Raw(row.Bytes());
 }
 
 std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const Descriptor& d, int& returnCode) {
@@ -444,8 +480,8 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
     if (value.IsNull()) return {};
     const bool utf8 = clientCharset_ == 0 || clientCharset_ == 871 || clientCharset_ == 873;
     if (IsTextType(d.wireType) || d.wireType == 23) {
-        std::vector<Byte> bytes = d.wireType == 23 ? std::vector<Byte>(value.ToText().begin(), value.ToText().end())
-                                                   : EncodeText(value.ToText());
+        const std::string text = ValueText(value);
+        std::vector<Byte> bytes = d.wireType == 23 ? std::vector<Byte>(text.begin(), text.end()) : EncodeText(text);
         if (d.maxLength > 0 && bytes.size() > d.maxLength) {
             CutText(bytes, d.maxLength, utf8 && d.wireType != 23);
             returnCode = kOraValueTruncated;
@@ -461,6 +497,42 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
             if (value.Type() == OraType::Number) RaiseOra(kOraInconsistentTypes, "inconsistent datatypes: expected DATE got NUMBER");
             return DateBytes(value.Type() == OraType::Date ? value.AsDate() : ParseDate(value.AsString(), kDefaultDateModel));
         default: RaiseOra(kOraUnsupportedType, "unsupported network datatype or representation");
+    }
+}
+
+// Session settings: the time zone (taken and not used yet), and the date format and
+// decimal character that numbers and dates sent as text follow.
+void OraServerConnection::AlterSession(const std::vector<OraSqlWord>& words) {
+    size_t k = 0;
+    while (k < words.size() && !words[k].Is("SET")) ++k;
+    const bool valueFollows = k + 3 < words.size() && words[k + 2].Is("=") && words[k + 3].literal;
+    const std::string parameter = k + 1 < words.size() ? words[k + 1].text : std::string();
+    const std::string value = valueFollows ? words[k + 3].text : std::string();
+    if (parameter == "TIME_ZONE" && valueFollows) return;
+    if (parameter == "NLS_DATE_FORMAT" && valueFollows) {
+        FormatDate(OraDate::FromParts(2000, 1, 1), value);  // refuses a model it does not know
+        nlsDateFormat_ = value;
+        return;
+    }
+    if (parameter == "NLS_NUMERIC_CHARACTERS" && valueFollows) {
+        if (value.size() != 2 || value[0] == value[1] || std::isdigit((unsigned char)value[0]) ||
+            std::isdigit((unsigned char)value[1]))
+            RaiseOra(12705, "Cannot access NLS data files or invalid environment specified");
+        decimalSeparator_ = value[0];
+        return;
+    }
+    RaiseOra(2248, "invalid option for ALTER SESSION");
+}
+
+std::string OraServerConnection::ValueText(const OraValue& value) const {
+    switch (value.Type()) {
+        case OraType::Date: return FormatDate(value.AsDate(), nlsDateFormat_);
+        case OraType::Number: {
+            std::string text = value.AsNumber().ToString();
+            std::replace(text.begin(), text.end(), '.', decimalSeparator_);
+            return text;
+        }
+        default: return value.ToText();
     }
 }
 

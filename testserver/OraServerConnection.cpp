@@ -42,7 +42,7 @@ std::string OraText(int code, const std::string& text) { return FormatOraMessage
 OraServerConnection::OraServerConnection(OraServerHost& host, OraChannel& channel, int sessionId)
     : host_(host), channel_(channel), link_(channel), reader_(link_), sessionId_(sessionId) {
     const OraServerOptions& o = host_.Options();
-    ttc_ = o.ttcVersion;
+    ttc_ = std::clamp(o.ttcVersion, 4, 6);
     serverVersion_ = ttc_ == 4 ? 7230 : ttc_ == 5 ? 8030 : 8100;
 }
 
@@ -160,7 +160,8 @@ void OraServerConnection::Negotiate() {
     writer_.UB1(1);
     writer_.UB1(Byte(ttc_));
     writer_.UB1(0);
-    writer_.Raw("Quilvaro stand-in " + o.versionText);
+    // The client reads at most 50 banner bytes, its terminator included.
+    writer_.Raw(("Quilvaro stand-in " + o.versionText).substr(0, 49));
     writer_.UB1(0);
     writer_.FixedUB2LE(Word(o.charsetId));
     writer_.UB1(0);
@@ -241,15 +242,15 @@ void OraServerConnection::ServeCall() {
         case 2: OpenCursor(); break;
         case 8: CloseCursor(); break;
         case 9:
-            SimpleCall(0);
+            SimpleCall();
             loggedOff_ = true;
             host_.WithEngine([this](OraEngine&) {
                 cursors_.clear();
                 if (session_) session_->Logoff();
             });
             break;
-        case 14: SimpleCall(44); break;
-        case 15: SimpleCall(45); break;
+        case 14: SimpleCall(); break;
+        case 15: SimpleCall(); break;
         case 71: CallAll(); break;
         case 98: Describe(); break;
         case 43: DescribeRange(); break;
@@ -257,8 +258,7 @@ void OraServerConnection::ServeCall() {
     }
 }
 
-void OraServerConnection::SimpleCall(int commandType) {
-    (void)commandType;
+void OraServerConnection::SimpleCall() {
     writer_.UB1(9);
     SendReply();
 }

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+struct OraSqlWord;
+
 struct OraRedirect {
     std::string host = "127.0.0.1";
     int port = 0;
@@ -121,6 +123,13 @@ private:
         bool exhausted = false;
         Int64 rowCount = 0;
     };
+    struct CallHeader {
+        Cardinal options = 0;
+        Cardinal cursor = 0;
+        std::string sql;
+        std::vector<Cardinal> array;  // the options array: [1] is the rows or iterations
+        std::vector<Descriptor> defines, binds;
+    };
     struct Status {
         int code = 0;
         std::string text;  // UTF-8, without the "ORA-nnnnn: " prefix
@@ -144,10 +153,13 @@ private:
     void ReadLogonBody(std::string& user, std::string& passwordData);
     void OpenCursor();
     void CloseCursor();
+    CallHeader ReadCallHeader();
     void CallAll();
+    void Parse(Cursor& cursor, Status& status);
     void Describe();
     void DescribeRange();
-    void SimpleCall(int commandType);
+    // Logoff, commit and rollback: the engine has no transactions to end yet.
+    void SimpleCall();
 
     Descriptor ReadDescriptor();
     std::vector<OraValue> ReadRowData(const std::vector<Descriptor>& binds, Cardinal iterations);
@@ -156,7 +168,13 @@ private:
                  Status& status);
     void RunPlsql(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status);
     void Fetch(Cursor& cursor, const std::vector<Descriptor>& defines, Cardinal rows, Status& status);
+    // Moves to the next row (the pending one first); false at the end of the data.
+    bool NextRow(Cursor& cursor);
+    void WriteRowHeader(size_t columns, Cardinal rows);
+    void WriteRow(Cursor& cursor, const std::vector<Descriptor>& defines);
     std::vector<Byte> EncodeValue(const OraValue& value, const Descriptor& d, int& returnCode);
+    std::string ValueText(const OraValue& value) const;
+    void AlterSession(const std::vector<OraSqlWord>& words);
     std::vector<Byte> EncodeText(const std::string& utf8);
     std::string DecodeText(const std::vector<Byte>& bytes);
     void WriteColumnDescription(const OraColumnDesc& c);
@@ -193,6 +211,8 @@ private:
     Int64 fetchRowCount_ = 0;
     Int64 rowsSent_ = 0;
     bool loggedOff_ = false;
+    std::string nlsDateFormat_{kDefaultDateModel};
+    char decimalSeparator_ = '.';
     std::atomic<bool> wantsReset_{false};
 };
 

@@ -156,6 +156,14 @@ std::string FirstLine(int fd, int timeoutMs) {
     return line.substr(0, line.find('\n'));
 }
 
+// Sends SIGTERM and answers whether the program ended well.
+bool StopProgram(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(ListenerProgram, ServesALogonOnAnEphemeralPort) {
     namespace fs = std::filesystem;
     fs::path data = fs::temp_directory_path() / ("oralistener-" + std::to_string(::getpid()));
@@ -169,6 +177,7 @@ TEST(ListenerProgram, ServesALogonOnAnEphemeralPort) {
     ::close(output);
     int port = line.empty() ? 0 : std::stoi(line);
     EXPECT_GT(port, 0) << "first line: " << line;
+    std::string user, password;
     if (port > 0) {
         TtcScriptClient client;
         client.Connect(port);
@@ -177,18 +186,35 @@ TEST(ListenerProgram, ServesALogonOnAnEphemeralPort) {
         EXPECT_EQ(s.code, 28002) << s.text;
         // The sample schemas were written to the data folder, with their users.
         std::ifstream users(data / "users.txt");
-        std::string user, password;
-        ASSERT_TRUE(bool(users >> user >> password));
+        EXPECT_TRUE(bool(users >> user >> password));
         EXPECT_TRUE(fs::exists(data / (user + ".db")));
         TtcScriptClient sample;
         sample.Connect(port);
         sample.Negotiate();
         EXPECT_EQ(sample.Logon(user, password).code, 0);
     }
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(StopProgram(pid));
+
+    // A second start takes the folder's data as it stands.
+    auto written = fs::last_write_time(data / "users.txt");
+    pid = StartProgram({"--data", data.string()}, output);
+    ASSERT_GT(pid, 0);
+    line = FirstLine(output, 60000);
+    ::close(output);
+    port = line.empty() ? 0 : std::stoi(line);
+    EXPECT_GT(port, 0) << "first line: " << line;
+    if (port > 0 && !user.empty()) {
+        TtcScriptClient sample;
+        sample.Connect(port);
+        sample.Negotiate();
+        EXPECT_EQ(sample.Logon(user, password).code, 0);
+        TtcScriptClient added;
+        added.Connect(port);
+        added.Negotiate();
+        EXPECT_EQ(added.Logon("qvtest", "secret").code, 1017) << "users given on the command line are not kept";
+    }
+    EXPECT_TRUE(StopProgram(pid));
+    EXPECT_EQ(fs::last_write_time(data / "users.txt"), written);
     fs::remove_all(data);
 }
 

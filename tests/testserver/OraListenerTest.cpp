@@ -170,12 +170,80 @@ TEST_F(ListenerTest, BindsGoByPositionInScanOrder) {
     EXPECT_EQ(client.Execute(cursor, sql, {TtcBind::Number(1)}).code, 1008);
     TtcBind odd{77, {1, 2}, 0};
     EXPECT_EQ(client.Execute(cursor, "SELECT ENAME FROM EMP WHERE EMPNO = :x", {odd}).code, 3115);
+    // Dates in the 7-byte form; one whose hour byte is 0 is no date.
+    TtcBind date{12, {119, 181, 2, 3, 10, 31, 16}, 7};
+    EXPECT_EQ(client.Execute(cursor, "SELECT ENAME FROM EMP WHERE HIREDATE = :d", {date}).code, 0);
+    std::vector<TtcRow> found;
+    client.Fetch(cursor, {{1, 20}}, 5, found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0][0].Text(), "ALLEN");
+    date.bytes[4] = 0;
+    EXPECT_EQ(client.Execute(cursor, "SELECT ENAME FROM EMP WHERE HIREDATE = :d", {date}).code, 1839);
     // The session goes on after both.
     EXPECT_EQ(client.Execute(cursor, "SELECT ENAME FROM EMP WHERE EMPNO = :x", {TtcBind::Text("7369")}).code, 0);
     rows.clear();
     client.Fetch(cursor, {{1, 20}}, 1, rows);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0].Text(), "SMITH");
+}
+
+TEST_F(ListenerTest, ValuesReachTheDirectClientsBuffers) {
+    TtcScriptClient client;
+    client.Open(listener->Port(), "scott", "tiger");
+    Cardinal cursor = client.OpenCursor();
+    // Binds as the direct client makes them: a zero-ended string and a 32-bit integer.
+    char name[10] = "WARD";
+    Integer number = 7370;
+    TNetBindHandle nameBind, numberBind;
+    nameBind.DataType = 5;
+    nameBind.ValuePointer = reinterpret_cast<Byte*>(name);
+    nameBind.ValueSize = sizeof name;
+    nameBind.DataSize = sizeof name;
+    numberBind.DataType = 3;
+    numberBind.ValuePointer = reinterpret_cast<Byte*>(&number);
+    numberBind.ValueSize = sizeof number;
+    TtcStatus s = client.ExecuteHandles(
+        cursor, "SELECT ENAME, EMPNO, SAL, HIREDATE, COMM FROM EMP WHERE ENAME = :n OR EMPNO = :e ORDER BY EMPNO",
+        {&nameBind, &numberBind});
+    ASSERT_EQ(s.code, 0) << s.text;
+
+    // Defines for two rows each, packed.
+    char names[2][11] = {};
+    Integer numbers[2] = {};
+    Double salaries[2] = {};
+    Byte dates[2][7] = {};
+    char comms[2][8] = {};
+    SmallInt indicators[5][2] = {};
+    Word lengths[5][2] = {};
+    TNetDefineHandle defines[5];
+    struct Shape {
+        Word type;
+        void* buffer;
+        Integer size;
+    } shapes[] = {{5, names, 11}, {3, numbers, 4}, {4, salaries, 8}, {12, dates, 7}, {5, comms, 8}};
+    std::vector<TNetValueHandle*> handles;
+    for (int k = 0; k < 5; ++k) {
+        defines[k].DataType = shapes[k].type;
+        defines[k].ValuePointer = static_cast<Byte*>(shapes[k].buffer);
+        defines[k].ValueSize = shapes[k].size;
+        defines[k].IndicatorPointer = indicators[k];
+        defines[k].LengthPointer = lengths[k];
+        handles.push_back(&defines[k]);
+    }
+    TNetValueContext context = client.ValueContext();
+    s = client.FetchHandles(cursor, handles, 2, context);
+    EXPECT_EQ(s.code, 1403);
+    EXPECT_EQ(s.rowCount, 2);
+    EXPECT_STREQ(names[0], "ALLEN");
+    EXPECT_STREQ(names[1], "WARD");
+    EXPECT_EQ(lengths[0][1], 4);
+    EXPECT_EQ(numbers[0], 7370);
+    EXPECT_EQ(numbers[1], 7371);
+    EXPECT_DOUBLE_EQ(salaries[1], 1000.5);
+    EXPECT_EQ(std::vector<Byte>(dates[1], dates[1] + 7), (std::vector<Byte>{119, 181, 3, 4, 10, 31, 16}));
+    EXPECT_EQ(indicators[4][0], -1);  // NULL
+    EXPECT_EQ(indicators[4][1], 0);
+    EXPECT_STREQ(comms[1], "20");
 }
 
 TEST_F(ListenerTest, LongTextsSplitAcrossPacketsBothWays) {
@@ -330,6 +398,23 @@ TEST_F(ListenerTest, NoPacketIsLongerThanTheClientsSdu) {
     EXPECT_EQ(rows[6][1].Text(), name);
 }
 
+TEST_F(ListenerTest, LongVersionTextKeepsTheBannerShort) {
+    OraServerOptions o;
+    o.versionText = std::string(80, '9');
+    StartListener(o);
+    TtcScriptClient client;
+    client.Open(listener->Port(), "scott", "tiger");
+    EXPECT_EQ(client.Banner().size(), 49u);
+    std::vector<TtcValue> out;
+    Cardinal cursor = client.OpenCursor();
+    client.RunOutBlock(cursor,
+                       "begin SELECT Product, Version INTO :Product, :Version FROM SYS.PRODUCT_COMPONENT_VERSION "
+                       "WHERE Upper(Product) LIKE '%ORACLE%'; end;",
+                       2, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1].Text(), o.versionText);
+}
+
 TEST_F(ListenerTest, ExpiringUserGetsTheWarningAsTheLastBytes) {
     OraServerOptions o;
     o.expiringUsers = {"SCOTT"};
@@ -421,6 +506,30 @@ TEST_F(ListenerTest, PlsqlTheLogonNeeds) {
     EXPECT_EQ(out[1].Text(), "9.2.0.1.0");
     s = client.RunOutBlock(cursor, "begin DBMS_OUTPUT.ENABLE; end;", 0, out);
     EXPECT_EQ(s.code, 6550);
+}
+
+TEST_F(ListenerTest, NumbersAndDatesAsTextFollowTheSessionsSettings) {
+    TtcScriptClient client;
+    client.Open(listener->Port(), "scott", "tiger");
+    Cardinal cursor = client.OpenCursor();
+    auto fetchText = [&] {
+        EXPECT_EQ(client.Execute(cursor, "SELECT SAL, HIREDATE FROM EMP WHERE EMPNO = 7370").code, 0);
+        std::vector<TtcRow> rows;
+        client.Fetch(cursor, {{1, 40}, {1, 40}}, 1, rows);
+        return rows.empty() ? std::string() : rows[0][0].Text() + " " + rows[0][1].Text();
+    };
+    EXPECT_EQ(fetchText(), "900.5 03-FEB-81");
+    EXPECT_EQ(client.Execute(cursor, "alter session set NLS_DATE_FORMAT = 'YYYY-MM-DD HH24:MI:SS'").code, 0);
+    EXPECT_EQ(client.Execute(cursor, "ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'").code, 0);
+    EXPECT_EQ(fetchText(), "900,5 1981-02-03 09:30:15");
+    struct Refused {
+        const char* sql;
+        int code;
+    } refused[] = {{"ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-KK'", 1821},
+                   {"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = '..'", 12705},
+                   {"ALTER SESSION SET SQL_TRACE = TRUE", 2248}};
+    for (const Refused& r : refused) EXPECT_EQ(client.Execute(cursor, r.sql).code, r.code) << r.sql;
+    EXPECT_EQ(fetchText(), "900,5 1981-02-03 09:30:15");
 }
 
 }  // namespace

@@ -517,3 +517,45 @@ TtcStatus TtcScriptClient::RunOutBlock(Cardinal cursor, const std::string& sql, 
         throw std::runtime_error("unexpected message " + std::to_string(m));
     }
 }
+
+TNetValueContext TtcScriptClient::ValueContext() {
+    TNetValueContext context;
+    context.Connection = connection_.get();
+    context.ClientCharsetId = serverCharset_;
+    context.ServerCharsetId = serverCharset_;
+    context.ServerNCharsetId = serverNCharset_;
+    context.ServerTTCVersion = Byte(ttc_);
+    context.ServerVersionNumber = ttc_ == 4 ? 7230 : ttc_ == 5 ? 8030 : 8100;
+    context.MaxStringSize = ttc_ == 4 ? 2000 : 4000;
+    return context;
+}
+
+TtcStatus TtcScriptClient::ExecuteHandles(Cardinal cursor, const std::string& sql,
+                                          std::vector<TNetValueHandle*> binds) {
+    TNetValueContext context = ValueContext();
+    SendAllHeader(0x21 | 0x8000 | (binds.empty() ? 0 : 8), cursor, sql, 0, Cardinal(binds.size()), 1);
+    for (TNetValueHandle* b : binds) WriteValueDescriptor(context, *b);
+    if (!binds.empty()) WriteRowData(context, binds);
+    return ReadStatusMessage();
+}
+
+TtcStatus TtcScriptClient::FetchHandles(Cardinal cursor, std::vector<TNetValueHandle*> defines, Cardinal rows,
+                                        TNetValueContext& context) {
+    TTNSConnection& c = *connection_;
+    SendAllHeader(0x40 | 0x8000 | 0x10, cursor, {}, Cardinal(defines.size()), 0, rows);
+    for (TNetValueHandle* d : defines) WriteValueDescriptor(context, *d);
+    for (;;) {
+        Byte m = c.ReadUB1();
+        if (m == 4) return ReadStatusBody();
+        if (m == 6) {
+            c.ReadUB1();
+            c.ReadUB2();
+            c.ReadUB2();
+            c.ReadUB2();
+            Check(c.ReadUB2() == 0, "bit vector announced");
+            continue;
+        }
+        Check(m == 7, "unexpected message " + std::to_string(m));
+        ReadRowData(context, defines);
+    }
+}

@@ -3,6 +3,7 @@
 // direct client writes, byte for byte, and reads the server's replies with the client's own
 // readers, so the listener is exercised over loopback TCP before the full client exists.
 
+#include "dataaccess/oranet/NetValues.h"
 #include "dataaccess/oranet/TNSConnection.h"
 
 #include <memory>
@@ -87,6 +88,13 @@ public:
     // A PL/SQL block whose binds are all out-binds of text; their values land in out.
     TtcStatus RunOutBlock(Cardinal cursor, const std::string& sql, int binds, std::vector<TtcValue>& out);
     TtcStatus SimpleCall(Byte function);  // commit 14, rollback 15, logoff 9
+
+    // The same calls with the direct client's own bind and define handles: descriptors, bind
+    // values and rows go through its value layer into the handles' buffers.
+    TNetValueContext ValueContext();
+    TtcStatus ExecuteHandles(Cardinal cursor, const std::string& sql, std::vector<TNetValueHandle*> binds);
+    TtcStatus FetchHandles(Cardinal cursor, std::vector<TNetValueHandle*> defines, Cardinal rows,
+                           TNetValueContext& context);
     void Disconnect();
 
     // Reads the next message byte and the status or warning that follows it.
