@@ -117,6 +117,38 @@ TEST_F(DirectTest, LogonRightAndWrongInEveryTTCVersion) {
     }
 }
 
+TEST_F(DirectTest, ConnectTextsOverTCP) {
+    StartListener();
+    const std::string port = std::to_string(listener->Port());
+    struct Case {
+        std::string text;
+        sword status;
+    };
+    // Without a SID the default one is asked for, which the stand-in serves.
+    const Case cases[] = {{"127.0.0.1:" + port, 0}, {"127.0.0.1:" + port + ":orcl", 0},
+                          {"127.0.0.1:" + port + ":", 0}, {"127.0.0.1:" + port + ":PROD", -1}};
+    for (const Case& c : cases) {
+        TDirectSession s;
+        EXPECT_EQ(s.Begin(c.text, "scott", "tiger"), c.status) << c.text;
+        if (c.status == 0) {
+            EXPECT_EQ(s.End(), 0);
+        }
+    }
+}
+
+TEST_F(DirectTest, ASuccessfulCallClearsTheLastError) {
+    StartListener();
+    TDirectSession s;
+    EXPECT_EQ(s.Begin(Here(), "scott", "lion"), -1);
+    EXPECT_EQ(s.Code(), 1017);
+    ASSERT_EQ(s.Begin(Here(), "scott", "tiger"), 0);
+    sb4 code = -7;
+    Byte buffer[64];
+    EXPECT_EQ(OCIErrorGet(s.Error, 1, nullptr, &code, buffer, sizeof buffer, 2), 100);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(s.End(), 0);
+}
+
 TEST_F(DirectTest, ServerVersionQueriesTheServerOnce) {
     OraServerOptions options;
     options.versionText = "9.2.0.1.0";
