@@ -1,6 +1,10 @@
 #include "dataaccess/oranet/NetErrors.h"
 
+#include "dataaccess/oranet/TNSConnection.h"
+
+#include "platform/net/WinSocket.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Strings.h"
 
 #include <string>
 
@@ -26,11 +30,6 @@ void RaiseNetUnknownError(Integer code) { throw ENetUnknownError(code); }
 void RaiseNetMessage(std::string_view text) { throw Exception(AnsiToString(text)); }
 
 // --- Status replies ------------------------------------------------------------------------
-
-#include "dataaccess/oranet/TNSConnection.h"
-
-#include "platform/net/WinSocket.h"
-#include "platform/rtl/Strings.h"
 
 namespace {
 

@@ -3,9 +3,12 @@
 // code, protocol content the client does not expect an ENetUnknownError code; the status
 // layer turns both into client-library statuses and texts.
 
+#include "dataaccess/oranet/NetHandles.h"
+
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Types.h"
 
+#include <exception>
 #include <string_view>
 
 // "Net error <code>": a packet or connection failure.
@@ -44,10 +47,6 @@ public:
 [[noreturn]] void RaiseNetMessage(std::string_view text);
 
 // --- The error handle, status replies and the texts the user sees -----------------------
-
-#include "dataaccess/oranet/NetHandles.h"
-
-#include <exception>
 
 class TTNSConnection;
 

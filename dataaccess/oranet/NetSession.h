@@ -71,8 +71,9 @@ public:
     TTNSConnection& Connection();
     TTNSConnectionRef* ConnectionRef() const { return connectionRef_; }
 
-    // Turns a failure into a status, filling the error handle (Part of the status layer):
-    // -1, or 100 for a break answered with "no data".
+    // Turns a failure into a status, filling the error handle with the text the user sees:
+    // -1, or 100 for a break the server answered with "no data". The server's answer to a
+    // break is read into status when one is given.
     Integer ReportError(const std::exception& failure, TNetErrorHandle* error, TNetCallStatus* status = nullptr);
 
     void SendCall(Byte code);

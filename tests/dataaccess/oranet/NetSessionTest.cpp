@@ -101,6 +101,16 @@ TEST_F(DirectTest, LogonRightAndWrongInEveryTTCVersion) {
         TDirectSession s;
         ASSERT_EQ(s.Begin(Here(), "scott", "tiger"), 0) << ttc << " " << StringToAnsi(s.Message());
         EXPECT_EQ(VersionText(s), ttc == 4 ? "Oracle7" : "Oracle8");
+        {
+            // An exact-size buffer keeps room for the zero.
+            auto small = std::make_unique<char[]>(4);
+            EXPECT_EQ(OCIServerVersion(s.Context, s.Error, reinterpret_cast<OraText*>(small.get()), 4, 3), 0);
+            EXPECT_EQ(std::string(small.get()), "Ora");
+            // Another handle type gets nothing written.
+            small[0] = 'x';
+            EXPECT_EQ(OCIServerVersion(s.Server, s.Error, reinterpret_cast<OraText*>(small.get()), 4, 8), 0);
+            EXPECT_EQ(small[0], 'x');
+        }
         EXPECT_EQ(OCITransCommit(s.Context, s.Error, 0), 0);
         EXPECT_EQ(OCITransRollback(s.Context, s.Error, 0), 0);
         // Logging on twice on one context is refused at once.
