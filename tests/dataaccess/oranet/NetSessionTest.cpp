@@ -8,6 +8,8 @@
 
 #include "platform/rtl/Threads.h"
 
+#include <netdb.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -46,6 +48,16 @@ std::string VersionText(TDirectSession& s) {
     char buffer[16] = {};
     OCIServerVersion(s.Context, s.Error, reinterpret_cast<OraText*>(buffer), sizeof buffer, 3);
     return buffer;
+}
+
+// An unknown name is 11001 (host not found); a machine without any name service answers
+// "try again" (11002) instead, and the text follows the code either way.
+const char16_t* UnknownHostText() {
+    addrinfo* found = nullptr;
+    const int rc = ::getaddrinfo("nohost.invalid", nullptr, nullptr, &found);
+    if (found)
+        ::freeaddrinfo(found);
+    return rc == EAI_AGAIN ? u"NET: Network error (1002)" : u"NET: Network error (1001)";
 }
 
 TEST(NetSessionText, ConnectTexts) {
@@ -271,7 +283,7 @@ TEST_F(DirectTest, ConnectFailuresAndTheirTexts) {
     };
     const Case cases[] = {
         {"127.0.0.1:" + std::to_string(closedPort) + ":ORCL", u"NET: Service unavailable", nullptr},
-        {"nohost.invalid:1521:ORCL", u"NET: Network error (1001)", nullptr},
+        {"nohost.invalid:1521:ORCL", UnknownHostText(), nullptr},
         {"127.0.0.1:" + std::to_string(port) + ":NOSUCHSID", u"NET: Invalid SID", nullptr},
         {"127.0.0.1:x", u"NET: Invalid port", nullptr},
         {Here(), u"NET: Net error 203", &OraFaults::oversizedPacket},
