@@ -4,9 +4,12 @@
 #include "controls/core/cxLibraryStrs.h"
 #include "controls/core/cxMessageWindow.h"
 #include "controls/core/dxCore.h"
+#include "controls/core/dxDWMApi.h"
 #include "controls/core/dxHooks.h"
 #include "controls/core/dxMultithreading.h"
+#include "controls/core/dxThemeManager.h"
 #include "controls/core/dxTouch.h"
+#include "controls/core/dxUxTheme.h"
 
 #include <exception>
 #include <iterator>
@@ -22,9 +25,12 @@ struct TUnitSteps {
 const TUnitSteps units[] = {
     {dxCoreInitialization, dxCoreFinalization},
     {dxMultithreadingInitialization, dxMultithreadingFinalization},
+    {dxUxThemeInitialization, dxUxThemeFinalization},
     {dxHooksInitialization, dxHooksFinalization},
     {dxTouchInitialization, dxTouchFinalization},
+    {dxThemeManagerInitialization, dxThemeManagerFinalization},
     {cxLibraryStrsInitialization, cxLibraryStrsFinalization},
+    {dxDWMApiInitialization, dxDWMApiFinalization},
     {cxMessageWindowInitialization, cxMessageWindowFinalization},
     {cxDataConstsInitialization, cxDataConstsFinalization},
 };
