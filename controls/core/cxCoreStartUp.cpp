@@ -5,6 +5,7 @@
 #include "controls/core/cxMessageWindow.h"
 #include "controls/core/dxCore.h"
 #include "controls/core/dxDWMApi.h"
+#include "controls/core/dxGDIPlusAPI.h"
 #include "controls/core/dxHooks.h"
 #include "controls/core/dxMultithreading.h"
 #include "controls/core/dxThemeManager.h"
@@ -29,6 +30,7 @@ const TUnitSteps units[] = {
     {dxHooksInitialization, dxHooksFinalization},
     {dxTouchInitialization, dxTouchFinalization},
     {dxThemeManagerInitialization, dxThemeManagerFinalization},
+    {dxGDIPlusAPIInitialization, dxGDIPlusAPIFinalization},
     {cxLibraryStrsInitialization, cxLibraryStrsFinalization},
     {dxDWMApiInitialization, dxDWMApiFinalization},
     {cxMessageWindowInitialization, cxMessageWindowFinalization},
