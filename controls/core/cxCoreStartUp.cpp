@@ -1,6 +1,7 @@
 #include "controls/core/cxCoreStartUp.h"
 
 #include "controls/core/cxDataConsts.h"
+#include "controls/core/cxGraphics.h"
 #include "controls/core/cxLibraryStrs.h"
 #include "controls/core/cxMessageWindow.h"
 #include "controls/core/dxCore.h"
@@ -27,6 +28,7 @@ const TUnitSteps units[] = {
     {cxLibraryStrsInitialization, cxLibraryStrsFinalization},
     {cxMessageWindowInitialization, cxMessageWindowFinalization},
     {cxDataConstsInitialization, cxDataConstsFinalization},
+    {cxGraphicsInitialization, cxGraphicsFinalization},
 };
 
 bool started = false;

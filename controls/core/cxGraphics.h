@@ -6,6 +6,8 @@
 // a shifted window origin.
 
 #include "controls/core/cxGeometry.h"
+#include "controls/core/dxCore.h"
+#include "platform/rtl/Lists.h"
 #include "platform/ui/Graphics.h"
 #include "platform/win/Windows.h"
 
@@ -259,3 +261,159 @@ private:
     TPoint FBrushOrigin;
     TPoint FOrigin;
 };
+
+// ---- Bitmaps
+
+enum TcxBitmapTransformationMode {
+    btmDingy, btmDirty, btmGrayScale, btmSetOpaque, btmMakeMask, btmFade, btmDisable, btmCorrectBlend, btmHatch,
+    btmClear, btmResetAlpha
+};
+
+#pragma pack(push, 1)
+struct TcxHatchData {
+    TRGBQuad Color1;
+    Byte Alpha1 = 0;
+    TRGBQuad Color2;
+    Byte Alpha2 = 0;
+    Byte Step = 0;
+};
+#pragma pack(pop)
+
+// Source-over blend of one quad with a source taken as premultiplied by its alpha, at a
+// constant alpha, in single precision.
+void cxBlendPixel(TRGBQuad& ADest, const TRGBQuad& ASource, Byte AConstantAlpha);
+
+// A host bitmap that counts nested updates (one change notification when the outermost update
+// ends), keeps a library canvas over its own, and can keep its form data run-length compressed.
+// Constructors stand for the creating calls: each one builds the bitmap and then initialises it
+// through its own class's InitializeBitmap.
+class TcxBitmap : public TBitmap {
+    QV_CLASS(TcxBitmap, TBitmap)
+    // An empty 24-bit bitmap.
+    TcxBitmap();
+    TcxBitmap(Integer AWidth, Integer AHeight);
+    explicit TcxBitmap(const TRect& ARect);
+    TcxBitmap(Integer AWidth, Integer AHeight, TPixelFormat APixelFormat);
+    TcxBitmap(const TRect& ARect, TPixelFormat APixelFormat);
+    ~TcxBitmap() override;
+
+    void BeginUpdate() { ++FLockCount; }
+    void CancelUpdate() { --FLockCount; }
+    void EndUpdate(bool AForceUpdate = true);
+
+    // Negative sizes count as 0; an unchanged size sends no notification.
+    void SetSize(Integer AWidth, Integer AHeight) override;
+    void SetSize(const TRect& ARect) { SetSize(ARect.Width(), ARect.Height()); }
+
+    void CopyBitmap(TBitmap* ASrcBitmap, DWORD ACopyMode = SRCCOPY);
+    void CopyBitmap(TBitmap* ASrcBitmap, const TRect& ADestRect, const TPoint& ASrcTopLeft, DWORD ACopyMode = SRCCOPY);
+    void Rotate(TcxRotationAngle ARotationAngle, bool AFlipVertically = false);
+
+    TRect ClientRect() { return TRect{0, 0, Width(), Height()}; }
+    TcxCanvas* cxCanvas();
+    bool CompressData() const { return FCompressData; }
+    void SetCompressData(bool Value) { FCompressData = Value; }
+
+protected:
+    struct TNoInitialization {};
+    // For descendants, whose constructors initialise the bitmap themselves.
+    explicit TcxBitmap(TNoInitialization) {}
+
+    // The change notification: recorded while locked, else the host's followed by ValidateBitmap.
+    void Changed(TObject* Sender) override;
+    void ReadData(TStream* Stream) override;
+    void WriteData(TStream* Stream) override;
+
+    virtual void InitializeBitmap(Integer AWidth, Integer AHeight, TPixelFormat APixelFormat);
+    virtual void ValidateBitmap() {}
+
+private:
+    bool CopyPixelsWithAlpha(TBitmap* ASrcBitmap, const TRect& ADestRect, const TPoint& ASrcTopLeft, DWORD ACopyMode);
+
+    bool FCompressData = false;
+    std::unique_ptr<TcxCanvas> FcxCanvas;
+    Integer FLockCount = 0;
+    bool FModified = false;
+};
+
+// Always 32 bits per pixel: any change that leaves another depth raises EdxException
+// "Wrong PixelFormat".
+class TcxBitmap32 : public TcxBitmap {
+    QV_CLASS(TcxBitmap32, TcxBitmap)
+    TcxBitmap32();
+    TcxBitmap32(Integer AWidth, Integer AHeight, bool AClear = false);
+    explicit TcxBitmap32(const TRect& ARect, bool AClear = false);
+
+    // Every byte, alpha included, becomes 0.
+    virtual void Clear();
+    // Pixels bottom-up (row 0 is the bottom row).
+    void GetBitmapColors(TRGBColors& AColors);
+    void SetBitmapColors(const TRGBColors& AColors);
+
+    void Darken(Byte APercent);
+    void Lighten(Byte APercent);
+    // Clears the pixels where the mask is white.
+    void Filter(TBitmap* AMaskBitmap);
+    void Invert();
+    void LoadFromStream(TStream* Stream) override;
+    void MakeOpaque() { SetAlphaChannel(255); }
+    void SetAlphaChannel(Byte Alpha);
+    // Pixels of the colour become transparent black; other fully transparent ones opaque.
+    void RecoverTransparency(TColor ATransparentColor);
+    bool IsAlphaUsed() { return IsBitmapAlphaUsed(this); }
+
+protected:
+    using TcxBitmap::TcxBitmap;
+    void ValidateBitmap() override;
+};
+
+// Colours kept as quads without alpha.
+class TcxColorList : public TList {
+    QV_CLASS(TcxColorList, TList)
+    Integer Add(TColor AColor);
+    TRGBQuad Colors(Integer AIndex) const;
+};
+
+// A 32-bit bitmap with transparent colours and the pixel transformations behind disabled,
+// faded, grayscale, hatched and shadowed images.
+class TcxAlphaBitmap : public TcxBitmap32 {
+    QV_CLASS(TcxAlphaBitmap, TcxBitmap32)
+    TcxAlphaBitmap();
+    TcxAlphaBitmap(Integer AWidth, Integer AHeight);
+    TcxAlphaBitmap(Integer AWidth, Integer AHeight, Cardinal ATransparentBkColor);
+    ~TcxAlphaBitmap() override;
+
+    // With a transparent background colour that has alpha, every pixel becomes it.
+    void Clear() override;
+    void TransformBitmap(TcxBitmapTransformationMode AMode);
+    void DrawHatch(const TcxHatchData& AHatchData);
+    void DrawHatch(TColor AColor1, TColor AColor2, Byte AStep, Byte AAlpha1, Byte AAlpha2);
+    // AMaskBitmap is white where the image is transparent and black where it is opaque.
+    void DrawShadow(TcxAlphaBitmap* AMaskBitmap, Integer AShadowSize, TColor AShadowColor, bool AInflateSize = false);
+    void Shade(TcxAlphaBitmap* AMaskBitmap);
+    void RecoverAlphaChannel(TColor ATransparentColor);
+    void RefreshImage(Integer AWidth, Integer AHeight);
+    void RefreshImage(const TRect& ARect) { RefreshImage(ARect.Width(), ARect.Height()); }
+
+    // The whole 32-bit value, alpha in the high byte.
+    Cardinal TransparentBkColor() const;
+    void SetTransparentBkColor(Cardinal Value);
+    TcxColorList* TransparentPixels() const { return FTransparentPixels.get(); }
+    TPoint CurrentColorIndex() const { return FCurrentColorIndex; }
+
+protected:
+    void InitializeBitmap(Integer AWidth, Integer AHeight, TPixelFormat APixelFormat) override;
+
+private:
+    bool IsTransparentPixel(const TRGBQuad& AColor) const;
+    void TransformPixel(TRGBQuad& AColor, TcxBitmapTransformationMode AMode);
+
+    TRGBQuad FTransparentBkColor;
+    std::unique_ptr<TcxColorList> FTransparentPixels;
+    TPoint FCurrentColorIndex;
+    TcxHatchData FHatchData;
+};
+
+// Start-up and shut-down of the graphics unit.
+void cxGraphicsInitialization();
+void cxGraphicsFinalization();
