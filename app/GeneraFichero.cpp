@@ -23,10 +23,13 @@ String Periodo(const TDatosDeclarante& d) { return IntToStr(d.nPERIODO); }
 
 String SinGuiones(const String& s) { return Reemplaza(u"-", s, u""); }
 
-// Checks that every record has exactly the agency's width, whatever its fields held.
+// Checks that every record has exactly the agency's width, whatever its fields held. The
+// width counts the bytes of the file: a character outside the code page (a surrogate pair)
+// pads as two units but is written as one byte.
 String Completo(const String& registro) {
-    if (static_cast<Integer>(registro.size()) != LongitudRegistro)
-        throw EAssertionFailed(u"Registro de longitud incorrecta: " + IntToStr(static_cast<Integer>(registro.size())));
+    const Integer bytes = static_cast<Integer>(StringToAnsi(registro).size());
+    if (static_cast<Integer>(registro.size()) != LongitudRegistro || bytes != LongitudRegistro)
+        throw EAssertionFailed(u"Registro de longitud incorrecta: " + IntToStr(bytes));
     return registro;
 }
 
@@ -53,12 +56,19 @@ Currency RedondeaImporte(Integer decimales, Double importe) {
 }
 
 String FormatoImporte(Integer ancho, bool conSigno, Double importe) {
-    Double centimos = RedondeaImporte(2, importe).ToDouble() * 100;
+    auto demasiadoGrande = [&] {
+        return EConvertError(u"Importe demasiado grande para el fichero: " + FloatToStr(importe));
+    };
+    const Currency redondeado = RedondeaImporte(2, importe);
+    // Rounding gives 0 beyond the fixed-point range; an amount of 1 or more never rounds to 0.
+    if (redondeado.Raw() == 0 && !(std::fabs(importe) < 1)) throw demasiadoGrande();
+    // Whole cents as an integer: a floating-point text would turn into an exponent form from
+    // 1e15 cents on.
+    const Int64 centimos = redondeado.Raw() / (Currency::Scale / 100);
     String signo = conSigno ? String(centimos < 0 ? u"N" : u" ") : String();
     Integer posiciones = conSigno ? ancho - 1 : ancho;
-    String cifras = RellenaCeros(FloatToStr(std::fabs(centimos)), posiciones);
-    if (static_cast<Integer>(cifras.size()) != posiciones)
-        throw EConvertError(u"Importe demasiado grande para el fichero: " + FloatToStr(importe));
+    String cifras = RellenaCeros(IntToStr(centimos < 0 ? -centimos : centimos), posiciones);
+    if (static_cast<Integer>(cifras.size()) != posiciones) throw demasiadoGrande();
     return signo + cifras;
 }
 

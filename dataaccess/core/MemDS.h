@@ -238,6 +238,19 @@ class TMemDataSet : public TDataSet {
     void Assign(TPersistent* Source) override;
     TClass GetFieldClass(TFieldType FieldType) override;
 
+    // The dataset's rows as the service's XML rowset; the file is created or replaced.
+    void SaveToXML(TStream* Destination);
+    void SaveToXML(const String& FileName);
+
+    // --- nested datasets ---
+    // The master of a nested dataset: its scrolls reach this one as parent-scroll events.
+    // Descendants set it when their cursor opens; closing the cursor clears it.
+    TMemDataSet* ParentDataSet() const { return FParentDataSet; }
+    // A parent-scroll event goes back to the first record unless the master stands on the
+    // record it stood on at the last one; scrolls and changes of this dataset reach its
+    // own nested datasets.
+    void DataEvent(TDataEvent Event, NativeInt Info) override;
+
     // The key conversion of locate: Value in the internal form of Desc's type into a fresh
     // block (nil for Empty and Null) that the caller frees with Marshal::FreeHGlobal.
     virtual void VariantToFieldValue(const Variant& Value, void*& Buffer, bool ConvertStrings, TFieldDesc* Desc,
@@ -262,6 +275,7 @@ protected:
     void SetCreateCalcFieldDescs(bool Value) { FCreateCalcFieldDescs = Value; }
     void SetCacheCalcFields(bool Value) { FCacheCalcFields = Value; }
     void SetNeedAddRef(bool Value) { FNeedAddRef = Value; }
+    void SetParentDataSet(TMemDataSet* Value);
 
     // --- the host's record-buffer contract ---
     TRecordBuffer AllocRecordBuffer() override;
@@ -346,7 +360,15 @@ private:
     bool FLocalUpdate = false;
     bool FLocalConstraints = true;
     String FIndexFieldNames;
+    void ParentScroll();
+    void NotifyNestedDataSets();
+
     std::vector<TCalcFieldMapping> FCalcFieldsMapping;
+    TMemDataSet* FParentDataSet = nullptr;
+    // The open datasets whose master this one is.
+    std::vector<TMemDataSet*> FNestedDataSets;
+    // Sum of the master's bookmark bytes at the last parent scroll.
+    Integer FLastParentPos = 0;
     TUpdateRecordTypes FUpdateRecordTypes{rtModified, rtInserted, rtUnmodified};
     TUpdateErrorEvent FOnUpdateError;
     TUpdateRecordEvent FOnUpdateRecord;

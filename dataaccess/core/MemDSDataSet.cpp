@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Strings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,6 +49,8 @@ TMemDataSet::~TMemDataSet() {
         FData = nullptr;
     }
     FreeScratch(OldDeferredPostBuf);
+    SetParentDataSet(nullptr);
+    for (TMemDataSet* nested : FNestedDataSets) nested->FParentDataSet = nullptr;
 }
 
 void TMemDataSet::CreateData() { SetData(new TMemData()); }
@@ -329,6 +332,7 @@ void TMemDataSet::InternalOpen() {
 
 void TMemDataSet::DoAfterOpen() {
     if (SendDataSetChangeEventAfterOpen) DataEvent(deDataSetChange, 0);
+    NotifyNestedDataSets();
     TDataSet::DoAfterOpen();
 }
 
@@ -356,6 +360,48 @@ void TMemDataSet::CloseCursor() {
     FreeScratch(FOldRecBuf);
     TDataSet::CloseCursor();
     FreeScratch(FFilterBuffer);
+    SetParentDataSet(nullptr);
+}
+
+// --- nested datasets ---------------------------------------------------------------------------
+
+void TMemDataSet::SetParentDataSet(TMemDataSet* Value) {
+    if (Value == FParentDataSet) return;
+    if (FParentDataSet) {
+        auto& siblings = FParentDataSet->FNestedDataSets;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    FParentDataSet = Value;
+    FLastParentPos = 0;
+    if (Value) Value->FNestedDataSets.push_back(this);
+}
+
+void TMemDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
+    if (Event == deParentScroll) ParentScroll();
+    TDataSet::DataEvent(Event, Info);
+    if ((Event == deDataSetChange || Event == deDataSetScroll) && !ControlsDisabled()) NotifyNestedDataSets();
+}
+
+void TMemDataSet::NotifyNestedDataSets() {
+    // A nested dataset may close, and so leave the list, while it is told.
+    const std::vector<TMemDataSet*> nested = FNestedDataSets;
+    for (TMemDataSet* ds : nested)
+        if (std::find(FNestedDataSets.begin(), FNestedDataSets.end(), ds) != FNestedDataSets.end() && ds->Active())
+            ds->DataEvent(deParentScroll, 0);
+}
+
+void TMemDataSet::ParentScroll() {
+    if (!Active()) return;
+    // The master's position, as a sum of its bookmark bytes: 0 for no master record.
+    Integer position = 0;
+    if (FParentDataSet && FParentDataSet->Active() && !FParentDataSet->IsEmpty())
+        for (Byte b : FParentDataSet->GetBookmark()) position += b;
+    if (position != 0 && position == FLastParentPos) {
+        Resync(TResyncMode{});
+        return;
+    }
+    First();
+    FLastParentPos = position;
 }
 
 bool TMemDataSet::IsCursorOpen() { return FData && FData->Active(); }

@@ -189,7 +189,10 @@ void TDataSetService::WriteFieldXMLDataType(TField* Field, TFieldDesc* FieldDesc
         }
         default: DatabaseError(SDataTypeNotSupported);
     }
-    if (type != dcUnknown && type != dcVariant && FieldDesc->Fixed()) attr(u"rs:fixedlength", u"true");
+    // A GUID is fixed-length whatever the dataset's descriptor says: without the mark the
+    // rowset reads back as another type.
+    if (type != dcUnknown && type != dcVariant && (FieldDesc->Fixed() || type == dcGuid))
+        attr(u"rs:fixedlength", u"true");
     if (Field->Required() && !Field->ReadOnly()) attr(u"rs:maybenull", u"false");
 }
 
@@ -254,6 +257,13 @@ String TDataSetService::GetFieldXMLValue(TField* Field, TFieldDesc* FieldDesc) {
 }
 
 // --- The document ----------------------------------------------------------------------------
+
+void TMemDataSet::SaveToXML(TStream* Destination) { DataSetService()->SaveToXML(Destination); }
+
+void TMemDataSet::SaveToXML(const String& FileName) {
+    TFileStream stream(FileName, fmCreate);
+    SaveToXML(&stream);
+}
 
 void TDataSetService::SaveToXML(TStream* Destination) {
     TMemDataSet* ds = FDataset;

@@ -558,6 +558,10 @@ void TData::PutFieldData(TFieldDesc* field, void* fieldBuf, const void* source, 
             Store<WideChar>(d + len * 2, 0);
             break;
         }
+        // A wide column is larger than the value it stores: the source is one TBcd.
+        case dcFMTBCD:
+            std::memcpy(d, s, sizeof(TBcd));
+            break;
         default:
             std::memcpy(d, s, field->Size());
             break;

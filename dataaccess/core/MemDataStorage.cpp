@@ -494,8 +494,13 @@ void TMemData::RemoveRecord() {
     if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(FCurrentItem), true);
     const bool visible = FCurrentItem->FilterResult != fsOmitted;
     DeleteItem(FCurrentItem);
-    if (visible) --FRecordCount;
-    ReorderItems(FCurrentItem, 1);
+    // A hidden record had no number: removing it closes no gap.
+    if (visible) {
+        --FRecordCount;
+        ReorderItems(FCurrentItem, 1);
+    } else {
+        ClearRecNoCache();
+    }
 }
 
 // --- Numbering ----------------------------------------------------------------------------------
@@ -541,7 +546,8 @@ void TMemData::ReorderItems(PItemHeader item, Integer mode) {
         Integer number;
         if (after) {
             number = after->Order - 1;
-            if (mode == 0) ++FRecordNoOffset;
+            // A new record the filter hides takes no number: the others keep theirs.
+            if (mode == 0 && !OmitRecord(item)) ++FRecordNoOffset;
             if (mode == 1) --FRecordNoOffset;
         } else {
             number = FRecordCount;

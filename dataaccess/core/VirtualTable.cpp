@@ -44,6 +44,9 @@ bool IsSupportedType(TFieldType t) {
 TFieldDesc* MakeDesc(TClass descClass, const String& name, TFieldType type, Integer size, Integer precision,
                      TDataSet* table) {
     if (!IsSupportedType(type)) DatabaseError(SVTFieldTypeNotSupported, table);
+    // Every record is as wide as the precision asks: more than the type holds is refused.
+    if (type == ftFMTBcd && (precision < 0 || precision > MaxFMTBcdPrecision))
+        DatabaseErrorFmt(SFieldSizeError, {name}, table);
     auto* d = descClass->Create<TFieldDesc>();
     d->SetName(name);
     d->SetActualName(name);
@@ -56,13 +59,9 @@ TFieldDesc* MakeDesc(TClass descClass, const String& name, TFieldType type, Inte
             set(dcAnsiString, size + 1);
             d->SetLength(static_cast<Word>(size));
             break;
-        case ftSmallint:
-            set(dcInt16, 2);
-            if (precision >= 1 && precision <= 4) {
-                d->SetDataType(dcInt8);
-                d->SetLength(static_cast<Word>(precision));
-            }
-            break;
+        // The field holds 16 bits whatever precision the definition states: an 8-bit code
+        // would make comparisons read the low byte only.
+        case ftSmallint: set(dcInt16, 2); break;
         case ftInteger:
         case ftAutoInc: set(dcInt32, 4); break;
         case ftWord: set(dcUInt16, 2); break;
@@ -103,13 +102,9 @@ TFieldDesc* MakeDesc(TClass descClass, const String& name, TFieldType type, Inte
             set(dcWideString, 2 * size + 2);
             d->SetLength(static_cast<Word>(size));
             break;
-        case ftLargeint:
-            set(dcInt64, 8);
-            if (precision >= 1 && precision <= 10) {
-                set(dcUInt32, 4);
-                d->SetLength(static_cast<Word>(precision));
-            }
-            break;
+        // Signed 64 bits whatever the precision: a narrower code would wrap negative and large
+        // values.
+        case ftLargeint: set(dcInt64, 8); break;
         case ftGuid: {
             // A definition of a GUID carries no size: the text is always 38 characters.
             const Integer length = size > 0 ? size : 38;

@@ -102,6 +102,9 @@ private:
     bool FCursorOpen = false;
 };
 
+// The most digits an FMTBcd column holds: a definition asking for more is refused.
+inline constexpr Integer MaxFMTBcdPrecision = 64;
+
 // The text of the table's unsupported-type error.
 extern const Char* const SVTFieldTypeNotSupported;
 // The texts of a refused XML rowset.

@@ -322,6 +322,9 @@ void TVirtualTable::ReadDefs(TStream* Stream, Word Version, TFieldDefs* Defs) {
         const Integer precision = Version >= 3 ? ReadValue<Integer>(Stream) : 0;
         if (type >= FieldTypeCount) DatabaseError(SVTFieldTypeNotSupported, this);
         if (name.empty()) DatabaseError(SFieldNameMissing, this);
+        // Every record buffer is sized from this precision: beyond what the type holds it
+        // can only be damage.
+        if (type == ftFMTBcd && (precision < 0 || precision > MaxFMTBcdPrecision)) ReadError();
         TFieldDef* def = Defs->AddFieldDef();
         def->SetName(name);
         def->SetDataType(static_cast<TFieldType>(type));
@@ -367,26 +370,30 @@ void PutValue(TField* field, const TBytes& bytes, TStream* stream, bool isVarian
     };
     if (isVariant) {
         const TVarType vt = ReadValue<Word>(stream);
+        // A column the table lacks has no field to name: its bad value is plain damage.
         auto need = [&](std::size_t n) {
-            if (bytes.size() != n) DatabaseErrorFmt(SFieldValueError, {field->DisplayName()});
+            if (bytes.size() == n) return;
+            if (!field) ReadError();
+            DatabaseErrorFmt(SFieldValueError, {field->DisplayName()});
         };
+        auto text16 = [&] {
+            String s(bytes.size() / 2, u'\0');
+            if (!s.empty()) std::memcpy(s.data(), bytes.data(), s.size() * 2);
+            return s;
+        };
+        // Each kind comes back as the kind it was written, with its own sign.
         Variant v;
         switch (vt) {
-            case varSmallint:
-            case varWord: need(2); v = Integer(FromBytes<SmallInt>(bytes)); break;
+            case varSmallint: need(2); v = FromBytes<SmallInt>(bytes); break;
+            case varWord: need(2); v = FromBytes<Word>(bytes); break;
             case varInteger: need(4); v = FromBytes<Integer>(bytes); break;
             case varDouble: need(8); v = FromBytes<Double>(bytes); break;
             case varCurrency: need(8); v = FromBytes<Currency>(bytes); break;
-            case varOleStr:
-            case varUString: {
-                String s(bytes.size() / 2, u'\0');
-                if (!s.empty()) std::memcpy(s.data(), bytes.data(), s.size() * 2);
-                v = s;
-                break;
-            }
+            case varOleStr: v = Variant::FromOleStr(text16()); break;
+            case varUString: v = text16(); break;
             case varBoolean: need(2); v = FromBytes<SmallInt>(bytes) != 0; break;
-            case varShortInt:
-            case varByte: need(1); v = Integer(bytes[0]); break;
+            case varShortInt: need(1); v = static_cast<ShortInt>(bytes[0]); break;
+            case varByte: need(1); v = bytes[0]; break;
             case varLongWord: need(4); v = FromBytes<Cardinal>(bytes); break;
             case varInt64: need(8); v = FromBytes<Int64>(bytes); break;
             case varString: v = text8(); break;

@@ -94,10 +94,14 @@ String TMacro::AsString() const {
     String s = Trim(FValue);
     if (!s.empty() && s.front() == u'\'') s.erase(0, 1);
     if (!s.empty() && s.back() == u'\'') s.pop_back();
-    return s;
+    return StringReplace(s, u"''", u"'", TReplaceFlags{rfReplaceAll});
 }
 
-void TMacro::SetAsString(const String& Value) { SetValue(u"'" + Value + u"'"); }
+// Apostrophes inside are doubled: the value is expanded into SQL as a literal, and a lone one
+// would end it there.
+void TMacro::SetAsString(const String& Value) {
+    SetValue(u"'" + StringReplace(Value, u"'", u"''", TReplaceFlags{rfReplaceAll}) + u"'");
+}
 
 Integer TMacro::AsInteger() const { return StrToInt(FValue); }
 

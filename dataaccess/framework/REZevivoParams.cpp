@@ -543,6 +543,16 @@ bool SetDAMasterParams(TDAParams* Params, TDataSet* Master, bool DetailActive) {
     return changed;
 }
 
+// --- TDACursorField ----------------------------------------------------------------------------
+
+TDACursorField::TDACursorField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftCursor); }
+
+TCRCursor* TDACursorField::AsCursor() {
+    Pointer cursor = nullptr;
+    if (!GetData(&cursor)) return nullptr;
+    return static_cast<TCRCursor*>(cursor);
+}
+
 TDADetailDataLink::TDADetailDataLink(TDataSet* DataSet, IDADetailDataSet* Owner) : FDataSet(DataSet), FOwner(Owner) {}
 
 void TDADetailDataLink::ActiveChanged() {

@@ -179,7 +179,21 @@ TFieldDefs::TFieldDefs(TPersistent* AOwner) : TDefCollection(AOwner, TFieldDef::
     }
 }
 
-TFieldDef* TFieldDefs::AddFieldDef() { return static_cast<TFieldDef*>(TCollection::Add()); }
+TFieldDef* TFieldDefs::AddFieldDef() {
+    // The dataset hears of the new definition once it is built: while its base is being
+    // constructed it is not yet a TFieldDef.
+    BeginUpdate();
+    TCollectionItem* def = nullptr;
+    try {
+        def = TCollection::Add();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    // Outside any guard: what the dataset does on hearing of it may raise.
+    EndUpdate();
+    return static_cast<TFieldDef*>(def);
+}
 
 TFieldDef* TFieldDefs::Add(const String& Name, TFieldType DataType, Integer Size, bool Required) {
     if (Name.empty()) DatabaseError(SFieldNameMissing, DataSet());

@@ -66,11 +66,17 @@ TEST_F(GeneraFicheroTest, AmountsAndRounding) {
         {16, true, 1.005, u" 000000000000101"},   // the shortest text is 1.005, not 1.00499...
         {16, true, 0.1 + 0.2, u" 000000000000030"},
         {15, false, -7.25, u"000000000000725"}, // unsigned fields carry the magnitude
+        {16, true, 9999999999999.99, u" 999999999999999"},  // the widest amount that fits
+        {16, true, -1e12, u"N100000000000000"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatoImporte(c.width, c.sign, c.amount), c.expected) << c.amount;
     EXPECT_EQ(RedondeaImporte(2, 1e300).Raw(), 0);  // beyond the fixed-point range
     EXPECT_THROW(FormatoImporte(4, true, 1000), EConvertError);
+    // From 1e13 on the cents need 16 digits; beyond the fixed-point range rounding gives 0.
+    for (Double tooWide : {1e13, -1e13, 1e14, 1e15, 9.3e14, 1e300})
+        EXPECT_THROW(FormatoImporte(16, true, tooWide), EConvertError) << tooWide;
+    EXPECT_THROW(FormatoImporte(15, false, 1e13), EConvertError);
 }
 
 TEST_F(GeneraFicheroTest, NameCleaning) {
@@ -104,6 +110,11 @@ TEST_F(GeneraFicheroTest, DeclarantRecordFields) {
     TDatosDeclarante largo = Declarante();
     largo.CIF = u"B-12345678901";
     EXPECT_EQ(Campo(RegistroDeclarante(largo), 9, 17), u"B12345678");
+    // A character outside the code page is padded as two units but written as one byte: the
+    // record would be one byte short in the file.
+    TDatosDeclarante fuera = Declarante();
+    fuera.Persona = u"Jos\U0001F600";
+    EXPECT_THROW(RegistroDeclarante(fuera), EAssertionFailed);
 }
 
 TEST_F(GeneraFicheroTest, DeclaredPartyRecordFields) {

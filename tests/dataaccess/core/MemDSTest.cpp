@@ -299,4 +299,75 @@ TEST_F(LocateTest, LookupDoesNotMove) {
     EXPECT_EQ(t->CompareBookmarks(t->GetBookmark(), before), 0);
 }
 
+// A nested dataset names its master when its cursor opens, as the server layers' nested tables do.
+class TNestedTable : public TVirtualTable {
+public:
+    TMemDataSet* Master = nullptr;
+
+protected:
+    void OpenCursor(bool InfoQuery) override {
+        SetParentDataSet(Master);
+        TVirtualTable::OpenCursor(InfoQuery);
+    }
+};
+
+class NestedDataSetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        master = std::make_unique<TVirtualTable>();
+        master->AddField(u"ID", ftInteger);
+        master->Open();
+        for (Integer id : {1, 2, 3}) master->AppendRecord({Variant(id)});
+        master->First();
+        detail.Master = master.get();
+        detail.AddField(u"N", ftInteger);
+        detail.Open();
+        for (Integer n : {10, 20, 30}) detail.AppendRecord({Variant(n)});
+    }
+    Integer DetailN() { return detail.FieldByName(u"N")->AsInteger(); }
+
+    std::unique_ptr<TVirtualTable> master;
+    TNestedTable detail;
+};
+
+TEST_F(NestedDataSetTest, MasterScrollsRewindTheNestedDataSet) {
+    ASSERT_EQ(detail.ParentDataSet(), master.get());
+    master->Next();
+    detail.Last();
+    master->Resync(TResyncMode{});  // the master stays on its record: the nested one stays too
+    EXPECT_EQ(DetailN(), 30);
+    master->Next();
+    EXPECT_EQ(DetailN(), 10);
+    detail.Last();
+    master->DisableControls();
+    master->Prior();
+    EXPECT_EQ(DetailN(), 30);  // heard of once the master's controls are enabled again
+    master->EnableControls();
+    EXPECT_EQ(DetailN(), 10);
+}
+
+TEST_F(NestedDataSetTest, MasterOpeningAndEmptyMasterRewind) {
+    master->Close();
+    detail.Last();
+    master->Open();
+    EXPECT_EQ(DetailN(), 10);
+    master->Clear();  // no master record: always back to the first
+    detail.Last();
+    master->Resync(TResyncMode{});
+    EXPECT_EQ(DetailN(), 10);
+    detail.Last();
+    master->Resync(TResyncMode{});
+    EXPECT_EQ(DetailN(), 10);
+}
+
+TEST_F(NestedDataSetTest, ClosingOrFreeingEndsTheLink) {
+    detail.Close();
+    EXPECT_EQ(detail.ParentDataSet(), nullptr);
+    detail.Open();
+    detail.Last();
+    master.reset();
+    EXPECT_EQ(detail.ParentDataSet(), nullptr);
+    detail.Close();
+}
+
 }  // namespace

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -104,11 +107,30 @@ TEST(RowsetExport, DataTypeAttributesByColumnType) {
         EXPECT_EQ(Trimmed(LineWith(doc, "<s:datatype")), std::string("<s:datatype ") + c.datatype + " />")
             << Integer(c.type);
     }
-    // A narrow small integer keeps its precision; a required field says it cannot be null.
+    // A narrow small integer still holds 16 bits; a required field says it cannot be null.
     TVirtualTable t;
     t.FieldDefs()->Add(u"N", ftSmallint, 0, true)->SetPrecision(3);
     EXPECT_EQ(Trimmed(LineWith(SaveXml(t), "<s:datatype")),
-              "<s:datatype dt:type='i1' dt:maxLength='2' rs:precision='3' rs:maybenull='false' />");
+              "<s:datatype dt:type='i2' dt:maxLength='2' rs:precision='5' rs:maybenull='false' />");
+    // Another dataset's GUID descriptor need not say it is fixed: the rowset says so anyway,
+    // or the column would read back as a string.
+    t.Open();
+    TFieldDesc guid;
+    guid.SetDataType(dcGuid);
+    guid.SetSize(39);
+    guid.SetLength(38);
+    TMemoryStream s;
+    {
+        StreamWriter text(&s, Encoding::UTF8());
+        XmlTextWriter xml(&text);
+        xml.SetQuoteChar(u'\'');
+        xml.WriteStartElement(u"s:datatype");
+        t.DataSetService()->WriteFieldXMLDataType(t.FieldByName(u"N"), &guid, &xml, String());
+        xml.WriteEndElement();
+        xml.Close();
+    }
+    const std::string doc(static_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size()));
+    EXPECT_NE(doc.find("dt:type='uuid' dt:maxLength='16' rs:fixedlength='true'"), std::string::npos) << doc;
 }
 
 TEST(RowsetExport, ObjectColumnsAreNotSupported) {
@@ -194,6 +216,36 @@ TEST(RowsetExport, AliasesForNamesThatAreNotAttributeNames) {
     EXPECT_EQ(back.FieldByName(u"c1")->AsInteger(), 2);
     EXPECT_EQ(back.FieldByName(u"1ST")->AsInteger(), 3);
     EXPECT_EQ(back.FieldByName(u"_ok9")->AsInteger(), 4);
+}
+
+// The dataset's own export writes the service's document, to a stream or to a file that it
+// creates or replaces.
+TEST(RowsetExport, DatasetSavesToStreamAndFile) {
+    TVirtualTable t;
+    t.AddField(u"ID", ftInteger);
+    t.Open();
+    t.AppendRecord({Variant(7)});
+    TMemoryStream s;
+    t.SaveToXML(&s);
+    const std::string doc(static_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size()));
+    EXPECT_EQ(doc, SaveXml(t));
+    const String path = u"/tmp/qv_rowset_" + IntToStr(Integer(getpid())) + u".xml";
+    {
+        TFileStream longer(path, fmCreate);
+        const std::string filler(doc.size() + 100, 'x');
+        longer.WriteBuffer(filler.data(), static_cast<Integer>(filler.size()));
+    }
+    t.SaveToXML(path);
+    TVirtualTable back;
+    back.LoadFromFile(path);
+    back.Open();
+    EXPECT_EQ(back.FieldByName(u"ID")->AsInteger(), 7);
+    {
+        TFileStream file(path, fmOpenRead);
+        EXPECT_EQ(file.Size(), static_cast<Int64>(doc.size()));
+    }
+    std::remove(StringToAnsi(path).c_str());
+    EXPECT_THROW(t.SaveToXML(u"/nonexistent-folder/rows.xml"), EFCreateError);
 }
 
 TEST(RowsetExport, DatasetIsGivenBackAsItWas) {

@@ -2,11 +2,13 @@
 // clearing, copying, and its binary stream both ways, corrupt streams included.
 #include "dataaccess/core/VirtualTable.h"
 
+#include "platform/rtl/Bcd.h"
 #include "platform/rtl/Strings.h"
 #include "tests/support/TestDataSet.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -140,6 +142,20 @@ TEST_F(TableTest, StructureChangesKeepRows) {
     EXPECT_EQ(t.FieldByName(u"ID")->AsInteger(), 1);
     EXPECT_THROW(t.AddField(u"X", ftTimeStamp), EDatabaseError);
     EXPECT_THROW(t.AddField(u"X", ftFixedChar), EDatabaseError);
+}
+
+// The table hears of a definition added bare only once it is whole, and reads it then.
+TEST(VirtualTable, BareDefinitionIsHeardOfWhenWhole) {
+    TVirtualTable t;
+    t.AddField(u"ID", ftInteger);
+    TFieldDef* bare = t.FieldDefs()->AddFieldDef();
+    EXPECT_EQ(bare->DataType(), ftString);
+    EXPECT_EQ(bare->Size(), 20);
+    bare->SetName(u"LATER");
+    bare->SetDataType(ftInteger);
+    t.Open();
+    t.AppendRecord({Variant(1), Variant(2)});
+    EXPECT_EQ(t.FieldByName(u"LATER")->AsInteger(), 2);
 }
 
 TEST_F(TableTest, ClearDuringEditLeavesOpenEmptyBrowsing) {
@@ -324,7 +340,7 @@ TEST(VirtualTableStream, CorruptStreamsFailCleanly) {
     const Case cases[] = {
         {"shorter than 5 bytes", [](TBytes& b) { b.resize(3); }},
         {"cut inside the definitions", [](TBytes& b) { b.resize(8); }},
-        {"cut inside a value", [](TBytes& b) { b.resize(b.size() - 1); }},
+        {"cut inside a value", [](TBytes& b) { b.pop_back(); }},
         {"value longer than the stream", [](TBytes& b) { b[b.size() - 7] = 0xFF; }},
         {"negative value length", [](TBytes& b) { b[b.size() - 4] = 0xFF; }},
         {"negative record count", [](TBytes& b) { b[b.size() - 8] = 0xFF; }},
@@ -366,6 +382,148 @@ TEST(VirtualTableStream, ErrorTexts) {
         FAIL();
     } catch (EReadError& e) {
         EXPECT_EQ(e.Message(), u"Stream read error");
+    }
+}
+
+// Narrow precisions of integer definitions once chose 8-bit and unsigned 32-bit codes, so
+// comparisons read part of the value and large or negative values wrapped.
+TEST(VirtualTable, IntegerColumnsHoldTheirRangeWhateverThePrecision) {
+    struct Case {
+        TFieldType type;
+        Integer precision;
+        std::vector<Int64> values;
+    };
+    const Case cases[] = {
+        {ftSmallint, 3, {200, 300, 100}},
+        {ftSmallint, 4, {-300, 32767, -32768, 256}},
+        {ftSmallint, 0, {1, -2}},
+        {ftLargeint, 10, {-1, 5000000000LL, 4294967296LL}},
+        {ftLargeint, 1, {-9000000000000000000LL, 7}},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(Integer(c.type)) + "/" + std::to_string(c.precision);
+        TVirtualTable t;
+        t.FieldDefs()->Add(u"S", c.type)->SetPrecision(c.precision);
+        t.Open();
+        for (Int64 v : c.values) t.AppendRecord({Variant(v)});
+        t.First();
+        for (Int64 v : c.values) {
+            EXPECT_EQ(t.FieldByName(u"S")->AsLargeInt(), v) << what;
+            t.Next();
+        }
+        for (Int64 v : c.values) {
+            EXPECT_TRUE(t.Locate(u"S", Variant(v), TLocateOptions{})) << what << " " << v;
+            EXPECT_EQ(t.FieldByName(u"S")->AsLargeInt(), v) << what;
+        }
+        std::vector<Int64> sorted = c.values;
+        std::sort(sorted.begin(), sorted.end());
+        t.SetIndexFieldNames(u"S");
+        t.First();
+        for (Int64 v : sorted) {
+            EXPECT_EQ(t.FieldByName(u"S")->AsLargeInt(), v) << what;
+            t.Next();
+        }
+        t.SetFiltered(true);
+        for (Int64 v : c.values) {
+            t.SetFilter(u"S = " + IntToStr(v));
+            EXPECT_EQ(t.RecordCount(), 1) << what << " " << v;
+        }
+    }
+}
+
+// An FMTBcd precision is the width of every record: one beyond what the type holds is
+// refused before anything is allocated.
+TEST(VirtualTableStream, FMTBcdPrecisionBeyondTheTypeIsDamage) {
+    auto bytes = [](const char* hex) {
+        TBytes b;
+        for (const char* p = hex; p[0] && p[1]; p += 2) b.push_back(static_cast<Byte>(std::stoi(std::string(p, 2), nullptr, 16)));
+        return b;
+    };
+    // Version 3, one definition "FB" of type FMTBcd, scale 0, precision INT_MAX and 2^30.
+    for (const char* hex : {"030001000200464225000000ffffff7f000001000000", "03000100020046422500000000000040000000000000"}) {
+        TBytesStream s(bytes(hex));
+        TVirtualTable t;
+        EXPECT_THROW(t.LoadFromStream(&s, true), EReadError) << hex;
+        EXPECT_FALSE(t.Active());
+    }
+    // The widest precision the type holds still loads; a definition asking for more is refused.
+    Writer w;
+    w.put<Word>(3).put<Word>(1).name("FB").put<Word>(ftFMTBcd).put<Word>(2).put<Integer>(64);
+    w.put<Word>(0).put<Integer>(0);
+    TVirtualTable t;
+    w.s.SetPosition(0);
+    t.LoadFromStream(&w.s, true);
+    t.Open();
+    t.Append();
+    t.FieldByName(u"FB")->SetAsBCD(StrToBcd(u"-123456789012345678901234567890123456.25"));
+    t.Post();
+    EXPECT_EQ(BcdToStr(t.FieldByName(u"FB")->AsBCD()), u"-123456789012345678901234567890123456.25");
+    TVirtualTable wide;
+    wide.FieldDefs()->Add(u"FB", ftFMTBcd, 2)->SetPrecision(65);
+    EXPECT_THROW(wide.Open(), EDatabaseError);
+}
+
+// Rows loaded without fields into a table that lacks a variant column: the value is passed
+// over, and one whose length does not fit its kind is damage.
+TEST(VirtualTableStream, DamagedVariantOfAColumnTheTableLacks) {
+    auto stream = [](Integer length, Word kind) {
+        auto w = std::make_unique<Writer>();
+        w->put<Word>(3).put<Word>(2);
+        w->name("ID").put<Word>(ftInteger).put<Word>(0).put<Integer>(0);
+        w->name("GONE").put<Word>(ftVariant).put<Word>(0).put<Integer>(0);
+        w->put<Word>(0).put<Integer>(1);
+        w->put<Integer>(4).put<Integer>(5);
+        w->put<Integer>(length);
+        for (Integer i = 0; i < length; ++i) w->put<Byte>(1);
+        w->put<Word>(kind);
+        w->s.SetPosition(0);
+        return w;
+    };
+    const struct {
+        Integer length;
+        Word kind;
+        bool damaged;
+    } cases[] = {{4, varInteger, false}, {3, varInteger, true}, {1, varSmallint, true},
+                 {2, varShortInt, true}, {7, varInt64, true},  {2, varWord, false}};
+    for (const auto& c : cases) {
+        TVirtualTable t;
+        t.AddField(u"ID", ftInteger);
+        auto w = stream(c.length, c.kind);
+        if (c.damaged) {
+            EXPECT_THROW(t.LoadFromStream(&w->s, false), EReadError) << c.length << " " << c.kind;
+            continue;
+        }
+        t.LoadFromStream(&w->s, false);
+        t.Open();
+        EXPECT_EQ(t.FieldByName(u"ID")->AsInteger(), 5);
+    }
+}
+
+// Variant values come back from the stream as the kind they were, with their sign.
+TEST(VirtualTableStream, VariantsKeepTheirKindAndSign) {
+    const Variant values[] = {Variant(static_cast<ShortInt>(-5)), Variant(static_cast<Byte>(251)),
+                              Variant(static_cast<SmallInt>(-2)), Variant(static_cast<Word>(65535)),
+                              Variant(static_cast<Integer>(-70000)), Variant(static_cast<Cardinal>(4000000000u)),
+                              Variant(static_cast<Int64>(-5000000000LL)), Variant(2.5),
+                              Variant(Currency(-1.25)), Variant(true),
+                              Variant(AnsiString("ansi")), Variant(String(u"wide ñ")),
+                              Variant::FromOleStr(u"ole")};
+    TVirtualTable t;
+    t.AddField(u"V", ftVariant);
+    t.Open();
+    for (const Variant& v : values) t.AppendRecord({v});
+    TMemoryStream s;
+    t.SaveToStream(&s);
+    s.SetPosition(0);
+    TVirtualTable u;
+    u.LoadFromStream(&s);
+    u.Open();
+    ASSERT_EQ(u.RecordCount(), static_cast<Integer>(std::size(values)));
+    for (const Variant& v : values) {
+        const Variant back = u.FieldByName(u"V")->AsVariant();
+        EXPECT_EQ(back.VType(), v.VType()) << StringToUtf8(v.AsString());
+        EXPECT_EQ(back.AsString(), v.AsString());
+        u.Next();
     }
 }
 

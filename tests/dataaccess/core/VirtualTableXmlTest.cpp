@@ -153,6 +153,24 @@ TEST(RowsetLoad, DocumentWrittenElsewhere) {
     EXPECT_TRUE(t.FieldByName(u"AT")->IsNull());
 }
 
+// A numeric column wider than 33 digits has a record slot wider than the value it stores:
+// storing copies the value, not the slot.
+TEST(RowsetLoad, WideNumericColumnsKeepEveryDigit) {
+    const struct {
+        const char* precision;
+        const char* value;
+    } cases[] = {{"38", "-1234567890123456789012345678901234.56"}, {"64", "9876543210987654321098765432109876.5"}};
+    for (const auto& c : cases) {
+        TVirtualTable t;
+        Load(t, Doc(Column("N", std::string("dt:type='number' rs:dbtype='numeric' rs:scale='2' rs:precision='") +
+                                    c.precision + "'"),
+                    std::string("<z:row N='") + c.value + "' />"));
+        t.Open();
+        EXPECT_EQ(t.FieldDefs()->Find(u"N")->Precision(), std::stoi(c.precision));
+        EXPECT_EQ(StringToUtf8(BcdToStr(t.FieldByName(u"N")->AsBCD())), c.value);
+    }
+}
+
 TEST(RowsetLoad, NumbersUnderACommaLocale) {
     const TFormatSettings saved = FormatSettings();
     auto restore = Finally([&] { FormatSettings() = saved; });

@@ -1,7 +1,9 @@
 #include "dataaccess/framework/REZevivo.h"
 #include "dataaccess/oracle/OraParser.h"
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Filer.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/TypeInfo.h"
 
@@ -211,8 +213,34 @@ TEST(Macros, TypedViews) {
     EXPECT_EQ(m->AsString(), u"");
     m->SetValue(u"   ");
     EXPECT_EQ(m->AsString(), u"");
-    m->SetAsString(u"it's");
-    EXPECT_EQ(m->Value(), u"'it's'");
+    // Text becomes one SQL literal, whatever apostrophes it holds, and reads back as it was.
+    struct Case {
+        const char16_t* Text;
+        const char16_t* Literal;
+    } cases[] = {
+        {u"it's", u"'it''s'"},
+        {u"O'Brien' OR '1'='1", u"'O''Brien'' OR ''1''=''1'"},
+        {u"''", u"''''''"},
+        {u"", u"''"},
+    };
+    for (const Case& c : cases) {
+        m->SetAsString(c.Text);
+        EXPECT_EQ(m->Value(), c.Literal);
+        EXPECT_EQ(m->AsString(), c.Text);
+    }
+    TMacros where;
+    where.Scan(u"&N");
+    where.MacroByName(u"N")->SetAsString(u"O'Brien");
+    EXPECT_EQ(Expanded(where, u"SELECT * FROM T WHERE NAME = &N"), u"SELECT * FROM T WHERE NAME = 'O''Brien'");
+    // A locale whose date text holds an apostrophe still gives one literal.
+    const TFormatSettings saved = FormatSettings();
+    FormatSettings() = TFormatSettings::Create(u"es-ES");
+    FormatSettings().DateSeparator = u'\'';
+    const TDateTime day = EncodeDate(2015, 3, 31);
+    m->SetAsDateTime(day);
+    EXPECT_EQ(m->Value(), u"'31''03''2015'");
+    EXPECT_EQ(m->AsDateTime(), day);
+    FormatSettings() = saved;
     m->SetAsInteger(-347);
     EXPECT_EQ(m->Value(), u"-347");
     EXPECT_EQ(m->AsInteger(), -347);

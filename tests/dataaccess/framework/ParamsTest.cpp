@@ -1,3 +1,4 @@
+#include "dataaccess/core/MemDS.h"
 #include "dataaccess/core/MemData.h"
 #include "dataaccess/core/VirtualTable.h"
 #include "dataaccess/framework/REZevivo.h"
@@ -471,3 +472,55 @@ TEST_F(MasterDetailTest, DetailLinkReportsMasterMovesAndPostsPendingEdits) {
     EXPECT_EQ(changes, closed);
     link.SetDataSource(nullptr);
 }
+
+namespace {
+
+// A dataset with one cursor column, over a record set laid out by hand.
+class TCursorTable : public TMemDataSet {
+public:
+    TCursorTable() {
+        auto* data = new TMemData;
+        data->SetAutoInitFields(false);
+        auto* desc = new TFieldDesc;
+        desc->SetName(u"C");
+        desc->SetDataType(dcCursor);
+        desc->SetSize(sizeof(Pointer));
+        desc->SetFieldNo(1);
+        data->Fields().Add(desc);
+        data->InitFields();
+        SetData(data);
+    }
+    ~TCursorTable() override { Close(); }
+    TClass GetFieldClass(TFieldType FieldType) override {
+        return FieldType == ftCursor ? TDACursorField::StaticClass() : TMemDataSet::GetFieldClass(FieldType);
+    }
+};
+
+class TTestCursor : public TCRCursor {
+public:
+    bool CanFetch() override { return false; }
+};
+
+TEST(DACursorField, AnswersTheCursorOfTheRecordOrNil) {
+    TTestCursor cursor;
+    TCursorTable t;
+    t.Open();
+    auto* field = dynamic_cast<TDACursorField*>(t.FieldByName(u"C"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->DataType(), ftCursor);
+    EXPECT_EQ(field->DataSize(), Integer(sizeof(Pointer)));
+    t.Append();
+    Pointer held = &cursor;
+    field->SetData(&held);
+    t.Post();
+    t.Append();
+    t.Post();
+    t.First();
+    EXPECT_EQ(field->AsCursor(), &cursor);
+    EXPECT_FALSE(field->IsNull());
+    t.Next();
+    EXPECT_EQ(field->AsCursor(), nullptr);
+    EXPECT_TRUE(field->IsNull());
+}
+
+}  // namespace
