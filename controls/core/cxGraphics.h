@@ -24,6 +24,27 @@ enum TcxRegionOperation { roSet, roAdd, roSubtract, roIntersect };
 enum TcxRotationAngle { ra0, raPlus90, raMinus90, ra180 };
 enum TcxAlignmentVert { vaTop, vaBottom, vaCenter };
 
+// The library's text-output flags.
+constexpr Integer tfAlignLeft = 0x0001;
+constexpr Integer tfAlignRight = 0x0002;
+constexpr Integer tfAlignHCenter = 0x0004;
+constexpr Integer tfAlignTop = 0x0008;
+constexpr Integer tfAlignBottom = 0x0010;
+constexpr Integer tfAlignVCenter = 0x0020;
+constexpr Integer tfSingleLine = 0x0040;
+constexpr Integer tfNoClip = 0x0080;
+constexpr Integer tfExpandTabs = 0x0100;
+constexpr Integer tfShowPrefix = 0x0200;
+constexpr Integer tfWordBreak = 0x0400;
+constexpr Integer tfEndEllipsis = 0x0800;
+constexpr Integer tfCalcOnly = 0x1000;
+constexpr Integer tfPathEllipsis = 0x2000;
+constexpr Integer tfNoCharBreak = 0x4000;
+constexpr Integer tfNoFullWidthCharBreak = 0x8000;
+
+// The Windows text-drawing flags of library text flags; prefixes are off unless tfShowPrefix.
+UINT TextFlagsToDrawTextFlags(Integer AFlags);
+
 struct TcxViewParams {
     TBitmap* Bitmap = nullptr;
     TColor Color = clDefault;
@@ -190,6 +211,31 @@ class TcxCanvas : public TObject {
     // ABitmap blended with constant alpha over ABackground (or what the canvas shows at X, Y).
     void TransparentDraw(Integer X, Integer Y, TBitmap* ABitmap, Byte AAlpha, TBitmap* ABackground = nullptr);
 
+    // ---- Text
+    // Draws in R (which is never changed) with library text flags; disabled text is embossed
+    // in the button highlight and shadow colours. The font colour and brush style are as
+    // before afterwards.
+    void DrawTexT(const String& Text, const TRect& R, Integer Flags, bool Enabled = true);
+    // Turned by a quarter or half turn through a bitmap.
+    void DrawTexT(const String& Text, const TRect& R, Integer Flags, bool Enabled, TcxRotationAngle ARotationAngle);
+    void DrawTexT(const String& Text, const TRect& R, TAlignment AAlignmentHorz, TcxAlignmentVert AAlignmentVert,
+                  bool AMultiLine, bool AShowEndEllipsis);
+    // (0, 0) when measuring fails.
+    TSize TextExtent(const String& Text);
+    // The rectangle the text needs, placed in R as the flags would align it; a zero-width R
+    // measures as one pixel wide.
+    void TextExtent(const String& Text, TRect& R, Integer Flags);
+    Integer TextWidth(const String& Text) { return TextExtent(Text).cx; }
+    Integer TextHeight(const String& Text) { return TextExtent(Text).cy; }
+    // Takes on the font and answers its text-metric height.
+    Integer FontHeight(TFont* AFont);
+    // Moves R's top so multi-line text sits at the bottom or in the middle of R.
+    void AlignMultiLineTextRectVertically(TRect& R, const String& AText, TcxAlignmentVert AAlignmentVert,
+                                          bool AWordBreak, bool AShowPrefix, bool AEnabled = true,
+                                          bool ADontBreakChars = false, bool AEndEllipsis = false);
+    // The rectangles of the lines the text is output in.
+    void GetTextStringsBounds(const String& Text, TRect R, Integer Flags, bool Enabled, std::vector<TRect>& ABounds);
+
     // ---- Stacks; every save pairs with a restore, and restoring an empty stack does nothing.
     void SaveDC();
     void RestoreDC();
@@ -235,6 +281,12 @@ class TcxCanvas : public TObject {
     void SetPixels(Integer X, Integer Y, TColor Value) { FCanvas->SetPixels(X, Y, Value); }
 
 private:
+    // Selects the font (with its colour as the text colour) and the brush's background mode.
+    HDC PrepareTextOutput();
+    void DrawTextOnce(const String& Text, const TRect& R, bool AFormatted, UINT ADrawFlags, UINT AOutputOptions,
+                      TcxRotationAngle ARotationAngle);
+    void DrawRotatedText(const String& Text, const TRect& R, UINT ADrawFlags, TcxRotationAngle ARotationAngle);
+
     TCanvas* FCanvas;
     std::vector<TcxDCState> FSavedDCs;
     std::vector<std::unique_ptr<TcxRegion>> FSavedRegions;
@@ -261,6 +313,41 @@ private:
     TPoint FBrushOrigin;
     TPoint FOrigin;
 };
+
+// The one canvas over the screen, for measuring without a window.
+class TcxScreenCanvas : public TcxCanvas {
+    QV_CLASS(TcxScreenCanvas, TcxCanvas)
+    TcxScreenCanvas();
+    ~TcxScreenCanvas() override;
+    // Gives the device context back until the next use.
+    void Dormant();
+
+private:
+    std::unique_ptr<TCanvas> FScreenCanvas;
+};
+
+// Null once the unit has been shut down.
+TcxScreenCanvas* GetScreenCanvas();
+
+// ---- Text routines
+
+// Keeps the canvas font for rotated text; off, rotated text is drawn without antialiasing.
+extern bool cxRotatedTextAntialiased;
+
+// The rectangle the text needs in the font, from R's top-left (measured on the screen canvas).
+TRect CalcTextRectForFont(TFont* AFont, const String& AText, const TRect& R, Integer AFlags);
+// The extent in the font, at the size ASize when it is not 0.
+TSize GetFontTextExtent(TFont* AFont, const String& AText, Integer ASize = 0);
+Integer GetFontHeight(TFont* AFont);
+Integer GetDCFontHeight(HDC ADC);
+void ResetFontToDefault(TFont* AFont);
+// ALength -1 draws the whole text; the text colour (unless clDefault) and background mode
+// are set for the call and restored.
+Integer DrawTextWithColor(HDC ADC, const String& AText, TRect& R, Integer ABkMode, TColor AColor, Integer ALength,
+                          UINT AFormat);
+// The extent of the first ALength characters (-1 for all); (0, 0) when it fails.
+TSize MeasureTextExtentDC(HDC ADC, const String& AText, Integer ALength = -1);
+void MakeFontNonAntialiased(TFont* AFont);
 
 // ---- Bitmaps
 

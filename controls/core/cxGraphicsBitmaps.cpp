@@ -441,9 +441,3 @@ void TcxAlphaBitmap::RefreshImage(Integer AWidth, Integer AHeight) {
     FTransparentPixels->Clear();
     Clear();
 }
-
-// ---- Unit
-
-void cxGraphicsInitialization() { RegisterClasses({TcxBitmap::StaticClass(), TcxBitmap32::StaticClass()}); }
-
-void cxGraphicsFinalization() { UnRegisterClasses({TcxBitmap::StaticClass(), TcxBitmap32::StaticClass()}); }
