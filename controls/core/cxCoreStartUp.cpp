@@ -4,6 +4,7 @@
 #include "controls/core/cxGraphics.h"
 #include "controls/core/cxLibraryStrs.h"
 #include "controls/core/cxMessageWindow.h"
+#include "controls/core/cxTextRows.h"
 #include "controls/core/dxCore.h"
 #include "controls/core/dxHooks.h"
 #include "controls/core/dxMultithreading.h"
@@ -25,10 +26,11 @@ const TUnitSteps units[] = {
     {dxMultithreadingInitialization, dxMultithreadingFinalization},
     {dxHooksInitialization, dxHooksFinalization},
     {dxTouchInitialization, dxTouchFinalization},
+    {cxTextRowsInitialization, cxTextRowsFinalization},
     {cxLibraryStrsInitialization, cxLibraryStrsFinalization},
     {cxMessageWindowInitialization, cxMessageWindowFinalization},
-    {cxDataConstsInitialization, cxDataConstsFinalization},
     {cxGraphicsInitialization, cxGraphicsFinalization},
+    {cxDataConstsInitialization, cxDataConstsFinalization},
 };
 
 bool started = false;

@@ -16,7 +16,16 @@ namespace {
 
 bool IsLineBreak(Char C) { return C == u'\r' || C == u'\n'; }
 
-// "&&" stands for "&"; a single "&" marks the next character as the hotkey and goes.
+TcxRotationAngle OppositeAngle(TcxRotationAngle AAngle) {
+    switch (AAngle) {
+        case raPlus90: return raMinus90;
+        case raMinus90: return raPlus90;
+        default: return AAngle;
+    }
+}
+
+}  // namespace
+
 String StripHotkeyPrefixes(const String& AText) {
     String result;
     result.reserve(AText.size());
@@ -29,16 +38,6 @@ String StripHotkeyPrefixes(const String& AText) {
     }
     return result;
 }
-
-TcxRotationAngle OppositeAngle(TcxRotationAngle AAngle) {
-    switch (AAngle) {
-        case raPlus90: return raMinus90;
-        case raMinus90: return raPlus90;
-        default: return AAngle;
-    }
-}
-
-}  // namespace
 
 UINT TextFlagsToDrawTextFlags(Integer AFlags) {
     UINT result = DT_NOPREFIX;
