@@ -1,8 +1,10 @@
 #include "controls/core/cxCoreStartUp.h"
 
 #include "controls/core/cxDataConsts.h"
+#include "controls/core/cxGraphics.h"
 #include "controls/core/cxLibraryStrs.h"
 #include "controls/core/cxMessageWindow.h"
+#include "controls/core/cxTextRows.h"
 #include "controls/core/dxCore.h"
 #include "controls/core/dxDWMApi.h"
 #include "controls/core/dxGDIPlusAPI.h"
@@ -31,9 +33,11 @@ const TUnitSteps units[] = {
     {dxTouchInitialization, dxTouchFinalization},
     {dxThemeManagerInitialization, dxThemeManagerFinalization},
     {dxGDIPlusAPIInitialization, dxGDIPlusAPIFinalization},
+    {cxTextRowsInitialization, cxTextRowsFinalization},
     {cxLibraryStrsInitialization, cxLibraryStrsFinalization},
     {dxDWMApiInitialization, dxDWMApiFinalization},
     {cxMessageWindowInitialization, cxMessageWindowFinalization},
+    {cxGraphicsInitialization, cxGraphicsFinalization},
     {cxDataConstsInitialization, cxDataConstsFinalization},
 };
 

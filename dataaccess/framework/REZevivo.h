@@ -15,6 +15,7 @@
 #include "platform/db/DB.h"
 #include "platform/rtl/Collection.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Threads.h"
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Types.h"
 
@@ -690,6 +691,10 @@ private:
     bool FDesignCreate = false;
 };
 
+class TCustomDAConnection;
+class TDATransaction;
+class TDAConnectionOptions;
+
 // Class-level operations that let drivers, the monitor and editors reach component internals
 // without seeing them. Only the components this build has are covered.
 class TREZevivoUtils {
@@ -702,4 +707,552 @@ public:
     static TSharedObject* GetAsCursor(TDAParam* Obj);
     static bool GetDesignCreate(TCRDataSource* Obj);
     static void SetDesignCreate(TCRDataSource* Obj, bool Value);
+
+    // Connection component.
+    static TCRConnection* GetIConnection(TCustomDAConnection* Obj);
+    static void CreateIConnection(TCustomDAConnection* Obj);
+    // A new driver record set of the connection's class.
+    static TCRRecordSet* CreateIRecordSet(TCustomDAConnection* Obj);
+    static bool GetStreamedConnected(TCustomDAConnection* Obj);
+    static void Loaded(TCustomDAConnection* Obj);
+    static TClass SQLMonitorClass(TCustomDAConnection* Obj);
+    static TClass ConnectDialogClass(TCustomDAConnection* Obj);
+    static void SetLockLoginPrompt(TCustomDAConnection* Obj, bool Value);
+    static bool GetAutoCommit(TCustomDAConnection* Obj);
+    static void RegisterClient(TCustomDAConnection* Obj, TObject* Client, TConnectChangeEvent Event = nullptr);
+    static void UnRegisterClient(TCustomDAConnection* Obj, TObject* Client);
+    static void InternalConnect(TCustomDAConnection* Obj);
+    static void InternalDisconnect(TCustomDAConnection* Obj);
+    static void DisconnectTransaction(TCustomDAConnection* Obj);
+    static void SuppressAutoCommit(TCustomDAConnection* Obj);
+    static void RestoreAutoCommit(TCustomDAConnection* Obj);
+    static bool IsMultipleTransactionsSupported(TCustomDAConnection* Obj);
+    static TDATransaction* UsedTransaction(TCustomDAConnection* Obj);
+    // The default transaction, else the internal one.
+    static TDATransaction* GetDefaultTransaction(TCustomDAConnection* Obj);
+    static void SetDefaultTransaction(TCustomDAConnection* Obj, TDATransaction* Value);
+    // The user's default transaction alone (nil when none was set).
+    static TDATransaction* GetFDefaultTransaction(TCustomDAConnection* Obj);
+    static TCustomDAConnection* FOwner(TDAConnectionOptions* Obj);
+
+    // Transaction component.
+    static TCRTransaction* GetITransaction(TDATransaction* Obj);
+    static Integer GetConnectionCount(TDATransaction* Obj);
+    static TCustomDAConnection* GetConnection(TDATransaction* Obj, Integer Index);
+    static void Savepoint(TDATransaction* Obj, const String& Name);
+    static void RollbackToSavepoint(TDATransaction* Obj, const String& Name);
+    static void ReleaseSavepoint(TDATransaction* Obj, const String& Name);
+    static void CommitRetaining(TDATransaction* Obj);
+    static void RollbackRetaining(TDATransaction* Obj);
+    static void GainTransaction(TDATransaction* Obj);
+    static void ReleaseTransaction(TDATransaction* Obj);
+    static void AutoCommitTransaction(TDATransaction* Obj, bool NeedCommit);
+};
+
+// =================================================================================================
+// SQL monitor: the class-level entry points through which connections, transactions and pools
+// report what they do. Each entry point finds the active instance of the monitor class it is
+// called with and does nothing when there is none; a driver's monitor class makes its first
+// instance the active one.
+// =================================================================================================
+
+class TCustomDAConnection;
+class TDATransaction;
+
+enum TDATraceFlag {
+    tfQPrepare,
+    tfQExecute,
+    tfQFetch,
+    tfError,
+    tfStmt,
+    tfConnect,
+    tfTransact,
+    tfBlob,
+    tfService,
+    tfMisc,
+    tfParams,
+    tfObjDestroy,
+    tfPool
+};
+using TDATraceFlags = TSet<TDATraceFlag, 16>;
+
+// The event numbers the external monitor knows.
+enum TDAMonitorEventType : Integer {
+    metConnect = 2,
+    metDisconnect = 3,
+    metTransactStart = 4,
+    metTransactCommit = 5,
+    metTransactRollback = 6,
+    metTransactSavepoint = 7,
+    metPrepare = 8,
+    metUnprepare = 9,
+    metExecute = 10,
+    metObjectDestroyed = 14,
+    metPool = 15,
+    metMessage = 16
+};
+
+// One event handed to the active monitor instance.
+struct TDAMonitorEvent {
+    TDATraceFlag Flag = tfMisc;
+    TDAMonitorEventType EventType = metMessage;
+    // The entry point's name ("DBConnect", "TRCommitRetaining", ...).
+    const Char* EntryPoint = u"";
+    TObject* Obj = nullptr;
+    // Savepoint name, message text.
+    String Text;
+    bool BeforeEvent = true;
+    // The caller's event id: a before-event stores the new id, the after-event reads it.
+    Integer* MessageID = nullptr;
+    EDAError* Error = nullptr;
+    bool WithCount = false;
+    bool WithParams = false;
+};
+
+class TCustomDASQLMonitor : public TComponent {
+    QV_CLASS(TCustomDASQLMonitor, TComponent)
+
+    explicit TCustomDASQLMonitor(TComponent* Owner);
+    ~TCustomDASQLMonitor() override;
+
+    // The active instance of MonitorClass, or nil.
+    static TCustomDASQLMonitor* ActiveMonitor(TClass MonitorClass);
+    static bool HasMonitor(TClass MonitorClass) { return ActiveMonitor(MonitorClass) != nullptr; }
+
+    static void DBConnect(TClass MonitorClass, TCustomDAConnection* Connection, Integer& MessageID, bool BeforeEvent);
+    static void DBDisconnect(TClass MonitorClass, TCustomDAConnection* Connection, Integer& MessageID,
+                             bool BeforeEvent);
+    static void TRStart(TClass MonitorClass, TObject* Obj, Integer& MessageID, bool BeforeEvent);
+    static void TRCommit(TClass MonitorClass, TObject* Obj, Integer& MessageID, bool BeforeEvent);
+    static void TRRollback(TClass MonitorClass, TObject* Obj, Integer& MessageID, bool BeforeEvent);
+    static void TRCommitRetaining(TClass MonitorClass, TObject* Obj, Integer& MessageID, bool BeforeEvent);
+    static void TRRollbackRetaining(TClass MonitorClass, TObject* Obj, Integer& MessageID, bool BeforeEvent);
+    static void TRSavepoint(TClass MonitorClass, TObject* Obj, const String& Savepoint, bool BeforeEvent,
+                            Integer& MessageID);
+    static void TRRollbackToSavepoint(TClass MonitorClass, TObject* Obj, const String& Savepoint, bool BeforeEvent,
+                                      Integer& MessageID);
+    static void TRReleaseSavepoint(TClass MonitorClass, TObject* Obj, const String& Savepoint, bool BeforeEvent,
+                                   Integer& MessageID);
+    static void DBError(TClass MonitorClass, EDAError& E);
+    static void CustomMessage(TClass MonitorClass, TObject* Obj, const String& Msg);
+    static void ObjectDestroyed(TClass MonitorClass, TObject* Obj);
+    static void PoolMessage(TClass MonitorClass, TObject* Pool, const String& Msg, bool WithCount, bool WithParams);
+
+    // "DataAccess" here; a driver's monitor names its product.
+    virtual String GetCaption() { return u"DataAccess"; }
+
+protected:
+    // Makes Instance the active monitor of MonitorClass (nil: none). Freeing the instance
+    // clears it.
+    static void SetActiveMonitor(TClass MonitorClass, TCustomDASQLMonitor* Instance);
+    // What the active instance does with an event: nothing in this base, whose outputs a
+    // descendant provides.
+    virtual void TraceEvent(TDAMonitorEvent& Event) { (void)Event; }
+
+private:
+    static void Dispatch(TClass MonitorClass, TDAMonitorEvent& Event);
+};
+
+// =================================================================================================
+// Connect dialog: asks the user for user name, password and server through the process-wide
+// show slot that the user-interface layer fills.
+// =================================================================================================
+
+class TCustomConnectDialog;
+
+// Answers whether the user confirmed (and, with NeedConnect, the connection is connected).
+using TShowConnectDialogFunc = std::function<bool(TCustomConnectDialog* Dialog)>;
+extern TShowConnectDialogFunc ShowConnectDialog;
+
+class TCustomConnectDialog : public TComponent {
+    QV_CLASS(TCustomConnectDialog, TComponent)
+
+    explicit TCustomConnectDialog(TComponent* Owner);
+    ~TCustomConnectDialog() override;
+
+    // Shows the dialog; false without the show slot. A refusal puts the connection's user
+    // name, password and server back. EDatabaseError "Connection is not defined" without a
+    // connection.
+    virtual bool Execute();
+
+    TCustomDAConnection* Connection() const { return FConnection; }
+    Word Retries() const { return FRetries; }
+    void SetRetries(Word Value) { FRetries = Value; }
+    bool SavePassword() const { return FSavePassword; }
+    void SetSavePassword(bool Value) { FSavePassword = Value; }
+    bool StoreLogInfo() const { return FStoreLogInfo; }
+    void SetStoreLogInfo(bool Value) { FStoreLogInfo = Value; }
+    bool NeedConnect() const { return FNeedConnect; }
+    void SetNeedConnect(bool Value) { FNeedConnect = Value; }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend class TCustomDAConnection;
+    friend class TREZevivoUtils;
+    // The connection's side of the link (free-notified).
+    void SetConnection(TCustomDAConnection* Value);
+
+    TCustomDAConnection* FConnection = nullptr;
+    Word FRetries = 3;
+    bool FSavePassword = false;
+    bool FStoreLogInfo = true;
+    bool FNeedConnect = true;
+};
+
+// =================================================================================================
+// Transaction component: one driver transaction over one or more connection components, with
+// explicit start, commit and rollback, savepoints, and the counted gain and release through
+// which datasets and commands borrow a transaction for one statement.
+// =================================================================================================
+
+enum TTransactionType { ttNative, ttMTS };
+
+using TDATransactionErrorEvent = std::function<void(TObject* Sender, EDAError& E, bool& Fail)>;
+using TDAConnections = std::vector<TCustomDAConnection*>;
+
+class TDATransaction : public TComponent {
+    QV_CLASS(TDATransaction, TComponent)
+
+    explicit TDATransaction(TComponent* Owner);
+    ~TDATransaction() override;
+    // Closes the transaction and lets go of the connections while overrides still run.
+    void BeforeDestruction() override;
+    void Loaded() override;
+
+    // TMTSTransaction for ttMTS; a driver's component answers its class for ttNative.
+    virtual TClass GetITransactionClass();
+    // Frees the old driver transaction (unless shared) and sets up the new one.
+    virtual void SetITransaction(TCRTransaction* Value);
+    virtual bool GetInTransaction(bool CanActivate);
+    // Applies DefaultCloseAction when active; Force swallows the errors.
+    virtual void CloseTransaction(bool Force);
+    virtual void GainTransaction();
+    virtual void AutoCommitTransaction(bool NeedCommit);
+    virtual void ReleaseTransaction();
+    virtual bool CanAutoCommitExplicit() { return true; }
+    virtual TClass SQLMonitorClass();
+    virtual TCustomDAConnection* UsedConnection();
+    virtual void CommitRetaining();
+    virtual void RollbackRetaining();
+    virtual void Savepoint(const String& Name);
+    virtual void ReleaseSavepoint(const String& Name);
+    virtual void RollbackToSavepoint(const String& Name);
+    virtual void DoAddConnection(TCustomDAConnection* Connection);
+    virtual void DoRemoveConnection(TCustomDAConnection* Connection);
+    virtual void StartTransaction();
+    virtual void Commit();
+    virtual void Rollback();
+
+    bool Active() { return GetInTransaction(false); }
+    TCustomDAConnection* DefaultConnection() const { return FDefaultConnection; }
+    void SetDefaultConnection(TCustomDAConnection* Value) { ChangeDefaultConnection(Value); }
+    TCRTransactionAction DefaultCloseAction() const { return FDefaultCloseAction; }
+    void SetDefaultCloseAction(TCRTransactionAction Value) { FDefaultCloseAction = Value; }
+    TCRIsolationLevel IsolationLevel() const { return FIsolationLevel; }
+    bool ReadOnly() const { return FReadOnly; }
+    TTransactionType TransactionType() const { return FTransactionType; }
+    void ChangeIsolationLevel(TCRIsolationLevel Value);
+    void ChangeReadOnly(bool Value);
+    void ChangeTransactionType(TTransactionType Value);
+
+    const TDATransactionErrorEvent& OnError() const { return FOnError; }
+    void SetOnError(TDATransactionErrorEvent Value) { FOnError = std::move(Value); }
+    const TNotifyEvent& OnStart() const { return FOnStart; }
+    void SetOnStart(TNotifyEvent Value) { FOnStart = std::move(Value); }
+    const TNotifyEvent& OnCommit() const { return FOnCommit; }
+    void SetOnCommit(TNotifyEvent Value) { FOnCommit = std::move(Value); }
+    const TNotifyEvent& OnRollback() const { return FOnRollback; }
+    void SetOnRollback(TNotifyEvent Value) { FOnRollback = std::move(Value); }
+
+    Integer GetConnectionCount() const { return static_cast<Integer>(FConnections.size()); }
+    // EListError "List index out of bounds (%d)" outside 0..Count-1.
+    TCustomDAConnection* GetConnection(Integer Index) const;
+    void RemoveAllConnections();
+
+    // "Can't perform operation on inactive transaction" / "... on active transaction".
+    void CheckActive();
+    void CheckInactive();
+
+    TCRTransaction* ITransaction() const { return FITransaction; }
+    Integer TrStartCount() const { return FTrStartCount; }
+    Integer UnCommitedStatementCount() const { return FUnCommitedStatementCount; }
+    bool ExplicitlyStarted() const { return FExplicitlyStarted; }
+    bool Prepared() const { return FPrepared; }
+    bool ShareTransaction() const { return FShareTransaction; }
+    Integer FailOverStatus() const { return FFailOverSatus; }
+
+    // Connects what must be connected (counted for connections in disconnected mode) and
+    // binds every driver connection to the driver transaction; CheckOnly only checks.
+    void PrepareTransaction(bool CheckOnly);
+    // Makes sure the driver transaction is of GetITransactionClass.
+    void CheckITransaction();
+    void FreeITransaction();
+    // After the driver transaction ended: counts cleared, counted connects released.
+    void ResetAfterEnd();
+    // A lost session: remember what to restart, close what was open.
+    void ResetOnLoss();
+    void RestoreAfterReconnect();
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The driver transaction's error handler.
+    void DoError(Exception& E, bool& Fail);
+    void CreateITransaction();
+    void ChangeDefaultConnection(TCustomDAConnection* Value);
+
+private:
+    friend class TCustomDAConnection;
+    friend class TREZevivoUtils;
+    // Ends the driver transaction with Commit or Rollback, tracing and firing the event.
+    void EndTransaction(TCRTransactionAction Action);
+
+    bool FDesignCreate = false;
+    TCustomDAConnection* FDefaultConnection = nullptr;
+    Integer FTrStartCount = 0;
+    Integer FUnCommitedStatementCount = 0;
+    bool FExplicitlyStarted = false;
+    bool FDisconnectedMode = false;
+    Integer FFailOverSatus = 0;
+    bool FPrepared = false;
+    TTransactionType FTransactionType = ttNative;
+    TCRTransactionAction FDefaultCloseAction = taRollback;
+    TCRIsolationLevel FIsolationLevel = ilReadCommitted;
+    bool FReadOnly = false;
+    bool FInProcessError = false;
+    TDATransactionErrorEvent FOnError;
+    TCRTransaction* FITransaction = nullptr;
+    bool FShareTransaction = false;
+    TDAConnections FConnections;
+    TNotifyEvent FOnStart, FOnCommit, FOnRollback;
+};
+
+// =================================================================================================
+// Connection component: credentials, the driver connection, the transaction components working
+// on it, counted connects for disconnected mode, the login prompt and the failover handling.
+// =================================================================================================
+
+class TDAConnectionOptions : public TPersistent {
+    QV_CLASS(TDAConnectionOptions, TPersistent)
+
+    explicit TDAConnectionOptions(TCustomDAConnection* Owner) : FOwner(Owner) {}
+
+    bool KeepDesignConnected() const { return FKeepDesignConnected; }
+    void SetKeepDesignConnected(bool Value) { FKeepDesignConnected = Value; }
+    bool DisconnectedMode() const { return FDisconnectedMode; }
+    // A change disconnects the owner first.
+    void SetDisconnectedMode(bool Value);
+    bool LocalFailover() const { return FLocalFailover; }
+    void SetLocalFailover(bool Value) { FLocalFailover = Value; }
+    TSortType DefaultSortType() const { return FDefaultSortType; }
+    void SetDefaultSortType(TSortType Value);
+    bool EnableBCD() const { return FEnableBCD; }
+    void SetEnableBCD(bool Value);
+    bool EnableFMTBCD() const { return FEnableFMTBCD; }
+    void SetEnableFMTBCD(bool Value);
+    TCustomDAConnection* Owner() const { return FOwner; }
+
+    // Copies all but DefaultSortType, through the setters.
+    void Assign(TPersistent* Source) override;
+
+protected:
+    TCustomDAConnection* FOwner;
+    bool FKeepDesignConnected = true;
+    bool FDisconnectedMode = false;
+    bool FLocalFailover = false;
+    TSortType FDefaultSortType = stCaseSensitive;
+    bool FEnableBCD = false;
+    bool FEnableFMTBCD = false;
+};
+
+class TPoolingOptions : public TPersistent {
+    QV_CLASS(TPoolingOptions, TPersistent)
+
+    explicit TPoolingOptions(TCustomDAConnection* Owner) : FOwner(Owner) {}
+
+    Integer MaxPoolSize = 100;
+    Integer MinPoolSize = 0;
+    // Milliseconds; 0 = unlimited.
+    Integer ConnectionLifetime = 0;
+    bool Validate = false;
+
+    void Assign(TPersistent* Source) override;
+
+protected:
+    TCustomDAConnection* FOwner;
+};
+
+class TCustomDAConnection : public TCustomConnection {
+    QV_CLASS(TCustomDAConnection, TCustomConnection)
+
+    explicit TCustomDAConnection(TComponent* Owner);
+    ~TCustomDAConnection() override;
+    // Disconnects and lets go of transactions and the driver connection while overrides
+    // still run.
+    void BeforeDestruction() override;
+
+    // Driver classes; "Must be overrided" here.
+    virtual TClass GetIConnectionClass();
+    virtual TClass GetICommandClass();
+    virtual TClass GetIRecordSetClass();
+    virtual TClass GetIMetaDataClass();
+    virtual bool IsMultipleTransactionsSupported() { return false; }
+    // Makes and attaches the driver connection; nothing here.
+    virtual void CreateIConnection();
+    virtual void SetIConnection(TCRConnection* Value);
+    virtual TClass SQLMonitorClass();
+    virtual TClass ConnectDialogClass();
+    virtual void DisconnectTransaction();
+    // The counted connect and disconnect that datasets and commands run around each operation.
+    virtual void InternalConnect();
+    virtual void InternalDisconnect();
+    virtual String GetServer() { return FServer; }
+    virtual bool ShouldStoreConnected();
+    virtual bool NeedLoginPrompt();
+    // Failover: a no-op without Options.LocalFailover.
+    virtual Integer BeginFailoverOperation(TConnLostCause Operation, bool AllowFailOver);
+    virtual void EndFailoverOperation();
+    virtual void ResetTransactionsOnLoss();
+    virtual void RestoreTransactionsAfterReconnect();
+    virtual bool CanFailover();
+    virtual TConnLostCause FindLostOperation(TComponent* Component);
+    // The driver connection's error handler: decides whether a lost session is reconnected
+    // and whether the interrupted operation is repeated.
+    virtual void ProcessComponentError(Exception& E, bool& Fail, bool& Reconnect, bool& Reexecute,
+                                       Integer ReconnectAttempt, TConnLostCause& ConnLostCause);
+    // Empty and ignored here.
+    virtual String ReadConnectString() { return String(); }
+    virtual void WriteConnectString(const String& Value) { (void)Value; }
+    virtual void WriteServer(const String& Value);
+    virtual bool CheckInTransaction(bool CanActivate);
+    virtual bool ReadInTransaction() { return CheckInTransaction(false); }
+    virtual TDATransaction* UsedTransaction();
+    virtual void AssignConnectParams(TCustomDAConnection* Source);
+    virtual TDAConnectionOptions* CreateOptions();
+    virtual TPoolingOptions* CreatePoolingOptions();
+    virtual void AddTransaction(TDATransaction* Transaction);
+    virtual void RemoveTransaction(TDATransaction* Transaction);
+    virtual void CommitRetaining();
+    virtual void RollbackRetaining();
+    virtual void Savepoint(const String& Name);
+    virtual void RollbackToSavepoint(const String& Name);
+    virtual void ReleaseSavepoint(const String& Name);
+    virtual void StartTransaction();
+    virtual void Commit();
+    virtual void Rollback();
+    // A new transaction component bound to this connection, of the driver's class.
+    virtual TDATransaction* CreateTransaction();
+
+    void Connect() { SetConnected(true); }
+    void Disconnect() { SetConnected(false); }
+    // The connect step of the setter and of connect dialogs; Retry skips BeforeConnect.
+    void PerformConnect(bool Retry);
+    // Shares the driver connection of Source (nil: drops the share). "Operation is not
+    // allowed when Pooling is True" when either side pools.
+    void AssignConnect(TCustomDAConnection* Source);
+    // Flags the driver connection invalid, so that it is closed instead of pooled.
+    void RemoveFromPool();
+    void MonitorMessage(const String& Msg);
+
+    // The setter of Connected: counts, the login prompt, the disconnect notification.
+    void SetConnected(bool Value) override;
+    void RegisterClient(TObject* Client, TConnectChangeEvent Event = nullptr) override;
+    void UnRegisterClient(TObject* Client) override;
+    void Loaded() override;
+
+    const String& Username() const { return FUsername; }
+    void SetUsername(const String& Value);
+    const String& Password() const { return FPassword; }
+    void SetPassword(const String& Value);
+    const String& Server() const { return FServer; }
+    void SetServer(const String& Value) { WriteServer(Value); }
+    bool AutoCommit() const { return FAutoCommit; }
+    void SetAutoCommit(bool Value);
+    bool ConvertEOL() const { return FConvertEOL; }
+    void SetConvertEOL(bool Value);
+    bool Debug() const { return FDebug; }
+    void SetDebug(bool Value) { FDebug = Value; }
+    bool Pooling() const { return FPooling; }
+    void SetPooling(bool Value);
+    TCustomConnectDialog* ConnectDialog() const { return FConnectDialog; }
+    void SetConnectDialog(TCustomConnectDialog* Value);
+    // The transport of the driver connection; changing it disconnects.
+    TCRIOHandler* IOHandler() const { return FIOHandler; }
+    void SetIOHandler(TCRIOHandler* Value);
+    TDAConnectionOptions* Options();
+    void SetOptions(TDAConnectionOptions* Value) { Options()->Assign(Value); }
+    TPoolingOptions* PoolingOptions();
+    void SetPoolingOptions(TPoolingOptions* Value) { PoolingOptions()->Assign(Value); }
+    bool InTransaction() { return ReadInTransaction(); }
+    TDATransaction* DefaultTransaction() const { return FDefaultTransaction; }
+    void SetDefaultTransaction(TDATransaction* Value);
+    const TDAConnectionErrorEvent& OnError() const { return FOnError; }
+    void SetOnError(TDAConnectionErrorEvent Value) { FOnError = std::move(Value); }
+    const TConnectionLostEvent& OnConnectionLost() const { return FOnConnectionLost; }
+    void SetOnConnectionLost(TConnectionLostEvent Value) { FOnConnectionLost = std::move(Value); }
+
+    // The default transaction, else the internal one.
+    TDATransaction* EffectiveTransaction();
+    TDATransaction* InternalTransaction();
+    Integer TransactionCount() const { return static_cast<Integer>(FTransactions.size()); }
+    TDATransaction* Transactions(Integer Index) const;
+    // AutoCommit (code 5) off for an explicit transaction, and back.
+    void SuppressAutoCommit();
+    void RestoreAutoCommit();
+    TCRConnection* IConnection() const { return FIConnection; }
+    Integer ConnectCount() const { return FConnectCount; }
+    const TFailOverStack& OperationsStack() const { return FOperationsStack; }
+    bool ShouldShowPrompt() const { return FShouldShowPrompt; }
+
+protected:
+    // The host's connect and disconnect steps.
+    void DoConnect() override;
+    void DoDisconnect() override;
+    bool GetConnected() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Frees the driver connection, or gives it back to its pool.
+    void ReleaseIConnection();
+    void GiveBackToPool(TCRConnection* Connection);
+    // Every transaction component lets go of the driver connection.
+    void DetachTransactions();
+    // Whether the failing component's counted disconnects must leave a restored session
+    // open (a command, or a dataset that is not a query); no such component here.
+    virtual bool CountsConnectsOnLoss(TComponent* Component) {
+        (void)Component;
+        return false;
+    }
+
+    TCRConnection* FIConnection = nullptr;
+    Integer FConnectCount = 0;
+    bool FShouldShowPrompt = true;
+    bool FLockLoginPrompt = false;
+
+private:
+    friend class TDATransaction;
+    friend class TREZevivoUtils;
+    // Steps of the setter.
+    void ConnectWithPrompt();
+    void DisconnectNotifyingClients();
+
+    std::vector<TDATransaction*> FTransactions;
+    String FUsername;
+    bool FAutoCommit = true;
+    bool FInProcessError = false;
+    TCustomConnectDialog* FConnectDialog = nullptr;
+    bool FDebug = false;
+    TDAConnectionErrorEvent FOnError;
+    bool FConvertEOL = false;
+    std::unique_ptr<TDAConnectionOptions> FOptions;
+    std::unique_ptr<TPoolingOptions> FPoolingOptions;
+    bool FPooling = false;
+    TConnectionLostEvent FOnConnectionLost;
+    TCriticalSection hRegisterClient;
+    TDATransaction* FDefaultTransaction = nullptr;
+    TDATransaction* FInternalDefTransaction = nullptr;
+    bool FStreamedConnected = false;
+    String FServer;
+    String FPassword;
+    TFailOverStack FOperationsStack;
+    TCRIOHandler* FIOHandler = nullptr;
 };

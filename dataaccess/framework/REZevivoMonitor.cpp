@@ -1,0 +1,204 @@
+// The SQL monitor's class-level entry points and the connect dialog base.
+#include "dataaccess/framework/REZevivo.h"
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+// The active instance of each monitor class. Pools trace from any thread, so the table is
+// locked; an instance is taken out before it is freed.
+std::mutex& ActiveMonitorsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<TClass, TCustomDASQLMonitor*>& ActiveMonitors() {
+    static std::map<TClass, TCustomDASQLMonitor*> monitors;
+    return monitors;
+}
+
+}  // namespace
+
+TShowConnectDialogFunc ShowConnectDialog;
+
+// --- TCustomDASQLMonitor -----------------------------------------------------------------------
+
+TCustomDASQLMonitor::TCustomDASQLMonitor(TComponent* Owner) : TComponent(Owner) {}
+
+TCustomDASQLMonitor::~TCustomDASQLMonitor() {
+    std::lock_guard<std::mutex> lock(ActiveMonitorsLock());
+    auto& monitors = ActiveMonitors();
+    for (auto it = monitors.begin(); it != monitors.end();) {
+        if (it->second == this)
+            it = monitors.erase(it);
+        else
+            ++it;
+    }
+}
+
+TCustomDASQLMonitor* TCustomDASQLMonitor::ActiveMonitor(TClass MonitorClass) {
+    if (!MonitorClass) return nullptr;
+    std::lock_guard<std::mutex> lock(ActiveMonitorsLock());
+    auto it = ActiveMonitors().find(MonitorClass);
+    return it == ActiveMonitors().end() ? nullptr : it->second;
+}
+
+void TCustomDASQLMonitor::SetActiveMonitor(TClass MonitorClass, TCustomDASQLMonitor* Instance) {
+    std::lock_guard<std::mutex> lock(ActiveMonitorsLock());
+    if (Instance)
+        ActiveMonitors()[MonitorClass] = Instance;
+    else
+        ActiveMonitors().erase(MonitorClass);
+}
+
+void TCustomDASQLMonitor::Dispatch(TClass MonitorClass, TDAMonitorEvent& Event) {
+    if (TCustomDASQLMonitor* monitor = ActiveMonitor(MonitorClass)) monitor->TraceEvent(Event);
+}
+
+namespace {
+
+TDAMonitorEvent MakeEvent(TDATraceFlag Flag, TDAMonitorEventType Type, const Char* EntryPoint, TObject* Obj,
+                          bool BeforeEvent, Integer* MessageID) {
+    TDAMonitorEvent event;
+    event.Flag = Flag;
+    event.EventType = Type;
+    event.EntryPoint = EntryPoint;
+    event.Obj = Obj;
+    event.BeforeEvent = BeforeEvent;
+    event.MessageID = MessageID;
+    return event;
+}
+
+}  // namespace
+
+void TCustomDASQLMonitor::DBConnect(TClass MonitorClass, TCustomDAConnection* Connection, Integer& MessageID,
+                                    bool BeforeEvent) {
+    TDAMonitorEvent event =
+        MakeEvent(tfConnect, metConnect, u"DBConnect", static_cast<TObject*>(Connection), BeforeEvent, &MessageID);
+    Dispatch(MonitorClass, event);
+}
+
+void TCustomDASQLMonitor::DBDisconnect(TClass MonitorClass, TCustomDAConnection* Connection, Integer& MessageID,
+                                       bool BeforeEvent) {
+    TDAMonitorEvent event = MakeEvent(tfConnect, metDisconnect, u"DBDisconnect",
+                                      static_cast<TObject*>(Connection), BeforeEvent, &MessageID);
+    Dispatch(MonitorClass, event);
+}
+
+void TCustomDASQLMonitor::TRStart(TClass MonitorClass, TObject* Obj, Integer& MessageID, bool BeforeEvent) {
+    TDAMonitorEvent event = MakeEvent(tfTransact, metTransactStart, u"TRStart", Obj, BeforeEvent, &MessageID);
+    Dispatch(MonitorClass, event);
+}
+
+void TCustomDASQLMonitor::TRCommit(TClass MonitorClass, TObject* Obj, Integer& MessageID, bool BeforeEvent) {
+    TDAMonitorEvent event = MakeEvent(tfTransact, metTransactCommit, u"TRCommit", Obj, BeforeEvent, &MessageID);
+    Dispatch(MonitorClass, event);
+}
+
+void TCustomDASQLMonitor::TRRollback(TClass MonitorClass, TObject* Obj, Integer& MessageID, bool BeforeEvent) {
+    TDAMonitorEvent event = MakeEvent(tfTransact, metTransactRollback, u"TRRollback", Obj, BeforeEvent, &MessageID);
+    Dispatch(MonitorClass, event);
+}
+
+void TCustomDASQLMonitor::TRCommitRetaining(TClass MonitorClass, TObject* Obj, Integer& MessageID,
+                                            bool BeforeEvent) {
+    TDAMonitorEvent event =
+        MakeEvent(tfTransact, metTransactCommit, u"TRCommitRetaining", Obj, BeforeEvent, &MessageID);
+    Dispatch(MonitorClass, event);
+}
+
+void TCustomDASQLMonitor::TRRollbackRetaining(TClass MonitorClass, TObject* Obj, Integer& MessageID,
+                                              bool BeforeEvent) {
+    TDAMonitorEvent event =
+        MakeEvent(tfTransact, metTransactRollback, u"TRRollbackRetaining", Obj, BeforeEvent, &MessageID);
+    Dispatch(MonitorClass, event);
+}
+
+void TCustomDASQLMonitor::TRSavepoint(TClass MonitorClass, TObject* Obj, const String& Savepoint, bool BeforeEvent,
+                                      Integer& MessageID) {
+    TDAMonitorEvent event =
+        MakeEvent(tfTransact, metTransactSavepoint, u"TRSavepoint", Obj, BeforeEvent, &MessageID);
+    event.Text = Savepoint;
+    Dispatch(MonitorClass, event);
+}
+
+void TCustomDASQLMonitor::TRRollbackToSavepoint(TClass MonitorClass, TObject* Obj, const String& Savepoint,
+                                                bool BeforeEvent, Integer& MessageID) {
+    TDAMonitorEvent event =
+        MakeEvent(tfTransact, metTransactSavepoint, u"TRRollbackToSavepoint", Obj, BeforeEvent, &MessageID);
+    event.Text = Savepoint;
+    Dispatch(MonitorClass, event);
+}
+
+void TCustomDASQLMonitor::TRReleaseSavepoint(TClass MonitorClass, TObject* Obj, const String& Savepoint,
+                                             bool BeforeEvent, Integer& MessageID) {
+    TDAMonitorEvent event =
+        MakeEvent(tfTransact, metTransactSavepoint, u"TRReleaseSavepoint", Obj, BeforeEvent, &MessageID);
+    event.Text = Savepoint;
+    Dispatch(MonitorClass, event);
+}
+
+void TCustomDASQLMonitor::DBError(TClass MonitorClass, EDAError& E) {
+    TDAMonitorEvent event = MakeEvent(tfError, metMessage, u"DBError", E.Component(), false, nullptr);
+    event.Error = &E;
+    event.Text = E.Message();
+    Dispatch(MonitorClass, event);
+}
+
+void TCustomDASQLMonitor::CustomMessage(TClass MonitorClass, TObject* Obj, const String& Msg) {
+    TDAMonitorEvent event = MakeEvent(tfMisc, metMessage, u"CustomMessage", Obj, true, nullptr);
+    event.Text = Msg;
+    Dispatch(MonitorClass, event);
+}
+
+void TCustomDASQLMonitor::ObjectDestroyed(TClass MonitorClass, TObject* Obj) {
+    TDAMonitorEvent event = MakeEvent(tfObjDestroy, metObjectDestroyed, u"ObjectDestroyed", Obj, true, nullptr);
+    Dispatch(MonitorClass, event);
+}
+
+void TCustomDASQLMonitor::PoolMessage(TClass MonitorClass, TObject* Pool, const String& Msg, bool WithCount,
+                                      bool WithParams) {
+    TDAMonitorEvent event = MakeEvent(tfPool, metPool, u"PoolMessage", Pool, true, nullptr);
+    event.Text = Msg;
+    event.WithCount = WithCount;
+    event.WithParams = WithParams;
+    Dispatch(MonitorClass, event);
+}
+
+// --- TCustomConnectDialog ----------------------------------------------------------------------
+
+TCustomConnectDialog::TCustomConnectDialog(TComponent* Owner) : TComponent(Owner) {}
+
+TCustomConnectDialog::~TCustomConnectDialog() = default;
+
+void TCustomConnectDialog::SetConnection(TCustomDAConnection* Value) {
+    if (Value == FConnection) return;
+    if (FConnection) FConnection->RemoveFreeNotification(this);
+    FConnection = Value;
+    if (FConnection) FConnection->FreeNotification(this);
+}
+
+void TCustomConnectDialog::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation == opRemove && AComponent == FConnection) FConnection = nullptr;
+    TComponent::Notification(AComponent, Operation);
+}
+
+bool TCustomConnectDialog::Execute() {
+    if (!FConnection) DatabaseError(u"Connection is not defined");
+    const String username = FConnection->Username();
+    const String password = FConnection->Password();
+    const String server = FConnection->Server();
+    bool confirmed = false;
+    {
+        // Whatever happens in the dialog, a refusal leaves the credentials as they were.
+        auto restore = Finally([&] {
+            if (confirmed || !FConnection) return;
+            FConnection->SetUsername(username);
+            FConnection->SetPassword(password);
+            FConnection->SetServer(server);
+        });
+        confirmed = ShowConnectDialog ? ShowConnectDialog(this) : false;
+    }
+    return confirmed;
+}

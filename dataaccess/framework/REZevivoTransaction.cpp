@@ -1,0 +1,426 @@
+// The transaction component: a driver transaction over connection components, explicit and
+// counted (gained and released) transactions, and its part in failover.
+#include "dataaccess/framework/REZevivo.h"
+
+#include "platform/rtl/Format.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const Char* SInactiveTransaction = u"Can't perform operation on inactive transaction";
+constexpr const Char* SActiveTransaction = u"Can't perform operation on active transaction";
+constexpr const Char* SConnectionNotActive = u"One of the connections in the transaction is not active";
+constexpr const Char* SMultipleTransactions = u"Multiple transactions are not supported by the database";
+
+bool Contains(const TDAConnections& List, TCustomDAConnection* Connection) {
+    return std::find(List.begin(), List.end(), Connection) != List.end();
+}
+
+}  // namespace
+
+TDATransaction::TDATransaction(TComponent* Owner) : TComponent(Owner) {
+    FDesignCreate = ComponentState().Contains(csDesigning);
+}
+
+TDATransaction::~TDATransaction() { FreeITransaction(); }
+
+void TDATransaction::BeforeDestruction() {
+    TComponent::BeforeDestruction();
+    CloseTransaction(true);
+    // Every connection lets go of this transaction, the last first.
+    while (!FConnections.empty()) DoRemoveConnection(FConnections.back());
+    FreeITransaction();
+    if (!FShareTransaction) {
+        try {
+            TCustomDASQLMonitor::ObjectDestroyed(SQLMonitorClass(), this);
+        } catch (...) {
+            // A class without a monitor of its own must still be freed.
+        }
+    }
+}
+
+void TDATransaction::Loaded() {
+    TComponent::Loaded();
+    FDesignCreate = false;
+}
+
+void TDATransaction::Notification(TComponent* AComponent, TOperation Operation) {
+    // Owners tell their whole tree of a removal; only a connection that is going away is let go.
+    if (Operation == opRemove && AComponent == FDefaultConnection &&
+        AComponent->ComponentState().Contains(csDestroying)) {
+        CloseTransaction(true);
+        SetDefaultConnection(nullptr);
+    }
+    TComponent::Notification(AComponent, Operation);
+}
+
+TClass TDATransaction::GetITransactionClass() {
+    if (FTransactionType == ttMTS) return TMTSTransaction::StaticClass();
+    Assert(false, u"Must be overrided");
+    return nullptr;
+}
+
+TClass TDATransaction::SQLMonitorClass() {
+    Assert(false, u"Must be overrided");
+    return nullptr;
+}
+
+void TDATransaction::CheckITransaction() {
+    const TClass cls = GetITransactionClass();
+    if (FITransaction && FITransaction->ClassType() == cls) return;
+    FreeITransaction();
+    if (FShareTransaction) {
+        Assert(FDefaultConnection != nullptr, u"Shared transaction without a connection");
+        Assert(FDefaultConnection->IConnection() != nullptr, u"Shared transaction without a driver connection");
+        SetITransaction(FDefaultConnection->IConnection()->GetInternalTransaction());
+    } else {
+        CreateITransaction();
+    }
+}
+
+void TDATransaction::CreateITransaction() { SetITransaction(GetITransactionClass()->Create<TCRTransaction>()); }
+
+void TDATransaction::SetITransaction(TCRTransaction* Value) {
+    FreeITransaction();
+    FITransaction = Value;
+    if (!FITransaction) return;
+    FITransaction->SetProp(prIsolationLevel, Variant(static_cast<Integer>(FIsolationLevel)));
+    FITransaction->SetProp(prTransactionReadOnly, Variant(FReadOnly));
+    FITransaction->SetOnError([this](Exception& E, bool& Fail) { DoError(E, Fail); });
+    FITransaction->SetComponent(this);
+}
+
+void TDATransaction::FreeITransaction() {
+    TCRTransaction* transaction = FITransaction;
+    FITransaction = nullptr;
+    if (transaction && !FShareTransaction) transaction->Free();
+}
+
+void TDATransaction::ChangeIsolationLevel(TCRIsolationLevel Value) {
+    CheckInactive();
+    if (FITransaction) FITransaction->SetProp(prIsolationLevel, Variant(static_cast<Integer>(Value)));
+    FIsolationLevel = Value;
+}
+
+void TDATransaction::ChangeReadOnly(bool Value) {
+    CheckInactive();
+    if (FITransaction) FITransaction->SetProp(prTransactionReadOnly, Variant(Value));
+    FReadOnly = Value;
+}
+
+void TDATransaction::ChangeTransactionType(TTransactionType Value) {
+    CheckInactive();
+    if (Value == FTransactionType) return;
+    FreeITransaction();
+    FTransactionType = Value;
+}
+
+bool TDATransaction::GetInTransaction(bool) { return FITransaction ? FITransaction->GetInTransaction() : false; }
+
+void TDATransaction::CheckActive() {
+    if (!GetInTransaction(false)) throw Exception(SInactiveTransaction);
+}
+
+void TDATransaction::CheckInactive() {
+    if (GetInTransaction(false)) throw Exception(SActiveTransaction);
+}
+
+TCustomDAConnection* TDATransaction::GetConnection(Integer Index) const {
+    if (Index < 0 || Index >= GetConnectionCount())
+        throw EListError(Format(u"List index out of bounds (%d)", {Index}));
+    return FConnections[static_cast<std::size_t>(Index)];
+}
+
+TCustomDAConnection* TDATransaction::UsedConnection() {
+    if (FDefaultConnection) return FDefaultConnection;
+    return FConnections.empty() ? nullptr : FConnections.front();
+}
+
+void TDATransaction::ChangeDefaultConnection(TCustomDAConnection* Value) {
+    if (Value == FDefaultConnection) return;
+    if (TCustomDAConnection* old = FDefaultConnection) {
+        old->RemoveFreeNotification(this);
+        DoRemoveConnection(old);
+    }
+    if (Value) {
+        DoAddConnection(Value);
+        Value->FreeNotification(this);
+    }
+    FDefaultConnection = Value;
+}
+
+void TDATransaction::DoAddConnection(TCustomDAConnection* Connection) {
+    if (Active()) {
+        if (FTransactionType == ttMTS) {
+            if (Connection->IConnection()) FITransaction->AddConnection(Connection->IConnection());
+        } else {
+            CloseTransaction(false);
+        }
+    }
+    if (!Contains(FConnections, Connection)) FConnections.push_back(Connection);
+    Connection->AddTransaction(this);
+}
+
+void TDATransaction::DoRemoveConnection(TCustomDAConnection* Connection) {
+    if (FTransactionType != ttMTS && Active()) CloseTransaction(false);
+    if (FDefaultConnection == Connection) {
+        Connection->RemoveFreeNotification(this);
+        FDefaultConnection = nullptr;
+    }
+    std::erase(FConnections, Connection);
+    if (!FShareTransaction && FITransaction && Connection->IConnection())
+        FITransaction->RemoveConnection(Connection->IConnection());
+    Connection->RemoveTransaction(this);
+}
+
+void TDATransaction::RemoveAllConnections() {
+    while (!FConnections.empty()) DoRemoveConnection(FConnections.front());
+}
+
+void TDATransaction::PrepareTransaction(bool CheckOnly) {
+    for (TCustomDAConnection* connection : FConnections)
+        if ((CheckOnly || !connection->Options()->DisconnectedMode()) && !connection->Connected())
+            throw Exception(SConnectionNotActive);
+
+    if (!CheckOnly) {
+        for (std::size_t i = 0; i < FConnections.size(); ++i) {
+            TCustomDAConnection* connection = FConnections[i];
+            if (!connection->Options()->DisconnectedMode()) continue;
+            try {
+                connection->InternalConnect();
+            } catch (...) {
+                // Give back the counted connects made so far, the failing one's if it holds one.
+                for (std::size_t j = 0; j <= i; ++j) {
+                    TCustomDAConnection* made = FConnections[j];
+                    if (made->Options()->DisconnectedMode() && made->Connected()) made->InternalDisconnect();
+                }
+                throw;
+            }
+        }
+    }
+
+    CheckITransaction();
+    FDisconnectedMode = true;
+    for (TCustomDAConnection* connection : FConnections) {
+        if (connection->IConnection()) FITransaction->AddConnection(connection->IConnection());
+        if (!connection->Options()->DisconnectedMode()) FDisconnectedMode = false;
+    }
+    FPrepared = !CheckOnly;
+}
+
+void TDATransaction::StartTransaction() {
+    CheckInactive();
+    for (TCustomDAConnection* connection : FConnections)
+        if (!connection->IsMultipleTransactionsSupported() && connection->CheckInTransaction(false))
+            throw Exception(SMultipleTransactions);
+
+    PrepareTransaction(false);
+    Integer messageID = 0;
+    TCustomDASQLMonitor::TRStart(SQLMonitorClass(), this, messageID, true);
+
+    TCustomDAConnection* single = FConnections.size() == 1 ? FConnections.front() : nullptr;
+    {
+        auto releaseWhenNotStarted = Finally([this] {
+            if (FITransaction && FITransaction->GetInTransaction()) return;
+            FPrepared = false;
+            for (TCustomDAConnection* connection : FConnections) connection->InternalDisconnect();
+        });
+        RunFailoverOperation(
+            [single] {
+                if (single) single->BeginFailoverOperation(clTransStart, single->CanFailover());
+            },
+            [single] {
+                if (single) single->EndFailoverOperation();
+            },
+            RepeatOnCause(clTransStart),
+            [this] {
+                for (TCustomDAConnection* connection : FConnections) connection->RestoreTransactionsAfterReconnect();
+            },
+            [this] { FITransaction->StartTransaction(); });
+    }
+
+    for (TCustomDAConnection* connection : FConnections)
+        if (!connection->IsMultipleTransactionsSupported()) connection->SuppressAutoCommit();
+    FTrStartCount = 1;
+    FExplicitlyStarted = true;
+    TCustomDASQLMonitor::TRStart(SQLMonitorClass(), this, messageID, false);
+    if (FOnStart) FOnStart(this);
+}
+
+void TDATransaction::EndTransaction(TCRTransactionAction Action) {
+    if (!FPrepared) PrepareTransaction(false);
+    Integer messageID = 0;
+    const TClass monitor = SQLMonitorClass();
+    if (Action == taCommit)
+        TCustomDASQLMonitor::TRCommit(monitor, this, messageID, true);
+    else
+        TCustomDASQLMonitor::TRRollback(monitor, this, messageID, true);
+    {
+        auto reset = Finally([this] {
+            if (!FITransaction || !FITransaction->GetInTransaction()) ResetAfterEnd();
+        });
+        if (Action == taCommit)
+            FITransaction->Commit();
+        else
+            FITransaction->Rollback();
+    }
+    if (Action == taCommit) {
+        TCustomDASQLMonitor::TRCommit(monitor, this, messageID, false);
+        if (FOnCommit) FOnCommit(this);
+    } else {
+        TCustomDASQLMonitor::TRRollback(monitor, this, messageID, false);
+        if (FOnRollback) FOnRollback(this);
+    }
+}
+
+void TDATransaction::Commit() { EndTransaction(taCommit); }
+
+void TDATransaction::Rollback() { EndTransaction(taRollback); }
+
+void TDATransaction::ResetAfterEnd() {
+    if (!FPrepared) return;
+    FPrepared = false;
+    FTrStartCount = 0;
+    FExplicitlyStarted = false;
+    FUnCommitedStatementCount = 0;
+    for (TCustomDAConnection* connection : FConnections)
+        if (!connection->IsMultipleTransactionsSupported()) connection->RestoreAutoCommit();
+    for (TCustomDAConnection* connection : FConnections) connection->InternalDisconnect();
+}
+
+void TDATransaction::CommitRetaining() {
+    CheckActive();
+    Integer messageID = 0;
+    TCustomDASQLMonitor::TRCommitRetaining(SQLMonitorClass(), this, messageID, true);
+    FITransaction->CommitRetaining();
+    FUnCommitedStatementCount = 0;
+    TCustomDASQLMonitor::TRCommitRetaining(SQLMonitorClass(), this, messageID, false);
+}
+
+void TDATransaction::RollbackRetaining() {
+    CheckActive();
+    Integer messageID = 0;
+    TCustomDASQLMonitor::TRRollbackRetaining(SQLMonitorClass(), this, messageID, true);
+    FITransaction->RollbackRetaining();
+    FUnCommitedStatementCount = 0;
+    TCustomDASQLMonitor::TRRollbackRetaining(SQLMonitorClass(), this, messageID, false);
+}
+
+void TDATransaction::Savepoint(const String& Name) {
+    if (!FPrepared) PrepareTransaction(true);
+    Integer messageID = 0;
+    TCustomDASQLMonitor::TRSavepoint(SQLMonitorClass(), this, Name, true, messageID);
+    FITransaction->Savepoint(Name);
+    TCustomDASQLMonitor::TRSavepoint(SQLMonitorClass(), this, Name, false, messageID);
+}
+
+void TDATransaction::ReleaseSavepoint(const String& Name) {
+    if (!FPrepared) PrepareTransaction(true);
+    Integer messageID = 0;
+    TCustomDASQLMonitor::TRReleaseSavepoint(SQLMonitorClass(), this, Name, true, messageID);
+    FITransaction->ReleaseSavepoint(Name);
+    TCustomDASQLMonitor::TRReleaseSavepoint(SQLMonitorClass(), this, Name, false, messageID);
+}
+
+void TDATransaction::RollbackToSavepoint(const String& Name) {
+    if (!FPrepared) PrepareTransaction(true);
+    Integer messageID = 0;
+    TCustomDASQLMonitor::TRRollbackToSavepoint(SQLMonitorClass(), this, Name, true, messageID);
+    FITransaction->RollbackToSavepoint(Name);
+    TCustomDASQLMonitor::TRRollbackToSavepoint(SQLMonitorClass(), this, Name, false, messageID);
+}
+
+void TDATransaction::GainTransaction() {
+    if (FTrStartCount == 0 && !Active()) {
+        StartTransaction();
+        FExplicitlyStarted = false;
+        return;
+    }
+    ++FTrStartCount;
+}
+
+void TDATransaction::AutoCommitTransaction(bool NeedCommit) {
+    if (!NeedCommit || (FExplicitlyStarted && !CanAutoCommitExplicit())) {
+        ++FUnCommitedStatementCount;
+    } else if (FTrStartCount == 1) {
+        Commit();
+    } else if (FTrStartCount > 1) {
+        CommitRetaining();
+    }
+}
+
+void TDATransaction::ReleaseTransaction() {
+    if (FTrStartCount > 1) {
+        --FTrStartCount;
+    } else if (FTrStartCount == 1 && FDisconnectedMode) {
+        if (FUnCommitedStatementCount > 0)
+            FTrStartCount = 0;
+        else
+            CloseTransaction(false);
+    }
+}
+
+void TDATransaction::CloseTransaction(bool Force) {
+    if (!Active()) return;
+    auto forceEnd = [this] {
+        if (FITransaction) FITransaction->Reset();
+        ResetAfterEnd();
+    };
+    try {
+        if (FDefaultCloseAction == taCommit)
+            Commit();
+        else
+            Rollback();
+    } catch (EDAError& E) {
+        if (ComponentState().Contains(csDestroying) && E.IsFatalError()) return;
+        if (!Force) throw;
+        forceEnd();
+    } catch (...) {
+        if (!Force) throw;
+        forceEnd();
+    }
+}
+
+void TDATransaction::DoError(Exception& E, bool& Fail) {
+    auto* error = dynamic_cast<EDAError*>(&E);
+    if (!error) return;
+    TCustomDASQLMonitor::DBError(SQLMonitorClass(), *error);
+    if (FOnError) FOnError(this, *error, Fail);
+    if (FInProcessError || !error->IsFatalError()) return;
+    FInProcessError = true;
+    auto done = Finally([this] { FInProcessError = false; });
+    try {
+        CloseTransaction(true);
+    } catch (...) {
+        // The fatal error is the one the caller reports.
+    }
+}
+
+void TDATransaction::ResetOnLoss() {
+    if (Active()) {
+        FFailOverSatus = FITransaction->CanRestoreAfterFailover() ? FTrStartCount : 0;
+        try {
+            if (FDefaultCloseAction == taCommit)
+                FITransaction->Commit();
+            else
+                FITransaction->Rollback();
+        } catch (...) {
+            FITransaction->Reset();
+        }
+        if (FTrStartCount == 1)
+            for (TCustomDAConnection* connection : FConnections) connection->InternalDisconnect();
+    } else {
+        FFailOverSatus = 0;
+    }
+    FTrStartCount = 0;
+    FUnCommitedStatementCount = 0;
+    FExplicitlyStarted = false;
+    FPrepared = false;
+}
+
+void TDATransaction::RestoreAfterReconnect() {
+    if (FFailOverSatus <= 0 || !FITransaction) return;
+    if (!FITransaction->GetInTransaction()) FITransaction->StartTransaction();
+    FTrStartCount = FFailOverSatus;
+}

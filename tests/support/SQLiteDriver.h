@@ -1,0 +1,254 @@
+#pragma once
+// A driver of the server contract over SQLite, for testing the database-neutral components
+// against a real database without a server.
+//
+// The server text is the path of a database file: connections to one file share its data.
+// Busy time-out is 0, so a lock held by another connection is a driver error at once. With
+// AutoCommit off the first statement opens a transaction, as a server without autocommit
+// does. ":name" parameters are bound by name.
+//
+// Each server path has switches that tests flip to simulate a misbehaving server: refuse the
+// next n connects (or all: stopped), reject one password, break every open session (its next
+// call raises a fatal error), and counters of connects and statements.
+
+#include "dataaccess/framework/CRAccess.h"
+#include "dataaccess/framework/CRConnectionPool.h"
+#include "dataaccess/framework/REZevivo.h"
+
+#include <atomic>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Error codes of the driver; SQLite's own result codes pass through unchanged.
+constexpr Integer sqeSessionLost = 10001;
+constexpr Integer sqeConnectRefused = 10002;
+constexpr Integer sqeInvalidLogon = 10003;
+constexpr Integer sqeNotConnected = 10004;
+
+class ESQLiteError : public EDAError {
+public:
+    ESQLiteError(Integer ErrorCode, const String& Msg, bool Fatal) : EDAError(ErrorCode, Msg), FFatal(Fatal) {}
+    String ClassName() const override { return u"ESQLiteError"; }
+    bool IsFatalError() const override { return FFatal; }
+    // SQLite's constraint codes, primary and extended.
+    bool IsKeyViolation() const override { return (FErrorCode & 0xFF) == 19; }
+
+private:
+    bool FFatal;
+};
+
+// The switches and counters of one server path.
+struct TSQLiteServerState {
+    // Connects still to refuse; negative: every connect (the server is stopped).
+    std::atomic<Integer> RefuseConnects = 0;
+    // A password refused at logon; empty: none.
+    String RejectedPassword;
+    // Raised by BreakSessions; a session opened under an older value is lost.
+    std::atomic<Integer> Generation = 0;
+    // Connects asked for, and those that opened a session.
+    std::atomic<Integer> ConnectAttempts = 0;
+    std::atomic<Integer> Connects = 0;
+    // Sessions closed again.
+    std::atomic<Integer> Closes = 0;
+    std::atomic<Integer> Statements = 0;
+};
+
+class TSQLiteServer {
+public:
+    TSQLiteServer() = delete;
+
+    static TSQLiteServerState& State(const String& Path);
+    // Clears the switches and counters of Path.
+    static void Reset(const String& Path);
+    static void RefuseConnects(const String& Path, Integer Count) { State(Path).RefuseConnects = Count; }
+    static void RejectPassword(const String& Path, const String& Password);
+    static void BreakSessions(const String& Path) { ++State(Path).Generation; }
+    // Breaks the open sessions and refuses connects until Start.
+    static void Stop(const String& Path);
+    static void Start(const String& Path) { State(Path).RefuseConnects = 0; }
+    static Integer ConnectAttemptCount(const String& Path) { return State(Path).ConnectAttempts; }
+    static Integer ConnectCount(const String& Path) { return State(Path).Connects; }
+    static Integer StatementCount(const String& Path) { return State(Path).Statements; }
+    static Integer OpenSessionCount(const String& Path) { return State(Path).Connects - State(Path).Closes; }
+};
+
+class TSQLiteConnection : public TCRConnection {
+    QV_CLASS(TSQLiteConnection, TCRConnection)
+
+    TSQLiteConnection() = default;
+    ~TSQLiteConnection() override;
+
+    TClass GetTransactionClass() override;
+    void Connect(const String& ConnectString) override;
+    void Disconnect() override;
+    void AssignConnect(TCRConnection* Source) override;
+    bool CheckIsValid() override;
+    String GetServerVersion() override;
+    String GetServerVersionFull() override;
+    String GetClientVersion() override;
+    bool SetProp(Integer Prop, const Variant& Value) override;
+    bool GetProp(Integer Prop, Variant& Value) override;
+
+    // Fails with the fatal session-lost error when the server broke the session, or with
+    // "not connected" without one.
+    void CheckSession();
+    // Runs a statement without results (transaction control) through the error routine.
+    void ExecSQL(const String& SQL);
+    // Opens the server transaction a statement needs when AutoCommit is off.
+    void BeginIfNeeded();
+    // Whether the session is inside a server transaction.
+    bool InServerTransaction() const;
+    // Raises the driver error through the error routine (which may reconnect and ask for a
+    // repeat with EFailOver); raised unless the routine clears Fail.
+    [[noreturn]] void RaiseError(Integer Code, const String& Msg, bool Fatal);
+    // The SQLite error of the last call on the handle.
+    [[noreturn]] void RaiseHandleError(int ResultCode);
+    void CountStatement();
+
+    sqlite3* Handle() const { return FHandle; }
+
+private:
+    void Close();
+
+    sqlite3* FHandle = nullptr;
+    bool FOwnsHandle = true;
+    Integer FGeneration = 0;
+    TSQLiteServerState* FState = nullptr;
+};
+
+class TSQLiteTransaction : public TCRTransaction {
+    QV_CLASS(TSQLiteTransaction, TCRTransaction)
+
+    TSQLiteTransaction() = default;
+
+    bool DetectInTransaction(bool CanActivate) override;
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+    void CommitRetaining() override;
+    void RollbackRetaining() override;
+    void Savepoint(const String& Name) override;
+    void ReleaseSavepoint(const String& Name) override;
+    void RollbackToSavepoint(const String& Name) override;
+
+private:
+    TSQLiteConnection* Connection(Integer Index) const;
+    // Runs SQL on every connection that is inside a server transaction (or on all).
+    void ExecOnAll(const String& SQL, bool OnlyInTransaction);
+};
+
+class TSQLiteCommand : public TCRCommand {
+    QV_CLASS(TSQLiteCommand, TCRCommand)
+
+    TSQLiteCommand() = default;
+    ~TSQLiteCommand() override;
+
+    TClass GetParserClass() override { return TSQLParser::StaticClass(); }
+    void TranslateParamMarker(TSQLTextBuilder& Builder, TSQLParser* Parser, TParamDescs* Params, Char LeftQuote,
+                              Char RightQuote, const String& RenamePrefix) override;
+    void Prepare() override;
+    void Unprepare() override;
+    bool GetPrepared() override { return FStmt != nullptr; }
+    // Binds the parameters and runs the statement to its first row (or its end).
+    void Execute(Integer Iters) override;
+    TCursorState GetCursorState() override { return FState; }
+    void SetCursorState(TCursorState Value) override { FState = Value; }
+    String CreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) override;
+    bool GetProp(Integer Prop, Variant& Value) override;
+
+    // Steps to the next row; false at the end.
+    bool Step();
+    // Whether the statement stands on a row not yet read.
+    bool HasRow() const { return FHasRow; }
+    sqlite3_stmt* Stmt() const { return FStmt; }
+    TSQLiteConnection* SQLiteConnection() const;
+    Integer RowsAffected() const { return FRowsAffected; }
+
+private:
+    void Finalize();
+    void BindParams();
+
+    sqlite3_stmt* FStmt = nullptr;
+    sqlite3* FStmtHandle = nullptr;
+    TCursorState FState = csInactive;
+    bool FHasRow = false;
+    Integer FRowsAffected = 0;
+};
+
+// Fetches a statement's rows into the record cache: integers as 64-bit, reals as doubles,
+// text and anything else as wide strings of the declared length (255 when not declared).
+class TSQLiteRecordSet : public TCRRecordSet {
+    QV_CLASS(TSQLiteRecordSet, TCRRecordSet)
+
+    TSQLiteRecordSet() = default;
+    ~TSQLiteRecordSet() override;
+
+    void CreateCommand() override;
+    TSQLiteCommand* SQLiteCommand() { return static_cast<TSQLiteCommand*>(GetCommand()); }
+    void ExecCommand() override;
+    bool FetchRows(bool backwards) override;
+
+protected:
+    void InternalPrepare() override;
+    void InternalInitFields() override;
+    void InternalClose() override;
+
+private:
+    void AppendCurrentRow();
+};
+
+class TSQLiteSQLInfo : public TSQLInfo {
+    QV_CLASS(TSQLiteSQLInfo, TSQLInfo)
+
+    TSQLiteSQLInfo() = default;
+    TIdentCase IdentCase() override { return icMixed; }
+};
+
+// Catalogue answers from sqlite_master and the table pragmas: "tables", "columns",
+// "indexcolumns", "procedures" (always empty) and "databases" (the attached databases).
+class TSQLiteMetaData : public TCRMetaData {
+    QV_CLASS(TSQLiteMetaData, TCRMetaData)
+
+    TSQLiteMetaData() = default;
+
+    TCRRecordSet* CreateRecordSet() override { return new TSQLiteRecordSet; }
+    TData* GetTables(TStrings* Restrictions) override;
+    TData* GetColumns(TStrings* Restrictions) override;
+    TData* GetProcedures(TStrings* Restrictions) override;
+    TData* GetProcedureParameters(TStrings* Restrictions) override;
+    TData* GetIndexes(TStrings* Restrictions) override;
+    TData* GetIndexColumns(TStrings* Restrictions) override;
+    TData* GetConstraints(TStrings* Restrictions) override;
+    TData* GetDatabases(TStrings* Restrictions) override;
+
+    // The connection the catalogue is read from (set by GetMetaData).
+    TSQLiteConnection* Connection() const { return FConnection; }
+    TData* GetMetaData(TCRConnection* Connection, TCRTransaction* Transaction, const String& MetaDataKind,
+                       TStrings* Restrictions) override;
+
+private:
+    TSQLiteConnection* FConnection = nullptr;
+};
+
+// --- Pooling ----------------------------------------------------------------------------------
+
+class TSQLiteConnectionPool : public TCRLocalConnectionPool {
+    QV_CLASS(TSQLiteConnectionPool, TCRLocalConnectionPool)
+
+    TSQLiteConnectionPool(TCRConnectionPoolManager* Manager, TCRConnectionParameters* ConnectionParameters)
+        : TCRLocalConnectionPool(Manager, ConnectionParameters) {}
+
+    TCRConnection* CreateNewConnector() override;
+};
+
+class TSQLiteConnectionPoolManager : public TCRConnectionPoolManager {
+    QV_CLASS(TSQLiteConnectionPoolManager, TCRConnectionPoolManager)
+
+    explicit TSQLiteConnectionPoolManager(Cardinal ValidatePeriod = 30000) : TCRConnectionPoolManager(ValidatePeriod) {}
+
+    TCRConnectionPool* CreateConnectionPool(TCRConnectionParameters* ConnectionParameters) override;
+    // A connection from the process-wide manager.
+    static TCRConnection* GetConnection(TCRConnectionParameters* ConnectionParameters, TClass SQLMonitorClass);
+    static TSQLiteConnectionPoolManager* Instance();
+};

@@ -1,0 +1,73 @@
+// Component classes over the SQLite test driver.
+#include "tests/support/TestDAComponents.h"
+
+// --- TTestSQLMonitor ---------------------------------------------------------------------------
+
+TTestSQLMonitor::TTestSQLMonitor(TComponent* Owner) : TCustomDASQLMonitor(Owner) {
+    if (!ActiveMonitor(StaticClass())) SetActiveMonitor(StaticClass(), this);
+}
+
+void TTestSQLMonitor::TraceEvent(TDAMonitorEvent& Event) {
+    std::lock_guard<std::mutex> lock(FLock);
+    String text = String(Event.EntryPoint) + (Event.BeforeEvent ? u" before" : u" after");
+    if (!Event.Text.empty()) text += u": " + Event.Text;
+    FEvents.push_back(text);
+    if (Event.MessageID && Event.BeforeEvent) *Event.MessageID = ++FNextID;
+}
+
+std::vector<String> TTestSQLMonitor::Events() {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FEvents;
+}
+
+void TTestSQLMonitor::ClearEvents() {
+    std::lock_guard<std::mutex> lock(FLock);
+    FEvents.clear();
+}
+
+std::vector<String> TTestSQLMonitor::EventsOf(std::initializer_list<const Char*> Names) {
+    std::vector<String> result;
+    for (const String& event : Events())
+        for (const Char* name : Names) {
+            const String prefix = String(name) + u" ";
+            if (event.compare(0, prefix.size(), prefix) == 0) result.push_back(event);
+        }
+    return result;
+}
+
+// --- TTestDATransaction ------------------------------------------------------------------------
+
+TClass TTestDATransaction::GetITransactionClass() {
+    if (TransactionType() == ttMTS) return TDATransaction::GetITransactionClass();
+    return TSQLiteTransaction::StaticClass();
+}
+
+// --- TTestDAConnection -------------------------------------------------------------------------
+
+void TTestDAConnection::FillPoolParameters(TCRConnectionParameters* Parameters) {
+    TPoolingOptions* options = PoolingOptions();
+    Parameters->MinPoolSize = options->MinPoolSize;
+    Parameters->MaxPoolSize = options->MaxPoolSize;
+    Parameters->ConnectionLifeTime = options->ConnectionLifetime;
+    Parameters->Validate = options->Validate;
+    Parameters->Username = Username();
+    Parameters->Password = Password();
+    Parameters->Server = Server();
+}
+
+void TTestDAConnection::CreateIConnection() {
+    if (FIConnection) return;
+    if (Pooling()) {
+        TCRConnectionParameters parameters;
+        FillPoolParameters(&parameters);
+        SetIConnection(TSQLiteConnectionPoolManager::GetConnection(&parameters, SQLMonitorClass()));
+        return;
+    }
+    SetIConnection(GetIConnectionClass()->Create<TCRConnection>());
+}
+
+TDATransaction* TTestDAConnection::CreateTransaction() {
+    auto* transaction = new TTestDATransaction(nullptr);
+    transaction->SetDefaultConnection(this);
+    return transaction;
+}

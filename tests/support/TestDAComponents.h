@@ -1,0 +1,62 @@
+#pragma once
+// Component classes over the SQLite test driver: the connection, the transaction, a monitor
+// whose first instance is the active one and records what it is told, and a connect dialog.
+#include "tests/support/SQLiteDriver.h"
+
+#include <mutex>
+#include <vector>
+
+// Records every event as "<entry point> before|after[: text]"; the first instance created
+// is the class's active monitor.
+class TTestSQLMonitor : public TCustomDASQLMonitor {
+    QV_CLASS(TTestSQLMonitor, TCustomDASQLMonitor)
+
+    explicit TTestSQLMonitor(TComponent* Owner);
+
+    std::vector<String> Events();
+    void ClearEvents();
+    // Events whose entry point is one of Names, in order.
+    std::vector<String> EventsOf(std::initializer_list<const Char*> Names);
+
+protected:
+    void TraceEvent(TDAMonitorEvent& Event) override;
+
+private:
+    std::mutex FLock;
+    std::vector<String> FEvents;
+    Integer FNextID = 0;
+};
+
+class TTestConnectDialog : public TCustomConnectDialog {
+    QV_CLASS(TTestConnectDialog, TCustomConnectDialog)
+
+    explicit TTestConnectDialog(TComponent* Owner) : TCustomConnectDialog(Owner) {}
+};
+
+class TTestDATransaction : public TDATransaction {
+    QV_CLASS(TTestDATransaction, TDATransaction)
+
+    explicit TTestDATransaction(TComponent* Owner) : TDATransaction(Owner) {}
+
+    TClass GetITransactionClass() override;
+    TClass SQLMonitorClass() override { return TTestSQLMonitor::StaticClass(); }
+};
+
+class TTestDAConnection : public TCustomDAConnection {
+    QV_CLASS(TTestDAConnection, TCustomDAConnection)
+
+    explicit TTestDAConnection(TComponent* Owner) : TCustomDAConnection(Owner) {}
+
+    TClass GetIConnectionClass() override { return TSQLiteConnection::StaticClass(); }
+    TClass GetICommandClass() override { return TSQLiteCommand::StaticClass(); }
+    TClass GetIRecordSetClass() override { return TSQLiteRecordSet::StaticClass(); }
+    TClass GetIMetaDataClass() override { return TSQLiteMetaData::StaticClass(); }
+    // A new driver connection, or one from the pool when pooling.
+    void CreateIConnection() override;
+    TClass SQLMonitorClass() override { return TTestSQLMonitor::StaticClass(); }
+    TClass ConnectDialogClass() override { return TTestConnectDialog::StaticClass(); }
+    TDATransaction* CreateTransaction() override;
+
+    // The pool parameters this connection asks for.
+    void FillPoolParameters(TCRConnectionParameters* Parameters);
+};
