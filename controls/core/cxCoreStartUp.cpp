@@ -8,6 +8,7 @@
 #include "controls/core/dxCore.h"
 #include "controls/core/dxDWMApi.h"
 #include "controls/core/dxGDIPlusAPI.h"
+#include "controls/core/dxGDIPlusClasses.h"
 #include "controls/core/dxHooks.h"
 #include "controls/core/dxMultithreading.h"
 #include "controls/core/dxThemeManager.h"
@@ -33,6 +34,7 @@ const TUnitSteps units[] = {
     {dxTouchInitialization, dxTouchFinalization},
     {dxThemeManagerInitialization, dxThemeManagerFinalization},
     {dxGDIPlusAPIInitialization, dxGDIPlusAPIFinalization},
+    {dxGDIPlusClassesInitialization, dxGDIPlusClassesFinalization},
     {cxTextRowsInitialization, cxTextRowsFinalization},
     {cxLibraryStrsInitialization, cxLibraryStrsFinalization},
     {dxDWMApiInitialization, dxDWMApiFinalization},

@@ -178,8 +178,19 @@ std::unique_ptr<GpBitmap> DecodeBmp(const std::vector<Byte>& data, GpStatus& sta
             dst[x] = argb;
         }
     }
-    // A 32-bit bitmap whose alpha bytes are all zero was never meant to be transparent.
-    for (Cardinal& p : image->Pixels) p = bpp == 32 && compression == 0 && !anyAlpha ? (p | 0xFF000000) : Premultiply(p);
+    // 32-bit pixels with alpha are premultiplied, as the platform's 32-bit bitmaps are (a
+    // colour above its alpha is cut down to it); all alpha bytes zero mean an opaque image.
+    bool premultiplied = bpp == 32 && compression == 0;
+    for (Cardinal& p : image->Pixels) {
+        if (premultiplied && !anyAlpha) {
+            p |= 0xFF000000;
+        } else if (premultiplied) {
+            Cardinal a = p >> 24;
+            p = (a << 24) | (std::min((p >> 16) & 0xFF, a) << 16) | (std::min((p >> 8) & 0xFF, a) << 8) | std::min(p & 0xFF, a);
+        } else {
+            p = Premultiply(p);
+        }
+    }
     image->RawFormat = ImageFormatBMP;
     status = Ok;
     return image;
@@ -194,6 +205,7 @@ void PutU32(std::vector<Byte>& out, Cardinal v) {
     PutU16(out, v >> 16);
 }
 
+// 32 bits a pixel, premultiplied like the platform's 32-bit bitmaps, rows from the bottom.
 GpStatus EncodeBmp(const GpImage& image, std::vector<Byte>& out) {
     Cardinal pixelBytes = static_cast<Cardinal>(image.Pixels.size() * 4);
     out.clear();
@@ -215,7 +227,7 @@ GpStatus EncodeBmp(const GpImage& image, std::vector<Byte>& out) {
     PutU32(out, 0);
     PutU32(out, 0);
     for (Integer row = image.Height - 1; row >= 0; --row)
-        for (Integer x = 0; x < image.Width; ++x) PutU32(out, Unpremultiply(image.Pixels[std::size_t(row) * std::size_t(image.Width) + std::size_t(x)]));
+        for (Integer x = 0; x < image.Width; ++x) PutU32(out, image.Pixels[std::size_t(row) * std::size_t(image.Width) + std::size_t(x)]);
     return Ok;
 }
 
