@@ -121,7 +121,7 @@ TdxGPImage::TdxGPImage(HBITMAP ABitmap) : TdxGPImage() {
     GpBitmap* bitmap = nullptr;
     CheckGpStatus(dxGp().GdipCreateBitmapFromHBITMAP(ABitmap, nullptr, &bitmap));
     FHandle = bitmap;
-    FImageDataFormat = dxImageBitmap;
+    DetermineImageDataFormat();
 }
 
 TdxGPImage::TdxGPImage(Integer AWidth, Integer AHeight, const TRGBColors& ABits, bool AHasAlphaChannel) : TdxGPImage() {
@@ -154,11 +154,7 @@ void TdxGPImage::SetHandle(GpImage* AValue) {
     if (AValue == FHandle) return;
     FreeHandle();
     FHandle = AValue;
-    if (FHandle) {
-        GUID format;
-        CheckGpStatus(dxGp().GdipGetImageRawFormat(FHandle, &format));
-        FImageDataFormat = GpRawFormatToImageDataFormat(format);
-    }
+    DetermineImageDataFormat();
     Changed(this);
 }
 
@@ -171,12 +167,15 @@ void TdxGPImage::CreateHandle() {
         CreateHandleFromStream(data.FData.get());
     }
     if (FHandle && newSize.cx > 0 && newSize.cy > 0) Resize(newSize.cx, newSize.cy);
+    DetermineImageDataFormat();
+}
+
+void TdxGPImage::DetermineImageDataFormat() {
     FImageDataFormat = dxImageUnknown;
-    if (FHandle) {
-        GUID format;
-        CheckGpStatus(dxGp().GdipGetImageRawFormat(FHandle, &format));
-        FImageDataFormat = GpRawFormatToImageDataFormat(format);
-    }
+    if (!FHandle) return;
+    GUID format;
+    CheckGpStatus(dxGp().GdipGetImageRawFormat(FHandle, &format));
+    FImageDataFormat = GpRawFormatToImageDataFormat(format);
 }
 
 void TdxGPImage::CreateHandleFromBits(Integer AWidth, Integer AHeight, const TRGBColors& ABits) {
@@ -213,13 +212,14 @@ void TdxGPImage::CreateHandleFromBitmap(TBitmap* ABitmap) {
         GpBitmap* bitmap = nullptr;
         CheckGpStatus(dxGp().GdipCreateBitmapFromHBITMAP(ABitmap->Handle(), nullptr, &bitmap));
         FHandle = bitmap;
-        return;
+    } else {
+        TRGBColors colors;
+        if (!ReadBitmapColors(ABitmap, colors, true)) return;
+        FImageData->FBits = std::move(colors);
+        FImageData->FBitsBounds = TSize{ABitmap->Width(), ABitmap->Height()};
+        CreateHandleFromBits(FImageData->FBitsBounds.cx, FImageData->FBitsBounds.cy, FImageData->FBits);
     }
-    TRGBColors colors;
-    if (!ReadBitmapColors(ABitmap, colors, true)) return;
-    FImageData->FBits = std::move(colors);
-    FImageData->FBitsBounds = TSize{ABitmap->Width(), ABitmap->Height()};
-    CreateHandleFromBits(FImageData->FBitsBounds.cx, FImageData->FBitsBounds.cy, FImageData->FBits);
+    DetermineImageDataFormat();
 }
 
 TdxImageDataFormat TdxGPImage::ImageDataFormat() {

@@ -266,6 +266,7 @@ protected:
     void CreateHandleFromBitmap(TBitmap* ABitmap);
     void CreateHandleFromBits(Integer AWidth, Integer AHeight, const TRGBColors& ABits);
     void CreateHandleFromStream(TStream* AStream);
+    void DetermineImageDataFormat();
 
     GpImage* FHandle = nullptr;
     std::unique_ptr<TdxGPImageData> FImageData;

@@ -233,6 +233,24 @@ TEST_F(GdiPlusClasses, ImagesConvertToAndFromHostBitmaps) {
     TdxPNGImage png;
     png.Assign(bitmap.get());
     EXPECT_TRUE(png.Compare(&image));
+    // An image made from a host bitmap knows its format and saves.
+    EXPECT_EQ(back.ImageDataFormat(), dxImageBitmap);
+    TMemoryStream saved;
+    png.SaveToStream(&saved);
+    EXPECT_EQ(std::memcmp(saved.Memory(), "\x89PNG", 4), 0);
+    TBitmap opaque;
+    opaque.SetPixelFormat(pf24bit);
+    opaque.SetSize(2, 2);
+    TdxSmartImage smart;
+    smart.Assign(&opaque);
+    EXPECT_EQ(smart.ImageDataFormat(), dxImageBitmap);
+    EXPECT_FALSE(smart.IsAlphaUsed());
+    // Drawn through a host canvas like any graphic.
+    TBitmap target;
+    target.SetPixelFormat(pf32bit);
+    target.SetSize(4, 2);
+    target.Canvas()->Draw(0, 0, &image);
+    EXPECT_EQ(target.Canvas()->Pixels(1, 0), clBlue);
     image.Resize(4, 2);
     EXPECT_EQ(image.Size(), (TSize{4, 2}));
     image.Scale(3, 2);
