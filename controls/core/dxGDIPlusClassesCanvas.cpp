@@ -32,8 +32,9 @@ struct TSharedObjects {
     bool registered = false;
 };
 
+// Freed by the unit's shut-down, never by the program's exit, when GDI+ may be gone.
 TSharedObjects& Shared() {
-    static TSharedObjects shared;
+    static TSharedObjects& shared = *new TSharedObjects;
     return shared;
 }
 

@@ -171,8 +171,9 @@ struct TGdiPlusState {
     std::unordered_set<const void*> live;
 };
 
+// Never destroyed: wrappers freed during the program's exit still find their handles listed.
 TGdiPlusState& State() {
-    static TGdiPlusState state;
+    static TGdiPlusState& state = *new TGdiPlusState;
     return state;
 }
 
