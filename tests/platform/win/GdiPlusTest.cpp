@@ -397,6 +397,35 @@ TEST_F(GdiPlusFixture, CorruptAndTruncatedStreamsAreRefused) {
     }
 }
 
+// Every byte of small valid files set to extreme values in turn: each decode either succeeds
+// or fails cleanly, and the sanitizer sees no read outside the data.
+TEST_F(GdiPlusFixture, EveryDamagedByteIsSurvived) {
+    std::vector<Cardinal> pixels(12);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000 | Cardinal(i * 0x151515);
+    GpBitmap* image = MakeBitmap(4, 3, pixels);
+    for (const CLSID& encoder : {EncoderPNG, EncoderBMP, EncoderJPEG}) {
+        TMemoryStream memory;
+        ASSERT_EQ(GdipSaveImageToStream(image, StreamOver(&memory).Get(), &encoder, nullptr), Ok);
+        std::vector<Byte> valid(static_cast<const Byte*>(memory.Memory()), static_cast<const Byte*>(memory.Memory()) + memory.Size());
+        for (std::size_t at = 0; at < valid.size(); ++at)
+            for (Byte value : {Byte(0x00), Byte(0xFF), Byte(valid[at] ^ 0x80)}) {
+                std::vector<Byte> damaged = valid;
+                damaged[at] = value;
+                TMemoryStream stream;
+                stream.WriteBuffer(damaged.data(), static_cast<Integer>(damaged.size()));
+                stream.SetPosition(0);
+                GpImage* loaded = nullptr;
+                if (GdipLoadImageFromStream(StreamOver(&stream).Get(), &loaded) == Ok) {
+                    REAL width = 0, height = 0;
+                    EXPECT_EQ(GdipGetImageDimension(loaded, &width, &height), Ok);
+                    EXPECT_LE(width * height, 1 << 20);
+                    GdipDisposeImage(loaded);
+                }
+            }
+    }
+    GdipDisposeImage(image);
+}
+
 TEST_F(GdiPlusFixture, BitmapsConvertBothWays) {
     TTestSurface surface(2, 1);
     SetPixel(surface.dc(), 0, 0, RGB(255, 0, 0));
