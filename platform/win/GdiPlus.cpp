@@ -262,9 +262,6 @@ void GdiplusShutdown(ULONG_PTR) {
 
 // ---- Brushes, pens, paths, attributes
 
-#define QV_GDIP_STARTED \
-    if (!Started()) return GdiplusNotInitialized
-
 GpStatus GdipDeleteBrush(GpBrush* brush) {
     QV_GDIP_STARTED;
     if (!Live(brush)) return InvalidParameter;

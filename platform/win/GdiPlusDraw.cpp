@@ -13,9 +13,6 @@ using namespace GdiPlusInternal;
 
 namespace {
 
-#define QV_GDIP_STARTED \
-    if (!Started()) return GdiplusNotInitialized
-
 // A cairo context over the pixels a graphics draws on, clipped and mapped as its device context
 // is. Surfaces of 24 bits are drawn through a 32-bit copy that is written back at the end.
 class TDrawContext {

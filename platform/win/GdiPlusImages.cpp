@@ -15,9 +15,6 @@ using namespace GdiPlusInternal;
 
 namespace {
 
-#define QV_GDIP_STARTED \
-    if (!Started()) return GdiplusNotInitialized
-
 // The largest image made: as large as a surface may be, and no larger than its encoded data
 // could plausibly hold (compressed formats shrink pixels by no more than MaxRatio).
 constexpr long long MaxPixels = 1LL << 26;

@@ -9,6 +9,9 @@
 namespace GdiPlusInternal {
 
 bool Started();
+// Every entry point but the allocator and the start-up pair refuses to work before start-up.
+#define QV_GDIP_STARTED \
+    if (!::GdiPlusInternal::Started()) return GdiplusNotInitialized
 
 // Every handle given out is listed until it is deleted, so that a stale or foreign pointer is
 // refused with InvalidParameter instead of being used.
