@@ -277,6 +277,16 @@ TEST_F(GdiPlusClasses, StartUpRegistersThePictureFormats) {
     EXPECT_EQ(TPicture::FindFileFormat(u"png"), TdxPNGImage::StaticClass());
     EXPECT_EQ(TPicture::FindFileFormat(u".PNG"), TdxPNGImage::StaticClass());
     EXPECT_EQ(GetClass(u"TdxSmartImage"), TdxSmartImage::StaticClass());
+    // Pictures read PNG files into the library's image.
+    TdxGPImage source(3, 2, 0x80102030);
+    TMemoryStream png;
+    source.SaveToStreamByCodec(&png, dxImagePng);
+    png.SetPosition(0);
+    TPicture picture;
+    picture.LoadFromStream(&png);
+    ASSERT_NE(dynamic_cast<TdxPNGImage*>(picture.Graphic()), nullptr);
+    EXPECT_EQ(picture.Width(), 3);
+    EXPECT_TRUE(static_cast<TdxPNGImage*>(picture.Graphic())->Compare(&source));
     EXPECT_EQ(GpRawFormatToImageDataFormat(ImageFormatIcon), dxImageBitmap);
     EXPECT_EQ(GpRawFormatToImageDataFormat(ImageFormatGIF), dxImageGif);
     EXPECT_EQ(GpRawFormatToImageDataFormat(ImageFormatEXIF), dxImageUnknown);
