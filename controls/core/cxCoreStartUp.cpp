@@ -1,12 +1,19 @@
 #include "controls/core/cxCoreStartUp.h"
 
 #include "controls/core/cxDataConsts.h"
+#include "controls/core/cxGraphics.h"
 #include "controls/core/cxLibraryStrs.h"
 #include "controls/core/cxMessageWindow.h"
+#include "controls/core/cxTextRows.h"
 #include "controls/core/dxCore.h"
+#include "controls/core/dxDWMApi.h"
+#include "controls/core/dxGDIPlusAPI.h"
+#include "controls/core/dxGDIPlusClasses.h"
 #include "controls/core/dxHooks.h"
 #include "controls/core/dxMultithreading.h"
+#include "controls/core/dxThemeManager.h"
 #include "controls/core/dxTouch.h"
+#include "controls/core/dxUxTheme.h"
 
 #include <exception>
 #include <iterator>
@@ -22,10 +29,17 @@ struct TUnitSteps {
 const TUnitSteps units[] = {
     {dxCoreInitialization, dxCoreFinalization},
     {dxMultithreadingInitialization, dxMultithreadingFinalization},
+    {dxUxThemeInitialization, dxUxThemeFinalization},
     {dxHooksInitialization, dxHooksFinalization},
     {dxTouchInitialization, dxTouchFinalization},
+    {dxThemeManagerInitialization, dxThemeManagerFinalization},
+    {dxGDIPlusAPIInitialization, dxGDIPlusAPIFinalization},
+    {dxGDIPlusClassesInitialization, dxGDIPlusClassesFinalization},
+    {cxTextRowsInitialization, cxTextRowsFinalization},
     {cxLibraryStrsInitialization, cxLibraryStrsFinalization},
+    {dxDWMApiInitialization, dxDWMApiFinalization},
     {cxMessageWindowInitialization, cxMessageWindowFinalization},
+    {cxGraphicsInitialization, cxGraphicsFinalization},
     {cxDataConstsInitialization, cxDataConstsFinalization},
 };
 

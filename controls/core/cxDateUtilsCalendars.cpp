@@ -447,8 +447,9 @@ TcxJapaneseCalendarTable::TcxJapaneseCalendarTable() {
     eras_->Add(new TcxEra(1, EncodeDate(1868, 9, 8), 1867, 1, 45));
     eras_->Add(new TcxEra(2, EncodeDate(1912, 7, 30), 1911, 1, 15));
     eras_->Add(new TcxEra(3, EncodeDate(1926, 12, 25), 1925, 1, 64));
-    eras_->Add(new TcxEra(4, EncodeDate(1989, 1, 8), 1988, 1, 8011));
-    defaultEraIndex_ = 3;
+    eras_->Add(new TcxEra(4, EncodeDate(1989, 1, 8), 1988, 1, 31));
+    eras_->Add(new TcxEra(5, EncodeDate(2019, 5, 1), 2018, 1, 7981));
+    defaultEraIndex_ = 4;
 }
 
 TcxTaiwanCalendarTable::TcxTaiwanCalendarTable() : TcxJapaneseCalendarTable(true) {

@@ -6,6 +6,8 @@
 // a shifted window origin.
 
 #include "controls/core/cxGeometry.h"
+#include "controls/core/dxCore.h"
+#include "platform/rtl/Lists.h"
 #include "platform/ui/Graphics.h"
 #include "platform/win/Windows.h"
 
@@ -21,6 +23,30 @@ enum TcxRegionOperation { roSet, roAdd, roSubtract, roIntersect };
 // raPlus90 turns counter-clockwise.
 enum TcxRotationAngle { ra0, raPlus90, raMinus90, ra180 };
 enum TcxAlignmentVert { vaTop, vaBottom, vaCenter };
+
+// The library's text-output flags.
+constexpr Integer tfAlignLeft = 0x0001;
+constexpr Integer tfAlignRight = 0x0002;
+constexpr Integer tfAlignHCenter = 0x0004;
+constexpr Integer tfAlignTop = 0x0008;
+constexpr Integer tfAlignBottom = 0x0010;
+constexpr Integer tfAlignVCenter = 0x0020;
+constexpr Integer tfSingleLine = 0x0040;
+constexpr Integer tfNoClip = 0x0080;
+constexpr Integer tfExpandTabs = 0x0100;
+constexpr Integer tfShowPrefix = 0x0200;
+constexpr Integer tfWordBreak = 0x0400;
+constexpr Integer tfEndEllipsis = 0x0800;
+constexpr Integer tfCalcOnly = 0x1000;
+constexpr Integer tfPathEllipsis = 0x2000;
+constexpr Integer tfNoCharBreak = 0x4000;
+constexpr Integer tfNoFullWidthCharBreak = 0x8000;
+
+// "&&" stands for "&"; a single "&" marks the next character as the hotkey and goes.
+String StripHotkeyPrefixes(const String& AText);
+
+// The Windows text-drawing flags of library text flags; prefixes are off unless tfShowPrefix.
+UINT TextFlagsToDrawTextFlags(Integer AFlags);
 
 struct TcxViewParams {
     TBitmap* Bitmap = nullptr;
@@ -188,6 +214,31 @@ class TcxCanvas : public TObject {
     // ABitmap blended with constant alpha over ABackground (or what the canvas shows at X, Y).
     void TransparentDraw(Integer X, Integer Y, TBitmap* ABitmap, Byte AAlpha, TBitmap* ABackground = nullptr);
 
+    // ---- Text
+    // Draws in R (which is never changed) with library text flags; disabled text is embossed
+    // in the button highlight and shadow colours. The font colour and brush style are as
+    // before afterwards.
+    void DrawTexT(const String& Text, const TRect& R, Integer Flags, bool Enabled = true);
+    // Turned by a quarter or half turn through a bitmap.
+    void DrawTexT(const String& Text, const TRect& R, Integer Flags, bool Enabled, TcxRotationAngle ARotationAngle);
+    void DrawTexT(const String& Text, const TRect& R, TAlignment AAlignmentHorz, TcxAlignmentVert AAlignmentVert,
+                  bool AMultiLine, bool AShowEndEllipsis);
+    // (0, 0) when measuring fails.
+    TSize TextExtent(const String& Text);
+    // The rectangle the text needs, placed in R as the flags would align it; a zero-width R
+    // measures as one pixel wide.
+    void TextExtent(const String& Text, TRect& R, Integer Flags);
+    Integer TextWidth(const String& Text) { return TextExtent(Text).cx; }
+    Integer TextHeight(const String& Text) { return TextExtent(Text).cy; }
+    // Takes on the font and answers its text-metric height.
+    Integer FontHeight(TFont* AFont);
+    // Moves R's top so multi-line text sits at the bottom or in the middle of R.
+    void AlignMultiLineTextRectVertically(TRect& R, const String& AText, TcxAlignmentVert AAlignmentVert,
+                                          bool AWordBreak, bool AShowPrefix, bool AEnabled = true,
+                                          bool ADontBreakChars = false, bool AEndEllipsis = false);
+    // The rectangles of the lines the text is output in.
+    void GetTextStringsBounds(const String& Text, TRect R, Integer Flags, bool Enabled, std::vector<TRect>& ABounds);
+
     // ---- Stacks; every save pairs with a restore, and restoring an empty stack does nothing.
     void SaveDC();
     void RestoreDC();
@@ -233,6 +284,12 @@ class TcxCanvas : public TObject {
     void SetPixels(Integer X, Integer Y, TColor Value) { FCanvas->SetPixels(X, Y, Value); }
 
 private:
+    // Selects the font (with its colour as the text colour) and the brush's background mode.
+    HDC PrepareTextOutput();
+    void DrawTextOnce(const String& Text, const TRect& R, bool AFormatted, UINT ADrawFlags, UINT AOutputOptions,
+                      TcxRotationAngle ARotationAngle);
+    void DrawRotatedText(const String& Text, const TRect& R, UINT ADrawFlags, TcxRotationAngle ARotationAngle);
+
     TCanvas* FCanvas;
     std::vector<TcxDCState> FSavedDCs;
     std::vector<std::unique_ptr<TcxRegion>> FSavedRegions;
@@ -259,3 +316,194 @@ private:
     TPoint FBrushOrigin;
     TPoint FOrigin;
 };
+
+// The one canvas over the screen, for measuring without a window.
+class TcxScreenCanvas : public TcxCanvas {
+    QV_CLASS(TcxScreenCanvas, TcxCanvas)
+    TcxScreenCanvas();
+    ~TcxScreenCanvas() override;
+    // Gives the device context back until the next use.
+    void Dormant();
+
+private:
+    std::unique_ptr<TCanvas> FScreenCanvas;
+};
+
+// Null once the unit has been shut down.
+TcxScreenCanvas* GetScreenCanvas();
+
+// ---- Text routines
+
+// Keeps the canvas font for rotated text; off, rotated text is drawn without antialiasing.
+extern bool cxRotatedTextAntialiased;
+
+// The rectangle the text needs in the font, from R's top-left (measured on the screen canvas).
+TRect CalcTextRectForFont(TFont* AFont, const String& AText, const TRect& R, Integer AFlags);
+// The extent in the font, at the size ASize when it is not 0.
+TSize GetFontTextExtent(TFont* AFont, const String& AText, Integer ASize = 0);
+Integer GetFontHeight(TFont* AFont);
+Integer GetDCFontHeight(HDC ADC);
+void ResetFontToDefault(TFont* AFont);
+// ALength -1 draws the whole text; the text colour (unless clDefault) and background mode
+// are set for the call and restored.
+Integer DrawTextWithColor(HDC ADC, const String& AText, TRect& R, Integer ABkMode, TColor AColor, Integer ALength,
+                          UINT AFormat);
+// The extent of the first ALength characters (-1 for all); (0, 0) when it fails.
+TSize MeasureTextExtentDC(HDC ADC, const String& AText, Integer ALength = -1);
+void MakeFontNonAntialiased(TFont* AFont);
+
+// ---- Bitmaps
+
+enum TcxBitmapTransformationMode {
+    btmDingy, btmDirty, btmGrayScale, btmSetOpaque, btmMakeMask, btmFade, btmDisable, btmCorrectBlend, btmHatch,
+    btmClear, btmResetAlpha
+};
+
+#pragma pack(push, 1)
+struct TcxHatchData {
+    TRGBQuad Color1;
+    Byte Alpha1 = 0;
+    TRGBQuad Color2;
+    Byte Alpha2 = 0;
+    Byte Step = 0;
+};
+#pragma pack(pop)
+
+// Source-over blend of one quad with a source taken as premultiplied by its alpha, at a
+// constant alpha, in single precision.
+void cxBlendPixel(TRGBQuad& ADest, const TRGBQuad& ASource, Byte AConstantAlpha);
+
+// A host bitmap that counts nested updates (one change notification when the outermost update
+// ends), keeps a library canvas over its own, and can keep its form data run-length compressed.
+// Constructors stand for the creating calls: each one builds the bitmap and then initialises it
+// through its own class's InitializeBitmap.
+class TcxBitmap : public TBitmap {
+    QV_CLASS(TcxBitmap, TBitmap)
+    // An empty 24-bit bitmap.
+    TcxBitmap();
+    TcxBitmap(Integer AWidth, Integer AHeight);
+    explicit TcxBitmap(const TRect& ARect);
+    TcxBitmap(Integer AWidth, Integer AHeight, TPixelFormat APixelFormat);
+    TcxBitmap(const TRect& ARect, TPixelFormat APixelFormat);
+    ~TcxBitmap() override;
+
+    void BeginUpdate() { ++FLockCount; }
+    void CancelUpdate() { --FLockCount; }
+    void EndUpdate(bool AForceUpdate = true);
+
+    // Negative sizes count as 0; an unchanged size sends no notification.
+    void SetSize(Integer AWidth, Integer AHeight) override;
+    void SetSize(const TRect& ARect) { SetSize(ARect.Width(), ARect.Height()); }
+
+    void CopyBitmap(TBitmap* ASrcBitmap, DWORD ACopyMode = SRCCOPY);
+    void CopyBitmap(TBitmap* ASrcBitmap, const TRect& ADestRect, const TPoint& ASrcTopLeft, DWORD ACopyMode = SRCCOPY);
+    void Rotate(TcxRotationAngle ARotationAngle, bool AFlipVertically = false);
+
+    TRect ClientRect() { return TRect{0, 0, Width(), Height()}; }
+    TcxCanvas* cxCanvas();
+    bool CompressData() const { return FCompressData; }
+    void SetCompressData(bool Value) { FCompressData = Value; }
+
+protected:
+    struct TNoInitialization {};
+    // For descendants, whose constructors initialise the bitmap themselves.
+    explicit TcxBitmap(TNoInitialization) {}
+
+    // The change notification: recorded while locked, else the host's followed by ValidateBitmap.
+    void Changed(TObject* Sender) override;
+    void ReadData(TStream* Stream) override;
+    void WriteData(TStream* Stream) override;
+
+    virtual void InitializeBitmap(Integer AWidth, Integer AHeight, TPixelFormat APixelFormat);
+    virtual void ValidateBitmap() {}
+
+private:
+    bool CopyPixelsWithAlpha(TBitmap* ASrcBitmap, const TRect& ADestRect, const TPoint& ASrcTopLeft, DWORD ACopyMode);
+
+    bool FCompressData = false;
+    std::unique_ptr<TcxCanvas> FcxCanvas;
+    Integer FLockCount = 0;
+    bool FModified = false;
+};
+
+// Always 32 bits per pixel: any change that leaves another depth raises EdxException
+// "Wrong PixelFormat".
+class TcxBitmap32 : public TcxBitmap {
+    QV_CLASS(TcxBitmap32, TcxBitmap)
+    TcxBitmap32();
+    TcxBitmap32(Integer AWidth, Integer AHeight, bool AClear = false);
+    explicit TcxBitmap32(const TRect& ARect, bool AClear = false);
+
+    // Every byte, alpha included, becomes 0.
+    virtual void Clear();
+    // Pixels bottom-up (row 0 is the bottom row).
+    void GetBitmapColors(TRGBColors& AColors);
+    void SetBitmapColors(const TRGBColors& AColors);
+
+    void Darken(Byte APercent);
+    void Lighten(Byte APercent);
+    // Clears the pixels where the mask is white.
+    void Filter(TBitmap* AMaskBitmap);
+    void Invert();
+    void LoadFromStream(TStream* Stream) override;
+    void MakeOpaque() { SetAlphaChannel(255); }
+    void SetAlphaChannel(Byte Alpha);
+    // Pixels of the colour become transparent black; other fully transparent ones opaque.
+    void RecoverTransparency(TColor ATransparentColor);
+    bool IsAlphaUsed() { return IsBitmapAlphaUsed(this); }
+
+protected:
+    using TcxBitmap::TcxBitmap;
+    void ValidateBitmap() override;
+};
+
+// Colours kept as quads without alpha.
+class TcxColorList : public TList {
+    QV_CLASS(TcxColorList, TList)
+    Integer Add(TColor AColor);
+    TRGBQuad Colors(Integer AIndex) const;
+};
+
+// A 32-bit bitmap with transparent colours and the pixel transformations behind disabled,
+// faded, grayscale, hatched and shadowed images.
+class TcxAlphaBitmap : public TcxBitmap32 {
+    QV_CLASS(TcxAlphaBitmap, TcxBitmap32)
+    TcxAlphaBitmap();
+    TcxAlphaBitmap(Integer AWidth, Integer AHeight);
+    TcxAlphaBitmap(Integer AWidth, Integer AHeight, Cardinal ATransparentBkColor);
+    ~TcxAlphaBitmap() override;
+
+    // With a transparent background colour that has alpha, every pixel becomes it.
+    void Clear() override;
+    void TransformBitmap(TcxBitmapTransformationMode AMode);
+    void DrawHatch(const TcxHatchData& AHatchData);
+    void DrawHatch(TColor AColor1, TColor AColor2, Byte AStep, Byte AAlpha1, Byte AAlpha2);
+    // AMaskBitmap is white where the image is transparent and black where it is opaque.
+    void DrawShadow(TcxAlphaBitmap* AMaskBitmap, Integer AShadowSize, TColor AShadowColor, bool AInflateSize = false);
+    void Shade(TcxAlphaBitmap* AMaskBitmap);
+    void RecoverAlphaChannel(TColor ATransparentColor);
+    void RefreshImage(Integer AWidth, Integer AHeight);
+    void RefreshImage(const TRect& ARect) { RefreshImage(ARect.Width(), ARect.Height()); }
+
+    // The whole 32-bit value, alpha in the high byte.
+    Cardinal TransparentBkColor() const;
+    void SetTransparentBkColor(Cardinal Value);
+    TcxColorList* TransparentPixels() const { return FTransparentPixels.get(); }
+    TPoint CurrentColorIndex() const { return FCurrentColorIndex; }
+
+protected:
+    void InitializeBitmap(Integer AWidth, Integer AHeight, TPixelFormat APixelFormat) override;
+
+private:
+    bool IsTransparentPixel(const TRGBQuad& AColor) const;
+    void TransformPixel(TRGBQuad& AColor, TcxBitmapTransformationMode AMode);
+
+    TRGBQuad FTransparentBkColor;
+    std::unique_ptr<TcxColorList> FTransparentPixels;
+    TPoint FCurrentColorIndex;
+    TcxHatchData FHatchData;
+};
+
+// Start-up and shut-down of the graphics unit.
+void cxGraphicsInitialization();
+void cxGraphicsFinalization();

@@ -175,6 +175,8 @@ BOOL SetThreadLocale(LCID locale) {
 LCID GetUserDefaultLCID() { return ProcessDefaultLCID(); }
 LCID GetSystemDefaultLCID() { return ProcessDefaultLCID(); }
 
+LANGID GetSystemDefaultLangID() { return LANGID(GetSystemDefaultLCID() & 0xFFFF); }
+
 int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR buffer, int size) {
     const bool asNumber = (type & LOCALE_RETURN_NUMBER) != 0;
     String text;

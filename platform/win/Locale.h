@@ -65,6 +65,11 @@ LCID GetThreadLocale();
 BOOL SetThreadLocale(LCID locale);
 LCID GetUserDefaultLCID();
 LCID GetSystemDefaultLCID();
+// The language of the system default locale: its low 16 bits, the primary language in the
+// low 10 of them.
+using LANGID = WORD;
+LANGID GetSystemDefaultLangID();
+constexpr WORD PRIMARYLANGID(LANGID lang) { return WORD(lang & 0x3FF); }
 
 // The text of a locale item (with LOCALE_RETURN_NUMBER, a DWORD written into the buffer).
 // Answers the characters written including the terminating null, or with size 0 the size

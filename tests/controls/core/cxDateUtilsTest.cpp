@@ -85,14 +85,37 @@ TEST_F(DateUtils, JapaneseErasCountYearsFromTheirStart) {
     EXPECT_EQ(after.Era, 3);
     EXPECT_EQ(after.Year, 1u);
     EXPECT_EQ(j->ToDateTime(TcxDate{2, 64, 1, 7}), EncodeDate(1989, 1, 7));
-    EXPECT_EQ(j->ToDateTime(TcxDate{-1, 30, 4, 1}), EncodeDate(2018, 4, 1));  // default era
+    EXPECT_EQ(j->ToDateTime(TcxDate{-1, 30, 4, 1}), EncodeDate(2048, 4, 1));  // default era, the newest
     // Moving back across eras, into the first one too, renumbers the year.
     EXPECT_EQ(j->AddYears(Date3(1, 2, 3, 1), -2), EncodeDate(1911, 3, 1));
     EXPECT_EQ(j->FromDateTime(j->AddYears(Date3(1, 2, 3, 1), -2)).Year, 44u);
-    EXPECT_EQ(j->FromDateTime(EncodeDate(2019, 6, 1)).Year, 31u);
+    EXPECT_EQ(j->FromDateTime(EncodeDate(2019, 6, 1)).Year, 1u);
     EXPECT_EQ(CalendarTableById(7)->FromDateTime(EncodeDate(2019, 6, 1)).Year, 2562u);
     EXPECT_EQ(CalendarTableById(5)->FromDateTime(EncodeDate(2019, 6, 1)).Year, 4352u);
     EXPECT_EQ(CalendarTableById(4)->FromDateTime(EncodeDate(2019, 6, 1)).Year, 108u);
+}
+
+TEST_F(DateUtils, JapaneseEraChangeOf2019) {
+    TcxCustomCalendarTable* j = CalendarTableById(3);
+    struct Case {
+        Word y, m, d;
+        Integer era;
+        Cardinal year;
+    } cases[] = {
+        {2019, 4, 30, 3, 31},
+        {2019, 5, 1, 4, 1},
+        {2020, 1, 1, 4, 2},
+        {1989, 1, 8, 3, 1},
+        {1926, 12, 25, 2, 1},
+    };
+    for (const auto& c : cases) {
+        const TDateTime date = EncodeDate(c.y, c.m, c.d);
+        const TcxDateTime d = j->FromDateTime(date);
+        EXPECT_EQ(d.Era, c.era) << c.y << "-" << c.m << "-" << c.d;
+        EXPECT_EQ(d.Year, c.year) << c.y << "-" << c.m << "-" << c.d;
+        EXPECT_EQ(j->ToDateTime(d), date) << "round trip " << c.y << "-" << c.m << "-" << c.d;
+    }
+    EXPECT_EQ(j->GetMaxSupportedYear(), 7981u);
 }
 
 TEST_F(DateUtils, HijriCycle) {
