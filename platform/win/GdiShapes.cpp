@@ -1,6 +1,7 @@
 #include "platform/win/GdiShapes.h"
 
 #include "platform/win/GdiInternal.h"
+#include "platform/win/PrintingInternal.h"
 
 #include <cmath>
 #include <numbers>
@@ -412,6 +413,7 @@ int GetArcDirection(HDC handle) {
 }
 
 BOOL PolyPolygon(HDC dc, const TPoint* points, const int* counts, int polygonCount) {
+    if (PrintingInternal::HookPolyPolygon(dc, points, counts, polygonCount)) return TRUE;
     TTarget t = Resolve(dc);
     if (!t || !points || !counts || polygonCount <= 0) return FALSE;
     std::vector<std::vector<TPointF>> polygons;
@@ -518,6 +520,7 @@ BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int ellipseWidt
 }
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+    if (PrintingInternal::HookEllipse(dc, left, top, right, bottom)) return TRUE;
     TTarget t = Resolve(dc);
     if (!t) return FALSE;
     TRect box = t.Device(Normalised(left, top, right, bottom));
