@@ -32,10 +32,16 @@ std::unordered_map<HWND, PEditState>& States() {
     return states;
 }
 
-PEditState StateOf(HWND hwnd) {
+}  // namespace
+
+PEditState EditInternal::EditStateOf(HWND hwnd) {
     auto it = States().find(hwnd);
     return it == States().end() ? nullptr : it->second;
 }
+
+namespace {
+
+PEditState StateOf(HWND hwnd) { return EditStateOf(hwnd); }
 
 // A message's wParam or lParam read as the signed 32-bit number callers pass (-1 as either
 // a 32- or a 64-bit all-ones value).
@@ -57,6 +63,8 @@ void SetSelection(TEditState& e, int anchor, int caret, bool scroll) {
     e.anchor = anchor;
     e.caret = caret;
     e.run = TEditRun::None;
+    // Typing continues the format of the character before the caret.
+    if (e.rich) e.insertFormat = FormatAt(e, std::max(std::min(anchor, caret) - (anchor == caret ? 1 : 0), 0));
     if (scroll) ScrollCaret(e);
     Redraw(e);
     UpdateCaret(e);
@@ -419,9 +427,17 @@ void SetFocused(TEditState& e, bool focused) {
     Notify(e, focused ? EN_SETFOCUS : EN_KILLFOCUS);
 }
 
-LRESULT OnCreate(HWND hwnd, const CREATESTRUCT* cs) {
+}  // namespace
+
+LRESULT EditInternal::CreateEditState(HWND hwnd, const CREATESTRUCT* cs, bool rich) {
     auto e = std::make_shared<TEditState>();
     e->hwnd = hwnd;
+    e->rich = rich;
+    if (rich) {
+        e->limit = MaxLimit;
+        e->runs = {TFormatRun{0, e->defaultFormat}};
+        e->insertFormat = e->defaultFormat;
+    }
     e->style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
     if (e->style & ES_PASSWORD) e->passwordChar = u'*';
     States()[hwnd] = e;
@@ -431,9 +447,12 @@ LRESULT OnCreate(HWND hwnd, const CREATESTRUCT* cs) {
     return TRUE;
 }
 
+namespace {
+
 void OnDestroy(HWND hwnd) {
     auto e = StateOf(hwnd);
     if (!e) return;
+    FreeFonts(*e);
     if (e->measureDC) DeleteDC(e->measureDC);
     e->measureDC = nullptr;
     States().erase(hwnd);
@@ -446,7 +465,7 @@ LRESULT HandleEditMessage(TEditState& e, UINT msg, WPARAM wParam, LPARAM lParam,
 LRESULT EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         DefWindowProc(hwnd, msg, wParam, lParam);
-        return OnCreate(hwnd, reinterpret_cast<const CREATESTRUCT*>(lParam));
+        return CreateEditState(hwnd, reinterpret_cast<const CREATESTRUCT*>(lParam), false);
     }
     if (msg == WM_NCDESTROY) {
         OnDestroy(hwnd);

@@ -5,7 +5,9 @@
 
 #include "platform/win/Edit.h"
 
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace EditInternal {
@@ -17,6 +19,23 @@ struct TEditLine {
     int end = 0;
     int next = 0;
     int width = 0;
+};
+
+// The character format of a rich edit's text.
+struct TCharFormat {
+    String face = u"MS Sans Serif";
+    int heightTwips = 165;
+    bool bold = false, italic = false, underline = false, strikeOut = false;
+    bool autoColor = true;  // the system's window-text colour
+    COLORREF color = 0;
+    Byte charset = 1;
+    bool operator==(const TCharFormat&) const = default;
+};
+
+// A run of text from start up to the next run's start in one format.
+struct TFormatRun {
+    int start = 0;
+    TCharFormat format;
 };
 
 // What the last change was, so that a run of typing (or of deleting) is one undo step.
@@ -54,6 +73,17 @@ struct TEditState {
     std::vector<int> tabStops;  // pixels; empty: every 32 dialog units
 
     bool redraw = true;  // WM_SETREDRAW
+    // Rich edits: runs sorted by start, the first at 0 (empty in a plain edit).
+    bool rich = false;
+    std::vector<TFormatRun> runs;
+    std::vector<TFormatRun> undoRuns;
+    TCharFormat defaultFormat;
+    TCharFormat insertFormat;  // what typed text gets
+    DWORD eventMask = 0;
+    bool systemBackground = true;
+    COLORREF background = 0;
+    std::map<std::tuple<String, int, int, bool, bool, bool, bool, int>, HFONT> fonts;
+
     bool focused = false;
     bool selecting = false;
     TPoint lastMouse;
@@ -71,6 +101,10 @@ struct TEditState {
     int SelEnd() const { return std::max(anchor, caret); }
 };
 using PEditState = std::shared_ptr<TEditState>;
+
+// The state of an edit window (null for other windows), made at WM_NCCREATE.
+PEditState EditStateOf(HWND hwnd);
+LRESULT CreateEditState(HWND hwnd, const CREATESTRUCT* cs, bool rich);
 
 // ---- Text (EditText.cpp)
 bool IsBlank(Char c);
@@ -96,10 +130,30 @@ void EmptyUndo(TEditState& e);
 void SetText(TEditState& e, const String& text);
 void Notify(TEditState& e, WORD code);
 
+// ---- Rich text (EditRich.cpp)
+const TCharFormat& FormatAt(const TEditState& e, int pos);
+// The font of a format at a resolution (dots per inch), made once and kept by the edit.
+HFONT FontOf(TEditState& e, const TCharFormat& format, int dpi);
+void FreeFonts(TEditState& e);
+// The runs follow a replacement of [start, end) by `inserted` characters of `format`.
+void SpliceRuns(TEditState& e, int start, int end, int inserted, const TCharFormat& format);
+// Characters [start, end) take the fields of `format` that mask selects (CFM_*).
+void ApplyFormat(TEditState& e, int start, int end, const TCharFormat& format, DWORD mask);
+void MergeFormat(TCharFormat& target, const TCharFormat& source, DWORD mask);
+// Where the next run starts after pos (the text's length after the last).
+int RunEnd(const TEditState& e, int pos);
+COLORREF TextColorOf(const TCharFormat& format);
+
 // ---- Layout (EditLayout.cpp)
 void UpdateMetrics(TEditState& e);
 void UpdateFormatRect(TEditState& e);
 void LayoutAll(TEditState& e);
+// Where the paragraph starting at pos ends, and how long its break is (0 at the end).
+int ParagraphEnd(const TEditState& e, int pos, int& breakLength);
+// Lays out one paragraph [start, end) followed by a break, wrapping at width with the given
+// character extents (cumulative x after each character, from the paragraph's start).
+void WrapParagraph(const TEditState& e, int start, int end, int breakLength, int width, bool wrap,
+                   const std::vector<int>& extents, std::vector<TEditLine>& out);
 // After [from, oldEnd) of the old text became [from, newEnd): only the paragraphs touched
 // are wrapped again.
 void LayoutChange(TEditState& e, int from, int oldEnd, int newEnd);

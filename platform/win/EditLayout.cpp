@@ -17,24 +17,6 @@ namespace {
 
 Char At(const TEditState& e, int i) { return e.text[static_cast<std::size_t>(i)]; }
 
-// Where the paragraph starting at pos ends, and how long its break is (0 at the end).
-int ParagraphEnd(const TEditState& e, int pos, int& breakLength) {
-    int n = e.Length();
-    if (!e.MultiLine()) {
-        breakLength = 0;
-        return n;
-    }
-    for (int i = pos; i < n; ++i) {
-        if (At(e, i) == u'\n') {
-            bool crlf = i > pos && At(e, i - 1) == u'\r';
-            breakLength = crlf ? 2 : 1;
-            return crlf ? i - 1 : i;
-        }
-    }
-    breakLength = 0;
-    return n;
-}
-
 int TabWidth(const TEditState& e, int x) {
     int step = e.aveCharWidth * 8;
     for (int stop : e.tabStops)
@@ -60,6 +42,11 @@ std::vector<int> Extents(const TEditState& e, int start, int end) {
         }
         int j = i;
         while (j < end && (e.Password() || At(e, j) != u'\t')) ++j;
+        if (e.rich) {
+            // One font per measurement: a run of one format at a time.
+            j = std::min(j, RunEnd(e, i));
+            SelectObject(e.measureDC, FontOf(const_cast<TEditState&>(e), FormatAt(e, i), 96));
+        }
         const Char* run = e.text.data() + i;
         if (e.Password()) {
             masked.assign(static_cast<std::size_t>(j - i), e.passwordChar);
@@ -75,14 +62,61 @@ std::vector<int> Extents(const TEditState& e, int start, int end) {
     return out;
 }
 
-// Lays out one paragraph [start, end) followed by a break of breakLength characters.
-void WrapParagraph(const TEditState& e, int start, int end, int breakLength, std::vector<TEditLine>& out) {
-    std::vector<int> ext = Extents(e, start, end);
+// Lays out the paragraphs from pos until a paragraph starts at stop (or the text ends,
+// when stop is the length: the text's last line is always laid out, empty after a final
+// break).
+void LayoutFrom(const TEditState& e, int pos, int stop, std::vector<TEditLine>& out) {
+    int n = e.Length();
+    while (true) {
+        int breakLength = 0;
+        int end = ParagraphEnd(e, pos, breakLength);
+        WrapParagraph(e, pos, end, breakLength, e.format.Width(), e.Wraps(), Extents(e, pos, end), out);
+        if (breakLength == 0) return;
+        pos = end + breakLength;
+        if (pos == stop && stop < n) return;
+        if (pos > stop && stop < n) return;
+    }
+}
+
+int ParagraphFirstLine(const TEditState& e, int line) {
+    while (line > 0 && e.lines[static_cast<std::size_t>(line - 1)].next == e.lines[static_cast<std::size_t>(line - 1)].end)
+        --line;
+    return line;
+}
+
+int ParagraphLastLine(const TEditState& e, int line) {
+    int last = LineCount(e) - 1;
+    while (line < last && e.lines[static_cast<std::size_t>(line)].next == e.lines[static_cast<std::size_t>(line)].end) ++line;
+    return line;
+}
+
+}  // namespace
+
+// Where the paragraph starting at pos ends, and how long its break is (0 at the end).
+int ParagraphEnd(const TEditState& e, int pos, int& breakLength) {
+    int n = e.Length();
+    if (!e.MultiLine()) {
+        breakLength = 0;
+        return n;
+    }
+    for (int i = pos; i < n; ++i) {
+        if (At(e, i) == u'\n') {
+            bool crlf = i > pos && At(e, i - 1) == u'\r';
+            breakLength = crlf ? 2 : 1;
+            return crlf ? i - 1 : i;
+        }
+    }
+    breakLength = 0;
+    return n;
+}
+
+void WrapParagraph(const TEditState& e, int start, int end, int breakLength, int width, bool wrap,
+                   const std::vector<int>& ext, std::vector<TEditLine>& out) {
     auto x = [&](int pos) { return ext[static_cast<std::size_t>(pos - start)]; };
-    int width = std::max<int>(e.format.Width(), 1);
+    width = std::max(width, 1);
     int ls = start;
     while (true) {
-        if (!e.Wraps() || x(end) - x(ls) <= width) {
+        if (!wrap || x(end) - x(ls) <= width) {
             out.push_back({ls, end, end + breakLength, x(end) - x(ls)});
             return;
         }
@@ -106,43 +140,21 @@ void WrapParagraph(const TEditState& e, int start, int end, int breakLength, std
     }
 }
 
-// Lays out the paragraphs from pos until a paragraph starts at stop (or the text ends,
-// when stop is the length: the text's last line is always laid out, empty after a final
-// break).
-void LayoutFrom(const TEditState& e, int pos, int stop, std::vector<TEditLine>& out) {
-    int n = e.Length();
-    while (true) {
-        int breakLength = 0;
-        int end = ParagraphEnd(e, pos, breakLength);
-        WrapParagraph(e, pos, end, breakLength, out);
-        if (breakLength == 0) return;
-        pos = end + breakLength;
-        if (pos == stop && stop < n) return;
-        if (pos > stop && stop < n) return;
-    }
-}
-
-int ParagraphFirstLine(const TEditState& e, int line) {
-    while (line > 0 && e.lines[static_cast<std::size_t>(line - 1)].next == e.lines[static_cast<std::size_t>(line - 1)].end)
-        --line;
-    return line;
-}
-
-int ParagraphLastLine(const TEditState& e, int line) {
-    int last = LineCount(e) - 1;
-    while (line < last && e.lines[static_cast<std::size_t>(line)].next == e.lines[static_cast<std::size_t>(line)].end) ++line;
-    return line;
-}
-
-}  // namespace
-
 void UpdateMetrics(TEditState& e) {
     if (!e.measureDC) e.measureDC = CreateCompatibleDC(nullptr);
     SelectObject(e.measureDC, e.font ? static_cast<HGDIOBJ>(e.font) : GetStockObject(SYSTEM_FONT));
+    if (e.rich) SelectObject(e.measureDC, FontOf(e, e.defaultFormat, 96));
     TEXTMETRIC tm{};
     GetTextMetrics(e.measureDC, &tm);
     e.lineHeight = std::max<int>(tm.tmHeight, 1);
     e.aveCharWidth = std::max<int>(tm.tmAveCharWidth, 1);
+    // Lines are as high as the tallest font of the text.
+    for (const TFormatRun& run : e.runs) {
+        SelectObject(e.measureDC, FontOf(e, run.format, 96));
+        TEXTMETRIC runMetrics{};
+        GetTextMetrics(e.measureDC, &runMetrics);
+        e.lineHeight = std::max<int>(e.lineHeight, runMetrics.tmHeight);
+    }
 }
 
 void UpdateFormatRect(TEditState& e) {

@@ -16,6 +16,11 @@ namespace {
 
 HBRUSH AskParentForColours(TEditState& e, HDC dc) {
     bool enabled = IsWindowEnabled(e.hwnd) != FALSE;
+    if (e.rich) {
+        // A rich edit has a background colour of its own and asks nobody.
+        SetBkColor(dc, e.systemBackground ? GetSysColor(COLOR_WINDOW) : e.background);
+        return nullptr;
+    }
     bool statik = e.ReadOnly() || !enabled;
     SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     SetBkColor(dc, GetSysColor(statik ? COLOR_BTNFACE : COLOR_WINDOW));
@@ -46,6 +51,24 @@ void DrawRun(TEditState& e, HDC dc, int lineStart, const std::vector<int>& ext, 
     ExtTextOut(dc, x, y, ETO_OPAQUE, &cell, shown.data(), static_cast<UINT>(shown.size()), dx.data());
 }
 
+// A rich line's characters [from, to) run by run, each in its font and (unless selected)
+// its colour; text sits on a common baseline.
+void DrawRichRuns(TEditState& e, HDC dc, int lineStart, const std::vector<int>& ext, int x0, int y, int from, int to,
+                  bool selected) {
+    TEXTMETRIC line{};
+    SelectObject(dc, FontOf(e, e.defaultFormat, 96));
+    int baseline = y + e.lineHeight;
+    for (int i = from; i < to;) {
+        int end = std::min(RunEnd(e, i), to);
+        const TCharFormat& format = FormatAt(e, i);
+        SelectObject(dc, FontOf(e, format, 96));
+        GetTextMetrics(dc, &line);
+        if (!selected) SetTextColor(dc, TextColorOf(format));
+        DrawRun(e, dc, lineStart, ext, x0, baseline - line.tmHeight, i, end);
+        i = end;
+    }
+}
+
 void PaintLine(TEditState& e, HDC dc, int line, bool showSelection) {
     const TEditLine& l = e.lines[static_cast<std::size_t>(line)];
     std::vector<int> ext = LineExtents(e, line);
@@ -57,13 +80,17 @@ void PaintLine(TEditState& e, HDC dc, int line, bool showSelection) {
         selTo = std::clamp(e.SelEnd(), l.start, l.end);
     }
     COLORREF text = GetTextColor(dc), back = GetBkColor(dc);
-    DrawRun(e, dc, l.start, ext, x0, y, l.start, selFrom);
+    auto draw = [&](int from, int to, bool selected) {
+        if (e.rich) DrawRichRuns(e, dc, l.start, ext, x0, y, from, to, selected);
+        else DrawRun(e, dc, l.start, ext, x0, y, from, to);
+    };
+    draw(l.start, selFrom, false);
     SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
     SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
-    DrawRun(e, dc, l.start, ext, x0, y, selFrom, selTo);
+    draw(selFrom, selTo, true);
     SetTextColor(dc, text);
     SetBkColor(dc, back);
-    DrawRun(e, dc, l.start, ext, x0, y, selTo, l.end);
+    draw(selTo, l.end, false);
 }
 
 }  // namespace
@@ -73,7 +100,13 @@ void Paint(TEditState& e, HDC dc) {
     HBRUSH brush = AskParentForColours(e, dc);
     TRect client;
     GetClientRect(e.hwnd, &client);
-    FillRect(dc, &client, brush);
+    if (brush) {
+        FillRect(dc, &client, brush);
+    } else {
+        HBRUSH own = CreateSolidBrush(GetBkColor(dc));
+        FillRect(dc, &client, own);
+        DeleteObject(own);
+    }
     SelectObject(dc, e.font ? static_cast<HGDIOBJ>(e.font) : GetStockObject(SYSTEM_FONT));
     SetBkMode(dc, OPAQUE);
     IntersectClipRect(dc, e.format.Left, e.format.Top, e.format.Right, e.format.Bottom);

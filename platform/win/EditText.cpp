@@ -94,6 +94,10 @@ String FilterText(const TEditState& e, const String& text) {
 
 void Notify(TEditState& e, WORD code) {
     if (!(GetWindowLong(e.hwnd, GWL_STYLE) & WS_CHILD)) return;
+    // A rich edit reports changes only when its event mask asks for them.
+    if (e.rich && ((code == EN_CHANGE && !(e.eventMask & 0x1)) || (code == EN_UPDATE && !(e.eventMask & 0x2)) ||
+                   ((code == EN_HSCROLL || code == EN_VSCROLL) && !(e.eventMask & 0x4))))
+        return;
     HWND parent = GetParent(e.hwnd);
     if (!parent) return;
     SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(e.hwnd), code), reinterpret_cast<LPARAM>(e.hwnd));
@@ -110,6 +114,11 @@ bool ContinuesRun(const TEditState& e, TEditRun run, int start, int end) {
 // Puts [start, end) := text, and lays the touched lines out again.
 void Splice(TEditState& e, int start, int end, const String& text) {
     e.text.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start), text);
+    if (e.rich) {
+        TCharFormat before = e.runs.empty() ? e.defaultFormat : FormatAt(e, 0);
+        SpliceRuns(e, start, end, static_cast<int>(text.size()), e.insertFormat);
+        if (!(FormatAt(e, 0) == before) || e.runs.size() > 1) UpdateMetrics(e);
+    }
     LayoutChange(e, start, end, start + static_cast<int>(text.size()));
 }
 
@@ -146,8 +155,12 @@ bool ReplaceRange(TEditState& e, int start, int end, const String& text, TEditRu
     }
     bool continues = ContinuesRun(e, run, start, end);
     String before;
+    std::vector<TFormatRun> beforeRuns;
     int beforeAnchor = e.anchor, beforeCaret = e.caret;
-    if (!continues) before = e.text;
+    if (!continues) {
+        before = e.text;
+        beforeRuns = e.runs;
+    }
     Splice(e, start, end, insert);
     // Where the control cannot scroll, what does not fit is taken back character by
     // character.
@@ -164,6 +177,7 @@ bool ReplaceRange(TEditState& e, int start, int end, const String& text, TEditRu
         return false;
     }
     if (!continues) {
+        e.undoRuns = std::move(beforeRuns);
         e.undoText = std::move(before);
         e.undoAnchor = beforeAnchor;
         e.undoCaret = beforeCaret;
@@ -182,6 +196,8 @@ bool ReplaceRange(TEditState& e, int start, int end, const String& text, TEditRu
 bool Undo(TEditState& e) {
     if (!e.canUndo) return false;
     std::swap(e.text, e.undoText);
+    std::swap(e.runs, e.undoRuns);
+    if (e.rich) UpdateMetrics(e);
     std::swap(e.anchor, e.undoAnchor);
     std::swap(e.caret, e.undoCaret);
     // The undone state is kept, so a second undo redoes.
@@ -196,6 +212,7 @@ bool Undo(TEditState& e) {
 void EmptyUndo(TEditState& e) {
     e.canUndo = false;
     e.undoText.clear();
+    e.undoRuns.clear();
     e.run = TEditRun::None;
 }
 
@@ -211,6 +228,11 @@ void SetText(TEditState& e, const String& text) {
     e.xOffset = 0;
     e.goalX = -1;
     e.modified = false;
+    if (e.rich) {
+        e.runs = {TFormatRun{0, e.defaultFormat}};
+        e.insertFormat = e.defaultFormat;
+        UpdateMetrics(e);
+    }
     EmptyUndo(e);
     LayoutAll(e);
     UpdateScrollBars(e);

@@ -1,6 +1,7 @@
 #include "platform/win/SystemClasses.h"
 
 #include "platform/win/Edit.h"
+#include "platform/win/RichEdit.h"
 
 #include <iterator>
 
@@ -13,6 +14,7 @@ struct TSystemClass {
 
 const TSystemClass SystemClasses[] = {
     {u"EDIT", RegisterEditClass},
+    {u"RICHEDIT20W", RegisterRichEditClass},
 };
 
 bool SameName(const Char* upper, LPCWSTR name) {
