@@ -290,7 +290,9 @@ void ScrollCaret(TEditState& e) {
         if (line < e.firstLine) moved |= ScrollToLine(e, line);
         else if (line >= e.firstLine + visible) moved |= ScrollToLine(e, line - visible + 1);
     }
-    if (!e.Wraps()) {
+    // A single line without ES_AUTOHSCROLL holds only what fits: it never scrolls sideways.
+    bool sideways = e.MultiLine() ? !e.Wraps() : (e.style & ES_AUTOHSCROLL) != 0;
+    if (sideways) {
         const TEditLine& l = e.lines[static_cast<std::size_t>(line)];
         std::vector<int> ext = LineExtents(e, line);
         int x = ext[static_cast<std::size_t>(std::clamp(e.caret, l.start, l.end) - l.start)] + AlignShift(e, line);

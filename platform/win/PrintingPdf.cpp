@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace PrintingInternal {
 
@@ -24,35 +25,33 @@ void SetColor(cairo_t* cr, COLORREF c) {
     cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
 }
 
-// The faces of one document, opened once each and alive until the surface is finished.
+// The faces PDF pages use, opened once for the process: cairo keeps font faces (and the
+// FreeType faces under them) in caches of its own beyond any one document, so they must
+// outlive every document.
 class TFaces {
 public:
-    TFaces() {
-        if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+    static TFaces& Instance() {
+        static TFaces* faces = new TFaces;  // never freed: cairo's caches may refer to it to the end
+        return *faces;
     }
-    ~TFaces() {
-        for (auto& [key, face] : faces_) cairo_font_face_destroy(face);
-        // cairo's font faces hold the FT faces until they are destroyed; those go with the
-        // library after the surface is finished.
-        if (library_) FT_Done_FreeType(library_);
-    }
-    TFaces(const TFaces&) = delete;
-    TFaces& operator=(const TFaces&) = delete;
 
     cairo_font_face_t* Face(const std::string& file, int index) {
+        std::lock_guard guard(lock_);
         auto key = std::make_pair(file, index);
         auto it = faces_.find(key);
         if (it != faces_.end()) return it->second;
         FT_Face face = nullptr;
         if (!library_ || file.empty() || FT_New_Face(library_, file.c_str(), index, &face) != 0) return nullptr;
         cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(face, 0);
-        static const cairo_user_data_key_t ownsFace{};
-        cairo_font_face_set_user_data(cf, &ownsFace, face, [](void* f) { FT_Done_Face(static_cast<FT_Face>(f)); });
         faces_[key] = cf;
         return cf;
     }
 
 private:
+    TFaces() {
+        if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+    }
+    std::mutex lock_;
     FT_Library library_ = nullptr;
     std::map<std::pair<std::string, int>, cairo_font_face_t*> faces_;
 };
@@ -164,7 +163,7 @@ void DrawImage(cairo_t* cr, const TPrintImage& image) {
 }  // namespace
 
 void WritePdf(const std::vector<TPrintPage>& pages, const String& title, const std::string& path) {
-    TFaces faces;
+    TFaces& faces = TFaces::Instance();
     double firstWidth = pages.empty() ? 4961 : pages[0].width, firstHeight = pages.empty() ? 7016 : pages[0].height;
     cairo_surface_t* surface =
         cairo_pdf_surface_create(path.c_str(), firstWidth * PointsPerPixel, firstHeight * PointsPerPixel);

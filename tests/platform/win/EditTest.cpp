@@ -254,6 +254,20 @@ TEST_F(MemoEdit, ScrollMessagesMoveTheViewAndReportIt) {
     EXPECT_EQ(SendMessage(edit_, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0), 5);
 }
 
+TEST_F(EditTest, WithoutAutoHScrollTypingStopsAtTheRightEdge) {
+    int cw = CharWidth();
+    MakeEdit(0, u"", 10 * cw, 24);
+    Play("0123456789abc");
+    EXPECT_EQ(Text(), u"0123456789");
+    EXPECT_EQ(Count(EN_MAXTEXT), 3);
+    EXPECT_EQ(Count(EN_CHANGE), 10);
+    EXPECT_EQ(SendMessage(edit_, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "the view never scrolls";
+    // A paste takes what fits.
+    PutClipboard(u"wxyz");
+    Play("<Home><Del><Del><C-v>");
+    EXPECT_EQ(Text(), u"wx23456789");
+}
+
 // ---- Positions
 
 TEST_F(EditTest, PositionsRoundTripWithMarginsAndScrolling) {
