@@ -81,7 +81,16 @@ TEST_P(EditKeys, KeySequenceGivesTextSelectionNotificationsAndClipboard) {
     MakeEdit(c.style, c.initial);
     if (c.limit) SendMessage(edit_, EM_LIMITTEXT, static_cast<WPARAM>(c.limit), 0);
     SendMessage(edit_, EM_SETSEL, 0, 0);
-    Play(c.keys);
+    // After every step the caret is drawn at one end of the selection.
+    Play(c.keys, [&](const std::string& step) {
+        DWORD start = 0, end = 0;
+        SendMessage(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        TPoint p;
+        GetCaretPos(&p);
+        auto at = static_cast<DWORD>(LOWORD(SendMessage(edit_, EM_CHARFROMPOS, 0, MAKELPARAM(p.X, p.Y + 1))));
+        EXPECT_TRUE(at == start || at == end) << "after " << step << ": caret at " << at << ", selection " << start
+                                              << ".." << end;
+    });
     EXPECT_EQ(Text(), String(c.text));
     int anchor = -1, caret = -1;
     Selection(anchor, caret);

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -96,8 +97,9 @@ protected:
         return count;
     }
 
-    // Plays a key sequence into the focused window.
-    void Play(const std::string& keys) {
+    // Plays a key sequence into the focused window, calling afterStep after each character
+    // or key.
+    void Play(const std::string& keys, const std::function<void(const std::string&)>& afterStep = nullptr) {
         static const std::map<std::string, WORD> named = {
             {"Left", VK_LEFT}, {"Right", VK_RIGHT}, {"Up", VK_UP},       {"Down", VK_DOWN},     {"Home", VK_HOME},
             {"End", VK_END},   {"PgUp", VK_PRIOR},  {"PgDn", VK_NEXT},   {"Del", VK_DELETE},    {"Ins", VK_INSERT},
@@ -106,6 +108,7 @@ protected:
             if (keys[i] != '<') {
                 PostMessage(GetFocus(), WM_CHAR, static_cast<Byte>(keys[i]), 1);
                 Pump();
+                if (afterStep) afterStep(std::string(1, keys[i]));
                 continue;
             }
             std::size_t close = keys.find('>', i);
@@ -115,8 +118,10 @@ protected:
             if (token == "lt") {
                 PostMessage(GetFocus(), WM_CHAR, '<', 1);
                 Pump();
+                if (afterStep) afterStep(token);
                 continue;
             }
+            std::string step = token;
             bool shift = false, ctrl = false;
             while (token.size() > 2 && token[1] == '-') {
                 if (token[0] == 'S') shift = true;
@@ -133,6 +138,7 @@ protected:
             if (ctrl) InjectKey(VK_CONTROL, false);
             if (shift) InjectKey(VK_SHIFT, false);
             Pump();
+            if (afterStep) afterStep(step);
         }
     }
 
