@@ -62,19 +62,17 @@ std::vector<int> Extents(const TEditState& e, int start, int end) {
     return out;
 }
 
-// Lays out the paragraphs from pos until a paragraph starts at stop (or the text ends,
-// when stop is the length: the text's last line is always laid out, empty after a final
-// break).
-void LayoutFrom(const TEditState& e, int pos, int stop, std::vector<TEditLine>& out) {
-    int n = e.Length();
+// Lays out the paragraphs from pos until one starts at stop, or with toEnd to the end of the
+// text, whose last line is always laid out (empty after a final break). A stop at the
+// length is the start of that last empty line, which the caller keeps.
+void LayoutFrom(const TEditState& e, int pos, int stop, bool toEnd, std::vector<TEditLine>& out) {
     while (true) {
         int breakLength = 0;
         int end = ParagraphEnd(e, pos, breakLength);
         WrapParagraph(e, pos, end, breakLength, e.format.Width(), e.Wraps(), Extents(e, pos, end), out);
         if (breakLength == 0) return;
         pos = end + breakLength;
-        if (pos == stop && stop < n) return;
-        if (pos > stop && stop < n) return;
+        if (!toEnd && pos >= stop) return;
     }
 }
 
@@ -172,7 +170,7 @@ void UpdateFormatRect(TEditState& e) {
 
 void LayoutAll(TEditState& e) {
     e.lines.clear();
-    LayoutFrom(e, 0, e.Length(), e.lines);
+    LayoutFrom(e, 0, e.Length(), true, e.lines);
 }
 
 void LayoutChange(TEditState& e, int from, int oldEnd, int newEnd) {
@@ -192,7 +190,7 @@ void LayoutChange(TEditState& e, int from, int oldEnd, int newEnd) {
     bool toEnd = last == LineCount(e) - 1;
     int stop = toEnd ? e.Length() : e.lines[static_cast<std::size_t>(last)].next + delta;
     std::vector<TEditLine> fresh;
-    LayoutFrom(e, e.lines[static_cast<std::size_t>(first)].start, stop, fresh);
+    LayoutFrom(e, e.lines[static_cast<std::size_t>(first)].start, stop, toEnd, fresh);
     if (!toEnd)
         for (auto it = e.lines.begin() + last + 1; it != e.lines.end(); ++it) {
             it->start += delta;

@@ -1,5 +1,7 @@
 #include "EditTestSupport.h"
 
+#include "platform/rtl/CodePage.h"
+
 #include <algorithm>
 
 namespace {
@@ -179,6 +181,55 @@ TEST_F(MemoEdit, WrapsAtBlanksKeepingThemAtTheLineEnd) {
     DestroyWindow(edit_);
     MakeMemo(ES_AUTOHSCROLL, u"aaaa bbbb cccc\r\nx", 10, 5);
     EXPECT_EQ(Lines(), (std::vector<String>{u"aaaa bbbb cccc", u"x"}));
+}
+
+TEST_F(MemoEdit, RewrappingOnlyTheTouchedParagraphsMatchesAFreshLayout) {
+    HWND fresh = CreateWindowEx(0, u"Edit", u"", WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0, 12 * CharWidth(),
+                                5 * LineHeight(), parent_, nullptr, nullptr, nullptr);
+    SendMessage(fresh, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    MakeMemo(ES_AUTOVSCROLL, u"", 12, 5);
+    SendMessage(edit_, EM_LIMITTEXT, 0, 0);
+    const Char* pieces[] = {u"word ", u"x", u"  ", u"\r\n", u"longerthanaline", u"a b c ", u"\n", u"tail"};
+    unsigned seed = 12345;
+    auto next = [&](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    auto linesOf = [&](HWND h) {
+        std::vector<String> out;
+        auto count = static_cast<int>(SendMessage(h, EM_GETLINECOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            Char buffer[256] = {};
+            buffer[0] = 255;
+            auto n = SendMessage(h, EM_GETLINE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer));
+            out.emplace_back(buffer, static_cast<std::size_t>(n));
+        }
+        return out;
+    };
+    for (int step = 0; step < 300; ++step) {
+        int length = GetWindowTextLength(edit_);
+        String before = Text();
+        unsigned action = next(10);
+        if (action < 6 || length == 0) {
+            auto at = static_cast<WPARAM>(next(static_cast<unsigned>(length) + 1));
+            SendMessage(edit_, EM_SETSEL, at, static_cast<LPARAM>(at));
+            SendMessage(edit_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pieces[next(8)]));
+        } else if (action < 9) {
+            auto from = static_cast<WPARAM>(next(static_cast<unsigned>(length)));
+            auto to = static_cast<LPARAM>(from + next(8));
+            SendMessage(edit_, EM_SETSEL, from, to);
+            SendMessage(edit_, WM_CLEAR, 0, 0);
+        } else {
+            SendMessage(edit_, EM_UNDO, 0, 0);
+        }
+        String text = Text();
+        SetWindowText(fresh, text.c_str());
+        std::string shown;
+        for (Char c : text) shown += c == u'\r' ? std::string("\\r") : c == u'\n' ? std::string("\\n") : StringToUtf8(String(1, c));
+        std::string was;
+        for (Char c : before) was += c == u'\r' ? std::string("\\r") : c == u'\n' ? std::string("\\n") : StringToUtf8(String(1, c));
+        ASSERT_EQ(linesOf(edit_), linesOf(fresh)) << "step " << step << " (action " << action << "): " << was << " -> " << shown;
+    }
 }
 
 TEST_F(MemoEdit, UpAndDownKeepTheColumn) {
