@@ -160,4 +160,50 @@ TEST_F(RichEditTest, FormatRangeFillsPagesAndAnswersWhereTheNextStarts) {
     DeleteObject(page);
 }
 
+TEST_F(RichEditTest, FormatRunsFollowInsertionsDeletionsAndFormattingLikeAPerCharacterModel) {
+    MakeRich();
+    std::vector<COLORREF> model;  // the colour of every character
+    unsigned seed = 4242;
+    auto next = [&](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const COLORREF colours[] = {RGB(200, 0, 0), RGB(0, 150, 0), RGB(0, 0, 220)};
+    auto colourAt = [&](int i) {
+        CHARRANGE r{i, i + 1};
+        SendMessage(edit_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
+        CHARFORMAT2W cf;
+        SendMessage(edit_, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+        return cf.crTextColor;
+    };
+    for (int step = 0; step < 150; ++step) {
+        auto length = static_cast<unsigned>(model.size());
+        unsigned action = next(3);
+        CHARFORMAT2W cf;
+        cf.dwMask = CFM_COLOR;
+        cf.crTextColor = colours[next(3)];
+        if (action == 0 || length == 0) {
+            unsigned at = next(length + 1), count = 1 + next(4);
+            SendMessage(edit_, EM_SETSEL, at, static_cast<LPARAM>(at));
+            SendMessage(edit_, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+            String piece(count, u'a' + static_cast<Char>(step % 26));
+            SendMessage(edit_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(piece.c_str()));
+            model.insert(model.begin() + at, count, cf.crTextColor);
+        } else if (action == 1) {
+            unsigned from = next(length), to = std::min(length, from + 1 + next(5));
+            SendMessage(edit_, EM_SETSEL, from, static_cast<LPARAM>(to));
+            SendMessage(edit_, WM_CLEAR, 0, 0);
+            model.erase(model.begin() + from, model.begin() + to);
+        } else {
+            unsigned from = next(length), to = std::min(length, from + 1 + next(6));
+            SendMessage(edit_, EM_SETSEL, from, static_cast<LPARAM>(to));
+            SendMessage(edit_, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+            std::fill(model.begin() + from, model.begin() + to, cf.crTextColor);
+        }
+        ASSERT_EQ(GetWindowTextLength(edit_), static_cast<int>(model.size())) << "step " << step;
+        for (int i = 0; i < static_cast<int>(model.size()); ++i)
+            ASSERT_EQ(colourAt(i), model[static_cast<std::size_t>(i)]) << "step " << step << ", character " << i;
+    }
+}
+
 }  // namespace
