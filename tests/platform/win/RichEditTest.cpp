@@ -162,6 +162,7 @@ TEST_F(RichEditTest, FormatRangeFillsPagesAndAnswersWhereTheNextStarts) {
 
 TEST_F(RichEditTest, FormatRunsFollowInsertionsDeletionsAndFormattingLikeAPerCharacterModel) {
     MakeRich();
+    SetFocus(parent_);  // no caret to place after every selection: the test reads many
     std::vector<COLORREF> model;  // the colour of every character
     unsigned seed = 4242;
     auto next = [&](unsigned n) {
@@ -176,7 +177,7 @@ TEST_F(RichEditTest, FormatRunsFollowInsertionsDeletionsAndFormattingLikeAPerCha
         SendMessage(edit_, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
         return cf.crTextColor;
     };
-    for (int step = 0; step < 150; ++step) {
+    for (int step = 0; step < 200; ++step) {
         auto length = static_cast<unsigned>(model.size());
         unsigned action = next(3);
         CHARFORMAT2W cf;
