@@ -503,6 +503,7 @@ BOOL PolyBezier(HDC dc, const TPoint* points, DWORD count) { return Bezier(dc, p
 BOOL PolyBezierTo(HDC dc, const TPoint* points, DWORD count) { return Bezier(dc, points, count, true); }
 
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight) {
+    if (PrintingInternal::HookRoundRect(dc, left, top, right, bottom, ellipseWidth, ellipseHeight)) return TRUE;
     TTarget t = Resolve(dc);
     if (!t) return FALSE;
     TRect box = t.Device(Normalised(left, top, right, bottom));
@@ -534,6 +535,7 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
 }
 
 BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+    if (PrintingInternal::HookArc(dc, 0, left, top, right, bottom, xs, ys, xe, ye)) return TRUE;
     return DrawArcShape(dc, TArcKind::Arc, left, top, right, bottom, xs, ys, xe, ye, false);
 }
 
@@ -542,10 +544,12 @@ BOOL ArcTo(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int
 }
 
 BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+    if (PrintingInternal::HookArc(dc, 1, left, top, right, bottom, xs, ys, xe, ye)) return TRUE;
     return DrawArcShape(dc, TArcKind::Pie, left, top, right, bottom, xs, ys, xe, ye, false);
 }
 
 BOOL Chord(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+    if (PrintingInternal::HookArc(dc, 2, left, top, right, bottom, xs, ys, xe, ye)) return TRUE;
     return DrawArcShape(dc, TArcKind::Chord, left, top, right, bottom, xs, ys, xe, ye, false);
 }
 

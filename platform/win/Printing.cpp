@@ -390,6 +390,63 @@ bool HookEllipse(HDC handle, int left, int top, int right, int bottom) {
     return true;
 }
 
+bool HookRoundRect(HDC handle, int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight) {
+    if (!MaybePrinter()) return false;
+    auto printer = Find(handle);
+    if (!printer) return false;
+    auto dc = FindDC(handle);
+    if (TPrintPage* page = OpenPage(printer)) {
+        TRect r = DeviceBox(*dc, left, top, right, bottom);
+        double l = r.Left + 0.5, t = r.Top + 0.5, rr = r.Right - 0.5, b = r.Bottom - 0.5;
+        double rx = std::min(std::abs(ellipseWidth * Scale(*dc, false)) / 2, (rr - l) / 2);
+        double ry = std::min(std::abs(ellipseHeight * Scale(*dc, true)) / 2, (b - t) / 2);
+        TFigure figure;
+        figure.closed = true;
+        // A quarter of an ellipse at each corner, clockwise from the top right.
+        const double corners[4][2] = {{rr - rx, t + ry}, {rr - rx, b - ry}, {l + rx, b - ry}, {l + rx, t + ry}};
+        constexpr int steps = 16;
+        for (int c = 0; c < 4; ++c) {
+            double from = -std::numbers::pi / 2 + c * std::numbers::pi / 2;
+            for (int i = 0; i <= steps; ++i) {
+                double a = from + (std::numbers::pi / 2) * i / steps;
+                figure.points.push_back({corners[c][0] + rx * std::cos(a), corners[c][1] + ry * std::sin(a)});
+            }
+        }
+        AddShape(*page, {figure}, CurrentPaint(*dc), true);
+    }
+    return true;
+}
+
+bool HookArc(HDC handle, int kind, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+    if (!MaybePrinter()) return false;
+    auto printer = Find(handle);
+    if (!printer) return false;
+    auto dc = FindDC(handle);
+    TPrintPage* page = OpenPage(printer);
+    if (!page) return true;
+    TRect r = DeviceBox(*dc, left, top, right, bottom);
+    double cx = (r.Left + r.Right) / 2.0, cy = (r.Top + r.Bottom) / 2.0;
+    double rx = std::max(r.Width() / 2.0 - 0.5, 0.0), ry = std::max(r.Height() / 2.0 - 0.5, 0.0);
+    TPointF start = DevicePoint(*dc, {xs, ys}), end = DevicePoint(*dc, {xe, ye});
+    // Angles as seen on the page (y grows downwards, so they are taken with y turned up);
+    // the arc runs counter-clockwise from the start ray to the end ray, or clockwise.
+    double a0 = std::atan2(cy - start.Y, start.X - cx), a1 = std::atan2(cy - end.Y, end.X - cx);
+    bool clockwise = dc->State.arcDirection == 2;
+    double sweep = clockwise ? a0 - a1 : a1 - a0;
+    while (sweep <= 0) sweep += 2 * std::numbers::pi;
+    TFigure figure;
+    figure.closed = kind != 0;
+    if (kind == 1) figure.points.push_back({cx, cy});
+    constexpr int steps = 96;
+    int count = std::max(2, static_cast<int>(steps * sweep / (2 * std::numbers::pi)) + 1);
+    for (int i = 0; i <= count; ++i) {
+        double a = a0 + (clockwise ? -sweep : sweep) * i / count;
+        figure.points.push_back({cx + rx * std::cos(a), cy - ry * std::sin(a)});
+    }
+    AddShape(*page, {figure}, CurrentPaint(*dc), kind != 0);
+    return true;
+}
+
 bool HookFillRect(HDC handle, const TRect* r, HBRUSH brush) {
     if (!MaybePrinter()) return false;
     auto printer = Find(handle);

@@ -65,6 +65,9 @@ bool HookPolyline(HDC dc, const TPoint* points, int count);
 bool HookPolyPolygon(HDC dc, const TPoint* points, const int* counts, int polygons);
 bool HookRectangle(HDC dc, int left, int top, int right, int bottom);
 bool HookEllipse(HDC dc, int left, int top, int right, int bottom);
+bool HookRoundRect(HDC dc, int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
+// kind: 0 an open arc, 1 a pie, 2 a chord.
+bool HookArc(HDC dc, int kind, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
 bool HookFillRect(HDC dc, const TRect* r, HBRUSH brush);
 bool HookBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight);
 bool HookDeviceCaps(HDC dc, int index, int& result);

@@ -59,6 +59,10 @@ TEST_F(PrinterTest, PageWithTextShapesAndABitmapBecomesAPdf) {
     c->Ellipse(2400, 1200, 3600, 2400);
     c->MoveTo(600, 3000);
     c->LineTo(3600, 3000);
+    c->Brush()->SetColor(clYellow);
+    c->Pie(2400, 3600, 3600, 4800, 3600, 4200, 3000, 3600);  // the quarter from three to twelve o'clock
+    c->Brush()->SetColor(clFuchsia);
+    c->RoundRect(3900, 1200, 4800, 2400, 300, 300);
     TBitmap bitmap;
     bitmap.SetSize(4, 4);
     bitmap.Canvas()->Brush()->SetColor(clLime);
@@ -90,6 +94,10 @@ TEST_F(PrinterTest, PageWithTextShapesAndABitmapBecomesAPdf) {
     EXPECT_EQ(GetPixel(dc, 300, 180), RGB(0, 0, 255));   // the ellipse's centre
     EXPECT_EQ(GetPixel(dc, 120, 420), RGB(0, 255, 0));   // the bitmap
     EXPECT_EQ(GetPixel(dc, 400, 600), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 330, 390), RGB(255, 255, 0));  // inside the pie's quarter
+    EXPECT_EQ(GetPixel(dc, 270, 450), RGB(255, 255, 255)); // the quarter it leaves out
+    EXPECT_EQ(GetPixel(dc, 435, 180), RGB(255, 0, 255));   // the rounded rectangle
+    EXPECT_EQ(GetPixel(dc, 391, 121), RGB(255, 255, 255)); // outside its rounded corner
     DeleteDC(dc);
     DeleteObject(page);
 }
