@@ -127,7 +127,10 @@ std::string Timestamp() {
 // Writes the PDF beside its final name and renames it into place.
 void WriteInPlace(const std::vector<TPrintPage>& pages, const String& title, const std::string& path) {
     fs::path target(path);
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".part")).string();
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".part";
+    std::string temporary = (target.parent_path() / hidden).string();
     try {
         WritePdf(pages, title, temporary);
         std::error_code ec;
@@ -162,8 +165,12 @@ void Deliver(const std::vector<TPrintPage>& pages, const String& title, int copi
         int status = Run({lp, "-t", StringToUtf8(title), "-n", std::to_string(std::max(copies, 1)), name}, output);
         if (status != 0) {
             while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
-            throw std::runtime_error("lp failed (exit status " + std::to_string(status) + ")" +
-                                     (output.empty() ? std::string() : ": " + output));
+            std::string message = "lp failed (exit status " + std::to_string(status) + ")";
+            if (!output.empty()) {
+                message += ": ";
+                message += output;
+            }
+            throw std::runtime_error(message);
         }
         return;
     }
