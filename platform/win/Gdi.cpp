@@ -2,6 +2,7 @@
 
 #include "platform/win/Font.h"
 #include "platform/win/GdiInternal.h"
+#include "platform/win/PrintingInternal.h"
 
 #include <algorithm>
 #include <climits>
@@ -512,6 +513,7 @@ BOOL MoveToEx(HDC handle, int x, int y, TPoint* previous) {
 }
 
 BOOL LineTo(HDC dc, int x, int y) {
+    if (PrintingInternal::HookLineTo(dc, x, y)) return TRUE;
     TTarget t = Resolve(dc);
     if (!t) return FALSE;
     if (RecordingPath(t)) PathLineTo(*t.dc, ToF(t.Device(TPoint{x, y})));
@@ -521,6 +523,7 @@ BOOL LineTo(HDC dc, int x, int y) {
 }
 
 BOOL Polyline(HDC dc, const TPoint* points, int count) {
+    if (PrintingInternal::HookPolyline(dc, points, count)) return TRUE;
     TTarget t = Resolve(dc);
     if (!t || !points || count < 2) return FALSE;
     TFigure figure;
@@ -531,6 +534,7 @@ BOOL Polyline(HDC dc, const TPoint* points, int count) {
 }
 
 int FillRect(HDC dc, const TRect* r, HBRUSH brush) {
+    if (PrintingInternal::HookFillRect(dc, r, brush)) return 1;
     TTarget t = Resolve(dc);
     auto b = GdiFind<TGdiBrush>(brush);
     if (!t || !r || !b) return 0;
@@ -562,6 +566,7 @@ BOOL InvertRect(HDC dc, const TRect* r) {
 }
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+    if (PrintingInternal::HookRectangle(dc, left, top, right, bottom)) return TRUE;
     TTarget t = Resolve(dc);
     if (!t) return FALSE;
     TRect r = t.Device(Normalised(left, top, right, bottom));
@@ -617,6 +622,7 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
 }
 
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop) {
+    if (PrintingInternal::HookBlt(dst, x, y, width, height, src, srcX, srcY, width, height)) return TRUE;
     TTarget t = Resolve(dst);
     if (!t) return FALSE;
     TTarget s = src ? Resolve(src) : TTarget{};
