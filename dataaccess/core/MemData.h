@@ -309,6 +309,16 @@ protected:
 
 private:
     PPieceHeader AppendBytes(PPieceHeader end, const Byte* source, Cardinal count, Cardinal allocSize);
+    // The size and the piece holding the end of the content, when the last piece holds it and
+    // nothing but Write and reads touched the chain since they were noted; appends then need
+    // no walk. A caller that fills the last piece itself only grows its Used, which is read
+    // afresh; every other change of the chain goes through an operation that forgets them.
+    bool KnownEnd(Cardinal& size, PPieceHeader& end) const;
+    void NoteEnd(Cardinal size, PPieceHeader end) const;
+    void ForgetEnd() const { FEndPiece = nullptr; }
+
+    mutable PPieceHeader FEndPiece = nullptr;
+    mutable Cardinal FSizeBeforeEnd = 0;
     void ConvertLineEnds(Cardinal unit, bool addCR);
 };
 
@@ -1326,7 +1336,17 @@ protected:
     void DeleteItem(PItemHeader item);
     void ReorderItems(PItemHeader item, Integer mode);
     bool NeedsPerRecordFree() const;
-    void ClearRecNoCache() { FRecordNoCache.clear(); }
+    // Whatever may renumber, relink or rewrite records drops the record-number cache and, with
+    // it, the sorted-append places.
+    void ClearRecNoCache() {
+        FRecordNoCache.clear();
+        FSortPlaces.clear();
+    }
+    // Numbers left for later by a sorted insert are given before any number is read.
+    void EnsureNumbering();
+    // Whether a jump by record number that would walk that many items builds the cache first.
+    bool RecNoCachePays(Int64 walk) const;
+    void RepairNumberingAfterSortedInsert(PItemHeader item);
     // Whether a bookmark still names the item it was taken on.
     bool BookmarkItemAlive(const TRecBookmark* bookmark) const;
     void CommitBlobs(void* recBuf);
@@ -1339,6 +1359,15 @@ protected:
     // greater, towards the end (> 0) while its successor compares smaller.
     void MoveToSortedPlace(Integer direction);
     Integer CompareItems(PItemHeader a, PItemHeader b);
+    // Sorts items as the comparison of CompareRecords would, from keys read once; false
+    // (items untouched) when the sort columns need the record-by-record comparison.
+    bool SortByExtractedKeys(std::vector<PItemHeader>& items);
+    // The items in list order, in chunks, for bisection by a sorted append; built from the list
+    // when missing or out of date.
+    std::vector<std::vector<PItemHeader>> TakeSortPlaces();
+    // Moves an item just appended at the end to its sorted place, found by bisection (after
+    // every item that does not compare greater), and records it among the places.
+    void PlaceAppendedItem(PItemHeader item, std::vector<std::vector<PItemHeader>>& places);
     Integer CompareAnsiKeyWithField(const AnsiChar* key, TFieldDesc* field, void* recBuf, TCompareOptions options);
     Integer CompareWideKeyWithField(const WideChar* key, TFieldDesc* field, void* recBuf, TCompareOptions options);
 
@@ -1361,6 +1390,9 @@ protected:
     TBlockManager FBlockMan;
     Integer FRefreshIteration = 0;
     std::vector<PItemHeader> FRecordNoCache;
+    std::vector<std::vector<PItemHeader>> FSortPlaces;
+    // Order values wait for a full renumbering (see RepairNumberingAfterSortedInsert).
+    bool FNumberingStale = false;
     String FIndexFieldNames;
     TSortColumns FIndexFields;
     TCacheItem* FCache = nullptr;

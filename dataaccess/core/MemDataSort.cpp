@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -396,9 +398,10 @@ Integer TMemData::CompareFieldValue(const void* valuePtr, Word valueType, TField
             return Sign(Integer(v), Integer(f));
         }
         case dcBCD: {
-            // A double key against the stored value x 10,000.
+            // A double key against the stored value x 10,000. The field arrives as a double
+            // as well (GetFieldBuf converts it), so its integer is taken back from that.
             const Int64 v = std::llround(Load<Double>(valuePtr) * 10000.0);
-            if (fieldType == dcBCD) return Sign(v, Load<Int64>(at));
+            if (fieldType == dcBCD) return Sign<Int64>(v, std::llround(Load<Double>(at) * 10000.0));
             return CompareNumber(0, Load<Double>(valuePtr), true, fieldType, at);
         }
         case dcFMTBCD: {
@@ -546,13 +549,88 @@ void TMemData::MoveToSortedPlace(Integer direction) {
     ClearRecNoCache();
 }
 
+// --- Sorted appends ---------------------------------------------------------------------------------
+
+namespace {
+
+// Chunks are split in halves when they reach twice this, so an insert moves at most that many
+// pointers and a search touches about log2(records) items.
+constexpr std::size_t SortPlaceChunk = 512;
+
+}  // namespace
+
+std::vector<std::vector<PItemHeader>> TMemData::TakeSortPlaces() {
+    std::vector<std::vector<PItemHeader>> places = std::move(FSortPlaces);
+    FSortPlaces.clear();
+    const bool current = FFirstItem ? !places.empty() && places.front().front() == FFirstItem &&
+                                          places.back().back() == FLastItem
+                                    : places.empty();
+    if (current) return places;
+    places.clear();
+    for (PItemHeader it = FFirstItem; it; it = it->Next) {
+        if (places.empty() || places.back().size() == SortPlaceChunk) {
+            places.emplace_back();
+            places.back().reserve(2 * SortPlaceChunk);
+        }
+        places.back().push_back(it);
+    }
+    return places;
+}
+
+void TMemData::PlaceAppendedItem(PItemHeader item, std::vector<std::vector<PItemHeader>>& places) {
+    // The same test the neighbour walk from the end makes: stay behind every item that does
+    // not compare greater.
+    auto notGreater = [&](PItemHeader other) { return CompareItems(other, item) <= 0; };
+    auto chunk = std::partition_point(places.begin(), places.end(),
+                                      [&](const std::vector<PItemHeader>& c) { return notGreater(c.front()); });
+    if (chunk == places.end() && chunk != places.begin() && places.back().size() < 2 * SortPlaceChunk &&
+        notGreater(places.back().back())) {
+        places.back().push_back(item);  // in order: stays last
+        return;
+    }
+    std::size_t at = 0;
+    if (chunk != places.begin()) {
+        --chunk;
+        at = static_cast<std::size_t>(std::partition_point(chunk->begin() + 1, chunk->end(), notGreater) -
+                                      chunk->begin());
+    } else if (places.empty()) {
+        places.emplace_back();
+        chunk = places.begin();
+    }
+    PItemHeader successor = nullptr;
+    if (at < chunk->size())
+        successor = (*chunk)[at];
+    else if (chunk + 1 != places.end())
+        successor = (chunk + 1)->front();
+    chunk->insert(chunk->begin() + static_cast<std::ptrdiff_t>(at), item);
+    if (chunk->size() >= 2 * SortPlaceChunk) {
+        std::vector<PItemHeader> upper(chunk->begin() + SortPlaceChunk, chunk->end());
+        upper.reserve(2 * SortPlaceChunk);
+        chunk->resize(SortPlaceChunk);
+        places.insert(chunk + 1, std::move(upper));
+    }
+    if (!successor) return;
+    // Out of the tail, in before its successor.
+    FLastItem = item->Prev;
+    FLastItem->Next = nullptr;
+    item->Next = successor;
+    item->Prev = successor->Prev;
+    if (item->Prev)
+        item->Prev->Next = item;
+    else
+        FFirstItem = item;
+    successor->Prev = item;
+}
+
 // Items are ordered by pointer and relinked; records never move. Equal keys keep the order
 // they had, so re-sorting sorted data changes nothing.
 void TMemData::SortItems() {
     if (FIndexFields.Count() == 0 || !FFirstItem) return;
     std::vector<PItemHeader> items;
     for (PItemHeader it = FFirstItem; it; it = it->Next) items.push_back(it);
-    std::stable_sort(items.begin(), items.end(), [this](PItemHeader a, PItemHeader b) { return CompareItems(a, b) < 0; });
+    if (!SortByExtractedKeys(items))
+        std::stable_sort(items.begin(), items.end(),
+                         [this](PItemHeader a, PItemHeader b) { return CompareItems(a, b) < 0; });
     PItemHeader prev = nullptr;
     for (PItemHeader it : items) {
         it->Prev = prev;
@@ -563,4 +641,201 @@ void TMemData::SortItems() {
     FFirstItem = items.front();
     FLastItem = items.back();
     ReorderItems(nullptr, 2);
+}
+
+// --- Sorting by extracted keys ----------------------------------------------------------------------
+
+namespace {
+
+enum class TKeyKind : Byte { Generic, Integer, Boolean, Float, Text };
+
+// One column's key of one record. The two null states are kept apart because the comparison
+// reads them differently for its two sides: the first side is "blank" when its value cannot be
+// read, the second side is asked for its null flag first.
+struct TKeyCell {
+    union {
+        Int64 Int;
+        Double Float;
+        UInt64 Prefix;  // text: the first eight key bytes, big-endian, zero-padded
+    };
+    UInt64 Offset = 0;  // text: where the key bytes start
+    Cardinal Length = 0;
+    bool Blank = false;
+    bool Null = false;
+};
+
+struct TKeyColumn {
+    TSortColumn* Column;
+    TKeyKind Kind;
+    bool Trim;
+    bool Ordinal;
+    bool Wide;
+};
+
+TKeyKind KeyKindOf(Word type) {
+    switch (type) {
+        case dcInt8:
+        case dcInt16:
+        case dcInt32:
+        case dcUInt16:
+        case dcUInt32:
+        case dcInt64: return TKeyKind::Integer;
+        case dcBoolean: return TKeyKind::Boolean;
+        case dcFloat:
+        case dcCurrency:
+        case dcDate:
+        case dcTime:
+        case dcDateTime: return TKeyKind::Float;
+        case dcAnsiString:
+        case dcAnsiStringRef:
+        case dcWideString:
+        case dcWideStringRef: return TKeyKind::Text;
+        default: return TKeyKind::Generic;
+    }
+}
+
+Int64 IntegerAt(Word type, const void* at) {
+    switch (type) {
+        case dcInt8: return Load<ShortInt>(at);
+        case dcInt16: return Load<SmallInt>(at);
+        case dcInt32: return Load<Integer>(at);
+        case dcUInt16: return Load<Word>(at);
+        case dcUInt32: return Load<Cardinal>(at);
+        default: return Load<Int64>(at);
+    }
+}
+
+UInt64 BigEndianPrefix(const Byte* bytes, std::size_t length) {
+    UInt64 prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < length ? bytes[i] : 0);
+    return prefix;
+}
+
+}  // namespace
+
+// Each comparison of the generic sort reads two scattered records and, for locale text,
+// converts both and collates them. Here every key is read once into one array, text becomes
+// collation keys (or its plain bytes for binary columns) compared byte by byte, and the same
+// stable sort runs over it. Every pair compares exactly as CompareRecords compares it, nulls
+// and blanks included, so the order is the one the generic sort gives. Kinds without a key
+// form are compared through CompareFields as before; calculated columns keep the generic sort.
+bool TMemData::SortByExtractedKeys(std::vector<PItemHeader>& items) {
+    std::vector<TKeyColumn> columns;
+    for (Integer i = 0; i < FIndexFields.Count(); ++i) {
+        TSortColumn* column = FIndexFields.Items(i);
+        TFieldDesc* field = column->FieldDesc;
+        if (field->FieldDescKind() == fdkCalculated) return false;
+        const Word type = field->DataType();
+        const TKeyKind kind = field->HasParent() ? TKeyKind::Generic : KeyKindOf(type);
+        const bool inlineText = type == dcAnsiString || type == dcWideString;
+        columns.push_back({column, kind, inlineText && (field->Fixed() ? FTrimFixedChar : FTrimVarChar),
+                           column->SortType == stBinary, type == dcWideString || type == dcWideStringRef});
+    }
+    const std::size_t count = items.size(), width = columns.size();
+    if (count > 0xFFFFFFFFu) return false;
+    std::vector<TKeyCell> cells(count * width);
+    std::string bytes;
+    for (std::size_t c = 0; c < width; ++c) {
+        const TKeyColumn& key = columns[c];
+        if (key.Kind == TKeyKind::Generic) continue;
+        std::unique_ptr<TCollationKeyMaker> collation;
+        if (key.Kind == TKeyKind::Text && !key.Ordinal)
+            collation = std::make_unique<TCollationKeyMaker>(
+                CollateFlags(key.Column->SortType == stCaseInsensitive ? TCompareOptions{coCaseInsensitive}
+                                                                       : TCompareOptions{}));
+        TFieldDesc* field = key.Column->FieldDesc;
+        for (std::size_t r = 0; r < count; ++r) {
+            TKeyCell& cell = cells[r * width + c];
+            void* rec = TBlockManager::GetRecordPtr(items[r]);
+            Word type = 0;
+            bool isBlank = false, native = true;
+            void* at = GetFieldBuf(rec, field, type, isBlank, native);
+            cell.Null = GetNull(field->FieldNo(), rec);
+            cell.Blank = isBlank || !at;
+            cell.Int = 0;
+            if (cell.Blank) continue;
+            switch (key.Kind) {
+                case TKeyKind::Integer: cell.Int = IntegerAt(type, at); break;
+                case TKeyKind::Boolean:
+                    // The first side reads its low byte, the second its whole 16-bit value.
+                    cell.Int = (Load<Byte>(at) != 0 ? 1 : 0) | (Load<Word>(at) != 0 ? 2 : 0);
+                    break;
+                case TKeyKind::Float: cell.Float = Load<Double>(at); break;
+                default: {
+                    cell.Offset = bytes.size();
+                    if (key.Wide) {
+                        String text(static_cast<const WideChar*>(at), static_cast<std::size_t>(WideZLen(at, 0x7FFFFFFF)));
+                        if (key.Trim) text = TrimRight(text);
+                        if (collation) {
+                            collation->Append(text, bytes);
+                        } else {
+                            for (Char ch : text) {  // big-endian, so bytes order as code units
+                                bytes.push_back(static_cast<char>(ch >> 8));
+                                bytes.push_back(static_cast<char>(ch & 0xFF));
+                            }
+                        }
+                    } else {
+                        std::string_view text(static_cast<const AnsiChar*>(at));
+                        AnsiString trimmed;
+                        if (key.Trim) text = trimmed = TrimRight(text);
+                        if (collation)
+                            collation->Append(AnsiToString(text), bytes);
+                        else
+                            bytes.append(text);
+                    }
+                    const std::size_t length = bytes.size() - cell.Offset;
+                    if (length > 0xFFFFFFFFu) return false;
+                    cell.Length = static_cast<Cardinal>(length);
+                    break;
+                }
+            }
+        }
+        // Prefixes once all bytes are in place (the buffer may have moved while growing).
+        if (key.Kind == TKeyKind::Text)
+            for (std::size_t r = 0; r < count; ++r) {
+                TKeyCell& cell = cells[r * width + c];
+                if (!cell.Blank)
+                    cell.Prefix = BigEndianPrefix(reinterpret_cast<const Byte*>(bytes.data()) + cell.Offset, cell.Length);
+            }
+    }
+
+    const Byte* arena = reinterpret_cast<const Byte*>(bytes.data());
+    auto compareCells = [&](const TKeyColumn& key, const TKeyCell& a, const TKeyCell& b, std::size_t ra,
+                            std::size_t rb) -> Integer {
+        if (key.Kind == TKeyKind::Generic)
+            return CompareFields(TBlockManager::GetRecordPtr(items[ra]), TBlockManager::GetRecordPtr(items[rb]),
+                                 key.Column);
+        if (a.Blank) return b.Null ? 0 : -1;
+        if (b.Null || b.Blank) return 1;
+        switch (key.Kind) {
+            case TKeyKind::Integer: return Sign(a.Int, b.Int);
+            case TKeyKind::Boolean: return Sign(a.Int & 1, (b.Int >> 1) & 1);
+            case TKeyKind::Float: return Sign(a.Float, b.Float);
+            default: {
+                if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix ? -1 : 1;
+                const Cardinal common = std::min(a.Length, b.Length);
+                const int r = common > 8 ? std::memcmp(arena + a.Offset + 8, arena + b.Offset + 8, common - 8) : 0;
+                if (r != 0) return r < 0 ? -1 : 1;
+                return Sign(a.Length, b.Length);
+            }
+        }
+    };
+    auto compareRows = [&](Cardinal ra, Cardinal rb) {
+        const TKeyCell* a = &cells[ra * width];
+        const TKeyCell* b = &cells[rb * width];
+        for (std::size_t c = 0; c < width; ++c) {
+            Integer r = compareCells(columns[c], a[c], b[c], ra, rb);
+            if (r == 0) continue;
+            if (columns[c].Column->DescendingOrder) r = -r;
+            return r < 0 ? -1 : 1;
+        }
+        return 0;
+    };
+    std::vector<Cardinal> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<Cardinal>(i);
+    std::stable_sort(order.begin(), order.end(), [&](Cardinal a, Cardinal b) { return compareRows(a, b) < 0; });
+    std::vector<PItemHeader> sorted(count);
+    for (std::size_t i = 0; i < count; ++i) sorted[i] = items[order[i]];
+    items.swap(sorted);
+    return true;
 }
