@@ -161,6 +161,20 @@ struct TBrushPixels {
     bool At(LONG x, LONG y, DWORD& pixel) const;
     // The pixel used as the pattern of a raster operation: hatch gaps take the background colour.
     DWORD Pattern(LONG x, LONG y) const;
+    bool Hatched() const { return brush && brush->Style == BS_HATCHED; }
+    // Hatched brushes: whether the hatch line covers each of the eight cells of device row y,
+    // and the cell under device column x.
+    void HatchRow(LONG y, bool cells[8]) const;
+    LONG HatchColumn(LONG x) const;
+};
+
+// A binary or ternary raster operation with a fixed pen (and source) reduced to what it does
+// to a destination bit that is 0 and one that is 1: the operations work bit by bit.
+struct TRopMasks {
+    DWORD zero = 0, one = 0;
+    template <typename Op>
+    explicit TRopMasks(Op op) : zero(op(0)), one(op(0xFFFFFFFF)) {}
+    DWORD operator()(DWORD dst) const { return (zero & ~dst) | (one & dst); }
 };
 
 TBrushPixels BrushPixels(const TTarget& t, std::shared_ptr<TGdiBrush> brush);
