@@ -381,10 +381,9 @@ void FillArea(const TTarget& t, const TRect& area, DWORD color, int rop2) {
         }
         if (t.surface->BitsPerPixel() == 32) {
             const TRopMasks op([&](DWORD d) { return ApplyRop2(rop2, color, d); });
-            for (LONG y = r.Top; y < r.Bottom; ++y) {
-                auto* row = reinterpret_cast<DWORD*>(t.surface->Row(y));
-                for (LONG x = r.Left; x < r.Right; ++x) row[x] = op(row[x]);
-            }
+            const TRopMasks cells[8] = {op, op, op, op, op, op, op, op};
+            for (LONG y = r.Top; y < r.Bottom; ++y)
+                ApplyCellMasks(reinterpret_cast<DWORD*>(t.surface->Row(y)) + r.Left, r.Width(), cells, 0);
             continue;
         }
         for (LONG y = r.Top; y < r.Bottom; ++y)
@@ -616,18 +615,16 @@ namespace {
 void PatRows(const TTarget& t, const TRect& area, const TBrushPixels& brush, DWORD rop) {
     const TRopMasks fore([&](DWORD d) { return ApplyRop3(rop, brush.fore, 0, d); });
     const TRopMasks back([&](DWORD d) { return ApplyRop3(rop, brush.back, 0, d); });
-    bool cells[8] = {true, true, true, true, true, true, true, true};
+    bool lines[8] = {true, true, true, true, true, true, true, true};
+    TRopMasks cells[8];
     for (auto& clip : t.clipRects) {
         TRect r;
         if (!IntersectRect(&r, &clip, &area)) continue;
         for (LONG y = r.Top; y < r.Bottom; ++y) {
-            auto* row = reinterpret_cast<DWORD*>(t.surface->Row(y));
-            LONG cx = 0;
-            if (brush.Hatched()) {
-                brush.HatchRow(y, cells);
-                cx = brush.HatchColumn(r.Left);
-            }
-            for (LONG x = r.Left; x < r.Right; ++x, cx = (cx + 1) & 7) row[x] = cells[cx] ? fore(row[x]) : back(row[x]);
+            if (brush.Hatched()) brush.HatchRow(y, lines);
+            for (int i = 0; i < 8; ++i) cells[i] = lines[i] ? fore : back;
+            ApplyCellMasks(reinterpret_cast<DWORD*>(t.surface->Row(y)) + r.Left, r.Width(), cells,
+                           brush.Hatched() ? brush.HatchColumn(r.Left) : 0);
         }
     }
 }

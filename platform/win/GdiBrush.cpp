@@ -198,15 +198,16 @@ void PaintRows(const TTarget& t, const TRect& area, const TBrushPixels& brush, i
         for (LONG y = r.Top; y < r.Bottom; ++y) {
             auto* row = reinterpret_cast<DWORD*>(t.surface->Row(y));
             if (brush.Hatched()) {
-                bool cells[8];
-                brush.HatchRow(y, cells);
-                LONG cx = brush.HatchColumn(r.Left);
-                for (LONG x = r.Left; x < r.Right; ++x, cx = (cx + 1) & 7) {
-                    if (cells[cx])
-                        row[x] = fore(row[x]);
+                bool lines[8];
+                brush.HatchRow(y, lines);
+                // Gaps of a transparent background keep the destination (the default masks).
+                TRopMasks cells[8];
+                for (int i = 0; i < 8; ++i)
+                    if (lines[i])
+                        cells[i] = fore;
                     else if (!brush.transparentBack)
-                        row[x] = back(row[x]);
-                }
+                        cells[i] = back;
+                ApplyCellMasks(row + r.Left, r.Width(), cells, brush.HatchColumn(r.Left));
                 continue;
             }
             const LONG py = Wrap(static_cast<long long>(y) - brush.origin.Y, b.PatternHeight);
