@@ -1185,6 +1185,8 @@ protected:
     TExpressionNode* ParseOperand();
     String ReadDottedName();
     void OperandValue(TExpressionNode* node, Variant& value);
+    // Numeric fields against numbers without building variants; false when not that case.
+    bool CompareNumberDirectly(TExpressionNode* node, bool& result);
     bool EvaluateComparison(TExpressionNode* node);
 
     Byte* FieldPtr(void* recBuf, TFieldDesc* field) const { return static_cast<Byte*>(recBuf) + field->Offset(); }

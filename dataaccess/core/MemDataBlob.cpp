@@ -249,6 +249,9 @@ void TCRBlobData::FreePiece(PPieceHeader piece) {
 
 void TCRBlobData::AppendPiece(PPieceHeader piece) {
     Assert(piece->Blob == nullptr, u"Blob piece is already in a chain");
+    Cardinal size = 0;
+    PPieceHeader last = nullptr;
+    const bool tailKnown = KnownEnd(size, last);
     ForgetEnd();
     piece->Blob = this;
     piece->Next = nullptr;
@@ -257,7 +260,7 @@ void TCRBlobData::AppendPiece(PPieceHeader piece) {
         FFirstPiece = piece;
         return;
     }
-    PPieceHeader last = FFirstPiece;
+    if (!tailKnown) last = FFirstPiece;
     while (last->Next) last = last->Next;
     last->Next = piece;
     piece->Prev = last;

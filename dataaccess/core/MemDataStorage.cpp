@@ -704,10 +704,25 @@ void TMemData::ClearItemsOmittedStatus() {
     for (PItemHeader item = FFirstItem; item; item = item->Next) item->FilterResult = fsNotChecked;
 }
 
+// Clearing the verdicts and renumbering the whole list in one walk: each verdict is cleared
+// just before it is given again, so a large set is walked once instead of twice.
 void TMemData::FilterUpdated() {
-    ClearItemsOmittedStatus();
-    ReorderItems(nullptr, 2);
-    if (!FFirstItem) FRecordCount = 0;
+    ClearRecNoCache();
+    FNumberingStale = false;
+    FRecordNoOffset = 0;
+    Integer number = 1;
+    PItemHeader item = FFirstItem;
+    try {
+        for (; item; item = item->Next) {
+            item->FilterResult = fsNotChecked;
+            item->Order = OmitRecord(item) ? 0 : number++;
+        }
+    } catch (...) {
+        // A verdict that fails leaves the rest to be judged again later.
+        for (; item; item = item->Next) item->FilterResult = fsNotChecked;
+        throw;
+    }
+    FRecordCount = number - 1;
     if (FRecordCount == 0) {
         FCurrentItem = nullptr;
         FEOF = true;
