@@ -60,7 +60,7 @@ const std::vector<TRow>& Rows() {
         const std::string letters = StringToAnsi(u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZáéíóúñÑü ");
         for (Integer n = 0; n < Records; ++n) {
             TRow& r = out[static_cast<std::size_t>(n)];
-            r.I = static_cast<Integer>((static_cast<Int64>(n) * 7919) % Records);
+            r.I = n;  // the load order, so the cache can go back to it as SQLite's table keeps it
             r.D = static_cast<Double>(rng() % 1000000) / 1000.0;
             r.S.resize(20);
             // Few distinct leading letters, so the int key decides among equal texts now and then.
@@ -286,34 +286,37 @@ void BM_FilterAndCount(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterAndCount)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Each round starts the cache from the int order, a scramble of the text order; SQLite sorts
-// from its table order every time.
+// Arg 0: each round starts the cache from the load order (sorted by I), the order SQLite's
+// table keeps. Arg 1: from the order of D, a scramble of the load order, so every record is
+// read and relinked across memory in no order at all (SQLite still sorts from its table).
 void SortBy(benchmark::State& state, const char16_t* index, const char* query) {
     TStores& s = Stores();
+    const char16_t* start = state.range(0) ? u"D" : u"I";
     double cache = 0, sqlite = 0;
     for (auto _ : state) {
-        s.Cache->SetIndexFieldNames(u"I");
-        auto start = Clock::now();
+        s.Cache->SetIndexFieldNames(start);
+        auto begin = Clock::now();
         s.Cache->SetIndexFieldNames(index);
-        const double cacheTime = Seconds(start);
-        start = Clock::now();
+        const double cacheTime = Seconds(begin);
+        begin = Clock::now();
         const Int64 stepped = s.Sqlite->StepAll(query, 1);
-        sqlite += Seconds(start);
+        sqlite += Seconds(begin);
         cache += cacheTime;
         if (stepped != Records) state.SkipWithError("wrong record count");
         state.SetIterationTime(cacheTime);
     }
+    s.Cache->SetIndexFieldNames(u"I");
     s.Cache->SetIndexFieldNames(u"");
     Report(state, cache, sqlite);
 }
 
 void BM_SortByteOrder(benchmark::State& state) { SortBy(state, u"S BIN; I", "SELECT i FROM t ORDER BY s, i"); }
-BENCHMARK(BM_SortByteOrder)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByteOrder)->ArgName("scrambled")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SortLocale(benchmark::State& state) {
     SortBy(state, u"S; I", "SELECT i FROM t ORDER BY s COLLATE LOCALE, i");
 }
-BENCHMARK(BM_SortLocale)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortLocale)->ArgName("scrambled")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 
 }  // namespace

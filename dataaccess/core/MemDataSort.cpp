@@ -627,20 +627,29 @@ void TMemData::PlaceAppendedItem(PItemHeader item, std::vector<std::vector<PItem
 void TMemData::SortItems() {
     if (FIndexFields.Count() == 0 || !FFirstItem) return;
     std::vector<PItemHeader> items;
-    for (PItemHeader it = FFirstItem; it; it = it->Next) items.push_back(it);
-    if (!SortByExtractedKeys(items))
+    if (!SortByExtractedKeys(items)) {
+        items.clear();
+        for (PItemHeader it = FFirstItem; it; it = it->Next) items.push_back(it);
         std::stable_sort(items.begin(), items.end(),
                          [this](PItemHeader a, PItemHeader b) { return CompareItems(a, b) < 0; });
+    }
+    // Relinking and numbering (as ReorderItems' mode 2 numbers) in one pass, so each item is
+    // visited once in its new order.
+    ClearRecNoCache();
+    FNumberingStale = false;
+    FRecordNoOffset = 0;
+    Integer number = 1;
     PItemHeader prev = nullptr;
     for (PItemHeader it : items) {
         it->Prev = prev;
         it->Next = nullptr;
         if (prev) prev->Next = it;
         prev = it;
+        it->Order = OmitRecord(it) ? 0 : number++;
     }
     FFirstItem = items.front();
     FLastItem = items.back();
-    ReorderItems(nullptr, 2);
+    FRecordCount = number - 1;
 }
 
 // --- Sorting by extracted keys ----------------------------------------------------------------------
@@ -658,11 +667,12 @@ struct TKeyCell {
         Double Float;
         UInt64 Prefix;  // text: the first eight key bytes, big-endian, zero-padded
     };
-    UInt64 Offset = 0;  // text: where the key bytes start
-    Cardinal Length = 0;
-    bool Blank = false;
-    bool Null = false;
+    Cardinal Offset = 0;  // text: where the key bytes start
+    Cardinal Length : 30 = 0;
+    Cardinal Blank : 1 = 0;
+    Cardinal Null : 1 = 0;
 };
+constexpr std::size_t KeyLengthLimit = (std::size_t(1) << 30) - 1;
 
 struct TKeyColumn {
     TSortColumn* Column;
@@ -731,28 +741,39 @@ bool TMemData::SortByExtractedKeys(std::vector<PItemHeader>& items) {
         columns.push_back({column, kind, inlineText && (field->Fixed() ? FTrimFixedChar : FTrimVarChar),
                            column->SortType == stBinary, type == dcWideString || type == dcWideStringRef});
     }
-    const std::size_t count = items.size(), width = columns.size();
-    if (count > 0xFFFFFFFFu) return false;
-    std::vector<TKeyCell> cells(count * width);
+    const std::size_t width = columns.size();
+    std::vector<std::unique_ptr<TCollationKeyMaker>> collations(width);
+    for (std::size_t c = 0; c < width; ++c)
+        if (columns[c].Kind == TKeyKind::Text && !columns[c].Ordinal)
+            collations[c] = std::make_unique<TCollationKeyMaker>(
+                CollateFlags(columns[c].Column->SortType == stCaseInsensitive ? TCompareOptions{coCaseInsensitive}
+                                                                              : TCompareOptions{}));
+
+    // One walk of the list reads every key of a record while its item is at hand.
+    std::vector<TKeyCell> cells;
     std::string bytes;
-    for (std::size_t c = 0; c < width; ++c) {
-        const TKeyColumn& key = columns[c];
-        if (key.Kind == TKeyKind::Generic) continue;
-        std::unique_ptr<TCollationKeyMaker> collation;
-        if (key.Kind == TKeyKind::Text && !key.Ordinal)
-            collation = std::make_unique<TCollationKeyMaker>(
-                CollateFlags(key.Column->SortType == stCaseInsensitive ? TCompareOptions{coCaseInsensitive}
-                                                                       : TCompareOptions{}));
-        TFieldDesc* field = key.Column->FieldDesc;
-        for (std::size_t r = 0; r < count; ++r) {
-            TKeyCell& cell = cells[r * width + c];
-            void* rec = TBlockManager::GetRecordPtr(items[r]);
+    // Hidden records are few as a rule: the visible count sizes the arrays.
+    items.reserve(static_cast<std::size_t>(std::max(FRecordCount, 0)));
+    cells.reserve(items.capacity() * width);
+    std::size_t textBytes = 0;
+    for (std::size_t c = 0; c < width; ++c)
+        if (columns[c].Kind == TKeyKind::Text) textBytes += collations[c] ? 48 : 24;
+    bytes.reserve(items.capacity() * textBytes);
+    for (PItemHeader it = FFirstItem; it; it = it->Next) {
+        items.push_back(it);
+        void* rec = TBlockManager::GetRecordPtr(it);
+        for (std::size_t c = 0; c < width; ++c) {
+            const TKeyColumn& key = columns[c];
+            TKeyCell& cell = cells.emplace_back();
+            cell.Int = 0;
+            if (key.Kind == TKeyKind::Generic) continue;
             Word type = 0;
             bool isBlank = false, native = true;
-            void* at = GetFieldBuf(rec, field, type, isBlank, native);
-            cell.Null = GetNull(field->FieldNo(), rec);
-            cell.Blank = isBlank || !at;
-            cell.Int = 0;
+            // Top-level fields of these kinds: the buffer is the record's own, and its blank
+            // answer is the null flag.
+            void* at = GetFieldBuf(rec, key.Column->FieldDesc, type, isBlank, native);
+            cell.Null = isBlank ? 1 : 0;
+            cell.Blank = isBlank || !at ? 1 : 0;
             if (cell.Blank) continue;
             switch (key.Kind) {
                 case TKeyKind::Integer: cell.Int = IntegerAt(type, at); break;
@@ -762,12 +783,13 @@ bool TMemData::SortByExtractedKeys(std::vector<PItemHeader>& items) {
                     break;
                 case TKeyKind::Float: cell.Float = Load<Double>(at); break;
                 default: {
-                    cell.Offset = bytes.size();
+                    if (bytes.size() > 0xFFFFFFFFu) return false;
+                    cell.Offset = static_cast<Cardinal>(bytes.size());
                     if (key.Wide) {
                         String text(static_cast<const WideChar*>(at), static_cast<std::size_t>(WideZLen(at, 0x7FFFFFFF)));
                         if (key.Trim) text = TrimRight(text);
-                        if (collation) {
-                            collation->Append(text, bytes);
+                        if (collations[c]) {
+                            collations[c]->Append(text, bytes);
                         } else {
                             for (Char ch : text) {  // big-endian, so bytes order as code units
                                 bytes.push_back(static_cast<char>(ch >> 8));
@@ -778,28 +800,29 @@ bool TMemData::SortByExtractedKeys(std::vector<PItemHeader>& items) {
                         std::string_view text(static_cast<const AnsiChar*>(at));
                         AnsiString trimmed;
                         if (key.Trim) text = trimmed = TrimRight(text);
-                        if (collation)
-                            collation->Append(AnsiToString(text), bytes);
+                        if (collations[c])
+                            collations[c]->Append(AnsiToString(text), bytes);
                         else
                             bytes.append(text);
                     }
                     const std::size_t length = bytes.size() - cell.Offset;
-                    if (length > 0xFFFFFFFFu) return false;
+                    if (length > KeyLengthLimit) return false;
                     cell.Length = static_cast<Cardinal>(length);
                     break;
                 }
             }
         }
-        // Prefixes once all bytes are in place (the buffer may have moved while growing).
-        if (key.Kind == TKeyKind::Text)
+    }
+    const std::size_t count = items.size();
+    if (count > 0xFFFFFFFFu) return false;
+    const Byte* arena = reinterpret_cast<const Byte*>(bytes.data());
+    for (std::size_t c = 0; c < width; ++c)
+        if (columns[c].Kind == TKeyKind::Text)
             for (std::size_t r = 0; r < count; ++r) {
                 TKeyCell& cell = cells[r * width + c];
-                if (!cell.Blank)
-                    cell.Prefix = BigEndianPrefix(reinterpret_cast<const Byte*>(bytes.data()) + cell.Offset, cell.Length);
+                if (!cell.Blank) cell.Prefix = BigEndianPrefix(arena + cell.Offset, cell.Length);
             }
-    }
 
-    const Byte* arena = reinterpret_cast<const Byte*>(bytes.data());
     auto compareCells = [&](const TKeyColumn& key, const TKeyCell& a, const TKeyCell& b, std::size_t ra,
                             std::size_t rb) -> Integer {
         if (key.Kind == TKeyKind::Generic)
@@ -831,11 +854,50 @@ bool TMemData::SortByExtractedKeys(std::vector<PItemHeader>& items) {
         }
         return 0;
     };
-    std::vector<Cardinal> order(count);
-    for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<Cardinal>(i);
-    std::stable_sort(order.begin(), order.end(), [&](Cardinal a, Cardinal b) { return compareRows(a, b) < 0; });
-    std::vector<PItemHeader> sorted(count);
-    for (std::size_t i = 0; i < count; ++i) sorted[i] = items[order[i]];
-    items.swap(sorted);
+
+    // The sorted elements carry the first column's key in an unsigned form that orders as the
+    // column does, where it can: two such keys that differ decide the comparison on their own,
+    // without reaching into the cells. Equal ones, blanks, nulls, NaN and other kinds go to the
+    // full comparison.
+    struct TElement {
+        UInt64 Key;
+        Cardinal Row;
+        bool Keyed;
+    };
+    const TKeyColumn& lead = columns.front();
+    std::vector<TElement> order(count);
+    for (std::size_t r = 0; r < count; ++r) {
+        const TKeyCell& cell = cells[r * width];
+        TElement& e = order[r];
+        e.Row = static_cast<Cardinal>(r);
+        e.Keyed = !cell.Blank && !cell.Null;
+        e.Key = 0;
+        if (!e.Keyed) continue;
+        switch (lead.Kind) {
+            case TKeyKind::Integer: e.Key = static_cast<UInt64>(cell.Int) ^ (UInt64(1) << 63); break;
+            case TKeyKind::Float: {
+                Double d = cell.Float;
+                if (std::isnan(d)) {
+                    e.Keyed = false;
+                    break;
+                }
+                if (d == 0) d = 0;  // -0 equals 0
+                UInt64 bits;
+                std::memcpy(&bits, &d, sizeof bits);
+                e.Key = (bits >> 63) ? ~bits : bits | (UInt64(1) << 63);
+                break;
+            }
+            case TKeyKind::Text: e.Key = cell.Prefix; break;
+            default: e.Keyed = false;
+        }
+    }
+    const bool descending = lead.Column->DescendingOrder;
+    std::stable_sort(order.begin(), order.end(), [&](const TElement& a, const TElement& b) {
+        if (a.Keyed && b.Keyed && a.Key != b.Key) return descending ? a.Key > b.Key : a.Key < b.Key;
+        return compareRows(a.Row, b.Row) < 0;
+    });
+    // The rows' items in their new order, written over the row numbers' places.
+    for (std::size_t i = 0; i < count; ++i) order[i].Key = reinterpret_cast<UInt64>(items[order[i].Row]);
+    for (std::size_t i = 0; i < count; ++i) items[i] = reinterpret_cast<PItemHeader>(order[i].Key);
     return true;
 }
