@@ -641,6 +641,10 @@ void TMemData::EnsureNumbering() {
 // middle does not renumber half the list for each.
 void TMemData::RepairNumberingAfterSortedInsert(PItemHeader item) {
     constexpr Int64 RepairLimit = 4096;
+    if (item->FilterResult == fsOmitted) {
+        item->Order = 0;  // a hidden record takes no number, so no other number changes
+        return;
+    }
     if (!FNumberingStale) {
         PItemHeader ref = item->Next ? item->Next : item->Prev;
         if (!ref) {

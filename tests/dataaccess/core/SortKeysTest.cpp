@@ -282,6 +282,30 @@ TEST_F(SortedAppends, FilteredRecordsArePlacedButNotCounted) {
     EXPECT_EQ(n, visible);
 }
 
+// Hidden records inserted next to either end, where the numbers are repaired at once, leave
+// the visible ones numbered as before.
+TEST_F(SortedAppends, HiddenRecordsNearTheEndsChangeNoNumbers) {
+    data->SetFilterFunc([this](void* rec) {
+        Integer key = 0;
+        bool blank = false;
+        data->GetField(2, rec, &key, blank);
+        return key >= 0;
+    });
+    data->SetIndexFieldNames(u"KEY");
+    for (Integer i = 1; i <= 50; ++i) Append(i, i * 10);
+    Append(100, 15);   // visible, near the start
+    Append(101, -5);   // hidden, first of all
+    Append(102, -1);   // hidden, still before every visible one
+    Append(103, 495);  // visible, near the end
+    EXPECT_EQ(data->RecordCount(), 52);
+    Integer n = 0;
+    data->SetToBegin();
+    for (data->GetNextRecord(nullptr); !data->Eof(); data->GetNextRecord(nullptr)) ASSERT_EQ(data->RecordNo(), ++n);
+    EXPECT_EQ(n, 52);
+    data->SetRecordNo(52);
+    EXPECT_EQ(data->RecordNo(), 52);
+}
+
 // Bookmarks taken while numbers wait for a renumbering still compare by list position.
 TEST_F(SortedAppends, BookmarksCompareByPlace) {
     data->SetIndexFieldNames(u"KEY");
