@@ -3,6 +3,8 @@
 // between jumps.
 #include "RecordTestSupport.h"
 
+#include "dataaccess/core/VirtualTable.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -88,6 +90,31 @@ TEST_F(RecordNumberJumps, OffsetEditsAndFiltersBetweenJumps) {
     const std::vector<Integer> visible = Visible();
     ASSERT_EQ(Integer(visible.size()), data->RecordCount());
     ExpectJumpsReach(visible, 5);
+}
+
+// Through the dataset: RecNo jumps land on the record with that number, with the cache built
+// underneath on the first long jump, and edits between jumps keep them right.
+TEST(RecordNumberJumpsInATable, RecNoReachesTheNumberedRecord) {
+    TVirtualTable t;
+    t.AddField(u"ID", ftInteger);
+    t.Open();
+    for (Integer i = 1; i <= 2000; ++i) {
+        t.Append();
+        t.FieldByName(u"ID")->SetAsInteger(i);
+        t.Post();
+    }
+    std::mt19937 rng(8);
+    for (int n = 0; n < 200; ++n) {
+        const auto no = static_cast<Integer>(1 + rng() % 2000);
+        t.SetRecNo(no);
+        ASSERT_EQ(t.RecNo(), no);
+        ASSERT_EQ(t.FieldByName(u"ID")->AsInteger(), no);
+        if (n % 50 == 0) {  // an edit in between drops the cache
+            t.Edit();
+            t.FieldByName(u"ID")->SetAsInteger(no);
+            t.Post();
+        }
+    }
 }
 
 }  // namespace
