@@ -113,4 +113,32 @@ void BM_RecordNoJumps(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordNoJumps)->Unit(benchmark::kMicrosecond);
 
+// Storing floats into a field with a scale (Arg: 2) against one without (Arg: 0): a million
+// PutField calls on one record buffer. The scaled ones round; compare the two in one run.
+void BM_PutFloat(benchmark::State& state) {
+    const auto scale = static_cast<Word>(state.range(0));
+    auto data = std::make_unique<TMemData>();
+    data->SetAutoInitFields(false);
+    auto* field = new TFieldDesc;
+    field->SetName(u"AMOUNT");
+    field->SetDataType(dcFloat);
+    field->SetSize(8);
+    field->SetScale(scale);
+    field->SetFieldNo(1);
+    data->Fields().Add(field);
+    data->InitFields();
+    data->Open();
+    std::vector<Byte> rec(static_cast<std::size_t>(data->RecordSize()));
+    data->InitRecord(rec.data());
+    for (auto _ : state) {
+        for (Integer i = 0; i < 1000000; ++i) {
+            const Double amount = i * 0.01234 + 0.005;
+            data->PutField(1, rec.data(), &amount);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK(BM_PutFloat)->ArgName("scale")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
 }  // namespace
