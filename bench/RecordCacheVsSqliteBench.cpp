@@ -17,6 +17,8 @@
 #include <sqlite3.h>
 #include <unicode/ucol.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +26,6 @@
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,14 +36,11 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-// Resident bytes of the process now (not the peak: both stores live in one process).
-double ResidentBytes() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+// Bytes the heap has handed out and not taken back (both stores allocate from it), so the
+// figure does not depend on whether freed memory of an earlier round is reused.
+double HeapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
 }
 
 struct TRow {
@@ -219,18 +217,18 @@ void BM_Append(benchmark::State& state) {
     Rows();
     double cache = 0, sqlite = 0, cacheBytes = 0, sqliteBytes = 0;
     for (auto _ : state) {
-        double before = ResidentBytes();
+        double before = HeapBytesInUse();
         auto start = Clock::now();
         auto data = MakeCache();
         FillCache(*data);
         const double cacheTime = Seconds(start);
-        cacheBytes += ResidentBytes() - before;
-        before = ResidentBytes();
+        cacheBytes += HeapBytesInUse() - before;
+        before = HeapBytesInUse();
         start = Clock::now();
         TSqlite db;
         db.Fill();
         const double sqliteTime = Seconds(start);
-        sqliteBytes += ResidentBytes() - before;
+        sqliteBytes += HeapBytesInUse() - before;
         cache += cacheTime;
         sqlite += sqliteTime;
         state.SetIterationTime(cacheTime);
