@@ -316,10 +316,10 @@ private:
     bool KnownEnd(Cardinal& size, PPieceHeader& end) const;
     void NoteEnd(Cardinal size, PPieceHeader end) const;
     void ForgetEnd() const { FEndPiece = nullptr; }
+    void ConvertLineEnds(Cardinal unit, bool addCR);
 
     mutable PPieceHeader FEndPiece = nullptr;
     mutable Cardinal FSizeBeforeEnd = 0;
-    void ConvertLineEnds(Cardinal unit, bool addCR);
 };
 
 // A large value: storage with one reference held, an optional rollback copy of the previous
@@ -1361,8 +1361,9 @@ protected:
     // greater, towards the end (> 0) while its successor compares smaller.
     void MoveToSortedPlace(Integer direction);
     Integer CompareItems(PItemHeader a, PItemHeader b);
-    // Sorts items as the comparison of CompareRecords would, from keys read once; false
-    // (items untouched) when the sort columns need the record-by-record comparison.
+    // Fills items in list order and sorts them as CompareRecords would order them, from keys
+    // read once; false when the sort columns need the record-by-record comparison (items is
+    // then the caller's to refill).
     bool SortByExtractedKeys(std::vector<PItemHeader>& items);
     // The items in list order, in chunks, for bisection by a sorted append; built from the list
     // when missing or out of date.
