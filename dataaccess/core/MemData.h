@@ -1234,6 +1234,20 @@ protected:
 
 // --- TMemData ------------------------------------------------------------------------------------
 
+// The items of a sorted record set in list order, in chunks, for the bisection of sorted
+// appends; each chunk's first item is also kept in one array, so the search over the chunks
+// reads that array instead of every chunk's own storage.
+struct TSortPlaces {
+    std::vector<std::vector<PItemHeader>> Chunks;
+    std::vector<PItemHeader> Fronts;
+
+    bool Empty() const { return Chunks.empty(); }
+    void Clear() {
+        Chunks.clear();
+        Fronts.clear();
+    }
+};
+
 // The record cache: records in a doubly linked list of block items, navigation that skips
 // omitted records, record numbers kept through an offset, and bookmarks.
 class TMemData : public TData {
@@ -1342,7 +1356,7 @@ protected:
     // it, the sorted-append places.
     void ClearRecNoCache() {
         FRecordNoCache.clear();
-        FSortPlaces.clear();
+        FSortPlaces.Clear();
     }
     // Numbers left for later by a sorted insert are given before any number is read.
     void EnsureNumbering();
@@ -1367,10 +1381,10 @@ protected:
     bool SortByExtractedKeys(std::vector<PItemHeader>& items);
     // The items in list order, in chunks, for bisection by a sorted append; built from the list
     // when missing or out of date.
-    std::vector<std::vector<PItemHeader>> TakeSortPlaces();
+    TSortPlaces TakeSortPlaces();
     // Moves an item just appended at the end to its sorted place, found by bisection (after
     // every item that does not compare greater), and records it among the places.
-    void PlaceAppendedItem(PItemHeader item, std::vector<std::vector<PItemHeader>>& places);
+    void PlaceAppendedItem(PItemHeader item, TSortPlaces& places);
     Integer CompareAnsiKeyWithField(const AnsiChar* key, TFieldDesc* field, void* recBuf, TCompareOptions options);
     Integer CompareWideKeyWithField(const WideChar* key, TFieldDesc* field, void* recBuf, TCompareOptions options);
 
@@ -1393,7 +1407,7 @@ protected:
     TBlockManager FBlockMan;
     Integer FRefreshIteration = 0;
     std::vector<PItemHeader> FRecordNoCache;
-    std::vector<std::vector<PItemHeader>> FSortPlaces;
+    TSortPlaces FSortPlaces;
     // Order values wait for a full renumbering (see RepairNumberingAfterSortedInsert).
     bool FNumberingStale = false;
     String FIndexFieldNames;

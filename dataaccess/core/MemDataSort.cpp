@@ -559,55 +559,64 @@ constexpr std::size_t SortPlaceChunk = 512;
 
 }  // namespace
 
-std::vector<std::vector<PItemHeader>> TMemData::TakeSortPlaces() {
-    std::vector<std::vector<PItemHeader>> places = std::move(FSortPlaces);
-    FSortPlaces.clear();
-    const bool current = FFirstItem ? !places.empty() && places.front().front() == FFirstItem &&
-                                          places.back().back() == FLastItem
-                                    : places.empty();
+TSortPlaces TMemData::TakeSortPlaces() {
+    TSortPlaces places = std::move(FSortPlaces);
+    FSortPlaces.Clear();
+    const bool current = FFirstItem ? !places.Empty() && places.Fronts.front() == FFirstItem &&
+                                          places.Chunks.back().back() == FLastItem
+                                    : places.Empty();
     if (current) return places;
-    places.clear();
+    places.Clear();
     for (PItemHeader it = FFirstItem; it; it = it->Next) {
-        if (places.empty() || places.back().size() == SortPlaceChunk) {
-            places.emplace_back();
-            places.back().reserve(2 * SortPlaceChunk);
+        if (places.Empty() || places.Chunks.back().size() == SortPlaceChunk) {
+            places.Chunks.emplace_back().reserve(2 * SortPlaceChunk);
+            places.Fronts.push_back(it);
         }
-        places.back().push_back(it);
+        places.Chunks.back().push_back(it);
     }
     return places;
 }
 
-void TMemData::PlaceAppendedItem(PItemHeader item, std::vector<std::vector<PItemHeader>>& places) {
+void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places) {
     // The same test the neighbour walk from the end makes: stay behind every item that does
     // not compare greater.
     auto notGreater = [&](PItemHeader other) { return CompareItems(other, item) <= 0; };
-    auto chunk = std::partition_point(places.begin(), places.end(),
-                                      [&](const std::vector<PItemHeader>& c) { return notGreater(c.front()); });
-    if (chunk == places.end() && chunk != places.begin() && places.back().size() < 2 * SortPlaceChunk &&
-        notGreater(places.back().back())) {
-        places.back().push_back(item);  // in order: stays last
+    auto& chunks = places.Chunks;
+    auto& fronts = places.Fronts;
+    // The first chunk whose first item compares greater; the place lies in the chunk before.
+    std::size_t at = static_cast<std::size_t>(std::partition_point(fronts.begin(), fronts.end(), notGreater) -
+                                              fronts.begin());
+    if (at == chunks.size() && at > 0 && chunks.back().size() < 2 * SortPlaceChunk &&
+        notGreater(chunks.back().back())) {
+        chunks.back().push_back(item);  // in order: stays last
         return;
     }
-    std::size_t at = 0;
-    if (chunk != places.begin()) {
-        --chunk;
-        at = static_cast<std::size_t>(std::partition_point(chunk->begin() + 1, chunk->end(), notGreater) -
-                                      chunk->begin());
-    } else if (places.empty()) {
-        places.emplace_back();
-        chunk = places.begin();
+    std::size_t slot = 0;
+    if (at > 0) {
+        --at;
+        std::vector<PItemHeader>& chunk = chunks[at];
+        slot = static_cast<std::size_t>(std::partition_point(chunk.begin() + 1, chunk.end(), notGreater) -
+                                        chunk.begin());
+    } else if (chunks.empty()) {
+        chunks.emplace_back().reserve(2 * SortPlaceChunk);
+        fronts.push_back(item);
     }
+    std::vector<PItemHeader>& chunk = chunks[at];
     PItemHeader successor = nullptr;
-    if (at < chunk->size())
-        successor = (*chunk)[at];
-    else if (chunk + 1 != places.end())
-        successor = (chunk + 1)->front();
-    chunk->insert(chunk->begin() + static_cast<std::ptrdiff_t>(at), item);
-    if (chunk->size() >= 2 * SortPlaceChunk) {
-        std::vector<PItemHeader> upper(chunk->begin() + SortPlaceChunk, chunk->end());
+    if (slot < chunk.size())
+        successor = chunk[slot];
+    else if (at + 1 < chunks.size())
+        successor = fronts[at + 1];
+    chunk.insert(chunk.begin() + static_cast<std::ptrdiff_t>(slot), item);
+    if (slot == 0) fronts[at] = item;
+    if (chunk.size() >= 2 * SortPlaceChunk) {
+        std::vector<PItemHeader> upper;
         upper.reserve(2 * SortPlaceChunk);
-        chunk->resize(SortPlaceChunk);
-        places.insert(chunk + 1, std::move(upper));
+        upper.assign(chunk.begin() + SortPlaceChunk, chunk.end());
+        chunk.resize(SortPlaceChunk);
+        const PItemHeader upperFront = upper.front();
+        chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(at) + 1, std::move(upper));
+        fronts.insert(fronts.begin() + static_cast<std::ptrdiff_t>(at) + 1, upperFront);
     }
     if (!successor) return;
     // Out of the tail, in before its successor.

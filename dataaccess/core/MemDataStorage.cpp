@@ -435,7 +435,7 @@ void TMemData::AddRecord(void* recBuf) {
     const bool sorted = FIndexFields.Count() > 0;
     // An append to a sorted set bisects the places; the steps below drop them along with the
     // record-number cache, so they are held aside meanwhile.
-    std::vector<std::vector<PItemHeader>> places;
+    TSortPlaces places;
     if (sorted && !former) places = TakeSortPlaces();
     PItemHeader item = InsertItem();
     FCurrentItem = item;
@@ -631,7 +631,7 @@ void TMemData::RenumberFrom(PItemHeader item, bool noCount, bool backwards) {
 void TMemData::EnsureNumbering() {
     if (!FNumberingStale) return;
     // Renumbering changes no place, so the sorted-append places stay valid.
-    std::vector<std::vector<PItemHeader>> places = std::move(FSortPlaces);
+    TSortPlaces places = std::move(FSortPlaces);
     ReorderItems(nullptr, 2);
     FSortPlaces = std::move(places);
 }
