@@ -380,6 +380,13 @@ void FillArea(const TTarget& t, const TRect& area, DWORD color, int rop2) {
             }
             continue;
         }
+        if (t.surface->BitsPerPixel() == 32) {
+            const TRopMasks op([&](DWORD d) { return ApplyRop2(rop2, color, d); });
+            const TRopMasks cells[8] = {op, op, op, op, op, op, op, op};
+            for (LONG y = r.Top; y < r.Bottom; ++y)
+                ApplyCellMasks(reinterpret_cast<DWORD*>(t.surface->Row(y)) + r.Left, r.Width(), cells, 0);
+            continue;
+        }
         for (LONG y = r.Top; y < r.Bottom; ++y)
             for (LONG x = r.Left; x < r.Right; ++x)
                 t.surface->SetPixel(x, y, ApplyRop2(rop2, color, t.surface->Pixel(x, y)));
@@ -606,6 +613,29 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     return TRUE;
 }
 
+namespace {
+
+// Solid and hatched patterns take two colours only, so on 32-bit surfaces the operation reduces
+// to two pairs of masks applied a row at a time.
+void PatRows(const TTarget& t, const TRect& area, const TBrushPixels& brush, DWORD rop) {
+    const TRopMasks fore([&](DWORD d) { return ApplyRop3(rop, brush.fore, 0, d); });
+    const TRopMasks back([&](DWORD d) { return ApplyRop3(rop, brush.back, 0, d); });
+    bool lines[8] = {true, true, true, true, true, true, true, true};
+    TRopMasks cells[8];
+    for (auto& clip : t.clipRects) {
+        TRect r;
+        if (!IntersectRect(&r, &clip, &area)) continue;
+        for (LONG y = r.Top; y < r.Bottom; ++y) {
+            if (brush.Hatched()) brush.HatchRow(y, lines);
+            for (int i = 0; i < 8; ++i) cells[i] = lines[i] ? fore : back;
+            ApplyCellMasks(reinterpret_cast<DWORD*>(t.surface->Row(y)) + r.Left, r.Width(), cells,
+                           brush.Hatched() ? brush.HatchColumn(r.Left) : 0);
+        }
+    }
+}
+
+}  // namespace
+
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     TTarget t = Resolve(dc);
     if (!t) return FALSE;
@@ -613,6 +643,10 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     TRect area = t.Device(Normalised(x, y, static_cast<long long>(x) + width, static_cast<long long>(y) + height));
     if (rop == PATCOPY && brush.Solid()) {
         FillArea(t, area, brush.fore, R2_COPYPEN);
+        return TRUE;
+    }
+    if ((brush.Solid() || brush.Hatched()) && t.surface->BitsPerPixel() == 32) {
+        PatRows(t, area, brush, rop);
         return TRUE;
     }
     ForEachVisiblePixel(t, area, [&](LONG px, LONG py) {
