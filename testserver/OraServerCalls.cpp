@@ -33,11 +33,6 @@ constexpr Cardinal kMaxIterations = 65535;
 constexpr int kOraValueTruncated = 1406;
 constexpr int kOraUnsupportedType = 3115;
 
-// SQL command types of the status message.
-constexpr int kCommandSelect = 3;
-constexpr int kCommandAlterSession = 42;
-constexpr int kCommandPlsql = 47;
-
 enum class StatementKind { Query, AlterSession, NullBlock, VersionBlock, OtherPlsql, Other };
 
 bool IsNameChar(char c) {
@@ -240,14 +235,15 @@ OraValue OraServerConnection::ReadBindValue(const Descriptor& d) {
     }
 }
 
-std::vector<OraValue> OraServerConnection::ReadRowData(const std::vector<Descriptor>& binds, Cardinal iterations) {
+std::vector<OraServerConnection::BindRow> OraServerConnection::ReadRowData(const std::vector<Descriptor>& binds,
+                                                                          Cardinal iterations) {
     // LONG values too long for a string travel after all other binds.
     const Cardinal maxString = NewerServer() ? 4000 : 2000;
     auto deferred = [&](const Descriptor& d) { return (d.wireType == 8 || d.wireType == 24) && d.maxLength > maxString; };
-    std::vector<OraValue> first(binds.size());
-    std::string failure;
-    int failureCode = 0;
+    std::vector<BindRow> rows(iterations);
     for (Cardinal it = 0; it < iterations; ++it) {
+        BindRow& row = rows[it];
+        row.values.resize(binds.size());
         if (reader_.ReadUB1() != 7) throw EOraProtocolError("row data expected");
         for (int pass = 0; pass < 2; ++pass) {
             for (size_t k = 0; k < binds.size(); ++k) {
@@ -265,19 +261,18 @@ std::vector<OraValue> OraServerConnection::ReadRowData(const std::vector<Descrip
                     // A value the server cannot take still has to be read to stay in step.
                     try {
                         OraValue v = ReadBindValue(d);
-                        if (it == 0 && e == 0) first[k] = v;
+                        if (e == 0) row.values[k] = v;
                     } catch (const EOraServerError& error) {
-                        if (failureCode == 0) {
-                            failureCode = error.Code();
-                            failure = error.Text();
+                        if (row.failureCode == 0) {
+                            row.failureCode = error.Code();
+                            row.failure = error.Text();
                         }
                     }
                 }
             }
         }
     }
-    if (failureCode) RaiseOra(failureCode, failure);
-    return first;
+    return rows;
 }
 
 OraServerConnection::CallHeader OraServerConnection::ReadCallHeader() {
@@ -315,12 +310,12 @@ void OraServerConnection::CallAll() {
     const Cardinal count = h.array.size() > 1 ? h.array[1] : 1;
     Status status;
     status.cursor = int(h.cursor);
-    std::vector<OraValue> values(h.binds.size());
+    std::vector<BindRow> rows{BindRow{std::vector<OraValue>(h.binds.size()), 0, {}}};
     try {
         // PL/SQL values travel only when the server asks for them.
         if (!h.binds.empty() && (h.options & kOptNotPlsql)) {
             if (count > kMaxIterations) throw EOraProtocolError("too many iterations");
-            values = ReadRowData(h.binds, std::max<Cardinal>(count, 1));
+            rows = ReadRowData(h.binds, std::max<Cardinal>(count, 1));
         }
         if (!h.sql.empty()) host_.Record(sessionId_, [&](OraSessionRecord& r) { r.statements.push_back(h.sql); });
         Cursor* cursor = RequireLogon(status) ? FindCursor(h.cursor, status) : nullptr;
@@ -331,7 +326,7 @@ void OraServerConnection::CallAll() {
                 cursor->sql = h.sql;
             }
             if ((h.options & kOptParse) && !(h.options & kOptExecute)) Parse(*cursor, status);
-            if (h.options & kOptExecute) Execute(*cursor, values, h.binds, status);
+            if (h.options & kOptExecute) Execute(*cursor, rows, h.binds, status);
             if (h.options & kOptFetch) Fetch(*cursor, h.defines, count, status);
         }
     } catch (const EOraBreak&) {
@@ -353,7 +348,7 @@ void OraServerConnection::Parse(Cursor& cursor, Status& status) {
     host_.WithEngine([&](OraEngine&) { session_->Describe(cursor.sql); });
 }
 
-void OraServerConnection::Execute(Cursor& cursor, const std::vector<OraValue>& values,
+void OraServerConnection::Execute(Cursor& cursor, const std::vector<BindRow>& rows,
                                   const std::vector<Descriptor>& binds, Status& status) {
     std::vector<OraSqlWord> tokens = ScanWords(cursor.sql);
     StatementKind kind = Classify(tokens);
@@ -370,10 +365,15 @@ void OraServerConnection::Execute(Cursor& cursor, const std::vector<OraValue>& v
         default: break;
     }
     std::vector<std::string> names = BindNames(tokens, false);
-    if (values.size() < names.size()) RaiseOra(kOraNotAllVariablesBound);
-    if (values.size() > names.size()) RaiseOra(kOraIllegalVariableName);
+    if (binds.size() < names.size()) RaiseOra(kOraNotAllVariablesBound);
+    if (binds.size() > names.size()) RaiseOra(kOraIllegalVariableName);
+    if (kind != StatementKind::Query) {
+        ExecuteStatement(cursor, rows, names, status);
+        return;
+    }
+    if (rows[0].failureCode) RaiseOra(rows[0].failureCode, rows[0].failure);
     OraBinds named;
-    for (size_t k = 0; k < names.size(); ++k) named.emplace(names[k], values[k]);
+    for (size_t k = 0; k < names.size(); ++k) named.emplace(names[k], rows[0].values[k]);
     status.commandType = kCommandSelect;
     host_.WithEngine([&](OraEngine&) {
         cursor.rows = session_->Execute(cursor.sql, named);
@@ -381,6 +381,22 @@ void OraServerConnection::Execute(Cursor& cursor, const std::vector<OraValue>& v
         cursor.exhausted = false;
         cursor.rowCount = 0;
     });
+}
+
+void OraServerConnection::ExecuteStatement(Cursor& cursor, const std::vector<BindRow>& rows,
+                                           const std::vector<std::string>& names, Status& status) {
+    cursor.rows.reset();
+    for (const BindRow& row : rows) {
+        if (row.failureCode) RaiseOra(row.failureCode, row.failure);
+        OraBinds named;
+        for (size_t k = 0; k < names.size(); ++k) named.emplace(names[k], row.values[k]);
+        OraStatementResult result;
+        host_.WithEngine([&](OraEngine&) { result = session_->Run(cursor.sql, named); });
+        status.commandType = result.commandType;
+        status.rowCount += result.rowCount;
+        if (!result.rowid.IsNull()) status.rowid = result.rowid;
+        ++status.iterations;
+    }
 }
 
 void OraServerConnection::RunPlsql(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status) {
