@@ -553,6 +553,7 @@ void OraServerSession::Logon(const std::string& user, const std::string& passwor
     user_.clear();
     if (!engine_.CheckLogon(user, password)) RaiseOra(kOraInvalidLogon);
     user_ = UpperAscii(user);
+    schema_ = user_;
 }
 
 std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement statement, const OraBinds& binds,
@@ -564,7 +565,7 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement sta
         values[name] = value;
         types[name] = value.Type();
     }
-    TranslatedQuery query = TranslateSelect(std::move(statement), engine_, user_, types);
+    TranslatedQuery query = TranslateSelect(std::move(statement), engine_, schema_, types);
     if (checkUnused) {
         for (const auto& [name, value] : values) {
             bool used = false;
@@ -596,5 +597,5 @@ std::vector<OraColumnDesc> OraServerSession::Describe(const std::string& sql) {
     std::map<std::string, OraType> types;
     for (const Token& t : TokenizeSql(sql))
         if (t.kind == TokenKind::Bind) types[t.text] = OraType::Null;
-    return DescribeColumns(TranslateSelect(sql, engine_, user_, types));
+    return DescribeColumns(TranslateSelect(sql, engine_, schema_, types));
 }

@@ -217,7 +217,20 @@ public:
     void Logoff();
     bool LoggedOn() const { return !user_.empty(); }
     const std::string& User() const { return user_; }
+    // Where unqualified names resolve: the user's own schema until ALTER SESSION SET
+    // CURRENT_SCHEMA moves it.
+    const std::string& Schema() const { return schema_; }
     int Id() const { return id_; }
+
+    // ALTER SESSION SET name = value [name = value ...]: the NLS parameters (NLS_LANGUAGE,
+    // NLS_TERRITORY, NLS_DATE_LANGUAGE, NLS_DATE_FORMAT, NLS_NUMERIC_CHARACTERS,
+    // NLS_TIMESTAMP_FORMAT, NLS_TIMESTAMP_TZ_FORMAT, NLS_SORT, NLS_COMP), OPTIMIZER_MODE,
+    // CURRENT_SCHEMA and TIME_ZONE. Nothing changes unless every setting is valid.
+    void AlterSession(const std::string& sql);
+    // The session's value of a parameter (upper case); empty when it has none.
+    std::string Parameter(const std::string& name) const;
+    // The NLS parameters in the order NLS_SESSION_PARAMETERS lists them.
+    const std::vector<std::pair<std::string, std::string>>& NlsParameters() const { return nls_; }
 
     // Runs a query. Binds the statement does not name raise ORA-01036, names it lacks
     // raise ORA-01008. FOR UPDATE locks the rows before the first is returned.
@@ -269,6 +282,10 @@ private:
     OraEngine& engine_;
     int id_;
     std::string user_;
+    std::string schema_;
+    std::vector<std::pair<std::string, std::string>> nls_;
+    std::string optimizerMode_ = "CHOOSE";
+    std::string timeZone_ = "+00:00";
     bool inTransaction_ = false;
     std::string transactionId_;
     int transactions_ = 0;

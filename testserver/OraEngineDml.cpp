@@ -77,7 +77,26 @@ std::vector<std::string> StatementWords(const std::string& sql) {
 
 }  // namespace
 
-OraServerSession::OraServerSession(OraEngine& engine) : engine_(engine), id_(engine.NewSessionId()) {}
+OraServerSession::OraServerSession(OraEngine& engine)
+    : engine_(engine),
+      id_(engine.NewSessionId()),
+      nls_{{"NLS_LANGUAGE", "AMERICAN"},
+           {"NLS_TERRITORY", "AMERICA"},
+           {"NLS_CURRENCY", "$"},
+           {"NLS_ISO_CURRENCY", "AMERICA"},
+           {"NLS_NUMERIC_CHARACTERS", ".,"},
+           {"NLS_CALENDAR", "GREGORIAN"},
+           {"NLS_DATE_FORMAT", std::string(kDefaultDateModel)},
+           {"NLS_DATE_LANGUAGE", "AMERICAN"},
+           {"NLS_SORT", "BINARY"},
+           {"NLS_TIME_FORMAT", "HH.MI.SSXFF AM"},
+           {"NLS_TIMESTAMP_FORMAT", "DD-MON-RR HH.MI.SSXFF AM"},
+           {"NLS_TIME_TZ_FORMAT", "HH.MI.SSXFF AM TZR"},
+           {"NLS_TIMESTAMP_TZ_FORMAT", "DD-MON-RR HH.MI.SSXFF AM TZR"},
+           {"NLS_DUAL_CURRENCY", "$"},
+           {"NLS_COMP", "BINARY"},
+           {"NLS_LENGTH_SEMANTICS", "BYTE"},
+           {"NLS_NCHAR_CONV_EXCP", "FALSE"}} {}
 
 OraServerSession::~OraServerSession() {
     try {
@@ -100,6 +119,11 @@ OraStatementResult OraServerSession::Run(const std::string& sql, const OraBinds&
     OraStatementResult result;
     if (first == "INSERT" || first == "UPDATE" || first == "DELETE") return RunDml(sql, binds);
     if (first == "CREATE" || first == "DROP") return RunDdl(sql);
+    if (first == "ALTER" && word(1) == "SESSION") {
+        AlterSession(sql);
+        result.commandType = kCommandAlterSession;
+        return result;
+    }
     if (first == "COMMIT") {
         if (words.size() > 2 || (words.size() == 2 && word(1) != "WORK")) RaiseOra(kOraNotProperlyEnded);
         Commit();
@@ -132,7 +156,7 @@ OraStatementResult OraServerSession::Run(const std::string& sql, const OraBinds&
 }
 
 const TableInfo& OraServerSession::TargetTable(const TableRef& ref) const {
-    const TableInfo* table = engine_.FindTable(ref.schema.empty() ? user_ : ref.schema, ref.table);
+    const TableInfo* table = engine_.FindTable(ref.schema.empty() ? schema_ : ref.schema, ref.table);
     if (!table) RaiseAt(kOraTableNotFound, ref.begin);
     return *table;
 }
@@ -246,7 +270,7 @@ OraStatementResult OraServerSession::RunDdl(const std::string& sql) {
     DdlStatement d = ParseDdl(sql);
     // DDL ends the transaction before it runs, as on the server.
     Commit();
-    const std::string schema = d.schema.empty() ? user_ : d.schema;
+    const std::string schema = d.schema.empty() ? schema_ : d.schema;
     if (!engine_.HasSchema(schema)) RaiseOra(1918, "user '" + schema + "' does not exist");
     OraStatementResult result;
     switch (d.kind) {

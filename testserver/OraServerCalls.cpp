@@ -353,10 +353,6 @@ void OraServerConnection::Execute(Cursor& cursor, const std::vector<BindRow>& ro
     std::vector<OraSqlWord> tokens = ScanWords(cursor.sql);
     StatementKind kind = Classify(tokens);
     switch (kind) {
-        case StatementKind::AlterSession:
-            status.commandType = kCommandAlterSession;
-            AlterSession(tokens);
-            return;
         case StatementKind::NullBlock: status.commandType = kCommandPlsql; return;
         case StatementKind::VersionBlock: RunPlsql(cursor, binds, status); return;
         case StatementKind::OtherPlsql:
@@ -516,36 +512,12 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
     }
 }
 
-// Session settings: the time zone (taken and not used yet), and the date format and
-// decimal character that numbers and dates sent as text follow.
-void OraServerConnection::AlterSession(const std::vector<OraSqlWord>& words) {
-    size_t k = 0;
-    while (k < words.size() && !words[k].Is("SET")) ++k;
-    const bool valueFollows = k + 3 < words.size() && words[k + 2].Is("=") && words[k + 3].literal;
-    const std::string parameter = k + 1 < words.size() ? words[k + 1].text : std::string();
-    const std::string value = valueFollows ? words[k + 3].text : std::string();
-    if (parameter == "TIME_ZONE" && valueFollows) return;
-    if (parameter == "NLS_DATE_FORMAT" && valueFollows) {
-        FormatDate(OraDate::FromParts(2000, 1, 1), value);  // refuses a model it does not know
-        nlsDateFormat_ = value;
-        return;
-    }
-    if (parameter == "NLS_NUMERIC_CHARACTERS" && valueFollows) {
-        if (value.size() != 2 || value[0] == value[1] || std::isdigit((unsigned char)value[0]) ||
-            std::isdigit((unsigned char)value[1]))
-            RaiseOra(12705, "Cannot access NLS data files or invalid environment specified");
-        decimalSeparator_ = value[0];
-        return;
-    }
-    RaiseOra(2248, "invalid option for ALTER SESSION");
-}
-
 std::string OraServerConnection::ValueText(const OraValue& value) const {
     switch (value.Type()) {
-        case OraType::Date: return FormatDate(value.AsDate(), nlsDateFormat_);
+        case OraType::Date: return FormatDate(value.AsDate(), session_->Parameter("NLS_DATE_FORMAT"));
         case OraType::Number: {
             std::string text = value.AsNumber().ToString();
-            std::replace(text.begin(), text.end(), '.', decimalSeparator_);
+            std::replace(text.begin(), text.end(), '.', session_->Parameter("NLS_NUMERIC_CHARACTERS")[0]);
             return text;
         }
         default: return value.ToText();

@@ -186,7 +186,6 @@ private:
     void WriteRow(Cursor& cursor, const std::vector<Descriptor>& defines);
     std::vector<Byte> EncodeValue(const OraValue& value, const Descriptor& d, int& returnCode);
     std::string ValueText(const OraValue& value) const;
-    void AlterSession(const std::vector<OraSqlWord>& words);
     std::vector<Byte> EncodeText(const std::string& utf8);
     std::string DecodeText(const std::vector<Byte>& bytes);
     void WriteColumnDescription(const OraColumnDesc& c);
@@ -223,8 +222,6 @@ private:
     Int64 fetchRowCount_ = 0;
     Int64 rowsSent_ = 0;
     bool loggedOff_ = false;
-    std::string nlsDateFormat_{kDefaultDateModel};
-    char decimalSeparator_ = '.';
     std::atomic<bool> wantsReset_{false};
 };
 

@@ -218,4 +218,44 @@ TEST_F(OraEngineDmlTest, TransactionStatementsAndSessionEnd) {
     EXPECT_EQ(ErrorOf(second, "DROP TABLE SCRATCH"), 942);
 }
 
+TEST_F(OraEngineDmlTest, AlterSessionSettings) {
+    struct Case {
+        const char* sql;
+        int code;
+        const char* parameter;
+        const char* value;
+    } cases[] = {
+        {"ALTER SESSION SET NLS_DATE_FORMAT='DD/MM/YYYY'", 0, "NLS_DATE_FORMAT", "DD/MM/YYYY"},
+        {"ALTER SESSION SET NLS_DATE_LANGUAGE='AMERICAN'", 0, "NLS_DATE_LANGUAGE", "AMERICAN"},
+        {"ALTER SESSION SET NLS_NUMERIC_CHARACTERS=',.'", 0, "NLS_NUMERIC_CHARACTERS", ",."},
+        {"ALTER SESSION SET NLS_TIMESTAMP_FORMAT='DD/MM/YYYY HH24:MI:SS.FF'", 0, "NLS_TIMESTAMP_FORMAT",
+         "DD/MM/YYYY HH24:MI:SS.FF"},
+        {"ALTER SESSION SET NLS_TIMESTAMP_TZ_FORMAT='YYYY \"T\" TZH'''", 0, "NLS_TIMESTAMP_TZ_FORMAT",
+         "YYYY \"T\" TZH'"},  // a doubled quote reads as one
+        {"ALTER SESSION SET OPTIMIZER_MODE = FIRST_ROWS_10", 0, "OPTIMIZER_MODE", "FIRST_ROWS_10"},
+        {"ALTER SESSION SET TIME_ZONE = '-05:00'", 0, "TIME_ZONE", "-05:00"},
+        {"ALTER SESSION SET CURRENT_SCHEMA = other", 0, "CURRENT_SCHEMA", "OTHER"},
+        {"ALTER SESSION SET CURRENT_SCHEMA = NOBODY", 1435, "CURRENT_SCHEMA", "OTHER"},
+        {"ALTER SESSION SET OPTIMIZER_MODE = FASTEST", 96, "OPTIMIZER_MODE", "FIRST_ROWS_10"},
+        {"ALTER SESSION SET NLS_DATE_LANGUAGE='KLINGON'", 12705, "NLS_DATE_LANGUAGE", "AMERICAN"},
+        {"ALTER SESSION SET TIME_ZONE = '+25:00'", 1857, "TIME_ZONE", "-05:00"},
+        // Nothing of a statement with one bad setting is kept.
+        {"ALTER SESSION SET NLS_DATE_FORMAT='YYYY' NLS_COMP = ''", 12705, "NLS_DATE_FORMAT", "DD/MM/YYYY"},
+        {"ALTER SESSION SET SQL_TRACE = TRUE", 2248, "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ErrorOf(first, c.sql), c.code) << c.sql << " " << lastError;
+        EXPECT_EQ(first.Parameter(c.parameter), c.value) << c.sql;
+    }
+    EXPECT_EQ(first.Run("ALTER SESSION SET NLS_SORT = binary").commandType, kCommandAlterSession);
+    // Unqualified names now resolve in OTHER: its own tables and sequences, and new ones.
+    first.Run("CREATE TABLE NOTES (TXT VARCHAR2(10))");
+    first.Run("INSERT INTO NOTES VALUES ('in other')");
+    EXPECT_NE(engine.FindTable("OTHER", "NOTES"), nullptr);
+    EXPECT_EQ(Rows("SELECT TXT FROM NOTES")[0][0].ToText(), "in other");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM SHOP.ITEMS")[0][0].ToText(), "0");
+    EXPECT_EQ(ErrorOf(first, "INSERT INTO ITEMS (ID, NAME) VALUES (1, 'x')"), 942);
+    EXPECT_EQ(first.User(), "SHOP");
+}
+
 }  // namespace
