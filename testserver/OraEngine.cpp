@@ -137,6 +137,26 @@ void SequenceFunction(sqlite3_context* context, int, sqlite3_value** argv, bool 
     }
 }
 
+void SysContextFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    auto* engine = static_cast<OraEngine*>(sqlite3_user_data(context));
+    try {
+        OraServerSession* session = engine->ActiveSession();
+        if (!session) RaiseOra(kOraNotLoggedOn);
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+            sqlite3_result_null(context);
+            return;
+        }
+        std::string value = session->Context(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                             reinterpret_cast<const char*>(sqlite3_value_text(argv[1])));
+        if (value.empty()) sqlite3_result_null(context);
+        else sqlite3_result_text(context, value.data(), int(value.size()), SQLITE_TRANSIENT);
+    } catch (const EOraServerError& e) {
+        sqlite3_result_error(context, e.FullText().c_str(), -1);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, FormatOraMessage(kOraInternalError, e.what()).c_str(), -1);
+    }
+}
+
 void NextvalFunction(sqlite3_context* context, int argc, sqlite3_value** argv) { SequenceFunction(context, argc, argv, true); }
 void CurrvalFunction(sqlite3_context* context, int argc, sqlite3_value** argv) { SequenceFunction(context, argc, argv, false); }
 
@@ -171,6 +191,7 @@ OraEngine::OraEngine() {
     RegisterOraFunctions(db_);
     CreateDictionary();
     sqlite3_create_function_v2(db_, "ora_nextval", 1, SQLITE_UTF8, this, NextvalFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "ora_sys_context", 2, SQLITE_UTF8, this, SysContextFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db_, "ora_currval", 1, SQLITE_UTF8, this, CurrvalFunction, nullptr, nullptr, nullptr);
 }
 

@@ -297,6 +297,11 @@ public:
     // Empty outside a transaction; create starts one.
     std::string LocalTransactionId(bool create);
 
+    // DBMS_SESSION.SET_IDENTIFIER, read back by SYS_CONTEXT('USERENV', 'CLIENT_IDENTIFIER').
+    void SetClientIdentifier(const std::string& id) { clientIdentifier_ = id; }
+    // SYS_CONTEXT('USERENV', parameter); ORA-02003 for a parameter it does not know.
+    std::string Context(const std::string& space, const std::string& parameter) const;
+
     // The session's CURRVAL of a sequence ("SCHEMA.NAME"): ORA-08002 before its NEXTVAL.
     Int64 NextValue(const std::string& sequence);
     Int64 CurrentValue(const std::string& sequence) const;
@@ -329,6 +334,7 @@ private:
     std::string schema_;
     std::vector<std::pair<std::string, std::string>> nls_;
     std::string optimizerMode_ = "CHOOSE";
+    std::string clientIdentifier_;
     std::string timeZone_ = "+00:00";
     bool inTransaction_ = false;
     std::string transactionId_;

@@ -2,6 +2,8 @@
 // describes, and the values of binds and rows on the wire.
 #include "testserver/OraServerConnection.h"
 
+#include "testserver/OraPlsql.h"
+
 #include "dataaccess/oranet/NetNumber.h"
 
 #include "platform/rtl/CodePage.h"
@@ -27,6 +29,7 @@ constexpr Cardinal kOptFetch = 0x40;
 constexpr Cardinal kOptNotPlsql = 0x8000;
 constexpr Byte kFlagArray = 0x40;
 constexpr Byte kDirectionOut = 0x10;
+constexpr Byte kDirectionIn = 0x20;
 constexpr Cardinal kMaxOpenCursors = 300;
 constexpr Cardinal kMaxHandles = 1000;
 constexpr Cardinal kMaxIterations = 65535;
@@ -355,9 +358,7 @@ void OraServerConnection::Execute(Cursor& cursor, const std::vector<BindRow>& ro
     switch (kind) {
         case StatementKind::NullBlock: status.commandType = kCommandPlsql; return;
         case StatementKind::VersionBlock: RunPlsql(cursor, binds, status); return;
-        case StatementKind::OtherPlsql:
-            status.commandType = kCommandPlsql;
-            RaiseOra(6550, "line 1, column 1:\nPLS-00201: this block is not supported by the server");
+        case StatementKind::OtherPlsql: RunBlock(cursor, binds, status); return;
         default: break;
     }
     std::vector<std::string> names = BindNames(tokens, false);
@@ -418,6 +419,53 @@ void OraServerConnection::RunPlsql(Cursor& cursor, const std::vector<Descriptor>
         writer_.UB2(returnCode);
     }
     status.rowCount = 1;
+}
+
+// The server sends the I/O vector first: binds the block reads are asked for (0x20) and
+// come back as row data before the block runs; the values of the binds it assigns (0x10)
+// follow as row data after it.
+void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status) {
+    status.commandType = kCommandPlsql;
+    OraPlsqlBlock block(cursor.sql);
+    const std::vector<OraPlsqlBind>& names = block.Binds();
+    if (binds.size() < names.size()) RaiseOra(kOraNotAllVariablesBound);
+    if (binds.size() > names.size()) RaiseOra(kOraIllegalVariableName);
+    std::vector<Byte> directions;
+    bool wanted = false;
+    for (const OraPlsqlBind& b : names) {
+        Byte d = Byte((b.in || !b.out ? kDirectionIn : 0) | (b.out ? kDirectionOut : 0));
+        wanted = wanted || (d & kDirectionIn);
+        directions.push_back(d);
+    }
+    auto writeVector = [&] {
+        writer_.UB1(11);
+        writer_.UB1(0);
+        if (NewerServer()) writer_.UB2(Integer(binds.size()));
+        else writer_.UB1(Byte(binds.size()));
+        writer_.UB2(0);
+        writer_.UB2(0);
+        writer_.UB2(0);
+        for (Byte d : directions) writer_.UB1(d);
+    };
+    std::map<std::string, OraValue> values;
+    if (wanted) {
+        writeVector();
+        SendReply();
+        if (reader_.ReadUB1() != 7) throw EOraProtocolError("row data expected");
+        for (size_t k = 0; k < binds.size(); ++k)
+            if (directions[k] & kDirectionIn) values[names[k].name] = ReadBindValue(binds[k]);
+    }
+    host_.WithEngine([&](OraEngine&) { block.Run(*session_, values); });
+    status.rowCount = 1;
+    if (binds.empty()) return;
+    if (!wanted) writeVector();
+    writer_.UB1(7);
+    for (size_t k = 0; k < binds.size(); ++k) {
+        if (!(directions[k] & kDirectionOut)) continue;
+        int returnCode = 0;
+        writer_.Value(EncodeValue(values[names[k].name], binds[k], returnCode));
+        writer_.UB2(returnCode);
+    }
 }
 
 void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& defines, Cardinal rows,

@@ -501,6 +501,15 @@ private:
         } else if (f == "REPLACE") {
             arity(2, 3);
             e.type = OraType::Varchar2;
+        } else if (f == "UPPER" || f == "CHR") {
+            arity(1, 1);
+            e.type = OraType::Varchar2;
+        } else if (f == "LENGTHB" || f == "NLS_CHARSET_ID") {
+            arity(1, 1);
+            e.type = OraType::Number;
+        } else if (f == "SYS_CONTEXT") {
+            arity(2, 3);
+            e.type = OraType::Varchar2;
         } else {
             RaiseInvalidIdentifier(Quote(f));
         }
@@ -819,6 +828,11 @@ private:
         if (f == "TRIM") return "ora_trim(" + text(0) + ")";
         if (f == "REPLACE")
             return "ora_replace(" + text(0) + ", " + text(1) + (e.args.size() > 2 ? ", " + text(2) : "") + ")";
+        if (f == "UPPER") return "ora_upper(" + text(0) + ")";
+        if (f == "CHR") return "ora_chr(" + number(0) + ")";
+        if (f == "LENGTHB") return "ora_lengthb(" + text(0) + ")";
+        if (f == "NLS_CHARSET_ID") return "ora_nls_charset_id(" + text(0) + ")";
+        if (f == "SYS_CONTEXT") return "ora_sys_context(" + text(0) + ", " + text(1) + ")";
         RaiseInvalidIdentifier(Quote(f));
     }
 
