@@ -294,6 +294,10 @@ public:
     // ORA-01453 once the transaction has done anything.
     void SetTransaction();
     bool InTransaction() const { return inTransaction_; }
+    // A point in the undo log to take back to, for a compound step that fails after its
+    // first statement succeeded.
+    size_t UndoMark() const { return undo_.size(); }
+    void RollbackToMark(size_t mark) { UndoTo(mark); }
     // Empty outside a transaction; create starts one.
     std::string LocalTransactionId(bool create);
 

@@ -3,10 +3,11 @@
 #include <algorithm>
 
 struct OraPlsqlBlock::Statement {
-    enum Kind { Null, Assign, If, For, SelectInto, Sql, Call } kind = Null;
+    enum Kind { Null, Assign, If, For, SelectInto, Sql, Call, Open } kind = Null;
     std::string target;              // Assign: a variable, or a placeholder as ":NAME"
     size_t begin = 0, end = 0;       // tokens of the value, the SQL text or the loop's query
-    size_t intoBegin = 0, intoEnd = 0;  // SelectInto: the INTO list, cut out of the query
+    size_t intoBegin = 0, intoEnd = 0;  // SelectInto, and Sql's RETURNING ... INTO: cut out of the text
+    size_t returningBegin = 0;       // Sql: the RETURNING clause, when there is one
     std::vector<std::string> into;
     // If: each branch's condition (begin == end for ELSE) and statements.
     struct Branch {
@@ -35,7 +36,7 @@ struct KnownCall {
     const char* name;
     size_t arguments;
 };
-const KnownCall kCalls[] = {{"DBMS_SESSION.SET_IDENTIFIER", 1}};
+const KnownCall kCalls[] = {{"DBMS_SESSION.SET_IDENTIFIER", 1}, {"DBMS_LOCK.SLEEP", 1}};
 
 }  // namespace
 
@@ -142,6 +143,15 @@ private:
             s->kind = Statement::Sql;
             s->begin = i_;
             s->end = StatementEnd();
+            Returning(*s);
+            i_ = s->end + 1;
+        } else if (first.IsKeyword("OPEN") && Peek(1).kind == TokenKind::Bind && Peek(2).IsKeyword("FOR")) {
+            s->kind = Statement::Open;
+            s->target = ":" + Peek(1).text;
+            i_ += 3;
+            if (!Peek().IsKeyword("SELECT")) RaisePls(Peek(), "PLS-00103: Encountered the symbol \"" + Peek().text + "\"");
+            s->begin = i_;
+            s->end = StatementEnd();
             i_ = s->end + 1;
         } else if ((first.kind == TokenKind::Bind || first.kind == TokenKind::Name) && Peek(1).IsSymbol(":=")) {
             s->kind = Statement::Assign;
@@ -160,6 +170,34 @@ private:
             RaisePls(first, "PLS-00103: Encountered the symbol \"" + first.text + "\"");
         }
         return s;
+    }
+
+    // INSERT or UPDATE ... RETURNING expressions INTO targets.
+    void Returning(Statement& s) {
+        int depth = 0;
+        for (size_t k = s.begin; k < s.end; ++k) {
+            if (t_[k].IsSymbol("(")) ++depth;
+            if (t_[k].IsSymbol(")")) --depth;
+            if (depth != 0 || !(t_[k].IsKeyword("RETURNING") || t_[k].IsKeyword("RETURN"))) continue;
+            if (!t_[s.begin].IsKeyword("INSERT") && !t_[s.begin].IsKeyword("UPDATE"))
+                RaisePls(t_[k], "PLS-00103: Encountered the symbol \"RETURNING\"");
+            s.returningBegin = k;
+            for (size_t j = k + 1; j < s.end; ++j) {
+                if (t_[j].IsSymbol("(")) ++depth;
+                if (t_[j].IsSymbol(")")) --depth;
+                if (depth == 0 && t_[j].IsKeyword("INTO")) s.intoBegin = j;
+            }
+            if (s.intoBegin == 0) RaisePls(t_[k], "PLS-00103: Encountered the symbol \";\" when expecting \"INTO\"");
+            for (size_t j = s.intoBegin + 1; j < s.end; j += 2) {
+                const Token& t = t_[j];
+                if (t.kind == TokenKind::Bind) s.into.push_back(":" + t.text);
+                else if (t.kind == TokenKind::Name) s.into.push_back(t.text);
+                else RaisePls(t, "PLS-00103: Encountered the symbol \"" + t.text + "\"");
+                if (j + 1 < s.end && !t_[j + 1].IsSymbol(",")) RaisePls(t_[j + 1], "PLS-00103: Encountered the symbol \"" + t_[j + 1].text + "\"");
+            }
+            s.intoEnd = s.end;
+            return;
+        }
     }
 
     void If(Statement& s) {
@@ -286,8 +324,9 @@ private:
 
 class OraPlsqlRunner {
 public:
-    OraPlsqlRunner(const OraPlsqlBlock& block, OraServerSession& session, std::map<std::string, OraValue>& binds)
-        : b_(block), t_(block.tokens_), session_(session), binds_(binds) {}
+    OraPlsqlRunner(const OraPlsqlBlock& block, OraServerSession& session, std::map<std::string, OraValue>& binds,
+                   const OraPlsqlHost& host)
+        : b_(block), t_(block.tokens_), session_(session), binds_(binds), host_(host) {}
 
     void Run() {
         for (const std::string& v : b_.variables_) variables_[v] = OraValue();
@@ -318,13 +357,16 @@ private:
                 break;
             case Statement::For: Loop(s); break;
             case Statement::SelectInto: SelectInto(s); break;
-            case Statement::Sql: {
+            case Statement::Sql: Sql(s); break;
+            case Statement::Call: Call(s); break;
+            case Statement::Open: {
+                if (!host_.openCursor) RaiseOra(kOraPlsqlCompilation, "line 1, column 1:\nPLS-00201: identifier 'OPEN' must be declared");
                 OraBinds used;
                 std::string sql = Text(s.begin, s.end, used);
-                session_.Run(sql, used);
+                Cardinal id = host_.openCursor(sql, session_.Execute(sql, used));
+                Assign(s.target, OraValue::Integer(id));
                 break;
             }
-            case Statement::Call: Call(s); break;
         }
     }
 
@@ -371,9 +413,44 @@ private:
         for (size_t k = 0; k < s.into.size(); ++k) Assign(s.into[k], row[k]);
     }
 
+    // DML; with RETURNING, the one row it touched is read back by its ROWID.
+    void Sql(const Statement& s) {
+        OraBinds used;
+        if (!s.returningBegin) {
+            session_.Run(Text(s.begin, s.end, used), used);
+            return;
+        }
+        const size_t mark = session_.UndoMark();
+        OraStatementResult r = session_.Run(Text(s.begin, s.returningBegin, used), used);
+        if (r.rowCount > 1) {
+            session_.RollbackToMark(mark);
+            RaiseOra(1422, "exact fetch returns more than requested number of rows");
+        }
+        if (r.rowCount == 0) {
+            for (const std::string& target : s.into) Assign(target, OraValue());
+            return;
+        }
+        DmlStatement d = ParseDml(Text(s.begin, s.returningBegin, used));
+        std::string table = (d.table.schema.empty() ? "" : d.table.schema + ".") + d.table.table;
+        OraBinds readBinds;
+        std::string sql = "SELECT " + Text(s.returningBegin + 1, s.intoBegin, readBinds) + " FROM " + table +
+                          " WHERE ROWID = :PLR_ROWID";
+        readBinds["PLR_ROWID"] = OraValue::String(r.rowid.ToText());
+        auto cursor = session_.Execute(sql, readBinds);
+        if (cursor->Columns().size() != s.into.size()) RaiseOra(kOraNotEnoughValues);
+        std::vector<OraValue> row = cursor->Next() ? cursor->Row() : std::vector<OraValue>(s.into.size());
+        for (size_t k = 0; k < s.into.size(); ++k) Assign(s.into[k], row[k]);
+    }
+
     void Call(const Statement& s) {
-        if (s.callee == "DBMS_SESSION.SET_IDENTIFIER")
-            session_.SetClientIdentifier(Evaluate(s.args[0].first, s.args[0].second).ToText());
+        OraValue argument = Evaluate(s.args[0].first, s.args[0].second);
+        if (s.callee == "DBMS_SESSION.SET_IDENTIFIER") {
+            session_.SetClientIdentifier(argument.ToText());
+        } else if (s.callee == "DBMS_LOCK.SLEEP") {
+            double seconds = argument.IsNull() ? 0 : OraNumber::Parse(argument.ToText()).ToDouble();
+            if (seconds < 0 || seconds > 3600) RaiseOra(6502, "PL/SQL: numeric or value error");
+            if (host_.sleep) host_.sleep(seconds);
+        }
     }
 
     // SYS.DBMS_TRANSACTION.LOCAL_TRANSACTION_ID[(TRUE|FALSE)], which has no SQL form.
@@ -446,6 +523,7 @@ private:
     const std::vector<Token>& t_;
     OraServerSession& session_;
     std::map<std::string, OraValue>& binds_;
+    const OraPlsqlHost& host_;
     std::map<std::string, OraValue> variables_;
     std::map<std::string, std::pair<std::vector<std::string>, std::vector<OraValue>>> records_;
 };
@@ -490,6 +568,20 @@ void MarkStatements(const std::vector<Token>& tokens, const std::vector<std::uni
             case Statement::Call:
                 for (const auto& [b, e] : s->args) MarkBinds(tokens, b, e, binds, false);
                 break;
+            case Statement::Open:
+                markTarget(s->target);
+                for (OraPlsqlBind& b : binds)
+                    if (s->target == ":" + b.name) b.cursor = true;
+                MarkBinds(tokens, s->begin, s->end, binds, false);
+                break;
+            case Statement::Sql:
+                if (s->returningBegin) {
+                    for (const std::string& t : s->into) markTarget(t);
+                    MarkBinds(tokens, s->begin, s->returningBegin, binds, false);
+                } else {
+                    MarkBinds(tokens, s->begin, s->end, binds, false);
+                }
+                break;
             default: MarkBinds(tokens, s->begin, s->end, binds, false);
         }
     }
@@ -524,6 +616,7 @@ OraPlsqlBlock::OraPlsqlBlock(const std::string& sql) : sql_(sql) {
 
 OraPlsqlBlock::~OraPlsqlBlock() = default;
 
-void OraPlsqlBlock::Run(OraServerSession& session, std::map<std::string, OraValue>& binds) const {
-    OraPlsqlRunner(*this, session, binds).Run();
+void OraPlsqlBlock::Run(OraServerSession& session, std::map<std::string, OraValue>& binds,
+                        const OraPlsqlHost& host) const {
+    OraPlsqlRunner(*this, session, binds, host).Run();
 }

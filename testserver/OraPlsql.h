@@ -8,15 +8,26 @@
 #include "testserver/OraEngine.h"
 #include "testserver/OraLexer.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+// What a block needs of the connection it runs on.
+struct OraPlsqlHost {
+    // OPEN :c FOR query: keeps the executed query as a cursor of the connection and
+    // answers its number.
+    std::function<Cardinal(const std::string& sql, std::unique_ptr<OraResultCursor> rows)> openCursor;
+    // DBMS_LOCK.SLEEP: waits that long (a break may end the wait by raising).
+    std::function<void(double seconds)> sleep;
+};
+
 struct OraPlsqlBind {
     std::string name;  // upper case, without the colon
     bool in = false;   // the block reads it
     bool out = false;  // the block assigns it
+    bool cursor = false;  // OPEN :c FOR: its value is a cursor number
 };
 
 class OraPlsqlBlock {
@@ -31,7 +42,7 @@ public:
     const std::vector<OraPlsqlBind>& Binds() const { return binds_; }
     // Runs the block in the session; binds holds the values by name (in-values on entry,
     // out-values on return).
-    void Run(OraServerSession& session, std::map<std::string, OraValue>& binds) const;
+    void Run(OraServerSession& session, std::map<std::string, OraValue>& binds, const OraPlsqlHost& host = {}) const;
 
     struct Statement;
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 
 // A word, a placeholder, a string literal or a single other character of a statement, as
 // the client's own scan sees it: blanks and comments are skipped, names are upper-cased.
@@ -455,7 +456,25 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
         for (size_t k = 0; k < binds.size(); ++k)
             if (directions[k] & kDirectionIn) values[names[k].name] = ReadBindValue(binds[k]);
     }
-    host_.WithEngine([&](OraEngine&) { block.Run(*session_, values); });
+    OraPlsqlHost blockHost;
+    blockHost.openCursor = [this](const std::string& sql, std::unique_ptr<OraResultCursor> rows) {
+        if (cursors_.size() >= kMaxOpenCursors) RaiseOra(1000, "maximum open cursors exceeded");
+        Cardinal id = nextCursor_++;
+        Cursor& c = cursors_[id];
+        c.sql = sql;
+        c.rows = std::move(rows);
+        return id;
+    };
+    // The engine stays with this session while it sleeps; a break ends the wait.
+    blockHost.sleep = [this](double seconds) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Int64(seconds * 1000));
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return;
+            if (channel_.WaitReadable(int(std::min<Int64>(left.count(), 50)))) PollBreak();
+        }
+    };
+    host_.WithEngine([&](OraEngine&) { block.Run(*session_, values, blockHost); });
     status.rowCount = 1;
     if (binds.empty()) return;
     if (!wanted) writeVector();
@@ -463,7 +482,15 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
     for (size_t k = 0; k < binds.size(); ++k) {
         if (!(directions[k] & kDirectionOut)) continue;
         int returnCode = 0;
-        writer_.Value(EncodeValue(values[names[k].name], binds[k], returnCode));
+        const OraValue& v = values[names[k].name];
+        if (names[k].cursor) {
+            // A cursor travels as its number: 1, n or 2, high, low.
+            Int64 id = v.IsNull() ? 0 : v.AsNumber().Truncated();
+            writer_.Value(id == 0 ? std::vector<Byte>{0} : id < 256 ? std::vector<Byte>{1, Byte(id)}
+                                                                    : std::vector<Byte>{2, Byte(id >> 8), Byte(id)});
+        } else {
+            writer_.Value(EncodeValue(v, binds[k], returnCode));
+        }
         writer_.UB2(returnCode);
     }
 }

@@ -130,6 +130,47 @@ TEST_F(ListenerPlsqlTest, BlocksTheConnectionAndTransactionsSend) {
     EXPECT_TRUE(out[0].bytes.empty());  // the rollback ended the transaction
 }
 
+TEST_F(ListenerPlsqlTest, RefCursorsReturningAndSleep) {
+    for (int k = 1; k <= 5; ++k)
+        ASSERT_EQ(client.Execute(cursor, "INSERT INTO T (ID, TXT) VALUES (:1, :2)",
+                                 {TtcBind::Number(k), TtcBind::Text("row " + std::to_string(k))}).code, 0);
+    TtcStatus s = Block("begin open :c for SELECT ID, TXT FROM T WHERE ID > :low ORDER BY ID; end;",
+                        {TtcBind{102, {}, 1}, TtcBind::Number(2)});
+    ASSERT_EQ(s.code, 0) << s.text;
+    EXPECT_EQ(directions, (std::vector<Byte>{0x10, 0x20}));
+    ASSERT_EQ(out[0].bytes.size(), 2u);
+    EXPECT_EQ(out[0].bytes[0], 1);
+    Cardinal refCursor = out[0].bytes[1];
+    EXPECT_NE(refCursor, cursor);
+    std::vector<TtcColumn> columns;
+    EXPECT_EQ(client.Describe(refCursor, "", columns).message, 4);
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[1].name, "TXT");
+    std::vector<TtcRow> rows;
+    s = client.Fetch(refCursor, {{1, 40}, {1, 40}}, 10, rows);
+    EXPECT_EQ(s.code, 1403);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][1].Text(), "row 3");
+    EXPECT_EQ(client.CloseCursor(refCursor).message, 9);
+
+    s = Block("begin INSERT INTO T (ID, TXT) VALUES (:id, :txt) RETURNING ROWID, TXT INTO :rid, :t2; end;",
+              {TtcBind::Number(6), TtcBind::Text("six"), OutText(), OutText()});
+    ASSERT_EQ(s.code, 0) << s.text;
+    EXPECT_EQ(directions, (std::vector<Byte>{0x20, 0x20, 0x10, 0x10}));
+    EXPECT_EQ(out[2].Text().size(), 18u);
+    EXPECT_EQ(out[3].Text(), "six");
+    s = Block("begin UPDATE T SET TXT = TXT || '!' WHERE ROWID = :rid RETURNING TXT INTO :t; end;",
+              {TtcBind::Text(out[2].Text()), OutText()});
+    EXPECT_EQ(out[1].Text(), "six!");
+    s = Block("begin UPDATE T SET TXT = 'x' RETURNING TXT INTO :t; end;", {OutText()});
+    EXPECT_EQ(s.code, 1422);
+    s = Block("begin SELECT COUNT(*) INTO :n FROM T WHERE TXT = 'x'; end;", {OutNumber()});
+    TBytes zero = TNetNumber::FromInt(0);
+    EXPECT_EQ(out[0].bytes, std::vector<Byte>(zero.begin(), zero.end()));  // the failed statement changed nothing
+    s = Block("begin dbms_lock.sleep(0.05); end;");
+    EXPECT_EQ(s.code, 0) << s.text;
+}
+
 TEST(PlsqlBlock, UnsupportedBlocksAreRefusedBeforeRunning) {
     for (const char* sql : {"begin dbms_output.enable; end;", "begin begin null; end; end;", "begin null end;",
                             "declare x number; begin y := 1; end;", "begin goto l; end;",
