@@ -171,6 +171,54 @@ TEST_F(ListenerPlsqlTest, RefCursorsReturningAndSleep) {
     EXPECT_EQ(s.code, 0) << s.text;
 }
 
+// What the dataset updater generates for a table whose key comes from a sequence.
+TEST_F(ListenerPlsqlTest, GeneratedSequenceBatchAndLockStatements) {
+    ASSERT_EQ(client.Execute(cursor, "CREATE SEQUENCE T_SEQ START WITH 100").code, 0);
+    TBytes key100 = TNetNumber::FromInt(100), key101 = TNetNumber::FromInt(101), key102 = TNetNumber::FromInt(102);
+    auto bytes = [](const TBytes& b) { return std::vector<Byte>(b.begin(), b.end()); };
+
+    TtcStatus s = Block("begin\r  SELECT T_SEQ.NEXTVAL INTO :ID FROM Dual;\rend;", {OutNumber()});
+    ASSERT_EQ(s.code, 0) << s.text;
+    EXPECT_EQ(out[0].bytes, bytes(key100));
+
+    // The INSERT with NEXTVAL and RETURNING, wrapped by the client.
+    s = Block("begin INSERT INTO \"T\"\r\n  (\"ID\", \"TXT\")\r\nVALUES\r\n  (T_SEQ.NEXTVAL, :TXT)\r\nRETURNING\r\n  "
+              "\"ID\"\r\nINTO\r\n  :ID; end;",
+              {TtcBind::Text("first"), OutNumber()});
+    ASSERT_EQ(s.code, 0) << s.text;
+    EXPECT_EQ(out[1].bytes, bytes(key101));
+
+    // The older form selects the key first and uses it in the INSERT.
+    s = Block("begin\r\n  SELECT T_SEQ.NEXTVAL INTO :ID FROM Dual;\r\n\r\n  INSERT INTO \"T\"\r\n  (\"ID\", \"TXT\")\r\n"
+              "VALUES\r\n  (:ID, :TXT)\r\nRETURNING\r\n  \"ID\"\r\nINTO\r\n  :ID;\r\nend;",
+              {OutNumber(), TtcBind::Text("second")});
+    ASSERT_EQ(s.code, 0) << s.text;
+    EXPECT_EQ(directions, (std::vector<Byte>{0x30, 0x20}));
+    EXPECT_EQ(out[0].bytes, bytes(key102));
+
+    // A batch of updates in one block.
+    s = Block("BEGIN\r\nUPDATE \"T\"\r\nSET\r\n  \"TXT\" = :TXT_1\r\nWHERE\r\n  \"ID\" = :Old_ID_1;\r\n"
+              "DELETE FROM \"T\"\r\nWHERE\r\n  \"ID\" = :Old_ID_2;\r\nEND;",
+              {TtcBind::Text("renamed"), TtcBind::Number(101), TtcBind::Number(102)});
+    ASSERT_EQ(s.code, 0) << s.text;
+    std::vector<TtcRow> rows;
+    Cardinal c = client.OpenCursor();
+    ASSERT_EQ(client.Execute(c, "SELECT ID, TXT FROM T ORDER BY ID").code, 0);
+    client.Fetch(c, {{1, 40}, {1, 40}}, 10, rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][1].Text(), "renamed");
+
+    // The lock statement, from a second session while the first holds the row.
+    TtcScriptClient other;
+    other.Open(listener->Port(), "scott", "tiger");
+    Cardinal oc = other.OpenCursor();
+    const std::string lock = "SELECT * FROM \"SCOTT\".\"T\"\r\nWHERE\r\n  \"ID\" = :Old_ID\r\nFOR UPDATE NOWAIT";
+    EXPECT_EQ(other.Execute(oc, lock, {TtcBind::Number(101)}).code, 54);
+    EXPECT_EQ(client.SimpleCall(14).message, 9);
+    EXPECT_EQ(other.Execute(oc, lock, {TtcBind::Number(101)}).code, 0);
+    other.Disconnect();
+}
+
 TEST(PlsqlBlock, UnsupportedBlocksAreRefusedBeforeRunning) {
     for (const char* sql : {"begin dbms_output.enable; end;", "begin begin null; end; end;", "begin null end;",
                             "declare x number; begin y := 1; end;", "begin goto l; end;",
