@@ -34,6 +34,9 @@ constexpr Byte kDirectionIn = 0x20;
 constexpr Cardinal kMaxOpenCursors = 300;
 constexpr Cardinal kMaxHandles = 1000;
 constexpr Cardinal kMaxIterations = 65535;
+// Every execution's values are kept until the call runs: iterations times binds is bounded
+// so a header cannot make the server hold more than a few tens of megabytes.
+constexpr UInt64 kMaxBindValues = 1 << 20;
 constexpr int kOraValueTruncated = 1406;
 constexpr int kOraUnsupportedType = 3115;
 
@@ -319,6 +322,8 @@ void OraServerConnection::CallAll() {
         // PL/SQL values travel only when the server asks for them.
         if (!h.binds.empty() && (h.options & kOptNotPlsql)) {
             if (count > kMaxIterations) throw EOraProtocolError("too many iterations");
+            if (UInt64(std::max<Cardinal>(count, 1)) * h.binds.size() > kMaxBindValues)
+                throw EOraProtocolError("too many bind values");
             rows = ReadRowData(h.binds, std::max<Cardinal>(count, 1));
         }
         if (!h.sql.empty()) host_.Record(sessionId_, [&](OraSessionRecord& r) { r.statements.push_back(h.sql); });
