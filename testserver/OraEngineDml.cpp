@@ -296,6 +296,8 @@ OraStatementResult OraServerSession::RunDdl(const std::string& sql) {
 // held by another session nothing is locked.
 void OraServerSession::LockForUpdate(const std::string& sql, const OraBinds& binds) {
     SelectStatement pick = ParseSelect(sql);
+    if (!pick.compound.empty() || pick.distinct || !pick.groupBy.empty() || pick.having)
+        RaiseOra(1786, "FOR UPDATE of this query expression is not allowed");
     std::vector<const TableInfo*> tables;
     pick.items.clear();
     pick.distinct = false;

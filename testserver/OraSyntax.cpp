@@ -170,12 +170,10 @@ private:
     }
 
     void SequenceOptions(DdlStatement& d) {
-        bool startGiven = false;
         while (Peek().kind == TokenKind::Name) {
             if (Accept("START")) {
                 Expect("WITH");
                 d.start = SignedInteger();
-                startGiven = true;
             } else if (Accept("INCREMENT")) {
                 Expect("BY");
                 d.increment = SignedInteger();
@@ -188,7 +186,6 @@ private:
                 RaiseOra(kOraNotProperlyEnded);
             }
         }
-        (void)startGiven;
     }
 
     void CreateTableBody(DdlStatement& d) {

@@ -1,7 +1,8 @@
 #pragma once
-// The syntax tree of the Oracle SELECT statements the stand-in runs, and the parser that
-// builds it. Statements of other kinds and constructs outside the supported subset are
-// refused with the server's errors (ORA-00900, ORA-03001) instead of being passed on.
+// The syntax trees of the Oracle statements the stand-in runs (queries, DML and the DDL of
+// its own tables), and the parser that builds them. Statements of other kinds and
+// constructs outside the supported subset are refused with the server's errors (ORA-00900,
+// ORA-03001) instead of being passed on.
 
 #include "testserver/OraCatalog.h"
 #include "testserver/OraLexer.h"
