@@ -167,6 +167,12 @@ TEST_F(ListenerPlsqlTest, RefCursorsReturningAndSleep) {
     s = Block("begin SELECT COUNT(*) INTO :n FROM T WHERE TXT = 'x'; end;", {OutNumber()});
     TBytes zero = TNetNumber::FromInt(0);
     EXPECT_EQ(out[0].bytes, std::vector<Byte>(zero.begin(), zero.end()));  // the failed statement changed nothing
+    // A block that fails half-way keeps none of its changes.
+    s = Block("begin DELETE FROM T; SELECT TXT INTO :t FROM T; end;", {OutText()});
+    EXPECT_EQ(s.code, 1403);
+    s = Block("begin SELECT COUNT(*) INTO :n FROM T; end;", {OutNumber()});
+    TBytes six = TNetNumber::FromInt(6);
+    EXPECT_EQ(out[0].bytes, std::vector<Byte>(six.begin(), six.end()));
     s = Block("begin dbms_lock.sleep(0.05); end;");
     EXPECT_EQ(s.code, 0) << s.text;
 }
