@@ -2,6 +2,8 @@
 // describes, and the values of binds and rows on the wire.
 #include "testserver/OraServerConnection.h"
 
+#include "testserver/OraPlsql.h"
+
 #include "dataaccess/oranet/NetNumber.h"
 
 #include "platform/rtl/CodePage.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 
 // A word, a placeholder, a string literal or a single other character of a statement, as
 // the client's own scan sees it: blanks and comments are skipped, names are upper-cased.
@@ -27,16 +30,15 @@ constexpr Cardinal kOptFetch = 0x40;
 constexpr Cardinal kOptNotPlsql = 0x8000;
 constexpr Byte kFlagArray = 0x40;
 constexpr Byte kDirectionOut = 0x10;
+constexpr Byte kDirectionIn = 0x20;
 constexpr Cardinal kMaxOpenCursors = 300;
 constexpr Cardinal kMaxHandles = 1000;
 constexpr Cardinal kMaxIterations = 65535;
+// Every execution's values are kept until the call runs: iterations times binds is bounded
+// so a header cannot make the server hold more than a few tens of megabytes.
+constexpr UInt64 kMaxBindValues = 1 << 20;
 constexpr int kOraValueTruncated = 1406;
 constexpr int kOraUnsupportedType = 3115;
-
-// SQL command types of the status message.
-constexpr int kCommandSelect = 3;
-constexpr int kCommandAlterSession = 42;
-constexpr int kCommandPlsql = 47;
 
 enum class StatementKind { Query, AlterSession, NullBlock, VersionBlock, OtherPlsql, Other };
 
@@ -240,14 +242,15 @@ OraValue OraServerConnection::ReadBindValue(const Descriptor& d) {
     }
 }
 
-std::vector<OraValue> OraServerConnection::ReadRowData(const std::vector<Descriptor>& binds, Cardinal iterations) {
+std::vector<OraServerConnection::BindRow> OraServerConnection::ReadRowData(const std::vector<Descriptor>& binds,
+                                                                          Cardinal iterations) {
     // LONG values too long for a string travel after all other binds.
     const Cardinal maxString = NewerServer() ? 4000 : 2000;
     auto deferred = [&](const Descriptor& d) { return (d.wireType == 8 || d.wireType == 24) && d.maxLength > maxString; };
-    std::vector<OraValue> first(binds.size());
-    std::string failure;
-    int failureCode = 0;
+    std::vector<BindRow> rows(iterations);
     for (Cardinal it = 0; it < iterations; ++it) {
+        BindRow& row = rows[it];
+        row.values.resize(binds.size());
         if (reader_.ReadUB1() != 7) throw EOraProtocolError("row data expected");
         for (int pass = 0; pass < 2; ++pass) {
             for (size_t k = 0; k < binds.size(); ++k) {
@@ -265,19 +268,18 @@ std::vector<OraValue> OraServerConnection::ReadRowData(const std::vector<Descrip
                     // A value the server cannot take still has to be read to stay in step.
                     try {
                         OraValue v = ReadBindValue(d);
-                        if (it == 0 && e == 0) first[k] = v;
+                        if (e == 0) row.values[k] = v;
                     } catch (const EOraServerError& error) {
-                        if (failureCode == 0) {
-                            failureCode = error.Code();
-                            failure = error.Text();
+                        if (row.failureCode == 0) {
+                            row.failureCode = error.Code();
+                            row.failure = error.Text();
                         }
                     }
                 }
             }
         }
     }
-    if (failureCode) RaiseOra(failureCode, failure);
-    return first;
+    return rows;
 }
 
 OraServerConnection::CallHeader OraServerConnection::ReadCallHeader() {
@@ -315,12 +317,14 @@ void OraServerConnection::CallAll() {
     const Cardinal count = h.array.size() > 1 ? h.array[1] : 1;
     Status status;
     status.cursor = int(h.cursor);
-    std::vector<OraValue> values(h.binds.size());
+    std::vector<BindRow> rows{BindRow{std::vector<OraValue>(h.binds.size()), 0, {}}};
     try {
         // PL/SQL values travel only when the server asks for them.
         if (!h.binds.empty() && (h.options & kOptNotPlsql)) {
             if (count > kMaxIterations) throw EOraProtocolError("too many iterations");
-            values = ReadRowData(h.binds, std::max<Cardinal>(count, 1));
+            if (UInt64(std::max<Cardinal>(count, 1)) * h.binds.size() > kMaxBindValues)
+                throw EOraProtocolError("too many bind values");
+            rows = ReadRowData(h.binds, std::max<Cardinal>(count, 1));
         }
         if (!h.sql.empty()) host_.Record(sessionId_, [&](OraSessionRecord& r) { r.statements.push_back(h.sql); });
         Cursor* cursor = RequireLogon(status) ? FindCursor(h.cursor, status) : nullptr;
@@ -331,7 +335,7 @@ void OraServerConnection::CallAll() {
                 cursor->sql = h.sql;
             }
             if ((h.options & kOptParse) && !(h.options & kOptExecute)) Parse(*cursor, status);
-            if (h.options & kOptExecute) Execute(*cursor, values, h.binds, status);
+            if (h.options & kOptExecute) Execute(*cursor, rows, h.binds, status);
             if (h.options & kOptFetch) Fetch(*cursor, h.defines, count, status);
         }
     } catch (const EOraBreak&) {
@@ -353,27 +357,26 @@ void OraServerConnection::Parse(Cursor& cursor, Status& status) {
     host_.WithEngine([&](OraEngine&) { session_->Describe(cursor.sql); });
 }
 
-void OraServerConnection::Execute(Cursor& cursor, const std::vector<OraValue>& values,
+void OraServerConnection::Execute(Cursor& cursor, const std::vector<BindRow>& rows,
                                   const std::vector<Descriptor>& binds, Status& status) {
     std::vector<OraSqlWord> tokens = ScanWords(cursor.sql);
     StatementKind kind = Classify(tokens);
     switch (kind) {
-        case StatementKind::AlterSession:
-            status.commandType = kCommandAlterSession;
-            AlterSession(tokens);
-            return;
         case StatementKind::NullBlock: status.commandType = kCommandPlsql; return;
         case StatementKind::VersionBlock: RunPlsql(cursor, binds, status); return;
-        case StatementKind::OtherPlsql:
-            status.commandType = kCommandPlsql;
-            RaiseOra(6550, "line 1, column 1:\nPLS-00201: this block is not supported by the server");
+        case StatementKind::OtherPlsql: RunBlock(cursor, binds, status); return;
         default: break;
     }
     std::vector<std::string> names = BindNames(tokens, false);
-    if (values.size() < names.size()) RaiseOra(kOraNotAllVariablesBound);
-    if (values.size() > names.size()) RaiseOra(kOraIllegalVariableName);
+    if (binds.size() < names.size()) RaiseOra(kOraNotAllVariablesBound);
+    if (binds.size() > names.size()) RaiseOra(kOraIllegalVariableName);
+    if (kind != StatementKind::Query) {
+        ExecuteStatement(cursor, rows, names, status);
+        return;
+    }
+    if (rows[0].failureCode) RaiseOra(rows[0].failureCode, rows[0].failure);
     OraBinds named;
-    for (size_t k = 0; k < names.size(); ++k) named.emplace(names[k], values[k]);
+    for (size_t k = 0; k < names.size(); ++k) named.emplace(names[k], rows[0].values[k]);
     status.commandType = kCommandSelect;
     host_.WithEngine([&](OraEngine&) {
         cursor.rows = session_->Execute(cursor.sql, named);
@@ -381,6 +384,22 @@ void OraServerConnection::Execute(Cursor& cursor, const std::vector<OraValue>& v
         cursor.exhausted = false;
         cursor.rowCount = 0;
     });
+}
+
+void OraServerConnection::ExecuteStatement(Cursor& cursor, const std::vector<BindRow>& rows,
+                                           const std::vector<std::string>& names, Status& status) {
+    cursor.rows.reset();
+    for (const BindRow& row : rows) {
+        if (row.failureCode) RaiseOra(row.failureCode, row.failure);
+        OraBinds named;
+        for (size_t k = 0; k < names.size(); ++k) named.emplace(names[k], row.values[k]);
+        OraStatementResult result;
+        host_.WithEngine([&](OraEngine&) { result = session_->Run(cursor.sql, named); });
+        status.commandType = result.commandType;
+        status.rowCount += result.rowCount;
+        if (!result.rowid.IsNull()) status.rowid = result.rowid;
+        ++status.iterations;
+    }
 }
 
 void OraServerConnection::RunPlsql(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status) {
@@ -406,6 +425,88 @@ void OraServerConnection::RunPlsql(Cursor& cursor, const std::vector<Descriptor>
         writer_.UB2(returnCode);
     }
     status.rowCount = 1;
+}
+
+// The server sends the I/O vector first: binds the block reads are asked for (0x20) and
+// come back as row data before the block runs; the values of the binds it assigns (0x10)
+// follow as row data after it.
+void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status) {
+    status.commandType = kCommandPlsql;
+    OraPlsqlBlock block(cursor.sql);
+    const std::vector<OraPlsqlBind>& names = block.Binds();
+    if (binds.size() < names.size()) RaiseOra(kOraNotAllVariablesBound);
+    if (binds.size() > names.size()) RaiseOra(kOraIllegalVariableName);
+    std::vector<Byte> directions;
+    bool wanted = false;
+    for (const OraPlsqlBind& b : names) {
+        Byte d = Byte((b.in || !b.out ? kDirectionIn : 0) | (b.out ? kDirectionOut : 0));
+        wanted = wanted || (d & kDirectionIn);
+        directions.push_back(d);
+    }
+    auto writeVector = [&] {
+        writer_.UB1(11);
+        writer_.UB1(0);
+        if (NewerServer()) writer_.UB2(Integer(binds.size()));
+        else writer_.UB1(Byte(binds.size()));
+        writer_.UB2(0);
+        writer_.UB2(0);
+        writer_.UB2(0);
+        for (Byte d : directions) writer_.UB1(d);
+    };
+    std::map<std::string, OraValue> values;
+    if (wanted) {
+        writeVector();
+        SendReply();
+        if (reader_.ReadUB1() != 7) throw EOraProtocolError("row data expected");
+        for (size_t k = 0; k < binds.size(); ++k)
+            if (directions[k] & kDirectionIn) values[names[k].name] = ReadBindValue(binds[k]);
+    }
+    OraPlsqlHost blockHost;
+    blockHost.openCursor = [this](const std::string& sql, std::unique_ptr<OraResultCursor> rows) {
+        if (cursors_.size() >= kMaxOpenCursors) RaiseOra(1000, "maximum open cursors exceeded");
+        Cardinal id = nextCursor_++;
+        Cursor& c = cursors_[id];
+        c.sql = sql;
+        c.rows = std::move(rows);
+        return id;
+    };
+    // The engine stays with this session while it sleeps; a break ends the wait.
+    blockHost.sleep = [this](double seconds) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Int64(seconds * 1000));
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return;
+            if (channel_.WaitReadable(int(std::min<Int64>(left.count(), 50)))) PollBreak();
+        }
+    };
+    // A block that fails takes back everything it changed, as one statement does.
+    host_.WithEngine([&](OraEngine&) {
+        const size_t mark = session_->UndoMark();
+        try {
+            block.Run(*session_, values, blockHost);
+        } catch (...) {
+            session_->RollbackToMark(mark);
+            throw;
+        }
+    });
+    status.rowCount = 1;
+    if (binds.empty()) return;
+    if (!wanted) writeVector();
+    writer_.UB1(7);
+    for (size_t k = 0; k < binds.size(); ++k) {
+        if (!(directions[k] & kDirectionOut)) continue;
+        int returnCode = 0;
+        const OraValue& v = values[names[k].name];
+        if (names[k].cursor) {
+            // A cursor travels as its number: 1, n or 2, high, low.
+            Int64 id = v.IsNull() ? 0 : v.AsNumber().Truncated();
+            writer_.Value(id == 0 ? std::vector<Byte>{0} : id < 256 ? std::vector<Byte>{1, Byte(id)}
+                                                                    : std::vector<Byte>{2, Byte(id >> 8), Byte(id)});
+        } else {
+            writer_.Value(EncodeValue(v, binds[k], returnCode));
+        }
+        writer_.UB2(returnCode);
+    }
 }
 
 void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& defines, Cardinal rows,
@@ -500,36 +601,12 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
     }
 }
 
-// Session settings: the time zone (taken and not used yet), and the date format and
-// decimal character that numbers and dates sent as text follow.
-void OraServerConnection::AlterSession(const std::vector<OraSqlWord>& words) {
-    size_t k = 0;
-    while (k < words.size() && !words[k].Is("SET")) ++k;
-    const bool valueFollows = k + 3 < words.size() && words[k + 2].Is("=") && words[k + 3].literal;
-    const std::string parameter = k + 1 < words.size() ? words[k + 1].text : std::string();
-    const std::string value = valueFollows ? words[k + 3].text : std::string();
-    if (parameter == "TIME_ZONE" && valueFollows) return;
-    if (parameter == "NLS_DATE_FORMAT" && valueFollows) {
-        FormatDate(OraDate::FromParts(2000, 1, 1), value);  // refuses a model it does not know
-        nlsDateFormat_ = value;
-        return;
-    }
-    if (parameter == "NLS_NUMERIC_CHARACTERS" && valueFollows) {
-        if (value.size() != 2 || value[0] == value[1] || std::isdigit((unsigned char)value[0]) ||
-            std::isdigit((unsigned char)value[1]))
-            RaiseOra(12705, "Cannot access NLS data files or invalid environment specified");
-        decimalSeparator_ = value[0];
-        return;
-    }
-    RaiseOra(2248, "invalid option for ALTER SESSION");
-}
-
 std::string OraServerConnection::ValueText(const OraValue& value) const {
     switch (value.Type()) {
-        case OraType::Date: return FormatDate(value.AsDate(), nlsDateFormat_);
+        case OraType::Date: return FormatDate(value.AsDate(), session_->Parameter("NLS_DATE_FORMAT"));
         case OraType::Number: {
             std::string text = value.AsNumber().ToString();
-            std::replace(text.begin(), text.end(), '.', decimalSeparator_);
+            std::replace(text.begin(), text.end(), '.', session_->Parameter("NLS_NUMERIC_CHARACTERS")[0]);
             return text;
         }
         default: return value.ToText();
