@@ -23,7 +23,20 @@ const char* TypeName(const ColumnDef& c) {
     switch (c.type) {
         case OraType::Number: return "NUMBER";
         case OraType::Date: return "DATE";
+        case OraType::Raw: return "RAW";
+        case OraType::Long: return "LONG";
+        case OraType::LongRaw: return "LONG RAW";
         default: return c.fixedChar ? "CHAR" : "VARCHAR2";
+    }
+}
+
+Int64 DataLength(const ColumnDef& c) {
+    switch (c.type) {
+        case OraType::Number: return 22;
+        case OraType::Date: return 7;
+        case OraType::Long:
+        case OraType::LongRaw: return 0;
+        default: return c.size;
     }
 }
 
@@ -56,7 +69,7 @@ OraRows AllTabColumns(const OraDictionaryContext& x) {
         for (const TableInfo* t : x.engine.Tables(schema)) {
             Int64 id = 0;
             for (const ColumnDef& c : t->def.columns) {
-                OraValue length = N(c.type == OraType::Number ? 22 : c.type == OraType::Date ? 7 : c.size);
+                OraValue length = N(DataLength(c));
                 OraValue precision = c.type == OraType::Number && c.size > 0 ? N(c.size) : OraValue();
                 OraValue scale = c.type == OraType::Number && c.size > 0 ? N(c.scale) : OraValue();
                 OraValue charLength = c.type == OraType::Varchar2 ? N(c.size) : N(0);
@@ -85,7 +98,7 @@ OraRows AllIndColumns(const OraDictionaryContext& x) {
             Int64 position = 0;
             for (const std::string& column : i.columns) {
                 const ColumnDef* c = table ? table->FindColumn(column) : nullptr;
-                Int64 length = !c ? 0 : c->type == OraType::Number ? 22 : c->type == OraType::Date ? 7 : c->size;
+                Int64 length = c ? DataLength(*c) : 0;
                 rows.push_back({S(schema), S(i.name), S(schema), S(i.table), S(column), N(++position), N(length),
                                 N(c && c->type == OraType::Varchar2 ? c->size : 0), S("ASC")});
             }

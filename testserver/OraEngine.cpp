@@ -51,6 +51,11 @@ std::string DeclaredType(const ColumnDef& c) {
             if (c.size == 0) return "NUMBER";
             return "NUMBER(" + std::to_string(c.size) + "," + std::to_string(c.scale) + ")";
         case OraType::Date: return "DATE REAL";
+        // The trailing word picks SQLite's affinity: none for bytes, text for LONG, so a
+        // LONG of digits never turns into a number.
+        case OraType::Raw: return "RAW BLOB(" + std::to_string(c.size) + ")";
+        case OraType::LongRaw: return "LONG RAW BLOB";
+        case OraType::Long: return "LONG TEXT";
         default: return std::string(c.fixedChar ? "CHAR(" : "VARCHAR2(") + std::to_string(c.size) + ")";
     }
 }
@@ -66,6 +71,14 @@ ColumnDef ParseDeclaredType(const std::string& name, const std::string& declared
         if (comma != std::string::npos) c.scale = numberAfter(comma + 1);
     } else if (declared.rfind("DATE", 0) == 0) {
         c.type = OraType::Date;
+    } else if (declared.rfind("RAW", 0) == 0) {
+        c.type = OraType::Raw;
+        size_t open = declared.find('(');
+        if (open != std::string::npos) c.size = numberAfter(open + 1);
+    } else if (declared.rfind("LONG RAW", 0) == 0) {
+        c.type = OraType::LongRaw;
+    } else if (declared.rfind("LONG", 0) == 0) {
+        c.type = OraType::Long;
     } else {
         c.type = OraType::Varchar2;
         c.fixedChar = declared.rfind("CHAR(", 0) == 0;
@@ -84,6 +97,10 @@ void BindValue(sqlite3* db, sqlite3_stmt* statement, int index, const OraValue& 
             rc = sqlite3_bind_text(statement, index, value.AsString().data(), int(value.AsString().size()),
                                    SQLITE_TRANSIENT);
             break;
+        case OraType::Raw:
+            rc = sqlite3_bind_blob(statement, index, value.AsBytes().data(), int(value.AsBytes().size()),
+                                   SQLITE_TRANSIENT);
+            break;
         default: rc = sqlite3_bind_null(statement, index);
     }
     if (rc != SQLITE_OK) RaiseFromSqlite(db);
@@ -95,6 +112,20 @@ size_t CharacterCount(const std::string& s) {
     return n;
 }
 
+// Text goes into a RAW as hexadecimal digits, as HEXTORAW would read it.
+OraValue ConvertForBytesColumn(const TableInfo& table, const ColumnDef& column, const OraValue& value) {
+    if (value.Type() == OraType::Number || value.Type() == OraType::Date)
+        RaiseOra(kOraInconsistentTypes, std::string("inconsistent datatypes: expected BINARY got ") +
+                                            OraTypeName(value.Type()));
+    OraValue bytes = value.Type() == OraType::Raw ? value : OraValue::Raw(HexToBytes(value.AsString()));
+    size_t length = bytes.AsBytes().size();
+    if (column.type == OraType::Raw && column.size > 0 && length > size_t(column.size))
+        RaiseOra(kOraValueTooLarge, "value too large for column " + Quote(table.schema) + "." + Quote(table.def.name) +
+                                        "." + Quote(column.name) + " (actual: " + std::to_string(length) +
+                                        ", maximum: " + std::to_string(column.size) + ")");
+    return bytes;
+}
+
 OraValue ConvertForColumn(const TableInfo& table, const ColumnDef& column, const OraValue& value) {
     if (value.IsNull()) return value;
     switch (column.type) {
@@ -104,6 +135,8 @@ OraValue ConvertForColumn(const TableInfo& table, const ColumnDef& column, const
         case OraType::Date:
             if (value.Type() == OraType::Number) RaiseOra(kOraInconsistentTypes, "inconsistent datatypes: expected DATE got NUMBER");
             return value.Type() == OraType::Date ? value : OraValue::Date(ParseDate(value.AsString(), kDefaultDateModel));
+        case OraType::Raw:
+        case OraType::LongRaw: return ConvertForBytesColumn(table, column, value);
         default: {
             std::string text = value.ToText();
             size_t length = CharacterCount(text);

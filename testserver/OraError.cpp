@@ -34,6 +34,7 @@ const char* StandardText(int code) {
         case kOraInvalidNumberFormat: return "invalid number format model";
         case kOraOuterJoinInOr: return "outer join operator (+) not allowed in operand of OR or IN";
         case kOraInvalidNumber: return "invalid number";
+        case kOraInvalidHexNumber: return "invalid hex number";
         case kOraNotSelectedExpression: return "not a SELECTed expression";
         case kOraDateFormatNotRecognized: return "date format not recognized";
         case kOraDateLiteralMismatch: return "literal does not match format string";

@@ -35,6 +35,7 @@ enum OraErrorCode : int {
     kOraInvalidNumberFormat = 1481,
     kOraOuterJoinInOr = 1719,
     kOraInvalidNumber = 1722,
+    kOraInvalidHexNumber = 1465,
     kOraNotSelectedExpression = 1791,
     kOraDateFormatNotRecognized = 1821,
     kOraDateLiteralMismatch = 1861,

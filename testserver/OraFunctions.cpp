@@ -256,6 +256,25 @@ std::string EncodeUtf8(char32_t cp) {
 }
 
 // Letters of ASCII and Latin-1.
+// Text reaches a RAW as hexadecimal digits; numbers and dates never do.
+OraValue ToRaw(const OraValue& v) {
+    switch (v.Type()) {
+        case OraType::Raw: return v;
+        case OraType::Varchar2: return OraValue::Raw(HexToBytes(v.AsString()));
+        default: Inconsistent(OraType::Raw, v.Type());
+    }
+}
+
+OraValue HexToRaw(sqlite3_value** argv, int argc) {
+    if (AnyNull(argv, argc)) return {};
+    return ToRaw(Arg(argv, 0));
+}
+
+OraValue RawToHex(sqlite3_value** argv, int argc) {
+    if (AnyNull(argv, argc)) return {};
+    return OraValue::String(BytesToHex(ToRaw(Arg(argv, 0)).AsBytes()));
+}
+
 OraValue Upper(sqlite3_value** argv, int argc) {
     if (AnyNull(argv, argc)) return {};
     std::string out;
@@ -345,6 +364,10 @@ OraValue ValueFromSqlite(sqlite3_value* value) {
             const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
             return OraValue::String(std::string(text, size_t(sqlite3_value_bytes(value))));
         }
+        case SQLITE_BLOB: {
+            const char* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+            return OraValue::Raw(std::string(bytes ? bytes : "", size_t(sqlite3_value_bytes(value))));
+        }
         case SQLITE_NULL: return {};
         default: RaiseUnimplemented("binary values");
     }
@@ -356,6 +379,9 @@ void ResultToSqlite(sqlite3_context* context, const OraValue& value) {
         case OraType::Date: sqlite3_result_double(context, double(value.AsDate().EpochSeconds())); break;
         case OraType::Varchar2:
             sqlite3_result_text(context, value.AsString().data(), int(value.AsString().size()), SQLITE_TRANSIENT);
+            break;
+        case OraType::Raw:
+            sqlite3_result_blob(context, value.AsBytes().data(), int(value.AsBytes().size()), SQLITE_TRANSIENT);
             break;
         default: sqlite3_result_null(context);
     }
@@ -379,6 +405,8 @@ void RegisterOraFunctions(sqlite3* db) {
     Register(db, "ora_replace", 2, Call<Replace>);
     Register(db, "ora_replace", 3, Call<Replace>);
     Register(db, "ora_upper", 1, Call<Upper>);
+    Register(db, "ora_hextoraw", 1, Call<HexToRaw>);
+    Register(db, "ora_rawtohex", 1, Call<RawToHex>);
     Register(db, "ora_chr", 1, Call<Chr>);
     Register(db, "ora_lengthb", 1, Call<LengthB>);
     Register(db, "ora_nls_charset_id", 1, Call<NlsCharsetId>);

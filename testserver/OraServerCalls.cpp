@@ -150,6 +150,17 @@ std::vector<Byte> NumberBytes(OraNumber n) {
     return TNetNumber::Parse(text, TFormatSettings::Invariant());
 }
 
+Byte WireTypeOf(OraType type) {
+    switch (type) {
+        case OraType::Number: return 2;
+        case OraType::Date: return 12;
+        case OraType::Raw: return 23;
+        case OraType::Long: return 8;
+        case OraType::LongRaw: return 24;
+        default: return 1;
+    }
+}
+
 bool IsTextType(Byte wireType) {
     return wireType == 1 || wireType == 5 || wireType == 8 || wireType == 9 || wireType == 96;
 }
@@ -229,7 +240,7 @@ OraValue OraServerConnection::ReadBindValue(const Descriptor& d) {
         case 96:
         case 8: return OraValue::String(DecodeText(bytes));
         case 23:
-        case 24: return OraValue::String(std::string(bytes.begin(), bytes.end()));
+        case 24: return OraValue::Raw(std::string(bytes.begin(), bytes.end()));
         case 2:
             try {
                 return OraValue::Number(OraNumber::Parse(TNetNumber::ToString(bytes, TFormatSettings::Invariant())));
@@ -580,11 +591,24 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
     returnCode = 0;
     if (value.IsNull()) return {};
     const bool utf8 = clientCharset_ == 0 || clientCharset_ == 871 || clientCharset_ == 873;
-    if (IsTextType(d.wireType) || d.wireType == 23) {
-        const std::string text = ValueText(value);
-        std::vector<Byte> bytes = d.wireType == 23 ? std::vector<Byte>(text.begin(), text.end()) : EncodeText(text);
+    if ((d.wireType == 23 || d.wireType == 24) && value.Type() == OraType::Raw) {
+        const std::string& raw = value.AsBytes();
+        std::vector<Byte> bytes(raw.begin(), raw.end());
         if (d.maxLength > 0 && bytes.size() > d.maxLength) {
-            CutText(bytes, d.maxLength, utf8 && d.wireType != 23);
+            bytes.resize(d.maxLength);
+            returnCode = kOraValueTruncated;
+        }
+        return bytes;
+    }
+    if (value.Type() == OraType::Raw && (d.wireType == 2 || d.wireType == 12 || d.wireType == 180))
+        RaiseOra(kOraInconsistentTypes, "inconsistent datatypes: expected " +
+                                            std::string(d.wireType == 2 ? "NUMBER" : "DATE") + " got BINARY");
+    if (IsTextType(d.wireType) || d.wireType == 23 || d.wireType == 24) {
+        const std::string text = ValueText(value);
+        const bool binary = d.wireType == 23 || d.wireType == 24;
+        std::vector<Byte> bytes = binary ? std::vector<Byte>(text.begin(), text.end()) : EncodeText(text);
+        if (d.maxLength > 0 && bytes.size() > d.maxLength) {
+            CutText(bytes, d.maxLength, utf8 && !binary);
             returnCode = kOraValueTruncated;
         }
         return bytes;
@@ -616,7 +640,7 @@ std::string OraServerConnection::ValueText(const OraValue& value) const {
 // ---- describe ---------------------------------------------------------------------------
 
 void OraServerConnection::WriteColumnDescription(const OraColumnDesc& c) {
-    Byte type = c.type == OraType::Number ? 2 : c.type == OraType::Date ? 12 : 1;
+    const Byte type = WireTypeOf(c.type);
     writer_.UB1(type);
     writer_.UB1(0);
     if (type == 2) {
@@ -628,7 +652,8 @@ void OraServerConnection::WriteColumnDescription(const OraColumnDesc& c) {
         writer_.UB1(0);
         writer_.UB1(0);
     }
-    int size = type == 2 ? 22 : type == 12 ? 7 : (!c.computed && c.size > 0 ? c.size : 4000);
+    // LONG and LONG RAW have no maximum to report.
+    int size = type == 2 ? 22 : type == 12 ? 7 : type == 8 || type == 24 ? 0 : (!c.computed && c.size > 0 ? c.size : 4000);
     writer_.UB4(size);
     writer_.UB4(0);
     writer_.UB4(0);
@@ -636,7 +661,7 @@ void OraServerConnection::WriteColumnDescription(const OraColumnDesc& c) {
         writer_.UB4(0);
         writer_.UB2(0);
         writer_.UB2(0);
-        writer_.UB1(type == 1 ? 1 : 0);
+        writer_.UB1(type == 1 || type == 8 ? 1 : 0);
     }
 }
 

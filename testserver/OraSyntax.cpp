@@ -243,6 +243,15 @@ private:
             c.size = 38;
         } else if (Accept("DATE")) {
             c.type = OraType::Date;
+        } else if (Accept("RAW")) {
+            c.type = OraType::Raw;
+            if (!AcceptSymbol("(")) RaiseOra(kOraMissingLeftParenthesis);
+            Int64 size = SignedInteger();
+            ExpectClose();
+            if (size < 1 || size > 2000) RaiseOra(910, "specified length too long for its datatype");
+            c.size = int(size);
+        } else if (Accept("LONG")) {
+            c.type = Accept("RAW") ? OraType::LongRaw : OraType::Long;
         } else {
             RaiseOra(kOraInvalidDatatype);
         }

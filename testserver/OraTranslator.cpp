@@ -87,6 +87,7 @@ std::string SqliteLiteral(const OraValue& v) {
         case OraType::Number: return std::to_string(v.AsNumber().Scaled());
         case OraType::Date: return std::to_string(v.AsDate().EpochSeconds()) + ".0";
         case OraType::Varchar2: return StringLiteral(v.AsString());
+        case OraType::Raw: return "X'" + BytesToHex(v.AsBytes()) + "'";
         default: return "NULL";
     }
 }
@@ -501,6 +502,12 @@ private:
         } else if (f == "REPLACE") {
             arity(2, 3);
             e.type = OraType::Varchar2;
+        } else if (f == "HEXTORAW") {
+            arity(1, 1);
+            e.type = OraType::Raw;
+        } else if (f == "RAWTOHEX") {
+            arity(1, 1);
+            e.type = OraType::Varchar2;
         } else if (f == "UPPER" || f == "CHR") {
             arity(1, 1);
             e.type = OraType::Varchar2;
@@ -711,6 +718,7 @@ private:
         switch (target) {
             case OraType::Number: return "ora_to_number(" + sql + ")";
             case OraType::Date: return "ora_to_date(" + sql + ")";
+            case OraType::Raw: return "ora_hextoraw(" + sql + ")";
             default: return "ora_to_char(" + sql + ")";
         }
     }
@@ -829,6 +837,8 @@ private:
         if (f == "REPLACE")
             return "ora_replace(" + text(0) + ", " + text(1) + (e.args.size() > 2 ? ", " + text(2) : "") + ")";
         if (f == "UPPER") return "ora_upper(" + text(0) + ")";
+        if (f == "HEXTORAW") return "ora_hextoraw(" + arg(0) + ")";
+        if (f == "RAWTOHEX") return "ora_rawtohex(" + arg(0) + ")";
         if (f == "CHR") return "ora_chr(" + number(0) + ")";
         if (f == "LENGTHB") return "ora_lengthb(" + text(0) + ")";
         if (f == "NLS_CHARSET_ID") return "ora_nls_charset_id(" + text(0) + ")";

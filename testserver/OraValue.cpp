@@ -242,6 +242,9 @@ const char* OraTypeName(OraType type) {
         case OraType::Varchar2: return "CHAR";
         case OraType::Number: return "NUMBER";
         case OraType::Date: return "DATE";
+        case OraType::Raw: return "BINARY";
+        case OraType::Long: return "LONG";
+        case OraType::LongRaw: return "LONG BINARY";
         default: return "NULL";
     }
 }
@@ -264,11 +267,18 @@ OraValue OraValue::Date(OraDate d) {
     return v;
 }
 
+OraValue OraValue::Raw(std::string bytes) {
+    OraValue v;
+    if (!bytes.empty()) v.value_ = Bytes{std::move(bytes)};
+    return v;
+}
+
 OraType OraValue::Type() const {
     switch (value_.index()) {
         case 1: return OraType::Varchar2;
         case 2: return OraType::Number;
         case 3: return OraType::Date;
+        case 4: return OraType::Raw;
         default: return OraType::Null;
     }
 }
@@ -288,11 +298,43 @@ OraDate OraValue::AsDate() const {
     throw EInvalidCast(u"Value is not a date");
 }
 
+const std::string& OraValue::AsBytes() const {
+    if (auto p = std::get_if<Bytes>(&value_)) return p->data;
+    throw EInvalidCast(u"Value is not a RAW");
+}
+
 std::string OraValue::ToText() const {
     switch (Type()) {
         case OraType::Varchar2: return AsString();
         case OraType::Number: return AsNumber().ToString();
         case OraType::Date: return FormatDate(AsDate(), kDefaultDateModel);
+        case OraType::Raw: return BytesToHex(AsBytes());
         default: return {};
     }
+}
+
+std::string BytesToHex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (unsigned char b : bytes) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 0x0F];
+    }
+    return hex;
+}
+
+std::string HexToBytes(std::string_view hex) {
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        RaiseOra(kOraInvalidHexNumber);
+    };
+    std::string bytes;
+    bytes.reserve(hex.size() / 2 + 1);
+    size_t k = 0;
+    if (hex.size() % 2 != 0) bytes += char(digit(hex[k++]));
+    for (; k < hex.size(); k += 2) bytes += char(digit(hex[k]) * 16 + digit(hex[k + 1]));
+    return bytes;
 }

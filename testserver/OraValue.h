@@ -1,6 +1,6 @@
 #pragma once
 // The values of the stand-in's SQL: NUMBER as an exact fixed-point decimal, DATE to the
-// second, VARCHAR2 as UTF-8 text, and NULL.
+// second, VARCHAR2 and LONG as UTF-8 text, RAW and LONG RAW as bytes, and NULL.
 
 #include "platform/rtl/Types.h"
 
@@ -83,7 +83,9 @@ private:
     Int64 seconds_ = 0;
 };
 
-enum class OraType { Null, Varchar2, Number, Date };
+// A value is Null, Varchar2, Number, Date or Raw; Long and LongRaw only type columns, whose
+// values are text and bytes.
+enum class OraType { Null, Varchar2, Number, Date, Raw, Long, LongRaw };
 const char* OraTypeName(OraType type);
 
 // One value of a row or a bind. The empty string is NULL, as on the server.
@@ -96,6 +98,8 @@ public:
     static OraValue Integer(Int64 value) { return Number(OraNumber::FromInteger(value)); }
     static OraValue Float(double value) { return Number(OraNumber::FromDouble(value)); }
     static OraValue Date(OraDate d);
+    // Bytes of a RAW; no bytes is NULL.
+    static OraValue Raw(std::string bytes);
 
     OraType Type() const;
     bool IsNull() const { return Type() == OraType::Null; }
@@ -103,16 +107,25 @@ public:
     const std::string& AsString() const;
     OraNumber AsNumber() const;
     OraDate AsDate() const;
+    const std::string& AsBytes() const;
     // The value as the server would print it in a text context (NULL reads as "").
     std::string ToText() const;
     bool operator==(const OraValue&) const = default;
 
 private:
-    std::variant<std::monostate, std::string, OraNumber, OraDate> value_;
+    struct Bytes {
+        std::string data;
+        bool operator==(const Bytes&) const = default;
+    };
+    std::variant<std::monostate, std::string, OraNumber, OraDate, Bytes> value_;
 };
 
 // Default date text of the session ("DD-MON-RR") and the format models of TO_CHAR/TO_DATE.
 std::string FormatDate(OraDate date, std::string_view model);
 OraDate ParseDate(std::string_view text, std::string_view model);
 std::string FormatNumber(OraNumber number, std::string_view model);
+// RAW as text: two upper-case hexadecimal digits a byte, and back (an odd count of digits
+// reads as if led by a zero). Anything but hexadecimal digits raises ORA-01465.
+std::string BytesToHex(std::string_view bytes);
+std::string HexToBytes(std::string_view hex);
 inline constexpr std::string_view kDefaultDateModel = "DD-MON-RR";
