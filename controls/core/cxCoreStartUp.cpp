@@ -1,6 +1,7 @@
 #include "controls/core/cxCoreStartUp.h"
 
 #include "controls/core/cxDataConsts.h"
+#include "controls/core/cxFormatController.h"
 #include "controls/core/cxGraphics.h"
 #include "controls/core/cxLibraryStrs.h"
 #include "controls/core/cxMessageWindow.h"
@@ -29,6 +30,7 @@ const TUnitSteps units[] = {
     {cxTextRowsInitialization, cxTextRowsFinalization},
     {cxLibraryStrsInitialization, cxLibraryStrsFinalization},
     {cxMessageWindowInitialization, cxMessageWindowFinalization},
+    {cxFormatControllerInitialization, cxFormatControllerFinalization},
     {cxGraphicsInitialization, cxGraphicsFinalization},
     {cxDataConstsInitialization, cxDataConstsFinalization},
 };
