@@ -7,9 +7,14 @@
 #include "controls/core/cxMessageWindow.h"
 #include "controls/core/cxTextRows.h"
 #include "controls/core/dxCore.h"
+#include "controls/core/dxDWMApi.h"
+#include "controls/core/dxGDIPlusAPI.h"
+#include "controls/core/dxGDIPlusClasses.h"
 #include "controls/core/dxHooks.h"
 #include "controls/core/dxMultithreading.h"
+#include "controls/core/dxThemeManager.h"
 #include "controls/core/dxTouch.h"
+#include "controls/core/dxUxTheme.h"
 
 #include <exception>
 #include <iterator>
@@ -25,10 +30,15 @@ struct TUnitSteps {
 const TUnitSteps units[] = {
     {dxCoreInitialization, dxCoreFinalization},
     {dxMultithreadingInitialization, dxMultithreadingFinalization},
+    {dxUxThemeInitialization, dxUxThemeFinalization},
     {dxHooksInitialization, dxHooksFinalization},
     {dxTouchInitialization, dxTouchFinalization},
+    {dxThemeManagerInitialization, dxThemeManagerFinalization},
+    {dxGDIPlusAPIInitialization, dxGDIPlusAPIFinalization},
+    {dxGDIPlusClassesInitialization, dxGDIPlusClassesFinalization},
     {cxTextRowsInitialization, cxTextRowsFinalization},
     {cxLibraryStrsInitialization, cxLibraryStrsFinalization},
+    {dxDWMApiInitialization, dxDWMApiFinalization},
     {cxMessageWindowInitialization, cxMessageWindowFinalization},
     {cxFormatControllerInitialization, cxFormatControllerFinalization},
     {cxGraphicsInitialization, cxGraphicsFinalization},

@@ -6,21 +6,32 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
+
+// One registration of a name; scope 0 is permanent. The last one registered answers.
+struct TExport {
+    unsigned scope = 0;
+    FARPROC proc = nullptr;
+};
 
 struct TModule {
     String name;  // as first registered
     HMODULE handle = nullptr;
-    std::map<std::string, FARPROC> byName;
+    std::map<std::string, std::vector<TExport>> byName;
     std::map<WORD, FARPROC> byOrdinal;
+    std::multimap<std::string, unsigned> hidden;  // name -> hiding scope
     int references = 0;
+
+    bool Exports() const { return !byName.empty() || !byOrdinal.empty(); }
 };
 
 struct TModules {
     std::mutex lock;
     std::map<String, std::shared_ptr<TModule>> byKey;
     NativeUInt next = 0x10000000;
+    unsigned nextScope = 1;
 };
 
 TModules& Modules() {
@@ -48,12 +59,8 @@ std::shared_ptr<TModule> ByHandle(HMODULE module) {
 // The program's own module, which exports nothing.
 HMODULE ProgramModule() { return reinterpret_cast<HMODULE>(NativeUInt(0x00400000)); }
 
-}  // namespace
-
-void RegisterModuleExport(LPCWSTR module, const char* name, FARPROC proc, WORD ordinal) {
-    if (!module || !*module || !proc) return;
-    auto& all = Modules();
-    std::lock_guard guard(all.lock);
+// The module record of a name, made on first use; the caller holds the lock.
+std::shared_ptr<TModule>& ModuleRecord(TModules& all, LPCWSTR module) {
     auto& m = all.byKey[KeyOf(module)];
     if (!m) {
         m = std::make_shared<TModule>();
@@ -61,8 +68,67 @@ void RegisterModuleExport(LPCWSTR module, const char* name, FARPROC proc, WORD o
         m->handle = reinterpret_cast<HMODULE>(all.next);
         all.next += 0x10000;
     }
-    if (name && *name) m->byName[name] = proc;
+    return m;
+}
+
+void AddExport(TModule& m, const char* name, unsigned scope, FARPROC proc) {
+    auto& entries = m.byName[name];
+    if (scope == 0) {
+        // A permanent registration replaces the permanent one and stays under any scoped ones.
+        auto permanent = std::find_if(entries.begin(), entries.end(), [](const TExport& e) { return e.scope == 0; });
+        if (permanent != entries.end()) {
+            permanent->proc = proc;
+            return;
+        }
+        entries.insert(entries.begin(), {0, proc});
+        return;
+    }
+    entries.push_back({scope, proc});
+}
+
+}  // namespace
+
+void RegisterModuleExport(LPCWSTR module, const char* name, FARPROC proc, WORD ordinal) {
+    if (!module || !*module || !proc) return;
+    auto& all = Modules();
+    std::lock_guard guard(all.lock);
+    auto& m = ModuleRecord(all, module);
+    if (name && *name) AddExport(*m, name, 0, proc);
     if (ordinal) m->byOrdinal[ordinal] = proc;
+}
+
+TModuleExportScope::TModuleExportScope() {
+    auto& all = Modules();
+    std::lock_guard guard(all.lock);
+    id_ = all.nextScope++;
+}
+
+TModuleExportScope::~TModuleExportScope() {
+    auto& all = Modules();
+    std::lock_guard guard(all.lock);
+    for (auto& [key, m] : all.byKey) {
+        for (auto it = m->byName.begin(); it != m->byName.end();) {
+            std::erase_if(it->second, [this](const TExport& e) { return e.scope == id_; });
+            it = it->second.empty() ? m->byName.erase(it) : std::next(it);
+        }
+        std::erase_if(m->hidden, [this](const auto& h) { return h.second == id_; });
+        // A module that only the scope exported is gone: loading it fails again.
+        if (!m->Exports()) m->references = 0;
+    }
+}
+
+void TModuleExportScope::Register(LPCWSTR module, const char* name, FARPROC proc) {
+    if (!module || !*module || !proc || !name || !*name) return;
+    auto& all = Modules();
+    std::lock_guard guard(all.lock);
+    AddExport(*ModuleRecord(all, module), name, id_, proc);
+}
+
+void TModuleExportScope::Hide(LPCWSTR module, const char* name) {
+    if (!module || !*module || !name || !*name) return;
+    auto& all = Modules();
+    std::lock_guard guard(all.lock);
+    ModuleRecord(all, module)->hidden.emplace(name, id_);
 }
 
 HMODULE LoadLibrary(LPCWSTR name) { return LoadLibraryEx(name, nullptr, 0); }
@@ -75,7 +141,7 @@ HMODULE LoadLibraryEx(LPCWSTR name, void*, DWORD) {
     auto& all = Modules();
     std::lock_guard guard(all.lock);
     auto it = all.byKey.find(KeyOf(name));
-    if (it == all.byKey.end()) {
+    if (it == all.byKey.end() || !it->second->Exports()) {
         SetLastError(static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
         return nullptr;
     }
@@ -113,7 +179,7 @@ FARPROC GetProcAddress(HMODULE module, const char* name) {
         if (it != m->byOrdinal.end()) return it->second;
     } else {
         auto it = m->byName.find(name);
-        if (it != m->byName.end()) return it->second;
+        if (it != m->byName.end() && !m->hidden.contains(name)) return it->second.back().proc;
     }
     SetLastError(static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
     return nullptr;

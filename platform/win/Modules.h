@@ -23,6 +23,30 @@ void RegisterModuleFunction(LPCWSTR module, const char* name, F* proc, WORD ordi
     RegisterModuleExport(module, name, reinterpret_cast<FARPROC>(proc), ordinal);
 }
 
+// Exports that last as long as the scope object: a test puts fake modules or fake entry points
+// in place for its own run, and hides names a module exports, without leaking them into the
+// tests that follow. Going out of scope removes what it registered (a name registered before
+// answers again) and shows what it hid; a module left without exports can no longer be loaded.
+class TModuleExportScope {
+public:
+    TModuleExportScope();
+    ~TModuleExportScope();
+    TModuleExportScope(const TModuleExportScope&) = delete;
+    TModuleExportScope& operator=(const TModuleExportScope&) = delete;
+
+    void Register(LPCWSTR module, const char* name, FARPROC proc);
+    template <typename F>
+        requires std::is_function_v<F>
+    void RegisterFunction(LPCWSTR module, const char* name, F* proc) {
+        Register(module, name, reinterpret_cast<FARPROC>(proc));
+    }
+    // GetProcAddress answers ERROR_PROC_NOT_FOUND for the name while the scope lives.
+    void Hide(LPCWSTR module, const char* name);
+
+private:
+    unsigned id_;
+};
+
 // Counts a reference; null with ERROR_MOD_NOT_FOUND (126) for a module nobody registered.
 HMODULE LoadLibrary(LPCWSTR name);
 HMODULE LoadLibraryEx(LPCWSTR name, void* reserved, DWORD flags);

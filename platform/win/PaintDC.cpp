@@ -6,6 +6,7 @@
 // coordinates starting at the window's corner and its clip regions in those coordinates.
 
 #include "platform/win/GdiInternal.h"
+#include "platform/win/Modules.h"
 #include "platform/win/WindowsInternal.h"
 
 #include <algorithm>
@@ -324,3 +325,12 @@ COLORREF GetWindowSurfacePixel(HWND topLevel, int x, int y) {
     if (!surface || x < 0 || y < 0 || x >= surface->Width() || y >= surface->Height()) return CLR_INVALID;
     return GdiInternal::ToColorRef(surface->Pixel(x, y) & 0x00FFFFFF);
 }
+
+namespace {
+
+const bool exported = [] {
+    RegisterModuleFunction(u"user32", "WindowFromDC", &WindowFromDC);
+    return true;
+}();
+
+}  // namespace

@@ -1,0 +1,14 @@
+#include "platform/win/CommonControls.h"
+
+#include "platform/win/Modules.h"
+
+void InitCommonControls() {}
+
+namespace {
+
+const bool exported = [] {
+    RegisterModuleFunction(u"comctl32", "InitCommonControls", &InitCommonControls);
+    return true;
+}();
+
+}  // namespace
