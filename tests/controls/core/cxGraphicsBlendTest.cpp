@@ -1,4 +1,7 @@
 #include "controls/core/cxGraphics.h"
+#include "controls/core/cxGraphicsInternal.h"
+
+#include "platform/win/Modules.h"
 
 #include "platform/win/SysColors.h"
 #include "tests/support/ReferenceImage.h"
@@ -261,6 +264,56 @@ TEST(cxGlyphs, SmallBitmapRoutines) {
     EXPECT_EQ(owner.Canvas()->Pixels(0, 0), clFuchsia);
     EXPECT_TRUE(RectSizesEqual(TRect{0, 0, 2, 3}, TRect{5, 5, 7, 8}));
     EXPECT_FALSE(RectSizesEqual(TRect{0, 0, 2, 3}, TRect{5, 5, 8, 8}));
+}
+
+}  // namespace
+
+namespace {
+
+// Without the system blend the pixels are blended here, by the same source-over rule.
+TEST(cxGlyphs, BlendWithoutTheSystemFunction) {
+    auto blend = [](bool ASmooth) {
+        TcxBitmap32 dest(6, 6);
+        dest.cxCanvas()->FillRect(dest.ClientRect(), Ground);
+        TcxBitmap32 source(3, 3);
+        source.SetBitmapColors(TRGBColors(9, Quad(100, 50, 0, 128)));
+        AlphaBlendDCArea(dest.Canvas()->Handle(), source.Canvas()->Handle(), TRect{0, 0, 3, 3}, 200, ASmooth,
+                         TRect{0, 0, 3, 3});
+        return dest.Canvas()->Pixels(1, 1);
+    };
+    const TColor withSystem = blend(false);
+    TColor withoutSystem;
+    {
+        TModuleExportScope scope;
+        scope.Hide(u"msimg32", "AlphaBlend");
+        cxBindSystemAlphaBlend();
+        EXPECT_FALSE(SystemAlphaBlend(nullptr, nullptr, TRect{0, 0, 1, 1}, true, 255, TRect{0, 0, 1, 1}));
+        withoutSystem = blend(false);
+    }
+    cxBindSystemAlphaBlend();
+    // c = 200/255, d = c * 128, e = 1 - d/255: red 100c = 78, green 50c + 128e = 39 + 77.
+    ExpectNear(withoutSystem, 78, 117, 0, "blended pixel by pixel");
+    ExpectNear(withSystem, 78, 117, 0, "blended by the system");
+}
+
+TEST(cxGlyphs, ShadeDarkensThroughTheMask) {
+    TcxAlphaBitmap image(4, 4);
+    image.SetBitmapColors(TRGBColors(16, Quad(255, 255, 255, 255)));
+    TcxAlphaBitmap mask(4, 4);
+    mask.SetTransparentBkColor(0xFFFFFFFF);
+    mask.Clear();  // white: all transparent
+    mask.Canvas()->Brush()->SetColor(clBlack);
+    mask.Canvas()->FillRect(TRect{0, 0, 2, 2});
+    mask.Canvas()->Brush()->SetColor(clWhite);  // its own brush inverts it
+    image.Shade(&mask);
+    TRGBColors colors;
+    image.GetBitmapColors(colors);
+    bool shadow = false;
+    for (const TRGBQuad& q : colors) {
+        EXPECT_TRUE(q == TRGBQuad{} || q.rgbReserved == 255) << "transparent black or opaque";
+        shadow |= q == Quad(128, 128, 128, 255);
+    }
+    EXPECT_TRUE(shadow) << "the button shadow shows through the mask";
 }
 
 }  // namespace
