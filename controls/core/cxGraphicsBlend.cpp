@@ -389,7 +389,7 @@ void DrawGlyphOrImage(HDC ADC, TRect AImageRect, const TRect& ADrawRect, TBitmap
     const Integer w = AGlyph->Width(), h = AGlyph->Height();
     TcxAlphaBitmap* image = WorkBitmap(wbImage, w, h);
     image->CopyBitmap(AGlyph);
-    const bool alphaImage = AGlyph->PixelFormat() == pf32bit && image->IsAlphaUsed();
+    const bool alphaImage = GetBitmapBitsPerPixel(AGlyph) == 32 && image->IsAlphaUsed();
     if (!alphaImage) image->TransformBitmap(btmSetOpaque);
 
     TcxAlphaBitmap* mask = WorkBitmap(wbMask, w, h);
