@@ -2,7 +2,11 @@
 #include "platform/win/GdiBrush.h"
 #include "platform/win/GdiShapes.h"
 
+#include "platform/win/Gdi.h"
+
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace {
 
@@ -78,5 +82,83 @@ void BM_Pie(benchmark::State& state) {
     for (auto _ : state) Pie(s.dc(), 200, 100, 1000, 900, 1000, 500, 600, 100);
 }
 BENCHMARK(BM_Pie);
+
+// A hatched fill and InvertRect over the whole screen against a plain loop writing the same
+// pixels into the same bits, timed in the same iteration; "ratio" is fill / loop.
+class DibScreen {
+public:
+    DibScreen() : dc_(CreateCompatibleDC(nullptr)) {
+        BITMAPINFO info{};
+        info.bmiHeader.biWidth = Width;
+        info.bmiHeader.biHeight = -Height;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        bits_ = static_cast<DWORD*>(bits);
+        old_ = SelectObject(dc_, bitmap_);
+    }
+    ~DibScreen() {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    HDC dc() const { return dc_; }
+    DWORD* Row(int y) const { return bits_ + static_cast<std::size_t>(y) * Width; }
+    static constexpr int Width = 1920, Height = 1080;
+
+private:
+    HDC dc_;
+    HBITMAP bitmap_;
+    HGDIOBJ old_;
+    DWORD* bits_ = nullptr;
+};
+
+template <typename Fill, typename Loop>
+void AgainstPlainLoop(benchmark::State& state, DibScreen& s, Fill fill, Loop loop) {
+    using Clock = std::chrono::steady_clock;
+    double fillTime = 0, loopTime = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        fill();
+        const double f = std::chrono::duration<double>(Clock::now() - start).count();
+        start = Clock::now();
+        for (int y = 0; y < DibScreen::Height; ++y) loop(s.Row(y), y);
+        benchmark::ClobberMemory();
+        loopTime += std::chrono::duration<double>(Clock::now() - start).count();
+        fillTime += f;
+        state.SetIterationTime(f);
+    }
+    state.counters["loop_ms"] = loopTime * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = fillTime / loopTime;
+}
+
+void BM_HatchFillVsPlainLoop(benchmark::State& state) {
+    DibScreen s;
+    HBRUSH brush = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 0));
+    TRect all = Rect(0, 0, DibScreen::Width, DibScreen::Height);
+    // The loop writes the same diagonal-cross pixels: black on the lines, white between.
+    AgainstPlainLoop(
+        state, s, [&] { FillRect(s.dc(), &all, brush); },
+        [](DWORD* row, int y) {
+            const int cy = y & 7;
+            for (int x = 0; x < DibScreen::Width; ++x) {
+                const int cx = x & 7;
+                row[x] = (cx == cy || cx + cy == 7) ? 0 : 0x00FFFFFF;
+            }
+        });
+    DeleteObject(brush);
+}
+BENCHMARK(BM_HatchFillVsPlainLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_InvertRectVsPlainLoop(benchmark::State& state) {
+    DibScreen s;
+    TRect all = Rect(0, 0, DibScreen::Width, DibScreen::Height);
+    AgainstPlainLoop(
+        state, s, [&] { InvertRect(s.dc(), &all); },
+        [](DWORD* row, int) {
+            for (int x = 0; x < DibScreen::Width; ++x) row[x] = ~row[x] & 0x00FFFFFF;
+        });
+}
+BENCHMARK(BM_InvertRectVsPlainLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

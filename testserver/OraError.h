@@ -44,6 +44,23 @@ enum OraErrorCode : int {
     kOraValueTooLarge = 12899,
     kOraOuterJoinNotAllowedHere = 30563,
     kOraInternalError = 600,
+    kOraUniqueViolated = 1,
+    kOraResourceBusy = 54,
+    kOraNameInUse = 955,
+    kOraCannotInsertNull = 1400,
+    kOraCannotUpdateToNull = 1407,
+    kOraInvalidRowid = 1410,
+    kOraNotEnoughValues = 947,
+    kOraTooManyValues = 913,
+    kOraSequenceNotFound = 2289,
+    kOraCurrvalNotDefined = 8002,
+    kOraSetTransactionNotFirst = 1453,
+    kOraSavepointNeverEstablished = 1086,
+    kOraIndexNotFound = 1418,
+    kOraMissingLeftParenthesis = 906,
+    kOraInvalidDatatype = 902,
+    kOraMissingKeyword = 905,
+    kOraInsufficientPrivileges = 1031,
 };
 
 class EOraServerError : public Exception {
@@ -55,11 +72,18 @@ public:
     const std::string& Text() const { return text_; }
     // "ORA-00942: table or view does not exist"
     std::string FullText() const;
+    // Byte offset in the statement text of the token the error is about; -1 when unknown.
+    // The first place that knows it sets it.
+    int Position() const { return position_; }
+    void SetPosition(size_t position) {
+        if (position_ < 0) position_ = int(position);
+    }
     String ClassName() const override { return u"EOraServerError"; }
 
 private:
     int code_;
     std::string text_;
+    int position_ = -1;
 };
 
 [[noreturn]] void RaiseOra(int code, const std::string& text);

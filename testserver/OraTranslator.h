@@ -6,6 +6,7 @@
 // server's error instead of reaching SQLite, which would accept some of them silently.
 
 #include "testserver/OraCatalog.h"
+#include "testserver/OraSyntax.h"
 
 #include <map>
 #include <string>
@@ -14,6 +15,9 @@
 struct ResultColumn {
     std::string name;
     OraType type = OraType::Varchar2;
+    // The table column a plain column reference shows; null for computed values.
+    const ColumnDef* source = nullptr;
+    bool nullLiteral = false;  // NULL or '': a compound query takes the other branches' type
 };
 
 struct TranslatedQuery {
@@ -29,4 +33,7 @@ inline constexpr const char* kSysdateParameter = "#SYSDATE";
 // bindTypes holds the type of every bind value the caller supplies (upper-case names
 // without the colon); a bind of the statement missing there raises ORA-01008.
 TranslatedQuery TranslateSelect(const std::string& sql, const CatalogView& catalog, const std::string& userSchema,
+                                const std::map<std::string, OraType>& bindTypes);
+// The same for a statement already parsed (the queries behind DML).
+TranslatedQuery TranslateSelect(SelectStatement statement, const CatalogView& catalog, const std::string& userSchema,
                                 const std::map<std::string, OraType>& bindTypes);

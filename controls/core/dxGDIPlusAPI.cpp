@@ -143,6 +143,13 @@ FARPROC dxGpBoundEntry(int AIndex) {
 
 bool dxGpIsAvailable() { return Binding().available; }
 
+void dxGpFreeMemory(void* APointer) {
+    if (gdiPlusFree)
+        gdiPlusFree(APointer);
+    else
+        std::free(APointer);
+}
+
 HMODULE dxGpModule() { return Binding().module; }
 
 EdxGdipException::EdxGdipException(GpStatus AStatus)
@@ -225,8 +232,8 @@ void* TdxGpBase::operator new(std::size_t ASize) {
 void TdxGpBase::operator delete(void* APointer) {
     if (!APointer) return;
     void* block = static_cast<Byte*>(APointer) - AllocationHeader;
-    if (*static_cast<bool*>(block) && gdiPlusFree)
-        gdiPlusFree(block);
+    if (*static_cast<bool*>(block))
+        dxGpFreeMemory(block);
     else
         std::free(block);
 }

@@ -81,6 +81,8 @@ const TdxGdiPlusEntries& dxGp();
 // Every one of the 601 names by binding order, nil when not bound.
 FARPROC dxGpBoundEntry(int AIndex);
 bool dxGpIsAvailable();
+// Returns memory GDI+'s allocator gave, also after GDI+ has been shut down.
+void dxGpFreeMemory(void* APointer);
 HMODULE dxGpModule();
 
 class EdxGdipException : public EdxException {

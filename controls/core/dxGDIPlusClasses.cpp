@@ -44,22 +44,26 @@ TdxGPMemoryStream::~TdxGPMemoryStream() { Clear(); }
 Pointer TdxGPMemoryStream::Realloc(NativeInt& newCapacity) {
     if (newCapacity == Capacity()) return Memory();
     Pointer old = Memory();
-    auto release = [](Pointer block) {
+    bool oldFromGdiPlus = fromGdiPlus_;
+    // Each block goes back to the allocator it came from.
+    auto release = [](Pointer block, bool fromGdiPlus) {
         if (!block) return;
-        if (dxGpIsAvailable())
-            dxGp().GdipFree(block);
+        if (fromGdiPlus)
+            dxGpFreeMemory(block);
         else
             std::free(block);
     };
     if (newCapacity <= 0) {
-        release(old);
+        release(old, oldFromGdiPlus);
         return nullptr;
     }
-    Pointer block = dxGpIsAvailable() ? dxGp().GdipAlloc(static_cast<std::size_t>(newCapacity)) : std::malloc(static_cast<std::size_t>(newCapacity));
+    bool fromGdiPlus = dxGpIsAvailable();
+    Pointer block = fromGdiPlus ? dxGp().GdipAlloc(static_cast<std::size_t>(newCapacity)) : std::malloc(static_cast<std::size_t>(newCapacity));
     if (!block) throw EStreamError(u"Out of memory while expanding memory stream");
     // A smaller block keeps only what fits of the old content.
     if (old) std::memcpy(block, old, static_cast<std::size_t>(std::min<Int64>(Size(), newCapacity)));
-    release(old);
+    release(old, oldFromGdiPlus);
+    fromGdiPlus_ = fromGdiPlus;
     return block;
 }
 

@@ -36,6 +36,9 @@ class TdxGPMemoryStream : public TMemoryStream {
 protected:
     // Exactly the capacity asked for; the old content is copied as far as it fits.
     Pointer Realloc(NativeInt& newCapacity) override;
+
+private:
+    bool fromGdiPlus_ = false;  // the current block came from GDI+'s allocator
 };
 
 class TdxGPStreamAdapter : public TStreamAdapter {

@@ -309,7 +309,17 @@ protected:
 
 private:
     PPieceHeader AppendBytes(PPieceHeader end, const Byte* source, Cardinal count, Cardinal allocSize);
+    // The size and the piece holding the end of the content, when the last piece holds it and
+    // nothing but Write and reads touched the chain since they were noted; appends then need
+    // no walk. A caller that fills the last piece itself only grows its Used, which is read
+    // afresh; every other change of the chain goes through an operation that forgets them.
+    bool KnownEnd(Cardinal& size, PPieceHeader& end) const;
+    void NoteEnd(Cardinal size, PPieceHeader end) const;
+    void ForgetEnd() const { FEndPiece = nullptr; }
     void ConvertLineEnds(Cardinal unit, bool addCR);
+
+    mutable PPieceHeader FEndPiece = nullptr;
+    mutable Cardinal FSizeBeforeEnd = 0;
 };
 
 // A large value: storage with one reference held, an optional rollback copy of the previous
@@ -1175,6 +1185,8 @@ protected:
     TExpressionNode* ParseOperand();
     String ReadDottedName();
     void OperandValue(TExpressionNode* node, Variant& value);
+    // Numeric fields against numbers without building variants; false when not that case.
+    bool CompareNumberDirectly(TExpressionNode* node, bool& result);
     bool EvaluateComparison(TExpressionNode* node);
 
     Byte* FieldPtr(void* recBuf, TFieldDesc* field) const { return static_cast<Byte*>(recBuf) + field->Offset(); }
@@ -1221,6 +1233,20 @@ protected:
 };
 
 // --- TMemData ------------------------------------------------------------------------------------
+
+// The items of a sorted record set in list order, in chunks, for the bisection of sorted
+// appends; each chunk's first item is also kept in one array, so the search over the chunks
+// reads that array instead of every chunk's own storage.
+struct TSortPlaces {
+    std::vector<std::vector<PItemHeader>> Chunks;
+    std::vector<PItemHeader> Fronts;
+
+    bool Empty() const { return Chunks.empty(); }
+    void Clear() {
+        Chunks.clear();
+        Fronts.clear();
+    }
+};
 
 // The record cache: records in a doubly linked list of block items, navigation that skips
 // omitted records, record numbers kept through an offset, and bookmarks.
@@ -1326,7 +1352,17 @@ protected:
     void DeleteItem(PItemHeader item);
     void ReorderItems(PItemHeader item, Integer mode);
     bool NeedsPerRecordFree() const;
-    void ClearRecNoCache() { FRecordNoCache.clear(); }
+    // Whatever may renumber, relink or rewrite records drops the record-number cache and, with
+    // it, the sorted-append places.
+    void ClearRecNoCache() {
+        FRecordNoCache.clear();
+        FSortPlaces.Clear();
+    }
+    // Numbers left for later by a sorted insert are given before any number is read.
+    void EnsureNumbering();
+    // Whether a jump by record number that would walk that many items builds the cache first.
+    bool RecNoCachePays(Int64 walk) const;
+    void RepairNumberingAfterSortedInsert(PItemHeader item);
     // Whether a bookmark still names the item it was taken on.
     bool BookmarkItemAlive(const TRecBookmark* bookmark) const;
     void CommitBlobs(void* recBuf);
@@ -1339,6 +1375,16 @@ protected:
     // greater, towards the end (> 0) while its successor compares smaller.
     void MoveToSortedPlace(Integer direction);
     Integer CompareItems(PItemHeader a, PItemHeader b);
+    // Fills items in list order and sorts them as CompareRecords would order them, from keys
+    // read once; false when the sort columns need the record-by-record comparison (items is
+    // then the caller's to refill).
+    bool SortByExtractedKeys(std::vector<PItemHeader>& items);
+    // The items in list order, in chunks, for bisection by a sorted append; built from the list
+    // when missing or out of date.
+    TSortPlaces TakeSortPlaces();
+    // Moves an item just appended at the end to its sorted place, found by bisection (after
+    // every item that does not compare greater), and records it among the places.
+    void PlaceAppendedItem(PItemHeader item, TSortPlaces& places);
     Integer CompareAnsiKeyWithField(const AnsiChar* key, TFieldDesc* field, void* recBuf, TCompareOptions options);
     Integer CompareWideKeyWithField(const WideChar* key, TFieldDesc* field, void* recBuf, TCompareOptions options);
 
@@ -1361,6 +1407,9 @@ protected:
     TBlockManager FBlockMan;
     Integer FRefreshIteration = 0;
     std::vector<PItemHeader> FRecordNoCache;
+    TSortPlaces FSortPlaces;
+    // Order values wait for a full renumbering (see RepairNumberingAfterSortedInsert).
+    bool FNumberingStale = false;
     String FIndexFieldNames;
     TSortColumns FIndexFields;
     TCacheItem* FCache = nullptr;

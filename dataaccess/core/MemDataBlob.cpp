@@ -52,9 +52,32 @@ void FreeRawChain(PPieceHeader piece) {
 
 TCRBlobData::~TCRBlobData() { TCRBlobData::Clear(); }
 
+bool TCRBlobData::KnownEnd(Cardinal& size, PPieceHeader& end) const {
+    if (!FEndPiece || FEndPiece->Blob != this || FEndPiece->Next || FEndPiece->Used == 0) return false;
+    end = FEndPiece;
+    size = FSizeBeforeEnd + FEndPiece->Used;
+    return true;
+}
+
+void TCRBlobData::NoteEnd(Cardinal size, PPieceHeader end) const {
+    if (!end || end->Next || end->Used == 0) {
+        ForgetEnd();
+        return;
+    }
+    FEndPiece = end;
+    FSizeBeforeEnd = size - end->Used;
+}
+
 Cardinal TCRBlobData::GetDataSize() const {
     Cardinal size = 0;
-    for (PPieceHeader p = FFirstPiece; p; p = p->Next) size += p->Used;
+    PPieceHeader end = nullptr;
+    if (KnownEnd(size, end)) return size;
+    PPieceHeader last = nullptr;
+    for (PPieceHeader p = FFirstPiece; p; p = p->Next) {
+        size += p->Used;
+        last = p;
+    }
+    NoteEnd(size, last);
     return size;
 }
 
@@ -74,11 +97,13 @@ void TCRBlobData::SetSize(Cardinal value) {
 }
 
 void TCRBlobData::Clear() {
+    ForgetEnd();
     FreeRawChain(FFirstPiece);
     FFirstPiece = nullptr;
 }
 
 void TCRBlobData::Truncate(Cardinal newSize) {
+    ForgetEnd();
     if (newSize == 0) {
         Clear();
         return;
@@ -119,9 +144,12 @@ void TCRBlobData::Write(Cardinal position, Cardinal count, const void* source) {
     // with something in it): appends, the common case, need nothing more.
     Cardinal size = 0;
     PPieceHeader end = FFirstPiece;
-    for (PPieceHeader p = FFirstPiece; p; p = p->Next) {
-        size += p->Used;
-        if (p->Used > 0) end = p;
+    if (!KnownEnd(size, end)) {
+        end = FFirstPiece;
+        for (PPieceHeader p = FFirstPiece; p; p = p->Next) {
+            size += p->Used;
+            if (p->Used > 0) end = p;
+        }
     }
     auto* src = static_cast<const Byte*>(source);
     Cardinal remaining = count;
@@ -147,7 +175,8 @@ void TCRBlobData::Write(Cardinal position, Cardinal count, const void* source) {
     const Cardinal gap = position - size;
     const Cardinal allocSize = std::min(FPieceSize, gap + count);
     if (gap) end = AppendBytes(end, nullptr, gap, allocSize);
-    AppendBytes(end, src, remaining, allocSize);
+    end = AppendBytes(end, src, remaining, allocSize);
+    NoteEnd(position + remaining, end);
 }
 
 // Places count bytes (zeros for a nil source) behind the content, starting in the piece that
@@ -197,6 +226,7 @@ void TCRBlobData::ReallocPiece(PPieceHeader& piece, Cardinal size) {
         return;
     }
     if (size == piece->Size) return;
+    if (piece->Blob) piece->Blob->ForgetEnd();
     auto* resized = static_cast<PPieceHeader>(
         Marshal::ReallocHGlobal(piece, static_cast<NativeInt>(PieceHeaderSize) + size));
     resized->Size = size;
@@ -219,6 +249,10 @@ void TCRBlobData::FreePiece(PPieceHeader piece) {
 
 void TCRBlobData::AppendPiece(PPieceHeader piece) {
     Assert(piece->Blob == nullptr, u"Blob piece is already in a chain");
+    Cardinal size = 0;
+    PPieceHeader last = nullptr;
+    const bool tailKnown = KnownEnd(size, last);
+    ForgetEnd();
     piece->Blob = this;
     piece->Next = nullptr;
     if (!FFirstPiece) {
@@ -226,7 +260,7 @@ void TCRBlobData::AppendPiece(PPieceHeader piece) {
         FFirstPiece = piece;
         return;
     }
-    PPieceHeader last = FFirstPiece;
+    if (!tailKnown) last = FFirstPiece;
     while (last->Next) last = last->Next;
     last->Next = piece;
     piece->Prev = last;
@@ -234,6 +268,7 @@ void TCRBlobData::AppendPiece(PPieceHeader piece) {
 
 void TCRBlobData::DeletePiece(PPieceHeader piece) {
     Assert(piece->Blob == this, u"Blob piece belongs to another chain");
+    ForgetEnd();
     if (piece->Prev)
         piece->Prev->Next = piece->Next;
     else
@@ -290,6 +325,7 @@ void TCRBlobData::CopyTo(TCRBlobData* dest) {
     AllocPiece(copy, size);
     TCRBlobData::Read(0, size, PieceDataPtr(copy));
     copy->Used = size;
+    ForgetEnd();
     dest->FFirstPiece = FFirstPiece;
     for (PPieceHeader p = FFirstPiece; p; p = p->Next) p->Blob = dest;
     FFirstPiece = nullptr;
@@ -297,6 +333,7 @@ void TCRBlobData::CopyTo(TCRBlobData* dest) {
 }
 
 void TCRBlobData::ReplaceChain(PPieceHeader first) {
+    ForgetEnd();
     PPieceHeader old = FFirstPiece;
     FFirstPiece = first;
     for (PPieceHeader p = first; p; p = p->Next) p->Blob = this;

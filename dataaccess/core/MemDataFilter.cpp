@@ -9,6 +9,7 @@
 #include "platform/rtl/Strings.h"
 
 #include <cmath>
+#include <cstring>
 
 Double FilterFloatTolerance = 0;
 
@@ -377,7 +378,57 @@ bool TData::EvaluateFilter(TExpressionNode* node) {
     return false;
 }
 
+// An ordering of a float, currency or 32-bit integer field against a number: the field's
+// variant would hold a double (or an integer) and the comparison of two numbers would decide,
+// so the stored value is compared directly, with the same rules (a null field is never
+// ordered; a double on either side compares as doubles).
+bool TData::CompareNumberDirectly(TExpressionNode* node, bool& result) {
+    const TExpressionNode* fieldNode = node->LeftOperand;
+    const TExpressionNode* valueNode = node->RightOperand;
+    if (fieldNode->NodeType != ntField || valueNode->NodeType != ntValue) return false;
+    const TFieldDesc* field = fieldNode->FieldDesc;
+    const Word type = field->DataType();
+    if ((type != dcFloat && type != dcCurrency && type != dcInt32) || field->HasParent()) return false;
+    const TVarType valueType = valueNode->Value.VType();
+    if (valueType != varDouble && valueType != varInt64 && valueType != varInteger) return false;
+    if (GetNull(field->FieldNo(), FFilterRecBuf)) {
+        result = false;
+        return true;
+    }
+    const Byte* at = static_cast<const Byte*>(FFilterRecBuf) + field->Offset();
+    Integer c;
+    if (type == dcInt32 && valueType != varDouble) {
+        Integer stored;
+        std::memcpy(&stored, at, sizeof stored);
+        const Int64 a = stored, b = valueNode->Value.AsInt64();
+        c = a < b ? -1 : (a > b ? 1 : 0);
+    } else {
+        Double a;
+        if (type == dcInt32) {
+            Integer stored;
+            std::memcpy(&stored, at, sizeof stored);
+            a = stored;
+        } else {
+            std::memcpy(&a, at, sizeof a);
+        }
+        const Double b = valueNode->Value.AsDouble();
+        c = a < b ? -1 : (a > b ? 1 : 0);
+    }
+    switch (node->NodeType) {
+        case ntMore: result = c > 0; break;
+        case ntLess: result = c < 0; break;
+        case ntMoreEqual: result = c >= 0; break;
+        default: result = c <= 0; break;
+    }
+    return true;
+}
+
 bool TData::EvaluateComparison(TExpressionNode* node) {
+    const TExpressionType kind = node->NodeType;
+    if (kind == ntMore || kind == ntLess || kind == ntMoreEqual || kind == ntLessEqual) {
+        bool result = false;
+        if (CompareNumberDirectly(node, result)) return result;
+    }
     Variant left, right;
     OperandValue(node->LeftOperand, left);
     OperandValue(node->RightOperand, right);

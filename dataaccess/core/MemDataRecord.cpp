@@ -75,8 +75,31 @@ void CopyText(const Byte* src, Integer srcLen, Byte* dest, Integer bound, Intege
     put(d, 0);
 }
 
+// The stored value is what fixed notation with 18 significant digits and scale decimals reads
+// back as. Arithmetic gives the same answer wherever the decimal cut is not a near tie: the
+// 18-digit rounding moves |value| x 10^scale by at most 5e-18 of itself, so when the fraction
+// lies farther than that from one half, rounding the product half away from zero picks the
+// same integer, and dividing it by the power of ten rounds as reading the text does. Near ties,
+// large products, non-finite values and scales beyond 18 go through the text.
 Double RoundToScale(Double value, Word scale) {
     if (scale == 0) return value;
+    static constexpr long double Powers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                             1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                             1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+    if (std::isfinite(value) && scale <= 18) {
+        const long double power = Powers[scale];
+        const long double scaled = std::fabs(static_cast<long double>(value)) * power;
+        if (scaled < 1e15L) {
+            const long double whole = std::floor(scaled);
+            const long double fraction = scaled - whole;
+            if (std::fabs(fraction - 0.5L) > scaled * 1e-17L + 1e-30L) {
+                const long double units = fraction > 0.5L ? whole + 1 : whole;
+                if (units == 0) return 0.0;  // the text of zero carries no sign
+                const auto magnitude = static_cast<Double>(units / power);
+                return value < 0 ? -magnitude : magnitude;
+            }
+        }
+    }
     return static_cast<Double>(StrToFloat(FloatToStrF(value, ffFixed, 18, scale)));
 }
 

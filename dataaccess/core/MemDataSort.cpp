@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -396,9 +398,10 @@ Integer TMemData::CompareFieldValue(const void* valuePtr, Word valueType, TField
             return Sign(Integer(v), Integer(f));
         }
         case dcBCD: {
-            // A double key against the stored value x 10,000.
+            // A double key against the stored value x 10,000. The field arrives as a double
+            // as well (GetFieldBuf converts it), so its integer is taken back from that.
             const Int64 v = std::llround(Load<Double>(valuePtr) * 10000.0);
-            if (fieldType == dcBCD) return Sign(v, Load<Int64>(at));
+            if (fieldType == dcBCD) return Sign<Int64>(v, std::llround(Load<Double>(at) * 10000.0));
             return CompareNumber(0, Load<Double>(valuePtr), true, fieldType, at);
         }
         case dcFMTBCD: {
@@ -546,21 +549,364 @@ void TMemData::MoveToSortedPlace(Integer direction) {
     ClearRecNoCache();
 }
 
+// --- Sorted appends ---------------------------------------------------------------------------------
+
+namespace {
+
+// Chunks are split in halves when they reach twice this, so an insert moves at most that many
+// pointers and a search touches about log2(records) items.
+constexpr std::size_t SortPlaceChunk = 512;
+
+}  // namespace
+
+TSortPlaces TMemData::TakeSortPlaces() {
+    TSortPlaces places = std::move(FSortPlaces);
+    FSortPlaces.Clear();
+    const bool current = FFirstItem ? !places.Empty() && places.Fronts.front() == FFirstItem &&
+                                          places.Chunks.back().back() == FLastItem
+                                    : places.Empty();
+    if (current) return places;
+    places.Clear();
+    for (PItemHeader it = FFirstItem; it; it = it->Next) {
+        if (places.Empty() || places.Chunks.back().size() == SortPlaceChunk) {
+            places.Chunks.emplace_back().reserve(2 * SortPlaceChunk);
+            places.Fronts.push_back(it);
+        }
+        places.Chunks.back().push_back(it);
+    }
+    return places;
+}
+
+void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places) {
+    // The same test the neighbour walk from the end makes: stay behind every item that does
+    // not compare greater.
+    auto notGreater = [&](PItemHeader other) { return CompareItems(other, item) <= 0; };
+    auto& chunks = places.Chunks;
+    auto& fronts = places.Fronts;
+    // The first chunk whose first item compares greater; the place lies in the chunk before.
+    std::size_t at = static_cast<std::size_t>(std::partition_point(fronts.begin(), fronts.end(), notGreater) -
+                                              fronts.begin());
+    if (at == chunks.size() && at > 0 && chunks.back().size() < 2 * SortPlaceChunk &&
+        notGreater(chunks.back().back())) {
+        chunks.back().push_back(item);  // in order: stays last
+        return;
+    }
+    std::size_t slot = 0;
+    if (at > 0) {
+        --at;
+        std::vector<PItemHeader>& chunk = chunks[at];
+        slot = static_cast<std::size_t>(std::partition_point(chunk.begin() + 1, chunk.end(), notGreater) -
+                                        chunk.begin());
+    } else if (chunks.empty()) {
+        chunks.emplace_back().reserve(2 * SortPlaceChunk);
+        fronts.push_back(item);
+    }
+    std::vector<PItemHeader>& chunk = chunks[at];
+    PItemHeader successor = nullptr;
+    if (slot < chunk.size())
+        successor = chunk[slot];
+    else if (at + 1 < chunks.size())
+        successor = fronts[at + 1];
+    chunk.insert(chunk.begin() + static_cast<std::ptrdiff_t>(slot), item);
+    if (slot == 0) fronts[at] = item;
+    if (chunk.size() >= 2 * SortPlaceChunk) {
+        std::vector<PItemHeader> upper;
+        upper.reserve(2 * SortPlaceChunk);
+        upper.assign(chunk.begin() + SortPlaceChunk, chunk.end());
+        chunk.resize(SortPlaceChunk);
+        const PItemHeader upperFront = upper.front();
+        chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(at) + 1, std::move(upper));
+        fronts.insert(fronts.begin() + static_cast<std::ptrdiff_t>(at) + 1, upperFront);
+    }
+    if (!successor) return;
+    // Out of the tail, in before its successor.
+    FLastItem = item->Prev;
+    FLastItem->Next = nullptr;
+    item->Next = successor;
+    item->Prev = successor->Prev;
+    if (item->Prev)
+        item->Prev->Next = item;
+    else
+        FFirstItem = item;
+    successor->Prev = item;
+}
+
 // Items are ordered by pointer and relinked; records never move. Equal keys keep the order
 // they had, so re-sorting sorted data changes nothing.
 void TMemData::SortItems() {
     if (FIndexFields.Count() == 0 || !FFirstItem) return;
     std::vector<PItemHeader> items;
-    for (PItemHeader it = FFirstItem; it; it = it->Next) items.push_back(it);
-    std::stable_sort(items.begin(), items.end(), [this](PItemHeader a, PItemHeader b) { return CompareItems(a, b) < 0; });
+    if (!SortByExtractedKeys(items)) {
+        items.clear();
+        for (PItemHeader it = FFirstItem; it; it = it->Next) items.push_back(it);
+        std::stable_sort(items.begin(), items.end(),
+                         [this](PItemHeader a, PItemHeader b) { return CompareItems(a, b) < 0; });
+    }
+    // Relinking and numbering (as ReorderItems' mode 2 numbers) in one pass, so each item is
+    // visited once in its new order.
+    ClearRecNoCache();
+    FNumberingStale = false;
+    FRecordNoOffset = 0;
+    Integer number = 1;
     PItemHeader prev = nullptr;
     for (PItemHeader it : items) {
         it->Prev = prev;
         it->Next = nullptr;
         if (prev) prev->Next = it;
         prev = it;
+        it->Order = OmitRecord(it) ? 0 : number++;
     }
     FFirstItem = items.front();
     FLastItem = items.back();
-    ReorderItems(nullptr, 2);
+    FRecordCount = number - 1;
+}
+
+// --- Sorting by extracted keys ----------------------------------------------------------------------
+
+namespace {
+
+enum class TKeyKind : Byte { Generic, Integer, Boolean, Float, Text };
+
+// One column's key of one record. The two null states are kept apart because the comparison
+// reads them differently for its two sides: the first side is "blank" when its value cannot be
+// read, the second side is asked for its null flag first.
+struct TKeyCell {
+    union {
+        Int64 Int;
+        Double Float;
+        UInt64 Prefix;  // text: the first eight key bytes, big-endian, zero-padded
+    };
+    Cardinal Offset = 0;  // text: where the key bytes start
+    Cardinal Length : 30 = 0;
+    Cardinal Blank : 1 = 0;
+    Cardinal Null : 1 = 0;
+};
+constexpr std::size_t KeyLengthLimit = (std::size_t(1) << 30) - 1;
+
+struct TKeyColumn {
+    TSortColumn* Column;
+    TKeyKind Kind;
+    bool Trim;
+    bool Ordinal;
+    bool Wide;
+};
+
+TKeyKind KeyKindOf(Word type) {
+    switch (type) {
+        case dcInt8:
+        case dcInt16:
+        case dcInt32:
+        case dcUInt16:
+        case dcUInt32:
+        case dcInt64: return TKeyKind::Integer;
+        case dcBoolean: return TKeyKind::Boolean;
+        case dcFloat:
+        case dcCurrency:
+        case dcDate:
+        case dcTime:
+        case dcDateTime: return TKeyKind::Float;
+        case dcAnsiString:
+        case dcAnsiStringRef:
+        case dcWideString:
+        case dcWideStringRef: return TKeyKind::Text;
+        default: return TKeyKind::Generic;
+    }
+}
+
+Int64 IntegerAt(Word type, const void* at) {
+    switch (type) {
+        case dcInt8: return Load<ShortInt>(at);
+        case dcInt16: return Load<SmallInt>(at);
+        case dcInt32: return Load<Integer>(at);
+        case dcUInt16: return Load<Word>(at);
+        case dcUInt32: return Load<Cardinal>(at);
+        default: return Load<Int64>(at);
+    }
+}
+
+UInt64 BigEndianPrefix(const Byte* bytes, std::size_t length) {
+    UInt64 prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < length ? bytes[i] : 0);
+    return prefix;
+}
+
+}  // namespace
+
+// Each comparison of the generic sort reads two scattered records and, for locale text,
+// converts both and collates them. Here every key is read once into one array, text becomes
+// collation keys (or its plain bytes for binary columns) compared byte by byte, and the same
+// stable sort runs over it. Every pair compares exactly as CompareRecords compares it, nulls
+// and blanks included, so the order is the one the generic sort gives. Kinds without a key
+// form are compared through CompareFields as before; calculated columns keep the generic sort.
+bool TMemData::SortByExtractedKeys(std::vector<PItemHeader>& items) {
+    std::vector<TKeyColumn> columns;
+    for (Integer i = 0; i < FIndexFields.Count(); ++i) {
+        TSortColumn* column = FIndexFields.Items(i);
+        TFieldDesc* field = column->FieldDesc;
+        if (field->FieldDescKind() == fdkCalculated) return false;
+        const Word type = field->DataType();
+        const TKeyKind kind = field->HasParent() ? TKeyKind::Generic : KeyKindOf(type);
+        const bool inlineText = type == dcAnsiString || type == dcWideString;
+        columns.push_back({column, kind, inlineText && (field->Fixed() ? FTrimFixedChar : FTrimVarChar),
+                           column->SortType == stBinary, type == dcWideString || type == dcWideStringRef});
+    }
+    const std::size_t width = columns.size();
+    std::vector<std::unique_ptr<TCollationKeyMaker>> collations(width);
+    for (std::size_t c = 0; c < width; ++c)
+        if (columns[c].Kind == TKeyKind::Text && !columns[c].Ordinal)
+            collations[c] = std::make_unique<TCollationKeyMaker>(
+                CollateFlags(columns[c].Column->SortType == stCaseInsensitive ? TCompareOptions{coCaseInsensitive}
+                                                                              : TCompareOptions{}));
+
+    // One walk of the list reads every key of a record while its item is at hand.
+    std::vector<TKeyCell> cells;
+    std::string bytes;
+    // Hidden records are few as a rule: the visible count sizes the arrays.
+    items.reserve(static_cast<std::size_t>(std::max(FRecordCount, 0)));
+    cells.reserve(items.capacity() * width);
+    std::size_t textBytes = 0;
+    for (std::size_t c = 0; c < width; ++c)
+        if (columns[c].Kind == TKeyKind::Text) textBytes += collations[c] ? 48 : 24;
+    bytes.reserve(items.capacity() * textBytes);
+    for (PItemHeader it = FFirstItem; it; it = it->Next) {
+        items.push_back(it);
+        void* rec = TBlockManager::GetRecordPtr(it);
+        for (std::size_t c = 0; c < width; ++c) {
+            const TKeyColumn& key = columns[c];
+            TKeyCell& cell = cells.emplace_back();
+            cell.Int = 0;
+            if (key.Kind == TKeyKind::Generic) continue;
+            Word type = 0;
+            bool isBlank = false, native = true;
+            // Top-level fields of these kinds: the buffer is the record's own, and its blank
+            // answer is the null flag.
+            void* at = GetFieldBuf(rec, key.Column->FieldDesc, type, isBlank, native);
+            cell.Null = isBlank ? 1 : 0;
+            cell.Blank = isBlank || !at ? 1 : 0;
+            if (cell.Blank) continue;
+            switch (key.Kind) {
+                case TKeyKind::Integer: cell.Int = IntegerAt(type, at); break;
+                case TKeyKind::Boolean:
+                    // The first side reads its low byte, the second its whole 16-bit value.
+                    cell.Int = (Load<Byte>(at) != 0 ? 1 : 0) | (Load<Word>(at) != 0 ? 2 : 0);
+                    break;
+                case TKeyKind::Float: cell.Float = Load<Double>(at); break;
+                default: {
+                    if (bytes.size() > 0xFFFFFFFFu) return false;
+                    cell.Offset = static_cast<Cardinal>(bytes.size());
+                    if (key.Wide) {
+                        String text(static_cast<const WideChar*>(at), static_cast<std::size_t>(WideZLen(at, 0x7FFFFFFF)));
+                        if (key.Trim) text = TrimRight(text);
+                        if (collations[c]) {
+                            collations[c]->Append(text, bytes);
+                        } else {
+                            for (Char ch : text) {  // big-endian, so bytes order as code units
+                                bytes.push_back(static_cast<char>(ch >> 8));
+                                bytes.push_back(static_cast<char>(ch & 0xFF));
+                            }
+                        }
+                    } else {
+                        std::string_view text(static_cast<const AnsiChar*>(at));
+                        AnsiString trimmed;
+                        if (key.Trim) text = trimmed = TrimRight(text);
+                        if (collations[c])
+                            collations[c]->Append(AnsiToString(text), bytes);
+                        else
+                            bytes.append(text);
+                    }
+                    const std::size_t length = bytes.size() - cell.Offset;
+                    if (length > KeyLengthLimit) return false;
+                    cell.Length = static_cast<Cardinal>(length);
+                    break;
+                }
+            }
+        }
+    }
+    const std::size_t count = items.size();
+    if (count > 0xFFFFFFFFu) return false;
+    const Byte* arena = reinterpret_cast<const Byte*>(bytes.data());
+    for (std::size_t c = 0; c < width; ++c)
+        if (columns[c].Kind == TKeyKind::Text)
+            for (std::size_t r = 0; r < count; ++r) {
+                TKeyCell& cell = cells[r * width + c];
+                if (!cell.Blank) cell.Prefix = BigEndianPrefix(arena + cell.Offset, cell.Length);
+            }
+
+    auto compareCells = [&](const TKeyColumn& key, const TKeyCell& a, const TKeyCell& b, std::size_t ra,
+                            std::size_t rb) -> Integer {
+        if (key.Kind == TKeyKind::Generic)
+            return CompareFields(TBlockManager::GetRecordPtr(items[ra]), TBlockManager::GetRecordPtr(items[rb]),
+                                 key.Column);
+        if (a.Blank) return b.Null ? 0 : -1;
+        if (b.Null || b.Blank) return 1;
+        switch (key.Kind) {
+            case TKeyKind::Integer: return Sign(a.Int, b.Int);
+            case TKeyKind::Boolean: return Sign(a.Int & 1, (b.Int >> 1) & 1);
+            case TKeyKind::Float: return Sign(a.Float, b.Float);
+            default: {
+                if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix ? -1 : 1;
+                const Cardinal common = std::min(a.Length, b.Length);
+                const int r = common > 8 ? std::memcmp(arena + a.Offset + 8, arena + b.Offset + 8, common - 8) : 0;
+                if (r != 0) return r < 0 ? -1 : 1;
+                return Sign(a.Length, b.Length);
+            }
+        }
+    };
+    auto compareRows = [&](Cardinal ra, Cardinal rb) {
+        const TKeyCell* a = &cells[ra * width];
+        const TKeyCell* b = &cells[rb * width];
+        for (std::size_t c = 0; c < width; ++c) {
+            Integer r = compareCells(columns[c], a[c], b[c], ra, rb);
+            if (r == 0) continue;
+            if (columns[c].Column->DescendingOrder) r = -r;
+            return r < 0 ? -1 : 1;
+        }
+        return 0;
+    };
+
+    // The sorted elements carry the first column's key in an unsigned form that orders as the
+    // column does, where it can: two such keys that differ decide the comparison on their own,
+    // without reaching into the cells. Equal ones, blanks, nulls, NaN and other kinds go to the
+    // full comparison.
+    struct TElement {
+        UInt64 Key;
+        Cardinal Row;
+        bool Keyed;
+    };
+    const TKeyColumn& lead = columns.front();
+    std::vector<TElement> order(count);
+    for (std::size_t r = 0; r < count; ++r) {
+        const TKeyCell& cell = cells[r * width];
+        TElement& e = order[r];
+        e.Row = static_cast<Cardinal>(r);
+        e.Keyed = !cell.Blank && !cell.Null;
+        e.Key = 0;
+        if (!e.Keyed) continue;
+        switch (lead.Kind) {
+            case TKeyKind::Integer: e.Key = static_cast<UInt64>(cell.Int) ^ (UInt64(1) << 63); break;
+            case TKeyKind::Float: {
+                Double d = cell.Float;
+                if (std::isnan(d)) {
+                    e.Keyed = false;
+                    break;
+                }
+                if (d == 0) d = 0;  // -0 equals 0
+                UInt64 bits;
+                std::memcpy(&bits, &d, sizeof bits);
+                e.Key = (bits >> 63) ? ~bits : bits | (UInt64(1) << 63);
+                break;
+            }
+            case TKeyKind::Text: e.Key = cell.Prefix; break;
+            default: e.Keyed = false;
+        }
+    }
+    const bool descending = lead.Column->DescendingOrder;
+    std::stable_sort(order.begin(), order.end(), [&](const TElement& a, const TElement& b) {
+        if (a.Keyed && b.Keyed && a.Key != b.Key) return descending ? a.Key > b.Key : a.Key < b.Key;
+        return compareRows(a.Row, b.Row) < 0;
+    });
+    // The rows' items in their new order, written over the row numbers' places.
+    for (std::size_t i = 0; i < count; ++i) order[i].Key = reinterpret_cast<UInt64>(items[order[i].Row]);
+    for (std::size_t i = 0; i < count; ++i) items[i] = reinterpret_cast<PItemHeader>(order[i].Key);
+    return true;
 }

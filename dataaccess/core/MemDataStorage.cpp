@@ -2,6 +2,7 @@
 #include "dataaccess/core/CLRClasses.h"
 #include "dataaccess/core/MemData.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -178,7 +179,8 @@ void TMemData::InitData() {
     FLastItem = nullptr;
     FCurrentItem = nullptr;
     FBlockMan.FirstFree = nullptr;
-    FRecordNoCache.clear();
+    ClearRecNoCache();
+    FNumberingStale = false;
     FRefreshIteration = ++RefreshIterationCounter;
 }
 
@@ -281,10 +283,15 @@ void TMemData::GetRecord(void* recBuf) {
     FBlockMan.GetRecord(FCurrentItem, recBuf);
 }
 
-Integer TMemData::ReadRecordNo() { return FCurrentItem ? FCurrentItem->Order + FRecordNoOffset : 0; }
+Integer TMemData::ReadRecordNo() {
+    if (!FCurrentItem) return 0;
+    EnsureNumbering();
+    return FCurrentItem->Order + FRecordNoOffset;
+}
 
 void TMemData::WriteRecordNo(Integer value) {
     if (!FFirstItem || value <= 0) return;
+    EnsureNumbering();
     if (!FRecordNoCache.empty()) {
         // Beyond the cache (rows may still arrive) the walk below decides.
         if (static_cast<std::size_t>(value) <= FRecordNoCache.size()) {
@@ -301,6 +308,16 @@ void TMemData::WriteRecordNo(Integer value) {
     const Int64 l = number(last), c = number(current);
     const Int64 dl = l > value ? l - value : value - l;
     const Int64 dc = c > value ? c - value : value - c;
+    if (FRecordNoCache.empty() && value <= FRecordCount && RecNoCachePays(std::min({Int64(value), dl, dc}))) {
+        PrepareRecNoCache();
+        // Verdicts not yet given leave holes; the walk then decides, as before.
+        if (FRecordNoCache.size() == static_cast<std::size_t>(FRecordCount)) {
+            FCurrentItem = FRecordNoCache[static_cast<std::size_t>(value) - 1];
+            FBOF = FEOF = false;
+            return;
+        }
+        FRecordNoCache.clear();
+    }
     PItemHeader start;
     Int64 startNo;
     if (value < dl && value < dc) {
@@ -330,8 +347,14 @@ void TMemData::WriteRecordNo(Integer value) {
     }
 }
 
+// Building the cache walks the whole list once; it pays as soon as a jump would walk a
+// sixteenth of it, so stepping to a neighbour never builds it and a long jump costs at most
+// sixteen times its walk.
+bool TMemData::RecNoCachePays(Int64 walk) const { return walk >= 64 && walk * 16 >= FRecordCount; }
+
 void TMemData::PrepareRecNoCache() {
     if (!FRecordNoCache.empty()) return;
+    EnsureNumbering();
     FRecordNoCache.reserve(static_cast<std::size_t>(std::max(FRecordCount, 0)));
     for (PItemHeader item = FFirstItem; item; item = item->Next)
         if (item->FilterResult == fsNotOmitted) FRecordNoCache.push_back(item);
@@ -409,6 +432,11 @@ void TMemData::CommitBlobs(void* recBuf) {
 void TMemData::AddRecord(void* recBuf) {
     PItemHeader former = ReadBof() ? FFirstItem : FCurrentItem;
     if (ReadEof()) former = nullptr;
+    const bool sorted = FIndexFields.Count() > 0;
+    // An append to a sorted set bisects the places; the steps below drop them along with the
+    // record-number cache, so they are held aside meanwhile.
+    TSortPlaces places;
+    if (sorted && !former) places = TakeSortPlaces();
     PItemHeader item = InsertItem();
     FCurrentItem = item;
     FBOF = FEOF = false;
@@ -416,15 +444,20 @@ void TMemData::AddRecord(void* recBuf) {
     CommitBlobs(recBuf);
     // A record a filter hides is stored but not counted.
     if (!OmitRecord(item)) ++FRecordCount;
-    if (FIndexFields.Count() > 0) {
-        // The new item stands before the former current one (or last): it only has to move
-        // towards where the comparison with that record points.
-        const Integer direction = former ? (CompareItems(item, former) > 0 ? 1 : -1) : -1;
-        MoveToSortedPlace(direction);
-        ReorderItems(nullptr, 2);
-    } else {
+    if (!sorted) {
         ReorderItems(item, 0);
+        return;
     }
+    if (former) {
+        // The new item stands before the former current one: it only has to move towards
+        // where the comparison with that record points.
+        MoveToSortedPlace(CompareItems(item, former) > 0 ? 1 : -1);
+        RepairNumberingAfterSortedInsert(item);
+        return;
+    }
+    PlaceAppendedItem(item, places);
+    RepairNumberingAfterSortedInsert(item);
+    FSortPlaces = std::move(places);
 }
 
 void TMemData::InsertRecord(void* recBuf) {
@@ -507,6 +540,11 @@ void TMemData::RemoveRecord() {
 
 void TMemData::ReorderItems(PItemHeader item, Integer mode) {
     ClearRecNoCache();
+    // Stale numbers cannot be repaired piecemeal: the next full renumbering does it.
+    if (mode == 2)
+        FNumberingStale = false;
+    else if (FNumberingStale)
+        return;
     if (mode == 2) {
         if (!FFirstItem) return;
         item = FFirstItem;
@@ -565,6 +603,12 @@ void TMemData::ReorderItems(PItemHeader item, Integer mode) {
 void TMemData::RenumberFrom(PItemHeader item, bool noCount, bool backwards) {
     ClearRecNoCache();
     if (!item) return;
+    if (FNumberingStale) {
+        // The items from item on are the caller's to count.
+        const Integer counted = FRecordCount;
+        EnsureNumbering();
+        FRecordCount = counted;
+    }
     if (!backwards) {
         PItemHeader before = item->Prev;
         while (before && OmitRecord(before)) before = before->Prev;
@@ -588,6 +632,40 @@ void TMemData::RenumberFrom(PItemHeader item, bool noCount, bool backwards) {
             if (!noCount) ++FRecordCount;
         }
     }
+}
+
+void TMemData::EnsureNumbering() {
+    if (!FNumberingStale) return;
+    // Renumbering changes no place, so the sorted-append places stay valid.
+    TSortPlaces places = std::move(FSortPlaces);
+    ReorderItems(nullptr, 2);
+    FSortPlaces = std::move(places);
+}
+
+// From the new item when the shorter side of the list is short (in-order appends touch one
+// item); otherwise all at once when a number is next needed, so that a run of inserts into the
+// middle does not renumber half the list for each.
+void TMemData::RepairNumberingAfterSortedInsert(PItemHeader item) {
+    constexpr Int64 RepairLimit = 4096;
+    if (item->FilterResult == fsOmitted) {
+        item->Order = 0;  // a hidden record takes no number, so no other number changes
+        return;
+    }
+    if (!FNumberingStale) {
+        PItemHeader ref = item->Next ? item->Next : item->Prev;
+        if (!ref) {
+            ReorderItems(item, 0);
+            return;
+        }
+        if (ref->FilterResult == fsNotOmitted) {
+            const Int64 at = Int64(ref->Order) + FRecordNoOffset;
+            if (std::min(at, Int64(FRecordCount) - at) <= RepairLimit) {
+                ReorderItems(item, 0);
+                return;
+            }
+        }
+    }
+    FNumberingStale = true;
 }
 
 void TMemData::UpdateCachedBuffer(PItemHeader fItem, PItemHeader lItem) {
@@ -636,10 +714,25 @@ void TMemData::ClearItemsOmittedStatus() {
     for (PItemHeader item = FFirstItem; item; item = item->Next) item->FilterResult = fsNotChecked;
 }
 
+// Clearing the verdicts and renumbering the whole list in one walk: each verdict is cleared
+// just before it is given again, so a large set is walked once instead of twice.
 void TMemData::FilterUpdated() {
-    ClearItemsOmittedStatus();
-    ReorderItems(nullptr, 2);
-    if (!FFirstItem) FRecordCount = 0;
+    ClearRecNoCache();
+    FNumberingStale = false;
+    FRecordNoOffset = 0;
+    Integer number = 1;
+    PItemHeader item = FFirstItem;
+    try {
+        for (; item; item = item->Next) {
+            item->FilterResult = fsNotChecked;
+            item->Order = OmitRecord(item) ? 0 : number++;
+        }
+    } catch (...) {
+        // A verdict that fails leaves the rest to be judged again later.
+        for (; item; item = item->Next) item->FilterResult = fsNotChecked;
+        throw;
+    }
+    FRecordCount = number - 1;
     if (FRecordCount == 0) {
         FCurrentItem = nullptr;
         FEOF = true;
@@ -686,6 +779,7 @@ bool TMemData::BookmarkValid(TRecBookmark* bookmark) {
 Integer TMemData::CompareBookmarks(TRecBookmark* bookmark1, TRecBookmark* bookmark2) {
     if (BookmarkItemAlive(bookmark1) && BookmarkItemAlive(bookmark2)) {
         if (bookmark1->Item == bookmark2->Item) return 0;
+        EnsureNumbering();
         const Integer o1 = bookmark1->Item->Order, o2 = bookmark2->Item->Order;
         return o1 < o2 ? -1 : (o1 > o2 ? 1 : 0);
     }

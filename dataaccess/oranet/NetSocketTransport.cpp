@@ -97,6 +97,11 @@ void TNetSocketTransport::Open(const AnsiString& host, Integer port, Integer ioT
 
 void TNetSocketTransport::Close() { socket_->Close(); }
 
+void TNetSocketTransport::ClearTimeouts() {
+    socket_->SetSockOpt(SOL_SOCKET_WIN, SO_SNDTIMEO_WIN, 0);
+    socket_->SetSockOpt(SOL_SOCKET_WIN, SO_RCVTIMEO_WIN, 0);
+}
+
 bool TNetSocketTransport::Connected() const { return socket_->Connected(); }
 
 Integer TNetSocketTransport::Send(const Byte* buffer, Integer count) { return socket_->SendBuf(buffer, count); }

@@ -32,6 +32,7 @@ public:
     // milliseconds; otherwise the socket's time-outs are left as they are.
     void Open(const AnsiString& host, Integer port, Integer ioTimeout, Integer connectTimeout) override;
     void Close() override;
+    void ClearTimeouts() override;
     bool Connected() const override;
     // Sends the whole buffer and answers count; 0 when not connected. A failure or an
     // expired send time-out closes the socket and raises ESocketError ("send").

@@ -15,6 +15,9 @@ public:
     // receive time-out in milliseconds when ioTimeout is not 0.
     virtual void Open(const AnsiString& host, Integer port, Integer ioTimeout, Integer connectTimeout) = 0;
     virtual void Close() = 0;
+    // Sets the send and receive time-outs back to none: once a session stands, a slow call
+    // must not fail because the connect was bounded.
+    virtual void ClearTimeouts() = 0;
     virtual bool Connected() const = 0;
     // Sends the whole buffer; answers the count sent.
     virtual Integer Send(const Byte* buffer, Integer count) = 0;

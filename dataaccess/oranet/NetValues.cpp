@@ -14,12 +14,6 @@
 
 // --- Handles -----------------------------------------------------------------------------
 
-Integer TNetHandle::GetAttrBuffer(void*, Cardinal*, TNetErrorHandle*, Integer) { return -2; }
-Integer TNetHandle::GetAttr(Cardinal&, Cardinal*, TNetErrorHandle*, Integer) { return -2; }
-Integer TNetHandle::SetAttrBuffer(void*, Cardinal, TNetErrorHandle*, Integer) { return -2; }
-Integer TNetHandle::SetAttr(Cardinal, Cardinal, TNetErrorHandle*, Integer) { return -2; }
-Integer TNetHandle::GetParam(TNetHandle*&, TNetErrorHandle*, Integer) { return -2; }
-
 Integer TNetValueHandle::GetAttrBuffer(void* buffer, Cardinal* size, TNetErrorHandle* error, Integer attribute) {
     if (attribute != 4)
         return TNetHandle::GetAttrBuffer(buffer, size, error, attribute);
@@ -146,6 +140,21 @@ std::string CallerAnsi(const TNetValueHandle& h, const Byte* p, bool toZero) {
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
+// The value of the descriptor whose handle the caller's buffer holds.
+TNetDateTime& DateTimeAt(const Byte* p, Integer valueSize) {
+    auto* d = NetHandleAs<TNetDateTimeDescriptor>(LoadPointer(p, valueSize));
+    if (!d)
+        RaiseNetMessage("NET: no descriptor to hold the value");
+    return d->Value;
+}
+
+TNetInterval& IntervalAt(const Byte* p, Integer valueSize) {
+    auto* d = NetHandleAs<TNetIntervalDescriptor>(LoadPointer(p, valueSize));
+    if (!d)
+        RaiseNetMessage("NET: no descriptor to hold the value");
+    return d->Value();
+}
+
 TBytes AsBytes(const std::string& s) { return TBytes(s.begin(), s.end()); }
 
 TBytes TextBindBytes(const TNetValueContext& c, const TNetValueHandle& h, const Byte* p) {
@@ -250,9 +259,9 @@ TBytes BindValueBytes(TNetValueContext& c, const TNetValueHandle& h, Cardinal po
         return c.LocatorBytes(LoadPointer(p, h.ValueSize));
     }
     if (IsDateTime(t))
-        return static_cast<TNetDateTime*>(LoadPointer(p, h.ValueSize))->Value();
+        return DateTimeAt(p, h.ValueSize).Value();
     if (IsInterval(t))
-        return static_cast<TNetInterval*>(LoadPointer(p, h.ValueSize))->Value();
+        return IntervalAt(p, h.ValueSize).Value();
     Integer n = std::max(h.ValueSize, 0);
     if (const Word* len = h.LengthAddress(position))
         n = std::min<Integer>(n, *len);
@@ -512,11 +521,10 @@ void ReadElement(TNetValueContext& c, TNetValueHandle& h, Cardinal position) {
             holds = holds && std::any_of(value.begin() + 3, value.end(), [](Byte b) { return b != 0; });
             indicator = holds ? 0 : -1;
         } else if (IsDateTime(t) || IsInterval(t)) {
-            void* d = LoadPointer(dest, size);
             if (IsDateTime(t))
-                static_cast<TNetDateTime*>(d)->SetValue(value);
+                DateTimeAt(dest, size).SetValue(value);
             else
-                static_cast<TNetInterval*>(d)->SetValue(value);
+                IntervalAt(dest, size).SetValue(value);
         } else if (indicator != -1 && dest) {
             // A NULL leaves the caller's buffer as it was.
             if (IsText(t))

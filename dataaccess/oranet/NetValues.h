@@ -10,6 +10,7 @@
 // iteration and row index, cursor and locator objects) reaches them through
 // TNetValueContext.
 
+#include "dataaccess/oranet/NetHandles.h"
 #include "dataaccess/oranet/TNSConnection.h"
 
 #include "platform/rtl/Types.h"
@@ -17,29 +18,6 @@
 #include <functional>
 #include <span>
 #include <vector>
-
-class TNetErrorHandle;
-
-// Base of every emulated handle and descriptor: five attribute slots, each answering a
-// client-library status; the base answers -2 (invalid handle) for all.
-class TNetHandle {
-public:
-    explicit TNetHandle(TNetHandle* parent = nullptr) : parent_(parent) {}
-    virtual ~TNetHandle() = default;
-    TNetHandle(const TNetHandle&) = delete;
-    TNetHandle& operator=(const TNetHandle&) = delete;
-
-    TNetHandle* Parent() const { return parent_; }
-
-    virtual Integer GetAttrBuffer(void* buffer, Cardinal* size, TNetErrorHandle* error, Integer attribute);
-    virtual Integer GetAttr(Cardinal& value, Cardinal* size, TNetErrorHandle* error, Integer attribute);
-    virtual Integer SetAttrBuffer(void* buffer, Cardinal size, TNetErrorHandle* error, Integer attribute);
-    virtual Integer SetAttr(Cardinal value, Cardinal size, TNetErrorHandle* error, Integer attribute);
-    virtual Integer GetParam(TNetHandle*& param, TNetErrorHandle* error, Integer position);
-
-private:
-    TNetHandle* parent_;
-};
 
 // Pieces of dynamic binds and defines.
 constexpr Byte OCI_ONE_PIECE = 0;

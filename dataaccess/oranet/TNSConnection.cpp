@@ -135,11 +135,21 @@ void TTNSConnection::Connect(const AnsiString& host, Integer port, Integer timeo
     sid_ = sid;
     ResetBuffers();
     transport_->Open(host_, port_, timeout, timeout);
+    try {
+        ConnectRounds(timeout);
+    } catch (...) {
+        // A refused or malformed exchange must not leave a socket that still reads as
+        // connected.
+        transport_->Close();
+        ResetBuffers();
+        throw;
+    }
+}
+
+void TTNSConnection::ConnectRounds(Integer timeout) {
     for (Integer round = 0;; ++round) {
-        if (round >= TNSMaxConnectRounds) {
-            transport_->Close();
+        if (round >= TNSMaxConnectRounds)
             RaiseNetError(205);
-        }
         SendConnectPacket();
         Integer length = 0;
         Byte type = 0, flags = 0;
@@ -149,9 +159,7 @@ void TTNSConnection::Connect(const AnsiString& host, Integer port, Integer timeo
                 // The body of the ACCEPT is the server's business; the DATA stream starts empty.
                 ResetBuffers();
                 return;
-            case TNS_REFUSE:
-                transport_->Close();
-                RaiseNetError(206);
+            case TNS_REFUSE: RaiseNetError(206);
             case TNS_REDIRECT: {
                 transport_->Close();
                 if (length < TNSDataHeaderSize)
@@ -159,22 +167,23 @@ void TTNSConnection::Connect(const AnsiString& host, Integer port, Integer timeo
                 AnsiString text(reinterpret_cast<const char*>(buffer_.data()) + TNSDataHeaderSize,
                                 std::size_t(length - TNSDataHeaderSize));
                 ApplyRedirect(text);
-                transport_->Open(host_, port_, 0, timeout);
+                ResetBuffers();
+                transport_->Open(host_, port_, timeout, timeout);
                 break;
             }
-            case TNS_RESEND:
-                break;
-            default:
-                transport_->Close();
-                RaiseNetError(205);
+            case TNS_RESEND: break;
+            default: RaiseNetError(205);
         }
     }
 }
 
 void TTNSConnection::Disconnect() {
+    // The socket goes even when the goodbye cannot be sent.
+    auto close = Finally([this] {
+        transport_->Close();
+        ResetBuffers();
+    });
     FlushData(TNS_DATA_EOF);
-    transport_->Close();
-    ResetBuffers();
 }
 
 void TTNSConnection::CheckConnected() const {
@@ -195,8 +204,11 @@ void TTNSConnection::SendUnbuffered(const Byte* buffer, Integer count) {
 void TTNSConnection::Receive(Byte* buffer, Integer offset, Integer count) {
     while (count > 0) {
         Integer got = transport_->ReceiveExact(buffer, offset, count);
-        if (got <= 0 || got > count)
+        if (got <= 0 || got > count) {
+            // The stream lost its place: what would follow could not be read as packets.
+            transport_->Close();
             RaiseNetError(0);
+        }
         offset += got;
         count -= got;
     }
@@ -242,9 +254,16 @@ void TTNSConnection::FlushData(Word dataFlags) {
     SendPacket(length, TNS_DATA, 0);
 }
 
+void TTNSConnection::CheckNoInputPending() const {
+    if (readPos_ < packetLength_ && buffer_[4] == TNS_DATA)
+        RaiseNetUnknownError(1);
+}
+
 void TTNSConnection::Write(const Byte* bytes, Integer offset, Integer count) {
     if (count < 0)
         throw ERangeError(u"Negative write count");
+    if (count > 0 && writePos_ == TNSDataHeaderSize)
+        CheckNoInputPending();
     while (count > 0) {
         if (writePos_ >= sendPacketSize_)
             FlushData(0);
@@ -373,6 +392,8 @@ void TTNSConnection::ResetAfterMarker() {
 // --- TTC writers -------------------------------------------------------------------------
 
 void TTNSConnection::WriteUB1(Byte value) {
+    if (writePos_ == TNSDataHeaderSize)
+        CheckNoInputPending();
     if (writePos_ < sendPacketSize_)
         buffer_[std::size_t(writePos_++)] = value;
     else

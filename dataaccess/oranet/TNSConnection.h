@@ -87,7 +87,12 @@ public:
 
     // --- Packet layer ------------------------------------------------------------------
 
+    // The transport is opened with timeout (milliseconds, 0 for none) as connect and as send
+    // and receive time-out, also after a redirect, so the whole exchange up to the logon is
+    // bounded; the session clears the time-outs once it stands (ClearTimeouts). Whatever
+    // fails, the transport is closed before the error leaves.
     void Connect(const AnsiString& host, Integer port, Integer timeout, const AnsiString& sid);
+    void ClearTimeouts() { transport_->ClearTimeouts(); }
     // Sends the pending DATA packet (possibly empty) with the end-of-file flag and closes.
     void Disconnect();
     bool Connected() const { return transport_->Connected(); }
@@ -104,6 +109,9 @@ public:
     void ReceivePacket(Integer& length, Byte& type, Byte& flags);
     void FlushData(Word dataFlags);
 
+    // A new outgoing message may only start once the last answer has been read to its end:
+    // the buffer it is built in still holds that answer. Starting one earlier raises
+    // ENetUnknownError 1 and leaves the unread bytes alone.
     void Write(const Byte* bytes, Integer offset, Integer count);
     // Takes count bytes of the incoming DATA stream; answers count.
     Integer Read(Byte* buffer, Integer offset, Integer count);
@@ -111,6 +119,10 @@ public:
     void SendMarker(Byte kind);
     void SendBreak();
     void ResetAfterMarker();
+
+    // Drops what is left of the current incoming packet.
+    void SkipRestOfPacket() { readPos_ = packetLength_; }
+    bool InputPending() const { return readPos_ < packetLength_; }
 
     Integer WritePosition() const { return writePos_; }
     Integer PacketLength() const { return packetLength_; }
@@ -168,6 +180,8 @@ public:
 
 private:
     void ResetBuffers();
+    void CheckNoInputPending() const;
+    void ConnectRounds(Integer timeout);
     void SendConnectPacket();
     void ReadChunks(TBytes& value, bool clrRule);
     bool ReadsNextChunkLength(Integer& length, bool clrRule, bool& shortSeen);

@@ -2,7 +2,9 @@
 
 #include "platform/display/Display.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Threads.h"
+#include "platform/win/Clipboard.h"
 #include "platform/win/Input.h"
 #include "platform/win/Paint.h"
 
@@ -82,15 +84,20 @@ struct TShown {
     bool exposed = true;
 };
 
-class TX11Display : public TDisplayLink {
+// Besides showing windows, the display shares the clipboard's text with the X server's
+// CLIPBOARD selection, owned by a hidden window.
+class TX11Display : public TDisplayLink, public TClipboardBridge {
 public:
     explicit TX11Display(void* dpy) : dpy_(dpy) {
         mainThread_ = MainThreadID();
+        selectionWindow_ = X11Link::CreateHiddenWindow(dpy_);
+        SetClipboardBridge(this);
         if (pipe(stopPipe_) != 0) stopPipe_[0] = stopPipe_[1] = -1;
         watcher_ = std::thread([this] { Watch(); });
     }
 
     ~TX11Display() override {
+        SetClipboardBridge(nullptr);
         stopping_ = true;
         if (stopPipe_[1] >= 0) {
             char c = 0;
@@ -104,6 +111,7 @@ public:
         signal_.notify_all();
         if (watcher_.joinable()) watcher_.join();
         for (auto& [hwnd, shown] : shown_) X11Link::Destroy(dpy_, shown.xwindow);
+        if (selectionWindow_) X11Link::Destroy(dpy_, selectionWindow_);
         X11Link::Close(dpy_);
         if (stopPipe_[0] >= 0) close(stopPipe_[0]);
         if (stopPipe_[1] >= 0) close(stopPipe_[1]);
@@ -137,6 +145,21 @@ public:
         }
         for (HWND h : visible) Show(h);
         X11Link::Flush(dpy_);
+    }
+
+    void OfferText(const String& text) override {
+        clipboardText_ = StringToUtf8(text);
+        ownsClipboard_ = X11Link::OwnClipboard(dpy_, selectionWindow_);
+    }
+
+    bool TakeText(String& text) override {
+        unsigned long owner = X11Link::ClipboardOwner(dpy_);
+        if (owner == 0 || owner == selectionWindow_) return false;
+        std::string utf8;
+        // Another program's text: it answers through the server, within a second or never.
+        if (!X11Link::ReadClipboard(dpy_, selectionWindow_, utf8, 1000)) return false;
+        text = Utf8ToString(utf8);
+        return true;
     }
 
     unsigned long WindowOf(HWND h) const {
@@ -181,6 +204,14 @@ private:
     }
 
     void Handle(const X11Link::TEvent& e) {
+        if (e.Kind == X11Link::TEvent::EvSelectionRequest) {
+            X11Link::AnswerSelectionRequest(dpy_, e, ownsClipboard_ ? clipboardText_ : std::string());
+            return;
+        }
+        if (e.Kind == X11Link::TEvent::EvSelectionClear) {
+            ownsClipboard_ = false;
+            return;
+        }
         HWND h = FindWnd(e.Window);
         if (!h || !IsWindow(h)) return;
         TRect r;
@@ -238,6 +269,9 @@ private:
     }
 
     void* dpy_;
+    unsigned long selectionWindow_ = 0;
+    std::string clipboardText_;
+    bool ownsClipboard_ = false;
     std::map<HWND, TShown> shown_;
     Cardinal mainThread_ = 0;
     std::thread watcher_;

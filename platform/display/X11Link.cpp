@@ -2,8 +2,10 @@
 
 #include "platform/display/X11Link.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 
 #include <initializer_list>
 
@@ -94,9 +96,100 @@ bool NextEvent(void* display, TEvent* event) {
     case ClientMessage:
         if (static_cast<Atom>(e.xclient.data.l[0]) == DeleteAtom(dpy)) event->Kind = TEvent::EvClose;
         break;
+    case SelectionRequest:
+        event->Kind = TEvent::EvSelectionRequest;
+        event->Window = e.xselectionrequest.owner;
+        event->Requestor = e.xselectionrequest.requestor;
+        event->Selection = e.xselectionrequest.selection;
+        event->Target = e.xselectionrequest.target;
+        event->Property = e.xselectionrequest.property;
+        event->Time = e.xselectionrequest.time;
+        break;
+    case SelectionClear:
+        event->Kind = TEvent::EvSelectionClear;
+        event->Window = e.xselectionclear.window;
+        break;
     default: break;
     }
     return true;
+}
+
+namespace {
+Atom Intern(::Display* dpy, const char* name) { return XInternAtom(dpy, name, False); }
+}  // namespace
+
+unsigned long CreateHiddenWindow(void* display) {
+    auto* dpy = static_cast<::Display*>(display);
+    return XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+}
+
+bool OwnClipboard(void* display, unsigned long window) {
+    auto* dpy = static_cast<::Display*>(display);
+    Atom clipboard = Intern(dpy, "CLIPBOARD");
+    XSetSelectionOwner(dpy, clipboard, window, CurrentTime);
+    XFlush(dpy);
+    return XGetSelectionOwner(dpy, clipboard) == window;
+}
+
+unsigned long ClipboardOwner(void* display) {
+    auto* dpy = static_cast<::Display*>(display);
+    return XGetSelectionOwner(dpy, Intern(dpy, "CLIPBOARD"));
+}
+
+void AnswerSelectionRequest(void* display, const TEvent& request, const std::string& utf8) {
+    auto* dpy = static_cast<::Display*>(display);
+    Atom targets = Intern(dpy, "TARGETS"), utf8String = Intern(dpy, "UTF8_STRING"), text = Intern(dpy, "TEXT");
+    Atom property = request.Property ? request.Property : request.Target;
+    if (request.Target == targets) {
+        Atom offered[] = {targets, utf8String, text, XA_STRING};
+        XChangeProperty(dpy, request.Requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offered), 4);
+    } else if (request.Target == utf8String || request.Target == text || request.Target == XA_STRING) {
+        XChangeProperty(dpy, request.Requestor, property, request.Target == XA_STRING ? XA_STRING : utf8String, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+    } else {
+        property = None;
+    }
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = dpy;
+    reply.xselection.requestor = request.Requestor;
+    reply.xselection.selection = request.Selection;
+    reply.xselection.target = request.Target;
+    reply.xselection.property = property;
+    reply.xselection.time = request.Time;
+    XSendEvent(dpy, request.Requestor, False, 0, &reply);
+    XFlush(dpy);
+}
+
+bool ReadClipboard(void* display, unsigned long window, std::string& utf8, int timeoutMs) {
+    auto* dpy = static_cast<::Display*>(display);
+    Atom clipboard = Intern(dpy, "CLIPBOARD"), utf8String = Intern(dpy, "UTF8_STRING");
+    Atom property = Intern(dpy, "QV_CLIPBOARD");
+    if (XGetSelectionOwner(dpy, clipboard) == None) return false;
+    XConvertSelection(dpy, clipboard, utf8String, property, window, CurrentTime);
+    XFlush(dpy);
+    XEvent e;
+    for (int waited = 0; waited <= timeoutMs; waited += 10) {
+        if (XCheckTypedWindowEvent(dpy, window, SelectionNotify, &e)) {
+            if (e.xselection.property == None) return false;
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            // Up to 16 MiB of text; larger transfers (INCR) are not taken.
+            if (XGetWindowProperty(dpy, window, property, 0, 4 * 1024 * 1024, True, AnyPropertyType, &type, &format,
+                                   &count, &after, &data) != Success)
+                return false;
+            bool ok = data && format == 8 && type != Intern(dpy, "INCR");
+            if (ok) utf8.assign(reinterpret_cast<char*>(data), count);
+            if (data) XFree(data);
+            return ok;
+        }
+        pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+        poll(&fd, 1, 10);
+    }
+    return false;
 }
 
 }  // namespace X11Link
@@ -106,6 +199,28 @@ bool NextEvent(void* display, TEvent* event) {
 #endif
 
 namespace X11Link {
+
+bool SendKey(void* display, unsigned long keysym, bool control) {
+    auto* dpy = static_cast<::Display*>(display);
+#ifdef QV_HAVE_XTEST
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(dpy, &eventBase, &errorBase, &major, &minor)) return false;
+    KeyCode ctrl = XKeysymToKeycode(dpy, XStringToKeysym("Control_L"));
+    KeyCode key = XKeysymToKeycode(dpy, keysym);
+    if (!key) return false;
+    if (control) XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, key, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, key, False, CurrentTime);
+    if (control) XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
+    XFlush(dpy);
+    return true;
+#else
+    (void)dpy;
+    (void)keysym;
+    (void)control;
+    return false;
+#endif
+}
 
 std::uint32_t WindowPixel(void* display, unsigned long window, int x, int y) {
     auto* dpy = static_cast<::Display*>(display);

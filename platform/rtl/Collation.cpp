@@ -139,3 +139,28 @@ Integer CompareString(const String& localeName, Cardinal flags, const Char* a, I
     return CSTR_EQUAL + CollateCompareIn(localeName.empty() ? CollationLocale() : localeName, view(a, lengthA),
                                        view(b, lengthB), flags);
 }
+
+TCollationKeyMaker::TCollationKeyMaker(Cardinal flags) : FCollator(CollatorFor(CollationLocale(), flags)) {}
+
+void TCollationKeyMaker::Append(std::u16string_view s, std::string& out) const {
+    auto* coll = static_cast<UCollator*>(FCollator);
+    const auto* text = reinterpret_cast<const UChar*>(s.data());
+    const auto length = static_cast<int32_t>(s.size());
+    const std::size_t at = out.size();
+    std::size_t room = s.size() * 4 + 16;
+    for (;;) {
+        out.resize(at + room);
+        // The answer counts the terminating zero byte.
+        const int32_t needed = ucol_getSortKey(coll, text, length, reinterpret_cast<uint8_t*>(out.data() + at),
+                                               static_cast<int32_t>(room));
+        if (needed <= 0) {
+            out.resize(at);
+            return;
+        }
+        if (static_cast<std::size_t>(needed) <= room) {
+            out.resize(at + static_cast<std::size_t>(needed) - 1);
+            return;
+        }
+        room = static_cast<std::size_t>(needed);
+    }
+}

@@ -9,6 +9,7 @@
 
 #include "platform/rtl/Types.h"
 
+#include <string>
 #include <string_view>
 
 constexpr Cardinal NORM_IGNORECASE = 0x00000001;
@@ -37,3 +38,17 @@ Integer CollateCompareIn(const String& localeName, std::u16string_view a, std::u
 // means "up to the first zero character". Never fails for valid pointers.
 Integer CompareString(const String& localeName, Cardinal flags, const Char* a, Integer lengthA, const Char* b,
                       Integer lengthB);
+
+// Sort keys in the process collation locale: two keys compared byte by byte (unsigned, the
+// shorter first when one is a prefix of the other) order as CollateCompare orders the texts
+// with SORT_STRINGSORT and the same flags. The collator is looked up once, so a sort makes one
+// key per text instead of a lookup per comparison. Used on the thread that made it.
+class TCollationKeyMaker {
+public:
+    explicit TCollationKeyMaker(Cardinal flags);
+    // Appends the key of s to out, without a terminator.
+    void Append(std::u16string_view s, std::string& out) const;
+
+private:
+    void* FCollator;
+};

@@ -117,8 +117,13 @@ constexpr UINT CM_PARENTTABLETOPTIONSCHANGED = CM_BASE + 88;
 constexpr UINT CN_BASE = 0xBC00;
 constexpr UINT CN_CHARTOITEM = CN_BASE + 0x002F;
 constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
-constexpr UINT CN_CTLCOLORSCROLLBAR = CN_BASE + 0x0137;
-constexpr UINT CN_CTLCOLORSTATIC = CN_BASE + 0x0138;
+constexpr UINT CN_CTLCOLORMSGBOX = CN_BASE + WM_CTLCOLORMSGBOX;
+constexpr UINT CN_CTLCOLOREDIT = CN_BASE + WM_CTLCOLOREDIT;
+constexpr UINT CN_CTLCOLORLISTBOX = CN_BASE + WM_CTLCOLORLISTBOX;
+constexpr UINT CN_CTLCOLORBTN = CN_BASE + WM_CTLCOLORBTN;
+constexpr UINT CN_CTLCOLORDLG = CN_BASE + WM_CTLCOLORDLG;
+constexpr UINT CN_CTLCOLORSCROLLBAR = CN_BASE + WM_CTLCOLORSCROLLBAR;
+constexpr UINT CN_CTLCOLORSTATIC = CN_BASE + WM_CTLCOLORSTATIC;
 constexpr UINT CN_DRAWITEM = CN_BASE + WM_DRAWITEM;
 constexpr UINT CN_HSCROLL = CN_BASE + WM_HSCROLL;
 constexpr UINT CN_MEASUREITEM = CN_BASE + WM_MEASUREITEM;
@@ -129,19 +134,6 @@ constexpr UINT CN_KEYUP = CN_BASE + WM_KEYUP;
 constexpr UINT CN_CHAR = CN_BASE + WM_CHAR;
 constexpr UINT CN_SYSKEYDOWN = CN_BASE + WM_SYSKEYDOWN;
 constexpr UINT CN_SYSCHAR = CN_BASE + WM_SYSCHAR;
-
-// WM_GETDLGCODE answers: the keys a control keeps for itself instead of the dialog.
-constexpr LRESULT DLGC_WANTARROWS = 0x0001;
-constexpr LRESULT DLGC_WANTTAB = 0x0002;
-constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
-constexpr LRESULT DLGC_WANTMESSAGE = 0x0004;
-constexpr LRESULT DLGC_HASSETSEL = 0x0008;
-constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
-constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
-constexpr LRESULT DLGC_RADIOBUTTON = 0x0040;
-constexpr LRESULT DLGC_WANTCHARS = 0x0080;
-constexpr LRESULT DLGC_STATIC = 0x0100;
-constexpr LRESULT DLGC_BUTTON = 0x2000;
 
 // ---- Messages as the handlers see them.
 struct TMessage {
@@ -612,6 +604,9 @@ class TWinControl : public TControl {
     void SetDoubleBuffered(bool Value) { doubleBuffered_ = Value; }
     bool ParentBackground() const { return controlStyle_.Contains(csParentBackground); }
     void SetParentBackground(bool Value);
+    // The background brush, in the control's colour; a native control's parent hands it out
+    // through CN_CTLCOLOR*.
+    TBrush* Brush();
 
     void Invalidate() override;
     void Update() override;
@@ -639,6 +634,9 @@ protected:
     friend class TCustomForm;
 
     virtual void CreateParams(TCreateParams& Params);
+    // Makes the control a subclass of a window class (a predefined one such as "Edit"): the
+    // class's settings are taken and its procedure becomes the control's default handler.
+    void CreateSubClass(TCreateParams& Params, LPCWSTR ControlClassName);
     virtual void CreateWnd();
     virtual void CreateWindowHandle(const TCreateParams& Params);
     virtual void DestroyWnd();
@@ -667,7 +665,18 @@ protected:
     virtual void DoExit();
     void UpdateBounds();
 
+    // A notification of a child window (WM_COMMAND, WM_NOTIFY, WM_CTLCOLOR*, ...) goes back
+    // to the child's control as CN_BASE + the message; false when no control has that window.
+    bool DoControlMsg(HWND ControlHandle, TMessage& Message);
+
     // Message handlers.
+    virtual void WMCommand(TMessage& Message);
+    virtual void WMNotify(TMessage& Message);
+    virtual void WMDrawItem(TMessage& Message);
+    virtual void WMMeasureItem(TMessage& Message);
+    virtual void WMCtlColor(TMessage& Message);
+    virtual void WMHScroll(TMessage& Message);
+    virtual void WMVScroll(TMessage& Message);
     virtual void WMPaint(TMessage& Message);
     virtual void WMEraseBkgnd(TMessage& Message);
     virtual void WMSize(TMessage& Message);
@@ -717,6 +726,7 @@ private:
     HWND parentWindow_ = nullptr;
     bool tabStop_ = false;
     bool doubleBuffered_ = false;
+    std::unique_ptr<TBrush> brush_;
     Integer alignLevel_ = 0;
     bool realigning_ = false;
     TKeyEvent onKeyDown_, onKeyUp_;

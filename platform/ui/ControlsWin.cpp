@@ -5,6 +5,7 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
+#include "platform/win/Text.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -165,7 +166,12 @@ void DeallocateHWnd(HWND Wnd) {
 
 // ---- TWinControl
 
-TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), brush_(std::make_unique<TBrush>()) {}
+
+TBrush* TWinControl::Brush() {
+    brush_->SetColor(Color());
+    return brush_.get();
+}
 
 TWinControl::~TWinControl() {
     if (Screen && Screen->activeControl_ == this) Screen->SetActiveControl(nullptr);
@@ -235,6 +241,16 @@ void TWinControl::CreateParams(TCreateParams& Params) {
     Params.WinClassName = ClassName();
 }
 
+void TWinControl::CreateSubClass(TCreateParams& Params, LPCWSTR ControlClassName) {
+    WNDCLASSEX wc;
+    if (!ControlClassName || !GetClassInfoEx(nullptr, ControlClassName, &wc)) return;
+    // Device-context sharing is the class's own business; the control's class is private.
+    constexpr UINT keptStyles = ~(CS_OWNDC | CS_CLASSDC | CS_PARENTDC | CS_GLOBALCLASS);
+    wc.style &= keptStyles;
+    wc.lpszClassName = nullptr;
+    Params.WindowClass = wc;
+}
+
 void TWinControl::CreateWnd() {
     TCreateParams params;
     CreateParams(params);
@@ -258,6 +274,7 @@ void TWinControl::CreateWnd() {
     params.WindowClass.lpszClassName = params.WinClassName.c_str();
     CreateWindowHandle(params);
     if (!handle_) throw EOutOfResources(u"Error creating window");
+    Perform(WM_SETFONT, reinterpret_cast<WPARAM>(Font()->Handle()), 1);
 }
 
 void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
@@ -340,6 +357,19 @@ void TWinControl::WndProc(TMessage& Message) {
 
 void TWinControl::Dispatch(TMessage& Message) {
     switch (Message.Msg) {
+    case WM_COMMAND: WMCommand(Message); break;
+    case WM_NOTIFY: WMNotify(Message); break;
+    case WM_DRAWITEM: WMDrawItem(Message); break;
+    case WM_MEASUREITEM: WMMeasureItem(Message); break;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: WMCtlColor(Message); break;
+    case WM_HSCROLL: WMHScroll(Message); break;
+    case WM_VSCROLL: WMVScroll(Message); break;
     case WM_PAINT: WMPaint(Message); break;
     case WM_ERASEBKGND: WMEraseBkgnd(Message); break;
     case WM_SIZE: WMSize(Message); break;
@@ -373,6 +403,14 @@ void TWinControl::Dispatch(TMessage& Message) {
 }
 
 void TWinControl::DefaultHandler(TMessage& Message) {
+    if (Message.Msg >= CN_CTLCOLORMSGBOX && Message.Msg <= CN_CTLCOLORSTATIC) {
+        // Nobody chose the colours of this native control: its font's and its own.
+        auto dc = reinterpret_cast<HDC>(Message.WParam);
+        SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(Font()->Color())));
+        SetBkColor(dc, static_cast<COLORREF>(ColorToRGB(Brush()->Color())));
+        Message.Result = reinterpret_cast<LRESULT>(Brush()->Handle());
+        return;
+    }
     if (!handle_) {
         inherited::DefaultHandler(Message);
         return;
@@ -534,6 +572,7 @@ void TWinControl::CMEnabledChanged(TMessage& Message) {
 }
 
 void TWinControl::CMFontChanged(TMessage& Message) {
+    if (handle_) Perform(WM_SETFONT, reinterpret_cast<WPARAM>(Font()->Handle()), 0);
     inherited::CMFontChanged(Message);
     NotifyControls(CM_PARENTFONTCHANGED);
 }
@@ -874,7 +913,55 @@ void TWinControl::PaintHandler(TMessage& Message) {
 
 void TWinControl::WMPaint(TMessage& Message) {
     if (!handle_) return;
+    // A native control paints itself, unless graphic children need painting over it.
+    if (defWndProc_ && defWndProc_ != DefWindowProc && controls_.empty() && !controlState_.Contains(csCustomPaint)) {
+        DefaultHandler(Message);
+        return;
+    }
     PaintHandler(Message);
+}
+
+// ---- Notifications reflected to child controls
+
+bool TWinControl::DoControlMsg(HWND ControlHandle, TMessage& Message) {
+    if (!ControlHandle) return false;
+    auto& map = ControlMap();
+    auto it = map.find(ControlHandle);
+    if (it == map.end() || it->second == this) return false;
+    Message.Result = it->second->Perform(CN_BASE + Message.Msg, Message.WParam, Message.LParam);
+    return true;
+}
+
+void TWinControl::WMCommand(TMessage& Message) {
+    if (!DoControlMsg(reinterpret_cast<HWND>(Message.LParam), Message)) DefaultHandler(Message);
+}
+
+void TWinControl::WMNotify(TMessage& Message) {
+    auto* header = reinterpret_cast<const NMHDR*>(Message.LParam);
+    if (!header || !DoControlMsg(header->hwndFrom, Message)) DefaultHandler(Message);
+}
+
+void TWinControl::WMDrawItem(TMessage& Message) {
+    auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam);
+    if (!item || item->CtlType == ODT_MENU || !DoControlMsg(item->hwndItem, Message)) DefaultHandler(Message);
+}
+
+void TWinControl::WMMeasureItem(TMessage& Message) {
+    auto* item = reinterpret_cast<const MEASUREITEMSTRUCT*>(Message.LParam);
+    HWND child = item && item->CtlType != ODT_MENU && handle_ ? GetDlgItem(handle_, static_cast<int>(item->CtlID)) : nullptr;
+    if (!DoControlMsg(child, Message)) DefaultHandler(Message);
+}
+
+void TWinControl::WMCtlColor(TMessage& Message) {
+    if (!DoControlMsg(reinterpret_cast<HWND>(Message.LParam), Message)) DefaultHandler(Message);
+}
+
+void TWinControl::WMHScroll(TMessage& Message) {
+    if (!DoControlMsg(reinterpret_cast<HWND>(Message.LParam), Message)) DefaultHandler(Message);
+}
+
+void TWinControl::WMVScroll(TMessage& Message) {
+    if (!DoControlMsg(reinterpret_cast<HWND>(Message.LParam), Message)) DefaultHandler(Message);
 }
 
 void TWinControl::PaintTo(HDC DC, Integer X, Integer Y) {

@@ -23,6 +23,8 @@ struct TClipboard {
     HWND owner = nullptr;
     std::vector<TEntry> entries;  // in the order they were set
     DWORD sequence = 1;
+    TClipboardBridge* bridge = nullptr;
+    bool changedWhileOpen = false;
 };
 
 TClipboard& Board() {
@@ -86,6 +88,28 @@ void FreeAll() {
     Board().entries.clear();
 }
 
+// Text another program offers through the bridge replaces what the clipboard holds.
+void TakeBridgedText() {
+    auto& b = Board();
+    String text;
+    if (!b.bridge || !b.bridge->TakeText(text)) return;
+    HGLOBAL block = TextBlock(text);
+    if (!block) return;
+    FreeAll();
+    b.owner = nullptr;
+    b.entries.push_back(TEntry{CF_UNICODETEXT, block, false});
+    ++b.sequence;
+}
+
+void OfferBridgedText() {
+    auto& b = Board();
+    if (!b.bridge) return;
+    TEntry* unicode = EntryOf(CF_UNICODETEXT);
+    TEntry* ansi = EntryOf(CF_TEXT);
+    if (unicode) b.bridge->OfferText(BlockText<char16_t>(unicode->data));
+    else if (ansi) b.bridge->OfferText(AnsiToString(BlockText<char>(ansi->data)));
+}
+
 }  // namespace
 
 UINT RegisterClipboardFormat(LPCWSTR name) { return RegisterAtomName(name); }
@@ -109,7 +133,14 @@ BOOL OpenClipboard(HWND owner) {
     }
     b.open = true;
     b.opener = owner;
+    b.changedWhileOpen = false;
+    TakeBridgedText();
     return TRUE;
+}
+
+void SetClipboardBridge(TClipboardBridge* bridge) {
+    std::lock_guard guard(Board().lock);
+    Board().bridge = bridge;
 }
 
 BOOL CloseClipboard() {
@@ -118,6 +149,8 @@ BOOL CloseClipboard() {
     if (NotOpen()) return FALSE;
     b.open = false;
     b.opener = nullptr;
+    if (b.changedWhileOpen) OfferBridgedText();
+    b.changedWhileOpen = false;
     return TRUE;
 }
 
@@ -128,6 +161,7 @@ BOOL EmptyClipboard() {
     FreeAll();
     b.owner = b.opener;
     ++b.sequence;
+    b.changedWhileOpen = true;
     return TRUE;
 }
 
@@ -151,6 +185,7 @@ HGLOBAL SetClipboardData(UINT format, HGLOBAL data) {
     }
     list.push_back(TEntry{format, data, false});
     ++b.sequence;
+    b.changedWhileOpen = true;
     return data;
 }
 
@@ -172,6 +207,7 @@ HGLOBAL GetClipboardData(UINT format) {
 BOOL IsClipboardFormatAvailable(UINT format) {
     auto& b = Board();
     std::lock_guard guard(b.lock);
+    if (!b.open && (format == CF_TEXT || format == CF_UNICODETEXT)) TakeBridgedText();
     auto formats = AvailableFormats();
     return std::find(formats.begin(), formats.end(), format) != formats.end() ? TRUE : FALSE;
 }

@@ -46,3 +46,17 @@ HWND GetClipboardOwner();
 HWND GetOpenClipboardWindow();
 // Changes each time the clipboard is emptied or data is set.
 DWORD GetClipboardSequenceNumber();
+
+// Another clipboard this one shares text with: the X server's CLIPBOARD selection when a
+// display is attached. Text set here is offered there when the clipboard is closed; opening
+// the clipboard (or asking whether a text format is available) takes over the text another
+// program offers there.
+class TClipboardBridge {
+public:
+    virtual ~TClipboardBridge() = default;
+    virtual void OfferText(const String& text) = 0;
+    // The text another program offers now; false when there is none (or it is our own).
+    virtual bool TakeText(String& text) = 0;
+};
+// Null ends the sharing.
+void SetClipboardBridge(TClipboardBridge* bridge);

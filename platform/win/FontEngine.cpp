@@ -286,6 +286,13 @@ String FaceNameOf(const LOGFONT& lf) {
     return String(lf.lfFaceName, n);
 }
 
+const std::string& TFontInstance::FaceFile() const {
+    static const std::string none;
+    return face_ ? face_->file : none;
+}
+
+int TFontInstance::FaceIndex() const { return face_ ? face_->index : 0; }
+
 TFontInstance::TFontInstance(std::shared_ptr<TFaceData> face, const LOGFONT& lf) : face_(std::move(face)) {
     if (!face_ || !face_->library->library || face_->file.empty()) return;
     auto ft = std::make_unique<TFtFace>();

@@ -34,6 +34,11 @@ public:
 
     const TEXTMETRIC& Metrics() const { return metrics_; }
     const String& FamilyName() const;
+    // The face's file and index in it, and the size in pixels per em: what another renderer
+    // (the PDF writer) needs to draw the same glyphs.
+    const std::string& FaceFile() const;
+    int FaceIndex() const;
+    int PixelsPerEm() const { return yppem_; }
     bool Rotated() const { return escapement_ != 0; }
     int Escapement() const { return escapement_; }
     double Cos() const { return cos_; }

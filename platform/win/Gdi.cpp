@@ -2,6 +2,7 @@
 
 #include "platform/win/Font.h"
 #include "platform/win/GdiInternal.h"
+#include "platform/win/PrintingInternal.h"
 
 #include <algorithm>
 #include <climits>
@@ -379,6 +380,13 @@ void FillArea(const TTarget& t, const TRect& area, DWORD color, int rop2) {
             }
             continue;
         }
+        if (t.surface->BitsPerPixel() == 32) {
+            const TRopMasks op([&](DWORD d) { return ApplyRop2(rop2, color, d); });
+            const TRopMasks cells[8] = {op, op, op, op, op, op, op, op};
+            for (LONG y = r.Top; y < r.Bottom; ++y)
+                ApplyCellMasks(reinterpret_cast<DWORD*>(t.surface->Row(y)) + r.Left, r.Width(), cells, 0);
+            continue;
+        }
         for (LONG y = r.Top; y < r.Bottom; ++y)
             for (LONG x = r.Left; x < r.Right; ++x)
                 t.surface->SetPixel(x, y, ApplyRop2(rop2, color, t.surface->Pixel(x, y)));
@@ -512,6 +520,7 @@ BOOL MoveToEx(HDC handle, int x, int y, TPoint* previous) {
 }
 
 BOOL LineTo(HDC dc, int x, int y) {
+    if (PrintingInternal::HookLineTo(dc, x, y)) return TRUE;
     TTarget t = Resolve(dc);
     if (!t) return FALSE;
     if (RecordingPath(t)) PathLineTo(*t.dc, ToF(t.Device(TPoint{x, y})));
@@ -521,6 +530,7 @@ BOOL LineTo(HDC dc, int x, int y) {
 }
 
 BOOL Polyline(HDC dc, const TPoint* points, int count) {
+    if (PrintingInternal::HookPolyline(dc, points, count)) return TRUE;
     TTarget t = Resolve(dc);
     if (!t || !points || count < 2) return FALSE;
     TFigure figure;
@@ -531,6 +541,7 @@ BOOL Polyline(HDC dc, const TPoint* points, int count) {
 }
 
 int FillRect(HDC dc, const TRect* r, HBRUSH brush) {
+    if (PrintingInternal::HookFillRect(dc, r, brush)) return 1;
     TTarget t = Resolve(dc);
     auto b = GdiFind<TGdiBrush>(brush);
     if (!t || !r || !b) return 0;
@@ -562,6 +573,7 @@ BOOL InvertRect(HDC dc, const TRect* r) {
 }
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+    if (PrintingInternal::HookRectangle(dc, left, top, right, bottom)) return TRUE;
     TTarget t = Resolve(dc);
     if (!t) return FALSE;
     TRect r = t.Device(Normalised(left, top, right, bottom));
@@ -601,6 +613,29 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     return TRUE;
 }
 
+namespace {
+
+// Solid and hatched patterns take two colours only, so on 32-bit surfaces the operation reduces
+// to two pairs of masks applied a row at a time.
+void PatRows(const TTarget& t, const TRect& area, const TBrushPixels& brush, DWORD rop) {
+    const TRopMasks fore([&](DWORD d) { return ApplyRop3(rop, brush.fore, 0, d); });
+    const TRopMasks back([&](DWORD d) { return ApplyRop3(rop, brush.back, 0, d); });
+    bool lines[8] = {true, true, true, true, true, true, true, true};
+    TRopMasks cells[8];
+    for (auto& clip : t.clipRects) {
+        TRect r;
+        if (!IntersectRect(&r, &clip, &area)) continue;
+        for (LONG y = r.Top; y < r.Bottom; ++y) {
+            if (brush.Hatched()) brush.HatchRow(y, lines);
+            for (int i = 0; i < 8; ++i) cells[i] = lines[i] ? fore : back;
+            ApplyCellMasks(reinterpret_cast<DWORD*>(t.surface->Row(y)) + r.Left, r.Width(), cells,
+                           brush.Hatched() ? brush.HatchColumn(r.Left) : 0);
+        }
+    }
+}
+
+}  // namespace
+
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     TTarget t = Resolve(dc);
     if (!t) return FALSE;
@@ -610,6 +645,10 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
         FillArea(t, area, brush.fore, R2_COPYPEN);
         return TRUE;
     }
+    if ((brush.Solid() || brush.Hatched()) && t.surface->BitsPerPixel() == 32) {
+        PatRows(t, area, brush, rop);
+        return TRUE;
+    }
     ForEachVisiblePixel(t, area, [&](LONG px, LONG py) {
         t.surface->SetPixel(px, py, ApplyRop3(rop, brush.Pattern(px, py), 0, t.surface->Pixel(px, py)));
     });
@@ -617,6 +656,7 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
 }
 
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop) {
+    if (PrintingInternal::HookBlt(dst, x, y, width, height, src, srcX, srcY, width, height)) return TRUE;
     TTarget t = Resolve(dst);
     if (!t) return FALSE;
     TTarget s = src ? Resolve(src) : TTarget{};

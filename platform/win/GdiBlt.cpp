@@ -2,6 +2,7 @@
 
 #include "platform/win/GdiInternal.h"
 #include "platform/win/Modules.h"
+#include "platform/win/PrintingInternal.h"
 
 #include <cmath>
 #include <cstring>
@@ -86,6 +87,7 @@ int GetStretchBltMode(HDC handle) {
 
 BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
                 DWORD rop) {
+    if (PrintingInternal::HookBlt(dst, x, y, width, height, src, srcX, srcY, srcWidth, srcHeight)) return TRUE;
     TTarget t = Resolve(dst);
     if (!t) return FALSE;
     if (!src) return PatBlt(dst, x, y, width, height, rop);
@@ -368,6 +370,7 @@ COLORREF GetNearestColor(HDC dc, COLORREF color) {
 }
 
 int GetDeviceCaps(HDC dc, int index) {
+    if (int printer = 0; PrintingInternal::HookDeviceCaps(dc, index, printer)) return printer;
     TTarget t = Resolve(dc);
     if (!t) return 0;
     constexpr int Dpi = 96;

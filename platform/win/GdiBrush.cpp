@@ -169,6 +169,13 @@ bool TBrushPixels::At(LONG x, LONG y, DWORD& pixel) const {
     }
 }
 
+void TBrushPixels::HatchRow(LONG y, bool cells[8]) const {
+    const LONG cy = Wrap(static_cast<long long>(y) - origin.Y, 8);
+    for (LONG cx = 0; cx < 8; ++cx) cells[cx] = HatchBit(brush->Hatch, cx, cy);
+}
+
+LONG TBrushPixels::HatchColumn(LONG x) const { return Wrap(static_cast<long long>(x) - origin.X, 8); }
+
 DWORD TBrushPixels::Pattern(LONG x, LONG y) const {
     DWORD pixel = 0;
     if (Null()) return 0;
@@ -176,9 +183,51 @@ DWORD TBrushPixels::Pattern(LONG x, LONG y) const {
     return pixel;
 }
 
+namespace {
+
+// Hatched and pattern brushes on 32-bit surfaces, a row at a time: the brush's cells of the row
+// are looked up once and the column steps through them, instead of wrapping both coordinates
+// for every pixel.
+void PaintRows(const TTarget& t, const TRect& area, const TBrushPixels& brush, int rop2) {
+    const TRopMasks fore([&](DWORD d) { return ApplyRop2(rop2, brush.fore, d); });
+    const TRopMasks back([&](DWORD d) { return ApplyRop2(rop2, brush.back, d); });
+    const TGdiBrush& b = *brush.brush;
+    for (auto& clip : t.clipRects) {
+        TRect r;
+        if (!IntersectRect(&r, &clip, &area)) continue;
+        for (LONG y = r.Top; y < r.Bottom; ++y) {
+            auto* row = reinterpret_cast<DWORD*>(t.surface->Row(y));
+            if (brush.Hatched()) {
+                bool lines[8];
+                brush.HatchRow(y, lines);
+                // Gaps of a transparent background keep the destination (the default masks).
+                TRopMasks cells[8];
+                for (int i = 0; i < 8; ++i)
+                    if (lines[i])
+                        cells[i] = fore;
+                    else if (!brush.transparentBack)
+                        cells[i] = back;
+                ApplyCellMasks(row + r.Left, r.Width(), cells, brush.HatchColumn(r.Left));
+                continue;
+            }
+            const LONG py = Wrap(static_cast<long long>(y) - brush.origin.Y, b.PatternHeight);
+            const DWORD* pattern = b.Pattern.data() + static_cast<std::size_t>(py) * b.PatternWidth;
+            LONG px = Wrap(static_cast<long long>(r.Left) - brush.origin.X, b.PatternWidth);
+            for (LONG x = r.Left; x < r.Right; ++x) {
+                row[x] = ApplyRop2(rop2, pattern[px], row[x]);
+                if (++px == b.PatternWidth) px = 0;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void PaintArea(const TTarget& t, const TRect& area, const TBrushPixels& brush, int rop2) {
     if (brush.Null()) return;
     if (brush.Solid()) return FillArea(t, area, brush.fore, rop2);
+    const bool rowWise = brush.Hatched() || (brush.brush->Style == BS_PATTERN && !brush.brush->Pattern.empty());
+    if (rowWise && t.surface->BitsPerPixel() == 32) return PaintRows(t, area, brush, rop2);
     ForEachVisiblePixel(t, area, [&](LONG x, LONG y) {
         DWORD pixel;
         if (brush.At(x, y, pixel)) t.surface->SetPixel(x, y, ApplyRop2(rop2, pixel, t.surface->Pixel(x, y)));

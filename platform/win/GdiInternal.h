@@ -161,7 +161,36 @@ struct TBrushPixels {
     bool At(LONG x, LONG y, DWORD& pixel) const;
     // The pixel used as the pattern of a raster operation: hatch gaps take the background colour.
     DWORD Pattern(LONG x, LONG y) const;
+    bool Hatched() const { return brush && brush->Style == BS_HATCHED; }
+    // Hatched brushes: whether the hatch line covers each of the eight cells of device row y,
+    // and the cell under device column x.
+    void HatchRow(LONG y, bool cells[8]) const;
+    LONG HatchColumn(LONG x) const;
 };
+
+// A binary or ternary raster operation with a fixed pen (and source) reduced to what it does
+// to a destination bit that is 0 and one that is 1: the operations work bit by bit.
+struct TRopMasks {
+    DWORD zero = 0, one = 0xFFFFFFFF;  // leaves the destination as it is
+    TRopMasks() = default;
+    template <typename Op>
+    explicit TRopMasks(Op op) : zero(op(0)), one(op(0xFFFFFFFF)) {}
+    DWORD operator()(DWORD dst) const { return (zero & ~dst) | (one & dst); }
+};
+
+// Applies to count 32-bit pixels the masks of an 8-cell pattern, pixel i taking cell
+// (firstCell + i) mod 8. Whole runs of eight go through fixed arrays the compiler can keep in
+// vector registers.
+inline void ApplyCellMasks(DWORD* pixels, LONG count, const TRopMasks (&cells)[8], LONG firstCell) {
+    DWORD zero[8], one[8];
+    for (LONG i = 0; i < 8; ++i) {
+        zero[i] = cells[(firstCell + i) & 7].zero;
+        one[i] = cells[(firstCell + i) & 7].one;
+    }
+    for (; count >= 8; count -= 8, pixels += 8)
+        for (int i = 0; i < 8; ++i) pixels[i] = (zero[i] & ~pixels[i]) | (one[i] & pixels[i]);
+    for (LONG i = 0; i < count; ++i) pixels[i] = (zero[i] & ~pixels[i]) | (one[i] & pixels[i]);
+}
 
 TBrushPixels BrushPixels(const TTarget& t, std::shared_ptr<TGdiBrush> brush);
 // Fills a device rectangle or region, clipped, with the brush under a binary raster operation.

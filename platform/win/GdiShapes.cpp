@@ -1,6 +1,7 @@
 #include "platform/win/GdiShapes.h"
 
 #include "platform/win/GdiInternal.h"
+#include "platform/win/PrintingInternal.h"
 
 #include <cmath>
 #include <numbers>
@@ -412,6 +413,7 @@ int GetArcDirection(HDC handle) {
 }
 
 BOOL PolyPolygon(HDC dc, const TPoint* points, const int* counts, int polygonCount) {
+    if (PrintingInternal::HookPolyPolygon(dc, points, counts, polygonCount)) return TRUE;
     TTarget t = Resolve(dc);
     if (!t || !points || !counts || polygonCount <= 0) return FALSE;
     std::vector<std::vector<TPointF>> polygons;
@@ -501,6 +503,7 @@ BOOL PolyBezier(HDC dc, const TPoint* points, DWORD count) { return Bezier(dc, p
 BOOL PolyBezierTo(HDC dc, const TPoint* points, DWORD count) { return Bezier(dc, points, count, true); }
 
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight) {
+    if (PrintingInternal::HookRoundRect(dc, left, top, right, bottom, ellipseWidth, ellipseHeight)) return TRUE;
     TTarget t = Resolve(dc);
     if (!t) return FALSE;
     TRect box = t.Device(Normalised(left, top, right, bottom));
@@ -518,6 +521,7 @@ BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int ellipseWidt
 }
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+    if (PrintingInternal::HookEllipse(dc, left, top, right, bottom)) return TRUE;
     TTarget t = Resolve(dc);
     if (!t) return FALSE;
     TRect box = t.Device(Normalised(left, top, right, bottom));
@@ -531,6 +535,7 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
 }
 
 BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+    if (PrintingInternal::HookArc(dc, 0, left, top, right, bottom, xs, ys, xe, ye)) return TRUE;
     return DrawArcShape(dc, TArcKind::Arc, left, top, right, bottom, xs, ys, xe, ye, false);
 }
 
@@ -539,10 +544,12 @@ BOOL ArcTo(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int
 }
 
 BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+    if (PrintingInternal::HookArc(dc, 1, left, top, right, bottom, xs, ys, xe, ye)) return TRUE;
     return DrawArcShape(dc, TArcKind::Pie, left, top, right, bottom, xs, ys, xe, ye, false);
 }
 
 BOOL Chord(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+    if (PrintingInternal::HookArc(dc, 2, left, top, right, bottom, xs, ys, xe, ye)) return TRUE;
     return DrawArcShape(dc, TArcKind::Chord, left, top, right, bottom, xs, ys, xe, ye, false);
 }
 

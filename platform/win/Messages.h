@@ -122,6 +122,15 @@ constexpr UINT WM_GESTURE = 0x0119;
 constexpr UINT WM_GESTURENOTIFY = 0x011A;
 constexpr UINT WM_MENUSELECT = 0x011F;
 constexpr UINT WM_ENTERIDLE = 0x0121;
+// A child control asks its parent for the colours of its background and text (wParam the
+// DC, lParam the control); the answer is a brush.
+constexpr UINT WM_CTLCOLORMSGBOX = 0x0132;
+constexpr UINT WM_CTLCOLOREDIT = 0x0133;
+constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;
+constexpr UINT WM_CTLCOLORBTN = 0x0135;
+constexpr UINT WM_CTLCOLORDLG = 0x0136;
+constexpr UINT WM_CTLCOLORSCROLLBAR = 0x0137;
+constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
 constexpr UINT WM_MOUSEFIRST = 0x0200;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
@@ -242,6 +251,13 @@ struct MSG {
     TPoint pt;
 };
 using TMsg = MSG;
+
+// The header every WM_NOTIFY carries.
+struct NMHDR {
+    HWND hwndFrom = nullptr;
+    UINT_PTR idFrom = 0;
+    UINT code = 0;
+};
 
 struct CREATESTRUCT {
     void* lpCreateParams = nullptr;

@@ -543,6 +543,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     auto w = Find(hwnd);
     if (!w || !ps) return nullptr;
     w->internalPaint = false;
+    HideCaretForPaint(hwnd);
     SendNcPaint(w);
     if (w->destroyed) return nullptr;
     TRegionRects update = w->update;
@@ -560,7 +561,9 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     if (!ps) return FALSE;
-    return ReleaseDC(hwnd, ps->hdc) ? TRUE : FALSE;
+    BOOL released = ReleaseDC(hwnd, ps->hdc) ? TRUE : FALSE;
+    RestoreCaretAfterPaint(hwnd);
+    return released;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "platform/win/Text.h"
 
 #include "platform/win/TextInternal.h"
+#include "platform/win/PrintingInternal.h"
 
 #include <algorithm>
 #include <climits>
@@ -382,6 +383,7 @@ BOOL TextOut(HDC dc, int x, int y, const Char* text, int count) {
 }
 
 BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const Char* text, UINT count, const int* dx) {
+    if (PrintingInternal::HookText(dc, x, y, options, rect, text, count, dx)) return TRUE;
     TTextContext c;
     if (!c.Open(dc) || count > static_cast<UINT>(INT_MAX) || (count > 0 && !text)) return FALSE;
     const TDCState& state = c.target.dc->State;

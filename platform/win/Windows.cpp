@@ -5,6 +5,7 @@
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "platform/win/SysMetrics.h"
+#include "platform/win/SystemClasses.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,7 +46,7 @@ String Upper(const String& s) {
     return r;
 }
 
-std::shared_ptr<TWndClass> FindClass(LPCWSTR name) {
+std::shared_ptr<TWndClass> FindRegisteredClass(LPCWSTR name) {
     if (!name) return nullptr;
     auto& t = Table();
     std::lock_guard guard(t.lock);
@@ -57,6 +58,13 @@ std::shared_ptr<TWndClass> FindClass(LPCWSTR name) {
     }
     auto it = t.classes.find(Upper(name));
     return it == t.classes.end() ? nullptr : it->second;
+}
+
+// A predefined control class is registered the first time someone asks for it by name.
+std::shared_ptr<TWndClass> FindClass(LPCWSTR name) {
+    auto cls = FindRegisteredClass(name);
+    if (!cls && name && !IsIntName(name) && RegisterSystemClass(name)) cls = FindRegisteredClass(name);
+    return cls;
 }
 
 HWND NewHandle() {
@@ -137,6 +145,7 @@ void Unlink(const PWindow& w) {
     ReleaseWindowDCs(w->handle);
     DropWindowMessages(w->handle);
     ClipboardWindowGone(w->handle);
+    CaretWindowGone(w->handle);
     RemoveFromParent(*w);
     {
         std::lock_guard guard(TableLock());
@@ -427,7 +436,7 @@ ATOM RegisterClassEx(const WNDCLASSEX* wc) {
 }
 
 BOOL UnregisterClass(LPCWSTR className, HINSTANCE) {
-    auto cls = FindClass(className);
+    auto cls = FindRegisteredClass(className);
     if (!cls) {
         SetLastError(static_cast<DWORD>(ERROR_CLASS_DOES_NOT_EXIST));
         return FALSE;
@@ -790,6 +799,20 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
     for (auto& c : Children(*Desktop()))
         if (!c->destroyed && !proc(c->handle, lParam)) return FALSE;
     return TRUE;
+}
+
+HWND GetDlgItem(HWND parent, int id) {
+    auto w = Find(parent);
+    if (!w) return nullptr;
+    for (auto& c : Children(*w))
+        if (!c->destroyed && c->id == id) return c->handle;
+    SetLastError(static_cast<DWORD>(ERROR_CONTROL_ID_NOT_FOUND));
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND hwnd) {
+    auto w = Find(hwnd);
+    return w && (w->style & WS_CHILD) ? static_cast<int>(w->id) : 0;
 }
 
 HWND FindWindow(LPCWSTR className, LPCWSTR windowName) {
@@ -1479,6 +1502,7 @@ void ResetWindowSystem() {
     ResetNcGesture();
     ResetCursors();
     ResetClipboard();
+    ResetCaret();
 }
 
 std::size_t WindowCount() {

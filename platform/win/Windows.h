@@ -189,6 +189,21 @@ using WNDCLASSEXW = WNDCLASSEX;
 // A class name given as an atom (MAKEINTATOM) rather than as text.
 inline LPCWSTR MAKEINTATOM(ATOM atom) { return reinterpret_cast<LPCWSTR>(static_cast<NativeUInt>(atom)); }
 
+// WM_GETDLGCODE answers: the keys a control keeps for itself instead of the dialog.
+constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+constexpr LRESULT DLGC_WANTTAB = 0x0002;
+constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+constexpr LRESULT DLGC_WANTMESSAGE = 0x0004;
+constexpr LRESULT DLGC_HASSETSEL = 0x0008;
+constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
+constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
+constexpr LRESULT DLGC_RADIOBUTTON = 0x0040;
+constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+constexpr LRESULT DLGC_STATIC = 0x0100;
+constexpr LRESULT DLGC_BUTTON = 0x2000;
+
+// The predefined control classes ("Edit", "RichEdit20W") need no registration: asking for one
+// by name, in any case, registers it.
 // Classes belong to the process (the module handle is kept, not used to tell them apart).
 // 0 with ERROR_CLASS_ALREADY_EXISTS for a name in use; 0 with ERROR_INVALID_PARAMETER for a
 // missing name, procedure, wrong cbSize or negative extra sizes.
@@ -200,6 +215,42 @@ int GetClassName(HWND hwnd, LPWSTR buffer, int maxCount);
 using ULONG_PTR = NativeUInt;
 ULONG_PTR GetClassLongPtr(HWND hwnd, int index);
 ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value);
+
+// Owner-drawn items.
+constexpr UINT ODT_MENU = 1;
+constexpr UINT ODT_LISTBOX = 2;
+constexpr UINT ODT_COMBOBOX = 3;
+constexpr UINT ODT_BUTTON = 4;
+constexpr UINT ODT_STATIC = 5;
+constexpr UINT ODA_DRAWENTIRE = 0x0001;
+constexpr UINT ODA_SELECT = 0x0002;
+constexpr UINT ODA_FOCUS = 0x0004;
+constexpr UINT ODS_SELECTED = 0x0001;
+constexpr UINT ODS_GRAYED = 0x0002;
+constexpr UINT ODS_DISABLED = 0x0004;
+constexpr UINT ODS_CHECKED = 0x0008;
+constexpr UINT ODS_FOCUS = 0x0010;
+
+struct DRAWITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;
+    UINT itemAction = 0;
+    UINT itemState = 0;
+    HWND hwndItem = nullptr;
+    HDC hDC = nullptr;
+    TRect rcItem;
+    ULONG_PTR itemData = 0;
+};
+
+struct MEASUREITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;
+    UINT itemWidth = 0;
+    UINT itemHeight = 0;
+    ULONG_PTR itemData = 0;
+};
 
 // Sends WM_NCCREATE, WM_NCCALCSIZE and WM_CREATE in that order (after the WH_CBT
 // HCBT_CREATEWND hook), then WM_SIZE and WM_MOVE, WM_PARENTNOTIFY to the parent of a child,
@@ -229,6 +280,10 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam);
 // A top-level window by class name and/or text (null matches any).
 HWND FindWindow(LPCWSTR className, LPCWSTR windowName);
+// The direct child with that control id (GWLP_ID); null with ERROR_CONTROL_ID_NOT_FOUND.
+HWND GetDlgItem(HWND parent, int id);
+// A child's control id; 0 for a top-level window.
+int GetDlgCtrlID(HWND hwnd);
 
 // Data.
 LONG GetWindowLong(HWND hwnd, int index);

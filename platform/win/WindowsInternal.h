@@ -238,6 +238,11 @@ TPoint CursorPos();
 void ResetCursors();
 void ResetClipboard();
 void ClipboardWindowGone(HWND hwnd);
+// The caret goes with its window; painting takes it off the surface and puts it back.
+void ResetCaret();
+void CaretWindowGone(HWND hwnd);
+void HideCaretForPaint(HWND hwnd);
+void RestoreCaretAfterPaint(HWND hwnd);
 // Registered names shared by window messages and clipboard formats.
 UINT RegisterAtomName(LPCWSTR name);
 String AtomName(UINT id);

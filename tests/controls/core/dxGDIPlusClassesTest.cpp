@@ -1,6 +1,8 @@
 #include "controls/core/dxGDIPlusClasses.h"
 
 #include "platform/rtl/Streams.h"
+#include "platform/win/Paint.h"
+#include "platform/win/Windows.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +277,16 @@ TEST_F(GdiPlusClasses, StartUpRegistersThePictureFormats) {
     EXPECT_EQ(TPicture::FindFileFormat(u"png"), TdxPNGImage::StaticClass());
     EXPECT_EQ(TPicture::FindFileFormat(u".PNG"), TdxPNGImage::StaticClass());
     EXPECT_EQ(GetClass(u"TdxSmartImage"), TdxSmartImage::StaticClass());
+    // Pictures read PNG files into the library's image.
+    TdxGPImage source(3, 2, 0x80102030);
+    TMemoryStream png;
+    source.SaveToStreamByCodec(&png, dxImagePng);
+    png.SetPosition(0);
+    TPicture picture;
+    picture.LoadFromStream(&png);
+    ASSERT_NE(dynamic_cast<TdxPNGImage*>(picture.Graphic()), nullptr);
+    EXPECT_EQ(picture.Width(), 3);
+    EXPECT_TRUE(static_cast<TdxPNGImage*>(picture.Graphic())->Compare(&source));
     EXPECT_EQ(GpRawFormatToImageDataFormat(ImageFormatIcon), dxImageBitmap);
     EXPECT_EQ(GpRawFormatToImageDataFormat(ImageFormatGIF), dxImageGif);
     EXPECT_EQ(GpRawFormatToImageDataFormat(ImageFormatEXIF), dxImageUnknown);
@@ -298,6 +310,47 @@ TEST_F(GdiPlusClasses, PaintCanvasesNestAndRestoreTheirState) {
     EXPECT_EQ(inner.Canvas()->Pixels(0, 0), clWhite);
     // Without a low-colour target the paint goes straight to the DC.
     EXPECT_FALSE(IsLowColorOrLayeredDC(outer.Canvas()->Handle()));
+}
+
+// Before Windows Vista a layered window's DC takes GDI+ drawing through a buffer: what is under
+// the rectangle is copied in, drawn on in the DC's own coordinates and copied back.
+TEST_F(GdiPlusClasses, LayeredWindowsPaintThroughABufferOnOlderSystems) {
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = u"GdiPlusLayered";
+    ASSERT_NE(RegisterClassEx(&wc), 0);
+    HWND window = CreateWindowEx(WS_EX_LAYERED, u"GdiPlusLayered", u"", WS_POPUP | WS_VISIBLE, 0, 0, 12, 12, nullptr, nullptr, nullptr,
+                                 nullptr);
+    ASSERT_NE(window, nullptr);
+    HDC dc = GetDC(window);
+    TRect all = Rect(0, 0, 12, 12);
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &all, white);
+    DeleteObject(white);
+    SetPixel(dc, 2, 2, RGB(0, 0, 255));
+
+    EXPECT_FALSE(IsLowColorOrLayeredDC(dc));  // Windows 7: drawn directly
+    bool vista = IsWinVistaOrLater;
+    IsWinVistaOrLater = false;
+    EXPECT_TRUE(IsLowColorOrLayeredDC(dc));
+    TdxGPCustomPaintCanvas* canvas = CreateGpPaintCanvasOnRect(dc, Rect(2, 2, 8, 8));
+    ASSERT_NE(canvas->Buffer(), nullptr);
+    EXPECT_EQ(canvas->Buffer()->Width(), 7);
+    GpFillRectSolid(canvas->Handle(), Rect(4, 4, 6, 6), ColorToGpColor(clRed));
+    FreeGpPaintCanvas(canvas);
+    IsWinVistaOrLater = vista;
+    EXPECT_EQ(canvas, nullptr);
+
+    EXPECT_EQ(GetPixel(dc, 4, 4), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 6, 6), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 2, 2), RGB(0, 0, 255));  // copied in and back unchanged
+    TPoint origin;
+    GetWindowOrgEx(dc, &origin);
+    EXPECT_EQ(origin, (TPoint{0, 0}));
+    ReleaseDC(window, dc);
+    DestroyWindow(window);
+    UnregisterClass(u"GdiPlusLayered", nullptr);
 }
 
 TEST_F(GdiPlusClasses, MemoryStreamsCopyOnlyWhatFitsWhenShrinking) {

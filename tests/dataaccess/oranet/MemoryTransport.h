@@ -25,6 +25,7 @@ public:
     TBytes Incoming;
     std::size_t IncomingPos = 0;
     Integer Closes = 0;
+    Integer TimeoutClears = 0;
     bool IsConnected = false;
     // Most bytes one ReceiveExact call hands over (0: all asked), to exercise partial receives.
     Integer ReceiveStep = 0;
@@ -42,6 +43,7 @@ public:
         ++Closes;
         IsConnected = false;
     }
+    void ClearTimeouts() override { ++TimeoutClears; }
     bool Connected() const override { return IsConnected; }
     Integer Send(const Byte* buffer, Integer count) override {
         if (!IsConnected)

@@ -82,6 +82,29 @@ TEST(NetSocketTransport, IoTimeOutSetsBothOptions) {
     EXPECT_EQ(u.Socket().ReceiveTimeout(), 0);
 }
 
+TEST(NetSocketTransport, ClearTimeoutsSetsBothOptionsBackToNone) {
+    Listener l;
+    TNetSocketTransport t;
+    t.Open("127.0.0.1", l.Port(), 250, 0);
+    t.ClearTimeouts();
+    EXPECT_EQ(t.Socket().SendTimeout(), 0);
+    EXPECT_EQ(t.Socket().ReceiveTimeout(), 0);
+    // A reply slower than the old time-out now arrives.
+    std::thread server([&] {
+        Peer p = l.Accept();
+        if (!p.Valid())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        p.Send(std::vector<uint8_t>{1, 2, 3});
+        p.WaitClosedByClient();
+    });
+    Byte got[3] = {};
+    EXPECT_EQ(t.Receive(got, 3), 3);
+    EXPECT_EQ(got[2], 3);
+    t.Close();
+    server.join();
+}
+
 TEST(NetSocketTransport, ConnectWithTimeOutSucceedsWithinOnePoll) {
     Listener l;
     TNetSocketTransport t;

@@ -254,9 +254,10 @@ TEST(NetRowData, ArraysCursorsDescriptorsAndIteration) {
     cur.ValuePointer = reinterpret_cast<Byte*>(&stmt);
     cur.ValueSize = sizeof stmt;
 
-    TNetDateTime ts(OCI_DTYPE_TIMESTAMP);
+    TNetDateTimeDescriptor tsd(OCI_DTYPE_TIMESTAMP);
+    TNetDateTime& ts = tsd.Value;
     ts.SetValue(TBytes{120, 124, 5, 17, 11, 31, 1});
-    void* tsp = &ts;
+    void* tsp = tsd.AsHandle();
     TNetBindHandle dt;
     dt.DataType = 187;
     dt.ValuePointer = reinterpret_cast<Byte*>(&tsp);
@@ -502,8 +503,9 @@ TEST(NetReadRow, RawVarnumCursorLobAndDescriptor) {
     lob.ValueSize = sizeof loc;
     lob.IndicatorPointer = &lobInd;
 
-    TNetDateTime ts(OCI_DTYPE_TIMESTAMP);
-    void* tsp = &ts;
+    TNetDateTimeDescriptor tsd(OCI_DTYPE_TIMESTAMP);
+    TNetDateTime& ts = tsd.Value;
+    void* tsp = tsd.AsHandle();
     TNetDefineHandle dt;
     dt.DataType = 187;
     dt.ValuePointer = reinterpret_cast<Byte*>(&tsp);

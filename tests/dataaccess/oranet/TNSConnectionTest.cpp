@@ -107,7 +107,8 @@ TEST(TNSConnection, RedirectToServiceName) {
     ASSERT_EQ(f.T->Opens.size(), 2u);
     EXPECT_EQ(f.T->Opens[1].Host, "10.0.0.5");
     EXPECT_EQ(f.T->Opens[1].Port, 1526);
-    EXPECT_EQ(f.T->Opens[1].IoTimeout, 0);
+    // The redirected exchange is as bounded as the first one.
+    EXPECT_EQ(f.T->Opens[1].IoTimeout, 700);
     EXPECT_EQ(f.T->Opens[1].ConnectTimeout, 700);
     EXPECT_EQ(f.T->Closes, 1);
     ASSERT_EQ(f.T->Sent.size(), 2u);
@@ -154,6 +155,57 @@ TEST(TNSConnection, OverlongDescriptorIsRefused) {
     f.T->Feed(TnsPacket(TNS_ACCEPT, {}));
     EXPECT_THROW(f.C->Connect(std::string(4100, 'h'), 1, 0, "s"), Exception);
     EXPECT_TRUE(f.T->Sent.empty());
+}
+
+TEST(TNSConnection, FailedConnectExchangeClosesTheTransport) {
+    struct Case {
+        TBytes answer;
+        Integer code;
+    };
+    const Case cases[] = {
+        {TnsPacket(TNS_ACCEPT, TBytes(2041, 0), 2049), 203},
+        {TnsPacket(20, {0, 0}), 204},
+        {TnsPacket(TNS_ACCEPT, {}, 7), 207},
+        {TnsPacket(TNS_REFUSE, {0, 0}), 206},
+        {TnsPacket(TNS_DATA, {0, 0}), 205},
+    };
+    for (const Case& c : cases) {
+        Fresh f;
+        f.T->Feed(c.answer);
+        EXPECT_EQ(NetCode([&] { f.C->Connect("h", 1, 1000, "s"); }), c.code);
+        EXPECT_FALSE(f.C->Connected()) << c.code;
+        EXPECT_GE(f.T->Closes, 1) << c.code;
+    }
+}
+
+TEST(TNSConnection, TimeOutsLastUntilCleared) {
+    Fresh f;
+    f.T->Feed(TnsPacket(TNS_ACCEPT, {}));
+    f.C->Connect("h", 1, 1000, "s");
+    EXPECT_EQ(f.T->TimeoutClears, 0);
+    f.C->ClearTimeouts();
+    EXPECT_EQ(f.T->TimeoutClears, 1);
+}
+
+TEST(TNSConnection, NoNewMessageWhileTheAnswerIsUnread) {
+    TConnectedFixture f;
+    f.T->Feed(TnsData({4, 5, 6}));
+    EXPECT_EQ(f.C->ReadUB1(), 4);
+    // The request would be built over the two bytes still unread.
+    EXPECT_THROW(f.C->WriteUB1(3), ENetUnknownError);
+    const Byte more[] = {1, 2};
+    EXPECT_THROW(f.C->Write(more, 0, 2), ENetUnknownError);
+    EXPECT_TRUE(f.T->Sent.empty());
+    EXPECT_EQ(f.C->ReadUB1(), 5);
+    EXPECT_EQ(f.C->ReadUB1(), 6);
+    f.C->WriteUB1(3);
+    EXPECT_EQ(f.Flushed(), (TBytes{3}));
+    // Dropping the rest of a packet, as a warning does, lets the next message start.
+    f.T->Feed(TnsData({7, 8}));
+    EXPECT_EQ(f.C->ReadUB1(), 7);
+    f.C->SkipRestOfPacket();
+    f.C->WriteUB1(9);
+    EXPECT_EQ(f.Flushed(), (TBytes{9}));
 }
 
 TEST(TNSConnection, HeaderChecks) {

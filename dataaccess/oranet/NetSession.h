@@ -1,0 +1,128 @@
+#pragma once
+// The emulated service context of the direct client: it owns the TNS connection that its
+// statements share, parses the connect text host:port:SID, negotiates the two-task protocol
+// and the data-type representation, logs on in two steps with the DES-based password
+// exchange, sets the session time zone, and carries commit, rollback, break, logoff and the
+// server-version requests. Every failure inside becomes a client-library status through
+// ReportError, with the error handle filled.
+
+#include "dataaccess/oranet/NetErrors.h"
+#include "dataaccess/oranet/NetHandles.h"
+#include "dataaccess/oranet/NetValues.h"
+#include "dataaccess/oranet/TNSConnection.h"
+
+#include "platform/rtl/Types.h"
+
+#include <exception>
+#include <vector>
+
+// TTC function codes of the session's calls.
+constexpr Byte TTC_OPEN_CURSOR = 2;
+constexpr Byte TTC_CLOSE_CURSOR = 8;
+constexpr Byte TTC_LOGOFF = 9;
+constexpr Byte TTC_COMMIT = 14;
+constexpr Byte TTC_ROLLBACK = 15;
+constexpr Byte TTC_ALL = 71;
+constexpr Byte TTC_LOGON_SECOND = 0x51;
+constexpr Byte TTC_LOGON_FIRST = 0x52;
+
+// The 693-byte type representation table of the data-type message.
+std::span<const Byte> NetTypeRepresentationTable();
+
+// The parts of a connect text: host:port:SID with the defaults "local", 1521 and "orcl".
+// A port text that is no integer raises Exception "Invalid port".
+void SplitConnectText(const AnsiString& text, AnsiString& host, Integer& port, AnsiString& sid);
+
+// The session time-zone text for an offset in minutes east of UTC: "+1:00", "-3:30".
+AnsiString SessionTimeZoneText(Integer offsetMinutes);
+// The machine's offset east of UTC from the system's zone information, with the daylight or
+// standard bias in force; false when the zone cannot be read.
+bool MachineTimeZoneOffset(Integer& offsetMinutes);
+
+// The computer name, or the workgroup and computer name as the workstation information gives
+// them; kept for the life of the process.
+AnsiString MachineName();
+
+class TNetSvcCtxHandle : public TNetHandle {
+public:
+    explicit TNetSvcCtxHandle(TNetHandle* parent);
+    ~TNetSvcCtxHandle() override;
+
+    // 5: the environment (pointer-sized, through the buffer).
+    Integer GetAttrBuffer(void* buffer, Cardinal* size, TNetErrorHandle* error, Integer attribute) override;
+    // 6 server, 7 session (handle values in the buffer), 20 character-set name, 10001 the
+    // connect time-out in milliseconds.
+    Integer SetAttrBuffer(void* buffer, Cardinal size, TNetErrorHandle* error, Integer attribute) override;
+    // 10001 connect time-out, 31 character-set id (1000 makes the client UTF8, 871).
+    Integer SetAttr(Cardinal value, Cardinal size, TNetErrorHandle* error, Integer attribute) override;
+
+    Integer Connect(TNetErrorHandle* error, Cardinal credentials, Cardinal mode);
+    Integer Logoff(TNetErrorHandle* error);
+    Integer Commit(TNetErrorHandle* error);
+    Integer Rollback(TNetErrorHandle* error);
+    Integer Break(TNetErrorHandle* error);
+    // "Oracle7" or "Oracle8" into an 8-bit buffer of bufferSize bytes: at most bufferSize - 1
+    // characters and the zero.
+    Integer ServerVersionText(TNetErrorHandle* error, void* buffer, Cardinal bufferSize);
+    // The server's version folded to a number (9.2.0.1.0 gives 9201), asked once.
+    Integer ServerVersion();
+
+    // The shared connection; ENetError 12571 once the holder no longer has one.
+    TTNSConnection& Connection();
+    TTNSConnectionRef* ConnectionRef() const { return connectionRef_; }
+
+    // Turns a failure into a status, filling the error handle with the text the user sees:
+    // -1, or 100 for a break the server answered with "no data". The server's answer to a
+    // break is read into status when one is given.
+    Integer ReportError(const std::exception& failure, TNetErrorHandle* error, TNetCallStatus* status = nullptr);
+
+    void SendCall(Byte code);
+    Integer ReadCallReply(TNetErrorHandle* error);
+
+    TNetServerHandle* Server() const { return server_; }
+    TNetSessionHandle* Session() const { return session_; }
+    void SetSession(TNetSessionHandle* session) { session_ = session; }
+    bool Connected() const { return connected_; }
+    Integer ConnectTimeout() const { return connectTimeout_; }
+    Word ServerVersionNumber() const { return serverVersionNumber_; }
+    Byte ServerTTCVersion() const { return serverTTCVersion_; }
+    Word ServerCharsetId() const { return serverCharsetId_; }
+    Word ServerNCharsetId() const { return serverNCharsetId_; }
+    Word ClientCharsetId() const { return clientCharsetId_; }
+    Word SecondCharsetId() const { return secondCharsetId_; }
+    Integer MaxStringSize() const { return maxStringSize_; }
+    const TBytes& SessionKey() const { return sessionKey_; }
+
+    // Runs a statement of the session itself (no defines) on a cursor of its own, which is
+    // closed afterwards; binds are sent with their descriptors and out-values read back.
+    Integer RunInternal(const AnsiString& sql, Word statementType, std::span<TNetValueHandle* const> binds,
+                        TNetErrorHandle* error);
+
+private:
+    void SendProtocol();
+    void ReadProtocol();
+    void SendDataTypes();
+    void ReadDataTypes();
+    void SendLogon(Cardinal mode, bool first);
+    Integer ReadLogonReply(TNetErrorHandle* error, bool first);
+    AnsiString PasswordData() const;
+    void SetSessionTimeZone(TNetErrorHandle* error);
+    Integer ReadInternalReply(TNetValueContext& context, std::span<TNetValueHandle* const> binds,
+                              TNetErrorHandle* error, TNetCallStatus& status);
+    TNetValueContext ValueContext();
+
+    TNetServerHandle* server_ = nullptr;
+    TNetSessionHandle* session_ = nullptr;
+    TTNSConnectionRef* connectionRef_ = nullptr;
+    TBytes sessionKey_;
+    Word serverVersionNumber_ = 0;
+    Byte serverTTCVersion_ = 0;
+    Word serverCharsetId_ = 0;
+    Word clientCharsetId_ = 0;
+    Word secondCharsetId_ = 0;
+    Word serverNCharsetId_ = 0;
+    bool connected_ = false;
+    Integer maxStringSize_ = 2000;
+    Integer connectTimeout_ = 0;
+    Integer queriedServerVersion_ = 0;
+};

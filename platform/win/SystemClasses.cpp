@@ -1,0 +1,38 @@
+#include "platform/win/SystemClasses.h"
+
+#include "platform/win/Edit.h"
+#include "platform/win/RichEdit.h"
+
+#include <iterator>
+
+namespace {
+
+struct TSystemClass {
+    const Char* name;  // upper case
+    void (*registerClass)();
+};
+
+const TSystemClass SystemClasses[] = {
+    {u"EDIT", RegisterEditClass},
+    {u"RICHEDIT20W", RegisterRichEditClass},
+};
+
+bool SameName(const Char* upper, LPCWSTR name) {
+    for (; *upper && *name; ++upper, ++name) {
+        Char c = *name;
+        if (c >= u'a' && c <= u'z') c = static_cast<Char>(c - 32);
+        if (c != *upper) return false;
+    }
+    return *upper == 0 && *name == 0;
+}
+
+}  // namespace
+
+bool RegisterSystemClass(LPCWSTR className) {
+    for (const auto& cls : SystemClasses) {
+        if (!SameName(cls.name, className)) continue;
+        cls.registerClass();
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,325 @@
+// Sorting from extracted keys and sorted appends placed by bisection must give exactly the order
+// the record-by-record comparison gives, on scrambled data full of ties, nulls, accents, case
+// variants and trailing blanks.
+#include "RecordTestSupport.h"
+
+#include "platform/rtl/Bcd.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Collation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ID int32; WNAME wide inline; ANAME ANSI inline (fixed, so trimming applies); WREF and AREF
+// heap text; SMALL int16; BIG int64; PRICE float; DAY date; FLAG boolean; TOTAL BCD (compared
+// record by record, mixed with keyed columns).
+std::unique_ptr<TMemData> MakeSet(bool trim) {
+    auto data = std::make_unique<TMemData>();
+    data->SetAutoInitFields(false);
+    data->SetTrimFixedChar(trim);
+    data->SetTrimVarChar(trim);
+    AddField(*data, {u"ID", dcInt32, 4});
+    AddField(*data, {u"WNAME", dcWideString, 26, 12});
+    TFieldDesc* fixed = AddField(*data, {u"ANAME", dcAnsiString, 13, 12});
+    fixed->SetFixed(true);
+    AddField(*data, {u"WREF", dcWideStringRef, PtrSize, 12});
+    AddField(*data, {u"AREF", dcAnsiStringRef, PtrSize, 12});
+    AddField(*data, {u"SMALL", dcInt16, 2});
+    AddField(*data, {u"BIG", dcInt64, 8});
+    AddField(*data, {u"PRICE", dcFloat, 8});
+    AddField(*data, {u"DAY", dcDate, 8});
+    AddField(*data, {u"FLAG", dcBoolean, 2});
+    AddField(*data, {u"TOTAL", dcBCD, 8});
+    data->InitFields();
+    data->Open();
+    return data;
+}
+
+const char16_t* const Words[] = {u"ávila", u"Avila", u"avila", u"AVILA ", u"Cádiz", u"cadiz", u"León", u"leon  ",
+                                 u"Lugo", u"lugo", u"ñandú", u"Nandu", u"zamora", u"Zamora", u"", u"o'Neill",
+                                 u"co-op", u"coop", u"Ä", u"a"};
+
+// One scrambled record; roughly one value in eight is null.
+void FillRandom(TMemData& data, TRecBuf& rec, Integer id, std::mt19937& rng) {
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto present = [&] { return pick(8) != 0; };
+    data.PutField(1, rec, &id);
+    const String word = Words[pick(20)];
+    if (present()) data.PutField(2, rec, word.c_str());
+    if (present()) data.PutField(3, rec, StringToAnsi(Words[pick(20)]).c_str());
+    if (present()) data.PutField(4, rec, String(Words[pick(20)]).c_str());
+    if (present()) data.PutField(5, rec, StringToAnsi(Words[pick(20)]).c_str());
+    const SmallInt small = static_cast<SmallInt>(pick(7) - 3);
+    if (present()) data.PutField(6, rec, &small);
+    const Int64 big = (Int64(pick(5)) - 2) << 40;
+    if (present()) data.PutField(7, rec, &big);
+    const Double price = (pick(9) - 4) * 0.25;
+    if (present()) data.PutField(8, rec, &price);
+    const Integer day = 735000 + pick(4);  // a day number
+    if (present()) data.PutField(9, rec, &day);
+    const Word flag = static_cast<Word>(pick(2));
+    if (present()) data.PutField(10, rec, &flag);
+    const Int64 total = (pick(5) - 2) * 15000;  // x 10,000
+    if (present()) data.PutField(11, rec, &total);
+}
+
+void AppendRandom(TMemData& data, Integer count, unsigned seed) {
+    std::mt19937 rng(seed);
+    for (Integer id = 1; id <= count; ++id) {
+        TRecBuf rec(data);
+        FillRandom(data, rec, id, rng);
+        rec.AppendTo(data);
+    }
+}
+
+Integer IdOf(TMemData& data, PItemHeader item) {
+    Integer id = 0;
+    bool blank = false;
+    data.GetField(1, TBlockManager::GetRecordPtr(item), &id, blank);
+    return id;
+}
+
+std::vector<PItemHeader> ListOrder(TMemData& data) {
+    std::vector<PItemHeader> items;
+    for (PItemHeader it = data.FirstItem(); it; it = it->Next) items.push_back(it);
+    return items;
+}
+
+// The order the record-by-record comparison gives when it stable-sorts the given sequence.
+std::vector<PItemHeader> ReferenceOrder(TMemData& data, std::vector<PItemHeader> items) {
+    std::stable_sort(items.begin(), items.end(), [&](PItemHeader a, PItemHeader b) {
+        return data.CompareRecords(TBlockManager::GetRecordPtr(a), TBlockManager::GetRecordPtr(b)) < 0;
+    });
+    return items;
+}
+
+// Every visible record carries its position as record number, forwards.
+void ExpectNumbered(TMemData& data) {
+    Integer n = 0;
+    data.SetToBegin();
+    for (data.GetNextRecord(nullptr); !data.Eof(); data.GetNextRecord(nullptr)) ASSERT_EQ(data.RecordNo(), ++n);
+    EXPECT_EQ(data.RecordCount(), n);
+}
+
+const char16_t* const Indexes[] = {
+    u"WNAME",        u"WNAME CIS",          u"WNAME BIN; ID DESC", u"ANAME",      u"ANAME CIS DESC",
+    u"ANAME BIN",    u"WREF CIS; AREF",     u"AREF BIN DESC",      u"SMALL; BIG DESC", u"PRICE DESC; DAY",
+    u"FLAG; WNAME",  u"TOTAL; SMALL DESC",  u"DAY; TOTAL DESC; AREF CIS"};
+
+class SortKeys : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { SetCollationLocale(u"es-ES"); }
+    void TearDown() override { SetCollationLocale(u""); }
+};
+
+TEST_P(SortKeys, SortGivesTheOrderOfTheRecordComparison) {
+    for (const char16_t* index : Indexes) {
+        SCOPED_TRACE(testing::Message() << StringToUtf8(index));
+        auto data = MakeSet(GetParam());
+        AppendRandom(*data, 1500, 7);
+        // Sorting twice from a sorted order leaves ties where they are as well.
+        for (int round = 0; round < 2; ++round) {
+            const std::vector<PItemHeader> before = ListOrder(*data);
+            data->SetIndexFieldNames(u"");
+            data->SetIndexFieldNames(index);
+            const std::vector<PItemHeader> expected = ReferenceOrder(*data, before);
+            const std::vector<PItemHeader> got = ListOrder(*data);
+            if (got != expected) {
+                std::size_t i = 0;
+                while (got[i] == expected[i]) ++i;
+                ADD_FAILURE() << "round " << round << " at " << i << " got id " << IdOf(*data, got[i]) << " expected id " << IdOf(*data, expected[i]);
+                break;
+            }
+        }
+        ExpectNumbered(*data);
+    }
+}
+
+TEST_P(SortKeys, SortedAppendsLandWhereAStableSortPutsThem) {
+    for (const char16_t* index : Indexes) {
+        SCOPED_TRACE(testing::Message() << StringToUtf8(index));
+        auto data = MakeSet(GetParam());
+        data->SetIndexFieldNames(index);
+        std::mt19937 rng(11);
+        std::vector<PItemHeader> appended;
+        for (Integer id = 1; id <= 1500; ++id) {
+            TRecBuf rec(*data);
+            FillRandom(*data, rec, id, rng);
+            rec.AppendTo(*data);
+            appended.push_back(data->CurrentItem());
+            // A number read now and then forces the numbers left for later.
+            if (id % 97 == 0 && !data->OmitRecord(data->CurrentItem())) {
+                const std::vector<PItemHeader> list = ListOrder(*data);
+                const auto at = std::find(list.begin(), list.end(), data->CurrentItem()) - list.begin();
+                ASSERT_EQ(data->RecordNo(), Integer(at) + 1);
+            }
+        }
+        ASSERT_EQ(ListOrder(*data), ReferenceOrder(*data, appended));
+        EXPECT_EQ(data->RecordCount(), 1500);
+        ExpectNumbered(*data);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TrimmedOrNot, SortKeys, ::testing::Bool());
+
+// The stored BCD integer is compared with the key's, not with the bits of its double form.
+TEST(SortByBcd, OrdersByValue) {
+    auto data = MakeData({{u"ID", dcInt32, 4}, {u"TOTAL", dcBCD, 8}});
+    const Int64 totals[] = {15000, -30000, 2500, 0, -2500, 300000000};
+    Integer id = 0;
+    for (Int64 total : totals) {
+        TRecBuf rec(*data);
+        ++id;
+        data->PutField(1, rec, &id);
+        data->PutField(2, rec, &total);
+        rec.AppendTo(*data);
+    }
+    data->SetIndexFieldNames(u"TOTAL");
+    std::vector<Integer> ids;
+    for (PItemHeader it = data->FirstItem(); it; it = it->Next) ids.push_back(IdOf(*data, it));
+    EXPECT_EQ(ids, (std::vector<Integer>{2, 5, 4, 3, 1, 6}));
+}
+
+class SortedAppends : public ::testing::Test {
+protected:
+    std::unique_ptr<TMemData> data = MakeData({{u"ID", dcInt32, 4}, {u"KEY", dcInt32, 4}});
+
+    void Append(Integer id, Integer key) {
+        TRecBuf rec(*data);
+        data->PutField(1, rec, &id);
+        data->PutField(2, rec, &key);
+        rec.AppendTo(*data);
+    }
+    void Insert(Integer id, Integer key) {
+        TRecBuf rec(*data);
+        data->PutField(1, rec, &id);
+        data->PutField(2, rec, &key);
+        rec.InsertTo(*data);
+    }
+    std::vector<Integer> Keys(bool visibleOnly = false) {
+        std::vector<Integer> keys;
+        for (PItemHeader it = data->FirstItem(); it; it = it->Next) {
+            if (visibleOnly && data->OmitRecord(it)) continue;
+            Integer key = 0;
+            bool blank = false;
+            data->GetField(2, TBlockManager::GetRecordPtr(it), &key, blank);
+            keys.push_back(key);
+        }
+        return keys;
+    }
+};
+
+// Appends, inserts in the middle, deletions, edits and jumps by number, in any mix, keep the
+// order sorted and the numbers right.
+TEST_F(SortedAppends, MixedChangesKeepOrderAndNumbers) {
+    data->SetIndexFieldNames(u"KEY");
+    std::mt19937 rng(3);
+    Integer id = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const Integer key = static_cast<Integer>(rng() % 500);
+        switch (rng() % 6) {
+            case 0:
+                if (data->RecordCount() > 0) {
+                    data->SetRecordNo(1 + static_cast<Integer>(rng() % static_cast<unsigned>(data->RecordCount())));
+                    Insert(++id, key);
+                }
+                break;
+            case 1:
+                if (data->RecordCount() > 0) {
+                    data->SetRecordNo(1 + static_cast<Integer>(rng() % static_cast<unsigned>(data->RecordCount())));
+                    data->DeleteRecord();
+                }
+                break;
+            case 2:
+                if (data->RecordCount() > 0) {
+                    ASSERT_GE(data->RecordNo(), 0);
+                }
+                break;
+            default: Append(++id, key);
+        }
+    }
+    const std::vector<Integer> keys = Keys();
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_EQ(data->RecordCount(), Integer(keys.size()));
+    Integer n = 0;
+    data->SetToBegin();
+    for (data->GetNextRecord(nullptr); !data->Eof(); data->GetNextRecord(nullptr)) ASSERT_EQ(data->RecordNo(), ++n);
+    for (Integer no = n; no >= 1; no -= 7) {
+        data->SetRecordNo(no);
+        ASSERT_EQ(data->RecordNo(), no);
+    }
+}
+
+// Hidden records take their sorted place too; only visible ones are numbered and counted.
+TEST_F(SortedAppends, FilteredRecordsArePlacedButNotCounted) {
+    data->SetFilterFunc([this](void* rec) {
+        Integer key = 0;
+        bool blank = false;
+        data->GetField(2, rec, &key, blank);
+        return key % 3 != 0;
+    });
+    data->SetIndexFieldNames(u"KEY DESC");
+    std::mt19937 rng(5);
+    Integer visible = 0;
+    for (Integer id = 1; id <= 2000; ++id) {
+        const Integer key = static_cast<Integer>(rng() % 300);
+        if (key % 3 != 0) ++visible;
+        Append(id, key);
+    }
+    const std::vector<Integer> keys = Keys();
+    EXPECT_TRUE(std::is_sorted(keys.rbegin(), keys.rend()));
+    EXPECT_EQ(keys.size(), 2000u);
+    EXPECT_EQ(data->RecordCount(), visible);
+    Integer n = 0;
+    data->SetToBegin();
+    for (data->GetNextRecord(nullptr); !data->Eof(); data->GetNextRecord(nullptr)) ASSERT_EQ(data->RecordNo(), ++n);
+    EXPECT_EQ(n, visible);
+}
+
+// Hidden records inserted next to either end, where the numbers are repaired at once, leave
+// the visible ones numbered as before.
+TEST_F(SortedAppends, HiddenRecordsNearTheEndsChangeNoNumbers) {
+    data->SetFilterFunc([this](void* rec) {
+        Integer key = 0;
+        bool blank = false;
+        data->GetField(2, rec, &key, blank);
+        return key >= 0;
+    });
+    data->SetIndexFieldNames(u"KEY");
+    for (Integer i = 1; i <= 50; ++i) Append(i, i * 10);
+    Append(100, 15);   // visible, near the start
+    Append(101, -5);   // hidden, first of all
+    Append(102, -1);   // hidden, still before every visible one
+    Append(103, 495);  // visible, near the end
+    EXPECT_EQ(data->RecordCount(), 52);
+    Integer n = 0;
+    data->SetToBegin();
+    for (data->GetNextRecord(nullptr); !data->Eof(); data->GetNextRecord(nullptr)) ASSERT_EQ(data->RecordNo(), ++n);
+    EXPECT_EQ(n, 52);
+    data->SetRecordNo(52);
+    EXPECT_EQ(data->RecordNo(), 52);
+}
+
+// Bookmarks taken while numbers wait for a renumbering still compare by list position.
+TEST_F(SortedAppends, BookmarksCompareByPlace) {
+    data->SetIndexFieldNames(u"KEY");
+    for (Integer i = 0; i < 6000; ++i) Append(i, (i * 7919) % 6000);
+    data->SetRecordNo(100);
+    TRecBookmark low{}, high{};
+    data->GetBookmark(&low);
+    data->SetRecordNo(5000);
+    data->GetBookmark(&high);
+    Append(7000, 3000);  // lands between the two, far from either end
+    EXPECT_EQ(data->CompareBookmarks(&low, &high), -1);
+    EXPECT_EQ(data->CompareBookmarks(&high, &low), 1);
+    data->SetToBookmark(&high);
+    EXPECT_EQ(data->RecordNo(), 5001);
+}
+
+}  // namespace

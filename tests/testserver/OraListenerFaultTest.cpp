@@ -1,0 +1,366 @@
+// The listener under breaks, malformed input and its fault hooks.
+#include "TtcScriptClient.h"
+
+#include "testserver/OraListener.h"
+
+#include "dataaccess/oranet/NetSocketTransport.h"
+
+#include "platform/net/WinSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+class ListenerFaultTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        engine = new OraEngine;
+        engine->CreateSchema("SCOTT", "tiger");
+        engine->CreateTable("SCOTT", TableDef{"T", {{"N", OraType::Number, 6, 0}, {"S", OraType::Varchar2, 20}}});
+        OraTableWriter w(*engine, "SCOTT", "T");
+        for (int k = 1; k <= 12; ++k) w.Append({OraValue::Integer(k), OraValue::String("row " + std::to_string(k))});
+    }
+    static void TearDownTestSuite() {
+        delete engine;
+        engine = nullptr;
+    }
+    void SetUp() override {
+        listener = std::make_unique<OraListener>(*engine);
+        listener->Start();
+    }
+
+    // Whether the server still serves a whole logon and query.
+    void ExpectStillServing() {
+        TtcScriptClient client;
+        client.Open(listener->Port(), "scott", "tiger");
+        Cardinal cursor = client.OpenCursor();
+        ASSERT_EQ(client.Execute(cursor, "SELECT N FROM T WHERE N = 12").code, 0);
+        std::vector<TtcRow> rows;
+        client.Fetch(cursor, {{1, 10}}, 5, rows);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0].Text(), "12");
+    }
+
+    static OraEngine* engine;
+    std::unique_ptr<OraListener> listener;
+};
+
+OraEngine* ListenerFaultTest::engine = nullptr;
+
+// What a step ended in, in a form a table can name.
+std::string Outcome(const std::function<void()>& step) {
+    try {
+        step();
+        return "ok";
+    } catch (const ENetError& e) {
+        return "net error " + std::to_string(e.Code());
+    } catch (const ESocketError& e) {
+        return "socket error " + std::to_string(e.ErrorCode());
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+}
+
+// After bad input: the fatal status and then the close, or the close alone.
+std::string Ending(TtcScriptClient& client) {
+    std::string ending;
+    try {
+        TtcStatus s = client.ReadStatusMessage();
+        ending = "status " + std::to_string(s.code) + ", ";
+    } catch (const ENetError&) {
+        return "close";
+    } catch (const ESocketError&) {
+        return "close";
+    }
+    std::string after = Outcome([&] { client.Connection().ReadUB1(); });
+    return ending + (after.rfind("net error", 0) == 0 || after.rfind("socket error", 0) == 0 ? "close" : after);
+}
+
+TEST_F(ListenerFaultTest, BreakEndsTheCallWithItsStatus) {
+    TtcScriptClient client;
+    client.Open(listener->Port(), "scott", "tiger");
+    Cardinal cursor = client.OpenCursor();
+    OraFaults slow;
+    slow.replyDelayMs = 20000;  // the break comes long before
+
+    // In a call: the interrupted call ends with ORA-01013.
+    listener->SetFaults(slow);
+    client.SendExecute(cursor, "SELECT N FROM T");
+    client.Connection().FlushData(0);
+    client.Connection().SendBreak();
+    TtcStatus s;
+    try {
+        s = client.ReadStatusMessage();
+        ADD_FAILURE() << "the cancel did not come as the answer to a break";
+    } catch (const EInternalError&) {
+        s = client.ReadStatusBody();
+    }
+    EXPECT_EQ(s.code, 1013);
+    EXPECT_EQ(s.text, "ORA-01013: user requested cancel of current operation");
+
+    // In a fetch: ORA-01403, which the client reads as the end of the data.
+    listener->SetFaults({});
+    ASSERT_EQ(client.Execute(cursor, "SELECT N FROM T ORDER BY N").code, 0);
+    std::vector<TtcRow> rows;
+    ASSERT_EQ(client.Fetch(cursor, {{1, 10}}, 2, rows).code, 0);
+    listener->SetFaults(slow);
+    client.SendFetch(cursor, {{1, 10}}, 3);
+    client.Connection().FlushData(0);
+    client.Connection().SendBreak();
+    s = client.ReadFetchReply(1, rows);
+    EXPECT_EQ(s.code, 1403);
+    EXPECT_EQ(rows.size(), 2u);
+
+    // Between calls: the next call gets the cancel.
+    listener->SetFaults({});
+    client.Connection().SendBreak();
+    client.SendCall(14);
+    try {
+        s = client.ReadStatusMessage();
+        ADD_FAILURE() << "the cancel did not come as the answer to a break";
+    } catch (const EInternalError&) {
+        s = client.ReadStatusBody();
+    }
+    EXPECT_EQ(s.code, 1013);
+    // The session goes on.
+    EXPECT_NE(client.OpenCursor(), 0u);
+}
+
+TEST_F(ListenerFaultTest, MalformedInputEndsInAStatusOrAClose) {
+    auto bytes = [](std::initializer_list<int> list) {
+        std::vector<Byte> b;
+        for (int v : list) b.push_back(Byte(v));
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TtcScriptClient&)> send;
+        const char* ending;
+    } cases[] = {
+        {"unknown function", [](TtcScriptClient& c) { c.SendCall(0x77); }, "status 3106, close"},
+        {"unknown message", [](TtcScriptClient& c) { c.Connection().WriteUB1(0x42); }, "status 3106, close"},
+        {"32-bit value with 9 bytes",
+         [](TtcScriptClient& c) {
+             c.SendCall(8);
+             c.Connection().WriteUB1(9);
+         },
+         "status 3106, close"},
+        {"text longer than announced",
+         [](TtcScriptClient& c) {
+             c.SendCall(98);
+             c.Connection().WriteUB1(7);
+             c.Connection().WriteUB4(1);
+             c.Connection().WritePointer(true);
+             c.Connection().WriteUB4(5);
+             c.Connection().WriteUB4(2);
+             c.Connection().WriteBool(true);
+             c.Connection().WriteBool(true);
+             c.Connection().WriteText("SELECT 1 FROM DUAL");
+         },
+         "status 3106, close"},
+        {"chunk length 253",
+         [](TtcScriptClient& c) {
+             c.SendCall(98);
+             for (int v : {7, 1, 1, 1, 100, 1, 2, 1, 1, 254, 253}) c.Connection().WriteUB1(Byte(v));
+         },
+         "status 3106, close"},
+        {"binds beyond any statement",
+         [](TtcScriptClient& c) {
+             c.SendCall(71);
+             for (int v : {0x21, 1, 0, 0, 0, 0, 1, 7, 1, 2, 0, 0, 0, 1}) c.Connection().WriteUB1(Byte(v));
+             c.Connection().WriteUB4(50000);
+         },
+         "status 3106, close"},
+        {"65535 executions of 1000 binds",
+         [](TtcScriptClient& c) {
+             TTNSConnection& t = c.Connection();
+             const std::string sql = "INSERT INTO EMP (EMPNO) VALUES (:1)";
+             c.SendCall(71);
+             t.WriteUB4(0x8029);
+             t.WriteUB4(1);
+             t.WritePointer(true);
+             t.WriteUB4(Cardinal(sql.size()));
+             t.WritePointer(false);
+             t.WriteUB4(0);
+             t.WritePointer(true);
+             t.WriteUB4(7);
+             t.WriteBool(true);
+             t.WriteUB4(2);
+             t.WriteBool(false);
+             t.WritePointer(false);
+             t.WriteUB4(0);
+             t.WritePointer(true);
+             t.WriteUB4(1000);
+             t.WriteText(sql);
+             const Cardinal array[7] = {1, 65535, 0, 0, 0, 0, 0};
+             t.WriteUB4Array(array);
+             for (int k = 0; k < 1000; ++k) {
+                 for (int v : {1, 1, 0, 0}) t.WriteUB1(Byte(v));
+                 t.WriteUB4(10);
+                 t.WriteUB4(0);
+                 t.WriteUB4(0);
+                 t.WriteArrayLength(0);
+                 t.WriteUB2(0);
+                 t.WriteUB4(0);
+                 t.WriteUB1(1);
+             }
+         },
+         "status 3106, close"},
+        {"truncated message, then the end of the stream",
+         [](TtcScriptClient& c) {
+             c.SendCall(71);
+             c.Connection().WriteUB4(0x21);
+             c.Connection().FlushData(0x0040);
+         },
+         "close"},
+        {"packet length below its header",
+         [&](TtcScriptClient& c) {
+             auto p = bytes({0, 4, 0, 0, 6, 0, 0, 0});
+             c.Connection().Transport().Send(p.data(), Integer(p.size()));
+         },
+         "status 3106, close"},
+        {"packet length past anything allowed",
+         [&](TtcScriptClient& c) {
+             auto p = bytes({0xFF, 0xFF, 0, 0, 6, 0, 0, 0, 0, 0, 3, 14, 0});
+             c.Connection().Transport().Send(p.data(), Integer(p.size()));
+         },
+         "status 3106, close"},
+        {"DATA packet without its data flags",
+         [&](TtcScriptClient& c) {
+             auto p = bytes({0, 9, 0, 0, 6, 0, 0, 0, 3});
+             c.Connection().Transport().Send(p.data(), Integer(p.size()));
+         },
+         "status 3106, close"},
+        {"packet of an unknown type",
+         [&](TtcScriptClient& c) {
+             auto p = bytes({0, 10, 0, 0, 3, 0, 0, 0, 0, 0});
+             c.Connection().Transport().Send(p.data(), Integer(p.size()));
+         },
+         "status 3106, close"},
+    };
+    for (const Case& c : cases) {
+        TtcScriptClient client;
+        client.Open(listener->Port(), "scott", "tiger");
+        c.send(client);
+        EXPECT_EQ(Ending(client), c.ending) << c.name;
+    }
+
+    // Before the connect is accepted there is no status to give: only the close.
+    auto connectWith = [&](const std::vector<Byte>& packet) {
+        TNetSocketTransport transport;
+        transport.Open("127.0.0.1", listener->Port(), 2000, 0);
+        transport.Send(packet.data(), Integer(packet.size()));
+        Byte b;
+        return transport.ReceiveExact(&b, 0, 1);
+    };
+    std::vector<Byte> connect = bytes({0, 40, 0, 0, 1, 0, 0, 0, 1, 0x34, 1, 0x2C, 0, 0, 8, 0, 0x7F, 0xFF,
+                                       0x4F, 0x98, 0, 0, 0, 1, 0, 60, 0, 34, 0, 0, 0, 0, 4, 4, 'x', 'x', 'x',
+                                       'x', 'x', 'x'});
+    EXPECT_EQ(connectWith(connect), -1) << "descriptor past the packet";
+    EXPECT_EQ(connectWith(bytes({'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '\r', '\n'})), -1) << "no TNS at all";
+
+    ExpectStillServing();
+    listener->Stop();
+    for (const OraSessionRecord& r : listener->Sessions()) EXPECT_TRUE(r.ended) << r.id;
+}
+
+TEST_F(ListenerFaultTest, EachFaultHookOnTheWire) {
+    enum Stage { Negotiate, Commit, Fetch };
+    struct Case {
+        const char* name;
+        std::function<void(OraFaults&)> arm;
+        Stage stage;
+        std::string outcome;
+    } cases[] = {
+        {"packet over the SDU", [](OraFaults& f) { f.oversizedPacket = true; }, Negotiate, "net error 203"},
+        {"header promising missing bytes", [](OraFaults& f) { f.truncatedPacket = true; }, Negotiate, "net error 0"},
+        {"packet type 20", [](OraFaults& f) { f.packetType20 = true; }, Negotiate, "net error 204"},
+        {"short national-charset block", [](OraFaults& f) { f.shortNCharsetBlock = true; }, Negotiate,
+         "script client: national charset block too short"},
+        {"delayed reply", [](OraFaults& f) { f.replyDelayMs = 1500; }, Negotiate, "socket error 10060"},
+        {"unknown message byte", [](OraFaults& f) { f.unknownMessage = true; }, Commit,
+         "script client: call reply expected"},
+        {"close after rows", [](OraFaults& f) { f.closeAfterRows = 3; }, Fetch, "net error 0"},
+        {"reset after rows",
+         [](OraFaults& f) {
+             f.closeAfterRows = 3;
+             f.resetOnClose = true;
+         },
+         Fetch, "socket error 10054"},
+    };
+    for (const Case& c : cases) {
+        OraFaults faults;
+        c.arm(faults);
+        TtcScriptClient client;
+        std::vector<TtcRow> rows;
+        std::string outcome = Outcome([&] {
+            if (c.stage == Negotiate) {
+                listener->SetFaults(faults);
+                client.Connect(listener->Port(), "ORCL", 300);
+                client.Negotiate();
+                return;
+            }
+            client.Open(listener->Port(), "scott", "tiger");
+            Cardinal cursor = client.OpenCursor();
+            listener->SetFaults(faults);
+            if (c.stage == Commit) {
+                client.SimpleCall(14);
+                return;
+            }
+            client.Execute(cursor, "SELECT N, S FROM T ORDER BY N");
+            client.Fetch(cursor, {{1, 10}, {1, 20}}, 10, rows);
+        });
+        EXPECT_EQ(outcome, c.outcome) << c.name;
+        if (std::string(c.name) == "close after rows") {
+            EXPECT_EQ(rows.size(), 3u) << "the rows before the close arrive";
+        }
+        listener->SetFaults({});
+    }
+
+    // Silence after CONNECT: the client's connect times out.
+    OraFaults silent;
+    silent.silenceAfterConnect = true;
+    listener->SetFaults(silent);
+    TtcScriptClient waiting;
+    EXPECT_EQ(Outcome([&] { waiting.Connect(listener->Port(), "ORCL", 200); }), "socket error 10060");
+
+    // A rewritten reply: the cursor number the client receives is the one written in.
+    TtcScriptClient client;
+    client.Open(listener->Port(), "scott", "tiger");
+    OraFaults rewrite;
+    rewrite.rewriteReply = [](std::vector<Byte>& reply) {
+        ASSERT_EQ(reply.size(), 4u);  // 8, UB4 1, 9
+        reply[2] = 42;
+    };
+    listener->SetFaults(rewrite);
+    EXPECT_EQ(client.OpenCursor(), 42u);
+    EXPECT_NE(client.OpenCursor(), 42u);  // one reply only
+
+    ExpectStillServing();
+}
+
+TEST_F(ListenerFaultTest, FuzzEntryTakesAnyBytes) {
+    // A recorded CONNECT and protocol message, then the same cut at every length and with
+    // each byte flipped: every run must simply end.
+    std::vector<Byte> connect{0, 34 + 10, 0, 0, 1, 0, 0, 0, 1, 0x34, 1, 0x2C, 0, 0, 8, 0, 0x7F, 0xFF, 0x4F,
+                              0x98, 0, 0, 0, 1, 0, 10, 0, 34, 0, 0, 0, 0, 4, 4};
+    std::string descriptor = "(SID=ORCL)";
+    connect.insert(connect.end(), descriptor.begin(), descriptor.end());
+    std::vector<Byte> data{0, 30, 0, 0, 6, 0, 0, 0, 0, 0, 1, 6, 5, 4, 0};
+    for (char ch : std::string("NET_TTC-8.1.0")) data.push_back(Byte(ch));
+    data.push_back(0);
+    data[1] = Byte(data.size());
+    std::vector<Byte> input = connect;
+    input.insert(input.end(), data.begin(), data.end());
+    for (size_t cut = 0; cut <= input.size(); ++cut) EXPECT_EQ(OraServerFuzzInput(input.data(), cut), 0);
+    for (size_t k = 0; k < input.size(); ++k) {
+        std::vector<Byte> flipped = input;
+        flipped[k] ^= 0xA5;
+        EXPECT_EQ(OraServerFuzzInput(flipped.data(), flipped.size()), 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,734 @@
+// The statement calls of a server connection: cursors, the parse/bind/execute/fetch call,
+// describes, and the values of binds and rows on the wire.
+#include "testserver/OraServerConnection.h"
+
+#include "testserver/OraPlsql.h"
+
+#include "dataaccess/oranet/NetNumber.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FormatSettings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
+// A word, a placeholder, a string literal or a single other character of a statement, as
+// the client's own scan sees it: blanks and comments are skipped, names are upper-cased.
+struct OraSqlWord {
+    bool bind = false;
+    bool literal = false;  // a string literal; text is its value
+    std::string text;
+    bool Is(const char* word) const { return !bind && !literal && text == word; }
+};
+
+namespace {
+
+constexpr Cardinal kOptParse = 0x01;
+constexpr Cardinal kOptExecute = 0x20;
+constexpr Cardinal kOptFetch = 0x40;
+constexpr Cardinal kOptNotPlsql = 0x8000;
+constexpr Byte kFlagArray = 0x40;
+constexpr Byte kDirectionOut = 0x10;
+constexpr Byte kDirectionIn = 0x20;
+constexpr Cardinal kMaxOpenCursors = 300;
+constexpr Cardinal kMaxHandles = 1000;
+constexpr Cardinal kMaxIterations = 65535;
+// Every execution's values are kept until the call runs: iterations times binds is bounded
+// so a header cannot make the server hold more than a few tens of megabytes.
+constexpr UInt64 kMaxBindValues = 1 << 20;
+constexpr int kOraValueTruncated = 1406;
+constexpr int kOraUnsupportedType = 3115;
+
+enum class StatementKind { Query, AlterSession, NullBlock, VersionBlock, OtherPlsql, Other };
+
+bool IsNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           c == '#' || (unsigned char)c >= 0x80;
+}
+
+std::vector<OraSqlWord> ScanWords(const std::string& sql) {
+    std::vector<OraSqlWord> words;
+    size_t k = 0;
+    auto upperName = [&] {
+        std::string name;
+        while (k < sql.size() && IsNameChar(sql[k])) name += char(std::toupper((unsigned char)sql[k++]));
+        return name;
+    };
+    while (k < sql.size()) {
+        char c = sql[k];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++k;
+        } else if (sql.compare(k, 2, "--") == 0) {
+            size_t eol = sql.find('\n', k);
+            k = eol == std::string::npos ? sql.size() : eol + 1;
+        } else if (sql.compare(k, 2, "/*") == 0) {
+            size_t close = sql.find("*/", k + 2);
+            k = close == std::string::npos ? sql.size() : close + 2;
+        } else if (c == '\'') {
+            std::string value;
+            for (++k; k < sql.size(); ++k) {
+                if (sql[k] != '\'') {
+                    value += sql[k];
+                } else if (k + 1 < sql.size() && sql[k + 1] == '\'') {
+                    value += sql[++k];
+                } else {
+                    ++k;
+                    break;
+                }
+            }
+            words.push_back({false, true, value});
+        } else if (c == '"') {
+            size_t close = sql.find(c, k + 1);
+            k = close == std::string::npos ? sql.size() : close + 1;
+            words.push_back({false, false, "\""});
+        } else if (c == ':') {
+            ++k;
+            std::string name = upperName();
+            if (!name.empty()) words.push_back({true, false, name});
+            else words.push_back({false, false, ":"});
+        } else if (IsNameChar(c)) {
+            words.push_back({false, false, upperName()});
+        } else {
+            words.push_back({false, false, std::string(1, c)});
+            ++k;
+        }
+    }
+    return words;
+}
+
+StatementKind Classify(const std::vector<OraSqlWord>& words) {
+    size_t k = 0;
+    while (k < words.size() && words[k].Is("(")) ++k;
+    auto is = [&](size_t at, const char* word) { return at < words.size() && words[at].Is(word); };
+    if (is(k, "SELECT") || is(k, "WITH")) return StatementKind::Query;
+    if (is(k, "ALTER") && is(k + 1, "SESSION") && is(k + 2, "SET")) return StatementKind::AlterSession;
+    if (is(k, "BEGIN") || is(k, "DECLARE")) {
+        if (is(k, "BEGIN") && is(k + 1, "NULL") && is(k + 2, ";") && is(k + 3, "END") && is(k + 4, ";") &&
+            k + 5 == words.size())
+            return StatementKind::NullBlock;
+        for (const OraSqlWord& w : words)
+            if (w.Is("PRODUCT_COMPONENT_VERSION")) return StatementKind::VersionBlock;
+        return StatementKind::OtherPlsql;
+    }
+    return StatementKind::Other;
+}
+
+// The placeholders in the order the client binds them: every occurrence in SQL, the first
+// of each name in PL/SQL.
+std::vector<std::string> BindNames(const std::vector<OraSqlWord>& words, bool plsql) {
+    std::vector<std::string> names;
+    for (const OraSqlWord& w : words) {
+        if (!w.bind) continue;
+        if (plsql && std::find(names.begin(), names.end(), w.text) != names.end()) continue;
+        names.push_back(w.text);
+    }
+    return names;
+}
+
+std::vector<Byte> DateBytes(OraDate d) {
+    int year = d.Year();
+    return {Byte(year / 100 + 100), Byte(year % 100 + 100), Byte(d.Month()), Byte(d.Day()),
+            Byte(d.Hour() + 1),     Byte(d.Minute() + 1),   Byte(d.Second() + 1)};
+}
+
+// Years 1 to 9999 of the 7-byte form; anything else is no date the engine keeps.
+OraDate DateOfBytes(const std::vector<Byte>& b) {
+    auto in = [](Byte v, int low, int high) { return v >= low && v <= high; };
+    if (b.size() != 7 && b.size() != 11 && b.size() != 13) RaiseOra(kOraInvalidDate);
+    if (!in(b[0], 100, 199) || !in(b[1], 100, 199) || !in(b[2], 1, 12) || !in(b[3], 1, 31) || !in(b[4], 1, 24) ||
+        !in(b[5], 1, 60) || !in(b[6], 1, 60))
+        RaiseOra(kOraInvalidDate);
+    return OraDate::FromParts((b[0] - 100) * 100 + (b[1] - 100), b[2], b[3], b[4] - 1, b[5] - 1, b[6] - 1);
+}
+
+std::vector<Byte> NumberBytes(OraNumber n) {
+    if (n.IsInteger()) return TNetNumber::FromInt(n.Truncated());
+    std::string text = n.ToString();
+    if (text[0] == '.') text.insert(0, "0");
+    if (text.rfind("-.", 0) == 0) text.insert(1, "0");
+    return TNetNumber::Parse(text, TFormatSettings::Invariant());
+}
+
+bool IsTextType(Byte wireType) {
+    return wireType == 1 || wireType == 5 || wireType == 8 || wireType == 9 || wireType == 96;
+}
+
+// Cuts UTF-8 or single-byte text at a byte count without splitting a UTF-8 character.
+void CutText(std::vector<Byte>& bytes, size_t max, bool utf8) {
+    if (bytes.size() <= max) return;
+    size_t end = max;
+    if (utf8)
+        while (end > 0 && (bytes[end] & 0xC0) == 0x80) --end;
+    bytes.resize(end);
+}
+
+}  // namespace
+
+OraServerConnection::Cursor* OraServerConnection::FindCursor(Cardinal id, Status& status) {
+    auto it = cursors_.find(id);
+    if (it != cursors_.end()) return &it->second;
+    status.code = 1001;
+    status.text = "invalid cursor";
+    return nullptr;
+}
+
+void OraServerConnection::OpenCursor() {
+    reader_.ReadUB1();
+    reader_.ReadUB4();
+    Status status;
+    if (!RequireLogon(status) || cursors_.size() >= kMaxOpenCursors) {
+        if (status.code == 0) {
+            status.code = 1000;
+            status.text = "maximum open cursors exceeded";
+        }
+        WriteStatus(status);
+        SendReply();
+        return;
+    }
+    Cardinal id = nextCursor_++;
+    cursors_[id];
+    writer_.UB1(8);
+    writer_.UB4(Integer(id));
+    writer_.UB1(9);
+    SendReply();
+}
+
+void OraServerConnection::CloseCursor() {
+    Cardinal id = reader_.ReadUB4();
+    host_.WithEngine([&](OraEngine&) { cursors_.erase(id); });
+    writer_.UB1(9);
+    SendReply();
+}
+
+OraServerConnection::Descriptor OraServerConnection::ReadDescriptor() {
+    Descriptor d;
+    d.wireType = reader_.ReadUB1();
+    d.flags = reader_.ReadUB1();
+    reader_.ReadUB1();
+    reader_.ReadUB1();
+    d.maxLength = reader_.ReadUB4();
+    d.maxArray = reader_.ReadUB4();
+    reader_.ReadUB4();
+    if (NewerServer()) {
+        reader_.ReadUB4();  // the empty array's length
+        reader_.ReadUB2();
+        d.charsetId = reader_.ReadUB4();
+        d.form = reader_.ReadUB1();
+    }
+    return d;
+}
+
+OraValue OraServerConnection::ReadBindValue(const Descriptor& d) {
+    std::vector<Byte> bytes = reader_.ReadValue();
+    if (bytes.empty()) return OraValue::Null();
+    switch (d.wireType) {
+        case 1:
+        case 5:
+        case 9:
+        case 96:
+        case 8: return OraValue::String(DecodeText(bytes));
+        case 23:
+        case 24: return OraValue::String(std::string(bytes.begin(), bytes.end()));
+        case 2:
+            try {
+                return OraValue::Number(OraNumber::Parse(TNetNumber::ToString(bytes, TFormatSettings::Invariant())));
+            } catch (const EConvertError&) {
+                RaiseOra(kOraInvalidNumber);
+            }
+        case 12:
+        case 180: return OraValue::Date(DateOfBytes(bytes));
+        default: RaiseOra(kOraUnsupportedType, "unsupported network datatype or representation");
+    }
+}
+
+std::vector<OraServerConnection::BindRow> OraServerConnection::ReadRowData(const std::vector<Descriptor>& binds,
+                                                                          Cardinal iterations) {
+    // LONG values too long for a string travel after all other binds.
+    const Cardinal maxString = NewerServer() ? 4000 : 2000;
+    auto deferred = [&](const Descriptor& d) { return (d.wireType == 8 || d.wireType == 24) && d.maxLength > maxString; };
+    std::vector<BindRow> rows(iterations);
+    for (Cardinal it = 0; it < iterations; ++it) {
+        BindRow& row = rows[it];
+        row.values.resize(binds.size());
+        if (reader_.ReadUB1() != 7) throw EOraProtocolError("row data expected");
+        for (int pass = 0; pass < 2; ++pass) {
+            for (size_t k = 0; k < binds.size(); ++k) {
+                const Descriptor& d = binds[k];
+                if (deferred(d) != (pass == 1)) continue;
+                Cardinal elements = 1;
+                if (d.flags & kFlagArray) {
+                    elements = reader_.ReadUB4();
+                    if (elements > d.maxArray || elements > kMaxIterations)
+                        throw EOraProtocolError("array bind with more elements than announced");
+                } else if (d.wireType == 0) {
+                    elements = 0;
+                }
+                for (Cardinal e = 0; e < elements; ++e) {
+                    // A value the server cannot take still has to be read to stay in step.
+                    try {
+                        OraValue v = ReadBindValue(d);
+                        if (e == 0) row.values[k] = v;
+                    } catch (const EOraServerError& error) {
+                        if (row.failureCode == 0) {
+                            row.failureCode = error.Code();
+                            row.failure = error.Text();
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return rows;
+}
+
+OraServerConnection::CallHeader OraServerConnection::ReadCallHeader() {
+    CallHeader h;
+    h.options = reader_.ReadUB4();
+    h.cursor = reader_.ReadUB4();
+    Byte sqlPresent = reader_.ReadUB1();
+    Cardinal sqlLength = reader_.ReadUB4();
+    reader_.ReadUB1();
+    reader_.ReadUB4();
+    reader_.ReadUB1();
+    Cardinal arrayLength = reader_.ReadUB4();
+    reader_.ReadUB1();
+    reader_.ReadUB4();
+    reader_.ReadUB1();
+    reader_.ReadUB1();
+    Cardinal defineCount = reader_.ReadUB4();
+    reader_.ReadUB1();
+    Cardinal bindCount = reader_.ReadUB4();
+    if (arrayLength > 64 || defineCount > kMaxHandles || bindCount > kMaxHandles)
+        throw EOraProtocolError("call header out of range");
+    if (sqlPresent) h.sql = reader_.ReadText(sqlLength);
+    h.array.resize(arrayLength);
+    for (Cardinal& v : h.array) v = reader_.ReadUB4();
+    h.defines.resize(defineCount);
+    h.binds.resize(bindCount);
+    for (Descriptor& d : h.defines) d = ReadDescriptor();
+    for (Descriptor& d : h.binds) d = ReadDescriptor();
+    return h;
+}
+
+void OraServerConnection::CallAll() {
+    const CallHeader h = ReadCallHeader();
+    // Rows asked for by a fetch, executions asked for by an execute.
+    const Cardinal count = h.array.size() > 1 ? h.array[1] : 1;
+    Status status;
+    status.cursor = int(h.cursor);
+    std::vector<BindRow> rows{BindRow{std::vector<OraValue>(h.binds.size()), 0, {}}};
+    try {
+        // PL/SQL values travel only when the server asks for them.
+        if (!h.binds.empty() && (h.options & kOptNotPlsql)) {
+            if (count > kMaxIterations) throw EOraProtocolError("too many iterations");
+            if (UInt64(std::max<Cardinal>(count, 1)) * h.binds.size() > kMaxBindValues)
+                throw EOraProtocolError("too many bind values");
+            rows = ReadRowData(h.binds, std::max<Cardinal>(count, 1));
+        }
+        if (!h.sql.empty()) host_.Record(sessionId_, [&](OraSessionRecord& r) { r.statements.push_back(h.sql); });
+        Cursor* cursor = RequireLogon(status) ? FindCursor(h.cursor, status) : nullptr;
+        if (cursor) {
+            if (!h.sql.empty()) {
+                host_.WithEngine([&](OraEngine&) { cursor->rows.reset(); });
+                *cursor = Cursor{};
+                cursor->sql = h.sql;
+            }
+            if ((h.options & kOptParse) && !(h.options & kOptExecute)) Parse(*cursor, status);
+            if (h.options & kOptExecute) Execute(*cursor, rows, h.binds, status);
+            if (h.options & kOptFetch) Fetch(*cursor, h.defines, count, status);
+        }
+    } catch (const EOraBreak&) {
+        throw;
+    } catch (const EOraWireClosed&) {
+        throw;
+    } catch (const EOraProtocolError&) {
+        throw;
+    } catch (const Exception& e) {
+        WriteStatusOf(e, status);
+    }
+    WriteStatus(status);
+    SendReply();
+}
+
+void OraServerConnection::Parse(Cursor& cursor, Status& status) {
+    if (Classify(ScanWords(cursor.sql)) != StatementKind::Query) return;
+    status.commandType = kCommandSelect;
+    host_.WithEngine([&](OraEngine&) { session_->Describe(cursor.sql); });
+}
+
+void OraServerConnection::Execute(Cursor& cursor, const std::vector<BindRow>& rows,
+                                  const std::vector<Descriptor>& binds, Status& status) {
+    std::vector<OraSqlWord> tokens = ScanWords(cursor.sql);
+    StatementKind kind = Classify(tokens);
+    switch (kind) {
+        case StatementKind::NullBlock: status.commandType = kCommandPlsql; return;
+        case StatementKind::VersionBlock: RunPlsql(cursor, binds, status); return;
+        case StatementKind::OtherPlsql: RunBlock(cursor, binds, status); return;
+        default: break;
+    }
+    std::vector<std::string> names = BindNames(tokens, false);
+    if (binds.size() < names.size()) RaiseOra(kOraNotAllVariablesBound);
+    if (binds.size() > names.size()) RaiseOra(kOraIllegalVariableName);
+    if (kind != StatementKind::Query) {
+        ExecuteStatement(cursor, rows, names, status);
+        return;
+    }
+    if (rows[0].failureCode) RaiseOra(rows[0].failureCode, rows[0].failure);
+    OraBinds named;
+    for (size_t k = 0; k < names.size(); ++k) named.emplace(names[k], rows[0].values[k]);
+    status.commandType = kCommandSelect;
+    host_.WithEngine([&](OraEngine&) {
+        cursor.rows = session_->Execute(cursor.sql, named);
+        cursor.pending = false;
+        cursor.exhausted = false;
+        cursor.rowCount = 0;
+    });
+}
+
+void OraServerConnection::ExecuteStatement(Cursor& cursor, const std::vector<BindRow>& rows,
+                                           const std::vector<std::string>& names, Status& status) {
+    cursor.rows.reset();
+    for (const BindRow& row : rows) {
+        if (row.failureCode) RaiseOra(row.failureCode, row.failure);
+        OraBinds named;
+        for (size_t k = 0; k < names.size(); ++k) named.emplace(names[k], row.values[k]);
+        OraStatementResult result;
+        host_.WithEngine([&](OraEngine&) { result = session_->Run(cursor.sql, named); });
+        status.commandType = result.commandType;
+        status.rowCount += result.rowCount;
+        if (!result.rowid.IsNull()) status.rowid = result.rowid;
+        ++status.iterations;
+    }
+}
+
+void OraServerConnection::RunPlsql(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status) {
+    status.commandType = kCommandPlsql;
+    std::vector<std::string> names = BindNames(ScanWords(cursor.sql), true);
+    if (binds.size() < names.size()) RaiseOra(kOraNotAllVariablesBound);
+    if (binds.size() > names.size()) RaiseOra(kOraIllegalVariableName);
+    const OraServerOptions& o = host_.Options();
+    // The only block served so far is the version query: both its binds are out-binds.
+    std::vector<OraValue> out{OraValue::String("Oracle Database Server"), OraValue::String(o.versionText)};
+    writer_.UB1(11);
+    writer_.UB1(0);
+    if (NewerServer()) writer_.UB2(Integer(binds.size()));
+    else writer_.UB1(Byte(binds.size()));
+    writer_.UB2(0);
+    writer_.UB2(0);
+    writer_.UB2(0);
+    for (size_t k = 0; k < binds.size(); ++k) writer_.UB1(kDirectionOut);
+    writer_.UB1(7);
+    for (size_t k = 0; k < binds.size(); ++k) {
+        int returnCode = 0;
+        writer_.Value(EncodeValue(k < out.size() ? out[k] : OraValue::Null(), binds[k], returnCode));
+        writer_.UB2(returnCode);
+    }
+    status.rowCount = 1;
+}
+
+// The server sends the I/O vector first: binds the block reads are asked for (0x20) and
+// come back as row data before the block runs; the values of the binds it assigns (0x10)
+// follow as row data after it.
+void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status) {
+    status.commandType = kCommandPlsql;
+    OraPlsqlBlock block(cursor.sql);
+    const std::vector<OraPlsqlBind>& names = block.Binds();
+    if (binds.size() < names.size()) RaiseOra(kOraNotAllVariablesBound);
+    if (binds.size() > names.size()) RaiseOra(kOraIllegalVariableName);
+    std::vector<Byte> directions;
+    bool wanted = false;
+    for (const OraPlsqlBind& b : names) {
+        Byte d = Byte((b.in || !b.out ? kDirectionIn : 0) | (b.out ? kDirectionOut : 0));
+        wanted = wanted || (d & kDirectionIn);
+        directions.push_back(d);
+    }
+    auto writeVector = [&] {
+        writer_.UB1(11);
+        writer_.UB1(0);
+        if (NewerServer()) writer_.UB2(Integer(binds.size()));
+        else writer_.UB1(Byte(binds.size()));
+        writer_.UB2(0);
+        writer_.UB2(0);
+        writer_.UB2(0);
+        for (Byte d : directions) writer_.UB1(d);
+    };
+    std::map<std::string, OraValue> values;
+    if (wanted) {
+        writeVector();
+        SendReply();
+        if (reader_.ReadUB1() != 7) throw EOraProtocolError("row data expected");
+        for (size_t k = 0; k < binds.size(); ++k)
+            if (directions[k] & kDirectionIn) values[names[k].name] = ReadBindValue(binds[k]);
+    }
+    OraPlsqlHost blockHost;
+    blockHost.openCursor = [this](const std::string& sql, std::unique_ptr<OraResultCursor> rows) {
+        if (cursors_.size() >= kMaxOpenCursors) RaiseOra(1000, "maximum open cursors exceeded");
+        Cardinal id = nextCursor_++;
+        Cursor& c = cursors_[id];
+        c.sql = sql;
+        c.rows = std::move(rows);
+        return id;
+    };
+    // The engine stays with this session while it sleeps; a break ends the wait.
+    blockHost.sleep = [this](double seconds) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Int64(seconds * 1000));
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return;
+            if (channel_.WaitReadable(int(std::min<Int64>(left.count(), 50)))) PollBreak();
+        }
+    };
+    // A block that fails takes back everything it changed, as one statement does.
+    host_.WithEngine([&](OraEngine&) {
+        const size_t mark = session_->UndoMark();
+        try {
+            block.Run(*session_, values, blockHost);
+        } catch (...) {
+            session_->RollbackToMark(mark);
+            throw;
+        }
+    });
+    status.rowCount = 1;
+    if (binds.empty()) return;
+    if (!wanted) writeVector();
+    writer_.UB1(7);
+    for (size_t k = 0; k < binds.size(); ++k) {
+        if (!(directions[k] & kDirectionOut)) continue;
+        int returnCode = 0;
+        const OraValue& v = values[names[k].name];
+        if (names[k].cursor) {
+            // A cursor travels as its number: 1, n or 2, high, low.
+            Int64 id = v.IsNull() ? 0 : v.AsNumber().Truncated();
+            writer_.Value(id == 0 ? std::vector<Byte>{0} : id < 256 ? std::vector<Byte>{1, Byte(id)}
+                                                                    : std::vector<Byte>{2, Byte(id >> 8), Byte(id)});
+        } else {
+            writer_.Value(EncodeValue(v, binds[k], returnCode));
+        }
+        writer_.UB2(returnCode);
+    }
+}
+
+void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& defines, Cardinal rows,
+                                Status& status) {
+    status.commandType = kCommandSelect;
+    if (!cursor.rows) RaiseOra(1002, "fetch out of sequence");
+    if (defines.size() > cursor.rows->Columns().size()) RaiseOra(1007, "variable not in select list");
+    inFetch_ = true;
+    fetchRowCount_ = cursor.rowCount;
+    WriteRowHeader(defines.size(), rows);
+    bool reset = false;
+    const int closeAfter = host_.CloseAfterRows(reset);
+    for (Cardinal sent = 0; sent < rows && NextRow(cursor); ++sent) {
+        WriteRow(cursor, defines);
+        fetchRowCount_ = ++cursor.rowCount;
+        if (closeAfter >= 0 && ++rowsSent_ >= closeAfter) {
+            SendPacketsOf(std::move(writer_.Bytes()), false);
+            writer_.Bytes().clear();
+            AbortConnection(reset);
+        }
+        StreamFullPackets();
+        PollBreak();
+    }
+    // The last rows come with the end of the data when nothing follows them. A break that
+    // arrives while the reply waits still ends this fetch.
+    if (!cursor.exhausted && !cursor.pending) cursor.pending = NextRow(cursor);
+    status.rowCount = cursor.rowCount;
+    if (cursor.exhausted) {
+        status.code = 1403;
+        status.text = "no data found";
+    }
+}
+
+bool OraServerConnection::NextRow(Cursor& cursor) {
+    if (cursor.pending) {
+        cursor.pending = false;
+        return true;
+    }
+    if (cursor.exhausted) return false;
+    bool have = false;
+    host_.WithEngine([&](OraEngine&) { have = cursor.rows->Next(); });
+    cursor.exhausted = !have;
+    return have;
+}
+
+void OraServerConnection::WriteRowHeader(size_t columns, Cardinal rows) {
+    writer_.UB1(6);
+    writer_.UB1(0);
+    if (NewerServer()) writer_.UB2(Integer(columns));
+    else writer_.UB1(Byte(std::min<size_t>(columns, 255)));
+    writer_.UB2(0);
+    writer_.UB2(Integer(std::min<Cardinal>(rows, 0xFFFF)));
+    writer_.UB2(0);  // no bit vector follows
+}
+
+// A whole row is encoded before it is written, so a value that fails leaves no half row.
+void OraServerConnection::WriteRow(Cursor& cursor, const std::vector<Descriptor>& defines) {
+    OraTtcWriter row;
+    row.UB1(7);
+    host_.WithEngine([&](OraEngine&) {
+        for (size_t k = 0; k < defines.size(); ++k) {
+            int returnCode = 0;
+            row.Value(EncodeValue(cursor.rows->Value(k), defines[k], returnCode));
+            row.UB2(returnCode);
+        }
+    });
+    writer_.Raw(row.Bytes());
+}
+
+std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const Descriptor& d, int& returnCode) {
+    returnCode = 0;
+    if (value.IsNull()) return {};
+    const bool utf8 = clientCharset_ == 0 || clientCharset_ == 871 || clientCharset_ == 873;
+    if (IsTextType(d.wireType) || d.wireType == 23) {
+        const std::string text = ValueText(value);
+        std::vector<Byte> bytes = d.wireType == 23 ? std::vector<Byte>(text.begin(), text.end()) : EncodeText(text);
+        if (d.maxLength > 0 && bytes.size() > d.maxLength) {
+            CutText(bytes, d.maxLength, utf8 && d.wireType != 23);
+            returnCode = kOraValueTruncated;
+        }
+        return bytes;
+    }
+    switch (d.wireType) {
+        case 2:
+            if (value.Type() == OraType::Date) RaiseOra(kOraInconsistentTypes, "inconsistent datatypes: expected NUMBER got DATE");
+            return NumberBytes(value.Type() == OraType::Number ? value.AsNumber() : OraNumber::Parse(value.AsString()));
+        case 12:
+        case 180:
+            if (value.Type() == OraType::Number) RaiseOra(kOraInconsistentTypes, "inconsistent datatypes: expected DATE got NUMBER");
+            return DateBytes(value.Type() == OraType::Date ? value.AsDate() : ParseDate(value.AsString(), kDefaultDateModel));
+        default: RaiseOra(kOraUnsupportedType, "unsupported network datatype or representation");
+    }
+}
+
+std::string OraServerConnection::ValueText(const OraValue& value) const {
+    switch (value.Type()) {
+        case OraType::Date: return FormatDate(value.AsDate(), session_->Parameter("NLS_DATE_FORMAT"));
+        case OraType::Number: {
+            std::string text = value.AsNumber().ToString();
+            std::replace(text.begin(), text.end(), '.', session_->Parameter("NLS_NUMERIC_CHARACTERS")[0]);
+            return text;
+        }
+        default: return value.ToText();
+    }
+}
+
+// ---- describe ---------------------------------------------------------------------------
+
+void OraServerConnection::WriteColumnDescription(const OraColumnDesc& c) {
+    Byte type = c.type == OraType::Number ? 2 : c.type == OraType::Date ? 12 : 1;
+    writer_.UB1(type);
+    writer_.UB1(0);
+    if (type == 2) {
+        // A computed number, or one declared without precision, has precision 0, scale -127.
+        bool declared = !c.computed && c.size > 0;
+        writer_.UB1(Byte(declared ? c.size : 0));
+        writer_.UB2(declared ? c.scale : -127);
+    } else {
+        writer_.UB1(0);
+        writer_.UB1(0);
+    }
+    int size = type == 2 ? 22 : type == 12 ? 7 : (!c.computed && c.size > 0 ? c.size : 4000);
+    writer_.UB4(size);
+    writer_.UB4(0);
+    writer_.UB4(0);
+    if (NewerServer()) {
+        writer_.UB4(0);
+        writer_.UB2(0);
+        writer_.UB2(0);
+        writer_.UB1(type == 1 ? 1 : 0);
+    }
+}
+
+void OraServerConnection::Describe() {
+    reader_.ReadUB1();
+    Cardinal cursorId = reader_.ReadUB4();
+    Byte sqlPresent = reader_.ReadUB1();
+    Cardinal sqlLength = reader_.ReadUB4();
+    reader_.ReadUB4();
+    reader_.ReadUB1();
+    reader_.ReadUB1();
+    std::string sql = sqlPresent ? reader_.ReadText(sqlLength) : std::string();
+    Status status;
+    status.cursor = int(cursorId);
+    try {
+        if (!sql.empty()) host_.Record(sessionId_, [&](OraSessionRecord& r) { r.statements.push_back(sql); });
+        Cursor* cursor = nullptr;
+        if (RequireLogon(status) && (!sql.empty() || (cursor = FindCursor(cursorId, status)) != nullptr)) {
+            const std::string& text = sql.empty() ? cursor->sql : sql;
+            std::vector<OraColumnDesc> columns;
+            if (Classify(ScanWords(text)) == StatementKind::Query) {
+                host_.WithEngine([&](OraEngine&) { columns = session_->Describe(text); });
+                status.commandType = kCommandSelect;
+            }
+            writer_.UB1(8);
+            writer_.UB2(Integer(columns.size()));
+            for (const OraColumnDesc& c : columns) {
+                WriteColumnDescription(c);
+                writer_.UB1(1);  // nullable
+                writer_.UB1(0);
+                std::vector<Byte> name = EncodeText(c.name);
+                writer_.UB4(Integer(name.size()));
+                if (!name.empty()) writer_.Value(name);
+                writer_.UB4(0);
+                writer_.UB4(0);
+            }
+        }
+    } catch (const Exception& e) {
+        writer_.Bytes().clear();
+        WriteStatusOf(e, status);
+    }
+    WriteStatus(status);
+    SendReply();
+}
+
+void OraServerConnection::DescribeRange() {
+    Cardinal cursorId = reader_.ReadUB4();
+    Cardinal position = reader_.ReadUB4();
+    reader_.ReadUB1();
+    reader_.ReadUB1();
+    reader_.ReadUB4();
+    reader_.ReadUB1();
+    reader_.ReadUB1();
+    reader_.ReadUB4();
+    reader_.ReadUB1();
+    Status status;
+    status.cursor = int(cursorId);
+    try {
+        Cursor* cursor = RequireLogon(status) ? FindCursor(cursorId, status) : nullptr;
+        if (cursor) {
+            std::vector<OraColumnDesc> columns;
+            if (Classify(ScanWords(cursor->sql)) == StatementKind::Query)
+                host_.WithEngine([&](OraEngine&) { columns = session_->Describe(cursor->sql); });
+            status.commandType = kCommandSelect;
+            // As many columns from the position on as fit 32 descriptions and 960 name bytes.
+            size_t from = std::max<Cardinal>(position, 1) - 1;
+            std::vector<Byte> names;
+            size_t n = 0;
+            while (from + n < columns.size() && n < 32) {
+                std::vector<Byte> name = EncodeText(columns[from + n].name);
+                name.resize(std::min<size_t>(name.size(), 255));
+                if (names.size() + name.size() + 1 > 960) break;
+                names.insert(names.end(), name.begin(), name.end());
+                names.push_back(0);
+                ++n;
+            }
+            writer_.UB1(8);
+            writer_.UB2(Integer(columns.size()));
+            writer_.UB2(Integer(n));
+            for (size_t k = 0; k < n; ++k) {
+                const OraColumnDesc& c = columns[from + k];
+                WriteColumnDescription(c);
+                writer_.UB1(1);
+                writer_.UB1(Byte(std::min<size_t>(EncodeText(c.name).size(), 255)));
+            }
+            writer_.UB2(Integer(names.size()));
+            if (!names.empty()) writer_.Value(names);
+        }
+    } catch (const Exception& e) {
+        writer_.Bytes().clear();
+        WriteStatusOf(e, status);
+    }
+    WriteStatus(status);
+    SendReply();
+}

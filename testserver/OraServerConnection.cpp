@@ -1,0 +1,563 @@
+#include "testserver/OraServerConnection.h"
+
+#include "dataaccess/oranet/NetCharset.h"
+#include "dataaccess/oranet/OraCrypt.h"
+
+#include "platform/rtl/CodePage.h"
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+namespace {
+
+constexpr int kOraFatalProtocol = 3106;
+constexpr int kOraUserCancel = 1013;
+constexpr int kOraPasswordWillExpire = 28002;
+constexpr int kMaxConnectRounds = 64;
+// A break is answered once the client's reset arrives; a client that keeps sending
+// anything else is given up on.
+constexpr int kMaxPacketsBeforeReset = 1024;
+
+std::string UpperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+// The value of "(KEY=value)" in a connect descriptor, without regard to letter case.
+std::string ConnectValue(const std::string& descriptor, const std::string& key) {
+    std::string upper = UpperAscii(descriptor);
+    size_t at = upper.find("(" + key + "=");
+    if (at == std::string::npos) return {};
+    at += key.size() + 2;
+    size_t end = descriptor.find(')', at);
+    return descriptor.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+std::string OraText(int code, const std::string& text) { return FormatOraMessage(code, text); }
+
+}  // namespace
+
+OraServerConnection::OraServerConnection(OraServerHost& host, OraChannel& channel, int sessionId)
+    : host_(host), channel_(channel), link_(channel), reader_(link_), sessionId_(sessionId) {
+    const OraServerOptions& o = host_.Options();
+    ttc_ = std::clamp(o.ttcVersion, 4, 6);
+    serverVersion_ = ttc_ == 4 ? 7230 : ttc_ == 5 ? 8030 : 8100;
+}
+
+OraServerConnection::~OraServerConnection() {
+    // Result cursors hold engine statements: they go under the engine's lock.
+    if (cursors_.empty() && !session_) return;
+    try {
+        host_.WithEngine([this](OraEngine&) {
+            cursors_.clear();
+            session_.reset();
+        });
+    } catch (...) {
+    }
+}
+
+void OraServerConnection::Run() {
+    bool accepted = false;
+    try {
+        accepted = Handshake();
+        if (accepted) {
+            Negotiate();
+            Serve();
+        }
+    } catch (const EOraWireClosed&) {
+    } catch (const Abort&) {
+    } catch (const std::exception&) {
+        // An unparsable stream, a break in the negotiation or an internal failure: the
+        // client gets the fatal protocol status when it still can, then the close.
+        if (accepted) {
+            try {
+                writer_.Bytes().clear();
+                Status fatal;
+                fatal.code = kOraFatalProtocol;
+                fatal.text = "fatal two-task communication protocol error";
+                WriteStatus(fatal);
+                SendPacketsOf(std::move(writer_.Bytes()), false);
+            } catch (...) {
+            }
+        }
+    }
+    try {
+        host_.Record(sessionId_, [](OraSessionRecord& r) { r.ended = true; });
+    } catch (...) {
+    }
+}
+
+// ---- connect ----------------------------------------------------------------------------
+
+bool OraServerConnection::Handshake() {
+    const OraServerOptions& o = host_.Options();
+    int resendsDone = 0;
+    for (int round = 0; round < kMaxConnectRounds; ++round) {
+        OraTnsPacket p = link_.ReceivePacket();
+        if (p.type != kTnsConnect || p.Length() < 34) return false;
+        size_t clientSdu = p.Word16(14), length = p.Word16(24), offset = p.Word16(26);
+        if (offset < 34 || offset + length > p.Length()) return false;
+        std::string descriptor(p.bytes.begin() + long(offset), p.bytes.begin() + long(offset + length));
+        host_.Record(sessionId_, [](OraSessionRecord& r) { ++r.connectPackets; });
+
+        if (host_.TakeFault(&OraFaults::silenceAfterConnect)) {
+            Byte sink[256];
+            while (channel_.Receive(sink, sizeof sink) > 0) {
+            }
+            return false;
+        }
+        if (resendsDone < o.resends) {
+            ++resendsDone;
+            link_.SendPacket(kTnsResend, {});
+            continue;
+        }
+        std::string sid = UpperAscii(ConnectValue(descriptor, "SID"));
+        if (sid.empty()) sid = UpperAscii(ConnectValue(descriptor, "SERVICE_NAME"));
+        auto redirect = o.redirects.find(sid);
+        if (redirect != o.redirects.end()) {
+            const OraRedirect& r = redirect->second;
+            std::string text = "(DESCRIPTION=(ADDRESS=(PROTOCOL=tcp)(HOST=" + r.host + ")(PORT=" + std::to_string(r.port) +
+                               "))(CONNECT_DATA=(SERVICE_NAME=" + r.serviceName + "))";
+            std::vector<Byte> body{Byte(text.size() >> 8), Byte(text.size())};
+            body.insert(body.end(), text.begin(), text.end());
+            link_.SendPacket(kTnsRedirect, body);
+            return false;
+        }
+        if (sid != UpperAscii(o.sid)) {
+            std::string text = "(DESCRIPTION=(ERR=12505)(VSNNUM=0)(ERROR_STACK=(ERROR=(CODE=12505)(EMFI=4))))";
+            std::vector<Byte> body{0x22, 0, Byte(text.size() >> 8), Byte(text.size())};
+            body.insert(body.end(), text.begin(), text.end());
+            link_.SendPacket(kTnsRefuse, body);
+            return false;
+        }
+        // The server never sends a packet longer than what both sides allow.
+        sdu_ = std::clamp<size_t>(std::min<size_t>(clientSdu, size_t(o.sdu)), 64, kTnsMaxPacket);
+        const Byte sduHigh = Byte(sdu_ >> 8), sduLow = Byte(sdu_);
+        std::vector<Byte> body{0x01, 0x34, 0, 0, sduHigh, sduLow, 0x7F, 0xFF, 0x01, 0x00, 0, 0, 0, 0, 0x04, 0x04};
+        link_.SendPacket(kTnsAccept, body);
+        return true;
+    }
+    return false;
+}
+
+// ---- negotiation ------------------------------------------------------------------------
+
+void OraServerConnection::Negotiate() {
+    const OraServerOptions& o = host_.Options();
+    if (reader_.ReadUB1() != 1) throw EOraProtocolError("protocol message expected");
+    bool offered = false;
+    for (int k = 0;; ++k) {
+        Byte v = reader_.ReadUB1();
+        if (v == 0) break;
+        if (k >= 16) throw EOraProtocolError("version list without its end");
+        offered = offered || v == ttc_;
+    }
+    reader_.ReadNulText(64);
+    if (!offered) throw EOraProtocolError("the client does not speak TTC " + std::to_string(ttc_));
+
+    writer_.UB1(1);
+    writer_.UB1(Byte(ttc_));
+    writer_.UB1(0);
+    // The client reads at most 50 banner bytes, its terminator included.
+    writer_.Raw(("Quilvaro stand-in " + o.versionText).substr(0, 49));
+    writer_.UB1(0);
+    writer_.FixedUB2LE(Word(o.charsetId));
+    writer_.UB1(0);
+    writer_.FixedUB2LE(0);
+    if (ttc_ > 4) {
+        // The national character set sits at byte 5 + byte 6 + 9 of this block.
+        std::vector<Byte> block(20, 0);
+        block[5] = 4;
+        block[6] = 2;
+        block[15] = Byte(o.ncharsetId >> 8);
+        block[16] = Byte(o.ncharsetId);
+        if (host_.TakeFault(&OraFaults::shortNCharsetBlock)) block.resize(12);
+        writer_.FixedUB2BE(Word(block.size()));
+        writer_.Raw(block);
+    }
+    if (ttc_ > 5) {
+        const Byte capabilities[] = {2, 6, 1, 1, 2};
+        writer_.Raw(capabilities);
+    }
+    SendReply();
+
+    if (reader_.ReadUB1() != 2) throw EOraProtocolError("data-type message expected");
+    clientCharset_ = reader_.ReadFixedUB2();
+    reader_.ReadFixedUB2();
+    reader_.ReadUB1();
+    if (ttc_ > 5) {
+        for (int k = 0; k < 2; ++k) {
+            Byte n = reader_.ReadUB1();
+            if (n > 64) throw EOraProtocolError("capability block too long");
+            reader_.ReadRaw(n);
+        }
+    }
+    ReadTypeTable();
+    const Byte reply[] = {2, 1, 1, 1, 0, 2, 2, 10, 0, 0};
+    writer_.Raw(reply);
+    SendReply();
+}
+
+void OraServerConnection::ReadTypeTable() {
+    // Entries are a type and 0, or a type, its conversion type, a representation and a
+    // fourth byte; a type 0 ends the table.
+    size_t bytes = 0;
+    for (;;) {
+        if (bytes > 4096) throw EOraProtocolError("type table without its end");
+        Byte type = reader_.ReadUB1();
+        ++bytes;
+        if (type == 0) return;
+        Byte conversion = reader_.ReadUB1();
+        ++bytes;
+        if (conversion == 0) continue;
+        reader_.ReadUB1();
+        reader_.ReadUB1();
+        bytes += 2;
+    }
+}
+
+// ---- calls ------------------------------------------------------------------------------
+
+void OraServerConnection::Serve() {
+    for (;;) {
+        try {
+            ServeCall();
+        } catch (const EOraBreak&) {
+            ServeBreak();
+        }
+    }
+}
+
+void OraServerConnection::ServeCall() {
+    inFetch_ = false;
+    Byte message = reader_.ReadUB1();
+    if (message != 3) throw EOraProtocolError("message " + std::to_string(message) + " where a call belongs");
+    Byte function = reader_.ReadUB1();
+    reader_.ReadUB1();  // sequence number
+    switch (function) {
+        case 0x52: LogonFirst(); break;
+        case 0x51: LogonSecond(); break;
+        case 2: OpenCursor(); break;
+        case 8: CloseCursor(); break;
+        case 9:
+            loggedOff_ = true;
+            SimpleCall([this](OraServerSession& session) {
+                cursors_.clear();
+                session.Logoff();
+            });
+            break;
+        case 14: SimpleCall([](OraServerSession& session) { session.Commit(); }); break;
+        case 15: SimpleCall([](OraServerSession& session) { session.Rollback(); }); break;
+        case 71: CallAll(); break;
+        case 98: Describe(); break;
+        case 43: DescribeRange(); break;
+        default: throw EOraProtocolError("unknown function " + std::to_string(function));
+    }
+}
+
+void OraServerConnection::SimpleCall(const std::function<void(OraServerSession&)>& work) {
+    try {
+        host_.WithEngine([&](OraEngine&) {
+            if (session_) work(*session_);
+        });
+    } catch (const Exception& e) {
+        Status status;
+        WriteStatusOf(e, status);
+        WriteStatus(status);
+        SendReply();
+        return;
+    }
+    writer_.UB1(9);
+    SendReply();
+}
+
+void OraServerConnection::ServeBreak() {
+    writer_.Bytes().clear();
+    reader_.Discard();
+    link_.SendMarker(kTnsMarkerBreak);
+    bool reset = false;
+    for (int k = 0; k < kMaxPacketsBeforeReset && !reset; ++k) {
+        OraTnsPacket p = link_.ReceivePacket();
+        if (p.type == kTnsMarker && p.Length() >= 11 && p.bytes[8] == 1 && p.bytes[10] == kTnsMarkerReset) reset = true;
+        else if (p.type == kTnsData && (p.Word16(8) & kTnsDataEof))
+            throw EOraWireClosed();
+    }
+    if (!reset) throw EOraProtocolError("no reset after a break");
+    link_.SendMarker(kTnsMarkerReset);
+    Status status;
+    if (inFetch_) {
+        status.code = 1403;
+        status.text = "no data found";
+        status.rowCount = fetchRowCount_;
+        status.commandType = 3;
+    } else {
+        status.code = kOraUserCancel;
+        status.text = "user requested cancel of current operation";
+    }
+    inFetch_ = false;
+    WriteStatus(status);
+    SendPacketsOf(std::move(writer_.Bytes()), false);
+    writer_.Bytes().clear();
+}
+
+// ---- logon ------------------------------------------------------------------------------
+
+void OraServerConnection::ReadLogonBody(std::string& user, std::string& passwordData) {
+    Byte userPresent = reader_.ReadUB1();
+    Cardinal userLength = reader_.ReadUB4();
+    Byte passwordPresent = reader_.ReadUB1();
+    Cardinal passwordLength = reader_.ReadUB4();
+    reader_.ReadUB4();
+    reader_.ReadUB4();  // mode
+    reader_.ReadUB4();
+    reader_.ReadUB1();
+    Byte present[5];
+    Cardinal lengths[5];
+    for (int k = 0; k < 3; ++k) {
+        present[k] = reader_.ReadUB1();
+        lengths[k] = reader_.ReadUB4();
+    }
+    reader_.ReadUB4();
+    for (int k = 3; k < 5; ++k) {
+        present[k] = reader_.ReadUB1();
+        lengths[k] = reader_.ReadUB4();
+    }
+    reader_.ReadUB2();
+    reader_.ReadUB4();
+    reader_.ReadUB1();
+    reader_.ReadUB4();
+    reader_.ReadUB1();
+    reader_.ReadUB4();
+    reader_.ReadUB1();
+    user = userPresent ? reader_.ReadText(userLength) : std::string();
+    passwordData = passwordPresent ? reader_.ReadText(passwordLength) : std::string();
+    for (int k = 0; k < 5; ++k)
+        if (present[k]) reader_.ReadText(lengths[k]);
+}
+
+void OraServerConnection::LogonFirst() {
+    std::string user, passwordData;
+    ReadLogonBody(user, passwordData);
+    std::string password;
+    bool known = false;
+    host_.WithEngine([&](OraEngine& engine) { known = engine.FindPassword(user, password); });
+    sessionKey_.clear();
+    pendingUser_.clear();
+    if (!known) {
+        host_.Record(sessionId_, [&](OraSessionRecord& r) { r.logons.push_back({UpperAscii(user), false}); });
+        Status status;
+        status.code = kOraInvalidLogon;
+        status.text = "invalid username/password; logon denied";
+        WriteStatus(status);
+        SendReply();
+        return;
+    }
+    const OraServerOptions& o = host_.Options();
+    if (o.fixedSessionKey.size() == 8) {
+        sessionKey_ = o.fixedSessionKey;
+    } else {
+        std::random_device random;
+        for (int k = 0; k < 8; ++k) sessionKey_.push_back(Byte(random()));
+    }
+    pendingUser_ = user;
+    TBytes hash = OraPasswordHash(user, password);
+    std::array<Byte, 8> block;
+    std::copy_n(sessionKey_.begin(), 8, block.begin());
+    TOraDES(std::span<const Byte, 8>(hash.data(), 8)).EncryptBlock(block);
+    AnsiString hex = HexEncode(block);
+    writer_.UB1(8);
+    writer_.UB2(1);
+    writer_.UB1(Byte(hex.size()));
+    writer_.Raw(hex);
+    WriteStatus(Status{});
+    SendReply();
+}
+
+void OraServerConnection::LogonSecond() {
+    std::string user, passwordData;
+    ReadLogonBody(user, passwordData);
+    bool accepted = false;
+    if (sessionKey_.size() == 8 && UpperAscii(user) == UpperAscii(pendingUser_) && passwordData.size() >= 17 &&
+        passwordData.size() % 2 == 1 && passwordData.back() >= '0' && passwordData.back() <= '7') {
+        try {
+            TBytes cipher = HexDecode(passwordData.substr(0, passwordData.size() - 1));
+            if (cipher.size() % 8 == 0) {
+                TOraDES des(std::span<const Byte, 8>(sessionKey_.data(), 8));
+                std::vector<Byte> plain(cipher.size());
+                std::array<Byte, 8> chain{};
+                for (size_t at = 0; at < cipher.size(); at += 8) {
+                    std::array<Byte, 8> block;
+                    std::copy_n(cipher.begin() + long(at), 8, block.begin());
+                    std::array<Byte, 8> next = block;
+                    des.DecryptBlock(block);
+                    for (int k = 0; k < 8; ++k) plain[at + size_t(k)] = Byte(block[size_t(k)] ^ chain[size_t(k)]);
+                    chain = next;
+                }
+                size_t pad = size_t(passwordData.back() - '0');
+                std::string password(plain.begin(), plain.end() - long(pad));
+                host_.WithEngine([&](OraEngine& engine) {
+                    if (!engine.CheckLogon(user, password)) return;
+                    auto session = std::make_unique<OraServerSession>(engine);
+                    session->Logon(user, password);
+                    cursors_.clear();
+                    session_ = std::move(session);
+                    accepted = true;
+                });
+            }
+        } catch (const EConvertError&) {
+        }
+    }
+    sessionKey_.clear();
+    host_.Record(sessionId_, [&](OraSessionRecord& r) { r.logons.push_back({UpperAscii(user), accepted}); });
+    if (!accepted) {
+        Status status;
+        status.code = kOraInvalidLogon;
+        status.text = "invalid username/password; logon denied";
+        WriteStatus(status);
+    } else if (host_.Options().expiringUsers.count(UpperAscii(user))) {
+        // The warning is the last thing in its packet: the client skips the rest.
+        writer_.UB1(15);
+        writer_.UB2(kOraPasswordWillExpire);
+        writer_.UB2(0);
+        writer_.UB2(0);
+        writer_.Value(EncodeText(OraText(kOraPasswordWillExpire, "the password will expire within 7 days")));
+    } else {
+        WriteStatus(Status{});
+    }
+    SendReply();
+}
+
+bool OraServerConnection::RequireLogon(Status& status) {
+    if (session_ && session_->LoggedOn()) return true;
+    status.code = kOraNotLoggedOn;
+    status.text = "not logged on";
+    return false;
+}
+
+// ---- status and sending -----------------------------------------------------------------
+
+void OraServerConnection::WriteStatus(const Status& s) {
+    writer_.UB1(4);
+    writer_.UB4(Integer(std::clamp<Int64>(s.rowCount, 0, 0x7FFFFFFF)));
+    writer_.UB2(s.code);
+    writer_.UB2(0);
+    writer_.UB2(0);
+    writer_.UB2(s.cursor);
+    writer_.UB2(s.errorPosition);
+    writer_.UB1(Byte(s.commandType));
+    writer_.UB1(0);
+    writer_.UB2(0);
+    writer_.UB2(0);
+    writer_.UB1(0);
+    writer_.UB1(0);
+    // ROWID: data object, file, kind, block, row.
+    writer_.UB4(Integer(s.rowid.objectId));
+    writer_.UB2(s.rowid.file);
+    writer_.UB1(0);
+    writer_.UB4(Integer(s.rowid.block));
+    writer_.UB2(s.rowid.row);
+    writer_.UB4(0);
+    writer_.UB1(0);
+    writer_.UB1(0);
+    writer_.UB2(0);
+    writer_.UB4(s.iterations ? Integer(s.iterations) : s.code == 0 ? 1 : 0);
+    if (s.code != 0) writer_.Value(EncodeText(OraText(s.code, s.text)));
+}
+
+void OraServerConnection::WriteStatusOf(const Exception& e, Status& status) {
+    if (const auto* ora = dynamic_cast<const EOraServerError*>(&e)) {
+        status.code = ora->Code();
+        status.text = ora->Text();
+        status.errorPosition = std::max(ora->Position(), 0);
+    } else {
+        status.code = kOraInternalError;
+        status.text = "internal error code, arguments: [" + std::string(e.what()) + "]";
+    }
+}
+
+void OraServerConnection::WaitReplyDelay() {
+    int delay = host_.ReplyDelayMs();
+    if (delay <= 0) return;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        if (channel_.WaitReadable(int(std::min<Int64>(left.count(), 50)))) PollBreak();
+    }
+}
+
+void OraServerConnection::PollBreak() {
+    if (!channel_.WaitReadable(0)) return;
+    OraTnsPacket p = link_.ReceivePacket();
+    if (p.type == kTnsMarker) {
+        if (p.Length() >= 11 && p.bytes[8] == 1 && p.bytes[10] == kTnsMarkerReset) return;
+        throw EOraBreak();
+    }
+    if (p.type == kTnsData && (p.Word16(8) & kTnsDataEof)) throw EOraWireClosed();
+    throw EOraProtocolError("packet type " + std::to_string(p.type) + " while a reply is running");
+}
+
+void OraServerConnection::SendReply() {
+    WaitReplyDelay();
+    std::vector<Byte> payload = std::move(writer_.Bytes());
+    writer_.Bytes().clear();
+    if (auto rewrite = host_.TakeRewriter()) rewrite(payload);
+    if (host_.TakeFault(&OraFaults::unknownMessage)) payload = {0x7E};
+    SendPacketsOf(std::move(payload), true);
+}
+
+void OraServerConnection::SendPacketsOf(std::vector<Byte> payload, bool faults) {
+    const size_t room = sdu_ - kTnsDataHeaderSize;
+    auto dataBody = [](std::span<const Byte> part) {
+        std::vector<Byte> body{0, 0};
+        body.insert(body.end(), part.begin(), part.end());
+        return body;
+    };
+    if (faults && host_.TakeFault(&OraFaults::oversizedPacket)) {
+        std::vector<Byte> body = dataBody(payload);
+        if (body.size() + kTnsHeaderSize <= sdu_) body.resize(sdu_ + 1 - kTnsHeaderSize, 0);
+        link_.SendPacket(kTnsData, body);
+        return;
+    }
+    if (faults && host_.TakeFault(&OraFaults::packetType20)) {
+        link_.SendPacket(20, dataBody(std::span<const Byte>(payload).first(std::min(payload.size(), room))));
+        return;
+    }
+    if (faults && host_.TakeFault(&OraFaults::truncatedPacket)) {
+        std::vector<Byte> body = dataBody(std::span<const Byte>(payload).first(std::min(payload.size(), room)));
+        size_t promised = kTnsHeaderSize + body.size() + 16;
+        std::vector<Byte> packet{Byte(promised >> 8), Byte(promised), 0, 0, kTnsData, 0, 0, 0};
+        packet.insert(packet.end(), body.begin(), body.end());
+        link_.SendRaw(packet);
+        AbortConnection(false);
+    }
+    for (size_t at = 0; at < payload.size(); at += room) {
+        size_t n = std::min(room, payload.size() - at);
+        link_.SendPacket(kTnsData, dataBody(std::span<const Byte>(payload).subspan(at, n)));
+    }
+}
+
+void OraServerConnection::StreamFullPackets() {
+    const size_t room = sdu_ - kTnsDataHeaderSize;
+    if (writer_.Size() < room || host_.RewriterArmed()) return;
+    while (writer_.Size() >= room) SendPacketsOf(writer_.Take(room), false);
+}
+
+void OraServerConnection::AbortConnection(bool reset) {
+    wantsReset_ = reset;
+    throw Abort();
+}
+
+// ---- character data ---------------------------------------------------------------------
+
+std::vector<Byte> OraServerConnection::EncodeText(const std::string& utf8) {
+    if (clientCharset_ == 0 || clientCharset_ == 871 || clientCharset_ == 873) return {utf8.begin(), utf8.end()};
+    return TNetAnsiEncoding(CharsetToCodePage(clientCharset_)).GetBytes(std::u16string_view(Utf8ToString(utf8)));
+}
+
+std::string OraServerConnection::DecodeText(const std::vector<Byte>& bytes) {
+    if (clientCharset_ == 0 || clientCharset_ == 871 || clientCharset_ == 873) return {bytes.begin(), bytes.end()};
+    return StringToUtf8(TNetAnsiEncoding(CharsetToCodePage(clientCharset_)).GetWideString(bytes));
+}

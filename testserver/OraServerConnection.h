@@ -1,0 +1,231 @@
+#pragma once
+// One client connection of the stand-in server: the TNS connect exchange (ACCEPT, REFUSE,
+// REDIRECT, RESEND), the two-task negotiation, the two-step logon, and the calls the direct
+// client makes (open and close cursor, parse/bind/execute/fetch, describe, commit,
+// rollback, logoff), with break handling and the fault hooks tests arm.
+//
+// Whatever the client sends, the connection ends in a status or a close: a stream that
+// cannot be parsed gets ORA-03106 and then the connection is closed.
+
+#include "testserver/OraEngine.h"
+#include "testserver/OraWire.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+struct OraSqlWord;
+
+struct OraRedirect {
+    std::string host = "127.0.0.1";
+    int port = 0;
+    std::string serviceName;
+};
+
+struct OraServerOptions {
+    std::string sid = "ORCL";
+    std::string versionText = "9.2.0.1.0";
+    int ttcVersion = 6;      // 6, 5 or 4 (server versions 8100, 8030, 7230)
+    int charsetId = 178;     // WE8MSWIN1252; 873 is AL32UTF8
+    int ncharsetId = 2000;   // AL16UTF16
+    int sdu = 2048;          // the largest packet the server sends
+    // Users whose password is about to expire: their logon ends with warning ORA-28002.
+    std::set<std::string> expiringUsers;
+    // When 8 bytes, the session key of every logon, so tests can compare bytes exactly.
+    std::vector<Byte> fixedSessionKey;
+    // Connects to these SIDs (upper case) are sent elsewhere.
+    std::map<std::string, OraRedirect> redirects;
+    // How many times a connection's CONNECT is answered with RESEND before it is served.
+    int resends = 0;
+};
+
+// Faults a test arms on the listener. The one-shot ones are taken by the first connection
+// that reaches their point; the others stay until cleared.
+struct OraFaults {
+    // After sending this many rows in all, the connection is closed (or reset).
+    int closeAfterRows = -1;
+    bool resetOnClose = false;
+    // Every reply waits this long first; a break arriving meanwhile is served.
+    int replyDelayMs = 0;
+    // One-shot faults.
+    bool silenceAfterConnect = false;   // the CONNECT is never answered
+    bool oversizedPacket = false;       // the next reply goes out in one packet over the SDU
+    bool truncatedPacket = false;       // the next reply's header promises bytes that never come
+    bool packetType20 = false;          // the next reply's packet has type 20
+    bool unknownMessage = false;        // the next reply is a message byte the client does not know
+    bool shortNCharsetBlock = false;    // the protocol reply's block ends before the national charset
+    // May rewrite the bytes of the next reply before they are cut into packets.
+    std::function<void(std::vector<Byte>&)> rewriteReply;
+};
+
+struct OraLogonRecord {
+    std::string user;
+    bool accepted = false;
+};
+
+// What one connection served.
+struct OraSessionRecord {
+    int id = 0;
+    int connectPackets = 0;
+    std::vector<OraLogonRecord> logons;
+    std::vector<std::string> statements;
+    bool ended = false;
+};
+
+// What a connection needs of the process it runs in.
+class OraServerHost {
+public:
+    virtual ~OraServerHost() = default;
+    virtual const OraServerOptions& Options() const = 0;
+    // Runs work with the engine, one caller at a time.
+    virtual void WithEngine(const std::function<void(OraEngine&)>& work) = 0;
+    // Hands a one-shot fault over (true once) or reads a lasting one.
+    virtual bool TakeFault(bool OraFaults::*flag) = 0;
+    virtual std::function<void(std::vector<Byte>&)> TakeRewriter() = 0;
+    virtual bool RewriterArmed() = 0;
+    virtual int ReplyDelayMs() = 0;
+    // The row limit and whether to reset; -1 when no close is armed.
+    virtual int CloseAfterRows(bool& reset) = 0;
+    virtual void Record(int session, const std::function<void(OraSessionRecord&)>& change) = 0;
+};
+
+class OraServerConnection {
+public:
+    OraServerConnection(OraServerHost& host, OraChannel& channel, int sessionId);
+    ~OraServerConnection();
+    OraServerConnection(const OraServerConnection&) = delete;
+    OraServerConnection& operator=(const OraServerConnection&) = delete;
+
+    // Serves the connection until the client leaves, the stream breaks or a fault ends it.
+    // Never raises.
+    void Run();
+    // Set while a fault asks the socket to be reset rather than closed.
+    bool WantsReset() const { return wantsReset_; }
+
+private:
+    struct Descriptor {
+        Byte wireType = 0;
+        Byte flags = 0;
+        Cardinal maxLength = 0;
+        Cardinal maxArray = 0;
+        Cardinal charsetId = 0;
+        Byte form = 0;
+    };
+    struct Cursor {
+        std::string sql;
+        std::unique_ptr<OraResultCursor> rows;
+        bool pending = false;    // the result cursor stands on a row not yet sent
+        bool exhausted = false;
+        Int64 rowCount = 0;
+    };
+    struct CallHeader {
+        Cardinal options = 0;
+        Cardinal cursor = 0;
+        std::string sql;
+        std::vector<Cardinal> array;  // the options array: [1] is the rows or iterations
+        std::vector<Descriptor> defines, binds;
+    };
+    struct Status {
+        int code = 0;
+        std::string text;  // UTF-8, without the "ORA-nnnnn: " prefix
+        Int64 rowCount = 0;
+        int cursor = 0;
+        int errorPosition = 0;
+        int commandType = 0;
+        OraRowid rowid;
+        Cardinal iterations = 0;  // executions that succeeded
+    };
+    // The bind values of one execution; a value the server could not take is its failure.
+    struct BindRow {
+        std::vector<OraValue> values;
+        int failureCode = 0;
+        std::string failure;
+    };
+    class Abort {};  // a fault ended the connection
+
+    // Connect phase; false when the connection ends there.
+    bool Handshake();
+    void Negotiate();
+    void ReadTypeTable();
+    void Serve();
+    void ServeCall();
+    void ServeBreak();
+
+    void LogonFirst();
+    void LogonSecond();
+    void ReadLogonBody(std::string& user, std::string& passwordData);
+    void OpenCursor();
+    void CloseCursor();
+    CallHeader ReadCallHeader();
+    void CallAll();
+    void Parse(Cursor& cursor, Status& status);
+    void Describe();
+    void DescribeRange();
+    // Logoff, commit and rollback: a done message, or the status of a failure.
+    void SimpleCall(const std::function<void(OraServerSession&)>& work);
+
+    Descriptor ReadDescriptor();
+    std::vector<BindRow> ReadRowData(const std::vector<Descriptor>& binds, Cardinal iterations);
+    OraValue ReadBindValue(const Descriptor& d);
+    void Execute(Cursor& cursor, const std::vector<BindRow>& rows, const std::vector<Descriptor>& binds,
+                 Status& status);
+    // DML and the other statements that are not queries, once per bind row: the counts add
+    // up, and the first failing execution ends the call with the earlier ones kept.
+    void ExecuteStatement(Cursor& cursor, const std::vector<BindRow>& rows, const std::vector<std::string>& names,
+                          Status& status);
+    void RunPlsql(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status);
+    void RunBlock(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status);
+    void Fetch(Cursor& cursor, const std::vector<Descriptor>& defines, Cardinal rows, Status& status);
+    // Moves to the next row (the pending one first); false at the end of the data.
+    bool NextRow(Cursor& cursor);
+    void WriteRowHeader(size_t columns, Cardinal rows);
+    void WriteRow(Cursor& cursor, const std::vector<Descriptor>& defines);
+    std::vector<Byte> EncodeValue(const OraValue& value, const Descriptor& d, int& returnCode);
+    std::string ValueText(const OraValue& value) const;
+    std::vector<Byte> EncodeText(const std::string& utf8);
+    std::string DecodeText(const std::vector<Byte>& bytes);
+    void WriteColumnDescription(const OraColumnDesc& c);
+
+    void WriteStatus(const Status& status);
+    void WriteStatusOf(const Exception& e, Status& status);
+    void SendReply();
+    void SendPacketsOf(std::vector<Byte> payload, bool lastReply);
+    void StreamFullPackets();
+    void PollBreak();
+    void WaitReplyDelay();
+    [[noreturn]] void AbortConnection(bool reset);
+    bool RequireLogon(Status& status);
+    Cursor* FindCursor(Cardinal id, Status& status);
+
+    bool NewerServer() const { return serverVersion_ >= 8000; }
+
+    OraServerHost& host_;
+    OraChannel& channel_;
+    OraTnsLink link_;
+    OraTtcReader reader_;
+    OraTtcWriter writer_;
+    int sessionId_;
+    size_t sdu_ = 2048;
+    int ttc_ = 6;
+    int serverVersion_ = 8100;
+    int clientCharset_ = 0;
+    std::vector<Byte> sessionKey_;
+    std::string pendingUser_;
+    std::unique_ptr<OraServerSession> session_;
+    std::map<Cardinal, Cursor> cursors_;
+    Cardinal nextCursor_ = 1;
+    bool inFetch_ = false;
+    Int64 fetchRowCount_ = 0;
+    Int64 rowsSent_ = 0;
+    bool loggedOff_ = false;
+    std::atomic<bool> wantsReset_{false};
+};
+
+// Runs one whole connection over scripted bytes against a small engine, for fuzzing the
+// server's packet and message readers; answers 0.
+int OraServerFuzzInput(const uint8_t* data, size_t size);
