@@ -1,6 +1,7 @@
 #include "controls/core/cxCoreStartUp.h"
 
 #include "controls/core/cxDataConsts.h"
+#include "controls/core/cxFormatController.h"
 #include "controls/core/cxGraphics.h"
 #include "controls/core/cxLibraryStrs.h"
 #include "controls/core/cxMessageWindow.h"
@@ -39,6 +40,7 @@ const TUnitSteps units[] = {
     {cxLibraryStrsInitialization, cxLibraryStrsFinalization},
     {dxDWMApiInitialization, dxDWMApiFinalization},
     {cxMessageWindowInitialization, cxMessageWindowFinalization},
+    {cxFormatControllerInitialization, cxFormatControllerFinalization},
     {cxGraphicsInitialization, cxGraphicsFinalization},
     {cxDataConstsInitialization, cxDataConstsFinalization},
 };

@@ -451,6 +451,9 @@ class TcxBitmap32 : public TcxBitmap {
     // Pixels of the colour become transparent black; other fully transparent ones opaque.
     void RecoverTransparency(TColor ATransparentColor);
     bool IsAlphaUsed() { return IsBitmapAlphaUsed(this); }
+    // Blends the whole bitmap into ARect of the destination by its alpha and AConstantAlpha,
+    // resampling smoothly when asked and the sizes differ.
+    void AlphaBlend(TBitmap* ADestBitmap, const TRect& ARect, bool ASmoothImage, Byte AConstantAlpha = 255);
 
 protected:
     using TcxBitmap::TcxBitmap;
@@ -503,6 +506,62 @@ private:
     TPoint FCurrentColorIndex;
     TcxHatchData FHatchData;
 };
+
+// ---- Alpha blending, resampling and glyph drawing
+
+// How a glyph is drawn: the normal, disabled, faded, grayscale, dingy and shadowed looks.
+constexpr Integer idmNormal = 0;
+constexpr Integer idmDisabled = 1;
+constexpr Integer idmFaded = 2;
+constexpr Integer idmGrayScale = 3;
+constexpr Integer idmDingy = 4;
+constexpr Integer idmShadowed = 5;
+
+// How CalcFittedRect fits an image into a rectangle: its own size scaled by a percentage,
+// stretched, stretched keeping its proportions, the same but never enlarged, or covering the
+// rectangle keeping its proportions.
+constexpr Integer ifmNormal = 0;
+constexpr Integer ifmStretch = 1;
+constexpr Integer ifmProportionalStretch = 2;
+constexpr Integer ifmFit = 3;
+constexpr Integer ifmFill = 4;
+
+// Draws the glyph so that it occupies AImageRect, inside ADrawRect of the device context,
+// through the shared work bitmaps; nothing without a non-empty glyph.
+void DrawGlyphOrImage(HDC ADC, TRect AImageRect, const TRect& ADrawRect, TBitmap* AGlyph, Integer ADrawMode = idmNormal,
+                      bool ASmoothImage = false, HBRUSH ABrush = nullptr, TColor ATransparentColor = clNone,
+                      bool AUseGlyphTransparentColor = true);
+void DrawGlyphOrImageFitted(TcxCanvas* ACanvas, const TRect& ARect, TBitmap* AGlyph, Integer AFitMode,
+                            Integer ADrawMode = idmNormal);
+void CalcFittedRect(const TRect& ASrcRect, const TSize& ASize, Integer AFitMode, TRect& ADestRect,
+                    Integer APercent = 100, bool ACenter = true);
+TSize GetGlyphOrImageSize(TBitmap* AGlyph);
+bool HasGraphic(TGraphic* AGraphic);
+bool HasGlyph(TBitmap* AGlyph);
+
+// Blends the source area into the destination area by per-pixel alpha and AConstantAlpha.
+void AlphaBlendDCArea(HDC ADestDC, HDC ASrcDC, const TRect& ADestRect, Byte AConstantAlpha, bool ASmooth,
+                      const TRect& ASrcRect);
+// False when the system blend is not available.
+bool SystemAlphaBlend(HDC ADestDC, HDC ASrcDC, const TRect& ADestRect, bool APerPixelAlpha, Byte AAlpha,
+                      const TRect& ASrcRect);
+// Resamples the source into the destination's size (Lanczos-3 on all four channels when forced).
+void SmoothResizeBitmap(TBitmap* ASource, TBitmap* ADestination, bool AForceLanczos = false);
+void DrawBitmapToDC(HDC ADC, TBitmap* ABitmap, const TRect& ADestRect, DWORD ARop = SRCCOPY,
+                    TPoint ASrcTopLeft = TPoint{0, 0});
+// A mask of the bitmap (white where transparent) in ADestBitmap.
+void DrawMaskOfBitmap(TBitmap* ABitmap, TcxAlphaBitmap* ADestBitmap);
+std::unique_ptr<TBitmap> CreateBitmapOfSize(Integer AWidth, Integer AHeight, TPixelFormat APixelFormat = pf24bit);
+std::unique_ptr<TBitmap> CreateBitmapOfSize(const TRect& ARect, TPixelFormat APixelFormat = pf24bit);
+// A 32-bit copy of the device area (alpha included where the device keeps it).
+std::unique_ptr<TcxBitmap32> CopyDCAreaToBitmap(HDC ADC, const TRect& ARect);
+void StretchBitmapInto(TBitmap* ASource, TBitmap* ADestination);
+bool RectSizesEqual(const TRect& R1, const TRect& R2);
+void CopyBitmapInto(TBitmap* ASource, TBitmap* ADestination);
+std::unique_ptr<TBitmap> CloneBitmap(TBitmap* ABitmap);
+// A device-independent copy the caller deletes.
+HBITMAP CopyBitmapHandle(HBITMAP ABitmap);
+void BitBltRect(HDC ADestDC, const TRect& ADestRect, HDC ASrcDC, const TPoint& ASrcTopLeft, DWORD ARop = SRCCOPY);
 
 // Start-up and shut-down of the graphics unit.
 void cxGraphicsInitialization();

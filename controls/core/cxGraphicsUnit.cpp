@@ -1,6 +1,7 @@
 // The graphics unit's start-up and shut-down, and the shared screen canvas.
 
 #include "controls/core/cxGraphics.h"
+#include "controls/core/cxGraphicsInternal.h"
 
 #include "platform/win/Paint.h"
 
@@ -44,12 +45,14 @@ TcxScreenCanvas* GetScreenCanvas() {
 
 void cxGraphicsInitialization() {
     graphicsFinalized = false;
+    cxBindSystemAlphaBlend();
     RegisterClasses({TcxBitmap::StaticClass(), TcxBitmap32::StaticClass()});
 }
 
 void cxGraphicsFinalization() {
     graphicsFinalized = true;
     screenCanvas.reset();
+    cxReleaseBlendObjects();
     UnRegisterClasses({TcxBitmap::StaticClass(), TcxBitmap32::StaticClass()});
 }
 

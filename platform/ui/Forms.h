@@ -306,6 +306,11 @@ class TApplication : public TComponent {
     const TNotifyEvent& OnHint() const { return onHint_; }
     void SetOnHint(TNotifyEvent Value) { onHint_ = std::move(Value); }
 
+    // Whether a change of the system's regional settings makes the library re-read the
+    // process's format settings.
+    bool UpdateFormatSettings() const { return updateFormatSettings_; }
+    void SetUpdateFormatSettings(bool Value) { updateFormatSettings_ = Value; }
+
     // The display the loop feeds from and presents to (not owned; null for none).
     TDisplayLink* Display() const { return display_; }
     void SetDisplay(TDisplayLink* Value) { display_ = Value; }
@@ -336,6 +341,7 @@ private:
     TMessageEvent onMessage_;
     TNotifyEvent onHint_;
     TDisplayLink* display_ = nullptr;
+    bool updateFormatSettings_ = true;
 };
 
 // ---- Screen

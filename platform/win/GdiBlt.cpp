@@ -1,6 +1,7 @@
 #include "platform/win/GdiBlt.h"
 
 #include "platform/win/GdiInternal.h"
+#include "platform/win/Modules.h"
 #include "platform/win/PrintingInternal.h"
 
 #include <cmath>
@@ -403,3 +404,13 @@ int GetDeviceCaps(HDC dc, int index) {
     default: return 0;
     }
 }
+
+namespace {
+
+// Programs bind the blend by name from the image library.
+const bool exported = [] {
+    RegisterModuleFunction(u"msimg32", "AlphaBlend", &AlphaBlend);
+    return true;
+}();
+
+}  // namespace

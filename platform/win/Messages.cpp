@@ -311,7 +311,25 @@ LRESULT CallProc(const PWindow& w, UINT message, WPARAM wParam, LPARAM lParam) {
 // ---------------------------------------------------------------------------------------------
 // Sending and posting
 
+namespace {
+// Taken before any message goes, so windows that come or go meanwhile change nothing.
+std::vector<HWND> TopLevelWindows() {
+    std::vector<HWND> list;
+    EnumWindows(
+        [](HWND h, LPARAM l) {
+            reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&list));
+    return list;
+}
+}  // namespace
+
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (hwnd == HWND_BROADCAST) {
+        for (HWND h : TopLevelWindows()) SendMessage(h, message, wParam, lParam);
+        return TRUE;
+    }
     auto w = Find(hwnd);
     if (!w) return 0;
     if (w->thread != GetCurrentThreadId()) return SendAcross(w, message, wParam, lParam);
@@ -319,6 +337,10 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (hwnd == HWND_BROADCAST) {
+        for (HWND h : TopLevelWindows()) PostMessage(h, message, wParam, lParam);
+        return TRUE;
+    }
     Cardinal thread = GetCurrentThreadId();
     if (hwnd) {
         auto w = Find(hwnd);

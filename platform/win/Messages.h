@@ -295,6 +295,10 @@ struct STYLESTRUCT {
     DWORD styleNew = 0;
 };
 
+// Sent or posted to this handle, a message reaches every top-level window, hidden utility
+// windows included.
+inline const HWND HWND_BROADCAST = reinterpret_cast<HWND>(NativeInt(0xFFFF));
+
 // Calls the window's procedure (through the WH_CALLWNDPROC hooks) and answers its result. A
 // window of another thread gets the message through its thread's queue while the sender
 // waits. An invalid handle answers 0 with ERROR_INVALID_WINDOW_HANDLE.
