@@ -1458,6 +1458,13 @@ protected:
 };
 
 // One local master/detail pair: the detail field and the master's value to match.
+struct TQuickOpenInfo {
+    bool OldActive = false;
+    bool OldDebug = false;
+    bool OldFetchAll = false;
+    Integer OldFetchRows = 0;
+};
+
 struct TLocalMDLink {
     Integer DetailFieldNo = 0;
     bool IsNull = true;
@@ -1503,6 +1510,15 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     void Loaded() override;
     Integer RecordCount() override;
     void Resync(TResyncMode Mode) override;
+
+    // Opens the dataset cheaply (one row, no trace) to learn its fields; a failure puts the
+    // settings back and is swallowed. Restore puts them back, with RestoreActive also the
+    // open state.
+    void QuickOpen(TQuickOpenInfo& Info, bool Refresh = false);
+    void Restore(const TQuickOpenInfo& Info, bool RestoreActive = true);
+    // The driver command's cursor; setting another one reopens the dataset over it.
+    TCRCursor* GetCursor() { return FICommand ? FICommand->GetCursor() : nullptr; }
+    void SetCursor(TCRCursor* Value);
 
     // --- properties ---
     TCustomDAConnection* Connection() const { return FConnection; }
@@ -1611,11 +1627,32 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     void CommandProp(Integer Prop, const Variant& Value);
 
     // Clause builders; empty here, a driver's dataset writes them.
-    virtual String BuildSQLWithWhere(const String& SQL, const String& Condition) {
-        (void)SQL;
-        (void)Condition;
-        return String();
-    }
+    virtual String ExtractFromClause(const String& SQL) { return EmptyClause(SQL); }
+    virtual String BuildSQLWithWhere(const String& SQL, const String& Condition) { return EmptyClause(SQL, Condition); }
+    virtual String BuildSQLWithoutWhere(const String& SQL) { return EmptyClause(SQL); }
+    virtual String ExtractWhereClause(const String& SQL) { return EmptyClause(SQL); }
+    virtual String BuildSQLWithOrderBy(const String& SQL, const String& Fields) { return EmptyClause(SQL, Fields); }
+    virtual String ExtractOrderByClause(const String& SQL) { return EmptyClause(SQL); }
+    // Called before each clause operation.
+    virtual void PrepareSQLEdit() {}
+
+    // --- clause operations on SQL; the text before the first change is kept as BaseSQL ---
+    void AddWhere(const String& Condition);
+    void DeleteWhere();
+    // ";" in Fields stands for ",".
+    void SetOrderBy(const String& Fields);
+    String GetOrderBy();
+    void SaveSQL() { FBaseSQL = SQL()->Text(); }
+    void RestoreSQL();
+    bool SQLSaved() const { return !FBaseSQL.empty(); }
+
+    // The ORDER BY as an index: the items that name fields or give 1-based column numbers,
+    // joined with ";", and those followed by DESC; nothing without an ORDER BY.
+    struct TOrderIndex {
+        String Fields;
+        String DescFields;
+    };
+    bool GetDefaultOrderIndex(TOrderIndex& Index);
 
 protected:
     // --- steps of the dataset base and the host ---
@@ -1652,6 +1689,13 @@ private:
     // Whether a field-list master/detail link is in force (source and both lists set).
     bool HasFieldListLink() const;
     void ApplyMasterDetailChange(const std::function<void()>& Change);
+    static String EmptyClause(const String& SQL, const String& Arg = String()) {
+        (void)SQL;
+        (void)Arg;
+        return String();
+    }
+    // Puts a rewritten text into SQL when it differs, saving the first text as BaseSQL.
+    void ReplaceSQL(const String& Text);
     void ReleaseFetchConnection();
     void ReleaseExecuteConnection();
     // Re-executes and refetches, holding the connection while rows remain to fetch.

@@ -818,6 +818,46 @@ void TCustomDADataSet::DoAfterExecute(bool Result) {
     if (FAfterExecute) FAfterExecute(this, Result);
 }
 
+void TCustomDADataSet::QuickOpen(TQuickOpenInfo& Info, bool Refresh) {
+    Info.OldActive = Active();
+    Info.OldDebug = FDebug;
+    Info.OldFetchAll = FFetchAll;
+    Info.OldFetchRows = FFetchRows;
+    if (!Refresh && Active()) return;
+    try {
+        FDebug = false;
+        SetFetchAll(false);
+        Close();
+        SetFetchRows(1);
+        Execute();
+    } catch (...) {
+        Restore(Info, true);
+    }
+}
+
+void TCustomDADataSet::Restore(const TQuickOpenInfo& Info, bool RestoreActive) {
+    FDebug = Info.OldDebug;
+    if (FFetchAll != Info.OldFetchAll) SetFetchAll(Info.OldFetchAll);
+    if (!RestoreActive) return;
+    if (FFetchRows != Info.OldFetchRows) {
+        Close();
+        SetFetchRows(Info.OldFetchRows);
+    }
+    SetActive(Info.OldActive);
+}
+
+void TCustomDADataSet::SetCursor(TCRCursor* Value) {
+    if (Value == GetCursor()) return;
+    Close();
+    UnPrepare();
+    FieldDefs()->SetUpdated(false);
+    FreeIRecordSet();
+    CheckIRecordSet();
+    if (!FICommand) DatabaseError(u"Connection is not defined", this);
+    FICommand->SetCursor(Value);
+    FIRecordSet->SetCommandType(ctCursor);
+}
+
 // --- properties -------------------------------------------------------------------------------------
 
 void TCustomDADataSet::SetParams(TDAParams* Value) { Params()->AssignValues(Value); }
@@ -994,4 +1034,82 @@ bool DataSetsBlockReconnect(TCustomDAConnection* Connection, TConnLostCause Conn
 bool ComponentCountsConnects(TComponent* Component) {
     if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Component)) return !dataSet->IsQuery();
     return dynamic_cast<TCustomDASQL*>(Component) != nullptr;
+}
+
+// --- clause operations ----------------------------------------------------------------------------
+
+void TCustomDADataSet::ReplaceSQL(const String& Text) {
+    const String current = Trim(SQL()->Text());
+    if (Text == current) return;
+    const String base = FBaseSQL.empty() ? SQL()->Text() : FBaseSQL;
+    SQL()->SetText(Text);
+    FBaseSQL = base;
+}
+
+void TCustomDADataSet::AddWhere(const String& Condition) {
+    PrepareSQLEdit();
+    ReplaceSQL(BuildSQLWithWhere(Trim(SQL()->Text()), Condition));
+}
+
+void TCustomDADataSet::DeleteWhere() {
+    PrepareSQLEdit();
+    ReplaceSQL(BuildSQLWithoutWhere(Trim(SQL()->Text())));
+}
+
+void TCustomDADataSet::SetOrderBy(const String& Fields) {
+    PrepareSQLEdit();
+    ReplaceSQL(BuildSQLWithOrderBy(Trim(SQL()->Text()), Fields));
+}
+
+String TCustomDADataSet::GetOrderBy() {
+    PrepareSQLEdit();
+    return ExtractOrderByClause(Trim(SQL()->Text()));
+}
+
+void TCustomDADataSet::RestoreSQL() {
+    if (FBaseSQL.empty()) return;
+    const String base = FBaseSQL;
+    SQL()->SetText(base);
+    FBaseSQL.clear();
+}
+
+bool TCustomDADataSet::GetDefaultOrderIndex(TOrderIndex& Index) {
+    Index = TOrderIndex{};
+    const String orderBy = GetOrderBy();
+    if (orderBy.empty()) return false;
+    if (FieldDefs()->Count() == 0 && UsedConnection()) FieldDefs()->Update();
+    auto append = [](String& List, const String& Name) {
+        if (!List.empty()) List += u';';
+        List += Name;
+    };
+    std::size_t start = 0;
+    while (start <= orderBy.size()) {
+        std::size_t comma = orderBy.find(u',', start);
+        if (comma == String::npos) comma = orderBy.size();
+        String item = Trim(orderBy.substr(start, comma - start));
+        start = comma + 1;
+        bool descending = false;
+        const std::size_t blank = item.find_last_of(u" \t\r\n");
+        if (blank != String::npos) {
+            const String word = item.substr(blank + 1);
+            if (AnsiSameText(word, u"DESC") || AnsiSameText(word, u"ASC")) {
+                descending = AnsiSameText(word, u"DESC");
+                item = Trim(item.substr(0, blank));
+            }
+        }
+        if (item.empty()) continue;
+        String name;
+        Integer number = 0;
+        if (TryStrToInt(item, number)) {
+            // A column number beyond the field definitions names no field.
+            if (number >= 1 && number <= FieldDefs()->Count()) name = FieldDefs()->Items(number - 1)->Name();
+        } else {
+            for (Integer i = 0; i < FieldDefs()->Count(); ++i)
+                if (AnsiSameText(FieldDefs()->Items(i)->Name(), item)) name = FieldDefs()->Items(i)->Name();
+        }
+        if (name.empty()) continue;
+        append(Index.Fields, name);
+        if (descending) append(Index.DescFields, name);
+    }
+    return true;
 }
