@@ -15,6 +15,7 @@
 #include "dataaccess/framework/CRAccess.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Collection.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Threads.h"
 #include "platform/rtl/Component.h"
@@ -22,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 // An error of the server or the driver, with its code and the component at work.
@@ -1362,6 +1364,11 @@ class TDADataSetService : public TDataSetService {
     virtual bool NeedParamValuesOnPrepare() { return false; }
     // The record set's field list changed: cached field-descriptor references are stale.
     virtual void ClearFieldDescRefs() {}
+    // The key columns: here those the dataset's KeyFields names (the full service falls back
+    // to the server's key).
+    virtual void GetKeyFieldDescs(std::vector<TFieldDesc*>& KeyFieldDescs);
+    // KeyFields changed.
+    virtual void ClearKeyFieldDescs() {}
 };
 
 class TDADataSetOptions : public TPersistent {
@@ -1520,6 +1527,20 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     TCRCursor* GetCursor() { return FICommand ? FICommand->GetCursor() : nullptr; }
     void SetCursor(TCRCursor* Value);
 
+    // --- keys ---
+    const String& KeyFields() const { return FKeyFields; }
+    void SetKeyFields(const String& Value);
+    // Locates the record with these key values (fewer values than keys: the rest Unassigned).
+    // EDatabaseError "Key fields required to call FindKey or FindNearest" without key fields,
+    // "Invalid value for field '%s'" (the constant's index) for a value of another kind.
+    bool FindKey(std::span<const TVarRec> KeyValues);
+    void FindNearest(std::span<const TVarRec> KeyValues);
+    // Moves to the record DataSet stands on, found by its key fields; First when not found.
+    void GotoCurrent(TCustomDADataSet* DataSet);
+    // The key fields of the current record and their values (Unassigned without a record):
+    // the key, else every data field a condition can compare.
+    void GetCurrentKeys(std::vector<TFieldDesc*>& KeyFieldDescs, Variant& Values);
+
     // --- properties ---
     TCustomDAConnection* Connection() const { return FConnection; }
     void SetConnection(TCustomDAConnection* Value);
@@ -1658,6 +1679,8 @@ protected:
     // --- steps of the dataset base and the host ---
     void OpenCursor(bool InfoQuery = false) override;
     void InternalOpen() override;
+    // Re-executes inside a failover bracket and stays on the record with the same key.
+    void InternalRefresh() override;
     void CloseCursor() override;
     void DoOnNewRecord() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -1726,6 +1749,8 @@ private:
     TCRCommand* FICommand = nullptr;
     std::unique_ptr<TCustomDASQL> FCommand;
     String FFilterSQL;
+    String FKeyFields;
+    TLocateExOptions FFindKeyOptions;
     String FMasterFields;
     String FDetailFields;
     bool FDesignCreate = false;

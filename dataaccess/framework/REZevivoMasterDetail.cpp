@@ -188,7 +188,7 @@ void TCustomDADataSet::Refetch() {
         if (!FIRecordSet || FIRecordSet->CanDisconnect()) ReleaseFetchConnection();
     });
     const Integer recordSize = FData->RecordSize();
-    InternalRefresh();
+    TMemDataSet::InternalRefresh();
     if (FData->RecordSize() != recordSize) {
         // Another row shape needs other buffers: a full reopen.
         Close();

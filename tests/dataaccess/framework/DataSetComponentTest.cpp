@@ -445,6 +445,79 @@ TEST_P(DataSetComponent, QuickOpenFetchesOneRowAndRestores) {
     EXPECT_EQ(ds->Connection()->ConnectCount(), 0);
 }
 
+TEST_P(DataSetComponent, FindKeyFindNearestAndGotoCurrent) {
+    FillT(10);
+    TCustomDADataSet* ds = NewDataSet(u"SELECT * FROM T ORDER BY ID");
+    ds->Open();
+    const std::vector<TVarRec> none;
+    try {
+        ds->FindKey(none);
+        ADD_FAILURE() << "FindKey without key fields";
+    } catch (EDatabaseError& E) {
+        EXPECT_EQ(E.Message(), u"Key fields required to call FindKey or FindNearest");
+    }
+    ds->SetKeyFields(u"ID");
+    EXPECT_TRUE(ds->FindKey(std::vector<TVarRec>{7}));
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 7);
+    EXPECT_FALSE(ds->FindKey(std::vector<TVarRec>{70}));
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 7) << "not found: the record stays";
+    // A pointer is no key value; nil stands for Unassigned.
+    const Integer something = 0;
+    try {
+        ds->FindKey(std::vector<TVarRec>{static_cast<const void*>(&something)});
+        ADD_FAILURE() << "a pointer was taken as a key value";
+    } catch (EDatabaseError& E) {
+        EXPECT_EQ(E.Message(), u"Invalid value for field '0'");
+    }
+    EXPECT_NO_THROW(ds->FindKey(std::vector<TVarRec>{nullptr}));
+    // Two keys and one value: the second is Unassigned and matches nothing.
+    ds->SetKeyFields(u"NAME;ID");
+    EXPECT_TRUE(ds->FindKey(std::vector<TVarRec>{String(u"name 3"), 3}));
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 3);
+    EXPECT_FALSE(ds->FindKey(std::vector<TVarRec>{String(u"name 5")}));
+    ds->SetKeyFields(u"NAME");
+    ds->FindNearest(std::vector<TVarRec>{String(u"name 55")});
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 6) << "the next name after 'name 55'";
+    EXPECT_FALSE(ds->FindKey(std::vector<TVarRec>{String(u"name 55")})) << "FindKey itself is exact";
+
+    TCustomDADataSet* other = NewDataSet(u"SELECT * FROM T ORDER BY ID DESC", ds->Connection());
+    other->Open();
+    for (const Char* keys : {u"ID", u""}) {
+        other->SetKeyFields(keys);
+        other->First();
+        other->MoveBy(2);
+        ds->First();
+        ds->GotoCurrent(other);
+        EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 8) << "key fields '" << (keys[0] ? "ID" : "") << "'";
+    }
+}
+
+TEST_P(DataSetComponent, RefreshStaysOnTheRecordAndRepeatsAfterALostSession) {
+    FillT(5);
+    TCustomDAConnection* connection = NewConnection();
+    connection->Options()->SetLocalFailover(true);
+    TCustomDADataSet* ds = NewDataSet(u"SELECT * FROM T ORDER BY ID", connection);
+    ds->SetKeyFields(u"ID");
+    ds->SetFetchAll(true);
+    ds->Open();
+    ds->MoveBy(2);
+    F->ExecRaw(u"UPDATE T SET NAME = 'renamed' WHERE ID = 3");
+    ds->Refresh();
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 3);
+    EXPECT_EQ(ds->FieldByName(u"NAME")->AsString(), u"renamed");
+    EXPECT_EQ(ds->RowsAffected(), -1);
+    F->BreakSessions();
+    F->ExecRaw(u"INSERT INTO T VALUES (6, 'six')");
+    ds->Refresh();
+    EXPECT_EQ(ds->RecordCount(), 6);
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 3);
+    EXPECT_EQ(connection->OperationsStack().Count(), 0);
+    F->ExecRaw(u"DELETE FROM T WHERE ID = 3");
+    ds->Refresh();
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 1) << "the record is gone: the first is current";
+    EXPECT_EQ(connection->ConnectCount(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, DataSetComponent, ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
 
 }  // namespace
