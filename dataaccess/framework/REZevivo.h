@@ -1096,6 +1096,8 @@ protected:
     TCustomDAConnection* FOwner;
 };
 
+class TCustomDADataSet;
+
 class TCustomDAConnection : public TCustomConnection {
     QV_CLASS(TCustomDAConnection, TCustomConnection)
 
@@ -1156,6 +1158,12 @@ class TCustomDAConnection : public TCustomConnection {
     virtual void Rollback();
     // A new transaction component bound to this connection, of the driver's class.
     virtual TDATransaction* CreateTransaction();
+    // Applies the cached updates of the given datasets (all client datasets without an
+    // argument) in their transactions: all of them or, after a failure, none - what was
+    // started here is rolled back and the caches stay for a retry. EDatabaseError "Cannot
+    // update, %s is not owned by %s" for a dataset of another connection, before anything runs.
+    void ApplyUpdates(const std::vector<TCustomDADataSet*>& DataSets);
+    void ApplyUpdates();
 
     void Connect() { SetConnected(true); }
     void Disconnect() { SetConnected(false); }
@@ -1526,6 +1534,10 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     // The driver command's cursor; setting another one reopens the dataset over it.
     TCRCursor* GetCursor() { return FICommand ? FICommand->GetCursor() : nullptr; }
     void SetCursor(TCRCursor* Value);
+
+    // Cached updates applied inside the update transaction, repeated after a reconnect.
+    using TMemDataSet::ApplyUpdates;
+    void ApplyUpdates(TUpdateRecKinds UpdateRecKinds) override;
 
     // --- keys ---
     const String& KeyFields() const { return FKeyFields; }

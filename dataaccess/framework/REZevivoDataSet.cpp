@@ -1276,3 +1276,113 @@ void TCustomDADataSet::InternalRefresh() {
     if (!(hadRecord && !keys.empty() && LocateRecordByNames(keyNames, values, TLocateExOptions{}, false)))
         FData->SetToBegin();
 }
+
+// --- cached updates ---------------------------------------------------------------------------------
+
+void TCustomDADataSet::ApplyUpdates(TUpdateRecKinds UpdateRecKinds) {
+    TCustomDAConnection* connection = UsedConnection();
+    if (!connection) DatabaseError(u"Connection is not defined", this);
+    TDATransaction* transaction = UsedUpdateTransaction();
+    const bool multiple = TREZevivoUtils::IsMultipleTransactionsSupported(connection);
+    const bool allow = connection->CanFailover() && (!FAutoCommit || multiple);
+    RunFailoverOperation([&] { connection->BeginFailoverOperation(clApply, allow); },
+                         [&] { connection->EndFailoverOperation(); }, RepeatOnCause(clApply),
+                         [&] { connection->RestoreTransactionsAfterReconnect(); },
+                         [&] {
+                             bool started = false;
+                             const bool oldAutoCommit = FAutoCommit;
+                             if (multiple && transaction) {
+                                 started = !transaction->Active();
+                                 if (started) transaction->StartTransaction();
+                                 FAutoCommit = false;
+                             }
+                             {
+                                 auto restore = Finally([&] { FAutoCommit = oldAutoCommit; });
+                                 TMemDataSet::ApplyUpdates(UpdateRecKinds);
+                             }
+                             if (multiple && transaction && FAutoCommit) {
+                                 if (started)
+                                     transaction->Commit();
+                                 else
+                                     TREZevivoUtils::CommitRetaining(transaction);
+                             }
+                         });
+}
+
+void TCustomDAConnection::ApplyUpdates(const std::vector<TCustomDADataSet*>& DataSets) {
+    for (TCustomDADataSet* dataSet : DataSets)
+        if (dataSet->UsedConnection() != this)
+            DatabaseError(Format(u"Cannot update, %s is not owned by %s", {dataSet->Name(), Name()}));
+    std::vector<TDATransaction*> transactions;
+    std::vector<TCustomDADataSet*> dataSets;
+    for (TCustomDADataSet* dataSet : DataSets) {
+        if (!dataSet->Active() || !dataSet->CachedUpdates()) continue;
+        TDATransaction* transaction = dataSet->UsedUpdateTransaction();
+        if (!transaction) DatabaseError(u"Transaction not assigned", dataSet);
+        if (std::find(transactions.begin(), transactions.end(), transaction) == transactions.end())
+            transactions.push_back(transaction);
+        dataSets.push_back(dataSet);
+    }
+    const bool multiple = IsMultipleTransactionsSupported();
+    std::vector<bool> startedHere;
+    RunFailoverOperation([&] { BeginFailoverOperation(clConnectionApply, CanFailover()); },
+                         [&] { EndFailoverOperation(); }, RepeatOnAnyCause,
+                         [&] { RestoreTransactionsAfterReconnect(); },
+                         [&] {
+                             const bool firstPass = startedHere.empty();
+                             for (std::size_t i = 0; i < transactions.size(); ++i) {
+                                 const bool start = !transactions[i]->Active();
+                                 if (firstPass) startedHere.push_back(start);
+                                 if (start) transactions[i]->StartTransaction();
+                             }
+                             auto ends = [&](std::size_t i) { return !multiple || startedHere[i]; };
+                             try {
+                                 for (TCustomDADataSet* dataSet : dataSets) {
+                                     const bool oldAutoCommit = dataSet->AutoCommit();
+                                     dataSet->SetAutoCommit(false);
+                                     auto restore = Finally([&] { dataSet->SetAutoCommit(oldAutoCommit); });
+                                     dataSet->ApplyUpdates(TUpdateRecKinds{ukUpdate, ukInsert, ukDelete});
+                                 }
+                                 if (AutoCommit()) {
+                                     for (std::size_t i = 0; i < transactions.size(); ++i) {
+                                         if (ends(i))
+                                             transactions[i]->Commit();
+                                         else
+                                             transactions[i]->CommitRetaining();
+                                     }
+                                 }
+                             } catch (EFailOver&) {
+                                 throw;
+                             } catch (...) {
+                                 for (std::size_t i = 0; i < transactions.size(); ++i) {
+                                     if (!transactions[i]->Active()) continue;
+                                     try {
+                                         if (ends(i))
+                                             transactions[i]->Rollback();
+                                         else
+                                             transactions[i]->RollbackRetaining();
+                                     } catch (...) {
+                                         // The failure that stopped the apply is the one reported.
+                                     }
+                                 }
+                                 // What the datasets applied before the failure was rolled back
+                                 // with it: their caches must apply it again on the next call.
+                                 for (TCustomDADataSet* dataSet : dataSets) {
+                                     try {
+                                         dataSet->RestoreUpdates();
+                                     } catch (...) {
+                                         // As above.
+                                     }
+                                 }
+                                 throw;
+                             }
+                         });
+    for (TCustomDADataSet* dataSet : dataSets) dataSet->CommitUpdates();
+}
+
+void TCustomDAConnection::ApplyUpdates() {
+    std::vector<TCustomDADataSet*> dataSets;
+    for (Integer i = 0; i < DataSetCount(); ++i)
+        if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(DataSets(i))) dataSets.push_back(dataSet);
+    ApplyUpdates(dataSets);
+}

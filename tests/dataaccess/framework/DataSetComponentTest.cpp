@@ -518,6 +518,61 @@ TEST_P(DataSetComponent, RefreshStaysOnTheRecordAndRepeatsAfterALostSession) {
     EXPECT_EQ(connection->ConnectCount(), 0);
 }
 
+// Cached inserts written by OnUpdateRecord through the connection, applied for two datasets
+// at once: all or nothing.
+TEST_P(DataSetComponent, ConnectionApplyUpdatesAllOrNothing) {
+    FillT(2);
+    TCustomDAConnection* connection = NewConnection();
+    bool secondFails = true;
+    auto makeCached = [&](const String& Name, Integer NewId, bool Second) {
+        TCustomDADataSet* ds = NewDataSet(u"SELECT * FROM T", connection);
+        ds->SetName(Name);
+        ds->SetCachedUpdates(true);
+        ds->SetOnUpdateRecord([&, connection, Second](TDataSet* DataSet, TUpdateKind, TUpdateAction& Action) {
+            if (Second && secondFails) throw Exception(u"second dataset refused");
+            TDAComponentFixture::ExecThrough(connection, u"INSERT INTO T VALUES (" +
+                                                             DataSet->FieldByName(u"ID")->AsString() + u", 'cached')");
+            Action = uaApplied;
+        });
+        ds->Open();
+        ds->Append();
+        ds->FieldByName(u"ID")->SetAsInteger(NewId);
+        ds->Post();
+        return ds;
+    };
+    TCustomDADataSet* first = makeCached(u"First", 10, false);
+    TCustomDADataSet* second = makeCached(u"Second", 20, true);
+
+    TCustomDAConnection* stranger = NewConnection(1);
+    stranger->SetName(u"Stranger");
+    TCustomDADataSet* foreign = NewDataSet(u"SELECT 1 AS X", stranger);
+    foreign->SetName(u"Foreign");
+    connection->SetName(u"Main");
+    const Integer statements = F->StatementCount();
+    try {
+        connection->ApplyUpdates({first, foreign});
+        ADD_FAILURE() << "a foreign dataset was accepted";
+    } catch (EDatabaseError& E) {
+        EXPECT_EQ(E.Message(), u"Cannot update, Foreign is not owned by Main");
+    }
+    EXPECT_EQ(F->StatementCount(), statements) << "nothing ran, no transaction started";
+    EXPECT_FALSE(connection->InTransaction());
+
+    EXPECT_THROW(connection->ApplyUpdates({first, second}), Exception);
+    EXPECT_FALSE(connection->InTransaction());
+    EXPECT_EQ(F->QueryRaw(u"SELECT COUNT(*) FROM T WHERE NAME = 'cached'"), Variant(Int64(0)))
+        << "the first dataset's insert was rolled back";
+    EXPECT_TRUE(first->UpdatesPending());
+    EXPECT_TRUE(second->UpdatesPending());
+
+    secondFails = false;
+    connection->ApplyUpdates({first, second});
+    EXPECT_EQ(F->QueryRaw(u"SELECT COUNT(*) FROM T WHERE NAME = 'cached'"), Variant(Int64(2)));
+    EXPECT_FALSE(first->UpdatesPending());
+    EXPECT_FALSE(second->UpdatesPending());
+    EXPECT_FALSE(connection->InTransaction());
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, DataSetComponent, ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
 
 }  // namespace
