@@ -1377,6 +1377,15 @@ class TDADataSetService : public TDataSetService {
     virtual void GetKeyFieldDescs(std::vector<TFieldDesc*>& KeyFieldDescs);
     // KeyFields changed.
     virtual void ClearKeyFieldDescs() {}
+    // A statement selecting the given expressions (the SQL generator's select-values text).
+    virtual String SelectValuesSQL(const String& ValuesList) { return u"SELECT " + ValuesList; }
+    // A default expression the client can evaluate itself (the updater's local computation);
+    // nothing here.
+    virtual bool ComputeDefaultLocally(TField* Field, const String& Expression) {
+        (void)Field;
+        (void)Expression;
+        return false;
+    }
 };
 
 class TDADataSetOptions : public TPersistent {
@@ -1695,6 +1704,8 @@ protected:
     void InternalRefresh() override;
     void CloseCursor() override;
     void DoOnNewRecord() override;
+    // Literal defaults set directly; the other expressions fetched with one server query.
+    void ApplyDefaultExpressions() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     virtual String ReadFinalSQL();

@@ -5,6 +5,7 @@
 #include "dataaccess/framework/REZevivo.h"
 
 #include "platform/rtl/Format.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
@@ -1385,4 +1386,119 @@ void TCustomDAConnection::ApplyUpdates() {
     for (Integer i = 0; i < DataSetCount(); ++i)
         if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(DataSets(i))) dataSets.push_back(dataSet);
     ApplyUpdates(dataSets);
+}
+
+// --- default values of a new record -------------------------------------------------------------
+
+namespace {
+
+// A default expression that is one literal inside any number of balanced parentheses: a
+// number, a quoted string, or true/false. Literal is its text (a string without quotes).
+bool ParseDefaultLiteral(TSQLParser& Parser, const String& Expression, String& Literal, bool& IsNumber) {
+    Parser.SetText(Expression);
+    Parser.ToBegin();
+    Integer depth = 0;
+    String lexem;
+    Integer code = Parser.GetNext(lexem);
+    while (code != lcEnd && lexem == u"(") {
+        ++depth;
+        code = Parser.GetNext(lexem);
+    }
+    if (code == lcNumber) {
+        IsNumber = true;
+    } else if (code == lcString || AnsiSameText(lexem, u"true") || AnsiSameText(lexem, u"false")) {
+        IsNumber = false;
+    } else {
+        return false;
+    }
+    Literal = lexem;
+    for (; depth > 0; --depth) {
+        if (Parser.GetNext(lexem) == lcEnd || lexem != u")") return false;
+    }
+    return Parser.GetNext(lexem) == lcEnd;
+}
+
+bool IsNumericField(TField* Field) {
+    switch (Field->DataType()) {
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftFloat:
+        case ftCurrency:
+        case ftBCD:
+        case ftFMTBcd:
+        case ftLargeint:
+        case ftAutoInc:
+        case ftLongWord:
+        case ftShortint:
+        case ftByte:
+        case ftExtended:
+        case ftSingle: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+void TCustomDADataSet::ApplyDefaultExpressions() {
+    std::unique_ptr<TSQLParser> parser(Macros()->ParserClass()->Create<TSQLParser>());
+    parser->SetOmitBlank(true);
+    parser->SetOmitComment(true);
+    parser->SetQuotedString(false);
+    parser->SetDecSeparator(u".");
+    std::vector<TField*> serverFields;
+    String expressions;
+    for (Integer i = 0; i < FieldCount(); ++i) {
+        TField* field = Fields()->Fields(i);
+        const String expression = field->DefaultExpression();
+        if (Trim(expression).empty()) continue;
+        String literal;
+        bool isNumber = false;
+        if (ParseDefaultLiteral(*parser, expression, literal, isNumber)) {
+            if (isNumber || IsNumericField(field)) {
+                const std::size_t dot = literal.find(u'.');
+                if (dot != String::npos) literal.replace(dot, 1, 1, FormatSettings().DecimalSeparator);
+            }
+            if (field->DataType() == ftLargeint)
+                field->SetAsString(literal);
+            else
+                field->SetValue(Variant(literal));
+            continue;
+        }
+        if (DADataSetService()->ComputeDefaultLocally(field, expression)) continue;
+        if (!expressions.empty()) expressions += u", ";
+        expressions += expression;
+        serverFields.push_back(field);
+    }
+    if (serverFields.empty()) return;
+    // One query for all expressions the client cannot evaluate.
+    BeginConnection(true);
+    auto release = Finally([this] { EndConnection(); });
+    std::unique_ptr<TCRRecordSet, TFreeDeleter> query(CreateIRecordSet());
+    TDATransaction* transaction = UsedTransaction();
+    query->SetConnection(TREZevivoUtils::GetIConnection(UsedConnection()));
+    query->SetTransaction(transaction ? transaction->ITransaction() : nullptr);
+    query->SetProp(prFetchRows, 1);
+    const String sql = DADataSetService()->SelectValuesSQL(expressions);
+    query->SetSQL(sql);
+    Integer messageID = 0;
+    if (CanTrace())
+        TCustomDASQLMonitor::SQLExecute(TREZevivoUtils::SQLMonitorClass(UsedConnection()), this, sql, nullptr,
+                                        u"Select default values", messageID, true);
+    query->Open();
+    auto close = Finally([&] { query->Close(); });
+    void* buf = nullptr;
+    query->AllocRecBuf(buf);
+    auto freeBuf = Finally([&] { query->FreeRecBuf(buf); });
+    query->SetToBegin();
+    query->GetNextRecord(buf);
+    if (!query->Eof())
+        for (std::size_t i = 0; i < serverFields.size() && static_cast<Integer>(i) < query->Fields().Count(); ++i) {
+            Variant value;
+            query->GetFieldAsVariant(static_cast<Word>(i + 1), buf, value);
+            serverFields[i]->SetValue(value);
+        }
+    if (CanTrace())
+        TCustomDASQLMonitor::SQLExecute(TREZevivoUtils::SQLMonitorClass(UsedConnection()), this, sql, nullptr,
+                                        u"Select default values", messageID, false);
 }

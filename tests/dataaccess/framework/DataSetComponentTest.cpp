@@ -3,6 +3,7 @@
 // disconnected mode), executing statements, traces and the retry after a lost session.
 #include "tests/dataaccess/framework/ComponentSuite.h"
 
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Strings.h"
 
 #include <gtest/gtest.h>
@@ -571,6 +572,46 @@ TEST_P(DataSetComponent, ConnectionApplyUpdatesAllOrNothing) {
     EXPECT_FALSE(first->UpdatesPending());
     EXPECT_FALSE(second->UpdatesPending());
     EXPECT_FALSE(connection->InTransaction());
+}
+
+TEST_P(DataSetComponent, DefaultValuesOfANewRecord) {
+    const TFormatSettings saved = FormatSettings();
+    FormatSettings() = TFormatSettings::Create(u"es-ES");
+    struct TRestore {
+        const TFormatSettings& Saved;
+        ~TRestore() { FormatSettings() = Saved; }
+    } restore{saved};
+    F->ExecRaw(u"CREATE TABLE V (AMOUNT REAL, QTY INTEGER, NAME VARCHAR(10), CODE VARCHAR(10), FLAG VARCHAR(5), "
+               u"SUM2 INTEGER, UP VARCHAR(10))");
+    TCustomDADataSet* ds = NewDataSet(u"SELECT * FROM V");
+    ds->Open();
+    struct TCase {
+        const Char* Field;
+        const Char* Expression;
+        const Char* Text;  // the field's text afterwards
+    } cases[] = {
+        {u"AMOUNT", u"(1.5)", u"1,5"},
+        {u"QTY", u"((42))", u"42"},
+        {u"NAME", u"'a.b'", u"a.b"},
+        {u"CODE", u"1.5", u"1,5"},
+        {u"FLAG", u"True", u"True"},
+        // Neither a literal nor anything the client computes: one query for both.
+        {u"SUM2", u"(1 + 2)", u"3"},
+        {u"UP", u"upper('x')", u"X"},
+    };
+    for (const TCase& c : cases) ds->FieldByName(c.Field)->SetDefaultExpression(c.Expression);
+    const Integer statements = F->StatementCount();
+    ds->Append();
+    EXPECT_EQ(F->StatementCount(), statements + 1);
+    for (const TCase& c : cases)
+        EXPECT_EQ(ds->FieldByName(c.Field)->AsString(), c.Text) << "case " << (&c - cases);
+    EXPECT_DOUBLE_EQ(ds->FieldByName(u"AMOUNT")->AsFloat(), 1.5);
+    ds->Cancel();
+    // A literal followed by more text is an expression.
+    ds->FieldByName(u"QTY")->SetDefaultExpression(u"(4) + 1");
+    ds->Append();
+    EXPECT_EQ(ds->FieldByName(u"QTY")->AsInteger(), 5);
+    ds->Cancel();
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, DataSetComponent, ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
