@@ -1544,6 +1544,23 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     TCRCursor* GetCursor() { return FICommand ? FICommand->GetCursor() : nullptr; }
     void SetCursor(TCRCursor* Value);
 
+    // --- provider support ---
+    // The statement's '?' placeholders (not those in literals or comments) become :1, :2, ...
+    // and take AParams in order; with ResultSet a new dataset of this class is handed back.
+    // Answers RowsAffected.
+    Integer ProviderExecuteStatement(const String& ASQL, TParams* AParams, TDataSet** ResultSet = nullptr) override;
+    bool ProviderInTransaction() override;
+    void ProviderStartTransaction() override;
+    void ProviderEndTransaction(bool Commit) override;
+    void ProviderExecute() override { Execute(); }
+    TParams* ProviderGetParams() override { return Params(); }
+    void ProviderSetParams(TParams* AParams) override;
+    void ProviderSetCommandText(const String& CommandText) override;
+    String ProviderGetQuoteChar() override { return u"\""; }
+    bool ProviderIsSQLBased() override { return true; }
+    bool ProviderIsSQLSupported() override { return true; }
+    void ProviderReset() override;
+
     // Cached updates applied inside the update transaction, repeated after a reconnect.
     using TMemDataSet::ApplyUpdates;
     void ApplyUpdates(TUpdateRecKinds UpdateRecKinds) override;

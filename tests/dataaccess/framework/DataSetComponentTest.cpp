@@ -614,6 +614,31 @@ TEST_P(DataSetComponent, DefaultValuesOfANewRecord) {
     ds->Cancel();
 }
 
+TEST_P(DataSetComponent, ProviderExecuteStatementNumbersPlaceholders) {
+    FillT(5);
+    TCustomDADataSet* ds = NewDataSet(u"SELECT * FROM T");
+    TParams params(nullptr);
+    params.CreateParam(ftString, u"A", ptUnknown)->SetAsString(u"what?");
+    params.CreateParam(ftInteger, u"B", ptUnknown)->SetAsInteger(2);
+    // The '?' inside the literal and the comment stay as they are.
+    const Integer rows = ds->ProviderExecuteStatement(
+        u"UPDATE T SET NAME = ? || '?' /* ? */ WHERE ID <= ?", &params);
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(F->QueryRaw(u"SELECT COUNT(*) FROM T WHERE NAME = 'what?' || '?'"), Variant(Int64(2)));
+
+    TParams bounds(nullptr);
+    bounds.CreateParam(ftInteger, u"LOW", ptUnknown)->SetAsInteger(3);
+    bounds.CreateParam(ftInteger, u"HIGH", ptUnknown)->SetAsInteger(5);
+    TDataSet* result = nullptr;
+    ds->ProviderExecuteStatement(u"SELECT * FROM T WHERE ID > ? AND ID < ? ORDER BY ID", &bounds, &result);
+    ASSERT_NE(result, nullptr);
+    std::unique_ptr<TDataSet> owned(result);
+    // The parameters were taken in order, whatever their names.
+    EXPECT_TRUE(result->Active());
+    EXPECT_EQ(result->FieldByName(u"ID")->AsInteger(), 4);
+    EXPECT_EQ(result->RecordCount(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, DataSetComponent, ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
 
 }  // namespace
