@@ -1561,6 +1561,9 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     bool ProviderIsSQLSupported() override { return true; }
     void ProviderReset() override;
 
+    // Switching the filter on an open dataset stays on the record with the same key.
+    void SetFiltered(bool Value) override;
+
     // Cached updates applied inside the update transaction, repeated after a reconnect.
     using TMemDataSet::ApplyUpdates;
     void ApplyUpdates(TUpdateRecKinds UpdateRecKinds) override;

@@ -1241,6 +1241,19 @@ void TCustomDADataSet::GotoCurrent(TCustomDADataSet* DataSet) {
     if (!found) First();
 }
 
+void TCustomDADataSet::SetFiltered(bool Value) {
+    if (Value == Filtered() || !Active()) {
+        TMemDataSet::SetFiltered(Value);
+        return;
+    }
+    std::vector<TFieldDesc*> keys;
+    Variant values;
+    GetCurrentKeys(keys, values);
+    const bool hadRecord = !IsEmpty();
+    TMemDataSet::SetFiltered(Value);
+    if (hadRecord && !keys.empty() && !IsEmpty()) Locate(NamesOf(keys), values, TLocateOptions{});
+}
+
 void TCustomDADataSet::InternalRefresh() {
     TCustomDAConnection* connection = UsedConnection();
     std::vector<TFieldDesc*> keys;

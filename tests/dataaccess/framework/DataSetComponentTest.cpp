@@ -493,6 +493,24 @@ TEST_P(DataSetComponent, FindKeyFindNearestAndGotoCurrent) {
     }
 }
 
+TEST_P(DataSetComponent, FilteredStaysOnTheRecord) {
+    FillT(10);
+    TCustomDADataSet* ds = NewDataSet(u"SELECT * FROM T ORDER BY ID");
+    ds->SetKeyFields(u"ID");
+    ds->Open();
+    ds->MoveBy(7);
+    ds->SetFilter(u"ID > 5");
+    ds->SetFiltered(true);
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 8);
+    EXPECT_EQ(ds->RecordCount(), 5);
+    ds->SetFiltered(false);
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 8);
+    // A record the filter hides cannot be kept.
+    ds->First();
+    ds->SetFiltered(true);
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 6);
+}
+
 TEST_P(DataSetComponent, RefreshStaysOnTheRecordAndRepeatsAfterALostSession) {
     FillT(5);
     TCustomDAConnection* connection = NewConnection();
