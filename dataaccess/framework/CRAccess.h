@@ -742,6 +742,8 @@ class TCRRecordSet : public TMemData {
     TClass GetFieldDescType() override { return TCRFieldDesc::StaticClass(); }
     void GetNextRecord(void* recBuf) override;
     void GetPriorRecord(void* recBuf) override;
+    // The end of a result still being fetched is its last row: the rest is fetched first.
+    void SetToEnd() override;
     void FilterUpdated() override;
     void InitSortColumn(TSortColumn* column) override;
     void SortItems() override;

@@ -216,6 +216,11 @@ void TCRRecordSet::GetPriorRecord(void* recBuf) {
     if (recBuf) GetRecord(recBuf);
 }
 
+void TCRRecordSet::SetToEnd() {
+    if (!FUniDirectional && !CanFetchBack() && CommandStillFetching()) FetchAll();
+    TMemData::SetToEnd();
+}
+
 void TCRRecordSet::FilterUpdated() {
     const bool fetching = CommandStillFetching();
     TMemData::FilterUpdated();

@@ -11,6 +11,7 @@
 // Further down: macros (TMacro, TMacros), the WHERE and ORDER BY rewriting the dataset's
 // clause operations use, and the SQL generator that writes a record's update statements.
 
+#include "dataaccess/core/MemDS.h"
 #include "dataaccess/framework/CRAccess.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Collection.h"
@@ -807,6 +808,9 @@ struct TDAMonitorEvent {
     EDAError* Error = nullptr;
     bool WithCount = false;
     bool WithParams = false;
+    // Statement events: the statement's parameters and the caption of the operation.
+    TParams* Params = nullptr;
+    String Caption;
 };
 
 class TCustomDASQLMonitor : public TComponent {
@@ -834,6 +838,13 @@ class TCustomDASQLMonitor : public TComponent {
     static void TRReleaseSavepoint(TClass MonitorClass, TObject* Obj, const String& Savepoint, bool BeforeEvent,
                                    Integer& MessageID);
     static void DBError(TClass MonitorClass, EDAError& E);
+    // Statement events of commands and datasets: the text is the SQL as sent.
+    static void SQLPrepare(TClass MonitorClass, TObject* Obj, const String& SQL, TParams* Params, Integer& MessageID,
+                           bool BeforeEvent);
+    static void SQLUnprepare(TClass MonitorClass, TObject* Obj, const String& SQL, TParams* Params,
+                             Integer& MessageID, bool BeforeEvent);
+    static void SQLExecute(TClass MonitorClass, TObject* Obj, const String& SQL, TParams* Params,
+                           const String& Caption, Integer& MessageID, bool BeforeEvent);
     static void CustomMessage(TClass MonitorClass, TObject* Obj, const String& Msg);
     static void ObjectDestroyed(TClass MonitorClass, TObject* Obj);
     static void PoolMessage(TClass MonitorClass, TObject* Pool, const String& Msg, bool WithCount, bool WithParams);
@@ -1217,11 +1228,8 @@ protected:
     // Every transaction component lets go of the driver connection.
     void DetachTransactions();
     // Whether the failing component's counted disconnects must leave a restored session
-    // open (a command, or a dataset that is not a query); no such component here.
-    virtual bool CountsConnectsOnLoss(TComponent* Component) {
-        (void)Component;
-        return false;
-    }
+    // open (a command, or a dataset that is not a query).
+    virtual bool CountsConnectsOnLoss(TComponent* Component);
 
     TCRConnection* FIConnection = nullptr;
     Integer FConnectCount = 0;
@@ -1256,3 +1264,446 @@ private:
     TFailOverStack FOperationsStack;
     TCRIOHandler* FIOHandler = nullptr;
 };
+
+// =================================================================================================
+// Dataset component: an SQL dataset over a driver record set. It owns a command component that
+// holds the SQL text, the parameters and the macros, counts its uses of the connection (so a
+// connection in disconnected mode is open only while a statement or an unfinished fetch needs
+// it), repeats an open or an execute after a reconnect, and follows a master dataset either
+// through parameters named after master fields or through MasterFields/DetailFields.
+// =================================================================================================
+
+class TCustomDADataSet;
+class TWin32Timer;
+
+enum TLockMode { lmNone, lmPessimistic, lmOptimistic };
+// What a statement trace reports: a prepare, an unprepare or an execution.
+enum TDATraceKind { tkPrepare, tkUnprepare, tkExecute };
+enum TRefreshOption { roAfterInsert, roAfterUpdate, roBeforeEdit };
+using TRefreshOptions = TSet<TRefreshOption, 8>;
+
+using TAfterExecuteEvent = std::function<void(TObject* Sender, bool Result)>;
+using TBeforeFetchEvent = std::function<void(TCustomDADataSet* DataSet, bool& Cancel)>;
+using TAfterFetchEvent = std::function<void(TCustomDADataSet* DataSet)>;
+
+// The command component as far as the dataset runs on it: the SQL text with its parameters and
+// macros, the final text handed to the driver, and the copy of parameter values into the
+// driver's descriptors. Stored procedures, output parameters and executing a command on its
+// own belong to the full command component, which extends this class; the two marked hooks
+// below are where it plugs in.
+class TCustomDASQL : public TComponent, public IMacrosOwner {
+    QV_CLASS(TCustomDASQL, TComponent)
+
+    explicit TCustomDASQL(TComponent* Owner);
+    ~TCustomDASQL() override;
+
+    // The text; a change rescans parameters (when ParamCheck) and macros, and closes and
+    // unprepares the dataset the command belongs to.
+    TStrings* SQL() const { return FSQL.get(); }
+    void SetSQL(TStrings* Value);
+    TDAParams* Params() const { return FParams.get(); }
+    TMacros* Macros() const { return FMacros.get(); }
+    bool ParamCheck() const { return FParamCheck; }
+    void SetParamCheck(bool Value);
+    // The text with macros expanded.
+    String FinalSQL();
+    TCRCommand* ICommand() const { return FICommand; }
+    void SetICommand(TCRCommand* Value) { FICommand = Value; }
+    TCustomDADataSet* DataSet() const { return FDataSet; }
+    void SetDataSet(TCustomDADataSet* Value) { FDataSet = Value; }
+
+    // Parameters (re)built from the ":name" markers of the text; values of names still used
+    // are kept.
+    void ScanParams();
+    // Copies the parameters into the driver command's descriptors by name: type, direction
+    // and, with WriteValue, the value (blob parameters their text).
+    virtual void WriteParams(bool WriteValue);
+    // Hook of the full command component: output parameters read back after an execution.
+    virtual void ReadOutParams() {}
+    // Hook of the full command component: the stored-procedure call text is checked.
+    virtual void CheckSQL() {}
+    // The driver command receives the text again before its next use.
+    void ResetSQLState() { FSQLSent.clear(); }
+    // Hands the final text to the driver command when it changed since it was last sent.
+    void SendSQL();
+
+    // IMacrosOwner
+    bool MacrosOwnerIsOpenDataSet() override;
+    String MacrosOwnerSQLText() override;
+    void MacrosChanged() override;
+
+private:
+    void SQLChanged();
+
+    std::unique_ptr<TStringList> FSQL;
+    std::unique_ptr<TDAParams> FParams;
+    std::unique_ptr<TMacros> FMacros;
+    bool FParamCheck = true;
+    TCRCommand* FICommand = nullptr;
+    TCustomDADataSet* FDataSet = nullptr;
+    String FSQLSent;
+};
+
+// The dataset service as far as the dataset component calls it while opening; the full
+// service (updating table, key fields, field properties) extends it.
+class TDADataSetService : public TDataSetService {
+    QV_CLASS(TDADataSetService, TDataSetService)
+    using TCreateArg = TMemDataSet;
+
+    explicit TDADataSetService(TMemDataSet* AOwner);
+    TCustomDADataSet* DADataSet() const;
+
+    // The number of rows the statement will return, found without fetching them; 0 when the
+    // service cannot tell.
+    virtual Integer GetRecCount() { return 0; }
+    // Field properties from the server's description, after the record set opened.
+    virtual void InitFieldsProperties() {}
+    // Parameter values must be bound already when the statement is prepared.
+    virtual bool NeedParamValuesOnPrepare() { return false; }
+    // The record set's field list changed: cached field-descriptor references are stale.
+    virtual void ClearFieldDescRefs() {}
+};
+
+class TDADataSetOptions : public TPersistent {
+    QV_CLASS(TDADataSetOptions, TPersistent)
+
+    explicit TDADataSetOptions(TCustomDADataSet* Owner) : FOwner(Owner) {}
+
+    bool SetFieldsReadOnly() const { return FSetFieldsReadOnly; }
+    void SetSetFieldsReadOnly(bool Value) { FSetFieldsReadOnly = Value; }
+    bool RequiredFields() const { return FRequiredFields; }
+    void SetRequiredFields(bool Value);
+    bool StrictUpdate() const { return FStrictUpdate; }
+    void SetStrictUpdate(bool Value) { FStrictUpdate = Value; }
+    bool NumberRange() const { return FNumberRange; }
+    void SetNumberRange(bool Value);
+    bool QueryRecCount() const { return FQueryRecCount; }
+    void SetQueryRecCount(bool Value) { FQueryRecCount = Value; }
+    bool AutoPrepare() const { return FAutoPrepare; }
+    void SetAutoPrepare(bool Value);
+    bool ReturnParams() const { return FReturnParams; }
+    void SetReturnParams(bool Value) { FReturnParams = Value; }
+    bool TrimFixedChar() const { return FTrimFixedChar; }
+    void SetTrimFixedChar(bool Value);
+    bool TrimVarChar() const { return FTrimVarChar; }
+    void SetTrimVarChar(bool Value);
+    bool LongStrings() const { return FLongStrings; }
+    void SetLongStrings(bool Value);
+    bool RemoveOnRefresh() const { return FRemoveOnRefresh; }
+    void SetRemoveOnRefresh(bool Value) { FRemoveOnRefresh = Value; }
+    bool FlatBuffers() const { return FFlatBuffers; }
+    void SetFlatBuffers(bool Value);
+    bool QuoteNames() const { return FQuoteNames; }
+    void SetQuoteNames(bool Value);
+    // Milliseconds between the last master move and the detail refresh; 0: at once.
+    Integer DetailDelay() const { return FDetailDelay; }
+    void SetDetailDelay(Integer Value);
+    TCompressBlobMode CompressBlobMode() const { return FCompressBlobMode; }
+    void SetCompressBlobMode(TCompressBlobMode Value);
+    bool FullRefresh() const { return FFullRefresh; }
+    void SetFullRefresh(bool Value) { FFullRefresh = Value; }
+    // Master/detail by field lists filtered locally instead of by a WHERE condition.
+    bool LocalMasterDetail() const { return FLocalMasterDetail; }
+    void SetLocalMasterDetail(bool Value);
+    bool FieldsOrigin() const { return FFieldsOrigin; }
+    void SetFieldsOrigin(bool Value);
+    bool DefaultValues() const { return FDefaultValues; }
+    void SetDefaultValues(bool Value);
+    bool ExtendedFieldsInfo() const { return FExtendedFieldsInfo; }
+    void SetExtendedFieldsInfo(bool Value);
+    Integer UpdateBatchSize() const { return FUpdateBatchSize; }
+    void SetUpdateBatchSize(Integer Value) { FUpdateBatchSize = Value; }
+    bool UpdateAllFields() const { return FUpdateAllFields; }
+    void SetUpdateAllFields(bool Value) { FUpdateAllFields = Value; }
+    bool PrepareUpdateSQL() const { return FPrepareUpdateSQL; }
+    void SetPrepareUpdateSQL(bool Value) { FPrepareUpdateSQL = Value; }
+    bool EnableBCD() const { return FEnableBCD; }
+    void SetEnableBCD(bool Value);
+    bool EnableFMTBCD() const { return FEnableFMTBCD; }
+    void SetEnableFMTBCD(bool Value);
+    TCustomDADataSet* Owner() const { return FOwner; }
+
+    void Assign(TPersistent* Source) override;
+
+protected:
+    // The owner's inactive check; false (value left alone) when it refuses.
+    bool OwnerInactive();
+
+    TCustomDADataSet* FOwner;
+    bool FSetFieldsReadOnly = true;
+    bool FRequiredFields = true;
+    bool FStrictUpdate = true;
+    bool FNumberRange = false;
+    bool FQueryRecCount = false;
+    bool FAutoPrepare = false;
+    bool FReturnParams = false;
+    bool FTrimFixedChar = true;
+    bool FTrimVarChar = false;
+    bool FLongStrings = true;
+    bool FRemoveOnRefresh = true;
+    bool FFlatBuffers = false;
+    bool FQuoteNames = false;
+    Integer FDetailDelay = 0;
+    TCompressBlobMode FCompressBlobMode = cbNone;
+    bool FFullRefresh = false;
+    bool FLocalMasterDetail = false;
+    bool FFieldsOrigin = false;
+    bool FDefaultValues = false;
+    bool FExtendedFieldsInfo = false;
+    Integer FUpdateBatchSize = 1;
+    bool FUpdateAllFields = false;
+    bool FPrepareUpdateSQL = false;
+    bool FEnableBCD = false;
+    bool FEnableFMTBCD = false;
+};
+
+// One local master/detail pair: the detail field and the master's value to match.
+struct TLocalMDLink {
+    Integer DetailFieldNo = 0;
+    bool IsNull = true;
+    Variant Value;
+};
+
+class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMacrosOwner {
+    QV_CLASS(TCustomDADataSet, TMemDataSet)
+
+    explicit TCustomDADataSet(TComponent* Owner);
+    ~TCustomDADataSet() override;
+
+    // --- overridable parts ---
+    virtual TCustomDASQL* CreateCommand();
+    virtual TDADataSetOptions* CreateOptions();
+    virtual TCustomDAConnection* UsedConnection() { return FConnection; }
+    virtual TDATransaction* UsedTransaction();
+    virtual TDATransaction* UsedUpdateTransaction();
+    void CheckConnection() { BeginConnection(false); }
+    // Takes the connection (counted with UseConnectCount) and its transaction for one use.
+    // EDatabaseError "Connection is not defined", "Transaction not assigned".
+    virtual void BeginConnection(bool UseConnectCount = true);
+    virtual void EndConnection();
+    virtual void DisconnectData(bool NeedClose);
+    virtual void ConnectChange(TObject* Sender, bool Connecting);
+    virtual void BeforeOpenCursor(bool InfoQuery) { (void)InfoQuery; }
+    virtual void AfterOpenCursor(bool InfoQuery) { (void)InfoQuery; }
+    virtual void ExecuteIRecordSet();
+    virtual bool ReadIsQuery();
+    TClass GetDataSetServiceClass() override { return TDADataSetService::StaticClass(); }
+    TDADataSetService* DADataSetService() { return static_cast<TDADataSetService*>(DataSetService()); }
+
+    // --- preparing, opening and executing ---
+    void Prepare() override;
+    void UnPrepare() override;
+    virtual void Execute();
+    void ExecSQL() { Execute(); }
+    bool Executing();
+    bool Fetching();
+    bool FetchingAll();
+    virtual bool Fetched();
+    void SetActive(bool Value) override;
+    void Loaded() override;
+    Integer RecordCount() override;
+    void Resync(TResyncMode Mode) override;
+
+    // --- properties ---
+    TCustomDAConnection* Connection() const { return FConnection; }
+    void SetConnection(TCustomDAConnection* Value);
+    TDATransaction* Transaction() const { return FTransaction; }
+    void SetTransaction(TDATransaction* Value);
+    TDATransaction* UpdateTransaction() const { return FUpdateTransaction; }
+    void SetUpdateTransaction(TDATransaction* Value);
+    TStrings* SQL() const { return FCommand->SQL(); }
+    void SetSQL(TStrings* Value) { FCommand->SetSQL(Value); }
+    TDAParams* Params() const { return FCommand->Params(); }
+    void SetParams(TDAParams* Value);
+    Integer ParamCount() const { return Params()->Count(); }
+    bool ParamCheck() const { return FCommand->ParamCheck(); }
+    void SetParamCheck(bool Value) { FCommand->SetParamCheck(Value); }
+    TMacros* Macros() const { return FCommand->Macros(); }
+    Integer MacroCount() const { return Macros()->Count(); }
+    TDAParam* FindParam(const String& Name) const { return Params()->FindParam(Name); }
+    TDAParam* ParamByName(const String& Name) const { return Params()->ParamByName(Name); }
+    TMacro* FindMacro(const String& Name) const { return Macros()->FindMacro(Name); }
+    TMacro* MacroByName(const String& Name) const { return Macros()->MacroByName(Name); }
+    Integer FetchRows() const { return FFetchRows; }
+    // EDatabaseError "FetchRows must be 1..10000"; the dataset must be inactive.
+    void SetFetchRows(Integer Value);
+    bool FetchAll() const { return FFetchAll; }
+    void SetFetchAll(bool Value);
+    bool UniDirectional() const { return FUniDirectional; }
+    void SetUniDirectional(bool Value);
+    bool AutoCommit() const { return FAutoCommit; }
+    void SetAutoCommit(bool Value);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value);
+    bool Debug() const { return FDebug; }
+    void SetDebug(bool Value) { FDebug = Value; }
+    bool Disconnected() const { return FDisconnected; }
+    void SetDisconnected(bool Value) { FDisconnected = Value; }
+    bool NonBlocking() const { return FNonBlocking; }
+    TDADataSetOptions* Options() const { return FOptions.get(); }
+    void SetOptions(TDADataSetOptions* Value) { FOptions->Assign(Value); }
+    TRefreshOptions RefreshOptions() const { return FRefreshOptions; }
+    void SetRefreshOptions(TRefreshOptions Value) { FRefreshOptions = Value; }
+    const String& FilterSQL() const { return FFilterSQL; }
+    // A condition added to the final SQL's WHERE; a change reopens an open dataset, and a
+    // condition the server rejects is taken back before the error propagates.
+    void SetFilterSQL(const String& Value);
+    Integer RowsAffected() const { return FRowsAffected; }
+    Int64 LastInsertId() const { return FLastInsertId; }
+    bool IsQuery() { return ReadIsQuery(); }
+    String BaseSQL();
+    String FinalSQL() { return ReadFinalSQL(); }
+    TCustomDASQL* Command() const { return FCommand.get(); }
+    TCRRecordSet* IRecordSet() const { return FIRecordSet; }
+    TCRCommand* ICommand() const { return FICommand; }
+
+    // Data type and descriptor of a column by name; "Field %s not found" without a record set.
+    Word GetDataType(const String& FieldName);
+    TFieldDesc* GetFieldDesc(const String& FieldName);
+    // Descriptor n-1 of the record set; nil below 1, beyond the fields or without a record set.
+    TFieldDesc* GetFieldDesc(Integer FieldNo);
+    TFieldDesc* GetFieldDesc(TField* Field) override { return TMemDataSet::GetFieldDesc(Field); }
+    // The field whose number is the descriptor's; nil when none.
+    TField* GetField(TFieldDesc* FieldDesc);
+    Integer GetFieldPrecision(const String& FieldName);
+    Integer GetFieldScale(const String& FieldName);
+
+    // --- events ---
+    const TDataSetNotifyEvent& BeforeExecute() const { return FBeforeExecute; }
+    void SetBeforeExecute(TDataSetNotifyEvent Value) { FBeforeExecute = std::move(Value); }
+    const TAfterExecuteEvent& AfterExecute() const { return FAfterExecute; }
+    void SetAfterExecute(TAfterExecuteEvent Value) { FAfterExecute = std::move(Value); }
+    const TBeforeFetchEvent& BeforeFetch() const { return FBeforeFetch; }
+    void SetBeforeFetch(TBeforeFetchEvent Value) { FBeforeFetch = std::move(Value); }
+    const TAfterFetchEvent& AfterFetch() const { return FAfterFetch; }
+    void SetAfterFetch(TAfterFetchEvent Value) { FAfterFetch = std::move(Value); }
+
+    // --- master/detail ---
+    TDataSource* MasterSource() const;
+    // EDatabaseError "Circular datalinks are not allowed" for a source that leads back here.
+    void SetMasterSource(TDataSource* Value);
+    const String& MasterFields() const { return FMasterFields; }
+    void SetMasterFields(const String& Value);
+    const String& DetailFields() const { return FDetailFields; }
+    void SetDetailFields(const String& Value);
+    TDataSource* DataSource() override { return MasterSource(); }
+    void GetDetailLinkFields(std::vector<TField*>& MasterFields, std::vector<TField*>& DetailFields) override;
+    // The master's values go to the parameters (or, locally, to the links); true when one changed.
+    virtual bool SetMasterParams(TDAParams* Params);
+    void MasterChanged() override;
+    // Re-reads the detail for the present master record (the delay timer's handler too).
+    void RefreshDetail(TObject* Sender = nullptr);
+    TWin32Timer* DetailRefreshTimer() const { return FDetailRefreshTimer; }
+    // Called by the options when DetailDelay changes.
+    void SetDetailDelay(Integer Value);
+    const std::vector<TLocalMDLink>& LocalMDLinks() const { return FLocalMDLinks; }
+
+    // IMacrosOwner: the dataset's text and its reaction to a changed macro.
+    bool MacrosOwnerIsOpenDataSet() override { return Active(); }
+    String MacrosOwnerSQLText() override;
+    void MacrosChanged() override;
+
+    // Called by the command when its text changes.
+    void SQLChanged();
+    // Called by the options.
+    void SetLocalMasterDetailFilter(bool Value);
+    void DriverProp(Integer Prop, const Variant& Value);
+    void CommandProp(Integer Prop, const Variant& Value);
+
+    // Clause builders; empty here, a driver's dataset writes them.
+    virtual String BuildSQLWithWhere(const String& SQL, const String& Condition) {
+        (void)SQL;
+        (void)Condition;
+        return String();
+    }
+
+protected:
+    // --- steps of the dataset base and the host ---
+    void OpenCursor(bool InfoQuery = false) override;
+    void InternalOpen() override;
+    void CloseCursor() override;
+    void DoOnNewRecord() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    virtual String ReadFinalSQL();
+    virtual void DoBeforeExecute();
+    virtual void DoAfterExecute(bool Result);
+    virtual void DoBeforeFetch(bool& Cancel);
+    virtual void DoAfterFetch();
+    // The record set of the connection's class, or nil without a connection.
+    virtual TCRRecordSet* CreateIRecordSet();
+    virtual void SetIRecordSet(TCRRecordSet* Value);
+    void CheckIRecordSet();
+    void FreeIRecordSet();
+    // The final text goes to the driver command before prepare and execute.
+    void SendSQLToDriver();
+    // Trace of the statement to the connection's monitor (nothing while FLockDebug).
+    void TraceSQL(TDATraceKind Kind, bool BeforeEvent, Integer& MessageID, const String& Caption = String());
+    bool CanTrace();
+    void ChangeConnection(TCustomDAConnection* Value);
+
+private:
+    friend class TDADataSetOptions;
+    void OpenCursorWithRetry(bool InfoQuery);
+    void ExecuteOnce();
+    void TakeMasterParams();
+    void LocalFilterUpdated();
+    bool LocalMDFilter(void* RecBuf);
+    // Whether a field-list master/detail link is in force (source and both lists set).
+    bool HasFieldListLink() const;
+    void ApplyMasterDetailChange(const std::function<void()>& Change);
+    void ReleaseFetchConnection();
+    void ReleaseExecuteConnection();
+    // Re-executes and refetches, holding the connection while rows remain to fetch.
+    void Refetch();
+    void StopDetailTimer();
+
+    TCustomDAConnection* FConnection = nullptr;
+    TDATransaction* FTransaction = nullptr;
+    TDATransaction* FUpdateTransaction = nullptr;
+    Integer FFetchRows = 25;
+    std::unique_ptr<TDADetailDataLink> FDataLink;
+    bool FDebug = false;
+    bool FReadOnly = false;
+    bool FUniDirectional = false;
+    bool FAutoCommit = true;
+    TRefreshOptions FRefreshOptions;
+    std::unique_ptr<TDADataSetOptions> FOptions;
+    String FBaseSQL;
+    TWin32Timer* FDetailRefreshTimer = nullptr;
+    std::vector<TLocalMDLink> FLocalMDLinks;
+    bool FDisconnected = false;
+    TDataSetNotifyEvent FBeforeExecute;
+    TAfterExecuteEvent FAfterExecute;
+    TBeforeFetchEvent FBeforeFetch;
+    TAfterFetchEvent FAfterFetch;
+    Integer FRowsAffected = -1;
+    TCRRecordSet* FIRecordSet = nullptr;
+    TCRCommand* FICommand = nullptr;
+    std::unique_ptr<TCustomDASQL> FCommand;
+    String FFilterSQL;
+    String FMasterFields;
+    String FDetailFields;
+    bool FDesignCreate = false;
+    bool FNonBlocking = false;
+    bool FLockDebug = false;
+    Integer FRecordCount = 0;
+    Int64 FLastInsertId = 0;
+    bool FFetchAll = false;
+    bool FFetchCanceled = false;
+    bool FStreamedOpen = false;
+    // The counted connect an open holds until its rows are all fetched or it closes.
+    bool FFetchConnectionHeld = false;
+    // The counted connect an execution holds until the driver reports it done.
+    bool FExecuteConnectionHeld = false;
+    // The connection counted this dataset among its clients.
+    bool FRegistered = false;
+};
+
+// Whether a client dataset of the connection withdraws a reconnect after a lost session: one
+// that is prepared or open with rows still to fetch (unless the lost operation is a refresh of
+// Component itself).
+bool DataSetsBlockReconnect(TCustomDAConnection* Connection, TConnLostCause ConnLostCause, TComponent* Component);
+// Whether Component's counted disconnects must leave a re-established session open: a command
+// component, or a dataset that returns no rows.
+bool ComponentCountsConnects(TComponent* Component);

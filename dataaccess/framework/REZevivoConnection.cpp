@@ -633,6 +633,8 @@ void TCustomDAConnection::RestoreTransactionsAfterReconnect() {
     for (TDATransaction* transaction : transactions) transaction->RestoreAfterReconnect();
 }
 
+bool TCustomDAConnection::CountsConnectsOnLoss(TComponent* Component) { return ComponentCountsConnects(Component); }
+
 TConnLostCause TCustomDAConnection::FindLostOperation(TComponent* Component) {
     // A lost connect is not repeated when it would show the login prompt again.
     const bool wouldPrompt = FShouldShowPrompt && NeedLoginPrompt() && ConnectDialogClass() != nullptr;
@@ -656,6 +658,8 @@ void TCustomDAConnection::ProcessComponentError(Exception& E, bool& Fail, bool& 
                     (GetConnected() || ReconnectAttempt > 0 ||
                      (ConnLostCause == clConnect && Options()->DisconnectedMode())) &&
                     (CanFailover() || ConnLostCause == clConnectionApply);
+        // Rows still to fetch, or a prepared statement, would be lost with the old session.
+        if (Reconnect && DataSetsBlockReconnect(this, ConnLostCause, component)) Reconnect = false;
     }
 
     if (Reconnect && localFailover) {

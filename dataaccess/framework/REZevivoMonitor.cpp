@@ -146,6 +146,31 @@ void TCustomDASQLMonitor::DBError(TClass MonitorClass, EDAError& E) {
     Dispatch(MonitorClass, event);
 }
 
+void TCustomDASQLMonitor::SQLPrepare(TClass MonitorClass, TObject* Obj, const String& SQL, TParams* Params,
+                                     Integer& MessageID, bool BeforeEvent) {
+    TDAMonitorEvent event = MakeEvent(tfQPrepare, metPrepare, u"SQLPrepare", Obj, BeforeEvent, &MessageID);
+    event.Text = SQL;
+    event.Params = Params;
+    Dispatch(MonitorClass, event);
+}
+
+void TCustomDASQLMonitor::SQLUnprepare(TClass MonitorClass, TObject* Obj, const String& SQL, TParams* Params,
+                                       Integer& MessageID, bool BeforeEvent) {
+    TDAMonitorEvent event = MakeEvent(tfQPrepare, metUnprepare, u"SQLUnprepare", Obj, BeforeEvent, &MessageID);
+    event.Text = SQL;
+    event.Params = Params;
+    Dispatch(MonitorClass, event);
+}
+
+void TCustomDASQLMonitor::SQLExecute(TClass MonitorClass, TObject* Obj, const String& SQL, TParams* Params,
+                                     const String& Caption, Integer& MessageID, bool BeforeEvent) {
+    TDAMonitorEvent event = MakeEvent(tfQExecute, metExecute, u"SQLExecute", Obj, BeforeEvent, &MessageID);
+    event.Text = SQL;
+    event.Params = Params;
+    event.Caption = Caption;
+    Dispatch(MonitorClass, event);
+}
+
 void TCustomDASQLMonitor::CustomMessage(TClass MonitorClass, TObject* Obj, const String& Msg) {
     TDAMonitorEvent event = MakeEvent(tfMisc, metMessage, u"CustomMessage", Obj, true, nullptr);
     event.Text = Msg;

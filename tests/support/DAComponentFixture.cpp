@@ -98,6 +98,11 @@ public:
     Integer ConnectAttemptCount(Integer Server) override { return TSQLiteServer::ConnectAttemptCount(Path(Server)); }
     Integer ConnectCount(Integer Server) override { return TSQLiteServer::ConnectCount(Path(Server)); }
     Integer StatementCount(Integer Server) override { return TSQLiteServer::StatementCount(Path(Server)); }
+    Integer FetchCount(Integer Server) override { return TSQLiteServer::FetchCount(Path(Server)); }
+    void SetReportExecuting(bool Value, Integer Server) override {
+        TSQLiteServer::SetReportExecuting(Path(Server), Value);
+    }
+    TCustomDADataSet* CreateDataSet(TComponent* Owner) override { return new TTestDADataSet(Owner); }
 
 private:
     const String& Path(Integer Server) const { return FPaths[Server == 1 ? 1 : 0]; }

@@ -37,6 +37,12 @@ public:
     virtual Integer ConnectAttemptCount(Integer Server = 0) = 0;
     virtual Integer ConnectCount(Integer Server = 0) = 0;
     virtual Integer StatementCount(Integer Server = 0) = 0;
+    // Blocks of rows fetched by the driver's record sets.
+    virtual Integer FetchCount(Integer Server = 0) = 0;
+    // While on, the driver's commands report that they are executing.
+    virtual void SetReportExecuting(bool Value, Integer Server = 0) = 0;
+    // A dataset component of the driver.
+    virtual TCustomDADataSet* CreateDataSet(TComponent* Owner) = 0;
 
     // Runs SQL through the connection's driver connection with a driver command, inside the
     // driver transaction the connection uses.

@@ -61,6 +61,8 @@ void TSQLiteServer::Reset(const String& Path) {
     state.Connects = 0;
     state.Closes = 0;
     state.Statements = 0;
+    state.Fetches = 0;
+    state.ReportExecuting = false;
 }
 
 void TSQLiteServer::RejectPassword(const String& Path, const String& Password) {
@@ -188,6 +190,10 @@ void TSQLiteConnection::CheckSession() {
 
 void TSQLiteConnection::CountStatement() {
     if (FState) ++FState->Statements;
+}
+
+void TSQLiteConnection::CountFetch() {
+    if (FState) ++FState->Fetches;
 }
 
 void TSQLiteConnection::ExecSQL(const String& SQL) {
@@ -403,6 +409,11 @@ bool TSQLiteCommand::GetProp(Integer Prop, Variant& Value) {
     switch (Prop) {
         case prRowsProcessed: Value = FRowsAffected; return true;
         case prHasRowsAffected: Value = true; return true;
+        case prExecuting: {
+            auto* connection = dynamic_cast<TSQLiteConnection*>(FConnection);
+            Value = FExecuting || (connection && connection->ServerState() && connection->ServerState()->ReportExecuting);
+            return true;
+        }
         default: return TCRCommand::GetProp(Prop, Value);
     }
 }
@@ -441,9 +452,26 @@ void TSQLiteRecordSet::InternalPrepare() {
     FCommandType = sqlite3_column_count(SQLiteCommand()->Stmt()) > 0 ? ctCursor : ctStatement;
 }
 
-void TSQLiteRecordSet::ExecCommand() {
-    TCRRecordSet::ExecCommand();
+void TSQLiteRecordSet::ReadCommandType() {
     FCommandType = sqlite3_column_count(SQLiteCommand()->Stmt()) > 0 ? ctCursor : ctStatement;
+}
+
+void TSQLiteRecordSet::ExecCommand() {
+    // Whether rows come back is known before the execution reports its end to the component.
+    TSQLiteCommand* command = SQLiteCommand();
+    if (!command->Stmt()) command->Prepare();
+    ReadCommandType();
+    FRowsFetched = 0;
+    TCRRecordSet::ExecCommand();
+    ReadCommandType();
+}
+
+bool TSQLiteRecordSet::GetProp(Integer Prop, Variant& Value) {
+    if (Prop == prRowsFetched) {
+        Value = FRowsFetched;
+        return true;
+    }
+    return TCRRecordSet::GetProp(Prop, Value);
 }
 
 void TSQLiteRecordSet::InternalInitFields() {
@@ -471,7 +499,10 @@ void TSQLiteRecordSet::InternalInitFields() {
 }
 
 void TSQLiteRecordSet::InternalClose() {
-    if (FCommand) SQLiteCommand()->SetCursorState(csInactive);
+    if (!FCommand) return;
+    // An unfinished read would keep its lock on the database.
+    if (sqlite3_stmt* stmt = SQLiteCommand()->Stmt()) sqlite3_reset(stmt);
+    SQLiteCommand()->SetCursorState(csInactive);
 }
 
 void TSQLiteRecordSet::AppendCurrentRow() {
@@ -503,13 +534,17 @@ bool TSQLiteRecordSet::FetchRows(bool backwards) {
         if (!backwards) command->SetCursorState(csFetched);
         return false;
     }
+    // A forward-only record set keeps only the block being read.
+    if (FUniDirectional && FFirstItem) FreeData();
     bool cancel = false;
     NotifyBeforeFetch(cancel);
+    command->SQLiteConnection()->CountFetch();
     const Integer block = FFetchRows > 0 ? FFetchRows : 25;
     Integer fetched = 0;
     while (command->HasRow() && fetched < block) {
         AppendCurrentRow();
         ++fetched;
+        ++FRowsFetched;
         command->Step();
     }
     command->SetCursorState(command->HasRow() ? csFetching : csFetched);

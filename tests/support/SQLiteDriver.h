@@ -52,6 +52,10 @@ struct TSQLiteServerState {
     // Sessions closed again.
     std::atomic<Integer> Closes = 0;
     std::atomic<Integer> Statements = 0;
+    // Blocks of rows fetched by record sets.
+    std::atomic<Integer> Fetches = 0;
+    // Commands report themselves executing (code 24) while set.
+    std::atomic<bool> ReportExecuting = false;
 };
 
 class TSQLiteServer {
@@ -70,6 +74,8 @@ public:
     static Integer ConnectAttemptCount(const String& Path) { return State(Path).ConnectAttempts; }
     static Integer ConnectCount(const String& Path) { return State(Path).Connects; }
     static Integer StatementCount(const String& Path) { return State(Path).Statements; }
+    static Integer FetchCount(const String& Path) { return State(Path).Fetches; }
+    static void SetReportExecuting(const String& Path, bool Value) { State(Path).ReportExecuting = Value; }
     static Integer OpenSessionCount(const String& Path) { return State(Path).Connects - State(Path).Closes; }
 };
 
@@ -105,6 +111,8 @@ class TSQLiteConnection : public TCRConnection {
     // The SQLite error of the last call on the handle.
     [[noreturn]] void RaiseHandleError(int ResultCode);
     void CountStatement();
+    void CountFetch();
+    TSQLiteServerState* ServerState() const { return FState; }
 
     sqlite3* Handle() const { return FHandle; }
 
@@ -188,6 +196,8 @@ class TSQLiteRecordSet : public TCRRecordSet {
     TSQLiteCommand* SQLiteCommand() { return static_cast<TSQLiteCommand*>(GetCommand()); }
     void ExecCommand() override;
     bool FetchRows(bool backwards) override;
+    // Code 23: rows fetched from the server since the execution.
+    bool GetProp(Integer Prop, Variant& Value) override;
 
 protected:
     void InternalPrepare() override;
@@ -196,6 +206,9 @@ protected:
 
 private:
     void AppendCurrentRow();
+    void ReadCommandType();
+
+    Integer FRowsFetched = 0;
 };
 
 class TSQLiteSQLInfo : public TSQLInfo {

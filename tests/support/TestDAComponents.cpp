@@ -1,6 +1,8 @@
 // Component classes over the SQLite test driver.
 #include "tests/support/TestDAComponents.h"
 
+#include <sqlite3.h>
+
 // --- TTestSQLMonitor ---------------------------------------------------------------------------
 
 TTestSQLMonitor::TTestSQLMonitor(TComponent* Owner) : TCustomDASQLMonitor(Owner) {
@@ -70,4 +72,27 @@ TDATransaction* TTestDAConnection::CreateTransaction() {
     auto* transaction = new TTestDATransaction(nullptr);
     transaction->SetDefaultConnection(this);
     return transaction;
+}
+
+// --- TTestDADataSet ---------------------------------------------------------------------------
+
+Integer TTestDADataSetService::GetRecCount() {
+    TCustomDADataSet* dataSet = DADataSet();
+    TCustomDAConnection* connection = dataSet->UsedConnection();
+    if (!connection) return 0;
+    TSQLiteCommand command;
+    command.SetConnection(TREZevivoUtils::GetIConnection(connection));
+    TDATransaction* transaction = dataSet->UsedTransaction();
+    command.SetTransaction(transaction ? transaction->ITransaction() : nullptr);
+    command.SetSQL(u"SELECT COUNT(*) FROM (" + dataSet->FinalSQL() + u")");
+    for (Integer i = 0; i < command.GetParamCount(); ++i) {
+        TParamDesc* desc = command.GetParam(i);
+        if (TDAParam* param = dataSet->FindParam(desc->GetName())) desc->SetValue(param->Value());
+    }
+    command.Execute(1);
+    return command.HasRow() ? static_cast<Integer>(sqlite3_column_int64(command.Stmt(), 0)) : 0;
+}
+
+String TTestDADataSet::BuildSQLWithWhere(const String& SQL, const String& Condition) {
+    return AddWhereCondition(SQL, Condition, TSQLParser::StaticClass());
 }

@@ -60,3 +60,23 @@ class TTestDAConnection : public TCustomDAConnection {
     // The pool parameters this connection asks for.
     void FillPoolParameters(TCRConnectionParameters* Parameters);
 };
+
+// Counts the statement's rows with a COUNT(*) query around the final text, with the dataset's
+// parameter values.
+class TTestDADataSetService : public TDADataSetService {
+    QV_CLASS(TTestDADataSetService, TDADataSetService)
+    using TCreateArg = TMemDataSet;
+
+    explicit TTestDADataSetService(TMemDataSet* AOwner) : TDADataSetService(AOwner) {}
+    Integer GetRecCount() override;
+};
+
+// The dataset component over the driver: WHERE and ORDER BY through the clause routines.
+class TTestDADataSet : public TCustomDADataSet {
+    QV_CLASS(TTestDADataSet, TCustomDADataSet)
+
+    explicit TTestDADataSet(TComponent* Owner) : TCustomDADataSet(Owner) {}
+
+    TClass GetDataSetServiceClass() override { return TTestDADataSetService::StaticClass(); }
+    String BuildSQLWithWhere(const String& SQL, const String& Condition) override;
+};

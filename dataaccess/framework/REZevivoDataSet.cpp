@@ -1,0 +1,997 @@
+// Dataset component: the command it runs on, its options, connection counting, prepare, open,
+// execute, fetch modes and the record count.
+#include "dataaccess/core/MemUtils.h"
+#include "dataaccess/core/Win32Timer.h"
+#include "dataaccess/framework/REZevivo.h"
+
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Strings.h"
+
+#include <algorithm>
+
+namespace {
+
+// Used by datasets that have no driver command yet to quote names.
+TSQLInfo& DefaultSQLInfo() {
+    static TSQLInfo info;
+    return info;
+}
+
+}  // namespace
+
+// --- TCustomDASQL -------------------------------------------------------------------------------
+
+TCustomDASQL::TCustomDASQL(TComponent* Owner)
+    : TComponent(Owner),
+      FSQL(std::make_unique<TStringList>()),
+      FParams(std::make_unique<TDAParams>(this)),
+      FMacros(std::make_unique<TMacros>(this)) {
+    FSQL->SetOnChange([this](TObject*) { SQLChanged(); });
+}
+
+TCustomDASQL::~TCustomDASQL() { FSQL->SetOnChange(nullptr); }
+
+void TCustomDASQL::SetSQL(TStrings* Value) { FSQL->Assign(Value); }
+
+void TCustomDASQL::SetParamCheck(bool Value) {
+    if (Value == FParamCheck) return;
+    FParamCheck = Value;
+    if (Value) ScanParams();
+}
+
+String TCustomDASQL::FinalSQL() {
+    String text = FSQL->Text();
+    if (FMacros->Count() > 0) FMacros->Expand(text);
+    return text;
+}
+
+void TCustomDASQL::SQLChanged() {
+    if (FDataSet) FDataSet->SQLChanged();
+    FMacros->Scan(FSQL->Text());
+    ScanParams();
+}
+
+void TCustomDASQL::ScanParams() {
+    if (!FParamCheck) return;
+    const String text = FDataSet ? FDataSet->FinalSQL() : FinalSQL();
+    std::unique_ptr<TSQLParser> parser(FMacros->ParserClass()->Create<TSQLParser>());
+    parser->SetText(text);
+    parser->SetOmitBlank(false);
+    parser->SetOmitComment(true);
+    parser->ToBegin();
+    std::vector<String> names;
+    while (parser->ToLexem(u":")) {
+        String lexem;
+        const Integer code = parser->GetNext(lexem);
+        const TLexemList* keywords = parser->KeywordLexems();
+        const bool isKeyword = code > 0 && keywords && keywords->IndexOf(lexem) >= 0;
+        if (code != lcIdent && code != lcNumber && !isKeyword) continue;
+        if (lexem.size() >= 2 && lexem.front() == u'"' && lexem.back() == u'"') lexem = lexem.substr(1, lexem.size() - 2);
+        if (std::none_of(names.begin(), names.end(), [&](const String& n) { return AnsiSameText(n, lexem); }))
+            names.push_back(lexem);
+    }
+    // Values of names still in the text survive the rebuild.
+    TDAParams old(nullptr);
+    old.Assign(FParams.get());
+    FParams->SetNeedsUpdateItem(false);
+    auto restore = Finally([this] { FParams->SetNeedsUpdateItem(true); });
+    FParams->Clear();
+    for (const String& name : names) {
+        TDAParam* param = FParams->CreateParam(ftUnknown, name, ptUnknown);
+        if (TDAParam* kept = old.FindParam(name)) param->Assign(kept);
+    }
+}
+
+void TCustomDASQL::WriteParams(bool WriteValue) {
+    if (!FICommand) return;
+    for (Integer i = 0; i < FICommand->GetParamCount(); ++i) {
+        TParamDesc* desc = FICommand->GetParam(i);
+        TDAParam* param = FParams->FindParam(desc->GetName());
+        if (!param) {
+            desc->SetNull(true);
+            continue;
+        }
+        desc->SetParamType(static_cast<TParamDirection>(param->ParamType()));
+        desc->SetSize(param->Size());
+        if (!WriteValue) continue;
+        if (param->IsNull()) {
+            desc->SetValue(Null());
+            desc->SetNull(true);
+        } else {
+            desc->SetValue(param->IsBlob() ? Variant(param->AsString()) : param->Value());
+        }
+    }
+}
+
+void TCustomDASQL::SendSQL() {
+    if (!FICommand) return;
+    const String text = FDataSet ? FDataSet->FinalSQL() : FinalSQL();
+    if (text == FICommand->UserSQL()) return;
+    // A statement prepared for the old text must not run for the new one.
+    if (FICommand->GetPrepared()) FICommand->Unprepare();
+    FICommand->SetSQL(text);
+}
+
+bool TCustomDASQL::MacrosOwnerIsOpenDataSet() { return FDataSet && FDataSet->Active(); }
+
+String TCustomDASQL::MacrosOwnerSQLText() { return FSQL->Text(); }
+
+void TCustomDASQL::MacrosChanged() {
+    if (FDataSet) FDataSet->MacrosChanged();
+    ScanParams();
+}
+
+// --- TDADataSetService --------------------------------------------------------------------------
+
+TDADataSetService::TDADataSetService(TMemDataSet* AOwner) : TDataSetService(AOwner) {}
+
+TCustomDADataSet* TDADataSetService::DADataSet() const { return static_cast<TCustomDADataSet*>(FDataset); }
+
+// --- TDADataSetOptions --------------------------------------------------------------------------
+
+bool TDADataSetOptions::OwnerInactive() {
+    if (!FOwner) return true;
+    FOwner->CheckInactive();
+    return true;
+}
+
+void TDADataSetOptions::SetRequiredFields(bool Value) {
+    if (Value == FRequiredFields) return;
+    FRequiredFields = Value;
+    if (!FOwner) return;
+    FOwner->SetLocalConstraints(Value);
+    FOwner->FieldDefs()->SetUpdated(false);
+    if (FOwner->Active()) FOwner->FieldDefs()->Update();
+}
+
+void TDADataSetOptions::SetNumberRange(bool Value) {
+    FNumberRange = Value;
+    if (FOwner) FOwner->FNumberRange = Value;
+}
+
+void TDADataSetOptions::SetAutoPrepare(bool Value) {
+    if (Value == FAutoPrepare) return;
+    if (FOwner) FOwner->UnPrepare();
+    FAutoPrepare = Value;
+}
+
+void TDADataSetOptions::SetTrimFixedChar(bool Value) {
+    FTrimFixedChar = Value;
+    if (FOwner && FOwner->Data()) FOwner->Data()->SetTrimFixedChar(Value);
+}
+
+void TDADataSetOptions::SetTrimVarChar(bool Value) {
+    FTrimVarChar = Value;
+    if (FOwner && FOwner->Data()) FOwner->Data()->SetTrimVarChar(Value);
+}
+
+void TDADataSetOptions::SetLongStrings(bool Value) {
+    if (Value == FLongStrings || !OwnerInactive()) return;
+    FLongStrings = Value;
+    if (!FOwner) return;
+    FOwner->DriverProp(prLongStrings, Value);
+    FOwner->FieldDefs()->SetUpdated(false);
+}
+
+void TDADataSetOptions::SetFlatBuffers(bool Value) {
+    if (Value == FFlatBuffers || !OwnerInactive()) return;
+    FFlatBuffers = Value;
+    if (FOwner) FOwner->DriverProp(prFlatBuffers, Value);
+}
+
+void TDADataSetOptions::SetQuoteNames(bool Value) {
+    FQuoteNames = Value;
+    if (FOwner) FOwner->CommandProp(prQuoteNames, Value);
+}
+
+void TDADataSetOptions::SetDetailDelay(Integer Value) {
+    FDetailDelay = Value;
+    if (FOwner) FOwner->SetDetailDelay(Value);
+}
+
+void TDADataSetOptions::SetCompressBlobMode(TCompressBlobMode Value) {
+    if (Value == FCompressBlobMode || !OwnerInactive()) return;
+    FCompressBlobMode = Value;
+    if (!FOwner) return;
+    FOwner->DriverProp(prCompressBlobMode, static_cast<Integer>(Value));
+    FOwner->FieldDefs()->SetUpdated(false);
+}
+
+void TDADataSetOptions::SetLocalMasterDetail(bool Value) {
+    if (Value == FLocalMasterDetail || !OwnerInactive()) return;
+    FLocalMasterDetail = Value;
+    if (!FOwner) return;
+    FOwner->SetLocalMasterDetailFilter(Value);
+    if (Value) {
+        FOwner->Command()->ResetSQLState();
+        FOwner->UnPrepare();
+    }
+}
+
+void TDADataSetOptions::SetFieldsOrigin(bool Value) {
+    if (Value == FFieldsOrigin || !OwnerInactive()) return;
+    FFieldsOrigin = Value;
+    if (FOwner) FOwner->DriverProp(prFieldsOrigin, Value);
+}
+
+void TDADataSetOptions::SetDefaultValues(bool Value) {
+    if (Value == FDefaultValues || !OwnerInactive()) return;
+    FDefaultValues = Value;
+    if (FOwner) FOwner->DriverProp(prDefaultValues, Value);
+}
+
+void TDADataSetOptions::SetExtendedFieldsInfo(bool Value) {
+    if (Value == FExtendedFieldsInfo || !OwnerInactive()) return;
+    FExtendedFieldsInfo = Value;
+    if (FOwner) FOwner->DriverProp(prExtendedFieldsInfo, Value);
+}
+
+void TDADataSetOptions::SetEnableBCD(bool Value) {
+    if (Value == FEnableBCD || !OwnerInactive()) return;
+    FEnableBCD = Value;
+    if (FOwner) FOwner->CommandProp(prEnableBCD, Value);
+}
+
+void TDADataSetOptions::SetEnableFMTBCD(bool Value) {
+    if (Value == FEnableFMTBCD || !OwnerInactive()) return;
+    FEnableFMTBCD = Value;
+    if (FOwner) FOwner->CommandProp(prEnableFMTBCD, Value);
+}
+
+void TDADataSetOptions::Assign(TPersistent* Source) {
+    auto* source = dynamic_cast<TDADataSetOptions*>(Source);
+    if (!source) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    SetSetFieldsReadOnly(source->FSetFieldsReadOnly);
+    SetRequiredFields(source->FRequiredFields);
+    SetStrictUpdate(source->FStrictUpdate);
+    SetNumberRange(source->FNumberRange);
+    SetQueryRecCount(source->FQueryRecCount);
+    SetAutoPrepare(source->FAutoPrepare);
+    SetReturnParams(source->FReturnParams);
+    SetTrimFixedChar(source->FTrimFixedChar);
+    SetTrimVarChar(source->FTrimVarChar);
+    SetLongStrings(source->FLongStrings);
+    SetRemoveOnRefresh(source->FRemoveOnRefresh);
+    SetFlatBuffers(source->FFlatBuffers);
+    SetQuoteNames(source->FQuoteNames);
+    SetDetailDelay(source->FDetailDelay);
+    SetCompressBlobMode(source->FCompressBlobMode);
+    SetFullRefresh(source->FFullRefresh);
+    SetLocalMasterDetail(source->FLocalMasterDetail);
+    SetFieldsOrigin(source->FFieldsOrigin);
+    SetDefaultValues(source->FDefaultValues);
+    SetExtendedFieldsInfo(source->FExtendedFieldsInfo);
+    SetUpdateBatchSize(source->FUpdateBatchSize);
+    SetUpdateAllFields(source->FUpdateAllFields);
+    SetPrepareUpdateSQL(source->FPrepareUpdateSQL);
+    SetEnableBCD(source->FEnableBCD);
+    SetEnableFMTBCD(source->FEnableFMTBCD);
+}
+
+// --- TCustomDADataSet: life -------------------------------------------------------------------------
+
+TCustomDADataSet::TCustomDADataSet(TComponent* Owner) : TMemDataSet(Owner) {
+    // No record set until a connection supplies its class.
+    SetData(nullptr);
+    FDataLink = std::make_unique<TDADetailDataLink>(this, this);
+    FCommand.reset(CreateCommand());
+    FOptions.reset(CreateOptions());
+    FDesignCreate = ComponentState().Contains(csDesigning);
+}
+
+TCustomDADataSet::~TCustomDADataSet() {
+    Destroying();
+    StopDetailTimer();
+    try {
+        Close();
+        UnPrepare();
+    } catch (...) {
+        // A component being freed cannot report a server that has gone.
+    }
+    if (FConnection) {
+        FConnection->UnRegisterClient(this);
+        FConnection->RemoveFreeNotification(this);
+    }
+    if (FDetailRefreshTimer) FDetailRefreshTimer->Free();
+    FDetailRefreshTimer = nullptr;
+    TCustomDASQLMonitor::ObjectDestroyed(FConnection ? TREZevivoUtils::SQLMonitorClass(FConnection)
+                                                     : TCustomDASQLMonitor::StaticClass(),
+                                         this);
+    FDataLink.reset();
+    FIRecordSet = nullptr;
+    FICommand = nullptr;
+    FCommand->SetICommand(nullptr);
+    SetData(nullptr);
+}
+
+TCustomDASQL* TCustomDADataSet::CreateCommand() {
+    auto* command = new TCustomDASQL(nullptr);
+    command->SetDataSet(this);
+    return command;
+}
+
+TDADataSetOptions* TCustomDADataSet::CreateOptions() { return new TDADataSetOptions(this); }
+
+void TCustomDADataSet::Notification(TComponent* AComponent, TOperation Operation) {
+    TMemDataSet::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == FConnection) {
+        try {
+            Close();
+            UnPrepare();
+        } catch (...) {
+            // The connection is going; what it cannot close is dropped with it.
+        }
+        FConnection = nullptr;
+        FRegistered = false;
+        FreeIRecordSet();
+    }
+    if (AComponent == FTransaction) FTransaction = nullptr;
+    if (AComponent == FUpdateTransaction) FUpdateTransaction = nullptr;
+}
+
+// --- connection and transaction -------------------------------------------------------------
+
+TDATransaction* TCustomDADataSet::UsedTransaction() {
+    TCustomDAConnection* connection = UsedConnection();
+    if (!connection) return FTransaction;
+    if (TREZevivoUtils::IsMultipleTransactionsSupported(connection) && FTransaction) return FTransaction;
+    return connection->UsedTransaction();
+}
+
+TDATransaction* TCustomDADataSet::UsedUpdateTransaction() {
+    TCustomDAConnection* connection = UsedConnection();
+    if (FUpdateTransaction && connection && TREZevivoUtils::IsMultipleTransactionsSupported(connection))
+        return FUpdateTransaction;
+    return UsedTransaction();
+}
+
+void TCustomDADataSet::SetConnection(TCustomDAConnection* Value) { ChangeConnection(Value); }
+
+void TCustomDADataSet::ChangeConnection(TCustomDAConnection* Value) {
+    if (Value == FConnection) return;
+    DisconnectData(true);
+    if (FConnection) {
+        FConnection->UnRegisterClient(this);
+        FConnection->RemoveFreeNotification(this);
+    }
+    FConnection = Value;
+    FRegistered = false;
+    if (Value) {
+        Value->FreeNotification(this);
+        Value->RegisterClient(this, [this](TObject* Sender, bool Connecting) { ConnectChange(Sender, Connecting); });
+        FRegistered = true;
+        CheckIRecordSet();
+    } else {
+        FreeIRecordSet();
+    }
+    DataEvent(deLayoutChange, 0);
+}
+
+void TCustomDADataSet::SetTransaction(TDATransaction* Value) {
+    if (Value == FTransaction) return;
+    if (FTransaction) FTransaction->RemoveFreeNotification(this);
+    FTransaction = Value;
+    if (Value) Value->FreeNotification(this);
+}
+
+void TCustomDADataSet::SetUpdateTransaction(TDATransaction* Value) {
+    if (Value == FUpdateTransaction) return;
+    if (FUpdateTransaction) FUpdateTransaction->RemoveFreeNotification(this);
+    FUpdateTransaction = Value;
+    if (Value) Value->FreeNotification(this);
+}
+
+void TCustomDADataSet::BeginConnection(bool UseConnectCount) {
+    TCustomDAConnection* connection = UsedConnection();
+    if (!connection) DatabaseError(u"Connection is not defined", this);
+    if (UseConnectCount)
+        TREZevivoUtils::InternalConnect(connection);
+    else if (!connection->Connected())
+        connection->Connect();
+    try {
+        TDATransaction* transaction = UsedTransaction();
+        if (!transaction) DatabaseError(u"Transaction not assigned", this);
+        if (!FRegistered) {
+            // A connection the dataset found rather than was given (a driver's default session).
+            connection->RegisterClient(this,
+                                       [this](TObject* Sender, bool Connecting) { ConnectChange(Sender, Connecting); });
+            FRegistered = true;
+        }
+        CheckIRecordSet();
+        if (TREZevivoUtils::IsMultipleTransactionsSupported(connection)) {
+            if (UseConnectCount)
+                TREZevivoUtils::GainTransaction(transaction);
+            else if (!transaction->Active())
+                transaction->StartTransaction();
+        }
+        if (!transaction->ITransaction()) transaction->CheckITransaction();
+        if (FIRecordSet) {
+            FIRecordSet->SetConnection(TREZevivoUtils::GetIConnection(connection));
+            FIRecordSet->SetTransaction(transaction->ITransaction());
+        }
+    } catch (...) {
+        // The count taken above belongs to a use that never started.
+        if (UseConnectCount) TREZevivoUtils::InternalDisconnect(connection);
+        throw;
+    }
+}
+
+void TCustomDADataSet::EndConnection() {
+    TCustomDAConnection* connection = UsedConnection();
+    if (!connection) return;
+    if (TREZevivoUtils::IsMultipleTransactionsSupported(connection))
+        if (TDATransaction* transaction = UsedTransaction()) TREZevivoUtils::ReleaseTransaction(transaction);
+    TREZevivoUtils::InternalDisconnect(connection);
+}
+
+void TCustomDADataSet::ReleaseFetchConnection() {
+    if (!FFetchConnectionHeld) return;
+    FFetchConnectionHeld = false;
+    EndConnection();
+}
+
+void TCustomDADataSet::DisconnectData(bool NeedClose) {
+    if (NeedClose) {
+        Close();
+        UnPrepare();
+        FieldDefs()->SetUpdated(false);
+    } else if (FIRecordSet) {
+        FIRecordSet->Disconnect();
+    }
+    Params()->DisconnectObjects();
+}
+
+void TCustomDADataSet::ConnectChange(TObject* Sender, bool Connecting) {
+    TCustomDAConnection* connection = UsedConnection();
+    if (!Connecting) {
+        const bool keepData = (connection && connection->Options()->DisconnectedMode()) || FDisconnected;
+        // The session is gone: a held fetch count went with the connection's counts.
+        if (!keepData) FFetchConnectionHeld = false;
+        DisconnectData(!keepData);
+        return;
+    }
+    if (!dynamic_cast<TCustomDAConnection*>(Sender) && connection && FIRecordSet)
+        FIRecordSet->SetConnection(TREZevivoUtils::GetIConnection(connection));
+}
+
+// --- driver record set ------------------------------------------------------------------------
+
+TCRRecordSet* TCustomDADataSet::CreateIRecordSet() {
+    TCustomDAConnection* connection = UsedConnection();
+    return connection ? TREZevivoUtils::CreateIRecordSet(connection) : nullptr;
+}
+
+void TCustomDADataSet::CheckIRecordSet() {
+    TCustomDAConnection* connection = UsedConnection();
+    if (!connection) return;
+    if (!FIRecordSet || FIRecordSet->ClassType() != connection->GetIRecordSetClass()) SetIRecordSet(CreateIRecordSet());
+}
+
+void TCustomDADataSet::FreeIRecordSet() { SetIRecordSet(nullptr); }
+
+void TCustomDADataSet::SetIRecordSet(TCRRecordSet* Value) {
+    FCommand->SetICommand(nullptr);
+    FICommand = nullptr;
+    SetData(Value);
+    FIRecordSet = Value;
+    if (!Value) return;
+    TCustomDAConnection* connection = UsedConnection();
+    Value->SetConnection(connection ? TREZevivoUtils::GetIConnection(connection) : nullptr);
+    TDATransaction* transaction = UsedTransaction();
+    Value->SetTransaction(transaction ? transaction->ITransaction() : nullptr);
+    FICommand = Value->GetCommand();
+    Value->SetProp(prUniDirectional, FUniDirectional);
+    Value->SetProp(prFetchRows, FFetchRows);
+    Value->SetProp(prFetchAll, FFetchAll);
+    Value->SetProp(prReadOnly, FReadOnly);
+    Value->SetProp(prLongStrings, FOptions->LongStrings());
+    Value->SetProp(prFlatBuffers, FOptions->FlatBuffers());
+    Value->SetTrimFixedChar(FOptions->TrimFixedChar());
+    Value->SetTrimVarChar(FOptions->TrimVarChar());
+    FICommand->SetProp(prQuoteNames, FOptions->QuoteNames());
+    SetLocalMasterDetailFilter(FOptions->LocalMasterDetail());
+    Value->SetProp(prCompressBlobMode, static_cast<Integer>(FOptions->CompressBlobMode()));
+    Value->SetProp(prDefaultValues, FOptions->DefaultValues());
+    Value->SetProp(prFieldsOrigin, FOptions->FieldsOrigin());
+    Value->SetProp(prExtendedFieldsInfo, FOptions->ExtendedFieldsInfo());
+    FICommand->SetProp(prEnableBCD, FOptions->EnableBCD());
+    FICommand->SetProp(prEnableFMTBCD, FOptions->EnableFMTBCD());
+    Value->OnBeforeFetch = [this](bool& Cancel) { DoBeforeFetch(Cancel); };
+    Value->OnAfterFetch = [this] { DoAfterFetch(); };
+    Value->OnFieldsChanged = [this] { DADataSetService()->ClearFieldDescRefs(); };
+    Value->SetComponent(this);
+    FCommand->SetICommand(FICommand);
+    FICommand->SetProp(prAutoCommit, FAutoCommit);
+    FICommand->SetAfterExecute([this](bool Result) { DoAfterExecute(Result); });
+}
+
+void TCustomDADataSet::DriverProp(Integer Prop, const Variant& Value) {
+    if (FIRecordSet) FIRecordSet->SetProp(Prop, Value);
+}
+
+void TCustomDADataSet::CommandProp(Integer Prop, const Variant& Value) {
+    if (FICommand) FICommand->SetProp(Prop, Value);
+}
+
+void TCustomDADataSet::SendSQLToDriver() { FCommand->SendSQL(); }
+
+// --- monitor --------------------------------------------------------------------------------------
+
+bool TCustomDADataSet::CanTrace() {
+    if (FLockDebug) return false;
+    TCustomDAConnection* connection = UsedConnection();
+    if (!connection) return false;
+    return TCustomDASQLMonitor::HasMonitor(TREZevivoUtils::SQLMonitorClass(connection)) || FDebug;
+}
+
+void TCustomDADataSet::TraceSQL(TDATraceKind Kind, bool BeforeEvent, Integer& MessageID, const String& Caption) {
+    if (!CanTrace()) return;
+    const TClass monitor = TREZevivoUtils::SQLMonitorClass(UsedConnection());
+    const String sql = FinalSQL();
+    switch (Kind) {
+        case tkPrepare: TCustomDASQLMonitor::SQLPrepare(monitor, this, sql, Params(), MessageID, BeforeEvent); break;
+        case tkUnprepare:
+            TCustomDASQLMonitor::SQLUnprepare(monitor, this, sql, Params(), MessageID, BeforeEvent);
+            break;
+        default:
+            TCustomDASQLMonitor::SQLExecute(monitor, this, sql, Params(), Caption, MessageID, BeforeEvent);
+    }
+}
+
+// --- prepare ----------------------------------------------------------------------------------------
+
+void TCustomDADataSet::Prepare() {
+    if (Prepared() || Active()) return;
+    BeginConnection(true);
+    bool prepared = false;
+    auto release = Finally([&] {
+        if (!prepared) EndConnection();
+    });
+    TakeMasterParams();
+    SendSQLToDriver();
+    Integer messageID = 0;
+    TraceSQL(tkPrepare, true, messageID);
+    CallStartWaitHook();
+    FCommand->WriteParams(DADataSetService()->NeedParamValuesOnPrepare());
+    TMemDataSet::Prepare();
+    prepared = Prepared();
+    TraceSQL(tkPrepare, false, messageID);
+}
+
+void TCustomDADataSet::UnPrepare() {
+    const bool wasPrepared = Prepared();
+    Integer messageID = 0;
+    if (wasPrepared) TraceSQL(tkUnprepare, true, messageID);
+    {
+        auto release = Finally([&] {
+            if (wasPrepared) EndConnection();
+        });
+        TMemDataSet::UnPrepare();
+    }
+    if (wasPrepared) TraceSQL(tkUnprepare, false, messageID);
+    if (FIRecordSet) FIRecordSet->TablesInfo()->Clear();
+}
+
+// --- open ---------------------------------------------------------------------------------------------
+
+void TCustomDADataSet::SetActive(bool Value) {
+    if (Value && (ComponentState().Contains(csReading) || ComponentState().Contains(csLoading))) {
+        TCustomDAConnection* connection = UsedConnection();
+        const bool apply = ComponentState().Contains(csDesigning) || !connection ||
+                           connection->Options()->KeepDesignConnected();
+        if (!apply) return;
+    }
+    TMemDataSet::SetActive(Value);
+}
+
+void TCustomDADataSet::Loaded() {
+    FStreamedOpen = true;
+    {
+        auto clear = Finally([this] { FStreamedOpen = false; });
+        TMemDataSet::Loaded();
+    }
+    FDesignCreate = false;
+}
+
+void TCustomDADataSet::OpenCursor(bool InfoQuery) { OpenCursorWithRetry(InfoQuery); }
+
+void TCustomDADataSet::OpenCursorWithRetry(bool InfoQuery) {
+    TCustomDAConnection* connection = UsedConnection();
+    if (connection) connection->BeginFailoverOperation(clOpen, connection->CanFailover());
+    auto popEntry = Finally([&] {
+        if (connection) connection->EndFailoverOperation();
+    });
+    BeginConnection(true);
+    FFetchConnectionHeld = true;
+    if (Active()) {
+        ReleaseFetchConnection();
+        return;
+    }
+    try {
+        for (;;) {
+            try {
+                BeforeOpenCursor(InfoQuery);
+                TakeMasterParams();
+                FRecordCount = FOptions->QueryRecCount() && (!FFetchAll || FNonBlocking)
+                                   ? DADataSetService()->GetRecCount()
+                                   : 0;
+                CallStartWaitHook();
+                SendSQLToDriver();
+                FCommand->WriteParams(true);
+                FCommand->CheckSQL();
+                TMemDataSet::OpenCursor(InfoQuery);
+                break;
+            } catch (EFailOver&) {
+                if (!connection) throw;
+                connection->RestoreTransactionsAfterReconnect();
+            }
+        }
+        FRowsAffected = -1;
+        if (FICommand) {
+            Variant hasRows;
+            FICommand->GetProp(prHasRowsAffected, hasRows);
+            if (hasRows.AsBoolean()) {
+                Variant rows;
+                FICommand->GetProp(prRowsProcessed, rows);
+                FRowsAffected = rows.AsInteger();
+            }
+        }
+        AfterOpenCursor(InfoQuery);
+    } catch (...) {
+        ReleaseFetchConnection();
+        throw;
+    }
+    // Nothing left to fetch (an empty result, or only the field list): the connection is free.
+    if (!FIRecordSet || FIRecordSet->CanDisconnect()) ReleaseFetchConnection();
+}
+
+void TCustomDADataSet::InternalOpen() {
+    if (FOptions->AutoPrepare()) Prepare();
+    SendSQLToDriver();
+    Integer messageID = 0;
+    TraceSQL(tkExecute, true, messageID);
+    BeginConnection(true);
+    {
+        auto release = Finally([this] { EndConnection(); });
+        TMemDataSet::InternalOpen();
+        DADataSetService()->InitFieldsProperties();
+    }
+    TraceSQL(tkExecute, false, messageID);
+    TDataSet* master = MasterSource() ? MasterSource()->DataSet() : nullptr;
+    if (FOptions->LocalMasterDetail() && master && master->Active()) {
+        SetMasterParams(Params());
+        LocalFilterUpdated();
+    }
+}
+
+void TCustomDADataSet::CloseCursor() {
+    StopDetailTimer();
+    auto release = Finally([this] { ReleaseFetchConnection(); });
+    TMemDataSet::CloseCursor();
+    FieldDefs()->SetUpdated(false);
+}
+
+void TCustomDADataSet::DoBeforeFetch(bool& Cancel) {
+    if (!FNonBlocking) CallStartWaitHook();
+    if (FBeforeFetch) FBeforeFetch(this, Cancel);
+    FFetchCanceled = Cancel;
+}
+
+void TCustomDADataSet::DoAfterFetch() {
+    if (FAfterFetch && (!FFetchAll || (FICommand && FICommand->GetCursorState() == csFetched))) FAfterFetch(this);
+    if (FIRecordSet && FIRecordSet->CanDisconnect()) ReleaseFetchConnection();
+}
+
+bool TCustomDADataSet::ReadIsQuery() { return FIRecordSet && FIRecordSet->RowsReturn(); }
+
+bool TCustomDADataSet::Fetched() {
+    if (!FICommand) return false;
+    const TCursorState state = FICommand->GetCursorState();
+    return state == csFetched || (Active() && state == csInactive);
+}
+
+bool TCustomDADataSet::Executing() {
+    if (!FICommand) return false;
+    Variant value;
+    FICommand->GetProp(prExecuting, value);
+    return value.AsBoolean();
+}
+
+bool TCustomDADataSet::Fetching() {
+    if (!FICommand) return false;
+    const TCursorState state = FICommand->GetCursorState();
+    return state == csFetching || state == csFetchingAll;
+}
+
+bool TCustomDADataSet::FetchingAll() { return FICommand && FICommand->GetCursorState() == csFetchingAll; }
+
+Integer TCustomDADataSet::RecordCount() {
+    if (Active() && FIRecordSet && !Fetched() && FOptions->QueryRecCount() && FRecordCount != 0) {
+        Variant fetched;
+        FIRecordSet->GetProp(prRowsFetched, fetched);
+        return FRecordCount - fetched.AsInteger() + FIRecordSet->RecordCount();
+    }
+    return TMemDataSet::RecordCount();
+}
+
+void TCustomDADataSet::Resync(TResyncMode Mode) {
+    if (Active()) TMemDataSet::Resync(Mode);
+}
+
+// --- execute ----------------------------------------------------------------------------------------
+
+void TCustomDADataSet::Execute() {
+    TCustomDAConnection* connection = UsedConnection();
+    if (connection) connection->BeginFailoverOperation(clExecute, true);
+    auto popEntry = Finally([&] {
+        if (connection) connection->EndFailoverOperation();
+    });
+    if (Executing()) return;
+    BeginConnection(true);
+    FExecuteConnectionHeld = true;
+    try {
+        if (Active()) Close();
+        for (;;) {
+            try {
+                ExecuteOnce();
+                break;
+            } catch (EFailOver& E) {
+                if (FNonBlocking) CallStopWaitHook();
+                if (!connection || E.ConnLostCause() != clExecute) throw;
+                connection->RestoreTransactionsAfterReconnect();
+            }
+        }
+    } catch (...) {
+        ReleaseExecuteConnection();
+        throw;
+    }
+    // A statement that ran without reaching the driver's completion still gives its use back.
+    ReleaseExecuteConnection();
+}
+
+void TCustomDADataSet::ReleaseExecuteConnection() {
+    if (!FExecuteConnectionHeld) return;
+    FExecuteConnectionHeld = false;
+    EndConnection();
+}
+
+void TCustomDADataSet::ExecuteOnce() {
+    DoBeforeExecute();
+    if (!FNonBlocking) CallStartWaitHook();
+    if (FOptions->AutoPrepare()) Prepare();
+    if (IsQuery()) {
+        Open();
+        ReleaseExecuteConnection();
+        return;
+    }
+    TakeMasterParams();
+    SendSQLToDriver();
+    FCommand->WriteParams(true);
+    FCommand->CheckSQL();
+    Integer messageID = 0;
+    TraceSQL(tkExecute, true, messageID);
+    {
+        const bool oldLockDebug = FLockDebug;
+        FLockDebug = true;
+        auto restore = Finally([&] { FLockDebug = oldLockDebug; });
+        ExecuteIRecordSet();
+        if (IsQuery()) {
+            Open();
+            ReleaseExecuteConnection();
+        }
+    }
+    TraceSQL(tkExecute, false, messageID);
+}
+
+void TCustomDADataSet::ExecuteIRecordSet() {
+    if (FIRecordSet) FIRecordSet->ExecCommand();
+}
+
+void TCustomDADataSet::DoBeforeExecute() {
+    if (FBeforeExecute) FBeforeExecute(this);
+}
+
+void TCustomDADataSet::DoAfterExecute(bool Result) {
+    const bool query = IsQuery();
+    if (Result && FICommand) {
+        FCommand->ReadOutParams();
+        Variant rows;
+        FICommand->GetProp(prRowsProcessed, rows);
+        FRowsAffected = rows.AsInteger();
+        if (!query && FICommand->GetConnection()) {
+            Variant id;
+            FICommand->GetConnection()->GetProp(prLastInsertId, id);
+            FLastInsertId = id.AsInt64();
+        }
+    }
+    if (FNonBlocking) CallStopWaitHook();
+    TCustomDAConnection* connection = UsedConnection();
+    if (!query && connection && TREZevivoUtils::IsMultipleTransactionsSupported(connection))
+        if (TDATransaction* transaction = UsedTransaction())
+            TREZevivoUtils::AutoCommitTransaction(transaction,
+                                                  TREZevivoUtils::GetAutoCommit(connection) && FAutoCommit);
+    if (!Result || !query) ReleaseExecuteConnection();
+    if (FAfterExecute) FAfterExecute(this, Result);
+}
+
+// --- properties -------------------------------------------------------------------------------------
+
+void TCustomDADataSet::SetParams(TDAParams* Value) { Params()->AssignValues(Value); }
+
+void TCustomDADataSet::SetFetchRows(Integer Value) {
+    if (Value == FFetchRows) return;
+    CheckInactive();
+    if (Value < 1 || Value > 10000) DatabaseError(u"FetchRows must be 1..10000", this);
+    FFetchRows = Value;
+    DriverProp(prFetchRows, Value);
+}
+
+void TCustomDADataSet::SetFetchAll(bool Value) {
+    FFetchAll = Value;
+    if (Value && FUniDirectional) {
+        FUniDirectional = false;
+        TDataSet::SetUniDirectional(false);
+        DriverProp(prUniDirectional, false);
+    }
+    DriverProp(prFetchAll, Value);
+    if (Value && Active() && FIRecordSet && !Fetched()) {
+        FIRecordSet->FetchAll();
+        Resync(TResyncMode{});
+    }
+}
+
+void TCustomDADataSet::SetUniDirectional(bool Value) {
+    if (Value == FUniDirectional) return;
+    CheckInactive();
+    FUniDirectional = Value;
+    TDataSet::SetUniDirectional(Value);
+    DriverProp(prUniDirectional, Value);
+    if (Value) {
+        FFetchAll = false;
+        DriverProp(prFetchAll, false);
+    }
+}
+
+void TCustomDADataSet::SetAutoCommit(bool Value) {
+    FAutoCommit = Value;
+    CommandProp(prAutoCommit, Value);
+}
+
+void TCustomDADataSet::SetReadOnly(bool Value) {
+    DriverProp(prReadOnly, Value);
+    FReadOnly = Value;
+}
+
+String TCustomDADataSet::BaseSQL() {
+    if (!FBaseSQL.empty()) return FBaseSQL;
+    String text = SQL()->Text();
+    if (Macros()->Count() > 0) Macros()->Expand(text);
+    return text;
+}
+
+String TCustomDADataSet::ReadFinalSQL() {
+    String sql = FCommand->FinalSQL();
+    if (!FFilterSQL.empty()) sql = BuildSQLWithWhere(sql, FFilterSQL);
+    if (HasFieldListLink() && !FOptions->LocalMasterDetail()) {
+        TSQLInfo* info = FICommand ? FICommand->SQLInfo() : &DefaultSQLInfo();
+        const bool quote = FOptions->QuoteNames();
+        String condition;
+        Integer masterPos = 1;
+        Integer detailPos = 1;
+        // Lists of different lengths pair up to the shorter one.
+        while (masterPos <= static_cast<Integer>(FMasterFields.size()) &&
+               detailPos <= static_cast<Integer>(FDetailFields.size())) {
+            const String master = Trim(ExtractFieldName(FMasterFields, masterPos));
+            const String detail = Trim(ExtractFieldName(FDetailFields, detailPos));
+            if (master.empty() || detail.empty()) continue;
+            if (!condition.empty()) condition += u" and ";
+            condition += info->NormalizeName(detail, quote) + u" = :" + info->NormalizeName(master, quote);
+        }
+        if (!condition.empty()) sql = BuildSQLWithWhere(sql, condition);
+    }
+    return sql;
+}
+
+void TCustomDADataSet::SetFilterSQL(const String& Value) {
+    const String value = Trim(Value);
+    if (value == FFilterSQL) return;
+    const String old = FFilterSQL;
+    const bool loading = ComponentState().Contains(csReading) || ComponentState().Contains(csLoading);
+    const bool wasActive = Active();
+    if (!loading) {
+        Close();
+        UnPrepare();
+    }
+    FFilterSQL = value;
+    FCommand->ResetSQLState();
+    FCommand->ScanParams();
+    if (!wasActive) return;
+    try {
+        Open();
+        if (Filtered() && !Filter().empty()) {
+            LocalFilterUpdated();
+            Resync(TResyncMode{});
+            First();
+        }
+    } catch (...) {
+        FFilterSQL = old;
+        FCommand->ResetSQLState();
+        FCommand->ScanParams();
+        throw;
+    }
+}
+
+String TCustomDADataSet::MacrosOwnerSQLText() { return SQL()->Text(); }
+
+void TCustomDADataSet::MacrosChanged() {
+    Close();
+    UnPrepare();
+}
+
+void TCustomDADataSet::SQLChanged() {
+    Close();
+    UnPrepare();
+    FieldDefs()->SetUpdated(false);
+}
+
+// --- field descriptors ----------------------------------------------------------------------------
+
+TFieldDesc* TCustomDADataSet::GetFieldDesc(const String& FieldName) {
+    if (!FIRecordSet) throw Exception(Format(u"Field %s not found", {FieldName}));
+    return FIRecordSet->FieldByName(FieldName);
+}
+
+Word TCustomDADataSet::GetDataType(const String& FieldName) { return GetFieldDesc(FieldName)->DataType(); }
+
+TFieldDesc* TCustomDADataSet::GetFieldDesc(Integer FieldNo) {
+    if (!FIRecordSet || FieldNo < 1 || FieldNo > FIRecordSet->Fields().Count()) return nullptr;
+    return FIRecordSet->Fields().Items(FieldNo - 1);
+}
+
+TField* TCustomDADataSet::GetField(TFieldDesc* FieldDesc) {
+    Assert(FieldDesc != nullptr, u"FieldDesc is nil");
+    for (Integer i = 0; i < FieldCount(); ++i)
+        if (Fields()->Fields(i)->FieldNo() == FieldDesc->FieldNo()) return Fields()->Fields(i);
+    return nullptr;
+}
+
+namespace {
+
+bool HasPrecision(Word DataType) {
+    return DataType == dcInt32 || DataType == dcFloat || DataType == dcInt64 || DataType == dcBCD ||
+           DataType == dcFMTBCD;
+}
+
+}  // namespace
+
+Integer TCustomDADataSet::GetFieldPrecision(const String& FieldName) {
+    TFieldDesc* desc = GetFieldDesc(FieldName);
+    return HasPrecision(desc->DataType()) ? desc->Length() : 0;
+}
+
+Integer TCustomDADataSet::GetFieldScale(const String& FieldName) {
+    TFieldDesc* desc = GetFieldDesc(FieldName);
+    return HasPrecision(desc->DataType()) ? desc->Scale() : 0;
+}
+
+// --- reconnect decisions the connection asks of its datasets ----------------------------------------
+
+bool DataSetsBlockReconnect(TCustomDAConnection* Connection, TConnLostCause ConnLostCause, TComponent* Component) {
+    for (Integer i = 0; i < Connection->DataSetCount(); ++i) {
+        auto* dataSet = dynamic_cast<TCustomDADataSet*>(Connection->DataSets(i));
+        if (!dataSet) continue;
+        if (ConnLostCause == clRefresh && dataSet == Component) continue;
+        if (dataSet->Prepared()) return true;
+        if (dataSet->Active() && !dataSet->FetchAll() && !dataSet->Fetched()) return true;
+    }
+    return false;
+}
+
+bool ComponentCountsConnects(TComponent* Component) {
+    if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Component)) return !dataSet->IsQuery();
+    return dynamic_cast<TCustomDASQL*>(Component) != nullptr;
+}

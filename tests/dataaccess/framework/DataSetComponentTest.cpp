@@ -1,0 +1,351 @@
+// The dataset component over a driver fixture: fetching in blocks and all at once, the record
+// count from a counting query, the final SQL, how each step uses the connection (also in
+// disconnected mode), executing statements, traces and the retry after a lost session.
+#include "tests/dataaccess/framework/ComponentSuite.h"
+
+#include "platform/rtl/Strings.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+class DataSetComponent : public TComponentSuite {
+protected:
+    // Table T(ID, NAME) with rows 1..Count.
+    void FillT(Integer Count) {
+        F->ExecRaw(u"CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+        F->ExecRaw(u"WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < " + IntToStr(Count) +
+                   u") INSERT INTO T SELECT I, 'name ' || I FROM N");
+    }
+    TCustomDADataSet* NewDataSet(const String& SQL, TCustomDAConnection* Connection = nullptr) {
+        TCustomDADataSet* ds = F->CreateDataSet(Owner.get());
+        ds->SetConnection(Connection ? Connection : NewConnection());
+        ds->SQL()->SetText(SQL);
+        return ds;
+    }
+};
+
+TEST_P(DataSetComponent, FetchesInBlocksAndFetchAllWhileOpenTakesTheRest) {
+    FillT(100);
+    TCustomDADataSet* ds = NewDataSet(u"SELECT * FROM T");
+    ds->SetFetchRows(10);
+    ds->Open();
+    EXPECT_EQ(F->FetchCount(), 1);
+    EXPECT_FALSE(ds->Fetched());
+    EXPECT_TRUE(ds->Fetching());
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 1);
+    // Walking past the first block asks the driver for the next one only.
+    ds->MoveBy(12);
+    EXPECT_EQ(F->FetchCount(), 2);
+    ds->SetFetchAll(true);
+    EXPECT_TRUE(ds->Fetched());
+    EXPECT_EQ(F->FetchCount(), 10);
+    EXPECT_EQ(ds->RecordCount(), 100);
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 13) << "the current record stays";
+    ds->Last();
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 100);
+}
+
+TEST_P(DataSetComponent, FetchAllAtOpenAndUniDirectionalExcludeEachOther) {
+    FillT(60);
+    TCustomDADataSet* ds = NewDataSet(u"SELECT * FROM T");
+    ds->SetFetchAll(true);
+    ds->SetUniDirectional(true);
+    EXPECT_FALSE(ds->FetchAll());
+    ds->Open();
+    EXPECT_EQ(F->FetchCount(), 1) << "one block of 25 at open";
+    EXPECT_THROW(ds->SetUniDirectional(false), EDatabaseError);
+    Integer seen = 0;
+    while (!ds->Eof()) {
+        ++seen;
+        EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), seen);
+        ds->Next();
+    }
+    EXPECT_EQ(seen, 60);
+    ds->Close();
+    ds->SetFetchAll(true);
+    EXPECT_FALSE(ds->UniDirectional());
+    ds->Open();
+    EXPECT_TRUE(ds->Fetched());
+    EXPECT_EQ(F->FetchCount(), 3 + 3);
+}
+
+TEST_P(DataSetComponent, FetchRowsRange) {
+    TCustomDADataSet* ds = NewDataSet(u"SELECT 1 AS X");
+    struct TCase {
+        Integer Value;
+        bool Accepted;
+    } cases[] = {{0, false}, {10001, false}, {-5, false}, {1, true}, {10000, true}};
+    for (const TCase& c : cases) {
+        ds->SetFetchRows(25);
+        if (c.Accepted) {
+            ds->SetFetchRows(c.Value);
+            EXPECT_EQ(ds->FetchRows(), c.Value);
+        } else {
+            try {
+                ds->SetFetchRows(c.Value);
+                ADD_FAILURE() << c.Value << " accepted";
+            } catch (EDatabaseError& E) {
+                EXPECT_EQ(E.Message(), u"FetchRows must be 1..10000");
+            }
+            EXPECT_EQ(ds->FetchRows(), 25) << "the value is unchanged";
+        }
+    }
+    ds->Open();
+    EXPECT_THROW(ds->SetFetchRows(30), EDatabaseError) << "only while closed";
+    ds->SetFetchRows(ds->FetchRows());
+}
+
+TEST_P(DataSetComponent, QueryRecCountCountsRowsNotFetched) {
+    FillT(1000);
+    TCustomDADataSet* ds = NewDataSet(u"SELECT * FROM T WHERE ID > :LOW");
+    ds->ParamByName(u"LOW")->SetAsInteger(0);
+    ds->Options()->SetQueryRecCount(true);
+    ds->Open();
+    EXPECT_EQ(ds->IRecordSet()->RecordCount(), 25);
+    EXPECT_EQ(ds->RecordCount(), 1000);
+    ds->Append();
+    ds->FieldByName(u"ID")->SetAsInteger(5000);
+    ds->Post();
+    EXPECT_EQ(ds->RecordCount(), 1001);
+    // The counting query takes the parameters too.
+    ds->Close();
+    ds->ParamByName(u"LOW")->SetAsInteger(990);
+    ds->Open();
+    EXPECT_EQ(ds->RecordCount(), 10);
+    // Without the option the count is what was fetched.
+    ds->Close();
+    ds->Options()->SetQueryRecCount(false);
+    ds->ParamByName(u"LOW")->SetAsInteger(0);
+    ds->Open();
+    EXPECT_EQ(ds->RecordCount(), 25);
+}
+
+TEST_P(DataSetComponent, FinalSQLAddsFilterAndFieldListConditionsOnly) {
+    TCustomDADataSet* ds = NewDataSet(u"SELECT * FROM T");
+    ds->SetFilterSQL(u"A = 1");
+    EXPECT_EQ(Trim(ds->FinalSQL()), u"SELECT * FROM T\rWHERE A = 1");
+    EXPECT_EQ(Trim(ds->SQL()->Text()), u"SELECT * FROM T");
+    ds->SetFilterSQL(String());
+
+    TCustomDADataSet* master = NewDataSet(u"SELECT * FROM M");
+    auto* source = new TDataSource(Owner.get());
+    source->SetDataSet(master);
+    ds->SetMasterSource(source);
+    struct TCase {
+        const Char* MasterFields;
+        const Char* DetailFields;
+        const Char* Expected;
+    } cases[] = {
+        {u"ID;KIND", u"MID;MKIND", u"SELECT * FROM T\rWHERE MID = :ID and MKIND = :KIND"},
+        // Lists of different lengths pair up to the shorter one.
+        {u"ID;KIND", u"MID", u"SELECT * FROM T\rWHERE MID = :ID"},
+        {u"ID", u"MID;MKIND", u"SELECT * FROM T\rWHERE MID = :ID"},
+        {u"ID", u"", u"SELECT * FROM T"},
+    };
+    for (const TCase& c : cases) {
+        ds->SetMasterFields(c.MasterFields);
+        ds->SetDetailFields(c.DetailFields);
+        EXPECT_EQ(Trim(ds->FinalSQL()), c.Expected) << "case " << (&c - cases);
+    }
+    // The condition's parameters are the dataset's.
+    ds->SetMasterFields(u"ID;KIND");
+    ds->SetDetailFields(u"MID;MKIND");
+    EXPECT_NE(ds->FindParam(u"KIND"), nullptr);
+    ds->Options()->SetLocalMasterDetail(true);
+    EXPECT_EQ(Trim(ds->FinalSQL()), u"SELECT * FROM T") << "a local link filters the fetched rows instead";
+}
+
+TEST_P(DataSetComponent, FilterSQLRejectedByTheServerIsTakenBack) {
+    FillT(5);
+    TCustomDADataSet* ds = NewDataSet(u"SELECT * FROM T");
+    ds->Open();
+    ds->SetFilterSQL(u"ID > 3");
+    EXPECT_TRUE(ds->Active());
+    EXPECT_EQ(ds->RecordCount(), 2);
+    EXPECT_THROW(ds->SetFilterSQL(u"NOSUCHCOLUMN = 1"), EDAError);
+    EXPECT_EQ(ds->FilterSQL(), u"ID > 3");
+    ds->Open();
+    EXPECT_EQ(ds->RecordCount(), 2);
+}
+
+// How each step uses the connection: its counted connects, and whether it is open. In
+// disconnected mode the connection is open only while a step needs it.
+TEST_P(DataSetComponent, StepsAndTheConnectionTheyHold) {
+    FillT(60);
+    struct TStep {
+        const char* Name;
+        std::function<void(TCustomDADataSet*)> Run;
+        Integer Count;
+        bool Connected, ConnectedInDisconnectedMode;
+    };
+    const std::vector<TStep> steps = {
+        {"Prepare", [](TCustomDADataSet* ds) { ds->Prepare(); }, 1, true, true},
+        {"Open prepared", [](TCustomDADataSet* ds) { ds->Open(); }, 2, true, true},
+        {"fetch to the end", [](TCustomDADataSet* ds) { ds->Last(); }, 1, true, true},
+        {"Close", [](TCustomDADataSet* ds) { ds->Close(); }, 1, true, true},
+        {"UnPrepare", [](TCustomDADataSet* ds) { ds->UnPrepare(); }, 0, true, false},
+        {"Open", [](TCustomDADataSet* ds) { ds->Open(); }, 1, true, true},
+        {"Close with rows pending", [](TCustomDADataSet* ds) { ds->Close(); }, 0, true, false},
+        {"Open all", [](TCustomDADataSet* ds) { ds->SetFetchAll(true); ds->Open(); }, 0, true, false},
+        {"Close fetched", [](TCustomDADataSet* ds) { ds->Close(); }, 0, true, false},
+        {"Execute a non-query",
+         [](TCustomDADataSet* ds) { ds->SQL()->SetText(u"UPDATE T SET NAME = 'x' WHERE ID < 3"); ds->Execute(); }, 0,
+         true, false},
+        {"Execute a query",
+         [](TCustomDADataSet* ds) { ds->SetFetchAll(false); ds->SQL()->SetText(u"SELECT * FROM T"); ds->Execute(); }, 1,
+         true, true},
+    };
+    for (bool disconnectedMode : {false, true}) {
+        TCustomDAConnection* connection = NewConnection();
+        connection->Options()->SetDisconnectedMode(disconnectedMode);
+        TCustomDADataSet* ds = NewDataSet(u"SELECT * FROM T", connection);
+        for (const TStep& step : steps) {
+            step.Run(ds);
+            EXPECT_EQ(connection->ConnectCount(), step.Count) << step.Name << " disconnected " << disconnectedMode;
+            EXPECT_EQ(connection->Connected(), disconnectedMode ? step.ConnectedInDisconnectedMode : step.Connected)
+                << step.Name << " disconnected " << disconnectedMode;
+        }
+        EXPECT_TRUE(ds->Active());
+        ds->Close();
+        EXPECT_EQ(connection->ConnectCount(), 0);
+    }
+}
+
+TEST_P(DataSetComponent, DataOfAFetchedDatasetOutlivesTheDisconnect) {
+    FillT(10);
+    TCustomDAConnection* connection = NewConnection();
+    connection->Options()->SetDisconnectedMode(true);
+    TCustomDADataSet* ds = NewDataSet(u"SELECT * FROM T", connection);
+    ds->Open();
+    EXPECT_FALSE(connection->Connected());
+    ds->Last();
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 10);
+    // Without disconnected mode a disconnect closes the dataset.
+    TCustomDADataSet* other = NewDataSet(u"SELECT * FROM T");
+    other->Open();
+    other->Connection()->Disconnect();
+    EXPECT_FALSE(other->Active());
+}
+
+TEST_P(DataSetComponent, ExecuteNonQueryAndQuery) {
+    FillT(10);
+    TCustomDADataSet* ds = NewDataSet(u"UPDATE T SET NAME = :NAME WHERE ID <= :TOP");
+    ds->ParamByName(u"NAME")->SetAsString(u"changed");
+    ds->ParamByName(u"TOP")->SetAsInteger(3);
+    bool afterResult = false;
+    Integer afterCalls = 0;
+    ds->SetAfterExecute([&](TObject*, bool Result) {
+        afterResult = Result;
+        ++afterCalls;
+    });
+    ds->Execute();
+    EXPECT_FALSE(ds->Active());
+    EXPECT_EQ(ds->RowsAffected(), 3);
+    EXPECT_EQ(afterCalls, 1);
+    EXPECT_TRUE(afterResult);
+    EXPECT_EQ(F->QueryRaw(u"SELECT COUNT(*) FROM T WHERE NAME = 'changed'"), Variant(Int64(3)));
+
+    ds->SQL()->SetText(u"INSERT INTO T (NAME) VALUES ('new')");
+    ds->Execute();
+    EXPECT_EQ(ds->RowsAffected(), 1);
+    EXPECT_EQ(ds->LastInsertId(), 11);
+
+    ds->SQL()->SetText(u"SELECT * FROM T WHERE ID > 8");
+    ds->Execute();
+    EXPECT_TRUE(ds->Active());
+    EXPECT_EQ(ds->RecordCount(), 3);
+    EXPECT_TRUE(ds->IsQuery());
+}
+
+TEST_P(DataSetComponent, ExecuteWhileTheDriverIsExecutingReturnsAtOnce) {
+    FillT(3);
+    TCustomDADataSet* ds = NewDataSet(u"DELETE FROM T");
+    ds->Prepare();
+    F->SetReportExecuting(true);
+    EXPECT_TRUE(ds->Executing());
+    const Integer statements = F->StatementCount();
+    ds->Execute();
+    EXPECT_EQ(F->StatementCount(), statements);
+    F->SetReportExecuting(false);
+    ds->Execute();
+    EXPECT_EQ(F->QueryRaw(u"SELECT COUNT(*) FROM T"), Variant(Int64(0)));
+}
+
+TEST_P(DataSetComponent, ErrorsWithoutConnectionAndStatementTraces) {
+    TCustomDADataSet* ds = F->CreateDataSet(Owner.get());
+    ds->SQL()->SetText(u"SELECT 1 AS X");
+    try {
+        ds->Open();
+        ADD_FAILURE() << "opened without connection";
+    } catch (EDatabaseError& E) {
+        EXPECT_EQ(E.Message(), u"Connection is not defined");
+    }
+    EXPECT_THROW(ds->GetDataType(u"X"), Exception);
+    ds->SetConnection(NewConnection());
+    ds->Prepare();
+    ds->Open();
+    ds->Close();
+    ds->UnPrepare();
+    ds->SQL()->SetText(u"CREATE TABLE Z (A INTEGER)");
+    ds->Execute();
+    std::vector<String> events;
+    for (const String& e : F->MonitorEvents())
+        if (StartsText(u"SQL", e)) events.push_back(e);
+    const std::vector<String> expected = {
+        u"SQLPrepare before: SELECT 1 AS X\r\n",   u"SQLPrepare after: SELECT 1 AS X\r\n",
+        u"SQLExecute before: SELECT 1 AS X\r\n",   u"SQLExecute after: SELECT 1 AS X\r\n",
+        u"SQLUnprepare before: SELECT 1 AS X\r\n", u"SQLUnprepare after: SELECT 1 AS X\r\n",
+        u"SQLExecute before: CREATE TABLE Z (A INTEGER)\r\n", u"SQLExecute after: CREATE TABLE Z (A INTEGER)\r\n",
+    };
+    EXPECT_EQ(events, expected);
+}
+
+// A lost session: an open is repeated after the reconnect, an execute of a non-query is not,
+// and datasets with rows still to fetch keep the connection from reconnecting.
+TEST_P(DataSetComponent, FailoverOfOpenAndExecute) {
+    FillT(60);
+    TCustomDAConnection* connection = NewConnection();
+    connection->Options()->SetLocalFailover(true);
+    connection->Connect();
+    TCustomDADataSet* ds = NewDataSet(u"SELECT * FROM T", connection);
+    F->BreakSessions();
+    ds->Open();
+    EXPECT_TRUE(ds->Active());
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 1);
+    EXPECT_EQ(F->ConnectCount(), 2) << "one reconnect";
+    EXPECT_EQ(connection->OperationsStack().Count(), 0);
+    ds->Close();
+
+    TCustomDADataSet* exec = NewDataSet(u"UPDATE T SET NAME = 'y'", connection);
+    F->BreakSessions();
+    EXPECT_THROW(exec->Execute(), EDAError);
+    EXPECT_EQ(connection->OperationsStack().Count(), 0);
+    EXPECT_EQ(F->QueryRaw(u"SELECT COUNT(*) FROM T WHERE NAME = 'y'"), Variant(Int64(0)));
+
+    // Rows pending block the reconnect; the open dataset's error is the user's.
+    connection->Connect();
+    TCustomDADataSet* pending = NewDataSet(u"SELECT * FROM T", connection);
+    pending->Open();
+    ASSERT_FALSE(pending->Fetched());
+    F->BreakSessions();
+    EXPECT_THROW(ds->Open(), EDAError);
+    EXPECT_EQ(connection->OperationsStack().Count(), 0);
+    // Once everything is fetched the same loss reconnects and the open is repeated.
+    if (!connection->Connected()) connection->Connect();
+    pending->Close();
+    pending->SetFetchAll(true);
+    pending->Open();
+    ASSERT_TRUE(pending->Fetched());
+    F->BreakSessions();
+    ds->Open();
+    EXPECT_TRUE(ds->Active());
+    EXPECT_EQ(connection->OperationsStack().Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, DataSetComponent, ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
+
+}  // namespace
