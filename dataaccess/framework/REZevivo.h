@@ -927,6 +927,69 @@ private:
 };
 
 // =================================================================================================
+// Metadata component: a read-only dataset listing server metadata of a named kind ("tables",
+// "columns", "indexcolumns", ...) through the driver's metadata object, narrowed by
+// restrictions given as NAME=VALUE lines.
+// =================================================================================================
+
+class TDAMetaData : public TMemDataSet {
+    QV_CLASS(TDAMetaData, TMemDataSet)
+
+    explicit TDAMetaData(TComponent* Owner);
+    ~TDAMetaData() override;
+
+    TCustomDAConnection* Connection() const { return FConnection; }
+    // A different connection closes the dataset.
+    void SetConnection(TCustomDAConnection* Value);
+    TDATransaction* Transaction() const { return FTransaction; }
+    void SetTransaction(TDATransaction* Value);
+    const String& MetaDataKind() const { return FMetaDataKind; }
+    // A different text closes the dataset (not while it is being loaded).
+    void SetMetaDataKind(const String& Value);
+    // Any change closes the dataset (not while it is being loaded).
+    TStrings* Restrictions() const { return FRestrictions.get(); }
+    void SetRestrictions(TStrings* Value);
+
+    // The kinds the driver knows, and the restrictions of one kind.
+    void GetMetaDataKinds(TStrings* List);
+    void GetRestrictions(TStrings* List, const String& MetaDataKind);
+
+    virtual TCustomDAConnection* UsedConnection() { return FConnection; }
+    // With several transactions its own; otherwise, or without one, the connection's default.
+    virtual TDATransaction* UsedTransaction();
+    TCRMetaData* IMetaData() const { return FIMetaData.get(); }
+
+protected:
+    bool GetCanModify() override { return false; }
+    void OpenCursor(bool InfoQuery = false) override;
+    void CloseCursor() override;
+    // The answer belongs to the driver metadata object: the dataset never frees it.
+    void SetData(TData* Value) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The driver metadata object of the connection's class. Assertion without a connection.
+    void CheckIMetaData();
+    // The nested connect and the transaction for one read; EDatabaseError "Connection is not
+    // defined", "Transaction not assigned".
+    void BeginConnection();
+    void EndConnection();
+    // The connection's client callback.
+    void ConnectChange(TObject* Sender, bool Connecting);
+
+private:
+    friend class TREZevivoUtils;
+    void RestrictionsChanged();
+    void ReadMetaData();
+    void CloseUnlessLoading();
+
+    TCustomDAConnection* FConnection = nullptr;
+    TDATransaction* FTransaction = nullptr;
+    String FMetaDataKind;
+    std::unique_ptr<TStringList> FRestrictions;
+    std::unique_ptr<TCRMetaData, TFreeDeleter> FIMetaData;
+    bool FDesignCreate = false;
+};
+
+// =================================================================================================
 // Connect dialog: asks the user for user name, password and server through the process-wide
 // show slot that the user-interface layer fills.
 // =================================================================================================
@@ -1216,6 +1279,16 @@ class TCustomDAConnection : public TCustomConnection {
     virtual void Rollback();
     // A new transaction component bound to this connection, of the driver's class.
     virtual TDATransaction* CreateTransaction();
+    // A new metadata component of the framework's class bound to this connection (the
+    // caller frees it); a driver's connection answers its own class.
+    virtual TDAMetaData* CreateMetaData();
+
+    // Names read through a metadata component; List is cleared first. Without AllTables
+    // (AllProcs) only the user's own objects ("SCOPE=LOCAL") and bare names; with it the
+    // names are prefixed by schema and catalog when those are known.
+    void GetTableNames(TStrings* List, bool AllTables = false);
+    void GetDatabaseNames(TStrings* List);
+    void GetStoredProcNames(TStrings* List, bool AllProcs = false);
 
     void Connect() { SetConnected(true); }
     void Disconnect() { SetConnected(false); }
