@@ -17,6 +17,7 @@
 #include "dataaccess/framework/DBMonitorMessages.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Collection.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Threads.h"
 #include "platform/rtl/Component.h"
@@ -25,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 // An error of the server or the driver, with its code and the component at work.
@@ -1497,6 +1499,11 @@ class TDADataSetService : public TDataSetService {
     virtual bool NeedParamValuesOnPrepare() { return false; }
     // The record set's field list changed: cached field-descriptor references are stale.
     virtual void ClearFieldDescRefs() {}
+    // The key columns: here those the dataset's KeyFields names (the full service falls back
+    // to the server's key).
+    virtual void GetKeyFieldDescs(std::vector<TFieldDesc*>& KeyFieldDescs);
+    // KeyFields changed.
+    virtual void ClearKeyFieldDescs() {}
 };
 
 class TDADataSetOptions : public TPersistent {
@@ -1593,6 +1600,13 @@ protected:
 };
 
 // One local master/detail pair: the detail field and the master's value to match.
+struct TQuickOpenInfo {
+    bool OldActive = false;
+    bool OldDebug = false;
+    bool OldFetchAll = false;
+    Integer OldFetchRows = 0;
+};
+
 struct TLocalMDLink {
     Integer DetailFieldNo = 0;
     bool IsNull = true;
@@ -1638,6 +1652,29 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     void Loaded() override;
     Integer RecordCount() override;
     void Resync(TResyncMode Mode) override;
+
+    // Opens the dataset cheaply (one row, no trace) to learn its fields; a failure puts the
+    // settings back and is swallowed. Restore puts them back, with RestoreActive also the
+    // open state.
+    void QuickOpen(TQuickOpenInfo& Info, bool Refresh = false);
+    void Restore(const TQuickOpenInfo& Info, bool RestoreActive = true);
+    // The driver command's cursor; setting another one reopens the dataset over it.
+    TCRCursor* GetCursor() { return FICommand ? FICommand->GetCursor() : nullptr; }
+    void SetCursor(TCRCursor* Value);
+
+    // --- keys ---
+    const String& KeyFields() const { return FKeyFields; }
+    void SetKeyFields(const String& Value);
+    // Locates the record with these key values (fewer values than keys: the rest Unassigned).
+    // EDatabaseError "Key fields required to call FindKey or FindNearest" without key fields,
+    // "Invalid value for field '%s'" (the constant's index) for a value of another kind.
+    bool FindKey(std::span<const TVarRec> KeyValues);
+    void FindNearest(std::span<const TVarRec> KeyValues);
+    // Moves to the record DataSet stands on, found by its key fields; First when not found.
+    void GotoCurrent(TCustomDADataSet* DataSet);
+    // The key fields of the current record and their values (Unassigned without a record):
+    // the key, else every data field a condition can compare.
+    void GetCurrentKeys(std::vector<TFieldDesc*>& KeyFieldDescs, Variant& Values);
 
     // --- properties ---
     TCustomDAConnection* Connection() const { return FConnection; }
@@ -1746,16 +1783,39 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     void CommandProp(Integer Prop, const Variant& Value);
 
     // Clause builders; empty here, a driver's dataset writes them.
-    virtual String BuildSQLWithWhere(const String& SQL, const String& Condition) {
-        (void)SQL;
-        (void)Condition;
-        return String();
-    }
+    virtual String ExtractFromClause(const String& SQL) { return EmptyClause(SQL); }
+    virtual String BuildSQLWithWhere(const String& SQL, const String& Condition) { return EmptyClause(SQL, Condition); }
+    virtual String BuildSQLWithoutWhere(const String& SQL) { return EmptyClause(SQL); }
+    virtual String ExtractWhereClause(const String& SQL) { return EmptyClause(SQL); }
+    virtual String BuildSQLWithOrderBy(const String& SQL, const String& Fields) { return EmptyClause(SQL, Fields); }
+    virtual String ExtractOrderByClause(const String& SQL) { return EmptyClause(SQL); }
+    // Called before each clause operation.
+    virtual void PrepareSQLEdit() {}
+
+    // --- clause operations on SQL; the text before the first change is kept as BaseSQL ---
+    void AddWhere(const String& Condition);
+    void DeleteWhere();
+    // ";" in Fields stands for ",".
+    void SetOrderBy(const String& Fields);
+    String GetOrderBy();
+    void SaveSQL() { FBaseSQL = SQL()->Text(); }
+    void RestoreSQL();
+    bool SQLSaved() const { return !FBaseSQL.empty(); }
+
+    // The ORDER BY as an index: the items that name fields or give 1-based column numbers,
+    // joined with ";", and those followed by DESC; nothing without an ORDER BY.
+    struct TOrderIndex {
+        String Fields;
+        String DescFields;
+    };
+    bool GetDefaultOrderIndex(TOrderIndex& Index);
 
 protected:
     // --- steps of the dataset base and the host ---
     void OpenCursor(bool InfoQuery = false) override;
     void InternalOpen() override;
+    // Re-executes inside a failover bracket and stays on the record with the same key.
+    void InternalRefresh() override;
     void CloseCursor() override;
     void DoOnNewRecord() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -1787,6 +1847,13 @@ private:
     // Whether a field-list master/detail link is in force (source and both lists set).
     bool HasFieldListLink() const;
     void ApplyMasterDetailChange(const std::function<void()>& Change);
+    static String EmptyClause(const String& SQL, const String& Arg = String()) {
+        (void)SQL;
+        (void)Arg;
+        return String();
+    }
+    // Puts a rewritten text into SQL when it differs, saving the first text as BaseSQL.
+    void ReplaceSQL(const String& Text);
     void ReleaseFetchConnection();
     void ReleaseExecuteConnection();
     // Re-executes and refetches, holding the connection while rows remain to fetch.
@@ -1817,6 +1884,8 @@ private:
     TCRCommand* FICommand = nullptr;
     std::unique_ptr<TCustomDASQL> FCommand;
     String FFilterSQL;
+    String FKeyFields;
+    TLocateExOptions FFindKeyOptions;
     String FMasterFields;
     String FDetailFields;
     bool FDesignCreate = false;

@@ -127,6 +127,20 @@ TDADataSetService::TDADataSetService(TMemDataSet* AOwner) : TDataSetService(AOwn
 
 TCustomDADataSet* TDADataSetService::DADataSet() const { return static_cast<TCustomDADataSet*>(FDataset); }
 
+void TDADataSetService::GetKeyFieldDescs(std::vector<TFieldDesc*>& KeyFieldDescs) {
+    KeyFieldDescs.clear();
+    TCustomDADataSet* dataSet = DADataSet();
+    TData* data = dataSet->Data();
+    if (!data) return;
+    const String& names = dataSet->KeyFields();
+    Integer pos = 1;
+    while (pos <= static_cast<Integer>(names.size())) {
+        const String name = Trim(ExtractFieldName(names, pos));
+        if (name.empty()) continue;
+        if (TFieldDesc* desc = data->FindField(name)) KeyFieldDescs.push_back(desc);
+    }
+}
+
 // --- TDADataSetOptions --------------------------------------------------------------------------
 
 bool TDADataSetOptions::OwnerInactive() {
@@ -818,6 +832,46 @@ void TCustomDADataSet::DoAfterExecute(bool Result) {
     if (FAfterExecute) FAfterExecute(this, Result);
 }
 
+void TCustomDADataSet::QuickOpen(TQuickOpenInfo& Info, bool Refresh) {
+    Info.OldActive = Active();
+    Info.OldDebug = FDebug;
+    Info.OldFetchAll = FFetchAll;
+    Info.OldFetchRows = FFetchRows;
+    if (!Refresh && Active()) return;
+    try {
+        FDebug = false;
+        SetFetchAll(false);
+        Close();
+        SetFetchRows(1);
+        Execute();
+    } catch (...) {
+        Restore(Info, true);
+    }
+}
+
+void TCustomDADataSet::Restore(const TQuickOpenInfo& Info, bool RestoreActive) {
+    FDebug = Info.OldDebug;
+    if (FFetchAll != Info.OldFetchAll) SetFetchAll(Info.OldFetchAll);
+    if (!RestoreActive) return;
+    if (FFetchRows != Info.OldFetchRows) {
+        Close();
+        SetFetchRows(Info.OldFetchRows);
+    }
+    SetActive(Info.OldActive);
+}
+
+void TCustomDADataSet::SetCursor(TCRCursor* Value) {
+    if (Value == GetCursor()) return;
+    Close();
+    UnPrepare();
+    FieldDefs()->SetUpdated(false);
+    FreeIRecordSet();
+    CheckIRecordSet();
+    if (!FICommand) DatabaseError(u"Connection is not defined", this);
+    FICommand->SetCursor(Value);
+    FIRecordSet->SetCommandType(ctCursor);
+}
+
 // --- properties -------------------------------------------------------------------------------------
 
 void TCustomDADataSet::SetParams(TDAParams* Value) { Params()->AssignValues(Value); }
@@ -994,4 +1048,231 @@ bool DataSetsBlockReconnect(TCustomDAConnection* Connection, TConnLostCause Conn
 bool ComponentCountsConnects(TComponent* Component) {
     if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Component)) return !dataSet->IsQuery();
     return dynamic_cast<TCustomDASQL*>(Component) != nullptr;
+}
+
+// --- clause operations ----------------------------------------------------------------------------
+
+void TCustomDADataSet::ReplaceSQL(const String& Text) {
+    const String current = Trim(SQL()->Text());
+    if (Text == current) return;
+    const String base = FBaseSQL.empty() ? SQL()->Text() : FBaseSQL;
+    SQL()->SetText(Text);
+    FBaseSQL = base;
+}
+
+void TCustomDADataSet::AddWhere(const String& Condition) {
+    PrepareSQLEdit();
+    ReplaceSQL(BuildSQLWithWhere(Trim(SQL()->Text()), Condition));
+}
+
+void TCustomDADataSet::DeleteWhere() {
+    PrepareSQLEdit();
+    ReplaceSQL(BuildSQLWithoutWhere(Trim(SQL()->Text())));
+}
+
+void TCustomDADataSet::SetOrderBy(const String& Fields) {
+    PrepareSQLEdit();
+    ReplaceSQL(BuildSQLWithOrderBy(Trim(SQL()->Text()), Fields));
+}
+
+String TCustomDADataSet::GetOrderBy() {
+    PrepareSQLEdit();
+    return ExtractOrderByClause(Trim(SQL()->Text()));
+}
+
+void TCustomDADataSet::RestoreSQL() {
+    if (FBaseSQL.empty()) return;
+    const String base = FBaseSQL;
+    SQL()->SetText(base);
+    FBaseSQL.clear();
+}
+
+bool TCustomDADataSet::GetDefaultOrderIndex(TOrderIndex& Index) {
+    Index = TOrderIndex{};
+    const String orderBy = GetOrderBy();
+    if (orderBy.empty()) return false;
+    if (FieldDefs()->Count() == 0 && UsedConnection()) FieldDefs()->Update();
+    auto append = [](String& List, const String& Name) {
+        if (!List.empty()) List += u';';
+        List += Name;
+    };
+    std::size_t start = 0;
+    while (start <= orderBy.size()) {
+        std::size_t comma = orderBy.find(u',', start);
+        if (comma == String::npos) comma = orderBy.size();
+        String item = Trim(orderBy.substr(start, comma - start));
+        start = comma + 1;
+        bool descending = false;
+        const std::size_t blank = item.find_last_of(u" \t\r\n");
+        if (blank != String::npos) {
+            const String word = item.substr(blank + 1);
+            if (AnsiSameText(word, u"DESC") || AnsiSameText(word, u"ASC")) {
+                descending = AnsiSameText(word, u"DESC");
+                item = Trim(item.substr(0, blank));
+            }
+        }
+        if (item.empty()) continue;
+        String name;
+        Integer number = 0;
+        if (TryStrToInt(item, number)) {
+            // A column number beyond the field definitions names no field.
+            if (number >= 1 && number <= FieldDefs()->Count()) name = FieldDefs()->Items(number - 1)->Name();
+        } else {
+            for (Integer i = 0; i < FieldDefs()->Count(); ++i)
+                if (AnsiSameText(FieldDefs()->Items(i)->Name(), item)) name = FieldDefs()->Items(i)->Name();
+        }
+        if (name.empty()) continue;
+        append(Index.Fields, name);
+        if (descending) append(Index.DescFields, name);
+    }
+    return true;
+}
+
+// --- keys ------------------------------------------------------------------------------------------
+
+namespace {
+
+// Types a condition can compare.
+bool ComparableType(Word DataType) {
+    switch (DataType) {
+        case dcBlob:
+        case dcMemo:
+        case dcWideMemo:
+        case dcObject:
+        case dcReference:
+        case dcArray:
+        case dcTable:
+        case dcCursor:
+        case dcVariant: return false;
+        default: return true;
+    }
+}
+
+String NamesOf(const std::vector<TFieldDesc*>& Descs) {
+    String names;
+    for (TFieldDesc* desc : Descs) {
+        if (!names.empty()) names += u';';
+        names += desc->Name();
+    }
+    return names;
+}
+
+}  // namespace
+
+void TCustomDADataSet::SetKeyFields(const String& Value) {
+    FKeyFields = Value;
+    DADataSetService()->ClearKeyFieldDescs();
+}
+
+void TCustomDADataSet::GetCurrentKeys(std::vector<TFieldDesc*>& KeyFieldDescs, Variant& Values) {
+    DADataSetService()->GetKeyFieldDescs(KeyFieldDescs);
+    if (KeyFieldDescs.empty() && FData)
+        for (Integer i = 0; i < FData->Fields().Count(); ++i) {
+            TFieldDesc* desc = FData->Fields().Items(i);
+            if (desc->FieldDescKind() == fdkData && !desc->HasParent() && ComparableType(desc->DataType()))
+                KeyFieldDescs.push_back(desc);
+        }
+    Values = Variant();
+    const bool hasRecord = Active() && !IsEmpty() && GetActiveRecBuf();
+    std::vector<Variant> values;
+    for (TFieldDesc* desc : KeyFieldDescs) {
+        TField* field = GetField(desc);
+        values.push_back(hasRecord && field ? field->Value() : Variant());
+    }
+    if (values.size() == 1)
+        Values = values.front();
+    else if (!values.empty())
+        Values = VarArrayOf(values);
+}
+
+namespace {
+
+Variant KeyConstant(const TVarRec& Value, Integer Index) {
+    switch (Value.VType()) {
+        case TVarRec::vtInteger: return Value.VInteger();
+        case TVarRec::vtBoolean: return Value.VBoolean();
+        case TVarRec::vtWideChar:
+        case TVarRec::vtPWideChar:
+        case TVarRec::vtUnicodeString: return String(Value.Text());
+        case TVarRec::vtExtended: return static_cast<Double>(Value.VExtended());
+        case TVarRec::vtCurrency: return Value.VCurrency().ToDouble();
+        case TVarRec::vtInt64: return Value.VInt64();
+        case TVarRec::vtPointer:
+            if (!Value.VPointer()) return Variant();
+            break;
+        default: break;
+    }
+    DatabaseError(Format(u"Invalid value for field '%s'", {IntToStr(Index)}));
+    return Variant();
+}
+
+}  // namespace
+
+bool TCustomDADataSet::FindKey(std::span<const TVarRec> KeyValues) {
+    CheckBrowseMode();
+    std::vector<TFieldDesc*> keys;
+    DADataSetService()->GetKeyFieldDescs(keys);
+    if (keys.empty()) DatabaseError(u"Key fields required to call FindKey or FindNearest", this);
+    std::vector<Variant> values;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        values.push_back(i < KeyValues.size() ? KeyConstant(KeyValues[i], static_cast<Integer>(i)) : Variant());
+    const Variant value = keys.size() == 1 ? values.front() : VarArrayOf(values);
+    return LocateEx(NamesOf(keys), value, FFindKeyOptions);
+}
+
+void TCustomDADataSet::FindNearest(std::span<const TVarRec> KeyValues) {
+    FFindKeyOptions.Include(lxNearest);
+    auto clear = Finally([this] { FFindKeyOptions.Exclude(lxNearest); });
+    FindKey(KeyValues);
+}
+
+void TCustomDADataSet::GotoCurrent(TCustomDADataSet* DataSet) {
+    std::vector<TFieldDesc*> keys;
+    Variant values;
+    DataSet->GetCurrentKeys(keys, values);
+    bool found = false;
+    if (!keys.empty()) {
+        std::vector<TField*> fields;
+        for (TFieldDesc* desc : keys)
+            if (TField* field = FindField(desc->Name())) fields.push_back(field);
+        if (fields.size() == keys.size()) found = Locate(NamesOf(keys), values, TLocateOptions{});
+    }
+    if (!found) First();
+}
+
+void TCustomDADataSet::InternalRefresh() {
+    TCustomDAConnection* connection = UsedConnection();
+    std::vector<TFieldDesc*> keys;
+    Variant values;
+    GetCurrentKeys(keys, values);
+    const String keyNames = NamesOf(keys);
+    const bool hadRecord = !IsEmpty();
+    auto attempt = [&] {
+        Integer messageID = 0;
+        FRecordCount = FOptions->QueryRecCount() && !FFetchAll ? DADataSetService()->GetRecCount() : 0;
+        TraceSQL(tkExecute, true, messageID, u"Refresh");
+        CallStartWaitHook();
+        FCommand->WriteParams(true);
+        Refetch();
+        TraceSQL(tkExecute, false, messageID, u"Refresh");
+    };
+    BeginConnection(true);
+    auto release = Finally([this] { EndConnection(); });
+    RunFailoverOperation(
+        [&] {
+            if (connection) connection->BeginFailoverOperation(clRefresh, connection->CanFailover());
+        },
+        [&] {
+            if (connection) connection->EndFailoverOperation();
+        },
+        RepeatOnAnyCause,
+        [&] {
+            if (connection) connection->RestoreTransactionsAfterReconnect();
+        },
+        attempt);
+    FRowsAffected = -1;
+    // The host resynchronises around the cache's current record: the captured one, else the first.
+    if (!Active()) return;
+    if (!(hadRecord && !keys.empty() && LocateRecordByNames(keyNames, values, TLocateExOptions{}, false)))
+        FData->SetToBegin();
 }

@@ -71,7 +71,9 @@ void TCustomDADataSet::GetDetailLinkFields(std::vector<TField*>& MasterFields, s
     DetailFields.clear();
     TDataSet* master = MasterSource() ? MasterSource()->DataSet() : nullptr;
     if (!master) return;
-    if (Params()->Count() > 0) {
+    // The field lists' condition names its parameters after the master fields too: the lists
+    // are the link then.
+    if (Params()->Count() > 0 && !HasFieldListLink()) {
         for (Integer i = 0; i < Params()->Count(); ++i) {
             const String name = Params()->Items(i)->Name();
             TField* masterField = master->FindField(name);
@@ -186,7 +188,7 @@ void TCustomDADataSet::Refetch() {
         if (!FIRecordSet || FIRecordSet->CanDisconnect()) ReleaseFetchConnection();
     });
     const Integer recordSize = FData->RecordSize();
-    InternalRefresh();
+    TMemDataSet::InternalRefresh();
     if (FData->RecordSize() != recordSize) {
         // Another row shape needs other buffers: a full reopen.
         Close();

@@ -505,26 +505,46 @@ void TSQLiteRecordSet::InternalClose() {
     SQLiteCommand()->SetCursorState(csInactive);
 }
 
-void TSQLiteRecordSet::AppendCurrentRow() {
+void TSQLiteRecordSet::AppendCurrentRow(void* Buf) {
     sqlite3_stmt* stmt = SQLiteCommand()->Stmt();
-    void* buf = nullptr;
-    AllocRecBuf(buf);
-    auto release = Finally([&] { FreeRecBuf(buf); });
-    InitRecord(buf);
+    InitRecord(Buf);
     for (Integer i = 0; i < FFields.Count(); ++i) {
         const int column = static_cast<int>(i);
-        Variant value;
+        const auto fieldNo = static_cast<Word>(i + 1);
+        const Word type = FFields.Items(i)->DataType();
+        // Values of the declared kind go in directly; anything else through a variant.
         switch (sqlite3_column_type(stmt, column)) {
             case SQLITE_NULL: continue;
-            case SQLITE_INTEGER: value = Int64(sqlite3_column_int64(stmt, column)); break;
-            case SQLITE_FLOAT: value = sqlite3_column_double(stmt, column); break;
+            case SQLITE_INTEGER:
+                if (type == dcInt64) {
+                    const Int64 value = sqlite3_column_int64(stmt, column);
+                    PutField(fieldNo, Buf, &value, true);
+                    continue;
+                }
+                PutFieldAsVariant(fieldNo, Buf, Int64(sqlite3_column_int64(stmt, column)));
+                continue;
+            case SQLITE_FLOAT:
+                if (type == dcFloat) {
+                    const Double value = sqlite3_column_double(stmt, column);
+                    PutField(fieldNo, Buf, &value, true);
+                    continue;
+                }
+                PutFieldAsVariant(fieldNo, Buf, sqlite3_column_double(stmt, column));
+                continue;
             default:
-                value = FromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)));
+                if (type == dcWideString) {
+                    // SQLite's UTF-16 text is zero-terminated and in the host's byte order.
+                    const void* text = sqlite3_column_text16(stmt, column);
+                    if (text) {
+                        PutField(fieldNo, Buf, text);
+                        continue;
+                    }
+                }
+                PutFieldAsVariant(fieldNo, Buf, FromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column))));
         }
-        PutFieldAsVariant(i + 1, buf, value);
     }
     PItemHeader item = AppendItem();
-    FBlockMan.PutRecord(item, buf);
+    FBlockMan.PutRecord(item, Buf);
     ++FRecordCount;
 }
 
@@ -541,8 +561,11 @@ bool TSQLiteRecordSet::FetchRows(bool backwards) {
     command->SQLiteConnection()->CountFetch();
     const Integer block = FFetchRows > 0 ? FFetchRows : 25;
     Integer fetched = 0;
+    void* buf = nullptr;
+    AllocRecBuf(buf);
+    auto release = Finally([&] { FreeRecBuf(buf); });
     while (command->HasRow() && fetched < block) {
-        AppendCurrentRow();
+        AppendCurrentRow(buf);
         ++fetched;
         ++FRowsFetched;
         command->Step();

@@ -205,7 +205,7 @@ protected:
     void InternalClose() override;
 
 private:
-    void AppendCurrentRow();
+    void AppendCurrentRow(void* Buf);
     void ReadCommandType();
 
     Integer FRowsFetched = 0;

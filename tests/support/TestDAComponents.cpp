@@ -96,3 +96,15 @@ Integer TTestDADataSetService::GetRecCount() {
 String TTestDADataSet::BuildSQLWithWhere(const String& SQL, const String& Condition) {
     return AddWhereCondition(SQL, Condition, TSQLParser::StaticClass());
 }
+
+String TTestDADataSet::BuildSQLWithoutWhere(const String& SQL) {
+    return SetWhereCondition(SQL, String(), TSQLParser::StaticClass());
+}
+
+String TTestDADataSet::BuildSQLWithOrderBy(const String& SQL, const String& Fields) {
+    return SetOrderByClause(SQL, Fields, TSQLParser::StaticClass());
+}
+
+String TTestDADataSet::ExtractOrderByClause(const String& SQL) {
+    return GetOrderByClause(SQL, TSQLParser::StaticClass());
+}

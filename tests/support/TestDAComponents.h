@@ -79,4 +79,7 @@ class TTestDADataSet : public TCustomDADataSet {
 
     TClass GetDataSetServiceClass() override { return TTestDADataSetService::StaticClass(); }
     String BuildSQLWithWhere(const String& SQL, const String& Condition) override;
+    String BuildSQLWithoutWhere(const String& SQL) override;
+    String BuildSQLWithOrderBy(const String& SQL, const String& Fields) override;
+    String ExtractOrderByClause(const String& SQL) override;
 };

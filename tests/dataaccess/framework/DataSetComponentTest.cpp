@@ -346,6 +346,178 @@ TEST_P(DataSetComponent, FailoverOfOpenAndExecute) {
     EXPECT_EQ(connection->OperationsStack().Count(), 0);
 }
 
+TEST_P(DataSetComponent, StoredActiveIsAppliedWhenLoadedOnlyWhereAllowed) {
+    struct TCase {
+        bool KeepDesignConnected, Designing, Opened;
+    } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}};
+    for (const TCase& c : cases) {
+        TCustomDAConnection* connection = NewConnection();
+        connection->Options()->SetKeepDesignConnected(c.KeepDesignConnected);
+        TCustomDADataSet* ds = NewDataSet(u"SELECT 1 AS X", connection);
+        if (c.Designing) ds->SetDesigning(true);
+        ds->SetComponentStateFlag(csReading, true);
+        ds->SetComponentStateFlag(csLoading, true);
+        ds->SetActive(true);
+        EXPECT_FALSE(ds->Active());
+        ds->SetComponentStateFlag(csReading, false);
+        ds->SetComponentStateFlag(csLoading, false);
+        ds->Loaded();
+        EXPECT_EQ(ds->Active(), c.Opened) << "keep " << c.KeepDesignConnected << " designing " << c.Designing;
+        ds->Close();
+    }
+}
+
+TEST_P(DataSetComponent, ClauseOperationsKeepTheFirstTextForRestore) {
+    FillT(10);
+    TCustomDADataSet* ds = NewDataSet(u"SELECT * FROM T");
+    const String original = ds->SQL()->Text();
+    EXPECT_FALSE(ds->SQLSaved());
+    ds->AddWhere(u"ID > 2");
+    EXPECT_EQ(ds->BaseSQL(), original);
+    ds->AddWhere(u"ID < 6");
+    EXPECT_EQ(ds->BaseSQL(), original) << "the second change keeps the first text";
+    ds->Open();
+    EXPECT_EQ(ds->RecordCount(), 3);
+    ds->SetOrderBy(u"NAME DESC;ID");
+    EXPECT_EQ(ds->GetOrderBy(), u"NAME DESC,ID");
+    EXPECT_FALSE(ds->Active()) << "a new text closes the dataset";
+    ds->DeleteWhere();
+    ds->Open();
+    EXPECT_EQ(ds->RecordCount(), 10);
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 9) << "'name 9' sorts last";
+    ds->RestoreSQL();
+    EXPECT_EQ(ds->SQL()->Text(), original);
+    EXPECT_FALSE(ds->SQLSaved());
+    // An operation that changes nothing leaves the text and BaseSQL alone.
+    ds->DeleteWhere();
+    EXPECT_FALSE(ds->SQLSaved());
+}
+
+TEST_P(DataSetComponent, DefaultOrderIndexFromTheOrderBy) {
+    FillT(3);
+    TCustomDADataSet* ds = NewDataSet(u"SELECT ID, NAME, ID * 2 AS TWICE FROM T");
+    ds->Open();
+    struct TCase {
+        const Char* OrderBy;
+        bool Found;
+        const Char* Fields;
+        const Char* DescFields;
+    } cases[] = {
+        {u"", false, u"", u""},
+        {u"NAME", true, u"NAME", u""},
+        {u"name desc, ID", true, u"NAME;ID", u"NAME"},
+        {u"2 DESC, 1 ASC", true, u"NAME;ID", u"NAME"},
+        // Column 7 of three, and an expression, name no field.
+        {u"7, ID DESC, ID + 1", true, u"ID", u"ID"},
+        {u"0", true, u"", u""},
+    };
+    for (const TCase& c : cases) {
+        // The definitions of the first open stay: the server would refuse column 7.
+        ds->SetOrderBy(c.OrderBy);
+        TCustomDADataSet::TOrderIndex index;
+        EXPECT_EQ(ds->GetDefaultOrderIndex(index), c.Found) << "case " << (&c - cases);
+        EXPECT_EQ(index.Fields, c.Fields) << "case " << (&c - cases);
+        EXPECT_EQ(index.DescFields, c.DescFields) << "case " << (&c - cases);
+    }
+}
+
+TEST_P(DataSetComponent, QuickOpenFetchesOneRowAndRestores) {
+    FillT(50);
+    TCustomDADataSet* ds = NewDataSet(u"SELECT * FROM T");
+    ds->SetFetchRows(10);
+    ds->SetFetchAll(true);
+    TQuickOpenInfo info;
+    ds->QuickOpen(info);
+    EXPECT_TRUE(ds->Active());
+    EXPECT_EQ(ds->FetchRows(), 1);
+    EXPECT_EQ(ds->IRecordSet()->RecordCount(), 1);
+    EXPECT_NE(ds->FindField(u"NAME"), nullptr);
+    ds->Restore(info, true);
+    EXPECT_FALSE(ds->Active());
+    EXPECT_EQ(ds->FetchRows(), 10);
+    EXPECT_TRUE(ds->FetchAll());
+    // A failing statement is swallowed with the settings put back.
+    ds->SQL()->SetText(u"SELECT * FROM NOSUCHTABLE");
+    ds->QuickOpen(info);
+    EXPECT_FALSE(ds->Active());
+    EXPECT_EQ(ds->FetchRows(), 10);
+    EXPECT_TRUE(ds->FetchAll());
+    EXPECT_EQ(ds->Connection()->ConnectCount(), 0);
+}
+
+TEST_P(DataSetComponent, FindKeyFindNearestAndGotoCurrent) {
+    FillT(10);
+    TCustomDADataSet* ds = NewDataSet(u"SELECT * FROM T ORDER BY ID");
+    ds->Open();
+    const std::vector<TVarRec> none;
+    try {
+        ds->FindKey(none);
+        ADD_FAILURE() << "FindKey without key fields";
+    } catch (EDatabaseError& E) {
+        EXPECT_EQ(E.Message(), u"Key fields required to call FindKey or FindNearest");
+    }
+    ds->SetKeyFields(u"ID");
+    EXPECT_TRUE(ds->FindKey(std::vector<TVarRec>{7}));
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 7);
+    EXPECT_FALSE(ds->FindKey(std::vector<TVarRec>{70}));
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 7) << "not found: the record stays";
+    // A pointer is no key value; nil stands for Unassigned.
+    const Integer something = 0;
+    try {
+        ds->FindKey(std::vector<TVarRec>{static_cast<const void*>(&something)});
+        ADD_FAILURE() << "a pointer was taken as a key value";
+    } catch (EDatabaseError& E) {
+        EXPECT_EQ(E.Message(), u"Invalid value for field '0'");
+    }
+    EXPECT_NO_THROW(ds->FindKey(std::vector<TVarRec>{nullptr}));
+    // Two keys and one value: the second is Unassigned and matches nothing.
+    ds->SetKeyFields(u"NAME;ID");
+    EXPECT_TRUE(ds->FindKey(std::vector<TVarRec>{String(u"name 3"), 3}));
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 3);
+    EXPECT_FALSE(ds->FindKey(std::vector<TVarRec>{String(u"name 5")}));
+    ds->SetKeyFields(u"NAME");
+    ds->FindNearest(std::vector<TVarRec>{String(u"name 55")});
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 6) << "the next name after 'name 55'";
+    EXPECT_FALSE(ds->FindKey(std::vector<TVarRec>{String(u"name 55")})) << "FindKey itself is exact";
+
+    TCustomDADataSet* other = NewDataSet(u"SELECT * FROM T ORDER BY ID DESC", ds->Connection());
+    other->Open();
+    for (const Char* keys : {u"ID", u""}) {
+        other->SetKeyFields(keys);
+        other->First();
+        other->MoveBy(2);
+        ds->First();
+        ds->GotoCurrent(other);
+        EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 8) << "key fields '" << (keys[0] ? "ID" : "") << "'";
+    }
+}
+
+TEST_P(DataSetComponent, RefreshStaysOnTheRecordAndRepeatsAfterALostSession) {
+    FillT(5);
+    TCustomDAConnection* connection = NewConnection();
+    connection->Options()->SetLocalFailover(true);
+    TCustomDADataSet* ds = NewDataSet(u"SELECT * FROM T ORDER BY ID", connection);
+    ds->SetKeyFields(u"ID");
+    ds->SetFetchAll(true);
+    ds->Open();
+    ds->MoveBy(2);
+    F->ExecRaw(u"UPDATE T SET NAME = 'renamed' WHERE ID = 3");
+    ds->Refresh();
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 3);
+    EXPECT_EQ(ds->FieldByName(u"NAME")->AsString(), u"renamed");
+    EXPECT_EQ(ds->RowsAffected(), -1);
+    F->BreakSessions();
+    F->ExecRaw(u"INSERT INTO T VALUES (6, 'six')");
+    ds->Refresh();
+    EXPECT_EQ(ds->RecordCount(), 6);
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 3);
+    EXPECT_EQ(connection->OperationsStack().Count(), 0);
+    F->ExecRaw(u"DELETE FROM T WHERE ID = 3");
+    ds->Refresh();
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 1) << "the record is gone: the first is current";
+    EXPECT_EQ(connection->ConnectCount(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, DataSetComponent, ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
 
 }  // namespace
