@@ -681,6 +681,8 @@ private:
 // The framework's data-source component. FDesignCreate says it was dropped on a designer
 // rather than read from a form, which editors use to apply first-time defaults; reading the
 // form (Loaded) clears it.
+class TDAMetaData;
+
 class TCRDataSource : public TDataSource {
     QV_CLASS(TCRDataSource, TDataSource)
 
@@ -713,6 +715,15 @@ public:
     static TSharedObject* GetAsCursor(TDAParam* Obj);
     static bool GetDesignCreate(TCRDataSource* Obj);
     static void SetDesignCreate(TCRDataSource* Obj, bool Value);
+
+    // Metadata component.
+    static TCustomDAConnection* UsedConnection(TDAMetaData* Obj);
+    static TDATransaction* GetTransaction(TDAMetaData* Obj);
+    static void SetTransaction(TDAMetaData* Obj, TDATransaction* Value);
+    // Its own transaction field, whether or not the connection would use it.
+    static TDATransaction* GetFTransaction(TDAMetaData* Obj);
+    static bool GetDesignCreate(TDAMetaData* Obj);
+    static void SetDesignCreate(TDAMetaData* Obj, bool Value);
 
     // Connection component.
     static TCRConnection* GetIConnection(TCustomDAConnection* Obj);
@@ -960,6 +971,7 @@ class TDAMetaData : public TMemDataSet {
     // With several transactions its own; otherwise, or without one, the connection's default.
     virtual TDATransaction* UsedTransaction();
     TCRMetaData* IMetaData() const { return FIMetaData.get(); }
+    void Loaded() override;
 
 protected:
     bool GetCanModify() override { return false; }

@@ -25,6 +25,11 @@ TDAMetaData::~TDAMetaData() {
     if (FTransaction) FTransaction->RemoveFreeNotification(this);
 }
 
+void TDAMetaData::Loaded() {
+    TMemDataSet::Loaded();
+    FDesignCreate = false;
+}
+
 void TDAMetaData::SetData(TData* Value) {
     FData = nullptr;
     TMemDataSet::SetData(Value);
@@ -219,3 +224,17 @@ void TCustomDAConnection::GetStoredProcNames(TStrings* List, bool AllProcs) {
         return name;
     });
 }
+
+// --- controlled access -------------------------------------------------------------------------
+
+TCustomDAConnection* TREZevivoUtils::UsedConnection(TDAMetaData* Obj) { return Obj->UsedConnection(); }
+
+TDATransaction* TREZevivoUtils::GetTransaction(TDAMetaData* Obj) { return Obj->UsedTransaction(); }
+
+void TREZevivoUtils::SetTransaction(TDAMetaData* Obj, TDATransaction* Value) { Obj->SetTransaction(Value); }
+
+TDATransaction* TREZevivoUtils::GetFTransaction(TDAMetaData* Obj) { return Obj->FTransaction; }
+
+bool TREZevivoUtils::GetDesignCreate(TDAMetaData* Obj) { return Obj->FDesignCreate; }
+
+void TREZevivoUtils::SetDesignCreate(TDAMetaData* Obj, bool Value) { Obj->FDesignCreate = Value; }

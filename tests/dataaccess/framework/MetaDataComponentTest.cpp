@@ -127,6 +127,22 @@ TEST_P(MetaDataComponent, ConnectionUse) {
     EXPECT_EQ(connection->OperationsStack().Count(), 0);
 }
 
+TEST_P(MetaDataComponent, OwnTransactionCountsOnlyWithSeveralTransactions) {
+    TCustomDAConnection* connection = NewConnection();
+    TDAMetaData* metaData = NewMetaData(u"tables", connection);
+    TDATransaction* own = F->CreateTransaction(Owner.get());
+    TREZevivoUtils::SetTransaction(metaData, own);
+    EXPECT_EQ(TREZevivoUtils::GetFTransaction(metaData), own);
+    EXPECT_EQ(TREZevivoUtils::UsedConnection(metaData), connection);
+    TDATransaction* used = TREZevivoUtils::GetTransaction(metaData);
+    if (TREZevivoUtils::IsMultipleTransactionsSupported(connection))
+        EXPECT_EQ(used, own);
+    else
+        EXPECT_EQ(used, TREZevivoUtils::UsedTransaction(connection));
+    own->Free();
+    EXPECT_EQ(TREZevivoUtils::GetFTransaction(metaData), nullptr) << "free-notified";
+}
+
 TEST_P(MetaDataComponent, LostSessionRepeatsTheRead) {
     TCustomDAConnection* connection = NewConnection();
     connection->Options()->SetLocalFailover(true);
