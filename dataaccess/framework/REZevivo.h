@@ -13,6 +13,8 @@
 
 #include "dataaccess/core/MemDS.h"
 #include "dataaccess/framework/CRAccess.h"
+#include "dataaccess/framework/DASQLMonitor.h"
+#include "dataaccess/framework/DBMonitorMessages.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Collection.h"
 #include "platform/rtl/Format.h"
@@ -23,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -678,6 +681,8 @@ private:
 // The framework's data-source component. FDesignCreate says it was dropped on a designer
 // rather than read from a form, which editors use to apply first-time defaults; reading the
 // form (Loaded) clears it.
+class TDAMetaData;
+
 class TCRDataSource : public TDataSource {
     QV_CLASS(TCRDataSource, TDataSource)
 
@@ -710,6 +715,15 @@ public:
     static TSharedObject* GetAsCursor(TDAParam* Obj);
     static bool GetDesignCreate(TCRDataSource* Obj);
     static void SetDesignCreate(TCRDataSource* Obj, bool Value);
+
+    // Metadata component.
+    static TCustomDAConnection* UsedConnection(TDAMetaData* Obj);
+    static TDATransaction* GetTransaction(TDAMetaData* Obj);
+    static void SetTransaction(TDAMetaData* Obj, TDATransaction* Value);
+    // Its own transaction field, whether or not the connection would use it.
+    static TDATransaction* GetFTransaction(TDAMetaData* Obj);
+    static bool GetDesignCreate(TDAMetaData* Obj);
+    static void SetDesignCreate(TDAMetaData* Obj, bool Value);
 
     // Connection component.
     static TCRConnection* GetIConnection(TCustomDAConnection* Obj);
@@ -779,21 +793,18 @@ enum TDATraceFlag {
 };
 using TDATraceFlags = TSet<TDATraceFlag, 16>;
 
-// The event numbers the external monitor knows.
-enum TDAMonitorEventType : Integer {
-    metConnect = 2,
-    metDisconnect = 3,
-    metTransactStart = 4,
-    metTransactCommit = 5,
-    metTransactRollback = 6,
-    metTransactSavepoint = 7,
-    metPrepare = 8,
-    metUnprepare = 9,
-    metExecute = 10,
-    metObjectDestroyed = 14,
-    metPool = 15,
-    metMessage = 16
-};
+// The event numbers the external monitor knows (metConnect ... metMessage come with its
+// messages); the transaction events under the names the entry points use.
+using TDAMonitorEventType = Integer;
+inline constexpr TDAMonitorEventType metTransactStart = metTransactionStart;
+inline constexpr TDAMonitorEventType metTransactCommit = metCommit;
+inline constexpr TDAMonitorEventType metTransactRollback = metRollback;
+inline constexpr TDAMonitorEventType metTransactSavepoint = metSavepoint;
+
+enum TMonitorOption { moDialog, moSQLMonitor, moDBMonitor, moCustom, moHandled };
+using TMonitorOptions = TSet<TMonitorOption, 8>;
+
+using TOnSQLEvent = std::function<void(TObject* Sender, const String& Text, TDATraceFlag Flag)>;
 
 // One event handed to the active monitor instance.
 struct TDAMonitorEvent {
@@ -818,8 +829,14 @@ struct TDAMonitorEvent {
 class TCustomDASQLMonitor : public TComponent {
     QV_CLASS(TCustomDASQLMonitor, TComponent)
 
+    static constexpr Word DefaultTraceFlags = 1643;  // prepare, execute, error, connect, transact, misc, params
+    static constexpr Byte DefaultOptions = 15;       // dialog, SQL monitor, DB monitor, custom
+
+    // Created inactive with the streamed Active on: it activates at once unless its owner is
+    // being read, else when loading completes.
     explicit TCustomDASQLMonitor(TComponent* Owner);
     ~TCustomDASQLMonitor() override;
+    void Loaded() override;
 
     // The active instance of MonitorClass, or nil.
     static TCustomDASQLMonitor* ActiveMonitor(TClass MonitorClass);
@@ -850,20 +867,140 @@ class TCustomDASQLMonitor : public TComponent {
     static void CustomMessage(TClass MonitorClass, TObject* Obj, const String& Msg);
     static void ObjectDestroyed(TClass MonitorClass, TObject* Obj);
     static void PoolMessage(TClass MonitorClass, TObject* Pool, const String& Msg, bool WithCount, bool WithParams);
+    // Calls the debug-window hook when one is installed.
+    static void ShowDebug(TObject* Obj, const String& SQL, const String& Caption, TParams* Params);
 
     // "DataAccess" here; a driver's monitor names its product.
     virtual String GetCaption() { return u"DataAccess"; }
+    // The texts of one parameter: the field-type name (strings with "[length]"), the
+    // direction ("IN", "OUT", "IN/OUT", "RESULT" or empty) and the value.
+    virtual String GetParamDataType(TParam* Param);
+    virtual String GetParamParamType(TParam* Param);
+    virtual String GetParamValue(TParam* Param);
+    // The parameter lines ":NAME(String[3],IN)='abc'" joined by " \r\n", trailing blanks
+    // trimmed; the second form also fills the message array of the external monitor.
+    String GetParams(TParams* Params);
+    String GetParams(TParams* Params, TMsgSQLParams& MsgParams);
+    // The connection an object reports under (nil when none) and its type code (1 connection,
+    // 2 transaction, 3 command, 4 dataset, 5 pool, 0 other).
+    virtual TComponent* GetObjectConnection(TObject* Obj);
+    virtual Integer GetObjectType(TObject* Obj);
+
+    bool Active() const { return FActive; }
+    void SetActive(bool Value);
+    TDATraceFlags TraceFlags() const { return FTraceFlags; }
+    void SetTraceFlags(TDATraceFlags Value) { FTraceFlags = Value; }
+    TMonitorOptions Options() const { return FOptions; }
+    void SetOptions(TMonitorOptions Value);
+    TDBMonitorOptions* DBMonitorOptions() const { return FDBMonitorOptions.get(); }
+    void SetDBMonitorOptions(TDBMonitorOptions* Value) { FDBMonitorOptions->Assign(Value); }
+    const TOnSQLEvent& OnSQL() const { return FOnSQL; }
+    void SetOnSQL(TOnSQLEvent Value) { FOnSQL = std::move(Value); }
+    // The outside tool's client is registered (its class was found and took this component).
+    bool SQLMonitorRegistered() const { return FSMClient != nullptr; }
 
 protected:
     // Makes Instance the active monitor of MonitorClass (nil: none). Freeing the instance
     // clears it.
     static void SetActiveMonitor(TClass MonitorClass, TCustomDASQLMonitor* Instance);
-    // What the active instance does with an event: nothing in this base, whose outputs a
-    // descendant provides.
-    virtual void TraceEvent(TDAMonitorEvent& Event) { (void)Event; }
+    // What the active instance does with an event: the debug window, the outside tool, the
+    // external monitor and OnSQL, as Options and TraceFlags allow.
+    virtual void TraceEvent(TDAMonitorEvent& Event);
+    // Registration with the outside tool; failures are ignored.
+    virtual void RegisterSQLMonitor();
+    virtual void UnRegisterSQLMonitor();
 
 private:
     static void Dispatch(TClass MonitorClass, TDAMonitorEvent& Event);
+    void ApplyStreamedActive();
+    void StartOutputs(TMonitorOptions Outputs);
+    void StopOutputs(TMonitorOptions Outputs);
+    void StartDBMonitor();
+    void StopDBMonitor();
+    // The event's texts for the outside tool and the external monitor, and for OnSQL.
+    String EventText(const TDAMonitorEvent& Event, bool ForSQLMonitor);
+    String OnSQLText(const TDAMonitorEvent& Event);
+    String ObjectSuffix(TObject* Obj);
+    void ShowDialog(const TDAMonitorEvent& Event);
+    void SendToSQLMonitor(const TDAMonitorEvent& Event);
+    void SendToDBMonitor(const TDAMonitorEvent& Event);
+    void SendStatement(const String& Text);
+
+    bool FActive = false;
+    bool FStreamedActive = true;
+    TDATraceFlags FTraceFlags = TDATraceFlags::FromBits(DefaultTraceFlags);
+    TMonitorOptions FOptions = TMonitorOptions::FromBits(DefaultOptions);
+    std::unique_ptr<TDBMonitorOptions> FDBMonitorOptions;
+    TOnSQLEvent FOnSQL;
+    TInterfacePtr<ISMClient> FSMClient;
+    bool FCOMInitialized = false;
+    bool FDBMonitorStarted = false;
+    // Traces arrive from pool threads too; activation and the outputs are serialised.
+    std::recursive_mutex FStateLock;
+};
+
+// =================================================================================================
+// Metadata component: a read-only dataset listing server metadata of a named kind ("tables",
+// "columns", "indexcolumns", ...) through the driver's metadata object, narrowed by
+// restrictions given as NAME=VALUE lines.
+// =================================================================================================
+
+class TDAMetaData : public TMemDataSet {
+    QV_CLASS(TDAMetaData, TMemDataSet)
+
+    explicit TDAMetaData(TComponent* Owner);
+    ~TDAMetaData() override;
+
+    TCustomDAConnection* Connection() const { return FConnection; }
+    // A different connection closes the dataset.
+    void SetConnection(TCustomDAConnection* Value);
+    TDATransaction* Transaction() const { return FTransaction; }
+    void SetTransaction(TDATransaction* Value);
+    const String& MetaDataKind() const { return FMetaDataKind; }
+    // A different text closes the dataset (not while it is being loaded).
+    void SetMetaDataKind(const String& Value);
+    // Any change closes the dataset (not while it is being loaded).
+    TStrings* Restrictions() const { return FRestrictions.get(); }
+    void SetRestrictions(TStrings* Value);
+
+    // The kinds the driver knows, and the restrictions of one kind.
+    void GetMetaDataKinds(TStrings* List);
+    void GetRestrictions(TStrings* List, const String& MetaDataKind);
+
+    virtual TCustomDAConnection* UsedConnection() { return FConnection; }
+    // With several transactions its own; otherwise, or without one, the connection's default.
+    virtual TDATransaction* UsedTransaction();
+    TCRMetaData* IMetaData() const { return FIMetaData.get(); }
+    void Loaded() override;
+
+protected:
+    bool GetCanModify() override { return false; }
+    void OpenCursor(bool InfoQuery = false) override;
+    void CloseCursor() override;
+    // The answer belongs to the driver metadata object: the dataset never frees it.
+    void SetData(TData* Value) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The driver metadata object of the connection's class. Assertion without a connection.
+    void CheckIMetaData();
+    // The nested connect and the transaction for one read; EDatabaseError "Connection is not
+    // defined", "Transaction not assigned".
+    void BeginConnection();
+    void EndConnection();
+    // The connection's client callback.
+    void ConnectChange(TObject* Sender, bool Connecting);
+
+private:
+    friend class TREZevivoUtils;
+    void RestrictionsChanged();
+    void ReadMetaData();
+    void CloseUnlessLoading();
+
+    TCustomDAConnection* FConnection = nullptr;
+    TDATransaction* FTransaction = nullptr;
+    String FMetaDataKind;
+    std::unique_ptr<TStringList> FRestrictions;
+    std::unique_ptr<TCRMetaData, TFreeDeleter> FIMetaData;
+    bool FDesignCreate = false;
 };
 
 // =================================================================================================
@@ -1164,6 +1301,16 @@ class TCustomDAConnection : public TCustomConnection {
     // update, %s is not owned by %s" for a dataset of another connection, before anything runs.
     void ApplyUpdates(const std::vector<TCustomDADataSet*>& DataSets);
     void ApplyUpdates();
+    // A new metadata component of the framework's class bound to this connection (the
+    // caller frees it); a driver's connection answers its own class.
+    virtual TDAMetaData* CreateMetaData();
+
+    // Names read through a metadata component; List is cleared first. Without AllTables
+    // (AllProcs) only the user's own objects ("SCOPE=LOCAL") and bare names; with it the
+    // names are prefixed by schema and catalog when those are known.
+    void GetTableNames(TStrings* List, bool AllTables = false);
+    void GetDatabaseNames(TStrings* List);
+    void GetStoredProcNames(TStrings* List, bool AllProcs = false);
 
     void Connect() { SetConnected(true); }
     void Disconnect() { SetConnected(false); }

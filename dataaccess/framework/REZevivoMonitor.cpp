@@ -24,9 +24,15 @@ TShowConnectDialogFunc ShowConnectDialog;
 
 // --- TCustomDASQLMonitor -----------------------------------------------------------------------
 
-TCustomDASQLMonitor::TCustomDASQLMonitor(TComponent* Owner) : TComponent(Owner) {}
+TCustomDASQLMonitor::TCustomDASQLMonitor(TComponent* Owner)
+    : TComponent(Owner), FDBMonitorOptions(std::make_unique<TDBMonitorOptions>()) {}
 
 TCustomDASQLMonitor::~TCustomDASQLMonitor() {
+    {
+        std::lock_guard<std::recursive_mutex> state(FStateLock);
+        if (FActive) StopOutputs(FOptions);
+        FActive = false;
+    }
     std::lock_guard<std::mutex> lock(ActiveMonitorsLock());
     auto& monitors = ActiveMonitors();
     for (auto it = monitors.begin(); it != monitors.end();) {
@@ -53,7 +59,13 @@ void TCustomDASQLMonitor::SetActiveMonitor(TClass MonitorClass, TCustomDASQLMoni
 }
 
 void TCustomDASQLMonitor::Dispatch(TClass MonitorClass, TDAMonitorEvent& Event) {
-    if (TCustomDASQLMonitor* monitor = ActiveMonitor(MonitorClass)) monitor->TraceEvent(Event);
+    if (TCustomDASQLMonitor* monitor = ActiveMonitor(MonitorClass))
+        monitor->TraceEvent(Event);
+    else if (Event.BeforeEvent && (Event.EventType == metPrepare || Event.EventType == metUnprepare ||
+                                   Event.EventType == metExecute))
+        // Without a monitor the debug window still sees the statement; it decides itself
+        // whether the component asked for it.
+        ShowDebug(Event.Obj, Event.Text, Event.Caption, Event.Params);
 }
 
 namespace {
