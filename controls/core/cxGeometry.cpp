@@ -3,6 +3,7 @@
 #include "platform/rtl/TypeInfo.h"
 
 #include <algorithm>
+#include <limits>
 
 // ---- Routines
 
@@ -100,6 +101,16 @@ void TcxGeometryObject::DoChange() {
 
 // ---- TcxRect
 
+namespace {
+Integer ClampToInteger(Int64 value) {
+    return static_cast<Integer>(std::clamp<Int64>(value, std::numeric_limits<Integer>::min(),
+                                                  std::numeric_limits<Integer>::max()));
+}
+}  // namespace
+
+Integer TcxRect::Width() const { return ClampToInteger(Int64(fRect_.Right) - fRect_.Left); }
+Integer TcxRect::Height() const { return ClampToInteger(Int64(fRect_.Bottom) - fRect_.Top); }
+
 bool TcxRect::IsEmpty() const { return !(fRect_.Left < fRect_.Right && fRect_.Top < fRect_.Bottom); }
 
 void TcxRect::AssignRectValue(const TRect& AValue) {
@@ -132,13 +143,13 @@ void TcxRect::SetValue(Integer AIndex, Integer AValue) {
 
 void TcxRect::SetWidth(Integer AValue) {
     TRect r = fRect_;
-    r.Right = r.Left + AValue;
+    r.Right = ClampToInteger(Int64(r.Left) + AValue);
     AssignRectValue(r);
 }
 
 void TcxRect::SetHeight(Integer AValue) {
     TRect r = fRect_;
-    r.Bottom = r.Top + AValue;
+    r.Bottom = ClampToInteger(Int64(r.Top) + AValue);
     AssignRectValue(r);
 }
 

@@ -73,9 +73,11 @@ class TcxRect : public TcxGeometryObject {
     void SetRight(Integer AValue) { SetValue(2, AValue); }
     Integer Bottom() const { return fRect_.Bottom; }
     void SetBottom(Integer AValue) { SetValue(3, AValue); }
-    Integer Width() const { return fRect_.Right - fRect_.Left; }
+    // Edges from a stream may lie further apart than an Integer holds: such a distance is
+    // given as the nearest Integer rather than overflowing.
+    Integer Width() const;
     void SetWidth(Integer AValue);
-    Integer Height() const { return fRect_.Bottom - fRect_.Top; }
+    Integer Height() const;
     void SetHeight(Integer AValue);
     TPoint TopLeft() const { return {fRect_.Left, fRect_.Top}; }
     void SetTopLeft(const TPoint& AValue);

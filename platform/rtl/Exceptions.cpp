@@ -13,7 +13,7 @@ void Exception::SetMessage(String message) {
 
 void Abort() { throw EAbort(); }
 
-void Assert(bool condition, const String& message, std::source_location where) {
+void Assert(bool condition, const String& message, SourceLocation where) {
     if (condition) return;
     String text = message + u" (" + Utf8ToString(where.file_name()) + u", line " +
                   Utf8ToString(std::to_string(where.line())) + u")";

@@ -6,7 +6,36 @@
 #include "platform/rtl/Types.h"
 
 #include <exception>
+#include <version>
+
+// Where Assert was called from. libstdc++ 12 offers std::source_location only to compilers
+// with __builtin_source_location (clang 14 has not), so those get a minimal stand-in with
+// the same members built on the older builtins.
+#if defined(__cpp_lib_source_location)
 #include <source_location>
+using SourceLocation = std::source_location;
+#else
+struct SourceLocation {
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                            const char* function = __builtin_FUNCTION(),
+                                            unsigned line = __builtin_LINE()) noexcept {
+        SourceLocation where;
+        where.file_ = file;
+        where.function_ = function;
+        where.line_ = line;
+        return where;
+    }
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr const char* function_name() const noexcept { return function_; }
+    constexpr unsigned line() const noexcept { return line_; }
+    constexpr unsigned column() const noexcept { return 0; }
+
+private:
+    const char* file_ = "";
+    const char* function_ = "";
+    unsigned line_ = 0;
+};
+#endif
 
 class Exception : public std::exception {
 public:
@@ -126,7 +155,7 @@ QV_DECLARE_EXCEPTION(ESQLTimeStampException, Exception);
 // Raises EAssertionFailed with the host's message form "message (file, line n)" when the
 // condition is false.
 void Assert(bool condition, const String& message = u"Assertion failed",
-            std::source_location where = std::source_location::current());
+            SourceLocation where = SourceLocation::current());
 
 // Raises EOSError for an errno value, with the system's text for it.
 [[noreturn]] void RaiseLastOSError(int errnoValue);

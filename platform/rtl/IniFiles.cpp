@@ -37,6 +37,15 @@ bool WriteFileAtomically(const std::string& file, const std::string& content) {
     return true;
 }
 
+// A value as a line stores it: in quotes when reading would otherwise trim its blanks or
+// take its own quotes off.
+String StoredValue(const String& value) {
+    if (value.empty()) return value;
+    const bool blankEdge = value.front() <= u' ' || value.back() <= u' ';  // what Trim takes off
+    const bool quoted = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front();
+    return blankEdge || quoted ? u"\"" + value + u"\"" : value;
+}
+
 }  // namespace
 
 // --- TCustomIniFile ---
@@ -127,6 +136,12 @@ void TMemIniFile::SetStrings(TStrings* List) {
             continue;
         }
         String name = Trim(line.substr(0, eq));
+        // No key can read a line with an empty name; it is kept whole, so that writing the
+        // file again neither drops its "=" nor turns the rest into a key.
+        if (name.empty()) {
+            current->entries.push_back(Entry{u"", line});
+            continue;
+        }
         String value = Trim(line.substr(eq + 1));
         // A value in matching quotes keeps its inner blanks.
         if (value.size() >= 2 && (value[0] == u'"' || value[0] == u'\'') && value.back() == value[0])
@@ -141,7 +156,7 @@ void TMemIniFile::GetStrings(TStrings* List) {
     List->Clear();
     for (const auto& section : sections_) {
         List->Add(u"[" + section.name + u"]");
-        for (const auto& e : section.entries) List->Add(e.name.empty() ? e.value : e.name + u"=" + e.value);
+        for (const auto& e : section.entries) List->Add(e.name.empty() ? e.value : e.name + u"=" + StoredValue(e.value));
         List->Add(u"");
     }
 }

@@ -219,6 +219,9 @@ void TStrings::SetDelimitedTextWith(const String& value, Char delimiter, Char qu
     };
     skipBlanks();
     while (p < n) {
+        // Outside quotes a zero character ends the text, as it ends the host's; taken as an
+        // item it would be an empty one that never moves on.
+        if (!strict && value[p] == 0) break;
         String s;
         if (value[p] == quote) {
             std::u16string_view rest(value.data() + p, n - p);

@@ -19,6 +19,13 @@ constexpr Integer InfoHeaderSize = 40;
 
 [[noreturn]] void InvalidBitmap() { throw EInvalidGraphic(u"Bitmap image is not valid"); }
 
+// The widest bitmap whose 32-bit rows still have a byte count that fits the format's signed
+// 32-bit fields; a wider one could be read but never written back.
+constexpr Int64 MaxBitmapWidth = (INT_MAX - 31) / 32;
+
+// Bytes in one row of pixels, padded to four bytes as the format stores it.
+Int64 RowStride(Int64 width, Int64 bits) { return ((width * bits + 31) / 32) * 4; }
+
 WORD StorageBits(TPixelFormat format) { return format == pf32bit || format == pfDevice ? 32 : 24; }
 
 // Formats without a surface of their own are kept as 24-bit pixels.
@@ -372,7 +379,7 @@ void TBitmap::ReadDIB(TStream* Stream, Int64 available, bool fileHeader) {
         compression = h.U32(16);
         colorsUsed = h.U32(32);
     }
-    if (planes != 1 || width < 0 || height == INT_MIN) InvalidBitmap();
+    if (planes != 1 || width < 0 || width > MaxBitmapWidth || height == INT_MIN) InvalidBitmap();
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) InvalidBitmap();
     if (compression == BI_RLE8 || compression == BI_RLE4) InvalidBitmap();  // not produced by this system
     if (compression != BI_RGB && !(compression == BI_BITFIELDS && (bits == 16 || bits == 32))) InvalidBitmap();
@@ -419,7 +426,9 @@ void TBitmap::ReadDIB(TStream* Stream, Int64 available, bool fileHeader) {
         ReadExactly(Stream, offBits - consumed, available);
     }
 
-    Int64 stride = ((width * bits + 31) / 32) * 4;
+    Int64 stride = RowStride(width, bits);
+    // Compared by division: the product of two header values may not fit even 64 bits.
+    if (height != 0 && stride > available / height) InvalidBitmap();
     auto data = ReadExactly(Stream, stride * height, available);
     TPixelFormat format = bits == 32 ? pf32bit : pf24bit;
     if (width == 0 || height == 0) {
@@ -459,8 +468,11 @@ void TBitmap::ReadDIB(TStream* Stream, Int64 available, bool fileHeader) {
 void TBitmap::SaveToStream(TStream* Stream) {
     auto surface = Surface(handle_);
     WORD bits = pixelFormat_ == pf32bit ? 32 : 24;
-    LONG stride = ((width_ * bits + 31) / 32) * 4;
-    Cardinal imageSize = surface ? Cardinal(stride) * Cardinal(height_) : 0;
+    Int64 stride = RowStride(width_, bits);
+    Int64 pixelBytes = surface ? stride * height_ : 0;
+    if (pixelBytes > UINT32_MAX - FileHeaderSize - InfoHeaderSize)
+        throw EInvalidGraphic(u"Bitmap image is too large to save");
+    Cardinal imageSize = static_cast<Cardinal>(pixelBytes);
     std::vector<Byte> out;
     out.reserve(FileHeaderSize + InfoHeaderSize + imageSize);
     Put16(out, BitmapSignature);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 TEST(GeometryRoutines, RectangleTable) {
     TRect r;
     EXPECT_FALSE(IntersectRects(r, {0, 0, 10, 10}, {10, 0, 20, 10}));
@@ -60,6 +62,33 @@ TEST(GeometryObjects, RectNotifiesOnlyRealChangesAndStreams) {
     assigned.Assign(&r);
     EXPECT_EQ(assigned.Rect(), r.Rect());
     EXPECT_NE(GetClass(u"TcxRect"), nullptr);
+}
+
+TEST(GeometryObjects, RectFromAStreamMeasuresWithoutOverflow) {
+    struct Case {
+        TRect r;
+        Integer width, height;
+    } cases[] = {
+        {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, INT_MAX, INT_MAX},
+        {{INT_MAX, INT_MAX, INT_MIN, INT_MIN}, INT_MIN, INT_MIN},
+        {{-1, -2, INT_MAX - 1, INT_MAX - 2}, INT_MAX, INT_MAX},
+        {{10, 20, 5, 25}, -5, 5},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream stream;
+        for (Integer v : {c.r.Left, c.r.Top, c.r.Right, c.r.Bottom}) stream.WriteBuffer(&v, 4);
+        stream.SetPosition(0);
+        TcxRect r(nullptr);
+        r.LoadFromStream(&stream);
+        EXPECT_EQ(r.Rect(), c.r);
+        EXPECT_EQ(r.Width(), c.width) << c.r.Left << ".." << c.r.Right;
+        EXPECT_EQ(r.Height(), c.height) << c.r.Top << ".." << c.r.Bottom;
+    }
+    TcxRect r(nullptr);
+    r.SetRect({INT_MAX - 1, INT_MIN + 1, 0, 0});
+    r.SetWidth(10);
+    r.SetHeight(-10);
+    EXPECT_EQ(r.Rect(), (TRect{INT_MAX - 1, INT_MIN + 1, INT_MAX, INT_MIN}));
 }
 
 TEST(GeometryObjects, SizeClampsAndReportsOnce) {

@@ -74,6 +74,27 @@ TEST_F(IniFilesTest, MemIniFileWritesOnlyOnUpdate) {
     EXPECT_EQ(back.ReadInteger(u"S", u"n", 0), -5);
 }
 
+TEST_F(IniFilesTest, WrittenLinesReadBackTheSame) {
+    std::ofstream(file) << "[S]\r\n=a=b\r\nq=\"\"x\"\"\r\n";
+    TMemIniFile ini(name);
+    ini.WriteString(u"S", u"pad", u"  two blanks  ");
+    ini.WriteString(u"S", u"quotes", u"'x'");
+    ini.WriteString(u"S", u"plain", u"a \"b\" c");
+    ini.UpdateFile();
+    TMemIniFile back(name);
+    TStringList keys;
+    back.ReadSection(u"S", &keys);
+    EXPECT_EQ(keys.CommaText(), u"q,pad,quotes,plain") << "a line without a key stays one";
+    EXPECT_EQ(back.ReadString(u"S", u"a", u"none"), u"none");
+    for (const char16_t* key : {u"q", u"pad", u"quotes", u"plain"})
+        EXPECT_EQ(back.ReadString(u"S", key, u""), ini.ReadString(u"S", key, u"?")) << StringToUtf8(key);
+    EXPECT_EQ(back.ReadString(u"S", u"q", u""), u"\"x\"");
+    TStringList first, second;
+    ini.GetStrings(&first);
+    back.GetStrings(&second);
+    EXPECT_EQ(first.Text(), second.Text());
+}
+
 TEST_F(IniFilesTest, IniFileWritesEveryChangeAndKeepsItsEncoding) {
     {
         TIniFile ini(name, CP_UTF8);

@@ -145,6 +145,9 @@ TEST_F(StringListTest, CommaTextQuotesWhatNeedsIt) {
         {u"\"open", u"open", 1},
         {u"", u"", 0},
         {u"\"\"", u"", 1},
+        {std::u16string_view(u"a,b\0c,d", 7), u"a|b", 2},  // an unquoted zero ends the text
+        {std::u16string_view(u"\0", 1), u"", 0},
+        {std::u16string_view(u"\"x\0y\",z", 7), std::u16string_view(u"x\0y|z", 5), 2},
     };
     for (const auto& c : cases) {
         back.SetCommaText(String(c.text));

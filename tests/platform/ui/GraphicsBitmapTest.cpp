@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +53,12 @@ struct BmpBuilder {
 };
 
 TBytesStream StreamOf(const std::vector<Byte>& bytes) { return TBytesStream(bytes); }
+
+std::vector<Byte> FromHex(const char* hex) {
+    std::vector<Byte> bytes;
+    for (const char* p = hex; p[0] && p[1]; p += 2) bytes.push_back(Byte(std::stoi(std::string(p, 2), nullptr, 16)));
+    return bytes;
+}
 
 TColor PixelAt(TBitmap& b, int x, int y) { return b.Canvas()->Pixels(x, y); }
 
@@ -359,6 +367,12 @@ TEST(BitmapFileTest, CorruptFilesAreRejectedAndLeaveTheBitmapAlone) {
         {"pixels before the headers", with(10, {20, 0, 0, 0})},
         {"pixels past the end", with(10, {0xFF, 0xFF, 0, 0})},
         {"palette too large", BmpBuilder::Make(1, 1, 8, std::vector<Cardinal>(257, 0), {0, 0, 0, 0}).bytes},
+        // Row size times height past what 64 bits hold.
+        {"width and height near 2^31",
+         FromHex("424d36000000000000003600000028000000ffffff7fffffff7f01002000000000000000000000000000000000000000000000000000")},
+        // No pixels to read, but rows too long to write back.
+        {"width of 2^26 and no rows",
+         FromHex("424d36000000000000003600000028000000000000040000000001002000000000000000000000000000000000000000000000000000")},
     };
     for (auto& c : cases) {
         TBitmap b;
@@ -373,6 +387,20 @@ TEST(BitmapFileTest, CorruptFilesAreRejectedAndLeaveTheBitmapAlone) {
         EXPECT_EQ(b.Width(), 3) << c.name;
         EXPECT_EQ(PixelAt(b, 2, 1), TColor(0x123456)) << c.name;
     }
+}
+
+TEST(BitmapFileTest, TheWidestRowThatFitsTheFormatSurvivesARoundTrip) {
+    const int widest = (INT_MAX - 31) / 32;
+    auto file = BmpBuilder::Make(widest, 0, 32, {}, {}).bytes;
+    auto stream = StreamOf(file);
+    TBitmap b;
+    b.LoadFromStream(&stream);
+    EXPECT_EQ(b.Width(), widest);
+    EXPECT_EQ(b.Height(), 0);
+    auto saved = StreamOf(Saved(b));
+    TBitmap again;
+    again.LoadFromStream(&saved);
+    EXPECT_EQ(again.Width(), widest);
 }
 
 // A graphic of another kind, registered for an extension as libraries register theirs.
