@@ -1,6 +1,7 @@
 #include "platform/win/SystemClasses.h"
 
 #include "platform/win/Edit.h"
+#include "platform/win/ListBox.h"
 #include "platform/win/RichEdit.h"
 
 #include <iterator>
@@ -14,6 +15,7 @@ struct TSystemClass {
 
 const TSystemClass SystemClasses[] = {
     {u"EDIT", RegisterEditClass},
+    {u"LISTBOX", RegisterListBoxClass},
     {u"RICHEDIT20W", RegisterRichEditClass},
 };
 
