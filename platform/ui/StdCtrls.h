@@ -205,3 +205,178 @@ class TMemo : public TCustomMemo {
     QV_CLASS(TMemo, TCustomMemo)
     explicit TMemo(TComponent* AOwner) : TCustomMemo(AOwner) {}
 };
+
+// ---- List boxes: controls over the system's "ListBox" window, which keeps the items and the
+// selection; the control keeps the settings, draws owner-drawn items on its canvas and, in
+// the virtual styles, asks its events for the items it does not store.
+
+#include "platform/win/ListBox.h"
+
+enum TOwnerDrawStateItem {
+    odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive, odNoAccel,
+    odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit
+};
+using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
+
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual, lbVirtualOwnerDraw };
+
+using TDrawItemEvent = std::function<void(TWinControl* Control, Integer Index, const TRect& Rect, TOwnerDrawState State)>;
+using TMeasureItemEvent = std::function<void(TWinControl* Control, Integer Index, Integer& Height)>;
+using TLBGetDataEvent = std::function<void(TWinControl* Control, Integer Index, String& Data)>;
+using TLBGetDataObjectEvent = std::function<void(TWinControl* Control, Integer Index, TObject*& DataObject)>;
+// Index: the item found for FindString, -1 when none.
+using TLBFindDataEvent = std::function<void(TWinControl* Control, const String& FindString, Integer& Index)>;
+
+class TCustomListBox;
+
+// A list box's items, read from and written to its window (in the virtual styles, read
+// through the list box's data events).
+class TListBoxStrings : public TStrings {
+    QV_CLASS(TListBoxStrings, TStrings)
+    explicit TListBoxStrings(TCustomListBox* ListBox) : listBox_(ListBox) {}
+
+    Integer Count() const override;
+    String Get(Integer Index) const override;
+    TObject* GetObject(Integer Index) const override;
+    void Put(Integer Index, const String& S) override;
+    void PutObject(Integer Index, TObject* AObject) override;
+    void Insert(Integer Index, const String& S) override;
+    Integer Add(const String& S) override;
+    void Delete(Integer Index) override;
+    void Clear() override;
+    Integer IndexOf(const String& S) const override;
+    void Exchange(Integer Index1, Integer Index2) override;
+    void Move(Integer CurIndex, Integer NewIndex) override;
+
+protected:
+    void SetUpdateState(bool Updating) override;
+
+private:
+    TCustomListBox* listBox_;
+};
+
+class TCustomListBox : public TWinControl {
+    QV_CLASS(TCustomListBox, TWinControl)
+    explicit TCustomListBox(TComponent* AOwner);
+    ~TCustomListBox() override;
+
+    TStrings* Items() const { return items_.get(); }
+    void SetItems(TStrings* Value) { items_->Assign(Value); }
+    TCanvas* Canvas() const { return canvas_.get(); }
+
+    // Typing selects the first item that begins with what was typed within
+    // AutoCompleteDelay milliseconds of the previous key.
+    bool AutoComplete() const { return autoComplete_; }
+    void SetAutoComplete(bool Value) { autoComplete_ = Value; }
+    Cardinal AutoCompleteDelay() const { return autoCompleteDelay_; }
+    void SetAutoCompleteDelay(Cardinal Value) { autoCompleteDelay_ = Value; }
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle Value);
+    Integer Columns() const { return columns_; }
+    void SetColumns(Integer Value);
+    bool ExtendedSelect() const { return extendedSelect_; }
+    void SetExtendedSelect(bool Value);
+    bool IntegralHeight() const { return integralHeight_; }
+    void SetIntegralHeight(bool Value);
+    // The owner-drawn styles' row height (a standard list's rows follow its font).
+    Integer ItemHeight();
+    void SetItemHeight(Integer Value);
+    bool MultiSelect() const { return multiSelect_; }
+    void SetMultiSelect(bool Value);
+    bool Sorted() const { return sorted_; }
+    void SetSorted(bool Value);
+    TListBoxStyle Style() const { return style_; }
+    void SetStyle(TListBoxStyle Value);
+    Integer TabWidth() const { return tabWidth_; }
+    void SetTabWidth(Integer Value);
+    Integer ScrollWidth();
+    void SetScrollWidth(Integer Value);
+
+    // The number of items; only the virtual styles may set it (EInvalidOperation otherwise).
+    Integer Count();
+    void SetCount(Integer Value);
+    // The selected item (the caret item of a multiple-selection list); -1 for none.
+    Integer ItemIndex();
+    void SetItemIndex(Integer Value);
+    Integer SelCount();
+    // EListError "List index out of bounds (%d)" for a bad index.
+    bool Selected(Integer Index);
+    void SetSelected(Integer Index, bool Value);
+    Integer TopIndex();
+    void SetTopIndex(Integer Value);
+
+    void AddItem(const String& Item, TObject* AObject);
+    void Clear();
+    void ClearSelection();
+    void DeleteSelected();
+    void SelectAll();
+    // The item under a client point; with Existing, -1 past the last item, otherwise the
+    // count there.
+    Integer ItemAtPos(TPoint Pos, bool Existing);
+    TRect ItemRect(Integer Index);
+
+    const TDrawItemEvent& OnDrawItem() const { return onDrawItem_; }
+    void SetOnDrawItem(TDrawItemEvent Value) { onDrawItem_ = std::move(Value); }
+    const TMeasureItemEvent& OnMeasureItem() const { return onMeasureItem_; }
+    void SetOnMeasureItem(TMeasureItemEvent Value) { onMeasureItem_ = std::move(Value); }
+    const TLBGetDataEvent& OnData() const { return onData_; }
+    void SetOnData(TLBGetDataEvent Value) { onData_ = std::move(Value); }
+    const TLBGetDataObjectEvent& OnDataObject() const { return onDataObject_; }
+    void SetOnDataObject(TLBGetDataObjectEvent Value) { onDataObject_ = std::move(Value); }
+    const TLBFindDataEvent& OnDataFind() const { return onDataFind_; }
+    void SetOnDataFind(TLBFindDataEvent Value) { onDataFind_ = std::move(Value); }
+
+    bool IsVirtual() const { return style_ == lbVirtual || style_ == lbVirtualOwnerDraw; }
+
+protected:
+    friend class TListBoxStrings;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void Dispatch(TMessage& Message) override;
+    void KeyPress(Char& Key) override;
+    virtual void DrawItem(Integer Index, const TRect& Rect, TOwnerDrawState State);
+    virtual void MeasureItem(Integer Index, Integer& Height);
+    virtual String DoGetData(Integer Index);
+    virtual TObject* DoGetDataObject(Integer Index);
+    virtual Integer DoFindData(const String& Data);
+    virtual void CNCommand(TMessage& Message);
+    virtual void CNDrawItem(TMessage& Message);
+    virtual void CNMeasureItem(TMessage& Message);
+    LRESULT Send(UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0) { return SendMessage(Handle(), Msg, WParam, LParam); }
+
+private:
+    void FindTyped(Char& Key);
+
+    std::unique_ptr<TListBoxStrings> items_;
+    std::unique_ptr<TControlCanvas> canvas_;
+    // What the window held when it was destroyed, given to the next one.
+    std::unique_ptr<TStringList> saved_;
+    Integer savedItemIndex_ = -1;
+    Integer savedTopIndex_ = 0;
+    Integer savedCount_ = 0;
+    bool autoComplete_ = true;
+    Cardinal autoCompleteDelay_ = 500;
+    String filter_;
+    Cardinal lastKeyTime_ = 0;
+    TBorderStyle borderStyle_ = bsSingle;
+    Integer columns_ = 0;
+    bool extendedSelect_ = true;
+    bool integralHeight_ = false;
+    Integer itemHeight_ = 16;
+    bool multiSelect_ = false;
+    bool sorted_ = false;
+    TListBoxStyle style_ = lbStandard;
+    Integer tabWidth_ = 0;
+    Integer scrollWidth_ = 0;
+    TDrawItemEvent onDrawItem_;
+    TMeasureItemEvent onMeasureItem_;
+    TLBGetDataEvent onData_;
+    TLBGetDataObjectEvent onDataObject_;
+    TLBFindDataEvent onDataFind_;
+};
+
+class TListBox : public TCustomListBox {
+    QV_CLASS(TListBox, TCustomListBox)
+    explicit TListBox(TComponent* AOwner) : TCustomListBox(AOwner) {}
+};
