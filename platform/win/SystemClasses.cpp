@@ -1,5 +1,6 @@
 #include "platform/win/SystemClasses.h"
 
+#include "platform/win/Button.h"
 #include "platform/win/Edit.h"
 #include "platform/win/ListBox.h"
 #include "platform/win/RichEdit.h"
@@ -14,6 +15,7 @@ struct TSystemClass {
 };
 
 const TSystemClass SystemClasses[] = {
+    {u"BUTTON", RegisterButtonClass},
     {u"EDIT", RegisterEditClass},
     {u"LISTBOX", RegisterListBoxClass},
     {u"RICHEDIT20W", RegisterRichEditClass},
