@@ -1,17 +1,39 @@
 #pragma once
-// Standard controls: the push button, with the default and cancel roles a dialog gives it
-// and the modal result it hands to its form.
+// Standard controls over the system's windows: buttons, check boxes and radio buttons over
+// "Button", edits and memos over "Edit", list boxes over "ListBox"; and the group box.
 
 #include "platform/ui/Controls.h"
+#include "platform/win/Button.h"
 
-class TButtonControl : public TCustomControl {
-    QV_CLASS(TButtonControl, TCustomControl)
+// Presses and moves of the left button reach a system control's own procedure first (it
+// selects, pushes and captures), then the control's mouse events.
+bool IsSystemMouseMessage(UINT Msg);
+
+// The base of the controls over "Button": their check state and the system's colours.
+class TButtonControl : public TWinControl {
+    QV_CLASS(TButtonControl, TWinControl)
     explicit TButtonControl(TComponent* AOwner);
+
+    bool Checked() { return GetChecked(); }
+    void SetChecked(bool Value) { SetCheckedValue(Value); }
+
+protected:
+    virtual bool GetChecked() { return false; }
+    virtual void SetCheckedValue(bool /*Value*/) {}
+    void Dispatch(TMessage& Message) override;
+    virtual void CNCommand(TMessage& /*Message*/) {}
+    // While set, a check set from code raises no OnClick.
+    bool ClicksDisabled() const { return clicksDisabled_; }
+    void SetClicksDisabled(bool Value) { clicksDisabled_ = Value; }
+
+private:
+    bool clicksDisabled_ = false;
 };
 
-class TButton : public TButtonControl {
-    QV_CLASS(TButton, TButtonControl)
-    explicit TButton(TComponent* AOwner);
+// A push button: BS_DEFPUSHBUTTON while Enter would click it, else BS_PUSHBUTTON.
+class TCustomButton : public TButtonControl {
+    QV_CLASS(TCustomButton, TButtonControl)
+    explicit TCustomButton(TComponent* AOwner);
 
     // Enter clicks the default button unless another button has the focus.
     bool Default() const { return default_; }
@@ -28,20 +50,95 @@ class TButton : public TButtonControl {
     void Click() override;
 
 protected:
-    void Dispatch(TMessage& Message) override;
-    void Paint() override;
-    void KeyDown(Word& Key, TShiftState Shift) override;
-    void KeyUp(Word& Key, TShiftState Shift) override;
-    virtual void CMDialogKey(TMessage& Message) override;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void CNCommand(TMessage& Message) override;
+    void CMDialogKey(TMessage& Message) override;
     void CMFocusChanged(TMessage& Message) override;
-    void WMLButtonDown(TMessage& Message) override;
+    // Shows whether Enter clicks it (BM_SETSTYLE).
+    virtual void SetButtonStyle(bool ADefault);
 
 private:
     bool default_ = false;
     bool cancel_ = false;
     bool active_ = false;
-    bool spaceDown_ = false;
     TModalResult modalResult_ = mrNone;
+};
+
+class TButton : public TCustomButton {
+    QV_CLASS(TButton, TCustomButton)
+    explicit TButton(TComponent* AOwner) : TCustomButton(AOwner) {}
+};
+
+enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+
+// A check box: a click steps through unchecked, checked and (with AllowGrayed) grayed.
+class TCustomCheckBox : public TButtonControl {
+    QV_CLASS(TCustomCheckBox, TButtonControl)
+    explicit TCustomCheckBox(TComponent* AOwner);
+
+    TCheckBoxState State() const { return state_; }
+    void SetState(TCheckBoxState Value);
+    bool AllowGrayed() const { return allowGrayed_; }
+    void SetAllowGrayed(bool Value) { allowGrayed_ = Value; }
+    // taRightJustify: the caption right of the box (the usual place).
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment Value);
+
+protected:
+    bool GetChecked() override { return state_ == cbChecked; }
+    void SetCheckedValue(bool Value) override { SetState(Value ? cbChecked : cbUnchecked); }
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void CNCommand(TMessage& Message) override;
+    virtual void Toggle();
+
+private:
+    TCheckBoxState state_ = cbUnchecked;
+    bool allowGrayed_ = false;
+    TAlignment alignment_ = taRightJustify;
+};
+
+class TCheckBox : public TCustomCheckBox {
+    QV_CLASS(TCheckBox, TCustomCheckBox)
+    explicit TCheckBox(TComponent* AOwner) : TCustomCheckBox(AOwner) {}
+};
+
+// A radio button: checking it clears the other radio buttons of the same parent.
+class TRadioButton : public TButtonControl {
+    QV_CLASS(TRadioButton, TButtonControl)
+    explicit TRadioButton(TComponent* AOwner);
+
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment Value);
+
+protected:
+    bool GetChecked() override { return checked_; }
+    void SetCheckedValue(bool Value) override;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void CNCommand(TMessage& Message) override;
+
+private:
+    bool checked_ = false;
+    TAlignment alignment_ = taRightJustify;
+};
+
+// A frame with a caption that holds other controls.
+class TCustomGroupBox : public TCustomControl {
+    QV_CLASS(TCustomGroupBox, TCustomControl)
+    explicit TCustomGroupBox(TComponent* AOwner);
+
+protected:
+    void AdjustClientRect(TRect& Rect) override;
+    void Paint() override;
+    void CMTextChanged(TMessage& Message) override;
+    void CMFontChanged(TMessage& Message) override;
+};
+
+class TGroupBox : public TCustomGroupBox {
+    QV_CLASS(TGroupBox, TCustomGroupBox)
+    explicit TGroupBox(TComponent* AOwner) : TCustomGroupBox(AOwner) {}
 };
 
 // ---- Edits: controls over the system's "Edit" window, which does the typing, caret,

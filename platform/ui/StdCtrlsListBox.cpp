@@ -178,15 +178,10 @@ void TCustomListBox::Dispatch(TMessage& Message) {
     case CN_COMMAND: CNCommand(Message); break;
     case CN_DRAWITEM: CNDrawItem(Message); break;
     case CN_MEASUREITEM: CNMeasureItem(Message); break;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_LBUTTONUP:
-    case WM_MOUSEMOVE:
-        // The list selects with the mouse itself; the control's mouse events come after.
-        DefaultHandler(Message);
+    default:
+        if (IsSystemMouseMessage(Message.Msg)) DefaultHandler(Message);
         inherited::Dispatch(Message);
         break;
-    default: inherited::Dispatch(Message); break;
     }
 }
 
