@@ -4,6 +4,7 @@
 #include "platform/win/Edit.h"
 #include "platform/win/ListBox.h"
 #include "platform/win/RichEdit.h"
+#include "platform/win/Static.h"
 
 #include <iterator>
 
@@ -19,6 +20,7 @@ const TSystemClass SystemClasses[] = {
     {u"EDIT", RegisterEditClass},
     {u"LISTBOX", RegisterListBoxClass},
     {u"RICHEDIT20W", RegisterRichEditClass},
+    {u"STATIC", RegisterStaticClass},
 };
 
 bool SameName(const Char* upper, LPCWSTR name) {
