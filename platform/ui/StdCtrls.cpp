@@ -75,6 +75,15 @@ void TCustomButton::CNCommand(TMessage& Message) {
     if (HIWORD(Message.WParam) == BN_CLICKED) Click();
 }
 
+void TCustomButton::CMDialogChar(TMessage& Message) {
+    if (IsAccel(static_cast<Word>(Message.WParam), Caption()) && CanFocus()) {
+        Click();
+        Message.Result = 1;
+        return;
+    }
+    inherited::CMDialogChar(Message);
+}
+
 void TCustomButton::CMDialogKey(TMessage& Message) {
     bool enter = Message.WParam == VK_RETURN && active_;
     bool escape = Message.WParam == VK_ESCAPE && cancel_;
@@ -139,6 +148,16 @@ void TCustomCheckBox::Toggle() {
     }
 }
 
+void TCustomCheckBox::CMDialogChar(TMessage& Message) {
+    if (IsAccel(static_cast<Word>(Message.WParam), Caption()) && CanFocus()) {
+        SetFocus();
+        if (Focused()) Toggle();
+        Message.Result = 1;
+        return;
+    }
+    inherited::CMDialogChar(Message);
+}
+
 void TCustomCheckBox::CNCommand(TMessage& Message) {
     if (HIWORD(Message.WParam) == BN_CLICKED) Toggle();
 }
@@ -179,6 +198,16 @@ void TRadioButton::SetAlignment(TAlignment Value) {
     if (alignment_ == Value) return;
     alignment_ = Value;
     RecreateWnd();
+}
+
+void TRadioButton::CMDialogChar(TMessage& Message) {
+    if (IsAccel(static_cast<Word>(Message.WParam), Caption()) && CanFocus()) {
+        SetFocus();
+        if (Focused()) SetChecked(true);
+        Message.Result = 1;
+        return;
+    }
+    inherited::CMDialogChar(Message);
 }
 
 void TRadioButton::CNCommand(TMessage& Message) {

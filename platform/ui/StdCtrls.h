@@ -53,6 +53,7 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void CNCommand(TMessage& Message) override;
+    void CMDialogChar(TMessage& Message) override;
     void CMDialogKey(TMessage& Message) override;
     void CMFocusChanged(TMessage& Message) override;
     // Shows whether Enter clicks it (BM_SETSTYLE).
@@ -91,6 +92,7 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void CNCommand(TMessage& Message) override;
+    void CMDialogChar(TMessage& Message) override;
     virtual void Toggle();
 
 private:
@@ -118,6 +120,7 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void CNCommand(TMessage& Message) override;
+    void CMDialogChar(TMessage& Message) override;
 
 private:
     bool checked_ = false;
@@ -476,4 +479,51 @@ private:
 class TListBox : public TCustomListBox {
     QV_CLASS(TListBox, TCustomListBox)
     explicit TListBox(TComponent* AOwner) : TCustomListBox(AOwner) {}
+};
+
+// ---- Labels: windowless captions. A label with ShowAccelChar underlines the letter after
+// '&'; Alt and that letter focus its FocusControl.
+
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+
+class TCustomLabel : public TGraphicControl {
+    QV_CLASS(TCustomLabel, TGraphicControl)
+    explicit TCustomLabel(TComponent* AOwner);
+
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment Value);
+    // The size follows the caption (the width too unless WordWrap).
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool Value);
+    TWinControl* FocusControl() const { return focusControl_; }
+    void SetFocusControl(TWinControl* Value);
+    TTextLayout Layout() const { return layout_; }
+    void SetLayout(TTextLayout Value);
+    bool ShowAccelChar() const { return showAccelChar_; }
+    void SetShowAccelChar(bool Value);
+    bool Transparent() const { return !controlStyle_.Contains(csOpaque); }
+    void SetTransparent(bool Value);
+    bool WordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool Value);
+
+protected:
+    void Dispatch(TMessage& Message) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Paint() override;
+    virtual void AdjustBounds();
+    // DT_* flags of the caption as the settings ask.
+    UINT TextFlags() const;
+
+private:
+    TAlignment alignment_ = taLeftJustify;
+    bool autoSize_ = true;
+    TWinControl* focusControl_ = nullptr;
+    TTextLayout layout_ = tlTop;
+    bool showAccelChar_ = true;
+    bool wordWrap_ = false;
+};
+
+class TLabel : public TCustomLabel {
+    QV_CLASS(TLabel, TCustomLabel)
+    explicit TLabel(TComponent* AOwner) : TCustomLabel(AOwner) {}
 };
