@@ -191,6 +191,9 @@ TWinControl::~TWinControl() {
         RemoveControl(child);
         child->Free();
     }
+    // Leaves the parent's list of windowed children now: by the base destructor the object
+    // no longer is one, and would be looked for among the graphic children.
+    if (parent_) parent_->RemoveControl(this);
 }
 
 TWinControl* TWinControl::CreateParented(HWND ParentWindow) {
@@ -1223,8 +1226,17 @@ void TWinControl::CNKeyUp(TMessage& Message) { Message.Result = 0; }
 void TWinControl::CNChar(TMessage& Message) {
     // Characters of dialog keys (Enter and Escape) that a dialog key used are not typed.
     Message.Result = 0;
+    bool wantsChars = (Perform(WM_GETDLGCODE) & (DLGC_WANTALLKEYS | DLGC_WANTCHARS)) != 0;
     if (Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE) {
-        if ((Perform(WM_GETDLGCODE) & (DLGC_WANTALLKEYS | DLGC_WANTCHARS)) == 0) Message.Result = 1;
+        if (!wantsChars) Message.Result = 1;
+        return;
+    }
+    // A letter typed with Alt, or into a control that takes no characters, may be the
+    // accelerator of a caption on the form.
+    bool withAlt = Message.Msg == CN_SYSCHAR;
+    if ((withAlt && Message.WParam != VK_SPACE) || (!withAlt && !wantsChars)) {
+        TCustomForm* form = ::GetParentForm(this);
+        if (form && form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam) != 0) Message.Result = 1;
     }
 }
 

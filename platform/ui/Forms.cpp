@@ -14,6 +14,21 @@ TCustomForm* GetParentForm(TControl* Control) {
     return dynamic_cast<TCustomForm*>(top);
 }
 
+Char GetHotKey(const String& Text) {
+    for (std::size_t i = 0; i + 1 < Text.size(); ++i) {
+        if (Text[i] != u'&') continue;
+        if (Text[i + 1] != u'&') return Text[i + 1];
+        ++i;
+    }
+    return 0;
+}
+
+bool IsAccel(Word VK, const String& Str) {
+    auto upper = [](Char c) { return c >= u'a' && c <= u'z' ? static_cast<Char>(c - 32) : c; };
+    Char key = GetHotKey(Str);
+    return key != 0 && upper(key) == upper(static_cast<Char>(VK));
+}
+
 // ---- TCustomForm
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {

@@ -411,3 +411,7 @@ extern TScreen* Screen;
 
 // The form a control sits on (its top parent when that is a form), or null.
 TCustomForm* GetParentForm(TControl* Control);
+// The accelerator of a caption: the character after a single '&' ("&&" is a plain '&').
+Char GetHotKey(const String& Text);
+// Whether the character key (a letter or digit, without case) is the caption's accelerator.
+bool IsAccel(Word VK, const String& Str);

@@ -1,49 +1,90 @@
-// TButton: a push button drawn in the classic raised look, clicked by the mouse, by Space
-// while focused, by Enter as the active default button and by Escape as a cancel button.
+// The controls over the system's "Button": TButton (clicked when the window reports
+// BN_CLICKED; Enter clicks the active default button and Escape a cancel button), TCheckBox
+// and TRadioButton, whose check state the control keeps and shows through BM_SETCHECK; and
+// TGroupBox, drawn by the control.
 
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Forms.h"
 
-TButtonControl::TButtonControl(TComponent* AOwner) : TCustomControl(AOwner) {
-    controlStyle_ = {csSetCaption, csClickEvents, csCaptureMouse, csDoubleClicks};
+#include "platform/win/DrawControls.h"
+#include "platform/win/Font.h"
+
+bool IsSystemMouseMessage(UINT Msg) {
+    return Msg == WM_LBUTTONDOWN || Msg == WM_LBUTTONDBLCLK || Msg == WM_LBUTTONUP || Msg == WM_MOUSEMOVE;
 }
 
-TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner) {
+// ---- TButtonControl
+
+TButtonControl::TButtonControl(TComponent* AOwner) : TWinControl(AOwner) {
+    controlStyle_ = {csSetCaption, csDoubleClicks};
+}
+
+void TButtonControl::Dispatch(TMessage& Message) {
+    if (IsSystemMouseMessage(Message.Msg)) DefaultHandler(Message);
+    if (Message.Msg == CN_COMMAND) {
+        CNCommand(Message);
+        return;
+    }
+    inherited::Dispatch(Message);
+}
+
+// ---- TCustomButton
+
+TCustomButton::TCustomButton(TComponent* AOwner) : TButtonControl(AOwner) {
     SetBounds(Left(), Top(), 75, 25);
     SetTabStop(true);
     color_ = clBtnFace;
     parentColor_ = false;
 }
 
-void TButton::SetDefault(bool Value) {
+void TCustomButton::CreateParams(TCreateParams& Params) {
+    inherited::CreateParams(Params);
+    CreateSubClass(Params, u"BUTTON");
+    Params.Style |= active_ ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+}
+
+void TCustomButton::CreateWnd() {
+    inherited::CreateWnd();
+    SetButtonStyle(active_);
+}
+
+void TCustomButton::SetButtonStyle(bool ADefault) {
+    if (!HandleAllocated()) return;
+    DWORD kind = ADefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    if ((static_cast<DWORD>(GetWindowLong(handle_, GWL_STYLE)) & BS_TYPEMASK) != kind)
+        SendMessage(handle_, BM_SETSTYLE, kind, TRUE);
+}
+
+void TCustomButton::SetDefault(bool Value) {
     if (default_ == Value) return;
     default_ = Value;
     // Without a focused button the default one is the one Enter clicks.
     TCustomForm* form = GetParentForm();
     TWinControl* focused = form ? form->ActiveControl() : nullptr;
-    active_ = dynamic_cast<TButton*>(focused) ? focused == this : Value;
-    Invalidate();
+    active_ = dynamic_cast<TCustomButton*>(focused) ? focused == this : Value;
+    SetButtonStyle(active_);
 }
 
-void TButton::Click() {
+void TCustomButton::Click() {
     TCustomForm* form = GetParentForm();
     if (form) form->SetModalResult(modalResult_);
     inherited::Click();
 }
 
-void TButton::Dispatch(TMessage& Message) {
-    switch (Message.Msg) {
-    case WM_GETDLGCODE: Message.Result = DLGC_BUTTON | (active_ ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON); return;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        inherited::Dispatch(Message);
-        Invalidate();
-        return;
-    default: inherited::Dispatch(Message); return;
-    }
+void TCustomButton::CNCommand(TMessage& Message) {
+    if (HIWORD(Message.WParam) == BN_CLICKED) Click();
 }
 
-void TButton::CMDialogKey(TMessage& Message) {
+void TCustomButton::CMDialogChar(TMessage& Message) {
+    if (IsAccel(static_cast<Word>(Message.WParam), Caption()) && CanFocus()) {
+        Click();
+        Message.Result = 1;
+        return;
+    }
+    inherited::CMDialogChar(Message);
+}
+
+void TCustomButton::CMDialogKey(TMessage& Message) {
     bool enter = Message.WParam == VK_RETURN && active_;
     bool escape = Message.WParam == VK_ESCAPE && cancel_;
     if ((enter || escape) && KeyDataToShiftState(Message.LParam).Empty() && CanFocus()) {
@@ -54,64 +95,180 @@ void TButton::CMDialogKey(TMessage& Message) {
     inherited::CMDialogKey(Message);
 }
 
-void TButton::CMFocusChanged(TMessage& Message) {
+void TCustomButton::CMFocusChanged(TMessage& Message) {
     auto* focused = reinterpret_cast<TWinControl*>(Message.LParam);
-    bool wasActive = active_;
-    active_ = dynamic_cast<TButton*>(focused) ? focused == this : default_;
-    if (wasActive != active_) Invalidate();
+    active_ = dynamic_cast<TCustomButton*>(focused) ? focused == this : default_;
+    SetButtonStyle(active_);
     inherited::CMFocusChanged(Message);
 }
 
-void TButton::WMLButtonDown(TMessage& Message) {
-    if (CanFocus() && !Focused()) SetFocus();
-    inherited::WMLButtonDown(Message);
+// ---- TCustomCheckBox
+
+namespace {
+
+DWORD TextSide(TAlignment alignment) { return alignment == taLeftJustify ? BS_LEFTTEXT : 0; }
+
+}  // namespace
+
+TCustomCheckBox::TCustomCheckBox(TComponent* AOwner) : TButtonControl(AOwner) {
+    SetBounds(Left(), Top(), 97, 17);
+    SetTabStop(true);
 }
 
-void TButton::KeyDown(Word& Key, TShiftState Shift) {
-    inherited::KeyDown(Key, Shift);
-    if (Key == VK_SPACE) spaceDown_ = true;
+void TCustomCheckBox::CreateParams(TCreateParams& Params) {
+    inherited::CreateParams(Params);
+    CreateSubClass(Params, u"BUTTON");
+    // The control steps the state itself, so the window is not an automatic box.
+    Params.Style |= BS_3STATE | TextSide(alignment_);
 }
 
-void TButton::KeyUp(Word& Key, TShiftState Shift) {
-    inherited::KeyUp(Key, Shift);
-    if (Key == VK_SPACE && spaceDown_) {
-        spaceDown_ = false;
-        Click();
+void TCustomCheckBox::CreateWnd() {
+    inherited::CreateWnd();
+    SendMessage(handle_, BM_SETCHECK, static_cast<WPARAM>(state_), 0);
+}
+
+void TCustomCheckBox::SetState(TCheckBoxState Value) {
+    if (state_ == Value) return;
+    state_ = Value;
+    if (HandleAllocated()) SendMessage(handle_, BM_SETCHECK, static_cast<WPARAM>(state_), 0);
+    if (!ClicksDisabled()) Click();
+}
+
+void TCustomCheckBox::SetAlignment(TAlignment Value) {
+    if (alignment_ == Value) return;
+    alignment_ = Value;
+    RecreateWnd();
+}
+
+void TCustomCheckBox::Toggle() {
+    switch (state_) {
+    case cbUnchecked: SetState(allowGrayed_ ? cbGrayed : cbChecked); break;
+    case cbChecked: SetState(cbUnchecked); break;
+    case cbGrayed: SetState(cbChecked); break;
     }
 }
 
-void TButton::Paint() {
+void TCustomCheckBox::CMDialogChar(TMessage& Message) {
+    if (IsAccel(static_cast<Word>(Message.WParam), Caption()) && CanFocus()) {
+        SetFocus();
+        if (Focused()) Toggle();
+        Message.Result = 1;
+        return;
+    }
+    inherited::CMDialogChar(Message);
+}
+
+void TCustomCheckBox::CNCommand(TMessage& Message) {
+    if (HIWORD(Message.WParam) == BN_CLICKED) Toggle();
+}
+
+// ---- TRadioButton
+
+TRadioButton::TRadioButton(TComponent* AOwner) : TButtonControl(AOwner) {
+    SetBounds(Left(), Top(), 113, 17);
+}
+
+void TRadioButton::CreateParams(TCreateParams& Params) {
+    inherited::CreateParams(Params);
+    CreateSubClass(Params, u"BUTTON");
+    Params.Style |= BS_RADIOBUTTON | TextSide(alignment_);
+}
+
+void TRadioButton::CreateWnd() {
+    inherited::CreateWnd();
+    SendMessage(handle_, BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TRadioButton::SetCheckedValue(bool Value) {
+    if (checked_ == Value) return;
+    checked_ = Value;
+    SetTabStop(Value);
+    if (HandleAllocated()) SendMessage(handle_, BM_SETCHECK, Value ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (!Value) return;
+    // The radio buttons of one parent are one group.
+    if (TWinControl* parent = Parent())
+        for (Integer i = 0; i < parent->ControlCount(); ++i) {
+            auto* sibling = dynamic_cast<TRadioButton*>(parent->Controls(i));
+            if (sibling && sibling != this) sibling->SetChecked(false);
+        }
+    if (!ClicksDisabled()) Click();
+}
+
+void TRadioButton::SetAlignment(TAlignment Value) {
+    if (alignment_ == Value) return;
+    alignment_ = Value;
+    RecreateWnd();
+}
+
+void TRadioButton::CMDialogChar(TMessage& Message) {
+    if (IsAccel(static_cast<Word>(Message.WParam), Caption()) && CanFocus()) {
+        SetFocus();
+        if (Focused()) SetChecked(true);
+        Message.Result = 1;
+        return;
+    }
+    inherited::CMDialogChar(Message);
+}
+
+void TRadioButton::CNCommand(TMessage& Message) {
+    switch (HIWORD(Message.WParam)) {
+    case BN_CLICKED: SetChecked(true); break;
+    case BN_DOUBLECLICKED: DblClick(); break;
+    default: break;
+    }
+}
+
+// ---- TCustomGroupBox
+
+TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
+    controlStyle_ = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+    SetBounds(Left(), Top(), 185, 105);
+}
+
+namespace {
+
+// Measured without the control's window, which alignment may run before.
+Integer FontHeight(TFont* font) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font->Handle());
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return tm.tmHeight;
+}
+
+}  // namespace
+
+void TCustomGroupBox::AdjustClientRect(TRect& Rect) {
+    inherited::AdjustClientRect(Rect);
+    Rect.Top += FontHeight(Font());
+    InflateRect(&Rect, -1, -1);
+}
+
+void TCustomGroupBox::Paint() {
     TCanvas* c = Canvas();
+    c->Font()->Assign(Font());
+    Integer height = FontHeight(Font());
     TRect r = ClientRect();
     c->Brush()->SetColor(Color());
     c->FillRect(r);
-    // The active button carries a dark outer line; the frame is raised with a highlight on
-    // the top-left edges and shadows on the bottom-right ones.
-    if (active_) {
-        c->Brush()->SetColor(clWindowFrame);
-        c->FrameRect(r);
-        InflateRect(&r, -1, -1);
-    }
-    auto line = [&](TColor color, TPoint a, TPoint b, TPoint d) {
-        c->Pen()->SetColor(color);
-        c->MoveTo(a.X, a.Y);
-        c->LineTo(b.X, b.Y);
-        c->LineTo(d.X, d.Y);
-    };
-    line(clBtnHighlight, {r.Left, r.Bottom - 1}, {r.Left, r.Top}, {r.Right - 1, r.Top});
-    line(cl3DDkShadow, {r.Left, r.Bottom - 1}, {r.Right - 1, r.Bottom - 1}, {r.Right - 1, r.Top - 1});
-    line(clBtnShadow, {r.Left + 1, r.Bottom - 2}, {r.Right - 2, r.Bottom - 2}, {r.Right - 2, r.Top});
-    c->Font()->Assign(Font());
-    if (!Enabled()) c->Font()->SetColor(clGrayText);
-    c->Brush()->SetStyle(bsClear);
+    TRect frame = Rect(r.Left, r.Top + height / 2, r.Right, r.Bottom);
+    DrawEdge(c->Handle(), &frame, EDGE_ETCHED, BF_RECT);
     String caption = Caption();
-    TSize extent = c->TextExtent(caption);
-    c->TextOut(r.Left + (r.Width() - extent.cx) / 2, r.Top + (r.Height() - extent.cy) / 2, caption);
-    if (Focused()) {
-        TRect focus = r;
-        InflateRect(&focus, -4, -4);
-        c->Brush()->SetStyle(bsSolid);
-        c->Brush()->SetColor(clBtnText);
-        c->FrameRect(focus);
-    }
+    if (caption.empty()) return;
+    if (!Enabled()) c->Font()->SetColor(clGrayText);
+    // The caption stands on the face colour, cutting the frame's top line.
+    c->Brush()->SetStyle(bsSolid);
+    c->TextOut(8, 0, caption);
+}
+
+void TCustomGroupBox::CMTextChanged(TMessage& Message) {
+    inherited::CMTextChanged(Message);
+    Invalidate();
+}
+
+void TCustomGroupBox::CMFontChanged(TMessage& Message) {
+    inherited::CMFontChanged(Message);
+    Realign();
 }

@@ -1,17 +1,39 @@
 #pragma once
-// Standard controls: the push button, with the default and cancel roles a dialog gives it
-// and the modal result it hands to its form.
+// Standard controls over the system's windows: buttons, check boxes and radio buttons over
+// "Button", edits and memos over "Edit", list boxes over "ListBox"; and the group box.
 
 #include "platform/ui/Controls.h"
+#include "platform/win/Button.h"
 
-class TButtonControl : public TCustomControl {
-    QV_CLASS(TButtonControl, TCustomControl)
+// Presses and moves of the left button reach a system control's own procedure first (it
+// selects, pushes and captures), then the control's mouse events.
+bool IsSystemMouseMessage(UINT Msg);
+
+// The base of the controls over "Button": their check state and the system's colours.
+class TButtonControl : public TWinControl {
+    QV_CLASS(TButtonControl, TWinControl)
     explicit TButtonControl(TComponent* AOwner);
+
+    bool Checked() { return GetChecked(); }
+    void SetChecked(bool Value) { SetCheckedValue(Value); }
+
+protected:
+    virtual bool GetChecked() { return false; }
+    virtual void SetCheckedValue(bool /*Value*/) {}
+    void Dispatch(TMessage& Message) override;
+    virtual void CNCommand(TMessage& /*Message*/) {}
+    // While set, a check set from code raises no OnClick.
+    bool ClicksDisabled() const { return clicksDisabled_; }
+    void SetClicksDisabled(bool Value) { clicksDisabled_ = Value; }
+
+private:
+    bool clicksDisabled_ = false;
 };
 
-class TButton : public TButtonControl {
-    QV_CLASS(TButton, TButtonControl)
-    explicit TButton(TComponent* AOwner);
+// A push button: BS_DEFPUSHBUTTON while Enter would click it, else BS_PUSHBUTTON.
+class TCustomButton : public TButtonControl {
+    QV_CLASS(TCustomButton, TButtonControl)
+    explicit TCustomButton(TComponent* AOwner);
 
     // Enter clicks the default button unless another button has the focus.
     bool Default() const { return default_; }
@@ -28,20 +50,98 @@ class TButton : public TButtonControl {
     void Click() override;
 
 protected:
-    void Dispatch(TMessage& Message) override;
-    void Paint() override;
-    void KeyDown(Word& Key, TShiftState Shift) override;
-    void KeyUp(Word& Key, TShiftState Shift) override;
-    virtual void CMDialogKey(TMessage& Message) override;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void CNCommand(TMessage& Message) override;
+    void CMDialogChar(TMessage& Message) override;
+    void CMDialogKey(TMessage& Message) override;
     void CMFocusChanged(TMessage& Message) override;
-    void WMLButtonDown(TMessage& Message) override;
+    // Shows whether Enter clicks it (BM_SETSTYLE).
+    virtual void SetButtonStyle(bool ADefault);
 
 private:
     bool default_ = false;
     bool cancel_ = false;
     bool active_ = false;
-    bool spaceDown_ = false;
     TModalResult modalResult_ = mrNone;
+};
+
+class TButton : public TCustomButton {
+    QV_CLASS(TButton, TCustomButton)
+    explicit TButton(TComponent* AOwner) : TCustomButton(AOwner) {}
+};
+
+enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+
+// A check box: a click steps through unchecked, checked and (with AllowGrayed) grayed.
+class TCustomCheckBox : public TButtonControl {
+    QV_CLASS(TCustomCheckBox, TButtonControl)
+    explicit TCustomCheckBox(TComponent* AOwner);
+
+    TCheckBoxState State() const { return state_; }
+    void SetState(TCheckBoxState Value);
+    bool AllowGrayed() const { return allowGrayed_; }
+    void SetAllowGrayed(bool Value) { allowGrayed_ = Value; }
+    // taRightJustify: the caption right of the box (the usual place).
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment Value);
+
+protected:
+    bool GetChecked() override { return state_ == cbChecked; }
+    void SetCheckedValue(bool Value) override { SetState(Value ? cbChecked : cbUnchecked); }
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void CNCommand(TMessage& Message) override;
+    void CMDialogChar(TMessage& Message) override;
+    virtual void Toggle();
+
+private:
+    TCheckBoxState state_ = cbUnchecked;
+    bool allowGrayed_ = false;
+    TAlignment alignment_ = taRightJustify;
+};
+
+class TCheckBox : public TCustomCheckBox {
+    QV_CLASS(TCheckBox, TCustomCheckBox)
+    explicit TCheckBox(TComponent* AOwner) : TCustomCheckBox(AOwner) {}
+};
+
+// A radio button: checking it clears the other radio buttons of the same parent.
+class TRadioButton : public TButtonControl {
+    QV_CLASS(TRadioButton, TButtonControl)
+    explicit TRadioButton(TComponent* AOwner);
+
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment Value);
+
+protected:
+    bool GetChecked() override { return checked_; }
+    void SetCheckedValue(bool Value) override;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void CNCommand(TMessage& Message) override;
+    void CMDialogChar(TMessage& Message) override;
+
+private:
+    bool checked_ = false;
+    TAlignment alignment_ = taRightJustify;
+};
+
+// A frame with a caption that holds other controls.
+class TCustomGroupBox : public TCustomControl {
+    QV_CLASS(TCustomGroupBox, TCustomControl)
+    explicit TCustomGroupBox(TComponent* AOwner);
+
+protected:
+    void AdjustClientRect(TRect& Rect) override;
+    void Paint() override;
+    void CMTextChanged(TMessage& Message) override;
+    void CMFontChanged(TMessage& Message) override;
+};
+
+class TGroupBox : public TCustomGroupBox {
+    QV_CLASS(TGroupBox, TCustomGroupBox)
+    explicit TGroupBox(TComponent* AOwner) : TCustomGroupBox(AOwner) {}
 };
 
 // ---- Edits: controls over the system's "Edit" window, which does the typing, caret,
@@ -204,4 +304,226 @@ private:
 class TMemo : public TCustomMemo {
     QV_CLASS(TMemo, TCustomMemo)
     explicit TMemo(TComponent* AOwner) : TCustomMemo(AOwner) {}
+};
+
+// ---- List boxes: controls over the system's "ListBox" window, which keeps the items and the
+// selection; the control keeps the settings, draws owner-drawn items on its canvas and, in
+// the virtual styles, asks its events for the items it does not store.
+
+#include "platform/win/ListBox.h"
+
+enum TOwnerDrawStateItem {
+    odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive, odNoAccel,
+    odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit
+};
+using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
+
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual, lbVirtualOwnerDraw };
+
+using TDrawItemEvent = std::function<void(TWinControl* Control, Integer Index, const TRect& Rect, TOwnerDrawState State)>;
+using TMeasureItemEvent = std::function<void(TWinControl* Control, Integer Index, Integer& Height)>;
+using TLBGetDataEvent = std::function<void(TWinControl* Control, Integer Index, String& Data)>;
+using TLBGetDataObjectEvent = std::function<void(TWinControl* Control, Integer Index, TObject*& DataObject)>;
+// Index: the item found for FindString, -1 when none.
+using TLBFindDataEvent = std::function<void(TWinControl* Control, const String& FindString, Integer& Index)>;
+
+class TCustomListBox;
+
+// A list box's items, read from and written to its window (in the virtual styles, read
+// through the list box's data events).
+class TListBoxStrings : public TStrings {
+    QV_CLASS(TListBoxStrings, TStrings)
+    explicit TListBoxStrings(TCustomListBox* ListBox) : listBox_(ListBox) {}
+
+    Integer Count() const override;
+    String Get(Integer Index) const override;
+    TObject* GetObject(Integer Index) const override;
+    void Put(Integer Index, const String& S) override;
+    void PutObject(Integer Index, TObject* AObject) override;
+    void Insert(Integer Index, const String& S) override;
+    Integer Add(const String& S) override;
+    void Delete(Integer Index) override;
+    void Clear() override;
+    Integer IndexOf(const String& S) const override;
+    void Exchange(Integer Index1, Integer Index2) override;
+    void Move(Integer CurIndex, Integer NewIndex) override;
+
+protected:
+    void SetUpdateState(bool Updating) override;
+
+private:
+    TCustomListBox* listBox_;
+};
+
+class TCustomListBox : public TWinControl {
+    QV_CLASS(TCustomListBox, TWinControl)
+    explicit TCustomListBox(TComponent* AOwner);
+    ~TCustomListBox() override;
+
+    TStrings* Items() const { return items_.get(); }
+    void SetItems(TStrings* Value) { items_->Assign(Value); }
+    TCanvas* Canvas() const { return canvas_.get(); }
+
+    // Typing selects the first item that begins with what was typed within
+    // AutoCompleteDelay milliseconds of the previous key.
+    bool AutoComplete() const { return autoComplete_; }
+    void SetAutoComplete(bool Value) { autoComplete_ = Value; }
+    Cardinal AutoCompleteDelay() const { return autoCompleteDelay_; }
+    void SetAutoCompleteDelay(Cardinal Value) { autoCompleteDelay_ = Value; }
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle Value);
+    Integer Columns() const { return columns_; }
+    void SetColumns(Integer Value);
+    bool ExtendedSelect() const { return extendedSelect_; }
+    void SetExtendedSelect(bool Value);
+    bool IntegralHeight() const { return integralHeight_; }
+    void SetIntegralHeight(bool Value);
+    // The owner-drawn styles' row height (a standard list's rows follow its font).
+    Integer ItemHeight();
+    void SetItemHeight(Integer Value);
+    bool MultiSelect() const { return multiSelect_; }
+    void SetMultiSelect(bool Value);
+    bool Sorted() const { return sorted_; }
+    void SetSorted(bool Value);
+    TListBoxStyle Style() const { return style_; }
+    void SetStyle(TListBoxStyle Value);
+    Integer TabWidth() const { return tabWidth_; }
+    void SetTabWidth(Integer Value);
+    Integer ScrollWidth();
+    void SetScrollWidth(Integer Value);
+
+    // The number of items; only the virtual styles may set it (EInvalidOperation otherwise).
+    Integer Count();
+    void SetCount(Integer Value);
+    // The selected item (the caret item of a multiple-selection list); -1 for none.
+    Integer ItemIndex();
+    void SetItemIndex(Integer Value);
+    Integer SelCount();
+    // EListError "List index out of bounds (%d)" for a bad index.
+    bool Selected(Integer Index);
+    void SetSelected(Integer Index, bool Value);
+    Integer TopIndex();
+    void SetTopIndex(Integer Value);
+
+    void AddItem(const String& Item, TObject* AObject);
+    void Clear();
+    void ClearSelection();
+    void DeleteSelected();
+    void SelectAll();
+    // The item under a client point; with Existing, -1 past the last item, otherwise the
+    // count there.
+    Integer ItemAtPos(TPoint Pos, bool Existing);
+    TRect ItemRect(Integer Index);
+
+    const TDrawItemEvent& OnDrawItem() const { return onDrawItem_; }
+    void SetOnDrawItem(TDrawItemEvent Value) { onDrawItem_ = std::move(Value); }
+    const TMeasureItemEvent& OnMeasureItem() const { return onMeasureItem_; }
+    void SetOnMeasureItem(TMeasureItemEvent Value) { onMeasureItem_ = std::move(Value); }
+    const TLBGetDataEvent& OnData() const { return onData_; }
+    void SetOnData(TLBGetDataEvent Value) { onData_ = std::move(Value); }
+    const TLBGetDataObjectEvent& OnDataObject() const { return onDataObject_; }
+    void SetOnDataObject(TLBGetDataObjectEvent Value) { onDataObject_ = std::move(Value); }
+    const TLBFindDataEvent& OnDataFind() const { return onDataFind_; }
+    void SetOnDataFind(TLBFindDataEvent Value) { onDataFind_ = std::move(Value); }
+
+    bool IsVirtual() const { return style_ == lbVirtual || style_ == lbVirtualOwnerDraw; }
+
+protected:
+    friend class TListBoxStrings;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void Dispatch(TMessage& Message) override;
+    void KeyPress(Char& Key) override;
+    virtual void DrawItem(Integer Index, const TRect& Rect, TOwnerDrawState State);
+    virtual void MeasureItem(Integer Index, Integer& Height);
+    virtual String DoGetData(Integer Index);
+    virtual TObject* DoGetDataObject(Integer Index);
+    virtual Integer DoFindData(const String& Data);
+    virtual void CNCommand(TMessage& Message);
+    virtual void CNDrawItem(TMessage& Message);
+    virtual void CNMeasureItem(TMessage& Message);
+    LRESULT Send(UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0) { return SendMessage(Handle(), Msg, WParam, LParam); }
+
+private:
+    void FindTyped(Char& Key);
+
+    std::unique_ptr<TListBoxStrings> items_;
+    std::unique_ptr<TControlCanvas> canvas_;
+    // What the window held when it was destroyed, given to the next one.
+    std::unique_ptr<TStringList> saved_;
+    Integer savedItemIndex_ = -1;
+    Integer savedTopIndex_ = 0;
+    Integer savedCount_ = 0;
+    bool autoComplete_ = true;
+    Cardinal autoCompleteDelay_ = 500;
+    String filter_;
+    Cardinal lastKeyTime_ = 0;
+    TBorderStyle borderStyle_ = bsSingle;
+    Integer columns_ = 0;
+    bool extendedSelect_ = true;
+    bool integralHeight_ = false;
+    Integer itemHeight_ = 16;
+    bool multiSelect_ = false;
+    bool sorted_ = false;
+    TListBoxStyle style_ = lbStandard;
+    Integer tabWidth_ = 0;
+    Integer scrollWidth_ = 0;
+    TDrawItemEvent onDrawItem_;
+    TMeasureItemEvent onMeasureItem_;
+    TLBGetDataEvent onData_;
+    TLBGetDataObjectEvent onDataObject_;
+    TLBFindDataEvent onDataFind_;
+};
+
+class TListBox : public TCustomListBox {
+    QV_CLASS(TListBox, TCustomListBox)
+    explicit TListBox(TComponent* AOwner) : TCustomListBox(AOwner) {}
+};
+
+// ---- Labels: windowless captions. A label with ShowAccelChar underlines the letter after
+// '&'; Alt and that letter focus its FocusControl.
+
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+
+class TCustomLabel : public TGraphicControl {
+    QV_CLASS(TCustomLabel, TGraphicControl)
+    explicit TCustomLabel(TComponent* AOwner);
+
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment Value);
+    // The size follows the caption (the width too unless WordWrap).
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool Value);
+    TWinControl* FocusControl() const { return focusControl_; }
+    void SetFocusControl(TWinControl* Value);
+    TTextLayout Layout() const { return layout_; }
+    void SetLayout(TTextLayout Value);
+    bool ShowAccelChar() const { return showAccelChar_; }
+    void SetShowAccelChar(bool Value);
+    bool Transparent() const { return !controlStyle_.Contains(csOpaque); }
+    void SetTransparent(bool Value);
+    bool WordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool Value);
+
+protected:
+    void Dispatch(TMessage& Message) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Paint() override;
+    virtual void AdjustBounds();
+    // DT_* flags of the caption as the settings ask.
+    UINT TextFlags() const;
+
+private:
+    TAlignment alignment_ = taLeftJustify;
+    bool autoSize_ = true;
+    TWinControl* focusControl_ = nullptr;
+    TTextLayout layout_ = tlTop;
+    bool showAccelChar_ = true;
+    bool wordWrap_ = false;
+};
+
+class TLabel : public TCustomLabel {
+    QV_CLASS(TLabel, TCustomLabel)
+    explicit TLabel(TComponent* AOwner) : TCustomLabel(AOwner) {}
 };

@@ -1,8 +1,11 @@
 #include "platform/win/ScrollInfo.h"
 
+#include "platform/win/Modules.h"
+#include "platform/win/Windows.h"
 #include "platform/win/WindowsInternal.h"
 
 #include <algorithm>
+#include <iterator>
 
 using namespace WinInternal;
 
@@ -182,3 +185,79 @@ BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
     }
     return changed ? TRUE : FALSE;
 }
+
+namespace {
+
+// The bar is off the screen when its window is hidden or the bar lies outside every
+// ancestor's client area.
+bool OffScreen(HWND hwnd, const TRect& screenRect) {
+    if (!IsWindowVisible(hwnd)) return true;
+    for (HWND parent = GetAncestor(hwnd, GA_PARENT); parent && parent != GetDesktopWindow();
+         parent = GetAncestor(parent, GA_PARENT)) {
+        TRect client;
+        GetClientRect(parent, &client);
+        TPoint origin{0, 0};
+        ClientToScreen(parent, &origin);
+        OffsetRect(&client, origin.X, origin.Y);
+        TRect common;
+        if (!IntersectRect(&common, &client, &screenRect)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+BOOL GetScrollBarInfo(HWND hwnd, LONG idObject, SCROLLBARINFO* info) {
+    auto w = Find(hwnd);
+    if (!w || !info || info->cbSize != sizeof(SCROLLBARINFO)) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        return FALSE;
+    }
+    int bar = idObject == OBJID_HSCROLL ? SB_HORZ : idObject == OBJID_VSCROLL ? SB_VERT
+            : idObject == OBJID_CLIENT ? SB_CTL : -1;
+    if (bar < 0) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        return FALSE;
+    }
+    std::fill(std::begin(info->rgstate), std::end(info->rgstate), 0);
+    TRect r;
+    if (bar == SB_CTL) GetClientRect(hwnd, &r);
+    else r = ScrollBarRect(*w, bar);
+    const TScrollBar& sb = w->scroll[bar];
+    TScrollBarParts parts = ScrollBarPartsOf(*w, bar, r, sb.info.nPos);
+    bool vertical = bar == SB_CTL ? parts.vertical : bar == SB_VERT;
+    info->dxyLineButton = vertical ? parts.first.Height() : parts.first.Width();
+    info->xyThumbTop = vertical ? parts.thumb.Top - r.Top : parts.thumb.Left - r.Left;
+    info->xyThumbBottom = vertical ? parts.thumb.Bottom - r.Top : parts.thumb.Right - r.Left;
+    // Window coordinates to the screen.
+    TRect window;
+    GetWindowRect(hwnd, &window);
+    if (bar == SB_CTL) {
+        TPoint origin{0, 0};
+        ClientToScreen(hwnd, &origin);
+        OffsetRect(&r, origin.X, origin.Y);
+    } else {
+        OffsetRect(&r, window.Left, window.Top);
+    }
+    info->rcScrollBar = r;
+    DWORD& state = info->rgstate[0];
+    if (IsRectEmpty(&r)) state |= STATE_SYSTEM_INVISIBLE;
+    else if (OffScreen(hwnd, r)) state |= STATE_SYSTEM_OFFSCREEN;
+    if (sb.disabled == ESB_DISABLE_BOTH || !IsWindowEnabled(hwnd) || !Scrollable(sb.info))
+        state |= STATE_SYSTEM_UNAVAILABLE;
+    if (sb.disabled & ESB_DISABLE_LTUP) info->rgstate[1] |= STATE_SYSTEM_UNAVAILABLE;
+    if (sb.disabled & ESB_DISABLE_RTDN) info->rgstate[5] |= STATE_SYSTEM_UNAVAILABLE;
+    if (IsRectEmpty(&parts.thumb)) info->rgstate[3] |= STATE_SYSTEM_INVISIBLE;
+    if (state & STATE_SYSTEM_UNAVAILABLE)
+        for (int i = 1; i <= CCHILDREN_SCROLLBAR; ++i) info->rgstate[i] |= STATE_SYSTEM_UNAVAILABLE;
+    return TRUE;
+}
+
+namespace {
+
+const bool exported = [] {
+    RegisterModuleFunction(u"user32", "GetScrollBarInfo", &GetScrollBarInfo);
+    return true;
+}();
+
+}  // namespace

@@ -67,3 +67,29 @@ BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 // FALSE when the arrows were already in that state.
 BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
+
+// GetScrollBarInfo: a standard bar of a window (OBJID_HSCROLL, OBJID_VSCROLL) or a
+// scroll-bar control (OBJID_CLIENT). rgstate[0] is the bar's own state, 1-5 its top or left
+// arrow, page-up area, thumb, page-down area and bottom or right arrow.
+constexpr LONG OBJID_HSCROLL = -6;
+constexpr LONG OBJID_VSCROLL = -5;
+constexpr LONG OBJID_CLIENT = -4;
+constexpr DWORD STATE_SYSTEM_UNAVAILABLE = 0x00000001;
+constexpr DWORD STATE_SYSTEM_PRESSED = 0x00000008;
+constexpr DWORD STATE_SYSTEM_INVISIBLE = 0x00008000;
+constexpr DWORD STATE_SYSTEM_OFFSCREEN = 0x00010000;
+constexpr int CCHILDREN_SCROLLBAR = 5;
+
+struct SCROLLBARINFO {
+    DWORD cbSize = sizeof(SCROLLBARINFO);
+    TRect rcScrollBar;  // screen coordinates
+    int dxyLineButton = 0;
+    int xyThumbTop = 0;  // relative to the bar's rectangle
+    int xyThumbBottom = 0;
+    int reserved = 0;
+    DWORD rgstate[CCHILDREN_SCROLLBAR + 1] = {};
+};
+static_assert(sizeof(SCROLLBARINFO) == 60, "the record callers size by cbSize");
+
+// FALSE for a bad window, object or cbSize. Also exported from the "user32" module.
+BOOL GetScrollBarInfo(HWND hwnd, LONG idObject, SCROLLBARINFO* info);

@@ -1,7 +1,10 @@
 #include "platform/win/SystemClasses.h"
 
+#include "platform/win/Button.h"
 #include "platform/win/Edit.h"
+#include "platform/win/ListBox.h"
 #include "platform/win/RichEdit.h"
+#include "platform/win/Static.h"
 
 #include <iterator>
 
@@ -13,8 +16,11 @@ struct TSystemClass {
 };
 
 const TSystemClass SystemClasses[] = {
+    {u"BUTTON", RegisterButtonClass},
     {u"EDIT", RegisterEditClass},
+    {u"LISTBOX", RegisterListBoxClass},
     {u"RICHEDIT20W", RegisterRichEditClass},
+    {u"STATIC", RegisterStaticClass},
 };
 
 bool SameName(const Char* upper, LPCWSTR name) {
