@@ -1,6 +1,7 @@
 #include "platform/win/SystemClasses.h"
 
 #include "platform/win/Edit.h"
+#include "platform/win/Header.h"
 #include "platform/win/RichEdit.h"
 
 #include <iterator>
@@ -15,6 +16,7 @@ struct TSystemClass {
 const TSystemClass SystemClasses[] = {
     {u"EDIT", RegisterEditClass},
     {u"RICHEDIT20W", RegisterRichEditClass},
+    {u"SYSHEADER32", RegisterHeaderClass},
 };
 
 bool SameName(const Char* upper, LPCWSTR name) {
