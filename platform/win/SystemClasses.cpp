@@ -3,6 +3,7 @@
 #include "platform/win/Edit.h"
 #include "platform/win/Header.h"
 #include "platform/win/RichEdit.h"
+#include "platform/win/TreeView.h"
 
 #include <iterator>
 
@@ -17,6 +18,7 @@ const TSystemClass SystemClasses[] = {
     {u"EDIT", RegisterEditClass},
     {u"RICHEDIT20W", RegisterRichEditClass},
     {u"SYSHEADER32", RegisterHeaderClass},
+    {u"SYSTREEVIEW32", RegisterTreeViewClass},
 };
 
 bool SameName(const Char* upper, LPCWSTR name) {
