@@ -186,6 +186,9 @@ TWinControl::~TWinControl() {
         handle_ = nullptr;
         DestroyWindow(h);
     }
+    // Leaves the parent while this is still a windowed control, so the parent drops it from
+    // its windowed children (past this destructor it would look for it among the others).
+    if (parent_) parent_->RemoveControl(this);
     while (!winControls_.empty() || !controls_.empty()) {
         TControl* child = !winControls_.empty() ? static_cast<TControl*>(winControls_.back()) : controls_.back();
         RemoveControl(child);
