@@ -2,7 +2,7 @@
 // The common-controls library ("comctl32"): its initialisation, which callers make before they
 // create controls. The controls here are always registered, so it has nothing to do.
 
-#include "platform/win/WinTypes.h"
+#include "platform/win/Messages.h"
 
 void InitCommonControls();
 
@@ -16,3 +16,7 @@ constexpr UINT NM_RCLICK = NM_FIRST - 5;
 constexpr UINT NM_RDBLCLK = NM_FIRST - 6;
 constexpr UINT NM_SETFOCUS = NM_FIRST - 7;
 constexpr UINT NM_KILLFOCUS = NM_FIRST - 8;
+
+// Items whose text or image the parent gives when asked (GETDISPINFO notifications).
+inline LPWSTR const LPSTR_TEXTCALLBACKW = reinterpret_cast<LPWSTR>(NativeInt(-1));
+constexpr int I_IMAGECALLBACK = -1;

@@ -2,6 +2,7 @@
 
 #include "platform/win/Edit.h"
 #include "platform/win/Header.h"
+#include "platform/win/ListView.h"
 #include "platform/win/RichEdit.h"
 #include "platform/win/TreeView.h"
 
@@ -18,6 +19,7 @@ const TSystemClass SystemClasses[] = {
     {u"EDIT", RegisterEditClass},
     {u"RICHEDIT20W", RegisterRichEditClass},
     {u"SYSHEADER32", RegisterHeaderClass},
+    {u"SYSLISTVIEW32", RegisterListViewClass},
     {u"SYSTREEVIEW32", RegisterTreeViewClass},
 };
 

@@ -127,8 +127,6 @@ constexpr UINT TVHT_BELOW = 0x0200;
 constexpr UINT TVHT_TORIGHT = 0x0400;
 constexpr UINT TVHT_TOLEFT = 0x0800;
 
-inline LPWSTR const LPSTR_TEXTCALLBACKW = reinterpret_cast<LPWSTR>(NativeInt(-1));
-constexpr int I_IMAGECALLBACK = -1;
 constexpr int I_CHILDRENCALLBACK = -1;
 
 struct TVITEMW {
