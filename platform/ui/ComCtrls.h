@@ -5,6 +5,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ImgList.h"
 #include "platform/win/RichEdit.h"
+#include "platform/win/ListView.h"
 #include "platform/win/TreeView.h"
 
 #include <memory>
@@ -311,4 +312,190 @@ private:
 class TTreeView : public TCustomTreeView {
     QV_CLASS(TTreeView, TCustomTreeView)
     explicit TTreeView(TComponent* AOwner) : TCustomTreeView(AOwner) {}
+};
+
+// ---- List view
+
+class TCustomListView;
+class TListItems;
+
+enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+enum TItemChange { ctText, ctImage, ctState };
+
+// A column of the report view.
+class TListColumn : public TObject {
+    QV_CLASS(TListColumn, TObject)
+    explicit TListColumn(TCustomListView* AOwner) : owner_(AOwner) {}
+    Integer Index() const;
+    const String& Caption() const { return caption_; }
+    void SetCaption(const String& Value);
+    Integer Width();
+    void SetWidth(Integer Value);
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment Value);
+
+private:
+    friend class TCustomListView;
+    TCustomListView* owner_;
+    String caption_;
+    Integer width_ = 50;
+    TAlignment alignment_ = taLeftJustify;
+};
+
+// An item. In owner-data mode the view hands out one temporary item, filled by OnData for
+// the index asked about.
+class TListItem : public TPersistent {
+    QV_CLASS(TListItem, TPersistent)
+    explicit TListItem(TListItems* AOwner) : owner_(AOwner) {}
+
+    TListItems* Owner() const { return owner_; }
+    Integer Index() const { return index_; }
+    const String& Caption() const { return caption_; }
+    void SetCaption(const String& Value);
+    TStrings* SubItems();
+    Integer ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(Integer Value);
+    void* Data() const { return data_; }
+    void SetData(void* Value) { data_ = Value; }
+    bool Selected() const { return GetState(LVIS_SELECTED); }
+    void SetSelected(bool Value) { SetState(LVIS_SELECTED, Value); }
+    bool Focused() const { return GetState(LVIS_FOCUSED); }
+    void SetFocused(bool Value) { SetState(LVIS_FOCUSED, Value); }
+    void MakeVisible(bool PartialOK);
+    void Delete();
+
+private:
+    friend class TListItems;
+    friend class TCustomListView;
+    bool GetState(UINT Bit) const;
+    void SetState(UINT Bit, bool On);
+    void Update();
+
+    TListItems* owner_;
+    Integer index_ = -1;
+    String caption_;
+    std::unique_ptr<TStrings> subItems_;
+    Integer imageIndex_ = -1;
+    void* data_ = nullptr;
+};
+
+class TListItems : public TPersistent {
+    QV_CLASS(TListItems, TPersistent)
+    explicit TListItems(TCustomListView* AOwner);
+    ~TListItems() override;
+
+    TCustomListView* Owner() const { return owner_; }
+    // In owner-data mode the count the view shows (SetCount), otherwise the items held.
+    Integer Count() const;
+    void SetCount(Integer Value);
+    // ERangeError "List index out of bounds (%d)" outside 0 .. Count - 1; in owner-data mode
+    // the view's temporary item, filled by OnData.
+    TListItem* Item(Integer Index);
+    TListItem* Add();
+    TListItem* Insert(Integer Index);
+    void Delete(Integer Index);
+    void Clear();
+
+private:
+    friend class TListItem;
+    friend class TCustomListView;
+    void Reindex(Integer From);
+
+    TCustomListView* owner_;
+    std::vector<std::unique_ptr<TListItem>> items_;
+    Integer ownerCount_ = 0;
+    std::unique_ptr<TListItem> temporary_;
+};
+
+using TLVChangeEvent = std::function<void(TObject* Sender, TListItem* Item, TItemChange Change)>;
+using TLVColumnClickEvent = std::function<void(TObject* Sender, TListColumn* Column)>;
+using TLVDeletedEvent = std::function<void(TObject* Sender, TListItem* Item)>;
+using TLVOwnerDataEvent = std::function<void(TObject* Sender, TListItem* Item)>;
+using TLVSelectItemEvent = std::function<void(TObject* Sender, TListItem* Item, bool Selected)>;
+enum TItemFind { ifData, ifPartialString, ifExactString, ifNearest };
+enum TSearchDirection { sdLeft, sdRight, sdAbove, sdBelow, sdAll };
+using TLVOwnerDataFindEvent = std::function<void(TObject* Sender, TItemFind Find, const String& FindString,
+                                                 const TPoint& FindPosition, void* FindData, Integer StartIndex,
+                                                 TSearchDirection Direction, bool Wrap, Integer& Index)>;
+
+class TCustomListView : public TWinControl {
+    QV_CLASS(TCustomListView, TWinControl)
+    explicit TCustomListView(TComponent* AOwner);
+    ~TCustomListView() override;
+
+    TListItems* Items() const { return items_.get(); }
+    Integer ColumnCount() const { return static_cast<Integer>(columns_.size()); }
+    TListColumn* Column(Integer Index) const;
+    TListColumn* AddColumn();
+    TViewStyle ViewStyle() const { return viewStyle_; }
+    void SetViewStyle(TViewStyle Value);
+    bool OwnerData() const { return ownerData_; }
+    // Switching recreates the window and empties the items.
+    void SetOwnerData(bool Value);
+    bool ShowColumnHeaders() const { return showColumnHeaders_; }
+    void SetShowColumnHeaders(bool Value);
+    bool ColumnClick() const { return columnClick_; }
+    void SetColumnClick(bool Value);
+    bool MultiSelect() const { return multiSelect_; }
+    void SetMultiSelect(bool Value);
+    TCustomImageList* LargeImages() const { return largeImages_; }
+    void SetLargeImages(TCustomImageList* Value);
+    TCustomImageList* SmallImages() const { return smallImages_; }
+    void SetSmallImages(TCustomImageList* Value);
+    TListItem* Selected();
+    void SetSelected(TListItem* Value);
+    TListItem* ItemFocused();
+    TListItem* GetItemAt(Integer X, Integer Y);
+    Integer SelCount();
+    TListItem* TopItem();
+    Integer VisibleRowCount();
+
+    void SetOnChange(TLVChangeEvent Value) { onChange_ = std::move(Value); }
+    void SetOnColumnClick(TLVColumnClickEvent Value) { onColumnClick_ = std::move(Value); }
+    void SetOnDeletion(TLVDeletedEvent Value) { onDeletion_ = std::move(Value); }
+    void SetOnData(TLVOwnerDataEvent Value) { onData_ = std::move(Value); }
+    void SetOnDataFind(TLVOwnerDataFindEvent Value) { onDataFind_ = std::move(Value); }
+    void SetOnSelectItem(TLVSelectItemEvent Value) { onSelectItem_ = std::move(Value); }
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void Dispatch(TMessage& Message) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    virtual void CNNotify(TMessage& Message);
+    virtual void Change(TListItem* Item, TItemChange Change);
+    virtual void ColClick(TListColumn* Column);
+    virtual void Delete(TListItem* Item);
+    virtual bool OwnerDataFetch(TListItem* Item);
+
+private:
+    friend class TListItem;
+    friend class TListItems;
+    friend class TListColumn;
+    DWORD StyleBits() const;
+    void UpdateStyle();
+    void InsertColumnItem(Integer Index);
+    void ImageListChange(TObject* Sender);
+    LRESULT Send(UINT Msg, WPARAM W, LPARAM L);
+
+    std::unique_ptr<TListItems> items_;
+    std::vector<std::unique_ptr<TListColumn>> columns_;
+    TViewStyle viewStyle_ = vsIcon;
+    bool ownerData_ = false, showColumnHeaders_ = true, columnClick_ = true, multiSelect_ = false;
+    bool destroyingWnd_ = false;
+    TCustomImageList* largeImages_ = nullptr;
+    TCustomImageList* smallImages_ = nullptr;
+    TChangeLink largeLink_, smallLink_;
+    TLVChangeEvent onChange_;
+    TLVColumnClickEvent onColumnClick_;
+    TLVDeletedEvent onDeletion_;
+    TLVOwnerDataEvent onData_;
+    TLVOwnerDataFindEvent onDataFind_;
+    TLVSelectItemEvent onSelectItem_;
+};
+
+class TListView : public TCustomListView {
+    QV_CLASS(TListView, TCustomListView)
+    explicit TListView(TComponent* AOwner) : TCustomListView(AOwner) {}
 };

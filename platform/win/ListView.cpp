@@ -293,6 +293,9 @@ TDisplay Display(TListState& l, int i, int subItem) {
             ask = item.textCallback || item.image == I_IMAGECALLBACK;
         } else if (static_cast<std::size_t>(subItem - 1) < item.subItems.size()) {
             d.text = item.subItems[static_cast<std::size_t>(subItem - 1)];
+        } else {
+            // An item whose text comes from the parent has its columns' texts asked for too.
+            ask = item.textCallback;
         }
     }
     if (!ask) return d;
