@@ -346,6 +346,20 @@ const bool exported = [] {
     RegisterModuleFunction(u"comctl32", "ImageList_Write", &ImageList_Write);
     RegisterModuleFunction(u"comctl32", "ImageList_BeginDrag", &ImageList_BeginDrag);
     RegisterModuleFunction(u"comctl32", "ImageList_EndDrag", &ImageList_EndDrag);
+    RegisterModuleFunction(u"comctl32", "ImageList_DragEnter", &ImageList_DragEnter);
+    RegisterModuleFunction(u"comctl32", "ImageList_DragLeave", &ImageList_DragLeave);
+    RegisterModuleFunction(u"comctl32", "ImageList_DragMove", &ImageList_DragMove);
+    RegisterModuleFunction(u"comctl32", "ImageList_DragShowNolock", &ImageList_DragShowNolock);
+    RegisterModuleFunction(u"comctl32", "ImageList_SetDragCursorImage", &ImageList_SetDragCursorImage);
+    RegisterModuleFunction(u"comctl32", "ImageList_GetDragImage", &ImageList_GetDragImage);
+    RegisterModuleFunction(u"comctl32", "ImageList_Duplicate", &ImageList_Duplicate);
+    RegisterModuleFunction(u"comctl32", "ImageList_SetImageCount", &ImageList_SetImageCount);
+    RegisterModuleFunction(u"comctl32", "ImageList_GetIconSize", &ImageList_GetIconSize);
+    RegisterModuleFunction(u"comctl32", "ImageList_SetIconSize", &ImageList_SetIconSize);
+    RegisterModuleFunction(u"comctl32", "ImageList_SetBkColor", &ImageList_SetBkColor);
+    RegisterModuleFunction(u"comctl32", "ImageList_GetBkColor", &ImageList_GetBkColor);
+    RegisterModuleFunction(u"comctl32", "ImageList_SetOverlayImage", &ImageList_SetOverlayImage);
+    RegisterModuleFunction(u"comctl32", "ImageList_LoadImageW", &ImageList_LoadImage);
     return true;
 }();
 
