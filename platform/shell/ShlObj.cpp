@@ -63,6 +63,17 @@ public:
         return it == sizes_.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
     }
     int DidAlloc(void* pv) override { return GetSize(pv) >= 0 ? 1 : 0; }
+    // Bytes from p to the end of the block that holds it (lists are often walked from an
+    // item inside another list); nothing for memory of no block.
+    std::optional<std::size_t> Available(const void* p) {
+        std::lock_guard guard(lock_);
+        auto it = sizes_.upper_bound(const_cast<void*>(p));
+        if (it == sizes_.begin()) return std::nullopt;
+        --it;
+        auto base = static_cast<const Byte*>(it->first), at = static_cast<const Byte*>(p);
+        if (at < base || at >= base + it->second) return std::nullopt;
+        return static_cast<std::size_t>(base + it->second - at);
+    }
     void HeapMinimize() override {}
 
 private:
@@ -116,11 +127,12 @@ struct TItem {
 // Splits a list into items, checking every count against the end of its block.
 std::optional<std::vector<TItem>> Parse(LPCITEMIDLIST pidl) {
     if (!pidl) return std::nullopt;
-    std::ptrdiff_t size = Allocator().GetSize(const_cast<ITEMIDLIST*>(pidl));
-    if (size < 2) return std::nullopt;
+    auto available = Allocator().Available(pidl);
+    if (!available || *available < 2) return std::nullopt;
+    std::size_t size = *available;
     auto* bytes = reinterpret_cast<const Byte*>(pidl);
     std::vector<TItem> items;
-    std::size_t at = 0, end = static_cast<std::size_t>(size);
+    std::size_t at = 0, end = size;
     for (;;) {
         if (at + 2 > end) return std::nullopt;
         std::size_t cb = bytes[at] | (std::size_t(bytes[at + 1]) << 8);

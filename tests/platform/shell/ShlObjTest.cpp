@@ -113,6 +113,12 @@ TEST_F(ShellFolders, PathsRoundTripThroughListsWithNamesThatAreNotUtf8) {
     EXPECT_EQ(0, std::memcmp(pidl, copy, *ILValidSize(pidl)));
     for (auto p : {pidl, parent, outside, copy}) ILFree(p);
     EXPECT_EQ(nullptr, ILFromPath("relative/path"));
+    // Inside another list a walk is bounded by the same block; an entry cannot start a list.
+    LPITEMIDLIST whole = ILFromPath("/usr/share/doc");
+    auto* inner = reinterpret_cast<Byte*>(whole) + 3;  // past the root item
+    EXPECT_FALSE(ILValidSize(reinterpret_cast<LPCITEMIDLIST>(inner)));
+    EXPECT_EQ(4, ILItemCount(whole));  // the root, usr, share, doc
+    ILFree(whole);
 }
 
 TEST_F(ShellFolders, MalformedListsAreRefusedWithoutReadingPastTheirBlock) {
