@@ -119,19 +119,14 @@ std::string WithoutTrailingSlash(std::string path) {
 
 // ---- Items
 
-struct TItem {
-    Byte kind;
-    std::string name;
-};
-
 // Splits a list into items, checking every count against the end of its block.
-std::optional<std::vector<TItem>> Parse(LPCITEMIDLIST pidl) {
+std::optional<std::vector<TShellItem>> Parse(LPCITEMIDLIST pidl, bool relative = false) {
     if (!pidl) return std::nullopt;
     auto available = Allocator().Available(pidl);
     if (!available || *available < 2) return std::nullopt;
     std::size_t size = *available;
     auto* bytes = reinterpret_cast<const Byte*>(pidl);
-    std::vector<TItem> items;
+    std::vector<TShellItem> items;
     std::size_t at = 0, end = size;
     for (;;) {
         if (at + 2 > end) return std::nullopt;
@@ -140,7 +135,7 @@ std::optional<std::vector<TItem>> Parse(LPCITEMIDLIST pidl) {
         if (cb < 3 || cb > end - at || static_cast<int>(items.size()) >= MaxIdListItems) return std::nullopt;
         Byte kind = bytes[at + 2];
         std::string name(reinterpret_cast<const char*>(bytes + at + 3), cb - 3);
-        bool position = items.empty() ? (kind != ItemEntry) : (kind == ItemEntry);
+        bool position = items.empty() ? (relative || kind != ItemEntry) : (kind == ItemEntry);
         if (kind < ItemHome || kind > ItemEntry || !position) return std::nullopt;
         if ((kind == ItemEntry || kind == ItemDesktopEntry) && (name.empty() || name.find('/') != std::string::npos ||
                                                                name.find('\0') != std::string::npos || name == "." || name == ".."))
@@ -151,7 +146,7 @@ std::optional<std::vector<TItem>> Parse(LPCITEMIDLIST pidl) {
     return items;
 }
 
-LPITEMIDLIST Build(const std::vector<TItem>& items) {
+LPITEMIDLIST Build(const std::vector<TShellItem>& items) {
     std::size_t size = 2;
     for (auto& item : items) size += 3 + item.name.size();
     if (items.size() > static_cast<std::size_t>(MaxIdListItems)) return nullptr;
@@ -174,8 +169,8 @@ LPITEMIDLIST Build(const std::vector<TItem>& items) {
     return reinterpret_cast<LPITEMIDLIST>(bytes);
 }
 
-std::vector<TItem> Components(const std::string& path, Byte first) {
-    std::vector<TItem> items{{first, {}}};
+std::vector<TShellItem> Components(const std::string& path, Byte first) {
+    std::vector<TShellItem> items{{first, {}}};
     std::size_t at = 0;
     while (at < path.size()) {
         std::size_t next = path.find('/', at);
@@ -188,6 +183,9 @@ std::vector<TItem> Components(const std::string& path, Byte first) {
 }
 
 }  // namespace
+
+std::optional<std::vector<TShellItem>> ParseIdList(LPCITEMIDLIST pidl, bool relative) { return Parse(pidl, relative); }
+LPITEMIDLIST BuildIdList(const std::vector<TShellItem>& items) { return Build(items); }
 
 HRESULT SHGetMalloc(IMalloc** ppMalloc) {
     if (!ppMalloc) return E_INVALIDARG;

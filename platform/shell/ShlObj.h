@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct SHITEMID {
     unsigned short cb;
@@ -70,6 +71,15 @@ inline constexpr int MAX_PATH = 260;
 std::string ShellHomeFolder();
 std::string ShellDesktopFolder();
 std::optional<std::string> ShellSpecialFolderPath(int csidl);
+
+// The items of a list: an absolute one starts with a root kind (Home, the file system or a
+// desktop entry), a relative one (the part of a list below a folder) may start with an entry.
+struct TShellItem {
+    Byte kind;
+    std::string name;
+};
+std::optional<std::vector<TShellItem>> ParseIdList(LPCITEMIDLIST pidl, bool relative);
+LPITEMIDLIST BuildIdList(const std::vector<TShellItem>& items);
 
 // The number of bytes of a valid list, terminator included, or nothing.
 std::optional<std::size_t> ILValidSize(LPCITEMIDLIST pidl);
