@@ -26,12 +26,22 @@ Char* TaskString(const String& text) {
     return p;
 }
 
-// The path of an absolute item row; nothing for the desktop itself.
+// The path of an absolute item row; nothing for the desktop itself. Built straight from the
+// items, as this runs for every item a folder lists.
 std::optional<std::string> PathOfItems(const TItems& items) {
-    LPITEMIDLIST pidl = BuildIdList(items);
-    auto path = ILToPath(pidl);
-    ILFree(pidl);
-    return items.empty() ? std::nullopt : path;
+    if (items.empty()) return std::nullopt;
+    std::string path;
+    switch (items[0].kind) {
+    case ItemHome: path = ShellHomeFolder(); break;
+    case ItemFileSystem: break;
+    case ItemDesktopEntry: path = ShellDesktopFolder() + "/" + items[0].name; break;
+    default: return std::nullopt;
+    }
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        path += '/';
+        path += items[i].name;
+    }
+    return path.empty() ? std::string("/") : path;
 }
 
 bool Writable(const struct stat& st) {
@@ -149,6 +159,7 @@ public:
     HRESULT EnumObjects(HWND, DWORD flags, IEnumIDList** out) override {
         if (!out) return E_INVALIDARG;
         *out = nullptr;
+        parentPath_.clear();  // the folder's own rights are read again for its new items
         std::vector<TItems> found;
         if (absolute_.empty()) {
             if (flags & SHCONTF_FOLDERS) {
@@ -220,8 +231,8 @@ public:
         auto item = Item(pidl);
         if (!item) return E_INVALIDARG;
         String text;
-        auto path = PathOfItems(*item);
         if ((flags & SHGDN_FORPARSING) && !(flags & SHGDN_INFOLDER)) {
+            auto path = PathOfItems(*item);
             if (!path) return E_FAIL;
             text = Utf8ToString(*path);
         } else {
@@ -349,15 +360,11 @@ private:
         auto path = PathOfItems(whole);
         struct stat st {}, link {};
         if (!path || ::lstat(path->c_str(), &link) != 0) return 0;
-        if (::stat(path->c_str(), &st) != 0) st = link;
+        st = link;
+        if (S_ISLNK(link.st_mode) && ::stat(path->c_str(), &st) != 0) st = link;
         ULONG a = SFGAO_FILESYSTEM | SFGAO_CANCOPY | SFGAO_CANLINK;
-        bool parentWritable = false;
-        {
-            struct stat ps {};
-            std::string parent = path->substr(0, std::max<std::size_t>(path->rfind('/'), 1));
-            parentWritable = ::stat(parent.c_str(), &ps) == 0 && Writable(ps);
-        }
-        if (parentWritable) a |= SFGAO_CANMOVE | SFGAO_CANRENAME | SFGAO_CANDELETE;
+        std::string parent = path->substr(0, std::max<std::size_t>(path->rfind('/'), 1));
+        if (ParentWritable(parent)) a |= SFGAO_CANMOVE | SFGAO_CANRENAME | SFGAO_CANDELETE;
         if (S_ISDIR(st.st_mode)) {
             a |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
             if (Writable(st)) a |= SFGAO_DROPTARGET;
@@ -371,7 +378,20 @@ private:
         return a;
     }
 
+    // The items of this folder share their parent: its rights are read on first use and again
+    // after every enumeration, not once per item.
+    bool ParentWritable(const std::string& parent) {
+        if (parent != parentPath_) {
+            struct stat ps {};
+            parentPath_ = parent;
+            parentWritable_ = ::stat(parent.c_str(), &ps) == 0 && Writable(ps);
+        }
+        return parentWritable_;
+    }
+
     TItems absolute_;
+    std::string parentPath_;
+    bool parentWritable_ = false;
 };
 
 }  // namespace
