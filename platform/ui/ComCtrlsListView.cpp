@@ -357,8 +357,16 @@ bool TCustomListView::OwnerDataFetch(TListItem* Item) {
 }
 
 void TCustomListView::Dispatch(TMessage& Message) {
-    if (Message.Msg == CN_NOTIFY) CNNotify(Message);
-    else inherited::Dispatch(Message);
+    if (Message.Msg == CN_NOTIFY) {
+        CNNotify(Message);
+    } else if (Message.Msg >= WM_MOUSEMOVE && Message.Msg <= WM_MBUTTONDBLCLK) {
+        // The control itself acts on the mouse first (selection, buttons, drags), then the
+        // component's mouse events run.
+        DefaultHandler(Message);
+        inherited::Dispatch(Message);
+    } else {
+        inherited::Dispatch(Message);
+    }
 }
 
 void TCustomListView::CNNotify(TMessage& Message) {

@@ -555,8 +555,16 @@ void TCustomTreeView::Delete(TTreeNode* Node) {
 TTreeNode* TCustomTreeView::NodeOf(const TVITEMW& Item) const { return items_->GetNode(Item.hItem); }
 
 void TCustomTreeView::Dispatch(TMessage& Message) {
-    if (Message.Msg == CN_NOTIFY) CNNotify(Message);
-    else inherited::Dispatch(Message);
+    if (Message.Msg == CN_NOTIFY) {
+        CNNotify(Message);
+    } else if (Message.Msg >= WM_MOUSEMOVE && Message.Msg <= WM_MBUTTONDBLCLK) {
+        // The control itself acts on the mouse first (selection, buttons, drags), then the
+        // component's mouse events run.
+        DefaultHandler(Message);
+        inherited::Dispatch(Message);
+    } else {
+        inherited::Dispatch(Message);
+    }
 }
 
 void TCustomTreeView::CNNotify(TMessage& Message) {

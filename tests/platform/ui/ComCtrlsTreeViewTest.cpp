@@ -163,3 +163,27 @@ TEST_F(TreeViewControl, FreeingTheViewDeletesEveryNodeThroughOnDeletion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeViewControl, TheMouseReachesTheControlAndThenTheMouseEvents) {
+    Fill();
+    Show();
+    int downs = 0;
+    tree->SetOnMouseDown([&](TObject*, TMouseButton, TShiftState, Integer, Integer) {
+        ++downs;
+        EXPECT_TRUE(docs->Expanded());  // the control acted before the event
+    });
+    TRect row = docs->DisplayRect(false);
+    SendMessage(tree->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(tree->Indent() / 2, (row.Top + row.Bottom) / 2));
+    SendMessage(tree->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(tree->Indent() / 2, (row.Top + row.Bottom) / 2));
+    EXPECT_TRUE(docs->Expanded());
+    EXPECT_EQ(1, downs);
+    TRect label = letters->DisplayRect(true);
+    SendMessage(tree->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(label.Left + 2, label.Top + 2));
+    SendMessage(tree->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(label.Left + 2, label.Top + 2));
+    EXPECT_EQ(letters, tree->Selected());
+    tree->SetOnMouseDown(nullptr);
+}
+
+}  // namespace
