@@ -3,7 +3,13 @@
 // the selection and of the default text, and printing of its text on pages of the printer.
 
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/ImgList.h"
 #include "platform/win/RichEdit.h"
+#include "platform/win/ListView.h"
+#include "platform/win/TreeView.h"
+
+#include <memory>
+#include <vector>
 
 class TCustomRichEdit;
 
@@ -67,4 +73,429 @@ private:
 class TRichEdit : public TCustomRichEdit {
     QV_CLASS(TRichEdit, TCustomRichEdit)
     explicit TRichEdit(TComponent* AOwner) : TCustomRichEdit(AOwner) {}
+};
+
+// ---- Tree view
+
+class TCustomTreeView;
+class TTreeNodes;
+
+// A node of a tree view. Nodes are objects of their own: while the view has no window (or
+// while it re-creates it, when CreateWndRestores holds) they keep their text, data, images
+// and states, and the window's items are made from them.
+class TTreeNode : public TPersistent {
+    QV_CLASS(TTreeNode, TPersistent)
+    explicit TTreeNode(TTreeNodes* AOwner);
+    ~TTreeNode() override;
+
+    TTreeNodes* Owner() const { return owner_; }
+    TCustomTreeView* TreeView() const;
+    HTREEITEM ItemId() const { return itemId_; }
+    TTreeNode* Parent() const { return parent_; }
+    Integer Level() const;
+    // Position among its siblings.
+    Integer Index() const;
+    // Position in the whole tree, counting every node before it depth first.
+    Integer AbsoluteIndex() const;
+    Integer Count() const { return static_cast<Integer>(children_.size()); }
+    // ERangeError "List index out of bounds (%d)" outside 0 .. Count - 1.
+    TTreeNode* Item(Integer Index) const;
+    TTreeNode* getFirstChild() const { return children_.empty() ? nullptr : children_.front().get(); }
+    TTreeNode* GetLastChild() const { return children_.empty() ? nullptr : children_.back().get(); }
+    TTreeNode* getNextSibling() const;
+    TTreeNode* getPrevSibling() const;
+    // Depth first: the first child, else the next sibling of the nearest node that has one.
+    TTreeNode* GetNext() const;
+    TTreeNode* GetPrev() const;
+    bool HasAsParent(TTreeNode* Value) const;
+
+    const String& Text() const { return text_; }
+    void SetText(const String& Value);
+    void* Data() const { return data_; }
+    void SetData(void* Value) { data_ = Value; }
+    Integer ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(Integer Value);
+    Integer SelectedIndex() const { return selectedIndex_; }
+    void SetSelectedIndex(Integer Value);
+    // 0 .. 14, -1 none.
+    Integer OverlayIndex() const { return overlayIndex_; }
+    void SetOverlayIndex(Integer Value);
+    bool Cut() const { return cut_; }
+    void SetCut(bool Value);
+    bool DropTarget() const;
+    void SetDropTarget(bool Value);
+    // A node without children may still show a button (children loaded on expansion).
+    bool HasChildren() const;
+    void SetHasChildren(bool Value);
+    bool Expanded() const;
+    void SetExpanded(bool Value);
+    void Expand(bool Recurse);
+    void Collapse(bool Recurse);
+    bool Selected() const;
+    void SetSelected(bool Value);
+    bool Focused() const { return Selected(); }
+    bool IsVisible() const;
+    void MakeVisible();
+    TRect DisplayRect(bool TextOnly) const;
+    bool EditText();
+    void EndEdit(bool Cancel);
+    // Deletes the node and its children, each told to OnDeletion first.
+    void Delete();
+    void DeleteChildren();
+    bool Deleting() const { return deleting_; }
+    void Assign(TPersistent* Source) override;
+
+private:
+    friend class TTreeNodes;
+    friend class TCustomTreeView;
+    UINT StateBits() const;
+    void Update(UINT mask);
+
+    TTreeNodes* owner_;
+    TTreeNode* parent_ = nullptr;
+    std::vector<std::unique_ptr<TTreeNode>> children_;
+    HTREEITEM itemId_ = nullptr;
+    String text_;
+    void* data_ = nullptr;
+    Integer imageIndex_ = -1, selectedIndex_ = -1, overlayIndex_ = -1;
+    bool cut_ = false, hasChildren_ = false, expanded_ = false, deleting_ = false;
+};
+
+class TTreeNodes : public TPersistent {
+    QV_CLASS(TTreeNodes, TPersistent)
+    explicit TTreeNodes(TCustomTreeView* AOwner) : owner_(AOwner) {}
+    ~TTreeNodes() override;
+
+    TCustomTreeView* Owner() const { return owner_; }
+    // Every node, depth first.
+    Integer Count() const;
+    TTreeNode* Item(Integer Index) const;
+    TTreeNode* GetFirstNode() const { return roots_.empty() ? nullptr : roots_.front().get(); }
+    // The node of a window item; null for anything else.
+    TTreeNode* GetNode(HTREEITEM ItemId) const;
+
+    // Siblings go after the last sibling of Sibling (at the top level without one).
+    TTreeNode* Add(TTreeNode* Sibling, const String& S) { return AddObject(Sibling, S, nullptr); }
+    TTreeNode* AddObject(TTreeNode* Sibling, const String& S, void* Ptr);
+    TTreeNode* AddFirst(TTreeNode* Sibling, const String& S);
+    TTreeNode* AddChild(TTreeNode* Parent, const String& S) { return AddChildObject(Parent, S, nullptr); }
+    TTreeNode* AddChildObject(TTreeNode* Parent, const String& S, void* Ptr);
+    TTreeNode* AddChildFirst(TTreeNode* Parent, const String& S);
+    // Before Sibling (at the end of the top level without one).
+    TTreeNode* Insert(TTreeNode* Sibling, const String& S);
+    void Delete(TTreeNode* Node);
+    void Clear();
+    void BeginUpdate();
+    void EndUpdate();
+
+private:
+    friend class TTreeNode;
+    friend class TCustomTreeView;
+    TTreeNode* InsertAt(TTreeNode* Parent, std::size_t Position, const String& S, void* Ptr);
+    std::vector<std::unique_ptr<TTreeNode>>& SiblingsOf(TTreeNode* Parent) { return Parent ? Parent->children_ : roots_; }
+    // Makes the window items of a node and its children.
+    void CreateItems(TTreeNode* Node, HTREEITEM After);
+    void Detach(TTreeNode* Node);
+
+    TCustomTreeView* owner_;
+    std::vector<std::unique_ptr<TTreeNode>> roots_;
+    Integer updateCount_ = 0;
+};
+
+using TTVChangingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowChange)>;
+using TTVChangedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
+using TTVExpandingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowExpansion)>;
+using TTVCollapsingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowCollapse)>;
+using TTVExpandedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
+using TTVEditingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowEdit)>;
+using TTVEditedEvent = std::function<void(TObject* Sender, TTreeNode* Node, String& S)>;
+
+class TCustomTreeView : public TWinControl {
+    QV_CLASS(TCustomTreeView, TWinControl)
+    explicit TCustomTreeView(TComponent* AOwner);
+    ~TCustomTreeView() override;
+
+    TTreeNodes* Items() const { return items_.get(); }
+    TTreeNode* Selected() const;
+    void SetSelected(TTreeNode* Value);
+    TTreeNode* DropTarget() const;
+    void SetDropTarget(TTreeNode* Value);
+    TTreeNode* TopItem() const;
+    void SetTopItem(TTreeNode* Value);
+    TTreeNode* GetNodeAt(Integer X, Integer Y);
+    bool IsEditing();
+    void FullExpand();
+    void FullCollapse();
+
+    // Keep the nodes while the window is re-created (default); otherwise re-creation deletes
+    // them, each told to OnDeletion.
+    bool CreateWndRestores() const { return createWndRestores_; }
+    void SetCreateWndRestores(bool Value) { createWndRestores_ = Value; }
+    bool ShowButtons() const { return HasStyle(TVS_HASBUTTONS); }
+    void SetShowButtons(bool Value) { SetStyle(TVS_HASBUTTONS, Value); }
+    bool ShowLines() const { return HasStyle(TVS_HASLINES); }
+    void SetShowLines(bool Value) { SetStyle(TVS_HASLINES, Value); }
+    bool ShowRoot() const { return HasStyle(TVS_LINESATROOT); }
+    void SetShowRoot(bool Value) { SetStyle(TVS_LINESATROOT, Value); }
+    bool ReadOnly() const { return !HasStyle(TVS_EDITLABELS); }
+    void SetReadOnly(bool Value) { SetStyle(TVS_EDITLABELS, !Value); }
+    bool HideSelection() const { return !HasStyle(TVS_SHOWSELALWAYS); }
+    void SetHideSelection(bool Value) { SetStyle(TVS_SHOWSELALWAYS, !Value); }
+    bool ToolTips() const { return !HasStyle(TVS_NOTOOLTIPS); }
+    void SetToolTips(bool Value) { SetStyle(TVS_NOTOOLTIPS, !Value); }
+    bool RightClickSelect() const { return rightClickSelect_; }
+    void SetRightClickSelect(bool Value) { rightClickSelect_ = Value; }
+    bool AutoExpand() const { return autoExpand_; }
+    void SetAutoExpand(bool Value) { autoExpand_ = Value; }
+    Integer ChangeDelay() const { return changeDelay_; }
+    void SetChangeDelay(Integer Value) { changeDelay_ = Value; }
+    Integer Indent();
+    void SetIndent(Integer Value);
+    TCustomImageList* Images() const { return images_; }
+    void SetImages(TCustomImageList* Value);
+    TCustomImageList* StateImages() const { return stateImages_; }
+    void SetStateImages(TCustomImageList* Value);
+
+    void SetOnChange(TTVChangedEvent Value) { onChange_ = std::move(Value); }
+    void SetOnChanging(TTVChangingEvent Value) { onChanging_ = std::move(Value); }
+    void SetOnExpanding(TTVExpandingEvent Value) { onExpanding_ = std::move(Value); }
+    void SetOnExpanded(TTVExpandedEvent Value) { onExpanded_ = std::move(Value); }
+    void SetOnCollapsing(TTVCollapsingEvent Value) { onCollapsing_ = std::move(Value); }
+    void SetOnCollapsed(TTVExpandedEvent Value) { onCollapsed_ = std::move(Value); }
+    void SetOnDeletion(TTVExpandedEvent Value) { onDeletion_ = std::move(Value); }
+    void SetOnEditing(TTVEditingEvent Value) { onEditing_ = std::move(Value); }
+    void SetOnEdited(TTVEditedEvent Value) { onEdited_ = std::move(Value); }
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void Dispatch(TMessage& Message) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    virtual bool CanChange(TTreeNode* Node);
+    virtual void Change(TTreeNode* Node);
+    virtual bool CanExpand(TTreeNode* Node);
+    virtual void Expand(TTreeNode* Node);
+    virtual bool CanCollapse(TTreeNode* Node);
+    virtual void Collapse(TTreeNode* Node);
+    virtual bool CanEdit(TTreeNode* Node);
+    virtual void Edit(const TVITEMW& Item);
+    virtual void Delete(TTreeNode* Node);
+    virtual void CNNotify(TMessage& Message);
+
+private:
+    friend class TTreeNode;
+    friend class TTreeNodes;
+    bool HasStyle(DWORD Bit) const { return (style_ & Bit) != 0; }
+    void SetStyle(DWORD Bit, bool On);
+    void ImageListChange(TObject* Sender);
+    TTreeNode* NodeOf(const TVITEMW& Item) const;
+
+    std::unique_ptr<TTreeNodes> items_;
+    DWORD style_ = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_EDITLABELS;
+    bool createWndRestores_ = true, rightClickSelect_ = false, autoExpand_ = false;
+    bool restoring_ = false;     // window items are being made from the nodes
+    bool destroyingWnd_ = false;  // the window's own deletion reports are not the nodes' 
+    Integer changeDelay_ = 0, indent_ = 19;
+    TTreeNode* selected_ = nullptr;  // kept while there is no window
+    TCustomImageList* images_ = nullptr;
+    TCustomImageList* stateImages_ = nullptr;
+    TChangeLink imageLink_, stateImageLink_;
+    TTVChangedEvent onChange_, onExpanded_, onCollapsed_, onDeletion_;
+    TTVChangingEvent onChanging_;
+    TTVExpandingEvent onExpanding_;
+    TTVCollapsingEvent onCollapsing_;
+    TTVEditingEvent onEditing_;
+    TTVEditedEvent onEdited_;
+};
+
+class TTreeView : public TCustomTreeView {
+    QV_CLASS(TTreeView, TCustomTreeView)
+    explicit TTreeView(TComponent* AOwner) : TCustomTreeView(AOwner) {}
+};
+
+// ---- List view
+
+class TCustomListView;
+class TListItems;
+
+enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+enum TItemChange { ctText, ctImage, ctState };
+
+// A column of the report view.
+class TListColumn : public TObject {
+    QV_CLASS(TListColumn, TObject)
+    explicit TListColumn(TCustomListView* AOwner) : owner_(AOwner) {}
+    Integer Index() const;
+    const String& Caption() const { return caption_; }
+    void SetCaption(const String& Value);
+    Integer Width();
+    void SetWidth(Integer Value);
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment Value);
+
+private:
+    friend class TCustomListView;
+    TCustomListView* owner_;
+    String caption_;
+    Integer width_ = 50;
+    TAlignment alignment_ = taLeftJustify;
+};
+
+// An item. In owner-data mode the view hands out one temporary item, filled by OnData for
+// the index asked about.
+class TListItem : public TPersistent {
+    QV_CLASS(TListItem, TPersistent)
+    explicit TListItem(TListItems* AOwner) : owner_(AOwner) {}
+
+    TListItems* Owner() const { return owner_; }
+    Integer Index() const { return index_; }
+    const String& Caption() const { return caption_; }
+    void SetCaption(const String& Value);
+    TStrings* SubItems();
+    Integer ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(Integer Value);
+    void* Data() const { return data_; }
+    void SetData(void* Value) { data_ = Value; }
+    bool Selected() const { return GetState(LVIS_SELECTED); }
+    void SetSelected(bool Value) { SetState(LVIS_SELECTED, Value); }
+    bool Focused() const { return GetState(LVIS_FOCUSED); }
+    void SetFocused(bool Value) { SetState(LVIS_FOCUSED, Value); }
+    void MakeVisible(bool PartialOK);
+    void Delete();
+
+private:
+    friend class TListItems;
+    friend class TCustomListView;
+    bool GetState(UINT Bit) const;
+    void SetState(UINT Bit, bool On);
+    void Update();
+
+    TListItems* owner_;
+    Integer index_ = -1;
+    String caption_;
+    std::unique_ptr<TStrings> subItems_;
+    Integer imageIndex_ = -1;
+    void* data_ = nullptr;
+};
+
+class TListItems : public TPersistent {
+    QV_CLASS(TListItems, TPersistent)
+    explicit TListItems(TCustomListView* AOwner);
+    ~TListItems() override;
+
+    TCustomListView* Owner() const { return owner_; }
+    // In owner-data mode the count the view shows (SetCount), otherwise the items held.
+    Integer Count() const;
+    void SetCount(Integer Value);
+    // ERangeError "List index out of bounds (%d)" outside 0 .. Count - 1; in owner-data mode
+    // the view's temporary item, filled by OnData.
+    TListItem* Item(Integer Index);
+    TListItem* Add();
+    TListItem* Insert(Integer Index);
+    void Delete(Integer Index);
+    void Clear();
+
+private:
+    friend class TListItem;
+    friend class TCustomListView;
+    void Reindex(Integer From);
+
+    TCustomListView* owner_;
+    std::vector<std::unique_ptr<TListItem>> items_;
+    Integer ownerCount_ = 0;
+    std::unique_ptr<TListItem> temporary_;
+};
+
+using TLVChangeEvent = std::function<void(TObject* Sender, TListItem* Item, TItemChange Change)>;
+using TLVColumnClickEvent = std::function<void(TObject* Sender, TListColumn* Column)>;
+using TLVDeletedEvent = std::function<void(TObject* Sender, TListItem* Item)>;
+using TLVOwnerDataEvent = std::function<void(TObject* Sender, TListItem* Item)>;
+using TLVSelectItemEvent = std::function<void(TObject* Sender, TListItem* Item, bool Selected)>;
+enum TItemFind { ifData, ifPartialString, ifExactString, ifNearest };
+enum TSearchDirection { sdLeft, sdRight, sdAbove, sdBelow, sdAll };
+using TLVOwnerDataFindEvent = std::function<void(TObject* Sender, TItemFind Find, const String& FindString,
+                                                 const TPoint& FindPosition, void* FindData, Integer StartIndex,
+                                                 TSearchDirection Direction, bool Wrap, Integer& Index)>;
+
+class TCustomListView : public TWinControl {
+    QV_CLASS(TCustomListView, TWinControl)
+    explicit TCustomListView(TComponent* AOwner);
+    ~TCustomListView() override;
+
+    TListItems* Items() const { return items_.get(); }
+    Integer ColumnCount() const { return static_cast<Integer>(columns_.size()); }
+    TListColumn* Column(Integer Index) const;
+    TListColumn* AddColumn();
+    TViewStyle ViewStyle() const { return viewStyle_; }
+    void SetViewStyle(TViewStyle Value);
+    bool OwnerData() const { return ownerData_; }
+    // Switching recreates the window and empties the items.
+    void SetOwnerData(bool Value);
+    bool ShowColumnHeaders() const { return showColumnHeaders_; }
+    void SetShowColumnHeaders(bool Value);
+    bool ColumnClick() const { return columnClick_; }
+    void SetColumnClick(bool Value);
+    bool MultiSelect() const { return multiSelect_; }
+    void SetMultiSelect(bool Value);
+    TCustomImageList* LargeImages() const { return largeImages_; }
+    void SetLargeImages(TCustomImageList* Value);
+    TCustomImageList* SmallImages() const { return smallImages_; }
+    void SetSmallImages(TCustomImageList* Value);
+    TListItem* Selected();
+    void SetSelected(TListItem* Value);
+    TListItem* ItemFocused();
+    TListItem* GetItemAt(Integer X, Integer Y);
+    Integer SelCount();
+    TListItem* TopItem();
+    Integer VisibleRowCount();
+
+    void SetOnChange(TLVChangeEvent Value) { onChange_ = std::move(Value); }
+    void SetOnColumnClick(TLVColumnClickEvent Value) { onColumnClick_ = std::move(Value); }
+    void SetOnDeletion(TLVDeletedEvent Value) { onDeletion_ = std::move(Value); }
+    void SetOnData(TLVOwnerDataEvent Value) { onData_ = std::move(Value); }
+    void SetOnDataFind(TLVOwnerDataFindEvent Value) { onDataFind_ = std::move(Value); }
+    void SetOnSelectItem(TLVSelectItemEvent Value) { onSelectItem_ = std::move(Value); }
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void Dispatch(TMessage& Message) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    virtual void CNNotify(TMessage& Message);
+    virtual void Change(TListItem* Item, TItemChange Change);
+    virtual void ColClick(TListColumn* Column);
+    virtual void Delete(TListItem* Item);
+    virtual bool OwnerDataFetch(TListItem* Item);
+
+private:
+    friend class TListItem;
+    friend class TListItems;
+    friend class TListColumn;
+    DWORD StyleBits() const;
+    void UpdateStyle();
+    void InsertColumnItem(Integer Index);
+    void ImageListChange(TObject* Sender);
+    LRESULT Send(UINT Msg, WPARAM W, LPARAM L);
+
+    std::unique_ptr<TListItems> items_;
+    std::vector<std::unique_ptr<TListColumn>> columns_;
+    TViewStyle viewStyle_ = vsIcon;
+    bool ownerData_ = false, showColumnHeaders_ = true, columnClick_ = true, multiSelect_ = false;
+    bool destroyingWnd_ = false;
+    TCustomImageList* largeImages_ = nullptr;
+    TCustomImageList* smallImages_ = nullptr;
+    TChangeLink largeLink_, smallLink_;
+    TLVChangeEvent onChange_;
+    TLVColumnClickEvent onColumnClick_;
+    TLVDeletedEvent onDeletion_;
+    TLVOwnerDataEvent onData_;
+    TLVOwnerDataFindEvent onDataFind_;
+    TLVSelectItemEvent onSelectItem_;
+};
+
+class TListView : public TCustomListView {
+    QV_CLASS(TListView, TCustomListView)
+    explicit TListView(TComponent* AOwner) : TCustomListView(AOwner) {}
 };

@@ -186,14 +186,14 @@ TWinControl::~TWinControl() {
         handle_ = nullptr;
         DestroyWindow(h);
     }
+    // Leaves the parent while this is still a windowed control, so the parent drops it from
+    // its windowed children (past this destructor it would look for it among the others).
+    if (parent_) parent_->RemoveControl(this);
     while (!winControls_.empty() || !controls_.empty()) {
         TControl* child = !winControls_.empty() ? static_cast<TControl*>(winControls_.back()) : controls_.back();
         RemoveControl(child);
         child->Free();
     }
-    // Leaves the parent's list of windowed children now: by the base destructor the object
-    // no longer is one, and would be looked for among the graphic children.
-    if (parent_) parent_->RemoveControl(this);
 }
 
 TWinControl* TWinControl::CreateParented(HWND ParentWindow) {

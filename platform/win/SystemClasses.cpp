@@ -2,9 +2,12 @@
 
 #include "platform/win/Button.h"
 #include "platform/win/Edit.h"
+#include "platform/win/Header.h"
 #include "platform/win/ListBox.h"
+#include "platform/win/ListView.h"
 #include "platform/win/RichEdit.h"
 #include "platform/win/Static.h"
+#include "platform/win/TreeView.h"
 
 #include <iterator>
 
@@ -21,6 +24,9 @@ const TSystemClass SystemClasses[] = {
     {u"LISTBOX", RegisterListBoxClass},
     {u"RICHEDIT20W", RegisterRichEditClass},
     {u"STATIC", RegisterStaticClass},
+    {u"SYSHEADER32", RegisterHeaderClass},
+    {u"SYSLISTVIEW32", RegisterListViewClass},
+    {u"SYSTREEVIEW32", RegisterTreeViewClass},
 };
 
 bool SameName(const Char* upper, LPCWSTR name) {

@@ -1,0 +1,429 @@
+// TListView, its items and columns over the list view control. Items live in the component
+// (or, with OwnerData, only their count); the window asks for their text through
+// LVN_GETDISPINFOW, so nothing is copied into it.
+
+#include "platform/ui/ComCtrls.h"
+
+#include "platform/rtl/Format.h"
+#include "platform/rtl/StringList.h"
+#include "platform/win/Windows.h"
+
+#include <algorithm>
+
+// ---- TListColumn
+
+Integer TListColumn::Index() const {
+    for (Integer i = 0; i < owner_->ColumnCount(); ++i)
+        if (owner_->Column(i) == this) return i;
+    return -1;
+}
+
+void TListColumn::SetCaption(const String& Value) {
+    caption_ = Value;
+    LVCOLUMNW c;
+    c.mask = LVCF_TEXT;
+    c.pszText = caption_.data();
+    owner_->Send(LVM_SETCOLUMNW, static_cast<WPARAM>(Index()), reinterpret_cast<LPARAM>(&c));
+}
+
+Integer TListColumn::Width() {
+    if (owner_->HandleAllocated() && owner_->ViewStyle() == vsReport)
+        width_ = static_cast<Integer>(owner_->Send(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(Index()), 0));
+    return width_;
+}
+
+void TListColumn::SetWidth(Integer Value) {
+    width_ = Value;
+    if (owner_->ViewStyle() == vsReport)
+        owner_->Send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(Index()), MAKELPARAM(std::max(Value, 0), 0));
+}
+
+void TListColumn::SetAlignment(TAlignment Value) {
+    alignment_ = Value;
+    if (owner_->HandleAllocated()) owner_->RecreateWnd();
+}
+
+// ---- TListItem
+
+TStrings* TListItem::SubItems() {
+    if (!subItems_) subItems_ = std::make_unique<TStringList>();
+    return subItems_.get();
+}
+
+void TListItem::SetCaption(const String& Value) {
+    caption_ = Value;
+    Update();
+}
+
+void TListItem::SetImageIndex(Integer Value) {
+    imageIndex_ = Value;
+    Update();
+}
+
+void TListItem::Update() {
+    TCustomListView* view = owner_->Owner();
+    if (index_ >= 0 && view->HandleAllocated()) InvalidateRect(view->Handle(), nullptr, TRUE);
+}
+
+bool TListItem::GetState(UINT Bit) const {
+    return (owner_->Owner()->Send(LVM_GETITEMSTATE, static_cast<WPARAM>(index_), Bit) & Bit) != 0;
+}
+
+void TListItem::SetState(UINT Bit, bool On) {
+    LVITEMW item;
+    item.stateMask = Bit;
+    item.state = On ? Bit : 0;
+    owner_->Owner()->Send(LVM_SETITEMSTATE, static_cast<WPARAM>(index_), reinterpret_cast<LPARAM>(&item));
+}
+
+void TListItem::MakeVisible(bool) { owner_->Owner()->Send(LVM_ENSUREVISIBLE, static_cast<WPARAM>(index_), 0); }
+
+void TListItem::Delete() { owner_->Delete(index_); }
+
+// ---- TListItems
+
+TListItems::TListItems(TCustomListView* AOwner) : owner_(AOwner), temporary_(std::make_unique<TListItem>(this)) {}
+TListItems::~TListItems() = default;
+
+Integer TListItems::Count() const {
+    return owner_->OwnerData() ? ownerCount_ : static_cast<Integer>(items_.size());
+}
+
+void TListItems::SetCount(Integer Value) {
+    if (!owner_->OwnerData()) return;
+    ownerCount_ = std::clamp(Value, 0, ListViewMaxItems);
+    owner_->Send(LVM_SETITEMCOUNT, static_cast<WPARAM>(ownerCount_), 0);
+}
+
+TListItem* TListItems::Item(Integer Index) {
+    if (Index < 0 || Index >= Count()) throw ERangeError(Format(u"List index out of bounds (%d)", {Index}));
+    if (!owner_->OwnerData()) return items_[static_cast<std::size_t>(Index)].get();
+    // The temporary item is refilled for every index asked about.
+    temporary_ = std::make_unique<TListItem>(this);
+    temporary_->index_ = Index;
+    owner_->OwnerDataFetch(temporary_.get());
+    return temporary_.get();
+}
+
+void TListItems::Reindex(Integer From) {
+    for (std::size_t i = static_cast<std::size_t>(std::max(From, 0)); i < items_.size(); ++i)
+        items_[i]->index_ = static_cast<Integer>(i);
+}
+
+TListItem* TListItems::Add() { return Insert(Count()); }
+
+TListItem* TListItems::Insert(Integer Index) {
+    if (owner_->OwnerData()) throw EInvalidOperation(u"Operation not allowed on an owner-data list view");
+    Index = std::clamp(Index, 0, Count());
+    items_.insert(items_.begin() + Index, std::make_unique<TListItem>(this));
+    Reindex(Index);
+    LVITEMW item;
+    item.mask = LVIF_TEXT | LVIF_IMAGE;
+    item.iItem = Index;
+    item.pszText = LPSTR_TEXTCALLBACKW;
+    item.iImage = I_IMAGECALLBACK;
+    owner_->Send(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    return items_[static_cast<std::size_t>(Index)].get();
+}
+
+void TListItems::Delete(Integer Index) {
+    if (Index < 0 || Index >= Count()) throw ERangeError(Format(u"List index out of bounds (%d)", {Index}));
+    if (owner_->OwnerData()) return;
+    if (owner_->HandleAllocated()) {
+        owner_->Send(LVM_DELETEITEM, static_cast<WPARAM>(Index), 0);  // the report deletes the item
+        return;
+    }
+    owner_->Delete(items_[static_cast<std::size_t>(Index)].get());
+    items_.erase(items_.begin() + Index);
+    Reindex(Index);
+}
+
+void TListItems::Clear() {
+    if (owner_->OwnerData()) {
+        SetCount(0);
+        return;
+    }
+    while (Count() > 0) Delete(Count() - 1);
+}
+
+// ---- TCustomListView
+
+TCustomListView::TCustomListView(TComponent* AOwner)
+    : TWinControl(AOwner), items_(std::make_unique<TListItems>(this)) {
+    SetBounds(Left(), Top(), 250, 150);
+    SetTabStop(true);
+    largeLink_.SetOnChange([this](TObject* s) { ImageListChange(s); });
+    smallLink_.SetOnChange([this](TObject* s) { ImageListChange(s); });
+}
+
+TCustomListView::~TCustomListView() {
+    items_->Clear();
+    destroyingWnd_ = true;
+    SetLargeImages(nullptr);
+    SetSmallImages(nullptr);
+}
+
+LRESULT TCustomListView::Send(UINT Msg, WPARAM W, LPARAM L) {
+    return HandleAllocated() && !destroyingWnd_ ? SendMessage(Handle(), Msg, W, L) : 0;
+}
+
+TListColumn* TCustomListView::Column(Integer Index) const {
+    if (Index < 0 || Index >= ColumnCount()) throw ERangeError(Format(u"List index out of bounds (%d)", {Index}));
+    return columns_[static_cast<std::size_t>(Index)].get();
+}
+
+void TCustomListView::InsertColumnItem(Integer Index) {
+    TListColumn* column = columns_[static_cast<std::size_t>(Index)].get();
+    LVCOLUMNW c;
+    c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+    c.pszText = column->caption_.data();
+    c.cx = column->width_;
+    c.fmt = column->alignment_ == taRightJustify ? LVCFMT_RIGHT : column->alignment_ == taCenter ? LVCFMT_CENTER : LVCFMT_LEFT;
+    c.iSubItem = Index;
+    Send(LVM_INSERTCOLUMNW, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&c));
+}
+
+TListColumn* TCustomListView::AddColumn() {
+    columns_.push_back(std::make_unique<TListColumn>(this));
+    InsertColumnItem(ColumnCount() - 1);
+    return columns_.back().get();
+}
+
+DWORD TCustomListView::StyleBits() const {
+    static const DWORD views[] = {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT};
+    DWORD style = views[viewStyle_] | LVS_SHAREIMAGELISTS;
+    if (ownerData_) style |= LVS_OWNERDATA;
+    if (!showColumnHeaders_) style |= LVS_NOCOLUMNHEADER;
+    if (!columnClick_) style |= LVS_NOSORTHEADER;
+    if (!multiSelect_) style |= LVS_SINGLESEL;
+    return style;
+}
+
+void TCustomListView::UpdateStyle() {
+    if (!HandleAllocated()) return;
+    DWORD mask = LVS_TYPEMASK | LVS_NOCOLUMNHEADER | LVS_NOSORTHEADER | LVS_SINGLESEL;
+    DWORD style = (static_cast<DWORD>(GetWindowLong(Handle(), GWL_STYLE)) & ~mask) | (StyleBits() & mask);
+    SetWindowLong(Handle(), GWL_STYLE, static_cast<LONG>(style));
+}
+
+void TCustomListView::SetViewStyle(TViewStyle Value) {
+    if (Value == viewStyle_) return;
+    viewStyle_ = Value;
+    UpdateStyle();
+}
+
+void TCustomListView::SetOwnerData(bool Value) {
+    if (Value == ownerData_) return;
+    items_->Clear();
+    ownerData_ = Value;
+    if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomListView::SetShowColumnHeaders(bool Value) {
+    showColumnHeaders_ = Value;
+    UpdateStyle();
+}
+
+void TCustomListView::SetColumnClick(bool Value) {
+    columnClick_ = Value;
+    UpdateStyle();
+}
+
+void TCustomListView::SetMultiSelect(bool Value) {
+    multiSelect_ = Value;
+    UpdateStyle();
+}
+
+void TCustomListView::CreateParams(TCreateParams& Params) {
+    inherited::CreateParams(Params);
+    CreateSubClass(Params, WC_LISTVIEWW);
+    Params.Style |= StyleBits() | WS_TABSTOP;
+}
+
+void TCustomListView::CreateWnd() {
+    inherited::CreateWnd();
+    for (Integer i = 0; i < ColumnCount(); ++i) InsertColumnItem(i);
+    ImageListChange(nullptr);
+    if (ownerData_) {
+        Send(LVM_SETITEMCOUNT, static_cast<WPARAM>(items_->ownerCount_), 0);
+        return;
+    }
+    // The items are the component's: the window gets one callback item for each.
+    for (std::size_t i = 0; i < items_->items_.size(); ++i) {
+        LVITEMW item;
+        item.mask = LVIF_TEXT | LVIF_IMAGE;
+        item.iItem = static_cast<int>(i);
+        item.pszText = LPSTR_TEXTCALLBACKW;
+        item.iImage = I_IMAGECALLBACK;
+        Send(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+}
+
+void TCustomListView::DestroyWnd() {
+    destroyingWnd_ = true;
+    inherited::DestroyWnd();
+    destroyingWnd_ = false;
+}
+
+void TCustomListView::SetLargeImages(TCustomImageList* Value) {
+    if (Value == largeImages_) return;
+    if (largeImages_) {
+        largeImages_->UnRegisterChanges(&largeLink_);
+        largeImages_->RemoveFreeNotification(this);
+    }
+    largeImages_ = Value;
+    if (largeImages_) {
+        largeImages_->RegisterChanges(&largeLink_);
+        largeImages_->FreeNotification(this);
+    }
+    ImageListChange(largeImages_);
+}
+
+void TCustomListView::SetSmallImages(TCustomImageList* Value) {
+    if (Value == smallImages_) return;
+    if (smallImages_) {
+        smallImages_->UnRegisterChanges(&smallLink_);
+        smallImages_->RemoveFreeNotification(this);
+    }
+    smallImages_ = Value;
+    if (smallImages_) {
+        smallImages_->RegisterChanges(&smallLink_);
+        smallImages_->FreeNotification(this);
+    }
+    ImageListChange(smallImages_);
+}
+
+void TCustomListView::ImageListChange(TObject*) {
+    Send(LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(largeImages_ ? largeImages_->Handle() : nullptr));
+    Send(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(smallImages_ ? smallImages_->Handle() : nullptr));
+}
+
+void TCustomListView::Notification(TComponent* AComponent, TOperation Operation) {
+    inherited::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == largeImages_) SetLargeImages(nullptr);
+    if (AComponent == smallImages_) SetSmallImages(nullptr);
+}
+
+TListItem* TCustomListView::Selected() {
+    auto i = static_cast<Integer>(Send(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    return i >= 0 && i < items_->Count() ? items_->Item(i) : nullptr;
+}
+
+void TCustomListView::SetSelected(TListItem* Value) {
+    LVITEMW clear;
+    clear.stateMask = LVIS_SELECTED;
+    Send(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&clear));
+    if (Value) Value->SetSelected(true);
+}
+
+TListItem* TCustomListView::ItemFocused() {
+    auto i = static_cast<Integer>(Send(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    return i >= 0 && i < items_->Count() ? items_->Item(i) : nullptr;
+}
+
+TListItem* TCustomListView::GetItemAt(Integer X, Integer Y) {
+    LVHITTESTINFO hit;
+    hit.pt = {X, Y};
+    auto i = static_cast<Integer>(Send(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    return i >= 0 && i < items_->Count() ? items_->Item(i) : nullptr;
+}
+
+Integer TCustomListView::SelCount() { return static_cast<Integer>(Send(LVM_GETSELECTEDCOUNT, 0, 0)); }
+
+TListItem* TCustomListView::TopItem() {
+    auto i = static_cast<Integer>(Send(LVM_GETTOPINDEX, 0, 0));
+    return i >= 0 && i < items_->Count() ? items_->Item(i) : nullptr;
+}
+
+Integer TCustomListView::VisibleRowCount() { return static_cast<Integer>(Send(LVM_GETCOUNTPERPAGE, 0, 0)); }
+
+void TCustomListView::Change(TListItem* Item, TItemChange Change) {
+    if (onChange_) onChange_(this, Item, Change);
+}
+
+void TCustomListView::ColClick(TListColumn* Column) {
+    if (onColumnClick_) onColumnClick_(this, Column);
+}
+
+void TCustomListView::Delete(TListItem* Item) {
+    if (onDeletion_) onDeletion_(this, Item);
+}
+
+bool TCustomListView::OwnerDataFetch(TListItem* Item) {
+    if (!onData_) return false;
+    onData_(this, Item);
+    return true;
+}
+
+void TCustomListView::Dispatch(TMessage& Message) {
+    if (Message.Msg == CN_NOTIFY) {
+        CNNotify(Message);
+    } else if (Message.Msg >= WM_MOUSEMOVE && Message.Msg <= WM_MBUTTONDBLCLK) {
+        // The control itself acts on the mouse first (selection, buttons, drags), then the
+        // component's mouse events run.
+        DefaultHandler(Message);
+        inherited::Dispatch(Message);
+    } else {
+        inherited::Dispatch(Message);
+    }
+}
+
+void TCustomListView::CNNotify(TMessage& Message) {
+    auto* hdr = reinterpret_cast<NMHDR*>(Message.LParam);
+    Message.Result = 0;
+    if (!hdr || destroyingWnd_) return;
+    auto* nm = reinterpret_cast<NMLISTVIEW*>(hdr);
+    switch (hdr->code) {
+    case LVN_GETDISPINFOW: {
+        auto& item = reinterpret_cast<NMLVDISPINFOW*>(hdr)->item;
+        if (item.iItem < 0 || item.iItem >= items_->Count()) break;
+        TListItem* source = items_->Item(item.iItem);
+        String text = item.iSubItem == 0 ? source->Caption()
+                      : (source->subItems_ && item.iSubItem - 1 < source->subItems_->Count())
+                          ? source->subItems_->Strings(item.iSubItem - 1)
+                          : String();
+        if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+            std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(item.cchTextMax) - 1);
+            std::copy_n(text.data(), n, item.pszText);
+            item.pszText[n] = 0;
+        }
+        if (item.mask & LVIF_IMAGE) item.iImage = source->ImageIndex();
+        break;
+    }
+    case LVN_ODFINDITEMW: {
+        auto* find = reinterpret_cast<NMLVFINDITEMW*>(hdr);
+        Message.Result = -1;
+        if (!onDataFind_) break;
+        TItemFind kind = (find->lvfi.flags & LVFI_PARAM)     ? ifData
+                         : (find->lvfi.flags & LVFI_PARTIAL) ? ifPartialString
+                         : (find->lvfi.flags & LVFI_STRING)  ? ifExactString
+                                                             : ifNearest;
+        Integer index = -1;
+        onDataFind_(this, kind, find->lvfi.psz ? String(find->lvfi.psz) : String(), find->lvfi.pt,
+                    reinterpret_cast<void*>(find->lvfi.lParam), find->iStart, sdAll, (find->lvfi.flags & LVFI_WRAP) != 0,
+                    index);
+        Message.Result = index;
+        break;
+    }
+    case LVN_ITEMCHANGED: {
+        if (nm->iItem < 0 || nm->iItem >= items_->Count() || !(nm->uChanged & LVIF_STATE)) break;
+        TListItem* item = items_->Item(nm->iItem);
+        Change(item, ctState);
+        if ((nm->uOldState ^ nm->uNewState) & LVIS_SELECTED)
+            if (onSelectItem_) onSelectItem_(this, item, (nm->uNewState & LVIS_SELECTED) != 0);
+        break;
+    }
+    case LVN_DELETEITEM: {
+        if (ownerData_ || nm->iItem < 0 || nm->iItem >= static_cast<int>(items_->items_.size())) break;
+        Delete(items_->items_[static_cast<std::size_t>(nm->iItem)].get());
+        items_->items_.erase(items_->items_.begin() + nm->iItem);
+        items_->Reindex(nm->iItem);
+        break;
+    }
+    case LVN_COLUMNCLICK:
+        if (nm->iSubItem >= 0 && nm->iSubItem < ColumnCount()) ColClick(Column(nm->iSubItem));
+        break;
+    default: break;
+    }
+}

@@ -1,0 +1,1026 @@
+// The list view: items or an owner-data count, states with their change notifications,
+// columns through the header child, the geometry of the four views computed per index (so an
+// owner-data list of millions costs only its visible rows), scrolling, finding, hit tests,
+// the mouse and painting.
+
+#include "platform/win/ListView.h"
+
+#include "platform/win/DrawControls.h"
+#include "platform/win/DrawText.h"
+#include "platform/win/Focus.h"
+#include "platform/win/Font.h"
+#include "platform/win/Paint.h"
+#include "platform/win/ScrollInfo.h"
+#include "platform/win/SysColors.h"
+#include "platform/win/SysMetrics.h"
+#include "platform/win/Text.h"
+#include "platform/win/Windows.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+struct TListItem {
+    String text;
+    bool textCallback = false;
+    int image = 0;
+    UINT state = 0;
+    LPARAM lParam = 0;
+    std::vector<String> subItems;  // column 1 onwards
+};
+
+struct TListState {
+    HWND hwnd = nullptr, header = nullptr;
+    std::vector<TListItem> items;
+    int ownerCount = 0;
+    std::map<int, UINT> ownerStates;  // owner data: the selection and focus the control keeps
+    std::vector<int> columnSubItems;
+    HIMAGELIST images[3] = {};
+    HFONT font = nullptr;
+    TPoint origin;    // icon views: the view's scroll offset; report: x only
+    int top = 0;      // report: first row shown
+    int firstColumn = 0;  // list: first column shown
+    int listColumnWidth = 120;
+    int focused = -1;
+    int pressed = -1;
+    TPoint pressPoint;
+
+    bool OwnerData() const { return GetWindowLong(hwnd, GWL_STYLE) & LVS_OWNERDATA; }
+    int Count() const { return OwnerData() ? ownerCount : static_cast<int>(items.size()); }
+    DWORD View() const { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & LVS_TYPEMASK; }
+    bool Valid(int i) const { return i >= 0 && i < Count(); }
+};
+using PListState = std::shared_ptr<TListState>;
+
+std::unordered_map<HWND, PListState>& States() {
+    static std::unordered_map<HWND, PListState> states;
+    return states;
+}
+
+PListState StateOf(HWND hwnd) {
+    auto it = States().find(hwnd);
+    return it == States().end() ? nullptr : it->second;
+}
+
+LRESULT Notify(TListState& l, UINT code, NMHDR& hdr) {
+    HWND parent = GetParent(l.hwnd);
+    if (!parent) return 0;
+    hdr.hwndFrom = l.hwnd;
+    hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(l.hwnd));
+    hdr.code = code;
+    return SendMessage(parent, WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
+}
+
+LRESULT NotifyItem(TListState& l, UINT code, int item, UINT oldState = 0, UINT newState = 0, UINT changed = 0,
+                   TPoint at = {}) {
+    NMLISTVIEW nm;
+    nm.iItem = item;
+    nm.uOldState = oldState;
+    nm.uNewState = newState;
+    nm.uChanged = changed;
+    nm.ptAction = at;
+    if (!l.OwnerData() && l.Valid(item)) nm.lParam = l.items[static_cast<std::size_t>(item)].lParam;
+    return Notify(l, code, nm.hdr);
+}
+
+// ---- Metrics
+
+HGDIOBJ FontOf(TListState& l) { return l.font ? static_cast<HGDIOBJ>(l.font) : GetStockObject(DEFAULT_GUI_FONT); }
+
+int TextHeight(TListState& l) {
+    HDC dc = GetDC(l.hwnd);
+    HGDIOBJ old = SelectObject(dc, FontOf(l));
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(l.hwnd, dc);
+    return tm.tmHeight;
+}
+
+TSize ImageSize(TListState& l, WPARAM which) {
+    int cx = 0, cy = 0;
+    if (l.images[which] && ImageList_GetIconSize(l.images[which], &cx, &cy)) return {cx, cy};
+    return which == LVSIL_NORMAL ? TSize{32, 32} : TSize{16, 16};
+}
+
+int RowHeight(TListState& l) { return std::max(TextHeight(l) + 3, static_cast<int>(ImageSize(l, LVSIL_SMALL).cy) + 1); }
+
+TSize CellSize(TListState& l) {
+    switch (l.View()) {
+    case LVS_ICON: return {GetSystemMetrics(SM_CXICONSPACING), ImageSize(l, LVSIL_NORMAL).cy + 8 + 2 * TextHeight(l)};
+    case LVS_SMALLICON: case LVS_LIST: return {l.listColumnWidth, RowHeight(l)};
+    default: return {0, RowHeight(l)};
+    }
+}
+
+TRect Client(TListState& l) {
+    TRect r{};
+    GetClientRect(l.hwnd, &r);
+    return r;
+}
+
+int HeaderHeight(TListState& l) {
+    if (l.View() != LVS_REPORT || !l.header || !IsWindowVisible(l.header)) return 0;
+    TRect r{};
+    GetWindowRect(l.header, &r);
+    return r.Bottom - r.Top;
+}
+
+int ColumnCount(TListState& l) { return static_cast<int>(l.columnSubItems.size()); }
+
+int ReportWidth(TListState& l) {
+    int width = 0;
+    for (int c = 0; c < ColumnCount(l); ++c) {
+        TRect r{};
+        SendMessage(l.header, HDM_GETITEMRECT, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&r));
+        width = std::max(width, static_cast<int>(r.Right));
+    }
+    return width;
+}
+
+int PerPage(TListState& l) {
+    TRect c = Client(l);
+    return std::max(1, static_cast<int>(c.Bottom - HeaderHeight(l)) / RowHeight(l));
+}
+
+int RowsPerColumn(TListState& l) { return std::max(1, static_cast<int>(Client(l).Bottom) / RowHeight(l)); }
+
+int PerRow(TListState& l) { return std::max(1, static_cast<int>(Client(l).Right) / std::max(1, static_cast<int>(CellSize(l).cx))); }
+
+TRect Bounds(TListState& l, int i) {
+    TSize cell = CellSize(l);
+    switch (l.View()) {
+    case LVS_REPORT: {
+        int y = HeaderHeight(l) + (i - l.top) * cell.cy;
+        return Rect(-l.origin.X, y, std::max(ReportWidth(l), 1) - l.origin.X, y + cell.cy);
+    }
+    case LVS_LIST: {
+        int per = RowsPerColumn(l);
+        int x = (i / per - l.firstColumn) * cell.cx, y = (i % per) * cell.cy;
+        return Rect(x, y, x + cell.cx, y + cell.cy);
+    }
+    default: {
+        int per = PerRow(l);
+        int x = (i % per) * cell.cx - l.origin.X, y = (i / per) * cell.cy - l.origin.Y;
+        return Rect(x, y, x + cell.cx, y + cell.cy);
+    }
+    }
+}
+
+TRect IconRect(TListState& l, int i) {
+    TRect b = Bounds(l, i);
+    if (l.View() == LVS_ICON) {
+        TSize s = ImageSize(l, LVSIL_NORMAL);
+        int x = b.Left + (b.Right - b.Left - s.cx) / 2;
+        return Rect(x, b.Top + 2, x + s.cx, b.Top + 2 + s.cy);
+    }
+    TSize s = ImageSize(l, LVSIL_SMALL);
+    if (!l.images[LVSIL_SMALL]) return Rect(b.Left + 2, b.Top, b.Left + 2, b.Bottom);
+    return Rect(b.Left + 2, b.Top, b.Left + 2 + s.cx, b.Bottom);
+}
+
+TRect LabelRect(TListState& l, int i) {
+    TRect b = Bounds(l, i);
+    TRect icon = IconRect(l, i);
+    if (l.View() == LVS_ICON) return Rect(b.Left + 1, icon.Bottom + 2, b.Right - 1, b.Bottom - 2);
+    int right = b.Right;
+    if (l.View() == LVS_REPORT && ColumnCount(l) > 0) {
+        TRect first{};
+        SendMessage(l.header, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+        right = first.Right - l.origin.X;
+    }
+    return Rect(icon.Right + 2, b.Top, std::max(right, static_cast<int>(icon.Right) + 2), b.Bottom);
+}
+
+// The first and last index whose cells meet the client area, from the geometry alone.
+void VisibleRange(TListState& l, int& first, int& last) {
+    int count = l.Count();
+    TRect c = Client(l);
+    TSize cell = CellSize(l);
+    switch (l.View()) {
+    case LVS_REPORT:
+        first = l.top;
+        last = l.top + PerPage(l) + ((c.Bottom - HeaderHeight(l)) % cell.cy ? 0 : -1);
+        break;
+    case LVS_LIST: {
+        int per = RowsPerColumn(l);
+        int columns = (c.Right + cell.cx - 1) / std::max(1, static_cast<int>(cell.cx));
+        first = l.firstColumn * per;
+        last = (l.firstColumn + columns) * per - 1;
+        break;
+    }
+    default: {
+        int per = PerRow(l);
+        first = std::max(0, static_cast<int>(l.origin.Y / cell.cy)) * per;
+        last = ((l.origin.Y + c.Bottom + cell.cy - 1) / cell.cy) * per - 1;
+        break;
+    }
+    }
+    first = std::clamp(first, 0, count);
+    last = std::min(last, count - 1);
+}
+
+// ---- Items, states, display information
+
+UINT GetState(TListState& l, int i) {
+    if (!l.Valid(i)) return 0;
+    if (!l.OwnerData()) return l.items[static_cast<std::size_t>(i)].state;
+    auto it = l.ownerStates.find(i);
+    return it == l.ownerStates.end() ? 0 : it->second;
+}
+
+void StoreState(TListState& l, int i, UINT state) {
+    if (!l.OwnerData()) {
+        l.items[static_cast<std::size_t>(i)].state = state;
+    } else if (state & (LVIS_SELECTED | LVIS_FOCUSED)) {
+        l.ownerStates[i] = state & (LVIS_SELECTED | LVIS_FOCUSED);
+    } else {
+        l.ownerStates.erase(i);
+    }
+}
+
+// Changes the bits of mask to state on item i, with the vetoable and the reporting
+// notification; the focus moves off any other item.
+bool SetState(TListState& l, int i, UINT state, UINT mask, TPoint at = {}) {
+    UINT old = GetState(l, i);
+    UINT updated = (old & ~mask) | (state & mask);
+    if (updated == old) return true;
+    if (NotifyItem(l, LVN_ITEMCHANGING, i, old, updated, LVIF_STATE, at)) return false;
+    if ((updated & LVIS_FOCUSED) && l.focused != i) {
+        int previous = l.focused;
+        l.focused = i;
+        if (l.Valid(previous)) SetState(l, previous, 0, LVIS_FOCUSED);
+    }
+    if (!(updated & LVIS_FOCUSED) && l.focused == i) l.focused = -1;
+    StoreState(l, i, updated);
+    NotifyItem(l, LVN_ITEMCHANGED, i, old, updated, LVIF_STATE, at);
+    InvalidateRect(l.hwnd, nullptr, TRUE);
+    return true;
+}
+
+void ClearSelection(TListState& l, int except) {
+    std::vector<int> selected;
+    if (l.OwnerData()) {
+        for (auto& [i, s] : l.ownerStates)
+            if ((s & LVIS_SELECTED) && i != except) selected.push_back(i);
+    } else {
+        for (int i = 0; i < l.Count(); ++i)
+            if ((l.items[static_cast<std::size_t>(i)].state & LVIS_SELECTED) && i != except) selected.push_back(i);
+    }
+    for (int i : selected) SetState(l, i, 0, LVIS_SELECTED);
+}
+
+struct TDisplay {
+    String text;
+    int image = 0;
+    UINT state = 0;
+};
+
+// What item i shows in a column: asked of the parent for owner data and callbacks.
+TDisplay Display(TListState& l, int i, int subItem) {
+    TDisplay d;
+    d.state = GetState(l, i);
+    bool ask = l.OwnerData();
+    if (!ask) {
+        const TListItem& item = l.items[static_cast<std::size_t>(i)];
+        d.image = item.image;
+        if (subItem == 0) {
+            d.text = item.text;
+            ask = item.textCallback || item.image == I_IMAGECALLBACK;
+        } else if (static_cast<std::size_t>(subItem - 1) < item.subItems.size()) {
+            d.text = item.subItems[static_cast<std::size_t>(subItem - 1)];
+        } else {
+            // An item whose text comes from the parent has its columns' texts asked for too.
+            ask = item.textCallback;
+        }
+    }
+    if (!ask) return d;
+    Char buffer[260] = {};
+    NMLVDISPINFOW nm;
+    nm.item.mask = LVIF_TEXT | (subItem == 0 ? LVIF_IMAGE | LVIF_STATE : 0);
+    nm.item.iItem = i;
+    nm.item.iSubItem = subItem;
+    nm.item.stateMask = LVIS_OVERLAYMASK | LVIS_CUT | LVIS_STATEIMAGEMASK;
+    nm.item.state = d.state;
+    nm.item.pszText = buffer;
+    nm.item.cchTextMax = 260;
+    nm.item.iImage = d.image;
+    Notify(l, LVN_GETDISPINFOW, nm.hdr);
+    buffer[259] = 0;
+    d.text = nm.item.pszText && nm.item.pszText != buffer ? String(nm.item.pszText) : String(buffer);
+    if (subItem == 0) {
+        d.image = nm.item.iImage;
+        d.state = (d.state & (LVIS_SELECTED | LVIS_FOCUSED)) | (nm.item.state & nm.item.stateMask);
+    }
+    return d;
+}
+
+bool Matches(const String& text, const LVFINDINFOW& find) {
+    if (!find.psz) return false;
+    String wanted(find.psz);
+    if (wanted.size() > text.size()) return false;
+    auto lower = [](Char c) { return c >= u'A' && c <= u'Z' ? static_cast<Char>(c + 32) : c; };
+    std::size_t n = (find.flags & (LVFI_PARTIAL | LVFI_SUBSTRING)) ? wanted.size() : std::max(wanted.size(), text.size());
+    if (!(find.flags & (LVFI_PARTIAL | LVFI_SUBSTRING)) && wanted.size() != text.size()) return false;
+    for (std::size_t k = 0; k < n; ++k)
+        if (lower(text[k]) != lower(wanted[k])) return false;
+    return true;
+}
+
+int FindItem(TListState& l, int start, const LVFINDINFOW* find) {
+    if (!find) return -1;
+    if (l.OwnerData()) {
+        NMLVFINDITEMW nm;
+        nm.iStart = start + 1;
+        nm.lvfi = *find;
+        LRESULT found = Notify(l, LVN_ODFINDITEMW, nm.hdr);
+        return l.Valid(static_cast<int>(found)) ? static_cast<int>(found) : -1;
+    }
+    int count = l.Count();
+    for (int k = 0; k < count; ++k) {
+        int i = start + 1 + k;
+        if (i >= count) {
+            if (!(find->flags & LVFI_WRAP)) break;
+            i -= count;
+        }
+        const TListItem& item = l.items[static_cast<std::size_t>(i)];
+        if ((find->flags & LVFI_PARAM) ? item.lParam == find->lParam : Matches(Display(l, i, 0).text, *find)) return i;
+    }
+    return -1;
+}
+
+// ---- Scrolling
+
+int ContentHeight(TListState& l) {
+    int per = PerRow(l);
+    return ((l.Count() + per - 1) / per) * static_cast<int>(CellSize(l).cy);
+}
+
+void Clamp(TListState& l) {
+    TRect c = Client(l);
+    switch (l.View()) {
+    case LVS_REPORT:
+        l.top = std::clamp(l.top, 0, std::max(0, l.Count() - PerPage(l)));
+        l.origin.X = std::clamp<LONG>(l.origin.X, 0, std::max(0, ReportWidth(l) - static_cast<int>(c.Right)));
+        l.origin.Y = 0;
+        break;
+    case LVS_LIST: {
+        int per = RowsPerColumn(l);
+        int columns = (l.Count() + per - 1) / per;
+        int shown = std::max(1, static_cast<int>(c.Right) / std::max(1, l.listColumnWidth));
+        l.firstColumn = std::clamp(l.firstColumn, 0, std::max(0, columns - shown));
+        break;
+    }
+    default:
+        l.origin.Y = std::clamp<LONG>(l.origin.Y, 0, std::max(0, ContentHeight(l) - static_cast<int>(c.Bottom)));
+        l.origin.X = 0;
+        break;
+    }
+}
+
+void UpdateScrollBars(TListState& l) {
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    TRect c = Client(l);
+    switch (l.View()) {
+    case LVS_REPORT:
+        si.nMax = l.Count() - 1;
+        si.nPage = static_cast<UINT>(PerPage(l));
+        si.nPos = l.top;
+        SetScrollInfo(l.hwnd, SB_VERT, &si, TRUE);
+        break;
+    case LVS_LIST: {
+        int per = RowsPerColumn(l);
+        si.nMax = (l.Count() + per - 1) / per - 1;
+        si.nPage = static_cast<UINT>(std::max(1, static_cast<int>(c.Right) / std::max(1, l.listColumnWidth)));
+        si.nPos = l.firstColumn;
+        SetScrollInfo(l.hwnd, SB_HORZ, &si, TRUE);
+        break;
+    }
+    default:
+        si.nMax = ContentHeight(l) - 1;
+        si.nPage = static_cast<UINT>(c.Bottom);
+        si.nPos = l.origin.Y;
+        SetScrollInfo(l.hwnd, SB_VERT, &si, TRUE);
+        break;
+    }
+}
+
+void Changed(TListState& l) {
+    Clamp(l);
+    UpdateScrollBars(l);
+    InvalidateRect(l.hwnd, nullptr, TRUE);
+}
+
+// dx and dy in pixels; the report scrolls by whole rows, the list by whole columns.
+BOOL Scroll(TListState& l, int dx, int dy) {
+    switch (l.View()) {
+    case LVS_REPORT: l.top += dy / RowHeight(l); l.origin.X += dx; break;
+    case LVS_LIST: l.firstColumn += dx / std::max(1, l.listColumnWidth); break;
+    default: l.origin.X += dx; l.origin.Y += dy; break;
+    }
+    Changed(l);
+    return TRUE;
+}
+
+void EnsureVisible(TListState& l, int i) {
+    if (!l.Valid(i)) return;
+    TRect c = Client(l);
+    switch (l.View()) {
+    case LVS_REPORT:
+        if (i < l.top) l.top = i;
+        else if (i >= l.top + PerPage(l)) l.top = i - PerPage(l) + 1;
+        break;
+    case LVS_LIST: {
+        int column = i / RowsPerColumn(l);
+        int shown = std::max(1, static_cast<int>(c.Right) / std::max(1, l.listColumnWidth));
+        if (column < l.firstColumn) l.firstColumn = column;
+        else if (column >= l.firstColumn + shown) l.firstColumn = column - shown + 1;
+        break;
+    }
+    default: {
+        TRect b = Bounds(l, i);
+        if (b.Top < 0) l.origin.Y += b.Top;
+        else if (b.Bottom > c.Bottom) l.origin.Y += b.Bottom - c.Bottom;
+        break;
+    }
+    }
+    Changed(l);
+}
+
+// ---- Columns and the header
+
+void LayoutHeader(TListState& l) {
+    if (!l.header) return;
+    bool show = l.View() == LVS_REPORT && !(GetWindowLong(l.hwnd, GWL_STYLE) & LVS_NOCOLUMNHEADER);
+    TRect area = Client(l);
+    WINDOWPOS pos;
+    HDLAYOUT layout{&area, &pos};
+    SendMessage(l.header, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout));
+    SetWindowPos(l.header, nullptr, pos.x - l.origin.X, pos.y, std::max(pos.cx + l.origin.X, ReportWidth(l) + 100),
+                 pos.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(l.header, show ? SW_SHOWNOACTIVATE : SW_HIDE);
+}
+
+void EnsureHeader(TListState& l) {
+    if (l.header) return;
+    // Made as a child after the list's own window, so the list hears of it (WM_PARENTNOTIFY).
+    l.header = CreateWindowEx(0, WC_HEADERW, u"", WS_CHILD | HDS_BUTTONS | HDS_HORZ, 0, 0, 0, 0, l.hwnd, nullptr,
+                              nullptr, nullptr);
+    if (l.font) SendMessage(l.header, WM_SETFONT, reinterpret_cast<WPARAM>(l.font), 0);
+    LayoutHeader(l);
+}
+
+LRESULT InsertColumn(TListState& l, int index, const LVCOLUMNW* in) {
+    if (!in) return -1;
+    EnsureHeader(l);
+    index = std::clamp(index, 0, ColumnCount(l));
+    HDITEMW h;
+    h.mask = HDI_FORMAT;
+    h.fmt = HDF_STRING | ((in->mask & LVCF_FMT) ? (in->fmt & LVCFMT_CENTER ? HDF_CENTER : in->fmt & LVCFMT_RIGHT ? HDF_RIGHT : HDF_LEFT) : HDF_LEFT);
+    if (in->mask & LVCF_WIDTH) {
+        h.mask |= HDI_WIDTH;
+        h.cxy = in->cx;
+    }
+    if (in->mask & LVCF_TEXT) {
+        h.mask |= HDI_TEXT;
+        h.pszText = in->pszText;
+    }
+    if (SendMessage(l.header, HDM_INSERTITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&h)) < 0) return -1;
+    l.columnSubItems.insert(l.columnSubItems.begin() + index, (in->mask & LVCF_SUBITEM) ? in->iSubItem : index);
+    LayoutHeader(l);
+    Changed(l);
+    return index;
+}
+
+// ---- Painting
+
+void PaintItem(TListState& l, HDC dc, int i) {
+    TDisplay d = Display(l, i, 0);
+    bool selected = d.state & LVIS_SELECTED;
+    bool focusedWindow = GetFocus() == l.hwnd;
+    WPARAM which = l.View() == LVS_ICON ? LVSIL_NORMAL : LVSIL_SMALL;
+    TRect icon = IconRect(l, i), label = LabelRect(l, i);
+    if (l.images[which]) {
+        UINT style = ILD_TRANSPARENT | (d.state & LVIS_OVERLAYMASK);
+        if ((d.state & LVIS_CUT) || (selected && focusedWindow)) style |= ILD_SELECTED;
+        ImageList_DrawEx(l.images[which], d.image, dc, icon.Left, icon.Top + (icon.Bottom - icon.Top - ImageSize(l, which).cy) / 2,
+                         0, 0, CLR_NONE, (d.state & LVIS_CUT) ? GetSysColor(COLOR_WINDOW) : CLR_DEFAULT, style);
+    }
+    UINT format = DT_NOPREFIX | DT_END_ELLIPSIS | (l.View() == LVS_ICON ? DT_CENTER | DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER);
+    TRect text = Rect(label.Left + 2, label.Top, label.Right - 2, label.Bottom);
+    COLORREF colour = GetSysColor(COLOR_WINDOWTEXT);
+    if (l.View() == LVS_ICON) {
+        // The highlight hugs the text under the icon rather than the whole cell.
+        TSize extent{};
+        GetTextExtentPoint32(dc, d.text.c_str(), static_cast<int>(d.text.size()), &extent);
+        int width = std::min(static_cast<int>(label.Right - label.Left), static_cast<int>(extent.cx) + 4);
+        int left = label.Left + (label.Right - label.Left - width) / 2;
+        label = Rect(left, label.Top, left + width, std::min(static_cast<int>(label.Bottom), static_cast<int>(label.Top + extent.cy + 2)));
+    }
+    if (selected && (focusedWindow || (GetWindowLong(l.hwnd, GWL_STYLE) & LVS_SHOWSELALWAYS))) {
+        FillRect(dc, &label, GetSysColorBrush(focusedWindow ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+        if (focusedWindow) colour = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    }
+    SetTextColor(dc, colour);
+    DrawText(dc, d.text.c_str(), -1, &text, format);
+    if (l.View() == LVS_REPORT) {
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        for (int c = 1; c < ColumnCount(l); ++c) {
+            TRect cell{};
+            SendMessage(l.header, HDM_GETITEMRECT, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&cell));
+            TRect r = Rect(cell.Left - l.origin.X + 6, label.Top, cell.Right - l.origin.X - 6, label.Bottom);
+            String sub = Display(l, i, l.columnSubItems[static_cast<std::size_t>(c)]).text;
+            DrawText(dc, sub.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        }
+    }
+    if ((d.state & LVIS_FOCUSED) && focusedWindow) DrawFocusRect(dc, &label);
+}
+
+void Paint(TListState& l, HDC dc) {
+    TRect c = Client(l);
+    FillRect(dc, &c, GetSysColorBrush(COLOR_WINDOW));
+    int first = 0, last = -1;
+    VisibleRange(l, first, last);
+    if (l.OwnerData() && first <= last) {
+        NMLVCACHEHINT hint;
+        hint.iFrom = first;
+        hint.iTo = last;
+        Notify(l, LVN_ODCACHEHINT, hint.hdr);
+    }
+    HGDIOBJ old = SelectObject(dc, FontOf(l));
+    SetBkMode(dc, TRANSPARENT);
+    int headerBottom = HeaderHeight(l);
+    for (int i = first; i <= last && i < l.Count(); ++i) {
+        TRect b = Bounds(l, i);
+        if (b.Bottom <= headerBottom || b.Top >= c.Bottom || b.Right <= 0 || b.Left >= c.Right) continue;
+        PaintItem(l, dc, i);
+    }
+    SelectObject(dc, old);
+}
+
+// ---- Hit tests and input
+
+int IndexAt(TListState& l, TPoint p) {
+    TSize cell = CellSize(l);
+    int i = -1;
+    switch (l.View()) {
+    case LVS_REPORT:
+        if (p.Y < HeaderHeight(l)) return -1;
+        i = l.top + (p.Y - HeaderHeight(l)) / cell.cy;
+        break;
+    case LVS_LIST: {
+        int row = p.Y / cell.cy;
+        if (row >= RowsPerColumn(l)) return -1;
+        i = (l.firstColumn + p.X / std::max(1, static_cast<int>(cell.cx))) * RowsPerColumn(l) + row;
+        break;
+    }
+    default: {
+        int column = p.X / std::max(1, static_cast<int>(cell.cx));
+        if (column >= PerRow(l)) return -1;
+        i = ((p.Y + l.origin.Y) / cell.cy) * PerRow(l) + column;
+        break;
+    }
+    }
+    return l.Valid(i) ? i : -1;
+}
+
+int HitTest(TListState& l, LVHITTESTINFO& info) {
+    info.flags = 0;
+    info.iItem = -1;
+    TRect c = Client(l);
+    TPoint p = info.pt;
+    if (p.Y < 0) info.flags |= LVHT_ABOVE;
+    if (p.Y >= c.Bottom) info.flags |= LVHT_BELOW;
+    if (p.X < 0) info.flags |= LVHT_TOLEFT;
+    if (p.X >= c.Right) info.flags |= LVHT_TORIGHT;
+    if (info.flags) return -1;
+    int i = IndexAt(l, p);
+    TRect icon = l.Valid(i) ? IconRect(l, i) : TRect{}, label = l.Valid(i) ? LabelRect(l, i) : TRect{};
+    if (l.Valid(i) && PtInRect(&icon, p)) info.flags = LVHT_ONITEMICON;
+    else if (l.Valid(i) && PtInRect(&label, p)) info.flags = LVHT_ONITEMLABEL;
+    else {
+        info.flags = LVHT_NOWHERE;
+        return -1;
+    }
+    info.iItem = i;
+    return i;
+}
+
+void OnButtonDown(TListState& l, TPoint p, bool right) {
+    if (GetFocus() != l.hwnd) SetFocus(l.hwnd);
+    LVHITTESTINFO hit;
+    hit.pt = p;
+    int i = HitTest(l, hit);
+    if (i < 0) {
+        ClearSelection(l, -1);
+        return;
+    }
+    ClearSelection(l, i);
+    SetState(l, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED, p);
+    l.pressed = i;
+    l.pressPoint = p;
+    (void)right;
+    SetCapture(l.hwnd);
+}
+
+void OnMouseMove(TListState& l, TPoint p, bool right) {
+    if (l.pressed < 0 || GetCapture() != l.hwnd) return;
+    if (std::abs(static_cast<int>(p.X - l.pressPoint.X)) <= GetSystemMetrics(SM_CXDRAG) &&
+        std::abs(static_cast<int>(p.Y - l.pressPoint.Y)) <= GetSystemMetrics(SM_CYDRAG))
+        return;
+    int i = l.pressed;
+    l.pressed = -1;
+    ReleaseCapture();
+    NotifyItem(l, right ? LVN_BEGINRDRAG : LVN_BEGINDRAG, i, 0, 0, 0, l.pressPoint);
+}
+
+void OnChar(TListState& l, Char c) {
+    Char text[2] = {c, 0};
+    LVFINDINFOW find;
+    find.flags = LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP;
+    find.psz = text;
+    int i = FindItem(l, l.focused, &find);
+    if (i < 0) return;
+    ClearSelection(l, i);
+    SetState(l, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    EnsureVisible(l, i);
+}
+
+// ---- Messages
+
+LRESULT InsertItem(TListState& l, const LVITEMW* in) {
+    if (!in || l.OwnerData() || in->iSubItem != 0) return -1;
+    int index = std::clamp(in->iItem, 0, l.Count());
+    TListItem item;
+    if (in->mask & LVIF_TEXT) {
+        item.textCallback = in->pszText == LPSTR_TEXTCALLBACKW;
+        if (!item.textCallback && in->pszText) item.text = in->pszText;
+    }
+    if (in->mask & LVIF_IMAGE) item.image = in->iImage;
+    if (in->mask & LVIF_PARAM) item.lParam = in->lParam;
+    if (in->mask & LVIF_STATE) item.state = in->state & in->stateMask & ~LVIS_FOCUSED;
+    l.items.insert(l.items.begin() + index, item);
+    if (l.focused >= index) ++l.focused;
+    NotifyItem(l, LVN_INSERTITEM, index);
+    Changed(l);
+    return index;
+}
+
+BOOL DeleteItem(TListState& l, int i) {
+    if (!l.Valid(i) || l.OwnerData()) return FALSE;
+    NotifyItem(l, LVN_DELETEITEM, i);
+    if (!l.Valid(i)) return FALSE;
+    l.items.erase(l.items.begin() + i);
+    if (l.focused == i) l.focused = -1;
+    else if (l.focused > i) --l.focused;
+    Changed(l);
+    return TRUE;
+}
+
+BOOL DeleteAll(TListState& l) {
+    if (l.OwnerData()) {
+        l.ownerCount = 0;
+        l.ownerStates.clear();
+    } else if (!l.items.empty()) {
+        bool quiet = NotifyItem(l, LVN_DELETEALLITEMS, -1) != 0;
+        if (!quiet)
+            for (int i = 0; i < l.Count(); ++i) NotifyItem(l, LVN_DELETEITEM, i);
+        l.items.clear();
+    }
+    l.focused = -1;
+    l.top = l.firstColumn = 0;
+    l.origin = {};
+    Changed(l);
+    return TRUE;
+}
+
+BOOL GetItem(TListState& l, LVITEMW* out) {
+    if (!out || !l.Valid(out->iItem)) return FALSE;
+    TDisplay d = Display(l, out->iItem, out->iSubItem);
+    if ((out->mask & LVIF_TEXT) && out->pszText && out->cchTextMax > 0) {
+        std::size_t n = std::min<std::size_t>(d.text.size(), static_cast<std::size_t>(out->cchTextMax) - 1);
+        std::copy_n(d.text.data(), n, out->pszText);
+        out->pszText[n] = 0;
+    }
+    if (out->mask & LVIF_IMAGE) out->iImage = d.image;
+    if (out->mask & LVIF_STATE) out->state = d.state & out->stateMask;
+    if ((out->mask & LVIF_PARAM) && !l.OwnerData()) out->lParam = l.items[static_cast<std::size_t>(out->iItem)].lParam;
+    return TRUE;
+}
+
+BOOL SetItem(TListState& l, const LVITEMW* in) {
+    if (!in || !l.Valid(in->iItem)) return FALSE;
+    if (in->mask & LVIF_STATE) SetState(l, in->iItem, in->state, in->stateMask);
+    if (l.OwnerData()) return TRUE;
+    TListItem& item = l.items[static_cast<std::size_t>(in->iItem)];
+    if (in->mask & LVIF_TEXT) {
+        String text = in->pszText && in->pszText != LPSTR_TEXTCALLBACKW ? String(in->pszText) : String();
+        if (in->iSubItem == 0) {
+            item.textCallback = in->pszText == LPSTR_TEXTCALLBACKW;
+            item.text = text;
+        } else if (in->iSubItem > 0 && in->iSubItem < 1000) {
+            if (item.subItems.size() < static_cast<std::size_t>(in->iSubItem)) item.subItems.resize(static_cast<std::size_t>(in->iSubItem));
+            item.subItems[static_cast<std::size_t>(in->iSubItem - 1)] = text;
+        }
+    }
+    if ((in->mask & LVIF_IMAGE) && in->iSubItem == 0) item.image = in->iImage;
+    if (in->mask & LVIF_PARAM) item.lParam = in->lParam;
+    InvalidateRect(l.hwnd, nullptr, TRUE);
+    return TRUE;
+}
+
+int NextItem(TListState& l, int start, UINT flags) {
+    UINT wanted = flags & (LVNI_FOCUSED | LVNI_SELECTED | LVNI_CUT | LVNI_DROPHILITED);
+    if (l.OwnerData()) {
+        for (auto it = l.ownerStates.upper_bound(start); it != l.ownerStates.end(); ++it)
+            if ((it->second & wanted) == wanted) return it->first;
+        return wanted ? -1 : (l.Valid(start + 1) ? start + 1 : -1);
+    }
+    for (int i = std::max(start + 1, 0); i < l.Count(); ++i)
+        if ((l.items[static_cast<std::size_t>(i)].state & wanted) == wanted) return i;
+    return -1;
+}
+
+LRESULT HandleMessage(TListState& l, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+    TPoint mouse{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    switch (msg) {
+    case WM_CREATE:
+        if (l.View() == LVS_REPORT) EnsureHeader(l);
+        return 0;
+    case LVM_GETIMAGELIST: return wParam <= LVSIL_STATE ? reinterpret_cast<LRESULT>(l.images[wParam]) : 0;
+    case LVM_SETIMAGELIST: {
+        if (wParam > LVSIL_STATE) return 0;
+        HIMAGELIST old = l.images[wParam];
+        l.images[wParam] = reinterpret_cast<HIMAGELIST>(lParam);
+        Changed(l);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case LVM_GETITEMCOUNT: return l.Count();
+    case LVM_INSERTITEMW: return InsertItem(l, reinterpret_cast<const LVITEMW*>(lParam));
+    case LVM_DELETEITEM: return DeleteItem(l, static_cast<int>(wParam));
+    case LVM_DELETEALLITEMS: return DeleteAll(l);
+    case LVM_GETITEMW: return GetItem(l, reinterpret_cast<LVITEMW*>(lParam));
+    case LVM_SETITEMW: return SetItem(l, reinterpret_cast<const LVITEMW*>(lParam));
+    case LVM_SETITEMTEXTW: case LVM_SETITEMSTATE: {
+        auto* in = reinterpret_cast<LVITEMW*>(lParam);
+        if (!in) return FALSE;
+        if (msg == LVM_SETITEMSTATE) {
+            int i = static_cast<int>(static_cast<NativeInt>(wParam));
+            if (i == -1) {
+                // Every item: the selection of all of them at once; owner data only clears.
+                if (!(in->state & LVIS_SELECTED) || !l.OwnerData())
+                    for (int k = 0; k < l.Count(); ++k) SetState(l, k, in->state, in->stateMask);
+                if (l.OwnerData() && !(in->state & LVIS_SELECTED)) ClearSelection(l, -1);
+                return TRUE;
+            }
+            return l.Valid(i) && SetState(l, i, in->state, in->stateMask) ? TRUE : FALSE;
+        }
+        LVITEMW copy = *in;
+        copy.iItem = static_cast<int>(wParam);
+        copy.mask = LVIF_TEXT;
+        return SetItem(l, &copy);
+    }
+    case LVM_GETITEMSTATE: return static_cast<LRESULT>(GetState(l, static_cast<int>(wParam)) & static_cast<UINT>(lParam));
+    case LVM_GETITEMTEXTW: {
+        auto* out = reinterpret_cast<LVITEMW*>(lParam);
+        if (!out) return 0;
+        LVITEMW copy = *out;
+        copy.iItem = static_cast<int>(wParam);
+        copy.mask = LVIF_TEXT;
+        if (!GetItem(l, &copy)) return 0;
+        return static_cast<LRESULT>(std::char_traits<Char>::length(copy.pszText ? copy.pszText : u""));
+    }
+    case LVM_SETITEMCOUNT:
+        if (l.OwnerData()) {
+            l.ownerCount = std::clamp(static_cast<int>(std::min<WPARAM>(wParam, ListViewMaxItems)), 0, ListViewMaxItems);
+            l.ownerStates.erase(l.ownerStates.lower_bound(l.ownerCount), l.ownerStates.end());
+            if (l.focused >= l.ownerCount) l.focused = -1;
+            Changed(l);
+        }
+        return TRUE;
+    case LVM_GETNEXTITEM: return NextItem(l, static_cast<int>(static_cast<NativeInt>(wParam)), static_cast<UINT>(lParam));
+    case LVM_GETSELECTEDCOUNT: {
+        int n = 0;
+        for (int i = NextItem(l, -1, LVNI_SELECTED); i >= 0; i = NextItem(l, i, LVNI_SELECTED)) ++n;
+        return n;
+    }
+    case LVM_GETITEMRECT: {
+        auto* r = reinterpret_cast<TRect*>(lParam);
+        int i = static_cast<int>(wParam);
+        if (!r || !l.Valid(i)) return FALSE;
+        int code = r->Left;
+        *r = code == LVIR_ICON ? IconRect(l, i) : code == LVIR_LABEL ? LabelRect(l, i) : Bounds(l, i);
+        return TRUE;
+    }
+    case LVM_HITTEST: {
+        auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
+        return info ? HitTest(l, *info) : -1;
+    }
+    case LVM_ENSUREVISIBLE: EnsureVisible(l, static_cast<int>(wParam)); return TRUE;
+    case LVM_SCROLL: return Scroll(l, static_cast<int>(static_cast<NativeInt>(wParam)), static_cast<int>(lParam));
+    case LVM_GETORIGIN: {
+        auto* p = reinterpret_cast<TPoint*>(lParam);
+        if (!p) return FALSE;
+        bool iconView = l.View() == LVS_ICON || l.View() == LVS_SMALLICON;
+        *p = iconView ? l.origin : TPoint{0, 0};
+        return iconView ? TRUE : FALSE;
+    }
+    case LVM_GETTOPINDEX: {
+        if (l.View() == LVS_REPORT) return l.top;
+        if (l.View() == LVS_LIST) return l.firstColumn * RowsPerColumn(l);
+        return 0;
+    }
+    case LVM_GETCOUNTPERPAGE: {
+        if (l.View() == LVS_REPORT) return PerPage(l);
+        if (l.View() == LVS_LIST) return RowsPerColumn(l) * std::max(1, static_cast<int>(Client(l).Right) / std::max(1, l.listColumnWidth));
+        return l.Count();
+    }
+    case LVM_GETCOLUMNWIDTH: {
+        int column = static_cast<int>(wParam);
+        if (l.View() == LVS_LIST) return l.listColumnWidth;
+        if (l.View() != LVS_REPORT || column < 0 || column >= ColumnCount(l)) return 0;
+        HDITEMW h;
+        h.mask = HDI_WIDTH;
+        SendMessage(l.header, HDM_GETITEMW, wParam, reinterpret_cast<LPARAM>(&h));
+        return h.cxy;
+    }
+    case LVM_SETCOLUMNWIDTH: {
+        int column = static_cast<int>(wParam), width = std::max(0, static_cast<int>(static_cast<SHORT>(LOWORD(lParam))));
+        if (l.View() == LVS_LIST || (l.View() == LVS_SMALLICON && column == 0)) {
+            if (column != 0) return FALSE;
+            l.listColumnWidth = std::max(width, 1);
+            Changed(l);
+            return TRUE;
+        }
+        if (column < 0 || column >= ColumnCount(l)) return FALSE;
+        HDITEMW h;
+        h.mask = HDI_WIDTH;
+        h.cxy = width;
+        SendMessage(l.header, HDM_SETITEMW, wParam, reinterpret_cast<LPARAM>(&h));
+        Changed(l);
+        return TRUE;
+    }
+    case LVM_GETHEADER: return reinterpret_cast<LRESULT>(l.header);
+    case LVM_INSERTCOLUMNW: return InsertColumn(l, static_cast<int>(wParam), reinterpret_cast<const LVCOLUMNW*>(lParam));
+    case LVM_DELETECOLUMN: {
+        int column = static_cast<int>(wParam);
+        if (column < 0 || column >= ColumnCount(l)) return FALSE;
+        SendMessage(l.header, HDM_DELETEITEM, wParam, 0);
+        l.columnSubItems.erase(l.columnSubItems.begin() + column);
+        Changed(l);
+        return TRUE;
+    }
+    case LVM_GETCOLUMNW: case LVM_SETCOLUMNW: {
+        auto* c = reinterpret_cast<LVCOLUMNW*>(lParam);
+        int column = static_cast<int>(wParam);
+        if (!c || column < 0 || column >= ColumnCount(l)) return FALSE;
+        HDITEMW h;
+        h.mask = ((c->mask & LVCF_WIDTH) ? HDI_WIDTH : 0) | ((c->mask & LVCF_TEXT) ? HDI_TEXT : 0);
+        h.cxy = c->cx;
+        h.pszText = c->pszText;
+        h.cchTextMax = c->cchTextMax;
+        if (msg == LVM_SETCOLUMNW) {
+            SendMessage(l.header, HDM_SETITEMW, wParam, reinterpret_cast<LPARAM>(&h));
+            Changed(l);
+            return TRUE;
+        }
+        SendMessage(l.header, HDM_GETITEMW, wParam, reinterpret_cast<LPARAM>(&h));
+        c->cx = h.cxy;
+        if (c->mask & LVCF_SUBITEM) c->iSubItem = l.columnSubItems[static_cast<std::size_t>(column)];
+        return TRUE;
+    }
+    case LVM_FINDITEMW:
+        return FindItem(l, static_cast<int>(static_cast<NativeInt>(wParam)), reinterpret_cast<const LVFINDINFOW*>(lParam));
+    case WM_NOTIFY: {
+        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+        if (hdr && hdr->hwndFrom == l.header) {
+            if (hdr->code == HDN_ITEMCLICKW && !(GetWindowLong(l.hwnd, GWL_STYLE) & LVS_NOSORTHEADER)) {
+                auto* nm = reinterpret_cast<NMHEADERW*>(lParam);
+                NMLISTVIEW click;
+                click.iItem = -1;
+                click.iSubItem = nm->iItem;
+                Notify(l, LVN_COLUMNCLICK, click.hdr);
+            } else if (hdr->code == HDN_ITEMCHANGEDW) {
+                InvalidateRect(l.hwnd, nullptr, TRUE);
+            }
+        }
+        return 0;
+    }
+    case WM_STYLECHANGED:
+        if (l.View() == LVS_REPORT) EnsureHeader(l);
+        LayoutHeader(l);
+        Changed(l);
+        return 0;
+    case WM_SIZE: LayoutHeader(l); Changed(l); return 0;
+    case WM_SETFONT:
+        l.font = reinterpret_cast<HFONT>(wParam);
+        if (l.header) SendMessage(l.header, WM_SETFONT, wParam, lParam);
+        LayoutHeader(l);
+        Changed(l);
+        return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(l.font);
+    case WM_VSCROLL: case WM_HSCROLL: {
+        bool vertical = msg == WM_VSCROLL;
+        int line = l.View() == LVS_LIST ? l.listColumnWidth : vertical ? RowHeight(l) : 8;
+        int page = vertical ? static_cast<int>(Client(l).Bottom) : static_cast<int>(Client(l).Right);
+        int delta = 0;
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP: delta = -line; break;
+        case SB_LINEDOWN: delta = line; break;
+        case SB_PAGEUP: delta = -page; break;
+        case SB_PAGEDOWN: delta = page; break;
+        case SB_THUMBTRACK: case SB_THUMBPOSITION: {
+            int pos = HIWORD(wParam);
+            int current = l.View() == LVS_REPORT ? (vertical ? l.top : l.origin.X)
+                          : l.View() == LVS_LIST ? l.firstColumn
+                                                 : (vertical ? l.origin.Y : l.origin.X);
+            int unit = l.View() == LVS_REPORT && vertical ? RowHeight(l) : l.View() == LVS_LIST ? l.listColumnWidth : 1;
+            delta = (pos - current) * unit;
+            break;
+        }
+        default: break;
+        }
+        Scroll(l, vertical ? 0 : delta, vertical ? delta : 0);
+        return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(l.hwnd, &ps);
+        Paint(l, dc);
+        EndPaint(l.hwnd, &ps);
+        return 0;
+    }
+    case WM_PRINTCLIENT: Paint(l, reinterpret_cast<HDC>(wParam)); return 0;
+    case WM_SETFOCUS: case WM_KILLFOCUS: {
+        NMHDR nm;
+        Notify(l, msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS, nm);
+        InvalidateRect(l.hwnd, nullptr, TRUE);
+        return 0;
+    }
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_LBUTTONDOWN: OnButtonDown(l, mouse, false); return 0;
+    case WM_RBUTTONDOWN: OnButtonDown(l, mouse, true); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(l, mouse, (wParam & MK_RBUTTON) != 0); return 0;
+    case WM_LBUTTONUP: case WM_RBUTTONUP:
+        if (l.pressed >= 0) {
+            l.pressed = -1;
+            ReleaseCapture();
+            NMHDR nm;
+            Notify(l, msg == WM_LBUTTONUP ? NM_CLICK : NM_RCLICK, nm);
+        }
+        return 0;
+    case WM_LBUTTONDBLCLK: {
+        NMHDR nm;
+        Notify(l, NM_DBLCLK, nm);
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lParam) != l.hwnd) l.pressed = -1;
+        return 0;
+    case WM_CHAR:
+        if (wParam >= 0x20) OnChar(l, static_cast<Char>(wParam));
+        return 0;
+    default: handled = false; return 0;
+    }
+}
+
+LRESULT ListViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        auto state = std::make_shared<TListState>();
+        state->hwnd = hwnd;
+        States()[hwnd] = state;
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+    if (msg == WM_DESTROY) {
+        if (PListState l = StateOf(hwnd)) {
+            l->header = nullptr;  // destroyed with its parent
+            if (!l->OwnerData() && !l->items.empty()) DeleteAll(*l);
+        }
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+    if (msg == WM_NCDESTROY) {
+        States().erase(hwnd);
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+    PListState l = StateOf(hwnd);  // kept alive while a notification runs
+    if (!l) return DefWindowProc(hwnd, msg, wParam, lParam);
+    bool handled = true;
+    LRESULT result = HandleMessage(*l, msg, wParam, lParam, handled);
+    return handled ? result : DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+void RegisterListViewClass() {
+    WNDCLASSEX wc;
+    wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
+    wc.lpfnWndProc = ListViewWndProc;
+    wc.lpszClassName = WC_LISTVIEWW;
+    RegisterClassEx(&wc);
+}

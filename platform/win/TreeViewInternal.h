@@ -1,0 +1,79 @@
+#pragma once
+// The inside of the tree view, shared by its units (items and messages, input, painting).
+
+#include "platform/win/Font.h"
+#include "platform/win/TreeView.h"
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace TreeViewInternal {
+
+using TItemId = NativeInt;  // the handle's value; 0 is none
+
+struct TItem {
+    TItemId id = 0, parent = 0;
+    std::vector<TItemId> children;
+    String text;
+    bool textCallback = false;
+    int image = 0, selectedImage = 0;
+    int children_ = 0;  // cChildren as set: 0, 1 or I_CHILDRENCALLBACK
+    UINT state = 0;
+    LPARAM lParam = 0;
+};
+
+struct TTreeState {
+    HWND hwnd = nullptr;
+    std::unordered_map<TItemId, TItem> items;
+    std::vector<TItemId> roots;
+    TItemId nextId = 0x100;
+    TItemId selected = 0, dropHilite = 0;
+    int top = 0;  // index of the first row shown
+    int indent = 19;
+    HFONT font = nullptr;
+    HIMAGELIST images = nullptr, stateImages = nullptr;
+    bool focused = false;
+    // Label editing.
+    HWND edit = nullptr;
+    TItemId editing = 0;
+    WNDPROC editProc = nullptr;
+    bool ending = false;
+    // A press that may become a drag.
+    TItemId pressed = 0;
+    TPoint pressPoint;
+    bool rightPress = false;
+
+    TItem* Find(HTREEITEM h) {
+        auto it = items.find(reinterpret_cast<TItemId>(h));
+        return it == items.end() ? nullptr : &it->second;
+    }
+    TItem* Find(TItemId id) {
+        auto it = items.find(id);
+        return it == items.end() ? nullptr : &it->second;
+    }
+    std::vector<TItemId>& Siblings(const TItem& item) { return item.parent ? items[item.parent].children : roots; }
+};
+using PTreeState = std::shared_ptr<TTreeState>;
+
+inline HTREEITEM Handle(TItemId id) { return reinterpret_cast<HTREEITEM>(id); }
+
+// Rows shown, top to bottom (expanded parents' children follow them).
+std::vector<TItemId> VisibleRows(TTreeState& t);
+int RowHeight(TTreeState& t);
+int Level(TTreeState& t, const TItem& item);
+// Where the item's row, its button cell, its image and its label lie in client coordinates.
+struct TItemGeometry {
+    TRect row, button, image, label;
+};
+bool Geometry(TTreeState& t, TItemId id, TItemGeometry& out);
+// The item's children count as the parent sees it (asking for a callback's answer).
+bool HasChildren(TTreeState& t, TItem& item);
+String DisplayText(TTreeState& t, TItem& item);
+int DisplayImage(TTreeState& t, TItem& item, bool selected);
+
+LRESULT Notify(TTreeState& t, UINT code, NMHDR& header);
+void UpdateScrollBar(TTreeState& t);
+void Paint(TTreeState& t, HDC dc);
+
+}  // namespace TreeViewInternal

@@ -1,0 +1,162 @@
+#include "platform/shell/ShellChangeNotify.h"
+
+#include "platform/win/Modules.h"
+#include "platform/win/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr UINT ChangeMessage = 0x8123;
+
+struct TChange {
+    LONG event;
+    std::string first, second;
+    bool operator==(const TChange&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const TChange& c) {
+    return os << "{" << c.event << ", " << c.first << ", " << c.second << "}";
+}
+
+std::vector<TChange> received;
+
+std::string PathOf(LPCITEMIDLIST pidl) {
+    char buffer[MAX_PATH];
+    return pidl && SHGetPathFromIDListA(pidl, buffer) ? std::string(buffer) : std::string();
+}
+
+LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != ChangeMessage) return DefWindowProc(hwnd, msg, wParam, lParam);
+    EXPECT_EQ(static_cast<LPARAM>(::getpid()), lParam);
+    LPITEMIDLIST* pidls = nullptr;
+    LONG event = 0;
+    HANDLE lock = SHChangeNotification_Lock(reinterpret_cast<HANDLE>(wParam), static_cast<DWORD>(lParam), &pidls, &event);
+    EXPECT_NE(nullptr, lock);
+    if (!lock) return 0;
+    received.push_back({event, PathOf(pidls[0]), PathOf(pidls[1])});
+    EXPECT_TRUE(SHChangeNotification_Unlock(lock));
+    EXPECT_FALSE(SHChangeNotification_Unlock(lock));  // once only
+    return 0;
+}
+
+class ShellChangeNotifyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (std::filesystem::temp_directory_path() / "qv-notify-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+        std::filesystem::create_directory(dir_ + "/deep");
+        WNDCLASSEX wc;
+        wc.lpfnWndProc = RecordingProc;
+        wc.lpszClassName = u"ShellNotifyTest";
+        RegisterClassEx(&wc);
+        hwnd_ = CreateWindowEx(0, u"ShellNotifyTest", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        received.clear();
+    }
+    void TearDown() override {
+        if (id_) SHChangeNotifyDeregister(id_);
+        DestroyWindow(hwnd_);
+        UnregisterClass(u"ShellNotifyTest", nullptr);
+        std::filesystem::remove_all(dir_);
+    }
+    void Watch(const std::string& folder, bool recursive) {
+        LPITEMIDLIST pidl = ILFromPath(folder);
+        SHChangeNotifyEntry entry{pidl, recursive ? TRUE : FALSE};
+        id_ = SHChangeNotifyRegister(hwnd_, SHCNRF_ShellLevel | SHCNRF_InterruptLevel, SHCNE_ALLEVENTS, ChangeMessage, 1,
+                                     &entry);
+        ILFree(pidl);
+        ASSERT_NE(0u, id_);
+    }
+    // Runs the message loop until n changes came, for at most two seconds.
+    void WaitFor(std::size_t n) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (received.size() < n && std::chrono::steady_clock::now() < until) {
+            MSG msg;
+            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    void Create(const std::string& path) { ::close(::open(path.c_str(), O_CREAT | O_RDONLY, 0644)); }
+    void Write(const std::string& path) {
+        int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_EQ(3, ::write(fd, "abc", 3));
+        ::close(fd);
+    }
+
+    std::string dir_;
+    HWND hwnd_ = nullptr;
+    ULONG id_ = 0;
+};
+
+TEST_F(ShellChangeNotifyTest, OneNotificationPerChangeWithItsItems) {
+    Watch(dir_, false);
+    std::string a = dir_ + "/a.txt", b = dir_ + "/b.txt";
+    Create(a);
+    WaitFor(1);
+    Write(a);
+    WaitFor(2);
+    ::chmod(a.c_str(), 0600);
+    WaitFor(3);
+    std::rename(a.c_str(), b.c_str());
+    WaitFor(4);
+    ::unlink(b.c_str());
+    WaitFor(5);
+    ::mkdir((dir_ + "/made").c_str(), 0700);
+    WaitFor(6);
+    Create(dir_ + "/deep/not-watched");  // below, but the registration is not recursive
+    ::rmdir((dir_ + "/made").c_str());
+    WaitFor(7);
+    std::vector<TChange> expected = {
+        {SHCNE_CREATE, a, ""},       {SHCNE_UPDATEITEM, a, ""},          {SHCNE_ATTRIBUTES, a, ""},
+        {SHCNE_RENAMEITEM, a, b},    {SHCNE_DELETE, b, ""},              {SHCNE_MKDIR, dir_ + "/made", ""},
+        {SHCNE_RMDIR, dir_ + "/made", ""},
+    };
+    EXPECT_EQ(expected, received);
+}
+
+TEST_F(ShellChangeNotifyTest, ARecursiveRegistrationSeesTheSubtreeAndNewFolders) {
+    Watch(dir_, true);
+    Create(dir_ + "/deep/x");
+    WaitFor(1);
+    ::mkdir((dir_ + "/deep/newer").c_str(), 0700);
+    WaitFor(2);
+    Create(dir_ + "/deep/newer/y");
+    WaitFor(3);
+    std::vector<TChange> expected = {
+        {SHCNE_CREATE, dir_ + "/deep/x", ""},
+        {SHCNE_MKDIR, dir_ + "/deep/newer", ""},
+        {SHCNE_CREATE, dir_ + "/deep/newer/y", ""},
+    };
+    EXPECT_EQ(expected, received);
+    EXPECT_TRUE(SHChangeNotifyDeregister(id_));
+    EXPECT_FALSE(SHChangeNotifyDeregister(id_));
+    id_ = 0;
+    EXPECT_EQ(nullptr, SHChangeNotification_Lock(reinterpret_cast<HANDLE>(NativeUInt(0x1234)), 0, nullptr, nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShellChangeNotifyExports, BoundByTheirOrdinals) {
+    HMODULE shell = LoadLibrary(u"shell32");
+    ASSERT_NE(nullptr, shell);
+    EXPECT_EQ(reinterpret_cast<FARPROC>(&SHChangeNotifyRegister), GetProcAddress(shell, MAKEINTRESOURCEA(2)));
+    EXPECT_EQ(reinterpret_cast<FARPROC>(&SHChangeNotifyDeregister), GetProcAddress(shell, MAKEINTRESOURCEA(4)));
+    EXPECT_EQ(reinterpret_cast<FARPROC>(&SHChangeNotification_Lock), GetProcAddress(shell, MAKEINTRESOURCEA(644)));
+    EXPECT_EQ(reinterpret_cast<FARPROC>(&SHChangeNotification_Unlock), GetProcAddress(shell, MAKEINTRESOURCEA(645)));
+    FreeLibrary(shell);
+}
+
+}  // namespace

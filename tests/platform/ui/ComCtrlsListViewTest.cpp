@@ -1,0 +1,133 @@
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Strings.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/win/Timers.h"
+#include "platform/win/Windows.h"
+#include "tests/platform/win/GdiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+std::string Narrow(const String& s) { return std::string(s.begin(), s.end()); }
+
+class ListViewControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWindowSystem();
+        UseTestClock(1000);
+        form = new TForm(nullptr);
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(0, 0, 300, 300);
+        list = new TListView(form);
+        list->SetBounds(0, 0, 250, 150);
+        list->SetViewStyle(vsReport);
+        list->AddColumn()->SetCaption(u"Name");
+        list->AddColumn()->SetCaption(u"Size");
+    }
+    void TearDown() override {
+        form->Free();
+        ResetWindowSystem();
+        UseSystemClock();
+    }
+    void Show() {
+        list->SetParent(form);
+        form->Show();
+        list->HandleNeeded();
+    }
+    String WindowText(Integer index, int subItem = 0) {
+        Char buffer[64] = {};
+        LVITEMW item;
+        item.iSubItem = subItem;
+        item.pszText = buffer;
+        item.cchTextMax = 64;
+        SendMessage(list->Handle(), LVM_GETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        return buffer;
+    }
+    TForm* form = nullptr;
+    TListView* list = nullptr;
+    std::vector<std::string> log;  // outlives the view, whose handlers write to it
+};
+
+TEST_F(ListViewControl, OwnerDataAsksOnDataOnlyForTheRowsDrawnAndFindsThroughOnDataFind) {
+    list->SetOwnerData(true);
+    std::set<Integer> fetched;
+    list->SetOnData([&](TObject*, TListItem* item) {
+        fetched.insert(item->Index());
+        item->SetCaption(u"Row " + IntToStr(item->Index()));
+        item->SubItems()->Add(u"1 KB");
+    });
+    Show();
+    list->Items()->SetCount(1000000);
+    EXPECT_EQ(1000000, list->Items()->Count());
+    TTestSurface s(250, 150);
+    SendMessage(list->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(s.dc()), 0);
+    ASSERT_FALSE(fetched.empty());
+    EXPECT_LE(*fetched.rbegin(), list->VisibleRowCount());
+    EXPECT_EQ(u"Row 999999", WindowText(999999));
+    EXPECT_EQ(u"1 KB", WindowText(5, 1));
+
+    Integer askedFrom = -1;
+    String asked;
+    list->SetOnDataFind([&](TObject*, TItemFind find, const String& text, const TPoint&, void*, Integer start,
+                            TSearchDirection, bool wrap, Integer& index) {
+        EXPECT_EQ(ifPartialString, find);
+        EXPECT_TRUE(wrap);
+        asked = text;
+        askedFrom = start;
+        index = 777777;
+    });
+    SendMessage(list->Handle(), WM_CHAR, u'r', 0);
+    EXPECT_EQ(u"r", asked);
+    EXPECT_EQ(0, askedFrom);
+    ASSERT_NE(nullptr, list->Selected());
+    EXPECT_EQ(777777, list->Selected()->Index());
+    EXPECT_EQ(u"Row 777777", list->Selected()->Caption());
+}
+
+TEST_F(ListViewControl, ItemsSelectionColumnClicksAndDeletion) {
+    list->SetOnDeletion([&](TObject*, TListItem* item) { log.push_back("delete " + Narrow(item->Caption())); });
+    list->SetOnSelectItem([&](TObject*, TListItem* item, bool selected) {
+        log.push_back((selected ? "select " : "unselect ") + Narrow(item->Caption()));
+    });
+    list->SetOnColumnClick([&](TObject*, TListColumn* column) { log.push_back("column " + Narrow(column->Caption())); });
+    for (const Char* name : {u"alpha", u"beta", u"gamma"}) {
+        TListItem* item = list->Items()->Add();
+        item->SetCaption(name);
+        item->SubItems()->Add(u"3 KB");
+    }
+    Show();
+    EXPECT_EQ(u"beta", WindowText(1));
+    EXPECT_EQ(u"3 KB", WindowText(2, 1));
+    list->Items()->Item(1)->SetSelected(true);
+    EXPECT_EQ(list->Items()->Item(1), list->Selected());
+    list->SetSelected(list->Items()->Item(2));
+    EXPECT_EQ((std::vector<std::string>{"select beta", "unselect beta", "select gamma"}), log);
+
+    log.clear();
+    HWND header = reinterpret_cast<HWND>(SendMessage(list->Handle(), LVM_GETHEADER, 0, 0));
+    TRect r;
+    SendMessage(header, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+    SendMessage(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.Left + 5, 5));
+    SendMessage(header, WM_LBUTTONUP, 0, MAKELPARAM(r.Left + 5, 5));
+    EXPECT_EQ(std::vector<std::string>{"column Size"}, log);
+
+    // Re-creating the window keeps the items.
+    list->RecreateWnd();
+    list->HandleNeeded();
+    EXPECT_EQ(3, list->Items()->Count());
+    EXPECT_EQ(u"gamma", WindowText(2));
+
+    log.clear();
+    list->Items()->Delete(0);
+    EXPECT_EQ(std::vector<std::string>{"delete alpha"}, log);
+    EXPECT_EQ(u"beta", WindowText(0));
+    EXPECT_EQ(0, list->Items()->Item(0)->Index());
+    EXPECT_THROW(list->Items()->Item(2), ERangeError);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/win/Input.h"
+#include "platform/win/Timers.h"
+#include "platform/win/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Narrow(const String& s) { return std::string(s.begin(), s.end()); }
+
+class TreeViewControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWindowSystem();
+        UseTestClock(1000);
+        form = new TForm(nullptr);
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(0, 0, 300, 300);
+        tree = new TTreeView(form);
+        tree->SetBounds(0, 0, 200, 200);
+        tree->SetOnDeletion([this](TObject*, TTreeNode* node) { log.push_back("delete " + Narrow(node->Text())); });
+        tree->SetOnChange([this](TObject*, TTreeNode* node) { log.push_back("change " + Narrow(node ? node->Text() : u"")); });
+    }
+    void TearDown() override {
+        form->Free();
+        ResetWindowSystem();
+        UseSystemClock();
+    }
+    // Documents { Letters, Reports { 2025 } }, Music
+    void Fill() {
+        docs = tree->Items()->Add(nullptr, u"Documents");
+        letters = tree->Items()->AddChild(docs, u"Letters");
+        reports = tree->Items()->AddChild(docs, u"Reports");
+        year = tree->Items()->AddChildObject(reports, u"2025", &marker);
+        music = tree->Items()->Add(docs, u"Music");
+    }
+    void Show() {
+        tree->SetParent(form);
+        form->Show();
+        tree->HandleNeeded();
+    }
+
+    TForm* form = nullptr;
+    TTreeView* tree = nullptr;
+    TTreeNode *docs = nullptr, *letters = nullptr, *reports = nullptr, *year = nullptr, *music = nullptr;
+    int marker = 0;
+    std::vector<std::string> log;
+};
+
+TEST_F(TreeViewControl, NodesMadeBeforeTheWindowBecomeItsItemsWithTheirStates) {
+    Fill();
+    docs->SetExpanded(true);
+    tree->SetSelected(reports);
+    EXPECT_EQ(5, tree->Items()->Count());
+    EXPECT_EQ(nullptr, docs->ItemId());
+    Show();
+    ASSERT_NE(nullptr, docs->ItemId());
+    EXPECT_TRUE(docs->Expanded());
+    EXPECT_FALSE(reports->Expanded());
+    EXPECT_EQ(reports, tree->Selected());
+    EXPECT_EQ(docs, tree->Items()->GetNode(docs->ItemId()));
+    EXPECT_EQ(u"2025", tree->Items()->Item(3)->Text());
+    EXPECT_EQ(3, year->AbsoluteIndex());
+    EXPECT_EQ(2, year->Level());
+    EXPECT_EQ(music, reports->GetNext()->GetNext());
+    EXPECT_TRUE(log.empty());  // restoring fires no events
+    EXPECT_THROW(docs->Item(2), ERangeError);
+}
+
+TEST_F(TreeViewControl, EventsCanVetoSelectionExpansionAndEditing) {
+    Fill();
+    Show();
+    bool allowChange = false, allowExpand = false;
+    tree->SetOnChanging([&](TObject*, TTreeNode*, bool& allow) { allow = allowChange; });
+    tree->SetOnExpanding([&](TObject*, TTreeNode*, bool& allow) { allow = allowExpand; });
+    tree->SetSelected(music);
+    EXPECT_NE(music, tree->Selected());
+    allowChange = true;
+    tree->SetSelected(music);
+    EXPECT_EQ(music, tree->Selected());
+    EXPECT_EQ(std::vector<std::string>{"change Music"}, log);
+
+    docs->Expand(false);
+    EXPECT_FALSE(docs->Expanded());
+    allowExpand = true;
+    docs->Expand(false);
+    EXPECT_TRUE(docs->Expanded());
+
+    // The edited text passes OnEdited, which may change it.
+    tree->SetOnEdited([](TObject*, TTreeNode*, String& s) { s += u"!"; });
+    ASSERT_TRUE(letters->EditText());
+    HWND edit = reinterpret_cast<HWND>(SendMessage(tree->Handle(), TVM_GETEDITCONTROL, 0, 0));
+    SetWindowText(edit, u"Mail");
+    SendMessage(edit, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(u"Mail!", letters->Text());
+    TVITEMW item;
+    Char buffer[32];
+    item.mask = TVIF_TEXT;
+    item.hItem = letters->ItemId();
+    item.pszText = buffer;
+    item.cchTextMax = 32;
+    SendMessage(tree->Handle(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(String(u"Mail!"), String(buffer));
+
+    tree->SetOnEditing([](TObject*, TTreeNode*, bool& allow) { allow = false; });
+    EXPECT_FALSE(letters->EditText());
+    tree->SetReadOnly(true);
+    tree->SetOnEditing(nullptr);
+    EXPECT_FALSE(letters->EditText());
+}
+
+TEST_F(TreeViewControl, DeletingTellsOnDeletionChildrenFirstWithOrWithoutAWindow) {
+    for (bool window : {false, true}) {
+        SCOPED_TRACE(window ? "with a window" : "without a window");
+        log.clear();
+        tree->Items()->Clear();
+        Fill();
+        if (window) Show();
+        log.clear();
+        docs->Delete();
+        EXPECT_EQ((std::vector<std::string>{"delete Letters", "delete 2025", "delete Reports", "delete Documents"}),
+                  log);
+        EXPECT_EQ(1, tree->Items()->Count());
+        EXPECT_EQ(music, tree->Items()->GetFirstNode());
+    }
+}
+
+TEST_F(TreeViewControl, RecreatingTheWindowKeepsTheNodesUnlessToldNotTo) {
+    Fill();
+    Show();
+    docs->Expand(false);
+    reports->Expand(false);
+    tree->SetSelected(year);
+    log.clear();
+    tree->RecreateWnd();
+    tree->HandleNeeded();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(5, tree->Items()->Count());
+    EXPECT_EQ(year, tree->Selected());
+    EXPECT_TRUE(reports->Expanded());
+    EXPECT_EQ(&marker, year->Data());
+    EXPECT_EQ(year, tree->Items()->GetNode(year->ItemId()));
+
+    tree->SetCreateWndRestores(false);
+    log.clear();
+    tree->RecreateWnd();
+    tree->HandleNeeded();
+    EXPECT_EQ(5, std::count_if(log.begin(), log.end(), [](const std::string& s) { return s.rfind("delete", 0) == 0; }));
+    EXPECT_EQ(0, tree->Items()->Count());
+}
+
+TEST_F(TreeViewControl, FreeingTheViewDeletesEveryNodeThroughOnDeletion) {
+    Fill();
+    Show();
+    tree->Free();
+    tree = nullptr;
+    EXPECT_EQ(5, std::count_if(log.begin(), log.end(), [](const std::string& s) { return s.rfind("delete", 0) == 0; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeViewControl, TheMouseReachesTheControlAndThenTheMouseEvents) {
+    Fill();
+    Show();
+    int downs = 0;
+    tree->SetOnMouseDown([&](TObject*, TMouseButton, TShiftState, Integer, Integer) {
+        ++downs;
+        EXPECT_TRUE(docs->Expanded());  // the control acted before the event
+    });
+    TRect row = docs->DisplayRect(false);
+    SendMessage(tree->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(tree->Indent() / 2, (row.Top + row.Bottom) / 2));
+    SendMessage(tree->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(tree->Indent() / 2, (row.Top + row.Bottom) / 2));
+    EXPECT_TRUE(docs->Expanded());
+    EXPECT_EQ(1, downs);
+    TRect label = letters->DisplayRect(true);
+    SendMessage(tree->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(label.Left + 2, label.Top + 2));
+    SendMessage(tree->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(label.Left + 2, label.Top + 2));
+    EXPECT_EQ(letters, tree->Selected());
+    tree->SetOnMouseDown(nullptr);
+}
+
+}  // namespace
