@@ -228,7 +228,8 @@ TBytes BindValueBytes(TNetValueContext& c, const TNetValueHandle& h, Cardinal po
     switch (t) {
         case 3:
             switch (h.ValueSize) {
-                case 1: return TNetNumber::FromInt(Load<Byte>(p));
+                // The client library's 1-byte integer is signed, as a 1-byte define reads it.
+                case 1: return TNetNumber::FromInt(Load<ShortInt>(p));
                 case 2: return TNetNumber::FromInt(Load<SmallInt>(p));
                 case 4: return TNetNumber::FromInt(Load<Integer>(p));
                 case 8: return TNetNumber::FromInt(Load<Int64>(p));
