@@ -494,6 +494,7 @@ Integer TNetStmtHandle::CallAll(TNetErrorHandle* error, Cardinal options, const 
     SendAllHeader(options, sql, defineCount, bindCount);
 
     TNetValueContext context = ValueContext();
+    context.DeferValueFailures = true;
     if (withDefines)
         for (const auto& d : defines_)
             WriteValueDescriptor(context, *d);
@@ -529,6 +530,9 @@ Integer TNetStmtHandle::ReadAllReply(TNetErrorHandle* error, TNetValueContext& c
         switch (n.ReadUB1()) {
             case 4: {
                 Integer status = ReadStatus(statusError);
+                // A value that could not be stored fails the call, now that the reply is read.
+                if (context.ValueFailure)
+                    std::rethrow_exception(context.ValueFailure);
                 if (status == -1 && statusError->Code == 1403 && !IsBlockType(statementType_))
                     status = 100;
                 return status;
