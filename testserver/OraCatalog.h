@@ -12,16 +12,28 @@ struct ColumnDef {
     int size = 0;          // characters of a VARCHAR2/CHAR, digits of a NUMBER (0: unset)
     int scale = 0;         // decimals of a NUMBER
     bool fixedChar = false; // CHAR: blank-padded to its size
+    bool notNull = false;
+    std::string defaultText{};  // the DEFAULT expression as written; empty when none
+};
+
+// A PRIMARY KEY ('P') or UNIQUE ('U') constraint.
+struct ConstraintDef {
+    std::string name;
+    char kind = 'U';
+    std::vector<std::string> columns;
 };
 
 struct TableDef {
     std::string name;
     std::vector<ColumnDef> columns;
+    std::vector<ConstraintDef> constraints{};
 };
 
 struct TableInfo {
     std::string schema;
     TableDef def;
+    // The object number its ROWIDs carry; unique within the engine.
+    Cardinal objectId = 0;
 
     const ColumnDef* FindColumn(const std::string& name) const {
         for (const ColumnDef& c : def.columns)
@@ -35,4 +47,5 @@ public:
     virtual ~CatalogView() = default;
     // Null when the schema or the table does not exist.
     virtual const TableInfo* FindTable(const std::string& schema, const std::string& table) const = 0;
+    virtual bool HasSequence(const std::string& schema, const std::string& name) const = 0;
 };

@@ -6,7 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -114,6 +116,46 @@ OraValue ConvertForColumn(const TableInfo& table, const ColumnDef& column, const
     }
 }
 
+std::string QuotedColumnPath(const TableInfo& table, const ColumnDef& column) {
+    return "(" + Quote(table.schema) + "." + Quote(table.def.name) + "." + Quote(column.name) + ")";
+}
+
+// NEXTVAL and CURRVAL run inside SQLite but belong to the session whose statement runs.
+void SequenceFunction(sqlite3_context* context, int, sqlite3_value** argv, bool next) {
+    auto* engine = static_cast<OraEngine*>(sqlite3_user_data(context));
+    try {
+        OraServerSession* session = engine->ActiveSession();
+        if (!session) RaiseOra(kOraNotLoggedOn);
+        std::string key = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        Int64 value = next ? session->NextValue(key) : session->CurrentValue(key);
+        sqlite3_result_int64(context, OraNumber::FromInteger(value).Scaled());
+    } catch (const EOraServerError& e) {
+        sqlite3_result_error(context, e.FullText().c_str(), -1);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, FormatOraMessage(kOraInternalError, e.what()).c_str(), -1);
+    }
+}
+
+void NextvalFunction(sqlite3_context* context, int argc, sqlite3_value** argv) { SequenceFunction(context, argc, argv, true); }
+void CurrvalFunction(sqlite3_context* context, int argc, sqlite3_value** argv) { SequenceFunction(context, argc, argv, false); }
+
+sqlite3_stmt* Prepare(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        RaiseFromSqlite(db);
+    }
+    return statement;
+}
+
+// Finalizes a statement whatever happens while it runs.
+struct StatementHolder {
+    sqlite3_stmt* statement;
+    ~StatementHolder() { sqlite3_finalize(statement); }
+};
+
+std::string TableName(const TableInfo& table) { return Quote(table.schema) + "." + Quote(table.def.name); }
+
 }  // namespace
 
 // ---- OraEngine --------------------------------------------------------------------------
@@ -126,6 +168,8 @@ OraEngine::OraEngine() {
     }
     sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 125);
     RegisterOraFunctions(db_);
+    sqlite3_create_function_v2(db_, "ora_nextval", 1, SQLITE_UTF8, this, NextvalFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "ora_currval", 1, SQLITE_UTF8, this, CurrvalFunction, nullptr, nullptr, nullptr);
 }
 
 OraEngine::~OraEngine() { sqlite3_close_v2(db_); }
@@ -174,6 +218,7 @@ void OraEngine::LoadCatalog(const std::string& schema) {
             info.def.columns.push_back(ParseDeclaredType(text(1), text(2)));
         }
         sqlite3_finalize(columns);
+        info.objectId = NewObjectId();
         s.tables[table] = std::move(info);
     }
 }
@@ -186,37 +231,206 @@ std::vector<std::string> OraEngine::SchemaNames() const {
     return names;
 }
 
+OraEngine::Schema& OraEngine::SchemaOf(const std::string& name) {
+    auto it = schemas_.find(name);
+    if (it == schemas_.end()) RaiseOra(1918, "user '" + name + "' does not exist");
+    return it->second;
+}
+
+bool OraEngine::NameInUse(const Schema& schema, const std::string& name) const {
+    return schema.tables.count(name) || schema.sequences.count(name) || schema.indexes.count(name);
+}
+
 void OraEngine::CreateTable(const std::string& schema, const TableDef& def) {
-    auto it = schemas_.find(schema);
-    if (it == schemas_.end()) RaiseOra(1918, "user '" + schema + "' does not exist");
+    Schema& s = SchemaOf(schema);
     if (!IsPlainName(def.name)) RaiseOra(903, "invalid table name");
-    if (it->second.tables.count(def.name)) RaiseOra(955, "name is already used by an existing object");
+    if (NameInUse(s, def.name)) RaiseOra(kOraNameInUse);
     if (def.columns.empty()) RaiseOra(904, "invalid identifier");
     std::string sql = "CREATE TABLE " + Quote(schema) + "." + Quote(def.name) + " (";
+    std::set<std::string> names;
     for (size_t k = 0; k < def.columns.size(); ++k) {
         const ColumnDef& c = def.columns[k];
         if (!IsPlainName(c.name)) RaiseInvalidIdentifier(Quote(c.name));
+        if (!names.insert(c.name).second) RaiseOra(957, "duplicate column name");
         if (c.type == OraType::Null) RaiseOra(902, "invalid datatype");
         sql += (k ? ", " : "") + Quote(c.name) + " " + DeclaredType(c);
     }
-    Exec(sql + ")");
     TableInfo info;
     info.schema = schema;
     info.def = def;
-    it->second.tables[def.name] = std::move(info);
+    bool primary = false;
+    for (ConstraintDef& c : info.def.constraints) {
+        if (c.kind == 'P' && std::exchange(primary, true)) RaiseOra(2260, "table can have only one primary key");
+        for (const std::string& column : c.columns)
+            if (!names.count(column)) RaiseInvalidIdentifier(Quote(column));
+        if (c.name.empty()) c.name = "SYS_C00" + std::to_string(++lastConstraint_);
+        // A primary key's columns are NOT NULL.
+        if (c.kind == 'P')
+            for (ColumnDef& column : info.def.columns)
+                if (std::find(c.columns.begin(), c.columns.end(), column.name) != c.columns.end()) column.notNull = true;
+    }
+    Exec(sql + ")");
+    info.objectId = NewObjectId();
+    s.tables[def.name] = std::move(info);
 }
 
-void OraEngine::CreateIndex(const std::string& schema, const std::string& table, const std::vector<std::string>& columns) {
+void OraEngine::DropTable(const std::string& schema, const std::string& table) {
+    Schema& s = SchemaOf(schema);
+    auto it = s.tables.find(table);
+    if (it == s.tables.end()) RaiseOra(kOraTableNotFound);
+    Exec("DROP TABLE " + Quote(schema) + "." + Quote(table));
+    for (auto index = s.indexes.begin(); index != s.indexes.end();)
+        index = index->second == table ? s.indexes.erase(index) : std::next(index);
+    for (auto lock = rowLocks_.begin(); lock != rowLocks_.end();)
+        lock = lock->first.first == it->second.objectId ? rowLocks_.erase(lock) : std::next(lock);
+    s.tables.erase(it);
+}
+
+void OraEngine::CreateIndex(const std::string& schema, const std::string& table, const std::vector<std::string>& columns,
+                            const std::string& givenName) {
+    Schema& s = SchemaOf(schema);
     const TableInfo* info = FindTable(schema, table);
     if (!info) RaiseOra(kOraTableNotFound);
-    std::string name = table + "_IX" + std::to_string(columns.size());
+    std::string name = givenName.empty() ? table + "_IX" + std::to_string(columns.size()) : givenName;
     for (const std::string& c : columns) {
         if (!info->FindColumn(c)) RaiseInvalidIdentifier(Quote(c));
-        name += "_" + c;
+        if (givenName.empty()) name += "_" + c;
     }
+    if (!IsPlainName(name)) RaiseInvalidIdentifier(Quote(name));
+    if (NameInUse(s, name)) RaiseOra(kOraNameInUse);
     std::string sql = "CREATE INDEX " + Quote(schema) + "." + Quote(name) + " ON " + Quote(table) + " (";
     for (size_t k = 0; k < columns.size(); ++k) sql += (k ? ", " : "") + Quote(columns[k]);
     Exec(sql + ")");
+    s.indexes[name] = table;
+}
+
+void OraEngine::DropIndex(const std::string& schema, const std::string& name) {
+    Schema& s = SchemaOf(schema);
+    if (!s.indexes.count(name)) RaiseOra(kOraIndexNotFound);
+    Exec("DROP INDEX " + Quote(schema) + "." + Quote(name));
+    s.indexes.erase(name);
+}
+
+void OraEngine::CreateSequence(const std::string& schema, const std::string& name, Int64 start, Int64 increment) {
+    Schema& s = SchemaOf(schema);
+    if (!IsPlainName(name)) RaiseInvalidIdentifier(Quote(name));
+    if (NameInUse(s, name)) RaiseOra(kOraNameInUse);
+    if (increment == 0) RaiseOra(4002, "INCREMENT must be a non-zero integer");
+    s.sequences[name] = Sequence{start, increment};
+}
+
+void OraEngine::DropSequence(const std::string& schema, const std::string& name) {
+    Schema& s = SchemaOf(schema);
+    if (!s.sequences.erase(name)) RaiseOra(kOraSequenceNotFound);
+}
+
+bool OraEngine::HasSequence(const std::string& schema, const std::string& name) const {
+    auto s = schemas_.find(schema);
+    return s != schemas_.end() && s->second.sequences.count(name);
+}
+
+Int64 OraEngine::NextSequenceValue(const std::string& key) {
+    size_t dot = key.find('.');
+    auto s = schemas_.find(key.substr(0, dot));
+    if (dot == std::string::npos || s == schemas_.end()) RaiseOra(kOraSequenceNotFound);
+    auto q = s->second.sequences.find(key.substr(dot + 1));
+    if (q == s->second.sequences.end()) RaiseOra(kOraSequenceNotFound);
+    Int64 value = q->second.next;
+    q->second.next += q->second.increment;
+    return value;
+}
+
+// ---- rows ---------------------------------------------------------------------------------
+
+std::vector<OraValue> OraEngine::ReadRow(const TableInfo& table, Int64 rowid) {
+    std::string sql = "SELECT ";
+    for (size_t k = 0; k < table.def.columns.size(); ++k) sql += (k ? ", " : "") + Quote(table.def.columns[k].name);
+    StatementHolder h{Prepare(db_, sql + " FROM " + TableName(table) + " WHERE rowid = ?")};
+    sqlite3_bind_int64(h.statement, 1, rowid);
+    int rc = sqlite3_step(h.statement);
+    if (rc == SQLITE_DONE) RaiseOra(kOraInvalidRowid);
+    if (rc != SQLITE_ROW) RaiseFromSqlite(db_);
+    std::vector<OraValue> row;
+    for (size_t k = 0; k < table.def.columns.size(); ++k) row.push_back(ValueFromSqlite(sqlite3_column_value(h.statement, int(k))));
+    return row;
+}
+
+Int64 OraEngine::InsertRow(const TableInfo& table, const std::vector<OraValue>& row, Int64 rowid) {
+    std::string sql = "INSERT INTO " + TableName(table) + " (rowid";
+    for (const ColumnDef& c : table.def.columns) sql += ", " + Quote(c.name);
+    sql += ") VALUES (?";
+    for (size_t k = 0; k < table.def.columns.size(); ++k) sql += ", ?";
+    StatementHolder h{Prepare(db_, sql + ")")};
+    if (rowid > 0) sqlite3_bind_int64(h.statement, 1, rowid);
+    for (size_t k = 0; k < row.size() && k < table.def.columns.size(); ++k) BindValue(db_, h.statement, int(k + 2), row[k]);
+    if (sqlite3_step(h.statement) != SQLITE_DONE) RaiseFromSqlite(db_);
+    return sqlite3_last_insert_rowid(db_);
+}
+
+void OraEngine::UpdateRow(const TableInfo& table, Int64 rowid, const std::vector<OraValue>& row) {
+    std::string sql = "UPDATE " + TableName(table) + " SET ";
+    for (size_t k = 0; k < table.def.columns.size(); ++k)
+        sql += (k ? ", " : "") + Quote(table.def.columns[k].name) + " = ?" + std::to_string(k + 1);
+    StatementHolder h{Prepare(db_, sql + " WHERE rowid = ?" + std::to_string(table.def.columns.size() + 1))};
+    for (size_t k = 0; k < row.size() && k < table.def.columns.size(); ++k) BindValue(db_, h.statement, int(k + 1), row[k]);
+    sqlite3_bind_int64(h.statement, int(table.def.columns.size() + 1), rowid);
+    if (sqlite3_step(h.statement) != SQLITE_DONE) RaiseFromSqlite(db_);
+}
+
+void OraEngine::DeleteRow(const TableInfo& table, Int64 rowid) {
+    StatementHolder h{Prepare(db_, "DELETE FROM " + TableName(table) + " WHERE rowid = ?")};
+    sqlite3_bind_int64(h.statement, 1, rowid);
+    if (sqlite3_step(h.statement) != SQLITE_DONE) RaiseFromSqlite(db_);
+}
+
+std::vector<OraValue> OraEngine::ConvertRow(const TableInfo& table, const std::vector<OraValue>& row, bool update) const {
+    std::vector<OraValue> out;
+    for (size_t k = 0; k < table.def.columns.size(); ++k) {
+        const ColumnDef& c = table.def.columns[k];
+        OraValue v = k < row.size() ? ConvertForColumn(table, c, row[k]) : OraValue();
+        if (v.IsNull() && c.notNull) {
+            if (update) RaiseOra(kOraCannotUpdateToNull, "cannot update " + QuotedColumnPath(table, c) + " to NULL");
+            RaiseOra(kOraCannotInsertNull, "cannot insert NULL into " + QuotedColumnPath(table, c));
+        }
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+void OraEngine::CheckUnique(const TableInfo& table, const std::vector<OraValue>& row, Int64 exceptRowid) {
+    for (const ConstraintDef& c : table.def.constraints) {
+        std::string sql = "SELECT 1 FROM " + TableName(table) + " WHERE rowid <> ?";
+        std::vector<OraValue> key;
+        bool allNull = true;
+        for (const std::string& column : c.columns) {
+            for (size_t k = 0; k < table.def.columns.size(); ++k)
+                if (table.def.columns[k].name == column) key.push_back(row[k]);
+            allNull = allNull && key.back().IsNull();
+            sql += " AND " + Quote(column) + (key.back().IsNull() ? " IS NULL" : " = ?");
+        }
+        // Rows whose key is wholly NULL never collide.
+        if (allNull) continue;
+        StatementHolder h{Prepare(db_, sql + " LIMIT 1")};
+        sqlite3_bind_int64(h.statement, 1, exceptRowid);
+        int index = 2;
+        for (const OraValue& v : key)
+            if (!v.IsNull()) BindValue(db_, h.statement, index++, v);
+        int rc = sqlite3_step(h.statement);
+        if (rc == SQLITE_ROW) RaiseOra(kOraUniqueViolated, "unique constraint (" + table.schema + "." + c.name + ") violated");
+        if (rc != SQLITE_DONE) RaiseFromSqlite(db_);
+    }
+}
+
+void OraEngine::LockRow(int session, Cardinal objectId, Int64 rowid) {
+    auto [it, added] = rowLocks_.emplace(std::make_pair(objectId, rowid), session);
+    if (!added && it->second != session) RaiseOra(kOraResourceBusy);
+}
+
+void OraEngine::ReleaseLocks(int session, const std::set<std::pair<Cardinal, Int64>>& rows) {
+    for (const auto& key : rows) {
+        auto it = rowLocks_.find(key);
+        if (it != rowLocks_.end() && it->second == session) rowLocks_.erase(it);
+    }
 }
 
 const TableInfo* OraEngine::FindTable(const std::string& schema, const std::string& table) const {
@@ -282,7 +496,10 @@ OraResultCursor::~OraResultCursor() { sqlite3_finalize(statement_); }
 bool OraResultCursor::Next() {
     row_.clear();
     if (done_) return false;
+    OraServerSession* previous = engine_ ? engine_->ActiveSession() : nullptr;
+    if (engine_) engine_->SetActiveSession(session_);
     int rc = sqlite3_step(statement_);
+    if (engine_) engine_->SetActiveSession(previous);
     if (rc == SQLITE_DONE) {
         done_ = true;
         return false;
@@ -336,10 +553,11 @@ void OraServerSession::Logon(const std::string& user, const std::string& passwor
     user_.clear();
     if (!engine_.CheckLogon(user, password)) RaiseOra(kOraInvalidLogon);
     user_ = UpperAscii(user);
+    schema_ = user_;
 }
 
-std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sql, const OraBinds& binds) {
-    if (!LoggedOn()) RaiseOra(kOraNotLoggedOn);
+std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement statement, const OraBinds& binds,
+                                                             bool checkUnused) {
     std::map<std::string, OraValue> values;
     std::map<std::string, OraType> types;
     for (const auto& [rawName, value] : binds) {
@@ -347,24 +565,31 @@ std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sq
         values[name] = value;
         types[name] = value.Type();
     }
-    TranslatedQuery query = TranslateSelect(sql, engine_, user_, types);
-    for (const auto& [name, value] : values) {
-        bool used = false;
-        for (const std::string& b : query.bindOrder) used = used || b == name;
-        if (!used) RaiseOra(kOraIllegalVariableName);
+    TranslatedQuery query = TranslateSelect(std::move(statement), engine_, schema_, types);
+    if (checkUnused) {
+        for (const auto& [name, value] : values) {
+            bool used = false;
+            for (const std::string& b : query.bindOrder) used = used || b == name;
+            if (!used) RaiseOra(kOraIllegalVariableName);
+        }
     }
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(engine_.Handle(), query.sql.c_str(), int(query.sql.size()), &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
-        RaiseFromSqlite(engine_.Handle());
-    }
-    auto cursor = std::make_unique<OraResultCursor>(statement, DescribeColumns(query));
+    sqlite3_stmt* statementHandle = Prepare(engine_.Handle(), query.sql);
+    auto cursor = std::make_unique<OraResultCursor>(statementHandle, DescribeColumns(query));
+    cursor->SetSession(&engine_, this);
     OraDate now = OraDate::Now();
     for (size_t k = 0; k < query.bindOrder.size(); ++k) {
         const std::string& name = query.bindOrder[k];
-        BindValue(engine_.Handle(), statement, int(k + 1), name == kSysdateParameter ? OraValue::Date(now) : values[name]);
+        BindValue(engine_.Handle(), statementHandle, int(k + 1),
+                  name == kSysdateParameter ? OraValue::Date(now) : values[name]);
     }
     return cursor;
+}
+
+std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sql, const OraBinds& binds) {
+    if (!LoggedOn()) RaiseOra(kOraNotLoggedOn);
+    SelectStatement statement = ParseSelect(sql);
+    if (statement.forUpdate) LockForUpdate(sql, binds);
+    return OpenQuery(std::move(statement), binds, true);
 }
 
 std::vector<OraColumnDesc> OraServerSession::Describe(const std::string& sql) {
@@ -372,5 +597,5 @@ std::vector<OraColumnDesc> OraServerSession::Describe(const std::string& sql) {
     std::map<std::string, OraType> types;
     for (const Token& t : TokenizeSql(sql))
         if (t.kind == TokenKind::Bind) types[t.text] = OraType::Null;
-    return DescribeColumns(TranslateSelect(sql, engine_, user_, types));
+    return DescribeColumns(TranslateSelect(sql, engine_, schema_, types));
 }

@@ -1,15 +1,24 @@
 #pragma once
-// The stand-in server's SQL side: schemas (each an attached SQLite database), their users
-// and tables, and sessions that log on and run Oracle-dialect statements with named binds.
-// One engine and its sessions are used from one thread at a time.
+// The stand-in server's SQL side: schemas (each an attached SQLite database), their users,
+// tables and sequences, and sessions that log on and run Oracle-dialect statements with
+// named binds. One engine and its sessions are used from one thread at a time.
+//
+// Transactions: every change is written to SQLite at once and the session keeps an undo
+// log, which ROLLBACK and ROLLBACK TO SAVEPOINT play backwards. Rows a session changed or
+// selected FOR UPDATE stay locked to it until its transaction ends; another session that
+// touches one gets ORA-00054 at once and never waits. Read isolation is not modelled:
+// other sessions see changes before they are committed.
 
 #include "testserver/OraCatalog.h"
 #include "testserver/OraError.h"
+#include "testserver/OraRowid.h"
+#include "testserver/OraSyntax.h"
 #include "testserver/OraValue.h"
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,10 +38,42 @@ public:
     bool HasSchema(const std::string& name) const;
     std::vector<std::string> SchemaNames() const;
 
+    // Constraints without a name get one of the server's SYS_C names.
     void CreateTable(const std::string& schema, const TableDef& def);
-    // An index for the planner; the statements' answers do not depend on it.
-    void CreateIndex(const std::string& schema, const std::string& table, const std::vector<std::string>& columns);
+    void DropTable(const std::string& schema, const std::string& table);
+    // An index for the planner; the statements' answers do not depend on it. Without a name
+    // one is made from the table and columns.
+    void CreateIndex(const std::string& schema, const std::string& table, const std::vector<std::string>& columns,
+                     const std::string& name = {});
+    void DropIndex(const std::string& schema, const std::string& name);
     const TableInfo* FindTable(const std::string& schema, const std::string& table) const override;
+
+    void CreateSequence(const std::string& schema, const std::string& name, Int64 start = 1, Int64 increment = 1);
+    void DropSequence(const std::string& schema, const std::string& name);
+    bool HasSequence(const std::string& schema, const std::string& name) const override;
+    // Sequences are never rolled back, as on the server. key is "SCHEMA.NAME".
+    Int64 NextSequenceValue(const std::string& key);
+
+    // The rows of a table by SQLite rowid, for the sessions' DML and their undo logs.
+    // Values given to InsertRow and UpdateRow are already converted with ConvertRow.
+    std::vector<OraValue> ReadRow(const TableInfo& table, Int64 rowid);
+    Int64 InsertRow(const TableInfo& table, const std::vector<OraValue>& row, Int64 rowid = 0);
+    void UpdateRow(const TableInfo& table, Int64 rowid, const std::vector<OraValue>& row);
+    void DeleteRow(const TableInfo& table, Int64 rowid);
+    // Each value converted to its column's type; NULL in a NOT NULL column raises ORA-01400
+    // (ORA-01407 for an update).
+    std::vector<OraValue> ConvertRow(const TableInfo& table, const std::vector<OraValue>& row, bool update) const;
+    // ORA-00001 when another row has the same key for a PRIMARY KEY or UNIQUE constraint.
+    void CheckUnique(const TableInfo& table, const std::vector<OraValue>& row, Int64 exceptRowid);
+
+    // Row locks by session; ORA-00054 when another session holds the row.
+    int NewSessionId() { return ++lastSessionId_; }
+    void LockRow(int session, Cardinal objectId, Int64 rowid);
+    void ReleaseLocks(int session, const std::set<std::pair<Cardinal, Int64>>& rows);
+
+    // The session whose statement runs now: NEXTVAL and CURRVAL belong to it.
+    class OraServerSession* ActiveSession() const { return activeSession_; }
+    void SetActiveSession(class OraServerSession* session) { activeSession_ = session; }
 
     // Runs work inside one transaction (bulk loading).
     void InTransaction(const std::function<void()>& work);
@@ -50,12 +91,27 @@ private:
     void Exec(const std::string& sql);
     void LoadCatalog(const std::string& schema);
 
+    struct Sequence {
+        Int64 next = 1;
+        Int64 increment = 1;
+    };
     struct Schema {
         std::string password;
         std::map<std::string, TableInfo> tables;
+        std::map<std::string, Sequence> sequences;
+        std::map<std::string, std::string> indexes;  // index name -> table
     };
+    Schema& SchemaOf(const std::string& name);
+    bool NameInUse(const Schema& schema, const std::string& name) const;
+    Cardinal NewObjectId() { return ++lastObjectId_; }
+
     sqlite3* db_ = nullptr;
     std::map<std::string, Schema> schemas_;
+    std::map<std::pair<Cardinal, Int64>, int> rowLocks_;
+    Cardinal lastObjectId_ = 73000;
+    int lastConstraint_ = 5000;
+    int lastSessionId_ = 0;
+    class OraServerSession* activeSession_ = nullptr;
 };
 
 // Appends rows to one table, converting each value to the column's type as the server
@@ -102,9 +158,16 @@ public:
     const OraValue& Value(const std::string& name) const;
     const std::vector<OraValue>& Row() const { return row_; }
     std::vector<std::vector<OraValue>> FetchAll();
+    // Sequences read while fetching belong to this session.
+    void SetSession(OraEngine* engine, class OraServerSession* session) {
+        engine_ = engine;
+        session_ = session;
+    }
 
 private:
     sqlite3_stmt* statement_;
+    OraEngine* engine_ = nullptr;
+    class OraServerSession* session_ = nullptr;
     std::vector<OraColumnDesc> columns_;
     std::vector<OraValue> row_;
     bool done_ = false;
@@ -113,23 +176,121 @@ private:
 // Bind values by name, with or without the colon, in any letter case.
 using OraBinds = std::map<std::string, OraValue>;
 
+// SQL command types the status message reports.
+enum OraCommandType : int {
+    kCommandCreateTable = 1,
+    kCommandInsert = 2,
+    kCommandSelect = 3,
+    kCommandUpdate = 6,
+    kCommandDelete = 7,
+    kCommandCreateIndex = 9,
+    kCommandDropIndex = 10,
+    kCommandDropTable = 12,
+    kCommandCreateSequence = 13,
+    kCommandDropSequence = 16,
+    kCommandAlterSession = 42,
+    kCommandCommit = 44,
+    kCommandRollback = 45,
+    kCommandSavepoint = 46,
+    kCommandPlsql = 47,
+    kCommandSetTransaction = 48,
+};
+
+// What a statement other than a query did.
+struct OraStatementResult {
+    int commandType = 0;
+    Int64 rowCount = 0;
+    OraRowid rowid;  // the last row it inserted, updated or deleted
+};
+
 class OraServerSession {
 public:
-    explicit OraServerSession(OraEngine& engine) : engine_(engine) {}
+    explicit OraServerSession(OraEngine& engine);
+    // A session that ends without logging off (a lost connection) rolls back.
+    ~OraServerSession();
+    OraServerSession(const OraServerSession&) = delete;
+    OraServerSession& operator=(const OraServerSession&) = delete;
 
     // Raises ORA-01017 unless the user exists and the password matches.
     void Logon(const std::string& user, const std::string& password);
-    void Logoff() { user_.clear(); }
+    // Logging off commits.
+    void Logoff();
     bool LoggedOn() const { return !user_.empty(); }
     const std::string& User() const { return user_; }
+    // Where unqualified names resolve: the user's own schema until ALTER SESSION SET
+    // CURRENT_SCHEMA moves it.
+    const std::string& Schema() const { return schema_; }
+    int Id() const { return id_; }
+
+    // ALTER SESSION SET name = value [name = value ...]: the NLS parameters (NLS_LANGUAGE,
+    // NLS_TERRITORY, NLS_DATE_LANGUAGE, NLS_DATE_FORMAT, NLS_NUMERIC_CHARACTERS,
+    // NLS_TIMESTAMP_FORMAT, NLS_TIMESTAMP_TZ_FORMAT, NLS_SORT, NLS_COMP), OPTIMIZER_MODE,
+    // CURRENT_SCHEMA and TIME_ZONE. Nothing changes unless every setting is valid.
+    void AlterSession(const std::string& sql);
+    // The session's value of a parameter (upper case); empty when it has none.
+    std::string Parameter(const std::string& name) const;
+    // The NLS parameters in the order NLS_SESSION_PARAMETERS lists them.
+    const std::vector<std::pair<std::string, std::string>>& NlsParameters() const { return nls_; }
 
     // Runs a query. Binds the statement does not name raise ORA-01036, names it lacks
-    // raise ORA-01008.
+    // raise ORA-01008. FOR UPDATE locks the rows before the first is returned.
     std::unique_ptr<OraResultCursor> Execute(const std::string& sql, const OraBinds& binds = {});
     // The columns a query would have, its placeholders taken as NULL; nothing runs.
     std::vector<OraColumnDesc> Describe(const std::string& sql);
+    // Runs DML (INSERT, UPDATE, DELETE), DDL (CREATE and DROP of tables, sequences and
+    // indexes, which commit first) and the transaction statements (COMMIT, ROLLBACK [TO
+    // SAVEPOINT], SAVEPOINT, SET TRANSACTION). A statement that fails leaves no change.
+    OraStatementResult Run(const std::string& sql, const OraBinds& binds = {});
+
+    void Commit();
+    void Rollback();
+    void Savepoint(const std::string& name);
+    // ORA-01086 for a savepoint this transaction never set.
+    void RollbackToSavepoint(const std::string& name);
+    // ORA-01453 once the transaction has done anything.
+    void SetTransaction();
+    bool InTransaction() const { return inTransaction_; }
+    // Empty outside a transaction; create starts one.
+    std::string LocalTransactionId(bool create);
+
+    // The session's CURRVAL of a sequence ("SCHEMA.NAME"): ORA-08002 before its NEXTVAL.
+    Int64 NextValue(const std::string& sequence);
+    Int64 CurrentValue(const std::string& sequence) const;
 
 private:
+    struct UndoEntry {
+        enum Kind { Inserted, Updated, Deleted } kind;
+        std::string schema, table;
+        Int64 rowid = 0;
+        std::vector<OraValue> before;
+    };
+    // Translates and opens a query; with checkUnused, binds it never names raise ORA-01036.
+    std::unique_ptr<OraResultCursor> OpenQuery(SelectStatement statement, const OraBinds& binds, bool checkUnused);
+    const TableInfo& TargetTable(const TableRef& ref) const;
+    OraStatementResult RunDml(const std::string& sql, const OraBinds& binds);
+    OraStatementResult Insert(DmlStatement& d, const OraBinds& binds);
+    // UPDATE and DELETE: the rows the WHERE clause picks, each with its new values.
+    OraStatementResult Change(DmlStatement& d, const OraBinds& binds);
+    OraValue DefaultValue(const ColumnDef& column);
+    OraStatementResult RunDdl(const std::string& sql);
+    void LockForUpdate(const std::string& sql, const OraBinds& binds);
+    void Lock(const TableInfo& table, Int64 rowid);
+    void Record(UndoEntry entry);
+    void UndoTo(size_t mark);
+    void EndTransaction();
+
     OraEngine& engine_;
+    int id_;
     std::string user_;
+    std::string schema_;
+    std::vector<std::pair<std::string, std::string>> nls_;
+    std::string optimizerMode_ = "CHOOSE";
+    std::string timeZone_ = "+00:00";
+    bool inTransaction_ = false;
+    std::string transactionId_;
+    int transactions_ = 0;
+    std::vector<UndoEntry> undo_;
+    std::vector<std::pair<std::string, size_t>> savepoints_;
+    std::set<std::pair<Cardinal, Int64>> locks_;
+    std::map<std::string, Int64> currentValues_;
 };

@@ -41,6 +41,17 @@ const char* StandardText(int code) {
         case kOraQuotedStringNotTerminated: return "quoted string not properly terminated";
         case kOraUnimplementedFeature: return "unimplemented feature";
         case kOraOuterJoinNotAllowedHere: return "outer join operator (+) is not allowed here";
+        case kOraResourceBusy: return "resource busy and acquire with NOWAIT specified";
+        case kOraNameInUse: return "name is already used by an existing object";
+        case kOraInvalidRowid: return "invalid ROWID";
+        case kOraNotEnoughValues: return "not enough values";
+        case kOraTooManyValues: return "too many values";
+        case kOraSequenceNotFound: return "sequence does not exist";
+        case kOraSetTransactionNotFirst: return "SET TRANSACTION must be first statement of transaction";
+        case kOraIndexNotFound: return "specified index does not exist";
+        case kOraMissingLeftParenthesis: return "missing left parenthesis";
+        case kOraInvalidDatatype: return "invalid datatype";
+        case kOraMissingKeyword: return "missing keyword";
         default: return "internal error code";
     }
 }

@@ -44,6 +44,22 @@ enum OraErrorCode : int {
     kOraValueTooLarge = 12899,
     kOraOuterJoinNotAllowedHere = 30563,
     kOraInternalError = 600,
+    kOraUniqueViolated = 1,
+    kOraResourceBusy = 54,
+    kOraNameInUse = 955,
+    kOraCannotInsertNull = 1400,
+    kOraCannotUpdateToNull = 1407,
+    kOraInvalidRowid = 1410,
+    kOraNotEnoughValues = 947,
+    kOraTooManyValues = 913,
+    kOraSequenceNotFound = 2289,
+    kOraCurrvalNotDefined = 8002,
+    kOraSetTransactionNotFirst = 1453,
+    kOraSavepointNeverEstablished = 1086,
+    kOraIndexNotFound = 1418,
+    kOraMissingLeftParenthesis = 906,
+    kOraInvalidDatatype = 902,
+    kOraMissingKeyword = 905,
 };
 
 class EOraServerError : public Exception {

@@ -1,6 +1,7 @@
 #include "testserver/OraFunctions.h"
 
 #include "testserver/OraError.h"
+#include "testserver/OraRowid.h"
 
 #include <sqlite3.h>
 
@@ -233,6 +234,20 @@ OraValue Like(sqlite3_value** argv, int argc) {
     return OraValue::Integer(match ? 1 : 0);
 }
 
+// ---- row addresses ----
+
+OraValue RowidText(sqlite3_value** argv, int argc) {
+    if (AnyNull(argv, argc)) return {};
+    return OraValue::String(OraRowid::Of(Cardinal(sqlite3_value_int64(argv[0])), sqlite3_value_int64(argv[1])).ToText());
+}
+
+OraValue CharToRowid(sqlite3_value** argv, int argc) {
+    if (AnyNull(argv, argc)) return {};
+    std::string text = Arg(argv, 0).ToText();
+    ParseRowid(text);
+    return OraValue::String(text);
+}
+
 template <OraValue (*F)(sqlite3_value**, int)>
 void Call(sqlite3_context* context, int argc, sqlite3_value** argv) {
     try {
@@ -305,6 +320,8 @@ void RegisterOraFunctions(sqlite3* db) {
     Register(db, "ora_trim", 1, Call<Trim>);
     Register(db, "ora_replace", 2, Call<Replace>);
     Register(db, "ora_replace", 3, Call<Replace>);
+    Register(db, "ora_rowid", 2, Call<RowidText>);
+    Register(db, "ora_chartorowid", 1, Call<CharToRowid>);
     Register(db, "ora_like", 2, CallLike);
     Register(db, "ora_like", 3, CallLike);
 }

@@ -33,11 +33,6 @@ constexpr Cardinal kMaxIterations = 65535;
 constexpr int kOraValueTruncated = 1406;
 constexpr int kOraUnsupportedType = 3115;
 
-// SQL command types of the status message.
-constexpr int kCommandSelect = 3;
-constexpr int kCommandAlterSession = 42;
-constexpr int kCommandPlsql = 47;
-
 enum class StatementKind { Query, AlterSession, NullBlock, VersionBlock, OtherPlsql, Other };
 
 bool IsNameChar(char c) {
@@ -240,14 +235,15 @@ OraValue OraServerConnection::ReadBindValue(const Descriptor& d) {
     }
 }
 
-std::vector<OraValue> OraServerConnection::ReadRowData(const std::vector<Descriptor>& binds, Cardinal iterations) {
+std::vector<OraServerConnection::BindRow> OraServerConnection::ReadRowData(const std::vector<Descriptor>& binds,
+                                                                          Cardinal iterations) {
     // LONG values too long for a string travel after all other binds.
     const Cardinal maxString = NewerServer() ? 4000 : 2000;
     auto deferred = [&](const Descriptor& d) { return (d.wireType == 8 || d.wireType == 24) && d.maxLength > maxString; };
-    std::vector<OraValue> first(binds.size());
-    std::string failure;
-    int failureCode = 0;
+    std::vector<BindRow> rows(iterations);
     for (Cardinal it = 0; it < iterations; ++it) {
+        BindRow& row = rows[it];
+        row.values.resize(binds.size());
         if (reader_.ReadUB1() != 7) throw EOraProtocolError("row data expected");
         for (int pass = 0; pass < 2; ++pass) {
             for (size_t k = 0; k < binds.size(); ++k) {
@@ -265,19 +261,18 @@ std::vector<OraValue> OraServerConnection::ReadRowData(const std::vector<Descrip
                     // A value the server cannot take still has to be read to stay in step.
                     try {
                         OraValue v = ReadBindValue(d);
-                        if (it == 0 && e == 0) first[k] = v;
+                        if (e == 0) row.values[k] = v;
                     } catch (const EOraServerError& error) {
-                        if (failureCode == 0) {
-                            failureCode = error.Code();
-                            failure = error.Text();
+                        if (row.failureCode == 0) {
+                            row.failureCode = error.Code();
+                            row.failure = error.Text();
                         }
                     }
                 }
             }
         }
     }
-    if (failureCode) RaiseOra(failureCode, failure);
-    return first;
+    return rows;
 }
 
 OraServerConnection::CallHeader OraServerConnection::ReadCallHeader() {
@@ -315,12 +310,12 @@ void OraServerConnection::CallAll() {
     const Cardinal count = h.array.size() > 1 ? h.array[1] : 1;
     Status status;
     status.cursor = int(h.cursor);
-    std::vector<OraValue> values(h.binds.size());
+    std::vector<BindRow> rows{BindRow{std::vector<OraValue>(h.binds.size()), 0, {}}};
     try {
         // PL/SQL values travel only when the server asks for them.
         if (!h.binds.empty() && (h.options & kOptNotPlsql)) {
             if (count > kMaxIterations) throw EOraProtocolError("too many iterations");
-            values = ReadRowData(h.binds, std::max<Cardinal>(count, 1));
+            rows = ReadRowData(h.binds, std::max<Cardinal>(count, 1));
         }
         if (!h.sql.empty()) host_.Record(sessionId_, [&](OraSessionRecord& r) { r.statements.push_back(h.sql); });
         Cursor* cursor = RequireLogon(status) ? FindCursor(h.cursor, status) : nullptr;
@@ -331,7 +326,7 @@ void OraServerConnection::CallAll() {
                 cursor->sql = h.sql;
             }
             if ((h.options & kOptParse) && !(h.options & kOptExecute)) Parse(*cursor, status);
-            if (h.options & kOptExecute) Execute(*cursor, values, h.binds, status);
+            if (h.options & kOptExecute) Execute(*cursor, rows, h.binds, status);
             if (h.options & kOptFetch) Fetch(*cursor, h.defines, count, status);
         }
     } catch (const EOraBreak&) {
@@ -353,15 +348,11 @@ void OraServerConnection::Parse(Cursor& cursor, Status& status) {
     host_.WithEngine([&](OraEngine&) { session_->Describe(cursor.sql); });
 }
 
-void OraServerConnection::Execute(Cursor& cursor, const std::vector<OraValue>& values,
+void OraServerConnection::Execute(Cursor& cursor, const std::vector<BindRow>& rows,
                                   const std::vector<Descriptor>& binds, Status& status) {
     std::vector<OraSqlWord> tokens = ScanWords(cursor.sql);
     StatementKind kind = Classify(tokens);
     switch (kind) {
-        case StatementKind::AlterSession:
-            status.commandType = kCommandAlterSession;
-            AlterSession(tokens);
-            return;
         case StatementKind::NullBlock: status.commandType = kCommandPlsql; return;
         case StatementKind::VersionBlock: RunPlsql(cursor, binds, status); return;
         case StatementKind::OtherPlsql:
@@ -370,10 +361,15 @@ void OraServerConnection::Execute(Cursor& cursor, const std::vector<OraValue>& v
         default: break;
     }
     std::vector<std::string> names = BindNames(tokens, false);
-    if (values.size() < names.size()) RaiseOra(kOraNotAllVariablesBound);
-    if (values.size() > names.size()) RaiseOra(kOraIllegalVariableName);
+    if (binds.size() < names.size()) RaiseOra(kOraNotAllVariablesBound);
+    if (binds.size() > names.size()) RaiseOra(kOraIllegalVariableName);
+    if (kind != StatementKind::Query) {
+        ExecuteStatement(cursor, rows, names, status);
+        return;
+    }
+    if (rows[0].failureCode) RaiseOra(rows[0].failureCode, rows[0].failure);
     OraBinds named;
-    for (size_t k = 0; k < names.size(); ++k) named.emplace(names[k], values[k]);
+    for (size_t k = 0; k < names.size(); ++k) named.emplace(names[k], rows[0].values[k]);
     status.commandType = kCommandSelect;
     host_.WithEngine([&](OraEngine&) {
         cursor.rows = session_->Execute(cursor.sql, named);
@@ -381,6 +377,22 @@ void OraServerConnection::Execute(Cursor& cursor, const std::vector<OraValue>& v
         cursor.exhausted = false;
         cursor.rowCount = 0;
     });
+}
+
+void OraServerConnection::ExecuteStatement(Cursor& cursor, const std::vector<BindRow>& rows,
+                                           const std::vector<std::string>& names, Status& status) {
+    cursor.rows.reset();
+    for (const BindRow& row : rows) {
+        if (row.failureCode) RaiseOra(row.failureCode, row.failure);
+        OraBinds named;
+        for (size_t k = 0; k < names.size(); ++k) named.emplace(names[k], row.values[k]);
+        OraStatementResult result;
+        host_.WithEngine([&](OraEngine&) { result = session_->Run(cursor.sql, named); });
+        status.commandType = result.commandType;
+        status.rowCount += result.rowCount;
+        if (!result.rowid.IsNull()) status.rowid = result.rowid;
+        ++status.iterations;
+    }
 }
 
 void OraServerConnection::RunPlsql(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status) {
@@ -500,36 +512,12 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
     }
 }
 
-// Session settings: the time zone (taken and not used yet), and the date format and
-// decimal character that numbers and dates sent as text follow.
-void OraServerConnection::AlterSession(const std::vector<OraSqlWord>& words) {
-    size_t k = 0;
-    while (k < words.size() && !words[k].Is("SET")) ++k;
-    const bool valueFollows = k + 3 < words.size() && words[k + 2].Is("=") && words[k + 3].literal;
-    const std::string parameter = k + 1 < words.size() ? words[k + 1].text : std::string();
-    const std::string value = valueFollows ? words[k + 3].text : std::string();
-    if (parameter == "TIME_ZONE" && valueFollows) return;
-    if (parameter == "NLS_DATE_FORMAT" && valueFollows) {
-        FormatDate(OraDate::FromParts(2000, 1, 1), value);  // refuses a model it does not know
-        nlsDateFormat_ = value;
-        return;
-    }
-    if (parameter == "NLS_NUMERIC_CHARACTERS" && valueFollows) {
-        if (value.size() != 2 || value[0] == value[1] || std::isdigit((unsigned char)value[0]) ||
-            std::isdigit((unsigned char)value[1]))
-            RaiseOra(12705, "Cannot access NLS data files or invalid environment specified");
-        decimalSeparator_ = value[0];
-        return;
-    }
-    RaiseOra(2248, "invalid option for ALTER SESSION");
-}
-
 std::string OraServerConnection::ValueText(const OraValue& value) const {
     switch (value.Type()) {
-        case OraType::Date: return FormatDate(value.AsDate(), nlsDateFormat_);
+        case OraType::Date: return FormatDate(value.AsDate(), session_->Parameter("NLS_DATE_FORMAT"));
         case OraType::Number: {
             std::string text = value.AsNumber().ToString();
-            std::replace(text.begin(), text.end(), '.', decimalSeparator_);
+            std::replace(text.begin(), text.end(), '.', session_->Parameter("NLS_NUMERIC_CHARACTERS")[0]);
             return text;
         }
         default: return value.ToText();

@@ -242,15 +242,14 @@ void OraServerConnection::ServeCall() {
         case 2: OpenCursor(); break;
         case 8: CloseCursor(); break;
         case 9:
-            SimpleCall();
             loggedOff_ = true;
-            host_.WithEngine([this](OraEngine&) {
+            SimpleCall([this](OraServerSession& session) {
                 cursors_.clear();
-                if (session_) session_->Logoff();
+                session.Logoff();
             });
             break;
-        case 14: SimpleCall(); break;
-        case 15: SimpleCall(); break;
+        case 14: SimpleCall([](OraServerSession& session) { session.Commit(); }); break;
+        case 15: SimpleCall([](OraServerSession& session) { session.Rollback(); }); break;
         case 71: CallAll(); break;
         case 98: Describe(); break;
         case 43: DescribeRange(); break;
@@ -258,7 +257,18 @@ void OraServerConnection::ServeCall() {
     }
 }
 
-void OraServerConnection::SimpleCall() {
+void OraServerConnection::SimpleCall(const std::function<void(OraServerSession&)>& work) {
+    try {
+        host_.WithEngine([&](OraEngine&) {
+            if (session_) work(*session_);
+        });
+    } catch (const Exception& e) {
+        Status status;
+        WriteStatusOf(e, status);
+        WriteStatus(status);
+        SendReply();
+        return;
+    }
     writer_.UB1(9);
     SendReply();
 }
@@ -443,16 +453,16 @@ void OraServerConnection::WriteStatus(const Status& s) {
     writer_.UB1(0);
     writer_.UB1(0);
     // ROWID: data object, file, kind, block, row.
-    writer_.UB4(0);
-    writer_.UB2(0);
+    writer_.UB4(Integer(s.rowid.objectId));
+    writer_.UB2(s.rowid.file);
     writer_.UB1(0);
-    writer_.UB4(0);
-    writer_.UB2(0);
+    writer_.UB4(Integer(s.rowid.block));
+    writer_.UB2(s.rowid.row);
     writer_.UB4(0);
     writer_.UB1(0);
     writer_.UB1(0);
     writer_.UB2(0);
-    writer_.UB4(s.code == 0 ? 1 : 0);
+    writer_.UB4(s.iterations ? Integer(s.iterations) : s.code == 0 ? 1 : 0);
     if (s.code != 0) writer_.Value(EncodeText(OraText(s.code, s.text)));
 }
 

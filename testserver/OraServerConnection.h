@@ -137,6 +137,14 @@ private:
         int cursor = 0;
         int errorPosition = 0;
         int commandType = 0;
+        OraRowid rowid;
+        Cardinal iterations = 0;  // executions that succeeded
+    };
+    // The bind values of one execution; a value the server could not take is its failure.
+    struct BindRow {
+        std::vector<OraValue> values;
+        int failureCode = 0;
+        std::string failure;
     };
     class Abort {};  // a fault ended the connection
 
@@ -158,14 +166,18 @@ private:
     void Parse(Cursor& cursor, Status& status);
     void Describe();
     void DescribeRange();
-    // Logoff, commit and rollback: the engine has no transactions to end yet.
-    void SimpleCall();
+    // Logoff, commit and rollback: a done message, or the status of a failure.
+    void SimpleCall(const std::function<void(OraServerSession&)>& work);
 
     Descriptor ReadDescriptor();
-    std::vector<OraValue> ReadRowData(const std::vector<Descriptor>& binds, Cardinal iterations);
+    std::vector<BindRow> ReadRowData(const std::vector<Descriptor>& binds, Cardinal iterations);
     OraValue ReadBindValue(const Descriptor& d);
-    void Execute(Cursor& cursor, const std::vector<OraValue>& values, const std::vector<Descriptor>& binds,
+    void Execute(Cursor& cursor, const std::vector<BindRow>& rows, const std::vector<Descriptor>& binds,
                  Status& status);
+    // DML and the other statements that are not queries, once per bind row: the counts add
+    // up, and the first failing execution ends the call with the earlier ones kept.
+    void ExecuteStatement(Cursor& cursor, const std::vector<BindRow>& rows, const std::vector<std::string>& names,
+                          Status& status);
     void RunPlsql(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status);
     void Fetch(Cursor& cursor, const std::vector<Descriptor>& defines, Cardinal rows, Status& status);
     // Moves to the next row (the pending one first); false at the end of the data.
@@ -174,7 +186,6 @@ private:
     void WriteRow(Cursor& cursor, const std::vector<Descriptor>& defines);
     std::vector<Byte> EncodeValue(const OraValue& value, const Descriptor& d, int& returnCode);
     std::string ValueText(const OraValue& value) const;
-    void AlterSession(const std::vector<OraSqlWord>& words);
     std::vector<Byte> EncodeText(const std::string& utf8);
     std::string DecodeText(const std::vector<Byte>& bytes);
     void WriteColumnDescription(const OraColumnDesc& c);
@@ -211,8 +222,6 @@ private:
     Int64 fetchRowCount_ = 0;
     Int64 rowsSent_ = 0;
     bool loggedOff_ = false;
-    std::string nlsDateFormat_{kDefaultDateModel};
-    char decimalSeparator_ = '.';
     std::atomic<bool> wantsReset_{false};
 };
 

@@ -9,11 +9,12 @@ namespace {
 
 // Words that end an expression or a list, so they are never taken as aliases.
 bool IsReserved(const std::string& word) {
-    static const std::array<const char*, 36> words = {
+    static const std::array<const char*, 39> words = {
         "SELECT", "FROM",   "WHERE",  "GROUP",   "HAVING", "ORDER",  "BY",     "AND",   "OR",
         "NOT",    "IS",     "NULL",   "LIKE",    "BETWEEN", "IN",    "AS",     "ON",    "DISTINCT",
         "UNION",  "INTERSECT", "MINUS", "CONNECT", "START", "FOR",   "ESCAPE", "ASC",   "DESC",
-        "NULLS",  "CASE",   "WHEN",   "THEN",    "ELSE",   "END",    "JOIN",   "ALL",   "WITH"};
+        "NULLS",  "CASE",   "WHEN",   "THEN",    "ELSE",   "END",    "JOIN",   "ALL",   "WITH",
+        "SET",    "VALUES", "RETURNING"};
     return std::find_if(words.begin(), words.end(), [&](const char* w) { return word == w; }) != words.end();
 }
 
@@ -29,13 +30,253 @@ public:
         SelectStatement s = Select();
         if (Peek().IsKeyword("UNION") || Peek().IsKeyword("INTERSECT") || Peek().IsKeyword("MINUS"))
             RaiseUnimplemented("set operations");
-        if (Peek().IsKeyword("FOR")) RaiseUnimplemented("FOR UPDATE");
+        if (Accept("FOR")) ForUpdate(s);
         if (Peek().IsKeyword("CONNECT") || Peek().IsKeyword("START")) RaiseUnimplemented("hierarchical queries");
         if (Peek().kind != TokenKind::End) RaiseOra(kOraNotProperlyEnded);
         return s;
     }
 
+    DmlStatement Dml() {
+        DmlStatement d;
+        if (Accept("INSERT")) {
+            Expect("INTO");
+            d.kind = DmlKind::Insert;
+            d.table = Table();
+            if (AcceptSymbol("(")) {
+                do {
+                    d.columnOffsets.push_back(Peek().begin);
+                    d.columns.push_back(ColumnName());
+                } while (AcceptSymbol(","));
+                ExpectClose();
+            }
+            if (Accept("VALUES")) {
+                if (!AcceptSymbol("(")) RaiseOra(kOraMissingLeftParenthesis);
+                do d.values.push_back(Expression());
+                while (AcceptSymbol(","));
+                ExpectClose();
+            } else if (Peek().IsKeyword("SELECT")) {
+                d.query = std::make_unique<SelectStatement>(Select());
+            } else {
+                RaiseOra(kOraMissingKeyword);
+            }
+        } else if (Accept("UPDATE")) {
+            d.kind = DmlKind::Update;
+            d.table = Table();
+            Expect("SET");
+            do {
+                Assignment a;
+                a.begin = Peek().begin;
+                a.column = ColumnName();
+                if (!AcceptSymbol("=")) RaiseOra(927, "missing equal sign");
+                a.value = Expression();
+                d.assignments.push_back(std::move(a));
+            } while (AcceptSymbol(","));
+            if (Accept("WHERE")) d.where = Condition();
+        } else if (Accept("DELETE")) {
+            d.kind = DmlKind::Delete;
+            Accept("FROM");
+            d.table = Table();
+            if (Accept("WHERE")) d.where = Condition();
+        } else {
+            RaiseOra(kOraInvalidSql);
+        }
+        if (Peek().IsKeyword("RETURNING") || Peek().IsKeyword("RETURN")) RaiseUnimplemented("RETURNING outside PL/SQL");
+        if (Peek().kind != TokenKind::End) RaiseOra(kOraNotProperlyEnded);
+        return d;
+    }
+
+    DdlStatement Ddl() {
+        DdlStatement d;
+        if (Accept("CREATE")) {
+            if (Accept("TABLE")) {
+                d.kind = DdlKind::CreateTable;
+                QualifiedName(d.schema, d.name);
+                CreateTableBody(d);
+            } else if (Accept("SEQUENCE")) {
+                d.kind = DdlKind::CreateSequence;
+                QualifiedName(d.schema, d.name);
+                SequenceOptions(d);
+            } else {
+                d.unique = Accept("UNIQUE");
+                if (!Accept("INDEX")) RaiseUnimplemented("this CREATE statement");
+                d.kind = DdlKind::CreateIndex;
+                QualifiedName(d.schema, d.name);
+                Expect("ON");
+                std::string tableSchema;
+                QualifiedName(tableSchema, d.onTable);
+                if (!AcceptSymbol("(")) RaiseOra(kOraMissingLeftParenthesis);
+                do d.indexColumns.push_back(ColumnName());
+                while (AcceptSymbol(","));
+                ExpectClose();
+            }
+        } else if (Accept("DROP")) {
+            if (Accept("TABLE")) d.kind = DdlKind::DropTable;
+            else if (Accept("SEQUENCE")) d.kind = DdlKind::DropSequence;
+            else if (Accept("INDEX")) d.kind = DdlKind::DropIndex;
+            else RaiseUnimplemented("this DROP statement");
+            QualifiedName(d.schema, d.name);
+            if (d.kind == DdlKind::DropTable) {
+                if (Accept("CASCADE")) Expect("CONSTRAINTS");
+                Accept("PURGE");
+            }
+        } else {
+            RaiseOra(kOraInvalidSql);
+        }
+        if (Peek().kind != TokenKind::End) RaiseOra(kOraNotProperlyEnded);
+        return d;
+    }
+
 private:
+    void ForUpdate(SelectStatement& s) {
+        Expect("UPDATE");
+        if (Accept("OF")) {
+            do {
+                ColumnName();
+                while (AcceptSymbol(".")) ColumnName();
+            } while (AcceptSymbol(","));
+        }
+        if (Accept("WAIT")) {
+            if (Peek().kind != TokenKind::Number) RaiseOra(kOraMissingExpression);
+            Advance();
+        } else {
+            Accept("NOWAIT");
+        }
+        s.forUpdate = true;
+    }
+
+    std::string ColumnName() {
+        const Token& t = Peek();
+        if (t.kind == TokenKind::QuotedName || (t.kind == TokenKind::Name && !IsReserved(t.text))) {
+            Advance();
+            return t.text;
+        }
+        RaiseOra(kOraInvalidIdentifier, "invalid identifier");
+    }
+
+    void QualifiedName(std::string& schema, std::string& name) {
+        name = TableName();
+        if (AcceptSymbol(".")) {
+            schema = name;
+            name = TableName();
+        }
+    }
+
+    Int64 SignedInteger() {
+        bool negative = AcceptSymbol("-");
+        if (!negative) AcceptSymbol("+");
+        if (Peek().kind != TokenKind::Number) RaiseOra(kOraInvalidNumber);
+        OraNumber n = OraNumber::Parse(Peek().text);
+        if (!n.IsInteger()) RaiseOra(kOraInvalidNumber);
+        Advance();
+        return negative ? -n.Truncated() : n.Truncated();
+    }
+
+    void SequenceOptions(DdlStatement& d) {
+        bool startGiven = false;
+        while (Peek().kind == TokenKind::Name) {
+            if (Accept("START")) {
+                Expect("WITH");
+                d.start = SignedInteger();
+                startGiven = true;
+            } else if (Accept("INCREMENT")) {
+                Expect("BY");
+                d.increment = SignedInteger();
+                if (d.increment == 0) RaiseOra(4002, "INCREMENT must be a non-zero integer");
+            } else if (Accept("MINVALUE") || Accept("MAXVALUE") || Accept("CACHE")) {
+                SignedInteger();
+            } else if (Accept("NOMINVALUE") || Accept("NOMAXVALUE") || Accept("NOCACHE") || Accept("CYCLE") ||
+                       Accept("NOCYCLE") || Accept("ORDER") || Accept("NOORDER")) {
+            } else {
+                RaiseOra(kOraNotProperlyEnded);
+            }
+        }
+        (void)startGiven;
+    }
+
+    void CreateTableBody(DdlStatement& d) {
+        d.table.name = d.name;
+        if (!AcceptSymbol("(")) RaiseOra(kOraMissingLeftParenthesis);
+        do {
+            std::string constraintName;
+            if (Accept("CONSTRAINT")) constraintName = ColumnName();
+            if (Peek().IsKeyword("PRIMARY") || Peek().IsKeyword("UNIQUE")) {
+                ConstraintDef c;
+                c.name = constraintName;
+                c.kind = Accept("PRIMARY") ? 'P' : (Advance(), 'U');
+                if (c.kind == 'P') Expect("KEY");
+                if (!AcceptSymbol("(")) RaiseOra(kOraMissingLeftParenthesis);
+                do c.columns.push_back(ColumnName());
+                while (AcceptSymbol(","));
+                ExpectClose();
+                d.table.constraints.push_back(c);
+                continue;
+            }
+            if (!constraintName.empty()) RaiseUnimplemented("this constraint");
+            d.table.columns.push_back(ColumnDefinition(d.table));
+        } while (AcceptSymbol(","));
+        ExpectClose();
+    }
+
+    int SizeArgument(bool allowUnit) {
+        if (!AcceptSymbol("(")) RaiseOra(kOraMissingLeftParenthesis);
+        Int64 size = SignedInteger();
+        if (allowUnit && !Accept("BYTE")) Accept("CHAR");
+        ExpectClose();
+        if (size < 1 || size > 4000) RaiseOra(910, "specified length too long for its datatype");
+        return int(size);
+    }
+
+    ColumnDef ColumnType(ColumnDef c) {
+        if (Accept("VARCHAR2") || Accept("VARCHAR") || Accept("NVARCHAR2")) {
+            c.type = OraType::Varchar2;
+            c.size = SizeArgument(true);
+        } else if (Accept("CHAR") || Accept("NCHAR")) {
+            c.type = OraType::Varchar2;
+            c.fixedChar = true;
+            c.size = Peek().IsSymbol("(") ? SizeArgument(true) : 1;
+        } else if (Accept("NUMBER")) {
+            c.type = OraType::Number;
+            if (AcceptSymbol("(")) {
+                if (AcceptSymbol("*")) c.size = 38;
+                else c.size = int(SignedInteger());
+                if (AcceptSymbol(",")) c.scale = int(SignedInteger());
+                ExpectClose();
+                if (c.size < 1 || c.size > 38) RaiseOra(1727, "numeric precision specifier is out of range (1 to 38)");
+            }
+        } else if (Accept("INTEGER") || Accept("INT") || Accept("SMALLINT")) {
+            c.type = OraType::Number;
+            c.size = 38;
+        } else if (Accept("DATE")) {
+            c.type = OraType::Date;
+        } else {
+            RaiseOra(kOraInvalidDatatype);
+        }
+        return c;
+    }
+
+    ColumnDef ColumnDefinition(TableDef& table) {
+        ColumnDef c;
+        c.name = ColumnName();
+        c = ColumnType(c);
+        for (;;) {
+            if (Accept("DEFAULT")) {
+                ExprPtr e = Expression();
+                c.defaultText = std::string(sql_.substr(e->begin, e->end - e->begin));
+            } else if (Accept("NOT")) {
+                Expect("NULL");
+                c.notNull = true;
+            } else if (Accept("NULL")) {
+            } else if (Accept("PRIMARY")) {
+                Expect("KEY");
+                table.constraints.push_back({"", 'P', {c.name}});
+            } else if (Accept("UNIQUE")) {
+                table.constraints.push_back({"", 'U', {c.name}});
+            } else {
+                return c;
+            }
+        }
+    }
+
     [[noreturn]] static void RefuseStatement(const Token& first) {
         static const std::array<const char*, 22> known = {
             "INSERT", "UPDATE", "DELETE", "MERGE",  "CREATE",  "ALTER",   "DROP",     "TRUNCATE",
@@ -317,7 +558,7 @@ private:
                     Advance();
                     return Leaf(ExprKind::Sysdate, t);
                 }
-                if (t.text == "ROWNUM" || t.text == "ROWID" || t.text == "LEVEL" || t.text == "PRIOR" ||
+                if (t.text == "ROWNUM" || t.text == "LEVEL" || t.text == "PRIOR" ||
                     t.text == "EXISTS")
                     RaiseUnimplemented(t.text);
                 if (IsReserved(t.text)) break;
@@ -349,7 +590,6 @@ private:
             Advance(), Advance(), Advance();
             e->outerJoin = true;
         }
-        if (e->text == "NEXTVAL" || e->text == "CURRVAL") RaiseUnimplemented("sequences");
         e->end = tokens_[index_ - 1].end;
         return e;
     }
@@ -472,6 +712,26 @@ private:
 bool IsAggregateName(const std::string& name) {
     return std::find_if(kAggregates.begin(), kAggregates.end(), [&](const char* a) { return name == a; }) !=
            kAggregates.end();
+}
+
+DmlStatement ParseDml(std::string_view sql) {
+    Parser parser(sql, TokenizeSql(sql));
+    try {
+        return parser.Dml();
+    } catch (EOraServerError& e) {
+        e.SetPosition(parser.Offset());
+        throw;
+    }
+}
+
+DdlStatement ParseDdl(std::string_view sql) {
+    Parser parser(sql, TokenizeSql(sql));
+    try {
+        return parser.Ddl();
+    } catch (EOraServerError& e) {
+        e.SetPosition(parser.Offset());
+        throw;
+    }
 }
 
 SelectStatement ParseSelect(std::string_view sql) {

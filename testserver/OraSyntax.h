@@ -3,6 +3,7 @@
 // builds it. Statements of other kinds and constructs outside the supported subset are
 // refused with the server's errors (ORA-00900, ORA-03001) instead of being passed on.
 
+#include "testserver/OraCatalog.h"
 #include "testserver/OraLexer.h"
 #include "testserver/OraValue.h"
 
@@ -46,6 +47,7 @@ struct Expr {
     bool distinct = false;
     bool hasOperand = false;
     bool hasElse = false;
+    bool rowid = false;  // the ROWID pseudo-column (set by the translator)
     size_t begin = 0, end = 0;  // source span, for default column names
 
     // Set by the translator.
@@ -82,8 +84,48 @@ struct SelectStatement {
     std::vector<ExprPtr> groupBy;
     ExprPtr having;
     std::vector<OrderItem> orderBy;
+    bool forUpdate = false;  // FOR UPDATE [OF ...] [NOWAIT | WAIT n]: the rows are locked
 };
 
 SelectStatement ParseSelect(std::string_view sql);
+
+enum class DmlKind { Insert, Update, Delete };
+
+struct Assignment {
+    std::string column;
+    ExprPtr value;
+    size_t begin = 0;
+};
+
+struct DmlStatement {
+    DmlKind kind = DmlKind::Insert;
+    TableRef table;
+    std::vector<std::string> columns;        // INSERT's column list; empty: every column
+    std::vector<size_t> columnOffsets;
+    std::vector<ExprPtr> values;             // INSERT ... VALUES
+    std::unique_ptr<SelectStatement> query;  // INSERT ... SELECT
+    std::vector<Assignment> assignments;     // UPDATE ... SET
+    ExprPtr where;
+};
+
+DmlStatement ParseDml(std::string_view sql);
+
+enum class DdlKind { CreateTable, CreateSequence, CreateIndex, DropTable, DropSequence, DropIndex };
+
+struct DdlStatement {
+    DdlKind kind = DdlKind::CreateTable;
+    std::string schema;  // empty: the session user's schema
+    std::string name;
+    TableDef table;      // CREATE TABLE
+    Int64 start = 1;     // CREATE SEQUENCE
+    Int64 increment = 1;
+    std::string onTable;  // CREATE INDEX
+    std::vector<std::string> indexColumns;
+    bool unique = false;
+};
+
+// CREATE TABLE (column types VARCHAR2, CHAR, NUMBER, INTEGER, DATE; NOT NULL, DEFAULT,
+// PRIMARY KEY, UNIQUE), CREATE SEQUENCE, CREATE [UNIQUE] INDEX and the DROPs of each.
+DdlStatement ParseDdl(std::string_view sql);
 
 bool IsAggregateName(const std::string& name);

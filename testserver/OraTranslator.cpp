@@ -85,8 +85,8 @@ public:
     Translator(const CatalogView& catalog, const std::string& userSchema, const std::map<std::string, OraType>& bindTypes)
         : catalog_(catalog), userSchema_(userSchema), bindTypes_(bindTypes) {}
 
-    TranslatedQuery Run(const std::string& sql) {
-        st_ = ParseSelect(sql);
+    TranslatedQuery Run(SelectStatement statement) {
+        st_ = std::move(statement);
         ResolveSources();
         ExpandStars();
         for (SelectItem& item : st_.items) Resolve(*item.expr, Clause::SelectList, false, false);
@@ -186,6 +186,7 @@ private:
 
     void ResolveColumn(Expr& e, Clause clause) {
         if (e.outerJoin && clause != Clause::Where) RaiseOra(kOraOuterJoinNotAllowedHere);
+        if ((e.text == "NEXTVAL" || e.text == "CURRVAL") && !e.qualifier.empty() && ResolveSequence(e)) return;
         std::vector<int> candidates;
         if (e.qualifier.empty()) {
             for (size_t k = 0; k < sources_.size(); ++k) candidates.push_back(int(k));
@@ -200,6 +201,19 @@ private:
             if (found >= 0) RaiseOra(kOraColumnAmbiguous);
             found = k;
             type = t;
+        }
+        if (found < 0 && e.text == "ROWID") {
+            for (int k : candidates) {
+                if (!sources_[size_t(k)].info) continue;
+                if (found >= 0) RaiseOra(kOraColumnAmbiguous);
+                found = k;
+            }
+            if (found >= 0) {
+                e.rowid = true;
+                e.tableIndex = found;
+                e.type = OraType::Varchar2;
+                return;
+            }
         }
         if (found < 0) {
             std::string name = Quote(e.text);
@@ -216,7 +230,26 @@ private:
         e.type = type;
     }
 
+    // SEQ.NEXTVAL or SCHEMA.SEQ.CURRVAL; false when the qualifier names no sequence.
+    bool ResolveSequence(Expr& e) {
+        std::string schema = userSchema_, name = e.qualifier;
+        size_t dot = name.find('.');
+        if (dot != std::string::npos) {
+            schema = name.substr(0, dot);
+            name = name.substr(dot + 1);
+        }
+        for (const Source& s : sources_)
+            if (QualifierMatches(s, e.qualifier)) return false;
+        if (!catalog_.HasSequence(schema, name)) return false;
+        e.kind = ExprKind::Function;
+        e.text = e.text == "NEXTVAL" ? "#NEXTVAL" : "#CURRVAL";
+        e.qualifier = schema + "." + name;
+        e.type = OraType::Number;
+        return true;
+    }
+
     const ColumnDef* SourceColumn(const Expr& e) const {
+        if (e.rowid) return nullptr;
         if (e.kind != ExprKind::Column || e.tableIndex < 0 || size_t(e.tableIndex) >= sources_.size()) return nullptr;
         const Source& s = sources_[size_t(e.tableIndex)];
         return s.info ? s.info->FindColumn(e.text) : nullptr;
@@ -565,7 +598,11 @@ private:
         InconsistentTypes(a, b);
     }
 
+    // A ROWID compared with text takes the text as a ROWID, which must be a valid one.
+    std::string AsRowid(const Expr& e) { return e.rowid ? Emit(e) : "ora_chartorowid(" + Convert(e, OraType::Varchar2) + ")"; }
+
     std::string Compare(const Expr& a, const std::string& op, const Expr& b) {
+        if (a.rowid != b.rowid) return "(" + AsRowid(a) + " " + op + " " + AsRowid(b) + ")";
         OraType t = ComparisonType(a.type, b.type);
         return "(" + Convert(a, t) + " " + op + " " + Convert(b, t) + ")";
     }
@@ -582,7 +619,11 @@ private:
             case ExprKind::NumberLiteral: return std::to_string(OraNumber::Parse(e.text).Scaled());
             case ExprKind::StringLiteral: return e.text.empty() ? "NULL" : StringLiteral(e.text);
             case ExprKind::NullLiteral: return "NULL";
-            case ExprKind::Column: return "\"t" + std::to_string(e.tableIndex) + "\"." + Quote(e.text);
+            case ExprKind::Column:
+                if (e.rowid)
+                    return "ora_rowid(" + std::to_string(sources_[size_t(e.tableIndex)].info->objectId) + ", \"t" +
+                           std::to_string(e.tableIndex) + "\".rowid)";
+                return "\"t" + std::to_string(e.tableIndex) + "\"." + Quote(e.text);
             case ExprKind::Bind: return Bind(e.text);
             case ExprKind::Sysdate: return Bind(kSysdateParameter);
             case ExprKind::Negate: return "ora_neg(" + Emit(*e.args[0]) + ")";
@@ -639,6 +680,8 @@ private:
         auto text = [&](size_t k) { return Convert(*e.args[k], OraType::Varchar2); };
         auto number = [&](size_t k) { return Convert(*e.args[k], OraType::Number); };
         std::string distinct = e.distinct ? "DISTINCT " : "";
+        if (f == "#NEXTVAL" || f == "#CURRVAL")
+            return std::string(f == "#NEXTVAL" ? "ora_nextval(" : "ora_currval(") + StringLiteral(e.qualifier) + ")";
         if (f == "SUM") return "sum(" + distinct + number(0) + ")";
         if (f == "AVG") return "ora_div(sum(" + distinct + number(0) + "), count(" + distinct + arg(0) + ") * 1000000)";
         if (f == "MIN" || f == "MAX") return (f == "MIN" ? "min(" : "max(") + distinct + arg(0) + ")";
@@ -693,5 +736,10 @@ private:
 
 TranslatedQuery TranslateSelect(const std::string& sql, const CatalogView& catalog, const std::string& userSchema,
                                 const std::map<std::string, OraType>& bindTypes) {
-    return Translator(catalog, userSchema, bindTypes).Run(sql);
+    return Translator(catalog, userSchema, bindTypes).Run(ParseSelect(sql));
+}
+
+TranslatedQuery TranslateSelect(SelectStatement statement, const CatalogView& catalog, const std::string& userSchema,
+                                const std::map<std::string, OraType>& bindTypes) {
+    return Translator(catalog, userSchema, bindTypes).Run(std::move(statement));
 }

@@ -6,6 +6,7 @@
 // server's error instead of reaching SQLite, which would accept some of them silently.
 
 #include "testserver/OraCatalog.h"
+#include "testserver/OraSyntax.h"
 
 #include <map>
 #include <string>
@@ -31,4 +32,7 @@ inline constexpr const char* kSysdateParameter = "#SYSDATE";
 // bindTypes holds the type of every bind value the caller supplies (upper-case names
 // without the colon); a bind of the statement missing there raises ORA-01008.
 TranslatedQuery TranslateSelect(const std::string& sql, const CatalogView& catalog, const std::string& userSchema,
+                                const std::map<std::string, OraType>& bindTypes);
+// The same for a statement already parsed (the queries behind DML).
+TranslatedQuery TranslateSelect(SelectStatement statement, const CatalogView& catalog, const std::string& userSchema,
                                 const std::map<std::string, OraType>& bindTypes);

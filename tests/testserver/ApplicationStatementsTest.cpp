@@ -90,16 +90,16 @@ protected:
         delete engine;
     }
 
-    OraServerSession Logon(const SampleLayout& layout) {
-        OraServerSession s(*engine);
-        s.Logon(layout.schema, layout.password);
+    std::unique_ptr<OraServerSession> Logon(const SampleLayout& layout) {
+        auto s = std::make_unique<OraServerSession>(*engine);
+        s->Logon(layout.schema, layout.password);
         return s;
     }
 
     std::vector<std::vector<OraValue>> Run(const SampleLayout& layout, const std::string& sql,
                                            const std::map<std::string, std::string>& macros, const OraBinds& binds = {}) {
-        OraServerSession s = Logon(layout);
-        return s.Execute(ExpandMacros(sql, macros), binds)->FetchAll();
+        auto s = Logon(layout);
+        return s->Execute(ExpandMacros(sql, macros), binds)->FetchAll();
     }
 
     std::vector<std::vector<OraValue>> Aggregate(const SampleLayout& layout, const std::string& prefix,
@@ -318,8 +318,8 @@ TEST_F(ApplicationStatementsTest, DeclarantAndFiscalAddresses) {
             std::string code = supplier ? "P9950" : "C9950";
             std::string sql = supplier ? kSupplierAddress : kCustomerAddress;
             std::string tableName = c.prefix + (supplier ? "DIRECCIONES_PROV_TBL" : "DIRECCIONES_CLIE_TBL");
-            OraServerSession s = Logon(layout);
-            auto cursor = s.Execute(ExpandMacros(sql, {{"TABLA", tableName}}), {{"CODIGO", OraValue::String(code)}});
+            auto s = Logon(layout);
+            auto cursor = s->Execute(ExpandMacros(sql, {{"TABLA", tableName}}), {{"CODIGO", OraValue::String(code)}});
             EXPECT_EQ(cursor->Columns()[2].name, supplier ? "DESPRO" : "DESCLI");
             auto rows = cursor->FetchAll();
             const auto& addresses = supplier ? tables.suppliers : tables.customers;

@@ -235,16 +235,16 @@ TtcStatus TtcScriptClient::ReadStatusBody() {
     c.ReadUB2();
     c.ReadUB1();
     c.ReadUB1();
-    c.ReadUB4();
-    c.ReadUB2();
+    s.rowidObject = Cardinal(c.ReadUB4());
+    s.rowidFile = c.ReadUB2();
     c.ReadUB1();
-    c.ReadUB4();
-    c.ReadUB2();
+    s.rowidBlock = Cardinal(c.ReadUB4());
+    s.rowidRow = c.ReadUB2();
     c.ReadUB4();
     c.ReadUB1();
     c.ReadUB1();
     c.ReadUB2();
-    c.ReadUB4();
+    s.iterations = Cardinal(c.ReadUB4());
     if (s.code) s.text = Text(c.ReadCLR());
     return s;
 }
@@ -342,6 +342,23 @@ void TtcScriptClient::SendExecute(Cardinal cursor, const std::string& sql, const
         c.WriteUB1(7);
         for (const TtcBind& b : binds) c.WriteChunked(b.bytes.data(), 0, Integer(b.bytes.size()));
     }
+}
+
+TtcStatus TtcScriptClient::ExecuteRows(Cardinal cursor, const std::string& sql,
+                                       const std::vector<std::vector<TtcBind>>& rows) {
+    TTNSConnection& c = *connection_;
+    Check(!rows.empty() && !rows[0].empty(), "bind rows expected");
+    SendAllHeader(0x21 | 0x8000 | 8, cursor, sql, 0, Cardinal(rows[0].size()), Cardinal(rows.size()));
+    for (size_t k = 0; k < rows[0].size(); ++k) {
+        Cardinal longest = 1;
+        for (const auto& row : rows) longest = std::max(longest, std::max(row[k].maxLength, Cardinal(row[k].bytes.size())));
+        WriteDescriptor(rows[0][k].wireType, longest);
+    }
+    for (const auto& row : rows) {
+        c.WriteUB1(7);
+        for (const TtcBind& b : row) c.WriteChunked(b.bytes.data(), 0, Integer(b.bytes.size()));
+    }
+    return ReadStatusMessage();
 }
 
 TtcStatus TtcScriptClient::Fetch(Cardinal cursor, const std::vector<TtcDefine>& defines, Cardinal rows,

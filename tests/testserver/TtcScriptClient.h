@@ -18,6 +18,12 @@ struct TtcStatus {
     int cursor = 0;
     int errorPosition = 0;
     int commandType = 0;
+    // The ROWID fields and the executions that succeeded.
+    Cardinal rowidObject = 0;
+    int rowidFile = 0;
+    Cardinal rowidBlock = 0;
+    int rowidRow = 0;
+    Cardinal iterations = 0;
 };
 
 struct TtcBind {
@@ -73,6 +79,8 @@ public:
     // Function 71: parse and execute (0x21) with binds, or execute again (0x20).
     TtcStatus Execute(Cardinal cursor, const std::string& sql, const std::vector<TtcBind>& binds = {},
                       Cardinal options = 0x21);
+    // Function 71 parse and execute once per bind row, all rows in one call.
+    TtcStatus ExecuteRows(Cardinal cursor, const std::string& sql, const std::vector<std::vector<TtcBind>>& rows);
     // Function 71 with the fetch bit: at most rows rows land in out.
     TtcStatus Fetch(Cardinal cursor, const std::vector<TtcDefine>& defines, Cardinal rows, std::vector<TtcRow>& out);
     // The two halves of Execute and Fetch, for tests that act between them.

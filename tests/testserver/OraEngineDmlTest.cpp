@@ -1,0 +1,261 @@
+// DML, DDL and transactions of engine sessions, without the wire.
+#include "testserver/OraEngine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OraEngineDmlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.CreateSchema("SHOP", "pw");
+        engine.CreateSchema("OTHER", "pw");
+        first.Logon("SHOP", "pw");
+        second.Logon("SHOP", "pw");
+        first.Run("CREATE TABLE ITEMS (ID NUMBER(6) PRIMARY KEY, NAME VARCHAR2(5) NOT NULL, "
+                  "KIND CHAR(2) DEFAULT 'X', PRICE NUMBER(8,2), ADDED DATE DEFAULT SYSDATE, "
+                  "CONSTRAINT ITEMS_NAME_UK UNIQUE (NAME))");
+        first.Run("CREATE SEQUENCE ITEMS_SEQ START WITH 10 INCREMENT BY 5");
+    }
+
+    int ErrorOf(OraServerSession& session, const std::string& sql, const OraBinds& binds = {}) {
+        try {
+            session.Run(sql, binds);
+        } catch (const EOraServerError& e) {
+            lastError = e.FullText();
+            return e.Code();
+        }
+        return 0;
+    }
+    std::vector<std::vector<OraValue>> Rows(const std::string& sql, const OraBinds& binds = {}) {
+        return first.Execute(sql, binds)->FetchAll();
+    }
+    std::string Names() {
+        std::string names;
+        for (const auto& row : Rows("SELECT NAME FROM ITEMS ORDER BY ID")) names += row[0].ToText() + " ";
+        return names;
+    }
+
+    OraEngine engine;
+    OraServerSession first{engine};
+    OraServerSession second{engine};
+    std::string lastError;
+};
+
+TEST_F(OraEngineDmlTest, InsertUpdateDeleteWithBindsDefaultsAndSequences) {
+    OraStatementResult r = first.Run("INSERT INTO ITEMS (ID, NAME, PRICE) VALUES (ITEMS_SEQ.NEXTVAL, :N, :P)",
+                                     {{"N", OraValue::String("nut")}, {"P", OraValue::String("1.5")}});
+    EXPECT_EQ(r.commandType, kCommandInsert);
+    EXPECT_EQ(r.rowCount, 1);
+    EXPECT_EQ(r.rowid.objectId, engine.FindTable("SHOP", "ITEMS")->objectId);
+    first.Run("INSERT INTO ITEMS (ID, NAME, KIND) VALUES (ITEMS_SEQ.NEXTVAL, 'bolt', '')");
+    auto rows = Rows("SELECT ID, KIND, PRICE, ITEMS_SEQ.CURRVAL FROM ITEMS ORDER BY ID");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0].ToText(), "10");
+    EXPECT_EQ(rows[0][1].ToText(), "X ");  // the default, blank-padded
+    EXPECT_EQ(rows[0][2].ToText(), "1.5");
+    EXPECT_EQ(rows[1][0].ToText(), "15");
+    EXPECT_TRUE(rows[1][1].IsNull());  // '' is NULL, and a given NULL beats the default
+    EXPECT_EQ(rows[1][3].ToText(), "15");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM ITEMS WHERE ADDED IS NOT NULL")[0][0].ToText(), "2");
+
+    r = first.Run("UPDATE ITEMS I SET PRICE = NVL(PRICE, 0) + :D, KIND = 'Y' WHERE I.ID >= :LOW",
+                  {{"D", OraValue::Integer(2)}, {"LOW", OraValue::Integer(10)}});
+    EXPECT_EQ(r.commandType, kCommandUpdate);
+    EXPECT_EQ(r.rowCount, 2);
+    rows = Rows("SELECT PRICE, KIND FROM ITEMS ORDER BY ID");
+    EXPECT_EQ(rows[0][0].ToText(), "3.5");
+    EXPECT_EQ(rows[1][0].ToText(), "2");
+    EXPECT_EQ(rows[1][1].ToText(), "Y ");
+
+    r = first.Run("DELETE FROM ITEMS WHERE NAME = :N", {{"N", OraValue::String("nut")}});
+    EXPECT_EQ(r.commandType, kCommandDelete);
+    EXPECT_EQ(r.rowCount, 1);
+    EXPECT_EQ(first.Run("DELETE ITEMS WHERE 1 = 0").rowCount, 0);
+    EXPECT_EQ(Names(), "bolt ");
+}
+
+TEST_F(OraEngineDmlTest, ConstraintAndStatementErrors) {
+    first.Run("INSERT INTO ITEMS (ID, NAME) VALUES (1, 'a')");
+    struct Case {
+        const char* sql;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"INSERT INTO ITEMS (ID, NAME) VALUES (1, 'b')", 1, "ORA-00001: unique constraint (SHOP.SYS_C005001) violated"},
+        {"INSERT INTO ITEMS (ID, NAME) VALUES (2, 'a')", 1, "ORA-00001: unique constraint (SHOP.ITEMS_NAME_UK) violated"},
+        {"INSERT INTO ITEMS (ID) VALUES (2)", 1400, "ORA-01400: cannot insert NULL into (\"SHOP\".\"ITEMS\".\"NAME\")"},
+        {"INSERT INTO ITEMS (ID, NAME) VALUES (NULL, 'c')", 1400,
+         "ORA-01400: cannot insert NULL into (\"SHOP\".\"ITEMS\".\"ID\")"},
+        {"UPDATE ITEMS SET NAME = ''", 1407, "ORA-01407: cannot update (\"SHOP\".\"ITEMS\".\"NAME\") to NULL"},
+        {"INSERT INTO ITEMS (ID, NAME) VALUES (3, 'toolong')", 12899,
+         "ORA-12899: value too large for column \"SHOP\".\"ITEMS\".\"NAME\" (actual: 7, maximum: 5)"},
+        {"INSERT INTO ITEMS (ID, NAME) VALUES (3)", 947, "ORA-00947: not enough values"},
+        {"INSERT INTO ITEMS (ID) VALUES (3, 'x')", 913, "ORA-00913: too many values"},
+        {"INSERT INTO ITEMS (ID, NOPE) VALUES (3, 'x')", 904, "ORA-00904: \"NOPE\": invalid identifier"},
+        {"INSERT INTO MISSING VALUES (1)", 942, "ORA-00942: table or view does not exist"},
+        {"UPDATE ITEMS SET PRICE = 'abc'", 1722, "ORA-01722: invalid number"},
+        {"DROP SEQUENCE NOPE_SEQ", 2289, "ORA-02289: sequence does not exist"},
+        {"CREATE TABLE ITEMS (A NUMBER)", 955, "ORA-00955: name is already used by an existing object"},
+        {"ROLLBACK TO SAVEPOINT NEVER", 1086, "ORA-01086: savepoint 'NEVER' never established"},
+        {"FROB ITEMS", 900, "ORA-00900: invalid SQL statement"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ErrorOf(first, c.sql), c.code) << c.sql;
+        EXPECT_EQ(lastError, c.text) << c.sql;
+    }
+    // A multi-row UPDATE that fails on its second row leaves the first unchanged too.
+    first.Run("INSERT INTO ITEMS (ID, NAME) VALUES (2, 'b')");
+    EXPECT_EQ(ErrorOf(first, "UPDATE ITEMS SET NAME = 'z'"), 1);
+    EXPECT_EQ(Names(), "a b ");
+    try {
+        Rows("SELECT ITEMS_SEQ.CURRVAL FROM DUAL");
+        ADD_FAILURE() << "CURRVAL before NEXTVAL";
+    } catch (const EOraServerError& e) {
+        EXPECT_EQ(e.FullText(), "ORA-08002: sequence ITEMS_SEQ.CURRVAL is not yet defined in this session");
+    }
+}
+
+TEST_F(OraEngineDmlTest, RowidRoundTripAndInvalidRowid) {
+    OraStatementResult r = first.Run("INSERT INTO ITEMS (ID, NAME) VALUES (7, 'seven')");
+    std::string text = r.rowid.ToText();
+    ASSERT_EQ(text.size(), 18u);
+    EXPECT_EQ(ParseRowid(text), r.rowid);
+    auto rows = Rows("SELECT T.RowId, T.* FROM ITEMS T");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].ToText(), text);
+    EXPECT_EQ(Rows("SELECT NAME FROM ITEMS WHERE ROWID = :R", {{"R", OraValue::String(text)}})[0][0].ToText(), "seven");
+    EXPECT_EQ(first.Run("UPDATE ITEMS SET PRICE = 1 WHERE ROWID = :R", {{"R", OraValue::String(text)}}).rowid, r.rowid);
+    for (const char* bad : {"AAAR3sAABAAAAAA", "AAAR3sAABAAAAAA!AA", "not a rowid at all"}) {
+        try {
+            Rows("SELECT NAME FROM ITEMS WHERE ROWID = :R", {{"R", OraValue::String(bad)}});
+            ADD_FAILURE() << bad;
+        } catch (const EOraServerError& e) {
+            EXPECT_EQ(e.FullText(), "ORA-01410: invalid ROWID") << bad;
+        }
+    }
+    // A ROWID of another table, or of a deleted row, finds nothing.
+    first.Run("DELETE FROM ITEMS");
+    EXPECT_TRUE(Rows("SELECT NAME FROM ITEMS WHERE ROWID = :R", {{"R", OraValue::String(text)}}).empty());
+}
+
+TEST_F(OraEngineDmlTest, RollbackAndSavepointsRestoreRows) {
+    first.Run("INSERT INTO ITEMS (ID, NAME) VALUES (1, 'a')");
+    first.Run("INSERT INTO ITEMS (ID, NAME) VALUES (2, 'b')");
+    first.Commit();
+    EXPECT_FALSE(first.InTransaction());
+    std::string rowidOfA = Rows("SELECT ROWID FROM ITEMS WHERE ID = 1")[0][0].ToText();
+
+    first.Run("UPDATE ITEMS SET NAME = 'x' WHERE ID = 1");
+    EXPECT_TRUE(first.InTransaction());
+    first.Run("SAVEPOINT S1");
+    first.Run("DELETE FROM ITEMS WHERE ID = 1");
+    first.Run("INSERT INTO ITEMS (ID, NAME) VALUES (3, 'c')");
+    first.Run("SAVEPOINT S2");
+    first.Run("UPDATE ITEMS SET NAME = NAME || 'y'");
+    EXPECT_EQ(Names(), "by cy ");
+    first.Run("ROLLBACK TO SAVEPOINT S2");
+    EXPECT_EQ(Names(), "b c ");
+    first.Run("ROLLBACK TO S1");
+    EXPECT_EQ(Names(), "x b ");
+    // A deleted row comes back with its ROWID.
+    EXPECT_EQ(Rows("SELECT ROWID FROM ITEMS WHERE ID = 1")[0][0].ToText(), rowidOfA);
+    EXPECT_EQ(ErrorOf(first, "ROLLBACK TO SAVEPOINT S2"), 1086);
+    first.Run("ROLLBACK");
+    EXPECT_EQ(Names(), "a b ");
+    EXPECT_FALSE(first.InTransaction());
+}
+
+TEST_F(OraEngineDmlTest, RowLocksBetweenSessions) {
+    first.Run("INSERT INTO ITEMS (ID, NAME) VALUES (1, 'a')");
+    first.Run("INSERT INTO ITEMS (ID, NAME) VALUES (2, 'b')");
+    first.Commit();
+
+    first.Execute("SELECT * FROM ITEMS WHERE ID = 1 FOR UPDATE NOWAIT")->FetchAll();
+    EXPECT_TRUE(first.InTransaction());
+    EXPECT_EQ(ErrorOf(second, "UPDATE ITEMS SET PRICE = 1 WHERE ID = 1"), 54);
+    EXPECT_EQ(lastError, "ORA-00054: resource busy and acquire with NOWAIT specified");
+    EXPECT_THROW(second.Execute("SELECT * FROM ITEMS FOR UPDATE NOWAIT"), EOraServerError);
+    // The failed lock took none of the rows: row 2 is still free for the first session.
+    first.Run("UPDATE ITEMS SET PRICE = 5 WHERE ID = 2");
+    EXPECT_EQ(ErrorOf(second, "DELETE FROM ITEMS WHERE ID = 2"), 54);
+    EXPECT_EQ(second.Execute("SELECT COUNT(*) FROM ITEMS")->FetchAll()[0][0].ToText(), "2");  // reads never wait
+    first.Rollback();
+    EXPECT_EQ(second.Run("UPDATE ITEMS SET PRICE = 1 WHERE ID = 1").rowCount, 1);
+    EXPECT_THROW(first.Execute("SELECT * FROM ITEMS WHERE ID = 1 FOR UPDATE"), EOraServerError);
+    second.Commit();
+    EXPECT_EQ(first.Execute("SELECT NAME FROM ITEMS WHERE ID = 1 FOR UPDATE")->FetchAll().size(), 1u);
+}
+
+TEST_F(OraEngineDmlTest, TransactionStatementsAndSessionEnd) {
+    EXPECT_EQ(first.LocalTransactionId(false), "");
+    EXPECT_EQ(first.Run("SET TRANSACTION READ WRITE").commandType, kCommandSetTransaction);
+    EXPECT_EQ(ErrorOf(first, "SET TRANSACTION READ ONLY"), 1453);
+    std::string id = first.LocalTransactionId(false);
+    EXPECT_FALSE(id.empty());
+    EXPECT_EQ(first.Run("COMMIT WORK").commandType, kCommandCommit);
+    EXPECT_EQ(first.LocalTransactionId(false), "");
+    EXPECT_NE(first.LocalTransactionId(true), id);
+
+    // A session that goes away without logging off rolls back; logging off commits.
+    {
+        OraServerSession lost(engine);
+        lost.Logon("SHOP", "pw");
+        lost.Run("INSERT INTO ITEMS (ID, NAME) VALUES (1, 'lost')");
+        EXPECT_EQ(ErrorOf(second, "DELETE FROM ITEMS"), 54);
+    }
+    OraServerSession leaving(engine);
+    leaving.Logon("SHOP", "pw");
+    leaving.Run("INSERT INTO ITEMS (ID, NAME) VALUES (2, 'kept')");
+    leaving.Logoff();
+    EXPECT_EQ(Names(), "kept ");
+    // DDL commits what came before it.
+    second.Run("INSERT INTO ITEMS (ID, NAME) VALUES (3, 'ddl')");
+    second.Run("CREATE TABLE SCRATCH (A NUMBER)");
+    second.Run("ROLLBACK");
+    EXPECT_EQ(Names(), "kept ddl ");
+    second.Run("DROP TABLE SCRATCH");
+    EXPECT_EQ(ErrorOf(second, "DROP TABLE SCRATCH"), 942);
+}
+
+TEST_F(OraEngineDmlTest, AlterSessionSettings) {
+    struct Case {
+        const char* sql;
+        int code;
+        const char* parameter;
+        const char* value;
+    } cases[] = {
+        {"ALTER SESSION SET NLS_DATE_FORMAT='DD/MM/YYYY'", 0, "NLS_DATE_FORMAT", "DD/MM/YYYY"},
+        {"ALTER SESSION SET NLS_DATE_LANGUAGE='AMERICAN'", 0, "NLS_DATE_LANGUAGE", "AMERICAN"},
+        {"ALTER SESSION SET NLS_NUMERIC_CHARACTERS=',.'", 0, "NLS_NUMERIC_CHARACTERS", ",."},
+        {"ALTER SESSION SET NLS_TIMESTAMP_FORMAT='DD/MM/YYYY HH24:MI:SS.FF'", 0, "NLS_TIMESTAMP_FORMAT",
+         "DD/MM/YYYY HH24:MI:SS.FF"},
+        {"ALTER SESSION SET NLS_TIMESTAMP_TZ_FORMAT='YYYY \"T\" TZH'''", 0, "NLS_TIMESTAMP_TZ_FORMAT",
+         "YYYY \"T\" TZH'"},  // a doubled quote reads as one
+        {"ALTER SESSION SET OPTIMIZER_MODE = FIRST_ROWS_10", 0, "OPTIMIZER_MODE", "FIRST_ROWS_10"},
+        {"ALTER SESSION SET TIME_ZONE = '-05:00'", 0, "TIME_ZONE", "-05:00"},
+        {"ALTER SESSION SET CURRENT_SCHEMA = other", 0, "CURRENT_SCHEMA", "OTHER"},
+        {"ALTER SESSION SET CURRENT_SCHEMA = NOBODY", 1435, "CURRENT_SCHEMA", "OTHER"},
+        {"ALTER SESSION SET OPTIMIZER_MODE = FASTEST", 96, "OPTIMIZER_MODE", "FIRST_ROWS_10"},
+        {"ALTER SESSION SET NLS_DATE_LANGUAGE='KLINGON'", 12705, "NLS_DATE_LANGUAGE", "AMERICAN"},
+        {"ALTER SESSION SET TIME_ZONE = '+25:00'", 1857, "TIME_ZONE", "-05:00"},
+        // Nothing of a statement with one bad setting is kept.
+        {"ALTER SESSION SET NLS_DATE_FORMAT='YYYY' NLS_COMP = ''", 12705, "NLS_DATE_FORMAT", "DD/MM/YYYY"},
+        {"ALTER SESSION SET SQL_TRACE = TRUE", 2248, "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ErrorOf(first, c.sql), c.code) << c.sql << " " << lastError;
+        EXPECT_EQ(first.Parameter(c.parameter), c.value) << c.sql;
+    }
+    EXPECT_EQ(first.Run("ALTER SESSION SET NLS_SORT = binary").commandType, kCommandAlterSession);
+    // Unqualified names now resolve in OTHER: its own tables and sequences, and new ones.
+    first.Run("CREATE TABLE NOTES (TXT VARCHAR2(10))");
+    first.Run("INSERT INTO NOTES VALUES ('in other')");
+    EXPECT_NE(engine.FindTable("OTHER", "NOTES"), nullptr);
+    EXPECT_EQ(Rows("SELECT TXT FROM NOTES")[0][0].ToText(), "in other");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM SHOP.ITEMS")[0][0].ToText(), "0");
+    EXPECT_EQ(ErrorOf(first, "INSERT INTO ITEMS (ID, NAME) VALUES (1, 'x')"), 942);
+    EXPECT_EQ(first.User(), "SHOP");
+}
+
+}  // namespace

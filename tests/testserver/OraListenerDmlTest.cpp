@@ -1,0 +1,200 @@
+// DML, array executions, ROWIDs and transactions through the listener over loopback TCP.
+#include "TtcScriptClient.h"
+
+#include "testserver/OraListener.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// The extended ROWID text a client makes of the status message's fields: 6, 3, 6 and 3
+// base-64 digits, most significant first.
+std::string RowidText(const TtcStatus& s) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    auto put = [&](UInt64 v, int n) {
+        for (int k = n - 1; k >= 0; --k) out += digits[(v >> (6 * k)) & 63];
+    };
+    put(s.rowidObject, 6);
+    put(UInt64(s.rowidFile), 3);
+    put(s.rowidBlock, 6);
+    put(UInt64(s.rowidRow), 3);
+    return out;
+}
+
+class ListenerDmlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.CreateSchema("SCOTT", "tiger");
+        OraServerSession setup(engine);
+        setup.Logon("SCOTT", "tiger");
+        setup.Run("CREATE TABLE DEPT (DEPTNO NUMBER(4) PRIMARY KEY, DNAME VARCHAR2(14), LOC VARCHAR2(13))");
+        setup.Run("INSERT INTO DEPT VALUES (10, 'ACCOUNTING', 'NEW YORK')");
+        setup.Run("INSERT INTO DEPT VALUES (20, 'RESEARCH', 'DALLAS')");
+        setup.Logoff();
+        listener = std::make_unique<OraListener>(engine);
+        listener->Start();
+    }
+    void TearDown() override { listener.reset(); }
+
+    std::unique_ptr<TtcScriptClient> Client() {
+        auto client = std::make_unique<TtcScriptClient>();
+        client->Open(listener->Port(), "scott", "tiger");
+        return client;
+    }
+    std::vector<std::string> Column(TtcScriptClient& client, const std::string& sql) {
+        Cardinal cursor = client.OpenCursor();
+        EXPECT_EQ(client.Execute(cursor, sql).code, 0) << sql;
+        std::vector<TtcRow> rows;
+        client.Fetch(cursor, {{1, 100}}, 2000, rows);
+        client.CloseCursor(cursor);
+        std::vector<std::string> values;
+        for (const TtcRow& r : rows) values.push_back(r[0].Text());
+        return values;
+    }
+
+    OraEngine engine;
+    std::unique_ptr<OraListener> listener;
+};
+
+TEST_F(ListenerDmlTest, StatementsReportTheirCommandTypeCountAndRowid) {
+    auto client = Client();
+    Cardinal cursor = client->OpenCursor();
+    struct Case {
+        std::string sql;
+        std::vector<TtcBind> binds;
+        int commandType;
+        Int64 rowCount;
+    } cases[] = {
+        {"INSERT INTO DEPT (DEPTNO, DNAME, LOC) VALUES (:1, :2, :3)",
+         {TtcBind::Number(30), TtcBind::Text("SALES"), TtcBind::Text("CHICAGO")}, 2, 1},
+        {"UPDATE DEPT SET LOC = :LOC WHERE DEPTNO >= :D", {TtcBind::Text("BOSTON"), TtcBind::Number(20)}, 6, 2},
+        {"DELETE FROM DEPT WHERE DEPTNO = :D", {TtcBind::Number(10)}, 7, 1},
+        {"SAVEPOINT BEFORE_DDL", {}, 46, 0},
+        {"CREATE SEQUENCE DEPT_SEQ START WITH 50 INCREMENT BY 10", {}, 13, 0},
+        {"CREATE TABLE NOTES (ID NUMBER PRIMARY KEY, TXT VARCHAR2(10) NOT NULL)", {}, 1, 0},
+        {"CREATE INDEX NOTES_TXT ON NOTES (TXT)", {}, 9, 0},
+        {"SET TRANSACTION READ WRITE", {}, 48, 0},
+        {"COMMIT", {}, 44, 0},
+        {"ROLLBACK", {}, 45, 0},
+        {"DROP INDEX NOTES_TXT", {}, 10, 0},
+        {"DROP TABLE NOTES", {}, 12, 0},
+        {"DROP SEQUENCE DEPT_SEQ", {}, 16, 0},
+    };
+    for (const Case& c : cases) {
+        TtcStatus s = client->Execute(cursor, c.sql, c.binds);
+        EXPECT_EQ(s.code, 0) << c.sql << ": " << s.text;
+        EXPECT_EQ(s.commandType, c.commandType) << c.sql;
+        EXPECT_EQ(s.rowCount, c.rowCount) << c.sql;
+    }
+    EXPECT_EQ(Column(*client, "SELECT LOC FROM DEPT ORDER BY DEPTNO"), (std::vector<std::string>{"BOSTON", "BOSTON"}));
+    // Errors keep their server texts and the statement's command type.
+    TtcStatus s = client->Execute(cursor, "INSERT INTO DEPT (DEPTNO) VALUES (:1)", {TtcBind::Number(20)});
+    EXPECT_EQ(s.text, "ORA-00001: unique constraint (SCOTT.SYS_C005001) violated");
+    s = client->Execute(cursor, "INSERT INTO DEPT (DEPTNO, DNAME) VALUES (:1, :2)",
+                        {TtcBind::Number(40), TtcBind::Text("A NAME TOO LONG")});
+    EXPECT_EQ(s.code, 12899);
+    s = client->Execute(cursor, "INSERT INTO DEPT (DEPTNO, DNAME) VALUES (:1, :2)", {TtcBind::Number(40)});
+    EXPECT_EQ(s.code, 1008);
+}
+
+TEST_F(ListenerDmlTest, RowidOfTheStatusFindsTheRowAgain) {
+    auto client = Client();
+    Cardinal cursor = client->OpenCursor();
+    TtcStatus inserted = client->Execute(cursor, "INSERT INTO DEPT VALUES (:1, :2, :3)",
+                                         {TtcBind::Number(40), TtcBind::Text("OPERATIONS"), TtcBind::Text("BOSTON")});
+    ASSERT_EQ(inserted.code, 0) << inserted.text;
+    EXPECT_NE(inserted.rowidObject, 0u);
+    EXPECT_EQ(inserted.rowidFile, 1);
+    const std::string rowid = RowidText(inserted);
+    EXPECT_EQ(Column(*client, "SELECT T.RowId FROM DEPT T WHERE DEPTNO = 40"), std::vector<std::string>{rowid});
+
+    TtcStatus updated = client->Execute(cursor, "UPDATE DEPT SET LOC = :L WHERE ROWID = :R",
+                                        {TtcBind::Text("MIAMI"), TtcBind::Text(rowid)});
+    EXPECT_EQ(updated.rowCount, 1);
+    EXPECT_EQ(RowidText(updated), rowid);
+    EXPECT_EQ(Column(*client, "SELECT LOC FROM DEPT WHERE DEPTNO = 40"), std::vector<std::string>{"MIAMI"});
+
+    TtcStatus bad = client->Execute(cursor, "DELETE FROM DEPT WHERE ROWID = :R", {TtcBind::Text("AAAAAAAAB*AAAAAAAA")});
+    EXPECT_EQ(bad.text, "ORA-01410: invalid ROWID");
+}
+
+TEST_F(ListenerDmlTest, ArrayInsertStopsAtTheFailingRowAndKeepsTheOthers) {
+    auto client = Client();
+    Cardinal cursor = client->OpenCursor();
+    ASSERT_EQ(client->Execute(cursor, "CREATE TABLE BULK (ID NUMBER PRIMARY KEY, TXT VARCHAR2(20))").code, 0);
+    std::vector<std::vector<TtcBind>> rows;
+    for (int k = 1; k <= 1000; ++k)
+        rows.push_back({TtcBind::Number(k == 600 ? 5 : k), TtcBind::Text("row " + std::to_string(k))});
+    TtcStatus s = client->ExecuteRows(cursor, "INSERT INTO BULK (ID, TXT) VALUES (:ID, :TXT)", rows);
+    EXPECT_EQ(s.code, 1);
+    EXPECT_EQ(s.rowCount, 599);
+    EXPECT_EQ(s.iterations, 599u);
+    EXPECT_EQ(s.commandType, 2);
+    EXPECT_EQ(Column(*client, "SELECT COUNT(*) FROM BULK"), std::vector<std::string>{"599"});
+    EXPECT_EQ(Column(*client, "SELECT MAX(TXT) FROM BULK WHERE ID > 590"), std::vector<std::string>{"row 599"});
+
+    rows.resize(10);
+    for (int k = 0; k < 10; ++k) rows[size_t(k)] = {TtcBind::Number(2000 + k), TtcBind::Text("more")};
+    s = client->ExecuteRows(cursor, "INSERT INTO BULK (ID, TXT) VALUES (:ID, :TXT)", rows);
+    EXPECT_EQ(s.code, 0);
+    EXPECT_EQ(s.rowCount, 10);
+    EXPECT_EQ(s.iterations, 10u);
+    s = client->ExecuteRows(cursor, "UPDATE BULK SET TXT = :T WHERE ID < :ID",
+                            {{TtcBind::Text("a"), TtcBind::Number(3)}, {TtcBind::Text("b"), TtcBind::Number(11)}});
+    EXPECT_EQ(s.rowCount, 12);  // 2 rows, then 10
+}
+
+TEST_F(ListenerDmlTest, TwoSessionsLockRowsUntilCommitOrRollback) {
+    auto a = Client();
+    auto b = Client();
+    Cardinal ca = a->OpenCursor(), cb = b->OpenCursor();
+    const std::string lockSql = "SELECT DNAME FROM DEPT WHERE DEPTNO = 10 FOR UPDATE NOWAIT";
+    ASSERT_EQ(a->Execute(ca, lockSql).code, 0);
+    TtcStatus s = b->Execute(cb, lockSql);
+    EXPECT_EQ(s.code, 54);
+    EXPECT_EQ(s.text, "ORA-00054: resource busy and acquire with NOWAIT specified");
+    EXPECT_EQ(b->Execute(cb, "UPDATE DEPT SET LOC = 'X' WHERE DEPTNO = 10").code, 54);
+    EXPECT_EQ(b->Execute(cb, "UPDATE DEPT SET LOC = 'X' WHERE DEPTNO = 20").code, 0);  // other rows are free
+    EXPECT_EQ(a->SimpleCall(14).message, 9);  // commit
+    EXPECT_EQ(b->Execute(cb, lockSql).code, 0);
+    EXPECT_EQ(a->Execute(ca, lockSql).code, 54);
+    EXPECT_EQ(b->SimpleCall(15).message, 9);  // rollback
+    EXPECT_EQ(a->Execute(ca, lockSql).code, 0);
+    EXPECT_EQ(Column(*a, "SELECT LOC FROM DEPT WHERE DEPTNO = 20"), std::vector<std::string>{"DALLAS"});
+}
+
+TEST_F(ListenerDmlTest, SavepointsLogoffAndLostConnections) {
+    auto a = Client();
+    Cardinal cursor = a->OpenCursor();
+    for (const char* sql : {"UPDATE DEPT SET LOC = 'ONE'", "SAVEPOINT S1", "DELETE FROM DEPT WHERE DEPTNO = 10",
+                            "INSERT INTO DEPT (DEPTNO) VALUES (99)"})
+        ASSERT_EQ(a->Execute(cursor, sql).code, 0) << sql;
+    EXPECT_EQ(Column(*a, "SELECT DEPTNO FROM DEPT ORDER BY 1"), (std::vector<std::string>{"20", "99"}));
+    EXPECT_EQ(a->Execute(cursor, "ROLLBACK TO SAVEPOINT S1").commandType, 45);
+    EXPECT_EQ(Column(*a, "SELECT DEPTNO || LOC FROM DEPT ORDER BY 1"), (std::vector<std::string>{"10ONE", "20ONE"}));
+    // Logging off commits.
+    EXPECT_EQ(a->SimpleCall(9).message, 9);
+    a->Disconnect();
+
+    // A connection that is lost rolls back.
+    auto lost = Client();
+    Cardinal c = lost->OpenCursor();
+    ASSERT_EQ(lost->Execute(c, "DELETE FROM DEPT").code, 0);
+    lost->Disconnect();
+    auto b = Client();
+    std::vector<std::string> locs;
+    // The server notices the lost connection on its own thread.
+    for (int k = 0; k < 200 && locs.size() != 2; ++k) {
+        locs = Column(*b, "SELECT LOC FROM DEPT ORDER BY DEPTNO");
+        if (locs.size() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(locs, (std::vector<std::string>{"ONE", "ONE"}));
+    Cardinal cb = b->OpenCursor();
+    EXPECT_EQ(b->Execute(cb, "DELETE FROM DEPT WHERE DEPTNO = 10").code, 0);  // its locks went with it
+}
+
+}  // namespace
