@@ -10,35 +10,6 @@
 
 namespace {
 
-// A status message as the server writes it.
-void WriteStatus(OraTtcWriter& w, int code, int rowCount, int commandType, const std::string& text = {}) {
-    w.UB1(4);
-    w.UB4(rowCount);
-    w.UB2(code);
-    w.UB2(0);
-    w.UB2(0);
-    w.UB2(0);
-    w.UB2(0);
-    w.UB1(Byte(commandType));
-    w.UB1(0);
-    w.UB2(0);
-    w.UB2(0);
-    w.UB1(0);
-    w.UB1(0);
-    w.UB4(0);
-    w.UB2(0);
-    w.UB1(0);
-    w.UB4(0);
-    w.UB2(0);
-    w.UB4(0);
-    w.UB1(0);
-    w.UB1(0);
-    w.UB2(0);
-    w.UB4(code == 0 ? 1 : 0);
-    if (code != 0)
-        w.Value(text);
-}
-
 void WriteRowHeader(OraTtcWriter& w, int columns, int rows) {
     w.UB1(6);
     w.UB1(0);
@@ -48,15 +19,7 @@ void WriteRowHeader(OraTtcWriter& w, int columns, int rows) {
     w.UB2(0);
 }
 
-class StatementFaultTest : public StatementTest {
-protected:
-    // The next reply of the stand-in becomes these bytes.
-    void ReplaceNextReply(std::vector<Byte> bytes) {
-        OraFaults faults;
-        faults.rewriteReply = [bytes](std::vector<Byte>& payload) { payload = bytes; };
-        listener->SetFaults(faults);
-    }
-};
+using StatementFaultTest = StatementTest;
 
 TEST_F(StatementFaultTest, RewrittenRepliesAreRefusedWithoutOverrun) {
     StartListener();

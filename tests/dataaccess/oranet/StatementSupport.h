@@ -7,8 +7,41 @@
 
 #include "dataaccess/oranet/NetStatement.h"
 
+#include "testserver/OraRowid.h"
+#include "testserver/OraWire.h"
+
 #include <string>
 #include <vector>
+
+// A status message as the server writes it, for replies a test puts in the server's place.
+inline void WriteStatus(OraTtcWriter& w, int code, int rowCount, int commandType, const std::string& text = {},
+                        const OraRowid& rowid = {}) {
+    w.UB1(4);
+    w.UB4(rowCount);
+    w.UB2(code);
+    w.UB2(0);
+    w.UB2(0);
+    w.UB2(0);
+    w.UB2(0);
+    w.UB1(Byte(commandType));
+    w.UB1(0);
+    w.UB2(0);
+    w.UB2(0);
+    w.UB1(0);
+    w.UB1(0);
+    w.UB4(Integer(rowid.objectId));
+    w.UB2(rowid.file);
+    w.UB1(0);
+    w.UB4(Integer(rowid.block));
+    w.UB2(rowid.row);
+    w.UB4(0);
+    w.UB1(0);
+    w.UB1(0);
+    w.UB2(0);
+    w.UB4(code == 0 ? 1 : 0);
+    if (code != 0)
+        w.Value(text);
+}
 
 class StatementTest : public DirectTest {
 protected:
@@ -37,6 +70,13 @@ protected:
             for (int k = 1; k <= NumsRows; ++k)
                 w.Append({OraValue::Integer(k), OraValue::String("row " + std::to_string(k))});
         });
+    }
+
+    // The next reply of the stand-in becomes these bytes.
+    void ReplaceNextReply(std::vector<Byte> bytes) {
+        OraFaults faults;
+        faults.rewriteReply = [bytes](std::vector<Byte>& payload) { payload = bytes; };
+        listener->SetFaults(faults);
     }
 
     // Logs a session on at the stand-in (started when none runs).
