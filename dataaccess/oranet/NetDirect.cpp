@@ -316,6 +316,91 @@ sword NetRowidToChar(pOCIRowid rowidDesc, OraText* outbfp, ub2* outbflp, pOCIErr
     });
 }
 
+// --- LOBs ----------------------------------------------------------------------------------
+
+template <typename Work>
+sword OnLob(pOCISvcCtx svchp, pOCILobLocator locp, Work work) {
+    auto* svc = NetHandleAs<TNetSvcCtxHandle>(svchp);
+    auto* lob = NetHandleAs<TNetLobLocator>(locp);
+    if (!svc || !lob)
+        return OCI_INVALID_HANDLE;
+    return work(*svc, *lob);
+}
+
+sword NetLobLocatorIsInit(pOCIEnv, pOCIError, const pOCILobLocator locp, boolean* is_initialized) {
+    return OnHandle<TNetLobLocator>(locp, [&](TNetLobLocator& lob) {
+        if (is_initialized)
+            *is_initialized = lob.Locator.empty() ? 0 : 1;
+        return OCI_SUCCESS;
+    });
+}
+
+sword NetLobCharSetForm(pOCIEnv, pOCIError, const pOCILobLocator locp, ub1* csfrm) {
+    return OnHandle<TNetLobLocator>(locp, [&](TNetLobLocator& lob) {
+        if (csfrm)
+            *csfrm = lob.CharsetForm;
+        return OCI_SUCCESS;
+    });
+}
+
+sword NetLobIsTemporary(pOCIEnv, pOCIError, pOCILobLocator locp, boolean* is_temporary) {
+    return OnHandle<TNetLobLocator>(locp, [&](TNetLobLocator& lob) {
+        if (is_temporary)
+            *is_temporary = lob.Temporary ? ~boolean(0) : 0;
+        return OCI_SUCCESS;
+    });
+}
+
+sword NetLobGetLength(pOCISvcCtx svchp, pOCIError errhp, pOCILobLocator locp, ub4* lenp) {
+    return OnLob(svchp, locp, [&](TNetSvcCtxHandle& svc, TNetLobLocator& lob) {
+        Cardinal length = 0;
+        const sword status = lob.GetLength(svc, ErrorOf(errhp), length);
+        if (lenp && status == OCI_SUCCESS)
+            *lenp = length;
+        return status;
+    });
+}
+
+sword NetLobRead(pOCISvcCtx svchp, pOCIError errhp, pOCILobLocator locp, ub4* amtp, ub4 offset, void* bufp, ub4 bufl,
+                 void*, void*, ub2 csid, ub1 csfrm) {
+    return OnLob(svchp, locp, [&](TNetSvcCtxHandle& svc, TNetLobLocator& lob) {
+        Cardinal amount = amtp ? *amtp : 0;
+        const sword status = lob.Read(svc, ErrorOf(errhp), amount, offset, bufp, bufl, csid, csfrm);
+        if (amtp)
+            *amtp = amount;
+        return status;
+    });
+}
+
+sword NetLobWrite(pOCISvcCtx svchp, pOCIError errhp, pOCILobLocator locp, ub4* amtp, ub4 offset, void* bufp,
+                  ub4 buflen, ub1, void*, void*, ub2 csid, ub1 csfrm) {
+    return OnLob(svchp, locp, [&](TNetSvcCtxHandle& svc, TNetLobLocator& lob) {
+        Cardinal amount = amtp ? *amtp : 0;
+        const sword status = lob.Write(svc, ErrorOf(errhp), amount, offset, bufp, buflen, csid, csfrm);
+        if (amtp)
+            *amtp = amount;
+        return status;
+    });
+}
+
+sword NetLobTrim(pOCISvcCtx svchp, pOCIError errhp, pOCILobLocator locp, ub4 newlen) {
+    return OnLob(svchp, locp,
+                 [&](TNetSvcCtxHandle& svc, TNetLobLocator& lob) { return lob.Trim(svc, ErrorOf(errhp), newlen); });
+}
+
+sword NetLobCreateTemporary(pOCISvcCtx svchp, pOCIError errhp, pOCILobLocator locp, ub2 csid, ub1 csfrm, ub1 lobtype,
+                            boolean, ub2) {
+    return OnLob(svchp, locp, [&](TNetSvcCtxHandle& svc, TNetLobLocator& lob) {
+        return lob.CreateTemporary(svc, ErrorOf(errhp), csid, csfrm, lobtype);
+    });
+}
+
+sword NetLobFreeTemporary(pOCISvcCtx svchp, pOCIError errhp, pOCILobLocator locp) {
+    return OnLob(svchp, locp, [&](TNetSvcCtxHandle& svc, TNetLobLocator& lob) {
+        return lob.OCILobFreeTemporary(svc, ErrorOf(errhp));
+    });
+}
+
 // --- Sessions and transactions ---------------------------------------------------------
 
 sword NetServerAttach(pOCIServer srvhp, pOCIError, const OraText* dblink, sb4 dblink_len, ub4) {
@@ -538,6 +623,15 @@ void InstallDirectOCI() {
     OCIBindByPos = &NetBindByPos;
     OCIDefineByPos = &NetDefineByPos;
     OCIRowidToChar = &NetRowidToChar;
+    OCILobLocatorIsInit = &NetLobLocatorIsInit;
+    OCILobCharSetForm = &NetLobCharSetForm;
+    OCILobIsTemporary = &NetLobIsTemporary;
+    OCILobGetLength = &NetLobGetLength;
+    OCILobRead = &NetLobRead;
+    OCILobWrite = &NetLobWrite;
+    OCILobTrim = &NetLobTrim;
+    OCILobCreateTemporary = &NetLobCreateTemporary;
+    OCILobFreeTemporary = &NetLobFreeTemporary;
 
     OCIServerAttach = &NetServerAttach;
     OCIServerDetach = &NetServerDetach;
