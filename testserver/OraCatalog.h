@@ -32,8 +32,11 @@ struct TableDef {
 struct TableInfo {
     std::string schema;
     TableDef def;
-    // The object number its ROWIDs carry; unique within the engine.
+    // The object number its ROWIDs carry; unique within the engine. 0 for a view.
     Cardinal objectId = 0;
+    // A view of the data dictionary: its rows are computed when a statement reads it.
+    bool view = false;
+    OraDate created;
 
     const ColumnDef* FindColumn(const std::string& name) const {
         for (const ColumnDef& c : def.columns)
@@ -48,4 +51,6 @@ public:
     // Null when the schema or the table does not exist.
     virtual const TableInfo* FindTable(const std::string& schema, const std::string& table) const = 0;
     virtual bool HasSequence(const std::string& schema, const std::string& name) const = 0;
+    // The rows of a view as of now.
+    virtual std::vector<std::vector<OraValue>> ViewRows(const TableInfo& view) const = 0;
 };

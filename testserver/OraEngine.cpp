@@ -1,5 +1,6 @@
 #include "testserver/OraEngine.h"
 
+#include "testserver/OraDictionary.h"
 #include "testserver/OraFunctions.h"
 #include "testserver/OraLexer.h"
 #include "testserver/OraTranslator.h"
@@ -136,6 +137,26 @@ void SequenceFunction(sqlite3_context* context, int, sqlite3_value** argv, bool 
     }
 }
 
+void SysContextFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    auto* engine = static_cast<OraEngine*>(sqlite3_user_data(context));
+    try {
+        OraServerSession* session = engine->ActiveSession();
+        if (!session) RaiseOra(kOraNotLoggedOn);
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+            sqlite3_result_null(context);
+            return;
+        }
+        std::string value = session->Context(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                             reinterpret_cast<const char*>(sqlite3_value_text(argv[1])));
+        if (value.empty()) sqlite3_result_null(context);
+        else sqlite3_result_text(context, value.data(), int(value.size()), SQLITE_TRANSIENT);
+    } catch (const EOraServerError& e) {
+        sqlite3_result_error(context, e.FullText().c_str(), -1);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, FormatOraMessage(kOraInternalError, e.what()).c_str(), -1);
+    }
+}
+
 void NextvalFunction(sqlite3_context* context, int argc, sqlite3_value** argv) { SequenceFunction(context, argc, argv, true); }
 void CurrvalFunction(sqlite3_context* context, int argc, sqlite3_value** argv) { SequenceFunction(context, argc, argv, false); }
 
@@ -168,7 +189,9 @@ OraEngine::OraEngine() {
     }
     sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 125);
     RegisterOraFunctions(db_);
+    CreateDictionary();
     sqlite3_create_function_v2(db_, "ora_nextval", 1, SQLITE_UTF8, this, NextvalFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "ora_sys_context", 2, SQLITE_UTF8, this, SysContextFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db_, "ora_currval", 1, SQLITE_UTF8, this, CurrvalFunction, nullptr, nullptr, nullptr);
 }
 
@@ -192,6 +215,7 @@ void OraEngine::CreateSchema(const std::string& name, const std::string& passwor
     for (char c : uri) escaped += c == '\'' ? std::string("''") : std::string(1, c);
     Exec("ATTACH DATABASE '" + escaped + "' AS " + Quote(name));
     schemas_[name].password = password;
+    schemas_[name].created = OraDate::Now();
     LoadCatalog(name);
 }
 
@@ -219,15 +243,70 @@ void OraEngine::LoadCatalog(const std::string& schema) {
         }
         sqlite3_finalize(columns);
         info.objectId = NewObjectId();
+        info.created = OraDate::Now();
         s.tables[table] = std::move(info);
     }
+}
+
+void OraEngine::CreateDictionary() {
+    Schema& sys = schemas_[kDictionarySchema];
+    sys.created = OraDate::Now();
+    // Nobody logs on as SYS (CheckLogon and FindPassword refuse it).
+    for (const OraDictionaryView& v : DictionaryViews()) {
+        TableInfo info;
+        info.schema = kDictionarySchema;
+        info.def.name = v.name;
+        info.def.columns = v.columns;
+        info.view = true;
+        info.created = sys.created;
+        sys.tables[v.name] = std::move(info);
+    }
+}
+
+std::vector<std::vector<OraValue>> OraEngine::ViewRows(const TableInfo& view) const {
+    for (const OraDictionaryView& v : DictionaryViews())
+        if (v.name == view.def.name && view.schema == kDictionarySchema) return v.rows({*this, activeSession_});
+    return {};
+}
+
+std::vector<const TableInfo*> OraEngine::Tables(const std::string& schema) const {
+    std::vector<const TableInfo*> tables;
+    auto s = schemas_.find(schema);
+    if (s != schemas_.end())
+        for (const auto& [name, table] : s->second.tables) tables.push_back(&table);
+    return tables;
+}
+
+std::vector<OraEngine::SequenceInfo> OraEngine::Sequences(const std::string& schema) const {
+    std::vector<SequenceInfo> sequences;
+    auto s = schemas_.find(schema);
+    if (s != schemas_.end())
+        for (const auto& [name, q] : s->second.sequences) sequences.push_back({name, q.next, q.increment, q.created});
+    return sequences;
+}
+
+std::vector<OraEngine::IndexInfo> OraEngine::Indexes(const std::string& schema) const {
+    std::vector<IndexInfo> indexes;
+    auto s = schemas_.find(schema);
+    if (s == schemas_.end()) return indexes;
+    for (const auto& [name, index] : s->second.indexes) indexes.push_back(index);
+    for (const auto& [name, table] : s->second.tables)
+        for (const ConstraintDef& c : table.def.constraints)
+            indexes.push_back({c.name, name, c.columns, true, table.created});
+    return indexes;
+}
+
+OraDate OraEngine::SchemaCreated(const std::string& schema) const {
+    auto s = schemas_.find(schema);
+    return s == schemas_.end() ? OraDate() : s->second.created;
 }
 
 bool OraEngine::HasSchema(const std::string& name) const { return schemas_.count(name) != 0; }
 
 std::vector<std::string> OraEngine::SchemaNames() const {
     std::vector<std::string> names;
-    for (const auto& [name, schema] : schemas_) names.push_back(name);
+    for (const auto& [name, schema] : schemas_)
+        if (name != kDictionarySchema) names.push_back(name);
     return names;
 }
 
@@ -243,6 +322,7 @@ bool OraEngine::NameInUse(const Schema& schema, const std::string& name) const {
 
 void OraEngine::CreateTable(const std::string& schema, const TableDef& def) {
     Schema& s = SchemaOf(schema);
+    if (schema == "SYS") RaiseOra(kOraInsufficientPrivileges);
     if (!IsPlainName(def.name)) RaiseOra(903, "invalid table name");
     if (NameInUse(s, def.name)) RaiseOra(kOraNameInUse);
     if (def.columns.empty()) RaiseOra(904, "invalid identifier");
@@ -271,6 +351,7 @@ void OraEngine::CreateTable(const std::string& schema, const TableDef& def) {
     }
     Exec(sql + ")");
     info.objectId = NewObjectId();
+    info.created = OraDate::Now();
     s.tables[def.name] = std::move(info);
 }
 
@@ -278,9 +359,10 @@ void OraEngine::DropTable(const std::string& schema, const std::string& table) {
     Schema& s = SchemaOf(schema);
     auto it = s.tables.find(table);
     if (it == s.tables.end()) RaiseOra(kOraTableNotFound);
+    if (it->second.view) RaiseOra(kOraInsufficientPrivileges);
     Exec("DROP TABLE " + Quote(schema) + "." + Quote(table));
     for (auto index = s.indexes.begin(); index != s.indexes.end();)
-        index = index->second == table ? s.indexes.erase(index) : std::next(index);
+        index = index->second.table == table ? s.indexes.erase(index) : std::next(index);
     for (auto lock = rowLocks_.begin(); lock != rowLocks_.end();)
         lock = lock->first.first == it->second.objectId ? rowLocks_.erase(lock) : std::next(lock);
     s.tables.erase(it);
@@ -301,7 +383,7 @@ void OraEngine::CreateIndex(const std::string& schema, const std::string& table,
     std::string sql = "CREATE INDEX " + Quote(schema) + "." + Quote(name) + " ON " + Quote(table) + " (";
     for (size_t k = 0; k < columns.size(); ++k) sql += (k ? ", " : "") + Quote(columns[k]);
     Exec(sql + ")");
-    s.indexes[name] = table;
+    s.indexes[name] = IndexInfo{name, table, columns, false, OraDate::Now()};
 }
 
 void OraEngine::DropIndex(const std::string& schema, const std::string& name) {
@@ -313,10 +395,11 @@ void OraEngine::DropIndex(const std::string& schema, const std::string& name) {
 
 void OraEngine::CreateSequence(const std::string& schema, const std::string& name, Int64 start, Int64 increment) {
     Schema& s = SchemaOf(schema);
+    if (schema == "SYS") RaiseOra(kOraInsufficientPrivileges);
     if (!IsPlainName(name)) RaiseInvalidIdentifier(Quote(name));
     if (NameInUse(s, name)) RaiseOra(kOraNameInUse);
     if (increment == 0) RaiseOra(4002, "INCREMENT must be a non-zero integer");
-    s.sequences[name] = Sequence{start, increment};
+    s.sequences[name] = Sequence{start, increment, OraDate::Now()};
 }
 
 void OraEngine::DropSequence(const std::string& schema, const std::string& name) {
@@ -453,12 +536,13 @@ void OraEngine::InTransaction(const std::function<void()>& work) {
 
 bool OraEngine::CheckLogon(const std::string& user, const std::string& password) const {
     auto it = schemas_.find(UpperAscii(user));
-    return it != schemas_.end() && UpperAscii(it->second.password) == UpperAscii(password);
+    return it != schemas_.end() && it->first != kDictionarySchema &&
+           UpperAscii(it->second.password) == UpperAscii(password);
 }
 
 bool OraEngine::FindPassword(const std::string& user, std::string& password) const {
     auto it = schemas_.find(UpperAscii(user));
-    if (it == schemas_.end()) return false;
+    if (it == schemas_.end() || it->first == kDictionarySchema) return false;
     password = it->second.password;
     return true;
 }
@@ -587,6 +671,7 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement sta
 
 std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sql, const OraBinds& binds) {
     if (!LoggedOn()) RaiseOra(kOraNotLoggedOn);
+    OraActiveSessionScope active(engine_, this);
     SelectStatement statement = ParseSelect(sql);
     if (statement.forUpdate) LockForUpdate(sql, binds);
     return OpenQuery(std::move(statement), binds, true);
@@ -594,6 +679,7 @@ std::unique_ptr<OraResultCursor> OraServerSession::Execute(const std::string& sq
 
 std::vector<OraColumnDesc> OraServerSession::Describe(const std::string& sql) {
     if (!LoggedOn()) RaiseOra(kOraNotLoggedOn);
+    OraActiveSessionScope active(engine_, this);
     std::map<std::string, OraType> types;
     for (const Token& t : TokenizeSql(sql))
         if (t.kind == TokenKind::Bind) types[t.text] = OraType::Null;

@@ -25,6 +25,9 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// The schema of the data dictionary's views.
+inline constexpr const char* kDictionarySchema = "SYS";
+
 class OraEngine : public CatalogView {
 public:
     OraEngine();
@@ -36,6 +39,7 @@ public:
     // already holds tables brings them along.
     void CreateSchema(const std::string& name, const std::string& password, const std::string& file = {});
     bool HasSchema(const std::string& name) const;
+    // The schemas that hold data: SYS, which holds only the dictionary views, is not one.
     std::vector<std::string> SchemaNames() const;
 
     // Constraints without a name get one of the server's SYS_C names.
@@ -53,6 +57,26 @@ public:
     bool HasSequence(const std::string& schema, const std::string& name) const override;
     // Sequences are never rolled back, as on the server. key is "SCHEMA.NAME".
     Int64 NextSequenceValue(const std::string& key);
+
+    // What the data dictionary shows of a schema.
+    struct SequenceInfo {
+        std::string name;
+        Int64 next = 1;
+        Int64 increment = 1;
+        OraDate created;
+    };
+    struct IndexInfo {
+        std::string name, table;
+        std::vector<std::string> columns;
+        bool unique = false;
+        OraDate created;
+    };
+    std::vector<const TableInfo*> Tables(const std::string& schema) const;
+    std::vector<SequenceInfo> Sequences(const std::string& schema) const;
+    // Indexes made by CREATE INDEX and those behind PRIMARY KEY and UNIQUE constraints.
+    std::vector<IndexInfo> Indexes(const std::string& schema) const;
+    OraDate SchemaCreated(const std::string& schema) const;
+    std::vector<std::vector<OraValue>> ViewRows(const TableInfo& view) const override;
 
     // The rows of a table by SQLite rowid, for the sessions' DML and their undo logs.
     // Values given to InsertRow and UpdateRow are already converted with ConvertRow.
@@ -94,13 +118,16 @@ private:
     struct Sequence {
         Int64 next = 1;
         Int64 increment = 1;
+        OraDate created;
     };
     struct Schema {
         std::string password;
+        OraDate created;
         std::map<std::string, TableInfo> tables;
         std::map<std::string, Sequence> sequences;
-        std::map<std::string, std::string> indexes;  // index name -> table
+        std::map<std::string, IndexInfo> indexes;
     };
+    void CreateDictionary();
     Schema& SchemaOf(const std::string& name);
     bool NameInUse(const Schema& schema, const std::string& name) const;
     Cardinal NewObjectId() { return ++lastObjectId_; }
@@ -112,6 +139,23 @@ private:
     int lastConstraint_ = 5000;
     int lastSessionId_ = 0;
     class OraServerSession* activeSession_ = nullptr;
+};
+
+// Marks the session whose statement runs, so NEXTVAL, CURRVAL and the session's
+// dictionary views find it.
+class OraActiveSessionScope {
+public:
+    OraActiveSessionScope(OraEngine& engine, class OraServerSession* session)
+        : engine_(engine), previous_(engine.ActiveSession()) {
+        engine_.SetActiveSession(session);
+    }
+    ~OraActiveSessionScope() { engine_.SetActiveSession(previous_); }
+    OraActiveSessionScope(const OraActiveSessionScope&) = delete;
+    OraActiveSessionScope& operator=(const OraActiveSessionScope&) = delete;
+
+private:
+    OraEngine& engine_;
+    class OraServerSession* previous_;
 };
 
 // Appends rows to one table, converting each value to the column's type as the server
@@ -250,8 +294,17 @@ public:
     // ORA-01453 once the transaction has done anything.
     void SetTransaction();
     bool InTransaction() const { return inTransaction_; }
+    // A point in the undo log to take back to, for a compound step that fails after its
+    // first statement succeeded.
+    size_t UndoMark() const { return undo_.size(); }
+    void RollbackToMark(size_t mark) { UndoTo(mark); }
     // Empty outside a transaction; create starts one.
     std::string LocalTransactionId(bool create);
+
+    // DBMS_SESSION.SET_IDENTIFIER, read back by SYS_CONTEXT('USERENV', 'CLIENT_IDENTIFIER').
+    void SetClientIdentifier(const std::string& id) { clientIdentifier_ = id; }
+    // SYS_CONTEXT('USERENV', parameter); ORA-02003 for a parameter it does not know.
+    std::string Context(const std::string& space, const std::string& parameter) const;
 
     // The session's CURRVAL of a sequence ("SCHEMA.NAME"): ORA-08002 before its NEXTVAL.
     Int64 NextValue(const std::string& sequence);
@@ -285,6 +338,7 @@ private:
     std::string schema_;
     std::vector<std::pair<std::string, std::string>> nls_;
     std::string optimizerMode_ = "CHOOSE";
+    std::string clientIdentifier_;
     std::string timeZone_ = "+00:00";
     bool inTransaction_ = false;
     std::string transactionId_;

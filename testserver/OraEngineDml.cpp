@@ -8,21 +8,6 @@
 
 namespace {
 
-// Marks the session whose statement runs, so NEXTVAL and CURRVAL find it.
-class ActiveSessionScope {
-public:
-    ActiveSessionScope(OraEngine& engine, OraServerSession* session) : engine_(engine), previous_(engine.ActiveSession()) {
-        engine_.SetActiveSession(session);
-    }
-    ~ActiveSessionScope() { engine_.SetActiveSession(previous_); }
-    ActiveSessionScope(const ActiveSessionScope&) = delete;
-    ActiveSessionScope& operator=(const ActiveSessionScope&) = delete;
-
-private:
-    OraEngine& engine_;
-    OraServerSession* previous_;
-};
-
 [[noreturn]] void RaiseAt(int code, size_t position) {
     try {
         RaiseOra(code);
@@ -112,7 +97,7 @@ void OraServerSession::Logoff() {
 
 OraStatementResult OraServerSession::Run(const std::string& sql, const OraBinds& binds) {
     if (!LoggedOn()) RaiseOra(kOraNotLoggedOn);
-    ActiveSessionScope active(engine_, this);
+    OraActiveSessionScope active(engine_, this);
     std::vector<std::string> words = StatementWords(sql);
     auto word = [&](size_t k) { return k < words.size() ? words[k] : std::string(); };
     const std::string first = word(0);
@@ -156,8 +141,11 @@ OraStatementResult OraServerSession::Run(const std::string& sql, const OraBinds&
 }
 
 const TableInfo& OraServerSession::TargetTable(const TableRef& ref) const {
+    if (ref.subquery) RaiseUnimplemented("DML on a query");
     const TableInfo* table = engine_.FindTable(ref.schema.empty() ? schema_ : ref.schema, ref.table);
+    if (!table && ref.schema.empty()) table = engine_.FindTable(kDictionarySchema, ref.table);
     if (!table) RaiseAt(kOraTableNotFound, ref.begin);
+    if (table->view) RaiseOra(kOraInsufficientPrivileges);
     return *table;
 }
 
@@ -308,11 +296,14 @@ OraStatementResult OraServerSession::RunDdl(const std::string& sql) {
 // held by another session nothing is locked.
 void OraServerSession::LockForUpdate(const std::string& sql, const OraBinds& binds) {
     SelectStatement pick = ParseSelect(sql);
+    if (!pick.compound.empty() || pick.distinct || !pick.groupBy.empty() || pick.having)
+        RaiseOra(1786, "FOR UPDATE of this query expression is not allowed");
     std::vector<const TableInfo*> tables;
     pick.items.clear();
     pick.distinct = false;
     pick.orderBy.clear();
     for (const TableRef& ref : pick.from) {
+        if (ref.subquery) RaiseUnimplemented("FOR UPDATE of a query in FROM");
         bool dual = ref.table == "DUAL" && (ref.schema.empty() || ref.schema == "SYS");
         if (dual) continue;
         tables.push_back(&TargetTable(ref));

@@ -112,3 +112,15 @@ std::string OraServerSession::Parameter(const std::string& name) const {
     if (name == "TIME_ZONE") return timeZone_;
     return {};
 }
+
+std::string OraServerSession::Context(const std::string& space, const std::string& parameter) const {
+    const std::string name = Upper(parameter);
+    if (Upper(space) != "USERENV") RaiseOra(2003, "invalid " + Upper(space) + " parameter");
+    if (name == "CURRENT_SCHEMA") return schema_;
+    if (name == "CURRENT_USER" || name == "SESSION_USER") return user_;
+    if (name == "CLIENT_IDENTIFIER") return clientIdentifier_;
+    if (name == "SESSIONID") return std::to_string(id_);
+    if (name == "LANGUAGE") return Parameter("NLS_LANGUAGE") + "_" + Parameter("NLS_TERRITORY") + ".WE8MSWIN1252";
+    if (name == "NLS_DATE_FORMAT" || name == "NLS_TERRITORY" || name == "NLS_DATE_LANGUAGE") return Parameter(name);
+    RaiseOra(2003, "invalid USERENV parameter");
+}

@@ -52,6 +52,7 @@ const char* StandardText(int code) {
         case kOraMissingLeftParenthesis: return "missing left parenthesis";
         case kOraInvalidDatatype: return "invalid datatype";
         case kOraMissingKeyword: return "missing keyword";
+        case kOraInsufficientPrivileges: return "insufficient privileges";
         default: return "internal error code";
     }
 }

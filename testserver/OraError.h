@@ -60,6 +60,7 @@ enum OraErrorCode : int {
     kOraMissingLeftParenthesis = 906,
     kOraInvalidDatatype = 902,
     kOraMissingKeyword = 905,
+    kOraInsufficientPrivileges = 1031,
 };
 
 class EOraServerError : public Exception {

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -234,6 +235,63 @@ OraValue Like(sqlite3_value** argv, int argc) {
     return OraValue::Integer(match ? 1 : 0);
 }
 
+std::string EncodeUtf8(char32_t cp) {
+    std::string out;
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+// Letters of ASCII and Latin-1.
+OraValue Upper(sqlite3_value** argv, int argc) {
+    if (AnyNull(argv, argc)) return {};
+    std::string out;
+    for (char32_t cp : Decode(Arg(argv, 0).ToText())) {
+        if ((cp >= 'a' && cp <= 'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)) cp -= 32;
+        out += EncodeUtf8(cp);
+    }
+    return OraValue::String(out);
+}
+
+// The database character set of the stand-in has one byte per character: CHR takes the
+// code's low byte, as such a server does, and LENGTHB counts characters.
+OraValue Chr(sqlite3_value** argv, int argc) {
+    if (AnyNull(argv, argc)) return {};
+    Int64 code = ToNumber(Arg(argv, 0)).Truncated();
+    if (code < 0) RaiseOra(kOraInvalidNumber);
+    return OraValue::String(EncodeUtf8(char32_t(code & 0xFF)));
+}
+
+OraValue LengthB(sqlite3_value** argv, int argc) {
+    if (AnyNull(argv, argc)) return {};
+    return OraValue::Integer(Int64(Decode(Arg(argv, 0).ToText()).size()));
+}
+
+OraValue NlsCharsetId(sqlite3_value** argv, int argc) {
+    if (AnyNull(argv, argc)) return {};
+    static const std::pair<const char*, int> ids[] = {{"US7ASCII", 1},     {"WE8ISO8859P1", 31}, {"WE8MSWIN1252", 178},
+                                                      {"UTF8", 871},       {"AL32UTF8", 873},    {"AL16UTF16", 2000},
+                                                      {"EE8MSWIN1250", 170}, {"CL8MSWIN1251", 171}};
+    std::string name = Arg(argv, 0).ToText();
+    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (const auto& [n, id] : ids)
+        if (name == n) return OraValue::Integer(id);
+    return {};
+}
+
 // ---- row addresses ----
 
 OraValue RowidText(sqlite3_value** argv, int argc) {
@@ -320,6 +378,10 @@ void RegisterOraFunctions(sqlite3* db) {
     Register(db, "ora_trim", 1, Call<Trim>);
     Register(db, "ora_replace", 2, Call<Replace>);
     Register(db, "ora_replace", 3, Call<Replace>);
+    Register(db, "ora_upper", 1, Call<Upper>);
+    Register(db, "ora_chr", 1, Call<Chr>);
+    Register(db, "ora_lengthb", 1, Call<LengthB>);
+    Register(db, "ora_nls_charset_id", 1, Call<NlsCharsetId>);
     Register(db, "ora_rowid", 2, Call<RowidText>);
     Register(db, "ora_chartorowid", 1, Call<CharToRowid>);
     Register(db, "ora_like", 2, CallLike);

@@ -17,7 +17,7 @@ std::string Upper(std::string_view s) {
 
 class Lexer {
 public:
-    explicit Lexer(std::string_view sql) : sql_(sql) {}
+    Lexer(std::string_view sql, bool plsql) : sql_(sql), plsql_(plsql) {}
 
     std::vector<Token> Run() {
         std::vector<Token> tokens;
@@ -59,6 +59,14 @@ private:
         if (c == '"') return QuotedName(begin);
         if (c == '\'') return StringLiteral(begin);
         if (IsDigit(c) || (c == '.' && pos_ + 1 < sql_.size() && IsDigit(sql_[pos_ + 1]))) return NumberLiteral(begin);
+        if (plsql_ && sql_.substr(pos_, 2) == ":=") {
+            pos_ += 2;
+            return Make(TokenKind::Symbol, ":=", begin);
+        }
+        if (plsql_ && c == ';') {
+            ++pos_;
+            return Make(TokenKind::Symbol, ";", begin);
+        }
         if (c == ':') return Bind(begin);
         for (std::string_view op : {"||", "<>", "!=", "^=", "<=", ">="})
             if (sql_.substr(pos_, 2) == op) {
@@ -133,9 +141,12 @@ private:
     Token Make(TokenKind kind, std::string text, size_t begin) const { return {kind, std::move(text), begin, pos_}; }
 
     std::string_view sql_;
+    bool plsql_;
     size_t pos_ = 0;
 };
 
 }  // namespace
 
-std::vector<Token> TokenizeSql(std::string_view sql) { return Lexer(sql).Run(); }
+std::vector<Token> TokenizeSql(std::string_view sql) { return Lexer(sql, false).Run(); }
+
+std::vector<Token> TokenizePlsql(std::string_view sql) { return Lexer(sql, true).Run(); }

@@ -21,3 +21,5 @@ struct Token {
 // Raises ORA-00911 for a character outside the language and ORA-01756 for an unterminated
 // string.
 std::vector<Token> TokenizeSql(std::string_view sql);
+// The same for a PL/SQL block: ";" and ":=" are symbols there.
+std::vector<Token> TokenizePlsql(std::string_view sql);

@@ -2,6 +2,8 @@
 // describes, and the values of binds and rows on the wire.
 #include "testserver/OraServerConnection.h"
 
+#include "testserver/OraPlsql.h"
+
 #include "dataaccess/oranet/NetNumber.h"
 
 #include "platform/rtl/CodePage.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 
 // A word, a placeholder, a string literal or a single other character of a statement, as
 // the client's own scan sees it: blanks and comments are skipped, names are upper-cased.
@@ -27,9 +30,13 @@ constexpr Cardinal kOptFetch = 0x40;
 constexpr Cardinal kOptNotPlsql = 0x8000;
 constexpr Byte kFlagArray = 0x40;
 constexpr Byte kDirectionOut = 0x10;
+constexpr Byte kDirectionIn = 0x20;
 constexpr Cardinal kMaxOpenCursors = 300;
 constexpr Cardinal kMaxHandles = 1000;
 constexpr Cardinal kMaxIterations = 65535;
+// Every execution's values are kept until the call runs: iterations times binds is bounded
+// so a header cannot make the server hold more than a few tens of megabytes.
+constexpr UInt64 kMaxBindValues = 1 << 20;
 constexpr int kOraValueTruncated = 1406;
 constexpr int kOraUnsupportedType = 3115;
 
@@ -315,6 +322,8 @@ void OraServerConnection::CallAll() {
         // PL/SQL values travel only when the server asks for them.
         if (!h.binds.empty() && (h.options & kOptNotPlsql)) {
             if (count > kMaxIterations) throw EOraProtocolError("too many iterations");
+            if (UInt64(std::max<Cardinal>(count, 1)) * h.binds.size() > kMaxBindValues)
+                throw EOraProtocolError("too many bind values");
             rows = ReadRowData(h.binds, std::max<Cardinal>(count, 1));
         }
         if (!h.sql.empty()) host_.Record(sessionId_, [&](OraSessionRecord& r) { r.statements.push_back(h.sql); });
@@ -355,9 +364,7 @@ void OraServerConnection::Execute(Cursor& cursor, const std::vector<BindRow>& ro
     switch (kind) {
         case StatementKind::NullBlock: status.commandType = kCommandPlsql; return;
         case StatementKind::VersionBlock: RunPlsql(cursor, binds, status); return;
-        case StatementKind::OtherPlsql:
-            status.commandType = kCommandPlsql;
-            RaiseOra(6550, "line 1, column 1:\nPLS-00201: this block is not supported by the server");
+        case StatementKind::OtherPlsql: RunBlock(cursor, binds, status); return;
         default: break;
     }
     std::vector<std::string> names = BindNames(tokens, false);
@@ -418,6 +425,79 @@ void OraServerConnection::RunPlsql(Cursor& cursor, const std::vector<Descriptor>
         writer_.UB2(returnCode);
     }
     status.rowCount = 1;
+}
+
+// The server sends the I/O vector first: binds the block reads are asked for (0x20) and
+// come back as row data before the block runs; the values of the binds it assigns (0x10)
+// follow as row data after it.
+void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status) {
+    status.commandType = kCommandPlsql;
+    OraPlsqlBlock block(cursor.sql);
+    const std::vector<OraPlsqlBind>& names = block.Binds();
+    if (binds.size() < names.size()) RaiseOra(kOraNotAllVariablesBound);
+    if (binds.size() > names.size()) RaiseOra(kOraIllegalVariableName);
+    std::vector<Byte> directions;
+    bool wanted = false;
+    for (const OraPlsqlBind& b : names) {
+        Byte d = Byte((b.in || !b.out ? kDirectionIn : 0) | (b.out ? kDirectionOut : 0));
+        wanted = wanted || (d & kDirectionIn);
+        directions.push_back(d);
+    }
+    auto writeVector = [&] {
+        writer_.UB1(11);
+        writer_.UB1(0);
+        if (NewerServer()) writer_.UB2(Integer(binds.size()));
+        else writer_.UB1(Byte(binds.size()));
+        writer_.UB2(0);
+        writer_.UB2(0);
+        writer_.UB2(0);
+        for (Byte d : directions) writer_.UB1(d);
+    };
+    std::map<std::string, OraValue> values;
+    if (wanted) {
+        writeVector();
+        SendReply();
+        if (reader_.ReadUB1() != 7) throw EOraProtocolError("row data expected");
+        for (size_t k = 0; k < binds.size(); ++k)
+            if (directions[k] & kDirectionIn) values[names[k].name] = ReadBindValue(binds[k]);
+    }
+    OraPlsqlHost blockHost;
+    blockHost.openCursor = [this](const std::string& sql, std::unique_ptr<OraResultCursor> rows) {
+        if (cursors_.size() >= kMaxOpenCursors) RaiseOra(1000, "maximum open cursors exceeded");
+        Cardinal id = nextCursor_++;
+        Cursor& c = cursors_[id];
+        c.sql = sql;
+        c.rows = std::move(rows);
+        return id;
+    };
+    // The engine stays with this session while it sleeps; a break ends the wait.
+    blockHost.sleep = [this](double seconds) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Int64(seconds * 1000));
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return;
+            if (channel_.WaitReadable(int(std::min<Int64>(left.count(), 50)))) PollBreak();
+        }
+    };
+    host_.WithEngine([&](OraEngine&) { block.Run(*session_, values, blockHost); });
+    status.rowCount = 1;
+    if (binds.empty()) return;
+    if (!wanted) writeVector();
+    writer_.UB1(7);
+    for (size_t k = 0; k < binds.size(); ++k) {
+        if (!(directions[k] & kDirectionOut)) continue;
+        int returnCode = 0;
+        const OraValue& v = values[names[k].name];
+        if (names[k].cursor) {
+            // A cursor travels as its number: 1, n or 2, high, low.
+            Int64 id = v.IsNull() ? 0 : v.AsNumber().Truncated();
+            writer_.Value(id == 0 ? std::vector<Byte>{0} : id < 256 ? std::vector<Byte>{1, Byte(id)}
+                                                                    : std::vector<Byte>{2, Byte(id >> 8), Byte(id)});
+        } else {
+            writer_.Value(EncodeValue(v, binds[k], returnCode));
+        }
+        writer_.UB2(returnCode);
+    }
 }
 
 void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& defines, Cardinal rows,

@@ -179,6 +179,7 @@ private:
     void ExecuteStatement(Cursor& cursor, const std::vector<BindRow>& rows, const std::vector<std::string>& names,
                           Status& status);
     void RunPlsql(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status);
+    void RunBlock(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status);
     void Fetch(Cursor& cursor, const std::vector<Descriptor>& defines, Cardinal rows, Status& status);
     // Moves to the next row (the pending one first); false at the end of the data.
     bool NextRow(Cursor& cursor);

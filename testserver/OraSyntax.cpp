@@ -27,9 +27,7 @@ public:
     SelectStatement Statement() {
         const Token& first = Peek();
         if (!first.IsKeyword("SELECT")) RefuseStatement(first);
-        SelectStatement s = Select();
-        if (Peek().IsKeyword("UNION") || Peek().IsKeyword("INTERSECT") || Peek().IsKeyword("MINUS"))
-            RaiseUnimplemented("set operations");
+        SelectStatement s = Compound();
         if (Accept("FOR")) ForUpdate(s);
         if (Peek().IsKeyword("CONNECT") || Peek().IsKeyword("START")) RaiseUnimplemented("hierarchical queries");
         if (Peek().kind != TokenKind::End) RaiseOra(kOraNotProperlyEnded);
@@ -172,12 +170,10 @@ private:
     }
 
     void SequenceOptions(DdlStatement& d) {
-        bool startGiven = false;
         while (Peek().kind == TokenKind::Name) {
             if (Accept("START")) {
                 Expect("WITH");
                 d.start = SignedInteger();
-                startGiven = true;
             } else if (Accept("INCREMENT")) {
                 Expect("BY");
                 d.increment = SignedInteger();
@@ -190,7 +186,6 @@ private:
                 RaiseOra(kOraNotProperlyEnded);
             }
         }
-        (void)startGiven;
     }
 
     void CreateTableBody(DdlStatement& d) {
@@ -259,7 +254,10 @@ private:
         c.name = ColumnName();
         c = ColumnType(c);
         for (;;) {
+            std::string constraintName;
+            if (Accept("CONSTRAINT")) constraintName = ColumnName();
             if (Accept("DEFAULT")) {
+                if (!constraintName.empty()) RaiseOra(kOraMissingKeyword);
                 ExprPtr e = Expression();
                 c.defaultText = std::string(sql_.substr(e->begin, e->end - e->begin));
             } else if (Accept("NOT")) {
@@ -268,10 +266,11 @@ private:
             } else if (Accept("NULL")) {
             } else if (Accept("PRIMARY")) {
                 Expect("KEY");
-                table.constraints.push_back({"", 'P', {c.name}});
+                table.constraints.push_back({constraintName, 'P', {c.name}});
             } else if (Accept("UNIQUE")) {
-                table.constraints.push_back({"", 'U', {c.name}});
+                table.constraints.push_back({constraintName, 'U', {c.name}});
             } else {
+                if (!constraintName.empty()) RaiseOra(kOraMissingKeyword);
                 return c;
             }
         }
@@ -285,6 +284,22 @@ private:
         for (const char* k : known)
             if (first.IsKeyword(k)) RaiseUnimplemented(std::string(k) + " statements");
         RaiseOra(kOraInvalidSql);
+    }
+
+    // SELECT ... [UNION [ALL] SELECT ...]... [ORDER BY ...]: only the last branch may sort,
+    // and its ORDER BY sorts the whole.
+    SelectStatement Compound() {
+        SelectStatement s = Select();
+        while (Peek().IsKeyword("UNION") || Peek().IsKeyword("INTERSECT") || Peek().IsKeyword("MINUS")) {
+            if (!Peek().IsKeyword("UNION")) RaiseUnimplemented("INTERSECT and MINUS");
+            if (!s.orderBy.empty()) RaiseOra(kOraNotProperlyEnded);
+            Advance();
+            std::string kind = Accept("ALL") ? "UNION ALL" : "UNION";
+            auto branch = std::make_unique<SelectStatement>(Select());
+            if (!branch->orderBy.empty()) s.orderBy = std::move(branch->orderBy);
+            s.compound.emplace_back(kind, std::move(branch));
+        }
+        return s;
     }
 
     SelectStatement Select() {
@@ -368,8 +383,15 @@ private:
 
     TableRef Table() {
         TableRef ref;
-        if (AcceptSymbol("(")) RaiseUnimplemented("subqueries in FROM");
         ref.begin = Peek().begin;
+        if (AcceptSymbol("(")) {
+            if (!Peek().IsKeyword("SELECT")) RaiseOra(kOraInvalidTableName);
+            ref.subquery = std::make_shared<SelectStatement>(Compound());
+            ExpectClose();
+            if ((Peek().kind == TokenKind::Name && !IsReserved(Peek().text)) || Peek().kind == TokenKind::QuotedName)
+                ref.alias = AliasName(false);
+            return ref;
+        }
         ref.table = TableName();
         if (AcceptSymbol(".")) {
             ref.schema = ref.table;

@@ -1,7 +1,8 @@
 #pragma once
-// The syntax tree of the Oracle SELECT statements the stand-in runs, and the parser that
-// builds it. Statements of other kinds and constructs outside the supported subset are
-// refused with the server's errors (ORA-00900, ORA-03001) instead of being passed on.
+// The syntax trees of the Oracle statements the stand-in runs (queries, DML and the DDL of
+// its own tables), and the parser that builds them. Statements of other kinds and
+// constructs outside the supported subset are refused with the server's errors (ORA-00900,
+// ORA-03001) instead of being passed on.
 
 #include "testserver/OraCatalog.h"
 #include "testserver/OraLexer.h"
@@ -63,11 +64,14 @@ struct SelectItem {
     std::string sourceText;   // the expression as written
 };
 
+struct SelectStatement;
+
 struct TableRef {
     std::string schema;  // empty: the session user's schema
     std::string table;
     std::string alias;   // empty when none was written
     size_t begin = 0;    // offset of the name in the statement text
+    std::shared_ptr<SelectStatement> subquery;  // FROM ( SELECT ... ): table is empty
 };
 
 struct OrderItem {
@@ -85,6 +89,9 @@ struct SelectStatement {
     ExprPtr having;
     std::vector<OrderItem> orderBy;
     bool forUpdate = false;  // FOR UPDATE [OF ...] [NOWAIT | WAIT n]: the rows are locked
+    // The branches after the first of a compound query; each kind is "UNION ALL" or
+    // "UNION". The ORDER BY above then sorts the whole result.
+    std::vector<std::pair<std::string, std::unique_ptr<SelectStatement>>> compound;
 };
 
 SelectStatement ParseSelect(std::string_view sql);

@@ -78,15 +78,29 @@ struct Source {
     std::string table;
     std::string alias;  // the name the statement refers to it by
     const TableInfo* info = nullptr;  // null for DUAL
+    std::string subquerySql;          // a query in FROM, translated
 };
+
+// A value of the stand-in's SQLite representation written as a literal.
+std::string SqliteLiteral(const OraValue& v) {
+    switch (v.Type()) {
+        case OraType::Number: return std::to_string(v.AsNumber().Scaled());
+        case OraType::Date: return std::to_string(v.AsDate().EpochSeconds()) + ".0";
+        case OraType::Varchar2: return StringLiteral(v.AsString());
+        default: return "NULL";
+    }
+}
 
 class Translator {
 public:
-    Translator(const CatalogView& catalog, const std::string& userSchema, const std::map<std::string, OraType>& bindTypes)
-        : catalog_(catalog), userSchema_(userSchema), bindTypes_(bindTypes) {}
+    // Translators of the parts of one statement share its parameters.
+    Translator(const CatalogView& catalog, const std::string& userSchema, const std::map<std::string, OraType>& bindTypes,
+               std::vector<std::string>& bindOrder)
+        : catalog_(catalog), userSchema_(userSchema), bindTypes_(bindTypes), bindOrder_(bindOrder) {}
 
     TranslatedQuery Run(SelectStatement statement) {
         st_ = std::move(statement);
+        if (!st_.compound.empty()) return RunCompound();
         ResolveSources();
         ExpandStars();
         for (SelectItem& item : st_.items) Resolve(*item.expr, Clause::SelectList, false, false);
@@ -105,6 +119,7 @@ public:
                      : item.expr->kind == ExprKind::Column ? item.expr->text
                                                                    : DefaultHeading(item.sourceText);
             c.type = item.expr->type == OraType::Null ? OraType::Varchar2 : item.expr->type;
+            c.nullLiteral = item.expr->type == OraType::Null;
             c.source = SourceColumn(*item.expr);
             q.columns.push_back(c);
         }
@@ -112,10 +127,60 @@ public:
     }
 
 private:
+    // Branches are translated on their own; the ORDER BY names a result column by its
+    // heading or its position.
+    TranslatedQuery RunCompound() {
+        auto branches = std::move(st_.compound);
+        std::vector<OrderItem> order = std::move(st_.orderBy);
+        TranslatedQuery q = Translator(catalog_, userSchema_, bindTypes_, bindOrder_).Run(std::move(st_));
+        for (auto& [kind, branch] : branches) {
+            TranslatedQuery b = Translator(catalog_, userSchema_, bindTypes_, bindOrder_).Run(std::move(*branch));
+            if (b.columns.size() != q.columns.size()) RaiseOra(1789, "query block has incorrect number of result columns");
+            for (size_t k = 0; k < q.columns.size(); ++k) {
+                ResultColumn& c = q.columns[k];
+                const ResultColumn& other = b.columns[k];
+                if (c.nullLiteral) {
+                    c.type = other.type;
+                    c.nullLiteral = other.nullLiteral;
+                } else if (!other.nullLiteral && other.type != c.type) {
+                    RaiseOra(1790, "expression must have same datatype as corresponding expression");
+                }
+                if (!c.source || !other.source || c.source->size != other.source->size) c.source = nullptr;
+            }
+            q.sql += " " + kind + " " + b.sql;
+        }
+        q.bindOrder = bindOrder_;
+        if (order.empty()) return q;
+        std::string sql = "SELECT * FROM (" + q.sql + ") ORDER BY ";
+        for (size_t k = 0; k < order.size(); ++k) {
+            const Expr& e = *order[k].expr;
+            int target = -1;
+            if (e.kind == ExprKind::NumberLiteral) {
+                OraNumber n = OraNumber::Parse(e.text);
+                if (n.IsInteger() && n.Truncated() >= 1 && n.Truncated() <= Int64(q.columns.size()))
+                    target = int(n.Truncated()) - 1;
+            } else if (e.kind == ExprKind::Column && e.qualifier.empty()) {
+                for (size_t c = 0; c < q.columns.size() && target < 0; ++c)
+                    if (q.columns[c].name == e.text) target = int(c);
+            }
+            if (target < 0) RaiseOra(1785, "ORDER BY item must be the number of a SELECT-list expression");
+            bool nullsFirst = order[k].nullsFirst >= 0 ? order[k].nullsFirst == 1 : order[k].descending;
+            sql += std::string(k ? ", " : "") + "\"c" + std::to_string(target) + "\"" +
+                   (order[k].descending ? " DESC" : " ASC") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+        }
+        q.sql = sql;
+        q.bindOrder = bindOrder_;
+        return q;
+    }
+
     // ---- names ----
 
     void ResolveSources() {
-        for (const TableRef& ref : st_.from) {
+        for (TableRef& ref : st_.from) {
+            if (ref.subquery) {
+                sources_.push_back(DerivedSource(ref));
+                continue;
+            }
             Source s;
             s.schema = ref.schema.empty() ? userSchema_ : ref.schema;
             s.table = ref.table;
@@ -123,6 +188,11 @@ private:
             bool dual = ref.table == "DUAL" && (ref.schema.empty() || ref.schema == "SYS");
             if (!dual) {
                 s.info = catalog_.FindTable(s.schema, s.table);
+                // The dictionary views are public: their names need no schema.
+                if (!s.info && ref.schema.empty()) {
+                    const TableInfo* view = catalog_.FindTable("SYS", s.table);
+                    if (view && view->view) s.info = view;
+                }
                 if (!s.info) {
                     try {
                         RaiseOra(kOraTableNotFound);
@@ -134,6 +204,24 @@ private:
             }
             sources_.push_back(s);
         }
+    }
+
+    Source DerivedSource(TableRef& ref) {
+        TranslatedQuery q = Translator(catalog_, userSchema_, bindTypes_, bindOrder_).Run(std::move(*ref.subquery));
+        auto info = std::make_unique<TableInfo>();
+        info->def.name = ref.alias;
+        for (const ResultColumn& c : q.columns) {
+            ColumnDef d = c.source ? *c.source : ColumnDef{};
+            d.name = c.name;
+            d.type = c.type;
+            info->def.columns.push_back(d);
+        }
+        Source s;
+        s.alias = ref.alias;
+        s.info = info.get();
+        s.subquerySql = q.sql;
+        derived_.push_back(std::move(info));
+        return s;
     }
 
     bool QualifierMatches(const Source& s, const std::string& qualifier) const {
@@ -204,7 +292,7 @@ private:
         }
         if (found < 0 && e.text == "ROWID") {
             for (int k : candidates) {
-                if (!sources_[size_t(k)].info) continue;
+                if (!sources_[size_t(k)].info || sources_[size_t(k)].info->objectId == 0) continue;
                 if (found >= 0) RaiseOra(kOraColumnAmbiguous);
                 found = k;
             }
@@ -252,6 +340,8 @@ private:
         if (e.rowid) return nullptr;
         if (e.kind != ExprKind::Column || e.tableIndex < 0 || size_t(e.tableIndex) >= sources_.size()) return nullptr;
         const Source& s = sources_[size_t(e.tableIndex)];
+        // A query in FROM lives only as long as this translator.
+        if (!s.subquerySql.empty()) return nullptr;
         return s.info ? s.info->FindColumn(e.text) : nullptr;
     }
 
@@ -411,6 +501,15 @@ private:
         } else if (f == "REPLACE") {
             arity(2, 3);
             e.type = OraType::Varchar2;
+        } else if (f == "UPPER" || f == "CHR") {
+            arity(1, 1);
+            e.type = OraType::Varchar2;
+        } else if (f == "LENGTHB" || f == "NLS_CHARSET_ID") {
+            arity(1, 1);
+            e.type = OraType::Number;
+        } else if (f == "SYS_CONTEXT") {
+            arity(2, 3);
+            e.type = OraType::Varchar2;
         } else {
             RaiseInvalidIdentifier(Quote(f));
         }
@@ -505,7 +604,34 @@ private:
         const Source& s = sources_[k];
         std::string alias = " AS \"t" + std::to_string(k) + "\"";
         if (!s.info) return "(SELECT 'X' AS \"DUMMY\")" + alias;
+        const auto& columns = s.info->def.columns;
+        if (!s.subquerySql.empty()) {
+            std::string sql = "(SELECT ";
+            for (size_t c = 0; c < columns.size(); ++c)
+                sql += (c ? ", " : "") + std::string("\"c") + std::to_string(c) + "\" AS " + Quote(columns[c].name);
+            return sql + " FROM (" + s.subquerySql + "))" + alias;
+        }
+        if (s.info->view) return ViewSql(*s.info) + alias;
         return Quote(s.info->schema) + "." + Quote(s.info->def.name) + alias;
+    }
+
+    // A view's rows as of now, written into the statement.
+    std::string ViewSql(const TableInfo& view) const {
+        const auto& columns = view.def.columns;
+        std::vector<std::vector<OraValue>> rows = catalog_.ViewRows(view);
+        std::string sql = "(SELECT ";
+        for (size_t c = 0; c < columns.size(); ++c)
+            sql += (c ? ", " : "") + (rows.empty() ? std::string("NULL") : "column" + std::to_string(c + 1)) + " AS " +
+                   Quote(columns[c].name);
+        if (rows.empty()) return sql + " WHERE 0)";
+        sql += " FROM (VALUES ";
+        for (size_t r = 0; r < rows.size(); ++r) {
+            sql += r ? ", (" : "(";
+            for (size_t c = 0; c < columns.size(); ++c)
+                sql += (c ? ", " : "") + (c < rows[r].size() ? SqliteLiteral(rows[r][c]) : std::string("NULL"));
+            sql += ")";
+        }
+        return sql + "))";
     }
 
     static void SplitConjuncts(Expr* e, std::vector<Expr*>& out) {
@@ -702,6 +828,11 @@ private:
         if (f == "TRIM") return "ora_trim(" + text(0) + ")";
         if (f == "REPLACE")
             return "ora_replace(" + text(0) + ", " + text(1) + (e.args.size() > 2 ? ", " + text(2) : "") + ")";
+        if (f == "UPPER") return "ora_upper(" + text(0) + ")";
+        if (f == "CHR") return "ora_chr(" + number(0) + ")";
+        if (f == "LENGTHB") return "ora_lengthb(" + text(0) + ")";
+        if (f == "NLS_CHARSET_ID") return "ora_nls_charset_id(" + text(0) + ")";
+        if (f == "SYS_CONTEXT") return "ora_sys_context(" + text(0) + ", " + text(1) + ")";
         RaiseInvalidIdentifier(Quote(f));
     }
 
@@ -729,17 +860,20 @@ private:
     SelectStatement st_;
     std::vector<Source> sources_;
     std::vector<int> orderTargets_;
-    std::vector<std::string> bindOrder_;
+    std::vector<std::string>& bindOrder_;
+    std::vector<std::unique_ptr<TableInfo>> derived_;
 };
 
 }  // namespace
 
 TranslatedQuery TranslateSelect(const std::string& sql, const CatalogView& catalog, const std::string& userSchema,
                                 const std::map<std::string, OraType>& bindTypes) {
-    return Translator(catalog, userSchema, bindTypes).Run(ParseSelect(sql));
+    std::vector<std::string> bindOrder;
+    return Translator(catalog, userSchema, bindTypes, bindOrder).Run(ParseSelect(sql));
 }
 
 TranslatedQuery TranslateSelect(SelectStatement statement, const CatalogView& catalog, const std::string& userSchema,
                                 const std::map<std::string, OraType>& bindTypes) {
-    return Translator(catalog, userSchema, bindTypes).Run(std::move(statement));
+    std::vector<std::string> bindOrder;
+    return Translator(catalog, userSchema, bindTypes, bindOrder).Run(std::move(statement));
 }

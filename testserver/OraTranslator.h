@@ -17,6 +17,7 @@ struct ResultColumn {
     OraType type = OraType::Varchar2;
     // The table column a plain column reference shows; null for computed values.
     const ColumnDef* source = nullptr;
+    bool nullLiteral = false;  // NULL or '': a compound query takes the other branches' type
 };
 
 struct TranslatedQuery {

@@ -174,6 +174,41 @@ TEST_F(ListenerFaultTest, MalformedInputEndsInAStatusOrAClose) {
              c.Connection().WriteUB4(50000);
          },
          "status 3106, close"},
+        {"65535 executions of 1000 binds",
+         [](TtcScriptClient& c) {
+             TTNSConnection& t = c.Connection();
+             const std::string sql = "INSERT INTO EMP (EMPNO) VALUES (:1)";
+             c.SendCall(71);
+             t.WriteUB4(0x8029);
+             t.WriteUB4(1);
+             t.WritePointer(true);
+             t.WriteUB4(Cardinal(sql.size()));
+             t.WritePointer(false);
+             t.WriteUB4(0);
+             t.WritePointer(true);
+             t.WriteUB4(7);
+             t.WriteBool(true);
+             t.WriteUB4(2);
+             t.WriteBool(false);
+             t.WritePointer(false);
+             t.WriteUB4(0);
+             t.WritePointer(true);
+             t.WriteUB4(1000);
+             t.WriteText(sql);
+             const Cardinal array[7] = {1, 65535, 0, 0, 0, 0, 0};
+             t.WriteUB4Array(array);
+             for (int k = 0; k < 1000; ++k) {
+                 for (int v : {1, 1, 0, 0}) t.WriteUB1(Byte(v));
+                 t.WriteUB4(10);
+                 t.WriteUB4(0);
+                 t.WriteUB4(0);
+                 t.WriteArrayLength(0);
+                 t.WriteUB2(0);
+                 t.WriteUB4(0);
+                 t.WriteUB1(1);
+             }
+         },
+         "status 3106, close"},
         {"truncated message, then the end of the stream",
          [](TtcScriptClient& c) {
              c.SendCall(71);

@@ -535,6 +535,46 @@ TtcStatus TtcScriptClient::RunOutBlock(Cardinal cursor, const std::string& sql, 
     }
 }
 
+TtcStatus TtcScriptClient::RunBlock(Cardinal cursor, const std::string& sql, const std::vector<TtcBind>& binds,
+                                    std::vector<TtcValue>& out, std::vector<Byte>* directions) {
+    TTNSConnection& c = *connection_;
+    SendAllHeader(0x21 | 0x400 | (binds.empty() ? 0 : 8), cursor, sql, 0, Cardinal(binds.size()), 1);
+    for (const TtcBind& b : binds) WriteDescriptor(b.wireType, std::max<Cardinal>(b.maxLength, 4000));
+    out.assign(binds.size(), TtcValue{});
+    std::vector<Byte> vector;
+    for (;;) {
+        Byte m = c.ReadUB1();
+        if (m == 4) return ReadStatusBody();
+        if (m == 11) {
+            c.ReadUB1();
+            Integer n = Newer() ? c.ReadUB2() : c.ReadUB1();
+            c.ReadUB2();
+            c.ReadUB2();
+            c.ReadUB2();
+            TBytes d = c.ReadRaw(n);
+            vector.assign(d.begin(), d.end());
+            Check(vector.size() == binds.size(), "one direction per bind expected");
+            if (directions) *directions = vector;
+            bool wanted = false;
+            for (Byte direction : vector) wanted = wanted || (direction & 0x20);
+            if (wanted) {
+                c.WriteUB1(7);
+                for (size_t k = 0; k < binds.size(); ++k)
+                    if (vector[k] & 0x20) c.WriteChunked(binds[k].bytes.data(), 0, Integer(binds[k].bytes.size()));
+            }
+            continue;
+        }
+        Check(m == 7 && !vector.empty(), "unexpected message " + std::to_string(m));
+        for (size_t k = 0; k < binds.size(); ++k) {
+            if (!(vector[k] & 0x10)) continue;
+            Integer count = 0;
+            TBytes bytes = c.ReadCountedChunked(count);
+            out[k].bytes.assign(bytes.begin(), bytes.end());
+            out[k].returnCode = c.ReadUB2();
+        }
+    }
+}
+
 TNetValueContext TtcScriptClient::ValueContext() {
     TNetValueContext context;
     context.Connection = connection_.get();

@@ -95,6 +95,11 @@ public:
     TtcStatus DescribeRange(Cardinal cursor, std::vector<TtcColumn>& columns, int* calls = nullptr);
     // A PL/SQL block whose binds are all out-binds of text; their values land in out.
     TtcStatus RunOutBlock(Cardinal cursor, const std::string& sql, int binds, std::vector<TtcValue>& out);
+    // Any PL/SQL block: the in-values the server asks for are sent, the values it returns
+    // land in out by bind position (untouched for binds it returns nothing for); the I/O
+    // vector's direction bytes land in directions.
+    TtcStatus RunBlock(Cardinal cursor, const std::string& sql, const std::vector<TtcBind>& binds,
+                       std::vector<TtcValue>& out, std::vector<Byte>* directions = nullptr);
     TtcStatus SimpleCall(Byte function);  // commit 14, rollback 15, logoff 9
 
     // The same calls with the direct client's own bind and define handles: descriptors, bind

@@ -1,0 +1,171 @@
+#include "testserver/OraDictionary.h"
+
+#include "testserver/OraEngine.h"
+
+namespace {
+
+ColumnDef Text(const char* name, int size = 30) { return ColumnDef{name, OraType::Varchar2, size}; }
+ColumnDef Number(const char* name) { return ColumnDef{name, OraType::Number}; }
+ColumnDef Date(const char* name) { return ColumnDef{name, OraType::Date}; }
+
+OraValue S(const std::string& text) { return OraValue::String(text); }
+OraValue N(Int64 value) { return OraValue::Integer(value); }
+OraValue D(OraDate date) { return OraValue::Date(date); }
+
+// Every schema the dictionary describes, SYS included.
+std::vector<std::string> AllSchemas(const OraEngine& engine) {
+    std::vector<std::string> schemas = engine.SchemaNames();
+    schemas.insert(schemas.begin(), kDictionarySchema);
+    return schemas;
+}
+
+const char* TypeName(const ColumnDef& c) {
+    switch (c.type) {
+        case OraType::Number: return "NUMBER";
+        case OraType::Date: return "DATE";
+        default: return c.fixedChar ? "CHAR" : "VARCHAR2";
+    }
+}
+
+OraRows AllUsers(const OraDictionaryContext& x) {
+    OraRows rows;
+    Int64 id = 0;
+    for (const std::string& schema : AllSchemas(x.engine)) rows.push_back({S(schema), N(id++), D(x.engine.SchemaCreated(schema))});
+    return rows;
+}
+
+OraRows AllObjects(const OraDictionaryContext& x) {
+    OraRows rows;
+    Int64 otherId = 100000;
+    auto add = [&](const std::string& owner, const std::string& name, Int64 id, const char* type, OraDate created) {
+        rows.push_back({S(owner), S(name), {}, N(id), N(id), S(type), D(created), D(created),
+                        S(FormatDate(created, "YYYY-MM-DD:HH24:MI:SS")), S("VALID"), S("N"), S("N"), S("N")});
+    };
+    for (const std::string& schema : AllSchemas(x.engine)) {
+        for (const TableInfo* t : x.engine.Tables(schema))
+            add(schema, t->def.name, t->view ? ++otherId : Int64(t->objectId), t->view ? "VIEW" : "TABLE", t->created);
+        for (const auto& q : x.engine.Sequences(schema)) add(schema, q.name, ++otherId, "SEQUENCE", q.created);
+        for (const auto& i : x.engine.Indexes(schema)) add(schema, i.name, ++otherId, "INDEX", i.created);
+    }
+    return rows;
+}
+
+OraRows AllTabColumns(const OraDictionaryContext& x) {
+    OraRows rows;
+    for (const std::string& schema : AllSchemas(x.engine)) {
+        for (const TableInfo* t : x.engine.Tables(schema)) {
+            Int64 id = 0;
+            for (const ColumnDef& c : t->def.columns) {
+                OraValue length = N(c.type == OraType::Number ? 22 : c.type == OraType::Date ? 7 : c.size);
+                OraValue precision = c.type == OraType::Number && c.size > 0 ? N(c.size) : OraValue();
+                OraValue scale = c.type == OraType::Number && c.size > 0 ? N(c.scale) : OraValue();
+                OraValue charLength = c.type == OraType::Varchar2 ? N(c.size) : N(0);
+                rows.push_back({S(schema), S(t->def.name), S(c.name), S(TypeName(c)), {}, {}, length, precision, scale,
+                                S(c.notNull ? "N" : "Y"), N(++id), S(c.defaultText), charLength});
+            }
+        }
+    }
+    return rows;
+}
+
+OraRows AllIndexes(const OraDictionaryContext& x) {
+    OraRows rows;
+    for (const std::string& schema : AllSchemas(x.engine))
+        for (const auto& i : x.engine.Indexes(schema))
+            rows.push_back({S(schema), S(i.name), S("NORMAL"), S(schema), S(i.table), S("TABLE"),
+                            S(i.unique ? "UNIQUE" : "NONUNIQUE"), S("VALID")});
+    return rows;
+}
+
+OraRows AllIndColumns(const OraDictionaryContext& x) {
+    OraRows rows;
+    for (const std::string& schema : AllSchemas(x.engine)) {
+        for (const auto& i : x.engine.Indexes(schema)) {
+            const TableInfo* table = x.engine.FindTable(schema, i.table);
+            Int64 position = 0;
+            for (const std::string& column : i.columns) {
+                const ColumnDef* c = table ? table->FindColumn(column) : nullptr;
+                Int64 length = !c ? 0 : c->type == OraType::Number ? 22 : c->type == OraType::Date ? 7 : c->size;
+                rows.push_back({S(schema), S(i.name), S(schema), S(i.table), S(column), N(++position), N(length),
+                                N(c && c->type == OraType::Varchar2 ? c->size : 0), S("ASC")});
+            }
+        }
+    }
+    return rows;
+}
+
+OraRows AllConstraints(const OraDictionaryContext& x) {
+    OraRows rows;
+    for (const std::string& schema : AllSchemas(x.engine))
+        for (const TableInfo* t : x.engine.Tables(schema))
+            for (const ConstraintDef& c : t->def.constraints)
+                rows.push_back({S(schema), S(c.name), S(std::string(1, c.kind)), S(t->def.name), {}, {}, {}, {},
+                                S("ENABLED"), S("NOT DEFERRABLE"), S("IMMEDIATE"), S("VALIDATED"),
+                                S(c.name.rfind("SYS_C", 0) == 0 ? "GENERATED NAME" : "USER NAME"), S(schema), S(c.name)});
+    return rows;
+}
+
+OraRows AllTypes(const OraDictionaryContext&) {
+    static const char* const names[] = {
+        "BFILE", "BINARY ROWID", "BLOB", "CANONICAL", "CFILE", "CHAR", "CLOB", "CONTIGUOUS ARRAY", "DATE", "DECIMAL",
+        "DOUBLE PRECISION", "FLOAT", "INTEGER", "INTERVAL DAY TO SECOND", "INTERVAL YEAR TO MONTH", "LOB POINTER",
+        "NAMED COLLECTION", "NAMED OBJECT", "NUMBER", "OCTET", "OID", "POINTER", "RAW", "REAL", "REF",
+        "SIGNED BINARY INTEGER", "SMALLINT", "TABLE", "TIME", "TIME WITH TZ", "TIMESTAMP", "TIMESTAMP WITH LOCAL TZ",
+        "TIMESTAMP WITH TZ", "UNSIGNED BINARY INTEGER", "UROWID", "VARCHAR", "VARCHAR2", "VARRAY", "VARYING ARRAY"};
+    OraRows rows;
+    for (const char* name : names) rows.push_back({{}, S(name), S(name), N(0), N(0), S("YES")});
+    return rows;
+}
+
+OraRows NlsSessionParameters(const OraDictionaryContext& x) {
+    OraRows rows;
+    if (!x.session) return rows;
+    for (const auto& [name, value] : x.session->NlsParameters()) rows.push_back({S(name), S(value)});
+    return rows;
+}
+
+}  // namespace
+
+const std::vector<OraDictionaryView>& DictionaryViews() {
+    static const std::vector<OraDictionaryView> views = {
+        {"ALL_USERS", {Text("USERNAME"), Number("USER_ID"), Date("CREATED")}, AllUsers},
+        {"ALL_OBJECTS",
+         {Text("OWNER"), Text("OBJECT_NAME"), Text("SUBOBJECT_NAME"), Number("OBJECT_ID"), Number("DATA_OBJECT_ID"),
+          Text("OBJECT_TYPE", 18), Date("CREATED"), Date("LAST_DDL_TIME"), Text("TIMESTAMP", 19), Text("STATUS", 7),
+          Text("TEMPORARY", 1), Text("GENERATED", 1), Text("SECONDARY", 1)},
+         AllObjects},
+        {"ALL_TAB_COLUMNS",
+         {Text("OWNER"), Text("TABLE_NAME"), Text("COLUMN_NAME"), Text("DATA_TYPE", 106), Text("DATA_TYPE_MOD", 3),
+          Text("DATA_TYPE_OWNER"), Number("DATA_LENGTH"), Number("DATA_PRECISION"), Number("DATA_SCALE"),
+          Text("NULLABLE", 1), Number("COLUMN_ID"), Text("DATA_DEFAULT", 4000), Number("CHAR_LENGTH")},
+         AllTabColumns},
+        {"ALL_INDEXES",
+         {Text("OWNER"), Text("INDEX_NAME"), Text("INDEX_TYPE", 27), Text("TABLE_OWNER"), Text("TABLE_NAME"),
+          Text("TABLE_TYPE", 11), Text("UNIQUENESS", 9), Text("STATUS", 8)},
+         AllIndexes},
+        {"ALL_IND_COLUMNS",
+         {Text("INDEX_OWNER"), Text("INDEX_NAME"), Text("TABLE_OWNER"), Text("TABLE_NAME"), Text("COLUMN_NAME", 4000),
+          Number("COLUMN_POSITION"), Number("COLUMN_LENGTH"), Number("CHAR_LENGTH"), Text("DESCEND", 4)},
+         AllIndColumns},
+        {"ALL_CONSTRAINTS",
+         {Text("OWNER"), Text("CONSTRAINT_NAME"), Text("CONSTRAINT_TYPE", 1), Text("TABLE_NAME"),
+          Text("SEARCH_CONDITION", 4000), Text("R_OWNER"), Text("R_CONSTRAINT_NAME"), Text("DELETE_RULE", 9),
+          Text("STATUS", 8), Text("DEFERRABLE", 14), Text("DEFERRED", 9), Text("VALIDATED", 13), Text("GENERATED", 14),
+          Text("INDEX_OWNER"), Text("INDEX_NAME")},
+         AllConstraints},
+        {"ALL_TYPES",
+         {Text("OWNER"), Text("TYPE_NAME"), Text("TYPECODE"), Number("ATTRIBUTES"), Number("METHODS"),
+          Text("PREDEFINED", 3)},
+         AllTypes},
+        // Stored procedures are not kept by the engine, so no schema has arguments to list.
+        {"ALL_ARGUMENTS",
+         {Text("OWNER"), Text("OBJECT_NAME"), Text("PACKAGE_NAME"), Number("OBJECT_ID"), Text("OVERLOAD", 40),
+          Text("ARGUMENT_NAME"), Number("POSITION"), Number("SEQUENCE"), Number("DATA_LEVEL"), Text("DATA_TYPE"),
+          Text("DEFAULT_VALUE", 4000), Number("DEFAULT_LENGTH"), Text("IN_OUT", 9), Number("DATA_LENGTH"),
+          Number("DATA_PRECISION"), Number("DATA_SCALE"), Number("RADIX"), Text("CHARACTER_SET_NAME", 44),
+          Text("TYPE_OWNER"), Text("TYPE_NAME"), Text("TYPE_SUBNAME"), Text("TYPE_LINK", 128), Text("PLS_TYPE")},
+         [](const OraDictionaryContext&) { return OraRows{}; }},
+        {"NLS_SESSION_PARAMETERS", {Text("PARAMETER"), Text("VALUE", 40)}, NlsSessionParameters},
+    };
+    return views;
+}
