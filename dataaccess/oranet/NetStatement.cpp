@@ -526,6 +526,14 @@ Integer TNetStmtHandle::ReadAllReply(TNetErrorHandle* error, TNetValueContext& c
     bool returnParameters = false;
     TBytes directions;
     TNetErrorHandle* statusError = error ? error : &ownError_;
+    // Returned values go to the bind rows of the iterations in turn, never past the last.
+    Cardinal returned = 0;
+    auto readReturned = [&] {
+        if (returned >= iterations_)
+            RaiseNetUnknownError(1);
+        context.BindIteration = returned++;
+        ReadRowData(context, binds, directions);
+    };
     for (;;) {
         switch (n.ReadUB1()) {
             case 4: {
@@ -564,7 +572,7 @@ Integer TNetStmtHandle::ReadAllReply(TNetErrorHandle* error, TNetValueContext& c
                     ReadRowData(context, defines);
                     ++rowsStored_;
                 } else
-                    ReadRowData(context, binds, directions);
+                    readReturned();
                 break;
             }
             case 8: {
@@ -594,12 +602,13 @@ Integer TNetStmtHandle::ReadAllReply(TNetErrorHandle* error, TNetValueContext& c
                 }
                 rowsMayFollow = true;
                 if (wanted) {
+                    context.BindIteration = 0;
                     for (Cardinal k = 0; k < iterations_; ++k)
                         WriteRowData(context, binds, directions);
                 } else {
                     if (n.ReadUB1() != 7)
                         RaiseNetUnknownError(1);
-                    ReadRowData(context, binds, directions);
+                    readReturned();
                 }
                 break;
             }

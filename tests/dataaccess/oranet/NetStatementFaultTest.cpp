@@ -78,32 +78,48 @@ TEST_F(StatementFaultTest, RewrittenRepliesAreRefusedWithoutOverrun) {
     }
 }
 
-TEST_F(StatementFaultTest, IOVectorOfTheWrongCount) {
-    TDirectSession s;
-    Open(s);
-    TDirectStmt st(s);
-    ASSERT_EQ(st.Prepare("begin :A := :B; end;"), 0);
-    auto values = std::make_unique<Integer[]>(2);
-    ASSERT_EQ(st.BindPos(1, &values[0], 4, 3), 0);
-    ASSERT_EQ(st.BindPos(2, &values[1], 4, 3), 0);
-    OraTtcWriter w;
-    w.UB1(11);
-    w.UB1(0);
-    w.UB2(3);
-    w.UB2(0);
-    w.UB2(0);
-    w.UB2(0);
-    for (int k = 0; k < 3; ++k)
-        w.UB1(0x10);
-    w.UB1(7);
-    for (int k = 0; k < 3; ++k) {
-        w.Value(std::vector<Byte>{0xC1, 0x02});
-        w.UB2(0);
+TEST_F(StatementFaultTest, ReturnedValuesThatDoNotFitTheBinds) {
+    StartListener();
+    // vectors: the direction-byte count of each I/O vector the reply carries, one row of
+    // returned values after each.
+    struct Case {
+        const char* what;
+        std::vector<int> vectors;
+    };
+    const Case cases[] = {{"an I/O vector of the wrong count", {3}},
+                          {"returned values for a second iteration of one", {2, 2}}};
+    for (const Case& c : cases) {
+        TDirectSession s;
+        Open(s);
+        TDirectStmt st(s);
+        ASSERT_EQ(st.Prepare("begin :A := :B; end;"), 0);
+        // Exactly one iteration of room, on the heap.
+        auto a = std::make_unique<Integer[]>(1);
+        auto b = std::make_unique<Integer[]>(1);
+        ASSERT_EQ(st.BindPos(1, a.get(), 4, 3), 0);
+        ASSERT_EQ(st.BindPos(2, b.get(), 4, 3), 0);
+        OraTtcWriter w;
+        for (const int count : c.vectors) {
+            w.UB1(11);
+            w.UB1(0);
+            w.UB2(count);
+            w.UB2(0);
+            w.UB2(0);
+            w.UB2(0);
+            for (int k = 0; k < count; ++k)
+                w.UB1(0x10);
+            w.UB1(7);
+            for (int k = 0; k < count; ++k) {
+                w.Value(std::vector<Byte>{0xC1, 0x02});
+                w.UB2(0);
+            }
+        }
+        WriteStatus(w, 0, 1, 47);
+        ReplaceNextReply(w.Bytes());
+        EXPECT_EQ(st.Execute(1), -1) << c.what;
+        EXPECT_EQ(s.Message(), u"NET: Unknown error 1") << c.what;
+        listener->SetFaults({});
     }
-    WriteStatus(w, 0, 1, 47);
-    ReplaceNextReply(w.Bytes());
-    EXPECT_EQ(st.Execute(), -1);
-    EXPECT_EQ(s.Message(), u"NET: Unknown error 1");
 }
 
 TEST_F(StatementFaultTest, DescribeNamesBlocksBelowEight) {
