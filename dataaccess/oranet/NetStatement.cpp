@@ -220,6 +220,7 @@ Integer TNetStmtHandle::Report(const std::exception& failure, TNetErrorHandle* e
         }
         return -1;
     }
+    call_.Cursor = cursor_;
     const Integer status = svc_->ReportError(failure, error, &call_);
     if (status == 100)
         rowCount_ = std::min(call_.RowCount, rowsStored_);
@@ -227,9 +228,10 @@ Integer TNetStmtHandle::Report(const std::exception& failure, TNetErrorHandle* e
 }
 
 Integer TNetStmtHandle::ReadStatus(TNetErrorHandle* error) {
+    // The status names the cursor only for a statement that has none yet.
+    call_.Cursor = cursor_;
     const Integer status = ReadNetStatus(Net(), svc_ ? svc_->ClientCharsetId() : 0, error, &call_);
-    if (call_.Cursor != 0 && cursor_ == 0)
-        cursor_ = call_.Cursor;
+    cursor_ = call_.Cursor;
     return status;
 }
 

@@ -61,6 +61,33 @@ TEST_F(StatementTest, BindsByNameAndPosition) {
     ASSERT_EQ(st.Prepare("begin :A := :a; end;"), 0);
     EXPECT_EQ(st.Object().BindCount(), 1u);
     EXPECT_EQ(st.Attr(24), 8u);
+    // Prefetch settings are taken and change nothing.
+    ub4 prefetch = 50;
+    EXPECT_EQ(OCIAttrSet1(st.Handle, 4, &prefetch, 0, 11, s.Error), 0);
+    EXPECT_EQ(OCIAttrSet1(st.Handle, 4, &prefetch, 0, 13, s.Error), 0);
+}
+
+TEST_F(StatementTest, Prepare2FollowsTheHeldConnection) {
+    TDirectSession s;
+    Open(s);
+    TDirectStmt st(s);
+    const std::string sql = "SELECT ENAME FROM EMP   \r\n";
+    auto prepare2 = [&] {
+        return OCIStmtPrepare2(s.Context, &st.Handle, s.Error, reinterpret_cast<const OraText*>(sql.data()),
+                               ub4(sql.size()), nullptr, 0, 1, 0);
+    };
+    // Before its first call the statement holds no connection to take the text form from.
+    EXPECT_THROW(prepare2(), ENetError);
+    ASSERT_EQ(st.Prepare("SELECT 1 FROM DUAL"), 0);
+    ASSERT_EQ(st.Execute(), 0);
+    ASSERT_EQ(prepare2(), 0);
+    // Trailing blanks and control characters are not part of the statement.
+    EXPECT_EQ(st.Object().SqlText(), "SELECT ENAME FROM EMP");
+    ASSERT_EQ(st.Execute(), 0) << StringToAnsi(s.Message());
+    char name[11] = {};
+    st.Define(1, name, sizeof name, 5);
+    EXPECT_EQ(st.Fetch(1), 0);
+    EXPECT_STREQ(name, "SMITH");
 }
 
 // Reads NUMS rows 1..limit in blocks of k into arrays of k.
