@@ -99,6 +99,25 @@ TEST_F(ListenerDmlTest, StatementsReportTheirCommandTypeCountAndRowid) {
     EXPECT_EQ(s.code, 12899);
     s = client->Execute(cursor, "INSERT INTO DEPT (DEPTNO, DNAME) VALUES (:1, :2)", {TtcBind::Number(40)});
     EXPECT_EQ(s.code, 1008);
+    // Errors found in the statement point at the token they are about.
+    struct Positioned {
+        const char* sql;
+        int code;
+        const char* at;
+    } positioned[] = {
+        {"INSERT INTO NOPE VALUES (1)", 942, "NOPE VALUES (1)"},
+        {"INSERT INTO DEPT (DEPTNO, NOPE) VALUES (1, 2)", 904, "NOPE) VALUES (1, 2)"},
+        {"INSERT INTO DEPT (DEPTNO) VALUES (NOPE)", 904, "NOPE)"},
+        {"UPDATE DEPT SET NOPE = 1", 904, "NOPE = 1"},
+        {"DELETE FROM DEPT WHERE NOPE = 1", 904, "NOPE = 1"},
+        {"UPDATE DEPT SET LOC = 1 WHERE", 936, ""},
+    };
+    for (const Positioned& p : positioned) {
+        s = client->Execute(cursor, p.sql);
+        EXPECT_EQ(s.code, p.code) << p.sql << ": " << s.text;
+        ASSERT_LE(size_t(s.errorPosition), std::string(p.sql).size()) << p.sql;
+        EXPECT_EQ(std::string(p.sql).substr(size_t(s.errorPosition)), p.at) << p.sql;
+    }
 }
 
 TEST_F(ListenerDmlTest, RowidOfTheStatusFindsTheRowAgain) {
