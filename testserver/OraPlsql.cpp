@@ -34,9 +34,9 @@ constexpr int kOraPlsqlCompilation = 6550;
 // Packaged routines the interpreter runs, with their argument counts.
 struct KnownCall {
     const char* name;
-    size_t arguments;
+    const char* argument;  // the one argument's name, for calls in named notation
 };
-const KnownCall kCalls[] = {{"DBMS_SESSION.SET_IDENTIFIER", 1}, {"DBMS_LOCK.SLEEP", 1}};
+const KnownCall kCalls[] = {{"DBMS_SESSION.SET_IDENTIFIER", "CLIENT_ID"}, {"DBMS_LOCK.SLEEP", "SECONDS"}};
 
 }  // namespace
 
@@ -313,8 +313,14 @@ private:
         ExpectSymbol(";");
         auto known = std::find_if(std::begin(kCalls), std::end(kCalls), [&](const KnownCall& c) { return name == c.name; });
         if (known == std::end(kCalls)) RaisePls(at, "PLS-00201: identifier '" + name + "' must be declared");
-        if (known->arguments != s.args.size())
-            RaisePls(at, "PLS-00306: wrong number or types of arguments in call to '" + name.substr(name.find('.') + 1) + "'");
+        const std::string wrong = "PLS-00306: wrong number or types of arguments in call to '" + name.substr(name.find('.') + 1) + "'";
+        if (s.args.size() != 1) RaisePls(at, wrong);
+        // Named notation: ARGUMENT => value.
+        auto& [begin, end] = s.args[0];
+        if (end - begin > 3 && t_[begin].kind == TokenKind::Name && t_[begin + 1].IsSymbol("=") && t_[begin + 2].IsSymbol(">")) {
+            if (t_[begin].text != known->argument) RaisePls(t_[begin], wrong);
+            begin += 3;
+        }
     }
 
     OraPlsqlBlock& b_;

@@ -479,7 +479,16 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
             if (channel_.WaitReadable(int(std::min<Int64>(left.count(), 50)))) PollBreak();
         }
     };
-    host_.WithEngine([&](OraEngine&) { block.Run(*session_, values, blockHost); });
+    // A block that fails takes back everything it changed, as one statement does.
+    host_.WithEngine([&](OraEngine&) {
+        const size_t mark = session_->UndoMark();
+        try {
+            block.Run(*session_, values, blockHost);
+        } catch (...) {
+            session_->RollbackToMark(mark);
+            throw;
+        }
+    });
     status.rowCount = 1;
     if (binds.empty()) return;
     if (!wanted) writeVector();

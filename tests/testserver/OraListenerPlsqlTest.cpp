@@ -91,6 +91,10 @@ TEST_F(ListenerPlsqlTest, BlocksTheConnectionAndTransactionsSend) {
         {"BEGIN DBMS_SESSION.SET_IDENTIFIER(:a); END;", {TtcBind::Text("clerk 7")}, 0, ""},
         {"begin :r := SYS_CONTEXT('USERENV', 'CLIENT_IDENTIFIER'); end;", {OutText()}, 0, "clerk 7"},
         {"begin  :Result := SYS_CONTEXT ('USERENV', 'CURRENT_SCHEMA');end;", {OutText()}, 0, "SCOTT"},
+        {"begin dbms_session.set_identifier(client_id => :a || '!'); end;", {TtcBind::Text("named")}, 0, ""},
+        {"begin :r := SYS_CONTEXT('USERENV', 'CLIENT_IDENTIFIER'); end;", {OutText()}, 0, "named!"},
+        {"begin dbms_session.set_identifier(nope => :a); end;", {TtcBind::Text("x")}, 6550, ""},
+        {"begin :r := SYS_CONTEXT('USERENV', 'NO_SUCH_THING'); end;", {OutText()}, 2003, ""},
         {"begin  :result := sys.dbms_transaction.local_transaction_id; end;", {OutText()}, 0, ""},
         {"begin SET TRANSACTION NAME 'T1'; end;", {}, 0, ""},
         {"begin SET TRANSACTION READ ONLY NAME 'T1'; end;", {}, 1453, ""},
@@ -167,6 +171,12 @@ TEST_F(ListenerPlsqlTest, RefCursorsReturningAndSleep) {
     s = Block("begin SELECT COUNT(*) INTO :n FROM T WHERE TXT = 'x'; end;", {OutNumber()});
     TBytes zero = TNetNumber::FromInt(0);
     EXPECT_EQ(out[0].bytes, std::vector<Byte>(zero.begin(), zero.end()));  // the failed statement changed nothing
+    // A block that fails half-way keeps none of its changes.
+    s = Block("begin DELETE FROM T; SELECT TXT INTO :t FROM T; end;", {OutText()});
+    EXPECT_EQ(s.code, 1403);
+    s = Block("begin SELECT COUNT(*) INTO :n FROM T; end;", {OutNumber()});
+    TBytes six = TNetNumber::FromInt(6);
+    EXPECT_EQ(out[0].bytes, std::vector<Byte>(six.begin(), six.end()));
     s = Block("begin dbms_lock.sleep(0.05); end;");
     EXPECT_EQ(s.code, 0) << s.text;
 }
