@@ -208,3 +208,53 @@ TEST_F(StatementTest, DescribeBeforeAndAfterExecuteInEveryVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+// In a UTF-16 environment with the client in UTF-8: statement text, placeholder names, bound
+// text and column names cross the interface as UTF-16.
+TEST_F(StatementTest, UTF16Environment) {
+    UninstallDirectOCI();
+    OCIUnicode = true;
+    InstallDirectOCI();
+    TDirectSession s;
+    Integer utf16 = 1000;
+    ASSERT_EQ(OCIAttrSet2(s.Context, 3, &utf16, 0, 31, s.Error), 0);
+    Open(s);
+    void* st = nullptr;
+    ASSERT_EQ(OCIHandleAlloc(GlobalOCIEnv, &st, 4, 0, nullptr), 0);
+    const String sql = u"SELECT ENAME AS \"NOMBRE_\u00d1\", :T FROM EMP WHERE EMPNO = :E";
+    ASSERT_EQ(OCIStmtPrepare(st, s.Error, reinterpret_cast<const OraText*>(sql.data()), ub4(sql.size() * 2), 1, 0), 0);
+    Integer empno = 7370;
+    String text = u"a\u00f1o";
+    text.push_back(u'\0');
+    void* bind = nullptr;
+    const String e = u":e", t = u"T";
+    ASSERT_EQ(OCIBindByName(st, &bind, s.Error, reinterpret_cast<const OraText*>(e.data()), sb4(e.size() * 2), &empno,
+                            4, 3, nullptr, nullptr, nullptr, 0, nullptr, 0),
+              0);
+    ASSERT_EQ(OCIBindByName(st, &bind, s.Error, reinterpret_cast<const OraText*>(t.data()), sb4(t.size() * 2),
+                            text.data(), sb4(text.size() * 2), 5, nullptr, nullptr, nullptr, 0, nullptr, 0),
+              0);
+    ASSERT_EQ(OCIAttrSet2(bind, 5, &utf16, 0, 31, s.Error), 0);
+    ASSERT_EQ(OCIStmtExecute(s.Context, st, s.Error, 0, 0, nullptr, nullptr, 0), 0) << StringToAnsi(s.Message());
+    void* param = nullptr;
+    ASSERT_EQ(OCIParamGet(st, 4, s.Error, &param, 1), 0);
+    Char* name = nullptr;
+    ub4 nameSize = 0;
+    ASSERT_EQ(OCIAttrGet1(param, 53, &name, &nameSize, 4, s.Error), 0);
+    EXPECT_EQ(String(name, nameSize / 2), u"NOMBRE_\u00d1");
+    Char ename[11] = {}, back[11] = {};
+    void* define = nullptr;
+    ASSERT_EQ(OCIDefineByPos(st, &define, s.Error, 1, ename, sizeof ename, 5, nullptr, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(OCIAttrSet2(define, 6, &utf16, 0, 31, s.Error), 0);
+    ASSERT_EQ(OCIDefineByPos(st, &define, s.Error, 2, back, sizeof back, 5, nullptr, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(OCIAttrSet2(define, 6, &utf16, 0, 31, s.Error), 0);
+    EXPECT_EQ(OCIStmtFetch(st, s.Error, 1, 2, 0), 100) << StringToAnsi(s.Message());
+    EXPECT_EQ(String(ename), u"ALLEN");
+    EXPECT_EQ(String(back), u"a\u00f1o");
+    OCIHandleFree(st, 4);
+    EXPECT_EQ(s.End(), 0);
+}
+
+}  // namespace
