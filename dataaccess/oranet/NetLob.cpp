@@ -298,8 +298,8 @@ Integer TNetLobLocator::Write(TNetSvcCtxHandle& svc, TNetErrorHandle* error, Car
                     std::memcpy(text.data(), piece.data(), text.size() * 2);
                 } else if (charsetId != 0) {
                     Integer second = svc.SecondCharsetId();
-                    text = GetCharsetEncoding(ResolveSecondCharset(second, svc.ClientCharsetId()), svc.ClientCharsetId())
-                               ->GetWideString(piece);
+                    const Integer callerCharset = ResolveSecondCharset(second, svc.ClientCharsetId());
+                    text = GetCharsetEncoding(callerCharset, svc.ClientCharsetId())->GetWideString(piece);
                 } else
                     text = AnsiToString(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
                 piece = encoding->GetBytes(text);

@@ -55,7 +55,8 @@ bool NamesPlaceholder(Integer code, const String& lexem) {
     if (code == lcIdent || code == lcNumber)
         return true;
     // A keyword: a word the keyword table knows.
-    return code > 0 && !lexem.empty() && ((lexem[0] >= u'A' && lexem[0] <= u'Z') || (lexem[0] >= u'a' && lexem[0] <= u'z'));
+    const auto letter = [](Char c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    return code > 0 && !lexem.empty() && letter(lexem[0]);
 }
 
 bool SameName(const String& a, const String& b) {
@@ -884,7 +885,8 @@ Integer TNetStmtHandle::ReadDescribeRange(TNetErrorHandle* error, Cardinal& posi
                     std::size_t start = 0;
                     for (std::size_t k = 0; k < block.size(); ++k)
                         if (block[k] == 0) {
-                            names.emplace_back(block.begin() + std::ptrdiff_t(start), block.begin() + std::ptrdiff_t(k));
+                            names.emplace_back(block.begin() + std::ptrdiff_t(start),
+                                               block.begin() + std::ptrdiff_t(k));
                             start = k + 1;
                         }
                     if (start < block.size())

@@ -48,8 +48,9 @@ TEST_F(StatementTest, InlineValuesReadThroughAnyBuffer) {
         locator->DataType = 113;
         auto buffer = std::make_unique<char[]>(c.buffer);
         ub4 amount = c.amount;
-        EXPECT_EQ(OCILobRead(s.Context, s.Error, lob, &amount, c.offset, buffer.get(), c.buffer, nullptr, nullptr, 0, 0),
-                  c.status)
+        EXPECT_EQ(
+            OCILobRead(s.Context, s.Error, lob, &amount, c.offset, buffer.get(), c.buffer, nullptr, nullptr, 0, 0),
+            c.status)
             << c.offset;
         if (c.status == 0) {
             EXPECT_EQ(amount, c.read.size()) << c.offset;

@@ -205,8 +205,8 @@ TEST_F(StatementTest, LongThroughCallbacks) {
     ASSERT_EQ(st.Prepare("SELECT :L FROM DUAL"), 0);
     TLongPieces pieces;
     ASSERT_EQ(st.BindPos(1, nullptr, 100, 8), 0);
-    ASSERT_EQ(OCIBindDynamic(st.Object().Bind(0)->AsHandle(), s.Error, &pieces, reinterpret_cast<void*>(&TLongPieces::In),
-                             nullptr, nullptr),
+    ASSERT_EQ(OCIBindDynamic(st.Object().Bind(0)->AsHandle(), s.Error, &pieces,
+                             reinterpret_cast<void*>(&TLongPieces::In), nullptr, nullptr),
               0);
     ASSERT_EQ(st.Execute(), 0) << StringToAnsi(s.Message());
     void* define = st.Define(1, nullptr, 100, 8);

@@ -118,7 +118,8 @@ public:
     }
     void* Define(ub4 position, void* value, sb4 size, ub2 type, SmallInt* indicator = nullptr, Word* length = nullptr) {
         void* define = nullptr;
-        EXPECT_EQ(OCIDefineByPos(Handle, &define, s_.Error, position, value, size, type, indicator, length, nullptr, 0), 0);
+        EXPECT_EQ(
+            OCIDefineByPos(Handle, &define, s_.Error, position, value, size, type, indicator, length, nullptr, 0), 0);
         return define;
     }
     ub4 Attr(ub4 attribute) {
