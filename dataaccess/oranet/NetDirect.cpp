@@ -2,8 +2,10 @@
 
 #include "dataaccess/oranet/NetErrors.h"
 #include "dataaccess/oranet/NetHandles.h"
+#include "dataaccess/oranet/NetLob.h"
 #include "dataaccess/oranet/NetNumber.h"
 #include "dataaccess/oranet/NetSession.h"
+#include "dataaccess/oranet/NetStatement.h"
 #include "dataaccess/oranet/NetValues.h"
 
 #include "platform/rtl/CodePage.h"
@@ -14,9 +16,14 @@
 namespace {
 
 constexpr ub4 OCI_HTYPE_SVCCTX = 3;
+constexpr ub4 OCI_HTYPE_STMT = 4;
 constexpr ub4 OCI_HTYPE_SERVER = 8;
 constexpr ub4 OCI_HTYPE_SESSION = 9;
 constexpr ub4 OCI_DTYPE_PARAM = 53;
+constexpr ub4 OCI_DTYPE_LOB = 50;
+constexpr ub4 OCI_DTYPE_ROWID = 54;
+constexpr ub4 OCI_DTYPE_FILE = 56;
+constexpr ub4 OCI_DESCRIBE_ONLY = 0x10;
 
 // One stub per slot type for the entries direct mode does not offer: an exception, not a
 // status, so the caller cannot take it for an answer of the server.
@@ -65,6 +72,7 @@ sword NetHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t, void*
     switch (type) {
         case OCI_HTYPE_ERROR: handle = new TNetErrorHandle(parent); break;
         case OCI_HTYPE_SVCCTX: handle = new TNetSvcCtxHandle(parent); break;
+        case OCI_HTYPE_STMT: handle = new TNetStmtHandle(parent); break;
         case OCI_HTYPE_SERVER: handle = new TNetServerHandle(parent); break;
         case OCI_HTYPE_SESSION: handle = new TNetSessionHandle(parent); break;
         default: return OCI_INVALID_HANDLE;
@@ -86,6 +94,9 @@ sword NetDescriptorAlloc(const void* parenth, void** descpp, ub4 type, size_t, v
         return OCI_INVALID_HANDLE;
     TNetHandle* descriptor = nullptr;
     switch (type) {
+        case OCI_DTYPE_LOB:
+        case OCI_DTYPE_FILE: descriptor = new TNetLobLocator(TNetHandle::FromHandle(parenth)); break;
+        case OCI_DTYPE_ROWID: descriptor = new TNetRowidDescriptor(); break;
         case OCI_DTYPE_INTERVAL_YM:
         case OCI_DTYPE_INTERVAL_DS: descriptor = new TNetIntervalDescriptor(Integer(type)); break;
         case OCI_DTYPE_TIMESTAMP:
@@ -214,6 +225,179 @@ sword NetDefineDynamic(pOCIDefine defnp, pOCIError, void* octxp, void* ocbfp) {
         define.OutContext = octxp;
         define.OutCallback = reinterpret_cast<TNetOutCallback>(ocbfp);
         return OCI_SUCCESS;
+    });
+}
+
+
+// --- Statements --------------------------------------------------------------------------
+
+// The statement text without the blanks and control characters that end it.
+AnsiString StatementText(const OraText* stmt, ub4 length, bool utf16) {
+    AnsiString text = NetTextIn(stmt, length, utf16);
+    while (!text.empty() && Byte(text.back()) <= ' ')
+        text.pop_back();
+    return text;
+}
+
+sword NetStmtPrepare(pOCIStmt stmtp, pOCIError errhp, const OraText* stmt, ub4 stmt_len, ub4, ub4) {
+    return OnHandle<TNetStmtHandle>(stmtp, [&](TNetStmtHandle& s) {
+        return s.Prepare(ErrorOf(errhp), StatementText(stmt, stmt_len, s.UTF16()));
+    });
+}
+
+sword NetStmtPrepare2(pOCISvcCtx, pOCIStmt* stmtp, pOCIError errhp, const OraText* stmt, ub4 stmt_len, const OraText*,
+                      ub4, ub4, ub4) {
+    return OnHandle<TNetStmtHandle>(stmtp ? *stmtp : nullptr, [&](TNetStmtHandle& s) {
+        // The text form is the one of the connection the statement holds.
+        return s.Prepare(ErrorOf(errhp), StatementText(stmt, stmt_len, s.HeldConnection().UTF16()));
+    });
+}
+
+sword NetStmtExecute(pOCISvcCtx svchp, pOCIStmt stmtp, pOCIError errhp, ub4 iters, ub4, const void*, void*, ub4 mode) {
+    return OnHandle<TNetStmtHandle>(stmtp, [&](TNetStmtHandle& s) {
+        auto* svc = NetHandleAs<TNetSvcCtxHandle>(svchp);
+        if (!svc)
+            return OCI_INVALID_HANDLE;
+        s.SetServiceContext(svc);
+        if (mode & OCI_DESCRIBE_ONLY)
+            return s.DescribeOnly(ErrorOf(errhp));
+        return s.Execute(ErrorOf(errhp), iters, mode);
+    });
+}
+
+sword NetStmtFetch(pOCIStmt stmtp, pOCIError errhp, ub4 nrows, ub2, ub4) {
+    return OnHandle<TNetStmtHandle>(stmtp, [&](TNetStmtHandle& s) { return s.Fetch(ErrorOf(errhp), nrows); });
+}
+
+sword NetBindByName(pOCIStmt stmtp, pOCIBind* bindpp, pOCIError errhp, const OraText* placeholder, sb4 placeh_len,
+                    void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub2*, ub4 maxarr_len, ub4* curelep,
+                    ub4) {
+    return OnHandle<TNetStmtHandle>(stmtp, [&](TNetStmtHandle& s) {
+        TNetBindHandle* bind = nullptr;
+        const AnsiString name = NetTextIn(placeholder, Cardinal(std::max<sb4>(placeh_len, 0)), s.UTF16());
+        const sword status =
+            s.BindByName(bind, ErrorOf(errhp), name, valuep, value_sz, dty, indp, alenp, maxarr_len, curelep);
+        if (bindpp)
+            *bindpp = bind ? bind->AsHandle() : nullptr;
+        return status;
+    });
+}
+
+sword NetBindByPos(pOCIStmt stmtp, pOCIBind* bindpp, pOCIError errhp, ub4 position, void* valuep, sb4 value_sz,
+                   ub2 dty, void* indp, ub2* alenp, ub2*, ub4 maxarr_len, ub4* curelep, ub4) {
+    return OnHandle<TNetStmtHandle>(stmtp, [&](TNetStmtHandle& s) {
+        TNetBindHandle* bind = nullptr;
+        const sword status =
+            s.BindByPos(bind, ErrorOf(errhp), position, valuep, value_sz, dty, indp, alenp, maxarr_len, curelep);
+        if (bindpp)
+            *bindpp = bind ? bind->AsHandle() : nullptr;
+        return status;
+    });
+}
+
+sword NetDefineByPos(pOCIStmt stmtp, pOCIDefine* defnpp, pOCIError errhp, ub4 position, void* valuep, sb4 value_sz,
+                     ub2 dty, void* indp, ub2* rlenp, ub2*, ub4) {
+    return OnHandle<TNetStmtHandle>(stmtp, [&](TNetStmtHandle& s) {
+        TNetDefineHandle* define = nullptr;
+        const sword status = s.DefineByPos(define, ErrorOf(errhp), position, valuep, value_sz, dty, indp, rlenp);
+        if (defnpp)
+            *defnpp = define ? define->AsHandle() : nullptr;
+        return status;
+    });
+}
+
+sword NetRowidToChar(pOCIRowid rowidDesc, OraText* outbfp, ub2* outbflp, pOCIError) {
+    return OnHandle<TNetRowidDescriptor>(rowidDesc, [&](TNetRowidDescriptor& rowid) {
+        const Cardinal length =
+            CopyTextOut(AnsiToString(rowid.ToString()), outbfp, outbflp ? *outbflp : 0, false);
+        if (outbflp)
+            *outbflp = ub2(length);
+        return OCI_SUCCESS;
+    });
+}
+
+// --- LOBs ----------------------------------------------------------------------------------
+
+template <typename Work>
+sword OnLob(pOCISvcCtx svchp, pOCILobLocator locp, Work work) {
+    auto* svc = NetHandleAs<TNetSvcCtxHandle>(svchp);
+    auto* lob = NetHandleAs<TNetLobLocator>(locp);
+    if (!svc || !lob)
+        return OCI_INVALID_HANDLE;
+    return work(*svc, *lob);
+}
+
+sword NetLobLocatorIsInit(pOCIEnv, pOCIError, const pOCILobLocator locp, boolean* is_initialized) {
+    return OnHandle<TNetLobLocator>(locp, [&](TNetLobLocator& lob) {
+        if (is_initialized)
+            *is_initialized = lob.Locator.empty() ? 0 : 1;
+        return OCI_SUCCESS;
+    });
+}
+
+sword NetLobCharSetForm(pOCIEnv, pOCIError, const pOCILobLocator locp, ub1* csfrm) {
+    return OnHandle<TNetLobLocator>(locp, [&](TNetLobLocator& lob) {
+        if (csfrm)
+            *csfrm = lob.CharsetForm;
+        return OCI_SUCCESS;
+    });
+}
+
+sword NetLobIsTemporary(pOCIEnv, pOCIError, pOCILobLocator locp, boolean* is_temporary) {
+    return OnHandle<TNetLobLocator>(locp, [&](TNetLobLocator& lob) {
+        if (is_temporary)
+            *is_temporary = lob.Temporary ? ~boolean(0) : 0;
+        return OCI_SUCCESS;
+    });
+}
+
+sword NetLobGetLength(pOCISvcCtx svchp, pOCIError errhp, pOCILobLocator locp, ub4* lenp) {
+    return OnLob(svchp, locp, [&](TNetSvcCtxHandle& svc, TNetLobLocator& lob) {
+        Cardinal length = 0;
+        const sword status = lob.GetLength(svc, ErrorOf(errhp), length);
+        if (lenp && status == OCI_SUCCESS)
+            *lenp = length;
+        return status;
+    });
+}
+
+sword NetLobRead(pOCISvcCtx svchp, pOCIError errhp, pOCILobLocator locp, ub4* amtp, ub4 offset, void* bufp, ub4 bufl,
+                 void*, void*, ub2 csid, ub1 csfrm) {
+    return OnLob(svchp, locp, [&](TNetSvcCtxHandle& svc, TNetLobLocator& lob) {
+        Cardinal amount = amtp ? *amtp : 0;
+        const sword status = lob.Read(svc, ErrorOf(errhp), amount, offset, bufp, bufl, csid, csfrm);
+        if (amtp)
+            *amtp = amount;
+        return status;
+    });
+}
+
+sword NetLobWrite(pOCISvcCtx svchp, pOCIError errhp, pOCILobLocator locp, ub4* amtp, ub4 offset, void* bufp,
+                  ub4 buflen, ub1, void*, void*, ub2 csid, ub1 csfrm) {
+    return OnLob(svchp, locp, [&](TNetSvcCtxHandle& svc, TNetLobLocator& lob) {
+        Cardinal amount = amtp ? *amtp : 0;
+        const sword status = lob.Write(svc, ErrorOf(errhp), amount, offset, bufp, buflen, csid, csfrm);
+        if (amtp)
+            *amtp = amount;
+        return status;
+    });
+}
+
+sword NetLobTrim(pOCISvcCtx svchp, pOCIError errhp, pOCILobLocator locp, ub4 newlen) {
+    return OnLob(svchp, locp,
+                 [&](TNetSvcCtxHandle& svc, TNetLobLocator& lob) { return lob.Trim(svc, ErrorOf(errhp), newlen); });
+}
+
+sword NetLobCreateTemporary(pOCISvcCtx svchp, pOCIError errhp, pOCILobLocator locp, ub2 csid, ub1 csfrm, ub1 lobtype,
+                            boolean, ub2) {
+    return OnLob(svchp, locp, [&](TNetSvcCtxHandle& svc, TNetLobLocator& lob) {
+        return lob.CreateTemporary(svc, ErrorOf(errhp), csid, csfrm, lobtype);
+    });
+}
+
+sword NetLobFreeTemporary(pOCISvcCtx svchp, pOCIError errhp, pOCILobLocator locp) {
+    return OnLob(svchp, locp, [&](TNetSvcCtxHandle& svc, TNetLobLocator& lob) {
+        return lob.OCILobFreeTemporary(svc, ErrorOf(errhp));
     });
 }
 
@@ -430,6 +614,24 @@ void InstallDirectOCI() {
     OCIDefineArrayOfStruct = &NetDefineArrayOfStruct;
     OCIBindDynamic = &NetBindDynamic;
     OCIDefineDynamic = &NetDefineDynamic;
+
+    OCIStmtPrepare = &NetStmtPrepare;
+    OCIStmtPrepare2 = &NetStmtPrepare2;
+    OCIStmtExecute = &NetStmtExecute;
+    OCIStmtFetch = &NetStmtFetch;
+    OCIBindByName = &NetBindByName;
+    OCIBindByPos = &NetBindByPos;
+    OCIDefineByPos = &NetDefineByPos;
+    OCIRowidToChar = &NetRowidToChar;
+    OCILobLocatorIsInit = &NetLobLocatorIsInit;
+    OCILobCharSetForm = &NetLobCharSetForm;
+    OCILobIsTemporary = &NetLobIsTemporary;
+    OCILobGetLength = &NetLobGetLength;
+    OCILobRead = &NetLobRead;
+    OCILobWrite = &NetLobWrite;
+    OCILobTrim = &NetLobTrim;
+    OCILobCreateTemporary = &NetLobCreateTemporary;
+    OCILobFreeTemporary = &NetLobFreeTemporary;
 
     OCIServerAttach = &NetServerAttach;
     OCIServerDetach = &NetServerDetach;

@@ -2,6 +2,7 @@
 
 #include "dataaccess/oranet/NetCharset.h"
 #include "dataaccess/oranet/NetSocketTransport.h"
+#include "dataaccess/oranet/NetStatement.h"
 #include "dataaccess/oranet/OraCrypt.h"
 
 #include "dataaccess/oracle/OraError.h"
@@ -323,22 +324,20 @@ Integer TNetSvcCtxHandle::ServerVersion() {
     char product[4000];
     char version[4000];
     Word productLength = 0, versionLength = 0;
-    TNetBindHandle first(this), second(this);
-    first.Name = "1";
-    second.Name = "2";
-    for (auto [bind, buffer, length] : {std::tuple{&first, product, &productLength}, {&second, version, &versionLength}}) {
-        bind->DataType = 9;
-        bind->ValuePointer = reinterpret_cast<Byte*>(buffer);
-        bind->ValueSize = 4000;
-        bind->DataSize = 4000;
-        bind->LengthPointer = length;
-    }
-    TNetValueHandle* binds[] = {&first, &second};
     auto* error = NetHandleAs<TNetErrorHandle>(GlobalOCIError);
-    const Integer status = RunInternal(
+    TNetStmtHandle statement(Parent());
+    statement.SetServiceContext(this);
+    Integer status = statement.Prepare(
+        error,
         "begin SELECT Product, Version INTO :Product, :Version FROM SYS.PRODUCT_COMPONENT_VERSION WHERE "
-        "Upper(Product) LIKE '%ORACLE%'; end;",
-        8, binds, error);
+        "Upper(Product) LIKE '%ORACLE%'; end;");
+    TNetBindHandle* bind = nullptr;
+    if (status == 0)
+        status = statement.BindByPos(bind, error, 1, product, sizeof product, 9, nullptr, &productLength, 0, nullptr);
+    if (status == 0)
+        status = statement.BindByPos(bind, error, 2, version, sizeof version, 9, nullptr, &versionLength, 0, nullptr);
+    if (status == 0)
+        status = statement.Execute(error, 1, 0);
     CheckOCIStatus(status, error ? GlobalOCIError : nullptr);
     // Every part a "." ends counts; what follows the last "." does not.
     const AnsiString text(version, std::min<std::size_t>(versionLength, sizeof version));
@@ -574,7 +573,11 @@ void TNetSvcCtxHandle::SetSessionTimeZone(TNetErrorHandle* error) {
     const AnsiString text = MachineTimeZoneOffset(offset) ? SessionTimeZoneText(offset) : AnsiString("+0:00");
     // A handle of its own, so that a logon warning stays in the caller's.
     TNetErrorHandle own(error ? error->Parent() : nullptr);
-    const Integer status = RunInternal("alter session set time_zone = '" + text + "'", 7, {}, &own);
+    TNetStmtHandle statement(Parent());
+    statement.SetServiceContext(this);
+    Integer status = statement.Prepare(&own, "alter session set time_zone = '" + text + "'");
+    if (status == 0)
+        status = statement.Execute(&own, 1, 0);
     if (status == 0 || status == 1)
         return;
     if (error) {
@@ -582,136 +585,4 @@ void TNetSvcCtxHandle::SetSessionTimeZone(TNetErrorHandle* error) {
         error->Text = own.Text;
     }
     throw EOraError(own.Code < 0 ? -own.Code : own.Code, own.Text);
-}
-
-// --- The session's own statements ----------------------------------------------------------
-
-TNetValueContext TNetSvcCtxHandle::ValueContext() {
-    TNetValueContext c;
-    c.Connection = &Connection();
-    c.ClientCharsetId = clientCharsetId_;
-    c.ServerCharsetId = serverCharsetId_;
-    c.ServerNCharsetId = serverNCharsetId_;
-    c.ServerVersionNumber = serverVersionNumber_;
-    c.ServerTTCVersion = serverTTCVersion_;
-    c.MaxStringSize = maxStringSize_;
-    c.UTF16 = UTF16();
-    return c;
-}
-
-Integer TNetSvcCtxHandle::RunInternal(const AnsiString& sql, Word statementType,
-                                      std::span<TNetValueHandle* const> binds, TNetErrorHandle* error) {
-    TNetCallStatus call;
-    try {
-        TTNSConnection& n = Connection();
-        // Open a cursor of its own.
-        SendCall(TTC_OPEN_CURSOR);
-        n.WritePointer(true);
-        n.WriteUB4(0);
-        for (bool done = false; !done;) {
-            switch (n.ReadUB1()) {
-                case 4: {
-                    const Integer status = ReadNetStatus(n, clientCharsetId_, error, &call);
-                    if (status != 0)
-                        return status;
-                    done = true;
-                    break;
-                }
-                case 8: call.Cursor = n.ReadUB4(); break;
-                case 9: done = true; break;
-                default: RaiseNetUnknownError(1);
-            }
-        }
-        const Integer cursor = call.Cursor;
-
-        // Parse and execute in one call.
-        const bool block = statementType == 8 || statementType == 9;
-        Cardinal options = 0x21 | (block ? 0x400 : 0x8000);
-        if (!binds.empty())
-            options |= 8;
-        SendCall(TTC_ALL);
-        n.WriteUB4(options);
-        n.WriteUB4(Cardinal(cursor));
-        n.WritePointer(!sql.empty());
-        n.WriteUB4(Cardinal(sql.size()));
-        n.WritePointer(false);
-        n.WriteUB4(0);
-        n.WritePointer(true);
-        n.WriteUB4(7);
-        n.WriteBool(true);
-        n.WriteUB4(2);
-        n.WriteBool(false);
-        n.WritePointer(false);
-        n.WriteUB4(0);
-        n.WritePointer(!binds.empty());
-        n.WriteUB4(Cardinal(binds.size()));
-        n.WriteText(sql);
-        const Cardinal optionsArray[7] = {1, 1, 0, 0, 0, 0, 0};
-        n.WriteUB4Array(optionsArray);
-        TNetValueContext context = ValueContext();
-        for (TNetValueHandle* bind : binds)
-            WriteValueDescriptor(context, *bind);
-        if (!binds.empty() && !block)
-            WriteRowData(context, binds);
-        const Integer status = ReadInternalReply(context, binds, error, call);
-
-        // Close the cursor again, keeping the execute's error when there was one.
-        SendCall(TTC_CLOSE_CURSOR);
-        n.WriteUB4(Cardinal(cursor));
-        TNetErrorHandle closeError;
-        switch (n.ReadUB1()) {
-            case 4: ReadNetStatus(n, clientCharsetId_, &closeError, nullptr); break;
-            case 9: break;
-            default: RaiseNetUnknownError(1);
-        }
-        return status;
-    } catch (const std::exception& e) {
-        return ReportError(e, error, &call);
-    }
-}
-
-Integer TNetSvcCtxHandle::ReadInternalReply(TNetValueContext& context, std::span<TNetValueHandle* const> binds,
-                                            TNetErrorHandle* error, TNetCallStatus& call) {
-    TTNSConnection& n = Connection();
-    bool returnParameters = false;
-    for (;;) {
-        switch (n.ReadUB1()) {
-            case 4: return ReadNetStatus(n, clientCharsetId_, error, &call);
-            case 8: {
-                if (returnParameters)
-                    RaiseNetUnknownError(1);
-                returnParameters = true;
-                const Integer count = n.ReadUB2();
-                for (Integer k = 0; k < count; ++k)
-                    n.ReadUB4();
-                break;
-            }
-            case 11: {
-                n.ReadUB1();
-                const Integer count = serverVersionNumber_ >= 8000 ? n.ReadUB2() : n.ReadUB1();
-                n.ReadUB2();
-                n.ReadUB2();
-                n.ReadUB2();
-                // One direction byte per bind, or the values would land in the wrong buffers.
-                if (count != Integer(binds.size()))
-                    RaiseNetUnknownError(1);
-                const TBytes directions = n.ReadRaw(count);
-                bool wanted = false;
-                for (Byte d : directions) {
-                    if (d == 0)
-                        RaiseNetUnknownError(1);
-                    wanted = wanted || (d & 0x20);
-                }
-                if (wanted) {
-                    WriteRowData(context, binds, directions);
-                } else {
-                    if (n.ReadUB1() != 7)
-                        RaiseNetUnknownError(1);
-                    ReadRowData(context, binds, directions);
-                }
-                break;
-            }
-            default: RaiseNetUnknownError(1);
-        }
-    }
 }

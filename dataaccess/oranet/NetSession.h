@@ -93,11 +93,6 @@ public:
     Integer MaxStringSize() const { return maxStringSize_; }
     const TBytes& SessionKey() const { return sessionKey_; }
 
-    // Runs a statement of the session itself (no defines) on a cursor of its own, which is
-    // closed afterwards; binds are sent with their descriptors and out-values read back.
-    Integer RunInternal(const AnsiString& sql, Word statementType, std::span<TNetValueHandle* const> binds,
-                        TNetErrorHandle* error);
-
 private:
     void SendProtocol();
     void ReadProtocol();
@@ -107,9 +102,6 @@ private:
     Integer ReadLogonReply(TNetErrorHandle* error, bool first);
     AnsiString PasswordData() const;
     void SetSessionTimeZone(TNetErrorHandle* error);
-    Integer ReadInternalReply(TNetValueContext& context, std::span<TNetValueHandle* const> binds,
-                              TNetErrorHandle* error, TNetCallStatus& status);
-    TNetValueContext ValueContext();
 
     TNetServerHandle* server_ = nullptr;
     TNetSessionHandle* session_ = nullptr;

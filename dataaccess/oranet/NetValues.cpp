@@ -228,7 +228,8 @@ TBytes BindValueBytes(TNetValueContext& c, const TNetValueHandle& h, Cardinal po
     switch (t) {
         case 3:
             switch (h.ValueSize) {
-                case 1: return TNetNumber::FromInt(Load<Byte>(p));
+                // The client library's 1-byte integer is signed, as a 1-byte define reads it.
+                case 1: return TNetNumber::FromInt(Load<ShortInt>(p));
                 case 2: return TNetNumber::FromInt(Load<SmallInt>(p));
                 case 4: return TNetNumber::FromInt(Load<Integer>(p));
                 case 8: return TNetNumber::FromInt(Load<Int64>(p));
@@ -479,11 +480,94 @@ void DeliverLong(TNetValueContext& c, TNetValueHandle& h, Cardinal index, TBytes
     } while (at < value.size());
 }
 
-void ReadElement(TNetValueContext& c, TNetValueHandle& h, Cardinal position) {
-    TTNSConnection& n = *c.Connection;
+// Stores one value read from the wire into the caller's buffers; answers the stored length.
+Integer ConvertElement(TNetValueContext& c, TNetValueHandle& h, Cardinal position, TBytes& value, Word returnCode,
+                       SmallInt& indicator) {
     const Word t = h.DataType;
     Byte* dest = h.ValueAddress(position);
     const Integer size = std::max(h.ValueSize, 0);
+    Integer stored = 0;
+    if (IsLong(t)) {
+        if (h.OutCallback)
+            DeliverLong(c, h, position, std::move(value), returnCode);
+    } else if (IsCursor(t)) {
+        Integer cursor = -1;
+        if (value.empty() || value == TBytes{0} || value == TBytes{0, 0}) {
+            cursor = 0;
+            indicator = -1;
+        } else if (value.size() == 2 && value[0] == 1)
+            cursor = value[1];
+        else if (value.size() == 3 && value[0] == 2)
+            cursor = value[1] * 256 + value[2];
+        else
+            RaiseNetMessage("Net error: maximum open cursors exceeded");
+        if (!c.SetCursor)
+            RaiseNetMessage("NET: cursor values are not available");
+        c.SetCursor(LoadPointer(dest, size), cursor);
+    } else if (IsLob(t)) {
+        if (!c.SetLocator)
+            RaiseNetMessage("NET: LOB values are not available");
+        c.SetLocator(LoadPointer(dest, size), value, t, h.CharsetForm == 0 ? 1 : h.CharsetForm);
+        bool holds = value.size() >= 4 && std::size_t(value[0] * 256 + value[1] + 2) >= value.size();
+        holds = holds && std::any_of(value.begin() + 3, value.end(), [](Byte b) { return b != 0; });
+        indicator = holds ? 0 : -1;
+    } else if (IsDateTime(t) || IsInterval(t)) {
+        if (IsDateTime(t))
+            DateTimeAt(dest, size).SetValue(value);
+        else
+            IntervalAt(dest, size).SetValue(value);
+    } else if (indicator != -1 && dest) {
+        // A NULL leaves the caller's buffer as it was.
+        if (IsText(t))
+            stored = StoreTextValue(c, h, dest, value);
+        else if (t == 3) {
+            const Int64 v = TNetNumber::ToInt(value);
+            switch (size) {
+                case 1:
+                    if (v < -128 || v > 127)
+                        RaiseNetError(1455);
+                    Store(dest, static_cast<ShortInt>(v));
+                    break;
+                case 2:
+                    if (v < -32768 || v > 32767)
+                        RaiseNetError(1455);
+                    Store(dest, static_cast<SmallInt>(v));
+                    break;
+                case 8: Store(dest, v); break;
+                default:
+                    if (size < 4 || v < std::numeric_limits<Integer>::min() || v > std::numeric_limits<Integer>::max())
+                        RaiseNetError(1455);
+                    Store(dest, static_cast<Integer>(v));
+                    break;
+            }
+            stored = size == 1 || size == 2 || size == 8 ? size : 4;
+        } else if (t == 4) {
+            const Double v = TNetNumber::ToReal(value);
+            if (size >= 8)
+                Store(dest, v);
+            else if (size == 4)
+                Store(dest, static_cast<Single>(v));
+            else
+                RaiseSize(t, size);
+            stored = size >= 8 ? 8 : 4;
+        } else if (t == 6) {
+            if (size < 1)
+                RaiseSize(t, size);
+            const Integer k = std::min<Integer>(Integer(value.size()), size - 1);
+            dest[0] = Byte(k);
+            std::memcpy(dest + 1, value.data(), std::size_t(k));
+            stored = k + 1;
+        } else {
+            stored = std::min<Integer>(Integer(value.size()), size);
+            std::memcpy(dest, value.data(), std::size_t(stored));
+        }
+    }
+    return stored;
+}
+
+void ReadElement(TNetValueContext& c, TNetValueHandle& h, Cardinal position) {
+    TTNSConnection& n = *c.Connection;
+    const Word t = h.DataType;
     SmallInt indicator = 0;
     Integer stored = 0;
 
@@ -496,81 +580,16 @@ void ReadElement(TNetValueContext& c, TNetValueHandle& h, Cardinal position) {
         indicator = SmallInt(returnCode);
         if (value.empty() && !IsLong(t) && returnCode != 3105)
             indicator = -1;
-        if (IsLong(t)) {
-            if (h.OutCallback)
-                DeliverLong(c, h, position, std::move(value), returnCode);
-        } else if (IsCursor(t)) {
-            Integer cursor = -1;
-            if (value.empty() || value == TBytes{0} || value == TBytes{0, 0}) {
-                cursor = 0;
-                indicator = -1;
-            } else if (value.size() == 2 && value[0] == 1)
-                cursor = value[1];
-            else if (value.size() == 3 && value[0] == 2)
-                cursor = value[1] * 256 + value[2];
-            else
-                RaiseNetMessage("Net error: maximum open cursors exceeded");
-            if (!c.SetCursor)
-                RaiseNetMessage("NET: cursor values are not available");
-            c.SetCursor(LoadPointer(dest, size), cursor);
-        } else if (IsLob(t)) {
-            if (!c.SetLocator)
-                RaiseNetMessage("NET: LOB values are not available");
-            c.SetLocator(LoadPointer(dest, size), value, t, h.CharsetForm == 0 ? 1 : h.CharsetForm);
-            bool holds = value.size() >= 4 && std::size_t(value[0] * 256 + value[1] + 2) >= value.size();
-            holds = holds && std::any_of(value.begin() + 3, value.end(), [](Byte b) { return b != 0; });
-            indicator = holds ? 0 : -1;
-        } else if (IsDateTime(t) || IsInterval(t)) {
-            if (IsDateTime(t))
-                DateTimeAt(dest, size).SetValue(value);
-            else
-                IntervalAt(dest, size).SetValue(value);
-        } else if (indicator != -1 && dest) {
-            // A NULL leaves the caller's buffer as it was.
-            if (IsText(t))
-                stored = StoreTextValue(c, h, dest, value);
-            else if (t == 3) {
-                const Int64 v = TNetNumber::ToInt(value);
-                switch (size) {
-                    case 1:
-                        if (v < -128 || v > 127)
-                            RaiseNetError(1455);
-                        Store(dest, static_cast<ShortInt>(v));
-                        break;
-                    case 2:
-                        if (v < -32768 || v > 32767)
-                            RaiseNetError(1455);
-                        Store(dest, static_cast<SmallInt>(v));
-                        break;
-                    case 8: Store(dest, v); break;
-                    default:
-                        if (size < 4 || v < std::numeric_limits<Integer>::min() ||
-                            v > std::numeric_limits<Integer>::max())
-                            RaiseNetError(1455);
-                        Store(dest, static_cast<Integer>(v));
-                        break;
-                }
-                stored = size == 1 || size == 2 || size == 8 ? size : 4;
-            } else if (t == 4) {
-                const Double v = TNetNumber::ToReal(value);
-                if (size >= 8)
-                    Store(dest, v);
-                else if (size == 4)
-                    Store(dest, static_cast<Single>(v));
-                else
-                    RaiseSize(t, size);
-                stored = size >= 8 ? 8 : 4;
-            } else if (t == 6) {
-                if (size < 1)
-                    RaiseSize(t, size);
-                const Integer k = std::min<Integer>(Integer(value.size()), size - 1);
-                dest[0] = Byte(k);
-                std::memcpy(dest + 1, value.data(), std::size_t(k));
-                stored = k + 1;
-            } else {
-                stored = std::min<Integer>(Integer(value.size()), size);
-                std::memcpy(dest, value.data(), std::size_t(stored));
-            }
+        // The value is off the wire: a failure to convert it leaves the stream in step, so the
+        // rest of the reply can still be read when the caller defers it.
+        try {
+            stored = ConvertElement(c, h, position, value, returnCode, indicator);
+        } catch (const std::exception&) {
+            if (!c.DeferValueFailures)
+                throw;
+            if (!c.ValueFailure)
+                c.ValueFailure = std::current_exception();
+            return;
         }
     }
     if (SmallInt* ind = h.IndicatorAddress(position))

@@ -15,6 +15,7 @@
 
 #include "platform/rtl/Types.h"
 
+#include <exception>
 #include <functional>
 #include <span>
 #include <vector>
@@ -121,6 +122,11 @@ struct TNetValueContext {
     // The bytes of the LOB locator object a LOB bind points to, and filling one from a row.
     std::function<TBytes(void* locator)> LocatorBytes;
     std::function<void(void* locator, const TBytes& bytes, Word dataType, Byte form)> SetLocator;
+    // Set, a value that cannot be stored (an integer too large for its buffer, a cursor of
+    // another form) does not stop the reading: the first such failure waits here, the rest of
+    // the row is read, and the caller raises it once the reply is over.
+    bool DeferValueFailures = false;
+    std::exception_ptr ValueFailure;
 };
 
 // The server type, flags and maximum length a bind or define is described with.

@@ -162,7 +162,7 @@ TBytes RowData(std::vector<TNetValueHandle*> binds, const std::function<void(TNe
 TEST(NetRowData, ScalarBinds) {
     Integer i300 = 300;
     Double d15 = 1.5;
-    Byte u8 = 200;
+    ShortInt s8 = -1;  // signed, as a 1-byte define reads it back
     SmallInt s16 = -5;
     char text[] = "abc\0zz";
     Byte varnum[] = {2, 0xC1, 0x02, 0xFF};
@@ -176,11 +176,11 @@ TEST(NetRowData, ScalarBinds) {
         h->ValueSize = size;
         return h;
     };
-    auto b1 = bind(3, &i300, 4), b2 = bind(4, &d15, 8), b3 = bind(3, &u8, 1), b4 = bind(3, &s16, 2);
+    auto b1 = bind(3, &i300, 4), b2 = bind(4, &d15, 8), b3 = bind(3, &s8, 1), b4 = bind(3, &s16, 2);
     auto b5 = bind(5, text, 6), b6 = bind(1, text, 6), b7 = bind(6, varnum, 4), b8 = bind(23, raw, 4);
     b8->LengthPointer = &rawLen;
     EXPECT_EQ(RowData({b1.get(), b2.get(), b3.get(), b4.get(), b5.get(), b6.get(), b7.get(), b8.get()}),
-              (TBytes{7, 2, 0xC2, 0x04, 3, 0xC1, 0x02, 0x33, 2, 0xC2, 0x03, 3, 0x3E, 0x60, 0x66, 3, 'a', 'b', 'c',
+              (TBytes{7, 2, 0xC2, 0x04, 3, 0xC1, 0x02, 0x33, 3, 0x3E, 0x64, 0x66, 3, 0x3E, 0x60, 0x66, 3, 'a', 'b', 'c',
                       3, 'a', 'b', 'c', 2, 0xC1, 0x02, 3, 9, 8, 7}));
 }
 

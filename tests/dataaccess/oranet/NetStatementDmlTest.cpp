@@ -1,0 +1,189 @@
+// Direct DML through the function table against the stand-in: row counts of array inserts,
+// updates and deletes, commit and rollback seen from a second session's row lock, commit on
+// success, and the last row's ROWID in both text forms.
+#include "StatementSupport.h"
+
+#include "dataaccess/oranet/NetLob.h"
+
+#include <cstring>
+
+namespace {
+
+class DmlTest : public StatementTest {
+protected:
+    // Runs a statement without binds; answers its status.
+    static sword Run(TDirectSession& s, const std::string& sql, ub4* rowCount = nullptr) {
+        TDirectStmt st(s);
+        sword status = st.Prepare(sql);
+        if (status == 0)
+            status = st.Execute(1);
+        if (rowCount)
+            *rowCount = st.Attr(9);
+        return status;
+    }
+    static Integer Count(TDirectSession& s, const std::string& sql) {
+        TDirectStmt st(s);
+        Integer n = -1;
+        EXPECT_EQ(st.Prepare(sql), 0);
+        EXPECT_EQ(st.Execute(), 0) << StringToAnsi(s.Message());
+        st.Define(1, &n, 4, 3);
+        const sword status = st.Fetch(1);
+        EXPECT_TRUE(status == 0 || status == 100) << StringToAnsi(s.Message());
+        return n;
+    }
+};
+
+TEST_F(DmlTest, RowCountsOfArrayInsertUpdateAndDelete) {
+    TDirectSession s;
+    Open(s);
+    ASSERT_EQ(Run(s, "CREATE TABLE DML_COUNTS (ID NUMBER(6) PRIMARY KEY, NAME VARCHAR2(20))"), 0)
+        << StringToAnsi(s.Message());
+    TDirectStmt insert(s);
+    ASSERT_EQ(insert.Prepare("INSERT INTO DML_COUNTS (ID, NAME) VALUES (:ID, :NAME)"), 0);
+    EXPECT_EQ(insert.Attr(24), 4u);
+    Integer ids[5] = {1, 2, 3, 4, 5};
+    char names[5][21] = {"uno", "dos", "tres", "", "cinco"};
+    SmallInt indicators[5] = {0, 0, 0, -1, 0};
+    ASSERT_EQ(insert.BindPos(1, ids, 4, 3), 0);
+    ASSERT_EQ(insert.BindPos(2, names, 21, 5, indicators), 0);
+    ASSERT_EQ(insert.Execute(5), 0) << StringToAnsi(s.Message());
+    EXPECT_EQ(insert.Attr(9), 5u);
+    EXPECT_EQ(insert.Attr(10), 3u);  // INSERT
+    EXPECT_EQ(Count(s, "SELECT COUNT(*) FROM DML_COUNTS WHERE NAME IS NULL"), 1);
+
+    struct Case {
+        const char* sql;
+        ub4 rows;
+        ub4 function;
+    };
+    const Case cases[] = {{"UPDATE DML_COUNTS SET NAME = 'x' WHERE ID <= 3", 3, 5},
+                          {"UPDATE DML_COUNTS SET NAME = 'y' WHERE ID > 100", 0, 5},
+                          {"DELETE FROM DML_COUNTS WHERE ID IN (2, 4)", 2, 9}};
+    for (const Case& c : cases) {
+        TDirectStmt st(s);
+        ASSERT_EQ(st.Prepare(c.sql), 0);
+        ASSERT_EQ(st.Execute(1), 0) << c.sql << StringToAnsi(s.Message());
+        EXPECT_EQ(st.Attr(9), c.rows) << c.sql;
+        EXPECT_EQ(st.Attr(10), c.function) << c.sql;
+    }
+    EXPECT_EQ(Count(s, "SELECT COUNT(*) FROM DML_COUNTS"), 3);
+    // A failing iteration stops the insert; the ones before it stay.
+    Integer again[3] = {6, 1, 7};
+    ASSERT_EQ(insert.BindPos(1, again, 4, 3), 0);
+    EXPECT_EQ(insert.Execute(3), -1);
+    EXPECT_EQ(s.Code(), 1);
+    EXPECT_EQ(insert.Attr(9), 1u);
+    EXPECT_EQ(OCITransCommit(s.Context, s.Error, 0), 0);
+    EXPECT_EQ(s.End(), 0);
+}
+
+TEST_F(DmlTest, CommitAndRollbackSeenFromASecondSession) {
+    TDirectSession a, b;
+    Open(a);
+    Open(b);
+    ASSERT_EQ(Run(a, "CREATE TABLE DML_LOCKS (ID NUMBER(6), NAME VARCHAR2(20))"), 0) << StringToAnsi(a.Message());
+    ASSERT_EQ(Run(a, "INSERT INTO DML_LOCKS VALUES (1, 'one')"), 0);
+    ASSERT_EQ(OCITransCommit(a.Context, a.Error, 0), 0);
+    const std::string lock = "SELECT NAME FROM DML_LOCKS WHERE ID = 1 FOR UPDATE NOWAIT";
+
+    ub4 rows = 0;
+    ASSERT_EQ(Run(a, "UPDATE DML_LOCKS SET NAME = 'uno' WHERE ID = 1", &rows), 0);
+    EXPECT_EQ(rows, 1u);
+    EXPECT_EQ(Run(b, lock), -1);
+    EXPECT_EQ(b.Code(), 54);
+    ASSERT_EQ(OCITransRollback(a.Context, a.Error, 0), 0);
+    EXPECT_EQ(Run(b, lock), 0) << StringToAnsi(b.Message());
+    ASSERT_EQ(OCITransRollback(b.Context, b.Error, 0), 0);
+    EXPECT_EQ(Count(a, "SELECT COUNT(*) FROM DML_LOCKS WHERE NAME = 'one'"), 1);
+
+    // Commit on success: the execute ends the transaction itself.
+    TDirectStmt update(a);
+    ASSERT_EQ(update.Prepare("UPDATE DML_LOCKS SET NAME = 'eins' WHERE ID = 1"), 0);
+    ASSERT_EQ(update.Execute(1, 0x20), 0) << StringToAnsi(a.Message());
+    EXPECT_EQ(Run(b, lock), 0) << StringToAnsi(b.Message());
+    EXPECT_EQ(Count(b, "SELECT COUNT(*) FROM DML_LOCKS WHERE NAME = 'eins'"), 1);
+    ASSERT_EQ(OCITransCommit(b.Context, b.Error, 0), 0);
+}
+
+TEST(NetRowid, TextForms) {
+    struct Case {
+        Cardinal object;
+        Word file;
+        Cardinal block;
+        Word row;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 3, 0x1A2B, 5, "00001A2B.0005.0003"},
+        {0, 0xFFFF, 0xFFFFFFFF, 0xFFFF, "FFFFFFFF.FFFF.FFFF"},
+        {1, 1, 0, 0, "AAAAABAABAAAAAAAAA"},
+        {0xFFFFFFFF, 4, 66, 7, "D/////AAEAAAABCAAH"},
+        {0x80000000, 0, 0, 0, "CAAAAAAAAAAAAAAAAA"},
+    };
+    for (const Case& c : cases) {
+        TNetRowidDescriptor rowid;
+        rowid.ObjectNumber = c.object;
+        rowid.FileNumber = c.file;
+        rowid.BlockNumber = c.block;
+        rowid.RowNumber = c.row;
+        EXPECT_EQ(rowid.ToString(), c.text);
+    }
+}
+
+TEST_F(DmlTest, LastRowidThroughRowidToChar) {
+    TDirectSession s;
+    Open(s);
+    ASSERT_EQ(Run(s, "CREATE TABLE DML_ROWIDS (ID NUMBER(6))"), 0) << StringToAnsi(s.Message());
+    for (int k = 1; k <= 3; ++k)
+        ASSERT_EQ(Run(s, "INSERT INTO DML_ROWIDS VALUES (" + std::to_string(k) + ")"), 0);
+    TDirectStmt insert(s);
+    ASSERT_EQ(insert.Prepare("INSERT INTO DML_ROWIDS VALUES (4)"), 0);
+    ASSERT_EQ(insert.Execute(1), 0) << StringToAnsi(s.Message());
+    void* rowid = nullptr;
+    ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &rowid, 54, 0, nullptr), 0);
+    ASSERT_EQ(OCIAttrGet1(insert.Handle, 4, rowid, nullptr, 19, s.Error), 0);
+    char text[19] = {};
+    ub2 length = sizeof text;
+    ASSERT_EQ(OCIRowidToChar(rowid, reinterpret_cast<OraText*>(text), &length, s.Error), 0);
+    EXPECT_EQ(length, 18);
+
+    // The server shows the same text for that row.
+    TDirectStmt query(s);
+    ASSERT_EQ(query.Prepare("SELECT ROWID FROM DML_ROWIDS WHERE ID = 4"), 0);
+    ASSERT_EQ(query.Execute(), 0) << StringToAnsi(s.Message());
+    char shown[19] = {};
+    query.Define(1, shown, sizeof shown, 5);
+    EXPECT_EQ(query.Fetch(1), 100) << StringToAnsi(s.Message());
+    EXPECT_STREQ(text, shown);
+
+    // A buffer too small keeps its last byte for the zero.
+    char small[8];
+    std::memset(small, 'x', sizeof small);
+    ub2 smallLength = sizeof small;
+    ASSERT_EQ(OCIRowidToChar(rowid, reinterpret_cast<OraText*>(small), &smallLength, s.Error), 0);
+    EXPECT_EQ(smallLength, 7);
+    EXPECT_EQ(std::string(small), std::string(text, 7));
+
+    // Both forms from status messages put in the server's place: the restricted one without
+    // an object number, and an object number that needs all 32 bits.
+    OraRowid restricted;
+    restricted.file = 3;
+    restricted.block = 0x1A2B;
+    restricted.row = 5;
+    const OraRowid wide = OraRowid::Of(0xFEDCBA98, 0x123456789A);
+    for (const auto& [sent, expected] : {std::pair{restricted, std::string("00001A2B.0005.0003")},
+                                         std::pair{wide, wide.ToText()}}) {
+        OraTtcWriter w;
+        WriteStatus(w, 0, 1, 2, {}, sent);
+        ReplaceNextReply(w.Bytes());
+        ASSERT_EQ(insert.Execute(1), 0) << StringToAnsi(s.Message());
+        ASSERT_EQ(OCIAttrGet1(insert.Handle, 4, rowid, nullptr, 19, s.Error), 0);
+        length = sizeof text;
+        ASSERT_EQ(OCIRowidToChar(rowid, reinterpret_cast<OraText*>(text), &length, s.Error), 0);
+        EXPECT_EQ(std::string(text, length), expected);
+    }
+    listener->SetFaults({});
+    OCIDescriptorFree(rowid, 54);
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// Direct statements when the server misbehaves or goes away: replies rewritten through the
+// stand-in's hook (a row beyond those asked, an I/O vector of the wrong count, cursor bytes
+// of another form, describe names blocks too long, missing or naming more columns than
+// there are), a break during a slow fetch, and the connection lost in the middle of a fetch.
+#include "StatementSupport.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+void WriteRowHeader(OraTtcWriter& w, int columns, int rows) {
+    w.UB1(6);
+    w.UB1(0);
+    w.UB2(columns);
+    w.UB2(0);
+    w.UB2(rows);
+    w.UB2(0);
+}
+
+using StatementFaultTest = StatementTest;
+
+TEST_F(StatementFaultTest, RewrittenRepliesAreRefusedWithoutOverrun) {
+    StartListener();
+    struct Case {
+        const char* what;
+        const char* sql;
+        std::function<void(OraTtcWriter&)> reply;
+        const char16_t* text;
+    };
+    auto row = [](OraTtcWriter& w, std::vector<Byte> value) {
+        w.UB1(7);
+        w.Value(value);
+        w.UB2(0);
+    };
+    const Case cases[] = {
+        {"a row beyond those asked", "SELECT EMPNO FROM EMP",
+         [&](OraTtcWriter& w) {
+             WriteRowHeader(w, 1, 1);
+             row(w, {0xC2, 0x4A, 0x46});
+             row(w, {0xC2, 0x4A, 0x47});
+             WriteStatus(w, 0, 2, 3);
+         },
+         u"NET: Unknown error 1"},
+        {"cursor bytes of another form", "SELECT EMPNO FROM EMP",
+         [&](OraTtcWriter& w) {
+             WriteRowHeader(w, 1, 1);
+             row(w, {3, 1, 2, 3});
+             WriteStatus(w, 1403, 1, 3, "ORA-01403: no data found");
+         },
+         u"NET: Net error: maximum open cursors exceeded"},
+    };
+    for (const Case& c : cases) {
+        TDirectSession s;
+        Open(s);
+        TDirectStmt st(s);
+        ASSERT_EQ(st.Prepare(c.sql), 0);
+        ASSERT_EQ(st.Execute(), 0);
+        // Exactly one row of room, on the heap: a second row would land outside it.
+        auto number = std::make_unique<Integer[]>(1);
+        auto cursorHandle = std::make_unique<void*[]>(1);
+        TDirectStmt refCursor(s);
+        cursorHandle[0] = refCursor.Handle;
+        const bool cursor = std::string(c.what).find("cursor") != std::string::npos;
+        if (cursor)
+            st.Define(1, cursorHandle.get(), sizeof(void*), 116);
+        else
+            st.Define(1, number.get(), 4, 3);
+        OraTtcWriter w;
+        c.reply(w);
+        ReplaceNextReply(w.Bytes());
+        EXPECT_EQ(st.Fetch(1), -1) << c.what;
+        EXPECT_EQ(s.Message(), c.text) << c.what;
+        // The row count claims no more than the rows stored.
+        EXPECT_LE(st.Attr(9), 1u) << c.what;
+        listener->SetFaults({});
+    }
+}
+
+TEST_F(StatementFaultTest, ReturnedValuesThatDoNotFitTheBinds) {
+    StartListener();
+    // vectors: the direction-byte count of each I/O vector the reply carries, one row of
+    // returned values after each.
+    struct Case {
+        const char* what;
+        std::vector<int> vectors;
+    };
+    const Case cases[] = {{"an I/O vector of the wrong count", {3}},
+                          {"returned values for a second iteration of one", {2, 2}}};
+    for (const Case& c : cases) {
+        TDirectSession s;
+        Open(s);
+        TDirectStmt st(s);
+        ASSERT_EQ(st.Prepare("begin :A := :B; end;"), 0);
+        // Exactly one iteration of room, on the heap.
+        auto a = std::make_unique<Integer[]>(1);
+        auto b = std::make_unique<Integer[]>(1);
+        ASSERT_EQ(st.BindPos(1, a.get(), 4, 3), 0);
+        ASSERT_EQ(st.BindPos(2, b.get(), 4, 3), 0);
+        OraTtcWriter w;
+        for (const int count : c.vectors) {
+            w.UB1(11);
+            w.UB1(0);
+            w.UB2(count);
+            w.UB2(0);
+            w.UB2(0);
+            w.UB2(0);
+            for (int k = 0; k < count; ++k)
+                w.UB1(0x10);
+            w.UB1(7);
+            for (int k = 0; k < count; ++k) {
+                w.Value(std::vector<Byte>{0xC1, 0x02});
+                w.UB2(0);
+            }
+        }
+        WriteStatus(w, 0, 1, 47);
+        ReplaceNextReply(w.Bytes());
+        EXPECT_EQ(st.Execute(1), -1) << c.what;
+        EXPECT_EQ(s.Message(), u"NET: Unknown error 1") << c.what;
+        listener->SetFaults({});
+    }
+}
+
+TEST_F(StatementFaultTest, DescribeNamesBlocksBelowEight) {
+    OraServerOptions options;
+    options.ttcVersion = 4;
+    StartListener(options);
+    struct Case {
+        const char* what;
+        int nameBlock;  // the length announced
+        std::vector<Byte> names;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"961 bytes", 961, {}, u"NET: Unknown error 107"},
+        {"empty with columns", 0, {}, u"NET: Unknown error 112"},
+        {"more names than columns", 6, {'A', 0, 'B', 0, 'C', 0}, u"NET: Unknown error 1"},
+    };
+    for (const Case& c : cases) {
+        TDirectSession s;
+        Open(s);
+        TDirectStmt st(s);
+        ASSERT_EQ(st.Prepare("SELECT EMPNO FROM EMP"), 0);
+        ASSERT_EQ(st.Execute(), 0);  // opens and parses the cursor
+        OraTtcWriter w;
+        w.UB1(8);
+        w.UB2(1);
+        w.UB2(1);
+        w.UB1(2);
+        w.UB1(0);
+        w.UB1(4);
+        w.UB2(0);
+        w.UB4(22);
+        w.UB4(0);
+        w.UB4(0);
+        w.UB1(1);
+        w.UB1(5);
+        w.UB2(c.nameBlock);
+        if (!c.names.empty())
+            w.Value(c.names);
+        WriteStatus(w, 0, 0, 3);
+        // The describe that follows the parse of a describe-only execute runs on the cursor.
+        OraFaults faults;
+        auto replies = std::make_shared<int>(0);
+        std::vector<Byte> bytes = w.Bytes();
+        OraListener* l = listener.get();
+        std::function<void(std::vector<Byte>&)> rewrite;
+        rewrite = [bytes, replies, l, &rewrite](std::vector<Byte>& payload) {
+            if (++*replies == 2) {
+                payload = bytes;
+                return;
+            }
+            OraFaults again;
+            again.rewriteReply = rewrite;
+            l->SetFaults(again);
+        };
+        faults.rewriteReply = rewrite;
+        listener->SetFaults(faults);
+        EXPECT_EQ(st.Execute(0, 0x10), -1) << c.what;
+        EXPECT_EQ(s.Message(), c.text) << c.what;
+        EXPECT_LE(st.Attr(18), 1u) << c.what;
+        listener->SetFaults({});
+    }
+}
+
+TEST_F(StatementFaultTest, BreakDuringASlowFetchEndsTheData) {
+    TDirectSession s;
+    Open(s);
+    TDirectStmt st(s);
+    ASSERT_EQ(st.Prepare("SELECT N FROM NUMS ORDER BY N"), 0);
+    ASSERT_EQ(st.Execute(), 0);
+    std::vector<Integer> numbers(10);
+    st.Define(1, numbers.data(), 4, 3);
+    ASSERT_EQ(st.Fetch(10), 0);
+    EXPECT_EQ(st.Attr(9), 10u);
+    OraFaults slow;
+    slow.replyDelayMs = 3000;
+    listener->SetFaults(slow);
+    void* breakError = nullptr;
+    OCIHandleAlloc(GlobalOCIEnv, &breakError, 2, 0, nullptr);
+    std::thread breaker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(OCIBreak(s.Context, breakError), 0);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    // The server answers the break with "no data": the end of the fetch, not a failure.
+    EXPECT_EQ(st.Fetch(5), 100) << StringToAnsi(s.Message());
+    breaker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_EQ(st.Attr(182), 3u);
+    // The server counted the five rows it dropped; the client stored none of them.
+    EXPECT_EQ(st.Attr(9), 10u);
+    listener->SetFaults({});
+    OCIHandleFree(breakError, 2);
+
+    TDirectStmt next(s);
+    ASSERT_EQ(next.Prepare("Begin Null; End;"), 0);
+    EXPECT_EQ(next.Attr(24), 8u);
+    EXPECT_EQ(next.Execute(), 0) << StringToAnsi(s.Message());
+    EXPECT_EQ(next.Attr(10), 34u);
+    EXPECT_EQ(s.End(), 0);
+}
+
+TEST_F(StatementFaultTest, ServerGoneMidFetch) {
+    struct Case {
+        bool reset;
+        const char16_t* text;
+    };
+    const Case cases[] = {{true, u"ORA-03113"}, {false, u"ORA-12571"}};
+    for (const Case& c : cases) {
+        listener.reset();
+        TDirectSession s;
+        Open(s);
+        OraFaults faults;
+        faults.closeAfterRows = 150;
+        faults.resetOnClose = c.reset;
+        listener->SetFaults(faults);
+        TDirectStmt st(s);
+        ASSERT_EQ(st.Prepare("SELECT N, TXT FROM NUMS ORDER BY N"), 0);
+        ASSERT_EQ(st.Execute(), 0);
+        std::vector<Integer> numbers(100);
+        st.Define(1, numbers.data(), 4, 3);
+        sword status = 0;
+        int fetches = 0;
+        while (status == 0 && fetches < 10) {
+            status = st.Fetch(100);
+            ++fetches;
+        }
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(fetches, 2);
+        EXPECT_EQ(s.Message(), c.text);
+        // The statement keeps failing, and never hangs.
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(st.Fetch(100), -1);
+            const String text = s.Message();
+            EXPECT_TRUE(text == u"ORA-03113" || text == u"ORA-12571") << StringToAnsi(text);
+        }
+        EXPECT_EQ(st.Execute(), -1);
+    }
+}
+
+}  // namespace
