@@ -59,10 +59,6 @@ constexpr WPARAM BST_INDETERMINATE = 0x0002;
 constexpr WPARAM BST_PUSHED = 0x0004;
 constexpr WPARAM BST_FOCUS = 0x0008;
 
-// BM_SETIMAGE's kinds.
-constexpr WPARAM IMAGE_BITMAP = 0;
-constexpr WPARAM IMAGE_ICON = 1;
-
 // Notification codes (the high word of WM_COMMAND's wParam).
 constexpr WORD BN_CLICKED = 0;
 constexpr WORD BN_PAINT = 1;

@@ -10,6 +10,7 @@
 #include "platform/rtl/StreamAdapter.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Windows.h"
 
 struct HIMAGELIST__ {};
 using HIMAGELIST = HIMAGELIST__*;
@@ -47,7 +48,6 @@ constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
 constexpr COLORREF CLR_DEFAULT = 0xFF000000;
 
 // Loading options of ImageList_LoadImage (the LoadImage flags).
-constexpr UINT IMAGE_BITMAP = 0;
 constexpr UINT LR_DEFAULTCOLOR = 0x0000;
 constexpr UINT LR_MONOCHROME = 0x0001;
 constexpr UINT LR_LOADFROMFILE = 0x0010;

@@ -13,6 +13,10 @@
 #include <functional>
 
 // Class styles.
+// Image kinds, shared by LoadImage, ImageList_LoadImage and BM_SETIMAGE.
+constexpr UINT IMAGE_BITMAP = 0;
+constexpr UINT IMAGE_ICON = 1;
+
 constexpr UINT CS_VREDRAW = 0x0001;
 constexpr UINT CS_HREDRAW = 0x0002;
 constexpr UINT CS_DBLCLKS = 0x0008;
