@@ -3,6 +3,7 @@
 // transactions, and every failure the user can meet, with its text.
 #include "DirectSupport.h"
 #include "FaultProxy.h"
+#include "tests/support/ScopedTimeZone.h"
 
 #include "dataaccess/oranet/NetSession.h"
 
@@ -21,28 +22,6 @@ using Clock = std::chrono::steady_clock;
 long long MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
-
-// The time-zone variable for one test.
-class TZone {
-public:
-    explicit TZone(const char* value) {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old, had_ = true;
-        setenv("TZ", value, 1);
-        tzset();
-    }
-    ~TZone() {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
 
 std::string VersionText(TDirectSession& s) {
     char buffer[16] = {};

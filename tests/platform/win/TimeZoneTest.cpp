@@ -1,4 +1,5 @@
 #include "platform/win/TimeZone.h"
+#include "tests/support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -7,30 +8,6 @@
 #include <string>
 
 namespace {
-
-// The zone variable for one case, restored afterwards.
-class TZone {
-public:
-    explicit TZone(const char* value) {
-        if (const char* old = std::getenv("TZ")) {
-            old_ = old;
-            had_ = true;
-        }
-        setenv("TZ", value, 1);
-        tzset();
-    }
-    ~TZone() {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
 
 TEST(TimeZone, ZonesWithoutDaylightTime) {
     struct Case {
