@@ -555,11 +555,12 @@ Integer ConvertElement(TNetValueContext& c, TNetValueHandle& h, Cardinal positio
                 RaiseSize(t, size);
             const Integer k = std::min<Integer>(Integer(value.size()), size - 1);
             dest[0] = Byte(k);
-            std::memcpy(dest + 1, value.data(), std::size_t(k));
+            // An empty value has no bytes to copy (and no buffer: memcpy forbids a null source).
+            if (k > 0) std::memcpy(dest + 1, value.data(), std::size_t(k));
             stored = k + 1;
         } else {
             stored = std::min<Integer>(Integer(value.size()), size);
-            std::memcpy(dest, value.data(), std::size_t(stored));
+            if (stored > 0) std::memcpy(dest, value.data(), std::size_t(stored));
         }
     }
     return stored;
