@@ -276,7 +276,8 @@ void TNetDateTime::Construct(Integer year, Integer month, Integer day, Integer h
         sign();
         zoneMinute = digits();
         if (zoneMinute > 59) RaiseOra(Ora01875);
-        if (zoneHour < 0) zoneMinute = -zoneMinute;
+        // The sign belongs to the whole offset: "-00:29" is half an hour west, not east.
+        if (negative) zoneMinute = -zoneMinute;
     }
     TFields f;
     f.year = year;
@@ -477,12 +478,15 @@ void TNetDateTime::Parse(const String& text, const String& mask, const TFormatSe
         if (ip < n && (t[ip] == u'-' || t[ip] == u'+')) return t[ip++] == u'-';
         return signNegative;
     };
+    // "-00:29" is west of UTC though its hour is 0: the minutes take the hour's sign.
+    bool zoneWest = false;
     auto readZoneHour = [&] {
         bool negative = zoneSign();
         int h = static_cast<int>(number(2, -12, 13, Ora01874));
         if (negative) h = -h;
         if (h < -12) RaiseOra(Ora01874);
         zoneHour = h;
+        zoneWest = negative || h < 0;
         signNegative = false;
     };
     auto readZoneMinute = [&] {
@@ -700,7 +704,7 @@ void TNetDateTime::Parse(const String& text, const String& mask, const TFormatSe
         zh = offset / 60;
         zm = offset % 60;
     }
-    if (zh < 0) zm = -std::abs(zm);
+    if (zh < 0 || (zoneHour && zoneWest)) zm = -std::abs(zm);
     if (descriptorType_ != OCI_DTYPE_TIMESTAMP) {
         Int64 offset = zh * 60 + zm;
         if (descriptorType_ == OCI_DTYPE_TIMESTAMP_LTZ) offset -= SessionOffset();

@@ -66,6 +66,9 @@ TEST_F(NetDateTimeTest, ByteFormsOfSevenElevenAndThirteen) {
     // With a zone the value keeps UTC and the zone: 12:00 at +02:30 is 09:30 UTC.
     EXPECT_EQ(ParseBytes(u"2015-03-07 12:00 +02:30", u"YYYY-MM-DD HH24:MI TZH:TZM", OCI_DTYPE_TIMESTAMP_TZ),
               (TBytes{120, 115, 3, 7, 10, 31, 1, 0, 0, 0, 0, 22, 90}));
+    // Under an hour west: 12:00 at -00:30 is 12:30 UTC.
+    EXPECT_EQ(ParseBytes(u"2015-03-07 12:00 -00:30", u"YYYY-MM-DD HH24:MI TZH:TZM", OCI_DTYPE_TIMESTAMP_TZ),
+              (TBytes{120, 115, 3, 7, 13, 31, 1, 0, 0, 0, 0, 20, 30}));
     EXPECT_EQ(ParseBytes(u"-4712-01-01", u"SYYYY-MM-DD"), (TBytes{53, 88, 1, 1, 1, 1, 1}));
 
     TNetDateTime v;
@@ -94,6 +97,12 @@ TEST_F(NetDateTimeTest, LengthFollowsFractionAndZone) {
     EXPECT_EQ(zh, -5);
     EXPECT_EQ(zm, -30);
     EXPECT_EQ(z.GetTimeZoneName(), u"-05:30");
+    // Under an hour west: the sign is the whole offset's.
+    z.Construct(2015, 3, 7, 10, 5, 9, 0, u"-00:29");
+    z.GetTimeZoneOffset(zh, zm);
+    EXPECT_EQ(zh, 0);
+    EXPECT_EQ(zm, -29);
+    EXPECT_EQ(z.GetTimeZoneName(), u"-00:29");
     z.SetTimeZoneOffset(0, 0);
     EXPECT_EQ(z.Value().size(), 13u);
     EXPECT_EQ(z.GetTimeZoneName(), u"+00:00");
