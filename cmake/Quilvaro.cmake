@@ -21,7 +21,9 @@ function(qv_library name)
 endfunction()
 
 # qv_test_suite(NAME [DEPS lib...]) - one GoogleTest executable from the *.cpp files of the
-# current folder, each test case registered with CTest.
+# current folder, registered with CTest as one test: a whole suite in one process starts once
+# instead of once per case (process start-up under the sanitizers dominated the run) and
+# catches state one case leaves to the next. QV_TEST_PER_CASE registers each case instead.
 function(qv_test_suite name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -30,8 +32,13 @@ function(qv_test_suite name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "QV_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+  set(environment "QV_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+  if(QV_TEST_PER_CASE)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${environment}")
+  else()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+  endif()
 endfunction()
 
 # qv_benchmark(NAME SOURCE [DEPS lib...]) - a Google Benchmark program (built, not run, in CI).
