@@ -308,9 +308,9 @@ bool MatchesMask(const std::string& name, const std::string& mask) {
 // files unless DDL_EXCLUSIVE asks for folders only; dot files only with DDL_HIDDEN.
 LRESULT ListDirectory(TListBoxState& s, UINT attributes, const Char* path) {
     if (!path || s.NoData()) return LB_ERR;
-    std::filesystem::path spec(StringToUtf8(path));
-    std::filesystem::path folder = spec.has_parent_path() ? spec.parent_path() : std::filesystem::path(".");
-    std::string mask = spec.filename().string();
+    std::filesystem::path pattern(StringToUtf8(path));
+    std::filesystem::path folder = pattern.has_parent_path() ? pattern.parent_path() : std::filesystem::path(".");
+    std::string mask = pattern.filename().string();
     if (mask.empty()) mask = "*";
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
