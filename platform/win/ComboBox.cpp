@@ -125,7 +125,9 @@ void FitHeight(TComboState& s) {
         SetWindowPos(s.hwnd, nullptr, 0, 0, r.Width(), BoxHeight(s), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-BOOL OnCreate(TComboState& s) {
+LRESULT SetText(TComboState& s, const Char* text);
+
+BOOL OnCreate(TComboState& s, const CREATESTRUCT* cs) {
     s.style = static_cast<DWORD>(GetWindowLong(s.hwnd, GWL_STYLE));
     // A list without strings could not match typed text: the editable styles keep strings.
     if (s.HasEdit() && s.OwnerDraw()) s.style |= CBS_HASSTRINGS;
@@ -144,6 +146,8 @@ BOOL OnCreate(TComboState& s) {
     }
     FitHeight(s);
     Layout(s);
+    // The window's name is the edit's first text.
+    if (s.edit && cs && cs->lpszName && *cs->lpszName) SetText(s, cs->lpszName);
     return TRUE;
 }
 
@@ -355,7 +359,7 @@ LRESULT HandleComboMessage(TComboState& s, UINT msg, WPARAM wParam, LPARAM lPara
     case CB_SETCURSEL: return SetCurSel(s, index);
     case CB_SHOWDROPDOWN:
         if (wParam && !s.dropped) DropDown(s);
-        else if (!wParam && s.dropped) CloseUp(s, false);
+        else if (!wParam && s.dropped) CloseUp(s, TCloseReason::Hide);
         return TRUE;
     case CB_GETITEMDATA: return ListSend(s, LB_GETITEMDATA, wParam);
     case CB_SETITEMDATA: return ListSend(s, LB_SETITEMDATA, wParam, lParam);
@@ -397,7 +401,7 @@ LRESULT HandleComboMessage(TComboState& s, UINT msg, WPARAM wParam, LPARAM lPara
 
 LRESULT HandleWindowMessage(TComboState& s, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
     switch (msg) {
-    case WM_CREATE: return OnCreate(s) ? 0 : -1;
+    case WM_CREATE: return OnCreate(s, reinterpret_cast<const CREATESTRUCT*>(lParam)) ? 0 : -1;
     case WM_SETFONT:
         s.font = reinterpret_cast<HFONT>(wParam);
         if (s.edit) SendMessage(s.edit, WM_SETFONT, wParam, lParam);
@@ -425,7 +429,7 @@ LRESULT HandleWindowMessage(TComboState& s, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_ENABLE:
         if (s.edit) EnableWindow(s.edit, wParam ? TRUE : FALSE);
         if (s.Simple()) EnableWindow(s.list, wParam ? TRUE : FALSE);
-        if (!wParam && s.dropped) CloseUp(s, false);
+        if (!wParam && s.dropped) CloseUp(s, TCloseReason::Cancel);
         InvalidateRect(s.hwnd, nullptr, TRUE);
         return 0;
     case WM_GETDLGCODE: {
@@ -446,7 +450,7 @@ LRESULT HandleWindowMessage(TComboState& s, UINT msg, WPARAM wParam, LPARAM lPar
         if (!s.edit) FocusLeft(s, reinterpret_cast<HWND>(wParam));
         return 0;
     case WM_CANCELMODE:
-        if (s.dropped) CloseUp(s, false);
+        if (s.dropped) CloseUp(s, TCloseReason::Cancel);
         return 0;
     case WM_ERASEBKGND: return TRUE;
     case WM_PAINT: {

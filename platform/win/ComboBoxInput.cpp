@@ -96,7 +96,7 @@ void DropDown(TComboState& s) {
     InvalidateRect(s.hwnd, nullptr, FALSE);
 }
 
-void CloseUp(TComboState& s, bool ok) {
+void CloseUp(TComboState& s, TCloseReason reason) {
     if (!s.dropped || s.closing) return;
     s.closing = true;
     s.dropped = false;
@@ -108,12 +108,12 @@ void CloseUp(TComboState& s, bool ok) {
         if (GetCapture() == s.list) ReleaseCapture();
     }
     HWND self = s.hwnd;
-    if (ok) {
+    if (reason == TCloseReason::Pick) {
         Notify(s, CBN_SELENDOK);
         int selected = CurSel(s);
         // Text typed that matches no item stays as typed.
         if (IsWindow(self) && (selected >= 0 || !s.edit)) SelectionChangedByUser(s, selected);
-    } else {
+    } else if (reason == TCloseReason::Cancel) {
         Notify(s, CBN_SELENDCANCEL);
         if (IsWindow(self)) {
             ListSend(s, LB_SETCURSEL, static_cast<WPARAM>(s.selectionBeforeDrop));
@@ -131,7 +131,7 @@ bool OnKeyDown(TComboState& s, WORD key, bool alt) {
     bool toggle = (alt && (key == VK_DOWN || key == VK_UP)) || (!alt && key == VK_F4 && !s.extendedUI);
     if (toggle) {
         if (s.Simple()) return false;
-        if (s.dropped) CloseUp(s, true);
+        if (s.dropped) CloseUp(s, TCloseReason::Pick);
         else DropDown(s);
         return true;
     }
@@ -139,11 +139,11 @@ bool OnKeyDown(TComboState& s, WORD key, bool alt) {
     switch (key) {
     case VK_RETURN:
         if (!s.dropped) return false;
-        CloseUp(s, true);
+        CloseUp(s, TCloseReason::Pick);
         return true;
     case VK_ESCAPE:
         if (!s.dropped) return false;
-        CloseUp(s, false);
+        CloseUp(s, TCloseReason::Cancel);
         return true;
     case VK_DOWN:
         if (!s.dropped && s.extendedUI && !s.Simple()) {
@@ -188,7 +188,7 @@ void OnButtonDown(TComboState& s, TPoint p) {
     TRect button = ButtonRect(s);
     if (s.edit && !PtInRect(&button, p)) return;
     if (s.dropped) {
-        CloseUp(s, false);
+        CloseUp(s, TCloseReason::Cancel);
         return;
     }
     s.buttonPressed = true;
@@ -214,7 +214,7 @@ void FocusArrived(TComboState& s) {
 void FocusLeft(TComboState& s, HWND newFocus) {
     if (newFocus && (newFocus == s.hwnd || newFocus == s.edit || newFocus == s.list)) return;
     if (!s.focused) return;
-    if (s.dropped) CloseUp(s, false);
+    if (s.dropped) CloseUp(s, TCloseReason::Cancel);
     s.focused = false;
     if (IsWindow(s.hwnd)) {
         InvalidateRect(s.hwnd, nullptr, FALSE);
@@ -292,7 +292,7 @@ LRESULT ListMouse(TComboState& s, UINT msg, WPARAM, LPARAM lParam, bool& handled
             s.listTracking = true;
             TrackTo(s, p);
         } else if (!PressOnScrollBar(s, p)) {
-            CloseUp(s, false);
+            CloseUp(s, TCloseReason::Cancel);
         }
         return 0;
     case WM_LBUTTONUP: {
@@ -303,12 +303,12 @@ LRESULT ListMouse(TComboState& s, UINT msg, WPARAM, LPARAM lParam, bool& handled
         }
         s.listTracking = false;
         // The release of the press that opened the list keeps it open unless it ends on an item.
-        if (held && inside && TrackTo(s, p) >= 0) CloseUp(s, true);
+        if (held && inside && TrackTo(s, p) >= 0) CloseUp(s, TCloseReason::Pick);
         return 0;
     }
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-        if (!inside) CloseUp(s, false);
+        if (!inside) CloseUp(s, TCloseReason::Cancel);
         return 0;
     default: break;
     }
@@ -355,7 +355,7 @@ LRESULT ComboLBoxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 s->scrolling = false;
                 SetCapture(hwnd);
             } else {
-                CloseUp(*s, false);
+                CloseUp(*s, TCloseReason::Cancel);
             }
         }
         break;

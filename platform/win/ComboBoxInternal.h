@@ -57,9 +57,11 @@ void SelectionChangedByUser(TComboState& s, int index);
 
 // ---- Opening, closing, keys and mouse (ComboBoxInput.cpp)
 void DropDown(TComboState& s);
-// Closes the list: ok takes the highlighted item (CBN_SELENDOK, CBN_SELCHANGE), otherwise the
-// selection returns to what it was (CBN_SELENDCANCEL); CBN_CLOSEUP either way.
-void CloseUp(TComboState& s, bool ok);
+// Why the list closes: the user picked the highlighted item (CBN_SELENDOK, CBN_SELCHANGE),
+// cancelled (CBN_SELENDCANCEL; the selection and text return to what they were), or a caller
+// hid it (the highlighted item stays selected, no choice is reported). CBN_CLOSEUP follows.
+enum class TCloseReason { Pick, Cancel, Hide };
+void CloseUp(TComboState& s, TCloseReason reason);
 // The list's screen rectangle when open.
 TRect DroppedRect(const TComboState& s);
 // Answers whether the key was the box's (not to go on to the edit).

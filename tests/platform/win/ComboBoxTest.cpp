@@ -368,6 +368,13 @@ TEST_F(ComboBoxTest, KeysOpenMoveAndClose) {
     SetFocus(other_);
     EXPECT_FALSE(Dropped());
     EXPECT_EQ(Joined(), "DROPDOWN,SELENDCANCEL,CLOSEUP,KILLFOCUS");
+    // A caller hiding the list keeps the highlighted item without reporting a choice.
+    SetFocus(box_);
+    Send(CB_SHOWDROPDOWN, TRUE);
+    Key(VK_UP);
+    Send(CB_SHOWDROPDOWN, FALSE);
+    EXPECT_EQ(Text(), u"Abril");
+    EXPECT_EQ(Joined(), "SETFOCUS,DROPDOWN,CLOSEUP");
 }
 
 TEST_F(ComboBoxTest, EditableStyleTypesAndFollows) {
