@@ -18,6 +18,7 @@ namespace {
 
 std::mutex tableLock;
 std::map<NativeUInt, std::shared_ptr<TImageList>> table;
+std::map<NativeUInt, NativeUInt> aliases;
 NativeUInt nextHandle = 0x7100;
 
 }  // namespace
@@ -37,8 +38,20 @@ void TImageList::DropStrip() {
 
 std::shared_ptr<TImageList> Find(HIMAGELIST himl) {
     std::lock_guard guard(tableLock);
-    auto it = table.find(reinterpret_cast<NativeUInt>(himl));
+    NativeUInt handle = reinterpret_cast<NativeUInt>(himl);
+    if (auto alias = aliases.find(handle); alias != aliases.end()) handle = alias->second;
+    auto it = table.find(handle);
     return it == table.end() ? nullptr : it->second;
+}
+
+void AddAlias(HIMAGELIST alias, HIMAGELIST target) {
+    std::lock_guard guard(tableLock);
+    aliases[reinterpret_cast<NativeUInt>(alias)] = reinterpret_cast<NativeUInt>(target);
+}
+
+void RemoveAlias(HIMAGELIST alias) {
+    std::lock_guard guard(tableLock);
+    aliases.erase(reinterpret_cast<NativeUInt>(alias));
 }
 
 HIMAGELIST Add(std::shared_ptr<TImageList> list) {

@@ -43,5 +43,9 @@ constexpr long long MaxListPixels = 64LL * 1024 * 1024;
 
 std::shared_ptr<TImageList> Find(HIMAGELIST himl);
 HIMAGELIST Add(std::shared_ptr<TImageList> list);
+// A second handle for a list (the address of its IImageList object, which callers may use as
+// the list's handle); it cannot destroy the list.
+void AddAlias(HIMAGELIST alias, HIMAGELIST target);
+void RemoveAlias(HIMAGELIST alias);
 
 }  // namespace ImageListInternal
