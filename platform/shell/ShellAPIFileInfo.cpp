@@ -43,10 +43,6 @@ std::string LastName(const std::string& path) {
     return name.empty() ? std::string("/") : name;
 }
 
-std::string TypeOf(const std::string& name, bool isFolder) {
-    return isFolder ? std::string(MimeTypeFolder) : MimeDatabase()->TypeOfName(name);
-}
-
 // The item a folder-relative list names: its folder and the last item's own list.
 struct TFolderItem {
     TInterfacePtr<IShellFolder2> folder;
@@ -96,7 +92,7 @@ std::optional<TFileFacts> FactsOfList(LPCITEMIDLIST pidl, ULONG wanted) {
     facts.attributes = attributes;
     facts.isFolder = attributes & SFGAO_FOLDER;
     facts.isLink = attributes & SFGAO_LINK;
-    facts.mimeType = TypeOf(path ? LastName(*path) : facts.name, facts.isFolder);
+    facts.mimeType = ShellMimeTypeOf(path ? LastName(*path) : facts.name, facts.isFolder);
     return facts;
 }
 
@@ -117,7 +113,7 @@ std::optional<TFileFacts> FactsOfPath(const Char* text, DWORD fileAttributes, UI
         ILFree(pidl);
         return listed;
     }
-    facts.mimeType = TypeOf(facts.name, facts.isFolder);
+    facts.mimeType = ShellMimeTypeOf(facts.name, facts.isFolder);
     return facts;
 }
 
@@ -148,10 +144,7 @@ DWORD_PTR SHGetFileInfoW(const Char* pszPath, DWORD dwFileAttributes, SHFILEINFO
     if (psfi) {
         if (uFlags & SHGFI_ATTRIBUTES) psfi->dwAttributes = facts->attributes & wanted;
         if (uFlags & SHGFI_DISPLAYNAME) CopyText(psfi->szDisplayName, Utf8ToString(facts->name));
-        if (uFlags & SHGFI_TYPENAME) {
-            String description = MimeDatabase()->Description(facts->mimeType);
-            CopyText(psfi->szTypeName, description.empty() ? Utf8ToString(facts->mimeType) : description);
-        }
+        if (uFlags & SHGFI_TYPENAME) CopyText(psfi->szTypeName, ShellTypeName(facts->mimeType));
         if (uFlags & (SHGFI_SYSICONINDEX | SHGFI_ICON)) psfi->iIcon = index;
         if (uFlags & SHGFI_ICON) {
             psfi->hIcon = ImageList_GetIcon(ShellSystemImageList(listKind), index, ILD_NORMAL);

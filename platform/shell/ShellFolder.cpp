@@ -2,6 +2,8 @@
 
 #include "platform/shell/ShellFolder.h"
 
+#include "platform/shell/ShellMimeTypes.h"
+
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/Modules.h"
@@ -286,7 +288,9 @@ public:
         case 1:
             if (exists && !S_ISDIR(st.st_mode)) text = IntToStr(static_cast<Int64>((st.st_size + 1023) / 1024)) + u" KB";
             break;
-        case 2: text = exists && S_ISDIR(st.st_mode) ? u"Folder" : u"File"; break;
+        case 2:
+            if (exists) text = ShellTypeName(ShellMimeTypeOf(item->back().name, S_ISDIR(st.st_mode)));
+            break;
         case 3:
             if (exists) {
                 char buffer[32];

@@ -301,6 +301,15 @@ void ReloadMimeDatabase() {
     RegisterMimeClassesRoot();
 }
 
+String ShellTypeName(const std::string& mimeType) {
+    String description = MimeDatabase()->Description(mimeType);
+    return description.empty() ? Utf8ToString(mimeType) : description;
+}
+
+std::string ShellMimeTypeOf(const std::string& fileName, bool isFolder) {
+    return isFolder ? std::string(MimeTypeFolder) : MimeDatabase()->TypeOfName(fileName);
+}
+
 void RegisterMimeClassesRoot() {
     SetRegistryStoreProvider(HKEY_CLASSES_ROOT, [] { return MimeDatabase()->ClassesRoot(); });
 }

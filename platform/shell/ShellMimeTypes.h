@@ -71,5 +71,9 @@ std::vector<std::string> MimeFoldersFromEnvironment();
 // The process's database, read on first use; ReloadMimeDatabase reads the environment again.
 std::shared_ptr<const TMimeDatabase> MimeDatabase();
 void ReloadMimeDatabase();
+// The text the shell shows as a type's name: its description, else the type itself.
+String ShellTypeName(const std::string& mimeType);
+// The type of a file by its name, or the folder type.
+std::string ShellMimeTypeOf(const std::string& fileName, bool isFolder);
 // Installs the HKEY_CLASSES_ROOT view in the registry (done when the shell is first used).
 void RegisterMimeClassesRoot();

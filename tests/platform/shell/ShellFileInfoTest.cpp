@@ -177,6 +177,24 @@ TEST_F(ShellFileInfo, AttributesOnlyThoseAskedForAndListsAsWellAsPaths) {
               SHGetFileInfoW(u"C:\\", 0, nullptr, 0, SHGFI_SYSICONINDEX));
 }
 
+TEST_F(ShellFileInfo, TheFoldersTypeColumnShowsTheSameTypeNames) {
+    LPITEMIDLIST work = ILFromPath(home_ + "/work");
+    IShellFolder2* folder = nullptr;
+    ASSERT_EQ(S_OK, ShellFolderOf(work, &folder));
+    ILFree(work);
+    for (auto [name, type] : {std::pair{u"read me.txt", u"plain text & more"}, std::pair{u"sub", u"folder"},
+                              std::pair{u"blob", u"application/octet-stream"}}) {
+        LPITEMIDLIST child = nullptr;
+        ASSERT_EQ(S_OK, folder->ParseDisplayName(nullptr, nullptr, name, nullptr, &child, nullptr));
+        SHELLDETAILS details;
+        ASSERT_EQ(S_OK, folder->GetDetailsOf(child, 2, &details));
+        EXPECT_EQ(String(type), String(details.str.pOleStr));
+        CoTaskMemFree(details.str.pOleStr);
+        ILFree(child);
+    }
+    folder->_Release();
+}
+
 TEST_F(ShellFileInfo, IconsAndTheLinkOverlay) {
     SetShellBuiltInIcons(true);
     std::size_t iconsBefore = IconCount();
