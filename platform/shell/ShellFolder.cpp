@@ -2,6 +2,8 @@
 
 #include "platform/shell/ShellFolder.h"
 
+#include "platform/shell/ShellFolderInternal.h"
+
 #include "platform/shell/ShellMimeTypes.h"
 
 #include "platform/rtl/CodePage.h"
@@ -28,23 +30,7 @@ Char* TaskString(const String& text) {
     return p;
 }
 
-// The path of an absolute item row; nothing for the desktop itself. Built straight from the
-// items, as this runs for every item a folder lists.
-std::optional<std::string> PathOfItems(const TItems& items) {
-    if (items.empty()) return std::nullopt;
-    std::string path;
-    switch (items[0].kind) {
-    case ItemHome: path = ShellHomeFolder(); break;
-    case ItemFileSystem: break;
-    case ItemDesktopEntry: path = ShellDesktopFolder() + "/" + items[0].name; break;
-    default: return std::nullopt;
-    }
-    for (std::size_t i = 1; i < items.size(); ++i) {
-        path += '/';
-        path += items[i].name;
-    }
-    return path.empty() ? std::string("/") : path;
-}
+std::optional<std::string> PathOfItems(const TItems& items) { return ShellPathOfItems(items); }
 
 bool Writable(const struct stat& st) {
     if (st.st_uid == ::geteuid()) return st.st_mode & S_IWUSR;
@@ -211,6 +197,39 @@ public:
         return static_cast<HRESULT>(static_cast<unsigned short>(result < 0 ? -1 : result > 0 ? 1 : 0));
     }
 
+    HRESULT CreateViewObject(HWND, const TGUID& riid, void** ppv) override {
+        if (!ppv) return E_INVALIDARG;
+        *ppv = nullptr;
+        if (riid != IDropTarget::IID) return E_NOINTERFACE;
+        auto path = absolute_.empty() ? std::optional<std::string>(ShellDesktopFolder()) : PathOfItems(absolute_);
+        if (!path) return E_FAIL;
+        return Hand(NewFolderDropTarget(*path), riid, ppv);
+    }
+
+    HRESULT GetUIObjectOf(HWND, UINT cidl, LPCITEMIDLIST* apidl, const TGUID& riid, UINT*, void** ppv) override {
+        if (!ppv) return E_INVALIDARG;
+        *ppv = nullptr;
+        if (cidl == 0 || !apidl) return E_INVALIDARG;
+        std::vector<TItems> relative, whole;
+        for (UINT i = 0; i < cidl; ++i) {
+            auto item = Item(apidl[i]);
+            auto own = ParseIdList(apidl[i], true);
+            if (!item || !own) return E_INVALIDARG;
+            whole.push_back(std::move(*item));
+            relative.push_back(std::move(*own));
+        }
+        if (riid == IDataObject::IID) return Hand(NewShellDataObject(absolute_, relative), riid, ppv);
+        if (cidl != 1) return E_NOINTERFACE;
+        auto path = PathOfItems(whole[0]);
+        struct stat st {};
+        bool exists = path && ::stat(path->c_str(), &st) == 0;
+        if (riid == IQueryInfo::IID) return Hand(NewShellQueryInfo(this, apidl[0]), riid, ppv);
+        if (riid == IDropTarget::IID && exists && S_ISDIR(st.st_mode)) return Hand(NewFolderDropTarget(*path), riid, ppv);
+        if (riid == IExtractImage::IID && exists && S_ISREG(st.st_mode) && ShellHasThumbnail(*path))
+            return Hand(NewShellExtractImage(*path), riid, ppv);
+        return E_NOINTERFACE;
+    }
+
     HRESULT GetAttributesOf(UINT cidl, LPCITEMIDLIST* apidl, ULONG* rgfInOut) override {
         if (!rgfInOut) return E_INVALIDARG;
         ULONG wanted = *rgfInOut, result = 0xFFFFFFFFu;
@@ -309,6 +328,14 @@ public:
 private:
     static constexpr HRESULT E_ACCESSDENIED_SHELL = static_cast<HRESULT>(0x80070005u);
 
+    // Answers the interface of a new object (holding one reference) and lets go of it.
+    static HRESULT Hand(IInterface* object, const TGUID& riid, void** ppv) {
+        if (!object) return E_OUTOFMEMORY;
+        HRESULT hr = object->QueryInterface(riid, ppv);
+        object->_Release();
+        return hr;
+    }
+
     // The absolute row of a relative list given to this folder.
     std::optional<TItems> Item(LPCITEMIDLIST pidl) {
         auto relative = ParseIdList(pidl, true);
@@ -399,6 +426,23 @@ private:
 };
 
 }  // namespace
+
+// Built straight from the items, as this runs for every item a folder lists.
+std::optional<std::string> ShellPathOfItems(const TShellItems& items) {
+    if (items.empty()) return std::nullopt;
+    std::string path;
+    switch (items[0].kind) {
+    case ItemHome: path = ShellHomeFolder(); break;
+    case ItemFileSystem: break;
+    case ItemDesktopEntry: path = ShellDesktopFolder() + "/" + items[0].name; break;
+    default: return std::nullopt;
+    }
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        path += '/';
+        path += items[i].name;
+    }
+    return path.empty() ? std::string("/") : path;
+}
 
 HRESULT ShellFolderOf(LPCITEMIDLIST pidl, IShellFolder2** ppsf) {
     if (!ppsf) return E_INVALIDARG;
