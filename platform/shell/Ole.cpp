@@ -184,9 +184,25 @@ bool IsInput(UINT message) {
     return (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || (message >= WM_KEYFIRST && message <= WM_KEYLAST);
 }
 
-// Runs the queue until input has come (the drag owns the pointer, so input is consumed here);
-// false when the application is quitting.
-bool WaitForInput() {
+// What the drag follows: the pointer, the buttons and keys, and Escape.
+struct TInputState {
+    TPoint cursor;
+    DWORD keys = 0;
+    bool escape = false;
+    bool operator==(const TInputState&) const = default;
+};
+
+TInputState CurrentInput() {
+    TInputState state;
+    GetCursorPos(&state.cursor);
+    state.keys = KeyState();
+    state.escape = (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
+    return state;
+}
+
+// Runs the queue until input has come (the drag owns the pointer, so input is consumed here)
+// or the input state differs from the one seen; false when the application is quitting.
+bool WaitForInput(const TInputState& seen) {
     MSG msg;
     bool sawInput = false;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -197,6 +213,8 @@ bool WaitForInput() {
         if (IsInput(msg.message)) sawInput = true;
         else DispatchMessage(&msg);
     }
+    // Keys pressed while no window has the focus change the state without a message.
+    if (!sawInput && !(CurrentInput() == seen)) return true;
     while (!sawInput) {
         BOOL got = GetMessage(&msg, nullptr, 0, 0);
         if (got <= 0) {
@@ -300,11 +318,11 @@ HRESULT DoDragDrop(IDataObject* pDataObj, IDropSource* pDropSource, DWORD dwOKEf
     tracker.Track(KeyState());
     pDropSource->GiveFeedback(tracker.effect);
     for (;;) {
-        DWORD keys = KeyState();
-        BOOL escape = (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
-        HRESULT hr = pDropSource->QueryContinueDrag(escape, keys);
+        TInputState seen = CurrentInput();
+        DWORD keys = seen.keys;
+        HRESULT hr = pDropSource->QueryContinueDrag(seen.escape ? TRUE : FALSE, keys);
         if (hr == DRAGDROP_S_DROP) {
-            tracker.Track(keys);
+            // The target and effect are those of the last move; the drop only adds the keys.
             if (!tracker.target || tracker.effect == DROPEFFECT_NONE) {
                 tracker.Leave();
                 return DRAGDROP_S_CANCEL;
@@ -322,7 +340,7 @@ HRESULT DoDragDrop(IDataObject* pDataObj, IDropSource* pDropSource, DWORD dwOKEf
             tracker.Leave();
             return hr == DRAGDROP_S_CANCEL ? DRAGDROP_S_CANCEL : hr;
         }
-        if (!WaitForInput()) {
+        if (!WaitForInput(seen)) {
             tracker.Leave();
             return DRAGDROP_S_CANCEL;
         }
