@@ -4,6 +4,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/shell/ShellFolder.h"
+#include "platform/shell/ShellFolderInternal.h"
 #include "platform/shell/ShellIcons.h"
 #include "platform/shell/ShellMimeTypes.h"
 #include "platform/win/Modules.h"
@@ -65,34 +66,35 @@ bool SplitList(LPCITEMIDLIST pidl, TFolderItem& out) {
     return out.child != nullptr;
 }
 
-std::optional<TFileFacts> FactsOfList(LPCITEMIDLIST pidl, ULONG wanted) {
-    if (!ILValidSize(pidl)) return std::nullopt;
+// One walk of the list and one look at the file: this runs for every item a view shows.
+std::optional<TFileFacts> FactsOfList(LPCITEMIDLIST pidl, UINT flags, ULONG wanted) {
+    auto items = ParseIdList(pidl, false);
+    if (!items) return std::nullopt;
     TFileFacts facts;
-    if (ILItemCount(pidl) == 0) {
-        // The desktop itself.
+    if (items->empty()) {
         facts.name = "Desktop";
         facts.isFolder = true;
         facts.mimeType = MimeTypeFolder;
         facts.attributes = SFGAO_FOLDER | SFGAO_FILESYSANCESTOR | SFGAO_HASSUBFOLDER;
         return facts;
     }
-    TFolderItem item;
-    if (!SplitList(pidl, item)) return std::nullopt;
-    LPCITEMIDLIST child = item.child;
-    ULONG attributes = wanted | SFGAO_FOLDER | SFGAO_LINK;
-    if (item.folder->GetAttributesOf(1, &child, &attributes) != S_OK) return std::nullopt;
-    // A list whose item is gone has no attributes at all.
-    auto path = ILToPath(pidl);
-    struct stat st {};
-    if (path && ::lstat(path->c_str(), &st) != 0) return std::nullopt;
-    STRRET name;
-    if (item.folder->GetDisplayNameOf(child, SHGDN_NORMAL, &name) != S_OK) return std::nullopt;
-    facts.name = StringToUtf8(name.pOleStr ? name.pOleStr : u"");
-    CoTaskMemFree(name.pOleStr);
-    facts.attributes = attributes;
-    facts.isFolder = attributes & SFGAO_FOLDER;
-    facts.isLink = attributes & SFGAO_LINK;
-    facts.mimeType = ShellMimeTypeOf(path ? LastName(*path) : facts.name, facts.isFolder);
+    auto path = ShellPathOfItems(*items);
+    struct stat link {}, st {};
+    if (!path || ::lstat(path->c_str(), &link) != 0) return std::nullopt;
+    st = link;
+    if (S_ISLNK(link.st_mode) && ::stat(path->c_str(), &st) != 0) st = link;
+    facts.isFolder = S_ISDIR(st.st_mode);
+    facts.isLink = S_ISLNK(link.st_mode);
+    if (flags & SHGFI_DISPLAYNAME) facts.name = StringToUtf8(ShellItemDisplayName(items->back()));
+    facts.mimeType = ShellMimeTypeOf(items->back().name, facts.isFolder);
+    if (flags & SHGFI_ATTRIBUTES) {
+        TFolderItem item;
+        if (!SplitList(pidl, item)) return std::nullopt;
+        LPCITEMIDLIST child = item.child;
+        ULONG attributes = wanted;
+        if (item.folder->GetAttributesOf(1, &child, &attributes) != S_OK) return std::nullopt;
+        facts.attributes = attributes;
+    }
     return facts;
 }
 
@@ -109,7 +111,7 @@ std::optional<TFileFacts> FactsOfPath(const Char* text, DWORD fileAttributes, UI
         if (path[0] != '/') return std::nullopt;  // the shell names files by full paths only
         LPITEMIDLIST pidl = ILFromPath(path);
         if (!pidl) return std::nullopt;
-        auto listed = FactsOfList(pidl, wanted);
+        auto listed = FactsOfList(pidl, flags, wanted);
         ILFree(pidl);
         return listed;
     }
@@ -132,7 +134,7 @@ DWORD_PTR SHGetFileInfoW(const Char* pszPath, DWORD dwFileAttributes, SHFILEINFO
     const UINT needsInfo = SHGFI_ICON | SHGFI_DISPLAYNAME | SHGFI_TYPENAME | SHGFI_ATTRIBUTES;
     if (!psfi && (uFlags & needsInfo)) return 0;
     ULONG wanted = ((uFlags & SHGFI_ATTR_SPECIFIED) && psfi) ? psfi->dwAttributes : 0xFFFFFFFFu;
-    auto facts = (uFlags & SHGFI_PIDL) ? FactsOfList(reinterpret_cast<LPCITEMIDLIST>(pszPath), wanted)
+    auto facts = (uFlags & SHGFI_PIDL) ? FactsOfList(reinterpret_cast<LPCITEMIDLIST>(pszPath), uFlags, wanted)
                                        : FactsOfPath(pszPath, dwFileAttributes, uFlags, wanted);
     if (!facts) return 0;
 

@@ -33,8 +33,11 @@ Char* TaskString(const String& text) {
 std::optional<std::string> PathOfItems(const TItems& items) { return ShellPathOfItems(items); }
 
 bool Writable(const struct stat& st) {
-    if (st.st_uid == ::geteuid()) return st.st_mode & S_IWUSR;
-    if (st.st_gid == ::getegid()) return st.st_mode & S_IWGRP;
+    // The process's identity, asked once: this runs for every item a folder lists.
+    static const uid_t user = ::geteuid();
+    static const gid_t group = ::getegid();
+    if (st.st_uid == user) return st.st_mode & S_IWUSR;
+    if (st.st_gid == group) return st.st_mode & S_IWGRP;
     return st.st_mode & S_IWOTH;
 }
 
@@ -257,10 +260,7 @@ public:
             if (!path) return E_FAIL;
             text = Utf8ToString(*path);
         } else {
-            const TShellItem& last = item->back();
-            if (last.kind == ItemHome) text = u"Home";
-            else if (last.kind == ItemFileSystem) text = u"File System";
-            else text = Utf8ToString(last.name);
+            text = ShellItemDisplayName(item->back());
         }
         name->uType = STRRET_WSTR;
         name->pOleStr = TaskString(text);
@@ -303,7 +303,7 @@ public:
         bool exists = path && ::stat(path->c_str(), &st) == 0;
         String text;
         switch (column) {
-        case 0: text = Utf8ToString(item->back().kind == ItemHome ? "Home" : item->back().kind == ItemFileSystem ? "File System" : item->back().name); break;
+        case 0: text = ShellItemDisplayName(item->back()); break;
         case 1:
             if (exists && !S_ISDIR(st.st_mode)) text = IntToStr(static_cast<Int64>((st.st_size + 1023) / 1024)) + u" KB";
             break;
@@ -356,8 +356,12 @@ private:
             std::string name = e->d_name;
             if (name == "." || name == "..") continue;
             if (name[0] == '.' && !(flags & SHCONTF_INCLUDEHIDDEN)) continue;
-            struct stat st {};
-            bool isDir = ::stat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            // The entry's type when the file system gives it; links and the rest are looked at.
+            bool isDir = e->d_type == DT_DIR;
+            if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+                struct stat st {};
+                isDir = ::stat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            }
             if (isDir ? !(flags & SHCONTF_FOLDERS) : !(flags & SHCONTF_NONFOLDERS)) continue;
             names.push_back(name);
         }
@@ -426,6 +430,12 @@ private:
 };
 
 }  // namespace
+
+String ShellItemDisplayName(const TShellItem& item) {
+    if (item.kind == ItemHome) return u"Home";
+    if (item.kind == ItemFileSystem) return u"File System";
+    return Utf8ToString(item.name);
+}
 
 // Built straight from the items, as this runs for every item a folder lists.
 std::optional<std::string> ShellPathOfItems(const TShellItems& items) {

@@ -13,6 +13,9 @@ using TShellItems = std::vector<TShellItem>;
 // The path of an absolute item row; nothing for the desktop itself.
 std::optional<std::string> ShellPathOfItems(const TShellItems& items);
 
+// The name an item shows in its folder ("Home" and "File System" for the desktop's roots).
+String ShellItemDisplayName(const TShellItem& item);
+
 // A data object with the items' paths (CF_HDROP) and lists ("Shell IDList Array") under the
 // folder's absolute row.
 IDataObject* NewShellDataObject(const TShellItems& folder, const std::vector<TShellItems>& relativeItems);

@@ -35,9 +35,11 @@ bool IsFile(const std::string& path) {
 }
 
 std::string ReadSmallFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(name, std::ios::binary | std::ios::ate);
     if (!in) return {};
-    std::string content(MaxThemeIndexBytes, '\0');
+    auto size = static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg()));
+    in.seekg(0);
+    std::string content(std::min(size, MaxThemeIndexBytes), '\0');
     in.read(content.data(), static_cast<std::streamsize>(content.size()));
     content.resize(static_cast<std::size_t>(in.gcount()));
     return content;

@@ -19,10 +19,12 @@ constexpr std::size_t MaxTypeFileBytes = 1 << 20;
 constexpr std::size_t MaxIndexFileBytes = 16 << 20;
 
 std::string ReadFile(const std::string& name, std::size_t limit) {
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(name, std::ios::binary | std::ios::ate);
     if (!in) return {};
-    std::string content(limit, '\0');
-    in.read(content.data(), static_cast<std::streamsize>(limit));
+    auto size = static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg()));
+    in.seekg(0);
+    std::string content(std::min(size, limit), '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
     content.resize(static_cast<std::size_t>(in.gcount()));
     return content;
 }
