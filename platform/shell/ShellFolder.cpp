@@ -286,6 +286,13 @@ public:
         return S_OK;
     }
 
+    HRESULT GetDefaultColumnState(UINT column, DWORD* flags) override {
+        static const DWORD kinds[] = {SHCOLSTATE_TYPE_STR, SHCOLSTATE_TYPE_INT, SHCOLSTATE_TYPE_STR, SHCOLSTATE_TYPE_DATE};
+        if (!flags || column > 3) return E_INVALIDARG;
+        *flags = kinds[column] | SHCOLSTATE_ONBYDEFAULT;
+        return S_OK;
+    }
+
     HRESULT GetDetailsOf(LPCITEMIDLIST pidl, UINT column, SHELLDETAILS* details) override {
         static const Char* titles[] = {u"Name", u"Size", u"Type", u"Date modified"};
         if (!details || column > 3) return E_INVALIDARG;

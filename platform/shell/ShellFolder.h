@@ -81,9 +81,17 @@ public:
     virtual HRESULT SetNameOf(HWND hwnd, LPCITEMIDLIST pidl, const Char* pszName, DWORD uFlags, LPITEMIDLIST* ppidlOut) = 0;
 };
 
+inline constexpr DWORD SHCOLSTATE_TYPE_STR = 0x1;
+inline constexpr DWORD SHCOLSTATE_TYPE_INT = 0x2;
+inline constexpr DWORD SHCOLSTATE_TYPE_DATE = 0x3;
+inline constexpr DWORD SHCOLSTATE_ONBYDEFAULT = 0x10;
+inline constexpr DWORD SHCOLSTATE_HIDDEN = 0x100;
+
 class IShellFolder2 : public IShellFolder {
     QV_INTERFACE(IShellFolder2, "{93F2F68C-1D1B-11D3-A30E-00C04F79ABD1}")
 public:
+    // Every column is shown by default; the flags give its kind of value.
+    virtual HRESULT GetDefaultColumnState(UINT iColumn, DWORD* pcsFlags) = 0;
     // Columns: 0 Name, 1 Size, 2 Type, 3 Date modified; a null list gives the column's title.
     virtual HRESULT GetDetailsOf(LPCITEMIDLIST pidl, UINT iColumn, SHELLDETAILS* psd) = 0;
 };

@@ -72,6 +72,7 @@ constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
 constexpr UINT LVN_BEGINDRAG = LVN_FIRST - 9;
 constexpr UINT LVN_BEGINRDRAG = LVN_FIRST - 11;
 constexpr UINT LVN_ODCACHEHINT = LVN_FIRST - 13;
+constexpr UINT LVN_GETINFOTIPW = LVN_FIRST - 58;
 constexpr UINT LVN_BEGINLABELEDITW = LVN_FIRST - 75;
 constexpr UINT LVN_ENDLABELEDITW = LVN_FIRST - 76;
 constexpr UINT LVN_GETDISPINFOW = LVN_FIRST - 77;
@@ -202,6 +203,18 @@ struct NMLVCACHEHINT {
     NMHDR hdr;
     int iFrom = 0;
     int iTo = 0;
+};
+
+// The text of an item's tip, which the parent writes into pszText (at most cchTextMax
+// characters with the terminator).
+struct NMLVGETINFOTIPW {
+    NMHDR hdr;
+    DWORD dwFlags = 0;
+    LPWSTR pszText = nullptr;
+    int cchTextMax = 0;
+    int iItem = -1;
+    int iSubItem = 0;
+    LPARAM lParam = 0;
 };
 
 struct LVHITTESTINFO {

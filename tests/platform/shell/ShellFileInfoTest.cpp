@@ -192,6 +192,10 @@ TEST_F(ShellFileInfo, TheFoldersTypeColumnShowsTheSameTypeNames) {
         CoTaskMemFree(details.str.pOleStr);
         ILFree(child);
     }
+    DWORD state = 0;
+    EXPECT_EQ(S_OK, folder->GetDefaultColumnState(1, &state));
+    EXPECT_EQ(SHCOLSTATE_TYPE_INT | SHCOLSTATE_ONBYDEFAULT, state);
+    EXPECT_EQ(E_INVALIDARG, folder->GetDefaultColumnState(4, &state));
     folder->_Release();
 }
 
