@@ -36,12 +36,16 @@ void TImageList::DropStrip() {
     stripImage = stripMask = nullptr;
 }
 
-std::shared_ptr<TImageList> Find(HIMAGELIST himl) {
-    std::lock_guard guard(tableLock);
-    NativeUInt handle = reinterpret_cast<NativeUInt>(himl);
-    if (auto alias = aliases.find(handle); alias != aliases.end()) handle = alias->second;
-    auto it = table.find(handle);
-    return it == table.end() ? nullptr : it->second;
+TListRef Find(HIMAGELIST himl) {
+    std::shared_ptr<TImageList> list;
+    {
+        std::lock_guard guard(tableLock);
+        NativeUInt handle = reinterpret_cast<NativeUInt>(himl);
+        if (auto alias = aliases.find(handle); alias != aliases.end()) handle = alias->second;
+        auto it = table.find(handle);
+        if (it != table.end()) list = it->second;
+    }
+    return TListRef(std::move(list));
 }
 
 void AddAlias(HIMAGELIST alias, HIMAGELIST target) {
