@@ -329,7 +329,7 @@ HRESULT DoDragDrop(IDataObject* pDataObj, IDropSource* pDropSource, DWORD dwOKEf
             }
             TPoint cursor;
             GetCursorPos(&cursor);
-            DWORD effect = tracker.effect;
+            DWORD effect = dwOKEffects;  // the target chooses again with the keys of the drop
             TInterfacePtr<IDropTarget> target = tracker.target;
             tracker.target.Reset();
             hr = target->Drop(pDataObj, keys, POINTL{cursor.X, cursor.Y}, &effect);

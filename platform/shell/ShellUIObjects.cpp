@@ -290,8 +290,10 @@ private:
     bool keepSmaller_ = false;
 };
 
-// Thumbnails larger than this are never made, whatever is asked for.
+// Thumbnails larger than this are never made, whatever is asked for, nor made of files
+// larger than this (they are read whole).
 constexpr int MaxThumbnailSide = 2048;
+constexpr off_t MaxPictureFileBytes = 256 << 20;
 
 struct TGdiplusSession {
     ULONG_PTR token = 0;
@@ -348,6 +350,8 @@ HBITMAP ShellThumbnail(const std::string& path, int cx, int cy, bool keepSmaller
     if (cx <= 0 || cy <= 0) return nullptr;
     cx = std::min(cx, MaxThumbnailSide);
     cy = std::min(cy, MaxThumbnailSide);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxPictureFileBytes) return nullptr;
     TGdiplusSession session;
     if (!session.started) return nullptr;
     GpImage* image = nullptr;
