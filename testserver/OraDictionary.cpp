@@ -26,6 +26,9 @@ const char* TypeName(const ColumnDef& c) {
         case OraType::Raw: return "RAW";
         case OraType::Long: return "LONG";
         case OraType::LongRaw: return "LONG RAW";
+        case OraType::Blob: return "BLOB";
+        case OraType::Clob: return "CLOB";
+        case OraType::NClob: return "NCLOB";
         default: return c.fixedChar ? "CHAR" : "VARCHAR2";
     }
 }
@@ -36,6 +39,9 @@ Int64 DataLength(const ColumnDef& c) {
         case OraType::Date: return 7;
         case OraType::Long:
         case OraType::LongRaw: return 0;
+        case OraType::Blob:
+        case OraType::Clob:
+        case OraType::NClob: return 4000;
         default: return c.size;
     }
 }

@@ -3,6 +3,7 @@
 #include "testserver/OraDictionary.h"
 #include "testserver/OraFunctions.h"
 #include "testserver/OraLexer.h"
+#include "testserver/OraLob.h"
 #include "testserver/OraTranslator.h"
 
 #include <sqlite3.h>
@@ -56,6 +57,9 @@ std::string DeclaredType(const ColumnDef& c) {
         case OraType::Raw: return "RAW BLOB(" + std::to_string(c.size) + ")";
         case OraType::LongRaw: return "LONG RAW BLOB";
         case OraType::Long: return "LONG TEXT";
+        case OraType::Blob: return "BLOB";
+        case OraType::Clob: return "CLOB TEXT";
+        case OraType::NClob: return "NCLOB TEXT";
         default: return std::string(c.fixedChar ? "CHAR(" : "VARCHAR2(") + std::to_string(c.size) + ")";
     }
 }
@@ -79,6 +83,12 @@ ColumnDef ParseDeclaredType(const std::string& name, const std::string& declared
         c.type = OraType::LongRaw;
     } else if (declared.rfind("LONG", 0) == 0) {
         c.type = OraType::Long;
+    } else if (declared == "BLOB") {
+        c.type = OraType::Blob;
+    } else if (declared.rfind("CLOB", 0) == 0) {
+        c.type = OraType::Clob;
+    } else if (declared.rfind("NCLOB", 0) == 0) {
+        c.type = OraType::NClob;
     } else {
         c.type = OraType::Varchar2;
         c.fixedChar = declared.rfind("CHAR(", 0) == 0;
@@ -101,9 +111,35 @@ void BindValue(sqlite3* db, sqlite3_stmt* statement, int index, const OraValue& 
             rc = sqlite3_bind_blob(statement, index, value.AsBytes().data(), int(value.AsBytes().size()),
                                    SQLITE_TRANSIENT);
             break;
+        // A stored LOB is its data alone; an empty one stays apart from NULL.
+        case OraType::Blob:
+            rc = sqlite3_bind_blob(statement, index, value.LobData().data(), int(value.LobData().size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        case OraType::Clob:
+        case OraType::NClob:
+            rc = sqlite3_bind_text(statement, index, value.LobData().data(), int(value.LobData().size()),
+                                   SQLITE_TRANSIENT);
+            break;
         default: rc = sqlite3_bind_null(statement, index);
     }
     if (rc != SQLITE_OK) RaiseFromSqlite(db);
+}
+
+// A statement's parameter: LOBs travel as cells that keep where they live.
+void BindParameter(sqlite3* db, sqlite3_stmt* statement, int index, const OraValue& value) {
+    if (!IsLobType(value.Type())) return BindValue(db, statement, index, value);
+    const std::string cell = LobCell(value);
+    if (sqlite3_bind_blob(statement, index, cell.data(), int(cell.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        RaiseFromSqlite(db);
+}
+
+// A stored column value; a LOB learns where it lives.
+OraValue StoredValue(sqlite3_value* value, const ColumnDef& column, const OraLobRef& where) {
+    if (!IsLobType(column.type) || sqlite3_value_type(value) == SQLITE_NULL) return ValueFromSqlite(value);
+    const void* data = column.type == OraType::Blob ? sqlite3_value_blob(value) : sqlite3_value_text(value);
+    const size_t size = size_t(sqlite3_value_bytes(value));
+    return OraValue::Lob(column.type, std::string(data ? static_cast<const char*>(data) : "", size), where);
 }
 
 size_t CharacterCount(const std::string& s) {
@@ -126,8 +162,26 @@ OraValue ConvertForBytesColumn(const TableInfo& table, const ColumnDef& column, 
     return bytes;
 }
 
+// A LOB column takes a LOB of its family, text into a CLOB and RAW or hexadecimal text into
+// a BLOB; what it stores lives nowhere until the row says where.
+OraValue ConvertForLobColumn(const ColumnDef& column, const OraValue& value) {
+    const bool blob = column.type == OraType::Blob;
+    if (IsLobType(value.Type())) {
+        if (!value.LobLoaded()) RaiseOra(kOraInternalError, "internal error code, arguments: [lob not loaded]");
+        if ((value.Type() == OraType::Blob) == blob) return OraValue::Lob(column.type, value.LobData());
+    } else if (blob && (value.Type() == OraType::Raw || value.Type() == OraType::Varchar2)) {
+        return OraValue::Lob(column.type,
+                             value.Type() == OraType::Raw ? value.AsBytes() : HexToBytes(value.AsString()));
+    } else if (!blob && value.Type() != OraType::Raw) {
+        return OraValue::Lob(column.type, value.ToText());
+    }
+    RaiseOra(kOraInconsistentTypes, std::string("inconsistent datatypes: expected ") + OraTypeName(column.type) +
+                                        " got " + OraTypeName(value.Type()));
+}
+
 OraValue ConvertForColumn(const TableInfo& table, const ColumnDef& column, const OraValue& value) {
     if (value.IsNull()) return value;
+    if (IsLobType(column.type)) return ConvertForLobColumn(column, value);
     switch (column.type) {
         case OraType::Number:
             if (value.Type() == OraType::Date) RaiseOra(kOraInconsistentTypes, "inconsistent datatypes: expected NUMBER got DATE");
@@ -467,7 +521,9 @@ std::vector<OraValue> OraEngine::ReadRow(const TableInfo& table, Int64 rowid) {
     if (rc == SQLITE_DONE) RaiseOra(kOraInvalidRowid);
     if (rc != SQLITE_ROW) RaiseFromSqlite(db_);
     std::vector<OraValue> row;
-    for (size_t k = 0; k < table.def.columns.size(); ++k) row.push_back(ValueFromSqlite(sqlite3_column_value(h.statement, int(k))));
+    for (size_t k = 0; k < table.def.columns.size(); ++k)
+        row.push_back(StoredValue(sqlite3_column_value(h.statement, int(k)), table.def.columns[k],
+                                  OraLobRef{table.objectId, rowid, int(k)}));
     return row;
 }
 
@@ -549,6 +605,13 @@ void OraEngine::ReleaseLocks(int session, const std::set<std::pair<Cardinal, Int
     }
 }
 
+const TableInfo* OraEngine::FindTableById(Cardinal objectId) const {
+    for (const auto& [name, schema] : schemas_)
+        for (const auto& [tableName, table] : schema.tables)
+            if (table.objectId == objectId && !table.view) return &table;
+    return nullptr;
+}
+
 const TableInfo* OraEngine::FindTable(const std::string& schema, const std::string& table) const {
     auto s = schemas_.find(schema);
     if (s == schemas_.end()) return nullptr;
@@ -625,7 +688,13 @@ bool OraResultCursor::Next() {
         done_ = true;
         RaiseFromSqlite(sqlite3_db_handle(statement_));
     }
-    for (size_t k = 0; k < columns_.size(); ++k) row_.push_back(ValueFromSqlite(sqlite3_column_value(statement_, int(k))));
+    for (size_t k = 0; k < columns_.size(); ++k) {
+        sqlite3_value* value = sqlite3_column_value(statement_, int(k));
+        if (IsLobType(columns_[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
+            row_.push_back(LobFromCell(columns_[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value))));
+        else
+            row_.push_back(ValueFromSqlite(value));
+    }
     return true;
 }
 
@@ -679,7 +748,7 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement sta
     std::map<std::string, OraType> types;
     for (const auto& [rawName, value] : binds) {
         std::string name = UpperAscii(!rawName.empty() && rawName[0] == ':' ? rawName.substr(1) : rawName);
-        values[name] = value;
+        values[name] = LoadLob(value);
         types[name] = value.Type();
     }
     TranslatedQuery query = TranslateSelect(std::move(statement), engine_, schema_, types);
@@ -696,8 +765,8 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement sta
     OraDate now = OraDate::Now();
     for (size_t k = 0; k < query.bindOrder.size(); ++k) {
         const std::string& name = query.bindOrder[k];
-        BindValue(engine_.Handle(), statementHandle, int(k + 1),
-                  name == kSysdateParameter ? OraValue::Date(now) : values[name]);
+        BindParameter(engine_.Handle(), statementHandle, int(k + 1),
+                      name == kSysdateParameter ? OraValue::Date(now) : values[name]);
     }
     return cursor;
 }

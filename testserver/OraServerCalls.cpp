@@ -2,6 +2,7 @@
 // describes, and the values of binds and rows on the wire.
 #include "testserver/OraServerConnection.h"
 
+#include "testserver/OraLob.h"
 #include "testserver/OraPlsql.h"
 
 #include "dataaccess/oranet/NetNumber.h"
@@ -157,6 +158,9 @@ Byte WireTypeOf(OraType type) {
         case OraType::Raw: return 23;
         case OraType::Long: return 8;
         case OraType::LongRaw: return 24;
+        case OraType::Blob: return 113;
+        case OraType::Clob:
+        case OraType::NClob: return 112;
         default: return 1;
     }
 }
@@ -231,6 +235,7 @@ OraServerConnection::Descriptor OraServerConnection::ReadDescriptor() {
 }
 
 OraValue OraServerConnection::ReadBindValue(const Descriptor& d) {
+    if (d.wireType >= 112 && d.wireType <= 114) return ReadLocatorValue(d);
     std::vector<Byte> bytes = reader_.ReadValue();
     if (bytes.empty()) return OraValue::Null();
     switch (d.wireType) {
@@ -473,6 +478,10 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
             if (directions[k] & kDirectionIn) values[names[k].name] = ReadBindValue(binds[k]);
     }
     OraPlsqlHost blockHost;
+    for (size_t k = 0; k < binds.size(); ++k) {
+        if (binds[k].wireType == 113) blockHost.lobBinds[names[k].name] = OraType::Blob;
+        if (binds[k].wireType == 112) blockHost.lobBinds[names[k].name] = binds[k].form == 2 ? OraType::NClob : OraType::Clob;
+    }
     blockHost.openCursor = [this](const std::string& sql, std::unique_ptr<OraResultCursor> rows) {
         if (cursors_.size() >= kMaxOpenCursors) RaiseOra(1000, "maximum open cursors exceeded");
         Cardinal id = nextCursor_++;
@@ -502,22 +511,24 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
     });
     status.rowCount = 1;
     if (binds.empty()) return;
-    if (!wanted) writeVector();
-    writer_.UB1(7);
+    // The out-values are made whole before any is written, so one that fails leaves none.
+    OraTtcWriter out;
+    out.UB1(7);
     for (size_t k = 0; k < binds.size(); ++k) {
         if (!(directions[k] & kDirectionOut)) continue;
-        int returnCode = 0;
         const OraValue& v = values[names[k].name];
         if (names[k].cursor) {
             // A cursor travels as its number: 1, n or 2, high, low.
             Int64 id = v.IsNull() ? 0 : v.AsNumber().Truncated();
-            writer_.Value(id == 0 ? std::vector<Byte>{0} : id < 256 ? std::vector<Byte>{1, Byte(id)}
-                                                                    : std::vector<Byte>{2, Byte(id >> 8), Byte(id)});
+            out.Value(id == 0 ? std::vector<Byte>{0} : id < 256 ? std::vector<Byte>{1, Byte(id)}
+                                                                : std::vector<Byte>{2, Byte(id >> 8), Byte(id)});
+            out.UB2(0);
         } else {
-            writer_.Value(EncodeValue(v, binds[k], returnCode));
+            host_.WithEngine([&](OraEngine&) { WriteValue(out, v, binds[k]); });
         }
-        writer_.UB2(returnCode);
     }
+    if (!wanted) writeVector();
+    writer_.Raw(out.Bytes());
 }
 
 void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& defines, Cardinal rows,
@@ -578,11 +589,7 @@ void OraServerConnection::WriteRow(Cursor& cursor, const std::vector<Descriptor>
     OraTtcWriter row;
     row.UB1(7);
     host_.WithEngine([&](OraEngine&) {
-        for (size_t k = 0; k < defines.size(); ++k) {
-            int returnCode = 0;
-            row.Value(EncodeValue(cursor.rows->Value(k), defines[k], returnCode));
-            row.UB2(returnCode);
-        }
+        for (size_t k = 0; k < defines.size(); ++k) WriteValue(row, cursor.rows->Value(k), defines[k]);
     });
     writer_.Raw(row.Bytes());
 }
@@ -591,6 +598,26 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
     returnCode = 0;
     if (value.IsNull()) return {};
     const bool utf8 = clientCharset_ == 0 || clientCharset_ == 871 || clientCharset_ == 873;
+    if (d.wireType >= 112 && d.wireType <= 114) {
+        const OraType wanted = d.wireType == 113 ? OraType::Blob : OraType::Clob;
+        if (!IsLobType(value.Type()) || (value.Type() == OraType::Blob) != (wanted == OraType::Blob))
+            RaiseOra(kOraInconsistentTypes, std::string("inconsistent datatypes: expected ") + OraTypeName(wanted) +
+                                                " got " + OraTypeName(value.Type()));
+        return LocatorOf(value);
+    }
+    if ((d.wireType == 23 || d.wireType == 24) && value.Type() == OraType::Blob) {
+        const std::string& data = value.LobData();
+        std::vector<Byte> bytes(data.begin(), data.end());
+        if (d.maxLength > 0 && bytes.size() > d.maxLength) {
+            bytes.resize(d.maxLength);
+            returnCode = kOraValueTruncated;
+        }
+        return bytes;
+    }
+    if (IsLobType(value.Type()) && (d.wireType == 2 || d.wireType == 12 || d.wireType == 180))
+        RaiseOra(kOraInconsistentTypes, "inconsistent datatypes: expected " +
+                                            std::string(d.wireType == 2 ? "NUMBER" : "DATE") + " got " +
+                                            OraTypeName(value.Type()));
     if ((d.wireType == 23 || d.wireType == 24) && value.Type() == OraType::Raw) {
         const std::string& raw = value.AsBytes();
         std::vector<Byte> bytes(raw.begin(), raw.end());
@@ -661,7 +688,7 @@ void OraServerConnection::WriteColumnDescription(const OraColumnDesc& c) {
         writer_.UB4(0);
         writer_.UB2(0);
         writer_.UB2(0);
-        writer_.UB1(type == 1 || type == 8 ? 1 : 0);
+        writer_.UB1(c.type == OraType::NClob ? 2 : type == 1 || type == 8 || type == 112 ? 1 : 0);
     }
 }
 

@@ -252,6 +252,12 @@ private:
             c.size = int(size);
         } else if (Accept("LONG")) {
             c.type = Accept("RAW") ? OraType::LongRaw : OraType::Long;
+        } else if (Accept("BLOB")) {
+            c.type = OraType::Blob;
+        } else if (Accept("CLOB")) {
+            c.type = OraType::Clob;
+        } else if (Accept("NCLOB")) {
+            c.type = OraType::NClob;
         } else {
             RaiseOra(kOraInvalidDatatype);
         }

@@ -94,9 +94,8 @@ protected:
         ASSERT_EQ(st.Fetch(1), 100) << StringToAnsi(s.Message());
         ASSERT_EQ(indicator, 0);
     }
-    // The table of the LOB tests; false while the stand-in keeps no LOB columns (ORA-00902),
-    // which the tests take as a reason to skip.
-    bool CreateTable(TDirectSession& s) {
+    // The table of the LOB tests, made afresh: two rows with empty LOBs.
+    void CreateTable(TDirectSession& s) {
         {
             // Left by an earlier test of the suite, which shares the engine.
             TDirectStmt drop(s);
@@ -107,22 +106,16 @@ protected:
                                 "INSERT INTO LOB_T VALUES (1, EMPTY_BLOB(), EMPTY_CLOB())",
                                 "INSERT INTO LOB_T VALUES (2, EMPTY_BLOB(), EMPTY_CLOB())"}) {
             TDirectStmt st(s);
-            EXPECT_EQ(st.Prepare(sql), 0);
-            if (st.Execute(1) == 0)
-                continue;
-            if (s.Code() == 902)
-                return false;
-            ADD_FAILURE() << sql << " " << StringToAnsi(s.Message());
+            ASSERT_EQ(st.Prepare(sql), 0);
+            ASSERT_EQ(st.Execute(1), 0) << sql << " " << StringToAnsi(s.Message());
         }
-        return true;
     }
 };
 
 TEST_F(LobTest, BlobWrittenInPiecesReadInStreamsAndTrimmed) {
     TDirectSession s;
     Open(s);
-    if (!CreateTable(s))
-        GTEST_SKIP() << "the stand-in keeps no LOB columns yet";
+    ASSERT_NO_FATAL_FAILURE(CreateTable(s));
     void* lob = nullptr;
     ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &lob, 50, 0, nullptr), 0);
     SelectLocator(s, "B", 1, lob, 113);
@@ -164,8 +157,7 @@ TEST_F(LobTest, BlobWrittenInPiecesReadInStreamsAndTrimmed) {
 TEST_F(LobTest, TrimOfAnEmptyLobSendsNothing) {
     TDirectSession s;
     Open(s);
-    if (!CreateTable(s))
-        GTEST_SKIP() << "the stand-in keeps no LOB columns yet";
+    ASSERT_NO_FATAL_FAILURE(CreateTable(s));
     void* lob = nullptr;
     ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &lob, 50, 0, nullptr), 0);
     SelectLocator(s, "B", 2, lob, 113);
@@ -179,8 +171,7 @@ TEST_F(LobTest, TrimOfAnEmptyLobSendsNothing) {
 TEST_F(LobTest, ClobInUTF16CountsCharacters) {
     TDirectSession s;
     Open(s);
-    if (!CreateTable(s))
-        GTEST_SKIP() << "the stand-in keeps no LOB columns yet";
+    ASSERT_NO_FATAL_FAILURE(CreateTable(s));
     void* lob = nullptr;
     ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &lob, 50, 0, nullptr), 0);
     SelectLocator(s, "C", 1, lob, 112);
@@ -203,8 +194,7 @@ TEST_F(LobTest, ClobInUTF16CountsCharacters) {
 TEST_F(LobTest, TemporaryCreatedUsedAndFreed) {
     TDirectSession s;
     Open(s);
-    if (!CreateTable(s))
-        GTEST_SKIP() << "the stand-in keeps no LOB columns yet";
+    ASSERT_NO_FATAL_FAILURE(CreateTable(s));
     void* lob = nullptr;
     ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &lob, 50, 0, nullptr), 0);
     ASSERT_EQ(OCILobCreateTemporary(s.Context, s.Error, lob, 0, 1, 1, 0, 10), 0) << StringToAnsi(s.Message());
