@@ -118,9 +118,10 @@ OraRows AllConstraints(const OraDictionaryContext& x) {
     for (const std::string& schema : AllSchemas(x.engine))
         for (const TableInfo* t : x.engine.Tables(schema))
             for (const ConstraintDef& c : t->def.constraints)
-                rows.push_back({S(schema), S(c.name), S(std::string(1, c.kind)), S(t->def.name), {}, {}, {}, {},
-                                S("ENABLED"), S("NOT DEFERRABLE"), S("IMMEDIATE"), S("VALIDATED"),
-                                S(c.name.rfind("SYS_C", 0) == 0 ? "GENERATED NAME" : "USER NAME"), S(schema), S(c.name)});
+                rows.push_back({S(schema), S(c.name), S(std::string(1, c.kind)), S(t->def.name), S(c.condition), {}, {},
+                                {}, S("ENABLED"), S("NOT DEFERRABLE"), S("IMMEDIATE"), S("VALIDATED"),
+                                S(c.name.rfind("SYS_C", 0) == 0 ? "GENERATED NAME" : "USER NAME"),
+                                c.kind == 'C' ? OraValue() : S(schema), c.kind == 'C' ? OraValue() : S(c.name)});
     return rows;
 }
 

@@ -6,6 +6,10 @@
 #include "testserver/OraLob.h"
 #include "testserver/OraTranslator.h"
 
+#include "dataaccess/oranet/NetCharset.h"
+
+#include "platform/rtl/CodePage.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -244,6 +248,31 @@ void SysContextFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     }
 }
 
+// LENGTHB counts the bytes of the text in the database character set.
+void LengthBFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    auto* engine = static_cast<OraEngine*>(sqlite3_user_data(context));
+    try {
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+            sqlite3_result_null(context);
+            return;
+        }
+        const std::string text = ValueFromSqlite(argv[0]).ToText();
+        const int charset = engine->DatabaseCharset();
+        Int64 bytes;
+        if (charset == 871 || charset == 873)
+            bytes = Int64(text.size());
+        else if (CharsetMaxCharSize(charset) == 1)
+            bytes = Int64(std::count_if(text.begin(), text.end(), [](char c) { return (Byte(c) & 0xC0) != 0x80; }));
+        else
+            bytes = Int64(TNetAnsiEncoding(CharsetToCodePage(charset)).GetBytes(std::u16string_view(Utf8ToString(text))).size());
+        sqlite3_result_int64(context, OraNumber::FromInteger(bytes).Scaled());
+    } catch (const EOraServerError& e) {
+        sqlite3_result_error(context, e.FullText().c_str(), -1);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, FormatOraMessage(kOraInternalError, e.what()).c_str(), -1);
+    }
+}
+
 void NextvalFunction(sqlite3_context* context, int argc, sqlite3_value** argv) { SequenceFunction(context, argc, argv, true); }
 void CurrvalFunction(sqlite3_context* context, int argc, sqlite3_value** argv) { SequenceFunction(context, argc, argv, false); }
 
@@ -280,6 +309,7 @@ OraEngine::OraEngine() {
     sqlite3_create_function_v2(db_, "ora_nextval", 1, SQLITE_UTF8, this, NextvalFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db_, "ora_sys_context", 2, SQLITE_UTF8, this, SysContextFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db_, "ora_currval", 1, SQLITE_UTF8, this, CurrvalFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "ora_lengthb", 1, SQLITE_UTF8, this, LengthBFunction, nullptr, nullptr, nullptr);
 }
 
 OraEngine::~OraEngine() { sqlite3_close_v2(db_); }
@@ -379,7 +409,7 @@ std::vector<OraEngine::IndexInfo> OraEngine::Indexes(const std::string& schema) 
     for (const auto& [name, index] : s->second.indexes) indexes.push_back(index);
     for (const auto& [name, table] : s->second.tables)
         for (const ConstraintDef& c : table.def.constraints)
-            indexes.push_back({c.name, name, c.columns, true, table.created});
+            if (c.kind != 'C') indexes.push_back({c.name, name, c.columns, true, table.created});
     return indexes;
 }
 
@@ -425,6 +455,20 @@ void OraEngine::CreateTable(const std::string& schema, const TableDef& def) {
     TableInfo info;
     info.schema = schema;
     info.def = def;
+    // A column declared NOT NULL carries a check constraint of its own; a primary key's
+    // columns are NOT NULL without one.
+    std::vector<ConstraintDef> checks;
+    for (const ColumnDef& c : def.columns)
+        if (c.notNull) checks.push_back({"", 'C', {c.name}, Quote(c.name) + " IS NOT NULL"});
+    info.def.constraints.insert(info.def.constraints.begin(), checks.begin(), checks.end());
+    // Generated names follow the order of the columns the constraints are on.
+    auto firstColumn = [&](const ConstraintDef& c) {
+        for (size_t k = 0; k < def.columns.size(); ++k)
+            if (!c.columns.empty() && def.columns[k].name == c.columns[0]) return k;
+        return def.columns.size();
+    };
+    std::stable_sort(info.def.constraints.begin(), info.def.constraints.end(),
+                     [&](const ConstraintDef& a, const ConstraintDef& b) { return firstColumn(a) < firstColumn(b); });
     bool primary = false;
     for (ConstraintDef& c : info.def.constraints) {
         if (c.kind == 'P' && std::exchange(primary, true)) RaiseOra(2260, "table can have only one primary key");
@@ -571,6 +615,7 @@ std::vector<OraValue> OraEngine::ConvertRow(const TableInfo& table, const std::v
 
 void OraEngine::CheckUnique(const TableInfo& table, const std::vector<OraValue>& row, Int64 exceptRowid) {
     for (const ConstraintDef& c : table.def.constraints) {
+        if (c.kind == 'C') continue;
         std::string sql = "SELECT 1 FROM " + TableName(table) + " WHERE rowid <> ?";
         std::vector<OraValue> key;
         bool allNull = true;
@@ -723,6 +768,7 @@ std::vector<OraColumnDesc> DescribeColumns(const TranslatedQuery& query) {
     std::vector<OraColumnDesc> columns;
     for (const ResultColumn& c : query.columns) {
         OraColumnDesc d{c.name, c.type};
+        d.rowid = c.rowid;
         if (c.source && c.source->type == c.type) {
             d.computed = false;
             d.size = c.source->size;

@@ -113,6 +113,10 @@ public:
 
     sqlite3* Handle() const { return db_; }
 
+    // The database character set (WE8MSWIN1252 at first), in which LENGTHB counts bytes.
+    void SetDatabaseCharset(int charsetId) { databaseCharset_ = charsetId; }
+    int DatabaseCharset() const { return databaseCharset_; }
+
 private:
     void Exec(const std::string& sql);
     void LoadCatalog(const std::string& schema);
@@ -140,6 +144,7 @@ private:
     Cardinal lastObjectId_ = 73000;
     int lastConstraint_ = 5000;
     int lastSessionId_ = 0;
+    int databaseCharset_ = 178;
     class OraServerSession* activeSession_ = nullptr;
 };
 
@@ -185,6 +190,7 @@ struct OraColumnDesc {
     bool computed = true;
     int size = 0;
     int scale = 0;
+    bool rowid = false;  // the ROWID pseudo-column: text in rows, a ROWID in a describe
 };
 
 // The rows of an executed query. Fetching may still raise the server's errors (an invalid

@@ -295,10 +295,6 @@ OraValue Chr(sqlite3_value** argv, int argc) {
     return OraValue::String(EncodeUtf8(char32_t(code & 0xFF)));
 }
 
-OraValue LengthB(sqlite3_value** argv, int argc) {
-    if (AnyNull(argv, argc)) return {};
-    return OraValue::Integer(Int64(Decode(Arg(argv, 0).ToText()).size()));
-}
 
 OraValue NlsCharsetId(sqlite3_value** argv, int argc) {
     if (AnyNull(argv, argc)) return {};
@@ -438,7 +434,6 @@ void RegisterOraFunctions(sqlite3* db) {
     Register(db, "ora_hextoraw", 1, Call<HexToRaw>);
     Register(db, "ora_rawtohex", 1, Call<RawToHex>);
     Register(db, "ora_chr", 1, Call<Chr>);
-    Register(db, "ora_lengthb", 1, Call<LengthB>);
     Register(db, "ora_nls_charset_id", 1, Call<NlsCharsetId>);
     Register(db, "ora_rowid", 2, Call<RowidText>);
     Register(db, "ora_chartorowid", 1, Call<CharToRowid>);

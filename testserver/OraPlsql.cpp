@@ -190,14 +190,14 @@ private:
         return s;
     }
 
-    // INSERT or UPDATE ... RETURNING expressions INTO targets.
+    // INSERT, UPDATE or DELETE ... RETURNING expressions INTO targets.
     void Returning(Statement& s) {
         int depth = 0;
         for (size_t k = s.begin; k < s.end; ++k) {
             if (t_[k].IsSymbol("(")) ++depth;
             if (t_[k].IsSymbol(")")) --depth;
             if (depth != 0 || !(t_[k].IsKeyword("RETURNING") || t_[k].IsKeyword("RETURN"))) continue;
-            if (!t_[s.begin].IsKeyword("INSERT") && !t_[s.begin].IsKeyword("UPDATE"))
+            if (!t_[s.begin].IsKeyword("INSERT") && !t_[s.begin].IsKeyword("UPDATE") && !t_[s.begin].IsKeyword("DELETE"))
                 RaisePls(t_[k], "PLS-00103: Encountered the symbol \"RETURNING\"");
             s.returningBegin = k;
             for (size_t j = k + 1; j < s.end; ++j) {
@@ -457,13 +457,15 @@ private:
         for (size_t k = 0; k < s.into.size(); ++k) Assign(s.into[k], row[k]);
     }
 
-    // DML; with RETURNING, the one row it touched is read back by its ROWID.
+    // DML; with RETURNING, the one row it touched is read back by its ROWID (a row to be
+    // deleted is read before it goes).
     void Sql(const Statement& s) {
         OraBinds used;
         if (!s.returningBegin) {
             session_.Run(Text(s.begin, s.end, used), used);
             return;
         }
+        if (t_[s.begin].IsKeyword("DELETE")) return DeleteReturning(s);
         const size_t mark = session_.UndoMark();
         OraStatementResult r = session_.Run(Text(s.begin, s.returningBegin, used), used);
         if (r.rowCount > 1) {
@@ -484,6 +486,19 @@ private:
         if (cursor->Columns().size() != s.into.size()) RaiseOra(kOraNotEnoughValues);
         std::vector<OraValue> row = cursor->Next() ? cursor->Row() : std::vector<OraValue>(s.into.size());
         for (size_t k = 0; k < s.into.size(); ++k) Assign(s.into[k], row[k]);
+    }
+
+    void DeleteReturning(const Statement& s) {
+        const size_t from = s.begin + (t_[s.begin + 1].IsKeyword("FROM") ? 2 : 1);
+        OraBinds readBinds;
+        const std::string sql = "SELECT " + Text(s.returningBegin + 1, s.intoBegin, readBinds) + " FROM " +
+                                Text(from, s.returningBegin, readBinds);
+        std::vector<std::vector<OraValue>> rows = session_.Execute(sql, readBinds)->FetchAll();
+        if (rows.size() > 1) RaiseOra(1422, "exact fetch returns more than requested number of rows");
+        if (!rows.empty() && rows[0].size() != s.into.size()) RaiseOra(kOraNotEnoughValues);
+        OraBinds used;
+        session_.Run(Text(s.begin, s.returningBegin, used), used);
+        for (size_t k = 0; k < s.into.size(); ++k) Assign(s.into[k], rows.empty() ? OraValue() : rows[0][k]);
     }
 
     void Call(const Statement& s) {

@@ -39,6 +39,9 @@ constexpr Cardinal kMaxIterations = 65535;
 // so a header cannot make the server hold more than a few tens of megabytes.
 constexpr UInt64 kMaxBindValues = 1 << 20;
 constexpr int kOraValueTruncated = 1406;
+// A ROWID column is described as such, with the size of its binary form.
+constexpr Byte kWireRowid = 11;
+constexpr int kRowidBinarySize = 10;
 constexpr int kOraUnsupportedType = 3115;
 
 enum class StatementKind { Query, AlterSession, NullBlock, VersionBlock, OtherPlsql, Other };
@@ -667,7 +670,7 @@ std::string OraServerConnection::ValueText(const OraValue& value) const {
 // ---- describe ---------------------------------------------------------------------------
 
 void OraServerConnection::WriteColumnDescription(const OraColumnDesc& c) {
-    const Byte type = WireTypeOf(c.type);
+    const Byte type = c.rowid ? kWireRowid : WireTypeOf(c.type);
     writer_.UB1(type);
     writer_.UB1(0);
     if (type == 2) {
@@ -680,7 +683,11 @@ void OraServerConnection::WriteColumnDescription(const OraColumnDesc& c) {
         writer_.UB1(0);
     }
     // LONG and LONG RAW have no maximum to report.
-    int size = type == 2 ? 22 : type == 12 ? 7 : type == 8 || type == 24 ? 0 : (!c.computed && c.size > 0 ? c.size : 4000);
+    int size = type == 2                ? 22
+               : type == 12             ? 7
+               : type == 8 || type == 24 ? 0
+               : type == kWireRowid     ? kRowidBinarySize
+                                        : (!c.computed && c.size > 0 ? c.size : 4000);
     writer_.UB4(size);
     writer_.UB4(0);
     writer_.UB4(0);

@@ -129,6 +129,7 @@ public:
             c.type = item.expr->type == OraType::Null ? OraType::Varchar2 : item.expr->type;
             c.nullLiteral = item.expr->type == OraType::Null;
             c.source = SourceColumn(*item.expr);
+            c.rowid = item.expr->rowid;
             q.columns.push_back(c);
         }
         return q;
@@ -154,6 +155,7 @@ private:
                     RaiseOra(1790, "expression must have same datatype as corresponding expression");
                 }
                 if (!c.source || !other.source || c.source->size != other.source->size) c.source = nullptr;
+                c.rowid = c.rowid && other.rowid;
             }
             q.sql += " " + kind + " " + b.sql;
         }
