@@ -1,6 +1,7 @@
 #include "testserver/OraDictionary.h"
 
 #include "testserver/OraEngine.h"
+#include "testserver/OraTemporal.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ std::vector<std::string> AllSchemas(const OraEngine& engine) {
     return schemas;
 }
 
-const char* TypeName(const ColumnDef& c) {
+std::string TypeName(const ColumnDef& c) {
+    if (IsTemporalType(c.type)) return TemporalTypeName(c);
     switch (c.type) {
         case OraType::Number: return "NUMBER";
         case OraType::Date: return "DATE";
@@ -42,6 +44,11 @@ Int64 DataLength(const ColumnDef& c) {
         case OraType::Blob:
         case OraType::Clob:
         case OraType::NClob: return 4000;
+        case OraType::Timestamp:
+        case OraType::TimestampLtz:
+        case OraType::IntervalDS: return 11;
+        case OraType::TimestampTz: return 13;
+        case OraType::IntervalYM: return 5;
         default: return c.size;
     }
 }
@@ -76,8 +83,14 @@ OraRows AllTabColumns(const OraDictionaryContext& x) {
             Int64 id = 0;
             for (const ColumnDef& c : t->def.columns) {
                 OraValue length = N(DataLength(c));
-                OraValue precision = c.type == OraType::Number && c.size > 0 ? N(c.size) : OraValue();
-                OraValue scale = c.type == OraType::Number && c.size > 0 ? N(c.scale) : OraValue();
+                // A timestamp's scale is its fractional precision; an interval's precision is
+                // that of its leading field.
+                OraValue precision = (c.type == OraType::Number && c.size > 0) || IsIntervalType(c.type) ? N(c.size)
+                                                                                                          : OraValue();
+                OraValue scale = (c.type == OraType::Number && c.size > 0) ||
+                                         (IsTemporalType(c.type) && c.type != OraType::IntervalYM)
+                                     ? N(c.scale)
+                                     : OraValue();
                 OraValue charLength = c.type == OraType::Varchar2 ? N(c.size) : N(0);
                 rows.push_back({S(schema), S(t->def.name), S(c.name), S(TypeName(c)), {}, {}, length, precision, scale,
                                 S(c.notNull ? "N" : "Y"), N(++id), S(c.defaultText), charLength});

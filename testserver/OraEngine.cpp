@@ -4,6 +4,7 @@
 #include "testserver/OraFunctions.h"
 #include "testserver/OraLexer.h"
 #include "testserver/OraLob.h"
+#include "testserver/OraTemporal.h"
 #include "testserver/OraTranslator.h"
 
 #include "dataaccess/oranet/NetCharset.h"
@@ -13,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -64,13 +66,17 @@ std::string DeclaredType(const ColumnDef& c) {
         case OraType::Blob: return "BLOB";
         case OraType::Clob: return "CLOB TEXT";
         case OraType::NClob: return "NCLOB TEXT";
+        case OraType::Timestamp:
+        case OraType::TimestampTz:
+        case OraType::TimestampLtz:
+        case OraType::IntervalYM:
+        case OraType::IntervalDS: return TemporalTypeName(c);
         default: return std::string(c.fixedChar ? "CHAR(" : "VARCHAR2(") + std::to_string(c.size) + ")";
     }
 }
 
 ColumnDef ParseDeclaredType(const std::string& name, const std::string& declared) {
     ColumnDef c;
-    c.name = name;
     auto numberAfter = [&](size_t pos) { return std::atoi(declared.c_str() + pos); };
     if (declared.rfind("NUMBER", 0) == 0) {
         c.type = OraType::Number;
@@ -87,6 +93,8 @@ ColumnDef ParseDeclaredType(const std::string& name, const std::string& declared
         c.type = OraType::LongRaw;
     } else if (declared.rfind("LONG", 0) == 0) {
         c.type = OraType::Long;
+    } else if (declared.rfind("TIMESTAMP", 0) == 0 || declared.rfind("INTERVAL", 0) == 0) {
+        c = ParseTemporalTypeName(declared);
     } else if (declared == "BLOB") {
         c.type = OraType::Blob;
     } else if (declared.rfind("CLOB", 0) == 0) {
@@ -99,6 +107,7 @@ ColumnDef ParseDeclaredType(const std::string& name, const std::string& declared
         size_t open = declared.find('(');
         if (open != std::string::npos) c.size = numberAfter(open + 1);
     }
+    c.name = name;
     return c;
 }
 
@@ -125,6 +134,15 @@ void BindValue(sqlite3* db, sqlite3_stmt* statement, int index, const OraValue& 
             rc = sqlite3_bind_text(statement, index, value.LobData().data(), int(value.LobData().size()),
                                    SQLITE_TRANSIENT);
             break;
+        case OraType::Timestamp:
+        case OraType::TimestampTz:
+        case OraType::TimestampLtz:
+        case OraType::IntervalYM:
+        case OraType::IntervalDS: {
+            const std::string cell = TemporalCell(value.AsTemporal());
+            rc = sqlite3_bind_blob(statement, index, cell.data(), int(cell.size()), SQLITE_TRANSIENT);
+            break;
+        }
         default: rc = sqlite3_bind_null(statement, index);
     }
     if (rc != SQLITE_OK) RaiseFromSqlite(db);
@@ -140,6 +158,9 @@ void BindParameter(sqlite3* db, sqlite3_stmt* statement, int index, const OraVal
 
 // A stored column value; a LOB learns where it lives.
 OraValue StoredValue(sqlite3_value* value, const ColumnDef& column, const OraLobRef& where) {
+    if (IsTemporalType(column.type) && sqlite3_value_type(value) == SQLITE_BLOB)
+        return OraValue::Temporal(
+            TemporalFromCell(column.type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value))));
     if (!IsLobType(column.type) || sqlite3_value_type(value) == SQLITE_NULL) return ValueFromSqlite(value);
     const void* data = column.type == OraType::Blob ? sqlite3_value_blob(value) : sqlite3_value_text(value);
     const size_t size = size_t(sqlite3_value_bytes(value));
@@ -183,9 +204,33 @@ OraValue ConvertForLobColumn(const ColumnDef& column, const OraValue& value) {
                                         " got " + OraTypeName(value.Type()));
 }
 
+// Kinds of timestamps convert in UTC here; the listener has placed local times already. The
+// fraction is rounded to the column's precision, and an interval's leading field must fit.
+OraValue ConvertForTemporalColumn(const ColumnDef& column, const OraValue& value) {
+    OraTemporal t = ConvertTemporal(value, column.type, 0);
+    const int fraction = column.type == OraType::IntervalYM ? 9 : column.scale;
+    t = RoundFraction(t, fraction);
+    if (IsIntervalType(column.type)) {
+        Int64 limit = 1;
+        for (int k = 0; k < std::clamp(column.size, 1, 9); ++k) limit *= 10;
+        const Int64 magnitude = t.seconds < 0 ? -(t.seconds + (t.nanos > 0 ? 1 : 0)) : t.seconds;
+        const Int64 leading = column.type == OraType::IntervalYM ? magnitude / 12 : magnitude / 86400;
+        if (leading >= limit) RaiseOra(1873, "the leading precision of the interval is too small");
+    }
+    return OraValue::Temporal(t);
+}
+
 OraValue ConvertForColumn(const TableInfo& table, const ColumnDef& column, const OraValue& value) {
     if (value.IsNull()) return value;
     if (IsLobType(column.type)) return ConvertForLobColumn(column, value);
+    if (IsTemporalType(column.type)) return ConvertForTemporalColumn(column, value);
+    if (IsTemporalType(value.Type()) && column.type == OraType::Date) {
+        // A timestamp loses its fraction and its zone in a DATE.
+        return OraValue::Date(OraDate::FromEpochSeconds(ConvertTemporal(value, OraType::Timestamp, 0).seconds));
+    }
+    if (IsTemporalType(value.Type()) && column.type != OraType::Varchar2 && column.type != OraType::Long)
+        RaiseOra(kOraInconsistentTypes, std::string("inconsistent datatypes: expected ") + OraTypeName(column.type) +
+                                            " got " + OraTypeName(value.Type()));
     switch (column.type) {
         case OraType::Number:
             if (value.Type() == OraType::Date) RaiseOra(kOraInconsistentTypes, "inconsistent datatypes: expected NUMBER got DATE");
@@ -273,6 +318,55 @@ void LengthBFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     }
 }
 
+// Timestamps and intervals as text: a format model, or the session's default for the kind.
+void TemporalTextFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    auto* engine = static_cast<OraEngine*>(sqlite3_user_data(context));
+    try {
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL || (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_NULL)) {
+            sqlite3_result_null(context);
+            return;
+        }
+        if (sqlite3_value_type(argv[0]) != SQLITE_BLOB) RaiseOra(kOraInconsistentTypes);
+        const OraTemporal t =
+            TemporalFromCell(OraType::Null, sqlite3_value_blob(argv[0]), size_t(sqlite3_value_bytes(argv[0])));
+        OraServerSession* session = engine->ActiveSession();
+        const Integer sessionZone = session ? ZoneMinutes(session->Parameter("TIME_ZONE")) : 0;
+        std::string model = argc > 1 ? reinterpret_cast<const char*>(sqlite3_value_text(argv[1])) : std::string();
+        if (model.empty() && session)
+            model = session->Parameter(t.kind == OraType::TimestampTz ? "NLS_TIMESTAMP_TZ_FORMAT" : "NLS_TIMESTAMP_FORMAT");
+        if (model.empty()) model = t.kind == OraType::TimestampTz ? kDefaultTimestampTzModel : kDefaultTimestampModel;
+        std::string text;
+        switch (t.kind) {
+            case OraType::Timestamp: text = FormatTimestamp(OraDate::FromEpochSeconds(t.seconds), t.nanos, 6, nullptr, model); break;
+            case OraType::TimestampTz:
+                text = FormatTimestamp(OraDate::FromEpochSeconds(t.seconds + Int64(t.zone) * 60), t.nanos, 6, &t.zone, model);
+                break;
+            case OraType::TimestampLtz:
+                text = FormatTimestamp(OraDate::FromEpochSeconds(t.seconds + Int64(sessionZone) * 60), t.nanos, 6,
+                                       &sessionZone, model);
+                break;
+            default: text = FormatInterval(t); break;
+        }
+        sqlite3_result_text(context, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    } catch (const EOraServerError& e) {
+        sqlite3_result_error(context, e.FullText().c_str(), -1);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, FormatOraMessage(kOraInternalError, e.what()).c_str(), -1);
+    }
+}
+
+// A DATE (seconds as a REAL) as a TIMESTAMP.
+void ToTimestampFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) != SQLITE_FLOAT) {
+        sqlite3_result_value(context, argv[0]);
+        return;
+    }
+    OraTemporal t;
+    t.seconds = Int64(std::llround(sqlite3_value_double(argv[0])));
+    const std::string cell = TemporalCell(t);
+    sqlite3_result_blob(context, cell.data(), int(cell.size()), SQLITE_TRANSIENT);
+}
+
 void NextvalFunction(sqlite3_context* context, int argc, sqlite3_value** argv) { SequenceFunction(context, argc, argv, true); }
 void CurrvalFunction(sqlite3_context* context, int argc, sqlite3_value** argv) { SequenceFunction(context, argc, argv, false); }
 
@@ -310,6 +404,9 @@ OraEngine::OraEngine() {
     sqlite3_create_function_v2(db_, "ora_sys_context", 2, SQLITE_UTF8, this, SysContextFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db_, "ora_currval", 1, SQLITE_UTF8, this, CurrvalFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db_, "ora_lengthb", 1, SQLITE_UTF8, this, LengthBFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "ora_temporal_text", 1, SQLITE_UTF8, this, TemporalTextFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "ora_temporal_text", 2, SQLITE_UTF8, this, TemporalTextFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "ora_to_timestamp", 1, SQLITE_UTF8, this, ToTimestampFunction, nullptr, nullptr, nullptr);
 }
 
 OraEngine::~OraEngine() { sqlite3_close_v2(db_); }
@@ -737,6 +834,9 @@ bool OraResultCursor::Next() {
         sqlite3_value* value = sqlite3_column_value(statement_, int(k));
         if (IsLobType(columns_[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
             row_.push_back(LobFromCell(columns_[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value))));
+        else if (IsTemporalType(columns_[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
+            row_.push_back(OraValue::Temporal(
+                TemporalFromCell(columns_[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value)))));
         else
             row_.push_back(ValueFromSqlite(value));
     }

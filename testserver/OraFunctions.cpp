@@ -2,6 +2,7 @@
 
 #include "testserver/OraError.h"
 #include "testserver/OraLob.h"
+#include "testserver/OraTemporal.h"
 #include "testserver/OraRowid.h"
 
 #include <sqlite3.h>
@@ -402,6 +403,15 @@ void ResultToSqlite(sqlite3_context* context, const OraValue& value) {
         case OraType::Raw:
             sqlite3_result_blob(context, value.AsBytes().data(), int(value.AsBytes().size()), SQLITE_TRANSIENT);
             break;
+        case OraType::Timestamp:
+        case OraType::TimestampTz:
+        case OraType::TimestampLtz:
+        case OraType::IntervalYM:
+        case OraType::IntervalDS: {
+            const std::string cell = TemporalCell(value.AsTemporal());
+            sqlite3_result_blob(context, cell.data(), int(cell.size()), SQLITE_TRANSIENT);
+            break;
+        }
         case OraType::Blob:
         case OraType::Clob:
         case OraType::NClob: {

@@ -4,6 +4,7 @@
 
 #include "testserver/OraLob.h"
 #include "testserver/OraPlsql.h"
+#include "testserver/OraTemporal.h"
 
 #include "dataaccess/oranet/NetNumber.h"
 
@@ -154,6 +155,16 @@ std::vector<Byte> NumberBytes(OraNumber n) {
     return TNetNumber::Parse(text, TFormatSettings::Invariant());
 }
 
+OraType WireKind(Byte wireType) {
+    switch (wireType) {
+        case 181: return OraType::TimestampTz;
+        case 231: return OraType::TimestampLtz;
+        case 182: return OraType::IntervalYM;
+        case 183: return OraType::IntervalDS;
+        default: return OraType::Timestamp;
+    }
+}
+
 Byte WireTypeOf(OraType type) {
     switch (type) {
         case OraType::Number: return 2;
@@ -164,8 +175,17 @@ Byte WireTypeOf(OraType type) {
         case OraType::Blob: return 113;
         case OraType::Clob:
         case OraType::NClob: return 112;
+        case OraType::Timestamp: return 180;
+        case OraType::TimestampTz: return 181;
+        case OraType::TimestampLtz: return 231;
+        case OraType::IntervalYM: return 182;
+        case OraType::IntervalDS: return 183;
         default: return 1;
     }
+}
+
+bool IsTemporalWire(Byte wireType) {
+    return wireType == 180 || wireType == 181 || wireType == 231 || wireType == 182 || wireType == 183;
 }
 
 bool IsTextType(Byte wireType) {
@@ -255,10 +275,18 @@ OraValue OraServerConnection::ReadBindValue(const Descriptor& d) {
             } catch (const EConvertError&) {
                 RaiseOra(kOraInvalidNumber);
             }
-        case 12:
-        case 180: return OraValue::Date(DateOfBytes(bytes));
+        case 12: return OraValue::Date(DateOfBytes(bytes));
+        case 180:
+        case 181:
+        case 231:
+        case 182:
+        case 183: return TemporalOfBytes(bytes, d.wireType, SessionZone());
         default: RaiseOra(kOraUnsupportedType, "unsupported network datatype or representation");
     }
+}
+
+Integer OraServerConnection::SessionZone() const {
+    return session_ ? ZoneMinutes(session_->Parameter("TIME_ZONE")) : 0;
 }
 
 std::vector<OraServerConnection::BindRow> OraServerConnection::ReadRowData(const std::vector<Descriptor>& binds,
@@ -617,6 +645,16 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
         }
         return bytes;
     }
+    // Timestamps and intervals in their own forms, DATEs as timestamps; text through the
+    // session's formats below.
+    if (IsTemporalWire(d.wireType) || (d.wireType == 12 && IsTemporalType(value.Type()))) {
+        if (value.Type() == OraType::Date && d.wireType == 180) return DateBytes(value.AsDate());
+        if (value.Type() == OraType::Varchar2 && IsTimestampType(WireKind(d.wireType)))
+            return TemporalBytes(OraValue::Date(ParseDate(value.AsString(), kDefaultDateModel)), d.wireType, SessionZone());
+        return TemporalBytes(value, d.wireType, SessionZone());
+    }
+    if (IsTemporalType(value.Type()) && d.wireType == 2)
+        RaiseOra(kOraInconsistentTypes, std::string("inconsistent datatypes: expected NUMBER got ") + OraTypeName(value.Type()));
     if (IsLobType(value.Type()) && (d.wireType == 2 || d.wireType == 12 || d.wireType == 180))
         RaiseOra(kOraInconsistentTypes, "inconsistent datatypes: expected " +
                                             std::string(d.wireType == 2 ? "NUMBER" : "DATE") + " got " +
@@ -656,7 +694,19 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
 }
 
 std::string OraServerConnection::ValueText(const OraValue& value) const {
+    const Integer zone = SessionZone();
     switch (value.Type()) {
+        case OraType::Timestamp:
+            return FormatTimestamp(OraDate::FromEpochSeconds(value.AsTemporal().seconds), value.AsTemporal().nanos, 6,
+                                   nullptr, session_->Parameter("NLS_TIMESTAMP_FORMAT"));
+        case OraType::TimestampLtz:
+            return FormatTimestamp(OraDate::FromEpochSeconds(value.AsTemporal().seconds + Int64(zone) * 60),
+                                   value.AsTemporal().nanos, 6, &zone, session_->Parameter("NLS_TIMESTAMP_FORMAT"));
+        case OraType::TimestampTz: {
+            const OraTemporal& t = value.AsTemporal();
+            return FormatTimestamp(OraDate::FromEpochSeconds(t.seconds + Int64(t.zone) * 60), t.nanos, 6, &t.zone,
+                                   session_->Parameter("NLS_TIMESTAMP_TZ_FORMAT"));
+        }
         case OraType::Date: return FormatDate(value.AsDate(), session_->Parameter("NLS_DATE_FORMAT"));
         case OraType::Number: {
             std::string text = value.AsNumber().ToString();
@@ -678,6 +728,12 @@ void OraServerConnection::WriteColumnDescription(const OraColumnDesc& c) {
         bool declared = !c.computed && c.size > 0;
         writer_.UB1(Byte(declared ? c.size : 0));
         writer_.UB2(declared ? c.scale : -127);
+    } else if (IsTemporalType(c.type)) {
+        // An interval's leading precision and the fractional precision; a computed value has
+        // the widest.
+        const bool interval = IsIntervalType(c.type);
+        writer_.UB1(Byte(interval ? (c.computed ? 9 : c.size) : 0));
+        writer_.UB2(c.type == OraType::IntervalYM ? 0 : c.computed ? 9 : c.scale);
     } else {
         writer_.UB1(0);
         writer_.UB1(0);
@@ -687,6 +743,9 @@ void OraServerConnection::WriteColumnDescription(const OraColumnDesc& c) {
                : type == 12             ? 7
                : type == 8 || type == 24 ? 0
                : type == kWireRowid     ? kRowidBinarySize
+               : type == 180 || type == 231 || type == 183 ? 11
+               : type == 181            ? 13
+               : type == 182            ? 5
                                         : (!c.computed && c.size > 0 ? c.size : 4000);
     writer_.UB4(size);
     writer_.UB4(0);

@@ -202,6 +202,8 @@ private:
     std::vector<Byte> LobBytes(const OraValue& lob);
     std::string LobText(const std::vector<Byte>& bytes, OraType kind, bool temporary) const;
     std::string ValueText(const OraValue& value) const;
+    // The session's TIME_ZONE in minutes, which places local times.
+    Integer SessionZone() const;
     std::vector<Byte> EncodeText(const std::string& utf8);
     std::string DecodeText(const std::vector<Byte>& bytes);
     void WriteColumnDescription(const OraColumnDesc& c);

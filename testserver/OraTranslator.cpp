@@ -41,6 +41,12 @@ std::string StringLiteral(const std::string& value) {
              std::string("inconsistent datatypes: expected ") + OraTypeName(expected) + " got " + OraTypeName(got));
 }
 
+// A timestamp or an interval in arithmetic, which the stand-in does not do.
+void RefuseTemporal(OraType type) {
+    if (IsTemporalType(type))
+        RaiseOra(kOraInconsistentTypes, std::string("inconsistent datatypes: expected NUMBER got ") + OraTypeName(type));
+}
+
 // A LOB where the server compares, sorts, groups or computes with values.
 void RefuseLob(OraType type) {
     if (IsLobType(type))
@@ -400,12 +406,16 @@ private:
             case ExprKind::Negate:
                 ResolveArgs(e, clause, inAggregate);
                 RefuseLob(e.args[0]->type);
+                RefuseTemporal(e.args[0]->type);
                 if (e.args[0]->type == OraType::Date) InconsistentTypes(OraType::Number, OraType::Date);
                 e.type = OraType::Number;
                 break;
             case ExprKind::Arithmetic:
                 ResolveArgs(e, clause, inAggregate);
-                for (const ExprPtr& a : e.args) RefuseLob(a->type);
+                for (const ExprPtr& a : e.args) {
+                    RefuseLob(a->type);
+                    RefuseTemporal(a->type);
+                }
                 e.type = ArithmeticType(e);
                 break;
             case ExprKind::Concat: ResolveArgs(e, clause, inAggregate); e.type = OraType::Varchar2; break;
@@ -553,9 +563,11 @@ private:
         static const char* const kTextFunctions[] = {"TO_CHAR", "SUBSTR", "TRIM", "REPLACE", "UPPER", "LENGTHB"};
         const bool text = std::find_if(std::begin(kTextFunctions), std::end(kTextFunctions),
                                        [&](const char* f) { return e.text == f; }) != std::end(kTextFunctions);
+        const bool anyValue = e.text == "COUNT" || e.text == "MIN" || e.text == "MAX" || e.text == "NVL";
         for (const ExprPtr& a : e.args) {
             if (e.text == "COUNT" || (text && (a->type == OraType::Clob || a->type == OraType::NClob))) continue;
             RefuseLob(a->type);
+            if (!anyValue && e.text != "TO_CHAR") RefuseTemporal(a->type);
         }
     }
 
@@ -764,6 +776,12 @@ private:
             if (target != OraType::Varchar2 || e.type == OraType::Blob) InconsistentTypes(target, e.type);
             return "ora_lob_text(" + sql + ")";
         }
+        if (IsTemporalType(e.type)) {
+            if (target != OraType::Varchar2) InconsistentTypes(target, e.type);
+            return "ora_temporal_text(" + sql + ")";
+        }
+        if (target == OraType::Timestamp && e.type == OraType::Date) return "ora_to_timestamp(" + sql + ")";
+        if (IsTemporalType(target)) InconsistentTypes(target, e.type);
         switch (target) {
             case OraType::Number: return "ora_to_number(" + sql + ")";
             case OraType::Date: return "ora_to_date(" + sql + ")";
@@ -776,6 +794,10 @@ private:
     static OraType ComparisonType(OraType a, OraType b) {
         if (a == OraType::Null) return b;
         if (b == OraType::Null || a == b) return a;
+        // A DATE meets a TIMESTAMP as a timestamp; other kinds never meet.
+        if ((a == OraType::Timestamp && b == OraType::Date) || (a == OraType::Date && b == OraType::Timestamp))
+            return OraType::Timestamp;
+        if (IsTemporalType(a) || IsTemporalType(b)) InconsistentTypes(a, b);
         if (a == OraType::Varchar2) return b;
         if (b == OraType::Varchar2) return a;
         InconsistentTypes(a, b);
@@ -891,6 +913,8 @@ private:
         if (f == "TO_CHAR") {
             if (e.args.size() == 1 && e.args[0]->type == OraType::Varchar2) return arg(0);
             if (e.args.size() == 1 && IsLobType(e.args[0]->type)) return text(0);
+            if (IsTemporalType(e.args[0]->type))
+                return "ora_temporal_text(" + arg(0) + (e.args.size() > 1 ? ", " + text(1) : "") + ")";
             return "ora_to_char(" + arg(0) + (e.args.size() > 1 ? ", " + text(1) : "") + ")";
         }
         if (f == "TO_NUMBER") return e.args[0]->type == OraType::Number ? arg(0) : "ora_to_number(" + arg(0) + ")";
