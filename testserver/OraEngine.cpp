@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -50,6 +51,40 @@ bool IsPlainName(const std::string& name) {
     RaiseOra(kOraInternalError, "internal error code, arguments: [sqlite], [" + message + "]");
 }
 
+// SQLite's declared types are plain words: "TIMESTAMP_TZ_6", "INTERVAL_DS_3_2".
+std::string StoredTemporalTypeName(const ColumnDef& c) {
+    switch (c.type) {
+        case OraType::TimestampTz: return "TIMESTAMP_TZ_" + std::to_string(c.scale);
+        case OraType::TimestampLtz: return "TIMESTAMP_LTZ_" + std::to_string(c.scale);
+        case OraType::IntervalYM: return "INTERVAL_YM_" + std::to_string(c.size);
+        case OraType::IntervalDS: return "INTERVAL_DS_" + std::to_string(c.size) + "_" + std::to_string(c.scale);
+        default: return "TIMESTAMP_" + std::to_string(c.scale);
+    }
+}
+
+ColumnDef ParseStoredTemporalTypeName(const std::string& declared) {
+    ColumnDef c;
+    std::vector<int> numbers;
+    for (size_t at = 0; (at = declared.find('_', at)) != std::string::npos; ++at)
+        if (at + 1 < declared.size() && std::isdigit(static_cast<unsigned char>(declared[at + 1])))
+            numbers.push_back(std::atoi(declared.c_str() + at + 1));
+    auto number = [&](size_t k, int standard) { return k < numbers.size() ? numbers[k] : standard; };
+    if (declared.rfind("INTERVAL_YM", 0) == 0) {
+        c.type = OraType::IntervalYM;
+        c.size = number(0, 2);
+    } else if (declared.rfind("INTERVAL_DS", 0) == 0) {
+        c.type = OraType::IntervalDS;
+        c.size = number(0, 2);
+        c.scale = number(1, 6);
+    } else {
+        c.type = declared.rfind("TIMESTAMP_LTZ", 0) == 0  ? OraType::TimestampLtz
+                 : declared.rfind("TIMESTAMP_TZ", 0) == 0 ? OraType::TimestampTz
+                                                          : OraType::Timestamp;
+        c.scale = number(0, 6);
+    }
+    return c;
+}
+
 // The declared type keeps the Oracle type; DATE carries REAL so SQLite's affinity never
 // turns a whole-second date into an integer, which would read back as a NUMBER.
 std::string DeclaredType(const ColumnDef& c) {
@@ -70,7 +105,7 @@ std::string DeclaredType(const ColumnDef& c) {
         case OraType::TimestampTz:
         case OraType::TimestampLtz:
         case OraType::IntervalYM:
-        case OraType::IntervalDS: return TemporalTypeName(c);
+        case OraType::IntervalDS: return StoredTemporalTypeName(c);
         default: return std::string(c.fixedChar ? "CHAR(" : "VARCHAR2(") + std::to_string(c.size) + ")";
     }
 }
@@ -94,7 +129,7 @@ ColumnDef ParseDeclaredType(const std::string& name, const std::string& declared
     } else if (declared.rfind("LONG", 0) == 0) {
         c.type = OraType::Long;
     } else if (declared.rfind("TIMESTAMP", 0) == 0 || declared.rfind("INTERVAL", 0) == 0) {
-        c = ParseTemporalTypeName(declared);
+        c = ParseStoredTemporalTypeName(declared);
     } else if (declared == "BLOB") {
         c.type = OraType::Blob;
     } else if (declared.rfind("CLOB", 0) == 0) {

@@ -177,28 +177,6 @@ std::string TemporalTypeName(const ColumnDef& c) {
     }
 }
 
-ColumnDef ParseTemporalTypeName(const std::string& name) {
-    ColumnDef c;
-    auto numberAfter = [&](const char* word) {
-        size_t at = name.find(word);
-        return at == std::string::npos ? -1 : std::atoi(name.c_str() + at + std::char_traits<char>::length(word));
-    };
-    if (name.rfind("INTERVAL YEAR", 0) == 0) {
-        c.type = OraType::IntervalYM;
-        c.size = std::max(numberAfter("YEAR("), 0);
-    } else if (name.rfind("INTERVAL DAY", 0) == 0) {
-        c.type = OraType::IntervalDS;
-        c.size = std::max(numberAfter("DAY("), 0);
-        c.scale = std::max(numberAfter("SECOND("), 0);
-    } else {
-        c.type = name.find("LOCAL") != std::string::npos  ? OraType::TimestampLtz
-                 : name.find("ZONE") != std::string::npos ? OraType::TimestampTz
-                                                          : OraType::Timestamp;
-        c.scale = std::max(numberAfter("TIMESTAMP("), 0);
-    }
-    return c;
-}
-
 Integer ZoneMinutes(const std::string& zone) {
     if (zone.size() < 4 || (zone[0] != '+' && zone[0] != '-')) return 0;
     const size_t colon = zone.find(':');

@@ -35,8 +35,7 @@ OraTemporal ConvertTemporal(const OraValue& value, OraType target, Integer sessi
 // The fraction rounded to digits (0 to 9), carrying into the seconds.
 OraTemporal RoundFraction(OraTemporal value, int digits);
 // The dictionary's name of a timestamp or interval column ("TIMESTAMP(6) WITH TIME ZONE",
-// "INTERVAL DAY(2) TO SECOND(6)"), and the column of such a name.
+// "INTERVAL DAY(2) TO SECOND(6)").
 std::string TemporalTypeName(const ColumnDef& column);
-ColumnDef ParseTemporalTypeName(const std::string& name);
 // The zone of a TIME_ZONE setting ("+02:00"); a region name counts as UTC.
 Integer ZoneMinutes(const std::string& zone);
