@@ -324,11 +324,13 @@ String TOCICommand::ParseSQL(const String& SQL, TParamDescs* Params, bool, const
     parser->SetOmitComment(true);
     parser->SetQuotedString(true);
     parser->SetDecSeparator(u".");
+    parser->SetUppered(false);
     parser->ToBegin();
     std::set<String> seen;
     String lexem;
     Integer code = parser->GetNext(lexem);
     if (code == lxCREATE) return SQL;
+    // Keyword codes answer without regard to case; the names keep theirs.
     // DDL and trigger bodies carry no parameters: a TRIGGER anywhere ends the scan.
     std::vector<std::pair<String, bool>> found;
     while (code != lcEnd) {

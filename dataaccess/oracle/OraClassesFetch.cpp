@@ -184,6 +184,14 @@ Integer TOCICommand::InternalFetch(Integer Rows, ub2 Orientation, sb4 Offset) {
             status = OCIStmtFetch(stmt, hOCIError, ub4(Rows), OCI_FETCH_NEXT, 0);
         else
             status = OCIStmtFetch2(stmt, hOCIError, ub4(Rows), Orientation, Offset, 0);
+    } else if (IsDirectMode()) {
+        // The direct client's execute does not fetch: execute, then fetch the block.
+        status = InternalExecute(0, 0);
+        if (status == OCI_SUCCESS) {
+            FConnection->BusyWait();
+            auto release = Finally([this] { FConnection->Release(); });
+            status = OCIStmtFetch(FCursorRef->OCIStmt(), hOCIError, ub4(Rows), OCI_FETCH_NEXT, 0);
+        }
     } else {
         executeAndFetch = true;
         status = InternalExecute(0, ub4(Rows));
