@@ -26,8 +26,10 @@ const Char* const OptimizerModeNames[] = {u"",           u"FIRST_ROWS_1000", u"F
                                           u"FIRST_ROWS_10", u"FIRST_ROWS_1",  u"FIRST_ROWS",
                                           u"ALL_ROWS",   u"CHOOSE",          u"RULE"};
 
+// Unquoted identifiers: a letter, then letters, digits, "_", "$" and "#" (either case: the
+// server folds them).
 bool IsPlainIdentifierChar(Char c, bool first) {
-    if (c >= u'A' && c <= u'Z') return true;
+    if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) return true;
     if (first) return false;
     return (c >= u'0' && c <= u'9') || c == u'_' || c == u'$' || c == u'#';
 }
