@@ -431,7 +431,8 @@ void TOCIConnection::Disconnect() {
         case ctDefault:
             if (FNativeConnection) {
                 Check(OCISessionEnd(hSvcCtx, hOCIError, hSession, 0));
-                Check(OCIServerDetach(hServer, hOCIError, 0));
+                // A proxied session runs on its proxy's server, which stays attached.
+                if (hServer) Check(OCIServerDetach(hServer, hOCIError, 0));
             }
             break;
     }
