@@ -848,6 +848,29 @@ String OraSQLIdentifier(const String& Name);
 // A text pasted between single quotes, its quotes doubled.
 String OraSQLLiteral(const String& Value);
 
+// --- SQL info ---------------------------------------------------------------------------------
+
+// Oracle's rules for names: upper-case identifiers, "schema.name@link" names, and the FROM list
+// of a SELECT.
+class TOCISQLInfo : public TSQLInfo {
+    QV_CLASS(TOCISQLInfo, TSQLInfo)
+
+    TOCISQLInfo() = default;
+
+    TIdentCase IdentCase() override { return icUpper; }
+    String NormalizeName(const String& Value, bool QuoteNames = false, bool UnQuoteNames = false) override;
+    String NormalizeName(const String& Value, Char LeftQ, Char RightQ, bool QuoteNames, bool UnQuoteNames) override;
+    void SplitObjectName(const String& Name, TExtTableInfo& Info) override;
+    void ParseTablesInfo(const String& SQL, TCRTablesInfo* TablesInfo) override;
+};
+
+class TOCIFieldDesc : public TCRFieldDesc {
+    QV_CLASS(TOCIFieldDesc, TCRFieldDesc)
+
+    TOCIFieldDesc() = default;
+    bool IsNational() override;
+};
+
 // --- Command ----------------------------------------------------------------------------------
 
 // Statement kinds the command keeps.
@@ -890,6 +913,7 @@ class TOCICommand : public TCRCommand {
     TCursorState GetCursorState() override;
     void SetCursorState(TCursorState Value) override;
     TClass GetParserClass() override;
+    TClass GetSQLInfoClass() override { return TOCISQLInfo::StaticClass(); }
     String ParseSQL(const String& SQL, TParamDescs* Params, bool ReplaceAll, const String& RenamePrefix) override;
     String CreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) override;
     TClass GetParamDescType() override { return TOraParamDesc::StaticClass(); }

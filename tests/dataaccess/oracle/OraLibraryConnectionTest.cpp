@@ -423,3 +423,47 @@ TEST_F(OraLibraryTest, IdsLongerThan64BytesAreRefused) {
     EXPECT_FALSE(tx->GetInTransaction());
     EXPECT_EQ(Double().LogCount("OCIHandleAlloc 10"), Double().LogCount("OCIHandleFree 10"));
 }
+
+// --- Switching between the client library and the direct client -----------------------------------
+
+// The process runs in one mode at a time: a direct connection waits until every library
+// session is closed, and is refused before it touches the network.
+TEST_F(OraLibraryTest, DirectConnectionRefusedWhileALibrarySessionIsOpen) {
+    OraEngine engine;
+    engine.CreateSchema("SCOTT", "tiger");
+    OraListener listener(engine);
+    listener.Start();
+    RegisterDirectOCIClient();
+    const String here = Utf8ToString("127.0.0.1:" + std::to_string(listener.Port()) + ":ORCL");
+
+    TOCIConnection* library = NewConnection();
+    library->Connect(String());
+    TOCIConnection* adopted = NewConnection();
+    adopted->AssignConnect(library);
+    adopted->Disconnect();  // an adopted session closing leaves the library one counted
+
+    TOCIConnection* direct = NewConnection(here);
+    direct->SetProp(prDirect, true);
+    try {
+        direct->Connect(String());
+        FAIL() << "direct connection opened beside a library one";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Connection Direct property differs from already active connections");
+    }
+    EXPECT_TRUE(listener.Sessions().empty());
+    EXPECT_FALSE(IsDirectMode());
+    EXPECT_EQ(ActiveConnectionCount.load(), 1);
+
+    library->Disconnect();
+    direct->Connect(String());
+    EXPECT_TRUE(IsDirectMode());
+    EXPECT_EQ(listener.Sessions().size(), 1u);
+    // And back: a library connection now waits for the direct one.
+    TOCIConnection* again = NewConnection();
+    EXPECT_THROW(again->Connect(String()), Exception);
+    direct->Disconnect();
+    EXPECT_EQ(ActiveConnectionCount.load(), 0);
+    connections.clear();
+    UninstallDirectOCI();
+    ResetOCIEntries();
+}
