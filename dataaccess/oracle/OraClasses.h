@@ -229,7 +229,10 @@ String NumericCharactersParam(Char DecimalSeparator, Char ThousandSeparator);
 
 #include "dataaccess/framework/CRAccess.h"
 
+#include "platform/rtl/Threads.h"
+
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -512,6 +515,48 @@ private:
     TOCICommand* FOwner = nullptr;
 };
 
+// --- Non-blocking execution -------------------------------------------------------------------
+
+// What a worker runs and what it calls back on the user-interface thread.
+struct TMethodDesc {
+    std::function<void()> RunMethod;
+    std::function<void(std::exception_ptr)> EndMethod;
+    void* hWindow = nullptr;
+};
+
+// A worker thread. Its completion reaches the utility window as WM_USER naming the worker
+// by a handle of the process-wide table, so a completion for a worker that was stopped (and
+// dropped from the table) is recognised and ignored.
+class TExecThread : public TThread {
+    QV_CLASS(TExecThread, TThread)
+
+    TExecThread(std::unique_ptr<TMethodDesc> MethodDesc, bool CreateSuspended);
+    ~TExecThread() override;
+
+    std::exception_ptr Exception() const { return FException; }
+    Cardinal GCHandle() const { return FGCHandle; }
+    TMethodDesc* MethodDesc() const { return FMethodDesc.get(); }
+    // The thread of a completion message; null once it was stopped or completed.
+    static TExecThread* FromHandle(Cardinal Handle);
+
+protected:
+    void Execute() override;
+
+private:
+    friend class TOCIConnection;
+    std::unique_ptr<TMethodDesc> FMethodDesc;
+    std::exception_ptr FException;
+    Cardinal FGCHandle = 0;
+};
+
+// The hidden window of the process that completions, after-fetch and change notifications
+// reach the user-interface thread through; made on first need.
+void* OraUtilWindow();
+// Runs the messages waiting for the utility window (the user-interface loop does this too).
+void ProcessOraUtilMessages();
+constexpr Cardinal WM_ORA_AFTERFETCH = 1028;
+constexpr Cardinal WM_ORA_CHANGENOTIFY = 1029;
+
 // --- Connection -------------------------------------------------------------------------------
 
 enum TConnectionType : Byte { ctDefault, ctOCIPooled, ctMTSPooled };
@@ -645,6 +690,12 @@ class TOCIConnection : public TCRConnection {
     void BusyWait();
     void Release();
     void SetNonBlocking(bool Value);
+    // Runs the work on a worker thread; EndMethod then runs on the user-interface thread.
+    TExecThread* RunThread(std::function<void()> RunMethod, std::function<void(std::exception_ptr)> EndMethod);
+    // A thread cannot be killed safely: the worker is detached, its results dropped and its
+    // completion never delivered. With APeekMessage its completion message, when already
+    // queued, is taken out of the window's queue (only its own). Thread is cleared.
+    bool StopThread(TExecThread*& Thread, bool APeekMessage);
 
     TOCICallStyle GetOCICallStyle() const { return FOCICallStyle; }
     void SetOCICallStyle(TOCICallStyle Value);
@@ -926,6 +977,11 @@ class TOCICommand : public TCRCommand {
     virtual void RaiseError(const String& Msg);
 
     void Finish();
+    // Breaks the running call, waits up to 3 seconds for a non-blocking execution and stops
+    // it when it does not end.
+    void HardBreak();
+    bool Executing() const { return FExecuting; }
+    TExecThread* ExecThread() const { return hExecThread; }
     void InternalPrepare();
     void Exec();
     sword InternalExecute(ub4 Mode, ub4 Rows = 0);
@@ -975,6 +1031,7 @@ private:
     void PostProcessParams();
     void SetCharsetAttrs(void* Handle, ub4 HandleType, Word DataType, Word SubDataType, bool National);
     void EndExecute(std::exception_ptr Error);
+    void DoExecute();
 
     TOraCursor* FCursor;
     TOraCursor* FCursorRef;
@@ -1008,6 +1065,7 @@ private:
     bool FUseResultParams = false;
     pOCIError hOCIError = nullptr;
     std::recursive_mutex hBusy;
+    TExecThread* hExecThread = nullptr;
     TOCIConnection* FConnection = nullptr;
     TOraStatementText FSentText;
     Byte FNullBuffer[4] = {};

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <chrono>
 #include <set>
+#include <thread>
 
 bool ConvertLiteralLineBreaks = false;
 
@@ -144,6 +146,10 @@ TOCICommand::TOCICommand() : FCursor(new TOraCursor()), FCursorRef(FCursor), FOC
 }
 
 TOCICommand::~TOCICommand() {
+    if (hExecThread) {
+        while (!hExecThread->Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        FConnection->StopThread(hExecThread, true);
+    }
     try {
         if (GetCursorState() != csInactive) Finish();
     } catch (...) {
@@ -564,24 +570,26 @@ void TOCICommand::Execute(Integer Iters) {
     if (GetCursorState() == csExecuting) return;
     FIterCount = Iters;
     FExecuting = true;
+    if (FNonBlocking) {
+        if (!FConnection || !FConnection->ThreadSafety()) {
+            std::exception_ptr error;
+            try {
+                RaiseError(u"Session must be Thread Safety");
+            } catch (...) {
+                error = std::current_exception();
+            }
+            EndExecute(error);
+            // No worker was made, so no completion will clear the flag.
+            FExecuting = false;
+            std::rethrow_exception(error);
+        }
+        hExecThread = FConnection->RunThread([this] { DoExecute(); },
+                                             [this](std::exception_ptr error) { EndExecute(error); });
+        return;
+    }
     std::exception_ptr error;
     try {
-        if (FNonBlocking && (!FConnection || !FConnection->ThreadSafety()))
-            RaiseError(u"Session must be Thread Safety");
-        const bool preparedHere = !GetPrepared();
-        auto reset = Finally([this] {
-            FForceUnprepare = false;
-            FIterCount = 1;
-        });
-        if (preparedHere) Prepare();
-        try {
-            if (FSQLType != SQL_NOBIND) BindParams();
-            Exec();
-        } catch (...) {
-            if ((preparedHere || FForceUnprepare) && GetCursorState() != csInactive) Finish();
-            throw;
-        }
-        if ((preparedHere || FForceUnprepare) && GetCursorState() != csInactive) Finish();
+        DoExecute();
     } catch (...) {
         error = std::current_exception();
     }
@@ -589,9 +597,64 @@ void TOCICommand::Execute(Integer Iters) {
     if (error) std::rethrow_exception(error);
 }
 
+void TOCICommand::DoExecute() {
+    const bool preparedHere = !GetPrepared();
+    auto reset = Finally([this] {
+        FForceUnprepare = false;
+        FIterCount = 1;
+    });
+    if (preparedHere) Prepare();
+    try {
+        if (FSQLType != SQL_NOBIND) BindParams();
+        Exec();
+    } catch (...) {
+        if ((preparedHere || FForceUnprepare) && GetCursorState() != csInactive) Finish();
+        throw;
+    }
+    if ((preparedHere || FForceUnprepare) && GetCursorState() != csInactive) Finish();
+}
+
 void TOCICommand::EndExecute(std::exception_ptr Error) {
+    if (FNonBlocking) {
+        if (!hExecThread) return;
+        hExecThread = nullptr;
+    }
     FExecuting = false;
     if (FAfterExecute) FAfterExecute(Error == nullptr);
+    if (!FNonBlocking || !Error || !FConnection) return;
+    try {
+        std::rethrow_exception(Error);
+    } catch (EOraError& e) {
+        bool fail = true;
+        FConnection->HandleError(e, fail);
+        // A handler that clears the flag turns the error into a silent abort.
+        if (!fail) throw EAbort(u"");
+    } catch (...) {
+    }
+}
+
+void TOCICommand::HardBreak() {
+    BreakExec();
+    TExecThread* thread = hExecThread;
+    if (!thread) return;
+    for (Integer waited = 0; waited < 3000 && !thread->Finished(); waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (thread->Finished()) return;
+    FConnection->StopThread(thread, true);
+    std::exception_ptr error;
+    try {
+        throw Exception(u"HardBreak");
+    } catch (...) {
+        error = std::current_exception();
+    }
+    EndExecute(error);
+    if (GetCursorState() == csExecuting) {
+        try {
+            Finish();
+        } catch (...) {
+            // The abandoned call still owns the statement; it is freed when it ends.
+        }
+    }
 }
 
 void TOCICommand::Exec() {
