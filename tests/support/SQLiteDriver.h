@@ -2,6 +2,10 @@
 // A driver of the server contract over SQLite, for testing the database-neutral components
 // against a real database without a server.
 //
+// A SELECT ending in FOR UPDATE [NOWAIT] is a lock request: the session takes the database's
+// write lock (so another session's lock fails at once) and runs the SELECT without the clause.
+// A text of several statements runs them one after the other.
+//
 // The server text is the path of a database file: connections to one file share its data.
 // Busy time-out is 0, so a lock held by another connection is a driver error at once. With
 // AutoCommit off the first statement opens a transaction, as a server without autocommit
@@ -175,8 +179,16 @@ class TSQLiteCommand : public TCRCommand {
 
 private:
     void Finalize();
-    void BindParams();
+    void BindParams(sqlite3_stmt* Stmt);
+    // The statements after the first of a batch text, one after the other.
+    void ExecuteRest();
+    // A lock request takes the database's write lock for the session's transaction.
+    void TakeWriteLock();
 
+    // The text after the first statement (a batch of several).
+    std::string FRest;
+    // The text ended in FOR UPDATE [NOWAIT]: the row is to be locked.
+    bool FLockRequest = false;
     sqlite3_stmt* FStmt = nullptr;
     sqlite3* FStmtHandle = nullptr;
     TCursorState FState = csInactive;

@@ -112,11 +112,11 @@ TEST_P(DataSetComponent, QueryRecCountCountsRowsNotFetched) {
     ds->FieldByName(u"ID")->SetAsInteger(5000);
     ds->Post();
     EXPECT_EQ(ds->RecordCount(), 1001);
-    // The counting query takes the parameters too.
+    // The counting query takes the parameters too; the posted row reached the server.
     ds->Close();
     ds->ParamByName(u"LOW")->SetAsInteger(990);
     ds->Open();
-    EXPECT_EQ(ds->RecordCount(), 10);
+    EXPECT_EQ(ds->RecordCount(), 11);
     // Without the option the count is what was fetched.
     ds->Close();
     ds->Options()->SetQueryRecCount(false);
