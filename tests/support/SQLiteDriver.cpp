@@ -358,6 +358,7 @@ void TSQLiteCommand::Prepare() {
         Finalize();
         connection->RaiseHandleError(rc);
     }
+    if (!FStmt) connection->RaiseError(SQLITE_MISUSE, u"Statement is empty", false);
     FRest = tail ? std::string(tail) : std::string();
     if (FRest.find_first_not_of(" \t\r\n;") == std::string::npos) FRest.clear();
     FStmtHandle = connection->Handle();

@@ -18,6 +18,7 @@ void TTestSQLMonitor::TraceEvent(TDAMonitorEvent& Event) {
     String text = String(Event.EntryPoint) + (Event.BeforeEvent ? u" before" : u" after");
     if (!Event.Text.empty()) text += u": " + Event.Text;
     FEvents.push_back(text);
+    if (Event.BeforeEvent && !Event.Caption.empty()) FStatements.push_back(Event.Caption + u": " + Event.Text);
     if (Event.MessageID && Event.BeforeEvent) *Event.MessageID = ++FNextID;
 }
 
@@ -29,6 +30,12 @@ std::vector<String> TTestSQLMonitor::Events() {
 void TTestSQLMonitor::ClearEvents() {
     std::lock_guard<std::mutex> lock(FLock);
     FEvents.clear();
+    FStatements.clear();
+}
+
+std::vector<String> TTestSQLMonitor::Statements() {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FStatements;
 }
 
 std::vector<String> TTestSQLMonitor::EventsOf(std::initializer_list<const Char*> Names) {

@@ -15,6 +15,8 @@ class TTestSQLMonitor : public TCustomDASQLMonitor {
 
     std::vector<String> Events();
     void ClearEvents();
+    // The statements executed with a caption, as "<caption>: <text>", in order.
+    std::vector<String> Statements();
     // Events whose entry point is one of Names, in order.
     std::vector<String> EventsOf(std::initializer_list<const Char*> Names);
 
@@ -24,6 +26,7 @@ protected:
 private:
     std::mutex FLock;
     std::vector<String> FEvents;
+    std::vector<String> FStatements;
     Integer FNextID = 0;
 };
 
