@@ -1335,6 +1335,23 @@ class TCustomDAConnection : public TCustomConnection {
     // A new metadata component of the framework's class bound to this connection (the
     // caller frees it); a driver's connection answers its own class.
     virtual TDAMetaData* CreateMetaData();
+    // New command and dataset components bound to this connection (the caller frees them).
+    virtual TCustomDASQL* CreateSQL();
+    virtual TCustomDADataSet* CreateDataSet();
+
+    // Runs Text on the connection's own command; Params go to its parameters in order (more
+    // values than parameters: EListError). Answers the result parameter's value, or Null.
+    Variant ExecSQL(const String& Text, const std::vector<Variant>& Params = {});
+    // Params are name, value pairs. EDatabaseError "Invalid Params array. Valid format:
+    // <Name1>,<Value1>[,<Name2>,<Value2>[...]]" for an odd count (other than one Null) or a name
+    // that is not text. Answers the result parameter's value, or Unassigned.
+    Variant ExecSQLEx(const String& Text, const std::vector<Variant>& Params);
+    // Calls a stored procedure described by the server: values in order (the result parameter
+    // skipped), or name, value pairs. Answers the result parameter's value, or Unassigned.
+    Variant ExecProc(const String& Name, const std::vector<Variant>& Params = {});
+    Variant ExecProcEx(const String& Name, const std::vector<Variant>& Params);
+    // The command ExecSQL and the procedures run on (created on first use).
+    TCustomDASQL* InternalCommand();
 
     // Names read through a metadata component; List is cleared first. Without AllTables
     // (AllProcs) only the user's own objects ("SCOPE=LOCAL") and bare names; with it the
@@ -1451,6 +1468,7 @@ private:
     String FPassword;
     TFailOverStack FOperationsStack;
     TCRIOHandler* FIOHandler = nullptr;
+    std::unique_ptr<TCustomDASQL> FCommand;
 };
 
 // =================================================================================================
@@ -1556,8 +1574,9 @@ class TCustomDASQL : public TComponent, public IMacrosOwner {
     // Copies the parameters into the driver command's descriptors by name: type, direction
     // and, with WriteValue, the value (blob parameters their text).
     virtual void WriteParams(bool WriteValue);
-    // Hook of the full command component: output parameters read back after an execution.
-    virtual void ReadOutParams() {}
+    // Output, input-output, result and unknown-direction parameters take the driver's values
+    // after an execution that reported them ready.
+    virtual void ReadOutParams();
     // Hook of the full command component: the stored-procedure call text is checked.
     virtual void CheckSQL() {}
     // The driver command receives the text again before its next use.

@@ -43,6 +43,8 @@ void TCustomDASQL::SetParamCheck(bool Value) {
 
 String TCustomDASQL::FinalSQL() {
     String text = FSQL->Text();
+    // Trailing blanks and line breaks mean nothing to a server, and some reject them.
+    while (!text.empty() && text.back() < 33) text.pop_back();
     if (FMacros->Count() > 0) FMacros->Expand(text);
     return text;
 }
@@ -400,6 +402,24 @@ bool TCustomDASQL::WaitExecuting(Integer TimeOut) {
     return !Executing();
 }
 
+void TCustomDASQL::ReadOutParams() {
+    if (!FICommand) return;
+    Variant ready;
+    FICommand->GetProp(prOutParamsReady, ready);
+    if (!ready.AsBoolean()) return;
+    for (Integer i = 0; i < FParams->Count(); ++i) {
+        TDAParam* param = FParams->Items(i);
+        if (param->ParamType() == ptInput) continue;
+        TParamDesc* desc = FICommand->FindParam(param->Name());
+        if (!desc) continue;
+        if (desc->GetNull())
+            param->Clear();
+        else
+            param->SetValue(desc->GetValue());
+    }
+    FICommand->SetProp(prOutParamsReady, false);
+}
+
 void TCustomDASQL::CreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) {
     if (Name.empty()) DatabaseError(u"StoredProcName must be defined", this);
     BeginConnection(true);
@@ -409,7 +429,17 @@ void TCustomDASQL::CreateProcCall(const String& Name, bool NeedDescribe, bool Is
         if (!NeedDescribe) WriteParams(false);
         text = FICommand->CreateProcCall(Name, NeedDescribe, IsQuery);
     }
-    SQL()->SetText(text);
+    // The driver keeps the parameters it described: the call text is not parsed again.
+    FLockScanParams = true;
+    {
+        auto unlock = Finally([this] { FLockScanParams = false; });
+        SQL()->SetText(text);
+    }
+    FICommand->SetProp(prDisableParamScan, true);
+    {
+        auto enable = Finally([this] { FICommand->SetProp(prDisableParamScan, false); });
+        FICommand->SetSQL(FinalSQL());
+    }
     if (NeedDescribe) {
         FParams->SetNeedsUpdateItem(false);
         auto restore = Finally([this] { FParams->SetNeedsUpdateItem(true); });

@@ -346,10 +346,19 @@ bool StripLockClause(std::string& Sql) {
 
 }  // namespace
 
+bool TSQLiteCommand::IsProcedureCall() const {
+    const String text = TrimLeft(FSQL);
+    return text.size() > 5 && AnsiSameText(text.substr(0, 5), u"CALL ");
+}
+
 void TSQLiteCommand::Prepare() {
     TSQLiteConnection* connection = SQLiteConnection();
     connection->CheckSession();
     Finalize();
+    if (IsProcedureCall()) {
+        FState = csPrepared;
+        return;
+    }
     std::string sql = ToUtf8(FSQL);
     FLockRequest = StripLockClause(sql);
     const char* tail = nullptr;
@@ -408,6 +417,10 @@ void TSQLiteCommand::Execute(Integer) {
     TSQLiteConnection* connection = SQLiteConnection();
     connection->CheckSession();
     // A reconnect gave the connection a new handle: the statement is prepared again on it.
+    if (IsProcedureCall()) {
+        ExecuteProcedure();
+        return;
+    }
     if (!FStmt || FStmtHandle != connection->Handle()) Prepare();
     connection->BeginIfNeeded();
     sqlite3_reset(FStmt);
@@ -467,12 +480,114 @@ bool TSQLiteCommand::Step() {
     return false;
 }
 
-String TSQLiteCommand::CreateProcCall(const String&, bool, bool) { throw Exception(SNotSupported); }
+namespace {
+
+TParamDirection DirectionOf(const String& Text) {
+    if (AnsiSameText(Text, u"OUT")) return pdOutput;
+    if (AnsiSameText(Text, u"IN/OUT")) return pdInputOutput;
+    if (AnsiSameText(Text, u"RESULT")) return pdResult;
+    return pdInput;
+}
+
+String ColumnString(sqlite3_stmt* Stmt, int Column) {
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, Column));
+    return text ? FromUtf8(text) : String();
+}
+
+}  // namespace
+
+String TSQLiteCommand::CreateProcCall(const String& Name, bool NeedDescribe, bool) {
+    TSQLiteConnection* connection = SQLiteConnection();
+    connection->CheckSession();
+    if (NeedDescribe) {
+        FParams.Clear();
+        sqlite3_stmt* stmt = nullptr;
+        const char* sql =
+            "SELECT PARAM_NAME, DIRECTION FROM QV_PROC_PARAMS WHERE UPPER(PROC_NAME) = UPPER(?1) ORDER BY POSITION";
+        int rc = sqlite3_prepare_v2(connection->Handle(), sql, -1, &stmt, nullptr);
+        if (rc != SQLITE_OK) connection->RaiseHandleError(rc);
+        auto finalize = Finally([&] { sqlite3_finalize(stmt); });
+        const std::string name = ToUtf8(Name);
+        sqlite3_bind_text(stmt, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            TParamDesc* param = AddParam();
+            param->SetName(ColumnString(stmt, 0));
+            param->SetParamType(DirectionOf(ColumnString(stmt, 1)));
+        }
+        if (rc != SQLITE_DONE) connection->RaiseHandleError(rc);
+    }
+    String call = u"CALL " + Name + u"(";
+    bool first = true;
+    for (Integer i = 0; i < FParams.Count(); ++i) {
+        TParamDesc* param = FParams.Items(i);
+        if (param->GetParamType() == pdResult) continue;
+        call += (first ? u":" : u", :") + param->GetName();
+        first = false;
+    }
+    return call + u")";
+}
+
+void TSQLiteCommand::ExecuteProcedure() {
+    TSQLiteConnection* connection = SQLiteConnection();
+    const String text = Trim(FSQL);
+    const auto open = text.find(u'(');
+    const String name = Trim(text.substr(5, open == String::npos ? String::npos : open - 5));
+    sqlite3_stmt* lookup = nullptr;
+    int rc = sqlite3_prepare_v2(connection->Handle(), "SELECT BODY FROM QV_PROCS WHERE UPPER(PROC_NAME) = UPPER(?1)", -1,
+                                &lookup, nullptr);
+    if (rc != SQLITE_OK) connection->RaiseHandleError(rc);
+    String body;
+    {
+        auto finalize = Finally([&] { sqlite3_finalize(lookup); });
+        const std::string utf8 = ToUtf8(name);
+        sqlite3_bind_text(lookup, 1, utf8.c_str(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(lookup) != SQLITE_ROW)
+            connection->RaiseError(SQLITE_ERROR, u"no such procedure: " + name, false);
+        body = ColumnString(lookup, 0);
+    }
+    connection->BeginIfNeeded();
+    connection->CountStatement();
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = ToUtf8(body);
+    rc = sqlite3_prepare_v2(connection->Handle(), sql.c_str(), -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) connection->RaiseHandleError(rc);
+    auto finalize = Finally([&] { sqlite3_finalize(stmt); });
+    BindParams(stmt);
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        for (int column = 0; column < sqlite3_column_count(stmt); ++column) {
+            TParamDesc* param = FParams.FindParam(FromUtf8(sqlite3_column_name(stmt, column)));
+            if (!param || param->GetParamType() == pdInput) continue;
+            switch (sqlite3_column_type(stmt, column)) {
+                case SQLITE_NULL: param->SetNull(true); break;
+                case SQLITE_INTEGER: param->SetValue(Int64(sqlite3_column_int64(stmt, column))); break;
+                case SQLITE_FLOAT: param->SetValue(sqlite3_column_double(stmt, column)); break;
+                default: param->SetValue(ColumnString(stmt, column));
+            }
+        }
+    } else if (rc != SQLITE_DONE) {
+        connection->RaiseHandleError(rc);
+    }
+    FRowsAffected = 0;
+    FHasRow = false;
+    FState = csFetched;
+    FOutParamsReady = true;
+    if (FAfterExecute) FAfterExecute(true);
+}
+
+bool TSQLiteCommand::SetProp(Integer Prop, const Variant& Value) {
+    if (Prop == prOutParamsReady) {
+        FOutParamsReady = Value.AsBoolean();
+        return true;
+    }
+    return TCRCommand::SetProp(Prop, Value);
+}
 
 bool TSQLiteCommand::GetProp(Integer Prop, Variant& Value) {
     switch (Prop) {
         case prRowsProcessed: Value = FRowsAffected; return true;
         case prHasRowsAffected: Value = true; return true;
+        case prOutParamsReady: Value = FOutParamsReady; return true;
         case prExecuting: {
             auto* connection = dynamic_cast<TSQLiteConnection*>(FConnection);
             Value = FExecuting || (connection && connection->ServerState() && connection->ServerState()->ReportExecuting);

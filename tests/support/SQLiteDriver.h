@@ -2,6 +2,12 @@
 // A driver of the server contract over SQLite, for testing the database-neutral components
 // against a real database without a server.
 //
+// Stored procedures are described by two tables the test fills: QV_PROCS(PROC_NAME, BODY) and
+// QV_PROC_PARAMS(PROC_NAME, POSITION, PARAM_NAME, DIRECTION) with DIRECTION 'IN', 'OUT',
+// 'IN/OUT' or 'RESULT'. The call text is "CALL NAME(:P1, ...)"; executing it runs BODY (a
+// SELECT over the input parameters by name) and hands the columns of its first row to the
+// output and result parameters of the same names.
+//
 // A SELECT ending in FOR UPDATE [NOWAIT] is a lock request: the session takes the database's
 // write lock (so another session's lock fails at once) and runs the SELECT without the clause.
 // A text of several statements runs them one after the other.
@@ -168,6 +174,7 @@ class TSQLiteCommand : public TCRCommand {
     void SetCursorState(TCursorState Value) override { FState = Value; }
     String CreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) override;
     bool GetProp(Integer Prop, Variant& Value) override;
+    bool SetProp(Integer Prop, const Variant& Value) override;
 
     // Steps to the next row; false at the end.
     bool Step();
@@ -185,6 +192,11 @@ private:
     // A lock request takes the database's write lock for the session's transaction.
     void TakeWriteLock();
 
+    // Runs a "CALL NAME(...)" text through the procedure's body.
+    void ExecuteProcedure();
+    bool IsProcedureCall() const;
+
+    bool FOutParamsReady = false;
     // The text after the first statement (a batch of several).
     std::string FRest;
     // The text ended in FOR UPDATE [NOWAIT]: the row is to be locked.

@@ -296,11 +296,12 @@ TEST_P(DataSetComponent, ErrorsWithoutConnectionAndStatementTraces) {
     std::vector<String> events;
     for (const String& e : F->MonitorEvents())
         if (StartsText(u"SQL", e)) events.push_back(e);
+    // The final text has no trailing line break.
     const std::vector<String> expected = {
-        u"SQLPrepare before: SELECT 1 AS X\r\n",   u"SQLPrepare after: SELECT 1 AS X\r\n",
-        u"SQLExecute before: SELECT 1 AS X\r\n",   u"SQLExecute after: SELECT 1 AS X\r\n",
-        u"SQLUnprepare before: SELECT 1 AS X\r\n", u"SQLUnprepare after: SELECT 1 AS X\r\n",
-        u"SQLExecute before: CREATE TABLE Z (A INTEGER)\r\n", u"SQLExecute after: CREATE TABLE Z (A INTEGER)\r\n",
+        u"SQLPrepare before: SELECT 1 AS X",   u"SQLPrepare after: SELECT 1 AS X",
+        u"SQLExecute before: SELECT 1 AS X",   u"SQLExecute after: SELECT 1 AS X",
+        u"SQLUnprepare before: SELECT 1 AS X", u"SQLUnprepare after: SELECT 1 AS X",
+        u"SQLExecute before: CREATE TABLE Z (A INTEGER)", u"SQLExecute after: CREATE TABLE Z (A INTEGER)",
     };
     EXPECT_EQ(events, expected);
 }
