@@ -348,6 +348,9 @@ struct WINDOWPLACEMENT {
     TRect rcNormalPosition;
 };
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
+// Grows a client rectangle by the frame, caption and edges the styles give a window
+// (menus are not drawn by this platform: the flag is accepted and ignored).
+BOOL AdjustWindowRectEx(TRect* rect, DWORD style, BOOL menu, DWORD exStyle);
 // A minimised or maximised window keeps the new normal rectangle for its restore; a normal
 // one moves there. The show command is applied afterwards.
 BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
