@@ -23,6 +23,13 @@ void TSizeGripEh::SetPosition(TSizeGripPostion Value) {
     if (FPosition == Value) return;
     FPosition = Value;
     if (HandleAllocated()) RecreateWnd();
+    // A grip whose window waits for its parent to show is placed all the same.
+    if (!HandleAllocated()) PlaceInCorner();
+}
+
+void TSizeGripEh::PlaceInCorner() {
+    UpdatePosition();
+    SetCursor(FPosition == sgpTopLeft || FPosition == sgpBottomRight ? crSizeNWSE : crSizeNESW);
 }
 
 void TSizeGripEh::SetTriangleWindow(bool Value) {
@@ -100,8 +107,7 @@ void TSizeGripEh::UpdateWindowRegion() {
     } else {
         SetWindowRgn(Handle(), nullptr, TRUE);
     }
-    UpdatePosition();
-    SetCursor(FPosition == sgpTopLeft || FPosition == sgpBottomRight ? crSizeNWSE : crSizeNESW);
+    PlaceInCorner();
 }
 
 void TSizeGripEh::Dispatch(TMessage& Message) {

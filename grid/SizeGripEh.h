@@ -38,6 +38,7 @@ private:
     bool OnRight() const { return FPosition == sgpTopRight || FPosition == sgpBottomRight; }
     bool OnBottom() const { return FPosition == sgpBottomRight || FPosition == sgpBottomLeft; }
     void DragTo(TPoint ScreenPos);
+    void PlaceInCorner();
 
     TSizeGripPostion FPosition = sgpBottomRight;
     bool FTriangleWindow = true;
