@@ -383,3 +383,104 @@ void TMRUListEh::Assign(TPersistent* Source) {
     SetRows(source->Rows());
     SetCaseSensitive(source->CaseSensitive());
 }
+
+// ---- List box of recently used texts
+
+TMRUListboxEh::TMRUListboxEh(TComponent* AOwner) : TPopupListboxEh(AOwner) {
+    FScrollBar = new TScrollBar(this);
+    FScrollBar->SetKind(sbVertical);
+    TControlStyle style = FScrollBar->ControlStyle();
+    style.Include(csReplicatable);
+    FScrollBar->SetControlStyle(style);
+    FScrollBar->SetTabStop(false);
+    FScrollBar->SetCtl3D(false);
+    FScrollBar->SetBounds(0, 0, GetSystemMetrics(SM_CXVSCROLL), 100);
+    FScrollBar->SetVisible(false);
+    FScrollBarDefaultProc = FScrollBar->WindowProc();
+    FScrollBar->SetWindowProc([this](TMessage& Message) { ScrollBarWndProc(Message); });
+}
+
+void TMRUListboxEh::CreateParams(TCreateParams& Params) {
+    inherited::CreateParams(Params);
+    Params.Style &= ~(WS_HSCROLL | WS_VSCROLL);
+}
+
+void TMRUListboxEh::CreateWnd() {
+    inherited::CreateWnd();
+    if (!FScrollBar->Parent()) FScrollBar->SetParent(this);
+    UpdateScrollBar();
+}
+
+void TMRUListboxEh::ScrollBarWndProc(TMessage& Message) {
+    switch (Message.Msg) {
+    case CN_VSCROLL:
+        // The list scrolls itself; the bar follows it afterwards.
+        if (HandleAllocated()) SendMessage(Handle(), WM_VSCROLL, Message.WParam, 0);
+        UpdateScrollBar();
+        return;
+    case WM_MOVE:
+        FScrollBarDefaultProc(Message);
+        if (!FPlacingScrollBar) {
+            UpdateScrollBarPos();
+            UpdateScrollBar();
+        }
+        return;
+    default: FScrollBarDefaultProc(Message); return;
+    }
+}
+
+void TMRUListboxEh::UpdateScrollBarPos() {
+    if (!FScrollBar->Parent()) return;
+    const Integer width = GetSystemMetrics(SM_CXVSCROLL);
+    const Integer clientWidth = ClientWidth(), clientHeight = ClientHeight();
+    Integer top = 0, bottom = clientHeight;
+    if (FSizeGrip->Position() == sgpBottomRight)
+        bottom = clientHeight - FSizeGrip->Height();
+    else if (FSizeGrip->Position() == sgpTopRight)
+        top = FSizeGrip->Height();
+    FPlacingScrollBar = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{FPlacingScrollBar};
+    FScrollBar->SetBounds(clientWidth - width, top, width, std::max(0, bottom - top));
+}
+
+void TMRUListboxEh::UpdateScrollBar() {
+    if (!HandleAllocated()) return;
+    const Integer visible = ClientHeight() / RowHeight();
+    const Integer count = Count();
+    const bool gripOnRight = FSizeGrip->Position() == sgpTopRight || FSizeGrip->Position() == sgpBottomRight;
+    if (count > 0 && visible < count) {
+        UpdateScrollBarPos();
+        FScrollBar->SetPageSize(0);
+        FScrollBar->SetParams(TopIndex(), 0, count - 1);
+        FScrollBar->SetPageSize(visible);
+        FScrollBar->SetVisible(true);
+        if (gripOnRight) FSizeGrip->SetTriangleWindow(false);
+    } else {
+        FScrollBar->SetVisible(false);
+        FSizeGrip->SetTriangleWindow(true);
+    }
+}
+
+bool TMRUListboxEh::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
+    const bool result = inherited::DoMouseWheel(Shift, WheelDelta, MousePos);
+    UpdateScrollBar();
+    return result;
+}
+
+void TMRUListboxEh::Dispatch(TMessage& Message) {
+    inherited::Dispatch(Message);
+    switch (Message.Msg) {
+    case WM_SIZE:
+    case WM_SIZEGRIPPOSITION:
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+    case LB_DELETESTRING:
+    case LB_RESETCONTENT:
+    case LB_SETCOUNT:
+    case WM_VSCROLL: UpdateScrollBar(); break;
+    default: break;
+    }
+}

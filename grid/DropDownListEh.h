@@ -8,6 +8,7 @@
 
 #include "platform/rtl/StringList.h"
 #include "platform/ui/ImgList.h"
+#include "platform/ui/ScrollBar.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <memory>
@@ -81,6 +82,33 @@ private:
     TPoint FMousePos{-1, -1};
     String FSearchText;
     Cardinal FSearchTickCount = 0;
+};
+
+// The list box of recently used texts: its own scroll bar runs along the right edge, beside
+// the size grip, instead of the list's.
+class TMRUListboxEh : public TPopupListboxEh {
+    QV_CLASS(TMRUListboxEh, TPopupListboxEh)
+    explicit TMRUListboxEh(TComponent* AOwner);
+
+    TScrollBar* ScrollBar() const { return FScrollBar; }
+    void UpdateScrollBar();
+    void UpdateScrollBarPos();
+    bool ParentCtl3D() const { return FParentCtl3D; }
+    void SetParentCtl3D(bool Value) { FParentCtl3D = Value; }
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void Dispatch(TMessage& Message) override;
+    bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
+
+private:
+    void ScrollBarWndProc(TMessage& Message);
+
+    TScrollBar* FScrollBar = nullptr;
+    TWndMethod FScrollBarDefaultProc;
+    bool FPlacingScrollBar = false;
+    bool FParentCtl3D = true;
 };
 
 using TSetCloseUpEventEh = std::function<void(TObject* Sender, bool Accept)>;

@@ -6,6 +6,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/win/Input.h"
 #include "platform/win/ListBox.h"
+#include "platform/win/SysMetrics.h"
 #include "platform/win/Timers.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,99 @@ TEST_F(PopupListTest, VirtualItemsComeFromExtItems) {
     EXPECT_EQ(list->GetExtItemData(5), u"");
     list->SetExtItems(nullptr);
     EXPECT_EQ(list->Style(), lbOwnerDrawFixed);
+}
+
+}  // namespace
+
+namespace {
+
+class MRUListboxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseTestClock(10000);
+        form = new TForm(nullptr);
+        list = new TMRUListboxEh(form);
+        list->SetParent(form);
+        list->HandleNeeded();
+        list->SetBounds(0, 0, 150, 4 * 16 + 4);
+    }
+    void TearDown() override {
+        form->Free();
+        ResetWindowSystem();
+        UseSystemClock();
+    }
+    TForm* form = nullptr;
+    TMRUListboxEh* list = nullptr;
+};
+
+TEST_F(MRUListboxTest, ItsOwnScrollBarShowsOnlyWhenRowsAreHidden) {
+    EXPECT_FALSE(GetWindowLong(list->Handle(), GWL_STYLE) & WS_VSCROLL);
+    for (const char16_t* s : {u"a", u"b"}) list->Items()->Add(s);
+    EXPECT_FALSE(list->ScrollBar()->Visible());
+    EXPECT_TRUE(list->SizeGrip()->TriangleWindow());
+    for (const char16_t* s : {u"c", u"d", u"e", u"f", u"g", u"h", u"i", u"j"}) list->Items()->Add(s);
+    TScrollBar* bar = list->ScrollBar();
+    EXPECT_TRUE(bar->Visible());
+    EXPECT_EQ(bar->Max(), 9);
+    EXPECT_EQ(bar->PageSize(), 4);
+    EXPECT_FALSE(list->SizeGrip()->TriangleWindow());  // the grip sits at the bar's end
+    // Along the right edge, above the bottom-right grip.
+    EXPECT_EQ(bar->Left(), list->ClientWidth() - GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_EQ(bar->Top(), 0);
+    EXPECT_EQ(bar->Height(), list->ClientHeight() - list->SizeGrip()->Height());
+
+    // A click on the bar's lower arrow scrolls the list, and the bar follows it.
+    const Integer x = bar->Width() / 2, y = bar->Height() - 2;
+    SendMessage(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessage(bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    EXPECT_EQ(list->TopIndex(), 1);
+    EXPECT_EQ(bar->Position(), 1);
+
+    // Opened upwards: the grip goes to the top right, the bar below it.
+    SendMessage(list->Handle(), WM_SIZEGRIPPOSITION, sgcpToTop, 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(bar->Top(), list->SizeGrip()->Height());
+
+    list->Items()->Clear();
+    EXPECT_FALSE(bar->Visible());
+    EXPECT_TRUE(list->SizeGrip()->TriangleWindow());
+}
+
+TEST(ScrollBarTest, ArrowsTrackAndThumbMoveThePosition) {
+    TForm form(nullptr);
+    auto* bar = new TScrollBar(&form);
+    bar->SetKind(sbVertical);
+    bar->SetBounds(0, 0, 17, 200);
+    bar->SetParent(&form);
+    bar->HandleNeeded();
+    bar->SetPageSize(10);
+    bar->SetParams(0, 0, 99);
+    bar->SetLargeChange(10);
+    std::vector<WORD> codes;
+    bar->SetOnScroll([&](TObject*, WORD code, Integer&) { codes.push_back(code); });
+    auto click = [&](Integer y) {
+        SendMessage(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, y));
+        SendMessage(bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(8, y));
+    };
+    click(195);
+    EXPECT_EQ(bar->Position(), 1);
+    click(150);  // the track below the thumb
+    EXPECT_EQ(bar->Position(), 11);
+    click(5);
+    EXPECT_EQ(bar->Position(), 10);
+    bar->SetPosition(500);
+    EXPECT_EQ(bar->Position(), 90);  // the last page
+    bar->SetParams(-5, 0, 99);
+    EXPECT_EQ(bar->Position(), 0);
+    Integer start, length;
+    bar->ThumbExtent(start, length);
+    SendMessage(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, start + 1));
+    SendMessage(bar->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(8, 200 - 17 - length + 1));
+    SendMessage(bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(8, 200 - 17 - length + 1));
+    EXPECT_EQ(bar->Position(), 90);
+    EXPECT_EQ(codes.back(), SB_ENDSCROLL);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), SB_THUMBTRACK), codes.end());
+    form.Hide();
 }
 
 }  // namespace
