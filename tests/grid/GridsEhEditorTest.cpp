@@ -33,6 +33,7 @@ protected:
         stored.push_back(Value);
     }
     Integer GetCellEditLimit() override { return readOnly ? -1 : 0; }
+    String GetCellEditMask(Integer ACol, Integer) override { return ACol == 3 ? String(u"00/00/0000;1;_") : String(); }
     void DblClick() override {
         ++doubleClicks;
         inherited::DblClick();
@@ -169,6 +170,21 @@ TEST_F(GridEditorTest, AQuickClickOnTheNewEditorIsADoubleClick) {
     AdvanceTestClock(GetDoubleClickTime() + 10);
     Click(other.Left + 10, other.Top + 5);
     EXPECT_EQ(grid->doubleClicks, 1);
+}
+
+TEST_F(GridEditorTest, AMaskedCellTakesOnlyWhatItsMaskAllows) {
+    grid->cells[{3, 1}] = u"01/02/2026";
+    Show();
+    grid->FocusCell(3, 1, true, true);
+    Key(VK_F2);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->EditText(), u"01/02/2026");
+    SendMessage(Editor()->Handle(), EM_SETSEL, 0, 0);
+    Key('3');
+    Key('A');  // no letter in a date
+    Key('1');
+    EXPECT_EQ(Editor()->EditText(), u"31/02/2026");
+    EXPECT_EQ(grid->cells[(std::pair<Integer, Integer>{3, 1})], u"31/02/2026");
 }
 
 TEST_F(GridEditorTest, AnUnchangeableCellRefusesTypingButNotNavigation) {
