@@ -947,6 +947,21 @@ constexpr Integer prCheckParamHasDefault = 1054;
 constexpr Integer prUseResultParams = 1055;
 constexpr Integer prUseDefaultDataTypes = 1056;
 
+// One row of the server's description of a stored procedure's arguments.
+struct TProcArgumentRow {
+    Word Overload = 0;
+    Word Position = 0;
+    Word Level = 0;
+    String Name;
+    Word DataType = 0;
+    Byte Default = 0;
+    Byte Mode = 0;  // 0 in, 1 out, 2 in-out
+    Integer Length = 0;
+    SmallInt Precision = 0;
+    SmallInt Scale = 0;
+};
+constexpr Integer MaxProcArgumentRows = 150;
+
 // Size of every LONG piece transfer and of a LONG define.
 constexpr Integer LongMaxSize = 2147483647;
 
@@ -987,6 +1002,13 @@ class TOCICommand : public TCRCommand {
     sword InternalExecute(ub4 Mode, ub4 Rows = 0);
     void BindParams();
     void BindParam(TOraParamDesc* Param);
+    // Describes a stored procedure into the parameter list (the server's dbms_describe
+    // package); Overload 0 or 1 is the first.
+    void InitProcParams(const String& Name, Integer Overload);
+    // Rebuilds the parameter list from the description rows.
+    void LoadProcParams(const std::vector<TProcArgumentRow>& Rows, Integer Overload);
+    // The data type of an argument of the array describe; false for a PL/SQL record.
+    void SetProcParamType(TOraParamDesc* Param, const TProcArgumentRow& Row);
     bool NeedBindParam(TOraParamDesc* Param);
     Word GetOraType(Word DataType, Word SubDataType);
     static Word GetOraType8(Word DataType, Word SubDataType, Word ClientVersion, Word ServerVersion);

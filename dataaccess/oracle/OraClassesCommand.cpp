@@ -775,24 +775,67 @@ void TOCICommand::BreakExec() {
 
 // --- Stored procedures ------------------------------------------------------------------------
 
-String TOCICommand::CreateProcCall(const String& Name, bool, bool) {
-    // The call block is built from the parameters the caller set up.
-    String text = u"begin\r  ";
+String TOCICommand::CreateProcCall(const String& Name, bool NeedDescribe, bool) {
+    String name = Name;
+    Integer overload = 0;
+    const std::size_t colon = Name.rfind(u':');
+    if (colon != String::npos) {
+        Integer number = 0;
+        if (TryStrToInt(Name.substr(colon + 1), number)) {
+            name = Name.substr(0, colon);
+            overload = number;
+        }
+    }
+    if (NeedDescribe) InitProcParams(name, overload);
     TOraParamDesc* result = nullptr;
     for (Integer k = 0; k < FParams.Count() && !result; ++k)
         if (GetParam(k)->GetParamType() == pdResult || GetParam(k)->GetIsResult()) result = GetParam(k);
-    if (result) text += u":" + result->GetName() + u" := ";
-    text += Name;
-    bool first = true;
-    for (Integer k = 0; k < FParams.Count(); ++k) {
-        TOraParamDesc* param = GetParam(k);
-        if (param == result || !NeedBindParam(param)) continue;
-        text += first ? u"(" : u", ";
-        text += u":" + param->GetName();
-        first = false;
+    // Named notation once a parameter left out comes before one that is given.
+    bool named = false;
+    bool boundAfter = false;
+    for (Integer k = FParams.Count() - 1; k >= 0 && !named; --k) {
+        TOraParamDesc* p = GetParam(k);
+        if (p == result) continue;
+        const bool bound = NeedBindParam(p);
+        if (bound) boundAfter = true;
+        else if (boundAfter) named = true;
     }
-    if (!first) text += u")";
-    text += u";\rend;";
+    auto reference = [](TOraParamDesc* p) {
+        return p->GetDataType() == dcBoolean ? u"v_" + p->GetName() : u":" + p->GetName();
+    };
+    String declarations, assignments;
+    for (Integer k = 0; k < FParams.Count(); ++k) {
+        TOraParamDesc* p = GetParam(k);
+        if (p->GetDataType() != dcBoolean || (p != result && !NeedBindParam(p))) continue;
+        const TParamDirection d = p->GetParamType();
+        declarations += u"  v_" + p->GetName() + u" boolean";
+        if (d == pdUnknown || d == pdInput || d == pdInputOutput)
+            declarations += u" := sys.DIUTIL.INT_TO_BOOL(:" + p->GetName() + u");\r";
+        else
+            declarations += u";\r";
+        if (d == pdUnknown || d == pdOutput || d == pdInputOutput || d == pdResult)
+            assignments += u"  :" + p->GetName() + u" := sys.DIUTIL.BOOL_TO_INT(v_" + p->GetName() + u");\r";
+    }
+    String text = u"begin\r  ";
+    if (result) text += reference(result) + u" := ";
+    text += name;
+    bool any = false;
+    for (Integer k = 0; k < FParams.Count(); ++k) {
+        TOraParamDesc* p = GetParam(k);
+        if (p == result || !NeedBindParam(p)) continue;
+        text += any ? u", " : u"(";
+        if (named) text += p->GetName() + u" => ";
+        text += reference(p);
+        any = true;
+    }
+    if (any) text += u")";
+    text += u";\r";
+    if (!declarations.empty()) text = u"declare\r" + declarations + text;
+    text += assignments + u"end;";
+    if (result && !FUseResultParams) {
+        result->SetParamType(pdOutput);
+        result->SetIsResult(true);
+    }
     FUserSQL = text;
     FSQL = text;
     return text;
