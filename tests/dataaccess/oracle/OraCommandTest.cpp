@@ -275,3 +275,41 @@ TEST_F(OraCommandTest, ChecksBeforeWork) {
     untyped->FindParam(u"x")->SetItemAsInteger(1, 1);
     EXPECT_THROW(cmd->InternalFetch(1), Exception);
 }
+
+// With several bytes per character the string binds are capped at the server's longest
+// VARCHAR2; in direct mode the cap leaves room for the terminator inside the limit.
+TEST_F(OraDirectTest, StringCappingWithMultiByteCharacters) {
+    OraServerOptions options;
+    options.charsetId = 873;  // AL32UTF8
+    StartListener(options);
+    struct Case {
+        Integer charLength;
+        Integer length;
+        Integer received;
+    } cases[] = {
+        {1, 4000, 4000},
+        {2, 3998, 3998},
+        {2, 3999, 3999},
+        {2, 4000, 3999},
+        {2, 4500, 3999},
+    };
+    TOCIConnection* c = Connected();
+    ASSERT_EQ(c->GetMaxStringSize(), 4000);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.charLength) + " " + std::to_string(k.length));
+        c->SetProp(prCharLength, k.charLength);
+        TCommandPtr cmd = NewCommand(c, u"SELECT LENGTHB(:s) FROM dual");
+        TOraParamDesc* s = cmd->FindParam(u"s");
+        s->SetParamType(pdInput);
+        s->SetDataType(dcAnsiString);
+        s->SetSize(5000);
+        s->SetItemAsAnsiString(1, AnsiString(std::size_t(k.length), 'x'));
+        cmd->Prepare();
+        cmd->Execute(1);
+        Integer received = 0;
+        sb2 indicator = 0;
+        cmd->DefineData(1, dcInt32, dcUnknown, 4, &received, &indicator);
+        ASSERT_EQ(cmd->InternalFetch(1), 1);
+        EXPECT_EQ(received, k.received);
+    }
+}
