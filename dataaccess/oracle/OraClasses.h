@@ -557,6 +557,104 @@ void ProcessOraUtilMessages();
 constexpr Cardinal WM_ORA_AFTERFETCH = 1028;
 constexpr Cardinal WM_ORA_CHANGENOTIFY = 1029;
 
+// --- Change notification ----------------------------------------------------------------------
+
+enum TChangeNotifyOperation : Byte { cnoInsert, cnoUpdate, cnoDelete, cnoAllRows, cnoAlter, cnoDrop };
+using TChangeNotifyOperations = TSet<TChangeNotifyOperation, 6>;
+using TChangeNotifyDMLOperations = TSet<TChangeNotifyOperation, 6>;
+enum TChangeNotifyEventType : Byte {
+    cneNone,
+    cneStartup,
+    cneShutdown,
+    cneShutdownAny,
+    cneDropDB,
+    cneDereg,
+    cneObjChange
+};
+
+class TNotifyRowChange {
+public:
+    String RowId;
+    TChangeNotifyOperations Operations;
+};
+
+class TNotifyRowChanges {
+public:
+    Integer Count() const { return Integer(FItems.size()); }
+    TNotifyRowChange* Items(Integer Index) const { return FItems.at(std::size_t(Index)).get(); }
+    std::vector<std::unique_ptr<TNotifyRowChange>> FItems;
+};
+
+class TNotifyTableChange {
+public:
+    String TableName;
+    TChangeNotifyOperations Operations;
+    // None when the change covers all rows.
+    std::unique_ptr<TNotifyRowChanges> RowChanges;
+};
+
+class TNotifyTableChanges {
+public:
+    Integer Count() const { return Integer(FItems.size()); }
+    TNotifyTableChange* Items(Integer Index) const { return FItems.at(std::size_t(Index)).get(); }
+    std::vector<std::unique_ptr<TNotifyTableChange>> FItems;
+};
+
+class TNotifyChange {
+public:
+    TChangeNotifyEventType NotifyType = cneNone;
+    std::unique_ptr<TNotifyTableChanges> TableChanges;
+};
+
+using TChangeNotifyCallback = std::function<void(TChangeNotifyEventType NotifyType, TNotifyTableChanges* TableChanges)>;
+
+constexpr Integer prChangeNotifyEnabled = 1035;
+constexpr Integer prChangeNotifyTimeOut = 1036;
+constexpr Integer prChangeNotifyPersistent = 1037;
+constexpr Integer prChangeNotifyOperations = 1038;
+
+// One subscription to the server's change notification. The client library calls back on its
+// own thread with the object's handle; the object is looked up in a process-wide table, so an
+// event for an object already destroyed is dropped.
+class TOCIChangeNotification : public TObject {
+    QV_CLASS(TOCIChangeNotification, TObject)
+
+    TOCIChangeNotification();
+    ~TOCIChangeNotification() override;
+
+    void Register(TOCIConnection* Connection);
+    void Unregister(TOCIConnection* Connection);
+    pOCISubscription GetSubscriptionHandle(TOCIConnection* Connection);
+    bool IsActive();
+    bool SetProp(Integer Prop, const Variant& Value);
+    bool GetProp(Integer Prop, Variant& Value);
+    bool Enabled() const { return FEnabled; }
+    const TChangeNotifyCallback& OnChange() const { return FOnChange; }
+    void SetOnChange(TChangeNotifyCallback Value) { FOnChange = std::move(Value); }
+    Cardinal GCHandle() const { return FGCHandle; }
+
+    // The entry the client library calls; never lets an exception out.
+    static sb4 OCINotifyCallback(void* Context, pOCISubscription Subscription, void* Payload, ub4 PayloadLength,
+                                 void* Descriptor, ub4 Mode);
+    // Message 1029 of the utility window: runs OnChange, frees the change.
+    static void Deliver(Cardinal Handle, TNotifyChange* Change);
+
+private:
+    void SetEnabled(bool Value);
+    // Takes the handle out under the lock, so that the callback and Unregister free it once.
+    pOCISubscription TakeHandle();
+
+    Cardinal FGCHandle = 0;
+    bool FEnabled = true;
+    bool FPersistent = false;
+    Integer FTimeOut = 0;
+    TChangeNotifyDMLOperations FOperations{cnoInsert, cnoUpdate, cnoDelete};
+    TChangeNotifyCallback FOnChange;
+    std::mutex FHandleLock;
+    pOCISubscription hOCISubscription = nullptr;
+    TOCIConnection* FConnection = nullptr;
+};
+
 // --- Connection -------------------------------------------------------------------------------
 
 enum TConnectionType : Byte { ctDefault, ctOCIPooled, ctMTSPooled };
@@ -1002,6 +1100,8 @@ class TOCICommand : public TCRCommand {
     sword InternalExecute(ub4 Mode, ub4 Rows = 0);
     void BindParams();
     void BindParam(TOraParamDesc* Param);
+    // The subscription statements of this command register with (attached at prepare).
+    void SetChangeNotification(TOCIChangeNotification* Value) { FChangeNotification = Value; }
     // Describes a stored procedure into the parameter list (the server's dbms_describe
     // package); Overload 0 or 1 is the first.
     void InitProcParams(const String& Name, Integer Overload);
@@ -1088,6 +1188,7 @@ private:
     pOCIError hOCIError = nullptr;
     std::recursive_mutex hBusy;
     TExecThread* hExecThread = nullptr;
+    TOCIChangeNotification* FChangeNotification = nullptr;
     TOCIConnection* FConnection = nullptr;
     TOraStatementText FSentText;
     Byte FNullBuffer[4] = {};

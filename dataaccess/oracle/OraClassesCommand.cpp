@@ -290,6 +290,10 @@ void TOCICommand::InternalPrepare() {
     ub4 type = 0;
     Check(OCIAttrGet1(FCursor->OCIStmt(), OCI_HTYPE_STMT, &type, nullptr, OCI_ATTR_STMT_TYPE, hOCIError));
     MapStatementType(ub2(type));
+    if (FChangeNotification && FChangeNotification->Enabled()) {
+        pOCISubscription subscription = FChangeNotification->GetSubscriptionHandle(FConnection);
+        Check(OCIAttrSet1(FCursor->OCIStmt(), OCI_HTYPE_STMT, subscription, 0, 414, hOCIError));
+    }
     SetCursorState(csPrepared);
 }
 

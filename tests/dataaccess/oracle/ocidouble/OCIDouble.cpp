@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #define QV_EXPORT extern "C" __attribute__((visibility("default")))
@@ -55,7 +56,21 @@ struct THandle {
     ub4 Type = 0;
     TEnv* Env = nullptr;
     std::map<ub4, std::string> Attributes;
+    // Subscriptions (13): the callback and context the layer set.
+    void* Callback = nullptr;
+    void* Context = nullptr;
+    // Change descriptors (77, 78, 79): numbers, a text, a collection of descriptors.
+    std::map<ub4, ub4> Numbers;
+    std::string Text;
+    std::vector<void*> Items;
 };
+
+THandle* MakeHandle(ub4 type, TEnv* env) {
+    auto* h = new THandle;
+    h->Type = type;
+    h->Env = env;
+    return h;
+}
 
 struct TControl {
     sword Version[5] = {10, 2, 0, 1, 0};
@@ -386,8 +401,8 @@ QV_EXPORT sword OCIEnvInit(void** envhpp, ub4 mode, size_t, void**) {
 }
 
 QV_EXPORT sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t, void**) {
-    if (type >= 3 && type <= 10 && type != 5 && type != 6 && parenth) {
-        auto* h = new THandle{type, static_cast<TEnv*>(const_cast<void*>(parenth)), {}};
+    if (((type >= 3 && type <= 10 && type != 5 && type != 6) || type == 13) && parenth) {
+        auto* h = MakeHandle(type, static_cast<TEnv*>(const_cast<void*>(parenth)));
         Control().Handles.insert(h);
         *hndlpp = h;
         Log("OCIHandleAlloc " + std::to_string(type));
@@ -444,6 +459,19 @@ QV_EXPORT sword OCIAttrGet(const void* hndl, ub4 type, void* attributep, ub4* si
         std::memcpy(attributep, &value, attr == 24 || attr == 10 || attr == 129 ? 2 : 4);
         return 0;
     }
+    if (type == 77 || type == 78 || type == 79) {
+        THandle* h = HandleOf(hndl, type);
+        if (!h) return -2;
+        if (attr == 408 || attr == 411) {
+            *static_cast<void**>(attributep) = h;  // the descriptor is its own collection
+        } else if (attr == 409 || attr == 412) {
+            *static_cast<const char**>(attributep) = h->Text.c_str();
+            if (sizep) *sizep = ub4(h->Text.size());
+        } else {
+            *static_cast<ub4*>(attributep) = h->Numbers[attr];
+        }
+        return 0;
+    }
     if (type == 3 && attr == 5) {
         THandle* h = HandleOf(hndl, 3);
         if (!h) return -2;
@@ -469,7 +497,7 @@ QV_EXPORT sword OCIAttrSet(void* hndl, ub4 type, void* attributep, ub4 size, ub4
         Log("OCIAttrSet 5 " + std::to_string(attr) + " " + std::to_string(attributep ? *static_cast<sb4*>(attributep) : 0));
         return 0;
     }
-    if (type >= 3 && type <= 10) {
+    if ((type >= 3 && type <= 10) || type == 13) {
         THandle* h = HandleOf(hndl, type);
         if (!h) return -2;
         std::string value;
@@ -482,6 +510,14 @@ QV_EXPORT sword OCIAttrSet(void* hndl, ub4 type, void* attributep, ub4 size, ub4
                 break;
             case 27: value = Hex(attributep, size); break;  // the XID
             case 43: value = "callback"; break;
+            case 95:
+                h->Callback = attributep;
+                value = "callback";
+                break;
+            case 96:
+                h->Context = attributep;
+                value = "context";
+                break;
             default: value = attributep ? std::to_string(*static_cast<sb4*>(attributep)) : "none"; break;
         }
         h->Attributes[attr] = value;
@@ -928,7 +964,7 @@ QV_EXPORT sword OCISessionGet(void* envhp, void* errhp, void** svchp, void* auth
         std::to_string(mode));
     const sword answer = LogonAnswer(errhp);
     if (answer != 0 && answer != 1) return answer;
-    auto* h = new THandle{3, env, {}};
+    auto* h = MakeHandle(3, env);
     Control().Handles.insert(h);
     *svchp = h;
     if (found) *found = 0;
@@ -1055,7 +1091,7 @@ QV_EXPORT sword OCIStmtPrepare2(void* svchp, void** stmtp, void*, const ub1* tex
                                 ub4 mode) {
     THandle* svc = HandleOf(svchp, 3);
     if (!svc || !stmtp) return -2;
-    auto* stmt = new THandle{4, svc->Env, {}};
+    auto* stmt = MakeHandle(4, svc->Env);
     Control().Handles.insert(stmt);
     *stmtp = stmt;
     const std::string sql = Utf8Text(text, length, svc->Env && svc->Env->Utf16);
@@ -1087,4 +1123,102 @@ QV_EXPORT sword OCIStmtExecute(void* svchp, void* stmtp, void*, ub4 iters, ub4, 
     if (!HandleOf(svchp, 3) || !HandleOf(stmtp, 4)) return -2;
     Log("OCIStmtExecute " + std::to_string(iters) + " " + std::to_string(mode));
     return 0;
+}
+
+// --- change notification -----------------------------------------------------------------------
+
+namespace {
+
+THandle* NewDescriptor(ub4 type) {
+    auto* h = MakeHandle(type, nullptr);
+    Control().Handles.insert(h);
+    return h;
+}
+
+void FreeDescriptor(THandle* h) {
+    for (void* item : h->Items) FreeDescriptor(static_cast<THandle*>(item));
+    Control().Handles.erase(h);
+    delete h;
+}
+
+THandle*& LastSubscription() {
+    static THandle* last = nullptr;
+    return last;
+}
+
+}  // namespace
+
+QV_EXPORT sword OCISubscriptionRegister(void* svchp, void** subscrhpp, ub2 count, void*, ub4 mode) {
+    if (!HandleOf(svchp, 3) || !subscrhpp || count != 1) return -2;
+    THandle* h = HandleOf(*subscrhpp, 13);
+    if (!h) return -2;
+    Log("OCISubscriptionRegister namespace=" + Attribute(h, 98) + " rowids=" + Attribute(h, 402) + " operations=" +
+        Attribute(h, 403) + " timeout=" + Attribute(h, 227) + " qos=" + Attribute(h, 225) + " " + std::to_string(mode));
+    LastSubscription() = h;
+    return 0;
+}
+
+QV_EXPORT sword OCISubscriptionUnRegister(void* svchp, void* subscrhp, void*, ub4) {
+    if (!HandleOf(svchp, 3) || !HandleOf(subscrhp, 13)) return -2;
+    Log("OCISubscriptionUnRegister");
+    if (LastSubscription() == subscrhp) LastSubscription() = nullptr;
+    return 0;
+}
+
+QV_EXPORT sword OCISubscriptionEnable(void* subscrhp, void*, ub4) {
+    if (!HandleOf(subscrhp, 13)) return -2;
+    Log("OCISubscriptionEnable");
+    return 0;
+}
+
+QV_EXPORT sword OCISubscriptionDisable(void* subscrhp, void*, ub4) {
+    if (!HandleOf(subscrhp, 13)) return -2;
+    Log("OCISubscriptionDisable");
+    return 0;
+}
+
+QV_EXPORT sword OCICollSize(void*, void*, const void* coll, sb4* size) {
+    auto* h = static_cast<THandle*>(const_cast<void*>(coll));
+    if (!h || !Control().Handles.count(h)) return -2;
+    *size = sb4(h->Items.size());
+    return 0;
+}
+
+QV_EXPORT sword OCICollGetElem(void*, void*, const void* coll, sb4 index, int* exists, void** elem, void** elemind) {
+    auto* h = static_cast<THandle*>(const_cast<void*>(coll));
+    if (!h || !Control().Handles.count(h)) return -2;
+    const bool inside = index >= 0 && std::size_t(index) < h->Items.size();
+    *exists = inside ? 1 : 0;
+    *elem = inside ? &h->Items[std::size_t(index)] : nullptr;
+    if (elemind) *elemind = nullptr;
+    return 0;
+}
+
+// The server reports a change: the last registered subscription's callback runs on a thread
+// of the double's own, with one table change (and one row change unless the table flags say
+// all rows). The descriptors are freed when the callback returns.
+QV_EXPORT void QVDoubleDeliverChange(int eventType, const char* table, unsigned tableFlags, const char* rowid,
+                                     unsigned rowFlags) {
+    THandle* subscription = LastSubscription();
+    if (!subscription || !subscription->Callback) return;
+    THandle* change = NewDescriptor(77);
+    change->Numbers[406] = ub4(eventType);
+    if (table) {
+        THandle* t = NewDescriptor(78);
+        t->Text = table;
+        t->Numbers[410] = tableFlags;
+        if (rowid) {
+            THandle* r = NewDescriptor(79);
+            r->Text = rowid;
+            r->Numbers[413] = rowFlags;
+            t->Items.push_back(r);
+        }
+        change->Items.push_back(t);
+    }
+    using TCallback = ub4 (*)(void*, void*, void*, ub4, void*, ub4);
+    auto callback = reinterpret_cast<TCallback>(subscription->Callback);
+    void* context = subscription->Context;
+    std::thread client([&] { callback(context, subscription, nullptr, 0, change, 0); });
+    client.join();
+    FreeDescriptor(change);
 }
