@@ -100,6 +100,8 @@ struct TControl {
     std::vector<sword> PrepareAnswers;
     sword LogonStatus = 0;
     sb4 LogonCode = 0;
+    // The answers of the next fetches (status, rows the fetch adds to the row count).
+    std::vector<std::pair<sword, ub4>> FetchAnswers;
 };
 
 TControl& Control() {
@@ -1120,10 +1122,28 @@ QV_EXPORT sword OCIBindByName(void* stmtp, void** bindpp, void*, const ub1* name
 }
 
 QV_EXPORT sword OCIStmtExecute(void* svchp, void* stmtp, void*, ub4 iters, ub4, const void*, void*, ub4 mode) {
-    if (!HandleOf(svchp, 3) || !HandleOf(stmtp, 4)) return -2;
+    THandle* stmt = HandleOf(stmtp, 4);
+    if (!HandleOf(svchp, 3) || !stmt) return -2;
     Log("OCIStmtExecute " + std::to_string(iters) + " " + std::to_string(mode));
+    // A query executed with iterations fetches that many rows at once.
+    stmt->Attributes[9] = std::to_string(stmt->Attributes[24] == "1" ? iters : 0);
     return 0;
 }
+
+QV_EXPORT sword OCIStmtFetch(void* stmtp, void*, ub4 rows, ub2 orientation, ub4) {
+    THandle* stmt = HandleOf(stmtp, 4);
+    if (!stmt) return -2;
+    Log("OCIStmtFetch " + std::to_string(rows) + " " + std::to_string(orientation));
+    auto& answers = Control().FetchAnswers;
+    if (answers.empty()) return 100;
+    const auto [status, added] = answers.front();
+    answers.erase(answers.begin());
+    const ub4 count = stmt->Attributes.count(9) ? ub4(std::stoul(stmt->Attributes[9])) : 0;
+    stmt->Attributes[9] = std::to_string(count + added);
+    return status;
+}
+
+QV_EXPORT void QVDoubleQueueFetchAnswer(sword status, ub4 rows) { Control().FetchAnswers.emplace_back(status, rows); }
 
 // --- change notification -----------------------------------------------------------------------
 
