@@ -794,8 +794,8 @@ void TOCIConnection::GetTableFields(const String& TableName, TStringList* Fields
     pOCIDescribe describe = nullptr;
     Check(OCIHandleAlloc(hOCIEnv, &describe, OCI_HTYPE_DESCRIBE, 0, nullptr));
     auto free = Finally([&] { OCIHandleFree(describe, OCI_HTYPE_DESCRIBE); });
-    Byte publicDescribe = 1;
-    Check(OCIAttrSet1(describe, OCI_HTYPE_DESCRIBE, &publicDescribe, 0, 250, hOCIError));
+    Integer publicDescribe = 1;
+    Check(OCIAttrSet2(describe, OCI_HTYPE_DESCRIBE, &publicDescribe, 0, 250, hOCIError));
     String name = TableName;
     bool followedLink = false;
     for (Integer hop = 0; hop < 32; ++hop) {

@@ -570,3 +570,38 @@ TEST_F(OraLibraryTest, TransactionServerPooledConnect) {
     EXPECT_EQ(TFakeOraMTS::calls, (std::vector<std::string>{"get SCOTT tiger srv 1", "release"}));
     EXPECT_EQ(ActiveConnectionCount.load(), 0);
 }
+
+// --- Table fields through the object describe ----------------------------------------------------------
+
+TEST_F(OraLibraryTest, TableFieldsFollowSynonyms) {
+    TOCIConnection* c = NewConnection();
+    c->Connect(String());
+    struct Case {
+        const char16_t* name;
+        std::vector<String> fields;
+    } cases[] = {
+        {u"EMP", {u"EMPNO", u"ENAME", u"SAL"}},
+        {u"emp_syn", {u"EMPNO", u"ENAME", u"SAL"}},
+        {u"DEPT_V", {u"DEPTNO", u"DNAME"}},
+        {u"FAR_SYN", {}},  // a second database link stops the search
+        {u"NOPE", {}},     // a describe error stops quietly
+    };
+    TStringList fields;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(StringToUtf8(k.name));
+        fields.Add(u"stale");
+        c->GetTableFields(k.name, &fields);
+        std::vector<String> got;
+        for (Integer i = 0; i < fields.Count(); ++i) got.push_back(fields.Strings(i));
+        EXPECT_EQ(got, k.fields);
+    }
+    EXPECT_TRUE(Double().LogHasInOrder({"OCIDescribeAny EMP_SYN", "OCIDescribeAny SCOTT.EMP"})) << Double().CallLog();
+    try {
+        c->GetTableFields(u"SCOTT.SEQ", &fields);
+        FAIL();
+    } catch (const EOraError& e) {
+        EXPECT_EQ(e.ErrorCode(), 4043);
+        EXPECT_EQ(e.Message(), u"Object SCOTT.SEQ does not exist");
+    }
+    EXPECT_EQ(Double().LogCount("OCIHandleAlloc 7"), Double().LogCount("OCIHandleFree 7"));
+}

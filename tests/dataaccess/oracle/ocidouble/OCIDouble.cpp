@@ -72,6 +72,9 @@ THandle* MakeHandle(ub4 type, TEnv* env) {
     return h;
 }
 
+// Frees a handle and the descriptors it holds.
+void FreeTree(THandle* h);
+
 struct TControl {
     sword Version[5] = {10, 2, 0, 1, 0};
     sword VersionStatus = 0;
@@ -421,8 +424,7 @@ QV_EXPORT sword OCIHandleFree(void* hndlp, ub4 type) {
     if (type == 1) delete static_cast<TEnv*>(hndlp);
     else if (type == 2) delete static_cast<TError*>(hndlp);
     else if (THandle* h = HandleOf(hndlp, type)) {
-        Control().Handles.erase(h);
-        delete h;
+        FreeTree(h);
         Log("OCIHandleFree " + std::to_string(type));
     } else
         return -2;
@@ -459,6 +461,27 @@ QV_EXPORT sword OCIAttrGet(const void* hndl, ub4 type, void* attributep, ub4* si
         auto it = h->Attributes.find(attr);
         const ub4 value = it == h->Attributes.end() ? 0 : ub4(std::stoul(it->second));
         std::memcpy(attributep, &value, attr == 24 || attr == 10 || attr == 129 ? 2 : 4);
+        return 0;
+    }
+    if (type == 7 && attr == 124) {
+        THandle* h = HandleOf(hndl, 7);
+        if (!h || h->Items.empty()) return -2;
+        *static_cast<void**>(attributep) = h->Items[0];
+        return 0;
+    }
+    if (type == 53) {
+        THandle* h = HandleOf(hndl, 53);
+        if (!h) return -2;
+        if (attr == 103) {
+            *static_cast<void**>(attributep) = h->Items.empty() ? nullptr : h->Items[0];
+        } else if (h->Attributes.count(attr)) {
+            *static_cast<const char**>(attributep) = h->Attributes[attr].c_str();
+            if (sizep) *sizep = ub4(h->Attributes[attr].size());
+        } else if (h->Numbers.count(attr)) {
+            *static_cast<ub4*>(attributep) = h->Numbers[attr];
+        } else {
+            return Fail(errhp, 24328, u"ORA-24328: illegal attribute value");
+        }
         return 0;
     }
     if (type == 77 || type == 78 || type == 79) {
@@ -1155,11 +1178,7 @@ THandle* NewDescriptor(ub4 type) {
     return h;
 }
 
-void FreeDescriptor(THandle* h) {
-    for (void* item : h->Items) FreeDescriptor(static_cast<THandle*>(item));
-    Control().Handles.erase(h);
-    delete h;
-}
+void FreeDescriptor(THandle* h) { FreeTree(h); }
 
 THandle*& LastSubscription() {
     static THandle* last = nullptr;
@@ -1241,4 +1260,70 @@ QV_EXPORT void QVDoubleDeliverChange(int eventType, const char* table, unsigned 
     std::thread client([&] { callback(context, subscription, nullptr, 0, change, 0); });
     client.join();
     FreeDescriptor(change);
+}
+
+// --- describe ------------------------------------------------------------------------------------
+// A small catalogue: SCOTT.EMP (a table), DEPT_V (a view), EMP_SYN (a synonym of SCOTT.EMP),
+// FAR_SYN (a synonym over a link, whose target is again a synonym over a link).
+
+namespace {
+
+THandle* NewParam(std::map<ub4, ub4> numbers, std::map<ub4, std::string> texts) {
+    THandle* h = MakeHandle(53, nullptr);
+    h->Numbers = std::move(numbers);
+    h->Attributes = std::move(texts);
+    Control().Handles.insert(h);
+    return h;
+}
+
+THandle* ColumnList(std::initializer_list<const char*> names) {
+    THandle* list = NewParam({}, {});
+    for (const char* name : names) list->Items.push_back(NewParam({}, {{4, name}}));
+    return list;
+}
+
+void FreeTree(THandle* h) {
+    for (void* item : h->Items) FreeTree(static_cast<THandle*>(item));
+    Control().Handles.erase(h);
+    delete h;
+}
+
+}  // namespace
+
+QV_EXPORT sword OCIDescribeAny(void* svchp, void* errhp, void* objptr, ub4 objLength, ub1, ub1, ub1, void* dschp) {
+    THandle* describe = HandleOf(dschp, 7);
+    THandle* svc = HandleOf(svchp, 3);
+    if (!describe || !svc) return -2;
+    std::string name = Utf8Text(objptr, objLength, svc->Env && svc->Env->Utf16);
+    for (char& ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    Log("OCIDescribeAny " + name);
+    for (void* item : describe->Items) FreeTree(static_cast<THandle*>(item));
+    describe->Items.clear();
+    THandle* param = nullptr;
+    if (name == "SCOTT.EMP" || name == "EMP") {
+        param = NewParam({{123, 1}, {102, 3}}, {});
+        param->Items.push_back(ColumnList({"EMPNO", "ENAME", "SAL"}));
+    } else if (name == "DEPT_V") {
+        param = NewParam({{123, 2}, {102, 2}}, {});
+        param->Items.push_back(ColumnList({"DEPTNO", "DNAME"}));
+    } else if (name == "EMP_SYN") {
+        param = NewParam({{123, 7}}, {{9, "SCOTT"}, {4, "EMP"}, {111, ""}});
+    } else if (name == "FAR_SYN") {
+        param = NewParam({{123, 7}}, {{9, "SCOTT"}, {4, "FAR_SYN"}, {111, "REMOTE"}});
+    } else if (name == "SCOTT.FAR_SYN@REMOTE") {
+        param = NewParam({{123, 7}}, {{9, "SCOTT"}, {4, "EMP"}, {111, "OTHER"}});
+    } else if (name == "SCOTT.SEQ") {
+        param = NewParam({{123, 18}}, {});
+    } else {
+        return Fail(errhp, 4043, u"ORA-04043: object does not exist");
+    }
+    describe->Items.push_back(param);
+    return 0;
+}
+
+QV_EXPORT sword OCIParamGet(const void* hndlp, ub4 htype, void*, void** parmdpp, ub4 pos) {
+    THandle* h = HandleOf(hndlp, htype);
+    if (!h || !parmdpp || pos < 1 || pos > h->Items.size()) return -2;
+    *parmdpp = h->Items[pos - 1];
+    return 0;
 }
