@@ -489,6 +489,8 @@ class TOraParamDesc : public TParamDesc {
     pOCIBind FHandle = nullptr;
     Integer FBindBufferSize = 0;
     Integer FBlobPiece = 0;
+    // The LONG piece the in-bind callback hands out next.
+    PPieceHeader FCurrentPiece = nullptr;
 
 private:
     void CheckIndex(Integer Index) const;
@@ -1100,6 +1102,12 @@ class TOCICommand : public TCRCommand {
     sword InternalExecute(ub4 Mode, ub4 Rows = 0);
     void BindParams();
     void BindParam(TOraParamDesc* Param);
+    // The LONG piece callbacks the client library calls during execute. They never let an
+    // exception out: the first failure is kept and raised once the call has returned.
+    static sb4 LongInBindCallback(void* Context, pOCIBind Bind, ub4 Iteration, ub4 Index, void** Buffer, ub4* Length,
+                                  ub1* Piece, void** Indicator);
+    static sb4 LongOutBindCallback(void* Context, pOCIBind Bind, ub4 Iteration, ub4 Index, void** Buffer,
+                                   ub4** Length, ub1* Piece, void** Indicator, ub2** ReturnCode);
     // The subscription statements of this command register with (attached at prepare).
     void SetChangeNotification(TOCIChangeNotification* Value) { FChangeNotification = Value; }
     // Describes a stored procedure into the parameter list (the server's dbms_describe
@@ -1189,6 +1197,9 @@ private:
     std::recursive_mutex hBusy;
     TExecThread* hExecThread = nullptr;
     TOCIChangeNotification* FChangeNotification = nullptr;
+    std::exception_ptr FCallbackError;
+    ub2 FPieceReturnCode = 0;
+    TOraParamDesc* ParamOfBind(pOCIBind Bind);
     TOCIConnection* FConnection = nullptr;
     TOraStatementText FSentText;
     Byte FNullBuffer[4] = {};

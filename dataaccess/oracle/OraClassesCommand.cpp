@@ -523,6 +523,22 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
             size = Integer(sizeof(void*));
             break;
         }
+        case dcBlob:
+        case dcMemo:
+        case dcWideMemo: {
+            auto* blob = dynamic_cast<TBlob*>(Param->GetObject());
+            if (!blob) {
+                blob = new TBlob(dataType == dcWideMemo);
+                Param->SetObject(blob);
+                blob->Release();
+            }
+            const bool output = direction == pdOutput || direction == pdResult;
+            if (output) blob->Clear();
+            *Param->IndicatorPtr() = !output && blob->Size() == 0 ? -1 : 0;
+            value = nullptr;
+            size = direction == pdInput ? Integer(std::max<Cardinal>(blob->Size(), 1)) : LongMaxSize;
+            break;
+        }
         case dcUnknown:
         case dcInt32:
         case dcBoolean:
@@ -530,6 +546,9 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
         case dcDateTime: break;
         default: RaiseError(u"Data type is not supported");
     }
+    const bool isLong = dataType == dcBlob || dataType == dcMemo || dataType == dcWideMemo;
+    Param->FBlobPiece = 0;
+    Param->FCurrentPiece = nullptr;
     if (Param->FHandle && Param->FBindBufferSize == size) return;
     const String bindName = Param->QuotedName() ? u":\"" + Param->GetName() + u"\"" : u":" + Param->GetName();
     TOCIText name(bindName, FConnection->UnicodeEnv());
@@ -547,6 +566,11 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
         Check(OCIBindByName(stmt, &bind, hOCIError, name.Data(), name.Length(), value, size, oraType,
                             Param->IndicatorPtr(), actualLength, nullptr, 0, nullptr, 0));
         Check(OCIBindArrayOfStruct(bind, hOCIError, ub4(elementSize), 2, ub4(elementSize), 0));
+    } else if (isLong) {
+        Check(OCIBindByName(stmt, &bind, hOCIError, name.Data(), name.Length(), nullptr, size, oraType,
+                            Param->IndicatorPtr(), nullptr, nullptr, 0, nullptr, OCI_DATA_AT_EXEC));
+        Check(OCIBindDynamic(bind, hOCIError, this, reinterpret_cast<void*>(&TOCICommand::LongInBindCallback), this,
+                             reinterpret_cast<void*>(&TOCICommand::LongOutBindCallback)));
     } else {
         Check(OCIBindByName(stmt, &bind, hOCIError, name.Data(), name.Length(), value, size, oraType,
                             Param->IndicatorPtr(), actualLength, nullptr, 0, nullptr, 0));
@@ -672,7 +696,13 @@ void TOCICommand::Exec() {
     ub4 mode = 0;
     if (FSQLType == SQL_SELECT && FCursorRef->Scrollable()) mode = OCI_STMT_SCROLLABLE_READONLY;
     else if (commitOnSuccess) mode = OCI_COMMIT_ON_SUCCESS;
+    FCallbackError = nullptr;
     const sword status = InternalExecute(mode, 0);
+    if (FCallbackError) {
+        const std::exception_ptr error = FCallbackError;
+        FCallbackError = nullptr;
+        std::rethrow_exception(error);
+    }
     if (FStoreRowId) FRowId = GetRowId();
     else FRowId.clear();
     if (status == OCI_SUCCESS) PostProcessParams();
@@ -769,6 +799,84 @@ String TOCICommand::GetRowId() {
     ub2 length = sizeof buffer;
     Check(OCIRowidToChar(descriptor, buffer, &length, hOCIError));
     return OCITextToStringLen(buffer, std::min<Integer>(length, sizeof buffer - 1), false);
+}
+
+// --- LONG pieces ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr sb4 OCI_CONTINUE = -24200;
+constexpr ub1 PieceFirst = 1;
+constexpr ub1 PieceNext = 2;
+constexpr ub1 PieceLast = 3;
+
+}  // namespace
+
+TOraParamDesc* TOCICommand::ParamOfBind(pOCIBind Bind) {
+    for (Integer k = 0; k < FParams.Count(); ++k)
+        if (GetParam(k)->FHandle == Bind) return GetParam(k);
+    throw Exception(u"Assertion failure");
+}
+
+sb4 TOCICommand::LongInBindCallback(void* Context, pOCIBind Bind, ub4, ub4, void** Buffer, ub4* Length, ub1* Piece,
+                                    void** Indicator) {
+    auto* self = static_cast<TOCICommand*>(Context);
+    try {
+        TOraParamDesc* param = self->ParamOfBind(Bind);
+        auto* blob = dynamic_cast<TBlob*>(param->GetObject());
+        if (*Piece == PieceFirst || param->FBlobPiece == 0) {
+            param->FBlobPiece = 0;
+            param->FCurrentPiece = blob ? blob->FirstPiece() : nullptr;
+        }
+        *Indicator = param->IndicatorPtr();
+        PPieceHeader piece = param->FCurrentPiece;
+        if (!piece) {
+            // An empty value: one empty last piece.
+            *Buffer = nullptr;
+            *Length = 0;
+            *Piece = PieceLast;
+        } else {
+            *Buffer = PieceDataPtr(piece);
+            *Length = piece->Used;
+            *Piece = !piece->Next ? PieceLast : param->FBlobPiece == 0 ? PieceFirst : PieceNext;
+            param->FCurrentPiece = piece->Next;
+        }
+        ++param->FBlobPiece;
+    } catch (...) {
+        if (!self->FCallbackError) self->FCallbackError = std::current_exception();
+        *Buffer = nullptr;
+        *Length = 0;
+        *Piece = PieceLast;
+    }
+    return OCI_CONTINUE;
+}
+
+sb4 TOCICommand::LongOutBindCallback(void* Context, pOCIBind Bind, ub4, ub4, void** Buffer, ub4** Length, ub1* Piece,
+                                     void** Indicator, ub2** ReturnCode) {
+    auto* self = static_cast<TOCICommand*>(Context);
+    self->FPieceReturnCode = 0;
+    *ReturnCode = &self->FPieceReturnCode;
+    try {
+        TOraParamDesc* param = self->ParamOfBind(Bind);
+        auto* blob = dynamic_cast<TBlob*>(param->GetObject());
+        if (!blob) throw Exception(u"Assertion failure");
+        if (param->FBlobPiece == 0) blob->Clear();
+        PPieceHeader piece = nullptr;
+        blob->AllocPiece(piece, blob->PieceSize());
+        piece->Used = piece->Size;
+        blob->AppendPiece(piece);
+        *Buffer = PieceDataPtr(piece);
+        *Length = &piece->Used;
+        *Indicator = param->IndicatorPtr();
+        *Piece = PieceNext;
+        ++param->FBlobPiece;
+    } catch (...) {
+        if (!self->FCallbackError) self->FCallbackError = std::current_exception();
+        *Buffer = nullptr;
+        *Length = nullptr;
+        *Piece = PieceLast;
+    }
+    return OCI_CONTINUE;
 }
 
 // --- Breaking ---------------------------------------------------------------------------------

@@ -23,6 +23,7 @@ protected:
         OraDirectTest::SetUpTestSuite();
         engine->CreateTable("SCOTT", TableDef{"NUMS", {{"N", OraType::Number, 6, 0}, {"TXT", OraType::Varchar2, 20}}});
         engine->CreateTable("SCOTT", TableDef{"BLOBS", {{"ID", OraType::Number, 6, 0}, {"DATA", OraType::Raw, 16}}});
+        engine->CreateTable("SCOTT", TableDef{"LONGS", {{"ID", OraType::Number, 6, 0}, {"DATA", OraType::Long}}});
     }
     void SetUp() override {
         OraDirectTest::SetUp();
@@ -312,4 +313,36 @@ TEST_F(OraDirectTest, StringCappingWithMultiByteCharacters) {
         ASSERT_EQ(cmd->InternalFetch(1), 1);
         EXPECT_EQ(received, k.received);
     }
+}
+
+// LONG values travel in the blob's own pieces through the dynamic callbacks, both ways.
+TEST_F(OraCommandTest, LongInAndOutThroughPieces) {
+    std::string text;
+    for (int k = 0; text.size() < 200000; ++k) text += "line " + std::to_string(k) + "\n";
+    TCommandPtr insert = NewCommand(c, u"INSERT INTO longs (id, data) VALUES (1, :d)");
+    TOraParamDesc* d = Param(insert.get(), u"d", dcMemo, pdInput);
+    auto* blob = new TBlob();
+    blob->Write(0, Cardinal(text.size()), text.data());
+    d->SetObject(blob);
+    blob->Release();
+    ASSERT_GT(blob->Size(), blob->PieceSize());  // more than one piece
+    insert->Execute(1);
+    EXPECT_EQ(insert->RowsProcessed(), 1);
+
+    TCommandPtr select = NewCommand(c, u"begin SELECT data INTO :d FROM longs WHERE id = 1; end;");
+    TOraParamDesc* out = Param(select.get(), u"d", dcMemo, pdOutput);
+    select->Execute(1);
+    auto* got = dynamic_cast<TBlob*>(out->GetObject());
+    ASSERT_NE(got, nullptr);
+    std::string back(got->Size(), '\0');
+    got->Read(0, Cardinal(back.size()), back.data());
+    EXPECT_EQ(back.size(), text.size());
+    EXPECT_TRUE(back == text);
+
+    // An empty LONG goes as null.
+    TCommandPtr empty = NewCommand(c, u"INSERT INTO longs (id, data) VALUES (2, :d)");
+    Param(empty.get(), u"d", dcMemo, pdInput);
+    empty->Execute(1);
+    EXPECT_EQ(QueryTexts(c, u"SELECT COUNT(*) FROM longs WHERE id = 2 AND data IS NULL"), std::vector<String>{u"1"});
+    c->GetInternalTransaction()->Rollback();
 }
