@@ -2,8 +2,13 @@
 // Oracle value conversions and the value objects the Oracle layer exchanges with the client
 // library: the 7-byte DATE, NUMBER to BCD, SQL time stamps, object names and connect strings;
 // TOraTimeStamp, TOraInterval and TOraNumber, each wrapping a client-library value with its null
-// indicator. Every client call works on the process-wide GlobalOCIEnv and GlobalOCIError and
-// passes its status to CheckOCIStatus.
+// indicator. Every client call of these works on the process-wide GlobalOCIEnv and GlobalOCIError
+// and passes its status to CheckOCIStatus.
+//
+// Server access: TOCIConnection (one session through the client library or the direct client),
+// TOCITransaction (local and distributed), TOCICommand (prepare, bind, execute, define, fetch,
+// stored-procedure calls), TOraCursor, TOraParamDesc, TOCISQLInfo, worker threads for
+// non-blocking execution and change notification. Sources: OraClasses<Topic>.cpp.
 
 #include "dataaccess/core/MemData.h"
 #include "dataaccess/oracle/OraCall.h"

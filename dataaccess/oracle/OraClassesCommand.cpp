@@ -339,9 +339,9 @@ String TOCICommand::ParseSQL(const String& SQL, TParamDescs* Params, bool, const
     std::set<String> seen;
     String lexem;
     Integer code = parser->GetNext(lexem);
+    // DDL and trigger bodies carry no parameters: a leading CREATE or a TRIGGER anywhere ends
+    // the scan. Keywords are recognised whatever their case; names keep the case written.
     if (code == lxCREATE) return SQL;
-    // Keyword codes answer without regard to case; the names keep theirs.
-    // DDL and trigger bodies carry no parameters: a TRIGGER anywhere ends the scan.
     std::vector<std::pair<String, bool>> found;
     while (code != lcEnd) {
         if (code == lxTRIGGER) return SQL;
