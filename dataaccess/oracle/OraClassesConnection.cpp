@@ -407,12 +407,18 @@ void TOCIConnection::ClearCaches() {
 void TOCIConnection::Disconnect() {
     if (!FConnected) return;
     FConnected = false;
-    if (FCommand) FCommand->Finish();
     auto after = Finally([this] {
         FNativeConnection = true;
         ClearCaches();
         Uncount();
     });
+    if (FCommand) {
+        try {
+            FCommand->Finish();
+        } catch (...) {
+            // The statement goes with the session; a lost session cannot release it cleanly.
+        }
+    }
     if (FOCICallStyle == OCI73) {
         auto free = Finally([this] {
             HDA.reset();
