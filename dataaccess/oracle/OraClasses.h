@@ -2,8 +2,13 @@
 // Oracle value conversions and the value objects the Oracle layer exchanges with the client
 // library: the 7-byte DATE, NUMBER to BCD, SQL time stamps, object names and connect strings;
 // TOraTimeStamp, TOraInterval and TOraNumber, each wrapping a client-library value with its null
-// indicator. Every client call works on the process-wide GlobalOCIEnv and GlobalOCIError and
-// passes its status to CheckOCIStatus.
+// indicator. Every client call of these works on the process-wide GlobalOCIEnv and GlobalOCIError
+// and passes its status to CheckOCIStatus.
+//
+// Server access: TOCIConnection (one session through the client library or the direct client),
+// TOCITransaction (local and distributed), TOCICommand (prepare, bind, execute, define, fetch,
+// stored-procedure calls), TOraCursor, TOraParamDesc, TOCISQLInfo, worker threads for
+// non-blocking execution and change notification. Sources: OraClasses<Topic>.cpp.
 
 #include "dataaccess/core/MemData.h"
 #include "dataaccess/oracle/OraCall.h"
@@ -489,6 +494,8 @@ class TOraParamDesc : public TParamDesc {
     pOCIBind FHandle = nullptr;
     Integer FBindBufferSize = 0;
     Integer FBlobPiece = 0;
+    // The LONG piece the in-bind callback hands out next.
+    PPieceHeader FCurrentPiece = nullptr;
 
 private:
     void CheckIndex(Integer Index) const;
@@ -556,6 +563,104 @@ void* OraUtilWindow();
 void ProcessOraUtilMessages();
 constexpr Cardinal WM_ORA_AFTERFETCH = 1028;
 constexpr Cardinal WM_ORA_CHANGENOTIFY = 1029;
+
+// --- Change notification ----------------------------------------------------------------------
+
+enum TChangeNotifyOperation : Byte { cnoInsert, cnoUpdate, cnoDelete, cnoAllRows, cnoAlter, cnoDrop };
+using TChangeNotifyOperations = TSet<TChangeNotifyOperation, 6>;
+using TChangeNotifyDMLOperations = TSet<TChangeNotifyOperation, 6>;
+enum TChangeNotifyEventType : Byte {
+    cneNone,
+    cneStartup,
+    cneShutdown,
+    cneShutdownAny,
+    cneDropDB,
+    cneDereg,
+    cneObjChange
+};
+
+class TNotifyRowChange {
+public:
+    String RowId;
+    TChangeNotifyOperations Operations;
+};
+
+class TNotifyRowChanges {
+public:
+    Integer Count() const { return Integer(FItems.size()); }
+    TNotifyRowChange* Items(Integer Index) const { return FItems.at(std::size_t(Index)).get(); }
+    std::vector<std::unique_ptr<TNotifyRowChange>> FItems;
+};
+
+class TNotifyTableChange {
+public:
+    String TableName;
+    TChangeNotifyOperations Operations;
+    // None when the change covers all rows.
+    std::unique_ptr<TNotifyRowChanges> RowChanges;
+};
+
+class TNotifyTableChanges {
+public:
+    Integer Count() const { return Integer(FItems.size()); }
+    TNotifyTableChange* Items(Integer Index) const { return FItems.at(std::size_t(Index)).get(); }
+    std::vector<std::unique_ptr<TNotifyTableChange>> FItems;
+};
+
+class TNotifyChange {
+public:
+    TChangeNotifyEventType NotifyType = cneNone;
+    std::unique_ptr<TNotifyTableChanges> TableChanges;
+};
+
+using TChangeNotifyCallback = std::function<void(TChangeNotifyEventType NotifyType, TNotifyTableChanges* TableChanges)>;
+
+constexpr Integer prChangeNotifyEnabled = 1035;
+constexpr Integer prChangeNotifyTimeOut = 1036;
+constexpr Integer prChangeNotifyPersistent = 1037;
+constexpr Integer prChangeNotifyOperations = 1038;
+
+// One subscription to the server's change notification. The client library calls back on its
+// own thread with the object's handle; the object is looked up in a process-wide table, so an
+// event for an object already destroyed is dropped.
+class TOCIChangeNotification : public TObject {
+    QV_CLASS(TOCIChangeNotification, TObject)
+
+    TOCIChangeNotification();
+    ~TOCIChangeNotification() override;
+
+    void Register(TOCIConnection* Connection);
+    void Unregister(TOCIConnection* Connection);
+    pOCISubscription GetSubscriptionHandle(TOCIConnection* Connection);
+    bool IsActive();
+    bool SetProp(Integer Prop, const Variant& Value);
+    bool GetProp(Integer Prop, Variant& Value);
+    bool Enabled() const { return FEnabled; }
+    const TChangeNotifyCallback& OnChange() const { return FOnChange; }
+    void SetOnChange(TChangeNotifyCallback Value) { FOnChange = std::move(Value); }
+    Cardinal GCHandle() const { return FGCHandle; }
+
+    // The entry the client library calls; never lets an exception out.
+    static sb4 OCINotifyCallback(void* Context, pOCISubscription Subscription, void* Payload, ub4 PayloadLength,
+                                 void* Descriptor, ub4 Mode);
+    // Message 1029 of the utility window: runs OnChange, frees the change.
+    static void Deliver(Cardinal Handle, TNotifyChange* Change);
+
+private:
+    void SetEnabled(bool Value);
+    // Takes the handle out under the lock, so that the callback and Unregister free it once.
+    pOCISubscription TakeHandle();
+
+    Cardinal FGCHandle = 0;
+    bool FEnabled = true;
+    bool FPersistent = false;
+    Integer FTimeOut = 0;
+    TChangeNotifyDMLOperations FOperations{cnoInsert, cnoUpdate, cnoDelete};
+    TChangeNotifyCallback FOnChange;
+    std::mutex FHandleLock;
+    pOCISubscription hOCISubscription = nullptr;
+    TOCIConnection* FConnection = nullptr;
+};
 
 // --- Connection -------------------------------------------------------------------------------
 
@@ -947,6 +1052,21 @@ constexpr Integer prCheckParamHasDefault = 1054;
 constexpr Integer prUseResultParams = 1055;
 constexpr Integer prUseDefaultDataTypes = 1056;
 
+// One row of the server's description of a stored procedure's arguments.
+struct TProcArgumentRow {
+    Word Overload = 0;
+    Word Position = 0;
+    Word Level = 0;
+    String Name;
+    Word DataType = 0;
+    Byte Default = 0;
+    Byte Mode = 0;  // 0 in, 1 out, 2 in-out
+    Integer Length = 0;
+    SmallInt Precision = 0;
+    SmallInt Scale = 0;
+};
+constexpr Integer MaxProcArgumentRows = 150;
+
 // Size of every LONG piece transfer and of a LONG define.
 constexpr Integer LongMaxSize = 2147483647;
 
@@ -987,6 +1107,21 @@ class TOCICommand : public TCRCommand {
     sword InternalExecute(ub4 Mode, ub4 Rows = 0);
     void BindParams();
     void BindParam(TOraParamDesc* Param);
+    // The LONG piece callbacks the client library calls during execute. They never let an
+    // exception out: the first failure is kept and raised once the call has returned.
+    static sb4 LongInBindCallback(void* Context, pOCIBind Bind, ub4 Iteration, ub4 Index, void** Buffer, ub4* Length,
+                                  ub1* Piece, void** Indicator);
+    static sb4 LongOutBindCallback(void* Context, pOCIBind Bind, ub4 Iteration, ub4 Index, void** Buffer,
+                                   ub4** Length, ub1* Piece, void** Indicator, ub2** ReturnCode);
+    // The subscription statements of this command register with (attached at prepare).
+    void SetChangeNotification(TOCIChangeNotification* Value) { FChangeNotification = Value; }
+    // Describes a stored procedure into the parameter list (the server's dbms_describe
+    // package); Overload 0 or 1 is the first.
+    void InitProcParams(const String& Name, Integer Overload);
+    // Rebuilds the parameter list from the description rows.
+    void LoadProcParams(const std::vector<TProcArgumentRow>& Rows, Integer Overload);
+    // The data type of an argument of the array describe; false for a PL/SQL record.
+    void SetProcParamType(TOraParamDesc* Param, const TProcArgumentRow& Row);
     bool NeedBindParam(TOraParamDesc* Param);
     Word GetOraType(Word DataType, Word SubDataType);
     static Word GetOraType8(Word DataType, Word SubDataType, Word ClientVersion, Word ServerVersion);
@@ -1066,6 +1201,10 @@ private:
     pOCIError hOCIError = nullptr;
     std::recursive_mutex hBusy;
     TExecThread* hExecThread = nullptr;
+    TOCIChangeNotification* FChangeNotification = nullptr;
+    std::exception_ptr FCallbackError;
+    ub2 FPieceReturnCode = 0;
+    TOraParamDesc* ParamOfBind(pOCIBind Bind);
     TOCIConnection* FConnection = nullptr;
     TOraStatementText FSentText;
     Byte FNullBuffer[4] = {};

@@ -290,6 +290,10 @@ void TOCICommand::InternalPrepare() {
     ub4 type = 0;
     Check(OCIAttrGet1(FCursor->OCIStmt(), OCI_HTYPE_STMT, &type, nullptr, OCI_ATTR_STMT_TYPE, hOCIError));
     MapStatementType(ub2(type));
+    if (FChangeNotification && FChangeNotification->Enabled()) {
+        pOCISubscription subscription = FChangeNotification->GetSubscriptionHandle(FConnection);
+        Check(OCIAttrSet1(FCursor->OCIStmt(), OCI_HTYPE_STMT, subscription, 0, 414, hOCIError));
+    }
     SetCursorState(csPrepared);
 }
 
@@ -335,9 +339,9 @@ String TOCICommand::ParseSQL(const String& SQL, TParamDescs* Params, bool, const
     std::set<String> seen;
     String lexem;
     Integer code = parser->GetNext(lexem);
+    // DDL and trigger bodies carry no parameters: a leading CREATE or a TRIGGER anywhere ends
+    // the scan. Keywords are recognised whatever their case; names keep the case written.
     if (code == lxCREATE) return SQL;
-    // Keyword codes answer without regard to case; the names keep theirs.
-    // DDL and trigger bodies carry no parameters: a TRIGGER anywhere ends the scan.
     std::vector<std::pair<String, bool>> found;
     while (code != lcEnd) {
         if (code == lxTRIGGER) return SQL;
@@ -519,6 +523,22 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
             size = Integer(sizeof(void*));
             break;
         }
+        case dcBlob:
+        case dcMemo:
+        case dcWideMemo: {
+            auto* blob = dynamic_cast<TBlob*>(Param->GetObject());
+            if (!blob) {
+                blob = new TBlob(dataType == dcWideMemo);
+                Param->SetObject(blob);
+                blob->Release();
+            }
+            const bool output = direction == pdOutput || direction == pdResult;
+            if (output) blob->Clear();
+            *Param->IndicatorPtr() = !output && blob->Size() == 0 ? -1 : 0;
+            value = nullptr;
+            size = direction == pdInput ? Integer(std::max<Cardinal>(blob->Size(), 1)) : LongMaxSize;
+            break;
+        }
         case dcUnknown:
         case dcInt32:
         case dcBoolean:
@@ -526,6 +546,9 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
         case dcDateTime: break;
         default: RaiseError(u"Data type is not supported");
     }
+    const bool isLong = dataType == dcBlob || dataType == dcMemo || dataType == dcWideMemo;
+    Param->FBlobPiece = 0;
+    Param->FCurrentPiece = nullptr;
     if (Param->FHandle && Param->FBindBufferSize == size) return;
     const String bindName = Param->QuotedName() ? u":\"" + Param->GetName() + u"\"" : u":" + Param->GetName();
     TOCIText name(bindName, FConnection->UnicodeEnv());
@@ -543,6 +566,11 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
         Check(OCIBindByName(stmt, &bind, hOCIError, name.Data(), name.Length(), value, size, oraType,
                             Param->IndicatorPtr(), actualLength, nullptr, 0, nullptr, 0));
         Check(OCIBindArrayOfStruct(bind, hOCIError, ub4(elementSize), 2, ub4(elementSize), 0));
+    } else if (isLong) {
+        Check(OCIBindByName(stmt, &bind, hOCIError, name.Data(), name.Length(), nullptr, size, oraType,
+                            Param->IndicatorPtr(), nullptr, nullptr, 0, nullptr, OCI_DATA_AT_EXEC));
+        Check(OCIBindDynamic(bind, hOCIError, this, reinterpret_cast<void*>(&TOCICommand::LongInBindCallback), this,
+                             reinterpret_cast<void*>(&TOCICommand::LongOutBindCallback)));
     } else {
         Check(OCIBindByName(stmt, &bind, hOCIError, name.Data(), name.Length(), value, size, oraType,
                             Param->IndicatorPtr(), actualLength, nullptr, 0, nullptr, 0));
@@ -668,7 +696,13 @@ void TOCICommand::Exec() {
     ub4 mode = 0;
     if (FSQLType == SQL_SELECT && FCursorRef->Scrollable()) mode = OCI_STMT_SCROLLABLE_READONLY;
     else if (commitOnSuccess) mode = OCI_COMMIT_ON_SUCCESS;
+    FCallbackError = nullptr;
     const sword status = InternalExecute(mode, 0);
+    if (FCallbackError) {
+        const std::exception_ptr error = FCallbackError;
+        FCallbackError = nullptr;
+        std::rethrow_exception(error);
+    }
     if (FStoreRowId) FRowId = GetRowId();
     else FRowId.clear();
     if (status == OCI_SUCCESS) PostProcessParams();
@@ -767,6 +801,84 @@ String TOCICommand::GetRowId() {
     return OCITextToStringLen(buffer, std::min<Integer>(length, sizeof buffer - 1), false);
 }
 
+// --- LONG pieces ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr sb4 OCI_CONTINUE = -24200;
+constexpr ub1 PieceFirst = 1;
+constexpr ub1 PieceNext = 2;
+constexpr ub1 PieceLast = 3;
+
+}  // namespace
+
+TOraParamDesc* TOCICommand::ParamOfBind(pOCIBind Bind) {
+    for (Integer k = 0; k < FParams.Count(); ++k)
+        if (GetParam(k)->FHandle == Bind) return GetParam(k);
+    throw Exception(u"Assertion failure");
+}
+
+sb4 TOCICommand::LongInBindCallback(void* Context, pOCIBind Bind, ub4, ub4, void** Buffer, ub4* Length, ub1* Piece,
+                                    void** Indicator) {
+    auto* self = static_cast<TOCICommand*>(Context);
+    try {
+        TOraParamDesc* param = self->ParamOfBind(Bind);
+        auto* blob = dynamic_cast<TBlob*>(param->GetObject());
+        if (*Piece == PieceFirst || param->FBlobPiece == 0) {
+            param->FBlobPiece = 0;
+            param->FCurrentPiece = blob ? blob->FirstPiece() : nullptr;
+        }
+        *Indicator = param->IndicatorPtr();
+        PPieceHeader piece = param->FCurrentPiece;
+        if (!piece) {
+            // An empty value: one empty last piece.
+            *Buffer = nullptr;
+            *Length = 0;
+            *Piece = PieceLast;
+        } else {
+            *Buffer = PieceDataPtr(piece);
+            *Length = piece->Used;
+            *Piece = !piece->Next ? PieceLast : param->FBlobPiece == 0 ? PieceFirst : PieceNext;
+            param->FCurrentPiece = piece->Next;
+        }
+        ++param->FBlobPiece;
+    } catch (...) {
+        if (!self->FCallbackError) self->FCallbackError = std::current_exception();
+        *Buffer = nullptr;
+        *Length = 0;
+        *Piece = PieceLast;
+    }
+    return OCI_CONTINUE;
+}
+
+sb4 TOCICommand::LongOutBindCallback(void* Context, pOCIBind Bind, ub4, ub4, void** Buffer, ub4** Length, ub1* Piece,
+                                     void** Indicator, ub2** ReturnCode) {
+    auto* self = static_cast<TOCICommand*>(Context);
+    self->FPieceReturnCode = 0;
+    *ReturnCode = &self->FPieceReturnCode;
+    try {
+        TOraParamDesc* param = self->ParamOfBind(Bind);
+        auto* blob = dynamic_cast<TBlob*>(param->GetObject());
+        if (!blob) throw Exception(u"Assertion failure");
+        if (param->FBlobPiece == 0) blob->Clear();
+        PPieceHeader piece = nullptr;
+        blob->AllocPiece(piece, blob->PieceSize());
+        piece->Used = piece->Size;
+        blob->AppendPiece(piece);
+        *Buffer = PieceDataPtr(piece);
+        *Length = &piece->Used;
+        *Indicator = param->IndicatorPtr();
+        *Piece = PieceNext;
+        ++param->FBlobPiece;
+    } catch (...) {
+        if (!self->FCallbackError) self->FCallbackError = std::current_exception();
+        *Buffer = nullptr;
+        *Length = nullptr;
+        *Piece = PieceLast;
+    }
+    return OCI_CONTINUE;
+}
+
 // --- Breaking ---------------------------------------------------------------------------------
 
 void TOCICommand::BreakExec() {
@@ -775,24 +887,67 @@ void TOCICommand::BreakExec() {
 
 // --- Stored procedures ------------------------------------------------------------------------
 
-String TOCICommand::CreateProcCall(const String& Name, bool, bool) {
-    // The call block is built from the parameters the caller set up.
-    String text = u"begin\r  ";
+String TOCICommand::CreateProcCall(const String& Name, bool NeedDescribe, bool) {
+    String name = Name;
+    Integer overload = 0;
+    const std::size_t colon = Name.rfind(u':');
+    if (colon != String::npos) {
+        Integer number = 0;
+        if (TryStrToInt(Name.substr(colon + 1), number)) {
+            name = Name.substr(0, colon);
+            overload = number;
+        }
+    }
+    if (NeedDescribe) InitProcParams(name, overload);
     TOraParamDesc* result = nullptr;
     for (Integer k = 0; k < FParams.Count() && !result; ++k)
         if (GetParam(k)->GetParamType() == pdResult || GetParam(k)->GetIsResult()) result = GetParam(k);
-    if (result) text += u":" + result->GetName() + u" := ";
-    text += Name;
-    bool first = true;
-    for (Integer k = 0; k < FParams.Count(); ++k) {
-        TOraParamDesc* param = GetParam(k);
-        if (param == result || !NeedBindParam(param)) continue;
-        text += first ? u"(" : u", ";
-        text += u":" + param->GetName();
-        first = false;
+    // Named notation once a parameter left out comes before one that is given.
+    bool named = false;
+    bool boundAfter = false;
+    for (Integer k = FParams.Count() - 1; k >= 0 && !named; --k) {
+        TOraParamDesc* p = GetParam(k);
+        if (p == result) continue;
+        const bool bound = NeedBindParam(p);
+        if (bound) boundAfter = true;
+        else if (boundAfter) named = true;
     }
-    if (!first) text += u")";
-    text += u";\rend;";
+    auto reference = [](TOraParamDesc* p) {
+        return p->GetDataType() == dcBoolean ? u"v_" + p->GetName() : u":" + p->GetName();
+    };
+    String declarations, assignments;
+    for (Integer k = 0; k < FParams.Count(); ++k) {
+        TOraParamDesc* p = GetParam(k);
+        if (p->GetDataType() != dcBoolean || (p != result && !NeedBindParam(p))) continue;
+        const TParamDirection d = p->GetParamType();
+        declarations += u"  v_" + p->GetName() + u" boolean";
+        if (d == pdUnknown || d == pdInput || d == pdInputOutput)
+            declarations += u" := sys.DIUTIL.INT_TO_BOOL(:" + p->GetName() + u");\r";
+        else
+            declarations += u";\r";
+        if (d == pdUnknown || d == pdOutput || d == pdInputOutput || d == pdResult)
+            assignments += u"  :" + p->GetName() + u" := sys.DIUTIL.BOOL_TO_INT(v_" + p->GetName() + u");\r";
+    }
+    String text = u"begin\r  ";
+    if (result) text += reference(result) + u" := ";
+    text += name;
+    bool any = false;
+    for (Integer k = 0; k < FParams.Count(); ++k) {
+        TOraParamDesc* p = GetParam(k);
+        if (p == result || !NeedBindParam(p)) continue;
+        text += any ? u", " : u"(";
+        if (named) text += p->GetName() + u" => ";
+        text += reference(p);
+        any = true;
+    }
+    if (any) text += u")";
+    text += u";\r";
+    if (!declarations.empty()) text = u"declare\r" + declarations + text;
+    text += assignments + u"end;";
+    if (result && !FUseResultParams) {
+        result->SetParamType(pdOutput);
+        result->SetIsResult(true);
+    }
     FUserSQL = text;
     FSQL = text;
     return text;

@@ -407,12 +407,18 @@ void TOCIConnection::ClearCaches() {
 void TOCIConnection::Disconnect() {
     if (!FConnected) return;
     FConnected = false;
-    if (FCommand) FCommand->Finish();
     auto after = Finally([this] {
         FNativeConnection = true;
         ClearCaches();
         Uncount();
     });
+    if (FCommand) {
+        try {
+            FCommand->Finish();
+        } catch (...) {
+            // The statement goes with the session; a lost session cannot release it cleanly.
+        }
+    }
     if (FOCICallStyle == OCI73) {
         auto free = Finally([this] {
             HDA.reset();
@@ -794,8 +800,8 @@ void TOCIConnection::GetTableFields(const String& TableName, TStringList* Fields
     pOCIDescribe describe = nullptr;
     Check(OCIHandleAlloc(hOCIEnv, &describe, OCI_HTYPE_DESCRIBE, 0, nullptr));
     auto free = Finally([&] { OCIHandleFree(describe, OCI_HTYPE_DESCRIBE); });
-    Byte publicDescribe = 1;
-    Check(OCIAttrSet1(describe, OCI_HTYPE_DESCRIBE, &publicDescribe, 0, 250, hOCIError));
+    Integer publicDescribe = 1;
+    Check(OCIAttrSet2(describe, OCI_HTYPE_DESCRIBE, &publicDescribe, 0, 250, hOCIError));
     String name = TableName;
     bool followedLink = false;
     for (Integer hop = 0; hop < 32; ++hop) {

@@ -93,6 +93,14 @@ LRESULT UtilWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         CompleteWorker(Cardinal(wParam));
         return 0;
     }
+    if (message == WM_ORA_CHANGENOTIFY) {
+        try {
+            TOCIChangeNotification::Deliver(Cardinal(wParam), reinterpret_cast<TNotifyChange*>(lParam));
+        } catch (...) {
+            ReportToApplication();
+        }
+        return 0;
+    }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 

@@ -463,7 +463,11 @@ void DeliverLong(TNetValueContext& c, TNetValueHandle& h, Cardinal index, TBytes
         Cardinal* length = nullptr;
         void* indicator = nullptr;
         Word* rcode = nullptr;
-        h.OutCallback(h.OutContext, &h, h.IsDefine() ? index : 0, &buffer, &length, &piece, &indicator, &rcode);
+        if (h.IsDefine())
+            h.OutCallback(h.OutContext, &h, index, &buffer, &length, &piece, &indicator, &rcode);
+        else
+            reinterpret_cast<TNetOutBindCallback>(reinterpret_cast<void (*)()>(h.OutCallback))(h.OutContext, &h, c.BindIteration, 0, &buffer,
+                                                                 &length, &piece, &indicator, &rcode);
         const std::size_t remain = value.size() - at;
         if (!length || (*length == 0 && remain > 0) || (!buffer && remain > 0))
             RaiseNetMessage("NET: the LONG callback gave no room for the value");

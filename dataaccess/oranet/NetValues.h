@@ -33,8 +33,14 @@ using TNetInCallback = Integer (*)(void* context, void* bind, Cardinal iteration
                                    Cardinal* length, Byte* piece, void** indicator);
 // Takes the pieces of a LONG value: the callee gives a buffer and a pointer to its capacity,
 // which receives the count delivered, and where the indicator and return code go.
+// The shape of a define's callback (its third argument is the row). A bind's out-callback has
+// the iteration and the index both (TNetOutBindCallback); the handle keeps either in
+// OutCallback and calls it in its own shape.
 using TNetOutCallback = Integer (*)(void* context, void* handle, Cardinal index, void** buffer, Cardinal** length,
                                     Byte* piece, void** indicator, Word** returnCode);
+
+using TNetOutBindCallback = Integer (*)(void* context, void* handle, Cardinal iteration, Cardinal index, void** buffer,
+                                       Cardinal** length, Byte* piece, void** indicator, Word** returnCode);
 
 // Character-set id of caller data in UTF-16.
 constexpr Word NetCharsetUTF16 = 1000;

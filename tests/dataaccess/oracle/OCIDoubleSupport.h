@@ -65,6 +65,13 @@ public:
     void QueuePrepareAnswer(int answer) { Call<void (*)(int)>("QVDoubleQueuePrepareAnswer")(answer); }
     void SetLogonAnswer(int status, int code) { Call<void (*)(int, int)>("QVDoubleSetLogonAnswer")(status, code); }
     int LiveHandles() { return Call<int (*)()>("QVDoubleLiveHandles")(); }
+    void QueueFetchAnswer(int status, unsigned rows) {
+        Call<void (*)(int, unsigned)>("QVDoubleQueueFetchAnswer")(status, rows);
+    }
+    void DeliverChange(int eventType, const char* table, unsigned tableFlags, const char* rowid, unsigned rowFlags) {
+        Call<void (*)(int, const char*, unsigned, const char*, unsigned)>("QVDoubleDeliverChange")(
+            eventType, table, tableFlags, rowid, rowFlags);
+    }
     // Whether the call log holds these lines in this order (others may come between).
     bool LogHasInOrder(const std::vector<std::string>& lines) {
         const std::string log = CallLog();

@@ -23,6 +23,7 @@ protected:
         OraDirectTest::SetUpTestSuite();
         engine->CreateTable("SCOTT", TableDef{"NUMS", {{"N", OraType::Number, 6, 0}, {"TXT", OraType::Varchar2, 20}}});
         engine->CreateTable("SCOTT", TableDef{"BLOBS", {{"ID", OraType::Number, 6, 0}, {"DATA", OraType::Raw, 16}}});
+        engine->CreateTable("SCOTT", TableDef{"LONGS", {{"ID", OraType::Number, 6, 0}, {"DATA", OraType::Long}}});
     }
     void SetUp() override {
         OraDirectTest::SetUp();
@@ -274,4 +275,74 @@ TEST_F(OraCommandTest, ChecksBeforeWork) {
     untyped->SetSQL(u"SELECT :x FROM dual");
     untyped->FindParam(u"x")->SetItemAsInteger(1, 1);
     EXPECT_THROW(cmd->InternalFetch(1), Exception);
+}
+
+// With several bytes per character the string binds are capped at the server's longest
+// VARCHAR2; in direct mode the cap leaves room for the terminator inside the limit.
+TEST_F(OraDirectTest, StringCappingWithMultiByteCharacters) {
+    OraServerOptions options;
+    options.charsetId = 873;  // AL32UTF8
+    StartListener(options);
+    struct Case {
+        Integer charLength;
+        Integer length;
+        Integer received;
+    } cases[] = {
+        {1, 4000, 4000},
+        {2, 3998, 3998},
+        {2, 3999, 3999},
+        {2, 4000, 3999},
+        {2, 4500, 3999},
+    };
+    TOCIConnection* c = Connected();
+    ASSERT_EQ(c->GetMaxStringSize(), 4000);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.charLength) + " " + std::to_string(k.length));
+        c->SetProp(prCharLength, k.charLength);
+        TCommandPtr cmd = NewCommand(c, u"SELECT LENGTHB(:s) FROM dual");
+        TOraParamDesc* s = cmd->FindParam(u"s");
+        s->SetParamType(pdInput);
+        s->SetDataType(dcAnsiString);
+        s->SetSize(5000);
+        s->SetItemAsAnsiString(1, AnsiString(std::size_t(k.length), 'x'));
+        cmd->Prepare();
+        cmd->Execute(1);
+        Integer received = 0;
+        sb2 indicator = 0;
+        cmd->DefineData(1, dcInt32, dcUnknown, 4, &received, &indicator);
+        ASSERT_EQ(cmd->InternalFetch(1), 1);
+        EXPECT_EQ(received, k.received);
+    }
+}
+
+// LONG values travel in the blob's own pieces through the dynamic callbacks, both ways.
+TEST_F(OraCommandTest, LongInAndOutThroughPieces) {
+    std::string text;
+    for (int k = 0; text.size() < 200000; ++k) text += "line " + std::to_string(k) + "\n";
+    TCommandPtr insert = NewCommand(c, u"INSERT INTO longs (id, data) VALUES (1, :d)");
+    TOraParamDesc* d = Param(insert.get(), u"d", dcMemo, pdInput);
+    auto* blob = new TBlob();
+    blob->Write(0, Cardinal(text.size()), text.data());
+    d->SetObject(blob);
+    blob->Release();
+    ASSERT_GT(blob->Size(), blob->PieceSize());  // more than one piece
+    insert->Execute(1);
+    EXPECT_EQ(insert->RowsProcessed(), 1);
+
+    TCommandPtr select = NewCommand(c, u"begin SELECT data INTO :d FROM longs WHERE id = 1; end;");
+    TOraParamDesc* out = Param(select.get(), u"d", dcMemo, pdOutput);
+    select->Execute(1);
+    auto* got = dynamic_cast<TBlob*>(out->GetObject());
+    ASSERT_NE(got, nullptr);
+    std::string back(got->Size(), '\0');
+    got->Read(0, Cardinal(back.size()), back.data());
+    EXPECT_EQ(back.size(), text.size());
+    EXPECT_TRUE(back == text);
+
+    // An empty LONG goes as null.
+    TCommandPtr empty = NewCommand(c, u"INSERT INTO longs (id, data) VALUES (2, :d)");
+    Param(empty.get(), u"d", dcMemo, pdInput);
+    empty->Execute(1);
+    EXPECT_EQ(QueryTexts(c, u"SELECT COUNT(*) FROM longs WHERE id = 2 AND data IS NULL"), std::vector<String>{u"1"});
+    c->GetInternalTransaction()->Rollback();
 }

@@ -4,6 +4,8 @@
 #include "OCIDoubleSupport.h"
 #include "OraDirectSupport.h"
 
+#include "platform/win/Modules.h"
+
 #include <thread>
 
 namespace {
@@ -466,4 +468,140 @@ TEST_F(OraLibraryTest, DirectConnectionRefusedWhileALibrarySessionIsOpen) {
     connections.clear();
     UninstallDirectOCI();
     ResetOCIEntries();
+}
+
+// --- Define and fetch on the double -------------------------------------------------------------------
+
+TEST_F(OraLibraryTest, ExecuteAndFetchFormReportsAllRequestedRows) {
+    TOCIConnection* c = NewConnection();
+    c->Connect(String());
+    TCommandPtr cmd(c->CreateCommand());
+    cmd->SetSQL(u"SELECT n FROM t");
+    cmd->Prepare();
+    cmd->BindParams();
+    EXPECT_EQ(cmd->InternalFetch(25), 25);
+    EXPECT_TRUE(Double().LogHasInOrder({"OCIStmtExecute 25 0"})) << Double().CallLog();
+    EXPECT_EQ(Double().LogCount("OCIStmtFetch 25 2"), 0);
+    EXPECT_EQ(cmd->GetCursorState(), csFetching);
+    // The next block: the rows are the growth of the server's count.
+    Double().QueueFetchAnswer(OCI_SUCCESS, 25);
+    EXPECT_EQ(cmd->InternalFetch(25), 25);
+    EXPECT_EQ(cmd->FetchedRows(), 50u);
+    Double().QueueFetchAnswer(OCI_NO_DATA, 7);
+    EXPECT_EQ(cmd->InternalFetch(25), 7);
+    EXPECT_EQ(cmd->GetCursorState(), csFetched);
+    cmd->Unprepare();
+}
+
+TEST_F(OraLibraryTest, NoDataOnAScrollableCursorLeavesItOpen) {
+    TOCIConnection* c = NewConnection();
+    c->Connect(String());
+    TCommandPtr cmd(c->CreateCommand());
+    cmd->SetSQL(u"SELECT n FROM t");
+    cmd->SetProp(prScrollableCursor, true);
+    cmd->Prepare();
+    cmd->Execute(1);
+    EXPECT_TRUE(Double().LogHasInOrder({"OCIStmtExecute 0 8"})) << Double().CallLog();
+    Double().QueueFetchAnswer(OCI_NO_DATA, 3);
+    EXPECT_EQ(cmd->InternalFetch(10), 3);
+    EXPECT_EQ(cmd->GetCursorState(), csFetching);
+    cmd->SetProp(prScrollableCursor, false);
+    Double().QueueFetchAnswer(OCI_NO_DATA, 0);
+    EXPECT_EQ(cmd->InternalFetch(10), 0);
+    EXPECT_EQ(cmd->GetCursorState(), csFetched);
+    cmd->Unprepare();
+}
+
+TEST_F(OraLibraryTest, PrefetchAttributes) {
+    TOCIConnection* c = NewConnection();
+    c->Connect(String());
+    TCommandPtr cmd(c->CreateCommand());
+    cmd->SetSQL(u"SELECT n FROM t");
+    cmd->SetProp(prPrefetchRows, 50);
+    cmd->Prepare();
+    EXPECT_TRUE(Double().LogHasInOrder({"OCIHandleAlloc 4", "OCIAttrSet 4 11 50"})) << Double().CallLog();
+    EXPECT_EQ(Double().LogCount("OCIAttrSet 4 13 0"), 0);
+    Double().ClearCallLog();
+    cmd->SetProp(prPrefetchRows, 0);
+    EXPECT_TRUE(Double().LogHasInOrder({"OCIAttrSet 4 11 0", "OCIAttrSet 4 13 0"})) << Double().CallLog();
+    cmd->Unprepare();
+    // An 8.1.6 client gets no prefetch attributes at all.
+    OCIVersion = 8160;
+    Double().ClearCallLog();
+    cmd->Prepare();
+    EXPECT_EQ(Double().LogCount("OCIAttrSet 4 11 0"), 0);
+    EXPECT_EQ(Double().LogCount("OCIAttrSet 4 13 0"), 0);
+    cmd->Unprepare();
+    OCIVersion = 10201;
+}
+
+// --- Transaction-server pooled sessions ----------------------------------------------------------------
+
+namespace {
+
+struct TFakeOraMTS {
+    static inline std::vector<std::string> calls;
+    static ub4 SvcGet(OraText* user, OraText* password, OraText* server, pOCISvcCtx* svc, pOCIEnv* env, ub4 flags) {
+        calls.push_back(std::string("get ") + reinterpret_cast<char*>(user) + " " + reinterpret_cast<char*>(password) +
+                        " " + reinterpret_cast<char*>(server) + " " + std::to_string(flags));
+        *env = GlobalOCIEnv;
+        return OCIHandleAlloc(GlobalOCIEnv, svc, 3, 0, nullptr) == 0 ? 0 : 1;
+    }
+    static ub4 SvcRel(pOCISvcCtx svc) {
+        calls.push_back("release");
+        return OCIHandleFree(svc, 3) == 0 ? 0 : 1;
+    }
+    static HRESULT DtcGet(char*, char*, const TGUID&, DWORD, void*, void**) { return 0; }
+};
+
+}  // namespace
+
+TEST_F(OraLibraryTest, TransactionServerPooledConnect) {
+    RegisterModuleFunction(u"oramts.dll", "OraMTSSvcGet", &TFakeOraMTS::SvcGet);
+    RegisterModuleFunction(u"oramts.dll", "OraMTSSvcRel", &TFakeOraMTS::SvcRel);
+    RegisterModuleFunction(u"xolehlp.dll", "DtcGetTransactionManagerEx", &TFakeOraMTS::DtcGet);
+    TFakeOraMTS::calls.clear();
+    TOCIConnection* c = NewConnection();
+    c->SetConnectionType(ctMTSPooled);
+    c->Connect(String());
+    EXPECT_TRUE(c->GetConnected());
+    EXPECT_EQ(ActiveConnectionCount.load(), 1);
+    c->Disconnect();
+    EXPECT_EQ(TFakeOraMTS::calls, (std::vector<std::string>{"get SCOTT tiger srv 1", "release"}));
+    EXPECT_EQ(ActiveConnectionCount.load(), 0);
+}
+
+// --- Table fields through the object describe ----------------------------------------------------------
+
+TEST_F(OraLibraryTest, TableFieldsFollowSynonyms) {
+    TOCIConnection* c = NewConnection();
+    c->Connect(String());
+    struct Case {
+        const char16_t* name;
+        std::vector<String> fields;
+    } cases[] = {
+        {u"EMP", {u"EMPNO", u"ENAME", u"SAL"}},
+        {u"emp_syn", {u"EMPNO", u"ENAME", u"SAL"}},
+        {u"DEPT_V", {u"DEPTNO", u"DNAME"}},
+        {u"FAR_SYN", {}},  // a second database link stops the search
+        {u"NOPE", {}},     // a describe error stops quietly
+    };
+    TStringList fields;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(StringToUtf8(k.name));
+        fields.Add(u"stale");
+        c->GetTableFields(k.name, &fields);
+        std::vector<String> got;
+        for (Integer i = 0; i < fields.Count(); ++i) got.push_back(fields.Strings(i));
+        EXPECT_EQ(got, k.fields);
+    }
+    EXPECT_TRUE(Double().LogHasInOrder({"OCIDescribeAny EMP_SYN", "OCIDescribeAny SCOTT.EMP"})) << Double().CallLog();
+    try {
+        c->GetTableFields(u"SCOTT.SEQ", &fields);
+        FAIL();
+    } catch (const EOraError& e) {
+        EXPECT_EQ(e.ErrorCode(), 4043);
+        EXPECT_EQ(e.Message(), u"Object SCOTT.SEQ does not exist");
+    }
+    EXPECT_EQ(Double().LogCount("OCIHandleAlloc 7"), Double().LogCount("OCIHandleFree 7"));
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #define QV_EXPORT extern "C" __attribute__((visibility("default")))
@@ -55,7 +56,24 @@ struct THandle {
     ub4 Type = 0;
     TEnv* Env = nullptr;
     std::map<ub4, std::string> Attributes;
+    // Subscriptions (13): the callback and context the layer set.
+    void* Callback = nullptr;
+    void* Context = nullptr;
+    // Change descriptors (77, 78, 79): numbers, a text, a collection of descriptors.
+    std::map<ub4, ub4> Numbers;
+    std::string Text;
+    std::vector<void*> Items;
 };
+
+THandle* MakeHandle(ub4 type, TEnv* env) {
+    auto* h = new THandle;
+    h->Type = type;
+    h->Env = env;
+    return h;
+}
+
+// Frees a handle and the descriptors it holds.
+void FreeTree(THandle* h);
 
 struct TControl {
     sword Version[5] = {10, 2, 0, 1, 0};
@@ -85,6 +103,8 @@ struct TControl {
     std::vector<sword> PrepareAnswers;
     sword LogonStatus = 0;
     sb4 LogonCode = 0;
+    // The answers of the next fetches (status, rows the fetch adds to the row count).
+    std::vector<std::pair<sword, ub4>> FetchAnswers;
 };
 
 TControl& Control() {
@@ -386,8 +406,8 @@ QV_EXPORT sword OCIEnvInit(void** envhpp, ub4 mode, size_t, void**) {
 }
 
 QV_EXPORT sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t, void**) {
-    if (type >= 3 && type <= 10 && type != 5 && type != 6 && parenth) {
-        auto* h = new THandle{type, static_cast<TEnv*>(const_cast<void*>(parenth)), {}};
+    if (((type >= 3 && type <= 10 && type != 5 && type != 6) || type == 13) && parenth) {
+        auto* h = MakeHandle(type, static_cast<TEnv*>(const_cast<void*>(parenth)));
         Control().Handles.insert(h);
         *hndlpp = h;
         Log("OCIHandleAlloc " + std::to_string(type));
@@ -404,8 +424,7 @@ QV_EXPORT sword OCIHandleFree(void* hndlp, ub4 type) {
     if (type == 1) delete static_cast<TEnv*>(hndlp);
     else if (type == 2) delete static_cast<TError*>(hndlp);
     else if (THandle* h = HandleOf(hndlp, type)) {
-        Control().Handles.erase(h);
-        delete h;
+        FreeTree(h);
         Log("OCIHandleFree " + std::to_string(type));
     } else
         return -2;
@@ -444,6 +463,40 @@ QV_EXPORT sword OCIAttrGet(const void* hndl, ub4 type, void* attributep, ub4* si
         std::memcpy(attributep, &value, attr == 24 || attr == 10 || attr == 129 ? 2 : 4);
         return 0;
     }
+    if (type == 7 && attr == 124) {
+        THandle* h = HandleOf(hndl, 7);
+        if (!h || h->Items.empty()) return -2;
+        *static_cast<void**>(attributep) = h->Items[0];
+        return 0;
+    }
+    if (type == 53) {
+        THandle* h = HandleOf(hndl, 53);
+        if (!h) return -2;
+        if (attr == 103) {
+            *static_cast<void**>(attributep) = h->Items.empty() ? nullptr : h->Items[0];
+        } else if (h->Attributes.count(attr)) {
+            *static_cast<const char**>(attributep) = h->Attributes[attr].c_str();
+            if (sizep) *sizep = ub4(h->Attributes[attr].size());
+        } else if (h->Numbers.count(attr)) {
+            *static_cast<ub4*>(attributep) = h->Numbers[attr];
+        } else {
+            return Fail(errhp, 24328, u"ORA-24328: illegal attribute value");
+        }
+        return 0;
+    }
+    if (type == 77 || type == 78 || type == 79) {
+        THandle* h = HandleOf(hndl, type);
+        if (!h) return -2;
+        if (attr == 408 || attr == 411) {
+            *static_cast<void**>(attributep) = h;  // the descriptor is its own collection
+        } else if (attr == 409 || attr == 412) {
+            *static_cast<const char**>(attributep) = h->Text.c_str();
+            if (sizep) *sizep = ub4(h->Text.size());
+        } else {
+            *static_cast<ub4*>(attributep) = h->Numbers[attr];
+        }
+        return 0;
+    }
     if (type == 3 && attr == 5) {
         THandle* h = HandleOf(hndl, 3);
         if (!h) return -2;
@@ -469,7 +522,7 @@ QV_EXPORT sword OCIAttrSet(void* hndl, ub4 type, void* attributep, ub4 size, ub4
         Log("OCIAttrSet 5 " + std::to_string(attr) + " " + std::to_string(attributep ? *static_cast<sb4*>(attributep) : 0));
         return 0;
     }
-    if (type >= 3 && type <= 10) {
+    if ((type >= 3 && type <= 10) || type == 13) {
         THandle* h = HandleOf(hndl, type);
         if (!h) return -2;
         std::string value;
@@ -482,6 +535,14 @@ QV_EXPORT sword OCIAttrSet(void* hndl, ub4 type, void* attributep, ub4 size, ub4
                 break;
             case 27: value = Hex(attributep, size); break;  // the XID
             case 43: value = "callback"; break;
+            case 95:
+                h->Callback = attributep;
+                value = "callback";
+                break;
+            case 96:
+                h->Context = attributep;
+                value = "context";
+                break;
             default: value = attributep ? std::to_string(*static_cast<sb4*>(attributep)) : "none"; break;
         }
         h->Attributes[attr] = value;
@@ -928,7 +989,7 @@ QV_EXPORT sword OCISessionGet(void* envhp, void* errhp, void** svchp, void* auth
         std::to_string(mode));
     const sword answer = LogonAnswer(errhp);
     if (answer != 0 && answer != 1) return answer;
-    auto* h = new THandle{3, env, {}};
+    auto* h = MakeHandle(3, env);
     Control().Handles.insert(h);
     *svchp = h;
     if (found) *found = 0;
@@ -1055,7 +1116,7 @@ QV_EXPORT sword OCIStmtPrepare2(void* svchp, void** stmtp, void*, const ub1* tex
                                 ub4 mode) {
     THandle* svc = HandleOf(svchp, 3);
     if (!svc || !stmtp) return -2;
-    auto* stmt = new THandle{4, svc->Env, {}};
+    auto* stmt = MakeHandle(4, svc->Env);
     Control().Handles.insert(stmt);
     *stmtp = stmt;
     const std::string sql = Utf8Text(text, length, svc->Env && svc->Env->Utf16);
@@ -1084,7 +1145,185 @@ QV_EXPORT sword OCIBindByName(void* stmtp, void** bindpp, void*, const ub1* name
 }
 
 QV_EXPORT sword OCIStmtExecute(void* svchp, void* stmtp, void*, ub4 iters, ub4, const void*, void*, ub4 mode) {
-    if (!HandleOf(svchp, 3) || !HandleOf(stmtp, 4)) return -2;
+    THandle* stmt = HandleOf(stmtp, 4);
+    if (!HandleOf(svchp, 3) || !stmt) return -2;
     Log("OCIStmtExecute " + std::to_string(iters) + " " + std::to_string(mode));
+    // A query executed with iterations fetches that many rows at once.
+    stmt->Attributes[9] = std::to_string(stmt->Attributes[24] == "1" ? iters : 0);
+    return 0;
+}
+
+QV_EXPORT sword OCIStmtFetch(void* stmtp, void*, ub4 rows, ub2 orientation, ub4) {
+    THandle* stmt = HandleOf(stmtp, 4);
+    if (!stmt) return -2;
+    Log("OCIStmtFetch " + std::to_string(rows) + " " + std::to_string(orientation));
+    auto& answers = Control().FetchAnswers;
+    if (answers.empty()) return 100;
+    const auto [status, added] = answers.front();
+    answers.erase(answers.begin());
+    const ub4 count = stmt->Attributes.count(9) ? ub4(std::stoul(stmt->Attributes[9])) : 0;
+    stmt->Attributes[9] = std::to_string(count + added);
+    return status;
+}
+
+QV_EXPORT void QVDoubleQueueFetchAnswer(sword status, ub4 rows) { Control().FetchAnswers.emplace_back(status, rows); }
+
+// --- change notification -----------------------------------------------------------------------
+
+namespace {
+
+THandle* NewDescriptor(ub4 type) {
+    auto* h = MakeHandle(type, nullptr);
+    Control().Handles.insert(h);
+    return h;
+}
+
+void FreeDescriptor(THandle* h) { FreeTree(h); }
+
+THandle*& LastSubscription() {
+    static THandle* last = nullptr;
+    return last;
+}
+
+}  // namespace
+
+QV_EXPORT sword OCISubscriptionRegister(void* svchp, void** subscrhpp, ub2 count, void*, ub4 mode) {
+    if (!HandleOf(svchp, 3) || !subscrhpp || count != 1) return -2;
+    THandle* h = HandleOf(*subscrhpp, 13);
+    if (!h) return -2;
+    Log("OCISubscriptionRegister namespace=" + Attribute(h, 98) + " rowids=" + Attribute(h, 402) + " operations=" +
+        Attribute(h, 403) + " timeout=" + Attribute(h, 227) + " qos=" + Attribute(h, 225) + " " + std::to_string(mode));
+    LastSubscription() = h;
+    return 0;
+}
+
+QV_EXPORT sword OCISubscriptionUnRegister(void* svchp, void* subscrhp, void*, ub4) {
+    if (!HandleOf(svchp, 3) || !HandleOf(subscrhp, 13)) return -2;
+    Log("OCISubscriptionUnRegister");
+    if (LastSubscription() == subscrhp) LastSubscription() = nullptr;
+    return 0;
+}
+
+QV_EXPORT sword OCISubscriptionEnable(void* subscrhp, void*, ub4) {
+    if (!HandleOf(subscrhp, 13)) return -2;
+    Log("OCISubscriptionEnable");
+    return 0;
+}
+
+QV_EXPORT sword OCISubscriptionDisable(void* subscrhp, void*, ub4) {
+    if (!HandleOf(subscrhp, 13)) return -2;
+    Log("OCISubscriptionDisable");
+    return 0;
+}
+
+QV_EXPORT sword OCICollSize(void*, void*, const void* coll, sb4* size) {
+    auto* h = static_cast<THandle*>(const_cast<void*>(coll));
+    if (!h || !Control().Handles.count(h)) return -2;
+    *size = sb4(h->Items.size());
+    return 0;
+}
+
+QV_EXPORT sword OCICollGetElem(void*, void*, const void* coll, sb4 index, int* exists, void** elem, void** elemind) {
+    auto* h = static_cast<THandle*>(const_cast<void*>(coll));
+    if (!h || !Control().Handles.count(h)) return -2;
+    const bool inside = index >= 0 && std::size_t(index) < h->Items.size();
+    *exists = inside ? 1 : 0;
+    *elem = inside ? &h->Items[std::size_t(index)] : nullptr;
+    if (elemind) *elemind = nullptr;
+    return 0;
+}
+
+// The server reports a change: the last registered subscription's callback runs on a thread
+// of the double's own, with one table change (and one row change unless the table flags say
+// all rows). The descriptors are freed when the callback returns.
+QV_EXPORT void QVDoubleDeliverChange(int eventType, const char* table, unsigned tableFlags, const char* rowid,
+                                     unsigned rowFlags) {
+    THandle* subscription = LastSubscription();
+    if (!subscription || !subscription->Callback) return;
+    THandle* change = NewDescriptor(77);
+    change->Numbers[406] = ub4(eventType);
+    if (table) {
+        THandle* t = NewDescriptor(78);
+        t->Text = table;
+        t->Numbers[410] = tableFlags;
+        if (rowid) {
+            THandle* r = NewDescriptor(79);
+            r->Text = rowid;
+            r->Numbers[413] = rowFlags;
+            t->Items.push_back(r);
+        }
+        change->Items.push_back(t);
+    }
+    using TCallback = ub4 (*)(void*, void*, void*, ub4, void*, ub4);
+    auto callback = reinterpret_cast<TCallback>(subscription->Callback);
+    void* context = subscription->Context;
+    std::thread client([&] { callback(context, subscription, nullptr, 0, change, 0); });
+    client.join();
+    FreeDescriptor(change);
+}
+
+// --- describe ------------------------------------------------------------------------------------
+// A small catalogue: SCOTT.EMP (a table), DEPT_V (a view), EMP_SYN (a synonym of SCOTT.EMP),
+// FAR_SYN (a synonym over a link, whose target is again a synonym over a link).
+
+namespace {
+
+THandle* NewParam(std::map<ub4, ub4> numbers, std::map<ub4, std::string> texts) {
+    THandle* h = MakeHandle(53, nullptr);
+    h->Numbers = std::move(numbers);
+    h->Attributes = std::move(texts);
+    Control().Handles.insert(h);
+    return h;
+}
+
+THandle* ColumnList(std::initializer_list<const char*> names) {
+    THandle* list = NewParam({}, {});
+    for (const char* name : names) list->Items.push_back(NewParam({}, {{4, name}}));
+    return list;
+}
+
+void FreeTree(THandle* h) {
+    for (void* item : h->Items) FreeTree(static_cast<THandle*>(item));
+    Control().Handles.erase(h);
+    delete h;
+}
+
+}  // namespace
+
+QV_EXPORT sword OCIDescribeAny(void* svchp, void* errhp, void* objptr, ub4 objLength, ub1, ub1, ub1, void* dschp) {
+    THandle* describe = HandleOf(dschp, 7);
+    THandle* svc = HandleOf(svchp, 3);
+    if (!describe || !svc) return -2;
+    std::string name = Utf8Text(objptr, objLength, svc->Env && svc->Env->Utf16);
+    for (char& ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    Log("OCIDescribeAny " + name);
+    for (void* item : describe->Items) FreeTree(static_cast<THandle*>(item));
+    describe->Items.clear();
+    THandle* param = nullptr;
+    if (name == "SCOTT.EMP" || name == "EMP") {
+        param = NewParam({{123, 1}, {102, 3}}, {});
+        param->Items.push_back(ColumnList({"EMPNO", "ENAME", "SAL"}));
+    } else if (name == "DEPT_V") {
+        param = NewParam({{123, 2}, {102, 2}}, {});
+        param->Items.push_back(ColumnList({"DEPTNO", "DNAME"}));
+    } else if (name == "EMP_SYN") {
+        param = NewParam({{123, 7}}, {{9, "SCOTT"}, {4, "EMP"}, {111, ""}});
+    } else if (name == "FAR_SYN") {
+        param = NewParam({{123, 7}}, {{9, "SCOTT"}, {4, "FAR_SYN"}, {111, "REMOTE"}});
+    } else if (name == "SCOTT.FAR_SYN@REMOTE") {
+        param = NewParam({{123, 7}}, {{9, "SCOTT"}, {4, "EMP"}, {111, "OTHER"}});
+    } else if (name == "SCOTT.SEQ") {
+        param = NewParam({{123, 18}}, {});
+    } else {
+        return Fail(errhp, 4043, u"ORA-04043: object does not exist");
+    }
+    describe->Items.push_back(param);
+    return 0;
+}
+
+QV_EXPORT sword OCIParamGet(const void* hndlp, ub4 htype, void*, void** parmdpp, ub4 pos) {
+    THandle* h = HandleOf(hndlp, htype);
+    if (!h || !parmdpp || pos < 1 || pos > h->Items.size()) return -2;
+    *parmdpp = h->Items[pos - 1];
     return 0;
 }
