@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <algorithm>
+#include <unordered_map>
 
 // --- TCustomDASQL -------------------------------------------------------------------------------
 
@@ -98,9 +99,15 @@ void TCustomDASQL::ScanParams() {
 
 void TCustomDASQL::WriteParams(bool WriteValue) {
     if (!FICommand) return;
+    // Batches carry hundreds of parameters: look them up by name once.
+    std::unordered_map<String, TDAParam*> byName;
+    byName.reserve(static_cast<std::size_t>(FParams->Count()));
+    for (Integer i = 0; i < FParams->Count(); ++i)
+        byName.emplace(AnsiUpperCase(FParams->Items(i)->Name()), FParams->Items(i));
     for (Integer i = 0; i < FICommand->GetParamCount(); ++i) {
         TParamDesc* desc = FICommand->GetParam(i);
-        TDAParam* param = FParams->FindParam(desc->GetName());
+        const auto found = byName.find(AnsiUpperCase(desc->GetName()));
+        TDAParam* param = found == byName.end() ? nullptr : found->second;
         if (!param) {
             desc->SetNull(true);
             continue;
