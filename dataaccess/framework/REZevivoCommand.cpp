@@ -139,7 +139,7 @@ String TCustomDASQL::MacrosOwnerSQLText() { return FSQL->Text(); }
 
 void TCustomDASQL::MacrosChanged() {
     if (FDataSet) FDataSet->MacrosChanged();
-    ScanParams();
+    if (!FLockScanParams) ScanParams();
 }
 
 
