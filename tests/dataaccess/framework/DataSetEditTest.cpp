@@ -450,6 +450,53 @@ TEST_P(DataSetEdit, SQLTextAndTracingLocksOfTheUtilities) {
     EXPECT_THROW(TREZevivoUtils::SetLockDebug(&plain, true), EAssertionFailed);
 }
 
+TEST_P(DataSetEdit, ProviderRecordsAndUpdateObjectStatements) {
+    TCustomDADataSet* ds = NewDataSet(u"SELECT ID, NAME FROM T ORDER BY ID");
+    TCustomDADataSet* delta = NewDataSet(u"SELECT ID, NAME FROM T WHERE ID = 2");
+    delta->Open();
+    delta->Edit();
+    delta->FieldByName(u"NAME")->SetAsString(u"via provider");
+    // Nothing is generated for a provider: without a statement the record is not handled.
+    EXPECT_FALSE(ds->ProviderUpdateRecord(ukModify, delta));
+    ds->SQLUpdate()->SetText(u"UPDATE T SET NAME = :NAME WHERE ID = :OLD_ID");
+    EXPECT_TRUE(ds->ProviderUpdateRecord(ukModify, delta));
+    EXPECT_EQ(Raw(u"SELECT NAME FROM T WHERE ID = 2"), u"via provider");
+    delta->Cancel();
+    // A handler decides instead when there is one.
+    ds->SetOnUpdateRecord([](TDataSet*, TUpdateKind, TUpdateAction& Action) { Action = uaApplied; });
+    EXPECT_TRUE(ds->ProviderUpdateRecord(ukDelete, delta));
+    EXPECT_EQ(Raw(u"SELECT COUNT(*) FROM T"), u"3");
+    ds->SetOnUpdateRecord(nullptr);
+
+    // The update object runs a kind's text; an empty text lets the updater generate it.
+    auto* updateSQL = new TCustomDAUpdateSQL(Owner.get());
+    ds->SetUpdateObject(updateSQL);
+    ds->SQLUpdate()->Clear();
+    ds->Open();
+    ds->Edit();
+    ds->FieldByName(u"NAME")->SetAsString(u"generated");
+    updateSQL->ExecSQL(ukModify);
+    ds->Cancel();
+    EXPECT_EQ(Raw(u"SELECT NAME FROM T WHERE ID = 1"), u"generated");
+    updateSQL->ModifySQL()->SetText(u"UPDATE T SET QTY = QTY + 1 WHERE ID = :ID");
+    updateSQL->Apply(ukModify);
+    EXPECT_EQ(Raw(u"SELECT QTY FROM T WHERE ID = 1"), u"11");
+}
+
+TEST_P(DataSetEdit, UserRefreshConditionAndLockClause) {
+    TCustomDADataSet* ds = NewDataSet(u"SELECT ID, NAME FROM T ORDER BY ID");
+    ds->SQLRefresh()->SetText(u"  where ID = :ID  ");
+    ds->SQLLock()->SetText(u"FOR UPDATE NOWAIT");
+    TDADataSetUpdater* updater = TREZevivoUtils::GetUpdater(ds);
+    // The condition joins the final SQL as the clause routines place it.
+    EXPECT_EQ(updater->GetUserUpdateSQL(stRefresh), u"SELECT ID, NAME FROM T\rWHERE ID = :ID ORDER BY ID");
+    EXPECT_EQ(updater->GetUserUpdateSQL(stLock), u"SELECT ID, NAME FROM T\rWHERE ID = :ID ORDER BY ID\rFOR UPDATE NOWAIT");
+    ds->Open();
+    F->ExecRaw(u"UPDATE T SET NAME = 'again' WHERE ID = 1");
+    ds->RefreshRecord();
+    EXPECT_EQ(ds->FieldByName(u"NAME")->AsString(), u"again");
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, DataSetEdit, ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
 
 }  // namespace
