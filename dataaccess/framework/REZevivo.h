@@ -1601,6 +1601,9 @@ class TCustomDASQL : public TComponent, public IMacrosOwner {
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Another command receives connection, ParamCheck, text, macros, parameters, Debug,
+    // AutoCommit and the stored procedure; anything else is the host's assignment error.
+    void AssignTo(TPersistent* Dest) override;
     // The driver command of the connection's class for a command of its own.
     void CheckICommand();
     void ExecuteWithRetry(Integer Iters);
@@ -2224,6 +2227,13 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     void SetOldKeyFields(const String& Value) { FOldKeyFields = Value; }
     String ProviderGetTableName() override;
     String ProviderGetKeyFields() override;
+    // The shared object of an object-type field in the current record; nil without a record.
+    // "Field %s not found" without a record set, EDatabaseError "Field is not BLOB" for a field
+    // whose values are not objects.
+    TSharedObject* GetFieldObject(const String& FieldName);
+    // Another framework dataset receives the connection, transactions, master link, SQL and
+    // update statements, filter, macros, parameters and settings.
+    void Assign(TPersistent* Source) override;
     bool LockDebug() const { return FLockDebug; }
     void SetLockDebug(bool Value) { FLockDebug = Value; }
 
@@ -2383,6 +2393,8 @@ protected:
     void InternalCancel() override;
     void InternalPost() override;
     bool GetCanModify() override;
+    // The first scroll after a fetch that BeforeFetch cancelled resynchronises once.
+    void DoAfterScroll() override;
     void DoAfterOpen() override;
     void OpenCursor(bool InfoQuery = false) override;
     void InternalOpen() override;

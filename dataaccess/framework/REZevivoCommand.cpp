@@ -460,3 +460,20 @@ void TCustomDASQL::CreateProcCall(const String& Name, bool NeedDescribe, bool Is
     FStoredProcIsQuery = IsQuery;
     if (FICommand) FICommand->SetProp(prIsStoredProc, true);
 }
+
+void TCustomDASQL::AssignTo(TPersistent* Dest) {
+    auto* target = dynamic_cast<TCustomDASQL*>(Dest);
+    if (!target) {
+        TComponent::AssignTo(Dest);
+        return;
+    }
+    target->SetConnection(FConnection);
+    target->SetParamCheck(FParamCheck);
+    target->SQL()->SetText(FSQL->Text());
+    target->Macros()->Assign(FMacros.get());
+    target->Params()->Assign(FParams.get());
+    target->SetDebug(FDebug);
+    target->SetAutoCommit(FAutoCommit);
+    target->FStoredProcName = FStoredProcName;
+    target->FStoredProcIsQuery = FStoredProcIsQuery;
+}

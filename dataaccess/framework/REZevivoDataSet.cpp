@@ -875,9 +875,12 @@ void TCustomDADataSet::MacrosChanged() {
 }
 
 void TCustomDADataSet::SQLChanged() {
+    FBaseSQL.clear();
     Close();
     UnPrepare();
     FieldDefs()->SetUpdated(false);
+    FOldTableName.clear();
+    FOldKeyFields.clear();
 }
 
 // --- field descriptors ----------------------------------------------------------------------------

@@ -184,6 +184,46 @@ TEST_P(SQLCommand, WaitingForAnExecution) {
     EXPECT_TRUE(command->WaitExecuting(5));
 }
 
+TEST_P(SQLCommand, AssignCopiesTheStatementAndItsSettings) {
+    TCustomDASQL* source = NewCommand(u"UPDATE T SET NAME = :NAME WHERE ID = :ID");
+    source->ParamByName(u"NAME")->SetAsString(u"copied");
+    source->ParamByName(u"ID")->SetAsInteger(2);
+    source->SetDebug(true);
+    source->SetAutoCommit(true);
+    auto* target = new TCustomDASQL(Owner.get());
+    target->Assign(source);
+    EXPECT_EQ(target->Connection(), Connection);
+    EXPECT_TRUE(target->Debug());
+    EXPECT_TRUE(target->AutoCommit());
+    target->Execute();
+    EXPECT_EQ(F->QueryRaw(u"SELECT NAME FROM T WHERE ID = 2").AsString(), u"copied");
+    TComponent plain(nullptr);
+    EXPECT_THROW(plain.Assign(source), Exception);
+
+    // Datasets copy their statement, update texts and settings the same way.
+    TCustomDADataSet* ds = F->CreateDataSet(Owner.get());
+    ds->SetConnection(Connection);
+    ds->SQL()->SetText(u"SELECT ID, NAME FROM T WHERE ID > :LOW");
+    ds->ParamByName(u"LOW")->SetAsInteger(1);
+    ds->SQLUpdate()->SetText(u"UPDATE T SET NAME = :NAME WHERE ID = :OLD_ID");
+    ds->SetKeyFields(u"ID");
+    ds->SetLockMode(lmOptimistic);
+    ds->SetFetchRows(7);
+    TCustomDADataSet* copy = F->CreateDataSet(Owner.get());
+    copy->Assign(ds);
+    EXPECT_EQ(copy->SQLUpdate()->Text(), ds->SQLUpdate()->Text());
+    EXPECT_EQ(copy->KeyFields(), u"ID");
+    EXPECT_EQ(copy->LockMode(), lmOptimistic);
+    EXPECT_EQ(copy->FetchRows(), 7);
+    copy->Open();
+    EXPECT_EQ(copy->RecordCount(), 1);
+    EXPECT_EQ(copy->ProviderGetTableName(), u"T");
+    EXPECT_EQ(copy->ProviderGetKeyFields(), u"ID");
+    copy->Close();
+    // The table stays known after closing.
+    EXPECT_EQ(copy->ProviderGetTableName(), u"T");
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, SQLCommand, ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
 
 }  // namespace
