@@ -1352,6 +1352,8 @@ class TCustomDAConnection : public TCustomConnection {
     Variant ExecProcEx(const String& Name, const std::vector<Variant>& Params);
     // The command ExecSQL and the procedures run on (created on first use).
     TCustomDASQL* InternalCommand();
+    // The command components registered as clients.
+    const std::vector<TCustomDASQL*>& Commands() const { return FCommands; }
 
     // Names read through a metadata component; List is cleared first. Without AllTables
     // (AllProcs) only the user's own objects ("SCOPE=LOCAL") and bare names; with it the
@@ -1469,6 +1471,7 @@ private:
     TFailOverStack FOperationsStack;
     TCRIOHandler* FIOHandler = nullptr;
     std::unique_ptr<TCustomDASQL> FCommand;
+    std::vector<TCustomDASQL*> FCommands;
 };
 
 // =================================================================================================

@@ -334,6 +334,12 @@ void TCustomDASQL::Execute(Integer Iters) {
     if (Executing()) return;
     BeginConnection(true);
     FConnectionHeld = true;
+    const bool wasPrepared = Prepared();
+    // A statement prepared only for this run is not left prepared: a prepared command keeps
+    // its connection from being re-established after a loss.
+    auto unprepare = Finally([&] {
+        if (!wasPrepared && FICommand && FICommand->GetPrepared() && !Executing()) FICommand->Unprepare();
+    });
     try {
         Integer messageID = 0;
         Trace(false, true, messageID);

@@ -933,6 +933,9 @@ bool DataSetsBlockReconnect(TCustomDAConnection* Connection, TConnLostCause Conn
         if (dataSet->Prepared()) return true;
         if (dataSet->Active() && !dataSet->FetchAll() && !dataSet->Fetched()) return true;
     }
+    // A prepared statement would be lost with the old session as well.
+    for (TCustomDASQL* command : Connection->Commands())
+        if (command->Prepared() && !command->Executing()) return true;
     return false;
 }
 

@@ -152,6 +152,29 @@ TEST_P(SQLCommand, LostSessionRepeatsOnlyAnExecute) {
     EXPECT_EQ(Connection->OperationsStack().Count(), 0);
 }
 
+TEST_P(SQLCommand, APreparedCommandWithdrawsTheReconnect) {
+    Connection->Options()->SetLocalFailover(true);
+    Integer lost = 0;
+    Connection->SetOnConnectionLost([&lost](TObject*, TComponent*, TConnLostCause, TRetryMode& Mode) {
+        ++lost;
+        Mode = rmReconnectExecute;
+    });
+    TCustomDASQL* idle = NewCommand(u"SELECT 1");
+    TCustomDASQL* worker = NewCommand(u"UPDATE T SET NAME = 'w' WHERE ID = 1");
+    worker->Execute();
+    EXPECT_FALSE(worker->Prepared()) << "prepared only for its run";
+    idle->Prepare();
+    F->BreakSessions();
+    EXPECT_THROW(worker->Execute(), EDAError);
+    EXPECT_EQ(lost, 0);
+    // Without a prepared command the session comes back and the statement runs again.
+    idle->UnPrepare();
+    Connection->Connect();
+    F->BreakSessions();
+    worker->Execute();
+    EXPECT_EQ(lost, 1);
+}
+
 TEST_P(SQLCommand, WaitingForAnExecution) {
     TCustomDASQL* command = NewCommand(u"UPDATE T SET NAME = 'w'");
     command->Prepare();
