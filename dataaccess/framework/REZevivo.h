@@ -2398,6 +2398,9 @@ protected:
     bool GetCanModify() override;
     // The first scroll after a fetch that BeforeFetch cancelled resynchronises once.
     void DoAfterScroll() override;
+    // A 64-bit integer data field takes an old or new value as a 64-bit integer, never through
+    // a floating-point conversion; other kinds of such fields are left alone.
+    void SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value) override;
     void DoAfterOpen() override;
     void OpenCursor(bool InfoQuery = false) override;
     void InternalOpen() override;

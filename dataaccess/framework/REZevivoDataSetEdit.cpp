@@ -295,3 +295,18 @@ void TCustomDADataSet::DoAfterScroll() {
     }
     TMemDataSet::DoAfterScroll();
 }
+
+void TCustomDADataSet::SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value) {
+    auto* large = dynamic_cast<TLargeintField*>(Field);
+    if (!large) {
+        TMemDataSet::SetStateFieldValue(State, Field, Value);
+        return;
+    }
+    if (Field->FieldKind() != fkData) return;
+    const TDataSetState saved = SetTempState(State);
+    auto restore = Finally([&] { RestoreState(saved); });
+    if (VarIsNull(Value))
+        Field->Clear();
+    else
+        large->SetAsLargeInt(Value.AsInt64());
+}

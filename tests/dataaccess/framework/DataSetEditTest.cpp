@@ -497,6 +497,24 @@ TEST_P(DataSetEdit, UserRefreshConditionAndLockClause) {
     EXPECT_EQ(ds->FieldByName(u"NAME")->AsString(), u"again");
 }
 
+TEST_P(DataSetEdit, LargeIntegerNewValuesKeepEveryDigit) {
+    TCustomDADataSet* ds = NewDataSet(u"SELECT ID, QTY FROM T ORDER BY ID");
+    ds->Open();
+    TField* qty = ds->FieldByName(u"QTY");
+    ASSERT_NE(dynamic_cast<TLargeintField*>(qty), nullptr);
+    ds->Edit();
+    // 2^53 + 1 has no exact double.
+    const Int64 big = 9007199254740993LL;
+    qty->SetNewValue(Variant(big));
+    EXPECT_EQ(qty->AsLargeInt(), big);
+    ds->Post();
+    EXPECT_EQ(F->QueryRaw(u"SELECT QTY FROM T WHERE ID = 1").AsInt64(), big);
+    ds->Edit();
+    qty->SetNewValue(Null());
+    EXPECT_TRUE(qty->IsNull());
+    ds->Cancel();
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, DataSetEdit, ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
 
 }  // namespace
