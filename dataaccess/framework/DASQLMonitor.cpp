@@ -243,8 +243,7 @@ String TCustomDASQLMonitor::GetParams(TParams* Params, TMsgSQLParams& MsgParams)
 TComponent* TCustomDASQLMonitor::GetObjectConnection(TObject* Obj) {
     if (auto* transaction = dynamic_cast<TDATransaction*>(Obj)) return transaction->DefaultConnection();
     if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Obj)) return dataSet->UsedConnection();
-    if (auto* command = dynamic_cast<TCustomDASQL*>(Obj))
-        return command->DataSet() ? command->DataSet()->UsedConnection() : nullptr;
+    if (auto* command = dynamic_cast<TCustomDASQL*>(Obj)) return command->UsedConnection();
     return nullptr;
 }
 
@@ -383,7 +382,10 @@ void TCustomDASQLMonitor::SendToDBMonitor(const TDAMonitorEvent& Event) {
             }
     }
     if (Event.EventType == metExecute && !Event.BeforeEvent)
+    {
         if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Event.Obj)) message.RowsAffected = dataSet->RowsAffected();
+        if (auto* command = dynamic_cast<TCustomDASQL*>(Event.Obj)) message.RowsAffected = command->RowsAffected();
+    }
     try {
         TDBMonitor& monitor = GetDBMonitor();
         if (Event.Error) {

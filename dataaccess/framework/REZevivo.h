@@ -1352,6 +1352,8 @@ class TCustomDAConnection : public TCustomConnection {
     Variant ExecProcEx(const String& Name, const std::vector<Variant>& Params);
     // The command ExecSQL and the procedures run on (created on first use).
     TCustomDASQL* InternalCommand();
+    // The command components registered as clients.
+    const std::vector<TCustomDASQL*>& Commands() const { return FCommands; }
 
     // Names read through a metadata component; List is cleared first. Without AllTables
     // (AllProcs) only the user's own objects ("SCOPE=LOCAL") and bare names; with it the
@@ -1469,6 +1471,7 @@ private:
     TFailOverStack FOperationsStack;
     TCRIOHandler* FIOHandler = nullptr;
     std::unique_ptr<TCustomDASQL> FCommand;
+    std::vector<TCustomDASQL*> FCommands;
 };
 
 // =================================================================================================
@@ -1601,6 +1604,9 @@ class TCustomDASQL : public TComponent, public IMacrosOwner {
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Another command receives connection, ParamCheck, text, macros, parameters, Debug,
+    // AutoCommit and the stored procedure; anything else is the host's assignment error.
+    void AssignTo(TPersistent* Dest) override;
     // The driver command of the connection's class for a command of its own.
     void CheckICommand();
     void ExecuteWithRetry(Integer Iters);
@@ -2224,6 +2230,13 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     void SetOldKeyFields(const String& Value) { FOldKeyFields = Value; }
     String ProviderGetTableName() override;
     String ProviderGetKeyFields() override;
+    // The shared object of an object-type field in the current record; nil without a record.
+    // "Field %s not found" without a record set, EDatabaseError "Field is not BLOB" for a field
+    // whose values are not objects.
+    TSharedObject* GetFieldObject(const String& FieldName);
+    // Another framework dataset receives the connection, transactions, master link, SQL and
+    // update statements, filter, macros, parameters and settings.
+    void Assign(TPersistent* Source) override;
     bool LockDebug() const { return FLockDebug; }
     void SetLockDebug(bool Value) { FLockDebug = Value; }
 
@@ -2383,6 +2396,11 @@ protected:
     void InternalCancel() override;
     void InternalPost() override;
     bool GetCanModify() override;
+    // The first scroll after a fetch that BeforeFetch cancelled resynchronises once.
+    void DoAfterScroll() override;
+    // A 64-bit integer data field takes an old or new value as a 64-bit integer, never through
+    // a floating-point conversion; other kinds of such fields are left alone.
+    void SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value) override;
     void DoAfterOpen() override;
     void OpenCursor(bool InfoQuery = false) override;
     void InternalOpen() override;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <algorithm>
+#include <unordered_map>
 
 // --- TCustomDASQL -------------------------------------------------------------------------------
 
@@ -98,9 +99,15 @@ void TCustomDASQL::ScanParams() {
 
 void TCustomDASQL::WriteParams(bool WriteValue) {
     if (!FICommand) return;
+    // Batches carry hundreds of parameters: look them up by name once.
+    std::unordered_map<String, TDAParam*> byName;
+    byName.reserve(static_cast<std::size_t>(FParams->Count()));
+    for (Integer i = 0; i < FParams->Count(); ++i)
+        byName.emplace(AnsiUpperCase(FParams->Items(i)->Name()), FParams->Items(i));
     for (Integer i = 0; i < FICommand->GetParamCount(); ++i) {
         TParamDesc* desc = FICommand->GetParam(i);
-        TDAParam* param = FParams->FindParam(desc->GetName());
+        const auto found = byName.find(AnsiUpperCase(desc->GetName()));
+        TDAParam* param = found == byName.end() ? nullptr : found->second;
         if (!param) {
             desc->SetNull(true);
             continue;
@@ -132,7 +139,7 @@ String TCustomDASQL::MacrosOwnerSQLText() { return FSQL->Text(); }
 
 void TCustomDASQL::MacrosChanged() {
     if (FDataSet) FDataSet->MacrosChanged();
-    ScanParams();
+    if (!FLockScanParams) ScanParams();
 }
 
 
@@ -327,6 +334,12 @@ void TCustomDASQL::Execute(Integer Iters) {
     if (Executing()) return;
     BeginConnection(true);
     FConnectionHeld = true;
+    const bool wasPrepared = Prepared();
+    // A statement prepared only for this run is not left prepared: a prepared command keeps
+    // its connection from being re-established after a loss.
+    auto unprepare = Finally([&] {
+        if (!wasPrepared && FICommand && FICommand->GetPrepared() && !Executing()) FICommand->Unprepare();
+    });
     try {
         Integer messageID = 0;
         Trace(false, true, messageID);
@@ -452,4 +465,21 @@ void TCustomDASQL::CreateProcCall(const String& Name, bool NeedDescribe, bool Is
     FStoredProcName = Name;
     FStoredProcIsQuery = IsQuery;
     if (FICommand) FICommand->SetProp(prIsStoredProc, true);
+}
+
+void TCustomDASQL::AssignTo(TPersistent* Dest) {
+    auto* target = dynamic_cast<TCustomDASQL*>(Dest);
+    if (!target) {
+        TComponent::AssignTo(Dest);
+        return;
+    }
+    target->SetConnection(FConnection);
+    target->SetParamCheck(FParamCheck);
+    target->SQL()->SetText(FSQL->Text());
+    target->Macros()->Assign(FMacros.get());
+    target->Params()->Assign(FParams.get());
+    target->SetDebug(FDebug);
+    target->SetAutoCommit(FAutoCommit);
+    target->FStoredProcName = FStoredProcName;
+    target->FStoredProcIsQuery = FStoredProcIsQuery;
 }

@@ -454,12 +454,15 @@ void TCustomDAConnection::RegisterClient(TObject* Client, TConnectChangeEvent Ev
     hRegisterClient.Enter();
     auto leave = Finally([this] { hRegisterClient.Leave(); });
     TCustomConnection::RegisterClient(Client, std::move(Event));
+    if (auto* command = dynamic_cast<TCustomDASQL*>(Client))
+        if (std::find(FCommands.begin(), FCommands.end(), command) == FCommands.end()) FCommands.push_back(command);
 }
 
 void TCustomDAConnection::UnRegisterClient(TObject* Client) {
     hRegisterClient.Enter();
     auto leave = Finally([this] { hRegisterClient.Leave(); });
     TCustomConnection::UnRegisterClient(Client);
+    FCommands.erase(std::remove(FCommands.begin(), FCommands.end(), Client), FCommands.end());
 }
 
 void TCustomDAConnection::Notification(TComponent* AComponent, TOperation Operation) {

@@ -875,9 +875,12 @@ void TCustomDADataSet::MacrosChanged() {
 }
 
 void TCustomDADataSet::SQLChanged() {
+    FBaseSQL.clear();
     Close();
     UnPrepare();
     FieldDefs()->SetUpdated(false);
+    FOldTableName.clear();
+    FOldKeyFields.clear();
 }
 
 // --- field descriptors ----------------------------------------------------------------------------
@@ -930,6 +933,9 @@ bool DataSetsBlockReconnect(TCustomDAConnection* Connection, TConnLostCause Conn
         if (dataSet->Prepared()) return true;
         if (dataSet->Active() && !dataSet->FetchAll() && !dataSet->Fetched()) return true;
     }
+    // A prepared statement would be lost with the old session as well.
+    for (TCustomDASQL* command : Connection->Commands())
+        if (command->Prepared() && !command->Executing()) return true;
     return false;
 }
 

@@ -246,3 +246,67 @@ String TCustomDADataSet::ProviderGetKeyFields() {
     FOldKeyFields = keys;
     return keys;
 }
+
+// --- object fields, assignment, scrolling ------------------------------------------------------
+
+TSharedObject* TCustomDADataSet::GetFieldObject(const String& FieldName) {
+    TFieldDesc* desc = GetFieldDesc(FieldName);
+    if (!FIRecordSet->IsComplexFieldType(desc->DataType())) DatabaseError(u"Field is not BLOB", this);
+    TRecordBuffer buf = GetActiveRecBuf();
+    if (!buf) return nullptr;
+    return FIRecordSet->GetObject(desc->FieldNo(), buf);
+}
+
+void TCustomDADataSet::Assign(TPersistent* Source) {
+    auto* source = dynamic_cast<TCustomDADataSet*>(Source);
+    if (!source) {
+        TMemDataSet::Assign(Source);
+        return;
+    }
+    SetConnection(source->Connection());
+    SetTransaction(source->Transaction());
+    SetUpdateTransaction(source->UpdateTransaction());
+    SetMasterSource(source->MasterSource());
+    SetMasterFields(source->MasterFields());
+    SetDetailFields(source->DetailFields());
+    SetParamCheck(source->ParamCheck());
+    SQL()->SetText(source->SQL()->Text());
+    for (TStatementType type : {stInsert, stUpdate, stDelete, stLock, stRefresh})
+        if (source->UpdateSQL(type)) SetUpdateSQL(type, source->UpdateSQL(type));
+    SetFilterSQL(source->FilterSQL());
+    Macros()->Assign(source->Macros());
+    Params()->Assign(source->Params());
+    SetDebug(source->Debug());
+    SetFetchRows(source->FetchRows());
+    SetUniDirectional(source->UniDirectional());
+    SetAutoCommit(source->AutoCommit());
+    SetRefreshOptions(source->RefreshOptions());
+    SetUpdatingTable(source->UpdatingTable());
+    SetKeyFields(source->KeyFields());
+    SetLockMode(source->LockMode());
+    SetDMLRefresh(source->DMLRefresh());
+    Options()->Assign(source->Options());
+}
+
+void TCustomDADataSet::DoAfterScroll() {
+    if (FFetchCanceled) {
+        FFetchCanceled = false;
+        Resync(TResyncMode{});
+    }
+    TMemDataSet::DoAfterScroll();
+}
+
+void TCustomDADataSet::SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value) {
+    auto* large = dynamic_cast<TLargeintField*>(Field);
+    if (!large) {
+        TMemDataSet::SetStateFieldValue(State, Field, Value);
+        return;
+    }
+    if (Field->FieldKind() != fkData) return;
+    const TDataSetState saved = SetTempState(State);
+    auto restore = Finally([&] { RestoreState(saved); });
+    if (VarIsNull(Value))
+        Field->Clear();
+    else
+        large->SetAsLargeInt(Value.AsInt64());
+}

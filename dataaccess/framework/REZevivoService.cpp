@@ -183,10 +183,7 @@ void TDADataSetService::InitUpdatingTableFields() {
     FIsAnyFieldCanBeModified = false;
     for (Integer i = 0; i < dataSet->FieldCount(); ++i)
         if (!dataSet->Fields()->Fields(i)->ReadOnly()) FIsAnyFieldCanBeModified = true;
-    if (RecordSet() && RecordSet()->TablesInfo()->Count() > 0) {
-        dataSet->SetOldKeyFields(String());
-        dataSet->SetOldKeyFields(dataSet->ProviderGetKeyFields());
-    }
+    if (RecordSet() && RecordSet()->TablesInfo()->Count() > 0) dataSet->SetOldKeyFields(dataSet->ProviderGetKeyFields());
     if (dataSet->Options()->DefaultValues()) FillDefaultExpressions();
 }
 

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -381,11 +382,17 @@ void TSQLiteCommand::Unprepare() {
 
 void TSQLiteCommand::BindParams(sqlite3_stmt* Stmt) {
     sqlite3_clear_bindings(Stmt);
-    for (Integer i = 0; i < FParams.Count(); ++i) {
-        TParamDesc* param = FParams.Items(i);
-        const std::string name = ToUtf8(u":" + param->GetName());
-        const int index = sqlite3_bind_parameter_index(Stmt, name.c_str());
-        if (index == 0) continue;
+    // A batch binds many statements from one long list: each marker finds its value by name.
+    if (FBindIndex.empty())
+        for (Integer i = 0; i < FParams.Count(); ++i)
+            FBindIndex.emplace(ToUtf8(u":" + FParams.Items(i)->GetName()), FParams.Items(i));
+    const int count = sqlite3_bind_parameter_count(Stmt);
+    for (int index = 1; index <= count; ++index) {
+        const char* marker = sqlite3_bind_parameter_name(Stmt, index);
+        if (!marker) continue;
+        const auto found = FBindIndex.find(marker);
+        if (found == FBindIndex.end()) continue;
+        TParamDesc* param = found->second;
         const Variant value = param->GetValue();
         int rc;
         if (param->GetNull() || VarIsNullOrEmpty(value)) {
@@ -423,6 +430,8 @@ void TSQLiteCommand::Execute(Integer) {
     }
     if (!FStmt || FStmtHandle != connection->Handle()) Prepare();
     connection->BeginIfNeeded();
+    FBindIndex.clear();
+    auto forget = Finally([this] { FBindIndex.clear(); });
     sqlite3_reset(FStmt);
     BindParams(FStmt);
     connection->CountStatement();
@@ -552,7 +561,9 @@ void TSQLiteCommand::ExecuteProcedure() {
     rc = sqlite3_prepare_v2(connection->Handle(), sql.c_str(), -1, &stmt, nullptr);
     if (rc != SQLITE_OK) connection->RaiseHandleError(rc);
     auto finalize = Finally([&] { sqlite3_finalize(stmt); });
+    FBindIndex.clear();
     BindParams(stmt);
+    FBindIndex.clear();
     rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW) {
         for (int column = 0; column < sqlite3_column_count(stmt); ++column) {

@@ -26,6 +26,8 @@
 #include "dataaccess/framework/REZevivo.h"
 
 #include <atomic>
+#include <string>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -197,6 +199,8 @@ private:
     bool IsProcedureCall() const;
 
     bool FOutParamsReady = false;
+    // The parameters by marker (":NAME") while one execution binds.
+    std::unordered_map<std::string, TParamDesc*> FBindIndex;
     // The text after the first statement (a batch of several).
     std::string FRest;
     // The text ended in FOR UPDATE [NOWAIT]: the row is to be locked.

@@ -2,6 +2,7 @@
 // the components, the strict row count, user and update-object statements, batches of cached
 // updates, record refresh and the service's key and updating-table detection.
 #include "tests/dataaccess/framework/ComponentSuite.h"
+#include "tests/support/TestDAComponents.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Strings.h"
@@ -11,6 +12,32 @@
 #include <vector>
 
 namespace {
+
+// An updater that holds the connection through inserts and edits, and whose new-record step can
+// be made to fail.
+class TConnectingUpdater : public TDADataSetUpdater {
+    QV_CLASS(TConnectingUpdater, TDADataSetUpdater)
+    explicit TConnectingUpdater(TDataSetService* Owner) : TDADataSetUpdater(Owner) {}
+    bool NeedConnectionForInsert() override { return true; }
+    bool NeedConnectionForEdit() override { return true; }
+    void PrepareNewRecord() override {
+        if (FailNewRecord) DatabaseError(u"no key for the new record");
+    }
+    bool FailNewRecord = false;
+};
+
+class TConnectingService : public TTestDADataSetService {
+    QV_CLASS(TConnectingService, TTestDADataSetService)
+    using TCreateArg = TMemDataSet;
+    explicit TConnectingService(TMemDataSet* Owner) : TTestDADataSetService(Owner) { MakeDataSetUpdater(); }
+    TDADataSetUpdater* CreateUpdater() override { return new TConnectingUpdater(this); }
+};
+
+class TConnectingDataSet : public TTestDADataSet {
+    QV_CLASS(TConnectingDataSet, TTestDADataSet)
+    explicit TConnectingDataSet(TComponent* Owner) : TTestDADataSet(Owner) {}
+    TClass GetDataSetServiceClass() override { return TConnectingService::StaticClass(); }
+};
 
 class DataSetEdit : public TComponentSuite {
 protected:
@@ -367,6 +394,125 @@ TEST_P(DataSetEdit, JoinsUpdateOneTableAndAliasesNameIt) {
     } catch (EDatabaseError& E) {
         EXPECT_EQ(E.Message(), u"Wrong UpdatingTable value - table X is unknown");
     }
+}
+
+TEST_P(DataSetEdit, ConnectionHeldThroughAnInsertAndAFailedStartReported) {
+    Connection->Options()->SetDisconnectedMode(true);
+    auto* ds = new TConnectingDataSet(Owner.get());
+    ds->SetConnection(Connection);
+    ds->SQL()->SetText(u"SELECT ID, NAME FROM T ORDER BY ID");
+    ds->Open();
+    ds->Last();
+    EXPECT_EQ(Connection->ConnectCount(), 0);
+    ds->Append();
+    EXPECT_EQ(Connection->ConnectCount(), 1);
+    ds->FieldByName(u"ID")->SetAsInteger(8);
+    ds->Post();
+    EXPECT_EQ(Connection->ConnectCount(), 0);
+    ds->Edit();
+    EXPECT_EQ(Connection->ConnectCount(), 1);
+    ds->Cancel();
+    EXPECT_EQ(Connection->ConnectCount(), 0);
+    EXPECT_FALSE(Connection->Connected());
+    // A new record that cannot be started is an error the user sees, and holds nothing.
+    static_cast<TConnectingUpdater*>(TREZevivoUtils::GetUpdater(ds))->FailNewRecord = true;
+    try {
+        ds->Append();
+        ADD_FAILURE() << "a new record without its key";
+    } catch (EDatabaseError& E) {
+        EXPECT_EQ(E.Message(), u"no key for the new record");
+    }
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(Connection->ConnectCount(), 0);
+    // The same when the server cannot be reached.
+    static_cast<TConnectingUpdater*>(TREZevivoUtils::GetUpdater(ds))->FailNewRecord = false;
+    F->StopServer();
+    EXPECT_THROW(ds->Append(), EDAError);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(Connection->ConnectCount(), 0);
+    F->StartServer();
+}
+
+TEST_P(DataSetEdit, SQLTextAndTracingLocksOfTheUtilities) {
+    TCustomDADataSet* ds = NewDataSet(u"SELECT ID FROM &TAB");
+    ASSERT_EQ(ds->MacroCount(), 1);
+    // The macros stay as they are with LockMacros, even for a text naming others.
+    TREZevivoUtils::SetSQLText(ds, u"SELECT ID FROM &OTHER WHERE ID = :ID", true, false);
+    ASSERT_EQ(ds->MacroCount(), 1);
+    EXPECT_EQ(ds->Macros()->Items(0)->Name(), u"TAB");
+    EXPECT_NE(ds->FindParam(u"ID"), nullptr);
+    TREZevivoUtils::SetSQLText(ds, u"SELECT ID FROM &OTHER", false, true);
+    EXPECT_EQ(ds->Macros()->Items(0)->Name(), u"OTHER");
+    EXPECT_NE(ds->FindParam(u"ID"), nullptr) << "parameters were not scanned";
+    TREZevivoUtils::SetLockDebug(ds, true);
+    EXPECT_TRUE(TREZevivoUtils::GetLockDebug(ds));
+    TComponent plain(nullptr);
+    EXPECT_THROW(TREZevivoUtils::SetLockDebug(&plain, true), EAssertionFailed);
+}
+
+TEST_P(DataSetEdit, ProviderRecordsAndUpdateObjectStatements) {
+    TCustomDADataSet* ds = NewDataSet(u"SELECT ID, NAME FROM T ORDER BY ID");
+    TCustomDADataSet* delta = NewDataSet(u"SELECT ID, NAME FROM T WHERE ID = 2");
+    delta->Open();
+    delta->Edit();
+    delta->FieldByName(u"NAME")->SetAsString(u"via provider");
+    // Nothing is generated for a provider: without a statement the record is not handled.
+    EXPECT_FALSE(ds->ProviderUpdateRecord(ukModify, delta));
+    ds->SQLUpdate()->SetText(u"UPDATE T SET NAME = :NAME WHERE ID = :OLD_ID");
+    EXPECT_TRUE(ds->ProviderUpdateRecord(ukModify, delta));
+    EXPECT_EQ(Raw(u"SELECT NAME FROM T WHERE ID = 2"), u"via provider");
+    delta->Cancel();
+    // A handler decides instead when there is one.
+    ds->SetOnUpdateRecord([](TDataSet*, TUpdateKind, TUpdateAction& Action) { Action = uaApplied; });
+    EXPECT_TRUE(ds->ProviderUpdateRecord(ukDelete, delta));
+    EXPECT_EQ(Raw(u"SELECT COUNT(*) FROM T"), u"3");
+    ds->SetOnUpdateRecord(nullptr);
+
+    // The update object runs a kind's text; an empty text lets the updater generate it.
+    auto* updateSQL = new TCustomDAUpdateSQL(Owner.get());
+    ds->SetUpdateObject(updateSQL);
+    ds->SQLUpdate()->Clear();
+    ds->Open();
+    ds->Edit();
+    ds->FieldByName(u"NAME")->SetAsString(u"generated");
+    updateSQL->ExecSQL(ukModify);
+    ds->Cancel();
+    EXPECT_EQ(Raw(u"SELECT NAME FROM T WHERE ID = 1"), u"generated");
+    updateSQL->ModifySQL()->SetText(u"UPDATE T SET QTY = QTY + 1 WHERE ID = :ID");
+    updateSQL->Apply(ukModify);
+    EXPECT_EQ(Raw(u"SELECT QTY FROM T WHERE ID = 1"), u"11");
+}
+
+TEST_P(DataSetEdit, UserRefreshConditionAndLockClause) {
+    TCustomDADataSet* ds = NewDataSet(u"SELECT ID, NAME FROM T ORDER BY ID");
+    ds->SQLRefresh()->SetText(u"  where ID = :ID  ");
+    ds->SQLLock()->SetText(u"FOR UPDATE NOWAIT");
+    TDADataSetUpdater* updater = TREZevivoUtils::GetUpdater(ds);
+    // The condition joins the final SQL as the clause routines place it.
+    EXPECT_EQ(updater->GetUserUpdateSQL(stRefresh), u"SELECT ID, NAME FROM T\rWHERE ID = :ID ORDER BY ID");
+    EXPECT_EQ(updater->GetUserUpdateSQL(stLock), u"SELECT ID, NAME FROM T\rWHERE ID = :ID ORDER BY ID\rFOR UPDATE NOWAIT");
+    ds->Open();
+    F->ExecRaw(u"UPDATE T SET NAME = 'again' WHERE ID = 1");
+    ds->RefreshRecord();
+    EXPECT_EQ(ds->FieldByName(u"NAME")->AsString(), u"again");
+}
+
+TEST_P(DataSetEdit, LargeIntegerNewValuesKeepEveryDigit) {
+    TCustomDADataSet* ds = NewDataSet(u"SELECT ID, QTY FROM T ORDER BY ID");
+    ds->Open();
+    TField* qty = ds->FieldByName(u"QTY");
+    ASSERT_NE(dynamic_cast<TLargeintField*>(qty), nullptr);
+    ds->Edit();
+    // 2^53 + 1 has no exact double.
+    const Int64 big = 9007199254740993LL;
+    qty->SetNewValue(Variant(big));
+    EXPECT_EQ(qty->AsLargeInt(), big);
+    ds->Post();
+    EXPECT_EQ(F->QueryRaw(u"SELECT QTY FROM T WHERE ID = 1").AsInt64(), big);
+    ds->Edit();
+    qty->SetNewValue(Null());
+    EXPECT_TRUE(qty->IsNull());
+    ds->Cancel();
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, DataSetEdit, ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));

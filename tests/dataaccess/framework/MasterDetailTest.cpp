@@ -216,6 +216,41 @@ TEST_P(MasterDetail, LinkFieldsAndNewDetailRecords) {
     byLists->Cancel();
 }
 
+// A posted detail whose link field now names another master no longer belongs here.
+TEST_P(MasterDetail, DetailMovedToAnotherMasterLeavesTheDetail) {
+    TCustomDADataSet* detail = NewDataSet(u"SELECT DID, MID, VAL FROM D ORDER BY DID");
+    detail->SetKeyFields(u"DID");
+    detail->SetMasterSource(Source);
+    detail->SetMasterFields(u"ID");
+    detail->SetDetailFields(u"MID");
+    Master->Open();
+    detail->Open();
+    EXPECT_EQ(Values(detail), u"ab");
+    detail->Edit();
+    detail->FieldByName(u"VAL")->SetAsString(u"a2");
+    detail->Post();
+    EXPECT_EQ(Values(detail), u"a2b") << "a change within the master stays";
+    detail->Edit();
+    detail->FieldByName(u"MID")->SetAsInteger(2);
+    detail->Post();
+    EXPECT_EQ(Values(detail), u"b");
+    EXPECT_EQ(F->QueryRaw(u"SELECT MID FROM D WHERE DID = 1").AsInteger(), 2);
+    Master->Next();
+    EXPECT_EQ(Values(detail), u"a2ce");
+    // With cached updates the record cannot be dropped.
+    detail->Close();
+    detail->SetCachedUpdates(true);
+    detail->Open();
+    detail->Edit();
+    detail->FieldByName(u"MID")->SetAsInteger(1);
+    try {
+        detail->Post();
+        ADD_FAILURE() << "posted";
+    } catch (EDatabaseError& E) {
+        EXPECT_EQ(E.Message(), u"Can not use Master/Detail with CachedUpdates");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, MasterDetail, ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
 
 }  // namespace

@@ -152,6 +152,29 @@ TEST_P(SQLCommand, LostSessionRepeatsOnlyAnExecute) {
     EXPECT_EQ(Connection->OperationsStack().Count(), 0);
 }
 
+TEST_P(SQLCommand, APreparedCommandWithdrawsTheReconnect) {
+    Connection->Options()->SetLocalFailover(true);
+    Integer lost = 0;
+    Connection->SetOnConnectionLost([&lost](TObject*, TComponent*, TConnLostCause, TRetryMode& Mode) {
+        ++lost;
+        Mode = rmReconnectExecute;
+    });
+    TCustomDASQL* idle = NewCommand(u"SELECT 1");
+    TCustomDASQL* worker = NewCommand(u"UPDATE T SET NAME = 'w' WHERE ID = 1");
+    worker->Execute();
+    EXPECT_FALSE(worker->Prepared()) << "prepared only for its run";
+    idle->Prepare();
+    F->BreakSessions();
+    EXPECT_THROW(worker->Execute(), EDAError);
+    EXPECT_EQ(lost, 0);
+    // Without a prepared command the session comes back and the statement runs again.
+    idle->UnPrepare();
+    Connection->Connect();
+    F->BreakSessions();
+    worker->Execute();
+    EXPECT_EQ(lost, 1);
+}
+
 TEST_P(SQLCommand, WaitingForAnExecution) {
     TCustomDASQL* command = NewCommand(u"UPDATE T SET NAME = 'w'");
     command->Prepare();
@@ -182,6 +205,46 @@ TEST_P(SQLCommand, WaitingForAnExecution) {
     EXPECT_EQ(msg.message, WM_QUIT);
     EXPECT_EQ(msg.wParam, 3u);
     EXPECT_TRUE(command->WaitExecuting(5));
+}
+
+TEST_P(SQLCommand, AssignCopiesTheStatementAndItsSettings) {
+    TCustomDASQL* source = NewCommand(u"UPDATE T SET NAME = :NAME WHERE ID = :ID");
+    source->ParamByName(u"NAME")->SetAsString(u"copied");
+    source->ParamByName(u"ID")->SetAsInteger(2);
+    source->SetDebug(true);
+    source->SetAutoCommit(true);
+    auto* target = new TCustomDASQL(Owner.get());
+    target->Assign(source);
+    EXPECT_EQ(target->Connection(), Connection);
+    EXPECT_TRUE(target->Debug());
+    EXPECT_TRUE(target->AutoCommit());
+    target->Execute();
+    EXPECT_EQ(F->QueryRaw(u"SELECT NAME FROM T WHERE ID = 2").AsString(), u"copied");
+    TComponent plain(nullptr);
+    EXPECT_THROW(plain.Assign(source), Exception);
+
+    // Datasets copy their statement, update texts and settings the same way.
+    TCustomDADataSet* ds = F->CreateDataSet(Owner.get());
+    ds->SetConnection(Connection);
+    ds->SQL()->SetText(u"SELECT ID, NAME FROM T WHERE ID > :LOW");
+    ds->ParamByName(u"LOW")->SetAsInteger(1);
+    ds->SQLUpdate()->SetText(u"UPDATE T SET NAME = :NAME WHERE ID = :OLD_ID");
+    ds->SetKeyFields(u"ID");
+    ds->SetLockMode(lmOptimistic);
+    ds->SetFetchRows(7);
+    TCustomDADataSet* copy = F->CreateDataSet(Owner.get());
+    copy->Assign(ds);
+    EXPECT_EQ(copy->SQLUpdate()->Text(), ds->SQLUpdate()->Text());
+    EXPECT_EQ(copy->KeyFields(), u"ID");
+    EXPECT_EQ(copy->LockMode(), lmOptimistic);
+    EXPECT_EQ(copy->FetchRows(), 7);
+    copy->Open();
+    EXPECT_EQ(copy->RecordCount(), 1);
+    EXPECT_EQ(copy->ProviderGetTableName(), u"T");
+    EXPECT_EQ(copy->ProviderGetKeyFields(), u"ID");
+    copy->Close();
+    // The table stays known after closing.
+    EXPECT_EQ(copy->ProviderGetTableName(), u"T");
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, SQLCommand, ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
