@@ -35,19 +35,24 @@ constexpr int kOraPlsqlCompilation = 6550;
 }
 
 // Packaged routines the interpreter runs: their parameters' names (for calls in named
-// notation), how many must be given, and the one that is IN OUT (a LOB locator), if any.
+// notation), how many must be given, and each parameter's mode: i IN, o OUT, b IN OUT.
 struct KnownCall {
     const char* name;
     std::vector<const char*> parameters;
     size_t required;
-    int inOut;
+    const char* modes;
 };
 const KnownCall kCalls[] = {
-    {"DBMS_SESSION.SET_IDENTIFIER", {"CLIENT_ID"}, 1, -1},
-    {"DBMS_LOCK.SLEEP", {"SECONDS"}, 1, -1},
-    {"DBMS_LOB.TRIM", {"LOB_LOC", "NEWLEN"}, 2, 0},
-    {"DBMS_LOB.CREATETEMPORARY", {"LOB_LOC", "CACHE", "DUR"}, 2, 0},
-    {"DBMS_LOB.FREETEMPORARY", {"LOB_LOC"}, 1, 0},
+    {"DBMS_SESSION.SET_IDENTIFIER", {"CLIENT_ID"}, 1, "i"},
+    {"DBMS_LOCK.SLEEP", {"SECONDS"}, 1, "i"},
+    {"DBMS_LOB.TRIM", {"LOB_LOC", "NEWLEN"}, 2, "bi"},
+    {"DBMS_LOB.CREATETEMPORARY", {"LOB_LOC", "CACHE", "DUR"}, 2, "bii"},
+    {"DBMS_LOB.FREETEMPORARY", {"LOB_LOC"}, 1, "b"},
+    {"DBMS_DESCRIBE.DESCRIBE_PROCEDURE",
+     {"OBJECT_NAME", "RESERVED1", "RESERVED2", "OVERLOAD", "POSITION", "LEVEL", "ARGUMENT_NAME", "DATATYPE",
+      "DEFAULT_VALUE", "IN_OUT", "LENGTH", "PRECISION", "SCALE", "RADIX", "SPARE"},
+     15,
+     "iiioooooooooooo"},
 };
 
 const KnownCall* FindCall(const std::string& name) {
@@ -503,6 +508,7 @@ private:
 
     void Call(const Statement& s) {
         if (s.callee.rfind("DBMS_LOB.", 0) == 0) return LobCall(s);
+        if (s.callee == "DBMS_DESCRIBE.DESCRIBE_PROCEDURE") return DescribeProcedure(s);
         OraValue argument = Evaluate(s.args[0].first, s.args[0].second);
         if (s.callee == "DBMS_SESSION.SET_IDENTIFIER") {
             session_.SetClientIdentifier(argument.ToText());
@@ -510,6 +516,47 @@ private:
             double seconds = argument.IsNull() ? 0 : OraNumber::Parse(argument.ToText()).ToDouble();
             if (seconds < 0 || seconds > 3600) RaiseOra(6502, "PL/SQL: numeric or value error");
             if (host_.sleep) host_.sleep(seconds);
+        }
+    }
+
+    // Every argument row of every overload of the procedure, into the PL/SQL tables bound to
+    // the OUT parameters; a procedure without arguments gives one row without a type.
+    void DescribeProcedure(const Statement& s) {
+        const OraValue name = Evaluate(s.args[0].first, s.args[0].second);
+        std::vector<std::vector<OraValue>*> columns;
+        for (size_t k = 3; k < s.args.size(); ++k) {
+            const auto [begin, end] = s.args[k];
+            const Token& at = t_[begin];
+            auto array = host_.arrays ? host_.arrays->find(at.text) : decltype(host_.arrays->end()){};
+            if (end != begin + 1 || at.kind != TokenKind::Bind || !host_.arrays || array == host_.arrays->end())
+                RaisePls(at, "PLS-00306: wrong number or types of arguments in call to 'DESCRIBE_PROCEDURE'");
+            array->second.clear();
+            columns.push_back(&array->second);
+        }
+        std::string schema;
+        const std::vector<const ProcedureDef*> found =
+            name.IsNull() ? std::vector<const ProcedureDef*>{}
+                          : session_.Engine().FindProcedures(name.ToText(), session_.Schema(), schema);
+        if (found.empty()) RaiseOra(6564, "object " + name.ToText() + " does not exist");
+        auto add = [&](const ProcedureDef& p, const ProcedureArgument* a) {
+            const std::vector<OraValue> row{
+                OraValue::Integer(p.overload),
+                OraValue::Integer(a ? a->position : 1),
+                OraValue::Integer(a ? a->level : 0),
+                OraValue::String(a ? a->name : ""),
+                OraValue::Integer(a ? a->dataType : 0),
+                OraValue::Integer(a && !a->defaultText.empty() ? 1 : 0),
+                OraValue::Integer(a ? a->mode : 0),
+                OraValue::Integer(a ? a->length : 0),
+                OraValue::Integer(a ? a->precision : 0),
+                OraValue::Integer(a ? a->scale : 0),
+                OraValue::Integer(a && a->dataType == 2 ? 10 : 0),
+                OraValue::Integer(0)};
+            for (size_t k = 0; k < columns.size(); ++k) columns[k]->push_back(row[k]);
+        };
+        for (const ProcedureDef* p : found) {
+            if (p->arguments.empty()) add(*p, nullptr);
+            for (const ProcedureArgument& a : p->arguments) add(*p, &a);
         }
     }
 
@@ -656,11 +703,12 @@ void MarkStatements(const std::vector<Token>& tokens, const std::vector<std::uni
                 MarkStatements(tokens, s->body, binds);
                 break;
             case Statement::Call: {
-                for (const auto& [b, e] : s->args) MarkBinds(tokens, b, e, binds, false);
                 const KnownCall* known = FindCall(s->callee);
-                if (known && known->inOut >= 0) {
-                    const auto [b, e] = s->args[size_t(known->inOut)];
-                    MarkBinds(tokens, b, e, binds, true);
+                for (size_t k = 0; k < s->args.size(); ++k) {
+                    const char mode = known && known->modes[k] ? known->modes[k] : 'i';
+                    const auto [b, e] = s->args[k];
+                    if (mode != 'o') MarkBinds(tokens, b, e, binds, false);
+                    if (mode != 'i') MarkBinds(tokens, b, e, binds, true);
                 }
                 break;
             }

@@ -24,6 +24,9 @@ struct OraPlsqlHost {
     // The LOB type each LOB placeholder was bound with (upper case, without the colon), for
     // DBMS_LOB.CREATETEMPORARY.
     std::map<std::string, OraType> lobBinds;
+    // The placeholders bound as arrays (PL/SQL tables), by name: in-values on entry, the
+    // values the block gives them on return.
+    std::map<std::string, std::vector<OraValue>>* arrays = nullptr;
 };
 
 struct OraPlsqlBind {

@@ -501,18 +501,34 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
         for (Byte d : directions) writer_.UB1(d);
     };
     std::map<std::string, OraValue> values;
+    // PL/SQL tables: an array bind sends its element count and that many values.
+    std::map<std::string, std::vector<OraValue>> arrays;
+    auto isArray = [&](size_t k) { return (binds[k].flags & kFlagArray) != 0; };
+    for (size_t k = 0; k < binds.size(); ++k)
+        if (isArray(k)) arrays[names[k].name];
     if (wanted) {
         writeVector();
         SendReply();
         if (reader_.ReadUB1() != 7) throw EOraProtocolError("row data expected");
-        for (size_t k = 0; k < binds.size(); ++k)
-            if (directions[k] & kDirectionIn) values[names[k].name] = ReadBindValue(binds[k]);
+        for (size_t k = 0; k < binds.size(); ++k) {
+            if (!(directions[k] & kDirectionIn)) continue;
+            if (!isArray(k)) {
+                values[names[k].name] = ReadBindValue(binds[k]);
+                continue;
+            }
+            const Cardinal count = reader_.ReadUB4();
+            if (count > binds[k].maxArray || count > kMaxIterations)
+                throw EOraProtocolError("array bind with more elements than announced");
+            std::vector<OraValue>& elements = arrays[names[k].name];
+            for (Cardinal e = 0; e < count; ++e) elements.push_back(ReadBindValue(binds[k]));
+        }
     }
     OraPlsqlHost blockHost;
     for (size_t k = 0; k < binds.size(); ++k) {
         if (binds[k].wireType == 113) blockHost.lobBinds[names[k].name] = OraType::Blob;
         if (binds[k].wireType == 112) blockHost.lobBinds[names[k].name] = binds[k].form == 2 ? OraType::NClob : OraType::Clob;
     }
+    blockHost.arrays = &arrays;
     blockHost.openCursor = [this](const std::string& sql, std::unique_ptr<OraResultCursor> rows) {
         if (cursors_.size() >= kMaxOpenCursors) RaiseOra(1000, "maximum open cursors exceeded");
         Cardinal id = nextCursor_++;
@@ -548,7 +564,15 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
     for (size_t k = 0; k < binds.size(); ++k) {
         if (!(directions[k] & kDirectionOut)) continue;
         const OraValue& v = values[names[k].name];
-        if (names[k].cursor) {
+        if (isArray(k)) {
+            const std::vector<OraValue>& elements = arrays[names[k].name];
+            if (elements.size() > binds[k].maxArray)
+                RaiseOra(6513, "PL/SQL: index for PL/SQL table out of range for host language array");
+            out.UB4(Integer(elements.size()));
+            host_.WithEngine([&](OraEngine&) {
+                for (const OraValue& element : elements) WriteValue(out, element, binds[k]);
+            });
+        } else if (names[k].cursor) {
             // A cursor travels as its number: 1, n or 2, high, low.
             Int64 id = v.IsNull() ? 0 : v.AsNumber().Truncated();
             out.Value(id == 0 ? std::vector<Byte>{0} : id < 256 ? std::vector<Byte>{1, Byte(id)}

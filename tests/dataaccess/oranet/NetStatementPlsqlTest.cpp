@@ -1,9 +1,12 @@
 // PL/SQL through direct statements against the stand-in: in and out binds of a block, DML
-// with RETURNING sent as a block, and REF CURSORs opened by a block, described with it and
-// fetched afterwards.
+// with RETURNING sent as a block, REF CURSORs opened by a block, described with it and
+// fetched afterwards, and stored procedures described into PL/SQL tables.
 #include "StatementSupport.h"
 
+#include "testserver/SampleProcedures.h"
+
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -34,6 +37,81 @@ TEST_F(PlsqlTest, InAndOutBindsOfABlock) {
     a = 1;
     ASSERT_EQ(st.Execute(1), 0) << StringToAnsi(s.Message());
     EXPECT_EQ(b, 2);
+}
+
+// The array describe of stored procedures: the server's package fills twelve PL/SQL tables
+// of 150 elements bound by position.
+TEST_F(PlsqlTest, ProceduresDescribedIntoPlsqlTables) {
+    static bool created = false;
+    if (!std::exchange(created, true))
+        CreateSampleProcedures(*engine, "SCOTT");
+    TDirectSession s;
+    Open(s);
+    constexpr ub4 kRows = 150;
+    struct Tables {
+        Integer number[11][kRows] = {};
+        char argument[kRows][31] = {};
+        ub4 counts[12] = {};
+    };
+    auto describe = [&](const std::string& name, Tables& t) {
+        TDirectStmt st(s);
+        EXPECT_EQ(st.Prepare("begin sys.dbms_describe.describe_procedure(:object_name, null, null, :overload, "
+                             ":position, :level, :argument, :datatype, :default, :in_out, :length, :precision, "
+                             ":scale, :radix, :spare);end;"),
+                  0);
+        std::string object = name;
+        EXPECT_EQ(st.BindPos(1, object.data(), sb4(object.size() + 1), 5), 0);
+        ub4 number = 0;
+        for (ub4 position = 2; position <= 13; ++position) {
+            if (position == 5)
+                EXPECT_EQ(st.BindPos(position, t.argument, 31, 5, nullptr, nullptr, kRows, &t.counts[position - 2]), 0);
+            else
+                EXPECT_EQ(st.BindPos(position, t.number[number++], 4, 3, nullptr, nullptr, kRows, &t.counts[position - 2]),
+                          0);
+        }
+        return st.Execute(1);
+    };
+    struct Row {
+        Integer overload, position, level;
+        const char* argument;
+        Integer dataType, hasDefault, mode, length;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+    } cases[] = {
+        {"RATES_SET", {{0, 1, 0, "P_CODE", 1, 0, 0, 0}, {0, 2, 0, "P_RATE", 2, 1, 0, 0}, {0, 3, 0, "P_OLD", 2, 0, 1, 0}}},
+        {"scott.rate_of", {{0, 0, 0, "", 2, 0, 1, 0}, {0, 1, 0, "P_CODE", 1, 0, 0, 0}}},
+        {"EMP_API.FIND",
+         {{1, 1, 0, "P_ID", 2, 0, 0, 0},
+          {1, 2, 0, "P_NAME", 1, 0, 1, 0},
+          {2, 1, 0, "P_NAME", 1, 0, 0, 0},
+          {2, 2, 0, "P_ID", 2, 0, 1, 0}}},
+        // Through the public synonym; a PL/SQL table and its element.
+        {"EMPLOYEES.CODES", {{0, 1, 0, "P_CODES", 251, 0, 1, 0}, {0, 1, 1, "", 1, 0, 1, 10}}},
+        {"FLAG_CHECK", {{0, 1, 0, "P_FLAG", 252, 0, 0, 0}, {0, 2, 0, "P_SEEN", 252, 0, 1, 0}}},
+        {"TOUCH", {{0, 1, 0, "", 0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        auto t = std::make_unique<Tables>();
+        ASSERT_EQ(describe(c.name, *t), 0) << c.name << " " << StringToAnsi(s.Message());
+        for (ub4 count : t->counts)
+            EXPECT_EQ(count, c.rows.size()) << c.name;
+        for (size_t r = 0; r < c.rows.size() && r < kRows; ++r) {
+            const Row& want = c.rows[r];
+            const Integer got[] = {t->number[0][r], t->number[1][r], t->number[2][r], t->number[3][r],
+                                   t->number[4][r], t->number[5][r], t->number[6][r]};
+            const Integer expected[] = {want.overload, want.position, want.level, want.dataType,
+                                        want.hasDefault, want.mode, want.length};
+            EXPECT_EQ(std::vector<Integer>(std::begin(got), std::end(got)),
+                      std::vector<Integer>(std::begin(expected), std::end(expected)))
+                << c.name << " row " << r;
+            EXPECT_STREQ(t->argument[r], want.argument) << c.name << " row " << r;
+        }
+    }
+    auto t = std::make_unique<Tables>();
+    EXPECT_EQ(describe("NO_SUCH_PROC", *t), -1);
+    EXPECT_EQ(s.Code(), 6564);
 }
 
 TEST_F(PlsqlTest, ReturningIsSentAsABlock) {

@@ -1,0 +1,57 @@
+#include "testserver/SampleProcedures.h"
+
+namespace {
+
+constexpr int kVarchar2 = 1;
+constexpr int kNumber = 2;
+constexpr int kDate = 12;
+constexpr int kPlsqlTable = 251;
+constexpr int kBoolean = 252;
+constexpr int kIn = 0, kOut = 1, kInOut = 2;
+
+ProcedureArgument Argument(const char* name, int position, int dataType, int mode, const char* defaultText = "") {
+    ProcedureArgument a;
+    a.name = name;
+    a.position = position;
+    a.dataType = dataType;
+    a.mode = mode;
+    a.defaultText = defaultText;
+    return a;
+}
+
+ProcedureArgument Result(int dataType) {
+    ProcedureArgument a;
+    a.position = 0;
+    a.dataType = dataType;
+    a.mode = kOut;
+    return a;
+}
+
+}  // namespace
+
+void CreateSampleProcedures(OraEngine& engine, const std::string& schema) {
+    auto add = [&](const char* package, const char* name, int overload, std::vector<ProcedureArgument> arguments) {
+        ProcedureDef p;
+        p.package = package;
+        p.name = name;
+        p.overload = overload;
+        p.arguments = std::move(arguments);
+        engine.CreateProcedure(schema, p);
+    };
+    add("", "RATES_SET", 0,
+        {Argument("P_CODE", 1, kVarchar2, kIn), Argument("P_RATE", 2, kNumber, kIn, "21"),
+         Argument("P_OLD", 3, kNumber, kOut)});
+    add("", "RATE_OF", 0, {Result(kNumber), Argument("P_CODE", 1, kVarchar2, kIn)});
+    add("", "BUMP", 0, {Argument("P_VALUE", 1, kNumber, kInOut), Argument("P_STEP", 2, kNumber, kIn, "1")});
+    add("", "FLAG_CHECK", 0, {Argument("P_FLAG", 1, kBoolean, kIn), Argument("P_SEEN", 2, kBoolean, kOut)});
+    add("", "NEXT_DAY_OF", 0, {Result(kDate), Argument("P_DAY", 1, kDate, kIn)});
+    add("", "TOUCH", 0, {});
+    add("EMP_API", "FIND", 1, {Argument("P_ID", 1, kNumber, kIn), Argument("P_NAME", 2, kVarchar2, kOut)});
+    add("EMP_API", "FIND", 2, {Argument("P_NAME", 1, kVarchar2, kIn), Argument("P_ID", 2, kNumber, kOut)});
+    ProcedureArgument table = Argument("P_CODES", 1, kPlsqlTable, kOut);
+    ProcedureArgument element = Argument("", 1, kVarchar2, kOut);
+    element.level = 1;
+    element.length = 10;
+    add("EMP_API", "CODES", 0, {table, element});
+    engine.CreatePublicSynonym("EMPLOYEES", schema, "EMP_API");
+}
