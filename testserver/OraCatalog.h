@@ -65,6 +65,9 @@ struct ProcedureDef {
     std::string name;
     int overload = 0;
     std::vector<ProcedureArgument> arguments;
+    // The statements a call runs, in the interpreter's PL/SQL: the arguments are variables
+    // by their names, and a function sets the variable RESULT.
+    std::string body{};
     // Set by the engine: the procedure's own, or its package's.
     Cardinal objectId = 0;
     OraDate created{};

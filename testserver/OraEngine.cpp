@@ -975,6 +975,8 @@ void OraEngine::CreateProcedure(const std::string& schema, const ProcedureDef& d
     Schema& s = SchemaOf(schema);
     if (!IsPlainName(def.name) || (!def.package.empty() && !IsPlainName(def.package)))
         RaiseInvalidIdentifier(Quote(def.name));
+    for (const ProcedureDef& p : s.procedures)
+        if (p.package == def.package && p.name == def.name && p.overload == def.overload) RaiseOra(kOraNameInUse);
     ProcedureDef added = def;
     added.created = OraDate::Now();
     for (const ProcedureDef& p : s.procedures)

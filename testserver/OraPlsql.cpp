@@ -20,6 +20,7 @@ struct OraPlsqlBlock::Statement {
     std::string record, cursor;      // For: the loop record and a declared cursor (or none)
     std::vector<std::unique_ptr<Statement>> body;
     std::string callee;              // Call: PACKAGE.ROUTINE
+    const ProcedureDef* stored = nullptr;  // Call: the stored procedure's overload it runs
     // Call: the arguments in the routine's order; an optional one not given is empty.
     std::vector<std::pair<size_t, size_t>> args;
 };
@@ -186,6 +187,13 @@ private:
             Advance();
             s->begin = i_;
             s->end = StatementEnd();
+            // target := FUNCTION(...): a stored function's call.
+            if (IsStoredFunctionCall(s->end)) {
+                const std::string target = s->target;
+                Call(*s);
+                s->target = target;
+                return s;
+            }
             i_ = s->end + 1;
         } else if (first.kind == TokenKind::Name) {
             Call(*s);
@@ -314,7 +322,7 @@ private:
             Advance();
             name += "." + Name();
         }
-        if (name.rfind("SYS.", 0) == 0) name = name.substr(4);
+        if (name.rfind("SYS.", 0) == 0 && FindCall(name.substr(4))) name = name.substr(4);
         s.callee = name;
         if (Peek().IsSymbol("(")) {
             Advance();
@@ -335,7 +343,7 @@ private:
         }
         ExpectSymbol(";");
         const KnownCall* known = FindCall(name);
-        if (!known) RaisePls(at, "PLS-00201: identifier '" + name + "' must be declared");
+        if (!known) return StoredCall(s, at);
         const std::string wrong = "PLS-00306: wrong number or types of arguments in call to '" + name.substr(name.find('.') + 1) + "'";
         const size_t count = known->parameters.size();
         if (s.args.size() > count) RaisePls(at, wrong);
@@ -366,6 +374,100 @@ private:
         s.args = std::move(ordered);
     }
 
+    // NAME[.NAME...] [( ... )] up to end, naming a stored function.
+    bool IsStoredFunctionCall(size_t end) const {
+        if (!b_.catalog_.procedures || Peek().kind != TokenKind::Name) return false;
+        std::string name;
+        size_t k = i_;
+        for (;;) {
+            if (t_[k].kind != TokenKind::Name) return false;
+            name += t_[k].text;
+            ++k;
+            if (!t_[k].IsSymbol(".")) break;
+            name += ".";
+            ++k;
+        }
+        if (k != end && !(t_[k].IsSymbol("(") && t_[end - 1].IsSymbol(")"))) return false;
+        for (const ProcedureDef* p : b_.catalog_.procedures(name))
+            if (!p->arguments.empty() && p->arguments[0].position == 0) return true;
+        return false;
+    }
+
+    // A stored procedure's call: the overload whose parameters the arguments fit, by count,
+    // by the names of named ones, and by the types the placeholders were bound with.
+    void StoredCall(Statement& s, const Token& at) {
+        const std::vector<const ProcedureDef*> overloads =
+            b_.catalog_.procedures ? b_.catalog_.procedures(s.callee) : std::vector<const ProcedureDef*>{};
+        if (overloads.empty()) RaisePls(at, "PLS-00201: identifier '" + s.callee + "' must be declared");
+        const std::string wrong = "PLS-00306: wrong number or types of arguments in call to '" +
+                                  s.callee.substr(s.callee.rfind('.') + 1) + "'";
+        const bool function = s.kind == Statement::Assign || !s.target.empty();
+        for (const ProcedureDef* p : overloads) {
+            std::vector<std::pair<size_t, size_t>> ordered;
+            if (FitArguments(*p, s.args, function, ordered)) {
+                s.stored = p;
+                s.args = std::move(ordered);
+                break;
+            }
+        }
+        if (!s.stored) RaisePls(at, wrong);
+        s.kind = Statement::Call;
+    }
+
+    // The arguments in the order of the overload's level-0 parameters (its result left out);
+    // false when they do not fit it.
+    bool FitArguments(const ProcedureDef& p, const std::vector<std::pair<size_t, size_t>>& given, bool function,
+                      std::vector<std::pair<size_t, size_t>>& ordered) const {
+        std::vector<const ProcedureArgument*> parameters;
+        bool hasResult = false;
+        for (const ProcedureArgument& a : p.arguments) {
+            if (a.level != 0) continue;
+            if (a.position == 0) hasResult = true;
+            else parameters.push_back(&a);
+        }
+        if (hasResult != function || given.size() > parameters.size()) return false;
+        ordered.assign(parameters.size(), {0, 0});
+        std::vector<bool> set(parameters.size(), false);
+        for (size_t k = 0; k < given.size(); ++k) {
+            auto [begin, end] = given[k];
+            size_t slot = k;
+            if (end - begin > 3 && t_[begin].kind == TokenKind::Name && t_[begin + 1].IsSymbol("=") &&
+                t_[begin + 2].IsSymbol(">")) {
+                auto named = std::find_if(parameters.begin(), parameters.end(),
+                                          [&](const ProcedureArgument* a) { return a->name == t_[begin].text; });
+                if (named == parameters.end()) return false;
+                slot = size_t(named - parameters.begin());
+                begin += 3;
+            }
+            if (set[slot] || begin == end) return false;
+            // A placeholder bound with another kind of value picks another overload.
+            const ProcedureArgument& a = *parameters[slot];
+            if (end == begin + 1 && t_[begin].kind == TokenKind::Bind) {
+                auto type = b_.catalog_.bindTypes.find(t_[begin].text);
+                if (type != b_.catalog_.bindTypes.end() && !BindFits(a.dataType, type->second)) return false;
+            }
+            if (a.mode != 0 && !(end == begin + 1 && (t_[begin].kind == TokenKind::Bind || t_[begin].kind == TokenKind::Name)))
+                return false;
+            set[slot] = true;
+            ordered[slot] = {begin, end};
+        }
+        for (size_t k = 0; k < parameters.size(); ++k)
+            if (!set[k] && parameters[k]->defaultText.empty()) return false;
+        return true;
+    }
+
+    static bool BindFits(int dataType, OraType bound) {
+        switch (dataType) {
+            case 1:
+            case 96: return bound == OraType::Varchar2 || bound == OraType::Null;
+            case 2:
+            case 3:
+            case 252: return bound == OraType::Number || bound == OraType::Null;
+            case 12: return bound == OraType::Date || bound == OraType::Null;
+            default: return false;
+        }
+    }
+
     OraPlsqlBlock& b_;
     const std::vector<Token>& t_;
     size_t i_ = 0;
@@ -376,6 +478,12 @@ public:
     OraPlsqlRunner(const OraPlsqlBlock& block, OraServerSession& session, std::map<std::string, OraValue>& binds,
                    const OraPlsqlHost& host)
         : b_(block), t_(block.tokens_), session_(session), binds_(binds), host_(host) {}
+
+    std::map<std::string, OraValue> RunWith(std::map<std::string, OraValue> preset) {
+        for (const std::string& v : b_.variables_) variables_[v] = preset.count(v) ? preset[v] : OraValue();
+        RunAll(b_.body_);
+        return variables_;
+    }
 
     void Run() {
         for (const std::string& v : b_.variables_) variables_[v] = OraValue();
@@ -506,7 +614,42 @@ private:
         for (size_t k = 0; k < s.into.size(); ++k) Assign(s.into[k], rows.empty() ? OraValue() : rows[0][k]);
     }
 
+    // A stored procedure's body runs with its arguments as variables: IN values given or
+    // defaulted, OUT ones NULL; OUT and IN OUT values and a function's result come back.
+    void StoredCall(const Statement& s) {
+        const ProcedureDef& p = *s.stored;
+        std::map<std::string, OraValue> variables;
+        std::string declarations;
+        std::vector<const ProcedureArgument*> parameters;
+        for (const ProcedureArgument& a : p.arguments)
+            if (a.level == 0 && a.position != 0) parameters.push_back(&a);
+        for (size_t k = 0; k < parameters.size(); ++k) {
+            const ProcedureArgument& a = *parameters[k];
+            const auto [begin, end] = s.args[k];
+            OraValue value;
+            if (begin == end) value = Scalar("SELECT " + a.defaultText + " FROM DUAL");
+            else if (a.mode != 1) value = Evaluate(begin, end);
+            variables[a.name] = value;
+            declarations += " " + a.name + " x;";
+        }
+        OraPlsqlBlock body("declare" + declarations + " RESULT x; begin " + p.body + " end;", b_.catalog_);
+        std::map<std::string, OraValue> after = body.RunWith(session_, variables);
+        for (size_t k = 0; k < parameters.size(); ++k) {
+            const auto [begin, end] = s.args[k];
+            if (parameters[k]->mode == 0 || begin == end) continue;
+            const Token& t = t_[begin];
+            Assign(t.kind == TokenKind::Bind ? ":" + t.text : t.text, after[parameters[k]->name]);
+        }
+        if (!s.target.empty()) Assign(s.target, after["RESULT"]);
+    }
+
+    OraValue Scalar(const std::string& sql) {
+        auto cursor = session_.Execute(sql, {});
+        return cursor->Next() ? cursor->Value(size_t(0)) : OraValue();
+    }
+
     void Call(const Statement& s) {
+        if (s.stored) return StoredCall(s);
         if (s.callee.rfind("DBMS_LOB.", 0) == 0) return LobCall(s);
         if (s.callee == "DBMS_DESCRIBE.DESCRIBE_PROCEDURE") return DescribeProcedure(s);
         OraValue argument = Evaluate(s.args[0].first, s.args[0].second);
@@ -608,9 +751,24 @@ private:
         return true;
     }
 
+    // [SYS.]DIUTIL.INT_TO_BOOL(n) and BOOL_TO_INT(b): a BOOLEAN is kept as 1, 0 or NULL.
+    bool BooleanConversion(size_t begin, size_t end, OraValue& value) {
+        size_t k = begin;
+        if (t_[k].IsKeyword("SYS") && t_[k + 1].IsSymbol(".")) k += 2;
+        if (!(t_[k].IsKeyword("DIUTIL") && t_[k + 1].IsSymbol(".") &&
+              (t_[k + 2].IsKeyword("INT_TO_BOOL") || t_[k + 2].IsKeyword("BOOL_TO_INT")) && t_[k + 3].IsSymbol("(") &&
+              end > k + 5 && t_[end - 1].IsSymbol(")")))
+            return false;
+        const OraValue inner = Evaluate(k + 4, end - 1);
+        if (inner.IsNull()) value = OraValue();
+        else value = OraValue::Integer(OraNumber::Parse(inner.ToText()) == OraNumber() ? 0 : 1);
+        return true;
+    }
+
     OraValue Evaluate(size_t begin, size_t end) {
         OraValue value;
         if (TransactionIdCall(begin, end, value)) return value;
+        if (BooleanConversion(begin, end, value)) return value;
         OraBinds used;
         std::string expression = Text(begin, end, used);
         auto cursor = session_.Execute("SELECT " + expression + " FROM DUAL", used);
@@ -704,8 +862,14 @@ void MarkStatements(const std::vector<Token>& tokens, const std::vector<std::uni
                 break;
             case Statement::Call: {
                 const KnownCall* known = FindCall(s->callee);
+                std::vector<int> storedModes;
+                if (s->stored)
+                    for (const ProcedureArgument& a : s->stored->arguments)
+                        if (a.level == 0 && a.position != 0) storedModes.push_back(a.mode);
+                if (!s->target.empty()) markTarget(s->target);
                 for (size_t k = 0; k < s->args.size(); ++k) {
-                    const char mode = known && known->modes[k] ? known->modes[k] : 'i';
+                    char mode = known && known->modes[k] ? known->modes[k] : 'i';
+                    if (k < storedModes.size()) mode = storedModes[k] == 0 ? 'i' : storedModes[k] == 1 ? 'o' : 'b';
                     const auto [b, e] = s->args[k];
                     if (mode != 'o') MarkBinds(tokens, b, e, binds, false);
                     if (mode != 'i') MarkBinds(tokens, b, e, binds, true);
@@ -733,7 +897,7 @@ void MarkStatements(const std::vector<Token>& tokens, const std::vector<std::uni
 
 }  // namespace
 
-OraPlsqlBlock::OraPlsqlBlock(const std::string& sql) : sql_(sql) {
+OraPlsqlBlock::OraPlsqlBlock(const std::string& sql, const OraPlsqlCatalog& catalog) : sql_(sql), catalog_(catalog) {
     try {
         tokens_ = TokenizePlsql(sql);
     } catch (const EOraServerError& e) {
@@ -763,4 +927,10 @@ OraPlsqlBlock::~OraPlsqlBlock() = default;
 void OraPlsqlBlock::Run(OraServerSession& session, std::map<std::string, OraValue>& binds,
                         const OraPlsqlHost& host) const {
     OraPlsqlRunner(*this, session, binds, host).Run();
+}
+
+std::map<std::string, OraValue> OraPlsqlBlock::RunWith(OraServerSession& session,
+                                                       std::map<std::string, OraValue> variables) const {
+    std::map<std::string, OraValue> binds;
+    return OraPlsqlRunner(*this, session, binds, {}).RunWith(std::move(variables));
 }

@@ -29,6 +29,14 @@ struct OraPlsqlHost {
     std::map<std::string, std::vector<OraValue>>* arrays = nullptr;
 };
 
+// What a block's calls of stored procedures are resolved against while it is parsed: the
+// overloads a name calls, and the type each placeholder was bound with, which picks among
+// overloads of the same count.
+struct OraPlsqlCatalog {
+    std::function<std::vector<const ProcedureDef*>(const std::string& name)> procedures;
+    std::map<std::string, OraType> bindTypes;
+};
+
 struct OraPlsqlBind {
     std::string name;  // upper case, without the colon
     bool in = false;   // the block reads it
@@ -39,7 +47,7 @@ struct OraPlsqlBind {
 class OraPlsqlBlock {
 public:
     // Raises ORA-06550 for a block outside what the interpreter knows.
-    explicit OraPlsqlBlock(const std::string& sql);
+    explicit OraPlsqlBlock(const std::string& sql, const OraPlsqlCatalog& catalog = {});
     ~OraPlsqlBlock();
     OraPlsqlBlock(const OraPlsqlBlock&) = delete;
     OraPlsqlBlock& operator=(const OraPlsqlBlock&) = delete;
@@ -49,6 +57,9 @@ public:
     // Runs the block in the session; binds holds the values by name (in-values on entry,
     // out-values on return).
     void Run(OraServerSession& session, std::map<std::string, OraValue>& binds, const OraPlsqlHost& host = {}) const;
+    // Runs the block with its declared variables set beforehand (a stored procedure's body
+    // with its arguments) and answers them as they are at the end.
+    std::map<std::string, OraValue> RunWith(OraServerSession& session, std::map<std::string, OraValue> variables) const;
 
     struct Statement;
 
@@ -60,6 +71,7 @@ private:
     std::vector<std::string> variables_;
     std::vector<std::pair<std::string, size_t>> initializers_;  // variable, token index of its value
     std::vector<std::unique_ptr<Statement>> body_;
+    OraPlsqlCatalog catalog_;
     friend class OraPlsqlParser;
     friend class OraPlsqlRunner;
 };

@@ -479,7 +479,34 @@ void OraServerConnection::RunPlsql(Cursor& cursor, const std::vector<Descriptor>
 // follow as row data after it.
 void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status) {
     status.commandType = kCommandPlsql;
-    OraPlsqlBlock block(cursor.sql);
+    // Stored procedures the block calls are resolved as it is parsed, with the engine's lock.
+    OraPlsqlCatalog catalog;
+    catalog.procedures = [this](const std::string& name) {
+        std::string schema;
+        return session_->Engine().FindProcedures(name, session_->Schema(), schema);
+    };
+    std::unique_ptr<OraPlsqlBlock> parsed;
+    host_.WithEngine([&](OraEngine&) {
+        // The placeholders in bind order, first occurrence of each, as the block numbers them.
+        std::vector<std::string> order;
+        try {
+            for (const Token& t : TokenizePlsql(cursor.sql))
+                if (t.kind == TokenKind::Bind && std::find(order.begin(), order.end(), t.text) == order.end())
+                    order.push_back(t.text);
+        } catch (const EOraServerError&) {
+            // The block's own parse reports it.
+        }
+        for (size_t k = 0; k < order.size() && k < binds.size(); ++k) {
+            const Byte w = binds[k].wireType;
+            const OraType type = w == 1 || w == 5 || w == 9 || w == 96 ? OraType::Varchar2
+                                 : w == 2 || w == 3 || w == 4           ? OraType::Number
+                                 : w == 12                              ? OraType::Date
+                                                                        : OraType::Null;
+            if (type != OraType::Null) catalog.bindTypes[order[k]] = type;
+        }
+        parsed = std::make_unique<OraPlsqlBlock>(cursor.sql, catalog);
+    });
+    const OraPlsqlBlock& block = *parsed;
     const std::vector<OraPlsqlBind>& names = block.Binds();
     if (binds.size() < names.size()) RaiseOra(kOraNotAllVariablesBound);
     if (binds.size() > names.size()) RaiseOra(kOraIllegalVariableName);

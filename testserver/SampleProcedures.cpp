@@ -30,28 +30,38 @@ ProcedureArgument Result(int dataType) {
 }  // namespace
 
 void CreateSampleProcedures(OraEngine& engine, const std::string& schema) {
-    auto add = [&](const char* package, const char* name, int overload, std::vector<ProcedureArgument> arguments) {
+    auto add = [&](const char* package, const char* name, int overload, std::vector<ProcedureArgument> arguments,
+                   const char* body) {
         ProcedureDef p;
         p.package = package;
         p.name = name;
         p.overload = overload;
         p.arguments = std::move(arguments);
+        p.body = body;
         engine.CreateProcedure(schema, p);
     };
     add("", "RATES_SET", 0,
         {Argument("P_CODE", 1, kVarchar2, kIn), Argument("P_RATE", 2, kNumber, kIn, "21"),
-         Argument("P_OLD", 3, kNumber, kOut)});
-    add("", "RATE_OF", 0, {Result(kNumber), Argument("P_CODE", 1, kVarchar2, kIn)});
-    add("", "BUMP", 0, {Argument("P_VALUE", 1, kNumber, kInOut), Argument("P_STEP", 2, kNumber, kIn, "1")});
-    add("", "FLAG_CHECK", 0, {Argument("P_FLAG", 1, kBoolean, kIn), Argument("P_SEEN", 2, kBoolean, kOut)});
-    add("", "NEXT_DAY_OF", 0, {Result(kDate), Argument("P_DAY", 1, kDate, kIn)});
-    add("", "TOUCH", 0, {});
-    add("EMP_API", "FIND", 1, {Argument("P_ID", 1, kNumber, kIn), Argument("P_NAME", 2, kVarchar2, kOut)});
-    add("EMP_API", "FIND", 2, {Argument("P_NAME", 1, kVarchar2, kIn), Argument("P_ID", 2, kNumber, kOut)});
+         Argument("P_OLD", 3, kNumber, kOut)},
+        "P_OLD := P_RATE;");
+    add("", "RATE_OF", 0, {Result(kNumber), Argument("P_CODE", 1, kVarchar2, kIn)},
+        "IF P_CODE = 'IVA' THEN RESULT := 21; ELSE RESULT := 0; END IF;");
+    add("", "BUMP", 0, {Argument("P_VALUE", 1, kNumber, kInOut), Argument("P_STEP", 2, kNumber, kIn, "1")},
+        "P_VALUE := P_VALUE + P_STEP;");
+    // A BOOLEAN is 1, 0 or NULL inside the stand-in.
+    add("", "FLAG_CHECK", 0, {Argument("P_FLAG", 1, kBoolean, kIn), Argument("P_SEEN", 2, kBoolean, kOut)},
+        "P_SEEN := 1 - P_FLAG;");
+    add("", "NEXT_DAY_OF", 0, {Result(kDate), Argument("P_DAY", 1, kDate, kIn)}, "RESULT := P_DAY + 1;");
+    add("", "TOUCH", 0, {}, "NULL;");
+    add("EMP_API", "FIND", 1, {Argument("P_ID", 1, kNumber, kIn), Argument("P_NAME", 2, kVarchar2, kOut)},
+        "P_NAME := 'EMP ' || P_ID;");
+    add("EMP_API", "FIND", 2, {Argument("P_NAME", 1, kVarchar2, kIn), Argument("P_ID", 2, kNumber, kOut)},
+        "IF P_NAME = 'EMP 7' THEN P_ID := 7; END IF;");
+    // Described only: the interpreter fills no PL/SQL table of a call.
     ProcedureArgument table = Argument("P_CODES", 1, kPlsqlTable, kOut);
     ProcedureArgument element = Argument("", 1, kVarchar2, kOut);
     element.level = 1;
     element.length = 10;
-    add("EMP_API", "CODES", 0, {table, element});
+    add("EMP_API", "CODES", 0, {table, element}, "NULL;");
     engine.CreatePublicSynonym("EMPLOYEES", schema, "EMP_API");
 }

@@ -5,8 +5,9 @@
 
 #include "testserver/SampleProcedures.h"
 
+#include <array>
+#include <cstdio>
 #include <cstring>
-#include <utility>
 
 namespace {
 
@@ -42,8 +43,7 @@ TEST_F(PlsqlTest, InAndOutBindsOfABlock) {
 // The array describe of stored procedures: the server's package fills twelve PL/SQL tables
 // of 150 elements bound by position.
 TEST_F(PlsqlTest, ProceduresDescribedIntoPlsqlTables) {
-    static bool created = false;
-    if (!std::exchange(created, true))
+    if (engine->Procedures("SCOTT").empty())
         CreateSampleProcedures(*engine, "SCOTT");
     TDirectSession s;
     Open(s);
@@ -112,6 +112,77 @@ TEST_F(PlsqlTest, ProceduresDescribedIntoPlsqlTables) {
     auto t = std::make_unique<Tables>();
     EXPECT_EQ(describe("NO_SUCH_PROC", *t), -1);
     EXPECT_EQ(s.Code(), 6564);
+}
+
+// The blocks the server-access layer builds to call stored procedures: positional and named
+// notation, defaults, IN OUT, a function's result, BOOLEANs through DIUTIL, overloads told
+// apart by the bound types, a public synonym, and a call without arguments.
+TEST_F(PlsqlTest, StoredProceduresCalledByPositionAndByName) {
+    if (engine->Procedures("SCOTT").empty())
+        CreateSampleProcedures(*engine, "SCOTT");
+    TDirectSession s;
+    Open(s);
+    struct Bind {
+        const char* name;
+        Integer number;
+        const char* text;  // null: a number
+    };
+    struct Case {
+        const char* block;
+        std::vector<Bind> binds;
+        sword status;
+        const char* checked;  // the bind read back
+        Integer number;
+        const char* text;
+    } cases[] = {
+        {"begin\r  :RESULT := RATE_OF(:P_CODE);\rend;", {{"RESULT", 0, nullptr}, {"P_CODE", 0, "IVA"}}, 0, "RESULT", 21,
+         nullptr},
+        {"begin\r  RATES_SET(P_CODE => :P_CODE, P_OLD => :P_OLD);\rend;", {{"P_CODE", 0, "X"}, {"P_OLD", 0, nullptr}}, 0,
+         "P_OLD", 21, nullptr},
+        {"begin\r  RATES_SET(:P_CODE, :P_RATE, :P_OLD);\rend;",
+         {{"P_CODE", 0, "X"}, {"P_RATE", 10, nullptr}, {"P_OLD", 0, nullptr}}, 0, "P_OLD", 10, nullptr},
+        {"begin\r  BUMP(:P_VALUE);\rend;", {{"P_VALUE", 41, nullptr}}, 0, "P_VALUE", 42, nullptr},
+        {"declare\r  v_P_FLAG boolean := sys.DIUTIL.INT_TO_BOOL(:P_FLAG);\r  v_P_SEEN boolean;\rbegin\r  "
+         "FLAG_CHECK(v_P_FLAG, v_P_SEEN);\r  :P_SEEN := sys.DIUTIL.BOOL_TO_INT(v_P_SEEN);\rend;",
+         {{"P_FLAG", 5, nullptr}, {"P_SEEN", 9, nullptr}}, 0, "P_SEEN", 0, nullptr},
+        {"begin\r  EMP_API.FIND(:P_ID, :P_NAME);\rend;", {{"P_ID", 7, nullptr}, {"P_NAME", 0, ""}}, 0, "P_NAME", 0,
+         "EMP 7"},
+        {"begin\r  EMPLOYEES.FIND(:P_NAME, :P_ID);\rend;", {{"P_NAME", 0, "EMP 7"}, {"P_ID", 0, nullptr}}, 0, "P_ID", 7,
+         nullptr},
+        {"begin\r  TOUCH;\rend;", {}, 0, nullptr, 0, nullptr},
+        {"begin\r  NO_SUCH(:X);\rend;", {{"X", 1, nullptr}}, -1, nullptr, 0, nullptr},
+        {"begin\r  BUMP;\rend;", {}, -1, nullptr, 0, nullptr},
+        {"begin\r  RATE_OF(:P_CODE);\rend;", {{"P_CODE", 0, "IVA"}}, -1, nullptr, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        TDirectStmt st(s);
+        ASSERT_EQ(st.Prepare(c.block), 0) << c.block;
+        std::vector<Integer> numbers(c.binds.size());
+        std::vector<std::array<char, 40>> texts(c.binds.size());
+        for (size_t k = 0; k < c.binds.size(); ++k) {
+            const Bind& b = c.binds[k];
+            if (b.text) {
+                std::snprintf(texts[k].data(), texts[k].size(), "%s", b.text);
+                ASSERT_EQ(st.BindName(b.name, texts[k].data(), sb4(texts[k].size()), 5), 0);
+            } else {
+                numbers[k] = b.number;
+                ASSERT_EQ(st.BindName(b.name, &numbers[k], 4, 3), 0);
+            }
+        }
+        EXPECT_EQ(st.Execute(1), c.status) << c.block << " " << StringToAnsi(s.Message());
+        if (c.status != 0) {
+            EXPECT_EQ(s.Code(), 6550) << c.block;
+            continue;
+        }
+        for (size_t k = 0; k < c.binds.size(); ++k) {
+            if (!c.checked || std::string(c.binds[k].name) != c.checked)
+                continue;
+            if (c.text)
+                EXPECT_STREQ(texts[k].data(), c.text) << c.block;
+            else
+                EXPECT_EQ(numbers[k], c.number) << c.block;
+        }
+    }
 }
 
 TEST_F(PlsqlTest, ReturningIsSentAsABlock) {
