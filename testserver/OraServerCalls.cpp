@@ -184,6 +184,8 @@ Byte WireTypeOf(OraType type) {
     }
 }
 
+bool IsUtf8(int charset) { return charset == 871 || charset == 873; }
+
 bool IsTemporalWire(Byte wireType) {
     return wireType == 180 || wireType == 181 || wireType == 231 || wireType == 182 || wireType == 183;
 }
@@ -266,7 +268,7 @@ OraValue OraServerConnection::ReadBindValue(const Descriptor& d) {
         case 5:
         case 9:
         case 96:
-        case 8: return OraValue::String(DecodeText(bytes));
+        case 8: return OraValue::String(National(d) ? DecodeIn(host_.Options().ncharsetId, bytes) : DecodeText(bytes));
         case 23:
         case 24: return OraValue::Raw(std::string(bytes.begin(), bytes.end()));
         case 2:
@@ -725,9 +727,16 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
     if (IsTextType(d.wireType) || d.wireType == 23 || d.wireType == 24) {
         const std::string text = ValueText(value);
         const bool binary = d.wireType == 23 || d.wireType == 24;
-        std::vector<Byte> bytes = binary ? std::vector<Byte>(text.begin(), text.end()) : EncodeText(text);
+        // National text travels in the national character set.
+        const int ncharset = host_.Options().ncharsetId;
+        const bool national = National(d) && !binary;
+        std::vector<Byte> bytes = binary     ? std::vector<Byte>(text.begin(), text.end())
+                                  : national ? EncodeIn(ncharset, text)
+                                             : EncodeText(text);
         if (d.maxLength > 0 && bytes.size() > d.maxLength) {
-            CutText(bytes, d.maxLength, utf8 && !binary);
+            const bool wide = national && (ncharset == 2000 || ncharset == 1000);
+            if (wide) bytes.resize(d.maxLength & ~Cardinal(1));
+            else CutText(bytes, d.maxLength, national ? IsUtf8(ncharset) : utf8 && !binary);
             returnCode = kOraValueTruncated;
         }
         return bytes;

@@ -199,6 +199,32 @@ TEST_F(StatementTest, TimestampsAndIntervalsThroughTheirDescriptors) {
     OCIDescriptorFree(zoned, 69);
 }
 
+// National text (form 2) travels in the national character set both ways, so characters the
+// client's own set lacks survive.
+TEST_F(StatementTest, NationalTextKeepsEveryCharacter) {
+    TDirectSession s;
+    Open(s);
+    TDirectStmt st(s);
+    ASSERT_EQ(st.Prepare("SELECT :N, UPPER(:N) FROM DUAL"), 0);
+    String text = u"se\u00f1or \u20ac \u4e2d";
+    text.push_back(u'\0');
+    ASSERT_EQ(st.BindPos(1, text.data(), sb4(text.size() * 2), 5), 0);
+    ub4 utf16 = 1000, national = 2;
+    void* bind = st.Object().Bind(0)->AsHandle();
+    ASSERT_EQ(OCIAttrSet1(bind, 5, &utf16, 0, 31, s.Error), 0);
+    ASSERT_EQ(OCIAttrSet1(bind, 5, &national, 0, 32, s.Error), 0);
+    ASSERT_EQ(st.Execute(), 0) << StringToAnsi(s.Message());
+    Char back[2][32] = {};
+    for (ub4 k = 0; k < 2; ++k) {
+        void* define = st.Define(k + 1, back[k], sizeof back[k], 5);
+        ASSERT_EQ(OCIAttrSet1(define, 6, &utf16, 0, 31, s.Error), 0);
+        ASSERT_EQ(OCIAttrSet1(define, 6, &national, 0, 32, s.Error), 0);
+    }
+    ASSERT_EQ(st.Fetch(1), 100) << StringToAnsi(s.Message());
+    EXPECT_EQ(String(back[0]), u"se\u00f1or \u20ac \u4e2d");
+    EXPECT_EQ(String(back[1]), u"SE\u00d1OR \u20ac \u4e2d");
+}
+
 TEST_F(StatementTest, NullOfEachType) {
     TDirectSession s;
     Open(s);
