@@ -185,6 +185,26 @@ TEST_F(PlsqlTest, StoredProceduresCalledByPositionAndByName) {
     }
 }
 
+// A PL/SQL table bound into a block arrives as its count and its elements, and the values
+// after it stay in step.
+TEST_F(PlsqlTest, ArrayInBindsOfABlockKeepTheStreamInStep) {
+    TDirectSession s;
+    Open(s);
+    TDirectStmt st(s);
+    ASSERT_EQ(st.Prepare("begin IF :ARR IS NULL THEN :OUT := :IN + 1; END IF; end;"), 0);
+    Integer elements[3] = {10, 20, 30};
+    ub4 count = 3;
+    Integer in = 41, out = 0;
+    void* bind = nullptr;
+    ASSERT_EQ(OCIBindByName(st.Handle, &bind, s.Error, reinterpret_cast<const OraText*>("ARR"), 3, elements, 4, 3,
+                            nullptr, nullptr, nullptr, 3, &count, 0),
+              0);
+    ASSERT_EQ(st.BindName("OUT", &out, 4, 3), 0);
+    ASSERT_EQ(st.BindName("IN", &in, 4, 3), 0);
+    ASSERT_EQ(st.Execute(1), 0) << StringToAnsi(s.Message());
+    EXPECT_EQ(out, 42);
+}
+
 TEST_F(PlsqlTest, ReturningIsSentAsABlock) {
     TDirectSession s;
     Open(s);
