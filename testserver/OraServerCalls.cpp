@@ -190,6 +190,14 @@ bool IsTemporalWire(Byte wireType) {
     return wireType == 180 || wireType == 181 || wireType == 231 || wireType == 182 || wireType == 183;
 }
 
+// VARNUM carries a NUMBER's bytes as they are; its length byte stays on the client.
+template <typename Descriptor>
+Descriptor NumberForVarnum(const Descriptor& d) {
+    Descriptor number = d;
+    if (number.wireType == 6) number.wireType = 2;
+    return number;
+}
+
 bool IsTextType(Byte wireType) {
     return wireType == 1 || wireType == 5 || wireType == 8 || wireType == 9 || wireType == 96;
 }
@@ -259,7 +267,8 @@ OraServerConnection::Descriptor OraServerConnection::ReadDescriptor() {
     return d;
 }
 
-OraValue OraServerConnection::ReadBindValue(const Descriptor& d) {
+OraValue OraServerConnection::ReadBindValue(const Descriptor& given) {
+    const Descriptor d = NumberForVarnum(given);
     if (d.wireType >= 112 && d.wireType <= 114) return ReadLocatorValue(d);
     std::vector<Byte> bytes = reader_.ReadValue();
     if (bytes.empty()) return OraValue::Null();
@@ -501,7 +510,7 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
         for (size_t k = 0; k < order.size() && k < binds.size(); ++k) {
             const Byte w = binds[k].wireType;
             const OraType type = w == 1 || w == 5 || w == 9 || w == 96 ? OraType::Varchar2
-                                 : w == 2 || w == 3 || w == 4           ? OraType::Number
+                                 : w == 2 || w == 3 || w == 4 || w == 6 ? OraType::Number
                                  : w == 12                              ? OraType::Date
                                                                         : OraType::Null;
             if (type != OraType::Null) catalog.bindTypes[order[k]] = type;
@@ -678,8 +687,9 @@ void OraServerConnection::WriteRow(Cursor& cursor, const std::vector<Descriptor>
     writer_.Raw(row.Bytes());
 }
 
-std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const Descriptor& d, int& returnCode) {
+std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const Descriptor& given, int& returnCode) {
     returnCode = 0;
+    const Descriptor d = NumberForVarnum(given);
     if (value.IsNull()) return {};
     const bool utf8 = clientCharset_ == 0 || clientCharset_ == 871 || clientCharset_ == 873;
     if (d.wireType >= 112 && d.wireType <= 114) {
