@@ -7,6 +7,7 @@
 struct OraPlsqlBlock::Statement {
     enum Kind { Null, Assign, If, For, SelectInto, Sql, Call, Open } kind = Null;
     std::string target;              // Assign: a variable, or a placeholder as ":NAME"
+    size_t indexBegin = 0, indexEnd = 0;  // Assign: the element's index of a PL/SQL table, if any
     size_t begin = 0, end = 0;       // tokens of the value, the SQL text or the loop's query
     size_t intoBegin = 0, intoEnd = 0;  // SelectInto, and Sql's RETURNING ... INTO: cut out of the text
     size_t returningBegin = 0;       // Sql: the RETURNING clause, when there is one
@@ -30,6 +31,7 @@ using Statement = OraPlsqlBlock::Statement;
 namespace {
 
 constexpr int kOraPlsqlCompilation = 6550;
+constexpr int kPlsqlTableType = 251;
 
 [[noreturn]] void RaisePls(const Token& at, const std::string& message) {
     RaiseOra(kOraPlsqlCompilation, "line 1, column " + std::to_string(at.begin + 1) + ":\n" + message);
@@ -98,6 +100,25 @@ private:
         Advance();
     }
     // The index of the next ";" outside parentheses.
+    // The token closing the parenthesis opened at open.
+    size_t ClosingParenthesis(size_t open) const {
+        int depth = 0;
+        for (size_t k = open; k < t_.size(); ++k) {
+            const Token& t = t_[k];
+            if (t.kind == TokenKind::End) RaisePls(t, "PLS-00103: Encountered the end of the input");
+            if (t.IsSymbol("(")) ++depth;
+            if (t.IsSymbol(")") && --depth == 0) return k;
+        }
+        RaisePls(t_.back(), "PLS-00103: Encountered the end of the input");
+    }
+
+    // NAME(index) := value: an element of a PL/SQL table.
+    bool ElementAssignment() const {
+        if (!Peek(1).IsSymbol("(")) return false;
+        const size_t close = ClosingParenthesis(i_ + 1);
+        return close > i_ + 2 && close + 1 < t_.size() && t_[close + 1].IsSymbol(":=");
+    }
+
     size_t StatementEnd() const {
         int depth = 0;
         for (size_t k = i_; k < t_.size(); ++k) {
@@ -177,12 +198,18 @@ private:
             s->begin = i_;
             s->end = StatementEnd();
             i_ = s->end + 1;
-        } else if ((first.kind == TokenKind::Bind || first.kind == TokenKind::Name) && Peek(1).IsSymbol(":=")) {
+        } else if ((first.kind == TokenKind::Bind || first.kind == TokenKind::Name) &&
+                   (Peek(1).IsSymbol(":=") || ElementAssignment())) {
             s->kind = Statement::Assign;
             s->target = first.kind == TokenKind::Bind ? ":" + first.text : first.text;
             if (first.kind == TokenKind::Name &&
                 std::find(b_.variables_.begin(), b_.variables_.end(), first.text) == b_.variables_.end())
                 RaisePls(first, "PLS-00201: identifier '" + first.text + "' must be declared");
+            if (Peek(1).IsSymbol("(")) {
+                s->indexBegin = i_ + 2;
+                s->indexEnd = ClosingParenthesis(i_ + 1);
+                i_ = s->indexEnd;
+            }
             Advance();
             Advance();
             s->begin = i_;
@@ -442,6 +469,15 @@ private:
             if (set[slot] || begin == end) return false;
             // A placeholder bound with another kind of value picks another overload.
             const ProcedureArgument& a = *parameters[slot];
+            // A PL/SQL table takes a placeholder bound as an array, and only a table does.
+            const bool arrayBind = end == begin + 1 && t_[begin].kind == TokenKind::Bind &&
+                                   b_.catalog_.arrayBinds.count(t_[begin].text);
+            if ((a.dataType == kPlsqlTableType) != arrayBind) return false;
+            if (arrayBind) {
+                set[slot] = true;
+                ordered[slot] = {begin, end};
+                continue;
+            }
             if (end == begin + 1 && t_[begin].kind == TokenKind::Bind) {
                 auto type = b_.catalog_.bindTypes.find(t_[begin].text);
                 if (type != b_.catalog_.bindTypes.end() && !BindFits(a.dataType, type->second)) return false;
@@ -479,9 +515,12 @@ public:
                    const OraPlsqlHost& host)
         : b_(block), t_(block.tokens_), session_(session), binds_(binds), host_(host) {}
 
-    std::map<std::string, OraValue> RunWith(std::map<std::string, OraValue> preset) {
+    std::map<std::string, OraValue> RunWith(std::map<std::string, OraValue> preset,
+                                            std::map<std::string, std::vector<OraValue>>* tables) {
         for (const std::string& v : b_.variables_) variables_[v] = preset.count(v) ? preset[v] : OraValue();
+        if (tables) tables_ = std::move(*tables);
         RunAll(b_.body_);
+        if (tables) *tables = std::move(tables_);
         return variables_;
     }
 
@@ -503,7 +542,10 @@ private:
     void RunOne(const Statement& s) {
         switch (s.kind) {
             case Statement::Null: break;
-            case Statement::Assign: Assign(s.target, Evaluate(s.begin, s.end)); break;
+            case Statement::Assign:
+                if (s.indexEnd > s.indexBegin) AssignElement(s);
+                else Assign(s.target, Evaluate(s.begin, s.end));
+                break;
             case Statement::If:
                 for (const Statement::Branch& branch : s.branches) {
                     if (branch.begin == branch.end || Condition(branch.begin, branch.end)) {
@@ -530,6 +572,36 @@ private:
     void Assign(const std::string& target, const OraValue& value) {
         if (target[0] == ':') binds_[target.substr(1)] = value;
         else variables_[target] = value;
+    }
+
+    // The PL/SQL table a placeholder bound as an array or a table parameter names; null for
+    // anything else.
+    std::vector<OraValue>* TableOf(const Token& t) {
+        if (t.kind == TokenKind::Bind && host_.arrays) {
+            auto found = host_.arrays->find(t.text);
+            return found == host_.arrays->end() ? nullptr : &found->second;
+        }
+        if (t.kind != TokenKind::Name) return nullptr;
+        auto found = tables_.find(t.text);
+        return found == tables_.end() ? nullptr : &found->second;
+    }
+
+    // Tables travel dense, from element 1; one past the last adds an element, a gap is NULLs.
+    Int64 ElementNumber(size_t begin, size_t end) {
+        const OraValue index = Evaluate(begin, end);
+        if (index.IsNull()) RaiseOra(6502, "PL/SQL: numeric or value error: NULL index table key value");
+        return OraNumber::Parse(index.ToText()).Truncated();
+    }
+
+    void AssignElement(const Statement& s) {
+        std::vector<OraValue>* table = TableOf(t_[s.indexBegin - 2]);
+        if (!table) RaisePls(t_[s.indexBegin - 2], "PLS-00308: this construct is not allowed as the origin of an assignment");
+        const Int64 n = ElementNumber(s.indexBegin, s.indexEnd);
+        if (n < 1 || n > kMaxTableElements) RaiseOra(6502, "PL/SQL: numeric or value error");
+        const size_t at = size_t(n - 1);
+        const OraValue value = Evaluate(s.begin, s.end);
+        if (table->size() <= at) table->resize(at + 1);
+        (*table)[at] = value;
     }
 
     void Loop(const Statement& s) {
@@ -619,6 +691,7 @@ private:
     void StoredCall(const Statement& s) {
         const ProcedureDef& p = *s.stored;
         std::map<std::string, OraValue> variables;
+        std::map<std::string, std::vector<OraValue>> tables;
         std::string declarations;
         std::vector<const ProcedureArgument*> parameters;
         for (const ProcedureArgument& a : p.arguments)
@@ -626,6 +699,13 @@ private:
         for (size_t k = 0; k < parameters.size(); ++k) {
             const ProcedureArgument& a = *parameters[k];
             const auto [begin, end] = s.args[k];
+            if (a.dataType == kPlsqlTableType) {
+                std::vector<OraValue>* given = TableOf(t_[begin]);
+                if (!given) RaisePls(t_[begin], "PLS-00306: wrong number or types of arguments in call to '" + p.name + "'");
+                tables[a.name] = a.mode == 1 ? std::vector<OraValue>{} : *given;
+                declarations += " " + a.name + " x;";
+                continue;
+            }
             OraValue value;
             if (begin == end) value = Scalar("SELECT " + a.defaultText + " FROM DUAL");
             else if (a.mode != 1) value = Evaluate(begin, end);
@@ -633,11 +713,15 @@ private:
             declarations += " " + a.name + " x;";
         }
         OraPlsqlBlock body("declare" + declarations + " RESULT x; begin " + p.body + " end;", b_.catalog_);
-        std::map<std::string, OraValue> after = body.RunWith(session_, variables);
+        std::map<std::string, OraValue> after = body.RunWith(session_, variables, tables);
         for (size_t k = 0; k < parameters.size(); ++k) {
             const auto [begin, end] = s.args[k];
             if (parameters[k]->mode == 0 || begin == end) continue;
             const Token& t = t_[begin];
+            if (parameters[k]->dataType == kPlsqlTableType) {
+                *TableOf(t) = std::move(tables[parameters[k]->name]);
+                continue;
+            }
             Assign(t.kind == TokenKind::Bind ? ":" + t.text : t.text, after[parameters[k]->name]);
         }
         if (!s.target.empty()) Assign(s.target, after["RESULT"]);
@@ -790,6 +874,21 @@ private:
             const Token& t = t_[k];
             if (k > begin) out += sql.substr(t_[k - 1].end, t.begin - t_[k - 1].end);
             const bool afterDot = k > 0 && t_[k - 1].IsSymbol(".");
+            if (std::vector<OraValue>* table = afterDot ? nullptr : TableOf(t)) {
+                if (k + 2 < end && t_[k + 1].IsSymbol(".") && t_[k + 2].IsKeyword("COUNT")) {
+                    out += BindOf(OraValue::Integer(Int64(table->size())), used);
+                    k += 2;
+                    continue;
+                }
+                if (k + 1 < end && t_[k + 1].IsSymbol("(")) {
+                    const size_t close = ClosingParenthesisBefore(k + 1, end);
+                    const Int64 n = ElementNumber(k + 2, close);
+                    if (n < 1 || Cardinal(n) > table->size()) RaiseOra(1403, "no data found");
+                    out += BindOf((*table)[size_t(n - 1)], used);
+                    k = close;
+                    continue;
+                }
+            }
             auto record = records_.find(t.text);
             if (t.kind == TokenKind::Name && !afterDot && record != records_.end() && k + 2 < end &&
                 t_[k + 1].IsSymbol(".")) {
@@ -814,6 +913,23 @@ private:
         return out;
     }
 
+    std::string BindOf(const OraValue& value, OraBinds& used) {
+        const std::string name = "PLT_" + std::to_string(++elementBinds_);
+        used[name] = value;
+        return ":" + name;
+    }
+
+    size_t ClosingParenthesisBefore(size_t open, size_t end) const {
+        int depth = 0;
+        for (size_t k = open; k < end; ++k) {
+            if (t_[k].IsSymbol("(")) ++depth;
+            if (t_[k].IsSymbol(")") && --depth == 0) return k;
+        }
+        RaisePls(t_[open], "PLS-00103: Encountered the symbol \"(\"");
+    }
+
+    static constexpr Int64 kMaxTableElements = 65535;
+
     const OraPlsqlBlock& b_;
     const std::vector<Token>& t_;
     OraServerSession& session_;
@@ -821,6 +937,8 @@ private:
     const OraPlsqlHost& host_;
     std::map<std::string, OraValue> variables_;
     std::map<std::string, std::pair<std::vector<std::string>, std::vector<OraValue>>> records_;
+    std::map<std::string, std::vector<OraValue>> tables_;  // a stored procedure's table parameters
+    Cardinal elementBinds_ = 0;
 };
 
 namespace {
@@ -843,6 +961,7 @@ void MarkStatements(const std::vector<Token>& tokens, const std::vector<std::uni
         switch (s->kind) {
             case Statement::Assign:
                 markTarget(s->target);
+                MarkBinds(tokens, s->indexBegin, s->indexEnd, binds, false);
                 MarkBinds(tokens, s->begin, s->end, binds, false);
                 break;
             case Statement::SelectInto:
@@ -932,5 +1051,11 @@ void OraPlsqlBlock::Run(OraServerSession& session, std::map<std::string, OraValu
 std::map<std::string, OraValue> OraPlsqlBlock::RunWith(OraServerSession& session,
                                                        std::map<std::string, OraValue> variables) const {
     std::map<std::string, OraValue> binds;
-    return OraPlsqlRunner(*this, session, binds, {}).RunWith(std::move(variables));
+    return OraPlsqlRunner(*this, session, binds, {}).RunWith(std::move(variables), nullptr);
+}
+
+std::map<std::string, OraValue> OraPlsqlBlock::RunWith(OraServerSession& session, std::map<std::string, OraValue> variables,
+                                                       std::map<std::string, std::vector<OraValue>>& tables) const {
+    std::map<std::string, OraValue> binds;
+    return OraPlsqlRunner(*this, session, binds, {}).RunWith(std::move(variables), &tables);
 }

@@ -2,6 +2,7 @@
 // A small interpreter of the anonymous PL/SQL blocks clients send: declarations of
 // variables and cursors, assignments, IF/ELSIF/ELSE, cursor FOR loops, SELECT ... INTO,
 // DML and the transaction statements, and calls of the few packaged routines the stand-in
+// knows; PL/SQL tables (array binds and table parameters) by element and COUNT.
 // knows. Expressions and conditions are evaluated as SQL over DUAL, with the block's
 // variables passed as binds. Anything else is refused with ORA-06550 before the block runs.
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,8 @@ struct OraPlsqlHost {
 struct OraPlsqlCatalog {
     std::function<std::vector<const ProcedureDef*>(const std::string& name)> procedures;
     std::map<std::string, OraType> bindTypes;
+    // The placeholders bound as arrays: only they fit a PL/SQL table parameter.
+    std::set<std::string> arrayBinds;
 };
 
 struct OraPlsqlBind {
@@ -60,6 +64,9 @@ public:
     // Runs the block with its declared variables set beforehand (a stored procedure's body
     // with its arguments) and answers them as they are at the end.
     std::map<std::string, OraValue> RunWith(OraServerSession& session, std::map<std::string, OraValue> variables) const;
+    // The same with PL/SQL table variables by name, answered as they are at the end.
+    std::map<std::string, OraValue> RunWith(OraServerSession& session, std::map<std::string, OraValue> variables,
+                                            std::map<std::string, std::vector<OraValue>>& tables) const;
 
     struct Statement;
 

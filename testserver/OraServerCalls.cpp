@@ -514,6 +514,7 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
                                  : w == 12                              ? OraType::Date
                                                                         : OraType::Null;
             if (type != OraType::Null) catalog.bindTypes[order[k]] = type;
+            if (binds[k].flags & kFlagArray) catalog.arrayBinds.insert(order[k]);
         }
         parsed = std::make_unique<OraPlsqlBlock>(cursor.sql, catalog);
     });

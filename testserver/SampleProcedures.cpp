@@ -57,11 +57,19 @@ void CreateSampleProcedures(OraEngine& engine, const std::string& schema) {
         "P_NAME := 'EMP ' || P_ID;");
     add("EMP_API", "FIND", 2, {Argument("P_NAME", 1, kVarchar2, kIn), Argument("P_ID", 2, kNumber, kOut)},
         "IF P_NAME = 'EMP 7' THEN P_ID := 7; END IF;");
-    // Described only: the interpreter fills no PL/SQL table of a call.
-    ProcedureArgument table = Argument("P_CODES", 1, kPlsqlTable, kOut);
-    ProcedureArgument element = Argument("", 1, kVarchar2, kOut);
-    element.level = 1;
-    element.length = 10;
-    add("EMP_API", "CODES", 0, {table, element}, "NULL;");
+    // PL/SQL tables of codes: one filled, one read.
+    auto codesTable = [](int position, int mode) {
+        ProcedureArgument table = Argument("P_CODES", position, kPlsqlTable, mode);
+        ProcedureArgument element = Argument("", position, kVarchar2, mode);
+        element.level = 1;
+        element.length = 10;
+        return std::vector<ProcedureArgument>{table, element};
+    };
+    add("EMP_API", "CODES", 0, codesTable(1, kOut),
+        "P_CODES(1) := 'IVA'; P_CODES(2) := 'IRPF'; P_CODES(P_CODES.COUNT + 1) := 'RE';");
+    std::vector<ProcedureArgument> lastCode = codesTable(1, kIn);
+    lastCode.push_back(Argument("P_COUNT", 2, kNumber, kOut));
+    lastCode.push_back(Argument("P_LAST", 3, kVarchar2, kOut));
+    add("EMP_API", "LAST_CODE", 0, lastCode, "P_COUNT := P_CODES.COUNT; P_LAST := P_CODES(P_COUNT);");
     engine.CreatePublicSynonym("EMPLOYEES", schema, "EMP_API");
 }

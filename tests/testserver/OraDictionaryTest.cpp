@@ -143,7 +143,8 @@ TEST_F(OraDictionaryTest, StoredProceduresTheirArgumentsAndSynonyms) {
                       "\rORDER BY PROCEDURE_SCHEMA, PROCEDURE_PACKAGE, PROCEDURE_NAME";
     EXPECT_EQ(Firsts(Rows(sql), 5),
               (Lines{"-|SCOTT|CODES|PROCEDURE|EMP_API", "-|SCOTT|FIND:1|PROCEDURE|EMP_API",
-                     "-|SCOTT|FIND:2|PROCEDURE|EMP_API", "-|SCOTT|BUMP|PROCEDURE|-", "-|SCOTT|BUMP|PROCEDURE|-",
+                     "-|SCOTT|FIND:2|PROCEDURE|EMP_API", "-|SCOTT|LAST_CODE|PROCEDURE|EMP_API",
+                     "-|SCOTT|BUMP|PROCEDURE|-", "-|SCOTT|BUMP|PROCEDURE|-",
                      "-|SCOTT|FLAG_CHECK|PROCEDURE|-", "-|SCOTT|FLAG_CHECK|PROCEDURE|-", "-|SCOTT|NEXT_DAY_OF|FUNCTION|-",
                      "-|SCOTT|RATES_SET|PROCEDURE|-", "-|SCOTT|RATES_SET|PROCEDURE|-", "-|SCOTT|RATE_OF|FUNCTION|-",
                      "-|SCOTT|TOUCH|PROCEDURE|-", "-|SCOTT|TOUCH|PROCEDURE|-"}));

@@ -205,6 +205,98 @@ TEST_F(PlsqlTest, ArrayInBindsOfABlockKeepTheStreamInStep) {
     EXPECT_EQ(out, 42);
 }
 
+// PL/SQL tables of text in and out of blocks and stored procedures: an IN table travels as
+// all the host array's elements (null ones by their indicators); the host arrays take the
+// elements the block leaves and their count. A table bound where a scalar is expected, or
+// the other way round, is refused before the block runs.
+TEST_F(PlsqlTest, PlsqlTablesInAndOutOfProceduresAndBlocks) {
+    if (engine->Procedures("SCOTT").empty())
+        CreateSampleProcedures(*engine, "SCOTT");
+    TDirectSession s;
+    Open(s);
+    constexpr ub4 kMax = 6;
+    struct Case {
+        const char* block;
+        std::vector<std::string> in;  // the table's elements sent, "" null; none: an OUT table
+        ub4 room;                     // the host array's elements (all of them sent)
+        sword status;
+        sb4 code;
+        std::vector<std::string> out;  // the table's elements after the call (an IN table: none given back)
+        Integer count;                 // :P_COUNT after the call
+        const char* last;              // :P_LAST after the call
+    } cases[] = {
+        {"begin EMP_API.CODES(:P_CODES); end;", {}, kMax, 0, 0, {"IVA", "IRPF", "RE"}, -1, ""},
+        {"begin EMPLOYEES.CODES(P_CODES => :P_CODES); end;", {}, kMax, 0, 0, {"IVA", "IRPF", "RE"}, -1, ""},
+        {"begin EMP_API.CODES(:P_CODES); end;", {}, 2, -1, 6513, {}, -1, ""},
+        {"begin EMP_API.LAST_CODE(:P_CODES, :P_COUNT, :P_LAST); end;", {"A1", "B22", "C333"}, 3, 0, 0, {}, 3,
+         "C333"},
+        {"begin EMP_API.LAST_CODE(:P_CODES, :P_COUNT, :P_LAST); end;", {"only"}, 1, 0, 0, {}, 1, "only"},
+        {"begin EMP_API.LAST_CODE(:P_CODES, :P_COUNT, :P_LAST); end;", {"A1", ""}, 2, 0, 0, {}, 2, ""},
+        {"begin :P_COUNT := :P_CODES.COUNT; :P_CODES(:P_COUNT) := :P_CODES(1) || '!'; :P_LAST := :P_CODES(2); end;",
+         {"a", "b", "c"}, 3, 0, 0, {"a", "b", "a!"}, 3, "b"},
+        // Element 5 of four: a gap of NULLs and one past the host array.
+        {"begin :P_COUNT := :P_CODES.COUNT; :P_CODES(:P_COUNT + 2) := 'y'; :P_LAST := 'x'; end;", {"a", "b", "c", "d"},
+         4, -1, 6513, {}, -1, ""},
+        {"begin :P_LAST := :P_CODES(3); :P_COUNT := 0; end;", {"a", "b"}, 2, -1, 1403, {}, -1, ""},
+        {"begin :P_LAST := :P_CODES(0); :P_COUNT := 0; end;", {"a", "b"}, 2, -1, 1403, {}, -1, ""},
+        {"begin :P_CODES(0) := 'z'; :P_COUNT := 0; :P_LAST := 'x'; end;", {"a"}, 1, -1, 6502, {}, -1, ""},
+    };
+    for (const Case& c : cases) {
+        TDirectStmt st(s);
+        ASSERT_EQ(st.Prepare(c.block), 0) << c.block;
+        char codes[kMax][11] = {};
+        SmallInt indicators[kMax] = {};
+        ub4 count = 0;
+        for (size_t k = 0; k < c.in.size(); ++k) {
+            std::snprintf(codes[k], sizeof codes[k], "%s", c.in[k].c_str());
+            indicators[k] = c.in[k].empty() ? -1 : 0;
+        }
+        void* bind = nullptr;
+        ASSERT_EQ(OCIBindByName(st.Handle, &bind, s.Error, reinterpret_cast<const OraText*>("P_CODES"), 7, codes, 11, 5,
+                                indicators, nullptr, nullptr, c.room, &count, 0),
+                  0);
+        Integer number = -1;
+        char last[11] = {};
+        const std::string block = c.block;
+        if (block.find(":P_COUNT") != std::string::npos) {
+            ASSERT_EQ(st.BindName("P_COUNT", &number, 4, 3), 0);
+        }
+        if (block.find(":P_LAST") != std::string::npos) {
+            ASSERT_EQ(st.BindName("P_LAST", last, sizeof last, 5), 0);
+        }
+        ASSERT_EQ(st.Execute(1), c.status) << c.block << " " << StringToAnsi(s.Message());
+        if (c.status != 0) {
+            EXPECT_EQ(s.Code(), c.code) << c.block << " " << StringToAnsi(s.Message());
+            continue;
+        }
+        ASSERT_EQ(count, c.out.size()) << c.block;
+        for (ub4 k = 0; k < count; ++k) {
+            EXPECT_STREQ(codes[k], c.out[k].c_str()) << c.block << " element " << k;
+            EXPECT_EQ(indicators[k], c.out[k].empty() ? -1 : 0) << c.block << " element " << k;
+        }
+        EXPECT_EQ(number, c.count) << c.block;
+        EXPECT_STREQ(last, c.last) << c.block;
+    }
+    // A table where a scalar goes, and a scalar where a table goes, fit no procedure.
+    for (const char* block : {"begin BUMP(:P_CODES); end;", "begin EMP_API.CODES(:P_ONE); end;"}) {
+        TDirectStmt st(s);
+        ASSERT_EQ(st.Prepare(block), 0) << block;
+        char codes[2][11] = {"a", "b"};
+        ub4 count = 2;
+        Integer one = 1;
+        void* bind = nullptr;
+        if (std::string(block).find("P_CODES") != std::string::npos) {
+            ASSERT_EQ(OCIBindByName(st.Handle, &bind, s.Error, reinterpret_cast<const OraText*>("P_CODES"), 7, codes, 11,
+                                    5, nullptr, nullptr, nullptr, 2, &count, 0),
+                      0);
+        } else {
+            ASSERT_EQ(st.BindName("P_ONE", &one, 4, 3), 0);
+        }
+        EXPECT_EQ(st.Execute(1), -1) << block;
+        EXPECT_EQ(s.Code(), 6550) << block << " " << StringToAnsi(s.Message());
+    }
+}
+
 TEST_F(PlsqlTest, ReturningIsSentAsABlock) {
     TDirectSession s;
     Open(s);
