@@ -2,8 +2,8 @@
 // A small interpreter of the anonymous PL/SQL blocks clients send: declarations of
 // variables and cursors, assignments, IF/ELSIF/ELSE, cursor FOR loops, SELECT ... INTO,
 // DML and the transaction statements, and calls of the few packaged routines the stand-in
-// knows; PL/SQL tables (array binds and table parameters) by element and COUNT.
-// knows. Expressions and conditions are evaluated as SQL over DUAL, with the block's
+// knows, and PL/SQL tables (array binds and table parameters) by element and COUNT.
+// Expressions and conditions are evaluated as SQL over DUAL, with the block's
 // variables passed as binds. Anything else is refused with ORA-06550 before the block runs.
 
 #include "testserver/OraEngine.h"
