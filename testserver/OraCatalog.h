@@ -46,6 +46,33 @@ struct TableInfo {
     }
 };
 
+// An argument of a stored procedure as the dictionary lists it. Position 0 is a function's
+// result; a PL/SQL table (type 251) is followed by a level-1 row for its element.
+struct ProcedureArgument {
+    std::string name;        // empty for a result and an element
+    int position = 1;
+    int level = 0;
+    int dataType = 1;        // the server's code: 1 VARCHAR2, 2 NUMBER, 12 DATE, 251 PL/SQL TABLE, 252 BOOLEAN
+    int mode = 0;            // 0 IN, 1 OUT, 2 IN/OUT
+    std::string defaultText{};  // the DEFAULT expression; empty when none
+    int length = 0, precision = 0, scale = 0;
+};
+
+// A stored procedure or function, alone or in a package. Overloads of one name share it and
+// are numbered from 1; a name that is not overloaded has overload 0.
+struct ProcedureDef {
+    std::string package;
+    std::string name;
+    int overload = 0;
+    std::vector<ProcedureArgument> arguments;
+    // The statements a call runs, in the interpreter's PL/SQL: the arguments are variables
+    // by their names, and a function sets the variable RESULT.
+    std::string body{};
+    // Set by the engine: the procedure's own, or its package's.
+    Cardinal objectId = 0;
+    OraDate created{};
+};
+
 class CatalogView {
 public:
     virtual ~CatalogView() = default;

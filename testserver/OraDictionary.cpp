@@ -72,6 +72,65 @@ OraRows AllObjects(const OraDictionaryContext& x) {
             add(schema, t->def.name, t->view ? ++otherId : Int64(t->objectId), t->view ? "VIEW" : "TABLE", t->created);
         for (const auto& q : x.engine.Sequences(schema)) add(schema, q.name, ++otherId, "SEQUENCE", q.created);
         for (const auto& i : x.engine.Indexes(schema)) add(schema, i.name, ++otherId, "INDEX", i.created);
+        std::set<std::string> listed;
+        for (const ProcedureDef* p : x.engine.Procedures(schema)) {
+            const std::string& name = p->package.empty() ? p->name : p->package;
+            if (!listed.insert(name).second) continue;
+            const bool function = !p->arguments.empty() && p->arguments[0].position == 0;
+            add(schema, name, p->objectId, !p->package.empty() ? "PACKAGE" : function ? "FUNCTION" : "PROCEDURE",
+                p->created);
+        }
+    }
+    for (const auto& [name, target] : x.engine.PublicSynonyms())
+        add("PUBLIC", name, ++otherId, "SYNONYM", x.engine.SchemaCreated(target.first));
+    return rows;
+}
+
+const char* ArgumentTypeName(int dataType) {
+    switch (dataType) {
+        case 1: return "VARCHAR2";
+        case 2: return "NUMBER";
+        case 3: return "BINARY_INTEGER";
+        case 12: return "DATE";
+        case 23: return "RAW";
+        case 96: return "CHAR";
+        case 102: return "REF CURSOR";
+        case 112: return "CLOB";
+        case 113: return "BLOB";
+        case 180: return "TIMESTAMP";
+        case 251: return "PL/SQL TABLE";
+        case 252: return "PL/SQL BOOLEAN";
+        default: return "UNDEFINED";
+    }
+}
+
+// One row an argument; a procedure without arguments still has one row, without a type.
+OraRows AllArguments(const OraDictionaryContext& x) {
+    static const char* const modes[] = {"IN", "OUT", "IN/OUT"};
+    OraRows rows;
+    for (const std::string& schema : AllSchemas(x.engine)) {
+        for (const ProcedureDef* p : x.engine.Procedures(schema)) {
+            auto common = [&](std::vector<OraValue> rest) {
+                std::vector<OraValue> row{S(schema), S(p->name), S(p->package), N(p->objectId),
+                                          p->overload ? S(std::to_string(p->overload)) : OraValue()};
+                row.insert(row.end(), rest.begin(), rest.end());
+                rows.push_back(std::move(row));
+            };
+            if (p->arguments.empty()) {
+                common({{}, N(1), N(0), N(0), {}, {}, {}, S("IN"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}});
+                continue;
+            }
+            Int64 sequence = 0;
+            for (const ProcedureArgument& a : p->arguments) {
+                const bool number = a.dataType == 2;
+                common({S(a.name), N(a.position), N(++sequence), N(a.level), S(ArgumentTypeName(a.dataType)),
+                        S(a.defaultText), a.defaultText.empty() ? OraValue() : N(Int64(a.defaultText.size())),
+                        S(modes[std::clamp(a.mode, 0, 2)]), a.length ? N(a.length) : OraValue(),
+                        number && a.precision ? N(a.precision) : OraValue(), number && a.precision ? N(a.scale) : OraValue(),
+                        number ? N(10) : OraValue(), a.dataType == 1 || a.dataType == 96 ? S("CHAR_CS") : OraValue(), {},
+                        {}, {}, {}, S(ArgumentTypeName(a.dataType))});
+            }
+        }
     }
     return rows;
 }
@@ -190,14 +249,13 @@ const std::vector<OraDictionaryView>& DictionaryViews() {
          {Text("OWNER"), Text("TYPE_NAME"), Text("TYPECODE"), Number("ATTRIBUTES"), Number("METHODS"),
           Text("PREDEFINED", 3)},
          AllTypes},
-        // Stored procedures are not kept by the engine, so no schema has arguments to list.
         {"ALL_ARGUMENTS",
          {Text("OWNER"), Text("OBJECT_NAME"), Text("PACKAGE_NAME"), Number("OBJECT_ID"), Text("OVERLOAD", 40),
           Text("ARGUMENT_NAME"), Number("POSITION"), Number("SEQUENCE"), Number("DATA_LEVEL"), Text("DATA_TYPE"),
           Text("DEFAULT_VALUE", 4000), Number("DEFAULT_LENGTH"), Text("IN_OUT", 9), Number("DATA_LENGTH"),
           Number("DATA_PRECISION"), Number("DATA_SCALE"), Number("RADIX"), Text("CHARACTER_SET_NAME", 44),
           Text("TYPE_OWNER"), Text("TYPE_NAME"), Text("TYPE_SUBNAME"), Text("TYPE_LINK", 128), Text("PLS_TYPE")},
-         [](const OraDictionaryContext&) { return OraRows{}; }},
+         AllArguments},
         {"NLS_SESSION_PARAMETERS", {Text("PARAMETER"), Text("VALUE", 40)}, NlsSessionParameters},
     };
     return views;

@@ -968,3 +968,67 @@ std::vector<OraColumnDesc> OraServerSession::Describe(const std::string& sql) {
         if (t.kind == TokenKind::Bind) types[t.text] = OraType::Null;
     return DescribeColumns(TranslateSelect(sql, engine_, schema_, types));
 }
+
+// ---- stored procedures --------------------------------------------------------------------
+
+void OraEngine::CreateProcedure(const std::string& schema, const ProcedureDef& def) {
+    Schema& s = SchemaOf(schema);
+    if (!IsPlainName(def.name) || (!def.package.empty() && !IsPlainName(def.package)))
+        RaiseInvalidIdentifier(Quote(def.name));
+    for (const ProcedureDef& p : s.procedures)
+        if (p.package == def.package && p.name == def.name && p.overload == def.overload) RaiseOra(kOraNameInUse);
+    ProcedureDef added = def;
+    added.created = OraDate::Now();
+    for (const ProcedureDef& p : s.procedures)
+        if (!def.package.empty() && p.package == def.package) added.objectId = p.objectId;
+    if (added.objectId == 0) added.objectId = NewObjectId();
+    s.procedures.push_back(std::move(added));
+}
+
+std::vector<const ProcedureDef*> OraEngine::Procedures(const std::string& schema) const {
+    std::vector<const ProcedureDef*> list;
+    auto s = schemas_.find(schema);
+    if (s != schemas_.end())
+        for (const ProcedureDef& p : s->second.procedures) list.push_back(&p);
+    return list;
+}
+
+void OraEngine::CreatePublicSynonym(const std::string& name, const std::string& schema, const std::string& object) {
+    if (!IsPlainName(name)) RaiseInvalidIdentifier(Quote(name));
+    synonyms_[name] = {schema, object};
+}
+
+std::vector<const ProcedureDef*> OraEngine::FindProcedures(const std::string& rawName, const std::string& currentSchema,
+                                                           std::string& schema) const {
+    const std::string name = UpperAscii(rawName);
+    std::vector<std::string> parts;
+    for (size_t start = 0;;) {
+        size_t dot = name.find('.', start);
+        parts.push_back(name.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    auto matches = [&](const std::string& owner, const std::string& package, const std::string& procedure) {
+        std::vector<const ProcedureDef*> found;
+        for (const ProcedureDef* p : Procedures(owner))
+            if (p->package == package && p->name == procedure) found.push_back(p);
+        if (!found.empty()) schema = owner;
+        return found;
+    };
+    std::vector<const ProcedureDef*> found;
+    if (parts.size() == 1) {
+        found = matches(currentSchema, "", parts[0]);
+    } else if (parts.size() == 2) {
+        found = matches(currentSchema, parts[0], parts[1]);
+        if (found.empty() && HasSchema(parts[0])) found = matches(parts[0], "", parts[1]);
+    } else if (parts.size() == 3) {
+        found = matches(parts[0], parts[1], parts[2]);
+    }
+    // A public synonym names a procedure or a package; the rest follows it.
+    auto synonym = synonyms_.find(parts[0]);
+    if (found.empty() && parts.size() <= 2 && synonym != synonyms_.end()) {
+        const auto& [owner, object] = synonym->second;
+        found = parts.size() == 1 ? matches(owner, "", object) : matches(owner, object, parts[1]);
+    }
+    return found;
+}

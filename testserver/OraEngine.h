@@ -15,6 +15,7 @@
 #include "testserver/OraSyntax.h"
 #include "testserver/OraValue.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,6 +54,17 @@ public:
     const TableInfo* FindTable(const std::string& schema, const std::string& table) const override;
     // The table with that object number; null when there is none.
     const TableInfo* FindTableById(Cardinal objectId) const;
+
+    // Stored procedures, and the public synonyms that name objects of any schema.
+    void CreateProcedure(const std::string& schema, const ProcedureDef& def);
+    std::vector<const ProcedureDef*> Procedures(const std::string& schema) const;
+    void CreatePublicSynonym(const std::string& name, const std::string& schema, const std::string& object);
+    // Synonym name -> (schema, object).
+    const std::map<std::string, std::pair<std::string, std::string>>& PublicSynonyms() const { return synonyms_; }
+    // The overloads a name calls: [schema.]procedure, [schema.]package.procedure or a public
+    // synonym of either, resolved from the session's schema; their schema lands in schema.
+    std::vector<const ProcedureDef*> FindProcedures(const std::string& name, const std::string& currentSchema,
+                                                    std::string& schema) const;
 
     void CreateSequence(const std::string& schema, const std::string& name, Int64 start = 1, Int64 increment = 1);
     void DropSequence(const std::string& schema, const std::string& name);
@@ -132,6 +144,7 @@ private:
         std::map<std::string, TableInfo> tables;
         std::map<std::string, Sequence> sequences;
         std::map<std::string, IndexInfo> indexes;
+        std::deque<ProcedureDef> procedures;  // never moved: callers keep pointers
     };
     void CreateDictionary();
     Schema& SchemaOf(const std::string& name);
@@ -141,6 +154,7 @@ private:
     sqlite3* db_ = nullptr;
     std::map<std::string, Schema> schemas_;
     std::map<std::pair<Cardinal, Int64>, int> rowLocks_;
+    std::map<std::string, std::pair<std::string, std::string>> synonyms_;
     Cardinal lastObjectId_ = 73000;
     int lastConstraint_ = 5000;
     int lastSessionId_ = 0;
@@ -273,6 +287,7 @@ public:
     // CURRENT_SCHEMA moves it.
     const std::string& Schema() const { return schema_; }
     int Id() const { return id_; }
+    OraEngine& Engine() const { return engine_; }
 
     // ALTER SESSION SET name = value [name = value ...]: the NLS parameters (NLS_LANGUAGE,
     // NLS_TERRITORY, NLS_DATE_LANGUAGE, NLS_DATE_FORMAT, NLS_NUMERIC_CHARACTERS,

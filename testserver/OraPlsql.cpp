@@ -7,6 +7,7 @@
 struct OraPlsqlBlock::Statement {
     enum Kind { Null, Assign, If, For, SelectInto, Sql, Call, Open } kind = Null;
     std::string target;              // Assign: a variable, or a placeholder as ":NAME"
+    size_t indexBegin = 0, indexEnd = 0;  // Assign: the element's index of a PL/SQL table, if any
     size_t begin = 0, end = 0;       // tokens of the value, the SQL text or the loop's query
     size_t intoBegin = 0, intoEnd = 0;  // SelectInto, and Sql's RETURNING ... INTO: cut out of the text
     size_t returningBegin = 0;       // Sql: the RETURNING clause, when there is one
@@ -20,6 +21,7 @@ struct OraPlsqlBlock::Statement {
     std::string record, cursor;      // For: the loop record and a declared cursor (or none)
     std::vector<std::unique_ptr<Statement>> body;
     std::string callee;              // Call: PACKAGE.ROUTINE
+    const ProcedureDef* stored = nullptr;  // Call: the stored procedure's overload it runs
     // Call: the arguments in the routine's order; an optional one not given is empty.
     std::vector<std::pair<size_t, size_t>> args;
 };
@@ -29,25 +31,31 @@ using Statement = OraPlsqlBlock::Statement;
 namespace {
 
 constexpr int kOraPlsqlCompilation = 6550;
+constexpr int kPlsqlTableType = 251;
 
 [[noreturn]] void RaisePls(const Token& at, const std::string& message) {
     RaiseOra(kOraPlsqlCompilation, "line 1, column " + std::to_string(at.begin + 1) + ":\n" + message);
 }
 
 // Packaged routines the interpreter runs: their parameters' names (for calls in named
-// notation), how many must be given, and the one that is IN OUT (a LOB locator), if any.
+// notation), how many must be given, and each parameter's mode: i IN, o OUT, b IN OUT.
 struct KnownCall {
     const char* name;
     std::vector<const char*> parameters;
     size_t required;
-    int inOut;
+    const char* modes;
 };
 const KnownCall kCalls[] = {
-    {"DBMS_SESSION.SET_IDENTIFIER", {"CLIENT_ID"}, 1, -1},
-    {"DBMS_LOCK.SLEEP", {"SECONDS"}, 1, -1},
-    {"DBMS_LOB.TRIM", {"LOB_LOC", "NEWLEN"}, 2, 0},
-    {"DBMS_LOB.CREATETEMPORARY", {"LOB_LOC", "CACHE", "DUR"}, 2, 0},
-    {"DBMS_LOB.FREETEMPORARY", {"LOB_LOC"}, 1, 0},
+    {"DBMS_SESSION.SET_IDENTIFIER", {"CLIENT_ID"}, 1, "i"},
+    {"DBMS_LOCK.SLEEP", {"SECONDS"}, 1, "i"},
+    {"DBMS_LOB.TRIM", {"LOB_LOC", "NEWLEN"}, 2, "bi"},
+    {"DBMS_LOB.CREATETEMPORARY", {"LOB_LOC", "CACHE", "DUR"}, 2, "bii"},
+    {"DBMS_LOB.FREETEMPORARY", {"LOB_LOC"}, 1, "b"},
+    {"DBMS_DESCRIBE.DESCRIBE_PROCEDURE",
+     {"OBJECT_NAME", "RESERVED1", "RESERVED2", "OVERLOAD", "POSITION", "LEVEL", "ARGUMENT_NAME", "DATATYPE",
+      "DEFAULT_VALUE", "IN_OUT", "LENGTH", "PRECISION", "SCALE", "RADIX", "SPARE"},
+     15,
+     "iiioooooooooooo"},
 };
 
 const KnownCall* FindCall(const std::string& name) {
@@ -92,6 +100,25 @@ private:
         Advance();
     }
     // The index of the next ";" outside parentheses.
+    // The token closing the parenthesis opened at open.
+    size_t ClosingParenthesis(size_t open) const {
+        int depth = 0;
+        for (size_t k = open; k < t_.size(); ++k) {
+            const Token& t = t_[k];
+            if (t.kind == TokenKind::End) RaisePls(t, "PLS-00103: Encountered the end of the input");
+            if (t.IsSymbol("(")) ++depth;
+            if (t.IsSymbol(")") && --depth == 0) return k;
+        }
+        RaisePls(t_.back(), "PLS-00103: Encountered the end of the input");
+    }
+
+    // NAME(index) := value: an element of a PL/SQL table.
+    bool ElementAssignment() const {
+        if (!Peek(1).IsSymbol("(")) return false;
+        const size_t close = ClosingParenthesis(i_ + 1);
+        return close > i_ + 2 && close + 1 < t_.size() && t_[close + 1].IsSymbol(":=");
+    }
+
     size_t StatementEnd() const {
         int depth = 0;
         for (size_t k = i_; k < t_.size(); ++k) {
@@ -171,16 +198,29 @@ private:
             s->begin = i_;
             s->end = StatementEnd();
             i_ = s->end + 1;
-        } else if ((first.kind == TokenKind::Bind || first.kind == TokenKind::Name) && Peek(1).IsSymbol(":=")) {
+        } else if ((first.kind == TokenKind::Bind || first.kind == TokenKind::Name) &&
+                   (Peek(1).IsSymbol(":=") || ElementAssignment())) {
             s->kind = Statement::Assign;
             s->target = first.kind == TokenKind::Bind ? ":" + first.text : first.text;
             if (first.kind == TokenKind::Name &&
                 std::find(b_.variables_.begin(), b_.variables_.end(), first.text) == b_.variables_.end())
                 RaisePls(first, "PLS-00201: identifier '" + first.text + "' must be declared");
+            if (Peek(1).IsSymbol("(")) {
+                s->indexBegin = i_ + 2;
+                s->indexEnd = ClosingParenthesis(i_ + 1);
+                i_ = s->indexEnd;
+            }
             Advance();
             Advance();
             s->begin = i_;
             s->end = StatementEnd();
+            // target := FUNCTION(...): a stored function's call.
+            if (IsStoredFunctionCall(s->end)) {
+                const std::string target = s->target;
+                Call(*s);
+                s->target = target;
+                return s;
+            }
             i_ = s->end + 1;
         } else if (first.kind == TokenKind::Name) {
             Call(*s);
@@ -309,7 +349,7 @@ private:
             Advance();
             name += "." + Name();
         }
-        if (name.rfind("SYS.", 0) == 0) name = name.substr(4);
+        if (name.rfind("SYS.", 0) == 0 && FindCall(name.substr(4))) name = name.substr(4);
         s.callee = name;
         if (Peek().IsSymbol("(")) {
             Advance();
@@ -330,7 +370,7 @@ private:
         }
         ExpectSymbol(";");
         const KnownCall* known = FindCall(name);
-        if (!known) RaisePls(at, "PLS-00201: identifier '" + name + "' must be declared");
+        if (!known) return StoredCall(s, at);
         const std::string wrong = "PLS-00306: wrong number or types of arguments in call to '" + name.substr(name.find('.') + 1) + "'";
         const size_t count = known->parameters.size();
         if (s.args.size() > count) RaisePls(at, wrong);
@@ -361,6 +401,109 @@ private:
         s.args = std::move(ordered);
     }
 
+    // NAME[.NAME...] [( ... )] up to end, naming a stored function.
+    bool IsStoredFunctionCall(size_t end) const {
+        if (!b_.catalog_.procedures || Peek().kind != TokenKind::Name) return false;
+        std::string name;
+        size_t k = i_;
+        for (;;) {
+            if (t_[k].kind != TokenKind::Name) return false;
+            name += t_[k].text;
+            ++k;
+            if (!t_[k].IsSymbol(".")) break;
+            name += ".";
+            ++k;
+        }
+        if (k != end && !(t_[k].IsSymbol("(") && t_[end - 1].IsSymbol(")"))) return false;
+        for (const ProcedureDef* p : b_.catalog_.procedures(name))
+            if (!p->arguments.empty() && p->arguments[0].position == 0) return true;
+        return false;
+    }
+
+    // A stored procedure's call: the overload whose parameters the arguments fit, by count,
+    // by the names of named ones, and by the types the placeholders were bound with.
+    void StoredCall(Statement& s, const Token& at) {
+        const std::vector<const ProcedureDef*> overloads =
+            b_.catalog_.procedures ? b_.catalog_.procedures(s.callee) : std::vector<const ProcedureDef*>{};
+        if (overloads.empty()) RaisePls(at, "PLS-00201: identifier '" + s.callee + "' must be declared");
+        const std::string wrong = "PLS-00306: wrong number or types of arguments in call to '" +
+                                  s.callee.substr(s.callee.rfind('.') + 1) + "'";
+        const bool function = s.kind == Statement::Assign || !s.target.empty();
+        for (const ProcedureDef* p : overloads) {
+            std::vector<std::pair<size_t, size_t>> ordered;
+            if (FitArguments(*p, s.args, function, ordered)) {
+                s.stored = p;
+                s.args = std::move(ordered);
+                break;
+            }
+        }
+        if (!s.stored) RaisePls(at, wrong);
+        s.kind = Statement::Call;
+    }
+
+    // The arguments in the order of the overload's level-0 parameters (its result left out);
+    // false when they do not fit it.
+    bool FitArguments(const ProcedureDef& p, const std::vector<std::pair<size_t, size_t>>& given, bool function,
+                      std::vector<std::pair<size_t, size_t>>& ordered) const {
+        std::vector<const ProcedureArgument*> parameters;
+        bool hasResult = false;
+        for (const ProcedureArgument& a : p.arguments) {
+            if (a.level != 0) continue;
+            if (a.position == 0) hasResult = true;
+            else parameters.push_back(&a);
+        }
+        if (hasResult != function || given.size() > parameters.size()) return false;
+        ordered.assign(parameters.size(), {0, 0});
+        std::vector<bool> set(parameters.size(), false);
+        for (size_t k = 0; k < given.size(); ++k) {
+            auto [begin, end] = given[k];
+            size_t slot = k;
+            if (end - begin > 3 && t_[begin].kind == TokenKind::Name && t_[begin + 1].IsSymbol("=") &&
+                t_[begin + 2].IsSymbol(">")) {
+                auto named = std::find_if(parameters.begin(), parameters.end(),
+                                          [&](const ProcedureArgument* a) { return a->name == t_[begin].text; });
+                if (named == parameters.end()) return false;
+                slot = size_t(named - parameters.begin());
+                begin += 3;
+            }
+            if (set[slot] || begin == end) return false;
+            // A placeholder bound with another kind of value picks another overload.
+            const ProcedureArgument& a = *parameters[slot];
+            // A PL/SQL table takes a placeholder bound as an array, and only a table does.
+            const bool arrayBind = end == begin + 1 && t_[begin].kind == TokenKind::Bind &&
+                                   b_.catalog_.arrayBinds.count(t_[begin].text);
+            if ((a.dataType == kPlsqlTableType) != arrayBind) return false;
+            if (arrayBind) {
+                set[slot] = true;
+                ordered[slot] = {begin, end};
+                continue;
+            }
+            if (end == begin + 1 && t_[begin].kind == TokenKind::Bind) {
+                auto type = b_.catalog_.bindTypes.find(t_[begin].text);
+                if (type != b_.catalog_.bindTypes.end() && !BindFits(a.dataType, type->second)) return false;
+            }
+            if (a.mode != 0 && !(end == begin + 1 && (t_[begin].kind == TokenKind::Bind || t_[begin].kind == TokenKind::Name)))
+                return false;
+            set[slot] = true;
+            ordered[slot] = {begin, end};
+        }
+        for (size_t k = 0; k < parameters.size(); ++k)
+            if (!set[k] && parameters[k]->defaultText.empty()) return false;
+        return true;
+    }
+
+    static bool BindFits(int dataType, OraType bound) {
+        switch (dataType) {
+            case 1:
+            case 96: return bound == OraType::Varchar2 || bound == OraType::Null;
+            case 2:
+            case 3:
+            case 252: return bound == OraType::Number || bound == OraType::Null;
+            case 12: return bound == OraType::Date || bound == OraType::Null;
+            default: return false;
+        }
+    }
+
     OraPlsqlBlock& b_;
     const std::vector<Token>& t_;
     size_t i_ = 0;
@@ -371,6 +514,15 @@ public:
     OraPlsqlRunner(const OraPlsqlBlock& block, OraServerSession& session, std::map<std::string, OraValue>& binds,
                    const OraPlsqlHost& host)
         : b_(block), t_(block.tokens_), session_(session), binds_(binds), host_(host) {}
+
+    std::map<std::string, OraValue> RunWith(std::map<std::string, OraValue> preset,
+                                            std::map<std::string, std::vector<OraValue>>* tables) {
+        for (const std::string& v : b_.variables_) variables_[v] = preset.count(v) ? preset[v] : OraValue();
+        if (tables) tables_ = std::move(*tables);
+        RunAll(b_.body_);
+        if (tables) *tables = std::move(tables_);
+        return variables_;
+    }
 
     void Run() {
         for (const std::string& v : b_.variables_) variables_[v] = OraValue();
@@ -390,7 +542,10 @@ private:
     void RunOne(const Statement& s) {
         switch (s.kind) {
             case Statement::Null: break;
-            case Statement::Assign: Assign(s.target, Evaluate(s.begin, s.end)); break;
+            case Statement::Assign:
+                if (s.indexEnd > s.indexBegin) AssignElement(s);
+                else Assign(s.target, Evaluate(s.begin, s.end));
+                break;
             case Statement::If:
                 for (const Statement::Branch& branch : s.branches) {
                     if (branch.begin == branch.end || Condition(branch.begin, branch.end)) {
@@ -417,6 +572,36 @@ private:
     void Assign(const std::string& target, const OraValue& value) {
         if (target[0] == ':') binds_[target.substr(1)] = value;
         else variables_[target] = value;
+    }
+
+    // The PL/SQL table a placeholder bound as an array or a table parameter names; null for
+    // anything else.
+    std::vector<OraValue>* TableOf(const Token& t) {
+        if (t.kind == TokenKind::Bind && host_.arrays) {
+            auto found = host_.arrays->find(t.text);
+            return found == host_.arrays->end() ? nullptr : &found->second;
+        }
+        if (t.kind != TokenKind::Name) return nullptr;
+        auto found = tables_.find(t.text);
+        return found == tables_.end() ? nullptr : &found->second;
+    }
+
+    // Tables travel dense, from element 1; one past the last adds an element, a gap is NULLs.
+    Int64 ElementNumber(size_t begin, size_t end) {
+        const OraValue index = Evaluate(begin, end);
+        if (index.IsNull()) RaiseOra(6502, "PL/SQL: numeric or value error: NULL index table key value");
+        return OraNumber::Parse(index.ToText()).Truncated();
+    }
+
+    void AssignElement(const Statement& s) {
+        std::vector<OraValue>* table = TableOf(t_[s.indexBegin - 2]);
+        if (!table) RaisePls(t_[s.indexBegin - 2], "PLS-00308: this construct is not allowed as the origin of an assignment");
+        const Int64 n = ElementNumber(s.indexBegin, s.indexEnd);
+        if (n < 1 || n > kMaxTableElements) RaiseOra(6502, "PL/SQL: numeric or value error");
+        const size_t at = size_t(n - 1);
+        const OraValue value = Evaluate(s.begin, s.end);
+        if (table->size() <= at) table->resize(at + 1);
+        (*table)[at] = value;
     }
 
     void Loop(const Statement& s) {
@@ -501,8 +686,56 @@ private:
         for (size_t k = 0; k < s.into.size(); ++k) Assign(s.into[k], rows.empty() ? OraValue() : rows[0][k]);
     }
 
+    // A stored procedure's body runs with its arguments as variables: IN values given or
+    // defaulted, OUT ones NULL; OUT and IN OUT values and a function's result come back.
+    void StoredCall(const Statement& s) {
+        const ProcedureDef& p = *s.stored;
+        std::map<std::string, OraValue> variables;
+        std::map<std::string, std::vector<OraValue>> tables;
+        std::string declarations;
+        std::vector<const ProcedureArgument*> parameters;
+        for (const ProcedureArgument& a : p.arguments)
+            if (a.level == 0 && a.position != 0) parameters.push_back(&a);
+        for (size_t k = 0; k < parameters.size(); ++k) {
+            const ProcedureArgument& a = *parameters[k];
+            const auto [begin, end] = s.args[k];
+            if (a.dataType == kPlsqlTableType) {
+                std::vector<OraValue>* given = TableOf(t_[begin]);
+                if (!given) RaisePls(t_[begin], "PLS-00306: wrong number or types of arguments in call to '" + p.name + "'");
+                tables[a.name] = a.mode == 1 ? std::vector<OraValue>{} : *given;
+                declarations += " " + a.name + " x;";
+                continue;
+            }
+            OraValue value;
+            if (begin == end) value = Scalar("SELECT " + a.defaultText + " FROM DUAL");
+            else if (a.mode != 1) value = Evaluate(begin, end);
+            variables[a.name] = value;
+            declarations += " " + a.name + " x;";
+        }
+        OraPlsqlBlock body("declare" + declarations + " RESULT x; begin " + p.body + " end;", b_.catalog_);
+        std::map<std::string, OraValue> after = body.RunWith(session_, variables, tables);
+        for (size_t k = 0; k < parameters.size(); ++k) {
+            const auto [begin, end] = s.args[k];
+            if (parameters[k]->mode == 0 || begin == end) continue;
+            const Token& t = t_[begin];
+            if (parameters[k]->dataType == kPlsqlTableType) {
+                *TableOf(t) = std::move(tables[parameters[k]->name]);
+                continue;
+            }
+            Assign(t.kind == TokenKind::Bind ? ":" + t.text : t.text, after[parameters[k]->name]);
+        }
+        if (!s.target.empty()) Assign(s.target, after["RESULT"]);
+    }
+
+    OraValue Scalar(const std::string& sql) {
+        auto cursor = session_.Execute(sql, {});
+        return cursor->Next() ? cursor->Value(size_t(0)) : OraValue();
+    }
+
     void Call(const Statement& s) {
+        if (s.stored) return StoredCall(s);
         if (s.callee.rfind("DBMS_LOB.", 0) == 0) return LobCall(s);
+        if (s.callee == "DBMS_DESCRIBE.DESCRIBE_PROCEDURE") return DescribeProcedure(s);
         OraValue argument = Evaluate(s.args[0].first, s.args[0].second);
         if (s.callee == "DBMS_SESSION.SET_IDENTIFIER") {
             session_.SetClientIdentifier(argument.ToText());
@@ -510,6 +743,47 @@ private:
             double seconds = argument.IsNull() ? 0 : OraNumber::Parse(argument.ToText()).ToDouble();
             if (seconds < 0 || seconds > 3600) RaiseOra(6502, "PL/SQL: numeric or value error");
             if (host_.sleep) host_.sleep(seconds);
+        }
+    }
+
+    // Every argument row of every overload of the procedure, into the PL/SQL tables bound to
+    // the OUT parameters; a procedure without arguments gives one row without a type.
+    void DescribeProcedure(const Statement& s) {
+        const OraValue name = Evaluate(s.args[0].first, s.args[0].second);
+        std::vector<std::vector<OraValue>*> columns;
+        for (size_t k = 3; k < s.args.size(); ++k) {
+            const auto [begin, end] = s.args[k];
+            const Token& at = t_[begin];
+            auto array = host_.arrays ? host_.arrays->find(at.text) : decltype(host_.arrays->end()){};
+            if (end != begin + 1 || at.kind != TokenKind::Bind || !host_.arrays || array == host_.arrays->end())
+                RaisePls(at, "PLS-00306: wrong number or types of arguments in call to 'DESCRIBE_PROCEDURE'");
+            array->second.clear();
+            columns.push_back(&array->second);
+        }
+        std::string schema;
+        const std::vector<const ProcedureDef*> found =
+            name.IsNull() ? std::vector<const ProcedureDef*>{}
+                          : session_.Engine().FindProcedures(name.ToText(), session_.Schema(), schema);
+        if (found.empty()) RaiseOra(6564, "object " + name.ToText() + " does not exist");
+        auto add = [&](const ProcedureDef& p, const ProcedureArgument* a) {
+            const std::vector<OraValue> row{
+                OraValue::Integer(p.overload),
+                OraValue::Integer(a ? a->position : 1),
+                OraValue::Integer(a ? a->level : 0),
+                OraValue::String(a ? a->name : ""),
+                OraValue::Integer(a ? a->dataType : 0),
+                OraValue::Integer(a && !a->defaultText.empty() ? 1 : 0),
+                OraValue::Integer(a ? a->mode : 0),
+                OraValue::Integer(a ? a->length : 0),
+                OraValue::Integer(a ? a->precision : 0),
+                OraValue::Integer(a ? a->scale : 0),
+                OraValue::Integer(a && a->dataType == 2 ? 10 : 0),
+                OraValue::Integer(0)};
+            for (size_t k = 0; k < columns.size(); ++k) columns[k]->push_back(row[k]);
+        };
+        for (const ProcedureDef* p : found) {
+            if (p->arguments.empty()) add(*p, nullptr);
+            for (const ProcedureArgument& a : p->arguments) add(*p, &a);
         }
     }
 
@@ -561,9 +835,24 @@ private:
         return true;
     }
 
+    // [SYS.]DIUTIL.INT_TO_BOOL(n) and BOOL_TO_INT(b): a BOOLEAN is kept as 1, 0 or NULL.
+    bool BooleanConversion(size_t begin, size_t end, OraValue& value) {
+        size_t k = begin;
+        if (t_[k].IsKeyword("SYS") && t_[k + 1].IsSymbol(".")) k += 2;
+        if (!(t_[k].IsKeyword("DIUTIL") && t_[k + 1].IsSymbol(".") &&
+              (t_[k + 2].IsKeyword("INT_TO_BOOL") || t_[k + 2].IsKeyword("BOOL_TO_INT")) && t_[k + 3].IsSymbol("(") &&
+              end > k + 5 && t_[end - 1].IsSymbol(")")))
+            return false;
+        const OraValue inner = Evaluate(k + 4, end - 1);
+        if (inner.IsNull()) value = OraValue();
+        else value = OraValue::Integer(OraNumber::Parse(inner.ToText()) == OraNumber() ? 0 : 1);
+        return true;
+    }
+
     OraValue Evaluate(size_t begin, size_t end) {
         OraValue value;
         if (TransactionIdCall(begin, end, value)) return value;
+        if (BooleanConversion(begin, end, value)) return value;
         OraBinds used;
         std::string expression = Text(begin, end, used);
         auto cursor = session_.Execute("SELECT " + expression + " FROM DUAL", used);
@@ -585,6 +874,21 @@ private:
             const Token& t = t_[k];
             if (k > begin) out += sql.substr(t_[k - 1].end, t.begin - t_[k - 1].end);
             const bool afterDot = k > 0 && t_[k - 1].IsSymbol(".");
+            if (std::vector<OraValue>* table = afterDot ? nullptr : TableOf(t)) {
+                if (k + 2 < end && t_[k + 1].IsSymbol(".") && t_[k + 2].IsKeyword("COUNT")) {
+                    out += BindOf(OraValue::Integer(Int64(table->size())), used);
+                    k += 2;
+                    continue;
+                }
+                if (k + 1 < end && t_[k + 1].IsSymbol("(")) {
+                    const size_t close = ClosingParenthesisBefore(k + 1, end);
+                    const Int64 n = ElementNumber(k + 2, close);
+                    if (n < 1 || Cardinal(n) > table->size()) RaiseOra(1403, "no data found");
+                    out += BindOf((*table)[size_t(n - 1)], used);
+                    k = close;
+                    continue;
+                }
+            }
             auto record = records_.find(t.text);
             if (t.kind == TokenKind::Name && !afterDot && record != records_.end() && k + 2 < end &&
                 t_[k + 1].IsSymbol(".")) {
@@ -609,6 +913,23 @@ private:
         return out;
     }
 
+    std::string BindOf(const OraValue& value, OraBinds& used) {
+        const std::string name = "PLT_" + std::to_string(++elementBinds_);
+        used[name] = value;
+        return ":" + name;
+    }
+
+    size_t ClosingParenthesisBefore(size_t open, size_t end) const {
+        int depth = 0;
+        for (size_t k = open; k < end; ++k) {
+            if (t_[k].IsSymbol("(")) ++depth;
+            if (t_[k].IsSymbol(")") && --depth == 0) return k;
+        }
+        RaisePls(t_[open], "PLS-00103: Encountered the symbol \"(\"");
+    }
+
+    static constexpr Int64 kMaxTableElements = 65535;
+
     const OraPlsqlBlock& b_;
     const std::vector<Token>& t_;
     OraServerSession& session_;
@@ -616,6 +937,8 @@ private:
     const OraPlsqlHost& host_;
     std::map<std::string, OraValue> variables_;
     std::map<std::string, std::pair<std::vector<std::string>, std::vector<OraValue>>> records_;
+    std::map<std::string, std::vector<OraValue>> tables_;  // a stored procedure's table parameters
+    Cardinal elementBinds_ = 0;
 };
 
 namespace {
@@ -638,6 +961,7 @@ void MarkStatements(const std::vector<Token>& tokens, const std::vector<std::uni
         switch (s->kind) {
             case Statement::Assign:
                 markTarget(s->target);
+                MarkBinds(tokens, s->indexBegin, s->indexEnd, binds, false);
                 MarkBinds(tokens, s->begin, s->end, binds, false);
                 break;
             case Statement::SelectInto:
@@ -656,11 +980,18 @@ void MarkStatements(const std::vector<Token>& tokens, const std::vector<std::uni
                 MarkStatements(tokens, s->body, binds);
                 break;
             case Statement::Call: {
-                for (const auto& [b, e] : s->args) MarkBinds(tokens, b, e, binds, false);
                 const KnownCall* known = FindCall(s->callee);
-                if (known && known->inOut >= 0) {
-                    const auto [b, e] = s->args[size_t(known->inOut)];
-                    MarkBinds(tokens, b, e, binds, true);
+                std::vector<int> storedModes;
+                if (s->stored)
+                    for (const ProcedureArgument& a : s->stored->arguments)
+                        if (a.level == 0 && a.position != 0) storedModes.push_back(a.mode);
+                if (!s->target.empty()) markTarget(s->target);
+                for (size_t k = 0; k < s->args.size(); ++k) {
+                    char mode = known && known->modes[k] ? known->modes[k] : 'i';
+                    if (k < storedModes.size()) mode = storedModes[k] == 0 ? 'i' : storedModes[k] == 1 ? 'o' : 'b';
+                    const auto [b, e] = s->args[k];
+                    if (mode != 'o') MarkBinds(tokens, b, e, binds, false);
+                    if (mode != 'i') MarkBinds(tokens, b, e, binds, true);
                 }
                 break;
             }
@@ -685,7 +1016,7 @@ void MarkStatements(const std::vector<Token>& tokens, const std::vector<std::uni
 
 }  // namespace
 
-OraPlsqlBlock::OraPlsqlBlock(const std::string& sql) : sql_(sql) {
+OraPlsqlBlock::OraPlsqlBlock(const std::string& sql, const OraPlsqlCatalog& catalog) : sql_(sql), catalog_(catalog) {
     try {
         tokens_ = TokenizePlsql(sql);
     } catch (const EOraServerError& e) {
@@ -715,4 +1046,16 @@ OraPlsqlBlock::~OraPlsqlBlock() = default;
 void OraPlsqlBlock::Run(OraServerSession& session, std::map<std::string, OraValue>& binds,
                         const OraPlsqlHost& host) const {
     OraPlsqlRunner(*this, session, binds, host).Run();
+}
+
+std::map<std::string, OraValue> OraPlsqlBlock::RunWith(OraServerSession& session,
+                                                       std::map<std::string, OraValue> variables) const {
+    std::map<std::string, OraValue> binds;
+    return OraPlsqlRunner(*this, session, binds, {}).RunWith(std::move(variables), nullptr);
+}
+
+std::map<std::string, OraValue> OraPlsqlBlock::RunWith(OraServerSession& session, std::map<std::string, OraValue> variables,
+                                                       std::map<std::string, std::vector<OraValue>>& tables) const {
+    std::map<std::string, OraValue> binds;
+    return OraPlsqlRunner(*this, session, binds, {}).RunWith(std::move(variables), &tables);
 }

@@ -2,7 +2,8 @@
 // A small interpreter of the anonymous PL/SQL blocks clients send: declarations of
 // variables and cursors, assignments, IF/ELSIF/ELSE, cursor FOR loops, SELECT ... INTO,
 // DML and the transaction statements, and calls of the few packaged routines the stand-in
-// knows. Expressions and conditions are evaluated as SQL over DUAL, with the block's
+// knows, and PL/SQL tables (array binds and table parameters) by element and COUNT.
+// Expressions and conditions are evaluated as SQL over DUAL, with the block's
 // variables passed as binds. Anything else is refused with ORA-06550 before the block runs.
 
 #include "testserver/OraEngine.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,19 @@ struct OraPlsqlHost {
     // The LOB type each LOB placeholder was bound with (upper case, without the colon), for
     // DBMS_LOB.CREATETEMPORARY.
     std::map<std::string, OraType> lobBinds;
+    // The placeholders bound as arrays (PL/SQL tables), by name: in-values on entry, the
+    // values the block gives them on return.
+    std::map<std::string, std::vector<OraValue>>* arrays = nullptr;
+};
+
+// What a block's calls of stored procedures are resolved against while it is parsed: the
+// overloads a name calls, and the type each placeholder was bound with, which picks among
+// overloads of the same count.
+struct OraPlsqlCatalog {
+    std::function<std::vector<const ProcedureDef*>(const std::string& name)> procedures;
+    std::map<std::string, OraType> bindTypes;
+    // The placeholders bound as arrays: only they fit a PL/SQL table parameter.
+    std::set<std::string> arrayBinds;
 };
 
 struct OraPlsqlBind {
@@ -36,7 +51,7 @@ struct OraPlsqlBind {
 class OraPlsqlBlock {
 public:
     // Raises ORA-06550 for a block outside what the interpreter knows.
-    explicit OraPlsqlBlock(const std::string& sql);
+    explicit OraPlsqlBlock(const std::string& sql, const OraPlsqlCatalog& catalog = {});
     ~OraPlsqlBlock();
     OraPlsqlBlock(const OraPlsqlBlock&) = delete;
     OraPlsqlBlock& operator=(const OraPlsqlBlock&) = delete;
@@ -46,6 +61,12 @@ public:
     // Runs the block in the session; binds holds the values by name (in-values on entry,
     // out-values on return).
     void Run(OraServerSession& session, std::map<std::string, OraValue>& binds, const OraPlsqlHost& host = {}) const;
+    // Runs the block with its declared variables set beforehand (a stored procedure's body
+    // with its arguments) and answers them as they are at the end.
+    std::map<std::string, OraValue> RunWith(OraServerSession& session, std::map<std::string, OraValue> variables) const;
+    // The same with PL/SQL table variables by name, answered as they are at the end.
+    std::map<std::string, OraValue> RunWith(OraServerSession& session, std::map<std::string, OraValue> variables,
+                                            std::map<std::string, std::vector<OraValue>>& tables) const;
 
     struct Statement;
 
@@ -57,6 +78,7 @@ private:
     std::vector<std::string> variables_;
     std::vector<std::pair<std::string, size_t>> initializers_;  // variable, token index of its value
     std::vector<std::unique_ptr<Statement>> body_;
+    OraPlsqlCatalog catalog_;
     friend class OraPlsqlParser;
     friend class OraPlsqlRunner;
 };

@@ -184,8 +184,18 @@ Byte WireTypeOf(OraType type) {
     }
 }
 
+bool IsUtf8(int charset) { return charset == 871 || charset == 873; }
+
 bool IsTemporalWire(Byte wireType) {
     return wireType == 180 || wireType == 181 || wireType == 231 || wireType == 182 || wireType == 183;
+}
+
+// VARNUM carries a NUMBER's bytes as they are; its length byte stays on the client.
+template <typename Descriptor>
+Descriptor NumberForVarnum(const Descriptor& d) {
+    Descriptor number = d;
+    if (number.wireType == 6) number.wireType = 2;
+    return number;
 }
 
 bool IsTextType(Byte wireType) {
@@ -257,7 +267,8 @@ OraServerConnection::Descriptor OraServerConnection::ReadDescriptor() {
     return d;
 }
 
-OraValue OraServerConnection::ReadBindValue(const Descriptor& d) {
+OraValue OraServerConnection::ReadBindValue(const Descriptor& given) {
+    const Descriptor d = NumberForVarnum(given);
     if (d.wireType >= 112 && d.wireType <= 114) return ReadLocatorValue(d);
     std::vector<Byte> bytes = reader_.ReadValue();
     if (bytes.empty()) return OraValue::Null();
@@ -266,7 +277,7 @@ OraValue OraServerConnection::ReadBindValue(const Descriptor& d) {
         case 5:
         case 9:
         case 96:
-        case 8: return OraValue::String(DecodeText(bytes));
+        case 8: return OraValue::String(National(d) ? DecodeIn(host_.Options().ncharsetId, bytes) : DecodeText(bytes));
         case 23:
         case 24: return OraValue::Raw(std::string(bytes.begin(), bytes.end()));
         case 2:
@@ -479,7 +490,35 @@ void OraServerConnection::RunPlsql(Cursor& cursor, const std::vector<Descriptor>
 // follow as row data after it.
 void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>& binds, Status& status) {
     status.commandType = kCommandPlsql;
-    OraPlsqlBlock block(cursor.sql);
+    // Stored procedures the block calls are resolved as it is parsed, with the engine's lock.
+    OraPlsqlCatalog catalog;
+    catalog.procedures = [this](const std::string& name) {
+        std::string schema;
+        return session_->Engine().FindProcedures(name, session_->Schema(), schema);
+    };
+    std::unique_ptr<OraPlsqlBlock> parsed;
+    host_.WithEngine([&](OraEngine&) {
+        // The placeholders in bind order, first occurrence of each, as the block numbers them.
+        std::vector<std::string> order;
+        try {
+            for (const Token& t : TokenizePlsql(cursor.sql))
+                if (t.kind == TokenKind::Bind && std::find(order.begin(), order.end(), t.text) == order.end())
+                    order.push_back(t.text);
+        } catch (const EOraServerError&) {
+            // The block's own parse reports it.
+        }
+        for (size_t k = 0; k < order.size() && k < binds.size(); ++k) {
+            const Byte w = binds[k].wireType;
+            const OraType type = w == 1 || w == 5 || w == 9 || w == 96 ? OraType::Varchar2
+                                 : w == 2 || w == 3 || w == 4 || w == 6 ? OraType::Number
+                                 : w == 12                              ? OraType::Date
+                                                                        : OraType::Null;
+            if (type != OraType::Null) catalog.bindTypes[order[k]] = type;
+            if (binds[k].flags & kFlagArray) catalog.arrayBinds.insert(order[k]);
+        }
+        parsed = std::make_unique<OraPlsqlBlock>(cursor.sql, catalog);
+    });
+    const OraPlsqlBlock& block = *parsed;
     const std::vector<OraPlsqlBind>& names = block.Binds();
     if (binds.size() < names.size()) RaiseOra(kOraNotAllVariablesBound);
     if (binds.size() > names.size()) RaiseOra(kOraIllegalVariableName);
@@ -501,18 +540,34 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
         for (Byte d : directions) writer_.UB1(d);
     };
     std::map<std::string, OraValue> values;
+    // PL/SQL tables: an array bind sends its element count and that many values.
+    std::map<std::string, std::vector<OraValue>> arrays;
+    auto isArray = [&](size_t k) { return (binds[k].flags & kFlagArray) != 0; };
+    for (size_t k = 0; k < binds.size(); ++k)
+        if (isArray(k)) arrays[names[k].name];
     if (wanted) {
         writeVector();
         SendReply();
         if (reader_.ReadUB1() != 7) throw EOraProtocolError("row data expected");
-        for (size_t k = 0; k < binds.size(); ++k)
-            if (directions[k] & kDirectionIn) values[names[k].name] = ReadBindValue(binds[k]);
+        for (size_t k = 0; k < binds.size(); ++k) {
+            if (!(directions[k] & kDirectionIn)) continue;
+            if (!isArray(k)) {
+                values[names[k].name] = ReadBindValue(binds[k]);
+                continue;
+            }
+            const Cardinal count = reader_.ReadUB4();
+            if (count > binds[k].maxArray || count > kMaxIterations)
+                throw EOraProtocolError("array bind with more elements than announced");
+            std::vector<OraValue>& elements = arrays[names[k].name];
+            for (Cardinal e = 0; e < count; ++e) elements.push_back(ReadBindValue(binds[k]));
+        }
     }
     OraPlsqlHost blockHost;
     for (size_t k = 0; k < binds.size(); ++k) {
         if (binds[k].wireType == 113) blockHost.lobBinds[names[k].name] = OraType::Blob;
         if (binds[k].wireType == 112) blockHost.lobBinds[names[k].name] = binds[k].form == 2 ? OraType::NClob : OraType::Clob;
     }
+    blockHost.arrays = &arrays;
     blockHost.openCursor = [this](const std::string& sql, std::unique_ptr<OraResultCursor> rows) {
         if (cursors_.size() >= kMaxOpenCursors) RaiseOra(1000, "maximum open cursors exceeded");
         Cardinal id = nextCursor_++;
@@ -548,7 +603,15 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
     for (size_t k = 0; k < binds.size(); ++k) {
         if (!(directions[k] & kDirectionOut)) continue;
         const OraValue& v = values[names[k].name];
-        if (names[k].cursor) {
+        if (isArray(k)) {
+            const std::vector<OraValue>& elements = arrays[names[k].name];
+            if (elements.size() > binds[k].maxArray)
+                RaiseOra(6513, "PL/SQL: index for PL/SQL table out of range for host language array");
+            out.UB4(Integer(elements.size()));
+            host_.WithEngine([&](OraEngine&) {
+                for (const OraValue& element : elements) WriteValue(out, element, binds[k]);
+            });
+        } else if (names[k].cursor) {
             // A cursor travels as its number: 1, n or 2, high, low.
             Int64 id = v.IsNull() ? 0 : v.AsNumber().Truncated();
             out.Value(id == 0 ? std::vector<Byte>{0} : id < 256 ? std::vector<Byte>{1, Byte(id)}
@@ -625,8 +688,9 @@ void OraServerConnection::WriteRow(Cursor& cursor, const std::vector<Descriptor>
     writer_.Raw(row.Bytes());
 }
 
-std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const Descriptor& d, int& returnCode) {
+std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const Descriptor& given, int& returnCode) {
     returnCode = 0;
+    const Descriptor d = NumberForVarnum(given);
     if (value.IsNull()) return {};
     const bool utf8 = clientCharset_ == 0 || clientCharset_ == 871 || clientCharset_ == 873;
     if (d.wireType >= 112 && d.wireType <= 114) {
@@ -674,9 +738,16 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
     if (IsTextType(d.wireType) || d.wireType == 23 || d.wireType == 24) {
         const std::string text = ValueText(value);
         const bool binary = d.wireType == 23 || d.wireType == 24;
-        std::vector<Byte> bytes = binary ? std::vector<Byte>(text.begin(), text.end()) : EncodeText(text);
+        // National text travels in the national character set.
+        const int ncharset = host_.Options().ncharsetId;
+        const bool national = National(d) && !binary;
+        std::vector<Byte> bytes = binary     ? std::vector<Byte>(text.begin(), text.end())
+                                  : national ? EncodeIn(ncharset, text)
+                                             : EncodeText(text);
         if (d.maxLength > 0 && bytes.size() > d.maxLength) {
-            CutText(bytes, d.maxLength, utf8 && !binary);
+            const bool wide = national && (ncharset == 2000 || ncharset == 1000);
+            if (wide) bytes.resize(d.maxLength & ~Cardinal(1));
+            else CutText(bytes, d.maxLength, national ? IsUtf8(ncharset) : utf8 && !binary);
             returnCode = kOraValueTruncated;
         }
         return bytes;

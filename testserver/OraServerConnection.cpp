@@ -562,6 +562,27 @@ void OraServerConnection::AbortConnection(bool reset) {
 
 // ---- character data ---------------------------------------------------------------------
 
+namespace {
+
+bool IsUtf8Charset(int charset) { return charset == 0 || charset == 871 || charset == 873; }
+
+}  // namespace
+
+std::vector<Byte> OraServerConnection::EncodeIn(int charset, const std::string& utf8) {
+    if (IsUtf8Charset(charset)) return {utf8.begin(), utf8.end()};
+    const String wide = Utf8ToString(utf8);
+    if (charset == 2000) return TNetUTF16Encoding().GetBytes(std::u16string_view(wide));
+    if (charset == 1000) return TNetUnicodeEncoding().GetBytes(std::u16string_view(wide));
+    return TNetAnsiEncoding(CharsetToCodePage(charset)).GetBytes(std::u16string_view(wide));
+}
+
+std::string OraServerConnection::DecodeIn(int charset, const std::vector<Byte>& bytes) {
+    if (IsUtf8Charset(charset)) return {bytes.begin(), bytes.end()};
+    if (charset == 2000) return StringToUtf8(TNetUTF16Encoding().GetWideString(bytes));
+    if (charset == 1000) return StringToUtf8(TNetUnicodeEncoding().GetWideString(bytes));
+    return StringToUtf8(TNetAnsiEncoding(CharsetToCodePage(charset)).GetWideString(bytes));
+}
+
 std::vector<Byte> OraServerConnection::EncodeText(const std::string& utf8) {
     if (clientCharset_ == 0 || clientCharset_ == 871 || clientCharset_ == 873) return {utf8.begin(), utf8.end()};
     return TNetAnsiEncoding(CharsetToCodePage(clientCharset_)).GetBytes(std::u16string_view(Utf8ToString(utf8)));

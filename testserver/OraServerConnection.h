@@ -201,10 +201,14 @@ private:
     int LobCharset(OraType kind, bool temporary) const;
     std::vector<Byte> LobBytes(const OraValue& lob);
     std::string LobText(const std::vector<Byte>& bytes, OraType kind, bool temporary) const;
+    bool National(const Descriptor& d) const { return d.form == 2; }
     std::string ValueText(const OraValue& value) const;
     // The session's TIME_ZONE in minutes, which places local times.
     Integer SessionZone() const;
     std::vector<Byte> EncodeText(const std::string& utf8);
+    // Text in a character set by its id (the national one for form 2 values).
+    static std::vector<Byte> EncodeIn(int charset, const std::string& utf8);
+    static std::string DecodeIn(int charset, const std::vector<Byte>& bytes);
     std::string DecodeText(const std::vector<Byte>& bytes);
     void WriteColumnDescription(const OraColumnDesc& c);
 

@@ -4,10 +4,6 @@
 
 #include "testserver/OraLob.h"
 
-#include "dataaccess/oranet/NetCharset.h"
-
-#include "platform/rtl/CodePage.h"
-
 namespace {
 
 constexpr Cardinal kLobGetLength = 1;
@@ -19,23 +15,6 @@ constexpr Cardinal kLobFreeTemporary = 273;
 constexpr Cardinal kMaxLocator = Cardinal(kLobInlineHeader) + 0xFFFF;
 
 bool IsLobWire(Byte wireType) { return wireType >= 112 && wireType <= 114; }
-
-bool IsUtf8Charset(int charset) { return charset == 0 || charset == 871 || charset == 873; }
-
-std::vector<Byte> TextInCharset(int charset, const std::string& utf8) {
-    if (IsUtf8Charset(charset)) return {utf8.begin(), utf8.end()};
-    const String wide = Utf8ToString(utf8);
-    if (charset == 2000) return TNetUTF16Encoding().GetBytes(std::u16string_view(wide));
-    if (charset == 1000) return TNetUnicodeEncoding().GetBytes(std::u16string_view(wide));
-    return TNetAnsiEncoding(CharsetToCodePage(charset)).GetBytes(std::u16string_view(wide));
-}
-
-std::string TextOfCharset(int charset, const std::vector<Byte>& bytes) {
-    if (IsUtf8Charset(charset)) return {bytes.begin(), bytes.end()};
-    if (charset == 2000) return StringToUtf8(TNetUTF16Encoding().GetWideString(bytes));
-    if (charset == 1000) return StringToUtf8(TNetUnicodeEncoding().GetWideString(bytes));
-    return StringToUtf8(TNetAnsiEncoding(CharsetToCodePage(charset)).GetWideString(bytes));
-}
 
 }  // namespace
 
@@ -51,12 +30,12 @@ int OraServerConnection::LobCharset(OraType kind, bool temporary) const {
 std::vector<Byte> OraServerConnection::LobBytes(const OraValue& lob) {
     const std::string& data = lob.LobData();
     if (lob.Type() == OraType::Blob) return {data.begin(), data.end()};
-    return TextInCharset(LobCharset(lob.Type(), lob.LobRef().IsTemporary()), data);
+    return EncodeIn(LobCharset(lob.Type(), lob.LobRef().IsTemporary()), data);
 }
 
 std::string OraServerConnection::LobText(const std::vector<Byte>& bytes, OraType kind, bool temporary) const {
     if (kind == OraType::Blob) return {bytes.begin(), bytes.end()};
-    return TextOfCharset(LobCharset(kind, temporary), bytes);
+    return DecodeIn(LobCharset(kind, temporary), bytes);
 }
 
 // A LOB computed by the statement becomes a temporary LOB of the session, as on the server.

@@ -1,5 +1,6 @@
 // The data dictionary views through the catalogue queries the metadata provider sends.
 #include "testserver/OraEngine.h"
+#include "testserver/SampleProcedures.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,32 @@ TEST_F(OraDictionaryTest, MetadataQueriesListTheCatalogue) {
     EXPECT_EQ(Firsts(Rows(Fill(kUsers, {""})), 1), (Lines{"HR", "SCOTT", "SYS"}));
     EXPECT_EQ(Firsts(Rows(Fill(kUsers, {"WHERE USERNAME = 'HR'"})), 1), Lines{"HR"});
     EXPECT_EQ(Firsts(Rows(Fill(kSequences, {"OWNER = 'SCOTT' AND "})), 3), Lines{"-|SCOTT|EMP_SEQ"});
+}
+
+TEST_F(OraDictionaryTest, StoredProceduresTheirArgumentsAndSynonyms) {
+    CreateSampleProcedures(engine, "SCOTT");
+    using Lines = std::vector<std::string>;
+    std::string sql = Fill(kProceduresStandAlone, {"OWNER = 'SCOTT' AND ", "'PROCEDURE', 'FUNCTION'"}) +
+                      "\rUNION ALL\r" + Fill(kProceduresPackaged, {"OWNER = 'SCOTT' AND ", "WHERE POSITION = 1"}) +
+                      "\rORDER BY PROCEDURE_SCHEMA, PROCEDURE_PACKAGE, PROCEDURE_NAME";
+    EXPECT_EQ(Firsts(Rows(sql), 5),
+              (Lines{"-|SCOTT|CODES|PROCEDURE|EMP_API", "-|SCOTT|FIND:1|PROCEDURE|EMP_API",
+                     "-|SCOTT|FIND:2|PROCEDURE|EMP_API", "-|SCOTT|LAST_CODE|PROCEDURE|EMP_API",
+                     "-|SCOTT|BUMP|PROCEDURE|-", "-|SCOTT|BUMP|PROCEDURE|-",
+                     "-|SCOTT|FLAG_CHECK|PROCEDURE|-", "-|SCOTT|FLAG_CHECK|PROCEDURE|-", "-|SCOTT|NEXT_DAY_OF|FUNCTION|-",
+                     "-|SCOTT|RATES_SET|PROCEDURE|-", "-|SCOTT|RATES_SET|PROCEDURE|-", "-|SCOTT|RATE_OF|FUNCTION|-",
+                     "-|SCOTT|TOUCH|PROCEDURE|-", "-|SCOTT|TOUCH|PROCEDURE|-"}));
+    EXPECT_EQ(Rows("SELECT ARGUMENT_NAME, POSITION, SEQUENCE, DATA_LEVEL, DATA_TYPE, IN_OUT, DEFAULT_VALUE, RADIX "
+                   "FROM SYS.ALL_ARGUMENTS WHERE OBJECT_NAME = 'RATES_SET' ORDER BY SEQUENCE"),
+              (Lines{"P_CODE|1|1|0|VARCHAR2|IN|-|-", "P_RATE|2|2|0|NUMBER|IN|21|10", "P_OLD|3|3|0|NUMBER|OUT|-|10"}));
+    EXPECT_EQ(Rows("SELECT ARGUMENT_NAME, POSITION, DATA_LEVEL, DATA_TYPE, DATA_LENGTH FROM ALL_ARGUMENTS "
+                   "WHERE OBJECT_NAME = 'CODES' ORDER BY SEQUENCE"),
+              (Lines{"P_CODES|1|0|PL/SQL TABLE|-", "-|1|1|VARCHAR2|10"}));
+    EXPECT_EQ(Rows("SELECT ARGUMENT_NAME, POSITION, DATA_TYPE FROM ALL_ARGUMENTS WHERE OBJECT_NAME = 'TOUCH'"),
+              (Lines{"-|1|-"}));
+    EXPECT_EQ(Rows("SELECT OWNER, OBJECT_TYPE FROM ALL_OBJECTS WHERE OBJECT_NAME IN ('EMP_API', 'EMPLOYEES', "
+                   "'RATE_OF') ORDER BY OBJECT_NAME"),
+              (Lines{"PUBLIC|SYNONYM", "SCOTT|PACKAGE", "SCOTT|FUNCTION"}));
 }
 
 TEST_F(OraDictionaryTest, CompoundQueriesAndQueriesInFrom) {

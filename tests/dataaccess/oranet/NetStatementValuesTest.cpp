@@ -53,6 +53,12 @@ TEST_F(StatementTest, ValuesRoundTripThroughAQuery) {
         {"DATE", 12, date, 12, 7, date, 7},
         {"RAW", 23, {0x01, 0x7E, 0x41}, 23, 8, {0x01, 0x7E, 0x41}, 3},
         {"LONG RAW into RAW", 24, Text("raw"), 23, 8, Text("raw"), 3},
+        // VARNUM: a length byte and the NUMBER's bytes, both ways and against other types.
+        {"VARNUM", 6, {3, 0xC2, 0x02, 0x18}, 6, 22, {3, 0xC2, 0x02, 0x18}, 4},
+        {"negative VARNUM", 6, {4, 0x3D, 0x64, 0x4E, 0x66}, 6, 22, {4, 0x3D, 0x64, 0x4E, 0x66}, 5},
+        {"VARNUM fraction into double", 6, {3, 0xC1, 0x02, 0x33}, 4, 8, BytesOf<Double>(1.5), 8},
+        {"integer into VARNUM", 3, BytesOf<Integer>(-5), 6, 22, {3, 0x3E, 0x60, 0x66}, 4},
+        {"VARNUM into text", 6, {2, 0xC1, 0x2B}, 5, 10, Text("42", true), 2},
     };
     for (const TValueCase& c : cases) {
         TDirectStmt st(s);
@@ -199,10 +205,36 @@ TEST_F(StatementTest, TimestampsAndIntervalsThroughTheirDescriptors) {
     OCIDescriptorFree(zoned, 69);
 }
 
+// National text (form 2) travels in the national character set both ways, so characters the
+// client's own set lacks survive.
+TEST_F(StatementTest, NationalTextKeepsEveryCharacter) {
+    TDirectSession s;
+    Open(s);
+    TDirectStmt st(s);
+    ASSERT_EQ(st.Prepare("SELECT :N, UPPER(:N) FROM DUAL"), 0);
+    String text = u"se\u00f1or \u20ac \u4e2d";
+    text.push_back(u'\0');
+    ASSERT_EQ(st.BindPos(1, text.data(), sb4(text.size() * 2), 5), 0);
+    ub4 utf16 = 1000, national = 2;
+    void* bind = st.Object().Bind(0)->AsHandle();
+    ASSERT_EQ(OCIAttrSet1(bind, 5, &utf16, 0, 31, s.Error), 0);
+    ASSERT_EQ(OCIAttrSet1(bind, 5, &national, 0, 32, s.Error), 0);
+    ASSERT_EQ(st.Execute(), 0) << StringToAnsi(s.Message());
+    Char back[2][32] = {};
+    for (ub4 k = 0; k < 2; ++k) {
+        void* define = st.Define(k + 1, back[k], sizeof back[k], 5);
+        ASSERT_EQ(OCIAttrSet1(define, 6, &utf16, 0, 31, s.Error), 0);
+        ASSERT_EQ(OCIAttrSet1(define, 6, &national, 0, 32, s.Error), 0);
+    }
+    ASSERT_EQ(st.Fetch(1), 100) << StringToAnsi(s.Message());
+    EXPECT_EQ(String(back[0]), u"se\u00f1or \u20ac \u4e2d");
+    EXPECT_EQ(String(back[1]), u"SE\u00d1OR \u20ac \u4e2d");
+}
+
 TEST_F(StatementTest, NullOfEachType) {
     TDirectSession s;
     Open(s);
-    for (const ub2 type : {1, 5, 96, 97, 3, 4, 12, 23}) {
+    for (const ub2 type : {1, 5, 96, 97, 3, 4, 6, 12, 23}) {
         TDirectStmt st(s);
         ASSERT_EQ(st.Prepare("SELECT :V FROM DUAL"), 0);
         Byte in[8] = {1, 2, 3, 4, 5, 6, 7, 8};
