@@ -365,6 +365,9 @@ class TListItem : public TPersistent {
     void SetFocused(bool Value) { SetState(LVIS_FOCUSED, Value); }
     void MakeVisible(bool PartialOK);
     void Delete();
+    // Starts editing the caption in place; false when the view refuses.
+    bool EditCaption();
+    void CancelEdit();
 
 private:
     friend class TListItems;
@@ -414,6 +417,12 @@ using TLVColumnClickEvent = std::function<void(TObject* Sender, TListColumn* Col
 using TLVDeletedEvent = std::function<void(TObject* Sender, TListItem* Item)>;
 using TLVOwnerDataEvent = std::function<void(TObject* Sender, TListItem* Item)>;
 using TLVSelectItemEvent = std::function<void(TObject* Sender, TListItem* Item, bool Selected)>;
+using TLVEditingEvent = std::function<void(TObject* Sender, TListItem* Item, bool& AllowEdit)>;
+using TLVEditedEvent = std::function<void(TObject* Sender, TListItem* Item, String& S)>;
+using TLVCompareEvent = std::function<void(TObject* Sender, TListItem* Item1, TListItem* Item2, Integer Data, Integer& Compare)>;
+// Gets the two items (as their addresses) and the sort's data; negative puts the first first.
+using TLVCompare = Integer (*)(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+enum TSortType { stNone, stData, stText, stBoth };
 enum TItemFind { ifData, ifPartialString, ifExactString, ifNearest };
 enum TSearchDirection { sdLeft, sdRight, sdAbove, sdBelow, sdAll };
 using TLVOwnerDataFindEvent = std::function<void(TObject* Sender, TItemFind Find, const String& FindString,
@@ -452,12 +461,28 @@ class TCustomListView : public TWinControl {
     TListItem* TopItem();
     Integer VisibleRowCount();
 
+    // Captions are edited in place unless the view is read-only.
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool Value);
+    bool IsEditing();
+    // Orders the items (not in owner-data mode, where the data is the owner's): by SortProc,
+    // else by OnCompare, else as SortType says (captions by default). Selection and focus go
+    // along with their items.
+    bool CustomSort(TLVCompare SortProc, LPARAM lParam);
+    bool AlphaSort();
+    TSortType SortType() const { return sortType_; }
+    // Anything but stNone sorts at once.
+    void SetSortType(TSortType Value);
+
     void SetOnChange(TLVChangeEvent Value) { onChange_ = std::move(Value); }
     void SetOnColumnClick(TLVColumnClickEvent Value) { onColumnClick_ = std::move(Value); }
     void SetOnDeletion(TLVDeletedEvent Value) { onDeletion_ = std::move(Value); }
     void SetOnData(TLVOwnerDataEvent Value) { onData_ = std::move(Value); }
     void SetOnDataFind(TLVOwnerDataFindEvent Value) { onDataFind_ = std::move(Value); }
     void SetOnSelectItem(TLVSelectItemEvent Value) { onSelectItem_ = std::move(Value); }
+    void SetOnEditing(TLVEditingEvent Value) { onEditing_ = std::move(Value); }
+    void SetOnEdited(TLVEditedEvent Value) { onEdited_ = std::move(Value); }
+    void SetOnCompare(TLVCompareEvent Value) { onCompare_ = std::move(Value); }
 
 protected:
     void CreateParams(TCreateParams& Params) override;
@@ -466,6 +491,9 @@ protected:
     void Dispatch(TMessage& Message) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     virtual void CNNotify(TMessage& Message);
+    virtual bool CanEdit(TListItem* Item);
+    // The end of an edit: OnEdited may change the text, which becomes the caption.
+    virtual void Edit(const LVITEMW& Item);
     virtual void Change(TListItem* Item, TItemChange Change);
     virtual void ColClick(TListColumn* Column);
     virtual void Delete(TListItem* Item);
@@ -495,6 +523,11 @@ private:
     TLVOwnerDataEvent onData_;
     TLVOwnerDataFindEvent onDataFind_;
     TLVSelectItemEvent onSelectItem_;
+    TLVEditingEvent onEditing_;
+    TLVEditedEvent onEdited_;
+    TLVCompareEvent onCompare_;
+    bool readOnly_ = false;
+    TSortType sortType_ = stNone;
 };
 
 class TListView : public TCustomListView {

@@ -1490,9 +1490,22 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             w->style &= ~WS_VISIBLE;
         return 0;
     case WM_SYSKEYDOWN:
-        if (wParam == 0x73 /* VK_F4 */ && (HIWORD(static_cast<NativeUInt>(lParam)) & 0x2000))
+        if (wParam == VK_F4 && (HIWORD(static_cast<NativeUInt>(lParam)) & 0x2000))
             PostMessage(TopLevelOf(w) ? TopLevelOf(w)->handle : hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        // Shift+F10 asks for the context menu of the focus, at no particular point.
+        if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0)
+            return CallProc(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
         return 0;
+    case WM_KEYUP:
+        if (wParam == VK_APPS)
+            return CallProc(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+        return 0;
+    case WM_RBUTTONUP: {
+        // The release of a right click asks for the context menu at the pointer.
+        TPoint origin = ClientOrigin(*w);
+        TPoint at{GET_X_LPARAM(lParam) + origin.X, GET_Y_LPARAM(lParam) + origin.Y};
+        return CallProc(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(at.X, at.Y));
+    }
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_CLOSE: return CallProc(w, WM_CLOSE, 0, 0);
