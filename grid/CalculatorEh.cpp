@@ -2,6 +2,7 @@
 
 #include "grid/CalculatorEh.h"
 
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Strings.h"
@@ -12,6 +13,7 @@
 #include "platform/win/Paint.h"
 #include "platform/win/Windows.h"
 #include "platform/win/SysColors.h"
+#include "platform/win/Text.h"
 
 #include <cmath>
 
@@ -62,49 +64,222 @@ bool IsOperatorKey(Char Key) {
 
 }  // namespace
 
+// ---- The stored description
+
+namespace {
+
+Integer MulDiv(Integer A, Integer B, Integer C) {
+    return C == 0 ? 0 : static_cast<Integer>((static_cast<Int64>(A) * B + (C / 2)) / C);
+}
+
+// Writes the form-stream bytes of the description (the format is the form streams').
+class TDescriptionWriter {
+public:
+    TDescriptionWriter() { bytes_ = {'Q', 'V', 'F', '1'}; }
+    void Name(const String& Text) {
+        Raw16(static_cast<Word>(Text.size()));
+        for (Char c : Text) Raw16(c);
+    }
+    void Begin(const String& ClassName, const String& ComponentName) {
+        Name(ClassName);
+        Name(ComponentName);
+    }
+    // Ends the properties of a component, then its children.
+    void End() { bytes_.push_back(vaNull); }
+    void Int(const String& Prop, Integer Value) {
+        Name(Prop);
+        if (Value >= -128 && Value <= 127) {
+            bytes_.push_back(vaInt8);
+            bytes_.push_back(static_cast<Byte>(Value));
+        } else if (Value >= -32768 && Value <= 32767) {
+            bytes_.push_back(vaInt16);
+            Raw16(static_cast<Word>(Value));
+        } else {
+            bytes_.push_back(vaInt32);
+            Raw32(static_cast<Cardinal>(Value));
+        }
+    }
+    void Str(const String& Prop, const String& Value) {
+        Name(Prop);
+        bytes_.push_back(vaString);
+        Raw32(static_cast<Cardinal>(Value.size()));
+        for (Char c : Value) Raw16(c);
+    }
+    void Ident(const String& Prop, const String& Value) {
+        Name(Prop);
+        bytes_.push_back(vaIdent);
+        Name(Value);
+    }
+    void Bool(const String& Prop, bool Value) {
+        Name(Prop);
+        bytes_.push_back(Value ? vaTrue : vaFalse);
+    }
+    TBytes Bytes() const { return bytes_; }
+
+private:
+    void Raw16(Word v) {
+        bytes_.push_back(static_cast<Byte>(v));
+        bytes_.push_back(static_cast<Byte>(v >> 8));
+    }
+    void Raw32(Cardinal v) {
+        for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<Byte>(v >> (8 * i)));
+    }
+    TBytes bytes_;
+};
+
+// The description at 96 pixels per inch and a text height of 13: no border, a client area
+// of 184 by 127 in the button-face colour, the display panel and the 23 buttons.
+TBytes CalculatorDescription() {
+    TDescriptionWriter w;
+    w.Begin(u"TCalculatorEh", String());
+    w.Int(u"ClientHeight", 127);
+    w.Int(u"ClientWidth", 184);
+    w.Int(u"Color", clBtnFace);
+    w.Int(u"Font.Height", -11);
+    w.Int(u"PixelsPerInch", 96);
+    w.Int(u"TextHeight", 13);
+    w.End();
+    w.Begin(u"TPanel", u"Panel1");
+    w.Int(u"Left", 6);
+    w.Int(u"Top", 4);
+    w.Int(u"Width", 171);
+    w.Int(u"Height", 19);
+    w.Ident(u"BevelOuter", u"bvNone");
+    w.Int(u"BorderWidth", 2);
+    w.Str(u"Caption", String());
+    w.Int(u"Color", clWindow);
+    w.End();
+    w.Begin(u"TLabel", u"TextBox");
+    w.Bool(u"AutoSize", false);
+    w.Int(u"Left", 2);
+    w.Int(u"Top", 1);
+    w.Int(u"Width", 166);
+    w.Int(u"Height", 17);
+    w.Ident(u"Alignment", u"taRightJustify");
+    w.Str(u"Caption", u"0");
+    w.Int(u"Color", clWindow);
+    w.Ident(u"Layout", u"tlCenter");
+    w.End();
+    w.End();  // no children of TextBox
+    w.End();  // the end of Panel1's children
+    for (const TButtonLayoutEh& b : Buttons) {
+        w.Begin(u"TSpeedButtonEh", b.Name);
+        w.Int(u"Tag", b.Tag);
+        w.Int(u"Left", b.Left);
+        w.Int(u"Top", b.Top);
+        w.Int(u"Width", b.Width);
+        w.Int(u"Height", b.Height);
+        w.Str(u"Caption", b.Caption);
+        w.Bool(u"Flat", true);
+        w.Int(u"Font.Color", b.Red ? clRed : clBlue);
+        w.Ident(u"Layout", u"blGlyphRight");
+        w.End();
+        w.End();
+    }
+    w.End();
+    return w.Bytes();
+}
+
+// Part of the program's resources from its start.
+const bool descriptionRegistered = [] {
+    RegisterResource(u"TCALCULATOREH", RT_RCDATA, CalculatorDescription());
+    return true;
+}();
+
+const bool calculatorPublished = PublishProperties(TCalculatorEh::StaticClass(), {
+    PublishedPropertyOf<TCalculatorEh>(u"ClientHeight", &TCalculatorEh::StoredClientHeight, &TCalculatorEh::SetStoredClientHeight).NoDefault(),
+    PublishedPropertyOf<TCalculatorEh>(u"ClientWidth", &TCalculatorEh::StoredClientWidth, &TCalculatorEh::SetStoredClientWidth).NoDefault(),
+    PublishedPropertyOf<TCalculatorEh>(u"Color", &TControl::Color, &TControl::SetColor).Default(clWindow),
+    PublishedPropertyOf<TCalculatorEh>(u"Font", &TControl::Font, &TControl::SetFont),
+    PublishedPropertyOf<TCalculatorEh>(u"OldCreateOrder", &TCalculatorEh::OldCreateOrder, &TCalculatorEh::SetOldCreateOrder).Default(false),
+    PublishedPropertyOf<TCalculatorEh>(u"PixelsPerInch", &TCalculatorEh::PixelsPerInch, &TCalculatorEh::SetPixelsPerInch).NoDefault(),
+});
+
+}  // namespace
+
 TCalculatorEh::TCalculatorEh(TComponent* AOwner) : TCustomControl(AOwner) {
     FPixelsPerInch = Screen ? Screen->PixelsPerInch() : 96;
-    SetColor(clBtnFace);
-    Font()->SetHeight(-11);
-    BuildChildren();
+    SetColor(clWindow);
+    ReadDescription();
+    for (Integer i = 0; i < ControlCount(); ++i) {
+        auto* button = dynamic_cast<TSpeedButtonEh*>(Controls(i));
+        if (!button) continue;
+        button->SetOnClick([this](TObject* Sender) { SpeedButtonClick(Sender); });
+        button->SetStyle(ebsGlyphEh);
+        button->SetActive(true);
+    }
     Integer w = 0, h = 0;
     if (CanAutoSize(w, h)) SetBounds(Left(), Top(), w, h);
 }
 
-// The layout of the stored form description, at 96 pixels per inch with a text height of 13.
-void TCalculatorEh::BuildChildren() {
-    Panel1 = new TPanel(this);
-    Panel1->SetName(u"Panel1");
-    Panel1->SetBounds(6, 4, 171, 19);
-    Panel1->SetBevelOuter(bvNone);
-    Panel1->SetBorderWidth(2);
-    Panel1->SetColor(clWindow);
-    Panel1->SetCaption(String());
-    Panel1->SetParent(this);
-    TextBox = new TLabel(this);
-    TextBox->SetName(u"TextBox");
-    TextBox->SetAutoSize(false);
-    TextBox->SetBounds(2, 1, 166, 17);
-    TextBox->SetAlignment(taRightJustify);
-    TextBox->SetLayout(tlCenter);
-    TextBox->SetColor(clWindow);
-    TextBox->SetCaption(u"0");
-    TextBox->SetParent(Panel1);
-    for (const TButtonLayoutEh& b : Buttons) {
-        auto* button = new TSpeedButtonEh(this);
-        button->SetName(b.Name);
-        button->SetTag(b.Tag);
-        button->SetBounds(b.Left, b.Top, b.Width, b.Height);
-        button->SetCaption(b.Caption);
-        button->Font()->SetColor(b.Red ? clRed : clBlue);
-        button->SetFlat(true);
-        button->SetLayout(blGlyphRight);
-        button->SetOnClick([this](TObject* Sender) { SpeedButtonClick(Sender); });
-        button->SetStyle(ebsGlyphEh);
-        button->SetActive(true);
-        button->SetParent(this);
-        this->*b.Field = button;
+void TCalculatorEh::ReadDescription() {
+    RegisterClasses({TPanel::StaticClass(), TLabel::StaticClass(), TSpeedButtonEh::StaticClass()});
+    TResourceStream stream(0, u"TCALCULATOREH", RT_RCDATA);
+    TReader reader(&stream);
+    reader.ReadRootComponent(this);
+    Panel1 = dynamic_cast<TPanel*>(FindComponent(u"Panel1"));
+    TextBox = dynamic_cast<TLabel*>(FindComponent(u"TextBox"));
+    for (const TButtonLayoutEh& b : Buttons) this->*b.Field = dynamic_cast<TSpeedButtonEh*>(FindComponent(b.Name));
+    if (!Panel1 || !TextBox || !spEqual) throw EResNotFound(u"Resource TCALCULATOREH not found");
+}
+
+void TCalculatorEh::SetStoredClientWidth(Integer Value) {
+    FClientWidth = Value;
+    if (!ComponentState().Contains(csReading)) SetBounds(Left(), Top(), Value + GetBorderExtent(), Height());
+}
+
+void TCalculatorEh::SetStoredClientHeight(Integer Value) {
+    FClientHeight = Value;
+    if (!ComponentState().Contains(csReading)) SetBounds(Left(), Top(), Width(), Value + GetBorderExtent());
+}
+
+void TCalculatorEh::DefineProperties(TFiler* Filer) {
+    inherited::DefineProperties(Filer);
+    Filer->DefineProperty(
+        u"TextHeight", [this](TReader* Reader) { FTextHeight = Reader->ReadInteger(); },
+        [this](TWriter* Writer) { Writer->WriteInteger(FTextHeight); }, true);
+}
+
+void TCalculatorEh::ScaleChildren(TWinControl* Container, Integer M, Integer D) {
+    for (Integer i = 0; i < Container->ControlCount(); ++i) {
+        TControl* c = Container->Controls(i);
+        auto scale = [&](Integer v) { return MulDiv(v, M, D); };
+        c->SetBounds(scale(c->Left()), scale(c->Top()), scale(c->Left() + c->Width()) - scale(c->Left()),
+                     scale(c->Top() + c->Height()) - scale(c->Top()));
+        if (auto* inner = dynamic_cast<TWinControl*>(c)) ScaleChildren(inner, M, D);
     }
+}
+
+void TCalculatorEh::ReadState(TReader* Reader) {
+    FClientWidth = 0;
+    FClientHeight = 0;
+    FTextHeight = 0;
+    inherited::ReadState(Reader);
+    const Integer screenPpi = Screen ? Screen->PixelsPerInch() : 96;
+    if (FPixelsPerInch != 0 && FTextHeight > 0) {
+        // Read at another resolution or with another font: the layout follows the text.
+        if (!ParentFont() && FPixelsPerInch != screenPpi)
+            Font()->SetHeight(MulDiv(Font()->Height(), screenPpi, FPixelsPerInch));
+        FPixelsPerInch = screenPpi;
+        const Integer textHeight = TextHeightOfZero();
+        if (textHeight != FTextHeight) {
+            ScaleChildren(this, textHeight, FTextHeight);
+            FClientWidth = MulDiv(FClientWidth, textHeight, FTextHeight);
+            FClientHeight = MulDiv(FClientHeight, textHeight, FTextHeight);
+            FTextHeight = textHeight;
+        }
+    }
+    Perform(0xB03D);
+}
+
+Integer TCalculatorEh::TextHeightOfZero() {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, Font()->Handle());
+    TSize size{};
+    GetTextExtentPoint32(dc, u"0", 1, &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size.cy;
 }
 
 void TCalculatorEh::CreateParams(TCreateParams& Params) {

@@ -6,6 +6,7 @@
 #include "grid/DropDownIntfEh.h"
 #include "grid/EditButtonsEh.h"
 
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/Variant.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
@@ -36,6 +37,15 @@ class TCalculatorEh : public TCustomControl {
     void SetPixelsPerInch(Integer Value);
     // The size the control takes for its client area of 184 by 127 and its border.
     bool CanAutoSize(Integer& NewWidth, Integer& NewHeight);
+    // The client size the description asks for; while the description is read they are
+    // only remembered.
+    Integer StoredClientWidth() const { return FClientWidth; }
+    void SetStoredClientWidth(Integer Value);
+    Integer StoredClientHeight() const { return FClientHeight; }
+    void SetStoredClientHeight(Integer Value);
+    bool OldCreateOrder() const { return false; }
+    void SetOldCreateOrder(bool) {}
+    Integer TextHeight() const { return FTextHeight; }
 
     TPanel* Panel1 = nullptr;
     TLabel* TextBox = nullptr;
@@ -68,6 +78,8 @@ protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(Char& Key) override;
     bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
+    void DefineProperties(TFiler* Filer) override;
+    void ReadState(TReader* Reader) override;
     // The height the window style adds around the client area.
     Integer GetBorderExtent();
 
@@ -81,7 +93,9 @@ protected:
     Integer FTextHeight = 13;
 
 private:
-    void BuildChildren();
+    void ReadDescription();
+    void ScaleChildren(TWinControl* Container, Integer M, Integer D);
+    Integer TextHeightOfZero();
     void SetDisplayText(const String& Value) { TextBox->SetCaption(Value); }
     void StartEntry();
     void Clear();

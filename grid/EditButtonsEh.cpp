@@ -394,3 +394,12 @@ TEditButtonsEh::TEditButtonsEh(TPersistent* Owner, TClass EditButtonClass) : TCo
 void TEditButtonsEh::Update(TCollectionItem* Item) {
     if (FOnChanged) FOnChanged(Item);
 }
+
+namespace {
+
+const bool speedButtonEhPublished = PublishProperties(TSpeedButtonEh::StaticClass(), {
+    PublishedPropertyOf<TSpeedButtonEh>(u"Active", &TEditButtonControlEh::Active, &TEditButtonControlEh::SetActive).Default(false),
+    PublishedPropertyOf<TSpeedButtonEh>(u"Style", &TEditButtonControlEh::Style, &TEditButtonControlEh::SetStyle).Default(ebsDropDownEh),
+});
+
+}  // namespace

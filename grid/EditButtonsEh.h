@@ -15,6 +15,8 @@
 #include <vector>
 
 enum TEditButtonStyleEh { ebsDropDownEh, ebsEllipsisEh, ebsGlyphEh, ebsUpDownEh, ebsPlusEh, ebsMinusEh };
+QV_ENUM_NAMES(TEditButtonStyleEh, u"ebsDropDownEh", u"ebsEllipsisEh", u"ebsGlyphEh", u"ebsUpDownEh", u"ebsPlusEh",
+              u"ebsMinusEh")
 enum TDrawButtonControlStyleEh : Byte {
     bcsDropDownEh, bcsEllipsisEh, bcsUpDownEh, bcsCheckboxEh, bcsPlusEh, bcsMinusEh
 };

@@ -250,8 +250,7 @@ void TCustomGridEh::WriteEditorMode(bool Value) {
 void TCustomGridEh::OpenEditorWithChar(Char Ch) {
     ShowEditor();
     // Posted: it must arrive after the editor is shown and loaded.
-    if (FInplaceEdit && FInplaceEdit->HandleAllocated())
-        PostMessage(FInplaceEdit->Handle(), WM_CHAR, static_cast<WPARAM>(Ch), 0);
+    if (FInplaceEdit && FInplaceEdit->Visible()) PostMessage(FInplaceEdit->Handle(), WM_CHAR, static_cast<WPARAM>(Ch), 0);
 }
 
 void TCustomGridEh::InvalidateEditor() {

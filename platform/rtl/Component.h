@@ -132,6 +132,9 @@ class TComponent : public TPersistent, public virtual IInterface {
     // Reads and writes this component's own data in a form stream (see Filer.h).
     virtual void ReadState(TReader* Reader);
     virtual void WriteState(TWriter* Writer);
+    // Told by a reader which component the stream nests this one in (a control takes it as
+    // its parent); the plain component ignores it.
+    virtual void SetParentComponent(TComponent* /*Value*/) {}
 
     // A component implements interfaces without counting references: its owner frees it.
     HRESULT QueryInterface(const TGUID& IID, void** Obj) override { return QueryInterfaceOf(this, IID, Obj); }

@@ -651,6 +651,9 @@ void TReader::ReadCollection(TCollection* Collection) {
 void TReader::ReadData(TComponent* Instance) {
     while (!EndOfList()) ReadProperty(Instance);
     ReadListEnd();
+    TComponent* outer = parent_;
+    parent_ = Instance;
+    auto restore = Finally([&] { parent_ = outer; });
     while (!EndOfList()) ReadComponent(nullptr);
     ReadListEnd();
 }
@@ -675,6 +678,7 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
         instance->SetComponentStateFlag(csReading, true);
         loaded_.push_back(instance);
         if (instance != root_ || instance->Name().empty()) instance->SetName(name);
+        if (parent_ && instance != root_) instance->SetParentComponent(parent_);
         instance->ReadState(this);
     } catch (...) {
         // A component this read created goes again; one that existed stays, not loading.

@@ -159,6 +159,7 @@ private:
 
     String propName_;     // the defined property being looked for, cleared when found
     Integer depth_ = 0;   // nesting of components, lists and collections
+    TComponent* parent_ = nullptr;  // the component whose children are being read
     std::vector<TComponent*> loaded_;
     std::vector<TFixup> fixups_;
 };

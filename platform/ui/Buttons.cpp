@@ -224,3 +224,15 @@ void TSpeedButton::Paint() {
     InflateRect(&r, -2, -2);
     DrawGlyphAndCaption(c, r, pressed);
 }
+
+namespace {
+
+const bool speedButtonPublished = PublishProperties(TSpeedButton::StaticClass(), {
+    PublishedPropertyOf<TSpeedButton>(u"Tag", &TComponent::Tag, &TComponent::SetTag).Default(0),
+    PublishedPropertyOf<TSpeedButton>(u"Caption", &TControl::Caption, &TControl::SetCaption),
+    PublishedPropertyOf<TSpeedButton>(u"Flat", &TSpeedButton::Flat, &TSpeedButton::SetFlat).Default(false),
+    PublishedPropertyOf<TSpeedButton>(u"Font", &TControl::Font, &TControl::SetFont),
+    PublishedPropertyOf<TSpeedButton>(u"Layout", &TSpeedButton::Layout, &TSpeedButton::SetLayout).Default(blGlyphLeft),
+});
+
+}  // namespace

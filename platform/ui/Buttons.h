@@ -7,6 +7,7 @@
 #include "platform/ui/Graphics.h"
 
 enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+QV_ENUM_NAMES(TButtonLayout, u"blGlyphLeft", u"blGlyphRight", u"blGlyphTop", u"blGlyphBottom")
 enum TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
 using TNumGlyphs = Integer;
 

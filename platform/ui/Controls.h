@@ -11,6 +11,7 @@
 // CMFontChanged, ...), so a descendant can override one and call inherited::Name(Message).
 
 #include "platform/rtl/Component.h"
+#include "platform/rtl/TypeInfo.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Touch.h"
 #include "platform/win/Cursors.h"
@@ -21,6 +22,8 @@
 
 #include <functional>
 #include <vector>
+
+QV_ENUM_NAMES(TAlignment, u"taLeftJustify", u"taRightJustify", u"taCenter")
 
 // ---- Component messages: the host's numbers (CM_BASE plus an offset).
 constexpr UINT CM_BASE = 0xB000;
@@ -306,6 +309,8 @@ class TControl : public TComponent {
     // ---- Tree and bounds
     TWinControl* Parent() const { return parent_; }
     virtual void SetParent(TWinControl* AParent);
+    // A control read nested in a windowed control takes it as its parent.
+    void SetParentComponent(TComponent* Value) override;
     TCustomForm* GetParentForm() const;
     Integer Left() const { return left_; }
     Integer Top() const { return top_; }

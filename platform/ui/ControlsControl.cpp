@@ -717,3 +717,19 @@ void TGraphicControl::WMPaint(TMessage& Message) {
     canvas_->SetHandle(dc);
     Paint();
 }
+
+void TControl::SetParentComponent(TComponent* Value) {
+    if (auto* parent = dynamic_cast<TWinControl*>(Value)) SetParent(parent);
+}
+
+namespace {
+
+// What every control stores of itself in a form stream: its bounds.
+const bool controlPublished = PublishProperties(TControl::StaticClass(), {
+    PublishedPropertyOf<TControl>(u"Left", &TControl::Left, &TControl::SetLeft).NoDefault(),
+    PublishedPropertyOf<TControl>(u"Top", &TControl::Top, &TControl::SetTop).NoDefault(),
+    PublishedPropertyOf<TControl>(u"Width", &TControl::Width, &TControl::SetWidth).NoDefault(),
+    PublishedPropertyOf<TControl>(u"Height", &TControl::Height, &TControl::SetHeight).NoDefault(),
+});
+
+}  // namespace

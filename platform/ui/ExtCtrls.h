@@ -36,6 +36,7 @@ private:
 // panel's colour between them and a caption in the middle.
 
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+QV_ENUM_NAMES(TBevelCut, u"bvNone", u"bvLowered", u"bvRaised", u"bvSpace")
 using TBevelWidth = Integer;
 using TBorderWidth = Integer;
 

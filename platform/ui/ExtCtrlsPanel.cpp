@@ -126,3 +126,14 @@ void TCustomPanel::SetShowCaption(bool Value) {
     showCaption_ = Value;
     Invalidate();
 }
+
+namespace {
+
+const bool panelPublished = PublishProperties(TCustomPanel::StaticClass(), {
+    PublishedPropertyOf<TCustomPanel>(u"BevelOuter", &TCustomPanel::BevelOuter, &TCustomPanel::SetBevelOuter).Default(bvRaised),
+    PublishedPropertyOf<TCustomPanel>(u"BorderWidth", &TCustomPanel::BorderWidth, &TCustomPanel::SetBorderWidth).Default(0),
+    PublishedPropertyOf<TCustomPanel>(u"Caption", &TControl::Caption, &TControl::SetCaption),
+    PublishedPropertyOf<TCustomPanel>(u"Color", &TControl::Color, &TControl::SetColor).Default(clBtnFace),
+});
+
+}  // namespace

@@ -1,6 +1,7 @@
 // Fonts, pens and brushes: their properties and the GDI handles made from them.
 
 #include "platform/ui/Graphics.h"
+#include "platform/rtl/TypeInfo.h"
 #include "platform/win/GdiBrush.h"
 
 #include <algorithm>
@@ -260,3 +261,13 @@ HGDIOBJ TBrush::CreateHandle() {
     }
     }
 }
+
+namespace {
+
+const bool fontPublished = PublishProperties(TFont::StaticClass(), {
+    PublishedPropertyOf<TFont>(u"Color", &TFont::Color, &TFont::SetColor).NoDefault(),
+    PublishedPropertyOf<TFont>(u"Height", &TFont::Height, &TFont::SetHeight).NoDefault(),
+    PublishedPropertyOf<TFont>(u"Name", &TFont::Name, &TFont::SetName),
+});
+
+}  // namespace

@@ -490,6 +490,7 @@ class TListBox : public TCustomListBox {
 // '&'; Alt and that letter focus its FocusControl.
 
 enum TTextLayout { tlTop, tlCenter, tlBottom };
+QV_ENUM_NAMES(TTextLayout, u"tlTop", u"tlCenter", u"tlBottom")
 
 class TCustomLabel : public TGraphicControl {
     QV_CLASS(TCustomLabel, TGraphicControl)

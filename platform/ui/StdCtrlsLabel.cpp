@@ -140,3 +140,15 @@ void TCustomLabel::SetWordWrap(bool Value) {
     AdjustBounds();
     Invalidate();
 }
+
+namespace {
+
+const bool labelPublished = PublishProperties(TCustomLabel::StaticClass(), {
+    PublishedPropertyOf<TCustomLabel>(u"Alignment", &TCustomLabel::Alignment, &TCustomLabel::SetAlignment).Default(taLeftJustify),
+    PublishedPropertyOf<TCustomLabel>(u"AutoSize", &TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize).Default(true),
+    PublishedPropertyOf<TCustomLabel>(u"Caption", &TControl::Caption, &TControl::SetCaption),
+    PublishedPropertyOf<TCustomLabel>(u"Color", &TControl::Color, &TControl::SetColor).NoDefault(),
+    PublishedPropertyOf<TCustomLabel>(u"Layout", &TCustomLabel::Layout, &TCustomLabel::SetLayout).Default(tlTop),
+});
+
+}  // namespace

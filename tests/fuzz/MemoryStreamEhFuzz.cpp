@@ -17,6 +17,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
         switch (in.ConsumeIntegralInRange<int>(0, 4)) {
         case 0: {
             auto bytes = in.ConsumeBytes<Byte>(in.ConsumeIntegralInRange<std::size_t>(0, 5000));
+            if (bytes.empty()) break;  // nothing written: a write of 0 bytes does not move the end
             FuzzCheck(stream.Write(bytes.data(), static_cast<Integer>(bytes.size())) == static_cast<Integer>(bytes.size()),
                       "a write came up short");
             if (position + bytes.size() > model.size()) model.resize(position + bytes.size(), 0);

@@ -8,6 +8,7 @@
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Input.h"
+#include "platform/win/Text.h"
 #include "platform/win/Timers.h"
 
 #include <gtest/gtest.h>
@@ -132,12 +133,35 @@ TEST_F(CalculatorTest, CopyAndPasteGoThroughTheClipboard) {
     EXPECT_THROW(calc->Paste(), EConvertError);
 }
 
-TEST_F(CalculatorTest, SizeAndLooks) {
-    EXPECT_EQ(calc->ClientWidth(), 184);
-    EXPECT_EQ(calc->ClientHeight(), 127);
+TEST_F(CalculatorTest, ReadFromItsDescriptionAndScaledToTheTextHeight) {
+    // The children come from the stored description, nested as it nests them.
+    EXPECT_EQ(calc->TextBox->Parent(), calc->Panel1);
+    EXPECT_EQ(calc->Panel1->Parent(), calc);
+    EXPECT_EQ(calc->spEqual->Tag(), 23);
+    EXPECT_EQ(calc->spEqual->Font()->Color(), clRed);
+    EXPECT_EQ(calc->SpeedButton1->Font()->Color(), clBlue);
+    EXPECT_EQ(calc->SpeedButton20->Caption(), u"sqrt");
+    EXPECT_EQ(calc->TextBox->Alignment(), taRightJustify);
+    EXPECT_EQ(calc->Font()->Height(), -11);
+    // Stored for a "0" 13 pixels high: the layout follows the height it has here.
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, calc->Font()->Handle());
+    TSize zero{};
+    GetTextExtentPoint32(dc, u"0", 1, &zero);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    auto scaled = [&](Integer v) { return static_cast<Integer>((Int64(v) * zero.cy + 6) / 13); };
+    EXPECT_EQ(calc->TextHeight(), zero.cy);
+    EXPECT_EQ(calc->ClientWidth(), scaled(184));
+    EXPECT_EQ(calc->ClientHeight(), scaled(127));
+    EXPECT_EQ(calc->spEqual->Left(), scaled(122));
+    EXPECT_EQ(calc->spEqual->Width(), scaled(122 + 56) - scaled(122));
     calc->SetBorderStyle(bsSingle);
-    EXPECT_EQ(calc->Width(), 186);
+    EXPECT_EQ(calc->Width(), scaled(184) + 2);
     calc->SetBorderStyle(bsNone);
+}
+
+TEST_F(CalculatorTest, LooksLikeItsReference) {
     Type(u"12+3");
     form->Repaint();
     Application->ProcessMessages();
