@@ -3,6 +3,8 @@
 
 #include "platform/ui/Menus.h"
 
+#include "platform/ui/ActnList.h"
+
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/Forms.h"
@@ -106,8 +108,46 @@ String StripHotkey(const String& Text) {
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
 
 TMenuItem::~TMenuItem() {
+    actionLink_.reset();
     if (parent_) parent_->Detach(this);
     Clear();
+}
+
+TBasicAction* TMenuItem::Action() const { return actionLink_ ? actionLink_->Action() : nullptr; }
+
+void TMenuItem::SetAction(TBasicAction* Value) {
+    if (Action() == Value) return;
+    if (TBasicAction* old = Action()) RemoveFreeNotification(old);
+    if (!Value) {
+        actionLink_.reset();
+        return;
+    }
+    if (!actionLink_) actionLink_ = std::make_unique<TMenuActionLink>(this);
+    actionLink_->SetAction(Value);
+    actionLink_->SetOnChange([this](TObject* sender) {
+        if (sender && sender == Action()) ActionChange(sender, false);
+    });
+    ActionChange(Value, Value->ComponentState().Contains(csLoading));
+    FreeNotification(Value);
+}
+
+void TMenuItem::InitiateAction() {
+    if (actionLink_) actionLink_->Update();
+}
+
+void TMenuItem::ActionChange(TObject* Sender, bool CheckDefaults) {
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action) return;
+    if (!CheckDefaults || !autoCheck_) autoCheck_ = action->AutoCheck();
+    if (!CheckDefaults || caption_.empty()) caption_ = action->Caption();
+    if (!CheckDefaults || !checked_) checked_ = action->Checked();
+    if (!CheckDefaults || enabled_) enabled_ = action->Enabled();
+    if (!CheckDefaults || helpContext_ == 0) helpContext_ = action->HelpContext();
+    if (!CheckDefaults || hint_.empty()) hint_ = action->Hint();
+    if (radioItem_ && (!CheckDefaults || groupIndex_ == 0)) groupIndex_ = static_cast<Byte>(action->GroupIndex());
+    if (!CheckDefaults || imageIndex_ == -1) imageIndex_ = action->ImageIndex();
+    if (!CheckDefaults || shortCut_ == scNone) shortCut_ = action->ShortCut();
+    if (!CheckDefaults || visible_) visible_ = action->Visible();
 }
 
 TMenuItem* TMenuItem::Items(Integer Index) const {
@@ -177,8 +217,9 @@ TMenu* TMenuItem::GetParentMenu() const {
 
 void TMenuItem::Notification(TComponent* AComponent, TOperation Operation) {
     inherited::Notification(AComponent, Operation);
-    if (Operation == opRemove)
-        if (auto* item = dynamic_cast<TMenuItem*>(AComponent)) Detach(item);
+    if (Operation != opRemove) return;
+    if (AComponent == Action()) actionLink_.reset();
+    if (auto* item = dynamic_cast<TMenuItem*>(AComponent)) Detach(item);
 }
 
 void TMenuItem::SetChecked(bool Value) {
@@ -190,8 +231,10 @@ void TMenuItem::SetChecked(bool Value) {
 
 void TMenuItem::Click() {
     if (!enabled_) return;
-    if (autoCheck_) SetChecked(!checked_);
+    // A linked action checks itself (and so the item) when it runs.
+    if (autoCheck_ && !actionLink_) SetChecked(!checked_);
     if (onClick_) onClick_(this);
+    else if (actionLink_) actionLink_->Execute(this);
 }
 
 void TMenuItem::MeasureItem(TCanvas* ACanvas, Integer& Width, Integer& Height) {
@@ -255,6 +298,7 @@ HMENU TMenu::BuildHandle() {
 HMENU TMenu::BuildLevel(TMenuItem* Parent) {
     HMENU menu = CreatePopupMenu();
     submenus_.emplace_back(menu, Parent);
+    for (TMenuItem* item : Parent->items_) item->InitiateAction();
     for (TMenuItem* item : Parent->items_) {
         if (!item->visible_) continue;
         // Every item gets an id: owner-drawn and submenu items are found by it too.
@@ -327,6 +371,9 @@ bool TMenu::IsShortCut(const TMessage& Message) {
     if (GetKeyState(VK_CONTROL) < 0) shift.Include(ssCtrl);
     TMenuItem* item = FindItem(::ShortCut(key, shift));
     if (!item) return false;
+    // The action may disable the item when asked now.
+    item->InitiateAction();
+    if (!item->Enabled()) return false;
     item->Click();
     return true;
 }

@@ -12,6 +12,8 @@
 
 class TBitmap;
 class TCustomImageList;
+class TBasicAction;
+class TBasicActionLink;
 
 using TShortCut = Word;
 constexpr TShortCut scNone = 0;
@@ -113,11 +115,22 @@ class TMenuItem : public TComponent {
     // The menu the item tree belongs to (null for a loose item).
     TMenu* GetParentMenu() const;
 
+    // With an action, the item shows the action's properties and a click without an OnClick
+    // of its own executes the action.
+    TBasicAction* Action() const;
+    void SetAction(TBasicAction* Value);
+    TBasicActionLink* ActionLink() const { return actionLink_.get(); }
+    // Lets the action update itself (OnUpdate) before the item is offered.
+    virtual void InitiateAction();
+
     virtual void Click();
 
 protected:
     friend class TMenu;
     friend class TPopupMenu;
+    // Takes the action's properties; with CheckDefaults only into properties still at their
+    // defaults.
+    virtual void ActionChange(TObject* Sender, bool CheckDefaults);
     void Notification(TComponent* AComponent, TOperation Operation) override;
     virtual void MeasureItem(TCanvas* ACanvas, Integer& Width, Integer& Height);
     virtual void DrawItem(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawState State);
@@ -150,6 +163,7 @@ private:
     std::vector<TMenuItem*> items_;
     TMenuItem* parent_ = nullptr;
     TMenu* menu_ = nullptr;  // set on a menu's root item
+    std::unique_ptr<TBasicActionLink> actionLink_;
 };
 
 class TMenu : public TComponent {
