@@ -387,6 +387,7 @@ struct Registry {
     std::recursive_mutex mutex;
     std::map<HKEY, Hive> hives;
     std::map<HKEY, String> fileOverrides;
+    std::map<HKEY, TRegistryStoreProvider> providers;
     std::map<HKEY, Handle> handles;
     HKEY nextHandle = 0x1000;
 };
@@ -422,6 +423,28 @@ String StoreFileLocked(HKEY root) {
     return it != r.fileOverrides.end() ? it->second : DefaultStoreFile(root);
 }
 
+bool Writable(HKEY root);
+
+void FillFromProvider(Node& root, const std::vector<TRegistryTextValue>& values) {
+    for (const auto& v : values) {
+        Node* node = &root;
+        for (auto& name : SplitPath(v.key.c_str())) {
+            auto& child = node->keys[name];
+            if (!child) child = std::make_unique<Node>();
+            node = child.get();
+        }
+        RegValue value{v.name, REG_SZ, {}};
+        for (Char c : v.data) {
+            value.data.push_back(static_cast<Byte>(c & 0xFF));
+            value.data.push_back(static_cast<Byte>(c >> 8));
+        }
+        value.data.push_back(0);
+        value.data.push_back(0);
+        if (RegValue* old = node->FindValue(v.name)) *old = std::move(value);
+        else node->values.push_back(std::move(value));
+    }
+}
+
 Hive& LoadHive(HKEY root) {
     Hive& hive = Reg().hives[root];
     if (hive.loaded) return hive;
@@ -429,7 +452,11 @@ Hive& LoadHive(HKEY root) {
     hive.root = std::make_unique<Node>();
     hive.error.clear();
     String file = StoreFileLocked(root);
-    if (file.empty()) return hive;
+    if (file.empty()) {
+        if (auto it = Reg().providers.find(root); it != Reg().providers.end() && !Writable(root))
+            FillFromProvider(*hive.root, it->second());
+        return hive;
+    }
     std::ifstream in(StringToUtf8(file), std::ios::binary);
     if (!in) return hive;  // no store yet: an empty one
     std::ostringstream content;
@@ -703,6 +730,13 @@ void SetRegistryStoreFile(HKEY rootKey, const String& fileName) {
     std::lock_guard lock(Reg().mutex);
     if (fileName.empty()) Reg().fileOverrides.erase(rootKey);
     else Reg().fileOverrides[rootKey] = fileName;
+    Reg().hives.erase(rootKey);
+}
+
+void SetRegistryStoreProvider(HKEY rootKey, TRegistryStoreProvider provider) {
+    std::lock_guard lock(Reg().mutex);
+    if (provider) Reg().providers[rootKey] = std::move(provider);
+    else Reg().providers.erase(rootKey);
     Reg().hives.erase(rootKey);
 }
 

@@ -6,8 +6,9 @@
 // (~/.config when XDG_CONFIG_HOME is unset), or the file named by QV_HKCU_FILE. Every change
 // is written at once and atomically (temporary file, fsync, rename), readable only by its
 // owner (mode 0600). HKEY_LOCAL_MACHINE is read-only, from the file named by QV_HKLM_FILE
-// (empty without it). HKEY_CLASSES_ROOT and HKEY_USERS are empty and read-only. The file
-// format is described in Registry.cpp.
+// (empty without it). HKEY_CLASSES_ROOT and HKEY_USERS are read-only and empty unless a
+// library above fills one through a store provider. The file format is described in
+// Registry.cpp.
 //
 // A store file that cannot be parsed makes every call on that root answer ERROR_BADDB and
 // TRegistry raise ERegistryException naming the file and line; the file is never written
@@ -16,6 +17,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Types.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -98,6 +100,18 @@ void SetRegistryStoreFile(HKEY rootKey, const String& fileName);
 void RegistryReload();
 // The reason the root's store was refused as corrupt, "" when it is sound.
 String RegistryStoreError(HKEY rootKey);
+
+// A read-only root without a file can be filled by a provider, asked once when the root is
+// first read (and again after RegistryReload): text values under key paths ("\" between
+// names, "" the root itself; an empty value name is the key's default value).
+struct TRegistryTextValue {
+    String key;
+    String name;
+    String data;
+};
+using TRegistryStoreProvider = std::function<std::vector<TRegistryTextValue>()>;
+// Null removes the provider.
+void SetRegistryStoreProvider(HKEY rootKey, TRegistryStoreProvider provider);
 
 class TStrings;
 

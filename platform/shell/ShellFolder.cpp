@@ -2,6 +2,10 @@
 
 #include "platform/shell/ShellFolder.h"
 
+#include "platform/shell/ShellFolderInternal.h"
+
+#include "platform/shell/ShellMimeTypes.h"
+
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/Modules.h"
@@ -26,27 +30,14 @@ Char* TaskString(const String& text) {
     return p;
 }
 
-// The path of an absolute item row; nothing for the desktop itself. Built straight from the
-// items, as this runs for every item a folder lists.
-std::optional<std::string> PathOfItems(const TItems& items) {
-    if (items.empty()) return std::nullopt;
-    std::string path;
-    switch (items[0].kind) {
-    case ItemHome: path = ShellHomeFolder(); break;
-    case ItemFileSystem: break;
-    case ItemDesktopEntry: path = ShellDesktopFolder() + "/" + items[0].name; break;
-    default: return std::nullopt;
-    }
-    for (std::size_t i = 1; i < items.size(); ++i) {
-        path += '/';
-        path += items[i].name;
-    }
-    return path.empty() ? std::string("/") : path;
-}
+std::optional<std::string> PathOfItems(const TItems& items) { return ShellPathOfItems(items); }
 
 bool Writable(const struct stat& st) {
-    if (st.st_uid == ::geteuid()) return st.st_mode & S_IWUSR;
-    if (st.st_gid == ::getegid()) return st.st_mode & S_IWGRP;
+    // The process's identity, asked once: this runs for every item a folder lists.
+    static const uid_t user = ::geteuid();
+    static const gid_t group = ::getegid();
+    if (st.st_uid == user) return st.st_mode & S_IWUSR;
+    if (st.st_gid == group) return st.st_mode & S_IWGRP;
     return st.st_mode & S_IWOTH;
 }
 
@@ -209,6 +200,39 @@ public:
         return static_cast<HRESULT>(static_cast<unsigned short>(result < 0 ? -1 : result > 0 ? 1 : 0));
     }
 
+    HRESULT CreateViewObject(HWND, const TGUID& riid, void** ppv) override {
+        if (!ppv) return E_INVALIDARG;
+        *ppv = nullptr;
+        if (riid != IDropTarget::IID) return E_NOINTERFACE;
+        auto path = absolute_.empty() ? std::optional<std::string>(ShellDesktopFolder()) : PathOfItems(absolute_);
+        if (!path) return E_FAIL;
+        return Hand(NewFolderDropTarget(*path), riid, ppv);
+    }
+
+    HRESULT GetUIObjectOf(HWND, UINT cidl, LPCITEMIDLIST* apidl, const TGUID& riid, UINT*, void** ppv) override {
+        if (!ppv) return E_INVALIDARG;
+        *ppv = nullptr;
+        if (cidl == 0 || !apidl) return E_INVALIDARG;
+        std::vector<TItems> relative, whole;
+        for (UINT i = 0; i < cidl; ++i) {
+            auto item = Item(apidl[i]);
+            auto own = ParseIdList(apidl[i], true);
+            if (!item || !own) return E_INVALIDARG;
+            whole.push_back(std::move(*item));
+            relative.push_back(std::move(*own));
+        }
+        if (riid == IDataObject::IID) return Hand(NewShellDataObject(absolute_, relative), riid, ppv);
+        if (cidl != 1) return E_NOINTERFACE;
+        auto path = PathOfItems(whole[0]);
+        struct stat st {};
+        bool exists = path && ::stat(path->c_str(), &st) == 0;
+        if (riid == IQueryInfo::IID) return Hand(NewShellQueryInfo(this, apidl[0]), riid, ppv);
+        if (riid == IDropTarget::IID && exists && S_ISDIR(st.st_mode)) return Hand(NewFolderDropTarget(*path), riid, ppv);
+        if (riid == IExtractImage::IID && exists && S_ISREG(st.st_mode) && ShellHasThumbnail(*path))
+            return Hand(NewShellExtractImage(*path), riid, ppv);
+        return E_NOINTERFACE;
+    }
+
     HRESULT GetAttributesOf(UINT cidl, LPCITEMIDLIST* apidl, ULONG* rgfInOut) override {
         if (!rgfInOut) return E_INVALIDARG;
         ULONG wanted = *rgfInOut, result = 0xFFFFFFFFu;
@@ -236,10 +260,7 @@ public:
             if (!path) return E_FAIL;
             text = Utf8ToString(*path);
         } else {
-            const TShellItem& last = item->back();
-            if (last.kind == ItemHome) text = u"Home";
-            else if (last.kind == ItemFileSystem) text = u"File System";
-            else text = Utf8ToString(last.name);
+            text = ShellItemDisplayName(item->back());
         }
         name->uType = STRRET_WSTR;
         name->pOleStr = TaskString(text);
@@ -265,6 +286,13 @@ public:
         return S_OK;
     }
 
+    HRESULT GetDefaultColumnState(UINT column, DWORD* flags) override {
+        static const DWORD kinds[] = {SHCOLSTATE_TYPE_STR, SHCOLSTATE_TYPE_INT, SHCOLSTATE_TYPE_STR, SHCOLSTATE_TYPE_DATE};
+        if (!flags || column > 3) return E_INVALIDARG;
+        *flags = kinds[column] | SHCOLSTATE_ONBYDEFAULT;
+        return S_OK;
+    }
+
     HRESULT GetDetailsOf(LPCITEMIDLIST pidl, UINT column, SHELLDETAILS* details) override {
         static const Char* titles[] = {u"Name", u"Size", u"Type", u"Date modified"};
         if (!details || column > 3) return E_INVALIDARG;
@@ -282,11 +310,13 @@ public:
         bool exists = path && ::stat(path->c_str(), &st) == 0;
         String text;
         switch (column) {
-        case 0: text = Utf8ToString(item->back().kind == ItemHome ? "Home" : item->back().kind == ItemFileSystem ? "File System" : item->back().name); break;
+        case 0: text = ShellItemDisplayName(item->back()); break;
         case 1:
             if (exists && !S_ISDIR(st.st_mode)) text = IntToStr(static_cast<Int64>((st.st_size + 1023) / 1024)) + u" KB";
             break;
-        case 2: text = exists && S_ISDIR(st.st_mode) ? u"Folder" : u"File"; break;
+        case 2:
+            if (exists) text = ShellTypeName(ShellMimeTypeOf(item->back().name, S_ISDIR(st.st_mode)));
+            break;
         case 3:
             if (exists) {
                 char buffer[32];
@@ -304,6 +334,14 @@ public:
 
 private:
     static constexpr HRESULT E_ACCESSDENIED_SHELL = static_cast<HRESULT>(0x80070005u);
+
+    // Answers the interface of a new object (holding one reference) and lets go of it.
+    static HRESULT Hand(IInterface* object, const TGUID& riid, void** ppv) {
+        if (!object) return E_OUTOFMEMORY;
+        HRESULT hr = object->QueryInterface(riid, ppv);
+        object->_Release();
+        return hr;
+    }
 
     // The absolute row of a relative list given to this folder.
     std::optional<TItems> Item(LPCITEMIDLIST pidl) {
@@ -325,8 +363,12 @@ private:
             std::string name = e->d_name;
             if (name == "." || name == "..") continue;
             if (name[0] == '.' && !(flags & SHCONTF_INCLUDEHIDDEN)) continue;
-            struct stat st {};
-            bool isDir = ::stat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            // The entry's type when the file system gives it; links and the rest are looked at.
+            bool isDir = e->d_type == DT_DIR;
+            if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+                struct stat st {};
+                isDir = ::stat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            }
             if (isDir ? !(flags & SHCONTF_FOLDERS) : !(flags & SHCONTF_NONFOLDERS)) continue;
             names.push_back(name);
         }
@@ -395,6 +437,29 @@ private:
 };
 
 }  // namespace
+
+String ShellItemDisplayName(const TShellItem& item) {
+    if (item.kind == ItemHome) return u"Home";
+    if (item.kind == ItemFileSystem) return u"File System";
+    return Utf8ToString(item.name);
+}
+
+// Built straight from the items, as this runs for every item a folder lists.
+std::optional<std::string> ShellPathOfItems(const TShellItems& items) {
+    if (items.empty()) return std::nullopt;
+    std::string path;
+    switch (items[0].kind) {
+    case ItemHome: path = ShellHomeFolder(); break;
+    case ItemFileSystem: break;
+    case ItemDesktopEntry: path = ShellDesktopFolder() + "/" + items[0].name; break;
+    default: return std::nullopt;
+    }
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        path += '/';
+        path += items[i].name;
+    }
+    return path.empty() ? std::string("/") : path;
+}
 
 HRESULT ShellFolderOf(LPCITEMIDLIST pidl, IShellFolder2** ppsf) {
     if (!ppsf) return E_INVALIDARG;

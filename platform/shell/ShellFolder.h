@@ -4,6 +4,7 @@
 // given to a folder are relative to it; the lists it hands out are too, except where noted.
 
 #include "platform/shell/ShlObj.h"
+#include "platform/win/Gdi.h"
 #include "platform/win/Messages.h"
 
 inline constexpr DWORD SHCONTF_FOLDERS = 0x0020;
@@ -66,17 +67,70 @@ public:
     virtual HRESULT BindToObject(LPCITEMIDLIST pidl, void* pbc, const TGUID& riid, void** ppv) = 0;
     // Column in the low word; folders before other items, then names by collation.
     virtual HRESULT CompareIDs(LPARAM lParam, LPCITEMIDLIST pidl1, LPCITEMIDLIST pidl2) = 0;
+    // The folder's own objects: IDropTarget (dropping into the folder).
+    virtual HRESULT CreateViewObject(HWND hwndOwner, const TGUID& riid, void** ppv) = 0;
     virtual HRESULT GetAttributesOf(UINT cidl, LPCITEMIDLIST* apidl, ULONG* rgfInOut) = 0;
+    // Objects for items of the folder: IDataObject (any number of items: their paths as
+    // CF_HDROP and their lists as "Shell IDList Array"), and for one item IDropTarget (a
+    // folder), IQueryInfo (its info tip) and IExtractImage (a PNG, BMP or JPEG picture).
+    // E_NOINTERFACE for what the items do not offer.
+    virtual HRESULT GetUIObjectOf(HWND hwndOwner, UINT cidl, LPCITEMIDLIST* apidl, const TGUID& riid, UINT* rgfReserved,
+                                  void** ppv) = 0;
     virtual HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, DWORD uFlags, STRRET* pName) = 0;
     // Renames on disk; the new relative list comes back when asked for.
     virtual HRESULT SetNameOf(HWND hwnd, LPCITEMIDLIST pidl, const Char* pszName, DWORD uFlags, LPITEMIDLIST* ppidlOut) = 0;
 };
 
+inline constexpr DWORD SHCOLSTATE_TYPE_STR = 0x1;
+inline constexpr DWORD SHCOLSTATE_TYPE_INT = 0x2;
+inline constexpr DWORD SHCOLSTATE_TYPE_DATE = 0x3;
+inline constexpr DWORD SHCOLSTATE_ONBYDEFAULT = 0x10;
+inline constexpr DWORD SHCOLSTATE_HIDDEN = 0x100;
+
 class IShellFolder2 : public IShellFolder {
     QV_INTERFACE(IShellFolder2, "{93F2F68C-1D1B-11D3-A30E-00C04F79ABD1}")
 public:
+    // Every column is shown by default; the flags give its kind of value.
+    virtual HRESULT GetDefaultColumnState(UINT iColumn, DWORD* pcsFlags) = 0;
     // Columns: 0 Name, 1 Size, 2 Type, 3 Date modified; a null list gives the column's title.
     virtual HRESULT GetDetailsOf(LPCITEMIDLIST pidl, UINT iColumn, SHELLDETAILS* psd) = 0;
+};
+
+inline constexpr const Char* CFSTR_SHELLIDLIST = u"Shell IDList Array";
+inline constexpr const Char* CFSTR_PREFERREDDROPEFFECT = u"Preferred DropEffect";
+
+// The "Shell IDList Array" block: the folder's absolute list at aoffset[0], then the items'
+// relative lists, each offset counted from the start of the block.
+struct CIDA {
+    UINT cidl;
+    UINT aoffset[1];
+};
+
+class IQueryInfo : public virtual IInterface {
+    QV_INTERFACE(IQueryInfo, "{00021500-0000-0000-C000-000000000046}")
+public:
+    // The tip comes from the task allocator; the caller frees it.
+    virtual HRESULT GetInfoTip(DWORD dwFlags, Char** ppwszTip) = 0;
+    virtual HRESULT GetInfoFlags(DWORD* pdwFlags) = 0;
+};
+
+inline constexpr DWORD IEIFLAG_ASYNC = 0x0001;
+inline constexpr DWORD IEIFLAG_CACHE = 0x0002;
+inline constexpr DWORD IEIFLAG_ASPECT = 0x0004;
+inline constexpr DWORD IEIFLAG_OFFLINE = 0x0008;
+inline constexpr DWORD IEIFLAG_ORIGSIZE = 0x0040;
+inline constexpr DWORD IEIFLAG_QUALITY = 0x0200;
+inline constexpr DWORD IEIT_PRIORITY_NORMAL = 0x10000000;
+
+class IExtractImage : public virtual IInterface {
+    QV_INTERFACE(IExtractImage, "{BB2E617C-0920-11D1-9A0B-00C04FC2D6C1}")
+public:
+    // Gives the picture's path (cut to the buffer) and remembers the size for Extract, which
+    // answers a 32-bit bitmap the caller deletes: the picture scaled to fit the size, keeping
+    // its proportions, never larger than it is with IEIFLAG_ORIGSIZE.
+    virtual HRESULT GetLocation(Char* pszPathBuffer, DWORD cch, DWORD* pdwPriority, const SIZE* prgSize,
+                                DWORD dwRecClrDepth, DWORD* pdwFlags) = 0;
+    virtual HRESULT Extract(HBITMAP* phBmpThumbnail) = 0;
 };
 
 HRESULT SHGetDesktopFolder(IShellFolder** ppshf);

@@ -2,6 +2,8 @@
 
 #include "platform/shell/ShlObj.h"
 
+#include "platform/shell/ShellMimeTypes.h"
+
 #include "platform/rtl/CodePage.h"
 #include "platform/win/Modules.h"
 
@@ -329,6 +331,8 @@ namespace {
 
 const bool exported = [] {
     RegisterModuleFunction(u"shell32", "SHGetMalloc", &SHGetMalloc);
+    // The shell's file types are the registry's classes.
+    RegisterMimeClassesRoot();
     RegisterModuleFunction(u"shell32", "SHGetSpecialFolderLocation", &SHGetSpecialFolderLocation);
     RegisterModuleFunction(u"shell32", "SHGetFolderLocation", &SHGetFolderLocation);
     RegisterModuleFunction(u"shell32", "SHGetSpecialFolderPathW", &SHGetSpecialFolderPathW);

@@ -1,76 +1,78 @@
 #pragma once
-// Actions: commands kept apart from the controls and menu items that run them. A client
-// (a menu item, ...) links to an action through an action link; the action's properties flow
-// to its clients while the client's value still equals the action's, and running the client
-// executes the action.
+// Actions: a command object (what to do, and whether it is enabled, visible, its hint and
+// shortcut) shared by the controls that show it. A control reaches its action through a link;
+// the action tells every link of a change, and the link passes on only what the control
+// still shares with the action.
 
 #include "platform/rtl/Component.h"
-#include "platform/ui/Menus.h"
 
 #include <vector>
 
-class TBasicAction;
+// A key with its modifiers: the virtual key in the low byte, 0x2000 Shift, 0x4000 Ctrl,
+// 0x8000 Alt.
+using TShortCut = Word;
+
+class TBasicActionLink;
 class TActionList;
-
-// The link of one client to its action; clients derive their own to take the properties.
-class TBasicActionLink : public TObject {
-    QV_CLASS(TBasicActionLink, TObject)
-    explicit TBasicActionLink(TObject* AClient) : client_(AClient) {}
-    ~TBasicActionLink() override;
-
-    TBasicAction* Action() const { return action_; }
-    void SetAction(TBasicAction* Value);
-    // Runs the action for the client (its ActionComponent meanwhile); answers whether it ran.
-    virtual bool Execute(TComponent* AComponent = nullptr);
-    virtual bool Update();
-    // Heard when the action changes (any property).
-    const TNotifyEvent& OnChange() const { return onChange_; }
-    void SetOnChange(TNotifyEvent Value) { onChange_ = std::move(Value); }
-
-protected:
-    friend class TBasicAction;
-    virtual void Change();
-    TObject* Client() const { return client_; }
-
-private:
-    TObject* client_;
-    TBasicAction* action_ = nullptr;
-    TNotifyEvent onChange_;
-};
 
 class TBasicAction : public TComponent {
     QV_CLASS(TBasicAction, TComponent)
     explicit TBasicAction(TComponent* AOwner) : TComponent(AOwner) {}
     ~TBasicAction() override;
 
-    // OnExecute runs (answering true) when assigned.
+    // Fires OnExecute; false when there is none.
     virtual bool Execute();
-    // OnUpdate runs (answering true) when assigned: the place to set Enabled and Checked.
+    // Executes on behalf of Target, which is remembered in ActionComponent meanwhile.
+    virtual void ExecuteTarget(TObject* Target);
+    // Fires OnUpdate, so the action can refresh its state; false when there is none.
     virtual bool Update();
-    // The client that ran the action last.
-    TComponent* ActionComponent() const { return actionComponent_; }
-    void SetActionComponent(TComponent* Value);
-
-    const TNotifyEvent& OnExecute() const { return onExecute_; }
-    void SetOnExecute(TNotifyEvent Value);
     const TNotifyEvent& OnUpdate() const { return onUpdate_; }
     void SetOnUpdate(TNotifyEvent Value) { onUpdate_ = std::move(Value); }
+    TComponent* ActionComponent() const { return actionComponent_; }
+    void SetActionComponent(TComponent* Value) { actionComponent_ = Value; }
+    const TNotifyEvent& OnExecute() const { return onExecute_; }
+    void SetOnExecute(TNotifyEvent Value) { onExecute_ = std::move(Value); }
+    Integer LinkCount() const { return static_cast<Integer>(links_.size()); }
 
 protected:
-    friend class TBasicActionLink;
-    void Notification(TComponent* AComponent, TOperation Operation) override;
-    // Tells the clients that something changed.
-    virtual void Change();
-    const std::vector<TBasicActionLink*>& Clients() const { return clients_; }
+    // Tells every link that a property changed.
+    void Change();
 
 private:
-    std::vector<TBasicActionLink*> clients_;
+    friend class TBasicActionLink;
+    friend class TCustomAction;
+    std::vector<TBasicActionLink*> links_;
     TComponent* actionComponent_ = nullptr;
     TNotifyEvent onExecute_;
     TNotifyEvent onUpdate_;
 };
 
-// An action that belongs to an action list, under a category.
+class TBasicActionLink : public TObject {
+    QV_CLASS(TBasicActionLink, TObject)
+    using TCreateArg = TObject;
+    explicit TBasicActionLink(TObject* AClient) : client_(AClient) {}
+    ~TBasicActionLink() override;
+
+    TBasicAction* Action() const { return action_; }
+    virtual void SetAction(TBasicAction* Value);
+    virtual bool Execute(TComponent* AComponent);
+    virtual bool Update() { return action_ && action_->Update(); }
+    const TNotifyEvent& OnChange() const { return onChange_; }
+    void SetOnChange(TNotifyEvent Value) { onChange_ = std::move(Value); }
+    TObject* Client() const { return client_; }
+
+protected:
+    virtual void Change();
+
+private:
+    friend class TBasicAction;
+    TObject* client_;
+    TBasicAction* action_ = nullptr;
+    TNotifyEvent onChange_;
+};
+
+// An action that belongs to an action list, under a category; the list's OnExecute and
+// OnUpdate may handle it first.
 class TContainedAction : public TBasicAction {
     QV_CLASS(TContainedAction, TBasicAction)
     explicit TContainedAction(TComponent* AOwner) : TBasicAction(AOwner) {}
@@ -80,7 +82,6 @@ class TContainedAction : public TBasicAction {
     void SetActionList(TActionList* Value);
     const String& Category() const { return category_; }
     void SetCategory(const String& Value) { category_ = Value; }
-    // The list's OnExecute/OnUpdate may handle the action first.
     bool Execute() override;
     bool Update() override;
 
@@ -89,13 +90,12 @@ private:
     String category_;
 };
 
-// The properties clients show. Checking an action of a group (GroupIndex > 0) clears the
-// others of its list in that group.
+// Checking an action of a group (GroupIndex > 0) clears the others of its list in that group.
 class TCustomAction : public TContainedAction {
     QV_CLASS(TCustomAction, TContainedAction)
     explicit TCustomAction(TComponent* AOwner) : TContainedAction(AOwner) {}
 
-    const String& Caption() const { return caption_; }
+    String Caption() const { return caption_; }
     void SetCaption(const String& Value);
     bool Checked() const { return checked_; }
     void SetChecked(bool Value);
@@ -105,7 +105,7 @@ class TCustomAction : public TContainedAction {
     void SetGroupIndex(Integer Value);
     Integer HelpContext() const { return helpContext_; }
     void SetHelpContext(Integer Value);
-    const String& Hint() const { return hint_; }
+    String Hint() const { return hint_; }
     void SetHint(const String& Value);
     Integer ImageIndex() const { return imageIndex_; }
     void SetImageIndex(Integer Value);
@@ -121,6 +121,11 @@ class TCustomAction : public TContainedAction {
     bool Execute() override;
 
 private:
+    // Each link hears the new value while the action still holds the old one, so a link can
+    // tell whether its client still follows the action.
+    template <typename F>
+    void ForEachLink(F f);
+
     String caption_;
     bool checked_ = false;
     bool enabled_ = true;
@@ -138,24 +143,24 @@ class TAction : public TCustomAction {
     explicit TAction(TComponent* AOwner) : TCustomAction(AOwner) {}
 };
 
-// The link of a client to a TCustomAction: each property is linked while the client's value
-// equals the action's, and a linked property follows the action's changes.
+// A link whose client shows the common properties of a TCustomAction. Each Is...Linked
+// answers whether the client follows the action's property (a plain basic action has none).
 class TActionLink : public TBasicActionLink {
     QV_CLASS(TActionLink, TBasicActionLink)
-    explicit TActionLink(TObject* AClient) : TBasicActionLink(AClient) {}
+    using TBasicActionLink::TBasicActionLink;
 
-    virtual bool IsCaptionLinked() { return Custom(); }
-    virtual bool IsCheckedLinked() { return Custom(); }
-    virtual bool IsEnabledLinked() { return Custom(); }
-    virtual bool IsGroupIndexLinked() { return Custom(); }
-    virtual bool IsHelpContextLinked() { return Custom(); }
-    virtual bool IsHintLinked() { return Custom(); }
-    virtual bool IsImageIndexLinked() { return Custom(); }
-    virtual bool IsShortCutLinked() { return Custom(); }
-    virtual bool IsVisibleLinked() { return Custom(); }
-    virtual bool IsAutoCheckLinked() { return Custom(); }
+    virtual bool IsCaptionLinked() { return CustomAction() != nullptr; }
+    virtual bool IsCheckedLinked() { return CustomAction() != nullptr; }
+    virtual bool IsEnabledLinked() { return CustomAction() != nullptr; }
+    virtual bool IsGroupIndexLinked() { return CustomAction() != nullptr; }
+    virtual bool IsHelpContextLinked() { return CustomAction() != nullptr; }
+    virtual bool IsHintLinked() { return CustomAction() != nullptr; }
+    virtual bool IsImageIndexLinked() { return CustomAction() != nullptr; }
+    virtual bool IsShortCutLinked() { return CustomAction() != nullptr; }
+    virtual bool IsVisibleLinked() { return CustomAction() != nullptr; }
+    virtual bool IsAutoCheckLinked() { return CustomAction() != nullptr; }
 
-    // Called with the new value before the action takes it; the client takes it when linked.
+    // The action's new values, before it stores them; a client copies those it follows.
     virtual void SetCaption(const String&) {}
     virtual void SetChecked(bool) {}
     virtual void SetEnabled(bool) {}
@@ -169,10 +174,9 @@ class TActionLink : public TBasicActionLink {
 
 protected:
     TCustomAction* CustomAction() const { return dynamic_cast<TCustomAction*>(Action()); }
-
-private:
-    bool Custom() const { return CustomAction() != nullptr; }
 };
+
+class TCustomImageList;
 
 using TActionEvent = std::function<void(TBasicAction* Action, bool& Handled)>;
 
@@ -195,44 +199,10 @@ class TActionList : public TComponent {
     const TActionEvent& OnUpdate() const { return onUpdate_; }
     void SetOnUpdate(TActionEvent Value) { onUpdate_ = std::move(Value); }
 
-protected:
-    friend class TContainedAction;
-    void AddAction(TContainedAction* Action);
-    void RemoveAction(TContainedAction* Action);
-
 private:
+    friend class TContainedAction;
     std::vector<TContainedAction*> actions_;
     TCustomImageList* images_ = nullptr;
     TActionEvent onExecute_;
     TActionEvent onUpdate_;
-};
-
-// A menu item's link: linked properties go to the item.
-class TMenuActionLink : public TActionLink {
-    QV_CLASS(TMenuActionLink, TActionLink)
-    explicit TMenuActionLink(TMenuItem* AClient) : TActionLink(AClient), item_(AClient) {}
-
-    bool IsCaptionLinked() override;
-    bool IsCheckedLinked() override;
-    bool IsEnabledLinked() override;
-    bool IsGroupIndexLinked() override;
-    bool IsHelpContextLinked() override;
-    bool IsHintLinked() override;
-    bool IsImageIndexLinked() override;
-    bool IsShortCutLinked() override;
-    bool IsVisibleLinked() override;
-    bool IsAutoCheckLinked() override;
-    void SetCaption(const String& Value) override;
-    void SetChecked(bool Value) override;
-    void SetEnabled(bool Value) override;
-    void SetGroupIndex(Integer Value) override;
-    void SetHelpContext(Integer Value) override;
-    void SetHint(const String& Value) override;
-    void SetImageIndex(Integer Value) override;
-    void SetShortCut(TShortCut Value) override;
-    void SetVisible(bool Value) override;
-    void SetAutoCheck(bool Value) override;
-
-private:
-    TMenuItem* item_;
 };

@@ -2,7 +2,9 @@
 // TRichEdit: a memo over the system's rich edit control, with the character attributes of
 // the selection and of the default text, and printing of its text on pages of the printer.
 
+#include "platform/rtl/DateTime.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/win/Locale.h"
 #include "platform/ui/ImgList.h"
 #include "platform/win/RichEdit.h"
 #include "platform/win/ListView.h"
@@ -363,6 +365,9 @@ class TListItem : public TPersistent {
     void SetFocused(bool Value) { SetState(LVIS_FOCUSED, Value); }
     void MakeVisible(bool PartialOK);
     void Delete();
+    // Starts editing the caption in place; false when the view refuses.
+    bool EditCaption();
+    void CancelEdit();
 
 private:
     friend class TListItems;
@@ -412,6 +417,12 @@ using TLVColumnClickEvent = std::function<void(TObject* Sender, TListColumn* Col
 using TLVDeletedEvent = std::function<void(TObject* Sender, TListItem* Item)>;
 using TLVOwnerDataEvent = std::function<void(TObject* Sender, TListItem* Item)>;
 using TLVSelectItemEvent = std::function<void(TObject* Sender, TListItem* Item, bool Selected)>;
+using TLVEditingEvent = std::function<void(TObject* Sender, TListItem* Item, bool& AllowEdit)>;
+using TLVEditedEvent = std::function<void(TObject* Sender, TListItem* Item, String& S)>;
+using TLVCompareEvent = std::function<void(TObject* Sender, TListItem* Item1, TListItem* Item2, Integer Data, Integer& Compare)>;
+// Gets the two items (as their addresses) and the sort's data; negative puts the first first.
+using TLVCompare = Integer (*)(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+enum TSortType { stNone, stData, stText, stBoth };
 enum TItemFind { ifData, ifPartialString, ifExactString, ifNearest };
 enum TSearchDirection { sdLeft, sdRight, sdAbove, sdBelow, sdAll };
 using TLVOwnerDataFindEvent = std::function<void(TObject* Sender, TItemFind Find, const String& FindString,
@@ -450,12 +461,28 @@ class TCustomListView : public TWinControl {
     TListItem* TopItem();
     Integer VisibleRowCount();
 
+    // Captions are edited in place unless the view is read-only.
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool Value);
+    bool IsEditing();
+    // Orders the items (not in owner-data mode, where the data is the owner's): by SortProc,
+    // else by OnCompare, else as SortType says (captions by default). Selection and focus go
+    // along with their items.
+    bool CustomSort(TLVCompare SortProc, LPARAM lParam);
+    bool AlphaSort();
+    TSortType SortType() const { return sortType_; }
+    // Anything but stNone sorts at once.
+    void SetSortType(TSortType Value);
+
     void SetOnChange(TLVChangeEvent Value) { onChange_ = std::move(Value); }
     void SetOnColumnClick(TLVColumnClickEvent Value) { onColumnClick_ = std::move(Value); }
     void SetOnDeletion(TLVDeletedEvent Value) { onDeletion_ = std::move(Value); }
     void SetOnData(TLVOwnerDataEvent Value) { onData_ = std::move(Value); }
     void SetOnDataFind(TLVOwnerDataFindEvent Value) { onDataFind_ = std::move(Value); }
     void SetOnSelectItem(TLVSelectItemEvent Value) { onSelectItem_ = std::move(Value); }
+    void SetOnEditing(TLVEditingEvent Value) { onEditing_ = std::move(Value); }
+    void SetOnEdited(TLVEditedEvent Value) { onEdited_ = std::move(Value); }
+    void SetOnCompare(TLVCompareEvent Value) { onCompare_ = std::move(Value); }
 
 protected:
     void CreateParams(TCreateParams& Params) override;
@@ -464,6 +491,9 @@ protected:
     void Dispatch(TMessage& Message) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     virtual void CNNotify(TMessage& Message);
+    virtual bool CanEdit(TListItem* Item);
+    // The end of an edit: OnEdited may change the text, which becomes the caption.
+    virtual void Edit(const LVITEMW& Item);
     virtual void Change(TListItem* Item, TItemChange Change);
     virtual void ColClick(TListColumn* Column);
     virtual void Delete(TListItem* Item);
@@ -493,9 +523,89 @@ private:
     TLVOwnerDataEvent onData_;
     TLVOwnerDataFindEvent onDataFind_;
     TLVSelectItemEvent onSelectItem_;
+    TLVEditingEvent onEditing_;
+    TLVEditedEvent onEdited_;
+    TLVCompareEvent onCompare_;
+    bool readOnly_ = false;
+    TSortType sortType_ = stNone;
 };
 
 class TListView : public TCustomListView {
     QV_CLASS(TListView, TCustomListView)
     explicit TListView(TComponent* AOwner) : TCustomListView(AOwner) {}
+};
+
+// ---- Month calendar: one month in the classic look (a title band with the month and the
+// year between two arrow buttons, the day names, six weeks of days, and today's date
+// underneath), answering the month-calendar messages of the platform.
+
+constexpr UINT MCM_FIRST = 0x1000;
+constexpr UINT MCM_GETCURSEL = MCM_FIRST + 1;
+constexpr UINT MCM_SETCURSEL = MCM_FIRST + 2;
+constexpr UINT MCM_GETMINREQRECT = MCM_FIRST + 9;
+constexpr UINT MCM_HITTEST = MCM_FIRST + 14;
+
+constexpr UINT MCHT_NOWHERE = 0x00000000;
+constexpr UINT MCHT_TITLE = 0x00010000;
+constexpr UINT MCHT_CALENDAR = 0x00020000;
+constexpr UINT MCHT_TODAYLINK = 0x00030000;
+constexpr UINT MCHT_NEXT = 0x01000000;
+constexpr UINT MCHT_PREV = 0x02000000;
+constexpr UINT MCHT_TITLEBK = MCHT_TITLE;
+constexpr UINT MCHT_TITLEMONTH = MCHT_TITLE | 0x0001;
+constexpr UINT MCHT_TITLEYEAR = MCHT_TITLE | 0x0002;
+constexpr UINT MCHT_TITLEBTNNEXT = MCHT_TITLE | MCHT_NEXT | 0x0003;
+constexpr UINT MCHT_TITLEBTNPREV = MCHT_TITLE | MCHT_PREV | 0x0003;
+constexpr UINT MCHT_CALENDARBK = MCHT_CALENDAR;
+constexpr UINT MCHT_CALENDARDATE = MCHT_CALENDAR | 0x0001;
+constexpr UINT MCHT_CALENDARDATENEXT = MCHT_CALENDARDATE | MCHT_NEXT;
+constexpr UINT MCHT_CALENDARDATEPREV = MCHT_CALENDARDATE | MCHT_PREV;
+constexpr UINT MCHT_CALENDARDAY = MCHT_CALENDAR | 0x0002;
+
+// The classic structure is 32 bytes: cbSize, pt, uHit and the date.
+struct MCHITTESTINFO {
+    UINT cbSize = 32;
+    TPoint pt;
+    UINT uHit = 0;
+    SYSTEMTIME st;
+};
+
+class TMonthCalendar : public TWinControl {
+    QV_CLASS(TMonthCalendar, TWinControl)
+    explicit TMonthCalendar(TComponent* AOwner);
+
+    TDate Date() const { return date_; }
+    void SetDate(TDate Value);
+    // The first day of the month shown.
+    TDate VisibleMonth() const { return month_; }
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool Value);
+    // The smallest rectangle that shows a whole month.
+    TRect MinRequiredRect();
+    // The hit code (MCHT_*) of a client point and the date there, if any.
+    UINT HitTest(TPoint P, TDate* HitDate = nullptr);
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void Dispatch(TMessage& Message) override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void PaintWindow(HDC DC) override;
+    virtual void AdjustSizeToMin();
+    // The autosized extent beyond the minimum rectangle (a border of a descendant).
+    virtual Integer AutoSizeExtra() { return 0; }
+
+private:
+    struct TLayout {
+        Integer CellWidth, CellHeight, TitleHeight, GridTop, TodayTop, Width, Height;
+        TRect PrevButton, NextButton;
+    };
+    TLayout Layout();
+    Integer FirstWeekDay();  // 0 Sunday .. 6 Saturday
+    TDate FirstCellDate();
+    void ShowMonth(TDate AnyDay);
+
+    TDate date_ = 0;
+    TDate month_ = 0;
+    bool autoSize_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Strings.h"
 #include "platform/win/Windows.h"
 
 #include <algorithm>
@@ -79,6 +80,10 @@ void TListItem::SetState(UINT Bit, bool On) {
 void TListItem::MakeVisible(bool) { owner_->Owner()->Send(LVM_ENSUREVISIBLE, static_cast<WPARAM>(index_), 0); }
 
 void TListItem::Delete() { owner_->Delete(index_); }
+
+bool TListItem::EditCaption() { return owner_->Owner()->Send(LVM_EDITLABELW, static_cast<WPARAM>(index_), 0) != 0; }
+
+void TListItem::CancelEdit() { owner_->Owner()->Send(LVM_CANCELEDITLABEL, 0, 0); }
 
 // ---- TListItems
 
@@ -196,12 +201,13 @@ DWORD TCustomListView::StyleBits() const {
     if (!showColumnHeaders_) style |= LVS_NOCOLUMNHEADER;
     if (!columnClick_) style |= LVS_NOSORTHEADER;
     if (!multiSelect_) style |= LVS_SINGLESEL;
+    if (!readOnly_) style |= LVS_EDITLABELS;
     return style;
 }
 
 void TCustomListView::UpdateStyle() {
     if (!HandleAllocated()) return;
-    DWORD mask = LVS_TYPEMASK | LVS_NOCOLUMNHEADER | LVS_NOSORTHEADER | LVS_SINGLESEL;
+    DWORD mask = LVS_TYPEMASK | LVS_NOCOLUMNHEADER | LVS_NOSORTHEADER | LVS_SINGLESEL | LVS_EDITLABELS;
     DWORD style = (static_cast<DWORD>(GetWindowLong(Handle(), GWL_STYLE)) & ~mask) | (StyleBits() & mask);
     SetWindowLong(Handle(), GWL_STYLE, static_cast<LONG>(style));
 }
@@ -227,6 +233,70 @@ void TCustomListView::SetShowColumnHeaders(bool Value) {
 void TCustomListView::SetColumnClick(bool Value) {
     columnClick_ = Value;
     UpdateStyle();
+}
+
+void TCustomListView::SetReadOnly(bool Value) {
+    readOnly_ = Value;
+    UpdateStyle();
+}
+
+bool TCustomListView::IsEditing() { return Send(LVM_GETEDITCONTROL, 0, 0) != 0; }
+
+bool TCustomListView::CanEdit(TListItem* Item) {
+    bool allow = true;
+    if (onEditing_) onEditing_(this, Item, allow);
+    return allow;
+}
+
+void TCustomListView::Edit(const LVITEMW& Item) {
+    if (!Item.pszText || Item.iItem < 0 || Item.iItem >= items_->Count()) return;
+    TListItem* item = items_->Item(Item.iItem);
+    String text(Item.pszText);
+    if (onEdited_) onEdited_(this, item, text);
+    if (!ownerData_) item->SetCaption(text);
+}
+
+namespace {
+
+// The order a sort found, handed to the window so that its states follow their items.
+int ComparePositions(LPARAM a, LPARAM b, LPARAM positions) {
+    const auto& at = *reinterpret_cast<const std::vector<int>*>(positions);
+    return at[static_cast<std::size_t>(a)] - at[static_cast<std::size_t>(b)];
+}
+
+}  // namespace
+
+bool TCustomListView::CustomSort(TLVCompare SortProc, LPARAM lParam) {
+    if (ownerData_) return false;
+    auto& items = items_->items_;
+    auto before = [&](const std::unique_ptr<TListItem>& a, const std::unique_ptr<TListItem>& b) {
+        Integer order = 0;
+        if (SortProc) {
+            order = SortProc(reinterpret_cast<LPARAM>(a.get()), reinterpret_cast<LPARAM>(b.get()), lParam);
+        } else if (onCompare_) {
+            onCompare_(this, a.get(), b.get(), static_cast<Integer>(lParam), order);
+        } else {
+            if (sortType_ != stData) order = AnsiCompareText(a->Caption(), b->Caption());
+            if (order == 0 && (sortType_ == stData || sortType_ == stBoth))
+                order = a->Data() < b->Data() ? -1 : a->Data() > b->Data() ? 1 : 0;
+        }
+        return order < 0;
+    };
+    std::stable_sort(items.begin(), items.end(), before);
+    // Each item still knows its old index: that is where the window has it.
+    std::vector<int> positions(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) positions[static_cast<std::size_t>(items[k]->index_)] = static_cast<int>(k);
+    items_->Reindex(0);
+    Send(LVM_SORTITEMSEX, reinterpret_cast<WPARAM>(&positions), reinterpret_cast<LPARAM>(&ComparePositions));
+    return true;
+}
+
+bool TCustomListView::AlphaSort() { return CustomSort(nullptr, 0); }
+
+void TCustomListView::SetSortType(TSortType Value) {
+    if (Value == sortType_) return;
+    sortType_ = Value;
+    if (sortType_ != stNone) AlphaSort();
 }
 
 void TCustomListView::SetMultiSelect(bool Value) {
@@ -423,6 +493,16 @@ void TCustomListView::CNNotify(TMessage& Message) {
     }
     case LVN_COLUMNCLICK:
         if (nm->iSubItem >= 0 && nm->iSubItem < ColumnCount()) ColClick(Column(nm->iSubItem));
+        break;
+    case LVN_BEGINLABELEDITW: {
+        const LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(hdr)->item;
+        bool valid = item.iItem >= 0 && item.iItem < items_->Count();
+        Message.Result = valid && !readOnly_ && CanEdit(items_->Item(item.iItem)) ? 0 : 1;
+        break;
+    }
+    case LVN_ENDLABELEDITW:
+        // The item takes the (possibly changed) text as its caption; the window asks for it.
+        Edit(reinterpret_cast<NMLVDISPINFOW*>(hdr)->item);
         break;
     default: break;
     }

@@ -3,8 +3,6 @@
 
 #include "platform/ui/Menus.h"
 
-#include "platform/ui/ActnList.h"
-
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/Forms.h"
@@ -505,4 +503,68 @@ LRESULT TPopupMenu::OwnerMessage(UINT Msg, WPARAM WParam, LPARAM LParam, bool& H
         return 0;
     default: Handled = false; return 0;
     }
+}
+
+// ---- TMenuActionLink: a property is linked while the item still shows the action's value.
+
+bool TMenuActionLink::IsCaptionLinked() {
+    return TActionLink::IsCaptionLinked() && item_->Caption() == CustomAction()->Caption();
+}
+bool TMenuActionLink::IsCheckedLinked() {
+    return TActionLink::IsCheckedLinked() && item_->Checked() == CustomAction()->Checked();
+}
+bool TMenuActionLink::IsEnabledLinked() {
+    return TActionLink::IsEnabledLinked() && item_->Enabled() == CustomAction()->Enabled();
+}
+bool TMenuActionLink::IsGroupIndexLinked() {
+    return TActionLink::IsGroupIndexLinked() && item_->GroupIndex() == CustomAction()->GroupIndex();
+}
+bool TMenuActionLink::IsHelpContextLinked() {
+    return TActionLink::IsHelpContextLinked() && item_->HelpContext() == CustomAction()->HelpContext();
+}
+bool TMenuActionLink::IsHintLinked() {
+    return TActionLink::IsHintLinked() && item_->Hint() == CustomAction()->Hint();
+}
+bool TMenuActionLink::IsImageIndexLinked() {
+    return TActionLink::IsImageIndexLinked() && item_->ImageIndex() == CustomAction()->ImageIndex();
+}
+bool TMenuActionLink::IsShortCutLinked() {
+    return TActionLink::IsShortCutLinked() && item_->ShortCut() == CustomAction()->ShortCut();
+}
+bool TMenuActionLink::IsVisibleLinked() {
+    return TActionLink::IsVisibleLinked() && item_->Visible() == CustomAction()->Visible();
+}
+bool TMenuActionLink::IsAutoCheckLinked() {
+    return TActionLink::IsAutoCheckLinked() && item_->AutoCheck() == CustomAction()->AutoCheck();
+}
+
+void TMenuActionLink::SetCaption(const String& Value) {
+    if (IsCaptionLinked()) item_->SetCaption(Value);
+}
+void TMenuActionLink::SetChecked(bool Value) {
+    if (IsCheckedLinked()) item_->SetChecked(Value);
+}
+void TMenuActionLink::SetEnabled(bool Value) {
+    if (IsEnabledLinked()) item_->SetEnabled(Value);
+}
+void TMenuActionLink::SetGroupIndex(Integer Value) {
+    if (IsGroupIndexLinked()) item_->SetGroupIndex(static_cast<Byte>(Value));
+}
+void TMenuActionLink::SetHelpContext(Integer Value) {
+    if (IsHelpContextLinked()) item_->SetHelpContext(Value);
+}
+void TMenuActionLink::SetHint(const String& Value) {
+    if (IsHintLinked()) item_->SetHint(Value);
+}
+void TMenuActionLink::SetImageIndex(Integer Value) {
+    if (IsImageIndexLinked()) item_->SetImageIndex(Value);
+}
+void TMenuActionLink::SetShortCut(TShortCut Value) {
+    if (IsShortCutLinked()) item_->SetShortCut(Value);
+}
+void TMenuActionLink::SetVisible(bool Value) {
+    if (IsVisibleLinked()) item_->SetVisible(Value);
+}
+void TMenuActionLink::SetAutoCheck(bool Value) {
+    if (IsAutoCheckLinked()) item_->SetAutoCheck(Value);
 }

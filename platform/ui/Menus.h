@@ -5,6 +5,7 @@
 // runs before Popup returns. An item's shortcut clicks it while the menu's control or one of
 // its children has the focus.
 
+#include "platform/ui/ActnList.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -12,8 +13,6 @@
 
 class TBitmap;
 class TCustomImageList;
-class TBasicAction;
-class TBasicActionLink;
 
 using TShortCut = Word;
 constexpr TShortCut scNone = 0;
@@ -252,3 +251,34 @@ private:
 };
 
 QV_DECLARE_EXCEPTION(EMenuError, Exception);
+
+// A menu item's link to its action: a property the item still shares with the action follows
+// the action's changes.
+class TMenuActionLink : public TActionLink {
+    QV_CLASS(TMenuActionLink, TActionLink)
+    explicit TMenuActionLink(TMenuItem* AClient) : TActionLink(AClient), item_(AClient) {}
+
+    bool IsCaptionLinked() override;
+    bool IsCheckedLinked() override;
+    bool IsEnabledLinked() override;
+    bool IsGroupIndexLinked() override;
+    bool IsHelpContextLinked() override;
+    bool IsHintLinked() override;
+    bool IsImageIndexLinked() override;
+    bool IsShortCutLinked() override;
+    bool IsVisibleLinked() override;
+    bool IsAutoCheckLinked() override;
+    void SetCaption(const String& Value) override;
+    void SetChecked(bool Value) override;
+    void SetEnabled(bool Value) override;
+    void SetGroupIndex(Integer Value) override;
+    void SetHelpContext(Integer Value) override;
+    void SetHint(const String& Value) override;
+    void SetImageIndex(Integer Value) override;
+    void SetShortCut(TShortCut Value) override;
+    void SetVisible(bool Value) override;
+    void SetAutoCheck(bool Value) override;
+
+private:
+    TMenuItem* item_;
+};

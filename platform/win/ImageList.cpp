@@ -18,6 +18,7 @@ namespace {
 
 std::mutex tableLock;
 std::map<NativeUInt, std::shared_ptr<TImageList>> table;
+std::map<NativeUInt, NativeUInt> aliases;
 NativeUInt nextHandle = 0x7100;
 
 }  // namespace
@@ -35,10 +36,26 @@ void TImageList::DropStrip() {
     stripImage = stripMask = nullptr;
 }
 
-std::shared_ptr<TImageList> Find(HIMAGELIST himl) {
+TListRef Find(HIMAGELIST himl) {
+    std::shared_ptr<TImageList> list;
+    {
+        std::lock_guard guard(tableLock);
+        NativeUInt handle = reinterpret_cast<NativeUInt>(himl);
+        if (auto alias = aliases.find(handle); alias != aliases.end()) handle = alias->second;
+        auto it = table.find(handle);
+        if (it != table.end()) list = it->second;
+    }
+    return TListRef(std::move(list));
+}
+
+void AddAlias(HIMAGELIST alias, HIMAGELIST target) {
     std::lock_guard guard(tableLock);
-    auto it = table.find(reinterpret_cast<NativeUInt>(himl));
-    return it == table.end() ? nullptr : it->second;
+    aliases[reinterpret_cast<NativeUInt>(alias)] = reinterpret_cast<NativeUInt>(target);
+}
+
+void RemoveAlias(HIMAGELIST alias) {
+    std::lock_guard guard(tableLock);
+    aliases.erase(reinterpret_cast<NativeUInt>(alias));
 }
 
 HIMAGELIST Add(std::shared_ptr<TImageList> list) {

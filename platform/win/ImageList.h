@@ -7,6 +7,7 @@
 // keep 32-bit pixels; only lists made with ILC_COLOR32 keep the alpha, and an image whose alpha
 // is not all zero is blended by it instead of drawn through its mask.
 
+#include "platform/rtl/Interfaces.h"
 #include "platform/rtl/StreamAdapter.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Messages.h"
@@ -131,6 +132,53 @@ BOOL ImageList_SetDragCursorImage(HIMAGELIST himl, int i, int dxHotspot, int dyH
 HIMAGELIST ImageList_GetDragImage(TPoint* position, TPoint* hotspot);
 // The window that shows the drag image, null when no drag is shown.
 HWND ImageList_DragWindow();
+
+// Icons: an image (with its mask) as a new icon the caller destroys; an icon added (i -1) or
+// put in place of image i, scaled to the cell when its size differs.
+HICON ImageList_GetIcon(HIMAGELIST himl, int i, UINT flags);
+int ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON icon);
+
+// The list as a component object. The object's IImageList pointer is also a handle of the
+// list, usable wherever a HIMAGELIST is, as callers of the shell's image lists expect; it
+// cannot destroy the list, and the list outlives the object only through its own handle.
+struct IMAGELISTDRAWPARAMS {
+    DWORD cbSize = sizeof(IMAGELISTDRAWPARAMS);
+    HIMAGELIST himl = nullptr;
+    int i = 0;
+    HDC hdcDst = nullptr;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    int xBitmap = 0, yBitmap = 0;
+    COLORREF rgbBk = CLR_DEFAULT;
+    COLORREF rgbFg = CLR_DEFAULT;
+    UINT fStyle = ILD_NORMAL;
+    DWORD dwRop = 0;
+    DWORD fState = 0;
+    DWORD Frame = 0;
+    COLORREF crEffect = 0;
+};
+
+class IImageList : public virtual IInterface {
+    QV_INTERFACE(IImageList, "{46EB5926-582E-4017-9FDF-E8998DAA0950}")
+public:
+    virtual HRESULT Add(HBITMAP image, HBITMAP mask, int* pi) = 0;
+    virtual HRESULT ReplaceIcon(int i, HICON icon, int* pi) = 0;
+    virtual HRESULT SetOverlayImage(int iImage, int iOverlay) = 0;
+    virtual HRESULT Replace(int i, HBITMAP image, HBITMAP mask) = 0;
+    virtual HRESULT AddMasked(HBITMAP image, COLORREF mask, int* pi) = 0;
+    // The list and index of the parameters are this object's list and the given index.
+    virtual HRESULT Draw(IMAGELISTDRAWPARAMS* pimldp) = 0;
+    virtual HRESULT Remove(int i) = 0;
+    virtual HRESULT GetIcon(int i, UINT flags, HICON* picon) = 0;
+    virtual HRESULT GetImageInfo(int i, IMAGEINFO* pImageInfo) = 0;
+    virtual HRESULT GetIconSize(int* cx, int* cy) = 0;
+    virtual HRESULT GetImageCount(int* pi) = 0;
+    virtual HRESULT SetBkColor(COLORREF clrBk, COLORREF* pclr) = 0;
+    virtual HRESULT GetBkColor(COLORREF* pclr) = 0;
+};
+
+// One object per list for the life of the process's use of it: asking twice answers the same
+// object. E_INVALIDARG for a handle that is no list.
+HRESULT HIMAGELIST_QueryInterface(HIMAGELIST himl, const TGUID& riid, void** ppv);
 
 // The version the library reports to DllGetVersion.
 struct DLLVERSIONINFO {

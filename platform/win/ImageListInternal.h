@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace ImageListInternal {
@@ -26,6 +27,8 @@ struct TImageList {
     std::array<int, 16> overlays{};  // overlay n names this image, -1 when unset
     // The strip GetImageInfo hands out, made on demand and dropped on every change.
     HBITMAP stripImage = nullptr, stripMask = nullptr;
+    // Shared lists (the shell's) gain images on other threads while they are drawn.
+    std::recursive_mutex lock;
 
     TImageList() { overlays.fill(-1); }
     ~TImageList() { DropStrip(); }
@@ -41,7 +44,28 @@ struct TImageList {
 constexpr int MaxCellSide = 4096;
 constexpr long long MaxListPixels = 64LL * 1024 * 1024;
 
-std::shared_ptr<TImageList> Find(HIMAGELIST himl);
+// A list found by its handle, locked for as long as this is held.
+class TListRef {
+public:
+    TListRef() = default;
+    explicit TListRef(std::shared_ptr<TImageList> list) : list_(std::move(list)) {
+        if (list_) guard_ = std::unique_lock(list_->lock);
+    }
+    TImageList* operator->() const { return list_.get(); }
+    TImageList& operator*() const { return *list_; }
+    TImageList* get() const { return list_.get(); }
+    explicit operator bool() const { return list_ != nullptr; }
+
+private:
+    std::shared_ptr<TImageList> list_;
+    std::unique_lock<std::recursive_mutex> guard_;  // released before the list
+};
+
+TListRef Find(HIMAGELIST himl);
 HIMAGELIST Add(std::shared_ptr<TImageList> list);
+// A second handle for a list (the address of its IImageList object, which callers may use as
+// the list's handle); it cannot destroy the list.
+void AddAlias(HIMAGELIST alias, HIMAGELIST target);
+void RemoveAlias(HIMAGELIST alias);
 
 }  // namespace ImageListInternal

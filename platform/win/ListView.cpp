@@ -7,8 +7,10 @@
 
 #include "platform/win/DrawControls.h"
 #include "platform/win/DrawText.h"
+#include "platform/win/Edit.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Font.h"
+#include "platform/win/Input.h"
 #include "platform/win/Paint.h"
 #include "platform/win/ScrollInfo.h"
 #include "platform/win/SysColors.h"
@@ -48,6 +50,11 @@ struct TListState {
     int focused = -1;
     int pressed = -1;
     TPoint pressPoint;
+    // Label editing: the "Edit" child, the item it edits and the edit's own procedure.
+    HWND edit = nullptr;
+    int editing = -1;
+    WNDPROC editProc = nullptr;
+    bool ending = false;
 
     bool OwnerData() const { return GetWindowLong(hwnd, GWL_STYLE) & LVS_OWNERDATA; }
     int Count() const { return OwnerData() ? ownerCount : static_cast<int>(items.size()); }
@@ -651,6 +658,119 @@ void OnChar(TListState& l, Char c) {
     EnsureVisible(l, i);
 }
 
+// ---- Label editing
+
+void EndEdit(TListState& l, bool cancel);
+
+// Enter commits, Escape cancels, and the focus going elsewhere commits.
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    PListState l = StateOf(GetParent(hwnd));
+    if (!l || !l->editProc) return DefWindowProc(hwnd, msg, wParam, lParam);
+    WNDPROC original = l->editProc;
+    if (msg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+        EndEdit(*l, wParam == VK_ESCAPE);
+        return 0;
+    }
+    if (msg == WM_GETDLGCODE) return CallWindowProc(original, hwnd, msg, wParam, lParam) | DLGC_WANTALLKEYS;
+    if (msg == WM_KILLFOCUS) {
+        LRESULT r = CallWindowProc(original, hwnd, msg, wParam, lParam);
+        if (!l->ending) EndEdit(*l, false);
+        return r;
+    }
+    return CallWindowProc(original, hwnd, msg, wParam, lParam);
+}
+
+// The item as the edit notifications describe it: its text, state and data.
+NMLVDISPINFOW EditInfo(TListState& l, int i, String& text) {
+    NMLVDISPINFOW nm;
+    nm.item.mask = LVIF_TEXT | LVIF_STATE | LVIF_PARAM;
+    nm.item.iItem = i;
+    nm.item.state = GetState(l, i);
+    nm.item.stateMask = static_cast<UINT>(-1);
+    if (!l.OwnerData()) nm.item.lParam = l.items[static_cast<std::size_t>(i)].lParam;
+    nm.item.pszText = text.data();
+    nm.item.cchTextMax = static_cast<int>(text.size()) + 1;
+    return nm;
+}
+
+HWND BeginEdit(TListState& l, int i) {
+    if (l.edit) EndEdit(l, false);
+    if (!l.Valid(i)) return nullptr;
+    EnsureVisible(l, i);
+    String text = Display(l, i, 0).text;
+    NMLVDISPINFOW nm = EditInfo(l, i, text);
+    if (Notify(l, LVN_BEGINLABELEDITW, nm.hdr) || !l.Valid(i)) return nullptr;
+    TRect r = LabelRect(l, i);
+    int height = TextHeight(l) + 4;
+    l.edit = CreateWindowEx(0, u"Edit", text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, r.Left,
+                            r.Top, std::max<LONG>(r.Right - r.Left, 60), height, l.hwnd, nullptr, nullptr, nullptr);
+    if (!l.edit) return nullptr;
+    l.editing = i;
+    SendMessage(l.edit, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(l)), 0);
+    l.editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(l.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditProc)));
+    SendMessage(l.edit, EM_SETSEL, 0, -1);
+    SetFocus(l.edit);
+    return l.edit;
+}
+
+// The parent answers the end notification TRUE to keep the new text; a cancelled edit comes
+// with no text at all.
+void EndEdit(TListState& l, bool cancel) {
+    if (!l.edit || l.ending) return;
+    l.ending = true;
+    HWND edit = l.edit;
+    int i = l.editing;
+    int length = GetWindowTextLength(edit);
+    String text(static_cast<std::size_t>(length), u'\0');
+    GetWindowText(edit, text.data(), length + 1);
+    if (l.Valid(i)) {
+        NMLVDISPINFOW nm = EditInfo(l, i, text);
+        if (cancel) nm.item.pszText = nullptr;
+        LRESULT accepted = Notify(l, LVN_ENDLABELEDITW, nm.hdr);
+        if (!cancel && accepted && l.Valid(i) && !l.OwnerData()) {
+            TListItem& item = l.items[static_cast<std::size_t>(i)];
+            if (!item.textCallback) item.text = text;
+        }
+    }
+    l.edit = nullptr;
+    l.editing = -1;
+    bool hadFocus = GetFocus() == edit;
+    DestroyWindow(edit);
+    if (hadFocus) SetFocus(l.hwnd);
+    l.ending = false;
+    InvalidateRect(l.hwnd, nullptr, TRUE);
+}
+
+// ---- Sorting
+
+// Orders the items by the callback, given each item's lParam or its index before the sort.
+BOOL SortItems(TListState& l, PFNLVCOMPARE compare, LPARAM sortData, bool byIndex) {
+    if (!compare || l.OwnerData()) return FALSE;
+    if (l.edit) EndEdit(l, true);
+    std::size_t count = l.items.size();
+    std::vector<int> order(count);
+    for (std::size_t k = 0; k < count; ++k) order[k] = static_cast<int>(k);
+    std::vector<LPARAM> data(count);
+    for (std::size_t k = 0; k < count; ++k) data[k] = l.items[k].lParam;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return byIndex ? compare(a, b, sortData) < 0
+                       : compare(data[static_cast<std::size_t>(a)], data[static_cast<std::size_t>(b)], sortData) < 0;
+    });
+    // The callback may have changed the list; the order found no longer fits it then.
+    if (l.items.size() != count) return FALSE;
+    std::vector<TListItem> sorted;
+    sorted.reserve(count);
+    int focused = -1;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (order[k] == l.focused) focused = static_cast<int>(k);
+        sorted.push_back(std::move(l.items[static_cast<std::size_t>(order[k])]));
+    }
+    l.items = std::move(sorted);
+    l.focused = focused;
+    InvalidateRect(l.hwnd, nullptr, TRUE);
+    return TRUE;
+}
+
 // ---- Messages
 
 LRESULT InsertItem(TListState& l, const LVITEMW* in) {
@@ -673,16 +793,19 @@ LRESULT InsertItem(TListState& l, const LVITEMW* in) {
 
 BOOL DeleteItem(TListState& l, int i) {
     if (!l.Valid(i) || l.OwnerData()) return FALSE;
+    if (l.edit && l.editing == i) EndEdit(l, true);
     NotifyItem(l, LVN_DELETEITEM, i);
     if (!l.Valid(i)) return FALSE;
     l.items.erase(l.items.begin() + i);
     if (l.focused == i) l.focused = -1;
     else if (l.focused > i) --l.focused;
+    if (l.editing > i) --l.editing;
     Changed(l);
     return TRUE;
 }
 
 BOOL DeleteAll(TListState& l) {
+    if (l.edit) EndEdit(l, true);
     if (l.OwnerData()) {
         l.ownerCount = 0;
         l.ownerStates.clear();
@@ -894,6 +1017,16 @@ LRESULT HandleMessage(TListState& l, UINT msg, WPARAM wParam, LPARAM lParam, boo
         if (c->mask & LVCF_SUBITEM) c->iSubItem = l.columnSubItems[static_cast<std::size_t>(column)];
         return TRUE;
     }
+    case LVM_EDITLABELW:
+        if (static_cast<int>(static_cast<NativeInt>(wParam)) < 0) {
+            EndEdit(l, true);
+            return 0;
+        }
+        return reinterpret_cast<LRESULT>(BeginEdit(l, static_cast<int>(wParam)));
+    case LVM_GETEDITCONTROL: return reinterpret_cast<LRESULT>(l.edit);
+    case LVM_CANCELEDITLABEL: EndEdit(l, true); return 0;
+    case LVM_SORTITEMS: return SortItems(l, reinterpret_cast<PFNLVCOMPARE>(lParam), static_cast<LPARAM>(wParam), false);
+    case LVM_SORTITEMSEX: return SortItems(l, reinterpret_cast<PFNLVCOMPARE>(lParam), static_cast<LPARAM>(wParam), true);
     case LVM_FINDITEMW:
         return FindItem(l, static_cast<int>(static_cast<NativeInt>(wParam)), reinterpret_cast<const LVFINDINFOW*>(lParam));
     case WM_NOTIFY: {
@@ -986,6 +1119,13 @@ LRESULT HandleMessage(TListState& l, UINT msg, WPARAM wParam, LPARAM lParam, boo
     case WM_CHAR:
         if (wParam >= 0x20) OnChar(l, static_cast<Char>(wParam));
         return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_F2 && (GetWindowLong(l.hwnd, GWL_STYLE) & LVS_EDITLABELS) && l.Valid(l.focused)) {
+            BeginEdit(l, l.focused);
+            return 0;
+        }
+        handled = false;
+        return 0;
     default: handled = false; return 0;
     }
 }
@@ -999,7 +1139,8 @@ LRESULT ListViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (msg == WM_DESTROY) {
         if (PListState l = StateOf(hwnd)) {
-            l->header = nullptr;  // destroyed with its parent
+            l->header = nullptr;  // destroyed with its parent, as the edit is
+            l->edit = nullptr;
             if (!l->OwnerData() && !l->items.empty()) DeleteAll(*l);
         }
         return DefWindowProc(hwnd, msg, wParam, lParam);

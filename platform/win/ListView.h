@@ -55,6 +55,11 @@ constexpr UINT LVM_GETCOLUMNW = LVM_FIRST + 95;
 constexpr UINT LVM_SETCOLUMNW = LVM_FIRST + 96;
 constexpr UINT LVM_INSERTCOLUMNW = LVM_FIRST + 97;
 constexpr UINT LVM_GETITEMTEXTW = LVM_FIRST + 115;
+constexpr UINT LVM_GETEDITCONTROL = LVM_FIRST + 24;
+constexpr UINT LVM_SORTITEMS = LVM_FIRST + 48;
+constexpr UINT LVM_SORTITEMSEX = LVM_FIRST + 81;
+constexpr UINT LVM_EDITLABELW = LVM_FIRST + 118;
+constexpr UINT LVM_CANCELEDITLABEL = LVM_FIRST + 179;
 constexpr UINT LVM_SETITEMTEXTW = LVM_FIRST + 116;
 
 constexpr UINT LVN_FIRST = static_cast<UINT>(-100);
@@ -67,6 +72,9 @@ constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
 constexpr UINT LVN_BEGINDRAG = LVN_FIRST - 9;
 constexpr UINT LVN_BEGINRDRAG = LVN_FIRST - 11;
 constexpr UINT LVN_ODCACHEHINT = LVN_FIRST - 13;
+constexpr UINT LVN_GETINFOTIPW = LVN_FIRST - 58;
+constexpr UINT LVN_BEGINLABELEDITW = LVN_FIRST - 75;
+constexpr UINT LVN_ENDLABELEDITW = LVN_FIRST - 76;
 constexpr UINT LVN_GETDISPINFOW = LVN_FIRST - 77;
 constexpr UINT LVN_ODFINDITEMW = LVN_FIRST - 79;
 
@@ -197,6 +205,18 @@ struct NMLVCACHEHINT {
     int iTo = 0;
 };
 
+// The text of an item's tip, which the parent writes into pszText (at most cchTextMax
+// characters with the terminator).
+struct NMLVGETINFOTIPW {
+    NMHDR hdr;
+    DWORD dwFlags = 0;
+    LPWSTR pszText = nullptr;
+    int cchTextMax = 0;
+    int iItem = -1;
+    int iSubItem = 0;
+    LPARAM lParam = 0;
+};
+
 struct LVHITTESTINFO {
     TPoint pt;
     UINT flags = 0;
@@ -204,6 +224,11 @@ struct LVHITTESTINFO {
     int iSubItem = 0;
     int iGroup = 0;
 };
+
+// Sorting: LVM_SORTITEMS compares the items' lParam values, LVM_SORTITEMSEX their indexes
+// as they were when the sort began; a negative answer puts the first before the second. Owner-
+// data lists are the parent's to order and refuse both.
+using PFNLVCOMPARE = int (*)(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
 
 // Owner-data lists hold at most this many items, so positions stay within 32-bit pixels.
 constexpr int ListViewMaxItems = 100000000;

@@ -1224,6 +1224,32 @@ BOOL ShowWindow(HWND hwnd, int command) {
     return wasVisible;
 }
 
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
+    auto w = Find(hwnd);
+    if (!w || !placement || placement->length != sizeof(WINDOWPLACEMENT)) return FALSE;
+    const bool minMax = (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) != 0;
+    placement->flags = 0;
+    placement->showCmd = (w->style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
+                         : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
+                                                    : SW_SHOWNORMAL;
+    placement->rcNormalPosition = minMax && w->hasNormalRect ? w->normalRect : w->rect;
+    return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
+    auto w = Find(hwnd);
+    if (!w || !placement || placement->length != sizeof(WINDOWPLACEMENT)) return FALSE;
+    const TRect& r = placement->rcNormalPosition;
+    if (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) {
+        w->normalRect = r;
+        w->hasNormalRect = true;
+    } else {
+        SetWindowPos(hwnd, nullptr, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (IsWindowVisible(hwnd) || placement->showCmd != SW_HIDE) ShowWindow(hwnd, static_cast<int>(placement->showCmd));
+    return TRUE;
+}
+
 BOOL IsWindowVisible(HWND hwnd) {
     auto w = Peek(hwnd);
     return w && VisibleChain(*w) ? TRUE : FALSE;

@@ -1,4 +1,5 @@
 #include "platform/shell/ShellFolder.h"
+#include "platform/shell/ShellMimeTypes.h"
 
 #include "platform/rtl/CodePage.h"
 
@@ -172,7 +173,7 @@ TEST_F(ShellFolderTest, BindingDetailsAndBadInput) {
     EXPECT_EQ(u"3 KB", String(details.str.pOleStr));
     CoTaskMemFree(details.str.pOleStr);
     ASSERT_EQ(S_OK, work_->GetDetailsOf(sub, 2, &details));
-    EXPECT_EQ(u"Folder", String(details.str.pOleStr));
+    EXPECT_EQ(ShellTypeName(MimeTypeFolder), String(details.str.pOleStr));
     CoTaskMemFree(details.str.pOleStr);
     EXPECT_EQ(E_INVALIDARG, work_->GetDetailsOf(file, 4, &details));
 

@@ -3,6 +3,7 @@
 
 #include "platform/rtl/Strings.h"
 #include "platform/ui/ActnList.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Input.h"
 

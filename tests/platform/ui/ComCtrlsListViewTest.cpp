@@ -131,3 +131,77 @@ TEST_F(ListViewControl, ItemsSelectionColumnClicksAndDeletion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListViewControl, CaptionsEditInPlaceThroughOnEditingAndOnEdited) {
+    Show();
+    for (const Char* name : {u"alpha", u"beta"}) list->Items()->Add()->SetCaption(name);
+    bool allow = true;
+    list->SetOnEditing([&](TObject*, TListItem* item, bool& allowEdit) {
+        log.push_back("editing " + Narrow(item->Caption()));
+        allowEdit = allow;
+    });
+    list->SetOnEdited([&](TObject*, TListItem* item, String& s) {
+        log.push_back("edited " + Narrow(item->Caption()) + " to " + Narrow(s));
+        s += u"!";
+    });
+    TListItem* beta = list->Items()->Item(1);
+    ASSERT_TRUE(beta->EditCaption());
+    EXPECT_TRUE(list->IsEditing());
+    HWND edit = reinterpret_cast<HWND>(SendMessage(list->Handle(), LVM_GETEDITCONTROL, 0, 0));
+    SetWindowText(edit, u"gamma");
+    SendMessage(edit, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_FALSE(list->IsEditing());
+    EXPECT_EQ((std::vector<std::string>{"editing beta", "edited beta to gamma"}), log);
+    EXPECT_EQ(u"gamma!", beta->Caption());
+    EXPECT_EQ(u"gamma!", WindowText(1));
+    // Cancelled edits and refusals leave the caption alone.
+    ASSERT_TRUE(beta->EditCaption());
+    beta->CancelEdit();
+    EXPECT_EQ(u"gamma!", beta->Caption());
+    allow = false;
+    EXPECT_FALSE(beta->EditCaption());
+    allow = true;
+    list->SetReadOnly(true);
+    EXPECT_FALSE(beta->EditCaption());
+}
+
+TEST_F(ListViewControl, SortingOrdersItemsAndTheSelectionFollows) {
+    Show();
+    for (const Char* name : {u"pear", u"Apple", u"fig"}) list->Items()->Add()->SetCaption(name);
+    list->Items()->Item(0)->SetData(reinterpret_cast<void*>(3));
+    list->Items()->Item(1)->SetData(reinterpret_cast<void*>(1));
+    list->Items()->Item(2)->SetData(reinterpret_cast<void*>(2));
+    list->Items()->Item(0)->SetSelected(true);  // pear
+    auto captions = [&] {
+        std::vector<std::string> out;
+        for (Integer i = 0; i < list->Items()->Count(); ++i) {
+            EXPECT_EQ(i, list->Items()->Item(i)->Index());
+            EXPECT_EQ(list->Items()->Item(i)->Caption(), WindowText(i));
+            out.push_back(Narrow(list->Items()->Item(i)->Caption()));
+        }
+        return out;
+    };
+    ASSERT_TRUE(list->AlphaSort());
+    EXPECT_EQ((std::vector<std::string>{"Apple", "fig", "pear"}), captions());  // captions without case
+    EXPECT_EQ(u"pear", list->Selected()->Caption());
+    list->SetSortType(stData);
+    EXPECT_EQ((std::vector<std::string>{"Apple", "fig", "pear"}), captions());
+    list->SetOnCompare([](TObject*, TListItem* a, TListItem* b, Integer data, Integer& compare) {
+        compare = data * (static_cast<Integer>(a->Caption().size()) - static_cast<Integer>(b->Caption().size()));
+    });
+    ASSERT_TRUE(list->CustomSort(nullptr, -1));  // longest first
+    EXPECT_EQ((std::vector<std::string>{"Apple", "pear", "fig"}), captions());
+    EXPECT_EQ(u"pear", list->Selected()->Caption());
+    ASSERT_TRUE(list->CustomSort(
+        [](LPARAM a, LPARAM b, LPARAM) -> Integer {
+            return reinterpret_cast<TListItem*>(b)->Caption().compare(reinterpret_cast<TListItem*>(a)->Caption());
+        },
+        0));
+    EXPECT_EQ((std::vector<std::string>{"pear", "fig", "Apple"}), captions());
+    list->SetOwnerData(true);
+    EXPECT_FALSE(list->AlphaSort());
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 using namespace TestColors;
 
@@ -306,6 +307,31 @@ TEST_F(ImageListTest, TheLibraryReportsVersionSixByName) {
     EXPECT_EQ(6u, info.dwMajorVersion);
     EXPECT_EQ(0u, info.dwMinorVersion);
     FreeLibrary(module);
+}
+
+}  // namespace
+
+namespace {
+
+// The shell's lists gain icons on its fetch threads while the views draw them.
+TEST_F(ImageListTest, AListGrowingOnAnotherThreadCanBeDrawnMeanwhile) {
+    HIMAGELIST list = List(16, 16, ILC_COLOR32 | ILC_MASK);
+    HBITMAP red = Solid(16, 16, 0xFFFF0000);
+    ImageList_Add(list, red, nullptr);
+    constexpr int Added = 400;
+    std::thread adder([&] {
+        for (int i = 0; i < Added; ++i) ImageList_Add(list, red, nullptr);
+    });
+    TTestSurface s(16, 16);
+    int drawn = 0;
+    while (ImageList_GetImageCount(list) <= Added) {
+        int last = ImageList_GetImageCount(list) - 1;
+        drawn += ImageList_Draw(list, last, s.dc(), 0, 0, ILD_NORMAL) ? 1 : 0;
+        EXPECT_EQ(RGB(255, 0, 0), s.At(8, 8));
+        if (drawn > 100000) break;
+    }
+    adder.join();
+    EXPECT_EQ(Added + 1, ImageList_GetImageCount(list));
 }
 
 }  // namespace

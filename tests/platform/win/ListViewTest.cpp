@@ -1,11 +1,15 @@
 #include "platform/win/ListView.h"
 
 #include "../../support/ReferenceImage.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/win/Focus.h"
 #include "platform/win/Font.h"
+#include "platform/win/Input.h"
 #include "platform/win/Windows.h"
 #include "tests/platform/win/GdiTestSupport.h"
 #include "tests/platform/win/WindowsTestSupport.h"
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -54,6 +58,12 @@ protected:
             return hdr->code == LVN_ITEMCHANGING && vetoChange_ ? TRUE : FALSE;
         }
         case LVN_COLUMNCLICK: clickedColumn_ = reinterpret_cast<NMLISTVIEW*>(hdr)->iSubItem; return 0;
+        case LVN_BEGINLABELEDITW: case LVN_ENDLABELEDITW: {
+            const LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(hdr)->item;
+            edits_.push_back({hdr->code, item.iItem, item.pszText ? StringToUtf8(item.pszText) : "(null)",
+                              (item.mask & LVIF_PARAM) ? item.lParam : -1});
+            return answers_[hdr->code];
+        }
         default: return 0;
         }
     }
@@ -85,6 +95,26 @@ protected:
         SendMessage(list_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(s.dc()), 0);
     }
     int TopIndex() { return static_cast<int>(SendMessage(list_, LVM_GETTOPINDEX, 0, 0)); }
+
+    struct TEditNotice {
+        UINT code;
+        int item;
+        std::string text;
+        LPARAM lParam;
+        bool operator==(const TEditNotice&) const = default;
+    };
+    std::string TextOf(int i) { return ItemText(list_, i); }
+    static std::string ItemText(HWND list, int i) {
+        Char buffer[64] = {};
+        LVITEMW item;
+        item.iSubItem = 0;
+        item.pszText = buffer;
+        item.cchTextMax = 64;
+        SendMessage(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        return StringToUtf8(buffer);
+    }
+    std::vector<TEditNotice> edits_;
+    std::map<UINT, LRESULT> answers_;
 
     struct TChange {
         UINT code;
@@ -338,6 +368,131 @@ TEST_F(ListViewTest, EachViewMatchesItsReference) {
     ImageList_Destroy(large);
     ImageList_Destroy(small);
     DeleteObject(sans);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListViewTest, LabelEditsCommitWhenTheParentAgreesAndCancelWithEscape) {
+    List(LVS_REPORT | LVS_EDITLABELS);
+    Column(u"Name", 100);
+    AddItems(3);
+    struct TCase {
+        const char* name;
+        std::function<void(HWND edit)> finish;
+        bool parentAccepts;
+        std::string endText, finalText;
+    } cases[] = {
+        {"Enter", [](HWND edit) { SendMessage(edit, WM_KEYDOWN, VK_RETURN, 0); }, true, "New", "New"},
+        {"Enter refused", [](HWND edit) { SendMessage(edit, WM_KEYDOWN, VK_RETURN, 0); }, false, "Newer", "New"},
+        {"Escape", [](HWND edit) { SendMessage(edit, WM_KEYDOWN, VK_ESCAPE, 0); }, true, "(null)", "New"},
+        {"focus lost", [this](HWND) { SetFocus(parent_); }, true, "Newer", "Newer"},
+        {"cancel message", [this](HWND) { SendMessage(list_, LVM_CANCELEDITLABEL, 0, 0); }, true, "(null)", "Newer"},
+        {"edit of -1", [this](HWND) { SendMessage(list_, LVM_EDITLABELW, static_cast<WPARAM>(-1), 0); }, true, "(null)", "Newer"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        edits_.clear();
+        answers_[LVN_ENDLABELEDITW] = c.parentAccepts;  // TRUE keeps the new text
+        HWND edit = reinterpret_cast<HWND>(SendMessage(list_, LVM_EDITLABELW, 1, 0));
+        ASSERT_NE(nullptr, edit);
+        EXPECT_EQ(edit, reinterpret_cast<HWND>(SendMessage(list_, LVM_GETEDITCONTROL, 0, 0)));
+        EXPECT_EQ(list_, GetParent(edit));
+        EXPECT_EQ(edit, GetFocus());
+        SetWindowText(edit, c.endText == "(null)" || c.endText == "New" ? u"New" : u"Newer");
+        c.finish(edit);
+        EXPECT_FALSE(IsWindow(edit));
+        EXPECT_EQ(nullptr, reinterpret_cast<HWND>(SendMessage(list_, LVM_GETEDITCONTROL, 0, 0)));
+        std::string begun = edits_.empty() ? "" : edits_[0].text;
+        EXPECT_EQ((std::vector<TEditNotice>{{LVN_BEGINLABELEDITW, 1, begun, 1001}, {LVN_ENDLABELEDITW, 1, c.endText, 1001}}), edits_);
+        EXPECT_EQ(c.finalText, TextOf(1));
+    }
+    // A veto of the start gives no edit window.
+    answers_[LVN_BEGINLABELEDITW] = TRUE;
+    EXPECT_EQ(0, SendMessage(list_, LVM_EDITLABELW, 1, 0));
+    EXPECT_EQ(0, SendMessage(list_, LVM_GETEDITCONTROL, 0, 0));
+    answers_.clear();
+    EXPECT_EQ(0, SendMessage(list_, LVM_EDITLABELW, 7, 0));  // no such item
+}
+
+TEST_F(ListViewTest, F2EditsTheFocusedItemOnlyWithEditableLabelsAndDeletingItCancels) {
+    List(LVS_REPORT);
+    Column(u"Name", 100);
+    AddItems(3);
+    LVITEMW focus;
+    focus.stateMask = focus.state = LVIS_FOCUSED | LVIS_SELECTED;
+    SendMessage(list_, LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&focus));
+    SendMessage(list_, WM_KEYDOWN, VK_F2, 0);
+    EXPECT_EQ(0, SendMessage(list_, LVM_GETEDITCONTROL, 0, 0));
+    SetWindowLong(list_, GWL_STYLE, GetWindowLong(list_, GWL_STYLE) | LVS_EDITLABELS);
+    SendMessage(list_, WM_KEYDOWN, VK_F2, 0);
+    auto edit = reinterpret_cast<HWND>(SendMessage(list_, LVM_GETEDITCONTROL, 0, 0));
+    ASSERT_NE(nullptr, edit);
+    SetWindowText(edit, u"Gone");
+    answers_[LVN_ENDLABELEDITW] = TRUE;
+    SendMessage(list_, LVM_DELETEITEM, 2, 0);
+    EXPECT_FALSE(IsWindow(edit));
+    ASSERT_EQ(2u, edits_.size());
+    EXPECT_EQ((TEditNotice{LVN_ENDLABELEDITW, 2, "(null)", 1002}), edits_[1]);
+    EXPECT_EQ(2, SendMessage(list_, LVM_GETITEMCOUNT, 0, 0));
+}
+
+TEST_F(ListViewTest, OwnerDataEditsAskTheParentAndKeepNothing) {
+    List(LVS_REPORT | LVS_OWNERDATA);
+    Column(u"Name", 100);
+    SendMessage(list_, LVM_SETITEMCOUNT, 5, 0);
+    answers_[LVN_ENDLABELEDITW] = TRUE;
+    auto edit = reinterpret_cast<HWND>(SendMessage(list_, LVM_EDITLABELW, 3, 0));
+    ASSERT_NE(nullptr, edit);
+    Char text[16] = {};
+    GetWindowText(edit, text, 16);
+    EXPECT_EQ(u"Row 3", String(text));
+    SetWindowText(edit, u"Renamed");
+    SendMessage(edit, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ((std::vector<TEditNotice>{{LVN_BEGINLABELEDITW, 3, "Row 3", 0}, {LVN_ENDLABELEDITW, 3, "Renamed", 0}}), edits_);
+    EXPECT_EQ("Row 3", TextOf(3));  // the parent owns the text
+}
+
+int Descending(LPARAM a, LPARAM b, LPARAM) { return a > b ? -1 : a < b ? 1 : 0; }
+
+TEST_F(ListViewTest, SortingByDataOrIndexCarriesStatesAlong) {
+    List(LVS_REPORT);
+    Column(u"Name", 100);
+    AddItems(4);  // Item A..D with data 1000..1003
+    LVITEMW state;
+    state.stateMask = state.state = LVIS_FOCUSED | LVIS_SELECTED;
+    SendMessage(list_, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&state));
+    ASSERT_TRUE(SendMessage(list_, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(&Descending)));
+    EXPECT_EQ((std::vector<std::string>{"Item D", "Item C", "Item B", "Item A"}),
+              (std::vector<std::string>{TextOf(0), TextOf(1), TextOf(2), TextOf(3)}));
+    EXPECT_EQ(2, SendMessage(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    EXPECT_EQ(2, SendMessage(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    // By index: the callback reads the items as they were when the sort began.
+    static HWND sorted;
+    sorted = list_;
+    auto byText = [](LPARAM a, LPARAM b, LPARAM) -> int {
+        std::string x = ItemText(sorted, static_cast<int>(a)), y = ItemText(sorted, static_cast<int>(b));
+        return x < y ? -1 : x > y ? 1 : 0;
+    };
+    ASSERT_TRUE(SendMessage(list_, LVM_SORTITEMSEX, 0, reinterpret_cast<LPARAM>(+byText)));
+    EXPECT_EQ("Item A", TextOf(0));
+    EXPECT_EQ("Item D", TextOf(3));
+    EXPECT_EQ(1, SendMessage(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    // A callback that changes the list leaves it as it is now.
+    auto deleting = [](LPARAM, LPARAM, LPARAM) -> int {
+        if (SendMessage(sorted, LVM_GETITEMCOUNT, 0, 0) == 4) SendMessage(sorted, LVM_DELETEITEM, 0, 0);
+        return 0;
+    };
+    EXPECT_FALSE(SendMessage(list_, LVM_SORTITEMSEX, 0, reinterpret_cast<LPARAM>(+deleting)));
+    EXPECT_EQ(3, SendMessage(list_, LVM_GETITEMCOUNT, 0, 0));
+    EXPECT_FALSE(SendMessage(list_, LVM_SORTITEMS, 0, 0));
+}
+
+TEST_F(ListViewTest, OwnerDataListsAreNotSortedByTheControl) {
+    List(LVS_REPORT | LVS_OWNERDATA);
+    SendMessage(list_, LVM_SETITEMCOUNT, 5, 0);
+    EXPECT_FALSE(SendMessage(list_, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(&Descending)));
 }
 
 }  // namespace

@@ -1,0 +1,428 @@
+#include "ShellSandbox.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/StreamAdapter.h"
+#include "platform/shell/Ole.h"
+#include "platform/shell/ShellFolder.h"
+#include "platform/shell/ShellFolderInternal.h"
+#include "platform/shell/ShellItem.h"
+#include "platform/win/Clipboard.h"
+#include "platform/win/GdiPlus.h"
+#include "platform/win/Input.h"
+#include "platform/win/Windows.h"
+
+#include <cstring>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two folders with a few files, the folder objects of both and item lists of their entries.
+class ShellObjects : public ShellSandbox {
+protected:
+    void SetUp() override {
+        ShellSandbox::SetUp();
+        fs::create_directories(home_ + "/a/inner");
+        fs::create_directories(home_ + "/b");
+        Write(home_ + "/a/one.txt", "one");
+        Write(home_ + "/a/two.txt", "two two");
+        Write(home_ + "/b/one.txt", "already here");
+        a_ = Folder(home_ + "/a");
+        b_ = Folder(home_ + "/b");
+    }
+    void TearDown() override {
+        if (a_) a_->_Release();
+        if (b_) b_->_Release();
+        ShellSandbox::TearDown();
+    }
+    static IShellFolder2* Folder(const std::string& path) {
+        LPITEMIDLIST pidl = ILFromPath(path);
+        IShellFolder2* folder = nullptr;
+        EXPECT_EQ(S_OK, ShellFolderOf(pidl, &folder));
+        ILFree(pidl);
+        return folder;
+    }
+    static LPITEMIDLIST Child(IShellFolder* folder, const Char* name) {
+        LPITEMIDLIST pidl = nullptr;
+        EXPECT_EQ(S_OK, folder->ParseDisplayName(nullptr, nullptr, name, nullptr, &pidl, nullptr)) << StringToUtf8(name);
+        return pidl;
+    }
+    template <typename I>
+    static TInterfacePtr<I> UIObject(IShellFolder* folder, std::vector<LPITEMIDLIST> items, HRESULT* result = nullptr) {
+        void* p = nullptr;
+        std::vector<LPCITEMIDLIST> array(items.begin(), items.end());
+        HRESULT hr = folder->GetUIObjectOf(nullptr, static_cast<UINT>(array.size()), array.data(), I::IID, nullptr, &p);
+        if (result) *result = hr;
+        for (auto pidl : items) ILFree(pidl);
+        return hr == S_OK ? TInterfacePtr<I>::Adopt(static_cast<I*>(p)) : nullptr;
+    }
+    static std::vector<std::string> Files(IDataObject* data) {
+        FORMATETC etc{static_cast<CLIPFORMAT>(CF_HDROP)};
+        STGMEDIUM medium;
+        if (data->GetData(&etc, &medium) != S_OK) return {"(none)"};
+        std::vector<std::string> files;
+        for (UINT i = 0, n = DragQueryFileW(medium.hGlobal, 0xFFFFFFFFu, nullptr, 0); i < n; ++i) {
+            Char name[MAX_PATH];
+            DragQueryFileW(medium.hGlobal, i, name, MAX_PATH);
+            files.push_back(StringToUtf8(name));
+        }
+        ReleaseStgMedium(&medium);
+        return files;
+    }
+    static std::string Read(const std::string& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    IShellFolder2* a_ = nullptr;
+    IShellFolder2* b_ = nullptr;
+};
+
+TEST_F(ShellObjects, DataObjectCarriesPathsAndItemLists) {
+    auto data = UIObject<IDataObject>(a_, {Child(a_, u"one.txt"), Child(a_, u"inner")});
+    ASSERT_TRUE(data);
+    EXPECT_EQ((std::vector<std::string>{home_ + "/a/one.txt", home_ + "/a/inner"}), Files(data.Get()));
+
+    FORMATETC etc{static_cast<CLIPFORMAT>(RegisterClipboardFormat(CFSTR_SHELLIDLIST))};
+    STGMEDIUM medium;
+    ASSERT_EQ(S_OK, data->GetData(&etc, &medium));
+    auto* bytes = static_cast<Byte*>(GlobalLock(medium.hGlobal));
+    UINT count, offsets[3];
+    std::memcpy(&count, bytes, sizeof count);
+    std::memcpy(offsets, bytes + sizeof(UINT), sizeof offsets);
+    EXPECT_EQ(2u, count);
+    // Lists in the block are not the allocator's: copied out, they are checked as any list.
+    auto copyOut = [&](UINT offset, UINT end) {
+        auto* p = static_cast<Byte*>(CoTaskMemAlloc(end - offset));
+        std::memcpy(p, bytes + offset, end - offset);
+        return reinterpret_cast<LPITEMIDLIST>(p);
+    };
+    std::size_t total = GlobalSize(medium.hGlobal);
+    LPITEMIDLIST folder = copyOut(offsets[0], offsets[1]), first = copyOut(offsets[1], offsets[2]),
+                 second = copyOut(offsets[2], static_cast<UINT>(total));
+    char path[MAX_PATH];
+    ASSERT_TRUE(SHGetPathFromIDListA(folder, path));
+    EXPECT_EQ(home_ + "/a", path);
+    STRRET name;
+    ASSERT_EQ(S_OK, a_->GetDisplayNameOf(second, SHGDN_INFOLDER, &name));
+    EXPECT_EQ(u"inner", String(name.pOleStr));
+    CoTaskMemFree(name.pOleStr);
+    EXPECT_EQ(1u, ParseIdList(first, true).value_or(TShellItems{}).size());
+    ILFree(folder);
+    ILFree(first);
+    ILFree(second);
+    GlobalUnlock(medium.hGlobal);
+    ReleaseStgMedium(&medium);
+
+    TInterfacePtr<IEnumFORMATETC> formats;
+    IEnumFORMATETC* e = nullptr;
+    ASSERT_EQ(S_OK, data->EnumFormatEtc(DATADIR_GET, &e));
+    formats = TInterfacePtr<IEnumFORMATETC>::Adopt(e);
+    FORMATETC listed[3];
+    ULONG fetched = 0;
+    EXPECT_EQ(S_FALSE, formats->Next(3, listed, &fetched));
+    ASSERT_EQ(2u, fetched);
+    EXPECT_EQ(CF_HDROP, listed[0].cfFormat);
+    FORMATETC missing{static_cast<CLIPFORMAT>(CF_UNICODETEXT)};
+    EXPECT_EQ(DV_E_FORMATETC, data->QueryGetData(&missing));
+}
+
+TEST(DropFiles, NamesAreReadOnlyWithinTheirBlock) {
+    HGLOBAL good = NewDropFiles({u"/x/a", u"/x/bb"});
+    EXPECT_EQ(2u, DragQueryFileW(good, 0xFFFFFFFFu, nullptr, 0));
+    EXPECT_EQ(5u, DragQueryFileW(good, 1, nullptr, 0));
+    Char small[4];
+    EXPECT_EQ(3u, DragQueryFileW(good, 1, small, 4));
+    EXPECT_EQ(u"/x/", String(small));
+    EXPECT_EQ(0u, DragQueryFileW(good, 2, small, 4));
+    GlobalFree(good);
+
+    struct TCase {
+        const char* what;
+        std::function<void(Byte*, std::size_t)> spoil;
+        std::size_t cut;  // bytes dropped from the end
+        UINT files;
+    } cases[] = {
+        {"offset past the end", [](Byte* b, std::size_t size) { DWORD o = DWORD(size + 10); std::memcpy(b, &o, 4); }, 0, 0},
+        {"offset inside the header", [](Byte* b, std::size_t) { DWORD o = 4; std::memcpy(b, &o, 4); }, 0, 0},
+        {"narrow names", [](Byte* b, std::size_t) { BOOL w = FALSE; std::memcpy(b + offsetof(DROPFILES, fWide), &w, sizeof w); }, 0, 0},
+        {"the last name unterminated", [](Byte*, std::size_t) {}, 4, 1},
+        {"shorter than its header", [](Byte*, std::size_t) {}, 1000, 0},
+    };
+    for (const auto& c : cases) {
+        HGLOBAL source = NewDropFiles({u"/x/a", u"/x/bb"});
+        std::size_t size = GlobalSize(source) - std::min<std::size_t>(GlobalSize(source) - 1, c.cut);
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+        auto* to = static_cast<Byte*>(GlobalLock(block));
+        std::memcpy(to, GlobalLock(source), size);
+        c.spoil(to, size);
+        GlobalUnlock(block);
+        GlobalUnlock(source);
+        EXPECT_EQ(c.files, DragQueryFileW(block, 0xFFFFFFFFu, nullptr, 0)) << c.what;
+        GlobalFree(block);
+        GlobalFree(source);
+    }
+}
+
+// A data object with the given files, as another program's drag would bring them.
+TInterfacePtr<IDataObject> FilesObject(const std::vector<std::string>& paths) {
+    auto data = TInterfacePtr<IDataObject>::Adopt(NewDataObject());
+    std::vector<String> names;
+    for (const auto& p : paths) names.push_back(Utf8ToString(p));
+    FORMATETC etc{static_cast<CLIPFORMAT>(CF_HDROP)};
+    STGMEDIUM medium{TYMED_HGLOBAL, NewDropFiles(names), nullptr};
+    data->SetData(&etc, &medium, TRUE);
+    return data;
+}
+
+TEST_F(ShellObjects, DropTargetChoosesTheEffectFromKeysAndPlace) {
+    void* p = nullptr;
+    ASSERT_EQ(S_OK, b_->CreateViewObject(nullptr, IDropTarget::IID, &p));
+    auto intoB = TInterfacePtr<IDropTarget>::Adopt(static_cast<IDropTarget*>(p));
+    const DWORD all = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    struct TCase {
+        DWORD keys, allowed;
+        std::vector<std::string> files;
+        DWORD effect;
+    } cases[] = {
+        {0, all, {home_ + "/a/one.txt"}, DROPEFFECT_MOVE},  // same file system
+        {MK_CONTROL, all, {home_ + "/a/one.txt"}, DROPEFFECT_COPY},
+        {MK_SHIFT, all, {home_ + "/a/one.txt"}, DROPEFFECT_MOVE},
+        {MK_CONTROL | MK_SHIFT, all, {home_ + "/a/one.txt"}, DROPEFFECT_LINK},
+        {MK_ALT, all, {home_ + "/a/one.txt"}, DROPEFFECT_LINK},
+        {MK_SHIFT, DROPEFFECT_COPY, {home_ + "/a/one.txt"}, DROPEFFECT_COPY},  // only what the source allows
+        {0, all, {home_ + "/b/one.txt"}, DROPEFFECT_NONE},  // moving where it already is
+        {0, all, {}, DROPEFFECT_NONE},
+    };
+    for (const auto& c : cases) {
+        auto data = FilesObject(c.files);
+        DWORD effect = c.allowed;
+        EXPECT_EQ(S_OK, intoB->DragEnter(data.Get(), c.keys, POINTL{}, &effect));
+        EXPECT_EQ(c.effect, effect) << c.keys;
+        effect = c.allowed;
+        EXPECT_EQ(S_OK, intoB->DragOver(c.keys, POINTL{}, &effect));
+        EXPECT_EQ(c.effect, effect) << c.keys;
+        intoB->DragLeave();
+    }
+    // A folder's item hands out its target; a file's does not.
+    EXPECT_TRUE(UIObject<IDropTarget>(a_, {Child(a_, u"inner")}));
+    HRESULT hr = S_OK;
+    EXPECT_FALSE(UIObject<IDropTarget>(a_, {Child(a_, u"one.txt")}, &hr));
+    EXPECT_EQ(E_NOINTERFACE, hr);
+    EXPECT_FALSE(UIObject<IQueryInfo>(a_, {Child(a_, u"one.txt"), Child(a_, u"two.txt")}, &hr));
+    EXPECT_EQ(E_NOINTERFACE, hr);
+}
+
+TEST_F(ShellObjects, DroppingCopiesMovesAndLinksWithFreeNames) {
+    void* p = nullptr;
+    ASSERT_EQ(S_OK, b_->CreateViewObject(nullptr, IDropTarget::IID, &p));
+    auto intoB = TInterfacePtr<IDropTarget>::Adopt(static_cast<IDropTarget*>(p));
+    auto drop = [&](std::vector<std::string> files, DWORD keys) {
+        auto data = FilesObject(files);
+        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        EXPECT_EQ(S_OK, intoB->Drop(data.Get(), keys, POINTL{}, &effect));
+        return effect;
+    };
+    EXPECT_EQ(DROPEFFECT_COPY, drop({home_ + "/a/one.txt"}, MK_CONTROL));
+    EXPECT_EQ("one", Read(home_ + "/b/one (2).txt"));  // the name was taken
+    EXPECT_EQ("already here", Read(home_ + "/b/one.txt"));
+    EXPECT_TRUE(fs::exists(home_ + "/a/one.txt"));
+    EXPECT_EQ(DROPEFFECT_MOVE, drop({home_ + "/a/two.txt", home_ + "/a/inner"}, 0));
+    EXPECT_EQ("two two", Read(home_ + "/b/two.txt"));
+    EXPECT_TRUE(fs::is_directory(home_ + "/b/inner"));
+    EXPECT_FALSE(fs::exists(home_ + "/a/two.txt"));
+    EXPECT_EQ(DROPEFFECT_LINK, drop({home_ + "/a/one.txt"}, MK_ALT));
+    EXPECT_EQ(home_ + "/a/one.txt", fs::read_symlink(home_ + "/b/one (3).txt").string());
+    // A folder never goes into itself.
+    EXPECT_EQ(DROPEFFECT_NONE, drop({home_ + "/b"}, MK_CONTROL));
+    EXPECT_EQ(DROPEFFECT_NONE, drop({home_ + "/gone.txt"}, MK_CONTROL));
+}
+
+TEST_F(ShellObjects, InfoTipsGiveTypeSizeAndDate) {
+    auto info = UIObject<IQueryInfo>(a_, {Child(a_, u"one.txt")});
+    ASSERT_TRUE(info);
+    Char* tip = nullptr;
+    ASSERT_EQ(S_OK, info->GetInfoTip(0, &tip));
+    std::string text = StringToUtf8(tip);
+    CoTaskMemFree(tip);
+    EXPECT_EQ(0u, text.find("Type: plain text & more\nSize: 1 KB\nDate modified: ")) << text;
+    auto folderInfo = UIObject<IQueryInfo>(a_, {Child(a_, u"inner")});
+    ASSERT_EQ(S_OK, folderInfo->GetInfoTip(0, &tip));
+    text = StringToUtf8(tip);
+    CoTaskMemFree(tip);
+    EXPECT_EQ(0u, text.find("Type: folder\nDate modified: ")) << text;  // folders have no size
+    EXPECT_EQ(E_INVALIDARG, info->GetInfoTip(0, nullptr));
+}
+
+// --- thumbnails -----------------------------------------------------------------------------------
+
+class ShellThumbnails : public ShellObjects {
+protected:
+    void SetUp() override {
+        ShellObjects::SetUp();
+        GdiplusStartupInput input;
+        ASSERT_EQ(Ok, GdiplusStartup(&token_, &input, nullptr));
+        // 40 by 20 pixels, left half red and right half blue, in each format.
+        for (auto [name, encoder] : {std::pair{"pic.png", EncoderPNG}, std::pair{"pic.bmp", EncoderBMP}, std::pair{"pic.jpg", EncoderJPEG}})
+            Save(home_ + "/a/" + name, encoder);
+        Write(home_ + "/a/broken.png", "\x89PNG\r\n\x1a\n but no more");
+    }
+    void TearDown() override {
+        GdiplusShutdown(token_);
+        ShellObjects::TearDown();
+    }
+    static void Save(const std::string& file, const CLSID& encoder) {
+        std::vector<DWORD> pixels(40 * 20);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x) pixels[y * 40 + x] = x < 20 ? 0xFFFF0000 : 0xFF0000FF;
+        GpBitmap* bitmap = nullptr;
+        ASSERT_EQ(Ok, GdipCreateBitmapFromScan0(40, 20, 160, PixelFormat32bppARGB, reinterpret_cast<Byte*>(pixels.data()), &bitmap));
+        TFileStream out(Utf8ToString(file), fmCreate);
+        TInterfacePtr<IStream> stream(new TStreamAdapter(&out));
+        ASSERT_EQ(Ok, GdipSaveImageToStream(bitmap, stream.Get(), &encoder, nullptr));
+        GdipDisposeImage(bitmap);
+    }
+    struct TPicture {
+        LONG width = 0, height = 0;
+        DWORD left = 0, right = 0;  // 0xRRGGBB at a quarter and three quarters across the middle row
+    };
+    static TPicture Look(HBITMAP handle) {
+        auto bitmap = GdiFind<TGdiBitmap>(handle);
+        TPicture p;
+        if (!bitmap) return p;
+        p.width = bitmap->Width();
+        p.height = bitmap->Height();
+        p.left = bitmap->Pixel(p.width / 4, p.height / 2) & 0xFFFFFF;
+        p.right = bitmap->Pixel(p.width * 3 / 4, p.height / 2) & 0xFFFFFF;
+        DeleteObject(handle);
+        return p;
+    }
+    static bool Near(DWORD a, DWORD b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 24) return false;
+        return true;
+    }
+    ULONG_PTR token_ = 0;
+};
+
+TEST_F(ShellThumbnails, ExtractImageScalesEachFormatToFit) {
+    for (const Char* name : {u"pic.png", u"pic.bmp", u"pic.jpg"}) {
+        SCOPED_TRACE(StringToUtf8(name));
+        auto extract = UIObject<IExtractImage>(a_, {Child(a_, name)});
+        ASSERT_TRUE(extract);
+        Char location[255];
+        DWORD priority = IEIT_PRIORITY_NORMAL, flags = IEIFLAG_OFFLINE | IEIFLAG_ORIGSIZE | IEIFLAG_QUALITY;
+        TSize size{16, 16};
+        ASSERT_EQ(S_OK, extract->GetLocation(location, 255, &priority, &size, 32, &flags));
+        EXPECT_EQ(Utf8ToString(home_ + "/a/") + name, String(location));
+        HBITMAP bitmap = nullptr;
+        ASSERT_EQ(S_OK, extract->Extract(&bitmap));
+        TPicture p = Look(bitmap);
+        EXPECT_EQ(16, p.width);
+        EXPECT_EQ(8, p.height);  // the proportions kept
+        EXPECT_TRUE(Near(0xFF0000, p.left)) << std::hex << p.left;
+        EXPECT_TRUE(Near(0x0000FF, p.right)) << std::hex << p.right;
+    }
+    // Never enlarged with the original-size flag.
+    auto extract = UIObject<IExtractImage>(a_, {Child(a_, u"pic.png")});
+    Char small[8];
+    DWORD flags = IEIFLAG_ORIGSIZE;
+    TSize big{400, 400};
+    ASSERT_EQ(S_OK, extract->GetLocation(small, 8, nullptr, &big, 32, &flags));
+    EXPECT_EQ(7u, String(small).size());  // cut to the buffer
+    HBITMAP bitmap = nullptr;
+    ASSERT_EQ(S_OK, extract->Extract(&bitmap));
+    EXPECT_EQ(40, Look(bitmap).width);
+}
+
+TEST_F(ShellThumbnails, WhatCannotBeAPictureFails) {
+    HRESULT hr = S_OK;
+    EXPECT_FALSE(UIObject<IExtractImage>(a_, {Child(a_, u"one.txt")}, &hr));
+    EXPECT_EQ(E_NOINTERFACE, hr);
+    EXPECT_FALSE(UIObject<IExtractImage>(a_, {Child(a_, u"inner")}, &hr));
+    auto broken = UIObject<IExtractImage>(a_, {Child(a_, u"broken.png")});
+    ASSERT_TRUE(broken);
+    HBITMAP bitmap = nullptr;
+    EXPECT_EQ(E_FAIL, broken->Extract(&bitmap));  // no location asked for yet
+    Char location[255];
+    TSize size{16, 16}, none{0, 16};
+    EXPECT_EQ(E_INVALIDARG, broken->GetLocation(location, 255, nullptr, &none, 32, nullptr));
+    EXPECT_EQ(E_INVALIDARG, broken->GetLocation(location, 0, nullptr, &size, 32, nullptr));
+    ASSERT_EQ(S_OK, broken->GetLocation(location, 255, nullptr, &size, 32, nullptr));
+    EXPECT_EQ(E_FAIL, broken->Extract(&bitmap));
+    EXPECT_EQ(nullptr, bitmap);
+}
+
+TEST_F(ShellThumbnails, ShellItemsGiveThumbnailsElseTheirIcon) {
+    SetShellBuiltInIcons(true);
+    auto item = [&](const std::string& path) {
+        LPITEMIDLIST pidl = ILFromPath(path);
+        void* p = nullptr;
+        EXPECT_EQ(S_OK, SHCreateItemFromIDList(pidl, IShellItemImageFactory::IID, &p));
+        ILFree(pidl);
+        return TInterfacePtr<IShellItemImageFactory>::Adopt(static_cast<IShellItemImageFactory*>(p));
+    };
+    HBITMAP bitmap = nullptr;
+    ASSERT_EQ(S_OK, item(home_ + "/a/pic.jpg")->GetImage(TSize{32, 32}, SIIGBF_RESIZETOFIT, &bitmap));
+    TPicture p = Look(bitmap);
+    EXPECT_EQ(32, p.width);
+    EXPECT_EQ(16, p.height);
+    ASSERT_EQ(S_OK, item(home_ + "/a/pic.png")->GetImage(TSize{80, 80}, SIIGBF_RESIZETOFIT, &bitmap));
+    EXPECT_EQ(40, Look(bitmap).width);  // not enlarged...
+    ASSERT_EQ(S_OK, item(home_ + "/a/pic.png")->GetImage(TSize{80, 80}, SIIGBF_BIGGERSIZEOK, &bitmap));
+    EXPECT_EQ(80, Look(bitmap).width);  // ...unless that is welcome
+    // Anything else shows its icon, centred.
+    ASSERT_EQ(S_OK, item(home_ + "/a/one.txt")->GetImage(TSize{40, 40}, 0, &bitmap));
+    auto icon = GdiFind<TGdiBitmap>(bitmap);
+    EXPECT_EQ(40, icon->Width());
+    EXPECT_EQ(0xFFFFFFu, icon->Pixel(20, 12) & 0xFFFFFF);  // the page of the drawn text icon, 32 pixels centred
+    EXPECT_EQ(0u, icon->Pixel(2, 2) & 0xFFFFFF);           // outside it
+    DeleteObject(bitmap);
+    EXPECT_EQ(E_FAIL, item(home_ + "/a/one.txt")->GetImage(TSize{40, 40}, SIIGBF_THUMBNAILONLY, &bitmap));
+    ASSERT_EQ(S_OK, item(home_ + "/a/pic.png")->GetImage(TSize{32, 32}, SIIGBF_ICONONLY, &bitmap));
+    EXPECT_EQ(32, Look(bitmap).height);
+    EXPECT_EQ(E_INVALIDARG, item(home_ + "/a/pic.png")->GetImage(TSize{0, 32}, 0, &bitmap));
+    EXPECT_EQ(E_INVALIDARG, item(home_ + "/a/pic.png")->GetImage(TSize{100000, 100000}, 0, &bitmap));
+}
+
+TEST_F(ShellThumbnails, ShellItemNamesAttributesAndOrder) {
+    LPITEMIDLIST pidl = ILFromPath(home_ + "/a/one.txt");
+    void* p = nullptr;
+    ASSERT_EQ(S_OK, SHCreateItemFromIDList(pidl, IShellItem::IID, &p));
+    ILFree(pidl);
+    auto item = TInterfacePtr<IShellItem>::Adopt(static_cast<IShellItem*>(p));
+    auto name = [](IShellItem* i, DWORD sigdn) {
+        Char* text = nullptr;
+        if (i->GetDisplayName(sigdn, &text) != S_OK) return std::string("(failed)");
+        std::string out = StringToUtf8(text);
+        CoTaskMemFree(text);
+        return out;
+    };
+    EXPECT_EQ("one.txt", name(item.Get(), SIGDN_NORMALDISPLAY));
+    EXPECT_EQ(home_ + "/a/one.txt", name(item.Get(), SIGDN_FILESYSPATH));
+    EXPECT_EQ("(failed)", name(item.Get(), 0x12345));
+    ULONG attributes = 0;
+    EXPECT_EQ(S_FALSE, item->GetAttributes(SFGAO_FOLDER | SFGAO_STREAM, &attributes));
+    EXPECT_EQ(SFGAO_STREAM, attributes);
+    IShellItem* parent = nullptr;
+    ASSERT_EQ(S_OK, item->GetParent(&parent));
+    EXPECT_EQ(home_ + "/a", name(parent, SIGDN_FILESYSPATH));
+    int order = 9;
+    EXPECT_EQ(S_FALSE, parent->Compare(item.Get(), SICHINT_DISPLAY, &order));
+    EXPECT_NE(0, order);
+    EXPECT_EQ(S_OK, item->Compare(item.Get(), SICHINT_DISPLAY, &order));
+    EXPECT_EQ(0, order);
+    parent->_Release();
+    // A list the allocator did not hand out, or one that runs past its block, is refused.
+    std::vector<Byte> bad{8, 0, 4, 'a'};
+    auto* raw = static_cast<Byte*>(CoTaskMemAlloc(bad.size()));
+    std::memcpy(raw, bad.data(), bad.size());
+    EXPECT_EQ(E_INVALIDARG, SHCreateItemFromIDList(reinterpret_cast<LPCITEMIDLIST>(raw), IShellItem::IID, &p));
+    CoTaskMemFree(raw);
+    Byte onStack[4] = {0, 0, 0, 0};
+    EXPECT_EQ(E_INVALIDARG, SHCreateItemFromIDList(reinterpret_cast<LPCITEMIDLIST>(onStack), IShellItem::IID, &p));
+}
+
+}  // namespace
