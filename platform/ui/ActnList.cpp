@@ -1,5 +1,7 @@
 #include "platform/ui/ActnList.h"
 
+#include "platform/rtl/Strings.h"
+
 #include <algorithm>
 
 TBasicAction::~TBasicAction() {
@@ -99,4 +101,100 @@ void TCustomAction::SetVisible(bool Value) {
     ForEachLink([&](TActionLink* link) { link->SetVisible(Value); });
     visible_ = Value;
     Change();
+}
+
+void TCustomAction::SetGroupIndex(Integer Value) {
+    if (groupIndex_ == Value) return;
+    ForEachLink([&](TActionLink* link) { link->SetGroupIndex(Value); });
+    groupIndex_ = Value;
+    Change();
+}
+
+void TCustomAction::SetHelpContext(Integer Value) {
+    if (helpContext_ == Value) return;
+    ForEachLink([&](TActionLink* link) { link->SetHelpContext(Value); });
+    helpContext_ = Value;
+    Change();
+}
+
+void TCustomAction::SetImageIndex(Integer Value) {
+    if (imageIndex_ == Value) return;
+    ForEachLink([&](TActionLink* link) { link->SetImageIndex(Value); });
+    imageIndex_ = Value;
+    Change();
+}
+
+void TCustomAction::SetAutoCheck(bool Value) {
+    if (autoCheck_ == Value) return;
+    ForEachLink([&](TActionLink* link) { link->SetAutoCheck(Value); });
+    autoCheck_ = Value;
+    Change();
+}
+
+void TCustomAction::SetChecked(bool Value) {
+    if (checked_ == Value) return;
+    ForEachLink([&](TActionLink* link) { link->SetChecked(Value); });
+    checked_ = Value;
+    if (Value && groupIndex_ > 0 && ActionList()) {
+        for (Integer i = 0; i < ActionList()->ActionCount(); ++i) {
+            auto* other = dynamic_cast<TCustomAction*>(ActionList()->Actions(i));
+            if (other && other != this && other->groupIndex_ == groupIndex_) other->SetChecked(false);
+        }
+    }
+    Change();
+}
+
+bool TCustomAction::Execute() {
+    Update();
+    if (!enabled_) return false;
+    if (autoCheck_ && (!checked_ || groupIndex_ == 0)) SetChecked(!checked_);
+    return inherited::Execute();
+}
+
+// ---- TContainedAction
+
+TContainedAction::~TContainedAction() { SetActionList(nullptr); }
+
+void TContainedAction::SetActionList(TActionList* Value) {
+    if (actionList_ == Value) return;
+    if (actionList_) {
+        auto& actions = actionList_->actions_;
+        actions.erase(std::remove(actions.begin(), actions.end(), this), actions.end());
+    }
+    actionList_ = Value;
+    if (actionList_) actionList_->actions_.push_back(this);
+}
+
+bool TContainedAction::Execute() {
+    if (actionList_ && actionList_->ExecuteAction(this)) return true;
+    return inherited::Execute();
+}
+
+bool TContainedAction::Update() {
+    if (actionList_ && actionList_->UpdateAction(this)) return true;
+    return inherited::Update();
+}
+
+// ---- TActionList
+
+TActionList::~TActionList() {
+    while (!actions_.empty()) actions_.back()->SetActionList(nullptr);
+}
+
+TContainedAction* TActionList::Actions(Integer Index) const {
+    if (Index < 0 || Index >= ActionCount())
+        throw EListError(u"List index out of bounds (" + IntToStr(Index) + u")");
+    return actions_[static_cast<std::size_t>(Index)];
+}
+
+bool TActionList::ExecuteAction(TBasicAction* Action) {
+    bool handled = false;
+    if (onExecute_) onExecute_(Action, handled);
+    return handled;
+}
+
+bool TActionList::UpdateAction(TBasicAction* Action) {
+    bool handled = false;
+    if (onUpdate_) onUpdate_(Action, handled);
+    return handled;
 }

@@ -13,6 +13,7 @@
 using TShortCut = Word;
 
 class TBasicActionLink;
+class TActionList;
 
 class TBasicAction : public TComponent {
     QV_CLASS(TBasicAction, TComponent)
@@ -70,20 +71,54 @@ private:
     TNotifyEvent onChange_;
 };
 
-class TCustomAction : public TBasicAction {
-    QV_CLASS(TCustomAction, TBasicAction)
-    explicit TCustomAction(TComponent* AOwner) : TBasicAction(AOwner) {}
+// An action that belongs to an action list, under a category; the list's OnExecute and
+// OnUpdate may handle it first.
+class TContainedAction : public TBasicAction {
+    QV_CLASS(TContainedAction, TBasicAction)
+    explicit TContainedAction(TComponent* AOwner) : TBasicAction(AOwner) {}
+    ~TContainedAction() override;
+
+    TActionList* ActionList() const { return actionList_; }
+    void SetActionList(TActionList* Value);
+    const String& Category() const { return category_; }
+    void SetCategory(const String& Value) { category_ = Value; }
+    bool Execute() override;
+    bool Update() override;
+
+private:
+    TActionList* actionList_ = nullptr;
+    String category_;
+};
+
+// Checking an action of a group (GroupIndex > 0) clears the others of its list in that group.
+class TCustomAction : public TContainedAction {
+    QV_CLASS(TCustomAction, TContainedAction)
+    explicit TCustomAction(TComponent* AOwner) : TContainedAction(AOwner) {}
 
     String Caption() const { return caption_; }
     void SetCaption(const String& Value);
+    bool Checked() const { return checked_; }
+    void SetChecked(bool Value);
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool Value);
+    Integer GroupIndex() const { return groupIndex_; }
+    void SetGroupIndex(Integer Value);
+    Integer HelpContext() const { return helpContext_; }
+    void SetHelpContext(Integer Value);
     String Hint() const { return hint_; }
     void SetHint(const String& Value);
+    Integer ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(Integer Value);
     TShortCut ShortCut() const { return shortCut_; }
     void SetShortCut(TShortCut Value);
     bool Visible() const { return visible_; }
     void SetVisible(bool Value);
+    // Executing toggles Checked (a checked action of a group stays checked).
+    bool AutoCheck() const { return autoCheck_; }
+    void SetAutoCheck(bool Value);
+
+    // Updates first; runs only while enabled.
+    bool Execute() override;
 
 private:
     // Each link hears the new value while the action still holds the old one, so a link can
@@ -92,10 +127,15 @@ private:
     void ForEachLink(F f);
 
     String caption_;
+    bool checked_ = false;
     bool enabled_ = true;
+    Integer groupIndex_ = 0;
+    Integer helpContext_ = 0;
     String hint_;
+    Integer imageIndex_ = -1;
     TShortCut shortCut_ = 0;
     bool visible_ = true;
+    bool autoCheck_ = false;
 };
 
 class TAction : public TCustomAction {
@@ -110,18 +150,59 @@ class TActionLink : public TBasicActionLink {
     using TBasicActionLink::TBasicActionLink;
 
     virtual bool IsCaptionLinked() { return CustomAction() != nullptr; }
+    virtual bool IsCheckedLinked() { return CustomAction() != nullptr; }
     virtual bool IsEnabledLinked() { return CustomAction() != nullptr; }
+    virtual bool IsGroupIndexLinked() { return CustomAction() != nullptr; }
+    virtual bool IsHelpContextLinked() { return CustomAction() != nullptr; }
     virtual bool IsHintLinked() { return CustomAction() != nullptr; }
+    virtual bool IsImageIndexLinked() { return CustomAction() != nullptr; }
     virtual bool IsShortCutLinked() { return CustomAction() != nullptr; }
     virtual bool IsVisibleLinked() { return CustomAction() != nullptr; }
+    virtual bool IsAutoCheckLinked() { return CustomAction() != nullptr; }
 
     // The action's new values, before it stores them; a client copies those it follows.
     virtual void SetCaption(const String&) {}
+    virtual void SetChecked(bool) {}
     virtual void SetEnabled(bool) {}
+    virtual void SetGroupIndex(Integer) {}
+    virtual void SetHelpContext(Integer) {}
     virtual void SetHint(const String&) {}
+    virtual void SetImageIndex(Integer) {}
     virtual void SetShortCut(TShortCut) {}
     virtual void SetVisible(bool) {}
+    virtual void SetAutoCheck(bool) {}
 
 protected:
     TCustomAction* CustomAction() const { return dynamic_cast<TCustomAction*>(Action()); }
+};
+
+class TCustomImageList;
+
+using TActionEvent = std::function<void(TBasicAction* Action, bool& Handled)>;
+
+class TActionList : public TComponent {
+    QV_CLASS(TActionList, TComponent)
+    explicit TActionList(TComponent* AOwner) : TComponent(AOwner) {}
+    ~TActionList() override;
+
+    Integer ActionCount() const { return static_cast<Integer>(actions_.size()); }
+    // EListError "List index out of bounds (%d)" for a bad index.
+    TContainedAction* Actions(Integer Index) const;
+    TCustomImageList* Images() const { return images_; }
+    void SetImages(TCustomImageList* Value) { images_ = Value; }
+    // OnExecute/OnUpdate of the list; answers whether they handled the action.
+    virtual bool ExecuteAction(TBasicAction* Action);
+    virtual bool UpdateAction(TBasicAction* Action);
+
+    const TActionEvent& OnExecute() const { return onExecute_; }
+    void SetOnExecute(TActionEvent Value) { onExecute_ = std::move(Value); }
+    const TActionEvent& OnUpdate() const { return onUpdate_; }
+    void SetOnUpdate(TActionEvent Value) { onUpdate_ = std::move(Value); }
+
+private:
+    friend class TContainedAction;
+    std::vector<TContainedAction*> actions_;
+    TCustomImageList* images_ = nullptr;
+    TActionEvent onExecute_;
+    TActionEvent onUpdate_;
 };

@@ -755,6 +755,53 @@ private:
     std::unique_ptr<TControlCanvas> canvas_;
 };
 
+// ---- Hints
+
+// What the application's hint cycle is about to show; CM_HINTSHOW (LParam a THintInfo*) and
+// OnShowHint may change it, a non-zero CM_HINTSHOW answer suppresses the hint.
+struct THintInfo {
+    TControl* HintControl = nullptr;
+    TClass HintWindowClass = nullptr;
+    TPoint HintPos{};  // screen: the hint window's top left
+    Integer HintMaxWidth = 0;
+    TColor HintColor = clInfoBk;
+    TRect CursorRect{};  // HintControl's client coordinates; leaving it ends the hint
+    TPoint CursorPos{};  // HintControl's client coordinates
+    Integer ReshowTimeout = 0;  // ms after which the hint is asked for again (0: never)
+    Integer HideTimeout = 0;    // ms after which the hint hides (0: never)
+    String HintStr;
+    void* HintData = nullptr;
+};
+
+// A borderless top-level window showing a hint in the hint font on the hint colour.
+class THintWindow : public TCustomControl {
+    QV_CLASS(THintWindow, TCustomControl)
+    explicit THintWindow(TComponent* AOwner);
+
+    // Shows the text in the screen rectangle (moved to stay on the screen), without taking
+    // the activation.
+    virtual void ActivateHint(TRect Rect, const String& AHint);
+    virtual void ActivateHintData(const TRect& Rect, const String& AHint, void* AData);
+    // The window's size for the text wrapped at MaxWidth, at (0, 0).
+    virtual TRect CalcHintRect(Integer MaxWidth, const String& AHint, void* AData);
+    // Messages that end a hint: keys, presses of mouse buttons and activation.
+    virtual bool IsHintMsg(const MSG& Msg);
+    // Hides the window by destroying it.
+    void ReleaseHandle();
+    bool Showing() const { return shown_; }
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void Paint() override;
+
+private:
+    bool shown_ = false;
+};
+
+// The hint before a '|' (the whole hint without one) and the hint after it.
+String GetShortHint(const String& Hint);
+String GetLongHint(const String& Hint);
+
 // The control whose window is hwnd (or one of its parents' when hwnd belongs to a window
 // the control does not know, as the inner window of a native control), or null.
 TWinControl* FindControl(HWND Handle);

@@ -173,7 +173,10 @@ LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
 void TControl::WndProc(TMessage& Message) {
     // A mouse press anywhere inside a form makes it the focus of the keyboard's dialog keys;
     // the mouse control follows the pointer.
-    if (Message.Msg == WM_MOUSEMOVE) SetMouseControl(this);
+    if (Message.Msg == WM_MOUSEMOVE) {
+        SetMouseControl(this);
+        if (Application) Application->HintMouseMessage(this, Message);
+    }
     Dispatch(Message);
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Files.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/win/DrawText.h"
 
 #include <algorithm>
 
@@ -35,7 +36,53 @@ String ButtonCaption(Integer result) {
     }
 }
 
-// The dialog the answering function shows when no other is installed.
+// The dialog type's picture, drawn rather than loaded: a yellow triangle with "!" for
+// warnings, a red disc with a white cross for errors, a blue disc with "i" for information and
+// with "?" for confirmation.
+void DrawDialogIcon(TCanvas* c, TMsgDlgType kind, TRect r) {
+    c->Pen()->SetColor(clBlack);
+    c->Pen()->SetWidth(1);
+    switch (kind) {
+    case mtWarning: {
+        c->Brush()->SetColor(TColor(0x00FFFF));
+        c->Polygon({{(r.Left + r.Right) / 2, r.Top + 1}, {r.Right - 1, r.Bottom - 2}, {r.Left, r.Bottom - 2}});
+        c->Brush()->SetColor(clBlack);
+        TRect bar = Rect(r.Left + 14, r.Top + 10, r.Left + 18, r.Top + 22);
+        c->FillRect(bar);
+        TRect dot = Rect(r.Left + 14, r.Top + 24, r.Left + 18, r.Top + 28);
+        c->FillRect(dot);
+        break;
+    }
+    case mtError: {
+        c->Brush()->SetColor(TColor(0x0000E0));
+        c->Ellipse(r.Left, r.Top, r.Right, r.Bottom);
+        c->Pen()->SetColor(clWhite);
+        c->Pen()->SetWidth(4);
+        c->MoveTo(r.Left + 10, r.Top + 10);
+        c->LineTo(r.Right - 10, r.Bottom - 10);
+        c->MoveTo(r.Right - 10, r.Top + 10);
+        c->LineTo(r.Left + 10, r.Bottom - 10);
+        break;
+    }
+    case mtInformation:
+    case mtConfirmation: {
+        c->Brush()->SetColor(TColor(0xD07020));
+        c->Ellipse(r.Left, r.Top, r.Right, r.Bottom);
+        c->Font()->SetHeight(-24);
+        c->Font()->SetStyle({fsBold});
+        c->Font()->SetColor(clWhite);
+        c->Brush()->SetStyle(bsClear);
+        String mark = kind == mtInformation ? u"i" : u"?";
+        TSize size = c->TextExtent(mark);
+        c->TextOut((r.Left + r.Right - size.cx) / 2, (r.Top + r.Bottom - size.cy) / 2, mark);
+        break;
+    }
+    case mtCustom: break;
+    }
+}
+
+// The dialog the answering function shows when no other is installed: the type's picture
+// left of the text, wrapped at half the screen's width, over a row of buttons.
 class TMessageForm : public TForm {
     QV_CLASS(TMessageForm, TForm)
     explicit TMessageForm(TComponent* AOwner) : TForm(AOwner) {}
@@ -43,37 +90,32 @@ class TMessageForm : public TForm {
     void Build(const TMessageBoxRequest& request) {
         constexpr Integer margin = 12, buttonWidth = 75, buttonHeight = 25, gap = 6;
         text_ = request.Text;
+        kind_ = request.Kind;
         SetBorderStyle(bsDialog);
         SetPosition(poScreenCenter);
         SetCaption(request.Caption);
+        Integer iconSpace = kind_ == mtCustom ? 0 : IconSize + margin;
         TBitmap measure(1, 1);
         measure.Canvas()->Font()->Assign(Font());
-        Integer textWidth = 0, lineHeight = measure.Canvas()->TextHeight(u"Wg");
-        std::size_t start = 0;
-        lines_.clear();
-        for (;;) {
-            std::size_t end = text_.find(u'\n', start);
-            String line = text_.substr(start, end == String::npos ? String::npos : end - start);
-            if (!line.empty() && line.back() == u'\r') line.pop_back();
-            textWidth = std::max(textWidth, measure.Canvas()->TextWidth(line));
-            lines_.push_back(line);
-            if (end == String::npos) break;
-            start = end + 1;
-        }
-        lineHeight_ = lineHeight;
+        TRect text = Rect(0, 0, std::max(Screen ? Screen->Width() / 2 : 400, 100), 0);
+        HDC dc = measure.Canvas()->Handle();
+        DrawText(dc, text_.c_str(), static_cast<int>(text_.size()), &text, TextFlags | DT_CALCRECT);
         auto count = static_cast<Integer>(request.Buttons.size());
         Integer buttonsWidth = count * buttonWidth + std::max(count - 1, 0) * gap;
-        Integer clientWidth = std::max(textWidth, buttonsWidth) + 2 * margin;
-        Integer textHeight = static_cast<Integer>(lines_.size()) * lineHeight;
+        Integer clientWidth = std::max(iconSpace + text.Width(), buttonsWidth) + 2 * margin;
+        Integer bodyHeight = std::max(text.Height(), iconSpace ? IconSize : 0);
+        textRect_ = Rect(margin + iconSpace, margin, margin + iconSpace + text.Width(), margin + text.Height());
+        // A single line sits level with the middle of the picture.
+        if (iconSpace && text.Height() < IconSize) OffsetRect(&textRect_, 0, (IconSize - text.Height()) / 2);
         SetClientWidth(clientWidth);
-        SetClientHeight(margin + textHeight + margin + buttonHeight + margin);
+        SetClientHeight(margin + bodyHeight + margin + buttonHeight + margin);
         Integer x = (clientWidth - buttonsWidth) / 2;
         for (Integer result : request.Buttons) {
             auto* b = new TButton(this);
             b->SetParent(this);
             b->SetCaption(ButtonCaption(result));
             b->SetModalResult(result);
-            b->SetBounds(x, margin + textHeight + margin, buttonWidth, buttonHeight);
+            b->SetBounds(x, margin + bodyHeight + margin, buttonWidth, buttonHeight);
             if (result == request.DefaultButton) {
                 b->SetDefault(true);
                 SetActiveControl(nullptr);
@@ -100,19 +142,24 @@ class TMessageForm : public TForm {
 protected:
     void Paint() override {
         TCanvas* c = Canvas();
+        if (kind_ != mtCustom) DrawDialogIcon(c, kind_, Rect(12, 12, 12 + IconSize, 12 + IconSize));
         c->Font()->Assign(Font());
         c->Brush()->SetStyle(bsClear);
-        Integer y = 12;
-        for (const String& line : lines_) {
-            c->TextOut(12, y, line);
-            y += lineHeight_;
-        }
+        HDC dc = c->Handle();
+        HGDIOBJ old = SelectObject(dc, Font()->Handle());
+        SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(Font()->Color())));
+        SetBkMode(dc, TRANSPARENT);
+        TRect r = textRect_;
+        DrawText(dc, text_.c_str(), static_cast<int>(text_.size()), &r, TextFlags);
+        SelectObject(dc, old);
     }
 
 private:
+    static constexpr Integer IconSize = 32;
+    static constexpr UINT TextFlags = DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS;
     String text_;
-    std::vector<String> lines_;
-    Integer lineHeight_ = 13;
+    TMsgDlgType kind_ = mtCustom;
+    TRect textRect_{};
     Integer cancelResult_ = 0;
     TButton* defaultButton_ = nullptr;
 };

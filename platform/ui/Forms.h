@@ -239,6 +239,7 @@ Integer ShowMessageBoxRequest(const TMessageBoxRequest& Request);
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
 using TMessageEvent = std::function<void(MSG& Msg, bool& Handled)>;
+using TShowHintEvent = std::function<void(String& HintStr, bool& CanShow, THintInfo& HintInfo)>;
 
 // What the application's loop asks of a display (platform/display installs one when there
 // is a screen to show windows on).
@@ -303,6 +304,17 @@ class TApplication : public TComponent {
     void SetHintHidePause(Integer Value) { hintHidePause_ = Value; }
     const String& Hint() const { return hint_; }
     void SetHint(const String& Value);
+    // The hint cycle: a pointer resting HintPause ms on a control with ShowHint and a hint
+    // shows it (HintShortPause ms when a hint was just shown), for HintHidePause ms; moving
+    // out of the hint's cursor rectangle, a key or a mouse press ends it.
+    void HintMouseMessage(TControl* Control, TMessage& Message);
+    void ActivateHint(TPoint CursorPos);
+    void CancelHint();
+    void HideHint();
+    // The window showing hints (null before the first one).
+    THintWindow* HintWindow() const { return hintWindow_; }
+    const TShowHintEvent& OnShowHint() const { return onShowHint_; }
+    void SetOnShowHint(TShowHintEvent Value) { onShowHint_ = std::move(Value); }
 
     const TExceptionEvent& OnException() const { return onException_; }
     void SetOnException(TExceptionEvent Value) { onException_ = std::move(Value); }
@@ -349,6 +361,18 @@ private:
     TNotifyEvent onHint_;
     TDisplayLink* display_ = nullptr;
     bool updateFormatSettings_ = true;
+    // The hint cycle (FormsHint.cpp).
+    enum class THintTimerMode { None, Show, Hide, Reshow };
+    void StartHintTimer(Integer Ms, THintTimerMode Mode);
+    void StopHintTimer();
+    void HintTimerMessage(TMessage& Message);
+    TControl* hintControl_ = nullptr;
+    THintWindow* hintWindow_ = nullptr;
+    HWND hintTimerWindow_ = nullptr;
+    THintTimerMode hintTimerMode_ = THintTimerMode::None;
+    bool hintActive_ = false;
+    TRect hintCursorRect_{};
+    TShowHintEvent onShowHint_;
 };
 
 // ---- Screen
@@ -414,6 +438,8 @@ private:
 };
 
 extern TApplication* Application;
+// The class of the window the application shows hints in (a THintWindow descendant).
+extern TClass HintWindowClass;
 extern TScreen* Screen;
 
 // The form a control sits on (its top parent when that is a form), or null.

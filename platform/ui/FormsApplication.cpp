@@ -18,11 +18,21 @@ TScreen* Screen = new TScreen(nullptr);
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication() {
+    StopHintTimer();
+    if (hintTimerWindow_) DeallocateHWnd(hintTimerWindow_);
+}
 
 void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
     inherited::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == mainForm_) mainForm_ = nullptr;
+    if (Operation != opRemove) return;
+    if (AComponent == mainForm_) mainForm_ = nullptr;
+    if (AComponent == hintWindow_) hintWindow_ = nullptr;
+    if (AComponent == hintControl_) {
+        StopHintTimer();
+        hintControl_ = nullptr;
+        hintActive_ = false;
+    }
 }
 
 void TApplication::CreateForm(TClass InstanceClass, void* Reference) {
@@ -100,6 +110,7 @@ bool TApplication::ProcessMessage(MSG& Msg) {
     }
     bool handled = false;
     if (onMessage_) onMessage_(Msg, handled);
+    if (hintWindow_ && hintWindow_->IsHintMsg(Msg)) CancelHint();
     if (!handled && !IsKeyMsg(Msg)) {
         TranslateMessage(&Msg);
         DispatchMessage(&Msg);

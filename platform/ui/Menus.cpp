@@ -106,8 +106,46 @@ String StripHotkey(const String& Text) {
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
 
 TMenuItem::~TMenuItem() {
+    actionLink_.reset();
     if (parent_) parent_->Detach(this);
     Clear();
+}
+
+TBasicAction* TMenuItem::Action() const { return actionLink_ ? actionLink_->Action() : nullptr; }
+
+void TMenuItem::SetAction(TBasicAction* Value) {
+    if (Action() == Value) return;
+    if (TBasicAction* old = Action()) RemoveFreeNotification(old);
+    if (!Value) {
+        actionLink_.reset();
+        return;
+    }
+    if (!actionLink_) actionLink_ = std::make_unique<TMenuActionLink>(this);
+    actionLink_->SetAction(Value);
+    actionLink_->SetOnChange([this](TObject* sender) {
+        if (sender && sender == Action()) ActionChange(sender, false);
+    });
+    ActionChange(Value, Value->ComponentState().Contains(csLoading));
+    FreeNotification(Value);
+}
+
+void TMenuItem::InitiateAction() {
+    if (actionLink_) actionLink_->Update();
+}
+
+void TMenuItem::ActionChange(TObject* Sender, bool CheckDefaults) {
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action) return;
+    if (!CheckDefaults || !autoCheck_) autoCheck_ = action->AutoCheck();
+    if (!CheckDefaults || caption_.empty()) caption_ = action->Caption();
+    if (!CheckDefaults || !checked_) checked_ = action->Checked();
+    if (!CheckDefaults || enabled_) enabled_ = action->Enabled();
+    if (!CheckDefaults || helpContext_ == 0) helpContext_ = action->HelpContext();
+    if (!CheckDefaults || hint_.empty()) hint_ = action->Hint();
+    if (radioItem_ && (!CheckDefaults || groupIndex_ == 0)) groupIndex_ = static_cast<Byte>(action->GroupIndex());
+    if (!CheckDefaults || imageIndex_ == -1) imageIndex_ = action->ImageIndex();
+    if (!CheckDefaults || shortCut_ == scNone) shortCut_ = action->ShortCut();
+    if (!CheckDefaults || visible_) visible_ = action->Visible();
 }
 
 TMenuItem* TMenuItem::Items(Integer Index) const {
@@ -177,8 +215,9 @@ TMenu* TMenuItem::GetParentMenu() const {
 
 void TMenuItem::Notification(TComponent* AComponent, TOperation Operation) {
     inherited::Notification(AComponent, Operation);
-    if (Operation == opRemove)
-        if (auto* item = dynamic_cast<TMenuItem*>(AComponent)) Detach(item);
+    if (Operation != opRemove) return;
+    if (AComponent == Action()) actionLink_.reset();
+    if (auto* item = dynamic_cast<TMenuItem*>(AComponent)) Detach(item);
 }
 
 void TMenuItem::SetChecked(bool Value) {
@@ -190,8 +229,10 @@ void TMenuItem::SetChecked(bool Value) {
 
 void TMenuItem::Click() {
     if (!enabled_) return;
-    if (autoCheck_) SetChecked(!checked_);
+    // A linked action checks itself (and so the item) when it runs.
+    if (autoCheck_ && !actionLink_) SetChecked(!checked_);
     if (onClick_) onClick_(this);
+    else if (actionLink_) actionLink_->Execute(this);
 }
 
 void TMenuItem::MeasureItem(TCanvas* ACanvas, Integer& Width, Integer& Height) {
@@ -255,6 +296,7 @@ HMENU TMenu::BuildHandle() {
 HMENU TMenu::BuildLevel(TMenuItem* Parent) {
     HMENU menu = CreatePopupMenu();
     submenus_.emplace_back(menu, Parent);
+    for (TMenuItem* item : Parent->items_) item->InitiateAction();
     for (TMenuItem* item : Parent->items_) {
         if (!item->visible_) continue;
         // Every item gets an id: owner-drawn and submenu items are found by it too.
@@ -327,6 +369,9 @@ bool TMenu::IsShortCut(const TMessage& Message) {
     if (GetKeyState(VK_CONTROL) < 0) shift.Include(ssCtrl);
     TMenuItem* item = FindItem(::ShortCut(key, shift));
     if (!item) return false;
+    // The action may disable the item when asked now.
+    item->InitiateAction();
+    if (!item->Enabled()) return false;
     item->Click();
     return true;
 }
@@ -458,4 +503,68 @@ LRESULT TPopupMenu::OwnerMessage(UINT Msg, WPARAM WParam, LPARAM LParam, bool& H
         return 0;
     default: Handled = false; return 0;
     }
+}
+
+// ---- TMenuActionLink: a property is linked while the item still shows the action's value.
+
+bool TMenuActionLink::IsCaptionLinked() {
+    return TActionLink::IsCaptionLinked() && item_->Caption() == CustomAction()->Caption();
+}
+bool TMenuActionLink::IsCheckedLinked() {
+    return TActionLink::IsCheckedLinked() && item_->Checked() == CustomAction()->Checked();
+}
+bool TMenuActionLink::IsEnabledLinked() {
+    return TActionLink::IsEnabledLinked() && item_->Enabled() == CustomAction()->Enabled();
+}
+bool TMenuActionLink::IsGroupIndexLinked() {
+    return TActionLink::IsGroupIndexLinked() && item_->GroupIndex() == CustomAction()->GroupIndex();
+}
+bool TMenuActionLink::IsHelpContextLinked() {
+    return TActionLink::IsHelpContextLinked() && item_->HelpContext() == CustomAction()->HelpContext();
+}
+bool TMenuActionLink::IsHintLinked() {
+    return TActionLink::IsHintLinked() && item_->Hint() == CustomAction()->Hint();
+}
+bool TMenuActionLink::IsImageIndexLinked() {
+    return TActionLink::IsImageIndexLinked() && item_->ImageIndex() == CustomAction()->ImageIndex();
+}
+bool TMenuActionLink::IsShortCutLinked() {
+    return TActionLink::IsShortCutLinked() && item_->ShortCut() == CustomAction()->ShortCut();
+}
+bool TMenuActionLink::IsVisibleLinked() {
+    return TActionLink::IsVisibleLinked() && item_->Visible() == CustomAction()->Visible();
+}
+bool TMenuActionLink::IsAutoCheckLinked() {
+    return TActionLink::IsAutoCheckLinked() && item_->AutoCheck() == CustomAction()->AutoCheck();
+}
+
+void TMenuActionLink::SetCaption(const String& Value) {
+    if (IsCaptionLinked()) item_->SetCaption(Value);
+}
+void TMenuActionLink::SetChecked(bool Value) {
+    if (IsCheckedLinked()) item_->SetChecked(Value);
+}
+void TMenuActionLink::SetEnabled(bool Value) {
+    if (IsEnabledLinked()) item_->SetEnabled(Value);
+}
+void TMenuActionLink::SetGroupIndex(Integer Value) {
+    if (IsGroupIndexLinked()) item_->SetGroupIndex(static_cast<Byte>(Value));
+}
+void TMenuActionLink::SetHelpContext(Integer Value) {
+    if (IsHelpContextLinked()) item_->SetHelpContext(Value);
+}
+void TMenuActionLink::SetHint(const String& Value) {
+    if (IsHintLinked()) item_->SetHint(Value);
+}
+void TMenuActionLink::SetImageIndex(Integer Value) {
+    if (IsImageIndexLinked()) item_->SetImageIndex(Value);
+}
+void TMenuActionLink::SetShortCut(TShortCut Value) {
+    if (IsShortCutLinked()) item_->SetShortCut(Value);
+}
+void TMenuActionLink::SetVisible(bool Value) {
+    if (IsVisibleLinked()) item_->SetVisible(Value);
+}
+void TMenuActionLink::SetAutoCheck(bool Value) {
+    if (IsAutoCheckLinked()) item_->SetAutoCheck(Value);
 }

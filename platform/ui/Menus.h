@@ -5,6 +5,7 @@
 // runs before Popup returns. An item's shortcut clicks it while the menu's control or one of
 // its children has the focus.
 
+#include "platform/ui/ActnList.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -113,11 +114,22 @@ class TMenuItem : public TComponent {
     // The menu the item tree belongs to (null for a loose item).
     TMenu* GetParentMenu() const;
 
+    // With an action, the item shows the action's properties and a click without an OnClick
+    // of its own executes the action.
+    TBasicAction* Action() const;
+    void SetAction(TBasicAction* Value);
+    TBasicActionLink* ActionLink() const { return actionLink_.get(); }
+    // Lets the action update itself (OnUpdate) before the item is offered.
+    virtual void InitiateAction();
+
     virtual void Click();
 
 protected:
     friend class TMenu;
     friend class TPopupMenu;
+    // Takes the action's properties; with CheckDefaults only into properties still at their
+    // defaults.
+    virtual void ActionChange(TObject* Sender, bool CheckDefaults);
     void Notification(TComponent* AComponent, TOperation Operation) override;
     virtual void MeasureItem(TCanvas* ACanvas, Integer& Width, Integer& Height);
     virtual void DrawItem(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawState State);
@@ -150,6 +162,7 @@ private:
     std::vector<TMenuItem*> items_;
     TMenuItem* parent_ = nullptr;
     TMenu* menu_ = nullptr;  // set on a menu's root item
+    std::unique_ptr<TBasicActionLink> actionLink_;
 };
 
 class TMenu : public TComponent {
@@ -238,3 +251,34 @@ private:
 };
 
 QV_DECLARE_EXCEPTION(EMenuError, Exception);
+
+// A menu item's link to its action: a property the item still shares with the action follows
+// the action's changes.
+class TMenuActionLink : public TActionLink {
+    QV_CLASS(TMenuActionLink, TActionLink)
+    explicit TMenuActionLink(TMenuItem* AClient) : TActionLink(AClient), item_(AClient) {}
+
+    bool IsCaptionLinked() override;
+    bool IsCheckedLinked() override;
+    bool IsEnabledLinked() override;
+    bool IsGroupIndexLinked() override;
+    bool IsHelpContextLinked() override;
+    bool IsHintLinked() override;
+    bool IsImageIndexLinked() override;
+    bool IsShortCutLinked() override;
+    bool IsVisibleLinked() override;
+    bool IsAutoCheckLinked() override;
+    void SetCaption(const String& Value) override;
+    void SetChecked(bool Value) override;
+    void SetEnabled(bool Value) override;
+    void SetGroupIndex(Integer Value) override;
+    void SetHelpContext(Integer Value) override;
+    void SetHint(const String& Value) override;
+    void SetImageIndex(Integer Value) override;
+    void SetShortCut(TShortCut Value) override;
+    void SetVisible(bool Value) override;
+    void SetAutoCheck(bool Value) override;
+
+private:
+    TMenuItem* item_;
+};

@@ -102,7 +102,9 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 TCustomComboBox::~TCustomComboBox() {
-    if (edit_) EditOwners().erase(edit_);
+    if (!edit_) return;
+    if (IsWindow(edit_)) SetWindowLongPtr(edit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProc_));
+    EditOwners().erase(edit_);
 }
 
 void TCustomComboBox::CreateParams(TCreateParams& Params) {

@@ -308,6 +308,7 @@ LRESULT SetItemHeight(TComboState& s, int index, LPARAM lParam) {
     if (height <= 0 || height > 255) return CB_ERR;
     if (index == -1) {
         s.fieldHeight = height;
+        FitHeight(s);
         Layout(s);
         InvalidateRect(s.hwnd, nullptr, TRUE);
         return CB_OKAY;

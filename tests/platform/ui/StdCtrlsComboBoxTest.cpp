@@ -182,6 +182,24 @@ TEST_F(ComboBoxControl, TypingCompletesFromTheItems) {
     EXPECT_EQ(combo->Text(), u"ju");
 }
 
+TEST_F(ComboBoxControl, TypingOpensTheListAndAWholeItemClosesIt) {
+    AddMonths();
+    combo->SetAutoDropDown(true);
+    combo->SetAutoCloseUp(true);
+    combo->SetFocus();
+    Pump();
+    Type("ma");
+    EXPECT_TRUE(combo->DroppedDown());
+    EXPECT_EQ(combo->Text(), u"marzo");
+    Type("yo");
+    EXPECT_FALSE(combo->DroppedDown());
+    EXPECT_EQ(combo->ItemIndex(), 4);
+    EXPECT_EQ(combo->Text(), u"Mayo");
+    std::string all = Events();
+    EXPECT_EQ(all.substr(0, 9), "dropdown,");
+    EXPECT_EQ(all.substr(all.size() - 19), "closeup,change Mayo");
+}
+
 TEST_F(ComboBoxControl, ListStyleTypeAheadWaitsForTheDelay) {
     combo->SetStyle(csDropDownList);
     AddMonths();

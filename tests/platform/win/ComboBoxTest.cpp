@@ -230,6 +230,12 @@ TEST_F(ComboBoxTest, CallsAndResults) {
     EXPECT_EQ(String(small.data()), u"ki");
     EXPECT_EQ(Send(WM_GETTEXT, 0, reinterpret_cast<LPARAM>(small.data())), 0);
     EXPECT_EQ(Send(WM_GETTEXTLENGTH), 4);
+    // The field's height sets the box's.
+    EXPECT_EQ(Send(CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 30), CB_OKAY);
+    EXPECT_EQ(Send(CB_GETITEMHEIGHT, static_cast<WPARAM>(-1)), 30);
+    TRect box;
+    GetWindowRect(box_, &box);
+    EXPECT_EQ(box.Height(), 30 + 6);
     EXPECT_EQ(Send(CB_DELETESTRING, 2), 4);
     EXPECT_EQ(Send(CB_GETCURSEL), CB_ERR);
     EXPECT_EQ(Send(CB_RESETCONTENT), CB_OKAY);
@@ -310,6 +316,13 @@ TEST_F(ComboBoxTest, OpensAboveWhenTheWorkAreaEndsBelow) {
     list = ScreenRect(list_);
     EXPECT_EQ(list.Height(), 2 * static_cast<int>(Send(CB_GETITEMHEIGHT, 0)) + 2);
     EXPECT_EQ(list.Bottom, box.Top);
+    // A wider list than the box when asked; never a narrower one.
+    Send(CB_SHOWDROPDOWN, FALSE);
+    EXPECT_EQ(Send(CB_SETDROPPEDWIDTH, 300), 300);
+    EXPECT_EQ(Send(CB_SETDROPPEDWIDTH, 20), box.Width());
+    Send(CB_SETDROPPEDWIDTH, 300);
+    Send(CB_SHOWDROPDOWN, TRUE);
+    EXPECT_EQ(ScreenRect(list_).Width(), 300);
 }
 
 TEST_F(ComboBoxTest, KeysOpenMoveAndClose) {
