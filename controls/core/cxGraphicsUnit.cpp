@@ -47,10 +47,12 @@ void cxGraphicsInitialization() {
     graphicsFinalized = false;
     cxBindSystemAlphaBlend();
     RegisterClasses({TcxBitmap::StaticClass(), TcxBitmap32::StaticClass()});
+    cxCacheScreenResolution();
 }
 
 void cxGraphicsFinalization() {
     graphicsFinalized = true;
+    cxReleaseScreenObjects();
     screenCanvas.reset();
     cxReleaseBlendObjects();
     UnRegisterClasses({TcxBitmap::StaticClass(), TcxBitmap32::StaticClass()});
