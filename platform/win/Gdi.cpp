@@ -111,6 +111,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, v
         info->bmiHeader.biPlanes != 1)
         return nullptr;
     const auto& h = info->bmiHeader;
+    // Monochrome bitmaps come from CreateBitmap only: a section would need a colour table.
+    if (h.biBitCount != 24 && h.biBitCount != 32) return nullptr;
     long long height = h.biHeight;
     HBITMAP handle = NewBitmap(h.biWidth, static_cast<LONG>(std::llabs(height)), h.biBitCount, height < 0);
     if (handle && bits) *bits = GdiFind<TGdiBitmap>(handle)->Bits();

@@ -276,6 +276,13 @@ TEST(GdiMonochrome, MonochromeBitmapsKeepOneBitPerPixelHighestFirst) {
     EXPECT_EQ(GetBitmapBits(bitmap, 5, part), 5) << "never more than asked";
     EXPECT_EQ(GetBitmapBits(nullptr, 5, part), 0);
     EXPECT_EQ(CreateBitmap(4, 4, 1, 8, nullptr), nullptr);
+    BITMAPINFO layout;
+    layout.bmiHeader.biWidth = 8;
+    layout.bmiHeader.biHeight = 8;
+    layout.bmiHeader.biBitCount = 1;
+    void* sectionBits = nullptr;
+    EXPECT_EQ(CreateDIBSection(nullptr, &layout, DIB_RGB_COLORS, &sectionBits, nullptr, 0), nullptr)
+        << "no monochrome sections: they would need a colour table";
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(bitmap);
