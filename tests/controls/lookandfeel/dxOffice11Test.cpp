@@ -1,13 +1,19 @@
 #include "controls/lookandfeel/dxOffice11.h"
 
 #include "controls/core/cxGraphics.h"
+#include "controls/core/dxThemeManager.h"
+#include "controls/core/dxUxTheme.h"
 #include "controls/lookandfeel/cxLookAndFeels.h"
 
 #include "platform/win/Modules.h"
 #include "platform/win/SysColors.h"
+#include "platform/win/SystemInfo.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -319,4 +325,90 @@ TEST(Office11Grip, DefaultColoursUseTheGripBrushes) {
     EXPECT_EQ(s.At(8, 9), Office11Colors().GripDark);
     EXPECT_EQ(s.At(10, 10), Office11Colors().GripLight);
     ReleaseOffice11ColorsRef();
+}
+
+// ---- Under a visual style
+
+namespace {
+
+struct TFakeTheme {
+    const char16_t* file = u"";
+    const char16_t* color = u"";
+};
+TFakeTheme* fakeTheme = nullptr;
+
+HTHEME FakeOpenThemeData(HWND, LPCWSTR) { return reinterpret_cast<HTHEME>(NativeUInt(0x100)); }
+HRESULT FakeCloseThemeData(HTHEME) { return S_OK; }
+BOOL FakeIsThemeActive() { return TRUE; }
+HRESULT FakeGetCurrentThemeName(LPWSTR AFile, Integer AFileChars, LPWSTR AColor, Integer AColorChars, LPWSTR ASize,
+                                Integer ASizeChars) {
+    auto copy = [](LPWSTR ATarget, Integer AChars, std::u16string_view AText) {
+        const std::size_t n = std::min<std::size_t>(AText.size(), std::size_t(AChars - 1));
+        std::copy_n(AText.data(), n, ATarget);
+        ATarget[n] = 0;
+    };
+    copy(AFile, AFileChars, fakeTheme->file);
+    copy(AColor, AColorChars, fakeTheme->color);
+    copy(ASize, ASizeChars, u"NormalSize");
+    return S_OK;
+}
+
+class Office11UnderAVisualStyle : public ::testing::Test {
+protected:
+    void Restart(bool AWithStyle) {
+        dxThemeManagerFinalization();
+        dxUxThemeFinalization();
+        scope_.reset();
+        if (AWithStyle) {
+            scope_ = std::make_unique<TModuleExportScope>();
+            scope_->RegisterFunction(u"uxtheme", "OpenThemeData", &FakeOpenThemeData);
+            scope_->RegisterFunction(u"uxtheme", "CloseThemeData", &FakeCloseThemeData);
+            scope_->RegisterFunction(u"uxtheme", "IsThemeActive", &FakeIsThemeActive);
+            scope_->RegisterFunction(u"uxtheme", "GetCurrentThemeName", &FakeGetCurrentThemeName);
+        }
+        dxUxThemeInitialization();
+        dxThemeManagerInitialization();
+    }
+    void SetUp() override {
+        fakeTheme = &theme_;
+        Restart(true);
+    }
+    void TearDown() override {
+        Restart(false);
+        ResetVersionForTest();
+        RefreshOffice11Colors();
+        fakeTheme = nullptr;
+    }
+    TFakeTheme theme_;
+    std::unique_ptr<TModuleExportScope> scope_;
+};
+
+}  // namespace
+
+TEST_F(Office11UnderAVisualStyle, TheSchemesColumnIsTaken) {
+    struct Case {
+        const char* what;
+        const char16_t* file;
+        const char16_t* color;
+        DWORD major;
+        Byte scheme;
+        TColor background;
+        Integer midWeight;
+    } cases[] = {
+        {"Luna olive on XP", u"C:\\WINDOWS\\Resources\\Themes\\Luna\\Luna.msstyles", u"HomeStead", 5, osOlive,
+         Hex(0xD9D9A7), 125},
+        {"another style on XP: classic", u"C:\\Themes\\Royale.msstyles", u"NormalColor", 5, osNone, Hex(0xC0C0C0), 75},
+        {"a later system, NormalColor: blue", u"C:\\Themes\\aero.msstyles", u"NormalColor", 6, osBlue, Hex(0x9EBEF5), 41},
+    };
+    for (const auto& c : cases) {
+        theme_ = TFakeTheme{c.file, c.color};
+        SetVersionForTest(VER_PLATFORM_WIN32_NT, c.major, 1);
+        RefreshOffice11Colors();
+        EXPECT_EQ(CurrentOffice11Scheme(), c.scheme) << c.what;
+        EXPECT_EQ(IsOffice11SchemeActive(), c.scheme != osNone) << c.what;
+        EXPECT_EQ(Office11Colors().Background, c.background) << c.what;
+        EXPECT_EQ(Office11Colors().GradientMidWeight, c.midWeight) << c.what;
+    }
+    EXPECT_EQ(Office11Colors().GroupRowSeparator, Office11Colors().Face) << "the face colour under a scheme";
+    EXPECT_EQ(Office11Colors().GroupByBox, Office11BlendColors(Hex(0x003591), Hex(0x7BA4E0), 50));
 }
