@@ -332,8 +332,40 @@ private:
     std::unique_ptr<TCanvas> FScreenCanvas;
 };
 
+// One shared canvas that borrows other canvases or raw device contexts in nested paint levels;
+// each EndPaint gives back what its BeginPaint took, the device context's state included.
+class TcxPaintCanvas : public TcxCanvas {
+    QV_CLASS(TcxPaintCanvas, TcxCanvas)
+    TcxPaintCanvas();
+    ~TcxPaintCanvas() override;
+
+    // Wraps the device context in a canvas of its own that takes over its font, brush and pen.
+    void BeginPaint(HDC ADC);
+    void BeginPaint(TCanvas* ACanvas);
+    // Nothing when no paint level is open.
+    void EndPaint();
+    Integer Counter() const { return FCounter; }
+
+private:
+    struct TcxPaintCanvasState {
+        TCanvas* PrevCanvas = nullptr;
+        Integer FSaveDC = 0;  // 0 when no device context was saved
+        HDC DC = nullptr;
+        std::unique_ptr<TCanvas> OwnCanvas;
+    };
+    void PushState(TCanvas* ACanvas, HDC ADC, Integer ASaveDC, std::unique_ptr<TCanvas> AOwnCanvas);
+
+    Integer FCounter = 0;
+    std::vector<TcxPaintCanvasState> FSavedStates;
+};
+
+// The device context's selected font (with its text colour), brush and pen as the canvas's own.
+void AdoptDCObjects(TCanvas* ACanvas, HDC ADC);
+
 // Null once the unit has been shut down.
 TcxScreenCanvas* GetScreenCanvas();
+// The shared paint canvas, made on first use; none once the unit has been shut down.
+TcxPaintCanvas* GetPaintCanvas();
 
 // ---- Text routines
 

@@ -4,12 +4,16 @@
 #include "platform/ui/Forms.h"
 #include "platform/win/Cursors.h"
 #include "platform/win/GdiBlt.h"
+#include "platform/win/GdiBrush.h"
+#include "platform/win/Text.h"
 #include "platform/win/Paint.h"
 #include "platform/win/SysMetrics.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -293,4 +297,66 @@ TEST_F(cxParentImage, AControlPaintingItsParentsImageDoesNotRecurse) {
     PaintParentImage(nullptr, target.Canvas(), Rect(0, 0, 10, 10), true);
     PaintParentImage(form, target.Canvas(), Rect(0, 0, 10, 10), true);  // no parent
     EXPECT_EQ(parent->paints, parentPaints + 1);
+}
+
+// ---- The shared paint canvas
+
+TEST(cxPaintCanvas, NestedLevelsGiveBackWhatTheyBorrowed) {
+    TcxPaintCanvas* canvas = GetPaintCanvas();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(GetPaintCanvas(), canvas) << "one shared canvas";
+    TcxBitmap32 first(8, 8), second(8, 8);
+    HDC dc = second.Canvas()->Handle();
+    // The DC's own objects and modes, which the borrowed canvas takes over.
+    LOGFONT lf{};
+    lf.lfHeight = -17;
+    lf.lfWeight = FW_BOLD;
+    lf.lfItalic = 1;
+    std::u16string face = u"DejaVu Sans";
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    HFONT font = CreateFontIndirect(&lf);
+    HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(1, 2, 3));
+    HPEN pen = CreatePen(PS_DOT, 1, RGB(4, 5, 6));
+    HGDIOBJ oldFont = SelectObject(dc, font), oldBrush = SelectObject(dc, hatch), oldPen = SelectObject(dc, pen);
+    SetTextColor(dc, RGB(7, 8, 9));
+    SetROP2(dc, R2_XORPEN);
+
+    canvas->BeginPaint(first.Canvas());
+    EXPECT_EQ(canvas->Canvas(), first.Canvas());
+    canvas->BeginPaint(dc);
+    EXPECT_EQ(canvas->Counter(), 2);
+    TCanvas* own = canvas->Canvas();
+    ASSERT_NE(own, first.Canvas());
+    EXPECT_EQ(own->Font()->Height(), -17);
+    EXPECT_TRUE(own->Font()->Style().Contains(fsBold));
+    EXPECT_TRUE(own->Font()->Style().Contains(fsItalic));
+    EXPECT_EQ(own->Font()->Name(), face);
+    EXPECT_EQ(own->Font()->Color(), TColor(RGB(7, 8, 9)));
+    EXPECT_EQ(own->Brush()->Style(), bsCross);
+    EXPECT_EQ(own->Brush()->Color(), TColor(RGB(1, 2, 3)));
+    EXPECT_EQ(own->Pen()->Style(), psDot);
+    EXPECT_EQ(own->Pen()->Mode(), pmXor);
+    // Drawing through the level changes the DC's state only until it ends.
+    SetBkMode(own->Handle(), OPAQUE);
+    SetROP2(own->Handle(), R2_COPYPEN);
+    canvas->EndPaint();
+    EXPECT_EQ(GetROP2(dc), R2_XORPEN) << "the DC's state restored";
+    EXPECT_EQ(canvas->Canvas(), first.Canvas());
+    canvas->EndPaint();
+    EXPECT_EQ(canvas->Canvas(), nullptr);
+    canvas->EndPaint();  // none open: nothing
+    EXPECT_EQ(canvas->Counter(), 0);
+
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    for (HGDIOBJ o : {HGDIOBJ(font), HGDIOBJ(hatch), HGDIOBJ(pen)}) DeleteObject(o);
+}
+
+TEST(cxPaintCanvas, NoSharedCanvasesAreMadeOnceTheUnitHasStopped) {
+    cxGraphicsFinalization();
+    EXPECT_EQ(GetPaintCanvas(), nullptr);
+    EXPECT_EQ(GetScreenCanvas(), nullptr);
+    cxGraphicsInitialization();
+    EXPECT_NE(GetPaintCanvas(), nullptr);
 }
