@@ -25,6 +25,9 @@ constexpr long long MaxBitmapPixels = 1LL << 28;
 
 LONG RowStride(LONG width, WORD bitsPerPixel) { return ((width * bitsPerPixel + 31) / 32) * 4; }
 
+// The bytes of a monochrome row as CreateBitmap takes and GetBitmapBits gives it.
+LONG MonochromeRowBytes(LONG width) { return ((width + 15) / 16) * 2; }
+
 bool ValidBitmapSize(long long width, long long height, WORD bitsPerPixel) {
     return width > 0 && height > 0 && width * height <= MaxBitmapPixels &&
            (bitsPerPixel == 1 || bitsPerPixel == 24 || bitsPerPixel == 32);
@@ -84,7 +87,14 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
     HBITMAP handle = NewBitmap(width, height, static_cast<WORD>(bitsPerPixel), true);
     if (handle && bits) {
         auto bitmap = GdiFind<TGdiBitmap>(handle);
-        std::memcpy(bitmap->Bits(), bits, bitmap->BitsSize());
+        if (bitsPerPixel == 1) {
+            // Monochrome rows come padded to 16 bits, as the system takes them.
+            const auto rowBytes = static_cast<std::size_t>(MonochromeRowBytes(width));
+            for (LONG y = 0; y < bitmap->Height(); ++y)
+                std::memcpy(bitmap->Row(y), static_cast<const Byte*>(bits) + std::size_t(y) * rowBytes, rowBytes);
+        } else {
+            std::memcpy(bitmap->Bits(), bits, bitmap->BitsSize());
+        }
     }
     return handle;
 }
@@ -92,8 +102,9 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 LONG GetBitmapBits(HBITMAP handle, LONG count, void* bits) {
     auto bitmap = GdiFind<TGdiBitmap>(handle);
     if (!bitmap || count <= 0 || !bits) return 0;
-    // Rows top-down, whatever the order in memory.
-    const auto stride = static_cast<std::size_t>(bitmap->Stride());
+    // Rows top-down, whatever the order in memory; monochrome ones padded to 16 bits.
+    const auto stride = static_cast<std::size_t>(bitmap->BitsPerPixel() == 1 ? MonochromeRowBytes(bitmap->Width())
+                                                                             : bitmap->Stride());
     std::size_t copied = 0;
     for (LONG y = 0; y < bitmap->Height() && copied < static_cast<std::size_t>(count); ++y) {
         const std::size_t n = std::min(stride, static_cast<std::size_t>(count) - copied);

@@ -157,9 +157,9 @@ TEST(cxScreen, CursorExtentsFromTheirMasks) {
         DWORD hotY;
         TSize expected;
     } cases[] = {
-        {"AND part decides", 16, 16, {0, 11}, {}, 1, {16, 11}},
-        {"all transparent: colour half", 16, 32, {}, {2, 9}, 2, {16, 8}},
-        {"all transparent, not twice as high", 16, 20, {}, {2}, 0, {16, 32}},
+        {"AND part decides", 32, 32, {0, 11}, {}, 1, {32, 11}},
+        {"all transparent: colour half", 32, 64, {}, {2, 9}, 2, {32, 8}},
+        {"all transparent, not twice as high", 32, 40, {}, {2}, 0, {32, 32}},
         {"lower than wide", 32, 8, {5}, {}, 0, {32, 6}},
     };
     for (const auto& c : cases) {

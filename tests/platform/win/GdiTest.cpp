@@ -249,8 +249,8 @@ TEST(GdiClipTest, ReadCombineAndOffsetTheClip) {
 }  // namespace
 
 TEST(GdiMonochrome, MonochromeBitmapsKeepOneBitPerPixelHighestFirst) {
-    // Rows padded to four bytes: 0b1010'0000 then three pad bytes.
-    const Byte rows[8] = {0xA0, 0, 0, 0, 0x01, 0x80, 0, 0};
+    // Rows padded to 16 bits, as the system takes them: 0b1010'0000 then a pad byte.
+    const Byte rows[4] = {0xA0, 0, 0x01, 0x80};
     HBITMAP bitmap = CreateBitmap(9, 2, 1, 1, rows);
     ASSERT_NE(bitmap, nullptr);
     BITMAP info;
@@ -268,12 +268,12 @@ TEST(GdiMonochrome, MonochromeBitmapsKeepOneBitPerPixelHighestFirst) {
     SetPixel(dc, 1, 0, RGB(200, 200, 200));  // light: set
     SetPixel(dc, 0, 0, RGB(100, 100, 100));  // dark: cleared
     Byte back[8] = {};
-    EXPECT_EQ(GetBitmapBits(bitmap, sizeof back, back), 8);
+    EXPECT_EQ(GetBitmapBits(bitmap, sizeof back, back), 4) << "two rows of two bytes";
     EXPECT_EQ(back[0], 0x60);
-    EXPECT_EQ(back[4], 0x01);
-    EXPECT_EQ(back[5], 0x80);
-    Byte part[5] = {};
-    EXPECT_EQ(GetBitmapBits(bitmap, 5, part), 5) << "never more than asked";
+    EXPECT_EQ(back[2], 0x01);
+    EXPECT_EQ(back[3], 0x80);
+    Byte part[3] = {};
+    EXPECT_EQ(GetBitmapBits(bitmap, 3, part), 3) << "never more than asked";
     EXPECT_EQ(GetBitmapBits(nullptr, 5, part), 0);
     EXPECT_EQ(CreateBitmap(4, 4, 1, 8, nullptr), nullptr);
     BITMAPINFO layout;

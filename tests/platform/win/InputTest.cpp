@@ -260,8 +260,8 @@ TEST_F(WindowsInput, CursorsTellTheirMasksAndHotSpots) {
     DeleteObject(info.hbmColor);
 
     // A cursor made from a mask gives copies of it back, and goes when destroyed.
-    std::vector<Byte> rows(4 * 32, 0xFF);
-    rows[4 * 5] = 0x0F;
+    std::vector<Byte> rows(2 * 32, 0xFF);  // 16 pixels: rows of two bytes
+    rows[2 * 5] = 0x0F;
     HBITMAP made = CreateBitmap(16, 32, 1, 1, rows.data());
     ICONINFO in{FALSE, 3, 2, made, nullptr};
     HCURSOR cursor = CreateIconIndirect(&in);
@@ -271,11 +271,10 @@ TEST_F(WindowsInput, CursorsTellTheirMasksAndHotSpots) {
     ASSERT_TRUE(GetIconInfo(cursor, &out));
     EXPECT_EQ(out.xHotspot, 3u);
     EXPECT_EQ(out.yHotspot, 2u);
-    Byte row5[4];
-    std::vector<Byte> all(4 * 32);
+    std::vector<Byte> all(2 * 32);
     ASSERT_EQ(GetBitmapBits(out.hbmMask, LONG(all.size()), all.data()), LONG(all.size()));
-    std::copy_n(all.begin() + 20, 4, row5);
-    EXPECT_EQ(row5[0], 0x0F);
+    EXPECT_EQ(all[2 * 5], 0x0F);
+    EXPECT_EQ(all[2 * 5 + 1], 0xFF);
     DeleteObject(out.hbmMask);
     HCURSOR previous = SetCursor(cursor);
     EXPECT_EQ(GetCursor(), cursor);
