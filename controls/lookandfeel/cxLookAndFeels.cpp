@@ -14,11 +14,10 @@
 
 bool RootTouchMode = false;
 bool SkinsEnabled = true;
+TdxSkinImageSet SkinImageSetMode = imsDefault;
 
 namespace {
 
-TdxSkinImageSet skinImageSetMode = imsDefault;
-Cardinal skinImageSetModeVersion = 0;
 
 // One per process while notifiers exist: holds a reference on the Office 2003 colours (so their
 // brushes live as long as it does) and a hidden window that hears colour changes.
@@ -69,16 +68,6 @@ private:
 std::unique_ptr<TcxSystemPaletteChangedListener> listener;
 
 }  // namespace
-
-TdxSkinImageSet SkinImageSetMode() { return skinImageSetMode; }
-
-void SetSkinImageSetMode(TdxSkinImageSet AValue) {
-    if (AValue == skinImageSetMode) return;
-    skinImageSetMode = AValue;
-    ++skinImageSetModeVersion;
-}
-
-Cardinal SkinImageSetModeVersion() { return skinImageSetModeVersion; }
 
 TcxSystemPaletteChangedNotifier::TcxSystemPaletteChangedNotifier(bool AIsPrimary) : FIsPrimary(AIsPrimary) {
     if (!listener) listener = std::make_unique<TcxSystemPaletteChangedListener>();

@@ -14,11 +14,7 @@ extern bool RootTouchMode;
 // Nothing in the system turns skins off.
 extern bool SkinsEnabled;
 // Which image set skin elements draw with.
-TdxSkinImageSet SkinImageSetMode();
-// A change makes every skin element render its images again.
-void SetSkinImageSetMode(TdxSkinImageSet AValue);
-// Counts the changes of SkinImageSetMode, so cached renders know when they are stale.
-Cardinal SkinImageSetModeVersion();
+extern TdxSkinImageSet SkinImageSetMode;
 
 using TcxSystemPaletteChangedEvent = std::function<void()>;
 
