@@ -585,6 +585,8 @@ void CalcFittedRect(const TRect& ASrcRect, const TSize& ASize, Integer AFitMode,
 TSize GetGlyphOrImageSize(TBitmap* AGlyph, TCustomImageList* AImages = nullptr, Integer AImageIndex = -1);
 bool HasGraphic(TGraphic* AGraphic);
 bool HasGlyph(TBitmap* AGlyph);
+// The list is there and 0 <= AImageIndex < its count.
+bool HasImageInList(TCustomImageList* AImages, Integer AImageIndex);
 
 // Blends the source area into the destination area by per-pixel alpha and AConstantAlpha.
 void AlphaBlendDCArea(HDC ADestDC, HDC ASrcDC, const TRect& ADestRect, Byte AConstantAlpha, bool ASmooth,

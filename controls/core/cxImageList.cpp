@@ -659,7 +659,3 @@ void TcxImageList::DefineProperties(TFiler* Filer) {
     if (dynamic_cast<TReader*>(Filer))
         Filer->DefineBinaryProperty(u"Bitmap", [this](TStream* s) { ReadData(s); }, nullptr, false);
 }
-
-bool HasImageInList(TCustomImageList* AImages, Integer AImageIndex) {
-    return AImages && AImageIndex >= 0 && AImageIndex < AImages->Count();
-}

@@ -181,5 +181,3 @@ private:
     Integer FLockCount = 0;
     bool FSynchronization = false;
 };
-
-bool HasImageInList(TCustomImageList* AImages, Integer AImageIndex);
