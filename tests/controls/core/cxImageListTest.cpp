@@ -87,7 +87,11 @@ TEST(cxImageList, AddedStripsAreCutIntoCellsOnlyWhenTheyAreWholeMultiples) {
     }
     TcxImageList list(nullptr);
     list.Add(Strip(3).get(), nullptr);
-    for (Integer i = 0; i < 3; ++i) EXPECT_EQ(CellColour(list, i), Cells[i]) << i;
+    for (Integer i = 0; i < 3; ++i) {
+        EXPECT_EQ(CellColour(list, i), Cells[i]) << i;
+        // Kept dormant: no device context held between uses.
+        EXPECT_FALSE(list.Images()->Items(i)->Image()->Canvas()->HandleAllocated()) << i;
+    }
 }
 
 TEST(cxImageList, AddMaskedWithoutAColourIsAPlainAdd) {
