@@ -25,14 +25,6 @@ constexpr Integer ScrollBarSteps = 127;
 constexpr UINT_PTR GridTimerId = 1;
 constexpr UINT GridTimerMs = 60;
 
-// a * b / c rounded to the nearest integer, as the thumb arithmetic expects.
-Integer MulDiv(Integer a, Integer b, Integer c) {
-    if (c == 0) return -1;
-    Int64 n = Int64(a) * b;
-    Int64 q = (std::abs(n) * 2 + std::abs(Int64(c))) / (std::abs(Int64(c)) * 2);
-    return static_cast<Integer>((n < 0) != (c < 0) ? -q : q);
-}
-
 bool HasHorzBar(TScrollStyle s) { return s == ssHorizontal || s == ssBoth; }
 bool HasVertBar(TScrollStyle s) { return s == ssVertical || s == ssBoth; }
 

@@ -15,13 +15,6 @@ Byte ClampByte(Integer v) { return static_cast<Byte>(std::clamp(v, 0, 255)); }
 
 Byte ByteOf(Double unit) { return ClampByte(RoundEven(unit * 255)); }
 
-// a * b / c rounded half away from zero, as the platform's MulDiv rounds.
-Integer MulDiv(Integer a, Integer b, Integer c) {
-    const Int64 p = Int64(a) * b;
-    const Int64 half = c / 2;
-    return static_cast<Integer>(p >= 0 ? (p + half) / c : (p - half) / c);
-}
-
 COLORREF Resolve(TColor AColor) { return static_cast<COLORREF>(ColorToRGB(AColor)) & 0xFFFFFF; }
 
 }  // namespace

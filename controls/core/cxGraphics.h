@@ -9,7 +9,9 @@
 #include "controls/core/dxCore.h"
 #include "platform/rtl/Lists.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/ImgList.h"
+#include "platform/win/Font.h"
 #include "platform/win/Windows.h"
 
 #include <memory>
@@ -330,8 +332,40 @@ private:
     std::unique_ptr<TCanvas> FScreenCanvas;
 };
 
+// One shared canvas that borrows other canvases or raw device contexts in nested paint levels;
+// each EndPaint gives back what its BeginPaint took, the device context's state included.
+class TcxPaintCanvas : public TcxCanvas {
+    QV_CLASS(TcxPaintCanvas, TcxCanvas)
+    TcxPaintCanvas();
+    ~TcxPaintCanvas() override;
+
+    // Wraps the device context in a canvas of its own that takes over its font, brush and pen.
+    void BeginPaint(HDC ADC);
+    void BeginPaint(TCanvas* ACanvas);
+    // Nothing when no paint level is open.
+    void EndPaint();
+    Integer Counter() const { return FCounter; }
+
+private:
+    struct TcxPaintCanvasState {
+        TCanvas* PrevCanvas = nullptr;
+        Integer FSaveDC = 0;  // 0 when no device context was saved
+        HDC DC = nullptr;
+        std::unique_ptr<TCanvas> OwnCanvas;
+    };
+    void PushState(TCanvas* ACanvas, HDC ADC, Integer ASaveDC, std::unique_ptr<TCanvas> AOwnCanvas);
+
+    Integer FCounter = 0;
+    std::vector<TcxPaintCanvasState> FSavedStates;
+};
+
+// The device context's selected font (with its text colour), brush and pen as the canvas's own.
+void AdoptDCObjects(TCanvas* ACanvas, HDC ADC);
+
 // Null once the unit has been shut down.
 TcxScreenCanvas* GetScreenCanvas();
+// The shared paint canvas, made on first use; none once the unit has been shut down.
+TcxPaintCanvas* GetPaintCanvas();
 
 // ---- Text routines
 
@@ -551,6 +585,8 @@ void CalcFittedRect(const TRect& ASrcRect, const TSize& ASize, Integer AFitMode,
 TSize GetGlyphOrImageSize(TBitmap* AGlyph, TCustomImageList* AImages = nullptr, Integer AImageIndex = -1);
 bool HasGraphic(TGraphic* AGraphic);
 bool HasGlyph(TBitmap* AGlyph);
+// The list is there and 0 <= AImageIndex < its count.
+bool HasImageInList(TCustomImageList* AImages, Integer AImageIndex);
 
 // Blends the source area into the destination area by per-pixel alpha and AConstantAlpha.
 void AlphaBlendDCArea(HDC ADestDC, HDC ASrcDC, const TRect& ADestRect, Byte AConstantAlpha, bool ASmooth,
@@ -575,6 +611,46 @@ std::unique_ptr<TBitmap> CloneBitmap(TBitmap* ABitmap);
 // A device-independent copy the caller deletes.
 HBITMAP CopyBitmapHandle(HBITMAP ABitmap);
 void BitBltRect(HDC ADestDC, const TRect& ADestRect, HDC ASrcDC, const TPoint& ASrcTopLeft, DWORD ARop = SRCCOPY);
+
+// ---- Screen, window and drawing-object utilities
+
+// The screen's pixels per logical inch, read when the unit starts.
+TSize GetScreenResolution();
+Integer GetScreenDPI();
+Integer ScaleByCurrentDPI(Integer AValue);
+TRect ScaleRectByCurrentDPI(const TRect& R);
+
+void InvalidateWindowRect(HWND AHandle, const TRect& R, bool AEraseBackground = false);
+void InvalidateWholeWindow(HWND AHandle, bool AEraseBackground = false);
+void RedrawWindowArea(HWND AHandle, const TRect& R, bool AEraseBackground = false, bool ARedrawFrame = false);
+
+// The logical descriptions of drawing objects; false when the object cannot be read.
+bool ReadBitmapDescription(HBITMAP AHandle, BITMAP& ADescription);
+bool ReadBrushDescription(HBRUSH AHandle, LOGBRUSH& ADescription);
+bool ReadFontDescription(HFONT AHandle, LOGFONTW& ADescription);
+bool ReadPenDescription(HPEN AHandle, LOGPEN& ADescription);
+
+// The common-controls library reports version 6.0 or later.
+bool IsComCtl6Available();
+// The window and client rectangles differ in size.
+bool HasNonClientArea(HWND AHandle);
+// Appends the handles (as pointers) of AParent's direct child windows.
+void ListChildWindows(HWND AParent, TList* AList);
+// The current cursor's width and the height of its visible part below the hot spot.
+TSize GetCursorExtent();
+
+// The image-list property setter of components: moves the change link and the free
+// notification from the old list to the new one, then fires the link's change.
+void SetImageListLink(TCustomImageList* AValue, TCustomImageList*& AField, TChangeLink* AChangeLink,
+                      TComponent* AComponent);
+void SwapIntegers(Integer& A, Integer& B);
+
+// The background of a transparent control: its parent's image under it.
+void DrawParentBackgroundTo(TControl* AControl, TCanvas* ACanvas, const TRect& R);
+// The parent's image under R of the control (R in the control's window coordinates) drawn into
+// the canvas at R; with APaintChildren the parent's other child windows too. A parent that is
+// painting already, and windows being painted, are left out.
+void PaintParentImage(TControl* AControl, TCanvas* ACanvas, const TRect& R, bool APaintChildren);
 
 // Start-up and shut-down of the graphics unit.
 void cxGraphicsInitialization();

@@ -13,14 +13,6 @@
 
 namespace {
 
-// a * b / c rounded half away from zero.
-Integer MulDiv(Integer a, Integer b, Integer c) {
-    const std::int64_t p = std::int64_t(a) * b;
-    const std::int64_t q = (p < 0) == (c < 0) ? (std::llabs(p) + std::llabs(c) / 2) / std::llabs(c)
-                                             : -((std::llabs(p) + std::llabs(c) / 2) / std::llabs(c));
-    return Integer(q);
-}
-
 // Rounds to nearest with ties to even and clamps into a byte.
 Byte ClampRound(float AValue) {
     const float r = std::nearbyint(AValue);

@@ -324,6 +324,10 @@ bool HasGraphic(TGraphic* AGraphic) { return AGraphic && !AGraphic->Empty(); }
 
 bool HasGlyph(TBitmap* AGlyph) { return HasGraphic(AGlyph); }
 
+bool HasImageInList(TCustomImageList* AImages, Integer AImageIndex) {
+    return AImages && AImageIndex >= 0 && AImageIndex < AImages->Count();
+}
+
 TSize GetGlyphOrImageSize(TBitmap* AGlyph, TCustomImageList* AImages, Integer AImageIndex) {
     if (HasGlyph(AGlyph)) return TSize{AGlyph->Width(), AGlyph->Height()};
     if (HasImageInList(AImages, AImageIndex)) return TSize{AImages->Width(), AImages->Height()};

@@ -5,3 +5,6 @@
 void cxBindSystemAlphaBlend();
 // Frees the shared work bitmaps and lets the image library go.
 void cxReleaseBlendObjects();
+// The screen resolution cached at start-up and the lists of parent-image painting.
+void cxCacheScreenResolution();
+void cxReleaseScreenObjects();

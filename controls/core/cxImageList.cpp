@@ -120,6 +120,11 @@ void TcxImageInfo::Assign(TPersistent* Source) {
     FMaskColor = source->FMaskColor;
 }
 
+void TcxImageInfo::Dormant() {
+    for (TcxBitmap* bitmap : {FImage.get(), FMask.get()})
+        if (!bitmap->Empty()) bitmap->Dormant();
+}
+
 void TcxImageInfo::SetImage(TBitmap* Value) { FImage->Assign(Value); }
 
 void TcxImageInfo::SetMask(TBitmap* Value) { FMask->Assign(Value); }
@@ -167,6 +172,7 @@ TcxImageInfoItem* TcxImageInfoCollection::Add(TBitmap* AImage, TBitmap* AMask, T
     item->SetImage(AImage);
     item->SetMask(AMask);
     item->SetMaskColor(AMaskColor);
+    item->ImageInfo()->Dormant();
     return item;
 }
 
@@ -278,10 +284,12 @@ void TcxImageList::SynchronizeHandle() {
         TcxImageInfoItem* item = FImages->Items(i);
         const Integer added = IsEmptyBitmap(item->Mask()) ? AddMasked(item->Image(), item->MaskColor())
                                                           : Add(item->Image(), item->Mask());
-        if (added == -1)
+        if (added == -1) {
             FImages->Delete(i);
-        else
+        } else {
+            item->ImageInfo()->Dormant();
             ++i;
+        }
     }
     FSynchronization = false;
     EndUpdate();
@@ -456,16 +464,18 @@ void TcxImageList::GetImageInfo(Integer AIndex, TBitmap* AImage, TBitmap* AMask)
     TcxImageInfo* info = FImages->Items(AIndex)->ImageInfo();
     if (GetBitmapBitsPerPixel(info->Image()) != 32) {
         GetImageInfo(Handle(), AIndex, AImage, AMask);
-        return;
+    } else {
+        if (AImage) AImage->Assign(info->Image());
+        if (AMask) {
+            if (!IsEmptyBitmap(info->Mask())) {
+                AMask->Assign(info->Mask());
+            } else {
+                if (IsEmptyBitmap(info->InternalMask())) GetImageInfo(Handle(), AIndex, nullptr, info->InternalMask());
+                AMask->Assign(info->InternalMask());
+            }
+        }
     }
-    if (AImage) AImage->Assign(info->Image());
-    if (!AMask) return;
-    if (!IsEmptyBitmap(info->Mask())) {
-        AMask->Assign(info->Mask());
-        return;
-    }
-    if (IsEmptyBitmap(info->InternalMask())) GetImageInfo(Handle(), AIndex, nullptr, info->InternalMask());
-    AMask->Assign(info->InternalMask());
+    info->Dormant();
 }
 
 void TcxImageList::GetImageInfo(TCustomImageList* AImages, Integer AIndex, TBitmap* AImage, TBitmap* AMask) {
@@ -658,8 +668,4 @@ void TcxImageList::DefineProperties(TFiler* Filer) {
     // list through the change notification.
     if (dynamic_cast<TReader*>(Filer))
         Filer->DefineBinaryProperty(u"Bitmap", [this](TStream* s) { ReadData(s); }, nullptr, false);
-}
-
-bool HasImageInList(TCustomImageList* AImages, Integer AImageIndex) {
-    return AImages && AImageIndex >= 0 && AImageIndex < AImages->Count();
 }

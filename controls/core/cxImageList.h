@@ -18,6 +18,8 @@ class TcxImageInfo : public TPersistent {
     ~TcxImageInfo() override;
 
     void Assign(TPersistent* Source) override;
+    // Lets the device contexts of a non-empty image and mask go until they are drawn again.
+    void Dormant();
 
     TcxBitmap* Image() const { return FImage.get(); }
     virtual void SetImage(TBitmap* Value);
@@ -181,5 +183,3 @@ private:
     Integer FLockCount = 0;
     bool FSynchronization = false;
 };
-
-bool HasImageInList(TCustomImageList* AImages, Integer AImageIndex);

@@ -22,15 +22,6 @@ private:
     F f_;
 };
 
-// a × b / c rounded to the nearest, halves away from zero; -1 for a zero divisor.
-Integer MulDiv(Integer a, Integer b, Integer c) {
-    if (c == 0) return -1;
-    long long product = static_cast<long long>(a) * b;
-    long long quotient = product / c, remainder = product % c;
-    if (2 * std::llabs(remainder) >= std::llabs(c)) quotient += (product < 0) != (c < 0) ? -1 : 1;
-    return static_cast<Integer>(quotient);
-}
-
 TRGBQuad QuadOf(Cardinal value) {
     return TRGBQuad{Byte(value), Byte(value >> 8), Byte(value >> 16), Byte(value >> 24)};
 }

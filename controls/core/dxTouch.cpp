@@ -79,11 +79,6 @@ TInteractiveGestureFlags FlagsOf(DWORD AFlags) {
     return flags;
 }
 
-// Rounded as the system's multiply-then-divide rounds: halves away from zero.
-Integer MulDiv(Integer AValue, Integer ANumerator, Integer ADenominator) {
-    return static_cast<Integer>(std::llround(static_cast<double>(AValue) * ANumerator / ADenominator));
-}
-
 TSmallPoint SmallPointOf(const TPoint& P) { return {static_cast<SmallInt>(P.X), static_cast<SmallInt>(P.Y)}; }
 
 }  // namespace

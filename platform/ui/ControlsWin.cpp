@@ -374,7 +374,8 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_CTLCOLORSTATIC: WMCtlColor(Message); break;
     case WM_HSCROLL: WMHScroll(Message); break;
     case WM_VSCROLL: WMVScroll(Message); break;
-    case WM_PAINT: WMPaint(Message); break;
+    case WM_PAINT:
+    case WM_PRINTCLIENT: WMPaint(Message); break;  // WM_PRINTCLIENT brings the DC, as a paint may
     case WM_ERASEBKGND: WMEraseBkgnd(Message); break;
     case WM_SIZE: WMSize(Message); break;
     case WM_MOVE: WMMove(Message); break;

@@ -485,6 +485,9 @@ class TBitmap : public TGraphic {
     bool HandleAllocated() const { return handle_ != nullptr; }
     // Gives the handle to the caller, who then deletes it; the bitmap becomes empty.
     HBITMAP ReleaseHandle();
+    // Lets the canvas's memory DC go until the next drawing (the pixels stay); a canvas that
+    // is locked for drawing keeps it.
+    void Dormant();
 
     // The transparent colour: with tmAuto the colour of the bottom-left pixel (clDefault for
     // an empty bitmap), with tmFixed the one set. Setting it switches to tmFixed.

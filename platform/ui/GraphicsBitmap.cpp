@@ -156,6 +156,10 @@ void TBitmap::FreeContext() {
     if (canvas_) static_cast<TBitmapCanvas*>(canvas_.get())->FreeContext();
 }
 
+void TBitmap::Dormant() {
+    if (canvas_ && canvas_->LockCount() == 0) FreeContext();
+}
+
 void TBitmap::Replace(HBITMAP handle, Integer width, Integer height, TPixelFormat format) {
     FreeContext();
     if (handle_ && handle_ != handle) DeleteObject(handle_);

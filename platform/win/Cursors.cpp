@@ -2,7 +2,14 @@
 
 #include "platform/win/WindowsInternal.h"
 
+#include "platform/win/GdiObjects.h"
+#include "platform/win/WindowsErrors.h"
+
 #include <array>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -11,6 +18,71 @@ constexpr std::array<WORD, 16> StandardIds = {32512, 32513, 32514, 32515, 32516,
 // Cursor handles are numbers in their own range: the standard cursor at index i is
 // CursorBase + 4 * i.
 constexpr NativeUInt CursorBase = 0x50000;
+
+// The box each standard cursor's shape covers in its 32 x 32 cell, with its hot spot; in the
+// order of StandardIds.
+struct TStandardShape {
+    TPoint hotSpot;
+    TRect box;
+};
+constexpr std::array<TStandardShape, 16> StandardShapes = {{
+    {{0, 0}, {0, 0, 12, 19}},     // arrow
+    {{4, 8}, {0, 0, 9, 17}},      // I-beam
+    {{8, 8}, {0, 0, 17, 17}},     // wait
+    {{8, 8}, {0, 0, 17, 17}},     // cross
+    {{5, 0}, {0, 0, 11, 17}},     // up arrow
+    {{10, 10}, {0, 0, 21, 21}},   // size
+    {{0, 0}, {0, 0, 32, 32}},     // icon
+    {{8, 8}, {0, 0, 17, 17}},     // size north-west/south-east
+    {{8, 8}, {0, 0, 17, 17}},     // size north-east/south-west
+    {{10, 4}, {0, 0, 21, 9}},     // size west-east
+    {{4, 10}, {0, 0, 9, 21}},     // size north-south
+    {{10, 10}, {0, 0, 21, 21}},   // size all
+    {{8, 8}, {0, 0, 17, 17}},     // no
+    {{5, 0}, {0, 0, 17, 22}},     // hand
+    {{0, 0}, {0, 0, 22, 19}},     // arrow with hourglass
+    {{0, 0}, {0, 0, 19, 19}},     // arrow with question mark
+}};
+constexpr int CursorSide = 32;
+
+// Cursors made from masks, by handle: numbers above the standard ones.
+struct TMadeCursor {
+    bool icon = false;
+    DWORD hotX = 0, hotY = 0;
+    std::shared_ptr<TGdiBitmap> mask, colour;
+};
+constexpr NativeUInt MadeCursorBase = 0x60000;
+std::mutex madeLock;
+std::map<NativeUInt, TMadeCursor>& MadeCursors() {
+    static std::map<NativeUInt, TMadeCursor> cursors;
+    return cursors;
+}
+NativeUInt nextMadeCursor = MadeCursorBase;
+
+bool IsMadeCursor(HCURSOR cursor) {
+    std::lock_guard guard(madeLock);
+    return MadeCursors().count(reinterpret_cast<NativeUInt>(cursor)) != 0;
+}
+
+// A new bitmap handle with the same pixels.
+HBITMAP CopyOf(const std::shared_ptr<TGdiBitmap>& source) {
+    if (!source) return nullptr;
+    HBITMAP copy = CreateBitmap(source->Width(), source->Height(), 1, source->BitsPerPixel(), nullptr);
+    auto target = GdiFind<TGdiBitmap>(copy);
+    if (!target) return nullptr;
+    // Whole rows, padding included: a mask's padding says "transparent" as its pixels do.
+    for (LONG y = 0; y < source->Height(); ++y) std::memcpy(target->Row(y), source->Row(y), std::size_t(source->Stride()));
+    return copy;
+}
+
+std::shared_ptr<TGdiBitmap> SnapshotOf(HBITMAP bitmap) {
+    auto source = GdiFind<TGdiBitmap>(bitmap);
+    if (!source) return nullptr;
+    HBITMAP copy = CopyOf(source);
+    auto result = GdiFind<TGdiBitmap>(copy);
+    DeleteObject(copy);  // the snapshot keeps the pixels alive
+    return result;
+}
 
 struct TCursorState {
     HCURSOR current = nullptr;
@@ -43,7 +115,7 @@ WORD CursorResourceId(HCURSOR cursor) {
 
 HCURSOR SetCursor(HCURSOR cursor) {
     auto& st = State();
-    if (cursor && !CursorResourceId(cursor)) {
+    if (cursor && !CursorResourceId(cursor) && !IsMadeCursor(cursor)) {
         SetLastError(static_cast<DWORD>(ERROR_INVALID_CURSOR_HANDLE));
         return nullptr;
     }
@@ -53,6 +125,76 @@ HCURSOR SetCursor(HCURSOR cursor) {
 }
 
 HCURSOR GetCursor() { return State().current; }
+
+BOOL GetIconInfo(HICON icon, ICONINFO* info) {
+    if (!info) return FALSE;
+    if (WORD id = CursorResourceId(icon)) {
+        std::size_t index = 0;
+        while (StandardIds[index] != id) ++index;
+        const TStandardShape& shape = StandardShapes[index];
+        // An AND mask over a colour image, as colour cursors come: opaque black over the box.
+        HBITMAP mask = CreateBitmap(CursorSide, CursorSide, 1, 1, nullptr);
+        HBITMAP colour = CreateBitmap(CursorSide, CursorSide, 1, 32, nullptr);
+        auto bits = GdiFind<TGdiBitmap>(mask);
+        if (!bits || !colour) {
+            DeleteObject(mask);
+            DeleteObject(colour);
+            return FALSE;
+        }
+        for (LONG y = 0; y < CursorSide; ++y)
+            for (LONG x = 0; x < CursorSide; ++x) {
+                const bool opaque = x >= shape.box.Left && x < shape.box.Right && y >= shape.box.Top && y < shape.box.Bottom;
+                bits->SetPixel(x, y, opaque ? 0 : 0x00FFFFFF);
+            }
+        *info = ICONINFO{FALSE, DWORD(shape.hotSpot.X), DWORD(shape.hotSpot.Y), mask, colour};
+        return TRUE;
+    }
+    TMadeCursor made;
+    {
+        std::lock_guard guard(madeLock);
+        auto it = MadeCursors().find(reinterpret_cast<NativeUInt>(icon));
+        if (it == MadeCursors().end()) {
+            SetLastError(static_cast<DWORD>(ERROR_INVALID_CURSOR_HANDLE));
+            return FALSE;
+        }
+        made = it->second;
+    }
+    *info = ICONINFO{made.icon ? TRUE : FALSE, made.hotX, made.hotY, CopyOf(made.mask), CopyOf(made.colour)};
+    return TRUE;
+}
+
+HICON CreateIconIndirect(const ICONINFO* info) {
+    if (!info) return nullptr;
+    auto mask = GdiFind<TGdiBitmap>(info->hbmMask);
+    if (!mask || mask->BitsPerPixel() != 1) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        return nullptr;
+    }
+    TMadeCursor made{info->fIcon != FALSE, info->xHotspot, info->yHotspot, SnapshotOf(info->hbmMask), nullptr};
+    if (info->hbmColor) {
+        made.colour = SnapshotOf(info->hbmColor);
+        if (!made.colour) {
+            SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+            return nullptr;
+        }
+    }
+    std::lock_guard guard(madeLock);
+    NativeUInt handle = nextMadeCursor += 4;
+    MadeCursors().emplace(handle, std::move(made));
+    return reinterpret_cast<HICON>(handle);
+}
+
+BOOL DestroyIcon(HICON icon) {
+    if (CursorResourceId(icon)) return TRUE;
+    std::lock_guard guard(madeLock);
+    if (MadeCursors().erase(reinterpret_cast<NativeUInt>(icon)) == 0) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_ICON_HANDLE));
+        return FALSE;
+    }
+    auto& st = State();
+    if (st.current == icon) st.current = nullptr;
+    return TRUE;
+}
 
 int ShowCursor(BOOL show) { return show ? ++State().showCount : --State().showCount; }
 

@@ -1,7 +1,10 @@
 #pragma once
 // Cursor shapes: the standard ones by IDC_ identifier, as handles the display maps to its
-// own pointer shapes.
+// own pointer shapes, and cursors made from masks. A standard cursor's icon information is a
+// 32 x 32 colour cursor whose AND mask is opaque over the box its shape covers, for code that
+// places things below the pointer; the display draws its own pointer shapes.
 
+#include "platform/win/Gdi.h"
 #include "platform/win/Messages.h"
 
 inline LPCWSTR MAKEINTRESOURCE(WORD id) { return reinterpret_cast<LPCWSTR>(static_cast<NativeUInt>(id)); }
@@ -35,3 +38,25 @@ HCURSOR GetCursor();
 int ShowCursor(BOOL show);
 // The IDC_ number of a standard cursor handle, 0 for anything else (for the display).
 WORD CursorResourceId(HCURSOR cursor);
+
+constexpr LONG ERROR_INVALID_ICON_HANDLE = 1400;
+
+// hbmMask is monochrome, set where the screen shows through; without a colour bitmap it is
+// twice as high as the cursor: the AND mask above, the XOR mask below.
+struct ICONINFO {
+    BOOL fIcon = FALSE;
+    DWORD xHotspot = 0;
+    DWORD yHotspot = 0;
+    HBITMAP hbmMask = nullptr;
+    HBITMAP hbmColor = nullptr;
+};
+
+// New copies of the cursor's bitmaps, which the caller deletes; FALSE with
+// ERROR_INVALID_CURSOR_HANDLE for anything that is not a cursor or icon.
+BOOL GetIconInfo(HICON icon, ICONINFO* info);
+// A cursor (fIcon FALSE) or icon from copies of the given bitmaps; a monochrome mask is
+// required. Null for bad bitmaps.
+HICON CreateIconIndirect(const ICONINFO* info);
+// Frees a cursor or icon made by CreateIconIndirect; standard cursors are shared and stay.
+BOOL DestroyIcon(HICON icon);
+inline BOOL DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }

@@ -25,8 +25,12 @@ constexpr long long MaxBitmapPixels = 1LL << 28;
 
 LONG RowStride(LONG width, WORD bitsPerPixel) { return ((width * bitsPerPixel + 31) / 32) * 4; }
 
+// The bytes of a monochrome row as CreateBitmap takes and GetBitmapBits gives it.
+LONG MonochromeRowBytes(LONG width) { return ((width + 15) / 16) * 2; }
+
 bool ValidBitmapSize(long long width, long long height, WORD bitsPerPixel) {
-    return width > 0 && height > 0 && width * height <= MaxBitmapPixels && (bitsPerPixel == 24 || bitsPerPixel == 32);
+    return width > 0 && height > 0 && width * height <= MaxBitmapPixels &&
+           (bitsPerPixel == 1 || bitsPerPixel == 24 || bitsPerPixel == 32);
 }
 
 }  // namespace
@@ -39,6 +43,10 @@ TGdiBitmap::TGdiBitmap(LONG width, LONG height, WORD bitsPerPixel, bool topDown)
 Byte* TGdiBitmap::Row(LONG y) { return bits_.data() + static_cast<std::size_t>(topDown_ ? y : height_ - 1 - y) * stride_; }
 
 DWORD TGdiBitmap::Pixel(LONG x, LONG y) const {
+    if (bitsPerPixel_ == 1) {
+        const Byte* row = const_cast<TGdiBitmap*>(this)->Row(y);
+        return (row[x / 8] & (0x80 >> (x % 8))) ? 0x00FFFFFF : 0;
+    }
     const Byte* p = const_cast<TGdiBitmap*>(this)->Row(y) + x * (bitsPerPixel_ / 8);
     DWORD value = p[0] | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16);
     if (bitsPerPixel_ == 32) value |= DWORD(p[3]) << 24;
@@ -46,6 +54,14 @@ DWORD TGdiBitmap::Pixel(LONG x, LONG y) const {
 }
 
 void TGdiBitmap::SetPixel(LONG x, LONG y, DWORD value) {
+    if (bitsPerPixel_ == 1) {
+        // Monochrome: the lighter half of the colours sets the bit.
+        const unsigned sum = (value & 0xFF) + ((value >> 8) & 0xFF) + ((value >> 16) & 0xFF);
+        Byte& bits = Row(y)[x / 8];
+        const Byte bit = Byte(0x80 >> (x % 8));
+        bits = sum >= 3 * 128 ? Byte(bits | bit) : Byte(bits & ~bit);
+        return;
+    }
     Byte* p = Row(y) + x * (bitsPerPixel_ / 8);
     p[0] = Byte(value);
     p[1] = Byte(value >> 8);
@@ -67,13 +83,35 @@ COLORREF ToColorRef(DWORD pixel) { return RGB(Byte(pixel >> 16), Byte(pixel >> 8
 }  // namespace GdiInternal
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
-    if (planes != 1 || (bitsPerPixel != 24 && bitsPerPixel != 32)) return nullptr;
+    if (planes != 1 || (bitsPerPixel != 1 && bitsPerPixel != 24 && bitsPerPixel != 32)) return nullptr;
     HBITMAP handle = NewBitmap(width, height, static_cast<WORD>(bitsPerPixel), true);
     if (handle && bits) {
         auto bitmap = GdiFind<TGdiBitmap>(handle);
-        std::memcpy(bitmap->Bits(), bits, bitmap->BitsSize());
+        if (bitsPerPixel == 1) {
+            // Monochrome rows come padded to 16 bits, as the system takes them.
+            const auto rowBytes = static_cast<std::size_t>(MonochromeRowBytes(width));
+            for (LONG y = 0; y < bitmap->Height(); ++y)
+                std::memcpy(bitmap->Row(y), static_cast<const Byte*>(bits) + std::size_t(y) * rowBytes, rowBytes);
+        } else {
+            std::memcpy(bitmap->Bits(), bits, bitmap->BitsSize());
+        }
     }
     return handle;
+}
+
+LONG GetBitmapBits(HBITMAP handle, LONG count, void* bits) {
+    auto bitmap = GdiFind<TGdiBitmap>(handle);
+    if (!bitmap || count <= 0 || !bits) return 0;
+    // Rows top-down, whatever the order in memory; monochrome ones padded to 16 bits.
+    const auto stride = static_cast<std::size_t>(bitmap->BitsPerPixel() == 1 ? MonochromeRowBytes(bitmap->Width())
+                                                                             : bitmap->Stride());
+    std::size_t copied = 0;
+    for (LONG y = 0; y < bitmap->Height() && copied < static_cast<std::size_t>(count); ++y) {
+        const std::size_t n = std::min(stride, static_cast<std::size_t>(count) - copied);
+        std::memcpy(static_cast<Byte*>(bits) + copied, bitmap->Row(y), n);
+        copied += n;
+    }
+    return static_cast<LONG>(copied);
 }
 
 HBITMAP CreateCompatibleBitmap(HDC, int width, int height) { return NewBitmap(width, height, 32, true); }
@@ -84,6 +122,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, v
         info->bmiHeader.biPlanes != 1)
         return nullptr;
     const auto& h = info->bmiHeader;
+    // Monochrome bitmaps come from CreateBitmap only: a section would need a colour table.
+    if (h.biBitCount != 24 && h.biBitCount != 32) return nullptr;
     long long height = h.biHeight;
     HBITMAP handle = NewBitmap(h.biWidth, static_cast<LONG>(std::llabs(height)), h.biBitCount, height < 0);
     if (handle && bits) *bits = GdiFind<TGdiBitmap>(handle)->Bits();

@@ -114,8 +114,9 @@ struct BITMAP {
     void* bmBits = nullptr;
 };
 
-// A bitmap's pixels: rows of 24- or 32-bit blue-green-red(-alpha) pixels, each row padded to
-// four bytes, stored top-down or bottom-up as the creator asked.
+// A bitmap's pixels: rows of 24- or 32-bit blue-green-red(-alpha) pixels, or of monochrome bits
+// (the highest bit first, set for white), each row padded to four bytes, stored top-down or
+// bottom-up as the creator asked.
 class TGdiBitmap : public TGdiObject {
 public:
     TGdiBitmap(LONG width, LONG height, WORD bitsPerPixel, bool topDown);
@@ -207,7 +208,11 @@ struct EXTLOGPEN {
     DWORD elpStyleEntry[1] = {0};
 };
 
+// 1 (monochrome), 24 or 32 bits per pixel; bits, when given, are rows as the bitmap keeps them.
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+// Copies at most count bytes of the rows, top-down and padded to four bytes; answers the bytes
+// copied, 0 for a bad handle.
+LONG GetBitmapBits(HBITMAP bitmap, LONG count, void* bits);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, void* section, DWORD offset);
 int GetObject(HGDIOBJ handle, int size, void* out);

@@ -372,15 +372,18 @@ COLORREF GetNearestColor(HDC dc, COLORREF color) {
 
 namespace {
 std::atomic<int> displayBitsPerPixel{32};
+std::atomic<int> displayPixelsPerInch{96};
 }  // namespace
 
 void SetDisplayBitsPerPixelForTest(int bits) { displayBitsPerPixel = bits > 0 ? bits : 32; }
+
+void SetDisplayPixelsPerInchForTest(int dpi) { displayPixelsPerInch = dpi > 0 ? dpi : 96; }
 
 int GetDeviceCaps(HDC dc, int index) {
     if (int printer = 0; PrintingInternal::HookDeviceCaps(dc, index, printer)) return printer;
     TTarget t = Resolve(dc);
     if (!t) return 0;
-    constexpr int Dpi = 96;
+    const int Dpi = displayPixelsPerInch.load();
     int width = t.surface->Width(), height = t.surface->Height();
     switch (index) {
     case DRIVERVERSION: return 0x4000;
@@ -417,6 +420,7 @@ namespace {
 // Programs bind the blend by name from the image library.
 const bool exported = [] {
     RegisterModuleFunction(u"msimg32", "AlphaBlend", &AlphaBlend);
+    RegisterModuleFunction(u"msimg32", "GradientFill", &GradientFill);
     return true;
 }();
 

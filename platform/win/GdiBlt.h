@@ -131,3 +131,5 @@ int GetDeviceCaps(HDC dc, int index);
 // The colour depth display DCs report, so that code choosing another road on low-colour
 // displays can be tested; 0 goes back to 32. The surfaces themselves stay 32-bit.
 void SetDisplayBitsPerPixelForTest(int bits);
+// The pixels per logical inch display DCs report (0 goes back to 96).
+void SetDisplayPixelsPerInchForTest(int dpi);

@@ -349,9 +349,12 @@ void DefaultNcPaint(const PWindow& w) {
     HDC dc = GetDCEx(w->handle, nullptr, DCX_WINDOW | DCX_CLIPSIBLINGS);
     if (!dc) return;
     auto release = Finally([&] { ReleaseDC(w->handle, dc); });
-    TRect all = Rect(0, 0, w->rect.Width(), w->rect.Height());
     ExcludeClipRect(dc, w->client.Left, w->client.Top, w->client.Right, w->client.Bottom);
-    TRect r = all;
+    PaintFrame(w, dc);
+}
+
+void PaintFrame(const PWindow& w, HDC dc) {
+    TRect r = Rect(0, 0, w->rect.Width(), w->rect.Height());
     if (w->style & (WS_THICKFRAME | WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME)) {
         int b = (w->style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME) : GetSystemMetrics(SM_CXDLGFRAME);
         Fill(dc, r, COLOR_BTNFACE);
@@ -381,6 +384,38 @@ void DefaultNcPaint(const PWindow& w) {
     if (!IsRectEmpty(&horizontal)) PaintScrollBar(dc, *w, SB_HORZ, horizontal);
     if (!IsRectEmpty(&vertical) && !IsRectEmpty(&horizontal))
         Fill(dc, Rect(vertical.Left, horizontal.Top, vertical.Right, horizontal.Bottom), COLOR_BTNFACE);
+}
+
+LRESULT DefaultPrint(const PWindow& w, HDC dc, LPARAM options) {
+    if (!dc || w->destroyed) return 0;
+    if ((options & PRF_CHECKVISIBLE) && !VisibleChain(*w)) return 0;
+    const bool nonClient = (options & PRF_NONCLIENT) != 0;
+    if (nonClient && HasFrame(*w)) {
+        int saved = SaveDC(dc);
+        ExcludeClipRect(dc, w->client.Left, w->client.Top, w->client.Right, w->client.Bottom);
+        PaintFrame(w, dc);
+        RestoreDC(dc, saved);
+    }
+    if (!(options & (PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN))) return 0;
+    int saved = SaveDC(dc);
+    auto restore = Finally([&] { RestoreDC(dc, saved); });
+    if (nonClient) OffsetWindowOrgEx(dc, -w->client.Left, -w->client.Top, nullptr);
+    IntersectClipRect(dc, 0, 0, w->client.Width(), w->client.Height());
+    if (options & PRF_ERASEBKGND) CallProc(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    if (options & PRF_CLIENT) CallProc(w, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), options);
+    if (options & PRF_CHILDREN) {
+        // Bottom of the z-order first, so the top child ends up above the others.
+        auto children = Children(*w);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            const PWindow& child = *it;
+            if (!(child->style & WS_VISIBLE) || child->destroyed) continue;
+            int childSaved = SaveDC(dc);
+            OffsetWindowOrgEx(dc, -child->rect.Left, -child->rect.Top, nullptr);
+            CallProc(child, WM_PRINT, reinterpret_cast<WPARAM>(dc), options | PRF_NONCLIENT);
+            RestoreDC(dc, childSaved);
+        }
+    }
+    return 0;
 }
 
 LRESULT DefaultEraseBackground(const PWindow& w, HDC dc) {

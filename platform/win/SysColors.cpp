@@ -1,6 +1,10 @@
 #include "platform/win/SysColors.h"
 
+#include "platform/win/GdiObjects.h"
+#include "platform/win/Messages.h"
+
 #include <array>
+#include <mutex>
 
 namespace {
 
@@ -39,21 +43,53 @@ constexpr std::array<COLORREF, COLOR_ENDCOLORS> Classic = {
     RGB(192, 192, 192),  // COLOR_MENUBAR
 };
 
-}  // namespace
+std::mutex tableLock;
+std::array<COLORREF, COLOR_ENDCOLORS> current = Classic;
 
-DWORD GetSysColor(int index) {
-    return index >= 0 && index < COLOR_ENDCOLORS ? Classic[static_cast<std::size_t>(index)] : 0;
-}
+// The stock brushes, made once; a colour change recolours its brush in place.
+struct TStockBrush {
+    std::shared_ptr<TGdiBrush> brush;
+    HBRUSH handle = nullptr;
+};
 
-HBRUSH GetSysColorBrush(int index) {
-    static const std::array<HBRUSH, COLOR_ENDCOLORS> brushes = [] {
-        std::array<HBRUSH, COLOR_ENDCOLORS> made{};
+const std::array<TStockBrush, COLOR_ENDCOLORS>& StockBrushes() {
+    static const std::array<TStockBrush, COLOR_ENDCOLORS> brushes = [] {
+        std::array<TStockBrush, COLOR_ENDCOLORS> made{};
         for (int i = 0; i < COLOR_ENDCOLORS; ++i) {
             auto brush = std::make_shared<TGdiBrush>(BS_SOLID, Classic[static_cast<std::size_t>(i)]);
             brush->Stock = true;
-            made[static_cast<std::size_t>(i)] = GdiHandleAs<HBRUSH>(GdiAddObject(std::move(brush)));
+            HBRUSH handle = GdiHandleAs<HBRUSH>(GdiAddObject(brush));
+            made[static_cast<std::size_t>(i)] = TStockBrush{std::move(brush), handle};
         }
         return made;
     }();
-    return index >= 0 && index < COLOR_ENDCOLORS ? brushes[static_cast<std::size_t>(index)] : nullptr;
+    return brushes;
+}
+
+}  // namespace
+
+DWORD GetSysColor(int index) {
+    std::lock_guard guard(tableLock);
+    return index >= 0 && index < COLOR_ENDCOLORS ? current[static_cast<std::size_t>(index)] : 0;
+}
+
+HBRUSH GetSysColorBrush(int index) {
+    if (index < 0 || index >= COLOR_ENDCOLORS) return nullptr;
+    return StockBrushes()[static_cast<std::size_t>(index)].handle;
+}
+
+BOOL SetSysColors(int count, const int* elements, const COLORREF* colors) {
+    if (count < 0 || (count > 0 && (!elements || !colors))) return FALSE;
+    for (int i = 0; i < count; ++i)
+        if (elements[i] < 0 || elements[i] >= COLOR_ENDCOLORS) return FALSE;
+    {
+        std::lock_guard guard(tableLock);
+        for (int i = 0; i < count; ++i) {
+            const auto index = static_cast<std::size_t>(elements[i]);
+            current[index] = colors[i] & 0x00FFFFFF;
+            StockBrushes()[index].brush->Color = current[index];
+        }
+    }
+    SendMessage(HWND_BROADCAST, WM_SYSCOLORCHANGE, 0, 0);
+    return TRUE;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The system colours: a pinned table of the classic desktop look, so every painter that asks
-// for them draws the same pixels on every machine.
+// for them draws the same pixels on every machine, until a program (or a test) changes them.
 
 #include "platform/win/Gdi.h"
 
@@ -48,3 +48,6 @@ DWORD GetSysColor(int index);
 // A stock solid brush of the colour, shared and never deleted; null for an index outside the
 // table.
 HBRUSH GetSysColorBrush(int index);
+// Changes colours of the table (and their stock brushes), then tells every top-level window
+// with WM_SYSCOLORCHANGE. FALSE, changing nothing, for an index outside the table.
+BOOL SetSysColors(int count, const int* elements, const COLORREF* colors);

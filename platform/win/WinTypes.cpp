@@ -1,6 +1,20 @@
 #include "platform/win/WinTypes.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+
+int MulDiv(int a, int b, int c) {
+    if (c == 0) return -1;
+    const std::int64_t product = std::int64_t(a) * b;
+    const std::int64_t divisor = c;
+    const bool negative = (product < 0) != (divisor < 0);
+    const std::uint64_t p = product < 0 ? std::uint64_t(-product) : std::uint64_t(product);
+    const std::uint64_t d = divisor < 0 ? std::uint64_t(-divisor) : std::uint64_t(divisor);
+    const std::uint64_t q = (p + d / 2) / d;
+    if (q > std::uint64_t(std::numeric_limits<int>::max()) + (negative ? 1 : 0)) return -1;
+    return negative ? int(-std::int64_t(q)) : int(q);
+}
 
 BOOL SetRect(TRect* r, LONG left, LONG top, LONG right, LONG bottom) {
     if (!r) return FALSE;

@@ -63,6 +63,10 @@ constexpr Byte GetGValue(COLORREF c) { return Byte((c >> 8) & 0xFF); }
 constexpr Byte GetBValue(COLORREF c) { return Byte((c >> 16) & 0xFF); }
 
 // Rectangle helpers. An empty rectangle has no area (right <= left or bottom <= top).
+// a * b / c with a 64-bit product, rounded to the nearest integer (halves away from zero); -1
+// when c is 0 or the result does not fit.
+int MulDiv(int a, int b, int c);
+
 BOOL SetRect(TRect* r, LONG left, LONG top, LONG right, LONG bottom);
 BOOL SetRectEmpty(TRect* r);
 BOOL CopyRect(TRect* dst, const TRect* src);

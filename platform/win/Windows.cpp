@@ -1397,6 +1397,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCHITTEST: return DefaultHitTest(w, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     case WM_NCPAINT: DefaultNcPaint(w); return 0;
     case WM_ERASEBKGND: return DefaultEraseBackground(w, reinterpret_cast<HDC>(wParam));
+    case WM_PRINT: return DefaultPrint(w, reinterpret_cast<HDC>(wParam), lParam);
     case WM_PAINT: {
         PAINTSTRUCT ps;
         if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);

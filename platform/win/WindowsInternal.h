@@ -154,6 +154,12 @@ void WindowHidden(const PWindow& w, const TRect& oldScreenRect);
 void WindowMoved(const PWindow& w, const TRect& oldRect, bool sizeChanged, bool redraw);
 void ResizeSurface(TWindow& w);
 void DefaultNcPaint(const PWindow& w);
+// The frame, caption and scroll bars in window coordinates on any DC (the client area is left
+// to the caller's clipping).
+void PaintFrame(const PWindow& w, HDC dc);
+// WM_PRINT: the parts its options ask for drawn into the DC, the window's top-left (with
+// PRF_NONCLIENT) or client origin (without) at the DC's origin.
+LRESULT DefaultPrint(const PWindow& w, HDC dc, LPARAM options);
 LRESULT DefaultEraseBackground(const PWindow& w, HDC dc);
 void FlushWindowDCs(const TWindow* topLevel);
 void RefreshWindowDCs(const TWindow* topLevel);

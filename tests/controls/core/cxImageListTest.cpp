@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -85,7 +87,11 @@ TEST(cxImageList, AddedStripsAreCutIntoCellsOnlyWhenTheyAreWholeMultiples) {
     }
     TcxImageList list(nullptr);
     list.Add(Strip(3).get(), nullptr);
-    for (Integer i = 0; i < 3; ++i) EXPECT_EQ(CellColour(list, i), Cells[i]) << i;
+    for (Integer i = 0; i < 3; ++i) {
+        EXPECT_EQ(CellColour(list, i), Cells[i]) << i;
+        // Kept dormant: no device context held between uses.
+        EXPECT_FALSE(list.Images()->Items(i)->Image()->Canvas()->HandleAllocated()) << i;
+    }
 }
 
 TEST(cxImageList, AddMaskedWithoutAColourIsAPlainAdd) {
@@ -423,4 +429,67 @@ TEST_F(cxImageListStreaming, FormsOfThePlainHostListStillLoad) {
     ASSERT_EQ(read.Count(), 3);
     EXPECT_EQ(read.Images()->Count(), 3);
     EXPECT_EQ(CellColour(read, 2), Cells[2]);
+}
+
+TEST_F(cxImageListStreaming, ImagesAreWrittenOnlyWhenTheyDifferFromTheAncestors) {
+    // Whether the list's properties, written against the ancestor, include the named one.
+    auto writes = [](TcxImageList& AList, TcxImageList* AAncestor, const std::string& AName) {
+        TMemoryStream stream;
+        TWriter writer(&stream);
+        writer.SetAncestor(AAncestor);
+        writer.WriteProperties(&AList);
+        return Contains(stream, AName);
+    };
+    TcxImageList ancestor(nullptr), same(nullptr), other(nullptr), empty(nullptr), emptyAncestor(nullptr);
+    ancestor.Add(Strip(2).get(), nullptr);
+    same.Add(Strip(2).get(), nullptr);
+    other.Add(Strip(3).get(), nullptr);
+    struct Case {
+        const char* what;
+        TcxImageList* list;
+        TcxImageList* ancestor;
+        bool imageInfo;
+    } cases[] = {
+        {"the same images as the ancestor", &same, &ancestor, false},
+        {"other images", &other, &ancestor, true},
+        {"both empty", &empty, &emptyAncestor, false},
+        {"empty, ancestor not", &empty, &ancestor, true},
+        {"no ancestor", &same, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(writes(*c.list, c.ancestor, "ImageInfo"), c.imageInfo) << c.what;
+        EXPECT_TRUE(writes(*c.list, c.ancestor, "FormatVersion")) << c.what;
+    }
+    // The design-time position goes out unless the ancestor has the same.
+    same.SetDesignInfo(0x00100020);
+    EXPECT_TRUE(writes(same, &ancestor, "DesignInfo"));
+    ancestor.SetDesignInfo(0x00100020);
+    EXPECT_FALSE(writes(same, &ancestor, "DesignInfo"));
+}
+
+TEST(cxImageList, FilesLoadIntoTheNativeListAndTheCollectionFollows) {
+    char pattern[] = "/tmp/qv-imagelist-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string file = std::string(pattern) + "/strip.bmp";
+    Strip(3)->SaveToFile(String(file.begin(), file.end()));
+
+    TcxImageList list(nullptr);
+    Integer changes = 0;
+    list.SetOnChange([&](TObject*) { ++changes; });
+    EXPECT_TRUE(list.FileLoad(rtBitmap, String(file.begin(), file.end()), clNone));
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Images()->Count(), 3);
+    EXPECT_EQ(CellColour(list, 2), Cells[2]);
+    EXPECT_EQ(changes, 1) << "one change for the whole load";
+
+    TcxImageList loaded(nullptr);
+    EXPECT_TRUE(loaded.LoadImage(String(file.begin(), file.end()), Cells[1], 16, TLoadResources{lrFromFile}));
+    ASSERT_EQ(loaded.Count(), 3);
+    EXPECT_EQ(loaded.Images()->Count(), 3);
+    TBitmap mask;
+    TcxImageList::GetImageInfo(loaded.Handle(), 1, nullptr, &mask);
+    EXPECT_EQ(mask.Canvas()->Pixels(8, 8), clWhite) << "the mask colour masked";
+    EXPECT_FALSE(loaded.LoadImage(u"/no/such/file.bmp", clNone, 16, TLoadResources{lrFromFile}));
+    EXPECT_EQ(loaded.Count(), 3);
+    std::filesystem::remove_all(pattern);
 }

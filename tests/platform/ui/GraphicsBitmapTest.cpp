@@ -521,3 +521,17 @@ TEST(PictureTest, FilesOfUnknownKindsNameTheirExtension) {
 }
 
 }  // namespace
+
+TEST(BitmapTest, ADormantBitmapGivesUpItsContextAndKeepsItsPixels) {
+    TBitmap bitmap(4, 4);
+    bitmap.Canvas()->SetPixels(1, 2, clRed);
+    ASSERT_TRUE(bitmap.Canvas()->HandleAllocated());
+    bitmap.Dormant();
+    EXPECT_FALSE(bitmap.Canvas()->HandleAllocated());
+    EXPECT_EQ(bitmap.Canvas()->Pixels(1, 2), clRed) << "drawn on again with a new context";
+    // A canvas locked for drawing keeps its context.
+    bitmap.Canvas()->Lock();
+    bitmap.Dormant();
+    EXPECT_TRUE(bitmap.Canvas()->HandleAllocated());
+    bitmap.Canvas()->Unlock();
+}

@@ -247,3 +247,43 @@ TEST(GdiClipTest, ReadCombineAndOffsetTheClip) {
 }
 
 }  // namespace
+
+TEST(GdiMonochrome, MonochromeBitmapsKeepOneBitPerPixelHighestFirst) {
+    // Rows padded to 16 bits, as the system takes them: 0b1010'0000 then a pad byte.
+    const Byte rows[4] = {0xA0, 0, 0x01, 0x80};
+    HBITMAP bitmap = CreateBitmap(9, 2, 1, 1, rows);
+    ASSERT_NE(bitmap, nullptr);
+    BITMAP info;
+    ASSERT_EQ(GetObject(bitmap, sizeof info, &info), int(sizeof info));
+    EXPECT_EQ(info.bmBitsPixel, 1);
+    EXPECT_EQ(info.bmWidthBytes, 4);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    struct Case {
+        int x, y;
+        COLORREF expected;
+    } cases[] = {{0, 0, RGB(255, 255, 255)}, {1, 0, 0}, {2, 0, RGB(255, 255, 255)}, {7, 1, RGB(255, 255, 255)},
+                 {8, 1, RGB(255, 255, 255)}, {6, 1, 0}};
+    for (const auto& c : cases) EXPECT_EQ(GetPixel(dc, c.x, c.y), c.expected) << c.x << "," << c.y;
+    SetPixel(dc, 1, 0, RGB(200, 200, 200));  // light: set
+    SetPixel(dc, 0, 0, RGB(100, 100, 100));  // dark: cleared
+    Byte back[8] = {};
+    EXPECT_EQ(GetBitmapBits(bitmap, sizeof back, back), 4) << "two rows of two bytes";
+    EXPECT_EQ(back[0], 0x60);
+    EXPECT_EQ(back[2], 0x01);
+    EXPECT_EQ(back[3], 0x80);
+    Byte part[3] = {};
+    EXPECT_EQ(GetBitmapBits(bitmap, 3, part), 3) << "never more than asked";
+    EXPECT_EQ(GetBitmapBits(nullptr, 5, part), 0);
+    EXPECT_EQ(CreateBitmap(4, 4, 1, 8, nullptr), nullptr);
+    BITMAPINFO layout;
+    layout.bmiHeader.biWidth = 8;
+    layout.bmiHeader.biHeight = 8;
+    layout.bmiHeader.biBitCount = 1;
+    void* sectionBits = nullptr;
+    EXPECT_EQ(CreateDIBSection(nullptr, &layout, DIB_RGB_COLORS, &sectionBits, nullptr, 0), nullptr)
+        << "no monochrome sections: they would need a colour table";
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+}

@@ -238,3 +238,59 @@ TEST_F(WindowsInput, SetCursorUsesTheClassCursorAndNonClientHitsGetNonClientMess
 }
 
 }  // namespace
+
+TEST_F(WindowsInput, CursorsTellTheirMasksAndHotSpots) {
+    ICONINFO info;
+    ASSERT_TRUE(GetIconInfo(LoadCursor(nullptr, IDC_IBEAM), &info));
+    EXPECT_FALSE(info.fIcon);
+    EXPECT_EQ(info.xHotspot, 4u);
+    EXPECT_EQ(info.yHotspot, 8u);
+    ASSERT_NE(info.hbmColor, nullptr);
+    BITMAP mask;
+    ASSERT_EQ(GetObject(info.hbmMask, sizeof mask, &mask), int(sizeof mask));
+    EXPECT_EQ(mask.bmBitsPixel, 1);
+    EXPECT_EQ(mask.bmWidth, 32);
+    EXPECT_EQ(mask.bmHeight, 32) << "a colour cursor's mask is the AND mask alone";
+    std::vector<Byte> bits(4 * 32);
+    ASSERT_EQ(GetBitmapBits(info.hbmMask, LONG(bits.size()), bits.data()), LONG(bits.size()));
+    EXPECT_EQ(bits[0], 0x00) << "the shape's first row is opaque";
+    EXPECT_EQ(bits[4 * 16], 0x00);
+    EXPECT_EQ(bits[4 * 17], 0xFF) << "below the shape the screen shows through";
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+
+    // A cursor made from a mask gives copies of it back, and goes when destroyed.
+    std::vector<Byte> rows(2 * 32, 0xFF);  // 16 pixels: rows of two bytes
+    rows[2 * 5] = 0x0F;
+    HBITMAP made = CreateBitmap(16, 32, 1, 1, rows.data());
+    ICONINFO in{FALSE, 3, 2, made, nullptr};
+    HCURSOR cursor = CreateIconIndirect(&in);
+    ASSERT_NE(cursor, nullptr);
+    DeleteObject(made);  // the cursor keeps its own copy
+    ICONINFO out;
+    ASSERT_TRUE(GetIconInfo(cursor, &out));
+    EXPECT_EQ(out.xHotspot, 3u);
+    EXPECT_EQ(out.yHotspot, 2u);
+    std::vector<Byte> all(2 * 32);
+    ASSERT_EQ(GetBitmapBits(out.hbmMask, LONG(all.size()), all.data()), LONG(all.size()));
+    EXPECT_EQ(all[2 * 5], 0x0F);
+    EXPECT_EQ(all[2 * 5 + 1], 0xFF);
+    DeleteObject(out.hbmMask);
+    HCURSOR previous = SetCursor(cursor);
+    EXPECT_EQ(GetCursor(), cursor);
+    EXPECT_TRUE(DestroyIcon(cursor));
+    EXPECT_FALSE(DestroyIcon(cursor));
+    EXPECT_FALSE(GetIconInfo(cursor, &out));
+    EXPECT_EQ(GetCursor(), nullptr);
+    SetCursor(previous);
+    // Standard cursors are shared: destroying them leaves them usable.
+    EXPECT_TRUE(DestroyIcon(LoadCursor(nullptr, IDC_ARROW)));
+    EXPECT_TRUE(GetIconInfo(LoadCursor(nullptr, IDC_ARROW), &out));
+    DeleteObject(out.hbmMask);
+    DeleteObject(out.hbmColor);
+    // A colour bitmap is no mask.
+    HBITMAP colour = CreateBitmap(16, 16, 1, 32, nullptr);
+    ICONINFO bad{FALSE, 0, 0, colour, nullptr};
+    EXPECT_EQ(CreateIconIndirect(&bad), nullptr);
+    DeleteObject(colour);
+}

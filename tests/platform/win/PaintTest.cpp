@@ -425,3 +425,82 @@ TEST_F(WindowsTest, AClassBrushNamingASystemColourErasesInThatColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bitmap and its DC to print windows into.
+struct TPrintTarget {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap;
+    HGDIOBJ old;
+    TPrintTarget(int w, int h) : bitmap(CreateBitmap(w, h, 1, 32, nullptr)), old(SelectObject(dc, bitmap)) {
+        TRect all = Rect(0, 0, w, h);
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(dc, &all, white);
+        DeleteObject(white);
+    }
+    ~TPrintTarget() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+};
+
+}  // namespace
+
+TEST_F(WindowsPaint, PrintDrawsTheAskedPartsIntoTheGivenDC) {
+    HWND top = Top(0, 0, 40, 30, WS_POPUP | WS_VISIBLE | WS_BORDER);
+    HWND child = Child(top, 10, 5, 10, 10);
+    Pump();
+    // The client paints blue, the child green, through WM_PRINTCLIENT.
+    Handler = [&](HWND h, UINT m, WPARAM w, LPARAM, LRESULT& result) {
+        if (m != WM_PRINTCLIENT) return false;
+        TRect r = Rect(0, 0, 100, 100);
+        HBRUSH b = CreateSolidBrush(h == child ? Green : Blue);
+        FillRect(reinterpret_cast<HDC>(w), &r, b);
+        DeleteObject(b);
+        result = 0;
+        return true;
+    };
+    struct Case {
+        const char* what;
+        LPARAM options;
+        COLORREF corner, client, childPixel;
+    } cases[] = {
+        {"client only, at the DC's origin", PRF_CLIENT, Blue, Blue, Blue},
+        {"frame and client, the client one pixel in", PRF_NONCLIENT | PRF_CLIENT, RGB(0, 0, 0), Blue, Blue},
+        {"frame only", PRF_NONCLIENT, RGB(0, 0, 0), RGB(255, 255, 255), RGB(255, 255, 255)},
+        {"children too", PRF_NONCLIENT | PRF_CLIENT | PRF_CHILDREN, RGB(0, 0, 0), Blue, Green},
+    };
+    for (const auto& c : cases) {
+        TPrintTarget target(40, 30);
+        Log.clear();
+        SendMessage(top, WM_PRINT, reinterpret_cast<WPARAM>(target.dc), c.options);
+        EXPECT_EQ(GetPixel(target.dc, 0, 0), c.corner) << c.what;
+        EXPECT_EQ(GetPixel(target.dc, 5, 20), c.client) << c.what;
+        // Child at (10, 5) of the client, which starts at (1, 1) inside the border.
+        EXPECT_EQ(GetPixel(target.dc, 15, 10), c.childPixel) << c.what;
+        TPoint origin;
+        GetWindowOrgEx(target.dc, &origin);
+        EXPECT_EQ(origin, (TPoint{0, 0})) << c.what;
+    }
+    // The client part stays inside the client: nothing beyond it.
+    TPrintTarget target(60, 60);
+    SendMessage(top, WM_PRINT, reinterpret_cast<WPARAM>(target.dc), PRF_CLIENT);
+    EXPECT_EQ(GetPixel(target.dc, 45, 45), RGB(255, 255, 255));
+    // Erasing goes to WM_ERASEBKGND with the same DC, before WM_PRINTCLIENT.
+    Log.clear();
+    SendMessage(top, WM_PRINT, reinterpret_cast<WPARAM>(target.dc), PRF_ERASEBKGND | PRF_CLIENT);
+    std::vector<UINT> order;
+    for (const auto& l : Log)
+        if (l.hwnd == top && (l.message == WM_ERASEBKGND || l.message == WM_PRINTCLIENT)) {
+            order.push_back(l.message);
+            EXPECT_EQ(l.wParam, reinterpret_cast<WPARAM>(target.dc));
+        }
+    EXPECT_EQ(order, (std::vector<UINT>{WM_ERASEBKGND, WM_PRINTCLIENT}));
+    // A hidden window is skipped when asked to check.
+    ShowWindow(top, SW_HIDE);
+    Log.clear();
+    SendMessage(top, WM_PRINT, reinterpret_cast<WPARAM>(target.dc), PRF_CHECKVISIBLE | PRF_CLIENT);
+    EXPECT_TRUE(std::none_of(Log.begin(), Log.end(), [](const TLogged& l) { return l.message == WM_PRINTCLIENT; }));
+}

@@ -1,5 +1,7 @@
 #include "platform/win/SysColors.h"
 
+#include "platform/win/Windows.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,6 +41,40 @@ TEST(SysColorsTest, BrushesAreSharedStockObjects) {
     }
     EXPECT_EQ(GetSysColorBrush(-1), nullptr);
     EXPECT_EQ(GetSysColorBrush(COLOR_ENDCOLORS), nullptr);
+}
+
+TEST(SysColorsTest, SetSysColorsChangesTheTableAndTheStockBrushesAndTellsTheWindows) {
+    static int changes = 0;
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_SYSCOLORCHANGE) ++changes;
+        return DefWindowProc(h, m, w, l);
+    };
+    wc.lpszClassName = u"SysColorsListener";
+    ASSERT_NE(RegisterClassEx(&wc), 0);
+    HWND hidden = CreateWindowEx(0, u"SysColorsListener", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    changes = 0;
+    const int indexes[] = {COLOR_BTNFACE, COLOR_HIGHLIGHT};
+    const COLORREF saved[] = {GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_HIGHLIGHT)};
+    const COLORREF colours[] = {RGB(1, 2, 3), 0xFF00FF00};
+    ASSERT_TRUE(SetSysColors(2, indexes, colours));
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(1, 2, 3));
+    EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), 0x0000FF00u) << "only the colour bytes";
+    LOGBRUSH lb{};
+    GetObject(GetSysColorBrush(COLOR_BTNFACE), sizeof lb, &lb);
+    EXPECT_EQ(lb.lbColor, RGB(1, 2, 3)) << "the same stock brush, recoloured";
+    EXPECT_EQ(changes, 1) << "hidden top-level windows hear it too";
+    // A bad index changes nothing and tells nobody.
+    const int bad[] = {COLOR_WINDOW, COLOR_ENDCOLORS};
+    const COLORREF two[] = {RGB(9, 9, 9), RGB(9, 9, 9)};
+    EXPECT_FALSE(SetSysColors(2, bad, two));
+    EXPECT_FALSE(SetSysColors(1, nullptr, two));
+    EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(SetSysColors(2, indexes, saved));
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(192, 192, 192));
+    DestroyWindow(hidden);
+    UnregisterClass(u"SysColorsListener", nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#include "controls/lookandfeel/cxLookAndFeelStartUp.h"
+
+#include "controls/core/cxCoreStartUp.h"
+#include "controls/lookandfeel/dxOffice11.h"
+
+namespace {
+bool started = false;
+}  // namespace
+
+void cxLookAndFeelStartUp() {
+    if (started) return;
+    started = true;
+    cxCoreStartUp();
+    dxOffice11Initialization();
+}
+
+void cxLookAndFeelShutDown() {
+    if (!started) return;
+    started = false;
+    dxOffice11Finalization();
+    cxCoreShutDown();
+}
