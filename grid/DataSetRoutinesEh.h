@@ -64,6 +64,8 @@ protected:
     // "Cannot perform this operation on a closed dataset" while the link is
     // inactive.
     TBookmark CurrentRow();
+    // The same error where a list with no dataset would have to consult one.
+    TDataSet* RequireDataSet();
     void CheckIndex(Integer Index, Integer Last) const;
 
 private:

@@ -14,7 +14,7 @@ bool TBMListEh::Find(const TBookmark& Item, Integer& Index) {
         Index = FCacheIndex;
         return FCacheFind;
     }
-    TDataSet* dataSet = DataSet();
+    TDataSet* dataSet = Count() > 0 ? RequireDataSet() : nullptr;
     bool found = false;
     Integer lo = 0, hi = Count() - 1;
     while (lo <= hi) {
@@ -46,7 +46,13 @@ void TBMListEh::RaiseError(const String& Msg) { throw Exception(Msg); }
 
 TBookmark TBMListEh::CurrentRow() {
     if (!FLinkActive) RaiseError(u"Cannot perform this operation on a closed dataset");
-    return DataSet()->Bookmark();
+    return RequireDataSet()->Bookmark();
+}
+
+TDataSet* TBMListEh::RequireDataSet() {
+    TDataSet* dataSet = DataSet();
+    if (!dataSet) RaiseError(u"Cannot perform this operation on a closed dataset");
+    return dataSet;
 }
 
 bool TBMListEh::CurrentRowSelected() {
@@ -104,7 +110,7 @@ void TBMListEh::Clear() {
 bool TBMListEh::Refresh() {
     // Our datasets answer BookmarkValid without moving their cursor, so the
     // cursor needs no bringing up to date afterwards.
-    TDataSet* dataSet = DataSet();
+    TDataSet* dataSet = RequireDataSet();
     bool deleted = false;
     try {
         dataSet->CheckBrowseMode();
@@ -140,7 +146,7 @@ private:
 }  // namespace
 
 void TBMListEh::Delete() {
-    TDataSet* dataSet = DataSet();
+    TDataSet* dataSet = RequireDataSet();
     {
         TControlsDisabled disabled(dataSet);
         for (Integer i = Count() - 1; i >= 0; --i) {
@@ -154,7 +160,7 @@ void TBMListEh::Delete() {
 
 void TBMListEh::SelectAll() {
     if (!FLinkActive) return;
-    TDataSet* dataSet = DataSet();
+    TDataSet* dataSet = RequireDataSet();
     TControlsDisabled disabled(dataSet);
     const TBookmark kept = dataSet->Bookmark();
     try {

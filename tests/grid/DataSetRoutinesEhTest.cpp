@@ -184,6 +184,19 @@ TEST(BMListEhTest, ClosedLinkRefusesTheCurrentRowAndClearsTheList) {
     EXPECT_EQ(s.list.Count(), 0);
 }
 
+TEST(BMListEhTest, AListWithoutADataSetRefusesWhatNeedsOne) {
+    TBMListEh list;
+    Integer index = -1;
+    EXPECT_FALSE(list.Find(TBookmark{1}, index));  // nothing to compare against
+    EXPECT_EQ(index, 0);
+    list.AppendItem(TBookmark{1});
+    const std::string closed = "Cannot perform this operation on a closed dataset";
+    EXPECT_EQ(ErrorOf([&] { list.Find(TBookmark{2}, index); }), closed);
+    EXPECT_EQ(ErrorOf([&] { list.Refresh(); }), closed);
+    EXPECT_EQ(ErrorOf([&] { list.Delete(); }), closed);
+    EXPECT_EQ(list.Count(), 1);
+}
+
 TEST(BMListEhTest, DeleteRemovesTheSelectedRecordsAndSelectAllKeepsThePosition) {
     Selection s;
     s.At(4);
