@@ -22,3 +22,29 @@ bool VariantsEqualEh(const Variant& V1, const Variant& V2) {
         return false;
     }
 }
+
+void GetFieldsListByNames(std::vector<TField*>* List, TDataSet* DataSet, TComponent* Component, const String& Names) {
+    Integer pos = 1;
+    while (pos <= static_cast<Integer>(Names.size())) {
+        const String name = ExtractFieldName(Names, pos);
+        TField* field = DataSet->FindField(name);
+        if (!field) DatabaseErrorFmt(u"Field '%s' not found", {name}, Component);
+        if (List) List->push_back(field);
+    }
+}
+
+void GetFieldsArrayByNames(TDataSet* DataSet, TComponent* Component, const String& Names, TFieldsArrEh& Result) {
+    TFieldsArrEh fields;
+    GetFieldsListByNames(&fields, DataSet, Component, Names);
+    Result = std::move(fields);
+}
+
+void SetDataSetFieldValues(TDataSet* DataSet, const String& Names, const Variant& Value) {
+    if (VariantsEqualEh(Value, Null())) {
+        std::vector<TField*> fields;
+        DataSet->GetFieldList(fields, Names);
+        for (TField* field : fields) field->Clear();
+    } else {
+        DataSet->SetFieldValues(Names, Value);
+    }
+}

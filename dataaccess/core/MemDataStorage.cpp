@@ -772,6 +772,9 @@ bool TMemData::BookmarkValid(TRecBookmark* bookmark) {
     if (!bookmark) return false;
     const bool alive = BookmarkItemAlive(bookmark);
     if (bookmark->Order == -1 && !alive) return false;
+    // Within the same fill the item outlives nothing but its record: a dead item means the
+    // record was deleted, and its number now names another record.
+    if (!alive && bookmark->Item && bookmark->RefreshIteration == FRefreshIteration) return false;
     if (alive && IsFiltered() && OmitRecord(bookmark->Item)) return false;
     return true;
 }

@@ -131,6 +131,21 @@ TEST_F(MemDataSetTest, BookmarksSurviveInsertsAndSorting) {
     EXPECT_FALSE(t->BookmarkValid(TBookmark{1, 2, 3}));
 }
 
+TEST_F(MemDataSetTest, BookmarkOfADeletedRecordIsNoLongerValid) {
+    for (Integer i = 1; i <= 4; ++i) Add(i, u"x", i);
+    t->SetRecNo(2);
+    const TBookmark deleted = t->GetBookmark();
+    t->SetRecNo(3);
+    const TBookmark kept = t->GetBookmark();
+    t->SetRecNo(2);
+    t->Delete();
+    // Its record number now belongs to the next record; the bookmark must not pass for it.
+    EXPECT_FALSE(t->BookmarkValid(deleted));
+    EXPECT_TRUE(t->BookmarkValid(kept));
+    t->GotoBookmark(kept);
+    EXPECT_EQ(t->FieldByName(u"ID")->AsInteger(), 3);
+}
+
 TEST_F(MemDataSetTest, FiltersByTextAndByEvent) {
     for (Integer i = 1; i <= 6; ++i) Add(i, i % 2 ? u"odd" : u"even", i);
     t->SetFilter(u"NAME = 'odd'");
