@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr Int64 kSecondsPerDay = 86400;
 
 [[noreturn]] void Inconsistent(OraType expected, OraType got) {
     RaiseOra(kOraInconsistentTypes,

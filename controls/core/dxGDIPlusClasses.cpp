@@ -10,20 +10,8 @@
 
 namespace {
 
-template <typename F>
-class TReleaseGuard {
-public:
-    explicit TReleaseGuard(F f) : f_(std::move(f)) {}
-    ~TReleaseGuard() { f_(); }
-    TReleaseGuard(const TReleaseGuard&) = delete;
-    TReleaseGuard& operator=(const TReleaseGuard&) = delete;
-
-private:
-    F f_;
-};
-
 // a × b / c rounded to the nearest, halves away from zero; -1 for a zero divisor.
-Integer MulDiv(Integer a, Integer b, Integer c) {
+Integer MulDivChecked(Integer a, Integer b, Integer c) {
     if (c == 0) return -1;
     long long product = static_cast<long long>(a) * b;
     long long quotient = product / c, remainder = product % c;
@@ -31,7 +19,7 @@ Integer MulDiv(Integer a, Integer b, Integer c) {
     return static_cast<Integer>(quotient);
 }
 
-TRGBQuad QuadOf(Cardinal value) {
+TRGBQuad QuadOfValue(Cardinal value) {
     return TRGBQuad{Byte(value), Byte(value >> 8), Byte(value >> 16), Byte(value >> 24)};
 }
 
@@ -113,7 +101,7 @@ TdxGPImage::TdxGPImage() : FImageData(std::make_unique<TdxGPImageData>()) {}
 
 TdxGPImage::TdxGPImage(const TSize& ASize, Cardinal AColor) : TdxGPImage() {
     if (ASize.cx <= 0 || ASize.cy <= 0) return;
-    LoadFromBits(ASize.cx, ASize.cy, TRGBColors(std::size_t(ASize.cx) * std::size_t(ASize.cy), QuadOf(AColor)), true);
+    LoadFromBits(ASize.cx, ASize.cy, TRGBColors(std::size_t(ASize.cx) * std::size_t(ASize.cy), QuadOfValue(AColor)), true);
 }
 
 TdxGPImage::TdxGPImage(TBitmap* ABitmap) : TdxGPImage() {
@@ -267,7 +255,7 @@ TRGBColors TdxGPImage::GetBitmapBits() {
     if (!handle) return result;
     HBITMAP bitmap = nullptr;
     CheckGpStatus(dxGp().GdipCreateHBITMAPFromBitmap(static_cast<GpBitmap*>(handle), &bitmap, 0));
-    TReleaseGuard release([bitmap] { DeleteObject(bitmap); });
+    TScopeGuard release([bitmap] { DeleteObject(bitmap); });
     BITMAP info;
     if (!GetBitmapObjectInfo(bitmap, info) || !info.bmBits || info.bmBitsPixel != 32) return result;
     result.resize(std::size_t(info.bmWidth) * std::size_t(info.bmHeight));
@@ -388,7 +376,7 @@ void TdxGPImage::Resize(Integer AWidth, Integer AHeight) {
     try {
         GpGraphics* graphics = nullptr;
         CheckGpStatus(dxGp().GdipGetImageGraphicsContext(bitmap, &graphics));
-        TReleaseGuard release([graphics] { dxGp().GdipDeleteGraphics(graphics); });
+        TScopeGuard release([graphics] { dxGp().GdipDeleteGraphics(graphics); });
         CheckGpStatus(dxGp().GdipDrawImageRectI(graphics, FHandle, 0, 0, AWidth, AHeight));
     } catch (...) {
         dxGp().GdipDisposeImage(bitmap);
@@ -397,7 +385,7 @@ void TdxGPImage::Resize(Integer AWidth, Integer AHeight) {
     SetHandle(bitmap);
 }
 
-void TdxGPImage::Scale(Integer M, Integer D) { Resize(MulDiv(Width(), M, D), MulDiv(Height(), M, D)); }
+void TdxGPImage::Scale(Integer M, Integer D) { Resize(MulDivChecked(Width(), M, D), MulDivChecked(Height(), M, D)); }
 
 void TdxGPImage::ConvertToBitmap() {
     TSize size = Size();
@@ -409,10 +397,10 @@ TdxGPImage* TdxGPImage::MakeComposition(TdxGPImage* AOverlayImage, Byte AOverlay
     if (result->Empty()) return result.release();
     GpGraphics* graphics = nullptr;
     CheckGpStatus(dxGp().GdipGetImageGraphicsContext(result->Handle(), &graphics));
-    TReleaseGuard release([graphics] { dxGp().GdipDeleteGraphics(graphics); });
+    TScopeGuard release([graphics] { dxGp().GdipDeleteGraphics(graphics); });
     TdxGPPaintCanvas* canvas = GetSharedGpPaintCanvas();
     canvas->BeginPaint(graphics);
-    TReleaseGuard end([canvas] { canvas->EndPaint(); });
+    TScopeGuard end([canvas] { canvas->EndPaint(); });
     TRect all = result->ClientRect();
     canvas->Draw(this, all, ASourceAlpha);
     canvas->Draw(AOverlayImage, all, AOverlayAlpha, AOverlayImage->ClientRect());
@@ -425,9 +413,9 @@ void TdxGPImage::ChangeColor(TColor AColor) {
     Cardinal rgb = ColorToQuadWithAlpha(AColor, 0);
     Integer red = Integer((rgb >> 16) & 0xFF), green = Integer((rgb >> 8) & 0xFF), blue = Integer(rgb & 0xFF);
     for (TRGBQuad& q : bits) {
-        q.rgbRed = Byte(MulDiv(red, q.rgbReserved, 255));
-        q.rgbGreen = Byte(MulDiv(green, q.rgbReserved, 255));
-        q.rgbBlue = Byte(MulDiv(blue, q.rgbReserved, 255));
+        q.rgbRed = Byte(MulDivChecked(red, q.rgbReserved, 255));
+        q.rgbGreen = Byte(MulDivChecked(green, q.rgbReserved, 255));
+        q.rgbBlue = Byte(MulDivChecked(blue, q.rgbReserved, 255));
     }
     TSize size = Size();
     LoadFromBits(size.cx, size.cy, bits, true);
@@ -509,7 +497,7 @@ void TdxGPImage::StretchDraw(HDC DC, const TRect& ADest, const TRect& ASource, B
     if (!Handle()) return;
     TdxGPPaintCanvas* canvas = GetSharedGpPaintCanvas();
     canvas->BeginPaint(DC, ADest);
-    TReleaseGuard end([canvas] { canvas->EndPaint(); });
+    TScopeGuard end([canvas] { canvas->EndPaint(); });
     canvas->Draw(this, ADest, AAlpha, ASource);
 }
 

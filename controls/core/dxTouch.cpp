@@ -38,7 +38,7 @@ struct TTouchUnit {
     TPoint touchStartPoint;
 };
 
-TTouchUnit& Unit() {
+TTouchUnit& TouchUnit() {
     static TTouchUnit unit;
     return unit;
 }
@@ -68,7 +68,7 @@ void GestureNotifyHook(Integer ACode, WPARAM, LPARAM lParam, LRESULT&) {
     const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
     if (call->message != WM_GESTURENOTIFY || !call->lParam) return;
     const auto* notify = reinterpret_cast<const GESTURENOTIFYSTRUCT*>(call->lParam);
-    Unit().touchStartPoint = {notify->ptsLocation.x, notify->ptsLocation.y};
+    TouchUnit().touchStartPoint = {notify->ptsLocation.x, notify->ptsLocation.y};
 }
 
 TInteractiveGestureFlags FlagsOf(DWORD AFlags) {
@@ -80,7 +80,7 @@ TInteractiveGestureFlags FlagsOf(DWORD AFlags) {
 }
 
 // Rounded as the system's multiply-then-divide rounds: halves away from zero.
-Integer MulDiv(Integer AValue, Integer ANumerator, Integer ADenominator) {
+Integer MulDivNearest(Integer AValue, Integer ANumerator, Integer ADenominator) {
     return static_cast<Integer>(std::llround(static_cast<double>(AValue) * ANumerator / ADenominator));
 }
 
@@ -91,7 +91,7 @@ TSmallPoint SmallPointOf(const TPoint& P) { return {static_cast<SmallInt>(P.X), 
 // ---- Wrappers and conversions
 
 bool dxSetGestureConfig(HWND AHandle, const TdxGestureConfigs& AConfigs) {
-    const auto setGestureConfig = Unit().setGestureConfig;
+    const auto setGestureConfig = TouchUnit().setGestureConfig;
     if (!setGestureConfig) return false;
     std::vector<GESTURECONFIG> configs;
     for (const TdxGestureConfig& c : AConfigs) configs.push_back({c.dwID, c.dwWant, c.dwBlock});
@@ -99,12 +99,12 @@ bool dxSetGestureConfig(HWND AHandle, const TdxGestureConfigs& AConfigs) {
 }
 
 bool dxPhysicalToLogicalPoint(HWND AHandle, TPoint& P) {
-    const auto convert = Unit().physicalToLogicalPoint;
+    const auto convert = TouchUnit().physicalToLogicalPoint;
     return convert && convert(AHandle, &P);
 }
 
 bool dxIsProcessDPIAware() {
-    const auto isAware = Unit().isProcessDPIAware;
+    const auto isAware = TouchUnit().isProcessDPIAware;
     return isAware && isAware();
 }
 
@@ -136,9 +136,9 @@ TInteractiveGesture dxGestureIdToInteractiveGesture(DWORD AGestureId) {
     }
 }
 
-TPoint dxTouchStartPoint() { return Unit().touchStartPoint; }
-Integer dxAppliedDPI() { return Unit().appliedDPI; }
-bool dxScalePanPoints() { return Unit().scalePanPoints; }
+TPoint dxTouchStartPoint() { return TouchUnit().touchStartPoint; }
+Integer dxAppliedDPI() { return TouchUnit().appliedDPI; }
+bool dxScalePanPoints() { return TouchUnit().scalePanPoints; }
 
 // ---- TdxGestureHelper: what it asks its owner and clients
 
@@ -290,16 +290,16 @@ void TdxGestureHelper::CheckGestureOptions(TInteractiveGestures AGestures, TInte
 void TdxGestureHelper::BeginGestureScroll(const TPoint& APos) {
     isPanning_ = true;
     if (gestureClient_) gestureClient_->BeginGestureScroll(APos);
-    if ((NeedPanningFeedback(sbHorizontal) || NeedPanningFeedback(sbVertical)) && Unit().beginPanningFeedback)
-        Unit().beginPanningFeedback(GetOwnerHandle());
+    if ((NeedPanningFeedback(sbHorizontal) || NeedPanningFeedback(sbVertical)) && TouchUnit().beginPanningFeedback)
+        TouchUnit().beginPanningFeedback(GetOwnerHandle());
     overPan_ = {0, 0};
 }
 
 void TdxGestureHelper::EndGestureScroll() {
     isPanning_ = false;
     if (gestureClient_) gestureClient_->EndGestureScroll();
-    if ((NeedPanningFeedback(sbHorizontal) || NeedPanningFeedback(sbVertical)) && Unit().endPanningFeedback)
-        Unit().endPanningFeedback(GetOwnerHandle(), TRUE);
+    if ((NeedPanningFeedback(sbHorizontal) || NeedPanningFeedback(sbVertical)) && TouchUnit().endPanningFeedback)
+        TouchUnit().endPanningFeedback(GetOwnerHandle(), TRUE);
 }
 
 void TdxGestureHelper::ReduceOverPan(Integer& ADelta, LONG& AOverPan, TScrollBarKind AScrollKind) {
@@ -309,7 +309,7 @@ void TdxGestureHelper::ReduceOverPan(Integer& ADelta, LONG& AOverPan, TScrollBar
     const Integer taken = std::abs(ADelta) >= std::abs(AOverPan) ? -AOverPan : ADelta;
     AOverPan += taken;
     ADelta -= taken;
-    if (Unit().updatePanningFeedback) Unit().updatePanningFeedback(GetOwnerHandle(), overPan_.X, overPan_.Y, isInertia_);
+    if (TouchUnit().updatePanningFeedback) TouchUnit().updatePanningFeedback(GetOwnerHandle(), overPan_.X, overPan_.Y, isInertia_);
 }
 
 void TdxGestureHelper::DoPan(const TGestureEventInfo& AEventInfo) {
@@ -317,7 +317,7 @@ void TdxGestureHelper::DoPan(const TGestureEventInfo& AEventInfo) {
     if (dxScalePanPoints()) {
         const Integer current = cxGetCurrentDPI();
         const Integer applied = dxAppliedDPI();
-        location = {MulDiv(location.X, current, applied), MulDiv(location.Y, current, applied)};
+        location = {MulDivNearest(location.X, current, applied), MulDivNearest(location.Y, current, applied)};
     }
     isInertia_ = AEventInfo.Flags.Contains(gfInertia);
     if (AEventInfo.Flags.Contains(gfBegin)) {
@@ -364,13 +364,13 @@ void TdxGestureHelper::CheckOverpan(TScrollBarKind AScrollKind, Integer ANewData
         overPan_.Y += ADeltaY;
     else
         overPan_.X += ADeltaX;
-    if (Unit().updatePanningFeedback) Unit().updatePanningFeedback(GetOwnerHandle(), overPan_.X, overPan_.Y, isInertia_);
+    if (TouchUnit().updatePanningFeedback) TouchUnit().updatePanningFeedback(GetOwnerHandle(), overPan_.X, overPan_.Y, isInertia_);
 }
 
 // ---- The unit
 
 void dxTouchInitialization() {
-    auto& unit = Unit();
+    auto& unit = TouchUnit();
     unit.user32 = LoadLibrary(u"user32.dll");
     unit.getGestureInfo = Bind<TGetGestureInfo>(unit.user32, "GetGestureInfo");
     unit.closeGestureInfoHandle = Bind<TCloseGestureInfoHandle>(unit.user32, "CloseGestureInfoHandle");
@@ -389,7 +389,7 @@ void dxTouchInitialization() {
 }
 
 void dxTouchFinalization() {
-    auto& unit = Unit();
+    auto& unit = TouchUnit();
     RemoveThreadHook(GestureNotifyHook);
     if (unit.user32) FreeLibrary(unit.user32);
     if (unit.uxTheme) FreeLibrary(unit.uxTheme);

@@ -327,7 +327,7 @@ BOOL SHGetPathFromIDListA(LPCITEMIDLIST pidl, char* path) {
 
 namespace {
 
-const bool exported = [] {
+const bool shlObjExported = [] {
     RegisterModuleFunction(u"shell32", "SHGetMalloc", &SHGetMalloc);
     RegisterModuleFunction(u"shell32", "SHGetSpecialFolderLocation", &SHGetSpecialFolderLocation);
     RegisterModuleFunction(u"shell32", "SHGetFolderLocation", &SHGetFolderLocation);

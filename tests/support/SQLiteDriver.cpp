@@ -39,8 +39,6 @@ struct TStmtGuard {
     }
 };
 
-constexpr const Char* SNotSupported = u"Operation is not supported by the database";
-
 }  // namespace
 
 // --- Server switches ---------------------------------------------------------------------------
