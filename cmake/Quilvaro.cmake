@@ -1,9 +1,18 @@
 # Helpers that keep every library and test suite declared the same way.
 # Sources are collected from the folder so that adding a unit needs no edit here.
 
-# qv_library(NAME [DEPS lib...]) - a static library from the *.cpp files of the current folder.
+# Unity builds (CI): with QV_UNITY_BUILD on, each library's sources are compiled in batches of
+# QV_UNITY_BATCH_SIZE, several to a translation unit, which saves compiling the same headers
+# again for each source. Test suites, benchmarks and fuzz targets never join. UnityBuild.md
+# says how to keep a unit unity-safe and when to opt out.
+option(QV_UNITY_BUILD "Compile the libraries in batches of several sources" OFF)
+set(QV_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per translation unit in a unity build")
+
+# qv_library(NAME [DEPS lib...] [NO_UNITY] [ALONE file.cpp...]) - a static library from the
+# *.cpp files of the current folder. NO_UNITY keeps the library out of unity builds; ALONE
+# compiles the files named on their own in them.
 function(qv_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "DEPS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   # A folder of headers alone (a unit still being written) gives an interface library.
@@ -17,6 +26,13 @@ function(qv_library name)
   target_include_directories(${name} ${scope} ${CMAKE_SOURCE_DIR})
   if(ARG_DEPS)
     target_link_libraries(${name} ${scope} ${ARG_DEPS})
+  endif()
+  if(sources AND QV_UNITY_BUILD AND NOT ARG_NO_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH_SIZE})
+  endif()
+  if(ARG_ALONE)
+    list(TRANSFORM ARG_ALONE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
 endfunction()
 

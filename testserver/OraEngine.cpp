@@ -21,18 +21,6 @@
 
 namespace {
 
-std::string Quote(const std::string& name) {
-    std::string q = "\"";
-    for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
-}
-
-std::string UpperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
 bool IsPlainName(const std::string& name) {
     if (name.empty() || name.size() > 30 || !(name[0] >= 'A' && name[0] <= 'Z')) return false;
     for (char c : name)
@@ -216,8 +204,8 @@ OraValue ConvertForBytesColumn(const TableInfo& table, const ColumnDef& column, 
     OraValue bytes = value.Type() == OraType::Raw ? value : OraValue::Raw(HexToBytes(value.AsString()));
     size_t length = bytes.AsBytes().size();
     if (column.type == OraType::Raw && column.size > 0 && length > size_t(column.size))
-        RaiseOra(kOraValueTooLarge, "value too large for column " + Quote(table.schema) + "." + Quote(table.def.name) +
-                                        "." + Quote(column.name) + " (actual: " + std::to_string(length) +
+        RaiseOra(kOraValueTooLarge, "value too large for column " + QuoteName(table.schema) + "." + QuoteName(table.def.name) +
+                                        "." + QuoteName(column.name) + " (actual: " + std::to_string(length) +
                                         ", maximum: " + std::to_string(column.size) + ")");
     return bytes;
 }
@@ -279,8 +267,8 @@ OraValue ConvertForColumn(const TableInfo& table, const ColumnDef& column, const
             std::string text = value.ToText();
             size_t length = CharacterCount(text);
             if (column.size > 0 && length > size_t(column.size))
-                RaiseOra(kOraValueTooLarge, "value too large for column " + Quote(table.schema) + "." +
-                                                Quote(table.def.name) + "." + Quote(column.name) + " (actual: " +
+                RaiseOra(kOraValueTooLarge, "value too large for column " + QuoteName(table.schema) + "." +
+                                                QuoteName(table.def.name) + "." + QuoteName(column.name) + " (actual: " +
                                                 std::to_string(length) + ", maximum: " + std::to_string(column.size) + ")");
             if (column.fixedChar && length < size_t(column.size)) text.append(size_t(column.size) - length, ' ');
             return OraValue::String(text);
@@ -289,7 +277,7 @@ OraValue ConvertForColumn(const TableInfo& table, const ColumnDef& column, const
 }
 
 std::string QuotedColumnPath(const TableInfo& table, const ColumnDef& column) {
-    return "(" + Quote(table.schema) + "." + Quote(table.def.name) + "." + Quote(column.name) + ")";
+    return "(" + QuoteName(table.schema) + "." + QuoteName(table.def.name) + "." + QuoteName(column.name) + ")";
 }
 
 // NEXTVAL and CURRVAL run inside SQLite but belong to the session whose statement runs.
@@ -420,7 +408,7 @@ struct StatementHolder {
     ~StatementHolder() { sqlite3_finalize(statement); }
 };
 
-std::string TableName(const TableInfo& table) { return Quote(table.schema) + "." + Quote(table.def.name); }
+std::string TableName(const TableInfo& table) { return QuoteName(table.schema) + "." + QuoteName(table.def.name); }
 
 }  // namespace
 
@@ -457,12 +445,12 @@ void OraEngine::Exec(const std::string& sql) {
 
 void OraEngine::CreateSchema(const std::string& name, const std::string& password, const std::string& file) {
     if (!IsPlainName(name) || name == "MAIN" || name == "TEMP")
-        RaiseOra(kOraInvalidIdentifier, Quote(name) + ": invalid identifier");
+        RaiseOra(kOraInvalidIdentifier, QuoteName(name) + ": invalid identifier");
     if (schemas_.count(name)) RaiseOra(1920, "user name '" + name + "' conflicts with another user or role name");
     std::string uri = file.empty() ? ":memory:" : file;
     std::string escaped;
     for (char c : uri) escaped += c == '\'' ? std::string("''") : std::string(1, c);
-    Exec("ATTACH DATABASE '" + escaped + "' AS " + Quote(name));
+    Exec("ATTACH DATABASE '" + escaped + "' AS " + QuoteName(name));
     schemas_[name].password = password;
     schemas_[name].created = OraDate::Now();
     LoadCatalog(name);
@@ -471,7 +459,7 @@ void OraEngine::CreateSchema(const std::string& name, const std::string& passwor
 void OraEngine::LoadCatalog(const std::string& schema) {
     Schema& s = schemas_[schema];
     sqlite3_stmt* list = nullptr;
-    std::string sql = "SELECT name FROM " + Quote(schema) + ".sqlite_master WHERE type = 'table'";
+    std::string sql = "SELECT name FROM " + QuoteName(schema) + ".sqlite_master WHERE type = 'table'";
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &list, nullptr) != SQLITE_OK) RaiseFromSqlite(db_);
     std::vector<std::string> names;
     while (sqlite3_step(list) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
@@ -481,7 +469,7 @@ void OraEngine::LoadCatalog(const std::string& schema) {
         info.schema = schema;
         info.def.name = table;
         sqlite3_stmt* columns = nullptr;
-        std::string pragma = "PRAGMA " + Quote(schema) + ".table_info(" + Quote(table) + ")";
+        std::string pragma = "PRAGMA " + QuoteName(schema) + ".table_info(" + QuoteName(table) + ")";
         if (sqlite3_prepare_v2(db_, pragma.c_str(), -1, &columns, nullptr) != SQLITE_OK) RaiseFromSqlite(db_);
         while (sqlite3_step(columns) == SQLITE_ROW) {
             auto text = [&](int k) {
@@ -575,14 +563,14 @@ void OraEngine::CreateTable(const std::string& schema, const TableDef& def) {
     if (!IsPlainName(def.name)) RaiseOra(903, "invalid table name");
     if (NameInUse(s, def.name)) RaiseOra(kOraNameInUse);
     if (def.columns.empty()) RaiseOra(904, "invalid identifier");
-    std::string sql = "CREATE TABLE " + Quote(schema) + "." + Quote(def.name) + " (";
+    std::string sql = "CREATE TABLE " + QuoteName(schema) + "." + QuoteName(def.name) + " (";
     std::set<std::string> names;
     for (size_t k = 0; k < def.columns.size(); ++k) {
         const ColumnDef& c = def.columns[k];
-        if (!IsPlainName(c.name)) RaiseInvalidIdentifier(Quote(c.name));
+        if (!IsPlainName(c.name)) RaiseInvalidIdentifier(QuoteName(c.name));
         if (!names.insert(c.name).second) RaiseOra(957, "duplicate column name");
         if (c.type == OraType::Null) RaiseOra(902, "invalid datatype");
-        sql += (k ? ", " : "") + Quote(c.name) + " " + DeclaredType(c);
+        sql += (k ? ", " : "") + QuoteName(c.name) + " " + DeclaredType(c);
     }
     TableInfo info;
     info.schema = schema;
@@ -605,7 +593,7 @@ void OraEngine::CreateTable(const std::string& schema, const TableDef& def) {
     for (ConstraintDef& c : info.def.constraints) {
         if (c.kind == 'P' && std::exchange(primary, true)) RaiseOra(2260, "table can have only one primary key");
         for (const std::string& column : c.columns)
-            if (!names.count(column)) RaiseInvalidIdentifier(Quote(column));
+            if (!names.count(column)) RaiseInvalidIdentifier(QuoteName(column));
         if (c.name.empty()) c.name = "SYS_C00" + std::to_string(++lastConstraint_);
         // A primary key's columns are NOT NULL.
         if (c.kind == 'P')
@@ -623,7 +611,7 @@ void OraEngine::DropTable(const std::string& schema, const std::string& table) {
     auto it = s.tables.find(table);
     if (it == s.tables.end()) RaiseOra(kOraTableNotFound);
     if (it->second.view) RaiseOra(kOraInsufficientPrivileges);
-    Exec("DROP TABLE " + Quote(schema) + "." + Quote(table));
+    Exec("DROP TABLE " + QuoteName(schema) + "." + QuoteName(table));
     for (auto index = s.indexes.begin(); index != s.indexes.end();)
         index = index->second.table == table ? s.indexes.erase(index) : std::next(index);
     for (auto lock = rowLocks_.begin(); lock != rowLocks_.end();)
@@ -638,13 +626,13 @@ void OraEngine::CreateIndex(const std::string& schema, const std::string& table,
     if (!info) RaiseOra(kOraTableNotFound);
     std::string name = givenName.empty() ? table + "_IX" + std::to_string(columns.size()) : givenName;
     for (const std::string& c : columns) {
-        if (!info->FindColumn(c)) RaiseInvalidIdentifier(Quote(c));
+        if (!info->FindColumn(c)) RaiseInvalidIdentifier(QuoteName(c));
         if (givenName.empty()) name += "_" + c;
     }
-    if (!IsPlainName(name)) RaiseInvalidIdentifier(Quote(name));
+    if (!IsPlainName(name)) RaiseInvalidIdentifier(QuoteName(name));
     if (NameInUse(s, name)) RaiseOra(kOraNameInUse);
-    std::string sql = "CREATE INDEX " + Quote(schema) + "." + Quote(name) + " ON " + Quote(table) + " (";
-    for (size_t k = 0; k < columns.size(); ++k) sql += (k ? ", " : "") + Quote(columns[k]);
+    std::string sql = "CREATE INDEX " + QuoteName(schema) + "." + QuoteName(name) + " ON " + QuoteName(table) + " (";
+    for (size_t k = 0; k < columns.size(); ++k) sql += (k ? ", " : "") + QuoteName(columns[k]);
     Exec(sql + ")");
     s.indexes[name] = IndexInfo{name, table, columns, false, OraDate::Now()};
 }
@@ -652,14 +640,14 @@ void OraEngine::CreateIndex(const std::string& schema, const std::string& table,
 void OraEngine::DropIndex(const std::string& schema, const std::string& name) {
     Schema& s = SchemaOf(schema);
     if (!s.indexes.count(name)) RaiseOra(kOraIndexNotFound);
-    Exec("DROP INDEX " + Quote(schema) + "." + Quote(name));
+    Exec("DROP INDEX " + QuoteName(schema) + "." + QuoteName(name));
     s.indexes.erase(name);
 }
 
 void OraEngine::CreateSequence(const std::string& schema, const std::string& name, Int64 start, Int64 increment) {
     Schema& s = SchemaOf(schema);
     if (schema == "SYS") RaiseOra(kOraInsufficientPrivileges);
-    if (!IsPlainName(name)) RaiseInvalidIdentifier(Quote(name));
+    if (!IsPlainName(name)) RaiseInvalidIdentifier(QuoteName(name));
     if (NameInUse(s, name)) RaiseOra(kOraNameInUse);
     if (increment == 0) RaiseOra(4002, "INCREMENT must be a non-zero integer");
     s.sequences[name] = Sequence{start, increment, OraDate::Now()};
@@ -690,7 +678,7 @@ Int64 OraEngine::NextSequenceValue(const std::string& key) {
 
 std::vector<OraValue> OraEngine::ReadRow(const TableInfo& table, Int64 rowid) {
     std::string sql = "SELECT ";
-    for (size_t k = 0; k < table.def.columns.size(); ++k) sql += (k ? ", " : "") + Quote(table.def.columns[k].name);
+    for (size_t k = 0; k < table.def.columns.size(); ++k) sql += (k ? ", " : "") + QuoteName(table.def.columns[k].name);
     StatementHolder h{Prepare(db_, sql + " FROM " + TableName(table) + " WHERE rowid = ?")};
     sqlite3_bind_int64(h.statement, 1, rowid);
     int rc = sqlite3_step(h.statement);
@@ -705,7 +693,7 @@ std::vector<OraValue> OraEngine::ReadRow(const TableInfo& table, Int64 rowid) {
 
 Int64 OraEngine::InsertRow(const TableInfo& table, const std::vector<OraValue>& row, Int64 rowid) {
     std::string sql = "INSERT INTO " + TableName(table) + " (rowid";
-    for (const ColumnDef& c : table.def.columns) sql += ", " + Quote(c.name);
+    for (const ColumnDef& c : table.def.columns) sql += ", " + QuoteName(c.name);
     sql += ") VALUES (?";
     for (size_t k = 0; k < table.def.columns.size(); ++k) sql += ", ?";
     StatementHolder h{Prepare(db_, sql + ")")};
@@ -718,7 +706,7 @@ Int64 OraEngine::InsertRow(const TableInfo& table, const std::vector<OraValue>& 
 void OraEngine::UpdateRow(const TableInfo& table, Int64 rowid, const std::vector<OraValue>& row) {
     std::string sql = "UPDATE " + TableName(table) + " SET ";
     for (size_t k = 0; k < table.def.columns.size(); ++k)
-        sql += (k ? ", " : "") + Quote(table.def.columns[k].name) + " = ?" + std::to_string(k + 1);
+        sql += (k ? ", " : "") + QuoteName(table.def.columns[k].name) + " = ?" + std::to_string(k + 1);
     StatementHolder h{Prepare(db_, sql + " WHERE rowid = ?" + std::to_string(table.def.columns.size() + 1))};
     for (size_t k = 0; k < row.size() && k < table.def.columns.size(); ++k) BindValue(db_, h.statement, int(k + 1), row[k]);
     sqlite3_bind_int64(h.statement, int(table.def.columns.size() + 1), rowid);
@@ -755,7 +743,7 @@ void OraEngine::CheckUnique(const TableInfo& table, const std::vector<OraValue>&
             for (size_t k = 0; k < table.def.columns.size(); ++k)
                 if (table.def.columns[k].name == column) key.push_back(row[k]);
             allNull = allNull && key.back().IsNull();
-            sql += " AND " + Quote(column) + (key.back().IsNull() ? " IS NULL" : " = ?");
+            sql += " AND " + QuoteName(column) + (key.back().IsNull() ? " IS NULL" : " = ?");
         }
         // Rows whose key is wholly NULL never collide.
         if (allNull) continue;
@@ -825,7 +813,7 @@ bool OraEngine::FindPassword(const std::string& user, std::string& password) con
 OraTableWriter::OraTableWriter(OraEngine& engine, const std::string& schema, const std::string& table)
     : engine_(engine), table_(engine.FindTable(schema, table)) {
     if (!table_) RaiseOra(kOraTableNotFound);
-    std::string sql = "INSERT INTO " + Quote(schema) + "." + Quote(table) + " VALUES (";
+    std::string sql = "INSERT INTO " + QuoteName(schema) + "." + QuoteName(table) + " VALUES (";
     for (size_t k = 0; k < table_->def.columns.size(); ++k) sql += k ? ", ?" : "?";
     if (sqlite3_prepare_v2(engine_.Handle(), (sql + ")").c_str(), -1, &insert_, nullptr) != SQLITE_OK)
         RaiseFromSqlite(engine_.Handle());

@@ -17,11 +17,6 @@ bool OneOf(const std::string& value, std::initializer_list<const char*> choices)
     return std::any_of(choices.begin(), choices.end(), [&](const char* c) { return value == c; });
 }
 
-std::string Upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // '[+-]h[h]:mm', LOCAL, DBTIMEZONE or a region name.
 bool ValidTimeZone(const std::string& zone) {
     if (!zone.empty() && (zone[0] == '+' || zone[0] == '-')) {
@@ -69,17 +64,17 @@ void OraServerSession::AlterSession(const std::string& sql) {
             entry->second = value;
         } else if (name == "NLS_LANGUAGE" || name == "NLS_DATE_LANGUAGE") {
             // Month and day names are only known in English.
-            if (!OneOf(Upper(value), {"AMERICAN", "ENGLISH"}))
+            if (!OneOf(UpperAscii(value), {"AMERICAN", "ENGLISH"}))
                 RaiseOra(kOraInvalidNlsEnvironment, "Cannot access NLS data files or invalid environment specified");
-            entry->second = Upper(value);
+            entry->second = UpperAscii(value);
         } else if (name == "NLS_TERRITORY") {
-            if (!OneOf(Upper(value), {"AMERICA", "SPAIN", "UNITED KINGDOM"}))
+            if (!OneOf(UpperAscii(value), {"AMERICA", "SPAIN", "UNITED KINGDOM"}))
                 RaiseOra(kOraInvalidNlsEnvironment, "Cannot access NLS data files or invalid environment specified");
-            entry->second = Upper(value);
+            entry->second = UpperAscii(value);
         } else if (name == "NLS_TIMESTAMP_FORMAT" || name == "NLS_TIMESTAMP_TZ_FORMAT" || name == "NLS_SORT" ||
                    name == "NLS_COMP") {
             if (value.empty()) RaiseOra(kOraInvalidNlsEnvironment, "Cannot access NLS data files or invalid environment specified");
-            entry->second = name == "NLS_SORT" || name == "NLS_COMP" ? Upper(value) : value;
+            entry->second = name == "NLS_SORT" || name == "NLS_COMP" ? UpperAscii(value) : value;
         } else if (name == "OPTIMIZER_MODE") {
             if (!OneOf(value, {"FIRST_ROWS_1000", "FIRST_ROWS_100", "FIRST_ROWS_10", "FIRST_ROWS_1", "FIRST_ROWS",
                                "ALL_ROWS", "CHOOSE", "RULE"}))
@@ -114,8 +109,8 @@ std::string OraServerSession::Parameter(const std::string& name) const {
 }
 
 std::string OraServerSession::Context(const std::string& space, const std::string& parameter) const {
-    const std::string name = Upper(parameter);
-    if (Upper(space) != "USERENV") RaiseOra(2003, "invalid " + Upper(space) + " parameter");
+    const std::string name = UpperAscii(parameter);
+    if (UpperAscii(space) != "USERENV") RaiseOra(2003, "invalid " + UpperAscii(space) + " parameter");
     if (name == "CURRENT_SCHEMA") return schema_;
     if (name == "CURRENT_USER" || name == "SESSION_USER") return user_;
     if (name == "CLIENT_IDENTIFIER") return clientIdentifier_;

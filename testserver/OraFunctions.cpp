@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr Int64 kSecondsPerDay = 86400;
 
 [[noreturn]] void Inconsistent(OraType expected, OraType got) {
     RaiseOra(kOraInconsistentTypes,

@@ -8,12 +8,6 @@ bool IsNameStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' &
 bool IsNamePart(unsigned char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string Upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return r;
-}
 
 class Lexer {
 public:
@@ -54,7 +48,7 @@ private:
         unsigned char c = sql_[pos_];
         if (IsNameStart(c)) {
             while (pos_ < sql_.size() && IsNamePart(sql_[pos_])) ++pos_;
-            return Make(TokenKind::Name, Upper(sql_.substr(begin, pos_ - begin)), begin);
+            return Make(TokenKind::Name, UpperAscii(sql_.substr(begin, pos_ - begin)), begin);
         }
         if (c == '"') return QuotedName(begin);
         if (c == '\'') return StringLiteral(begin);
@@ -135,7 +129,7 @@ private:
             while (pos_ < sql_.size() && IsDigit(sql_[pos_])) ++pos_;
         }
         if (pos_ == nameBegin) RaiseOra(kOraIllegalVariableName);
-        return Make(TokenKind::Bind, Upper(sql_.substr(nameBegin, pos_ - nameBegin)), begin);
+        return Make(TokenKind::Bind, UpperAscii(sql_.substr(nameBegin, pos_ - nameBegin)), begin);
     }
 
     Token Make(TokenKind kind, std::string text, size_t begin) const { return {kind, std::move(text), begin, pos_}; }
@@ -146,6 +140,19 @@ private:
 };
 
 }  // namespace
+
+std::string UpperAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return r;
+}
+
+std::string QuoteName(const std::string& name) {
+    std::string q = "\"";
+    for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+}
 
 std::vector<Token> TokenizeSql(std::string_view sql) { return Lexer(sql, false).Run(); }
 

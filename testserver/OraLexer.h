@@ -18,6 +18,11 @@ struct Token {
     bool IsKeyword(std::string_view s) const { return kind == TokenKind::Name && text == s; }
 };
 
+// ASCII letters in upper case, other bytes as they are: how the server folds unquoted names.
+std::string UpperAscii(std::string_view s);
+// A name in double quotes, inner quotes doubled.
+std::string QuoteName(const std::string& name);
+
 // Raises ORA-00911 for a character outside the language and ORA-01756 for an unterminated
 // string.
 std::vector<Token> TokenizeSql(std::string_view sql);

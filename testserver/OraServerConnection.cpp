@@ -2,6 +2,7 @@
 
 #include "dataaccess/oranet/NetCharset.h"
 #include "dataaccess/oranet/OraCrypt.h"
+#include "testserver/OraLexer.h"
 
 #include "platform/rtl/CodePage.h"
 
@@ -18,12 +19,6 @@ constexpr int kMaxConnectRounds = 64;
 // A break is answered once the client's reset arrives; a client that keeps sending
 // anything else is given up on.
 constexpr int kMaxPacketsBeforeReset = 1024;
-
-std::string UpperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 
 // The value of "(KEY=value)" in a connect descriptor, without regard to letter case.
 std::string ConnectValue(const std::string& descriptor, const std::string& key) {

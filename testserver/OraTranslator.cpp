@@ -1,6 +1,7 @@
 #include "testserver/OraTranslator.h"
 
 #include "testserver/OraError.h"
+#include "testserver/OraLexer.h"
 #include "testserver/OraSyntax.h"
 
 #include <algorithm>
@@ -22,12 +23,6 @@ bool IsCondition(ExprKind k) {
         case ExprKind::InList: return true;
         default: return false;
     }
-}
-
-std::string Quote(const std::string& name) {
-    std::string q = "\"";
-    for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
 }
 
 std::string StringLiteral(const std::string& value) {
@@ -265,7 +260,7 @@ private:
                 for (size_t k = 0; k < sources_.size(); ++k) which.push_back(int(k));
             } else {
                 which = SourcesFor(item.starQualifier);
-                if (which.empty()) RaiseInvalidIdentifier(Quote(item.starQualifier));
+                if (which.empty()) RaiseInvalidIdentifier(QuoteName(item.starQualifier));
                 which.resize(1);
             }
             for (int k : which) {
@@ -320,13 +315,13 @@ private:
             }
         }
         if (found < 0) {
-            std::string name = Quote(e.text);
+            std::string name = QuoteName(e.text);
             if (!e.qualifier.empty()) {
                 std::string q;
                 size_t start = 0;
                 for (size_t dot; (dot = e.qualifier.find('.', start)) != std::string::npos; start = dot + 1)
-                    q += Quote(e.qualifier.substr(start, dot - start)) + ".";
-                name = q + Quote(e.qualifier.substr(start)) + "." + name;
+                    q += QuoteName(e.qualifier.substr(start, dot - start)) + ".";
+                name = q + QuoteName(e.qualifier.substr(start)) + "." + name;
             }
             RaiseInvalidIdentifier(name);
         }
@@ -554,7 +549,7 @@ private:
             arity(0, 0);
             e.type = f == "EMPTY_BLOB" ? OraType::Blob : OraType::Clob;
         } else {
-            RaiseInvalidIdentifier(Quote(f));
+            RaiseInvalidIdentifier(QuoteName(f));
         }
     }
 
@@ -672,11 +667,11 @@ private:
         if (!s.subquerySql.empty()) {
             std::string sql = "(SELECT ";
             for (size_t c = 0; c < columns.size(); ++c)
-                sql += (c ? ", " : "") + std::string("\"c") + std::to_string(c) + "\" AS " + Quote(columns[c].name);
+                sql += (c ? ", " : "") + std::string("\"c") + std::to_string(c) + "\" AS " + QuoteName(columns[c].name);
             return sql + " FROM (" + s.subquerySql + "))" + alias;
         }
         if (s.info->view) return ViewSql(*s.info) + alias;
-        return Quote(s.info->schema) + "." + Quote(s.info->def.name) + alias;
+        return QuoteName(s.info->schema) + "." + QuoteName(s.info->def.name) + alias;
     }
 
     // A view's rows as of now, written into the statement.
@@ -686,7 +681,7 @@ private:
         std::string sql = "(SELECT ";
         for (size_t c = 0; c < columns.size(); ++c)
             sql += (c ? ", " : "") + (rows.empty() ? std::string("NULL") : "column" + std::to_string(c + 1)) + " AS " +
-                   Quote(columns[c].name);
+                   QuoteName(columns[c].name);
         if (rows.empty()) return sql + " WHERE 0)";
         sql += " FROM (VALUES ";
         for (size_t r = 0; r < rows.size(); ++r) {
@@ -829,7 +824,7 @@ private:
                     return "ora_rowid(" + std::to_string(sources_[size_t(e.tableIndex)].info->objectId) + ", \"t" +
                            std::to_string(e.tableIndex) + "\".rowid)";
                 if (IsLobType(e.type)) return LobColumn(e);
-                return "\"t" + std::to_string(e.tableIndex) + "\"." + Quote(e.text);
+                return "\"t" + std::to_string(e.tableIndex) + "\"." + QuoteName(e.text);
             case ExprKind::Bind: return Bind(e.text);
             case ExprKind::Sysdate: return Bind(kSysdateParameter);
             case ExprKind::Negate: return "ora_neg(" + Emit(*e.args[0]) + ")";
@@ -872,7 +867,7 @@ private:
     // already made its cells.
     std::string LobColumn(const Expr& e) {
         const Source& s = sources_[size_t(e.tableIndex)];
-        std::string column = "\"t" + std::to_string(e.tableIndex) + "\"." + Quote(e.text);
+        std::string column = "\"t" + std::to_string(e.tableIndex) + "\"." + QuoteName(e.text);
         if (!s.subquerySql.empty() || !s.info || s.info->view) return column;
         const ColumnDef* def = s.info->FindColumn(e.text);
         const long index = def - s.info->def.columns.data();
@@ -934,7 +929,7 @@ private:
         if (f == "LENGTHB") return "ora_lengthb(" + text(0) + ")";
         if (f == "NLS_CHARSET_ID") return "ora_nls_charset_id(" + text(0) + ")";
         if (f == "SYS_CONTEXT") return "ora_sys_context(" + text(0) + ", " + text(1) + ")";
-        RaiseInvalidIdentifier(Quote(f));
+        RaiseInvalidIdentifier(QuoteName(f));
     }
 
     // DECODE matches NULL with NULL, compares in the type of the first search value and

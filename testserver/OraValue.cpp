@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr Int64 kSecondsPerDay = 86400;
 
 bool AddOverflows(Int64 a, Int64 b, Int64& out) { return __builtin_add_overflow(a, b, &out); }
 

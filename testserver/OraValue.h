@@ -52,6 +52,8 @@ private:
     Int64 scaled_ = 0;
 };
 
+inline constexpr Int64 kSecondsPerDay = 86400;
+
 // A DATE: a calendar day and a time to the second, kept as seconds from 1970-01-01.
 class OraDate {
 public:

@@ -1,5 +1,7 @@
 #include "testserver/SampleErp.h"
 
+#include "testserver/OraLexer.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -62,12 +64,6 @@ std::string Digits(Int64 value, int width) {
     char buffer[24];
     std::snprintf(buffer, sizeof buffer, "%0*lld", width, static_cast<long long>(value));
     return buffer;
-}
-
-std::string UpperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
 }
 
 OraNumber Euros(Int64 cents) { return OraNumber::FromScaled(cents * (OraNumber::kFactor / 100)); }

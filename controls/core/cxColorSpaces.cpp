@@ -11,9 +11,9 @@ namespace {
 // Round to nearest, ties to even.
 Integer RoundEven(Double v) { return static_cast<Integer>(std::nearbyint(v)); }
 
-Byte ClampByte(Integer v) { return static_cast<Byte>(std::clamp(v, 0, 255)); }
+Byte ClampToByte(Integer v) { return static_cast<Byte>(std::clamp(v, 0, 255)); }
 
-Byte ByteOf(Double unit) { return ClampByte(RoundEven(unit * 255)); }
+Byte ByteOf(Double unit) { return ClampToByte(RoundEven(unit * 255)); }
 
 COLORREF Resolve(TColor AColor) { return static_cast<COLORREF>(ColorToRGB(AColor)) & 0xFFFFFF; }
 
@@ -107,7 +107,7 @@ TColor TdxColorSpaceConverter::HSVToColor(const TdxHSV& AHSV) {
         case 4: r = t; g = p; b = v; break;
         default: r = v; g = p; b = q; break;
     }
-    return static_cast<TColor>(RGB(ClampByte(r), ClampByte(g), ClampByte(b)));
+    return static_cast<TColor>(RGB(ClampToByte(r), ClampToByte(g), ClampToByte(b)));
 }
 
 TColor AdjustColorBrightness(TColor AColor, Integer APercent) {
@@ -134,7 +134,7 @@ TColor LightSelectionColor(Integer a, Integer b, Integer c) {
     const COLORREF window = Resolve(clWindow);
     if ((face == 0 || face == 0xFFFFFF) && highlight != 0) return static_cast<TColor>(highlight);
     auto mix = [&](Byte (*part)(COLORREF)) {
-        return ClampByte(MulDiv(part(face), a, 100) + MulDiv(part(highlight), b, 100) + MulDiv(part(window), c, 100));
+        return ClampToByte(MulDiv(part(face), a, 100) + MulDiv(part(highlight), b, 100) + MulDiv(part(window), c, 100));
     };
     const auto red = [](COLORREF x) { return GetRValue(x); };
     const auto green = [](COLORREF x) { return GetGValue(x); };

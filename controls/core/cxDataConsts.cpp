@@ -17,7 +17,7 @@ const TResStringRec cxSDBKeyFieldNotFound = {64111, u"Key Field not found"};
 
 namespace {
 
-void AddResourceStringNames(TdxProductResourceStrings* AProduct) {
+void AddDataResourceStringNames(TdxProductResourceStrings* AProduct) {
     AProduct->Add(u"cxSDataReadError", &cxSDataReadError);
     AProduct->Add(u"cxSDataWriteError", &cxSDataWriteError);
     AProduct->Add(u"cxSDataItemExistError", &cxSDataItemExistError);
@@ -34,6 +34,6 @@ void AddResourceStringNames(TdxProductResourceStrings* AProduct) {
 
 }  // namespace
 
-void cxDataConstsInitialization() { GetResourceStringsRepository()->RegisterProduct(cxDataStringsProductName, &AddResourceStringNames); }
+void cxDataConstsInitialization() { GetResourceStringsRepository()->RegisterProduct(cxDataStringsProductName, &AddDataResourceStringNames); }
 
 void cxDataConstsFinalization() { GetResourceStringsRepository()->UnRegisterProduct(cxDataStringsProductName); }

@@ -31,7 +31,7 @@ const TResStringRec cxSDateNow = {64025, u"now"};
 
 namespace {
 
-void AddResourceStringNames(TdxProductResourceStrings* AProduct) {
+void AddLibraryResourceStringNames(TdxProductResourceStrings* AProduct) {
     AProduct->Add(u"scxCantCreateRegistryKey", &scxCantCreateRegistryKey);
     AProduct->Add(u"scxCantOpenRegistryKey", &scxCantOpenRegistryKey);
     AProduct->Add(u"scxErrorStoreObject", &scxErrorStoreObject);
@@ -62,6 +62,6 @@ void AddResourceStringNames(TdxProductResourceStrings* AProduct) {
 
 }  // namespace
 
-void cxLibraryStrsInitialization() { GetResourceStringsRepository()->RegisterProduct(cxLibraryStringsProductName, &AddResourceStringNames); }
+void cxLibraryStrsInitialization() { GetResourceStringsRepository()->RegisterProduct(cxLibraryStringsProductName, &AddLibraryResourceStringNames); }
 
 void cxLibraryStrsFinalization() { GetResourceStringsRepository()->UnRegisterProduct(cxLibraryStringsProductName); }

@@ -20,7 +20,7 @@ struct TDWMApiBinding {
     std::array<FARPROC, DWMApiFunctionCount> procs{};
 };
 
-TDWMApiBinding& Binding() {
+TDWMApiBinding& DwmBinding() {
     static TDWMApiBinding binding;
     return binding;
 }
@@ -29,11 +29,11 @@ using TDwmIsCompositionEnabled = HRESULT(BOOL* AEnabled);
 
 }  // namespace
 
-bool IsDWMApiPresent() { return Binding().present; }
+bool IsDWMApiPresent() { return DwmBinding().present; }
 
 FARPROC DWMApiFunction(const char* AName) {
     for (int i = 0; i < DWMApiFunctionCount; ++i)
-        if (std::strcmp(DWMApiFunctionNames[i], AName) == 0) return Binding().procs[static_cast<std::size_t>(i)];
+        if (std::strcmp(DWMApiFunctionNames[i], AName) == 0) return DwmBinding().procs[static_cast<std::size_t>(i)];
     return nullptr;
 }
 
@@ -48,7 +48,7 @@ bool IsDesktopCompositionEnabled() {
 }
 
 void dxDWMApiInitialization() {
-    auto& binding = Binding();
+    auto& binding = DwmBinding();
     binding = TDWMApiBinding{};
     OSVERSIONINFO version;
     if (!GetVersionEx(&version) || version.dwMajorVersion <= 5) return;
@@ -60,7 +60,7 @@ void dxDWMApiInitialization() {
 }
 
 void dxDWMApiFinalization() {
-    auto& binding = Binding();
+    auto& binding = DwmBinding();
     if (binding.module) FreeLibrary(binding.module);
     binding = TDWMApiBinding{};
 }

@@ -22,7 +22,7 @@ struct TGdiPlusBinding {
     TdxGdiPlusEntries entries;
 };
 
-TGdiPlusBinding& Binding() {
+TGdiPlusBinding& GdiPlusBinding() {
     static TGdiPlusBinding binding;
     return binding;
 }
@@ -32,7 +32,7 @@ decltype(&::GdipFree) gdiPlusFree = nullptr;
 
 FARPROC BoundByName(const char* name) {
     for (int i = 0; i < GdiPlusFunctionCount; ++i)
-        if (std::strcmp(GdiPlusFunctionNames[i], name) == 0) return Binding().procs[static_cast<std::size_t>(i)];
+        if (std::strcmp(GdiPlusFunctionNames[i], name) == 0) return GdiPlusBinding().procs[static_cast<std::size_t>(i)];
     return nullptr;
 }
 
@@ -64,14 +64,14 @@ void TakeEntries(TdxGdiPlusEntries& e) {
 }
 
 void Unbind() {
-    TGdiPlusBinding& b = Binding();
+    TGdiPlusBinding& b = GdiPlusBinding();
     if (b.module) FreeLibrary(b.module);
     b = TGdiPlusBinding{};
 }
 
 // Binds every name in order; a missing one ends the binding and leaves GDI+ unavailable.
 bool Bind() {
-    TGdiPlusBinding& b = Binding();
+    TGdiPlusBinding& b = GdiPlusBinding();
     b.module = LoadLibrary(u"gdiplus.dll");
     if (!b.module) return false;
     for (int i = 0; i < GdiPlusFunctionCount; ++i) {
@@ -86,7 +86,7 @@ bool Bind() {
 }
 
 bool StartUp() {
-    TGdiPlusBinding& b = Binding();
+    TGdiPlusBinding& b = GdiPlusBinding();
     GdiplusStartupInput input;
     input.GdiplusVersion = 1;
     input.DebugEventCallback = nullptr;
@@ -113,7 +113,7 @@ bool StartUp() {
 }
 
 void ShutDown() {
-    TGdiPlusBinding& b = Binding();
+    TGdiPlusBinding& b = GdiPlusBinding();
     if (b.available) {
         if (b.unhook) b.unhook(b.token);
         b.entries.GdiplusShutdown(b.token);
@@ -121,7 +121,7 @@ void ShutDown() {
     Unbind();
 }
 
-void ClearAvailability() { Binding().available = false; }
+void ClearAvailability() { GdiPlusBinding().available = false; }
 
 // The size of the header in front of every wrapper instance, which tells where its memory came
 // from; it keeps the instance's alignment.
@@ -134,14 +134,14 @@ thread_local bool lastFromGdiPlus = false;
 
 }  // namespace
 
-const TdxGdiPlusEntries& dxGp() { return Binding().entries; }
+const TdxGdiPlusEntries& dxGp() { return GdiPlusBinding().entries; }
 
 FARPROC dxGpBoundEntry(int AIndex) {
     if (AIndex < 0 || AIndex >= GdiPlusFunctionCount) return nullptr;
-    return Binding().procs[static_cast<std::size_t>(AIndex)];
+    return GdiPlusBinding().procs[static_cast<std::size_t>(AIndex)];
 }
 
-bool dxGpIsAvailable() { return Binding().available; }
+bool dxGpIsAvailable() { return GdiPlusBinding().available; }
 
 void dxGpFreeMemory(void* APointer) {
     if (gdiPlusFree)
@@ -150,7 +150,7 @@ void dxGpFreeMemory(void* APointer) {
         std::free(APointer);
 }
 
-HMODULE dxGpModule() { return Binding().module; }
+HMODULE dxGpModule() { return GdiPlusBinding().module; }
 
 EdxGdipException::EdxGdipException(GpStatus AStatus)
     : EdxException(Format(u"Invalid operation in GDI+ (Code: %d)", {static_cast<Integer>(AStatus)})), status_(AStatus) {}

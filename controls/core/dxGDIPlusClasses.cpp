@@ -10,19 +10,7 @@
 
 namespace {
 
-template <typename F>
-class TReleaseGuard {
-public:
-    explicit TReleaseGuard(F f) : f_(std::move(f)) {}
-    ~TReleaseGuard() { f_(); }
-    TReleaseGuard(const TReleaseGuard&) = delete;
-    TReleaseGuard& operator=(const TReleaseGuard&) = delete;
-
-private:
-    F f_;
-};
-
-TRGBQuad QuadOf(Cardinal value) {
+TRGBQuad QuadOfValue(Cardinal value) {
     return TRGBQuad{Byte(value), Byte(value >> 8), Byte(value >> 16), Byte(value >> 24)};
 }
 
@@ -104,7 +92,7 @@ TdxGPImage::TdxGPImage() : FImageData(std::make_unique<TdxGPImageData>()) {}
 
 TdxGPImage::TdxGPImage(const TSize& ASize, Cardinal AColor) : TdxGPImage() {
     if (ASize.cx <= 0 || ASize.cy <= 0) return;
-    LoadFromBits(ASize.cx, ASize.cy, TRGBColors(std::size_t(ASize.cx) * std::size_t(ASize.cy), QuadOf(AColor)), true);
+    LoadFromBits(ASize.cx, ASize.cy, TRGBColors(std::size_t(ASize.cx) * std::size_t(ASize.cy), QuadOfValue(AColor)), true);
 }
 
 TdxGPImage::TdxGPImage(TBitmap* ABitmap) : TdxGPImage() {
@@ -258,7 +246,7 @@ TRGBColors TdxGPImage::GetBitmapBits() {
     if (!handle) return result;
     HBITMAP bitmap = nullptr;
     CheckGpStatus(dxGp().GdipCreateHBITMAPFromBitmap(static_cast<GpBitmap*>(handle), &bitmap, 0));
-    TReleaseGuard release([bitmap] { DeleteObject(bitmap); });
+    TScopeGuard release([bitmap] { DeleteObject(bitmap); });
     BITMAP info;
     if (!GetBitmapObjectInfo(bitmap, info) || !info.bmBits || info.bmBitsPixel != 32) return result;
     result.resize(std::size_t(info.bmWidth) * std::size_t(info.bmHeight));
@@ -379,7 +367,7 @@ void TdxGPImage::Resize(Integer AWidth, Integer AHeight) {
     try {
         GpGraphics* graphics = nullptr;
         CheckGpStatus(dxGp().GdipGetImageGraphicsContext(bitmap, &graphics));
-        TReleaseGuard release([graphics] { dxGp().GdipDeleteGraphics(graphics); });
+        TScopeGuard release([graphics] { dxGp().GdipDeleteGraphics(graphics); });
         CheckGpStatus(dxGp().GdipDrawImageRectI(graphics, FHandle, 0, 0, AWidth, AHeight));
     } catch (...) {
         dxGp().GdipDisposeImage(bitmap);
@@ -400,10 +388,10 @@ TdxGPImage* TdxGPImage::MakeComposition(TdxGPImage* AOverlayImage, Byte AOverlay
     if (result->Empty()) return result.release();
     GpGraphics* graphics = nullptr;
     CheckGpStatus(dxGp().GdipGetImageGraphicsContext(result->Handle(), &graphics));
-    TReleaseGuard release([graphics] { dxGp().GdipDeleteGraphics(graphics); });
+    TScopeGuard release([graphics] { dxGp().GdipDeleteGraphics(graphics); });
     TdxGPPaintCanvas* canvas = GetSharedGpPaintCanvas();
     canvas->BeginPaint(graphics);
-    TReleaseGuard end([canvas] { canvas->EndPaint(); });
+    TScopeGuard end([canvas] { canvas->EndPaint(); });
     TRect all = result->ClientRect();
     canvas->Draw(this, all, ASourceAlpha);
     canvas->Draw(AOverlayImage, all, AOverlayAlpha, AOverlayImage->ClientRect());
@@ -500,7 +488,7 @@ void TdxGPImage::StretchDraw(HDC DC, const TRect& ADest, const TRect& ASource, B
     if (!Handle()) return;
     TdxGPPaintCanvas* canvas = GetSharedGpPaintCanvas();
     canvas->BeginPaint(DC, ADest);
-    TReleaseGuard end([canvas] { canvas->EndPaint(); });
+    TScopeGuard end([canvas] { canvas->EndPaint(); });
     canvas->Draw(this, ADest, AAlpha, ASource);
 }
 

@@ -10,19 +10,6 @@
 
 namespace {
 
-// Runs a release step when the scope ends, whatever happens in between.
-template <typename F>
-class TReleaseGuard {
-public:
-    explicit TReleaseGuard(F f) : f_(std::move(f)) {}
-    ~TReleaseGuard() { f_(); }
-    TReleaseGuard(const TReleaseGuard&) = delete;
-    TReleaseGuard& operator=(const TReleaseGuard&) = delete;
-
-private:
-    F f_;
-};
-
 struct TSharedObjects {
     std::unique_ptr<TdxGPAlphaBlendAttributes> alphaBlendAttributes;
     std::unique_ptr<TdxGPPaintCanvas> paintCanvas;
@@ -99,13 +86,13 @@ bool DrawTiledByTexture(GpGraphics* G, const TRect& ADestRect, const TRect& ASou
     if (dxGp().GdipCreateTexture2I(AImage, WrapModeTile, ASourceRect.Left, ASourceRect.Top, ASourceRect.Width(), ASourceRect.Height(),
                                    &texture) != Ok)
         return false;
-    TReleaseGuard releaseTexture([texture] { dxGp().GdipDeleteBrush(texture); });
+    TScopeGuard releaseTexture([texture] { dxGp().GdipDeleteBrush(texture); });
     GpBitmap* bitmap = CreateGpBitmapForRect(ADestRect);
-    TReleaseGuard releaseBitmap([bitmap] { dxGp().GdipDisposeImage(bitmap); });
+    TScopeGuard releaseBitmap([bitmap] { dxGp().GdipDisposeImage(bitmap); });
     GpGraphics* graphics = nullptr;
     CheckGpStatus(dxGp().GdipGetImageGraphicsContext(bitmap, &graphics));
     {
-        TReleaseGuard releaseGraphics([graphics] { dxGp().GdipDeleteGraphics(graphics); });
+        TScopeGuard releaseGraphics([graphics] { dxGp().GdipDeleteGraphics(graphics); });
         CheckGpStatus(dxGp().GdipFillRectangleI(graphics, texture, 0, 0, ADestRect.Width(), ADestRect.Height()));
     }
     CheckGpStatus(dxGp().GdipDrawImageRectI(G, bitmap, ADestRect.Left, ADestRect.Top, ADestRect.Width(), ADestRect.Height()));
@@ -145,7 +132,7 @@ void GpDrawImageTiled(GpGraphics* G, const TRect& ADestRect, const TRect& ASourc
 void GpFillRectSolid(GpGraphics* G, const TRect& ARect, ARGB AColor) {
     GpSolidFill* brush = nullptr;
     CheckGpStatus(dxGp().GdipCreateSolidFill(AColor, &brush));
-    TReleaseGuard release([brush] { dxGp().GdipDeleteBrush(brush); });
+    TScopeGuard release([brush] { dxGp().GdipDeleteBrush(brush); });
     CheckGpStatus(dxGp().GdipFillRectangleI(G, brush, ARect.Left, ARect.Top, ARect.Width(), ARect.Height()));
 }
 
@@ -154,14 +141,14 @@ void GpFillRectGradient(GpGraphics* G, const TRect& ARect, ARGB AColor1, LinearG
     GpRect brushRect = MakeGpRect(ARect.Left - 1, ARect.Top - 1, ARect.Width() + 2, ARect.Height() + 2);
     GpLineGradient* brush = nullptr;
     CheckGpStatus(dxGp().GdipCreateLineBrushFromRectI(&brushRect, AColor1, AColor2, AMode, WrapModeTile, &brush));
-    TReleaseGuard release([brush] { dxGp().GdipDeleteBrush(brush); });
+    TScopeGuard release([brush] { dxGp().GdipDeleteBrush(brush); });
     CheckGpStatus(dxGp().GdipFillRectangleI(G, brush, ARect.Left, ARect.Top, ARect.Width(), ARect.Height()));
 }
 
 void GpFillRectOnDC(HDC DC, const TRect& ARect, TColor AColor, Byte AAlpha) {
     TdxGPPaintCanvas* canvas = GetSharedGpPaintCanvas();
     canvas->BeginPaint(DC, ARect);
-    TReleaseGuard end([canvas] { canvas->EndPaint(); });
+    TScopeGuard end([canvas] { canvas->EndPaint(); });
     GpFillRectSolid(canvas->Handle(), ARect, ColorToGpColor(AColor, AAlpha));
 }
 
@@ -272,7 +259,7 @@ void TdxGPCanvas::WithPenAndBrush(TColor APenColor, Byte APenAlpha, TPenStyle AP
                                   Byte ABrushAlpha, F ADraw) {
     GpSolidFill* brush = nullptr;
     GpPen* pen = nullptr;
-    TReleaseGuard release([&] {
+    TScopeGuard release([&] {
         if (brush) dxGp().GdipDeleteBrush(brush);
         if (pen) dxGp().GdipDeletePen(pen);
     });
@@ -377,7 +364,7 @@ void TdxGPCanvas::RoundRect(const TRect& R, TColor APenColor, TColor ABrushColor
          bottom = static_cast<REAL>(r.Bottom);
     GpPath* path = nullptr;
     CheckGpStatus(dxGp().GdipCreatePath(FillModeAlternate, &path));
-    TReleaseGuard release([path] { dxGp().GdipDeletePath(path); });
+    TScopeGuard release([path] { dxGp().GdipDeletePath(path); });
     CheckGpStatus(dxGp().GdipStartPathFigure(path));
     CheckGpStatus(dxGp().GdipAddPathArc(path, left, top, cw, ch, 180, 90));
     CheckGpStatus(dxGp().GdipAddPathLine(path, left + cw / 2, top, right - cw / 2, top));

@@ -23,7 +23,7 @@ struct TMultithreadingUnit {
     std::unique_ptr<TdxMultithreadedListIterator> listIterator;
 };
 
-TMultithreadingUnit& Unit() {
+TMultithreadingUnit& MultithreadingUnit() {
     static TMultithreadingUnit unit;
     return unit;
 }
@@ -36,7 +36,7 @@ Integer ReadProcessorCount() {
 
 // The work-item function bound at start-up; the platform's own before that.
 TQueueUserWorkItem WorkItemFunction() {
-    TQueueUserWorkItem bound = Unit().queueUserWorkItem;
+    TQueueUserWorkItem bound = MultithreadingUnit().queueUserWorkItem;
     return bound ? bound : &QueueUserWorkItem;
 }
 
@@ -381,14 +381,14 @@ Integer TdxMultithreadedListIterator::Iterate(TStrings* AStrings, const TdxStrin
 
 // ---- Process-wide state
 
-bool IsMultithreadingEnabled() { return Unit().available && Unit().enabled.load(); }
-void SetMultithreadingEnabled(bool AValue) { Unit().enabled.store(AValue); }
-Integer dxProcessorCount() { return Unit().processorCount; }
-TdxMultithreadedSort* dxMultithreadedSort() { return Unit().sort.get(); }
-TdxMultithreadedListIterator* dxMultithreadedListIterator() { return Unit().listIterator.get(); }
+bool IsMultithreadingEnabled() { return MultithreadingUnit().available && MultithreadingUnit().enabled.load(); }
+void SetMultithreadingEnabled(bool AValue) { MultithreadingUnit().enabled.store(AValue); }
+Integer dxProcessorCount() { return MultithreadingUnit().processorCount; }
+TdxMultithreadedSort* dxMultithreadedSort() { return MultithreadingUnit().sort.get(); }
+TdxMultithreadedListIterator* dxMultithreadedListIterator() { return MultithreadingUnit().listIterator.get(); }
 
 void dxMultithreadingInitialization() {
-    auto& unit = Unit();
+    auto& unit = MultithreadingUnit();
     unit.processorCount = ReadProcessorCount();
     unit.kernel = LoadLibrary(u"kernel32.dll");
     unit.queueUserWorkItem =
@@ -401,7 +401,7 @@ void dxMultithreadingInitialization() {
 }
 
 void dxMultithreadingFinalization() {
-    auto& unit = Unit();
+    auto& unit = MultithreadingUnit();
     if (MultiThreadedSortProc() == &SortThroughPool) SetMultiThreadedSortProc(nullptr);
     unit.sort.reset();
     unit.listIterator.reset();

@@ -38,7 +38,7 @@ struct TTouchUnit {
     TPoint touchStartPoint;
 };
 
-TTouchUnit& Unit() {
+TTouchUnit& TouchUnit() {
     static TTouchUnit unit;
     return unit;
 }
@@ -68,7 +68,7 @@ void GestureNotifyHook(Integer ACode, WPARAM, LPARAM lParam, LRESULT&) {
     const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
     if (call->message != WM_GESTURENOTIFY || !call->lParam) return;
     const auto* notify = reinterpret_cast<const GESTURENOTIFYSTRUCT*>(call->lParam);
-    Unit().touchStartPoint = {notify->ptsLocation.x, notify->ptsLocation.y};
+    TouchUnit().touchStartPoint = {notify->ptsLocation.x, notify->ptsLocation.y};
 }
 
 TInteractiveGestureFlags FlagsOf(DWORD AFlags) {
@@ -86,7 +86,7 @@ TSmallPoint SmallPointOf(const TPoint& P) { return {static_cast<SmallInt>(P.X), 
 // ---- Wrappers and conversions
 
 bool dxSetGestureConfig(HWND AHandle, const TdxGestureConfigs& AConfigs) {
-    const auto setGestureConfig = Unit().setGestureConfig;
+    const auto setGestureConfig = TouchUnit().setGestureConfig;
     if (!setGestureConfig) return false;
     std::vector<GESTURECONFIG> configs;
     for (const TdxGestureConfig& c : AConfigs) configs.push_back({c.dwID, c.dwWant, c.dwBlock});
@@ -94,12 +94,12 @@ bool dxSetGestureConfig(HWND AHandle, const TdxGestureConfigs& AConfigs) {
 }
 
 bool dxPhysicalToLogicalPoint(HWND AHandle, TPoint& P) {
-    const auto convert = Unit().physicalToLogicalPoint;
+    const auto convert = TouchUnit().physicalToLogicalPoint;
     return convert && convert(AHandle, &P);
 }
 
 bool dxIsProcessDPIAware() {
-    const auto isAware = Unit().isProcessDPIAware;
+    const auto isAware = TouchUnit().isProcessDPIAware;
     return isAware && isAware();
 }
 
@@ -131,9 +131,9 @@ TInteractiveGesture dxGestureIdToInteractiveGesture(DWORD AGestureId) {
     }
 }
 
-TPoint dxTouchStartPoint() { return Unit().touchStartPoint; }
-Integer dxAppliedDPI() { return Unit().appliedDPI; }
-bool dxScalePanPoints() { return Unit().scalePanPoints; }
+TPoint dxTouchStartPoint() { return TouchUnit().touchStartPoint; }
+Integer dxAppliedDPI() { return TouchUnit().appliedDPI; }
+bool dxScalePanPoints() { return TouchUnit().scalePanPoints; }
 
 // ---- TdxGestureHelper: what it asks its owner and clients
 
@@ -285,16 +285,16 @@ void TdxGestureHelper::CheckGestureOptions(TInteractiveGestures AGestures, TInte
 void TdxGestureHelper::BeginGestureScroll(const TPoint& APos) {
     isPanning_ = true;
     if (gestureClient_) gestureClient_->BeginGestureScroll(APos);
-    if ((NeedPanningFeedback(sbHorizontal) || NeedPanningFeedback(sbVertical)) && Unit().beginPanningFeedback)
-        Unit().beginPanningFeedback(GetOwnerHandle());
+    if ((NeedPanningFeedback(sbHorizontal) || NeedPanningFeedback(sbVertical)) && TouchUnit().beginPanningFeedback)
+        TouchUnit().beginPanningFeedback(GetOwnerHandle());
     overPan_ = {0, 0};
 }
 
 void TdxGestureHelper::EndGestureScroll() {
     isPanning_ = false;
     if (gestureClient_) gestureClient_->EndGestureScroll();
-    if ((NeedPanningFeedback(sbHorizontal) || NeedPanningFeedback(sbVertical)) && Unit().endPanningFeedback)
-        Unit().endPanningFeedback(GetOwnerHandle(), TRUE);
+    if ((NeedPanningFeedback(sbHorizontal) || NeedPanningFeedback(sbVertical)) && TouchUnit().endPanningFeedback)
+        TouchUnit().endPanningFeedback(GetOwnerHandle(), TRUE);
 }
 
 void TdxGestureHelper::ReduceOverPan(Integer& ADelta, LONG& AOverPan, TScrollBarKind AScrollKind) {
@@ -304,7 +304,7 @@ void TdxGestureHelper::ReduceOverPan(Integer& ADelta, LONG& AOverPan, TScrollBar
     const Integer taken = std::abs(ADelta) >= std::abs(AOverPan) ? -AOverPan : ADelta;
     AOverPan += taken;
     ADelta -= taken;
-    if (Unit().updatePanningFeedback) Unit().updatePanningFeedback(GetOwnerHandle(), overPan_.X, overPan_.Y, isInertia_);
+    if (TouchUnit().updatePanningFeedback) TouchUnit().updatePanningFeedback(GetOwnerHandle(), overPan_.X, overPan_.Y, isInertia_);
 }
 
 void TdxGestureHelper::DoPan(const TGestureEventInfo& AEventInfo) {
@@ -359,13 +359,13 @@ void TdxGestureHelper::CheckOverpan(TScrollBarKind AScrollKind, Integer ANewData
         overPan_.Y += ADeltaY;
     else
         overPan_.X += ADeltaX;
-    if (Unit().updatePanningFeedback) Unit().updatePanningFeedback(GetOwnerHandle(), overPan_.X, overPan_.Y, isInertia_);
+    if (TouchUnit().updatePanningFeedback) TouchUnit().updatePanningFeedback(GetOwnerHandle(), overPan_.X, overPan_.Y, isInertia_);
 }
 
 // ---- The unit
 
 void dxTouchInitialization() {
-    auto& unit = Unit();
+    auto& unit = TouchUnit();
     unit.user32 = LoadLibrary(u"user32.dll");
     unit.getGestureInfo = Bind<TGetGestureInfo>(unit.user32, "GetGestureInfo");
     unit.closeGestureInfoHandle = Bind<TCloseGestureInfoHandle>(unit.user32, "CloseGestureInfoHandle");
@@ -384,7 +384,7 @@ void dxTouchInitialization() {
 }
 
 void dxTouchFinalization() {
-    auto& unit = Unit();
+    auto& unit = TouchUnit();
     RemoveThreadHook(GestureNotifyHook);
     if (unit.user32) FreeLibrary(unit.user32);
     if (unit.uxTheme) FreeLibrary(unit.uxTheme);

@@ -28,7 +28,7 @@ struct TUxThemeBinding {
     std::array<FARPROC, UxThemeFunctionCount> procs{};
 };
 
-TUxThemeBinding& Binding() {
+TUxThemeBinding& UxThemeBinding() {
     static TUxThemeBinding binding;
     return binding;
 }
@@ -50,13 +50,13 @@ constexpr HRESULT Unbound = E_NOTIMPL;
 
 }  // namespace
 
-HMODULE UxThemeModule() { return Binding().module; }
+HMODULE UxThemeModule() { return UxThemeBinding().module; }
 
-bool IsVisualStylesLibraryLoaded() { return Binding().module != nullptr; }
+bool IsVisualStylesLibraryLoaded() { return UxThemeBinding().module != nullptr; }
 
 FARPROC UxThemeFunction(const char* AName) {
     for (int i = 0; i < UxThemeFunctionCount; ++i)
-        if (std::strcmp(UxThemeFunctionNames[i], AName) == 0) return Binding().procs[static_cast<std::size_t>(i)];
+        if (std::strcmp(UxThemeFunctionNames[i], AName) == 0) return UxThemeBinding().procs[static_cast<std::size_t>(i)];
     return nullptr;
 }
 
@@ -191,7 +191,7 @@ HRESULT DrawThemeParentBackground(HWND AWindow, HDC DC, const RECT* ARect) {
 
 void dxUxThemeInitialization() {
     InitCommonControls();
-    auto& binding = Binding();
+    auto& binding = UxThemeBinding();
     binding.procs.fill(nullptr);
     binding.module = LoadLibrary(u"UxTheme.dll");
     if (!binding.module) return;
@@ -200,7 +200,7 @@ void dxUxThemeInitialization() {
 }
 
 void dxUxThemeFinalization() {
-    auto& binding = Binding();
+    auto& binding = UxThemeBinding();
     if (binding.module) FreeLibrary(binding.module);
     binding.module = nullptr;
     binding.procs.fill(nullptr);

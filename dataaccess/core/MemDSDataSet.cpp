@@ -2,6 +2,7 @@
 // editing, filters, sorting and the cached-updates surface.
 #include "dataaccess/core/CLRClasses.h"
 #include "dataaccess/core/MemDS.h"
+#include "dataaccess/core/MemDataInternal.h"
 
 #include "platform/rtl/Strings.h"
 
@@ -11,17 +12,8 @@
 
 namespace {
 
-template <typename T>
-T Load(const void* at) {
-    T v;
-    std::memcpy(&v, at, sizeof(T));
-    return v;
-}
-
-template <typename T>
-void Store(void* at, T v) {
-    std::memcpy(at, &v, sizeof(T));
-}
+using MemDataInternal::Load;
+using MemDataInternal::Store;
 
 // A host bookmark as the cache's bookmark; false when its size is not a cache bookmark's.
 bool ToRecBookmark(const TBookmark& b, TRecBookmark& out) {

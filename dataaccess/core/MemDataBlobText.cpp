@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr Word CR = 13;
-constexpr Word LF = 10;
+constexpr Word CRUnit = 13;
+constexpr Word LFUnit = 10;
 
 // Reads the content byte by byte across pieces.
 class TChainReader {
@@ -131,12 +131,12 @@ void TCRBlobData::ConvertLineEnds(Cardinal unit, bool addCR) {
         TUnit u = ReadUnit(reader, unit);
         consumed += u.Bytes;
         const bool isUnit = u.Bytes == unit;
-        TUnit pair[2] = {{CR, unit}, {LF, unit}};
-        if (isUnit && u.Value == CR) {
+        TUnit pair[2] = {{CRUnit, unit}, {LFUnit, unit}};
+        if (isUnit && u.Value == CRUnit) {
             TChainReader peek = reader;
             if (!peek.AtEnd()) {
                 TUnit next = ReadUnit(peek, unit);
-                if (next.Bytes == unit && next.Value == LF) {
+                if (next.Bytes == unit && next.Value == LFUnit) {
                     reader = peek;
                     consumed += next.Bytes;
                     if (addCR)
@@ -146,7 +146,7 @@ void TCRBlobData::ConvertLineEnds(Cardinal unit, bool addCR) {
                     continue;
                 }
             }
-        } else if (isUnit && u.Value == LF && addCR) {
+        } else if (isUnit && u.Value == LFUnit && addCR) {
             writer.Emit(pair, 2, reserve, newPieceSize(remaining));
             continue;
         }

@@ -4,6 +4,7 @@
 // and reverting put the old state back.
 #include "dataaccess/core/CLRClasses.h"
 #include "dataaccess/core/MemData.h"
+#include "dataaccess/core/MemDataInternal.h"
 
 #include "platform/rtl/Format.h"
 
@@ -11,17 +12,9 @@
 
 namespace {
 
-template <typename T>
-T Load(const void* at) {
-    T v;
-    std::memcpy(&v, at, sizeof(T));
-    return v;
-}
+using MemDataInternal::Load;
+using MemDataInternal::Store;
 
-template <typename T>
-void Store(void* at, T v) {
-    std::memcpy(at, &v, sizeof(T));
-}
 
 }  // namespace
 

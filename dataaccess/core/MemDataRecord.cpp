@@ -1,6 +1,7 @@
 // TData: record layout, typed field access, complex values, record buffers and life cycle.
 #include "dataaccess/core/CLRClasses.h"
 #include "dataaccess/core/MemData.h"
+#include "dataaccess/core/MemDataInternal.h"
 #include "dataaccess/core/MemUtils.h"
 
 #include "platform/rtl/FloatFormat.h"
@@ -26,27 +27,14 @@ String GetApplicationTitle() { return ApplicationTitleProc ? ApplicationTitlePro
 namespace {
 
 // Values sit at any byte offset of a record buffer, so every access copies bytes.
-template <typename T>
-T Load(const void* at) {
-    T v;
-    std::memcpy(&v, at, sizeof(T));
-    return v;
-}
-
-template <typename T>
-void Store(void* at, T v) {
-    std::memcpy(at, &v, sizeof(T));
-}
+using MemDataInternal::Load;
+using MemDataInternal::Store;
+using MemDataInternal::WideZLen;
+using MemDataInternal::RoundToScale;
 
 Integer AnsiZLen(const Byte* s, Integer bound) {
     Integer n = 0;
     while (n < bound && s[n]) ++n;
-    return n;
-}
-
-Integer WideZLen(const Byte* s, Integer bound) {
-    Integer n = 0;
-    while (n < bound && Load<WideChar>(s + 2 * n)) ++n;
     return n;
 }
 
@@ -75,13 +63,15 @@ void CopyText(const Byte* src, Integer srcLen, Byte* dest, Integer bound, Intege
     put(d, 0);
 }
 
+}  // namespace
+
 // The stored value is what fixed notation with 18 significant digits and scale decimals reads
 // back as. Arithmetic gives the same answer wherever the decimal cut is not a near tie: the
 // 18-digit rounding moves |value| x 10^scale by at most 5e-18 of itself, so when the fraction
 // lies farther than that from one half, rounding the product half away from zero picks the
 // same integer, and dividing it by the power of ten rounds as reading the text does. Near ties,
 // large products, non-finite values and scales beyond 18 go through the text.
-Double RoundToScale(Double value, Word scale) {
+Double MemDataInternal::RoundToScale(Double value, Word scale) {
     if (scale == 0) return value;
     static constexpr long double Powers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
                                              1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
@@ -102,8 +92,6 @@ Double RoundToScale(Double value, Word scale) {
     }
     return static_cast<Double>(StrToFloat(FloatToStrF(value, ffFixed, 18, scale)));
 }
-
-}  // namespace
 
 // --- Construction and life ----------------------------------------------------------------------
 

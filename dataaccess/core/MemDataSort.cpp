@@ -2,6 +2,7 @@
 // locating share, sorting the item list and keeping a changed record in its sorted place.
 #include "dataaccess/core/CLRClasses.h"
 #include "dataaccess/core/MemData.h"
+#include "dataaccess/core/MemDataInternal.h"
 #include "dataaccess/core/MemUtils.h"
 
 #include "platform/rtl/Bcd.h"
@@ -22,26 +23,15 @@
 
 namespace {
 
-template <typename T>
-T Load(const void* at) {
-    T v;
-    std::memcpy(&v, at, sizeof(T));
-    return v;
-}
+using MemDataInternal::Load;
+using MemDataInternal::WideZLen;
+using MemDataInternal::CannotConvert;
 
 template <typename T>
 Integer Sign(T a, T b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-Integer WideZLen(const void* s, Integer bound) {
-    const Byte* p = static_cast<const Byte*>(s);
-    Integer n = 0;
-    while (n < bound && Load<WideChar>(p + 2 * n)) ++n;
-    return n;
-}
-
-[[noreturn]] void CannotConvert() { throw EConvertError(u"Cannot convert type"); }
 
 Cardinal CollateFlags(TCompareOptions options) {
     return SORT_STRINGSORT | (options.Contains(coCaseInsensitive) ? NORM_IGNORECASE : 0);

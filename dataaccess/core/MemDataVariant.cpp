@@ -1,5 +1,6 @@
 // TData: fields as variants, and blob-type fields read and written piecewise.
 #include "dataaccess/core/MemData.h"
+#include "dataaccess/core/MemDataInternal.h"
 #include "dataaccess/core/MemUtils.h"
 
 #include "platform/rtl/CodePage.h"
@@ -13,19 +14,11 @@
 
 namespace {
 
-template <typename T>
-T Load(const void* at) {
-    T v;
-    std::memcpy(&v, at, sizeof(T));
-    return v;
-}
-
-template <typename T>
-void Store(void* at, T v) {
-    std::memcpy(at, &v, sizeof(T));
-}
-
-[[noreturn]] void CannotConvert() { throw EConvertError(u"Cannot convert type"); }
+using MemDataInternal::Load;
+using MemDataInternal::Store;
+using MemDataInternal::WideZLen;
+using MemDataInternal::RoundToScale;
+using MemDataInternal::CannotConvert;
 
 [[noreturn]] void RangeCheckError() { throw ERangeError(u"Range check error"); }
 
@@ -78,18 +71,7 @@ TBytes ByteArray(const Variant& v) {
     return VarArrayToBytes(v);
 }
 
-Double RoundToScale(Double value, Word scale) {
-    if (scale == 0) return value;
-    return static_cast<Double>(StrToFloat(FloatToStrF(value, ffFixed, 18, scale)));
-}
-
 TBytes BytesOf(const Byte* p, std::size_t n) { return TBytes(p, p + n); }
-
-Integer WideZLen(const Byte* s, Integer bound) {
-    Integer n = 0;
-    while (n < bound && Load<WideChar>(s + 2 * n)) ++n;
-    return n;
-}
 
 WideString WideOf(const Byte* s, Integer len) {
     WideString w(static_cast<std::size_t>(len), u'\0');
@@ -98,6 +80,8 @@ WideString WideOf(const Byte* s, Integer len) {
 }
 
 }  // namespace
+
+void MemDataInternal::CannotConvert() { throw EConvertError(u"Cannot convert type"); }
 
 void TData::GetFieldAsVariant(Word fieldNo, void* recBuf, Variant& value) {
     TFieldDesc* field = CheckFieldNo(fieldNo);

@@ -62,7 +62,7 @@ namespace {
 
 bool IsWideText(const Variant& v) { return v.VType() == varUString || v.VType() == varOleStr; }
 
-bool IsByteArray(const Variant& v) {
+bool IsVectorOfBytes(const Variant& v) {
     return VarIsArray(v) && VarArrayDimCount(v) == 1 && VarArrayElementType(v) == varByte;
 }
 
@@ -75,9 +75,9 @@ bool VariantsEqual(const Variant& v1, const Variant& v2) {
     const bool null1 = VarIsNull(v1), null2 = VarIsNull(v2);
     if (null1 || null2) return null1 && null2;
     if ((VarIsEmpty(v1) && IsEmptyText(v2)) || (VarIsEmpty(v2) && IsEmptyText(v1))) return true;
-    if (IsByteArray(v1) || IsByteArray(v2)) {
+    if (IsVectorOfBytes(v1) || IsVectorOfBytes(v2)) {
         if (VarIsEmpty(v1) || VarIsEmpty(v2)) return false;
-        if (!IsByteArray(v1) || !IsByteArray(v2)) return false;
+        if (!IsVectorOfBytes(v1) || !IsVectorOfBytes(v2)) return false;
         return VarArrayToBytes(v1) == VarArrayToBytes(v2);
     }
     return v1 == v2;

@@ -140,6 +140,9 @@ class TCRConnections : public TList {
     TCRConnection* Items(Integer Index) const { return static_cast<TCRConnection*>(TList::Items(Index)); }
 };
 
+// What a server does not offer: the text of the plain Exception the base classes raise.
+inline constexpr const Char* SNotSupported = u"Operation is not supported by the database";
+
 class TCRConnection : public TObject {
     QV_CLASS(TCRConnection, TObject)
 

@@ -4,12 +4,6 @@
 
 #include "platform/rtl/Strings.h"
 
-namespace {
-
-constexpr const Char* SNotSupported = u"Operation is not supported by the database";
-
-}  // namespace
-
 // --- TParamDesc --------------------------------------------------------------------------------
 
 void TParamDesc::SetValue(const Variant& Value) {

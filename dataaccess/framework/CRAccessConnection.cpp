@@ -9,7 +9,6 @@
 namespace {
 
 constexpr const Char* SNoDTC = u"MS DTC transactions not supported";
-constexpr const Char* SNotSupported = u"Operation is not supported by the database";
 
 // A Boolean property value: the host reads anything Boolean-convertible.
 bool AsFlag(const Variant& Value) { return Value.AsBoolean(); }

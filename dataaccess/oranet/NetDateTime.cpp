@@ -1,5 +1,7 @@
 #include "dataaccess/oranet/NetDateTime.h"
 
+#include "dataaccess/oranet/NetErrors.h"
+
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
@@ -10,10 +12,7 @@
 
 namespace {
 
-[[noreturn]] void RaiseOra(const char16_t* text) { throw Exception(text); }
-
 constexpr const char16_t* Ora01821 = u"ORA-01821 date format not recognized";
-constexpr const char16_t* Ora01870 = u"ORA-01870 the intervals or datetimes are not mutually comparable";
 constexpr const char16_t* Ora01874 = u"ORA-01874 time zone hour must be between -12 and 13";
 constexpr const char16_t* Ora01875 = u"ORA-01875 time zone minute must be between -59 and 59";
 constexpr const char16_t* Ora01843 = u"ORA-01843 not a valid month";

@@ -42,11 +42,6 @@ void Unsupported(F& slot) {
 TNetErrorHandle* ErrorOf(const void* errhp) { return NetHandleAs<TNetErrorHandle>(errhp); }
 
 // Text the caller passes, as the host's text.
-String TextIn(const void* text, Cardinal byteLength, bool utf16) {
-    const AnsiString s = NetTextIn(text, byteLength, utf16);
-    return utf16 ? Utf8ToString(s) : AnsiToString(s);
-}
-
 template <typename T, typename Work>
 sword OnHandle(const void* handle, Work work) {
     T* object = NetHandleAs<T>(handle);
@@ -522,9 +517,9 @@ bool NumericCharacters(const String& nls, Char& decimal, Char& group) {
 sword NetNumberFromText(pOCIError err, const OraText* str, ub4 str_length, const OraText* fmt, ub4 fmt_length,
                         const OraText* nls_params, ub4 nls_p_length, OCINumber* number) {
     const bool utf16 = ErrorUTF16(err);
-    String text = TextIn(str, str_length, utf16);
-    const String mask = TextIn(fmt, fmt_length, utf16);
-    const String nls = TextIn(nls_params, nls_p_length, utf16);
+    String text = NetText(str, str_length, utf16);
+    const String mask = NetText(fmt, fmt_length, utf16);
+    const String nls = NetText(nls_params, nls_p_length, utf16);
     Char decimal = u'.', group = u',';
     if (!NumericCharacters(nls, decimal, group)) {
         StoreNumber(number, TNetNumber::Parse(StringToAnsi(text), StringToAnsi(mask)));

@@ -16,11 +16,6 @@ bool UTF16Of(const void* hndl) {
     return h ? h->UTF16() : OCIUnicode;
 }
 
-String TextIn(const void* text, std::size_t byteLength, bool utf16) {
-    const AnsiString s = NetTextIn(text, Cardinal(std::min<std::size_t>(byteLength, 0xFFFFFFFFu)), utf16);
-    return utf16 ? Utf8ToString(s) : AnsiToString(s);
-}
-
 TNetDateTime* DateTime(const void* d) {
     auto* descriptor = NetHandleAs<TNetDateTimeDescriptor>(d);
     return descriptor ? &descriptor->Value : nullptr;
@@ -76,7 +71,7 @@ sword DateTimeConstruct(void* hndl, pOCIError, pOCIDateTime datetime, sb2 year, 
     TNetDateTime* d = DateTime(datetime);
     if (!d)
         return OCI_INVALID_HANDLE;
-    d->Construct(year, month, day, hour, min, sec, fsec, TextIn(timezone, timezone_length, UTF16Of(hndl)));
+    d->Construct(year, month, day, hour, min, sec, fsec, NetText(timezone, timezone_length, UTF16Of(hndl)));
     return OCI_SUCCESS;
 }
 
@@ -86,7 +81,7 @@ sword DateTimeFromText(void* hndl, pOCIError, const OraText* date_str, size_t ds
     if (!d)
         return OCI_INVALID_HANDLE;
     const bool utf16 = UTF16Of(hndl);
-    d->Parse(TextIn(date_str, dstr_length, utf16), TextIn(fmt, fmt_length, utf16));
+    d->Parse(NetText(date_str, dstr_length, utf16), NetText(fmt, fmt_length, utf16));
     return OCI_SUCCESS;
 }
 
@@ -98,7 +93,7 @@ sword DateTimeToText(void* hndl, pOCIError err, const pOCIDateTime date, const O
     const bool utf16 = UTF16Of(hndl);
     String text;
     try {
-        text = d->ToString(TextIn(fmt, fmt_length, utf16), fsprec);
+        text = d->ToString(NetText(fmt, fmt_length, utf16), fsprec);
     } catch (const EConvertError&) {
         if (auto* error = NetHandleAs<TNetErrorHandle>(err)) {
             error->Code = 1877;
@@ -201,7 +196,7 @@ sword IntervalFromText(void* hndl, pOCIError, const OraText* inpstring, size_t s
     TNetInterval* i = Interval(result);
     if (!i)
         return OCI_INVALID_HANDLE;
-    i->Parse(TextIn(inpstring, str_len, UTF16Of(hndl)));
+    i->Parse(NetText(inpstring, str_len, UTF16Of(hndl)));
     return OCI_SUCCESS;
 }
 

@@ -45,6 +45,10 @@ public:
 [[noreturn]] void RaiseNetUnknownError(Integer code);
 // A plain Exception with an 8-bit text of the system code page.
 [[noreturn]] void RaiseNetMessage(std::string_view text);
+// A plain Exception with the server's own text for a value the client checks itself. Inline:
+// the value types use it without the rest of the client.
+[[noreturn]] inline void RaiseOra(const char16_t* text) { throw Exception(text); }
+inline constexpr const char16_t* Ora01870 = u"ORA-01870 the intervals or datetimes are not mutually comparable";
 
 // --- The error handle, status replies and the texts the user sees -----------------------
 

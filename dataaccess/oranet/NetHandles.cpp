@@ -4,6 +4,7 @@
 
 #include "platform/rtl/CodePage.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -104,6 +105,11 @@ AnsiString NetTextIn(const void* text, Cardinal byteLength, bool utf16) {
     const char* p = static_cast<const char*>(text);
     const void* z = std::memchr(p, 0, byteLength);
     return AnsiString(p, z ? std::size_t(static_cast<const char*>(z) - p) : std::size_t(byteLength));
+}
+
+String NetText(const void* text, std::size_t byteLength, bool utf16) {
+    const AnsiString s = NetTextIn(text, Cardinal(std::min<std::size_t>(byteLength, 0xFFFFFFFFu)), utf16);
+    return utf16 ? Utf8ToString(s) : AnsiToString(s);
 }
 
 AnsiString NetTextInZ(const void* text, bool utf16) {

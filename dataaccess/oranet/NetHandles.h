@@ -107,3 +107,5 @@ private:
 AnsiString NetTextIn(const void* text, Cardinal byteLength, bool utf16);
 // As NetTextIn for zero-terminated text of unknown length.
 AnsiString NetTextInZ(const void* text, bool utf16);
+// The caller's text as NetTextIn reads it, as the host's string.
+String NetText(const void* text, std::size_t byteLength, bool utf16);

@@ -1,5 +1,6 @@
 #include "dataaccess/oranet/NetInterval.h"
 
+#include "dataaccess/oranet/NetErrors.h"
 #include "dataaccess/oranet/NetNumber.h"
 
 #include <cstdlib>
@@ -7,10 +8,7 @@
 namespace {
 
 constexpr const char16_t* Ora01867 = u"ORA-01867: the interval is invalid";
-constexpr const char16_t* Ora01870 = u"ORA-01870 the intervals or datetimes are not mutually comparable";
 constexpr const char16_t* Ora01873 = u"ORA-01873: the leading pricision of interval is too small";
-
-[[noreturn]] void RaiseOra(const char16_t* text) { throw Exception(text); }
 
 void PutField32(TBytes& v, std::size_t at, Integer value) {
     Cardinal u = static_cast<Cardinal>(value) ^ 0x80000000u;

@@ -1,5 +1,7 @@
 #include "platform/rtl/Collection.h"
 
+#include "platform/rtl/Strings.h"
+
 #include "platform/rtl/TypeInfo.h"
 
 #include <algorithm>
@@ -7,13 +9,8 @@
 
 namespace {
 
-String IntText(long long v) {
-    std::string s = std::to_string(v);
-    return String(s.begin(), s.end());
-}
-
 [[noreturn]] void RaiseIndexError(Integer index) {
-    throw EListError(u"List index out of bounds (" + IntText(index) + u")");
+    throw EListError(u"List index out of bounds (" + IntToStr(index) + u")");
 }
 
 }  // namespace
@@ -62,7 +59,7 @@ void TCollectionItem::Changed(bool AllItems) {
 
 String TCollectionItem::GetNamePath() {
     if (!collection_) return ClassName();
-    return collection_->GetNamePath() + u"[" + IntText(Index()) + u"]";
+    return collection_->GetNamePath() + u"[" + IntToStr(Index()) + u"]";
 }
 
 TPersistent* TCollectionItem::GetOwner() { return collection_; }

@@ -1,5 +1,6 @@
 #include "platform/rtl/Component.h"
 
+#include "platform/rtl/Strings.h"
 #include <unicode/uchar.h>
 
 #include <algorithm>
@@ -7,14 +8,6 @@
 
 namespace {
 
-Char FoldAscii(Char c) { return (c >= u'a' && c <= u'z') ? Char(c - 32) : c; }
-
-bool SameAsciiText(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
 
 bool IsIdentStart(Char c) {
     if (c < 0x80) return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
@@ -26,11 +19,6 @@ bool IsIdentPart(Char c) { return IsIdentStart(c) || (c >= u'0' && c <= u'9'); }
 bool IsValidComponentName(const String& name) {
     if (name.empty() || !IsIdentStart(name[0])) return false;
     return std::all_of(name.begin() + 1, name.end(), IsIdentPart);
-}
-
-String IntText(long long v) {
-    std::string s = std::to_string(v);
-    return String(s.begin(), s.end());
 }
 
 void EraseOne(std::vector<TComponent*>& list, TComponent* item) {
@@ -87,7 +75,7 @@ TComponent::~TComponent() {
 }
 
 TComponent* TComponent::Components(Integer Index) const {
-    if (Index < 0 || Index >= ComponentCount()) throw EListError(u"List index out of bounds (" + IntText(Index) + u")");
+    if (Index < 0 || Index >= ComponentCount()) throw EListError(u"List index out of bounds (" + IntToStr(Index) + u")");
     return components_[static_cast<std::size_t>(Index)];
 }
 
@@ -157,7 +145,7 @@ void TComponent::DestroyComponents() {
 TComponent* TComponent::FindComponent(const String& AName) const {
     if (AName.empty()) return nullptr;
     for (TComponent* c : components_)
-        if (SameAsciiText(c->name_, AName)) return c;
+        if (SameText(c->name_, AName)) return c;
     return nullptr;
 }
 
@@ -174,7 +162,7 @@ void TComponent::SetName(const String& NewName) {
 
 void TComponent::ValidateRename(TComponent* AComponent, const String& CurName, const String& NewName) {
     // Checked for components joining this owner too, so names stay unique in every owner.
-    if (AComponent && !SameAsciiText(CurName, NewName)) {
+    if (AComponent && !SameText(CurName, NewName)) {
         TComponent* other = FindComponent(NewName);
         if (other && other != AComponent) throw EComponentError(u"A component named " + NewName + u" already exists");
     }

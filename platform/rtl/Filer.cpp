@@ -1,4 +1,6 @@
 // Form streams.
+
+#include "platform/rtl/Strings.h"
 //
 // Byte format (all numbers little-endian):
 //
@@ -30,6 +32,7 @@
 #include "platform/rtl/Filer.h"
 
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Strings.h"
 
 #include <cstring>
 #include <limits>
@@ -40,14 +43,6 @@ namespace {
 constexpr Byte Signature[4] = {'Q', 'V', 'F', '1'};
 constexpr Integer MaxNesting = 200;
 
-Char FoldAscii(Char c) { return (c >= u'a' && c <= u'z') ? Char(c - 32) : c; }
-
-bool SameAsciiText(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
 
 [[noreturn]] void RaiseInvalidValue() { throw EReadError(u"Invalid property value"); }
 [[noreturn]] void RaiseStreamRead() { throw EReadError(u"Stream read error"); }
@@ -161,9 +156,9 @@ void TWriter::WriteString(const String& Value) {
 }
 
 void TWriter::WriteIdent(const String& Ident) {
-    if (SameAsciiText(Ident, u"False")) return WriteValue(vaFalse);
-    if (SameAsciiText(Ident, u"True")) return WriteValue(vaTrue);
-    if (SameAsciiText(Ident, u"nil")) return WriteValue(vaNil);
+    if (SameText(Ident, u"False")) return WriteValue(vaFalse);
+    if (SameText(Ident, u"True")) return WriteValue(vaTrue);
+    if (SameText(Ident, u"nil")) return WriteValue(vaNil);
     WriteValue(vaIdent);
     WriteName(Ident);
 }
@@ -517,13 +512,13 @@ void TReader::SkipValue() {
 }
 
 void TReader::DefineProperty(const String& Name, TReaderProc ReadData, TWriterProc, bool) {
-    if (propName_.empty() || !ReadData || !SameAsciiText(Name, propName_)) return;
+    if (propName_.empty() || !ReadData || !SameText(Name, propName_)) return;
     propName_.clear();
     ReadData(this);
 }
 
 void TReader::DefineBinaryProperty(const String& Name, TStreamProc ReadData, TStreamProc, bool) {
-    if (propName_.empty() || !ReadData || !SameAsciiText(Name, propName_)) return;
+    if (propName_.empty() || !ReadData || !SameText(Name, propName_)) return;
     propName_.clear();
     if (ReadValue() != vaBinary) RaiseInvalidValue();
     Byte len[4];
@@ -558,7 +553,7 @@ void TReader::ReadProperty(TPersistent* Instance) {
     auto clear = Finally([&] { propName_.clear(); });
     target->DefineProperties(this);
     if (propName_.empty()) return;
-    if (auto* strings = dynamic_cast<TStrings*>(target); strings && SameAsciiText(name, u"Strings")) {
+    if (auto* strings = dynamic_cast<TStrings*>(target); strings && SameText(name, u"Strings")) {
         ReadStrings(strings);
         return;
     }
@@ -702,10 +697,10 @@ void TReader::ResolveFixups() {
         TComponent* found = nullptr;
         if (dot != String::npos) {
             // "Owner.Name": only references into this root can be resolved here.
-            if (root_ && SameAsciiText(name.substr(0, dot), root_->Name()))
+            if (root_ && SameText(name.substr(0, dot), root_->Name()))
                 found = root_->FindComponent(name.substr(dot + 1));
         } else if (root_) {
-            found = SameAsciiText(name, root_->Name()) ? root_ : root_->FindComponent(name);
+            found = SameText(name, root_->Name()) ? root_ : root_->FindComponent(name);
         }
         // A reference to a component outside the root stays unassigned.
         if (found) f.Prop->SetObj(f.Instance, found);

@@ -24,7 +24,7 @@ struct TInterfaceTable {
     std::unordered_map<TGUID, std::vector<TInterfaceCast>, TGUIDHash> casts;
 };
 
-TInterfaceTable& Table() {
+TInterfaceTable& InterfaceTable() {
     static TInterfaceTable table;
     return table;
 }
@@ -32,7 +32,7 @@ TInterfaceTable& Table() {
 }  // namespace
 
 bool RegisterInterface(const TGUID& iid, TInterfaceCast cast) {
-    auto& t = Table();
+    auto& t = InterfaceTable();
     std::lock_guard guard(t.lock);
     auto& list = t.casts[iid];
     for (auto c : list)
@@ -52,7 +52,7 @@ HRESULT QueryInterfaceOf(IInterface* obj, const TGUID& iid, void** result) {
     }
     std::vector<TInterfaceCast> casts;
     {
-        auto& t = Table();
+        auto& t = InterfaceTable();
         std::lock_guard guard(t.lock);
         auto it = t.casts.find(iid);
         if (it == t.casts.end()) return E_NOINTERFACE;

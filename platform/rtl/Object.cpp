@@ -1,5 +1,6 @@
 #include "platform/rtl/Object.h"
 
+#include "platform/rtl/Strings.h"
 
 #include <mutex>
 #include <unordered_map>
@@ -7,13 +8,6 @@
 namespace {
 
 Char FoldAscii(Char c) { return (c >= u'a' && c <= u'z') ? Char(c - 32) : c; }
-
-bool SameAsciiText(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
 
 String FoldName(std::u16string_view name) {
     String key(name);
@@ -28,7 +22,7 @@ struct TClassRegistry {
     std::unordered_map<String, TClass> byName;
 };
 
-TClassRegistry& Registry() {
+TClassRegistry& ClassRegistry() {
     static TClassRegistry registry;
     return registry;
 }
@@ -41,7 +35,7 @@ bool TClassInfo::InheritsFrom(TClass cls) const {
     return false;
 }
 
-bool TClassInfo::ClassNameIs(const String& name) const { return SameAsciiText(Name, name); }
+bool TClassInfo::ClassNameIs(const String& name) const { return SameText(Name, name); }
 
 TObject* TClassInfo::Create(TObject* Arg) const { return CreateFunc(Arg); }
 
@@ -61,7 +55,7 @@ void RaiseInvalidCast() { throw EInvalidCast(u"Invalid class typecast"); }
 
 void RegisterClass(TClass cls) {
     if (!cls) return;
-    auto& reg = Registry();
+    auto& reg = ClassRegistry();
     std::lock_guard guard(reg.lock);
     String key = FoldName(cls->Name);
     auto it = reg.byName.find(key);
@@ -78,7 +72,7 @@ void RegisterClasses(std::initializer_list<TClass> classes) {
 
 void UnRegisterClass(TClass cls) {
     if (!cls) return;
-    auto& reg = Registry();
+    auto& reg = ClassRegistry();
     std::lock_guard guard(reg.lock);
     auto it = reg.byName.find(FoldName(cls->Name));
     if (it != reg.byName.end() && it->second == cls) reg.byName.erase(it);
@@ -89,7 +83,7 @@ void UnRegisterClasses(std::initializer_list<TClass> classes) {
 }
 
 TClass GetClass(const String& className) {
-    auto& reg = Registry();
+    auto& reg = ClassRegistry();
     std::lock_guard guard(reg.lock);
     auto it = reg.byName.find(FoldName(className));
     return it == reg.byName.end() ? nullptr : it->second;

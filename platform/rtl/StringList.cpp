@@ -10,7 +10,7 @@
 
 namespace {
 
-bool IsBlank(Char c) { return c >= 1 && c <= u' '; }
+bool IsInnerBlank(Char c) { return c >= 1 && c <= u' '; }
 
 [[noreturn]] void SortedListError() { throw EStringListError(u"Operation not allowed on sorted list"); }
 
@@ -199,7 +199,7 @@ String TStrings::DelimitedTextWith(Char delimiter, Char quote, bool strict) cons
     for (Integer i = 0; i < n; ++i) {
         String s = Get(i);
         bool needsQuotes = std::any_of(s.begin(), s.end(), [&](Char c) {
-            return c == 0 || c == quote || c == delimiter || (!strict && IsBlank(c));
+            return c == 0 || c == quote || c == delimiter || (!strict && IsInnerBlank(c));
         });
         if (i > 0) out.push_back(delimiter);
         out += needsQuotes ? AnsiQuotedStr(s, quote) : s;
@@ -215,7 +215,7 @@ void TStrings::SetDelimitedTextWith(const String& value, Char delimiter, Char qu
     const std::size_t n = value.size();
     auto skipBlanks = [&] {
         if (!strict)
-            while (p < n && IsBlank(value[p])) ++p;
+            while (p < n && IsInnerBlank(value[p])) ++p;
     };
     skipBlanks();
     while (p < n) {

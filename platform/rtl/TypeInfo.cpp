@@ -1,19 +1,12 @@
 #include "platform/rtl/TypeInfo.h"
 
+#include "platform/rtl/Strings.h"
 #include <map>
 #include <memory>
 #include <mutex>
 
 namespace {
 
-Char FoldAscii(Char c) { return (c >= u'a' && c <= u'z') ? Char(c - 32) : c; }
-
-bool SameAsciiText(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
 
 // Descriptions live as long as the process; classes publish from static initialisers in
 // any translation unit, so the table is built on first use. Each description is allocated
@@ -23,7 +16,7 @@ struct TPublishedTable {
     std::map<TClass, std::vector<std::unique_ptr<TPropInfo>>> byClass;
 };
 
-TPublishedTable& Table() {
+TPublishedTable& PublishedTable() {
     static TPublishedTable table;
     return table;
 }
@@ -53,18 +46,18 @@ String GetEnumName(const TEnumInfo* info, Int64 value) {
 Integer GetEnumValue(const TEnumInfo* info, const String& name) {
     if (!info) return -1;
     for (std::size_t i = 0; i < info->Names.size(); ++i)
-        if (SameAsciiText(info->Names[i], name)) return static_cast<Integer>(i);
+        if (SameText(info->Names[i], name)) return static_cast<Integer>(i);
     return -1;
 }
 
 bool PublishProperties(TClass cls, std::initializer_list<TPropInfo> props) {
-    auto& t = Table();
+    auto& t = PublishedTable();
     std::lock_guard guard(t.lock);
     auto& list = t.byClass[cls];
     for (const TPropInfo& p : props) {
         bool replaced = false;
         for (auto& existing : list)
-            if (SameAsciiText(existing->Name, p.Name)) {
+            if (SameText(existing->Name, p.Name)) {
                 *existing = p;
                 replaced = true;
             }
@@ -77,7 +70,7 @@ TPropList GetPropList(TClass cls) {
     std::vector<TClass> chain;
     for (TClass c = cls; c; c = c->ClassParent()) chain.push_back(c);
     TPropList result;
-    auto& t = Table();
+    auto& t = PublishedTable();
     std::lock_guard guard(t.lock);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         auto found = t.byClass.find(*it);
@@ -85,7 +78,7 @@ TPropList GetPropList(TClass cls) {
         for (auto& p : found->second) {
             bool replaced = false;
             for (auto& r : result)
-                if (SameAsciiText(r->Name, p->Name)) {
+                if (SameText(r->Name, p->Name)) {
                     r = p.get();
                     replaced = true;
                 }
@@ -98,14 +91,14 @@ TPropList GetPropList(TClass cls) {
 TPropList GetPropList(TObject* obj) { return obj ? GetPropList(obj->ClassType()) : TPropList{}; }
 
 const TPropInfo* GetPropInfo(TClass cls, const String& name) {
-    auto& t = Table();
+    auto& t = PublishedTable();
     std::lock_guard guard(t.lock);
     // The most derived description wins.
     for (TClass c = cls; c; c = c->ClassParent()) {
         auto found = t.byClass.find(c);
         if (found == t.byClass.end()) continue;
         for (auto& p : found->second)
-            if (SameAsciiText(p->Name, name)) return p.get();
+            if (SameText(p->Name, name)) return p.get();
     }
     return nullptr;
 }

@@ -67,7 +67,7 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
 
 namespace {
 
-const bool exported = [] {
+const bool shellApiExported = [] {
     RegisterModuleFunction(u"shell32", "ShellExecuteExW", &ShellExecuteExW);
     return true;
 }();

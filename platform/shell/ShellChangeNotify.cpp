@@ -165,7 +165,7 @@ BOOL SHChangeNotification_Unlock(HANDLE hLock) {
 
 namespace {
 
-const bool exported = [] {
+const bool changeNotifyExported = [] {
     RegisterModuleFunction(u"shell32", "SHChangeNotifyRegister", &SHChangeNotifyRegister, 2);
     RegisterModuleFunction(u"shell32", "SHChangeNotifyDeregister", &SHChangeNotifyDeregister, 4);
     RegisterModuleFunction(u"shell32", "SHChangeNotification_Lock", &SHChangeNotification_Lock, 644);

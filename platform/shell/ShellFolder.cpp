@@ -487,7 +487,7 @@ HRESULT SHGetDesktopFolder(IShellFolder** ppshf) {
 
 namespace {
 
-const bool exported = [] {
+const bool shellFolderExported = [] {
     RegisterModuleFunction(u"shell32", "SHGetDesktopFolder", &SHGetDesktopFolder);
     return true;
 }();

@@ -329,7 +329,7 @@ BOOL SHGetPathFromIDListA(LPCITEMIDLIST pidl, char* path) {
 
 namespace {
 
-const bool exported = [] {
+const bool shlObjExported = [] {
     RegisterModuleFunction(u"shell32", "SHGetMalloc", &SHGetMalloc);
     // The shell's file types are the registry's classes.
     RegisterMimeClassesRoot();

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::unique_ptr<TClipboard>& Current() {
+std::unique_ptr<TClipboard>& CurrentClipboard() {
     static std::unique_ptr<TClipboard> clipboard;
     return clipboard;
 }
@@ -17,13 +17,13 @@ std::unique_ptr<TClipboard>& Current() {
 }  // namespace
 
 TClipboard* Clipboard() {
-    if (!Current()) Current() = std::make_unique<TClipboard>();
-    return Current().get();
+    if (!CurrentClipboard()) CurrentClipboard() = std::make_unique<TClipboard>();
+    return CurrentClipboard().get();
 }
 
 TClipboard* SetClipboard(TClipboard* NewClipboard) {
-    TClipboard* old = Current().release();
-    Current().reset(NewClipboard);
+    TClipboard* old = CurrentClipboard().release();
+    CurrentClipboard().reset(NewClipboard);
     return old;
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 constexpr Integer DirectorySize = 6;
 constexpr Integer EntrySize = 16;
-constexpr Integer InfoHeaderSize = 40;
+constexpr Integer IconInfoHeaderSize = 40;
 constexpr Word IconType = 1;
 // The largest side an entry may have. PNG entries are checked before decoding: a few bytes of
 // compressed data could otherwise claim an image of a gigabyte.
@@ -29,11 +29,11 @@ Cardinal U32(const Byte* p) {
 }
 Integer I32(const Byte* p) { return static_cast<Integer>(U32(p)); }
 
-void Put16(std::vector<Byte>& out, Word v) {
+void PutWord(std::vector<Byte>& out, Word v) {
     out.push_back(Byte(v));
     out.push_back(Byte(v >> 8));
 }
-void Put32(std::vector<Byte>& out, Cardinal v) {
+void PutDWord(std::vector<Byte>& out, Cardinal v) {
     for (int i = 0; i < 4; ++i) out.push_back(Byte(v >> (8 * i)));
 }
 
@@ -133,9 +133,9 @@ TImage DecodePng(const Byte* p, std::size_t n) {
 // A BMP-style entry: an info header whose height counts the colour rows and the mask rows,
 // the palette of 1, 4 and 8-bit images, the colour rows and the mask rows, both bottom-up.
 TImage DecodeDib(const Byte* p, std::size_t n) {
-    if (n < std::size_t(InfoHeaderSize)) InvalidIcon();
+    if (n < std::size_t(IconInfoHeaderSize)) InvalidIcon();
     Cardinal headerSize = U32(p);
-    if (headerSize < Cardinal(InfoHeaderSize) || headerSize > n) InvalidIcon();
+    if (headerSize < Cardinal(IconInfoHeaderSize) || headerSize > n) InvalidIcon();
     Int64 width = I32(p + 4), doubledHeight = I32(p + 8);
     Word bits = U16(p + 14);
     Cardinal compression = U32(p + 16), colorsUsed = U32(p + 32);
@@ -324,9 +324,9 @@ void TIcon::Pick(std::vector<Byte> data) {
 void TIcon::SaveToStream(TStream* Stream) {
     std::vector<Byte> out;
     bool one = !Empty();
-    Put16(out, 0);
-    Put16(out, IconType);
-    Put16(out, one ? 1 : 0);
+    PutWord(out, 0);
+    PutWord(out, IconType);
+    PutWord(out, one ? 1 : 0);
     if (one) {
         Cardinal maskStride = ((Cardinal(width_) + 31) / 32) * 4;
         Cardinal imageSize = Cardinal(width_) * Cardinal(height_) * 4 + maskStride * Cardinal(height_);
@@ -335,20 +335,20 @@ void TIcon::SaveToStream(TStream* Stream) {
         out.push_back(height_ < 256 ? Byte(height_) : 0);
         out.push_back(0);
         out.push_back(0);
-        Put16(out, 1);
-        Put16(out, 32);
-        Put32(out, InfoHeaderSize + imageSize);
-        Put32(out, DirectorySize + EntrySize);
-        Put32(out, InfoHeaderSize);
-        Put32(out, Cardinal(width_));
-        Put32(out, Cardinal(height_) * 2);
-        Put16(out, 1);
-        Put16(out, 32);
-        Put32(out, BI_RGB);
-        Put32(out, imageSize);
-        for (int i = 0; i < 4; ++i) Put32(out, 0);
+        PutWord(out, 1);
+        PutWord(out, 32);
+        PutDWord(out, IconInfoHeaderSize + imageSize);
+        PutDWord(out, DirectorySize + EntrySize);
+        PutDWord(out, IconInfoHeaderSize);
+        PutDWord(out, Cardinal(width_));
+        PutDWord(out, Cardinal(height_) * 2);
+        PutWord(out, 1);
+        PutWord(out, 32);
+        PutDWord(out, BI_RGB);
+        PutDWord(out, imageSize);
+        for (int i = 0; i < 4; ++i) PutDWord(out, 0);
         for (Integer y = height_ - 1; y >= 0; --y)
-            for (Integer x = 0; x < width_; ++x) Put32(out, pixels_[std::size_t(y) * width_ + x]);
+            for (Integer x = 0; x < width_; ++x) PutDWord(out, pixels_[std::size_t(y) * width_ + x]);
         for (Integer y = height_ - 1; y >= 0; --y) {
             std::vector<Byte> row(maskStride, 0);
             for (Integer x = 0; x < width_; ++x)

@@ -5,7 +5,7 @@
 
 namespace {
 
-std::unique_ptr<TPrinter>& Current() {
+std::unique_ptr<TPrinter>& CurrentPrinter() {
     static std::unique_ptr<TPrinter> printer;
     return printer;
 }
@@ -13,13 +13,13 @@ std::unique_ptr<TPrinter>& Current() {
 }  // namespace
 
 TPrinter* Printer() {
-    if (!Current()) Current() = std::make_unique<TPrinter>();
-    return Current().get();
+    if (!CurrentPrinter()) CurrentPrinter() = std::make_unique<TPrinter>();
+    return CurrentPrinter().get();
 }
 
 TPrinter* SetPrinter(TPrinter* NewPrinter) {
-    TPrinter* old = Current().release();
-    Current().reset(NewPrinter);
+    TPrinter* old = CurrentPrinter().release();
+    CurrentPrinter().reset(NewPrinter);
     return old;
 }
 

@@ -42,8 +42,6 @@ struct TStmtGuard {
     }
 };
 
-constexpr const Char* SNotSupported = u"Operation is not supported by the database";
-
 }  // namespace
 
 // --- Server switches ---------------------------------------------------------------------------
