@@ -212,3 +212,5 @@ Integer TBits::OpenBit() const {
     }
     return size_;
 }
+
+void RaiseListIndexError(Integer Index) { throw EListError(u"List index out of bounds (" + IntToStr(Index) + u")"); }

@@ -18,6 +18,10 @@ enum TDuplicates { dupIgnore, dupAccept, dupError };
 // Negative when item1 sorts before item2, 0 when equal, positive after.
 using TListSortCompare = std::function<Integer(Pointer item1, Pointer item2)>;
 
+// Raises EListError "List index out of bounds (Index)": for list-like controls that keep
+// their items elsewhere but must fail as lists do.
+[[noreturn]] void RaiseListIndexError(Integer Index);
+
 // Index errors raise EListError "List index out of bounds (%d)", capacity errors
 // "List capacity out of bounds (%d)" and count errors "List count out of bounds (%d)".
 // Notify runs after the list has changed, so a handler that frees the item (or touches the

@@ -14,7 +14,7 @@
 
 namespace {
 
-TSaveDialogAnswer& Answer() {
+TSaveDialogAnswer& SaveAnswer() {
     static TSaveDialogAnswer answer;
     return answer;
 }
@@ -291,13 +291,13 @@ bool MatchesFileMask(const String& FileName, const String& Mask) {
 }
 
 TSaveDialogAnswer SetSaveDialogAnswer(TSaveDialogAnswer NewAnswer) {
-    TSaveDialogAnswer previous = std::move(Answer());
-    Answer() = std::move(NewAnswer);
+    TSaveDialogAnswer previous = std::move(SaveAnswer());
+    SaveAnswer() = std::move(NewAnswer);
     return previous;
 }
 
 bool TSaveDialog::Execute() {
-    if (Answer()) return Answer()(*this);
+    if (SaveAnswer()) return SaveAnswer()(*this);
     auto* form = new TSaveForm(nullptr);
     auto release = Finally([&] { form->Free(); });
     form->Build(*this);

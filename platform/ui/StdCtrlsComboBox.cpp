@@ -7,6 +7,7 @@
 #include "platform/ui/StdCtrls.h"
 
 #include "platform/ui/Forms.h"
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Threads.h"
 #include "platform/win/DrawControls.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-[[noreturn]] void IndexError(Integer Index) { throw EListError(u"List index out of bounds (" + IntToStr(Index) + u")"); }
 
 std::unordered_map<HWND, TCustomComboBox*>& EditOwners() {
     static std::unordered_map<HWND, TCustomComboBox*> owners;
@@ -37,7 +37,7 @@ Integer TComboBoxStrings::Count() const { return static_cast<Integer>(comboBox_-
 
 String TComboBoxStrings::Get(Integer Index) const {
     LRESULT length = comboBox_->Send(CB_GETLBTEXTLEN, static_cast<WPARAM>(Index));
-    if (length == CB_ERR) IndexError(Index);
+    if (length == CB_ERR) RaiseListIndexError(Index);
     String text(static_cast<std::size_t>(length) + 1, u'\0');
     LRESULT got = comboBox_->Send(CB_GETLBTEXT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(std::clamp<LRESULT>(got, 0, length)));
@@ -46,7 +46,7 @@ String TComboBoxStrings::Get(Integer Index) const {
 
 TObject* TComboBoxStrings::GetObject(Integer Index) const {
     LRESULT data = comboBox_->Send(CB_GETITEMDATA, static_cast<WPARAM>(Index));
-    if (data == CB_ERR) IndexError(Index);
+    if (data == CB_ERR) RaiseListIndexError(Index);
     return reinterpret_cast<TObject*>(data);
 }
 
@@ -60,7 +60,7 @@ void TComboBoxStrings::Put(Integer Index, const String& S) {
 
 void TComboBoxStrings::PutObject(Integer Index, TObject* AObject) {
     if (comboBox_->Send(CB_SETITEMDATA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(AObject)) == CB_ERR)
-        IndexError(Index);
+        RaiseListIndexError(Index);
 }
 
 void TComboBoxStrings::Insert(Integer Index, const String& S) {

@@ -6,15 +6,10 @@
 
 #include "platform/ui/StdCtrls.h"
 
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Threads.h"
 #include "platform/win/DrawControls.h"
-
-namespace {
-
-[[noreturn]] void IndexError(Integer Index) { throw EListError(u"List index out of bounds (" + IntToStr(Index) + u")"); }
-
-}  // namespace
 
 // ---- TListBoxStrings
 
@@ -23,7 +18,7 @@ Integer TListBoxStrings::Count() const { return static_cast<Integer>(listBox_->S
 String TListBoxStrings::Get(Integer Index) const {
     if (listBox_->IsVirtual()) return listBox_->DoGetData(Index);
     LRESULT length = listBox_->Send(LB_GETTEXTLEN, static_cast<WPARAM>(Index));
-    if (length == LB_ERR) IndexError(Index);
+    if (length == LB_ERR) RaiseListIndexError(Index);
     String text(static_cast<std::size_t>(length) + 1, u'\0');
     LRESULT got = listBox_->Send(LB_GETTEXT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(std::clamp<LRESULT>(got, 0, length)));
@@ -33,7 +28,7 @@ String TListBoxStrings::Get(Integer Index) const {
 TObject* TListBoxStrings::GetObject(Integer Index) const {
     if (listBox_->IsVirtual()) return listBox_->DoGetDataObject(Index);
     LRESULT data = listBox_->Send(LB_GETITEMDATA, static_cast<WPARAM>(Index));
-    if (data == LB_ERR) IndexError(Index);
+    if (data == LB_ERR) RaiseListIndexError(Index);
     return reinterpret_cast<TObject*>(data);
 }
 
@@ -49,7 +44,7 @@ void TListBoxStrings::Put(Integer Index, const String& S) {
 void TListBoxStrings::PutObject(Integer Index, TObject* AObject) {
     if (listBox_->IsVirtual()) return;
     if (listBox_->Send(LB_SETITEMDATA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(AObject)) == LB_ERR)
-        IndexError(Index);
+        RaiseListIndexError(Index);
 }
 
 void TListBoxStrings::Insert(Integer Index, const String& S) {
@@ -78,8 +73,8 @@ Integer TListBoxStrings::IndexOf(const String& S) const {
 void TListBoxStrings::Exchange(Integer Index1, Integer Index2) {
     if (listBox_->IsVirtual() || Index1 == Index2) return;
     Integer count = Count();
-    if (Index1 < 0 || Index1 >= count) IndexError(Index1);
-    if (Index2 < 0 || Index2 >= count) IndexError(Index2);
+    if (Index1 < 0 || Index1 >= count) RaiseListIndexError(Index1);
+    if (Index2 < 0 || Index2 >= count) RaiseListIndexError(Index2);
     BeginUpdate();
     auto done = Finally([this] { EndUpdate(); });
     String s1 = Get(Index1), s2 = Get(Index2);
@@ -416,12 +411,12 @@ Integer TCustomListBox::SelCount() {
 
 bool TCustomListBox::Selected(Integer Index) {
     LRESULT on = Send(LB_GETSEL, static_cast<WPARAM>(Index));
-    if (on == LB_ERR) IndexError(Index);
+    if (on == LB_ERR) RaiseListIndexError(Index);
     return on != 0;
 }
 
 void TCustomListBox::SetSelected(Integer Index, bool Value) {
-    if (Index < 0 || Index >= Count()) IndexError(Index);
+    if (Index < 0 || Index >= Count()) RaiseListIndexError(Index);
     if (multiSelect_) {
         Send(LB_SETSEL, Value ? TRUE : FALSE, Index);
     } else if (Value) {
