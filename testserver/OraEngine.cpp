@@ -239,10 +239,17 @@ OraValue ConvertForLobColumn(const ColumnDef& column, const OraValue& value) {
                                         " got " + OraTypeName(value.Type()));
 }
 
+// Text reads in the server's default formats; a zone it does not give is UTC.
+OraTemporal TemporalOfText(const std::string& text, OraType kind) {
+    if (IsIntervalType(kind)) return ParseInterval(text, kind);
+    return ParseTimestamp(text, kind == OraType::TimestampTz ? kDefaultTimestampTzModel : kDefaultTimestampModel, kind);
+}
+
 // Kinds of timestamps convert in UTC here; the listener has placed local times already. The
 // fraction is rounded to the column's precision, and an interval's leading field must fit.
 OraValue ConvertForTemporalColumn(const ColumnDef& column, const OraValue& value) {
-    OraTemporal t = ConvertTemporal(value, column.type, 0);
+    OraTemporal t = value.Type() == OraType::Varchar2 ? TemporalOfText(value.AsString(), column.type)
+                                                      : ConvertTemporal(value, column.type, 0);
     const int fraction = column.type == OraType::IntervalYM ? 9 : column.scale;
     t = RoundFraction(t, fraction);
     if (IsIntervalType(column.type)) {
