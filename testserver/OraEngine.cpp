@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -237,6 +238,17 @@ OraValue ConvertForLobColumn(const ColumnDef& column, const OraValue& value) {
     }
     RaiseOra(kOraInconsistentTypes, std::string("inconsistent datatypes: expected ") + OraTypeName(column.type) +
                                         " got " + OraTypeName(value.Type()));
+}
+
+// SYSTIMESTAMP: the server's clock to the microsecond, in its zone (UTC).
+OraValue NowTimestamp() {
+    using namespace std::chrono;
+    const Int64 micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    OraTemporal t;
+    t.kind = OraType::TimestampTz;
+    t.seconds = micros / 1000000;
+    t.nanos = Integer(micros % 1000000 * 1000);
+    return OraValue::Temporal(t);
 }
 
 // Text reads in the server's default formats; a zone it does not give is UTC.
@@ -951,10 +963,13 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement sta
     auto cursor = std::make_unique<OraResultCursor>(statementHandle, DescribeColumns(query));
     cursor->SetSession(&engine_, this);
     OraDate now = OraDate::Now();
+    const OraValue nowStamp = NowTimestamp();
     for (size_t k = 0; k < query.bindOrder.size(); ++k) {
         const std::string& name = query.bindOrder[k];
         BindParameter(engine_.Handle(), statementHandle, int(k + 1),
-                      name == kSysdateParameter ? OraValue::Date(now) : values[name]);
+                      name == kSysdateParameter        ? OraValue::Date(now)
+                      : name == kSystimestampParameter ? nowStamp
+                                                       : values[name]);
     }
     return cursor;
 }

@@ -181,6 +181,38 @@ TEST_F(TemporalEngineTest, TextIntoTimestampAndIntervalColumns) {
     }
 }
 
+TEST_F(TemporalEngineTest, TimestampLiteralsToTimestampAndSystimestamp) {
+    struct Case {
+        const char* sql;
+        OraValue first;  // Null: refused with code
+        int code;
+    } cases[] = {
+        {"SELECT TO_TIMESTAMP('07-MAR-15 09.05.09.5 AM') FROM DUAL", Stamp(OraType::Timestamp, kMorning, 500000000), 0},
+        {"SELECT TO_TIMESTAMP('2015/03/07 21:05:09.25', 'YYYY/MM/DD HH24:MI:SS.FF') FROM DUAL",
+         Stamp(OraType::Timestamp, kMorning + 12 * 3600, 250000000), 0},
+        {"SELECT TO_TIMESTAMP(D) FROM EV WHERE ID = 1", Stamp(OraType::Timestamp, kMorning + 3600), 0},
+        {"SELECT TIMESTAMP '2015-03-07 09:05:09.123' FROM DUAL", Stamp(OraType::Timestamp, kMorning, 123000000), 0},
+        {"SELECT ID FROM EV WHERE TS = TIMESTAMP '2015-03-07 09:06:09'", OraValue::Integer(2), 0},
+        {"SELECT TO_TIMESTAMP('07-MAR-15') FROM DUAL", {}, 1861},
+        {"SELECT TIMESTAMP '2015-03-07' FROM DUAL", {}, 1861},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        if (c.first.IsNull()) {
+            EXPECT_EQ(CodeOf([&] { Rows(c.sql); }), c.code);
+            continue;
+        }
+        EXPECT_EQ(Rows(c.sql).at(0).at(0), c.first);
+    }
+    const Int64 before = OraDate::Now().EpochSeconds();
+    const OraValue now = Rows("SELECT SYSTIMESTAMP FROM DUAL").at(0).at(0);
+    ASSERT_EQ(now.Type(), OraType::TimestampTz);
+    EXPECT_GE(now.AsTemporal().seconds, before);
+    EXPECT_LE(now.AsTemporal().seconds, OraDate::Now().EpochSeconds());
+    EXPECT_EQ(now.AsTemporal().zone, 0);
+    EXPECT_EQ(now.AsTemporal().nanos % 1000, 0);  // microseconds
+}
+
 TEST_F(TemporalEngineTest, ComparisonsFormatsAndTheDictionary) {
     struct Case {
         const char* sql;
