@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -227,10 +228,28 @@ OraValue ConvertForLobColumn(const ColumnDef& column, const OraValue& value) {
                                         " got " + OraTypeName(value.Type()));
 }
 
+// SYSTIMESTAMP: the server's clock to the microsecond, in its zone (UTC).
+OraValue NowTimestamp() {
+    using namespace std::chrono;
+    const Int64 micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    OraTemporal t;
+    t.kind = OraType::TimestampTz;
+    t.seconds = micros / 1000000;
+    t.nanos = Integer(micros % 1000000 * 1000);
+    return OraValue::Temporal(t);
+}
+
+// Text reads in the server's default formats; a zone it does not give is UTC.
+OraTemporal TemporalOfText(const std::string& text, OraType kind) {
+    if (IsIntervalType(kind)) return ParseInterval(text, kind);
+    return ParseTimestamp(text, kind == OraType::TimestampTz ? kDefaultTimestampTzModel : kDefaultTimestampModel, kind);
+}
+
 // Kinds of timestamps convert in UTC here; the listener has placed local times already. The
 // fraction is rounded to the column's precision, and an interval's leading field must fit.
 OraValue ConvertForTemporalColumn(const ColumnDef& column, const OraValue& value) {
-    OraTemporal t = ConvertTemporal(value, column.type, 0);
+    OraTemporal t = value.Type() == OraType::Varchar2 ? TemporalOfText(value.AsString(), column.type)
+                                                      : ConvertTemporal(value, column.type, 0);
     const int fraction = column.type == OraType::IntervalYM ? 9 : column.scale;
     t = RoundFraction(t, fraction);
     if (IsIntervalType(column.type)) {
@@ -932,10 +951,13 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement sta
     auto cursor = std::make_unique<OraResultCursor>(statementHandle, DescribeColumns(query));
     cursor->SetSession(&engine_, this);
     OraDate now = OraDate::Now();
+    const OraValue nowStamp = NowTimestamp();
     for (size_t k = 0; k < query.bindOrder.size(); ++k) {
         const std::string& name = query.bindOrder[k];
         BindParameter(engine_.Handle(), statementHandle, int(k + 1),
-                      name == kSysdateParameter ? OraValue::Date(now) : values[name]);
+                      name == kSysdateParameter        ? OraValue::Date(now)
+                      : name == kSystimestampParameter ? nowStamp
+                                                       : values[name]);
     }
     return cursor;
 }

@@ -190,7 +190,11 @@ std::string FormatInterval(const OraTemporal& t, int fractionDigits) {
     return text;
 }
 
-OraDate ParseDate(std::string_view text, std::string_view model) {
+namespace {
+
+// The wall clock of text read by a model; the fraction and the zone only where the caller
+// takes them (a DATE's model knows neither).
+OraDate ParseWall(std::string_view text, std::string_view model, Integer* nanos, Integer* zone) {
     OraDate now = OraDate::Now();
     int year = now.Year(), month = now.Month(), day = 1, hour = 0, minute = 0, second = 0;
     bool afternoon = false;
@@ -217,12 +221,20 @@ OraDate ParseDate(std::string_view text, std::string_view model) {
         fail();
         return 0;
     };
-    for (const ModelItem& item : ParseDateModel(model)) {
+    const std::vector<ModelItem> items = ParseDateModel(model);
+    for (size_t at = 0; at < items.size(); ++at) {
+        const ModelItem& item = items[at];
         switch (item.element) {
-            case DateElement::Literal:
-                // Punctuation in the text need not match the model's, as on the server.
-                while (pos < text.size() && !std::isalnum((unsigned char)text[pos])) ++pos;
+            case DateElement::Literal: {
+                // Punctuation in the text need not match the model's, as on the server; a
+                // zone keeps its sign.
+                const bool zoneNext = at + 1 < items.size() && (items[at + 1].element == DateElement::ZoneHour ||
+                                                                items[at + 1].element == DateElement::ZoneRegion);
+                while (pos < text.size() && !std::isalnum((unsigned char)text[pos]) &&
+                       !(zoneNext && (text[pos] == '+' || text[pos] == '-')))
+                    ++pos;
                 break;
+            }
             case DateElement::Year4:
             case DateElement::RYear4: year = readNumber(4); break;
             case DateElement::Year2: year = 2000 + readNumber(2); break;
@@ -242,6 +254,51 @@ OraDate ParseDate(std::string_view text, std::string_view model) {
             case DateElement::Radix:
                 if (pos < text.size() && text[pos] == '.') ++pos;
                 break;
+            case DateElement::Fraction: {
+                if (!nanos) RaiseOra(kOraDateFormatNotRecognized);
+                const int digits = item.text.size() > 2 ? item.text[2] - '0' : 9;
+                // The fraction may be left out with its point.
+                if (pos >= text.size() || !std::isdigit((unsigned char)text[pos])) {
+                    *nanos = 0;
+                    break;
+                }
+                const size_t start = pos;
+                int value = readNumber(digits);
+                for (size_t k = pos - start; k < 9; ++k) value *= 10;
+                *nanos = value;
+                break;
+            }
+            case DateElement::ZoneHour:
+            case DateElement::ZoneRegion: {
+                if (!zone) RaiseOra(kOraDateFormatNotRecognized);
+                while (pos < text.size() && text[pos] == ' ') ++pos;
+                // A region's name counts as UTC, as the session's zone does.
+                if (item.element == DateElement::ZoneRegion && pos < text.size() &&
+                    std::isalpha((unsigned char)text[pos])) {
+                    while (pos < text.size() && (std::isalnum((unsigned char)text[pos]) || text[pos] == '/' || text[pos] == '_'))
+                        ++pos;
+                    *zone = 0;
+                    break;
+                }
+                int sign = 1;
+                if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) sign = text[pos++] == '-' ? -1 : 1;
+                const int hours = readNumber(2);
+                int minutes = 0;
+                if (item.element == DateElement::ZoneRegion && pos < text.size() && text[pos] == ':') {
+                    ++pos;
+                    minutes = readNumber(2);
+                }
+                if (hours > 14 || minutes > 59) RaiseOra(1874, "time zone hour must be between -15 and 15");
+                *zone = sign * (hours * 60 + minutes);
+                break;
+            }
+            case DateElement::ZoneMinute: {
+                if (!zone) RaiseOra(kOraDateFormatNotRecognized);
+                const int minutes = readNumber(2);
+                if (minutes > 59) RaiseOra(1875, "time zone minute must be between -59 and 59");
+                *zone += *zone < 0 ? -minutes : minutes;
+                break;
+            }
             case DateElement::Meridian: {
                 while (pos < text.size() && text[pos] == ' ') ++pos;
                 bool matched = false;
@@ -262,6 +319,84 @@ OraDate ParseDate(std::string_view text, std::string_view model) {
     if (pos != text.size()) fail();
     if (afternoon) hour = hour % 12 + 12;
     return OraDate::FromParts(year, month, day, hour, minute, second);
+}
+
+}  // namespace
+
+OraDate ParseDate(std::string_view text, std::string_view model) { return ParseWall(text, model, nullptr, nullptr); }
+
+OraTemporal ParseTimestamp(std::string_view text, std::string_view model, OraType kind, Integer sessionZone) {
+    OraTemporal t;
+    t.kind = kind;
+    Integer zone = sessionZone;
+    const OraDate wall = ParseWall(text, model, &t.nanos, kind == OraType::Timestamp ? nullptr : &zone);
+    t.seconds = wall.EpochSeconds();
+    if (kind != OraType::Timestamp) t.seconds -= Int64(zone) * 60;
+    if (kind == OraType::TimestampTz) t.zone = zone;
+    return t;
+}
+
+OraTemporal ParseInterval(std::string_view text, OraType kind) {
+    size_t pos = 0;
+    auto fail = [] { RaiseOra(1867, "the interval is invalid"); };
+    auto skipBlanks = [&] {
+        while (pos < text.size() && text[pos] == ' ') ++pos;
+    };
+    auto number = [&](size_t maxDigits) {
+        Int64 value = 0;
+        size_t digits = 0;
+        while (pos < text.size() && digits < maxDigits && std::isdigit((unsigned char)text[pos])) {
+            value = value * 10 + (text[pos++] - '0');
+            ++digits;
+        }
+        if (digits == 0) fail();
+        return std::pair<Int64, size_t>{value, digits};
+    };
+    auto expect = [&](char c) {
+        if (pos >= text.size() || text[pos] != c) fail();
+        ++pos;
+    };
+    skipBlanks();
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+    OraTemporal t;
+    t.kind = kind;
+    if (kind == OraType::IntervalYM) {
+        const Int64 years = number(9).first;
+        expect('-');
+        const Int64 months = number(2).first;
+        if (months > 11) RaiseOra(1843, "not a valid month");
+        t.seconds = years * 12 + months;
+    } else {
+        const Int64 days = number(9).first;
+        expect(' ');
+        const Int64 hours = number(2).first;
+        expect(':');
+        const Int64 minutes = number(2).first;
+        expect(':');
+        const Int64 seconds = number(2).first;
+        if (hours > 23) RaiseOra(1850, "hour must be between 0 and 23");
+        if (minutes > 59) RaiseOra(1851, "minutes must be between 0 and 59");
+        if (seconds > 59) RaiseOra(1852, "seconds must be between 0 and 59");
+        if (pos < text.size() && text[pos] == '.') {
+            ++pos;
+            auto [fraction, digits] = number(9);
+            for (size_t k = digits; k < 9; ++k) fraction *= 10;
+            t.nanos = Integer(fraction);
+        }
+        t.seconds = ((days * 24 + hours) * 60 + minutes) * 60 + seconds;
+    }
+    skipBlanks();
+    if (pos != text.size()) fail();
+    // Negative values keep whole seconds rounded down and a fraction above them.
+    if (negative) {
+        t.seconds = -t.seconds;
+        if (t.nanos > 0) {
+            t.seconds -= 1;
+            t.nanos = 1000000000 - t.nanos;
+        }
+    }
+    return t;
 }
 
 std::string FormatNumber(OraNumber number, std::string_view model) {

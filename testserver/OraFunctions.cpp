@@ -125,6 +125,16 @@ OraValue ToDateFunction(sqlite3_value** argv, int argc) {
     return OraValue::Date(ParseDate(v.ToText(), Arg(argv, 1).ToText()));
 }
 
+// Text read by a model (the translator gives the default one); a DATE or a timestamp is
+// taken as it is.
+OraValue ToTimestampFunction(sqlite3_value** argv, int) {
+    OraValue v = Arg(argv, 0);
+    if (v.IsNull() || sqlite3_value_type(argv[1]) == SQLITE_NULL) return {};
+    if (v.Type() == OraType::Date || IsTemporalType(v.Type()))
+        return OraValue::Temporal(ConvertTemporal(v, OraType::Timestamp, 0));
+    return OraValue::Temporal(ParseTimestamp(v.ToText(), Arg(argv, 1).ToText(), OraType::Timestamp));
+}
+
 // ---- text ----
 
 // Byte offsets of the characters of a UTF-8 text, plus its end.
@@ -434,6 +444,7 @@ void RegisterOraFunctions(sqlite3* db) {
     Register(db, "ora_to_number", 1, Call<ToNumberFunction>);
     Register(db, "ora_to_date", 1, Call<ToDateFunction>);
     Register(db, "ora_to_date", 2, Call<ToDateFunction>);
+    Register(db, "ora_to_timestamp", 2, Call<ToTimestampFunction>);
     Register(db, "ora_substr", 2, Call<Substr>);
     Register(db, "ora_substr", 3, Call<Substr>);
     Register(db, "ora_trim", 1, Call<Trim>);

@@ -624,6 +624,23 @@ private:
                     Advance();
                     return Leaf(ExprKind::Sysdate, t);
                 }
+                if (t.text == "SYSTIMESTAMP") {
+                    Advance();
+                    return Leaf(ExprKind::Systimestamp, t);
+                }
+                // TIMESTAMP 'YYYY-MM-DD HH24:MI:SS[.FF]' reads as TO_TIMESTAMP in that form.
+                if (t.text == "TIMESTAMP" && PeekAt(1).kind == TokenKind::String) {
+                    Advance();
+                    const Token literal = Peek();
+                    Advance();
+                    ExprPtr e = Node(ExprKind::Function, "TO_TIMESTAMP", t.begin);
+                    e->end = literal.end;
+                    e->args.push_back(Leaf(ExprKind::StringLiteral, literal));
+                    ExprPtr model = Leaf(ExprKind::StringLiteral, literal);
+                    model->text = "YYYY-MM-DD HH24:MI:SS.FF";
+                    e->args.push_back(std::move(model));
+                    return e;
+                }
                 if (t.text == "ROWNUM" || t.text == "LEVEL" || t.text == "PRIOR" ||
                     t.text == "EXISTS")
                     RaiseUnimplemented(t.text);

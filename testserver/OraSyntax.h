@@ -35,6 +35,7 @@ enum class ExprKind {
     InList,         // args: value, items...
     Function,       // text: name; star for COUNT(*); distinct for aggregates
     Case,           // args: [operand,] (when, then)..., [else]; hasOperand, hasElse
+    Systimestamp,
 };
 
 struct Expr {

@@ -398,6 +398,7 @@ private:
                 break;
             }
             case ExprKind::Sysdate: e.type = OraType::Date; break;
+            case ExprKind::Systimestamp: e.type = OraType::TimestampTz; break;
             case ExprKind::Negate:
                 ResolveArgs(e, clause, inAggregate);
                 RefuseLob(e.args[0]->type);
@@ -521,6 +522,9 @@ private:
         } else if (f == "TO_DATE") {
             arity(1, 2);
             e.type = OraType::Date;
+        } else if (f == "TO_TIMESTAMP") {
+            arity(1, 2);
+            e.type = OraType::Timestamp;
         } else if (f == "SUBSTR") {
             arity(2, 3);
             e.type = OraType::Varchar2;
@@ -827,6 +831,7 @@ private:
                 return "\"t" + std::to_string(e.tableIndex) + "\"." + QuoteName(e.text);
             case ExprKind::Bind: return Bind(e.text);
             case ExprKind::Sysdate: return Bind(kSysdateParameter);
+            case ExprKind::Systimestamp: return Bind(kSystimestampParameter);
             case ExprKind::Negate: return "ora_neg(" + Emit(*e.args[0]) + ")";
             case ExprKind::Arithmetic: {
                 const char* f = e.text == "+" ? "ora_add" : e.text == "-" ? "ora_sub" : e.text == "*" ? "ora_mul" : "ora_div";
@@ -916,6 +921,14 @@ private:
         if (f == "TO_DATE") {
             if (e.args.size() == 1 && e.args[0]->type == OraType::Date) return arg(0);
             return "ora_to_date(" + text(0) + (e.args.size() > 1 ? ", " + text(1) : "") + ")";
+        }
+        if (f == "TO_TIMESTAMP") {
+            if (e.args.size() == 1 && e.args[0]->type == OraType::Timestamp) return arg(0);
+            // A DATE keeps all its fields on the way.
+            if (e.args[0]->type == OraType::Date)
+                return "ora_to_timestamp(ora_to_char(" + arg(0) + ", 'YYYY-MM-DD HH24:MI:SS'), 'YYYY-MM-DD HH24:MI:SS')";
+            return "ora_to_timestamp(" + text(0) + ", " +
+                   (e.args.size() > 1 ? text(1) : StringLiteral(std::string(kDefaultTimestampModel))) + ")";
         }
         if (f == "SUBSTR")
             return "ora_substr(" + text(0) + ", " + number(1) + (e.args.size() > 2 ? ", " + number(2) : "") + ")";

@@ -30,6 +30,8 @@ struct TranslatedQuery {
 };
 
 inline constexpr const char* kSysdateParameter = "#SYSDATE";
+// The statement's SYSTIMESTAMP, in the server's zone (UTC).
+inline constexpr const char* kSystimestampParameter = "#SYSTIMESTAMP";
 
 // bindTypes holds the type of every bind value the caller supplies (upper-case names
 // without the colon); a bind of the statement missing there raises ORA-01008.

@@ -180,6 +180,11 @@ std::string FormatTimestamp(OraDate wall, Integer nanos, int precision, const In
 // The server's text of an interval: "+01-02", "-03 04:05:06.500000".
 std::string FormatInterval(const OraTemporal& interval, int fractionDigits = 6);
 OraDate ParseDate(std::string_view text, std::string_view model);
+// A timestamp of the kind read by a model with FF, TZH, TZM and TZR; a zone the text does
+// not give is sessionZone (minutes). ORA-01861 for text that does not match.
+OraTemporal ParseTimestamp(std::string_view text, std::string_view model, OraType kind, Integer sessionZone = 0);
+// An interval's text as the server writes it: "[+|-]Y-M" or "[+|-]D HH:MI:SS[.F]".
+OraTemporal ParseInterval(std::string_view text, OraType kind);
 std::string FormatNumber(OraNumber number, std::string_view model);
 // RAW as text: two upper-case hexadecimal digits a byte, and back (an odd count of digits
 // reads as if led by a zero). Anything but hexadecimal digits raises ORA-01465.

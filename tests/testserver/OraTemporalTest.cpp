@@ -135,6 +135,84 @@ TEST_F(TemporalEngineTest, ColumnsRoundTheirFractionsAndCheckTheirLeadingFields)
     EXPECT_EQ(Rows("SELECT D FROM EV WHERE ID = 2")[0][0], OraValue::Date(OraDate::FromEpochSeconds(kMorning + 60)));
 }
 
+// Text goes into timestamp and interval columns in the server's default formats, with the
+// column's precision applied as for any value; text that is none of them is refused.
+TEST_F(TemporalEngineTest, TextIntoTimestampAndIntervalColumns) {
+    struct Case {
+        const char* column;
+        const char* text;
+        OraValue stored;  // Null: refused with code
+        int code;
+    } cases[] = {
+        {"TS", "07-MAR-15 09.05.09.123456 AM", Stamp(OraType::Timestamp, kMorning, 123000000), 0},
+        {"TS", "07-mar-15 09.05.09.5 PM", Stamp(OraType::Timestamp, kMorning + 12 * 3600, 500000000), 0},
+        {"TS", "07-MAR-15 12.00.00 AM", Stamp(OraType::Timestamp, kMorning - (9 * 3600 + 5 * 60 + 9)), 0},
+        {"TZ", "07-MAR-15 09.05.09.000000 AM +02:00", Stamp(OraType::TimestampTz, kMorning - 7200, 0, 120), 0},
+        {"TZ", "07-MAR-15 09.05.09.000000 AM -03:30", Stamp(OraType::TimestampTz, kMorning + 12600, 0, -210), 0},
+        {"TZ", "07-MAR-15 09.05.09.000000 AM UTC", Stamp(OraType::TimestampTz, kMorning), 0},
+        {"LTZ", "07-MAR-15 09.05.09.7 AM", Stamp(OraType::TimestampLtz, kMorning + 1), 0},  // (0) rounds up
+        {"YM", "+01-02", Stamp(OraType::IntervalYM, 14), 0},
+        {"YM", "-3-0", Stamp(OraType::IntervalYM, -36), 0},
+        {"DS", "+05 01:02:03.25", Stamp(OraType::IntervalDS, 5 * 86400 + 3723, 250000000), 0},
+        {"DS", "-0 00:00:01.5", Stamp(OraType::IntervalDS, -2, 500000000), 0},
+        {"TS", "2015-03-07 09:05:09", {}, 1861},
+        {"TS", "07-MAR-15 09.05.09.1 XM", {}, 1861},
+        {"TZ", "07-MAR-15 09.05.09.0 AM +15:00", {}, 1874},
+        {"YM", "1-12", {}, 1843},
+        {"YM", "1 year", {}, 1867},
+        {"DS", "1 24:00:00", {}, 1850},
+        {"DS", "1 00:60:00", {}, 1851},
+        {"DS", "+1000 00:00:00", {}, 1873},  // DAY(3)
+        {"DS", "1 00:00:00.", {}, 1867},
+    };
+    Int64 id = 100;
+    for (const Case& c : cases) {
+        ++id;
+        SCOPED_TRACE(std::string(c.column) + " " + c.text);
+        const std::string insert = std::string("INSERT INTO EV (ID, ") + c.column + ") VALUES (:I, :V)";
+        const OraBinds binds{{"I", OraValue::Integer(id)}, {"V", OraValue::String(c.text)}};
+        if (c.stored.IsNull()) {
+            EXPECT_EQ(CodeOf([&] { session.Run(insert, binds); }), c.code) << c.column << " " << c.text;
+            continue;
+        }
+        session.Run(insert, binds);
+        EXPECT_EQ(Rows(std::string("SELECT ") + c.column + " FROM EV WHERE ID = " + std::to_string(id))[0][0], c.stored)
+            << c.column << " " << c.text;
+    }
+}
+
+TEST_F(TemporalEngineTest, TimestampLiteralsToTimestampAndSystimestamp) {
+    struct Case {
+        const char* sql;
+        OraValue first;  // Null: refused with code
+        int code;
+    } cases[] = {
+        {"SELECT TO_TIMESTAMP('07-MAR-15 09.05.09.5 AM') FROM DUAL", Stamp(OraType::Timestamp, kMorning, 500000000), 0},
+        {"SELECT TO_TIMESTAMP('2015/03/07 21:05:09.25', 'YYYY/MM/DD HH24:MI:SS.FF') FROM DUAL",
+         Stamp(OraType::Timestamp, kMorning + 12 * 3600, 250000000), 0},
+        {"SELECT TO_TIMESTAMP(D) FROM EV WHERE ID = 1", Stamp(OraType::Timestamp, kMorning + 3600), 0},
+        {"SELECT TIMESTAMP '2015-03-07 09:05:09.123' FROM DUAL", Stamp(OraType::Timestamp, kMorning, 123000000), 0},
+        {"SELECT ID FROM EV WHERE TS = TIMESTAMP '2015-03-07 09:06:09'", OraValue::Integer(2), 0},
+        {"SELECT TO_TIMESTAMP('07-MAR-15') FROM DUAL", {}, 1861},
+        {"SELECT TIMESTAMP '2015-03-07' FROM DUAL", {}, 1861},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        if (c.first.IsNull()) {
+            EXPECT_EQ(CodeOf([&] { Rows(c.sql); }), c.code);
+            continue;
+        }
+        EXPECT_EQ(Rows(c.sql).at(0).at(0), c.first);
+    }
+    const Int64 before = OraDate::Now().EpochSeconds();
+    const OraValue now = Rows("SELECT SYSTIMESTAMP FROM DUAL").at(0).at(0);
+    ASSERT_EQ(now.Type(), OraType::TimestampTz);
+    EXPECT_GE(now.AsTemporal().seconds, before);
+    EXPECT_LE(now.AsTemporal().seconds, OraDate::Now().EpochSeconds());
+    EXPECT_EQ(now.AsTemporal().zone, 0);
+    EXPECT_EQ(now.AsTemporal().nanos % 1000, 0);  // microseconds
+}
+
 TEST_F(TemporalEngineTest, ComparisonsFormatsAndTheDictionary) {
     struct Case {
         const char* sql;
