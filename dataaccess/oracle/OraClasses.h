@@ -743,6 +743,10 @@ class TOCIConnection : public TCRConnection {
     // freeing must not fail for it.
     void BeforeDestruction() override;
     void HandleError(Exception& E, bool& Fail) override;
+    // Joins or leaves a transaction of the operating system's coordinator through the
+    // transaction-server helper library.
+    void Enlist(TMTSTransaction* Transaction) override;
+    void UnEnlist(TMTSTransaction* Transaction) override;
     TClass GetTransactionClass() override;
     void Connect(const String& ConnectString) override;
     void Disconnect() override;

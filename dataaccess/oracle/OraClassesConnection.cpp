@@ -340,6 +340,49 @@ void TOCIConnection::ConnectOCIPool(const String& PoolName) {
     }
 }
 
+void TOCIConnection::Enlist(TMTSTransaction* Transaction) {
+    Variant value;
+    Transaction->GetProp(prTransactionReadOnly, value);
+    if (value.AsBoolean()) RaiseMessage(u"Readonly transactions are not supported with MTS");
+    Transaction->GetProp(prIsolationLevel, value);
+    if (value.AsInteger() != Integer(ilReadCommitted))
+        RaiseMessage(u"Transaction isolation level is not supported with MTS");
+    LoadOraMTS();
+    Assert(hMTSSvcCtx == nullptr, u"Connection is already enlisted");
+    void* native = Transaction->MTSTransaction();
+    if (FConnectionType == ctMTSPooled) {
+        CheckMTS(OraMTSSvcEnlist(hSvcCtx, hOCIError, native, 0));
+        hMTSSvcCtx = hSvcCtx;
+        return;
+    }
+    AnsiString user = Ansi(FUsername), password = Ansi(FPassword), server = Ansi(FServer);
+    void* context = nullptr;
+    CheckMTS(OraMTSEnlCtxGet(reinterpret_cast<OraText*>(user.data()), reinterpret_cast<OraText*>(password.data()),
+                             reinterpret_cast<OraText*>(server.data()), hSvcCtx, hOCIError, 0, &context));
+    const ub4 joined = OraMTSJoinTxn(context, native);
+    if (joined != 0) {
+        // Not joined: the context is given back rather than kept as an enlistment.
+        OraMTSEnlCtxRel(context);
+        CheckMTS(joined);
+    }
+    hMTSSvcCtx = static_cast<pOCISvcCtx>(context);
+}
+
+void TOCIConnection::UnEnlist(TMTSTransaction*) {
+    if (!hMTSSvcCtx) return;
+    void* context = hMTSSvcCtx;
+    // Cleared first: a failure to leave must not leave the connection claiming the context.
+    hMTSSvcCtx = nullptr;
+    if (FConnectionType == ctMTSPooled) {
+        CheckMTS(OraMTSSvcEnlist(static_cast<pOCISvcCtx>(context), hOCIError, nullptr, 0));
+        return;
+    }
+    const ub4 left = OraMTSJoinTxn(context, nullptr);
+    const ub4 released = OraMTSEnlCtxRel(context);
+    CheckMTS(left);
+    CheckMTS(released);
+}
+
 void TOCIConnection::ConnectMTSPool() {
     LoadOraMTS();
     AnsiString user = Ansi(FUsername), password = Ansi(FPassword), server = Ansi(FServer);

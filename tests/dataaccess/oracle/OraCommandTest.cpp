@@ -346,3 +346,60 @@ TEST_F(OraCommandTest, LongInAndOutThroughPieces) {
     EXPECT_EQ(QueryTexts(c, u"SELECT COUNT(*) FROM longs WHERE id = 2 AND data IS NULL"), std::vector<String>{u"1"});
     c->GetInternalTransaction()->Rollback();
 }
+
+// Timestamps and intervals go to the server and come back as values of their own kind, time
+// zone and fractional seconds included; a null goes through as null.
+TEST_F(OraCommandTest, TimeStampAndIntervalParametersInAndOut) {
+    struct Kind {
+        Word type;
+        const char16_t* text;
+    } kinds[] = {
+        {dcOraTimeStamp, u"2011-12-31 23:59:59.123456"},
+        {dcOraTimeStampTZ, u"2011-12-31 23:59:59.123456 +02:30"},
+        {dcOraIntervalYM, u"+01-06"},
+        {dcOraIntervalDS, u"-03 04:05:06.000007"},
+    };
+    auto newValue = [](Word type) -> TSharedObject* {
+        if (type == dcOraIntervalYM || type == dcOraIntervalDS) return new TOraInterval(type);
+        auto* ts = new TOraTimeStamp(type);
+        ts->SetFormat(type == dcOraTimeStampTZ ? u"YYYY-MM-DD HH24:MI:SS.FF TZH:TZM" : u"YYYY-MM-DD HH24:MI:SS.FF");
+        return ts;
+    };
+    auto text = [](TSharedObject* v) {
+        if (auto* ts = dynamic_cast<TOraTimeStamp*>(v)) return ts->IsNull() ? String(u"<null>") : ts->AsString();
+        auto* iv = static_cast<TOraInterval*>(v);
+        return iv->IsNull() ? String(u"<null>") : iv->AsString();
+    };
+    auto setText = [](TSharedObject* v, const String& t) {
+        if (auto* ts = dynamic_cast<TOraTimeStamp*>(v)) ts->SetAsString(t);
+        else static_cast<TOraInterval*>(v)->SetAsString(t);
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(StringToUtf8(k.text));
+        TCommandPtr cmd = NewCommand(c, u"begin :o := :i; :io := :io; end;");
+        TSharedObject* values[3] = {};
+        const Char* names[] = {u"i", u"o", u"io"};
+        const TParamDirection directions[] = {pdInput, pdOutput, pdInputOutput};
+        for (int n = 0; n < 3; ++n) {
+            TOraParamDesc* p = Param(cmd.get(), names[n], k.type, directions[n]);
+            values[n] = newValue(k.type);
+            p->SetObject(values[n]);
+            values[n]->Release();
+        }
+        setText(values[0], k.text);
+        setText(values[2], k.text);
+        try {
+            cmd->Execute(1);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << StringToUtf8(e.Message());
+            continue;
+        }
+        EXPECT_EQ(text(values[1]), String(k.text));
+        EXPECT_EQ(text(values[2]), String(k.text));
+        setText(values[0], u"");
+        setText(values[2], u"");
+        cmd->Execute(1);
+        EXPECT_EQ(text(values[1]), u"<null>");
+        EXPECT_EQ(text(values[2]), u"<null>");
+    }
+}

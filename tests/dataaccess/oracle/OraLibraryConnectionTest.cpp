@@ -6,6 +6,7 @@
 
 #include "platform/win/Modules.h"
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -604,4 +605,124 @@ TEST_F(OraLibraryTest, TableFieldsFollowSynonyms) {
         EXPECT_EQ(e.Message(), u"Object SCOTT.SEQ does not exist");
     }
     EXPECT_EQ(Double().LogCount("OCIHandleAlloc 7"), Double().LogCount("OCIHandleFree 7"));
+}
+
+// --- Joining a coordinator's transaction -------------------------------------------------------------
+
+namespace {
+
+String MessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return u"<no error>";
+}
+
+struct TFakeCoordinatorTransaction : TMTSCoordinatorTransaction {
+    void Commit() override {}
+    void Abort() override {}
+};
+
+class TJoinableTransaction : public TMTSTransaction {
+public:
+    TJoinableTransaction() { FMTSTrans = std::make_unique<TFakeCoordinatorTransaction>(); }
+};
+
+struct TFakeEnlistment {
+    static inline std::vector<std::string> calls;
+    static inline void* joined = nullptr;
+    static inline int context = 0;
+    static inline ub4 joinResult = 0;
+    static ub4 CtxGet(OraText* user, OraText* password, OraText* server, pOCISvcCtx svc, pOCIError, ub4, void** ctx) {
+        calls.push_back(std::string("context ") + reinterpret_cast<char*>(user) + " " +
+                        reinterpret_cast<char*>(password) + " " + reinterpret_cast<char*>(server) +
+                        (svc ? " svc" : " none"));
+        *ctx = &context;
+        return 0;
+    }
+    static ub4 Join(void* ctx, void* transaction) {
+        calls.push_back(std::string(transaction ? "join" : "leave") + (ctx == &context ? " ctx" : " ?"));
+        joined = transaction;
+        return transaction ? joinResult : 0;
+    }
+    static ub4 CtxRel(void* ctx) {
+        calls.push_back(ctx == &context ? "release ctx" : "release ?");
+        return 0;
+    }
+    static ub4 SvcEnlist(pOCISvcCtx svc, pOCIError, void* transaction, ub4) {
+        calls.push_back(std::string(transaction ? "enlist" : "delist") + (svc ? " svc" : " none"));
+        joined = transaction;
+        return 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(OraLibraryTest, EnlistAndUnEnlistWithTheCoordinatorsTransaction) {
+    RegisterModuleFunction(u"oramts.dll", "OraMTSSvcGet", &TFakeOraMTS::SvcGet);
+    RegisterModuleFunction(u"oramts.dll", "OraMTSSvcRel", &TFakeOraMTS::SvcRel);
+    RegisterModuleFunction(u"oramts.dll", "OraMTSEnlCtxGet", &TFakeEnlistment::CtxGet);
+    RegisterModuleFunction(u"oramts.dll", "OraMTSJoinTxn", &TFakeEnlistment::Join);
+    RegisterModuleFunction(u"oramts.dll", "OraMTSEnlCtxRel", &TFakeEnlistment::CtxRel);
+    RegisterModuleFunction(u"oramts.dll", "OraMTSSvcEnlist", &TFakeEnlistment::SvcEnlist);
+    RegisterModuleFunction(u"xolehlp.dll", "DtcGetTransactionManagerEx", &TFakeOraMTS::DtcGet);
+    std::unique_ptr<TJoinableTransaction, TFreeDeleter> transaction(new TJoinableTransaction);
+    void* native = transaction->MTSTransaction();
+    struct Case {
+        TConnectionType type;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {ctDefault, {"context SCOTT tiger srv svc", "join ctx", "leave ctx", "release ctx"}},
+        {ctMTSPooled, {"enlist svc", "delist svc"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.type));
+        TOCIConnection* c = NewConnection();
+        c->SetConnectionType(k.type);
+        c->Connect(String());
+        TFakeEnlistment::calls.clear();
+        c->Enlist(transaction.get());
+        EXPECT_EQ(TFakeEnlistment::joined, native);
+        EXPECT_THROW(c->Enlist(transaction.get()), EAssertionFailed);
+        c->UnEnlist(transaction.get());
+        EXPECT_EQ(TFakeEnlistment::joined, nullptr);
+        // Leaving twice does nothing.
+        c->UnEnlist(transaction.get());
+        EXPECT_EQ(TFakeEnlistment::calls, k.calls);
+        c->Disconnect();
+    }
+}
+
+TEST_F(OraLibraryTest, EnlistRefusals) {
+    RegisterModuleFunction(u"oramts.dll", "OraMTSSvcGet", &TFakeOraMTS::SvcGet);
+    RegisterModuleFunction(u"oramts.dll", "OraMTSSvcRel", &TFakeOraMTS::SvcRel);
+    RegisterModuleFunction(u"oramts.dll", "OraMTSEnlCtxGet", &TFakeEnlistment::CtxGet);
+    RegisterModuleFunction(u"oramts.dll", "OraMTSJoinTxn", &TFakeEnlistment::Join);
+    RegisterModuleFunction(u"oramts.dll", "OraMTSEnlCtxRel", &TFakeEnlistment::CtxRel);
+    RegisterModuleFunction(u"oramts.dll", "OraMTSSvcEnlist", &TFakeEnlistment::SvcEnlist);
+    RegisterModuleFunction(u"xolehlp.dll", "DtcGetTransactionManagerEx", &TFakeOraMTS::DtcGet);
+    TOCIConnection* c = NewConnection();
+    c->Connect(String());
+    std::unique_ptr<TJoinableTransaction, TFreeDeleter> transaction(new TJoinableTransaction);
+    transaction->SetProp(prTransactionReadOnly, true);
+    EXPECT_EQ(MessageOf([&] { c->Enlist(transaction.get()); }), u"Readonly transactions are not supported with MTS");
+    transaction->SetProp(prTransactionReadOnly, false);
+    transaction->SetProp(prIsolationLevel, Integer(ilIsolated));
+    EXPECT_EQ(MessageOf([&] { c->Enlist(transaction.get()); }),
+              u"Transaction isolation level is not supported with MTS");
+    // A join the helper refuses fails, and the context is not kept.
+    transaction->SetProp(prIsolationLevel, Integer(ilReadCommitted));
+    TFakeEnlistment::joinResult = 1;
+    TFakeEnlistment::calls.clear();
+    EXPECT_ANY_THROW(c->Enlist(transaction.get()));
+    EXPECT_EQ(TFakeEnlistment::calls,
+              (std::vector<std::string>{"context SCOTT tiger srv svc", "join ctx", "release ctx"}));
+    TFakeEnlistment::joinResult = 0;
+    TFakeEnlistment::calls.clear();
+    c->Enlist(transaction.get());
+    EXPECT_EQ(TFakeEnlistment::calls, (std::vector<std::string>{"context SCOTT tiger srv svc", "join ctx"}));
+    c->UnEnlist(transaction.get());
+    c->Disconnect();
 }
