@@ -92,6 +92,7 @@ class TTestDADataSetService : public TDADataSetService {
 
     explicit TTestDADataSetService(TMemDataSet* AOwner) : TDADataSetService(AOwner) {
         TTestDADataSetService::CreateSQLGenerator();
+        TDADataSetService::MakeDataSetUpdater();
     }
     void CreateSQLGenerator() override { SetSQLGenerator(new TTestSQLGenerator(this)); }
     TDADataSetUpdater* CreateUpdater() override { return new TTestDADataSetUpdater(this); }
