@@ -356,8 +356,9 @@ void TCustomDASQL::Execute(Integer Iters) {
         }
         throw;
     }
-    // A driver that never reported the end still gives the use back.
-    if (FConnectionHeld) {
+    // A driver that never reported the end still gives the use back; one still executing
+    // gives it back when its end arrives.
+    if (FConnectionHeld && !Executing()) {
         FConnectionHeld = false;
         EndConnection();
     }

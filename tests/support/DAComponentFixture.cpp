@@ -103,6 +103,9 @@ public:
     void SetReportExecuting(bool Value, Integer Server) override {
         TSQLiteServer::SetReportExecuting(Path(Server), Value);
     }
+    void SetNonBlocking(bool Value, Integer Server) override { TSQLiteServer::SetNonBlocking(Path(Server), Value); }
+    void SetNoSavepoints(bool Value, Integer Server) override { TSQLiteServer::SetNoSavepoints(Path(Server), Value); }
+    std::mutex& ExecutionGate(Integer Server) override { return TSQLiteServer::ExecutionGate(Path(Server)); }
     TCustomDADataSet* CreateDataSet(TComponent* Owner) override { return new TTestDADataSet(Owner); }
 
 private:

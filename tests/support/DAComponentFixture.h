@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TDAComponentFixture {
@@ -44,6 +45,12 @@ public:
     virtual Integer FetchCount(Integer Server = 0) = 0;
     // While on, the driver's commands report that they are executing.
     virtual void SetReportExecuting(bool Value, Integer Server = 0) = 0;
+    // While on, the driver's commands execute on a worker thread and post their end back.
+    virtual void SetNonBlocking(bool Value, Integer Server = 0) = 0;
+    // A worker does not run its statement while the test holds this lock.
+    virtual std::mutex& ExecutionGate(Integer Server = 0) = 0;
+    // While on, the server cannot set savepoints.
+    virtual void SetNoSavepoints(bool Value, Integer Server = 0) = 0;
     // A dataset component of the driver.
     virtual TCustomDADataSet* CreateDataSet(TComponent* Owner) = 0;
 

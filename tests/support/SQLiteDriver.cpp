@@ -4,6 +4,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Strings.h"
+#include "platform/win/Windows.h"
 
 #include <sqlite3.h>
 
@@ -64,6 +65,8 @@ void TSQLiteServer::Reset(const String& Path) {
     state.Statements = 0;
     state.Fetches = 0;
     state.ReportExecuting = false;
+    state.NonBlocking = false;
+    state.NoSavepoints = false;
 }
 
 void TSQLiteServer::RejectPassword(const String& Path, const String& Password) {
@@ -293,7 +296,94 @@ void TSQLiteTransaction::RollbackToSavepoint(const String& Name) {
 
 // --- TSQLiteCommand ----------------------------------------------------------------------------
 
-TSQLiteCommand::~TSQLiteCommand() { Finalize(); }
+namespace {
+
+// Worker ends are posted to one hidden window of the executing thread; a command is looked up
+// by address and serial so that a message outliving its command (or an older execution of
+// the same command) is dropped.
+constexpr UINT WM_SQLITE_EXECUTED = WM_APP + 0x51;
+
+std::unordered_map<TSQLiteCommand*, WPARAM>& PendingExecutions() {
+    static std::unordered_map<TSQLiteCommand*, WPARAM> pending;
+    return pending;
+}
+
+LRESULT ExecutedWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_SQLITE_EXECUTED) return DefWindowProc(hwnd, message, wParam, lParam);
+    auto* command = reinterpret_cast<TSQLiteCommand*>(lParam);
+    auto& pending = PendingExecutions();
+    const auto found = pending.find(command);
+    if (found == pending.end() || found->second != wParam) return 0;
+    pending.erase(found);
+    command->FinishBackground();
+    return 0;
+}
+
+HWND ExecutedWindow() {
+    thread_local HWND window = nullptr;
+    if (window && IsWindow(window)) return window;
+    static const ATOM atom = [] {
+        WNDCLASSEX wc;
+        wc.lpfnWndProc = ExecutedWndProc;
+        wc.lpszClassName = u"QvSQLiteExecuted";
+        return RegisterClassEx(&wc);
+    }();
+    window = CreateWindowEx(0, MAKEINTATOM(atom), u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    Assert(window != nullptr, u"No window for background executions");
+    return window;
+}
+
+}  // namespace
+
+TSQLiteCommand::~TSQLiteCommand() {
+    JoinWorker();
+    PendingExecutions().erase(this);
+    Finalize();
+}
+
+void TSQLiteCommand::JoinWorker() {
+    if (FWorker.joinable()) FWorker.join();
+}
+
+void TSQLiteCommand::ExecuteInBackground() {
+    static WPARAM serial = 0;
+    const WPARAM id = ++serial;
+    PendingExecutions()[this] = id;
+    HWND window = ExecutedWindow();
+    std::mutex& gate = SQLiteConnection()->ServerState()->ExecutionGate;
+    sqlite3* handle = SQLiteConnection()->Handle();
+    // The worker owns the statement until its end is handled: the executing flag keeps the
+    // components from touching it meanwhile.
+    FWorker = std::thread([this, window, id, &gate, handle] {
+        {
+            std::lock_guard hold(gate);
+            FWorkerResult = sqlite3_step(FStmt);
+            FWorkerChanges = FWorkerResult == SQLITE_DONE ? sqlite3_changes(handle) : 0;
+        }
+        PostMessage(window, WM_SQLITE_EXECUTED, id, reinterpret_cast<LPARAM>(this));
+    });
+}
+
+void TSQLiteCommand::FinishBackground() {
+    JoinWorker();
+    FExecuting = false;
+    FHasRow = FWorkerResult == SQLITE_ROW;
+    bool succeeded = FHasRow || FWorkerResult == SQLITE_DONE;
+    if (FWorkerResult == SQLITE_DONE) {
+        FRowsAffected = FWorkerChanges;
+        if (!FRest.empty()) {
+            try {
+                ExecuteRest();
+            } catch (const Exception&) {
+                // No caller is left to take the error: the failed end is reported instead.
+                succeeded = false;
+            }
+        }
+    }
+    if (!succeeded) sqlite3_reset(FStmt);
+    FState = FHasRow ? csExecuted : succeeded ? csFetched : csPrepared;
+    if (FAfterExecute) FAfterExecute(succeeded);
+}
 
 TSQLiteConnection* TSQLiteCommand::SQLiteConnection() const {
     auto* connection = dynamic_cast<TSQLiteConnection*>(FConnection);
@@ -433,11 +523,17 @@ void TSQLiteCommand::Execute(Integer) {
     sqlite3_reset(FStmt);
     BindParams(FStmt);
     connection->CountStatement();
-    FExecuting = true;
-    auto done = Finally([this] { FExecuting = false; });
     FRowsAffected = 0;
     FHasRow = false;
     if (FLockRequest) TakeWriteLock();
+    if (connection->ServerState() && connection->ServerState()->NonBlocking) {
+        JoinWorker();
+        FExecuting = true;
+        ExecuteInBackground();
+        return;
+    }
+    FExecuting = true;
+    auto done = Finally([this] { FExecuting = false; });
     if (!Step()) {
         FRowsAffected = sqlite3_changes(connection->Handle());
         if (!FRest.empty()) ExecuteRest();

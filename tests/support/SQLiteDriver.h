@@ -26,7 +26,9 @@
 #include "dataaccess/framework/REZevivo.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 struct sqlite3;
@@ -68,6 +70,13 @@ struct TSQLiteServerState {
     std::atomic<Integer> Fetches = 0;
     // Commands report themselves executing (code 24) while set.
     std::atomic<bool> ReportExecuting = false;
+    // Statements run on a worker thread and their end is posted to the executing thread.
+    std::atomic<bool> NonBlocking = false;
+    // A worker steps its statement only while it can take this lock: a test holding it keeps
+    // the execution running.
+    std::mutex ExecutionGate;
+    // The server cannot set savepoints: lock transactions do without them.
+    std::atomic<bool> NoSavepoints = false;
 };
 
 class TSQLiteServer {
@@ -88,6 +97,9 @@ public:
     static Integer StatementCount(const String& Path) { return State(Path).Statements; }
     static Integer FetchCount(const String& Path) { return State(Path).Fetches; }
     static void SetReportExecuting(const String& Path, bool Value) { State(Path).ReportExecuting = Value; }
+    static void SetNonBlocking(const String& Path, bool Value) { State(Path).NonBlocking = Value; }
+    static void SetNoSavepoints(const String& Path, bool Value) { State(Path).NoSavepoints = Value; }
+    static std::mutex& ExecutionGate(const String& Path) { return State(Path).ExecutionGate; }
     static Integer OpenSessionCount(const String& Path) { return State(Path).Connects - State(Path).Closes; }
 };
 
@@ -185,9 +197,14 @@ class TSQLiteCommand : public TCRCommand {
     sqlite3_stmt* Stmt() const { return FStmt; }
     TSQLiteConnection* SQLiteConnection() const;
     Integer RowsAffected() const { return FRowsAffected; }
+    // The end of a worker's execution, on the thread that started it.
+    void FinishBackground();
 
 private:
     void Finalize();
+    // The statement's first step, on a worker thread; its end is posted back.
+    void ExecuteInBackground();
+    void JoinWorker();
     void BindParams(sqlite3_stmt* Stmt);
     // The statements after the first of a batch text, one after the other.
     void ExecuteRest();
@@ -210,6 +227,10 @@ private:
     TCursorState FState = csInactive;
     bool FHasRow = false;
     Integer FRowsAffected = 0;
+    std::thread FWorker;
+    // The worker's step result and the changes it made, read once its end was posted.
+    int FWorkerResult = 0;
+    Integer FWorkerChanges = 0;
 };
 
 // Fetches a statement's rows into the record cache: integers as 64-bit, reals as doubles,

@@ -87,6 +87,12 @@ TDATransaction* TTestDAConnection::CreateTransaction() {
 
 // --- TTestDADataSet ---------------------------------------------------------------------------
 
+bool TTestDADataSetUpdater::CanUseSavepoint() {
+    TCustomDAConnection* connection = FDataSet->UsedConnection();
+    auto* driver = connection ? dynamic_cast<TSQLiteConnection*>(TREZevivoUtils::GetIConnection(connection)) : nullptr;
+    return !(driver && driver->ServerState() && driver->ServerState()->NoSavepoints);
+}
+
 Integer TTestDADataSetService::GetRecCount() {
     TCustomDADataSet* dataSet = DADataSet();
     TCustomDAConnection* connection = dataSet->UsedConnection();

@@ -76,6 +76,14 @@ protected:
     void BuildLockStatement(const TKeyAndDataFields& KeyAndDataFields, Integer Index) override;
 };
 
+// Sets lock savepoints only on a server that has them.
+class TTestDADataSetUpdater : public TDADataSetUpdater {
+    QV_CLASS(TTestDADataSetUpdater, TDADataSetUpdater)
+
+    explicit TTestDADataSetUpdater(TDataSetService* AOwner) : TDADataSetUpdater(AOwner) {}
+    bool CanUseSavepoint() override;
+};
+
 // Counts the statement's rows with a COUNT(*) query around the final text, with the dataset's
 // parameter values.
 class TTestDADataSetService : public TDADataSetService {
@@ -84,8 +92,10 @@ class TTestDADataSetService : public TDADataSetService {
 
     explicit TTestDADataSetService(TMemDataSet* AOwner) : TDADataSetService(AOwner) {
         TTestDADataSetService::CreateSQLGenerator();
+        TDADataSetService::MakeDataSetUpdater();
     }
     void CreateSQLGenerator() override { SetSQLGenerator(new TTestSQLGenerator(this)); }
+    TDADataSetUpdater* CreateUpdater() override { return new TTestDADataSetUpdater(this); }
     Integer GetRecCount() override;
     // Also writable with a known updating table or the user's own statements.
     bool IsWritable() override;

@@ -40,12 +40,8 @@ protected:
         return result;
     }
 
-    TCustomDAConnection* Connection = nullptr;
-};
-
-TEST_P(DataSetLock, LockTransactionStates) {
     enum TStep { BeginRecord, BeginCached, EndRecord, EndCached };
-    struct TCase {
+    struct TLockCase {
         const char* Name;
         bool Cached;
         bool StartedBefore;
@@ -55,7 +51,40 @@ TEST_P(DataSetLock, LockTransactionStates) {
         bool Active;
         std::vector<String> Events;
     };
-    const TCase cases[] = {
+    // Runs each case's lock steps on a fresh dataset "Q" and checks the lock state, the pinned
+    // transaction and the transaction events.
+    void CheckLockCases(const std::vector<TLockCase>& Cases) {
+        for (const TLockCase& c : Cases) {
+            SCOPED_TRACE(c.Name);
+            TCustomDADataSet* ds = NewDataSet(u"SELECT ID, NAME FROM T");
+            ds->SetName(u"Q");
+            ds->SetCachedUpdates(c.Cached);
+            ds->Open();
+            TDATransaction* transaction = ds->UsedUpdateTransaction();
+            if (c.StartedBefore) transaction->StartTransaction();
+            TDADataSetUpdater* updater = TREZevivoUtils::GetUpdater(ds);
+            F->ClearMonitorEvents();
+            for (TStep step : c.Steps) {
+                const bool cached = step == BeginCached || step == EndCached;
+                if (step == BeginRecord || step == BeginCached)
+                    updater->BeginLockTransaction(updater->LockSavepointName(cached), cached);
+                else
+                    updater->EndLockTransaction(updater->LockSavepointName(cached), cached);
+            }
+            EXPECT_EQ(updater->LockTrStarted(), c.State);
+            EXPECT_EQ(updater->FixedTransaction() != nullptr, c.Pinned);
+            EXPECT_EQ(transaction->Active(), c.Active);
+            EXPECT_EQ(TransactionEvents(), c.Events);
+            if (transaction->Active()) transaction->Rollback();
+            delete ds;
+        }
+    }
+
+    TCustomDAConnection* Connection = nullptr;
+};
+
+TEST_P(DataSetLock, LockTransactionStates) {
+    CheckLockCases({
         {"record lock starts the transaction", false, false, {BeginRecord}, ltsOnLock, true, true, {u"TRStart"}},
         {"cached lock starts the transaction", true, false, {BeginCached}, ltsOnLockCachedUpdates, true, true,
          {u"TRStart"}},
@@ -74,31 +103,22 @@ TEST_P(DataSetLock, LockTransactionStates) {
          {u"TRSavepoint LOCK_CU_Q", u"TRRollbackToSavepoint LOCK_CU_Q"}},
         {"cached updates keep the pin while their lock lasts", true, false, {BeginCached, BeginRecord, EndRecord},
          ltsOnLockCachedUpdates, true, true, {u"TRStart", u"TRSavepoint LOCK_Q", u"TRRollbackToSavepoint LOCK_Q"}},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TCustomDADataSet* ds = NewDataSet(u"SELECT ID, NAME FROM T");
-        ds->SetName(u"Q");
-        ds->SetCachedUpdates(c.Cached);
-        ds->Open();
-        TDATransaction* transaction = ds->UsedUpdateTransaction();
-        if (c.StartedBefore) transaction->StartTransaction();
-        TDADataSetUpdater* updater = TREZevivoUtils::GetUpdater(ds);
-        F->ClearMonitorEvents();
-        for (TStep step : c.Steps) {
-            const bool cached = step == BeginCached || step == EndCached;
-            if (step == BeginRecord || step == BeginCached)
-                updater->BeginLockTransaction(updater->LockSavepointName(cached), cached);
-            else
-                updater->EndLockTransaction(updater->LockSavepointName(cached), cached);
-        }
-        EXPECT_EQ(updater->LockTrStarted(), c.State);
-        EXPECT_EQ(updater->FixedTransaction() != nullptr, c.Pinned);
-        EXPECT_EQ(transaction->Active(), c.Active);
-        EXPECT_EQ(TransactionEvents(), c.Events);
-        if (transaction->Active()) transaction->Rollback();
-        delete ds;
-    }
+    });
+}
+
+// Without savepoints a lock inside a running transaction sets none, and ending it can only
+// roll the whole transaction back.
+TEST_P(DataSetLock, LockTransactionStatesWithoutSavepoints) {
+    F->SetNoSavepoints(true);
+    CheckLockCases({
+        {"running transaction: no savepoint", false, true, {BeginRecord}, ltsNone, true, true, {}},
+        {"ending a lock in a running transaction rolls it back", false, true, {BeginRecord, EndRecord}, ltsNone,
+         false, false, {u"TRRollback"}},
+        {"ending a cached lock in a running transaction rolls it back", true, true, {BeginCached, EndCached},
+         ltsNone, false, false, {u"TRRollback"}},
+        {"a lock that started the transaction ends as before", false, false, {BeginRecord, EndRecord}, ltsNone,
+         false, false, {u"TRStart", u"TRRollback"}},
+    });
 }
 
 TEST_P(DataSetLock, SavepointNamesAreCutTo30) {

@@ -207,6 +207,77 @@ TEST_P(SQLCommand, WaitingForAnExecution) {
     EXPECT_TRUE(command->WaitExecuting(5));
 }
 
+// With the non-blocking driver the statement runs on a worker: Execute returns at once, the
+// command reports itself executing until the worker's end is handled by the calling thread's
+// message loop, and only then do the after-execute handlers run, on that thread.
+TEST_P(SQLCommand, ExecutesOnAWorkerAndEndsThroughTheMessageLoop) {
+    F->ExecRaw(u"CREATE TABLE U (ID INTEGER PRIMARY KEY)");
+    F->ExecRaw(u"INSERT INTO U VALUES (1)");
+    F->SetNonBlocking(true);
+    struct TEnd {
+        bool Result;
+        Cardinal Thread;
+        Integer Rows;
+    };
+    std::vector<TEnd> ends;
+    auto watch = [&ends](TCustomDASQL* command) {
+        command->SetAfterExecute([&ends, command](TObject*, bool Result) {
+            ends.push_back({Result, GetCurrentThreadId(), command->RowsAffected()});
+        });
+    };
+    TCustomDASQL* update = NewCommand(u"UPDATE T SET NAME = 'bg' WHERE ID = :ID");
+    watch(update);
+    update->ParamByName(u"ID")->SetAsInteger(2);
+
+    std::unique_lock gate(F->ExecutionGate());
+    update->Execute();
+    EXPECT_TRUE(update->Executing());
+    EXPECT_TRUE(ends.empty());
+    // A second run while the first one is going runs nothing.
+    const Integer statements = F->StatementCount();
+    update->Execute();
+    EXPECT_EQ(F->StatementCount(), statements);
+    UInt64 now = 0;
+    SetTickCountSource([&now] { return now += 250; });
+    EXPECT_FALSE(update->WaitExecuting(1));
+    SetTickCountSource(nullptr);
+    EXPECT_TRUE(ends.empty());
+    gate.unlock();
+
+    EXPECT_TRUE(update->WaitExecuting(0));
+    EXPECT_FALSE(update->Executing());
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_TRUE(ends[0].Result);
+    EXPECT_EQ(ends[0].Thread, GetCurrentThreadId());
+    EXPECT_EQ(ends[0].Rows, 1);
+    EXPECT_EQ(F->QueryRaw(u"SELECT NAME FROM T WHERE ID = 2").AsString(), u"bg");
+    EXPECT_EQ(F->QueryRaw(u"SELECT NAME FROM T WHERE ID = 1").AsString(), u"one");
+
+    // A statement failing on the worker ends with a failed result, and the command runs again.
+    TCustomDASQL* insert = NewCommand(u"INSERT INTO U VALUES (:ID)");
+    watch(insert);
+    insert->ParamByName(u"ID")->SetAsInteger(1);
+    insert->Prepare();
+    insert->Execute();
+    EXPECT_TRUE(insert->WaitExecuting(0));
+    insert->ParamByName(u"ID")->SetAsInteger(2);
+    insert->Execute();
+    EXPECT_TRUE(insert->WaitExecuting(0));
+    ASSERT_EQ(ends.size(), 3u);
+    EXPECT_FALSE(ends[1].Result);
+    EXPECT_TRUE(ends[2].Result);
+    EXPECT_EQ(F->QueryRaw(u"SELECT COUNT(*) FROM U").AsInteger(), 2);
+
+    // A command freed before its end is handled leaves a message that must find nothing.
+    TCustomDASQL* dropped = NewCommand(u"DELETE FROM U WHERE ID = 2");
+    watch(dropped);
+    dropped->Execute();
+    delete dropped;
+    MSG msg{};
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    EXPECT_EQ(ends.size(), 3u);
+}
+
 TEST_P(SQLCommand, AssignCopiesTheStatementAndItsSettings) {
     TCustomDASQL* source = NewCommand(u"UPDATE T SET NAME = :NAME WHERE ID = :ID");
     source->ParamByName(u"NAME")->SetAsString(u"copied");
