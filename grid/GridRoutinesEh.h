@@ -4,15 +4,14 @@
 // test for editors opened by a click, and peeking at a pending click in the message queue.
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/StdCtrls.h"
 
 // The system check-box glyph's size, measured once by InitCheckBoxSize (run at start-up).
 extern Integer CheckBoxWidth;
 extern Integer CheckBoxHeight;
 void InitCheckBoxSize();
 
-// Vertical alignment: top 0, centre 1, bottom 2.
-enum TTextLayout { tlTop, tlCenter, tlBottom };
-
+// Vertical alignment (TTextLayout): top 0, centre 1, bottom 2.
 // The glyph-sized rectangle (cut to the cell) at the place the alignments choose.
 void PlaceCheckBoxRect(const TRect& CellRect, TAlignment HorzAlign, TTextLayout VertAlign, TRect& Result);
 

@@ -155,7 +155,11 @@ TCustomGridEh::TCustomGridEh(TComponent* AOwner) : TCustomControl(AOwner) {
     SetBounds(Left(), Top(), FColCount * FDefaultColWidth, FRowCount * FDefaultRowHeight);
 }
 
-TCustomGridEh::~TCustomGridEh() = default;
+TCustomGridEh::~TCustomGridEh() {
+    // The editor goes first: it still asks the grid things while it is torn down.
+    delete FInplaceEdit;
+    FInplaceEdit = nullptr;
+}
 
 void TCustomGridEh::CreateParams(TCreateParams& Params) {
     inherited::CreateParams(Params);
@@ -1003,37 +1007,6 @@ bool TCustomGridEh::HasFocusWithin() {
     return f && (f == Handle() || IsChild(Handle(), f));
 }
 
-// ---- Editor (the grid's side; the editor control itself belongs to the editing layer)
-
-void TCustomGridEh::ShowEditor() {
-    FEditorMode = true;
-    UpdateEditor();
-}
-
-void TCustomGridEh::HideEditor() {
-    FEditorMode = false;
-    HideEditorWindow();
-}
-
-void TCustomGridEh::HideEditorWindow() {
-    FInplaceCol = -1;
-    FInplaceRow = -1;
-}
-
-void TCustomGridEh::UpdateEditor() {
-    if (!EditorShouldShow()) return;
-    if (FInplaceCol != FCurrent.X || FInplaceRow != FCurrent.Y) {
-        HideEditorWindow();
-        FInplaceCol = FCurrent.X;
-        FInplaceRow = FCurrent.Y;
-    }
-}
-
-bool TCustomGridEh::EditorShouldShow() {
-    return FOptions.Contains(goEditing) && !FOptions.Contains(goRowSelect) && FEditorMode && !Designing() &&
-           HandleAllocated() && (FOptions.Contains(goAlwaysShowEditor) || HasFocusWithin());
-}
-
 // ---- Base behaviour of the hooks
 
 bool TCustomGridEh::AcceptsMouseMessage(const TMessage& Message) {
@@ -1085,7 +1058,6 @@ void TCustomGridEh::RowHeightsChanged() {
 }
 
 void TCustomGridEh::GridSizeChanged(Integer, Integer) { UpdateSmoothMetrics(); }
-void TCustomGridEh::UpdateInplaceEditLoc() {}
 
 // ---- Streaming of the widths and heights
 

@@ -14,6 +14,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Filer.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Mask.h"
 
 #include <functional>
 #include <memory>
@@ -46,8 +47,7 @@ enum TGridState { gsNormal, gsSelecting, gsRowSizing, gsColSizing, gsRowMoving, 
 enum TGridDrawStateItem { gdSelected, gdFocused, gdFixed };
 using TGridDrawState = TSet<TGridDrawStateItem, 8>;
 
-// Which scroll bars the grid's window has.
-enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+// Which scroll bars the grid's window has: TScrollStyle of the standard controls.
 
 // An extents array: empty means every entry has the default; otherwise element 0 holds the
 // count N and elements 1..N the values of index 0..N-1.
@@ -179,6 +179,54 @@ struct TDrawLinesInfoEh {
     Integer LastRow = 0;
     TColor VertColor = clBlack;
     TColor HorzColor = clBlack;
+};
+
+class TCustomGridEh;
+
+// The borderless editor the grid lays over the current cell while EditorMode is on. It keys
+// most navigation back to the grid, and is shown and hidden only by the grid's placing, never
+// by its own visibility.
+class TInplaceEdit : public TCustomMaskEdit {
+    QV_CLASS(TInplaceEdit, TCustomMaskEdit)
+    explicit TInplaceEdit(TComponent* AOwner);
+
+    TCustomGridEh* Grid() const { return FGrid; }
+    void SetGrid(TCustomGridEh* Value) { FGrid = Value; }
+    // Empties the selection and puts the caret at the end.
+    void Deselect();
+    void Hide();
+    void Invalidate() override;
+    // Placed over the rectangle and redrawn.
+    void Move(const TRect& Loc);
+    // Placed over the rectangle, redrawn only when it was hidden.
+    void UpdateLoc(const TRect& Loc);
+    // The window covers exactly the rectangle (grid client coordinates).
+    bool PosEqual(const TRect& Rect);
+    void SetFocus() override;
+    // The window is shown (the control's Visible property is not used).
+    bool Visible();
+    // -1 makes the text unchangeable (the grid's EditorCanModify answers false).
+    Integer EditorMaxLength() const { return MaxLength(); }
+
+protected:
+    virtual void AdjustTextRect();
+    virtual void LoadCellContents();
+    void CreateParams(TCreateParams& Params) override;
+    bool EditCanModify() override;
+    void Dispatch(TMessage& Message) override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyPress(Char& Key) override;
+    void KeyUp(Word& Key, TShiftState Shift) override;
+    bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
+    void DblClick() override;
+
+private:
+    friend class TCustomGridEh;
+    void PlaceEditor(const TRect& Loc, bool Redraw);
+    bool CaretAtEdge(bool RightEdge);
+
+    TCustomGridEh* FGrid = nullptr;
+    Integer FClickTime = 0;
 };
 
 class TCustomGridEh : public TCustomControl {
@@ -326,6 +374,13 @@ class TCustomGridEh : public TCustomControl {
     void ShowEditor();
     void HideEditor();
     virtual void UpdateEditor();
+    // Shows the editor and hands it the character, as typed, once it is loaded.
+    void OpenEditorWithChar(Char Ch);
+    // Reloads the editor from its cell.
+    void InvalidateEditor();
+    void WriteEditorMode(bool Value);
+    TInplaceEdit* InplaceEditor() const { return FInplaceEdit; }
+    bool EditorVisible() { return FInplaceEdit && FInplaceEdit->Visible(); }
 
     // The 3-D edge of a fixed cell.
     void DrawCellEdge(TCanvas* ACanvas, TRect ARect, bool LeftTop, bool RightBottom, bool Sunken, bool Pressed);
@@ -333,6 +388,7 @@ class TCustomGridEh : public TCustomControl {
 protected:
     // ---- Virtual operations, in the order descendants meet them
     virtual bool EditorShouldShow();
+    virtual TInplaceEdit* CreateEditor();
     virtual bool AcceptsMouseMessage(const TMessage& Message);
     virtual std::unique_ptr<TGridLineColorsEh> CreateGridLineColors();
     virtual Integer GetHorzScrollStep();
@@ -419,6 +475,7 @@ protected:
     void DefineProperties(TFiler* Filer) override;
 
     void HideEditorWindow();
+    void StoreEditorText();
 
     // Pixel start of a cell on one axis; 0 for a cell that has none.
     static Integer CellStartPx(const TGridAxisMetricsEh& Axis, Integer Index);
@@ -445,6 +502,7 @@ protected:
     Integer FGridLineWidth = 1;
     TPoint FHitTest;
     Integer FInplaceCol = -1, FInplaceRow = -1;
+    TInplaceEdit* FInplaceEdit = nullptr;
     Integer FMoveIndex = 0, FMovePos = 0;
     TGridEhCellMouseEvent FOnCellMouseClick;
     TGridOptions FOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect};
@@ -466,6 +524,7 @@ protected:
     bool FCtl3D = true;
 
 private:
+    friend class TInplaceEdit;
     void ResizeGridCore(Integer NewColCount, Integer NewRowCount, const TGridMetricsEh* OldMetrics);
     void ClampFrozenCounts();
     void CalcDrawInfoXY(TGridMetricsEh& Metrics, Integer ClientW, Integer ClientH);

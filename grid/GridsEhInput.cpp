@@ -6,6 +6,7 @@
 #include "grid/GridsEh.h"
 
 #include "platform/ui/Forms.h"
+#include "platform/win/Edit.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Paint.h"
 #include "platform/win/ScrollInfo.h"
@@ -119,8 +120,8 @@ void TCustomGridEh::Dispatch(TMessage& Message) {
     case WM_CHAR: {
         Char ch = static_cast<Char>(Message.WParam);
         if (FOptions.Contains(goEditing) && (ch == VK_BACK || ch >= u' ')) {
-            // The typed character opens the editor; the editor itself takes it over.
-            ShowEditor();
+            // The typed character opens the editor, which then receives it.
+            OpenEditorWithChar(ch);
             return;
         }
         inherited::Dispatch(Message);
@@ -177,7 +178,17 @@ void TCustomGridEh::Dispatch(TMessage& Message) {
     case WM_KILLFOCUS:
         inherited::Dispatch(Message);
         RepaintSelectionChange(GetSelection());
-        HideEditorWindow();
+        // Focus passing to the editor keeps it; only another window hides it.
+        if (!FInplaceEdit || !FInplaceEdit->HandleAllocated() ||
+            reinterpret_cast<HWND>(Message.WParam) != FInplaceEdit->Handle())
+            HideEditorWindow();
+        return;
+    case WM_COMMAND:
+        if (FInplaceEdit && FInplaceEdit->HandleAllocated() &&
+            reinterpret_cast<HWND>(Message.LParam) == FInplaceEdit->Handle() && HIWORD(Message.WParam) == EN_CHANGE) {
+            StoreEditorText();
+        }
+        inherited::Dispatch(Message);
         return;
     case WM_SIZE:
         inherited::Dispatch(Message);
@@ -289,7 +300,15 @@ void TCustomGridEh::KeyDown(Word& Key, TShiftState Shift) {
                 // The direction is fixed before the walk: a Shift+Tab that meets a column
                 // without a tab stop keeps going backwards past it.
                 const bool backwards = Shift.Contains(ssShift);
+                // A current cell outside the scrollable columns is never met again: after one
+                // full turn without a tab stop the walk gives up and stays on the cell.
+                Integer steps = 0;
+                const Integer fullTurn = std::max(1, FColCount - FFixedCols);
                 do {
+                    if (++steps > fullTurn) {
+                        newCurrent = FCurrent;
+                        break;
+                    }
                     if (backwards) {
                         if (--newCurrent.X < FFixedCols) {
                             newCurrent.X = FColCount - 1;
@@ -423,6 +442,8 @@ void TCustomGridEh::MouseDown(TMouseButton Button, TShiftState Shift, Integer X,
                 MoveCurrentCell(cell.X, cell.Y, true, true);
                 UpdateEditor();
             }
+            // A second press that lands on the editor just shown is a double click there.
+            if (FInplaceEdit) FInplaceEdit->FClickTime = GetMessageTime();
             Click();
         } else {
             FGridState = gsSelecting;

@@ -16,11 +16,12 @@ struct ColumnDef {
     std::string defaultText{};  // the DEFAULT expression as written; empty when none
 };
 
-// A PRIMARY KEY ('P') or UNIQUE ('U') constraint.
+// A PRIMARY KEY ('P'), UNIQUE ('U') or NOT NULL check ('C') constraint.
 struct ConstraintDef {
     std::string name;
     char kind = 'U';
     std::vector<std::string> columns;
+    std::string condition{};  // a check's search condition
 };
 
 struct TableDef {

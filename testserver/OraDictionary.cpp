@@ -1,6 +1,7 @@
 #include "testserver/OraDictionary.h"
 
 #include "testserver/OraEngine.h"
+#include "testserver/OraTemporal.h"
 
 namespace {
 
@@ -19,13 +20,17 @@ std::vector<std::string> AllSchemas(const OraEngine& engine) {
     return schemas;
 }
 
-const char* TypeName(const ColumnDef& c) {
+std::string TypeName(const ColumnDef& c) {
+    if (IsTemporalType(c.type)) return TemporalTypeName(c);
     switch (c.type) {
         case OraType::Number: return "NUMBER";
         case OraType::Date: return "DATE";
         case OraType::Raw: return "RAW";
         case OraType::Long: return "LONG";
         case OraType::LongRaw: return "LONG RAW";
+        case OraType::Blob: return "BLOB";
+        case OraType::Clob: return "CLOB";
+        case OraType::NClob: return "NCLOB";
         default: return c.fixedChar ? "CHAR" : "VARCHAR2";
     }
 }
@@ -36,6 +41,14 @@ Int64 DataLength(const ColumnDef& c) {
         case OraType::Date: return 7;
         case OraType::Long:
         case OraType::LongRaw: return 0;
+        case OraType::Blob:
+        case OraType::Clob:
+        case OraType::NClob: return 4000;
+        case OraType::Timestamp:
+        case OraType::TimestampLtz:
+        case OraType::IntervalDS: return 11;
+        case OraType::TimestampTz: return 13;
+        case OraType::IntervalYM: return 5;
         default: return c.size;
     }
 }
@@ -70,8 +83,14 @@ OraRows AllTabColumns(const OraDictionaryContext& x) {
             Int64 id = 0;
             for (const ColumnDef& c : t->def.columns) {
                 OraValue length = N(DataLength(c));
-                OraValue precision = c.type == OraType::Number && c.size > 0 ? N(c.size) : OraValue();
-                OraValue scale = c.type == OraType::Number && c.size > 0 ? N(c.scale) : OraValue();
+                // A timestamp's scale is its fractional precision; an interval's precision is
+                // that of its leading field.
+                OraValue precision = (c.type == OraType::Number && c.size > 0) || IsIntervalType(c.type) ? N(c.size)
+                                                                                                          : OraValue();
+                OraValue scale = (c.type == OraType::Number && c.size > 0) ||
+                                         (IsTemporalType(c.type) && c.type != OraType::IntervalYM)
+                                     ? N(c.scale)
+                                     : OraValue();
                 OraValue charLength = c.type == OraType::Varchar2 ? N(c.size) : N(0);
                 rows.push_back({S(schema), S(t->def.name), S(c.name), S(TypeName(c)), {}, {}, length, precision, scale,
                                 S(c.notNull ? "N" : "Y"), N(++id), S(c.defaultText), charLength});
@@ -112,9 +131,10 @@ OraRows AllConstraints(const OraDictionaryContext& x) {
     for (const std::string& schema : AllSchemas(x.engine))
         for (const TableInfo* t : x.engine.Tables(schema))
             for (const ConstraintDef& c : t->def.constraints)
-                rows.push_back({S(schema), S(c.name), S(std::string(1, c.kind)), S(t->def.name), {}, {}, {}, {},
-                                S("ENABLED"), S("NOT DEFERRABLE"), S("IMMEDIATE"), S("VALIDATED"),
-                                S(c.name.rfind("SYS_C", 0) == 0 ? "GENERATED NAME" : "USER NAME"), S(schema), S(c.name)});
+                rows.push_back({S(schema), S(c.name), S(std::string(1, c.kind)), S(t->def.name), S(c.condition), {}, {},
+                                {}, S("ENABLED"), S("NOT DEFERRABLE"), S("IMMEDIATE"), S("VALIDATED"),
+                                S(c.name.rfind("SYS_C", 0) == 0 ? "GENERATED NAME" : "USER NAME"),
+                                c.kind == 'C' ? OraValue() : S(schema), c.kind == 'C' ? OraValue() : S(c.name)});
     return rows;
 }
 

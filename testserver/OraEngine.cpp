@@ -3,11 +3,19 @@
 #include "testserver/OraDictionary.h"
 #include "testserver/OraFunctions.h"
 #include "testserver/OraLexer.h"
+#include "testserver/OraLob.h"
+#include "testserver/OraTemporal.h"
 #include "testserver/OraTranslator.h"
+
+#include "dataaccess/oranet/NetCharset.h"
+
+#include "platform/rtl/CodePage.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -43,6 +51,40 @@ bool IsPlainName(const std::string& name) {
     RaiseOra(kOraInternalError, "internal error code, arguments: [sqlite], [" + message + "]");
 }
 
+// SQLite's declared types are plain words: "TIMESTAMP_TZ_6", "INTERVAL_DS_3_2".
+std::string StoredTemporalTypeName(const ColumnDef& c) {
+    switch (c.type) {
+        case OraType::TimestampTz: return "TIMESTAMP_TZ_" + std::to_string(c.scale);
+        case OraType::TimestampLtz: return "TIMESTAMP_LTZ_" + std::to_string(c.scale);
+        case OraType::IntervalYM: return "INTERVAL_YM_" + std::to_string(c.size);
+        case OraType::IntervalDS: return "INTERVAL_DS_" + std::to_string(c.size) + "_" + std::to_string(c.scale);
+        default: return "TIMESTAMP_" + std::to_string(c.scale);
+    }
+}
+
+ColumnDef ParseStoredTemporalTypeName(const std::string& declared) {
+    ColumnDef c;
+    std::vector<int> numbers;
+    for (size_t at = 0; (at = declared.find('_', at)) != std::string::npos; ++at)
+        if (at + 1 < declared.size() && std::isdigit(static_cast<unsigned char>(declared[at + 1])))
+            numbers.push_back(std::atoi(declared.c_str() + at + 1));
+    auto number = [&](size_t k, int standard) { return k < numbers.size() ? numbers[k] : standard; };
+    if (declared.rfind("INTERVAL_YM", 0) == 0) {
+        c.type = OraType::IntervalYM;
+        c.size = number(0, 2);
+    } else if (declared.rfind("INTERVAL_DS", 0) == 0) {
+        c.type = OraType::IntervalDS;
+        c.size = number(0, 2);
+        c.scale = number(1, 6);
+    } else {
+        c.type = declared.rfind("TIMESTAMP_LTZ", 0) == 0  ? OraType::TimestampLtz
+                 : declared.rfind("TIMESTAMP_TZ", 0) == 0 ? OraType::TimestampTz
+                                                          : OraType::Timestamp;
+        c.scale = number(0, 6);
+    }
+    return c;
+}
+
 // The declared type keeps the Oracle type; DATE carries REAL so SQLite's affinity never
 // turns a whole-second date into an integer, which would read back as a NUMBER.
 std::string DeclaredType(const ColumnDef& c) {
@@ -56,13 +98,20 @@ std::string DeclaredType(const ColumnDef& c) {
         case OraType::Raw: return "RAW BLOB(" + std::to_string(c.size) + ")";
         case OraType::LongRaw: return "LONG RAW BLOB";
         case OraType::Long: return "LONG TEXT";
+        case OraType::Blob: return "BLOB";
+        case OraType::Clob: return "CLOB TEXT";
+        case OraType::NClob: return "NCLOB TEXT";
+        case OraType::Timestamp:
+        case OraType::TimestampTz:
+        case OraType::TimestampLtz:
+        case OraType::IntervalYM:
+        case OraType::IntervalDS: return StoredTemporalTypeName(c);
         default: return std::string(c.fixedChar ? "CHAR(" : "VARCHAR2(") + std::to_string(c.size) + ")";
     }
 }
 
 ColumnDef ParseDeclaredType(const std::string& name, const std::string& declared) {
     ColumnDef c;
-    c.name = name;
     auto numberAfter = [&](size_t pos) { return std::atoi(declared.c_str() + pos); };
     if (declared.rfind("NUMBER", 0) == 0) {
         c.type = OraType::Number;
@@ -79,12 +128,21 @@ ColumnDef ParseDeclaredType(const std::string& name, const std::string& declared
         c.type = OraType::LongRaw;
     } else if (declared.rfind("LONG", 0) == 0) {
         c.type = OraType::Long;
+    } else if (declared.rfind("TIMESTAMP", 0) == 0 || declared.rfind("INTERVAL", 0) == 0) {
+        c = ParseStoredTemporalTypeName(declared);
+    } else if (declared == "BLOB") {
+        c.type = OraType::Blob;
+    } else if (declared.rfind("CLOB", 0) == 0) {
+        c.type = OraType::Clob;
+    } else if (declared.rfind("NCLOB", 0) == 0) {
+        c.type = OraType::NClob;
     } else {
         c.type = OraType::Varchar2;
         c.fixedChar = declared.rfind("CHAR(", 0) == 0;
         size_t open = declared.find('(');
         if (open != std::string::npos) c.size = numberAfter(open + 1);
     }
+    c.name = name;
     return c;
 }
 
@@ -101,9 +159,47 @@ void BindValue(sqlite3* db, sqlite3_stmt* statement, int index, const OraValue& 
             rc = sqlite3_bind_blob(statement, index, value.AsBytes().data(), int(value.AsBytes().size()),
                                    SQLITE_TRANSIENT);
             break;
+        // A stored LOB is its data alone; an empty one stays apart from NULL.
+        case OraType::Blob:
+            rc = sqlite3_bind_blob(statement, index, value.LobData().data(), int(value.LobData().size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        case OraType::Clob:
+        case OraType::NClob:
+            rc = sqlite3_bind_text(statement, index, value.LobData().data(), int(value.LobData().size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        case OraType::Timestamp:
+        case OraType::TimestampTz:
+        case OraType::TimestampLtz:
+        case OraType::IntervalYM:
+        case OraType::IntervalDS: {
+            const std::string cell = TemporalCell(value.AsTemporal());
+            rc = sqlite3_bind_blob(statement, index, cell.data(), int(cell.size()), SQLITE_TRANSIENT);
+            break;
+        }
         default: rc = sqlite3_bind_null(statement, index);
     }
     if (rc != SQLITE_OK) RaiseFromSqlite(db);
+}
+
+// A statement's parameter: LOBs travel as cells that keep where they live.
+void BindParameter(sqlite3* db, sqlite3_stmt* statement, int index, const OraValue& value) {
+    if (!IsLobType(value.Type())) return BindValue(db, statement, index, value);
+    const std::string cell = LobCell(value);
+    if (sqlite3_bind_blob(statement, index, cell.data(), int(cell.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        RaiseFromSqlite(db);
+}
+
+// A stored column value; a LOB learns where it lives.
+OraValue StoredValue(sqlite3_value* value, const ColumnDef& column, const OraLobRef& where) {
+    if (IsTemporalType(column.type) && sqlite3_value_type(value) == SQLITE_BLOB)
+        return OraValue::Temporal(
+            TemporalFromCell(column.type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value))));
+    if (!IsLobType(column.type) || sqlite3_value_type(value) == SQLITE_NULL) return ValueFromSqlite(value);
+    const void* data = column.type == OraType::Blob ? sqlite3_value_blob(value) : sqlite3_value_text(value);
+    const size_t size = size_t(sqlite3_value_bytes(value));
+    return OraValue::Lob(column.type, std::string(data ? static_cast<const char*>(data) : "", size), where);
 }
 
 size_t CharacterCount(const std::string& s) {
@@ -126,8 +222,50 @@ OraValue ConvertForBytesColumn(const TableInfo& table, const ColumnDef& column, 
     return bytes;
 }
 
+// A LOB column takes a LOB of its family, text into a CLOB and RAW or hexadecimal text into
+// a BLOB; what it stores lives nowhere until the row says where.
+OraValue ConvertForLobColumn(const ColumnDef& column, const OraValue& value) {
+    const bool blob = column.type == OraType::Blob;
+    if (IsLobType(value.Type())) {
+        if (!value.LobLoaded()) RaiseOra(kOraInternalError, "internal error code, arguments: [lob not loaded]");
+        if ((value.Type() == OraType::Blob) == blob) return OraValue::Lob(column.type, value.LobData());
+    } else if (blob && (value.Type() == OraType::Raw || value.Type() == OraType::Varchar2)) {
+        return OraValue::Lob(column.type,
+                             value.Type() == OraType::Raw ? value.AsBytes() : HexToBytes(value.AsString()));
+    } else if (!blob && value.Type() != OraType::Raw) {
+        return OraValue::Lob(column.type, value.ToText());
+    }
+    RaiseOra(kOraInconsistentTypes, std::string("inconsistent datatypes: expected ") + OraTypeName(column.type) +
+                                        " got " + OraTypeName(value.Type()));
+}
+
+// Kinds of timestamps convert in UTC here; the listener has placed local times already. The
+// fraction is rounded to the column's precision, and an interval's leading field must fit.
+OraValue ConvertForTemporalColumn(const ColumnDef& column, const OraValue& value) {
+    OraTemporal t = ConvertTemporal(value, column.type, 0);
+    const int fraction = column.type == OraType::IntervalYM ? 9 : column.scale;
+    t = RoundFraction(t, fraction);
+    if (IsIntervalType(column.type)) {
+        Int64 limit = 1;
+        for (int k = 0; k < std::clamp(column.size, 1, 9); ++k) limit *= 10;
+        const Int64 magnitude = t.seconds < 0 ? -(t.seconds + (t.nanos > 0 ? 1 : 0)) : t.seconds;
+        const Int64 leading = column.type == OraType::IntervalYM ? magnitude / 12 : magnitude / 86400;
+        if (leading >= limit) RaiseOra(1873, "the leading precision of the interval is too small");
+    }
+    return OraValue::Temporal(t);
+}
+
 OraValue ConvertForColumn(const TableInfo& table, const ColumnDef& column, const OraValue& value) {
     if (value.IsNull()) return value;
+    if (IsLobType(column.type)) return ConvertForLobColumn(column, value);
+    if (IsTemporalType(column.type)) return ConvertForTemporalColumn(column, value);
+    if (IsTemporalType(value.Type()) && column.type == OraType::Date) {
+        // A timestamp loses its fraction and its zone in a DATE.
+        return OraValue::Date(OraDate::FromEpochSeconds(ConvertTemporal(value, OraType::Timestamp, 0).seconds));
+    }
+    if (IsTemporalType(value.Type()) && column.type != OraType::Varchar2 && column.type != OraType::Long)
+        RaiseOra(kOraInconsistentTypes, std::string("inconsistent datatypes: expected ") + OraTypeName(column.type) +
+                                            " got " + OraTypeName(value.Type()));
     switch (column.type) {
         case OraType::Number:
             if (value.Type() == OraType::Date) RaiseOra(kOraInconsistentTypes, "inconsistent datatypes: expected NUMBER got DATE");
@@ -190,6 +328,80 @@ void SysContextFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     }
 }
 
+// LENGTHB counts the bytes of the text in the database character set.
+void LengthBFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    auto* engine = static_cast<OraEngine*>(sqlite3_user_data(context));
+    try {
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+            sqlite3_result_null(context);
+            return;
+        }
+        const std::string text = ValueFromSqlite(argv[0]).ToText();
+        const int charset = engine->DatabaseCharset();
+        Int64 bytes;
+        if (charset == 871 || charset == 873)
+            bytes = Int64(text.size());
+        else if (CharsetMaxCharSize(charset) == 1)
+            bytes = Int64(std::count_if(text.begin(), text.end(), [](char c) { return (Byte(c) & 0xC0) != 0x80; }));
+        else
+            bytes = Int64(TNetAnsiEncoding(CharsetToCodePage(charset)).GetBytes(std::u16string_view(Utf8ToString(text))).size());
+        sqlite3_result_int64(context, OraNumber::FromInteger(bytes).Scaled());
+    } catch (const EOraServerError& e) {
+        sqlite3_result_error(context, e.FullText().c_str(), -1);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, FormatOraMessage(kOraInternalError, e.what()).c_str(), -1);
+    }
+}
+
+// Timestamps and intervals as text: a format model, or the session's default for the kind.
+void TemporalTextFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    auto* engine = static_cast<OraEngine*>(sqlite3_user_data(context));
+    try {
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL || (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_NULL)) {
+            sqlite3_result_null(context);
+            return;
+        }
+        if (sqlite3_value_type(argv[0]) != SQLITE_BLOB) RaiseOra(kOraInconsistentTypes);
+        const OraTemporal t =
+            TemporalFromCell(OraType::Null, sqlite3_value_blob(argv[0]), size_t(sqlite3_value_bytes(argv[0])));
+        OraServerSession* session = engine->ActiveSession();
+        const Integer sessionZone = session ? ZoneMinutes(session->Parameter("TIME_ZONE")) : 0;
+        std::string model = argc > 1 ? reinterpret_cast<const char*>(sqlite3_value_text(argv[1])) : std::string();
+        if (model.empty() && session)
+            model = session->Parameter(t.kind == OraType::TimestampTz ? "NLS_TIMESTAMP_TZ_FORMAT" : "NLS_TIMESTAMP_FORMAT");
+        if (model.empty()) model = t.kind == OraType::TimestampTz ? kDefaultTimestampTzModel : kDefaultTimestampModel;
+        std::string text;
+        switch (t.kind) {
+            case OraType::Timestamp: text = FormatTimestamp(OraDate::FromEpochSeconds(t.seconds), t.nanos, 6, nullptr, model); break;
+            case OraType::TimestampTz:
+                text = FormatTimestamp(OraDate::FromEpochSeconds(t.seconds + Int64(t.zone) * 60), t.nanos, 6, &t.zone, model);
+                break;
+            case OraType::TimestampLtz:
+                text = FormatTimestamp(OraDate::FromEpochSeconds(t.seconds + Int64(sessionZone) * 60), t.nanos, 6,
+                                       &sessionZone, model);
+                break;
+            default: text = FormatInterval(t); break;
+        }
+        sqlite3_result_text(context, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    } catch (const EOraServerError& e) {
+        sqlite3_result_error(context, e.FullText().c_str(), -1);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, FormatOraMessage(kOraInternalError, e.what()).c_str(), -1);
+    }
+}
+
+// A DATE (seconds as a REAL) as a TIMESTAMP.
+void ToTimestampFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) != SQLITE_FLOAT) {
+        sqlite3_result_value(context, argv[0]);
+        return;
+    }
+    OraTemporal t;
+    t.seconds = Int64(std::llround(sqlite3_value_double(argv[0])));
+    const std::string cell = TemporalCell(t);
+    sqlite3_result_blob(context, cell.data(), int(cell.size()), SQLITE_TRANSIENT);
+}
+
 void NextvalFunction(sqlite3_context* context, int argc, sqlite3_value** argv) { SequenceFunction(context, argc, argv, true); }
 void CurrvalFunction(sqlite3_context* context, int argc, sqlite3_value** argv) { SequenceFunction(context, argc, argv, false); }
 
@@ -226,6 +438,10 @@ OraEngine::OraEngine() {
     sqlite3_create_function_v2(db_, "ora_nextval", 1, SQLITE_UTF8, this, NextvalFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db_, "ora_sys_context", 2, SQLITE_UTF8, this, SysContextFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db_, "ora_currval", 1, SQLITE_UTF8, this, CurrvalFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "ora_lengthb", 1, SQLITE_UTF8, this, LengthBFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "ora_temporal_text", 1, SQLITE_UTF8, this, TemporalTextFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "ora_temporal_text", 2, SQLITE_UTF8, this, TemporalTextFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "ora_to_timestamp", 1, SQLITE_UTF8, this, ToTimestampFunction, nullptr, nullptr, nullptr);
 }
 
 OraEngine::~OraEngine() { sqlite3_close_v2(db_); }
@@ -325,7 +541,7 @@ std::vector<OraEngine::IndexInfo> OraEngine::Indexes(const std::string& schema) 
     for (const auto& [name, index] : s->second.indexes) indexes.push_back(index);
     for (const auto& [name, table] : s->second.tables)
         for (const ConstraintDef& c : table.def.constraints)
-            indexes.push_back({c.name, name, c.columns, true, table.created});
+            if (c.kind != 'C') indexes.push_back({c.name, name, c.columns, true, table.created});
     return indexes;
 }
 
@@ -371,6 +587,20 @@ void OraEngine::CreateTable(const std::string& schema, const TableDef& def) {
     TableInfo info;
     info.schema = schema;
     info.def = def;
+    // A column declared NOT NULL carries a check constraint of its own; a primary key's
+    // columns are NOT NULL without one.
+    std::vector<ConstraintDef> checks;
+    for (const ColumnDef& c : def.columns)
+        if (c.notNull) checks.push_back({"", 'C', {c.name}, Quote(c.name) + " IS NOT NULL"});
+    info.def.constraints.insert(info.def.constraints.begin(), checks.begin(), checks.end());
+    // Generated names follow the order of the columns the constraints are on.
+    auto firstColumn = [&](const ConstraintDef& c) {
+        for (size_t k = 0; k < def.columns.size(); ++k)
+            if (!c.columns.empty() && def.columns[k].name == c.columns[0]) return k;
+        return def.columns.size();
+    };
+    std::stable_sort(info.def.constraints.begin(), info.def.constraints.end(),
+                     [&](const ConstraintDef& a, const ConstraintDef& b) { return firstColumn(a) < firstColumn(b); });
     bool primary = false;
     for (ConstraintDef& c : info.def.constraints) {
         if (c.kind == 'P' && std::exchange(primary, true)) RaiseOra(2260, "table can have only one primary key");
@@ -467,7 +697,9 @@ std::vector<OraValue> OraEngine::ReadRow(const TableInfo& table, Int64 rowid) {
     if (rc == SQLITE_DONE) RaiseOra(kOraInvalidRowid);
     if (rc != SQLITE_ROW) RaiseFromSqlite(db_);
     std::vector<OraValue> row;
-    for (size_t k = 0; k < table.def.columns.size(); ++k) row.push_back(ValueFromSqlite(sqlite3_column_value(h.statement, int(k))));
+    for (size_t k = 0; k < table.def.columns.size(); ++k)
+        row.push_back(StoredValue(sqlite3_column_value(h.statement, int(k)), table.def.columns[k],
+                                  OraLobRef{table.objectId, rowid, int(k)}));
     return row;
 }
 
@@ -515,6 +747,7 @@ std::vector<OraValue> OraEngine::ConvertRow(const TableInfo& table, const std::v
 
 void OraEngine::CheckUnique(const TableInfo& table, const std::vector<OraValue>& row, Int64 exceptRowid) {
     for (const ConstraintDef& c : table.def.constraints) {
+        if (c.kind == 'C') continue;
         std::string sql = "SELECT 1 FROM " + TableName(table) + " WHERE rowid <> ?";
         std::vector<OraValue> key;
         bool allNull = true;
@@ -547,6 +780,13 @@ void OraEngine::ReleaseLocks(int session, const std::set<std::pair<Cardinal, Int
         auto it = rowLocks_.find(key);
         if (it != rowLocks_.end() && it->second == session) rowLocks_.erase(it);
     }
+}
+
+const TableInfo* OraEngine::FindTableById(Cardinal objectId) const {
+    for (const auto& [name, schema] : schemas_)
+        for (const auto& [tableName, table] : schema.tables)
+            if (table.objectId == objectId && !table.view) return &table;
+    return nullptr;
 }
 
 const TableInfo* OraEngine::FindTable(const std::string& schema, const std::string& table) const {
@@ -625,7 +865,16 @@ bool OraResultCursor::Next() {
         done_ = true;
         RaiseFromSqlite(sqlite3_db_handle(statement_));
     }
-    for (size_t k = 0; k < columns_.size(); ++k) row_.push_back(ValueFromSqlite(sqlite3_column_value(statement_, int(k))));
+    for (size_t k = 0; k < columns_.size(); ++k) {
+        sqlite3_value* value = sqlite3_column_value(statement_, int(k));
+        if (IsLobType(columns_[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
+            row_.push_back(LobFromCell(columns_[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value))));
+        else if (IsTemporalType(columns_[k].type) && sqlite3_value_type(value) == SQLITE_BLOB)
+            row_.push_back(OraValue::Temporal(
+                TemporalFromCell(columns_[k].type, sqlite3_value_blob(value), size_t(sqlite3_value_bytes(value)))));
+        else
+            row_.push_back(ValueFromSqlite(value));
+    }
     return true;
 }
 
@@ -654,6 +903,7 @@ std::vector<OraColumnDesc> DescribeColumns(const TranslatedQuery& query) {
     std::vector<OraColumnDesc> columns;
     for (const ResultColumn& c : query.columns) {
         OraColumnDesc d{c.name, c.type};
+        d.rowid = c.rowid;
         if (c.source && c.source->type == c.type) {
             d.computed = false;
             d.size = c.source->size;
@@ -679,7 +929,7 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement sta
     std::map<std::string, OraType> types;
     for (const auto& [rawName, value] : binds) {
         std::string name = UpperAscii(!rawName.empty() && rawName[0] == ':' ? rawName.substr(1) : rawName);
-        values[name] = value;
+        values[name] = LoadLob(value);
         types[name] = value.Type();
     }
     TranslatedQuery query = TranslateSelect(std::move(statement), engine_, schema_, types);
@@ -696,8 +946,8 @@ std::unique_ptr<OraResultCursor> OraServerSession::OpenQuery(SelectStatement sta
     OraDate now = OraDate::Now();
     for (size_t k = 0; k < query.bindOrder.size(); ++k) {
         const std::string& name = query.bindOrder[k];
-        BindValue(engine_.Handle(), statementHandle, int(k + 1),
-                  name == kSysdateParameter ? OraValue::Date(now) : values[name]);
+        BindParameter(engine_.Handle(), statementHandle, int(k + 1),
+                      name == kSysdateParameter ? OraValue::Date(now) : values[name]);
     }
     return cursor;
 }

@@ -51,6 +51,8 @@ public:
                      const std::string& name = {});
     void DropIndex(const std::string& schema, const std::string& name);
     const TableInfo* FindTable(const std::string& schema, const std::string& table) const override;
+    // The table with that object number; null when there is none.
+    const TableInfo* FindTableById(Cardinal objectId) const;
 
     void CreateSequence(const std::string& schema, const std::string& name, Int64 start = 1, Int64 increment = 1);
     void DropSequence(const std::string& schema, const std::string& name);
@@ -111,6 +113,10 @@ public:
 
     sqlite3* Handle() const { return db_; }
 
+    // The database character set (WE8MSWIN1252 at first), in which LENGTHB counts bytes.
+    void SetDatabaseCharset(int charsetId) { databaseCharset_ = charsetId; }
+    int DatabaseCharset() const { return databaseCharset_; }
+
 private:
     void Exec(const std::string& sql);
     void LoadCatalog(const std::string& schema);
@@ -138,6 +144,7 @@ private:
     Cardinal lastObjectId_ = 73000;
     int lastConstraint_ = 5000;
     int lastSessionId_ = 0;
+    int databaseCharset_ = 178;
     class OraServerSession* activeSession_ = nullptr;
 };
 
@@ -183,6 +190,7 @@ struct OraColumnDesc {
     bool computed = true;
     int size = 0;
     int scale = 0;
+    bool rowid = false;  // the ROWID pseudo-column: text in rows, a ROWID in a describe
 };
 
 // The rows of an executed query. Fetching may still raise the server's errors (an invalid
@@ -306,6 +314,15 @@ public:
     // SYS_CONTEXT('USERENV', parameter); ORA-02003 for a parameter it does not know.
     std::string Context(const std::string& space, const std::string& parameter) const;
 
+    // LOBs through their locators. A table's LOB is written only in a row this session has
+    // locked (ORA-22920); a temporary LOB belongs to the session that made it. A LOB that
+    // no longer exists raises ORA-22922.
+    // The value with its data, for a value that only says where the LOB lives.
+    OraValue LoadLob(const OraValue& value);
+    void WriteLob(const OraLobRef& where, OraType kind, std::string data);
+    OraValue CreateTemporaryLob(OraType kind, std::string data = {});
+    void FreeTemporaryLob(const OraLobRef& where);
+
     // The session's CURRVAL of a sequence ("SCHEMA.NAME"): ORA-08002 before its NEXTVAL.
     Int64 NextValue(const std::string& sequence);
     Int64 CurrentValue(const std::string& sequence) const;
@@ -328,6 +345,8 @@ private:
     OraStatementResult RunDdl(const std::string& sql);
     void LockForUpdate(const std::string& sql, const OraBinds& binds);
     void Lock(const TableInfo& table, Int64 rowid);
+    // The row a LOB lives in; ORA-22922 when it is gone.
+    std::vector<OraValue> LoadRowForLob(const TableInfo& table, Int64 rowid);
     void Record(UndoEntry entry);
     void UndoTo(size_t mark);
     void EndTransaction();
@@ -347,4 +366,6 @@ private:
     std::vector<std::pair<std::string, size_t>> savepoints_;
     std::set<std::pair<Cardinal, Int64>> locks_;
     std::map<std::string, Int64> currentValues_;
+    std::map<Int64, OraValue> temporaryLobs_;
+    Int64 lastTemporaryLob_ = 0;
 };

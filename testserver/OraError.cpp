@@ -9,6 +9,10 @@ namespace {
 const char* StandardText(int code) {
     switch (code) {
         case kOraInvalidSql: return "invalid SQL statement";
+        case kOraInvalidLobLocator: return "invalid LOB locator specified";
+        case kOraLobRowNotLocked: return "row containing the LOB value is not locked";
+        case kOraNonexistentLob: return "nonexistent LOB value";
+        case kOraTrimPastEnd: return "specified trim length is greater than current LOB value's length";
         case kOraInvalidTableName: return "invalid table name";
         case kOraMissingRightParenthesis: return "missing right parenthesis";
         case kOraInvalidCharacter: return "invalid character";

@@ -62,6 +62,11 @@ enum OraErrorCode : int {
     kOraInvalidDatatype = 902,
     kOraMissingKeyword = 905,
     kOraInsufficientPrivileges = 1031,
+    kOraArgumentOutOfRange = 21560,
+    kOraInvalidLobLocator = 22275,
+    kOraLobRowNotLocked = 22920,
+    kOraNonexistentLob = 22922,
+    kOraTrimPastEnd = 22926,
 };
 
 class EOraServerError : public Exception {

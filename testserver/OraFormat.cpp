@@ -4,8 +4,10 @@
 #include "testserver/OraError.h"
 #include "testserver/OraValue.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -14,7 +16,8 @@ const char* const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "M
 const char* const kDays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
 
 enum class DateElement { Literal, Year4, Year2, RYear4, RYear2, Month, MonthName, MonthAbbr, Day, DayOfYear,
-                         DayOfWeek, DayName, DayAbbr, Hour24, Hour12, Minute, Second, Quarter };
+                         DayOfWeek, DayName, DayAbbr, Hour24, Hour12, Minute, Second, Quarter, Meridian,
+                         Fraction, Radix, ZoneHour, ZoneMinute, ZoneRegion };
 
 struct ModelItem {
     DateElement element;
@@ -23,6 +26,9 @@ struct ModelItem {
 
 // Longest element names first, so "MONTH" wins over "MON" and "HH24" over "HH".
 const std::pair<const char*, DateElement> kElements[] = {
+    {"A.M.", DateElement::Meridian},   {"P.M.", DateElement::Meridian}, {"TZH", DateElement::ZoneHour},
+    {"TZM", DateElement::ZoneMinute},  {"TZR", DateElement::ZoneRegion}, {"AM", DateElement::Meridian},
+    {"PM", DateElement::Meridian},     {"FF", DateElement::Fraction},   {"X", DateElement::Radix},
     {"MONTH", DateElement::MonthName}, {"YYYY", DateElement::Year4},  {"RRRR", DateElement::RYear4},
     {"HH24", DateElement::Hour24},     {"HH12", DateElement::Hour12}, {"DDD", DateElement::DayOfYear},
     {"DAY", DateElement::DayName},     {"MON", DateElement::MonthAbbr}, {"YY", DateElement::Year2},
@@ -58,6 +64,10 @@ std::vector<ModelItem> ParseDateModel(std::string_view model) {
         for (auto& [name, element] : kElements) {
             if (MatchesAt(model, i, name)) {
                 size_t len = std::char_traits<char>::length(name);
+                // FF1 to FF9 name their digits.
+                if (element == DateElement::Fraction && i + len < model.size() && model[i + len] >= '1' &&
+                    model[i + len] <= '9')
+                    ++len;
                 items.push_back({element, std::string(model.substr(i, len))});
                 i += len;
                 found = true;
@@ -93,9 +103,41 @@ std::string PadRight(std::string s, size_t width) {
 
 }  // namespace
 
-std::string FormatDate(OraDate date, std::string_view model) {
+std::string FormatDate(OraDate date, std::string_view model) { return FormatTimestamp(date, -1, 0, nullptr, model); }
+
+// nanos below 0: a DATE, which has no fraction and no zone.
+std::string FormatTimestamp(OraDate date, Integer nanos, int precision, const Integer* zoneMinutes, std::string_view model) {
     std::string out;
     for (const ModelItem& item : ParseDateModel(model)) {
+        switch (item.element) {
+            case DateElement::Meridian: {
+                const bool pm = date.Hour() >= 12;
+                const bool dotted = item.text.find('.') != std::string::npos;
+                out += CaseLike(item.text, dotted ? (pm ? "P.M." : "A.M.") : (pm ? "PM" : "AM"));
+                break;
+            }
+            case DateElement::Radix: out += '.'; break;
+            case DateElement::Fraction: {
+                if (nanos < 0) RaiseOra(kOraDateFormatNotRecognized);
+                const int digits = item.text.size() > 2 ? item.text[2] - '0' : std::clamp(precision, 0, 9);
+                std::string all = Padded(nanos, 9);
+                out += all.substr(0, size_t(digits));
+                break;
+            }
+            case DateElement::ZoneHour:
+            case DateElement::ZoneMinute:
+            case DateElement::ZoneRegion: {
+                if (nanos < 0) RaiseOra(kOraDateFormatNotRecognized);
+                const Integer zone = zoneMinutes ? *zoneMinutes : 0;
+                const std::string sign = zone < 0 ? "-" : "+";
+                const int hours = std::abs(zone) / 60, minutes = std::abs(zone) % 60;
+                if (item.element == DateElement::ZoneHour) out += sign + Padded(hours, 2);
+                else if (item.element == DateElement::ZoneMinute) out += Padded(minutes, 2);
+                else out += sign + Padded(hours, 2) + ":" + Padded(minutes, 2);
+                break;
+            }
+            default: break;
+        }
         switch (item.element) {
             case DateElement::Literal: out += item.text; break;
             case DateElement::Year4:
@@ -119,14 +161,39 @@ std::string FormatDate(OraDate date, std::string_view model) {
             case DateElement::Minute: out += Padded(date.Minute(), 2); break;
             case DateElement::Second: out += Padded(date.Second(), 2); break;
             case DateElement::Quarter: out += std::to_string((date.Month() + 2) / 3); break;
+            default: break;
         }
     }
     return out;
 }
 
+std::string FormatInterval(const OraTemporal& t, int fractionDigits) {
+    if (t.kind == OraType::IntervalYM) {
+        const Int64 months = t.seconds < 0 ? -t.seconds : t.seconds;
+        return std::string(t.seconds < 0 ? "-" : "+") + Padded(int(months / 12), 2) + "-" + Padded(int(months % 12), 2);
+    }
+    // Back from the rounded-down seconds to a sign and magnitudes.
+    const bool negative = t.seconds < 0;
+    Int64 seconds = t.seconds;
+    Integer nanos = t.nanos;
+    if (negative) {
+        seconds = -seconds;
+        if (nanos > 0) {
+            --seconds;
+            nanos = 1000000000 - nanos;
+        }
+    }
+    std::string text = std::string(negative ? "-" : "+") + Padded(int(seconds / 86400), 2) + " " +
+                       Padded(int(seconds / 3600 % 24), 2) + ":" + Padded(int(seconds / 60 % 60), 2) + ":" +
+                       Padded(int(seconds % 60), 2);
+    if (fractionDigits > 0) text += "." + Padded(nanos, 9).substr(0, size_t(std::min(fractionDigits, 9)));
+    return text;
+}
+
 OraDate ParseDate(std::string_view text, std::string_view model) {
     OraDate now = OraDate::Now();
     int year = now.Year(), month = now.Month(), day = 1, hour = 0, minute = 0, second = 0;
+    bool afternoon = false;
     size_t pos = 0;
     auto fail = [] { RaiseOra(kOraDateLiteralMismatch); };
     auto readNumber = [&](int maxDigits) {
@@ -172,11 +239,28 @@ OraDate ParseDate(std::string_view text, std::string_view model) {
             case DateElement::Hour12: hour = readNumber(2) % 12; break;
             case DateElement::Minute: minute = readNumber(2); break;
             case DateElement::Second: second = readNumber(2); break;
+            case DateElement::Radix:
+                if (pos < text.size() && text[pos] == '.') ++pos;
+                break;
+            case DateElement::Meridian: {
+                while (pos < text.size() && text[pos] == ' ') ++pos;
+                bool matched = false;
+                for (const char* word : {"A.M.", "P.M.", "AM", "PM"}) {
+                    if (!matched && MatchesAt(text, pos, word)) {
+                        afternoon = word[0] == 'P';
+                        pos += std::char_traits<char>::length(word);
+                        matched = true;
+                    }
+                }
+                if (!matched) fail();
+                break;
+            }
             default: RaiseOra(kOraDateFormatNotRecognized);
         }
     }
     while (pos < text.size() && text[pos] == ' ') ++pos;
     if (pos != text.size()) fail();
+    if (afternoon) hour = hour % 12 + 12;
     return OraDate::FromParts(year, month, day, hour, minute, second);
 }
 

@@ -1,6 +1,8 @@
 #include "testserver/OraFunctions.h"
 
 #include "testserver/OraError.h"
+#include "testserver/OraLob.h"
+#include "testserver/OraTemporal.h"
 #include "testserver/OraRowid.h"
 
 #include <sqlite3.h>
@@ -294,10 +296,6 @@ OraValue Chr(sqlite3_value** argv, int argc) {
     return OraValue::String(EncodeUtf8(char32_t(code & 0xFF)));
 }
 
-OraValue LengthB(sqlite3_value** argv, int argc) {
-    if (AnyNull(argv, argc)) return {};
-    return OraValue::Integer(Int64(Decode(Arg(argv, 0).ToText()).size()));
-}
 
 OraValue NlsCharsetId(sqlite3_value** argv, int argc) {
     if (AnyNull(argv, argc)) return {};
@@ -316,6 +314,28 @@ OraValue NlsCharsetId(sqlite3_value** argv, int argc) {
 OraValue RowidText(sqlite3_value** argv, int argc) {
     if (AnyNull(argv, argc)) return {};
     return OraValue::String(OraRowid::Of(Cardinal(sqlite3_value_int64(argv[0])), sqlite3_value_int64(argv[1])).ToText());
+}
+
+// A table's LOB column (kind, object number, column index, rowid, stored data) as a cell that
+// remembers where the LOB lives; EMPTY_BLOB() and EMPTY_CLOB() live nowhere.
+OraValue LobColumn(sqlite3_value** argv, int) {
+    if (sqlite3_value_type(argv[4]) == SQLITE_NULL) return {};
+    const int code = sqlite3_value_int(argv[0]);
+    const OraType kind = code == 1 ? OraType::Blob : code == 2 ? OraType::Clob : OraType::NClob;
+    OraLobRef where;
+    where.objectId = Cardinal(sqlite3_value_int64(argv[1]));
+    where.column = sqlite3_value_int(argv[2]);
+    where.rowid = sqlite3_value_int64(argv[3]);
+    const void* data = kind == OraType::Blob ? sqlite3_value_blob(argv[4]) : sqlite3_value_text(argv[4]);
+    const size_t size = size_t(sqlite3_value_bytes(argv[4]));
+    return OraValue::Lob(kind, std::string(data ? static_cast<const char*>(data) : "", size), where);
+}
+
+OraValue LobText(sqlite3_value** argv, int argc) {
+    if (AnyNull(argv, argc)) return {};
+    if (sqlite3_value_type(argv[0]) != SQLITE_BLOB) return Arg(argv, 0);
+    return OraValue::String(
+        LobFromCell(OraType::Clob, sqlite3_value_blob(argv[0]), size_t(sqlite3_value_bytes(argv[0]))).LobData());
 }
 
 OraValue CharToRowid(sqlite3_value** argv, int argc) {
@@ -383,6 +403,22 @@ void ResultToSqlite(sqlite3_context* context, const OraValue& value) {
         case OraType::Raw:
             sqlite3_result_blob(context, value.AsBytes().data(), int(value.AsBytes().size()), SQLITE_TRANSIENT);
             break;
+        case OraType::Timestamp:
+        case OraType::TimestampTz:
+        case OraType::TimestampLtz:
+        case OraType::IntervalYM:
+        case OraType::IntervalDS: {
+            const std::string cell = TemporalCell(value.AsTemporal());
+            sqlite3_result_blob(context, cell.data(), int(cell.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case OraType::Blob:
+        case OraType::Clob:
+        case OraType::NClob: {
+            const std::string cell = LobCell(value);
+            sqlite3_result_blob(context, cell.data(), int(cell.size()), SQLITE_TRANSIENT);
+            break;
+        }
         default: sqlite3_result_null(context);
     }
 }
@@ -408,10 +444,11 @@ void RegisterOraFunctions(sqlite3* db) {
     Register(db, "ora_hextoraw", 1, Call<HexToRaw>);
     Register(db, "ora_rawtohex", 1, Call<RawToHex>);
     Register(db, "ora_chr", 1, Call<Chr>);
-    Register(db, "ora_lengthb", 1, Call<LengthB>);
     Register(db, "ora_nls_charset_id", 1, Call<NlsCharsetId>);
     Register(db, "ora_rowid", 2, Call<RowidText>);
     Register(db, "ora_chartorowid", 1, Call<CharToRowid>);
+    Register(db, "ora_lob_column", 5, Call<LobColumn>);
+    Register(db, "ora_lob_text", 1, Call<LobText>);
     Register(db, "ora_like", 2, CallLike);
     Register(db, "ora_like", 3, CallLike);
 }

@@ -11,7 +11,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-OraListener::OraListener(OraEngine& engine, OraServerOptions options) : engine_(engine), options_(std::move(options)) {}
+OraListener::OraListener(OraEngine& engine, OraServerOptions options) : engine_(engine), options_(std::move(options)) {
+    engine_.SetDatabaseCharset(options_.charsetId);
+}
 
 OraListener::~OraListener() { Stop(); }
 

@@ -1,5 +1,7 @@
 #include "testserver/OraPlsql.h"
 
+#include "testserver/OraLob.h"
+
 #include <algorithm>
 
 struct OraPlsqlBlock::Statement {
@@ -18,6 +20,7 @@ struct OraPlsqlBlock::Statement {
     std::string record, cursor;      // For: the loop record and a declared cursor (or none)
     std::vector<std::unique_ptr<Statement>> body;
     std::string callee;              // Call: PACKAGE.ROUTINE
+    // Call: the arguments in the routine's order; an optional one not given is empty.
     std::vector<std::pair<size_t, size_t>> args;
 };
 
@@ -31,12 +34,27 @@ constexpr int kOraPlsqlCompilation = 6550;
     RaiseOra(kOraPlsqlCompilation, "line 1, column " + std::to_string(at.begin + 1) + ":\n" + message);
 }
 
-// Packaged routines the interpreter runs, with their argument counts.
+// Packaged routines the interpreter runs: their parameters' names (for calls in named
+// notation), how many must be given, and the one that is IN OUT (a LOB locator), if any.
 struct KnownCall {
     const char* name;
-    const char* argument;  // the one argument's name, for calls in named notation
+    std::vector<const char*> parameters;
+    size_t required;
+    int inOut;
 };
-const KnownCall kCalls[] = {{"DBMS_SESSION.SET_IDENTIFIER", "CLIENT_ID"}, {"DBMS_LOCK.SLEEP", "SECONDS"}};
+const KnownCall kCalls[] = {
+    {"DBMS_SESSION.SET_IDENTIFIER", {"CLIENT_ID"}, 1, -1},
+    {"DBMS_LOCK.SLEEP", {"SECONDS"}, 1, -1},
+    {"DBMS_LOB.TRIM", {"LOB_LOC", "NEWLEN"}, 2, 0},
+    {"DBMS_LOB.CREATETEMPORARY", {"LOB_LOC", "CACHE", "DUR"}, 2, 0},
+    {"DBMS_LOB.FREETEMPORARY", {"LOB_LOC"}, 1, 0},
+};
+
+const KnownCall* FindCall(const std::string& name) {
+    for (const KnownCall& c : kCalls)
+        if (name == c.name) return &c;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -172,14 +190,14 @@ private:
         return s;
     }
 
-    // INSERT or UPDATE ... RETURNING expressions INTO targets.
+    // INSERT, UPDATE or DELETE ... RETURNING expressions INTO targets.
     void Returning(Statement& s) {
         int depth = 0;
         for (size_t k = s.begin; k < s.end; ++k) {
             if (t_[k].IsSymbol("(")) ++depth;
             if (t_[k].IsSymbol(")")) --depth;
             if (depth != 0 || !(t_[k].IsKeyword("RETURNING") || t_[k].IsKeyword("RETURN"))) continue;
-            if (!t_[s.begin].IsKeyword("INSERT") && !t_[s.begin].IsKeyword("UPDATE"))
+            if (!t_[s.begin].IsKeyword("INSERT") && !t_[s.begin].IsKeyword("UPDATE") && !t_[s.begin].IsKeyword("DELETE"))
                 RaisePls(t_[k], "PLS-00103: Encountered the symbol \"RETURNING\"");
             s.returningBegin = k;
             for (size_t j = k + 1; j < s.end; ++j) {
@@ -311,16 +329,36 @@ private:
             Advance();
         }
         ExpectSymbol(";");
-        auto known = std::find_if(std::begin(kCalls), std::end(kCalls), [&](const KnownCall& c) { return name == c.name; });
-        if (known == std::end(kCalls)) RaisePls(at, "PLS-00201: identifier '" + name + "' must be declared");
+        const KnownCall* known = FindCall(name);
+        if (!known) RaisePls(at, "PLS-00201: identifier '" + name + "' must be declared");
         const std::string wrong = "PLS-00306: wrong number or types of arguments in call to '" + name.substr(name.find('.') + 1) + "'";
-        if (s.args.size() != 1) RaisePls(at, wrong);
-        // Named notation: ARGUMENT => value.
-        auto& [begin, end] = s.args[0];
-        if (end - begin > 3 && t_[begin].kind == TokenKind::Name && t_[begin + 1].IsSymbol("=") && t_[begin + 2].IsSymbol(">")) {
-            if (t_[begin].text != known->argument) RaisePls(t_[begin], wrong);
-            begin += 3;
+        const size_t count = known->parameters.size();
+        if (s.args.size() > count) RaisePls(at, wrong);
+        // Positional arguments first, then ARGUMENT => value in any order.
+        std::vector<std::pair<size_t, size_t>> ordered(count);
+        std::vector<bool> given(count, false);
+        bool named = false;
+        for (size_t k = 0; k < s.args.size(); ++k) {
+            auto [begin, end] = s.args[k];
+            size_t slot = k;
+            if (end - begin > 3 && t_[begin].kind == TokenKind::Name && t_[begin + 1].IsSymbol("=") &&
+                t_[begin + 2].IsSymbol(">")) {
+                auto p = std::find_if(known->parameters.begin(), known->parameters.end(),
+                                      [&](const char* n) { return t_[begin].text == n; });
+                if (p == known->parameters.end()) RaisePls(t_[begin], wrong);
+                slot = size_t(p - known->parameters.begin());
+                begin += 3;
+                named = true;
+            } else if (named) {
+                RaisePls(t_[begin], wrong);
+            }
+            if (given[slot] || begin == end) RaisePls(t_[begin], wrong);
+            given[slot] = true;
+            ordered[slot] = {begin, end};
         }
+        for (size_t k = 0; k < known->required; ++k)
+            if (!given[k]) RaisePls(at, wrong);
+        s.args = std::move(ordered);
     }
 
     OraPlsqlBlock& b_;
@@ -419,13 +457,15 @@ private:
         for (size_t k = 0; k < s.into.size(); ++k) Assign(s.into[k], row[k]);
     }
 
-    // DML; with RETURNING, the one row it touched is read back by its ROWID.
+    // DML; with RETURNING, the one row it touched is read back by its ROWID (a row to be
+    // deleted is read before it goes).
     void Sql(const Statement& s) {
         OraBinds used;
         if (!s.returningBegin) {
             session_.Run(Text(s.begin, s.end, used), used);
             return;
         }
+        if (t_[s.begin].IsKeyword("DELETE")) return DeleteReturning(s);
         const size_t mark = session_.UndoMark();
         OraStatementResult r = session_.Run(Text(s.begin, s.returningBegin, used), used);
         if (r.rowCount > 1) {
@@ -448,7 +488,21 @@ private:
         for (size_t k = 0; k < s.into.size(); ++k) Assign(s.into[k], row[k]);
     }
 
+    void DeleteReturning(const Statement& s) {
+        const size_t from = s.begin + (t_[s.begin + 1].IsKeyword("FROM") ? 2 : 1);
+        OraBinds readBinds;
+        const std::string sql = "SELECT " + Text(s.returningBegin + 1, s.intoBegin, readBinds) + " FROM " +
+                                Text(from, s.returningBegin, readBinds);
+        std::vector<std::vector<OraValue>> rows = session_.Execute(sql, readBinds)->FetchAll();
+        if (rows.size() > 1) RaiseOra(1422, "exact fetch returns more than requested number of rows");
+        if (!rows.empty() && rows[0].size() != s.into.size()) RaiseOra(kOraNotEnoughValues);
+        OraBinds used;
+        session_.Run(Text(s.begin, s.returningBegin, used), used);
+        for (size_t k = 0; k < s.into.size(); ++k) Assign(s.into[k], rows.empty() ? OraValue() : rows[0][k]);
+    }
+
     void Call(const Statement& s) {
+        if (s.callee.rfind("DBMS_LOB.", 0) == 0) return LobCall(s);
         OraValue argument = Evaluate(s.args[0].first, s.args[0].second);
         if (s.callee == "DBMS_SESSION.SET_IDENTIFIER") {
             session_.SetClientIdentifier(argument.ToText());
@@ -457,6 +511,36 @@ private:
             if (seconds < 0 || seconds > 3600) RaiseOra(6502, "PL/SQL: numeric or value error");
             if (host_.sleep) host_.sleep(seconds);
         }
+    }
+
+    // The LOB argument is a placeholder or a variable whose value is the locator itself.
+    void LobCall(const Statement& s) {
+        const auto [begin, end] = s.args[0];
+        const Token& at = t_[begin];
+        const bool bind = at.kind == TokenKind::Bind;
+        if (end != begin + 1 || !(bind || (at.kind == TokenKind::Name && variables_.count(at.text))))
+            RaisePls(at, "PLS-00363: expression cannot be used as an assignment target");
+        const std::string target = bind ? ":" + at.text : at.text;
+        if (s.callee == "DBMS_LOB.CREATETEMPORARY") {
+            auto type = host_.lobBinds.find(at.text);
+            if (!bind || type == host_.lobBinds.end())
+                RaisePls(at, "PLS-00306: wrong number or types of arguments in call to 'CREATETEMPORARY'");
+            Assign(target, session_.CreateTemporaryLob(type->second));
+            return;
+        }
+        const OraValue lob = bind ? binds_[at.text] : variables_[at.text];
+        if (!IsLobType(lob.Type())) RaiseOra(kOraInvalidLobLocator);
+        if (s.callee == "DBMS_LOB.FREETEMPORARY") {
+            session_.FreeTemporaryLob(lob.LobRef());
+            Assign(target, OraValue());
+            return;
+        }
+        const OraValue newLength = Evaluate(s.args[1].first, s.args[1].second);
+        if (newLength.IsNull()) RaiseOra(6502, "PL/SQL: numeric or value error");
+        const OraValue loaded = session_.LoadLob(lob);
+        const Int64 length = OraNumber::Parse(newLength.ToText()).Truncated();
+        session_.WriteLob(lob.LobRef(), lob.Type(), LobTrimmed(lob.Type(), loaded.LobData(), length));
+        Assign(target, session_.LoadLob(OraValue::Lob(lob.Type(), {}, lob.LobRef(), false)));
     }
 
     // SYS.DBMS_TRANSACTION.LOCAL_TRANSACTION_ID[(TRUE|FALSE)], which has no SQL form.
@@ -571,9 +655,15 @@ void MarkStatements(const std::vector<Token>& tokens, const std::vector<std::uni
                 MarkBinds(tokens, s->begin, s->end, binds, false);
                 MarkStatements(tokens, s->body, binds);
                 break;
-            case Statement::Call:
+            case Statement::Call: {
                 for (const auto& [b, e] : s->args) MarkBinds(tokens, b, e, binds, false);
+                const KnownCall* known = FindCall(s->callee);
+                if (known && known->inOut >= 0) {
+                    const auto [b, e] = s->args[size_t(known->inOut)];
+                    MarkBinds(tokens, b, e, binds, true);
+                }
                 break;
+            }
             case Statement::Open:
                 markTarget(s->target);
                 for (OraPlsqlBind& b : binds)

@@ -21,6 +21,9 @@ struct OraPlsqlHost {
     std::function<Cardinal(const std::string& sql, std::unique_ptr<OraResultCursor> rows)> openCursor;
     // DBMS_LOCK.SLEEP: waits that long (a break may end the wait by raising).
     std::function<void(double seconds)> sleep;
+    // The LOB type each LOB placeholder was bound with (upper case, without the colon), for
+    // DBMS_LOB.CREATETEMPORARY.
+    std::map<std::string, OraType> lobBinds;
 };
 
 struct OraPlsqlBind {

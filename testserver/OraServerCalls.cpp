@@ -2,7 +2,9 @@
 // describes, and the values of binds and rows on the wire.
 #include "testserver/OraServerConnection.h"
 
+#include "testserver/OraLob.h"
 #include "testserver/OraPlsql.h"
+#include "testserver/OraTemporal.h"
 
 #include "dataaccess/oranet/NetNumber.h"
 
@@ -38,6 +40,9 @@ constexpr Cardinal kMaxIterations = 65535;
 // so a header cannot make the server hold more than a few tens of megabytes.
 constexpr UInt64 kMaxBindValues = 1 << 20;
 constexpr int kOraValueTruncated = 1406;
+// A ROWID column is described as such, with the size of its binary form.
+constexpr Byte kWireRowid = 11;
+constexpr int kRowidBinarySize = 10;
 constexpr int kOraUnsupportedType = 3115;
 
 enum class StatementKind { Query, AlterSession, NullBlock, VersionBlock, OtherPlsql, Other };
@@ -150,6 +155,16 @@ std::vector<Byte> NumberBytes(OraNumber n) {
     return TNetNumber::Parse(text, TFormatSettings::Invariant());
 }
 
+OraType WireKind(Byte wireType) {
+    switch (wireType) {
+        case 181: return OraType::TimestampTz;
+        case 231: return OraType::TimestampLtz;
+        case 182: return OraType::IntervalYM;
+        case 183: return OraType::IntervalDS;
+        default: return OraType::Timestamp;
+    }
+}
+
 Byte WireTypeOf(OraType type) {
     switch (type) {
         case OraType::Number: return 2;
@@ -157,8 +172,20 @@ Byte WireTypeOf(OraType type) {
         case OraType::Raw: return 23;
         case OraType::Long: return 8;
         case OraType::LongRaw: return 24;
+        case OraType::Blob: return 113;
+        case OraType::Clob:
+        case OraType::NClob: return 112;
+        case OraType::Timestamp: return 180;
+        case OraType::TimestampTz: return 181;
+        case OraType::TimestampLtz: return 231;
+        case OraType::IntervalYM: return 182;
+        case OraType::IntervalDS: return 183;
         default: return 1;
     }
+}
+
+bool IsTemporalWire(Byte wireType) {
+    return wireType == 180 || wireType == 181 || wireType == 231 || wireType == 182 || wireType == 183;
 }
 
 bool IsTextType(Byte wireType) {
@@ -231,6 +258,7 @@ OraServerConnection::Descriptor OraServerConnection::ReadDescriptor() {
 }
 
 OraValue OraServerConnection::ReadBindValue(const Descriptor& d) {
+    if (d.wireType >= 112 && d.wireType <= 114) return ReadLocatorValue(d);
     std::vector<Byte> bytes = reader_.ReadValue();
     if (bytes.empty()) return OraValue::Null();
     switch (d.wireType) {
@@ -247,10 +275,18 @@ OraValue OraServerConnection::ReadBindValue(const Descriptor& d) {
             } catch (const EConvertError&) {
                 RaiseOra(kOraInvalidNumber);
             }
-        case 12:
-        case 180: return OraValue::Date(DateOfBytes(bytes));
+        case 12: return OraValue::Date(DateOfBytes(bytes));
+        case 180:
+        case 181:
+        case 231:
+        case 182:
+        case 183: return TemporalOfBytes(bytes, d.wireType, SessionZone());
         default: RaiseOra(kOraUnsupportedType, "unsupported network datatype or representation");
     }
+}
+
+Integer OraServerConnection::SessionZone() const {
+    return session_ ? ZoneMinutes(session_->Parameter("TIME_ZONE")) : 0;
 }
 
 std::vector<OraServerConnection::BindRow> OraServerConnection::ReadRowData(const std::vector<Descriptor>& binds,
@@ -473,6 +509,10 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
             if (directions[k] & kDirectionIn) values[names[k].name] = ReadBindValue(binds[k]);
     }
     OraPlsqlHost blockHost;
+    for (size_t k = 0; k < binds.size(); ++k) {
+        if (binds[k].wireType == 113) blockHost.lobBinds[names[k].name] = OraType::Blob;
+        if (binds[k].wireType == 112) blockHost.lobBinds[names[k].name] = binds[k].form == 2 ? OraType::NClob : OraType::Clob;
+    }
     blockHost.openCursor = [this](const std::string& sql, std::unique_ptr<OraResultCursor> rows) {
         if (cursors_.size() >= kMaxOpenCursors) RaiseOra(1000, "maximum open cursors exceeded");
         Cardinal id = nextCursor_++;
@@ -502,22 +542,24 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
     });
     status.rowCount = 1;
     if (binds.empty()) return;
-    if (!wanted) writeVector();
-    writer_.UB1(7);
+    // The out-values are made whole before any is written, so one that fails leaves none.
+    OraTtcWriter out;
+    out.UB1(7);
     for (size_t k = 0; k < binds.size(); ++k) {
         if (!(directions[k] & kDirectionOut)) continue;
-        int returnCode = 0;
         const OraValue& v = values[names[k].name];
         if (names[k].cursor) {
             // A cursor travels as its number: 1, n or 2, high, low.
             Int64 id = v.IsNull() ? 0 : v.AsNumber().Truncated();
-            writer_.Value(id == 0 ? std::vector<Byte>{0} : id < 256 ? std::vector<Byte>{1, Byte(id)}
-                                                                    : std::vector<Byte>{2, Byte(id >> 8), Byte(id)});
+            out.Value(id == 0 ? std::vector<Byte>{0} : id < 256 ? std::vector<Byte>{1, Byte(id)}
+                                                                : std::vector<Byte>{2, Byte(id >> 8), Byte(id)});
+            out.UB2(0);
         } else {
-            writer_.Value(EncodeValue(v, binds[k], returnCode));
+            host_.WithEngine([&](OraEngine&) { WriteValue(out, v, binds[k]); });
         }
-        writer_.UB2(returnCode);
     }
+    if (!wanted) writeVector();
+    writer_.Raw(out.Bytes());
 }
 
 void OraServerConnection::Fetch(Cursor& cursor, const std::vector<Descriptor>& defines, Cardinal rows,
@@ -578,11 +620,7 @@ void OraServerConnection::WriteRow(Cursor& cursor, const std::vector<Descriptor>
     OraTtcWriter row;
     row.UB1(7);
     host_.WithEngine([&](OraEngine&) {
-        for (size_t k = 0; k < defines.size(); ++k) {
-            int returnCode = 0;
-            row.Value(EncodeValue(cursor.rows->Value(k), defines[k], returnCode));
-            row.UB2(returnCode);
-        }
+        for (size_t k = 0; k < defines.size(); ++k) WriteValue(row, cursor.rows->Value(k), defines[k]);
     });
     writer_.Raw(row.Bytes());
 }
@@ -591,6 +629,36 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
     returnCode = 0;
     if (value.IsNull()) return {};
     const bool utf8 = clientCharset_ == 0 || clientCharset_ == 871 || clientCharset_ == 873;
+    if (d.wireType >= 112 && d.wireType <= 114) {
+        const OraType wanted = d.wireType == 113 ? OraType::Blob : OraType::Clob;
+        if (!IsLobType(value.Type()) || (value.Type() == OraType::Blob) != (wanted == OraType::Blob))
+            RaiseOra(kOraInconsistentTypes, std::string("inconsistent datatypes: expected ") + OraTypeName(wanted) +
+                                                " got " + OraTypeName(value.Type()));
+        return LocatorOf(value);
+    }
+    if ((d.wireType == 23 || d.wireType == 24) && value.Type() == OraType::Blob) {
+        const std::string& data = value.LobData();
+        std::vector<Byte> bytes(data.begin(), data.end());
+        if (d.maxLength > 0 && bytes.size() > d.maxLength) {
+            bytes.resize(d.maxLength);
+            returnCode = kOraValueTruncated;
+        }
+        return bytes;
+    }
+    // Timestamps and intervals in their own forms, DATEs as timestamps; text through the
+    // session's formats below.
+    if (IsTemporalWire(d.wireType) || (d.wireType == 12 && IsTemporalType(value.Type()))) {
+        if (value.Type() == OraType::Date && d.wireType == 180) return DateBytes(value.AsDate());
+        if (value.Type() == OraType::Varchar2 && IsTimestampType(WireKind(d.wireType)))
+            return TemporalBytes(OraValue::Date(ParseDate(value.AsString(), kDefaultDateModel)), d.wireType, SessionZone());
+        return TemporalBytes(value, d.wireType, SessionZone());
+    }
+    if (IsTemporalType(value.Type()) && d.wireType == 2)
+        RaiseOra(kOraInconsistentTypes, std::string("inconsistent datatypes: expected NUMBER got ") + OraTypeName(value.Type()));
+    if (IsLobType(value.Type()) && (d.wireType == 2 || d.wireType == 12 || d.wireType == 180))
+        RaiseOra(kOraInconsistentTypes, "inconsistent datatypes: expected " +
+                                            std::string(d.wireType == 2 ? "NUMBER" : "DATE") + " got " +
+                                            OraTypeName(value.Type()));
     if ((d.wireType == 23 || d.wireType == 24) && value.Type() == OraType::Raw) {
         const std::string& raw = value.AsBytes();
         std::vector<Byte> bytes(raw.begin(), raw.end());
@@ -626,7 +694,19 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
 }
 
 std::string OraServerConnection::ValueText(const OraValue& value) const {
+    const Integer zone = SessionZone();
     switch (value.Type()) {
+        case OraType::Timestamp:
+            return FormatTimestamp(OraDate::FromEpochSeconds(value.AsTemporal().seconds), value.AsTemporal().nanos, 6,
+                                   nullptr, session_->Parameter("NLS_TIMESTAMP_FORMAT"));
+        case OraType::TimestampLtz:
+            return FormatTimestamp(OraDate::FromEpochSeconds(value.AsTemporal().seconds + Int64(zone) * 60),
+                                   value.AsTemporal().nanos, 6, &zone, session_->Parameter("NLS_TIMESTAMP_FORMAT"));
+        case OraType::TimestampTz: {
+            const OraTemporal& t = value.AsTemporal();
+            return FormatTimestamp(OraDate::FromEpochSeconds(t.seconds + Int64(t.zone) * 60), t.nanos, 6, &t.zone,
+                                   session_->Parameter("NLS_TIMESTAMP_TZ_FORMAT"));
+        }
         case OraType::Date: return FormatDate(value.AsDate(), session_->Parameter("NLS_DATE_FORMAT"));
         case OraType::Number: {
             std::string text = value.AsNumber().ToString();
@@ -640,7 +720,7 @@ std::string OraServerConnection::ValueText(const OraValue& value) const {
 // ---- describe ---------------------------------------------------------------------------
 
 void OraServerConnection::WriteColumnDescription(const OraColumnDesc& c) {
-    const Byte type = WireTypeOf(c.type);
+    const Byte type = c.rowid ? kWireRowid : WireTypeOf(c.type);
     writer_.UB1(type);
     writer_.UB1(0);
     if (type == 2) {
@@ -648,12 +728,25 @@ void OraServerConnection::WriteColumnDescription(const OraColumnDesc& c) {
         bool declared = !c.computed && c.size > 0;
         writer_.UB1(Byte(declared ? c.size : 0));
         writer_.UB2(declared ? c.scale : -127);
+    } else if (IsTemporalType(c.type)) {
+        // An interval's leading precision and the fractional precision; a computed value has
+        // the widest.
+        const bool interval = IsIntervalType(c.type);
+        writer_.UB1(Byte(interval ? (c.computed ? 9 : c.size) : 0));
+        writer_.UB2(c.type == OraType::IntervalYM ? 0 : c.computed ? 9 : c.scale);
     } else {
         writer_.UB1(0);
         writer_.UB1(0);
     }
     // LONG and LONG RAW have no maximum to report.
-    int size = type == 2 ? 22 : type == 12 ? 7 : type == 8 || type == 24 ? 0 : (!c.computed && c.size > 0 ? c.size : 4000);
+    int size = type == 2                ? 22
+               : type == 12             ? 7
+               : type == 8 || type == 24 ? 0
+               : type == kWireRowid     ? kRowidBinarySize
+               : type == 180 || type == 231 || type == 183 ? 11
+               : type == 181            ? 13
+               : type == 182            ? 5
+                                        : (!c.computed && c.size > 0 ? c.size : 4000);
     writer_.UB4(size);
     writer_.UB4(0);
     writer_.UB4(0);
@@ -661,7 +754,7 @@ void OraServerConnection::WriteColumnDescription(const OraColumnDesc& c) {
         writer_.UB4(0);
         writer_.UB2(0);
         writer_.UB2(0);
-        writer_.UB1(type == 1 || type == 8 ? 1 : 0);
+        writer_.UB1(c.type == OraType::NClob ? 2 : type == 1 || type == 8 || type == 112 ? 1 : 0);
     }
 }
 

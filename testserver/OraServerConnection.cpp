@@ -44,6 +44,15 @@ OraServerConnection::OraServerConnection(OraServerHost& host, OraChannel& channe
     const OraServerOptions& o = host_.Options();
     ttc_ = std::clamp(o.ttcVersion, 4, 6);
     serverVersion_ = ttc_ == 4 ? 7230 : ttc_ == 5 ? 8030 : 8100;
+    int part = 0;
+    for (char c : o.versionText) {
+        if (c == '.' && queriedVersion_ < 100000000) {
+            queriedVersion_ = queriedVersion_ * 10 + part;
+            part = 0;
+        } else if (c >= '0' && c <= '9' && part < 100000) {
+            part = part * 10 + (c - '0');
+        }
+    }
 }
 
 OraServerConnection::~OraServerConnection() {
@@ -253,6 +262,7 @@ void OraServerConnection::ServeCall() {
         case 71: CallAll(); break;
         case 98: Describe(); break;
         case 43: DescribeRange(); break;
+        case 96: LobOperation(); break;
         default: throw EOraProtocolError("unknown function " + std::to_string(function));
     }
 }

@@ -42,6 +42,9 @@ struct OraServerOptions {
     std::map<std::string, OraRedirect> redirects;
     // How many times a connection's CONNECT is answered with RESEND before it is served.
     int resends = 0;
+    // LOBs of at most this many bytes (1 to 65,535) travel inside their locators in rows and
+    // out-binds; 0 sends locators only.
+    int inlineLobLimit = 0;
 };
 
 // Faults a test arms on the listener. The one-shot ones are taken by the first connection
@@ -166,6 +169,8 @@ private:
     void Parse(Cursor& cursor, Status& status);
     void Describe();
     void DescribeRange();
+    // The LOB operation call: length, read, write, create and free temporary.
+    void LobOperation();
     // Logoff, commit and rollback: a done message, or the status of a failure.
     void SimpleCall(const std::function<void(OraServerSession&)>& work);
 
@@ -186,7 +191,19 @@ private:
     void WriteRowHeader(size_t columns, Cardinal rows);
     void WriteRow(Cursor& cursor, const std::vector<Descriptor>& defines);
     std::vector<Byte> EncodeValue(const OraValue& value, const Descriptor& d, int& returnCode);
+    // A value of a row or an out-bind with its return code; a LOB locator is preceded by its
+    // length from TTC 6 on (0 alone for a NULL).
+    void WriteValue(OraTtcWriter& writer, const OraValue& value, const Descriptor& d);
+    std::vector<Byte> LocatorOf(const OraValue& lob);
+    OraValue ReadLocatorValue(const Descriptor& d);
+    // The character set the client takes a CLOB's bytes to be in, as it decides from the
+    // LOB's form, whether it is temporary and the server's version.
+    int LobCharset(OraType kind, bool temporary) const;
+    std::vector<Byte> LobBytes(const OraValue& lob);
+    std::string LobText(const std::vector<Byte>& bytes, OraType kind, bool temporary) const;
     std::string ValueText(const OraValue& value) const;
+    // The session's TIME_ZONE in minutes, which places local times.
+    Integer SessionZone() const;
     std::vector<Byte> EncodeText(const std::string& utf8);
     std::string DecodeText(const std::vector<Byte>& bytes);
     void WriteColumnDescription(const OraColumnDesc& c);
@@ -213,6 +230,8 @@ private:
     size_t sdu_ = 2048;
     int ttc_ = 6;
     int serverVersion_ = 8100;
+    // The version number the client reads from the version text: 9.2.0.1.0 is 9201.
+    int queriedVersion_ = 0;
     int clientCharset_ = 0;
     std::vector<Byte> sessionKey_;
     std::string pendingUser_;

@@ -159,6 +159,15 @@ private:
         }
     }
 
+    // A datetime or interval precision in parentheses, 0 to 9; the default when none.
+    int OptionalPrecision(int standard) {
+        if (!AcceptSymbol("(")) return standard;
+        Int64 p = SignedInteger();
+        ExpectClose();
+        if (p < 0 || p > 9) RaiseOra(30088, "datetime/interval precision is out of range");
+        return int(p);
+    }
+
     Int64 SignedInteger() {
         bool negative = AcceptSymbol("-");
         if (!negative) AcceptSymbol("+");
@@ -252,6 +261,32 @@ private:
             c.size = int(size);
         } else if (Accept("LONG")) {
             c.type = Accept("RAW") ? OraType::LongRaw : OraType::Long;
+        } else if (Accept("TIMESTAMP")) {
+            c.type = OraType::Timestamp;
+            c.scale = OptionalPrecision(6);
+            if (Accept("WITH")) {
+                c.type = Accept("LOCAL") ? OraType::TimestampLtz : OraType::TimestampTz;
+                if (!Accept("TIME") || !Accept("ZONE")) RaiseOra(kOraMissingKeyword);
+            }
+        } else if (Accept("INTERVAL")) {
+            if (Accept("YEAR")) {
+                c.type = OraType::IntervalYM;
+                c.size = OptionalPrecision(2);
+                if (!Accept("TO") || !Accept("MONTH")) RaiseOra(kOraMissingKeyword);
+            } else if (Accept("DAY")) {
+                c.type = OraType::IntervalDS;
+                c.size = OptionalPrecision(2);
+                if (!Accept("TO") || !Accept("SECOND")) RaiseOra(kOraMissingKeyword);
+                c.scale = OptionalPrecision(6);
+            } else {
+                RaiseOra(kOraInvalidDatatype);
+            }
+        } else if (Accept("BLOB")) {
+            c.type = OraType::Blob;
+        } else if (Accept("CLOB")) {
+            c.type = OraType::Clob;
+        } else if (Accept("NCLOB")) {
+            c.type = OraType::NClob;
         } else {
             RaiseOra(kOraInvalidDatatype);
         }

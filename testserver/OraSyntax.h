@@ -131,8 +131,9 @@ struct DdlStatement {
     bool unique = false;
 };
 
-// CREATE TABLE (column types VARCHAR2, CHAR, NUMBER, INTEGER, DATE; NOT NULL, DEFAULT,
-// PRIMARY KEY, UNIQUE), CREATE SEQUENCE, CREATE [UNIQUE] INDEX and the DROPs of each.
+// CREATE TABLE (column types VARCHAR2, CHAR, NUMBER, INTEGER, DATE, RAW, LONG [RAW], BLOB,
+// CLOB, NCLOB; NOT NULL, DEFAULT, PRIMARY KEY, UNIQUE), CREATE SEQUENCE, CREATE [UNIQUE]
+// INDEX and the DROPs of each.
 DdlStatement ParseDdl(std::string_view sql);
 
 bool IsAggregateName(const std::string& name);

@@ -41,6 +41,18 @@ std::string StringLiteral(const std::string& value) {
              std::string("inconsistent datatypes: expected ") + OraTypeName(expected) + " got " + OraTypeName(got));
 }
 
+// A timestamp or an interval in arithmetic, which the stand-in does not do.
+void RefuseTemporal(OraType type) {
+    if (IsTemporalType(type))
+        RaiseOra(kOraInconsistentTypes, std::string("inconsistent datatypes: expected NUMBER got ") + OraTypeName(type));
+}
+
+// A LOB where the server compares, sorts, groups or computes with values.
+void RefuseLob(OraType type) {
+    if (IsLobType(type))
+        RaiseOra(kOraInconsistentTypes, std::string("inconsistent datatypes: expected - got ") + OraTypeName(type));
+}
+
 // The heading the server gives an unaliased expression: its text upper-cased, blanks
 // removed, string literals kept.
 std::string DefaultHeading(const std::string& text) {
@@ -110,6 +122,7 @@ public:
         if (st_.having) Resolve(*st_.having, Clause::Having, false, true);
         ResolveOrderBy();
         CheckGrouping();
+        RefuseLobOrdering();
 
         TranslatedQuery q;
         q.sql = EmitStatement();
@@ -122,6 +135,7 @@ public:
             c.type = item.expr->type == OraType::Null ? OraType::Varchar2 : item.expr->type;
             c.nullLiteral = item.expr->type == OraType::Null;
             c.source = SourceColumn(*item.expr);
+            c.rowid = item.expr->rowid;
             q.columns.push_back(c);
         }
         return q;
@@ -147,6 +161,7 @@ private:
                     RaiseOra(1790, "expression must have same datatype as corresponding expression");
                 }
                 if (!c.source || !other.source || c.source->size != other.source->size) c.source = nullptr;
+                c.rowid = c.rowid && other.rowid;
             }
             q.sql += " " + kind + " " + b.sql;
         }
@@ -390,21 +405,38 @@ private:
             case ExprKind::Sysdate: e.type = OraType::Date; break;
             case ExprKind::Negate:
                 ResolveArgs(e, clause, inAggregate);
+                RefuseLob(e.args[0]->type);
+                RefuseTemporal(e.args[0]->type);
                 if (e.args[0]->type == OraType::Date) InconsistentTypes(OraType::Number, OraType::Date);
                 e.type = OraType::Number;
                 break;
-            case ExprKind::Arithmetic: ResolveArgs(e, clause, inAggregate); e.type = ArithmeticType(e); break;
+            case ExprKind::Arithmetic:
+                ResolveArgs(e, clause, inAggregate);
+                for (const ExprPtr& a : e.args) {
+                    RefuseLob(a->type);
+                    RefuseTemporal(a->type);
+                }
+                e.type = ArithmeticType(e);
+                break;
             case ExprKind::Concat: ResolveArgs(e, clause, inAggregate); e.type = OraType::Varchar2; break;
             case ExprKind::And:
             case ExprKind::Or:
             case ExprKind::Not:
                 for (ExprPtr& a : e.args) Resolve(*a, clause, inAggregate, true);
                 break;
+            case ExprKind::IsNull: ResolveArgs(e, clause, inAggregate); break;
             case ExprKind::Compare:
-            case ExprKind::IsNull:
-            case ExprKind::Like:
             case ExprKind::Between:
-            case ExprKind::InList: ResolveArgs(e, clause, inAggregate); break;
+            case ExprKind::InList:
+                ResolveArgs(e, clause, inAggregate);
+                for (const ExprPtr& a : e.args) RefuseLob(a->type);
+                break;
+            case ExprKind::Like:
+                // A CLOB is matched as its text.
+                ResolveArgs(e, clause, inAggregate);
+                for (const ExprPtr& a : e.args)
+                    if (a->type == OraType::Blob) RefuseLob(a->type);
+                break;
             case ExprKind::Function: ResolveFunction(e, clause, inAggregate); break;
             case ExprKind::Case: ResolveCase(e, clause, inAggregate); break;
         }
@@ -462,6 +494,7 @@ private:
         }
         if (!aggregate && (e.distinct || e.star)) RaiseOra(kOraMissingExpression);
         ResolveArgsIn(e, clause, inAggregate || aggregate);
+        CheckLobArguments(e);
         size_t n = e.args.size();
         auto arity = [&](size_t lo, size_t hi) {
             if (n < lo) RaiseOra(kOraNotEnoughArguments);
@@ -517,8 +550,24 @@ private:
         } else if (f == "SYS_CONTEXT") {
             arity(2, 3);
             e.type = OraType::Varchar2;
+        } else if (f == "EMPTY_BLOB" || f == "EMPTY_CLOB") {
+            arity(0, 0);
+            e.type = f == "EMPTY_BLOB" ? OraType::Blob : OraType::Clob;
         } else {
             RaiseInvalidIdentifier(Quote(f));
+        }
+    }
+
+    // Text functions read a CLOB as its text; COUNT counts LOBs; nothing else takes one.
+    static void CheckLobArguments(const Expr& e) {
+        static const char* const kTextFunctions[] = {"TO_CHAR", "SUBSTR", "TRIM", "REPLACE", "UPPER", "LENGTHB"};
+        const bool text = std::find_if(std::begin(kTextFunctions), std::end(kTextFunctions),
+                                       [&](const char* f) { return e.text == f; }) != std::end(kTextFunctions);
+        const bool anyValue = e.text == "COUNT" || e.text == "MIN" || e.text == "MAX" || e.text == "NVL";
+        for (const ExprPtr& a : e.args) {
+            if (e.text == "COUNT" || (text && (a->type == OraType::Clob || a->type == OraType::NClob))) continue;
+            RefuseLob(a->type);
+            if (!anyValue && e.text != "TO_CHAR") RefuseTemporal(a->type);
         }
     }
 
@@ -552,6 +601,14 @@ private:
     }
 
     // ---- grouping ----
+
+    void RefuseLobOrdering() const {
+        if (st_.distinct)
+            for (const SelectItem& item : st_.items) RefuseLob(item.expr->type);
+        for (const ExprPtr& g : st_.groupBy) RefuseLob(g->type);
+        for (size_t k = 0; k < st_.orderBy.size(); ++k)
+            RefuseLob(orderTargets_[k] >= 0 ? st_.items[size_t(orderTargets_[k])].expr->type : st_.orderBy[k].expr->type);
+    }
 
     void CheckGrouping() {
         bool grouped = !st_.groupBy.empty() || st_.having;
@@ -715,6 +772,16 @@ private:
     std::string Convert(const Expr& e, OraType target) {
         std::string sql = Emit(e);
         if (e.type == target || e.type == OraType::Null || target == OraType::Null) return sql;
+        if (IsLobType(e.type)) {
+            if (target != OraType::Varchar2 || e.type == OraType::Blob) InconsistentTypes(target, e.type);
+            return "ora_lob_text(" + sql + ")";
+        }
+        if (IsTemporalType(e.type)) {
+            if (target != OraType::Varchar2) InconsistentTypes(target, e.type);
+            return "ora_temporal_text(" + sql + ")";
+        }
+        if (target == OraType::Timestamp && e.type == OraType::Date) return "ora_to_timestamp(" + sql + ")";
+        if (IsTemporalType(target)) InconsistentTypes(target, e.type);
         switch (target) {
             case OraType::Number: return "ora_to_number(" + sql + ")";
             case OraType::Date: return "ora_to_date(" + sql + ")";
@@ -727,6 +794,10 @@ private:
     static OraType ComparisonType(OraType a, OraType b) {
         if (a == OraType::Null) return b;
         if (b == OraType::Null || a == b) return a;
+        // A DATE meets a TIMESTAMP as a timestamp; other kinds never meet.
+        if ((a == OraType::Timestamp && b == OraType::Date) || (a == OraType::Date && b == OraType::Timestamp))
+            return OraType::Timestamp;
+        if (IsTemporalType(a) || IsTemporalType(b)) InconsistentTypes(a, b);
         if (a == OraType::Varchar2) return b;
         if (b == OraType::Varchar2) return a;
         InconsistentTypes(a, b);
@@ -757,6 +828,7 @@ private:
                 if (e.rowid)
                     return "ora_rowid(" + std::to_string(sources_[size_t(e.tableIndex)].info->objectId) + ", \"t" +
                            std::to_string(e.tableIndex) + "\".rowid)";
+                if (IsLobType(e.type)) return LobColumn(e);
                 return "\"t" + std::to_string(e.tableIndex) + "\"." + Quote(e.text);
             case ExprKind::Bind: return Bind(e.text);
             case ExprKind::Sysdate: return Bind(kSysdateParameter);
@@ -796,6 +868,20 @@ private:
         return "NULL";
     }
 
+    // A table's LOB column carries the place it lives with its data; a query in FROM has
+    // already made its cells.
+    std::string LobColumn(const Expr& e) {
+        const Source& s = sources_[size_t(e.tableIndex)];
+        std::string column = "\"t" + std::to_string(e.tableIndex) + "\"." + Quote(e.text);
+        if (!s.subquerySql.empty() || !s.info || s.info->view) return column;
+        const ColumnDef* def = s.info->FindColumn(e.text);
+        const long index = def - s.info->def.columns.data();
+        return "ora_lob_column(" + std::to_string(LobKindNumber(e.type)) + ", " + std::to_string(s.info->objectId) +
+               ", " + std::to_string(index) + ", \"t" + std::to_string(e.tableIndex) + "\".rowid, " + column + ")";
+    }
+
+    static int LobKindNumber(OraType type) { return type == OraType::Blob ? 1 : type == OraType::Clob ? 2 : 3; }
+
     std::string EmitCase(const Expr& e) {
         std::string s = "CASE";
         size_t k = e.hasOperand ? 1 : 0;
@@ -822,8 +908,13 @@ private:
         if (f == "COUNT") return "(count(" + (e.star ? std::string("*") : distinct + arg(0)) + ") * 1000000)";
         if (f == "NVL") return "coalesce(" + Convert(*e.args[0], e.type) + ", " + Convert(*e.args[1], e.type) + ")";
         if (f == "DECODE") return EmitDecode(e);
+        if (f == "EMPTY_BLOB") return "ora_lob_column(1, 0, 0, 0, X'')";
+        if (f == "EMPTY_CLOB") return "ora_lob_column(2, 0, 0, 0, '')";
         if (f == "TO_CHAR") {
             if (e.args.size() == 1 && e.args[0]->type == OraType::Varchar2) return arg(0);
+            if (e.args.size() == 1 && IsLobType(e.args[0]->type)) return text(0);
+            if (IsTemporalType(e.args[0]->type))
+                return "ora_temporal_text(" + arg(0) + (e.args.size() > 1 ? ", " + text(1) : "") + ")";
             return "ora_to_char(" + arg(0) + (e.args.size() > 1 ? ", " + text(1) : "") + ")";
         }
         if (f == "TO_NUMBER") return e.args[0]->type == OraType::Number ? arg(0) : "ora_to_number(" + arg(0) + ")";

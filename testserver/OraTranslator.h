@@ -18,6 +18,7 @@ struct ResultColumn {
     // The table column a plain column reference shows; null for computed values.
     const ColumnDef* source = nullptr;
     bool nullLiteral = false;  // NULL or '': a compound query takes the other branches' type
+    bool rowid = false;        // the ROWID pseudo-column
 };
 
 struct TranslatedQuery {

@@ -245,6 +245,14 @@ const char* OraTypeName(OraType type) {
         case OraType::Raw: return "BINARY";
         case OraType::Long: return "LONG";
         case OraType::LongRaw: return "LONG BINARY";
+        case OraType::Blob: return "BLOB";
+        case OraType::Clob: return "CLOB";
+        case OraType::NClob: return "NCLOB";
+        case OraType::Timestamp: return "TIMESTAMP";
+        case OraType::TimestampTz: return "TIMESTAMP WITH TIME ZONE";
+        case OraType::TimestampLtz: return "TIMESTAMP WITH LOCAL TIME ZONE";
+        case OraType::IntervalYM: return "INTERVAL YEAR TO MONTH";
+        case OraType::IntervalDS: return "INTERVAL DAY TO SECOND";
         default: return "NULL";
     }
 }
@@ -273,7 +281,28 @@ OraValue OraValue::Raw(std::string bytes) {
     return v;
 }
 
+OraValue OraValue::Lob(OraType kind, std::string data, OraLobRef where, bool loaded) {
+    if (!IsLobType(kind)) throw EInvalidCast(u"Not a LOB type");
+    OraValue v;
+    v.value_ = LobValue{kind, std::move(data), where, loaded};
+    return v;
+}
+
+OraValue OraValue::Temporal(const OraTemporal& t) {
+    if (!IsTemporalType(t.kind) || t.nanos < 0 || t.nanos >= 1000000000) throw EInvalidCast(u"Not a temporal value");
+    OraValue v;
+    v.value_ = t;
+    return v;
+}
+
+const OraTemporal& OraValue::AsTemporal() const {
+    if (auto p = std::get_if<OraTemporal>(&value_)) return *p;
+    throw EInvalidCast(u"Value is not a timestamp or an interval");
+}
+
 OraType OraValue::Type() const {
+    if (auto p = std::get_if<LobValue>(&value_)) return p->kind;
+    if (auto p = std::get_if<OraTemporal>(&value_)) return p->kind;
     switch (value_.index()) {
         case 1: return OraType::Varchar2;
         case 2: return OraType::Number;
@@ -303,12 +332,41 @@ const std::string& OraValue::AsBytes() const {
     throw EInvalidCast(u"Value is not a RAW");
 }
 
+const std::string& OraValue::LobData() const {
+    if (auto p = std::get_if<LobValue>(&value_)) return p->data;
+    throw EInvalidCast(u"Value is not a LOB");
+}
+
+const OraLobRef& OraValue::LobRef() const {
+    if (auto p = std::get_if<LobValue>(&value_)) return p->where;
+    throw EInvalidCast(u"Value is not a LOB");
+}
+
+bool OraValue::LobLoaded() const {
+    if (auto p = std::get_if<LobValue>(&value_)) return p->loaded;
+    throw EInvalidCast(u"Value is not a LOB");
+}
+
 std::string OraValue::ToText() const {
     switch (Type()) {
         case OraType::Varchar2: return AsString();
         case OraType::Number: return AsNumber().ToString();
         case OraType::Date: return FormatDate(AsDate(), kDefaultDateModel);
         case OraType::Raw: return BytesToHex(AsBytes());
+        case OraType::Blob: return BytesToHex(LobData());
+        case OraType::Clob:
+        case OraType::NClob: return LobData();
+        case OraType::Timestamp:
+        case OraType::TimestampLtz:
+            return FormatTimestamp(OraDate::FromEpochSeconds(AsTemporal().seconds), AsTemporal().nanos, 6, nullptr,
+                                   kDefaultTimestampModel);
+        case OraType::TimestampTz: {
+            const OraTemporal& t = AsTemporal();
+            return FormatTimestamp(OraDate::FromEpochSeconds(t.seconds + Int64(t.zone) * 60), t.nanos, 6, &t.zone,
+                                   kDefaultTimestampTzModel);
+        }
+        case OraType::IntervalYM:
+        case OraType::IntervalDS: return FormatInterval(AsTemporal());
         default: return {};
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The values of the stand-in's SQL: NUMBER as an exact fixed-point decimal, DATE to the
-// second, VARCHAR2 and LONG as UTF-8 text, RAW and LONG RAW as bytes, and NULL.
+// second, VARCHAR2 and LONG as UTF-8 text, RAW and LONG RAW as bytes, BLOB as bytes and
+// CLOB and NCLOB as UTF-8 text with the place they live in, and NULL.
 
 #include "platform/rtl/Types.h"
 
@@ -83,10 +84,44 @@ private:
     Int64 seconds_ = 0;
 };
 
-// A value is Null, Varchar2, Number, Date or Raw; Long and LongRaw only type columns, whose
-// values are text and bytes.
-enum class OraType { Null, Varchar2, Number, Date, Raw, Long, LongRaw };
+// A value is Null, Varchar2, Number, Date, Raw, one of the LOBs, a timestamp or an interval;
+// Long and LongRaw only type columns, whose values are text and bytes.
+enum class OraType {
+    Null, Varchar2, Number, Date, Raw, Long, LongRaw, Blob, Clob, NClob,
+    Timestamp, TimestampTz, TimestampLtz, IntervalYM, IntervalDS
+};
 const char* OraTypeName(OraType type);
+inline bool IsLobType(OraType type) { return type == OraType::Blob || type == OraType::Clob || type == OraType::NClob; }
+inline bool IsTimestampType(OraType type) {
+    return type == OraType::Timestamp || type == OraType::TimestampTz || type == OraType::TimestampLtz;
+}
+inline bool IsIntervalType(OraType type) { return type == OraType::IntervalYM || type == OraType::IntervalDS; }
+inline bool IsTemporalType(OraType type) { return IsTimestampType(type) || IsIntervalType(type); }
+
+// A TIMESTAMP (seconds: the wall clock from 1970), a TIMESTAMP WITH TIME ZONE (seconds in
+// UTC, zone: the offset in minutes), a TIMESTAMP WITH LOCAL TIME ZONE (seconds in UTC), an
+// INTERVAL YEAR TO MONTH (seconds: the months) or an INTERVAL DAY TO SECOND (whole seconds
+// rounded down, so nanos is never negative).
+struct OraTemporal {
+    OraType kind = OraType::Timestamp;
+    Int64 seconds = 0;
+    Integer nanos = 0;
+    Integer zone = 0;
+    bool operator==(const OraTemporal&) const = default;
+};
+
+// Where a LOB value lives: a column of a table's row, or a temporary LOB of a session. A
+// value computed by a statement (EMPTY_BLOB()) lives nowhere until it is stored.
+struct OraLobRef {
+    Cardinal objectId = 0;  // the table's object number; 0 when not in a table
+    Int64 rowid = 0;
+    int column = 0;
+    Int64 temporary = 0;  // the temporary LOB's number within its session; 0 when none
+    int session = 0;
+    bool InTable() const { return objectId != 0; }
+    bool IsTemporary() const { return temporary != 0; }
+    bool operator==(const OraLobRef&) const = default;
+};
 
 // One value of a row or a bind. The empty string is NULL, as on the server.
 class OraValue {
@@ -100,6 +135,10 @@ public:
     static OraValue Date(OraDate d);
     // Bytes of a RAW; no bytes is NULL.
     static OraValue Raw(std::string bytes);
+    static OraValue Temporal(const OraTemporal& t);
+    // A BLOB (bytes) or CLOB/NCLOB (UTF-8 text); an empty one is not NULL. A value that only
+    // says where the LOB lives (a locator the client sent) has its data loaded later.
+    static OraValue Lob(OraType kind, std::string data, OraLobRef where = {}, bool loaded = true);
 
     OraType Type() const;
     bool IsNull() const { return Type() == OraType::Null; }
@@ -108,6 +147,10 @@ public:
     OraNumber AsNumber() const;
     OraDate AsDate() const;
     const std::string& AsBytes() const;
+    const OraTemporal& AsTemporal() const;
+    const std::string& LobData() const;
+    const OraLobRef& LobRef() const;
+    bool LobLoaded() const;
     // The value as the server would print it in a text context (NULL reads as "").
     std::string ToText() const;
     bool operator==(const OraValue&) const = default;
@@ -117,11 +160,23 @@ private:
         std::string data;
         bool operator==(const Bytes&) const = default;
     };
-    std::variant<std::monostate, std::string, OraNumber, OraDate, Bytes> value_;
+    struct LobValue {
+        OraType kind;
+        std::string data;
+        OraLobRef where;
+        bool loaded;
+        bool operator==(const LobValue&) const = default;
+    };
+    std::variant<std::monostate, std::string, OraNumber, OraDate, Bytes, LobValue, OraTemporal> value_;
 };
 
 // Default date text of the session ("DD-MON-RR") and the format models of TO_CHAR/TO_DATE.
 std::string FormatDate(OraDate date, std::string_view model);
+// A timestamp's wall clock with its fraction (FF prints precision digits, FF1 to FF9 that
+// many), X as the decimal point, and with a zone TZH, TZM and TZR; AM and PM in any.
+std::string FormatTimestamp(OraDate wall, Integer nanos, int precision, const Integer* zoneMinutes, std::string_view model);
+// The server's text of an interval: "+01-02", "-03 04:05:06.500000".
+std::string FormatInterval(const OraTemporal& interval, int fractionDigits = 6);
 OraDate ParseDate(std::string_view text, std::string_view model);
 std::string FormatNumber(OraNumber number, std::string_view model);
 // RAW as text: two upper-case hexadecimal digits a byte, and back (an odd count of digits
@@ -129,3 +184,5 @@ std::string FormatNumber(OraNumber number, std::string_view model);
 std::string BytesToHex(std::string_view bytes);
 std::string HexToBytes(std::string_view hex);
 inline constexpr std::string_view kDefaultDateModel = "DD-MON-RR";
+inline constexpr std::string_view kDefaultTimestampModel = "DD-MON-RR HH.MI.SSXFF AM";
+inline constexpr std::string_view kDefaultTimestampTzModel = "DD-MON-RR HH.MI.SSXFF AM TZR";

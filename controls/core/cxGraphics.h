@@ -9,6 +9,7 @@
 #include "controls/core/dxCore.h"
 #include "platform/rtl/Lists.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/ImgList.h"
 #include "platform/win/Windows.h"
 
 #include <memory>
@@ -526,16 +527,28 @@ constexpr Integer ifmProportionalStretch = 2;
 constexpr Integer ifmFit = 3;
 constexpr Integer ifmFill = 4;
 
-// Draws the glyph so that it occupies AImageRect, inside ADrawRect of the device context,
-// through the shared work bitmaps; nothing without a non-empty glyph.
-void DrawGlyphOrImage(HDC ADC, TRect AImageRect, const TRect& ADrawRect, TBitmap* AGlyph, Integer ADrawMode = idmNormal,
-                      bool ASmoothImage = false, HBRUSH ABrush = nullptr, TColor ATransparentColor = clNone,
-                      bool AUseGlyphTransparentColor = true);
-void DrawGlyphOrImageFitted(TcxCanvas* ACanvas, const TRect& ARect, TBitmap* AGlyph, Integer AFitMode,
-                            Integer ADrawMode = idmNormal);
+// Draws the glyph, or image AImageIndex of AImages without one, so that it occupies AImageRect,
+// inside ADrawRect of the device context, through the shared work bitmaps; nothing without a
+// non-empty glyph or a valid image index.
+void DrawGlyphOrImage(HDC ADC, TRect AImageRect, const TRect& ADrawRect, TBitmap* AGlyph, TCustomImageList* AImages,
+                      Integer AImageIndex, Integer ADrawMode = idmNormal, bool ASmoothImage = false,
+                      HBRUSH ABrush = nullptr, TColor ATransparentColor = clNone, bool AUseGlyphTransparentColor = true);
+inline void DrawGlyphOrImage(HDC ADC, TRect AImageRect, const TRect& ADrawRect, TBitmap* AGlyph,
+                             Integer ADrawMode = idmNormal, bool ASmoothImage = false, HBRUSH ABrush = nullptr,
+                             TColor ATransparentColor = clNone, bool AUseGlyphTransparentColor = true) {
+    DrawGlyphOrImage(ADC, AImageRect, ADrawRect, AGlyph, nullptr, -1, ADrawMode, ASmoothImage, ABrush,
+                     ATransparentColor, AUseGlyphTransparentColor);
+}
+void DrawGlyphOrImageFitted(TcxCanvas* ACanvas, const TRect& ARect, TBitmap* AGlyph, TCustomImageList* AImages,
+                            Integer AImageIndex, Integer AFitMode, Integer ADrawMode = idmNormal);
+inline void DrawGlyphOrImageFitted(TcxCanvas* ACanvas, const TRect& ARect, TBitmap* AGlyph, Integer AFitMode,
+                                   Integer ADrawMode = idmNormal) {
+    DrawGlyphOrImageFitted(ACanvas, ARect, AGlyph, nullptr, -1, AFitMode, ADrawMode);
+}
 void CalcFittedRect(const TRect& ASrcRect, const TSize& ASize, Integer AFitMode, TRect& ADestRect,
                     Integer APercent = 100, bool ACenter = true);
-TSize GetGlyphOrImageSize(TBitmap* AGlyph);
+// The glyph's size, else the list's cell size for a valid index, else (0, 0).
+TSize GetGlyphOrImageSize(TBitmap* AGlyph, TCustomImageList* AImages = nullptr, Integer AImageIndex = -1);
 bool HasGraphic(TGraphic* AGraphic);
 bool HasGlyph(TBitmap* AGlyph);
 

@@ -3,6 +3,7 @@
 
 #include "controls/core/cxGraphics.h"
 #include "controls/core/cxGraphicsInternal.h"
+#include "controls/core/cxImageList.h"
 
 #include "platform/win/GdiBlt.h"
 #include "platform/win/GdiBrush.h"
@@ -323,8 +324,9 @@ bool HasGraphic(TGraphic* AGraphic) { return AGraphic && !AGraphic->Empty(); }
 
 bool HasGlyph(TBitmap* AGlyph) { return HasGraphic(AGlyph); }
 
-TSize GetGlyphOrImageSize(TBitmap* AGlyph) {
+TSize GetGlyphOrImageSize(TBitmap* AGlyph, TCustomImageList* AImages, Integer AImageIndex) {
     if (HasGlyph(AGlyph)) return TSize{AGlyph->Width(), AGlyph->Height()};
+    if (HasImageInList(AImages, AImageIndex)) return TSize{AImages->Width(), AImages->Height()};
     return TSize{};
 }
 
@@ -372,9 +374,11 @@ void CalcFittedRect(const TRect& ASrcRect, const TSize& ASize, Integer AFitMode,
     ADestRect = ACenter ? CenterRectOfSize(ASrcRect, width, height) : Bounds(ASrcRect.Left, ASrcRect.Top, width, height);
 }
 
-void DrawGlyphOrImage(HDC ADC, TRect AImageRect, const TRect& ADrawRect, TBitmap* AGlyph, Integer ADrawMode,
-                      bool ASmoothImage, HBRUSH ABrush, TColor ATransparentColor, bool AUseGlyphTransparentColor) {
-    if (!HasGlyph(AGlyph) || IsRectEmptyArea(ADrawRect)) return;
+void DrawGlyphOrImage(HDC ADC, TRect AImageRect, const TRect& ADrawRect, TBitmap* AGlyph, TCustomImageList* AImages,
+                      Integer AImageIndex, Integer ADrawMode, bool ASmoothImage, HBRUSH ABrush,
+                      TColor ATransparentColor, bool AUseGlyphTransparentColor) {
+    const bool hasGlyph = HasGlyph(AGlyph);
+    if ((!hasGlyph && !HasImageInList(AImages, AImageIndex)) || IsRectEmptyArea(ADrawRect)) return;
 
     TcxAlphaBitmap* draw = WorkBitmap(wbDraw, ADrawRect.Width(), ADrawRect.Height());
     if (ABrush) {
@@ -386,17 +390,31 @@ void DrawGlyphOrImage(HDC ADC, TRect AImageRect, const TRect& ADrawRect, TBitmap
     }
     OffsetRect(&AImageRect, -ADrawRect.Left, -ADrawRect.Top);
 
-    const Integer w = AGlyph->Width(), h = AGlyph->Height();
-    TcxAlphaBitmap* image = WorkBitmap(wbImage, w, h);
-    image->CopyBitmap(AGlyph);
-    const bool alphaImage = GetBitmapBitsPerPixel(AGlyph) == 32 && image->IsAlphaUsed();
+    const TSize size = GetGlyphOrImageSize(AGlyph, AImages, AImageIndex);
+    TcxAlphaBitmap* image = WorkBitmap(wbImage, size.cx, size.cy);
+    bool sourceHas32Bits;
+    if (hasGlyph) {
+        image->CopyBitmap(AGlyph);
+        sourceHas32Bits = GetBitmapBitsPerPixel(AGlyph) == 32;
+    } else {
+        TcxImageList::GetImageInfo(AImages, AImageIndex, image, nullptr);
+        sourceHas32Bits = TcxImageList::GetPixelFormat(AImages->Handle()) == 32;
+    }
+    const bool alphaImage = sourceHas32Bits && image->IsAlphaUsed();
     if (!alphaImage) image->TransformBitmap(btmSetOpaque);
 
-    TcxAlphaBitmap* mask = WorkBitmap(wbMask, w, h);
+    TcxAlphaBitmap* mask = WorkBitmap(wbMask, size.cx, size.cy);
     mask->CopyBitmap(image);
     if (!alphaImage) {
+        if (!hasGlyph) {
+            // The list's own mask decides what is transparent.
+            TcxAlphaBitmap listMask;
+            TcxImageList::GetImageInfo(AImages->Handle(), AImageIndex, nullptr, &listMask);
+            listMask.TransformBitmap(btmCorrectBlend);
+            mask->Filter(&listMask);
+        }
         if (ATransparentColor != clNone) mask->TransparentPixels()->Add(ATransparentColor);
-        if (AUseGlyphTransparentColor) mask->TransparentPixels()->Add(AGlyph->TransparentColor());
+        if (AUseGlyphTransparentColor && hasGlyph) mask->TransparentPixels()->Add(AGlyph->TransparentColor());
     }
     mask->TransformBitmap(btmMakeMask);
     image->Filter(mask);
@@ -430,11 +448,12 @@ void DrawGlyphOrImage(HDC ADC, TRect AImageRect, const TRect& ADrawRect, TBitmap
     DrawBitmapToDC(ADC, draw, ADrawRect);
 }
 
-void DrawGlyphOrImageFitted(TcxCanvas* ACanvas, const TRect& ARect, TBitmap* AGlyph, Integer AFitMode,
-                            Integer ADrawMode) {
-    const TSize size = GetGlyphOrImageSize(AGlyph);
+void DrawGlyphOrImageFitted(TcxCanvas* ACanvas, const TRect& ARect, TBitmap* AGlyph, TCustomImageList* AImages,
+                            Integer AImageIndex, Integer AFitMode, Integer ADrawMode) {
+    const TSize size = GetGlyphOrImageSize(AGlyph, AImages, AImageIndex);
     if (size.cx == 0 && size.cy == 0) return;
     TRect imageRect;
     CalcFittedRect(ARect, size, AFitMode, imageRect, 100, true);
-    DrawGlyphOrImage(ACanvas->Handle(), imageRect, imageRect, AGlyph, ADrawMode, false, nullptr, clNone, true);
+    DrawGlyphOrImage(ACanvas->Handle(), imageRect, imageRect, AGlyph, AImages, AImageIndex, ADrawMode, false, nullptr,
+                     clNone, true);
 }

@@ -748,6 +748,9 @@ class TCRRecordSet : public TMemData {
     void InitSortColumn(TSortColumn* column) override;
     void SortItems() override;
 
+    // Drops the current record from the record set without telling the server (a record the
+    // server no longer has, or one that left the current master).
+    using TMemData::RemoveRecord;
     // The driver's command, created on first use.
     TCRCommand* GetCommand();
     TCommandType CommandType() const { return FCommandType; }

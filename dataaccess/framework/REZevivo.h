@@ -702,6 +702,11 @@ private:
 class TCustomDAConnection;
 class TDATransaction;
 class TDAConnectionOptions;
+class TCustomDADataSet;
+class TDADataSetService;
+class TDADataSetUpdater;
+class TCustomDAUpdateSQL;
+class TCustomDASQL;
 
 // Class-level operations that let drivers, the monitor and editors reach component internals
 // without seeing them. Only the components this build has are covered.
@@ -764,6 +769,32 @@ public:
     static void GainTransaction(TDATransaction* Obj);
     static void ReleaseTransaction(TDATransaction* Obj);
     static void AutoCommitTransaction(TDATransaction* Obj, bool NeedCommit);
+    // A lock statement that changed nothing does not count as uncommitted work.
+    static void ForgetUncommittedStatement(TDATransaction* Obj);
+
+    // Command or dataset component (anything else is a programming error).
+    static void SetSQLText(TComponent* Obj, const String& SQLText, bool LockMacros, bool LockScanParams);
+    static void Execute(TComponent* Obj);
+    static bool GetLockDebug(TComponent* Obj);
+    static void SetLockDebug(TComponent* Obj, bool Value);
+    static TStrings* GetSQL(TComponent* Obj);
+    static TDAParams* GetParams(TComponent* Obj);
+    static Integer GetRowsAffected(TComponent* Obj);
+    // Dataset component.
+    static TDADataSetService* GetDataSetService(TCustomDADataSet* Obj);
+    static TDADataSetUpdater* GetUpdater(TCustomDADataSet* Obj);
+    static TDASQLGenerator* SQLGenerator(TCustomDADataSet* Obj);
+    static TComponent* GetUpdateQuery(TCustomDADataSet* Obj);
+    static TCRRecordSet* GetIRecordSet(TCustomDADataSet* Obj);
+    static TCRCommand* GetICommand(TCustomDADataSet* Obj);
+    static Int64 GetLastInsertId(TCustomDADataSet* Obj);
+    static String QuoteName(TCustomDADataSet* Obj, const String& Name);
+    // The statement list of a kind: none when the update object has a component for it, else
+    // the update object's list, else the dataset's own.
+    static TStrings* GetUpdateSQLIndex(TCustomDADataSet* Obj, TStatementType StatementType);
+    // Update-SQL component.
+    static TClass GetDataSetClass(TCustomDAUpdateSQL* Obj);
+    static TClass GetSQLClass(TCustomDAUpdateSQL* Obj);
 };
 
 // =================================================================================================
@@ -1304,6 +1335,23 @@ class TCustomDAConnection : public TCustomConnection {
     // A new metadata component of the framework's class bound to this connection (the
     // caller frees it); a driver's connection answers its own class.
     virtual TDAMetaData* CreateMetaData();
+    // New command and dataset components bound to this connection (the caller frees them).
+    virtual TCustomDASQL* CreateSQL();
+    virtual TCustomDADataSet* CreateDataSet();
+
+    // Runs Text on the connection's own command; Params go to its parameters in order (more
+    // values than parameters: EListError). Answers the result parameter's value, or Null.
+    Variant ExecSQL(const String& Text, const std::vector<Variant>& Params = {});
+    // Params are name, value pairs. EDatabaseError "Invalid Params array. Valid format:
+    // <Name1>,<Value1>[,<Name2>,<Value2>[...]]" for an odd count (other than one Null) or a name
+    // that is not text. Answers the result parameter's value, or Unassigned.
+    Variant ExecSQLEx(const String& Text, const std::vector<Variant>& Params);
+    // Calls a stored procedure described by the server: values in order (the result parameter
+    // skipped), or name, value pairs. Answers the result parameter's value, or Unassigned.
+    Variant ExecProc(const String& Name, const std::vector<Variant>& Params = {});
+    Variant ExecProcEx(const String& Name, const std::vector<Variant>& Params);
+    // The command ExecSQL and the procedures run on (created on first use).
+    TCustomDASQL* InternalCommand();
 
     // Names read through a metadata component; List is cleared first. Without AllTables
     // (AllProcs) only the user's own objects ("SCOPE=LOCAL") and bare names; with it the
@@ -1420,6 +1468,7 @@ private:
     String FPassword;
     TFailOverStack FOperationsStack;
     TCRIOHandler* FIOHandler = nullptr;
+    std::unique_ptr<TCustomDASQL> FCommand;
 };
 
 // =================================================================================================
@@ -1442,6 +1491,7 @@ using TRefreshOptions = TSet<TRefreshOption, 8>;
 using TAfterExecuteEvent = std::function<void(TObject* Sender, bool Result)>;
 using TBeforeFetchEvent = std::function<void(TCustomDADataSet* DataSet, bool& Cancel)>;
 using TAfterFetchEvent = std::function<void(TCustomDADataSet* DataSet)>;
+using TUpdateExecuteEvent = std::function<void(TDataSet* Sender, TStatementTypes StatementTypes, TParams* Params)>;
 
 // The command component as far as the dataset runs on it: the SQL text with its parameters and
 // macros, the final text handed to the driver, and the copy of parameter values into the
@@ -1453,6 +1503,55 @@ class TCustomDASQL : public TComponent, public IMacrosOwner {
 
     explicit TCustomDASQL(TComponent* Owner);
     ~TCustomDASQL() override;
+
+    // --- running a statement on its own ---
+    TCustomDAConnection* Connection() const { return FConnection; }
+    void SetConnection(TCustomDAConnection* Value);
+    TDATransaction* Transaction() const { return FTransaction; }
+    void SetTransaction(TDATransaction* Value);
+    // Own connection, else the owning dataset's.
+    virtual TCustomDAConnection* UsedConnection();
+    // With several transactions its own (or the dataset's), else the connection's default.
+    virtual TDATransaction* UsedTransaction();
+    // EDatabaseError "Connection is not defined", "Transaction not assigned".
+    virtual void BeginConnection(bool Internal);
+    virtual void EndConnection();
+    void Prepare();
+    void UnPrepare();
+    bool Prepared();
+    void SetPrepared(bool Value);
+    // Nothing while a non-blocking execution runs.
+    void Execute() { Execute(1); }
+    virtual void Execute(Integer Iters);
+    void ExecSQL() { Execute(); }
+    bool Executing();
+    // Pumps the thread's messages (the quit message is kept for the caller's loop) until the
+    // execution ends or TimeOut seconds passed (0: no limit); true when it ended.
+    bool WaitExecuting(Integer TimeOut = 0);
+    Integer RowsAffected();
+    Int64 LastInsertId() const { return FLastInsertId; }
+    TDAParam* FindParam(const String& Name) const { return FParams->FindParam(Name); }
+    TDAParam* ParamByName(const String& Name) const { return FParams->ParamByName(Name); }
+    Integer ParamCount() const { return FParams->Count(); }
+    TMacro* FindMacro(const String& Name) const { return FMacros->FindMacro(Name); }
+    TMacro* MacroByName(const String& Name) const { return FMacros->MacroByName(Name); }
+    bool Debug() const { return FDebug; }
+    void SetDebug(bool Value) { FDebug = Value; }
+    bool AutoCommit() const { return FAutoCommit; }
+    void SetAutoCommit(bool Value);
+    bool LockDebug() const { return FLockDebug; }
+    void SetLockDebug(bool Value) { FLockDebug = Value; }
+    bool ChangeCursor() const { return FChangeCursor; }
+    void SetChangeCursor(bool Value) { FChangeCursor = Value; }
+    // Builds the call of a stored procedure as the SQL text. EDatabaseError "StoredProcName
+    // must be defined" for an empty name.
+    void CreateProcCall(const String& Name, bool NeedDescribe = true, bool IsQuery = false);
+    const String& StoredProcName() const { return FStoredProcName; }
+    bool StoredProcIsQuery() const { return FStoredProcIsQuery; }
+    const TNotifyEvent& BeforeExecute() const { return FBeforeExecute; }
+    void SetBeforeExecute(TNotifyEvent Value) { FBeforeExecute = std::move(Value); }
+    const TAfterExecuteEvent& AfterExecute() const { return FAfterExecute; }
+    void SetAfterExecute(TAfterExecuteEvent Value) { FAfterExecute = std::move(Value); }
 
     // The text; a change rescans parameters (when ParamCheck) and macros, and closes and
     // unprepares the dataset the command belongs to.
@@ -1475,12 +1574,23 @@ class TCustomDASQL : public TComponent, public IMacrosOwner {
     // Copies the parameters into the driver command's descriptors by name: type, direction
     // and, with WriteValue, the value (blob parameters their text).
     virtual void WriteParams(bool WriteValue);
-    // Hook of the full command component: output parameters read back after an execution.
-    virtual void ReadOutParams() {}
+    // Output, input-output, result and unknown-direction parameters take the driver's values
+    // after an execution that reported them ready.
+    virtual void ReadOutParams();
     // Hook of the full command component: the stored-procedure call text is checked.
     virtual void CheckSQL() {}
     // The driver command receives the text again before its next use.
     void ResetSQLState() { FSQLSent.clear(); }
+    // ParamCheck switched without rescanning (an update command run with the user's values).
+    void SetParamCheckQuietly(bool Value) { FParamCheck = Value; }
+    // Parses SQL into fresh parameters (renamed with RenamePrefix when given) through the
+    // driver command; NewSQL is the text with the renamed markers.
+    void ParseSQLParams(const String& SQL, TDAParams* Params, String& NewSQL, const String& RenamePrefix);
+    // While set, a text change does not rescan macros, or parameters.
+    bool LockMacros() const { return FLockMacros; }
+    void SetLockMacros(bool Value) { FLockMacros = Value; }
+    bool LockScanParams() const { return FLockScanParams; }
+    void SetLockScanParams(bool Value) { FLockScanParams = Value; }
     // Hands the final text to the driver command when it changed since it was last sent.
     void SendSQL();
 
@@ -1489,50 +1599,399 @@ class TCustomDASQL : public TComponent, public IMacrosOwner {
     String MacrosOwnerSQLText() override;
     void MacrosChanged() override;
 
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The driver command of the connection's class for a command of its own.
+    void CheckICommand();
+    void ExecuteWithRetry(Integer Iters);
+    void DoAfterExecute(bool Result);
+    void Trace(bool Prepare, bool BeforeEvent, Integer& MessageID);
+    bool CanTrace();
+
 private:
     void SQLChanged();
 
+    TCustomDAConnection* FConnection = nullptr;
+    TDATransaction* FTransaction = nullptr;
+    std::unique_ptr<TCRCommand, TFreeDeleter> FOwnICommand;
+    bool FDebug = false;
+    bool FAutoCommit = false;
+    bool FLockDebug = false;
+    bool FChangeCursor = true;
+    bool FRegistered = false;
+    bool FConnectionHeld = false;
+    String FStoredProcName;
+    bool FStoredProcIsQuery = false;
+    Int64 FLastInsertId = 0;
+    TNotifyEvent FBeforeExecute;
+    TAfterExecuteEvent FAfterExecute;
     std::unique_ptr<TStringList> FSQL;
     std::unique_ptr<TDAParams> FParams;
     std::unique_ptr<TMacros> FMacros;
     bool FParamCheck = true;
+    bool FLockMacros = false;
+    bool FLockScanParams = false;
     TCRCommand* FICommand = nullptr;
     TCustomDADataSet* FDataSet = nullptr;
     String FSQLSent;
 };
 
-// The dataset service as far as the dataset component calls it while opening; the full
-// service (updating table, key fields, field properties) extends it.
-class TDADataSetService : public TDataSetService {
+// =================================================================================================
+// Dataset updater: carries a dataset's changes to the server. For each posted insert, update or
+// delete, each record lock and each record refresh it picks the statement (the update object's,
+// the user's, or the generator's), binds the record's values, runs it on an internal update
+// command, checks the rows it touched and copies what the server returned into the record.
+// =================================================================================================
+
+class TDADataSetService;
+class TCustomDAUpdateSQL;
+
+// Who started the transaction a lock pinned.
+enum TLockTrStarted { ltsNone, ltsOnLock, ltsOnLockCachedUpdates, ltsBeforeLockCachedUpdates };
+
+// Process-wide switches, never set by the program: a REFRESH text beginning with WHERE attaches
+// to the base SQL instead of the final SQL; cached-updates datasets never lock.
+extern bool RefreshSQLWhereUsesBaseSQL;
+extern bool NoLockForCachedUpdates;
+
+class TDADataSetUpdater : public TDataSetUpdater {
+    QV_CLASS(TDADataSetUpdater, TDataSetUpdater)
+
+    // AOwner is the dataset's service (assertion otherwise).
+    explicit TDADataSetUpdater(TDataSetService* AOwner);
+    ~TDADataSetUpdater() override;
+
+    bool PerformAppend() override;
+    bool PerformDelete() override;
+    bool PerformUpdate() override;
+    bool PerformCacheChanged() override;
+    bool PerformCacheApplied() override;
+    bool PerformCacheCanceled() override;
+    bool IsBatchUpdate() override;
+    bool CanFlushBatch() override;
+    void FlushBatch() override;
+
+    virtual bool UseOutParams() { return false; }
+    virtual bool NeedReturnValues();
+    virtual bool ReturnValuesAsResultSet() { return false; }
+    virtual bool NeedsSeparateRefresh();
+    // A driver that answers true holds a counted connect from the start of an insert or edit
+    // until the record is posted or cancelled.
+    virtual bool NeedConnectionForInsert() { return false; }
+    virtual bool NeedConnectionForEdit() { return false; }
+    virtual bool NeedConnectionForState();
+    virtual bool CanRefreshByLock();
+    virtual bool GetIdentityFieldValue(Variant& Value) {
+        (void)Value;
+        return false;
+    }
+    virtual bool CanUseSavepoint() { return true; }
+    virtual void BeginLockTransaction(const String& SavepointName, bool ForCachedUpdates);
+    virtual void EndLockTransaction(const String& SavepointName, bool ForCachedUpdates);
+    // The field a parameter name stands for: "OLD_" marks the old value, a number the field of
+    // that number; nil when none. ParamName loses its prefixes.
+    virtual TField* FindFieldForParam(String& ParamName, bool& Old, Integer& FieldNo);
+    virtual String GetUserUpdateSQL(TStatementType StatementType);
+    virtual void PrepareUpdateCommand(TStatementType StatementType);
+    virtual void InitUpdateCommand(TStatementType StatementType) { (void)StatementType; }
+    // Picks the update command and its text; ParamsInfo is the generator's information when it
+    // filled the parameters, nil otherwise.
+    virtual void SetupUpdateStatement(const String& SQL, TStatementTypes StatementTypes, bool AllowGenerate,
+                                      TDAParamsInfo*& ParamsInfo);
+    virtual void ExecuteUpdateCommand(TStatementTypes StatementTypes);
+    virtual bool IsRefreshQuickField(TFieldDesc* FieldDesc) {
+        (void)FieldDesc;
+        return false;
+    }
+    virtual void SaveRefreshQuickValue(TFieldDesc* FieldDesc, const Variant& Value) {
+        (void)FieldDesc;
+        (void)Value;
+    }
+    // Drivers give a new record its generated key here.
+    virtual void PrepareNewRecord() {}
+    virtual void PerformLockOnEdit();
+    virtual void PerformLockOnDelete();
+    virtual void PerformUnLockOnCancel();
+    virtual void BeginCachedUpdatesLock();
+    virtual void ResetCachedUpdatesLock();
+    virtual void EndCachedUpdatesLock();
+    virtual void EndCachedUpdatesLockIfChanged();
+    virtual bool LockRecord();
+    virtual bool UnlockRecord();
+    virtual bool ExecuteRefreshRecord();
+    virtual bool RefreshRecordInUpdate();
+    virtual bool PerformRefreshQuick(bool CheckDeleted);
+    virtual String PrepareBatchSQL(const String& Text) { return Text; }
+    // Equal as variants; dates and time stamps less than about a millisecond apart too.
+    virtual bool ValuesEqual(const Variant& A, const Variant& B);
+    virtual bool GetDefaultExpressionValue(const String& DefExpr, Variant& Value) {
+        (void)DefExpr;
+        (void)Value;
+        return false;
+    }
+    // Runs one update statement (empty SQL: looked up or generated); false when there is no
+    // statement to run.
+    virtual bool PerformSQL(const String& SQL, TStatementTypes StatementTypes);
+
+    // Runs SQL as a query on the custom update command and answers its first value.
+    Variant SelectDbValue(const String& OperationName, const String& SQL);
+    // One record of a provider's change set through the user's or the update object's statement;
+    // false when there is none.
+    bool PerformPSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta);
+    // The update command of one statement kind (nil until used).
+    TComponent* UpdateComponent(TStatementType StatementType) const { return FUpdateComponents[StatementType]; }
+    TComponent* UpdateQuery() const { return FUpdateQuery; }
+    bool CheckOnLock() const { return FCheckOnLock; }
+    void SetCheckOnLock(bool Value) { FCheckOnLock = Value; }
+    TDATransaction* FixedTransaction() const { return FFixedTransaction; }
+    TLockTrStarted LockTrStarted() const { return FLockTrStarted; }
+    // The dataset was unprepared: so are the internal update datasets.
+    void UnprepareUpdateObjects();
+    // "LOCK_" or "LOCK_CU_" and the dataset's name, cut to 30 characters.
+    String LockSavepointName(bool ForCachedUpdates) const;
+
+protected:
+    TCustomDADataSet* DADataSet() const;
+    // The cached-updates state that lets a record be locked.
+    bool LockableRecord();
+    // The current record's cached change was applied already.
+    bool CachedChangeApplied();
+    bool LockSwitchedOff();
+    // The statement kind a set stands for.
+    static TStatementType StatementTypeOf(TStatementTypes StatementTypes);
+    // The record that values are read from and copied into.
+    void* RecordBuffer();
+    void BindParams(TStatementTypes StatementTypes, TDAParamsInfo* ParamsInfo);
+    void CopyRecord(TCRRecordSet* Source, void* SourceBuf, TStatementTypes StatementTypes);
+    void ReadBackParams(TDAParams* Params, TDAParamsInfo* ParamsInfo);
+    void CheckDeletedRecords(TCustomDADataSet* Command);
+    void MergeQuickRefresh(TCustomDADataSet* Command);
+    void ReadFetchedRow(TCustomDADataSet* Command, TStatementTypes StatementTypes);
+    void ClearBatch();
+    // Ends the lock a failed statement had begun; errors of the clean-up are swallowed.
+    void UnlockAfterFailure(bool CachedLock);
+    void EndUpdateLock(bool Performed);
+    TDAParams* UpdateParams() const;
+    // The parameters of a command or a dataset component.
+    static TDAParams* ParamsOf(TComponent* Component);
+    static String SQLTextOf(TComponent* Component);
+
+    TCustomDADataSet* FDataSet;
+    TDADataSetService* FDataSetService;
+    TDATransaction* FFixedTransaction = nullptr;
+    TLockTrStarted FLockTrStarted = ltsNone;
+    TComponent* FUpdateComponents[10] = {};
+    bool FOwnsComponent[10] = {};
+    TComponent* FUpdateQuery = nullptr;
+    String FBatchSQLs;
+    std::unique_ptr<TDAParams> FBatchParams;
+    Integer FBatchStatements = 0;
+    bool FRefreshInUpdate = false;
+    bool FCheckOnLock = true;
+    // The user's statement text (not generated): its parameters bind by name.
+    bool FStatementGenerated = false;
+};
+
+// =================================================================================================
+// Dataset service: which table a dataset updates, its key, the fields that may be written, where
+// each field comes from and which the server fills. Owns the SQL generator and the updater.
+// =================================================================================================
+
+// Process-wide switch, never set by the program: without SetFieldsReadOnly the descriptors'
+// read-only and required flags are left alone.
+extern bool KeepFieldDescFlagsWithoutSetFieldsReadOnly;
+
+class TDADataSetService : public TDataSetService, public ISQLGeneratorHost {
     QV_CLASS(TDADataSetService, TDataSetService)
     using TCreateArg = TMemDataSet;
 
     explicit TDADataSetService(TMemDataSet* AOwner);
+    ~TDADataSetService() override;
     TCustomDADataSet* DADataSet() const;
 
-    // The number of rows the statement will return, found without fetching them; 0 when the
-    // service cannot tell.
+    void MakeDataSetUpdater() override;
+    void WriteDataSetUpdater(TDataSetUpdater* Value) override;
+    void InitExtendedFieldInfo() override;
+    void WriteFieldXMLAttributeType(TField* Field, TFieldDesc* FieldDesc, XmlTextWriter* Writer,
+                                    const String& AliasName) override;
+
+    virtual TDADataSetUpdater* CreateUpdater() { return new TDADataSetUpdater(this); }
+    virtual void CreateSQLGenerator();
+    void SetSQLGenerator(TDASQLGenerator* Value);
+    // After the dataset's fields exist.
+    virtual void InitFieldsProperties();
+    virtual void DetectUpdatingTable();
+    virtual void InitUpdatingTableFields();
+    virtual void RefreshFieldsInfo();
+    virtual void SetFieldOrigin(TField* Field, TCRFieldDesc* FieldDesc);
+    virtual void FillDefaultExpressions();
+    virtual void SetFieldDescsReadOnly();
+    // Whether the driver already told each field's table (no column matching needed).
+    virtual bool FieldsOriginKnown() { return true; }
+    virtual void RequestFieldsInfo(TExtTablesInfo& ExtTablesInfo, TColumnsInfo* ColumnsInfo) {
+        (void)ExtTablesInfo;
+        (void)ColumnsInfo;
+    }
+    virtual TCRFieldDesc* DetectIdentityField() { return nullptr; }
+    virtual TField* DetectKeyGeneratorField() { return nullptr; }
+    virtual std::vector<TField*> GetHiddenFields() { return {}; }
+    virtual bool IsWritable();
+    virtual bool KeyFieldsCanUseAllTables() { return false; }
+    virtual bool IsIdentityFieldUpdatable() { return false; }
+    // EDatabaseError "%s: Key field '%s' not found" for a KeyFields name that is not selected.
+    virtual void DetectKeyFieldDescs(std::vector<TCRFieldDesc*>& Descs, bool ForceUseAllFields);
+    virtual void DetectDataFieldDescs(std::vector<TCRFieldDesc*>& Descs, bool ForceUseAllFields);
+    // The number of rows the statement will return, found without fetching them; 0 here.
     virtual Integer GetRecCount() { return 0; }
-    // Field properties from the server's description, after the record set opened.
-    virtual void InitFieldsProperties() {}
-    // Parameter values must be bound already when the statement is prepared.
-    virtual bool NeedParamValuesOnPrepare() { return false; }
-    // The record set's field list changed: cached field-descriptor references are stale.
-    virtual void ClearFieldDescRefs() {}
-    // The key columns: here those the dataset's KeyFields names (the full service falls back
-    // to the server's key).
-    virtual void GetKeyFieldDescs(std::vector<TFieldDesc*>& KeyFieldDescs);
-    // KeyFields changed.
-    virtual void ClearKeyFieldDescs() {}
-    // A statement selecting the given expressions (the SQL generator's select-values text).
-    virtual String SelectValuesSQL(const String& ValuesList) { return u"SELECT " + ValuesList; }
-    // A default expression the client can evaluate itself (the updater's local computation);
-    // nothing here.
-    virtual bool ComputeDefaultLocally(TField* Field, const String& Expression) {
-        (void)Field;
-        (void)Expression;
+    virtual String GetCurrentSchema() { return String(); }
+    virtual bool GetPSKeyFields(String& KeyFields) {
+        (void)KeyFields;
         return false;
     }
+    virtual void ClearFieldDescRefs();
+    // The columns of the table's first unique index, joined with ";".
+    virtual String GetDBKeyList(const String& TableName);
+    // Exception "Operation is not supported by the database".
+    virtual bool OpenNext();
+    virtual bool NeedParamValuesOnPrepare() { return false; }
+
+    void GetKeyFieldDescs(std::vector<TCRFieldDesc*>& KeyFieldDescs, bool ForceUseAllFields = false);
+    // The key as host descriptors (the dataset's key lookups use these).
+    void GetKeyFieldDescs(std::vector<TFieldDesc*>& KeyFieldDescs);
+    void GetDataFieldDescs(std::vector<TCRFieldDesc*>& DataFieldDescs, bool ForceUseAllFields = false);
+    void ClearCachedKeyFieldDescs();
+    void ClearCachedDataFieldDescs();
+    // KeyFields changed.
+    void ClearKeyFieldDescs() { ClearCachedKeyFieldDescs(); }
+    String QuoteName(const String& Name);
+    // A statement selecting the given expressions.
+    String SelectValuesSQL(const String& ValuesList) { return SQLGenerator()->GenerateSelectValues(ValuesList); }
+    // A default expression the updater can compute itself.
+    bool ComputeDefaultLocally(TField* Field, const String& Expression);
+
+    TDADataSetUpdater* Updater() const { return FUpdater; }
+    TDASQLGenerator* SQLGenerator() const { return FSQLGenerator.get(); }
+    // The field information is completed first when a refetch dropped it.
+    Integer UpdatingTableInfoIdx();
+    TCRTableInfo* GetUpdatingTableInfo();
+    TCRFieldDesc* GetIdentityField() const { return FIdentityField; }
+    TField* KeyGeneratorField() const { return FKeyGeneratorField; }
+    bool IsAnyFieldCanBeModified() const { return FIsAnyFieldCanBeModified; }
+    bool FieldsExtInited() const { return FFieldsExtInited; }
+
+    // ISQLGeneratorHost
+    TComponent* GeneratorDataSet() override;
+    bool DataSetActive() override;
+    bool DataSetDesigning() override;
+    TMemData* GeneratorRecordSet() override;
+    TSQLInfo* GeneratorSQLInfo() override;
+    bool QuoteNames() override;
+    bool FullRefresh() override;
+    bool ReadOnly() override;
+    bool CachedUpdates() override;
+    bool InCacheProcessing() override;
+    bool HasDataSetParams() override;
+    void* OldRecBuf() override;
+    void* NewRecBuf() override;
+    TField* FieldOfDesc(TFieldDesc* FieldDesc) override;
+    bool FieldBlobModified(TFieldDesc* FieldDesc) override;
+    Integer UpdatingTableIndex() override { return UpdatingTableInfoIdx(); }
+    TCRTableInfo* UpdatingTableInfo() override { return GetUpdatingTableInfo(); }
+    bool UpdatingTableIsArtificial() override { return FUpdTableIsArtificial; }
+    bool SQLReadsManyTables() override;
+    void GetKeyAndDataFields(TKeyAndDataFields& KeyAndDataFields, bool ForceUseAllFields) override;
+    TCRFieldDesc* IdentityField() override { return FIdentityField; }
+    String QuoteFieldName(const String& Name) override { return QuoteName(Name); }
+    String FinalSQL() override;
+    String BaseSQL() override;
+    String BuildSQLWithWhere(const String& SQL, const String& Condition) override;
+    String ExtractFromClause(const String& SQL) override;
+    String ExtractWhereClause(const String& SQL) override;
+
+protected:
+    void ApplySetFieldsReadOnly();
+    void MatchColumns();
+    TCRRecordSet* RecordSet() const;
+
+    TDADataSetUpdater* FUpdater = nullptr;
+    std::unique_ptr<TDASQLGenerator> FSQLGenerator;
+    Integer FUpdatingTableInfoIdx = -1;
+    bool FUpdTableIsArtificial = false;
+    bool FFieldsExtInited = false;
+    TCRFieldDesc* FIdentityField = nullptr;
+    TField* FKeyGeneratorField = nullptr;
+    bool FIsAnyFieldCanBeModified = false;
+    std::vector<TCRFieldDesc*> FCachedKeyFieldDescs[2];
+    std::vector<TCRFieldDesc*> FCachedDataFieldDescs[2];
+    bool FKeyFieldDescsIsCached[2] = {};
+    bool FDataFieldDescsIsCached[2] = {};
+};
+
+// =================================================================================================
+// Update-SQL component: the user's own statements, or ready-made components, for the changes of
+// a dataset that links it as its UpdateObject.
+// =================================================================================================
+
+class TCustomDAUpdateSQL : public TComponent {
+    QV_CLASS(TCustomDAUpdateSQL, TComponent)
+
+    explicit TCustomDAUpdateSQL(TComponent* Owner);
+    ~TCustomDAUpdateSQL() override;
+    void Loaded() override;
+
+    // The list of a statement kind (nil for kinds without one: only insert, update, delete,
+    // lock and refresh have lists).
+    TStrings* SQLText(TStatementType StatementType) const;
+    void SetSQLText(TStatementType StatementType, TStrings* Value);
+    TComponent* UpdateObject(TStatementType StatementType) const;
+    // Plain exceptions "Only %s and %s objects are allowed in update properties" and "Circular
+    // references are not allowed between TCustomDADataset and TCustomDAUpdateSQL objects"; the
+    // old value stays.
+    void SetUpdateObject(TStatementType StatementType, TComponent* Value);
+
+    TStrings* InsertSQL() const { return SQLText(stInsert); }
+    TStrings* ModifySQL() const { return SQLText(stUpdate); }
+    TStrings* DeleteSQL() const { return SQLText(stDelete); }
+    TStrings* LockSQL() const { return SQLText(stLock); }
+    TStrings* RefreshSQL() const { return SQLText(stRefresh); }
+    void SetInsertSQL(TStrings* Value) { SetSQLText(stInsert, Value); }
+    void SetModifySQL(TStrings* Value) { SetSQLText(stUpdate, Value); }
+    void SetDeleteSQL(TStrings* Value) { SetSQLText(stDelete, Value); }
+    void SetLockSQL(TStrings* Value) { SetSQLText(stLock, Value); }
+    void SetRefreshSQL(TStrings* Value) { SetSQLText(stRefresh, Value); }
+    TComponent* InsertObject() const { return UpdateObject(stInsert); }
+    TComponent* ModifyObject() const { return UpdateObject(stUpdate); }
+    TComponent* DeleteObject() const { return UpdateObject(stDelete); }
+    TComponent* LockObject() const { return UpdateObject(stLock); }
+    TComponent* RefreshObject() const { return UpdateObject(stRefresh); }
+    void SetInsertObject(TComponent* Value) { SetUpdateObject(stInsert, Value); }
+    void SetModifyObject(TComponent* Value) { SetUpdateObject(stUpdate, Value); }
+    void SetDeleteObject(TComponent* Value) { SetUpdateObject(stDelete, Value); }
+    void SetLockObject(TComponent* Value) { SetUpdateObject(stLock, Value); }
+    void SetRefreshObject(TComponent* Value) { SetUpdateObject(stRefresh, Value); }
+
+    // The list of an update kind's statement type.
+    virtual TStrings* GetSQL(TUpdateKind UpdateKind);
+    virtual TCustomDADataSet* ReadDataSet() { return FDataSet; }
+    virtual void WriteDataSet(TCustomDADataSet* Value) { FDataSet = Value; }
+    TCustomDADataSet* DataSet() { return ReadDataSet(); }
+    void SetDataSet(TCustomDADataSet* Value) { WriteDataSet(Value); }
+    virtual TClass GetDataSetClass();
+    virtual TClass GetSQLClass();
+    // The dataset's updater runs the kind's statement.
+    void ExecSQL(TUpdateKind UpdateKind);
+    virtual void Apply(TUpdateKind UpdateKind) { ExecSQL(UpdateKind); }
+
+protected:
+    void AssignTo(TPersistent* Dest) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend class TREZevivoUtils;
+    TCustomDADataSet* FDataSet = nullptr;
+    std::unique_ptr<TStringList> FSQLText[10];
+    TComponent* FUpdateObject[10] = {};
+    bool FDesignCreate = false;
 };
 
 class TDADataSetOptions : public TPersistent {
@@ -1715,6 +2174,59 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     using TMemDataSet::ApplyUpdates;
     void ApplyUpdates(TUpdateRecKinds UpdateRecKinds) override;
 
+    // --- editing, refresh and locking ---
+    // Re-reads the current record; one the server no longer has is removed (RemoveOnRefresh).
+    void RefreshRecord();
+    // Locks the current record on the server, or releases the lock.
+    void Lock();
+    void UnLock();
+    // Re-reads the records changed on the server since they were fetched (and, with
+    // CheckDeleted, drops those deleted there).
+    void RefreshChangedRecords(bool CheckDeleted = false);
+    bool ProviderUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) override;
+    TLockMode LockMode() const { return FLockMode; }
+    void SetLockMode(TLockMode Value) { FLockMode = Value; }
+    bool DMLRefresh() const { return FDMLRefresh; }
+    void SetDMLRefresh(bool Value) { FDMLRefresh = Value; }
+    const String& UpdatingTable() const { return FUpdatingTable; }
+    void SetUpdatingTable(const String& Value);
+    TCustomDAUpdateSQL* UpdateObject() const { return FUpdateObject; }
+    // Takes the update-SQL component from any other dataset that used it.
+    void SetUpdateObject(TCustomDAUpdateSQL* Value);
+    // The user's statement text of a kind (insert, update, delete, lock, refresh).
+    TStrings* UpdateSQL(TStatementType StatementType) const;
+    void SetUpdateSQL(TStatementType StatementType, TStrings* Value);
+    TStrings* SQLInsert() const { return UpdateSQL(stInsert); }
+    TStrings* SQLUpdate() const { return UpdateSQL(stUpdate); }
+    TStrings* SQLDelete() const { return UpdateSQL(stDelete); }
+    TStrings* SQLLock() const { return UpdateSQL(stLock); }
+    TStrings* SQLRefresh() const { return UpdateSQL(stRefresh); }
+    void SetSQLInsert(TStrings* Value) { SetUpdateSQL(stInsert, Value); }
+    void SetSQLUpdate(TStrings* Value) { SetUpdateSQL(stUpdate, Value); }
+    void SetSQLDelete(TStrings* Value) { SetUpdateSQL(stDelete, Value); }
+    void SetSQLLock(TStrings* Value) { SetUpdateSQL(stLock, Value); }
+    void SetSQLRefresh(TStrings* Value) { SetUpdateSQL(stRefresh, Value); }
+    const TUpdateExecuteEvent& BeforeUpdateExecute() const { return FBeforeUpdateExecute; }
+    void SetBeforeUpdateExecute(TUpdateExecuteEvent Value) { FBeforeUpdateExecute = std::move(Value); }
+    const TUpdateExecuteEvent& AfterUpdateExecute() const { return FAfterUpdateExecute; }
+    void SetAfterUpdateExecute(TUpdateExecuteEvent Value) { FAfterUpdateExecute = std::move(Value); }
+    // A field's value (old or new) into an update parameter.
+    virtual void AssignFieldValueToParam(TField* Field, TDAParam* Param, bool Old);
+    // Whether a statement runs without SQL of its own (a stored-procedure dataset).
+    virtual bool ProvidesStatementWithoutSQL() { return false; }
+    TDADataSetUpdater* Updater() { return DADataSetService()->Updater(); }
+    // The record buffers the updater reads: old values and new values of the record at work.
+    TRecordBuffer OldValuesBuffer();
+    TRecordBuffer NewValuesBuffer();
+    bool InDeferredPost() const { return FInDeferredPost; }
+    String OldTableName() const { return FOldTableName; }
+    const String& OldKeyFields() const { return FOldKeyFields; }
+    void SetOldKeyFields(const String& Value) { FOldKeyFields = Value; }
+    String ProviderGetTableName() override;
+    String ProviderGetKeyFields() override;
+    bool LockDebug() const { return FLockDebug; }
+    void SetLockDebug(bool Value) { FLockDebug = Value; }
+
     // --- keys ---
     const String& KeyFields() const { return FKeyFields; }
     void SetKeyFields(const String& Value);
@@ -1865,6 +2377,13 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
 
 protected:
     // --- steps of the dataset base and the host ---
+    void InternalEdit() override;
+    void InternalInsert() override;
+    void InternalDelete() override;
+    void InternalCancel() override;
+    void InternalPost() override;
+    bool GetCanModify() override;
+    void DoAfterOpen() override;
     void OpenCursor(bool InfoQuery = false) override;
     void InternalOpen() override;
     // Re-executes inside a failover bracket and stays on the record with the same key.
@@ -1894,6 +2413,11 @@ protected:
 
 private:
     friend class TDADataSetOptions;
+    friend class TDADataSetUpdater;
+    friend class TDADataSetService;
+    void CheckUpdateLists();
+    // Removes a posted detail record that no longer belongs to the current master.
+    void DropDetailOfOtherMaster();
     void OpenCursorWithRetry(bool InfoQuery);
     void ExecuteOnce();
     void TakeMasterParams();
@@ -1957,6 +2481,15 @@ private:
     bool FExecuteConnectionHeld = false;
     // The connection counted this dataset among its clients.
     bool FRegistered = false;
+    TLockMode FLockMode = lmNone;
+    bool FDMLRefresh = false;
+    String FUpdatingTable;
+    String FOldTableName;
+    String FOldKeyFields;
+    TCustomDAUpdateSQL* FUpdateObject = nullptr;
+    std::unique_ptr<TStringList> FUpdateSQL[10];
+    TUpdateExecuteEvent FBeforeUpdateExecute;
+    TUpdateExecuteEvent FAfterUpdateExecute;
 };
 
 // Whether a client dataset of the connection withdraws a reconnect after a lost session: one

@@ -75,6 +75,8 @@ TCustomDAConnection::~TCustomDAConnection() = default;
 
 void TCustomDAConnection::BeforeDestruction() {
     TCustomConnection::BeforeDestruction();
+    // The own command is a client of this connection: it goes while the connection is whole.
+    FCommand.reset();
     try {
         Disconnect();
     } catch (...) {

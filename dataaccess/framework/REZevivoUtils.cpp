@@ -119,3 +119,118 @@ void TREZevivoUtils::ReleaseTransaction(TDATransaction* Obj) { Obj->ReleaseTrans
 void TREZevivoUtils::AutoCommitTransaction(TDATransaction* Obj, bool NeedCommit) {
     Obj->AutoCommitTransaction(NeedCommit);
 }
+
+void TREZevivoUtils::ForgetUncommittedStatement(TDATransaction* Obj) {
+    if (Obj->FUnCommitedStatementCount > 0) --Obj->FUnCommitedStatementCount;
+}
+
+// --- Command or dataset --------------------------------------------------------------------------
+
+namespace {
+
+TCustomDASQL* CommandOf(TComponent* Obj) {
+    Assert(Obj != nullptr, u"Obj is nil");
+    if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Obj)) return dataSet->Command();
+    auto* command = dynamic_cast<TCustomDASQL*>(Obj);
+    Assert(command != nullptr, u"Obj is " + Obj->ClassName());
+    return command;
+}
+
+}  // namespace
+
+void TREZevivoUtils::SetSQLText(TComponent* Obj, const String& SQLText, bool LockMacros, bool LockScanParams) {
+    TCustomDASQL* command = CommandOf(Obj);
+    command->SetLockMacros(LockMacros);
+    command->SetLockScanParams(LockScanParams);
+    auto clear = Finally([command] {
+        command->SetLockMacros(false);
+        command->SetLockScanParams(false);
+    });
+    command->SQL()->SetText(SQLText);
+}
+
+void TREZevivoUtils::Execute(TComponent* Obj) {
+    Assert(Obj != nullptr, u"Obj is nil");
+    if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Obj)) {
+        dataSet->Execute();
+        return;
+    }
+    auto* command = dynamic_cast<TCustomDASQL*>(Obj);
+    Assert(command != nullptr, u"Obj is " + Obj->ClassName());
+    command->Execute();
+}
+
+bool TREZevivoUtils::GetLockDebug(TComponent* Obj) {
+    if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Obj)) return dataSet->LockDebug();
+    auto* command = dynamic_cast<TCustomDASQL*>(Obj);
+    Assert(command != nullptr, u"Obj is " + (Obj ? Obj->ClassName() : String(u"nil")));
+    return command->LockDebug();
+}
+
+void TREZevivoUtils::SetLockDebug(TComponent* Obj, bool Value) {
+    if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Obj)) {
+        dataSet->SetLockDebug(Value);
+        return;
+    }
+    auto* command = dynamic_cast<TCustomDASQL*>(Obj);
+    Assert(command != nullptr, u"Obj is " + (Obj ? Obj->ClassName() : String(u"nil")));
+    command->SetLockDebug(Value);
+}
+
+TStrings* TREZevivoUtils::GetSQL(TComponent* Obj) {
+    Assert(Obj != nullptr, u"Obj is nil");
+    if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Obj)) return dataSet->SQL();
+    return CommandOf(Obj)->SQL();
+}
+
+TDAParams* TREZevivoUtils::GetParams(TComponent* Obj) {
+    Assert(Obj != nullptr, u"Obj is nil");
+    if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Obj)) return dataSet->Params();
+    return CommandOf(Obj)->Params();
+}
+
+Integer TREZevivoUtils::GetRowsAffected(TComponent* Obj) {
+    Assert(Obj != nullptr, u"Obj is nil");
+    if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Obj)) return dataSet->RowsAffected();
+    return CommandOf(Obj)->RowsAffected();
+}
+
+// --- Dataset -----------------------------------------------------------------------------------------
+
+TDADataSetService* TREZevivoUtils::GetDataSetService(TCustomDADataSet* Obj) { return Obj->DADataSetService(); }
+
+TDADataSetUpdater* TREZevivoUtils::GetUpdater(TCustomDADataSet* Obj) {
+    TDADataSetService* service = Obj->DADataSetService();
+    Assert(service != nullptr, u"Dataset has no service");
+    return service->Updater();
+}
+
+TDASQLGenerator* TREZevivoUtils::SQLGenerator(TCustomDADataSet* Obj) {
+    TDADataSetService* service = Obj->DADataSetService();
+    Assert(service != nullptr, u"Dataset has no service");
+    return service->SQLGenerator();
+}
+
+TComponent* TREZevivoUtils::GetUpdateQuery(TCustomDADataSet* Obj) { return GetUpdater(Obj)->UpdateQuery(); }
+
+TCRRecordSet* TREZevivoUtils::GetIRecordSet(TCustomDADataSet* Obj) { return Obj->IRecordSet(); }
+
+TCRCommand* TREZevivoUtils::GetICommand(TCustomDADataSet* Obj) { return Obj->ICommand(); }
+
+Int64 TREZevivoUtils::GetLastInsertId(TCustomDADataSet* Obj) { return Obj->LastInsertId(); }
+
+String TREZevivoUtils::QuoteName(TCustomDADataSet* Obj, const String& Name) {
+    return Obj->DADataSetService()->QuoteName(Name);
+}
+
+TStrings* TREZevivoUtils::GetUpdateSQLIndex(TCustomDADataSet* Obj, TStatementType StatementType) {
+    if (TCustomDAUpdateSQL* updateObject = Obj->UpdateObject()) {
+        if (updateObject->UpdateObject(StatementType)) return nullptr;
+        if (TStrings* list = updateObject->SQLText(StatementType)) return list;
+    }
+    return Obj->UpdateSQL(StatementType);
+}
+
+TClass TREZevivoUtils::GetDataSetClass(TCustomDAUpdateSQL* Obj) { return Obj->GetDataSetClass(); }
+
+TClass TREZevivoUtils::GetSQLClass(TCustomDAUpdateSQL* Obj) { return Obj->GetSQLClass(); }

@@ -222,3 +222,851 @@ private:
 String NumberTextMask(const String& Text, Char DecimalSeparator, Char ThousandSeparator);
 // NLS_NUMERIC_CHARACTERS with the two separators, a quote among them doubled.
 String NumericCharactersParam(Char DecimalSeparator, Char ThousandSeparator);
+
+// ================================================================================================
+// Server access: cursors, parameters, connection, transaction and command
+// ================================================================================================
+
+#include "dataaccess/framework/CRAccess.h"
+
+#include "platform/rtl/Threads.h"
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class EOraError;
+class TOCICommand;
+class TOCIConnection;
+
+// Oracle data types and sub data types, after the framework's codes.
+constexpr Word dcOraRowId = 100;
+constexpr Word dcOraBlob = 102;
+constexpr Word dcOraClob = 103;
+constexpr Word dcOraBFile = 104;
+constexpr Word dcOraCFile = 105;
+constexpr Word dcOraLabel = 106;
+constexpr Word dcFixedChar = 107;
+constexpr Word dcOraUndefined = 108;
+constexpr Word dcOraURowId = 114;
+constexpr Word dcOraNumber = 115;
+constexpr Word dcOraXML = 116;
+constexpr Word dcFixedWideChar = 117;
+constexpr Word dcOraBinaryFloat = 118;
+constexpr Word dcOraBinaryDouble = 119;
+constexpr Word dcOraNChar = 120;
+constexpr Word dcOraNWideChar = 121;
+constexpr Word dcOraNClob = 122;
+constexpr Word dcOraWideClob = 123;
+
+// Handle and descriptor types, attributes and modes of the client library used here.
+constexpr ub4 OCI_HTYPE_SVCCTX = 3;
+constexpr ub4 OCI_HTYPE_STMT = 4;
+constexpr ub4 OCI_HTYPE_BIND = 5;
+constexpr ub4 OCI_HTYPE_DEFINE = 6;
+constexpr ub4 OCI_HTYPE_DESCRIBE = 7;
+constexpr ub4 OCI_HTYPE_SERVER = 8;
+constexpr ub4 OCI_HTYPE_SESSION = 9;
+constexpr ub4 OCI_HTYPE_AUTHINFO = 9;
+constexpr ub4 OCI_HTYPE_TRANS = 10;
+constexpr ub4 OCI_DTYPE_PARAM = 53;
+constexpr ub4 OCI_DTYPE_ROWID = 54;
+
+constexpr ub4 OCI_ATTR_ENV = 5;
+constexpr ub4 OCI_ATTR_SERVER = 6;
+constexpr ub4 OCI_ATTR_SESSION = 7;
+constexpr ub4 OCI_ATTR_TRANS = 8;
+constexpr ub4 OCI_ATTR_ROW_COUNT = 9;
+constexpr ub4 OCI_ATTR_SQLFNCODE = 10;
+constexpr ub4 OCI_ATTR_PREFETCH_ROWS = 11;
+constexpr ub4 OCI_ATTR_PREFETCH_MEMORY = 13;
+constexpr ub4 OCI_ATTR_ROWID = 19;
+constexpr ub4 OCI_ATTR_CHARSET = 20;
+constexpr ub4 OCI_ATTR_USERNAME = 22;
+constexpr ub4 OCI_ATTR_PASSWORD = 23;
+constexpr ub4 OCI_ATTR_STMT_TYPE = 24;
+constexpr ub4 OCI_ATTR_INTERNAL_NAME = 25;
+constexpr ub4 OCI_ATTR_XID = 27;
+constexpr ub4 OCI_ATTR_TRANS_NAME = 29;
+constexpr ub4 OCI_ATTR_CHARSET_ID = 31;
+constexpr ub4 OCI_ATTR_CHARSET_FORM = 32;
+constexpr ub4 OCI_ATTR_MAXDATA_SIZE = 33;
+constexpr ub4 OCI_ATTR_FOCBK = 43;
+constexpr ub4 OCI_ATTR_PROXY_CREDENTIALS = 99;
+constexpr ub4 OCI_ATTR_PARSE_ERROR_OFFSET = 129;
+constexpr ub4 OCI_ATTR_STMTCACHESIZE = 176;
+constexpr ub4 OCI_ATTR_CLIENT_IDENTIFIER = 278;
+constexpr ub4 OCI_ATTR_MAXCHAR_SIZE = 164;
+constexpr ub4 OCI_ATTR_CONNECT_TIMEOUT = 10001;
+
+constexpr ub4 OCI_CRED_RDBMS = 1;
+constexpr ub4 OCI_CRED_EXT = 2;
+constexpr ub4 OCI_CRED_PROXY = 3;
+constexpr ub4 OCI_SYSDBA = 2;
+constexpr ub4 OCI_SYSOPER = 4;
+constexpr ub4 OCI_SYSASM = 0x8000;
+constexpr ub4 OCI_STMT_CACHE = 0x40;
+constexpr ub4 OCI_AUTH = 8;
+constexpr ub4 OCI_DATA_AT_EXEC = 2;
+constexpr ub4 OCI_DYNAMIC_FETCH = 2;
+constexpr ub4 OCI_STMT_SCROLLABLE_READONLY = 8;
+constexpr ub4 OCI_DESCRIBE_ONLY = 0x10;
+constexpr ub4 OCI_COMMIT_ON_SUCCESS = 0x20;
+constexpr ub4 OCI_NTV_SYNTAX = 1;
+constexpr ub2 OCI_FETCH_NEXT = 2;
+constexpr ub4 OCI_TRANS_NEW = 1;
+constexpr ub4 OCI_TRANS_RESUME = 4;
+constexpr ub4 OCI_TRANS_READONLY = 0x100;
+constexpr ub4 OCI_TRANS_READWRITE = 0x200;
+constexpr ub4 OCI_TRANS_SERIALIZABLE = 0x400;
+constexpr ub4 OCI_TRANS_TWOPHASE = 0x1000000;
+constexpr sword OCI_FO_RETRY = 25410;
+
+// The server version a text names, folded like the client's (9.2.0.1.0 gives 9201).
+inline Word OracleVersionOf(const String& VersionText) { return VersionStrToWord(VersionText); }
+
+// --- Statement text ---------------------------------------------------------------------------
+
+// The text sent for an SQL text: trailing blanks removed, CR LF and lone CR turned into LF
+// (a CR inside a literal is kept unless ConvertLiteralLineBreaks is on), literals and
+// comments tracked until a WRAPPED unit starts. SourceOffsets maps each position of the sent
+// text (and its end) to the matching position of the text as given.
+struct TOraStatementText {
+    String Text;
+    std::vector<Integer> SourceOffsets;
+    // The position in the given text for a position in the sent text; positions past the
+    // end map to the end.
+    Integer SourcePosition(Integer SentPosition) const;
+};
+extern bool ConvertLiteralLineBreaks;
+// AppendBlankAfterN: the trailing "n" rule of UTF-16 environments with clients 10200-10999.
+TOraStatementText MakeStatementText(const String& SQL, bool AppendBlankAfterN);
+
+// --- Row ids ----------------------------------------------------------------------------------
+
+// The 18-character extended form.
+String RowIdExtended(Cardinal ObjectNo, Word FileNo, Cardinal BlockNo, Word RowNo);
+// block.row.file in hexadecimal.
+String RowIdRestricted(Cardinal BlockNo, Word RowNo, Word FileNo);
+// "*" and the base-64 of the bytes.
+String RowIdUniversal(const Byte* Bytes, Integer Length);
+// A non-zero value whose lowest byte is 0 loses that byte.
+Cardinal NormalizeRowIdPart(Cardinal Value);
+// The server's row id bytes (first byte, then the numbers big-endian, or a universal id):
+// extended, restricted or universal text. Too few bytes raise "Invalid row id".
+String RowIdBytesToString(const Byte* Bytes, Integer Length);
+
+// --- Cursor -----------------------------------------------------------------------------------
+
+class TOraCursor : public TCRCursor {
+    QV_CLASS(TOraCursor, TCRCursor)
+
+    TOraCursor();
+    ~TOraCursor() override;
+
+    void Disconnect() override { FreeCursor(); }
+    bool CanFetch() override { return FState >= csExecuted && FState <= csFetchingAll; }
+
+    void AllocCursor(bool StatementCache = false);
+    void FreeCursor();
+    pCda CDA();
+    pOCIStmt OCIStmt();
+    // The handle cell the client writes a returned cursor into.
+    pOCIStmt* OCIStmtPtr();
+    // Takes a handle placed into the cell (a returned cursor, a cached statement).
+    void StoreOCIStmt(pOCIStmt Value);
+    bool HasStatement() const { return *phOCIStmt != nullptr; }
+
+    TCursorState State() const { return FState; }
+    void SetState(TCursorState Value) { FState = Value; }
+    TOCICallStyle OCICallStyle() const { return FOCICallStyle; }
+    void SetOCICallStyle(TOCICallStyle Value);
+    Integer PrefetchRows() const { return FPrefetchRows; }
+    void SetPrefetchRows(Integer Value);
+    void WritePrefetchRows(Integer Value);
+    bool Scrollable() const { return FScrollable; }
+    void SetScrollable(bool Value) { FScrollable = Value; }
+    bool StatementCache() const { return FStatementCache; }
+
+    pOCIError hOCIError = nullptr;
+    pOCIEnv hOCIEnv = nullptr;
+    bool FUnicodeEnv = false;
+
+private:
+    void Check(sword Status);
+
+    std::unique_ptr<Byte[]> FCDA;
+    // Pointer-sized: the client writes a handle into it.
+    pOCIStmt* phOCIStmt;
+    TCursorState FState = csInactive;
+    TOCICallStyle FOCICallStyle;
+    bool FScrollable = false;
+    bool FStatementCache = false;
+    Integer FPrefetchRows = 0;
+};
+
+// --- Parameter descriptor ---------------------------------------------------------------------
+
+class TOraParamDesc : public TParamDesc {
+    QV_CLASS(TOraParamDesc, TParamDesc)
+
+    TOraParamDesc();
+    ~TOraParamDesc() override;
+
+    void SetDataType(Word Value) override;
+    void SetSize(Integer Value) override;
+    Variant GetValue() override;
+    void SetValue(const Variant& Value) override;
+    TSharedObject* GetObject() override;
+    void SetObject(TSharedObject* Value) override;
+    bool GetNull() override { return GetItemNull(1); }
+    void SetNull(bool Value) override { SetItemNull(1, Value); }
+
+    void* ValuePtr() { return FValue; }
+    Integer GetValueSize() const { return FValueSize; }
+    void SetValuePtr(const void* Source);
+    sb2* IndicatorPtr() { return FIndicator; }
+    ub4* ActualLengthPtr() { return FActualLengthPtr.get(); }
+    void SyncIndicator();
+    sb2 GetIndicator(Integer Index);
+    void SetIndicator(Integer Index, sb2 Value);
+    bool GetTable() const { return FTable; }
+    void SetTable(bool Value) { FTable = Value; }
+    Integer GetLength() const { return FLength; }
+    void SetLength(Integer Value);
+    bool GetHasDefault() const { return FHasDefault; }
+    void SetHasDefault(bool Value) { FHasDefault = Value; }
+    bool GetIsResult() const { return FIsResult; }
+    void SetIsResult(bool Value) { FIsResult = Value; }
+    bool QuotedName() const { return FQuotedName; }
+    void SetQuotedName(bool Value) { FQuotedName = Value; }
+    Integer Len() const { return FLen; }
+    TOCICommand* Owner() const { return FOwner; }
+    void SetOwner(TOCICommand* Value) { FOwner = Value; }
+
+    TDateTime GetItemAsDateTime(Integer Index);
+    void SetItemAsDateTime(Integer Index, TDateTime Value);
+    Double GetItemAsFloat(Integer Index);
+    void SetItemAsFloat(Integer Index, Double Value);
+    Integer GetItemAsInteger(Integer Index);
+    void SetItemAsInteger(Integer Index, Integer Value);
+    bool GetItemAsBoolean(Integer Index);
+    void SetItemAsBoolean(Integer Index, bool Value);
+    Int64 GetItemAsLargeInt(Integer Index);
+    void SetItemAsLargeInt(Integer Index, Int64 Value);
+    TBcd GetItemAsBcd(Integer Index);
+    void SetItemAsBcd(Integer Index, const TBcd& Value);
+    AnsiString GetItemAsAnsiString(Integer Index);
+    void SetItemAsAnsiString(Integer Index, const AnsiString& Value);
+    String GetItemAsWideString(Integer Index);
+    void SetItemAsWideString(Integer Index, const String& Value);
+    TBytes GetItemAsBytes(Integer Index);
+    void SetItemAsBytes(Integer Index, const TBytes& Value);
+    TSharedObject* GetItemAsObject(Integer Index);
+    void SetItemAsObject(Integer Index, TSharedObject* Value);
+    Variant GetItemAsVariant(Integer Index);
+    void SetItemAsVariant(Integer Index, const Variant& Value);
+    bool GetItemNull(Integer Index);
+    void SetItemNull(Integer Index, bool Value);
+
+    TOraCursor* GetAsCursor();
+    TOraTimeStamp* GetAsTimeStamp();
+    TOraInterval* GetAsInterval();
+    TOraNumber* GetAsNumber();
+
+    void AllocBuffer();
+    void FreeBuffer();
+    void ClearBindData() {
+        FHandle = nullptr;
+        FBindBufferSize = 0;
+    }
+    // The element's bytes; the index is checked.
+    Byte* ItemPtr(Integer Index);
+
+    pOCIBind FHandle = nullptr;
+    Integer FBindBufferSize = 0;
+    Integer FBlobPiece = 0;
+
+private:
+    void CheckIndex(Integer Index) const;
+    Integer ElementSize() const;
+    bool IsTableValue() const { return FLength > 1; }
+    // The object that carries element Index of an object-held kind.
+    TSharedObject* ItemObject(Integer Index);
+    void CheckType(Word DataType);
+
+    Byte* FValue = nullptr;
+    Integer FValueSize = 0;
+    std::unique_ptr<ub4> FActualLengthPtr;
+    std::unique_ptr<sb2> FDefIndicator;
+    sb2* FIndicator;
+    bool FTable = false;
+    Integer FLength = 1;
+    bool FQuotedName = false;
+    Integer FLen = 0;
+    std::vector<sb2> FTableIndicator;
+    std::vector<TSharedObject*> FItemObjects;
+    bool FHasDefault = false;
+    bool FBufferAllocated = false;
+    bool FIsResult = false;
+    TOCICommand* FOwner = nullptr;
+};
+
+// --- Non-blocking execution -------------------------------------------------------------------
+
+// What a worker runs and what it calls back on the user-interface thread.
+struct TMethodDesc {
+    std::function<void()> RunMethod;
+    std::function<void(std::exception_ptr)> EndMethod;
+    void* hWindow = nullptr;
+};
+
+// A worker thread. Its completion reaches the utility window as WM_USER naming the worker
+// by a handle of the process-wide table, so a completion for a worker that was stopped (and
+// dropped from the table) is recognised and ignored.
+class TExecThread : public TThread {
+    QV_CLASS(TExecThread, TThread)
+
+    TExecThread(std::unique_ptr<TMethodDesc> MethodDesc, bool CreateSuspended);
+    ~TExecThread() override;
+
+    std::exception_ptr Exception() const { return FException; }
+    Cardinal GCHandle() const { return FGCHandle; }
+    TMethodDesc* MethodDesc() const { return FMethodDesc.get(); }
+    // The thread of a completion message; null once it was stopped or completed.
+    static TExecThread* FromHandle(Cardinal Handle);
+
+protected:
+    void Execute() override;
+
+private:
+    friend class TOCIConnection;
+    std::unique_ptr<TMethodDesc> FMethodDesc;
+    std::exception_ptr FException;
+    Cardinal FGCHandle = 0;
+};
+
+// The hidden window of the process that completions, after-fetch and change notifications
+// reach the user-interface thread through; made on first need.
+void* OraUtilWindow();
+// Runs the messages waiting for the utility window (the user-interface loop does this too).
+void ProcessOraUtilMessages();
+constexpr Cardinal WM_ORA_AFTERFETCH = 1028;
+constexpr Cardinal WM_ORA_CHANGENOTIFY = 1029;
+
+// --- Connection -------------------------------------------------------------------------------
+
+enum TConnectionType : Byte { ctDefault, ctOCIPooled, ctMTSPooled };
+enum TOptimizerMode : Byte {
+    omDefault,
+    omFirstRows1000,
+    omFirstRows100,
+    omFirstRows10,
+    omFirstRows1,
+    omFirstRows,
+    omAllRows,
+    omChoose,
+    omRule
+};
+
+struct TNlsSessionParam {
+    String Name;
+    String Value;
+    bool IsUserDefined = false;
+};
+constexpr Integer nlsDateLanguage = 0;
+constexpr Integer nlsDateFormat = 1;
+constexpr Integer nlsNumericCharacters = 2;
+constexpr Integer nlsTimeStampFormat = 3;
+constexpr Integer nlsTimeStampTZFormat = 4;
+
+// Event, type, var retry.
+using TFailoverCallback = std::function<void(Cardinal FailoverState, Cardinal FailoverType, bool& Retry)>;
+using TInfoMessageCallback = std::function<void(EOraError& Error)>;
+
+// Connection property codes of the Oracle layer.
+constexpr Integer prThreadSafety = 1002;
+constexpr Integer prDateFormat = 1006;
+constexpr Integer prConnectMode = 1008;
+constexpr Integer prCharLength = 1009;
+constexpr Integer prEnableIntegers = 1011;
+constexpr Integer prInternalName = 1012;
+constexpr Integer prCharset = 1015;
+constexpr Integer prDateLanguage = 1016;
+constexpr Integer prTimeStampFormat = 1017;
+constexpr Integer prTimeStampTZFormat = 1018;
+constexpr Integer prNumericCharacters = 1021;
+constexpr Integer prEnableNumbers = 1022;
+constexpr Integer prUseUnicode = 1023;
+constexpr Integer prIntegerPrecision = 1024;
+constexpr Integer prFloatPrecision = 1025;
+constexpr Integer prDisconnectMode = 1027;
+constexpr Integer prConnectionTimeout = 1031;
+constexpr Integer prStatementCache = 1033;
+constexpr Integer prStatementCacheSize = 1034;
+constexpr Integer prHomeName = 1042;
+constexpr Integer prDirect = 1043;
+constexpr Integer prClientIdentifier = 1044;
+constexpr Integer prOptimizerMode = 1045;
+constexpr Integer prUseOCI7 = 1046;
+constexpr Integer prSchema = 1047;
+constexpr Integer prEnableSQLTimeStamp = 1048;
+constexpr Integer prIntervalAsString = 1049;
+constexpr Integer prSmallintPrecision = 1050;
+constexpr Integer prLargeintPrecision = 1051;
+constexpr Integer prBCDPrecision = 1052;
+constexpr Integer prFmtBCDPrecision = 1053;
+constexpr Integer prEnableLargeint = 1057;
+constexpr Integer prUnicodeEnvironment = 1058;
+constexpr Integer prEnableWideOraClob = 1060;
+
+// Process-wide state of the connections: how many are connected (the mode and home checks
+// read it) and the lock around that count and the checks.
+extern std::atomic<Integer> ActiveConnectionCount;
+std::recursive_mutex& ConnectionLock();
+
+class TOCIConnection : public TCRConnection {
+    QV_CLASS(TOCIConnection, TCRConnection)
+
+    TOCIConnection();
+    ~TOCIConnection() override;
+
+    // Freeing closes the session; a session the server lost cannot be closed cleanly, and
+    // freeing must not fail for it.
+    void BeforeDestruction() override;
+    void HandleError(Exception& E, bool& Fail) override;
+    TClass GetTransactionClass() override;
+    void Connect(const String& ConnectString) override;
+    void Disconnect() override;
+    void Assign(TCRConnection* Source) override;
+    void AssignConnect(TCRConnection* Source) override;
+    bool CheckIsValid() override;
+    void ReturnToPool() override;
+    String GetServerVersion() override;
+    String GetServerVersionFull() override;
+    String GetClientVersion() override;
+    bool SetProp(Integer Prop, const Variant& Value) override;
+    bool GetProp(Integer Prop, Variant& Value) override;
+    virtual void RaiseMessage(const String& Msg);
+
+    void CheckOCI();
+    void CheckOCI73();
+    void CheckOCI80();
+    void Check(sword Status);
+    // Raises the error of a status (or hands a warning to OnInfoMessage).
+    void OraError(TOCICallStyle CallStyle, sword ErrorCode, TObject* Component, bool UseCallback);
+    void SetConnectionType(TConnectionType Value);
+    TConnectionType ConnectionType() const { return FConnectionType; }
+
+    TOCICommand* CreateCommand();
+    // The internal command, made on first use with auto-commit off.
+    TOCICommand* GetCommand();
+    // Runs a statement on the internal command.
+    void ExecSQL(const String& SQL);
+
+    Word GetOracleVersion();
+    Word GetMaxStringSize();
+    void SetCurrentSchema(String SchemaName);
+    String GetCurrentSchema();
+    String GetDefaultSchema();
+    String GetCachedSchema();
+    void GetTableFields(const String& TableName, TStringList* Fields);
+    void BreakExec();
+    void ChangePassword(const String& NewPassword);
+    pLda GetLDA();
+    void SetLDA(pLda Value);
+    pOCISvcCtx GetSvcCtx();
+    void SetSvcCtx(pOCISvcCtx Value);
+    void GetSessionParameters();
+    void SetSessionParameter(Integer Index);
+    void SetOptimizerMode();
+    void SetClientIdentifier();
+
+    // Thread-safety mutex: Busy refuses at once with "ORA-03127a", BusyWait waits.
+    void Busy();
+    void BusyWait();
+    void Release();
+    void SetNonBlocking(bool Value);
+    // Runs the work on a worker thread; EndMethod then runs on the user-interface thread.
+    TExecThread* RunThread(std::function<void()> RunMethod, std::function<void(std::exception_ptr)> EndMethod);
+    // A thread cannot be killed safely: the worker is detached, its results dropped and its
+    // completion never delivered. With APeekMessage its completion message, when already
+    // queued, is taken out of the window's queue (only its own). Thread is cleared.
+    bool StopThread(TExecThread*& Thread, bool APeekMessage);
+
+    TOCICallStyle GetOCICallStyle() const { return FOCICallStyle; }
+    void SetOCICallStyle(TOCICallStyle Value);
+    TOCICallStyle GetOCICallStyleCommand() const { return FOCICallStyleCommand; }
+    Integer GetLastError() const { return FLastError; }
+    void SetLastError(Integer Value) { FLastError = Value; }
+
+    TOCIConnection* ProxyConnection() const { return FProxyConnection; }
+    void SetProxyConnection(TOCIConnection* Value) { FProxyConnection = Value; }
+    pOCIEnv OCIEnv() const { return hOCIEnv; }
+    pOCIError OCIError() const { return hOCIError; }
+    pOCIServer OCIServer() const { return hServer; }
+    pOCISession OCISession() const { return hSession; }
+    bool UnicodeEnv() const { return FUnicodeEnv; }
+    bool UseUnicode() const { return FUseUnicode; }
+    Word CharsetId() const { return FCharsetId; }
+    Integer CharLength() const { return FCharLength; }
+    bool StatementCache() const { return FStatementCache; }
+    bool ThreadSafety() const { return FThreadSafety; }
+    bool EnableIntegers() const { return FEnableIntegers; }
+    bool EnableLargeint() const { return FEnableLargeint; }
+    bool EnableNumbers() const { return FEnableNumbers; }
+    bool EnableSQLTimeStamp() const { return FEnableSQLTimeStamp; }
+    bool EnableWideOraClob() const { return FEnableWideOraClob; }
+    Integer SmallintPrecision() const { return FSmallintPrecision; }
+    Integer IntegerPrecision() const { return FIntegerPrecision; }
+    Integer LargeIntPrecision() const { return FLargeIntPrecision; }
+    Integer FloatPrecision() const { return FFloatPrecision; }
+    Integer BCDPrecision() const { return FBCDPrecision; }
+    Integer BCDScale() const { return FBCDScale; }
+    Integer FmtBCDPrecision() const { return FFmtBCDPrecision; }
+    Integer FmtBCDScale() const { return FFmtBCDScale; }
+    const TNlsSessionParam& NlsParam(Integer Index) const { return FNlsParams[Index]; }
+    bool Counted() const { return FCounted; }
+
+    const TFailoverCallback& OnFailover() const { return FOnFailover; }
+    void SetOnFailover(TFailoverCallback Value) { FOnFailover = std::move(Value); }
+    const TInfoMessageCallback& OnInfoMessage() const { return FOnInfoMessage; }
+    void SetOnInfoMessage(TInfoMessageCallback Value) { FOnInfoMessage = std::move(Value); }
+
+    // The failover entry the client library calls; never lets an exception out.
+    static sb4 OCIFailoverCallback(void* SvcCtx, void* Env, void* Context, ub4 FailoverType, ub4 FailoverEvent);
+
+private:
+    void ConnectDefault();
+    void ConnectOCIPool(const String& PoolName);
+    void ConnectMTSPool();
+    void ConnectOCI7();
+    void CheckMTS(ub4 Status);
+    void TakeGlobalEnvironment();
+    void FreeSessionHandles(bool FreeServiceContext);
+    void ClearCaches();
+    void SetNlsParam(Integer Index, const String& Value);
+    void SetStatementCacheSize();
+    void SetFailoverCallback();
+    bool CanUseOCI7() const { return PossibleOCICallStyles.Contains(OCI73); }
+    void AllocHandle(void** Handle, ub4 Type);
+    void SetAttr(void* Handle, ub4 HandleType, const void* Value, ub4 Size, ub4 Attribute);
+    void SetTextAttr(void* Handle, ub4 HandleType, const String& Value, ub4 Attribute);
+    void SetIntAttr(void* Handle, ub4 HandleType, Integer Value, ub4 Attribute);
+    // Leaves direct or library mode for one connection fewer.
+    void Uncount();
+
+    bool FThreadSafety = true;
+    Word FMaxStringSize = 0;
+    TOCICallStyle FOCICallStyle = None;
+    TOCICallStyle FOCICallStyleCommand = None;
+    Integer FLastError = 0;
+    TConnectMode FConnectMode = cmNormal;
+    bool FEnableIntegers = true;
+    bool FEnableLargeint = false;
+    bool FEnableNumbers = false;
+    bool FEnableWideOraClob = true;
+    String FInternalName;
+    std::unique_ptr<TOCICommand, TFreeDeleter> FCommand;
+    String FOracleVersionSt;
+    String FOracleVersionFull;
+    Word FOracleVersion = 0;
+    TOCIConnection* FProxyConnection = nullptr;
+    bool FDisconnectMode = false;
+    Integer FConnectionTimeout = 0;
+    String FOCIPoolName;
+    bool FStatementCache = false;
+    Integer FStatementCacheSize = 0;
+    String FHomeName;
+    bool FDirect = false;
+    bool FUnicodeEnv = false;
+    TConnectionType FConnectionType = ctDefault;
+    String FClientIdentifier;
+    TOptimizerMode FOptimizerMode = omDefault;
+    String FSchema;
+    String FCachedSchema;
+    bool FEnableSQLTimeStamp = false;
+    bool FIntervalAsString = false;
+    Integer FSmallintPrecision = 0;
+    Integer FIntegerPrecision = 9;
+    Integer FLargeIntPrecision = 0;
+    Integer FFloatPrecision = 15;
+    Integer FBCDPrecision = 14;
+    Integer FBCDScale = 4;
+    Integer FFmtBCDPrecision = 38;
+    Integer FFmtBCDScale = 38;
+    String FCharset;
+    Word FCharsetId = 0;
+    Word FCharLength = 1;
+    bool FQueryCharLength = false;
+    bool FUseUnicode = false;
+    TNlsSessionParam FNlsParams[5];
+    std::unique_ptr<Byte[]> LDA;
+    std::unique_ptr<Byte[]> HDA;
+    pOCISvcCtx hSvcCtx = nullptr;
+    pOCIServer hServer = nullptr;
+    pOCISession hSession = nullptr;
+    pOCIError hOCIError = nullptr;
+    pOCIEnv hOCIEnv = nullptr;
+    pOCIAuthInfo hOCIAuthInfo = nullptr;
+    std::recursive_timed_mutex hBusy;
+    pOCISvcCtx hMTSSvcCtx = nullptr;
+    TFailoverCallback FOnFailover;
+    TInfoMessageCallback FOnInfoMessage;
+    // Whether Connect counted this connection in ActiveConnectionCount: adopted sessions
+    // (SetLDA, SetSvcCtx, AssignConnect) are not counted and must not be uncounted.
+    bool FCounted = false;
+};
+
+// --- Transaction ------------------------------------------------------------------------------
+
+enum TOraTransactionState : Byte { tsInactive, tsActive, tsPrepared, tsFinished };
+
+struct TTransactionLink {
+    TBytes BranchQualifier;
+    TOraTransactionState State = tsInactive;
+    void* OCITrans = nullptr;
+};
+
+constexpr Integer prInactiveTimeOut = 1028;
+constexpr Integer prResumeTimeOut = 1029;
+constexpr Integer prTransactionName = 1030;
+constexpr Integer prTransactionResume = 1040;
+constexpr Integer prRollbackSegment = 1041;
+
+// The XA identifier: format id, the two lengths and 128 bytes of data.
+constexpr Integer XIDSize = 140;
+constexpr Integer MaxXIDPart = 64;
+
+class TOCITransaction : public TCRTransaction {
+    QV_CLASS(TOCITransaction, TCRTransaction)
+
+    TOCITransaction() = default;
+    ~TOCITransaction() override;
+
+    bool SetProp(Integer Prop, const Variant& Value) override;
+    bool GetProp(Integer Prop, Variant& Value) override;
+    bool DetectInTransaction(bool CanActivate) override;
+    void AssignConnect(TCRTransaction* Source) override;
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+    void Savepoint(const String& Name) override;
+    void RollbackToSavepoint(const String& Name) override;
+
+    void SetTransactionId(const TBytes& Value) { FTransactionId = Value; }
+    void SetBranchQualifier(Integer Index, const TBytes& Value);
+    void Check(sword Status);
+    void OraError(sword& ErrorCode, bool UseCallback);
+    void Detach();
+    String GetLocalTransactionId(bool Create);
+
+    const String& LocalTransactionId() const { return FLocalTransactionId; }
+    const std::vector<TTransactionLink>& TransactionLinks() const { return FTransactionLinks; }
+    // The XID a branch is started with.
+    const Byte* XID() const { return FXID.get(); }
+
+private:
+    TOCIConnection* Connection(Integer Index) const;
+    bool IsLocal() const { return FConnections.Count() == 1 && FTransactionId.empty(); }
+    void StartLocal();
+    void StartDistributed();
+    void CommitLocal();
+    void RollbackLocal();
+    void CommitDistributed();
+    void RollbackDistributed();
+    void EndDistributed();
+    void FillXID(Integer Link);
+    void ExecOnAll(const String& SQL);
+
+    String FLocalTransactionId;
+    String FTransactionName;
+    String FRollbackSegment;
+    std::vector<TTransactionLink> FTransactionLinks;
+    Integer FInactiveTimeOut = 0;
+    Integer FResumeTimeOut = 0;
+    std::unique_ptr<Byte[]> FXID;
+    TBytes FTransactionId;
+    bool FResume = false;
+};
+
+// A name pasted into SQL: plain identifiers as written, others quoted with inner double
+// quotes doubled.
+String OraSQLIdentifier(const String& Name);
+// A text pasted between single quotes, its quotes doubled.
+String OraSQLLiteral(const String& Value);
+
+// --- SQL info ---------------------------------------------------------------------------------
+
+// Oracle's rules for names: upper-case identifiers, "schema.name@link" names, and the FROM list
+// of a SELECT.
+class TOCISQLInfo : public TSQLInfo {
+    QV_CLASS(TOCISQLInfo, TSQLInfo)
+
+    TOCISQLInfo() = default;
+
+    TIdentCase IdentCase() override { return icUpper; }
+    String NormalizeName(const String& Value, bool QuoteNames = false, bool UnQuoteNames = false) override;
+    String NormalizeName(const String& Value, Char LeftQ, Char RightQ, bool QuoteNames, bool UnQuoteNames) override;
+    void SplitObjectName(const String& Name, TExtTableInfo& Info) override;
+    void ParseTablesInfo(const String& SQL, TCRTablesInfo* TablesInfo) override;
+};
+
+class TOCIFieldDesc : public TCRFieldDesc {
+    QV_CLASS(TOCIFieldDesc, TCRFieldDesc)
+
+    TOCIFieldDesc() = default;
+    bool IsNational() override;
+};
+
+// --- Command ----------------------------------------------------------------------------------
+
+// Statement kinds the command keeps.
+constexpr Word SQL_UNKNOWN = 0;
+constexpr Word SQL_INSERT = 3;
+constexpr Word SQL_SELECT = 4;
+constexpr Word SQL_UPDATE = 5;
+constexpr Word SQL_DELETE = 9;
+constexpr Word SQL_NOBIND = 27;
+constexpr Word SQL_PLSQL = 34;
+
+// Command property codes of the Oracle layer.
+constexpr Integer prNonBlocking = 1001;
+constexpr Integer prErrorOffset = 1004;
+constexpr Integer prCacheLobs = 1010;
+constexpr Integer prScrollableCursor = 1013;
+constexpr Integer prStoreRowId = 1014;
+constexpr Integer prRawAsString = 1019;
+constexpr Integer prNumberAsString = 1020;
+constexpr Integer prTemporaryLobUpdate = 1026;
+constexpr Integer prPrefetchRows = 1039;
+constexpr Integer prCheckParamHasDefault = 1054;
+constexpr Integer prUseResultParams = 1055;
+constexpr Integer prUseDefaultDataTypes = 1056;
+
+// Size of every LONG piece transfer and of a LONG define.
+constexpr Integer LongMaxSize = 2147483647;
+
+class TOCICommand : public TCRCommand {
+    QV_CLASS(TOCICommand, TCRCommand)
+
+    TOCICommand();
+    ~TOCICommand() override;
+
+    void Prepare() override;
+    void Unprepare() override;
+    bool GetPrepared() override { return GetCursorState() > csParsed; }
+    void Execute(Integer Iters) override;
+    void SetConnection(TCRConnection* Value) override;
+    TCursorState GetCursorState() override;
+    void SetCursorState(TCursorState Value) override;
+    TClass GetParserClass() override;
+    TClass GetSQLInfoClass() override { return TOCISQLInfo::StaticClass(); }
+    String ParseSQL(const String& SQL, TParamDescs* Params, bool ReplaceAll, const String& RenamePrefix) override;
+    String CreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) override;
+    TClass GetParamDescType() override { return TOraParamDesc::StaticClass(); }
+    TParamDesc* AddParam() override;
+    TCRCursor* GetCursor() override { return FCursorRef; }
+    void SetCursor(TCRCursor* Value) override;
+    bool SetProp(Integer Prop, const Variant& Value) override;
+    bool GetProp(Integer Prop, Variant& Value) override;
+    void BreakExec() override;
+    virtual void RaiseError(const String& Msg);
+
+    void Finish();
+    // Breaks the running call, waits up to 3 seconds for a non-blocking execution and stops
+    // it when it does not end.
+    void HardBreak();
+    bool Executing() const { return FExecuting; }
+    TExecThread* ExecThread() const { return hExecThread; }
+    void InternalPrepare();
+    void Exec();
+    sword InternalExecute(ub4 Mode, ub4 Rows = 0);
+    void BindParams();
+    void BindParam(TOraParamDesc* Param);
+    bool NeedBindParam(TOraParamDesc* Param);
+    Word GetOraType(Word DataType, Word SubDataType);
+    static Word GetOraType8(Word DataType, Word SubDataType, Word ClientVersion, Word ServerVersion);
+    static Word GetOraType7(Word DataType, Word SubDataType);
+
+    // Define and fetch of the query's columns (1-based positions).
+    void DefineData(Integer Position, Word DataType, Word SubDataType, Integer Length, void* Buf, sb2* Ind,
+                    ub2* Len = nullptr);
+    void DefineArrayData(Integer Position, Word DataType, Word SubDataType, Integer Length, void* Buf, sb2* Ind,
+                         ub2* Len, Integer IndSkip, Integer BufSkip);
+    Integer InternalFetch(Integer Rows, ub2 Orientation = OCI_FETCH_NEXT, sb4 Offset = 0);
+    void InternalCancel();
+    Integer ColumnCount();
+
+    TOraParamDesc* GetParam(Integer Index) const { return static_cast<TOraParamDesc*>(FParams.Items(Index)); }
+    TOraParamDesc* FindParam(const String& Name) const {
+        return static_cast<TOraParamDesc*>(FParams.FindParam(Name));
+    }
+    bool NativeCursor() const { return FCursorRef == FCursor; }
+    bool RowsReturn();
+    void CheckRowsReturn();
+    Word GetSQLType() const { return FSQLType; }
+    Word LastSQLType() const { return FLastSQLType; }
+    Integer RowsProcessed() const { return FRowsProcessed; }
+    Cardinal FetchedRows() const { return FFetchedRows; }
+    Word ErrorOffset() const { return FErrorOffset; }
+    String GetRowId();
+    TOCICallStyle OCICallStyle() const { return FOCICallStyle; }
+    void SetOCICallStyle(TOCICallStyle Value);
+    TOCIConnection* Connection() const { return FConnection; }
+    TOraCursor* Cursor() const { return FCursorRef; }
+    const TOraStatementText& SentText() const { return FSentText; }
+    // The scratch buffer a parameter without data type binds.
+    Byte* NullBuffer() { return FNullBuffer; }
+
+private:
+    void CheckActive();
+    void CheckSession();
+    void CheckStyle();
+    void Check(sword Status);
+    void MapStatementType(ub2 StatementType);
+    void PostProcessParams();
+    void SetCharsetAttrs(void* Handle, ub4 HandleType, Word DataType, Word SubDataType, bool National);
+    void EndExecute(std::exception_ptr Error);
+    void DoExecute();
+
+    TOraCursor* FCursor;
+    TOraCursor* FCursorRef;
+    TOCICallStyle FOCICallStyle;
+    bool FNonBlocking = false;
+    Word FSQLType = SQL_UNKNOWN;
+    Word FLastSQLType = SQL_UNKNOWN;
+    Integer FRowsProcessed = 0;
+    Cardinal FFetchedRows = 0;
+    Word FErrorOffset = 0;
+    Integer FIterCount = 1;
+    bool FFieldsAsString = false;
+    bool FCacheLobs = true;
+    bool FStoreRowId = false;
+    String FRowId;
+    bool FRawAsString = false;
+    bool FNumberAsString = false;
+    bool FUseDefaultDataTypes = false;
+    Integer FSmallintPrecision = -1;
+    Integer FIntegerPrecision = -1;
+    Integer FLargeIntPrecision = -1;
+    Integer FFloatPrecision = -1;
+    Integer FBCDPrecision = -1;
+    Integer FBCDScale = 0;
+    Integer FFmtBCDPrecision = -1;
+    Integer FFmtBCDScale = 0;
+    bool FForceUnprepare = false;
+    bool FTemporaryLobUpdate = false;
+    bool FStatementCache = false;
+    bool FCheckParamHasDefault = true;
+    bool FUseResultParams = false;
+    pOCIError hOCIError = nullptr;
+    std::recursive_mutex hBusy;
+    TExecThread* hExecThread = nullptr;
+    TOCIConnection* FConnection = nullptr;
+    TOraStatementText FSentText;
+    Byte FNullBuffer[4] = {};
+};

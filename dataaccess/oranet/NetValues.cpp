@@ -288,7 +288,7 @@ void ValueDescriptorOf(const TNetValueContext& c, const TNetValueHandle& h, Byte
     maxLength = valueSize;
     switch (t) {
         case 0: flags = 128; break;
-        case 2: case 3: case 4: wireType = 2; maxLength = 22; break;
+        case 2: case 3: case 4: case 6: wireType = 2; maxLength = 22; break;
         case 23: flags = 3; break;
         case 96: flags = 33; break;
         case 102: case 116: wireType = 102; maxLength = 1; break;

@@ -48,6 +48,9 @@ protected:
     void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     virtual void CMButtonPressed(TMessage& Message);
+    // For buttons that decide their pressed look themselves (parts of a button, for instance).
+    void SetButtonState(TButtonState Value) { state_ = Value; }
+    bool MouseInControl() const { return mouseInControl_; }
 
 private:
     void UpdateExclusive();

@@ -2,7 +2,9 @@
 // TRichEdit: a memo over the system's rich edit control, with the character attributes of
 // the selection and of the default text, and printing of its text on pages of the printer.
 
+#include "platform/rtl/DateTime.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/win/Locale.h"
 #include "platform/ui/ImgList.h"
 #include "platform/win/RichEdit.h"
 #include "platform/win/ListView.h"
@@ -531,4 +533,79 @@ private:
 class TListView : public TCustomListView {
     QV_CLASS(TListView, TCustomListView)
     explicit TListView(TComponent* AOwner) : TCustomListView(AOwner) {}
+};
+
+// ---- Month calendar: one month in the classic look (a title band with the month and the
+// year between two arrow buttons, the day names, six weeks of days, and today's date
+// underneath), answering the month-calendar messages of the platform.
+
+constexpr UINT MCM_FIRST = 0x1000;
+constexpr UINT MCM_GETCURSEL = MCM_FIRST + 1;
+constexpr UINT MCM_SETCURSEL = MCM_FIRST + 2;
+constexpr UINT MCM_GETMINREQRECT = MCM_FIRST + 9;
+constexpr UINT MCM_HITTEST = MCM_FIRST + 14;
+
+constexpr UINT MCHT_NOWHERE = 0x00000000;
+constexpr UINT MCHT_TITLE = 0x00010000;
+constexpr UINT MCHT_CALENDAR = 0x00020000;
+constexpr UINT MCHT_TODAYLINK = 0x00030000;
+constexpr UINT MCHT_NEXT = 0x01000000;
+constexpr UINT MCHT_PREV = 0x02000000;
+constexpr UINT MCHT_TITLEBK = MCHT_TITLE;
+constexpr UINT MCHT_TITLEMONTH = MCHT_TITLE | 0x0001;
+constexpr UINT MCHT_TITLEYEAR = MCHT_TITLE | 0x0002;
+constexpr UINT MCHT_TITLEBTNNEXT = MCHT_TITLE | MCHT_NEXT | 0x0003;
+constexpr UINT MCHT_TITLEBTNPREV = MCHT_TITLE | MCHT_PREV | 0x0003;
+constexpr UINT MCHT_CALENDARBK = MCHT_CALENDAR;
+constexpr UINT MCHT_CALENDARDATE = MCHT_CALENDAR | 0x0001;
+constexpr UINT MCHT_CALENDARDATENEXT = MCHT_CALENDARDATE | MCHT_NEXT;
+constexpr UINT MCHT_CALENDARDATEPREV = MCHT_CALENDARDATE | MCHT_PREV;
+constexpr UINT MCHT_CALENDARDAY = MCHT_CALENDAR | 0x0002;
+
+// The classic structure is 32 bytes: cbSize, pt, uHit and the date.
+struct MCHITTESTINFO {
+    UINT cbSize = 32;
+    TPoint pt;
+    UINT uHit = 0;
+    SYSTEMTIME st;
+};
+
+class TMonthCalendar : public TWinControl {
+    QV_CLASS(TMonthCalendar, TWinControl)
+    explicit TMonthCalendar(TComponent* AOwner);
+
+    TDate Date() const { return date_; }
+    void SetDate(TDate Value);
+    // The first day of the month shown.
+    TDate VisibleMonth() const { return month_; }
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool Value);
+    // The smallest rectangle that shows a whole month.
+    TRect MinRequiredRect();
+    // The hit code (MCHT_*) of a client point and the date there, if any.
+    UINT HitTest(TPoint P, TDate* HitDate = nullptr);
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void Dispatch(TMessage& Message) override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void PaintWindow(HDC DC) override;
+    virtual void AdjustSizeToMin();
+    // The autosized extent beyond the minimum rectangle (a border of a descendant).
+    virtual Integer AutoSizeExtra() { return 0; }
+
+private:
+    struct TLayout {
+        Integer CellWidth, CellHeight, TitleHeight, GridTop, TodayTop, Width, Height;
+        TRect PrevButton, NextButton;
+    };
+    TLayout Layout();
+    Integer FirstWeekDay();  // 0 Sunday .. 6 Saturday
+    TDate FirstCellDate();
+    void ShowMonth(TDate AnyDay);
+
+    TDate date_ = 0;
+    TDate month_ = 0;
+    bool autoSize_ = false;
 };

@@ -2,6 +2,7 @@
 // and the component messages; TGraphicControl; TControlCanvas; the shift-state helpers.
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Forms.h"
 
 #include <algorithm>
@@ -593,7 +594,17 @@ void TControl::WMLButtonUp(TMessage& Message) {
 }
 
 void TControl::WMRButtonDown(TMessage& Message) { DoMouseDown(Message, mbRight, {}); }
-void TControl::WMRButtonUp(TMessage& Message) { DoMouseUp(Message, mbRight); }
+void TControl::WMRButtonUp(TMessage& Message) {
+    DoMouseUp(Message, mbRight);
+    // The release asks for the context menu: a window's default handling sends it, a control
+    // without one asks itself.
+    if (auto* windowed = dynamic_cast<TWinControl*>(this)) {
+        if (windowed->HandleAllocated()) windowed->DefaultHandler(Message);
+        return;
+    }
+    TPoint screen = ClientToScreen({GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)});
+    Perform(WM_CONTEXTMENU, 0, MAKELPARAM(screen.X, screen.Y));
+}
 void TControl::WMMButtonDown(TMessage& Message) { DoMouseDown(Message, mbMiddle, {}); }
 void TControl::WMMButtonUp(TMessage& Message) { DoMouseUp(Message, mbMiddle); }
 
@@ -624,7 +635,15 @@ void TControl::WMCancelMode(TMessage&) {
 void TControl::WMContextMenu(TMessage& Message) {
     TPoint screen{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
     bool handled = false;
+    // (-1, -1) comes from the keyboard: the menu shows at the control's top left.
+    bool fromKeyboard = screen.X == -1 && screen.Y == -1;
+    if (fromKeyboard) screen = ClientToScreen({0, 0});
     if (onContextPopup_) onContextPopup_(this, ScreenToClient(screen), handled);
+    if (!handled && popupMenu_ && popupMenu_->AutoPopup()) {
+        popupMenu_->SetPopupComponent(this);
+        popupMenu_->Popup(screen.X, screen.Y);
+        handled = true;
+    }
     Message.Result = handled ? 1 : 0;
     if (!handled && parent_) Message.Result = parent_->Perform(Message.Msg, Message.WParam, Message.LParam);
 }

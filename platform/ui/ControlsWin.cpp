@@ -4,6 +4,7 @@
 // control; hidden utility windows.
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Text.h"
 
@@ -1199,6 +1200,9 @@ void TWinControl::CNKeyDown(TMessage& Message) {
     // Answers 1 when the key was used here (a dialog key of the form, a child key); 0 lets
     // the key message go on to the window.
     Message.Result = 1;
+    // The shortcuts of the popup menus of the control and its parents come first.
+    for (TControl* control = this; control; control = control->Parent())
+        if (control->PopupMenu() && control->PopupMenu()->IsShortCut(Message)) return;
     if (Perform(CM_CHILDKEY, Message.WParam, reinterpret_cast<LPARAM>(this)) != 0) return;
     LRESULT mask = 0;
     switch (Message.WParam) {

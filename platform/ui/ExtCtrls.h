@@ -95,3 +95,29 @@ class TPanel : public TCustomPanel {
     QV_CLASS(TPanel, TCustomPanel)
     explicit TPanel(TComponent* AOwner) : TCustomPanel(AOwner) {}
 };
+
+// ---- Shapes: a rectangle, square, rounded rectangle or square, ellipse or circle drawn with
+// the shape's pen and brush. Squares and circles take the shorter side and are centred.
+
+enum TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
+
+class TShape : public TGraphicControl {
+    QV_CLASS(TShape, TGraphicControl)
+    explicit TShape(TComponent* AOwner);
+    ~TShape() override;
+
+    TShapeType Shape() const { return shape_; }
+    void SetShape(TShapeType Value);
+    TPen* Pen() const { return pen_.get(); }
+    void SetPen(TPen* Value) { pen_->Assign(Value); }
+    TBrush* Brush() const { return brush_.get(); }
+    void SetBrush(TBrush* Value) { brush_->Assign(Value); }
+
+protected:
+    void Paint() override;
+
+private:
+    TShapeType shape_ = stRectangle;
+    std::unique_ptr<TPen> pen_;
+    std::unique_ptr<TBrush> brush_;
+};

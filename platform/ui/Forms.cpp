@@ -181,6 +181,8 @@ void TCustomForm::SetFormStyle(TFormStyle Value) {
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+Integer TCustomForm::PixelsPerInch() const { return Screen ? Screen->PixelsPerInch() : 96; }
+
 void TCustomForm::SetWindowState(TWindowState Value) {
     if (windowState_ == Value) return;
     windowState_ = Value;

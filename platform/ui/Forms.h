@@ -20,6 +20,8 @@ enum TPosition {
 enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
 using TBorderIcons = TSet<TBorderIcon, 8>;
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+// The monitor a form opens on when it has no position of its own.
+enum TDefaultMonitor { dmDesktop, dmPrimary, dmMainForm, dmActiveForm };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TFormStateItem { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
 using TFormState = TSet<TFormStateItem, 8>;
@@ -59,6 +61,10 @@ class TCustomForm : public TWinControl {
     void SetFormStyle(TFormStyle Value);
     TWindowState WindowState() const { return windowState_; }
     void SetWindowState(TWindowState Value);
+    TDefaultMonitor DefaultMonitor() const { return defaultMonitor_; }
+    void SetDefaultMonitor(TDefaultMonitor Value) { defaultMonitor_ = Value; }
+    // Forms are designed and shown at the screen's resolution.
+    Integer PixelsPerInch() const;
     bool KeyPreview() const { return keyPreview_; }
     void SetKeyPreview(bool Value) { keyPreview_ = Value; }
 
@@ -137,6 +143,7 @@ private:
     TPosition position_ = poDesigned;
     TFormStyle formStyle_ = fsNormal;
     TWindowState windowState_ = wsNormal;
+    TDefaultMonitor defaultMonitor_ = dmActiveForm;
     bool keyPreview_ = false;
     TWinControl* activeControl_ = nullptr;
     TWinControl* focusedControl_ = nullptr;

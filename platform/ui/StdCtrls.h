@@ -2,8 +2,13 @@
 // Standard controls over the system's windows: buttons, check boxes and radio buttons over
 // "Button", edits and memos over "Edit", list boxes over "ListBox"; and the group box.
 
+#include "platform/rtl/StringList.h"
 #include "platform/ui/Controls.h"
 #include "platform/win/Button.h"
+
+// The first item of that text and object; -1 for none. A rebuilt sorted list finds its
+// selected item again so.
+Integer FindItem(TStrings* Items, const String& Text, TObject* Object);
 
 // Presses and moves of the left button reach a system control's own procedure first (it
 // selects, pushes and captures), then the control's mouse events.
@@ -526,4 +531,166 @@ private:
 class TLabel : public TCustomLabel {
     QV_CLASS(TLabel, TCustomLabel)
     explicit TLabel(TComponent* AOwner) : TCustomLabel(AOwner) {}
+};
+
+// ---- Combo boxes: controls over the system's "ComboBox" window, which keeps the items, the
+// selection and the edit's text and runs the drop-down list; the control keeps the settings,
+// draws owner-drawn items on its canvas and turns the box's notifications into events.
+
+#include "platform/win/ComboBox.h"
+
+// The owner-draw styles have no edit, as the drop-down list style.
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+
+class TCustomComboBox;
+
+// A combo box's items, read from and written to its window.
+class TComboBoxStrings : public TStrings {
+    QV_CLASS(TComboBoxStrings, TStrings)
+    explicit TComboBoxStrings(TCustomComboBox* ComboBox) : comboBox_(ComboBox) {}
+
+    Integer Count() const override;
+    String Get(Integer Index) const override;
+    TObject* GetObject(Integer Index) const override;
+    void Put(Integer Index, const String& S) override;
+    void PutObject(Integer Index, TObject* AObject) override;
+    void Insert(Integer Index, const String& S) override;
+    Integer Add(const String& S) override;
+    void Delete(Integer Index) override;
+    void Clear() override;
+    Integer IndexOf(const String& S) const override;
+
+protected:
+    void SetUpdateState(bool Updating) override;
+
+private:
+    TCustomComboBox* comboBox_;
+};
+
+class TCustomComboBox : public TWinControl {
+    QV_CLASS(TCustomComboBox, TWinControl)
+    explicit TCustomComboBox(TComponent* AOwner);
+    ~TCustomComboBox() override;
+
+    TStrings* Items() const { return items_.get(); }
+    void SetItems(TStrings* Value) { items_->Assign(Value); }
+    TCanvas* Canvas() const { return canvas_.get(); }
+
+    // The editable style completes typed text with the first item it begins; the list style
+    // selects the first item that begins with what was typed within AutoCompleteDelay ms.
+    bool AutoComplete() const { return autoComplete_; }
+    void SetAutoComplete(bool Value) { autoComplete_ = Value; }
+    Cardinal AutoCompleteDelay() const { return autoCompleteDelay_; }
+    void SetAutoCompleteDelay(Cardinal Value) { autoCompleteDelay_ = Value; }
+    // Typing opens the list.
+    bool AutoDropDown() const { return autoDropDown_; }
+    void SetAutoDropDown(bool Value) { autoDropDown_ = Value; }
+    // Completed text that names an item closes the list.
+    bool AutoCloseUp() const { return autoCloseUp_; }
+    void SetAutoCloseUp(bool Value) { autoCloseUp_ = Value; }
+    TEditCharCase CharCase() const { return charCase_; }
+    void SetCharCase(TEditCharCase Value);
+    // Rows the open list shows at most.
+    Integer DropDownCount() const { return dropDownCount_; }
+    void SetDropDownCount(Integer Value);
+    bool DroppedDown();
+    void SetDroppedDown(bool Value);
+    // The owner-drawn styles' row height (the others follow the font).
+    Integer ItemHeight();
+    void SetItemHeight(Integer Value);
+    // The selected item; -1 for none. Setting it shows the item's text and raises no event.
+    Integer ItemIndex();
+    void SetItemIndex(Integer Value);
+    // 0: no limit.
+    Integer MaxLength() const { return maxLength_; }
+    void SetMaxLength(Integer Value);
+    bool Sorted() const { return sorted_; }
+    void SetSorted(bool Value);
+    TComboBoxStyle Style() const { return style_; }
+    void SetStyle(TComboBoxStyle Value);
+    Integer SelStart();
+    void SetSelStart(Integer Value);
+    Integer SelLength();
+    void SetSelLength(Integer Value);
+    String SelText();
+    void SetSelText(const String& Value);
+    // The edit child of the editable styles (null otherwise or without a window).
+    HWND EditHandle();
+    bool HasEdit() const { return style_ == csDropDown || style_ == csSimple; }
+
+    void AddItem(const String& Item, TObject* AObject);
+    void Clear();
+    void ClearSelection();
+    void DeleteSelected();
+    void SelectAll();
+    bool Focused() override;
+
+    const TNotifyEvent& OnChange() const { return onChange_; }
+    void SetOnChange(TNotifyEvent Value) { onChange_ = std::move(Value); }
+    const TNotifyEvent& OnSelect() const { return onSelect_; }
+    void SetOnSelect(TNotifyEvent Value) { onSelect_ = std::move(Value); }
+    const TNotifyEvent& OnDropDown() const { return onDropDown_; }
+    void SetOnDropDown(TNotifyEvent Value) { onDropDown_ = std::move(Value); }
+    const TNotifyEvent& OnCloseUp() const { return onCloseUp_; }
+    void SetOnCloseUp(TNotifyEvent Value) { onCloseUp_ = std::move(Value); }
+    const TDrawItemEvent& OnDrawItem() const { return onDrawItem_; }
+    void SetOnDrawItem(TDrawItemEvent Value) { onDrawItem_ = std::move(Value); }
+    const TMeasureItemEvent& OnMeasureItem() const { return onMeasureItem_; }
+    void SetOnMeasureItem(TMeasureItemEvent Value) { onMeasureItem_ = std::move(Value); }
+
+protected:
+    friend class TComboBoxStrings;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void Dispatch(TMessage& Message) override;
+    void KeyPress(Char& Key) override;
+    virtual void Change();
+    // The user chose an item: OnSelect, or OnChange without one.
+    virtual void Select();
+    virtual void DropDown();
+    virtual void CloseUp();
+    virtual void DrawItem(Integer Index, const TRect& Rect, TOwnerDrawState State);
+    virtual void MeasureItem(Integer Index, Integer& Height);
+    virtual void CNCommand(TMessage& Message);
+    virtual void CNDrawItem(TMessage& Message);
+    virtual void CNMeasureItem(TMessage& Message);
+    // Keys typed in the edit child reach the control's key events first.
+    virtual LRESULT EditWndProc(UINT Msg, WPARAM WParam, LPARAM LParam);
+    LRESULT Send(UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0) { return SendMessage(Handle(), Msg, WParam, LParam); }
+
+private:
+    static LRESULT EditHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    void CompleteText(Char& Key);
+    void SelectTyped(Char& Key);
+
+    std::unique_ptr<TComboBoxStrings> items_;
+    std::unique_ptr<TControlCanvas> canvas_;
+    std::unique_ptr<TStringList> saved_;  // what the window held when it was destroyed
+    Integer savedItemIndex_ = -1;
+    HWND edit_ = nullptr;
+    WNDPROC editProc_ = nullptr;
+    bool autoComplete_ = true;
+    Cardinal autoCompleteDelay_ = 500;
+    bool autoDropDown_ = false;
+    bool autoCloseUp_ = false;
+    String filter_;
+    Cardinal lastKeyTime_ = 0;
+    TEditCharCase charCase_ = ecNormal;
+    Integer dropDownCount_ = 8;
+    Integer itemHeight_ = 16;
+    Integer maxLength_ = 0;
+    bool sorted_ = false;
+    TComboBoxStyle style_ = csDropDown;
+    TNotifyEvent onChange_;
+    TNotifyEvent onSelect_;
+    TNotifyEvent onDropDown_;
+    TNotifyEvent onCloseUp_;
+    TDrawItemEvent onDrawItem_;
+    TMeasureItemEvent onMeasureItem_;
+};
+
+class TComboBox : public TCustomComboBox {
+    QV_CLASS(TComboBox, TCustomComboBox)
+    explicit TComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {}
 };

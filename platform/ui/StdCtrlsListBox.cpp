@@ -152,6 +152,9 @@ void TCustomListBox::CreateWnd() {
         items_->BeginUpdate();
         auto done = Finally([this] { items_->EndUpdate(); });
         for (Integer i = 0; i < saved_->Count(); ++i) items_->AddObject(saved_->Get(i), saved_->GetObject(i));
+        // A sorted list places the items anew: the selection follows its item, not its place.
+        if (savedItemIndex_ >= 0 && savedItemIndex_ < saved_->Count())
+            savedItemIndex_ = FindItem(items_.get(), saved_->Get(savedItemIndex_), saved_->GetObject(savedItemIndex_));
     }
     saved_.reset();
     if (savedItemIndex_ >= 0) SetItemIndex(savedItemIndex_);

@@ -4,6 +4,7 @@
 #include "platform/win/Modules.h"
 #include "platform/win/PrintingInternal.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -369,6 +370,12 @@ COLORREF GetNearestColor(HDC dc, COLORREF color) {
     return color & 0x00FFFFFF;
 }
 
+namespace {
+std::atomic<int> displayBitsPerPixel{32};
+}  // namespace
+
+void SetDisplayBitsPerPixelForTest(int bits) { displayBitsPerPixel = bits > 0 ? bits : 32; }
+
 int GetDeviceCaps(HDC dc, int index) {
     if (int printer = 0; PrintingInternal::HookDeviceCaps(dc, index, printer)) return printer;
     TTarget t = Resolve(dc);
@@ -384,7 +391,7 @@ int GetDeviceCaps(HDC dc, int index) {
     case DESKTOPHORZRES: return width;
     case VERTRES:
     case DESKTOPVERTRES: return height;
-    case BITSPIXEL: return 32;
+    case BITSPIXEL: return displayBitsPerPixel.load();
     case PLANES: return 1;
     case NUMBRUSHES:
     case NUMPENS:

@@ -128,3 +128,6 @@ constexpr int SB_GRAD_TRI = 0x20;
 // What the DC's device is: 96 pixels per inch, 32 bits per pixel, the surface's size; 0 for a
 // bad DC or an unknown index.
 int GetDeviceCaps(HDC dc, int index);
+// The colour depth display DCs report, so that code choosing another road on low-colour
+// displays can be tested; 0 goes back to 32. The surfaces themselves stay 32-bit.
+void SetDisplayBitsPerPixelForTest(int bits);

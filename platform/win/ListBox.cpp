@@ -40,8 +40,8 @@ PListBoxState ListBoxInternal::ListBoxStateOf(HWND hwnd) {
 namespace ListBoxInternal {
 
 void NotifyParent(TListBoxState& s, WORD code) {
-    if (!(GetWindowLong(s.hwnd, GWL_STYLE) & WS_CHILD)) return;
-    HWND parent = GetParent(s.hwnd);
+    if (!(GetWindowLong(s.hwnd, GWL_STYLE) & WS_CHILD) && !s.owner) return;
+    HWND parent = OwnerOf(s);
     if (parent)
         SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(s.hwnd), code), reinterpret_cast<LPARAM>(s.hwnd));
 }
@@ -91,7 +91,7 @@ PListBoxState StateOf(HWND hwnd) { return ListBoxStateOf(hwnd); }
 
 UINT CtlId(const TListBoxState& s) { return static_cast<UINT>(GetDlgCtrlID(s.hwnd)); }
 
-HWND Owner(const TListBoxState& s) { return GetParent(s.hwnd); }
+HWND Owner(const TListBoxState& s) { return OwnerOf(s); }
 
 // ---- Items
 
@@ -342,7 +342,10 @@ BOOL CreateState(HWND hwnd, const CREATESTRUCT* cs) {
     // A list without strings could not sort them.
     if (s->OwnerDraw() && !(s->style & LBS_HASSTRINGS) && (s->style & LBS_SORT) && (s->style & LBS_NODATA))
         s->style &= ~LBS_NODATA;
-    (void)cs;
+    if ((s->style & LBS_COMBOBOX) && cs && cs->lpCreateParams) {
+        auto box = static_cast<HWND>(cs->lpCreateParams);
+        if (IsWindow(box)) s->owner = box;
+    }
     States()[hwnd] = s;
     UpdateItemHeight(*s);
     return TRUE;

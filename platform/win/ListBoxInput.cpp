@@ -110,7 +110,7 @@ int KeyTarget(const TListBoxState& s, WORD key) {
 bool AskOwner(TListBoxState& s, UINT msg, WORD code, int& target) {
     target = -1;
     if (!(s.style & LBS_WANTKEYBOARDINPUT)) return false;
-    HWND owner = GetParent(s.hwnd);
+    HWND owner = OwnerOf(s);
     if (!owner) return false;
     auto answer = static_cast<int>(
         SendMessage(owner, msg, MAKEWPARAM(code, static_cast<WORD>(s.caret)), reinterpret_cast<LPARAM>(s.hwnd)));

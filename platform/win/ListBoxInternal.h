@@ -18,6 +18,9 @@ struct TListItem {
 
 struct TListBoxState {
     HWND hwnd = nullptr;
+    // Who hears of the list: its parent, or the box a combo box's list (LBS_COMBOBOX) names
+    // in its creation parameter, as a popup list's parent is the box's form.
+    HWND owner = nullptr;
     DWORD style = 0;
     std::vector<TListItem> items;  // empty in a no-data list
     int dataCount = 0;             // the count of a no-data list
@@ -61,6 +64,7 @@ struct TListBoxState {
 using PListBoxState = std::shared_ptr<TListBoxState>;
 
 PListBoxState ListBoxStateOf(HWND hwnd);
+inline HWND OwnerOf(const TListBoxState& s) { return s.owner ? s.owner : GetParent(s.hwnd); }
 
 // ---- Items and selection (ListBox.cpp)
 void NotifyParent(TListBoxState& s, WORD code);

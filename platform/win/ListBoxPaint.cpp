@@ -201,8 +201,8 @@ HBRUSH AskParentForColours(TListBoxState& s, HDC dc) {
     SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
     HBRUSH brush = nullptr;
-    HWND parent = GetParent(s.hwnd);
-    if (parent && (GetWindowLong(s.hwnd, GWL_STYLE) & WS_CHILD))
+    HWND parent = OwnerOf(s);
+    if (parent && ((GetWindowLong(s.hwnd, GWL_STYLE) & WS_CHILD) || s.owner))
         brush = reinterpret_cast<HBRUSH>(
             SendMessage(parent, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(s.hwnd)));
     return brush ? brush : GetSysColorBrush(COLOR_WINDOW);
@@ -223,7 +223,7 @@ void DrawOwnerItem(TListBoxState& s, HDC dc, int index, const TRect& r, UINT act
     if (s.Valid(index) && !s.NoData()) dis.itemData = s.items[static_cast<std::size_t>(index)].data;
     int saved = SaveDC(dc);
     IntersectClipRect(dc, r.Left, r.Top, r.Right, r.Bottom);
-    if (HWND owner = GetParent(s.hwnd)) SendMessage(owner, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+    if (HWND owner = OwnerOf(s)) SendMessage(owner, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
     RestoreDC(dc, saved);
 }
 

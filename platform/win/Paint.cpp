@@ -638,3 +638,16 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const TRect* scroll, const TRect* c
     UINT flags = SW_INVALIDATE | SW_ERASE | (scroll ? 0 : SW_SCROLLCHILDREN);
     return ScrollWindowEx(hwnd, dx, dy, scroll, clip, nullptr, nullptr, flags) != ERROR;
 }
+
+BOOL AdjustWindowRectEx(TRect* rect, DWORD style, BOOL, DWORD exStyle) {
+    if (!rect) return FALSE;
+    TWindow probe;
+    probe.style = style;
+    probe.exStyle = exStyle;
+    const TRect insets = BorderInsets(probe);
+    rect->Left -= insets.Left;
+    rect->Top -= insets.Top;
+    rect->Right += insets.Right;
+    rect->Bottom += insets.Bottom;
+    return TRUE;
+}

@@ -1,6 +1,7 @@
 #include "platform/win/SystemClasses.h"
 
 #include "platform/win/Button.h"
+#include "platform/win/ComboBox.h"
 #include "platform/win/Edit.h"
 #include "platform/win/Header.h"
 #include "platform/win/ListBox.h"
@@ -20,6 +21,8 @@ struct TSystemClass {
 
 const TSystemClass SystemClasses[] = {
     {u"BUTTON", RegisterButtonClass},
+    {u"COMBOBOX", RegisterComboBoxClass},
+    {u"COMBOLBOX", RegisterComboLBoxClass},
     {u"EDIT", RegisterEditClass},
     {u"LISTBOX", RegisterListBoxClass},
     {u"RICHEDIT20W", RegisterRichEditClass},

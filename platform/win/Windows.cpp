@@ -1224,6 +1224,32 @@ BOOL ShowWindow(HWND hwnd, int command) {
     return wasVisible;
 }
 
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
+    auto w = Find(hwnd);
+    if (!w || !placement || placement->length != sizeof(WINDOWPLACEMENT)) return FALSE;
+    const bool minMax = (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) != 0;
+    placement->flags = 0;
+    placement->showCmd = (w->style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
+                         : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
+                                                    : SW_SHOWNORMAL;
+    placement->rcNormalPosition = minMax && w->hasNormalRect ? w->normalRect : w->rect;
+    return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
+    auto w = Find(hwnd);
+    if (!w || !placement || placement->length != sizeof(WINDOWPLACEMENT)) return FALSE;
+    const TRect& r = placement->rcNormalPosition;
+    if (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) {
+        w->normalRect = r;
+        w->hasNormalRect = true;
+    } else {
+        SetWindowPos(hwnd, nullptr, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (IsWindowVisible(hwnd) || placement->showCmd != SW_HIDE) ShowWindow(hwnd, static_cast<int>(placement->showCmd));
+    return TRUE;
+}
+
 BOOL IsWindowVisible(HWND hwnd) {
     auto w = Peek(hwnd);
     return w && VisibleChain(*w) ? TRUE : FALSE;
@@ -1464,9 +1490,22 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             w->style &= ~WS_VISIBLE;
         return 0;
     case WM_SYSKEYDOWN:
-        if (wParam == 0x73 /* VK_F4 */ && (HIWORD(static_cast<NativeUInt>(lParam)) & 0x2000))
+        if (wParam == VK_F4 && (HIWORD(static_cast<NativeUInt>(lParam)) & 0x2000))
             PostMessage(TopLevelOf(w) ? TopLevelOf(w)->handle : hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        // Shift+F10 asks for the context menu of the focus, at no particular point.
+        if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0)
+            return CallProc(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
         return 0;
+    case WM_KEYUP:
+        if (wParam == VK_APPS)
+            return CallProc(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+        return 0;
+    case WM_RBUTTONUP: {
+        // The release of a right click asks for the context menu at the pointer.
+        TPoint origin = ClientOrigin(*w);
+        TPoint at{GET_X_LPARAM(lParam) + origin.X, GET_Y_LPARAM(lParam) + origin.Y};
+        return CallProc(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(at.X, at.Y));
+    }
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_CLOSE: return CallProc(w, WM_CLOSE, 0, 0);

@@ -336,6 +336,24 @@ BOOL BringWindowToTop(HWND hwnd);
 // WM_SHOWWINDOW, then the position change with SWP_SHOWWINDOW / SWP_HIDEWINDOW; answers
 // whether the window was visible before.
 BOOL ShowWindow(HWND hwnd, int command);
+
+// The show state and the restored (normal) rectangle of a window, in its parent's (for a
+// top-level window the screen's) coordinates.
+struct WINDOWPLACEMENT {
+    UINT length = sizeof(WINDOWPLACEMENT);
+    UINT flags = 0;
+    UINT showCmd = 0;
+    TPoint ptMinPosition{-1, -1};
+    TPoint ptMaxPosition{-1, -1};
+    TRect rcNormalPosition;
+};
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
+// Grows a client rectangle by the frame, caption and edges the styles give a window
+// (menus are not drawn by this platform: the flag is accepted and ignored).
+BOOL AdjustWindowRectEx(TRect* rect, DWORD style, BOOL menu, DWORD exStyle);
+// A minimised or maximised window keeps the new normal rectangle for its restore; a normal
+// one moves there. The show command is applied afterwards.
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
 // The window and all its ancestors have WS_VISIBLE.
 BOOL IsWindowVisible(HWND hwnd);
 BOOL IsIconic(HWND hwnd);

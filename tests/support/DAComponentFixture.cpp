@@ -56,6 +56,7 @@ public:
 
     std::vector<String> MonitorEvents() override { return FMonitor->Events(); }
     void ClearMonitorEvents() override { FMonitor->ClearEvents(); }
+    std::vector<String> MonitorStatements() override { return FMonitor->Statements(); }
 
     void ExecRaw(const String& SQL, Integer Server) override {
         sqlite3* db = Open(Server);

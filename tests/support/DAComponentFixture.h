@@ -22,6 +22,9 @@ public:
     // event: "<entry point> before|after[: text]".
     virtual std::vector<String> MonitorEvents() = 0;
     virtual void ClearMonitorEvents() = 0;
+    // The statements executed with a caption (updates, locks, refreshes), as
+    // "<caption>: <text>"; cleared with the events.
+    virtual std::vector<String> MonitorStatements() = 0;
     // Runs SQL on the server outside the components.
     virtual void ExecRaw(const String& SQL, Integer Server = 0) = 0;
     // The first column of the first row read outside the components; Null without a row.

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -318,16 +320,56 @@ void TSQLiteCommand::Finalize() {
     FHasRow = false;
 }
 
+namespace {
+
+// Strips a trailing FOR UPDATE [NOWAIT] (any case, blanks and a ';' around); true when found.
+bool StripLockClause(std::string& Sql) {
+    std::string upper = Sql;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto trimEnd = [](const std::string& Text) {
+        std::size_t end = Text.size();
+        while (end > 0 && (std::isspace(static_cast<unsigned char>(Text[end - 1])) || Text[end - 1] == ';')) --end;
+        return end;
+    };
+    std::size_t end = trimEnd(upper);
+    upper.resize(end);
+    for (const char* clause : {"FOR UPDATE NOWAIT", "FOR UPDATE"}) {
+        const std::size_t length = std::strlen(clause);
+        if (upper.size() < length || upper.compare(upper.size() - length, length, clause) != 0) continue;
+        const std::size_t at = upper.size() - length;
+        if (at > 0 && !std::isspace(static_cast<unsigned char>(upper[at - 1]))) continue;
+        Sql.resize(at);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TSQLiteCommand::IsProcedureCall() const {
+    const String text = TrimLeft(FSQL);
+    return text.size() > 5 && AnsiSameText(text.substr(0, 5), u"CALL ");
+}
+
 void TSQLiteCommand::Prepare() {
     TSQLiteConnection* connection = SQLiteConnection();
     connection->CheckSession();
     Finalize();
-    const std::string sql = ToUtf8(FSQL);
-    const int rc = sqlite3_prepare_v2(connection->Handle(), sql.c_str(), static_cast<int>(sql.size()), &FStmt, nullptr);
+    if (IsProcedureCall()) {
+        FState = csPrepared;
+        return;
+    }
+    std::string sql = ToUtf8(FSQL);
+    FLockRequest = StripLockClause(sql);
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(connection->Handle(), sql.c_str(), static_cast<int>(sql.size()), &FStmt, &tail);
     if (rc != SQLITE_OK) {
         Finalize();
         connection->RaiseHandleError(rc);
     }
+    if (!FStmt) connection->RaiseError(SQLITE_MISUSE, u"Statement is empty", false);
+    FRest = tail ? std::string(tail) : std::string();
+    if (FRest.find_first_not_of(" \t\r\n;") == std::string::npos) FRest.clear();
     FStmtHandle = connection->Handle();
     FState = csPrepared;
 }
@@ -337,17 +379,17 @@ void TSQLiteCommand::Unprepare() {
     FState = csInactive;
 }
 
-void TSQLiteCommand::BindParams() {
-    sqlite3_clear_bindings(FStmt);
+void TSQLiteCommand::BindParams(sqlite3_stmt* Stmt) {
+    sqlite3_clear_bindings(Stmt);
     for (Integer i = 0; i < FParams.Count(); ++i) {
         TParamDesc* param = FParams.Items(i);
         const std::string name = ToUtf8(u":" + param->GetName());
-        const int index = sqlite3_bind_parameter_index(FStmt, name.c_str());
+        const int index = sqlite3_bind_parameter_index(Stmt, name.c_str());
         if (index == 0) continue;
         const Variant value = param->GetValue();
         int rc;
         if (param->GetNull() || VarIsNullOrEmpty(value)) {
-            rc = sqlite3_bind_null(FStmt, index);
+            rc = sqlite3_bind_null(Stmt, index);
         } else {
             switch (value.VType()) {
                 case varSmallint:
@@ -357,13 +399,13 @@ void TSQLiteCommand::BindParams() {
                 case varWord:
                 case varLongWord:
                 case varInt64:
-                case varBoolean: rc = sqlite3_bind_int64(FStmt, index, value.AsInt64()); break;
+                case varBoolean: rc = sqlite3_bind_int64(Stmt, index, value.AsInt64()); break;
                 case varSingle:
                 case varDouble:
-                case varCurrency: rc = sqlite3_bind_double(FStmt, index, value.AsDouble()); break;
+                case varCurrency: rc = sqlite3_bind_double(Stmt, index, value.AsDouble()); break;
                 default: {
                     const std::string text = ToUtf8(value.AsString());
-                    rc = sqlite3_bind_text(FStmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                    rc = sqlite3_bind_text(Stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
                 }
             }
         }
@@ -375,18 +417,53 @@ void TSQLiteCommand::Execute(Integer) {
     TSQLiteConnection* connection = SQLiteConnection();
     connection->CheckSession();
     // A reconnect gave the connection a new handle: the statement is prepared again on it.
+    if (IsProcedureCall()) {
+        ExecuteProcedure();
+        return;
+    }
     if (!FStmt || FStmtHandle != connection->Handle()) Prepare();
     connection->BeginIfNeeded();
     sqlite3_reset(FStmt);
-    BindParams();
+    BindParams(FStmt);
     connection->CountStatement();
     FExecuting = true;
     auto done = Finally([this] { FExecuting = false; });
     FRowsAffected = 0;
     FHasRow = false;
-    if (!Step()) FRowsAffected = sqlite3_changes(connection->Handle());
+    if (FLockRequest) TakeWriteLock();
+    if (!Step()) {
+        FRowsAffected = sqlite3_changes(connection->Handle());
+        if (!FRest.empty()) ExecuteRest();
+    }
     FState = FHasRow ? csExecuted : csFetched;
     if (FAfterExecute) FAfterExecute(true);
+}
+
+void TSQLiteCommand::TakeWriteLock() {
+    TSQLiteConnection* connection = SQLiteConnection();
+    const char* table = sqlite3_column_table_name(FStmt, 0);
+    if (!table) return;
+    // A write that changes nothing still takes the write lock until the transaction ends.
+    connection->ExecSQL(u"DELETE FROM \"" + FromUtf8(table) + u"\" WHERE 0");
+}
+
+void TSQLiteCommand::ExecuteRest() {
+    TSQLiteConnection* connection = SQLiteConnection();
+    const char* next = FRest.c_str();
+    while (next && *next) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(connection->Handle(), next, -1, &stmt, &tail);
+        if (rc != SQLITE_OK) connection->RaiseHandleError(rc);
+        next = tail;
+        if (!stmt) continue;  // blanks or a lone ';'
+        auto finalize = Finally([&] { sqlite3_finalize(stmt); });
+        BindParams(stmt);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) connection->RaiseHandleError(rc);
+        FRowsAffected += sqlite3_changes(connection->Handle());
+    }
 }
 
 bool TSQLiteCommand::Step() {
@@ -403,12 +480,114 @@ bool TSQLiteCommand::Step() {
     return false;
 }
 
-String TSQLiteCommand::CreateProcCall(const String&, bool, bool) { throw Exception(SNotSupported); }
+namespace {
+
+TParamDirection DirectionOf(const String& Text) {
+    if (AnsiSameText(Text, u"OUT")) return pdOutput;
+    if (AnsiSameText(Text, u"IN/OUT")) return pdInputOutput;
+    if (AnsiSameText(Text, u"RESULT")) return pdResult;
+    return pdInput;
+}
+
+String ColumnString(sqlite3_stmt* Stmt, int Column) {
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, Column));
+    return text ? FromUtf8(text) : String();
+}
+
+}  // namespace
+
+String TSQLiteCommand::CreateProcCall(const String& Name, bool NeedDescribe, bool) {
+    TSQLiteConnection* connection = SQLiteConnection();
+    connection->CheckSession();
+    if (NeedDescribe) {
+        FParams.Clear();
+        sqlite3_stmt* stmt = nullptr;
+        const char* sql =
+            "SELECT PARAM_NAME, DIRECTION FROM QV_PROC_PARAMS WHERE UPPER(PROC_NAME) = UPPER(?1) ORDER BY POSITION";
+        int rc = sqlite3_prepare_v2(connection->Handle(), sql, -1, &stmt, nullptr);
+        if (rc != SQLITE_OK) connection->RaiseHandleError(rc);
+        auto finalize = Finally([&] { sqlite3_finalize(stmt); });
+        const std::string name = ToUtf8(Name);
+        sqlite3_bind_text(stmt, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            TParamDesc* param = AddParam();
+            param->SetName(ColumnString(stmt, 0));
+            param->SetParamType(DirectionOf(ColumnString(stmt, 1)));
+        }
+        if (rc != SQLITE_DONE) connection->RaiseHandleError(rc);
+    }
+    String call = u"CALL " + Name + u"(";
+    bool first = true;
+    for (Integer i = 0; i < FParams.Count(); ++i) {
+        TParamDesc* param = FParams.Items(i);
+        if (param->GetParamType() == pdResult) continue;
+        call += (first ? u":" : u", :") + param->GetName();
+        first = false;
+    }
+    return call + u")";
+}
+
+void TSQLiteCommand::ExecuteProcedure() {
+    TSQLiteConnection* connection = SQLiteConnection();
+    const String text = Trim(FSQL);
+    const auto open = text.find(u'(');
+    const String name = Trim(text.substr(5, open == String::npos ? String::npos : open - 5));
+    sqlite3_stmt* lookup = nullptr;
+    int rc = sqlite3_prepare_v2(connection->Handle(), "SELECT BODY FROM QV_PROCS WHERE UPPER(PROC_NAME) = UPPER(?1)", -1,
+                                &lookup, nullptr);
+    if (rc != SQLITE_OK) connection->RaiseHandleError(rc);
+    String body;
+    {
+        auto finalize = Finally([&] { sqlite3_finalize(lookup); });
+        const std::string utf8 = ToUtf8(name);
+        sqlite3_bind_text(lookup, 1, utf8.c_str(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(lookup) != SQLITE_ROW)
+            connection->RaiseError(SQLITE_ERROR, u"no such procedure: " + name, false);
+        body = ColumnString(lookup, 0);
+    }
+    connection->BeginIfNeeded();
+    connection->CountStatement();
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = ToUtf8(body);
+    rc = sqlite3_prepare_v2(connection->Handle(), sql.c_str(), -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) connection->RaiseHandleError(rc);
+    auto finalize = Finally([&] { sqlite3_finalize(stmt); });
+    BindParams(stmt);
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        for (int column = 0; column < sqlite3_column_count(stmt); ++column) {
+            TParamDesc* param = FParams.FindParam(FromUtf8(sqlite3_column_name(stmt, column)));
+            if (!param || param->GetParamType() == pdInput) continue;
+            switch (sqlite3_column_type(stmt, column)) {
+                case SQLITE_NULL: param->SetNull(true); break;
+                case SQLITE_INTEGER: param->SetValue(Int64(sqlite3_column_int64(stmt, column))); break;
+                case SQLITE_FLOAT: param->SetValue(sqlite3_column_double(stmt, column)); break;
+                default: param->SetValue(ColumnString(stmt, column));
+            }
+        }
+    } else if (rc != SQLITE_DONE) {
+        connection->RaiseHandleError(rc);
+    }
+    FRowsAffected = 0;
+    FHasRow = false;
+    FState = csFetched;
+    FOutParamsReady = true;
+    if (FAfterExecute) FAfterExecute(true);
+}
+
+bool TSQLiteCommand::SetProp(Integer Prop, const Variant& Value) {
+    if (Prop == prOutParamsReady) {
+        FOutParamsReady = Value.AsBoolean();
+        return true;
+    }
+    return TCRCommand::SetProp(Prop, Value);
+}
 
 bool TSQLiteCommand::GetProp(Integer Prop, Variant& Value) {
     switch (Prop) {
         case prRowsProcessed: Value = FRowsAffected; return true;
         case prHasRowsAffected: Value = true; return true;
+        case prOutParamsReady: Value = FOutParamsReady; return true;
         case prExecuting: {
             auto* connection = dynamic_cast<TSQLiteConnection*>(FConnection);
             Value = FExecuting || (connection && connection->ServerState() && connection->ServerState()->ReportExecuting);
@@ -477,6 +656,9 @@ bool TSQLiteRecordSet::GetProp(Integer Prop, Variant& Value) {
 void TSQLiteRecordSet::InternalInitFields() {
     sqlite3_stmt* stmt = SQLiteCommand()->Stmt();
     if (!stmt) return;
+    // The statement's tables, and each column's table and column as SQLite resolved them.
+    TCRTablesInfo* tables = TablesInfo();
+    if (tables->Count() == 0) GetCommand()->SQLInfo()->ParseTablesInfo(GetCommand()->SQL(), tables);
     const int count = sqlite3_column_count(stmt);
     for (int i = 0; i < count; ++i) {
         auto* field = new TCRFieldDesc;
@@ -494,6 +676,15 @@ void TSQLiteRecordSet::InternalInitFields() {
             field->SetSize(8);
         }
         field->SetFieldNo(static_cast<Word>(i + 1));
+        if (const char* origin = sqlite3_column_origin_name(stmt, i)) field->SetActualName(FromUtf8(origin));
+        if (const char* table = sqlite3_column_table_name(stmt, i)) {
+            const String tableName = FromUtf8(table);
+            for (Integer t = 0; t < tables->Count(); ++t)
+                if (AnsiSameText(tables->Items(t)->TableName(), tableName)) {
+                    field->SetTableInfo(tables->Items(t));
+                    break;
+                }
+        }
         FFields.Add(field);
     }
 }
@@ -679,11 +870,14 @@ TData* TSQLiteMetaData::GetIndexColumns(TStrings* Restrictions) {
     OpenAnswer();
     const String table = Restriction(Restrictions, u"TABLE_NAME");
     const String index = Restriction(Restrictions, u"INDEX_NAME");
+    const bool uniqueOnly = Restriction(Restrictions, u"UNIQUE") == u"1";
     std::vector<std::pair<String, String>> indexes;  // table, index
-    String sql = u"SELECT tbl_name, name FROM sqlite_master WHERE type = 'index'";
-    if (!table.empty()) sql += u" AND tbl_name = " + Quoted(table);
-    if (!index.empty()) sql += u" AND name = " + Quoted(index);
-    ForEachRow(FConnection, sql + u" ORDER BY tbl_name, name",
+    String sql = u"SELECT m.tbl_name, m.name FROM sqlite_master m WHERE m.type = 'index'";
+    if (uniqueOnly)
+        sql += u" AND (SELECT l.\"unique\" FROM pragma_index_list(m.tbl_name) l WHERE l.name = m.name) = 1";
+    if (!table.empty()) sql += u" AND m.tbl_name = " + Quoted(table);
+    if (!index.empty()) sql += u" AND m.name = " + Quoted(index);
+    ForEachRow(FConnection, sql + u" ORDER BY m.tbl_name, m.name",
                [&](sqlite3_stmt* stmt) { indexes.emplace_back(ColumnText(stmt, 0), ColumnText(stmt, 1)); });
     for (const auto& entry : indexes) {
         const String& t = entry.first;

@@ -2,6 +2,16 @@
 // A driver of the server contract over SQLite, for testing the database-neutral components
 // against a real database without a server.
 //
+// Stored procedures are described by two tables the test fills: QV_PROCS(PROC_NAME, BODY) and
+// QV_PROC_PARAMS(PROC_NAME, POSITION, PARAM_NAME, DIRECTION) with DIRECTION 'IN', 'OUT',
+// 'IN/OUT' or 'RESULT'. The call text is "CALL NAME(:P1, ...)"; executing it runs BODY (a
+// SELECT over the input parameters by name) and hands the columns of its first row to the
+// output and result parameters of the same names.
+//
+// A SELECT ending in FOR UPDATE [NOWAIT] is a lock request: the session takes the database's
+// write lock (so another session's lock fails at once) and runs the SELECT without the clause.
+// A text of several statements runs them one after the other.
+//
 // The server text is the path of a database file: connections to one file share its data.
 // Busy time-out is 0, so a lock held by another connection is a driver error at once. With
 // AutoCommit off the first statement opens a transaction, as a server without autocommit
@@ -164,6 +174,7 @@ class TSQLiteCommand : public TCRCommand {
     void SetCursorState(TCursorState Value) override { FState = Value; }
     String CreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) override;
     bool GetProp(Integer Prop, Variant& Value) override;
+    bool SetProp(Integer Prop, const Variant& Value) override;
 
     // Steps to the next row; false at the end.
     bool Step();
@@ -175,8 +186,21 @@ class TSQLiteCommand : public TCRCommand {
 
 private:
     void Finalize();
-    void BindParams();
+    void BindParams(sqlite3_stmt* Stmt);
+    // The statements after the first of a batch text, one after the other.
+    void ExecuteRest();
+    // A lock request takes the database's write lock for the session's transaction.
+    void TakeWriteLock();
 
+    // Runs a "CALL NAME(...)" text through the procedure's body.
+    void ExecuteProcedure();
+    bool IsProcedureCall() const;
+
+    bool FOutParamsReady = false;
+    // The text after the first statement (a batch of several).
+    std::string FRest;
+    // The text ended in FOR UPDATE [NOWAIT]: the row is to be locked.
+    bool FLockRequest = false;
     sqlite3_stmt* FStmt = nullptr;
     sqlite3* FStmtHandle = nullptr;
     TCursorState FState = csInactive;

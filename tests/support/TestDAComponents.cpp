@@ -1,7 +1,11 @@
 // Component classes over the SQLite test driver.
 #include "tests/support/TestDAComponents.h"
 
+#include "platform/rtl/Strings.h"
+
 #include <sqlite3.h>
+
+#include <algorithm>
 
 // --- TTestSQLMonitor ---------------------------------------------------------------------------
 
@@ -14,6 +18,7 @@ void TTestSQLMonitor::TraceEvent(TDAMonitorEvent& Event) {
     String text = String(Event.EntryPoint) + (Event.BeforeEvent ? u" before" : u" after");
     if (!Event.Text.empty()) text += u": " + Event.Text;
     FEvents.push_back(text);
+    if (Event.BeforeEvent && !Event.Caption.empty()) FStatements.push_back(Event.Caption + u": " + Event.Text);
     if (Event.MessageID && Event.BeforeEvent) *Event.MessageID = ++FNextID;
 }
 
@@ -25,6 +30,12 @@ std::vector<String> TTestSQLMonitor::Events() {
 void TTestSQLMonitor::ClearEvents() {
     std::lock_guard<std::mutex> lock(FLock);
     FEvents.clear();
+    FStatements.clear();
+}
+
+std::vector<String> TTestSQLMonitor::Statements() {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FStatements;
 }
 
 std::vector<String> TTestSQLMonitor::EventsOf(std::initializer_list<const Char*> Names) {
@@ -107,4 +118,59 @@ String TTestDADataSet::BuildSQLWithOrderBy(const String& SQL, const String& Fiel
 
 String TTestDADataSet::ExtractOrderByClause(const String& SQL) {
     return GetOrderByClause(SQL, TSQLParser::StaticClass());
+}
+
+namespace {
+
+// The text of the top-level clause that Start begins, up to the next top-level clause of Ends.
+String TopLevelClause(const String& SQL, Integer Start, std::initializer_list<Integer> Ends) {
+    TSQLParser parser(SQL);
+    parser.SetOmitBlank(false);
+    parser.SetOmitComment(true);
+    parser.ToBegin();
+    Integer depth = 0;
+    Int64 from = -1;
+    String lexem;
+    for (;;) {
+        const Integer code = parser.GetNext(lexem);
+        if (code == lcEnd) break;
+        if (lexem == u"(") ++depth;
+        if (lexem == u")") --depth;
+        if (depth != 0) continue;
+        if (from < 0 && code == Start) {
+            from = parser.CurrPos();
+            continue;
+        }
+        if (from >= 0 && std::find(Ends.begin(), Ends.end(), code) != Ends.end())
+            return Trim(SQL.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(parser.LexemPos() - from)));
+    }
+    return from < 0 ? String() : Trim(SQL.substr(static_cast<std::size_t>(std::min<Int64>(from, SQL.size()))));
+}
+
+}  // namespace
+
+String TTestDADataSet::ExtractFromClause(const String& SQL) {
+    return TopLevelClause(SQL, lxFROM, {lxWHERE, lxGROUP, lxHAVING, lxORDER, lxUNION});
+}
+
+String TTestDADataSet::ExtractWhereClause(const String& SQL) {
+    return TopLevelClause(SQL, lxWHERE, {lxGROUP, lxHAVING, lxORDER, lxUNION});
+}
+
+void TTestSQLGenerator::BuildLockStatement(const TKeyAndDataFields& KeyAndDataFields, Integer) {
+    FHeaderSB = u"SELECT ";
+    BuildRefreshFieldList(KeyAndDataFields);
+    BuildRefreshFrom();
+    BuildKeyCondition(FCondSB, stLock, -1, KeyAndDataFields, false);
+    FFooterSB = u" FOR UPDATE NOWAIT";
+}
+
+bool TTestDADataSetService::IsWritable() {
+    if (TDADataSetService::IsWritable()) return true;
+    TCustomDADataSet* dataSet = DADataSet();
+    if (dataSet->ReadOnly() || dataSet->UniDirectional()) return false;
+    if (UpdatingTableInfoIdx() >= 0) return true;
+    for (TStatementType type : {stInsert, stUpdate, stDelete})
+        if (!Trim(dataSet->UpdateSQL(type)->Text()).empty()) return true;
+    return false;
 }

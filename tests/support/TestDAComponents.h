@@ -15,6 +15,8 @@ class TTestSQLMonitor : public TCustomDASQLMonitor {
 
     std::vector<String> Events();
     void ClearEvents();
+    // The statements executed with a caption, as "<caption>: <text>", in order.
+    std::vector<String> Statements();
     // Events whose entry point is one of Names, in order.
     std::vector<String> EventsOf(std::initializer_list<const Char*> Names);
 
@@ -24,6 +26,7 @@ protected:
 private:
     std::mutex FLock;
     std::vector<String> FEvents;
+    std::vector<String> FStatements;
     Integer FNextID = 0;
 };
 
@@ -61,14 +64,31 @@ class TTestDAConnection : public TCustomDAConnection {
     void FillPoolParameters(TCRConnectionParameters* Parameters);
 };
 
+// Named placeholders (the driver binds ":name"), and a lock statement that re-reads the row
+// with FOR UPDATE NOWAIT.
+class TTestSQLGenerator : public TDASQLGenerator {
+    QV_CLASS(TTestSQLGenerator, TDASQLGenerator)
+
+    explicit TTestSQLGenerator(ISQLGeneratorHost* Owner) : TDASQLGenerator(Owner) {}
+    bool UsePositionalParams() override { return false; }
+
+protected:
+    void BuildLockStatement(const TKeyAndDataFields& KeyAndDataFields, Integer Index) override;
+};
+
 // Counts the statement's rows with a COUNT(*) query around the final text, with the dataset's
 // parameter values.
 class TTestDADataSetService : public TDADataSetService {
     QV_CLASS(TTestDADataSetService, TDADataSetService)
     using TCreateArg = TMemDataSet;
 
-    explicit TTestDADataSetService(TMemDataSet* AOwner) : TDADataSetService(AOwner) {}
+    explicit TTestDADataSetService(TMemDataSet* AOwner) : TDADataSetService(AOwner) {
+        TTestDADataSetService::CreateSQLGenerator();
+    }
+    void CreateSQLGenerator() override { SetSQLGenerator(new TTestSQLGenerator(this)); }
     Integer GetRecCount() override;
+    // Also writable with a known updating table or the user's own statements.
+    bool IsWritable() override;
 };
 
 // The dataset component over the driver: WHERE and ORDER BY through the clause routines.
@@ -82,4 +102,6 @@ class TTestDADataSet : public TCustomDADataSet {
     String BuildSQLWithoutWhere(const String& SQL) override;
     String BuildSQLWithOrderBy(const String& SQL, const String& Fields) override;
     String ExtractOrderByClause(const String& SQL) override;
+    String ExtractFromClause(const String& SQL) override;
+    String ExtractWhereClause(const String& SQL) override;
 };

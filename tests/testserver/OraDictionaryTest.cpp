@@ -110,7 +110,7 @@ TEST_F(OraDictionaryTest, MetadataQueriesListTheCatalogue) {
     EXPECT_EQ(Rows(Fill(kColumns, {"WHERE TABLE_NAME = 'NLS_SESSION_PARAMETERS'"})).size(), 2u);
 
     EXPECT_EQ(Firsts(Rows(Fill(kIndexes, {"I.TABLE_OWNER = 'SCOTT' AND "})), 7),
-              (Lines{"-|SCOTT|DEPT|-|SCOTT|PK_DEPT|1", "-|SCOTT|EMP|-|SCOTT|EMP_DEPT_IX|0", "-|SCOTT|EMP|-|SCOTT|SYS_C005001|1"}));
+              (Lines{"-|SCOTT|DEPT|-|SCOTT|PK_DEPT|1", "-|SCOTT|EMP|-|SCOTT|EMP_DEPT_IX|0", "-|SCOTT|EMP|-|SCOTT|SYS_C005003|1"}));
     EXPECT_EQ(Rows(Fill(kIndexColumnsUnique, {"DECODE(IC.DESCEND, 'ASC', 0, 1)", "I.UNIQUENESS = 'NONUNIQUE' AND "})),
               (Lines{"-|SCOTT|EMP|-|SCOTT|EMP_DEPT_IX|DEPTNO|1|0", "-|SCOTT|EMP|-|SCOTT|EMP_DEPT_IX|HIREDATE|2|0"}));
     EXPECT_EQ(Rows(Fill(kIndexColumns, {"0", "WHERE TABLE_NAME = 'DEPT'"})),
@@ -118,8 +118,12 @@ TEST_F(OraDictionaryTest, MetadataQueriesListTheCatalogue) {
 
     EXPECT_EQ(Rows(Fill(kConstraints, {"WHERE OWNER = 'SCOTT'"})),
               (Lines{"-|SCOTT|DEPT|PK_DEPT|PRIMARY KEY|-|SCOTT|PK_DEPT|-|-|1",
-                     "-|SCOTT|EMP|SYS_C005001|UNIQUE|-|SCOTT|SYS_C005001|-|-|1"}));
-    EXPECT_TRUE(Rows(Fill(kConstraints, {"WHERE CONSTRAINT_TYPE IN ('C')"})).empty());
+                     "-|SCOTT|DEPT|SYS_C005001|CHECK|-|-|-|-|-|1", "-|SCOTT|EMP|SYS_C005002|CHECK|-|-|-|-|-|1",
+                     "-|SCOTT|EMP|SYS_C005003|UNIQUE|-|SCOTT|SYS_C005003|-|-|1"}));
+    // NOT NULL columns are checks of their own; a primary key's column is not one.
+    EXPECT_EQ(Rows("SELECT TABLE_NAME, SEARCH_CONDITION FROM SYS.ALL_CONSTRAINTS WHERE CONSTRAINT_TYPE IN ('C') "
+                   "ORDER BY TABLE_NAME"),
+              (Lines{"DEPT|\"LOC\" IS NOT NULL", "EMP|\"EMPNO\" IS NOT NULL"}));
     EXPECT_EQ(Rows(Fill(kConstraints, {"WHERE NOT CONSTRAINT_TYPE IN ('C', 'P', 'U', 'R')"})).size(), 0u);
 
     Lines types = Rows(kDataTypes);

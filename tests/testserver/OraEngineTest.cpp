@@ -59,6 +59,26 @@ protected:
     std::string lastError;
 };
 
+TEST_F(OraEngineTest, LengthBCountsBytesOfTheDatabaseCharacterSet) {
+    struct Case {
+        int charset;
+        const char* expression;
+        const char* bytes;
+    } cases[] = {
+        {178, "LENGTHB('Pe\xC3\xB1" "a')", "4"},        // WE8MSWIN1252: a byte a character
+        {873, "LENGTHB('Pe\xC3\xB1" "a')", "5"},        // AL32UTF8: ñ takes two
+        {873, "LENGTHB('\xE2\x82\xAC')", "3"},      // the euro sign takes three
+        {852, "LENGTHB('\xE4\xB8\xAD')", "2"},      // a double-byte set
+        {873, "LENGTHB(NAME)", "14"},                  // "Ibáñez, S.L.": 12 characters
+        {873, "LENGTHB(NULL)", "<null>"},
+    };
+    for (const Case& c : cases) {
+        engine.SetDatabaseCharset(c.charset);
+        EXPECT_EQ(Scalar(std::string("SELECT ") + c.expression + " FROM ITEMS WHERE CODE = 'A2'"), c.bytes)
+            << c.charset << " " << c.expression;
+    }
+}
+
 TEST_F(OraEngineTest, ScalarSemantics) {
     struct Case {
         const char* expression;

@@ -209,6 +209,24 @@ TEST_F(ListenerFaultTest, MalformedInputEndsInAStatusOrAClose) {
              }
          },
          "status 3106, close"},
+        {"LOB locator longer than any locator",
+         [](TtcScriptClient& c) {
+             TTNSConnection& t = c.Connection();
+             c.SendCall(96);
+             t.WritePointer(true);
+             t.WriteUB4(70000);
+             t.WritePointer(false);
+             t.WriteUB4(0);
+             t.WriteUB4(1);
+             t.WriteUB4(0);
+             t.WritePointer(false);
+             t.WritePointer(true);
+             t.WritePointer(false);
+             t.WriteUB4(1);
+             t.WriteBool(false);
+             t.WriteUB1(0);
+         },
+         "status 3106, close"},
         {"truncated message, then the end of the stream",
          [](TtcScriptClient& c) {
              c.SendCall(71);

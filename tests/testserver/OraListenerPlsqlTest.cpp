@@ -179,6 +179,22 @@ TEST_F(ListenerPlsqlTest, RefCursorsReturningAndSleep) {
     EXPECT_EQ(out[0].bytes, std::vector<Byte>(six.begin(), six.end()));
     s = Block("begin dbms_lock.sleep(0.05); end;");
     EXPECT_EQ(s.code, 0) << s.text;
+
+    // DELETE ... RETURNING gives the values of the row it removes; more than one row is
+    // refused before any goes.
+    s = Block("begin DELETE FROM T WHERE ID = :id RETURNING ID, TXT INTO :i, :t; end;",
+              {TtcBind::Number(6), OutNumber(), OutText()});
+    ASSERT_EQ(s.code, 0) << s.text;
+    EXPECT_EQ(out[1].bytes, std::vector<Byte>(six.begin(), six.end()));
+    EXPECT_EQ(out[2].Text(), "six!");
+    s = Block("begin DELETE T WHERE ID = 99 RETURNING TXT INTO :t; end;", {OutText()});
+    ASSERT_EQ(s.code, 0) << s.text;
+    EXPECT_TRUE(out[0].bytes.empty());
+    s = Block("begin DELETE T RETURNING TXT INTO :t; end;", {OutText()});
+    EXPECT_EQ(s.code, 1422);
+    s = Block("begin SELECT COUNT(*) INTO :n FROM T; end;", {OutNumber()});
+    TBytes five = TNetNumber::FromInt(5);
+    EXPECT_EQ(out[0].bytes, std::vector<Byte>(five.begin(), five.end()));
 }
 
 // What the dataset updater generates for a table whose key comes from a sequence.

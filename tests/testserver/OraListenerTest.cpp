@@ -287,6 +287,16 @@ TEST_F(ListenerTest, DescribeGivesTheServersPrecisionAndScale) {
         EXPECT_EQ(columns[k].scale, want[k].scale) << want[k].name;
         EXPECT_EQ(columns[k].dataSize, want[k].size) << want[k].name;
     }
+    // The ROWID pseudo-column is described as a ROWID, LOBs as LOBs with their form.
+    columns.clear();
+    ASSERT_EQ(client.Describe(cursor, "SELECT E.ROWID, EMPTY_BLOB(), EMPTY_CLOB() FROM EMP E", columns).code, 0);
+    ASSERT_EQ(columns.size(), 3u);
+    const int types[] = {11, 113, 112}, sizes[] = {10, 4000, 4000}, forms[] = {0, 0, 1};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(columns[k].dataType, types[k]) << k;
+        EXPECT_EQ(columns[k].dataSize, sizes[k]) << k;
+        EXPECT_EQ(columns[k].form, forms[k]) << k;
+    }
     // By cursor after an execute; and a text the server refuses.
     ASSERT_EQ(client.Execute(cursor, kEmpQuery).code, 0);
     columns.clear();

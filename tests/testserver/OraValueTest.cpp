@@ -49,9 +49,45 @@ TEST(OraDateTest, FormatModels) {
                  {"DD-MON-RR", "07-MAR-15"},
                  {"Mon DD, YYYY HH24:MI:SS", "Mar 07, 2015 14:05:09"},
                  {"HH12 \"h\" Q DDD D", "02 h 1 066 7"},
-                 {"DAY", "SATURDAY "}};
+                 {"DAY", "SATURDAY "},
+                 {"HH.MI.SS AM", "02.05.09 PM"},
+                 {"hh12 a.m.", "02 p.m."}};
     for (const Case& c : cases) EXPECT_EQ(FormatDate(d, c.model), c.text) << c.model;
-    EXPECT_EQ(OraCode([&] { FormatDate(d, "YYYY-XX"); }), kOraDateFormatNotRecognized);
+    EXPECT_EQ(OraCode([&] { FormatDate(d, "YYYY-ZZ"); }), kOraDateFormatNotRecognized);
+    // A DATE has no fraction and no zone to print.
+    EXPECT_EQ(OraCode([&] { FormatDate(d, "SS.FF"); }), kOraDateFormatNotRecognized);
+    EXPECT_EQ(OraCode([&] { FormatDate(d, "TZH"); }), kOraDateFormatNotRecognized);
+    EXPECT_EQ(ParseDate("07-MAR-15 02.05.09 PM", "DD-MON-RR HH.MI.SS AM"), d);
+    EXPECT_EQ(ParseDate("07-MAR-15 12.05.09 AM", "DD-MON-RR HH.MI.SS AM"), OraDate::FromParts(2015, 3, 7, 0, 5, 9));
+}
+
+TEST(OraDateTest, TimestampModelsPrintFractionsAndZones) {
+    OraDate wall = OraDate::FromParts(2015, 3, 7, 9, 5, 9);
+    const Integer east = 90, west = -330;
+    struct Case {
+        Integer nanos;
+        int precision;
+        const Integer* zone;
+        const char* model;
+        const char* text;
+    } cases[] = {
+        {123456789, 6, nullptr, "DD-MON-RR HH.MI.SSXFF AM", "07-MAR-15 09.05.09.123456 AM"},
+        {123456789, 9, nullptr, "SS.FF", "09.123456789"},
+        {500000000, 6, nullptr, "SS.FF3", "09.500"},
+        {0, 6, nullptr, "SSXFF1", "09.0"},
+        {0, 6, &east, "HH24:MI TZH:TZM", "09:05 +01:30"},
+        {0, 6, &west, "TZR", "-05:30"},
+        {0, 6, nullptr, "TZR", "+00:00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatTimestamp(wall, c.nanos, c.precision, c.zone, c.model), c.text) << c.model;
+
+    OraTemporal ym{OraType::IntervalYM, -14, 0, 0};
+    EXPECT_EQ(FormatInterval(ym), "-01-02");
+    OraTemporal ds{OraType::IntervalDS, 2 * 86400 + 3 * 3600 + 4 * 60 + 5, 500000000, 0};
+    EXPECT_EQ(FormatInterval(ds), "+02 03:04:05.500000");
+    // One and a half seconds back: the seconds are rounded down and the fraction counts up.
+    OraTemporal back{OraType::IntervalDS, -2, 500000000, 0};
+    EXPECT_EQ(FormatInterval(back, 3), "-00 00:00:01.500");
 }
 
 TEST(OraDateTest, ParsesAndRejects) {

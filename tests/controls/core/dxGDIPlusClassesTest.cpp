@@ -1,13 +1,18 @@
 #include "controls/core/dxGDIPlusClasses.h"
 
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/win/Paint.h"
+#include "platform/win/Png.h"
+#include "platform/win/Printing.h"
 #include "platform/win/Windows.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -440,3 +445,89 @@ TEST_F(GdiPlusCanvasShapes, NothingIsDrawnInNoneColoursOrOtherPenStyles) {
 }
 
 }  // namespace
+
+// Low-colour displays and printers take GDI+ drawing through a 32-bit buffer: what is under the
+// rectangle is copied in, drawn on in the DC's own coordinates and copied back.
+class GdiPlusBufferedPainting : public GdiPlusClasses {
+protected:
+    void TearDown() override { SetDisplayBitsPerPixelForTest(0); }
+};
+
+TEST_F(GdiPlusBufferedPainting, ASixteenBitDisplayPaintsThroughABuffer) {
+    TBitmap target;
+    target.SetPixelFormat(pf32bit);
+    target.SetSize(12, 12);
+    HDC dc = target.Canvas()->Handle();
+    target.Canvas()->Brush()->SetColor(clWhite);
+    target.Canvas()->FillRect(Rect(0, 0, 12, 12));
+    SetPixel(dc, 2, 2, RGB(0, 0, 255));
+    EXPECT_FALSE(IsLowColorOrLayeredDC(dc));
+
+    SetDisplayBitsPerPixelForTest(16);
+    ASSERT_TRUE(IsLowColorOrLayeredDC(dc));
+    TdxGPCustomPaintCanvas* canvas = CreateGpPaintCanvasOnRect(dc, Rect(2, 2, 8, 8));
+    ASSERT_NE(canvas->Buffer(), nullptr);
+    EXPECT_EQ(canvas->Buffer()->Width(), 7);
+    EXPECT_EQ(canvas->Buffer()->Height(), 7);
+    GpFillRectSolid(canvas->Handle(), Rect(4, 4, 6, 6), ColorToGpColor(clRed));
+    FreeGpPaintCanvas(canvas);
+
+    EXPECT_EQ(GetPixel(dc, 4, 4), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 6, 6), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 3, 3), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 2, 2), RGB(0, 0, 255));  // copied in and back unchanged
+    TPoint origin;
+    GetWindowOrgEx(dc, &origin);
+    EXPECT_EQ(origin, (TPoint{0, 0}));
+}
+
+// A printer records what is drawn on its pages; the buffer reaches the page as one image, seen
+// here in the job's PDF rendered at a tenth of the printer's resolution.
+TEST_F(GdiPlusBufferedPainting, APrinterPageReceivesTheBufferAsAnImage) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/qv-gp-print-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string pdf = dir + "/page.pdf";
+    String output = Utf8ToString(pdf);
+
+    HDC dc = CreateDC(nullptr, DefaultPrinterName().c_str(), nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_TRUE(IsLowColorOrLayeredDC(dc));
+    DOCINFO info;
+    info.lpszDocName = u"buffered";
+    info.lpszOutput = output.c_str();
+    ASSERT_GT(StartDoc(dc, &info), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    TdxGPCustomPaintCanvas* canvas = CreateGpPaintCanvasOnRect(dc, Rect(600, 600, 1200, 1200));
+    ASSERT_NE(canvas->Buffer(), nullptr);
+    EXPECT_EQ(canvas->Buffer()->Width(), 601);
+    GpFillRectSolid(canvas->Handle(), Rect(700, 700, 1100, 1100), ColorToGpColor(clRed));
+    FreeGpPaintCanvas(canvas);
+    EXPECT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+
+    ASSERT_TRUE(fs::exists(pdf));
+    const std::string png = dir + "/page";
+    ASSERT_EQ(std::system(("pdftoppm -r 60 -f 1 -l 1 -singlefile -png '" + pdf + "' '" + png + "' 2>/dev/null").c_str()), 0);
+    HBITMAP page = LoadPngFromFile(png + ".png");
+    BITMAP bits{};
+    ASSERT_NE(GetObject(page, sizeof(bits), &bits), 0);
+    ASSERT_GT(bits.bmHeight, 0);  // top-down rows
+    auto at = [&](int x, int y) {
+        return *reinterpret_cast<const DWORD*>(static_cast<const Byte*>(bits.bmBits) + y * bits.bmWidthBytes + x * 4) & 0x00FFFFFF;
+    };
+    // The renderer may round a channel by one.
+    auto near = [](DWORD a, DWORD b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) return false;
+        return true;
+    };
+    EXPECT_PRED2(near, at(90, 90), 0x00FF0000u);  // 1,500 printer dots: inside the red square
+    EXPECT_PRED2(near, at(65, 65), 0x00FFFFFFu);  // the buffer's white surroundings
+    EXPECT_PRED2(near, at(30, 30), 0x00FFFFFFu);  // outside the buffer
+    DeleteObject(page);
+    fs::remove_all(dir);
+}

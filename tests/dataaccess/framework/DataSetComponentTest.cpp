@@ -112,11 +112,11 @@ TEST_P(DataSetComponent, QueryRecCountCountsRowsNotFetched) {
     ds->FieldByName(u"ID")->SetAsInteger(5000);
     ds->Post();
     EXPECT_EQ(ds->RecordCount(), 1001);
-    // The counting query takes the parameters too.
+    // The counting query takes the parameters too; the posted row reached the server.
     ds->Close();
     ds->ParamByName(u"LOW")->SetAsInteger(990);
     ds->Open();
-    EXPECT_EQ(ds->RecordCount(), 10);
+    EXPECT_EQ(ds->RecordCount(), 11);
     // Without the option the count is what was fetched.
     ds->Close();
     ds->Options()->SetQueryRecCount(false);
@@ -296,11 +296,12 @@ TEST_P(DataSetComponent, ErrorsWithoutConnectionAndStatementTraces) {
     std::vector<String> events;
     for (const String& e : F->MonitorEvents())
         if (StartsText(u"SQL", e)) events.push_back(e);
+    // The final text has no trailing line break.
     const std::vector<String> expected = {
-        u"SQLPrepare before: SELECT 1 AS X\r\n",   u"SQLPrepare after: SELECT 1 AS X\r\n",
-        u"SQLExecute before: SELECT 1 AS X\r\n",   u"SQLExecute after: SELECT 1 AS X\r\n",
-        u"SQLUnprepare before: SELECT 1 AS X\r\n", u"SQLUnprepare after: SELECT 1 AS X\r\n",
-        u"SQLExecute before: CREATE TABLE Z (A INTEGER)\r\n", u"SQLExecute after: CREATE TABLE Z (A INTEGER)\r\n",
+        u"SQLPrepare before: SELECT 1 AS X",   u"SQLPrepare after: SELECT 1 AS X",
+        u"SQLExecute before: SELECT 1 AS X",   u"SQLExecute after: SELECT 1 AS X",
+        u"SQLUnprepare before: SELECT 1 AS X", u"SQLUnprepare after: SELECT 1 AS X",
+        u"SQLExecute before: CREATE TABLE Z (A INTEGER)", u"SQLExecute after: CREATE TABLE Z (A INTEGER)",
     };
     EXPECT_EQ(events, expected);
 }

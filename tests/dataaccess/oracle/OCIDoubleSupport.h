@@ -20,6 +20,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -57,6 +58,31 @@ public:
     String NumberParams() { return Call<const char16_t* (*)()>("QVDoubleNumberParams")(); }
     String DateTimeMask() { return Call<const char16_t* (*)()>("QVDoubleDateTimeMask")(); }
     String ZoneText() { return Call<const char16_t* (*)()>("QVDoubleZoneText")(); }
+    // Calls on sessions, transactions and statements, one a line.
+    std::string CallLog() { return Call<const char* (*)()>("QVDoubleCallLog")(); }
+    void ClearCallLog() { Call<void (*)()>("QVDoubleClearCallLog")(); }
+    void SetServerBanner(const char* banner) { Call<void (*)(const char*)>("QVDoubleSetServerBanner")(banner); }
+    void QueuePrepareAnswer(int answer) { Call<void (*)(int)>("QVDoubleQueuePrepareAnswer")(answer); }
+    void SetLogonAnswer(int status, int code) { Call<void (*)(int, int)>("QVDoubleSetLogonAnswer")(status, code); }
+    int LiveHandles() { return Call<int (*)()>("QVDoubleLiveHandles")(); }
+    // Whether the call log holds these lines in this order (others may come between).
+    bool LogHasInOrder(const std::vector<std::string>& lines) {
+        const std::string log = CallLog();
+        std::size_t at = 0;
+        for (const std::string& line : lines) {
+            const std::size_t found = log.find(line + "\n", at);
+            if (found == std::string::npos) return false;
+            at = found + line.size() + 1;
+        }
+        return true;
+    }
+    int LogCount(const std::string& line) {
+        const std::string log = CallLog();
+        int n = 0;
+        for (std::size_t at = log.find(line + "\n"); at != std::string::npos; at = log.find(line + "\n", at + 1))
+            if (at == 0 || log[at - 1] == '\n') ++n;
+        return n;
+    }
 
 private:
     TOCIDouble() : handle_(dlopen(File().c_str(), RTLD_NOW | RTLD_LOCAL)) {}

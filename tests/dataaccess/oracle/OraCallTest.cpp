@@ -195,7 +195,7 @@ TEST_F(OraCallLoad, OldAndOCI7OnlyClients) {
 TEST_F(OraCallLoad, MissingExportRaisesAndFreeResetsEverySlot) {
     LoadDouble(10, 2, 0, 1, 0);
     EXPECT_TRUE(Linked("OCIAttrGet"));
-    EXPECT_EQ(MessageOf([] { OCIStmtExecute(nullptr, nullptr, nullptr, 1, 0, nullptr, nullptr, 0); }),
+    EXPECT_EQ(MessageOf([] { OCIStmtFetch(nullptr, nullptr, 1, 2, 0); }),
               u"OCI function is not linked");
     FreeOCILibrary();
     const auto entries = OCIEntries();

@@ -94,9 +94,8 @@ protected:
         ASSERT_EQ(st.Fetch(1), 100) << StringToAnsi(s.Message());
         ASSERT_EQ(indicator, 0);
     }
-    // The table of the LOB tests; false while the stand-in keeps no LOB columns (ORA-00902),
-    // which the tests take as a reason to skip.
-    bool CreateTable(TDirectSession& s) {
+    // The table of the LOB tests, made afresh: two rows with empty LOBs.
+    void CreateTable(TDirectSession& s) {
         {
             // Left by an earlier test of the suite, which shares the engine.
             TDirectStmt drop(s);
@@ -107,22 +106,16 @@ protected:
                                 "INSERT INTO LOB_T VALUES (1, EMPTY_BLOB(), EMPTY_CLOB())",
                                 "INSERT INTO LOB_T VALUES (2, EMPTY_BLOB(), EMPTY_CLOB())"}) {
             TDirectStmt st(s);
-            EXPECT_EQ(st.Prepare(sql), 0);
-            if (st.Execute(1) == 0)
-                continue;
-            if (s.Code() == 902)
-                return false;
-            ADD_FAILURE() << sql << " " << StringToAnsi(s.Message());
+            ASSERT_EQ(st.Prepare(sql), 0);
+            ASSERT_EQ(st.Execute(1), 0) << sql << " " << StringToAnsi(s.Message());
         }
-        return true;
     }
 };
 
 TEST_F(LobTest, BlobWrittenInPiecesReadInStreamsAndTrimmed) {
     TDirectSession s;
     Open(s);
-    if (!CreateTable(s))
-        GTEST_SKIP() << "the stand-in keeps no LOB columns yet";
+    ASSERT_NO_FATAL_FAILURE(CreateTable(s));
     void* lob = nullptr;
     ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &lob, 50, 0, nullptr), 0);
     SelectLocator(s, "B", 1, lob, 113);
@@ -164,8 +157,7 @@ TEST_F(LobTest, BlobWrittenInPiecesReadInStreamsAndTrimmed) {
 TEST_F(LobTest, TrimOfAnEmptyLobSendsNothing) {
     TDirectSession s;
     Open(s);
-    if (!CreateTable(s))
-        GTEST_SKIP() << "the stand-in keeps no LOB columns yet";
+    ASSERT_NO_FATAL_FAILURE(CreateTable(s));
     void* lob = nullptr;
     ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &lob, 50, 0, nullptr), 0);
     SelectLocator(s, "B", 2, lob, 113);
@@ -179,8 +171,7 @@ TEST_F(LobTest, TrimOfAnEmptyLobSendsNothing) {
 TEST_F(LobTest, ClobInUTF16CountsCharacters) {
     TDirectSession s;
     Open(s);
-    if (!CreateTable(s))
-        GTEST_SKIP() << "the stand-in keeps no LOB columns yet";
+    ASSERT_NO_FATAL_FAILURE(CreateTable(s));
     void* lob = nullptr;
     ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &lob, 50, 0, nullptr), 0);
     SelectLocator(s, "C", 1, lob, 112);
@@ -203,8 +194,7 @@ TEST_F(LobTest, ClobInUTF16CountsCharacters) {
 TEST_F(LobTest, TemporaryCreatedUsedAndFreed) {
     TDirectSession s;
     Open(s);
-    if (!CreateTable(s))
-        GTEST_SKIP() << "the stand-in keeps no LOB columns yet";
+    ASSERT_NO_FATAL_FAILURE(CreateTable(s));
     void* lob = nullptr;
     ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &lob, 50, 0, nullptr), 0);
     ASSERT_EQ(OCILobCreateTemporary(s.Context, s.Error, lob, 0, 1, 1, 0, 10), 0) << StringToAnsi(s.Message());
@@ -225,6 +215,136 @@ TEST_F(LobTest, TemporaryCreatedUsedAndFreed) {
     EXPECT_EQ(OCILobIsTemporary(GlobalOCIEnv, s.Error, lob, &flag), 0);
     EXPECT_EQ(flag, 0);
     OCIDescriptorFree(lob, 50);
+}
+
+TEST_F(LobTest, InlineOptionReadThroughASmallBuffer) {
+    TDirectSession s;
+    OraServerOptions options;
+    options.inlineLobLimit = 100;
+    Open(s, options);
+    ASSERT_NO_FATAL_FAILURE(CreateTable(s));
+    std::string bytes;
+    for (int k = 0; k < 30; ++k)
+        bytes += char(k * 9 + 1);
+    const std::string text = "inline text of thirty-one chars";
+    {
+        TDirectStmt st(s);
+        std::string hex;
+        for (unsigned char b : bytes) {
+            static const char digits[] = "0123456789ABCDEF";
+            hex += digits[b >> 4];
+            hex += digits[b & 15];
+        }
+        ASSERT_EQ(st.Prepare("INSERT INTO LOB_T VALUES (3, HEXTORAW('" + hex + "'), '" + text + "')"), 0);
+        ASSERT_EQ(st.Execute(1), 0) << StringToAnsi(s.Message());
+    }
+    struct Case {
+        const char* column;
+        ub2 type;
+        std::string value;
+    } cases[] = {{"B", 113, bytes}, {"C", 112, text}};
+    for (const Case& c : cases) {
+        void* lob = nullptr;
+        ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &lob, 50, 0, nullptr), 0);
+        SelectLocator(s, c.column, 3, lob, c.type);
+        auto* locator = NetHandleAs<TNetLobLocator>(lob);
+        EXPECT_TRUE(locator->HoldsValue()) << c.column;
+        // Streaming through a 7-byte buffer: 99 until the last piece, which answers 0.
+        std::string read;
+        sword status = 99;
+        for (int calls = 0; status == 99 && calls < 20; ++calls) {
+            char buffer[7];
+            ub4 amount = 0;
+            status = OCILobRead(s.Context, s.Error, lob, &amount, 0, buffer, sizeof buffer, nullptr, nullptr, 0, 1);
+            ASSERT_LE(amount, sizeof buffer);
+            read.append(buffer, amount);
+        }
+        EXPECT_EQ(status, 0) << StringToAnsi(s.Message());
+        EXPECT_EQ(read, c.value) << c.column;
+        // The server measures a locator that holds its value as any other.
+        ub4 length = 0;
+        ASSERT_EQ(OCILobGetLength(s.Context, s.Error, lob, &length), 0);
+        EXPECT_EQ(length, c.value.size());
+        OCIDescriptorFree(lob, 50);
+    }
+    void* lob = nullptr;
+    ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &lob, 50, 0, nullptr), 0);
+    SelectLocator(s, "B", 1, lob, 113);
+    EXPECT_FALSE(NetHandleAs<TNetLobLocator>(lob)->HoldsValue()) << "an empty LOB";
+    OCIDescriptorFree(lob, 50);
+}
+
+TEST_F(LobTest, LocatorBindsCarryLobsIntoAndOutOfStatements) {
+    TDirectSession s;
+    Open(s);
+    ASSERT_NO_FATAL_FAILURE(CreateTable(s));
+    // A temporary LOB bound into an INSERT: the row gets its value.
+    void* temporary = nullptr;
+    ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &temporary, 50, 0, nullptr), 0);
+    ASSERT_EQ(OCILobCreateTemporary(s.Context, s.Error, temporary, 0, 1, 1, 0, 10), 0) << StringToAnsi(s.Message());
+    char data[] = "bound through a locator";
+    ub4 amount = sizeof data - 1;
+    ASSERT_EQ(OCILobWrite(s.Context, s.Error, temporary, &amount, 1, data, amount, 0, nullptr, nullptr, 0, 0), 0);
+    {
+        TDirectStmt st(s);
+        ASSERT_EQ(st.Prepare("INSERT INTO LOB_T (ID, B) VALUES (5, :B)"), 0);
+        void* handle = temporary;
+        ASSERT_EQ(st.BindPos(1, &handle, sizeof handle, 113), 0);
+        ASSERT_EQ(st.Execute(1), 0) << StringToAnsi(s.Message());
+    }
+    ASSERT_EQ(OCILobFreeTemporary(s.Context, s.Error, temporary), 0);
+    OCIDescriptorFree(temporary, 50);
+
+    // A locator returned by a block's INSERT ... RETURNING is written while the row is locked.
+    void* lob = nullptr;
+    ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &lob, 50, 0, nullptr), 0);
+    {
+        TDirectStmt st(s);
+        ASSERT_EQ(st.Prepare("begin INSERT INTO LOB_T (ID, B, C) VALUES (6, EMPTY_BLOB(), EMPTY_CLOB()) "
+                             "RETURNING C INTO :C; end;"),
+                  0);
+        void* handle = lob;
+        SmallInt indicator = 5;
+        ASSERT_EQ(st.BindPos(1, &handle, sizeof handle, 112, &indicator), 0);
+        ASSERT_EQ(st.Execute(1), 0) << StringToAnsi(s.Message());
+        EXPECT_EQ(indicator, 0);
+    }
+    char text[] = "returned and written";
+    amount = sizeof text - 1;
+    ASSERT_EQ(OCILobWrite(s.Context, s.Error, lob, &amount, 1, text, amount, 0, nullptr, nullptr, 0, 1), 0)
+        << StringToAnsi(s.Message());
+    ASSERT_EQ(OCITransCommit(s.Context, s.Error, 0), 0);
+    OCIDescriptorFree(lob, 50);
+
+    // Both values read back through fresh locators; after the commit the rows are no longer
+    // locked, so a write is refused.
+    struct Case {
+        const char* column;
+        Integer id;
+        ub2 type;
+        std::string expected;
+    } cases[] = {{"B", 5, 113, data}, {"C", 6, 112, text}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &lob, 50, 0, nullptr), 0);
+        {
+            TDirectStmt st(s);
+            ASSERT_EQ(st.Prepare(std::string("SELECT ") + c.column + " FROM LOB_T WHERE ID = :ID"), 0);
+            Integer id = c.id;
+            ASSERT_EQ(st.BindPos(1, &id, 4, 3), 0);
+            ASSERT_EQ(st.Execute(), 0);
+            void* handle = lob;
+            st.Define(1, &handle, sizeof handle, c.type);
+            ASSERT_EQ(st.Fetch(1), 100);
+        }
+        char back[64] = {};
+        amount = ub4(c.expected.size());
+        ASSERT_EQ(OCILobRead(s.Context, s.Error, lob, &amount, 1, back, sizeof back, nullptr, nullptr, 0, 1), 0);
+        EXPECT_EQ(std::string(back, amount), c.expected);
+        amount = 1;
+        EXPECT_EQ(OCILobWrite(s.Context, s.Error, lob, &amount, 1, back, 1, 0, nullptr, nullptr, 0, 1), -1);
+        EXPECT_EQ(s.Code(), 22920);
+        OCIDescriptorFree(lob, 50);
+    }
 }
 
 }  // namespace

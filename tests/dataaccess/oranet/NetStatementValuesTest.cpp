@@ -106,6 +106,99 @@ TEST_F(StatementTest, UTF16TextAndTimestamps) {
     OCIDescriptorFree(fetched, 68);
 }
 
+// Timestamps and intervals in their descriptors: binds, defines and describes of each kind,
+// with a fraction, a zone, and the session's zone placing local times.
+TEST_F(StatementTest, TimestampsAndIntervalsThroughTheirDescriptors) {
+    TDirectSession s;
+    Open(s);
+    for (const char* sql :
+         {"CREATE TABLE TI (ID NUMBER, TS TIMESTAMP, TZ TIMESTAMP WITH TIME ZONE, LTZ TIMESTAMP WITH LOCAL TIME ZONE, "
+          "YM INTERVAL YEAR TO MONTH, DS INTERVAL DAY TO SECOND)",
+          "ALTER SESSION SET TIME_ZONE = '+02:00'"}) {
+        TDirectStmt st(s);
+        ASSERT_EQ(st.Prepare(sql), 0);
+        ASSERT_EQ(st.Execute(1), 0) << sql << " " << StringToAnsi(s.Message());
+    }
+    struct Kind {
+        const char* column;
+        ub4 descriptor;
+        ub2 type, size;
+        TBytes value;
+    } kinds[] = {
+        // 24-Dec-2024 18:00:00.123457.
+        {"TS", 68, 187, 11, {120, 124, 12, 24, 19, 1, 1, 0x07, 0x5B, 0xCD, 0xE8}},
+        // 16:00 UTC, shown at +02:00.
+        {"TZ", 69, 188, 13, {120, 124, 12, 24, 17, 1, 1, 0, 0, 0, 0, 22, 60}},
+        // 18:00 on the session's clock.
+        {"LTZ", 70, 232, 11, {120, 124, 12, 24, 19, 1, 1}},
+        {"YM", 62, 189, 5, {0x80, 0, 0, 1, 62}},
+        {"DS", 63, 190, 11, {0x80, 0, 0, 3, 64, 65, 66, 0x9D, 0xCD, 0x65, 0x00}},
+    };
+    auto alloc = [](ub4 type, const TBytes& value) {
+        void* d = nullptr;
+        EXPECT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &d, type, 0, nullptr), 0);
+        if (!value.empty()) {
+            if (type == 62 || type == 63)
+                NetHandleAs<TNetIntervalDescriptor>(d)->Value().SetValue(value);
+            else
+                NetHandleAs<TNetDateTimeDescriptor>(d)->Value.SetValue(value);
+        }
+        return d;
+    };
+    auto bytesOf = [](ub4 type, void* d) {
+        return type == 62 || type == 63 ? NetHandleAs<TNetIntervalDescriptor>(d)->Value().Value()
+                                        : NetHandleAs<TNetDateTimeDescriptor>(d)->Value.Value();
+    };
+    {
+        TDirectStmt st(s);
+        ASSERT_EQ(st.Prepare("INSERT INTO TI VALUES (1, :TS, :TZ, :LTZ, :YM, :DS)"), 0);
+        std::vector<void*> handles;
+        for (const Kind& k : kinds)
+            handles.push_back(alloc(k.descriptor, k.value));
+        for (ub4 k = 0; k < 5; ++k)
+            ASSERT_EQ(st.BindPos(k + 1, &handles[k], sizeof(void*), kinds[k].type), 0);
+        ASSERT_EQ(st.Execute(1), 0) << StringToAnsi(s.Message());
+        for (ub4 k = 0; k < 5; ++k)
+            OCIDescriptorFree(handles[k], kinds[k].descriptor);
+    }
+    for (const Kind& k : kinds) {
+        TDirectStmt st(s);
+        ASSERT_EQ(st.Prepare(std::string("SELECT ") + k.column + " FROM TI WHERE ID = 1"), 0);
+        ASSERT_EQ(st.Execute(0, 0x10), 0) << k.column << " " << StringToAnsi(s.Message());
+        void* param = nullptr;
+        ASSERT_EQ(OCIParamGet(st.Handle, 4, s.Error, &param, 1), 0);
+        ub4 type = 0, size = 0;
+        OCIAttrGet1(param, 53, &type, nullptr, 2, s.Error);
+        OCIAttrGet1(param, 53, &size, nullptr, 1, s.Error);
+        EXPECT_EQ(type, k.type) << k.column;  // the server's type, as the client names it
+        EXPECT_EQ(size, k.size) << k.column;
+        ASSERT_EQ(st.Execute(), 0);
+        void* fetched = alloc(k.descriptor, {});
+        SmallInt indicator = 5;
+        st.Define(1, &fetched, sizeof fetched, k.type, &indicator);
+        ASSERT_EQ(st.Fetch(1), 100) << k.column << " " << StringToAnsi(s.Message());
+        EXPECT_EQ(indicator, 0) << k.column;
+        EXPECT_EQ(bytesOf(k.descriptor, fetched), k.value) << k.column;
+        OCIDescriptorFree(fetched, k.descriptor);
+    }
+    // The local time read with its zone: the same instant, 16:00 UTC at +02:00; and as text in
+    // the session's formats.
+    TDirectStmt st(s);
+    ASSERT_EQ(st.Prepare("SELECT LTZ, TS, TZ, DS FROM TI"), 0);
+    ASSERT_EQ(st.Execute(), 0);
+    void* zoned = alloc(69, {});
+    st.Define(1, &zoned, sizeof zoned, 188);
+    char text[3][40] = {};
+    for (ub4 k = 0; k < 3; ++k)
+        st.Define(k + 2, text[k], sizeof text[k], 5);
+    ASSERT_EQ(st.Fetch(1), 100) << StringToAnsi(s.Message());
+    EXPECT_EQ(bytesOf(69, zoned), (TBytes{120, 124, 12, 24, 17, 1, 1, 0, 0, 0, 0, 22, 60}));
+    EXPECT_STREQ(text[0], "24-DEC-24 06.00.00.123457 PM");
+    EXPECT_STREQ(text[1], "24-DEC-24 06.00.00.000000 PM +02:00");
+    EXPECT_STREQ(text[2], "+03 04:05:06.500000");
+    OCIDescriptorFree(zoned, 69);
+}
+
 TEST_F(StatementTest, NullOfEachType) {
     TDirectSession s;
     Open(s);

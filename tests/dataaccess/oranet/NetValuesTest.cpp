@@ -565,6 +565,42 @@ TEST(NetReadRow, RawVarnumCursorLobAndDescriptor) {
     EXPECT_THROW(ReadRowData(badTs.Ctx, dts), EConvertError);
 }
 
+// A value of no bytes whose return code (3105) says it is not NULL reaches the caller's buffer
+// as an empty value: the reader has no bytes, and no buffer, to copy from (memcpy with a null
+// source is undefined even for zero bytes; the sanitizers stop here if it is done).
+TEST(NetReadRow, EmptyValueThatIsNotNull) {
+    struct Case {
+        Word type;
+        TBytes want;  // the define's buffer afterwards, which starts as all '#'
+        Word length;
+    };
+    const Case cases[] = {
+        {23, {'#', '#', '#', '#'}, 0},  // RAW: nothing written
+        {6, {0, '#', '#', '#'}, 1},     // VARNUM: only its length byte, zero
+        {1, {'#', '#', '#', '#'}, 0},   // VARCHAR2: nothing written
+        {5, {0, '#', '#', '#'}, 0},     // STRING: only its terminating zero
+    };
+    for (const Case& c : cases) {
+        Byte buf[4];
+        std::memset(buf, '#', sizeof buf);
+        SmallInt ind = 7;
+        Word len = 99;
+        TNetDefineHandle d;
+        d.DataType = c.type;
+        d.ValuePointer = buf;
+        d.ValueSize = sizeof buf;
+        d.IndicatorPointer = &ind;
+        d.LengthPointer = &len;
+        TNetValueHandle* hs[] = {&d};
+        Row r({0, 2, 0x0C, 0x21, 0x55});  // no bytes, return code 3105, then the next item
+        ReadRowData(r.Ctx, hs);
+        EXPECT_EQ(TBytes(buf, buf + 4), c.want) << c.type;
+        EXPECT_EQ(len, c.length) << c.type;
+        EXPECT_EQ(ind, 3105) << c.type;
+        EXPECT_EQ(r.C->ReadUB1(), 0x55) << c.type;  // the stream stays in step
+    }
+}
+
 TEST(NetReadRow, ArrayOutBinds) {
     Integer values[2] = {};
     SmallInt inds[2] = {5, 5};

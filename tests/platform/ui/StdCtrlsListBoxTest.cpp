@@ -73,6 +73,7 @@ TEST_F(ListBoxControl, ItemsLiveInTheWindowAndSurviveANewOne) {
     list->SetSorted(true);
     EXPECT_NE(list->Handle(), before);
     EXPECT_EQ(Joined(), u"dos,tres,uno");
+    EXPECT_EQ(list->ItemIndex(), 1);  // "tres" stays selected in its new place
     EXPECT_EQ(list->Items()->Objects(0), &tag);
     list->Items()->Add(u"cuatro");
     EXPECT_EQ(Joined(), u"cuatro,dos,tres,uno");

@@ -10,9 +10,14 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Strings.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #define QV_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -45,6 +50,13 @@ struct TDescriptor {
     std::unique_ptr<TNetInterval> Interval;
 };
 
+// Service context (3), statement (4), server (8), session or auth-info (9), transaction (10).
+struct THandle {
+    ub4 Type = 0;
+    TEnv* Env = nullptr;
+    std::map<ub4, std::string> Attributes;
+};
+
 struct TControl {
     sword Version[5] = {10, 2, 0, 1, 0};
     sword VersionStatus = 0;
@@ -64,11 +76,44 @@ struct TControl {
     String ZoneText;
     ub4 CheckFlags = 0;
     std::set<void*> Live;
+    // Sessions: every handle of types 3 to 10 the layer holds, the calls made on them in
+    // order, the banner OCIServerVersion answers and the answers of the next prepares.
+    std::set<void*> Handles;
+    std::vector<std::string> Calls;
+    std::string CallText;
+    std::string Banner = "Oracle9i Enterprise Edition Release 9.2.0.1.0 - Production";
+    std::vector<sword> PrepareAnswers;
+    sword LogonStatus = 0;
+    sb4 LogonCode = 0;
 };
 
 TControl& Control() {
     static TControl control;
     return control;
+}
+
+void Log(const std::string& call) { Control().Calls.push_back(call); }
+
+THandle* HandleOf(const void* p, ub4 type) {
+    auto* h = static_cast<THandle*>(const_cast<void*>(p));
+    if (!h || !Control().Handles.count(h) || h->Type != type) return nullptr;
+    return h;
+}
+
+std::string Hex(const void* data, std::size_t size) {
+    std::string out;
+    char b[3];
+    for (std::size_t k = 0; k < size; ++k) {
+        std::snprintf(b, sizeof b, "%02X", static_cast<const unsigned char*>(data)[k]);
+        out += b;
+    }
+    return out;
+}
+
+std::string Utf8Text(const void* text, std::size_t size, bool utf16) {
+    if (!text) return {};
+    if (utf16) return StringToUtf8(String(static_cast<const Char*>(text), size / 2));
+    return StringToUtf8(AnsiToString(std::string_view(static_cast<const char*>(text), size)));
 }
 
 bool Utf16Of(TError* error) { return error && error->Env && error->Env->Utf16; }
@@ -231,10 +276,35 @@ TFormatSettings PointSettings() {
 
 // --- control interface of the tests -------------------------------------------------------------
 
+// The calls on sessions and transactions so far, one a line.
+QV_EXPORT const char* QVDoubleCallLog() {
+    auto& c = Control();
+    c.CallText.clear();
+    for (const std::string& call : c.Calls) c.CallText += call + "\n";
+    return c.CallText.c_str();
+}
+
+QV_EXPORT void QVDoubleClearCallLog() { Control().Calls.clear(); }
+
+QV_EXPORT void QVDoubleSetServerBanner(const char* banner) { Control().Banner = banner; }
+
+// The answers of the next OCITransPrepare calls, in order; 0 once they are used up.
+QV_EXPORT void QVDoubleQueuePrepareAnswer(sword answer) { Control().PrepareAnswers.push_back(answer); }
+
+// The next logons answer this status, with this code in the error handle (0: none).
+QV_EXPORT void QVDoubleSetLogonAnswer(sword status, sb4 code) {
+    Control().LogonStatus = status;
+    Control().LogonCode = code;
+}
+
+QV_EXPORT int QVDoubleLiveHandles() { return int(Control().Handles.size()); }
+
 QV_EXPORT void QVDoubleReset() {
     auto& c = Control();
     for (void* p : c.Live) delete static_cast<TDescriptor*>(p);
     c.Live.clear();
+    for (void* p : c.Handles) delete static_cast<THandle*>(p);
+    c.Handles.clear();
     c = TControl{};
 }
 
@@ -316,6 +386,13 @@ QV_EXPORT sword OCIEnvInit(void** envhpp, ub4 mode, size_t, void**) {
 }
 
 QV_EXPORT sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t, void**) {
+    if (type >= 3 && type <= 10 && type != 5 && type != 6 && parenth) {
+        auto* h = new THandle{type, static_cast<TEnv*>(const_cast<void*>(parenth)), {}};
+        Control().Handles.insert(h);
+        *hndlpp = h;
+        Log("OCIHandleAlloc " + std::to_string(type));
+        return 0;
+    }
     if (type != 2 || !parenth) return -2;
     if (Control().ErrorHandleStatus != 0) return Control().ErrorHandleStatus;
     *hndlpp = new TError{static_cast<TEnv*>(const_cast<void*>(parenth)), 0, {}};
@@ -326,7 +403,12 @@ QV_EXPORT sword OCIHandleFree(void* hndlp, ub4 type) {
     if (!hndlp) return -2;
     if (type == 1) delete static_cast<TEnv*>(hndlp);
     else if (type == 2) delete static_cast<TError*>(hndlp);
-    else return -2;
+    else if (THandle* h = HandleOf(hndlp, type)) {
+        Control().Handles.erase(h);
+        delete h;
+        Log("OCIHandleFree " + std::to_string(type));
+    } else
+        return -2;
     return 0;
 }
 
@@ -354,6 +436,20 @@ QV_EXPORT sword OCIErrorGet(void* hndlp, ub4, ub1*, sb4* errcodep, ub1* bufp, ub
 }
 
 QV_EXPORT sword OCIAttrGet(const void* hndl, ub4 type, void* attributep, ub4* sizep, ub4 attr, void* errhp) {
+    if (type == 4) {
+        THandle* h = HandleOf(hndl, 4);
+        if (!h) return -2;
+        auto it = h->Attributes.find(attr);
+        const ub4 value = it == h->Attributes.end() ? 0 : ub4(std::stoul(it->second));
+        std::memcpy(attributep, &value, attr == 24 || attr == 10 || attr == 129 ? 2 : 4);
+        return 0;
+    }
+    if (type == 3 && attr == 5) {
+        THandle* h = HandleOf(hndl, 3);
+        if (!h) return -2;
+        *static_cast<void**>(attributep) = h->Env;
+        return 0;
+    }
     if (type != 1 || !hndl) return -2;
     auto* env = static_cast<const TEnv*>(hndl);
     if (attr == 209) {
@@ -368,7 +464,30 @@ QV_EXPORT sword OCIAttrGet(const void* hndl, ub4 type, void* attributep, ub4* si
     return 0;
 }
 
-QV_EXPORT sword OCIAttrSet(void* hndl, ub4 type, void* attributep, ub4, ub4 attr, void* errhp) {
+QV_EXPORT sword OCIAttrSet(void* hndl, ub4 type, void* attributep, ub4 size, ub4 attr, void* errhp) {
+    if (type == 5) {  // bind handles are their statement's
+        Log("OCIAttrSet 5 " + std::to_string(attr) + " " + std::to_string(attributep ? *static_cast<sb4*>(attributep) : 0));
+        return 0;
+    }
+    if (type >= 3 && type <= 10) {
+        THandle* h = HandleOf(hndl, type);
+        if (!h) return -2;
+        std::string value;
+        switch (attr) {
+            case 6: case 7: case 8: case 99:  // handles
+                value = attributep ? "handle" : "none";
+                break;
+            case 22: case 23: case 20: case 25: case 29: case 278:  // texts
+                value = Utf8Text(attributep, size, h->Env && h->Env->Utf16);
+                break;
+            case 27: value = Hex(attributep, size); break;  // the XID
+            case 43: value = "callback"; break;
+            default: value = attributep ? std::to_string(*static_cast<sb4*>(attributep)) : "none"; break;
+        }
+        h->Attributes[attr] = value;
+        Log("OCIAttrSet " + std::to_string(type) + " " + std::to_string(attr) + " " + value);
+        return 0;
+    }
     if (type != 1 || !hndl) return -2;
     auto* env = static_cast<TEnv*>(hndl);
     if (attr == 390) env->SubscriptionPort = *static_cast<ub4*>(attributep);
@@ -722,4 +841,250 @@ QV_EXPORT sword OCIIntervalFromNumber(void*, void* errhp, void* iv, void* number
         d->Interval->FromNumber(NumberBytes(number));
         return 0;
     });
+}
+
+// --- sessions ------------------------------------------------------------------------------------
+
+namespace {
+
+sword LogonAnswer(void* errhp) {
+    auto& c = Control();
+    if (c.LogonStatus != 0 && c.LogonCode != 0)
+        Fail(errhp, c.LogonCode, u"ORA-" + IntToStr(c.LogonCode) + u": logon answer");
+    return c.LogonStatus;
+}
+
+std::string Attribute(THandle* h, ub4 attr) {
+    auto it = h->Attributes.find(attr);
+    return it == h->Attributes.end() ? std::string() : it->second;
+}
+
+}  // namespace
+
+QV_EXPORT sword OCIServerAttach(void* srvhp, void*, const ub1* dblink, sb4 dblinkLength, ub4 mode) {
+    THandle* server = HandleOf(srvhp, 8);
+    if (!server) return -2;
+    Log("OCIServerAttach " + Utf8Text(dblink, std::size_t(std::max(dblinkLength, 0)), server->Env && server->Env->Utf16) +
+        " " + std::to_string(mode));
+    return 0;
+}
+
+QV_EXPORT sword OCIServerDetach(void* srvhp, void*, ub4 mode) {
+    if (!HandleOf(srvhp, 8)) return -2;
+    Log("OCIServerDetach " + std::to_string(mode));
+    return 0;
+}
+
+QV_EXPORT sword OCISessionBegin(void* svchp, void* errhp, void* usrhp, ub4 credentials, ub4 mode) {
+    THandle* session = HandleOf(usrhp, 9);
+    if (!HandleOf(svchp, 3) || !session) return -2;
+    Log("OCISessionBegin " + Attribute(session, 22) + " " + std::to_string(credentials) + " " + std::to_string(mode));
+    return LogonAnswer(errhp);
+}
+
+QV_EXPORT sword OCISessionEnd(void* svchp, void*, void*, ub4) {
+    if (!HandleOf(svchp, 3)) return -2;
+    Log("OCISessionEnd");
+    return 0;
+}
+
+QV_EXPORT sword OCIServerVersion(void* hndlp, void*, ub1* bufp, ub4 bufsz, ub1 hndltype) {
+    THandle* h = HandleOf(hndlp, hndltype);
+    if (!h) return -2;
+    Log("OCIServerVersion");
+    std::size_t written = 0;
+    TextOut(Utf8ToString(Control().Banner), bufp, bufsz, written, h->Env && h->Env->Utf16);
+    return 0;
+}
+
+QV_EXPORT sword OCIPing(void* svchp, void*, ub4) {
+    if (!HandleOf(svchp, 3)) return -2;
+    Log("OCIPing");
+    return 0;
+}
+
+QV_EXPORT sword OCIBreak(void* hndlp, void*) {
+    if (!HandleOf(hndlp, 3)) return -2;
+    Log("OCIBreak");
+    return 0;
+}
+
+QV_EXPORT sword OCIPasswordChange(void* svchp, void*, const ub1* user, ub4 userLength, const ub1* oldPassword,
+                                  ub4 oldLength, const ub1* newPassword, ub4 newLength, ub4 mode) {
+    THandle* svc = HandleOf(svchp, 3);
+    if (!svc) return -2;
+    const bool utf16 = svc->Env && svc->Env->Utf16;
+    Log("OCIPasswordChange " + Utf8Text(user, userLength, utf16) + " " + Utf8Text(oldPassword, oldLength, utf16) + " " +
+        Utf8Text(newPassword, newLength, utf16) + " " + std::to_string(mode));
+    return 0;
+}
+
+QV_EXPORT sword OCISessionGet(void* envhp, void* errhp, void** svchp, void* authhp, ub1* poolName, ub4 poolNameLength,
+                              const ub1*, ub4, ub1**, ub4*, int* found, ub4 mode) {
+    THandle* auth = HandleOf(authhp, 9);
+    if (!envhp || !auth || !svchp) return -2;
+    auto* env = static_cast<TEnv*>(envhp);
+    Log("OCISessionGet " + Utf8Text(poolName, poolNameLength, env->Utf16) + " " + Attribute(auth, 22) + " " +
+        std::to_string(mode));
+    const sword answer = LogonAnswer(errhp);
+    if (answer != 0 && answer != 1) return answer;
+    auto* h = new THandle{3, env, {}};
+    Control().Handles.insert(h);
+    *svchp = h;
+    if (found) *found = 0;
+    return answer;
+}
+
+QV_EXPORT sword OCISessionRelease(void* svchp, void*, ub1*, ub4, ub4 mode) {
+    THandle* svc = HandleOf(svchp, 3);
+    if (!svc) return -2;
+    Log("OCISessionRelease " + std::to_string(mode));
+    Control().Handles.erase(svc);
+    delete svc;
+    return 0;
+}
+
+// --- transactions -------------------------------------------------------------------------------
+
+QV_EXPORT sword OCITransStart(void* svchp, void*, uword timeout, ub4 flags) {
+    THandle* svc = HandleOf(svchp, 3);
+    if (!svc) return -2;
+    Log("OCITransStart " + std::to_string(timeout) + " " + std::to_string(flags));
+    return 0;
+}
+
+QV_EXPORT sword OCITransPrepare(void* svchp, void* errhp, ub4 flags) {
+    if (!HandleOf(svchp, 3)) return -2;
+    Log("OCITransPrepare " + std::to_string(flags));
+    auto& answers = Control().PrepareAnswers;
+    if (answers.empty()) return 0;
+    const sword answer = answers.front();
+    answers.erase(answers.begin());
+    if (answer == -1) Fail(errhp, 2049, u"ORA-02049: timeout: distributed transaction waiting for lock");
+    return answer;
+}
+
+QV_EXPORT sword OCITransCommit(void* svchp, void*, ub4 flags) {
+    if (!HandleOf(svchp, 3)) return -2;
+    Log("OCITransCommit " + std::to_string(flags));
+    return 0;
+}
+
+QV_EXPORT sword OCITransRollback(void* svchp, void*, ub4 flags) {
+    if (!HandleOf(svchp, 3)) return -2;
+    Log("OCITransRollback " + std::to_string(flags));
+    return 0;
+}
+
+QV_EXPORT sword OCITransDetach(void* svchp, void*, ub4 flags) {
+    if (!HandleOf(svchp, 3)) return -2;
+    Log("OCITransDetach " + std::to_string(flags));
+    return 0;
+}
+
+// --- the OCI 7 logon ------------------------------------------------------------------------------
+
+QV_EXPORT sword olog(void* lda, ub1* hda, ub1* user, sword, ub1* password, sword, ub1* server, sword, ub4 mode) {
+    if (!lda || !hda) return -1;
+    Log(std::string("olog ") + reinterpret_cast<char*>(user) + " " + reinterpret_cast<char*>(password) + " " +
+        reinterpret_cast<char*>(server) + " " + std::to_string(mode));
+    return Control().LogonStatus;
+}
+
+QV_EXPORT sword ologof(void* lda) {
+    if (!lda) return -1;
+    Log("ologof");
+    return 0;
+}
+
+QV_EXPORT sword ocom(void* lda) {
+    if (!lda) return -1;
+    Log("ocom");
+    return 0;
+}
+
+QV_EXPORT sword orol(void* lda) {
+    if (!lda) return -1;
+    Log("orol");
+    return 0;
+}
+
+QV_EXPORT sword oerhms(void*, sb2 code, ub1* buf, sword size) {
+    const std::string text = "ORA-" + std::to_string(code < 0 ? -code : code) + ": logon refused";
+    if (size <= 0) return 0;
+    const std::size_t n = std::min<std::size_t>(text.size(), std::size_t(size - 1));
+    std::memcpy(buf, text.data(), n);
+    buf[n] = 0;
+    return sword(n);
+}
+
+// --- statements ---------------------------------------------------------------------------------
+// Statements run nowhere: their texts, binds and executions go to the call log, and a
+// statement reports the type its first word gives.
+
+namespace {
+
+ub4 StatementType(const std::string& text) {
+    std::string word;
+    for (char c : text) {
+        if (std::isalpha(static_cast<unsigned char>(c))) word += char(std::toupper(static_cast<unsigned char>(c)));
+        else if (!word.empty()) break;
+    }
+    if (word == "SELECT") return 1;
+    if (word == "UPDATE") return 2;
+    if (word == "DELETE") return 3;
+    if (word == "INSERT") return 4;
+    if (word == "BEGIN") return 8;
+    if (word == "DECLARE") return 9;
+    if (word == "COMMIT" || word == "ROLLBACK") return 15;
+    return 7;
+}
+
+}  // namespace
+
+QV_EXPORT sword OCIStmtPrepare(void* stmtp, void*, const ub1* text, ub4 length, ub4, ub4) {
+    THandle* stmt = HandleOf(stmtp, 4);
+    if (!stmt) return -2;
+    const std::string sql = Utf8Text(text, length, stmt->Env && stmt->Env->Utf16);
+    stmt->Attributes[24] = std::to_string(StatementType(sql));
+    Log("OCIStmtPrepare " + sql);
+    return 0;
+}
+
+QV_EXPORT sword OCIStmtPrepare2(void* svchp, void** stmtp, void*, const ub1* text, ub4 length, const ub1*, ub4, ub4,
+                                ub4 mode) {
+    THandle* svc = HandleOf(svchp, 3);
+    if (!svc || !stmtp) return -2;
+    auto* stmt = new THandle{4, svc->Env, {}};
+    Control().Handles.insert(stmt);
+    *stmtp = stmt;
+    const std::string sql = Utf8Text(text, length, svc->Env && svc->Env->Utf16);
+    stmt->Attributes[24] = std::to_string(StatementType(sql));
+    Log("OCIStmtPrepare2 " + sql + " " + std::to_string(mode));
+    return 0;
+}
+
+QV_EXPORT sword OCIStmtRelease(void* stmtp, void*, const ub1*, ub4, ub4) {
+    THandle* stmt = HandleOf(stmtp, 4);
+    if (!stmt) return -2;
+    Control().Handles.erase(stmt);
+    delete stmt;
+    Log("OCIStmtRelease");
+    return 0;
+}
+
+QV_EXPORT sword OCIBindByName(void* stmtp, void** bindpp, void*, const ub1* name, sb4 nameLength, void*, sb4 size,
+                              ub2 type, void*, ub2*, ub2*, ub4, ub4*, ub4 mode) {
+    THandle* stmt = HandleOf(stmtp, 4);
+    if (!stmt || !bindpp) return -2;
+    Log("OCIBindByName " + Utf8Text(name, std::size_t(std::max(nameLength, 0)), stmt->Env && stmt->Env->Utf16) + " " +
+        std::to_string(size) + " " + std::to_string(type) + " " + std::to_string(mode));
+    *bindpp = stmt;  // attributes of binds are not kept
+    return 0;
+}
+
+QV_EXPORT sword OCIStmtExecute(void* svchp, void* stmtp, void*, ub4 iters, ub4, const void*, void*, ub4 mode) {
+    if (!HandleOf(svchp, 3) || !HandleOf(stmtp, 4)) return -2;
+    Log("OCIStmtExecute " + std::to_string(iters) + " " + std::to_string(mode));
+    return 0;
 }

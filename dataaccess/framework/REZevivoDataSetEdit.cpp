@@ -1,0 +1,248 @@
+// Dataset component: the editing steps that drive the updater, record refresh and locks, the
+// update statements and update object, and the provider's record updates.
+#include "dataaccess/core/MemUtils.h"
+#include "dataaccess/framework/REZevivo.h"
+
+#include "platform/rtl/Strings.h"
+
+// --- record buffers the updater reads ---------------------------------------------------------
+
+TRecordBuffer TCustomDADataSet::OldValuesBuffer() {
+    const bool modified = Modified();
+    const TDataSetState old = SetTempState(dsOldValue);
+    TRecordBuffer buf = GetActiveRecBuf();
+    RestoreState(old);
+    SetModified(modified);
+    return buf;
+}
+
+TRecordBuffer TCustomDADataSet::NewValuesBuffer() {
+    if (InCacheProcessing()) {
+        const bool modified = Modified();
+        const TDataSetState old = SetTempState(dsNewValue);
+        TRecordBuffer buf = GetActiveRecBuf();
+        RestoreState(old);
+        SetModified(modified);
+        return buf;
+    }
+    return ActiveBuffer();
+}
+
+void TCustomDADataSet::AssignFieldValueToParam(TField* Field, TDAParam* Param, bool Old) {
+    TFieldDesc* desc = GetFieldDesc(Field);
+    TRecordBuffer buf = Old ? OldValuesBuffer() : NewValuesBuffer();
+    Variant value;
+    if (desc && buf && FData) FData->GetFieldAsVariant(desc->FieldNo(), buf, value);
+    Param->AssignFieldValue(Field, value);
+}
+
+// --- editing steps ---------------------------------------------------------------------------------
+
+void TCustomDADataSet::InternalEdit() {
+    TDADataSetUpdater* updater = Updater();
+    const bool connect = updater->NeedConnectionForEdit();
+    if (connect) BeginConnection(true);
+    try {
+        updater->PerformLockOnEdit();
+        TMemDataSet::InternalEdit();
+    } catch (...) {
+        if (connect) EndConnection();
+        throw;
+    }
+}
+
+void TCustomDADataSet::InternalInsert() {
+    TDADataSetUpdater* updater = Updater();
+    const bool connect = updater->NeedConnectionForInsert();
+    if (connect) BeginConnection(true);
+    try {
+        updater->PrepareNewRecord();
+        TMemDataSet::InternalInsert();
+    } catch (...) {
+        // The user must learn that no new record was started.
+        if (connect) EndConnection();
+        throw;
+    }
+}
+
+void TCustomDADataSet::InternalDelete() {
+    UpdateCursorPos();
+    Updater()->PerformLockOnDelete();
+    TMemDataSet::InternalDelete();
+}
+
+void TCustomDADataSet::InternalCancel() {
+    TDADataSetUpdater* updater = Updater();
+    const bool connected = updater->NeedConnectionForState();
+    {
+        auto cancel = Finally([this] { TMemDataSet::InternalCancel(); });
+        updater->PerformUnLockOnCancel();
+    }
+    if (connected) EndConnection();
+}
+
+void TCustomDADataSet::InternalPost() {
+    const bool connected = Updater()->NeedConnectionForState();
+    auto release = Finally([&] {
+        if (connected) EndConnection();
+    });
+    TMemDataSet::InternalPost();
+    DropDetailOfOtherMaster();
+}
+
+namespace {
+
+bool IsWideText(const Variant& Value) { return Value.VType() == varOleStr || Value.VType() == varUString; }
+bool IsAnsiText(const Variant& Value) { return Value.VType() == varString; }
+
+bool LinkValuesEqual(const Variant& Detail, const Variant& Master, bool CaseSensitive) {
+    if (CaseSensitive || !(IsWideText(Detail) || IsAnsiText(Detail)) || !(IsWideText(Master) || IsAnsiText(Master)))
+        return VariantsEqual(Detail, Master);
+    if (IsWideText(Detail) || IsWideText(Master)) return CompareWideText(Detail.AsString(), Master.AsString()) == 0;
+    return AnsiCompareText(Detail.AsString(), Master.AsString()) == 0;
+}
+
+}  // namespace
+
+void TCustomDADataSet::DropDetailOfOtherMaster() {
+    if (!HasFieldListLink() || FOptions->LocalMasterDetail()) return;
+    TDataSet* master = MasterSource()->DataSet();
+    if (!master || !master->Active() || !FIRecordSet) return;
+    bool differs = false;
+    Integer masterPos = 1;
+    Integer detailPos = 1;
+    while (!differs && masterPos <= static_cast<Integer>(FMasterFields.size()) &&
+           detailPos <= static_cast<Integer>(FDetailFields.size())) {
+        TField* masterField = master->FindField(Trim(ExtractFieldName(FMasterFields, masterPos)));
+        TField* detailField = FindField(Trim(ExtractFieldName(FDetailFields, detailPos)));
+        if (!masterField || !detailField) continue;
+        differs = !LinkValuesEqual(detailField->Value(), masterField->Value(), FIRecordSet->IsCaseSensitive());
+    }
+    if (!differs) return;
+    if (CachedUpdates()) DatabaseError(u"Can not use Master/Detail with CachedUpdates", this);
+    FIRecordSet->RemoveRecord();
+}
+
+bool TCustomDADataSet::GetCanModify() { return Active() && DADataSetService()->IsWritable(); }
+
+void TCustomDADataSet::DoAfterOpen() {
+    TMemDataSet::DoAfterOpen();
+    FOldTableName = ProviderGetTableName();
+}
+
+// --- refresh and locks ------------------------------------------------------------------------------
+
+void TCustomDADataSet::RefreshRecord() {
+    CheckActive();
+    switch (State()) {
+        case dsEdit: Cancel(); break;
+        case dsInsert: Cancel(); return;
+        case dsSetKey: Post(); break;
+        default: break;
+    }
+    if (IsEmpty()) return;
+    UpdateCursorPos();
+    Updater()->ExecuteRefreshRecord();
+    if (FRowsAffected == 0) {
+        if (FOptions->RemoveOnRefresh()) {
+            UpdateCursorPos();
+            FIRecordSet->RemoveRecord();
+        }
+        Resync(TResyncMode{});
+    } else if (FRowsAffected > 0) {
+        Resync(TResyncMode{});
+    }
+}
+
+void TCustomDADataSet::Lock() {
+    CheckActive();
+    Updater()->LockRecord();
+}
+
+void TCustomDADataSet::UnLock() {
+    CheckActive();
+    Updater()->UnlockRecord();
+}
+
+void TCustomDADataSet::RefreshChangedRecords(bool CheckDeleted) {
+    CheckActive();
+    Updater()->PerformRefreshQuick(CheckDeleted);
+}
+
+bool TCustomDADataSet::ProviderUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) {
+    if (OnUpdateRecord()) {
+        TUpdateAction action = uaFail;
+        OnUpdateRecord()(Delta, UpdateKind, action);
+        return action == uaApplied;
+    }
+    return Updater()->PerformPSUpdateRecord(UpdateKind, Delta);
+}
+
+// --- update statements and object ------------------------------------------------------------------
+
+void TCustomDADataSet::CheckUpdateLists() {
+    for (TStatementType type : {stInsert, stUpdate, stDelete, stLock, stRefresh})
+        if (!FUpdateSQL[type]) FUpdateSQL[type] = std::make_unique<TStringList>();
+}
+
+TStrings* TCustomDADataSet::UpdateSQL(TStatementType StatementType) const {
+    return FUpdateSQL[StatementType].get();
+}
+
+void TCustomDADataSet::SetUpdateSQL(TStatementType StatementType, TStrings* Value) {
+    TStringList* list = FUpdateSQL[StatementType].get();
+    if (!list) return;
+    list->BeginUpdate();
+    auto end = Finally([list] { list->EndUpdate(); });
+    list->Assign(Value);
+}
+
+void TCustomDADataSet::SetUpdateObject(TCustomDAUpdateSQL* Value) {
+    if (Value == FUpdateObject) return;
+    if (FUpdateObject) {
+        FUpdateObject->RemoveFreeNotification(this);
+        if (FUpdateObject->DataSet() == this) FUpdateObject->SetDataSet(nullptr);
+    }
+    if (Value) {
+        // An update object serves one dataset at a time.
+        if (TCustomDADataSet* other = Value->DataSet(); other && other != this) other->SetUpdateObject(nullptr);
+        Value->SetDataSet(this);
+        Value->FreeNotification(this);
+    }
+    FUpdateObject = Value;
+}
+
+void TCustomDADataSet::SetUpdatingTable(const String& Value) {
+    if (Value == FUpdatingTable) return;
+    FUpdatingTable = Value;
+    if (Active()) DADataSetService()->RefreshFieldsInfo();
+}
+
+// --- provider tables and keys ---------------------------------------------------------------------
+
+String TCustomDADataSet::ProviderGetTableName() {
+    TSQLInfo* info = FICommand ? FICommand->SQLInfo() : nullptr;
+    auto normalize = [&](const String& Name) { return info ? info->NormalizeName(Name, false, false) : Name; };
+    if (Active()) {
+        if (TCRTableInfo* table = DADataSetService()->GetUpdatingTableInfo()) return table->TableName();
+        return normalize(FUpdatingTable);
+    }
+    if (!FOldTableName.empty()) return FOldTableName;
+    if (!FUpdatingTable.empty()) return normalize(FUpdatingTable);
+    TCRTablesInfo tables;
+    if (info) info->ParseTablesInfo(FinalSQL(), &tables);
+    return tables.Count() > 0 ? tables.Items(0)->TableName() : String();
+}
+
+String TCustomDADataSet::ProviderGetKeyFields() {
+    String keys = TMemDataSet::ProviderGetKeyFields();
+    if (keys.empty()) keys = FOldKeyFields;
+    if (keys.empty()) keys = FKeyFields;
+    if (keys.empty() && FIRecordSet && FIRecordSet->Fields().Count() > 0) {
+        std::vector<TCRFieldDesc*> descs;
+        DADataSetService()->GetKeyFieldDescs(descs);
+        for (TCRFieldDesc* desc : descs) keys += (keys.empty() ? u"" : u";") + desc->Name();
+    }
+    FOldKeyFields = keys;
+    return keys;
+}

@@ -1,0 +1,824 @@
+// Dataset updater: choosing, binding and running the update statements, reading back what the
+// server returned, and batches of cached updates.
+#include "dataaccess/core/MemUtils.h"
+#include "dataaccess/framework/REZevivo.h"
+
+#include "platform/rtl/Strings.h"
+
+#include <cmath>
+
+bool RefreshSQLWhereUsesBaseSQL = false;
+bool NoLockForCachedUpdates = false;
+
+namespace {
+
+constexpr const Char* CRLF = u"\r\n";
+
+const Char* StatementTypeName(TStatementType Type) {
+    static const Char* const Names[] = {u"Query",  u"Insert", u"Update",       u"Delete",
+                                        u"Lock",   u"Refresh", u"Custom",      u"RefreshQuick",
+                                        u"RefreshCheckDeleted", u"BatchUpdate"};
+    return Names[Type];
+}
+
+bool IsRefreshType(TStatementTypes Types) {
+    return Types.Contains(stRefresh) || Types.Contains(stRefreshQuick) || Types.Contains(stRefreshCheckDeleted);
+}
+
+bool IsDMLType(TStatementTypes Types) {
+    return Types.Contains(stInsert) || Types.Contains(stUpdate) || Types.Contains(stDelete) ||
+           Types.Contains(stBatchUpdate);
+}
+
+// Whether a field name starts with "OLD_" (any case).
+bool HasOldPrefix(const String& Name) { return Name.size() > 4 && AnsiSameText(Name.substr(0, 4), u"OLD_"); }
+
+}  // namespace
+
+TDADataSetUpdater::TDADataSetUpdater(TDataSetService* AOwner)
+    : TDataSetUpdater(AOwner),
+      FDataSet(static_cast<TCustomDADataSet*>(AOwner->DataSet())),
+      FDataSetService(static_cast<TDADataSetService*>(AOwner)) {
+    FBatchSQLs.reserve(100);
+}
+
+TDADataSetUpdater::~TDADataSetUpdater() {
+    for (std::size_t i = 0; i < 10; ++i)
+        if (FOwnsComponent[i]) delete FUpdateComponents[i];
+}
+
+TCustomDADataSet* TDADataSetUpdater::DADataSet() const { return FDataSet; }
+
+TStatementType TDADataSetUpdater::StatementTypeOf(TStatementTypes StatementTypes) {
+    if (StatementTypes.Contains(stLock) && StatementTypes.Contains(stRefresh)) return stLock;
+    Integer count = 0;
+    TStatementType found = stCustom;
+    for (Integer t = stQuery; t <= stBatchUpdate; ++t)
+        if (StatementTypes.Contains(static_cast<TStatementType>(t))) {
+            ++count;
+            found = static_cast<TStatementType>(t);
+        }
+    return count == 1 ? found : stCustom;
+}
+
+void* TDADataSetUpdater::RecordBuffer() {
+    return FDataSet->InCacheProcessing() ? FDataSet->NewValuesBuffer() : FDataSet->ActiveBuffer();
+}
+
+TDAParams* TDADataSetUpdater::ParamsOf(TComponent* Component) {
+    if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Component)) return dataSet->Params();
+    if (auto* command = dynamic_cast<TCustomDASQL*>(Component)) return command->Params();
+    return nullptr;
+}
+
+String TDADataSetUpdater::SQLTextOf(TComponent* Component) {
+    if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Component)) return dataSet->SQL()->Text();
+    if (auto* command = dynamic_cast<TCustomDASQL*>(Component)) return command->SQL()->Text();
+    return String();
+}
+
+TDAParams* TDADataSetUpdater::UpdateParams() const { return ParamsOf(FUpdateQuery); }
+
+void TDADataSetUpdater::UnprepareUpdateObjects() {
+    for (std::size_t i = 0; i < 10; ++i)
+        if (FOwnsComponent[i])
+            if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(FUpdateComponents[i])) dataSet->UnPrepare();
+}
+
+// --- questions -------------------------------------------------------------------------------------
+
+bool TDADataSetUpdater::NeedReturnValues() { return FDataSet->Options()->ReturnParams() || FDataSet->DMLRefresh(); }
+
+bool TDADataSetUpdater::NeedsSeparateRefresh() {
+    return !FDataSet->DMLRefresh() || FDataSet->Options()->FullRefresh();
+}
+
+bool TDADataSetUpdater::NeedConnectionForState() {
+    switch (FDataSet->State()) {
+        case dsInsert: return NeedConnectionForInsert();
+        case dsEdit: return NeedConnectionForEdit();
+        default: return false;
+    }
+}
+
+bool TDADataSetUpdater::IsBatchUpdate() {
+    return FDataSet->InCacheProcessing() && FDataSet->Options()->UpdateBatchSize() > 1 && !FDataSet->UpdateObject();
+}
+
+bool TDADataSetUpdater::CanFlushBatch() {
+    return IsBatchUpdate() && FBatchStatements > 0 && FBatchStatements >= FDataSet->Options()->UpdateBatchSize();
+}
+
+void TDADataSetUpdater::FlushBatch() {
+    auto clear = Finally([this] { ClearBatch(); });
+    if (FBatchStatements > 0) PerformSQL(String(), TStatementTypes{stBatchUpdate});
+}
+
+void TDADataSetUpdater::ClearBatch() {
+    FBatchSQLs.clear();
+    if (FBatchParams) FBatchParams->Clear();
+    FBatchStatements = 0;
+}
+
+bool TDADataSetUpdater::ValuesEqual(const Variant& A, const Variant& B) {
+    if (VariantsEqual(A, B)) return true;
+    if (A.VType() == varDate && B.VType() == varDate)
+        return std::fabs(A.AsDouble() - B.AsDouble()) < 1.1576048564e-08;
+    return false;
+}
+
+// --- the statement ---------------------------------------------------------------------------------
+
+String TDADataSetUpdater::GetUserUpdateSQL(TStatementType StatementType) {
+    TStrings* list = FDataSet->UpdateSQL(StatementType);
+    if (!list) return String();
+    String text = list->Text();
+    if (StatementType != stRefresh && StatementType != stLock) return text;
+    text = Trim(text);
+    if (StatementType == stRefresh && text.size() >= 5 && AnsiSameText(text.substr(0, 5), u"WHERE")) {
+        const String condition = Trim(text.substr(5));
+        return FDataSet->BuildSQLWithWhere(RefreshSQLWhereUsesBaseSQL ? FDataSet->BaseSQL() : FDataSet->FinalSQL(),
+                                           condition);
+    }
+    if (StatementType == stLock && text.size() >= 3 && AnsiSameText(text.substr(0, 3), u"FOR"))
+        return GetUserUpdateSQL(stRefresh) + u"\r" + text;
+    return text;
+}
+
+void TDADataSetUpdater::PrepareUpdateCommand(TStatementType StatementType) {
+    TComponent*& slot = FUpdateComponents[StatementType];
+    if (!slot) {
+        TCustomDAConnection* connection = FDataSet->UsedConnection();
+        Assert(connection != nullptr, u"FUpdateQuery needs a connection");
+        slot = FDataSet->ClassType()->Create<TCustomDADataSet>(nullptr);
+        FOwnsComponent[StatementType] = true;
+    }
+    FUpdateQuery = slot;
+    auto* command = dynamic_cast<TCustomDADataSet*>(slot);
+    Assert(command != nullptr, u"FUpdateQuery is " + slot->ClassName());
+    command->SetConnection(FDataSet->UsedConnection());
+    command->SetLockDebug(true);
+    command->Close();
+    TDATransaction* transaction = FFixedTransaction;
+    if (!transaction) {
+        if (StatementType == stCustom || StatementType == stRefresh)
+            transaction = FDataSet->UpdateTransaction() && FDataSet->UpdateTransaction()->Active()
+                              ? FDataSet->UsedUpdateTransaction()
+                              : FDataSet->UsedTransaction();
+        else
+            transaction = FDataSet->UsedUpdateTransaction();
+    }
+    command->SetTransaction(transaction);
+    command->CheckIRecordSet();
+    if (command->IRecordSet()) command->IRecordSet()->SetComponent(this);
+    if (StatementType == stBatchUpdate) {
+        command->SetParamCheck(false);
+        command->Params()->Clear();
+    }
+    command->SetReadOnly(true);
+    TDADataSetOptions* options = command->Options();
+    options->SetNumberRange(false);
+    options->SetTrimFixedChar(FDataSet->Options()->TrimFixedChar());
+    options->SetTrimVarChar(FDataSet->Options()->TrimVarChar());
+    options->SetFullRefresh(FDataSet->Options()->FullRefresh());
+    options->SetCompressBlobMode(FDataSet->Options()->CompressBlobMode());
+    options->SetFlatBuffers(true);
+    if (StatementType == stRefresh || StatementType == stRefreshQuick || StatementType == stRefreshCheckDeleted)
+        options->SetLongStrings(FDataSet->Options()->LongStrings());
+    // Every row of a refresh or lock counts for the strict check.
+    command->SetFetchAll(true);
+    InitUpdateCommand(StatementType);
+}
+
+void TDADataSetUpdater::SetupUpdateStatement(const String& SQL, TStatementTypes StatementTypes, bool AllowGenerate,
+                                             TDAParamsInfo*& ParamsInfo) {
+    ParamsInfo = nullptr;
+    FStatementGenerated = false;
+    const TStatementType type = StatementTypeOf(StatementTypes);
+    TCustomDAUpdateSQL* updateObject = FDataSet->UpdateObject();
+    TComponent* userComponent = updateObject ? updateObject->UpdateObject(type) : nullptr;
+    if (userComponent) {
+        auto* userDataSet = dynamic_cast<TCustomDADataSet*>(userComponent);
+        if (!(userDataSet && userDataSet->ProvidesStatementWithoutSQL()) && Trim(SQLTextOf(userComponent)).empty())
+            DatabaseError(u"SQL property of InsertObject, ModifyObject, DeleteObject or RefreshObject cannot be empty",
+                          FDataSet);
+        FUpdateQuery = userComponent;
+        return;
+    }
+    PrepareUpdateCommand(type);
+    Assert(FUpdateQuery != nullptr, u"FUpdateQuery = nil. StatementTypes = " + IntToStr(static_cast<Integer>(StatementTypes.Bits())));
+    auto* command = static_cast<TCustomDADataSet*>(FUpdateQuery);
+    command->SetAutoCommit(IsDMLType(StatementTypes) && FDataSet->AutoCommit());
+
+    String text = SQL;
+    bool fromUser = false;
+    if (text.empty() && type == stBatchUpdate) text = PrepareBatchSQL(FBatchSQLs);
+    if (text.empty() && updateObject && updateObject->SQLText(type)) {
+        text = updateObject->SQLText(type)->Text();
+        fromUser = !Trim(text).empty();
+    }
+    if (Trim(text).empty() && type != stBatchUpdate) {
+        text = GetUserUpdateSQL(type);
+        if (!Trim(text).empty()) {
+            fromUser = true;
+            if (FDataSet->MacroCount() > 0) FDataSet->Macros()->Expand(text);
+        }
+    }
+    const bool batching = IsBatchUpdate();
+    if (Trim(text).empty() && AllowGenerate && type != stBatchUpdate) {
+        const bool modifiedOnly =
+            !FDataSet->ComponentState().Contains(csDesigning) && !FDataSet->Options()->UpdateAllFields();
+        const Integer index = batching ? FBatchStatements : -1;
+        const bool ownParams = (type == stRefreshQuick || type == stRefreshCheckDeleted) &&
+                               (!FDataSet->FilterSQL().empty() ||
+                                (FDataSet->MasterSource() && !FDataSet->Options()->LocalMasterDetail()));
+        TDASQLGenerator* generator = FDataSetService->SQLGenerator();
+        text = generator->GenerateSQL(type, modifiedOnly, ownParams ? nullptr : command->Params(), index);
+        FStatementGenerated = !ownParams;
+        const bool lockMacros = type == stInsert || type == stUpdate || type == stDelete;
+        bool lockParams = FStatementGenerated && type != stRefreshQuick && type != stRefreshCheckDeleted;
+        if (type == stRefresh && (FDataSet->ParamCount() > 0 || FDataSet->Options()->FullRefresh())) lockParams = false;
+        TREZevivoUtils::SetSQLText(command, text, lockMacros, lockParams);
+        if (lockParams) ParamsInfo = generator->ParamsInfo();
+        else FStatementGenerated = false;
+    }
+    if (batching && type != stBatchUpdate && type != stLock && type != stRefresh) {
+        if (!FStatementGenerated && !Trim(text).empty()) {
+            String renamed;
+            command->Command()->ParseSQLParams(text, command->Params(), renamed,
+                                              u"P_" + IntToStr(FBatchStatements) + u"_");
+            text = renamed;
+        }
+        if (!Trim(text).empty()) {
+            if (!FBatchSQLs.empty()) FBatchSQLs += CRLF;
+            FBatchSQLs += text + u";";
+            ++FBatchStatements;
+        }
+    }
+    if (!FStatementGenerated && text != command->SQL()->Text()) {
+        if (type == stBatchUpdate) {
+            TREZevivoUtils::SetSQLText(command, text, true, true);
+        } else {
+            command->Params()->Clear();
+            command->SQL()->SetText(text);
+        }
+    }
+    if (FDataSet->Options()->PrepareUpdateSQL() && !batching && !FDataSet->UsedConnection()->Options()->DisconnectedMode())
+        command->Options()->SetAutoPrepare(fromUser);
+}
+
+TField* TDADataSetUpdater::FindFieldForParam(String& ParamName, bool& Old, Integer& FieldNo) {
+    Old = false;
+    FieldNo = -1;
+    if (HasOldPrefix(ParamName) && !FDataSet->FindField(ParamName)) {
+        Old = true;
+        ParamName = ParamName.substr(4);
+    }
+    if (!ParamName.empty() && ParamName[0] >= u'0' && ParamName[0] <= u'9') {
+        Integer number = 0;
+        if (TryStrToInt(ParamName, number)) {
+            // A number beyond the record's fields names no field.
+            if (number < 1 || number > FDataSet->FieldCount()) return nullptr;
+            FieldNo = number;
+            return FDataSet->Fields()->Fields(number - 1);
+        }
+    }
+    return FDataSet->FindField(ParamName);
+}
+
+void TDADataSetUpdater::BindParams(TStatementTypes StatementTypes, TDAParamsInfo* ParamsInfo) {
+    TDAParams* params = UpdateParams();
+    if (!params) return;
+    const TStatementType type = StatementTypeOf(StatementTypes);
+    const bool batching = IsBatchUpdate() && type != stBatchUpdate && type != stLock && type != stRefresh;
+    Integer first = 0;
+    TDAParams* target = params;
+    if (batching) {
+        if (!FBatchParams) FBatchParams = std::make_unique<TDAParams>(nullptr);
+        first = FBatchParams->Count();
+        for (Integer i = 0; i < params->Count(); ++i) {
+            TDAParam* source = params->Items(i);
+            TDAParam* copy = FBatchParams->CreateParam(source->DataType(), source->Name(), source->ParamType());
+            (void)copy;
+        }
+        target = FBatchParams.get();
+    }
+    const bool quick = type == stRefreshQuick || type == stRefreshCheckDeleted;
+    const bool refreshWithOwnParams = type == stRefresh && FDataSet->ParamCount() > 0;
+    for (Integer i = first; i < target->Count(); ++i) {
+        TDAParam* param = target->Items(i);
+        const Integer infoIndex = i - first;
+        TField* field = nullptr;
+        bool old = false;
+        Integer fieldNo = -1;
+        if (ParamsInfo && !quick && !refreshWithOwnParams && infoIndex < ParamsInfo->Count()) {
+            field = ParamsInfo->Items(infoIndex)->Field;
+            old = ParamsInfo->Items(infoIndex)->Old;
+        } else {
+            String name = FDataSet->Command()->ICommand()
+                              ? FDataSet->Command()->ICommand()->SQLInfo()->UnQuote(param->Name())
+                              : param->Name();
+            if (name.size() > 2 && AnsiSameText(name.substr(0, 2), u"P_")) {
+                const auto underscore = name.find(u'_', 2);
+                if (underscore != String::npos) name = name.substr(underscore + 1);
+            }
+            const bool skipOwn = IsRefreshType(StatementTypes) && FDataSet->ParamCount() > 0 && FDataSet->MasterSource() &&
+                                 FDataSet->MasterFields().empty() && FDataSet->DetailFields().empty() &&
+                                 FDataSet->FindParam(name);
+            if (!skipOwn) field = FindFieldForParam(name, old, fieldNo);
+            if (!field) {
+                TDAParam* own = IsRefreshType(StatementTypes) ? FDataSet->FindParam(name) : nullptr;
+                if (own) {
+                    param->Assign(own);
+                    param->SetName(target->Items(i)->Name());
+                } else if (!FDataSet->BeforeUpdateExecute()) {
+                    DatabaseError(Format(u"Not found field corresponding parameter %s", {param->Name()}), FDataSet);
+                }
+            }
+        }
+        if (field) {
+            const bool inserting = FDataSet->State() == dsInsert && !FDataSet->InDeferredPost();
+            if (UseOutParams() && (param->ParamType() == ptOutput || param->ParamType() == ptResult)) {
+                param->SetDataType(field->DataType());
+                param->Clear();
+            } else {
+                FDataSet->AssignFieldValueToParam(field, param, old && !inserting);
+            }
+        }
+        if (quick) FDataSet->SetMasterParams(params);
+    }
+    if (!UseOutParams())
+        for (Integer i = first; i < target->Count(); ++i) target->Items(i)->SetParamType(ptInput);
+}
+
+void TDADataSetUpdater::ExecuteUpdateCommand(TStatementTypes StatementTypes) {
+    TCustomDAConnection* connection = FDataSet->UsedConnection();
+    const bool trace = !FDataSet->LockDebug() && connection &&
+                       (TCustomDASQLMonitor::HasMonitor(TREZevivoUtils::SQLMonitorClass(connection)) || FDataSet->Debug());
+    String caption;
+    for (Integer t = stQuery; t <= stBatchUpdate; ++t)
+        if (StatementTypes.Contains(static_cast<TStatementType>(t))) {
+            if (!caption.empty()) caption += u',';
+            caption += StatementTypeName(static_cast<TStatementType>(t));
+        }
+    Integer messageID = 0;
+    const TClass monitor = connection ? TREZevivoUtils::SQLMonitorClass(connection) : TCustomDASQLMonitor::StaticClass();
+    if (trace)
+        TCustomDASQLMonitor::SQLExecute(monitor, FDataSet, SQLTextOf(FUpdateQuery), UpdateParams(), caption, messageID,
+                                        true);
+    TREZevivoUtils::Execute(FUpdateQuery);
+    if (trace)
+        TCustomDASQLMonitor::SQLExecute(monitor, FDataSet, SQLTextOf(FUpdateQuery), UpdateParams(), caption, messageID,
+                                        false);
+}
+
+bool TDADataSetUpdater::PerformSQL(const String& SQL, TStatementTypes StatementTypes) {
+    FDataSet->BeginConnection(true);
+    auto release = Finally([this] { FDataSet->EndConnection(); });
+    TDAParamsInfo* paramsInfo = nullptr;
+    SetupUpdateStatement(SQL, StatementTypes, true, paramsInfo);
+    if (Trim(SQLTextOf(FUpdateQuery)).empty()) return false;
+    const TStatementType type = StatementTypeOf(StatementTypes);
+    if (type == stBatchUpdate) {
+        TDAParams* params = UpdateParams();
+        params->Clear();
+        if (FBatchParams) params->Assign(FBatchParams.get());
+    } else {
+        BindParams(StatementTypes, paramsInfo);
+    }
+    const bool batching = IsBatchUpdate() && type != stBatchUpdate && type != stLock && type != stRefresh;
+    if (batching) return true;
+
+    auto* command = dynamic_cast<TCustomDADataSet*>(FUpdateQuery);
+    if (FDataSet->BeforeUpdateExecute()) FDataSet->BeforeUpdateExecute()(FDataSet, StatementTypes, UpdateParams());
+    const bool strict = FDataSet->Options()->StrictUpdate();
+    // A statement that would commit itself cannot be taken back once its count turns out wrong:
+    // it runs inside a transaction of its own that commits only after the check.
+    TDATransaction* ownTransaction = nullptr;
+    if (command && strict && type != stBatchUpdate && IsDMLType(StatementTypes) && command->AutoCommit()) {
+        TDATransaction* transaction = command->UsedTransaction();
+        if (transaction && !transaction->Active()) ownTransaction = transaction;
+    }
+    {
+        const bool oldParamCheck = command ? command->ParamCheck() : true;
+        const bool oldAutoCommit = command ? command->AutoCommit() : false;
+        if (command && FDataSet->BeforeUpdateExecute()) {
+            command->Command()->SetParamCheckQuietly(false);
+            for (Integer i = 0; i < UpdateParams()->Count(); ++i)
+                if (UpdateParams()->Items(i)->DataType() == ftUnknown)
+                    DatabaseError(Format(u"Unknown data type of parameter %s", {UpdateParams()->Items(i)->Name()}),
+                                  FDataSet);
+        }
+        auto restore = Finally([&] {
+            if (command) {
+                command->Command()->SetParamCheckQuietly(oldParamCheck);
+                command->SetAutoCommit(oldAutoCommit);
+            }
+        });
+        if (ownTransaction) {
+            command->SetAutoCommit(false);
+            ownTransaction->StartTransaction();
+        }
+        try {
+            ExecuteUpdateCommand(StatementTypes);
+            if (command && type != stBatchUpdate && !IsRefreshType(StatementTypes) && !StatementTypes.Contains(stLock) &&
+                !(command->Active())) {
+                const Integer rows = command->RowsAffected();
+                if (strict && (rows == 0 || rows > 1))
+                    DatabaseError(Format(u"Update failed. Found %d records", {rows}), FDataSet);
+            }
+            if (ownTransaction) ownTransaction->Commit();
+        } catch (...) {
+            if (ownTransaction && ownTransaction->Active()) {
+                try {
+                    ownTransaction->Rollback();
+                } catch (...) {
+                    // The statement's own failure is the one reported.
+                }
+            }
+            throw;
+        }
+    }
+    if (command) {
+        if (StatementTypes == TStatementTypes{stRefreshCheckDeleted}) {
+            CheckDeletedRecords(command);
+        } else if (StatementTypes.Contains(stRefreshQuick) || StatementTypes.Contains(stRefreshCheckDeleted)) {
+            MergeQuickRefresh(command);
+        } else if ((StatementTypes.Contains(stLock) || StatementTypes.Contains(stRefresh)) && command->Active()) {
+            ReadFetchedRow(command, StatementTypes);
+        } else if (type != stBatchUpdate) {
+            if (NeedReturnValues() || StatementTypes.Contains(stRefresh)) ReadBackParams(UpdateParams(), paramsInfo);
+        }
+    }
+    TCustomDAConnection* connection = FDataSet->UsedConnection();
+    if (StatementTypes.Contains(stLock) && FFixedTransaction && connection &&
+        TREZevivoUtils::IsMultipleTransactionsSupported(connection) && command && !command->Active())
+        TREZevivoUtils::ForgetUncommittedStatement(FFixedTransaction);
+    if (FDataSet->AfterUpdateExecute()) FDataSet->AfterUpdateExecute()(FDataSet, StatementTypes, UpdateParams());
+    if (command) command->Close();
+    return true;
+}
+
+// --- results ---------------------------------------------------------------------------------------
+
+void TDADataSetUpdater::ReadFetchedRow(TCustomDADataSet* Command, TStatementTypes StatementTypes) {
+    Command->Last();
+    const Integer rows = Command->RecordCount();
+    FDataSet->FRowsAffected = rows;
+    if (FDataSet->Options()->StrictUpdate() && rows != 1)
+        DatabaseError(Format(u"Refresh failed. Found %d records", {rows}), FDataSet);
+    if (rows < 1) return;
+    Command->First();
+    const bool copy = StatementTypes.Contains(stRefresh) && !StatementTypes.Contains(stLock)
+                          ? true
+                          : FCheckOnLock && !FDataSet->RefreshOptions().Contains(roBeforeEdit)
+                                ? true
+                                : StatementTypes.Contains(stRefresh);
+    if (!copy) return;
+    CopyRecord(Command->IRecordSet(), Command->ActiveBuffer(), StatementTypes);
+}
+
+void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TStatementTypes StatementTypes) {
+    TCRRecordSet* target = FDataSet->IRecordSet();
+    void* buf = RecordBuffer();
+    if (!target || !buf) return;
+    const bool isLock = StatementTypes.Contains(stLock);
+    const bool checkLock = isLock && FCheckOnLock && !FDataSet->RefreshOptions().Contains(roBeforeEdit);
+    const bool refreshType = IsRefreshType(StatementTypes);
+    TDASQLGenerator* generator = FDataSetService->SQLGenerator();
+    struct TPending {
+        TFieldDesc* Desc;
+        Variant Value;
+    };
+    std::vector<TPending> values;
+    for (Integer i = 0; i < Source->Fields().Count(); ++i) {
+        TFieldDesc* sourceDesc = Source->Fields().Items(i);
+        if (sourceDesc->HasParent() || sourceDesc->FieldDescKind() != fdkData) continue;
+        TFieldDesc* desc = nullptr;
+        const Integer index = generator->FieldIndexFromAlias(sourceDesc->Name());
+        if (index >= 0 && index < target->Fields().Count())
+            desc = target->Fields().Items(index);
+        else
+            desc = target->FindField(sourceDesc->Name());
+        if (!desc) continue;
+        const Word type = desc->DataType();
+        const bool complex = type == dcBlob || type == dcMemo || type == dcWideMemo || type == dcObject ||
+                             type == dcArray || type == dcTable || type == dcReference || type == dcCursor;
+        if (complex && (!refreshType || isLock)) continue;
+        Variant value;
+        Source->GetFieldAsVariant(sourceDesc->FieldNo(), SourceBuf, value);
+        TField* field = FDataSet->GetField(desc);
+        if (!field && !complex) continue;
+        if (checkLock) {
+            const bool useOld = FDataSet->State() == dsEdit || FDataSet->State() == dsInsert ||
+                                FDataSet->State() == dsSetKey || FDataSet->CachedUpdates();
+            void* compareBuf = useOld ? FDataSet->OldValuesBuffer() : buf;
+            Variant current;
+            if (compareBuf) target->GetFieldAsVariant(desc->FieldNo(), compareBuf, current);
+            if (!ValuesEqual(value, current)) DatabaseError(u"Record was changed by another user", FDataSet);
+            continue;
+        }
+        values.push_back({desc, value});
+    }
+    for (const TPending& pending : values) {
+        if (VarIsNullOrEmpty(pending.Value))
+            target->SetNull(pending.Desc->FieldNo(), buf, true);
+        else
+            target->PutFieldAsVariant(pending.Desc->FieldNo(), buf, pending.Value);
+    }
+    if (checkLock) return;
+    if (refreshType && !FDataSet->InCacheProcessing() && !FRefreshInUpdate && FDataSet->State() == dsBrowse) {
+        FDataSet->UpdateCursorPos();
+        target->PutRecord(buf);
+    }
+}
+
+void TDADataSetUpdater::ReadBackParams(TDAParams* Params, TDAParamsInfo* ParamsInfo) {
+    if (!Params) return;
+    TCRRecordSet* target = FDataSet->IRecordSet();
+    void* buf = RecordBuffer();
+    if (!target || !buf) return;
+    for (Integer i = 0; i < Params->Count(); ++i) {
+        TDAParam* param = Params->Items(i);
+        if (UseOutParams() && param->ParamType() != ptOutput && param->ParamType() != ptInputOutput &&
+            param->ParamType() != ptResult)
+            continue;
+        TField* field = nullptr;
+        bool old = false;
+        if (ParamsInfo && i < ParamsInfo->Count()) {
+            field = ParamsInfo->Items(i)->Field;
+            old = ParamsInfo->Items(i)->Old;
+        } else {
+            String name = param->Name();
+            Integer fieldNo = -1;
+            field = FindFieldForParam(name, old, fieldNo);
+        }
+        if (!field || old) continue;
+        TFieldDesc* desc = FDataSet->GetFieldDesc(field);
+        if (!desc) continue;
+        if (param->IsNull()) {
+            target->SetNull(desc->FieldNo(), buf, true);
+            continue;
+        }
+        Variant current;
+        target->GetFieldAsVariant(desc->FieldNo(), buf, current);
+        const Variant value = param->Value();
+        if (!VariantsEqual(current, value)) target->PutFieldAsVariant(desc->FieldNo(), buf, value);
+    }
+}
+
+void TDADataSetUpdater::CheckDeletedRecords(TCustomDADataSet* Command) {
+    std::vector<TCRFieldDesc*> keys;
+    FDataSetService->GetKeyFieldDescs(keys);
+    TCRRecordSet* target = FDataSet->IRecordSet();
+    if (keys.empty() || !target) return;
+    // Every key the server still has.
+    std::vector<std::vector<Variant>> present;
+    for (Command->First(); !Command->Eof(); Command->Next()) {
+        std::vector<Variant> row;
+        for (TCRFieldDesc* key : keys) {
+            TField* field = Command->FindField(key->Name());
+            row.push_back(field ? field->Value() : Variant());
+        }
+        present.push_back(std::move(row));
+    }
+    void* buf = nullptr;
+    target->AllocRecBuf(buf);
+    auto freeBuf = Finally([&] { target->FreeRecBuf(buf); });
+    target->SetToBegin();
+    for (;;) {
+        target->GetNextRecord(buf);
+        if (target->Eof()) break;
+        std::vector<Variant> row;
+        for (TCRFieldDesc* key : keys) {
+            Variant value;
+            target->GetFieldAsVariant(key->FieldNo(), buf, value);
+            row.push_back(value);
+        }
+        bool found = false;
+        for (const auto& candidate : present) {
+            bool same = candidate.size() == row.size();
+            for (std::size_t k = 0; same && k < row.size(); ++k) same = VariantsEqual(candidate[k], row[k]);
+            if (same) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) target->RemoveRecord();
+    }
+    FDataSet->Resync(TResyncMode{});
+}
+
+void TDADataSetUpdater::MergeQuickRefresh(TCustomDADataSet* Command) {
+    std::vector<TCRFieldDesc*> keys;
+    FDataSetService->GetKeyFieldDescs(keys);
+    TCRRecordSet* target = FDataSet->IRecordSet();
+    if (!target) return;
+    Integer rows = 0;
+    void* buf = nullptr;
+    target->AllocRecBuf(buf);
+    auto freeBuf = Finally([&] { target->FreeRecBuf(buf); });
+    for (Command->First(); !Command->Eof(); Command->Next()) {
+        ++rows;
+        std::vector<TFieldDesc*> keyDescs(keys.begin(), keys.end());
+        std::vector<Variant> values;
+        for (TCRFieldDesc* key : keys) {
+            TField* field = Command->FindField(key->Name());
+            values.push_back(field ? field->Value() : Variant());
+        }
+        const Variant keyValue = values.size() == 1 ? values.front() : VarArrayOf(values);
+        const bool found = !keyDescs.empty() && FDataSet->LocateRecord(keyDescs, keyValue, TLocateExOptions{}, false);
+        if (found) {
+            target->GetRecord(buf);
+        } else {
+            target->InitRecord(buf);
+        }
+        for (Integer i = 0; i < Command->IRecordSet()->Fields().Count(); ++i) {
+            TFieldDesc* sourceDesc = Command->IRecordSet()->Fields().Items(i);
+            TFieldDesc* desc = target->FindField(sourceDesc->Name());
+            if (!desc || desc->FieldDescKind() != fdkData) continue;
+            Variant value;
+            Command->IRecordSet()->GetFieldAsVariant(sourceDesc->FieldNo(), Command->ActiveBuffer(), value);
+            if (VarIsNullOrEmpty(value))
+                target->SetNull(desc->FieldNo(), buf, true);
+            else
+                target->PutFieldAsVariant(desc->FieldNo(), buf, value);
+            if (IsRefreshQuickField(desc)) SaveRefreshQuickValue(desc, value);
+        }
+        if (found)
+            target->PutRecord(buf);
+        else {
+            // A row the server added is not a change of this dataset's own.
+            auto onAppend = std::move(target->OnAppend);
+            target->OnAppend = nullptr;
+            auto back = Finally([&] { target->OnAppend = std::move(onAppend); });
+            target->AppendRecord(buf);
+        }
+    }
+    FDataSet->FRowsAffected = rows;
+    target->SortItems();
+    FDataSet->Resync(TResyncMode{});
+}
+
+Variant TDADataSetUpdater::SelectDbValue(const String& OperationName, const String& SQL) {
+    FDataSet->BeginConnection(true);
+    auto release = Finally([this] { FDataSet->EndConnection(); });
+    PrepareUpdateCommand(stCustom);
+    auto* command = static_cast<TCustomDADataSet*>(FUpdateQuery);
+    command->SQL()->SetText(SQL);
+    TCustomDAConnection* connection = FDataSet->UsedConnection();
+    Integer messageID = 0;
+    const bool trace = !FDataSet->LockDebug() &&
+                       (TCustomDASQLMonitor::HasMonitor(TREZevivoUtils::SQLMonitorClass(connection)) || FDataSet->Debug());
+    if (trace)
+        TCustomDASQLMonitor::SQLExecute(TREZevivoUtils::SQLMonitorClass(connection), FDataSet, SQL, command->Params(),
+                                        OperationName, messageID, true);
+    command->Open();
+    auto close = Finally([command] { command->Close(); });
+    const Variant value = command->Eof() || command->FieldCount() == 0 ? Variant(Null()) : command->Fields()->Fields(0)->Value();
+    if (trace)
+        TCustomDASQLMonitor::SQLExecute(TREZevivoUtils::SQLMonitorClass(connection), FDataSet, SQL, command->Params(),
+                                        OperationName, messageID, false);
+    return value;
+}
+
+bool TDADataSetUpdater::PerformPSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) {
+    const TStatementType type = UpdateKindToStatementType(UpdateKind);
+    TDAParamsInfo* info = nullptr;
+    SetupUpdateStatement(String(), TStatementTypes{type}, false, info);
+    if (Trim(SQLTextOf(FUpdateQuery)).empty()) return false;
+    TDAParams* params = UpdateParams();
+    for (Integer i = 0; i < params->Count(); ++i) {
+        TDAParam* param = params->Items(i);
+        String name = param->Name();
+        const bool old = HasOldPrefix(name);
+        if (old) name = name.substr(4);
+        TField* field = Delta->FindField(name);
+        if (!field) continue;
+        const Variant value = old || VarIsEmpty(field->NewValue()) ? field->OldValue() : field->NewValue();
+        param->AssignFieldValue(field, value);
+    }
+    FDataSet->BeginConnection(true);
+    auto release = Finally([this] { FDataSet->EndConnection(); });
+    ExecuteUpdateCommand(TStatementTypes{type});
+    return true;
+}
+
+// --- the three paths -------------------------------------------------------------------------------
+
+bool TDADataSetUpdater::PerformAppend() {
+    const bool performed = PerformSQL(String(), TStatementTypes{stInsert});
+    if (!performed) {
+        if (FDataSet->Options()->StrictUpdate())
+            DatabaseError(Format(u"Update failed. Found %d records", {0}), FDataSet);
+        return true;
+    }
+    if (IsBatchUpdate()) return true;
+    Variant identity;
+    if (GetIdentityFieldValue(identity))
+        if (TCRFieldDesc* desc = FDataSetService->GetIdentityField())
+            if (TField* field = FDataSet->GetField(desc)) {
+                const bool readOnly = field->ReadOnly();
+                field->SetReadOnly(false);
+                auto back = Finally([&] { field->SetReadOnly(readOnly); });
+                field->SetValue(identity);
+            }
+    if (auto* command = dynamic_cast<TCustomDADataSet*>(FUpdateQuery))
+        FDataSet->FLastInsertId = command->LastInsertId();
+    if (FDataSet->RefreshOptions().Contains(roAfterInsert) && NeedsSeparateRefresh()) RefreshRecordInUpdate();
+    return true;
+}
+
+bool TDADataSetUpdater::PerformUpdate() {
+    FDataSet->BeginConnection(true);
+    auto release = Finally([this] { FDataSet->EndConnection(); });
+    const bool optimistic = FDataSet->LockMode() == lmOptimistic;
+    const bool cached = FDataSet->CachedUpdates();
+    if (optimistic && (!cached || CachedChangeApplied() || FDataSet->UpdateStatus() == usUnmodified)) {
+        try {
+            if (cached) BeginCachedUpdatesLock();
+            LockRecord();
+        } catch (...) {
+            UnlockAfterFailure(cached);
+            throw;
+        }
+    }
+    try {
+        const bool performed = PerformSQL(String(), TStatementTypes{stUpdate});
+        if (performed && !IsBatchUpdate() && FDataSet->RefreshOptions().Contains(roAfterUpdate) &&
+            (FDataSet->Options()->FullRefresh() || !FDataSet->DMLRefresh()))
+            RefreshRecordInUpdate();
+        EndUpdateLock(performed);
+    } catch (...) {
+        if (optimistic) UnlockAfterFailure(cached);
+        throw;
+    }
+    return true;
+}
+
+bool TDADataSetUpdater::PerformDelete() {
+    const bool optimistic = FDataSet->LockMode() == lmOptimistic;
+    const bool cached = FDataSet->CachedUpdates();
+    if (optimistic) FDataSet->BeginConnection(true);
+    auto release = Finally([&] {
+        if (optimistic) FDataSet->EndConnection();
+    });
+    if (optimistic && (!cached || CachedChangeApplied() || FDataSet->UpdateStatus() == usUnmodified)) {
+        try {
+            if (cached) BeginCachedUpdatesLock();
+            LockRecord();
+        } catch (...) {
+            UnlockAfterFailure(cached);
+            throw;
+        }
+    }
+    try {
+        const bool performed = PerformSQL(String(), TStatementTypes{stDelete});
+        EndUpdateLock(performed);
+    } catch (...) {
+        if (optimistic) UnlockAfterFailure(cached);
+        throw;
+    }
+    return true;
+}
+
+void TDADataSetUpdater::EndUpdateLock(bool Performed) {
+    if (!Performed) {
+        if (FDataSet->LockMode() != lmNone) UnlockRecord();
+        return;
+    }
+    if (!FFixedTransaction || !FDataSet->AutoCommit()) return;
+    if (FLockTrStarted != ltsOnLock && FLockTrStarted != ltsOnLockCachedUpdates) return;
+    TCustomDAConnection* connection = FDataSet->UsedConnection();
+    if (!connection || !TREZevivoUtils::IsMultipleTransactionsSupported(connection)) FFixedTransaction->Commit();
+    FFixedTransaction = nullptr;
+}
+
+void TDADataSetUpdater::UnlockAfterFailure(bool CachedLock) {
+    try {
+        UnlockRecord();
+    } catch (...) {
+        // The statement's failure is the one reported.
+    }
+    if (!CachedLock) return;
+    try {
+        EndCachedUpdatesLock();
+    } catch (...) {
+        // As above.
+    }
+}
+
+bool TDADataSetUpdater::PerformCacheChanged() {
+    EndCachedUpdatesLock();
+    return true;
+}
+
+bool TDADataSetUpdater::PerformCacheApplied() {
+    ResetCachedUpdatesLock();
+    return true;
+}
+
+bool TDADataSetUpdater::PerformCacheCanceled() {
+    EndCachedUpdatesLockIfChanged();
+    return true;
+}

@@ -1,0 +1,216 @@
+// TOCICommand: define and fetch of a query's columns, and the external types of the client
+// library for the layer's data types.
+#include "dataaccess/oracle/OraClasses.h"
+
+#include "dataaccess/oracle/OraError.h"
+
+namespace {
+
+[[noreturn]] void NotSupported() { throw Exception(u"Data type is not supported"); }
+
+bool IsAnsiSub(Word t) { return t == dcAnsiString || t == dcOraNChar; }
+bool IsWideSub(Word t) { return t == dcWideString || t == dcOraNWideChar; }
+
+}  // namespace
+
+// --- External types ---------------------------------------------------------------------------
+
+Word TOCICommand::GetOraType8(Word DataType, Word SubDataType, Word ClientVersion, Word ServerVersion) {
+    const bool dateTimeKinds = ClientVersion >= 9000;
+    switch (DataType) {
+        case dcInt16:
+        case dcInt32:
+        case dcBoolean: return 3;
+        case dcFloat:
+            if ((SubDataType == dcOraBinaryFloat || SubDataType == dcOraBinaryDouble) && ClientVersion >= 10000 &&
+                ServerVersion >= 10000)
+                return 22;
+            return 4;
+        case dcDateTime: return 12;
+        case dcInt64:
+        case dcBCD:
+        case dcFMTBCD:
+        case dcOraNumber: return 6;
+        case dcBlob: return 24;
+        case dcMemo:
+        case dcWideMemo: return IsAnsiSub(SubDataType) || IsWideSub(SubDataType) ? 5 : 8;
+        case dcAnsiString:
+        case dcAnsiStringRef:
+        case dcWideString:
+        case dcWideStringRef: return 5;
+        case dcReference: return 110;
+        case dcVarBytes:
+        case dcVarBytesRef:
+        case dcBytes: return 23;
+        case dcSQLTimeStamp:
+        case dcOraTimeStamp:
+            if (!dateTimeKinds) NotSupported();
+            return 187;
+        case dcOraTimeStampTZ:
+            if (!dateTimeKinds) NotSupported();
+            return 188;
+        case dcOraTimeStampLTZ:
+            if (!dateTimeKinds) NotSupported();
+            return UseTimeStampLTZ ? 232 : 187;
+        case dcOraIntervalYM:
+            if (!dateTimeKinds) NotSupported();
+            return 189;
+        case dcOraIntervalDS:
+            if (!dateTimeKinds) NotSupported();
+            return 190;
+        case dcCursor: return 116;
+        case dcOraRowId: return 104;
+        case dcOraBlob: return 113;
+        case dcOraClob:
+        case dcOraWideClob: return 112;
+        case dcOraBFile: return 114;
+        case dcOraCFile: return 115;
+        case dcOraLabel: return 106;
+        case dcFixedChar:
+        case dcFixedWideChar: return 97;
+        case dcOraUndefined: return 1;
+        case dcOraXML:
+            if (ClientVersion < 9200) NotSupported();
+            return 108;
+        case dcObject:
+        case dcArray:
+        case dcTable: return 108;
+        default: NotSupported();
+    }
+}
+
+Word TOCICommand::GetOraType7(Word DataType, Word SubDataType) {
+    switch (DataType) {
+        case dcInt32:
+        case dcBoolean: return 3;
+        case dcFloat: return 4;
+        case dcDateTime: return 12;
+        case dcBlob: return 24;
+        case dcMemo: return IsAnsiSub(SubDataType) ? 5 : 8;
+        case dcAnsiString:
+        case dcAnsiStringRef: return 5;
+        case dcVarBytes:
+        case dcVarBytesRef:
+        case dcBytes: return 23;
+        case dcCursor: return 102;
+        case dcOraRowId: return 11;
+        case dcOraLabel: return 106;
+        case dcFixedChar: return 97;
+        default: NotSupported();
+    }
+}
+
+Word TOCICommand::GetOraType(Word DataType, Word SubDataType) {
+    if (FOCICallStyle == OCI73) return GetOraType7(DataType, SubDataType);
+    // Only the binary float kinds depend on the server, whose version may take a statement.
+    const bool binary = DataType == dcFloat && (SubDataType == dcOraBinaryFloat || SubDataType == dcOraBinaryDouble);
+    const Word server =
+        binary && FConnection && FConnection->GetConnected() ? FConnection->GetOracleVersion() : 0;
+    return GetOraType8(DataType, SubDataType, OCIVersion, server);
+}
+
+// --- Define -----------------------------------------------------------------------------------
+
+void TOCICommand::DefineData(Integer Position, Word DataType, Word SubDataType, Integer Length, void* Buf, sb2* Ind,
+                             ub2* Len) {
+    DefineArrayData(Position, DataType, SubDataType, Length, Buf, Ind, Len, 0, 0);
+}
+
+void TOCICommand::DefineArrayData(Integer Position, Word DataType, Word SubDataType, Integer Length, void* Buf,
+                                  sb2* Ind, ub2* Len, Integer IndSkip, Integer BufSkip) {
+    CheckActive();
+    CheckStyle();
+    if (FOCICallStyle != OCI80) RaiseError(u"Need Oracle 8 Call Interface");
+    if (Length < 0) RaiseError(u"Invalid field length");
+    const Word oraType = GetOraType(DataType, SubDataType);
+    Integer size;
+    Byte* value = static_cast<Byte*>(Buf);
+    ub2* lengthCell = Len;
+    if (DataType == dcAnsiStringRef || IsAnsiSub(SubDataType) || DataType == dcAnsiString || DataType == dcFixedChar)
+        size = Length + 1;
+    else if (DataType == dcWideStringRef || IsWideSub(SubDataType) || DataType == dcWideString ||
+             DataType == dcFixedWideChar)
+        size = Length * 2 + 2;
+    else if (DataType == dcInt64 || DataType == dcBCD || DataType == dcFMTBCD || DataType == dcOraNumber)
+        size = 22;
+    else if (DataType == dcInt32 || DataType == dcBoolean)
+        size = 4;
+    else if (DataType == dcFloat)
+        size = 8;
+    else if (DataType == dcDateTime)
+        size = 7;
+    else if (DataType == dcVarBytes || DataType == dcVarBytesRef) {
+        // The length word leads the buffer, the data follows it.
+        lengthCell = reinterpret_cast<ub2*>(value);
+        value += 2;
+        size = Length;
+    } else
+        size = Length;
+    pOCIDefine define = nullptr;
+    {
+        FConnection->BusyWait();
+        auto release = Finally([this] { FConnection->Release(); });
+        Check(OCIDefineByPos(FCursorRef->OCIStmt(), &define, hOCIError, ub4(Position), value, size, oraType, Ind,
+                             lengthCell, nullptr, 0));
+        SetCharsetAttrs(define, OCI_HTYPE_DEFINE, DataType, SubDataType,
+                        SubDataType == dcOraNChar || SubDataType == dcOraNWideChar);
+        if (BufSkip > 0)
+            Check(OCIDefineArrayOfStruct(define, hOCIError, ub4(BufSkip), ub4(IndSkip),
+                                         DataType == dcVarBytes || DataType == dcVarBytesRef ? ub4(BufSkip) : 0, 0));
+    }
+}
+
+Integer TOCICommand::ColumnCount() {
+    CheckActive();
+    ub4 count = 0;
+    Check(OCIAttrGet1(FCursorRef->OCIStmt(), OCI_HTYPE_STMT, &count, nullptr, 18, hOCIError));
+    return Integer(count);
+}
+
+// --- Fetch ------------------------------------------------------------------------------------
+
+Integer TOCICommand::InternalFetch(Integer Rows, ub2 Orientation, sb4 Offset) {
+    CheckActive();
+    CheckStyle();
+    if (FOCICallStyle != OCI80) RaiseError(u"Need Oracle 8 Call Interface");
+    const TCursorState before = GetCursorState();
+    sword status;
+    bool executeAndFetch = false;
+    if (before >= csExecuting) {
+        FConnection->BusyWait();
+        auto release = Finally([this] { FConnection->Release(); });
+        const pOCIStmt stmt = FCursorRef->OCIStmt();
+        if (Orientation == OCI_FETCH_NEXT)
+            status = OCIStmtFetch(stmt, hOCIError, ub4(Rows), OCI_FETCH_NEXT, 0);
+        else
+            status = OCIStmtFetch2(stmt, hOCIError, ub4(Rows), Orientation, Offset, 0);
+    } else if (IsDirectMode()) {
+        // The direct client's execute does not fetch: execute, then fetch the block.
+        status = InternalExecute(0, 0);
+        if (status == OCI_SUCCESS) {
+            FConnection->BusyWait();
+            auto release = Finally([this] { FConnection->Release(); });
+            status = OCIStmtFetch(FCursorRef->OCIStmt(), hOCIError, ub4(Rows), OCI_FETCH_NEXT, 0);
+        }
+    } else {
+        executeAndFetch = true;
+        status = InternalExecute(0, ub4(Rows));
+    }
+    ub4 count = 0;
+    OCIAttrGet1(FCursorRef->OCIStmt(), OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_ROW_COUNT, hOCIError);
+    Integer fetched = Integer(count) - Integer(FFetchedRows);
+    FFetchedRows = count;
+    if (executeAndFetch && status == OCI_SUCCESS) fetched = Rows;
+    if (status == OCI_NO_DATA) {
+        if (!FCursorRef->Scrollable()) InternalCancel();
+    } else if (status != OCI_SUCCESS) {
+        InternalCancel();
+        Check(status);
+    }
+    const TCursorState now = GetCursorState();
+    if (now < csFetching)
+        SetCursorState(before == csFetchingAll || before == csExecuteFetchAll ? csFetchingAll : csFetching);
+    return std::max(fetched, 0);
+}
+
+void TOCICommand::InternalCancel() { SetCursorState(csFetched); }

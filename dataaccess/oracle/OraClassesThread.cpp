@@ -1,0 +1,205 @@
+// Non-blocking execution: worker threads and the hidden window through which their
+// completions (and other notifications) reach the user-interface thread.
+#include "dataaccess/oracle/OraClasses.h"
+
+#include "dataaccess/oracle/OraError.h"
+#include "platform/ui/Forms.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Modules.h"
+#include "platform/win/Windows.h"
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr const Char* UtilWindowClass = u"RODOUtilWnd";
+
+// The handle table: completions name workers by number, never by address.
+struct TThreadTable {
+    std::mutex Lock;
+    std::map<Cardinal, TExecThread*> Threads;
+    Cardinal Last = 0;
+    // Stopped workers still running out; reaped once finished.
+    std::vector<TExecThread*> Detached;
+};
+
+TThreadTable& Table() {
+    static TThreadTable table;
+    return table;
+}
+
+void ReapDetached() {
+    std::vector<TExecThread*> finished;
+    {
+        std::lock_guard guard(Table().Lock);
+        auto& detached = Table().Detached;
+        for (auto it = detached.begin(); it != detached.end();) {
+            if ((*it)->Finished()) {
+                finished.push_back(*it);
+                it = detached.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (TExecThread* t : finished) t->Free();
+}
+
+// Hands an exception escaping the window procedure to the application's handler.
+void ReportToApplication() {
+    if (Application) Application->HandleException(nullptr);
+}
+
+void CompleteWorker(Cardinal handle) {
+    TExecThread* thread = nullptr;
+    {
+        std::lock_guard guard(Table().Lock);
+        auto it = Table().Threads.find(handle);
+        if (it == Table().Threads.end()) return;  // stopped: its results are dropped
+        thread = it->second;
+        Table().Threads.erase(it);
+    }
+    const std::exception_ptr failure = thread->Exception();
+    try {
+        auto finish = Finally([thread] {
+            thread->Terminate();
+            thread->WaitFor();
+            thread->Free();
+        });
+        if (thread->MethodDesc()->EndMethod) thread->MethodDesc()->EndMethod(failure);
+    } catch (...) {
+        ReportToApplication();
+    }
+    if (!failure) return;
+    try {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const EOraError& e) {
+            throw EOraError(e.ErrorCode(), e.Message());
+        } catch (const Exception& e) {
+            throw Exception(e.Message());
+        } catch (const std::exception& e) {
+            throw Exception(Utf8ToString(e.what()));
+        }
+    } catch (...) {
+        ReportToApplication();
+    }
+}
+
+LRESULT UtilWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_USER) {
+        CompleteWorker(Cardinal(wParam));
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+HWND& UtilWindow() {
+    static HWND window = nullptr;
+    return window;
+}
+
+}  // namespace
+
+void* OraUtilWindow() {
+    HWND& window = UtilWindow();
+    if (window) return window;
+    WNDCLASSEX existing{};
+    HINSTANCE instance = GetModuleHandle(nullptr);
+    if (GetClassInfoEx(instance, UtilWindowClass, &existing) && existing.lpfnWndProc != &DefWindowProc)
+        UnregisterClass(UtilWindowClass, instance);
+    if (!GetClassInfoEx(instance, UtilWindowClass, &existing)) {
+        WNDCLASSEX wc{};
+        wc.lpfnWndProc = &DefWindowProc;
+        wc.hInstance = instance;
+        wc.lpszClassName = UtilWindowClass;
+        RegisterClassEx(&wc);
+    }
+    window = CreateWindowEx(WS_EX_TOOLWINDOW, UtilWindowClass, u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance,
+                            nullptr);
+    if (!window) throw Exception(u"Cannot create the utility window");
+    SetWindowLongPtr(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&UtilWindowProc));
+    return window;
+}
+
+void ProcessOraUtilMessages() {
+    HWND window = UtilWindow();
+    if (!window) return;
+    MSG msg;
+    while (PeekMessage(&msg, window, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    ReapDetached();
+}
+
+// --- TExecThread ------------------------------------------------------------------------------
+
+TExecThread::TExecThread(std::unique_ptr<TMethodDesc> MethodDesc, bool CreateSuspended)
+    : TThread(true), FMethodDesc(std::move(MethodDesc)) {
+    {
+        std::lock_guard guard(Table().Lock);
+        FGCHandle = ++Table().Last;
+        Table().Threads[FGCHandle] = this;
+    }
+    if (!CreateSuspended) Start();
+}
+
+TExecThread::~TExecThread() {
+    std::lock_guard guard(Table().Lock);
+    Table().Threads.erase(FGCHandle);
+}
+
+TExecThread* TExecThread::FromHandle(Cardinal Handle) {
+    std::lock_guard guard(Table().Lock);
+    auto it = Table().Threads.find(Handle);
+    return it == Table().Threads.end() ? nullptr : it->second;
+}
+
+void TExecThread::Execute() {
+    try {
+        FMethodDesc->RunMethod();
+    } catch (...) {
+        FException = std::current_exception();
+    }
+    bool live;
+    {
+        std::lock_guard guard(Table().Lock);
+        live = Table().Threads.count(FGCHandle) != 0;
+    }
+    // A stopped worker's completion is never delivered.
+    if (live) PostMessage(static_cast<HWND>(FMethodDesc->hWindow), WM_USER, WPARAM(FGCHandle), 0);
+}
+
+// --- TOCIConnection ---------------------------------------------------------------------------
+
+TExecThread* TOCIConnection::RunThread(std::function<void()> RunMethod,
+                                       std::function<void(std::exception_ptr)> EndMethod) {
+    ReapDetached();
+    auto desc = std::make_unique<TMethodDesc>();
+    desc->RunMethod = std::move(RunMethod);
+    desc->EndMethod = std::move(EndMethod);
+    desc->hWindow = OraUtilWindow();
+    return new TExecThread(std::move(desc), false);
+}
+
+bool TOCIConnection::StopThread(TExecThread*& Thread, bool APeekMessage) {
+    if (!Thread) return true;
+    const Cardinal handle = Thread->GCHandle();
+    {
+        std::lock_guard guard(Table().Lock);
+        Table().Threads.erase(handle);
+        Table().Detached.push_back(Thread);
+    }
+    if (APeekMessage) {
+        // Only this worker's completion leaves the queue; the others go back in their order.
+        HWND window = static_cast<HWND>(Thread->MethodDesc()->hWindow);
+        std::vector<MSG> others;
+        MSG msg;
+        while (PeekMessage(&msg, window, WM_USER, WM_USER, PM_REMOVE))
+            if (Cardinal(msg.wParam) != handle) others.push_back(msg);
+        for (const MSG& m : others) PostMessage(m.hwnd, m.message, m.wParam, m.lParam);
+    }
+    Thread = nullptr;
+    ReapDetached();
+    return true;
+}

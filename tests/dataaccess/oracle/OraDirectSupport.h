@@ -1,0 +1,108 @@
+#pragma once
+// Connections of the server-access layer in direct mode against the stand-in server on a
+// loopback port, and what the tests read back from it: the statements each session sent.
+
+#include "dataaccess/oracle/OraClasses.h"
+#include "dataaccess/oracle/OraError.h"
+#include "dataaccess/oranet/NetDirect.h"
+#include "testserver/OraListener.h"
+
+#include "platform/rtl/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using TConnectionPtr = std::unique_ptr<TOCIConnection, TFreeDeleter>;
+using TCommandPtr = std::unique_ptr<TOCICommand, TFreeDeleter>;
+
+class OraDirectTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        engine = new OraEngine;
+        engine->CreateSchema("SCOTT", "tiger");
+        engine->CreateSchema("HR", "hr");
+        engine->CreateTable("SCOTT", TableDef{"DEPT",
+                                              {{"DEPTNO", OraType::Number, 2, 0},
+                                               {"DNAME", OraType::Varchar2, 14},
+                                               {"LOC", OraType::Varchar2, 13}}});
+        OraTableWriter w(*engine, "SCOTT", "DEPT");
+        w.Append({OraValue::Integer(10), OraValue::String("ACCOUNTING"), OraValue::String("NEW YORK")});
+        w.Append({OraValue::Integer(20), OraValue::String("RESEARCH"), OraValue::String("DALLAS")});
+        w.Append({OraValue::Integer(30), OraValue::String("SALES"), OraValue::String("CHICAGO")});
+    }
+    static void TearDownTestSuite() {
+        delete engine;
+        engine = nullptr;
+    }
+    void SetUp() override { RegisterDirectOCIClient(); }
+    void TearDown() override {
+        connections.clear();
+        listener.reset();
+        if (IsDirectMode()) UninstallDirectOCI();
+        ResetOCIEntries();
+        RegisterDirectOCI(nullptr, nullptr);
+        OCIUnicode = false;
+        EXPECT_EQ(ActiveConnectionCount.load(), 0);
+    }
+
+    void StartListener(OraServerOptions options = {}) {
+        listener = std::make_unique<OraListener>(*engine, std::move(options));
+        listener->Start();
+    }
+    String Here() const { return Utf8ToString("127.0.0.1:" + std::to_string(listener->Port()) + ":ORCL"); }
+
+    // A direct connection to the stand-in, not yet connected; owned by the test.
+    TOCIConnection* NewConnection(const String& user = u"SCOTT", const String& password = u"tiger") {
+        connections.emplace_back(new TOCIConnection());
+        TOCIConnection* c = connections.back().get();
+        c->SetProp(prDirect, true);
+        c->SetUsername(user);
+        c->SetPassword(password);
+        c->SetServer(Here());
+        return c;
+    }
+    TOCIConnection* Connected() {
+        TOCIConnection* c = NewConnection();
+        c->Connect(String());
+        return c;
+    }
+    TCommandPtr NewCommand(TOCIConnection* c, const String& sql) {
+        TCommandPtr command(c->CreateCommand());
+        command->SetSQL(sql);
+        return command;
+    }
+
+    // Everything the sessions sent so far, in order.
+    std::vector<std::string> Statements() const {
+        std::vector<std::string> all;
+        for (const OraSessionRecord& s : listener->Sessions())
+            all.insert(all.end(), s.statements.begin(), s.statements.end());
+        return all;
+    }
+    bool Sent(const std::string& sql) const {
+        for (const std::string& s : Statements())
+            if (s == sql) return true;
+        return false;
+    }
+
+    inline static OraEngine* engine = nullptr;
+    std::unique_ptr<OraListener> listener;
+    std::vector<TConnectionPtr> connections;
+};
+
+// The first column of every row of a query, as text.
+inline std::vector<String> QueryTexts(TOCIConnection* c, const String& sql) {
+    TCommandPtr command(c->CreateCommand());
+    command->SetSQL(sql);
+    command->Prepare();
+    command->Execute(1);
+    char buffer[201] = {};
+    sb2 indicator = 0;
+    command->DefineData(1, dcAnsiString, dcUnknown, 200, buffer, &indicator);
+    std::vector<String> rows;
+    while (command->InternalFetch(1) == 1) rows.push_back(indicator < 0 ? String(u"<null>") : AnsiToString(buffer));
+    return rows;
+}

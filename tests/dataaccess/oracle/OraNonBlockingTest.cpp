@@ -1,0 +1,199 @@
+// Non-blocking execution: workers, their completions on the user-interface thread, stopping
+// a worker, and commands executed on a worker against the stand-in (with breaks).
+#include "OraDirectSupport.h"
+
+#include "platform/ui/Forms.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// Pumps the utility window's messages until done() or five seconds.
+template <typename F>
+bool PumpUntil(F done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        ProcessOraUtilMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// What the application's exception handler saw.
+class TApplicationErrors {
+public:
+    TApplicationErrors() {
+        Application->SetOnException([this](TObject*, const std::exception& e) {
+            if (auto* o = dynamic_cast<const EOraError*>(&e)) codes.push_back(o->ErrorCode());
+            else codes.push_back(0);
+            if (auto* x = dynamic_cast<const Exception*>(&e)) texts.push_back(x->Message());
+        });
+    }
+    ~TApplicationErrors() { Application->SetOnException(nullptr); }
+    std::vector<Integer> codes;
+    std::vector<String> texts;
+};
+
+}  // namespace
+
+TEST(OraNonBlocking, WorkerErrorReachesEndMethodThenTheApplication) {
+    TApplicationErrors errors;
+    TOCIConnection connection;
+    Integer endCode = 0;
+    bool ended = false;
+    TExecThread* thread = connection.RunThread([] { throw EOraError(942, u"ORA-00942: table or view does not exist"); },
+                                               [&](std::exception_ptr e) {
+                                                   ended = true;
+                                                   try {
+                                                       if (e) std::rethrow_exception(e);
+                                                   } catch (const EOraError& o) {
+                                                       endCode = o.ErrorCode();
+                                                   }
+                                               });
+    ASSERT_NE(thread, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return ended && !errors.codes.empty(); }));
+    EXPECT_EQ(endCode, 942);
+    EXPECT_EQ(errors.codes, std::vector<Integer>{942});
+    EXPECT_EQ(errors.texts, std::vector<String>{u"ORA-00942: table or view does not exist"});
+}
+
+TEST(OraNonBlocking, SuccessfulWorkerCompletesQuietly) {
+    TApplicationErrors errors;
+    TOCIConnection connection;
+    std::atomic<bool> ran = false;
+    bool ended = false;
+    std::exception_ptr seen = std::make_exception_ptr(0);
+    connection.RunThread([&] { ran = true; }, [&](std::exception_ptr e) {
+        ended = true;
+        seen = e;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return ended; }));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_TRUE(errors.codes.empty());
+}
+
+// Both completions are queued; stopping the first takes out only its own message.
+TEST(OraNonBlocking, StoppingOneWorkerRemovesOnlyItsCompletion) {
+    TOCIConnection connection;
+    std::vector<int> ended;
+    std::atomic<int> done = 0;
+    TExecThread* first = connection.RunThread([&] { ++done; }, [&](std::exception_ptr) { ended.push_back(1); });
+    TExecThread* second = connection.RunThread([&] { ++done; }, [&](std::exception_ptr) { ended.push_back(2); });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((!first->Finished() || !second->Finished()) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(first->Finished() && second->Finished());
+    EXPECT_TRUE(connection.StopThread(first, true));
+    EXPECT_EQ(first, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !ended.empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ProcessOraUtilMessages();
+    EXPECT_EQ(ended, std::vector<int>{2});
+}
+
+// A worker stopped while it still runs is left to run out; its completion never arrives.
+TEST(OraNonBlocking, StoppedRunningWorkerNeverCompletes) {
+    TOCIConnection connection;
+    std::atomic<bool> release = false;
+    bool ended = false;
+    TExecThread* worker = connection.RunThread(
+        [&] {
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [&](std::exception_ptr) { ended = true; });
+    connection.StopThread(worker, true);
+    release = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ProcessOraUtilMessages();
+    EXPECT_FALSE(ended);
+}
+
+class OraNonBlockingCommandTest : public OraDirectTest {
+protected:
+    void SetUp() override {
+        OraDirectTest::SetUp();
+        StartListener();
+        c = Connected();
+    }
+    TOCIConnection* c = nullptr;
+};
+
+TEST_F(OraNonBlockingCommandTest, ExecutionCompletesOnTheUserInterfaceThread) {
+    TCommandPtr cmd = NewCommand(c, u"begin :x := 6 * 7; end;");
+    TOraParamDesc* x = cmd->FindParam(u"x");
+    x->SetParamType(pdOutput);
+    x->SetDataType(dcInt32);
+    cmd->SetProp(prNonBlocking, true);
+    std::vector<bool> results;
+    cmd->SetAfterExecute([&](bool ok) { results.push_back(ok); });
+    cmd->Execute(1);
+    ASSERT_TRUE(PumpUntil([&] { return !results.empty(); }));
+    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_EQ(x->GetItemAsInteger(1), 42);
+    EXPECT_FALSE(cmd->Executing());
+    EXPECT_EQ(cmd->ExecThread(), nullptr);
+}
+
+TEST_F(OraNonBlockingCommandTest, ExecutionErrorReachesTheApplication) {
+    TApplicationErrors errors;
+    TCommandPtr cmd = NewCommand(c, u"SELECT * FROM no_such_table");
+    cmd->SetProp(prNonBlocking, true);
+    std::vector<bool> results;
+    cmd->SetAfterExecute([&](bool ok) { results.push_back(ok); });
+    cmd->Execute(1);
+    ASSERT_TRUE(PumpUntil([&] { return !results.empty() && !errors.codes.empty(); }));
+    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_EQ(errors.codes, std::vector<Integer>{942});
+}
+
+TEST_F(OraNonBlockingCommandTest, RefusedWithoutThreadSafety) {
+    c->SetProp(prThreadSafety, false);
+    TCommandPtr cmd = NewCommand(c, u"begin null; end;");
+    cmd->SetProp(prNonBlocking, true);
+    try {
+        cmd->Execute(1);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Session must be Thread Safety");
+    }
+    EXPECT_FALSE(cmd->Executing());
+}
+
+TEST_F(OraNonBlockingCommandTest, BreakExecEndsASlowCall) {
+    TApplicationErrors errors;
+    TCommandPtr cmd = NewCommand(c, u"begin DBMS_LOCK.SLEEP(20); end;");
+    cmd->SetProp(prNonBlocking, true);
+    std::vector<bool> results;
+    cmd->SetAfterExecute([&](bool ok) { results.push_back(ok); });
+    const auto start = std::chrono::steady_clock::now();
+    cmd->Execute(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cmd->BreakExec();
+    ASSERT_TRUE(PumpUntil([&] { return !results.empty(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(results, std::vector<bool>{false});
+    ASSERT_TRUE(PumpUntil([&] { return !errors.codes.empty(); }));
+    EXPECT_EQ(errors.codes, std::vector<Integer>{1013});
+    // The session goes on.
+    EXPECT_EQ(QueryTexts(c, u"SELECT 1 FROM dual"), std::vector<String>{u"1"});
+}
+
+TEST_F(OraNonBlockingCommandTest, HardBreakEndsASlowCall) {
+    TApplicationErrors errors;
+    TCommandPtr cmd = NewCommand(c, u"begin DBMS_LOCK.SLEEP(20); end;");
+    cmd->SetProp(prNonBlocking, true);
+    std::vector<bool> results;
+    cmd->SetAfterExecute([&](bool ok) { results.push_back(ok); });
+    cmd->Execute(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto start = std::chrono::steady_clock::now();
+    cmd->HardBreak();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    ASSERT_TRUE(PumpUntil([&] { return !results.empty(); }));
+    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_FALSE(cmd->Executing());
+}
