@@ -79,7 +79,8 @@ struct SHFILEINFOW {
 // With SHGFI_USEFILEATTRIBUTES the path is not looked at on disk: its name gives the type and
 // FILE_ATTRIBUTE_DIRECTORY makes it a folder. With SHGFI_SYSICONINDEX the answer is the
 // system image list of the size asked for (SHGFI_SMALLICON: 16 pixels, else 32) and iIcon the
-// index in it; with SHGFI_ICON the caller destroys the icon; SHGFI_OVERLAYINDEX puts the
+// index in it; with SHGFI_ICON the caller destroys the icon (a link's carries the link overlay
+// with SHGFI_LINKOVERLAY or SHGFI_ADDOVERLAYS); SHGFI_OVERLAYINDEX puts the
 // overlay (1 for links) in the top 8 bits of iIcon. Otherwise the answer is nonzero on success.
 // cbFileInfo must cover SHFILEINFOW; a missing item, a bad list or a short buffer answer 0.
 DWORD_PTR SHGetFileInfoW(const Char* pszPath, DWORD dwFileAttributes, SHFILEINFOW* psfi, UINT cbFileInfo, UINT uFlags);

@@ -149,7 +149,9 @@ DWORD_PTR SHGetFileInfoW(const Char* pszPath, DWORD dwFileAttributes, SHFILEINFO
         if (uFlags & SHGFI_TYPENAME) CopyText(psfi->szTypeName, ShellTypeName(facts->mimeType));
         if (uFlags & (SHGFI_SYSICONINDEX | SHGFI_ICON)) psfi->iIcon = index;
         if (uFlags & SHGFI_ICON) {
-            psfi->hIcon = ImageList_GetIcon(ShellSystemImageList(listKind), index, ILD_NORMAL);
+            bool overlaid = (uFlags & (SHGFI_LINKOVERLAY | SHGFI_ADDOVERLAYS)) && facts->isLink;
+            psfi->hIcon = ImageList_GetIcon(ShellSystemImageList(listKind), index,
+                                            overlaid ? INDEXTOOVERLAYMASK(ShellLinkOverlay) : ILD_NORMAL);
             if ((uFlags & SHGFI_OVERLAYINDEX) && facts->isLink)
                 psfi->iIcon |= static_cast<int>(static_cast<unsigned>(ShellLinkOverlay) << 24);
         }

@@ -222,6 +222,7 @@ public:
             relative.push_back(std::move(*own));
         }
         if (riid == IDataObject::IID) return Hand(NewShellDataObject(absolute_, relative), riid, ppv);
+        if (riid == IContextMenu::IID || riid == IContextMenu2::IID) return Hand(NewShellContextMenu(whole), riid, ppv);
         if (cidl != 1) return E_NOINTERFACE;
         auto path = PathOfItems(whole[0]);
         struct stat st {};

@@ -5,6 +5,7 @@
 
 #include "platform/shell/ShlObj.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/Menus.h"
 #include "platform/win/Messages.h"
 
 inline constexpr DWORD SHCONTF_FOLDERS = 0x0020;
@@ -71,8 +72,9 @@ public:
     virtual HRESULT CreateViewObject(HWND hwndOwner, const TGUID& riid, void** ppv) = 0;
     virtual HRESULT GetAttributesOf(UINT cidl, LPCITEMIDLIST* apidl, ULONG* rgfInOut) = 0;
     // Objects for items of the folder: IDataObject (any number of items: their paths as
-    // CF_HDROP and their lists as "Shell IDList Array"), and for one item IDropTarget (a
-    // folder), IQueryInfo (its info tip) and IExtractImage (a PNG, BMP or JPEG picture).
+    // CF_HDROP and their lists as "Shell IDList Array"), IContextMenu and IContextMenu2 (any
+    // number), and for one item IDropTarget (a folder), IQueryInfo (its info tip) and
+    // IExtractImage (a PNG, BMP or JPEG picture).
     // E_NOINTERFACE for what the items do not offer.
     virtual HRESULT GetUIObjectOf(HWND hwndOwner, UINT cidl, LPCITEMIDLIST* apidl, const TGUID& riid, UINT* rgfReserved,
                                   void** ppv) = 0;
@@ -132,6 +134,53 @@ public:
                                 DWORD dwRecClrDepth, DWORD* pdwFlags) = 0;
     virtual HRESULT Extract(HBITMAP* phBmpThumbnail) = 0;
 };
+
+inline constexpr UINT CMF_NORMAL = 0x0000;
+inline constexpr UINT CMF_DEFAULTONLY = 0x0001;
+inline constexpr UINT GCS_VERBA = 0x0000;
+inline constexpr UINT GCS_HELPTEXTA = 0x0001;
+inline constexpr UINT GCS_VERBW = 0x0004;
+inline constexpr UINT GCS_HELPTEXTW = 0x0005;
+
+struct CMINVOKECOMMANDINFO {
+    DWORD cbSize = sizeof(CMINVOKECOMMANDINFO);
+    DWORD fMask = 0;
+    HWND hwnd = nullptr;
+    // A verb's name, or (below 0x10000) the command's offset from the first id given to
+    // QueryContextMenu.
+    const char* lpVerb = nullptr;
+    const char* lpParameters = nullptr;
+    const char* lpDirectory = nullptr;
+    int nShow = 0;
+    DWORD dwHotKey = 0;
+    void* hIcon = nullptr;
+};
+
+// The verbs of items: "open" (the desktop's application, the default), "copy" (their paths
+// on the clipboard as CF_HDROP with the preferred drop effect copy) and "delete" (into the
+// desktop's trash; grayed where the folder cannot be written).
+class IContextMenu : public virtual IInterface {
+    QV_INTERFACE(IContextMenu, "{000214E4-0000-0000-C000-000000000046}")
+public:
+    // Inserts the verbs at indexMenu with ids from idCmdFirst (none past idCmdLast); answers
+    // the number of ids used as a success code.
+    virtual HRESULT QueryContextMenu(HMENU hmenu, UINT indexMenu, UINT idCmdFirst, UINT idCmdLast, UINT uFlags) = 0;
+    virtual HRESULT InvokeCommand(CMINVOKECOMMANDINFO* pici) = 0;
+    // The verb or help text of a command offset, cut to cchMax characters with the terminator.
+    virtual HRESULT GetCommandString(UINT_PTR idCmd, UINT uType, UINT* pReserved, char* pszName, UINT cchMax) = 0;
+};
+
+class IContextMenu2 : public IContextMenu {
+    QV_INTERFACE(IContextMenu2, "{000214F4-0000-0000-C000-000000000046}")
+public:
+    // The menu's own messages (drawing, measuring, opening); the verbs are plain text items,
+    // so there is nothing to draw.
+    virtual HRESULT HandleMenuMsg(UINT uMsg, WPARAM wParam, LPARAM lParam) = 0;
+};
+
+// The desktop's trash (the freedesktop layout under $XDG_DATA_HOME/Trash): the file or folder
+// moves into "files" with a ".trashinfo" record of where it was and when.
+bool MoveToTrash(const std::string& path);
 
 HRESULT SHGetDesktopFolder(IShellFolder** ppshf);
 // The folder of an absolute list (the desktop for the empty one).

@@ -19,6 +19,8 @@ String ShellItemDisplayName(const TShellItem& item);
 // A data object with the items' paths (CF_HDROP) and lists ("Shell IDList Array") under the
 // folder's absolute row.
 IDataObject* NewShellDataObject(const TShellItems& folder, const std::vector<TShellItems>& relativeItems);
+// The verbs of the items (their absolute rows) of a folder.
+IContextMenu2* NewShellContextMenu(const std::vector<TShellItems>& items);
 // Dropping files into a folder copies, moves or links them there.
 IDropTarget* NewFolderDropTarget(const std::string& folderPath);
 // The tip of an item: its type, size and date as the folder's detail columns give them.

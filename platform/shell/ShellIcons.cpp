@@ -398,8 +398,8 @@ private:
                     TPixels pixels = bitmap ? Resample(*bitmap, size) : TPixels();
                     DeleteObject(png);
                     if (!pixels.empty()) return pixels;
-                } catch (const EPngError&) {
-                    // A broken theme file: the drawn icon stands in.
+                } catch (const Exception&) {
+                    // A broken or unreadable theme file: the drawn icon stands in.
                 }
             }
         }
@@ -422,10 +422,11 @@ private:
 
 std::recursive_mutex listsLock;
 bool forceBuiltIn = false;
-std::unique_ptr<TSystemLists> lists;
+// Never destroyed at exit: its lists belong to the image-list table, which may be gone by then.
+TSystemLists* lists = nullptr;
 
 TSystemLists& Lists() {
-    if (!lists) lists = std::make_unique<TSystemLists>(forceBuiltIn);
+    if (!lists) lists = new TSystemLists(forceBuiltIn);
     return *lists;
 }
 
@@ -472,8 +473,6 @@ std::optional<TIconThemeIndex> ParseIconThemeIndex(std::string_view text) {
     return index;
 }
 
-std::string FindThemeIcon(const std::vector<std::string>& names, int size) { return TThemeChain().Find(names, size); }
-
 HIMAGELIST ShellSystemImageList(int iImageList) {
     int slot = SlotOf(iImageList);
     if (slot < 0) return nullptr;
@@ -499,7 +498,8 @@ HRESULT SHGetImageList(int iImageList, const TGUID& riid, void** ppvObj) {
 void SetShellBuiltInIcons(bool builtIn) {
     std::lock_guard guard(listsLock);
     forceBuiltIn = builtIn;
-    lists.reset();
+    delete lists;
+    lists = nullptr;
 }
 
 bool ShellBuiltInIcons() {

@@ -47,7 +47,3 @@ struct TIconThemeIndex {
     std::vector<TIconThemeDirectory> directories;
 };
 std::optional<TIconThemeIndex> ParseIconThemeIndex(std::string_view text);
-
-// The PNG file of the best size for the first name the theme (or what it inherits, then
-// "hicolor") has; "" when none has any.
-std::string FindThemeIcon(const std::vector<std::string>& names, int size);

@@ -133,7 +133,8 @@ HIMAGELIST ImageList_GetDragImage(TPoint* position, TPoint* hotspot);
 // The window that shows the drag image, null when no drag is shown.
 HWND ImageList_DragWindow();
 
-// Icons: an image (with its mask) as a new icon the caller destroys; an icon added (i -1) or
+// Icons: an image (with its mask, and the overlay INDEXTOOVERLAYMASK in the flags names) as a
+// new icon the caller destroys, its colours carrying their coverage as alpha; an icon added (i -1) or
 // put in place of image i, scaled to the cell when its size differs.
 HICON ImageList_GetIcon(HIMAGELIST himl, int i, UINT flags);
 int ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON icon);

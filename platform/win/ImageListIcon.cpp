@@ -114,16 +114,43 @@ Integer TImageListObject::_Release() {
 
 }  // namespace
 
-HICON ImageList_GetIcon(HIMAGELIST himl, int i, UINT /*flags*/) {
+// One pixel of an image as straight colour and coverage (0 where the background shows).
+void PixelOf(const TImageList& list, const TImage& image, std::size_t k, DWORD& colour, unsigned& coverage) {
+    colour = image.pixels[k] & 0x00FFFFFF;
+    if (image.hasAlpha) coverage = image.pixels[k] >> 24;
+    else coverage = (list.Masked() && image.mask[k]) ? 0 : 255;
+}
+
+HICON ImageList_GetIcon(HIMAGELIST himl, int i, UINT flags) {
     auto list = Find(himl);
     if (!list || !list->ValidIndex(i)) return nullptr;
     const TImage& image = list->images[static_cast<std::size_t>(i)];
-    std::vector<DWORD> color(image.pixels), mask(image.pixels.size());
-    for (std::size_t k = 0; k < mask.size(); ++k) {
-        bool clear = image.hasAlpha ? (image.pixels[k] >> 24) == 0 : (list->Masked() && image.mask[k]);
-        mask[k] = clear ? 0x00FFFFFF : 0;
-        // An image without alpha is opaque wherever its mask lets it show.
-        if (!image.hasAlpha) color[k] = clear ? 0 : (color[k] | 0xFF000000);
+    // An overlay the flags name is composed over the image, as drawing would put it.
+    std::size_t overlay = (flags & ILD_OVERLAYMASK) >> 8;
+    int overlayIndex = overlay ? list->overlays[overlay] : -1;
+    const TImage* over = list->ValidIndex(overlayIndex) ? &list->images[static_cast<std::size_t>(overlayIndex)] : nullptr;
+    std::vector<DWORD> color(image.pixels.size()), mask(image.pixels.size());
+    for (std::size_t k = 0; k < color.size(); ++k) {
+        DWORD c;
+        unsigned a;
+        PixelOf(*list, image, k, c, a);
+        if (over) {
+            DWORD oc;
+            unsigned oa;
+            PixelOf(*list, *over, k, oc, oa);
+            unsigned total = oa + a * (255 - oa) / 255;
+            if (total) {
+                DWORD mixed = 0;
+                for (int shift = 0; shift <= 16; shift += 8) {
+                    unsigned top = (oc >> shift) & 0xFF, below = (c >> shift) & 0xFF;
+                    mixed |= DWORD((top * oa + below * a * (255 - oa) / 255) / total) << shift;
+                }
+                c = mixed;
+            }
+            a = total;
+        }
+        color[k] = a ? (c | (DWORD(a) << 24)) : 0;
+        mask[k] = a ? 0 : 0x00FFFFFF;
     }
     ICONINFO info;
     info.hbmColor = CreateBitmap(list->cx, list->cy, 1, 32, color.data());

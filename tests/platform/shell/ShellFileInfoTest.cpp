@@ -214,6 +214,22 @@ TEST_F(ShellFileInfo, IconsAndTheLinkOverlay) {
     DeleteObject(icon.hbmMask);
     EXPECT_TRUE(DestroyIcon(info.hIcon));
     EXPECT_FALSE(DestroyIcon(info.hIcon));
+    // The link's own icon shows the overlay when asked to: the drawn arrow in its corner.
+    auto pixel = [](HICON icon, int x, int y) {
+        ICONINFO i;
+        GetIconInfo(icon, &i);
+        DWORD p = GdiFind<TGdiBitmap>(i.hbmColor)->Pixel(x, y) & 0xFFFFFF;
+        DeleteObject(i.hbmColor);
+        DeleteObject(i.hbmMask);
+        return p;
+    };
+    SHFILEINFOW plain, overlaid;
+    ASSERT_NE(0u, SHGetFileInfoW(P("link").c_str(), 0, &plain, sizeof plain, SHGFI_ICON | SHGFI_SMALLICON));
+    ASSERT_NE(0u, SHGetFileInfoW(P("link").c_str(), 0, &overlaid, sizeof overlaid, SHGFI_ICON | SHGFI_SMALLICON | SHGFI_LINKOVERLAY));
+    EXPECT_EQ(0x0000C0u, pixel(overlaid.hIcon, 3, 11));
+    EXPECT_NE(0x0000C0u, pixel(plain.hIcon, 3, 11));
+    DestroyIcon(plain.hIcon);
+    DestroyIcon(overlaid.hIcon);
     ASSERT_NE(0u, SHGetFileInfoW(P("blob").c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_OVERLAYINDEX));
     EXPECT_EQ(0, info.iIcon >> 24);
     EXPECT_TRUE(DestroyIcon(info.hIcon));

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -184,6 +186,42 @@ TEST_F(ShellFolderTest, BindingDetailsAndBadInput) {
     STRRET s;
     EXPECT_EQ(E_INVALIDARG, work_->GetDisplayNameOf(bad, SHGDN_NORMAL, &s));
     for (auto p : {sub, file}) ILFree(p);
+}
+
+}  // namespace
+
+namespace {
+
+// Root reads any folder, so the rights case runs only for other users; a folder that went
+// away fails the same way for everyone.
+TEST_F(ShellFolderTest, UnreadableAndVanishedFoldersFailWithoutItems) {
+    struct TCase {
+        const char* name;
+        std::function<void(const std::string&)> spoil;
+        bool needsUser;
+    } cases[] = {
+        {"vanished", [](const std::string& path) { std::filesystem::remove_all(path); }, false},
+        {"unreadable", [](const std::string& path) { ::chmod(path.c_str(), 0); }, true},
+    };
+    for (auto& c : cases) {
+        if (c.needsUser && ::geteuid() == 0) continue;
+        SCOPED_TRACE(c.name);
+        std::string path = home_ + "/work/" + c.name;
+        std::filesystem::create_directories(path + "/inside");
+        IShellFolder2* folder = nullptr;
+        LPITEMIDLIST pidl = ILFromPath(path);
+        ASSERT_EQ(S_OK, ShellFolderOf(pidl, &folder));
+        ILFree(pidl);
+        c.spoil(path);
+        IEnumIDList* e = reinterpret_cast<IEnumIDList*>(0x1);
+        EXPECT_NE(S_OK, folder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &e));
+        EXPECT_EQ(nullptr, e);
+        LPITEMIDLIST child = nullptr;
+        EXPECT_NE(S_OK, folder->ParseDisplayName(nullptr, nullptr, u"inside", nullptr, &child, nullptr));
+        EXPECT_EQ(nullptr, child);
+        folder->_Release();
+        ::chmod(path.c_str(), 0755);
+    }
 }
 
 }  // namespace

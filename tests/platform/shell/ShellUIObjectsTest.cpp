@@ -3,6 +3,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/StreamAdapter.h"
 #include "platform/shell/Ole.h"
+#include "platform/shell/ShellAPI.h"
 #include "platform/shell/ShellFolder.h"
 #include "platform/shell/ShellFolderInternal.h"
 #include "platform/shell/ShellItem.h"
@@ -254,6 +255,98 @@ TEST_F(ShellObjects, InfoTipsGiveTypeSizeAndDate) {
     CoTaskMemFree(tip);
     EXPECT_EQ(0u, text.find("Type: folder\nDate modified: ")) << text;  // folders have no size
     EXPECT_EQ(E_INVALIDARG, info->GetInfoTip(0, nullptr));
+}
+
+// --- context menus ----------------------------------------------------------------------------------
+
+TEST_F(ShellObjects, ContextMenusListVerbsAndRunThem) {
+    Write(home_ + "/a/with space.txt", "w");
+    auto menu = UIObject<IContextMenu2>(a_, {Child(a_, u"one.txt"), Child(a_, u"with space.txt")});
+    ASSERT_TRUE(menu);
+    HMENU popup = CreatePopupMenu();
+    EXPECT_EQ(3, menu->QueryContextMenu(popup, 0, 1, 0x7FFF, CMF_NORMAL));
+    ASSERT_EQ(4, GetMenuItemCount(popup));  // Open, a separator, Copy, Delete
+    Char text[16];
+    GetMenuString(popup, 0, text, 16, MF_BYPOSITION);
+    EXPECT_EQ(u"&Open", String(text));
+    EXPECT_EQ((std::vector<UINT>{1, 2, 3}), (std::vector<UINT>{GetMenuItemID(popup, 0), GetMenuItemID(popup, 2), GetMenuItemID(popup, 3)}));
+    EXPECT_FALSE(GetMenuState(popup, 3, MF_BYCOMMAND) & MF_GRAYED);
+    DestroyMenu(popup);
+    popup = CreatePopupMenu();
+    EXPECT_EQ(1, menu->QueryContextMenu(popup, 0, 1, 0x7FFF, CMF_DEFAULTONLY));
+    EXPECT_EQ(2, menu->QueryContextMenu(popup, 0, 10, 11, CMF_NORMAL));  // only two ids to give
+    EXPECT_EQ(E_INVALIDARG, menu->QueryContextMenu(popup, 0, 10, 9, CMF_NORMAL));
+    DestroyMenu(popup);
+    EXPECT_EQ(E_INVALIDARG, menu->QueryContextMenu(popup, 0, 1, 0x7FFF, CMF_NORMAL));  // a dead menu
+
+    char verb[3];
+    EXPECT_EQ(S_OK, menu->GetCommandString(1, GCS_VERBA, nullptr, verb, 3));
+    EXPECT_EQ("co", std::string(verb));  // cut to the buffer
+    Char wide[8];
+    EXPECT_EQ(S_OK, menu->GetCommandString(2, GCS_VERBW, nullptr, reinterpret_cast<char*>(wide), 8));
+    EXPECT_EQ(u"delete", String(wide));
+    EXPECT_EQ(E_INVALIDARG, menu->GetCommandString(3, GCS_VERBA, nullptr, verb, 3));
+    EXPECT_EQ(E_INVALIDARG, menu->GetCommandString(0, GCS_VERBA, nullptr, verb, 0));
+
+    std::vector<std::string> opened;
+    SetShellLauncher([&](const std::vector<std::string>& argv) {
+        opened.push_back(argv.back());
+        return true;
+    });
+    CMINVOKECOMMANDINFO invoke;
+    invoke.lpVerb = MAKEINTRESOURCEA(0);
+    invoke.nShow = SW_SHOWNORMAL;
+    EXPECT_EQ(S_OK, menu->InvokeCommand(&invoke));
+    SetShellLauncher(nullptr);
+    EXPECT_EQ((std::vector<std::string>{home_ + "/a/one.txt", home_ + "/a/with space.txt"}), opened);
+
+    invoke.lpVerb = "copy";
+    EXPECT_EQ(S_OK, menu->InvokeCommand(&invoke));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HGLOBAL drop = GetClipboardData(CF_HDROP);
+    ASSERT_NE(nullptr, drop);
+    EXPECT_EQ(2u, DragQueryFileW(drop, 0xFFFFFFFFu, nullptr, 0));
+    CloseClipboard();
+
+    for (const char* bad : {"bogus", static_cast<const char*>(MAKEINTRESOURCEA(7))}) {
+        invoke.lpVerb = bad;
+        EXPECT_EQ(E_INVALIDARG, menu->InvokeCommand(&invoke));
+    }
+    CMINVOKECOMMANDINFO small;
+    small.cbSize = 8;
+    small.lpVerb = "delete";
+    EXPECT_EQ(E_INVALIDARG, menu->InvokeCommand(&small));
+    EXPECT_EQ(E_INVALIDARG, menu->InvokeCommand(nullptr));
+
+    // Deleting moves the items into the trash with a record of where they were.
+    Write(home_ + "/data/Trash/files/one.txt", "an older one");
+    invoke.lpVerb = "delete";
+    EXPECT_EQ(S_OK, menu->InvokeCommand(&invoke));
+    EXPECT_FALSE(fs::exists(home_ + "/a/one.txt"));
+    EXPECT_EQ("one", Read(home_ + "/data/Trash/files/one.txt.2"));
+    EXPECT_EQ("w", Read(home_ + "/data/Trash/files/with space.txt"));
+    std::string record = Read(home_ + "/data/Trash/info/with space.txt.trashinfo");
+    EXPECT_EQ(0u, record.find("[Trash Info]\nPath=" + home_ + "/a/with%20space.txt\nDeletionDate=")) << record;
+}
+
+TEST_F(ShellObjects, TheDesktopsRootsCannotBeDeleted) {
+    IShellFolder* desktop = nullptr;
+    ASSERT_EQ(S_OK, SHGetDesktopFolder(&desktop));
+    LPITEMIDLIST home = BuildIdList({{ItemHome, {}}});
+    LPCITEMIDLIST one = home;
+    void* p = nullptr;
+    ASSERT_EQ(S_OK, desktop->GetUIObjectOf(nullptr, 1, &one, IContextMenu::IID, nullptr, &p));
+    auto menu = TInterfacePtr<IContextMenu>::Adopt(static_cast<IContextMenu*>(p));
+    HMENU popup = CreatePopupMenu();
+    EXPECT_EQ(3, menu->QueryContextMenu(popup, 0, 1, 0x7FFF, CMF_NORMAL));
+    EXPECT_TRUE(GetMenuState(popup, 3, MF_BYCOMMAND) & MF_GRAYED);
+    CMINVOKECOMMANDINFO invoke;
+    invoke.lpVerb = "delete";
+    EXPECT_NE(S_OK, menu->InvokeCommand(&invoke));
+    EXPECT_TRUE(fs::exists(home_));
+    DestroyMenu(popup);
+    ILFree(home);
+    desktop->_Release();
 }
 
 // --- thumbnails -----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/StreamAdapter.h"
 #include "platform/win/GdiObjects.h"
+#include "platform/win/Icons.h"
 #include "platform/win/Modules.h"
 #include "platform/win/SysColors.h"
 #include "platform/win/Windows.h"
@@ -332,6 +333,53 @@ TEST_F(ImageListTest, AListGrowingOnAnotherThreadCanBeDrawnMeanwhile) {
     }
     adder.join();
     EXPECT_EQ(Added + 1, ImageList_GetImageCount(list));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImageListTest, ImagesBecomeIconsWithTheirMaskAndOverlayAndIconsBecomeImages) {
+    std::size_t iconsBefore = IconCount();
+    HIMAGELIST list = List(4, 4, ILC_COLOR24 | ILC_MASK);
+    // Red, its left half masked; a blue overlay covering the top row only.
+    ImageList_Add(list, Solid(4, 4, 0xFF0000), Bitmap(4, 4, [](int x, int) { return x < 2 ? 0xFFFFFFu : 0u; }));
+    ImageList_Add(list, Solid(4, 4, 0x0000FF), Bitmap(4, 4, [](int, int y) { return y > 0 ? 0xFFFFFFu : 0u; }));
+    ASSERT_TRUE(ImageList_SetOverlayImage(list, 1, 1));
+    auto look = [](HICON icon, int x, int y) {
+        ICONINFO info;
+        EXPECT_TRUE(GetIconInfo(icon, &info));
+        DWORD colour = GdiFind<TGdiBitmap>(info.hbmColor)->Pixel(x, y);
+        DWORD mask = GdiFind<TGdiBitmap>(info.hbmMask)->Pixel(x, y) & 0xFFFFFF;
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        return std::pair{colour, mask};
+    };
+    HICON plain = ImageList_GetIcon(list, 0, ILD_NORMAL);
+    ASSERT_NE(nullptr, plain);
+    EXPECT_EQ((std::pair<DWORD, DWORD>{0xFFFF0000, 0}), look(plain, 3, 2));
+    EXPECT_EQ((std::pair<DWORD, DWORD>{0, 0xFFFFFF}), look(plain, 0, 2));  // see-through
+    HICON overlaid = ImageList_GetIcon(list, 0, INDEXTOOVERLAYMASK(1));
+    EXPECT_EQ((std::pair<DWORD, DWORD>{0xFF0000FF, 0}), look(overlaid, 0, 0));  // the overlay over clear
+    EXPECT_EQ((std::pair<DWORD, DWORD>{0xFF0000FF, 0}), look(overlaid, 3, 0));
+    EXPECT_EQ((std::pair<DWORD, DWORD>{0xFFFF0000, 0}), look(overlaid, 3, 1));
+    EXPECT_EQ(nullptr, ImageList_GetIcon(list, 2, ILD_NORMAL));
+
+    // Back into a list of another size: scaled, the mask kept.
+    HIMAGELIST bigger = List(8, 8, ILC_COLOR24 | ILC_MASK);
+    EXPECT_EQ(0, ImageList_ReplaceIcon(bigger, -1, plain));
+    EXPECT_EQ(0, ImageList_ReplaceIcon(bigger, 0, overlaid));
+    EXPECT_EQ(1, ImageList_GetImageCount(bigger));
+    EXPECT_EQ(-1, ImageList_ReplaceIcon(bigger, 5, plain));
+    EXPECT_EQ(-1, ImageList_ReplaceIcon(bigger, -1, reinterpret_cast<HICON>(0x42)));
+    TTestSurface s(8, 8);
+    ImageList_Draw(bigger, 0, s.dc(), 0, 0, ILD_NORMAL);
+    EXPECT_EQ(RGB(0, 0, 255), s.At(1, 0));
+    EXPECT_EQ(RGB(255, 0, 0), s.At(7, 7));
+    EXPECT_EQ(RGB(255, 255, 255), s.At(0, 7));  // masked: the surface shows
+    EXPECT_TRUE(DestroyIcon(plain));
+    EXPECT_TRUE(DestroyIcon(overlaid));
+    EXPECT_EQ(iconsBefore, IconCount());
 }
 
 }  // namespace
