@@ -68,10 +68,6 @@ bool IsOperatorKey(Char Key) {
 
 namespace {
 
-Integer MulDiv(Integer A, Integer B, Integer C) {
-    return C == 0 ? 0 : static_cast<Integer>((static_cast<Int64>(A) * B + (C / 2)) / C);
-}
-
 // Writes the form-stream bytes of the description (the format is the form streams').
 class TDescriptionWriter {
 public:

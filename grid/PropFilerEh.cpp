@@ -27,14 +27,6 @@ const bool FormInterceptorRegistered = [] {
     return true;
 }();
 
-// A × B / C rounded half away from zero, as sizes are scaled between resolutions.
-Integer MulDiv(Integer A, Integer B, Integer C) {
-    Int64 product = Int64(A) * B;
-    Int64 half = (C < 0 ? -Int64(C) : Int64(C)) / 2;
-    return static_cast<Integer>((product < 0) == (C < 0) ? (product + (C < 0 ? -half : half)) / C
-                                                         : (product - (C < 0 ? -half : half)) / C);
-}
-
 }  // namespace
 
 void RegisterPropertyInterceptorClass(TClass ComponentClass, TClass InterceptorClass) {

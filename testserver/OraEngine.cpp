@@ -598,7 +598,7 @@ void OraEngine::CreateTable(const std::string& schema, const TableDef& def) {
     // columns are NOT NULL without one.
     std::vector<ConstraintDef> checks;
     for (const ColumnDef& c : def.columns)
-        if (c.notNull) checks.push_back({"", 'C', {c.name}, Quote(c.name) + " IS NOT NULL"});
+        if (c.notNull) checks.push_back({"", 'C', {c.name}, QuoteName(c.name) + " IS NOT NULL"});
     info.def.constraints.insert(info.def.constraints.begin(), checks.begin(), checks.end());
     // Generated names follow the order of the columns the constraints are on.
     auto firstColumn = [&](const ConstraintDef& c) {
@@ -984,7 +984,7 @@ std::vector<OraColumnDesc> OraServerSession::Describe(const std::string& sql) {
 void OraEngine::CreateProcedure(const std::string& schema, const ProcedureDef& def) {
     Schema& s = SchemaOf(schema);
     if (!IsPlainName(def.name) || (!def.package.empty() && !IsPlainName(def.package)))
-        RaiseInvalidIdentifier(Quote(def.name));
+        RaiseInvalidIdentifier(QuoteName(def.name));
     for (const ProcedureDef& p : s.procedures)
         if (p.package == def.package && p.name == def.name && p.overload == def.overload) RaiseOra(kOraNameInUse);
     ProcedureDef added = def;
@@ -1004,7 +1004,7 @@ std::vector<const ProcedureDef*> OraEngine::Procedures(const std::string& schema
 }
 
 void OraEngine::CreatePublicSynonym(const std::string& name, const std::string& schema, const std::string& object) {
-    if (!IsPlainName(name)) RaiseInvalidIdentifier(Quote(name));
+    if (!IsPlainName(name)) RaiseInvalidIdentifier(QuoteName(name));
     synonyms_[name] = {schema, object};
 }
 

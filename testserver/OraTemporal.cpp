@@ -9,7 +9,6 @@ namespace {
 
 constexpr Byte kCellTag = 0xE0;
 constexpr size_t kCellSize = 1 + 8 + 4 + 4;
-constexpr Int64 kSecondsPerDay = 86400;
 constexpr Integer kNanosPerSecond = 1000000000;
 
 Byte KindCode(OraType kind) {

@@ -1,6 +1,7 @@
 #include "platform/rtl/Lists.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Strings.h"
 
 #include <algorithm>
 #include <bit>

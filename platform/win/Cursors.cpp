@@ -163,25 +163,54 @@ BOOL GetIconInfo(HICON icon, ICONINFO* info) {
     return TRUE;
 }
 
+namespace {
+
+// A monochrome mask, set where the screen shows through: from a mask of another depth (white
+// is clear), or from the colour image's alpha when no mask is given.
+std::shared_ptr<TGdiBitmap> MonochromeMaskOf(const std::shared_ptr<TGdiBitmap>& mask,
+                                             const std::shared_ptr<TGdiBitmap>& colour) {
+    const auto& source = mask ? mask : colour;
+    HBITMAP made = CreateBitmap(source->Width(), source->Height(), 1, 1, nullptr);
+    auto target = GdiFind<TGdiBitmap>(made);
+    DeleteObject(made);  // the shared pointer keeps the pixels alive
+    if (!target) return nullptr;
+    for (LONG y = 0; y < source->Height(); ++y)
+        for (LONG x = 0; x < source->Width(); ++x) {
+            const DWORD p = source->Pixel(x, y);
+            const bool clear = mask ? (p & 0x00FFFFFF) == 0x00FFFFFF : (p >> 24) == 0;
+            target->SetPixel(x, y, clear ? 0x00FFFFFF : 0);
+        }
+    return target;
+}
+
+}  // namespace
+
 HICON CreateIconIndirect(const ICONINFO* info) {
     if (!info) return nullptr;
-    auto mask = GdiFind<TGdiBitmap>(info->hbmMask);
-    if (!mask || mask->BitsPerPixel() != 1) {
+    auto mask = info->hbmMask ? GdiFind<TGdiBitmap>(info->hbmMask) : nullptr;
+    auto colour = info->hbmColor ? GdiFind<TGdiBitmap>(info->hbmColor) : nullptr;
+    const bool sizesAgree = !mask || !colour || (mask->Width() == colour->Width() && mask->Height() == colour->Height());
+    if ((info->hbmMask && !mask) || (info->hbmColor && !colour) || (!mask && !colour) || !sizesAgree ||
+        (mask && mask->BitsPerPixel() != 1 && !colour)) {
         SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
         return nullptr;
     }
-    TMadeCursor made{info->fIcon != FALSE, info->xHotspot, info->yHotspot, SnapshotOf(info->hbmMask), nullptr};
-    if (info->hbmColor) {
-        made.colour = SnapshotOf(info->hbmColor);
-        if (!made.colour) {
-            SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-            return nullptr;
-        }
+    TMadeCursor made{info->fIcon != FALSE, info->xHotspot, info->yHotspot, nullptr, nullptr};
+    made.mask = mask && mask->BitsPerPixel() == 1 ? SnapshotOf(info->hbmMask) : MonochromeMaskOf(mask, colour);
+    if (colour) made.colour = SnapshotOf(info->hbmColor);
+    if (!made.mask || (colour && !made.colour)) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        return nullptr;
     }
     std::lock_guard guard(madeLock);
     NativeUInt handle = nextMadeCursor += 4;
     MadeCursors().emplace(handle, std::move(made));
     return reinterpret_cast<HICON>(handle);
+}
+
+std::size_t IconCount() {
+    std::lock_guard guard(madeLock);
+    return MadeCursors().size();
 }
 
 BOOL DestroyIcon(HICON icon) {

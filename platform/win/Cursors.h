@@ -54,9 +54,12 @@ struct ICONINFO {
 // New copies of the cursor's bitmaps, which the caller deletes; FALSE with
 // ERROR_INVALID_CURSOR_HANDLE for anything that is not a cursor or icon.
 BOOL GetIconInfo(HICON icon, ICONINFO* info);
-// A cursor (fIcon FALSE) or icon from copies of the given bitmaps; a monochrome mask is
-// required. Null for bad bitmaps.
+// A cursor (fIcon FALSE) or icon from copies of the given bitmaps. A colourless cursor needs a
+// monochrome mask; with a colour image the mask may be of any depth (white shows through) or
+// absent (the image's alpha decides). Null for bad or mismatched bitmaps.
 HICON CreateIconIndirect(const ICONINFO* info);
+// The number of cursors and icons made and not yet destroyed (tests check that nothing leaks).
+std::size_t IconCount();
 // Frees a cursor or icon made by CreateIconIndirect; standard cursors are shared and stay.
 BOOL DestroyIcon(HICON icon);
 inline BOOL DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }

@@ -394,16 +394,22 @@ TEST(EditButtonItems, ActionsFillDefaultsExecuteAndFollowChanges) {
     EXPECT_FALSE(button.Enabled());
     EXPECT_FALSE(button.IsHintStored());
 
+    // A disabled action takes the click but does not run.
     bool handled = false;
     button.Click(&button, handled);
     EXPECT_TRUE(handled);
-    EXPECT_EQ(executedFor, &edit);
+    EXPECT_EQ(executedFor, nullptr);
 
     // A button that no longer matches the action stops following it.
     button.SetHint(u"Otro");
     EXPECT_TRUE(button.IsHintStored());
     action.SetEnabled(true);
     EXPECT_TRUE(button.Enabled());
+
+    handled = false;
+    button.Click(&button, handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(executedFor, &edit);
 
     // An assigned OnClick runs instead of the action.
     executedFor = nullptr;
