@@ -383,8 +383,9 @@ private:
             size_t slot = k;
             if (end - begin > 3 && t_[begin].kind == TokenKind::Name && t_[begin + 1].IsSymbol("=") &&
                 t_[begin + 2].IsSymbol(">")) {
+                const std::string& argumentName = t_[begin].text;
                 auto p = std::find_if(known->parameters.begin(), known->parameters.end(),
-                                      [&](const char* n) { return t_[begin].text == n; });
+                                      [&](const char* n) { return argumentName == n; });
                 if (p == known->parameters.end()) RaisePls(t_[begin], wrong);
                 slot = size_t(p - known->parameters.begin());
                 begin += 3;
@@ -460,8 +461,9 @@ private:
             size_t slot = k;
             if (end - begin > 3 && t_[begin].kind == TokenKind::Name && t_[begin + 1].IsSymbol("=") &&
                 t_[begin + 2].IsSymbol(">")) {
+                const std::string& argumentName = t_[begin].text;
                 auto named = std::find_if(parameters.begin(), parameters.end(),
-                                          [&](const ProcedureArgument* a) { return a->name == t_[begin].text; });
+                                          [&](const ProcedureArgument* a) { return a->name == argumentName; });
                 if (named == parameters.end()) return false;
                 slot = size_t(named - parameters.begin());
                 begin += 3;
