@@ -768,6 +768,12 @@ public:
     static void RollbackRetaining(TDATransaction* Obj);
     static void GainTransaction(TDATransaction* Obj);
     static void ReleaseTransaction(TDATransaction* Obj);
+    // What a dataset or command does with its transaction when it starts using its
+    // connection: a counted use gains the transaction, an uncounted one starts it if needed.
+    static void UseTransaction(TCustomDAConnection* Connection, TDATransaction* Transaction, bool Counted);
+    // Gives back what a counted use took: the transaction (where several are supported) and
+    // the connect.
+    static void EndCountedUse(TCustomDAConnection* Connection, TDATransaction* Transaction);
     static void AutoCommitTransaction(TDATransaction* Obj, bool NeedCommit);
     // A lock statement that changed nothing does not count as uncommitted work.
     static void ForgetUncommittedStatement(TDATransaction* Obj);

@@ -233,13 +233,7 @@ void TCustomDASQL::BeginConnection(bool Internal) {
         TDATransaction* transaction = UsedTransaction();
         if (!transaction) DatabaseError(u"Transaction not assigned", this);
         CheckICommand();
-        if (TREZevivoUtils::IsMultipleTransactionsSupported(connection)) {
-            if (Internal)
-                TREZevivoUtils::GainTransaction(transaction);
-            else if (!transaction->Active())
-                transaction->StartTransaction();
-        }
-        if (!transaction->ITransaction()) transaction->CheckITransaction();
+        TREZevivoUtils::UseTransaction(connection, transaction, Internal);
         if (FICommand) {
             FICommand->SetConnection(TREZevivoUtils::GetIConnection(connection));
             FICommand->SetTransaction(transaction->ITransaction());
@@ -251,11 +245,8 @@ void TCustomDASQL::BeginConnection(bool Internal) {
 }
 
 void TCustomDASQL::EndConnection() {
-    TCustomDAConnection* connection = UsedConnection();
-    if (!connection) return;
-    if (TREZevivoUtils::IsMultipleTransactionsSupported(connection))
-        if (TDATransaction* transaction = UsedTransaction()) TREZevivoUtils::ReleaseTransaction(transaction);
-    TREZevivoUtils::InternalDisconnect(connection);
+    if (TCustomDAConnection* connection = UsedConnection())
+        TREZevivoUtils::EndCountedUse(connection, UsedTransaction());
 }
 
 bool TCustomDASQL::CanTrace() {

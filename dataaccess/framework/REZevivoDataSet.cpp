@@ -298,13 +298,7 @@ void TCustomDADataSet::BeginConnection(bool UseConnectCount) {
             FRegistered = true;
         }
         CheckIRecordSet();
-        if (TREZevivoUtils::IsMultipleTransactionsSupported(connection)) {
-            if (UseConnectCount)
-                TREZevivoUtils::GainTransaction(transaction);
-            else if (!transaction->Active())
-                transaction->StartTransaction();
-        }
-        if (!transaction->ITransaction()) transaction->CheckITransaction();
+        TREZevivoUtils::UseTransaction(connection, transaction, UseConnectCount);
         if (FIRecordSet) {
             FIRecordSet->SetConnection(TREZevivoUtils::GetIConnection(connection));
             FIRecordSet->SetTransaction(transaction->ITransaction());
@@ -317,11 +311,8 @@ void TCustomDADataSet::BeginConnection(bool UseConnectCount) {
 }
 
 void TCustomDADataSet::EndConnection() {
-    TCustomDAConnection* connection = UsedConnection();
-    if (!connection) return;
-    if (TREZevivoUtils::IsMultipleTransactionsSupported(connection))
-        if (TDATransaction* transaction = UsedTransaction()) TREZevivoUtils::ReleaseTransaction(transaction);
-    TREZevivoUtils::InternalDisconnect(connection);
+    if (TCustomDAConnection* connection = UsedConnection())
+        TREZevivoUtils::EndCountedUse(connection, UsedTransaction());
 }
 
 void TCustomDADataSet::ReleaseFetchConnection() {

@@ -116,6 +116,21 @@ void TREZevivoUtils::GainTransaction(TDATransaction* Obj) { Obj->GainTransaction
 
 void TREZevivoUtils::ReleaseTransaction(TDATransaction* Obj) { Obj->ReleaseTransaction(); }
 
+void TREZevivoUtils::UseTransaction(TCustomDAConnection* Connection, TDATransaction* Transaction, bool Counted) {
+    if (IsMultipleTransactionsSupported(Connection)) {
+        if (Counted)
+            GainTransaction(Transaction);
+        else if (!Transaction->Active())
+            Transaction->StartTransaction();
+    }
+    if (!Transaction->ITransaction()) Transaction->CheckITransaction();
+}
+
+void TREZevivoUtils::EndCountedUse(TCustomDAConnection* Connection, TDATransaction* Transaction) {
+    if (IsMultipleTransactionsSupported(Connection) && Transaction) ReleaseTransaction(Transaction);
+    InternalDisconnect(Connection);
+}
+
 void TREZevivoUtils::AutoCommitTransaction(TDATransaction* Obj, bool NeedCommit) {
     Obj->AutoCommitTransaction(NeedCommit);
 }
