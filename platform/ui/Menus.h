@@ -14,7 +14,6 @@
 class TBitmap;
 class TCustomImageList;
 
-using TShortCut = Word;
 constexpr TShortCut scNone = 0;
 constexpr TShortCut scShift = 0x2000;
 constexpr TShortCut scCtrl = 0x4000;
