@@ -283,6 +283,9 @@ protected:
     virtual bool CanEdit(TTreeNode* Node);
     virtual void Edit(const TVITEMW& Item);
     virtual void Delete(TTreeNode* Node);
+    // With TVS_INFOTIP (and tool tips on), the hint over a node is the text the parent gives
+    // through TVN_GETINFOTIPW, and it lasts while the pointer stays on that node's row.
+    void CMHintShow(TMessage& Message) override;
     virtual void CNNotify(TMessage& Message);
 
 private:
@@ -490,6 +493,9 @@ protected:
     void DestroyWnd() override;
     void Dispatch(TMessage& Message) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // With LVS_EX_INFOTIP, the hint over an item is the text the parent gives through
+    // LVN_GETINFOTIPW, and it lasts while the pointer stays on that item.
+    void CMHintShow(TMessage& Message) override;
     virtual void CNNotify(TMessage& Message);
     virtual bool CanEdit(TListItem* Item);
     // The end of an edit: OnEdited may change the text, which becomes the caption.

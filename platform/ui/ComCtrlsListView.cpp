@@ -439,6 +439,42 @@ void TCustomListView::Dispatch(TMessage& Message) {
     }
 }
 
+void TCustomListView::CMHintShow(TMessage& Message) {
+    inherited::CMHintShow(Message);
+    auto* info = reinterpret_cast<THintInfo*>(Message.LParam);
+    if (!info || !HandleAllocated() || !(Send(LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_INFOTIP)) return;
+    // Off the items any move starts a new rest; on one, the tip lasts while the pointer stays.
+    TPoint at = info->CursorPos;
+    info->CursorRect = Rect(at.X, at.Y, at.X + 1, at.Y + 1);
+    LVHITTESTINFO hit;
+    hit.pt = at;
+    int index = static_cast<int>(Send(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    TRect bounds;
+    bounds.Left = LVIR_BOUNDS;
+    if (index < 0 || !Send(LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&bounds))) return;
+    info->CursorRect = bounds;
+    HWND parent = GetParent(Handle());
+    if (!parent) return;
+    LVITEMW item;
+    item.mask = LVIF_PARAM;
+    item.iItem = index;
+    Send(LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    // The parent may leave the buffer as it was: it starts empty and always ends terminated.
+    constexpr int TipSize = 1024;
+    Char tip[TipSize] = {};
+    NMLVGETINFOTIPW request;
+    request.hdr.hwndFrom = Handle();
+    request.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(Handle()));
+    request.hdr.code = LVN_GETINFOTIPW;
+    request.pszText = tip;
+    request.cchTextMax = TipSize;
+    request.iItem = index;
+    request.lParam = item.lParam;
+    SendMessage(parent, WM_NOTIFY, request.hdr.idFrom, reinterpret_cast<LPARAM>(&request));
+    tip[TipSize - 1] = 0;
+    if (tip[0]) info->HintStr = tip;
+}
+
 void TCustomListView::CNNotify(TMessage& Message) {
     auto* hdr = reinterpret_cast<NMHDR*>(Message.LParam);
     Message.Result = 0;

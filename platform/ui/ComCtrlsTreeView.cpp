@@ -8,6 +8,7 @@
 #include "platform/win/Windows.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -565,6 +566,49 @@ void TCustomTreeView::Dispatch(TMessage& Message) {
     } else {
         inherited::Dispatch(Message);
     }
+}
+
+void TCustomTreeView::CMHintShow(TMessage& Message) {
+    inherited::CMHintShow(Message);
+    auto* info = reinterpret_cast<THintInfo*>(Message.LParam);
+    if (!info || !HandleAllocated()) return;
+    HWND window = Handle();
+    // The live style: a host may switch the tips on the window itself.
+    auto style = static_cast<DWORD>(GetWindowLong(window, GWL_STYLE));
+    if (!(style & TVS_INFOTIP) || (style & TVS_NOTOOLTIPS)) return;
+    // Off the nodes any move starts a new rest; on one, the tip lasts while the pointer
+    // stays on its row.
+    TPoint at = info->CursorPos;
+    info->CursorRect = Rect(at.X, at.Y, at.X + 1, at.Y + 1);
+    TVHITTESTINFO hit;
+    hit.pt = at;
+    auto node = reinterpret_cast<HTREEITEM>(SendMessage(window, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    if (!node || !(hit.flags & TVHT_ONITEM)) return;
+    TRect row;
+    static_assert(sizeof row >= sizeof node);
+    std::memcpy(static_cast<void*>(&row), &node, sizeof node);  // the node goes in, its rectangle comes back
+    if (!SendMessage(window, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&row))) return;
+    info->CursorRect = row;
+    HWND parent = GetParent(window);
+    if (!parent) return;
+    TVITEMW item;
+    item.mask = TVIF_PARAM | TVIF_HANDLE;
+    item.hItem = node;
+    SendMessage(window, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    // The parent may leave the buffer as it was: it starts empty and always ends terminated.
+    constexpr int TipSize = 1024;
+    Char tip[TipSize] = {};
+    NMTVGETINFOTIPW request;
+    request.hdr.hwndFrom = window;
+    request.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(window));
+    request.hdr.code = TVN_GETINFOTIPW;
+    request.pszText = tip;
+    request.cchTextMax = TipSize;
+    request.hItem = node;
+    request.lParam = item.lParam;
+    SendMessage(parent, WM_NOTIFY, request.hdr.idFrom, reinterpret_cast<LPARAM>(&request));
+    tip[TipSize - 1] = 0;
+    if (tip[0]) info->HintStr = tip;
 }
 
 void TCustomTreeView::CNNotify(TMessage& Message) {

@@ -47,6 +47,7 @@ struct TListState {
     int top = 0;      // report: first row shown
     int firstColumn = 0;  // list: first column shown
     int listColumnWidth = 120;
+    DWORD exStyle = 0;
     int focused = -1;
     int pressed = -1;
     TPoint pressPoint;
@@ -927,6 +928,13 @@ LRESULT HandleMessage(TListState& l, UINT msg, WPARAM wParam, LPARAM lParam, boo
         }
         return TRUE;
     case LVM_GETNEXTITEM: return NextItem(l, static_cast<int>(static_cast<NativeInt>(wParam)), static_cast<UINT>(lParam));
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+        DWORD old = l.exStyle;
+        DWORD mask = wParam ? static_cast<DWORD>(wParam) : ~DWORD{0};
+        l.exStyle = (old & ~mask) | (static_cast<DWORD>(lParam) & mask);
+        return old;
+    }
+    case LVM_GETEXTENDEDLISTVIEWSTYLE: return l.exStyle;
     case LVM_GETSELECTEDCOUNT: {
         int n = 0;
         for (int i = NextItem(l, -1, LVNI_SELECTED); i >= 0; i = NextItem(l, i, LVNI_SELECTED)) ++n;

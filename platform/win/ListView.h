@@ -25,6 +25,10 @@ constexpr DWORD LVS_OWNERDATA = 0x1000;
 constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
 constexpr DWORD LVS_NOSORTHEADER = 0x8000;
 
+// Extended styles. With the info tip, an item the pointer rests on shows the text its
+// parent gives through LVN_GETINFOTIPW.
+constexpr DWORD LVS_EX_INFOTIP = 0x400;
+
 constexpr UINT LVM_FIRST = 0x1000;
 constexpr UINT LVM_GETIMAGELIST = LVM_FIRST + 2;
 constexpr UINT LVM_SETIMAGELIST = LVM_FIRST + 3;
@@ -47,6 +51,9 @@ constexpr UINT LVM_SETITEMSTATE = LVM_FIRST + 43;
 constexpr UINT LVM_GETITEMSTATE = LVM_FIRST + 44;
 constexpr UINT LVM_SETITEMCOUNT = LVM_FIRST + 47;
 constexpr UINT LVM_GETSELECTEDCOUNT = LVM_FIRST + 50;
+// wParam the bits to change (0: all), lParam their values; the old styles come back.
+constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54;
+constexpr UINT LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
 constexpr UINT LVM_GETITEMW = LVM_FIRST + 75;
 constexpr UINT LVM_SETITEMW = LVM_FIRST + 76;
 constexpr UINT LVM_INSERTITEMW = LVM_FIRST + 77;

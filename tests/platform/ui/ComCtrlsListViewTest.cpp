@@ -2,14 +2,17 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/win/Input.h"
 #include "platform/win/Timers.h"
 #include "platform/win/Windows.h"
 #include "tests/platform/win/GdiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -205,3 +208,112 @@ TEST_F(ListViewControl, SortingOrdersItemsAndTheSelectionFollows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list whose parent answers LVN_GETINFOTIPW (reflected back as CN_NOTIFY) with a text per
+// row and leaves the first row's buffer as it was.
+class TTipListView : public TListView {
+    QV_CLASS(TTipListView, TListView)
+    explicit TTipListView(TComponent* AOwner) : TListView(AOwner) {}
+    std::vector<int> asked;
+
+protected:
+    void CNNotify(TMessage& Message) override {
+        auto* hdr = reinterpret_cast<NMHDR*>(Message.LParam);
+        if (hdr->code != LVN_GETINFOTIPW) return inherited::CNNotify(Message);
+        auto* request = reinterpret_cast<NMLVGETINFOTIPW*>(hdr);
+        asked.push_back(request->iItem);
+        if (request->iItem == 0) return;
+        String tip = u"Tamaño de la fila " + IntToStr(request->iItem);
+        ASSERT_LT(static_cast<int>(tip.size()), request->cchTextMax);
+        std::copy(tip.begin(), tip.end(), request->pszText);
+        request->pszText[tip.size()] = 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(ListViewControl, InfoTipAsksTheParentForTheRestingItemAndHidesWhenThePointerLeavesIt) {
+    list->Free();
+    auto* tips = new TTipListView(form);
+    list = tips;
+    list->SetBounds(0, 0, 250, 150);
+    list->SetViewStyle(vsReport);
+    list->AddColumn()->SetCaption(u"Name");
+    for (const char16_t* name : {u"uno", u"dos", u"tres"}) list->Items()->Add()->SetCaption(name);
+    list->SetShowHint(true);
+    const Integer pause = Application->HintPause(), shortPause = Application->HintShortPause(),
+                  hidePause = Application->HintHidePause();
+    Application->SetHintPause(500);
+    Application->SetHintShortPause(50);
+    Application->SetHintHidePause(0);
+    Show();
+    auto pump = [] { Application->ProcessMessages(); };
+    auto wait = [&](UInt64 ms) {
+        AdvanceTestClock(ms);
+        pump();
+    };
+    auto rowCentre = [&](int index, int right = 0) {
+        TRect r;
+        r.Left = LVIR_BOUNDS;
+        SendMessage(list->Handle(), LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+        return TPoint{r.Left + 20 + right, (r.Top + r.Bottom) / 2};
+    };
+    auto moveTo = [&](TPoint at) {
+        InjectMouseMove(list->ClientToScreen(at));
+        pump();
+    };
+    auto shown = []() -> String {
+        THintWindow* window = Application->HintWindow();
+        if (!window || !window->Showing() || !window->HandleAllocated() || !IsWindowVisible(window->Handle()))
+            return u"";
+        return window->Text();
+    };
+
+    // Without the extended style the parent is never asked.
+    moveTo(rowCentre(1));
+    wait(600);
+    EXPECT_TRUE(tips->asked.empty());
+    EXPECT_EQ(u"", shown());
+    Application->CancelHint();
+
+    SendMessage(list->Handle(), LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_INFOTIP, LVS_EX_INFOTIP);
+    EXPECT_EQ(LVS_EX_INFOTIP, static_cast<DWORD>(SendMessage(list->Handle(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0)));
+    moveTo(rowCentre(1, 5));
+    wait(400);
+    EXPECT_EQ(u"", shown());  // still resting
+    wait(200);
+    EXPECT_EQ(std::vector<int>{1}, tips->asked);
+    EXPECT_EQ(u"Tamaño de la fila 1", shown());
+
+    // Moving inside the item keeps the tip without asking again.
+    moveTo(rowCentre(1, 15));
+    wait(600);
+    EXPECT_EQ(std::vector<int>{1}, tips->asked);
+    EXPECT_EQ(u"Tamaño de la fila 1", shown());
+
+    // Onto another item: the tip hides at once, then that item's tip follows the short pause.
+    moveTo(rowCentre(2));
+    EXPECT_EQ(u"", shown());
+    wait(60);
+    EXPECT_EQ((std::vector<int>{1, 2}), tips->asked);
+    EXPECT_EQ(u"Tamaño de la fila 2", shown());
+
+    // Off the items into the empty part of the list: hidden, and nothing to ask about.
+    moveTo({100, 140});
+    EXPECT_EQ(u"", shown());
+    wait(600);
+    EXPECT_EQ((std::vector<int>{1, 2}), tips->asked);
+    EXPECT_EQ(u"", shown());
+
+    // An item whose parent gives no text shows nothing.
+    moveTo(rowCentre(0));
+    wait(600);
+    EXPECT_EQ((std::vector<int>{1, 2, 0}), tips->asked);
+    EXPECT_EQ(u"", shown());
+    Application->CancelHint();
+    Application->SetHintPause(pause);
+    Application->SetHintShortPause(shortPause);
+    Application->SetHintHidePause(hidePause);
+}

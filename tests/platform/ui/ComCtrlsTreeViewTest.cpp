@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -184,6 +186,90 @@ TEST_F(TreeViewControl, TheMouseReachesTheControlAndThenTheMouseEvents) {
     SendMessage(tree->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(label.Left + 2, label.Top + 2));
     EXPECT_EQ(letters, tree->Selected());
     tree->SetOnMouseDown(nullptr);
+}
+
+// A tree whose parent answers TVN_GETINFOTIPW (reflected back as CN_NOTIFY) with the node's text.
+class TTipTreeView : public TTreeView {
+    QV_CLASS(TTipTreeView, TTreeView)
+    explicit TTipTreeView(TComponent* AOwner) : TTreeView(AOwner) {}
+    std::vector<HTREEITEM> asked;
+
+protected:
+    void CNNotify(TMessage& Message) override {
+        auto* hdr = reinterpret_cast<NMHDR*>(Message.LParam);
+        if (hdr->code != TVN_GETINFOTIPW) return inherited::CNNotify(Message);
+        auto* request = reinterpret_cast<NMTVGETINFOTIPW*>(hdr);
+        asked.push_back(request->hItem);
+        String tip = u"Carpeta " + Items()->GetNode(request->hItem)->Text();
+        ASSERT_LT(static_cast<int>(tip.size()), request->cchTextMax);
+        std::copy(tip.begin(), tip.end(), request->pszText);
+        request->pszText[tip.size()] = 0;
+    }
+};
+
+TEST_F(TreeViewControl, InfoTipAsksTheParentForTheRestingNodeAndHidesWhenThePointerLeavesIt) {
+    tree->Free();
+    auto* tips = new TTipTreeView(form);
+    tree = tips;
+    tree->SetBounds(0, 0, 200, 200);
+    tree->SetShowHint(true);
+    Fill();
+    Show();
+    const Integer pause = Application->HintPause(), shortPause = Application->HintShortPause(),
+                  hidePause = Application->HintHidePause();
+    Application->SetHintPause(500);
+    Application->SetHintShortPause(50);
+    Application->SetHintHidePause(0);
+    HWND window = tree->Handle();
+    SetWindowLong(window, GWL_STYLE, GetWindowLong(window, GWL_STYLE) | static_cast<LONG>(TVS_INFOTIP));
+    auto pump = [] { Application->ProcessMessages(); };
+    auto wait = [&](UInt64 ms) {
+        AdvanceTestClock(ms);
+        pump();
+    };
+    auto moveTo = [&](TPoint at) {
+        InjectMouseMove(tree->ClientToScreen(at));
+        pump();
+    };
+    auto shown = []() -> String {
+        THintWindow* hint = Application->HintWindow();
+        if (!hint || !hint->Showing() || !hint->HandleAllocated() || !IsWindowVisible(hint->Handle())) return u"";
+        return hint->Text();
+    };
+    auto onLabel = [](TTreeNode* node, int right = 0) {
+        TRect label = node->DisplayRect(true);
+        return TPoint{label.Left + 2 + right, (label.Top + label.Bottom) / 2};
+    };
+
+    moveTo(onLabel(music));
+    wait(600);
+    EXPECT_EQ(std::vector<HTREEITEM>{music->ItemId()}, tips->asked);
+    EXPECT_EQ(u"Carpeta Music", shown());
+    moveTo(onLabel(music, 5));
+    wait(600);
+    EXPECT_EQ(1u, tips->asked.size());
+    EXPECT_EQ(u"Carpeta Music", shown());
+
+    // Below the last row: hidden at once, and no node to ask about.
+    TRect last = music->DisplayRect(false);
+    moveTo({20, last.Bottom + 20});
+    EXPECT_EQ(u"", shown());
+    wait(600);
+    EXPECT_EQ(1u, tips->asked.size());
+    EXPECT_EQ(u"", shown());
+
+    // With tool tips off the parent is not asked even with the info-tip style.
+    tree->SetToolTips(false);
+    window = tree->Handle();
+    SetWindowLong(window, GWL_STYLE, GetWindowLong(window, GWL_STYLE) | static_cast<LONG>(TVS_INFOTIP));
+    moveTo(onLabel(docs));
+    wait(600);
+    EXPECT_EQ(1u, tips->asked.size());
+    EXPECT_EQ(u"", shown());
+    Application->CancelHint();
+    Application->SetHintPause(pause);
+    Application->SetHintShortPause(shortPause);
+    Application->SetHintHidePause(hidePause);
 }
 
 }  // namespace
