@@ -2,7 +2,7 @@
 // key lookup uses.
 
 #include "grid/DataSetRoutinesEh.h"
-#include "grid/SpecRowEh.h"
+#include "grid/SpecialRowEh.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/ExtCtrls.h"
@@ -63,7 +63,7 @@ TEST(VariantsEqualEhTest, Table) {
     for (const Case& c : cases) EXPECT_EQ(VariantsEqualEh(c.a, c.b), c.equal) << StringToUtf8(VarToStr(c.a)) << " / " << StringToUtf8(VarToStr(c.b));
 }
 
-TEST(SpecRowEhTest, NotifiesOnChangesOnlyAndOnceAfterAnUpdate) {
+TEST(SpecialRowTest, NotifiesOnChangesOnlyAndOnceAfterAnUpdate) {
     TSpecRowEh row(nullptr);
     int notified = 0;
     row.SetOnChanged([&](TObject*) { ++notified; });
@@ -93,7 +93,7 @@ TEST(SpecRowEhTest, NotifiesOnChangesOnlyAndOnceAfterAnUpdate) {
     EXPECT_FALSE(row.LocateKey(0));
 }
 
-TEST(SpecRowEhTest, FollowsItsOwnersFontAndColourUntilAssigned) {
+TEST(SpecialRowTest, FollowsItsOwnersFontAndColourUntilAssigned) {
     auto* owner = new TPanel(nullptr);  // a custom control: its colour is the default
     {
         TSpecRowEh row(owner);
@@ -132,7 +132,7 @@ TEST(SpecRowEhTest, FollowsItsOwnersFontAndColourUntilAssigned) {
 }  // namespace
 
 namespace {
-TEST(SpecRowEhTest, AnOwnerThatIsNoControlLeavesTheRowsOwnColourAndFont) {
+TEST(SpecialRowTest, AnOwnerThatIsNoControlLeavesTheRowsOwnColourAndFont) {
     TStringList owner;
     TSpecRowEh row(&owner);
     EXPECT_EQ(row.Color(), clWindow);

@@ -1,4 +1,4 @@
-#include "grid/SpecRowEh.h"
+#include "grid/SpecialRowEh.h"
 
 #include "grid/DataSetRoutinesEh.h"
 
