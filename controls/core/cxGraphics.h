@@ -45,8 +45,6 @@ constexpr Integer tfPathEllipsis = 0x2000;
 constexpr Integer tfNoCharBreak = 0x4000;
 constexpr Integer tfNoFullWidthCharBreak = 0x8000;
 
-// "&&" stands for "&"; a single "&" marks the next character as the hotkey and goes.
-String StripHotkeyPrefixes(const String& AText);
 
 // The Windows text-drawing flags of library text flags; prefixes are off unless tfShowPrefix.
 UINT TextFlagsToDrawTextFlags(Integer AFlags);

@@ -2,6 +2,7 @@
 // measuring and the rectangles of output lines; the screen canvas used for measuring.
 
 #include "controls/core/cxGraphics.h"
+#include "controls/core/cxWindowGeometry.h"
 
 #include "platform/win/DrawText.h"
 #include "platform/win/Font.h"
@@ -26,18 +27,6 @@ TcxRotationAngle OppositeAngle(TcxRotationAngle AAngle) {
 
 }  // namespace
 
-String StripHotkeyPrefixes(const String& AText) {
-    String result;
-    result.reserve(AText.size());
-    for (std::size_t i = 0; i < AText.size(); ++i) {
-        if (AText[i] == u'&') {
-            if (i + 1 >= AText.size()) break;
-            ++i;
-        }
-        result.push_back(AText[i]);
-    }
-    return result;
-}
 
 UINT TextFlagsToDrawTextFlags(Integer AFlags) {
     UINT result = DT_NOPREFIX;
@@ -237,7 +226,7 @@ void TcxCanvas::GetTextStringsBounds(const String& AText, TRect R, Integer Flags
     if (AText.empty()) return;
     String text = AText;
     if (Flags & tfShowPrefix) {
-        text = StripHotkeyPrefixes(text);
+        text = StripHotkeyPrefixes(text, false);
         Flags &= ~tfShowPrefix;
     }
     if (!Enabled) {

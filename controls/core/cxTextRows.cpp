@@ -2,6 +2,8 @@
 
 #include "controls/core/cxTextRows.h"
 
+#include "controls/core/cxWindowGeometry.h"
+
 #include "platform/rtl/CodePage.h"
 #include "platform/win/DrawText.h"
 #include "platform/win/Font.h"
@@ -683,7 +685,7 @@ Integer DrawTextRows(HDC ADC, const String& AText, TRect& R, Cardinal AFormat, I
     const bool usable = params.CalcRect ? prepared.Width() > 0 : prepared.Width() > 0 && prepared.Height() > 0;
     if (!usable) return 0;
     TcxTextRows rows;
-    rows.Text = params.HidePrefix ? StripHotkeyPrefixes(AText) : AText;
+    rows.Text = params.HidePrefix ? StripHotkeyPrefixes(AText, false) : AText;
     if (rows.Text.empty()) return 0;
 
     const Char* text = rows.Text.data();

@@ -418,7 +418,7 @@ UINT DragQueryFileW(HDROP hDrop, UINT iFile, Char* lpszFile, UINT cch) {
 
 namespace {
 
-const bool exported = [] {
+const bool oleExports = [] {
     RegisterModuleFunction(u"ole32", "OleInitialize", &OleInitialize);
     RegisterModuleFunction(u"ole32", "OleUninitialize", &OleUninitialize);
     RegisterModuleFunction(u"ole32", "CoInitializeEx", &CoInitializeEx);

@@ -162,7 +162,7 @@ DWORD_PTR SHGetFileInfoW(const Char* pszPath, DWORD dwFileAttributes, SHFILEINFO
 
 namespace {
 
-const bool exported = [] {
+const bool fileInfoExports = [] {
     RegisterModuleFunction(u"shell32", "SHGetFileInfoW", &SHGetFileInfoW);
     return true;
 }();

@@ -35,10 +35,6 @@ constexpr TVerb Verbs[] = {
 };
 constexpr UINT VerbCount = sizeof Verbs / sizeof Verbs[0];
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
 
 // Paths in a ".trashinfo" record are URL-escaped except for the unreserved characters and "/".
 std::string Escaped(const std::string& path) {
@@ -183,8 +179,8 @@ bool MoveToTrash(const std::string& path) {
     std::error_code ec;
     fs::path from(path);
     if (!fs::exists(fs::symlink_status(from, ec)) || from.filename().empty()) return false;
-    std::string data = Env("XDG_DATA_HOME");
-    if (data.empty() && !Env("HOME").empty()) data = Env("HOME") + "/.local/share";
+    std::string data = ShellEnvVar("XDG_DATA_HOME");
+    if (data.empty() && !ShellEnvVar("HOME").empty()) data = ShellEnvVar("HOME") + "/.local/share";
     if (data.empty()) return false;  // no trash without a home
     fs::path trash = fs::path(data) / "Trash";
     fs::create_directories(trash / "files", ec);

@@ -2,6 +2,8 @@
 
 #include "platform/shell/ShellIcons.h"
 
+#include "platform/shell/ShlObj.h"
+
 #include "platform/win/GdiObjects.h"
 #include "platform/win/Modules.h"
 #include "platform/win/Png.h"
@@ -24,10 +26,6 @@ constexpr std::size_t MaxThemeIndexBytes = 1 << 20;
 // Themes name the themes they inherit; a cycle or an absurd chain ends here.
 constexpr int MaxThemeChain = 16;
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
 
 bool IsFile(const std::string& path) {
     struct stat st {};
@@ -45,7 +43,7 @@ std::string ReadSmallFile(const std::string& name) {
     return content;
 }
 
-std::string Trim(std::string_view s) {
+std::string TrimThemeText(std::string_view s) {
     std::size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
     return a == std::string_view::npos ? std::string() : std::string(s.substr(a, b - a + 1));
 }
@@ -54,7 +52,7 @@ std::vector<std::string> SplitList(const std::string& s) {
     std::vector<std::string> parts;
     std::stringstream in(s);
     for (std::string part; std::getline(in, part, ',');)
-        if (auto t = Trim(part); !t.empty()) parts.push_back(t);
+        if (auto t = TrimThemeText(part); !t.empty()) parts.push_back(t);
     return parts;
 }
 
@@ -68,11 +66,11 @@ int ToInt(const std::string& s, int fallback) {
 
 std::vector<std::string> IconBaseFolders() {
     std::vector<std::string> bases;
-    if (!Env("HOME").empty()) bases.push_back(Env("HOME") + "/.icons");
-    std::string dataHome = Env("XDG_DATA_HOME");
-    if (dataHome.empty() && !Env("HOME").empty()) dataHome = Env("HOME") + "/.local/share";
+    if (!ShellEnvVar("HOME").empty()) bases.push_back(ShellEnvVar("HOME") + "/.icons");
+    std::string dataHome = ShellEnvVar("XDG_DATA_HOME");
+    if (dataHome.empty() && !ShellEnvVar("HOME").empty()) dataHome = ShellEnvVar("HOME") + "/.local/share";
     if (!dataHome.empty()) bases.push_back(dataHome + "/icons");
-    std::string dirs = Env("XDG_DATA_DIRS");
+    std::string dirs = ShellEnvVar("XDG_DATA_DIRS");
     if (dirs.empty()) dirs = "/usr/local/share:/usr/share";
     std::stringstream list(dirs);
     for (std::string dir; std::getline(list, dir, ':');)
@@ -82,13 +80,13 @@ std::vector<std::string> IconBaseFolders() {
 
 // The theme the desktop's settings name, else the system's default theme.
 std::string ThemeName() {
-    std::string config = Env("XDG_CONFIG_HOME");
-    if (config.empty() && !Env("HOME").empty()) config = Env("HOME") + "/.config";
+    std::string config = ShellEnvVar("XDG_CONFIG_HOME");
+    if (config.empty() && !ShellEnvVar("HOME").empty()) config = ShellEnvVar("HOME") + "/.config";
     std::stringstream settings(ReadSmallFile(config + "/gtk-3.0/settings.ini"));
     for (std::string line; std::getline(settings, line);) {
         auto eq = line.find('=');
-        if (eq != std::string::npos && Trim(line.substr(0, eq)) == "gtk-icon-theme-name") {
-            std::string name = Trim(line.substr(eq + 1));
+        if (eq != std::string::npos && TrimThemeText(line.substr(0, eq)) == "gtk-icon-theme-name") {
+            std::string name = TrimThemeText(line.substr(eq + 1));
             if (!name.empty() && name.find('/') == std::string::npos && name != "..") return name;
         }
     }
@@ -438,7 +436,7 @@ std::optional<TIconThemeIndex> ParseIconThemeIndex(std::string_view text) {
     std::string group;
     std::stringstream in{std::string(text)};
     for (std::string raw; std::getline(in, raw);) {
-        std::string line = Trim(raw);
+        std::string line = TrimThemeText(raw);
         if (line.empty() || line[0] == '#') continue;
         if (line.front() == '[') {
             if (line.back() != ']') return std::nullopt;
@@ -447,7 +445,7 @@ std::optional<TIconThemeIndex> ParseIconThemeIndex(std::string_view text) {
         }
         auto eq = line.find('=');
         if (eq == std::string::npos || group.empty()) continue;
-        groups[group][Trim(line.substr(0, eq))] = Trim(line.substr(eq + 1));
+        groups[group][TrimThemeText(line.substr(0, eq))] = TrimThemeText(line.substr(eq + 1));
     }
     auto theme = groups.find("Icon Theme");
     if (theme == groups.end()) return std::nullopt;
@@ -509,7 +507,7 @@ bool ShellBuiltInIcons() {
 
 namespace {
 
-const bool exported = [] {
+const bool iconExports = [] {
     RegisterModuleFunction(u"shell32", "SHGetImageList", &SHGetImageList, 727);
     return true;
 }();

@@ -205,7 +205,7 @@ HRESULT SHCreateItemFromIDList(LPCITEMIDLIST pidl, const TGUID& riid, void** ppv
 
 namespace {
 
-const bool exported = [] {
+const bool shellItemExports = [] {
     RegisterModuleFunction(u"shell32", "SHCreateItemFromIDList", &SHCreateItemFromIDList);
     return true;
 }();

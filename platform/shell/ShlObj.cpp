@@ -90,13 +90,9 @@ TTaskAllocator& Allocator() {
 
 // ---- Folders
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-}
 
 std::string ConfigHome() {
-    std::string v = Env("XDG_CONFIG_HOME");
+    std::string v = ShellEnvVar("XDG_CONFIG_HOME");
     return v.empty() ? ShellHomeFolder() + "/.config" : v;
 }
 
@@ -198,8 +194,13 @@ HRESULT SHGetMalloc(IMalloc** ppMalloc) {
 void* CoTaskMemAlloc(std::size_t cb) { return Allocator().Alloc(cb); }
 void CoTaskMemFree(void* pv) { Allocator().Free(pv); }
 
+std::string ShellEnvVar(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
 std::string ShellHomeFolder() {
-    std::string home = Env("HOME");
+    std::string home = ShellEnvVar("HOME");
     return home.empty() ? std::string("/") : WithoutTrailingSlash(home);
 }
 
@@ -212,11 +213,11 @@ std::optional<std::string> ShellSpecialFolderPath(int csidl) {
     case CSIDL_DRIVES: return std::string("/");
     case CSIDL_APPDATA: return ConfigHome();
     case CSIDL_LOCAL_APPDATA: {
-        std::string v = Env("XDG_DATA_HOME");
+        std::string v = ShellEnvVar("XDG_DATA_HOME");
         return v.empty() ? ShellHomeFolder() + "/.local/share" : v;
     }
     case CSIDL_COMMON_APPDATA: {
-        std::string dirs = Env("XDG_DATA_DIRS");
+        std::string dirs = ShellEnvVar("XDG_DATA_DIRS");
         if (dirs.empty()) dirs = "/usr/local/share/:/usr/share/";
         return WithoutTrailingSlash(dirs.substr(0, dirs.find(':')));
     }

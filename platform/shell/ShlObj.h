@@ -68,6 +68,8 @@ inline constexpr int MAX_PATH = 260;
 
 // The folders behind the special folders, from $HOME and the XDG variables (user-dirs.dirs
 // for the desktop and documents folders).
+// An environment variable, empty when unset.
+std::string ShellEnvVar(const char* name);
 std::string ShellHomeFolder();
 std::string ShellDesktopFolder();
 std::optional<std::string> ShellSpecialFolderPath(int csidl);

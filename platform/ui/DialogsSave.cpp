@@ -26,17 +26,17 @@ String Trimmed(const String& s) {
 
 bool HasWildcard(const String& s) { return s.find_first_of(u"*?") != String::npos; }
 
-struct TEntry {
+struct TFolderEntry {
     String name;
     bool folder = false;
 };
 
-bool LessWithoutCase(const TEntry& a, const TEntry& b) { return AnsiCompareText(a.name, b.name) < 0; }
+bool LessWithoutCase(const TFolderEntry& a, const TFolderEntry& b) { return AnsiCompareText(a.name, b.name) < 0; }
 
 // The folder's folders and the files any mask matches, folders first, each sorted; names
 // beginning with a dot are left out.
-std::vector<TEntry> ListFolder(const String& folder, const std::vector<String>& masks) {
-    std::vector<TEntry> folders, files;
+std::vector<TFolderEntry> ListFolder(const String& folder, const std::vector<String>& masks) {
+    std::vector<TFolderEntry> folders, files;
     std::error_code ec;
     std::filesystem::directory_iterator it(StringToUtf8(folder), ec);
     if (ec) return {};
@@ -107,7 +107,7 @@ class TSaveForm : public TForm {
             if (i >= 0 && i < static_cast<Integer>(ancestors_.size())) Navigate(ancestors_[static_cast<std::size_t>(i)]);
         });
         list_->SetOnClick([this](TObject*) {
-            const TEntry* entry = Selected();
+            const TFolderEntry* entry = Selected();
             if (entry && !entry->folder) nameEdit_->SetText(entry->name);
         });
         list_->SetOnDblClick([this](TObject*) { OpenSelected(); });
@@ -153,7 +153,7 @@ private:
         return GetCurrentDir();
     }
 
-    const TEntry* Selected() const {
+    const TFolderEntry* Selected() const {
         Integer i = list_->ItemIndex();
         return i >= 0 && i < static_cast<Integer>(entries_.size()) ? &entries_[static_cast<std::size_t>(i)] : nullptr;
     }
@@ -179,11 +179,11 @@ private:
         list_->Items()->BeginUpdate();
         auto done = Finally([this] { list_->Items()->EndUpdate(); });
         list_->Items()->Clear();
-        for (const TEntry& e : entries_) list_->Items()->Add(e.folder ? u"[" + e.name + u"]" : e.name);
+        for (const TFolderEntry& e : entries_) list_->Items()->Add(e.folder ? u"[" + e.name + u"]" : e.name);
     }
 
     void OpenSelected() {
-        const TEntry* entry = Selected();
+        const TFolderEntry* entry = Selected();
         if (!entry) return;
         if (entry->folder) {
             Navigate(folder_ + u"/" + entry->name);
@@ -247,7 +247,7 @@ private:
     TSaveDialog* dialog_ = nullptr;
     std::vector<TFileFilter> filters_;
     std::vector<String> ancestors_;
-    std::vector<TEntry> entries_;
+    std::vector<TFolderEntry> entries_;
     String folder_;
     String wildcard_;
     String chosen_;

@@ -37,7 +37,7 @@ void PutDWord(std::vector<Byte>& out, Cardinal v) {
     for (int i = 0; i < 4; ++i) out.push_back(Byte(v >> (8 * i)));
 }
 
-struct TEntry {
+struct TIconDirEntry {
     Integer width, height;  // as the directory gives them, 0 read as 256
     Word bitCount;
     Cardinal size, offset;
@@ -45,16 +45,16 @@ struct TEntry {
 
 // The directory of a whole icon file, every entry checked to lie inside the file after the
 // directory.
-std::vector<TEntry> ReadDirectory(const std::vector<Byte>& file) {
+std::vector<TIconDirEntry> ReadDirectory(const std::vector<Byte>& file) {
     if (file.size() < std::size_t(DirectorySize)) InvalidIcon();
     if (U16(&file[0]) != 0 || U16(&file[2]) != IconType) InvalidIcon();
     std::size_t count = U16(&file[4]);
     std::size_t directoryEnd = DirectorySize + count * EntrySize;
     if (directoryEnd > file.size()) InvalidIcon();
-    std::vector<TEntry> entries;
+    std::vector<TIconDirEntry> entries;
     for (std::size_t i = 0; i < count; ++i) {
         const Byte* e = &file[DirectorySize + i * EntrySize];
-        TEntry entry;
+        TIconDirEntry entry;
         entry.width = e[0] ? e[0] : 256;
         entry.height = e[1] ? e[1] : 256;
         // Old files leave the depth out and give the number of colours instead.
@@ -73,8 +73,8 @@ std::vector<TEntry> ReadDirectory(const std::vector<Byte>& file) {
 
 // The entry for a requested size: the largest for (0, 0), else the nearest in width plus
 // height, then the larger, then the deeper.
-std::size_t Choose(const std::vector<TEntry>& entries, TSize want) {
-    auto key = [&](const TEntry& e) {
+std::size_t Choose(const std::vector<TIconDirEntry>& entries, TSize want) {
+    auto key = [&](const TIconDirEntry& e) {
         Int64 dx = Int64(e.width) - want.cx, dy = Int64(e.height) - want.cy;
         Int64 distance = want.cx == 0 && want.cy == 0 ? 0 : (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
         return std::make_tuple(-distance, Int64(e.width) * e.height, e.bitCount);
@@ -307,7 +307,7 @@ void TIcon::Pick(std::vector<Byte> data) {
     auto entries = ReadDirectory(data);
     TImage image;
     if (!entries.empty()) {
-        const TEntry& entry = entries[Choose(entries, requested_)];
+        const TIconDirEntry& entry = entries[Choose(entries, requested_)];
         const Byte* p = data.data() + entry.offset;
         image = IsPng(p, entry.size) ? DecodePng(p, entry.size) : DecodeDib(p, entry.size);
     }
