@@ -398,7 +398,7 @@ void TemporalTextFunction(sqlite3_context* context, int argc, sqlite3_value** ar
 }
 
 // A DATE (seconds as a REAL) as a TIMESTAMP.
-void ToTimestampFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+void ToTimestampOneArgFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) != SQLITE_FLOAT) {
         sqlite3_result_value(context, argv[0]);
         return;
@@ -448,7 +448,7 @@ OraEngine::OraEngine() {
     sqlite3_create_function_v2(db_, "ora_lengthb", 1, SQLITE_UTF8, this, LengthBFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db_, "ora_temporal_text", 1, SQLITE_UTF8, this, TemporalTextFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db_, "ora_temporal_text", 2, SQLITE_UTF8, this, TemporalTextFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db_, "ora_to_timestamp", 1, SQLITE_UTF8, this, ToTimestampFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "ora_to_timestamp", 1, SQLITE_UTF8, this, ToTimestampOneArgFunction, nullptr, nullptr, nullptr);
 }
 
 OraEngine::~OraEngine() { sqlite3_close_v2(db_); }

@@ -14,16 +14,12 @@
 namespace {
 
 
-[[noreturn]] void Inconsistent(OraType expected, OraType got) {
-    RaiseOra(kOraInconsistentTypes,
-             std::string("inconsistent datatypes: expected ") + OraTypeName(expected) + " got " + OraTypeName(got));
-}
 
 OraNumber ToNumber(const OraValue& v) {
     switch (v.Type()) {
         case OraType::Number: return v.AsNumber();
         case OraType::Varchar2: return OraNumber::Parse(v.AsString());
-        default: Inconsistent(OraType::Number, v.Type());
+        default: RaiseInconsistentTypes(OraType::Number, v.Type());
     }
 }
 
@@ -31,7 +27,7 @@ OraDate ToDate(const OraValue& v) {
     switch (v.Type()) {
         case OraType::Date: return v.AsDate();
         case OraType::Varchar2: return ParseDate(v.AsString(), kDefaultDateModel);
-        default: Inconsistent(OraType::Date, v.Type());
+        default: RaiseInconsistentTypes(OraType::Date, v.Type());
     }
 }
 
@@ -272,7 +268,7 @@ OraValue ToRaw(const OraValue& v) {
     switch (v.Type()) {
         case OraType::Raw: return v;
         case OraType::Varchar2: return OraValue::Raw(HexToBytes(v.AsString()));
-        default: Inconsistent(OraType::Raw, v.Type());
+        default: RaiseInconsistentTypes(OraType::Raw, v.Type());
     }
 }
 

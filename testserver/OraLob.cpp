@@ -35,11 +35,6 @@ void PutBig(std::vector<Byte>& out, size_t at, UInt64 value, int bytes) {
     for (int k = 0; k < bytes; ++k) out[at + size_t(k)] = Byte(value >> (8 * (bytes - 1 - k)));
 }
 
-UInt64 GetBig(const Byte* in, int bytes) {
-    UInt64 v = 0;
-    for (int k = 0; k < bytes; ++k) v = (v << 8) | in[k];
-    return v;
-}
 
 // The place a locator and a cell both record: object, row, column, temporary, session.
 void PutPlace(std::vector<Byte>& out, size_t at, const OraLobRef& where) {
@@ -52,11 +47,11 @@ void PutPlace(std::vector<Byte>& out, size_t at, const OraLobRef& where) {
 
 OraLobRef GetPlace(const Byte* in) {
     OraLobRef where;
-    where.objectId = Cardinal(GetBig(in, 4));
-    where.rowid = Int64(GetBig(in + 4, 8));
-    where.column = int(GetBig(in + 12, 2));
-    where.temporary = Int64(GetBig(in + 14, 8));
-    where.session = int(GetBig(in + 22, 4));
+    where.objectId = Cardinal(ReadBigEndian(in, 4));
+    where.rowid = Int64(ReadBigEndian(in + 4, 8));
+    where.column = int(ReadBigEndian(in + 12, 2));
+    where.temporary = Int64(ReadBigEndian(in + 14, 8));
+    where.session = int(ReadBigEndian(in + 22, 4));
     return where;
 }
 
@@ -148,7 +143,7 @@ std::vector<Byte> MakeInlineLobLocator(OraType kind, const OraLobRef& where, std
 OraLobLocator ParseLobLocator(std::span<const Byte> b) {
     OraLobLocator locator;
     auto invalid = [] { RaiseOra(kOraInvalidLobLocator); };
-    if (b.size() < kLobLocatorSize || GetBig(b.data(), 2) + 2 != b.size() || b[3] != kLocatorMarker ||
+    if (b.size() < kLobLocatorSize || ReadBigEndian(b.data(), 2) + 2 != b.size() || b[3] != kLocatorMarker ||
         !KindOfCode(b[4], locator.kind))
         invalid();
     locator.where = GetPlace(b.data() + 8);
@@ -156,7 +151,7 @@ OraLobLocator ParseLobLocator(std::span<const Byte> b) {
     if (temporary != locator.where.IsTemporary() || temporary == locator.where.InTable()) invalid();
     if (b.size() > kLobLocatorSize) {
         // Only the inline form is longer: its announced length must fill it exactly.
-        if (b.size() <= kLobInlineHeader || b[101] != 1 || GetBig(b.data() + 94, 2) + kLobInlineHeader != b.size())
+        if (b.size() <= kLobInlineHeader || b[101] != 1 || ReadBigEndian(b.data() + 94, 2) + kLobInlineHeader != b.size())
             invalid();
         locator.holdsValue = true;
         locator.value.assign(b.begin() + long(kLobInlineHeader), b.end());

@@ -11,7 +11,7 @@ constexpr Byte kCellTag = 0xE0;
 constexpr size_t kCellSize = 1 + 8 + 4 + 4;
 constexpr Integer kNanosPerSecond = 1000000000;
 
-Byte KindCode(OraType kind) {
+Byte TemporalKindCode(OraType kind) {
     switch (kind) {
         case OraType::Timestamp: return 1;
         case OraType::TimestampTz: return 2;
@@ -21,20 +21,11 @@ Byte KindCode(OraType kind) {
     }
 }
 
-void PutBig(std::string& out, UInt64 value, int bytes) {
+void AppendBig(std::string& out, UInt64 value, int bytes) {
     for (int k = bytes - 1; k >= 0; --k) out += char(Byte(value >> (8 * k)));
 }
 
-UInt64 GetBig(const Byte* in, int bytes) {
-    UInt64 v = 0;
-    for (int k = 0; k < bytes; ++k) v = (v << 8) | in[k];
-    return v;
-}
 
-[[noreturn]] void Inconsistent(OraType expected, OraType got) {
-    RaiseOra(kOraInconsistentTypes,
-             std::string("inconsistent datatypes: expected ") + OraTypeName(expected) + " got " + OraTypeName(got));
-}
 
 // The interval fields' 32-bit form: the value plus 2^31, high byte first.
 void PutField32(std::vector<Byte>& out, Int64 value) {
@@ -42,7 +33,7 @@ void PutField32(std::vector<Byte>& out, Int64 value) {
     for (int k = 3; k >= 0; --k) out.push_back(Byte(biased >> (8 * k)));
 }
 
-Int64 GetField32(const Byte* in) { return Int64(GetBig(in, 4)) - 0x80000000LL; }
+Int64 GetField32(const Byte* in) { return Int64(ReadBigEndian(in, 4)) - 0x80000000LL; }
 
 std::vector<Byte> DateTimeBytes(Int64 wallSeconds, Integer nanos, bool withFraction, const Integer* zone, Int64 utcSeconds) {
     const OraDate d = OraDate::FromEpochSeconds(zone ? utcSeconds : wallSeconds);
@@ -67,7 +58,7 @@ Int64 DateTimeOfBytes(std::span<const Byte> b, Integer& nanos, Integer* zone) {
     if (!in(b[0], 100, 199) || !in(b[1], 100, 199) || !in(b[2], 1, 12) || !in(b[3], 1, 31) || !in(b[4], 1, 24) ||
         !in(b[5], 1, 60) || !in(b[6], 1, 60))
         RaiseOra(kOraInvalidDate);
-    nanos = b.size() >= 11 ? Integer(GetBig(b.data() + 7, 4)) : 0;
+    nanos = b.size() >= 11 ? Integer(ReadBigEndian(b.data() + 7, 4)) : 0;
     if (nanos < 0 || nanos >= kNanosPerSecond) RaiseOra(kOraInvalidDate);
     if (zone) {
         *zone = 0;
@@ -85,10 +76,10 @@ Int64 DateTimeOfBytes(std::span<const Byte> b, Integer& nanos, Integer* zone) {
 }  // namespace
 
 std::string TemporalCell(const OraTemporal& t) {
-    std::string cell(1, char(kCellTag | KindCode(t.kind)));
-    PutBig(cell, UInt64(t.seconds) ^ (UInt64(1) << 63), 8);
-    PutBig(cell, UInt64(t.nanos), 4);
-    PutBig(cell, UInt64(Cardinal(t.zone) ^ 0x80000000u), 4);
+    std::string cell(1, char(kCellTag | TemporalKindCode(t.kind)));
+    AppendBig(cell, UInt64(t.seconds) ^ (UInt64(1) << 63), 8);
+    AppendBig(cell, UInt64(t.nanos), 4);
+    AppendBig(cell, UInt64(Cardinal(t.zone) ^ 0x80000000u), 4);
     return cell;
 }
 
@@ -102,10 +93,10 @@ OraTemporal TemporalFromCell(OraType kind, const void* bytes, size_t size) {
                                     OraType::IntervalYM, OraType::IntervalDS};
     if (code < 1 || code > 5) RaiseOra(kOraInternalError, "internal error code, arguments: [temporal cell]");
     t.kind = kinds[code];
-    if (kind != OraType::Null && t.kind != kind) Inconsistent(kind, t.kind);
-    t.seconds = Int64(GetBig(b + 1, 8) ^ (UInt64(1) << 63));
-    t.nanos = Integer(GetBig(b + 9, 4));
-    t.zone = Integer(Cardinal(GetBig(b + 13, 4)) ^ 0x80000000u);
+    if (kind != OraType::Null && t.kind != kind) RaiseInconsistentTypes(kind, t.kind);
+    t.seconds = Int64(ReadBigEndian(b + 1, 8) ^ (UInt64(1) << 63));
+    t.nanos = Integer(ReadBigEndian(b + 9, 4));
+    t.zone = Integer(Cardinal(ReadBigEndian(b + 13, 4)) ^ 0x80000000u);
     if (t.nanos < 0 || t.nanos >= kNanosPerSecond)
         RaiseOra(kOraInternalError, "internal error code, arguments: [temporal cell]");
     return t;
@@ -116,10 +107,10 @@ OraTemporal ConvertTemporal(const OraValue& value, OraType target, Integer sessi
     OraTemporal out;
     out.kind = target;
     if (IsIntervalType(target)) {
-        if (from != target) Inconsistent(target, from);
+        if (from != target) RaiseInconsistentTypes(target, from);
         return value.AsTemporal();
     }
-    if (!IsTimestampType(target)) Inconsistent(target, from);
+    if (!IsTimestampType(target)) RaiseInconsistentTypes(target, from);
     // First the instant in UTC and the wall clock it shows where it was written.
     Int64 utc = 0;
     Integer nanos = 0, zone = sessionZone;
@@ -138,7 +129,7 @@ OraTemporal ConvertTemporal(const OraValue& value, OraType target, Integer sessi
             utc = value.AsTemporal().seconds;
             nanos = value.AsTemporal().nanos;
             break;
-        default: Inconsistent(target, from);
+        default: RaiseInconsistentTypes(target, from);
     }
     out.nanos = nanos;
     switch (target) {

@@ -236,6 +236,11 @@ int OraDate::DayOfYear() const {
 
 // ---- OraValue -------------------------------------------------------------------------
 
+void RaiseInconsistentTypes(OraType expected, OraType got) {
+    RaiseOra(kOraInconsistentTypes,
+             std::string("inconsistent datatypes: expected ") + OraTypeName(expected) + " got " + OraTypeName(got));
+}
+
 const char* OraTypeName(OraType type) {
     switch (type) {
         case OraType::Varchar2: return "CHAR";

@@ -93,6 +93,15 @@ enum class OraType {
     Timestamp, TimestampTz, TimestampLtz, IntervalYM, IntervalDS
 };
 const char* OraTypeName(OraType type);
+// An unsigned number stored high byte first in the given count of bytes.
+inline UInt64 ReadBigEndian(const Byte* in, int bytes) {
+    UInt64 v = 0;
+    for (int k = 0; k < bytes; ++k) v = (v << 8) | in[k];
+    return v;
+}
+
+// ORA-00932 for a value of the wrong type.
+[[noreturn]] void RaiseInconsistentTypes(OraType expected, OraType got);
 inline bool IsLobType(OraType type) { return type == OraType::Blob || type == OraType::Clob || type == OraType::NClob; }
 inline bool IsTimestampType(OraType type) {
     return type == OraType::Timestamp || type == OraType::TimestampTz || type == OraType::TimestampLtz;

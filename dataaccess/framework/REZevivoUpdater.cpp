@@ -12,7 +12,7 @@ bool NoLockForCachedUpdates = false;
 
 namespace {
 
-constexpr const Char* CRLF = u"\r\n";
+constexpr const Char* UpdaterCRLF = u"\r\n";
 
 const Char* StatementTypeName(TStatementType Type) {
     static const Char* const Names[] = {u"Query",  u"Insert", u"Update",       u"Delete",
@@ -250,7 +250,7 @@ void TDADataSetUpdater::SetupUpdateStatement(const String& SQL, TStatementTypes 
             text = renamed;
         }
         if (!Trim(text).empty()) {
-            if (!FBatchSQLs.empty()) FBatchSQLs += CRLF;
+            if (!FBatchSQLs.empty()) FBatchSQLs += UpdaterCRLF;
             FBatchSQLs += text + u";";
             ++FBatchStatements;
         }
