@@ -2,10 +2,9 @@
 // the local pool (the logon happens once, later connects take the idle session) against a fresh
 // logon every time. The pooled run's "ratio" counter is its time per connect over the fresh
 // run's, measured once in the same process.
+#include "bench/BenchStandIn.h"
 #include "dataaccess/oracle/OraConnectionPool.h"
 #include "dataaccess/oracle/OraSession.h"
-#include "dataaccess/oranet/NetDirect.h"
-#include "testserver/OraListener.h"
 
 #include "platform/rtl/CodePage.h"
 
@@ -17,16 +16,8 @@
 
 namespace {
 
-struct TSessionStandIn {
-    TSessionStandIn() {
-        engine.CreateSchema("SCOTT", "tiger");
-        listener = std::make_unique<OraListener>(engine);
-        listener->Start();
-        RegisterDirectOCIClient();
-    }
-    String Here() const { return Utf8ToString("127.0.0.1:" + std::to_string(listener->Port()) + ":ORCL"); }
-    OraEngine engine;
-    std::unique_ptr<OraListener> listener;
+struct TSessionStandIn : TBenchStandIn {
+    TSessionStandIn() { Start(); }
 };
 
 TSessionStandIn& SessionStandIn() {

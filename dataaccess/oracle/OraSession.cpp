@@ -610,14 +610,25 @@ void TOraSession::AssignConnectParams(TCustomDAConnection* Source) {
 }
 
 void TOraSession::AssignTo(TPersistent* Dest) {
-    TCustomDAConnection::AssignTo(Dest);
-    if (auto* target = dynamic_cast<TOraSession*>(Dest)) {
-        target->SetHomeName(FHomeName);
-        target->SetSchema(FSchema);
-        target->SetThreadSafety(FThreadSafety);
-        target->SetConnectMode(FConnectMode);
-        target->SetInternalName(FInternalName);
+    auto* target = dynamic_cast<TOraSession*>(Dest);
+    if (!target) {
+        TCustomDAConnection::AssignTo(Dest);
+        return;
     }
+    // The connection's own settings first, then the Oracle ones.
+    target->AssignConnectParams(this);
+    target->SetAutoCommit(AutoCommit());
+    target->SetLoginPrompt(LoginPrompt());
+    target->SetPooling(Pooling());
+    target->SetDebug(Debug());
+    target->SetConvertEOL(ConvertEOL());
+    target->SetOptions(Options());
+    target->SetPoolingOptions(PoolingOptions());
+    target->SetHomeName(FHomeName);
+    target->SetSchema(FSchema);
+    target->SetThreadSafety(FThreadSafety);
+    target->SetConnectMode(FConnectMode);
+    target->SetInternalName(FInternalName);
 }
 
 // --- Setters --------------------------------------------------------------------------------------
@@ -664,13 +675,7 @@ void TOraSession::SetHomeName(const String& Value) {
 }
 
 TOraHome TOraSession::Home() {
-    if (OracleHomeCount == 0) {
-        try {
-            FindOCIClientLibrary();
-        } catch (const Exception&) {
-            // The homes are listed before the library is looked for.
-        }
-    }
+    if (OracleHomeCount == 0) LoadOracleHomes();
     for (Integer i = 0; i < OracleHomeCount && i <= Integer(ohHome5) - Integer(ohHome0); ++i)
         if (SameText(OracleHomes[i].Name, OracleHomeName)) return TOraHome(Integer(ohHome0) + i);
     return ohDefault;
@@ -681,6 +686,7 @@ void TOraSession::SetHome(TOraHome Value) {
         SetHomeName(String());
         return;
     }
+    if (OracleHomeCount == 0) LoadOracleHomes();
     const Integer index = Integer(Value) - Integer(ohHome0);
     if (index < OracleHomeCount) SetHomeName(OracleHomes[index].Name);
 }

@@ -34,6 +34,8 @@ protected:
         EXPECT_EQ(ActiveConnectionCount.load(), 0);
         if (IsDirectMode()) UninstallDirectOCI();
         RegisterDirectOCI(nullptr, nullptr);
+        OracleHomeCount = 0;
+        DefaultOracleHome = -1;
         OraClientTest::TearDown();
     }
     TOCIDouble& Double() { return TOCIDouble::Instance(); }
@@ -115,7 +117,7 @@ TEST_F(OraSessionLibraryTest, HomesAreChosenByPositionAndByName) {
     WriteMachineRegistry(LibRegKey(oracle + "HOME0") + LibRegValue("ORACLE_HOME_NAME", "OraDb1") +
                          LibRegValue("ORACLE_HOME", (dir / "h1").string()) + LibRegKey(oracle + "HOME1") +
                          LibRegValue("ORACLE_HOME_NAME", "OraDb2") + LibRegValue("ORACLE_HOME", (dir / "h2").string()));
-    LoadOracleHomes();
+    OracleHomeCount = 0;  // listed again on first use
     TOraSession* session = NewSession();
     EXPECT_EQ(session->Home(), ohDefault);
     session->SetHome(ohHome1);

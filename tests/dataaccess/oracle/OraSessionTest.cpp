@@ -363,3 +363,26 @@ TEST_F(OraSessionTest, ClientIdentifierReachesTheServerInDirectMode) {
     EXPECT_EQ(QueryTexts(session->OCIConnection(), u"SELECT SYS_CONTEXT('USERENV', 'CLIENT_IDENTIFIER') FROM DUAL"),
               (std::vector<String>{u"payroll"}));
 }
+
+TEST_F(OraSessionTest, AssigningASessionCopiesItsSettings) {
+    TOraSession* source = NewSession();
+    source->SetSchema(u"HR");
+    source->SetConnectMode(cmSysOper);
+    source->SetInternalName(u"erp");
+    source->SetThreadSafety(false);
+    source->SetAutoCommit(false);
+    source->Options()->SetStatementCacheSize(3);
+    source->PoolingOptions()->SetPoolType(optMTS);
+    auto* target = new TOraSession(nullptr);
+    sessions.emplace_back(target);
+    target->Assign(source);
+    EXPECT_EQ(target->ConnectString(), source->ConnectString());
+    EXPECT_EQ(target->Schema(), u"HR");
+    EXPECT_EQ(target->ConnectMode(), cmSysOper);
+    EXPECT_EQ(target->InternalName(), u"erp");
+    EXPECT_FALSE(target->ThreadSafety());
+    EXPECT_FALSE(target->AutoCommit());
+    EXPECT_TRUE(target->Options()->Direct());
+    EXPECT_EQ(target->Options()->StatementCacheSize(), 3);
+    EXPECT_EQ(target->PoolingOptions()->PoolType(), optMTS);
+}
