@@ -299,3 +299,21 @@ TEST_F(OraSessionLibraryTest, DirectConnectClosesTheLibrarySessions) {
     sessions.clear();
     EXPECT_FALSE(IsDirectMode());
 }
+
+TEST_F(OraSessionLibraryTest, ProxySessionMustBeOpenAndCarriesTheSession) {
+    TOraSession* proxy = NewSession(u"APPPOOL", u"pw");
+    TOraSession* session = NewSession(u"CLERK", u"");
+    session->SetProxySession(proxy);
+    try {
+        session->Connect();
+        FAIL() << "connected through a closed proxy";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Operation is not allowed when the proxy connection is closed");
+    }
+    proxy->Connect();
+    Double().ClearCallLog();
+    session->Connect();
+    EXPECT_EQ(Double().LogCount("OCIServerAttach srv 0"), 0) << Log();
+    EXPECT_TRUE(Double().LogHasInOrder({"OCIAttrSet 9 22 CLERK", "OCISessionBegin CLERK 3 0"})) << Log();
+    EXPECT_EQ(session->OCIConnection()->ProxyConnection(), proxy->OCIConnection());
+}

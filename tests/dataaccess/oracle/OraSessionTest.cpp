@@ -3,6 +3,8 @@
 // services against the stand-in over TCP.
 #include "OraSessionSupport.h"
 
+#include "dataaccess/core/VirtualTable.h"
+
 #include <functional>
 
 namespace {
@@ -385,4 +387,45 @@ TEST_F(OraSessionTest, AssigningASessionCopiesItsSettings) {
     EXPECT_TRUE(target->Options()->Direct());
     EXPECT_EQ(target->Options()->StatementCacheSize(), 3);
     EXPECT_EQ(target->PoolingOptions()->PoolType(), optMTS);
+}
+
+TEST_F(OraSessionTest, TypeMappingChangesLeaveDataSetsOpenToBeDescribedAgain) {
+    TOraSession* session = NewSession();
+    TVirtualTable table;
+    table.AddField(u"N", ftInteger);
+    table.Open();
+    session->RegisterClient(&table);
+    const std::function<void(TOraSessionOptions*)> changes[] = {
+        [](TOraSessionOptions* o) { o->SetEnableNumbers(true); },
+        [](TOraSessionOptions* o) { o->SetEnableIntegers(false); },
+        [](TOraSessionOptions* o) { o->SetEnableLargeint(true); },
+        [](TOraSessionOptions* o) { o->SetEnableOraTimestamp(false); },
+    };
+    for (const auto& change : changes) {
+        table.FieldDefs()->SetUpdated(true);
+        change(session->Options());
+        EXPECT_TRUE(table.Active());
+        EXPECT_FALSE(table.FieldDefs()->Updated());
+    }
+    // Setting the value it has already is no change.
+    table.FieldDefs()->SetUpdated(true);
+    session->Options()->SetEnableNumbers(true);
+    EXPECT_TRUE(table.FieldDefs()->Updated());
+    session->UnRegisterClient(&table);
+}
+
+TEST_F(OraSessionTest, DirectSetToItsValueActsOnlyWhileTheProcessIsInTheOtherMode) {
+    ConnectedSession();  // the process is in direct mode now
+    auto* session = NewSession<TRecordingSession>();
+    session->Options()->SetDirect(false);
+    session->CreateIConnection();
+    TRecordingOCIConnection::Log().clear();
+    session->Options()->SetDirect(false);
+    ASSERT_EQ(TRecordingOCIConnection::Log().size(), 1u);
+    EXPECT_EQ(TRecordingOCIConnection::Log()[0], std::make_pair(prDirect, Variant(false)));
+
+    session->Options()->SetDirect(true);
+    TRecordingOCIConnection::Log().clear();
+    session->Options()->SetDirect(true);  // agrees with the process
+    EXPECT_TRUE(TRecordingOCIConnection::Log().empty());
 }
