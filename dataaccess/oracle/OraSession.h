@@ -171,6 +171,8 @@ class TOraSession : public TCustomDAConnection {
     // "Operation is not allowed when the connection is closed" while disconnected.
     void ClearStatementCache();
     void ChangePassword(const String& NewPassword);
+    // A parameter of the statement ExecSQL ran last.
+    TDAParam* ParamByName(const String& Name) { return InternalCommand()->ParamByName(Name); }
 
     TOraSessionOptions* Options() { return static_cast<TOraSessionOptions*>(TCustomDAConnection::Options()); }
     void SetOptions(TOraSessionOptions* Value) { Options()->Assign(Value); }
