@@ -317,3 +317,17 @@ TEST_F(OraSessionLibraryTest, ProxySessionMustBeOpenAndCarriesTheSession) {
     EXPECT_TRUE(Double().LogHasInOrder({"OCIAttrSet 9 22 CLERK", "OCISessionBegin CLERK 3 0"})) << Log();
     EXPECT_EQ(session->OCIConnection()->ProxyConnection(), proxy->OCIConnection());
 }
+
+TEST_F(OraSessionLibraryTest, AdoptedServiceContextIsUsedButNotClosed) {
+    TOraSession* owner = NewSession();
+    owner->Connect();
+    TOraSession* adopter = NewSession();
+    adopter->SetOCISvcCtx(owner->OCISvcCtx());
+    EXPECT_TRUE(adopter->Connected());
+    EXPECT_EQ(adopter->OCISvcCtx(), owner->OCISvcCtx());
+    Double().ClearCallLog();
+    adopter->SetOCISvcCtx(nullptr);
+    EXPECT_FALSE(adopter->Connected());
+    EXPECT_EQ(Double().LogCount("OCISessionEnd"), 0) << Log();
+    EXPECT_TRUE(owner->Connected());
+}
