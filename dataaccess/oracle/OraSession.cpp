@@ -567,13 +567,23 @@ void TOraSession::ChangePassword(const String& NewPassword) {
         driver->SetServer(Server());
     }
     driver->ChangePassword(NewPassword);
-    SetPassword(NewPassword);
+    StorePassword(NewPassword);
     driver->SetPassword(NewPassword);
     if (!Connected() && driver->Pool()) {
         DetachTransactions();
         GiveBackToPool(driver);
         SetIConnection(nullptr);
     }
+}
+
+void TOraSession::StorePassword(const String& Value) {
+    // The password setter closes the session; the server has the new password already, so the
+    // open session stays.
+    TCustomDAConnection carrier(nullptr);
+    carrier.SetUsername(Username());
+    carrier.SetPassword(Value);
+    carrier.SetServer(Server());
+    TCustomDAConnection::AssignConnectParams(&carrier);
 }
 
 // --- Connect string ------------------------------------------------------------------------------

@@ -239,6 +239,7 @@ private:
     void LinkProxy();
     void ConnectChanged(bool Connected);
     void Pass(Integer Prop, const Variant& Value);
+    void StorePassword(const String& Value);
 
     bool FThreadSafety = true;
     TConnectMode FConnectMode = cmNormal;

@@ -331,3 +331,14 @@ TEST_F(OraSessionLibraryTest, AdoptedServiceContextIsUsedButNotClosed) {
     EXPECT_EQ(Double().LogCount("OCISessionEnd"), 0) << Log();
     EXPECT_TRUE(owner->Connected());
 }
+
+TEST_F(OraSessionLibraryTest, ChangePasswordKeepsAnOpenSessionOpen) {
+    TOraSession* session = NewSession();
+    session->Connect();
+    Double().ClearCallLog();
+    session->ChangePassword(u"lion");
+    EXPECT_TRUE(session->Connected());
+    EXPECT_EQ(session->Password(), u"lion");
+    EXPECT_EQ(Double().LogCount("OCISessionEnd"), 0) << Log();
+    EXPECT_TRUE(Double().LogHasInOrder({"OCIPasswordChange SCOTT tiger lion 8"})) << Log();
+}
