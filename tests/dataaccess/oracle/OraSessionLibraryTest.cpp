@@ -342,3 +342,29 @@ TEST_F(OraSessionLibraryTest, ChangePasswordKeepsAnOpenSessionOpen) {
     EXPECT_EQ(Double().LogCount("OCISessionEnd"), 0) << Log();
     EXPECT_TRUE(Double().LogHasInOrder({"OCIPasswordChange SCOTT tiger lion 8"})) << Log();
 }
+
+TEST_F(OraSessionLibraryTest, LibraryConnectEmptiesThePoolsOfDirectMode) {
+    OraEngine engine;
+    engine.CreateSchema("SCOTT", "tiger");
+    OraListener listener(engine);
+    listener.Start();
+    RegisterDirectOCIClient();
+
+    TOraSession* pooled = NewSession();
+    pooled->Options()->SetDirect(true);
+    pooled->SetPooling(true);
+    pooled->SetServer(Utf8ToString("127.0.0.1:" + std::to_string(listener.Port()) + ":ORCL"));
+    pooled->Connect();
+    pooled->Disconnect();
+    ASSERT_EQ(ActiveConnectionCount.load(), 1);  // idle in its pool
+
+    // Leaving direct mode forgets the library's path: the machine's settings name it again.
+    WriteMachineRegistry(LibRegKey("SOFTWARE\\\\ORACLE") + LibRegValue("OCIDLL", TOCIDouble::File().string()));
+    TOraSession* library = NewSession();
+    library->Options()->SetDirect(false);
+    library->Connect();
+    EXPECT_TRUE(library->Connected());
+    EXPECT_FALSE(IsDirectMode());
+    EXPECT_EQ(TOraConnectionPoolManager::Instance()->PoolCount(), 0);
+    EXPECT_EQ(ActiveConnectionCount.load(), 1);
+}
