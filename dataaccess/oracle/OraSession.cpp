@@ -3,6 +3,7 @@
 #include "dataaccess/oracle/OraSession.h"
 
 #include "dataaccess/oracle/OraConnectionPool.h"
+#include "dataaccess/oracle/OraParser.h"
 #include "dataaccess/oracle/OraTransaction.h"
 
 #include "platform/rtl/Strings.h"
@@ -44,6 +45,19 @@ const Char* ConnectModeSuffix(TConnectMode Mode) {
     }
 }
 
+constexpr std::size_t CompileErrorsMaxLength = 4000;
+const Char* const CompileErrorsBlock =
+    u"declare\rCURSOR Cur IS\rSELECT Line,Position,Text\rFROM All_Errors\rWHERE Name = :Name and Type = :Type\r"
+    u"ORDER BY Sequence;\rRec User_Errors%ROWTYPE;\rStartPos INTEGER;\rEndPos INTEGER;\rbegin\r:Res := '';\r"
+    u"for Rec in Cur loop\rif Rec.Line <> 0 or Rec.Position <> 0 then\r"
+    u":Res := :Res || RPad(Rec.Line || '/' || Rec.Position, 8);\rend if;\rStartPos := 1;\rEndPos := 1;\r"
+    u"while EndPos > 0 and StartPos <= Length(Rec.Text) loop\rEndPos := InStr(Rec.Text, Chr(10), StartPos);\r"
+    u"if EndPos > 0 then\rif EndPos <> StartPos then\rif StartPos > 1 then\r:Res := :Res || RPad(' ', 10);\r"
+    u"end if;\r:Res := :Res || LTrim(SubStr(Rec.Text, StartPos, EndPos - StartPos)) || Chr(13);\rend if;\r"
+    u"else\rif StartPos > 1 then\r:Res := :Res || RPad(' ', 10);\rend if;\r"
+    u":Res := :Res || LTrim(SubStr(Rec.Text, StartPos)) || Chr(13);\rend if;\rStartPos := EndPos + 1;\r"
+    u"end loop;\rend loop;\rend;";
+
 std::vector<TOraSession*> ListedSessions() {
     std::vector<TOraSession*> sessions;
     TSessionList* list = OraSessions();
@@ -65,6 +79,50 @@ Integer TSessionList::Count() {
     const Integer count = LockList()->Count();
     UnlockList();
     return count;
+}
+
+bool CompiledObjectOf(const String& SQL, String& Name, String& Type) {
+    Name.clear();
+    Type.clear();
+    TOraParser parser(SQL);
+    parser.SetOmitBlank(true);
+    parser.SetOmitComment(true);
+    String lexem;
+    auto next = [&] {
+        parser.GetNext(lexem);
+        return UpperCase(lexem);
+    };
+    String word = next();
+    if (word == u"CREATE") {
+        word = next();
+        if (word == u"OR") {
+            if (next() != u"REPLACE") return false;
+            word = next();
+        }
+        if (word == u"FORCE") word = next();
+    } else if (word == u"ALTER") {
+        word = next();
+    } else {
+        return false;
+    }
+    for (const Char* known : {u"FUNCTION", u"PROCEDURE", u"PACKAGE", u"TRIGGER", u"TYPE", u"VIEW"})
+        if (word == known) Type = known;
+    if (Type.empty() || word != Type) {
+        Type.clear();
+        return false;
+    }
+    next();
+    if (Type == u"PACKAGE" && UpperCase(lexem) == u"BODY") {
+        Type = u"PACKAGE BODY";
+        next();
+    }
+    String name = lexem;
+    if (next() == u".") {
+        next();
+        name = lexem;
+    }
+    Name = TOCISQLInfo().NormalizeName(name, false, true);
+    return !Name.empty();
 }
 
 TFailoverState FailoverStateOf(Cardinal Code) {
@@ -584,6 +642,26 @@ void TOraSession::StorePassword(const String& Value) {
     carrier.SetPassword(Value);
     carrier.SetServer(Server());
     TCustomDAConnection::AssignConnectParams(&carrier);
+}
+
+String TOraSession::GetCompileErrors(const String& SQL) {
+    String name, type;
+    if (!CompiledObjectOf(SQL, name, type)) return String();
+    TCustomDASQL* command = InternalCommand();
+    const bool debug = command->Debug();
+    command->SetDebug(false);
+    auto restore = Finally([&] { command->SetDebug(debug); });
+    command->SQL()->SetText(CompileErrorsBlock);
+    command->ParamByName(u"Name")->SetAsString(name);
+    command->ParamByName(u"Type")->SetAsString(type);
+    // The generic command sizes a text buffer by the value it is given: a value of the largest
+    // answer leaves room for the list (the block empties it first).
+    TDAParam* result = command->ParamByName(u"Res");
+    result->SetParamType(ptInputOutput);
+    result->SetAsString(String(CompileErrorsMaxLength, u' '));
+    command->Execute();
+    const String errors = result->AsString();
+    return errors.empty() ? String(u"No errors") : errors;
 }
 
 // --- Connect string ------------------------------------------------------------------------------

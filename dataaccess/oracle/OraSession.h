@@ -22,6 +22,11 @@ enum TFailoverType : Byte { ftNone, ftSession, ftSelect, ftTransaction, ftUnknow
 // The session's isolation levels; scoped, since the framework's levels share the first name.
 enum class TOraIsolationLevel : Byte { ilReadCommitted, ilSerializable, ilReadOnly };
 
+// The stored unit a CREATE [OR REPLACE] [FORCE] or ALTER statement compiles: its name as the
+// dictionary keeps it and its type in upper case ("PACKAGE BODY" for a body). False for any
+// other statement.
+bool CompiledObjectOf(const String& SQL, String& Name, String& Type);
+
 TFailoverState FailoverStateOf(Cardinal Code);
 TFailoverType FailoverTypeOf(Cardinal Code);
 
@@ -171,6 +176,9 @@ class TOraSession : public TCustomDAConnection {
     // "Operation is not allowed when the connection is closed" while disconnected.
     void ClearStatementCache();
     void ChangePassword(const String& NewPassword);
+    // The server's compile errors of the unit a statement created or altered, one line each,
+    // or "No errors"; empty for a statement that compiles no unit.
+    String GetCompileErrors(const String& SQL);
     // A parameter of the statement ExecSQL ran last.
     TDAParam* ParamByName(const String& Name) { return InternalCommand()->ParamByName(Name); }
 

@@ -368,3 +368,15 @@ TEST_F(OraSessionLibraryTest, LibraryConnectEmptiesThePoolsOfDirectMode) {
     EXPECT_EQ(TOraConnectionPoolManager::Instance()->PoolCount(), 0);
     EXPECT_EQ(ActiveConnectionCount.load(), 1);
 }
+
+TEST_F(OraSessionLibraryTest, CompileErrorsAreLookedUpForTheUnitsNameAndType) {
+    TOraSession* session = NewSession();
+    session->Connect();
+    Double().ClearCallLog();
+    session->GetCompileErrors(u"CREATE OR REPLACE PACKAGE BODY S.P AS BEGIN NULL; END;");
+    // The dictionary is asked for P as a package body, with room for a long answer (the double
+    // does not answer output binds, so the text itself is not checked here).
+    EXPECT_TRUE(Double().LogHasInOrder({"FROM All_Errors", "OCIBindByName :Name 4 5 0", "OCIBindByName :Type 26 5 0",
+                                        "OCIBindByName :Res 8002 5 0", "OCIStmtExecute 1 0"}))
+        << Log();
+}

@@ -429,3 +429,41 @@ TEST_F(OraSessionTest, DirectSetToItsValueActsOnlyWhileTheProcessIsInTheOtherMod
     session->Options()->SetDirect(true);  // agrees with the process
     EXPECT_TRUE(TRecordingOCIConnection::Log().empty());
 }
+
+TEST(OraCompiledObject, StatementsNameTheUnitTheyCompile) {
+    const struct {
+        const char* what;
+        String sql;
+        bool found;
+        String name, type;
+    } cases[] = {
+        {"package body of a schema", u"CREATE OR REPLACE PACKAGE BODY S.P AS BEGIN NULL; END;", true, u"P",
+         u"PACKAGE BODY"},
+        {"procedure", u"create procedure pay_run is begin null; end;", true, u"PAY_RUN", u"PROCEDURE"},
+        {"forced view", u"CREATE FORCE VIEW v AS SELECT 1 FROM dual", true, u"V", u"VIEW"},
+        {"replaced forced view", u"create or replace force view s.v as select 1 from dual", true, u"V", u"VIEW"},
+        {"altered trigger", u"ALTER TRIGGER audit_trg COMPILE", true, u"AUDIT_TRG", u"TRIGGER"},
+        {"quoted type name", u"create type \"MyType\" as object (n number)", true, u"MyType", u"TYPE"},
+        {"comment first", u"/* unit */ CREATE FUNCTION f RETURN NUMBER IS BEGIN RETURN 1; END;", true, u"F",
+         u"FUNCTION"},
+        {"package named like a body", u"CREATE PACKAGE body_pkg AS END;", true, u"BODY_PKG", u"PACKAGE"},
+        {"OR without REPLACE", u"CREATE OR FOO PACKAGE p AS END;", false, u"", u""},
+        {"table", u"CREATE TABLE t (n NUMBER)", false, u"", u""},
+        {"query", u"SELECT 1 FROM dual", false, u"", u""},
+        {"empty", u"", false, u"", u""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        String name = u"stale", type = u"stale";
+        EXPECT_EQ(CompiledObjectOf(k.sql, name, type), k.found);
+        EXPECT_EQ(name, k.name);
+        EXPECT_EQ(type, k.type);
+    }
+}
+
+TEST_F(OraSessionTest, CompileErrorsOfAStatementWithoutAUnitAreEmpty) {
+    TOraSession* session = ConnectedSession();
+    const std::size_t mark = Statements().size();
+    EXPECT_TRUE(session->GetCompileErrors(u"INSERT INTO PAYMENTS (N) VALUES (1)").empty());
+    EXPECT_TRUE(SentSince(mark).empty());
+}
