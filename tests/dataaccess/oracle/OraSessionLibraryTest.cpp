@@ -49,8 +49,20 @@ protected:
         return session;
     }
     std::string Log() { return Double().CallLog(); }
+    // The stand-in on a loopback port for a direct-mode session beside the library's; answers
+    // its server text.
+    String StartStandIn() {
+        engine = std::make_unique<OraEngine>();
+        engine->CreateSchema("SCOTT", "tiger");
+        listener = std::make_unique<OraListener>(*engine);
+        listener->Start();
+        RegisterDirectOCIClient();
+        return Utf8ToString("127.0.0.1:" + std::to_string(listener->Port()) + ":ORCL");
+    }
 
     std::vector<TLibSessionPtr> sessions;
+    std::unique_ptr<OraEngine> engine;
+    std::unique_ptr<OraListener> listener;
 };
 
 TEST_F(OraSessionLibraryTest, ChangePasswordOnAClosedSessionLogsOnForTheChangeOnly) {
@@ -187,30 +199,12 @@ TEST_F(OraSessionLibraryTest, SessionPoolNeedsRelease9_2) {
     EXPECT_EQ(Double().LogCount("OCISessionPoolCreate srv 0 100 0 0"), 0);
 }
 
-namespace {
-
-struct TPoolFakeOraMTS {
-    static inline std::vector<std::string> calls;
-    static ub4 SvcGet(OraText* user, OraText*, OraText* server, pOCISvcCtx* svc, pOCIEnv* env, ub4) {
-        calls.push_back(std::string("get ") + reinterpret_cast<char*>(user) + " " + reinterpret_cast<char*>(server));
-        *env = GlobalOCIEnv;
-        return OCIHandleAlloc(GlobalOCIEnv, svc, 3, 0, nullptr) == 0 ? 0 : 1;
-    }
-    static ub4 SvcRel(pOCISvcCtx svc) {
-        calls.push_back("release");
-        return OCIHandleFree(svc, 3) == 0 ? 0 : 1;
-    }
-    static HRESULT DtcGet(char*, char*, const TGUID&, DWORD, void*, void**) { return 0; }
-};
-
-}  // namespace
-
 TEST_F(OraSessionLibraryTest, TransactionServerPoolCountsWhatItHandsOut) {
     TModuleExportScope exports;
-    exports.RegisterFunction(u"oramts.dll", "OraMTSSvcGet", &TPoolFakeOraMTS::SvcGet);
-    exports.RegisterFunction(u"oramts.dll", "OraMTSSvcRel", &TPoolFakeOraMTS::SvcRel);
-    exports.RegisterFunction(u"xolehlp.dll", "DtcGetTransactionManagerEx", &TPoolFakeOraMTS::DtcGet);
-    TPoolFakeOraMTS::calls.clear();
+    exports.RegisterFunction(u"oramts.dll", "OraMTSSvcGet", &TFakeOraMTS::SvcGet);
+    exports.RegisterFunction(u"oramts.dll", "OraMTSSvcRel", &TFakeOraMTS::SvcRel);
+    exports.RegisterFunction(u"xolehlp.dll", "DtcGetTransactionManagerEx", &TFakeOraMTS::DtcGet);
+    TFakeOraMTS::calls.clear();
     TOraSession* session = NewSession();
     session->SetPooling(true);
     session->PoolingOptions()->SetPoolType(optMTS);
@@ -220,7 +214,7 @@ TEST_F(OraSessionLibraryTest, TransactionServerPoolCountsWhatItHandsOut) {
     EXPECT_EQ(pool->TotalConnectionsCount(), 1);
     session->Disconnect();
     EXPECT_EQ(pool->TotalConnectionsCount(), 0);
-    EXPECT_EQ(TPoolFakeOraMTS::calls, (std::vector<std::string>{"get SCOTT srv", "release"}));
+    EXPECT_EQ(TFakeOraMTS::calls, (std::vector<std::string>{"get SCOTT tiger srv 1", "release"}));
     FreeOraMTS();
 }
 
@@ -280,18 +274,13 @@ TEST_F(OraSessionLibraryTest, DistributedTransactionWithBranchesDetachesAndResum
 }
 
 TEST_F(OraSessionLibraryTest, DirectConnectClosesTheLibrarySessions) {
-    OraEngine engine;
-    engine.CreateSchema("SCOTT", "tiger");
-    OraListener listener(engine);
-    listener.Start();
-    RegisterDirectOCIClient();
 
     TOraSession* library = NewSession();
     library->Connect();
     ASSERT_FALSE(IsDirectMode());
     TOraSession* direct = NewSession();
     direct->Options()->SetDirect(true);
-    direct->SetServer(Utf8ToString("127.0.0.1:" + std::to_string(listener.Port()) + ":ORCL"));
+    direct->SetServer(StartStandIn());
     direct->Connect();
     EXPECT_TRUE(IsDirectMode());
     EXPECT_FALSE(library->Connected());
@@ -344,16 +333,11 @@ TEST_F(OraSessionLibraryTest, ChangePasswordKeepsAnOpenSessionOpen) {
 }
 
 TEST_F(OraSessionLibraryTest, LibraryConnectEmptiesThePoolsOfDirectMode) {
-    OraEngine engine;
-    engine.CreateSchema("SCOTT", "tiger");
-    OraListener listener(engine);
-    listener.Start();
-    RegisterDirectOCIClient();
 
     TOraSession* pooled = NewSession();
     pooled->Options()->SetDirect(true);
     pooled->SetPooling(true);
-    pooled->SetServer(Utf8ToString("127.0.0.1:" + std::to_string(listener.Port()) + ":ORCL"));
+    pooled->SetServer(StartStandIn());
     pooled->Connect();
     pooled->Disconnect();
     ASSERT_EQ(ActiveConnectionCount.load(), 1);  // idle in its pool
