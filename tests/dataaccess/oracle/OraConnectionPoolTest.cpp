@@ -201,3 +201,14 @@ TEST_F(OraConnectionPoolTest, LocalPoolLimitsTheSessionsInUse) {
     EXPECT_EQ(Logons(), 1u);
     EXPECT_EQ(pool->TakenConnectionsCount(), 1);
 }
+
+TEST_F(OraConnectionPoolTest, LastSessionGoneClosesIdlePooledSessionsBeforeLeavingDirectMode) {
+    TOraSession* s = PoolingSession(Here());
+    s->Connect();
+    s->Disconnect();
+    ASSERT_EQ(ActiveConnectionCount.load(), 1);  // idle in its pool
+    sessions.clear();
+    EXPECT_EQ(ActiveConnectionCount.load(), 0);
+    EXPECT_EQ(PoolCount(), 0);
+    EXPECT_FALSE(IsDirectMode());
+}
