@@ -391,6 +391,11 @@ Word VersionStrToWord(const String& VersionText) {
     return Word(result);
 }
 
+void LoadOracleHomes() {
+    std::lock_guard guard(State().EnvironmentLock);
+    FindOracleHomes();
+}
+
 void FindOCIClientLibrary() {
     auto& s = State();
     std::lock_guard guard(s.EnvironmentLock);

@@ -229,6 +229,8 @@ Word VersionStrToWord(const String& VersionText);
 
 // Fills the homes, the library path and the client version, and decides the call styles.
 void FindOCIClientLibrary();
+// Fills the homes alone, from the machine's registry.
+void LoadOracleHomes();
 // Finds, loads and binds; under the environment lock.
 void LoadOCILibrary();
 void FreeOCILibrary();

@@ -214,7 +214,7 @@ void TOCIConnection::Connect(const String& ConnectString) {
             if (FNlsParams[k].IsUserDefined) SetSessionParameter(k);
         if (!FCharset.empty() || FQueryCharLength) GetSessionParameters();
         SetOptimizerMode();
-        if (!FClientIdentifier.empty() && OCIVersion < 9000) SetClientIdentifier();
+        if (!FClientIdentifier.empty() && (OCIVersion < 9000 || IsDirectMode())) SetClientIdentifier();
         if (!FSchema.empty()) SetCurrentSchema(FSchema);
     } catch (...) {
         // A session whose settings failed is closed again: it is not the session asked for.
@@ -266,7 +266,9 @@ void TOCIConnection::ConnectDefault() {
     AllocHandle(&hSession, OCI_HTYPE_SESSION);
     bool attached = false;
     try {
-        if (OCIVersion >= 9000 && !FClientIdentifier.empty())
+        // The direct client's session handle has no such attribute: it gets the identifier from
+        // the server's package once connected.
+        if (OCIVersion >= 9000 && !FClientIdentifier.empty() && !IsDirectMode())
             SetTextAttr(hSession, OCI_HTYPE_SESSION, FClientIdentifier, OCI_ATTR_CLIENT_IDENTIFIER);
         if (!FProxyConnection) {
             TOCIText server(FServer, FUnicodeEnv);

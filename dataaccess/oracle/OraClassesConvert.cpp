@@ -171,10 +171,14 @@ public:
         return text_.substr(start, pos_ - start);
     }
     bool TakeAs() {
-        SkipBlanks();
-        if (!StartsText(u"AS ", text_.substr(pos_))) return false;
+        if (!AtAs()) return false;
         pos_ += 3;
         return true;
+    }
+    // The mode clause comes next ("/ AS SYSDBA" has no password).
+    bool AtAs() {
+        SkipBlanks();
+        return StartsText(u"AS ", text_.substr(pos_));
     }
 
 private:
@@ -192,8 +196,8 @@ void ParseConnectString(const String& Text, String& User, String& Password, Stri
     TSQLInfo info;
     TConnectStringReader reader(Text);
     User = reader.Part(true);
-    if (reader.Take(u'/')) Password = info.UnQuote(reader.Part(true));
-    if (reader.Take(u'@')) Server = info.UnQuote(reader.Part(false));
+    if (reader.Take(u'/') && !reader.AtAs()) Password = info.UnQuote(reader.Part(true));
+    if (reader.Take(u'@') && !reader.AtAs()) Server = info.UnQuote(reader.Part(false));
     if (!reader.TakeAs()) return;
     const String word = UpperCase(reader.Part(false));
     if (word == u"SYSDBA") ConnectMode = cmSysDBA;

@@ -94,7 +94,7 @@ void TOCITransaction::StartLocal() {
         send(u"SET TRANSACTION USE ROLLBACK SEGMENT " + OraSQLIdentifier(FRollbackSegment) + namePart);
     if (FReadOnly) {
         send(u"SET TRANSACTION READ ONLY" + namePart);
-    } else if (FIsolationLevel == ilIsolated) {
+    } else if (FIsolationLevel == ilIsolated || FIsolationLevel == ilSnapshot) {
         send(u"SET TRANSACTION ISOLATION LEVEL SERIALIZABLE" + namePart);
     } else if (FIsolationLevel != ilReadCommitted) {
         throw Exception(u"Unsupported transaction isolation level");
@@ -133,7 +133,7 @@ void TOCITransaction::StartDistributed() {
         throw Exception(u"TransactionId cannot contain more than 64 elements");
     ub4 flags;
     if (FReadOnly) flags = OCI_TRANS_READONLY;
-    else if (FIsolationLevel == ilIsolated) flags = OCI_TRANS_SERIALIZABLE;
+    else if (FIsolationLevel == ilIsolated || FIsolationLevel == ilSnapshot) flags = OCI_TRANS_SERIALIZABLE;
     else if (FIsolationLevel == ilReadCommitted) flags = OCI_TRANS_READWRITE;
     else throw Exception(u"Unsupported transaction isolation level");
     FActive = true;

@@ -8,6 +8,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Registry.h"
+#include "platform/win/Modules.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,23 @@ protected:
     fs::path dir, machine;
     TEnvironmentVariable oracleHome{"ORACLE_HOME"};
     TEnvironmentVariable path{"PATH"};
+};
+
+// The transaction-server helper library's pooled sessions, over the double's handles: a test
+// registers these under the helper's names and reads the calls back.
+struct TFakeOraMTS {
+    static inline std::vector<std::string> calls;
+    static ub4 SvcGet(OraText* user, OraText* password, OraText* server, pOCISvcCtx* svc, pOCIEnv* env, ub4 flags) {
+        calls.push_back(std::string("get ") + reinterpret_cast<char*>(user) + " " + reinterpret_cast<char*>(password) +
+                        " " + reinterpret_cast<char*>(server) + " " + std::to_string(flags));
+        *env = GlobalOCIEnv;
+        return OCIHandleAlloc(GlobalOCIEnv, svc, 3, 0, nullptr) == 0 ? 0 : 1;
+    }
+    static ub4 SvcRel(pOCISvcCtx svc) {
+        calls.push_back("release");
+        return OCIHandleFree(svc, 3) == 0 ? 0 : 1;
+    }
+    static HRESULT DtcGet(char*, char*, const TGUID&, DWORD, void*, void**) { return 0; }
 };
 
 // Sets the process's separators and date and time formats for a test and puts them back.

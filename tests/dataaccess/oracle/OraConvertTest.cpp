@@ -120,6 +120,8 @@ TEST(OraConnectString, PartsAndModes) {
         {u"sys/pw AS sysasm", u"sys", u"pw", u"", cmSysASM},
         {u"\"Scott\"/\"ti ger\"@\"host:1521:orcl\"", u"\"Scott\"", u"ti ger", u"host:1521:orcl", cmNormal},
         {u"scott@orcl", u"scott", u"", u"orcl", cmNormal},
+        {u"/ AS SYSOPER", u"", u"", u"", cmSysOper},
+        {u"scott/ as sysdba", u"scott", u"", u"", cmSysDBA},
     };
     for (const auto& c : cases) {
         String user, password, server;

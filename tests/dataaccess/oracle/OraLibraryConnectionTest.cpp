@@ -538,25 +538,6 @@ TEST_F(OraLibraryTest, PrefetchAttributes) {
 
 // --- Transaction-server pooled sessions ----------------------------------------------------------------
 
-namespace {
-
-struct TFakeOraMTS {
-    static inline std::vector<std::string> calls;
-    static ub4 SvcGet(OraText* user, OraText* password, OraText* server, pOCISvcCtx* svc, pOCIEnv* env, ub4 flags) {
-        calls.push_back(std::string("get ") + reinterpret_cast<char*>(user) + " " + reinterpret_cast<char*>(password) +
-                        " " + reinterpret_cast<char*>(server) + " " + std::to_string(flags));
-        *env = GlobalOCIEnv;
-        return OCIHandleAlloc(GlobalOCIEnv, svc, 3, 0, nullptr) == 0 ? 0 : 1;
-    }
-    static ub4 SvcRel(pOCISvcCtx svc) {
-        calls.push_back("release");
-        return OCIHandleFree(svc, 3) == 0 ? 0 : 1;
-    }
-    static HRESULT DtcGet(char*, char*, const TGUID&, DWORD, void*, void**) { return 0; }
-};
-
-}  // namespace
-
 TEST_F(OraLibraryTest, TransactionServerPooledConnect) {
     RegisterModuleFunction(u"oramts.dll", "OraMTSSvcGet", &TFakeOraMTS::SvcGet);
     RegisterModuleFunction(u"oramts.dll", "OraMTSSvcRel", &TFakeOraMTS::SvcRel);

@@ -406,7 +406,7 @@ QV_EXPORT sword OCIEnvInit(void** envhpp, ub4 mode, size_t, void**) {
 }
 
 QV_EXPORT sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t, void**) {
-    if (((type >= 3 && type <= 10 && type != 5 && type != 6) || type == 13) && parenth) {
+    if (((type >= 3 && type <= 10 && type != 5 && type != 6) || type == 13 || type == 27) && parenth) {
         auto* h = MakeHandle(type, static_cast<TEnv*>(const_cast<void*>(parenth)));
         Control().Handles.insert(h);
         *hndlpp = h;
@@ -1002,6 +1002,35 @@ QV_EXPORT sword OCISessionRelease(void* svchp, void*, ub1*, ub4, ub4 mode) {
     Log("OCISessionRelease " + std::to_string(mode));
     Control().Handles.erase(svc);
     delete svc;
+    return 0;
+}
+
+// --- session pools (handle type 27) ------------------------------------------------------------
+
+// The pool's name is "POOL_" and the connect string, kept in the pool handle in the
+// environment's text form.
+QV_EXPORT sword OCISessionPoolCreate(void* envhp, void*, void* spoolhp, ub1** poolName, ub4* poolNameLength,
+                                     const ub1* connStr, ub4 connStrLength, ub4 sessMin, ub4 sessMax, ub4 sessIncr,
+                                     ub1*, ub4, ub1*, ub4, ub4 mode) {
+    THandle* pool = HandleOf(spoolhp, 27);
+    if (!envhp || !pool || !poolName || !poolNameLength) return -2;
+    auto* env = static_cast<TEnv*>(envhp);
+    const std::string server = Utf8Text(connStr, connStrLength, env->Utf16);
+    Log("OCISessionPoolCreate " + server + " " + std::to_string(sessMin) + " " + std::to_string(sessMax) + " " +
+        std::to_string(sessIncr) + " " + std::to_string(mode));
+    const String name = Utf8ToString("POOL_" + server);
+    if (env->Utf16)
+        pool->Text.assign(reinterpret_cast<const char*>(name.data()), name.size() * sizeof(Char));
+    else
+        pool->Text = StringToAnsi(name);
+    *poolName = reinterpret_cast<ub1*>(pool->Text.data());
+    *poolNameLength = ub4(pool->Text.size());
+    return 0;
+}
+
+QV_EXPORT sword OCISessionPoolDestroy(void* spoolhp, void*, ub4 mode) {
+    if (!HandleOf(spoolhp, 27)) return -2;
+    Log("OCISessionPoolDestroy " + std::to_string(mode));
     return 0;
 }
 
