@@ -635,6 +635,7 @@ private:
     TCheckBoxState GetFieldState();
     void DataChange(TObject* Sender);
     void TakeFocusFirst(TMessage& Message);
+    void NotifyChanged();
     bool Designing() const { return ComponentState().Contains(csDesigning); }
 
     TAlignment FAlignment = taRightJustify;
