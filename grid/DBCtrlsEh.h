@@ -509,6 +509,8 @@ protected:
 
     std::unique_ptr<TEditButtonEh> CreateEditButton() override;
     void DefaultEditButtonDown(bool& AutoRepeat, bool& Handled) override;
+    void HandleEditButtonDown(TObject* Sender, bool TopButton, bool& AutoRepeat, bool& Handled) override;
+    void Change() override;
     TAlignment DefaultAlignment() override;
     Variant InternalGetValue() override;
     bool IsValidFieldChar(Char Key) override;
@@ -558,6 +560,7 @@ private:
     Variant FVarValue = Null();
     Integer FDefaultItemIndex = -1;
     bool FPressOpenedList = false;
+    bool FLastTopButton = false;
 };
 
 class TDBComboBoxEh : public TCustomDBComboBoxEh {
