@@ -510,6 +510,7 @@ protected:
     std::unique_ptr<TEditButtonEh> CreateEditButton() override;
     void DefaultEditButtonDown(bool& AutoRepeat, bool& Handled) override;
     void HandleEditButtonDown(TObject* Sender, bool TopButton, bool& AutoRepeat, bool& Handled) override;
+    void HandleEditButtonMouseMove(TObject* Sender, TShiftState Shift, Integer X, Integer Y) override;
     void Change() override;
     TAlignment DefaultAlignment() override;
     Variant InternalGetValue() override;
@@ -541,6 +542,8 @@ private:
     void ListMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
     bool ListTakesKey(const TMessage& Message);
     void FreeTextCompletion(Char Key, Integer CaretBefore);
+    // Hands a press that the editor or its button holds over to the open list under Screen.
+    bool PassPressToList(TControl* Holder, TPoint Screen);
 
     std::unique_ptr<TDropDownBoxEh> FDropDownBox;
     Integer FItemIndex = -1;

@@ -403,6 +403,23 @@ void TCustomDBComboBoxEh::ListMouseUp(TObject*, TMouseButton Button, TShiftState
 
 // ---- Keys, mouse and messages
 
+bool TCustomDBComboBoxEh::PassPressToList(TControl* Holder, TPoint Screen) {
+    if (!FListVisible || !FPopupListbox) return false;
+    TRect list;
+    GetWindowRect(FPopupListbox->Handle(), &list);
+    if (!PtInRect(&list, Screen)) return false;
+    // Pressing the button and dragging into the list chooses there.
+    Holder->SetMouseCapture(false);
+    FPopupListbox->Perform(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(FPopupListbox->ScreenToClient(Screen)));
+    return true;
+}
+
+void TCustomDBComboBoxEh::HandleEditButtonMouseMove(TObject* Sender, TShiftState Shift, Integer X, Integer Y) {
+    inherited::HandleEditButtonMouseMove(Sender, Shift, X, Y);
+    auto* control = dynamic_cast<TControl*>(Sender);
+    if (control && control->MouseCapture()) PassPressToList(control, control->ClientToScreen({X, Y}));
+}
+
 void TCustomDBComboBoxEh::HandleEditButtonDown(TObject* Sender, bool TopButton, bool& AutoRepeat, bool& Handled) {
     FLastTopButton = TopButton;
     inherited::HandleEditButtonDown(Sender, TopButton, AutoRepeat, Handled);
@@ -514,17 +531,7 @@ void TCustomDBComboBoxEh::Dispatch(TMessage& Message) {
         }
         break;
     case WM_MOUSEMOVE:
-        if (FListVisible && FPopupListbox && MouseCapture()) {
-            TPoint screen = ClientToScreen(MessagePoint(Message));
-            TRect list;
-            GetWindowRect(FPopupListbox->Handle(), &list);
-            if (PtInRect(&list, screen)) {
-                SetMouseCapture(false);
-                const TPoint inList = FPopupListbox->ScreenToClient(screen);
-                FPopupListbox->Perform(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(inList));
-                return;
-            }
-        }
+        if (MouseCapture() && PassPressToList(this, ClientToScreen(MessagePoint(Message)))) return;
         break;
     case WM_LBUTTONDOWN:
         if (FKeyBased) {

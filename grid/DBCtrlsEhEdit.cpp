@@ -6,6 +6,7 @@
 
 #include "grid/GridRoutinesEh.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/win/Edit.h"
@@ -32,6 +33,14 @@ String DBEditVariantText(const Variant& V) {
         return String();
     }
 }
+
+// Code pages of the East Asian locales, whose input methods type through a read-only edit.
+bool IsFarEastCodePage() {
+    const Cardinal cp = GetACP();
+    return cp == 932 || cp == 936 || cp == 949 || cp == 950;
+}
+
+bool IsHighSurrogateChar(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
 
 // Posted to lay the buttons out again once a button being added is complete.
 constexpr UINT kDBEditRelayoutMessage = WM_USER + 0x3A0;
@@ -316,6 +325,7 @@ void TCustomDBEditEh::ChangeFocused(bool Value) {
 
 void TCustomDBEditEh::CMEnter(TMessage& Message) {
     ChangeFocused(true);
+    if (IsFarEastCodePage() && FDataLink->CanModify()) TCustomEdit::SetReadOnly(FReadOnly);
     inherited::CMEnter(Message);
     if (AutoSelect() && !controlState_.Contains(csLButtonDown) && HandleAllocated()) SelectAll();
 }
@@ -398,6 +408,15 @@ void TCustomDBEditEh::KeyUp(Word& Key, TShiftState Shift) {
 
 void TCustomDBEditEh::KeyPress(Char& Key) {
     FCompleteKeyPress = String(1, Key);
+    // A character outside the basic plane arrives in two halves; the press is both.
+    MSG next{};
+    const bool paired = IsHighSurrogateChar(Key) && HandleAllocated() &&
+                        PeekMessage(&next, Handle(), WM_CHAR, WM_CHAR, PM_NOREMOVE) &&
+                        next.wParam >= 0xDC00 && next.wParam <= 0xDFFF;
+    if (paired) FCompleteKeyPress += static_cast<Char>(next.wParam);
+    auto dropPair = Finally([&] {
+        if (paired && Key == 0) PeekMessage(&next, Handle(), WM_CHAR, WM_CHAR, PM_REMOVE);
+    });
     if ((Key == VK_RETURN && !FWantReturns) || (Key == VK_TAB && !FWantTabs) || Key == 10) {
         Key = 0;
         return;
@@ -423,7 +442,6 @@ void TCustomDBEditEh::KeyPress(Char& Key) {
         HandleMRUDropDown(this);
         if (FMRUListControl && FMRUListControl->Items()->Count() == 0) return;
     }
-    if (Key == 0) FCompleteKeyPress.clear();
 }
 
 // ---- Messages

@@ -229,3 +229,25 @@ TEST_F(DBComboTest, TheWheelAndArrowsStepItemsAndTheListTakesArrowsWhileOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DBComboTest, TheMouseOpensClosesAndChoosesFromTheList) {
+    TDBComboBoxEh* combo = Combo(u"QTY", {u"siete", u"doce", u"trece"}, {u"7", u"12", u"13"});
+    Show();
+    TControl* button = combo->EditButtonControlList()[0].ButtonControl;
+    Click(button, button->Width() / 2, button->Height() / 2);
+    EXPECT_TRUE(combo->ListVisible());
+    Click(button, button->Width() / 2, button->Height() / 2);
+    EXPECT_FALSE(combo->ListVisible()) << "a second click on the button closes";
+    // Key-based, a press on the text opens the list; a click in the list chooses.
+    Click(combo, 10, 5);
+    ASSERT_TRUE(combo->ListVisible());
+    TPopupListboxEh* list = combo->PopupListbox();
+    Click(list, 10, list->ItemHeight() * 2 + list->ItemHeight() / 2);
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_EQ(combo->Text(), u"trece");
+    EXPECT_TRUE(VarSameValue(combo->Value(), Variant(String(u"13"))));
+}
+
+}  // namespace
