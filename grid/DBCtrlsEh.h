@@ -34,6 +34,8 @@ class TFieldDataLinkEh : public TDataLink {
     void SetValue(const Variant& Value);
     // Reloads the field's value into the control.
     void Reset();
+    // Runs Post; when it fails the control shows the field's value again and the error goes on.
+    void PostOrReset(const std::function<void()>& Post);
     virtual bool IsDataIndepended();
 
     // The data link's own, followed by the re-evaluation of data-independent mode.

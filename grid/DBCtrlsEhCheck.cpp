@@ -161,12 +161,7 @@ void TCustomDBCheckBoxEh::SetState(TCheckBoxState Value) {
     if (!DataIndependent()) FDataLink->Edit();
     InternalSetState(Value);
     if (FDataPosting) return;
-    try {
-        UpdateData();
-    } catch (...) {
-        FDataLink->Reset();
-        throw;
-    }
+    FDataLink->PostOrReset([this] { UpdateData(); });
 }
 
 void TCustomDBCheckBoxEh::Toggle() {

@@ -246,12 +246,7 @@ void TCustomDBEditEh::ApplyValue(const std::function<void()>& SetIt) {
     if (!DataIndependent()) FDataLink->Edit();
     SetIt();
     if (FDataPosting) return;
-    try {
-        UpdateData();
-    } catch (...) {
-        FDataLink->Reset();
-        throw;
-    }
+    FDataLink->PostOrReset([this] { UpdateData(); });
 }
 
 void TCustomDBEditEh::SetText(const String& Value) {
@@ -276,12 +271,7 @@ void TCustomDBEditEh::Undo() {
     if (!DataIndependent()) FDataLink->Edit();
     inherited::Undo();
     if (FDataPosting || FFocused) return;
-    try {
-        UpdateData();
-    } catch (...) {
-        FDataLink->Reset();
-        throw;
-    }
+    FDataLink->PostOrReset([this] { UpdateData(); });
 }
 
 void TCustomDBEditEh::Reset() {

@@ -160,14 +160,8 @@ void TCustomDBEditEh::UpdateEditRect() {
 // ---- Buttons
 
 TEditButtonControlEh* TCustomDBEditEh::CreateEditButtonControl() {
-    auto* control = new TEditButtonControlEh(this);
-    TControlStyle style = control->ControlStyle();
-    style.Include(csReplicatable);
-    control->SetControlStyle(style);
-    control->SetBounds(0, 0, 10, 17);
-    control->SetVisible(true);
-    control->SetParent(this);
-    return control;
+    // The main button makes controls owned and parented by this edit, as every button needs.
+    return FEditButton->CreateEditButtonControl();
 }
 
 void TCustomDBEditEh::ConfigureButtonControl(Integer Index, TEditButtonEh* Item, Integer AreaHeight, Integer& RowHeight) {

@@ -80,6 +80,15 @@ bool TFieldDataLinkEh::Edit() {
 
 void TFieldDataLinkEh::Reset() { RecordChanged(nullptr); }
 
+void TFieldDataLinkEh::PostOrReset(const std::function<void()>& Post) {
+    try {
+        Post();
+    } catch (...) {
+        Reset();
+        throw;
+    }
+}
+
 void TFieldDataLinkEh::ActiveChanged() {
     UpdateField();
     if (FOnActiveChange) FOnActiveChange(this);
