@@ -251,3 +251,32 @@ TEST_F(DBComboTest, TheMouseOpensClosesAndChoosesFromTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DBComboTest, SpinHalvesStepAutoDropOpensAndTextNotInTheListIsReported) {
+    TDBComboBoxEh* combo = Combo(u"NAME", {u"uno", u"dos", u"tres"});
+    std::vector<String> notInList;
+    combo->SetOnNotInList([&](TObject*, const String& text, bool&) { notInList.push_back(text); });
+    combo->EditButton()->SetStyle(ebsUpDownEh);
+    Show();
+    EXPECT_EQ(combo->ItemIndex(), 0);
+    TControl* spin = combo->EditButtonControlList()[0].ButtonControl;
+    Click(spin, spin->Width() / 2, spin->Height() - 2);
+    EXPECT_EQ(combo->Text(), u"dos");
+    Click(spin, spin->Width() / 2, 2);
+    EXPECT_EQ(combo->Text(), u"uno");
+    EXPECT_FALSE(combo->ListVisible()) << "a spin button never drops the list";
+    combo->DropDownBox()->SetAutoDrop(true);
+    Key('Z');
+    EXPECT_TRUE(combo->ListVisible());
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_EQ(combo->Text(), u"z");
+    other->SetFocus();
+    Pump();
+    EXPECT_EQ(notInList, std::vector<String>{u"z"});
+    EXPECT_EQ(table->FieldByName(u"NAME")->AsString(), u"z");
+}
+
+}  // namespace

@@ -491,3 +491,44 @@ TEST_F(DBEditTest, FlatEditWithImageAndTwoButtonsMatchesItsReference) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DBEditTest, AFlatBorderIsSunkenWhileFocusedOrHoveredAndPlainOtherwise) {
+    TDBEditEh* edit = Edit(u"NAME");
+    edit->SetFlat(true);
+    TDBEditEh* plain = Edit(u"QTY", 40);
+    Show();
+    auto corner = [&] {
+        HBITMAP shot = CaptureWindow(edit->Handle());
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, shot);
+        const COLORREF outer = GetPixel(dc, 0, 0);
+        const COLORREF inner = GetPixel(dc, 1, 1);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(shot);
+        return std::make_pair(outer, inner);
+    };
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_FALSE(edit->BorderActive());
+    EXPECT_EQ(corner(), std::make_pair(face, face));
+    Focus(edit);
+    EXPECT_TRUE(edit->BorderActive());
+    EXPECT_EQ(corner(), std::make_pair(GetSysColor(COLOR_BTNSHADOW), face));
+    EXPECT_TRUE(edit->EditButtonControlList()[0].ButtonControl->Active());
+    Focus(plain);
+    EXPECT_FALSE(edit->BorderActive());
+    EXPECT_EQ(corner(), std::make_pair(face, face));
+    // The pointer over the edit activates it as well; AlwaysShowBorder keeps it so.
+    InjectMouseMove(edit->ClientToScreen({5, 5}));
+    Pump();
+    EXPECT_TRUE(edit->BorderActive());
+    InjectMouseMove(form->ClientToScreen({300, 200}));
+    Pump();
+    EXPECT_FALSE(edit->BorderActive());
+    edit->SetAlwaysShowBorder(true);
+    EXPECT_TRUE(edit->BorderActive());
+}
+
+}  // namespace
