@@ -20,9 +20,9 @@ bool IsInertDBEditChar(Char Key) {
     return Key <= 7 || (Key >= 9 && Key <= 21) || Key == 23 || Key == 25 || Key == 26 || (Key >= 28 && Key <= 31);
 }
 
-bool IsStringFieldType(TFieldType Type) { return Type == ftString || Type == ftWideString; }
+bool IsDBEditStringField(TFieldType Type) { return Type == ftString || Type == ftWideString; }
 
-bool IsMemoFieldType(TFieldType Type) { return Type == ftMemo || Type == ftWideMemo; }
+bool IsDBEditMemoField(TFieldType Type) { return Type == ftMemo || Type == ftWideMemo; }
 
 // The variant as text; arrays and values without a text form give an empty text.
 String DBEditVariantText(const Variant& V) {
@@ -35,12 +35,12 @@ String DBEditVariantText(const Variant& V) {
 }
 
 // Code pages of the East Asian locales, whose input methods type through a read-only edit.
-bool IsFarEastCodePage() {
+bool IsDBEditFarEastCodePage() {
     const Cardinal cp = GetACP();
     return cp == 932 || cp == 936 || cp == 949 || cp == 950;
 }
 
-bool IsHighSurrogateChar(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
+bool IsDBEditHighSurrogate(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
 
 // Posted to lay the buttons out again once a button being added is complete.
 constexpr UINT kDBEditRelayoutMessage = WM_USER + 0x3A0;
@@ -149,7 +149,7 @@ void TCustomDBEditEh::WriteDataSource(TDataSource* Value) {
 
 void TCustomDBEditEh::ResetFieldMaxLength() {
     TField* f = Field();
-    if (f && IsStringFieldType(f->DataType()) && f->Size() == MaxLength()) SetMaxLength(0);
+    if (f && IsDBEditStringField(f->DataType()) && f->Size() == MaxLength()) SetMaxLength(0);
 }
 
 TAlignment TCustomDBEditEh::DefaultAlignment() { return Field() ? Field()->Alignment() : taLeftJustify; }
@@ -204,11 +204,11 @@ void TCustomDBEditEh::DataChanged() {
             Invalidate();
         }
         if (!FAssignedValues.Contains(evEditMaskEh)) inherited::SetEditMask(f->EditMask());
-        if (!Designing() && IsStringFieldType(f->DataType()) && MaxLength() == 0) SetMaxLength(f->Size());
+        if (!Designing() && IsDBEditStringField(f->DataType()) && MaxLength() == 0) SetMaxLength(f->Size());
         if (FFocused && FDataLink->CanModify())
-            InternalSetText(IsMemoFieldType(f->DataType()) ? f->AsString() : f->Text());
+            InternalSetText(IsDBEditMemoField(f->DataType()) ? f->AsString() : f->Text());
         else
-            InternalSetText(IsMemoFieldType(f->DataType()) ? f->AsString() : f->DisplayText());
+            InternalSetText(IsDBEditMemoField(f->DataType()) ? f->AsString() : f->DisplayText());
     } else {
         if (!FAssignedValues.Contains(evEditMaskEh)) inherited::SetEditMask(String());
         InternalSetText(DataIndependent() ? DBEditVariantText(FDataLink->DataIndependentValue) : String());
@@ -315,7 +315,7 @@ void TCustomDBEditEh::ChangeFocused(bool Value) {
 
 void TCustomDBEditEh::CMEnter(TMessage& Message) {
     ChangeFocused(true);
-    if (IsFarEastCodePage() && FDataLink->CanModify()) TCustomEdit::SetReadOnly(FReadOnly);
+    if (IsDBEditFarEastCodePage() && FDataLink->CanModify()) TCustomEdit::SetReadOnly(FReadOnly);
     inherited::CMEnter(Message);
     if (AutoSelect() && !controlState_.Contains(csLButtonDown) && HandleAllocated()) SelectAll();
 }
@@ -400,7 +400,7 @@ void TCustomDBEditEh::KeyPress(Char& Key) {
     FCompleteKeyPress = String(1, Key);
     // A character outside the basic plane arrives in two halves; the press is both.
     MSG next{};
-    const bool paired = IsHighSurrogateChar(Key) && HandleAllocated() &&
+    const bool paired = IsDBEditHighSurrogate(Key) && HandleAllocated() &&
                         PeekMessage(&next, Handle(), WM_CHAR, WM_CHAR, PM_NOREMOVE) &&
                         next.wParam >= 0xDC00 && next.wParam <= 0xDFFF;
     if (paired) FCompleteKeyPress += static_cast<Char>(next.wParam);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr COLORREF kRequiredMarkColor = RGB(255, 0, 0);
+constexpr COLORREF kDBEditRequiredMarkColor = RGB(255, 0, 0);
 
 // The window's text alignment style: without word wrap the window always draws from the
 // reading side, the edit paints other alignments itself while unfocused.
@@ -362,7 +362,7 @@ void TCustomDBEditEh::PaintRequiredMark(HDC DC) {
     if (!RequiredMarkDue()) return;
     const TRect editing = GetEditingRect();
     const Integer y = ClientRect().Bottom - 1;
-    for (Integer x = editing.Left + 2; x <= editing.Right - 3; x += 2) SetPixel(DC, x, y, kRequiredMarkColor);
+    for (Integer x = editing.Left + 2; x <= editing.Right - 3; x += 2) SetPixel(DC, x, y, kDBEditRequiredMarkColor);
 }
 
 void TCustomDBEditEh::PaintEditImage(HDC DC) {

@@ -57,7 +57,7 @@ TEST_F(DBCheckBoxTest, FieldValuesMapToStatesByTheirTexts) {
     EXPECT_EQ(box->State(), cbUnchecked) << "no field: its own False";
     box->SetDataSource(source);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << Utf8(c.field) << " " << Utf8(c.checked) << " " << Utf8(VarToStrDef(c.value, u"null")));
+        SCOPED_TRACE(testing::Message() << DBCtrlsUtf8(c.field) << " " << DBCtrlsUtf8(c.checked) << " " << DBCtrlsUtf8(VarToStrDef(c.value, u"null")));
         box->SetDataField(c.field);
         box->SetValueChecked(c.checked);
         box->SetValueUnchecked(c.unchecked);

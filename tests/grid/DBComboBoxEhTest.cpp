@@ -59,7 +59,7 @@ TEST_F(DBComboTest, KeysShowTheirTextsAndKeysWithoutAUsableTextShowNothing) {
     };
     for (const Case& c : cases) {
         SetQty(c.qty);
-        EXPECT_EQ(combo->Text(), c.text) << Utf8(VarToStrDef(c.qty, u"null"));
+        EXPECT_EQ(combo->Text(), c.text) << DBCtrlsUtf8(VarToStrDef(c.qty, u"null"));
         EXPECT_EQ(combo->ItemIndex(), c.index);
     }
     // Choosing an item writes its key.

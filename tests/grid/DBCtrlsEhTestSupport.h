@@ -116,4 +116,4 @@ struct ClientPixels {
     HGDIOBJ old = nullptr;
 };
 
-std::string Utf8(const String& s);
+std::string DBCtrlsUtf8(const String& s);

@@ -53,12 +53,12 @@ std::pair<Integer, Integer> ClientPixels::ColumnsOf(COLORREF color, Integer righ
     return {first, last};
 }
 
-std::string Utf8(const String& s) { return StringToUtf8(s); }
+std::string DBCtrlsUtf8(const String& s) { return StringToUtf8(s); }
 
 namespace {
 
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kDBEditInk = RGB(0, 0, 0);
+constexpr COLORREF kDBEditMarkRed = RGB(255, 0, 0);
 
 class DBEditTest : public DataControlsTest {
 protected:
@@ -184,7 +184,7 @@ TEST_F(DBEditTest, BadInputReachesTheUserAsTheFieldsErrorAndLeavesNothingHalfWri
         edit->SetText(u"31/31/2020");
         ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
-        EXPECT_NE(e.Message().find(u"31/31/2020"), String::npos) << Utf8(e.Message());
+        EXPECT_NE(e.Message().find(u"31/31/2020"), String::npos) << DBCtrlsUtf8(e.Message());
     }
     EXPECT_EQ(edit->Text(), before);
     EXPECT_EQ(table->FieldByName(u"DUE")->DisplayText(), before);
@@ -195,7 +195,7 @@ TEST_F(DBEditTest, BadInputReachesTheUserAsTheFieldsErrorAndLeavesNothingHalfWri
     Type("99");
     Focus(other);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find(u"99"), String::npos) << Utf8(errors[0]);
+    EXPECT_NE(errors[0].find(u"99"), String::npos) << DBCtrlsUtf8(errors[0]);
     EXPECT_EQ(GetFocus(), edit->Handle());
     EXPECT_EQ(edit->Text(), u"99");
     EXPECT_EQ(Selection(edit), std::make_pair(0, 2));
@@ -213,7 +213,7 @@ TEST_F(DBEditTest, ARequiredFieldLeftEmptyIsMarkedAndRefusedByTheDataset) {
     EXPECT_TRUE(edit->RequiredMarkDue());
     {
         ClientPixels pixels(edit);
-        EXPECT_EQ(pixels.At(2, pixels.height - 1), kRed);
+        EXPECT_EQ(pixels.At(2, pixels.height - 1), kDBEditMarkRed);
         EXPECT_EQ(pixels.At(3, pixels.height - 1), RGB(255, 255, 255)) << "a dotted line";
     }
     try {
@@ -226,7 +226,7 @@ TEST_F(DBEditTest, ARequiredFieldLeftEmptyIsMarkedAndRefusedByTheDataset) {
     Pump();
     EXPECT_FALSE(edit->RequiredMarkDue());
     ClientPixels pixels(edit);
-    EXPECT_FALSE(pixels.Any(kRed));
+    EXPECT_FALSE(pixels.Any(kDBEditMarkRed));
 }
 
 TEST_F(DBEditTest, ADataIndependentEditHoldsItsValueAndStoresTextOnlyWhenNotEmpty) {
@@ -269,10 +269,10 @@ TEST_F(DBEditTest, UnknownFieldNamesAreRefusedWithTheFieldError) {
 }
 
 // A grid-like holder of the edit in in-place mode.
-class THolder : public TWinControl, public IInplaceEditHolderEh {
-    QV_CLASS(THolder, TWinControl)
+class TEditHolderForTest : public TWinControl, public IInplaceEditHolderEh {
+    QV_CLASS(TEditHolderForTest, TWinControl)
 public:
-    explicit THolder(TComponent* AOwner) : TWinControl(AOwner) {}
+    explicit TEditHolderForTest(TComponent* AOwner) : TWinControl(AOwner) {}
     bool CanEditorModify(TWinControl*) override { return true; }
     void GetEditorMouseDownInfo(TPoint& Pos, Cardinal& Time) override {
         Pos = lastPress;
@@ -288,7 +288,7 @@ public:
 };
 
 TEST_F(DBEditTest, InPlaceASecondClickSoonAfterTheHoldersIsADoubleClick) {
-    auto* holder = new THolder(form);
+    auto* holder = new TEditHolderForTest(form);
     holder->SetBounds(0, 50, 300, 100);
     holder->SetParent(form);
     TDBEditEh* edit = Edit(u"NAME");
@@ -402,7 +402,7 @@ TEST_F(DBEditTest, RightAlignedTextIsPaintedRightWhenUnfocusedAndLeftWhileFocuse
     const Integer textRight = edit->GetEditingRect().Right;
     {
         ClientPixels pixels(edit);
-        auto [first, last] = pixels.ColumnsOf(kBlack, textRight);
+        auto [first, last] = pixels.ColumnsOf(kDBEditInk, textRight);
         ASSERT_GE(first, 0);
         EXPECT_GT(first, textRight / 2) << "right-aligned while unfocused";
         EXPECT_GT(last, textRight - 10);
@@ -410,7 +410,7 @@ TEST_F(DBEditTest, RightAlignedTextIsPaintedRightWhenUnfocusedAndLeftWhileFocuse
     Focus(edit);
     {
         ClientPixels pixels(edit);
-        auto [first, last] = pixels.ColumnsOf(kBlack, textRight);
+        auto [first, last] = pixels.ColumnsOf(kDBEditInk, textRight);
         ASSERT_GE(first, 0);
         EXPECT_LT(last, textRight / 2) << "the window's own left-aligned text while focused";
     }
@@ -419,7 +419,7 @@ TEST_F(DBEditTest, RightAlignedTextIsPaintedRightWhenUnfocusedAndLeftWhileFocuse
     EXPECT_TRUE(GetWindowLong(edit->Handle(), GWL_STYLE) & ES_RIGHT);
     Pump();
     ClientPixels pixels(edit);
-    EXPECT_GT(pixels.ColumnsOf(kBlack, textRight).first, textRight / 2);
+    EXPECT_GT(pixels.ColumnsOf(kDBEditInk, textRight).first, textRight / 2);
 }
 
 TEST_F(DBEditTest, APasswordEditIsSingleLineAndPaintsMaskCharacters) {
@@ -432,13 +432,13 @@ TEST_F(DBEditTest, APasswordEditIsSingleLineAndPaintsMaskCharacters) {
     Show();
     const Integer painted = [&] {
         ClientPixels pixels(edit);
-        auto [first, last] = pixels.ColumnsOf(kBlack);
+        auto [first, last] = pixels.ColumnsOf(kDBEditInk);
         return last - first;
     }();
     edit->SetPasswordChar(0);
     Pump();
     ClientPixels pixels(edit);
-    auto [first, last] = pixels.ColumnsOf(kBlack);
+    auto [first, last] = pixels.ColumnsOf(kDBEditInk);
     EXPECT_NE(last - first, painted) << "the masked text is not the text";
 }
 
