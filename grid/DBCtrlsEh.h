@@ -180,6 +180,8 @@ class TToolTipsWindow : public THintWindow {
     QV_CLASS(TToolTipsWindow, THintWindow)
     explicit TToolTipsWindow(TComponent* AOwner) : THintWindow(AOwner) {}
     TRect CalcHintRect(Integer MaxWidth, const String& AHint, void* AData) override;
+    // Shows the text in the font handed over, the one it was measured in.
+    void ActivateHintData(const TRect& Rect, const String& AHint, void* AData) override;
 };
 
 // One button of the edit with the line that parts it from its neighbour.

@@ -50,13 +50,16 @@ bool TFieldDataLinkEh::IsLinkField(TField* F) const {
 void TFieldDataLinkEh::UpdateField() {
     FFields.clear();
     if (TDataLink::Active() && !FFieldName.empty()) {
+        // Filled apart, so that a name list with an unknown name leaves no fields at all.
+        TFieldsArrEh found;
         if (FMultiFields) {
-            GetFieldsListByNames(&FFields, DataSet(), FControl, FFieldName);
+            GetFieldsListByNames(&found, DataSet(), FControl, FFieldName);
         } else {
-            TField* found = DataSet()->FindField(FFieldName);
-            if (!found) DatabaseErrorFmt(SFieldNotFound, {FFieldName}, FControl);
-            FFields.push_back(found);
+            TField* field = DataSet()->FindField(FFieldName);
+            if (!field) DatabaseErrorFmt(SFieldNotFound, {FFieldName}, FControl);
+            found.push_back(field);
         }
+        FFields = std::move(found);
     }
     SetEditing(TDataLink::Editing() && CanModify());
     RecordChanged(nullptr);
@@ -228,4 +231,9 @@ TRect TToolTipsWindow::CalcHintRect(Integer MaxWidth, const String& AHint, void*
     r.Right += 6;
     r.Bottom += 2;
     return r;
+}
+
+void TToolTipsWindow::ActivateHintData(const TRect& Rect, const String& AHint, void* AData) {
+    if (auto* font = static_cast<TFont*>(AData)) Font()->Assign(font);
+    inherited::ActivateHintData(Rect, AHint, AData);
 }

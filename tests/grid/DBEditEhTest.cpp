@@ -532,3 +532,35 @@ TEST_F(DBEditTest, AFlatBorderIsSunkenWhileFocusedOrHoveredAndPlainOtherwise) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DBEditTest, ALinkOverSeveralFieldsSetsThemAllOrClearsThemAll) {
+    TFieldDataLinkEh link;
+    link.SetMultiFields(true);
+    link.SetDataSource(source);
+    link.SetFieldName(u"NAME;QTY");
+    ASSERT_EQ(link.FieldsCount(), 2);
+    EXPECT_EQ(link.Field(), table->FieldByName(u"NAME"));
+    table->Edit();
+    link.SetValue(VarArrayOf({Variant(String(u"seis")), Variant(6)}));
+    EXPECT_EQ(table->FieldByName(u"NAME")->AsString(), u"seis");
+    EXPECT_EQ(table->FieldByName(u"QTY")->AsInteger(), 6);
+    link.SetValue(Null());
+    EXPECT_TRUE(table->FieldByName(u"NAME")->IsNull());
+    EXPECT_TRUE(table->FieldByName(u"QTY")->IsNull());
+    table->Cancel();
+    EXPECT_THROW(link.SetFieldName(u"NAME;NOPE"), EDatabaseError);
+    EXPECT_EQ(link.FieldsCount(), 0);
+}
+
+TEST_F(DBEditTest, FocusingAFieldFocusesItsEditAndTheEditAnswersForItsLink) {
+    TDBEditEh* edit = Edit(u"QTY");
+    Show();
+    table->FieldByName(u"QTY")->FocusControl();
+    Pump();
+    EXPECT_EQ(GetFocus(), edit->Handle());
+    EXPECT_EQ(reinterpret_cast<TFieldDataLinkEh*>(edit->Perform(CM_GETDATALINK, 0, 0)), edit->DataLink());
+}
+
+}  // namespace
