@@ -355,6 +355,8 @@ protected:
     virtual void DoExitPosting();
 
     bool EditCanModify() override;
+    // Value goes with the form as the kind of value it is (Text as text).
+    void DefineProperties(TFiler* Filer) override;
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void Dispatch(TMessage& Message) override;

@@ -309,6 +309,7 @@ void TCustomDBComboBoxEh::SelectNextValue(bool IsPrior) {
 TPopupListboxEh* TCustomDBComboBoxEh::EnsurePopupListbox() {
     if (FPopupListbox) return FPopupListbox;
     FPopupListbox = FPopupListboxClass ? FPopupListboxClass->Create<TPopupListboxEh>(this) : new TPopupListboxEh(this);
+    FPopupListbox->SetSubComponent(true);
     FPopupListbox->SetVisible(false);
     FPopupListbox->SetCtl3D(true);
     FPopupListbox->SetParent(this);

@@ -7,6 +7,7 @@
 #include "grid/GridRoutinesEh.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Filer.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/win/Edit.h"
@@ -185,6 +186,34 @@ bool TCustomDBEditEh::IsTextStored() { return DataIndependent() && !Text().empty
 bool TCustomDBEditEh::IsValueStored() {
     const Variant v = Value();
     return DataIndependent() && !VarIsNullOrEmpty(v) && !(VarIsStr(v) && VarToStr(v).empty());
+}
+
+void TCustomDBEditEh::DefineProperties(TFiler* Filer) {
+    inherited::DefineProperties(Filer);
+    Filer->DefineProperty(
+        u"Value",
+        [this](TReader* Reader) {
+            Variant value;
+            switch (Reader->NextValue()) {
+            case vaFalse:
+            case vaTrue: value = Variant(Reader->ReadBoolean()); break;
+            case vaInt8:
+            case vaInt16:
+            case vaInt32: value = Variant(Reader->ReadInteger()); break;
+            case vaInt64: value = Variant(Reader->ReadInt64()); break;
+            case vaDouble: value = Variant(static_cast<Double>(Reader->ReadFloat())); break;
+            default: value = Variant(Reader->ReadString()); break;
+            }
+            SetValue(value);
+        },
+        [this](TWriter* Writer) {
+            const Variant value = Value();
+            if (VarIsType(value, varBoolean)) Writer->WriteBoolean(value.AsBoolean());
+            else if (VarIsOrdinal(value)) Writer->WriteInteger(value.AsInt64());
+            else if (VarIsFloat(value)) Writer->WriteFloat(value.AsDouble());
+            else Writer->WriteString(VarToStr(value));
+        },
+        IsValueStored());
 }
 
 IInplaceEditHolderEh* TCustomDBEditEh::InplaceHolder() const {
@@ -651,6 +680,7 @@ void TCustomDBEditEh::FilterMRUItem(const String&, bool&) {}
 TMRUListboxEh* TCustomDBEditEh::EnsureMRUListControl() {
     if (FMRUListControl) return FMRUListControl;
     FMRUListControl = new TMRUListboxEh(this);
+    FMRUListControl->SetSubComponent(true);
     FMRUListControl->SetVisible(false);
     FMRUListControl->SetCtl3D(false);
     FMRUListControl->SetParentCtl3D(false);

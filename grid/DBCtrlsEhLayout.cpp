@@ -211,8 +211,11 @@ void TCustomDBEditEh::LayoutEditButtons() {
     }
     while (FEditButtonControlList.size() < count) {
         TEditButtonControlLineRec rec;
+        // Parts of the edit, made again with it: never stored with a form.
         rec.ButtonControl = CreateEditButtonControl();
+        rec.ButtonControl->SetSubComponent(true);
         rec.EditButtonLine = new TShape(this);
+        rec.EditButtonLine->SetSubComponent(true);
         rec.EditButtonLine->SetParent(this);
         FEditButtonControlList.push_back(rec);
     }

@@ -7,6 +7,8 @@
 #include "../support/ReferenceImage.h"
 
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/TypeInfo.h"
 #include "platform/ui/Menus.h"
 #include "platform/win/Edit.h"
@@ -561,6 +563,47 @@ TEST_F(DBEditTest, FocusingAFieldFocusesItsEditAndTheEditAnswersForItsLink) {
     Pump();
     EXPECT_EQ(GetFocus(), edit->Handle());
     EXPECT_EQ(reinterpret_cast<TFieldDataLinkEh*>(edit->Perform(CM_GETDATALINK, 0, 0)), edit->DataLink());
+}
+
+}  // namespace
+
+namespace {
+
+// Property names are stored in UTF-16.
+std::string Utf16Name(const char* name) {
+    std::string out;
+    for (const char* c = name; *c; ++c) out += std::string{*c, '\0'};
+    return out;
+}
+
+std::string StoredDBEdit(TComponent* c) {
+    TBytesStream s;
+    WriteComponentToStream(s, c);
+    TBytes b = s.Bytes();
+    return std::string(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(s.Size()));
+}
+
+TEST_F(DBEditTest, ADataIndependentEditStreamsTextAndValueOnlyWhenNotEmpty) {
+    TDBEditEh* edit = Edit(String());
+    edit->SetName(u"Libre");
+    std::string bytes = StoredDBEdit(edit);
+    EXPECT_EQ(bytes.find(Utf16Name("Text")), std::string::npos);
+    EXPECT_EQ(bytes.find(Utf16Name("Value")), std::string::npos);
+    edit->SetValue(Variant(42));
+    bytes = StoredDBEdit(edit);
+    EXPECT_NE(bytes.find(Utf16Name("Text")), std::string::npos);
+    EXPECT_NE(bytes.find(Utf16Name("Value")), std::string::npos);
+    auto copy = std::make_unique<TDBEditEh>(nullptr);
+    TBytes raw(bytes.begin(), bytes.end());
+    TBytesStream in(raw);
+    ReadComponentFromStream(in, copy.get());
+    EXPECT_EQ(copy->Text(), u"42");
+    EXPECT_TRUE(VarSameValue(copy->Value(), Variant(String(u"42"))));
+    // Bound, the field holds the value and nothing of it is stored.
+    edit->SetDataSource(source);
+    edit->SetDataField(u"NAME");
+    bytes = StoredDBEdit(edit);
+    EXPECT_EQ(bytes.find(Utf16Name("Value")), std::string::npos);
 }
 
 }  // namespace
