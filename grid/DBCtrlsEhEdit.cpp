@@ -305,7 +305,7 @@ void TCustomDBEditEh::Undo() {
 
 void TCustomDBEditEh::Reset() {
     FDataLink->Reset();
-    SelectAll();
+    if (HandleAllocated()) SelectAll();
 }
 
 void TCustomDBEditEh::Change() {
