@@ -1,0 +1,80 @@
+#pragma once
+// What the painter tests share: a base painter whose protected operations are reachable, a white
+// surface to draw on, pixel maps of what was drawn, and scopes that change a process-wide value
+// for one test.
+
+#include "controls/core/cxGraphics.h"
+#include "controls/core/dxCore.h"
+#include "controls/lookandfeel/cxLookAndFeelPainters.h"
+#include "controls/lookandfeel/cxLookAndFeels.h"
+
+#include <string>
+
+class TTestLookAndFeelPainter : public TcxCustomLookAndFeelPainter {
+public:
+    using TcxCustomLookAndFeelPainter::DefaultHighlightTextColor;
+    using TcxCustomLookAndFeelPainter::DrawBackground;
+    using TcxCustomLookAndFeelPainter::DrawContent;
+    using TcxCustomLookAndFeelPainter::DrawDropDownTriangle;
+    using TcxCustomLookAndFeelPainter::DrawFilterGlyph;
+    using TcxCustomLookAndFeelPainter::DrawSchedulerNavigationButtonContent;
+    using TcxCustomLookAndFeelPainter::FilterGlyphColor;
+    using TcxCustomLookAndFeelPainter::FooterCellContentBounds;
+    using TcxCustomLookAndFeelPainter::FooterCellTextBounds;
+    using TcxCustomLookAndFeelPainter::LookAndFeelPainterDetails;
+    using TcxCustomLookAndFeelPainter::SeparatorBounds;
+};
+
+struct TPainterSurface {
+    TcxBitmap32 bitmap;
+    TPainterSurface(Integer AWidth, Integer AHeight, TColor ABackground = clWhite) : bitmap(AWidth, AHeight) {
+        bitmap.cxCanvas()->FillRect(bitmap.ClientRect(), ABackground);
+    }
+    TcxCanvas* Canvas() { return bitmap.cxCanvas(); }
+    TColor At(Integer X, Integer Y) { return bitmap.Canvas()->Pixels(X, Y); }
+    // One text row per pixel row: '#' where the pixel differs from the background, '.' elsewhere.
+    std::string Map(TColor ABackground = clWhite) {
+        std::string map;
+        const TColor background = TColor(ColorToRGB(ABackground));
+        for (Integer y = 0; y < bitmap.Height(); ++y) {
+            for (Integer x = 0; x < bitmap.Width(); ++x) map += At(x, y) == background ? '.' : '#';
+            map += '\n';
+        }
+        return map;
+    }
+    // Pixels of exactly that colour.
+    std::string MapOf(TColor AColor) {
+        std::string map;
+        const TColor color = TColor(ColorToRGB(AColor));
+        for (Integer y = 0; y < bitmap.Height(); ++y) {
+            for (Integer x = 0; x < bitmap.Width(); ++x) map += At(x, y) == color ? '#' : '.';
+            map += '\n';
+        }
+        return map;
+    }
+    Integer Count(TColor AColor) {
+        Integer count = 0;
+        const TColor color = TColor(ColorToRGB(AColor));
+        for (Integer y = 0; y < bitmap.Height(); ++y)
+            for (Integer x = 0; x < bitmap.Width(); ++x) count += At(x, y) == color ? 1 : 0;
+        return count;
+    }
+};
+
+// Joins rows into the form Map answers.
+inline std::string PixelRows(std::initializer_list<const char*> ARows) {
+    std::string map;
+    for (const char* row : ARows) (map += row) += '\n';
+    return map;
+}
+
+template <typename T>
+class TValueScope {
+public:
+    TValueScope(T& AValue, T ANewValue) : FValue(AValue), FSaved(AValue) { AValue = ANewValue; }
+    ~TValueScope() { FValue = FSaved; }
+
+private:
+    T& FValue;
+    T FSaved;
+};
