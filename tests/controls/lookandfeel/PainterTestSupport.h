@@ -31,7 +31,15 @@ struct TPainterSurface {
         bitmap.cxCanvas()->FillRect(bitmap.ClientRect(), ABackground);
     }
     TcxCanvas* Canvas() { return bitmap.cxCanvas(); }
-    TColor At(Integer X, Integer Y) { return bitmap.Canvas()->Pixels(X, Y); }
+    // The pixel whatever the canvas's clip region (which is kept).
+    TColor At(Integer X, Integer Y) {
+        HDC dc = bitmap.Canvas()->Handle();
+        const int saved = SaveDC(dc);
+        SelectClipRgn(dc, nullptr);
+        const TColor color = TColor(GetPixel(dc, X, Y));
+        RestoreDC(dc, saved);
+        return color;
+    }
     // One text row per pixel row: '#' where the pixel differs from the background, '.' elsewhere.
     std::string Map(TColor ABackground = clWhite) {
         std::string map;
