@@ -1,0 +1,100 @@
+#include "ReferenceSheet.h"
+
+#include "platform/win/Png.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+constexpr int kTextChannelTolerance = 48;
+constexpr double kTextDifferentShare = 0.02;
+
+std::filesystem::path ProgramFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+
+struct TSheetPixels {
+    int width = 0, height = 0;
+    std::vector<DWORD> pixels;
+    DWORD At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * std::size_t(width) + std::size_t(x)]; }
+};
+
+TSheetPixels ReadSheet(HBITMAP bitmap) {
+    TSheetPixels out;
+    BITMAP info{};
+    GetObject(bitmap, sizeof(info), &info);
+    out.width = info.bmWidth;
+    out.height = info.bmHeight;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    out.pixels.reserve(std::size_t(out.width) * std::size_t(out.height));
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) out.pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return out;
+}
+
+int LargestChannelDistance(DWORD a, DWORD b) {
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        d = std::max(d, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return d;
+}
+
+// Differing pixels red, the rest a faded copy of the sheet.
+void WriteDifference(const TSheetPixels& got, const TSheetPixels& want, const std::filesystem::path& path) {
+    HBITMAP diff = CreateBitmap(got.width, got.height, 1, 32, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, diff);
+    for (int y = 0; y < got.height; ++y)
+        for (int x = 0; x < got.width; ++x) {
+            const DWORD g = got.At(x, y);
+            const bool differs = g != want.At(x, y);
+            const auto fade = [](DWORD c, int shift) { return Byte(192 + ((c >> shift) & 0xFF) / 4); };
+            SetPixel(dc, x, y, differs ? RGB(255, 0, 0) : RGB(fade(g, 0), fade(g, 8), fade(g, 16)));
+        }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    SavePngToFile(diff, path.string());
+    DeleteObject(diff);
+}
+
+}  // namespace
+
+::testing::AssertionResult SheetMatchesReference(HBITMAP sheet, const std::vector<TReferenceSheetCell>& cells,
+                                                 const std::string& name, const std::string& referencePath) {
+    const std::filesystem::path folder = ProgramFolder();
+    SavePngToFile(sheet, (folder / (name + ".png")).string());
+    const std::string reference = std::string(QV_SOURCE_DIR) + "/tests/" + referencePath;
+    if (std::getenv("QV_UPDATE_REFERENCES")) {
+        std::filesystem::create_directories(std::filesystem::path(reference).parent_path());
+        SavePngToFile(sheet, reference);
+        return ::testing::AssertionSuccess() << "written " << reference;
+    }
+    if (!std::filesystem::exists(reference)) return ::testing::AssertionFailure() << "no reference image " << reference;
+    HBITMAP referenceBitmap = LoadPngFromFile(reference);
+    const TSheetPixels want = ReadSheet(referenceBitmap), got = ReadSheet(sheet);
+    DeleteObject(referenceBitmap);
+    if (want.width != got.width || want.height != got.height)
+        return ::testing::AssertionFailure() << "sheet " << got.width << "x" << got.height << ", reference "
+                                             << want.width << "x" << want.height;
+    std::string failing;
+    for (const TReferenceSheetCell& cell : cells) {
+        int different = 0, area = 0;
+        for (int y = std::max(0, int(cell.bounds.Top)); y < std::min(got.height, int(cell.bounds.Bottom)); ++y)
+            for (int x = std::max(0, int(cell.bounds.Left)); x < std::min(got.width, int(cell.bounds.Right)); ++x) {
+                ++area;
+                const int distance = LargestChannelDistance(got.At(x, y), want.At(x, y));
+                if (cell.hasText ? distance > kTextChannelTolerance : distance != 0) ++different;
+            }
+        const bool fails = cell.hasText ? different > area * kTextDifferentShare : different > 0;
+        if (fails) failing += "\n  cell \"" + cell.name + "\": " + std::to_string(different) + " pixels differ";
+    }
+    if (failing.empty()) return ::testing::AssertionSuccess();
+    SavePngToFile(sheet, (folder / (name + ".actual.png")).string());
+    WriteDifference(got, want, folder / (name + ".diff.png"));
+    return ::testing::AssertionFailure() << name << " differs from " << reference << failing << "\n(see " << name
+                                         << ".actual.png and " << name << ".diff.png in " << folder.string() << ")";
+}

@@ -1,0 +1,24 @@
+#pragma once
+// A sheet of labelled cells compared with its reference PNG cell by cell, so that a failure names
+// the cells that changed. Cells without text must match exactly; cells with anti-aliased text
+// get a tolerance. The drawn sheet is written to the test program's folder as <name>.png and,
+// on failure, <name>.actual.png beside a <name>.diff.png that marks the differing pixels in red.
+// With QV_UPDATE_REFERENCES set, the reference is (re)written instead, to be looked at and
+// committed.
+
+#include "platform/win/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+struct TReferenceSheetCell {
+    std::string name;
+    TRect bounds;
+    bool hasText = false;
+};
+
+// referencePath is below tests/, for example "controls/lookandfeel/references/gallery-base.png".
+::testing::AssertionResult SheetMatchesReference(HBITMAP sheet, const std::vector<TReferenceSheetCell>& cells,
+                                                 const std::string& name, const std::string& referencePath);
