@@ -2,7 +2,9 @@
 // popups, small buttons, the splitter and the track-bar thumb of the base painter.
 #include "PainterTestSupport.h"
 
+#include "platform/win/Paint.h"
 #include "platform/win/SysMetrics.h"
+#include "platform/win/Windows.h"
 
 #include <gtest/gtest.h>
 
@@ -349,4 +351,61 @@ TEST(LookAndFeelPainterTrackBar, ThumbTrackAndCorrection) {
     TRect thumb{0, 0, 10, 10};
     painter.CorrectThumbRect(nullptr, thumb, true, tbtaUp);
     EXPECT_EQ(thumb, (TRect{0, 0, 11, 11}));
+}
+
+// ---- The band in a popup window's frame
+
+namespace {
+
+constexpr Integer PopupFrameWidth = 2;
+constexpr Integer PopupBandHeight = 24;
+
+// A frame of two pixels and the band below the client area.
+LRESULT PopupWithBandProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCALCSIZE) {
+        TRect* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<TRect*>(lParam);
+        InflateRect(r, -PopupFrameWidth, -PopupFrameWidth);
+        r->Bottom -= PopupBandHeight;
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+TEST(LookAndFeelPainterPopupPanel, WindowFrameGetsTheBandWithAHotCloseButton) {
+    constexpr const Char* className = u"PopupWithBandTestWindow";
+    WNDCLASSEX wc;
+    if (!GetClassInfoEx(nullptr, className, &wc)) {
+        wc = WNDCLASSEX{};
+        wc.lpfnWndProc = PopupWithBandProc;
+        wc.lpszClassName = className;
+        RegisterClassEx(&wc);
+    }
+    HWND popup =
+        CreateWindowEx(0, className, u"", WS_POPUP | WS_VISIBLE, 100, 50, 200, 120, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(popup, nullptr);
+    TTestLookAndFeelPainter painter;
+    TRect client{100, 50, 300, 170}, panel, grip, close;
+    const TRect frame{PopupFrameWidth, PopupFrameWidth, PopupFrameWidth, PopupFrameWidth};
+    painter.CalculatePopupPanelClientRect(client, panel, grip, close, coBottomRight, frame, TRect{0, 1, 0, 0},
+                                          PopupBandHeight);
+    painter.DrawPopupNCPanel(popup, true, false, coBottomRight, close, grip, clNavy);
+    EXPECT_EQ(GetPaintCanvas()->Counter(), 0) << "painting ended";
+
+    auto pixel = [popup](Integer x, Integer y) { return GetWindowSurfacePixel(popup, x, y); };
+    const Integer bandTop = 120 - PopupFrameWidth - PopupBandHeight;
+    EXPECT_EQ(pixel(0, 0), COLORREF(ColorToRGB(clNavy)));
+    EXPECT_EQ(pixel(1, 60), COLORREF(ColorToRGB(clNavy))) << "the frame is as wide as the border";
+    EXPECT_EQ(pixel(100, bandTop), COLORREF(ColorToRGB(clNavy))) << "the separator on the client side";
+    EXPECT_EQ(pixel(100, bandTop + 10), COLORREF(ColorToRGB(clBtnFace)));
+    const TRect closeInWindow = OffsetRectBy(close, -100, -50), gripInWindow = OffsetRectBy(grip, -100, -50);
+    EXPECT_EQ(pixel(closeInWindow.Left + 7, closeInWindow.Top + 7), COLORREF(ColorToRGB(clBtnText)));
+    Integer gripShadow = 0;
+    for (Integer y = gripInWindow.Top; y < gripInWindow.Bottom; ++y)
+        for (Integer x = gripInWindow.Left; x < gripInWindow.Right; ++x)
+            gripShadow += pixel(x, y) == COLORREF(ColorToRGB(clBtnShadow)) ? 1 : 0;
+    EXPECT_GT(gripShadow, 0);
+    EXPECT_GT(gripInWindow.Left, closeInWindow.Left) << "the grip at the right, the button at the left";
+    DestroyWindow(popup);
 }
