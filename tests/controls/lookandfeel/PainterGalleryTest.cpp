@@ -3,7 +3,7 @@
 // whole; the tables of the other tests say why each pixel is where it is.
 #include "PainterTestSupport.h"
 
-#include "../../support/ReferenceSheet.h"
+#include "../../support/ReferenceImage.h"
 
 #include <gtest/gtest.h>
 

@@ -42,20 +42,19 @@ struct TPainterSurface {
     }
     // One text row per pixel row: '#' where the pixel differs from the background, '.' elsewhere.
     std::string Map(TColor ABackground = clWhite) {
-        std::string map;
         const TColor background = TColor(ColorToRGB(ABackground));
-        for (Integer y = 0; y < bitmap.Height(); ++y) {
-            for (Integer x = 0; x < bitmap.Width(); ++x) map += At(x, y) == background ? '.' : '#';
-            map += '\n';
-        }
-        return map;
+        return MapWhere([&](TColor APixel) { return APixel != background; });
     }
     // Pixels of exactly that colour.
     std::string MapOf(TColor AColor) {
-        std::string map;
         const TColor color = TColor(ColorToRGB(AColor));
+        return MapWhere([&](TColor APixel) { return APixel == color; });
+    }
+    template <typename TMarked>
+    std::string MapWhere(TMarked AMarked) {
+        std::string map;
         for (Integer y = 0; y < bitmap.Height(); ++y) {
-            for (Integer x = 0; x < bitmap.Width(); ++x) map += At(x, y) == color ? '#' : '.';
+            for (Integer x = 0; x < bitmap.Width(); ++x) map += AMarked(At(x, y)) ? '#' : '.';
             map += '\n';
         }
         return map;
@@ -74,6 +73,14 @@ inline std::string PixelRows(std::initializer_list<const char*> ARows) {
     std::string map;
     for (const char* row : ARows) (map += row) += '\n';
     return map;
+}
+
+// Rows joined by '|' into the form Map answers.
+inline std::string JoinedRows(const char* AJoined) {
+    std::string map(AJoined);
+    for (char& c : map)
+        if (c == '|') c = '\n';
+    return map + '\n';
 }
 
 template <typename T>

@@ -316,16 +316,11 @@ TEST(LookAndFeelPainterLines, BevelShapesAndTheRaisedStyleExchangesColours) {
          "......|......|......|######|......|......"},
         {dxbsNone, dxbsLowered, "......|......|......|......|......|......", "......|......|......|......|......|......"},
     };
-    auto rows = [](const char* joined) {
-        std::string map(joined);
-        std::replace(map.begin(), map.end(), '|', '\n');
-        return map + '\n';
-    };
     for (const Case& c : cases) {
         TPainterSurface surface(6, 6, clYellow);
         painter.DrawBevelShape(surface.Canvas(), TRect{0, 0, 6, 6}, c.shape, c.style);
-        EXPECT_EQ(surface.MapOf(clBtnShadow), rows(c.shadow)) << c.shape << " " << c.style;
-        EXPECT_EQ(surface.MapOf(clBtnHighlight), rows(c.highlight)) << c.shape << " " << c.style;
+        EXPECT_EQ(surface.MapOf(clBtnShadow), JoinedRows(c.shadow)) << c.shape << " " << c.style;
+        EXPECT_EQ(surface.MapOf(clBtnHighlight), JoinedRows(c.highlight)) << c.shape << " " << c.style;
     }
 }
 

@@ -23,6 +23,15 @@ struct TTwoColourProgress : TTestLookAndFeelPainter {
     TColor ProgressBarTextColorEx(bool AIsFilledArea) override { return AIsFilledArea ? clRed : clBlue; }
 };
 
+TdxGalleryItemViewState GalleryViewState(bool AChecked, bool APressed, bool AHover, bool AFocused) {
+    TdxGalleryItemViewState state;
+    state.Checked = AChecked;
+    state.Pressed = APressed;
+    state.Hover = AHover;
+    state.Focused = AFocused;
+    return state;
+}
+
 Byte BlendedChannel(Byte ABackground, Byte AColor, Integer AAlpha) {
     return Byte(std::lround((AColor * AAlpha + ABackground * (255 - AAlpha)) / 255.0));
 }
@@ -387,10 +396,7 @@ TEST(LookAndFeelPainterGallery, SelectionAlphaByState) {
                           {false, true, false, 64}, {false, false, true, 32}, {false, false, false, 0}};
     for (const Case& c : cases) {
         TPainterSurface surface(20, 20, clWhite);
-        TdxGalleryItemViewState state;
-        state.Checked = c.checked;
-        state.Pressed = c.pressed;
-        state.Hover = c.hover;
+        TdxGalleryItemViewState state = GalleryViewState(c.checked, c.pressed, c.hover, false);
         painter.DrawGalleryItemSelection(surface.Canvas(), TRect{0, 0, 20, 20}, state);
         const TColor centre = surface.At(10, 10);
         // $582801: red 1, green $28, blue $58 over white.
@@ -418,11 +424,7 @@ TEST(LookAndFeelPainterGallery, SelectionFramesTwoPixelsWide) {
     };
     for (const Case& c : cases) {
         TPainterSurface surface(20, 20, clYellow);
-        TdxGalleryItemViewState state;
-        state.Focused = c.focused;
-        state.Checked = c.checked;
-        state.Pressed = c.pressed;
-        state.Hover = c.hover;
+        TdxGalleryItemViewState state = GalleryViewState(c.checked, c.pressed, c.hover, c.focused);
         painter.DrawGalleryItemSelection(surface.Canvas(), TRect{0, 0, 20, 20}, state);
         if (c.frame == clNone) {
             EXPECT_EQ(surface.Count(clYellow), 400) << "nothing at all";
@@ -446,11 +448,7 @@ TEST(LookAndFeelPainterGallery, ColourGallerySelectionAndOtherElements) {
                           {false, false, false, true, TColor(0x3694F2)}};
     for (const Case& c : cases) {
         TPainterSurface surface(8, 8, clYellow);
-        TdxGalleryItemViewState state;
-        state.Checked = c.checked;
-        state.Pressed = c.pressed;
-        state.Hover = c.hover;
-        state.Focused = c.focused;
+        TdxGalleryItemViewState state = GalleryViewState(c.checked, c.pressed, c.hover, c.focused);
         painter.DrawColorGalleryItemSelection(surface.Canvas(), TRect{0, 0, 8, 8}, state);
         EXPECT_EQ(surface.Count(c.outer), 28);
         EXPECT_EQ(surface.Count(TColor(0x94E2FF)), 20);

@@ -24,12 +24,6 @@ struct TMarkSizes : TTestLookAndFeelPainter {
     TPoint SummarySortingMarkSize() override { return summary; }
 };
 
-std::string JoinedRows(const char* AJoined) {
-    std::string map(AJoined);
-    std::replace(map.begin(), map.end(), '|', '\n');
-    return map + '\n';
-}
-
 }  // namespace
 
 // ---- Content
