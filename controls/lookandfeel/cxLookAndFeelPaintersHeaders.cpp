@@ -3,6 +3,7 @@
 // content and text area, how a footer panel is clipped), with the borders left to the styles.
 #include "controls/lookandfeel/cxLookAndFeelPainters.h"
 
+#include "controls/lookandfeel/cxLookAndFeels.h"
 #include "controls/lookandfeel/dxOffice11.h"
 #include "platform/rtl/Types.h"
 

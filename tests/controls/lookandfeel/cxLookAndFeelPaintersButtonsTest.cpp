@@ -258,7 +258,9 @@ TEST(LookAndFeelPainterChecks, ClearBrushLeavesTheBackgroundAndStatesPickColours
         painter.DrawCheckButton(surface.Canvas(), TRect{0, 0, 13, 13}, c.state, c.check);
         EXPECT_EQ(surface.At(0, 0), ColorToRGB(clYellow)) << "the base draws no border";
         EXPECT_EQ(surface.At(2, 2), ColorToRGB(c.fill)) << c.state << " " << c.check;
-        if (c.mark != clNone) EXPECT_EQ(surface.At(5, 7), ColorToRGB(c.mark)) << c.state << " " << c.check;
+        if (c.mark != clNone) {
+            EXPECT_EQ(surface.At(5, 7), ColorToRGB(c.mark)) << c.state << " " << c.check;
+        }
     }
     TPainterSurface transparent(13, 13, clYellow);
     transparent.Canvas()->Brush()->SetStyle(bsClear);

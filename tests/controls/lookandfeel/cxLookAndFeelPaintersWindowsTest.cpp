@@ -29,13 +29,6 @@ struct TRecordingScrollBar : TTestLookAndFeelPainter {
     }
 };
 
-// The grip of the system, drawn for the bottom-right corner, as a map.
-std::string BottomRightGripMap(TTestLookAndFeelPainter& APainter, TColor ABackground) {
-    TPainterSurface surface(17, 17, ABackground);
-    APainter.DoDrawSizeGrip(surface.Canvas(), TRect{0, 0, 17, 17});
-    return surface.Map(ABackground);
-}
-
 std::string TurnedMap(const std::string& AMap, Integer ASide, bool AFlipRows, bool AFlipColumns) {
     std::vector<std::string> rows;
     for (Integer y = 0; y < ASide; ++y) rows.push_back(AMap.substr(std::size_t(y * (ASide + 1)), std::size_t(ASide)));
@@ -71,8 +64,12 @@ TEST(LookAndFeelPainterWindows, EditPopupBordersInsetTheRectangle) {
         painter.DrawEditPopupWindowBorder(surface.Canvas(), R, c.style, c.clientEdge);
         EXPECT_EQ(R, (TRect{c.inset, c.inset, 20 - c.inset, 20 - c.inset})) << c.style << " " << c.clientEdge;
         EXPECT_EQ(surface.At(10, 10), ColorToRGB(clYellow)) << "the inside is left alone";
-        if (c.style == epbsDefault) EXPECT_EQ(surface.Count(clYellow), 400) << "nothing drawn";
-        if (c.style == epbsSingle) EXPECT_EQ(surface.At(0, 0), ColorToRGB(c.corner));
+        if (c.style == epbsDefault) {
+            EXPECT_EQ(surface.Count(clYellow), 400) << "nothing drawn";
+        }
+        if (c.style == epbsSingle) {
+            EXPECT_EQ(surface.At(0, 0), ColorToRGB(c.corner));
+        }
     }
     TPainterSurface client(20, 20, clYellow), plain(20, 20, clYellow);
     TRect R1{0, 0, 20, 20}, R2 = R1;
