@@ -147,7 +147,12 @@ void WriteDifference(const TPixels& got, const TPixels& want, const std::filesys
         const bool fails = cell.hasText ? different > area * kTextDifferentShare : different > 0;
         if (fails) failing += "\n  cell \"" + cell.name + "\": " + std::to_string(different) + " pixels differ";
     }
-    if (failing.empty()) return ::testing::AssertionSuccess();
+    if (failing.empty()) {
+        // Those of an earlier failure would mislead.
+        std::filesystem::remove(folder / (name + ".actual.png"));
+        std::filesystem::remove(folder / (name + ".diff.png"));
+        return ::testing::AssertionSuccess();
+    }
     SavePngToFile(sheet, (folder / (name + ".actual.png")).string());
     WriteDifference(got, want, folder / (name + ".diff.png"));
     return ::testing::AssertionFailure() << name << " differs from " << reference << failing << "\n(see " << name
