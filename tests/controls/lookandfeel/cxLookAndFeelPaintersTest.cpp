@@ -417,3 +417,33 @@ TEST(LookAndFeelPainterBase, MissingPicturesDrawNothingAndNeverFail) {
     painter.DrawCommandLinkGlyph(surface.Canvas(), TPoint{0, 0}, cxbsHot);
     EXPECT_GT(surface.Count(clBlack) + surface.Count(TColor(0x40A040)), 0) << "our own glyph is there";
 }
+
+TEST(LookAndFeelPainterBase, BackgroundIsAColourABitmapPatternOrNothing) {
+    TTestLookAndFeelPainter painter;
+    TBitmap pattern;
+    pattern.SetSize(2, 2);
+    for (Integer y = 0; y < 2; ++y)
+        for (Integer x = 0; x < 2; ++x) pattern.Canvas()->SetPixels(x, y, (x + y) % 2 == 0 ? clRed : clBlue);
+    struct Case {
+        bool transparent;
+        TBitmap* bitmap;
+        Integer red, aqua, yellow;
+    };
+    const Case cases[] = {
+        {false, &pattern, 0, 16, 0},  // the colour wins over a bitmap
+        {true, &pattern, 8, 0, 0},    // the bitmap tiles the rectangle
+        {true, nullptr, 0, 0, 16},    // nothing
+    };
+    for (const Case& c : cases) {
+        for (const auto& draw : std::vector<std::function<void(TcxCanvas*)>>{
+                 [&](TcxCanvas* ACanvas) { painter.DrawBackground(ACanvas, TRect{0, 0, 4, 4}, c.transparent, clAqua, c.bitmap); },
+                 [&](TcxCanvas* ACanvas) { painter.DrawGroupByBox(ACanvas, TRect{0, 0, 4, 4}, c.transparent, clAqua, c.bitmap); },
+                 [&](TcxCanvas* ACanvas) { painter.DrawFilterPanel(ACanvas, TRect{0, 0, 4, 4}, c.transparent, clAqua, c.bitmap); }}) {
+            TPainterSurface surface(4, 4, clYellow);
+            draw(surface.Canvas());
+            EXPECT_EQ(surface.Count(clRed), c.red) << c.transparent << " " << (c.bitmap != nullptr);
+            EXPECT_EQ(surface.Count(clAqua), c.aqua);
+            EXPECT_EQ(surface.Count(clYellow), c.yellow);
+        }
+    }
+}
