@@ -292,20 +292,15 @@ void AddWindowsAndComposites(std::vector<TGalleryEntry>& AEntries) {
                             p.LayoutViewDrawRecordContent(c, Centred(R, 60, 30), cxgpTop, cxbsHot,
                                                           TcxBorders{bLeft, bBottom, bRight});
                         }});
-    AEntries.push_back({"progress solid", true, [](auto& p, auto* c, auto R) {
-                            const TRect bar = Centred(R, 90, 18);
-                            c->FillRect(bar, clWindow);
-                            c->FillRect(TRect{bar.Left, bar.Top, bar.Left + 40, bar.Bottom}, clHighlight);
-                            p.DrawProgressBarText(c, false, true, u"44%", Centred(bar, 24, 14), bar,
-                                                  TRect{bar.Left, bar.Top, bar.Left + 40, bar.Bottom});
-                        }});
-    AEntries.push_back({"progress inverted", true, [](auto& p, auto* c, auto R) {
-                            const TRect bar = Centred(R, 90, 18);
-                            c->FillRect(bar, clWindow);
-                            c->FillRect(TRect{bar.Left, bar.Top, bar.Left + 45, bar.Bottom}, clHighlight);
-                            p.DrawProgressBarText(c, false, false, u"50%", Centred(bar, 24, 14), bar,
-                                                  TRect{bar.Left, bar.Top, bar.Left + 45, bar.Bottom});
-                        }});
+    for (bool solid : {true, false})
+        AEntries.push_back({solid ? "progress solid" : "progress inverted", true, [solid](auto& p, auto* c, auto R) {
+                                const TRect bar = Centred(R, 90, 18);
+                                const TRect chunk{bar.Left, bar.Top, bar.Left + (solid ? 40 : 45), bar.Bottom};
+                                c->FillRect(bar, clWindow);
+                                c->FillRect(chunk, clHighlight);
+                                p.DrawProgressBarText(c, false, solid, solid ? u"44%" : u"50%", Centred(bar, 24, 14),
+                                                      bar, chunk);
+                            }});
     AEntries.push_back({"clock 3:00:00", false, [](auto& p, auto* c, auto R) {
                             p.DrawClock(c, Centred(R, 42, 42), 3.0 / 24, clWindow);
                         }});
