@@ -1,6 +1,7 @@
 #include "controls/lookandfeel/cxLookAndFeelStartUp.h"
 
 #include "controls/core/cxCoreStartUp.h"
+#include "controls/lookandfeel/cxLookAndFeelPainters.h"
 #include "controls/lookandfeel/dxOffice11.h"
 
 namespace {
@@ -12,11 +13,13 @@ void cxLookAndFeelStartUp() {
     started = true;
     cxCoreStartUp();
     dxOffice11Initialization();
+    cxLookAndFeelPaintersInitialization();
 }
 
 void cxLookAndFeelShutDown() {
     if (!started) return;
     started = false;
+    cxLookAndFeelPaintersFinalization();
     dxOffice11Finalization();
     cxCoreShutDown();
 }

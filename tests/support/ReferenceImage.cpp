@@ -3,6 +3,7 @@
 #include "platform/win/Paint.h"
 #include "platform/win/Png.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -82,4 +83,78 @@ HBITMAP CaptureWindow(HWND hwnd) {
                                              << " (actual image written beside it)";
     }
     return ::testing::AssertionSuccess();
+}
+
+// ---- Sheets compared cell by cell
+
+namespace {
+
+constexpr int kTextChannelTolerance = 48;
+constexpr double kTextDifferentShare = 0.02;
+
+DWORD PixelAt(const TPixels& APixels, int x, int y) {
+    return APixels.pixels[static_cast<std::size_t>(y) * std::size_t(APixels.width) + std::size_t(x)];
+}
+
+std::filesystem::path ProgramFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+
+// Differing pixels red, the rest a faded copy of the sheet.
+void WriteDifference(const TPixels& got, const TPixels& want, const std::filesystem::path& path) {
+    HBITMAP diff = CreateBitmap(got.width, got.height, 1, 32, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, diff);
+    for (int y = 0; y < got.height; ++y)
+        for (int x = 0; x < got.width; ++x) {
+            const DWORD g = PixelAt(got, x, y);
+            const bool differs = g != PixelAt(want, x, y);
+            const auto fade = [](DWORD c, int shift) { return Byte(192 + ((c >> shift) & 0xFF) / 4); };
+            SetPixel(dc, x, y, differs ? RGB(255, 0, 0) : RGB(fade(g, 0), fade(g, 8), fade(g, 16)));
+        }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    SavePngToFile(diff, path.string());
+    DeleteObject(diff);
+}
+
+}  // namespace
+
+::testing::AssertionResult SheetMatchesReference(HBITMAP sheet, const std::vector<TReferenceSheetCell>& cells,
+                                                 const std::string& name, const std::string& referencePath) {
+    const std::filesystem::path folder = ProgramFolder();
+    SavePngToFile(sheet, (folder / (name + ".png")).string());
+    const std::string reference = ReferencePath(referencePath);
+    if (std::getenv("QV_UPDATE_REFERENCES")) {
+        std::filesystem::create_directories(std::filesystem::path(reference).parent_path());
+        SavePngToFile(sheet, reference);
+        return ::testing::AssertionSuccess() << "written " << reference;
+    }
+    if (!std::filesystem::exists(reference)) return ::testing::AssertionFailure() << "no reference image " << reference;
+    HBITMAP referenceBitmap = LoadPngFromFile(reference);
+    const TPixels want = Read(referenceBitmap), got = Read(sheet);
+    DeleteObject(referenceBitmap);
+    if (want.width != got.width || want.height != got.height)
+        return ::testing::AssertionFailure() << "sheet " << got.width << "x" << got.height << ", reference "
+                                             << want.width << "x" << want.height;
+    std::string failing;
+    for (const TReferenceSheetCell& cell : cells) {
+        int different = 0, area = 0;
+        for (int y = std::max(0, int(cell.bounds.Top)); y < std::min(got.height, int(cell.bounds.Bottom)); ++y)
+            for (int x = std::max(0, int(cell.bounds.Left)); x < std::min(got.width, int(cell.bounds.Right)); ++x) {
+                ++area;
+                const int distance = ChannelDistance(PixelAt(got, x, y), PixelAt(want, x, y));
+                if (cell.hasText ? distance > kTextChannelTolerance : distance != 0) ++different;
+            }
+        const bool fails = cell.hasText ? different > area * kTextDifferentShare : different > 0;
+        if (fails) failing += "\n  cell \"" + cell.name + "\": " + std::to_string(different) + " pixels differ";
+    }
+    if (failing.empty()) {
+        // Those of an earlier failure would mislead.
+        std::filesystem::remove(folder / (name + ".actual.png"));
+        std::filesystem::remove(folder / (name + ".diff.png"));
+        return ::testing::AssertionSuccess();
+    }
+    SavePngToFile(sheet, (folder / (name + ".actual.png")).string());
+    WriteDifference(got, want, folder / (name + ".diff.png"));
+    return ::testing::AssertionFailure() << name << " differs from " << reference << failing << "\n(see " << name
+                                         << ".actual.png and " << name << ".diff.png in " << folder.string() << ")";
 }

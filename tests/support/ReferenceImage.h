@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // The window's rectangle (frame included) as a new 32-bit bitmap the caller deletes.
 HBITMAP CaptureWindow(HWND hwnd);
@@ -18,3 +19,20 @@ HBITMAP CaptureWindow(HWND hwnd);
 // of the pixels may differ.
 ::testing::AssertionResult MatchesReference(HBITMAP image, const std::string& relativePath, int channelTolerance = 40,
                                             double maxDifferentShare = 0.01);
+
+// A sheet of labelled cells compared with its reference PNG cell by cell, so that a failure names
+// the cells that changed. Cells without text must match exactly; cells with anti-aliased text
+// get a tolerance. The drawn sheet is written to the test program's folder as <name>.png and,
+// on failure, <name>.actual.png beside a <name>.diff.png that marks the differing pixels in red.
+// With QV_UPDATE_REFERENCES set, the reference is (re)written instead, to be looked at and
+// committed.
+
+struct TReferenceSheetCell {
+    std::string name;
+    TRect bounds;
+    bool hasText = false;
+};
+
+// referencePath is below tests/, for example "controls/lookandfeel/references/gallery-base.png".
+::testing::AssertionResult SheetMatchesReference(HBITMAP sheet, const std::vector<TReferenceSheetCell>& cells,
+                                                 const std::string& name, const std::string& referencePath);

@@ -1,0 +1,713 @@
+#pragma once
+// The drawing vocabulary of the control library. A control never paints its standard elements
+// itself: it asks its look-and-feel for a painter and calls one of its operations with a
+// canvas, a rectangle and a state. TcxCustomLookAndFeelPainter declares every operation with a
+// neutral default (a plain drawing, a metric of 0, a system colour or nothing); each style
+// painter overrides what differs. One painter instance serves every control of its style, so a
+// painter keeps no per-control state: only two caches made on first use.
+//
+// Also here: the process-wide resources the painters draw with (indicator images, the
+// check-box glyph size, the page-area patterns of classic scroll bars) and the size grip
+// that can sit in any corner.
+
+#include "controls/core/cxGraphics.h"
+#include "controls/core/dxGDIPlusClasses.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/ImgList.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TdxSkinDetails;
+
+enum TcxButtonState { cxbsDefault, cxbsNormal, cxbsHot, cxbsPressed, cxbsDisabled };
+enum TcxArrowDirection { adUp, adDown, adLeft, adRight };
+using TcxArrowDirections = TSet<TcxArrowDirection>;
+enum TcxNeighbor { nLeft, nTop, nRight, nBottom };
+using TcxNeighbors = TSet<TcxNeighbor>;
+enum TcxScrollBarPart { sbpNone, sbpLineUp, sbpLineDown, sbpThumbnail, sbpPageUp, sbpPageDown };
+enum TcxCheckBoxState { cbsUnchecked, cbsChecked, cbsGrayed };
+enum TcxLookAndFeelStyle { lfsFlat, lfsStandard, lfsUltraFlat, lfsNative, lfsOffice11, lfsSkin };
+enum TcxGroupBoxCaptionPosition { cxgpTop, cxgpBottom, cxgpLeft, cxgpRight, cxgpCenter };
+enum TcxEditBtnKind {
+    cxbkCloseBtn, cxbkComboBtn, cxbkEditorBtn, cxbkEllipsisBtn, cxbkSpinUpBtn, cxbkSpinDownBtn, cxbkSpinLeftBtn,
+    cxbkSpinRightBtn
+};
+enum TcxEditBtnPosition { cxbpLeft, cxbpRight };
+enum TcxIndicatorKind { ikNone, ikArrow, ikEdit, ikInsert, ikMultiDot, ikMultiArrow, ikFilter };
+enum TcxContainerBorderStyle { cbsNone, cbsSingle, cbsThick, cbsFlat, cbs3D, cbsUltraFlat, cbsOffice11 };
+enum TcxEditPopupBorderStyle { epbsDefault, epbsSingle, epbsFrame3D, epbsFlat };
+enum TcxPopupBorderStyle { pbsNone, pbsUltraFlat, pbsFlat, pbs3D };
+enum TcxTrackBarTicksAlign { tbtaUp, tbtaDown, tbtaBoth };
+enum TcxFilterSmartTagState { fstsNormal, fstsHot, fstsPressed, fstsParentHot };
+enum TcxEditStateColorKind { esckNormal, esckDisabled, esckInactive, esckReadOnly };
+enum TcxCalcButtonKind {
+    cbBack, cbCancel, cbClear, cbMC, cbMR, cbMS, cbMP, cbNum0, cbNum1, cbNum2, cbNum3, cbNum4, cbNum5, cbNum6,
+    cbNum7, cbNum8, cbNum9, cbSign, cbDecimal, cbDiv, cbMul, cbSub, cbAdd, cbSqrt, cbPercent, cbRev, cbEqual, cbNone
+};
+enum TcxLayoutElement {
+    leGroup, leGroupWithoutBorders, leTabbedGroup, leRootGroup, leRootGroupWithoutBorders, leItem
+};
+enum TdxBevelShape {
+    dxbsNone, dxbsBox, dxbsFrame, dxbsLineTop, dxbsLineBottom, dxbsLineLeft, dxbsLineRight, dxbsLineCenteredHorz,
+    dxbsLineCenteredVert
+};
+enum TdxBevelStyle { dxbsLowered, dxbsRaised };
+enum TdxBreadcrumbEditState { dxbcsNormal, dxbcsFocused, dxbcsHot, dxbcsDisabled };
+enum TdxBreadcrumbEditButtonState { dxbcbsNormal, dxbcbsFocused, dxbcbsHot, dxbcbsPressed, dxbcbsDisabled };
+enum TdxAlertWindowButtonKind { awbkClose, awbkPin, awbkDropdown, awbkPrevious, awbkNext, awbkCustom };
+enum TdxCorner { coTopLeft, coTopRight, coBottomLeft, coBottomRight };
+
+using TcxArrowPoints = std::array<TPoint, 3>;
+using TPointArray = std::vector<TPoint>;
+
+struct TdxGalleryItemViewState {
+    bool Enabled = true;
+    bool Checked = false;
+    bool Hover = false;
+    bool Pressed = false;
+    bool Focused = false;
+};
+
+// True when the handler has painted the background itself.
+using TcxDrawBackgroundEvent = std::function<bool(TcxCanvas* ACanvas, const TRect& ABounds)>;
+
+// The smallest element a finger can hit: 27 pixels at 96 dpi, scaled to the screen.
+Integer CheckTouchModeMinSize(Integer ASize);
+TPoint CheckTouchModeMinSizeXY(const TPoint& ASize);
+
+class TcxCustomLookAndFeelPainter : public TPersistent {
+    QV_CLASS(TcxCustomLookAndFeelPainter, TPersistent)
+    TcxCustomLookAndFeelPainter();
+    ~TcxCustomLookAndFeelPainter() override;
+
+protected:
+    // ---- Protected operations
+    // Null until the skin object model is built into the library: the details of a built-in
+    // style are a skin-details object.
+    virtual TdxSkinDetails* CreateLookAndFeelPainterDetails();
+    virtual TdxSkinDetails* LookAndFeelPainterDetails();
+    virtual TColor DefaultHighlightTextColor();
+    virtual void DrawBackground(TcxCanvas* ACanvas, const TRect& R, bool ATransparent, TColor AColor,
+                                TBitmap* ABitmap);
+    virtual void DrawDropDownTriangle(TcxCanvas* ACanvas, const TRect& R, TColor AColor);
+    virtual void DrawContent(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds,
+                             TcxButtonState AState, TAlignment AAlignmentHorz, TcxAlignmentVert AAlignmentVert,
+                             bool AMultiLine, bool AShowEndEllipsis, const String& AText, TFont* AFont,
+                             TColor ATextColor, TColor ABkColor, const TcxDrawBackgroundEvent& AOnDrawBackground,
+                             bool AIsFooter = false);
+    virtual void DrawFilterGlyph(TcxCanvas* ACanvas, const TRect& R, TcxFilterSmartTagState AState,
+                                 bool AIsFilterActive);
+    virtual void DrawSchedulerNavigationButtonContent(TcxCanvas* ACanvas, const TRect& ARect, TcxButtonState AState,
+                                                      bool AIsNextButton, const TRect& AArrowRect);
+    virtual TRect FooterCellContentBounds(const TRect& ABounds);
+    virtual TRect FooterCellTextBounds(const TRect& ABounds);
+    virtual TColor FilterGlyphColor(TcxFilterSmartTagState AState, bool AIsFilterActive);
+    virtual TRect SeparatorBounds(const TRect& R, Integer ASize, bool AIsVertical);
+
+public:
+    // ---- Identity
+    virtual bool GetPainterData(void*& AData);
+    virtual bool GetPainterDetails(TdxSkinDetails*& ADetails);
+    virtual bool IsInternalPainter();
+    virtual String LookAndFeelName();
+    virtual TcxLookAndFeelStyle LookAndFeelStyle();
+    virtual bool NeedRedrawOnResize();
+
+    // ---- Default colours
+    virtual TColor DefaultContentColor();
+    virtual TColor DefaultContentEvenColor();
+    virtual TColor DefaultContentOddColor();
+    virtual TColor DefaultContentTextColor();
+    virtual TColor DefaultEditorBackgroundColor(bool AIsDisabled);
+    virtual TColor DefaultEditorBackgroundColorEx(TcxEditStateColorKind AKind);
+    virtual TColor DefaultEditorTextColor(bool AIsDisabled);
+    virtual TColor DefaultEditorTextColorEx(TcxEditStateColorKind AKind);
+    virtual TColor DefaultFilterBoxColor();
+    virtual TColor DefaultFilterBoxTextColor();
+    virtual TColor DefaultFixedSeparatorColor();
+    virtual TColor DefaultFooterColor();
+    virtual TColor DefaultFooterTextColor();
+    virtual TColor DefaultGridDetailsSiteColor();
+    virtual TColor DefaultGridLineColor();
+    virtual TColor DefaultGroupByBoxColor();
+    virtual TColor DefaultGroupByBoxTextColor();
+    virtual TColor DefaultGroupColor();
+    virtual TColor DefaultGroupTextColor();
+    virtual TColor DefaultHeaderBackgroundColor();
+    virtual TColor DefaultHeaderBackgroundTextColor();
+    virtual TColor DefaultHeaderColor();
+    virtual TColor DefaultHeaderTextColor();
+    virtual TColor DefaultHyperlinkTextColor();
+    virtual TColor DefaultInactiveColor();
+    virtual TColor DefaultInactiveTextColor();
+    virtual TColor DefaultPreviewTextColor();
+    virtual TColor DefaultRecordSeparatorColor();
+    virtual TColor DefaultSizeGripAreaColor();
+    virtual TColor DefaultTreeListGridLineColor();
+    virtual TColor DefaultTreeListTreeLineColor();
+    virtual TColor DefaultVGridBandLineColor();
+    virtual TColor DefaultVGridCategoryColor();
+    virtual TColor DefaultVGridCategoryTextColor();
+    virtual TColor DefaultVGridHeaderColor();
+    virtual TColor DefaultVGridHeaderTextColor();
+    virtual TColor DefaultVGridLineColor();
+    virtual TColor DefaultDateNavigatorContentColor();
+    virtual TColor DefaultDateNavigatorHeaderColor();
+    virtual TColor DefaultDateNavigatorHeaderTextColor(bool AIsHighlight);
+    virtual TColor DefaultDateNavigatorHolydayTextColor();
+    virtual TColor DefaultDateNavigatorInactiveTextColor();
+    virtual TColor DefaultDateNavigatorSelectionColor();
+    virtual TColor DefaultDateNavigatorSelectionTextColor();
+    virtual TColor DefaultDateNavigatorSeparator1Color();
+    virtual TColor DefaultDateNavigatorSeparator2Color();
+    virtual TColor DefaultDateNavigatorTextColor();
+    virtual TColor DefaultDateNavigatorTodayFrameColor();
+    virtual TColor DefaultDateNavigatorTodayTextColor();
+    virtual TColor DefaultSchedulerBackgroundColor();
+    virtual TColor DefaultSchedulerBorderColor();
+    virtual TColor DefaultSchedulerContentColor(Integer AResourceIndex);
+    virtual TColor DefaultSchedulerControlColor();
+    virtual TColor DefaultSchedulerNavigatorColor();
+    virtual TColor DefaultSchedulerTextColor();
+    virtual TColor DefaultSchedulerTimeRulerColor();
+    virtual TColor DefaultSchedulerTimeRulerTextColor();
+    virtual TColor DefaultSchedulerViewContentColor();
+    virtual TColor DefaultSchedulerViewSelectedTextColor();
+    virtual TColor DefaultSchedulerViewTextColor();
+    virtual TColor DefaultSchedulerYearViewUnusedContentColor(bool AIsWorkTime);
+    virtual TColor DefaultSelectionColor();
+    virtual TColor DefaultSelectionTextColor();
+    virtual TColor DefaultSeparatorColor();
+    virtual TColor DefaultTabColor();
+    virtual TColor DefaultTabTextColor();
+    virtual TColor DefaultTabsBackgroundColor();
+    virtual TColor DefaultRootTabsBackgroundColor();
+    virtual TColor DefaultTimeGridMajorScaleColor();
+    virtual TColor DefaultTimeGridMajorScaleTextColor();
+    virtual TColor DefaultTimeGridMinorScaleColor();
+    virtual TColor DefaultTimeGridMinorScaleTextColor();
+    virtual TColor DefaultTimeGridSelectionBarColor();
+    virtual TColor DefaultChartDiagramValueBorderColor();
+    virtual TColor DefaultChartDiagramValueCaptionTextColor();
+    virtual TColor DefaultChartHistogramAxisColor();
+    virtual TColor DefaultChartHistogramGridLineColor();
+    virtual TColor DefaultChartHistogramPlotColor();
+    virtual TColor DefaultChartPieDiagramSeriesSiteBorderColor();
+    virtual TColor DefaultChartPieDiagramSeriesSiteCaptionColor();
+    virtual TColor DefaultChartPieDiagramSeriesSiteCaptionTextColor();
+    virtual TColor DefaultChartToolBoxDataLevelInfoBorderColor();
+    virtual TColor DefaultChartToolBoxItemSeparatorColor();
+    virtual TColor DefaultLayoutViewCaptionTextColor(TcxGroupBoxCaptionPosition ACaptionPosition,
+                                                     TcxButtonState AState);
+    virtual TColor DefaultLayoutViewContentColor();
+    virtual TColor DefaultLayoutViewContentTextColor(TcxButtonState AState);
+    virtual TColor DefaultGridOptionsTreeViewCategoryColor(bool ASelected);
+    virtual TColor DefaultGridOptionsTreeViewCategoryTextColor(bool ASelected);
+
+    // ---- Arrows and borders
+    virtual void DrawArrow(TcxCanvas* ACanvas, const TRect& R, TcxArrowDirection AArrowDirection, TColor AColor);
+    virtual void DrawArrow(TcxCanvas* ACanvas, const TRect& R, TcxButtonState AState,
+                           TcxArrowDirection AArrowDirection, bool ADrawBorder = true);
+    virtual void DrawArrowBorder(TcxCanvas* ACanvas, const TRect& R, TcxButtonState AState);
+    virtual void DrawCollapseArrow(TcxCanvas* ACanvas, TRect R, TColor AColor, Integer ALineWidth = 1);
+    virtual void DrawScrollBarArrow(TcxCanvas* ACanvas, TRect R, TcxButtonState AState,
+                                    TcxArrowDirection AArrowDirection);
+    virtual Integer BorderSize();
+    virtual Integer SeparatorSize();
+    virtual void DrawBorder(TcxCanvas* ACanvas, TRect R);
+    virtual void DrawContainerBorder(TcxCanvas* ACanvas, const TRect& R, TcxContainerBorderStyle AStyle,
+                                     Integer AWidth, TColor AColor, TcxBorders ABorders);
+    virtual void DoDrawSeparator(TcxCanvas* ACanvas, TRect R, bool AIsVertical);
+
+    // ---- Buttons and expand buttons
+    virtual Integer ButtonBorderSize(TcxButtonState AState = cxbsNormal);
+    virtual TColor ButtonColor(TcxButtonState AState);
+    virtual TColor ButtonDescriptionTextColor(TcxButtonState AState, TColor ADefaultColor);
+    virtual TRect ButtonFocusRect(TcxCanvas* ACanvas, TRect R);
+    virtual TColor ButtonSymbolColor(TcxButtonState AState, TColor ADefaultColor = clDefault);
+    virtual Integer ButtonTextOffset();
+    virtual Integer ButtonTextShift();
+    virtual TcxButtonState ButtonSymbolState(TcxButtonState AState);
+    virtual void DrawButton(TcxCanvas* ACanvas, TRect R, const String& ACaption, TcxButtonState AState,
+                            bool ADrawBorder = true, TColor AColor = clDefault, TColor ATextColor = clDefault,
+                            bool AWordWrap = false, bool AIsToolButton = false);
+    virtual TColor DefaultCommandLinkTextColor(TcxButtonState AState, TColor ADefaultColor);
+    virtual void DrawCommandLinkBackground(TcxCanvas* ACanvas, const TRect& R, TcxButtonState AState,
+                                           TColor AColor = clDefault);
+    virtual void DrawCommandLinkGlyph(TcxCanvas* ACanvas, const TPoint& AGlyphPos, TcxButtonState AState);
+    virtual TSize GetCommandLinkGlyphSize();
+    virtual TRect GetCommandLinkMargins();
+    virtual void DrawButtonBorder(TcxCanvas* ACanvas, TRect R, TcxButtonState AState);
+    virtual void DrawExpandButton(TcxCanvas* ACanvas, const TRect& R, bool AExpanded, TColor AColor = clDefault);
+    virtual void DrawExpandButtonEx(TcxCanvas* ACanvas, const TRect& R, TcxButtonState AState, bool AExpanded,
+                                    TcxRotationAngle ARotationAngle = ra0);
+    virtual bool DrawExpandButtonFirst();
+    virtual void DrawGroupExpandButton(TcxCanvas* ACanvas, const TRect& R, bool AExpanded, TcxButtonState AState);
+    virtual void DrawSmallExpandButton(TcxCanvas* ACanvas, TRect R, bool AExpanded, TColor ABorderColor,
+                                       TColor AColor = clDefault);
+    virtual Integer ExpandButtonAreaSize();
+    virtual Integer ExpandButtonSize();
+    virtual Integer GroupExpandButtonSize();
+    virtual bool IsButtonHotTrack();
+    virtual bool IsPointOverGroupExpandButton(const TRect& R, const TPoint& P);
+    virtual Integer SmallExpandButtonSize();
+
+    // ---- Headers
+    virtual void DrawHeader(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds,
+                            TcxNeighbors ANeighbors, TcxBorders ABorders, TcxButtonState AState,
+                            TAlignment AAlignmentHorz, TcxAlignmentVert AAlignmentVert, bool AMultiLine,
+                            bool AShowEndEllipsis, const String& AText, TFont* AFont, TColor ATextColor,
+                            TColor ABkColor, const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr,
+                            bool AIsLast = false, bool AIsGroup = false);
+    virtual void DrawHeaderEx(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds,
+                              TcxNeighbors ANeighbors, TcxBorders ABorders, TcxButtonState AState,
+                              TAlignment AAlignmentHorz, TcxAlignmentVert AAlignmentVert, bool AMultiLine,
+                              bool AShowEndEllipsis, const String& AText, TFont* AFont, TColor ATextColor,
+                              TColor ABkColor, const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr);
+    virtual void DrawHeaderBorder(TcxCanvas* ACanvas, const TRect& R, TcxNeighbors ANeighbors,
+                                  TcxBorders ABorders);
+    virtual void DrawHeaderPressed(TcxCanvas* ACanvas, const TRect& ABounds);
+    virtual void DrawHeaderControlSection(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds,
+                                          TcxNeighbors ANeighbors, TcxBorders ABorders, TcxButtonState AState,
+                                          TAlignment AAlignmentHorz, TcxAlignmentVert AAlignmentVert,
+                                          bool AMultiLine, bool AShowEndEllipsis, const String& AText,
+                                          TFont* AFont, TColor ATextColor, TColor ABkColor);
+    virtual void DrawHeaderControlSectionBorder(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders,
+                                                TcxButtonState AState);
+    virtual void DrawHeaderControlSectionContent(TcxCanvas* ACanvas, const TRect& ABounds,
+                                                 const TRect& ATextAreaBounds, TcxButtonState AState,
+                                                 TAlignment AAlignmentHorz, TcxAlignmentVert AAlignmentVert,
+                                                 bool AMultiLine, bool AShowEndEllipsis, const String& AText,
+                                                 TFont* AFont, TColor ATextColor, TColor ABkColor);
+    virtual void DrawHeaderControlSectionText(TcxCanvas* ACanvas, const TRect& ATextAreaBounds,
+                                              TcxButtonState AState, TAlignment AAlignmentHorz,
+                                              TcxAlignmentVert AAlignmentVert, bool AMultiLine,
+                                              bool AShowEndEllipsis, const String& AText, TFont* AFont,
+                                              TColor ATextColor);
+    virtual void DrawHeaderSeparator(TcxCanvas* ACanvas, const TRect& ABounds, Integer AIndentSize, TColor AColor,
+                                     const TcxViewParams& AViewParams);
+    virtual void DrawSortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting);
+    virtual void DrawSummarySortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting);
+    virtual TcxBorders HeaderBorders(TcxNeighbors ANeighbors);
+    virtual Integer HeaderBorderSize();
+    virtual TRect HeaderBounds(const TRect& ABounds, TcxNeighbors ANeighbors, TcxBorders ABorders = cxBordersAll);
+    virtual TRect HeaderContentBounds(const TRect& ABounds, TcxBorders ABorders);
+    virtual bool HeaderDrawCellsFirst();
+    virtual Integer HeaderHeight(Integer AFontHeight);
+    virtual Integer HeaderControlSectionBorderSize(TcxButtonState AState = cxbsNormal);
+    virtual TRect HeaderControlSectionTextAreaBounds(TRect ABounds, TcxButtonState AState);
+    virtual TRect HeaderControlSectionContentBounds(const TRect& ABounds, TcxButtonState AState);
+    virtual Integer HeaderWidth(TcxCanvas* ACanvas, TcxBorders ABorders, const String& AText, TFont* AFont);
+    virtual bool IsHeaderHotTrack();
+    virtual TPoint SortingMarkAreaSize();
+    virtual TPoint SortingMarkSize();
+    virtual TPoint SummarySortingMarkSize();
+
+    // ---- Grid, layout view, footer and filter
+    virtual void DrawGroupByBox(TcxCanvas* ACanvas, const TRect& ARect, bool ATransparent,
+                                TColor ABackgroundColor, TBitmap* ABackgroundBitmap);
+    virtual Integer GridBordersOverlapSize();
+    virtual TColor GridGroupRowStyleOffice11ContentColor(bool AHasData);
+    virtual TColor GridGroupRowStyleOffice11SeparatorColor();
+    virtual TColor GridGroupRowStyleOffice11TextColor();
+    virtual bool GridDrawHeaderCellsFirst();
+    virtual TColor PivotGridHeadersAreaColor();
+    virtual TColor PivotGridHeadersAreaTextColor();
+    virtual void LayoutViewDrawItem(TcxCanvas* ACanvas, const TRect& ABounds, TcxButtonState AState,
+                                    TcxBorders ABorders = cxBordersAll);
+    virtual void LayoutViewDrawRecordCaption(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextRect,
+                                             TcxGroupBoxCaptionPosition APosition, TcxButtonState AState);
+    virtual void LayoutViewDrawRecordBorder(TcxCanvas* ACanvas, const TRect& ABounds, TcxButtonState AState,
+                                            TcxBorders ABorders = cxBordersAll);
+    virtual void LayoutViewDrawRecordContent(TcxCanvas* ACanvas, const TRect& ABounds,
+                                             TcxGroupBoxCaptionPosition ACaptionPosition, TcxButtonState AState,
+                                             TcxBorders ABorders = cxBordersAll);
+    virtual void LayoutViewDrawRecordExpandButton(TcxCanvas* ACanvas, const TRect& ABounds, TcxButtonState AState,
+                                                  bool AExpanded);
+    virtual TRect LayoutViewGetPadding(TcxLayoutElement AElement);
+    virtual TRect LayoutViewGetSpacing(TcxLayoutElement AElement);
+    virtual Integer LayoutViewRecordCaptionTailSize(TcxGroupBoxCaptionPosition ACaptionPosition);
+    virtual Integer ChartToolBoxDataLevelInfoBorderSize();
+    virtual TcxBorders FooterBorders();
+    virtual Integer FooterBorderSize();
+    virtual Integer FooterCellBorderSize();
+    virtual Integer FooterCellOffset();
+    virtual bool FooterDrawCellsFirst();
+    virtual TColor FooterSeparatorColor();
+    virtual Integer FooterSeparatorSize();
+    virtual void DrawFooterCell(TcxCanvas* ACanvas, const TRect& ABounds, TAlignment AAlignmentHorz,
+                                TcxAlignmentVert AAlignmentVert, bool AMultiLine, const String& AText, TFont* AFont,
+                                TColor ATextColor, TColor ABkColor,
+                                const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr);
+    virtual void DrawFooterCellContent(TcxCanvas* ACanvas, const TRect& ABounds, TAlignment AAlignmentHorz,
+                                       TcxAlignmentVert AAlignmentVert, bool AMultiLine, const String& AText,
+                                       TFont* AFont, TColor ATextColor, TColor ABkColor,
+                                       const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr);
+    virtual void DrawFooterBorder(TcxCanvas* ACanvas, const TRect& R);
+    virtual void DrawFooterBorderEx(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders);
+    virtual void DrawFooterCellBorder(TcxCanvas* ACanvas, const TRect& R);
+    virtual void DrawFooterContent(TcxCanvas* ACanvas, const TRect& ARect, const TcxViewParams& AViewParams);
+    virtual void DrawFooterSeparator(TcxCanvas* ACanvas, const TRect& R);
+    virtual void DrawFilterActivateButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState, bool AChecked);
+    virtual void DrawFilterCloseButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState);
+    virtual void DrawFilterDropDownButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState,
+                                          bool AIsFilterActive);
+    virtual void DrawFilterPanel(TcxCanvas* ACanvas, const TRect& ARect, bool ATransparent,
+                                 TColor ABackgroundColor, TBitmap* ABackgroundBitmap);
+    virtual void DrawFilterSmartTag(TcxCanvas* ACanvas, TRect R, TcxFilterSmartTagState AState,
+                                    bool AIsFilterActive);
+    virtual TPoint FilterActivateButtonSize();
+    virtual TPoint FilterCloseButtonSize();
+    virtual TPoint FilterDropDownButtonSize();
+    virtual TSize FilterSmartTagSize();
+
+    // ---- Window, popup, hint and screen tip
+    virtual TColor GetWindowContentTextColor();
+    virtual void DrawWindowContent(TcxCanvas* ACanvas, const TRect& ARect);
+    virtual void DrawEditPopupWindowBorder(TcxCanvas* ACanvas, TRect& R, TcxEditPopupBorderStyle ABorderStyle,
+                                           bool AClientEdge);
+    virtual Integer GetEditPopupWindowBorderWidth(TcxEditPopupBorderStyle AStyle);
+    virtual Integer GetEditPopupWindowClientEdgeWidth(TcxEditPopupBorderStyle AStyle);
+    virtual TcxPopupBorderStyle PopupBorderStyle();
+    virtual TColor GetHintBorderColor();
+    virtual void DrawHintBackground(TcxCanvas* ACanvas, const TRect& ARect, TColor AColor = clDefault);
+    virtual TColor ScreenTipGetDescriptionTextColor();
+    virtual TColor ScreenTipGetTitleTextColor();
+    virtual Integer ScreenTipGetFooterLineSize();
+    virtual void ScreenTipDrawBackground(TcxCanvas* ACanvas, TRect ARect);
+    virtual void ScreenTipDrawFooterLine(TcxCanvas* ACanvas, const TRect& ARect);
+
+    // ---- Tabs, indicator, scroll bar and size grip
+    virtual void DrawTab(TcxCanvas* ACanvas, TRect R, TcxBorders ABorders, const String& AText,
+                         TcxButtonState AState, bool AVertical, TFont* AFont, TColor ATextColor, TColor ABkColor,
+                         bool AShowPrefix = false);
+    virtual void DrawTabBorder(TcxCanvas* ACanvas, TRect R, TcxBorder ABorder, TcxBorders ABorders,
+                               bool AVertical);
+    virtual void DrawTabsRoot(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders, bool AVertical);
+    virtual bool IsDrawTabImplemented(bool AVertical);
+    virtual bool IsTabHotTrack(bool AVertical);
+    virtual Integer TabBorderSize(bool AVertical);
+    virtual void DrawIndicatorCustomizationMark(TcxCanvas* ACanvas, const TRect& R, TColor AColor);
+    virtual void DrawIndicatorImage(TcxCanvas* ACanvas, const TRect& R, TcxIndicatorKind AKind);
+    virtual void DrawIndicatorItem(TcxCanvas* ACanvas, const TRect& R, TcxIndicatorKind AKind, TColor AColor,
+                                   const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr);
+    virtual void DrawIndicatorItemEx(TcxCanvas* ACanvas, const TRect& R, TcxIndicatorKind AKind, TColor AColor,
+                                     const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr);
+    virtual bool IndicatorDrawItemsFirst();
+    virtual Integer ScrollBarMinimalThumbSize(bool AVertical);
+    virtual void DrawScrollBarBackground(TcxCanvas* ACanvas, const TRect& R, bool AHorizontal);
+    virtual void DrawScrollBarPart(TcxCanvas* ACanvas, bool AHorizontal, TRect R, TcxScrollBarPart APart,
+                                   TcxButtonState AState);
+    virtual TSize SizeGripSize();
+    virtual void DoDrawSizeGrip(TcxCanvas* ACanvas, const TRect& ARect);
+    virtual void DrawSizeGrip(TcxCanvas* ACanvas, const TRect& ARect, TColor ABackgroundColor = clDefault,
+                              TdxCorner ACorner = coBottomRight);
+    virtual TSize SliderButtonSize(TcxArrowDirection ADirection);
+    virtual void DrawSliderButton(TcxCanvas* ACanvas, const TRect& ARect, TcxArrowDirection ADirection,
+                                  TcxButtonState AState);
+    virtual TSize SmallCloseButtonSize();
+    virtual void DrawSmallButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState);
+    virtual void DrawSmallCloseButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState);
+
+    // ---- Scheduler
+    virtual void CalculateSchedulerNavigationButtonRects(bool AIsNextButton, bool ACollapsed,
+                                                         const TSize& APrevButtonTextSize,
+                                                         const TSize& ANextButtonTextSize, TRect& ABounds,
+                                                         TRect& ATextRect, TRect& AArrowRect);
+    virtual void DrawMonthHeader(TcxCanvas* ACanvas, const TRect& ABounds, const String& AText,
+                                 TcxNeighbors ANeighbors, const TcxViewParams& AViewParams,
+                                 TcxArrowDirections AArrows, Integer ASideWidth,
+                                 const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr);
+    virtual void DrawSchedulerBorder(TcxCanvas* ACanvas, TRect R);
+    virtual void DrawSchedulerEventProgress(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& AProgress,
+                                            const TcxViewParams& AViewParams, bool ATransparent);
+    virtual void DrawSchedulerGroup(TcxCanvas* ACanvas, const TRect& R, TColor AColor);
+    virtual void DrawSchedulerGroupSeparator(TcxCanvas* ACanvas, const TRect& ABounds, TColor ABackgroundColor,
+                                             const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr);
+    virtual void DrawSchedulerMilestone(TcxCanvas* ACanvas, const TRect& R);
+    virtual void DrawSchedulerNavigationButton(TcxCanvas* ACanvas, const TRect& ARect, bool AIsNextButton,
+                                               TcxButtonState AState, const String& AText, const TRect& ATextRect,
+                                               const TRect& AArrowRect);
+    virtual void DrawSchedulerNavigationButtonArrow(TcxCanvas* ACanvas, const TRect& ARect, bool AIsNextButton,
+                                                    TColor AColor);
+    virtual void DrawSchedulerNavigatorButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState);
+    virtual void DrawSchedulerSplitterBorder(TcxCanvas* ACanvas, TRect R, const TcxViewParams& AViewParams,
+                                             bool AIsHorizontal);
+    virtual TRect SchedulerEventProgressOffsets();
+    virtual TColor SchedulerNavigationButtonTextColor(bool AIsNextButton, TcxButtonState AState,
+                                                      TColor ADefaultColor = clDefault);
+    virtual void SchedulerNavigationButtonSizes(bool AIsNextButton, TRect& ABorders, TSize& AArrowSize,
+                                                bool& AHasTextArea);
+
+    // ---- Editor buttons and container border
+    virtual void DrawEditorButton(TcxCanvas* ACanvas, const TRect& ARect, TcxEditBtnKind AButtonKind,
+                                  TcxButtonState AState, TcxEditBtnPosition APosition = cxbpRight);
+    virtual void DrawEditorButtonGlyph(TcxCanvas* ACanvas, const TRect& ARect, TcxEditBtnKind AButtonKind,
+                                       TcxButtonState AState, TcxEditBtnPosition APosition = cxbpRight);
+    virtual Integer EditButtonTextOffset();
+    virtual TSize EditButtonSize();
+    virtual TColor EditButtonTextColor();
+    virtual TColor GetContainerBorderColor(bool AIsHighlightBorder);
+    virtual Integer GetContainerBorderWidth(TcxContainerBorderStyle ABorderStyle);
+
+    // ---- Clock, zoom, back button, navigators and progress bar
+    virtual TSize ClockSize();
+    virtual void DrawClock(TcxCanvas* ACanvas, const TRect& ARect, TDateTime ADateTime, TColor ABackgroundColor);
+    virtual TSize GetZoomInButtonSize();
+    virtual TSize GetZoomOutButtonSize();
+    virtual void DrawZoomInButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState);
+    virtual void DrawZoomOutButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState);
+    virtual TSize GetBackButtonSize();
+    virtual void DrawBackButton(TcxCanvas* ACanvas, const TRect& R, TcxButtonState AState);
+    virtual void DrawDateNavigatorDateHeader(TcxCanvas* ACanvas, TRect& R);
+    virtual void DrawNavigatorBorder(TcxCanvas* ACanvas, TRect R, bool ASelected);
+    virtual void DrawNavigatorButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState, TColor ABackgroundColor);
+    virtual void DrawNavigatorButtonGlyph(TcxCanvas* ACanvas, TCustomImageList* AImageList, Integer AImageIndex,
+                                          const TRect& AGlyphRect, bool AEnabled, bool AUserGlyphs);
+    virtual bool NavigatorBorderOverlap();
+    virtual Integer NavigatorBorderSize();
+    virtual TRect NavigatorButtonGlyphPadding();
+    virtual TSize NavigatorButtonGlyphSize();
+    virtual TPoint NavigatorButtonPressedGlyphOffset();
+    virtual TSize NavigatorButtonMinSize();
+    virtual void DrawProgressBarBorder(TcxCanvas* ACanvas, TRect ARect, bool AVertical);
+    virtual void DrawProgressBarChunk(TcxCanvas* ACanvas, TRect ARect, bool AVertical);
+    virtual void DrawProgressBarText(TcxCanvas* ACanvas, bool AVertical, bool ASolid, const String& AText,
+                                     const TRect& ATextRect, const TRect& AProgressBarRect,
+                                     const TRect& AProgressChunkRect, TColor ATextColor = clDefault);
+    virtual TRect ProgressBarBorderSize(bool AVertical);
+    virtual TColor ProgressBarTextColor();
+    virtual TColor ProgressBarTextColorEx(bool AIsFilledArea);
+
+    // ---- Group box
+    virtual void DrawGroupBoxBackground(TcxCanvas* ACanvas, TRect ABounds, TRect ARect);
+    virtual void DrawGroupBoxCaption(TcxCanvas* ACanvas, const TRect& ACaptionRect, const TRect& ATextRect,
+                                     TcxGroupBoxCaptionPosition ACaptionPosition);
+    virtual void DrawGroupBoxContent(TcxCanvas* ACanvas, TRect ABorderRect,
+                                     TcxGroupBoxCaptionPosition ACaptionPosition,
+                                     TcxBorders ABorders = cxBordersAll);
+    virtual void DrawGroupBoxExpandButton(TcxCanvas* ACanvas, const TRect& R, TcxButtonState AState,
+                                          bool AExpanded, TcxRotationAngle ARotationAngle = ra0);
+    virtual void DrawGroupBoxFrame(TcxCanvas* ACanvas, TRect R, bool AEnabled,
+                                   TcxGroupBoxCaptionPosition ACaptionPosition,
+                                   TcxBorders ABorders = cxBordersAll);
+    virtual TRect GroupBoxBorderSize(bool ACaption, TcxGroupBoxCaptionPosition ACaptionPosition);
+    virtual Integer GroupBoxCaptionTailSize(TcxGroupBoxCaptionPosition ACaptionPosition);
+    virtual TColor GroupBoxTextColor(bool AEnabled, TcxGroupBoxCaptionPosition ACaptionPosition);
+    virtual bool IsGroupBoxTransparent(bool AIsCaption, TcxGroupBoxCaptionPosition ACaptionPosition);
+
+    // ---- Check box, radio button and label
+    virtual TSize CheckButtonAreaSize();
+    virtual Integer CheckBorderSize();
+    virtual TColor CheckButtonColor(TcxButtonState AState, TcxCheckBoxState ACheckState);
+    virtual TSize CheckButtonSize();
+    virtual void DrawCheck(TcxCanvas* ACanvas, const TRect& R, TcxButtonState AState, bool AChecked,
+                           TColor AColor);
+    virtual void DrawCheck(TcxCanvas* ACanvas, const TRect& R, TcxButtonState AState,
+                           TcxCheckBoxState ACheckState, TColor AColor);
+    virtual void DrawCheckBorder(TcxCanvas* ACanvas, TRect R, TcxButtonState AState);
+    virtual void DrawCheckButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState, bool AChecked);
+    virtual void DrawCheckButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState,
+                                 TcxCheckBoxState ACheckState);
+    // Waits for the radio-button glyph list of the painters unit; draws nothing until then.
+    virtual void DrawRadioButton(TcxCanvas* ACanvas, Integer X, Integer Y, TcxButtonState AButtonState,
+                                 bool AChecked, bool AFocused, TColor ABrushColor, bool AIsDesigning = false);
+    virtual TColor RadioButtonBodyColor(TcxButtonState AState);
+    virtual TSize RadioButtonSize();
+    virtual void DrawLabelLine(TcxCanvas* ACanvas, const TRect& R, TColor AOuterColor, TColor AInnerColor,
+                               bool AIsVertical);
+    virtual Integer LabelLineHeight();
+
+    // ---- Panel
+    virtual void DrawPanelBackground(TcxCanvas* ACanvas, TWinControl* AControl, TRect ABounds,
+                                     TColor AColorFrom = clDefault, TColor AColorTo = clDefault);
+    virtual void DrawPanelBorders(TcxCanvas* ACanvas, const TRect& ABorderRect);
+    virtual void DrawPanelCaption(TcxCanvas* ACanvas, const TRect& ACaptionRect,
+                                  TcxGroupBoxCaptionPosition ACaptionPosition);
+    virtual void DrawPanelContent(TcxCanvas* ACanvas, const TRect& ABorderRect, bool ABorder);
+    virtual TRect PanelBorderSize();
+    virtual TColor PanelTextColor();
+
+    // ---- Track bar and splitter
+    virtual void CorrectThumbRect(TcxCanvas* ACanvas, TRect& ARect, bool AHorizontal,
+                                  TcxTrackBarTicksAlign ATicks);
+    virtual void DrawTrackBarTrack(TcxCanvas* ACanvas, const TRect& ARect, const TRect& ASelection,
+                                   bool AShowSelection, bool AEnabled, bool AHorizontal, TColor ATrackColor);
+    virtual void DrawTrackBarTrackBounds(TcxCanvas* ACanvas, const TRect& ARect);
+    virtual void DrawTrackBarThumb(TcxCanvas* ACanvas, const TRect& ARect, TcxButtonState AState,
+                                   bool AHorizontal, TcxTrackBarTicksAlign ATicks, TColor AThumbColor);
+    virtual void DrawTrackBarThumbBorderUpDown(TcxCanvas* ACanvas, const TPointArray& ALightPolyLine,
+                                               const TPointArray& AShadowPolyLine,
+                                               const TPointArray& ADarkPolyLine);
+    virtual void DrawTrackBarThumbBorderBoth(TcxCanvas* ACanvas, const TRect& ARect);
+    virtual TSize TrackBarThumbSize(bool AHorizontal);
+    virtual TColor TrackBarTicksColor(bool AText);
+    virtual Integer TrackBarTrackSize();
+    virtual TColor GetSplitterInnerColor(bool AHighlighted);
+    virtual TColor GetSplitterOuterColor(bool AHighlighted);
+    virtual void DrawSplitter(TcxCanvas* ACanvas, const TRect& ARect, bool AHighlighted, bool AClicked,
+                              bool AHorizontal);
+    virtual TSize GetSplitterSize(bool AHorizontal);
+
+    // ---- Miscellaneous
+    virtual TColor LayoutControlEmptyAreaColor();
+    virtual void DrawLayoutControlBackground(TcxCanvas* ACanvas, const TRect& R);
+    virtual void DrawScrollBoxBackground(TcxCanvas* ACanvas, const TRect& R, TColor AColor);
+    virtual TRect PrintPreviewPageBordersWidth();
+    virtual void DrawPrintPreviewBackground(TcxCanvas* ACanvas, const TRect& R);
+    virtual void DrawPrintPreviewPageBackground(TcxCanvas* ACanvas, const TRect& ABorderRect,
+                                                const TRect& AContentRect, bool ASelected, bool ADrawContent);
+    virtual TColor CalcEditButtonTextColor(TcxCalcButtonKind AButtonKind);
+    virtual TColor GetCustomizationFormListBackgroundColor();
+    virtual void DrawMessageBox(TcxCanvas* ACanvas, const TRect& ABounds, const String& AMessage,
+                                TFont* AFont = nullptr, TColor AColor = clNone);
+
+    // ---- Breadcrumb edit
+    virtual TColor BreadcrumbEditBackgroundColor(TdxBreadcrumbEditState AState);
+    virtual TRect BreadcrumbEditBordersSize();
+    virtual Integer BreadcrumbEditButtonAreaSeparatorSize();
+    virtual TRect BreadcrumbEditButtonContentOffsets(bool AIsFirst, bool AIsLast);
+    virtual Integer BreadcrumbEditDropDownButtonOriginalWidth();
+    virtual Integer BreadcrumbEditDropDownButtonWidth();
+    virtual bool BreadcrumbEditIsFadingSupports();
+    virtual Integer BreadcrumbEditNodeDelimiterSize();
+    virtual TColor BreadcrumbEditNodeTextColor(TdxBreadcrumbEditButtonState AState);
+    virtual TRect BreadcrumbEditNodeTextOffsets();
+    virtual TSize BreadcrumbEditProgressChunkOverlaySize();
+    virtual TRect BreadcrumbEditProgressChunkPadding();
+    virtual void DrawBreadcrumbEditBorders(TcxCanvas* ACanvas, const TRect& ARect, TcxBorders ABorders,
+                                           TdxBreadcrumbEditState AState);
+    virtual void DrawBreadcrumbEditButtonAreaSeparator(TcxCanvas* ACanvas, const TRect& ARect,
+                                                       TdxBreadcrumbEditState AState);
+    virtual void DrawBreadcrumbEditButton(TcxCanvas* ACanvas, const TRect& ARect,
+                                          TdxBreadcrumbEditButtonState AState, bool AIsFirst, bool AIsLast);
+    virtual void DrawBreadcrumbEditDropDownButton(TcxCanvas* ACanvas, const TRect& ARect,
+                                                  TdxBreadcrumbEditButtonState AState, bool AIsInEditor);
+    virtual void DrawBreadcrumbEditDropDownButtonGlyph(TcxCanvas* ACanvas, const TRect& ARect,
+                                                       TdxBreadcrumbEditButtonState AState, bool AIsInEditor);
+    virtual void DrawBreadcrumbEditNode(TcxCanvas* ACanvas, const TRect& R, TdxBreadcrumbEditButtonState AState,
+                                        bool AHasDelimiter);
+    virtual void DrawBreadcrumbEditNodeDelimiter(TcxCanvas* ACanvas, const TRect& R,
+                                                 TdxBreadcrumbEditButtonState AState);
+    virtual void DrawBreadcrumbEditNodeDelimiterGlyph(TcxCanvas* ACanvas, const TRect& R,
+                                                      TdxBreadcrumbEditButtonState AState);
+    virtual void DrawBreadcrumbEditNodeMoreButtonGlyph(TcxCanvas* ACanvas, const TRect& R,
+                                                       TdxBreadcrumbEditButtonState AState);
+    virtual void DrawBreadcrumbEditProgressChunk(TcxCanvas* ACanvas, const TRect& R);
+    virtual void DrawBreadcrumbEditProgressChunkOverlay(TcxCanvas* ACanvas, const TRect& R);
+
+    // ---- Drop-down list box
+    virtual void DrawDropDownListBoxBackground(TcxCanvas* ACanvas, const TRect& ARect, bool AHasBorders);
+    virtual void DrawDropDownListBoxGutterBackground(TcxCanvas* ACanvas, const TRect& ARect);
+    virtual void DrawDropDownListBoxSelection(TcxCanvas* ACanvas, const TRect& ARect, const TRect& AGutterRect);
+    virtual void DrawDropDownListBoxSeparator(TcxCanvas* ACanvas, const TRect& ARect, const TRect& AGutterRect);
+    virtual Integer DropDownListBoxBordersSize();
+    virtual TRect DropDownListBoxItemImageOffsets();
+    virtual TColor DropDownListBoxItemTextColor(bool ASelected);
+    virtual TRect DropDownListBoxItemTextOffsets();
+    virtual Integer DropDownListBoxSeparatorSize();
+
+    // ---- Alert window
+    virtual TRect AlertWindowButtonContentOffsets(TdxAlertWindowButtonKind AKind);
+    virtual TSize AlertWindowButtonGlyphSize(TdxAlertWindowButtonKind AKind, TSize AInitial = TSize{0, 0});
+    virtual TRect AlertWindowContentOffsets();
+    virtual Integer AlertWindowCornerRadius();
+    virtual TColor AlertWindowNavigationPanelTextColor();
+    virtual TColor AlertWindowTextColor();
+    virtual void DrawAlertWindowBackground(TcxCanvas* ACanvas, const TRect& ABounds);
+    virtual void DrawAlertWindowButton(TcxCanvas* ACanvas, const TRect& ABounds, TcxButtonState AState,
+                                       TdxAlertWindowButtonKind AKind, bool ADown = false);
+    virtual void DrawAlertWindowNavigationPanel(TcxCanvas* ACanvas, const TRect& ABounds);
+
+    // ---- Gallery
+    virtual TRect GetGalleryGroupHeaderContentOffsets();
+    virtual TColor GetGalleryGroupTextColor();
+    virtual TColor GetGalleryItemCaptionTextColor(const TdxGalleryItemViewState& AState);
+    virtual TColor GetGalleryItemDescriptionTextColor(const TdxGalleryItemViewState& AState);
+    virtual TColor GetGalleryItemImageFrameColor();
+    virtual void DrawGalleryBackground(TcxCanvas* ACanvas, const TRect& ABounds);
+    virtual void DrawGalleryGroupHeader(TcxCanvas* ACanvas, const TRect& ABounds);
+    virtual bool DrawGalleryItemSelectionFirst();
+    virtual void DrawGalleryItemSelection(TcxCanvas* ACanvas, const TRect& R, TdxGalleryItemViewState& AViewState);
+    virtual void DrawGalleryItemImageFrame(TcxCanvas* ACanvas, const TRect& R);
+    virtual TColor GetColorGalleryGlyphFrameColor();
+    virtual void DrawColorGalleryItemSelection(TcxCanvas* ACanvas, const TRect& R,
+                                               TdxGalleryItemViewState& AViewState);
+
+    // ---- Bevel
+    virtual TSize GetBevelMinimalShapeSize(TdxBevelShape AShape);
+    virtual void GetBevelShapeColors(TColor& AColor1, TColor& AColor2);
+    virtual void DrawBevelFrame(TcxCanvas* ACanvas, const TRect& R, TColor AColor1, TColor AColor2,
+                                bool ABoxStyle);
+    virtual void DrawBevelLine(TcxCanvas* ACanvas, const TRect& R, TColor AColor1, TColor AColor2,
+                               bool AIsVertical);
+    virtual void DrawBevelShape(TcxCanvas* ACanvas, const TRect& R, TdxBevelShape AShape, TdxBevelStyle AStyle);
+
+    // ---- Not virtual
+    static void CalculateArrowPoints(TRect R, TcxArrowPoints& P, TcxArrowDirection AArrowDirection,
+                                     bool AProportional, Integer AArrowSize = 0);
+    void DrawSeparator(TcxCanvas* ACanvas, const TRect& R, bool AIsVertical);
+    static void DrawPin(TcxCanvas* ACanvas, const TRect& ABounds, TColor AColor, bool APinned);
+    void DrawButtonCross(TcxCanvas* ACanvas, const TRect& R, TColor AColor, TcxButtonState AState);
+    void DrawFooterPanel(TcxCanvas* ACanvas, const TRect& ABounds, const TcxViewParams& AViewParams,
+                         TcxBorders ABorders);
+    Integer PopupPanelSize();
+    void CalculatePopupPanelClientRect(TRect& AClientRect, TRect& APanelRect, TRect& AGripRect,
+                                       TRect& ACloseButtonRect, TdxCorner ACorner, const TRect& ABorders,
+                                       const TRect& APanelBorders, Integer APanelHeight = 0,
+                                       bool AShowCloseButton = true, bool AShowGripSize = true);
+    void DrawPopupNCPanel(HWND AHandle, bool AMouseAboveCloseButton, bool ACloseButtonIsTracking,
+                          TdxCorner ACorner, TRect ACloseButtonRect, TRect AGripRect, TColor ABorderColor);
+    void DrawPopupPanelBand(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& AGripRect,
+                            const TRect& ACloseButtonRect, TdxCorner AGripCorner, TcxButtonState ACloseButtonState,
+                            const TRect& ABorders, TColor ABorderColor, bool AShowGripSize = true,
+                            bool AShowCloseButton = true);
+    // The four states stacked top to bottom; loaded on first use.
+    TdxSmartImage* BackButtonImage();
+
+    // The geometry behind the drawing, for those who draw the same shapes.
+    static void DrawDropDownTriangleShape(TcxCanvas* ACanvas, const TRect& R, TColor AColor);
+    static TPointArray DropDownTrianglePoints(const TRect& R);
+    static TPointArray CheckMarkStroke(const TRect& R, Integer AIndex);
+    static void DrawPlusMinusSign(TcxCanvas* ACanvas, const TRect& R, TColor AColor, bool AExpanded);
+    void DrawGroupExpandChevrons(TcxCanvas* ACanvas, const TRect& R, TcxButtonState AState, bool AExpanded);
+    void DrawSortingMarkShape(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting, TColor ALightColor,
+                              TColor AShadowColor);
+    void DrawSummarySortingMarkShape(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting,
+                                     TColor ALightColor, TColor AShadowColor);
+    static TPointArray FilterGlyphPoints(const TRect& R);
+    // The filled thumb polygon and its light, shadow and dark outlines.
+    struct TcxThumbPoints {
+        TPointArray Polygon, Light, Shadow, Dark;
+    };
+    static TcxThumbPoints CalculateThumbPointsTicksUp(const TRect& R, bool AHorizontal);
+    static TcxThumbPoints CalculateThumbPointsTicksDown(const TRect& R, bool AHorizontal);
+    static TPointArray CalculateSchedulerGroupPolygon(const TRect& R);
+    static TPointArray CalculateMilestonePolygon(const TRect& R);
+
+private:
+    std::unique_ptr<TdxSmartImage> FBackButton;
+    TdxSkinDetails* FLookAndFeelPainterDetailsCache = nullptr;
+};
+
+// ---- Resources shared by every painter
+
+// Six images, one per indicator kind after ikNone; null before start-up.
+TImageList* cxIndicatorImages();
+// Pattern 0 fills a scroll bar's page area, pattern 1 the pressed page area; null before start-up.
+TBitmap* cxLookAndFeelPainterPagePattern(Integer AIndex);
+// Paints both patterns in the current system colours, creating them first when needed.
+void RepaintPagePatterns();
+// A quarter of the system check-box bitmap's width by a third of its height.
+TSize cxCheckBoxGlyphSize();
+
+// The painter's grip, drawn as for the bottom-right corner, shown in ACorner; clNone keeps what
+// the canvas shows under ARect.
+void cxLookAndFeelDrawSizeGrip(TcxCanvas* ACanvas, const TRect& ARect, TColor ABackgroundColor,
+                               TcxCustomLookAndFeelPainter* APainter, TdxCorner ACorner);
+
+void cxLookAndFeelPaintersInitialization();
+void cxLookAndFeelPaintersFinalization();
