@@ -2,6 +2,7 @@
 
 #include "controls/core/cxCoreStartUp.h"
 #include "controls/lookandfeel/dxOffice11.h"
+#include "controls/lookandfeel/dxSkinsCore.h"
 
 namespace {
 bool started = false;
@@ -12,11 +13,13 @@ void cxLookAndFeelStartUp() {
     started = true;
     cxCoreStartUp();
     dxOffice11Initialization();
+    dxSkinsCoreInitialization();
 }
 
 void cxLookAndFeelShutDown() {
     if (!started) return;
     started = false;
+    dxSkinsCoreFinalization();
     dxOffice11Finalization();
     cxCoreShutDown();
 }
