@@ -42,6 +42,8 @@ inline TdxSkin* MakeSkinTestSkin(const String& AName = u"Harbour") {
     skin->Details()->SetDisplayName(AName + u" (test)");
     skin->Details()->SetGroupName(u"Tests");
     skin->Details()->SetNotes(u"Notes \u0416\u4E2D");
+    skin->Details()->ResetIcon(sis16);
+    skin->Details()->ResetIcon(sis48);
     skin->AddColor(u"FormColor", TColor(0x00C08040));
     skin->AddColor(u"TextColor", clDefault);
     skin->AddPropertyInteger(u"ScrollBarWidth", 17);
