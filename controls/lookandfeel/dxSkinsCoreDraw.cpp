@@ -3,6 +3,7 @@
 // an element cache that renders once per size.
 #include "controls/lookandfeel/dxSkinsCore.h"
 
+#include "platform/rtl/Strings.h"
 #include "platform/win/Gdi.h"
 
 #include <algorithm>
@@ -235,10 +236,11 @@ void TdxSkinImage::SetStateMapping(const std::vector<TdxSkinElementState>& AStat
     TSize cell = Size();
     Integer cells = FImageCount * Integer(AStateMap.size());
     TSize newSize = FImageLayout == ilHorizontal ? TSize{cell.cx * cells, cell.cy} : TSize{cell.cx, cell.cy * cells};
-    auto result = std::make_unique<TdxGPImage>(newSize, 0);
+    auto result = std::make_unique<TdxGPImage>();
+    result->SetHandle(CreateGpBitmap(newSize.cx, newSize.cy));
     GpGraphics* graphics = nullptr;
     CheckGpStatus(dxGp().GdipGetImageGraphicsContext(result->Handle(), &graphics));
-    TdxGPCanvas canvas(graphics);
+    TScopeGuard release([graphics] { dxGp().GdipDeleteGraphics(graphics); });
     TdxSkinElementStates states;
     for (Integer i = 0; i < FImageCount; ++i)
         for (std::size_t k = 0; k < AStateMap.size(); ++k) {
@@ -252,7 +254,6 @@ void TdxSkinImage::SetStateMapping(const std::vector<TdxSkinElementState>& AStat
             GpDrawImageRect(graphics, dest, source, 255, FTexture->Handle());
             states.Include(state);
         }
-    dxGp().GdipDeleteGraphics(graphics);
     FTexture->Assign(result.get());
     FStates = states;
     TextureChanged();
