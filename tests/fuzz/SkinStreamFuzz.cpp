@@ -7,6 +7,7 @@
 #include "controls/lookandfeel/dxSkinsCore.h"
 #include "tests/controls/lookandfeel/SkinTestSupport.h"
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -14,6 +15,8 @@ namespace {
 void StartOnce() {
     static const bool started = [] {
         cxLookAndFeelStartUp();
+        // Shut down before the static objects the units use are destroyed.
+        std::atexit(cxLookAndFeelShutDown);
         return CheckGdiPlusLoaded();
     }();
     FuzzCheck(started, "GDI+ does not start");
