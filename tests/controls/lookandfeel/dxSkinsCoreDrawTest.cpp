@@ -239,6 +239,20 @@ TEST(SkinDrawing, StateMappingRebuildsTheTexture) {
     EXPECT_TRUE(empty.Empty());
 }
 
+TEST(SkinDrawing, GetBitmapGivesOneCellOnItsBackground) {
+    TElementFixture f;
+    f.element->Image()->SetStates({esNormal, esHot});
+    SetSkinTestTexture(f.element->Image(), MakeSkinTestTexture(5, 4, {0xFFFF0000, 0x00000000}));
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf32bit);
+    f.element->Image()->GetBitmap(0, esHot, clYellow, &bitmap);
+    EXPECT_EQ(bitmap.Width(), 5);
+    EXPECT_EQ(bitmap.Height(), 4);
+    EXPECT_EQ(bitmap.Canvas()->Pixels(2, 2) & 0xFFFFFF, clYellow) << "a transparent cell shows the background";
+    f.element->Image()->GetBitmap(0, esNormal, clYellow, &bitmap);
+    EXPECT_EQ(bitmap.Canvas()->Pixels(2, 2) & 0xFFFFFF, clRed);
+}
+
 TEST(SkinElementCache, RendersOncePerSizeAndAgainForANewImageSet) {
     TElementFixture f;
     f.element->Image()->SetStates({esNormal, esHot});

@@ -1,11 +1,14 @@
 #include "controls/lookandfeel/dxSkinsCore.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
 #include "tests/controls/lookandfeel/SkinTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <stdlib.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -311,6 +314,41 @@ TEST(SkinContainer, APlainSkinStreamReadsAsOneSkin) {
 
     TBytesStream noise(TBytes{'n', 'o', 't', ' ', 'a', ' ', 's', 'k', 'i', 'n', ' ', 'a', 't', ' ', 'a', 'l', 'l', '!', '!'});
     EXPECT_EQ(TdxSkinBinaryReader(&noise).Count(), 0);
+}
+
+TEST(SkinStream, FilesResourcesAndImageFiles) {
+    char pattern[] = "/tmp/qv-skins-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const String dir = Utf8ToString(pattern);
+    std::unique_ptr<TdxSkin> skin(MakeSkinTestSkin(u"Filed"));
+
+    skin->SaveToFile(dir + u"/plain.skin");
+    skin->SaveToBinaryFile(dir + u"/container.skins");
+    TdxSkin fromFile, fromBinaryFile;
+    fromFile.LoadFromFile(dir + u"/plain.skin");
+    fromBinaryFile.LoadFromBinaryFile(dir + u"/container.skins");
+    EXPECT_TRUE(SkinsEqual(&fromFile, skin.get()));
+    EXPECT_TRUE(SkinsEqual(&fromBinaryFile, skin.get()));
+
+    // A program's skin resource is named after the skin.
+    RegisterResource(u"Filed", u"DXSKINS", SavedSkin(skin.get()));
+    TdxSkin fromResource(u"Filed", 0, true);
+    EXPECT_TRUE(SkinsEqual(&fromResource, skin.get()));
+    EXPECT_THROW(TdxSkin(u"NoSuchSkin", 0, true), EResNotFound);
+
+    // Images are written as PNG files, the extension made ".png"; an empty one writes nothing.
+    TdxSkinElement* button = skin->GetGroupByName(u"Common")->GetElementByName(u"Button");
+    button->Image()->SaveToFile(dir + u"/button.bmp");
+    EXPECT_TRUE(FileExists(dir + u"/button.png"));
+    EXPECT_FALSE(FileExists(dir + u"/button.bmp"));
+    TdxSkinElement* header = skin->GetGroupByName(u"Grid")->GetElementByName(u"Header");
+    header->Image()->SaveToFile(dir + u"/header.png");
+    EXPECT_FALSE(FileExists(dir + u"/header.png"));
+    header->Image()->SetName(dir + u"/button.png");
+    EXPECT_EQ(header->Image()->SourceName(), dir + u"/button.png") << "loading a file records it as the source";
+    EXPECT_EQ(header->Image()->Name(), u"Header_Image.png");
+    EXPECT_TRUE(header->Image()->Texture()->Compare(button->Image()->Texture()));
+    std::filesystem::remove_all(pattern);
 }
 
 // ---- Damaged input
