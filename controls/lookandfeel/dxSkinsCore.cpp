@@ -32,6 +32,10 @@ void SkinSetAndReport(TdxSkinCustomObject* AObject, T& AField, const T& AValue) 
 
 String dxSkinElementStateName(TdxSkinElementState AState) { return skinElementStateNames[AState]; }
 
+String dxSkinAlternateImageName(TdxSkinElementState AState, Integer AImageIndex) {
+    return u"AlternateImage" + IntToStr(AImageIndex + 1) + dxSkinElementStateName(AState);
+}
+
 // ---- TdxSkinCustomObject
 
 TdxSkinCustomObject::TdxSkinCustomObject(TPersistent* AOwner, const String& AName) : FName(AName), FOwner(AOwner) {}
@@ -217,28 +221,25 @@ TdxSkinProperty* TdxSkinPersistent::AddProperty(const String& AName, TClass APro
     return result;
 }
 
-TdxSkinProperty* TdxSkinPersistent::AddPropertyBool(const String& AName, bool AValue) {
+template <typename TProperty, typename TValue>
+TdxSkinProperty* TdxSkinPersistent::AddValueProperty(const String& AName, const TValue& AValue) {
     BeginUpdate();
-    auto* result = static_cast<TdxSkinBooleanProperty*>(FProperties->Add(AName, TdxSkinBooleanProperty::StaticClass()));
+    auto* result = static_cast<TProperty*>(FProperties->Add(AName, TProperty::StaticClass()));
     result->SetValue(AValue);
     EndUpdate();
     return result;
+}
+
+TdxSkinProperty* TdxSkinPersistent::AddPropertyBool(const String& AName, bool AValue) {
+    return AddValueProperty<TdxSkinBooleanProperty>(AName, AValue);
 }
 
 TdxSkinProperty* TdxSkinPersistent::AddPropertyColor(const String& AName, TColor AValue) {
-    BeginUpdate();
-    auto* result = static_cast<TdxSkinColor*>(FProperties->Add(AName, TdxSkinColor::StaticClass()));
-    result->SetValue(AValue);
-    EndUpdate();
-    return result;
+    return AddValueProperty<TdxSkinColor>(AName, AValue);
 }
 
 TdxSkinProperty* TdxSkinPersistent::AddPropertyInteger(const String& AName, Integer AValue) {
-    BeginUpdate();
-    auto* result = static_cast<TdxSkinIntegerProperty*>(FProperties->Add(AName, TdxSkinIntegerProperty::StaticClass()));
-    result->SetValue(AValue);
-    EndUpdate();
-    return result;
+    return AddValueProperty<TdxSkinIntegerProperty>(AName, AValue);
 }
 
 void TdxSkinPersistent::Assign(TPersistent* ASource) {
@@ -556,54 +557,21 @@ void TdxSkinImage::SaveToStream(TStream* AStream) {
     if (!FTexture->Empty()) FTexture->SaveToStream(AStream);
 }
 
-void TdxSkinImage::SetGradient(TdxSkinGradientMode AValue) {
-    if (FGradient == AValue) return;
-    FGradient = AValue;
-    Changed();
-}
+void TdxSkinImage::SetGradient(TdxSkinGradientMode AValue) { SetAndChange(FGradient, AValue); }
 
-void TdxSkinImage::SetGradientBeginColor(TColor AValue) {
-    if (FGradientBeginColor == AValue) return;
-    FGradientBeginColor = AValue;
-    Changed();
-}
+void TdxSkinImage::SetGradientBeginColor(TColor AValue) { SetAndChange(FGradientBeginColor, AValue); }
 
-void TdxSkinImage::SetGradientEndColor(TColor AValue) {
-    if (FGradientEndColor == AValue) return;
-    FGradientEndColor = AValue;
-    Changed();
-}
+void TdxSkinImage::SetGradientEndColor(TColor AValue) { SetAndChange(FGradientEndColor, AValue); }
 
-void TdxSkinImage::SetImageCount(Integer AValue) {
-    AValue = std::max(AValue, 1);
-    if (FImageCount == AValue) return;
-    FImageCount = AValue;
-    Changed();
-}
+void TdxSkinImage::SetImageCount(Integer AValue) { SetAndChange(FImageCount, std::max(AValue, 1)); }
 
-void TdxSkinImage::SetImageLayout(TdxSkinImageLayout AValue) {
-    if (FImageLayout == AValue) return;
-    FImageLayout = AValue;
-    Changed();
-}
+void TdxSkinImage::SetImageLayout(TdxSkinImageLayout AValue) { SetAndChange(FImageLayout, AValue); }
 
-void TdxSkinImage::SetStates(TdxSkinElementStates AValue) {
-    if (FStates == AValue) return;
-    FStates = AValue;
-    Changed();
-}
+void TdxSkinImage::SetStates(TdxSkinElementStates AValue) { SetAndChange(FStates, AValue); }
 
-void TdxSkinImage::SetStretch(TdxSkinStretchMode AValue) {
-    if (FStretch == AValue) return;
-    FStretch = AValue;
-    Changed();
-}
+void TdxSkinImage::SetStretch(TdxSkinStretchMode AValue) { SetAndChange(FStretch, AValue); }
 
-void TdxSkinImage::SetTransparentColor(TColor AValue) {
-    if (FTransparentColor == AValue) return;
-    FTransparentColor = AValue;
-    Changed();
-}
+void TdxSkinImage::SetTransparentColor(TColor AValue) { SetAndChange(FTransparentColor, AValue); }
 
 // ---- TdxSkinElement
 
@@ -633,8 +601,8 @@ void TdxSkinElement::Changed(TdxSkinChanges AChanges) {
 }
 
 TdxSkinAlternateImageAttributes* TdxSkinElement::AddAlternateImageAttributes(TdxSkinElementState AState, Integer AImageIndex) {
-    String name = u"AlternateImage" + IntToStr(AImageIndex + 1) + dxSkinElementStateName(AState);
-    return static_cast<TdxSkinAlternateImageAttributes*>(AddProperty(name, TdxSkinAlternateImageAttributes::StaticClass()));
+    return static_cast<TdxSkinAlternateImageAttributes*>(
+        AddProperty(dxSkinAlternateImageName(AState, AImageIndex), TdxSkinAlternateImageAttributes::StaticClass()));
 }
 
 void TdxSkinElement::Assign(TPersistent* ASource) {

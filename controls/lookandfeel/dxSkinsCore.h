@@ -48,6 +48,9 @@ enum TdxSkinIconSize { sis16, sis48 };
 
 // "Normal", "Hot", ... "CheckPressed".
 String dxSkinElementStateName(TdxSkinElementState AState);
+// The name of an element's alternate attributes for a state of an image: "AlternateImage" +
+// (image index + 1) + the state's name.
+String dxSkinAlternateImageName(TdxSkinElementState AState, Integer AImageIndex);
 
 QV_DECLARE_EXCEPTION(EdxSkin, EdxException);
 extern const TResStringRec sdxSkinInvalidStreamFormat;  // "Invalid stream format"
@@ -217,6 +220,8 @@ class TdxSkinPersistent : public TdxSkinCustomObject {
 
 protected:
     void SubItemChanged(TObject* /*Sender*/, TdxSkinChanges AChanges) { Changed(AChanges); }
+    template <typename TProperty, typename TValue>
+    TdxSkinProperty* AddValueProperty(const String& AName, const TValue& AValue);
 
     Integer FUpdateCount = 0;
 
@@ -479,6 +484,12 @@ protected:
     void Changed();
     void CheckInfo();
     void TextureChanged();
+    template <typename T>
+    void SetAndChange(T& AField, const T& AValue) {
+        if (AField == AValue) return;
+        AField = AValue;
+        Changed();
+    }
 
 private:
     friend class TdxSkinCanvas;

@@ -3,7 +3,6 @@
 // an element cache that renders once per size.
 #include "controls/lookandfeel/dxSkinsCore.h"
 
-#include "platform/rtl/Strings.h"
 #include "platform/win/Gdi.h"
 
 #include <algorithm>
@@ -281,8 +280,8 @@ void TdxSkinElement::Draw(HDC DC, const TRect& ARect, TdxSkinElementState AState
 void TdxSkinElement::CheckAlternateImageSet(Integer AImageIndex) {
     if (!FAlternateImageSetDirty && FAlternateImageSetIndex == AImageIndex) return;
     for (Integer s = 0; s < dxSkinElementStateCount; ++s) {
-        String name = u"AlternateImage" + IntToStr(AImageIndex + 1) + dxSkinElementStateName(TdxSkinElementState(s));
-        FAlternateImageSet[s] = dynamic_cast<TdxSkinAlternateImageAttributes*>(GetPropertyByName(name));
+        TdxSkinProperty* property = GetPropertyByName(dxSkinAlternateImageName(TdxSkinElementState(s), AImageIndex));
+        FAlternateImageSet[s] = dynamic_cast<TdxSkinAlternateImageAttributes*>(property);
     }
     FAlternateImageSetDirty = false;
     FAlternateImageSetIndex = AImageIndex;

@@ -29,23 +29,16 @@ void SkinCheckBytesLeft(TStream* AStream, Int64 ANeeded) {
     if (ANeeded > SkinBytesLeft(AStream)) SkinRaiseReadError();
 }
 
-Integer SkinReadInteger(TStream* AStream) {
-    Integer value;
+template <typename T>
+T SkinReadValue(TStream* AStream) {
+    T value;
     AStream->ReadBufferData(value);
     return value;
 }
 
-Byte SkinReadByte(TStream* AStream) {
-    Byte value;
-    AStream->ReadBufferData(value);
-    return value;
-}
-
-Word SkinReadWord(TStream* AStream) {
-    Word value;
-    AStream->ReadBufferData(value);
-    return value;
-}
+Integer SkinReadInteger(TStream* AStream) { return SkinReadValue<Integer>(AStream); }
+Byte SkinReadByte(TStream* AStream) { return SkinReadValue<Byte>(AStream); }
+Word SkinReadWord(TStream* AStream) { return SkinReadValue<Word>(AStream); }
 
 TRect SkinReadRect(TStream* AStream) {
     TRect r;
