@@ -322,6 +322,8 @@ void TdxSkinDetails::ReadData(TStream* AStream) {
     FNotes = SkinReadWideString(AStream);
     SkinReadImageData(AStream, FIcons[sis16].get());
     SkinReadImageData(AStream, FIcons[sis48].get());
+    for (auto size : {sis16, sis48})
+        if (FIcons[size]->Empty()) ResetIcon(size);
 }
 
 void TdxSkinDetails::WriteData(TStream* AStream) {
@@ -367,8 +369,6 @@ void TdxSkin::ReadFromStream(TStream* AStream) {
     Integer count = SkinReadCount(AStream, skinMinGroupRecord);
     for (Integer i = 0; i < count; ++i) AddGroup(SkinReadString(AStream))->ReadSkinData(AStream, version);
     if (version < 1.04) ConvertFromOldVersion();
-    for (auto size : {sis16, sis48})
-        if (FDetails->Icons(size)->Empty()) FDetails->ResetIcon(size);
 }
 
 void TdxSkin::ConvertFromOldVersion() {

@@ -172,6 +172,17 @@ TEST(SkinDrawing, TheAlternateSetIsUsedWhenAskedForEvenWithATexture) {
         f.element->Draw(s.DC(), {0, 0, 6, 6}, esHot);
     }
     EXPECT_EQ(s.At(3, 3), clRed);
+
+    // A device with few colours takes the alternate set unless the original is asked for.
+    for (TdxSkinImageSet mode : {imsDefault, imsOriginal}) {
+        TImageSetScope scope(mode);
+        TdxSkinCanvas canvas;
+        canvas.BeginPaint(s.DC(), {0, 0, 6, 6});
+        canvas.SetLowColorsMode(true);
+        f.element->DrawEx(&canvas, {0, 0, 6, 6}, esHot);
+        canvas.EndPaint();
+        EXPECT_EQ(s.At(3, 3), mode == imsDefault ? Rgb(0, 200, 0) : clRed) << mode;
+    }
 }
 
 TEST(SkinDrawing, NoResizeDrawsUnscaledAtTheCentre) {

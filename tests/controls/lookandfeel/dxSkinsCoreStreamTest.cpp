@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
+#include "platform/win/Modules.h"
 #include "tests/controls/lookandfeel/SkinTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -295,6 +296,36 @@ TEST(SkinContainer, ListsItsSkinsAndLoadsOneByName) {
     TdxSkin fromBinary;
     fromBinary.LoadFromBinaryStream(&single);
     EXPECT_TRUE(SkinsEqual(&fromBinary, skins[2].get()));
+}
+
+TEST(SkinContainer, WithoutGdiPlusNothingLoadsAndLoadSkinSaysSo) {
+    TdxSkin iconless(u"Iconless");
+    iconless.AddColor(u"C", clRed);
+    TMemoryStream stream;
+    iconless.SaveToBinaryStream(&stream);
+    TdxSkin skin(u"Kept");
+    {
+        // GDI+ bound again with one of its names missing, so it is not available.
+        dxGDIPlusAPIFinalization();
+        TModuleExportScope scope;
+        scope.Hide(u"gdiplus", "GdipEmfToWmfBits");
+        dxGDIPlusAPIInitialization();
+        ASSERT_FALSE(CheckGdiPlusLoaded());
+        stream.SetPosition(0);
+        TdxSkinBinaryReader reader(&stream);
+        EXPECT_EQ(reader.Count(), 1);
+        EXPECT_FALSE(reader.LoadSkin(&skin, 0));
+        stream.SetPosition(0);
+        skin.LoadFromBinaryStream(&stream);
+        dxGDIPlusAPIFinalization();
+    }
+    dxGDIPlusAPIInitialization();
+    ASSERT_TRUE(CheckGdiPlusLoaded());
+    EXPECT_EQ(skin.Name(), u"Kept");
+    EXPECT_EQ(skin.ColorCount(), 0);
+    stream.SetPosition(0);
+    EXPECT_TRUE(TdxSkinBinaryReader(&stream).LoadSkin(&skin, 0));
+    EXPECT_EQ(skin.Name(), u"Iconless");
 }
 
 TEST(SkinContainer, APlainSkinStreamReadsAsOneSkin) {
