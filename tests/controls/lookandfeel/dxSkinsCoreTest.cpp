@@ -315,3 +315,34 @@ TEST(SkinModel, DeletingGroupsAndProperties) {
 }
 
 }  // namespace
+
+#include "controls/lookandfeel/dxSkinNames.h"
+
+namespace {
+
+// The tables that name elements by kind must name elements the group tables know.
+TEST(SkinNames, KindTablesNameElementsOfTheGroupTables) {
+    auto contains = [](const auto& ATable, const Char* AName) {
+        for (const Char* name : ATable)
+            if (String(name) == AName) return true;
+        return false;
+    };
+    for (const Char* name : dxSkinEditorButtonElementNames) EXPECT_TRUE(contains(dxSkinEditorsGroupNames, name)) << "editors";
+    for (const Char* name : dxSkinFormFrameElementNames) EXPECT_TRUE(contains(dxSkinFormElementNames, name)) << "forms";
+    Integer total = 0;
+    for (std::size_t size : {dxSkinCalcEditButtonTextColorNames.size(), dxSkinBreadcrumbEditBackgroundColorNames.size(),
+                             dxSkinBreadcrumbEditBorderColorNames.size(), dxSkinCommonGroupNames.size(),
+                             dxSkinEditorsGroupNames.size(), dxSkinGridGroupNames.size(), dxSkinVerticalGridGroupNames.size(),
+                             dxSkinFormElementNames.size(), dxSkinEditorButtonElementNames.size(),
+                             dxSkinFormFrameElementNames.size(), dxSkinEditorBackgroundColorNames.size(),
+                             dxSkinEditorTextColorNames.size(), dxSkinLayoutPaddingNames.size(), dxSkinLayoutSpacingNames.size()})
+        total += Integer(size);
+    EXPECT_EQ(total, 148);
+    for (std::size_t i = 0; i < dxSkinLayoutPaddingNames.size(); ++i) {
+        String spacing = dxSkinLayoutPaddingNames[i];
+        spacing.replace(spacing.find(u"Padding"), 7, u"Spacing");
+        EXPECT_EQ(spacing, dxSkinLayoutSpacingNames[i]);
+    }
+}
+
+}  // namespace
