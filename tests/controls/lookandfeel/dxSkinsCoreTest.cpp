@@ -256,9 +256,16 @@ TEST(SkinNotification, CancelledBracketForgetsItsChanges) {
     skin.RemoveListener(&listener);
 }
 
+// A descendant that tidies up in its destructor, while the skin is already going.
+class TTidyingSkin : public TdxSkin {
+public:
+    using TdxSkin::TdxSkin;
+    ~TTidyingSkin() override { Clear(); }
+};
+
 TEST(SkinNotification, NothingIsToldOnceDestructionBegan) {
     TRecordingDetailsListener listener;
-    auto* skin = new TdxSkin(u"S");
+    auto* skin = new TTidyingSkin(u"S");
     skin->AddGroup(u"G")->AddElement(u"E");
     skin->AddColor(u"C", clRed);
     skin->AddListener(&listener);
