@@ -3,6 +3,7 @@
 #include "controls/core/cxCoreStartUp.h"
 #include "controls/lookandfeel/cxLookAndFeelPainters.h"
 #include "controls/lookandfeel/dxOffice11.h"
+#include "controls/lookandfeel/dxSkinsCore.h"
 
 namespace {
 bool started = false;
@@ -13,6 +14,7 @@ void cxLookAndFeelStartUp() {
     started = true;
     cxCoreStartUp();
     dxOffice11Initialization();
+    dxSkinsCoreInitialization();
     cxLookAndFeelPaintersInitialization();
 }
 
@@ -20,6 +22,7 @@ void cxLookAndFeelShutDown() {
     if (!started) return;
     started = false;
     cxLookAndFeelPaintersFinalization();
+    dxSkinsCoreFinalization();
     dxOffice11Finalization();
     cxCoreShutDown();
 }
