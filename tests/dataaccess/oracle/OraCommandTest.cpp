@@ -347,6 +347,49 @@ TEST_F(OraCommandTest, LongInAndOutThroughPieces) {
     c->GetInternalTransaction()->Rollback();
 }
 
+// A LONG column comes through the dynamic define's callback, in pieces of the caller's buffer.
+TEST_F(OraCommandTest, LongColumnThroughTheDynamicDefine) {
+    std::string text;
+    for (int k = 0; text.size() < 10000; ++k) text += "row " + std::to_string(k) + ";";
+    TCommandPtr insert = NewCommand(c, u"INSERT INTO longs (id, data) VALUES (3, :d)");
+    TOraParamDesc* d = Param(insert.get(), u"d", dcMemo, pdInput);
+    auto* blob = new TBlob();
+    blob->Write(0, Cardinal(text.size()), text.data());
+    d->SetObject(blob);
+    blob->Release();
+    insert->Execute(1);
+
+    struct TSink {
+        std::string out;
+        char buffer[700];
+        ub4 length = 0;
+        sb2 indicator = 0;
+        ub2 code = 0;
+        int calls = 0;
+        static sb4 Out(void* context, pOCIDefine, ub4, void** buffer, ub4** length, ub1*, void** indicator,
+                       ub2** code) {
+            auto* self = static_cast<TSink*>(context);
+            if (self->calls++ > 0) self->out.append(self->buffer, self->length);
+            self->length = sizeof self->buffer;
+            *buffer = self->buffer;
+            *length = &self->length;
+            *indicator = &self->indicator;
+            *code = &self->code;
+            return 0;
+        }
+    } sink;
+    TCommandPtr select = NewCommand(c, u"SELECT data FROM longs WHERE id = 3");
+    select->Prepare();
+    select->Execute(1);
+    EXPECT_NE(select->DefineDynamic(1, dcMemo, dcUnknown, &sink, 0, reinterpret_cast<void*>(&TSink::Out)), nullptr);
+    ASSERT_EQ(select->InternalFetch(1), 1);
+    sink.out.append(sink.buffer, sink.length);
+    EXPECT_GT(sink.calls, 10);
+    EXPECT_TRUE(sink.out == text) << sink.out.size();
+    select->Unprepare();
+    c->GetInternalTransaction()->Rollback();
+}
+
 // Timestamps and intervals go to the server and come back as values of their own kind, time
 // zone and fractional seconds included; a null goes through as null.
 TEST_F(OraCommandTest, TimeStampAndIntervalParametersInAndOut) {
