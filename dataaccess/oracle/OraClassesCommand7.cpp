@@ -128,20 +128,47 @@ sword TOCICommand::InternalExecute7() {
     return status;
 }
 
+namespace {
+
+// The piece the library asks for next through the piece information of an OCI 7 cursor.
+ub1 WantedPiece7(TOCICommand* Command) {
+    void* handle = nullptr;
+    void* context = nullptr;
+    ub1 piece = 0, direction = 0;
+    ub4 index = 0, iteration = 0;
+    Command->GetPI(handle, piece, direction, index, iteration, context);
+    return piece;
+}
+
+// One direction of the exchange: the LONG parameters it covers, the status under which the
+// library asks for their pieces, the texts of the two mismatches, and the scratch piece
+// that answers requests no parameter is left for.
+struct TLongPhase7 {
+    bool Output;
+    sword Wanted;
+    const Char* TooMany;
+    const Char* NotEnough;
+    ub4 ScratchLength;
+    ub1 ScratchPiece;
+};
+
+constexpr TLongPhase7 LongPhases7[] = {
+    {false, OCI7NeedInputPiece, u"Too many Input params", u"Not enough Input params", 0, OCI7LastPiece},
+    {true, OCI7NeedOutputPiece, u"Too many Output params", u"Not enough Output params", 100, OCI7NextPiece},
+};
+
+}  // namespace
+
 sword TOCICommand::SendLongPieces7(TOraParamDesc* Param) {
     auto* blob = dynamic_cast<TBlob*>(Param->GetObject());
     PPieceHeader piece = blob ? blob->FirstPiece() : nullptr;
-    sword status = OCI7NeedInputPiece;
-    void* handle = nullptr;
-    void* context = nullptr;
-    ub1 wanted = 0, direction = 0;
-    ub4 index = 0, iteration = 0;
-    GetPI(handle, wanted, direction, index, iteration, context);
+    WantedPiece7(this);
     if (!piece) {
         ub4 length = 0;
         SetPI(nullptr, 5, Param->IndicatorPtr(), &length, EmptyPieceBuffer, OCI7LastPiece);
         return InternalExecute(0);
     }
+    sword status = OCI7NeedInputPiece;
     for (bool first = true; piece; first = false) {
         ub4 length = piece->Used;
         const ub1 kind = !piece->Next ? OCI7LastPiece : first ? OCI7FirstPiece : OCI7NextPiece;
@@ -149,7 +176,7 @@ sword TOCICommand::SendLongPieces7(TOraParamDesc* Param) {
         status = InternalExecute(0);
         piece = piece->Next;
         if (status != OCI7NeedInputPiece) break;
-        GetPI(handle, wanted, direction, index, iteration, context);
+        const ub1 wanted = WantedPiece7(this);
         if (wanted == OCI7FirstPiece || wanted == OCI7OnePiece) break;
     }
     return status;
@@ -164,12 +191,7 @@ sword TOCICommand::ReceiveLongPieces7(TOraParamDesc* Param) {
     }
     blob->Clear();
     sword status = OCI7NeedOutputPiece;
-    void* handle = nullptr;
-    void* context = nullptr;
-    ub1 wanted = 0, direction = 0;
-    ub4 index = 0, iteration = 0;
-    GetPI(handle, wanted, direction, index, iteration, context);
-    for (;;) {
+    for (ub1 wanted = WantedPiece7(this);;) {
         PPieceHeader piece = nullptr;
         blob->AllocPiece(piece, blob->PieceSize());
         ub4 length = piece->Size;
@@ -188,7 +210,7 @@ sword TOCICommand::ReceiveLongPieces7(TOraParamDesc* Param) {
             blob->AppendPiece(piece);
         }
         if (status != OCI7NeedOutputPiece) break;
-        GetPI(handle, wanted, direction, index, iteration, context);
+        wanted = WantedPiece7(this);
         if (wanted == OCI7FirstPiece || wanted == OCI7OnePiece) break;
     }
     return status;
@@ -202,39 +224,28 @@ sword TOCICommand::ExchangeLongPieces7(sword Status) {
     auto note = [&](const Char* text) {
         if (mismatch.empty()) mismatch = text;
     };
-    for (Integer k = 0; k < FParams.Count(); ++k) {
-        TOraParamDesc* param = GetParam(k);
-        const TParamDirection d = param->GetParamType();
-        if (!IsLongType(param->GetDataType()) || !(d == pdInput || d == pdInputOutput)) continue;
-        // A null or unbound value is not asked for.
-        if (!NeedBindParam(param) || *param->IndicatorPtr() < 0) continue;
-        if (Status != OCI7NeedInputPiece) {
-            note(u"Too many Input params");
-            break;
+    for (const TLongPhase7& phase : LongPhases7) {
+        for (Integer k = 0; k < FParams.Count(); ++k) {
+            TOraParamDesc* param = GetParam(k);
+            if (!IsLongType(param->GetDataType())) continue;
+            const TParamDirection d = param->GetParamType();
+            if (phase.Output ? !(d == pdOutput || d == pdInputOutput || d == pdResult)
+                             : !(d == pdInput || d == pdInputOutput))
+                continue;
+            // A null or unbound input is not asked for.
+            if (!phase.Output && (!NeedBindParam(param) || *param->IndicatorPtr() < 0)) continue;
+            if (Status != phase.Wanted) {
+                note(phase.TooMany);
+                break;
+            }
+            Status = phase.Output ? ReceiveLongPieces7(param) : SendLongPieces7(param);
         }
-        Status = SendLongPieces7(param);
-    }
-    if (Status == OCI7NeedInputPiece) note(u"Not enough Input params");
-    while (Status == OCI7NeedInputPiece) {
-        ub4 length = 0;
-        SetPI(nullptr, 5, nullptr, &length, EmptyPieceBuffer, OCI7LastPiece);
-        Status = InternalExecute(0);
-    }
-    for (Integer k = 0; k < FParams.Count(); ++k) {
-        TOraParamDesc* param = GetParam(k);
-        const TParamDirection d = param->GetParamType();
-        if (!IsLongType(param->GetDataType()) || !(d == pdOutput || d == pdInputOutput || d == pdResult)) continue;
-        if (Status != OCI7NeedOutputPiece) {
-            note(u"Too many Output params");
-            break;
+        if (Status == phase.Wanted) note(phase.NotEnough);
+        while (Status == phase.Wanted) {
+            ub4 length = phase.ScratchLength;
+            SetPI(nullptr, 5, nullptr, &length, EmptyPieceBuffer, phase.ScratchPiece);
+            Status = InternalExecute(0);
         }
-        Status = ReceiveLongPieces7(param);
-    }
-    if (Status == OCI7NeedOutputPiece) note(u"Not enough Output params");
-    while (Status == OCI7NeedOutputPiece) {
-        ub4 length = 100;
-        SetPI(nullptr, 5, nullptr, &length, EmptyPieceBuffer, OCI7NextPiece);
-        Status = InternalExecute(0);
     }
     ub4 length = 0;
     SetPI(nullptr, 5, nullptr, &length, EmptyPieceBuffer, OCI7LastPiece);
