@@ -4,19 +4,6 @@
 
 #include "platform/rtl/DateTime.h"
 
-namespace {
-
-TOraParamDesc* Param(TOCICommand* c, const String& name, Word dataType, TParamDirection direction, Integer size = 0) {
-    TOraParamDesc* p = c->FindParam(name);
-    EXPECT_NE(p, nullptr) << StringToUtf8(name);
-    p->SetParamType(direction);
-    p->SetDataType(dataType);
-    if (size) p->SetSize(size);
-    return p;
-}
-
-}  // namespace
-
 class OraCommandTest : public OraDirectTest {
 protected:
     static void SetUpTestSuite() {

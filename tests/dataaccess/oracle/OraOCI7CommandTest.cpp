@@ -17,10 +17,7 @@ std::string LongText(std::size_t size) {
 }
 
 TOraParamDesc* LongParam(TOCICommand* c, const String& name, TParamDirection direction, const std::string& value) {
-    TOraParamDesc* p = c->FindParam(name);
-    EXPECT_NE(p, nullptr) << StringToUtf8(name);
-    p->SetParamType(direction);
-    p->SetDataType(dcMemo);
+    TOraParamDesc* p = Param(c, name, dcMemo, direction);
     if (!value.empty()) {
         auto* blob = new TBlob();
         blob->Write(0, Cardinal(value.size()), value.data());
@@ -323,14 +320,14 @@ TEST_F(OraOCI7Test, LongValuesInPieces) {
 // finished first (the cursor stays usable) and then fails with the first mismatch. The library
 // asks for every input LONG of the text that is not null, then for every output one.
 TEST_F(OraOCI7Test, LongMismatchFinishesTheExchangeThenFails) {
-    struct Param {
+    struct LongValue {
         const char16_t* name;
         TParamDirection direction;
         const char* value;
     };
     struct Case {
         const char16_t* sql;
-        std::vector<Param> params;
+        std::vector<LongValue> params;
         const char16_t* message;
     } cases[] = {
         {u"begin :a := long_of(1); end;", {{u"a", pdInput, "given"}}, u"Too many Input params"},
@@ -346,7 +343,7 @@ TEST_F(OraOCI7Test, LongMismatchFinishesTheExchangeThenFails) {
         SCOPED_TRACE(StringToUtf8(k.sql));
         Double().ClearCallLog();
         TCommandPtr cmd = NewCommand(k.sql);
-        for (const Param& p : k.params) LongParam(cmd.get(), p.name, p.direction, p.value);
+        for (const LongValue& p : k.params) LongParam(cmd.get(), p.name, p.direction, p.value);
         cmd->Prepare();
         try {
             cmd->Execute(1);

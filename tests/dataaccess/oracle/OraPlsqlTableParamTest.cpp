@@ -3,17 +3,11 @@
 // null elements, and a table coming back longer than its parameter.
 #include "OraDirectSupport.h"
 
-#include "testserver/SampleProcedures.h"
-
 namespace {
 
 TOraParamDesc* TableParam(TOCICommand* c, const String& name, Word dataType, TParamDirection direction,
                           Integer length, Integer size = 0) {
-    TOraParamDesc* p = c->FindParam(name);
-    EXPECT_NE(p, nullptr) << StringToUtf8(name);
-    p->SetParamType(direction);
-    p->SetDataType(dataType);
-    if (size) p->SetSize(size);
+    TOraParamDesc* p = Param(c, name, dataType, direction, size);
     p->SetTable(true);
     p->SetLength(length);
     return p;
@@ -29,19 +23,7 @@ std::vector<std::string> Elements(TOraParamDesc* p, Integer count) {
 
 }  // namespace
 
-class OraPlsqlTableParamTest : public OraDirectTest {
-protected:
-    static void SetUpTestSuite() {
-        OraDirectTest::SetUpTestSuite();
-        CreateSampleProcedures(*engine, "SCOTT");
-    }
-    void SetUp() override {
-        OraDirectTest::SetUp();
-        StartListener();
-        c = Connected();
-    }
-    TOCIConnection* c = nullptr;
-};
+class OraPlsqlTableParamTest : public OraSampleProceduresTest {};
 
 // Tables go into a procedure with every element, null ones included; a table of one element
 // is still a table.
@@ -63,13 +45,8 @@ TEST_F(OraPlsqlTableParamTest, TablesIntoAProcedure) {
             if (k.codes[std::size_t(e - 1)].empty()) codes->SetItemNull(e, true);
             else codes->SetItemAsAnsiString(e, k.codes[std::size_t(e - 1)]);
         }
-        TOraParamDesc* count = cmd->FindParam(u"P_COUNT");
-        count->SetParamType(pdOutput);
-        count->SetDataType(dcInt32);
-        TOraParamDesc* last = cmd->FindParam(u"P_LAST");
-        last->SetParamType(pdOutput);
-        last->SetDataType(dcAnsiString);
-        last->SetSize(10);
+        TOraParamDesc* count = Param(cmd.get(), u"P_COUNT", dcInt32, pdOutput);
+        TOraParamDesc* last = Param(cmd.get(), u"P_LAST", dcAnsiString, pdOutput, 10);
         cmd->Execute(1);
         EXPECT_EQ(count->GetItemAsInteger(1), k.count);
         if (k.last) EXPECT_EQ(last->GetItemAsAnsiString(1), k.last);
@@ -94,9 +71,7 @@ TEST_F(OraPlsqlTableParamTest, TablesBackWithTheirCount) {
     for (Integer e = 1; e <= 3; ++e) texts->SetItemAsAnsiString(e, given[e - 1]);
     nums->SetItemAsInteger(1, 21);
     nums->SetItemNull(2, true);
-    TOraParamDesc* count = block->FindParam(u"P_COUNT");
-    count->SetParamType(pdOutput);
-    count->SetDataType(dcInt32);
+    TOraParamDesc* count = Param(block.get(), u"P_COUNT", dcInt32, pdOutput);
     block->Execute(1);
     EXPECT_EQ(count->GetItemAsInteger(1), 3);
     ASSERT_EQ(*texts->ActualLengthPtr(), 3u);

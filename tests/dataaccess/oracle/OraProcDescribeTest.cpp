@@ -3,24 +3,11 @@
 #include "OraDirectSupport.h"
 
 #include "platform/rtl/DateTime.h"
-#include "testserver/SampleProcedures.h"
 
 #include <algorithm>
 #include <functional>
 
-class OraProcDescribeTest : public OraDirectTest {
-protected:
-    static void SetUpTestSuite() {
-        OraDirectTest::SetUpTestSuite();
-        CreateSampleProcedures(*engine, "SCOTT");
-    }
-    void SetUp() override {
-        OraDirectTest::SetUp();
-        StartListener();
-        c = Connected();
-    }
-    TOCIConnection* c = nullptr;
-};
+class OraProcDescribeTest : public OraSampleProceduresTest {};
 
 TEST_F(OraProcDescribeTest, ParametersFromTheServersDescription) {
     struct Expect {

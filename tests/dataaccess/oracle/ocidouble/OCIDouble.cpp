@@ -1671,36 +1671,34 @@ QV_EXPORT sword oparse(void* cda, ub1* text, sb4 length, sword deferred, ub4 beh
     return Answer7(cda, 0);
 }
 
-QV_EXPORT sword obndrv(void* cda, ub1* name, sword nameLength, ub1* value, sword size, sword type, sword, sb2* ind,
-                       ub1*, sword, sword) {
+namespace {
+
+TBind7 NewBind7(ub1* value, sb4 size, sword type, sb2* indicator, ub2* length) {
     TBind7 b;
     b.Value = value;
     b.Size = size;
     b.Type = type;
-    b.Indicator = ind;
-    return Bind7(cda, name, nameLength, b, "obndrv");
+    b.Indicator = indicator;
+    b.Length = length;
+    return b;
+}
+
+}  // namespace
+
+QV_EXPORT sword obndrv(void* cda, ub1* name, sword nameLength, ub1* value, sword size, sword type, sword, sb2* ind,
+                       ub1*, sword, sword) {
+    return Bind7(cda, name, nameLength, NewBind7(value, size, type, ind, nullptr), "obndrv");
 }
 
 QV_EXPORT sword obndra(void* cda, ub1* name, sword nameLength, ub1* value, sword size, sword type, sword, sb2* ind,
                        ub2* length, ub2*, ub4, ub4*, ub1*, sword, sword) {
-    TBind7 b;
-    b.Value = value;
-    b.Size = size;
-    b.Type = type;
-    b.Indicator = ind;
-    b.Length = length;
-    return Bind7(cda, name, nameLength, b, "obndra");
+    return Bind7(cda, name, nameLength, NewBind7(value, size, type, ind, length), "obndra");
 }
 
 QV_EXPORT sword obindps(void* cda, ub1 opcode, ub1* name, sb4 nameLength, ub1* value, sb4 size, sword type, sword,
                         sb2* ind, ub2* length, ub2*, sb4 valueSkip, sb4, sb4 lengthSkip, sb4, ub4 maxCount, ub4*,
                         ub1*, sb4, sword) {
-    TBind7 b;
-    b.Value = value;
-    b.Size = size;
-    b.Type = type;
-    b.Indicator = ind;
-    b.Length = length;
+    TBind7 b = NewBind7(value, size, type, ind, length);
     b.ValueSkip = valueSkip;
     b.LengthSkip = lengthSkip;
     b.Piecewise = opcode == 0 && !value && (type == 8 || type == 24);
