@@ -347,6 +347,9 @@ struct TOraStatementText {
     Integer SourcePosition(Integer SentPosition) const;
 };
 extern bool ConvertLiteralLineBreaks;
+// Stored procedures are described through the server's describe package even where the
+// client library's object describe is available.
+extern bool UseArrayProcDescribe;
 // AppendBlankAfterN: the trailing "n" rule of UTF-16 environments with clients 10200-10999.
 TOraStatementText MakeStatementText(const String& SQL, bool AppendBlankAfterN);
 
@@ -1122,6 +1125,9 @@ class TOCICommand : public TCRCommand {
     // Describes a stored procedure into the parameter list (the server's dbms_describe
     // package); Overload 0 or 1 is the first.
     void InitProcParams(const String& Name, Integer Overload);
+    // The description rows of a stored procedure, package member or type method read through
+    // the client library's object describe.
+    std::vector<TProcArgumentRow> DescribeProcObject(const String& Name, Integer Overload);
     // Rebuilds the parameter list from the description rows.
     void LoadProcParams(const std::vector<TProcArgumentRow>& Rows, Integer Overload);
     // The data type of an argument of the array describe; false for a PL/SQL record.

@@ -64,6 +64,9 @@ struct THandle {
     std::map<ub4, ub4> Numbers;
     std::string Text;
     std::vector<void*> Items;
+    // Describe parameters: the lists they lead to, by attribute; a list's first position.
+    std::map<ub4, void*> Lists;
+    ub4 FirstPosition = 1;
 };
 
 THandle* MakeHandle(ub4 type, TEnv* env) {
@@ -481,6 +484,8 @@ QV_EXPORT sword OCIAttrGet(const void* hndl, ub4 type, void* attributep, ub4* si
         if (!h) return -2;
         if (attr == 103) {
             *static_cast<void**>(attributep) = h->Items.empty() ? nullptr : h->Items[0];
+        } else if (h->Lists.count(attr)) {
+            *static_cast<void**>(attributep) = h->Lists[attr];
         } else if (h->Attributes.count(attr)) {
             *static_cast<const char**>(attributep) = h->Attributes[attr].c_str();
             if (sizep) *sizep = ub4(h->Attributes[attr].size());
@@ -1292,8 +1297,77 @@ THandle* ColumnList(std::initializer_list<const char*> names) {
 
 void FreeTree(THandle* h) {
     for (void* item : h->Items) FreeTree(static_cast<THandle*>(item));
+    for (auto& [attribute, list] : h->Lists) FreeTree(static_cast<THandle*>(list));
     Control().Handles.erase(h);
     delete h;
+}
+
+// Stored procedures of the catalogue, as the object describe gives them: kinds 3 procedure,
+// 4 function, 5 package, 6 type, 7 synonym; argument lists (108) of kind 2 start at 1, those of
+// a function (kind 3) hold the result at 0, those of a type's function (kind 8) at 0 too;
+// a package's subprograms (109) start at 0, a type's methods (231) at 1.
+THandle* ProcArgument(const char* name, ub4 type, ub4 mode, ub4 hasDefault = 0, ub4 size = 0,
+                      THandle* elements = nullptr) {
+    THandle* a = NewParam({{2, type}, {171, mode}, {212, hasDefault}, {1, size}, {5, 0}, {6, 0}}, {{4, name}});
+    if (elements) a->Lists[108] = elements;
+    return a;
+}
+
+THandle* ArgumentList(ub4 kind, std::initializer_list<THandle*> arguments) {
+    THandle* list = NewParam({{128, kind}}, {});
+    list->FirstPosition = kind == 3 || kind == 8 ? 0 : 1;
+    list->Items.assign(arguments.begin(), arguments.end());
+    list->Numbers[121] = ub4(kind == 8 ? list->Items.size() - 1 : list->Items.size());
+    return list;
+}
+
+THandle* Subprogram(const char* name, ub4 kind, THandle* arguments) {
+    THandle* p = NewParam({{123, kind}}, {{4, name}});
+    p->Lists[108] = arguments;
+    return p;
+}
+
+THandle* SubprogramList(ub4 first, std::initializer_list<THandle*> members) {
+    THandle* list = NewParam({}, {});
+    list->FirstPosition = first;
+    list->Items.assign(members.begin(), members.end());
+    list->Numbers[121] = ub4(list->Items.size());
+    return list;
+}
+
+THandle* DescribeProcedure(const std::string& name) {
+    if (name == "RATES_SET")
+        return Subprogram(name.c_str(), 3,
+                          ArgumentList(2, {ProcArgument("P_CODE", 1, 0), ProcArgument("P_RATE", 2, 0, 1),
+                                           ProcArgument("P_OLD", 2, 1)}));
+    if (name == "RATE_OF")
+        return Subprogram(name.c_str(), 4, ArgumentList(3, {ProcArgument("", 2, 1), ProcArgument("P_CODE", 1, 0)}));
+    if (name == "BUMP")
+        return Subprogram(name.c_str(), 3,
+                          ArgumentList(2, {ProcArgument("P_VALUE", 2, 2), ProcArgument("P_STEP", 2, 0, 1)}));
+    if (name == "FLAG_CHECK")
+        return Subprogram(name.c_str(), 3,
+                          ArgumentList(2, {ProcArgument("P_FLAG", 252, 0), ProcArgument("P_SEEN", 252, 1)}));
+    if (name == "NEXT_DAY_OF")
+        return Subprogram(name.c_str(), 4, ArgumentList(3, {ProcArgument("", 12, 1), ProcArgument("P_DAY", 12, 0)}));
+    if (name == "TOUCH") return Subprogram(name.c_str(), 3, ArgumentList(2, {}));
+    if (name == "EMP_API") {
+        THandle* codes = ArgumentList(2, {ProcArgument("", 1, 1, 0, 10)});
+        THandle* p = NewParam({{123, 5}}, {{4, "EMP_API"}});
+        p->Lists[109] = SubprogramList(
+            0, {Subprogram("FIND", 3, ArgumentList(2, {ProcArgument("P_ID", 2, 0), ProcArgument("P_NAME", 1, 1)})),
+                Subprogram("FIND", 3, ArgumentList(2, {ProcArgument("P_NAME", 1, 0), ProcArgument("P_ID", 2, 1)})),
+                Subprogram("CODES", 3, ArgumentList(2, {ProcArgument("P_CODES", 251, 1, 0, 0, codes)}))});
+        return p;
+    }
+    if (name == "POINT_T") {
+        THandle* p = NewParam({{123, 6}}, {{4, "POINT_T"}});
+        p->Lists[231] = SubprogramList(
+            1, {Subprogram("DIST", 4, ArgumentList(8, {ProcArgument("", 2, 1), ProcArgument("P_OTHER", 2, 0)}))});
+        return p;
+    }
+    if (name == "EMPLOYEES") return NewParam({{123, 7}}, {{9, "SCOTT"}, {4, "EMP_API"}, {111, ""}});
+    return nullptr;
 }
 
 }  // namespace
@@ -1322,6 +1396,8 @@ QV_EXPORT sword OCIDescribeAny(void* svchp, void* errhp, void* objptr, ub4 objLe
         param = NewParam({{123, 7}}, {{9, "SCOTT"}, {4, "EMP"}, {111, "OTHER"}});
     } else if (name == "SCOTT.SEQ") {
         param = NewParam({{123, 18}}, {});
+    } else if (THandle* procedure = DescribeProcedure(name.rfind("SCOTT.", 0) == 0 ? name.substr(6) : name)) {
+        param = procedure;
     } else {
         return Fail(errhp, 4043, u"ORA-04043: object does not exist");
     }
@@ -1331,8 +1407,8 @@ QV_EXPORT sword OCIDescribeAny(void* svchp, void* errhp, void* objptr, ub4 objLe
 
 QV_EXPORT sword OCIParamGet(const void* hndlp, ub4 htype, void*, void** parmdpp, ub4 pos) {
     THandle* h = HandleOf(hndlp, htype);
-    if (!h || !parmdpp || pos < 1 || pos > h->Items.size()) return -2;
-    *parmdpp = h->Items[pos - 1];
+    if (!h || !parmdpp || pos < h->FirstPosition || pos - h->FirstPosition >= h->Items.size()) return -2;
+    *parmdpp = h->Items[pos - h->FirstPosition];
     return 0;
 }
 
