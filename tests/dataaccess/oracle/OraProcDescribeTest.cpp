@@ -220,11 +220,8 @@ TEST_F(OraProcObjectDescribeTest, SampleProceduresThroughTheObjectDescribe) {
     // The array describe is still there when asked for: it runs the server's package.
     UseArrayProcDescribe = true;
     TOCIDouble::Instance().ClearCallLog();
-    try {
-        command->InitProcParams(u"RATES_SET", 0);
-    } catch (const Exception&) {
-        // The double runs no statements: the describe block comes back without rows.
-    }
+    // The double binds no arrays: the block stops there, once prepared.
+    EXPECT_THROW(command->InitProcParams(u"RATES_SET", 0), Exception);
     UseArrayProcDescribe = false;
     EXPECT_EQ(TOCIDouble::Instance().CallLog().find("OCIDescribeAny"), std::string::npos);
     EXPECT_NE(TOCIDouble::Instance().CallLog().find("sys.dbms_describe.describe_procedure"), std::string::npos);
