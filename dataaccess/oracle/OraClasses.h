@@ -1128,6 +1128,8 @@ class TOCICommand : public TCRCommand {
     // The description rows of a stored procedure, package member or type method read through
     // the client library's object describe.
     std::vector<TProcArgumentRow> DescribeProcObject(const String& Name, Integer Overload);
+    // The same rows through the OCI 7 describe entry on the session's login data area.
+    std::vector<TProcArgumentRow> DescribeProcArrays7(const String& Name);
     // Rebuilds the parameter list from the description rows.
     void LoadProcParams(const std::vector<TProcArgumentRow>& Rows, Integer Overload);
     // The data type of an argument of the array describe; false for a PL/SQL record.

@@ -3,6 +3,7 @@
 #include "dataaccess/oracle/OraClasses.h"
 
 #include "dataaccess/oracle/OraError.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Strings.h"
 
 bool UseArrayProcDescribe = false;
@@ -117,8 +118,12 @@ void TOCICommand::InitProcParams(const String& Name, Integer Overload) {
         LoadProcParams(DescribeProcObject(Name, Overload), 0);
         return;
     }
-    // The array describe runs the server's package: the OCI 7 describe entry is not available
-    // in direct mode.
+    if (PossibleOCICallStyles.Contains(OCI73) && !IsDirectMode()) {
+        LoadProcParams(DescribeProcArrays7(Name), Overload);
+        return;
+    }
+    // Without the OCI 7 describe entry (direct mode) the array describe runs the server's
+    // package.
     std::unique_ptr<TOCICommand, TFreeDeleter> describe(FConnection->CreateCommand());
     describe->SetProp(prAutoCommit, false);
     describe->SetSQL(DescribeBlock);
@@ -304,5 +309,45 @@ std::vector<TProcArgumentRow> TOCICommand::DescribeProcObject(const String& Name
         rows.push_back(d.Row(d.Item(elements, d.Bounds(elements).first), 1, 1));
     }
     Assert(Integer(rows.size()) < MaxProcArgumentRows, u"Too many procedure arguments");
+    return rows;
+}
+
+// --- OCI 7 array describe ---------------------------------------------------------------------
+
+std::vector<TProcArgumentRow> TOCICommand::DescribeProcArrays7(const String& Name) {
+    constexpr std::size_t n = MaxProcArgumentRows;
+    constexpr std::size_t nameSize = 30;
+    ub2 overload[n] = {}, position[n] = {}, level[n] = {}, nameLength[n] = {}, dataType[n] = {};
+    ub1 defaults[n] = {}, mode[n] = {}, radix[n] = {};
+    ub4 size[n] = {}, spare[n] = {};
+    sb2 precision[n] = {}, scale[n] = {};
+    char names[n][nameSize] = {};
+    ub4 count = n;
+    AnsiString object = StringToAnsi(Name);
+    sword status;
+    {
+        FConnection->BusyWait();
+        auto release = Finally([this] { FConnection->Release(); });
+        status = odessp(FConnection->GetLDA(), reinterpret_cast<OraText*>(object.data()), object.size(), nullptr, 0,
+                        nullptr, 0, overload, position, level, reinterpret_cast<OraText**>(names), nameLength,
+                        dataType, defaults, mode, size, precision, scale, radix, spare, &count);
+    }
+    if (status != OCI_SUCCESS) FConnection->OraError(OCI73, status, FComponent, true);
+    Assert(count < n, u"Too many procedure arguments");
+    std::vector<TProcArgumentRow> rows;
+    for (std::size_t k = 0; k < count; ++k) {
+        TProcArgumentRow row;
+        row.Overload = overload[k];
+        row.Position = position[k];
+        row.Level = level[k];
+        row.Name = AnsiToString(std::string_view(names[k], std::min<std::size_t>(nameLength[k], nameSize)));
+        row.DataType = dataType[k];
+        row.Default = defaults[k];
+        row.Mode = mode[k];
+        row.Length = Integer(size[k]);
+        row.Precision = precision[k];
+        row.Scale = scale[k];
+        rows.push_back(row);
+    }
     return rows;
 }

@@ -217,14 +217,33 @@ TEST_F(OraProcObjectDescribeTest, SampleProceduresThroughTheObjectDescribe) {
     EXPECT_TRUE(TOCIDouble::Instance().LogHasInOrder(
         {"OCIDescribeAny EMPLOYEES.CODES", "OCIDescribeAny EMPLOYEES", "OCIDescribeAny SCOTT.EMP_API"}))
         << TOCIDouble::Instance().CallLog();
-    // The array describe is still there when asked for: it runs the server's package.
+    // The array describe when asked for: the OCI 7 entry on the session's data area.
     UseArrayProcDescribe = true;
     TOCIDouble::Instance().ClearCallLog();
-    // The double binds no arrays: the block stops there, once prepared.
-    EXPECT_THROW(command->InitProcParams(u"RATES_SET", 0), Exception);
+    command->InitProcParams(u"RATES_SET", 0);
     UseArrayProcDescribe = false;
+    EXPECT_TRUE(TOCIDouble::Instance().LogHasInOrder({"OCISvcCtxToLda", "odessp RATES_SET"}))
+        << TOCIDouble::Instance().CallLog();
     EXPECT_EQ(TOCIDouble::Instance().CallLog().find("OCIDescribeAny"), std::string::npos);
-    EXPECT_NE(TOCIDouble::Instance().CallLog().find("sys.dbms_describe.describe_procedure"), std::string::npos);
+    EXPECT_EQ(command->GetParamCount(), 3);
+}
+
+// On an OCI 7 session the rows come from the OCI 7 describe entry: the same lists again.
+TEST_F(OraProcObjectDescribeTest, SampleProceduresThroughTheOCI7Describe) {
+    connection->Disconnect();
+    connection->SetProp(prUseOCI7, true);
+    connection->Connect(String());
+    TCommandPtr command(connection->CreateCommand());
+    CheckSampleDescriptions(command.get());
+    EXPECT_TRUE(TOCIDouble::Instance().LogHasInOrder({"odessp RATES_SET", "odessp EMPLOYEES.CODES"}))
+        << TOCIDouble::Instance().CallLog();
+    EXPECT_EQ(TOCIDouble::Instance().CallLog().find("OCIDescribeAny"), std::string::npos);
+    try {
+        command->InitProcParams(u"NO_SUCH_PROC", 0);
+        FAIL() << "described";
+    } catch (const EOraError& e) {
+        EXPECT_EQ(e.ErrorCode(), 4043);
+    }
 }
 
 // A type's method is found among its methods; what cannot be found is "does not exist" with

@@ -1405,6 +1405,101 @@ QV_EXPORT sword OCIDescribeAny(void* svchp, void* errhp, void* objptr, ub4 objLe
     return 0;
 }
 
+// --- the OCI 7 describe of stored procedures ------------------------------------------------------
+// The rows of the same catalogue: a package member's overloads numbered from 1, a function's
+// result at position 0, a PL/SQL table's element one level down, a procedure without
+// arguments as one row without a type.
+
+namespace {
+
+struct TProcRow7 {
+    ub2 Overload, Position, Level;
+    std::string Name;
+    ub2 DataType;
+    ub1 Default, Mode;
+    ub4 Size;
+};
+
+void AddArgumentRows7(std::vector<TProcRow7>& rows, THandle* subprogram, ub2 overload) {
+    auto* list = static_cast<THandle*>(subprogram->Lists[108]);
+    if (list->Items.empty()) rows.push_back({overload, 1, 0, "", 0, 0, 0, 0});
+    for (std::size_t k = 0; k < list->Items.size(); ++k) {
+        auto* a = static_cast<THandle*>(list->Items[k]);
+        const ub2 position = ub2(k + list->FirstPosition);
+        rows.push_back({overload, position, 0, a->Attributes[4], ub2(a->Numbers[2]), ub1(a->Numbers[212]),
+                        ub1(a->Numbers[171]), a->Numbers[1]});
+        if (!a->Lists.count(108)) continue;
+        auto* element = static_cast<THandle*>(static_cast<THandle*>(a->Lists[108])->Items[0]);
+        rows.push_back({overload, position, 1, "", ub2(element->Numbers[2]), 0, ub1(element->Numbers[171]),
+                        element->Numbers[1]});
+    }
+}
+
+std::vector<TProcRow7> ProcRows7(std::string name) {
+    if (name.rfind("SCOTT.", 0) == 0) name = name.substr(6);
+    const std::size_t dot = name.find('.');
+    THandle* root = DescribeProcedure(name.substr(0, dot));
+    std::vector<TProcRow7> rows;
+    if (!root) return rows;
+    if (root->Numbers[123] == 7) {
+        const std::string target = root->Attributes[4] + (dot == std::string::npos ? "" : name.substr(dot));
+        FreeTree(root);
+        return ProcRows7(target);
+    }
+    if (dot == std::string::npos && root->Lists.count(108)) {
+        AddArgumentRows7(rows, root, 0);
+    } else if (dot != std::string::npos && root->Lists.count(109)) {
+        const std::string member = name.substr(dot + 1);
+        std::vector<THandle*> matches;
+        for (void* item : static_cast<THandle*>(root->Lists[109])->Items)
+            if (static_cast<THandle*>(item)->Attributes[4] == member) matches.push_back(static_cast<THandle*>(item));
+        // Overloads are numbered once a member has more than one.
+        for (std::size_t k = 0; k < matches.size(); ++k)
+            AddArgumentRows7(rows, matches[k], matches.size() > 1 ? ub2(k + 1) : 0);
+    }
+    FreeTree(root);
+    return rows;
+}
+
+}  // namespace
+
+QV_EXPORT sword OCISvcCtxToLda(void* svchp, void*, void* lda) {
+    if (!HandleOf(svchp, 3) || !lda) return -2;
+    Log("OCISvcCtxToLda");
+    return 0;
+}
+
+QV_EXPORT sword odessp(void* lda, ub1* objectName, size_t nameLength, ub1*, size_t, ub1*, size_t, ub2* overload,
+                       ub2* position, ub2* level, ub1** names, ub2* nameLengths, ub2* dataType, ub1* defaults,
+                       ub1* mode, ub4* size, sb2* precision, sb2* scale, ub1* radix, ub4* spare, ub4* count) {
+    if (!lda || !objectName || !count) return -1;
+    std::string name(reinterpret_cast<const char*>(objectName), nameLength);
+    for (char& ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    Log("odessp " + name);
+    const std::vector<TProcRow7> rows = ProcRows7(name);
+    if (rows.empty()) return -4043;
+    if (rows.size() > *count) return -1;
+    auto* nameCells = reinterpret_cast<char(*)[30]>(names);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const TProcRow7& r = rows[k];
+        overload[k] = r.Overload;
+        position[k] = r.Position;
+        level[k] = r.Level;
+        nameLengths[k] = ub2(std::min<std::size_t>(r.Name.size(), 30));
+        std::memcpy(nameCells[k], r.Name.data(), nameLengths[k]);
+        dataType[k] = r.DataType;
+        defaults[k] = r.Default;
+        mode[k] = r.Mode;
+        size[k] = r.Size;
+        precision[k] = 0;
+        scale[k] = 0;
+        radix[k] = 10;
+        spare[k] = 0;
+    }
+    *count = ub4(rows.size());
+    return 0;
+}
+
 QV_EXPORT sword OCIParamGet(const void* hndlp, ub4 htype, void*, void** parmdpp, ub4 pos) {
     THandle* h = HandleOf(hndlp, htype);
     if (!h || !parmdpp || pos < h->FirstPosition || pos - h->FirstPosition >= h->Items.size()) return -2;
