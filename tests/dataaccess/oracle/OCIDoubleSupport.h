@@ -204,6 +204,30 @@ protected:
     TEnvironmentVariable path{"PATH"};
 };
 
+// A session of SCOTT on the double (a 10.2 client), connected in the OCI 8 style or, asked
+// for, the OCI 7 style; the call log starts empty.
+class OraDoubleSessionTest : public OraClientTest {
+protected:
+    void SetUp() override {
+        OraClientTest::SetUp();
+        InitDouble(10, 2, 0, 1);
+    }
+    void TearDown() override {
+        connection.reset();
+        OraClientTest::TearDown();
+    }
+    void ConnectSession(bool oci7) {
+        connection.reset(new TOCIConnection());
+        connection->SetUsername(u"SCOTT");
+        connection->SetPassword(u"tiger");
+        connection->SetServer(u"srv");
+        connection->SetProp(prUseOCI7, oci7);
+        connection->Connect(String());
+        TOCIDouble::Instance().ClearCallLog();
+    }
+    std::unique_ptr<TOCIConnection, TFreeDeleter> connection;
+};
+
 // Sets the process's separators and date and time formats for a test and puts them back.
 class TLocaleGuard {
 public:

@@ -37,24 +37,16 @@ std::string BlobText(TOraParamDesc* p) {
 
 }  // namespace
 
-class OraOCI7Test : public OraClientTest {
+class OraOCI7Test : public OraDoubleSessionTest {
 protected:
     void SetUp() override {
-        OraClientTest::SetUp();
-        InitDouble(10, 2, 0, 1);
-        connection.reset(new TOCIConnection());
-        connection->SetUsername(u"SCOTT");
-        connection->SetPassword(u"tiger");
-        connection->SetServer(u"srv");
-        connection->SetProp(prUseOCI7, true);
-        connection->Connect(String());
+        OraDoubleSessionTest::SetUp();
+        ConnectSession(true);
         ASSERT_EQ(connection->GetOCICallStyle(), OCI73);
-        Double().ClearCallLog();
     }
     void TearDown() override {
-        connection.reset();
+        OraDoubleSessionTest::TearDown();
         EXPECT_EQ(ActiveConnectionCount.load(), 0);
-        OraClientTest::TearDown();
     }
     TOCIDouble& Double() { return TOCIDouble::Instance(); }
     TCommandPtr NewCommand(const String& sql) {
@@ -62,7 +54,6 @@ protected:
         command->SetSQL(sql);
         return command;
     }
-    TConnectionPtr connection;
 };
 
 // Prepare opens and parses on the session's data area; values are bound by name; the data

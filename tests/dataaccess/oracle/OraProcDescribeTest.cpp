@@ -189,23 +189,12 @@ TEST_F(OraProcDescribeTest, CallBlocksRunOnTheServer) {
 
 // --- Object describe on the client-library double --------------------------------------------
 
-class OraProcObjectDescribeTest : public OraClientTest {
+class OraProcObjectDescribeTest : public OraDoubleSessionTest {
 protected:
     void SetUp() override {
-        OraClientTest::SetUp();
-        InitDouble(10, 2, 0, 1);
-        connection.reset(new TOCIConnection());
-        connection->SetUsername(u"SCOTT");
-        connection->SetPassword(u"tiger");
-        connection->SetServer(u"srv");
-        connection->Connect(String());
-        TOCIDouble::Instance().ClearCallLog();
+        OraDoubleSessionTest::SetUp();
+        ConnectSession(false);
     }
-    void TearDown() override {
-        connection.reset();
-        OraClientTest::TearDown();
-    }
-    TConnectionPtr connection;
 };
 
 // The same parameter lists as the server's package gives: members of a package found by name
@@ -230,9 +219,7 @@ TEST_F(OraProcObjectDescribeTest, SampleProceduresThroughTheObjectDescribe) {
 
 // On an OCI 7 session the rows come from the OCI 7 describe entry: the same lists again.
 TEST_F(OraProcObjectDescribeTest, SampleProceduresThroughTheOCI7Describe) {
-    connection->Disconnect();
-    connection->SetProp(prUseOCI7, true);
-    connection->Connect(String());
+    ConnectSession(true);
     TCommandPtr command(connection->CreateCommand());
     CheckSampleDescriptions(command.get());
     EXPECT_TRUE(TOCIDouble::Instance().LogHasInOrder({"odessp RATES_SET", "odessp EMPLOYEES.CODES"}))
