@@ -50,7 +50,7 @@ void TOCICommand::InternalParse() {
     {
         FConnection->BusyWait();
         auto release = Finally([this] { FConnection->Release(); });
-        // The length counts the terminator; version 7 behaviour, parsed at once.
+        // The length counts the terminator; language flag 2 asks for version 7 behaviour.
         status = oparse(cda, reinterpret_cast<OraText*>(text.data()), sb4(text.size() + 1), 0, 2);
     }
     FErrorOffset = cda->ParseErrorOffset;
