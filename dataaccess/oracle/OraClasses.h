@@ -347,6 +347,9 @@ struct TOraStatementText {
     Integer SourcePosition(Integer SentPosition) const;
 };
 extern bool ConvertLiteralLineBreaks;
+// Stored procedures are described through the server's describe package even where the
+// client library's object describe is available.
+extern bool UseArrayProcDescribe;
 // AppendBlankAfterN: the trailing "n" rule of UTF-16 environments with clients 10200-10999.
 TOraStatementText MakeStatementText(const String& SQL, bool AppendBlankAfterN);
 
@@ -1122,6 +1125,11 @@ class TOCICommand : public TCRCommand {
     // Describes a stored procedure into the parameter list (the server's dbms_describe
     // package); Overload 0 or 1 is the first.
     void InitProcParams(const String& Name, Integer Overload);
+    // The description rows of a stored procedure, package member or type method read through
+    // the client library's object describe.
+    std::vector<TProcArgumentRow> DescribeProcObject(const String& Name, Integer Overload);
+    // The same rows through the OCI 7 describe entry on the session's login data area.
+    std::vector<TProcArgumentRow> DescribeProcArrays7(const String& Name);
     // Rebuilds the parameter list from the description rows.
     void LoadProcParams(const std::vector<TProcArgumentRow>& Rows, Integer Overload);
     // The data type of an argument of the array describe; false for a PL/SQL record.
@@ -1139,6 +1147,21 @@ class TOCICommand : public TCRCommand {
     Integer InternalFetch(Integer Rows, ub2 Orientation = OCI_FETCH_NEXT, sb4 Offset = 0);
     void InternalCancel();
     Integer ColumnCount();
+    // A LONG column fetched in pieces, and one row of such a fetch (status 0, or a piece wanted).
+    void DefinePieceData(Integer Position, Word DataType, Word SubDataType, sb2* Ind);
+    // A LONG column whose pieces the library hands to Proc with Owner as its context; the
+    // define handle is returned for the caller to keep.
+    pOCIDefine DefineDynamic(Integer Position, Word DataType, Word SubDataType, void* Owner, Integer CharsetId,
+                             void* Proc);
+    sword InternalFetchPiece(ub2 Orientation = OCI_FETCH_NEXT, sb4 Offset = 0);
+    // The OCI 7 steps of prepare and the close of an OCI 7 cursor.
+    void InternalOpen();
+    void InternalParse();
+    void InternalClose();
+    // Which piece the library wants next (Direction 1 input, 2 output, else 0), and the piece
+    // offered for it.
+    sword GetPI(void*& Handle, ub1& Piece, ub1& Direction, ub4& Index, ub4& Iteration, void*& Buf);
+    sword SetPI(void* Handle, ub4 HType, sb2* Ind, ub4* BufLen, void* Buf, ub1 Piece);
 
     TOraParamDesc* GetParam(Integer Index) const { return static_cast<TOraParamDesc*>(FParams.Items(Index)); }
     TOraParamDesc* FindParam(const String& Name) const {
@@ -1171,6 +1194,20 @@ private:
     void SetCharsetAttrs(void* Handle, ub4 HandleType, Word DataType, Word SubDataType, bool National);
     void EndExecute(std::exception_ptr Error);
     void DoExecute();
+    void BindParam7(TOraParamDesc* Param, Word OraType, Byte* Value, Integer Size, Integer ElementSize,
+                    ub2* ActualLength);
+    sword InternalExecute7();
+    sword InternalExecute8(ub4 Mode, ub4 Rows);
+    // The LONG values of an OCI 7 execute that asked for pieces; a mismatch between the LONG
+    // parameters and the pieces asked for raises once the exchange is over.
+    sword ExchangeLongPieces7(sword Status);
+    sword SendLongPieces7(TOraParamDesc* Param);
+    sword ReceiveLongPieces7(TOraParamDesc* Param);
+    Integer Fetch7(Integer Rows);
+    Integer Fetch8(Integer Rows, ub2 Orientation, sb4 Offset);
+    void DefineData7(Integer Position, Word OraType, Integer Size, Byte* Value, sb2* Ind, ub2* Len, Integer IndSkip,
+                     Integer BufSkip, bool SplitLength);
+    String RowIdOfCDA();
 
     TOraCursor* FCursor;
     TOraCursor* FCursorRef;

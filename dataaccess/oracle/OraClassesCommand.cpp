@@ -2,6 +2,8 @@
 // of its parameters.
 #include "dataaccess/oracle/OraClasses.h"
 
+#include "dataaccess/oracle/OraCallCDA.h"
+
 #include "dataaccess/oracle/OraError.h"
 #include "dataaccess/oracle/OraParser.h"
 #include "platform/rtl/Strings.h"
@@ -255,11 +257,16 @@ void TOCICommand::Prepare() {
     FErrorOffset = 0;
     try {
         CheckStyle();
-        if (FOCICallStyle != OCI80) RaiseError(u"Need Oracle 8 Call Interface");
-        const bool cache = FConnection->StatementCache() && FStatementCache;
-        if (cache && IsDirectMode()) RaiseError(u"Statement cache is not supported in Direct mode");
-        FCursor->AllocCursor(cache);
-        InternalPrepare();
+        if (FOCICallStyle == OCI73) {
+            FCursor->AllocCursor();
+            InternalOpen();
+            InternalParse();
+        } else {
+            const bool cache = FConnection->StatementCache() && FStatementCache;
+            if (cache && IsDirectMode()) RaiseError(u"Statement cache is not supported in Direct mode");
+            FCursor->AllocCursor(cache);
+            InternalPrepare();
+        }
     } catch (...) {
         try {
             FCursor->FreeCursor();
@@ -314,6 +321,8 @@ void TOCICommand::MapStatementType(ub2 StatementType) {
 
 void TOCICommand::Finish() {
     TOraCursor* cursor = FCursorRef;
+    // An OCI 7 cursor is closed on the server; its data area stays for the next statement.
+    if (cursor->OCICallStyle() == OCI73 && cursor->State() != csInactive) InternalClose();
     if (cursor->State() != csInactive || cursor->HasStatement()) cursor->FreeCursor();
     SetCursorState(csInactive);
     FSQLType = SQL_UNKNOWN;
@@ -519,8 +528,13 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
             cursor->hOCIError = hOCIError;
             cursor->FUnicodeEnv = FConnection->UnicodeEnv();
             cursor->AllocCursor();
-            value = reinterpret_cast<Byte*>(cursor->OCIStmtPtr());
-            size = Integer(sizeof(void*));
+            if (FOCICallStyle == OCI73) {
+                value = static_cast<Byte*>(cursor->CDA());
+                size = Integer(sizeof(TOCI7CDA));
+            } else {
+                value = reinterpret_cast<Byte*>(cursor->OCIStmtPtr());
+                size = Integer(sizeof(void*));
+            }
             break;
         }
         case dcBlob:
@@ -546,15 +560,17 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
         case dcDateTime: break;
         default: RaiseError(u"Data type is not supported");
     }
-    const bool isLong = dataType == dcBlob || dataType == dcMemo || dataType == dcWideMemo;
     Param->FBlobPiece = 0;
     Param->FCurrentPiece = nullptr;
+    if (FOCICallStyle == OCI73) return BindParam7(Param, oraType, value, size, elementSize, actualLength);
+    const bool isLong = dataType == dcBlob || dataType == dcMemo || dataType == dcWideMemo;
     if (Param->FHandle && Param->FBindBufferSize == size) return;
     const String bindName = Param->QuotedName() ? u":\"" + Param->GetName() + u"\"" : u":" + Param->GetName();
     TOCIText name(bindName, FConnection->UnicodeEnv());
     pOCIBind bind = nullptr;
     const pOCIStmt stmt = FCursor->OCIStmt();
-    if (Param->GetTable() && Param->GetLength() > 1) {
+    // A PL/SQL table binds as an array whatever its length: one element is still a table.
+    if (Param->GetTable()) {
         *Param->ActualLengthPtr() = ub4(Param->GetLength());
         Check(OCIBindByName(stmt, &bind, hOCIError, name.Data(), name.Length(), value, size, oraType,
                             Param->IndicatorPtr(), actualLength, nullptr, ub4(Param->GetLength()),
@@ -694,15 +710,17 @@ void TOCICommand::Exec() {
         if (t == dcOraBlob || t == dcOraClob) commitOnSuccess = false;
     }
     ub4 mode = 0;
-    if (FSQLType == SQL_SELECT && FCursorRef->Scrollable()) mode = OCI_STMT_SCROLLABLE_READONLY;
+    if (FOCICallStyle != OCI80) mode = 0;
+    else if (FSQLType == SQL_SELECT && FCursorRef->Scrollable()) mode = OCI_STMT_SCROLLABLE_READONLY;
     else if (commitOnSuccess) mode = OCI_COMMIT_ON_SUCCESS;
     FCallbackError = nullptr;
-    const sword status = InternalExecute(mode, 0);
+    sword status = InternalExecute(mode, 0);
     if (FCallbackError) {
         const std::exception_ptr error = FCallbackError;
         FCallbackError = nullptr;
         std::rethrow_exception(error);
     }
+    if (FOCICallStyle == OCI73 && status != OCI_SUCCESS) status = ExchangeLongPieces7(status);
     if (FStoreRowId) FRowId = GetRowId();
     else FRowId.clear();
     if (status == OCI_SUCCESS) PostProcessParams();
@@ -736,38 +754,12 @@ sword TOCICommand::InternalExecute(ub4 Mode, ub4 Rows) {
     FCursorRef->SetState(csExecuting);
     sword status = OCI_SUCCESS;
     try {
-        if (FOCICallStyle != OCI80) RaiseError(u"Need Oracle 8 Call Interface");
-        const pOCIStmt stmt = FCursorRef->OCIStmt();
-        {
-            FConnection->BusyWait();
-            auto release = Finally([this] { FConnection->Release(); });
-            const ub4 iterations = FSQLType == SQL_SELECT ? Rows : ub4(FIterCount);
-            status = OCIStmtExecute(FConnection->GetSvcCtx(), stmt, hOCIError, iterations, 0, nullptr, nullptr, Mode);
-        }
-        if (OCIVersion > 8049) {
-            ub4 offset = 0;
-            if (OCIAttrGet1(stmt, OCI_HTYPE_STMT, &offset, nullptr, OCIVersion <= 8099 ? 128 : OCI_ATTR_PARSE_ERROR_OFFSET,
-                            hOCIError) == OCI_SUCCESS)
-                FErrorOffset = Word(offset);
-        }
-        if (Mode != OCI_DESCRIBE_ONLY) {
-            ub4 rows = 0;
-            if (OCIAttrGet1(stmt, OCI_HTYPE_STMT, &rows, nullptr, OCI_ATTR_ROW_COUNT, hOCIError) == OCI_SUCCESS)
-                FRowsProcessed = Integer(rows);
-        }
-        if (FSQLType == SQL_UNKNOWN) {
-            ub4 code = 0;
-            if (OCIAttrGet1(stmt, OCI_HTYPE_STMT, &code, nullptr, OCI_ATTR_SQLFNCODE, hOCIError) == OCI_SUCCESS)
-                FSQLType = Word(code);
-        }
-        const bool accepted = status == OCI_SUCCESS || status == OCI_NEED_DATA ||
-                              (status == OCI_NO_DATA && FSQLType == SQL_SELECT);
-        if (!accepted) {
-            if (GetOCIErrorCode(status, FConnection->UnicodeEnv(), hOCIError) == 3123) {
-                status = 3123;
-            } else {
-                Check(status);
-            }
+        CheckStyle();
+        if (FOCICallStyle == OCI73) {
+            if (Mode != OCI_DEFAULT) RaiseError(u"Need Oracle 8 Call Interface");
+            status = InternalExecute7();
+        } else {
+            status = InternalExecute8(Mode, Rows);
         }
     } catch (...) {
         if (FCursorRef->State() != csInactive) FCursorRef->SetState(previous);
@@ -786,8 +778,42 @@ sword TOCICommand::InternalExecute(ub4 Mode, ub4 Rows) {
     return status;
 }
 
+sword TOCICommand::InternalExecute8(ub4 Mode, ub4 Rows) {
+    const pOCIStmt stmt = FCursorRef->OCIStmt();
+    sword status;
+    {
+        FConnection->BusyWait();
+        auto release = Finally([this] { FConnection->Release(); });
+        const ub4 iterations = FSQLType == SQL_SELECT ? Rows : ub4(FIterCount);
+        status = OCIStmtExecute(FConnection->GetSvcCtx(), stmt, hOCIError, iterations, 0, nullptr, nullptr, Mode);
+    }
+    if (OCIVersion > 8049) {
+        ub4 offset = 0;
+        if (OCIAttrGet1(stmt, OCI_HTYPE_STMT, &offset, nullptr, OCIVersion <= 8099 ? 128 : OCI_ATTR_PARSE_ERROR_OFFSET,
+                        hOCIError) == OCI_SUCCESS)
+            FErrorOffset = Word(offset);
+    }
+    if (Mode != OCI_DESCRIBE_ONLY) {
+        ub4 rows = 0;
+        if (OCIAttrGet1(stmt, OCI_HTYPE_STMT, &rows, nullptr, OCI_ATTR_ROW_COUNT, hOCIError) == OCI_SUCCESS)
+            FRowsProcessed = Integer(rows);
+    }
+    if (FSQLType == SQL_UNKNOWN) {
+        ub4 code = 0;
+        if (OCIAttrGet1(stmt, OCI_HTYPE_STMT, &code, nullptr, OCI_ATTR_SQLFNCODE, hOCIError) == OCI_SUCCESS)
+            FSQLType = Word(code);
+    }
+    const bool accepted =
+        status == OCI_SUCCESS || status == OCI_NEED_DATA || (status == OCI_NO_DATA && FSQLType == SQL_SELECT);
+    if (accepted) return status;
+    if (GetOCIErrorCode(status, FConnection->UnicodeEnv(), hOCIError) == 3123) return 3123;
+    Check(status);
+    return status;
+}
+
 String TOCICommand::GetRowId() {
     if (GetCursorState() == csInactive) return FRowId;
+    if (FOCICallStyle == OCI73) return RowIdOfCDA();
     void* descriptor = nullptr;
     Check(OCIDescriptorAlloc(FConnection->OCIEnv(), &descriptor, OCI_DTYPE_ROWID, 0, nullptr));
     auto free = Finally([&] { OCIDescriptorFree(descriptor, OCI_DTYPE_ROWID); });

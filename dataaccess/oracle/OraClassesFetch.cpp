@@ -2,6 +2,7 @@
 // library for the layer's data types.
 #include "dataaccess/oracle/OraClasses.h"
 
+#include "dataaccess/oracle/OraCallCDA.h"
 #include "dataaccess/oracle/OraError.h"
 
 namespace {
@@ -120,7 +121,6 @@ void TOCICommand::DefineArrayData(Integer Position, Word DataType, Word SubDataT
                                   sb2* Ind, ub2* Len, Integer IndSkip, Integer BufSkip) {
     CheckActive();
     CheckStyle();
-    if (FOCICallStyle != OCI80) RaiseError(u"Need Oracle 8 Call Interface");
     if (Length < 0) RaiseError(u"Invalid field length");
     const Word oraType = GetOraType(DataType, SubDataType);
     Integer size;
@@ -146,6 +146,9 @@ void TOCICommand::DefineArrayData(Integer Position, Word DataType, Word SubDataT
         size = Length;
     } else
         size = Length;
+    if (FOCICallStyle == OCI73)
+        return DefineData7(Position, oraType, size, value, Ind, lengthCell, IndSkip, BufSkip,
+                           DataType == dcVarBytes || DataType == dcVarBytesRef);
     pOCIDefine define = nullptr;
     {
         FConnection->BusyWait();
@@ -172,7 +175,14 @@ Integer TOCICommand::ColumnCount() {
 Integer TOCICommand::InternalFetch(Integer Rows, ub2 Orientation, sb4 Offset) {
     CheckActive();
     CheckStyle();
-    if (FOCICallStyle != OCI80) RaiseError(u"Need Oracle 8 Call Interface");
+    const TCursorState before = GetCursorState();
+    const Integer fetched = FOCICallStyle == OCI73 ? Fetch7(Rows) : Fetch8(Rows, Orientation, Offset);
+    if (GetCursorState() < csFetching)
+        SetCursorState(before == csFetchingAll || before == csExecuteFetchAll ? csFetchingAll : csFetching);
+    return fetched;
+}
+
+Integer TOCICommand::Fetch8(Integer Rows, ub2 Orientation, sb4 Offset) {
     const TCursorState before = GetCursorState();
     sword status;
     bool executeAndFetch = false;
@@ -207,10 +217,74 @@ Integer TOCICommand::InternalFetch(Integer Rows, ub2 Orientation, sb4 Offset) {
         InternalCancel();
         Check(status);
     }
-    const TCursorState now = GetCursorState();
-    if (now < csFetching)
-        SetCursorState(before == csFetchingAll || before == csExecuteFetchAll ? csFetchingAll : csFetching);
     return std::max(fetched, 0);
 }
 
-void TOCICommand::InternalCancel() { SetCursorState(csFetched); }
+void TOCICommand::DefinePieceData(Integer Position, Word DataType, Word SubDataType, sb2* Ind) {
+    CheckActive();
+    CheckStyle();
+    const Word oraType = GetOraType(DataType, SubDataType);
+    FConnection->BusyWait();
+    auto release = Finally([this] { FConnection->Release(); });
+    if (FOCICallStyle == OCI73) {
+        Check(odefinps(FCursorRef->CDA(), 0, Position, nullptr, LongMaxSize, oraType, 0, Ind, nullptr, 0, 0, nullptr,
+                       nullptr, 0, 0, 0, 0));
+        return;
+    }
+    pOCIDefine define = nullptr;
+    Check(OCIDefineByPos(FCursorRef->OCIStmt(), &define, hOCIError, ub4(Position), nullptr, LongMaxSize, oraType, Ind,
+                         nullptr, nullptr, OCI_DYNAMIC_FETCH));
+}
+
+pOCIDefine TOCICommand::DefineDynamic(Integer Position, Word DataType, Word SubDataType, void* Owner, Integer CharsetId,
+                                      void* Proc) {
+    CheckActive();
+    CheckStyle();
+    if (FOCICallStyle != OCI80) RaiseError(u"Need Oracle 8 Call Interface");
+    const Word oraType = GetOraType(DataType, SubDataType);
+    FConnection->BusyWait();
+    auto release = Finally([this] { FConnection->Release(); });
+    pOCIDefine define = nullptr;
+    Check(OCIDefineByPos(FCursorRef->OCIStmt(), &define, hOCIError, ub4(Position), nullptr, LongMaxSize, oraType,
+                         nullptr, nullptr, nullptr, OCI_DYNAMIC_FETCH));
+    Check(OCIDefineDynamic(define, hOCIError, Owner, Proc));
+    if (CharsetId > 0) {
+        Integer id = CharsetId;
+        Check(OCIAttrSet2(define, OCI_HTYPE_DEFINE, &id, 0, OCI_ATTR_CHARSET_ID, hOCIError));
+    }
+    return define;
+}
+
+sword TOCICommand::InternalFetchPiece(ub2 Orientation, sb4 Offset) {
+    CheckActive();
+    CheckStyle();
+    sword status;
+    {
+        FConnection->BusyWait();
+        auto release = Finally([this] { FConnection->Release(); });
+        if (FOCICallStyle == OCI73)
+            status = ofen(FCursorRef->CDA(), 1);
+        else if (Orientation == OCI_FETCH_NEXT)
+            status = OCIStmtFetch(FCursorRef->OCIStmt(), hOCIError, 1, OCI_FETCH_NEXT, 0);
+        else
+            status = OCIStmtFetch2(FCursorRef->OCIStmt(), hOCIError, 1, Orientation, Offset, 0);
+    }
+    const bool end = FOCICallStyle == OCI73 ? status == OCI7NoMoreRows : status == OCI_NO_DATA;
+    const bool piece = FOCICallStyle == OCI73 ? status == OCI7NeedOutputPiece : status == OCI_NEED_DATA;
+    if (end) {
+        if (FOCICallStyle == OCI73 || !FCursorRef->Scrollable()) InternalCancel();
+    } else if (status != OCI_SUCCESS && !piece) {
+        Check(status);
+    }
+    if (GetCursorState() < csFetching) SetCursorState(csFetching);
+    return status;
+}
+
+void TOCICommand::InternalCancel() {
+    if (FCursorRef->OCICallStyle() == OCI73 && FCursorRef->State() != csInactive) {
+        FConnection->BusyWait();
+        auto release = Finally([this] { FConnection->Release(); });
+        Check(ocan(FCursorRef->CDA()));
+    }
+    SetCursorState(csFetched);
+}

@@ -73,6 +73,25 @@ public:
         Call<void (*)(int, const char*, unsigned, const char*, unsigned)>("QVDoubleDeliverChange")(
             eventType, table, tableFlags, rowid, rowFlags);
     }
+    // OCI 7 cursors: a parse of a text holding the word fails with the code and message at the
+    // word's offset; the warning flags of the next parses; what output LONGs receive; the last
+    // input LONG received.
+    void FailParse7(const char* word, int code, const char* message) {
+        Call<void (*)(const char*, int, const char*)>("QVDoubleFailParse7")(word, code, message);
+    }
+    void SetRowId7(unsigned objectNo, unsigned short fileNo, unsigned blockNo, unsigned short rowNo) {
+        Call<void (*)(unsigned, unsigned short, unsigned, unsigned short)>("QVDoubleSetRowId7")(objectNo, fileNo,
+                                                                                               blockNo, rowNo);
+    }
+    void SetParseWarning7(unsigned char flags) { Call<void (*)(unsigned char)>("QVDoubleSetParseWarning7")(flags); }
+    void SetLongOutput7(const std::string& data) {
+        Call<void (*)(const char*, unsigned)>("QVDoubleSetLongOutput7")(data.data(), unsigned(data.size()));
+    }
+    std::string LongReceived7() {
+        unsigned size = 0;
+        const char* data = Call<const char* (*)(unsigned*)>("QVDoubleLongReceived7")(&size);
+        return std::string(data, size);
+    }
     // Whether the call log holds these lines in this order (others may come between).
     bool LogHasInOrder(const std::vector<std::string>& lines) {
         const std::string log = CallLog();
@@ -201,6 +220,30 @@ struct TFakeOraMTS {
         return OCIHandleFree(svc, 3) == 0 ? 0 : 1;
     }
     static HRESULT DtcGet(char*, char*, const TGUID&, DWORD, void*, void**) { return 0; }
+};
+
+// A session of SCOTT on the double (a 10.2 client), connected in the OCI 8 style or, asked
+// for, the OCI 7 style; the call log starts empty.
+class OraDoubleSessionTest : public OraClientTest {
+protected:
+    void SetUp() override {
+        OraClientTest::SetUp();
+        InitDouble(10, 2, 0, 1);
+    }
+    void TearDown() override {
+        connection.reset();
+        OraClientTest::TearDown();
+    }
+    void ConnectSession(bool oci7) {
+        connection.reset(new TOCIConnection());
+        connection->SetUsername(u"SCOTT");
+        connection->SetPassword(u"tiger");
+        connection->SetServer(u"srv");
+        connection->SetProp(prUseOCI7, oci7);
+        connection->Connect(String());
+        TOCIDouble::Instance().ClearCallLog();
+    }
+    std::unique_ptr<TOCIConnection, TFreeDeleter> connection;
 };
 
 // Sets the process's separators and date and time formats for a test and puts them back.

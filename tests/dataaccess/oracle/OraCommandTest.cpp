@@ -4,19 +4,6 @@
 
 #include "platform/rtl/DateTime.h"
 
-namespace {
-
-TOraParamDesc* Param(TOCICommand* c, const String& name, Word dataType, TParamDirection direction, Integer size = 0) {
-    TOraParamDesc* p = c->FindParam(name);
-    EXPECT_NE(p, nullptr) << StringToUtf8(name);
-    p->SetParamType(direction);
-    p->SetDataType(dataType);
-    if (size) p->SetSize(size);
-    return p;
-}
-
-}  // namespace
-
 class OraCommandTest : public OraDirectTest {
 protected:
     static void SetUpTestSuite() {
@@ -344,6 +331,49 @@ TEST_F(OraCommandTest, LongInAndOutThroughPieces) {
     Param(empty.get(), u"d", dcMemo, pdInput);
     empty->Execute(1);
     EXPECT_EQ(QueryTexts(c, u"SELECT COUNT(*) FROM longs WHERE id = 2 AND data IS NULL"), std::vector<String>{u"1"});
+    c->GetInternalTransaction()->Rollback();
+}
+
+// A LONG column comes through the dynamic define's callback, in pieces of the caller's buffer.
+TEST_F(OraCommandTest, LongColumnThroughTheDynamicDefine) {
+    std::string text;
+    for (int k = 0; text.size() < 10000; ++k) text += "row " + std::to_string(k) + ";";
+    TCommandPtr insert = NewCommand(c, u"INSERT INTO longs (id, data) VALUES (3, :d)");
+    TOraParamDesc* d = Param(insert.get(), u"d", dcMemo, pdInput);
+    auto* blob = new TBlob();
+    blob->Write(0, Cardinal(text.size()), text.data());
+    d->SetObject(blob);
+    blob->Release();
+    insert->Execute(1);
+
+    struct TSink {
+        std::string out;
+        char buffer[700];
+        ub4 length = 0;
+        sb2 indicator = 0;
+        ub2 code = 0;
+        int calls = 0;
+        static sb4 Out(void* context, pOCIDefine, ub4, void** buffer, ub4** length, ub1*, void** indicator,
+                       ub2** code) {
+            auto* self = static_cast<TSink*>(context);
+            if (self->calls++ > 0) self->out.append(self->buffer, self->length);
+            self->length = sizeof self->buffer;
+            *buffer = self->buffer;
+            *length = &self->length;
+            *indicator = &self->indicator;
+            *code = &self->code;
+            return 0;
+        }
+    } sink;
+    TCommandPtr select = NewCommand(c, u"SELECT data FROM longs WHERE id = 3");
+    select->Prepare();
+    select->Execute(1);
+    EXPECT_NE(select->DefineDynamic(1, dcMemo, dcUnknown, &sink, 0, reinterpret_cast<void*>(&TSink::Out)), nullptr);
+    ASSERT_EQ(select->InternalFetch(1), 1);
+    sink.out.append(sink.buffer, sink.length);
+    EXPECT_GT(sink.calls, 10);
+    EXPECT_TRUE(sink.out == text) << sink.out.size();
+    select->Unprepare();
     c->GetInternalTransaction()->Rollback();
 }
 

@@ -6,6 +6,7 @@
 #include "dataaccess/oracle/OraError.h"
 #include "dataaccess/oranet/NetDirect.h"
 #include "testserver/OraListener.h"
+#include "testserver/SampleProcedures.h"
 
 #include "platform/rtl/CodePage.h"
 
@@ -92,6 +93,32 @@ protected:
     std::unique_ptr<OraListener> listener;
     std::vector<TConnectionPtr> connections;
 };
+
+// A session on a stand-in whose schema holds the sample stored procedures.
+class OraSampleProceduresTest : public OraDirectTest {
+protected:
+    static void SetUpTestSuite() {
+        OraDirectTest::SetUpTestSuite();
+        CreateSampleProcedures(*engine, "SCOTT");
+    }
+    void SetUp() override {
+        OraDirectTest::SetUp();
+        StartListener();
+        c = Connected();
+    }
+    TOCIConnection* c = nullptr;
+};
+
+// The parameter of that name, given a direction, a data type and, when not 0, a size.
+inline TOraParamDesc* Param(TOCICommand* c, const String& name, Word dataType, TParamDirection direction,
+                            Integer size = 0) {
+    TOraParamDesc* p = c->FindParam(name);
+    EXPECT_NE(p, nullptr) << StringToUtf8(name);
+    p->SetParamType(direction);
+    p->SetDataType(dataType);
+    if (size) p->SetSize(size);
+    return p;
+}
 
 // The first column of every row of a query, as text.
 inline std::vector<String> QueryTexts(TOCIConnection* c, const String& sql) {

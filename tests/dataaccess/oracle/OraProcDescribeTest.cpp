@@ -1,28 +1,18 @@
 // Stored procedures described by the stand-in's dbms_describe package in direct mode: the
-// parameter lists built from its rows, and the call blocks built from them executed there.
+// parameter lists built from its rows, and the call blocks built from them executed there. The
+// same procedures described through the client library's object describe, on its double.
+#include "OCIDoubleSupport.h"
 #include "OraDirectSupport.h"
 
 #include "platform/rtl/DateTime.h"
-#include "testserver/SampleProcedures.h"
 
 #include <algorithm>
 #include <functional>
 
-class OraProcDescribeTest : public OraDirectTest {
-protected:
-    static void SetUpTestSuite() {
-        OraDirectTest::SetUpTestSuite();
-        CreateSampleProcedures(*engine, "SCOTT");
-    }
-    void SetUp() override {
-        OraDirectTest::SetUp();
-        StartListener();
-        c = Connected();
-    }
-    TOCIConnection* c = nullptr;
-};
+namespace {
 
-TEST_F(OraProcDescribeTest, ParametersFromTheServersDescription) {
+// Describes each sample procedure into the command's parameters and checks them.
+void CheckSampleDescriptions(TOCICommand* command) {
     struct Expect {
         const char16_t* name;
         TParamDirection direction;
@@ -52,7 +42,6 @@ TEST_F(OraProcDescribeTest, ParametersFromTheServersDescription) {
         // Through the public synonym: a PL/SQL table takes its element's type and size.
         {u"EMPLOYEES.CODES", 0, {{u"P_CODES", pdOutput, dcAnsiString, 10, true, false}}},
     };
-    TCommandPtr command(c->CreateCommand());
     for (const Case& k : cases) {
         SCOPED_TRACE(StringToUtf8(k.procedure) + ":" + std::to_string(k.overload));
         try {
@@ -74,6 +63,15 @@ TEST_F(OraProcDescribeTest, ParametersFromTheServersDescription) {
             EXPECT_EQ(p->GetHasDefault(), e.hasDefault);
         }
     }
+}
+
+}  // namespace
+
+class OraProcDescribeTest : public OraSampleProceduresTest {};
+
+TEST_F(OraProcDescribeTest, ParametersFromTheServersDescription) {
+    TCommandPtr command(c->CreateCommand());
+    CheckSampleDescriptions(command.get());
 }
 
 TEST_F(OraProcDescribeTest, UnknownProcedureIsTheServersError) {
@@ -186,5 +184,80 @@ TEST_F(OraProcDescribeTest, CallBlocksRunOnTheServer) {
         std::string sent = StringToUtf8(k.text);
         std::replace(sent.begin(), sent.end(), '\r', '\n');
         EXPECT_TRUE(Sent(sent)) << sent;
+    }
+}
+
+// --- Object describe on the client-library double --------------------------------------------
+
+class OraProcObjectDescribeTest : public OraDoubleSessionTest {
+protected:
+    void SetUp() override {
+        OraDoubleSessionTest::SetUp();
+        ConnectSession(false);
+    }
+};
+
+// The same parameter lists as the server's package gives: members of a package found by name
+// and overload, a function's result at position 0, a PL/SQL table through its element list, a
+// package reached through a public synonym.
+TEST_F(OraProcObjectDescribeTest, SampleProceduresThroughTheObjectDescribe) {
+    TCommandPtr command(connection->CreateCommand());
+    CheckSampleDescriptions(command.get());
+    EXPECT_TRUE(TOCIDouble::Instance().LogHasInOrder(
+        {"OCIDescribeAny EMPLOYEES.CODES", "OCIDescribeAny EMPLOYEES", "OCIDescribeAny SCOTT.EMP_API"}))
+        << TOCIDouble::Instance().CallLog();
+    // The array describe when asked for: the OCI 7 entry on the session's data area.
+    UseArrayProcDescribe = true;
+    TOCIDouble::Instance().ClearCallLog();
+    command->InitProcParams(u"RATES_SET", 0);
+    UseArrayProcDescribe = false;
+    EXPECT_TRUE(TOCIDouble::Instance().LogHasInOrder({"OCISvcCtxToLda", "odessp RATES_SET"}))
+        << TOCIDouble::Instance().CallLog();
+    EXPECT_EQ(TOCIDouble::Instance().CallLog().find("OCIDescribeAny"), std::string::npos);
+    EXPECT_EQ(command->GetParamCount(), 3);
+}
+
+// On an OCI 7 session the rows come from the OCI 7 describe entry: the same lists again.
+TEST_F(OraProcObjectDescribeTest, SampleProceduresThroughTheOCI7Describe) {
+    ConnectSession(true);
+    TCommandPtr command(connection->CreateCommand());
+    CheckSampleDescriptions(command.get());
+    EXPECT_TRUE(TOCIDouble::Instance().LogHasInOrder({"odessp RATES_SET", "odessp EMPLOYEES.CODES"}))
+        << TOCIDouble::Instance().CallLog();
+    EXPECT_EQ(TOCIDouble::Instance().CallLog().find("OCIDescribeAny"), std::string::npos);
+    try {
+        command->InitProcParams(u"NO_SUCH_PROC", 0);
+        FAIL() << "described";
+    } catch (const EOraError& e) {
+        EXPECT_EQ(e.ErrorCode(), 4043);
+    }
+}
+
+// A type's method is found among its methods; what cannot be found is "does not exist" with
+// code 4043, named as asked.
+TEST_F(OraProcObjectDescribeTest, TypeMethodsAndMissingObjects) {
+    TCommandPtr command(connection->CreateCommand());
+    command->InitProcParams(u"point_t.dist", 0);
+    ASSERT_EQ(command->GetParamCount(), 2);
+    EXPECT_EQ(command->GetParam(0)->GetName(), u"RESULT");
+    EXPECT_EQ(command->GetParam(0)->GetParamType(), pdResult);
+    EXPECT_EQ(command->GetParam(1)->GetName(), u"P_OTHER");
+    struct Case {
+        const char16_t* name;
+        const char16_t* message;
+    } cases[] = {
+        {u"EMP_API.NOPE", u"Object EMP_API.NOPE does not exist"},
+        {u"EMP_API.FIND:3", nullptr},
+        {u"NO_SUCH_PROC", nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(StringToUtf8(k.name));
+        try {
+            command->CreateProcCall(k.name, true, false);
+            FAIL() << "described";
+        } catch (const EOraError& e) {
+            EXPECT_EQ(e.ErrorCode(), 4043);
+            if (k.message) EXPECT_EQ(e.Message(), k.message);
+        }
     }
 }

@@ -4,6 +4,7 @@
 // error records and read what the layer passed in. Numbers, date-times and intervals are the
 // direct client's codecs; no exception ever leaves an entry point.
 
+#include "dataaccess/oracle/OraCallCDA.h"
 #include "dataaccess/oranet/NetDateTime.h"
 #include "dataaccess/oranet/NetInterval.h"
 #include "dataaccess/oranet/NetNumber.h"
@@ -63,6 +64,9 @@ struct THandle {
     std::map<ub4, ub4> Numbers;
     std::string Text;
     std::vector<void*> Items;
+    // Describe parameters: the lists they lead to, by attribute; a list's first position.
+    std::map<ub4, void*> Lists;
+    ub4 FirstPosition = 1;
 };
 
 THandle* MakeHandle(ub4 type, TEnv* env) {
@@ -106,6 +110,11 @@ struct TControl {
     // The answers of the next fetches (status, rows the fetch adds to the row count).
     std::vector<std::pair<sword, ub4>> FetchAnswers;
 };
+
+// The OCI 7 cursors and their scripted answers; the message of a scripted error code (empty
+// when none was given).
+void ResetOCI7();
+std::string OCI7Message(sb4 code);
 
 TControl& Control() {
     static TControl control;
@@ -326,6 +335,7 @@ QV_EXPORT void QVDoubleReset() {
     for (void* p : c.Handles) delete static_cast<THandle*>(p);
     c.Handles.clear();
     c = TControl{};
+    ResetOCI7();
 }
 
 QV_EXPORT void QVDoubleSetVersion(sword major, sword minor, sword update, sword patch, sword port, sword status) {
@@ -474,6 +484,8 @@ QV_EXPORT sword OCIAttrGet(const void* hndl, ub4 type, void* attributep, ub4* si
         if (!h) return -2;
         if (attr == 103) {
             *static_cast<void**>(attributep) = h->Items.empty() ? nullptr : h->Items[0];
+        } else if (h->Lists.count(attr)) {
+            *static_cast<void**>(attributep) = h->Lists[attr];
         } else if (h->Attributes.count(attr)) {
             *static_cast<const char**>(attributep) = h->Attributes[attr].c_str();
             if (sizep) *sizep = ub4(h->Attributes[attr].size());
@@ -1100,7 +1112,8 @@ QV_EXPORT sword orol(void* lda) {
 }
 
 QV_EXPORT sword oerhms(void*, sb2 code, ub1* buf, sword size) {
-    const std::string text = "ORA-" + std::to_string(code < 0 ? -code : code) + ": logon refused";
+    std::string text = OCI7Message(code < 0 ? -code : code);
+    if (text.empty()) text = "ORA-" + std::to_string(code < 0 ? -code : code) + ": logon refused";
     if (size <= 0) return 0;
     const std::size_t n = std::min<std::size_t>(text.size(), std::size_t(size - 1));
     std::memcpy(buf, text.data(), n);
@@ -1313,8 +1326,77 @@ THandle* ColumnList(std::initializer_list<const char*> names) {
 
 void FreeTree(THandle* h) {
     for (void* item : h->Items) FreeTree(static_cast<THandle*>(item));
+    for (auto& [attribute, list] : h->Lists) FreeTree(static_cast<THandle*>(list));
     Control().Handles.erase(h);
     delete h;
+}
+
+// Stored procedures of the catalogue, as the object describe gives them: kinds 3 procedure,
+// 4 function, 5 package, 6 type, 7 synonym; argument lists (108) of kind 2 start at 1, those of
+// a function (kind 3) hold the result at 0, those of a type's function (kind 8) at 0 too;
+// a package's subprograms (109) start at 0, a type's methods (231) at 1.
+THandle* ProcArgument(const char* name, ub4 type, ub4 mode, ub4 hasDefault = 0, ub4 size = 0,
+                      THandle* elements = nullptr) {
+    THandle* a = NewParam({{2, type}, {171, mode}, {212, hasDefault}, {1, size}, {5, 0}, {6, 0}}, {{4, name}});
+    if (elements) a->Lists[108] = elements;
+    return a;
+}
+
+THandle* ArgumentList(ub4 kind, std::initializer_list<THandle*> arguments) {
+    THandle* list = NewParam({{128, kind}}, {});
+    list->FirstPosition = kind == 3 || kind == 8 ? 0 : 1;
+    list->Items.assign(arguments.begin(), arguments.end());
+    list->Numbers[121] = ub4(kind == 8 ? list->Items.size() - 1 : list->Items.size());
+    return list;
+}
+
+THandle* Subprogram(const char* name, ub4 kind, THandle* arguments) {
+    THandle* p = NewParam({{123, kind}}, {{4, name}});
+    p->Lists[108] = arguments;
+    return p;
+}
+
+THandle* SubprogramList(ub4 first, std::initializer_list<THandle*> members) {
+    THandle* list = NewParam({}, {});
+    list->FirstPosition = first;
+    list->Items.assign(members.begin(), members.end());
+    list->Numbers[121] = ub4(list->Items.size());
+    return list;
+}
+
+THandle* DescribeProcedure(const std::string& name) {
+    if (name == "RATES_SET")
+        return Subprogram(name.c_str(), 3,
+                          ArgumentList(2, {ProcArgument("P_CODE", 1, 0), ProcArgument("P_RATE", 2, 0, 1),
+                                           ProcArgument("P_OLD", 2, 1)}));
+    if (name == "RATE_OF")
+        return Subprogram(name.c_str(), 4, ArgumentList(3, {ProcArgument("", 2, 1), ProcArgument("P_CODE", 1, 0)}));
+    if (name == "BUMP")
+        return Subprogram(name.c_str(), 3,
+                          ArgumentList(2, {ProcArgument("P_VALUE", 2, 2), ProcArgument("P_STEP", 2, 0, 1)}));
+    if (name == "FLAG_CHECK")
+        return Subprogram(name.c_str(), 3,
+                          ArgumentList(2, {ProcArgument("P_FLAG", 252, 0), ProcArgument("P_SEEN", 252, 1)}));
+    if (name == "NEXT_DAY_OF")
+        return Subprogram(name.c_str(), 4, ArgumentList(3, {ProcArgument("", 12, 1), ProcArgument("P_DAY", 12, 0)}));
+    if (name == "TOUCH") return Subprogram(name.c_str(), 3, ArgumentList(2, {}));
+    if (name == "EMP_API") {
+        THandle* codes = ArgumentList(2, {ProcArgument("", 1, 1, 0, 10)});
+        THandle* p = NewParam({{123, 5}}, {{4, "EMP_API"}});
+        p->Lists[109] = SubprogramList(
+            0, {Subprogram("FIND", 3, ArgumentList(2, {ProcArgument("P_ID", 2, 0), ProcArgument("P_NAME", 1, 1)})),
+                Subprogram("FIND", 3, ArgumentList(2, {ProcArgument("P_NAME", 1, 0), ProcArgument("P_ID", 2, 1)})),
+                Subprogram("CODES", 3, ArgumentList(2, {ProcArgument("P_CODES", 251, 1, 0, 0, codes)}))});
+        return p;
+    }
+    if (name == "POINT_T") {
+        THandle* p = NewParam({{123, 6}}, {{4, "POINT_T"}});
+        p->Lists[231] = SubprogramList(
+            1, {Subprogram("DIST", 4, ArgumentList(8, {ProcArgument("", 2, 1), ProcArgument("P_OTHER", 2, 0)}))});
+        return p;
+    }
+    if (name == "EMPLOYEES") return NewParam({{123, 7}}, {{9, "SCOTT"}, {4, "EMP_API"}, {111, ""}});
+    return nullptr;
 }
 
 }  // namespace
@@ -1343,6 +1425,8 @@ QV_EXPORT sword OCIDescribeAny(void* svchp, void* errhp, void* objptr, ub4 objLe
         param = NewParam({{123, 7}}, {{9, "SCOTT"}, {4, "EMP"}, {111, "OTHER"}});
     } else if (name == "SCOTT.SEQ") {
         param = NewParam({{123, 18}}, {});
+    } else if (THandle* procedure = DescribeProcedure(name.rfind("SCOTT.", 0) == 0 ? name.substr(6) : name)) {
+        param = procedure;
     } else {
         return Fail(errhp, 4043, u"ORA-04043: object does not exist");
     }
@@ -1350,9 +1434,552 @@ QV_EXPORT sword OCIDescribeAny(void* svchp, void* errhp, void* objptr, ub4 objLe
     return 0;
 }
 
+// --- the OCI 7 describe of stored procedures ------------------------------------------------------
+// The rows of the same catalogue: a package member's overloads numbered from 1, a function's
+// result at position 0, a PL/SQL table's element one level down, a procedure without
+// arguments as one row without a type.
+
+namespace {
+
+struct TProcRow7 {
+    ub2 Overload, Position, Level;
+    std::string Name;
+    ub2 DataType;
+    ub1 Default, Mode;
+    ub4 Size;
+};
+
+void AddArgumentRows7(std::vector<TProcRow7>& rows, THandle* subprogram, ub2 overload) {
+    auto* list = static_cast<THandle*>(subprogram->Lists[108]);
+    if (list->Items.empty()) rows.push_back({overload, 1, 0, "", 0, 0, 0, 0});
+    for (std::size_t k = 0; k < list->Items.size(); ++k) {
+        auto* a = static_cast<THandle*>(list->Items[k]);
+        const ub2 position = ub2(k + list->FirstPosition);
+        rows.push_back({overload, position, 0, a->Attributes[4], ub2(a->Numbers[2]), ub1(a->Numbers[212]),
+                        ub1(a->Numbers[171]), a->Numbers[1]});
+        if (!a->Lists.count(108)) continue;
+        auto* element = static_cast<THandle*>(static_cast<THandle*>(a->Lists[108])->Items[0]);
+        rows.push_back({overload, position, 1, "", ub2(element->Numbers[2]), 0, ub1(element->Numbers[171]),
+                        element->Numbers[1]});
+    }
+}
+
+std::vector<TProcRow7> ProcRows7(std::string name) {
+    if (name.rfind("SCOTT.", 0) == 0) name = name.substr(6);
+    const std::size_t dot = name.find('.');
+    THandle* root = DescribeProcedure(name.substr(0, dot));
+    std::vector<TProcRow7> rows;
+    if (!root) return rows;
+    if (root->Numbers[123] == 7) {
+        const std::string target = root->Attributes[4] + (dot == std::string::npos ? "" : name.substr(dot));
+        FreeTree(root);
+        return ProcRows7(target);
+    }
+    if (dot == std::string::npos && root->Lists.count(108)) {
+        AddArgumentRows7(rows, root, 0);
+    } else if (dot != std::string::npos && root->Lists.count(109)) {
+        const std::string member = name.substr(dot + 1);
+        std::vector<THandle*> matches;
+        for (void* item : static_cast<THandle*>(root->Lists[109])->Items)
+            if (static_cast<THandle*>(item)->Attributes[4] == member) matches.push_back(static_cast<THandle*>(item));
+        // Overloads are numbered once a member has more than one.
+        for (std::size_t k = 0; k < matches.size(); ++k)
+            AddArgumentRows7(rows, matches[k], matches.size() > 1 ? ub2(k + 1) : 0);
+    }
+    FreeTree(root);
+    return rows;
+}
+
+}  // namespace
+
+QV_EXPORT sword OCISvcCtxToLda(void* svchp, void*, void* lda) {
+    if (!HandleOf(svchp, 3) || !lda) return -2;
+    Log("OCISvcCtxToLda");
+    return 0;
+}
+
+QV_EXPORT sword odessp(void* lda, ub1* objectName, size_t nameLength, ub1*, size_t, ub1*, size_t, ub2* overload,
+                       ub2* position, ub2* level, ub1** names, ub2* nameLengths, ub2* dataType, ub1* defaults,
+                       ub1* mode, ub4* size, sb2* precision, sb2* scale, ub1* radix, ub4* spare, ub4* count) {
+    if (!lda || !objectName || !count) return -1;
+    std::string name(reinterpret_cast<const char*>(objectName), nameLength);
+    for (char& ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    Log("odessp " + name);
+    const std::vector<TProcRow7> rows = ProcRows7(name);
+    if (rows.empty()) return -4043;
+    if (rows.size() > *count) return -1;
+    auto* nameCells = reinterpret_cast<char(*)[30]>(names);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const TProcRow7& r = rows[k];
+        overload[k] = r.Overload;
+        position[k] = r.Position;
+        level[k] = r.Level;
+        nameLengths[k] = ub2(std::min<std::size_t>(r.Name.size(), 30));
+        std::memcpy(nameCells[k], r.Name.data(), nameLengths[k]);
+        dataType[k] = r.DataType;
+        defaults[k] = r.Default;
+        mode[k] = r.Mode;
+        size[k] = r.Size;
+        precision[k] = 0;
+        scale[k] = 0;
+        radix[k] = 10;
+        spare[k] = 0;
+    }
+    *count = ub4(rows.size());
+    return 0;
+}
+
 QV_EXPORT sword OCIParamGet(const void* hndlp, ub4 htype, void*, void** parmdpp, ub4 pos) {
     THandle* h = HandleOf(hndlp, htype);
-    if (!h || !parmdpp || pos < 1 || pos > h->Items.size()) return -2;
-    *parmdpp = h->Items[pos - 1];
+    if (!h || !parmdpp || pos < h->FirstPosition || pos - h->FirstPosition >= h->Items.size()) return -2;
+    *parmdpp = h->Items[pos - h->FirstPosition];
+    return 0;
+}
+
+// --- OCI 7 statements ------------------------------------------------------------------------------
+// A cursor data area opened on a login data area parses a text, takes binds by name and
+// executes. LONG binds made for piecewise transfer are exchanged as the library does: the
+// execute answers "next input piece wanted" for every input LONG that is not null, in bind
+// order, then "buffer for the next output piece wanted" for every output LONG; the piece calls
+// say which piece and take or fill it. A bind's direction comes from the text: in a PL/SQL
+// block a name followed by ":=" is assigned (output), and input as well when it also appears
+// elsewhere. In a block, ":a := :b" copies b's value into a. Row counts and the row id go into
+// the cursor data area; fetches answer from the queued fetch answers.
+
+namespace {
+
+struct TBind7 {
+    std::string Name;  // upper case, with its colon
+    ub1* Value = nullptr;
+    sb4 Size = 0;
+    sword Type = 0;
+    sb2* Indicator = nullptr;
+    ub2* Length = nullptr;
+    sb4 ValueSkip = 0;   // 0: contiguous elements of Size bytes
+    sb4 LengthSkip = 0;  // 0: contiguous length words
+    bool Piecewise = false;
+    bool In = true;
+    bool Out = false;
+    bool Taken = false;  // its input LONG arrived whole at this execute
+    std::string Received;
+};
+
+// One LONG value to exchange: a bind's input or its output.
+struct TExchange7 {
+    std::size_t Bind;
+    bool Output;
+};
+
+struct TCursor7 {
+    std::string Text;
+    bool Parsed = false;
+    std::vector<TBind7> Binds;
+    sword Iterations = 1;
+    // The exchange of LONG pieces under way: what is still to come, in order, whether the
+    // current value had a piece already, the piece offered and what an output still has to give.
+    bool Exchanging = false;
+    std::vector<TExchange7> Pending;
+    bool PieceGiven = false;
+    bool AskedBefore = false;
+    ub1 Piece = 0;
+    void* PieceBuffer = nullptr;
+    ub4* PieceLength = nullptr;
+    std::string Output;
+    std::size_t OutputAt = 0;
+};
+
+struct TParseFailure {
+    std::string Word;
+    sb4 Code;
+};
+
+struct TOCI7Control {
+    std::map<void*, TCursor7> Cursors;
+    std::vector<TParseFailure> ParseFailures;
+    ub1 ParseWarning = 0;
+    std::string LongOutput;
+    std::map<sb4, std::string> Messages;
+    TOCI7RowId RowId{{0, 5, 0}, 0x41, 2};
+    std::string LastReceived;
+};
+
+TOCI7Control& OCI7() {
+    static TOCI7Control control;
+    return control;
+}
+
+std::string Upper(std::string text) {
+    for (char& ch : text) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+TOCI7CDA* CDA7(void* cda) { return static_cast<TOCI7CDA*>(cda); }
+
+TCursor7* Cursor7(void* cda) {
+    auto& cursors = OCI7().Cursors;
+    auto it = cursors.find(cda);
+    return it == cursors.end() ? nullptr : &it->second;
+}
+
+// Sets the return codes of the area and answers the status the library returns with them.
+sword Answer7(void* cda, sword status) {
+    TOCI7CDA* area = CDA7(cda);
+    area->ReturnCode = std::uint16_t(status < 0 ? -status : status == OCI7NoMoreRows ? 1403 : 0);
+    area->V2ReturnCode = std::int16_t(status == OCI7NoMoreRows ? 4 : status < 0 ? -1 : 0);
+    return status;
+}
+
+std::uint16_t FunctionType7(const std::string& text) {
+    switch (StatementType(text)) {
+        case 1: return 4;
+        case 2: return 5;
+        case 3: return 9;
+        case 4: return 3;
+        case 8:
+        case 9: return 34;
+        default: return 0;
+    }
+}
+
+bool IsNameChar(char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$' || ch == '#'; }
+
+// Where ":NAME" stands in the upper-cased text as a whole name.
+std::vector<std::size_t> NameUses(const std::string& text, const std::string& name) {
+    std::vector<std::size_t> uses;
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        const std::size_t end = at + name.size();
+        if (end < text.size() && IsNameChar(text[end])) continue;
+        uses.push_back(at);
+    }
+    return uses;
+}
+
+std::size_t SkipBlanks(const std::string& text, std::size_t at) {
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    return at;
+}
+
+void SetDirections(const TCursor7& c, TBind7& b) {
+    const std::string text = Upper(c.Text);
+    if (FunctionType7(text) != 34) return;
+    bool assigned = false, read = false;
+    for (std::size_t at : NameUses(text, b.Name)) {
+        if (text.compare(SkipBlanks(text, at + b.Name.size()), 2, ":=") == 0) assigned = true;
+        else read = true;
+    }
+    b.Out = assigned;
+    b.In = read || !assigned;
+}
+
+TBind7* BindNamed(TCursor7& c, const std::string& name) {
+    for (TBind7& b : c.Binds)
+        if (b.Name == name) return &b;
+    return nullptr;
+}
+
+ub1* ElementAt(const TBind7& b, sword k) {
+    return b.Value + std::size_t(k) * std::size_t(b.ValueSkip ? b.ValueSkip : b.Size);
+}
+
+ub2* LengthAt(const TBind7& b, sword k) {
+    if (!b.Length) return nullptr;
+    return reinterpret_cast<ub2*>(reinterpret_cast<ub1*>(b.Length) +
+                                  std::size_t(k) * std::size_t(b.LengthSkip ? b.LengthSkip : 2));
+}
+
+// ":a := :b" in a block copies b's first element into a.
+void RunAssignments(TCursor7& c) {
+    const std::string text = Upper(c.Text);
+    for (std::size_t at = text.find(":="); at != std::string::npos; at = text.find(":=", at + 2)) {
+        std::size_t left = at;
+        while (left > 0 && text[left - 1] == ' ') --left;
+        std::size_t start = left;
+        while (start > 0 && IsNameChar(text[start - 1])) --start;
+        const std::size_t from = SkipBlanks(text, at + 2);
+        if (start == 0 || text[start - 1] != ':' || from >= text.size() || text[from] != ':') continue;
+        std::size_t end = from + 1;
+        while (end < text.size() && IsNameChar(text[end])) ++end;
+        TBind7* target = BindNamed(c, text.substr(start - 1, left - start + 1));
+        TBind7* source = BindNamed(c, text.substr(from, end - from));
+        if (!target || !source || target->Piecewise || source->Piecewise || !target->Value || !source->Value) continue;
+        const sb4 size = std::min(target->Size, source->Size);
+        std::memmove(target->Value, source->Value, std::size_t(std::max(size, 0)));
+        if (target->Indicator) *target->Indicator = source->Indicator ? *source->Indicator : 0;
+        if (ub2* length = LengthAt(*target, 0)) *length = ub2(std::min<sb4>(source->Length ? *source->Length : size, size));
+    }
+}
+
+// An element as the call log shows it: text up to its terminator, else its bytes.
+std::string ElementText(const TBind7& b, sword k) {
+    if (b.Indicator && b.Indicator[k] < 0) return "null";
+    const ub1* value = ElementAt(b, k);
+    if (b.Type == 5 || b.Type == 97) {
+        const void* end = std::memchr(value, 0, std::size_t(b.Size));
+        return std::string(reinterpret_cast<const char*>(value),
+                           end ? std::size_t(static_cast<const ub1*>(end) - value) : std::size_t(b.Size));
+    }
+    const ub2* length = LengthAt(b, k);
+    return Hex(value, std::min(length ? std::size_t(*length) : std::size_t(b.Size), std::size_t(b.Size)));
+}
+
+void LogValues(const TCursor7& c) {
+    for (const TBind7& b : c.Binds) {
+        if (b.Piecewise) {
+            if (b.Taken) Log("long " + b.Name + " " + std::to_string(b.Received.size()));
+            continue;
+        }
+        if (!b.In || !b.Value) continue;
+        std::string line = "value " + b.Name;
+        for (sword k = 0; k < std::max<sword>(c.Iterations, 1); ++k) line += (k ? "," : " ") + ElementText(b, k);
+        Log(line);
+    }
+}
+
+// The next step of an execute: ask for the next LONG value, or finish the statement.
+sword NextStep7(void* cda, TCursor7& c) {
+    c.PieceGiven = false;
+    c.AskedBefore = false;
+    if (!c.Pending.empty()) {
+        const TExchange7& next = c.Pending.front();
+        if (!next.Output) return Answer7(cda, OCI7NeedInputPiece);
+        const TBind7& b = c.Binds[next.Bind];
+        c.Output = b.In ? b.Received : OCI7().LongOutput;
+        c.OutputAt = 0;
+        return Answer7(cda, OCI7NeedOutputPiece);
+    }
+    c.Exchanging = false;
+    TOCI7CDA* area = CDA7(cda);
+    const ub4 type = area->FunctionType;
+    area->RowsProcessed = type == 3 || type == 5 || type == 9 ? ub4(c.Iterations) : 0;
+    area->RowId = OCI7().RowId;
+    if (type == 34) RunAssignments(c);
+    LogValues(c);
+    Log("oexn end");
+    return Answer7(cda, 0);
+}
+
+sword Bind7(void* cda, const ub1* name, sword nameLength, TBind7 b, const std::string& call) {
+    TCursor7* c = Cursor7(cda);
+    if (!c || !c->Parsed || !name) return Answer7(cda, -1001);
+    b.Name = Upper(std::string(reinterpret_cast<const char*>(name), std::size_t(std::max(nameLength, 0))));
+    if (NameUses(Upper(c->Text), b.Name).empty()) return Answer7(cda, -1036);
+    SetDirections(*c, b);
+    Log(call + " " + b.Name + " " + std::to_string(b.Size) + " " + std::to_string(b.Type));
+    if (TBind7* old = BindNamed(*c, b.Name)) *old = b;
+    else c->Binds.push_back(b);
+    return Answer7(cda, 0);
+}
+
+// Takes the piece offered for the current value and answers the next step.
+sword TakePiece7(void* cda, TCursor7& c) {
+    if (!c.PieceGiven) return Answer7(cda, -3131);
+    const TExchange7 current = c.Pending.front();
+    TBind7& b = c.Binds[current.Bind];
+    const std::size_t length = c.PieceLength ? *c.PieceLength : 0;
+    c.PieceGiven = false;
+    c.AskedBefore = true;
+    if (!current.Output) {
+        if (length && c.PieceBuffer) b.Received.append(static_cast<const char*>(c.PieceBuffer), length);
+        if (c.Piece != 3 && c.Piece != 0) return Answer7(cda, OCI7NeedInputPiece);
+        OCI7().LastReceived = b.Received;
+        b.Taken = true;
+        c.Pending.erase(c.Pending.begin());
+        return NextStep7(cda, c);
+    }
+    const std::size_t n = std::min(length, c.Output.size() - c.OutputAt);
+    if (n && c.PieceBuffer) std::memcpy(c.PieceBuffer, c.Output.data() + c.OutputAt, n);
+    if (c.PieceLength) *c.PieceLength = ub4(n);
+    c.OutputAt += n;
+    if (c.OutputAt < c.Output.size()) return Answer7(cda, OCI7NeedOutputPiece);
+    if (b.Indicator) *b.Indicator = c.Output.empty() ? -1 : 0;
+    c.Pending.erase(c.Pending.begin());
+    return NextStep7(cda, c);
+}
+
+}  // namespace
+
+namespace {
+
+void ResetOCI7() { OCI7() = TOCI7Control{}; }
+
+std::string OCI7Message(sb4 code) {
+    auto it = OCI7().Messages.find(code);
+    return it == OCI7().Messages.end() ? std::string() : it->second;
+}
+
+}  // namespace
+
+// The next parses of a text holding the word fail with this code and message, at the word.
+QV_EXPORT void QVDoubleFailParse7(const char* word, sb4 code, const char* message) {
+    OCI7().ParseFailures.push_back({Upper(word), code});
+    OCI7().Messages[code] = message;
+}
+
+// The row id executes leave in the cursor data area.
+QV_EXPORT void QVDoubleSetRowId7(ub4 objectNo, ub2 fileNo, ub4 blockNo, ub2 rowNo) {
+    OCI7().RowId = TOCI7RowId{{objectNo, fileNo, 0}, blockNo, rowNo};
+}
+
+// The warning flags the next parses report.
+QV_EXPORT void QVDoubleSetParseWarning7(ub1 flags) { OCI7().ParseWarning = flags; }
+
+// What output LONG binds that are not input as well receive.
+QV_EXPORT void QVDoubleSetLongOutput7(const char* data, ub4 size) { OCI7().LongOutput.assign(data, size); }
+
+// The last input LONG received whole.
+QV_EXPORT const char* QVDoubleLongReceived7(ub4* size) {
+    *size = ub4(OCI7().LastReceived.size());
+    return OCI7().LastReceived.data();
+}
+
+QV_EXPORT sword oopen(void* cda, void* lda, ub1*, sword, sword, ub1*, sword) {
+    if (!cda || !lda) return -1;
+    std::memset(cda, 0, sizeof(TOCI7CDA));
+    OCI7().Cursors[cda] = TCursor7{};
+    Log("oopen");
+    return 0;
+}
+
+QV_EXPORT sword oclose(void* cda) {
+    if (!Cursor7(cda)) return Answer7(cda, -1001);
+    OCI7().Cursors.erase(cda);
+    Log("oclose");
+    return Answer7(cda, 0);
+}
+
+QV_EXPORT sword oparse(void* cda, ub1* text, sb4 length, sword deferred, ub4 behaviour) {
+    TCursor7* c = Cursor7(cda);
+    if (!c || !text) return -1001;
+    std::string sql(reinterpret_cast<const char*>(text),
+                    length < 0 ? std::strlen(reinterpret_cast<char*>(text)) : std::size_t(length));
+    while (!sql.empty() && sql.back() == '\0') sql.pop_back();
+    Log("oparse " + sql + " " + std::to_string(deferred) + " " + std::to_string(behaviour));
+    *c = TCursor7{};
+    c->Text = sql;
+    TOCI7CDA* area = CDA7(cda);
+    const std::string upper = Upper(sql);
+    for (const TParseFailure& f : OCI7().ParseFailures) {
+        const std::size_t at = upper.find(f.Word);
+        if (at == std::string::npos) continue;
+        area->ParseErrorOffset = std::uint16_t(at);
+        return Answer7(cda, -f.Code);
+    }
+    c->Parsed = true;
+    area->FunctionType = FunctionType7(upper);
+    area->WarningFlags = OCI7().ParseWarning;
+    area->ParseErrorOffset = 0;
+    return Answer7(cda, 0);
+}
+
+namespace {
+
+TBind7 NewBind7(ub1* value, sb4 size, sword type, sb2* indicator, ub2* length) {
+    TBind7 b;
+    b.Value = value;
+    b.Size = size;
+    b.Type = type;
+    b.Indicator = indicator;
+    b.Length = length;
+    return b;
+}
+
+}  // namespace
+
+QV_EXPORT sword obndrv(void* cda, ub1* name, sword nameLength, ub1* value, sword size, sword type, sword, sb2* ind,
+                       ub1*, sword, sword) {
+    return Bind7(cda, name, nameLength, NewBind7(value, size, type, ind, nullptr), "obndrv");
+}
+
+QV_EXPORT sword obndra(void* cda, ub1* name, sword nameLength, ub1* value, sword size, sword type, sword, sb2* ind,
+                       ub2* length, ub2*, ub4, ub4*, ub1*, sword, sword) {
+    return Bind7(cda, name, nameLength, NewBind7(value, size, type, ind, length), "obndra");
+}
+
+QV_EXPORT sword obindps(void* cda, ub1 opcode, ub1* name, sb4 nameLength, ub1* value, sb4 size, sword type, sword,
+                        sb2* ind, ub2* length, ub2*, sb4 valueSkip, sb4, sb4 lengthSkip, sb4, ub4 maxCount, ub4*,
+                        ub1*, sb4, sword) {
+    TBind7 b = NewBind7(value, size, type, ind, length);
+    b.ValueSkip = valueSkip;
+    b.LengthSkip = lengthSkip;
+    b.Piecewise = opcode == 0 && !value && (type == 8 || type == 24);
+    return Bind7(cda, name, sword(nameLength), b,
+                 "obindps " + std::to_string(opcode) + " " + std::to_string(maxCount));
+}
+
+QV_EXPORT sword oexn(void* cda, sword iterations, sword rowOffset) {
+    TCursor7* c = Cursor7(cda);
+    if (!c || !c->Parsed) return Answer7(cda, -1001);
+    if (c->Exchanging) return TakePiece7(cda, *c);
+    Log("oexn " + std::to_string(iterations) + " " + std::to_string(rowOffset));
+    c->Iterations = iterations;
+    c->Pending.clear();
+    for (std::size_t k = 0; k < c->Binds.size(); ++k) {
+        TBind7& b = c->Binds[k];
+        b.Received.clear();
+        b.Taken = false;
+        if (b.Piecewise && b.In && b.Indicator && *b.Indicator >= 0) c->Pending.push_back({k, false});
+    }
+    for (std::size_t k = 0; k < c->Binds.size(); ++k)
+        if (c->Binds[k].Piecewise && c->Binds[k].Out) c->Pending.push_back({k, true});
+    c->Exchanging = true;
+    return NextStep7(cda, *c);
+}
+
+QV_EXPORT sword ogetpi(void* cda, ub1* piece, void** context, ub4* iteration, ub4* index) {
+    TCursor7* c = Cursor7(cda);
+    if (!c || !c->Exchanging || c->Pending.empty()) return Answer7(cda, -3131);
+    *piece = c->AskedBefore ? 2 : 1;
+    if (context) *context = nullptr;
+    if (iteration) *iteration = 0;
+    if (index) *index = 0;
+    return Answer7(cda, 0);
+}
+
+QV_EXPORT sword osetpi(void* cda, ub1 piece, void* buffer, ub4* length) {
+    TCursor7* c = Cursor7(cda);
+    if (!c) return Answer7(cda, -1001);
+    Log("osetpi " + std::to_string(piece) + " " + std::to_string(length ? *length : 0));
+    c->Piece = piece;
+    c->PieceBuffer = buffer;
+    c->PieceLength = length;
+    c->PieceGiven = c->Exchanging;
+    return Answer7(cda, 0);
+}
+
+QV_EXPORT sword odefin(void* cda, sword position, ub1*, sword size, sword type, sword, sb2*, ub1*, sword, sword, ub2*,
+                       ub2*) {
+    if (!Cursor7(cda)) return Answer7(cda, -1001);
+    Log("odefin " + std::to_string(position) + " " + std::to_string(size) + " " + std::to_string(type));
+    return Answer7(cda, 0);
+}
+
+QV_EXPORT sword odefinps(void* cda, ub1 opcode, sword position, ub1*, sb4 size, sword type, sword, sb2*, ub1*, sb4,
+                         sword, ub2*, ub2*, sb4 valueSkip, sb4 indicatorSkip, sb4, sb4) {
+    if (!Cursor7(cda)) return Answer7(cda, -1001);
+    Log("odefinps " + std::to_string(opcode) + " " + std::to_string(position) + " " + std::to_string(size) + " " +
+        std::to_string(type) + " " + std::to_string(valueSkip) + " " + std::to_string(indicatorSkip));
+    return Answer7(cda, 0);
+}
+
+QV_EXPORT sword ofen(void* cda, sword rows) {
+    if (!Cursor7(cda)) return Answer7(cda, -1001);
+    Log("ofen " + std::to_string(rows));
+    auto& answers = Control().FetchAnswers;
+    if (answers.empty()) return Answer7(cda, OCI7NoMoreRows);
+    const auto [status, added] = answers.front();
+    answers.erase(answers.begin());
+    CDA7(cda)->RowsProcessed += added;
+    return Answer7(cda, status);
+}
+
+QV_EXPORT sword ocan(void* cda) {
+    if (!Cursor7(cda)) return Answer7(cda, -1001);
+    Log("ocan");
+    return Answer7(cda, 0);
+}
+
+QV_EXPORT sword obreak(void* lda) {
+    if (!lda) return -1;
+    Log("obreak");
     return 0;
 }
