@@ -319,6 +319,12 @@ class TDBGridColumnsEh : public TCollection {
     void ActiveChanged();
     TColumnEh* Items(Integer Index) const { return static_cast<TColumnEh*>(TCollection::Items(Index)); }
     TCustomDBGridEh* Grid() const { return FGrid; }
+    // The columns as a component stream (a TColumnsWrapper holding them); loading
+    // reads into a fresh collection of the grid's own kind and assigns it here.
+    void SaveToStream(TStream* S);
+    void LoadFromStream(TStream* S);
+    void SaveToFile(const String& Filename);
+    void LoadFromFile(const String& Filename);
     TDBGridColumnsState State() const;
     void SetState(TDBGridColumnsState Value);
     TPersistent* GetOwner() override;
@@ -329,6 +335,15 @@ protected:
 private:
     bool AllColumnsBuilt() const;
     TCustomDBGridEh* FGrid;
+};
+
+// The component that carries a columns collection through a component stream.
+class TColumnsWrapper : public TComponent {
+    QV_CLASS(TColumnsWrapper, TComponent)
+    explicit TColumnsWrapper(TComponent* AOwner) : TComponent(AOwner) {}
+    TDBGridColumnsEh* Columns() const { return FColumns; }
+    void SetColumns(TDBGridColumnsEh* Value) { FColumns->Assign(Value); }
+    TDBGridColumnsEh* FColumns = nullptr;  // not owned
 };
 
 // Links one grid to its data source: the field map (grid column position ->

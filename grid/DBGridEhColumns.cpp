@@ -1,5 +1,7 @@
 #include "grid/DBGridEh.h"
 
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/TypeInfo.h"
 #include "platform/win/Font.h"
 #include "platform/win/Paint.h"
@@ -51,6 +53,12 @@ const bool columnEhPublished = PublishProperties(
         PublishedPropertyOf<TColumnEh>(u"MinWidth", &TColumnEh::MinWidth, &TColumnEh::SetMinWidth).Default(0),
         PublishedPropertyOf<TColumnEh>(u"Tag", &TColumnEh::Tag, &TColumnEh::SetTag).Default(0),
     });
+
+const bool columnsWrapperPublished = PublishProperties(
+    TColumnsWrapper::StaticClass(),
+    {PublishedPropertyOf<TColumnsWrapper>(u"Columns", &TColumnsWrapper::Columns, &TColumnsWrapper::SetColumns)});
+
+const bool columnsWrapperRegistered = (RegisterClass(TColumnsWrapper::StaticClass()), true);
 
 }  // namespace
 
@@ -442,4 +450,33 @@ void TDBGridColumnsEh::Update(TCollectionItem* Item) {
             }
     }
     if (FGrid->LayoutLock() == 0) FGrid->InvalidateEditor();
+}
+
+// --- streams ---
+
+void TDBGridColumnsEh::SaveToStream(TStream* S) {
+    TColumnsWrapper wrapper(nullptr);
+    wrapper.FColumns = this;
+    TWriter writer(S);
+    writer.WriteRootComponent(&wrapper);
+}
+
+void TDBGridColumnsEh::LoadFromStream(TStream* S) {
+    std::unique_ptr<TDBGridColumnsEh> fresh =
+        FGrid ? FGrid->CreateColumns() : std::make_unique<TDBGridColumnsEh>(nullptr, ItemClass());
+    TColumnsWrapper wrapper(nullptr);
+    wrapper.FColumns = fresh.get();
+    TReader reader(S);
+    reader.ReadRootComponent(&wrapper);
+    Assign(fresh.get());
+}
+
+void TDBGridColumnsEh::SaveToFile(const String& Filename) {
+    TFileStream file(Filename, fmCreate);
+    SaveToStream(&file);
+}
+
+void TDBGridColumnsEh::LoadFromFile(const String& Filename) {
+    TFileStream file(Filename, fmOpenRead);
+    LoadFromStream(&file);
 }

@@ -5,6 +5,9 @@
 
 #include "dataaccess/core/VirtualTable.h"
 #include "grid/DropDownIntfEh.h"
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Timers.h"
@@ -488,6 +491,103 @@ TEST_F(DBGridEhTest, HighlightColoursFollowFocusAndColourDepth) {
     EXPECT_EQ(colourOf(256), clBtnFace) << "unfocused, 256 colours";
     EXPECT_EQ(colourOf(-1), DBGridEhDefaultStyle()->LightenColor(clWindow, clBtnShadow, false)) << "unfocused, true colour";
     style->SetScreenNumColorsForTest(-1);
+}
+
+}  // namespace
+
+namespace {
+
+// The columns a customized grid stores: names, own widths, hidden state, limits.
+void CustomizeForStreaming(TCustomDBGridEh* grid) {
+    grid->Columns()->Add()->SetFieldName(u"ID");
+    TColumnEh* name = grid->Columns()->Add();
+    name->SetFieldName(u"NAME");
+    name->SetWidth(120);
+    name->SetMaxWidth(200);
+    name->SetTag(7);
+    grid->Columns()->Add()->SetFieldName(u"NOTE");
+    grid->Columns()->Items(2)->SetVisible(false);
+}
+
+void ExpectStreamedColumns(TCustomDBGridEh* grid) {
+    ASSERT_EQ(grid->Columns()->Count(), 3);
+    EXPECT_EQ(grid->Columns()->State(), csCustomized);
+    TColumnEh* name = grid->Columns()->Items(1);
+    EXPECT_EQ(name->FieldName(), u"NAME");
+    EXPECT_EQ(name->Width(), 120);
+    EXPECT_TRUE(name->AssignedValues().Contains(cvWidth));
+    EXPECT_EQ(name->MaxWidth(), 200);
+    EXPECT_EQ(name->Tag(), 7);
+    EXPECT_FALSE(grid->Columns()->Items(0)->AssignedValues().Contains(cvWidth)) << "an unassigned width stays unstored";
+    EXPECT_FALSE(grid->Columns()->Items(2)->Visible());
+}
+
+TEST(DBGridEhColumnsStreaming, SaveToStreamAndFileRoundTrip) {
+    TComponent owner(nullptr);
+    auto* source = new TDBGridEh(&owner);
+    CustomizeForStreaming(source);
+    TMemoryStream stream;
+    source->Columns()->SaveToStream(&stream);
+    stream.SetPosition(0);
+    auto* target = new TDBGridEh(&owner);
+    target->Columns()->Add()->SetFieldName(u"OLD");
+    target->Columns()->LoadFromStream(&stream);
+    ExpectStreamedColumns(target);
+
+    const String path = Utf8ToString(::testing::TempDir()) + u"dbgrideh_columns.bin";
+    source->Columns()->SaveToFile(path);
+    auto* fromFile = new TDBGridEh(&owner);
+    fromFile->Columns()->LoadFromFile(path);
+    ExpectStreamedColumns(fromFile);
+    DeleteFile(path);
+}
+
+TEST(DBGridEhColumnsStreaming, FormStreamingCarriesColumns) {
+    TComponent owner(nullptr), sourceOwner(nullptr);
+    auto* source = new TDBGridEh(&sourceOwner);
+    source->SetName(u"Grid");
+    CustomizeForStreaming(source);
+    TMemoryStream stream;
+    TWriter(&stream).WriteRootComponent(source);
+    stream.SetPosition(0);
+    auto* target = new TDBGridEh(&owner);
+    TReader(&stream).ReadRootComponent(target);
+    ExpectStreamedColumns(target);
+
+    auto* plain = new TDBGridEh(&owner);
+    TMemoryStream empty;
+    TWriter(&empty).WriteRootComponent(plain);
+    empty.SetPosition(0);
+    auto* plainTarget = new TDBGridEh(&owner);
+    plainTarget->Columns()->Add()->SetFieldName(u"KEPT");
+    TReader(&empty).ReadRootComponent(plainTarget);
+    EXPECT_EQ(plainTarget->Columns()->Count(), 1) << "default columns are not written, so nothing is read over them";
+}
+
+TEST(DBGridEhColumnsAssign, CopiesOnlyWhatTheSourceAssigned) {
+    TComponent owner(nullptr);
+    auto* grid = new TDBGridEh(&owner);
+    TColumnEh* source = grid->Columns()->Add();
+    TColumnEh* target = grid->Columns()->Add();
+    source->SetFieldName(u"A");
+    source->SetColor(clRed);
+    source->SetReadOnly(false);
+    source->Title()->SetCaption(u"Caption");
+    source->SetVisible(false);
+    target->SetWidth(99);
+    target->Assign(source);
+    struct Case {
+        TColumnEhValue flag;
+        bool expected;
+    } cases[] = {
+        {cvColor, true}, {cvReadOnly, true}, {cvTitleCaption, true}, {cvWidth, false}, {cvAlignment, false},
+        {cvFont, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(target->AssignedValues().Contains(c.flag), c.expected) << int(c.flag);
+    EXPECT_EQ(target->Color(), clRed);
+    EXPECT_EQ(target->Title()->Caption(), u"Caption");
+    EXPECT_FALSE(target->Visible());
+    EXPECT_EQ(target->FieldName(), u"A");
 }
 
 }  // namespace
