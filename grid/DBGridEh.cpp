@@ -32,6 +32,7 @@ TDBGridEhSumList::TDBGridEhSumList(TCustomDBGridEh* AOwner) : TDBSumListProducer
 // --- creation and destruction ---------------------------------------------------------------
 
 TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGridEh(AOwner) {
+    DBGridEhEnsureStarted();
     SetStyle(DBGridEhDefaultStyle());
     SetCenter(DBGridEhDefaultCenter());
     TCustomGridEh::SetDefaultDrawing(false);
@@ -598,4 +599,7 @@ void TCustomDBGridEh::SetSortMarkedColumns() {
         if (column) FSortMarkedColumns->Add(column);
 }
 
-Integer TCustomDBGridEh::MeasureSortIndexText(const String& Text) { return Canvas()->TextWidth(Text); }
+Integer TCustomDBGridEh::MeasureSortIndexText(const String& Text) {
+    if (TFont* font = DBGridEhSortIndexFont()) Canvas()->Font()->Assign(font);
+    return Canvas()->TextWidth(Text);
+}

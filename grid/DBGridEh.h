@@ -16,6 +16,7 @@
 #include "platform/db/DB.h"
 #include "platform/rtl/Collection.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 
 #include <functional>
@@ -453,6 +454,33 @@ TDBGridEhStyle* DBGridEhDefaultStyle();
 TDBGridEhCenter* DBGridEhDefaultCenter();
 void SetDBGridEhDefaultStyle(TDBGridEhStyle* Value);
 void SetDBGridEhDefaultCenter(TDBGridEhCenter* Value);
+
+// Unit start-up: the shared style and centre, the sort-index font, the three
+// selection cursors (EOutOfResources "Cannot load cursor resource" at the first
+// one missing, and nothing after it is made), the key settings, the colours of
+// the incremental search, the glyph lists and a shared cell-parameters object.
+// It needs the window system, so the first grid runs it rather than the loader;
+// shut-down frees everything it made.
+void DBGridEhInitialization();
+void DBGridEhFinalization();
+void DBGridEhEnsureStarted();
+TFont* DBGridEhSortIndexFont();
+TImageList* DBGridEhIndicators();
+TImageList* DBGridEhSortMarkerImages();
+HCURSOR DBGridEhColSelectCursor();
+HCURSOR DBGridEhRowSelectCursor();
+HCURSOR DBGridEhRowSelectRTLCursor();
+TColCellParamsEh* DBGridEhSharedCellParams();
+extern TShortCut DBGridEhIncSearchKey;
+extern TShortCut DBGridEhIncSearchNextKey;
+extern TShortCut DBGridEhIncSearchPriorKey;
+extern TShortCut DBGridEhPrevRecordValueKey;
+extern TShortCut DBGridEhFindDialogKey;
+extern Integer DBGridEhIncSearchTimeOut;
+extern TColor DBGridEhInplaceSearchColor;
+extern TColor DBGridEhInplaceSearchTextColor;
+// Keeps buffered painting off when set; nothing in the system sets it.
+extern bool DBGridEhNoBufferedPaint;
 
 // Where a grid cell lies: column area 0 indicator, 1 data; row area 0 title,
 // 1 filter row, 2 data, 4 footer; indices relative to their area.

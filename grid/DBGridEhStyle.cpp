@@ -31,19 +31,8 @@ void AddGridOnce(std::vector<TCustomDBGridEh*>& Grids, TCustomDBGridEh* Grid) {
 
 }  // namespace
 
-// Made on first use rather than while static objects are constructed: the style
-// reads the screen, which needs the window system. Once freed they stay gone.
-TDBGridEhStyle* DBGridEhDefaultStyle() {
-    static const bool created = (gDBGridEhStyle = new TDBGridEhStyle(), true);
-    (void)created;
-    return gDBGridEhStyle;
-}
-
-TDBGridEhCenter* DBGridEhDefaultCenter() {
-    static const bool created = (gDBGridEhCenter = new TDBGridEhCenter(), true);
-    (void)created;
-    return gDBGridEhCenter;
-}
+TDBGridEhStyle* DBGridEhDefaultStyle() { return gDBGridEhStyle; }
+TDBGridEhCenter* DBGridEhDefaultCenter() { return gDBGridEhCenter; }
 void SetDBGridEhDefaultStyle(TDBGridEhStyle* Value) { gDBGridEhStyle = Value; }
 void SetDBGridEhDefaultCenter(TDBGridEhCenter* Value) { gDBGridEhCenter = Value; }
 
