@@ -603,3 +603,25 @@ Integer TCustomDBGridEh::MeasureSortIndexText(const String& Text) {
     if (TFont* font = DBGridEhSortIndexFont()) Canvas()->Font()->Assign(font);
     return Canvas()->TextWidth(Text);
 }
+
+// --- actions of the indicator title's menu --------------------------------------------------
+
+bool TCustomDBGridEh::CheckCopyAction() {
+    return FDataLink->Active() && !FDataLink->DataSet()->IsEmpty();
+}
+
+bool TCustomDBGridEh::CheckCutAction() { return CheckCopyAction() && CheckDeleteAction(); }
+
+bool TCustomDBGridEh::CheckPasteAction() {
+    return FDataLink->Active() && !FReadOnly && !FDataLink->ReadOnly() && FOptions.Contains(dgEditing);
+}
+
+bool TCustomDBGridEh::CheckDeleteAction() {
+    return CheckCopyAction() && !FReadOnly && !FDataLink->ReadOnly() && FAllowedOperations.Contains(alopDeleteEh);
+}
+
+bool TCustomDBGridEh::CheckSelectAllAction() { return CheckCopyAction() && FOptions.Contains(dgMultiSelect); }
+
+void TCustomDBGridEh::DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu) {
+    if (FCenter) FCenter->BuildIndicatorTitleMenu(this, PopupMenu);
+}

@@ -423,6 +423,32 @@ private:
     bool FIsDrawFocusRect = true;
 };
 
+// The indicator column's title cell.
+class TDBGridEhIndicatorTitle : public TPersistent {
+    QV_CLASS(TDBGridEhIndicatorTitle, TPersistent)
+    bool ShowDropDownSign = false;
+    bool TitleButton = false;
+    bool UseGlobalMenu = true;
+    TPopupMenu* DropdownMenu = nullptr;
+};
+
+// An item of the indicator title's menu that toggles one column.
+class TColumnEhMenuItem : public TMenuItem {
+    QV_CLASS(TColumnEhMenuItem, TMenuItem)
+    using TMenuItem::TMenuItem;
+    TColumnEh* ColumnEh = nullptr;
+};
+
+// A shared item of the indicator title's menu, bound to a grid while the menu is built.
+class TDBGridEhMenuItem : public TMenuItem {
+    QV_CLASS(TDBGridEhMenuItem, TMenuItem)
+    using TMenuItem::TMenuItem;
+    TCustomDBGridEh* Grid = nullptr;
+    TDBGridEhStyleIndicatorTitleMenuEh TitleMenu = itmVisibleColumnsEh;
+};
+
+using TDBGridEhBuildIndicatorTitleMenu = std::function<void(TCustomDBGridEh* Grid, TPopupMenu*& PopupMenu)>;
+
 // The process-wide behaviour object: clicks on cells and the indicator title.
 class TDBGridEhCenter : public TPersistent {
     QV_CLASS(TDBGridEhCenter, TPersistent)
@@ -437,6 +463,14 @@ class TDBGridEhCenter : public TPersistent {
                         Integer Y);
     virtual void DefaultCellMouseClick(TCustomDBGridEh* Grid, TGridCoord Cell, TMouseButton Button,
                                        TShiftState Shift, Integer X, Integer Y);
+    void BuildIndicatorTitleMenu(TCustomDBGridEh* Grid, TPopupMenu*& PopupMenu);
+    // The shared popup menu: the global items the grid's indicator title allows,
+    // then a copy of the title's own drop-down menu.
+    virtual void DefaultBuildIndicatorTitleMenu(TCustomDBGridEh* Grid, TPopupMenu*& PopupMenu);
+    const TDBGridEhBuildIndicatorTitleMenu& OnBuildIndicatorTitleMenu() const { return FOnBuildIndicatorTitleMenu; }
+    void SetOnBuildIndicatorTitleMenu(TDBGridEhBuildIndicatorTitleMenu Value) {
+        FOnBuildIndicatorTitleMenu = std::move(Value);
+    }
     TDBGridEhStyleIndicatorTitleMenusEh IndicatorTitleMenus() const { return FIndicatorTitleMenus; }
     void SetIndicatorTitleMenus(TDBGridEhStyleIndicatorTitleMenusEh Value) { FIndicatorTitleMenus = Value; }
     const TGridEhCellMouseEvent& OnCellMouseClick() const { return FOnCellMouseClick; }
@@ -447,7 +481,13 @@ private:
     TDBGridEhStyleIndicatorTitleMenusEh FIndicatorTitleMenus{itmVisibleColumnsEh, itmCut, itmCopy,
                                                                itmPaste, itmDelete, itmSelectAll};
     TGridEhCellMouseEvent FOnCellMouseClick;
+    TDBGridEhBuildIndicatorTitleMenu FOnBuildIndicatorTitleMenu;
 };
+
+// The shared indicator-title menu and its shared items (null until first built).
+TPopupMenu* DBGridEhIndicatorTitlePopupMenu();
+// Frees the shared menu and items (the unit's shut-down does it).
+void FreeDBGridEhIndicatorTitleMenus();
 
 // The process-wide objects the unit creates at start-up (null once shut down).
 TDBGridEhStyle* DBGridEhDefaultStyle();
@@ -626,6 +666,15 @@ class TCustomDBGridEh : public TCustomGridEh {
     virtual Integer GetTitleRowCount() { return FOptions.Contains(dgTitles) ? 1 : 0; }
     virtual Integer GetFilterRowCount() { return FSTFilterVisible ? 1 : 0; }
     virtual bool GridOrEditorFocused();
+    TDBGridEhIndicatorTitle* IndicatorTitle() const { return FIndicatorTitle.get(); }
+    // Whether a clipboard, delete or select-all action is possible now: an open
+    // dataset with records, and for the changing ones a grid that may edit.
+    virtual bool CheckCopyAction();
+    virtual bool CheckCutAction();
+    virtual bool CheckPasteAction();
+    virtual bool CheckDeleteAction();
+    virtual bool CheckSelectAllAction();
+    virtual void DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu);
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 protected:
@@ -684,6 +733,7 @@ private:
     TColor FEvenRowColor = clWindow, FOddRowColor = clWindow;
     bool FAcquireFocus = true;
     std::unique_ptr<TColCellParamsEh> FColCellParamsEh;
+    std::unique_ptr<TDBGridEhIndicatorTitle> FIndicatorTitle = std::make_unique<TDBGridEhIndicatorTitle>();
     bool FDrawMemoText = false;
     Integer FFooterRowCount = 0;
     Integer FFrozenCols = 0;

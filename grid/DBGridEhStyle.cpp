@@ -1,5 +1,6 @@
 #include "grid/DBGridEh.h"
 
+#include "platform/ui/Forms.h"
 #include "platform/win/GdiBlt.h"
 
 #include <algorithm>
@@ -8,6 +9,9 @@
 namespace {
 
 TDBGridEhStyle* gDBGridEhStyle = nullptr;
+TPopupMenu* gIndicatorTitlePopupMenu = nullptr;
+TDBGridEhMenuItem* gIndicatorTitleItems[6] = {};
+void DetachSharedIndicatorTitleItems();
 TDBGridEhCenter* gDBGridEhCenter = nullptr;
 
 // One channel of LightenColor, halves to even as the platform's float-to-int store.
@@ -144,3 +148,134 @@ void TDBGridEhCenter::CellMouseClick(TCustomDBGridEh* Grid, TGridCoord Cell, TMo
 }
 
 void TDBGridEhCenter::DefaultCellMouseClick(TCustomDBGridEh*, TGridCoord, TMouseButton, TShiftState, Integer, Integer) {}
+
+// --- the indicator title's menu -------------------------------------------------------------
+
+TPopupMenu* DBGridEhIndicatorTitlePopupMenu() { return gIndicatorTitlePopupMenu; }
+
+// A menu item frees its subitems when cleared; the shared items outlive every
+// build of the menu, so they leave it first.
+namespace {
+
+void DetachSharedIndicatorTitleItems() {
+    for (TDBGridEhMenuItem* item : gIndicatorTitleItems)
+        if (item && item->Parent()) item->Parent()->Remove(item);
+}
+
+}  // namespace
+
+void FreeDBGridEhIndicatorTitleMenus() {
+    DetachSharedIndicatorTitleItems();
+    for (TDBGridEhMenuItem*& item : gIndicatorTitleItems) {
+        delete item;
+        item = nullptr;
+    }
+    delete gIndicatorTitlePopupMenu;
+    gIndicatorTitlePopupMenu = nullptr;
+}
+
+void TDBGridEhCenter::BuildIndicatorTitleMenu(TCustomDBGridEh* Grid, TPopupMenu*& PopupMenu) {
+    if (FOnBuildIndicatorTitleMenu)
+        FOnBuildIndicatorTitleMenu(Grid, PopupMenu);
+    else
+        DefaultBuildIndicatorTitleMenu(Grid, PopupMenu);
+}
+
+namespace {
+
+const Char* const kIndicatorTitleMenuCaptions[] = {u"Visible columns", u"Cut", u"Copy", u"Paste", u"Delete",
+                                                   u"Select All"};
+
+TDBGridEhMenuItem* SharedIndicatorTitleItem(TDBGridEhStyleIndicatorTitleMenuEh Kind) {
+    TDBGridEhMenuItem*& item = gIndicatorTitleItems[Kind];
+    if (!item) {
+        item = new TDBGridEhMenuItem(Screen);
+        item->SetCaption(kIndicatorTitleMenuCaptions[Kind]);
+        item->TitleMenu = Kind;
+    }
+    return item;
+}
+
+bool IndicatorTitleActionEnabled(TCustomDBGridEh* Grid, TDBGridEhStyleIndicatorTitleMenuEh Kind) {
+    const TDBGridEhEditActions actions = Grid->EditActions();
+    switch (Kind) {
+        case itmCut: return Grid->CheckCutAction() && actions.Contains(geaCutEh);
+        case itmCopy: return Grid->CheckCopyAction() && actions.Contains(geaCopyEh);
+        case itmPaste: return Grid->CheckPasteAction() && actions.Contains(geaPasteEh);
+        case itmDelete: return Grid->CheckDeleteAction() && actions.Contains(geaDeleteEh);
+        case itmSelectAll: return Grid->CheckSelectAllAction() && actions.Contains(geaSelectAllEh);
+        case itmVisibleColumnsEh: return true;
+    }
+    return false;
+}
+
+void FillVisibleColumnsItem(TDBGridEhMenuItem* Item, TCustomDBGridEh* Grid, TPopupMenu* Owner) {
+    Item->Clear();
+    for (Integer i = 0; i < Grid->Columns()->Count(); ++i) {
+        TColumnEh* column = Grid->Columns()->Items(i);
+        const String caption = column->Title()->Caption();
+        if (caption.empty()) continue;
+        auto* sub = new TColumnEhMenuItem(Owner);
+        sub->ColumnEh = column;
+        sub->SetCaption(caption);
+        sub->SetChecked(column->Visible());
+        sub->SetOnClick([sub](TObject*) { sub->ColumnEh->SetVisible(!sub->ColumnEh->Visible()); });
+        Item->Add(sub);
+    }
+}
+
+void CopyDropdownItem(TMenuItem* From, TMenuItem* To) {
+    To->SetAction(From->Action());
+    To->SetAutoCheck(From->AutoCheck());
+    To->SetBreak(From->Break());
+    To->SetCaption(From->Caption());
+    To->SetChecked(From->Checked());
+    To->SetDefault(From->Default());
+    To->SetEnabled(From->Enabled());
+    To->SetGroupIndex(From->GroupIndex());
+    To->SetHint(From->Hint());
+    To->SetImageIndex(From->ImageIndex());
+    To->SetRadioItem(From->RadioItem());
+    To->SetShortCut(From->ShortCut());
+    To->SetVisible(From->Visible());
+    To->SetOnClick(From->OnClick());
+}
+
+}  // namespace
+
+void TDBGridEhCenter::DefaultBuildIndicatorTitleMenu(TCustomDBGridEh* Grid, TPopupMenu*& PopupMenu) {
+    if (!gIndicatorTitlePopupMenu) {
+        gIndicatorTitlePopupMenu = new TPopupMenu(Screen);
+        gIndicatorTitlePopupMenu->SetName(u"DBGridEhIndicatorTitlePopupMenu");
+    }
+    TPopupMenu* menu = gIndicatorTitlePopupMenu;
+    DetachSharedIndicatorTitleItems();
+    menu->Items()->Clear();
+    PopupMenu = menu;
+    TDBGridEhIndicatorTitle* title = Grid->IndicatorTitle();
+    if (title->UseGlobalMenu) {
+        for (Integer k = itmVisibleColumnsEh; k <= itmSelectAll; ++k) {
+            const auto kind = static_cast<TDBGridEhStyleIndicatorTitleMenuEh>(k);
+            if (!FIndicatorTitleMenus.Contains(kind)) continue;
+            TDBGridEhMenuItem* item = SharedIndicatorTitleItem(kind);
+            item->Grid = Grid;
+            if (kind == itmVisibleColumnsEh)
+                FillVisibleColumnsItem(item, Grid, menu);
+            else
+                item->SetEnabled(IndicatorTitleActionEnabled(Grid, kind));
+            menu->Items()->Add(item);
+        }
+    }
+    if (TPopupMenu* dropdown = title->DropdownMenu) {
+        if (menu->Items()->Count() > 0) {
+            auto* separator = new TMenuItem(menu);
+            separator->SetCaption(u"-");
+            menu->Items()->Add(separator);
+        }
+        for (Integer i = 0; i < dropdown->Items()->Count(); ++i) {
+            auto* copy = new TMenuItem(menu);
+            CopyDropdownItem(dropdown->Items()->Items(i), copy);
+            menu->Items()->Add(copy);
+        }
+    }
+}

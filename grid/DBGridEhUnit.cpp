@@ -225,6 +225,7 @@ void DBGridEhFinalization() {
     s.indicators.reset();
     s.sortMarkers.reset();
     s.sortIndexFont.reset();
+    FreeDBGridEhIndicatorTitleMenus();
     delete DBGridEhDefaultStyle();
     delete DBGridEhDefaultCenter();
     s.cellParams.reset();

@@ -591,3 +591,62 @@ TEST(DBGridEhColumnsAssign, CopiesOnlyWhatTheSourceAssigned) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DBGridEhTest, IndicatorTitleMenuForCopyPlusADropDownMenu) {
+    OpenWithRows(2);
+    TDBGridEhCenter* center = DBGridEhDefaultCenter();
+    const auto savedMenus = center->IndicatorTitleMenus();
+    center->SetIndicatorTitleMenus({itmCopy});
+    auto* dropdown = new TPopupMenu(form);
+    for (const Char* caption : {u"First", u"Second"}) {
+        auto* item = new TMenuItem(dropdown);
+        item->SetCaption(caption);
+        dropdown->Items()->Add(item);
+    }
+    dropdown->Items()->Items(1)->SetChecked(true);
+
+    struct Case {
+        bool copyAllowed;
+        bool datasetEmpty;
+        bool enabled;
+    } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+    for (const auto& c : cases) {
+        grid->SetEditActions(c.copyAllowed ? TDBGridEhEditActions{geaCopyEh} : TDBGridEhEditActions{});
+        if (c.datasetEmpty) table->Clear();
+        TPopupMenu* menu = nullptr;
+        grid->DefaultBuildIndicatorTitleMenu(menu);
+        ASSERT_EQ(menu, DBGridEhIndicatorTitlePopupMenu());
+        EXPECT_EQ(menu->Name(), u"DBGridEhIndicatorTitlePopupMenu");
+        ASSERT_EQ(menu->Items()->Count(), 1) << "only Copy";
+        EXPECT_EQ(menu->Items()->Items(0)->Caption(), u"Copy");
+        EXPECT_EQ(menu->Items()->Items(0)->Enabled(), c.enabled) << c.copyAllowed << c.datasetEmpty;
+    }
+
+    grid->IndicatorTitle()->DropdownMenu = dropdown;
+    TPopupMenu* menu = nullptr;
+    grid->DefaultBuildIndicatorTitleMenu(menu);
+    ASSERT_EQ(menu->Items()->Count(), 4);
+    EXPECT_EQ(menu->Items()->Items(1)->Caption(), u"-");
+    EXPECT_EQ(menu->Items()->Items(2)->Caption(), u"First");
+    EXPECT_EQ(menu->Items()->Items(3)->Caption(), u"Second");
+    EXPECT_TRUE(menu->Items()->Items(3)->Checked());
+
+    grid->IndicatorTitle()->UseGlobalMenu = false;
+    grid->DefaultBuildIndicatorTitleMenu(menu);
+    ASSERT_EQ(menu->Items()->Count(), 2) << "no global items, no separator";
+
+    center->SetIndicatorTitleMenus({itmVisibleColumnsEh});
+    grid->IndicatorTitle()->UseGlobalMenu = true;
+    grid->IndicatorTitle()->DropdownMenu = nullptr;
+    for (int build = 0; build < 2; ++build) grid->DefaultBuildIndicatorTitleMenu(menu);
+    TMenuItem* columns = menu->Items()->Items(0);
+    EXPECT_EQ(columns->Caption(), u"Visible columns");
+    ASSERT_EQ(columns->Count(), 3) << "one item per captioned column, rebuilt without piling up";
+    columns->Items(1)->Click();
+    EXPECT_FALSE(grid->Columns()->Items(1)->Visible());
+    center->SetIndicatorTitleMenus(savedMenus);
+}
+
+}  // namespace
