@@ -390,6 +390,22 @@ private:
     bool FSparseMap = false;
 };
 
+// The grids registered with a shared object for its change notification, in
+// registration order.
+class TDBGridEhGridListEh {
+public:
+    void Add(TCustomDBGridEh* Grid);
+    void Remove(TCustomDBGridEh* Grid);
+    bool Contains(TCustomDBGridEh* Grid) const;
+    // A copy: a notified grid may unregister itself.
+    std::vector<TCustomDBGridEh*> Snapshot() const { return FGrids; }
+    // The last grid, or null: unregistering goes from the last to the first.
+    TCustomDBGridEh* Last() const { return FGrids.empty() ? nullptr : FGrids.back(); }
+
+private:
+    std::vector<TCustomDBGridEh*> FGrids;
+};
+
 // The process-wide drawing style: colours of selected and highlighted cells.
 class TDBGridEhStyle : public TPersistent {
     QV_CLASS(TDBGridEhStyle, TPersistent)
@@ -417,7 +433,7 @@ class TDBGridEhStyle : public TPersistent {
 
 private:
     bool TrueColorScreen() const { return FScreenNumColors < 0 || FScreenNumColors > 256; }
-    std::vector<TCustomDBGridEh*> FGrids;
+    TDBGridEhGridListEh FGrids;
     bool FLuminateSelection = true;
     Integer FScreenNumColors = -1;
     bool FIsDrawFocusRect = true;
@@ -477,7 +493,7 @@ class TDBGridEhCenter : public TPersistent {
     void SetOnCellMouseClick(TGridEhCellMouseEvent Value) { FOnCellMouseClick = std::move(Value); }
 
 private:
-    std::vector<TCustomDBGridEh*> FGrids;
+    TDBGridEhGridListEh FGrids;
     TDBGridEhStyleIndicatorTitleMenusEh FIndicatorTitleMenus{itmVisibleColumnsEh, itmCut, itmCopy,
                                                                itmPaste, itmDelete, itmSelectAll};
     TGridEhCellMouseEvent FOnCellMouseClick;

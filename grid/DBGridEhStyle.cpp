@@ -29,10 +29,6 @@ TColor NearestScreenColor(TColor Color) {
     return static_cast<TColor>(nearest);
 }
 
-void AddGridOnce(std::vector<TCustomDBGridEh*>& Grids, TCustomDBGridEh* Grid) {
-    if (std::find(Grids.begin(), Grids.end(), Grid) == Grids.end()) Grids.push_back(Grid);
-}
-
 }  // namespace
 
 TDBGridEhStyle* DBGridEhDefaultStyle() { return gDBGridEhStyle; }
@@ -40,25 +36,35 @@ TDBGridEhCenter* DBGridEhDefaultCenter() { return gDBGridEhCenter; }
 void SetDBGridEhDefaultStyle(TDBGridEhStyle* Value) { gDBGridEhStyle = Value; }
 void SetDBGridEhDefaultCenter(TDBGridEhCenter* Value) { gDBGridEhCenter = Value; }
 
+// --- TDBGridEhGridListEh ---
+
+void TDBGridEhGridListEh::Add(TCustomDBGridEh* Grid) {
+    if (!Contains(Grid)) FGrids.push_back(Grid);
+}
+
+void TDBGridEhGridListEh::Remove(TCustomDBGridEh* Grid) { std::erase(FGrids, Grid); }
+
+bool TDBGridEhGridListEh::Contains(TCustomDBGridEh* Grid) const {
+    return std::find(FGrids.begin(), FGrids.end(), Grid) != FGrids.end();
+}
+
 // --- TDBGridEhStyle -------------------------------------------------------------------------
 
 TDBGridEhStyle::TDBGridEhStyle() { ReadScreenColors(); }
 
 TDBGridEhStyle::~TDBGridEhStyle() {
     if (gDBGridEhStyle == this) gDBGridEhStyle = nullptr;
-    while (!FGrids.empty()) FGrids.back()->SetStyle(nullptr);
+    while (TCustomDBGridEh* grid = FGrids.Last()) grid->SetStyle(nullptr);
 }
 
-void TDBGridEhStyle::AddChangeNotification(TCustomDBGridEh* Grid) { AddGridOnce(FGrids, Grid); }
+void TDBGridEhStyle::AddChangeNotification(TCustomDBGridEh* Grid) { FGrids.Add(Grid); }
 
-void TDBGridEhStyle::RemoveChangeNotification(TCustomDBGridEh* Grid) { std::erase(FGrids, Grid); }
+void TDBGridEhStyle::RemoveChangeNotification(TCustomDBGridEh* Grid) { FGrids.Remove(Grid); }
 
-bool TDBGridEhStyle::GridInChangeNotification(TCustomDBGridEh* Grid) const {
-    return std::find(FGrids.begin(), FGrids.end(), Grid) != FGrids.end();
-}
+bool TDBGridEhStyle::GridInChangeNotification(TCustomDBGridEh* Grid) const { return FGrids.Contains(Grid); }
 
 void TDBGridEhStyle::Changed() {
-    for (TCustomDBGridEh* grid : std::vector<TCustomDBGridEh*>(FGrids)) grid->StyleChanged();
+    for (TCustomDBGridEh* grid : FGrids.Snapshot()) grid->StyleChanged();
 }
 
 void TDBGridEhStyle::SetLuminateSelection(bool Value) {
@@ -128,16 +134,14 @@ TDBGridEhCenter::TDBGridEhCenter() = default;
 
 TDBGridEhCenter::~TDBGridEhCenter() {
     if (gDBGridEhCenter == this) gDBGridEhCenter = nullptr;
-    while (!FGrids.empty()) FGrids.back()->SetCenter(nullptr);
+    while (TCustomDBGridEh* grid = FGrids.Last()) grid->SetCenter(nullptr);
 }
 
-void TDBGridEhCenter::AddChangeNotification(TCustomDBGridEh* Grid) { AddGridOnce(FGrids, Grid); }
+void TDBGridEhCenter::AddChangeNotification(TCustomDBGridEh* Grid) { FGrids.Add(Grid); }
 
-void TDBGridEhCenter::RemoveChangeNotification(TCustomDBGridEh* Grid) { std::erase(FGrids, Grid); }
+void TDBGridEhCenter::RemoveChangeNotification(TCustomDBGridEh* Grid) { FGrids.Remove(Grid); }
 
-bool TDBGridEhCenter::GridInChangeNotification(TCustomDBGridEh* Grid) const {
-    return std::find(FGrids.begin(), FGrids.end(), Grid) != FGrids.end();
-}
+bool TDBGridEhCenter::GridInChangeNotification(TCustomDBGridEh* Grid) const { return FGrids.Contains(Grid); }
 
 void TDBGridEhCenter::CellMouseClick(TCustomDBGridEh* Grid, TGridCoord Cell, TMouseButton Button, TShiftState Shift,
                                      Integer X, Integer Y) {
