@@ -67,6 +67,7 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGridEh(AOwner) {
 
 TCustomDBGridEh::~TCustomDBGridEh() {
     SetComponentStateFlag(csDestroying, true);
+    if (FSumList->DataSet()) FSumList->DataSet()->RemoveFreeNotification(this);
     FSumList->SetDataSet(nullptr);
     SetDataSource(nullptr);
     SetStyle(nullptr);
@@ -106,14 +107,26 @@ void TCustomDBGridEh::SetDataSource(TDataSource* Value) {
     if (FDataLink->DataSource()) FDataLink->DataSource()->RemoveFreeNotification(this);
     FDataLink->SetDataSource(Value);
     if (Value) Value->FreeNotification(this);
-    FSumList->SetDataSet(Value ? Value->DataSet() : nullptr);
+    SyncSumListDataSet();
     LinkActive(FDataLink->Active());
+}
+
+// The footer aggregator hooks the events of the dataset the grid shows; the grid
+// watches that dataset so that the aggregator lets go of it before it is freed.
+void TCustomDBGridEh::SyncSumListDataSet() {
+    TDataSet* shown = FDataLink->DataSet();
+    TDataSet* hooked = FSumList->DataSet();
+    if (shown == hooked) return;
+    if (hooked) hooked->RemoveFreeNotification(this);
+    FSumList->SetDataSet(shown);
+    if (shown) shown->FreeNotification(this);
 }
 
 void TCustomDBGridEh::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomGridEh::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
     if (FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
+    if (FSumList && AComponent == FSumList->DataSet()) FSumList->SetDataSet(FSumList->DataSet());
     if (FColumns)
         for (Integer i = 0; i < FColumns->Count(); ++i)
             if (FColumns->Items(i)->PopupMenu() == AComponent) FColumns->Items(i)->FPopupMenu = nullptr;
@@ -348,7 +361,7 @@ void TCustomDBGridEh::DefineFieldMap() {
 
 void TCustomDBGridEh::LinkActive(bool Value) {
     FColumns->ActiveChanged();
-    FSumList->SetDataSet(Value ? FDataLink->DataSet() : FSumList->DataSet());
+    SyncSumListDataSet();
     FUpdateFields = true;
     AutoFitIfNeeded();
 }

@@ -715,6 +715,7 @@ private:
     friend class TColumnEh;
     friend class TDBGridColumnsEh;
     void RebuildDefaultColumns();
+    void SyncSumListDataSet();
     bool DefaultColumnsMatchFields();
     void RescaleAutoFitWidths(Integer DataCol, TColumnEh* Column, Integer NewWidth);
     void ShowColumnMenu(TMessage& Message);

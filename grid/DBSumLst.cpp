@@ -142,11 +142,9 @@ void TDBSumListProducer::SetActive(bool Value) {
 
 void TDBSumListProducer::SetDataSet(TDataSet* Value) {
     if (Value == FDataSet) {
-        // The dataset is going away: its handlers must be put back while it still exists.
-        if (Value && Value->ComponentState().Contains(csDestroying)) {
-            RestoreDataSetEvents();
-            FDataSet = nullptr;
-        }
+        // The dataset is going away: the notice may come when its own parts are gone
+        // already, so the hooks are forgotten rather than written back into it.
+        if (Value && Value->ComponentState().Contains(csDestroying)) ForgetDataSet();
         return;
     }
     if (OwnerBlocksHooks()) {
@@ -205,6 +203,15 @@ void TDBSumListProducer::SetDataSetEvents() {
     FEventsOverloaded = true;
 }
 
+void TDBSumListProducer::ForgetDataSet() {
+    OldAfterEdit = OldAfterInsert = OldAfterOpen = OldAfterPost = OldAfterScroll = OldBeforeDelete = OldAfterClose =
+        OldAfterCancel = OldMasterAfterScroll = nullptr;
+    FMasterDataset = nullptr;
+    FEventsOverloaded = false;
+    FVirtualRecList->Clear();
+    FDataSet = nullptr;
+}
+
 void TDBSumListProducer::RestoreDataSetEvents() {
     if (!FEventsOverloaded) return;
     if (FDataSet) {
@@ -218,11 +225,9 @@ void TDBSumListProducer::RestoreDataSetEvents() {
         FDataSet->SetAfterCancel(std::move(OldAfterCancel));
     }
     if (FMasterDataset) FMasterDataset->SetAfterScroll(std::move(OldMasterAfterScroll));
-    OldAfterEdit = OldAfterInsert = OldAfterOpen = OldAfterPost = OldAfterScroll = OldBeforeDelete = OldAfterClose =
-        OldAfterCancel = OldMasterAfterScroll = nullptr;
-    FMasterDataset = nullptr;
-    FEventsOverloaded = false;
-    FVirtualRecList->Clear();
+    TDataSet* kept = FDataSet;
+    ForgetDataSet();
+    FDataSet = kept;
 }
 
 // --- recalculation ---

@@ -142,6 +142,7 @@ protected:
 
 private:
     bool UsesVirtualList();
+    void ForgetDataSet();
     void WalkDataSet();
     void TakeRecord(TDBSum* Sum);
     void InsertVirtualRecord(const TBookmark& Bookmark);

@@ -268,6 +268,20 @@ TEST_F(DBGridEhTest, AutoFitShareMovesToTheNextColumnOnly) {
     EXPECT_EQ(note->InitWidth(), 70) << "columns further right keep their share";
 }
 
+TEST_F(DBGridEhTest, AColumnChangeOverACollapsedGridColumnKeepsItsShare) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME"});
+    grid->SetAutoFitColWidths(true);
+    TColumnEh* id = grid->Columns()->Items(0);
+    id->SetInitWidth(40);
+    grid->BeginUpdate();  // the grid column collapses without the columns following
+    grid->SetColWidths(1, 0);
+    grid->EndUpdate();
+    id->SetColor(clRed);  // the collection rescales the share by the grid column's width
+    EXPECT_EQ(id->InitWidth(), 40) << "a zero width must not turn the share into -1";
+    EXPECT_GE(grid->Columns()->Items(1)->InitWidth(), 0);
+}
+
 TEST_F(DBGridEhTest, MovingGridColumnThreeToOneReportsColumnIndexes) {
     OpenWithRows(1);
     Customize({u"ID", u"NAME", u"NOTE"});
@@ -647,6 +661,30 @@ TEST_F(DBGridEhTest, IndicatorTitleMenuForCopyPlusADropDownMenu) {
     columns->Items(1)->Click();
     EXPECT_FALSE(grid->Columns()->Items(1)->Visible());
     center->SetIndicatorTitleMenus(savedMenus);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DBGridEhSumList, TheHookedDatasetMayGoFirst) {
+    TComponent gridOwner(nullptr);
+    auto* tableOwner = new TComponent(nullptr);
+    auto* table = new TVirtualTable(tableOwner);
+    table->AddField(u"AMOUNT", ftFloat);
+    table->Open();
+    table->AppendRecord({2.5});
+    auto* source = new TDataSource(&gridOwner);
+    source->SetDataSet(table);
+    auto* grid = new TDBGridEh(&gridOwner);
+    grid->SumList()->SumCollection()->Add()->SetFieldName(u"AMOUNT");
+    grid->SetDataSource(source);
+    grid->SumList()->SetActive(true);
+    ASSERT_EQ(grid->SumList()->SumCollection()->Items(0)->SumValue.Raw(), 25000);
+    table->Close();  // closed: the data link reports nothing when the dataset goes
+    delete tableOwner;
+    EXPECT_EQ(grid->SumList()->DataSet(), nullptr) << "the aggregator let go of the freed dataset";
+    EXPECT_FALSE(grid->SumList()->EventsOverloaded());
 }
 
 }  // namespace
