@@ -570,8 +570,8 @@ bool TCustomDBGridEh::EditorShouldShow() {
     return index >= 0 && index < FColumns->Count();
 }
 
-// Cell painting belongs with the grid's painting; until then a cell shows the
-// column's text on its background so that the grid is usable.
+// The cells' contents are painted by the grid's painting; here a cell gets its
+// background, fixed or data.
 void TCustomDBGridEh::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState /*AState*/) {
     Canvas()->Brush()->SetColor(ARow < FixedRows() || ACol < FIndicatorOffset ? FixedColor() : Color());
     Canvas()->FillRect(ARect);

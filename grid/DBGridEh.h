@@ -579,7 +579,7 @@ class TCustomDBGridEh : public TCustomGridEh {
     Integer TopDataOffset() { return GetTitleRowCount() + GetFilterRowCount(); }
     // "Algorithm error in TCustomDBGridEh.GetCellType" for a row that fits no area.
     TCellAreaEh GetCellType(Integer ACol, Integer ARow);
-    Integer DataRowCount() const { return FRowCount - const_cast<TCustomDBGridEh*>(this)->TopDataOffset(); }
+    Integer DataRowCount() { return FRowCount - TopDataOffset(); }
 
     // ---- Properties
     TDBGridOptions Options() const { return FOptions; }

@@ -150,7 +150,9 @@ TEST_F(DBGridEhTest, OnlyTheOutermostEndLayoutLaysOut) {
     EXPECT_EQ(grid->layouts, 0);
     grid->EndLayout();
     EXPECT_EQ(grid->layouts, 1);
-    EXPECT_FALSE(grid->TryBeginLayout() && (grid->EndLayout(), false));
+    ASSERT_TRUE(grid->TryBeginLayout());
+    grid->EndLayout();
+    EXPECT_EQ(grid->layouts, 2);
     grid->BeginUpdate();
     EXPECT_FALSE(grid->TryBeginLayout()) << "an update lock blocks a new layout";
     grid->EndUpdate();
@@ -280,6 +282,28 @@ TEST_F(DBGridEhTest, AColumnChangeOverACollapsedGridColumnKeepsItsShare) {
     id->SetColor(clRed);  // the collection rescales the share by the grid column's width
     EXPECT_EQ(id->InitWidth(), 40) << "a zero width must not turn the share into -1";
     EXPECT_GE(grid->Columns()->Items(1)->InitWidth(), 0);
+}
+
+TEST_F(DBGridEhTest, ResizingWithTheWholeRightPartSharesTheDifference) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME", u"NOTE"});
+    grid->SetAutoFitColWidths(true);
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghResizeWholeRightPart});
+    TColumnEh* id = grid->Columns()->Items(0);
+    TColumnEh* name = grid->Columns()->Items(1);
+    TColumnEh* note = grid->Columns()->Items(2);
+    id->SetWidth(100);
+    name->SetWidth(50);
+    note->SetWidth(50);
+    id->SetInitWidth(100);
+    name->SetInitWidth(50);
+    note->SetInitWidth(50);
+    grid->SetColWidths(1, 150);
+    EXPECT_EQ(id->InitWidth(), 150);
+    EXPECT_EQ(name->InitWidth(), 25) << "(100 + 100 - 150) * 50 / 100";
+    EXPECT_EQ(note->InitWidth(), 25);
+    grid->SetColWidths(1, 400);
+    EXPECT_EQ(name->InitWidth(), 1) << "never below 1";
 }
 
 TEST_F(DBGridEhTest, MovingGridColumnThreeToOneReportsColumnIndexes) {
