@@ -242,6 +242,28 @@ class TColumnEh : public TCollectionItem {
     void SetTag(Integer Value) { FTag = Value; }
     TColumnTitleEh* Title() const { return FTitle.get(); }
     void SetTitle(TColumnTitleEh* Value) { FTitle->Assign(Value); }
+    bool AlwaysShowEditButton() const { return Own(cvAlwaysShowEditButton, FAlwaysShowEditButton, Def().AlwaysShowEditButton); }
+    void SetAlwaysShowEditButton(bool Value) { SetOwnValue(FAlwaysShowEditButton, Value, cvAlwaysShowEditButton); }
+    bool AutoDropDown() const { return Own(cvAutoDropDown, FAutoDropDown, Def().AutoDropDown); }
+    void SetAutoDropDown(bool Value) { SetOwnQuietly(FAutoDropDown, Value, cvAutoDropDown); }
+    bool DblClickNextVal() const { return Own(cvDblClickNextVal, FDblClickNextVal, Def().DblClickNextVal); }
+    void SetDblClickNextVal(bool Value) { SetOwnQuietly(FDblClickNextVal, Value, cvDblClickNextVal); }
+    bool DropDownShowTitles() const { return Own(cvDropDownShowTitles, FDropDownShowTitles, Def().DropDownShowTitles); }
+    void SetDropDownShowTitles(bool Value) { SetOwnQuietly(FDropDownShowTitles, Value, cvDropDownShowTitles); }
+    bool DropDownSizing() const { return Own(cvDropDownSizing, FDropDownSizing, Def().DropDownSizing); }
+    void SetDropDownSizing(bool Value) { SetOwnQuietly(FDropDownSizing, Value, cvDropDownSizing); }
+    bool EndEllipsis() const { return Own(cvEndEllipsis, FEndEllipsis, Def().EndEllipsis); }
+    void SetEndEllipsis(bool Value) { SetOwnValue(FEndEllipsis, Value, cvEndEllipsis); }
+    bool HighlightRequired() const { return Own(cvHighlightRequired, FHighlightRequired, Def().HighlightRequired); }
+    void SetHighlightRequired(bool Value) { SetOwnValue(FHighlightRequired, Value, cvHighlightRequired); }
+    TTextLayout Layout() const { return Own(cvLayout, FLayout, Def().Layout); }
+    void SetLayout(TTextLayout Value) { SetOwnValue(FLayout, Value, cvLayout); }
+    bool ToolTips() const { return Own(cvToolTips, FToolTips, Def().ToolTips); }
+    void SetToolTips(bool Value) { SetOwnQuietly(FToolTips, Value, cvToolTips); }
+    // True for text and memo fields.
+    bool DefaultWordWrap();
+    bool WordWrap() { return FAssignedValues.Contains(cvWordWrap) ? FWordWrap : DefaultWordWrap(); }
+    void SetWordWrap(bool Value) { WriteWordWrap(Value); }
     // The width the column had before automatic fitting: its share of the fitted width.
     Integer InitWidth() const { return FInitWidth; }
     void SetInitWidth(Integer Value) { FInitWidth = Value; }
@@ -264,6 +286,7 @@ class TColumnEh : public TCollectionItem {
 
 protected:
     virtual void WriteAlignment(TAlignment Value);
+    virtual void WriteWordWrap(bool Value);
     virtual void WriteAutoFitColWidth(bool Value);
     virtual void WriteField(TField* Value);
     virtual void WriteReadOnly(bool Value);
@@ -275,6 +298,27 @@ protected:
 private:
     friend class TDBGridColumnsEh;
     friend class TCustomDBGridEh;
+    // The grid's column defaults, or the built-in ones without a grid.
+    const TColumnDefValuesEh& Def() const;
+    template <typename T>
+    T Own(TColumnEhValue Flag, T OwnValue, T Default) const {
+        return FAssignedValues.Contains(Flag) ? OwnValue : Default;
+    }
+    // Stores and flags unless already flagged with that value, then notifies.
+    template <typename T>
+    void SetOwnValue(T& Field, T Value, TColumnEhValue Flag) {
+        if (FAssignedValues.Contains(Flag) && Field == Value) return;
+        Field = Value;
+        FAssignedValues.Include(Flag);
+        Changed(false);
+    }
+    // Behaviour flags that change no cell: stored and flagged, no notification.
+    template <typename T>
+    void SetOwnQuietly(T& Field, T Value, TColumnEhValue Flag) {
+        if (FAssignedValues.Contains(Flag) && Field == Value) return;
+        Field = Value;
+        FAssignedValues.Include(Flag);
+    }
     void ApplyWidth(Integer Value);
     void FontChanged(TObject* Sender);
     // The grid's data link has a dataset and the grid is not loading.
@@ -300,6 +344,9 @@ private:
     Integer FWidth = 0;
     bool FAutoFitColWidth = true;
     Integer FInitWidth = 0;
+    bool FAlwaysShowEditButton = false, FAutoDropDown = false, FDblClickNextVal = false, FDropDownShowTitles = false,
+         FDropDownSizing = false, FEndEllipsis = false, FHighlightRequired = false, FToolTips = false, FWordWrap = false;
+    TTextLayout FLayout = tlTop;
 };
 
 class TDBGridColumnEh : public TColumnEh {

@@ -253,6 +253,31 @@ void TColumnEh::SetPopupMenu(TPopupMenu* Value) {
     if (Value && Grid()) Value->FreeNotification(Grid());
 }
 
+const TColumnDefValuesEh& TColumnEh::Def() const {
+    static const TColumnDefValuesEh builtIn;
+    TCustomDBGridEh* grid = Grid();
+    return grid ? *grid->ColumnDefValues() : builtIn;
+}
+
+bool TColumnEh::DefaultWordWrap() {
+    TField* field = Field();
+    if (!Grid() || !field) return false;
+    switch (field->DataType()) {
+        case ftString: case ftMemo: case ftFmtMemo: case ftWideString: case ftWideMemo: return true;
+        default: return false;
+    }
+}
+
+void TColumnEh::WriteWordWrap(bool Value) {
+    TCustomDBGridEh* grid = Grid();
+    const bool loading = grid && grid->ComponentState().Contains(csLoading);
+    if (FAssignedValues.Contains(cvWordWrap) || Value != DefaultWordWrap() || loading) {
+        FWordWrap = Value;
+        FAssignedValues.Include(cvWordWrap);
+    }
+    Changed(false);
+}
+
 // --- widths ---
 
 Integer TColumnEh::DefaultWidth() {
@@ -349,10 +374,19 @@ void TColumnEh::Assign(TPersistent* Source) {
     SetPopupMenu(src->PopupMenu());
     FInitWidth = src->InitWidth();
     SetAutoFitColWidth(src->AutoFitColWidth());
+    SetEndEllipsis(src->EndEllipsis());
+    SetAutoDropDown(src->AutoDropDown());
+    SetAlwaysShowEditButton(src->AlwaysShowEditButton());
+    SetWordWrap(src->WordWrap());
+    SetToolTips(src->ToolTips());
     SetTag(src->Tag());
     SetVisible(src->Visible());
     SetMinWidth(src->MinWidth());
     SetMaxWidth(src->MaxWidth());
+    SetDblClickNextVal(src->DblClickNextVal());
+    SetDropDownSizing(src->DropDownSizing());
+    SetDropDownShowTitles(src->DropDownShowTitles());
+    SetLayout(src->Layout());
 }
 
 // --- TDBGridColumnsEh -----------------------------------------------------------------------

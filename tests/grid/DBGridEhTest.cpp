@@ -438,6 +438,26 @@ TEST_F(DBGridEhTest, ColumnWidthReadOnlyAndCaptionDefaults) {
     EXPECT_EQ(grid->Columns()->Items(1)->Title()->Caption(), u"NAME");
 }
 
+TEST_F(DBGridEhTest, BehaviourFlagsFollowTheGridDefaultsUntilAssigned) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME"});
+    TColumnEh* id = grid->Columns()->Items(0);
+    TColumnEh* name = grid->Columns()->Items(1);
+    grid->ColumnDefValues()->AutoDropDown = true;
+    grid->ColumnDefValues()->Layout = tlCenter;
+    EXPECT_TRUE(id->AutoDropDown());
+    EXPECT_EQ(id->Layout(), tlCenter);
+    id->SetAutoDropDown(false);
+    grid->ColumnDefValues()->AutoDropDown = true;
+    EXPECT_FALSE(id->AutoDropDown()) << "an assigned value keeps its own";
+    EXPECT_FALSE(id->WordWrap()) << "numbers do not wrap";
+    EXPECT_TRUE(name->WordWrap()) << "text wraps";
+    name->SetWordWrap(true);
+    EXPECT_FALSE(name->AssignedValues().Contains(cvWordWrap)) << "the default is not stored";
+    name->SetWordWrap(false);
+    EXPECT_FALSE(name->WordWrap());
+}
+
 TEST_F(DBGridEhTest, SortMarkersKeepIndexesAndTheList) {
     OpenWithRows(1);
     Customize({u"ID", u"NAME", u"NOTE"});
@@ -618,8 +638,12 @@ TEST(DBGridEhColumnsAssign, CopiesOnlyWhatTheSourceAssigned) {
         TColumnEhValue flag;
         bool expected;
     } cases[] = {
-        {cvColor, true}, {cvReadOnly, true}, {cvTitleCaption, true}, {cvWidth, false}, {cvAlignment, false},
-        {cvFont, false},
+        {cvColor, true},           {cvReadOnly, true},        {cvTitleCaption, true},
+        {cvWidth, false},          {cvAlignment, false},      {cvFont, false},
+        {cvWordWrap, false},  // equal to the target's default: left to follow it
+        {cvAutoDropDown, true},    {cvDblClickNextVal, true}, {cvToolTips, true},
+        {cvDropDownSizing, true},  {cvDropDownShowTitles, true}, {cvAlwaysShowEditButton, true},
+        {cvEndEllipsis, true},
     };
     for (const auto& c : cases) EXPECT_EQ(target->AssignedValues().Contains(c.flag), c.expected) << int(c.flag);
     EXPECT_EQ(target->Color(), clRed);
