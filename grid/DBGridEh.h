@@ -282,6 +282,7 @@ class TColumnEh : public TCollectionItem {
 
     // Flags a property as assigned; used by the title, whose flags live here.
     void SetAssignedValue(TColumnEhValue Value, bool On);
+    bool WritesThroughToField();
     void NotifyChanged(bool AllItems) { Changed(AllItems); }
 
 protected:

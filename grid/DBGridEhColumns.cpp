@@ -160,16 +160,16 @@ TAlignment TColumnEh::DefaultAlignment() {
 
 TAlignment TColumnEh::Alignment() { return FAssignedValues.Contains(cvAlignment) ? FAlignment : DefaultAlignment(); }
 
-void TColumnEh::WriteAlignment(TAlignment Value) {
+// A default column of an open grid was built from its field: settings that the
+// field carries go to the field, where the next build reads them.
+bool TColumnEh::WritesThroughToField() {
     TCustomDBGridEh* grid = Grid();
-    if (IsDefaultColumn() && grid && grid->DataLink()->Active() && Field()) {
-        Field()->SetAlignment(Value);
-        return;
-    }
-    if (FAssignedValues.Contains(cvAlignment) && Value == FAlignment) return;
-    FAlignment = Value;
-    FAssignedValues.Include(cvAlignment);
-    Changed(false);
+    return IsDefaultColumn() && grid && grid->DataLink()->Active() && Field();
+}
+
+void TColumnEh::WriteAlignment(TAlignment Value) {
+    if (WritesThroughToField()) return Field()->SetAlignment(Value);
+    SetOwnValue(FAlignment, Value, cvAlignment);
 }
 
 TColor TColumnEh::DefaultColor() const {
@@ -179,12 +179,7 @@ TColor TColumnEh::DefaultColor() const {
 
 TColor TColumnEh::Color() const { return FAssignedValues.Contains(cvColor) ? FColor : DefaultColor(); }
 
-void TColumnEh::SetColor(TColor Value) {
-    if (FAssignedValues.Contains(cvColor) && Value == FColor) return;
-    FColor = Value;
-    FAssignedValues.Include(cvColor);
-    Changed(false);
-}
+void TColumnEh::SetColor(TColor Value) { SetOwnValue(FColor, Value, cvColor); }
 
 TFont* TColumnEh::DefaultFont() const {
     TCustomDBGridEh* grid = Grid();
@@ -220,15 +215,8 @@ bool TColumnEh::DefaultReadOnly() {
 bool TColumnEh::ReadOnly() { return FAssignedValues.Contains(cvReadOnly) ? FReadonly : DefaultReadOnly(); }
 
 void TColumnEh::WriteReadOnly(bool Value) {
-    TCustomDBGridEh* grid = Grid();
-    if (IsDefaultColumn() && grid && grid->DataLink()->Active() && Field()) {
-        Field()->SetReadOnly(Value);
-        return;
-    }
-    if (FAssignedValues.Contains(cvReadOnly) && Value == FReadonly) return;
-    FReadonly = Value;
-    FAssignedValues.Include(cvReadOnly);
-    Changed(false);
+    if (WritesThroughToField()) return Field()->SetReadOnly(Value);
+    SetOwnValue(FReadonly, Value, cvReadOnly);
 }
 
 bool TColumnEh::CanModify(bool /*TryEdit*/) {

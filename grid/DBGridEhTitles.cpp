@@ -60,11 +60,7 @@ String TColumnTitleEh::Caption() const { return Flagged(cvTitleCaption) ? FCapti
 // A default column's caption belongs to its field: the grid was built from the
 // dataset, so the label is written where the next build will read it.
 void TColumnTitleEh::WriteCaption(const String& Value) {
-    TCustomDBGridEh* grid = FColumn->Grid();
-    if (FColumn->IsDefaultColumn() && grid && grid->DataLink()->Active() && FColumn->Field()) {
-        FColumn->Field()->SetDisplayLabel(Value);
-        return;
-    }
+    if (FColumn->WritesThroughToField()) return FColumn->Field()->SetDisplayLabel(Value);
     if (Flagged(cvTitleCaption) && Value == FCaption) return;
     FCaption = Value;
     Flag(cvTitleCaption);
