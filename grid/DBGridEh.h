@@ -186,6 +186,14 @@ private:
     void Flag(TColumnEhValue Flag);
     TColumnDefValuesEh* DefValues() const;
     void NotifyColumn(bool AllItems = false);
+    // Stores and flags unless already flagged with that value, then tells the column.
+    template <typename T>
+    void SetOwnValue(T& Field, const T& Value, TColumnEhValue FlagValue) {
+        if (Flagged(FlagValue) && Field == Value) return;
+        Field = Value;
+        Flag(FlagValue);
+        NotifyColumn();
+    }
 
     TAlignment FAlignment = taLeftJustify;
     String FCaption;

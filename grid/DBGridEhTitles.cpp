@@ -21,34 +21,19 @@ TAlignment TColumnTitleEh::DefaultAlignment() const {
 
 TAlignment TColumnTitleEh::Alignment() const { return Flagged(cvTitleAlignment) ? FAlignment : DefaultAlignment(); }
 
-void TColumnTitleEh::SetAlignment(TAlignment Value) {
-    if (Flagged(cvTitleAlignment) && Value == FAlignment) return;
-    FAlignment = Value;
-    Flag(cvTitleAlignment);
-    NotifyColumn();
-}
+void TColumnTitleEh::SetAlignment(TAlignment Value) { SetOwnValue(FAlignment, Value, cvTitleAlignment); }
 
 TColor TColumnTitleEh::DefaultColor() const { return DefValues() ? DefValues()->Title()->Color : clBtnFace; }
 
 TColor TColumnTitleEh::Color() const { return Flagged(cvTitleColor) ? FColor : DefaultColor(); }
 
-void TColumnTitleEh::SetColor(TColor Value) {
-    if (Flagged(cvTitleColor) && Value == FColor) return;
-    FColor = Value;
-    Flag(cvTitleColor);
-    NotifyColumn();
-}
+void TColumnTitleEh::SetColor(TColor Value) { SetOwnValue(FColor, Value, cvTitleColor); }
 
 bool TColumnTitleEh::DefaultTitleButton() const { return DefValues() && DefValues()->Title()->TitleButton; }
 
 bool TColumnTitleEh::TitleButton() const { return Flagged(cvTitleButton) ? FTitleButton : DefaultTitleButton(); }
 
-void TColumnTitleEh::SetTitleButton(bool Value) {
-    if (Flagged(cvTitleButton) && Value == FTitleButton) return;
-    FTitleButton = Value;
-    Flag(cvTitleButton);
-    NotifyColumn();
-}
+void TColumnTitleEh::SetTitleButton(bool Value) { SetOwnValue(FTitleButton, Value, cvTitleButton); }
 
 String TColumnTitleEh::DefaultCaption() const {
     TField* field = FColumn->Field();
@@ -61,10 +46,7 @@ String TColumnTitleEh::Caption() const { return Flagged(cvTitleCaption) ? FCapti
 // dataset, so the label is written where the next build will read it.
 void TColumnTitleEh::WriteCaption(const String& Value) {
     if (FColumn->WritesThroughToField()) return FColumn->Field()->SetDisplayLabel(Value);
-    if (Flagged(cvTitleCaption) && Value == FCaption) return;
-    FCaption = Value;
-    Flag(cvTitleCaption);
-    NotifyColumn();
+    SetOwnValue(FCaption, Value, cvTitleCaption);
 }
 
 void TColumnTitleEh::SetImageIndex(Integer Value) {

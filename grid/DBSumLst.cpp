@@ -310,18 +310,24 @@ void TDBSumListProducer::RecalcAll() {
 
 // --- incremental updates ---
 
+template <typename F>
+void TDBSumListProducer::ForEachSum(F Action) {
+    for (Integer i = 0; i < FSumCollection->Count(); ++i) {
+        TDBSum* sum = FSumCollection->Items(i);
+        Action(sum, SumFieldOf(FDataSet, sum));
+    }
+}
+
 void TDBSumListProducer::HandleAfterEdit(TDataSet* DataSet) {
     if (FActive) {
-        for (Integer i = 0; i < FSumCollection->Count(); ++i) {
-            TDBSum* sum = FSumCollection->Items(i);
-            TField* field = SumFieldOf(FDataSet, sum);
+        ForEachSum([&](TDBSum* sum, TField* field) {
             if (sum->GroupOperation() == goCount) {
                 sum->Value = !sum->FieldName().empty() && SumFieldIsNull(field) ? Currency() : SumOne;
             } else {
                 sum->Value = SumContribution(field);
                 sum->VarValue = field ? field->AsVariant() : Null();
             }
-        }
+        });
     }
     if (OldAfterEdit) OldAfterEdit(DataSet);
 }
@@ -350,9 +356,7 @@ void TDBSumListProducer::HandleAfterInsert(TDataSet* DataSet) {
 
 void TDBSumListProducer::HandleAfterPost(TDataSet* DataSet) {
     if (FActive) {
-        for (Integer i = 0; i < FSumCollection->Count(); ++i) {
-            TDBSum* sum = FSumCollection->Items(i);
-            TField* field = SumFieldOf(FDataSet, sum);
+        ForEachSum([&](TDBSum* sum, TField* field) {
             const bool isNull = SumFieldIsNull(field);
             switch (sum->GroupOperation()) {
                 case goSum:
@@ -371,7 +375,7 @@ void TDBSumListProducer::HandleAfterPost(TDataSet* DataSet) {
                                     (!sum->FieldName().empty() && isNull ? Currency() : SumOne);
                     break;
             }
-        }
+        });
         if (UsesVirtualList() && FTryedInsert) {
             InsertVirtualRecord(FDataSet->Bookmark());
             FTryedInsert = false;
@@ -396,9 +400,7 @@ void TDBSumListProducer::InsertVirtualRecord(const TBookmark& Bookmark) {
 void TDBSumListProducer::HandleBeforeDelete(TDataSet* DataSet) {
     if (OldBeforeDelete) OldBeforeDelete(DataSet);
     if (!FActive) return;
-    for (Integer i = 0; i < FSumCollection->Count(); ++i) {
-        TDBSum* sum = FSumCollection->Items(i);
-        TField* field = SumFieldOf(FDataSet, sum);
+    ForEachSum([&](TDBSum* sum, TField* field) {
         const bool isNull = SumFieldIsNull(field);
         switch (sum->GroupOperation()) {
             case goSum:
@@ -413,7 +415,7 @@ void TDBSumListProducer::HandleBeforeDelete(TDataSet* DataSet) {
                 if (sum->FieldName().empty() || !isNull) sum->SumValue -= SumOne;
                 break;
         }
-    }
+    });
     if (UsesVirtualList()) {
         const Integer index = FindVirtualRecord(FDataSet->Bookmark());
         if (index >= 0) FVirtualRecList->DeleteItem(index);

@@ -142,6 +142,9 @@ protected:
 
 private:
     bool UsesVirtualList();
+    // Action(aggregate, its field or null) for every aggregate.
+    template <typename F>
+    void ForEachSum(F Action);
     void ForgetDataSet();
     void WalkDataSet();
     void TakeRecord(TDBSum* Sum);
