@@ -359,7 +359,7 @@ void TCustomDBGridEh::DefineFieldMap() {
         if (field->Visible()) FDataLink->AddMapping(field->FieldName());
 }
 
-void TCustomDBGridEh::LinkActive(bool Value) {
+void TCustomDBGridEh::LinkActive(bool /*Value*/) {
     FColumns->ActiveChanged();
     SyncSumListDataSet();
     FUpdateFields = true;

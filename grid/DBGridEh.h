@@ -638,6 +638,8 @@ class TCustomDBGridEh : public TCustomGridEh {
     Integer DataRowCount() { return FRowCount - TopDataOffset(); }
 
     // ---- Properties
+    // The data grid's own options; the base grid's stay reachable under the same name.
+    using TCustomGridEh::SetOptions;
     TDBGridOptions Options() const { return FOptions; }
     void SetOptions(TDBGridOptions Value);
     TDBGridEhOptions OptionsEh() const { return FOptionsEh; }
