@@ -74,6 +74,16 @@ class TColumnEh;
 class TDBGridColumnsEh;
 class TDBGridEhSumList;
 
+// Where a grid cell lies: column area 0 indicator, 1 data; row area 0 title,
+// 1 filter row, 2 data, 4 footer; indices relative to their area.
+struct TCellAreaEh {
+    Byte ColArea = 0;
+    Byte RowArea = 0;
+    Integer Col = 0;
+    Integer Row = 0;
+    bool operator==(const TCellAreaEh&) const = default;
+};
+
 // The cell parameters refilled for every data cell and handed to the grid's and
 // the column's cell-parameter events.
 class TColCellParamsEh : public TObject {
@@ -478,6 +488,10 @@ class TDBGridEhStyle : public TPersistent {
     TColor LightenColor(TColor AColor, TColor GlassColor, bool Ungray);
     virtual bool HighlightDataCellColor(TCustomDBGridEh* Grid, Integer ACol, Integer ARow, Integer DataCol,
                                         Integer DataRow, TFont* AFont, TColor& Background, TGridDrawState State);
+    // Colours of a selected cell outside the data cells' own rules: fixed-looking
+    // cells turn dark grey, the others take the selection colour; false when not selected.
+    virtual bool GetSelectedCellColors(TCustomDBGridEh* Grid, TFont* AFont, TColor& Background, bool Selected,
+                                       const TCellAreaEh& Area);
     bool LuminateSelection() const { return FLuminateSelection; }
     void SetLuminateSelection(bool Value);
     bool IsDrawFocusRect() const { return FIsDrawFocusRect; }
@@ -594,15 +608,6 @@ extern TColor DBGridEhInplaceSearchTextColor;
 // Keeps buffered painting off when set; nothing in the system sets it.
 extern bool DBGridEhNoBufferedPaint;
 
-// Where a grid cell lies: column area 0 indicator, 1 data; row area 0 title,
-// 1 filter row, 2 data, 4 footer; indices relative to their area.
-struct TCellAreaEh {
-    Byte ColArea = 0;
-    Byte RowArea = 0;
-    Integer Col = 0;
-    Integer Row = 0;
-    bool operator==(const TCellAreaEh&) const = default;
-};
 
 using TGetCellEhParamsEvent =
     std::function<void(TObject* Sender, TColumnEh* Column, TFont* AFont, TColor& Background, TGridDrawState State)>;

@@ -128,6 +128,27 @@ bool TDBGridEhStyle::HighlightDataCellColor(TCustomDBGridEh* Grid, Integer ACol,
     return true;
 }
 
+bool TDBGridEhStyle::GetSelectedCellColors(TCustomDBGridEh* Grid, TFont* AFont, TColor& Background, bool Selected,
+                                           const TCellAreaEh& Area) {
+    if (!Selected) return false;
+    const bool fixedLooking = Area.ColArea == 0 || Area.RowArea == 0 || Area.RowArea == 1 ||
+                              (Area.RowArea == 4 && Grid->FooterColor() == Grid->FixedColor());
+    if (fixedLooking) {
+        Background = static_cast<TColor>(RGB(64, 64, 64));
+        AFont->SetColor(clWhite);
+    } else if (Grid->GridOrEditorFocused()) {
+        if (FLuminateSelection && TrueColorScreen()) {
+            Background = LightenColor(Background, clHighlight, true);
+        } else {
+            Background = clHighlight;
+            AFont->SetColor(clHighlightText);
+        }
+    } else {
+        Background = TrueColorScreen() ? LightenColor(Background, clBtnShadow, false) : clBtnFace;
+    }
+    return true;
+}
+
 // --- TDBGridEhCenter ------------------------------------------------------------------------
 
 TDBGridEhCenter::TDBGridEhCenter() = default;

@@ -656,6 +656,44 @@ TEST(DBGridEhColumnsAssign, CopiesOnlyWhatTheSourceAssigned) {
 
 namespace {
 
+TEST_F(DBGridEhTest, SelectedFixedAndFooterCellColours) {
+    OpenWithRows(1);
+    TDBGridEhStyle* style = DBGridEhDefaultStyle();
+    const TColor darkGrey = static_cast<TColor>(RGB(64, 64, 64));
+    struct Case {
+        const char* what;
+        TCellAreaEh area;
+        TColor footerColor;
+        bool focused;
+        Integer numColors;
+        TColor expected;
+    } cases[] = {
+        {"indicator", {0, 2, -1, 0}, clWindow, true, -1, darkGrey},
+        {"title", {1, 0, 0, 0}, clWindow, true, -1, darkGrey},
+        {"filter row", {1, 1, 0, 0}, clWindow, false, 256, darkGrey},
+        {"footer like the fixed cells", {1, 4, 0, 0}, clBtnFace, true, -1, darkGrey},
+        {"footer of its own colour, focused", {1, 4, 0, 0}, clWindow, true, 256, clHighlight},
+        {"footer of its own colour, unfocused", {1, 4, 0, 0}, clWindow, false, 256, clBtnFace},
+    };
+    for (const auto& c : cases) {
+        grid->SetFooterColor(c.footerColor);
+        if (c.focused)
+            grid->SetFocus();
+        else
+            ::SetFocus(nullptr);
+        style->SetScreenNumColorsForTest(c.numColors);
+        TFont font;
+        TColor background = clWindow;
+        EXPECT_TRUE(style->GetSelectedCellColors(grid, &font, background, true, c.area)) << c.what;
+        EXPECT_EQ(background, c.expected) << c.what;
+    }
+    TFont font;
+    TColor untouched = clWindow;
+    EXPECT_FALSE(style->GetSelectedCellColors(grid, &font, untouched, false, {1, 0, 0, 0}));
+    EXPECT_EQ(untouched, clWindow);
+    style->SetScreenNumColorsForTest(-1);
+}
+
 TEST_F(DBGridEhTest, IndicatorTitleMenuForCopyPlusADropDownMenu) {
     OpenWithRows(2);
     TDBGridEhCenter* center = DBGridEhDefaultCenter();
