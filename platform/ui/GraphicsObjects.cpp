@@ -3,19 +3,13 @@
 #include "platform/ui/Graphics.h"
 #include "platform/rtl/TypeInfo.h"
 #include "platform/win/GdiBrush.h"
+#include "platform/win/WinTypes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-// a * b / c rounded half away from zero, as the platform's MulDiv does.
-Integer MulDivRound(Integer a, Integer b, Integer c) {
-    if (c == 0) return -1;
-    long double v = static_cast<long double>(a) * b / c;
-    return static_cast<Integer>(std::llround(v));
-}
 
 [[noreturn]] void OutOfResources() { throw EOutOfResources(u"Out of system resources"); }
 
@@ -60,9 +54,9 @@ void TGraphicsObject::HandleChanged() {
 
 TFont::TFont() : name_(u"Tahoma"), height_(-11), color_(clWindowText), charset_(DEFAULT_CHARSET) {}
 
-Integer TFont::Size() const { return -MulDivRound(height_, 72, pixelsPerInch_); }
+Integer TFont::Size() const { return -MulDiv(height_, 72, pixelsPerInch_); }
 
-void TFont::SetSize(Integer Value) { SetHeight(-MulDivRound(Value, pixelsPerInch_, 72)); }
+void TFont::SetSize(Integer Value) { SetHeight(-MulDiv(Value, pixelsPerInch_, 72)); }
 
 void TFont::SetName(const TFontName& Value) {
     if (!Value.empty() && Change(name_, Value)) HandleChanged();
@@ -110,7 +104,7 @@ void TFont::Assign(TPersistent* Source) {
         return;
     }
     name_ = src->name_;
-    height_ = src->pixelsPerInch_ == pixelsPerInch_ ? src->height_ : -MulDivRound(src->Size(), pixelsPerInch_, 72);
+    height_ = src->pixelsPerInch_ == pixelsPerInch_ ? src->height_ : -MulDiv(src->Size(), pixelsPerInch_, 72);
     style_ = src->style_;
     color_ = src->color_;
     charset_ = src->charset_;

@@ -1,0 +1,640 @@
+#include "grid/DBGridEh.h"
+
+#include "platform/rtl/Strings.h"
+#include "platform/ui/Forms.h"
+#include "platform/win/Messages.h"
+
+#include <algorithm>
+
+namespace {
+
+const TDBGridOptions kDBGridDefaultOptions{dgEditing,  dgTitles, dgIndicator, dgColumnResize,  dgColLines,
+                                           dgRowLines, dgTabs,   dgConfirmDelete, dgCancelOnExit};
+const TDBGridEhOptions kDBGridDefaultOptionsEh{dghFixed3D,   dghHighlightFocus, dghClearSelection,
+                                               dghDialogFind, dghColumnResize,  dghColumnMove};
+constexpr Integer kDBGridIndicatorWidth = 11;
+
+}  // namespace
+
+// --- TColumnsEhList -------------------------------------------------------------------------
+
+void TColumnsEhList::Remove(TColumnEh* Column) { std::erase(FItems, Column); }
+
+Integer TColumnsEhList::IndexOf(TColumnEh* Column) const {
+    auto it = std::find(FItems.begin(), FItems.end(), Column);
+    return it == FItems.end() ? -1 : static_cast<Integer>(it - FItems.begin());
+}
+
+// --- TDBGridEhSumList -----------------------------------------------------------------------
+
+TDBGridEhSumList::TDBGridEhSumList(TCustomDBGridEh* AOwner) : TDBSumListProducer(AOwner) { SetActive(false); }
+
+// --- creation and destruction ---------------------------------------------------------------
+
+TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGridEh(AOwner) {
+    DBGridEhEnsureStarted();
+    SetStyle(DBGridEhDefaultStyle());
+    SetCenter(DBGridEhDefaultCenter());
+    TCustomGridEh::SetDefaultDrawing(false);
+    FOptions = kDBGridDefaultOptions;
+    DesignOptionsBoost = TGridOptions{goColSizing};
+    VirtualView = true;
+    SetScrollBars(ssHorizontal);
+    TCustomGridEh::SetOptions(TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goColSizing,
+                                           goColMoving, goEditing, goTabs});
+    FColumnDefValues = CreateColumnDefValues();
+    FColumns = CreateColumns();
+    FVisibleColumns = std::make_unique<TColumnsEhList>();
+    SetColCount(2);
+    WriteRowCount(2);
+    FDataLink = std::make_unique<TGridDataLinkEh>(this);
+    SetColor(clWindow);
+    SetParentColor(false);
+    FTitleFont = std::make_unique<TFont>();
+    FTitleFont->Assign(Font());
+    FTitleFont->SetOnChange([this](TObject*) { AutoFitIfNeeded(); });
+    SetSaveCellExtents(false);
+    TCustomGridEh::SetDefaultDrawing(true);
+    FSumList = std::make_unique<TDBGridEhSumList>(this);
+    FSumList->SetSumListChanged([this](TObject*) { Invalidate(); });
+    FOptionsEh = kDBGridDefaultOptionsEh;
+    FSortMarkedColumns = std::make_unique<TColumnsEhList>();
+    FFooterFont = std::make_unique<TFont>();
+    FFooterFont->Assign(Font());
+    FFooterFont->SetOnChange([this](TObject*) { Invalidate(); });
+    FColCellParamsEh = std::make_unique<TColCellParamsEh>();
+}
+
+TCustomDBGridEh::~TCustomDBGridEh() {
+    SetComponentStateFlag(csDestroying, true);
+    if (FSumList->DataSet()) FSumList->DataSet()->RemoveFreeNotification(this);
+    FSumList->SetDataSet(nullptr);
+    SetDataSource(nullptr);
+    SetStyle(nullptr);
+    SetCenter(nullptr);
+    FColumns.reset();
+    FSortMarkedColumns->Clear();
+    FVisibleColumns->Clear();
+}
+
+std::unique_ptr<TDBGridColumnsEh> TCustomDBGridEh::CreateColumns() {
+    return std::make_unique<TDBGridColumnsEh>(this, TDBGridColumnEh::StaticClass());
+}
+
+std::unique_ptr<TColumnDefValuesEh> TCustomDBGridEh::CreateColumnDefValues() {
+    return std::make_unique<TDBGridEhColumnDefValuesEh>();
+}
+
+void TCustomDBGridEh::SetStyle(TDBGridEhStyle* Value) {
+    if (FStyle == Value) return;
+    if (FStyle) FStyle->RemoveChangeNotification(this);
+    FStyle = Value;
+    if (FStyle)
+        FStyle->AddChangeNotification(this);
+    else if (!ComponentState().Contains(csDestroying))
+        AutoFitIfNeeded();
+}
+
+void TCustomDBGridEh::SetCenter(TDBGridEhCenter* Value) {
+    if (FCenter == Value) return;
+    if (FCenter) FCenter->RemoveChangeNotification(this);
+    FCenter = Value;
+    if (FCenter) FCenter->AddChangeNotification(this);
+}
+
+void TCustomDBGridEh::SetDataSource(TDataSource* Value) {
+    if (Value == FDataLink->DataSource()) return;
+    if (FDataLink->DataSource()) FDataLink->DataSource()->RemoveFreeNotification(this);
+    FDataLink->SetDataSource(Value);
+    if (Value) Value->FreeNotification(this);
+    SyncSumListDataSet();
+    LinkActive(FDataLink->Active());
+}
+
+// The footer aggregator hooks the events of the dataset the grid shows; the grid
+// watches that dataset so that the aggregator lets go of it before it is freed.
+void TCustomDBGridEh::SyncSumListDataSet() {
+    TDataSet* shown = FDataLink->DataSet();
+    TDataSet* hooked = FSumList->DataSet();
+    if (shown == hooked) return;
+    if (hooked) hooked->RemoveFreeNotification(this);
+    FSumList->SetDataSet(shown);
+    if (shown) shown->FreeNotification(this);
+}
+
+void TCustomDBGridEh::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomGridEh::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
+    if (FSumList && AComponent == FSumList->DataSet()) FSumList->SetDataSet(FSumList->DataSet());
+    if (FColumns)
+        for (Integer i = 0; i < FColumns->Count(); ++i)
+            if (FColumns->Items(i)->PopupMenu() == AComponent) FColumns->Items(i)->FPopupMenu = nullptr;
+}
+
+// --- properties -----------------------------------------------------------------------------
+
+void TCustomDBGridEh::SetOptions(TDBGridOptions Value) {
+    if (FOptions == Value) return;
+    FOptions = Value;
+    AutoFitIfNeeded();
+}
+
+void TCustomDBGridEh::SetOptionsEh(TDBGridEhOptions Value) {
+    if (FOptionsEh == Value) return;
+    FOptionsEh = Value;
+    AutoFitIfNeeded();
+}
+
+void TCustomDBGridEh::SetAutoFitColWidths(bool Value) {
+    if (FAutoFitColWidths == Value) return;
+    FAutoFitColWidths = Value;
+    AutoFitIfNeeded();
+}
+
+void TCustomDBGridEh::SetFooterRowCount(Integer Value) {
+    Value = std::max(0, Value);
+    if (FFooterRowCount == Value) return;
+    FFooterRowCount = Value;
+    AutoFitIfNeeded();
+}
+
+void TCustomDBGridEh::SetFrozenCols(Integer Value) {
+    Value = std::max(0, Value);
+    if (FFrozenCols == Value) return;
+    FFrozenCols = Value;
+    AutoFitIfNeeded();
+}
+
+void TCustomDBGridEh::SetSTFilterVisible(bool Value) {
+    if (FSTFilterVisible == Value) return;
+    FSTFilterVisible = Value;
+    AutoFitIfNeeded();
+}
+
+void TCustomDBGridEh::SetUseMultiTitle(bool Value) {
+    if (FUseMultiTitle == Value) return;
+    FUseMultiTitle = Value;
+    AutoFitIfNeeded();
+}
+
+void TCustomDBGridEh::SetEvenRowColor(TColor Value) {
+    FEvenRowColor = Value;
+    FEvenRowColorStored = true;
+    Invalidate();
+}
+
+void TCustomDBGridEh::SetOddRowColor(TColor Value) {
+    FOddRowColor = Value;
+    FOddRowColorStored = true;
+    Invalidate();
+}
+
+// --- layout and update nesting --------------------------------------------------------------
+
+void TCustomDBGridEh::BeginLayout() {
+    BeginUpdate();
+    if (FLayoutLock == 0) FColumns->BeginUpdate();
+    ++FLayoutLock;
+}
+
+void TCustomDBGridEh::EndLayout() {
+    if (FLayoutLock == 0) return;
+    TScopeGuard release([this] {
+        if (FLayoutLock == 1) FColumns->EndUpdate();
+        --FLayoutLock;
+        EndUpdate();
+    });
+    if (FLayoutLock == 1) InternalLayout();
+}
+
+bool TCustomDBGridEh::TryBeginLayout() {
+    if (FUpdateLock > 0 || FLayoutLock > 0) return false;
+    BeginLayout();
+    return true;
+}
+
+void TCustomDBGridEh::EndLayoutQuiet() {
+    if (FLayoutLock == 0) return;
+    if (FLayoutLock == 1) FColumns->EndUpdate();
+    --FLayoutLock;
+    EndUpdate();
+}
+
+void TCustomDBGridEh::EndLayoutDeferred() {
+    if (HandleAllocated()) {
+        MSG queued{};
+        if (!PeekMessage(&queued, Handle(), WM_DEFERREDLAYOUTEH, WM_DEFERREDLAYOUTEH, PM_NOREMOVE))
+            PostMessage(Handle(), WM_DEFERREDLAYOUTEH, 0, 0);
+    }
+    EndLayoutQuiet();
+}
+
+void TCustomDBGridEh::AutoFitIfNeeded() {
+    if (FUpdateLock > 0 || FLayoutLock > 0) return;
+    BeginLayout();
+    EndLayout();
+}
+
+void TCustomDBGridEh::Dispatch(TMessage& Message) {
+    if (Message.Msg == WM_DEFERREDLAYOUTEH) {
+        if (TryBeginLayout())
+            EndLayout();
+        else if (HandleAllocated())
+            PostMessage(Handle(), WM_DEFERREDLAYOUTEH, 0, 0);
+        Message.Result = 0;
+        return;
+    }
+    TCustomGridEh::Dispatch(Message);
+}
+
+// The right-button menu of a column: the column's own, over its title or cells.
+void TCustomDBGridEh::DefaultHandler(TMessage& Message) {
+    TCustomGridEh::DefaultHandler(Message);
+    if (Message.Msg == WM_RBUTTONUP) ShowColumnMenu(Message);
+}
+
+void TCustomDBGridEh::ShowColumnMenu(TMessage& Message) {
+    const Integer x = static_cast<short>(LOWORD(Message.LParam));
+    const Integer y = static_cast<short>(HIWORD(Message.LParam));
+    const TGridCoord cell = MouseCoord(x, y);
+    if (cell.X < FIndicatorOffset || cell.Y < 0) return;
+    const Integer dataCol = RawToDataColumn(cell.X);
+    if (dataCol >= FColumns->Count()) return;
+    TPopupMenu* menu = FColumns->Items(dataCol)->PopupMenu();
+    if (!menu || !menu->AutoPopup()) return;
+    CancelMouseState();
+    menu->SetPopupComponent(this);
+    const TPoint at = ClientToScreen(TPoint{x, y});
+    menu->Popup(at.X, at.Y);
+    Message.Result = 1;
+}
+
+// The layout proper belongs with the row count and scroll bars; this much keeps
+// columns, widths and the fixed areas in step with the columns collection.
+void TCustomDBGridEh::InternalLayout() {
+    if (FColumns->State() == csDefault) RebuildDefaultColumns();
+    FDataLink->ClearMapping();
+    if (FDataLink->Active()) DefineFieldMap();
+    FIndicatorOffset = IndicatorVisible() ? 1 : 0;
+    FVisibleColumns->Clear();
+    for (Integer i = 0; i < FColumns->Count(); ++i)
+        if (FColumns->Items(i)->Visible()) FVisibleColumns->Add(FColumns->Items(i));
+    SetColCount(std::max(1, FColumns->Count() + FIndicatorOffset));
+    SetFixedCols(std::min(ColCount() - 1, FIndicatorOffset + FFrozenCols));
+    UpdateColumnTabStopsAndWidths();
+    UpdateRowCount();
+    SetContraCounts(0, FFooterRowCount);
+    UpdateActive();
+    Invalidate();
+}
+
+// Default columns that still show the visible fields in order are kept, so that
+// references to them outlive a layout.
+bool TCustomDBGridEh::DefaultColumnsMatchFields() {
+    if (!FDataLink->Active()) return FColumns->Count() == 0;
+    std::vector<TField*> fields;
+    GetDataSetFieldList(fields);
+    std::erase_if(fields, [](TField* f) { return !f->Visible(); });
+    if (static_cast<Integer>(fields.size()) != FColumns->Count()) return false;
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
+        TColumnEh* column = FColumns->Items(i);
+        if (!column->IsDefaultColumn() || column->Field() != fields[i]) return false;
+    }
+    return true;
+}
+
+// Default columns are rebuilt from the fields; a column the user has just added
+// survives and turns the grid into one with customized columns.
+void TCustomDBGridEh::RebuildDefaultColumns() {
+    if (DefaultColumnsMatchFields()) return;
+    bool customized = false;
+    for (Integer i = FColumns->Count() - 1; i >= 0; --i) {
+        if (FColumns->Items(i)->IsDefaultColumn())
+            FColumns->Delete(i);
+        else
+            customized = true;
+    }
+    if (customized || !FDataLink->Active()) return;
+    std::vector<TField*> fields;
+    GetDataSetFieldList(fields);
+    for (TField* field : fields)
+        if (field->Visible()) FColumns->AddDefaultColumn()->SetField(field);
+}
+
+void TCustomDBGridEh::UpdateColumnTabStopsAndWidths() {
+    if (FIndicatorOffset > 0) SetColWidths(0, kDBGridIndicatorWidth);
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
+        TColumnEh* column = FColumns->Items(i);
+        const Integer hidden = FOptions.Contains(dgColLines) ? -1 : 0;
+        SetColWidths(DataToRawColumn(i), column->Visible() ? column->Width() : hidden);
+        SetTabStops(DataToRawColumn(i), column->Visible());
+    }
+}
+
+void TCustomDBGridEh::UpdateRowCount() {
+    const Integer top = TopDataOffset();
+    const Integer dataRows = FDataLink->Active() ? std::max(1, FDataLink->RecordCount()) : 1;
+    WriteRowCount(top + dataRows);
+    SetFixedRows(top);
+}
+
+void TCustomDBGridEh::GetDataSetFieldList(std::vector<TField*>& List) {
+    List.clear();
+    TDataSet* dataSet = FDataLink->DataSet();
+    if (!dataSet) return;
+    for (Integer i = 0; i < dataSet->FieldCount(); ++i) List.push_back(dataSet->Fields()->Fields(i));
+}
+
+void TCustomDBGridEh::DefineFieldMap() {
+    if (FColumns->State() == csCustomized) {
+        FDataLink->SetSparseMap(true);
+        for (Integer i = 0; i < FColumns->Count(); ++i) FDataLink->AddMapping(FColumns->Items(i)->FieldName());
+        return;
+    }
+    FDataLink->SetSparseMap(false);
+    std::vector<TField*> fields;
+    GetDataSetFieldList(fields);
+    for (TField* field : fields)
+        if (field->Visible()) FDataLink->AddMapping(field->FieldName());
+}
+
+void TCustomDBGridEh::LinkActive(bool /*Value*/) {
+    FColumns->ActiveChanged();
+    SyncSumListDataSet();
+    FUpdateFields = true;
+    AutoFitIfNeeded();
+}
+
+void TCustomDBGridEh::LayoutChanged() {
+    if (!HandleAllocated()) return;
+    UpdateRowCount();
+    UpdateActive();
+    Invalidate();
+}
+
+void TCustomDBGridEh::RecordChanged(Integer /*Distance*/) { Invalidate(); }
+
+void TCustomDBGridEh::RecordFieldChanged(TField* /*Field*/) { InvalidateEditor(); }
+
+void TCustomDBGridEh::InvalidateIndicatorRow() {
+    if (FOptions.Contains(dgIndicator) && FDataLink->Active())
+        InvalidateCell(0, TopDataOffset() + FDataLink->ActiveRecord());
+}
+
+// --- coordinates ----------------------------------------------------------------------------
+
+TCellAreaEh TCustomDBGridEh::GetCellType(Integer ACol, Integer ARow) {
+    TCellAreaEh area;
+    area.ColArea = ACol < FIndicatorOffset ? 0 : 1;
+    area.Col = ACol - FIndicatorOffset;
+    const Integer titleRows = GetTitleRowCount();
+    const Integer top = TopDataOffset();
+    const Integer footerStart = RowCount();
+    if (ARow >= 0 && ARow < titleRows) {
+        area.RowArea = 0;
+        area.Row = ARow;
+    } else if (ARow >= titleRows && ARow < top) {
+        area.RowArea = 1;
+        area.Row = ARow - titleRows;
+    } else if (ARow >= top && ARow < footerStart) {
+        area.RowArea = 2;
+        area.Row = ARow - top;
+    } else if (ARow >= footerStart && ARow < footerStart + FFooterRowCount) {
+        area.RowArea = 4;
+        area.Row = ARow - footerStart;
+    } else {
+        throw Exception(u"Algorithm error in TCustomDBGridEh.GetCellType");
+    }
+    return area;
+}
+
+void TCustomDBGridEh::SetDataRowActive(Integer Row) {
+    FOldActiveRecord = FDataLink->ActiveRecord();
+    FDataLink->SetActiveRecord(Row);
+}
+
+void TCustomDBGridEh::RestoreDataRowActive() {
+    if (FOldActiveRecord < 0) return;
+    FDataLink->SetActiveRecord(FOldActiveRecord);
+    FOldActiveRecord = -1;
+}
+
+// --- current column -------------------------------------------------------------------------
+
+void TCustomDBGridEh::SetSelectedIndex(Integer Value) {
+    const Integer raw = DataToRawColumn(Value);
+    if (raw >= FixedCols() && raw < ColCount()) SetCol(raw);
+}
+
+TField* TCustomDBGridEh::SelectedField() {
+    const Integer index = SelectedIndex();
+    if (index < 0 || index >= FColumns->Count()) return nullptr;
+    return FColumns->Items(index)->Field();
+}
+
+void TCustomDBGridEh::SetSelectedField(TField* Value) {
+    if (!Value) return;
+    for (Integer i = 0; i < FColumns->Count(); ++i)
+        if (FColumns->Items(i)->Field() == Value) return SetSelectedIndex(i);
+}
+
+bool TCustomDBGridEh::GridOrEditorFocused() {
+    const HWND focused = GetFocus();
+    if (!focused) return false;
+    if (HandleAllocated() && focused == Handle()) return true;
+    return InplaceEditor() && InplaceEditor()->HandleAllocated() && focused == InplaceEditor()->Handle();
+}
+
+bool TCustomDBGridEh::AcquireFocus() {
+    if (!FAcquireFocus || !CanFocus() || ComponentState().Contains(csDesigning)) return true;
+    SetFocus();
+    return GridOrEditorFocused();
+}
+
+// --- widths ---------------------------------------------------------------------------------
+
+void TCustomDBGridEh::ColWidthsChanged() {
+    const bool canLayout = (FDataLink->Active() || FColumns->State() == csCustomized) && TryBeginLayout();
+    if (!canLayout) {
+        TCustomGridEh::ColWidthsChanged();
+    } else {
+        TScopeGuard end([this] { EndLayout(); });
+        TCustomGridEh::ColWidthsChanged();
+        for (Integer raw = FIndicatorOffset; raw < ColCount(); ++raw) {
+            const Integer dataCol = RawToDataColumn(raw);
+            if (dataCol >= FColumns->Count()) break;
+            const Integer w = GetColWidths(raw);
+            const Integer fitted = FColumns->Items(dataCol)->FitWidthToRange(w);
+            if (w > 0 && fitted != w) FColWidths[raw + 1] = fitted;
+        }
+        for (Integer i = 0; i < FColumns->Count(); ++i) {
+            TColumnEh* column = FColumns->Items(i);
+            if (!column->Visible()) continue;
+            const Integer gridWidth = GetColWidths(DataToRawColumn(i));
+            if (!FAutoFitColWidths || ComponentState().Contains(csDesigning))
+                column->SetWidth(gridWidth);
+            else if (gridWidth != column->Width())
+                RescaleAutoFitWidths(i, column, gridWidth);
+        }
+    }
+    UpdateEditor();
+    if (FOnColWidthsChanged) FOnColWidthsChanged(this);
+}
+
+// Auto-fitted columns keep shares (InitWidth) rather than pixels: a resized
+// column's share follows its new width and the neighbours give up or take the
+// difference. Every division guards a zero width: a hidden or collapsed column
+// must not crash the grid or leave a negative share behind.
+void TCustomDBGridEh::RescaleAutoFitWidths(Integer DataCol, TColumnEh* Column, Integer NewWidth) {
+    const Integer oldWidth = Column->Width();
+    const auto scaled = [](Integer value, Integer num, Integer den) { return den > 0 ? MulDiv(value, num, den) : value; };
+    if (FOptionsEh.Contains(dghResizeWholeRightPart)) {
+        if (!Column->AutoFitColWidth()) return Column->SetWidth(NewWidth);
+        Column->SetInitWidth(std::max(0, scaled(NewWidth, Column->InitWidth(), oldWidth)));
+        Integer rightSum = 0;
+        for (Integer i = DataCol + 1; i < FColumns->Count(); ++i) {
+            TColumnEh* right = FColumns->Items(i);
+            if (right->Visible() && right->AutoFitColWidth()) rightSum += right->Width();
+        }
+        if (rightSum <= 0) return;
+        for (Integer i = DataCol + 1; i < FColumns->Count(); ++i) {
+            TColumnEh* right = FColumns->Items(i);
+            if (!right->Visible() || !right->AutoFitColWidth()) continue;
+            right->SetInitWidth(std::max(1, MulDiv(rightSum + oldWidth - NewWidth, right->InitWidth(), rightSum)));
+        }
+        return;
+    }
+    if (!Column->AutoFitColWidth()) return Column->SetWidth(NewWidth);
+    const Integer oldInit = Column->InitWidth();
+    const Integer newInit = std::max(0, scaled(oldInit, NewWidth, oldWidth));
+    Column->SetInitWidth(newInit);
+    const Integer pos = FVisibleColumns->IndexOf(Column);
+    if (pos >= 0 && pos + 1 < FVisibleColumns->Count()) {
+        TColumnEh* next = FVisibleColumns->Items(pos + 1);
+        next->SetInitWidth(std::max(0, next->InitWidth() + oldInit - newInit));
+    }
+}
+
+void TCustomDBGridEh::DoColumnMoved(Integer FromIndex, Integer ToIndex) {
+    const Integer from = RawToDataColumn(FromIndex);
+    const Integer to = RawToDataColumn(ToIndex);
+    if (from < 0 || from >= FColumns->Count() || to < 0 || to >= FColumns->Count()) return;
+    FColumns->Items(from)->SetIndex(to);
+    if (FOnColumnMoved) FOnColumnMoved(this, from, to);
+}
+
+// --- editing gate ---------------------------------------------------------------------------
+
+bool TCustomDBGridEh::FieldCanModify(TField* Field) {
+    if (Field->FieldKind() != fkLookup) return Field->CanModify();
+    if (Field->KeyFields().empty()) return false;
+    std::vector<TField*> keys;
+    GetFieldsListByNames(&keys, Field->DataSet(), this, Field->KeyFields());
+    return std::all_of(keys.begin(), keys.end(), [](TField* key) { return key->CanModify(); });
+}
+
+bool TCustomDBGridEh::StartCellModify() {
+    bool answer = false;
+    if (FEditorReadOnlyStored) {
+        if (FEditorReadOnly) return false;
+        FDataLink->Edit();
+        FDataLink->Modified();
+        answer = true;
+    }
+    if (FReadOnly || !FDataLink->Active() || FDataLink->ReadOnly()) return answer;
+    const Integer index = SelectedIndex();
+    if (index < 0 || index >= FColumns->Count()) return answer;
+    TColumnEh* column = FColumns->Items(index);
+    TField* field = column->Field();
+    if (column->ReadOnly() || !field || !FieldCanModify(field)) return answer;
+    const bool memoShown = FDrawMemoText && (field->DataType() == ftMemo || field->DataType() == ftWideMemo);
+    if (field->IsBlob() && !field->OnSetText() && !memoShown) return answer;
+    if (!column->CanModify(false)) return answer;
+    FDataLink->Edit();
+    if (!FDataLink->Editing()) return false;
+    FDataLink->Modified();
+    return true;
+}
+
+bool TCustomDBGridEh::ColumnEditable(Integer Index) {
+    if (Index < 0 || Index >= FColumns->Count()) return false;
+    return FColumns->Items(Index)->CanModify(false) && FOptions.Contains(dgEditing);
+}
+
+bool TCustomDBGridEh::EditorCanModify() { return StartCellModify(); }
+
+bool TCustomDBGridEh::EditorShouldShow() {
+    if (FLayoutLock > 0 || !TCustomGridEh::EditorShouldShow()) return false;
+    const Integer index = SelectedIndex();
+    return index >= 0 && index < FColumns->Count();
+}
+
+// The cells' contents are painted by the grid's painting; here a cell gets its
+// background, fixed or data.
+void TCustomDBGridEh::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState /*AState*/) {
+    Canvas()->Brush()->SetColor(ARow < FixedRows() || ACol < FIndicatorOffset ? FixedColor() : Color());
+    Canvas()->FillRect(ARect);
+}
+
+// --- column streaming -----------------------------------------------------------------------
+
+bool TCustomDBGridEh::StoreColumns() { return FColumns->State() == csCustomized; }
+
+void TCustomDBGridEh::DefineProperties(TFiler* Filer) {
+    TCustomGridEh::DefineProperties(Filer);
+    bool write = StoreColumns();
+    if (auto* ancestor = dynamic_cast<TCustomDBGridEh*>(Filer->Ancestor())) {
+        const bool sameState = ancestor->Columns()->State() == FColumns->State();
+        write = !sameState || FColumns->Count() != ancestor->Columns()->Count();
+    }
+    Filer->DefineProperty(
+        u"Columns", [this](TReader* r) { ReadColumns(r); }, [this](TWriter* w) { WriteColumns(w); }, write);
+}
+
+void TCustomDBGridEh::ReadColumns(TReader* Reader) {
+    FColumns->Clear();
+    Reader->ReadCollection(FColumns.get());
+}
+
+void TCustomDBGridEh::WriteColumns(TWriter* Writer) { Writer->WriteCollection(FColumns.get()); }
+
+void TCustomDBGridEh::SetSortMarkedColumns() {
+    FSortMarkedColumns->Clear();
+    Integer largest = 0;
+    for (Integer i = 0; i < FColumns->Count(); ++i) largest = std::max(largest, FColumns->Items(i)->Title()->SortIndex());
+    std::vector<TColumnEh*> slots(largest, nullptr);
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
+        const Integer index = FColumns->Items(i)->Title()->SortIndex();
+        if (index > 0) slots[index - 1] = FColumns->Items(i);
+    }
+    for (TColumnEh* column : slots)
+        if (column) FSortMarkedColumns->Add(column);
+}
+
+Integer TCustomDBGridEh::MeasureSortIndexText(const String& Text) {
+    if (TFont* font = DBGridEhSortIndexFont()) Canvas()->Font()->Assign(font);
+    return Canvas()->TextWidth(Text);
+}
+
+// --- actions of the indicator title's menu --------------------------------------------------
+
+bool TCustomDBGridEh::CheckCopyAction() {
+    return FDataLink->Active() && !FDataLink->DataSet()->IsEmpty();
+}
+
+bool TCustomDBGridEh::CheckCutAction() { return CheckCopyAction() && CheckDeleteAction(); }
+
+bool TCustomDBGridEh::CheckPasteAction() {
+    return FDataLink->Active() && !FReadOnly && !FDataLink->ReadOnly() && FOptions.Contains(dgEditing);
+}
+
+bool TCustomDBGridEh::CheckDeleteAction() {
+    return CheckCopyAction() && !FReadOnly && !FDataLink->ReadOnly() && FAllowedOperations.Contains(alopDeleteEh);
+}
+
+bool TCustomDBGridEh::CheckSelectAllAction() { return CheckCopyAction() && FOptions.Contains(dgMultiSelect); }
+
+void TCustomDBGridEh::DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu) {
+    if (FCenter) FCenter->BuildIndicatorTitleMenu(this, PopupMenu);
+}

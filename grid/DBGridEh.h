@@ -1,0 +1,846 @@
+#pragma once
+// The data grid: the base grid bound to a dataset through a data source. Its
+// columns bind fields by name and take their appearance from the field or the
+// grid until a property is assigned; the grid shows an indicator column, a title
+// row, a filter row, the data rows and footer rows, and makes every change of
+// columns, widths or rows between BeginLayout and EndLayout so that it lays out
+// once, at the outermost end.
+//
+// Grid coordinates are the base grid's indices; data coordinates are indices into
+// Columns and into the data link's buffered records. Grid column 0 is the
+// indicator when it is shown (IndicatorOffset 1).
+
+#include "grid/DBSumLst.h"
+#include "grid/DataSetRoutinesEh.h"
+#include "grid/GridsEh.h"
+#include "platform/db/DB.h"
+#include "platform/rtl/Collection.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/ImgList.h"
+#include "platform/ui/Menus.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The deferred layout has a number of its own: the drop-down windows' grip message
+// (WM_SIZEGRIPPOSITION) is WM_USER + 100, and a grid inside a drop-down window must
+// not take a grip move for a layout request or the other way round.
+constexpr UINT WM_DEFERREDLAYOUTEH = WM_USER + 120;
+
+enum TDBGridOption {
+    dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
+    dgRowSelect, dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit, dgMultiSelect
+};
+using TDBGridOptions = TSet<TDBGridOption, 16>;
+
+enum TDBGridEhOption {
+    dghFixed3D, dghFrozen3D, dghFooter3D, dghData3D, dghResizeWholeRightPart, dghHighlightFocus,
+    dghClearSelection, dghFitRowHeightToText, dghAutoSortMarking, dghMultiSortMarking, dghEnterAsTab,
+    dghTraceColSizing, dghIncSearch, dghPreferIncSearch, dghRowHighlight, dghDblClickOptimizeColWidth,
+    dghDialogFind, dghRecordMoving, dghShowRecNo, dghColumnResize, dghColumnMove, dghAutoFitRowHeight
+};
+using TDBGridEhOptions = TSet<TDBGridEhOption, 32>;
+
+enum TDBGridEhAllowedOperation { alopInsertEh, alopUpdateEh, alopDeleteEh, alopAppendEh };
+using TDBGridEhAllowedOperations = TSet<TDBGridEhAllowedOperation, 8>;
+enum TDBGridEhSelectionType { gstNon, gstRecordBookmarks, gstRectangle, gstColumns, gstAll };
+using TDBGridEhAllowedSelections = TSet<TDBGridEhSelectionType, 8>;
+enum TDBGridEhEditAction { geaCutEh, geaCopyEh, geaPasteEh, geaDeleteEh, geaSelectAllEh };
+using TDBGridEhEditActions = TSet<TDBGridEhEditAction, 8>;
+enum TDBGridEhState {
+    dgsNormal, dgsRowSelecting, dgsColSelecting, dgsRectSelecting, dgsPosTracing, dgsTitleDown, dgsColSizing,
+    dgsRowMoving
+};
+
+enum TSortMarkerEh { smNoneEh, smDownEh, smUpEh };
+enum TTextOrientationEh { tohHorizontal, tohVertical };
+enum TColumnButtonStyleEh { cbsAuto, cbsEllipsis, cbsNone, cbsUpDown, cbsDropDown };
+enum TDBGridColumnsState { csDefault, csCustomized };
+
+enum TColumnEhValue {
+    cvColor, cvWidth, cvFont, cvAlignment, cvReadOnly, cvTitleColor, cvTitleCaption, cvTitleAlignment, cvTitleFont,
+    cvTitleButton, cvTitleEndEllipsis, cvTitleToolTips, cvTitleOrientation, cvImeMode, cvImeName, cvWordWrap,
+    cvLookupDisplayFields, cvCheckboxes, cvAlwaysShowEditButton, cvEndEllipsis, cvAutoDropDown, cvDblClickNextVal,
+    cvToolTips, cvDropDownSizing, cvDropDownShowTitles, cvLayout, cvHighlightRequired, cvBiDiMode, cvTextEditing
+};
+using TColumnEhValues = TSet<TColumnEhValue, 32>;
+
+enum TDBGridEhStyleIndicatorTitleMenuEh { itmVisibleColumnsEh, itmCut, itmCopy, itmPaste, itmDelete, itmSelectAll };
+using TDBGridEhStyleIndicatorTitleMenusEh = TSet<TDBGridEhStyleIndicatorTitleMenuEh, 8>;
+
+class TCustomDBGridEh;
+class TColumnEh;
+class TDBGridColumnsEh;
+class TDBGridEhSumList;
+
+// Where a grid cell lies: column area 0 indicator, 1 data; row area 0 title,
+// 1 filter row, 2 data, 4 footer; indices relative to their area.
+struct TCellAreaEh {
+    Byte ColArea = 0;
+    Byte RowArea = 0;
+    Integer Col = 0;
+    Integer Row = 0;
+    bool operator==(const TCellAreaEh&) const = default;
+};
+
+// The cell parameters refilled for every data cell and handed to the grid's and
+// the column's cell-parameter events.
+class TColCellParamsEh : public TObject {
+    QV_CLASS(TColCellParamsEh, TObject)
+    TAlignment Alignment = taLeftJustify;
+    bool BlankCell = false;
+    TColor Background = clWindow;
+    bool SuppressActiveCellColor = false;
+    TCheckBoxState CheckboxState = cbUnchecked;
+    Integer Col = 0;
+    Integer Row = 0;
+    TFont* Font = nullptr;  // not owned
+    Integer ImageIndex = -1;
+    bool ReadOnly = false;
+    TGridDrawState State;
+    String Text;
+    bool TextEditing = true;
+    TRect CellRect;
+};
+
+// A list of columns that owns none of them.
+class TColumnsEhList : public TObject {
+    QV_CLASS(TColumnsEhList, TObject)
+    void Add(TColumnEh* Column) { FItems.push_back(Column); }
+    void Clear() { FItems.clear(); }
+    void Remove(TColumnEh* Column);
+    Integer IndexOf(TColumnEh* Column) const;
+    void Exchange(Integer A, Integer B) { std::swap(FItems.at(A), FItems.at(B)); }
+    Integer Count() const { return static_cast<Integer>(FItems.size()); }
+    TColumnEh* Items(Integer Index) const { return FItems.at(Index); }
+
+private:
+    std::vector<TColumnEh*> FItems;
+};
+
+class TColumnTitleDefValuesEh : public TPersistent {
+    QV_CLASS(TColumnTitleDefValuesEh, TPersistent)
+    TAlignment Alignment = taLeftJustify;
+    TColor Color = clBtnFace;
+    bool TitleButton = false;
+    bool EndEllipsis = false;
+    bool ToolTips = false;
+    TTextOrientationEh Orientation = tohHorizontal;
+};
+
+// The grid's defaults for properties that columns leave unassigned.
+class TColumnDefValuesEh : public TPersistent {
+    QV_CLASS(TColumnDefValuesEh, TPersistent)
+    bool AlwaysShowEditButton = false;
+    bool AutoDropDown = false;
+    bool DblClickNextVal = false;
+    bool DropDownShowTitles = false;
+    bool DropDownSizing = false;
+    bool EndEllipsis = false;
+    bool HighlightRequired = false;
+    TTextLayout Layout = tlTop;
+    bool ToolTips = false;
+    TColumnTitleDefValuesEh* Title() { return &FTitle; }
+
+private:
+    TColumnTitleDefValuesEh FTitle;
+};
+
+class TDBGridEhColumnDefValuesEh : public TColumnDefValuesEh {
+    QV_CLASS(TDBGridEhColumnDefValuesEh, TColumnDefValuesEh)
+};
+
+// The title cell of a column: caption, colours and the column's place in the
+// grid's sort marking. Its assignment flags live in the column's AssignedValues.
+class TColumnTitleEh : public TPersistent {
+    QV_CLASS(TColumnTitleEh, TPersistent)
+    explicit TColumnTitleEh(TColumnEh* Column);
+
+    void Assign(TPersistent* Source) override;
+    virtual void RestoreDefaults();
+    TColumnEh* Column() const { return FColumn; }
+
+    TAlignment Alignment() const;
+    void SetAlignment(TAlignment Value);
+    String Caption() const;
+    void SetCaption(const String& Value) { WriteCaption(Value); }
+    TColor Color() const;
+    void SetColor(TColor Value);
+    const String& Hint() const { return FHint; }
+    void SetHint(const String& Value) { FHint = Value; }
+    Integer ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(Integer Value);
+    bool TitleButton() const;
+    void SetTitleButton(bool Value);
+    TSortMarkerEh SortMarker() const { return FSortMarker; }
+    void SetSortMarker(TSortMarkerEh Value);
+    Integer SortIndex() const { return FSortIndex; }
+    void SetSortIndex(Integer Value);
+
+    TAlignment DefaultAlignment() const;
+    String DefaultCaption() const;
+    TColor DefaultColor() const;
+    bool DefaultTitleButton() const;
+
+    // The step of a title click: none -> down -> up -> (none when KeepMulti, else down).
+    void SetNextSortMarkerValue(bool KeepMulti);
+    // Pixels the sort marker takes in the title cell.
+    Integer SortMarkerAreaWidth();
+
+protected:
+    virtual void WriteCaption(const String& Value);
+
+private:
+    bool Flagged(TColumnEhValue Flag) const;
+    void Flag(TColumnEhValue Flag);
+    TColumnDefValuesEh* DefValues() const;
+    void NotifyColumn(bool AllItems = false);
+    // Stores and flags unless already flagged with that value, then tells the column.
+    template <typename T>
+    void SetOwnValue(T& Field, const T& Value, TColumnEhValue FlagValue) {
+        if (Flagged(FlagValue) && Field == Value) return;
+        Field = Value;
+        Flag(FlagValue);
+        NotifyColumn();
+    }
+
+    TAlignment FAlignment = taLeftJustify;
+    String FCaption;
+    TColor FColor = clBtnFace;
+    TColumnEh* FColumn;
+    String FHint;
+    Integer FImageIndex = -1;
+    Integer FSortIndex = 0;
+    TSortMarkerEh FSortMarker = smNoneEh;
+    bool FTitleButton = false;
+};
+
+class TColumnEh : public TCollectionItem {
+    QV_CLASS(TColumnEh, TCollectionItem)
+    explicit TColumnEh(TCollection* Collection);
+    ~TColumnEh() override;
+
+    void Assign(TPersistent* Source) override;
+    virtual void RestoreDefaults();
+
+    TCustomDBGridEh* Grid() const;
+    TColumnEhValues AssignedValues() const { return FAssignedValues; }
+    virtual bool IsDefaultColumn() const { return !FStored; }
+
+    TAlignment Alignment();
+    void SetAlignment(TAlignment Value) { WriteAlignment(Value); }
+    TColor Color() const;
+    void SetColor(TColor Value);
+    TFont* Font();
+    void SetFont(TFont* Value);
+    bool ReadOnly();
+    void SetReadOnly(bool Value) { WriteReadOnly(Value); }
+    Integer Width();
+    void SetWidth(Integer Value) { WriteWidth(Value); }
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    const String& FieldName() const { return FFieldName; }
+    void SetFieldName(const String& Value);
+    TField* Field() { return ReadField(); }
+    void SetField(TField* Value) { WriteField(Value); }
+    Integer MaxWidth() const { return FMaxWidth; }
+    void SetMaxWidth(Integer Value);
+    Integer MinWidth() const { return FMinWidth; }
+    void SetMinWidth(Integer Value);
+    bool AutoFitColWidth() const { return FAutoFitColWidth; }
+    void SetAutoFitColWidth(bool Value) { WriteAutoFitColWidth(Value); }
+    TColumnButtonStyleEh ButtonStyle() const { return FButtonStyle; }
+    void SetButtonStyle(TColumnButtonStyleEh Value);
+    Integer DropDownRows() const { return FDropDownRows; }
+    void SetDropDownRows(Integer Value) { FDropDownRows = Value; }
+    TPopupMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* Value);
+    Integer Tag() const { return FTag; }
+    void SetTag(Integer Value) { FTag = Value; }
+    TColumnTitleEh* Title() const { return FTitle.get(); }
+    void SetTitle(TColumnTitleEh* Value) { FTitle->Assign(Value); }
+    bool AlwaysShowEditButton() const { return Own(cvAlwaysShowEditButton, FAlwaysShowEditButton, Def().AlwaysShowEditButton); }
+    void SetAlwaysShowEditButton(bool Value) { SetOwnValue(FAlwaysShowEditButton, Value, cvAlwaysShowEditButton); }
+    bool AutoDropDown() const { return Own(cvAutoDropDown, FAutoDropDown, Def().AutoDropDown); }
+    void SetAutoDropDown(bool Value) { SetOwnQuietly(FAutoDropDown, Value, cvAutoDropDown); }
+    bool DblClickNextVal() const { return Own(cvDblClickNextVal, FDblClickNextVal, Def().DblClickNextVal); }
+    void SetDblClickNextVal(bool Value) { SetOwnQuietly(FDblClickNextVal, Value, cvDblClickNextVal); }
+    bool DropDownShowTitles() const { return Own(cvDropDownShowTitles, FDropDownShowTitles, Def().DropDownShowTitles); }
+    void SetDropDownShowTitles(bool Value) { SetOwnQuietly(FDropDownShowTitles, Value, cvDropDownShowTitles); }
+    bool DropDownSizing() const { return Own(cvDropDownSizing, FDropDownSizing, Def().DropDownSizing); }
+    void SetDropDownSizing(bool Value) { SetOwnQuietly(FDropDownSizing, Value, cvDropDownSizing); }
+    bool EndEllipsis() const { return Own(cvEndEllipsis, FEndEllipsis, Def().EndEllipsis); }
+    void SetEndEllipsis(bool Value) { SetOwnValue(FEndEllipsis, Value, cvEndEllipsis); }
+    bool HighlightRequired() const { return Own(cvHighlightRequired, FHighlightRequired, Def().HighlightRequired); }
+    void SetHighlightRequired(bool Value) { SetOwnValue(FHighlightRequired, Value, cvHighlightRequired); }
+    TTextLayout Layout() const { return Own(cvLayout, FLayout, Def().Layout); }
+    void SetLayout(TTextLayout Value) { SetOwnValue(FLayout, Value, cvLayout); }
+    bool ToolTips() const { return Own(cvToolTips, FToolTips, Def().ToolTips); }
+    void SetToolTips(bool Value) { SetOwnQuietly(FToolTips, Value, cvToolTips); }
+    // True for text and memo fields.
+    bool DefaultWordWrap();
+    bool WordWrap() { return FAssignedValues.Contains(cvWordWrap) ? FWordWrap : DefaultWordWrap(); }
+    void SetWordWrap(bool Value) { WriteWordWrap(Value); }
+    // The width the column had before automatic fitting: its share of the fitted width.
+    Integer InitWidth() const { return FInitWidth; }
+    void SetInitWidth(Integer Value) { FInitWidth = Value; }
+
+    TAlignment DefaultAlignment();
+    TColor DefaultColor() const;
+    TFont* DefaultFont() const;
+    bool DefaultReadOnly();
+    Integer DefaultWidth();
+    // W within MinWidth..MaxWidth (a limit of 0 is none; MinWidth wins a conflict).
+    Integer FitWidthToRange(Integer W) const;
+    // Copies the grid's font into the own one, silently, unless a font was assigned.
+    void RefreshDefaultFont();
+    // Whether the field may be changed through this column (read-only state and binding).
+    virtual bool CanModify(bool TryEdit);
+
+    // Flags a property as assigned; used by the title, whose flags live here.
+    void SetAssignedValue(TColumnEhValue Value, bool On);
+    bool WritesThroughToField();
+    void NotifyChanged(bool AllItems) { Changed(AllItems); }
+
+protected:
+    virtual void WriteAlignment(TAlignment Value);
+    virtual void WriteWordWrap(bool Value);
+    virtual void WriteAutoFitColWidth(bool Value);
+    virtual void WriteField(TField* Value);
+    virtual void WriteReadOnly(bool Value);
+    virtual void WriteWidth(Integer Value);
+    virtual TField* ReadField();
+    void SetIndex(Integer Value) override;
+    String GetDisplayName() override;
+
+private:
+    friend class TDBGridColumnsEh;
+    friend class TCustomDBGridEh;
+    // The grid's column defaults, or the built-in ones without a grid.
+    const TColumnDefValuesEh& Def() const;
+    template <typename T>
+    T Own(TColumnEhValue Flag, T OwnValue, T Default) const {
+        return FAssignedValues.Contains(Flag) ? OwnValue : Default;
+    }
+    // Stores and flags unless already flagged with that value, then notifies.
+    template <typename T>
+    void SetOwnValue(T& Field, T Value, TColumnEhValue Flag) {
+        if (FAssignedValues.Contains(Flag) && Field == Value) return;
+        Field = Value;
+        FAssignedValues.Include(Flag);
+        Changed(false);
+    }
+    // Behaviour flags that change no cell: stored and flagged, no notification.
+    template <typename T>
+    void SetOwnQuietly(T& Field, T Value, TColumnEhValue Flag) {
+        if (FAssignedValues.Contains(Flag) && Field == Value) return;
+        Field = Value;
+        FAssignedValues.Include(Flag);
+    }
+    void ApplyWidth(Integer Value);
+    void FontChanged(TObject* Sender);
+    // The grid's data link has a dataset and the grid is not loading.
+    TDataSet* BindingDataSet() const;
+    Integer MeasureZeroWidth(Integer* Overhang, Integer* AveCharWidth);
+
+    TAlignment FAlignment = taLeftJustify;
+    TColumnEhValues FAssignedValues;
+    TColumnButtonStyleEh FButtonStyle = cbsAuto;
+    TColor FColor = clWindow;
+    Integer FDropDownRows = 7;
+    TField* FField = nullptr;
+    String FFieldName;
+    std::unique_ptr<TFont> FFont;
+    bool FFontSilent = false;
+    Integer FMaxWidth = 0, FMinWidth = 0;
+    TPopupMenu* FPopupMenu = nullptr;
+    bool FReadonly = false;
+    bool FStored = true;
+    Integer FTag = 0;
+    std::unique_ptr<TColumnTitleEh> FTitle;
+    bool FVisible = true;
+    Integer FWidth = 0;
+    bool FAutoFitColWidth = true;
+    Integer FInitWidth = 0;
+    bool FAlwaysShowEditButton = false, FAutoDropDown = false, FDblClickNextVal = false, FDropDownShowTitles = false,
+         FDropDownSizing = false, FEndEllipsis = false, FHighlightRequired = false, FToolTips = false, FWordWrap = false;
+    TTextLayout FLayout = tlTop;
+};
+
+class TDBGridColumnEh : public TColumnEh {
+    QV_CLASS(TDBGridColumnEh, TColumnEh)
+    using TColumnEh::TColumnEh;
+};
+
+class TDBGridColumnsEh : public TCollection {
+    QV_CLASS(TDBGridColumnsEh, TCollection)
+    TDBGridColumnsEh(TCustomDBGridEh* Grid, TClass ColumnClass);
+
+    TColumnEh* Add() { return static_cast<TColumnEh*>(TCollection::Add()); }
+    TColumnEh* AddDefaultColumn();
+    void AddAllColumns(bool DeleteExisting);
+    void RebuildColumns() { AddAllColumns(true); }
+    void RestoreDefaults();
+    // The dataset opened or closed: every column forgets its field object.
+    void ActiveChanged();
+    TColumnEh* Items(Integer Index) const { return static_cast<TColumnEh*>(TCollection::Items(Index)); }
+    TCustomDBGridEh* Grid() const { return FGrid; }
+    // The columns as a component stream (a TColumnsWrapper holding them); loading
+    // reads into a fresh collection of the grid's own kind and assigns it here.
+    void SaveToStream(TStream* S);
+    void LoadFromStream(TStream* S);
+    void SaveToFile(const String& Filename);
+    void LoadFromFile(const String& Filename);
+    TDBGridColumnsState State() const;
+    void SetState(TDBGridColumnsState Value);
+    TPersistent* GetOwner() override;
+
+protected:
+    void Update(TCollectionItem* Item) override;
+
+private:
+    bool AllColumnsBuilt() const;
+    TCustomDBGridEh* FGrid;
+};
+
+// The component that carries a columns collection through a component stream.
+class TColumnsWrapper : public TComponent {
+    QV_CLASS(TColumnsWrapper, TComponent)
+    explicit TColumnsWrapper(TComponent* AOwner) : TComponent(AOwner) {}
+    TDBGridColumnsEh* Columns() const { return FColumns; }
+    void SetColumns(TDBGridColumnsEh* Value) { FColumns->Assign(Value); }
+    TDBGridColumnsEh* FColumns = nullptr;  // not owned
+};
+
+// Links one grid to its data source: the field map (grid column position ->
+// dataset field) and the dataset's notifications turned into grid calls.
+class TGridDataLinkEh : public TDataLink {
+    QV_CLASS(TGridDataLinkEh, TDataLink)
+    explicit TGridDataLinkEh(TCustomDBGridEh* Grid);
+    ~TGridDataLinkEh() override;
+
+    // EInvalidGridOperationEh at 0x0FFFFFFF entries; an unknown name raises the
+    // host's field-not-found error unless the map is sparse (then -1).
+    bool AddMapping(const String& FieldName);
+    void ClearMapping();
+    void Modified() { FModified = true; }
+    void Reset();
+    bool DefaultFields();
+    Integer FieldCount() const { return FFieldCount; }
+    bool SparseMap() const { return FSparseMap; }
+    void SetSparseMap(bool Value) { FSparseMap = Value; }
+    TField* MappedField(Integer Index);
+    Integer MappedIndex(Integer Index) const;
+    bool IsModified() const { return FModified; }
+    // The dataset asks for pending edits: the grid writes them once.
+    void UpdateData() override;
+
+protected:
+    void ActiveChanged() override;
+    void DataEvent(TDataEvent Event, NativeInt Info) override;
+    void DataSetChanged() override;
+    void DataSetScrolled(Integer Distance) override;
+    void FocusControl(TFieldRef Field) override;
+    void EditingChanged() override;
+    void LayoutChanged() override;
+    void RecordChanged(TField* Field) override;
+
+private:
+    Integer FFieldCount = 0;
+    std::vector<Integer> FFieldMap;
+    Integer FFieldMapSize = 0;
+    TCustomDBGridEh* FGrid;
+    bool FInUpdateData = false;
+    bool FModified = false;
+    bool FSparseMap = false;
+};
+
+// The grids registered with a shared object for its change notification, in
+// registration order.
+class TDBGridEhGridListEh {
+public:
+    void Add(TCustomDBGridEh* Grid);
+    void Remove(TCustomDBGridEh* Grid);
+    bool Contains(TCustomDBGridEh* Grid) const;
+    // A copy: a notified grid may unregister itself.
+    std::vector<TCustomDBGridEh*> Snapshot() const { return FGrids; }
+    // The last grid, or null: unregistering goes from the last to the first.
+    TCustomDBGridEh* Last() const { return FGrids.empty() ? nullptr : FGrids.back(); }
+
+private:
+    std::vector<TCustomDBGridEh*> FGrids;
+};
+
+// The process-wide drawing style: colours of selected and highlighted cells.
+class TDBGridEhStyle : public TPersistent {
+    QV_CLASS(TDBGridEhStyle, TPersistent)
+    TDBGridEhStyle();
+    ~TDBGridEhStyle() override;
+
+    void AddChangeNotification(TCustomDBGridEh* Grid);
+    void RemoveChangeNotification(TCustomDBGridEh* Grid);
+    bool GridInChangeNotification(TCustomDBGridEh* Grid) const;
+    // Every registered grid lays itself out again.
+    void Changed();
+    // Half way to GlassColor, then 60 % of the way to 225 (and with Ungray a step
+    // away from mid-grey), per channel, rounded halves to even, at most 255.
+    TColor LightenColor(TColor AColor, TColor GlassColor, bool Ungray);
+    virtual bool HighlightDataCellColor(TCustomDBGridEh* Grid, Integer ACol, Integer ARow, Integer DataCol,
+                                        Integer DataRow, TFont* AFont, TColor& Background, TGridDrawState State);
+    // Colours of a selected cell outside the data cells' own rules: fixed-looking
+    // cells turn dark grey, the others take the selection colour; false when not selected.
+    virtual bool GetSelectedCellColors(TCustomDBGridEh* Grid, TFont* AFont, TColor& Background, bool Selected,
+                                       const TCellAreaEh& Area);
+    bool LuminateSelection() const { return FLuminateSelection; }
+    void SetLuminateSelection(bool Value);
+    bool IsDrawFocusRect() const { return FIsDrawFocusRect; }
+    void SetIsDrawFocusRect(bool Value) { FIsDrawFocusRect = Value; }
+    virtual void ReadScreenColors();
+    // The colour count the screen reports (-1: more than 256); tests pin it.
+    Integer ScreenNumColors() const { return FScreenNumColors; }
+    void SetScreenNumColorsForTest(Integer Value) { FScreenNumColors = Value; }
+
+private:
+    bool TrueColorScreen() const { return FScreenNumColors < 0 || FScreenNumColors > 256; }
+    TDBGridEhGridListEh FGrids;
+    bool FLuminateSelection = true;
+    Integer FScreenNumColors = -1;
+    bool FIsDrawFocusRect = true;
+};
+
+// The indicator column's title cell.
+class TDBGridEhIndicatorTitle : public TPersistent {
+    QV_CLASS(TDBGridEhIndicatorTitle, TPersistent)
+    bool ShowDropDownSign = false;
+    bool TitleButton = false;
+    bool UseGlobalMenu = true;
+    TPopupMenu* DropdownMenu = nullptr;
+};
+
+// An item of the indicator title's menu that toggles one column.
+class TColumnEhMenuItem : public TMenuItem {
+    QV_CLASS(TColumnEhMenuItem, TMenuItem)
+    using TMenuItem::TMenuItem;
+    TColumnEh* ColumnEh = nullptr;
+};
+
+// A shared item of the indicator title's menu, bound to a grid while the menu is built.
+class TDBGridEhMenuItem : public TMenuItem {
+    QV_CLASS(TDBGridEhMenuItem, TMenuItem)
+    using TMenuItem::TMenuItem;
+    TCustomDBGridEh* Grid = nullptr;
+    TDBGridEhStyleIndicatorTitleMenuEh TitleMenu = itmVisibleColumnsEh;
+};
+
+using TDBGridEhBuildIndicatorTitleMenu = std::function<void(TCustomDBGridEh* Grid, TPopupMenu*& PopupMenu)>;
+
+// The process-wide behaviour object: clicks on cells and the indicator title.
+class TDBGridEhCenter : public TPersistent {
+    QV_CLASS(TDBGridEhCenter, TPersistent)
+    TDBGridEhCenter();
+    ~TDBGridEhCenter() override;
+
+    void AddChangeNotification(TCustomDBGridEh* Grid);
+    void RemoveChangeNotification(TCustomDBGridEh* Grid);
+    bool GridInChangeNotification(TCustomDBGridEh* Grid) const;
+    void Changed() {}
+    void CellMouseClick(TCustomDBGridEh* Grid, TGridCoord Cell, TMouseButton Button, TShiftState Shift, Integer X,
+                        Integer Y);
+    virtual void DefaultCellMouseClick(TCustomDBGridEh* Grid, TGridCoord Cell, TMouseButton Button,
+                                       TShiftState Shift, Integer X, Integer Y);
+    void BuildIndicatorTitleMenu(TCustomDBGridEh* Grid, TPopupMenu*& PopupMenu);
+    // The shared popup menu: the global items the grid's indicator title allows,
+    // then a copy of the title's own drop-down menu.
+    virtual void DefaultBuildIndicatorTitleMenu(TCustomDBGridEh* Grid, TPopupMenu*& PopupMenu);
+    const TDBGridEhBuildIndicatorTitleMenu& OnBuildIndicatorTitleMenu() const { return FOnBuildIndicatorTitleMenu; }
+    void SetOnBuildIndicatorTitleMenu(TDBGridEhBuildIndicatorTitleMenu Value) {
+        FOnBuildIndicatorTitleMenu = std::move(Value);
+    }
+    TDBGridEhStyleIndicatorTitleMenusEh IndicatorTitleMenus() const { return FIndicatorTitleMenus; }
+    void SetIndicatorTitleMenus(TDBGridEhStyleIndicatorTitleMenusEh Value) { FIndicatorTitleMenus = Value; }
+    const TGridEhCellMouseEvent& OnCellMouseClick() const { return FOnCellMouseClick; }
+    void SetOnCellMouseClick(TGridEhCellMouseEvent Value) { FOnCellMouseClick = std::move(Value); }
+
+private:
+    TDBGridEhGridListEh FGrids;
+    TDBGridEhStyleIndicatorTitleMenusEh FIndicatorTitleMenus{itmVisibleColumnsEh, itmCut, itmCopy,
+                                                               itmPaste, itmDelete, itmSelectAll};
+    TGridEhCellMouseEvent FOnCellMouseClick;
+    TDBGridEhBuildIndicatorTitleMenu FOnBuildIndicatorTitleMenu;
+};
+
+// The shared indicator-title menu and its shared items (null until first built).
+TPopupMenu* DBGridEhIndicatorTitlePopupMenu();
+// Frees the shared menu and items (the unit's shut-down does it).
+void FreeDBGridEhIndicatorTitleMenus();
+
+// The process-wide objects the unit creates at start-up (null once shut down).
+TDBGridEhStyle* DBGridEhDefaultStyle();
+TDBGridEhCenter* DBGridEhDefaultCenter();
+void SetDBGridEhDefaultStyle(TDBGridEhStyle* Value);
+void SetDBGridEhDefaultCenter(TDBGridEhCenter* Value);
+
+// Unit start-up: the shared style and centre, the sort-index font, the three
+// selection cursors (EOutOfResources "Cannot load cursor resource" at the first
+// one missing, and nothing after it is made), the key settings, the colours of
+// the incremental search, the glyph lists and a shared cell-parameters object.
+// It needs the window system, so the first grid runs it rather than the loader;
+// shut-down frees everything it made.
+void DBGridEhInitialization();
+void DBGridEhFinalization();
+void DBGridEhEnsureStarted();
+TFont* DBGridEhSortIndexFont();
+TImageList* DBGridEhIndicators();
+TImageList* DBGridEhSortMarkerImages();
+HCURSOR DBGridEhColSelectCursor();
+HCURSOR DBGridEhRowSelectCursor();
+HCURSOR DBGridEhRowSelectRTLCursor();
+TColCellParamsEh* DBGridEhSharedCellParams();
+extern TShortCut DBGridEhIncSearchKey;
+extern TShortCut DBGridEhIncSearchNextKey;
+extern TShortCut DBGridEhIncSearchPriorKey;
+extern TShortCut DBGridEhPrevRecordValueKey;
+extern TShortCut DBGridEhFindDialogKey;
+extern Integer DBGridEhIncSearchTimeOut;
+extern TColor DBGridEhInplaceSearchColor;
+extern TColor DBGridEhInplaceSearchTextColor;
+// Keeps buffered painting off when set; nothing in the system sets it.
+extern bool DBGridEhNoBufferedPaint;
+
+
+using TGetCellEhParamsEvent =
+    std::function<void(TObject* Sender, TColumnEh* Column, TFont* AFont, TColor& Background, TGridDrawState State)>;
+using TDBGridEhClickEvent = std::function<void(TColumnEh* Column)>;
+
+class TCustomDBGridEh : public TCustomGridEh {
+    QV_CLASS(TCustomDBGridEh, TCustomGridEh)
+    explicit TCustomDBGridEh(TComponent* AOwner);
+    ~TCustomDBGridEh() override;
+
+    // ---- Layout and update nesting
+    void BeginUpdate() { ++FUpdateLock; }
+    void EndUpdate() {
+        if (FUpdateLock > 0) --FUpdateLock;
+    }
+    void BeginLayout();
+    void EndLayout();
+    bool TryBeginLayout();
+    void EndLayoutQuiet();
+    void EndLayoutDeferred();
+    Integer UpdateLock() const { return FUpdateLock; }
+    Integer LayoutLock() const { return FLayoutLock; }
+    // The full re-layout when neither counter is raised.
+    virtual void AutoFitIfNeeded();
+
+    // ---- Coordinates
+    Integer IndicatorOffset() const { return FIndicatorOffset; }
+    Integer RawToDataColumn(Integer ACol) const { return ACol - FIndicatorOffset; }
+    Integer DataToRawColumn(Integer ACol) const { return ACol + FIndicatorOffset; }
+    Integer TopDataOffset() { return GetTitleRowCount() + GetFilterRowCount(); }
+    // "Algorithm error in TCustomDBGridEh.GetCellType" for a row that fits no area.
+    TCellAreaEh GetCellType(Integer ACol, Integer ARow);
+    Integer DataRowCount() { return FRowCount - TopDataOffset(); }
+
+    // ---- Properties
+    // The data grid's own options; the base grid's stay reachable under the same name.
+    using TCustomGridEh::SetOptions;
+    TDBGridOptions Options() const { return FOptions; }
+    void SetOptions(TDBGridOptions Value);
+    TDBGridEhOptions OptionsEh() const { return FOptionsEh; }
+    void SetOptionsEh(TDBGridEhOptions Value);
+    TDBGridEhAllowedOperations AllowedOperations() const { return FAllowedOperations; }
+    void SetAllowedOperations(TDBGridEhAllowedOperations Value) { FAllowedOperations = Value; }
+    TDBGridEhAllowedSelections AllowedSelections() const { return FAllowedSelections; }
+    void SetAllowedSelections(TDBGridEhAllowedSelections Value) { FAllowedSelections = Value; }
+    TDBGridEhEditActions EditActions() const { return FEditActions; }
+    void SetEditActions(TDBGridEhEditActions Value) { FEditActions = Value; }
+    bool AutoFitColWidths() const { return FAutoFitColWidths; }
+    void SetAutoFitColWidths(bool Value);
+    TDataSource* DataSource() const { return FDataLink->DataSource(); }
+    void SetDataSource(TDataSource* Value);
+    TDBGridColumnsEh* Columns() const { return FColumns.get(); }
+    TColumnDefValuesEh* ColumnDefValues() const { return FColumnDefValues.get(); }
+    TColumnsEhList* VisibleColumns() const { return FVisibleColumns.get(); }
+    TColumnsEhList* SortMarkedColumns() const { return FSortMarkedColumns.get(); }
+    TGridDataLinkEh* DataLink() const { return FDataLink.get(); }
+    TDBGridEhSumList* SumList() const { return FSumList.get(); }
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value) { FReadOnly = Value; }
+    bool DrawMemoText() const { return FDrawMemoText; }
+    void SetDrawMemoText(bool Value) { FDrawMemoText = Value; }
+    Integer FooterRowCount() const { return FFooterRowCount; }
+    void SetFooterRowCount(Integer Value);
+    Integer FrozenCols() const { return FFrozenCols; }
+    void SetFrozenCols(Integer Value);
+    TColor FooterColor() const { return FFooterColor; }
+    void SetFooterColor(TColor Value) { FFooterColor = Value; }
+    TFont* FooterFont() const { return FFooterFont.get(); }
+    TFont* TitleFont() const { return FTitleFont.get(); }
+    TColor EvenRowColor() const { return FEvenRowColorStored ? FEvenRowColor : Color(); }
+    void SetEvenRowColor(TColor Value);
+    TColor OddRowColor() const { return FOddRowColorStored ? FOddRowColor : Color(); }
+    void SetOddRowColor(TColor Value);
+    Integer VTitleMargin() const { return FVTitleMargin; }
+    Integer Interlinear() const { return FInterlinear; }
+    Integer MinAutoFitWidth() const { return FMinAutoFitWidth; }
+    bool UseMultiTitle() const { return FUseMultiTitle; }
+    void SetUseMultiTitle(bool Value);
+    bool STFilterVisible() const { return FSTFilterVisible; }
+    void SetSTFilterVisible(bool Value);
+    bool TryUseMemTableInt() const { return FTryUseMemTableInt; }
+    TDBGridEhStyle* Style() const { return FStyle; }
+    void SetStyle(TDBGridEhStyle* Value);
+    TDBGridEhCenter* Center() const { return FCenter; }
+    void SetCenter(TDBGridEhCenter* Value);
+    bool LayoutFromDataset() const { return FLayoutFromDataset; }
+    bool UpdateFields() const { return FUpdateFields; }
+    TColCellParamsEh* ColCellParams() const { return FColCellParamsEh.get(); }
+
+    // ---- Selection of the current column
+    Integer SelectedIndex() { return RawToDataColumn(Col()); }
+    void SetSelectedIndex(Integer Value);
+    TField* SelectedField();
+    void SetSelectedField(TField* Value);
+
+    // ---- Editing gate
+    bool StartCellModify();
+    bool FieldCanModify(TField* Field);
+    bool ColumnEditable(Integer Index);
+    // The in-place editor took a read-only setting of its own from cell parameters.
+    void SetEditorReadOnlyOverride(bool Stored, bool ReadOnly) {
+        FEditorReadOnlyStored = Stored;
+        FEditorReadOnly = ReadOnly;
+    }
+
+    // ---- Row reading and data
+    void SetDataRowActive(Integer Row);
+    void RestoreDataRowActive();
+    virtual void UpdateData() {}
+    void InvalidateIndicatorRow();
+
+    // ---- Events
+    const TMovedEvent& OnColumnMoved() const { return FOnColumnMoved; }
+    void SetOnColumnMoved(TMovedEvent Value) { FOnColumnMoved = std::move(Value); }
+    const TNotifyEvent& OnColWidthsChanged() const { return FOnColWidthsChanged; }
+    void SetOnColWidthsChanged(TNotifyEvent Value) { FOnColWidthsChanged = std::move(Value); }
+    const TGetCellEhParamsEvent& OnGetCellParams() const { return FOnGetCellParams; }
+    void SetOnGetCellParams(TGetCellEhParamsEvent Value) { FOnGetCellParams = std::move(Value); }
+
+    // ---- Called by the data link, the columns and the style
+    virtual void LinkActive(bool Value);
+    virtual void LayoutChanged();
+    virtual void DefineFieldMap();
+    virtual void RecordChanged(Integer Distance);
+    void RecordFieldChanged(TField* Field);
+    virtual void GetDataSetFieldList(std::vector<TField*>& List);
+    virtual std::unique_ptr<TDBGridColumnsEh> CreateColumns();
+    virtual std::unique_ptr<TColumnDefValuesEh> CreateColumnDefValues();
+    virtual void StyleChanged() { AutoFitIfNeeded(); }
+    // Rebuilds SortMarkedColumns from the titles' sort indexes.
+    void SetSortMarkedColumns();
+    // The width of a sort index's text in the shared sort-index font.
+    virtual Integer MeasureSortIndexText(const String& Text);
+    virtual bool IndicatorVisible() { return FOptions.Contains(dgIndicator) || FOptionsEh.Contains(dghShowRecNo); }
+    virtual Integer GetTitleRowCount() { return FOptions.Contains(dgTitles) ? 1 : 0; }
+    virtual Integer GetFilterRowCount() { return FSTFilterVisible ? 1 : 0; }
+    virtual bool GridOrEditorFocused();
+    TDBGridEhIndicatorTitle* IndicatorTitle() const { return FIndicatorTitle.get(); }
+    // Whether a clipboard, delete or select-all action is possible now: an open
+    // dataset with records, and for the changing ones a grid that may edit.
+    virtual bool CheckCopyAction();
+    virtual bool CheckCutAction();
+    virtual bool CheckPasteAction();
+    virtual bool CheckDeleteAction();
+    virtual bool CheckSelectAllAction();
+    virtual void DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+protected:
+    virtual bool AcquireFocus();
+    virtual void InternalLayout();
+    virtual void UpdateActive() {}
+    virtual void UpdateRowCount();
+    void UpdateColumnTabStopsAndWidths();
+    void ColWidthsChanged() override;
+    void DoColumnMoved(Integer FromIndex, Integer ToIndex) override;
+    bool EditorCanModify() override;
+    bool EditorShouldShow() override;
+    void DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) override;
+    void Dispatch(TMessage& Message) override;
+    void DefaultHandler(TMessage& Message) override;
+    void DefineProperties(TFiler* Filer) override;
+    virtual void DoColEnter() {}
+    virtual void DoColExit() {}
+
+private:
+    friend class TGridDataLinkEh;
+    friend class TColumnEh;
+    friend class TDBGridColumnsEh;
+    void RebuildDefaultColumns();
+    void SyncSumListDataSet();
+    bool DefaultColumnsMatchFields();
+    void RescaleAutoFitWidths(Integer DataCol, TColumnEh* Column, Integer NewWidth);
+    void ShowColumnMenu(TMessage& Message);
+    void ReadColumns(TReader* Reader);
+    void WriteColumns(TWriter* Writer);
+    bool StoreColumns();
+
+    TDBGridEhAllowedOperations FAllowedOperations{alopInsertEh, alopUpdateEh, alopDeleteEh, alopAppendEh};
+    TDBGridEhAllowedSelections FAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns, gstAll};
+    bool FAutoFitColWidths = false;
+    TDBGridEhCenter* FCenter = nullptr;
+    std::unique_ptr<TColumnDefValuesEh> FColumnDefValues;
+    std::unique_ptr<TDBGridColumnsEh> FColumns;
+    std::unique_ptr<TGridDataLinkEh> FDataLink;
+    TDBGridEhEditActions FEditActions;
+    TColor FFooterColor = clWindow;
+    std::unique_ptr<TFont> FFooterFont;
+    Integer FInterlinear = 4;
+    bool FLayoutFromDataset = false;
+    Byte FLayoutLock = 0;
+    TDBGridOptions FOptions;
+    TDBGridEhOptions FOptionsEh;
+    bool FReadOnly = false;
+    TDBGridEhStyle* FStyle = nullptr;
+    std::unique_ptr<TFont> FTitleFont;
+    Byte FIndicatorOffset = 1;
+    Byte FUpdateLock = 0;
+    Integer FOldActiveRecord = -1;
+    bool FTryUseMemTableInt = true;
+    bool FSTFilterVisible = false;
+    bool FEvenRowColorStored = false, FOddRowColorStored = false;
+    TColor FEvenRowColor = clWindow, FOddRowColor = clWindow;
+    bool FAcquireFocus = true;
+    std::unique_ptr<TColCellParamsEh> FColCellParamsEh;
+    std::unique_ptr<TDBGridEhIndicatorTitle> FIndicatorTitle = std::make_unique<TDBGridEhIndicatorTitle>();
+    bool FDrawMemoText = false;
+    Integer FFooterRowCount = 0;
+    Integer FFrozenCols = 0;
+    Integer FMinAutoFitWidth = 0;
+    Integer FPressedCol = -1;
+    std::unique_ptr<TColumnsEhList> FSortMarkedColumns;
+    std::unique_ptr<TDBGridEhSumList> FSumList;
+    bool FTopLeftVisible = true;
+    bool FUpdateFields = true;
+    bool FUseMultiTitle = false;
+    std::unique_ptr<TColumnsEhList> FVisibleColumns;
+    Integer FVTitleMargin = 10;
+    bool FColWidthsChanged = false;
+    bool FEditorReadOnlyStored = false;
+    bool FEditorReadOnly = false;
+    TMovedEvent FOnColumnMoved;
+    TNotifyEvent FOnColWidthsChanged;
+    TGetCellEhParamsEvent FOnGetCellParams;
+};
+
+// The grid's footer aggregator.
+class TDBGridEhSumList : public TDBSumListProducer {
+    QV_CLASS(TDBGridEhSumList, TDBSumListProducer)
+    explicit TDBGridEhSumList(TCustomDBGridEh* AOwner);
+};
+
+class TDBGridEh : public TCustomDBGridEh {
+    QV_CLASS(TDBGridEh, TCustomDBGridEh)
+    using TCustomDBGridEh::TCustomDBGridEh;
+};

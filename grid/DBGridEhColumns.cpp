@@ -1,0 +1,504 @@
+#include "grid/DBGridEh.h"
+
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/TypeInfo.h"
+#include "platform/win/Font.h"
+#include "platform/win/Paint.h"
+#include "platform/win/Text.h"
+
+#include <algorithm>
+
+namespace {
+
+// Text metrics of a font on a screen context, for widths measured before the
+// grid has a window.
+struct TColumnFontMetricsEh {
+    Integer ZeroWidth = 0;
+    Integer Overhang = 0;
+    Integer AveCharWidth = 0;
+};
+
+TColumnFontMetricsEh MeasureColumnFont(TFont* Font) {
+    TColumnFontMetricsEh m;
+    const HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, Font->Handle());
+    TSize size{};
+    GetTextExtentPoint32(dc, u"0", 1, &size);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    m.ZeroWidth = size.cx;
+    m.Overhang = tm.tmOverhang;
+    m.AveCharWidth = tm.tmAveCharWidth;
+    return m;
+}
+
+bool WidthStored(TObject* Obj) {
+    return static_cast<TColumnEh*>(Obj)->AssignedValues().Contains(cvWidth);
+}
+
+const bool columnEhPublished = PublishProperties(
+    TColumnEh::StaticClass(),
+    {
+        PublishedPropertyOf<TColumnEh>(u"FieldName", &TColumnEh::FieldName, &TColumnEh::SetFieldName),
+        [] {
+            auto p = PublishedPropertyOf<TColumnEh>(u"Width", &TColumnEh::Width, &TColumnEh::SetWidth);
+            p.StoredFunc = WidthStored;
+            return p.NoDefault();
+        }(),
+        PublishedPropertyOf<TColumnEh>(u"Visible", &TColumnEh::Visible, &TColumnEh::SetVisible).Default(true),
+        PublishedPropertyOf<TColumnEh>(u"MaxWidth", &TColumnEh::MaxWidth, &TColumnEh::SetMaxWidth).Default(0),
+        PublishedPropertyOf<TColumnEh>(u"MinWidth", &TColumnEh::MinWidth, &TColumnEh::SetMinWidth).Default(0),
+        PublishedPropertyOf<TColumnEh>(u"Tag", &TColumnEh::Tag, &TColumnEh::SetTag).Default(0),
+    });
+
+const bool columnsWrapperPublished = PublishProperties(
+    TColumnsWrapper::StaticClass(),
+    {PublishedPropertyOf<TColumnsWrapper>(u"Columns", &TColumnsWrapper::Columns, &TColumnsWrapper::SetColumns)});
+
+const bool columnsWrapperRegistered = (RegisterClass(TColumnsWrapper::StaticClass()), true);
+
+}  // namespace
+
+// --- TColumnEh ------------------------------------------------------------------------------
+
+TColumnEh::TColumnEh(TCollection* Collection) : TCollectionItem(Collection) {
+    TCustomDBGridEh* grid = Grid();
+    if (grid) grid->BeginLayout();
+    TScopeGuard end([grid] {
+        if (grid) grid->EndLayout();
+    });
+    FFont = std::make_unique<TFont>();
+    FFont->Assign(DefaultFont());
+    FFont->SetOnChange([this](TObject* Sender) { FontChanged(Sender); });
+    FTitle = std::make_unique<TColumnTitleEh>(this);
+    FInitWidth = Width();
+}
+
+TColumnEh::~TColumnEh() {
+    if (TCustomDBGridEh* grid = Grid()) {
+        grid->SortMarkedColumns()->Remove(this);
+        grid->VisibleColumns()->Remove(this);
+    }
+}
+
+TCustomDBGridEh* TColumnEh::Grid() const {
+    auto* columns = dynamic_cast<TDBGridColumnsEh*>(Collection());
+    return columns ? columns->Grid() : nullptr;
+}
+
+TDataSet* TColumnEh::BindingDataSet() const {
+    TCustomDBGridEh* grid = Grid();
+    if (!grid || grid->ComponentState().Contains(csLoading)) return nullptr;
+    return grid->DataLink()->DataSet();
+}
+
+void TColumnEh::SetAssignedValue(TColumnEhValue Value, bool On) {
+    if (On)
+        FAssignedValues.Include(Value);
+    else
+        FAssignedValues.Exclude(Value);
+}
+
+String TColumnEh::GetDisplayName() { return FFieldName.empty() ? TCollectionItem::GetDisplayName() : FFieldName; }
+
+// --- field binding ---
+
+void TColumnEh::SetFieldName(const String& Value) {
+    TField* found = nullptr;
+    if (TDataSet* dataSet = BindingDataSet(); dataSet && !Value.empty()) found = dataSet->FindField(Value);
+    FFieldName = Value;
+    WriteField(found);
+    FInitWidth = Width();
+    Changed(false);
+}
+
+void TColumnEh::WriteField(TField* Value) {
+    if (FField == Value) return;
+    FField = Value;
+    if (Value) FFieldName = Value->FieldName();
+    if (IsDefaultColumn()) {
+        if (!Value) FFieldName.clear();
+        RestoreDefaults();
+        FInitWidth = Width();
+    }
+    Changed(false);
+}
+
+// A column resolves its field lazily: the reference is dropped whenever the
+// dataset opens or closes, and the next read finds the new field object by name.
+TField* TColumnEh::ReadField() {
+    if (!FField && !FFieldName.empty()) {
+        TCustomDBGridEh* grid = Grid();
+        TDataSet* dataSet = grid ? grid->DataLink()->DataSet() : nullptr;
+        if (dataSet && (dataSet->Active() || !dataSet->DefaultFields())) {
+            if (TField* found = dataSet->FindField(FFieldName)) {
+                FField = found;
+                FFieldName = found->FieldName();
+            }
+        }
+    }
+    return FField;
+}
+
+void TColumnEh::SetIndex(Integer Value) {
+    TCustomDBGridEh* grid = Grid();
+    if (grid && IsDefaultColumn() && grid->DataLink()->Active() && Field()) {
+        if (TField* target = grid->DataLink()->MappedField(Value)) Field()->SetIndex(target->Index());
+    }
+    TCollectionItem::SetIndex(Value);
+}
+
+// --- defaults and own values ---
+
+TAlignment TColumnEh::DefaultAlignment() {
+    TField* field = Field();
+    return field ? field->Alignment() : taLeftJustify;
+}
+
+TAlignment TColumnEh::Alignment() { return FAssignedValues.Contains(cvAlignment) ? FAlignment : DefaultAlignment(); }
+
+// A default column of an open grid was built from its field: settings that the
+// field carries go to the field, where the next build reads them.
+bool TColumnEh::WritesThroughToField() {
+    TCustomDBGridEh* grid = Grid();
+    return IsDefaultColumn() && grid && grid->DataLink()->Active() && Field();
+}
+
+void TColumnEh::WriteAlignment(TAlignment Value) {
+    if (WritesThroughToField()) return Field()->SetAlignment(Value);
+    SetOwnValue(FAlignment, Value, cvAlignment);
+}
+
+TColor TColumnEh::DefaultColor() const {
+    TCustomDBGridEh* grid = Grid();
+    return grid ? grid->Color() : clWindow;
+}
+
+TColor TColumnEh::Color() const { return FAssignedValues.Contains(cvColor) ? FColor : DefaultColor(); }
+
+void TColumnEh::SetColor(TColor Value) { SetOwnValue(FColor, Value, cvColor); }
+
+TFont* TColumnEh::DefaultFont() const {
+    TCustomDBGridEh* grid = Grid();
+    return grid ? grid->Font() : FFont.get();
+}
+
+TFont* TColumnEh::Font() {
+    if (!FAssignedValues.Contains(cvFont) && DefaultFont() != FFont.get()) RefreshDefaultFont();
+    return FFont.get();
+}
+
+void TColumnEh::SetFont(TFont* Value) { FFont->Assign(Value); }
+
+void TColumnEh::RefreshDefaultFont() {
+    if (FAssignedValues.Contains(cvFont) || DefaultFont() == FFont.get()) return;
+    FFontSilent = true;
+    TScopeGuard loud([this] { FFontSilent = false; });
+    FFont->Assign(DefaultFont());
+}
+
+void TColumnEh::FontChanged(TObject*) {
+    if (FFontSilent) return;
+    FAssignedValues.Include(cvFont);
+    Changed(false);
+}
+
+bool TColumnEh::DefaultReadOnly() {
+    TCustomDBGridEh* grid = Grid();
+    TField* field = Field();
+    return (grid && grid->ReadOnly()) || (field && field->ReadOnly());
+}
+
+bool TColumnEh::ReadOnly() { return FAssignedValues.Contains(cvReadOnly) ? FReadonly : DefaultReadOnly(); }
+
+void TColumnEh::WriteReadOnly(bool Value) {
+    if (WritesThroughToField()) return Field()->SetReadOnly(Value);
+    SetOwnValue(FReadonly, Value, cvReadOnly);
+}
+
+bool TColumnEh::CanModify(bool /*TryEdit*/) {
+    TField* field = Field();
+    return field && !ReadOnly() && field->CanModify();
+}
+
+void TColumnEh::SetVisible(bool Value) {
+    if (FVisible == Value) return;
+    FVisible = Value;
+    Changed(true);
+}
+
+void TColumnEh::SetButtonStyle(TColumnButtonStyleEh Value) {
+    if (FButtonStyle == Value) return;
+    FButtonStyle = Value;
+    Changed(false);
+}
+
+void TColumnEh::SetPopupMenu(TPopupMenu* Value) {
+    FPopupMenu = Value;
+    if (Value && Grid()) Value->FreeNotification(Grid());
+}
+
+const TColumnDefValuesEh& TColumnEh::Def() const {
+    static const TColumnDefValuesEh builtIn;
+    TCustomDBGridEh* grid = Grid();
+    return grid ? *grid->ColumnDefValues() : builtIn;
+}
+
+bool TColumnEh::DefaultWordWrap() {
+    TField* field = Field();
+    if (!Grid() || !field) return false;
+    switch (field->DataType()) {
+        case ftString: case ftMemo: case ftFmtMemo: case ftWideString: case ftWideMemo: return true;
+        default: return false;
+    }
+}
+
+void TColumnEh::WriteWordWrap(bool Value) {
+    TCustomDBGridEh* grid = Grid();
+    const bool loading = grid && grid->ComponentState().Contains(csLoading);
+    if (FAssignedValues.Contains(cvWordWrap) || Value != DefaultWordWrap() || loading) {
+        FWordWrap = Value;
+        FAssignedValues.Include(cvWordWrap);
+    }
+    Changed(false);
+}
+
+// --- widths ---
+
+Integer TColumnEh::DefaultWidth() {
+    TCustomDBGridEh* grid = Grid();
+    if (!grid) return 64;
+    TField* field = Field();
+    if (!field) return grid->DefaultColWidth();
+    const TColumnFontMetricsEh m = MeasureColumnFont(Font());
+    return (m.ZeroWidth - m.Overhang) * field->DisplayWidth() + m.Overhang + 4;
+}
+
+Integer TColumnEh::Width() { return FAssignedValues.Contains(cvWidth) ? FWidth : DefaultWidth(); }
+
+void TColumnEh::WriteWidth(Integer Value) {
+    TCustomDBGridEh* grid = Grid();
+    if (IsDefaultColumn() && grid) {
+        if (grid->HandleAllocated() && Field() && grid->UpdateFields()) {
+            const TColumnFontMetricsEh m = MeasureColumnFont(Font());
+            if (m.ZeroWidth > 0)
+                Field()->SetDisplayWidth((Value + m.AveCharWidth / 2 - m.Overhang - 3) / m.ZeroWidth);
+        }
+        if (grid->LayoutFromDataset() && !FAssignedValues.Contains(cvWidth)) return;
+    }
+    ApplyWidth(Value);
+}
+
+void TColumnEh::ApplyWidth(Integer Value) {
+    if ((FAssignedValues.Contains(cvWidth) || Value != DefaultWidth()) && Value != -1) {
+        FWidth = Value;
+        FAssignedValues.Include(cvWidth);
+    }
+    if (FAssignedValues.Contains(cvWidth)) {
+        if (FMaxWidth > 0 && FWidth > FMaxWidth) FWidth = FMaxWidth;
+        if (FMinWidth > 0 && FWidth < FMinWidth) FWidth = FMinWidth;
+    }
+    Changed(false);
+}
+
+Integer TColumnEh::FitWidthToRange(Integer W) const {
+    if (FMaxWidth > 0 && W >= FMaxWidth) W = FMaxWidth;
+    if (FMinWidth > 0 && W < FMinWidth) W = FMinWidth;
+    return W;
+}
+
+void TColumnEh::SetMaxWidth(Integer Value) {
+    FMaxWidth = Value;
+    if (Value > 0 && Width() > Value) SetWidth(Value);
+}
+
+void TColumnEh::SetMinWidth(Integer Value) {
+    FMinWidth = Value;
+    if (Value > 0 && Width() < Value) SetWidth(Value);
+}
+
+void TColumnEh::WriteAutoFitColWidth(bool Value) {
+    if (FAutoFitColWidth == Value) return;
+    FAutoFitColWidth = Value;
+    TCustomDBGridEh* grid = Grid();
+    if (grid && grid->AutoFitColWidths() && !grid->ComponentState().Contains(csLoading) &&
+        !grid->ComponentState().Contains(csDesigning))
+        SetWidth(FInitWidth);
+    Changed(false);
+}
+
+// --- copying ---
+
+void TColumnEh::RestoreDefaults() {
+    const bool fontWasOwn = FAssignedValues.Contains(cvFont);
+    if (FTitle) FTitle->RestoreDefaults();
+    FAssignedValues = {};
+    RefreshDefaultFont();
+    FButtonStyle = cbsAuto;
+    Changed(fontWasOwn);
+}
+
+void TColumnEh::Assign(TPersistent* Source) {
+    auto* src = dynamic_cast<TColumnEh*>(Source);
+    if (!src) return TCollectionItem::Assign(Source);
+    if (Collection()) Collection()->BeginUpdate();
+    TScopeGuard end([this] {
+        if (Collection()) Collection()->EndUpdate();
+    });
+    RestoreDefaults();
+    SetFieldName(src->FieldName());
+    const TColumnEhValues flags = src->AssignedValues();
+    if (flags.Contains(cvColor)) SetColor(src->Color());
+    if (flags.Contains(cvWidth)) SetWidth(src->Width());
+    if (flags.Contains(cvFont)) SetFont(src->Font());
+    if (flags.Contains(cvAlignment)) SetAlignment(src->Alignment());
+    if (flags.Contains(cvReadOnly)) SetReadOnly(src->ReadOnly());
+    SetTitle(src->Title());
+    SetDropDownRows(src->DropDownRows());
+    SetButtonStyle(src->ButtonStyle());
+    SetPopupMenu(src->PopupMenu());
+    FInitWidth = src->InitWidth();
+    SetAutoFitColWidth(src->AutoFitColWidth());
+    SetEndEllipsis(src->EndEllipsis());
+    SetAutoDropDown(src->AutoDropDown());
+    SetAlwaysShowEditButton(src->AlwaysShowEditButton());
+    SetWordWrap(src->WordWrap());
+    SetToolTips(src->ToolTips());
+    SetTag(src->Tag());
+    SetVisible(src->Visible());
+    SetMinWidth(src->MinWidth());
+    SetMaxWidth(src->MaxWidth());
+    SetDblClickNextVal(src->DblClickNextVal());
+    SetDropDownSizing(src->DropDownSizing());
+    SetDropDownShowTitles(src->DropDownShowTitles());
+    SetLayout(src->Layout());
+}
+
+// --- TDBGridColumnsEh -----------------------------------------------------------------------
+
+TDBGridColumnsEh::TDBGridColumnsEh(TCustomDBGridEh* Grid, TClass ColumnClass) : TCollection(ColumnClass), FGrid(Grid) {}
+
+TPersistent* TDBGridColumnsEh::GetOwner() { return FGrid; }
+
+TColumnEh* TDBGridColumnsEh::AddDefaultColumn() {
+    TColumnEh* column = Add();
+    column->FStored = false;
+    return column;
+}
+
+TDBGridColumnsState TDBGridColumnsEh::State() const {
+    return Count() == 0 || Items(0)->IsDefaultColumn() ? csDefault : csCustomized;
+}
+
+void TDBGridColumnsEh::SetState(TDBGridColumnsState Value) {
+    if (Value == State()) return;
+    if (Value == csCustomized)
+        RebuildColumns();
+    else
+        Clear();
+}
+
+void TDBGridColumnsEh::AddAllColumns(bool DeleteExisting) {
+    TDataSet* dataSet = FGrid ? FGrid->DataLink()->DataSet() : nullptr;
+    if (!dataSet) {
+        if (DeleteExisting) Clear();
+        return;
+    }
+    FGrid->BeginLayout();
+    TScopeGuard end([this] { FGrid->EndLayout(); });
+    if (DeleteExisting) Clear();
+    std::vector<TField*> fields;
+    FGrid->GetDataSetFieldList(fields);
+    for (TField* field : fields) Add()->SetFieldName(field->FieldName());
+}
+
+void TDBGridColumnsEh::RestoreDefaults() {
+    BeginUpdate();
+    TScopeGuard end([this] { EndUpdate(); });
+    for (Integer i = 0; i < Count(); ++i) Items(i)->RestoreDefaults();
+}
+
+void TDBGridColumnsEh::ActiveChanged() {
+    for (Integer i = 0; i < Count(); ++i) Items(i)->FField = nullptr;
+}
+
+// The collection reports an item as soon as the item's base part joins it,
+// before the column itself is built; such a report waits for the column's own.
+bool TDBGridColumnsEh::AllColumnsBuilt() const {
+    for (Integer i = 0; i < Count(); ++i)
+        if (!dynamic_cast<TColumnEh*>(TCollection::Items(i))) return false;
+    return true;
+}
+
+void TDBGridColumnsEh::Update(TCollectionItem* Item) {
+    if (!FGrid || FGrid->ComponentState().Contains(csLoading) || FGrid->ComponentState().Contains(csDestroying))
+        return;
+    if (!AllColumnsBuilt()) return;
+    if (auto* column = static_cast<TColumnEh*>(Item)) {
+        const Integer raw = FGrid->DataToRawColumn(column->Index());
+        const bool inGrid = raw < FGrid->ColCount();
+        if (inGrid) FGrid->InvalidateCol(raw);
+        const Integer gridWidth = inGrid ? FGrid->GetColWidths(raw) : -1;
+        if (!FGrid->AutoFitColWidths() || FGrid->ComponentState().Contains(csDesigning)) {
+            if (!inGrid || (column->Visible() && gridWidth == column->Width())) {
+                if (FGrid->UseMultiTitle() || !inGrid) FGrid->AutoFitIfNeeded();
+            } else {
+                const Integer hidden = FGrid->Options().Contains(dgColLines) ? -1 : 0;
+                FGrid->SetColWidths(raw, column->Visible() ? column->Width() : hidden);
+            }
+        } else if (gridWidth != -1) {
+            const Integer oldInit = column->InitWidth();
+            const Integer newInit = gridWidth > 0 ? MulDiv(oldInit, column->Width(), gridWidth) : oldInit;
+            column->SetInitWidth(std::max(0, newInit));
+            if (column->Index() + 1 < Count()) {
+                TColumnEh* next = Items(column->Index() + 1);
+                next->SetInitWidth(std::max(0, next->InitWidth() + oldInit - column->InitWidth()));
+            }
+            FGrid->AutoFitIfNeeded();
+        }
+    } else {
+        FGrid->SetSortMarkedColumns();
+        FGrid->AutoFitIfNeeded();
+    }
+    const Integer selected = FGrid->SelectedIndex();
+    if (selected >= 0 && selected < Count() && !Items(selected)->Visible()) {
+        for (Integer i = 0; i < Count(); ++i)
+            if (Items(i)->Visible()) {
+                FGrid->SetSelectedIndex(i);
+                break;
+            }
+    }
+    if (FGrid->LayoutLock() == 0) FGrid->InvalidateEditor();
+}
+
+// --- streams ---
+
+void TDBGridColumnsEh::SaveToStream(TStream* S) {
+    TColumnsWrapper wrapper(nullptr);
+    wrapper.FColumns = this;
+    TWriter writer(S);
+    writer.WriteRootComponent(&wrapper);
+}
+
+void TDBGridColumnsEh::LoadFromStream(TStream* S) {
+    std::unique_ptr<TDBGridColumnsEh> fresh =
+        FGrid ? FGrid->CreateColumns() : std::make_unique<TDBGridColumnsEh>(nullptr, ItemClass());
+    TColumnsWrapper wrapper(nullptr);
+    wrapper.FColumns = fresh.get();
+    TReader reader(S);
+    reader.ReadRootComponent(&wrapper);
+    Assign(fresh.get());
+}
+
+void TDBGridColumnsEh::SaveToFile(const String& Filename) {
+    TFileStream file(Filename, fmCreate);
+    SaveToStream(&file);
+}
+
+void TDBGridColumnsEh::LoadFromFile(const String& Filename) {
+    TFileStream file(Filename, fmOpenRead);
+    LoadFromStream(&file);
+}

@@ -1,0 +1,499 @@
+#include "grid/DBSumLst.h"
+
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/TypeInfo.h"
+
+namespace {
+
+// A record's share: the field's value to four decimals (halves to even), 0 for
+// null. A name the dataset does not know contributes nothing, as a null would:
+// a footer naming a dropped column must not stop the dataset from opening.
+TField* SumFieldOf(TDataSet* DataSet, const TDBSum* Sum) {
+    return Sum->FieldName().empty() ? nullptr : DataSet->FindField(Sum->FieldName());
+}
+
+bool SumFieldIsNull(TField* Field) { return Field == nullptr || Field->IsNull(); }
+
+Currency SumContribution(TField* Field) { return SumFieldIsNull(Field) ? Currency() : Currency(Field->AsFloat()); }
+
+// Sum / Count to four decimals, halves to even; 0 for no values.
+Currency SumAverage(Currency Sum, Integer Count) {
+    if (Count == 0) return Currency();
+    const Int64 raw = Sum.Raw();
+    Int64 q = raw / Count;
+    const Int64 r = raw % Count;
+    const Int64 twice = (r < 0 ? -r : r) * 2;
+    const Int64 n = Count < 0 ? -Int64(Count) : Int64(Count);
+    const bool negative = (raw < 0) != (Count < 0);
+    if (twice > n || (twice == n && (q % 2 != 0))) q += negative ? -1 : 1;
+    return Currency::FromRaw(q);
+}
+
+const Currency SumOne = Currency(1);
+
+}  // namespace
+
+// --- TDBSum ---------------------------------------------------------------------------------
+
+TDBSum::TDBSum(TCollection* Collection) : TCollectionItem(Collection) {}
+
+void TDBSum::Assign(TPersistent* Source) {
+    auto* src = dynamic_cast<TDBSum*>(Source);
+    if (!src) return inherited::Assign(Source);
+    SetGroupOperation(src->GroupOperation());
+    SetFieldName(src->FieldName());
+    Value = src->Value;
+    SumValue = src->SumValue;
+}
+
+void TDBSum::SetFieldName(const String& Value) {
+    if (FFieldName == Value) return;
+    FFieldName = Value;
+    Changed(false);
+}
+
+void TDBSum::SetGroupOperation(TGroupOperation Value) {
+    if (FGroupOperation == Value) return;
+    FGroupOperation = Value;
+    Changed(false);
+}
+
+// --- TDBSumCollection -----------------------------------------------------------------------
+
+TDBSumCollection::TDBSumCollection(TDBSumListProducer* Owner, TClass ItemClass) : TCollection(ItemClass), FOwner(Owner) {}
+
+TPersistent* TDBSumCollection::GetOwner() { return FOwner; }
+
+TDBSum* TDBSumCollection::GetSumByOpAndFName(TGroupOperation AGroupOperation, const String& AFieldName) const {
+    for (Integer i = 0; i < Count(); ++i) {
+        TDBSum* sum = Items(i);
+        if (sum->GroupOperation() == AGroupOperation && AnsiSameText(sum->FieldName(), AFieldName)) return sum;
+    }
+    return nullptr;
+}
+
+void TDBSumCollection::Update(TCollectionItem* /*Item*/) {
+    if (!FOwner) return;
+    if (TComponent* owner = FOwner->Owner()) {
+        const auto state = owner->ComponentState();
+        if (state.Contains(csLoading) || state.Contains(csDestroying)) return;
+    }
+    FOwner->RecalcAll();
+}
+
+// --- TSLBookmarkListEh ----------------------------------------------------------------------
+
+TDataSet* TSLBookmarkListEh::ReadDataSet() { return FSumListProducer->DataSet(); }
+
+// --- TDBSumListProducer ---------------------------------------------------------------------
+
+TDBSumListProducer::TDBSumListProducer(TComponent* AOwner)
+    : FOwner(AOwner),
+      FSumCollection(std::make_unique<TDBSumCollection>(this, TDBSum::StaticClass())),
+      FVirtualRecList(std::make_unique<TSLBookmarkListEh>(this)) {}
+
+TDBSumListProducer::~TDBSumListProducer() { Deactivate(false); }
+
+void TDBSumListProducer::Assign(TPersistent* Source) {
+    auto* src = dynamic_cast<TDBSumListProducer*>(Source);
+    if (!src) return inherited::Assign(Source);
+    SetActive(src->Active());
+    SetDataSet(src->DataSet());
+    SetExternalRecalc(src->ExternalRecalc());
+    SetSumCollection(src->SumCollection());
+    FSumListChanged = src->SumListChanged();
+    FVirtualRecords = src->VirtualRecords();
+    FOnAfterRecalcAll = src->OnAfterRecalcAll();
+    FOnRecalcAll = src->OnRecalcAll();
+}
+
+bool TDBSumListProducer::OwnerLoading() const { return FOwner && FOwner->ComponentState().Contains(csLoading); }
+
+bool TDBSumListProducer::OwnerBlocksHooks() const {
+    if (!FOwner) return false;
+    if (OwnerLoading()) return true;
+    return !FDesignTimeWork && FOwner->ComponentState().Contains(csDesigning);
+}
+
+void TDBSumListProducer::Activate(bool ARecalcAll) {
+    FActive = true;
+    if (OwnerBlocksHooks()) return;
+    SetDataSetEvents();
+    if (ARecalcAll) RecalcAll();
+}
+
+void TDBSumListProducer::Deactivate(bool AClearSumValues) {
+    FActive = false;
+    if (OwnerBlocksHooks()) return;
+    RestoreDataSetEvents();
+    if (AClearSumValues) ClearSumValues();
+}
+
+void TDBSumListProducer::AfterOwnerLoaded() {
+    if (FDataSet && FActive) Activate(true);
+}
+
+void TDBSumListProducer::SetActive(bool Value) {
+    if (Value)
+        Activate(true);
+    else
+        Deactivate(true);
+}
+
+void TDBSumListProducer::SetDataSet(TDataSet* Value) {
+    if (Value == FDataSet) {
+        // The dataset is going away: the notice may come when its own parts are gone
+        // already, so the hooks are forgotten rather than written back into it.
+        if (Value && Value->ComponentState().Contains(csDestroying)) ForgetDataSet();
+        return;
+    }
+    if (OwnerBlocksHooks()) {
+        FDataSet = Value;
+        return;
+    }
+    const bool wasActive = FActive;
+    if (wasActive) Deactivate(true);
+    FDataSet = Value;
+    if (wasActive) Activate(true);
+}
+
+void TDBSumListProducer::SetExternalRecalc(bool Value) {
+    if (FExternalRecalc == Value) return;
+    FExternalRecalc = Value;
+    RecalcAll();
+}
+
+void TDBSumListProducer::SetVirtualRecords(bool Value) {
+    if (FVirtualRecords == Value) return;
+    FVirtualRecords = Value;
+    if (Value) RecalcAll();
+}
+
+void TDBSumListProducer::DoSumListChanged() {
+    if (FSumListChanged) FSumListChanged(this);
+}
+
+// --- hooking ---
+
+void TDBSumListProducer::SetDataSetEvents() {
+    if (!FDataSet || FEventsOverloaded) return;
+    if (const TPropInfo* prop = GetPropInfo(FDataSet, u"MasterSource"); prop && prop->GetObj)
+        if (auto* source = dynamic_cast<TDataSource*>(GetObjectProp(FDataSet, prop))) FMasterDataset = source->DataSet();
+
+    OldAfterEdit = FDataSet->AfterEdit();
+    OldAfterInsert = FDataSet->AfterInsert();
+    OldAfterOpen = FDataSet->AfterOpen();
+    OldAfterPost = FDataSet->AfterPost();
+    OldAfterScroll = FDataSet->AfterScroll();
+    OldBeforeDelete = FDataSet->BeforeDelete();
+    OldAfterClose = FDataSet->AfterClose();
+    OldAfterCancel = FDataSet->AfterCancel();
+    FDataSet->SetAfterEdit([this](TDataSet* d) { HandleAfterEdit(d); });
+    FDataSet->SetAfterInsert([this](TDataSet* d) { HandleAfterInsert(d); });
+    FDataSet->SetAfterOpen([this](TDataSet* d) { HandleAfterOpen(d); });
+    FDataSet->SetAfterPost([this](TDataSet* d) { HandleAfterPost(d); });
+    FDataSet->SetAfterScroll([this](TDataSet* d) { HandleAfterScroll(d); });
+    FDataSet->SetBeforeDelete([this](TDataSet* d) { HandleBeforeDelete(d); });
+    FDataSet->SetAfterClose([this](TDataSet* d) { HandleAfterClose(d); });
+    FDataSet->SetAfterCancel([this](TDataSet* d) { HandleAfterCancel(d); });
+    if (FMasterDataset) {
+        OldMasterAfterScroll = FMasterDataset->AfterScroll();
+        FMasterDataset->SetAfterScroll([this](TDataSet* d) { HandleMasterAfterScroll(d); });
+    }
+    FEventsOverloaded = true;
+}
+
+void TDBSumListProducer::ForgetDataSet() {
+    OldAfterEdit = OldAfterInsert = OldAfterOpen = OldAfterPost = OldAfterScroll = OldBeforeDelete = OldAfterClose =
+        OldAfterCancel = OldMasterAfterScroll = nullptr;
+    FMasterDataset = nullptr;
+    FEventsOverloaded = false;
+    FVirtualRecList->Clear();
+    FDataSet = nullptr;
+}
+
+void TDBSumListProducer::RestoreDataSetEvents() {
+    if (!FEventsOverloaded) return;
+    if (FDataSet) {
+        FDataSet->SetAfterEdit(std::move(OldAfterEdit));
+        FDataSet->SetAfterInsert(std::move(OldAfterInsert));
+        FDataSet->SetAfterOpen(std::move(OldAfterOpen));
+        FDataSet->SetAfterPost(std::move(OldAfterPost));
+        FDataSet->SetAfterScroll(std::move(OldAfterScroll));
+        FDataSet->SetBeforeDelete(std::move(OldBeforeDelete));
+        FDataSet->SetAfterClose(std::move(OldAfterClose));
+        FDataSet->SetAfterCancel(std::move(OldAfterCancel));
+    }
+    if (FMasterDataset) FMasterDataset->SetAfterScroll(std::move(OldMasterAfterScroll));
+    TDataSet* kept = FDataSet;
+    ForgetDataSet();
+    FDataSet = kept;
+}
+
+// --- recalculation ---
+
+void TDBSumListProducer::ClearSumValues() {
+    for (Integer i = 0; i < FSumCollection->Count(); ++i) {
+        TDBSum* sum = FSumCollection->Items(i);
+        sum->SumValue = sum->Value = sum->FSumValueAsSum = Currency();
+        sum->FNotNullRecordCount = 0;
+    }
+    DoSumListChanged();
+}
+
+bool TDBSumListProducer::UsesVirtualList() { return FDataSet && !FDataSet->IsSequenced() && FVirtualRecords; }
+
+void TDBSumListProducer::TakeRecord(TDBSum* Sum) {
+    TField* field = SumFieldOf(FDataSet, Sum);
+    switch (Sum->GroupOperation()) {
+        case goSum:
+            Sum->SumValue += SumContribution(field);
+            break;
+        case goAvg:
+            if (!SumFieldIsNull(field)) {
+                ++Sum->FNotNullRecordCount;
+                Sum->FSumValueAsSum += SumContribution(field);
+            }
+            break;
+        case goCount:
+            if (Sum->FieldName().empty() || !SumFieldIsNull(field)) Sum->SumValue += SumOne;
+            break;
+    }
+}
+
+void TDBSumListProducer::WalkDataSet() {
+    const TBookmark kept = FDataSet->BookmarkAvailable() ? FDataSet->Bookmark() : TBookmark();
+    FDataSet->DisableControls();
+    TScopeGuard enable([this] { FDataSet->EnableControls(); });
+    FVirtualRecList->Clear();
+    Changing = true;
+    const bool listRecords = UsesVirtualList();
+    for (FDataSet->First(); !FDataSet->Eof(); FDataSet->Next()) {
+        for (Integer i = 0; i < FSumCollection->Count(); ++i) {
+            TDBSum* sum = FSumCollection->Items(i);
+            if (sum->GroupOperation() == goCount || !sum->FieldName().empty()) TakeRecord(sum);
+        }
+        if (listRecords) FVirtualRecList->AppendItem(FDataSet->Bookmark());
+    }
+    if (!kept.empty())
+        FDataSet->GotoBookmark(kept);
+    else
+        FDataSet->First();
+    for (Integer i = 0; i < FSumCollection->Count(); ++i) {
+        TDBSum* sum = FSumCollection->Items(i);
+        if (sum->GroupOperation() == goAvg) sum->SumValue = SumAverage(sum->FSumValueAsSum, sum->FNotNullRecordCount);
+    }
+}
+
+void TDBSumListProducer::RecalcAll() {
+    if (FOwner && FOwner->ComponentState().Contains(csDesigning) && !FDesignTimeWork) return;
+    if (OwnerLoading() || !FActive || !FDataSet || !FDataSet->Active() || !FEventsOverloaded) return;
+    ClearSumValues();
+    FOldRecNo = -1;
+    if (FOnRecalcAll) FOnRecalcAll(this);
+    TScopeGuard finish([this] {
+        Filtered = FDataSet->Filtered();
+        Filter = FDataSet->Filter();
+        Changing = false;
+        DoSumListChanged();
+    });
+    if (!FExternalRecalc) {
+        bool walk = UsesVirtualList();
+        for (Integer i = 0; i < FSumCollection->Count() && !walk; ++i) {
+            TDBSum* sum = FSumCollection->Items(i);
+            walk = sum->GroupOperation() == goCount || !sum->FieldName().empty();
+        }
+        if (walk) WalkDataSet();
+    }
+    if (FOnAfterRecalcAll) FOnAfterRecalcAll(this);
+}
+
+// --- incremental updates ---
+
+template <typename F>
+void TDBSumListProducer::ForEachSum(F Action) {
+    for (Integer i = 0; i < FSumCollection->Count(); ++i) {
+        TDBSum* sum = FSumCollection->Items(i);
+        Action(sum, SumFieldOf(FDataSet, sum));
+    }
+}
+
+void TDBSumListProducer::HandleAfterEdit(TDataSet* DataSet) {
+    if (FActive) {
+        ForEachSum([&](TDBSum* sum, TField* field) {
+            if (sum->GroupOperation() == goCount) {
+                sum->Value = !sum->FieldName().empty() && SumFieldIsNull(field) ? Currency() : SumOne;
+            } else {
+                sum->Value = SumContribution(field);
+                sum->VarValue = field ? field->AsVariant() : Null();
+            }
+        });
+    }
+    if (OldAfterEdit) OldAfterEdit(DataSet);
+}
+
+void TDBSumListProducer::HandleAfterInsert(TDataSet* DataSet) {
+    if (FActive) {
+        for (Integer i = 0; i < FSumCollection->Count(); ++i) {
+            TDBSum* sum = FSumCollection->Items(i);
+            if (sum->GroupOperation() == goCount) {
+                const bool counted = !sum->FieldName().empty() && !SumFieldIsNull(SumFieldOf(FDataSet, sum));
+                sum->Value = counted ? SumOne : Currency();
+            } else {
+                sum->Value = Currency();
+                sum->VarValue = Null();
+            }
+        }
+        if (UsesVirtualList()) {
+            if (FDataSet->BookmarkAvailable())
+                FVirtualRecList->AppendItem(FDataSet->Bookmark());
+            else
+                FTryedInsert = true;
+        }
+    }
+    if (OldAfterInsert) OldAfterInsert(DataSet);
+}
+
+void TDBSumListProducer::HandleAfterPost(TDataSet* DataSet) {
+    if (FActive) {
+        ForEachSum([&](TDBSum* sum, TField* field) {
+            const bool isNull = SumFieldIsNull(field);
+            switch (sum->GroupOperation()) {
+                case goSum:
+                    sum->SumValue = sum->SumValue - sum->Value + SumContribution(field);
+                    break;
+                case goAvg: {
+                    const bool wasNull = VarIsNullOrEmpty(sum->VarValue);
+                    if (isNull && !wasNull) --sum->FNotNullRecordCount;
+                    if (!isNull && wasNull) ++sum->FNotNullRecordCount;
+                    sum->FSumValueAsSum = sum->FSumValueAsSum - sum->Value + SumContribution(field);
+                    sum->SumValue = SumAverage(sum->FSumValueAsSum, sum->FNotNullRecordCount);
+                    break;
+                }
+                case goCount:
+                    sum->SumValue = sum->SumValue - sum->Value +
+                                    (!sum->FieldName().empty() && isNull ? Currency() : SumOne);
+                    break;
+            }
+        });
+        if (UsesVirtualList() && FTryedInsert) {
+            InsertVirtualRecord(FDataSet->Bookmark());
+            FTryedInsert = false;
+        }
+        DoSumListChanged();
+    }
+    if (OldAfterPost) OldAfterPost(DataSet);
+}
+
+void TDBSumListProducer::InsertVirtualRecord(const TBookmark& Bookmark) {
+    const Integer count = FVirtualRecList->Count();
+    Integer i = FOldRecNo < 0 || FOldRecNo >= count ? 0 : FOldRecNo;
+    if (count == 0) return FVirtualRecList->InsertItem(0, Bookmark);
+    if (FDataSet->CompareBookmarks(FVirtualRecList->GetItem(i), Bookmark) < 0) {
+        while (i < count && FDataSet->CompareBookmarks(FVirtualRecList->GetItem(i), Bookmark) < 0) ++i;
+        return FVirtualRecList->InsertItem(i, Bookmark);
+    }
+    while (i >= 0 && FDataSet->CompareBookmarks(FVirtualRecList->GetItem(i), Bookmark) > 0) --i;
+    FVirtualRecList->InsertItem(i + 1, Bookmark);
+}
+
+void TDBSumListProducer::HandleBeforeDelete(TDataSet* DataSet) {
+    if (OldBeforeDelete) OldBeforeDelete(DataSet);
+    if (!FActive) return;
+    ForEachSum([&](TDBSum* sum, TField* field) {
+        const bool isNull = SumFieldIsNull(field);
+        switch (sum->GroupOperation()) {
+            case goSum:
+                sum->SumValue -= SumContribution(field);
+                break;
+            case goAvg:
+                sum->FSumValueAsSum -= SumContribution(field);
+                if (!isNull) --sum->FNotNullRecordCount;
+                sum->SumValue = SumAverage(sum->FSumValueAsSum, sum->FNotNullRecordCount);
+                break;
+            case goCount:
+                if (sum->FieldName().empty() || !isNull) sum->SumValue -= SumOne;
+                break;
+        }
+    });
+    if (UsesVirtualList()) {
+        const Integer index = FindVirtualRecord(FDataSet->Bookmark());
+        if (index >= 0) FVirtualRecList->DeleteItem(index);
+    }
+    DoSumListChanged();
+}
+
+void TDBSumListProducer::HandleAfterCancel(TDataSet* DataSet) {
+    if (OldAfterCancel) OldAfterCancel(DataSet);
+    FTryedInsert = false;
+}
+
+void TDBSumListProducer::HandleAfterClose(TDataSet* DataSet) {
+    if (FActive) {
+        ClearSumValues();
+        Changing = false;
+    }
+    FVirtualRecList->Clear();
+    if (OldAfterClose) OldAfterClose(DataSet);
+}
+
+void TDBSumListProducer::HandleAfterOpen(TDataSet* DataSet) {
+    if (FActive) RecalcAll();
+    if (OldAfterOpen) OldAfterOpen(DataSet);
+}
+
+void TDBSumListProducer::HandleAfterScroll(TDataSet* DataSet) {
+    if (OldAfterScroll) OldAfterScroll(DataSet);
+    if (!FActive || Changing) return;
+    const bool filterChanged = FDataSet->Filtered() && FDataSet->Filter() != Filter;
+    if (filterChanged || FDataSet->Filtered() != Filtered) RecalcAll();
+}
+
+void TDBSumListProducer::HandleMasterAfterScroll(TDataSet* DataSet) {
+    if (OldMasterAfterScroll) OldMasterAfterScroll(DataSet);
+    if (FActive && !Changing) RecalcAll();
+}
+
+// --- virtual record numbers ---
+
+Integer TDBSumListProducer::FindVirtualRecord(const TBookmark& Bookmark) {
+    const Integer count = FVirtualRecList->Count();
+    if (count == 0) return -1;
+    Integer i = FOldRecNo < 0 || FOldRecNo >= count ? 0 : FOldRecNo;
+    const Integer first = FDataSet->CompareBookmarks(FVirtualRecList->GetItem(i), Bookmark);
+    const Integer step = first > 0 ? -1 : 1;
+    for (; i >= 0 && i < count; i += step) {
+        if (FDataSet->CompareBookmarks(FVirtualRecList->GetItem(i), Bookmark) == 0) {
+            FOldRecNo = i;
+            return i;
+        }
+    }
+    return -1;
+}
+
+Integer TDBSumListProducer::ReadRecNo() {
+    if (!FDataSet) return -1;
+    if (!UsesVirtualList() || !FActive) return FDataSet->RecNo();
+    return FindVirtualRecord(FDataSet->Bookmark()) + 1;
+}
+
+void TDBSumListProducer::WriteRecNo(Integer Value) {
+    if (!FDataSet) return;
+    if (!UsesVirtualList() || !FActive) return FDataSet->SetRecNo(Value);
+    // An index from outside: a number beyond the list leaves the dataset where it is.
+    if (Value < 1 || Value > FVirtualRecList->Count()) return;
+    FDataSet->GotoBookmark(FVirtualRecList->GetItem(Value - 1));
+}
+
+Integer TDBSumListProducer::RecordCount() {
+    if (!FDataSet) return 0;
+    if (!UsesVirtualList() || !FActive) return FDataSet->RecordCount();
+    return FVirtualRecList->Count();
+}
+
+bool TDBSumListProducer::IsSequenced() {
+    if (!FDataSet) return false;
+    if (FDataSet->IsSequenced()) return true;
+    if (!FVirtualRecords || !FActive) return false;
+    return FVirtualRecList->Count() > 0 || (FDataSet->Bof() && FDataSet->Eof());
+}

@@ -1,0 +1,776 @@
+// The data grid over an in-memory table shaped like a result table: defaults,
+// cell areas, layout nesting, column widths and moves, the editing gate, the
+// field map, column binding, sort marking and the highlight colours.
+#include "grid/DBGridEh.h"
+
+#include "dataaccess/core/VirtualTable.h"
+#include "grid/DropDownIntfEh.h"
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/Strings.h"
+#include "platform/ui/Forms.h"
+#include "platform/win/Timers.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class TTestDBGridEh : public TDBGridEh {
+    QV_CLASS(TTestDBGridEh, TDBGridEh)
+    explicit TTestDBGridEh(TComponent* AOwner) : TDBGridEh(AOwner) {}
+    int layouts = 0;
+    bool failLayout = false;
+    Integer sortTextWidth = 6;
+    int updates = 0;
+    using TCustomDBGridEh::ColWidthsChanged;
+    using TCustomDBGridEh::DoColumnMoved;
+    void UpdateData() override {
+        ++updates;
+        DataLink()->UpdateData();  // a post from inside the write asks again
+    }
+    Integer MeasureSortIndexText(const String&) override { return sortTextWidth; }
+
+protected:
+    void InternalLayout() override {
+        ++layouts;
+        if (failLayout) throw Exception(u"layout failed");
+        TDBGridEh::InternalLayout();
+    }
+};
+
+class TRecordingPopupMenu : public TPopupMenu {
+public:
+    using TPopupMenu::TPopupMenu;
+    int popups = 0;
+    void Popup(Integer, Integer) override { ++popups; }
+};
+
+class DBGridEhTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseTestClock(1000);
+        form = new TForm(nullptr);
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(0, 0, 600, 400);
+        table = new TVirtualTable(form);
+        table->AddField(u"ID", ftInteger);
+        table->AddField(u"NAME", ftString, 20);
+        table->AddField(u"NOTE", ftMemo);
+        table->AddField(u"SECRET", ftString, 10);
+        source = new TDataSource(form);
+        source->SetDataSet(table);
+        grid = new TTestDBGridEh(form);
+        grid->SetBounds(0, 0, 500, 300);
+        grid->SetParent(form);
+        form->Show();
+        Application->ProcessMessages();
+    }
+    void TearDown() override {
+        form->Free();
+        ResetWindowSystem();
+        UseSystemClock();
+    }
+    void OpenWithRows(int rows) {
+        table->Open();
+        table->FieldByName(u"SECRET")->SetVisible(false);
+        for (int i = 1; i <= rows; ++i) table->AppendRecord({i, u"row" + IntToStr(i), Null(), u"s"});
+        table->First();
+        grid->SetDataSource(source);
+    }
+    void Customize(std::initializer_list<String> names) {
+        for (const String& name : names) grid->Columns()->Add()->SetFieldName(name);
+    }
+
+    TForm* form = nullptr;
+    TVirtualTable* table = nullptr;
+    TDataSource* source = nullptr;
+    TTestDBGridEh* grid = nullptr;
+};
+
+std::string ErrorText(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Exception& e) {
+        return StringToUtf8(e.Message());
+    }
+    return "no error";
+}
+
+TEST_F(DBGridEhTest, NewGridDefaults) {
+    EXPECT_EQ(grid->Options(), (TDBGridOptions{dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines,
+                                               dgTabs, dgConfirmDelete, dgCancelOnExit}));
+    EXPECT_EQ(grid->OptionsEh(), (TDBGridEhOptions{dghFixed3D, dghHighlightFocus, dghClearSelection, dghDialogFind,
+                                                   dghColumnResize, dghColumnMove}));
+    EXPECT_EQ(grid->IndicatorOffset(), 1);
+    EXPECT_EQ(grid->VTitleMargin(), 10);
+    EXPECT_EQ(grid->Interlinear(), 4);
+    EXPECT_EQ(grid->AllowedOperations(), (TDBGridEhAllowedOperations{alopInsertEh, alopUpdateEh, alopDeleteEh, alopAppendEh}));
+    EXPECT_EQ(grid->FooterColor(), clWindow);
+    EXPECT_EQ(grid->Style(), DBGridEhDefaultStyle());
+    EXPECT_TRUE(DBGridEhDefaultStyle()->GridInChangeNotification(grid));
+    EXPECT_TRUE(DBGridEhDefaultCenter()->GridInChangeNotification(grid));
+    grid->SetColor(clYellow);
+    EXPECT_EQ(grid->EvenRowColor(), clYellow) << "row colours read as Color until set";
+    grid->SetOddRowColor(clRed);
+    EXPECT_EQ(grid->OddRowColor(), clRed);
+    EXPECT_EQ(grid->EvenRowColor(), clYellow);
+}
+
+TEST_F(DBGridEhTest, GetCellTypeClassifiesEveryArea) {
+    OpenWithRows(3);
+    grid->SetSTFilterVisible(true);
+    grid->SetFooterRowCount(2);
+    ASSERT_EQ(grid->TopDataOffset(), 2);
+    const Integer firstFooter = grid->RowCount();
+    struct Case {
+        Integer col, row;
+        TCellAreaEh expected;
+    } cases[] = {
+        {0, 0, {0, 0, -1, 0}},
+        {2, 0, {1, 0, 1, 0}},
+        {1, 1, {1, 1, 0, 0}},
+        {1, 2, {1, 2, 0, 0}},
+        {1, firstFooter - 1, {1, 2, 0, firstFooter - 3}},
+        {1, firstFooter, {1, 4, 0, 0}},
+        {0, firstFooter + 1, {0, 4, -1, 1}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(grid->GetCellType(c.col, c.row), c.expected) << c.col << "," << c.row;
+    EXPECT_EQ(ErrorText([&] { grid->GetCellType(1, firstFooter + 2); }), "Algorithm error in TCustomDBGridEh.GetCellType");
+    EXPECT_EQ(ErrorText([&] { grid->GetCellType(1, -1); }), "Algorithm error in TCustomDBGridEh.GetCellType");
+}
+
+TEST_F(DBGridEhTest, OnlyTheOutermostEndLayoutLaysOut) {
+    grid->layouts = 0;
+    grid->BeginLayout();
+    grid->BeginLayout();
+    grid->EndLayout();
+    EXPECT_EQ(grid->layouts, 0);
+    grid->EndLayout();
+    EXPECT_EQ(grid->layouts, 1);
+    ASSERT_TRUE(grid->TryBeginLayout());
+    grid->EndLayout();
+    EXPECT_EQ(grid->layouts, 2);
+    grid->BeginUpdate();
+    EXPECT_FALSE(grid->TryBeginLayout()) << "an update lock blocks a new layout";
+    grid->EndUpdate();
+}
+
+TEST_F(DBGridEhTest, AnExceptionInTheLayoutReleasesTheCounters) {
+    grid->failLayout = true;
+    grid->BeginLayout();
+    EXPECT_EQ(ErrorText([&] { grid->EndLayout(); }), "layout failed");
+    EXPECT_EQ(grid->LayoutLock(), 0);
+    EXPECT_EQ(grid->UpdateLock(), 0);
+    EXPECT_EQ(grid->Columns()->UpdateCount(), 0);
+    grid->failLayout = false;
+    EXPECT_TRUE(grid->TryBeginLayout());
+    grid->EndLayout();
+}
+
+TEST_F(DBGridEhTest, TwoDeferredLayoutsQueueOneMessageOfItsOwnNumber) {
+    ASSERT_NE(WM_DEFERREDLAYOUTEH, WM_SIZEGRIPPOSITION) << "a grip move must not be read as a layout request";
+    grid->BeginLayout();
+    grid->EndLayoutDeferred();
+    grid->EndLayoutDeferred();  // also without a level of its own
+    EXPECT_EQ(grid->LayoutLock(), 0);
+    int queued = 0;
+    MSG msg{};
+    while (PeekMessage(&msg, grid->Handle(), WM_DEFERREDLAYOUTEH, WM_DEFERREDLAYOUTEH, PM_REMOVE)) ++queued;
+    EXPECT_EQ(queued, 1);
+
+    grid->layouts = 0;
+    grid->EndLayoutDeferred();
+    Application->ProcessMessages();
+    EXPECT_EQ(grid->layouts, 1) << "the message lays out later";
+}
+
+TEST_F(DBGridEhTest, DefaultColumnsSkipInvisibleFieldsAndCustomizedMapsAreSparse) {
+    OpenWithRows(2);
+    EXPECT_EQ(grid->Columns()->State(), csDefault);
+    ASSERT_EQ(grid->Columns()->Count(), 3) << "SECRET is not visible";
+    EXPECT_EQ(grid->Columns()->Items(2)->FieldName(), u"NOTE");
+    EXPECT_EQ(grid->DataLink()->FieldCount(), 3);
+    EXPECT_FALSE(grid->DataLink()->SparseMap());
+
+    grid->Columns()->Clear();
+    Customize({u"ID", u"GONE", u"NAME"});
+    EXPECT_EQ(grid->Columns()->State(), csCustomized);
+    TGridDataLinkEh* link = grid->DataLink();
+    ASSERT_EQ(link->FieldCount(), 3);
+    EXPECT_EQ(link->MappedIndex(0), table->FieldByName(u"ID")->Index());
+    EXPECT_EQ(link->MappedIndex(1), -1);
+    EXPECT_EQ(link->MappedIndex(2), table->FieldByName(u"NAME")->Index());
+    EXPECT_EQ(link->MappedField(1), nullptr);
+    EXPECT_EQ(link->MappedField(7), nullptr);
+    EXPECT_FALSE(link->DefaultFields());
+}
+
+TEST_F(DBGridEhTest, DenseMapRejectsAnUnknownName) {
+    OpenWithRows(1);
+    grid->DataLink()->SetSparseMap(false);
+    EXPECT_EQ(ErrorText([&] { grid->DataLink()->AddMapping(u"NOPE"); }), "Field 'NOPE' not found");
+}
+
+TEST_F(DBGridEhTest, UpdateDataDoesNotReenter) {
+    OpenWithRows(1);
+    grid->DataLink()->Modified();
+    grid->DataLink()->UpdateData();
+    EXPECT_EQ(grid->updates, 1);
+    EXPECT_FALSE(grid->DataLink()->IsModified());
+    grid->DataLink()->UpdateData();
+    EXPECT_EQ(grid->updates, 1) << "nothing modified, nothing written";
+}
+
+TEST_F(DBGridEhTest, ColWidthsChangedClampsAndRescalesShares) {
+    OpenWithRows(2);
+    Customize({u"ID", u"NAME", u"NOTE"});
+    TColumnEh* id = grid->Columns()->Items(0);
+    TColumnEh* name = grid->Columns()->Items(1);
+    id->SetMaxWidth(100);
+    name->SetMinWidth(30);
+    grid->SetColWidths(1, 150);
+    EXPECT_EQ(id->Width(), 100);
+    EXPECT_EQ(grid->GetColWidths(1), 100);
+    grid->SetColWidths(2, 10);
+    EXPECT_EQ(name->Width(), 30);
+
+    struct Case {
+        bool wholeRightPart;
+        Integer newWidth;
+    } cases[] = {{false, 0}, {false, 80}, {true, 0}, {true, 80}};
+    for (const auto& c : cases) {
+        grid->SetAutoFitColWidths(true);
+        grid->SetOptionsEh(c.wholeRightPart ? grid->OptionsEh() + TDBGridEhOptions{dghResizeWholeRightPart}
+                                            : grid->OptionsEh() - TDBGridEhOptions{dghResizeWholeRightPart});
+        for (Integer i = 0; i < 3; ++i) grid->Columns()->Items(i)->SetInitWidth(0);
+        grid->SetColWidths(2, c.newWidth);  // shares of 0 and a width of 0: no division by zero
+        for (Integer i = 0; i < 3; ++i)
+            EXPECT_GE(grid->Columns()->Items(i)->InitWidth(), 0) << c.wholeRightPart << " " << c.newWidth;
+    }
+}
+
+TEST_F(DBGridEhTest, AutoFitShareMovesToTheNextColumnOnly) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME", u"NOTE"});
+    grid->SetAutoFitColWidths(true);
+    grid->SetOptionsEh(grid->OptionsEh() - TDBGridEhOptions{dghResizeWholeRightPart});
+    TColumnEh* id = grid->Columns()->Items(0);
+    TColumnEh* name = grid->Columns()->Items(1);
+    TColumnEh* note = grid->Columns()->Items(2);
+    id->SetWidth(100);
+    id->SetInitWidth(100);
+    name->SetInitWidth(50);
+    note->SetInitWidth(70);
+    grid->SetColWidths(1, 150);
+    EXPECT_EQ(id->InitWidth(), 150);
+    EXPECT_EQ(name->InitWidth(), 0) << "the neighbour gives up 50, never going below 0";
+    EXPECT_EQ(note->InitWidth(), 70) << "columns further right keep their share";
+}
+
+TEST_F(DBGridEhTest, AColumnChangeOverACollapsedGridColumnKeepsItsShare) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME"});
+    grid->SetAutoFitColWidths(true);
+    TColumnEh* id = grid->Columns()->Items(0);
+    id->SetInitWidth(40);
+    grid->BeginUpdate();  // the grid column collapses without the columns following
+    grid->SetColWidths(1, 0);
+    grid->EndUpdate();
+    id->SetColor(clRed);  // the collection rescales the share by the grid column's width
+    EXPECT_EQ(id->InitWidth(), 40) << "a zero width must not turn the share into -1";
+    EXPECT_GE(grid->Columns()->Items(1)->InitWidth(), 0);
+}
+
+TEST_F(DBGridEhTest, ResizingWithTheWholeRightPartSharesTheDifference) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME", u"NOTE"});
+    grid->SetAutoFitColWidths(true);
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghResizeWholeRightPart});
+    TColumnEh* id = grid->Columns()->Items(0);
+    TColumnEh* name = grid->Columns()->Items(1);
+    TColumnEh* note = grid->Columns()->Items(2);
+    id->SetWidth(100);
+    name->SetWidth(50);
+    note->SetWidth(50);
+    id->SetInitWidth(100);
+    name->SetInitWidth(50);
+    note->SetInitWidth(50);
+    grid->SetColWidths(1, 150);
+    EXPECT_EQ(id->InitWidth(), 150);
+    EXPECT_EQ(name->InitWidth(), 25) << "(100 + 100 - 150) * 50 / 100";
+    EXPECT_EQ(note->InitWidth(), 25);
+    grid->SetColWidths(1, 400);
+    EXPECT_EQ(name->InitWidth(), 1) << "never below 1";
+}
+
+TEST_F(DBGridEhTest, MovingGridColumnThreeToOneReportsColumnIndexes) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME", u"NOTE"});
+    Integer from = -1, to = -1;
+    grid->SetOnColumnMoved([&](TObject*, Integer f, Integer t) { from = f, to = t; });
+    grid->DoColumnMoved(3, 1);
+    EXPECT_EQ(from, 2);
+    EXPECT_EQ(to, 0);
+    EXPECT_EQ(grid->Columns()->Items(0)->FieldName(), u"NOTE");
+    grid->SetOnColumnMoved(nullptr);
+}
+
+TEST_F(DBGridEhTest, StartCellModifyDecidesWhoMayEdit) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NOTE"});
+    struct Case {
+        const char* what;
+        bool gridReadOnly, editorStored, editorReadOnly, columnReadOnly;
+        Integer column;
+        bool drawMemo;
+        bool expected;
+    } cases[] = {
+        {"plain field", false, false, false, false, 0, false, true},
+        {"read-only grid", true, false, false, false, 0, false, false},
+        {"read-only grid, writable editor setting", true, true, false, false, 0, false, true},
+        {"read-only editor setting", false, true, true, false, 0, false, false},
+        {"read-only column", false, false, false, true, 0, false, false},
+        {"memo without text handler", false, false, false, false, 1, false, false},
+        {"memo drawn as text", false, false, false, false, 1, true, true},
+    };
+    for (const auto& c : cases) {
+        table->Cancel();
+        grid->SetReadOnly(c.gridReadOnly);
+        grid->SetEditorReadOnlyOverride(c.editorStored, c.editorReadOnly);
+        grid->Columns()->Items(0)->SetReadOnly(c.columnReadOnly);
+        grid->SetDrawMemoText(c.drawMemo);
+        grid->SetSelectedIndex(c.column);
+        ASSERT_EQ(grid->SelectedIndex(), c.column);
+        EXPECT_EQ(grid->StartCellModify(), c.expected) << c.what;
+        EXPECT_EQ(table->State() == dsEdit, c.expected) << c.what;
+    }
+}
+
+TEST(DBGridEhLookup, LookupFieldsAreEditableThroughTheirKeys) {
+    TComponent owner(nullptr);
+    auto* lookup = new TVirtualTable(&owner);
+    lookup->AddField(u"K", ftInteger);
+    lookup->AddField(u"TEXT", ftString, 10);
+    lookup->Open();
+    auto* table = new TVirtualTable(&owner);
+    auto* id = new TIntegerField(&owner);
+    id->SetFieldName(u"ID");
+    id->SetDataSet(table);
+    auto* lk = new TStringField(&owner);
+    lk->SetFieldName(u"LK");
+    lk->SetFieldKind(fkLookup);
+    lk->SetLookupDataSet(lookup);
+    lk->SetLookupKeyFields(u"K");
+    lk->SetLookupResultField(u"TEXT");
+    lk->SetDataSet(table);
+    auto* grid = new TDBGridEh(&owner);
+    EXPECT_FALSE(grid->FieldCanModify(lk)) << "no key fields";
+    lk->SetKeyFields(u"ID");
+    table->Open();
+    EXPECT_TRUE(grid->FieldCanModify(lk)) << "writable key fields";
+    id->SetReadOnly(true);
+    EXPECT_FALSE(grid->FieldCanModify(lk)) << "a read-only key field";
+}
+
+TEST_F(DBGridEhTest, RightClickOnATitlePopsTheColumnMenu) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME"});
+    auto* menu = new TRecordingPopupMenu(form);
+    grid->Columns()->Items(0)->SetPopupMenu(menu);
+    const TRect title = grid->CalcCellRect(1, 0);
+    const TRect indicator = grid->CalcCellRect(0, 0);
+    SendMessage(grid->Handle(), WM_RBUTTONUP, 0, MAKELPARAM(indicator.Left + 2, indicator.Top + 2));
+    EXPECT_EQ(menu->popups, 0) << "the indicator column has no column menu";
+    SendMessage(grid->Handle(), WM_RBUTTONUP, 0, MAKELPARAM(title.Left + 2, title.Top + 2));
+    EXPECT_EQ(menu->popups, 1);
+    EXPECT_EQ(menu->PopupComponent(), grid);
+}
+
+TEST_F(DBGridEhTest, ColumnsBindLazilyWithTheFieldsSpelling) {
+    grid->SetComponentStateFlag(csLoading, true);
+    grid->SetDataSource(source);
+    TColumnEh* column = grid->Columns()->Add();
+    column->SetFieldName(u"name");
+    grid->SetComponentStateFlag(csLoading, false);
+    EXPECT_EQ(column->FieldName(), u"name") << "nothing to bind while the dataset is closed";
+    table->Open();
+    EXPECT_EQ(column->Field(), table->FieldByName(u"NAME"));
+    EXPECT_EQ(column->FieldName(), u"NAME");
+
+    table->Close();
+    table->Open();
+    EXPECT_EQ(column->Field(), table->FieldByName(u"NAME")) << "reopening binds the new field object";
+}
+
+TEST_F(DBGridEhTest, ColumnWidthReadOnlyAndCaptionDefaults) {
+    OpenWithRows(1);
+    TColumnEh* idDefault = grid->Columns()->Items(0);
+    ASSERT_TRUE(idDefault->IsDefaultColumn());
+    idDefault->Title()->SetCaption(u"Number");
+    EXPECT_EQ(table->FieldByName(u"ID")->DisplayLabel(), u"Number") << "a default column writes its field";
+    EXPECT_FALSE(idDefault->AssignedValues().Contains(cvTitleCaption));
+    EXPECT_EQ(idDefault->Title()->Caption(), u"Number");
+
+    const Integer displayWidth = table->FieldByName(u"NAME")->DisplayWidth();
+    grid->Columns()->Items(1)->SetWidth(300);
+    EXPECT_NE(table->FieldByName(u"NAME")->DisplayWidth(), displayWidth) << "a default column's width goes to the field";
+
+    grid->Columns()->Clear();
+    Customize({u"ID", u"NAME"});
+    TColumnEh* id = grid->Columns()->Items(0);
+    const Integer before = id->Width();
+    id->SetWidth(-1);
+    EXPECT_EQ(id->Width(), before) << "-1 stores nothing";
+    EXPECT_FALSE(id->AssignedValues().Contains(cvWidth));
+    id->SetMinWidth(20);
+    id->SetMaxWidth(10);
+    id->SetWidth(15);
+    EXPECT_EQ(id->Width(), 20) << "MinWidth wins over MaxWidth";
+
+    EXPECT_FALSE(id->ReadOnly());
+    table->FieldByName(u"ID")->SetReadOnly(true);
+    EXPECT_TRUE(id->ReadOnly()) << "unassigned ReadOnly follows the field";
+    id->SetReadOnly(false);
+    EXPECT_FALSE(id->ReadOnly()) << "an assigned one keeps its own value";
+    EXPECT_EQ(grid->Columns()->Items(1)->Title()->Caption(), u"NAME");
+}
+
+TEST_F(DBGridEhTest, BehaviourFlagsFollowTheGridDefaultsUntilAssigned) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME"});
+    TColumnEh* id = grid->Columns()->Items(0);
+    TColumnEh* name = grid->Columns()->Items(1);
+    grid->ColumnDefValues()->AutoDropDown = true;
+    grid->ColumnDefValues()->Layout = tlCenter;
+    EXPECT_TRUE(id->AutoDropDown());
+    EXPECT_EQ(id->Layout(), tlCenter);
+    id->SetAutoDropDown(false);
+    grid->ColumnDefValues()->AutoDropDown = true;
+    EXPECT_FALSE(id->AutoDropDown()) << "an assigned value keeps its own";
+    EXPECT_FALSE(id->WordWrap()) << "numbers do not wrap";
+    EXPECT_TRUE(name->WordWrap()) << "text wraps";
+    name->SetWordWrap(true);
+    EXPECT_FALSE(name->AssignedValues().Contains(cvWordWrap)) << "the default is not stored";
+    name->SetWordWrap(false);
+    EXPECT_FALSE(name->WordWrap());
+}
+
+TEST_F(DBGridEhTest, SortMarkersKeepIndexesAndTheList) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME", u"NOTE"});
+    auto title = [&](Integer i) { return grid->Columns()->Items(i)->Title(); };
+    auto marked = [&] {
+        std::vector<Integer> order;
+        for (Integer i = 0; i < grid->SortMarkedColumns()->Count(); ++i)
+            order.push_back(grid->SortMarkedColumns()->Items(i)->Index());
+        return order;
+    };
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghMultiSortMarking});
+    for (Integer i = 0; i < 3; ++i) title(i)->SetSortMarker(smDownEh);
+    EXPECT_EQ(marked(), (std::vector<Integer>{0, 1, 2}));
+    title(1)->SetSortMarker(smNoneEh);
+    EXPECT_EQ(title(0)->SortIndex(), 1);
+    EXPECT_EQ(title(2)->SortIndex(), 2);
+    EXPECT_EQ(marked(), (std::vector<Integer>{0, 2}));
+    title(0)->SetSortMarker(smUpEh);
+    EXPECT_EQ(title(0)->SortIndex(), 1) << "down to up keeps the index";
+
+    title(0)->SetSortIndex(2);
+    EXPECT_EQ(title(0)->SortIndex(), 2);
+    EXPECT_EQ(title(2)->SortIndex(), 1);
+    EXPECT_EQ(marked(), (std::vector<Integer>{2, 0}));
+    title(0)->SetSortIndex(5);
+    EXPECT_EQ(title(0)->SortIndex(), 2) << "no title has 5";
+
+    grid->SetOptionsEh(grid->OptionsEh() - TDBGridEhOptions{dghMultiSortMarking});
+    title(1)->SetSortMarker(smDownEh);
+    EXPECT_EQ(title(0)->SortMarker(), smNoneEh);
+    EXPECT_EQ(title(2)->SortMarker(), smNoneEh);
+    EXPECT_EQ(title(1)->SortIndex(), 1);
+    EXPECT_EQ(marked(), (std::vector<Integer>{1}));
+
+    grid->Columns()->BeginUpdate();
+    title(0)->SetSortMarker(smUpEh);
+    EXPECT_EQ(title(0)->SortIndex(), 0) << "inside an update only the marker changes";
+    grid->Columns()->EndUpdate();
+
+    title(1)->SetNextSortMarkerValue(false);
+    EXPECT_EQ(title(1)->SortMarker(), smUpEh);
+    title(1)->SetNextSortMarkerValue(false);
+    EXPECT_EQ(title(1)->SortMarker(), smDownEh) << "a plain click cycles down, up, down";
+}
+
+TEST_F(DBGridEhTest, SortMarkerAreaWidth) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME"});
+    TColumnEh* id = grid->Columns()->Items(0);
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghMultiSortMarking});
+    id->Title()->SetSortMarker(smDownEh);
+    id->SetWidth(30);
+    EXPECT_EQ(id->Title()->SortMarkerAreaWidth(), 16) << "one marked column: the glyph";
+    grid->Columns()->Items(1)->Title()->SetSortMarker(smDownEh);
+    id->SetWidth(15);
+    grid->sortTextWidth = 6;
+    EXPECT_EQ(id->Title()->SortMarkerAreaWidth(), 8) << "the number without the glyph";
+    grid->sortTextWidth = 10;
+    EXPECT_EQ(id->Title()->SortMarkerAreaWidth(), 0) << "not even the number fits";
+}
+
+TEST_F(DBGridEhTest, LightenColor) {
+    TDBGridEhStyle* style = DBGridEhDefaultStyle();
+    EXPECT_EQ(style->LightenColor(clWhite, clWhite, false), static_cast<TColor>(RGB(237, 237, 237)));
+    const TColor ungray = style->LightenColor(clWhite, clWhite, true);
+    EXPECT_EQ(GetRValue(ungray), 255) << "limited to 255";
+    EXPECT_EQ(style->LightenColor(clBlack, clBlack, false), static_cast<TColor>(RGB(135, 135, 135)));
+}
+
+TEST_F(DBGridEhTest, HighlightColoursFollowFocusAndColourDepth) {
+    OpenWithRows(3);
+    TDBGridEhStyle* style = DBGridEhDefaultStyle();
+    TFont font;
+    const Integer dataRow = grid->TopDataOffset() + 1;
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgAlwaysShowSelection});
+    auto colourOf = [&](Integer numColors) {
+        style->SetScreenNumColorsForTest(numColors);
+        TColor background = clWindow;
+        const bool highlighted =
+            style->HighlightDataCellColor(grid, 1, dataRow, 0, 1, &font, background, TGridDrawState{gdSelected});
+        return highlighted ? background : clNone;
+    };
+    grid->SetFocus();
+    ASSERT_TRUE(grid->GridOrEditorFocused());
+    EXPECT_EQ(colourOf(-1), DBGridEhDefaultStyle()->LightenColor(clWindow, clHighlight, true)) << "focused, true colour";
+    EXPECT_EQ(colourOf(256), clHighlight) << "focused, 256 colours";
+    ::SetFocus(nullptr);
+    ASSERT_FALSE(grid->GridOrEditorFocused());
+    EXPECT_EQ(colourOf(256), clBtnFace) << "unfocused, 256 colours";
+    EXPECT_EQ(colourOf(-1), DBGridEhDefaultStyle()->LightenColor(clWindow, clBtnShadow, false)) << "unfocused, true colour";
+    style->SetScreenNumColorsForTest(-1);
+}
+
+}  // namespace
+
+namespace {
+
+// The columns a customized grid stores: names, own widths, hidden state, limits.
+void CustomizeForStreaming(TCustomDBGridEh* grid) {
+    grid->Columns()->Add()->SetFieldName(u"ID");
+    TColumnEh* name = grid->Columns()->Add();
+    name->SetFieldName(u"NAME");
+    name->SetWidth(120);
+    name->SetMaxWidth(200);
+    name->SetTag(7);
+    grid->Columns()->Add()->SetFieldName(u"NOTE");
+    grid->Columns()->Items(2)->SetVisible(false);
+}
+
+void ExpectStreamedColumns(TCustomDBGridEh* grid) {
+    ASSERT_EQ(grid->Columns()->Count(), 3);
+    EXPECT_EQ(grid->Columns()->State(), csCustomized);
+    TColumnEh* name = grid->Columns()->Items(1);
+    EXPECT_EQ(name->FieldName(), u"NAME");
+    EXPECT_EQ(name->Width(), 120);
+    EXPECT_TRUE(name->AssignedValues().Contains(cvWidth));
+    EXPECT_EQ(name->MaxWidth(), 200);
+    EXPECT_EQ(name->Tag(), 7);
+    EXPECT_FALSE(grid->Columns()->Items(0)->AssignedValues().Contains(cvWidth)) << "an unassigned width stays unstored";
+    EXPECT_FALSE(grid->Columns()->Items(2)->Visible());
+}
+
+TEST(DBGridEhColumnsStreaming, SaveToStreamAndFileRoundTrip) {
+    TComponent owner(nullptr);
+    auto* source = new TDBGridEh(&owner);
+    CustomizeForStreaming(source);
+    TMemoryStream stream;
+    source->Columns()->SaveToStream(&stream);
+    stream.SetPosition(0);
+    auto* target = new TDBGridEh(&owner);
+    target->Columns()->Add()->SetFieldName(u"OLD");
+    target->Columns()->LoadFromStream(&stream);
+    ExpectStreamedColumns(target);
+
+    const String path = Utf8ToString(::testing::TempDir()) + u"dbgrideh_columns.bin";
+    source->Columns()->SaveToFile(path);
+    auto* fromFile = new TDBGridEh(&owner);
+    fromFile->Columns()->LoadFromFile(path);
+    ExpectStreamedColumns(fromFile);
+    DeleteFile(path);
+}
+
+TEST(DBGridEhColumnsStreaming, FormStreamingCarriesColumns) {
+    TComponent owner(nullptr), sourceOwner(nullptr);
+    auto* source = new TDBGridEh(&sourceOwner);
+    source->SetName(u"Grid");
+    CustomizeForStreaming(source);
+    TMemoryStream stream;
+    TWriter(&stream).WriteRootComponent(source);
+    stream.SetPosition(0);
+    auto* target = new TDBGridEh(&owner);
+    TReader(&stream).ReadRootComponent(target);
+    ExpectStreamedColumns(target);
+
+    auto* plain = new TDBGridEh(&owner);
+    TMemoryStream empty;
+    TWriter(&empty).WriteRootComponent(plain);
+    empty.SetPosition(0);
+    auto* plainTarget = new TDBGridEh(&owner);
+    plainTarget->Columns()->Add()->SetFieldName(u"KEPT");
+    TReader(&empty).ReadRootComponent(plainTarget);
+    EXPECT_EQ(plainTarget->Columns()->Count(), 1) << "default columns are not written, so nothing is read over them";
+}
+
+TEST(DBGridEhColumnsAssign, CopiesOnlyWhatTheSourceAssigned) {
+    TComponent owner(nullptr);
+    auto* grid = new TDBGridEh(&owner);
+    TColumnEh* source = grid->Columns()->Add();
+    TColumnEh* target = grid->Columns()->Add();
+    source->SetFieldName(u"A");
+    source->SetColor(clRed);
+    source->SetReadOnly(false);
+    source->Title()->SetCaption(u"Caption");
+    source->SetVisible(false);
+    target->SetWidth(99);
+    target->Assign(source);
+    struct Case {
+        TColumnEhValue flag;
+        bool expected;
+    } cases[] = {
+        {cvColor, true},           {cvReadOnly, true},        {cvTitleCaption, true},
+        {cvWidth, false},          {cvAlignment, false},      {cvFont, false},
+        {cvWordWrap, false},  // equal to the target's default: left to follow it
+        {cvAutoDropDown, true},    {cvDblClickNextVal, true}, {cvToolTips, true},
+        {cvDropDownSizing, true},  {cvDropDownShowTitles, true}, {cvAlwaysShowEditButton, true},
+        {cvEndEllipsis, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(target->AssignedValues().Contains(c.flag), c.expected) << int(c.flag);
+    EXPECT_EQ(target->Color(), clRed);
+    EXPECT_EQ(target->Title()->Caption(), u"Caption");
+    EXPECT_FALSE(target->Visible());
+    EXPECT_EQ(target->FieldName(), u"A");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBGridEhTest, SelectedFixedAndFooterCellColours) {
+    OpenWithRows(1);
+    TDBGridEhStyle* style = DBGridEhDefaultStyle();
+    const TColor darkGrey = static_cast<TColor>(RGB(64, 64, 64));
+    struct Case {
+        const char* what;
+        TCellAreaEh area;
+        TColor footerColor;
+        bool focused;
+        Integer numColors;
+        TColor expected;
+    } cases[] = {
+        {"indicator", {0, 2, -1, 0}, clWindow, true, -1, darkGrey},
+        {"title", {1, 0, 0, 0}, clWindow, true, -1, darkGrey},
+        {"filter row", {1, 1, 0, 0}, clWindow, false, 256, darkGrey},
+        {"footer like the fixed cells", {1, 4, 0, 0}, clBtnFace, true, -1, darkGrey},
+        {"footer of its own colour, focused", {1, 4, 0, 0}, clWindow, true, 256, clHighlight},
+        {"footer of its own colour, unfocused", {1, 4, 0, 0}, clWindow, false, 256, clBtnFace},
+    };
+    for (const auto& c : cases) {
+        grid->SetFooterColor(c.footerColor);
+        if (c.focused)
+            grid->SetFocus();
+        else
+            ::SetFocus(nullptr);
+        style->SetScreenNumColorsForTest(c.numColors);
+        TFont font;
+        TColor background = clWindow;
+        EXPECT_TRUE(style->GetSelectedCellColors(grid, &font, background, true, c.area)) << c.what;
+        EXPECT_EQ(background, c.expected) << c.what;
+    }
+    TFont font;
+    TColor untouched = clWindow;
+    EXPECT_FALSE(style->GetSelectedCellColors(grid, &font, untouched, false, {1, 0, 0, 0}));
+    EXPECT_EQ(untouched, clWindow);
+    style->SetScreenNumColorsForTest(-1);
+}
+
+TEST_F(DBGridEhTest, IndicatorTitleMenuForCopyPlusADropDownMenu) {
+    OpenWithRows(2);
+    TDBGridEhCenter* center = DBGridEhDefaultCenter();
+    const auto savedMenus = center->IndicatorTitleMenus();
+    center->SetIndicatorTitleMenus({itmCopy});
+    auto* dropdown = new TPopupMenu(form);
+    for (const Char* caption : {u"First", u"Second"}) {
+        auto* item = new TMenuItem(dropdown);
+        item->SetCaption(caption);
+        dropdown->Items()->Add(item);
+    }
+    dropdown->Items()->Items(1)->SetChecked(true);
+
+    struct Case {
+        bool copyAllowed;
+        bool datasetEmpty;
+        bool enabled;
+    } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+    for (const auto& c : cases) {
+        grid->SetEditActions(c.copyAllowed ? TDBGridEhEditActions{geaCopyEh} : TDBGridEhEditActions{});
+        if (c.datasetEmpty) table->Clear();
+        TPopupMenu* menu = nullptr;
+        grid->DefaultBuildIndicatorTitleMenu(menu);
+        ASSERT_EQ(menu, DBGridEhIndicatorTitlePopupMenu());
+        EXPECT_EQ(menu->Name(), u"DBGridEhIndicatorTitlePopupMenu");
+        ASSERT_EQ(menu->Items()->Count(), 1) << "only Copy";
+        EXPECT_EQ(menu->Items()->Items(0)->Caption(), u"Copy");
+        EXPECT_EQ(menu->Items()->Items(0)->Enabled(), c.enabled) << c.copyAllowed << c.datasetEmpty;
+    }
+
+    grid->IndicatorTitle()->DropdownMenu = dropdown;
+    TPopupMenu* menu = nullptr;
+    grid->DefaultBuildIndicatorTitleMenu(menu);
+    ASSERT_EQ(menu->Items()->Count(), 4);
+    EXPECT_EQ(menu->Items()->Items(1)->Caption(), u"-");
+    EXPECT_EQ(menu->Items()->Items(2)->Caption(), u"First");
+    EXPECT_EQ(menu->Items()->Items(3)->Caption(), u"Second");
+    EXPECT_TRUE(menu->Items()->Items(3)->Checked());
+
+    grid->IndicatorTitle()->UseGlobalMenu = false;
+    grid->DefaultBuildIndicatorTitleMenu(menu);
+    ASSERT_EQ(menu->Items()->Count(), 2) << "no global items, no separator";
+
+    center->SetIndicatorTitleMenus({itmVisibleColumnsEh});
+    grid->IndicatorTitle()->UseGlobalMenu = true;
+    grid->IndicatorTitle()->DropdownMenu = nullptr;
+    for (int build = 0; build < 2; ++build) grid->DefaultBuildIndicatorTitleMenu(menu);
+    TMenuItem* columns = menu->Items()->Items(0);
+    EXPECT_EQ(columns->Caption(), u"Visible columns");
+    ASSERT_EQ(columns->Count(), 3) << "one item per captioned column, rebuilt without piling up";
+    columns->Items(1)->Click();
+    EXPECT_FALSE(grid->Columns()->Items(1)->Visible());
+    center->SetIndicatorTitleMenus(savedMenus);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DBGridEhSumList, TheHookedDatasetMayGoFirst) {
+    TComponent gridOwner(nullptr);
+    auto* tableOwner = new TComponent(nullptr);
+    auto* table = new TVirtualTable(tableOwner);
+    table->AddField(u"AMOUNT", ftFloat);
+    table->Open();
+    table->AppendRecord({2.5});
+    auto* source = new TDataSource(&gridOwner);
+    source->SetDataSet(table);
+    auto* grid = new TDBGridEh(&gridOwner);
+    grid->SumList()->SumCollection()->Add()->SetFieldName(u"AMOUNT");
+    grid->SetDataSource(source);
+    grid->SumList()->SetActive(true);
+    ASSERT_EQ(grid->SumList()->SumCollection()->Items(0)->SumValue.Raw(), 25000);
+    table->Close();  // closed: the data link reports nothing when the dataset goes
+    delete tableOwner;
+    EXPECT_EQ(grid->SumList()->DataSet(), nullptr) << "the aggregator let go of the freed dataset";
+    EXPECT_FALSE(grid->SumList()->EventsOverloaded());
+}
+
+}  // namespace
