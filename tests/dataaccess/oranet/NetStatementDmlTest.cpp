@@ -21,6 +21,21 @@ protected:
             *rowCount = st.Attr(9);
         return status;
     }
+    // A table of three rows, then insert runs the insert of one more with the given ID.
+    static void InsertAfterThreeRows(TDirectSession& s, TDirectStmt& insert, const std::string& table, int id) {
+        ASSERT_EQ(Run(s, "CREATE TABLE " + table + " (ID NUMBER(6))"), 0) << StringToAnsi(s.Message());
+        for (int k = 1; k <= 3; ++k)
+            ASSERT_EQ(Run(s, "INSERT INTO " + table + " VALUES (" + std::to_string(k) + ")"), 0);
+        ASSERT_EQ(insert.Prepare("INSERT INTO " + table + " VALUES (" + std::to_string(id) + ")"), 0);
+        ASSERT_EQ(insert.Execute(1), 0) << StringToAnsi(s.Message());
+    }
+    // A ROWID descriptor holding the statement's last ROWID; the caller frees it.
+    static void* LastRowid(TDirectSession& s, TDirectStmt& st) {
+        void* rowid = nullptr;
+        EXPECT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &rowid, 54, 0, nullptr), 0);
+        EXPECT_EQ(OCIAttrGet1(st.Handle, 4, rowid, nullptr, 19, s.Error), 0);
+        return rowid;
+    }
     static Integer Count(TDirectSession& s, const std::string& sql) {
         TDirectStmt st(s);
         Integer n = -1;
@@ -133,15 +148,10 @@ TEST(NetRowid, TextForms) {
 TEST_F(DmlTest, LastRowidThroughRowidToChar) {
     TDirectSession s;
     Open(s);
-    ASSERT_EQ(Run(s, "CREATE TABLE DML_ROWIDS (ID NUMBER(6))"), 0) << StringToAnsi(s.Message());
-    for (int k = 1; k <= 3; ++k)
-        ASSERT_EQ(Run(s, "INSERT INTO DML_ROWIDS VALUES (" + std::to_string(k) + ")"), 0);
     TDirectStmt insert(s);
-    ASSERT_EQ(insert.Prepare("INSERT INTO DML_ROWIDS VALUES (4)"), 0);
-    ASSERT_EQ(insert.Execute(1), 0) << StringToAnsi(s.Message());
-    void* rowid = nullptr;
-    ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &rowid, 54, 0, nullptr), 0);
-    ASSERT_EQ(OCIAttrGet1(insert.Handle, 4, rowid, nullptr, 19, s.Error), 0);
+    InsertAfterThreeRows(s, insert, "DML_ROWIDS", 4);
+    ASSERT_FALSE(HasFatalFailure());
+    void* rowid = LastRowid(s, insert);
     char text[19] = {};
     ub2 length = sizeof text;
     ASSERT_EQ(OCIRowidToChar(rowid, reinterpret_cast<OraText*>(text), &length, s.Error), 0);
@@ -192,15 +202,10 @@ TEST_F(DmlTest, LastRowidThroughRowidToChar) {
 TEST_F(DmlTest, RowidDefinedAsRowidType) {
     TDirectSession s;
     Open(s);
-    ASSERT_EQ(Run(s, "CREATE TABLE DML_RAW_ROWIDS (ID NUMBER(6))"), 0) << StringToAnsi(s.Message());
-    for (int k = 1; k <= 3; ++k)
-        ASSERT_EQ(Run(s, "INSERT INTO DML_RAW_ROWIDS VALUES (" + std::to_string(k) + ")"), 0);
     TDirectStmt insert(s);
-    ASSERT_EQ(insert.Prepare("INSERT INTO DML_RAW_ROWIDS VALUES (5)"), 0);
-    ASSERT_EQ(insert.Execute(1), 0) << StringToAnsi(s.Message());
-    void* handle = nullptr;
-    ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &handle, 54, 0, nullptr), 0);
-    ASSERT_EQ(OCIAttrGet1(insert.Handle, 4, handle, nullptr, 19, s.Error), 0);
+    InsertAfterThreeRows(s, insert, "DML_RAW_ROWIDS", 5);
+    ASSERT_FALSE(HasFatalFailure());
+    void* handle = LastRowid(s, insert);
     const auto* inserted = static_cast<TNetRowidDescriptor*>(handle);
 
     auto little = [](const Byte* at, int bytes) {
