@@ -50,6 +50,20 @@ std::string OraRowid::ToText() const {
     return out;
 }
 
+std::vector<Byte> OraRowid::ToBinary() const {
+    std::vector<Byte> out;
+    out.reserve(13);
+    auto put = [&out](UInt64 value, int bytes) {
+        for (int k = 0; k < bytes; ++k) out.push_back(Byte(value >> (8 * k)));
+    };
+    put(objectId, 4);
+    put(file, 2);
+    put(0, 1);
+    put(block, 4);
+    put(row, 2);
+    return out;
+}
+
 OraRowid ParseRowid(const std::string& text) {
     if (text.size() != 18) RaiseOra(kOraInvalidRowid);
     OraRowid r;

@@ -6,6 +6,7 @@
 #include "platform/rtl/Types.h"
 
 #include <string>
+#include <vector>
 
 struct OraRowid {
     Cardinal objectId = 0;
@@ -19,6 +20,10 @@ struct OraRowid {
     Int64 SqliteRowid() const { return (Int64(block) << 16) | row; }
     bool IsNull() const { return objectId == 0 && block == 0 && row == 0; }
     std::string ToText() const;
+    // The 13 bytes a column defined as ROWID (type 11) receives, as a cursor data area keeps a
+    // row address: object number at 0, file at 4, a zero byte, block at 7, row at 11, each
+    // little-endian.
+    std::vector<Byte> ToBinary() const;
     bool operator==(const OraRowid&) const = default;
 };
 

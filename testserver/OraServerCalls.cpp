@@ -693,6 +693,14 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
     const Descriptor d = NumberForVarnum(given);
     if (value.IsNull()) return {};
     const bool utf8 = clientCharset_ == 0 || clientCharset_ == 871 || clientCharset_ == 873;
+    // Binary values longer than the client's buffer arrive cut, flagged as truncated.
+    auto cutToMaximum = [&](std::vector<Byte> bytes) {
+        if (d.maxLength > 0 && bytes.size() > d.maxLength) {
+            bytes.resize(d.maxLength);
+            returnCode = kOraValueTruncated;
+        }
+        return bytes;
+    };
     if (d.wireType >= 112 && d.wireType <= 114) {
         const OraType wanted = d.wireType == 113 ? OraType::Blob : OraType::Clob;
         if (!IsLobType(value.Type()) || (value.Type() == OraType::Blob) != (wanted == OraType::Blob))
@@ -702,12 +710,7 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
     }
     if ((d.wireType == 23 || d.wireType == 24) && value.Type() == OraType::Blob) {
         const std::string& data = value.LobData();
-        std::vector<Byte> bytes(data.begin(), data.end());
-        if (d.maxLength > 0 && bytes.size() > d.maxLength) {
-            bytes.resize(d.maxLength);
-            returnCode = kOraValueTruncated;
-        }
-        return bytes;
+        return cutToMaximum(std::vector<Byte>(data.begin(), data.end()));
     }
     // Timestamps and intervals in their own forms, DATEs as timestamps; text through the
     // session's formats below.
@@ -723,14 +726,11 @@ std::vector<Byte> OraServerConnection::EncodeValue(const OraValue& value, const 
         RaiseOra(kOraInconsistentTypes, "inconsistent datatypes: expected " +
                                             std::string(d.wireType == 2 ? "NUMBER" : "DATE") + " got " +
                                             OraTypeName(value.Type()));
+    // A row address as bytes; any other text is no ROWID (ORA-01410).
+    if (d.wireType == kWireRowid) return cutToMaximum(ParseRowid(ValueText(value)).ToBinary());
     if ((d.wireType == 23 || d.wireType == 24) && value.Type() == OraType::Raw) {
         const std::string& raw = value.AsBytes();
-        std::vector<Byte> bytes(raw.begin(), raw.end());
-        if (d.maxLength > 0 && bytes.size() > d.maxLength) {
-            bytes.resize(d.maxLength);
-            returnCode = kOraValueTruncated;
-        }
-        return bytes;
+        return cutToMaximum(std::vector<Byte>(raw.begin(), raw.end()));
     }
     if (value.Type() == OraType::Raw && (d.wireType == 2 || d.wireType == 12 || d.wireType == 180))
         RaiseOra(kOraInconsistentTypes, "inconsistent datatypes: expected " +

@@ -13,13 +13,25 @@ EOraProtocolError::EOraProtocolError(const std::string& what) : Exception(Utf8To
 
 // ---- channels ---------------------------------------------------------------------------
 
-size_t OraSocketChannel::Receive(Byte* buffer, size_t count) {
+size_t OraSocketChannel::ReceiveFromSocket(Byte* buffer, size_t count) {
     for (;;) {
         ssize_t n = ::recv(fd_, buffer, count, 0);
         if (n >= 0) return size_t(n);
         if (errno == EINTR) continue;
         return 0;  // a reset or a shut-down socket ends the stream like a close
     }
+}
+
+size_t OraSocketChannel::Receive(Byte* buffer, size_t count) {
+    if (inputStart_ == inputEnd_) {
+        if (count >= input_.size()) return ReceiveFromSocket(buffer, count);
+        inputStart_ = 0;
+        inputEnd_ = ReceiveFromSocket(input_.data(), input_.size());
+    }
+    const size_t n = std::min(count, inputEnd_ - inputStart_);
+    std::memcpy(buffer, input_.data() + inputStart_, n);
+    inputStart_ += n;
+    return n;
 }
 
 void OraSocketChannel::Send(const Byte* bytes, size_t count) {
@@ -33,6 +45,7 @@ void OraSocketChannel::Send(const Byte* bytes, size_t count) {
 }
 
 bool OraSocketChannel::WaitReadable(int timeoutMs) {
+    if (inputStart_ < inputEnd_) return true;
     pollfd p{fd_, POLLIN, 0};
     for (;;) {
         int rc = ::poll(&p, 1, timeoutMs);

@@ -16,6 +16,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Types.h"
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -73,7 +74,8 @@ public:
     virtual bool WaitReadable(int timeoutMs) = 0;
 };
 
-// A connected TCP socket. The channel does not own the descriptor.
+// A connected TCP socket. The channel does not own the descriptor. Reads take whatever has
+// arrived, up to a buffer's worth, so a packet's header and body cost one call between them.
 class OraSocketChannel : public OraChannel {
 public:
     explicit OraSocketChannel(int fd) : fd_(fd) {}
@@ -82,7 +84,12 @@ public:
     bool WaitReadable(int timeoutMs) override;
 
 private:
+    size_t ReceiveFromSocket(Byte* buffer, size_t count);
+
     int fd_;
+    std::array<Byte, 8192> input_{};
+    size_t inputStart_ = 0;
+    size_t inputEnd_ = 0;
 };
 
 // Scripted input and collected output, for tests and fuzzing.

@@ -639,7 +639,11 @@ void TMemData::SortItems() {
     FRecordNoOffset = 0;
     Integer number = 1;
     PItemHeader prev = nullptr;
-    for (PItemHeader it : items) {
+    // Sorted items lie anywhere in memory; fetching a few ahead lets their misses overlap.
+    constexpr std::size_t relinkAhead = 8;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i + relinkAhead < items.size()) __builtin_prefetch(items[i + relinkAhead], 1);
+        PItemHeader it = items[i];
         it->Prev = prev;
         it->Next = nullptr;
         if (prev) prev->Next = it;
@@ -664,9 +668,10 @@ struct TKeyCell {
     union {
         Int64 Int;
         Double Float;
-        UInt64 Prefix;  // text: the first eight key bytes, big-endian, zero-padded
+        UInt64 Prefix;      // text: the first eight key bytes, big-endian, zero-padded
+        const Byte* Bytes;  // text compared where the record holds it
     };
-    Cardinal Offset = 0;  // text: where the key bytes start
+    Cardinal Offset = 0;  // text: where the key bytes start in the key arena
     Cardinal Length : 30 = 0;
     Cardinal Blank : 1 = 0;
     Cardinal Null : 1 = 0;
@@ -679,6 +684,9 @@ struct TKeyColumn {
     bool Trim;
     bool Ordinal;
     bool Wide;
+    // 8-bit text in byte order is its own key: it is compared in the record (or its heap
+    // string) rather than copied, which saves the sort a fresh arena of every text.
+    bool InPlace;
 };
 
 TKeyKind KeyKindOf(Word type) {
@@ -737,8 +745,10 @@ bool TMemData::SortByExtractedKeys(std::vector<PItemHeader>& items) {
         const Word type = field->DataType();
         const TKeyKind kind = field->HasParent() ? TKeyKind::Generic : KeyKindOf(type);
         const bool inlineText = type == dcAnsiString || type == dcWideString;
-        columns.push_back({column, kind, inlineText && (field->Fixed() ? FTrimFixedChar : FTrimVarChar),
-                           column->SortType == stBinary, type == dcWideString || type == dcWideStringRef});
+        const bool ordinal = column->SortType == stBinary;
+        const bool wide = type == dcWideString || type == dcWideStringRef;
+        columns.push_back({column, kind, inlineText && (field->Fixed() ? FTrimFixedChar : FTrimVarChar), ordinal, wide,
+                           kind == TKeyKind::Text && ordinal && !wide});
     }
     const std::size_t width = columns.size();
     std::vector<std::unique_ptr<TCollationKeyMaker>> collations(width);
@@ -756,7 +766,7 @@ bool TMemData::SortByExtractedKeys(std::vector<PItemHeader>& items) {
     cells.reserve(items.capacity() * width);
     std::size_t textBytes = 0;
     for (std::size_t c = 0; c < width; ++c)
-        if (columns[c].Kind == TKeyKind::Text) textBytes += collations[c] ? 48 : 24;
+        if (columns[c].Kind == TKeyKind::Text && !columns[c].InPlace) textBytes += collations[c] ? 48 : 24;
     bytes.reserve(items.capacity() * textBytes);
     for (PItemHeader it = FFirstItem; it; it = it->Next) {
         items.push_back(it);
@@ -782,6 +792,16 @@ bool TMemData::SortByExtractedKeys(std::vector<PItemHeader>& items) {
                     break;
                 case TKeyKind::Float: cell.Float = Load<Double>(at); break;
                 default: {
+                    if (key.InPlace) {
+                        const std::string_view text(static_cast<const AnsiChar*>(at));
+                        std::size_t length = text.size();
+                        if (key.Trim)  // as TrimRight cuts
+                            while (length > 0 && static_cast<Byte>(text[length - 1]) <= 0x20) --length;
+                        if (length > KeyLengthLimit) return false;
+                        cell.Bytes = static_cast<const Byte*>(at);
+                        cell.Length = static_cast<Cardinal>(length);
+                        break;
+                    }
                     if (bytes.size() > 0xFFFFFFFFu) return false;
                     cell.Offset = static_cast<Cardinal>(bytes.size());
                     if (key.Wide) {
@@ -799,10 +819,7 @@ bool TMemData::SortByExtractedKeys(std::vector<PItemHeader>& items) {
                         std::string_view text(static_cast<const AnsiChar*>(at));
                         AnsiString trimmed;
                         if (key.Trim) text = trimmed = TrimRight(text);
-                        if (collations[c])
-                            collations[c]->Append(AnsiToString(text), bytes);
-                        else
-                            bytes.append(text);
+                        collations[c]->Append(AnsiToString(text), bytes);
                     }
                     const std::size_t length = bytes.size() - cell.Offset;
                     if (length > KeyLengthLimit) return false;
@@ -816,7 +833,7 @@ bool TMemData::SortByExtractedKeys(std::vector<PItemHeader>& items) {
     if (count > 0xFFFFFFFFu) return false;
     const Byte* arena = reinterpret_cast<const Byte*>(bytes.data());
     for (std::size_t c = 0; c < width; ++c)
-        if (columns[c].Kind == TKeyKind::Text)
+        if (columns[c].Kind == TKeyKind::Text && !columns[c].InPlace)
             for (std::size_t r = 0; r < count; ++r) {
                 TKeyCell& cell = cells[r * width + c];
                 if (!cell.Blank) cell.Prefix = BigEndianPrefix(arena + cell.Offset, cell.Length);
@@ -834,6 +851,12 @@ bool TMemData::SortByExtractedKeys(std::vector<PItemHeader>& items) {
             case TKeyKind::Boolean: return Sign(a.Int & 1, (b.Int >> 1) & 1);
             case TKeyKind::Float: return Sign(a.Float, b.Float);
             default: {
+                if (key.InPlace) {
+                    const Cardinal common = std::min(a.Length, b.Length);
+                    const int r = common > 0 ? std::memcmp(a.Bytes, b.Bytes, common) : 0;
+                    if (r != 0) return r < 0 ? -1 : 1;
+                    return Sign(a.Length, b.Length);
+                }
                 if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix ? -1 : 1;
                 const Cardinal common = std::min(a.Length, b.Length);
                 const int r = common > 8 ? std::memcmp(arena + a.Offset + 8, arena + b.Offset + 8, common - 8) : 0;
@@ -886,7 +909,7 @@ bool TMemData::SortByExtractedKeys(std::vector<PItemHeader>& items) {
                 e.Key = (bits >> 63) ? ~bits : bits | (UInt64(1) << 63);
                 break;
             }
-            case TKeyKind::Text: e.Key = cell.Prefix; break;
+            case TKeyKind::Text: e.Key = lead.InPlace ? BigEndianPrefix(cell.Bytes, cell.Length) : cell.Prefix; break;
             default: e.Keyed = false;
         }
     }

@@ -2240,6 +2240,9 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     // "Field %s not found" without a record set, EDatabaseError "Field is not BLOB" for a field
     // whose values are not objects.
     TSharedObject* GetFieldObject(const String& FieldName);
+    // Text of memo fields is held with the server's line feeds; on a connection with ConvertEOL
+    // a stream that reads it sees CR LF line ends.
+    TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
     // Another framework dataset receives the connection, transactions, master link, SQL and
     // update statements, filter, macros, parameters and settings.
     void Assign(TPersistent* Source) override;

@@ -257,6 +257,22 @@ TSharedObject* TCustomDADataSet::GetFieldObject(const String& FieldName) {
     return FIRecordSet->GetObject(desc->FieldNo(), buf);
 }
 
+TStream* TCustomDADataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
+    TCustomDAConnection* connection = UsedConnection();
+    const bool textField = Field && (Field->DataType() == ftMemo || Field->DataType() == ftOraClob ||
+                                     Field->DataType() == ftWideMemo);
+    if (Mode != bmWrite && textField && connection && connection->ConvertEOL()) {
+        if (TBlob* blob = GetBlob(Field)) {
+            // Restoring line ends is no change of the user's: no rollback copy for it.
+            const bool rollback = blob->RollbackEnabled();
+            blob->SetRollbackEnabled(false);
+            auto restore = Finally([&] { blob->SetRollbackEnabled(rollback); });
+            blob->AddCR();
+        }
+    }
+    return TMemDataSet::CreateBlobStream(Field, Mode);
+}
+
 void TCustomDADataSet::Assign(TPersistent* Source) {
     auto* source = dynamic_cast<TCustomDADataSet*>(Source);
     if (!source) {

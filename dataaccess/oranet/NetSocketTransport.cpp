@@ -4,7 +4,9 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 
 // ---------------------------------------------------------------------------------------
@@ -38,6 +40,7 @@ TNetSocketTransport::TNetSocketTransport() : socket_(std::make_unique<TClientWin
 TNetSocketTransport::~TNetSocketTransport() = default;
 
 void TNetSocketTransport::ConnectTo(const AnsiString& host, Integer port) {
+    DropInput();
     in_addr ip{};
     if (host.find('\0') == AnsiString::npos && inet_pton(AF_INET, host.c_str(), &ip) == 1)
         socket_->Open(AnsiString(), host, port);
@@ -127,12 +130,33 @@ Integer TNetSocketTransport::ReceiveExact(Byte* buffer, Integer offset, Integer 
         return 0;
     if (count < 0 || offset < 0)
         return -1;
+    // Close may come from another thread; what was received before it is not served after.
+    if (inputStart_ < inputEnd_ && !socket_->Connected()) {
+        DropInput();
+        return -1;
+    }
     Integer done = 0;
     while (done < count) {
-        const Integer got = socket_->ReceiveBuf(buffer + offset + done, count - done);
+        if (inputStart_ < inputEnd_) {
+            const Integer n = std::min(count - done, inputEnd_ - inputStart_);
+            std::memcpy(buffer + offset + done, input_.data() + inputStart_, std::size_t(n));
+            inputStart_ += n;
+            done += n;
+            continue;
+        }
+        const Integer capacity = Integer(input_.size());
+        // What does not fit the buffer goes straight to the caller.
+        const bool direct = count - done >= capacity;
+        const Integer got = direct ? socket_->ReceiveBuf(buffer + offset + done, count - done)
+                                   : socket_->ReceiveBuf(input_.data(), capacity);
         if (got <= 0)
             return -1;
-        done += got;
+        if (direct) {
+            done += got;
+        } else {
+            inputStart_ = 0;
+            inputEnd_ = got;
+        }
     }
     return count;
 }

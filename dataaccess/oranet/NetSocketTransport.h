@@ -14,6 +14,7 @@
 #include "platform/rtl/Threads.h"
 #include "platform/rtl/Types.h"
 
+#include <array>
 #include <memory>
 
 // Milliseconds between two looks of the connect time-out's wait at the connect thread.
@@ -44,6 +45,8 @@ public:
     // Answers count once count bytes stand at buffer + offset; -1 as soon as a receive
     // delivers nothing (the peer closed, or the socket is closed). A failing receive, or
     // one whose time-out expired (10060), raises ESocketError ("recv") and closes the socket.
+    // A receive takes whatever has arrived, up to a buffer's worth, and later calls are
+    // served from it first: a packet's header and body cost one receive between them.
     Integer ReceiveExact(Byte* buffer, Integer offset, Integer count) override;
 
     // Connects on a TNetConnectThread and waits for it in steps of NetConnectPollInterval.
@@ -55,7 +58,14 @@ public:
     TClientWinSocket& Socket() { return *socket_; }
 
 private:
+    // Bytes received and not yet asked for; a new connection starts without them. Only the
+    // reading thread and the connect touch them.
+    void DropInput() { inputStart_ = inputEnd_ = 0; }
+
     std::unique_ptr<TClientWinSocket> socket_;
+    std::array<Byte, 8192> input_{};
+    Integer inputStart_ = 0;
+    Integer inputEnd_ = 0;
 };
 
 // Runs ConnectTo of a transport. A socket error, or any other failure of the run-time

@@ -716,8 +716,13 @@ Integer DeclaredLength(const char* DeclType) {
     return length > 0 && length < 4000 ? length : 255;
 }
 
+// Declared BLOB, MEMO (8-bit text) and CLOB (UTF-16 text) columns hold their values in blob
+// objects, as large values of a server do.
 Word ColumnDataType(const char* DeclType) {
     const String decl = AnsiUpperCase(FromUtf8(DeclType));
+    if (decl == u"BLOB") return dcBlob;
+    if (decl == u"MEMO") return dcMemo;
+    if (decl == u"CLOB") return dcWideMemo;
     if (decl.find(u"INT") != String::npos) return dcInt64;
     if (decl.find(u"REAL") != String::npos || decl.find(u"FLOA") != String::npos ||
         decl.find(u"DOUB") != String::npos || decl.find(u"NUMERIC") != String::npos)
@@ -777,6 +782,8 @@ void TSQLiteRecordSet::InternalInitFields() {
             const Integer length = DeclaredLength(decl);
             field->SetLength(static_cast<Word>(length));
             field->SetSize(static_cast<Cardinal>((length + 1) * 2));
+        } else if (IsBlobFieldType(type)) {
+            field->SetSize(sizeof(Pointer));
         } else {
             field->SetSize(8);
         }
@@ -804,10 +811,16 @@ void TSQLiteRecordSet::InternalClose() {
 void TSQLiteRecordSet::AppendCurrentRow(void* Buf) {
     sqlite3_stmt* stmt = SQLiteCommand()->Stmt();
     InitRecord(Buf);
+    // Each record gets blob objects of its own; the cache's item takes them over.
+    if (HasComplexFields()) CreateComplexFields(Buf, true);
     for (Integer i = 0; i < FFields.Count(); ++i) {
         const int column = static_cast<int>(i);
         const auto fieldNo = static_cast<Word>(i + 1);
         const Word type = FFields.Items(i)->DataType();
+        if (IsBlobFieldType(type)) {
+            if (sqlite3_column_type(stmt, column) != SQLITE_NULL) PutBlobValue(fieldNo, Buf, column);
+            continue;
+        }
         // Values of the declared kind go in directly; anything else through a variant.
         switch (sqlite3_column_type(stmt, column)) {
             case SQLITE_NULL: continue;
@@ -842,6 +855,24 @@ void TSQLiteRecordSet::AppendCurrentRow(void* Buf) {
     PItemHeader item = AppendItem();
     FBlockMan.PutRecord(item, Buf);
     ++FRecordCount;
+}
+
+// Bytes as stored for a blob; text for memos, UTF-16 for the wide kind.
+void TSQLiteRecordSet::PutBlobValue(Word FieldNo, void* Buf, int Column) {
+    sqlite3_stmt* stmt = SQLiteCommand()->Stmt();
+    auto* blob = static_cast<TBlob*>(GetObject(FieldNo, Buf));
+    // A fetched value is where editing starts from, not an edit to roll back.
+    blob->SetRollbackEnabled(false);
+    auto cached = Finally([blob] { blob->EnableRollback(); });
+    const Word type = FFields.Items(FieldNo - 1)->DataType();
+    if (type == dcBlob) {
+        const void* bytes = sqlite3_column_blob(stmt, Column);
+        const int size = sqlite3_column_bytes(stmt, Column);
+        if (size > 0) blob->Write(0, static_cast<Cardinal>(size), bytes);
+    } else {
+        blob->SetAsWideString(FromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, Column))));
+    }
+    SetNull(FieldNo, Buf, false);
 }
 
 bool TSQLiteRecordSet::FetchRows(bool backwards) {

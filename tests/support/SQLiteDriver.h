@@ -255,6 +255,7 @@ protected:
 
 private:
     void AppendCurrentRow(void* Buf);
+    void PutBlobValue(Word FieldNo, void* Buf, int Column);
     void ReadCommandType();
 
     Integer FRowsFetched = 0;

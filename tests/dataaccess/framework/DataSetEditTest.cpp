@@ -515,6 +515,49 @@ TEST_P(DataSetEdit, LargeIntegerNewValuesKeepEveryDigit) {
     ds->Cancel();
 }
 
+// Large text keeps the server's line feeds in the cache. With ConvertEOL a stream that reads a
+// memo (8-bit or wide) sees CR LF, however often it is read; blobs are bytes and stay as they
+// are. The conversion is no edit: the blob gets no rollback copy and keeps its rollback setting.
+TEST_P(DataSetEdit, MemoStreamsRestoreLineEndsUnderConvertEOL) {
+    F->ExecRaw(u"CREATE TABLE DOCS (ID INTEGER, NOTE MEMO, BODY CLOB, DATA BLOB)");
+    F->ExecRaw(u"INSERT INTO DOCS VALUES (1, 'a' || char(10) || 'b' || char(13, 10) || 'c' || char(10), "
+               u"'x' || char(10) || char(241) || char(10), X'610A62')");
+    const String noteAsStored = u"a\nb\r\nc\n", bodyAsStored = u"x\n\u00F1\n";
+    const struct {
+        bool ConvertEOL;
+        const char16_t* Field;
+        String Expected;
+    } cases[] = {
+        {true, u"NOTE", u"a\r\nb\r\nc\r\n"},
+        {true, u"BODY", u"x\r\n\u00F1\r\n"},
+        {true, u"DATA", u"a\nb"},
+        {false, u"NOTE", noteAsStored},
+        {false, u"BODY", bodyAsStored},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << StringToUtf8(c.Field) << (c.ConvertEOL ? " converted" : " as stored"));
+        Connection->SetConvertEOL(c.ConvertEOL);
+        TCustomDADataSet* ds = NewDataSet(u"SELECT ID, NOTE, BODY, DATA FROM DOCS");
+        ds->Open();
+        TField* field = ds->FieldByName(c.Field);
+        TBlob* blob = ds->GetBlob(field);
+        ASSERT_NE(blob, nullptr);
+        const bool rollback = blob->RollbackEnabled();
+        for (int read = 0; read < 2; ++read) {
+            const TBytes bytes = field->DataType() == ftBlob ? field->AsBytes() : TBytes();
+            const String text = field->DataType() == ftBlob ? String(bytes.begin(), bytes.end()) : field->AsString();
+            EXPECT_EQ(StringToUtf8(text), StringToUtf8(c.Expected));
+        }
+        EXPECT_EQ(blob->RollbackEnabled(), rollback);
+        EXPECT_FALSE(blob->CanRollback());
+        EXPECT_FALSE(ds->Modified());
+        ds->Close();
+    }
+    // Nothing went back to the server.
+    EXPECT_EQ(Raw(u"SELECT NOTE FROM DOCS"), noteAsStored);
+    EXPECT_EQ(Raw(u"SELECT BODY FROM DOCS"), bodyAsStored);
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, DataSetEdit, ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
 
 }  // namespace

@@ -261,6 +261,26 @@ TEST(NetSocketTransport, ReceiveExactJoinsPartialArrivals) {
     EXPECT_EQ(t.ReceiveExact(buf, 0, 0), 0);
 }
 
+// Bytes that arrived together are served across calls, but never after the transport was
+// closed, nor on the next connection.
+TEST(NetSocketTransport, BytesReceivedAheadStayWithTheirConnection) {
+    Listener l;
+    TNetSocketTransport t;
+    t.Open("127.0.0.1", l.Port(), 2000, 0);
+    Peer first = l.Accept();
+    first.Send("abcdefgh");
+    Byte buf[8] = {};
+    ASSERT_EQ(t.ReceiveExact(buf, 0, 2), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 2), "ab");
+    t.Close();
+    EXPECT_EQ(t.ReceiveExact(buf, 0, 2), -1);
+    t.Open("127.0.0.1", l.Port(), 2000, 0);
+    Peer second = l.Accept();
+    second.Send("zz");
+    ASSERT_EQ(t.ReceiveExact(buf, 0, 2), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 2), "zz");
+}
+
 TEST(NetSocketTransport, SendAndSendRawReachThePeer) {
     Listener l;
     TNetSocketTransport t;

@@ -21,6 +21,21 @@ protected:
             *rowCount = st.Attr(9);
         return status;
     }
+    // A table of three rows, then insert runs the insert of one more with the given ID.
+    static void InsertAfterThreeRows(TDirectSession& s, TDirectStmt& insert, const std::string& table, int id) {
+        ASSERT_EQ(Run(s, "CREATE TABLE " + table + " (ID NUMBER(6))"), 0) << StringToAnsi(s.Message());
+        for (int k = 1; k <= 3; ++k)
+            ASSERT_EQ(Run(s, "INSERT INTO " + table + " VALUES (" + std::to_string(k) + ")"), 0);
+        ASSERT_EQ(insert.Prepare("INSERT INTO " + table + " VALUES (" + std::to_string(id) + ")"), 0);
+        ASSERT_EQ(insert.Execute(1), 0) << StringToAnsi(s.Message());
+    }
+    // A ROWID descriptor holding the statement's last ROWID; the caller frees it.
+    static void* LastRowid(TDirectSession& s, TDirectStmt& st) {
+        void* rowid = nullptr;
+        EXPECT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &rowid, 54, 0, nullptr), 0);
+        EXPECT_EQ(OCIAttrGet1(st.Handle, 4, rowid, nullptr, 19, s.Error), 0);
+        return rowid;
+    }
     static Integer Count(TDirectSession& s, const std::string& sql) {
         TDirectStmt st(s);
         Integer n = -1;
@@ -133,15 +148,10 @@ TEST(NetRowid, TextForms) {
 TEST_F(DmlTest, LastRowidThroughRowidToChar) {
     TDirectSession s;
     Open(s);
-    ASSERT_EQ(Run(s, "CREATE TABLE DML_ROWIDS (ID NUMBER(6))"), 0) << StringToAnsi(s.Message());
-    for (int k = 1; k <= 3; ++k)
-        ASSERT_EQ(Run(s, "INSERT INTO DML_ROWIDS VALUES (" + std::to_string(k) + ")"), 0);
     TDirectStmt insert(s);
-    ASSERT_EQ(insert.Prepare("INSERT INTO DML_ROWIDS VALUES (4)"), 0);
-    ASSERT_EQ(insert.Execute(1), 0) << StringToAnsi(s.Message());
-    void* rowid = nullptr;
-    ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &rowid, 54, 0, nullptr), 0);
-    ASSERT_EQ(OCIAttrGet1(insert.Handle, 4, rowid, nullptr, 19, s.Error), 0);
+    InsertAfterThreeRows(s, insert, "DML_ROWIDS", 4);
+    ASSERT_FALSE(HasFatalFailure());
+    void* rowid = LastRowid(s, insert);
     char text[19] = {};
     ub2 length = sizeof text;
     ASSERT_EQ(OCIRowidToChar(rowid, reinterpret_cast<OraText*>(text), &length, s.Error), 0);
@@ -184,6 +194,60 @@ TEST_F(DmlTest, LastRowidThroughRowidToChar) {
     }
     listener->SetFaults({});
     OCIDescriptorFree(rowid, 54);
+}
+
+// A ROWID column defined as ROWID (type 11) arrives as the 13-byte row address: object number,
+// file, a zero byte, block and row, little-endian; the same row the last insert reported. A
+// buffer too short takes what fits and the indicator says the value was cut.
+TEST_F(DmlTest, RowidDefinedAsRowidType) {
+    TDirectSession s;
+    Open(s);
+    TDirectStmt insert(s);
+    InsertAfterThreeRows(s, insert, "DML_RAW_ROWIDS", 5);
+    ASSERT_FALSE(HasFatalFailure());
+    void* handle = LastRowid(s, insert);
+    const auto* inserted = static_cast<TNetRowidDescriptor*>(handle);
+
+    auto little = [](const Byte* at, int bytes) {
+        UInt64 value = 0;
+        for (int k = bytes - 1; k >= 0; --k) value = value << 8 | at[k];
+        return value;
+    };
+    const struct {
+        sb4 size;
+        Word length;
+        SmallInt indicator;
+    } cases[] = {{13, 13, 0}, {20, 13, 0}, {6, 6, 1406}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        TDirectStmt query(s);
+        ASSERT_EQ(query.Prepare("SELECT ROWID FROM DML_RAW_ROWIDS WHERE ID = 5"), 0);
+        ASSERT_EQ(query.Execute(), 0) << StringToAnsi(s.Message());
+        TBytes out(std::size_t(c.size) + 1, 0xCC);
+        SmallInt indicator = 7;
+        Word length = 0;
+        query.Define(1, out.data(), c.size, 11, &indicator, &length);
+        const sword status = query.Fetch(1);
+        EXPECT_TRUE(status == 100 || status == 1) << status << " " << StringToAnsi(s.Message());
+        EXPECT_EQ(length, c.length);
+        EXPECT_EQ(indicator, c.indicator);
+        EXPECT_EQ(out[std::size_t(c.size)], 0xCC);  // nothing past the buffer
+        EXPECT_EQ(little(out.data(), 4), inserted->ObjectNumber);
+        if (c.length < 13) continue;
+        EXPECT_EQ(little(out.data() + 4, 2), inserted->FileNumber);
+        EXPECT_EQ(out[6], 0);
+        EXPECT_EQ(little(out.data() + 7, 4), inserted->BlockNumber);
+        EXPECT_EQ(little(out.data() + 11, 2), inserted->RowNumber);
+    }
+    // A text that is no row address cannot be defined as one.
+    TDirectStmt text(s);
+    ASSERT_EQ(text.Prepare("SELECT 'not a rowid' FROM DUAL"), 0);
+    ASSERT_EQ(text.Execute(), 0) << StringToAnsi(s.Message());
+    Byte out[13] = {};
+    text.Define(1, out, sizeof out, 11);
+    EXPECT_EQ(text.Fetch(1), -1);
+    EXPECT_NE(StringToAnsi(s.Message()).find("ORA-01410"), std::string::npos) << StringToAnsi(s.Message());
+    OCIDescriptorFree(handle, 54);
 }
 
 }  // namespace
