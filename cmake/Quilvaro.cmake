@@ -36,6 +36,14 @@ function(qv_library name)
   endif()
 endfunction()
 
+# qv_test_code_flags(TARGET) - QV_TEST_CODE_FLAGS on a test or benchmark program's own sources.
+function(qv_test_code_flags target)
+  if(QV_TEST_CODE_FLAGS)
+    separate_arguments(flags UNIX_COMMAND "${QV_TEST_CODE_FLAGS}")
+    target_compile_options(${target} PRIVATE ${flags})
+  endif()
+endfunction()
+
 # qv_test_suite(NAME [DEPS lib...]) - one GoogleTest executable from the *.cpp files of the
 # current folder, registered with CTest as one test: a whole suite in one process starts once
 # instead of once per case (process start-up under the sanitizers dominated the run) and
@@ -47,6 +55,7 @@ function(qv_test_suite name)
     return()
   endif()
   add_executable(${name} ${sources})
+  qv_test_code_flags(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(environment "QV_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
   if(QV_TEST_PER_CASE)
@@ -61,5 +70,6 @@ endfunction()
 function(qv_benchmark name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(${name} ${source})
+  qv_test_code_flags(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
