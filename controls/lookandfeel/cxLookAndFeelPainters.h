@@ -10,9 +10,12 @@
 // check-box glyph size, the page-area patterns of classic scroll bars) and the size grip
 // that can sit in any corner.
 
+#include "controls/core/cxClasses.h"
 #include "controls/core/cxGraphics.h"
 #include "controls/core/dxGDIPlusClasses.h"
 #include "platform/ui/Graphics.h"
+#include "controls/lookandfeel/cxLookAndFeels.h"
+#include "platform/rtl/InterfaceList.h"
 #include "platform/ui/ImgList.h"
 
 #include <array>
@@ -512,7 +515,7 @@ public:
     virtual void DrawCheckButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState, bool AChecked);
     virtual void DrawCheckButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState,
                                  TcxCheckBoxState ACheckState);
-    // Waits for the radio-button glyph list of the painters unit; draws nothing until then.
+    // From the process-wide radio-button glyph list, made on first use.
     virtual void DrawRadioButton(TcxCanvas* ACanvas, Integer X, Integer Y, TcxButtonState AButtonState,
                                  bool AChecked, bool AFocused, TColor ABrushColor, bool AIsDesigning = false);
     virtual TColor RadioButtonBodyColor(TcxButtonState AState);
@@ -679,6 +682,8 @@ public:
     void DrawSummarySortingMarkShape(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting,
                                      TColor ALightColor, TColor AShadowColor);
     static TPointArray FilterGlyphPoints(const TRect& R);
+    // The kind of radio-button pictures this painter's style draws.
+    TcxLookAndFeelKind RadioButtonLookAndFeelKind();
     // The filled thumb polygon and its light, shadow and dark outlines.
     struct TcxThumbPoints {
         TPointArray Polygon, Light, Shadow, Dark;
@@ -708,6 +713,97 @@ TSize cxCheckBoxGlyphSize();
 // the canvas shows under ARect.
 void cxLookAndFeelDrawSizeGrip(TcxCanvas* ACanvas, const TRect& ARect, TColor ABackgroundColor,
                                TcxCustomLookAndFeelPainter* APainter, TdxCorner ACorner);
+
+// ---- The painters registry
+
+class IcxLookAndFeelPainterListener : public virtual IInterface {
+    QV_INTERFACE(IcxLookAndFeelPainterListener, "{4B1C7E52-9A3D-4F0B-8E61-2C5D7A9F3B14}")
+public:
+    virtual void PainterAdded(TcxCustomLookAndFeelPainter* APainter) = 0;
+    virtual void PainterRemoved(TcxCustomLookAndFeelPainter* APainter) = 0;
+};
+
+// Owns every registered painter, kept sorted by name; a name is registered once, whatever its
+// letter case.
+class TcxLookAndFeelPaintersManager : public TObject {
+    QV_CLASS(TcxLookAndFeelPaintersManager, TObject)
+    TcxLookAndFeelPaintersManager();
+    ~TcxLookAndFeelPaintersManager() override;
+
+    void AddListener(IcxLookAndFeelPainterListener* AListener);
+    void RemoveListener(IcxLookAndFeelPainterListener* AListener);
+
+    bool GetPainter(TcxLookAndFeelStyle AStyle, TcxCustomLookAndFeelPainter*& APainter) const;
+    bool GetPainter(const String& AName, TcxCustomLookAndFeelPainter*& APainter) const;
+    TcxCustomLookAndFeelPainter* GetPainter(TcxLookAndFeelStyle AStyle) const;
+    TcxCustomLookAndFeelPainter* GetPainter(const String& AName) const;
+
+    // Takes APainter in every case: a duplicate name frees it and answers false.
+    bool Register(TcxCustomLookAndFeelPainter* APainter);
+    // Removes, tells the listeners and frees the painter of that name.
+    bool Unregister(const String& AName);
+
+    Integer Count() const { return FPainters->Count(); }
+    TcxCustomLookAndFeelPainter* Items(Integer AIndex) const;
+
+private:
+    void NotifyPainterChanged(TcxCustomLookAndFeelPainter* APainter, bool AAdded);
+
+    std::unique_ptr<TInterfaceList> FListeners;
+    std::unique_ptr<TcxObjectList> FPainters;
+};
+
+// Null before start-up and after shut-down.
+extern TcxLookAndFeelPaintersManager* cxLookAndFeelPaintersManager;
+
+// ---- Radio-button glyphs
+
+// Every picture of a radio button the non-native painters draw: one per look-and-feel kind,
+// state, checked, focused and design mode, all sharing the circle's mask, coloured by the role
+// each pixel plays in the system's own radio glyph.
+class TcxRadioButtonImageList : public TObject {
+    QV_CLASS(TcxRadioButtonImageList, TObject)
+    TcxRadioButtonImageList();
+    ~TcxRadioButtonImageList() override;
+
+    // Renders every picture unless they are already there.
+    void Prepare();
+    // Renders them again in the current colours.
+    void Reset();
+    TSize GetSize() const;
+    void Draw(TcxCanvas* ACanvas, Integer X, Integer Y, TColor ABrushColor, TcxLookAndFeelKind ALookAndFeelKind,
+              TcxButtonState AButtonState, bool AChecked, bool AFocused, bool AIsDesigning);
+
+    // The colour role of every glyph pixel: 0 outside, 1 and 2 the outer ring's upper-left and
+    // lower-right halves, 3 and 4 the inner ring's, 5 the body, 6 the check dot.
+    using TPattern = std::vector<std::vector<Integer>>;
+    const TPattern& RadioButtonPattern() const { return FRadioButtonPattern; }
+    const TRect& RadioButtonRect() const { return FRadioButtonRect; }
+    const TRect& RadioButtonCheckRect() const { return FRadioButtonCheckRect; }
+
+private:
+    void MeasureSystemGlyph();
+    void CreateButtonMask();
+    void CreatePattern();
+    void AddPicture(TcxLookAndFeelKind AKind, TcxButtonState AState, bool AChecked, bool AFocused,
+                    bool AIsDesigning);
+
+    std::unique_ptr<TImageList> FList;
+    std::unique_ptr<TBitmap> FButtonMask;
+    TRect FRadioButtonRect{};
+    TRect FRadioButtonCheckRect{};
+    TPattern FRadioButtonPattern;
+};
+
+// The list the painters draw radio buttons from, made and prepared on first use.
+TcxRadioButtonImageList* RadioButtonImageList();
+// Null until a radio button was drawn.
+TcxRadioButtonImageList* RadioButtonImageListIfCreated();
+// Frees the list and its index map at shut-down.
+void FreeRadioButtonImageList();
+// The picture slot of a combination: the index of its image in the list.
+Integer RadioButtonImageIndex(TcxLookAndFeelKind AKind, TcxButtonState AState, bool AChecked, bool AFocused,
+                              bool AIsDesigning);
 
 void cxLookAndFeelPaintersInitialization();
 void cxLookAndFeelPaintersFinalization();

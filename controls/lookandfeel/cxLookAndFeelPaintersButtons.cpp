@@ -378,17 +378,7 @@ void TcxCustomLookAndFeelPainter::DrawCheckButton(TcxCanvas* ACanvas, TRect R, T
     DrawCheck(ACanvas, R, AState, ACheckState, grey ? clGrayText : clBtnText);
 }
 
-// ---- Radio buttons and label lines
-
-void TcxCustomLookAndFeelPainter::DrawRadioButton(TcxCanvas* /*ACanvas*/, Integer /*X*/, Integer /*Y*/,
-                                                  TcxButtonState /*AButtonState*/, bool /*AChecked*/,
-                                                  bool /*AFocused*/, TColor /*ABrushColor*/, bool /*AIsDesigning*/) {}
-
-TColor TcxCustomLookAndFeelPainter::RadioButtonBodyColor(TcxButtonState AState) {
-    return AState == cxbsPressed || AState == cxbsDisabled ? clBtnFace : clWindow;
-}
-
-TSize TcxCustomLookAndFeelPainter::RadioButtonSize() { return TSize{0, 0}; }
+// ---- Label lines
 
 void TcxCustomLookAndFeelPainter::DrawLabelLine(TcxCanvas* ACanvas, const TRect& R, TColor AOuterColor,
                                                 TColor AInnerColor, bool AIsVertical) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 enum TdxSkinImageSet { imsDefault, imsOriginal, imsAlternate };
+enum TcxLookAndFeelKind { lfFlat, lfStandard, lfUltraFlat, lfOffice11 };
 
 // Read by the painters to enlarge elements for touch.
 extern bool RootTouchMode;
