@@ -208,6 +208,8 @@ void cxLookAndFeelPaintersInitialization() {
     LoadIndicatorImages();
     RepaintPagePatterns();
     MeasureCheckBoxGlyph();
+    cxLookAndFeelPaintersManager->Register(new TcxFlatLookAndFeelPainter());
+    cxLookAndFeelPaintersManager->Register(new TcxStandardLookAndFeelPainter());
 }
 
 void cxLookAndFeelPaintersFinalization() {

@@ -682,6 +682,8 @@ public:
     void DrawSummarySortingMarkShape(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting,
                                      TColor ALightColor, TColor AShadowColor);
     static TPointArray FilterGlyphPoints(const TRect& R);
+    // The month header's arrows in clWindowText, squares at either end of ABounds.
+    void DrawMonthHeaderArrows(TcxCanvas* ACanvas, const TRect& ABounds, TcxArrowDirections AArrows);
     // The kind of radio-button pictures this painter's style draws.
     TcxLookAndFeelKind RadioButtonLookAndFeelKind();
     // The filled thumb polygon and its light, shadow and dark outlines.
@@ -713,6 +715,112 @@ TSize cxCheckBoxGlyphSize();
 // the canvas shows under ARect.
 void cxLookAndFeelDrawSizeGrip(TcxCanvas* ACanvas, const TRect& ARect, TColor ABackgroundColor,
                                TcxCustomLookAndFeelPainter* APainter, TdxCorner ACorner);
+
+// ---- The classic painters
+
+// The classic three-dimensional look: two-pixel raised buttons, sunken borders, a dithered
+// scroll-bar track.
+class TcxStandardLookAndFeelPainter : public TcxCustomLookAndFeelPainter {
+    QV_CLASS(TcxStandardLookAndFeelPainter, TcxCustomLookAndFeelPainter)
+    String LookAndFeelName() override;
+    TcxLookAndFeelStyle LookAndFeelStyle() override;
+    TColor DefaultSchedulerViewContentColor() override;
+    Integer BorderSize() override;
+    void DrawBorder(TcxCanvas* ACanvas, TRect R) override;
+    Integer ButtonBorderSize(TcxButtonState AState = cxbsNormal) override;
+    Integer ButtonTextOffset() override;
+    Integer ButtonTextShift() override;
+    void DrawButtonBorder(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawExpandButton(TcxCanvas* ACanvas, const TRect& R, bool AExpanded, TColor AColor = clDefault) override;
+    Integer ExpandButtonSize() override;
+    bool IsButtonHotTrack() override;
+    void DrawHeaderBorder(TcxCanvas* ACanvas, const TRect& R, TcxNeighbors ANeighbors, TcxBorders ABorders) override;
+    void DrawHeaderControlSectionBorder(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders,
+                                        TcxButtonState AState) override;
+    void DrawSortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting) override;
+    void DrawSummarySortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting) override;
+    Integer HeaderBorderSize() override;
+    TPoint SortingMarkSize() override;
+    TPoint SummarySortingMarkSize() override;
+    Integer FooterBorderSize() override;
+    Integer FooterCellBorderSize() override;
+    Integer FooterCellOffset() override;
+    void DrawFooterBorder(TcxCanvas* ACanvas, const TRect& R) override;
+    void DrawFooterCellBorder(TcxCanvas* ACanvas, const TRect& R) override;
+    void DrawFilterDropDownButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState, bool AIsFilterActive) override;
+    void DrawTabBorder(TcxCanvas* ACanvas, TRect R, TcxBorder ABorder, TcxBorders ABorders, bool AVertical) override;
+    void DrawTabsRoot(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders, bool AVertical) override;
+    Integer TabBorderSize(bool AVertical) override;
+    void DrawScrollBarPart(TcxCanvas* ACanvas, bool AHorizontal, TRect R, TcxScrollBarPart APart,
+                           TcxButtonState AState) override;
+    void DrawSchedulerSplitterBorder(TcxCanvas* ACanvas, TRect R, const TcxViewParams& AViewParams,
+                                     bool AIsHorizontal) override;
+    void DrawGroupBoxFrame(TcxCanvas* ACanvas, TRect R, bool AEnabled, TcxGroupBoxCaptionPosition ACaptionPosition,
+                           TcxBorders ABorders = cxBordersAll) override;
+    void DrawCheckBorder(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawTrackBarTrackBounds(TcxCanvas* ACanvas, const TRect& ARect) override;
+    void DrawTrackBarThumbBorderUpDown(TcxCanvas* ACanvas, const TPointArray& ALightPolyLine,
+                                       const TPointArray& AShadowPolyLine, const TPointArray& ADarkPolyLine) override;
+    void DrawTrackBarThumbBorderBoth(TcxCanvas* ACanvas, const TRect& ARect) override;
+    // The flat painter's while one is registered.
+    void DrawGroupExpandButton(TcxCanvas* ACanvas, const TRect& R, bool AExpanded, TcxButtonState AState) override;
+    Integer HeaderControlSectionBorderSize(TcxButtonState AState = cxbsNormal) override;
+    void DrawMonthHeader(TcxCanvas* ACanvas, const TRect& ABounds, const String& AText, TcxNeighbors ANeighbors,
+                         const TcxViewParams& AViewParams, TcxArrowDirections AArrows, Integer ASideWidth,
+                         const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr) override;
+    void DrawBreadcrumbEditButton(TcxCanvas* ACanvas, const TRect& ARect, TdxBreadcrumbEditButtonState AState,
+                                  bool AIsFirst, bool AIsLast) override;
+
+protected:
+    void DrawScrollButtonFrame(TcxCanvas* ACanvas, TRect R, bool APressedLineButton);
+};
+
+// A lighter look with one-pixel edges.
+class TcxFlatLookAndFeelPainter : public TcxCustomLookAndFeelPainter {
+    QV_CLASS(TcxFlatLookAndFeelPainter, TcxCustomLookAndFeelPainter)
+    String LookAndFeelName() override;
+    TcxLookAndFeelStyle LookAndFeelStyle() override;
+    Integer BorderSize() override;
+    void DrawBorder(TcxCanvas* ACanvas, TRect R) override;
+    Integer ButtonBorderSize(TcxButtonState AState = cxbsNormal) override;
+    Integer ButtonTextOffset() override;
+    Integer ButtonTextShift() override;
+    void DrawButtonBorder(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawExpandButton(TcxCanvas* ACanvas, const TRect& R, bool AExpanded, TColor AColor = clDefault) override;
+    Integer ExpandButtonSize() override;
+    bool IsButtonHotTrack() override;
+    void DrawHeaderBorder(TcxCanvas* ACanvas, const TRect& R, TcxNeighbors ANeighbors, TcxBorders ABorders) override;
+    void DrawHeaderControlSectionBorder(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders,
+                                        TcxButtonState AState) override;
+    void DrawSortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting) override;
+    void DrawSummarySortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting) override;
+    Integer HeaderBorderSize() override;
+    TPoint SortingMarkSize() override;
+    TPoint SummarySortingMarkSize() override;
+    Integer FooterBorderSize() override;
+    Integer FooterCellBorderSize() override;
+    Integer FooterCellOffset() override;
+    void DrawFooterBorder(TcxCanvas* ACanvas, const TRect& R) override;
+    void DrawFooterCellBorder(TcxCanvas* ACanvas, const TRect& R) override;
+    void DrawFilterDropDownButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState, bool AIsFilterActive) override;
+    void DrawTabBorder(TcxCanvas* ACanvas, TRect R, TcxBorder ABorder, TcxBorders ABorders, bool AVertical) override;
+    void DrawTabsRoot(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders, bool AVertical) override;
+    Integer TabBorderSize(bool AVertical) override;
+    void DrawScrollBarPart(TcxCanvas* ACanvas, bool AHorizontal, TRect R, TcxScrollBarPart APart,
+                           TcxButtonState AState) override;
+    void DrawSchedulerSplitterBorder(TcxCanvas* ACanvas, TRect R, const TcxViewParams& AViewParams,
+                                     bool AIsHorizontal) override;
+    void DrawGroupBoxFrame(TcxCanvas* ACanvas, TRect R, bool AEnabled, TcxGroupBoxCaptionPosition ACaptionPosition,
+                           TcxBorders ABorders = cxBordersAll) override;
+    void DrawCheckBorder(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawTrackBarTrackBounds(TcxCanvas* ACanvas, const TRect& ARect) override;
+    void DrawTrackBarThumbBorderUpDown(TcxCanvas* ACanvas, const TPointArray& ALightPolyLine,
+                                       const TPointArray& AShadowPolyLine, const TPointArray& ADarkPolyLine) override;
+    void DrawTrackBarThumbBorderBoth(TcxCanvas* ACanvas, const TRect& ARect) override;
+    Integer SeparatorSize() override;
+    void DrawDateNavigatorDateHeader(TcxCanvas* ACanvas, TRect& R) override;
+    TColor GetSplitterOuterColor(bool AHighlighted) override;
+};
 
 // ---- The painters registry
 
