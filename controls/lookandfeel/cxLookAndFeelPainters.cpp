@@ -210,6 +210,7 @@ void cxLookAndFeelPaintersInitialization() {
     MeasureCheckBoxGlyph();
     cxLookAndFeelPaintersManager->Register(new TcxFlatLookAndFeelPainter());
     cxLookAndFeelPaintersManager->Register(new TcxStandardLookAndFeelPainter());
+    cxLookAndFeelPaintersManager->Register(new TcxUltraFlatLookAndFeelPainter());
 }
 
 void cxLookAndFeelPaintersFinalization() {

@@ -822,6 +822,112 @@ class TcxFlatLookAndFeelPainter : public TcxCustomLookAndFeelPainter {
     TColor GetSplitterOuterColor(bool AHighlighted) override;
 };
 
+// The flat, hot-tracking look: one-pixel frames, light selection colours on hot and pressed
+// buttons, highlight-coloured borders on hot elements.
+class TcxUltraFlatLookAndFeelPainter : public TcxCustomLookAndFeelPainter {
+    QV_CLASS(TcxUltraFlatLookAndFeelPainter, TcxCustomLookAndFeelPainter)
+    String LookAndFeelName() override;
+    TcxLookAndFeelStyle LookAndFeelStyle() override;
+
+    virtual TColor ButtonBorderColor(TcxButtonState AState);
+    virtual void DrawBreadcrumbEditButtonFrame(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders,
+                                               TdxBreadcrumbEditButtonState AState);
+    virtual TColor BorderColor();
+    virtual TColor BorderDarkColor();
+    virtual TColor BorderHighlightColor();
+
+    TColor DefaultSchedulerBorderColor() override;
+    Integer BorderSize() override;
+    void DrawBorder(TcxCanvas* ACanvas, TRect R) override;
+    void DoDrawSeparator(TcxCanvas* ACanvas, TRect R, bool AIsVertical) override;
+    Integer ButtonBorderSize(TcxButtonState AState = cxbsNormal) override;
+    TColor ButtonColor(TcxButtonState AState) override;
+    TRect ButtonFocusRect(TcxCanvas* ACanvas, TRect R) override;
+    TColor ButtonSymbolColor(TcxButtonState AState, TColor ADefaultColor = clDefault) override;
+    Integer ButtonTextOffset() override;
+    Integer ButtonTextShift() override;
+    TcxButtonState ButtonSymbolState(TcxButtonState AState) override;
+    void DrawButtonBorder(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawExpandButton(TcxCanvas* ACanvas, const TRect& R, bool AExpanded, TColor AColor = clDefault) override;
+    void DrawHeaderEx(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds, TcxNeighbors ANeighbors,
+                      TcxBorders ABorders, TcxButtonState AState, TAlignment AAlignmentHorz,
+                      TcxAlignmentVert AAlignmentVert, bool AMultiLine, bool AShowEndEllipsis, const String& AText,
+                      TFont* AFont, TColor ATextColor, TColor ABkColor,
+                      const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr) override;
+    void DrawHeaderBorder(TcxCanvas* ACanvas, const TRect& R, TcxNeighbors ANeighbors, TcxBorders ABorders) override;
+    void DrawHeaderControlSectionBorder(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders,
+                                        TcxButtonState AState) override;
+    void DrawHeaderControlSectionContent(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds,
+                                         TcxButtonState AState, TAlignment AAlignmentHorz,
+                                         TcxAlignmentVert AAlignmentVert, bool AMultiLine, bool AShowEndEllipsis,
+                                         const String& AText, TFont* AFont, TColor ATextColor,
+                                         TColor ABkColor) override;
+    void DrawSortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting) override;
+    void DrawSummarySortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting) override;
+    TcxBorders HeaderBorders(TcxNeighbors ANeighbors) override;
+    Integer HeaderBorderSize() override;
+    TPoint SortingMarkSize() override;
+    TPoint SummarySortingMarkSize() override;
+    Integer GridBordersOverlapSize() override;
+    TcxBorders FooterBorders() override;
+    Integer FooterBorderSize() override;
+    Integer FooterCellBorderSize() override;
+    Integer FooterCellOffset() override;
+    void DrawFooterBorder(TcxCanvas* ACanvas, const TRect& R) override;
+    void DrawFooterBorderEx(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders) override;
+    void DrawFooterCellBorder(TcxCanvas* ACanvas, const TRect& R) override;
+    void DrawFilterDropDownButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState, bool AIsFilterActive) override;
+    TPoint FilterCloseButtonSize() override;
+    void DrawTabBorder(TcxCanvas* ACanvas, TRect R, TcxBorder ABorder, TcxBorders ABorders, bool AVertical) override;
+    void DrawTabsRoot(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders, bool AVertical) override;
+    Integer TabBorderSize(bool AVertical) override;
+    void DrawScrollBarPart(TcxCanvas* ACanvas, bool AHorizontal, TRect R, TcxScrollBarPart APart,
+                           TcxButtonState AState) override;
+    void DrawSchedulerNavigatorButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawSchedulerSplitterBorder(TcxCanvas* ACanvas, TRect R, const TcxViewParams& AViewParams,
+                                     bool AIsHorizontal) override;
+    void DrawGroupBoxFrame(TcxCanvas* ACanvas, TRect R, bool AEnabled, TcxGroupBoxCaptionPosition ACaptionPosition,
+                           TcxBorders ABorders = cxBordersAll) override;
+    void DrawCheckBorder(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    TColor RadioButtonBodyColor(TcxButtonState AState) override;
+    void DrawTrackBarTrackBounds(TcxCanvas* ACanvas, const TRect& ARect) override;
+    void DrawTrackBarThumbBorderUpDown(TcxCanvas* ACanvas, const TPointArray& ALightPolyLine,
+                                       const TPointArray& AShadowPolyLine, const TPointArray& ADarkPolyLine) override;
+    void DrawTrackBarThumbBorderBoth(TcxCanvas* ACanvas, const TRect& ARect) override;
+    void DrawPrintPreviewBackground(TcxCanvas* ACanvas, const TRect& R) override;
+    TColor GetSplitterOuterColor(bool AHighlighted) override;
+    TSize GetSplitterSize(bool AHorizontal) override;
+    void DrawNavigatorButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState, TColor ABackgroundColor) override;
+    void DrawNavigatorBorder(TcxCanvas* ACanvas, TRect R, bool ASelected) override;
+    bool NavigatorBorderOverlap() override;
+    Integer NavigatorBorderSize() override;
+    void DrawDropDownListBoxBackground(TcxCanvas* ACanvas, const TRect& ARect, bool AHasBorders) override;
+    void DrawDropDownListBoxSelection(TcxCanvas* ACanvas, const TRect& ARect, const TRect& AGutterRect) override;
+    void DrawDropDownListBoxSeparator(TcxCanvas* ACanvas, const TRect& ARect, const TRect& AGutterRect) override;
+    void DrawDropDownListBoxGutterBackground(TcxCanvas* ACanvas, const TRect& ARect) override;
+    TColor DropDownListBoxItemTextColor(bool ASelected) override;
+    Integer BreadcrumbEditButtonAreaSeparatorSize() override;
+    TRect BreadcrumbEditButtonContentOffsets(bool AIsFirst, bool AIsLast) override;
+    void DrawBreadcrumbEditBorders(TcxCanvas* ACanvas, const TRect& ARect, TcxBorders ABorders,
+                                   TdxBreadcrumbEditState AState) override;
+    void DrawBreadcrumbEditButtonAreaSeparator(TcxCanvas* ACanvas, const TRect& ARect,
+                                               TdxBreadcrumbEditState AState) override;
+    void DrawBreadcrumbEditButton(TcxCanvas* ACanvas, const TRect& ARect, TdxBreadcrumbEditButtonState AState,
+                                  bool AIsFirst, bool AIsLast) override;
+    void DrawBreadcrumbEditDropDownButton(TcxCanvas* ACanvas, const TRect& ARect, TdxBreadcrumbEditButtonState AState,
+                                          bool AIsInEditor) override;
+    TSize GetBevelMinimalShapeSize(TdxBevelShape AShape) override;
+    void GetBevelShapeColors(TColor& AColor1, TColor& AColor2) override;
+
+protected:
+    void DrawSchedulerNavigationButtonContent(TcxCanvas* ACanvas, const TRect& ARect, TcxButtonState AState,
+                                              bool AIsNextButton, const TRect& AArrowRect) override;
+};
+
+// The button state a breadcrumb button is drawn in: hot, pressed and disabled as they are,
+// everything else normal.
+TcxButtonState BreadcrumbButtonStateOf(TdxBreadcrumbEditButtonState AState);
+
 // ---- The painters registry
 
 class IcxLookAndFeelPainterListener : public virtual IInterface {

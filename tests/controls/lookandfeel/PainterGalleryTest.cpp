@@ -546,6 +546,7 @@ TEST(LookAndFeelPainterGallery, StylePainterSheets) {
     const TStyleSheet sheets[] = {
         {"gallery-standard", [] { return std::make_unique<TcxStandardLookAndFeelPainter>(); }},
         {"gallery-flat", [] { return std::make_unique<TcxFlatLookAndFeelPainter>(); }},
+        {"gallery-ultraflat", [] { return std::make_unique<TcxUltraFlatLookAndFeelPainter>(); }},
     };
     const std::vector<TGalleryEntry> entries = GalleryEntries();
     for (const TStyleSheet& style : sheets) {

@@ -182,3 +182,100 @@ TEST(ClassicPainters, StandardGroupExpandButtonIsFlatsWhileFlatIsRegistered) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr TColor HexRgb(Cardinal ARgb) {
+    return TColor(((ARgb >> 16) & 0xFF) | (ARgb & 0xFF00) | ((ARgb & 0xFF) << 16));
+}
+
+// A 20 x 14 button with a drop-down triangle as its symbol, drawn as a scroll button would be.
+struct TUltraFlatButton {
+    TPainterSurface surface{20, 14};
+    TUltraFlatButton(TcxUltraFlatLookAndFeelPainter& APainter, TcxButtonState AState) {
+        APainter.DrawButton(surface.Canvas(), TRect{0, 0, 20, 14}, String(), AState);
+        APainter.DrawScrollBarArrow(surface.Canvas(), TRect{0, 0, 20, 14}, AState, adDown);
+    }
+};
+
+TEST(UltraFlatPainter, HotAndPressedButtonsTakeTheLightSelectionColours) {
+    TcxUltraFlatLookAndFeelPainter painter;
+    struct TCase {
+        TcxButtonState state;
+        TColor frame, fill, symbol;
+    };
+    const TCase cases[] = {
+        {cxbsNormal, clBtnText, clBtnFace, clBtnText},
+        {cxbsHot, clHighlight, HexRgb(0xB4B4DA), clBtnText},
+        {cxbsPressed, clHighlight, HexRgb(0x8181B9), clHighlightText},
+        {cxbsDisabled, clBtnShadow, clBtnFace, clBtnShadow},
+    };
+    for (const TCase& c : cases) {
+        TUltraFlatButton button(painter, c.state);
+        EXPECT_EQ(button.surface.At(0, 0), TColor(ColorToRGB(c.frame))) << c.state;
+        EXPECT_EQ(button.surface.At(19, 13), TColor(ColorToRGB(c.frame))) << c.state;
+        EXPECT_EQ(button.surface.At(2, 2), TColor(ColorToRGB(c.fill))) << c.state;
+        EXPECT_EQ(button.surface.At(10, 7), TColor(ColorToRGB(c.symbol))) << c.state << ": the arrow does not move";
+        EXPECT_EQ(painter.ButtonSymbolState(c.state), cxbsNormal);
+    }
+    EXPECT_EQ(painter.ButtonTextShift(), 0);
+    TPainterSurface defaultButton(20, 14);
+    painter.DrawButtonBorder(defaultButton.Canvas(), TRect{0, 0, 20, 14}, cxbsDefault);
+    EXPECT_EQ(defaultButton.At(0, 0), TColor(ColorToRGB(clWindowFrame)));
+    EXPECT_EQ(defaultButton.At(1, 1), TColor(ColorToRGB(clWindowFrame)));
+    EXPECT_EQ(painter.ButtonBorderSize(cxbsDefault), 2);
+}
+
+TEST(UltraFlatPainter, ABlackOrWhiteButtonFaceFillsHotAndPressedWithThePlainHighlight) {
+    TcxUltraFlatLookAndFeelPainter painter;
+    for (COLORREF face : {RGB(0, 0, 0), RGB(255, 255, 255)}) {
+        TSysColorsScope colours({{COLOR_BTNFACE, face}, {COLOR_HIGHLIGHT, RGB(0, 0x60, 0xC0)}});
+        for (TcxButtonState state : {cxbsHot, cxbsPressed}) {
+            TUltraFlatButton button(painter, state);
+            EXPECT_EQ(button.surface.At(2, 2), TColor(RGB(0, 0x60, 0xC0))) << state;
+        }
+    }
+}
+
+TEST(UltraFlatPainter, HeaderExDrawsItsBorderOnePixelInside) {
+    TcxUltraFlatLookAndFeelPainter painter;
+    const TRect cell{0, 0, 30, 16};
+    auto border = [](TPainterSurface& ASurface) {
+        return std::vector<TColor>{ASurface.At(0, 0), ASurface.At(29, 15), ASurface.At(28, 14), ASurface.At(1, 1)};
+    };
+    const TColor text = TColor(ColorToRGB(clBtnText)), face = TColor(ColorToRGB(clBtnFace));
+    TPainterSurface ex(30, 16), plain(30, 16);
+    painter.DrawHeaderEx(ex.Canvas(), cell, cell, TcxNeighbors{}, cxBordersAll, cxbsNormal, taLeftJustify, vaCenter,
+                         false, false, String(), nullptr, clBtnText, clBtnFace);
+    painter.DrawHeader(plain.Canvas(), cell, cell, TcxNeighbors{}, cxBordersAll, cxbsNormal, taLeftJustify, vaCenter,
+                       false, false, String(), nullptr, clBtnText, clBtnFace);
+    EXPECT_EQ(border(ex), (std::vector<TColor>{face, face, text, text}));
+    EXPECT_EQ(border(plain), (std::vector<TColor>{text, text, face, face}));
+    EXPECT_EQ(painter.HeaderBorders({nLeft, nTop, nRight}), (TcxBorders{bRight, bBottom}));
+}
+
+TEST(UltraFlatPainter, BevelsAreSingleLinesAndScrollPartsTrackTheMouse) {
+    TcxUltraFlatLookAndFeelPainter painter;
+    TPainterSurface bevel(20, 12);
+    painter.DrawBevelShape(bevel.Canvas(), TRect{0, 0, 20, 12}, dxbsFrame, dxbsLowered);
+    EXPECT_EQ(bevel.Count(clBtnShadow), 2 * 20 + 2 * 10) << "one frame of one colour";
+    EXPECT_EQ(bevel.Count(clWhite), 18 * 10);
+    TPainterSurface thumb(16, 30);
+    painter.DrawScrollBarPart(thumb.Canvas(), false, TRect{0, 0, 16, 30}, sbpThumbnail, cxbsHot);
+    EXPECT_EQ(thumb.At(0, 0), TColor(ColorToRGB(clHighlight)));
+    EXPECT_EQ(thumb.At(5, 5), HexRgb(0xB4B4DA));
+    EXPECT_EQ(painter.GetSplitterSize(true), (TSize{17, 1}));
+    EXPECT_EQ(painter.GetSplitterSize(false), (TSize{1, 17}));
+    EXPECT_EQ(painter.FilterCloseButtonSize(), (TPoint{16, 15}));
+}
+
+TEST(UltraFlatPainter, RadioBodiesFollowTheState) {
+    TcxUltraFlatLookAndFeelPainter painter;
+    EXPECT_EQ(painter.RadioButtonBodyColor(cxbsNormal), clWindow);
+    EXPECT_EQ(painter.RadioButtonBodyColor(cxbsHot), HexRgb(0xB4B4DA));
+    EXPECT_EQ(painter.RadioButtonBodyColor(cxbsPressed), HexRgb(0x8181B9));
+    EXPECT_EQ(painter.RadioButtonBodyColor(cxbsDisabled), clBtnFace);
+    EXPECT_EQ(painter.RadioButtonBodyColor(cxbsDefault), clBtnFace);
+}
+
+}  // namespace

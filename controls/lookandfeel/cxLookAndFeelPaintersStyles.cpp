@@ -1,7 +1,9 @@
-// The Standard and Flat painters: the classic three-dimensional look with two-pixel edges, and
-// its lighter one-pixel variant. Both draw headers, footers, tabs and the scroll-bar track alike.
+// The Standard, Flat and UltraFlat painters: the classic three-dimensional look with two-pixel
+// edges, its lighter one-pixel variant, and the flat hot-tracking look; they share the scroll-bar
+// track and, the first two, their headers, footers and tabs.
 #include "controls/lookandfeel/cxLookAndFeelPainters.h"
 
+#include "controls/core/cxColorSpaces.h"
 #include "platform/win/DrawControls.h"
 
 namespace {
@@ -460,4 +462,351 @@ void TcxFlatLookAndFeelPainter::DrawDateNavigatorDateHeader(TcxCanvas* ACanvas, 
 
 TColor TcxFlatLookAndFeelPainter::GetSplitterOuterColor(bool AHighlighted) {
     return AHighlighted ? cl3DDkShadow : TcxCustomLookAndFeelPainter::GetSplitterOuterColor(AHighlighted);
+}
+
+// ---- UltraFlat
+
+String TcxUltraFlatLookAndFeelPainter::LookAndFeelName() { return u"UltraFlat"; }
+TcxLookAndFeelStyle TcxUltraFlatLookAndFeelPainter::LookAndFeelStyle() { return lfsUltraFlat; }
+
+TColor TcxUltraFlatLookAndFeelPainter::ButtonBorderColor(TcxButtonState AState) {
+    return AState == cxbsNormal ? clBtnShadow : clHighlight;
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawBreadcrumbEditButtonFrame(TcxCanvas* ACanvas, const TRect& R,
+                                                                   TcxBorders ABorders,
+                                                                   TdxBreadcrumbEditButtonState AState) {
+    ACanvas->FillRect(R, ButtonColor(BreadcrumbButtonStateOf(AState)));
+    static constexpr TColor frameColors[] = {clNone, clBtnShadow, clHighlight, clHighlight, clNone};
+    const TColor frame = frameColors[AState];
+    if (frame != clNone) ACanvas->FrameRect(R, frame, 1, ABorders);
+}
+
+TColor TcxUltraFlatLookAndFeelPainter::BorderColor() { return clBtnShadow; }
+TColor TcxUltraFlatLookAndFeelPainter::BorderDarkColor() { return clBtnText; }
+TColor TcxUltraFlatLookAndFeelPainter::BorderHighlightColor() { return clHighlight; }
+
+void TcxUltraFlatLookAndFeelPainter::DrawSchedulerNavigationButtonContent(TcxCanvas* ACanvas, const TRect& ARect,
+                                                                          TcxButtonState AState, bool AIsNextButton,
+                                                                          const TRect& AArrowRect) {
+    ACanvas->FillRect(ARect, clBtnFace);
+    const TcxBorders sides = AIsNextButton ? TcxBorders{bLeft, bTop, bBottom} : TcxBorders{bTop, bRight, bBottom};
+    ACanvas->FrameRect(ARect, AState == cxbsHot ? BorderColor() : BorderDarkColor(), 1, sides);
+    DrawSchedulerNavigationButtonArrow(ACanvas, AArrowRect, AIsNextButton, ButtonSymbolColor(AState, clDefault));
+}
+
+TColor TcxUltraFlatLookAndFeelPainter::DefaultSchedulerBorderColor() { return clBtnShadow; }
+Integer TcxUltraFlatLookAndFeelPainter::BorderSize() { return 1; }
+void TcxUltraFlatLookAndFeelPainter::DrawBorder(TcxCanvas* ACanvas, TRect R) { ACanvas->FrameRect(R, clBtnShadow); }
+void TcxUltraFlatLookAndFeelPainter::DoDrawSeparator(TcxCanvas* ACanvas, TRect R, bool /*AIsVertical*/) {
+    ACanvas->FillRect(R, clBtnShadow);
+}
+Integer TcxUltraFlatLookAndFeelPainter::ButtonBorderSize(TcxButtonState AState) {
+    return AState == cxbsDefault ? 2 : 1;
+}
+
+TColor TcxUltraFlatLookAndFeelPainter::ButtonColor(TcxButtonState AState) {
+    if (AState == cxbsHot) return GetLightPressedSelectionColor();
+    if (AState == cxbsPressed) return GetLightSelectionColor();
+    return clBtnFace;
+}
+
+TRect TcxUltraFlatLookAndFeelPainter::ButtonFocusRect(TcxCanvas* /*ACanvas*/, TRect R) {
+    TRect focus = R;
+    InflateRect(&focus, -3, -3);
+    return IsRectEmpty(&focus) ? R : focus;
+}
+
+TColor TcxUltraFlatLookAndFeelPainter::ButtonSymbolColor(TcxButtonState AState, TColor ADefaultColor) {
+    if (AState == cxbsPressed) return clHighlightText;
+    return TcxCustomLookAndFeelPainter::ButtonSymbolColor(AState, ADefaultColor);
+}
+
+Integer TcxUltraFlatLookAndFeelPainter::ButtonTextOffset() { return 2; }
+Integer TcxUltraFlatLookAndFeelPainter::ButtonTextShift() { return 0; }
+TcxButtonState TcxUltraFlatLookAndFeelPainter::ButtonSymbolState(TcxButtonState /*AState*/) { return cxbsNormal; }
+
+void TcxUltraFlatLookAndFeelPainter::DrawButtonBorder(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) {
+    if (AState == cxbsDefault) {
+        ACanvas->FrameRect(R, clWindowFrame);
+        ACanvas->FrameRect(ClassicInset(R), clWindowFrame);
+        return;
+    }
+    const TColor color = AState == cxbsNormal ? clBtnText : AState == cxbsDisabled ? clBtnShadow : clHighlight;
+    ACanvas->FrameRect(R, color);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawExpandButton(TcxCanvas* ACanvas, const TRect& R, bool AExpanded,
+                                                      TColor AColor) {
+    ACanvas->FrameRect(R, clBtnShadow);
+    const TRect face = ClassicInset(R);
+    ACanvas->FillRect(face, AColor == clDefault ? clBtnFace : AColor);
+    DrawPlusMinusSign(ACanvas, face, clBtnText, AExpanded);
+    ACanvas->ExcludeClipRect(R);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawHeaderEx(TcxCanvas* ACanvas, const TRect& ABounds,
+                                                  const TRect& ATextAreaBounds, TcxNeighbors ANeighbors,
+                                                  TcxBorders ABorders, TcxButtonState AState,
+                                                  TAlignment AAlignmentHorz, TcxAlignmentVert AAlignmentVert,
+                                                  bool AMultiLine, bool AShowEndEllipsis, const String& AText,
+                                                  TFont* AFont, TColor ATextColor, TColor ABkColor,
+                                                  const TcxDrawBackgroundEvent& AOnDrawBackground) {
+    DrawContent(ACanvas, ABounds, ClassicInset(ATextAreaBounds), AState, AAlignmentHorz, AAlignmentVert, AMultiLine,
+                AShowEndEllipsis, AText, AFont, ATextColor, ABkColor, AOnDrawBackground, false);
+    DrawHeaderBorder(ACanvas, ClassicInset(ABounds), ANeighbors, ABorders);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawHeaderBorder(TcxCanvas* ACanvas, const TRect& R,
+                                                      TcxNeighbors /*ANeighbors*/, TcxBorders ABorders) {
+    TcxBorders sides{bRight, bBottom};
+    if (ABorders.Contains(bLeft)) sides = sides + TcxBorders{bLeft};
+    if (ABorders.Contains(bTop)) sides = sides + TcxBorders{bTop};
+    ACanvas->FrameRect(R, clBtnText, 1, sides);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawHeaderControlSectionBorder(TcxCanvas* ACanvas, const TRect& R,
+                                                                    TcxBorders ABorders, TcxButtonState AState) {
+    ACanvas->FrameRect(R, AState == cxbsDisabled ? clBtnShadow : clBlack, 1, ABorders);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawHeaderControlSectionContent(
+    TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds, TcxButtonState AState,
+    TAlignment AAlignmentHorz, TcxAlignmentVert AAlignmentVert, bool AMultiLine, bool AShowEndEllipsis,
+    const String& AText, TFont* AFont, TColor ATextColor, TColor ABkColor) {
+    const bool stateColored = AState == cxbsHot || AState == cxbsPressed || AState == cxbsDisabled;
+    ACanvas->FillRect(ABounds, stateColored ? ButtonColor(AState) : ABkColor);
+    ACanvas->Font()->SetColor(ATextColor);
+    DrawHeaderControlSectionText(ACanvas, ATextAreaBounds, AState, AAlignmentHorz, AAlignmentVert, AMultiLine,
+                                 AShowEndEllipsis, AText, AFont, ATextColor);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawSortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting) {
+    DrawSortingMarkShape(ACanvas, R, AAscendingSorting, clBtnShadow, clBtnShadow);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawSummarySortingMark(TcxCanvas* ACanvas, const TRect& R,
+                                                            bool AAscendingSorting) {
+    DrawSummarySortingMarkShape(ACanvas, R, AAscendingSorting, clBtnShadow, clBtnShadow);
+}
+
+TcxBorders TcxUltraFlatLookAndFeelPainter::HeaderBorders(TcxNeighbors ANeighbors) {
+    TcxBorders borders = cxBordersAll;
+    if (ANeighbors.Contains(nLeft)) borders = borders - TcxBorders{bLeft};
+    if (ANeighbors.Contains(nTop)) borders = borders - TcxBorders{bTop};
+    return borders;
+}
+
+Integer TcxUltraFlatLookAndFeelPainter::HeaderBorderSize() { return 1; }
+TPoint TcxUltraFlatLookAndFeelPainter::SortingMarkSize() { return TPoint{7, 8}; }
+TPoint TcxUltraFlatLookAndFeelPainter::SummarySortingMarkSize() { return TPoint{7, 9}; }
+Integer TcxUltraFlatLookAndFeelPainter::GridBordersOverlapSize() { return 1; }
+TcxBorders TcxUltraFlatLookAndFeelPainter::FooterBorders() { return TcxBorders{bRight, bBottom}; }
+Integer TcxUltraFlatLookAndFeelPainter::FooterBorderSize() { return 1; }
+Integer TcxUltraFlatLookAndFeelPainter::FooterCellBorderSize() { return 1; }
+Integer TcxUltraFlatLookAndFeelPainter::FooterCellOffset() { return 2; }
+
+void TcxUltraFlatLookAndFeelPainter::DrawFooterBorder(TcxCanvas* ACanvas, const TRect& R) {
+    DrawFooterBorderEx(ACanvas, R, TcxBorders{bRight, bBottom});
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawFooterBorderEx(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders) {
+    ACanvas->FrameRect(R, FooterSeparatorColor(), FooterSeparatorSize(), ABorders);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawFooterCellBorder(TcxCanvas* ACanvas, const TRect& R) {
+    ACanvas->FrameRect(R, FooterSeparatorColor());
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawFilterDropDownButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState,
+                                                              bool AIsFilterActive) {
+    ACanvas->FrameRect(R, ButtonBorderColor(AState));
+    R = ClassicInset(R);
+    ACanvas->FillRect(R, ButtonColor(AState));
+    DrawDropDownTriangle(ACanvas, R, AIsFilterActive ? clBlue : ButtonSymbolColor(AState, clDefault));
+}
+
+TPoint TcxUltraFlatLookAndFeelPainter::FilterCloseButtonSize() {
+    TPoint size = TcxCustomLookAndFeelPainter::FilterCloseButtonSize();
+    ++size.Y;
+    return size;
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawTabBorder(TcxCanvas* ACanvas, TRect R, TcxBorder ABorder,
+                                                   TcxBorders /*ABorders*/, bool AVertical) {
+    const bool dark = AVertical ? ABorder == bBottom : ABorder == bRight;
+    if (dark && !AVertical) R.Bottom -= TabBorderSize(AVertical);
+    ACanvas->FillRect(R, dark ? BorderDarkColor() : BorderColor());
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawTabsRoot(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders,
+                                                  bool AVertical) {
+    ACanvas->FrameRect(R, BorderColor(), TabBorderSize(AVertical), ABorders);
+}
+
+Integer TcxUltraFlatLookAndFeelPainter::TabBorderSize(bool /*AVertical*/) { return 1; }
+
+void TcxUltraFlatLookAndFeelPainter::DrawScrollBarPart(TcxCanvas* ACanvas, bool AHorizontal, TRect R,
+                                                       TcxScrollBarPart APart, TcxButtonState AState) {
+    // Hot stays hot: this style tracks the mouse.
+    if (IsClassicScrollBarPartHidden(R, APart, AState)) return;
+    if (APart == sbpPageUp || APart == sbpPageDown) {
+        DrawClassicScrollBarPage(ACanvas, R, AState);
+        return;
+    }
+    if (APart != sbpThumbnail && APart != sbpLineUp && APart != sbpLineDown) return;
+    DrawButton(ACanvas, R, String(), AState, true, clDefault, clDefault, false, false);
+    if (APart != sbpThumbnail) DrawScrollBarArrow(ACanvas, R, AState, ClassicScrollArrowDirection(AHorizontal, APart));
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawSchedulerNavigatorButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) {
+    DrawButton(ACanvas, R, String(), AState, AState == cxbsHot || AState == cxbsPressed, clDefault, clDefault, false,
+               false);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawSchedulerSplitterBorder(TcxCanvas* ACanvas, TRect R,
+                                                                 const TcxViewParams& AViewParams,
+                                                                 bool AIsHorizontal) {
+    DrawClassicSplitterLines(ACanvas, R, AIsHorizontal, DefaultSchedulerBorderColor(), DefaultSchedulerBorderColor());
+    ACanvas->FillRect(R, AViewParams);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawGroupBoxFrame(TcxCanvas* ACanvas, TRect R, bool AEnabled,
+                                                       TcxGroupBoxCaptionPosition /*ACaptionPosition*/,
+                                                       TcxBorders ABorders) {
+    ACanvas->FrameRect(R, AEnabled ? clHighlight : clBtnShadow, 1, ABorders, true);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawCheckBorder(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) {
+    ACanvas->FrameRect(R, clBtnText);
+    ACanvas->FrameRect(ClassicInset(R), CheckButtonColor(AState, cbsChecked));
+}
+
+TColor TcxUltraFlatLookAndFeelPainter::RadioButtonBodyColor(TcxButtonState AState) {
+    switch (AState) {
+        case cxbsNormal: return clWindow;
+        case cxbsHot: return GetLightPressedSelectionColor();
+        case cxbsPressed: return GetLightSelectionColor();
+        default: return clBtnFace;
+    }
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawTrackBarTrackBounds(TcxCanvas* ACanvas, const TRect& ARect) {
+    ACanvas->FrameRect(ARect, clWindowText);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawTrackBarThumbBorderUpDown(TcxCanvas* ACanvas,
+                                                                   const TPointArray& ALightPolyLine,
+                                                                   const TPointArray& /*AShadowPolyLine*/,
+                                                                   const TPointArray& ADarkPolyLine) {
+    DrawClassicPolyline(ACanvas, ALightPolyLine, clWindowText);
+    DrawClassicPolyline(ACanvas, ADarkPolyLine, clWindowText);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawTrackBarThumbBorderBoth(TcxCanvas* ACanvas, const TRect& ARect) {
+    ACanvas->FrameRect(ARect, clWindowText);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawPrintPreviewBackground(TcxCanvas* ACanvas, const TRect& R) {
+    const COLORREF shadow = ColorToRGB(clBtnShadow);
+    auto lighter = [](Byte AValue) { return Byte(AValue + (255 - AValue) / 3); };
+    ACanvas->FillRect(R, TColor(RGB(lighter(GetRValue(shadow)), lighter(GetGValue(shadow)), lighter(GetBValue(shadow)))));
+}
+
+TColor TcxUltraFlatLookAndFeelPainter::GetSplitterOuterColor(bool AHighlighted) {
+    return AHighlighted ? clHighlight : clBtnShadow;
+}
+
+TSize TcxUltraFlatLookAndFeelPainter::GetSplitterSize(bool AHorizontal) {
+    // One pixel thick: only the outer dashes show.
+    TSize size = TcxCustomLookAndFeelPainter::GetSplitterSize(AHorizontal);
+    (AHorizontal ? size.cy : size.cx) = 1;
+    return size;
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawNavigatorButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState,
+                                                         TColor ABackgroundColor) {
+    const bool quiet = AState == cxbsNormal || AState == cxbsDisabled;
+    ACanvas->FrameRect(R, quiet ? ABackgroundColor : BorderHighlightColor());
+    ACanvas->FillRect(ClassicInset(R), ButtonColor(AState));
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawNavigatorBorder(TcxCanvas* ACanvas, TRect R, bool ASelected) {
+    ACanvas->FrameRect(R, ASelected ? BorderHighlightColor() : clBtnShadow, 1, cxBordersAll, true);
+}
+
+bool TcxUltraFlatLookAndFeelPainter::NavigatorBorderOverlap() { return true; }
+Integer TcxUltraFlatLookAndFeelPainter::NavigatorBorderSize() { return BorderSize(); }
+
+void TcxUltraFlatLookAndFeelPainter::DrawDropDownListBoxBackground(TcxCanvas* ACanvas, const TRect& ARect,
+                                                                   bool AHasBorders) {
+    TRect R = ARect;
+    if (AHasBorders) {
+        ACanvas->FrameRect(R, clBtnShadow);
+        R = ClassicInset(R);
+        ACanvas->FrameRect(R, clBtnHighlight);
+        R = ClassicInset(R);
+    }
+    ACanvas->FillRect(R, clWindow);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawDropDownListBoxSelection(TcxCanvas* ACanvas, const TRect& ARect,
+                                                                  const TRect& /*AGutterRect*/) {
+    ACanvas->FillRect(ARect, GetLightColor(-2, 30, 72));
+    ACanvas->FrameRect(ARect, clHighlight);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawDropDownListBoxSeparator(TcxCanvas* ACanvas, const TRect& ARect,
+                                                                  const TRect& AGutterRect) {
+    const Integer sum = ARect.Top + ARect.Bottom - 1;
+    const Integer row = sum >= 0 ? sum / 2 : (sum - 1) / 2;  // rounded down
+    ACanvas->FillRect(TRect{AGutterRect.Right + 4, row, ARect.Right, row + 1}, clBtnShadow);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawDropDownListBoxGutterBackground(TcxCanvas* ACanvas, const TRect& ARect) {
+    ACanvas->FillRect(ARect, clBtnFace);
+}
+
+TColor TcxUltraFlatLookAndFeelPainter::DropDownListBoxItemTextColor(bool /*ASelected*/) { return clMenuText; }
+Integer TcxUltraFlatLookAndFeelPainter::BreadcrumbEditButtonAreaSeparatorSize() { return 1; }
+
+TRect TcxUltraFlatLookAndFeelPainter::BreadcrumbEditButtonContentOffsets(bool AIsFirst, bool AIsLast) {
+    return TRect{ScaleByCurrentDPI(AIsFirst ? 2 : 3), ScaleByCurrentDPI(3), ScaleByCurrentDPI(AIsLast ? 2 : 3),
+                 ScaleByCurrentDPI(3)};
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawBreadcrumbEditBorders(TcxCanvas* ACanvas, const TRect& ARect,
+                                                               TcxBorders ABorders, TdxBreadcrumbEditState AState) {
+    const bool quiet = AState == dxbcsNormal || AState == dxbcsDisabled;
+    ACanvas->FrameRect(ARect, quiet ? clBtnShadow : clHighlight, 1, ABorders);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawBreadcrumbEditButtonAreaSeparator(TcxCanvas* ACanvas, const TRect& ARect,
+                                                                           TdxBreadcrumbEditState AState) {
+    DrawBreadcrumbEditBorders(ACanvas, ARect, TcxBorders{bLeft}, AState);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawBreadcrumbEditButton(TcxCanvas* ACanvas, const TRect& ARect,
+                                                              TdxBreadcrumbEditButtonState AState, bool AIsFirst,
+                                                              bool AIsLast) {
+    if (AState == dxbcbsNormal || AState == dxbcbsDisabled) return;
+    TcxBorders borders;
+    if (!AIsFirst) borders = borders + TcxBorders{bLeft};
+    if (!AIsLast) borders = borders + TcxBorders{bRight};
+    DrawBreadcrumbEditButtonFrame(ACanvas, ARect, borders, AState);
+}
+
+void TcxUltraFlatLookAndFeelPainter::DrawBreadcrumbEditDropDownButton(TcxCanvas* ACanvas, const TRect& ARect,
+                                                                      TdxBreadcrumbEditButtonState AState,
+                                                                      bool AIsInEditor) {
+    if (AIsInEditor || (AState != dxbcbsNormal && AState != dxbcbsDisabled))
+        DrawBreadcrumbEditButtonFrame(ACanvas, ARect, TcxBorders{bLeft}, AState);
+}
+
+TSize TcxUltraFlatLookAndFeelPainter::GetBevelMinimalShapeSize(TdxBevelShape /*AShape*/) { return TSize{1, 1}; }
+
+void TcxUltraFlatLookAndFeelPainter::GetBevelShapeColors(TColor& AColor1, TColor& AColor2) {
+    // Bevels are single lines.
+    AColor1 = clBtnShadow;
+    AColor2 = clNone;
 }
