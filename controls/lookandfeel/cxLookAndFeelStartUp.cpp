@@ -2,6 +2,7 @@
 
 #include "controls/core/cxCoreStartUp.h"
 #include "controls/lookandfeel/cxLookAndFeelPainters.h"
+#include "controls/lookandfeel/cxLookAndFeels.h"
 #include "controls/lookandfeel/dxOffice11.h"
 
 namespace {
@@ -14,11 +15,13 @@ void cxLookAndFeelStartUp() {
     cxCoreStartUp();
     dxOffice11Initialization();
     cxLookAndFeelPaintersInitialization();
+    cxSolidBrushCacheInitialization();
 }
 
 void cxLookAndFeelShutDown() {
     if (!started) return;
     started = false;
+    cxSolidBrushCacheFinalization();
     cxLookAndFeelPaintersFinalization();
     dxOffice11Finalization();
     cxCoreShutDown();

@@ -26,11 +26,17 @@ constexpr TColor Hex(Cardinal ARgb) {
     return TColor(((ARgb >> 16) & 0xFF) | (ARgb & 0xFF00) | ((ARgb & 0xFF) << 16));
 }
 
-// The painters unit keeps a palette notifier, and with it a reference on the colours, while it
-// runs; tests that watch the listener and the references come and go pause it.
+// The painters unit and the brush cache keep palette notifiers, and with them a reference on the
+// colours, while they run; tests that watch the listener and the references come and go pause them.
 struct TPaintersUnitPause {
-    TPaintersUnitPause() { cxLookAndFeelPaintersFinalization(); }
-    ~TPaintersUnitPause() { cxLookAndFeelPaintersInitialization(); }
+    TPaintersUnitPause() {
+        cxSolidBrushCacheFinalization();
+        cxLookAndFeelPaintersFinalization();
+    }
+    ~TPaintersUnitPause() {
+        cxLookAndFeelPaintersInitialization();
+        cxSolidBrushCacheInitialization();
+    }
 };
 
 // A white 32-bit surface to draw on.
