@@ -3,6 +3,7 @@
 #include "controls/core/cxCoreStartUp.h"
 #include "controls/lookandfeel/cxLookAndFeelPainters.h"
 #include "controls/lookandfeel/cxLookAndFeels.h"
+#include "controls/lookandfeel/dxFading.h"
 #include "controls/lookandfeel/dxOffice11.h"
 
 namespace {
@@ -16,11 +17,13 @@ void cxLookAndFeelStartUp() {
     dxOffice11Initialization();
     cxLookAndFeelPaintersInitialization();
     cxSolidBrushCacheInitialization();
+    dxFadingInitialization();
 }
 
 void cxLookAndFeelShutDown() {
     if (!started) return;
     started = false;
+    dxFadingFinalization();
     cxSolidBrushCacheFinalization();
     cxLookAndFeelPaintersFinalization();
     dxOffice11Finalization();
