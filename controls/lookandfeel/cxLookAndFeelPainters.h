@@ -684,6 +684,8 @@ public:
     static TPointArray FilterGlyphPoints(const TRect& R);
     // The month header's arrows in clWindowText, squares at either end of ABounds.
     void DrawMonthHeaderArrows(TcxCanvas* ACanvas, const TRect& ABounds, TcxArrowDirections AArrows);
+    // R inset on every side, or R itself when nothing would be left.
+    static TRect InsetFocusRect(const TRect& R, Integer AInset);
     // The kind of radio-button pictures this painter's style draws.
     TcxLookAndFeelKind RadioButtonLookAndFeelKind();
     // The filled thumb polygon and its light, shadow and dark outlines.

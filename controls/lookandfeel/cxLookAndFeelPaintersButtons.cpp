@@ -172,9 +172,11 @@ TColor TcxCustomLookAndFeelPainter::ButtonDescriptionTextColor(TcxButtonState /*
     return ADefaultColor;
 }
 
-TRect TcxCustomLookAndFeelPainter::ButtonFocusRect(TcxCanvas* /*ACanvas*/, TRect R) {
+TRect TcxCustomLookAndFeelPainter::ButtonFocusRect(TcxCanvas* /*ACanvas*/, TRect R) { return InsetFocusRect(R, 4); }
+
+TRect TcxCustomLookAndFeelPainter::InsetFocusRect(const TRect& R, Integer AInset) {
     TRect inner = R;
-    InflateRect(&inner, -4, -4);
+    InflateRect(&inner, -AInset, -AInset);
     return IsRectEmpty(&inner) ? R : inner;
 }
 

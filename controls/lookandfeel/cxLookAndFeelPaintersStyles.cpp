@@ -511,11 +511,7 @@ TColor TcxUltraFlatLookAndFeelPainter::ButtonColor(TcxButtonState AState) {
     return clBtnFace;
 }
 
-TRect TcxUltraFlatLookAndFeelPainter::ButtonFocusRect(TcxCanvas* /*ACanvas*/, TRect R) {
-    TRect focus = R;
-    InflateRect(&focus, -3, -3);
-    return IsRectEmpty(&focus) ? R : focus;
-}
+TRect TcxUltraFlatLookAndFeelPainter::ButtonFocusRect(TcxCanvas* /*ACanvas*/, TRect R) { return InsetFocusRect(R, 3); }
 
 TColor TcxUltraFlatLookAndFeelPainter::ButtonSymbolColor(TcxButtonState AState, TColor ADefaultColor) {
     if (AState == cxbsPressed) return clHighlightText;
