@@ -126,26 +126,23 @@ TColor AdjustColorBrightness(TColor AColor, Integer APercent) {
     return TdxColorSpaceConverter::HSVToColor(hsv);
 }
 
-namespace {
-
-TColor LightSelectionColor(Integer a, Integer b, Integer c) {
+TColor GetLightColor(Integer ABtnFaceColorPart, Integer AHighlightColorPart, Integer AWindowColorPart) {
     const COLORREF face = Resolve(clBtnFace);
     const COLORREF highlight = Resolve(clHighlight);
     const COLORREF window = Resolve(clWindow);
     if ((face == 0 || face == 0xFFFFFF) && highlight != 0) return static_cast<TColor>(highlight);
     auto mix = [&](Byte (*part)(COLORREF)) {
-        return ClampToByte(MulDiv(part(face), a, 100) + MulDiv(part(highlight), b, 100) + MulDiv(part(window), c, 100));
+        return ClampToByte(MulDiv(part(face), ABtnFaceColorPart, 100) + MulDiv(part(highlight), AHighlightColorPart, 100) +
+                           MulDiv(part(window), AWindowColorPart, 100));
     };
     const auto red = [](COLORREF x) { return GetRValue(x); };
     const auto green = [](COLORREF x) { return GetGValue(x); };
     const auto blue = [](COLORREF x) { return GetBValue(x); };
-    return GetNearestScreenColor(static_cast<TColor>(RGB(mix(red), mix(green), mix(blue))));
+    return static_cast<TColor>(RGB(mix(red), mix(green), mix(blue)));
 }
 
-}  // namespace
-
-TColor GetLightSelectionColor() { return LightSelectionColor(14, 44, 40); }
-TColor GetLightPressedSelectionColor() { return LightSelectionColor(-2, 30, 72); }
+TColor GetLightSelectionColor() { return GetNearestScreenColor(GetLightColor(14, 44, 40)); }
+TColor GetLightPressedSelectionColor() { return GetNearestScreenColor(GetLightColor(-2, 30, 72)); }
 
 TColor GetNearestScreenColor(TColor AColor) {
     HDC dc = GetDC(nullptr);

@@ -32,6 +32,9 @@ class TdxColorSpaceConverter : public TObject {
 // APercent from -100 (darker, more saturated) to 100 (toward white); values outside are
 // taken as the nearer bound.
 TColor AdjustColorBrightness(TColor AColor, Integer APercent);
+// Percentages of the button-face, highlight and window colours per channel, clamped; the
+// plain highlight colour when the button face is black or white. Not mapped to the screen.
+TColor GetLightColor(Integer ABtnFaceColorPart, Integer AHighlightColorPart, Integer AWindowColorPart);
 // Read the current system colours on every call.
 TColor GetLightSelectionColor();
 TColor GetLightPressedSelectionColor();

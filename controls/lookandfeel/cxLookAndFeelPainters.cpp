@@ -16,6 +16,7 @@ namespace {
 constexpr Integer TouchModeMinSize = 27;
 
 struct TPaintersResources {
+    std::unique_ptr<TcxSystemPaletteChangedNotifier> paletteNotifier;
     std::unique_ptr<TImageList> indicatorImages;
     std::array<std::unique_ptr<TBitmap>, 2> pagePatterns;
     TSize checkBoxGlyphSize{0, 0};
@@ -197,15 +198,28 @@ void cxLookAndFeelDrawSizeGrip(TcxCanvas* ACanvas, const TRect& ARect, TColor AB
 }
 
 void cxLookAndFeelPaintersInitialization() {
+    cxLookAndFeelPaintersManager = new TcxLookAndFeelPaintersManager();
+    TPaintersResources& resources = PaintersResources();
+    resources.paletteNotifier = std::make_unique<TcxSystemPaletteChangedNotifier>(true);
+    resources.paletteNotifier->SetOnSystemPaletteChanged([] {
+        if (TcxRadioButtonImageList* list = RadioButtonImageListIfCreated()) list->Reset();
+    });
     RegisterPainterResources();
     LoadIndicatorImages();
     RepaintPagePatterns();
     MeasureCheckBoxGlyph();
+    cxLookAndFeelPaintersManager->Register(new TcxFlatLookAndFeelPainter());
+    cxLookAndFeelPaintersManager->Register(new TcxStandardLookAndFeelPainter());
+    cxLookAndFeelPaintersManager->Register(new TcxUltraFlatLookAndFeelPainter());
 }
 
 void cxLookAndFeelPaintersFinalization() {
     TPaintersResources& resources = PaintersResources();
+    resources.paletteNotifier.reset();
     for (auto& pattern : resources.pagePatterns) pattern.reset();
     resources.indicatorImages.reset();
     resources.checkBoxGlyphSize = TSize{0, 0};
+    delete cxLookAndFeelPaintersManager;
+    cxLookAndFeelPaintersManager = nullptr;
+    FreeRadioButtonImageList();
 }

@@ -10,9 +10,12 @@
 // check-box glyph size, the page-area patterns of classic scroll bars) and the size grip
 // that can sit in any corner.
 
+#include "controls/core/cxClasses.h"
 #include "controls/core/cxGraphics.h"
 #include "controls/core/dxGDIPlusClasses.h"
 #include "platform/ui/Graphics.h"
+#include "controls/lookandfeel/cxLookAndFeels.h"
+#include "platform/rtl/InterfaceList.h"
 #include "platform/ui/ImgList.h"
 
 #include <array>
@@ -512,7 +515,7 @@ public:
     virtual void DrawCheckButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState, bool AChecked);
     virtual void DrawCheckButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState,
                                  TcxCheckBoxState ACheckState);
-    // Waits for the radio-button glyph list of the painters unit; draws nothing until then.
+    // From the process-wide radio-button glyph list, made on first use.
     virtual void DrawRadioButton(TcxCanvas* ACanvas, Integer X, Integer Y, TcxButtonState AButtonState,
                                  bool AChecked, bool AFocused, TColor ABrushColor, bool AIsDesigning = false);
     virtual TColor RadioButtonBodyColor(TcxButtonState AState);
@@ -679,6 +682,12 @@ public:
     void DrawSummarySortingMarkShape(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting,
                                      TColor ALightColor, TColor AShadowColor);
     static TPointArray FilterGlyphPoints(const TRect& R);
+    // The month header's arrows in clWindowText, squares at either end of ABounds.
+    void DrawMonthHeaderArrows(TcxCanvas* ACanvas, const TRect& ABounds, TcxArrowDirections AArrows);
+    // R inset on every side, or R itself when nothing would be left.
+    static TRect InsetFocusRect(const TRect& R, Integer AInset);
+    // The kind of radio-button pictures this painter's style draws.
+    TcxLookAndFeelKind RadioButtonLookAndFeelKind();
     // The filled thumb polygon and its light, shadow and dark outlines.
     struct TcxThumbPoints {
         TPointArray Polygon, Light, Shadow, Dark;
@@ -708,6 +717,309 @@ TSize cxCheckBoxGlyphSize();
 // the canvas shows under ARect.
 void cxLookAndFeelDrawSizeGrip(TcxCanvas* ACanvas, const TRect& ARect, TColor ABackgroundColor,
                                TcxCustomLookAndFeelPainter* APainter, TdxCorner ACorner);
+
+// ---- The classic painters
+
+// The classic three-dimensional look: two-pixel raised buttons, sunken borders, a dithered
+// scroll-bar track.
+class TcxStandardLookAndFeelPainter : public TcxCustomLookAndFeelPainter {
+    QV_CLASS(TcxStandardLookAndFeelPainter, TcxCustomLookAndFeelPainter)
+    String LookAndFeelName() override;
+    TcxLookAndFeelStyle LookAndFeelStyle() override;
+    TColor DefaultSchedulerViewContentColor() override;
+    Integer BorderSize() override;
+    void DrawBorder(TcxCanvas* ACanvas, TRect R) override;
+    Integer ButtonBorderSize(TcxButtonState AState = cxbsNormal) override;
+    Integer ButtonTextOffset() override;
+    Integer ButtonTextShift() override;
+    void DrawButtonBorder(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawExpandButton(TcxCanvas* ACanvas, const TRect& R, bool AExpanded, TColor AColor = clDefault) override;
+    Integer ExpandButtonSize() override;
+    bool IsButtonHotTrack() override;
+    void DrawHeaderBorder(TcxCanvas* ACanvas, const TRect& R, TcxNeighbors ANeighbors, TcxBorders ABorders) override;
+    void DrawHeaderControlSectionBorder(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders,
+                                        TcxButtonState AState) override;
+    void DrawSortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting) override;
+    void DrawSummarySortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting) override;
+    Integer HeaderBorderSize() override;
+    TPoint SortingMarkSize() override;
+    TPoint SummarySortingMarkSize() override;
+    Integer FooterBorderSize() override;
+    Integer FooterCellBorderSize() override;
+    Integer FooterCellOffset() override;
+    void DrawFooterBorder(TcxCanvas* ACanvas, const TRect& R) override;
+    void DrawFooterCellBorder(TcxCanvas* ACanvas, const TRect& R) override;
+    void DrawFilterDropDownButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState, bool AIsFilterActive) override;
+    void DrawTabBorder(TcxCanvas* ACanvas, TRect R, TcxBorder ABorder, TcxBorders ABorders, bool AVertical) override;
+    void DrawTabsRoot(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders, bool AVertical) override;
+    Integer TabBorderSize(bool AVertical) override;
+    void DrawScrollBarPart(TcxCanvas* ACanvas, bool AHorizontal, TRect R, TcxScrollBarPart APart,
+                           TcxButtonState AState) override;
+    void DrawSchedulerSplitterBorder(TcxCanvas* ACanvas, TRect R, const TcxViewParams& AViewParams,
+                                     bool AIsHorizontal) override;
+    void DrawGroupBoxFrame(TcxCanvas* ACanvas, TRect R, bool AEnabled, TcxGroupBoxCaptionPosition ACaptionPosition,
+                           TcxBorders ABorders = cxBordersAll) override;
+    void DrawCheckBorder(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawTrackBarTrackBounds(TcxCanvas* ACanvas, const TRect& ARect) override;
+    void DrawTrackBarThumbBorderUpDown(TcxCanvas* ACanvas, const TPointArray& ALightPolyLine,
+                                       const TPointArray& AShadowPolyLine, const TPointArray& ADarkPolyLine) override;
+    void DrawTrackBarThumbBorderBoth(TcxCanvas* ACanvas, const TRect& ARect) override;
+    // The flat painter's while one is registered.
+    void DrawGroupExpandButton(TcxCanvas* ACanvas, const TRect& R, bool AExpanded, TcxButtonState AState) override;
+    Integer HeaderControlSectionBorderSize(TcxButtonState AState = cxbsNormal) override;
+    void DrawMonthHeader(TcxCanvas* ACanvas, const TRect& ABounds, const String& AText, TcxNeighbors ANeighbors,
+                         const TcxViewParams& AViewParams, TcxArrowDirections AArrows, Integer ASideWidth,
+                         const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr) override;
+    void DrawBreadcrumbEditButton(TcxCanvas* ACanvas, const TRect& ARect, TdxBreadcrumbEditButtonState AState,
+                                  bool AIsFirst, bool AIsLast) override;
+
+protected:
+    void DrawScrollButtonFrame(TcxCanvas* ACanvas, TRect R, bool APressedLineButton);
+};
+
+// A lighter look with one-pixel edges.
+class TcxFlatLookAndFeelPainter : public TcxCustomLookAndFeelPainter {
+    QV_CLASS(TcxFlatLookAndFeelPainter, TcxCustomLookAndFeelPainter)
+    String LookAndFeelName() override;
+    TcxLookAndFeelStyle LookAndFeelStyle() override;
+    Integer BorderSize() override;
+    void DrawBorder(TcxCanvas* ACanvas, TRect R) override;
+    Integer ButtonBorderSize(TcxButtonState AState = cxbsNormal) override;
+    Integer ButtonTextOffset() override;
+    Integer ButtonTextShift() override;
+    void DrawButtonBorder(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawExpandButton(TcxCanvas* ACanvas, const TRect& R, bool AExpanded, TColor AColor = clDefault) override;
+    Integer ExpandButtonSize() override;
+    bool IsButtonHotTrack() override;
+    void DrawHeaderBorder(TcxCanvas* ACanvas, const TRect& R, TcxNeighbors ANeighbors, TcxBorders ABorders) override;
+    void DrawHeaderControlSectionBorder(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders,
+                                        TcxButtonState AState) override;
+    void DrawSortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting) override;
+    void DrawSummarySortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting) override;
+    Integer HeaderBorderSize() override;
+    TPoint SortingMarkSize() override;
+    TPoint SummarySortingMarkSize() override;
+    Integer FooterBorderSize() override;
+    Integer FooterCellBorderSize() override;
+    Integer FooterCellOffset() override;
+    void DrawFooterBorder(TcxCanvas* ACanvas, const TRect& R) override;
+    void DrawFooterCellBorder(TcxCanvas* ACanvas, const TRect& R) override;
+    void DrawFilterDropDownButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState, bool AIsFilterActive) override;
+    void DrawTabBorder(TcxCanvas* ACanvas, TRect R, TcxBorder ABorder, TcxBorders ABorders, bool AVertical) override;
+    void DrawTabsRoot(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders, bool AVertical) override;
+    Integer TabBorderSize(bool AVertical) override;
+    void DrawScrollBarPart(TcxCanvas* ACanvas, bool AHorizontal, TRect R, TcxScrollBarPart APart,
+                           TcxButtonState AState) override;
+    void DrawSchedulerSplitterBorder(TcxCanvas* ACanvas, TRect R, const TcxViewParams& AViewParams,
+                                     bool AIsHorizontal) override;
+    void DrawGroupBoxFrame(TcxCanvas* ACanvas, TRect R, bool AEnabled, TcxGroupBoxCaptionPosition ACaptionPosition,
+                           TcxBorders ABorders = cxBordersAll) override;
+    void DrawCheckBorder(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawTrackBarTrackBounds(TcxCanvas* ACanvas, const TRect& ARect) override;
+    void DrawTrackBarThumbBorderUpDown(TcxCanvas* ACanvas, const TPointArray& ALightPolyLine,
+                                       const TPointArray& AShadowPolyLine, const TPointArray& ADarkPolyLine) override;
+    void DrawTrackBarThumbBorderBoth(TcxCanvas* ACanvas, const TRect& ARect) override;
+    Integer SeparatorSize() override;
+    void DrawDateNavigatorDateHeader(TcxCanvas* ACanvas, TRect& R) override;
+    TColor GetSplitterOuterColor(bool AHighlighted) override;
+};
+
+// The flat, hot-tracking look: one-pixel frames, light selection colours on hot and pressed
+// buttons, highlight-coloured borders on hot elements.
+class TcxUltraFlatLookAndFeelPainter : public TcxCustomLookAndFeelPainter {
+    QV_CLASS(TcxUltraFlatLookAndFeelPainter, TcxCustomLookAndFeelPainter)
+    String LookAndFeelName() override;
+    TcxLookAndFeelStyle LookAndFeelStyle() override;
+
+    virtual TColor ButtonBorderColor(TcxButtonState AState);
+    virtual void DrawBreadcrumbEditButtonFrame(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders,
+                                               TdxBreadcrumbEditButtonState AState);
+    virtual TColor BorderColor();
+    virtual TColor BorderDarkColor();
+    virtual TColor BorderHighlightColor();
+
+    TColor DefaultSchedulerBorderColor() override;
+    Integer BorderSize() override;
+    void DrawBorder(TcxCanvas* ACanvas, TRect R) override;
+    void DoDrawSeparator(TcxCanvas* ACanvas, TRect R, bool AIsVertical) override;
+    Integer ButtonBorderSize(TcxButtonState AState = cxbsNormal) override;
+    TColor ButtonColor(TcxButtonState AState) override;
+    TRect ButtonFocusRect(TcxCanvas* ACanvas, TRect R) override;
+    TColor ButtonSymbolColor(TcxButtonState AState, TColor ADefaultColor = clDefault) override;
+    Integer ButtonTextOffset() override;
+    Integer ButtonTextShift() override;
+    TcxButtonState ButtonSymbolState(TcxButtonState AState) override;
+    void DrawButtonBorder(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawExpandButton(TcxCanvas* ACanvas, const TRect& R, bool AExpanded, TColor AColor = clDefault) override;
+    void DrawHeaderEx(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds, TcxNeighbors ANeighbors,
+                      TcxBorders ABorders, TcxButtonState AState, TAlignment AAlignmentHorz,
+                      TcxAlignmentVert AAlignmentVert, bool AMultiLine, bool AShowEndEllipsis, const String& AText,
+                      TFont* AFont, TColor ATextColor, TColor ABkColor,
+                      const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr) override;
+    void DrawHeaderBorder(TcxCanvas* ACanvas, const TRect& R, TcxNeighbors ANeighbors, TcxBorders ABorders) override;
+    void DrawHeaderControlSectionBorder(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders,
+                                        TcxButtonState AState) override;
+    void DrawHeaderControlSectionContent(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds,
+                                         TcxButtonState AState, TAlignment AAlignmentHorz,
+                                         TcxAlignmentVert AAlignmentVert, bool AMultiLine, bool AShowEndEllipsis,
+                                         const String& AText, TFont* AFont, TColor ATextColor,
+                                         TColor ABkColor) override;
+    void DrawSortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting) override;
+    void DrawSummarySortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting) override;
+    TcxBorders HeaderBorders(TcxNeighbors ANeighbors) override;
+    Integer HeaderBorderSize() override;
+    TPoint SortingMarkSize() override;
+    TPoint SummarySortingMarkSize() override;
+    Integer GridBordersOverlapSize() override;
+    TcxBorders FooterBorders() override;
+    Integer FooterBorderSize() override;
+    Integer FooterCellBorderSize() override;
+    Integer FooterCellOffset() override;
+    void DrawFooterBorder(TcxCanvas* ACanvas, const TRect& R) override;
+    void DrawFooterBorderEx(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders) override;
+    void DrawFooterCellBorder(TcxCanvas* ACanvas, const TRect& R) override;
+    void DrawFilterDropDownButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState, bool AIsFilterActive) override;
+    TPoint FilterCloseButtonSize() override;
+    void DrawTabBorder(TcxCanvas* ACanvas, TRect R, TcxBorder ABorder, TcxBorders ABorders, bool AVertical) override;
+    void DrawTabsRoot(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders, bool AVertical) override;
+    Integer TabBorderSize(bool AVertical) override;
+    void DrawScrollBarPart(TcxCanvas* ACanvas, bool AHorizontal, TRect R, TcxScrollBarPart APart,
+                           TcxButtonState AState) override;
+    void DrawSchedulerNavigatorButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawSchedulerSplitterBorder(TcxCanvas* ACanvas, TRect R, const TcxViewParams& AViewParams,
+                                     bool AIsHorizontal) override;
+    void DrawGroupBoxFrame(TcxCanvas* ACanvas, TRect R, bool AEnabled, TcxGroupBoxCaptionPosition ACaptionPosition,
+                           TcxBorders ABorders = cxBordersAll) override;
+    void DrawCheckBorder(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    TColor RadioButtonBodyColor(TcxButtonState AState) override;
+    void DrawTrackBarTrackBounds(TcxCanvas* ACanvas, const TRect& ARect) override;
+    void DrawTrackBarThumbBorderUpDown(TcxCanvas* ACanvas, const TPointArray& ALightPolyLine,
+                                       const TPointArray& AShadowPolyLine, const TPointArray& ADarkPolyLine) override;
+    void DrawTrackBarThumbBorderBoth(TcxCanvas* ACanvas, const TRect& ARect) override;
+    void DrawPrintPreviewBackground(TcxCanvas* ACanvas, const TRect& R) override;
+    TColor GetSplitterOuterColor(bool AHighlighted) override;
+    TSize GetSplitterSize(bool AHorizontal) override;
+    void DrawNavigatorButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState, TColor ABackgroundColor) override;
+    void DrawNavigatorBorder(TcxCanvas* ACanvas, TRect R, bool ASelected) override;
+    bool NavigatorBorderOverlap() override;
+    Integer NavigatorBorderSize() override;
+    void DrawDropDownListBoxBackground(TcxCanvas* ACanvas, const TRect& ARect, bool AHasBorders) override;
+    void DrawDropDownListBoxSelection(TcxCanvas* ACanvas, const TRect& ARect, const TRect& AGutterRect) override;
+    void DrawDropDownListBoxSeparator(TcxCanvas* ACanvas, const TRect& ARect, const TRect& AGutterRect) override;
+    void DrawDropDownListBoxGutterBackground(TcxCanvas* ACanvas, const TRect& ARect) override;
+    TColor DropDownListBoxItemTextColor(bool ASelected) override;
+    Integer BreadcrumbEditButtonAreaSeparatorSize() override;
+    TRect BreadcrumbEditButtonContentOffsets(bool AIsFirst, bool AIsLast) override;
+    void DrawBreadcrumbEditBorders(TcxCanvas* ACanvas, const TRect& ARect, TcxBorders ABorders,
+                                   TdxBreadcrumbEditState AState) override;
+    void DrawBreadcrumbEditButtonAreaSeparator(TcxCanvas* ACanvas, const TRect& ARect,
+                                               TdxBreadcrumbEditState AState) override;
+    void DrawBreadcrumbEditButton(TcxCanvas* ACanvas, const TRect& ARect, TdxBreadcrumbEditButtonState AState,
+                                  bool AIsFirst, bool AIsLast) override;
+    void DrawBreadcrumbEditDropDownButton(TcxCanvas* ACanvas, const TRect& ARect, TdxBreadcrumbEditButtonState AState,
+                                          bool AIsInEditor) override;
+    TSize GetBevelMinimalShapeSize(TdxBevelShape AShape) override;
+    void GetBevelShapeColors(TColor& AColor1, TColor& AColor2) override;
+
+protected:
+    void DrawSchedulerNavigationButtonContent(TcxCanvas* ACanvas, const TRect& ARect, TcxButtonState AState,
+                                              bool AIsNextButton, const TRect& AArrowRect) override;
+};
+
+// The button state a breadcrumb button is drawn in: hot, pressed and disabled as they are,
+// everything else normal.
+TcxButtonState BreadcrumbButtonStateOf(TdxBreadcrumbEditButtonState AState);
+
+// ---- The painters registry
+
+class IcxLookAndFeelPainterListener : public virtual IInterface {
+    QV_INTERFACE(IcxLookAndFeelPainterListener, "{4B1C7E52-9A3D-4F0B-8E61-2C5D7A9F3B14}")
+public:
+    virtual void PainterAdded(TcxCustomLookAndFeelPainter* APainter) = 0;
+    virtual void PainterRemoved(TcxCustomLookAndFeelPainter* APainter) = 0;
+};
+
+// Owns every registered painter, kept sorted by name; a name is registered once, whatever its
+// letter case.
+class TcxLookAndFeelPaintersManager : public TObject {
+    QV_CLASS(TcxLookAndFeelPaintersManager, TObject)
+    TcxLookAndFeelPaintersManager();
+    ~TcxLookAndFeelPaintersManager() override;
+
+    void AddListener(IcxLookAndFeelPainterListener* AListener);
+    void RemoveListener(IcxLookAndFeelPainterListener* AListener);
+
+    bool GetPainter(TcxLookAndFeelStyle AStyle, TcxCustomLookAndFeelPainter*& APainter) const;
+    bool GetPainter(const String& AName, TcxCustomLookAndFeelPainter*& APainter) const;
+    TcxCustomLookAndFeelPainter* GetPainter(TcxLookAndFeelStyle AStyle) const;
+    TcxCustomLookAndFeelPainter* GetPainter(const String& AName) const;
+
+    // Takes APainter in every case: a duplicate name frees it and answers false.
+    bool Register(TcxCustomLookAndFeelPainter* APainter);
+    // Removes, tells the listeners and frees the painter of that name.
+    bool Unregister(const String& AName);
+
+    Integer Count() const { return FPainters->Count(); }
+    TcxCustomLookAndFeelPainter* Items(Integer AIndex) const;
+
+private:
+    void NotifyPainterChanged(TcxCustomLookAndFeelPainter* APainter, bool AAdded);
+
+    std::unique_ptr<TInterfaceList> FListeners;
+    std::unique_ptr<TcxObjectList> FPainters;
+};
+
+// Null before start-up and after shut-down.
+extern TcxLookAndFeelPaintersManager* cxLookAndFeelPaintersManager;
+
+// ---- Radio-button glyphs
+
+// Every picture of a radio button the non-native painters draw: one per look-and-feel kind,
+// state, checked, focused and design mode, all sharing the circle's mask, coloured by the role
+// each pixel plays in the system's own radio glyph.
+class TcxRadioButtonImageList : public TObject {
+    QV_CLASS(TcxRadioButtonImageList, TObject)
+    TcxRadioButtonImageList();
+    ~TcxRadioButtonImageList() override;
+
+    // Renders every picture unless they are already there.
+    void Prepare();
+    // Renders them again in the current colours.
+    void Reset();
+    TSize GetSize() const;
+    void Draw(TcxCanvas* ACanvas, Integer X, Integer Y, TColor ABrushColor, TcxLookAndFeelKind ALookAndFeelKind,
+              TcxButtonState AButtonState, bool AChecked, bool AFocused, bool AIsDesigning);
+
+    // The colour role of every glyph pixel: 0 outside, 1 and 2 the outer ring's upper-left and
+    // lower-right halves, 3 and 4 the inner ring's, 5 the body, 6 the check dot.
+    using TPattern = std::vector<std::vector<Integer>>;
+    const TPattern& RadioButtonPattern() const { return FRadioButtonPattern; }
+    const TRect& RadioButtonRect() const { return FRadioButtonRect; }
+    const TRect& RadioButtonCheckRect() const { return FRadioButtonCheckRect; }
+
+private:
+    void MeasureSystemGlyph();
+    void CreateButtonMask();
+    void CreatePattern();
+    void AddPicture(TcxLookAndFeelKind AKind, TcxButtonState AState, bool AChecked, bool AFocused,
+                    bool AIsDesigning);
+
+    std::unique_ptr<TImageList> FList;
+    std::unique_ptr<TBitmap> FButtonMask;
+    TRect FRadioButtonRect{};
+    TRect FRadioButtonCheckRect{};
+    TPattern FRadioButtonPattern;
+};
+
+// The list the painters draw radio buttons from, made and prepared on first use.
+TcxRadioButtonImageList* RadioButtonImageList();
+// Null until a radio button was drawn.
+TcxRadioButtonImageList* RadioButtonImageListIfCreated();
+// Frees the list and its index map at shut-down.
+void FreeRadioButtonImageList();
+// The picture slot of a combination: the index of its image in the list.
+Integer RadioButtonImageIndex(TcxLookAndFeelKind AKind, TcxButtonState AState, bool AChecked, bool AFocused,
+                              bool AIsDesigning);
 
 void cxLookAndFeelPaintersInitialization();
 void cxLookAndFeelPaintersFinalization();

@@ -172,9 +172,11 @@ TColor TcxCustomLookAndFeelPainter::ButtonDescriptionTextColor(TcxButtonState /*
     return ADefaultColor;
 }
 
-TRect TcxCustomLookAndFeelPainter::ButtonFocusRect(TcxCanvas* /*ACanvas*/, TRect R) {
+TRect TcxCustomLookAndFeelPainter::ButtonFocusRect(TcxCanvas* /*ACanvas*/, TRect R) { return InsetFocusRect(R, 4); }
+
+TRect TcxCustomLookAndFeelPainter::InsetFocusRect(const TRect& R, Integer AInset) {
     TRect inner = R;
-    InflateRect(&inner, -4, -4);
+    InflateRect(&inner, -AInset, -AInset);
     return IsRectEmpty(&inner) ? R : inner;
 }
 
@@ -378,17 +380,7 @@ void TcxCustomLookAndFeelPainter::DrawCheckButton(TcxCanvas* ACanvas, TRect R, T
     DrawCheck(ACanvas, R, AState, ACheckState, grey ? clGrayText : clBtnText);
 }
 
-// ---- Radio buttons and label lines
-
-void TcxCustomLookAndFeelPainter::DrawRadioButton(TcxCanvas* /*ACanvas*/, Integer /*X*/, Integer /*Y*/,
-                                                  TcxButtonState /*AButtonState*/, bool /*AChecked*/,
-                                                  bool /*AFocused*/, TColor /*ABrushColor*/, bool /*AIsDesigning*/) {}
-
-TColor TcxCustomLookAndFeelPainter::RadioButtonBodyColor(TcxButtonState AState) {
-    return AState == cxbsPressed || AState == cxbsDisabled ? clBtnFace : clWindow;
-}
-
-TSize TcxCustomLookAndFeelPainter::RadioButtonSize() { return TSize{0, 0}; }
+// ---- Label lines
 
 void TcxCustomLookAndFeelPainter::DrawLabelLine(TcxCanvas* ACanvas, const TRect& R, TColor AOuterColor,
                                                 TColor AInnerColor, bool AIsVertical) {

@@ -18,15 +18,6 @@ namespace {
 
 Integer RoundToEven(double AValue) { return Integer(std::nearbyint(AValue)); }
 
-TcxButtonState BreadcrumbButtonStateOf(TdxBreadcrumbEditButtonState AState) {
-    switch (AState) {
-        case dxbcbsHot: return cxbsHot;
-        case dxbcbsPressed: return cxbsPressed;
-        case dxbcbsDisabled: return cxbsDisabled;
-        default: return cxbsNormal;
-    }
-}
-
 // Where the system writes text that starts at the rectangle: its top-left corner, or its
 // top-right corner for text turned to run downwards.
 TPoint ProgressTextOrigin(const TRect& ATextRect, bool AVertical) {
@@ -729,4 +720,13 @@ void TcxCustomLookAndFeelPainter::DrawColorGalleryItemSelection(TcxCanvas* ACanv
     TRect inner = R;
     InflateRect(&inner, -1, -1);
     ACanvas->FrameRect(inner, TColor(0x94E2FF));
+}
+
+TcxButtonState BreadcrumbButtonStateOf(TdxBreadcrumbEditButtonState AState) {
+    switch (AState) {
+        case dxbcbsHot: return cxbsHot;
+        case dxbcbsPressed: return cxbsPressed;
+        case dxbcbsDisabled: return cxbsDisabled;
+        default: return cxbsNormal;
+    }
 }

@@ -488,6 +488,11 @@ void TcxCustomLookAndFeelPainter::DrawMonthHeader(TcxCanvas* ACanvas, const TRec
     DrawHeader(ACanvas, ABounds, ABounds, ANeighbors, HeaderBorders(ANeighbors), cxbsNormal, taCenter, vaCenter, false,
                false, AText, AViewParams.Font, AViewParams.TextColor, AViewParams.Color, AOnDrawBackground, false,
                false);
+    DrawMonthHeaderArrows(ACanvas, ABounds, AArrows);
+}
+
+void TcxCustomLookAndFeelPainter::DrawMonthHeaderArrows(TcxCanvas* ACanvas, const TRect& ABounds,
+                                                        TcxArrowDirections AArrows) {
     const Integer side = ABounds.Height();
     if (AArrows.Contains(adLeft))
         DrawArrow(ACanvas, TRect{ABounds.Left, ABounds.Top, ABounds.Left + side, ABounds.Bottom}, adLeft,

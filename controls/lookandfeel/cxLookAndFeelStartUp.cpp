@@ -2,6 +2,8 @@
 
 #include "controls/core/cxCoreStartUp.h"
 #include "controls/lookandfeel/cxLookAndFeelPainters.h"
+#include "controls/lookandfeel/cxLookAndFeels.h"
+#include "controls/lookandfeel/dxFading.h"
 #include "controls/lookandfeel/dxOffice11.h"
 #include "controls/lookandfeel/dxSkinsCore.h"
 
@@ -16,11 +18,15 @@ void cxLookAndFeelStartUp() {
     dxOffice11Initialization();
     dxSkinsCoreInitialization();
     cxLookAndFeelPaintersInitialization();
+    cxSolidBrushCacheInitialization();
+    dxFadingInitialization();
 }
 
 void cxLookAndFeelShutDown() {
     if (!started) return;
     started = false;
+    dxFadingFinalization();
+    cxSolidBrushCacheFinalization();
     cxLookAndFeelPaintersFinalization();
     dxSkinsCoreFinalization();
     dxOffice11Finalization();

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -162,6 +164,24 @@ void AddGlyphsAndLines(std::vector<TGalleryEntry>& AEntries) {
                                 p.DrawPin(c, Centred(R, 12, 12), clBlack, pinned);
                                 p.DrawPin(c, OffsetRectBy(Centred(R, 20, 20), 25, 0), clNavy, pinned);
                             }});
+    for (Integer b = 0; b < 5; ++b) {
+        const auto state = ButtonStates[b];
+        if (state == cxbsDefault) continue;
+        AEntries.push_back({std::string("radio ") + ButtonStateNames[b], false, [state](auto& p, auto* c, auto R) {
+                                const TSize size = p.RadioButtonSize();
+                                const TRect first = Centred(R, size.cx, size.cy);
+                                Integer x = first.Left - 36;
+                                for (auto [checked, focused, designing] :
+                                     {std::tuple{false, false, false}, {true, false, false}, {true, true, false},
+                                      {false, false, true}}) {
+                                    p.DrawRadioButton(c, x, first.Top - 8, state, checked, focused, clDefault,
+                                                      designing);
+                                    p.DrawRadioButton(c, x, first.Top + 8, state, checked, focused, clBtnFace,
+                                                      designing);
+                                    x += 20;
+                                }
+                            }});
+    }
     AEntries.push_back({"label lines", false, [](auto& p, auto* c, auto R) {
                             p.DrawLabelLine(c, Centred(R, 60, 2), clDefault, clDefault, false);
                             p.DrawLabelLine(c, OffsetRectBy(Centred(R, 2, 30), 40, 0), clDefault, clDefault, true);
@@ -380,11 +400,99 @@ void AddWindowsAndComposites(std::vector<TGalleryEntry>& AEntries) {
                         [](auto& p, auto* c, auto R) { p.DrawGalleryGroupHeader(c, Centred(R, 80, 16)); }});
 }
 
+// The elements the style painters frame in their own way: borders, expand boxes, header joints,
+// scroll-bar parts, tabs, group boxes, drop-down buttons and splitter borders.
+void AddStyleFrames(std::vector<TGalleryEntry>& AEntries) {
+    AEntries.push_back({"border", false, [](auto& p, auto* c, auto R) { p.DrawBorder(c, Centred(R, 40, 24)); }});
+    AEntries.push_back({"expand button", false, [](auto& p, auto* c, auto R) {
+                            const Integer size = std::max(p.ExpandButtonSize(), 9);
+                            p.DrawExpandButton(c, OffsetRectBy(Centred(R, size, size), -12, 0), false);
+                            p.DrawExpandButton(c, OffsetRectBy(Centred(R, size, size), 12, 0), true, clWindow);
+                        }});
+    const std::pair<const char*, TcxNeighbors> neighbours[] = {
+        {"header joint none", TcxNeighbors{}}, {"header joint left", TcxNeighbors{nLeft}},
+        {"header joint right", TcxNeighbors{nRight}}, {"header joint both", TcxNeighbors{nLeft, nRight}}};
+    for (const auto& [name, sides] : neighbours)
+        AEntries.push_back({name, false, [sides](auto& p, auto* c, auto R) {
+                                const TRect cell = Centred(R, 40, 20);
+                                c->FillRect(cell, clBtnFace);
+                                p.DrawHeaderBorder(c, cell, sides, cxBordersAll);
+                            }});
+    for (Integer b = 0; b < 5; ++b) {
+        const auto state = ButtonStates[b];
+        AEntries.push_back({std::string("scroll parts ") + ButtonStateNames[b], false, [state](auto& p, auto* c, auto R) {
+                                const Integer x = R.Left + 4, y = R.Top + 2;
+                                p.DrawScrollBarPart(c, false, Bounds(x, y, 16, 16), sbpLineUp, state);
+                                p.DrawScrollBarPart(c, false, Bounds(x + 18, y, 16, 24), sbpThumbnail, state);
+                                p.DrawScrollBarPart(c, false, Bounds(x + 36, y, 16, 24), sbpPageUp, state);
+                                p.DrawScrollBarPart(c, true, Bounds(x + 54, y, 16, 16), sbpLineDown, state);
+                                p.DrawScrollBarPart(c, true, Bounds(x + 54, y + 18, 36, 10), sbpPageDown, state);
+                            }});
+    }
+    for (bool vertical : {false, true})
+        AEntries.push_back({vertical ? "tab borders vertical" : "tab borders", false, [vertical](auto& p, auto* c,
+                                                                                                 auto R) {
+                                const TRect tab = Centred(R, 40, 24);
+                                c->FillRect(tab, clBtnFace);
+                                const TcxBorders all = cxBordersAll;
+                                p.DrawTabBorder(c, TRect{tab.Left, tab.Top, tab.Left + 1, tab.Bottom}, bLeft, all, vertical);
+                                p.DrawTabBorder(c, TRect{tab.Left, tab.Top, tab.Right, tab.Top + 1}, bTop, all, vertical);
+                                p.DrawTabBorder(c, TRect{tab.Right - 1, tab.Top, tab.Right, tab.Bottom}, bRight, all,
+                                                vertical);
+                                p.DrawTabBorder(c, TRect{tab.Left, tab.Bottom - 1, tab.Right, tab.Bottom}, bBottom, all,
+                                                vertical);
+                            }});
+    AEntries.push_back({"tabs root", false, [](auto& p, auto* c, auto R) {
+                            p.DrawTabsRoot(c, Centred(R, 60, 20), TcxBorders{bLeft, bTop, bRight}, false);
+                        }});
+    AEntries.push_back({"group box frame", false, [](auto& p, auto* c, auto R) {
+                            p.DrawGroupBoxFrame(c, Centred(R, 40, 26), true, cxgpTop);
+                            p.DrawGroupBoxFrame(c, OffsetRectBy(Centred(R, 20, 26), 35, 0), true, cxgpTop,
+                                                TcxBorders{bLeft, bBottom});
+                        }});
+    for (Integer b = 1; b < 5; ++b) {
+        const auto state = ButtonStates[b];
+        AEntries.push_back({std::string("filter button ") + ButtonStateNames[b], false,
+                            [state](auto& p, auto* c, auto R) {
+                                p.DrawFilterDropDownButton(c, OffsetRectBy(Centred(R, 16, 18), -12, 0), state, false);
+                                p.DrawFilterDropDownButton(c, OffsetRectBy(Centred(R, 16, 18), 12, 0), state, true);
+                            }});
+    }
+    for (bool horizontal : {true, false})
+        AEntries.push_back({horizontal ? "scheduler splitter horz" : "scheduler splitter vert", false,
+                            [horizontal](auto& p, auto* c, auto R) {
+                                TcxViewParams params;
+                                params.Color = clWindow;
+                                p.DrawSchedulerSplitterBorder(c, horizontal ? Centred(R, 70, 8) : Centred(R, 8, 36),
+                                                              params, horizontal);
+                            }});
+    AEntries.push_back({"footer borders", false, [](auto& p, auto* c, auto R) {
+                            const TRect footer = Centred(R, 80, 24);
+                            c->FillRect(footer, clBtnFace);
+                            p.DrawFooterBorder(c, footer);
+                            p.DrawFooterCellBorder(c, InflateRectSides(footer, -4, -4, -40, -4));
+                        }});
+    AEntries.push_back({"date header", false, [](auto& p, auto* c, auto R) {
+                            TRect header = Centred(R, 70, 16);
+                            p.DrawDateNavigatorDateHeader(c, header);
+                        }});
+    AEntries.push_back({"track bounds", false, [](auto& p, auto* c, auto R) {
+                            p.DrawTrackBarTrackBounds(c, Centred(R, 70, 6));
+                            p.DrawTrackBarThumbBorderBoth(c, OffsetRectBy(Centred(R, 10, 16), 0, 0));
+                        }});
+    for (TdxBreadcrumbEditButtonState state : {dxbcbsNormal, dxbcbsHot, dxbcbsPressed})
+        AEntries.push_back({"breadcrumb button " + std::to_string(Integer(state)), false, [state](auto& p, auto* c,
+                                                                                                   auto R) {
+                                p.DrawBreadcrumbEditButton(c, Centred(R, 30, 20), state, true, false);
+                            }});
+}
+
 std::vector<TGalleryEntry> GalleryEntries() {
     std::vector<TGalleryEntry> entries;
     AddArrowsAndButtons(entries);
     AddGlyphsAndLines(entries);
     AddWindowsAndComposites(entries);
+    AddStyleFrames(entries);
     return entries;
 }
 
@@ -428,4 +536,25 @@ TEST(LookAndFeelPainterGallery, BasePainterSheet) {
     DrawGallerySheet(painter, entries, sheet, cells);
     EXPECT_TRUE(SheetMatchesReference(sheet.Handle(), cells, "gallery-base",
                                       "controls/lookandfeel/references/gallery-base.png"));
+}
+
+TEST(LookAndFeelPainterGallery, StylePainterSheets) {
+    struct TStyleSheet {
+        const char* name;
+        std::function<std::unique_ptr<TcxCustomLookAndFeelPainter>()> make;
+    };
+    const TStyleSheet sheets[] = {
+        {"gallery-standard", [] { return std::make_unique<TcxStandardLookAndFeelPainter>(); }},
+        {"gallery-flat", [] { return std::make_unique<TcxFlatLookAndFeelPainter>(); }},
+        {"gallery-ultraflat", [] { return std::make_unique<TcxUltraFlatLookAndFeelPainter>(); }},
+    };
+    const std::vector<TGalleryEntry> entries = GalleryEntries();
+    for (const TStyleSheet& style : sheets) {
+        std::unique_ptr<TcxCustomLookAndFeelPainter> painter = style.make();
+        TcxBitmap32 sheet;
+        std::vector<TReferenceSheetCell> cells;
+        DrawGallerySheet(*painter, entries, sheet, cells);
+        EXPECT_TRUE(SheetMatchesReference(sheet.Handle(), cells, style.name,
+                                          std::string("controls/lookandfeel/references/") + style.name + ".png"));
+    }
 }

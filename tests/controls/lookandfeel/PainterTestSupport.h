@@ -8,7 +8,11 @@
 #include "controls/lookandfeel/cxLookAndFeelPainters.h"
 #include "controls/lookandfeel/cxLookAndFeels.h"
 
+#include "platform/win/SysColors.h"
+
 #include <string>
+#include <utility>
+#include <vector>
 
 class TTestLookAndFeelPainter : public TcxCustomLookAndFeelPainter {
 public:
@@ -92,4 +96,22 @@ public:
 private:
     T& FValue;
     T FSaved;
+};
+
+// System colours changed for one test and put back afterwards.
+class TSysColorsScope {
+public:
+    TSysColorsScope(std::initializer_list<std::pair<int, COLORREF>> AColors) {
+        for (auto [index, colour] : AColors) {
+            FIndexes.push_back(index);
+            FSaved.push_back(GetSysColor(index));
+            FColors.push_back(colour);
+        }
+        SetSysColors(int(FIndexes.size()), FIndexes.data(), FColors.data());
+    }
+    ~TSysColorsScope() { SetSysColors(int(FIndexes.size()), FIndexes.data(), FSaved.data()); }
+
+private:
+    std::vector<int> FIndexes;
+    std::vector<COLORREF> FSaved, FColors;
 };

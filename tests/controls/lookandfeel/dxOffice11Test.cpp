@@ -3,11 +3,14 @@
 #include "controls/core/cxGraphics.h"
 #include "controls/core/dxThemeManager.h"
 #include "controls/core/dxUxTheme.h"
+#include "controls/lookandfeel/cxLookAndFeelPainters.h"
 #include "controls/lookandfeel/cxLookAndFeels.h"
 
 #include "platform/win/Modules.h"
 #include "platform/win/SysColors.h"
 #include "platform/win/SystemInfo.h"
+
+#include "PainterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,30 +26,25 @@ constexpr TColor Hex(Cardinal ARgb) {
     return TColor(((ARgb >> 16) & 0xFF) | (ARgb & 0xFF00) | ((ARgb & 0xFF) << 16));
 }
 
+// The painters unit and the brush cache keep palette notifiers, and with them a reference on the
+// colours, while they run; tests that watch the listener and the references come and go pause them.
+struct TPaintersUnitPause {
+    TPaintersUnitPause() {
+        cxSolidBrushCacheFinalization();
+        cxLookAndFeelPaintersFinalization();
+    }
+    ~TPaintersUnitPause() {
+        cxLookAndFeelPaintersInitialization();
+        cxSolidBrushCacheInitialization();
+    }
+};
+
 // A white 32-bit surface to draw on.
 struct Surface {
     TcxBitmap32 bitmap;
     Surface(Integer w, Integer h) : bitmap(w, h) { bitmap.cxCanvas()->FillRect(bitmap.ClientRect(), clWhite); }
     HDC DC() { return bitmap.Canvas()->Handle(); }
     TColor At(Integer x, Integer y) { return bitmap.Canvas()->Pixels(x, y); }
-};
-
-// System colours changed for one test and put back afterwards.
-class TSysColorsScope {
-public:
-    TSysColorsScope(std::initializer_list<std::pair<int, COLORREF>> AColors) {
-        for (auto [index, colour] : AColors) {
-            FIndexes.push_back(index);
-            FSaved.push_back(GetSysColor(index));
-            FColors.push_back(colour);
-        }
-        SetSysColors(int(FIndexes.size()), FIndexes.data(), FColors.data());
-    }
-    ~TSysColorsScope() { SetSysColors(int(FIndexes.size()), FIndexes.data(), FSaved.data()); }
-
-private:
-    std::vector<int> FIndexes;
-    std::vector<COLORREF> FSaved, FColors;
 };
 
 // The gradient routine hidden, so the bands are drawn here.
@@ -135,6 +133,7 @@ TEST(Office11Schemes, ABlackButtonFaceTakesTheHighlightColours) {
 }
 
 TEST(Office11Schemes, AColourChangeRecomputesAndTellsPrimaryNotifiersFirst) {
+    TPaintersUnitPause paused;
     std::vector<std::string> told;
     {
         TcxSystemPaletteChangedNotifier ordinary1(false), primary(true), ordinary2(false);
@@ -163,6 +162,7 @@ TEST(Office11Schemes, AColourChangeRecomputesAndTellsPrimaryNotifiersFirst) {
 }
 
 TEST(Office11Schemes, ReferencesMakeTheBrushesAndTheExpandButtonBitmaps) {
+    TPaintersUnitPause paused;
     AddOffice11ColorsRef();
     AddOffice11ColorsRef();
     ASSERT_NE(Office11ExpandButtonPlusBitmap(), nullptr);
