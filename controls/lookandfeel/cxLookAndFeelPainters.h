@@ -25,7 +25,6 @@
 
 class TdxSkinDetails;
 
-enum TcxButtonState { cxbsDefault, cxbsNormal, cxbsHot, cxbsPressed, cxbsDisabled };
 enum TcxArrowDirection { adUp, adDown, adLeft, adRight };
 using TcxArrowDirections = TSet<TcxArrowDirection>;
 enum TcxNeighbor { nLeft, nTop, nRight, nBottom };

@@ -13,6 +13,8 @@
 
 enum TdxSkinImageSet { imsDefault, imsOriginal, imsAlternate };
 enum TcxLookAndFeelKind { lfFlat, lfStandard, lfUltraFlat, lfOffice11 };
+// Shared by the painters and the skin elements, whose text colours follow it.
+enum TcxButtonState { cxbsDefault, cxbsNormal, cxbsHot, cxbsPressed, cxbsDisabled };
 
 // Read by the painters to enlarge elements for touch.
 extern bool RootTouchMode;

@@ -625,6 +625,19 @@ void TdxSkinElement::Assign(TPersistent* ASource) {
     EndUpdate();
 }
 
+TColor TdxSkinElement::GetTextColor(TcxButtonState AState, const String& APropertyPrefix) {
+    static const Char* const stateNames[] = {nullptr, u"TextColor", u"TextColorHot", u"TextColorPressed",
+                                             u"TextColorDisabled"};
+    const auto index = static_cast<std::size_t>(AState);
+    if (index < std::size(stateNames) && stateNames[index]) {
+        TdxSkinProperty* property = nullptr;
+        if (GetPropertyByName(APropertyPrefix + stateNames[index], property))
+            if (auto* color = dynamic_cast<TdxSkinColor*>(property); color && color->Value() != clDefault)
+                return color->Value();
+    }
+    return AState == cxbsNormal ? FTextColor : GetTextColor(cxbsNormal, APropertyPrefix);
+}
+
 bool TdxSkinElement::Compare(TdxSkinElement* AElement) {
     return AElement && AnsiSameText(Name(), AElement->Name()) && FColor == AElement->FColor && FAlpha == AElement->FAlpha &&
            FTextColor == AElement->FTextColor && FMinSize->IsEqual(AElement->FMinSize.get()) &&

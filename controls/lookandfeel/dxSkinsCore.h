@@ -527,6 +527,9 @@ class TdxSkinElement : public TdxSkinPersistent {
     TdxSkinAlternateImageAttributes* AddAlternateImageAttributes(TdxSkinElementState AState, Integer AImageIndex = 0);
     void Assign(TPersistent* ASource) override;
     virtual bool Compare(TdxSkinElement* AElement);
+    // The "TextColor..." colour property of the state under the prefix, else the element's own
+    // text colour; states without a property of their own answer as the normal state.
+    virtual TColor GetTextColor(TcxButtonState AState, const String& APropertyPrefix = String());
     // The element's name + "_Image.png" or "_Glyph.png".
     virtual void GetImageFileName(TdxSkinImage* AImage, String& AName);
     virtual void Draw(HDC DC, const TRect& ARect, TdxSkinElementState AState = esNormal, Integer AImageIndex = 0);

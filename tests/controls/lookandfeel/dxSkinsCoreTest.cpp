@@ -180,6 +180,30 @@ TEST(SkinModel, DisplayNameImageCountAndNames) {
     EXPECT_EQ(element->AddAlternateImageAttributes(esCheckPressed, 2)->Name(), u"AlternateImage3CheckPressed");
 }
 
+TEST(SkinModel, TextColoursFollowTheStatesPropertiesThenTheNormalState) {
+    TdxSkin skin(u"S");
+    TdxSkinElement* element = skin.AddGroup(u"G")->AddElement(u"Button");
+    element->SetTextColor(clNavy);
+    element->AddPropertyColor(u"TextColorPressed", clRed);
+    element->AddPropertyColor(u"TextColorDisabled", clDefault);
+    element->AddPropertyColor(u"TabTextColorHot", clLime);
+    element->AddPropertyColor(u"TabTextColor", clYellow);
+    struct TCase {
+        TcxButtonState state;
+        const Char* prefix;
+        TColor expected;
+    } cases[] = {
+        {cxbsNormal, u"", clNavy},       {cxbsHot, u"", clNavy},       {cxbsPressed, u"", clRed},
+        {cxbsDisabled, u"", clNavy},     {cxbsDefault, u"", clNavy},   {cxbsHot, u"Tab", clLime},
+        {cxbsPressed, u"Tab", clYellow}, {cxbsNormal, u"Tab", clYellow},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(element->GetTextColor(c.state, c.prefix), c.expected) << int(c.state) << " " << int(c.prefix[0]);
+    // A property of that name but of another kind is not a colour.
+    element->AddPropertyInteger(u"OtherTextColorHot", 5);
+    EXPECT_EQ(element->GetTextColor(cxbsHot, u"Other"), clNavy);
+}
+
 TEST(SkinModel, OwnersOfTheWrongClassAreAnInvalidCast) {
     TdxSkinElement loose(nullptr, u"Loose");
     EXPECT_THROW(loose.Group(), EInvalidCast);
