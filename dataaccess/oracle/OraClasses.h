@@ -34,6 +34,8 @@ enum TConnectMode : Byte { cmNormal, cmSysOper, cmSysDBA, cmSysASM };
 // TIMESTAMP WITH LOCAL TIME ZONE values get their own descriptor kind only when an application
 // turns this on.
 extern bool UseTimeStampLTZ;
+// An unconstrained NUMBER (no scale) may become an integer or BCD field only when this is on.
+extern bool NumberNoScaleAsScaleZero;
 
 // --- Conversions --------------------------------------------------------------------------------
 
@@ -829,6 +831,7 @@ class TOCIConnection : public TCRConnection {
     bool EnableNumbers() const { return FEnableNumbers; }
     bool EnableSQLTimeStamp() const { return FEnableSQLTimeStamp; }
     bool EnableWideOraClob() const { return FEnableWideOraClob; }
+    bool IntervalAsString() const { return FIntervalAsString; }
     Integer SmallintPrecision() const { return FSmallintPrecision; }
     Integer IntegerPrecision() const { return FIntegerPrecision; }
     Integer LargeIntPrecision() const { return FLargeIntPrecision; }
@@ -1140,6 +1143,35 @@ class TOCICommand : public TCRCommand {
     void InternalCancel();
     Integer ColumnCount();
 
+    // --- Describe of a query's columns (OraClassesDescribe.cpp) -----------------------------------
+    // Describes column FieldNo (1-based) into Field by the call style; false when the query has
+    // no such column. FlatBuffers keeps text and bytes inline at any size; without LongStrings
+    // text of 256 characters or more is read as a memo.
+    bool GetFieldDesc(Integer FieldNo, TFieldDesc* Field, bool FlatBuffers, bool LongStrings);
+    bool DescribeField8(Integer FieldNo, TFieldDesc* Field, bool FlatBuffers, bool LongStrings);
+    bool DescribeField7(Integer FieldNo, TFieldDesc* Field, bool FlatBuffers, bool LongStrings);
+    // Lays Field out as text wide enough for the session's format of FormatIndex (nlsDateFormat,
+    // nlsTimeStampFormat, nlsTimeStampTZFormat).
+    void DateFieldTextSize(Integer FormatIndex, TFieldDesc* Field, bool Unicode);
+    // The command's limit, or the connection's where the command's is -1.
+    Integer GetSmallintPrecision() const;
+    Integer GetIntegerPrecision() const;
+    // 0 stands for 18 while the connection enables 64-bit integers.
+    Integer GetLargeintPrecision() const;
+    Integer GetFloatPrecision() const;
+    Integer GetBCDPrecision() const;
+    Integer GetBCDScale() const;
+    Integer GetFmtBCDPrecision() const;
+    Integer GetFmtBCDScale() const;
+
+private:
+    void DescribeText8(void* Param, Word OraType, Integer DataSize, TFieldDesc* Field, bool FlatBuffers,
+                       bool LongStrings);
+    void DescribeNumber8(Integer Precision, Integer Scale, TFieldDesc* Field);
+    void DescribeDateTime8(void* Param, Word OraType, TFieldDesc* Field);
+    Cardinal ParamNumber(void* Param, ub4 Attribute);
+
+public:
     TOraParamDesc* GetParam(Integer Index) const { return static_cast<TOraParamDesc*>(FParams.Items(Index)); }
     TOraParamDesc* FindParam(const String& Name) const {
         return static_cast<TOraParamDesc*>(FParams.FindParam(Name));
