@@ -239,6 +239,7 @@ String NumericCharactersParam(Char DecimalSeparator, Char ThousandSeparator);
 #include "platform/rtl/Threads.h"
 
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -1244,4 +1245,96 @@ private:
     TOCIConnection* FConnection = nullptr;
     TOraStatementText FSentText;
     Byte FNullBuffer[4] = {};
+};
+
+// --- Record set (OraClassesRecordSet.cpp, OraClassesFieldValues.cpp) ---------------------------
+
+constexpr Integer prAutoClose = 1003;
+constexpr Integer prDeferredLobRead = 1007;
+constexpr Integer prHasObjectFields = 1032;
+
+// The rows of a query in the record cache. Plain columns are fetched in blocks of FetchRows
+// straight into the records of a store block; heap text, long text read as text and numbers
+// converted to 64-bit integers or BCD pass through a side buffer (the fetch block) and are
+// converted after each fetch. Records keep a DATE as its 7 bytes and one 16-bit null
+// indicator per field after the data.
+class TOCIRecordSet : public TCRRecordSet {
+    QV_CLASS(TOCIRecordSet, TCRRecordSet)
+
+    TOCIRecordSet();
+    ~TOCIRecordSet() override;
+
+    void CreateCommand() override;
+    void AttachCommand(TCRCommand* Command) override;
+    void SetConnection(TCRConnection* Value) override;
+    void ExecCommand() override;
+    void ExecuteAndFetch(bool DisableInitFields) override;
+    bool FetchRows(bool Backwards) override;
+    bool RowsReturn() override;
+    bool SetProp(Integer Prop, const Variant& Value) override;
+    bool GetProp(Integer Prop, Variant& Value) override;
+    TClass GetFieldDescType() override { return TOCIFieldDesc::StaticClass(); }
+    // The client writes the 16-bit indicators in place: they start at an even offset.
+    void InitFields() override;
+
+    // Field values.
+    void GetFieldData(TFieldDesc* Field, void* FieldBuf, void* Dest) override;
+    bool GetNull(Word FieldNo, void* RecBuf) override;
+    void SetNull(Word FieldNo, void* RecBuf, bool Value) override;
+    void GetFieldAsVariant(Word FieldNo, void* RecBuf, Variant& Value) override;
+    void GetDateFromBuf(const void* Buf, TFieldDesc* Field, void* Date, TDateFormat Format) override;
+    void PutDateToBuf(void* Buf, TFieldDesc* Field, const void* Date, TDateFormat Format) override;
+    bool IsBlobFieldType(Word DataType) const override;
+    bool IsComplexFieldType(Word DataType) const override;
+
+    TOCICommand* OraCommand() { return static_cast<TOCICommand*>(GetCommand()); }
+    bool NoData() const { return FNoData; }
+    bool AutoClose() const { return FAutoClose; }
+    // Bytes of one row of the fetch block; 0 while there is none.
+    Integer FetchBlockItemSize() const { return FFetchBlock.empty() ? 0 : FFetchBlockItemSize; }
+    bool HasConvertedFields() const { return FHasConvertedFields; }
+
+protected:
+    void InternalPrepare() override;
+    void InternalUnPrepare() override;
+    void InternalOpen(bool DisableInitFields = false) override;
+    void InternalClose() override;
+    void InternalInitFields() override;
+    Integer GetIndicatorSize() override { return FieldCount() * 2; }
+
+private:
+    // Whether a column is fetched into the fetch block and converted afterwards.
+    bool GoesThroughFetchBlock(TFieldDesc* Field) const;
+    Integer FetchBlockBytes(TFieldDesc* Field) const;
+    void LayOutFetchBlock();
+    void FreeFetchBlock();
+    bool FetchBlockRows();
+    // A new block of Rows items taken off the free list, in order.
+    std::vector<PItemHeader> TakeBlockItems(Integer Rows);
+    void DefineBlock(Byte* FirstRecord);
+    void ConvertRow(Byte* Record, Byte* FetchRow);
+    void LinkFetchedItems(const std::vector<PItemHeader>& Items, Integer Fetched);
+    sb2* Indicator(void* RecBuf, Integer FieldIndex) const;
+    // Record bytes at any address.
+    template <typename T>
+    static T LoadAt(const void* At) {
+        T value;
+        std::memcpy(&value, At, sizeof value);
+        return value;
+    }
+    template <typename T>
+    static void StoreAt(void* At, T Value) {
+        std::memcpy(At, &Value, sizeof Value);
+    }
+
+    bool FAutoClose = false;
+    bool FDeferredLobRead = false;
+    bool FNoData = false;
+    bool FHasConvertedFields = false;
+    bool FHasObjectFields = false;
+    std::vector<Byte> FFetchBlock;
+    Integer FFetchBlockItemSize = 0;
+    std::vector<Integer> FFetchBlockOffsets;
+    TOCICommand* FOraCommand = nullptr;
+    TOCIConnection* FOraConnection = nullptr;
 };
