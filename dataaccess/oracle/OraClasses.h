@@ -1338,3 +1338,45 @@ private:
     TOCICommand* FOraCommand = nullptr;
     TOCIConnection* FOraConnection = nullptr;
 };
+
+// --- Metadata (OraClassesMetaData.cpp) -----------------------------------------------------------
+
+// Catalogue answers from the SYS.ALL_ dictionary views: one query per kind built from the
+// restrictions, run on an Oracle record set that describes whole catalogue numbers as
+// integers, and handed back as that record set.
+class TOCIMetaData : public TCRMetaData {
+    QV_CLASS(TOCIMetaData, TCRMetaData)
+
+    TOCIMetaData() = default;
+
+    TCRRecordSet* CreateRecordSet() override;
+    TData* GetMetaDataByKind(const String& MetaDataKind, TStrings* Restrictions) override;
+    void FillMetaDataKindNames(TStrings* List) override;
+    void FillRestrictionNames(TStrings* List, const String& MetaDataKind) override;
+    TData* GetTables(TStrings* Restrictions) override;
+    TData* GetColumns(TStrings* Restrictions) override;
+    TData* GetProcedures(TStrings* Restrictions) override;
+    TData* GetProcedureParameters(TStrings* Restrictions) override;
+    TData* GetIndexes(TStrings* Restrictions) override;
+    TData* GetIndexColumns(TStrings* Restrictions) override;
+    TData* GetConstraints(TStrings* Restrictions) override;
+    TData* GetDataTypes(TStrings* Restrictions) override;
+    TData* GetUsers(TStrings* Restrictions) override;
+    TData* GetUserDefinedTypes(TStrings* Restrictions) override;
+    TData* GetPackages(TStrings* Restrictions) override;
+    virtual TData* GetSequences(TStrings* Restrictions);
+
+    // The text of the last catalogue query.
+    const String& LastQuery() const { return FLastQuery; }
+
+private:
+    // The names matched by a list restriction, quoted and separated by ", " ('' for none).
+    static String MatchedNamesList(const String& Value, const std::vector<String>& Names);
+    // OWNER (or the column given) from the schema, or the current schema with SCOPE LOCAL.
+    void AppendOwnerCondition(String& Where, const String& Column, TStrings* Restrictions,
+                              const String& SchemaRestriction);
+    TData* RunCatalogueQuery(const String& SQL);
+    TOCIConnection* CatalogueConnection();
+
+    String FLastQuery;
+};
