@@ -28,6 +28,31 @@ bool IsWideKind(Word DataType) {
     return DataType == dcWideString || DataType == dcWideStringRef || DataType == dcWideMemo;
 }
 
+void SetSlotLayout(TFieldDesc* Field, Word DataType, Cardinal Size) {
+    Field->SetDataType(DataType);
+    Field->SetSize(Size);
+}
+
+void SetRowIdLayout(TFieldDesc* Field, bool Unicode) {
+    SetTextLayout(Field, Unicode, 18);
+    Field->SetSubDataType(dcOraRowId);
+}
+
+// Text of Length characters: a memo when long strings are off and it is 256 or more, inline
+// when short or flat buffers are on, else in the string heap.
+void ChooseTextStorage(TFieldDesc* Field, bool Unicode, Integer Length, bool FlatBuffers, bool LongStrings) {
+    if (Length >= 256 && !LongStrings) {
+        SetSlotLayout(Field, Unicode ? dcWideMemo : dcMemo, DescribePointerSlot);
+        Field->SetSubDataType(Unicode ? dcWideString : dcAnsiString);
+    } else if (Length < 32 || FlatBuffers) {
+        SetSlotLayout(Field, Unicode ? dcWideString : dcAnsiString,
+                      Unicode ? Cardinal(Length) * 2 + 2 : Cardinal(Length) + 1);
+    } else {
+        SetSlotLayout(Field, Unicode ? dcWideStringRef : dcAnsiStringRef, DescribePointerSlot);
+    }
+    Field->SetLength(Word(Length));
+}
+
 }  // namespace
 
 // --- Limits -----------------------------------------------------------------------------------
@@ -121,21 +146,13 @@ bool TOCICommand::DescribeField8(Integer FieldNo, TFieldDesc* Field, bool FlatBu
         case 2:
             DescribeNumber8(SmallInt(ParamNumber(param, 5) & 0xFFFF), ShortInt(ParamNumber(param, 6) & 0xFF), Field);
             break;
-        case 8:
-            Field->SetDataType(unicode ? dcWideMemo : dcMemo);
-            Field->SetSize(DescribePointerSlot);
-            break;
-        case 11:
-            SetTextLayout(Field, unicode, 18);
-            Field->SetSubDataType(dcOraRowId);
-            break;
+        case 8: SetSlotLayout(Field, unicode ? dcWideMemo : dcMemo, DescribePointerSlot); break;
+        case 11: SetRowIdLayout(Field, unicode); break;
         case 12:
-            if (FFieldsAsString) {
+            if (FFieldsAsString)
                 DateFieldTextSize(nlsDateFormat, Field, unicode);
-            } else {
-                Field->SetDataType(dcDateTime);
-                Field->SetSize(7);
-            }
+            else
+                SetSlotLayout(Field, dcDateTime, 7);
             break;
         case 23:
             if (FFieldsAsString || FRawAsString) {
@@ -213,18 +230,7 @@ void TOCICommand::DescribeText8(void* Param, Word OraType, Integer DataSize, TFi
     Integer length = DataSize;
     if (OCIVersion >= 9000 && unicode) length = Integer(ParamNumber(Param, 286) & 0xFFFF);
     if (FConnection->ConvertEOL()) length = length * 3 / 2;
-    if (length >= 256 && !LongStrings) {
-        Field->SetDataType(unicode ? dcWideMemo : dcMemo);
-        Field->SetSubDataType(unicode ? dcWideString : dcAnsiString);
-        Field->SetSize(DescribePointerSlot);
-    } else if (length < 32 || FlatBuffers) {
-        Field->SetDataType(unicode ? dcWideString : dcAnsiString);
-        Field->SetSize(unicode ? Cardinal(length) * 2 + 2 : Cardinal(length) + 1);
-    } else {
-        Field->SetDataType(unicode ? dcWideStringRef : dcAnsiStringRef);
-        Field->SetSize(DescribePointerSlot);
-    }
-    Field->SetLength(Word(length));
+    ChooseTextStorage(Field, unicode, length, FlatBuffers, LongStrings);
     Field->SetFixed(OraType == 96);
     if (ParamNumber(Param, OCI_ATTR_CHARSET_FORM) == 2)
         Field->SetSubDataType(IsWideKind(Field->DataType()) ? dcOraNWideChar : dcOraNChar);
@@ -354,18 +360,7 @@ bool TOCICommand::DescribeField7(Integer FieldNo, TFieldDesc* Field, bool FlatBu
     switch (dbType) {
         case 1:
         case 96:
-            if (!LongStrings && size >= 256) {
-                Field->SetDataType(dcMemo);
-                Field->SetSubDataType(dcAnsiString);
-                Field->SetSize(DescribePointerSlot);
-            } else if (size < 32 || FlatBuffers) {
-                Field->SetDataType(dcAnsiString);
-                Field->SetSize(Cardinal(size) + 1);
-            } else {
-                Field->SetDataType(dcAnsiStringRef);
-                Field->SetSize(DescribePointerSlot);
-            }
-            Field->SetLength(Word(size));
+            ChooseTextStorage(Field, false, size, FlatBuffers, LongStrings);
             Field->SetFixed(dbType == 96);
             break;
         case 2:
@@ -383,21 +378,13 @@ bool TOCICommand::DescribeField7(Integer FieldNo, TFieldDesc* Field, bool FlatBu
             }
             Field->SetScale(Word(std::abs(scale)));
             break;
-        case 8:
-            Field->SetDataType(dcMemo);
-            Field->SetSize(DescribePointerSlot);
-            break;
-        case 11:
-            SetTextLayout(Field, false, 18);
-            Field->SetSubDataType(dcOraRowId);
-            break;
+        case 8: SetSlotLayout(Field, dcMemo, DescribePointerSlot); break;
+        case 11: SetRowIdLayout(Field, false); break;
         case 12:
-            if (FFieldsAsString) {
+            if (FFieldsAsString)
                 DateFieldTextSize(nlsDateFormat, Field, false);
-            } else {
-                Field->SetDataType(dcDateTime);
-                Field->SetSize(7);
-            }
+            else
+                SetSlotLayout(Field, dcDateTime, 7);
             break;
         case 23:
             if (FFieldsAsString || FRawAsString) {

@@ -236,3 +236,21 @@ TEST_F(OraMetaDataTest, UsersTypesPackagesSequencesAndKinds) {
     EXPECT_EQ(names.Strings(2), u"PROCEDURE_PACKAGE");
     EXPECT_THROW(Get(u"roles"), Exception);
 }
+
+TEST_F(OraMetaDataTest, OlderServersReadNoDescendingFlagAndNoConstraintIndexes) {
+    meta.reset();
+    connection->Disconnect();
+    listener.reset();
+    OraServerOptions options;
+    options.versionText = "8.0.6.0.0";
+    StartListener(options);
+    connection = Connected();
+    meta.reset(new TOCIMetaData());
+    TData* columns = Get(u"indexcolumns", {u"TABLE_NAME=DEPT"});
+    EXPECT_NE(meta->LastQuery().find(u"COLUMN_POSITION, 0 DESCENDING FROM"), String::npos) << StringToUtf8(meta->LastQuery());
+    EXPECT_EQ(columns->Fields().Items(8)->Name(), u"DESCENDING");
+    TData* constraints = Get(u"constraints", {u"TABLE_SCHEMA=SCOTT"});
+    EXPECT_EQ(meta->LastQuery().find(u"INDEX_OWNER"), String::npos);
+    EXPECT_EQ(constraints->FieldCount(), 8);
+    EXPECT_EQ(constraints->Fields().Items(5)->Name(), u"REFERRED_TABLE_OWNER");
+}
