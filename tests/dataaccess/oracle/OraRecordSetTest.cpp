@@ -303,3 +303,20 @@ TEST_F(OraRecordSetTest, SettingALongTextFieldNullClearsItsBlob) {
     EXPECT_EQ(rs->GetBlobSize(1, record), 0u);
     EXPECT_TRUE(rs->GetNull(1, record));
 }
+
+TEST_F(OraRecordSetTest, SmallIntegersKeepToTheirTwoBytes) {
+    StartListener();
+    TOCIConnection* c = NewConnection();
+    c->SetProp(prSmallintPrecision, 9);
+    c->Connect(String());
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID, NAME FROM ITEMS WHERE ID <= 30 ORDER BY ID");
+    rs->Open();
+    ASSERT_EQ(rs->Fields().Items(0)->DataType(), dcInt16);
+    // Two-byte integers land in their own slots, the names after them intact.
+    std::vector<std::vector<Variant>> rows = ReadAll(rs.get());
+    ASSERT_EQ(rows.size(), 30u);
+    for (int n = 1; n <= 30; ++n) {
+        EXPECT_EQ(rows[std::size_t(n - 1)][0].AsInteger(), n);
+        EXPECT_EQ(rows[std::size_t(n - 1)][1].AsString(), Utf8ToString("item " + std::to_string(n)));
+    }
+}
