@@ -18,19 +18,14 @@ namespace {
 
 constexpr const char* UpdateText = "UPDATE items SET qty = :q WHERE id = :id";
 
-struct TStandIn {
+struct TStandIn : TBenchStandIn {
     TStandIn() {
         engine.CreateSchema("SCOTT", "tiger");
         engine.CreateTable("SCOTT", TableDef{"ITEMS", {{"ID", OraType::Number, 6, 0}, {"QTY", OraType::Number, 9, 0}}});
         OraTableWriter w(engine, "SCOTT", "ITEMS");
         for (int k = 1; k <= 10; ++k) w.Append({OraValue::Integer(k), OraValue::Integer(0)});
-        listener = std::make_unique<OraListener>(engine);
-        listener->Start();
-        RegisterDirectOCIClient();
+        Listen();
     }
-    String Here() const { return Utf8ToString("127.0.0.1:" + std::to_string(listener->Port()) + ":ORCL"); }
-    OraEngine engine;
-    std::unique_ptr<OraListener> listener;
 };
 
 TStandIn& StandIn() {

@@ -3,8 +3,12 @@
 // for benchmarks that compare the layer with the bare calls.
 #include "dataaccess/oracle/OraClasses.h"
 #include "dataaccess/oranet/NetDirect.h"
+#include "testserver/OraListener.h"
 
 #include "platform/rtl/CodePage.h"
+
+#include <memory>
+#include <string>
 
 struct TBareDirectSession {
     void *error = nullptr, *server = nullptr, *svc = nullptr, *session = nullptr;
@@ -32,4 +36,16 @@ struct TBareDirectSession {
         for (void* h : {session, svc, server, error}) OCIHandleFree(h, 0);
         UninstallDirectOCI();
     }
+};
+
+// The stand-in on a loopback port; a benchmark's own stand-in fills the engine, then listens.
+struct TBenchStandIn {
+    void Listen() {
+        listener = std::make_unique<OraListener>(engine);
+        listener->Start();
+        RegisterDirectOCIClient();
+    }
+    String Here() const { return Utf8ToString("127.0.0.1:" + std::to_string(listener->Port()) + ":ORCL"); }
+    OraEngine engine;
+    std::unique_ptr<OraListener> listener;
 };

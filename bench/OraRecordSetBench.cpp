@@ -21,7 +21,7 @@ constexpr int BenchRows = 100000;
 constexpr int BenchBlock = 25;
 constexpr const char* WideQuery = "SELECT ID, NAME, CITY, AMOUNT, HIRED, QTY, CODE, NOTE FROM WIDE";
 
-struct TWideStandIn {
+struct TWideStandIn : TBenchStandIn {
     TWideStandIn() {
         engine.CreateSchema("SCOTT", "tiger");
         engine.CreateTable("SCOTT", TableDef{"WIDE",
@@ -40,13 +40,8 @@ struct TWideStandIn {
                       OraValue::Number(OraNumber::Parse(std::to_string(k) + ".25")),
                       OraValue::Date(OraDate::FromParts(2020, 1 + k % 12, 1 + k % 28)), OraValue::Integer(k % 1000),
                       OraValue::String("C" + std::to_string(k % 50)), OraValue::String("a note on row " + std::to_string(k))});
-        listener = std::make_unique<OraListener>(engine);
-        listener->Start();
-        RegisterDirectOCIClient();
+        Listen();
     }
-    String Here() const { return Utf8ToString("127.0.0.1:" + std::to_string(listener->Port()) + ":ORCL"); }
-    OraEngine engine;
-    std::unique_ptr<OraListener> listener;
 };
 
 TWideStandIn& WideStandIn() {
