@@ -2,7 +2,7 @@
 // through TOCICommand in direct mode, and through the direct client's entry points called
 // straight. The ratio counter of the command run is its time per execution over the straight
 // run's (measured once in the same process); the layer should stay within 1.2.
-#include "bench/BenchStandIn.h"
+#include "bench/OraDirectBenchSupport.h"
 #include "dataaccess/oracle/OraClasses.h"
 
 #include "platform/rtl/CodePage.h"
@@ -37,23 +37,14 @@ double StraightSecondsPerExecution = 0;
 // The same calls the layer makes, without the layer: one prepare, two binds, executions.
 void BM_UpdateStraightEntryPoints(benchmark::State& state) {
     TStandIn& s = StandIn();
-    TOCICallStyle style = None;
-    ApplyDirectMode(true, String(), style);
-    void *error = nullptr, *server = nullptr, *svc = nullptr, *session = nullptr, *stmt = nullptr;
-    OCIHandleAlloc(GlobalOCIEnv, &error, 2, 0, nullptr);
-    OCIHandleAlloc(GlobalOCIEnv, &server, 8, 0, nullptr);
-    OCIHandleAlloc(GlobalOCIEnv, &svc, 3, 0, nullptr);
-    OCIHandleAlloc(GlobalOCIEnv, &session, 9, 0, nullptr);
-    AnsiString connect = StringToAnsi(s.Here()), user = "SCOTT", password = "tiger";
-    OCIServerAttach(server, error, reinterpret_cast<OraText*>(connect.data()), sb4(connect.size()), 0);
-    OCIAttrSet1(svc, 3, server, 0, 6, error);
-    OCIAttrSet1(session, 9, user.data(), ub4(user.size()), 22, error);
-    OCIAttrSet1(session, 9, password.data(), ub4(password.size()), 23, error);
-    if (OCISessionBegin(svc, error, session, 1, 0) != 0) {
+    TBareDirectSession bare;
+    if (!bare.Open(s.Here())) {
         state.SkipWithError("logon failed");
         return;
     }
-    OCIAttrSet1(svc, 3, session, 0, 7, error);
+    void* error = bare.error;
+    void* svc = bare.svc;
+    void* stmt = nullptr;
     OCIHandleAlloc(GlobalOCIEnv, &stmt, 4, 0, nullptr);
     AnsiString sql = UpdateText;
     OCIStmtPrepare(stmt, error, reinterpret_cast<OraText*>(sql.data()), ub4(sql.size()), 1, 0);
@@ -78,10 +69,7 @@ void BM_UpdateStraightEntryPoints(benchmark::State& state) {
     state.counters["executions/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     OCITransRollback(svc, error, 0);
     OCIHandleFree(stmt, 4);
-    OCISessionEnd(svc, error, session, 0);
-    OCIServerDetach(server, error, 0);
-    for (void* h : {session, svc, server, error}) OCIHandleFree(h, 0);
-    UninstallDirectOCI();
+    bare.Close();
 }
 
 void BM_UpdateThroughTOCICommand(benchmark::State& state) {

@@ -911,8 +911,11 @@ std::vector<OraColumnDesc> DescribeColumns(const TranslatedQuery& query) {
     for (const ResultColumn& c : query.columns) {
         OraColumnDesc d{c.name, c.type};
         d.rowid = c.rowid;
+        d.notNull = c.rowid;
         if (c.source && c.source->type == c.type) {
             d.computed = false;
+            d.notNull = c.source->notNull;
+            d.fixedChar = c.source->fixedChar;
             d.size = c.source->size;
             d.scale = c.source->scale;
         }

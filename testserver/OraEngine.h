@@ -205,6 +205,8 @@ struct OraColumnDesc {
     int size = 0;
     int scale = 0;
     bool rowid = false;  // the ROWID pseudo-column: text in rows, a ROWID in a describe
+    bool notNull = false;  // a NOT NULL table column (the ROWID pseudo-column is never null)
+    bool fixedChar = false;  // a CHAR table column, described as CHAR
 };
 
 // The rows of an executed query. Fetching may still raise the server's errors (an invalid

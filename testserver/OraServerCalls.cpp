@@ -791,7 +791,7 @@ std::string OraServerConnection::ValueText(const OraValue& value) const {
 // ---- describe ---------------------------------------------------------------------------
 
 void OraServerConnection::WriteColumnDescription(const OraColumnDesc& c) {
-    const Byte type = c.rowid ? kWireRowid : WireTypeOf(c.type);
+    const Byte type = c.rowid ? kWireRowid : c.fixedChar ? 96 : WireTypeOf(c.type);
     writer_.UB1(type);
     writer_.UB1(0);
     if (type == 2) {
@@ -825,7 +825,7 @@ void OraServerConnection::WriteColumnDescription(const OraColumnDesc& c) {
         writer_.UB4(0);
         writer_.UB2(0);
         writer_.UB2(0);
-        writer_.UB1(c.type == OraType::NClob ? 2 : type == 1 || type == 8 || type == 112 ? 1 : 0);
+        writer_.UB1(c.type == OraType::NClob ? 2 : type == 1 || type == 96 || type == 8 || type == 112 ? 1 : 0);
     }
 }
 
@@ -854,7 +854,7 @@ void OraServerConnection::Describe() {
             writer_.UB2(Integer(columns.size()));
             for (const OraColumnDesc& c : columns) {
                 WriteColumnDescription(c);
-                writer_.UB1(1);  // nullable
+                writer_.UB1(c.notNull ? 0 : 1);  // nullable
                 writer_.UB1(0);
                 std::vector<Byte> name = EncodeText(c.name);
                 writer_.UB4(Integer(name.size()));
@@ -908,7 +908,7 @@ void OraServerConnection::DescribeRange() {
             for (size_t k = 0; k < n; ++k) {
                 const OraColumnDesc& c = columns[from + k];
                 WriteColumnDescription(c);
-                writer_.UB1(1);
+                writer_.UB1(c.notNull ? 0 : 1);
                 writer_.UB1(Byte(std::min<size_t>(EncodeText(c.name).size(), 255)));
             }
             writer_.UB2(Integer(names.size()));

@@ -1075,8 +1075,9 @@ class TData : public TObject {
     virtual bool GetNullByBlob(Word fieldNo, void* recBuf);
     virtual void GetFieldAsVariant(Word fieldNo, void* recBuf, Variant& value);
     virtual void PutFieldAsVariant(Word fieldNo, void* recBuf, const Variant& value, bool isDatabaseValue = false);
-    void GetDateFromBuf(const void* buf, TFieldDesc* field, void* date, TDateFormat format);
-    void PutDateToBuf(void* buf, TFieldDesc* field, const void* date, TDateFormat format);
+    // Drivers whose records keep dates in another form convert here.
+    virtual void GetDateFromBuf(const void* buf, TFieldDesc* field, void* date, TDateFormat format);
+    virtual void PutDateToBuf(void* buf, TFieldDesc* field, const void* date, TDateFormat format);
 
     // Blob view of a field.
     TSharedObject* GetObject(Word fieldNo, void* recBuf);

@@ -34,6 +34,8 @@ enum TConnectMode : Byte { cmNormal, cmSysOper, cmSysDBA, cmSysASM };
 // TIMESTAMP WITH LOCAL TIME ZONE values get their own descriptor kind only when an application
 // turns this on.
 extern bool UseTimeStampLTZ;
+// An unconstrained NUMBER (no scale) may become an integer or BCD field only when this is on.
+extern bool NumberNoScaleAsScaleZero;
 
 // --- Conversions --------------------------------------------------------------------------------
 
@@ -237,6 +239,7 @@ String NumericCharactersParam(Char DecimalSeparator, Char ThousandSeparator);
 #include "platform/rtl/Threads.h"
 
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -832,6 +835,7 @@ class TOCIConnection : public TCRConnection {
     bool EnableNumbers() const { return FEnableNumbers; }
     bool EnableSQLTimeStamp() const { return FEnableSQLTimeStamp; }
     bool EnableWideOraClob() const { return FEnableWideOraClob; }
+    bool IntervalAsString() const { return FIntervalAsString; }
     Integer SmallintPrecision() const { return FSmallintPrecision; }
     Integer IntegerPrecision() const { return FIntegerPrecision; }
     Integer LargeIntPrecision() const { return FLargeIntPrecision; }
@@ -1163,6 +1167,35 @@ class TOCICommand : public TCRCommand {
     sword GetPI(void*& Handle, ub1& Piece, ub1& Direction, ub4& Index, ub4& Iteration, void*& Buf);
     sword SetPI(void* Handle, ub4 HType, sb2* Ind, ub4* BufLen, void* Buf, ub1 Piece);
 
+    // --- Describe of a query's columns (OraClassesDescribe.cpp) -----------------------------------
+    // Describes column FieldNo (1-based) into Field by the call style; false when the query has
+    // no such column. FlatBuffers keeps text and bytes inline at any size; without LongStrings
+    // text of 256 characters or more is read as a memo.
+    bool GetFieldDesc(Integer FieldNo, TFieldDesc* Field, bool FlatBuffers, bool LongStrings);
+    bool DescribeField8(Integer FieldNo, TFieldDesc* Field, bool FlatBuffers, bool LongStrings);
+    bool DescribeField7(Integer FieldNo, TFieldDesc* Field, bool FlatBuffers, bool LongStrings);
+    // Lays Field out as text wide enough for the session's format of FormatIndex (nlsDateFormat,
+    // nlsTimeStampFormat, nlsTimeStampTZFormat).
+    void DateFieldTextSize(Integer FormatIndex, TFieldDesc* Field, bool Unicode);
+    // The command's limit, or the connection's where the command's is -1.
+    Integer GetSmallintPrecision() const;
+    Integer GetIntegerPrecision() const;
+    // 0 stands for 18 while the connection enables 64-bit integers.
+    Integer GetLargeintPrecision() const;
+    Integer GetFloatPrecision() const;
+    Integer GetBCDPrecision() const;
+    Integer GetBCDScale() const;
+    Integer GetFmtBCDPrecision() const;
+    Integer GetFmtBCDScale() const;
+
+private:
+    void DescribeText8(void* Param, Word OraType, Integer DataSize, TFieldDesc* Field, bool FlatBuffers,
+                       bool LongStrings);
+    void DescribeNumber8(Integer Precision, Integer Scale, TFieldDesc* Field);
+    void DescribeDateTime8(void* Param, Word OraType, TFieldDesc* Field);
+    Cardinal ParamNumber(void* Param, ub4 Attribute);
+
+public:
     TOraParamDesc* GetParam(Integer Index) const { return static_cast<TOraParamDesc*>(FParams.Items(Index)); }
     TOraParamDesc* FindParam(const String& Name) const {
         return static_cast<TOraParamDesc*>(FParams.FindParam(Name));
@@ -1249,4 +1282,138 @@ private:
     TOCIConnection* FConnection = nullptr;
     TOraStatementText FSentText;
     Byte FNullBuffer[4] = {};
+};
+
+// --- Record set (OraClassesRecordSet.cpp, OraClassesFieldValues.cpp) ---------------------------
+
+constexpr Integer prAutoClose = 1003;
+constexpr Integer prDeferredLobRead = 1007;
+constexpr Integer prHasObjectFields = 1032;
+
+// The rows of a query in the record cache. Plain columns are fetched in blocks of FetchRows
+// straight into the records of a store block; heap text, long text read as text and numbers
+// converted to 64-bit integers or BCD pass through a side buffer (the fetch block) and are
+// converted after each fetch. Records keep a DATE as its 7 bytes and one 16-bit null
+// indicator per field after the data.
+class TOCIRecordSet : public TCRRecordSet {
+    QV_CLASS(TOCIRecordSet, TCRRecordSet)
+
+    TOCIRecordSet();
+    ~TOCIRecordSet() override;
+
+    void CreateCommand() override;
+    void AttachCommand(TCRCommand* Command) override;
+    void SetConnection(TCRConnection* Value) override;
+    void ExecCommand() override;
+    void ExecuteAndFetch(bool DisableInitFields) override;
+    bool FetchRows(bool Backwards) override;
+    bool RowsReturn() override;
+    bool SetProp(Integer Prop, const Variant& Value) override;
+    bool GetProp(Integer Prop, Variant& Value) override;
+    TClass GetFieldDescType() override { return TOCIFieldDesc::StaticClass(); }
+    // The client writes the 16-bit indicators in place: they start at an even offset.
+    void InitFields() override;
+
+    // Field values.
+    void GetFieldData(TFieldDesc* Field, void* FieldBuf, void* Dest) override;
+    bool GetNull(Word FieldNo, void* RecBuf) override;
+    void SetNull(Word FieldNo, void* RecBuf, bool Value) override;
+    void GetFieldAsVariant(Word FieldNo, void* RecBuf, Variant& Value) override;
+    void GetDateFromBuf(const void* Buf, TFieldDesc* Field, void* Date, TDateFormat Format) override;
+    void PutDateToBuf(void* Buf, TFieldDesc* Field, const void* Date, TDateFormat Format) override;
+    bool IsBlobFieldType(Word DataType) const override;
+    bool IsComplexFieldType(Word DataType) const override;
+
+    TOCICommand* OraCommand() { return static_cast<TOCICommand*>(GetCommand()); }
+    bool NoData() const { return FNoData; }
+    bool AutoClose() const { return FAutoClose; }
+    // Bytes of one row of the fetch block; 0 while there is none.
+    Integer FetchBlockItemSize() const { return FFetchBlock.empty() ? 0 : FFetchBlockItemSize; }
+    bool HasConvertedFields() const { return FHasConvertedFields; }
+
+protected:
+    void InternalPrepare() override;
+    void InternalUnPrepare() override;
+    void InternalOpen(bool DisableInitFields = false) override;
+    void InternalClose() override;
+    void InternalInitFields() override;
+    Integer GetIndicatorSize() override { return FieldCount() * 2; }
+
+private:
+    // Whether a column is fetched into the fetch block and converted afterwards.
+    bool GoesThroughFetchBlock(TFieldDesc* Field) const;
+    Integer FetchBlockBytes(TFieldDesc* Field) const;
+    void LayOutFetchBlock();
+    void FreeFetchBlock();
+    bool FetchBlockRows();
+    // A new block of Rows items taken off the free list, in order.
+    std::vector<PItemHeader> TakeBlockItems(Integer Rows);
+    void DefineBlock(Byte* FirstRecord);
+    void ConvertRow(Byte* Record, Byte* FetchRow);
+    void LinkFetchedItems(const std::vector<PItemHeader>& Items, Integer Fetched);
+    sb2* Indicator(void* RecBuf, Integer FieldIndex) const;
+    // Record bytes at any address.
+    template <typename T>
+    static T LoadAt(const void* At) {
+        T value;
+        std::memcpy(&value, At, sizeof value);
+        return value;
+    }
+    template <typename T>
+    static void StoreAt(void* At, T Value) {
+        std::memcpy(At, &Value, sizeof Value);
+    }
+
+    bool FAutoClose = false;
+    bool FDeferredLobRead = false;
+    bool FNoData = false;
+    bool FHasConvertedFields = false;
+    bool FHasObjectFields = false;
+    std::vector<Byte> FFetchBlock;
+    Integer FFetchBlockItemSize = 0;
+    std::vector<Integer> FFetchBlockOffsets;
+    TOCICommand* FOraCommand = nullptr;
+    TOCIConnection* FOraConnection = nullptr;
+};
+
+// --- Metadata (OraClassesMetaData.cpp) -----------------------------------------------------------
+
+// Catalogue answers from the SYS.ALL_ dictionary views: one query per kind built from the
+// restrictions, run on an Oracle record set that describes whole catalogue numbers as
+// integers, and handed back as that record set.
+class TOCIMetaData : public TCRMetaData {
+    QV_CLASS(TOCIMetaData, TCRMetaData)
+
+    TOCIMetaData() = default;
+
+    TCRRecordSet* CreateRecordSet() override;
+    TData* GetMetaDataByKind(const String& MetaDataKind, TStrings* Restrictions) override;
+    void FillMetaDataKindNames(TStrings* List) override;
+    void FillRestrictionNames(TStrings* List, const String& MetaDataKind) override;
+    TData* GetTables(TStrings* Restrictions) override;
+    TData* GetColumns(TStrings* Restrictions) override;
+    TData* GetProcedures(TStrings* Restrictions) override;
+    TData* GetProcedureParameters(TStrings* Restrictions) override;
+    TData* GetIndexes(TStrings* Restrictions) override;
+    TData* GetIndexColumns(TStrings* Restrictions) override;
+    TData* GetConstraints(TStrings* Restrictions) override;
+    TData* GetDataTypes(TStrings* Restrictions) override;
+    TData* GetUsers(TStrings* Restrictions) override;
+    TData* GetUserDefinedTypes(TStrings* Restrictions) override;
+    TData* GetPackages(TStrings* Restrictions) override;
+    virtual TData* GetSequences(TStrings* Restrictions);
+
+    // The text of the last catalogue query.
+    const String& LastQuery() const { return FLastQuery; }
+
+private:
+    // The names matched by a list restriction, quoted and separated by ", " ('' for none).
+    static String MatchedNamesList(const String& Value, const std::vector<String>& Names);
+    // OWNER (or the column given) from the schema, or the current schema with SCOPE LOCAL.
+    void AppendOwnerCondition(String& Where, const String& Column, TStrings* Restrictions,
+                              const String& SchemaRestriction);
+    TData* RunCatalogueQuery(const String& SQL);
+    TOCIConnection* CatalogueConnection();
+
+    String FLastQuery;
 };

@@ -133,6 +133,8 @@ void TOCICommand::DefineArrayData(Integer Position, Word DataType, Word SubDataT
         size = Length * 2 + 2;
     else if (DataType == dcInt64 || DataType == dcBCD || DataType == dcFMTBCD || DataType == dcOraNumber)
         size = 22;
+    else if (DataType == dcInt16)
+        size = 2;
     else if (DataType == dcInt32 || DataType == dcBoolean)
         size = 4;
     else if (DataType == dcFloat)

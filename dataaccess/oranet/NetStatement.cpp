@@ -799,6 +799,9 @@ void TNetStmtHandle::ReadColumnDescription(TNetParamHandle& p) {
     p.Scale = type == 2 ? n.ReadUB2() : n.ReadUB1();
     const bool fractional = type == 187 || type == 188 || type == 190 || type == 232;
     p.FractionalPrecision = fractional && p.Scale != 0 ? n.ReadUB1() : 0;
+    // The scale of a timestamp or an interval is its fractional precision.
+    if (fractional)
+        p.Scale = p.FractionalPrecision;
     p.DataSize = Word(n.ReadUB4());
     n.ReadUB4();
     n.ReadUB4();

@@ -69,6 +69,12 @@ public:
     void QueueFetchAnswer(int status, unsigned rows) {
         Call<void (*)(int, unsigned)>("QVDoubleQueueFetchAnswer")(status, rows);
     }
+    // A column of the select list of every statement prepared from now on.
+    void AddColumn(const char* name, int type, int size, int precision, int scale, int nullable, int form,
+                   int charLength, int fraction) {
+        Call<void (*)(const char*, int, int, int, int, int, int, int, int)>("QVDoubleAddColumn")(
+            name, type, size, precision, scale, nullable, form, charLength, fraction);
+    }
     void DeliverChange(int eventType, const char* table, unsigned tableFlags, const char* rowid, unsigned rowFlags) {
         Call<void (*)(int, const char*, unsigned, const char*, unsigned)>("QVDoubleDeliverChange")(
             eventType, table, tableFlags, rowid, rowFlags);

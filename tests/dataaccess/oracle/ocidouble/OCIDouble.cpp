@@ -109,6 +109,12 @@ struct TControl {
     sb4 LogonCode = 0;
     // The answers of the next fetches (status, rows the fetch adds to the row count).
     std::vector<std::pair<sword, ub4>> FetchAnswers;
+    // The select list every statement prepared from now on describes (both call styles).
+    struct TScriptedColumn {
+        std::string Name;
+        ub4 Type, Size, Precision, Scale, Nullable, Form, CharLength, Fraction;
+    };
+    std::vector<TScriptedColumn> Columns;
 };
 
 // The OCI 7 cursors and their scripted answers; the message of a scripted error code (empty
@@ -1145,11 +1151,17 @@ ub4 StatementType(const std::string& text) {
 
 }  // namespace
 
+namespace {
+// Hangs the scripted select list on a statement as its column descriptions.
+void DescribeScriptedColumns(THandle* stmt);
+}  // namespace
+
 QV_EXPORT sword OCIStmtPrepare(void* stmtp, void*, const ub1* text, ub4 length, ub4, ub4) {
     THandle* stmt = HandleOf(stmtp, 4);
     if (!stmt) return -2;
     const std::string sql = Utf8Text(text, length, stmt->Env && stmt->Env->Utf16);
     stmt->Attributes[24] = std::to_string(StatementType(sql));
+    DescribeScriptedColumns(stmt);
     Log("OCIStmtPrepare " + sql);
     return 0;
 }
@@ -1163,6 +1175,7 @@ QV_EXPORT sword OCIStmtPrepare2(void* svchp, void** stmtp, void*, const ub1* tex
     *stmtp = stmt;
     const std::string sql = Utf8Text(text, length, svc->Env && svc->Env->Utf16);
     stmt->Attributes[24] = std::to_string(StatementType(sql));
+    DescribeScriptedColumns(stmt);
     Log("OCIStmtPrepare2 " + sql + " " + std::to_string(mode));
     return 0;
 }
@@ -1981,5 +1994,51 @@ QV_EXPORT sword ocan(void* cda) {
 QV_EXPORT sword obreak(void* lda) {
     if (!lda) return -1;
     Log("obreak");
+    return 0;
+}
+
+// --- scripted select lists -----------------------------------------------------------------------
+// Columns of kinds the stand-in server has no column for; the attributes are those a server
+// describes: 1 size, 2 type, 4 name, 5 precision, 6 scale, 7 nullable, 16 fractional precision,
+// 32 character set form, 286 character length.
+
+namespace {
+
+void DescribeScriptedColumns(THandle* stmt) {
+    for (void* item : stmt->Items) FreeTree(static_cast<THandle*>(item));
+    stmt->Items.clear();
+    for (const auto& c : Control().Columns)
+        stmt->Items.push_back(NewParam({{1, c.Size}, {2, c.Type}, {5, c.Precision}, {6, c.Scale}, {7, c.Nullable},
+                                        {16, c.Fraction}, {32, c.Form}, {286, c.CharLength}},
+                                       {{4, c.Name}}));
+    stmt->Attributes[18] = std::to_string(stmt->Items.size());
+}
+
+}  // namespace
+
+QV_EXPORT void QVDoubleAddColumn(const char* name, int type, int size, int precision, int scale, int nullable,
+                                 int form, int charLength, int fraction) {
+    Control().Columns.push_back({name, ub4(type), ub4(size), ub4(precision), ub4(ub1(sb1(scale))), ub4(nullable),
+                                 ub4(form), ub4(charLength), ub4(fraction)});
+}
+
+// The OCI 7 describe of the scripted list: -303 past its end.
+QV_EXPORT sword odescr(void*, sword pos, sb4* dbsize, sb2* dbtype, sb1* cbuf, sb4* cbufl, sb4* dsize, sb2* prec,
+                       sb2* scale, sb2* nullok) {
+    const auto& columns = Control().Columns;
+    if (pos < 1 || std::size_t(pos) > columns.size()) return -303;
+    const auto& c = columns[std::size_t(pos) - 1];
+    Log("odescr " + std::to_string(pos));
+    if (dbsize) *dbsize = sb4(c.Size);
+    if (dbtype) *dbtype = sb2(c.Type);
+    if (cbuf && cbufl) {
+        const std::size_t n = std::min<std::size_t>(c.Name.size(), std::size_t(std::max<sb4>(*cbufl, 0)));
+        std::memcpy(cbuf, c.Name.data(), n);
+        *cbufl = sb4(n);
+    }
+    if (dsize) *dsize = sb4(c.Size);
+    if (prec) *prec = sb2(c.Precision);
+    if (scale) *scale = sb2(sb1(ub1(c.Scale)));
+    if (nullok) *nullok = sb2(c.Nullable);
     return 0;
 }

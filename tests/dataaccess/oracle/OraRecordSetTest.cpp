@@ -1,0 +1,322 @@
+// The Oracle record set against the stand-in in direct mode: blocks of rows straight into the
+// record cache, the side buffer for converted and heap columns, the end of the rows, closing
+// the cursor early, and the values read back from the records.
+#include "tests/dataaccess/oracle/OraDirectSupport.h"
+
+#include "platform/rtl/Bcd.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TRecordSetPtr = std::unique_ptr<TOCIRecordSet, TFreeDeleter>;
+
+constexpr int RecordSetRows = 60;
+
+// Row n's wide numbers, as wide as the stand-in keeps them.
+std::string BigOf(int n) { return std::to_string(9000000000000LL + n); }
+std::string PreciseOf(int n) { return "1234567." + std::to_string(10000 + n); }
+
+}  // namespace
+
+class OraRecordSetTest : public OraDirectTest {
+protected:
+    static void SetUpTestSuite() {
+        OraDirectTest::SetUpTestSuite();
+        engine->CreateTable("SCOTT", TableDef{"ITEMS",
+                                              {{"ID", OraType::Number, 9, 0, false, true},
+                                               {"NAME", OraType::Varchar2, 40},
+                                               {"BIG", OraType::Number, 15, 0},
+                                               {"AMOUNT", OraType::Number, 10, 2},
+                                               {"PRECISE", OraType::Number, 30, 5},
+                                               {"HIRED", OraType::Date},
+                                               {"CODE", OraType::Varchar2, 6, 0, true},
+                                               {"NOTE", OraType::Varchar2, 300}}});
+        OraTableWriter w(*engine, "SCOTT", "ITEMS");
+        for (int n = 1; n <= RecordSetRows; ++n)
+            w.Append({OraValue::Integer(n), OraValue::String("item " + std::to_string(n)),
+                      OraValue::Number(OraNumber::Parse(BigOf(n))),
+                      OraValue::Number(OraNumber::Parse(std::to_string(n) + ".25")),
+                      OraValue::Number(OraNumber::Parse(PreciseOf(n))),
+                      OraValue::Date(OraDate::FromParts(2020, 1 + n % 12, 1 + n % 28, n % 24, n % 60, 7)),
+                      n % 2 ? OraValue::String("AB") : OraValue::Null(),
+                      OraValue::String(std::string(250, char('a' + n % 26)))});
+    }
+
+    TRecordSetPtr NewRecordSet(TOCIConnection* c, const String& sql) {
+        TRecordSetPtr rs(new TOCIRecordSet());
+        rs->SetConnection(c);
+        rs->SetSQL(sql);
+        return rs;
+    }
+
+    // Every row's values, column by column, read through the store.
+    static std::vector<std::vector<Variant>> ReadAll(TOCIRecordSet* rs) {
+        std::vector<std::vector<Variant>> rows;
+        void* buf = nullptr;
+        rs->AllocRecBuf(buf);
+        auto release = Finally([&] { rs->FreeRecBuf(buf); });
+        rs->SetToBegin();
+        for (rs->GetNextRecord(buf); !rs->Eof(); rs->GetNextRecord(buf)) {
+            std::vector<Variant> row;
+            for (Word f = 1; f <= rs->FieldCount(); ++f) {
+                Variant v;
+                rs->GetFieldAsVariant(f, buf, v);
+                row.push_back(v);
+            }
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+};
+
+TEST_F(OraRecordSetTest, BlocksOfTwentyFiveUntilAShortOneEndsTheRows) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID, NAME FROM ITEMS ORDER BY ID");
+    rs->Open();
+    // The first block only.
+    EXPECT_EQ(rs->RecordCount(), 25);
+    EXPECT_FALSE(rs->NoData());
+    EXPECT_EQ(rs->OraCommand()->GetCursorState(), csFetching);
+    EXPECT_TRUE(rs->FetchRows(false));
+    EXPECT_EQ(rs->RecordCount(), 50);
+    // 10 of 25: the end, and the block's unused items go back to the free list.
+    EXPECT_TRUE(rs->FetchRows(false));
+    EXPECT_TRUE(rs->NoData());
+    EXPECT_EQ(rs->RecordCount(), RecordSetRows);
+    EXPECT_EQ(rs->OraCommand()->GetCursorState(), csFetched);
+    Integer freeItems = 0;
+    for (PItemHeader item = rs->BlockMan().FirstFree; item; item = item->Next) ++freeItems;
+    EXPECT_EQ(freeItems, 15);
+    EXPECT_FALSE(rs->FetchRows(false));
+    std::vector<std::vector<Variant>> rows = ReadAll(rs.get());
+    ASSERT_EQ(rows.size(), std::size_t(RecordSetRows));
+    for (int n = 1; n <= RecordSetRows; ++n) {
+        EXPECT_EQ(rows[std::size_t(n - 1)][0].AsInteger(), n);
+        EXPECT_EQ(rows[std::size_t(n - 1)][1].AsString(), Utf8ToString("item " + std::to_string(n)));
+    }
+}
+
+TEST_F(OraRecordSetTest, AShortFirstFetchSetsNoDataAndNextFetchDoesNothing) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID FROM ITEMS WHERE ID <= 3");
+    rs->Open();
+    EXPECT_TRUE(rs->NoData());
+    EXPECT_EQ(rs->RecordCount(), 3);
+    const std::size_t sent = Statements().size();
+    EXPECT_FALSE(rs->FetchRows(false));
+    EXPECT_EQ(Statements().size(), sent);
+    // No row at all leaves no block behind.
+    TRecordSetPtr empty = NewRecordSet(c, u"SELECT ID FROM ITEMS WHERE ID < 0");
+    empty->Open();
+    EXPECT_EQ(empty->RecordCount(), 0);
+    EXPECT_EQ(empty->BlockMan().BlockCount(), 0);
+}
+
+TEST_F(OraRecordSetTest, ConvertedAndHeapColumnsAreExact) {
+    StartListener();
+    TOCIConnection* c = NewConnection();
+    c->SetProp(prEnableLargeint, true);
+    c->SetProp(prEnableBCD, true);
+    c->SetProp(prEnableFMTBCD, true);
+    c->Connect(String());
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID, BIG, AMOUNT, PRECISE, NAME, CODE, HIRED FROM ITEMS ORDER BY ID");
+    rs->SetProp(prFlatBuffers, false);
+    rs->SetProp(prFetchRows, 7);
+    rs->SetTrimFixedChar(true);
+    rs->Open();
+    EXPECT_TRUE(rs->HasConvertedFields());
+    ASSERT_EQ(rs->FieldCount(), 7);
+    EXPECT_EQ(rs->Fields().Items(1)->DataType(), dcInt64);
+    EXPECT_EQ(rs->Fields().Items(2)->DataType(), dcBCD);
+    EXPECT_EQ(rs->Fields().Items(3)->DataType(), dcFMTBCD);
+    EXPECT_EQ(rs->Fields().Items(4)->DataType(), dcAnsiStringRef);
+    EXPECT_GT(rs->FetchBlockItemSize(), 0);
+    rs->SetToEnd();
+    std::vector<std::vector<Variant>> rows = ReadAll(rs.get());
+    ASSERT_EQ(rows.size(), std::size_t(RecordSetRows));
+    // At the end of the rows the side buffer goes.
+    EXPECT_EQ(rs->FetchBlockItemSize(), 0);
+    void* buf = nullptr;
+    rs->AllocRecBuf(buf);
+    auto release = Finally([&] { rs->FreeRecBuf(buf); });
+    rs->SetToBegin();
+    for (int n = 1; n <= RecordSetRows; ++n) {
+        const std::vector<Variant>& row = rows[std::size_t(n - 1)];
+        EXPECT_EQ(row[1].AsInt64(), std::stoll(BigOf(n))) << n;
+        EXPECT_EQ(row[2].AsString(), Utf8ToString(std::to_string(n) + ".25")) << n;
+        rs->GetNextRecord(buf);
+        TBcd precise;
+        bool blank = true;
+        rs->GetField(4, buf, &precise, blank);
+        ASSERT_FALSE(blank);
+        EXPECT_EQ(BcdToStr(precise), BcdToStr(StrToBcd(Utf8ToString(PreciseOf(n))))) << n;
+        EXPECT_EQ(row[4].AsString(), Utf8ToString("item " + std::to_string(n)));
+        // CHAR values lose their padding when the store trims fixed text; NULL stays NULL.
+        if (n % 2)
+            EXPECT_EQ(row[5].AsString(), u"AB");
+        else
+            EXPECT_TRUE(VarIsNull(row[5]) || VarIsEmpty(row[5]));
+        const TDateTime hired = row[6].AsDateTime();
+        EXPECT_EQ(FormatDateTime(u"yyyy-mm-dd hh:nn:ss", hired),
+                  Format(u"2020-%.2d-%.2d %.2d:%.2d:07", {1 + n % 12, 1 + n % 28, n % 24, n % 60}));
+    }
+}
+
+TEST_F(OraRecordSetTest, LongTextReadAsTextFillsItsMemo) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID, NOTE FROM ITEMS WHERE ID <= 30 ORDER BY ID");
+    rs->SetProp(prLongStrings, false);
+    rs->Open();
+    ASSERT_EQ(rs->Fields().Items(1)->DataType(), dcMemo);
+    std::vector<std::vector<Variant>> rows = ReadAll(rs.get());
+    ASSERT_EQ(rows.size(), 30u);
+    for (int n = 1; n <= 30; ++n)
+        EXPECT_EQ(rows[std::size_t(n - 1)][1].AsString(), String(250, Char(u'a' + n % 26))) << n;
+}
+
+TEST_F(OraRecordSetTest, AutoCloseClosesTheCursorAndKeepsTheRows) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID FROM ITEMS WHERE ID <= 30");
+    rs->SetProp(prAutoClose, true);
+    rs->Open();
+    EXPECT_EQ(rs->OraCommand()->GetCursorState(), csFetching);
+    EXPECT_TRUE(rs->FetchRows(false));
+    EXPECT_EQ(rs->OraCommand()->GetCursorState(), csInactive);
+    EXPECT_FALSE(rs->Prepared());
+    EXPECT_EQ(rs->CommandType(), ctCursor);
+    EXPECT_EQ(ReadAll(rs.get()).size(), 30u);
+    Variant v;
+    rs->GetProp(prAutoClose, v);
+    EXPECT_TRUE(v.AsBoolean());
+}
+
+TEST_F(OraRecordSetTest, ChangingFetchRowsFreesTheFetchBlock) {
+    StartListener();
+    TOCIConnection* c = NewConnection();
+    c->SetProp(prEnableLargeint, true);
+    c->Connect(String());
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID, BIG FROM ITEMS ORDER BY ID");
+    rs->Open();
+    EXPECT_EQ(rs->RecordCount(), 25);
+    EXPECT_GT(rs->FetchBlockItemSize(), 0);
+    rs->SetProp(prFetchRows, 30);
+    EXPECT_EQ(rs->FetchBlockItemSize(), 0);
+    // The next block is fetched with a side buffer of the new size.
+    EXPECT_TRUE(rs->FetchRows(false));
+    EXPECT_EQ(rs->RecordCount(), 55);
+    std::vector<std::vector<Variant>> rows = ReadAll(rs.get());
+    ASSERT_EQ(rows.size(), std::size_t(RecordSetRows));
+    for (int n = 1; n <= RecordSetRows; ++n) EXPECT_EQ(rows[std::size_t(n - 1)][1].AsInt64(), std::stoll(BigOf(n)));
+}
+
+TEST_F(OraRecordSetTest, AStatementWithoutRowsIsRefused) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = NewRecordSet(c, u"UPDATE ITEMS SET NAME = NAME WHERE ID = 0");
+    EXPECT_THROW(
+        try { rs->Open(); } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), u"SQL statement doesn't return rows");
+            throw;
+        },
+        Exception);
+}
+
+TEST_F(OraRecordSetTest, AFetchFailingMidwayKeepsTheRowsHeldBefore) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID, NAME FROM ITEMS ORDER BY ID");
+    // The server goes away in the middle of the second block.
+    OraFaults faults;
+    faults.closeAfterRows = 40;
+    listener->SetFaults(faults);
+    rs->Open();
+    ASSERT_EQ(rs->RecordCount(), 25);
+    EXPECT_THROW(rs->FetchRows(false), Exception);
+    EXPECT_EQ(rs->RecordCount(), 25);
+    EXPECT_EQ(rs->BlockMan().BlockCount(), 1);
+    std::vector<std::vector<Variant>> rows = ReadAll(rs.get());
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows.back()[0].AsInteger(), 25);
+}
+
+// --- Field values --------------------------------------------------------------------------------
+
+TEST_F(OraRecordSetTest, InvalidOracleDatesReadAsNull) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT HIRED FROM ITEMS WHERE ID = 1");
+    rs->Open();
+    void* buf = nullptr;
+    rs->AllocRecBuf(buf);
+    auto release = Finally([&] { rs->FreeRecBuf(buf); });
+    rs->SetToBegin();
+    rs->GetNextRecord(buf);
+    ASSERT_FALSE(rs->GetNull(1, buf));
+    Byte* date = static_cast<Byte*>(buf) + rs->Fields().Items(0)->Offset();
+    struct Case {
+        int at;
+        Byte value;
+    } invalid[] = {{4, 0}, {4, 25}, {5, 0}, {5, 61}, {6, 0}, {6, 61}};
+    for (const Case& k : invalid) {
+        Byte saved[7];
+        std::memcpy(saved, date, 7);
+        date[k.at] = k.value;
+        EXPECT_TRUE(rs->GetNull(1, buf)) << k.at << " " << int(k.value);
+        double msecs = 0;
+        bool blank = false;
+        rs->GetField(1, buf, &msecs, blank);
+        std::memcpy(date, saved, 7);
+    }
+    // Month and day both 0; either alone is still a date to the check.
+    date[2] = 0;
+    date[3] = 0;
+    EXPECT_TRUE(rs->GetNull(1, buf));
+    rs->SetNull(1, buf, false);
+    EXPECT_TRUE(rs->GetNull(1, buf));
+    // Writing a value puts the 7 bytes back.
+    rs->PutFieldAsVariant(1, buf, Variant(EncodeDateTime(2021, 3, 4, 5, 6, 7, 0)));
+    EXPECT_FALSE(rs->GetNull(1, buf));
+    const Byte expected[7] = {120, 121, 3, 4, 6, 7, 8};
+    EXPECT_EQ(std::memcmp(date, expected, 7), 0);
+}
+
+TEST_F(OraRecordSetTest, SettingALongTextFieldNullClearsItsBlob) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT NOTE FROM ITEMS WHERE ID = 1");
+    rs->SetProp(prLongStrings, false);
+    rs->Open();
+    rs->SetToBegin();
+    rs->GetNextRecord(nullptr);
+    void* record = TBlockManager::GetRecordPtr(rs->CurrentItem());
+    EXPECT_FALSE(rs->GetNull(1, record));
+    EXPECT_EQ(rs->GetBlobSize(1, record), 250u);
+    rs->SetNull(1, record, true);
+    EXPECT_EQ(rs->GetBlobSize(1, record), 0u);
+    EXPECT_TRUE(rs->GetNull(1, record));
+}
+
+TEST_F(OraRecordSetTest, SmallIntegersKeepToTheirTwoBytes) {
+    StartListener();
+    TOCIConnection* c = NewConnection();
+    c->SetProp(prSmallintPrecision, 9);
+    c->Connect(String());
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID, NAME FROM ITEMS WHERE ID <= 30 ORDER BY ID");
+    rs->Open();
+    ASSERT_EQ(rs->Fields().Items(0)->DataType(), dcInt16);
+    // Two-byte integers land in their own slots, the names after them intact.
+    std::vector<std::vector<Variant>> rows = ReadAll(rs.get());
+    ASSERT_EQ(rows.size(), 30u);
+    for (int n = 1; n <= 30; ++n) {
+        EXPECT_EQ(rows[std::size_t(n - 1)][0].AsInteger(), n);
+        EXPECT_EQ(rows[std::size_t(n - 1)][1].AsString(), Utf8ToString("item " + std::to_string(n)));
+    }
+}
