@@ -204,8 +204,8 @@ bool TCustomConnectDialog::Execute() {
 }
 
 void TCustomConnectDialog::GetServerList(TStrings* List) {
-    if (!FUseServerHistory) {
-        TClass enumeratorClass = GetServerEnumeratorClass();
+    TClass enumeratorClass = FUseServerHistory ? nullptr : GetServerEnumeratorClass();
+    if (enumeratorClass) {
         std::unique_ptr<TCRServerEnumerator, TFreeDeleter> created;
         if (!FServerEnumerator || FServerEnumerator->ClassType() != enumeratorClass)
             created.reset(enumeratorClass->Create<TCRServerEnumerator>());
