@@ -13,11 +13,13 @@
 
 #include "dataaccess/core/MemDS.h"
 #include "dataaccess/framework/CRAccess.h"
+#include "dataaccess/framework/CRServerEnumerator.h"
 #include "dataaccess/framework/DASQLMonitor.h"
 #include "dataaccess/framework/DBMonitorMessages.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Collection.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Registry.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Threads.h"
 #include "platform/rtl/Component.h"
@@ -1042,7 +1044,9 @@ private:
 
 // =================================================================================================
 // Connect dialog: asks the user for user name, password and server through the process-wide
-// show slot that the user-interface layer fills.
+// show slot that the user-interface layer fills. It keeps the last login and a history of
+// servers in the current user's registry, and its label texts in eight languages. The driver's
+// dialog supplies the server names of its own through an enumerator class.
 // =================================================================================================
 
 class TCustomConnectDialog;
@@ -1051,42 +1055,164 @@ class TCustomConnectDialog;
 using TShowConnectDialogFunc = std::function<bool(TCustomConnectDialog* Dialog)>;
 extern TShowConnectDialogFunc ShowConnectDialog;
 
+enum TLabelSet { lsCustom, lsEnglish, lsFrench, lsGerman, lsItalian, lsPolish, lsPortuguese, lsRussian, lsSpanish };
+
+// The application titles that mark a design environment hosting the components: there the
+// stored login does not replace a user name already given, and the password is kept.
+inline constexpr const Char* ConnectDialogDesignTitles[] = {u"Quilvaro Designer", u"Quilvaro Workbench"};
+
 class TCustomConnectDialog : public TComponent {
     QV_CLASS(TCustomConnectDialog, TComponent)
 
     explicit TCustomConnectDialog(TComponent* Owner);
     ~TCustomConnectDialog() override;
 
+    // A driver's enumerator class; "Must be overrided" (assertion) here.
+    virtual TClass GetServerEnumeratorClass();
+    // Frees the old enumerator when Enumerator differs and keeps Enumerator. A driver also
+    // passes its session's settings to the enumerator here: it is called before every listing.
+    virtual void ChangeServerEnumerator(TCRServerEnumerator* Enumerator);
+    virtual void WriteLabelSet(TLabelSet Value);
+    // The driver's form class; none here.
+    virtual TClass DefDialogClass() { return nullptr; }
+    // The registry root of the driver's dialog, ending in "\"; empty here.
+    virtual String GetKeyPath() { return String(); }
+    virtual String GetServerStoreName() { return u"Server"; }
+    virtual String GetServerListKeyPath() { return GetKeyPath() + u"Connect"; }
+    // Puts the connection's server first in the history, followed by the other entries.
+    virtual void SaveServerListToRegistry();
+    // The history, most recent first; List is left alone when no history key exists.
+    virtual void LoadServerListFromRegistry(TStrings* List);
+    virtual void SaveInfoToRegistry(TRegistry* Registry);
+    virtual void LoadInfoFromRegistry(TRegistry* Registry);
     // Shows the dialog; false without the show slot. A refusal puts the connection's user
     // name, password and server back. EDatabaseError "Connection is not defined" without a
     // connection.
     virtual bool Execute();
+    // The driver's servers, or the history when it is in use or the driver knows none.
+    virtual void GetServerList(TStrings* List);
 
     TCustomDAConnection* Connection() const { return FConnection; }
     Word Retries() const { return FRetries; }
     void SetRetries(Word Value) { FRetries = Value; }
+    const String& DialogClass() const { return FDialogClass; }
+    void SetDialogClass(const String& Value) { FDialogClass = Value; }
     bool SavePassword() const { return FSavePassword; }
     void SetSavePassword(bool Value) { FSavePassword = Value; }
     bool StoreLogInfo() const { return FStoreLogInfo; }
     void SetStoreLogInfo(bool Value) { FStoreLogInfo = Value; }
+    bool UseServerHistory() const { return FUseServerHistory; }
+    void SetUseServerHistory(bool Value) { FUseServerHistory = Value; }
     bool NeedConnect() const { return FNeedConnect; }
     void SetNeedConnect(bool Value) { FNeedConnect = Value; }
+    TLabelSet LabelSet() const { return FLabelSet; }
+    void SetLabelSet(TLabelSet Value) { WriteLabelSet(Value); }
+    // Setting a text other than the one shown (outside loading) makes the set lsCustom.
+    const String& Caption() const { return FCaption; }
+    void SetCaption(const String& Value) { SetLabelText(FCaption, Value); }
+    const String& UsernameLabel() const { return FUsernameLabel; }
+    void SetUsernameLabel(const String& Value) { SetLabelText(FUsernameLabel, Value); }
+    const String& PasswordLabel() const { return FPasswordLabel; }
+    void SetPasswordLabel(const String& Value) { SetLabelText(FPasswordLabel, Value); }
+    const String& ServerLabel() const { return FServerLabel; }
+    void SetServerLabel(const String& Value) { SetLabelText(FServerLabel, Value); }
+    const String& ConnectButton() const { return FConnectButton; }
+    void SetConnectButton(const String& Value) { SetLabelText(FConnectButton, Value); }
+    const String& CancelButton() const { return FCancelButton; }
+    void SetCancelButton(const String& Value) { SetLabelText(FCancelButton, Value); }
+    // The enumerator of the last listing, or null.
+    TCRServerEnumerator* ServerEnumerator() const { return FServerEnumerator.get(); }
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The login key: key path + "Connect\" + the application's title.
+    String GetLoginKeyPath();
 
 private:
     friend class TCustomDAConnection;
     friend class TREZevivoUtils;
     // The connection's side of the link (free-notified).
     void SetConnection(TCustomDAConnection* Value);
+    void SetLabelText(String& Field, const String& Value);
+    void LoadLabelSet(TLabelSet Value);
+    bool IsDesignEnvironment();
 
     TCustomDAConnection* FConnection = nullptr;
     Word FRetries = 3;
+    String FDialogClass;
     bool FSavePassword = false;
     bool FStoreLogInfo = true;
+    bool FUseServerHistory = true;
     bool FNeedConnect = true;
+    TLabelSet FLabelSet = lsCustom;
+    String FCaption, FUsernameLabel, FPasswordLabel, FServerLabel, FConnectButton, FCancelButton;
+    bool FLoadingLabels = false;
+    std::unique_ptr<TCRServerEnumerator, TFreeDeleter> FServerEnumerator;
 };
+
+// =================================================================================================
+// Server discovery: the machines of the network, the services on them, and the machines that
+// run a service whose name holds given keywords. The service manager and the network browser
+// are bound by name at unit start; an entry point that no module supplies raises "function is
+// not linked".
+// =================================================================================================
+
+enum TCRServiceStatus { ssStopped, ssStartPending, ssStopPending, ssRunning, ssContinuePending, ssPausePending, ssPaused };
+
+struct TCRServiceInfo {
+    String ServiceName;
+    String DisplayName;
+    TCRServiceStatus Status = ssStopped;
+};
+using TCRServicesInfo = std::vector<TCRServiceInfo>;
+
+class TCRNetManager : public TObject {
+    QV_CLASS(TCRNetManager, TObject)
+
+    TCRNetManager();
+    // Waits for the host searches still running in the background.
+    ~TCRNetManager() override;
+
+    // The workstations and servers of the domain, added in the order the browser gives them.
+    // Exception "NetServerEnum error <code>" when the browser fails.
+    static void GetServerList(TStrings* List);
+    // The hosts that run a service whose lower-cased name or display name contains one of the
+    // lines of Keywords. A network scan runs when none ran within CacheTimeout seconds and is
+    // waited for up to Timeout seconds; it goes on in the background and fills the cache for
+    // later calls. Timeout 0 answers an empty list.
+    void GetServerList(TStrings* List, const String& Keywords, Cardinal Timeout, Cardinal CacheTimeout);
+    static TCRServicesInfo GetServiceNames(const String& Server);
+    static TCRServiceStatus GetServiceStatus(const String& Server, const String& ServiceName);
+    // ParamStr is split like a command line into the service's arguments.
+    static void ServiceStart(const String& Server, const String& ServiceName, const String& ParamStr = String());
+    static void ServiceStop(const String& Server, const String& ServiceName);
+    // Forgets the hosts found and the time of the last scan, so the next search scans again.
+    void ClearServerCache();
+    // Waits until no host search of this manager runs in the background.
+    void WaitForServicesThreads();
+
+private:
+    friend class TCRServicesThread;
+    friend class TCRServiceNamesThread;
+    void AddCachedServer(const String& Keywords, const String& Server);
+    void ReapFinishedThreads();
+
+    TCriticalSection FServicesCS;
+    // Keyword text -> owned sorted, case-insensitive list of hosts; created on first use.
+    std::unique_ptr<TStringList> FCachedServerList;
+    Cardinal FLastTickCount = 0;
+    bool FScanned = false;
+    std::mutex FThreadsLock;
+    std::vector<TThread*> FServicesThreads;
+};
+
+// The process-wide instance, made at unit start.
+extern TCRNetManager* CRNetManager;
+// Unit start: binds the service manager's and the browser's entry points by name and makes
+// the instance. Finalization frees the instance (waiting for its searches) and the modules,
+// and puts the raising entries back.
+void CRNetManagerInitialization();
+void CRNetManagerFinalization();
 
 // =================================================================================================
 // Transaction component: one driver transaction over one or more connection components, with

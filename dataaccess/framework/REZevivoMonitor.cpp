@@ -1,4 +1,4 @@
-// The SQL monitor's class-level entry points and the connect dialog base.
+// The SQL monitor's class-level entry points.
 #include "dataaccess/framework/REZevivo.h"
 
 #include <map>
@@ -19,8 +19,6 @@ std::map<TClass, TCustomDASQLMonitor*>& ActiveMonitors() {
 }
 
 }  // namespace
-
-TShowConnectDialogFunc ShowConnectDialog;
 
 // --- TCustomDASQLMonitor -----------------------------------------------------------------------
 
@@ -201,41 +199,4 @@ void TCustomDASQLMonitor::PoolMessage(TClass MonitorClass, TObject* Pool, const 
     event.WithCount = WithCount;
     event.WithParams = WithParams;
     Dispatch(MonitorClass, event);
-}
-
-// --- TCustomConnectDialog ----------------------------------------------------------------------
-
-TCustomConnectDialog::TCustomConnectDialog(TComponent* Owner) : TComponent(Owner) {}
-
-TCustomConnectDialog::~TCustomConnectDialog() = default;
-
-void TCustomConnectDialog::SetConnection(TCustomDAConnection* Value) {
-    if (Value == FConnection) return;
-    if (FConnection) FConnection->RemoveFreeNotification(this);
-    FConnection = Value;
-    if (FConnection) FConnection->FreeNotification(this);
-}
-
-void TCustomConnectDialog::Notification(TComponent* AComponent, TOperation Operation) {
-    if (Operation == opRemove && AComponent == FConnection) FConnection = nullptr;
-    TComponent::Notification(AComponent, Operation);
-}
-
-bool TCustomConnectDialog::Execute() {
-    if (!FConnection) DatabaseError(u"Connection is not defined");
-    const String username = FConnection->Username();
-    const String password = FConnection->Password();
-    const String server = FConnection->Server();
-    bool confirmed = false;
-    {
-        // Whatever happens in the dialog, a refusal leaves the credentials as they were.
-        auto restore = Finally([&] {
-            if (confirmed || !FConnection) return;
-            FConnection->SetUsername(username);
-            FConnection->SetPassword(password);
-            FConnection->SetServer(server);
-        });
-        confirmed = ShowConnectDialog ? ShowConnectDialog(this) : false;
-    }
-    return confirmed;
 }
