@@ -4,6 +4,7 @@
 
 #include "platform/win/Button.h"
 
+#include "platform/win/ControlsInternal.h"
 #include "platform/win/Cursors.h"
 #include "platform/win/DrawControls.h"
 #include "platform/win/DrawText.h"
@@ -33,17 +34,18 @@ struct TButtonState {
 };
 using PButtonState = std::shared_ptr<TButtonState>;
 
-std::unordered_map<HWND, PButtonState>& States() {
+std::unordered_map<HWND, PButtonState>& ButtonStates() {
     static std::unordered_map<HWND, PButtonState> states;
     return states;
 }
 
-PButtonState StateOf(HWND hwnd) {
-    auto it = States().find(hwnd);
-    return it == States().end() ? nullptr : it->second;
+PButtonState ButtonStateOf(HWND hwnd) {
+    auto it = ButtonStates().find(hwnd);
+    return it == ButtonStates().end() ? nullptr : it->second;
 }
 
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
+using ControlsInternal::StyleOf;
+using ControlsInternal::TextOf;
 DWORD KindOf(HWND hwnd) { return StyleOf(hwnd) & BS_TYPEMASK; }
 
 bool IsPush(DWORD kind) {
@@ -54,19 +56,19 @@ bool IsDefault(DWORD kind) { return kind == BS_DEFPUSHBUTTON || kind == BS_DEFSP
 bool IsCheck(DWORD kind) { return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE; }
 bool IsRadio(DWORD kind) { return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON; }
 
-void Notify(TButtonState& b, WORD code) {
+void NotifyButtonParent(TButtonState& b, WORD code) {
     if (!(StyleOf(b.hwnd) & WS_CHILD)) return;
     if (HWND parent = GetParent(b.hwnd))
         SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(b.hwnd), code), reinterpret_cast<LPARAM>(b.hwnd));
 }
 
-void Redraw(TButtonState& b) { InvalidateRect(b.hwnd, nullptr, FALSE); }
+void RedrawButton(TButtonState& b) { InvalidateRect(b.hwnd, nullptr, FALSE); }
 
 void SetPushed(TButtonState& b, bool pushed) {
     if (b.pushed == pushed) return;
     b.pushed = pushed;
-    Redraw(b);
-    if (StyleOf(b.hwnd) & BS_NOTIFY) Notify(b, pushed ? BN_HILITE : BN_UNHILITE);
+    RedrawButton(b);
+    if (StyleOf(b.hwnd) & BS_NOTIFY) NotifyButtonParent(b, pushed ? BN_HILITE : BN_UNHILITE);
 }
 
 void SetCheck(TButtonState& b, UINT check) {
@@ -83,7 +85,7 @@ void SetCheck(TButtonState& b, UINT check) {
         DWORD wanted = check ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP);
         if (wanted != style) SetWindowLong(b.hwnd, GWL_STYLE, static_cast<LONG>(wanted));
     }
-    Redraw(b);
+    RedrawButton(b);
 }
 
 // The other automatic radio buttons of the button's group (the siblings from the nearest
@@ -113,7 +115,7 @@ void Click(TButtonState& b) {
         break;
     default: break;
     }
-    if (IsWindow(hwnd)) Notify(b, BN_CLICKED);
+    if (IsWindow(hwnd)) NotifyButtonParent(b, BN_CLICKED);
 }
 
 void Release(TButtonState& b, bool click) {
@@ -127,7 +129,7 @@ void Release(TButtonState& b, bool click) {
 
 // ---- Painting
 
-HBRUSH AskParentForColours(TButtonState& b, HDC dc, bool push) {
+HBRUSH AskParentForButtonColours(TButtonState& b, HDC dc, bool push) {
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     HBRUSH brush = nullptr;
@@ -136,13 +138,6 @@ HBRUSH AskParentForColours(TButtonState& b, HDC dc, bool push) {
         brush = reinterpret_cast<HBRUSH>(SendMessage(parent, push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC,
                                                      reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(b.hwnd)));
     return brush ? brush : GetSysColorBrush(COLOR_BTNFACE);
-}
-
-String TextOf(HWND hwnd) {
-    int n = GetWindowTextLength(hwnd);
-    String s(static_cast<std::size_t>(n) + 1, u'\0');
-    s.resize(static_cast<std::size_t>(GetWindowText(hwnd, s.data(), n + 1)));
-    return s;
 }
 
 // The caption in r; disabled text is etched (highlight below right, shadow on top).
@@ -185,7 +180,7 @@ UINT VerticalFormat(DWORD style) {
 
 void PaintPush(TButtonState& b, HDC dc, TRect r) {
     DWORD style = StyleOf(b.hwnd);
-    HBRUSH face = AskParentForColours(b, dc, true);
+    HBRUSH face = AskParentForButtonColours(b, dc, true);
     FillRect(dc, &r, face);
     bool pressed = b.pushed || ((style & BS_PUSHLIKE) && b.check);
     // The default button (and the pressed one) carries a dark outer line.
@@ -216,7 +211,7 @@ void PaintCheck(TButtonState& b, HDC dc, TRect r, bool radio) {
         PaintPush(b, dc, r);
         return;
     }
-    HBRUSH background = AskParentForColours(b, dc, false);
+    HBRUSH background = AskParentForButtonColours(b, dc, false);
     FillRect(dc, &r, background);
     bool leftText = (style & BS_LEFTTEXT) != 0;
     int top = r.Top + (r.Height() - CHECKBOX_SIZE) / 2;
@@ -246,7 +241,7 @@ void PaintCheck(TButtonState& b, HDC dc, TRect r, bool radio) {
 }
 
 void PaintGroup(TButtonState& b, HDC dc, TRect r) {
-    HBRUSH background = AskParentForColours(b, dc, false);
+    HBRUSH background = AskParentForButtonColours(b, dc, false);
     String caption = TextOf(b.hwnd);
     TSize extent{0, 0};
     GetTextExtentPoint32(dc, caption.empty() ? u"X" : caption.c_str(), caption.empty() ? 1 : static_cast<int>(caption.size()),
@@ -276,11 +271,11 @@ void PaintOwnerDrawn(TButtonState& b, HDC dc, TRect r) {
     dis.hwndItem = b.hwnd;
     dis.hDC = dc;
     dis.rcItem = r;
-    AskParentForColours(b, dc, true);
+    AskParentForButtonColours(b, dc, true);
     if (HWND parent = GetParent(b.hwnd)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
 }
 
-void Paint(TButtonState& b, HDC dc) {
+void PaintButton(TButtonState& b, HDC dc) {
     TRect r;
     GetClientRect(b.hwnd, &r);
     HGDIOBJ oldFont = SelectObject(dc, b.font ? static_cast<HGDIOBJ>(b.font) : GetStockObject(SYSTEM_FONT));
@@ -305,7 +300,7 @@ LRESULT DialogCode(HWND hwnd) {
 
 bool Clickable(HWND hwnd) { return KindOf(hwnd) != BS_GROUPBOX; }
 
-void OnButtonDown(TButtonState& b) {
+void OnButtonMouseDown(TButtonState& b) {
     if (!Clickable(b.hwnd)) return;
     if (GetFocus() != b.hwnd) SetFocus(b.hwnd);
     if (!IsWindow(b.hwnd)) return;
@@ -318,32 +313,32 @@ LRESULT HandleButtonMessage(TButtonState& b, UINT msg, WPARAM wParam, LPARAM lPa
     switch (msg) {
     case WM_SETFONT:
         b.font = reinterpret_cast<HFONT>(wParam);
-        if (LOWORD(lParam)) Redraw(b);
+        if (LOWORD(lParam)) RedrawButton(b);
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(b.font);
     case WM_SETTEXT: {
         LRESULT result = DefWindowProc(b.hwnd, msg, wParam, lParam);
-        Redraw(b);
+        RedrawButton(b);
         return result;
     }
-    case WM_ENABLE: Redraw(b); return 0;
+    case WM_ENABLE: RedrawButton(b); return 0;
     case WM_GETDLGCODE: return DialogCode(b.hwnd);
     case WM_SETFOCUS:
         b.focused = true;
-        Redraw(b);
-        if (StyleOf(b.hwnd) & BS_NOTIFY) Notify(b, BN_SETFOCUS);
+        RedrawButton(b);
+        if (StyleOf(b.hwnd) & BS_NOTIFY) NotifyButtonParent(b, BN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         b.focused = false;
         if (b.spaceDown || b.tracking) Release(b, false);
-        Redraw(b);
-        if (StyleOf(b.hwnd) & BS_NOTIFY) Notify(b, BN_KILLFOCUS);
+        RedrawButton(b);
+        if (StyleOf(b.hwnd) & BS_NOTIFY) NotifyButtonParent(b, BN_KILLFOCUS);
         return 0;
     case WM_ERASEBKGND: return TRUE;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(b.hwnd, &ps);
-        Paint(b, dc);
+        PaintButton(b, dc);
         if (!wParam) EndPaint(b.hwnd, &ps);
         return 0;
     }
@@ -351,13 +346,13 @@ LRESULT HandleButtonMessage(TButtonState& b, UINT msg, WPARAM wParam, LPARAM lPa
         DWORD kind = KindOf(b.hwnd);
         // Radio and owner-drawn buttons (and any with BS_NOTIFY) tell of the second click.
         if (IsRadio(kind) || kind == BS_OWNERDRAW || (StyleOf(b.hwnd) & BS_NOTIFY)) {
-            Notify(b, BN_DOUBLECLICKED);
+            NotifyButtonParent(b, BN_DOUBLECLICKED);
             return 0;
         }
-        OnButtonDown(b);
+        OnButtonMouseDown(b);
         return 0;
     }
-    case WM_LBUTTONDOWN: OnButtonDown(b); return 0;
+    case WM_LBUTTONDOWN: OnButtonMouseDown(b); return 0;
     case WM_MOUSEMOVE:
         if (b.tracking) {
             TRect r;
@@ -394,7 +389,7 @@ LRESULT HandleButtonMessage(TButtonState& b, UINT msg, WPARAM wParam, LPARAM lPa
     case BM_SETSTYLE: {
         DWORD style = (StyleOf(b.hwnd) & ~0xFFFFu) | (static_cast<DWORD>(wParam) & 0xFFFF);
         SetWindowLong(b.hwnd, GWL_STYLE, static_cast<LONG>(style));
-        if (LOWORD(lParam)) Redraw(b);
+        if (LOWORD(lParam)) RedrawButton(b);
         return 0;
     }
     case BM_CLICK:
@@ -409,7 +404,7 @@ LRESULT HandleButtonMessage(TButtonState& b, UINT msg, WPARAM wParam, LPARAM lPa
         LPARAM& slot = wParam == IMAGE_ICON ? b.icon : b.bitmap;
         LPARAM previous = slot;
         slot = lParam;
-        Redraw(b);
+        RedrawButton(b);
         return previous;
     }
     default: break;
@@ -433,14 +428,14 @@ LRESULT ButtonWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         auto b = std::make_shared<TButtonState>();
         b->hwnd = hwnd;
-        States()[hwnd] = b;
+        ButtonStates()[hwnd] = b;
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     if (msg == WM_NCDESTROY) {
-        States().erase(hwnd);
+        ButtonStates().erase(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
-    PButtonState b = StateOf(hwnd);  // kept alive while a notification runs
+    PButtonState b = ButtonStateOf(hwnd);  // kept alive while a notification runs
     if (!b) return DefWindowProc(hwnd, msg, wParam, lParam);
     bool handled = true;
     LRESULT result = HandleButtonMessage(*b, msg, wParam, lParam, handled);

@@ -4,6 +4,7 @@
 
 #include "platform/win/ComboBoxInternal.h"
 
+#include "platform/win/ControlsInternal.h"
 #include "platform/win/Cursors.h"
 #include "platform/win/Edit.h"
 #include "platform/win/Focus.h"
@@ -19,20 +20,20 @@ using namespace ComboBoxInternal;
 
 namespace {
 
-std::unordered_map<HWND, PComboState>& States() {
+std::unordered_map<HWND, PComboState>& ComboStates() {
     static std::unordered_map<HWND, PComboState> states;
     return states;
 }
 
-int Signed(NativeUInt v) { return static_cast<int>(static_cast<Integer>(static_cast<Cardinal>(v))); }
+using ControlsInternal::Signed;
 
 }  // namespace
 
 namespace ComboBoxInternal {
 
 PComboState ComboStateOf(HWND hwnd) {
-    auto it = States().find(hwnd);
-    return it == States().end() ? nullptr : it->second;
+    auto it = ComboStates().find(hwnd);
+    return it == ComboStates().end() ? nullptr : it->second;
 }
 
 PComboState ComboOfChild(HWND child) {
@@ -125,9 +126,9 @@ void FitHeight(TComboState& s) {
         SetWindowPos(s.hwnd, nullptr, 0, 0, r.Width(), BoxHeight(s), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-LRESULT SetText(TComboState& s, const Char* text);
+LRESULT SetComboText(TComboState& s, const Char* text);
 
-BOOL OnCreate(TComboState& s, const CREATESTRUCT* cs) {
+BOOL OnComboCreate(TComboState& s, const CREATESTRUCT* cs) {
     s.style = static_cast<DWORD>(GetWindowLong(s.hwnd, GWL_STYLE));
     // A list without strings could not match typed text: the editable styles keep strings.
     if (s.HasEdit() && s.OwnerDraw()) s.style |= CBS_HASSTRINGS;
@@ -147,7 +148,7 @@ BOOL OnCreate(TComboState& s, const CREATESTRUCT* cs) {
     FitHeight(s);
     Layout(s);
     // The window's name is the edit's first text.
-    if (s.edit && cs && cs->lpszName && *cs->lpszName) SetText(s, cs->lpszName);
+    if (s.edit && cs && cs->lpszName && *cs->lpszName) SetComboText(s, cs->lpszName);
     return TRUE;
 }
 
@@ -233,7 +234,7 @@ void OnPartCommand(TComboState& s, WPARAM wParam, LPARAM lParam) {
 
 // ---- Text
 
-LRESULT GetText(const TComboState& s, int size, Char* out) {
+LRESULT GetComboText(const TComboState& s, int size, Char* out) {
     if (s.edit) return SendMessage(s.edit, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(out));
     if (!out || size <= 0) return 0;
     String text = CurSel(s) >= 0 ? ItemText(s, CurSel(s)) : String();
@@ -243,13 +244,13 @@ LRESULT GetText(const TComboState& s, int size, Char* out) {
     return static_cast<LRESULT>(n);
 }
 
-LRESULT GetTextLength(const TComboState& s) {
+LRESULT GetComboTextLength(const TComboState& s) {
     if (s.edit) return GetWindowTextLength(s.edit);
     return static_cast<LRESULT>(CurSel(s) >= 0 ? ItemText(s, CurSel(s)).size() : 0);
 }
 
 // The list selects the item of that text exactly; the list style refuses other text.
-LRESULT SetText(TComboState& s, const Char* text) {
+LRESULT SetComboText(TComboState& s, const Char* text) {
     String value = text ? String(text) : String();
     int found = value.empty() ? -1
                               : static_cast<int>(ListSend(s, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
@@ -267,7 +268,7 @@ LRESULT SetText(TComboState& s, const Char* text) {
 
 // ---- CB_* messages
 
-LRESULT SetCurSel(TComboState& s, int index) {
+LRESULT SetComboCurSel(TComboState& s, int index) {
     LRESULT result = ListSend(s, LB_SETCURSEL, static_cast<WPARAM>(index));
     int selected = CurSel(s);
     if (s.edit) SetEditText(s, selected >= 0 ? ItemText(s, selected) : String());
@@ -355,9 +356,9 @@ LRESULT HandleComboMessage(TComboState& s, UINT msg, WPARAM wParam, LPARAM lPara
         if (!lParam && s.HasStrings()) return CB_ERR;
         LRESULT found = ListSend(s, LB_FINDSTRING, wParam, lParam);
         if (found < 0) return CB_ERR;
-        return SetCurSel(s, static_cast<int>(found));
+        return SetComboCurSel(s, static_cast<int>(found));
     }
-    case CB_SETCURSEL: return SetCurSel(s, index);
+    case CB_SETCURSEL: return SetComboCurSel(s, index);
     case CB_SHOWDROPDOWN:
         if (wParam && !s.dropped) DropDown(s);
         else if (!wParam && s.dropped) CloseUp(s, TCloseReason::Hide);
@@ -400,9 +401,9 @@ LRESULT HandleComboMessage(TComboState& s, UINT msg, WPARAM wParam, LPARAM lPara
     }
 }
 
-LRESULT HandleWindowMessage(TComboState& s, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+LRESULT HandleComboWindowMessage(TComboState& s, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
     switch (msg) {
-    case WM_CREATE: return OnCreate(s, reinterpret_cast<const CREATESTRUCT*>(lParam)) ? 0 : -1;
+    case WM_CREATE: return OnComboCreate(s, reinterpret_cast<const CREATESTRUCT*>(lParam)) ? 0 : -1;
     case WM_SETFONT:
         s.font = reinterpret_cast<HFONT>(wParam);
         if (s.edit) SendMessage(s.edit, WM_SETFONT, wParam, lParam);
@@ -424,9 +425,9 @@ LRESULT HandleWindowMessage(TComboState& s, UINT msg, WPARAM wParam, LPARAM lPar
         Layout(s);
         InvalidateRect(s.hwnd, nullptr, TRUE);
         return 0;
-    case WM_SETTEXT: return SetText(s, reinterpret_cast<const Char*>(lParam));
-    case WM_GETTEXT: return GetText(s, Signed(wParam), reinterpret_cast<Char*>(lParam));
-    case WM_GETTEXTLENGTH: return GetTextLength(s);
+    case WM_SETTEXT: return SetComboText(s, reinterpret_cast<const Char*>(lParam));
+    case WM_GETTEXT: return GetComboText(s, Signed(wParam), reinterpret_cast<Char*>(lParam));
+    case WM_GETTEXTLENGTH: return GetComboTextLength(s);
     case WM_ENABLE:
         if (s.edit) EnableWindow(s.edit, wParam ? TRUE : FALSE);
         if (s.Simple()) EnableWindow(s.list, wParam ? TRUE : FALSE);
@@ -544,11 +545,11 @@ LRESULT ComboBoxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         auto s = std::make_shared<TComboState>();
         s->hwnd = hwnd;
         s->style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
-        States()[hwnd] = s;
+        ComboStates()[hwnd] = s;
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     if (msg == WM_NCDESTROY) {
-        States().erase(hwnd);
+        ComboStates().erase(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     PComboState s = ComboStateOf(hwnd);  // kept alive while a notification runs
@@ -567,6 +568,6 @@ LRESULT ComboBoxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg >= CB_GETEDITSEL && msg <= CB_GETCOMBOBOXINFO) return HandleComboMessage(*s, msg, wParam, lParam);
     if (msg == CB_SETMINVISIBLE || msg == CB_GETMINVISIBLE) return HandleComboMessage(*s, msg, wParam, lParam);
     bool handled = true;
-    LRESULT result = HandleWindowMessage(*s, msg, wParam, lParam, handled);
+    LRESULT result = HandleComboWindowMessage(*s, msg, wParam, lParam, handled);
     return handled ? result : DefWindowProc(hwnd, msg, wParam, lParam);
 }

@@ -20,7 +20,7 @@ namespace ComboBoxInternal {
 
 namespace {
 
-bool Open(const TComboState& s) { return s.dropped && s.list; }
+bool DropDownOpen(const TComboState& s) { return s.dropped && s.list; }
 
 int ListHeight(const TComboState& s) {
     int count = static_cast<int>(ListSend(s, LB_GETCOUNT));
@@ -278,7 +278,7 @@ LRESULT ListMouse(TComboState& s, UINT msg, WPARAM, LPARAM lParam, bool& handled
     GetClientRect(s.list, &client);
     bool inside = PtInRect(&client, p) != FALSE;
     if (s.Simple()) return SimpleListMouse(s, msg, p, inside, handled);
-    if (!Open(s)) {
+    if (!DropDownOpen(s)) {
         handled = false;
         return 0;
     }

@@ -21,23 +21,23 @@ namespace ComboBoxInternal {
 namespace {
 
 // The sunken frame is two pixels; the field keeps one more inside it.
-constexpr int FrameWidth = 2;
+constexpr int ComboFrameWidth = 2;
 constexpr int FieldMargin = 3;
 
-TRect Client(const TComboState& s) {
+TRect ComboClient(const TComboState& s) {
     TRect r;
     GetClientRect(s.hwnd, &r);
     return r;
 }
 
 // The frame round the field (the whole box in the drop-down styles).
-TRect FrameRect(const TComboState& s) {
-    TRect r = Client(s);
+TRect ComboFrameRect(const TComboState& s) {
+    TRect r = ComboClient(s);
     if (s.Simple()) r.Bottom = std::min(r.Bottom, BoxHeight(s));
     return r;
 }
 
-HBRUSH AskParentForColours(TComboState& s, HDC dc) {
+HBRUSH AskParentForComboColours(TComboState& s, HDC dc) {
     bool enabled = IsWindowEnabled(s.hwnd) != FALSE;
     SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     SetBkColor(dc, GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
@@ -93,7 +93,7 @@ void DrawTextField(TComboState& s, HDC dc, const TRect& field, HBRUSH background
 }  // namespace
 
 TRect FieldRect(const TComboState& s) {
-    TRect frame = FrameRect(s);
+    TRect frame = ComboFrameRect(s);
     TRect r = Rect(frame.Left + FieldMargin, frame.Top + FieldMargin, frame.Right - FieldMargin,
                    frame.Top + FieldMargin + s.fieldHeight);
     if (!s.Simple()) r.Right = ButtonRect(s).Left - 1;
@@ -103,10 +103,10 @@ TRect FieldRect(const TComboState& s) {
 
 TRect ButtonRect(const TComboState& s) {
     if (s.Simple()) return TRect{};
-    TRect frame = FrameRect(s);
+    TRect frame = ComboFrameRect(s);
     int width = GetSystemMetrics(SM_CXVSCROLL);
-    return Rect(std::max(frame.Right - FrameWidth - width, frame.Left + FrameWidth), frame.Top + FrameWidth,
-                frame.Right - FrameWidth, frame.Bottom - FrameWidth);
+    return Rect(std::max(frame.Right - ComboFrameWidth - width, frame.Left + ComboFrameWidth), frame.Top + ComboFrameWidth,
+                frame.Right - ComboFrameWidth, frame.Bottom - ComboFrameWidth);
 }
 
 void UpdateFieldHeight(TComboState& s) {
@@ -125,17 +125,17 @@ void Layout(TComboState& s) {
     TRect field = FieldRect(s);
     if (s.edit) MoveWindow(s.edit, field.Left, field.Top, field.Width(), field.Height(), TRUE);
     if (s.Simple() && s.list) {
-        TRect client = Client(s);
+        TRect client = ComboClient(s);
         int top = BoxHeight(s);
         MoveWindow(s.list, 0, top, client.Width(), std::max(client.Height() - top, 0), TRUE);
     }
 }
 
 void Paint(TComboState& s, HDC dc) {
-    HBRUSH background = AskParentForColours(s, dc);
+    HBRUSH background = AskParentForComboColours(s, dc);
     HGDIOBJ oldFont = SelectObject(dc, s.font ? static_cast<HGDIOBJ>(s.font) : GetStockObject(SYSTEM_FONT));
     SetBkMode(dc, TRANSPARENT);
-    TRect frame = FrameRect(s);
+    TRect frame = ComboFrameRect(s);
     FillRect(dc, &frame, background);
     TRect edge = frame;
     DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);

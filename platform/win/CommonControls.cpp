@@ -6,7 +6,7 @@ void InitCommonControls() {}
 
 namespace {
 
-const bool exported = [] {
+const bool commonControlsExported = [] {
     RegisterModuleFunction(u"comctl32", "InitCommonControls", &InitCommonControls);
     return true;
 }();

@@ -89,7 +89,7 @@ struct TCursorState {
     int showCount = 0;
 };
 
-TCursorState& State() {
+TCursorState& CursorState() {
     static TCursorState state{reinterpret_cast<HCURSOR>(CursorBase), 0};
     return state;
 }
@@ -114,7 +114,7 @@ WORD CursorResourceId(HCURSOR cursor) {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-    auto& st = State();
+    auto& st = CursorState();
     if (cursor && !CursorResourceId(cursor) && !IsMadeCursor(cursor)) {
         SetLastError(static_cast<DWORD>(ERROR_INVALID_CURSOR_HANDLE));
         return nullptr;
@@ -124,7 +124,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
     return old;
 }
 
-HCURSOR GetCursor() { return State().current; }
+HCURSOR GetCursor() { return CursorState().current; }
 
 BOOL GetIconInfo(HICON icon, ICONINFO* info) {
     if (!info) return FALSE;
@@ -220,13 +220,13 @@ BOOL DestroyIcon(HICON icon) {
         SetLastError(static_cast<DWORD>(ERROR_INVALID_ICON_HANDLE));
         return FALSE;
     }
-    auto& st = State();
+    auto& st = CursorState();
     if (st.current == icon) st.current = nullptr;
     return TRUE;
 }
 
-int ShowCursor(BOOL show) { return show ? ++State().showCount : --State().showCount; }
+int ShowCursor(BOOL show) { return show ? ++CursorState().showCount : --CursorState().showCount; }
 
 namespace WinInternal {
-void ResetCursors() { State() = TCursorState{reinterpret_cast<HCURSOR>(CursorBase), 0}; }
+void ResetCursors() { CursorState() = TCursorState{reinterpret_cast<HCURSOR>(CursorBase), 0}; }
 }  // namespace WinInternal

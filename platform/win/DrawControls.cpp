@@ -9,9 +9,9 @@ namespace {
 
 DWORD Sys(int index) { return ToPixel(GetSysColor(index)); }
 
-void Fill(const TTarget& t, const TRect& r, int colorIndex) { FillArea(t, r, Sys(colorIndex), R2_COPYPEN); }
+void FillSysColor(const TTarget& t, const TRect& r, int colorIndex) { FillArea(t, r, Sys(colorIndex), R2_COPYPEN); }
 
-void Pixel(const TTarget& t, LONG x, LONG y, int colorIndex) { Fill(t, Rect(x, y, x + 1, y + 1), colorIndex); }
+void Pixel(const TTarget& t, LONG x, LONG y, int colorIndex) { FillSysColor(t, Rect(x, y, x + 1, y + 1), colorIndex); }
 
 // Colours of one border: top-left and bottom-right.
 struct TBorder {
@@ -22,10 +22,10 @@ struct TBorder {
 // The top and left lines come first; the bottom and right lines run over their ends.
 void DrawBorder(const TTarget& t, TRect& r, TBorder colours, UINT sides) {
     if (r.Right <= r.Left || r.Bottom <= r.Top) return;
-    if (sides & BF_TOP) Fill(t, Rect(r.Left, r.Top, r.Right - 1, r.Top + 1), colours.topLeft);
-    if (sides & BF_LEFT) Fill(t, Rect(r.Left, r.Top, r.Left + 1, r.Bottom - 1), colours.topLeft);
-    if (sides & BF_BOTTOM) Fill(t, Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom), colours.bottomRight);
-    if (sides & BF_RIGHT) Fill(t, Rect(r.Right - 1, r.Top, r.Right, r.Bottom), colours.bottomRight);
+    if (sides & BF_TOP) FillSysColor(t, Rect(r.Left, r.Top, r.Right - 1, r.Top + 1), colours.topLeft);
+    if (sides & BF_LEFT) FillSysColor(t, Rect(r.Left, r.Top, r.Left + 1, r.Bottom - 1), colours.topLeft);
+    if (sides & BF_BOTTOM) FillSysColor(t, Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom), colours.bottomRight);
+    if (sides & BF_RIGHT) FillSysColor(t, Rect(r.Right - 1, r.Top, r.Right, r.Bottom), colours.bottomRight);
     if (sides & BF_TOP) ++r.Top;
     if (sides & BF_LEFT) ++r.Left;
     if (sides & BF_BOTTOM) --r.Bottom;
@@ -52,7 +52,7 @@ TRect Edge(const TTarget& t, TRect r, UINT edge, UINT flags) {
     }
     if (haveOuter) DrawBorder(t, r, o, sides);
     if (haveInner) DrawBorder(t, r, i, sides);
-    if (flags & BF_MIDDLE) Fill(t, r, (flags & BF_MONO) ? COLOR_WINDOW : COLOR_BTNFACE);
+    if (flags & BF_MIDDLE) FillSysColor(t, r, (flags & BF_MONO) ? COLOR_WINDOW : COLOR_BTNFACE);
     return r;
 }
 
@@ -66,11 +66,11 @@ void Arrow(const TTarget& t, const TRect& r, UINT direction, int colorIndex, LON
         LONG half = k;  // row k spans 2k + 1 pixels
         LONG along = k - rows / 2;  // distance from the middle row, tip first
         switch (direction) {
-        case DFCS_SCROLLUP: Fill(t, Rect(cx - half, cy + along, cx + half + 1, cy + along + 1), colorIndex); break;
+        case DFCS_SCROLLUP: FillSysColor(t, Rect(cx - half, cy + along, cx + half + 1, cy + along + 1), colorIndex); break;
         case DFCS_SCROLLDOWN:
-        case DFCS_SCROLLCOMBOBOX: Fill(t, Rect(cx - half, cy - along, cx + half + 1, cy - along + 1), colorIndex); break;
-        case DFCS_SCROLLLEFT: Fill(t, Rect(cx + along, cy - half, cx + along + 1, cy + half + 1), colorIndex); break;
-        case DFCS_SCROLLRIGHT: Fill(t, Rect(cx - along, cy - half, cx - along + 1, cy + half + 1), colorIndex); break;
+        case DFCS_SCROLLCOMBOBOX: FillSysColor(t, Rect(cx - half, cy - along, cx + half + 1, cy - along + 1), colorIndex); break;
+        case DFCS_SCROLLLEFT: FillSysColor(t, Rect(cx + along, cy - half, cx + along + 1, cy + half + 1), colorIndex); break;
+        case DFCS_SCROLLRIGHT: FillSysColor(t, Rect(cx - along, cy - half, cx - along + 1, cy + half + 1), colorIndex); break;
         default: break;
         }
     }
@@ -97,7 +97,7 @@ void CheckMark(const TTarget& t, const TRect& inside, int colorIndex) {
     for (LONG i = 0; i < 7; ++i) {
         LONG x = cx - 3 + i;
         LONG y = i <= 2 ? cy - 1 + i : cy + 1 - (i - 2);
-        Fill(t, Rect(x, y, x + 1, y + 3), colorIndex);
+        FillSysColor(t, Rect(x, y, x + 1, y + 3), colorIndex);
     }
 }
 
@@ -108,7 +108,7 @@ void CheckBox(const TTarget& t, const TRect& r, UINT state) {
     else if (state & DFCS_FLAT) inside = Edge(t, box, BDR_SUNKENOUTER, BF_RECT | BF_FLAT);
     else inside = Edge(t, box, EDGE_SUNKEN, BF_RECT);
     bool grey = (state & (DFCS_PUSHED | DFCS_INACTIVE)) || ((state & DFCS_BUTTON3STATE) && (state & DFCS_CHECKED));
-    Fill(t, inside, grey ? COLOR_BTNFACE : COLOR_WINDOW);
+    FillSysColor(t, inside, grey ? COLOR_BTNFACE : COLOR_WINDOW);
     if (state & DFCS_CHECKED) {
         int mark = (state & DFCS_INACTIVE) ? COLOR_GRAYTEXT : (state & DFCS_BUTTON3STATE) ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT;
         CheckMark(t, inside, mark);
@@ -131,7 +131,7 @@ void Circle(const TTarget& t, const TRect& box, int topLeft, int bottomRight, in
         for (LONG y = rr.Top; y < rr.Bottom; ++y)
             for (LONG x = rr.Left; x < rr.Right; ++x) Pixel(t, x, y, x + y < c ? topLeft : bottomRight);
     if (inside >= 0)
-        for (auto& rr : in.Rects()) Fill(t, rr, inside);
+        for (auto& rr : in.Rects()) FillSysColor(t, rr, inside);
 }
 
 void Radio(const TTarget& t, const TRect& r, UINT state) {
@@ -159,12 +159,12 @@ void Radio(const TTarget& t, const TRect& r, UINT state) {
         LONG left = box.Left + (box.Width() - size) / 2, top = box.Top + (box.Height() - size) / 2;
         TRect dot = Rect(left, top, left + size, top + size);
         TRegionRects circle = TRegionRects::Ellipse(dot);
-        for (auto& rr : circle.Rects()) Fill(t, rr, (state & DFCS_INACTIVE) ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT);
+        for (auto& rr : circle.Rects()) FillSysColor(t, rr, (state & DFCS_INACTIVE) ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT);
     }
 }
 
 void SizeGrip(const TTarget& t, const TRect& r, UINT state) {
-    if (!(state & DFCS_TRANSPARENT)) Fill(t, r, COLOR_BTNFACE);
+    if (!(state & DFCS_TRANSPARENT)) FillSysColor(t, r, COLOR_BTNFACE);
     LONG size = std::min(r.Width(), r.Height());
     bool mirrored = state & DFCS_SCROLLSIZEGRIPRIGHT;  // the grip in the bottom-left corner
     // Diagonal lines across the corner, repeating outwards: two in shadow, one in highlight.

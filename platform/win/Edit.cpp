@@ -6,6 +6,7 @@
 
 #include "platform/win/Caret.h"
 #include "platform/win/Clipboard.h"
+#include "platform/win/ControlsInternal.h"
 #include "platform/win/Cursors.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Font.h"
@@ -27,7 +28,7 @@ constexpr UINT_PTR DragTimer = 1;
 constexpr UINT DragInterval = 100;
 constexpr int MaxLimit = INT_MAX - 1;
 
-std::unordered_map<HWND, PEditState>& States() {
+std::unordered_map<HWND, PEditState>& EditStates() {
     static std::unordered_map<HWND, PEditState> states;
     return states;
 }
@@ -35,19 +36,18 @@ std::unordered_map<HWND, PEditState>& States() {
 }  // namespace
 
 PEditState EditInternal::EditStateOf(HWND hwnd) {
-    auto it = States().find(hwnd);
-    return it == States().end() ? nullptr : it->second;
+    auto it = EditStates().find(hwnd);
+    return it == EditStates().end() ? nullptr : it->second;
 }
 
 namespace {
 
-PEditState StateOf(HWND hwnd) { return EditStateOf(hwnd); }
 
 // A message's wParam or lParam read as the signed 32-bit number callers pass (-1 as either
 // a 32- or a 64-bit all-ones value).
-int Signed(NativeUInt v) { return static_cast<int>(static_cast<Integer>(static_cast<Cardinal>(v))); }
+using ControlsInternal::Signed;
 
-bool KeyDown(int vk) { return GetKeyState(vk) < 0; }
+using ControlsInternal::KeyDown;
 
 void Beep() { MessageBeep(0); }
 
@@ -184,7 +184,7 @@ void DeleteForward(TEditState& e) {
     DeleteRange(e, e.caret, NextPos(e, e.caret));
 }
 
-void OnChar(TEditState& e, Char c) {
+void OnEditChar(TEditState& e, Char c) {
     bool multi = e.MultiLine();
     switch (c) {
     case 0x01: SetSelection(e, 0, e.Length(), true); return;  // Ctrl+A
@@ -208,7 +208,7 @@ void OnChar(TEditState& e, Char c) {
     }
 }
 
-void OnKeyDown(TEditState& e, WORD vk) {
+void OnEditKeyDown(TEditState& e, WORD vk) {
     bool shift = KeyDown(VK_SHIFT), ctrl = KeyDown(VK_CONTROL);
     bool multi = e.MultiLine();
     bool collapse = !shift && e.anchor != e.caret;
@@ -303,7 +303,7 @@ void EndDrag(TEditState& e) {
 
 // ---- Scroll messages
 
-void ScrollVertically(TEditState& e, int request, int thumb) {
+void ScrollEditVertically(TEditState& e, int request, int thumb) {
     if (!e.MultiLine()) return;
     int line = e.firstLine;
     int page = VisibleLines(e);
@@ -326,7 +326,7 @@ void ScrollVertically(TEditState& e, int request, int thumb) {
     }
 }
 
-void ScrollHorizontally(TEditState& e, int request, int thumb) {
+void ScrollEditHorizontally(TEditState& e, int request, int thumb) {
     int x = e.xOffset;
     int page = std::max<int>(e.format.Width(), 1);
     int maxX = std::max(MaxLineWidth(e) + e.aveCharWidth - page, 0);
@@ -413,7 +413,7 @@ void SetTabStops(TEditState& e, int count, const int* stops) {
     LayoutAll(e);
 }
 
-void SetFocused(TEditState& e, bool focused) {
+void SetEditFocused(TEditState& e, bool focused) {
     e.focused = focused;
     if (focused) {
         CreateCaret(e.hwnd, nullptr, 1, e.lineHeight);
@@ -440,7 +440,7 @@ LRESULT EditInternal::CreateEditState(HWND hwnd, const CREATESTRUCT* cs, bool ri
     }
     e->style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
     if (e->style & ES_PASSWORD) e->passwordChar = u'*';
-    States()[hwnd] = e;
+    EditStates()[hwnd] = e;
     UpdateMetrics(*e);
     UpdateFormatRect(*e);
     SetText(*e, cs && cs->lpszName ? String(cs->lpszName) : String());
@@ -449,13 +449,13 @@ LRESULT EditInternal::CreateEditState(HWND hwnd, const CREATESTRUCT* cs, bool ri
 
 namespace {
 
-void OnDestroy(HWND hwnd) {
-    auto e = StateOf(hwnd);
+void OnEditDestroy(HWND hwnd) {
+    auto e = EditStateOf(hwnd);
     if (!e) return;
     FreeFonts(*e);
     if (e->measureDC) DeleteDC(e->measureDC);
     e->measureDC = nullptr;
-    States().erase(hwnd);
+    EditStates().erase(hwnd);
 }
 
 LRESULT HandleEditMessage(TEditState& e, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
@@ -468,10 +468,10 @@ LRESULT EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return CreateEditState(hwnd, reinterpret_cast<const CREATESTRUCT*>(lParam), false);
     }
     if (msg == WM_NCDESTROY) {
-        OnDestroy(hwnd);
+        OnEditDestroy(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
-    PEditState e = StateOf(hwnd);  // kept alive while a notification runs
+    PEditState e = EditStateOf(hwnd);  // kept alive while a notification runs
     if (!e) return DefWindowProc(hwnd, msg, wParam, lParam);
     bool handled = true;
     LRESULT result = HandleEditMessage(*e, msg, wParam, lParam, handled);
@@ -542,8 +542,8 @@ LRESULT HandleEditMessage(TEditState& e, UINT msg, WPARAM wParam, LPARAM lParam,
         if (e.MultiLine()) code |= DLGC_WANTALLKEYS;
         return code;
     }
-    case WM_SETFOCUS: SetFocused(e, true); return 0;
-    case WM_KILLFOCUS: SetFocused(e, false); return 0;
+    case WM_SETFOCUS: SetEditFocused(e, true); return 0;
+    case WM_KILLFOCUS: SetEditFocused(e, false); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
         if (wParam) {
@@ -556,8 +556,8 @@ LRESULT HandleEditMessage(TEditState& e, UINT msg, WPARAM wParam, LPARAM lParam,
         EndPaint(e.hwnd, &ps);
         return 0;
     }
-    case WM_CHAR: OnChar(e, static_cast<Char>(wParam)); return 0;
-    case WM_KEYDOWN: OnKeyDown(e, static_cast<WORD>(wParam)); return 0;
+    case WM_CHAR: OnEditChar(e, static_cast<Char>(wParam)); return 0;
+    case WM_KEYDOWN: OnEditKeyDown(e, static_cast<WORD>(wParam)); return 0;
     case WM_LBUTTONDOWN: {
         if (GetFocus() != e.hwnd) SetFocus(e.hwnd);
         TPoint p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -596,12 +596,12 @@ LRESULT HandleEditMessage(TEditState& e, UINT msg, WPARAM wParam, LPARAM lParam,
     case WM_MOUSEWHEEL:
         if (e.MultiLine()) {
             int notches = GET_WHEEL_DELTA_WPARAM(wParam) / 120;
-            for (int i = 0; i < std::abs(notches) * 3; ++i) ScrollVertically(e, notches > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+            for (int i = 0; i < std::abs(notches) * 3; ++i) ScrollEditVertically(e, notches > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
             return 0;
         }
         break;
-    case WM_VSCROLL: ScrollVertically(e, LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam))); return 0;
-    case WM_HSCROLL: ScrollHorizontally(e, LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam))); return 0;
+    case WM_VSCROLL: ScrollEditVertically(e, LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam))); return 0;
+    case WM_HSCROLL: ScrollEditHorizontally(e, LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam))); return 0;
     case WM_COPY: Copy(e); return 0;
     case WM_CUT: Cut(e); return 0;
     case WM_PASTE: Paste(e); return 0;
@@ -637,7 +637,7 @@ LRESULT HandleEditMessage(TEditState& e, UINT msg, WPARAM wParam, LPARAM lParam,
         if (!e.MultiLine()) return FALSE;
         if (wParam > SB_PAGEDOWN) return FALSE;
         int before = e.firstLine;
-        ScrollVertically(e, static_cast<int>(wParam), 0);
+        ScrollEditVertically(e, static_cast<int>(wParam), 0);
         return MAKELRESULT(e.firstLine - before, TRUE);
     }
     case EM_LINESCROLL:

@@ -14,7 +14,7 @@ namespace EditInternal {
 
 namespace {
 
-HBRUSH AskParentForColours(TEditState& e, HDC dc) {
+HBRUSH AskParentForEditColours(TEditState& e, HDC dc) {
     bool enabled = IsWindowEnabled(e.hwnd) != FALSE;
     if (e.rich) {
         // A rich edit has a background colour of its own and asks nobody.
@@ -33,7 +33,7 @@ HBRUSH AskParentForColours(TEditState& e, HDC dc) {
 }
 
 // Draws characters [from, to) of a line whose boundaries are at ext (relative to x0).
-void DrawRun(TEditState& e, HDC dc, int lineStart, const std::vector<int>& ext, int x0, int y, int from, int to) {
+void DrawEditRun(TEditState& e, HDC dc, int lineStart, const std::vector<int>& ext, int x0, int y, int from, int to) {
     if (to <= from) return;
     String shown;
     shown.reserve(static_cast<std::size_t>(to - from));
@@ -64,7 +64,7 @@ void DrawRichRuns(TEditState& e, HDC dc, int lineStart, const std::vector<int>& 
         SelectObject(dc, FontOf(e, format, 96));
         GetTextMetrics(dc, &line);
         if (!selected) SetTextColor(dc, TextColorOf(format));
-        DrawRun(e, dc, lineStart, ext, x0, baseline - line.tmHeight, i, end);
+        DrawEditRun(e, dc, lineStart, ext, x0, baseline - line.tmHeight, i, end);
         i = end;
     }
 }
@@ -82,7 +82,7 @@ void PaintLine(TEditState& e, HDC dc, int line, bool showSelection) {
     COLORREF text = GetTextColor(dc), back = GetBkColor(dc);
     auto draw = [&](int from, int to, bool selected) {
         if (e.rich) DrawRichRuns(e, dc, l.start, ext, x0, y, from, to, selected);
-        else DrawRun(e, dc, l.start, ext, x0, y, from, to);
+        else DrawEditRun(e, dc, l.start, ext, x0, y, from, to);
     };
     draw(l.start, selFrom, false);
     SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
@@ -97,7 +97,7 @@ void PaintLine(TEditState& e, HDC dc, int line, bool showSelection) {
 
 void Paint(TEditState& e, HDC dc) {
     int saved = SaveDC(dc);
-    HBRUSH brush = AskParentForColours(e, dc);
+    HBRUSH brush = AskParentForEditColours(e, dc);
     TRect client;
     GetClientRect(e.hwnd, &client);
     if (brush) {

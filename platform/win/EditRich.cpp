@@ -28,7 +28,7 @@ std::size_t SplitAt(TEditState& e, int pos) {
 }
 
 // Neighbours of one format become one run; runs at or past the end go (one stays at 0).
-void Normalise(TEditState& e) {
+void NormaliseRuns(TEditState& e) {
     std::vector<TFormatRun> out;
     for (const TFormatRun& r : e.runs) {
         if (!out.empty() && r.start >= e.Length() && e.Length() > 0) continue;
@@ -102,7 +102,7 @@ void SpliceRuns(TEditState& e, int start, int end, int inserted, const TCharForm
     if (!afterPlaced && end < oldLength) out.push_back({start + inserted, after});
     std::stable_sort(out.begin(), out.end(), [](const TFormatRun& a, const TFormatRun& b) { return a.start < b.start; });
     e.runs = std::move(out);
-    Normalise(e);
+    NormaliseRuns(e);
 }
 
 void MergeFormat(TCharFormat& target, const TCharFormat& source, DWORD mask) {
@@ -126,7 +126,7 @@ void ApplyFormat(TEditState& e, int start, int end, const TCharFormat& format, D
     std::size_t first = SplitAt(e, start);
     std::size_t last = end < e.Length() ? SplitAt(e, end) : e.runs.size();
     for (std::size_t i = first; i < last; ++i) MergeFormat(e.runs[i].format, format, mask);
-    Normalise(e);
+    NormaliseRuns(e);
 }
 
 }  // namespace EditInternal

@@ -7,7 +7,7 @@ using namespace WinInternal;
 
 namespace {
 
-bool Inside(HWND candidate, const TWindow& w) {
+bool InsideWindow(HWND candidate, const TWindow& w) {
     auto c = Peek(candidate);
     return c && (c.get() == &w || IsAncestorOf(w, *c));
 }
@@ -57,7 +57,7 @@ void ActivateWindow(const PWindow& top, WORD how, bool) {
     CallProc(top, WM_NCACTIVATE, TRUE, 0);
     CallProc(top, WM_ACTIVATE, MAKEWPARAM(how, (top->style & WS_MINIMIZE) ? 1 : 0), reinterpret_cast<LPARAM>(old));
     // The focus never stays in a window that is no longer active.
-    if (st.focus && st.active == top->handle && !Inside(st.focus, *top)) SetFocus(nullptr);
+    if (st.focus && st.active == top->handle && !InsideWindow(st.focus, *top)) SetFocus(nullptr);
 }
 
 HWND DefaultActivationCandidate(const TWindow* leaving) {
@@ -75,15 +75,15 @@ HWND DefaultActivationCandidate(const TWindow* leaving) {
 
 void WindowGoing(const PWindow& w) {
     auto& st = FocusState();
-    if (st.capture && Inside(st.capture, *w)) ReleaseCapture();
-    if (st.focus && Inside(st.focus, *w)) {
+    if (st.capture && InsideWindow(st.capture, *w)) ReleaseCapture();
+    if (st.focus && InsideWindow(st.focus, *w)) {
         auto parent = ParentOf(*w);
         HWND target = parent && !IsDesktop(*parent) && !parent->destroying ? parent->handle : nullptr;
         if (!target || !SetFocus(target)) {
-            if (st.focus && Inside(st.focus, *w)) SetFocus(nullptr);
+            if (st.focus && InsideWindow(st.focus, *w)) SetFocus(nullptr);
         }
     }
-    if (st.active && Inside(st.active, *w)) {
+    if (st.active && InsideWindow(st.active, *w)) {
         HWND next = DefaultActivationCandidate(w.get());
         if (auto n = Peek(next)) {
             ActivateWindow(n, WA_ACTIVE, true);
@@ -99,7 +99,7 @@ void WindowGoing(const PWindow& w) {
 
 void WindowDisabled(const PWindow& w) {
     auto& st = FocusState();
-    if (st.focus && Inside(st.focus, *w)) SetFocus(nullptr);
+    if (st.focus && InsideWindow(st.focus, *w)) SetFocus(nullptr);
 }
 
 void ResetFocus() { FocusState() = TFocusState{}; }

@@ -18,14 +18,6 @@
 
 namespace FontInternal {
 
-namespace {
-
-// Sizes beyond this are drawn at this size: a glyph bitmap grows with the square of it, and
-// nothing on a screen needs more.
-constexpr int MaxPixelSize = 2048;
-// Cell height of a font that asks for the default size (lfHeight 0).
-constexpr int DefaultCellHeight = 16;
-
 struct TFtLibrary {
     FT_Library library = nullptr;
     std::mutex lock;  // FreeType wants face creation and destruction serialised per library
@@ -37,12 +29,20 @@ struct TFtLibrary {
     }
 };
 
+enum class TGeneric { Sans, Serif, Mono };
+
+namespace {
+
+// Sizes beyond this are drawn at this size: a glyph bitmap grows with the square of it, and
+// nothing on a screen needs more.
+constexpr int MaxPixelSize = 2048;
+// Cell height of a font that asks for the default size (lfHeight 0).
+constexpr int DefaultCellHeight = 16;
+
 std::shared_ptr<TFtLibrary> Library() {
     static const auto library = std::make_shared<TFtLibrary>();
     return library;
 }
-
-enum class TGeneric { Sans, Serif, Mono };
 
 }  // namespace
 

@@ -61,7 +61,7 @@ bool MapScaled(const TTarget& t, const TTarget& s, int x, int y, int width, int 
     return IntersectRect(&out.visible, &area, &bounds);
 }
 
-bool Inside(const TGdiBitmap& b, long long x, long long y) { return x >= 0 && y >= 0 && x < b.Width() && y < b.Height(); }
+bool InsideBitmap(const TGdiBitmap& b, long long x, long long y) { return x >= 0 && y >= 0 && x < b.Width() && y < b.Height(); }
 
 // A blit reading the surface it writes works from a copy of it.
 std::shared_ptr<TGdiBitmap> SourceSurface(const TTarget& t, const TTarget& s) {
@@ -103,7 +103,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
         DWORD pixel = 0;
         if (mode == COLORONCOLOR || (m.x.srcLen <= m.x.dstLen && m.y.srcLen <= m.y.dstLen)) {
             long long sx = m.x.Nearest(px), sy = m.y.Nearest(py);
-            if (!Inside(*source, sx, sy)) return;  // outside the source: left as it was
+            if (!InsideBitmap(*source, sx, sy)) return;  // outside the source: left as it was
             pixel = source->Pixel(static_cast<LONG>(sx), static_cast<LONG>(sy)) & 0x00FFFFFF;
         } else {
             // Several source pixels shrink onto this one: merge them as the mode says, sampling
@@ -115,7 +115,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
             unsigned long long sum[3] = {0, 0, 0}, count = 0;
             for (long long sy = y0; sy < y1; sy += stepY)
                 for (long long sx = x0; sx < x1; sx += stepX) {
-                    if (!Inside(*source, sx, sy)) continue;
+                    if (!InsideBitmap(*source, sx, sy)) continue;
                     DWORD v = source->Pixel(static_cast<LONG>(sx), static_cast<LONG>(sy)) & 0x00FFFFFF;
                     if (mode == BLACKONWHITE) merged &= v;
                     else if (mode == WHITEONBLACK) merged |= v;
@@ -418,7 +418,7 @@ int GetDeviceCaps(HDC dc, int index) {
 namespace {
 
 // Programs bind the blend by name from the image library.
-const bool exported = [] {
+const bool bltExported = [] {
     RegisterModuleFunction(u"msimg32", "AlphaBlend", &AlphaBlend);
     RegisterModuleFunction(u"msimg32", "GradientFill", &GradientFill);
     return true;

@@ -11,18 +11,18 @@ struct TObjectTable {
     NativeUInt nextHandle = 0x1000;
 };
 
-TObjectTable& Table() {
+TObjectTable& ObjectTable() {
     static TObjectTable table;
     return table;
 }
 
-NativeUInt HandleNumber(HGDIOBJ handle) { return reinterpret_cast<NativeUInt>(handle); }
+NativeUInt ObjectHandleNumber(HGDIOBJ handle) { return reinterpret_cast<NativeUInt>(handle); }
 
 }  // namespace
 
 HGDIOBJ GdiAddObject(std::shared_ptr<TGdiObject> object) {
     if (!object) return nullptr;
-    auto& table = Table();
+    auto& table = ObjectTable();
     std::lock_guard guard(table.lock);
     // Handle numbers are never reused, so an old handle cannot reach a newer object.
     NativeUInt number = table.nextHandle;
@@ -33,9 +33,9 @@ HGDIOBJ GdiAddObject(std::shared_ptr<TGdiObject> object) {
 
 std::shared_ptr<TGdiObject> GdiFindObject(HGDIOBJ handle, DWORD objectType) {
     if (!handle) return nullptr;
-    auto& table = Table();
+    auto& table = ObjectTable();
     std::lock_guard guard(table.lock);
-    auto it = table.objects.find(HandleNumber(handle));
+    auto it = table.objects.find(ObjectHandleNumber(handle));
     if (it == table.objects.end()) return nullptr;
     if (objectType != 0 && it->second->ObjectType() != objectType) return nullptr;
     return it->second;
@@ -43,10 +43,10 @@ std::shared_ptr<TGdiObject> GdiFindObject(HGDIOBJ handle, DWORD objectType) {
 
 BOOL DeleteObject(HGDIOBJ handle) {
     std::shared_ptr<TGdiObject> doomed;
-    auto& table = Table();
+    auto& table = ObjectTable();
     {
         std::lock_guard guard(table.lock);
-        auto it = table.objects.find(HandleNumber(handle));
+        auto it = table.objects.find(ObjectHandleNumber(handle));
         if (it == table.objects.end()) return FALSE;
         if (it->second->Stock) return TRUE;
         doomed = std::move(it->second);
@@ -62,7 +62,7 @@ DWORD GetObjectType(HGDIOBJ handle) {
 }
 
 std::size_t GdiObjectCount() {
-    auto& table = Table();
+    auto& table = ObjectTable();
     std::lock_guard guard(table.lock);
     std::size_t count = 0;
     for (auto& entry : table.objects) count += entry.second->Stock ? 0 : 1;

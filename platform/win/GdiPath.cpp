@@ -14,7 +14,6 @@ using namespace GdiInternal;
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 
 double Cross(TPointF a, TPointF b) { return a.X * b.Y - a.Y * b.X; }
 
@@ -82,10 +81,10 @@ private:
     }
 
     void Circle(TPointF c) {
-        int steps = std::clamp(static_cast<int>(std::ceil(2 * Pi * half_ / 1.5)), 8, 256);
+        int steps = std::clamp(static_cast<int>(std::ceil(2 * std::numbers::pi * half_ / 1.5)), 8, 256);
         std::vector<TPointF> poly;
         for (int i = 0; i < steps; ++i) {
-            double a = 2 * Pi * i / steps;
+            double a = 2 * std::numbers::pi * i / steps;
             poly.push_back({c.X + half_ * std::cos(a), c.Y + half_ * std::sin(a)});
         }
         Piece(std::move(poly));
@@ -256,7 +255,7 @@ TRegionRects PathRegion(const TTarget& t, const TRect& limit) {
 
 void Discard(TDeviceContext& dc) { dc.State.path = TPathData(); }
 
-void Fill(const TTarget& t) {
+void FillRecordedPath(const TTarget& t) {
     TRegionRects region = PathRegion(t, ClipBounds(t));
     PaintRegion(t, region, BrushPixels(t, SelectedBrush(t)), t.dc->State.rop2);
 }
@@ -296,7 +295,7 @@ BOOL CloseFigure(HDC dc) {
 BOOL FillPath(HDC dc) {
     TTarget t = ClosedPath(dc);
     if (!t) return FALSE;
-    Fill(t);
+    FillRecordedPath(t);
     Discard(*t.dc);
     return TRUE;
 }
@@ -312,7 +311,7 @@ BOOL StrokePath(HDC dc) {
 BOOL StrokeAndFillPath(HDC dc) {
     TTarget t = ClosedPath(dc);
     if (!t) return FALSE;
-    Fill(t);
+    FillRecordedPath(t);
     auto figures = t.dc->State.path.figures;
     // The outline of a filled path is closed all round.
     for (auto& f : figures) f.closed = true;

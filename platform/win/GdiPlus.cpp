@@ -172,7 +172,7 @@ struct TGdiPlusState {
 };
 
 // Never destroyed: wrappers freed during the program's exit still find their handles listed.
-TGdiPlusState& State() {
+TGdiPlusState& GdiPlusState() {
     static TGdiPlusState& state = *new TGdiPlusState;
     return state;
 }
@@ -196,23 +196,23 @@ GpStatus Hand(T* object, T** out) {
 namespace GdiPlusInternal {
 
 bool Started() {
-    std::lock_guard guard(State().lock);
-    return State().startups > 0;
+    std::lock_guard guard(GdiPlusState().lock);
+    return GdiPlusState().startups > 0;
 }
 
 void Track(const void* object) {
-    std::lock_guard guard(State().lock);
-    State().live.insert(object);
+    std::lock_guard guard(GdiPlusState().lock);
+    GdiPlusState().live.insert(object);
 }
 
 void Untrack(const void* object) {
-    std::lock_guard guard(State().lock);
-    State().live.erase(object);
+    std::lock_guard guard(GdiPlusState().lock);
+    GdiPlusState().live.erase(object);
 }
 
 bool Tracked(const void* object) {
-    std::lock_guard guard(State().lock);
-    return State().live.contains(object);
+    std::lock_guard guard(GdiPlusState().lock);
+    return GdiPlusState().live.contains(object);
 }
 
 Cardinal Premultiply(Cardinal argb) {
@@ -243,7 +243,7 @@ GpStatus GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, Gdip
     if (input->GdiplusVersion != 1) return UnsupportedGdiplusVersion;
     // Without a background thread the caller serves the notifications and needs the hook pair.
     if (input->SuppressBackgroundThread && !output) return InvalidParameter;
-    auto& state = State();
+    auto& state = GdiPlusState();
     std::lock_guard guard(state.lock);
     ++state.startups;
     *token = state.nextToken++;
@@ -255,7 +255,7 @@ GpStatus GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, Gdip
 }
 
 void GdiplusShutdown(ULONG_PTR) {
-    auto& state = State();
+    auto& state = GdiPlusState();
     std::lock_guard guard(state.lock);
     if (state.startups > 0) --state.startups;
 }
@@ -558,7 +558,7 @@ const std::map<std::string_view, FARPROC>& Implemented() {
     return table;
 }
 
-const bool exported = [] {
+const bool gdiPlusExported = [] {
     for (const char* name : GdiPlusFunctionNames) {
         auto it = Implemented().find(name);
         RegisterModuleExport(u"gdiplus", name, it != Implemented().end() ? it->second : Entry(&GdipNotImplemented));

@@ -83,7 +83,7 @@ private:
     cairo_t* cr_ = nullptr;
 };
 
-void SetColor(cairo_t* cr, ARGB color) {
+void SetSourceArgb(cairo_t* cr, ARGB color) {
     cairo_set_source_rgba(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0,
                           (color >> 24) / 255.0);
 }
@@ -101,7 +101,7 @@ cairo_extend_t Extend(GpWrapMode wrap) {
     }
 }
 
-cairo_surface_t* SurfaceOf(const GpImage& image) {
+cairo_surface_t* ImageSurfaceOf(const GpImage& image) {
     return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<Cardinal*>(image.Pixels.data())),
                                                CAIRO_FORMAT_ARGB32, image.Width, image.Height, image.Width * 4);
 }
@@ -133,7 +133,7 @@ cairo_pattern_t* GradientPattern(const GpLineGradient& brush) {
 
 // Texels sit on whole pixels from the world origin, whatever offset shapes use.
 cairo_pattern_t* TexturePattern(const GpTexture& brush) {
-    cairo_surface_t* surface = SurfaceOf(brush.Tile);
+    cairo_surface_t* surface = ImageSurfaceOf(brush.Tile);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
     cairo_surface_destroy(surface);
     cairo_pattern_set_extend(pattern, Extend(brush.Wrap));
@@ -145,7 +145,7 @@ cairo_pattern_t* TexturePattern(const GpTexture& brush) {
 }
 
 void SetBrush(cairo_t* cr, const GpBrush& brush) {
-    if (auto* solid = dynamic_cast<const GpSolidFill*>(&brush)) return SetColor(cr, solid->Color);
+    if (auto* solid = dynamic_cast<const GpSolidFill*>(&brush)) return SetSourceArgb(cr, solid->Color);
     cairo_pattern_t* pattern = nullptr;
     if (auto* gradient = dynamic_cast<const GpLineGradient*>(&brush)) pattern = GradientPattern(*gradient);
     if (auto* texture = dynamic_cast<const GpTexture*>(&brush)) pattern = TexturePattern(*texture);
@@ -168,7 +168,7 @@ double PenPixels(const GpPen& pen) {
 }
 
 void SetPen(cairo_t* cr, const GpPen& pen) {
-    SetColor(cr, pen.Color);
+    SetSourceArgb(cr, pen.Color);
     double width = PenPixels(pen);
     cairo_set_line_width(cr, width);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
@@ -247,7 +247,7 @@ GpStatus Stroke(GpGraphics* g, GpPen* pen, F shape) {
 }
 
 template <typename F>
-GpStatus Fill(GpGraphics* g, GpBrush* brush, F shape) {
+GpStatus FillShape(GpGraphics* g, GpBrush* brush, F shape) {
     QV_GDIP_STARTED;
     if (!Live(g) || !Live(brush)) return InvalidParameter;
     if (g->LentDC) return ObjectBusy;
@@ -445,7 +445,7 @@ GpStatus GdipGraphicsClear(GpGraphics* graphics, ARGB color) {
     TDrawContext context(*graphics);
     if (!context) return GenericError;
     cairo_set_operator(context.Cr(), CAIRO_OPERATOR_SOURCE);
-    SetColor(context.Cr(), color);
+    SetSourceArgb(context.Cr(), color);
     cairo_paint(context.Cr());
     return Ok;
 }
@@ -512,7 +512,7 @@ GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path) {
 }
 
 GpStatus GdipFillRectangleI(GpGraphics* graphics, GpBrush* brush, Integer x, Integer y, Integer width, Integer height) {
-    return Fill(graphics, brush, [&](cairo_t* cr) {
+    return FillShape(graphics, brush, [&](cairo_t* cr) {
         // Rectangles are filled edge to edge: their corners sit between pixels.
         if (width > 0 && height > 0) cairo_rectangle(cr, x - 0.5, y - 0.5, width, height);
     });
@@ -520,7 +520,7 @@ GpStatus GdipFillRectangleI(GpGraphics* graphics, GpBrush* brush, Integer x, Int
 
 GpStatus GdipFillPolygon(GpGraphics* graphics, GpBrush* brush, const GpPointF* points, Integer count, GpFillMode fillMode) {
     if (!points || count < 1) return Started() ? InvalidParameter : GdiplusNotInitialized;
-    return Fill(graphics, brush, [&](cairo_t* cr) {
+    return FillShape(graphics, brush, [&](cairo_t* cr) {
         AddPolygon(cr, points, count);
         cairo_set_fill_rule(cr, fillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     });
@@ -528,14 +528,14 @@ GpStatus GdipFillPolygon(GpGraphics* graphics, GpBrush* brush, const GpPointF* p
 
 GpStatus GdipFillPolygonI(GpGraphics* graphics, GpBrush* brush, const GpPoint* points, Integer count, GpFillMode fillMode) {
     if (!points || count < 1) return Started() ? InvalidParameter : GdiplusNotInitialized;
-    return Fill(graphics, brush, [&](cairo_t* cr) {
+    return FillShape(graphics, brush, [&](cairo_t* cr) {
         AddPolygon(cr, points, count);
         cairo_set_fill_rule(cr, fillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     });
 }
 
 GpStatus GdipFillEllipseI(GpGraphics* graphics, GpBrush* brush, Integer x, Integer y, Integer width, Integer height) {
-    return Fill(graphics, brush, [&](cairo_t* cr) {
+    return FillShape(graphics, brush, [&](cairo_t* cr) {
         cairo_new_sub_path(cr);
         if (AddArc(cr, x, y, width, height, 0, 360)) cairo_close_path(cr);
     });
@@ -543,7 +543,7 @@ GpStatus GdipFillEllipseI(GpGraphics* graphics, GpBrush* brush, Integer x, Integ
 
 GpStatus GdipFillPieI(GpGraphics* graphics, GpBrush* brush, Integer x, Integer y, Integer width, Integer height, REAL startAngle,
                       REAL sweepAngle) {
-    return Fill(graphics, brush, [&](cairo_t* cr) {
+    return FillShape(graphics, brush, [&](cairo_t* cr) {
         if (!(width > 0 && height > 0)) return;
         cairo_move_to(cr, x + width / 2.0, y + height / 2.0);
         AddArc(cr, x, y, width, height, startAngle, sweepAngle);
@@ -553,7 +553,7 @@ GpStatus GdipFillPieI(GpGraphics* graphics, GpBrush* brush, Integer x, Integer y
 
 GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path) {
     if (!Live(path)) return Started() ? InvalidParameter : GdiplusNotInitialized;
-    return Fill(graphics, brush, [&](cairo_t* cr) { AddPath(cr, *path); });
+    return FillShape(graphics, brush, [&](cairo_t* cr) { AddPath(cr, *path); });
 }
 
 // ---- Images
@@ -601,7 +601,7 @@ GpStatus GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, Integer ds
     TDrawContext context(*graphics);
     if (!context) return GenericError;
     cairo_t* cr = context.Cr();
-    cairo_surface_t* whole = SurfaceOf(*pixels);
+    cairo_surface_t* whole = ImageSurfaceOf(*pixels);
     cairo_surface_t* part = cairo_surface_create_for_rectangle(whole, region.X, region.Y, region.Width, region.Height);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);
     // Stretching never blends in pixels from outside the source rectangle.

@@ -17,14 +17,14 @@ namespace {
 
 // The largest image made: as large as a surface may be, and no larger than its encoded data
 // could plausibly hold (compressed formats shrink pixels by no more than MaxRatio).
-constexpr long long MaxPixels = 1LL << 26;
-constexpr long long MaxSide = 1 << 16;
+constexpr long long MaxImagePixels = 1LL << 26;
+constexpr long long MaxImageSide = 1 << 16;
 constexpr long long MaxRatio = 1100;
 // Streams longer than this are not read to their end.
 constexpr std::size_t MaxStreamBytes = std::size_t(1) << 30;
 
 bool PlausibleSize(long long width, long long height, std::size_t dataSize) {
-    return width > 0 && height > 0 && width <= MaxSide && height <= MaxSide && width * height <= MaxPixels &&
+    return width > 0 && height > 0 && width <= MaxImageSide && height <= MaxImageSide && width * height <= MaxImagePixels &&
            width * height <= static_cast<long long>(dataSize) * MaxRatio;
 }
 
@@ -130,7 +130,7 @@ std::unique_ptr<GpBitmap> DecodeBmp(const std::vector<Byte>& data, GpStatus& sta
     height = height < 0 ? -height : height;
     if (planes != 1 || (compression != 0 && !(compression == 3 && (bpp == 16 || bpp == 32)))) return nullptr;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return nullptr;
-    if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide || width * height > MaxPixels) {
+    if (width <= 0 || height <= 0 || width > MaxImageSide || height > MaxImageSide || width * height > MaxImagePixels) {
         status = OutOfMemory;
         return nullptr;
     }
@@ -357,14 +357,14 @@ GpStatus ReadWholeStream(IStream* stream, std::vector<Byte>& data) {
     }
 }
 
-GpStatus Hand(std::unique_ptr<GpBitmap> image, GpBitmap** out) {
+GpStatus HandBitmap(std::unique_ptr<GpBitmap> image, GpBitmap** out) {
     Track(image.get());
     *out = image.release();
     return Ok;
 }
 
 bool ValidImageSize(Integer width, Integer height) {
-    return width > 0 && height > 0 && width <= MaxSide && height <= MaxSide && static_cast<long long>(width) * height <= MaxPixels;
+    return width > 0 && height > 0 && width <= MaxImageSide && height <= MaxImageSide && static_cast<long long>(width) * height <= MaxImagePixels;
 }
 
 }  // namespace
@@ -397,7 +397,7 @@ GpStatus GdipLoadImageFromStream(IStream* stream, GpImage** image) {
     auto decoded = DecodeImage(data, status);
     if (!decoded) return status;
     GpBitmap* bitmap = nullptr;
-    Hand(std::move(decoded), &bitmap);
+    HandBitmap(std::move(decoded), &bitmap);
     *image = bitmap;
     return Ok;
 }
@@ -468,7 +468,7 @@ GpStatus GdipCreateBitmapFromScan0(Integer width, Integer height, Integer stride
     } else if (format == PixelFormat24bppRGB || format == PixelFormat32bppRGB) {
         std::fill(image->Pixels.begin(), image->Pixels.end(), 0xFF000000);
     }
-    return Hand(std::move(image), bitmap);
+    return HandBitmap(std::move(image), bitmap);
 }
 
 GpStatus GdipCreateBitmapFromHBITMAP(HBITMAP hbm, HPALETTE, GpBitmap** bitmap) {
@@ -479,7 +479,7 @@ GpStatus GdipCreateBitmapFromHBITMAP(HBITMAP hbm, HPALETTE, GpBitmap** bitmap) {
     for (LONG y = 0; y < source->Height(); ++y)
         for (LONG x = 0; x < source->Width(); ++x)
             image->Pixels[std::size_t(y) * std::size_t(image->Width) + std::size_t(x)] = 0xFF000000 | source->Pixel(x, y);
-    return Hand(std::move(image), bitmap);
+    return HandBitmap(std::move(image), bitmap);
 }
 
 GpStatus GdipCreateHBITMAPFromBitmap(GpBitmap* bitmap, HBITMAP* hbmReturn, ARGB background) {

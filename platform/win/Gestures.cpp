@@ -15,18 +15,18 @@ struct TGestureState {
     std::map<std::pair<HWND, DWORD>, GESTURECONFIG> configs;
 };
 
-TGestureState& State() {
+TGestureState& GestureState() {
     static TGestureState state;
     return state;
 }
 
-BOOL Fail(LONG error) {
+BOOL FailGesture(LONG error) {
     SetLastError(static_cast<DWORD>(error));
     return FALSE;
 }
 
 HGESTUREINFO OpenHandle(const GESTUREINFO& info) {
-    auto& st = State();
+    auto& st = GestureState();
     std::lock_guard guard(st.lock);
     const NativeUInt h = st.next;
     st.next += 4;
@@ -37,33 +37,33 @@ HGESTUREINFO OpenHandle(const GESTUREINFO& info) {
 }  // namespace
 
 BOOL GetGestureInfo(HGESTUREINFO handle, GESTUREINFO* info) {
-    if (!info || info->cbSize != sizeof(GESTUREINFO)) return Fail(ERROR_INVALID_PARAMETER);
-    auto& st = State();
+    if (!info || info->cbSize != sizeof(GESTUREINFO)) return FailGesture(ERROR_INVALID_PARAMETER);
+    auto& st = GestureState();
     std::lock_guard guard(st.lock);
     auto it = st.open.find(reinterpret_cast<NativeUInt>(handle));
-    if (it == st.open.end()) return Fail(ERROR_INVALID_HANDLE);
+    if (it == st.open.end()) return FailGesture(ERROR_INVALID_HANDLE);
     *info = it->second;
     return TRUE;
 }
 
 BOOL CloseGestureInfoHandle(HGESTUREINFO handle) {
-    auto& st = State();
+    auto& st = GestureState();
     std::lock_guard guard(st.lock);
-    if (st.open.erase(reinterpret_cast<NativeUInt>(handle)) == 0) return Fail(ERROR_INVALID_HANDLE);
+    if (st.open.erase(reinterpret_cast<NativeUInt>(handle)) == 0) return FailGesture(ERROR_INVALID_HANDLE);
     return TRUE;
 }
 
 BOOL SetGestureConfig(HWND hwnd, DWORD, UINT count, const GESTURECONFIG* configs, UINT cbSize) {
-    if (cbSize != sizeof(GESTURECONFIG) || (count && !configs)) return Fail(ERROR_INVALID_PARAMETER);
-    auto& st = State();
+    if (cbSize != sizeof(GESTURECONFIG) || (count && !configs)) return FailGesture(ERROR_INVALID_PARAMETER);
+    auto& st = GestureState();
     std::lock_guard guard(st.lock);
     for (UINT i = 0; i < count; ++i) st.configs[{hwnd, configs[i].dwID}] = configs[i];
     return TRUE;
 }
 
 BOOL GetGestureConfig(HWND hwnd, DWORD, DWORD, UINT* count, GESTURECONFIG* configs, UINT cbSize) {
-    if (cbSize != sizeof(GESTURECONFIG) || !count || (*count && !configs)) return Fail(ERROR_INVALID_PARAMETER);
-    auto& st = State();
+    if (cbSize != sizeof(GESTURECONFIG) || !count || (*count && !configs)) return FailGesture(ERROR_INVALID_PARAMETER);
+    auto& st = GestureState();
     std::lock_guard guard(st.lock);
     for (UINT i = 0; i < *count; ++i) {
         auto it = st.configs.find({hwnd, configs[i].dwID});
@@ -72,8 +72,8 @@ BOOL GetGestureConfig(HWND hwnd, DWORD, DWORD, UINT* count, GESTURECONFIG* confi
     return TRUE;
 }
 
-BOOL LogicalToPhysicalPoint(HWND, TPoint* point) { return point ? TRUE : Fail(ERROR_INVALID_PARAMETER); }
-BOOL PhysicalToLogicalPoint(HWND, TPoint* point) { return point ? TRUE : Fail(ERROR_INVALID_PARAMETER); }
+BOOL LogicalToPhysicalPoint(HWND, TPoint* point) { return point ? TRUE : FailGesture(ERROR_INVALID_PARAMETER); }
+BOOL PhysicalToLogicalPoint(HWND, TPoint* point) { return point ? TRUE : FailGesture(ERROR_INVALID_PARAMETER); }
 BOOL IsProcessDPIAware() { return FALSE; }
 
 LRESULT SendGestureNotifyForTest(HWND hwnd, TPoint screen) {
@@ -89,20 +89,20 @@ LRESULT SendGestureForTest(HWND hwnd, const GESTUREINFO& info) {
     copy.hwndTarget = hwnd;
     const HGESTUREINFO handle = OpenHandle(copy);
     const LRESULT result = SendMessage(hwnd, WM_GESTURE, info.dwID, reinterpret_cast<LPARAM>(handle));
-    auto& st = State();
+    auto& st = GestureState();
     std::lock_guard guard(st.lock);
     st.open.erase(reinterpret_cast<NativeUInt>(handle));
     return result;
 }
 
 std::size_t OpenGestureInfoHandles() {
-    auto& st = State();
+    auto& st = GestureState();
     std::lock_guard guard(st.lock);
     return st.open.size();
 }
 
 namespace {
-const bool exported = [] {
+const bool gesturesExported = [] {
     RegisterModuleFunction(u"user32", "GetGestureInfo", &GetGestureInfo);
     RegisterModuleFunction(u"user32", "CloseGestureInfoHandle", &CloseGestureInfoHandle);
     RegisterModuleFunction(u"user32", "SetGestureConfig", &SetGestureConfig);

@@ -42,7 +42,7 @@ TBlock* Lookup(TBlocks& all, HGLOBAL block) {
     return it == all.blocks.end() ? nullptr : &it->second;
 }
 
-void Invalid() { SetLastError(static_cast<DWORD>(ERROR_INVALID_HANDLE)); }
+void FailInvalidHandle() { SetLastError(static_cast<DWORD>(ERROR_INVALID_HANDLE)); }
 
 }  // namespace
 
@@ -65,7 +65,7 @@ void* GlobalLock(HGLOBAL block) {
     std::lock_guard guard(all.lock);
     TBlock* b = Lookup(all, block);
     if (!b) {
-        Invalid();
+        FailInvalidHandle();
         return nullptr;
     }
     if (b->size == 0) return nullptr;
@@ -78,7 +78,7 @@ BOOL GlobalUnlock(HGLOBAL block) {
     std::lock_guard guard(all.lock);
     TBlock* b = Lookup(all, block);
     if (!b) {
-        Invalid();
+        FailInvalidHandle();
         return FALSE;
     }
     if (b->locks == 0) {
@@ -95,7 +95,7 @@ std::size_t GlobalSize(HGLOBAL block) {
     std::lock_guard guard(all.lock);
     TBlock* b = Lookup(all, block);
     if (!b) {
-        Invalid();
+        FailInvalidHandle();
         return 0;
     }
     return b->size;
@@ -105,7 +105,7 @@ HGLOBAL GlobalFree(HGLOBAL block) {
     auto& all = Blocks();
     std::lock_guard guard(all.lock);
     if (!all.blocks.erase(reinterpret_cast<NativeUInt>(block))) {
-        Invalid();
+        FailInvalidHandle();
         return block;
     }
     return nullptr;
@@ -116,7 +116,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags) {
     std::lock_guard guard(all.lock);
     TBlock* b = Lookup(all, block);
     if (!b) {
-        Invalid();
+        FailInvalidHandle();
         return nullptr;
     }
     if (b->locks && bytes != b->size) {
@@ -140,7 +140,7 @@ UINT GlobalFlags(HGLOBAL block) {
     std::lock_guard guard(all.lock);
     TBlock* b = Lookup(all, block);
     if (!b) {
-        Invalid();
+        FailInvalidHandle();
         return GMEM_INVALID_HANDLE;
     }
     return b->locks & GMEM_LOCKCOUNT;

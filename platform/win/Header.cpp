@@ -41,14 +41,14 @@ struct THeaderState {
 };
 using PHeaderState = std::shared_ptr<THeaderState>;
 
-std::unordered_map<HWND, PHeaderState>& States() {
+std::unordered_map<HWND, PHeaderState>& HeaderStates() {
     static std::unordered_map<HWND, PHeaderState> states;
     return states;
 }
 
-PHeaderState StateOf(HWND hwnd) {
-    auto it = States().find(hwnd);
-    return it == States().end() ? nullptr : it->second;
+PHeaderState HeaderStateOf(HWND hwnd) {
+    auto it = HeaderStates().find(hwnd);
+    return it == HeaderStates().end() ? nullptr : it->second;
 }
 
 int Count(const THeaderState& h) { return static_cast<int>(h.items.size()); }
@@ -65,14 +65,14 @@ int Height(const THeaderState& h) {
     return tm.tmHeight + 7;
 }
 
-TRect ClientHeight(const THeaderState& h) {
+TRect HeaderClientHeight(const THeaderState& h) {
     TRect client{};
     GetClientRect(h.hwnd, &client);
     return client;
 }
 
-TRect ItemRect(const THeaderState& h, int index) {
-    TRect client = ClientHeight(h);
+TRect HeaderItemRect(const THeaderState& h, int index) {
+    TRect client = HeaderClientHeight(h);
     int left = 0;
     for (int pos = 0; pos < Count(h); ++pos) {
         int i = h.order[static_cast<std::size_t>(pos)];
@@ -90,8 +90,8 @@ int DisplayPosition(const THeaderState& h, int index) {
 
 // Dividers are looked at right to left, so the divider of a section dragged down to nothing
 // is found before the one under it ("open" divider: the hidden section to the right).
-void HitTest(const THeaderState& h, HDHITTESTINFO& info) {
-    TRect client = ClientHeight(h);
+void HitTestHeader(const THeaderState& h, HDHITTESTINFO& info) {
+    TRect client = HeaderClientHeight(h);
     info.flags = 0;
     info.iItem = -1;
     TPoint p = info.pt;
@@ -102,7 +102,7 @@ void HitTest(const THeaderState& h, HDHITTESTINFO& info) {
     if (info.flags) return;
     for (int pos = Count(h) - 1; pos >= 0; --pos) {
         int i = h.order[static_cast<std::size_t>(pos)];
-        TRect r = ItemRect(h, i);
+        TRect r = HeaderItemRect(h, i);
         if (p.X < r.Right - HeaderDividerReach || p.X > r.Right + HeaderDividerReach) continue;
         bool hidden = h.items[static_cast<std::size_t>(i)].width == 0;
         // A hidden section's divider belongs to the section before it on its left side.
@@ -112,7 +112,7 @@ void HitTest(const THeaderState& h, HDHITTESTINFO& info) {
         return;
     }
     for (int i = 0; i < Count(h); ++i) {
-        TRect r = ItemRect(h, i);
+        TRect r = HeaderItemRect(h, i);
         if (PtInRect(&r, p)) {
             info.flags = HHT_ONHEADER;
             info.iItem = i;
@@ -122,7 +122,7 @@ void HitTest(const THeaderState& h, HDHITTESTINFO& info) {
     info.flags = HHT_NOWHERE;
 }
 
-LRESULT Notify(const THeaderState& h, UINT code, int item, HDITEMW* data = nullptr, int button = 0) {
+LRESULT NotifyHeaderParent(const THeaderState& h, UINT code, int item, HDITEMW* data = nullptr, int button = 0) {
     HWND parent = GetParent(h.hwnd);
     if (!parent) return 0;
     NMHEADERW nm;
@@ -148,7 +148,7 @@ void FillItem(const THeaderItem& item, int order, HDITEMW& out) {
     }
 }
 
-void ApplyItem(THeaderItem& item, const HDITEMW& in) {
+void ApplyHeaderItem(THeaderItem& item, const HDITEMW& in) {
     if (in.mask & HDI_WIDTH) item.width = std::max(in.cxy, 0);
     if (in.mask & HDI_FORMAT) item.format = in.fmt;
     if (in.mask & HDI_LPARAM) item.lParam = in.lParam;
@@ -163,11 +163,11 @@ void MoveToPosition(THeaderState& h, int index, int position) {
     h.order.insert(h.order.begin() + position, index);
 }
 
-LRESULT InsertItem(THeaderState& h, int index, const HDITEMW* in) {
+LRESULT InsertHeaderItem(THeaderState& h, int index, const HDITEMW* in) {
     if (!in) return -1;
     index = std::clamp(index, 0, Count(h));
     THeaderItem item;
-    ApplyItem(item, *in);
+    ApplyHeaderItem(item, *in);
     h.items.insert(h.items.begin() + index, item);
     for (int& i : h.order)
         if (i >= index) ++i;
@@ -177,7 +177,7 @@ LRESULT InsertItem(THeaderState& h, int index, const HDITEMW* in) {
     return index;
 }
 
-BOOL DeleteItem(THeaderState& h, int index) {
+BOOL DeleteHeaderItem(THeaderState& h, int index) {
     if (!ValidIndex(h, index)) return FALSE;
     h.items.erase(h.items.begin() + index);
     h.order.erase(std::find(h.order.begin(), h.order.end(), index));
@@ -189,18 +189,18 @@ BOOL DeleteItem(THeaderState& h, int index) {
 }
 
 // Sets an item through the changing (vetoable) and changed notifications.
-BOOL SetItem(THeaderState& h, int index, HDITEMW in) {
+BOOL SetHeaderItem(THeaderState& h, int index, HDITEMW in) {
     if (!ValidIndex(h, index)) return FALSE;
-    if (Notify(h, HDN_ITEMCHANGINGW, index, &in)) return FALSE;
-    ApplyItem(h.items[static_cast<std::size_t>(index)], in);
+    if (NotifyHeaderParent(h, HDN_ITEMCHANGINGW, index, &in)) return FALSE;
+    ApplyHeaderItem(h.items[static_cast<std::size_t>(index)], in);
     if (in.mask & HDI_ORDER) MoveToPosition(h, index, in.iOrder);
-    Notify(h, HDN_ITEMCHANGEDW, index, &in);
+    NotifyHeaderParent(h, HDN_ITEMCHANGEDW, index, &in);
     InvalidateRect(h.hwnd, nullptr, TRUE);
     return TRUE;
 }
 
-void Paint(THeaderState& h, HDC dc) {
-    TRect client = ClientHeight(h);
+void PaintHeader(THeaderState& h, HDC dc) {
+    TRect client = HeaderClientHeight(h);
     HGDIOBJ oldFont = SelectObject(dc, h.font ? h.font : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
@@ -208,7 +208,7 @@ void Paint(THeaderState& h, HDC dc) {
     for (int pos = 0; pos < Count(h); ++pos) {
         int i = h.order[static_cast<std::size_t>(pos)];
         const THeaderItem& item = h.items[static_cast<std::size_t>(i)];
-        TRect r = ItemRect(h, i);
+        TRect r = HeaderItemRect(h, i);
         right = r.Right;
         if (r.Right <= r.Left) continue;
         bool down = i == h.pressed && h.pressedInside;
@@ -248,27 +248,27 @@ void BeginTrack(THeaderState& h, int item, int x) {
     HDITEMW data;
     data.mask = HDI_WIDTH;
     data.cxy = h.items[static_cast<std::size_t>(item)].width;
-    if (Notify(h, HDN_BEGINTRACKW, item, &data)) return;  // vetoed
+    if (NotifyHeaderParent(h, HDN_BEGINTRACKW, item, &data)) return;  // vetoed
     h.tracking = item;
-    h.trackOffset = x - ItemRect(h, item).Right;
+    h.trackOffset = x - HeaderItemRect(h, item).Right;
     SetCapture(h.hwnd);
 }
 
 int TrackedWidth(const THeaderState& h, int x) {
-    return std::max(0, x - h.trackOffset - static_cast<int>(ItemRect(h, h.tracking).Left));
+    return std::max(0, x - h.trackOffset - static_cast<int>(HeaderItemRect(h, h.tracking).Left));
 }
 
-void Track(THeaderState& h, int x) {
+void TrackHeaderDivider(THeaderState& h, int x) {
     HDITEMW data;
     data.mask = HDI_WIDTH;
     data.cxy = TrackedWidth(h, x);
-    if (Notify(h, HDN_TRACKW, h.tracking, &data)) {
+    if (NotifyHeaderParent(h, HDN_TRACKW, h.tracking, &data)) {
         // A veto of tracking ends it, as an end of tracking would.
         h.tracking = -1;
         ReleaseCapture();
         return;
     }
-    if (GetWindowLong(h.hwnd, GWL_STYLE) & HDS_FULLDRAG) SetItem(h, h.tracking, data);
+    if (GetWindowLong(h.hwnd, GWL_STYLE) & HDS_FULLDRAG) SetHeaderItem(h, h.tracking, data);
 }
 
 void EndTrack(THeaderState& h, int x) {
@@ -278,14 +278,14 @@ void EndTrack(THeaderState& h, int x) {
     data.cxy = TrackedWidth(h, x);
     h.tracking = -1;
     ReleaseCapture();
-    Notify(h, HDN_ENDTRACKW, item, &data);
-    SetItem(h, item, data);
+    NotifyHeaderParent(h, HDN_ENDTRACKW, item, &data);
+    SetHeaderItem(h, item, data);
 }
 
-void OnButtonDown(THeaderState& h, TPoint p) {
+void OnHeaderButtonDown(THeaderState& h, TPoint p) {
     HDHITTESTINFO hit;
     hit.pt = p;
-    HitTest(h, hit);
+    HitTestHeader(h, hit);
     if (hit.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN)) {
         BeginTrack(h, hit.iItem, p.X);
     } else if ((hit.flags & HHT_ONHEADER) && (GetWindowLong(h.hwnd, GWL_STYLE) & HDS_BUTTONS)) {
@@ -296,14 +296,14 @@ void OnButtonDown(THeaderState& h, TPoint p) {
     }
 }
 
-void OnMouseMove(THeaderState& h, TPoint p) {
+void OnHeaderMouseMove(THeaderState& h, TPoint p) {
     if (h.tracking >= 0) {
-        Track(h, p.X);
+        TrackHeaderDivider(h, p.X);
         return;
     }
     HDHITTESTINFO hit;
     hit.pt = p;
-    HitTest(h, hit);
+    HitTestHeader(h, hit);
     int under = (hit.flags & HHT_ONHEADER) ? hit.iItem : -1;
     if (h.pressed >= 0) {
         bool inside = under == h.pressed;
@@ -315,7 +315,7 @@ void OnMouseMove(THeaderState& h, TPoint p) {
     }
 }
 
-void OnButtonUp(THeaderState& h, TPoint p) {
+void OnHeaderButtonUp(THeaderState& h, TPoint p) {
     if (h.tracking >= 0) {
         EndTrack(h, p.X);
         return;
@@ -326,15 +326,15 @@ void OnButtonUp(THeaderState& h, TPoint p) {
     h.pressed = -1;
     ReleaseCapture();
     InvalidateRect(h.hwnd, nullptr, TRUE);
-    if (inside) Notify(h, HDN_ITEMCLICKW, item);
+    if (inside) NotifyHeaderParent(h, HDN_ITEMCLICKW, item);
 }
 
-LRESULT HandleMessage(THeaderState& h, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+LRESULT HandleHeaderMessage(THeaderState& h, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
     TPoint mouse{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (msg) {
     case HDM_GETITEMCOUNT: return Count(h);
-    case HDM_INSERTITEMW: return InsertItem(h, static_cast<int>(wParam), reinterpret_cast<const HDITEMW*>(lParam));
-    case HDM_DELETEITEM: return DeleteItem(h, static_cast<int>(wParam));
+    case HDM_INSERTITEMW: return InsertHeaderItem(h, static_cast<int>(wParam), reinterpret_cast<const HDITEMW*>(lParam));
+    case HDM_DELETEITEM: return DeleteHeaderItem(h, static_cast<int>(wParam));
     case HDM_GETITEMW: {
         auto* out = reinterpret_cast<HDITEMW*>(lParam);
         int i = static_cast<int>(wParam);
@@ -344,7 +344,7 @@ LRESULT HandleMessage(THeaderState& h, UINT msg, WPARAM wParam, LPARAM lParam, b
     }
     case HDM_SETITEMW: {
         auto* in = reinterpret_cast<const HDITEMW*>(lParam);
-        return in ? SetItem(h, static_cast<int>(wParam), *in) : FALSE;
+        return in ? SetHeaderItem(h, static_cast<int>(wParam), *in) : FALSE;
     }
     case HDM_LAYOUT: {
         auto* layout = reinterpret_cast<HDLAYOUT*>(lParam);
@@ -363,14 +363,14 @@ LRESULT HandleMessage(THeaderState& h, UINT msg, WPARAM wParam, LPARAM lParam, b
     case HDM_HITTEST: {
         auto* info = reinterpret_cast<HDHITTESTINFO*>(lParam);
         if (!info) return -1;
-        HitTest(h, *info);
+        HitTestHeader(h, *info);
         return info->iItem;
     }
     case HDM_GETITEMRECT: {
         auto* r = reinterpret_cast<TRect*>(lParam);
         int i = static_cast<int>(wParam);
         if (!r || !ValidIndex(h, i)) return FALSE;
-        *r = ItemRect(h, i);
+        *r = HeaderItemRect(h, i);
         return TRUE;
     }
     case HDM_ORDERTOINDEX: {
@@ -407,20 +407,20 @@ LRESULT HandleMessage(THeaderState& h, UINT msg, WPARAM wParam, LPARAM lParam, b
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(h.hwnd, &ps);
-        Paint(h, dc);
+        PaintHeader(h, dc);
         EndPaint(h.hwnd, &ps);
         return 0;
     }
-    case WM_PRINTCLIENT: Paint(h, reinterpret_cast<HDC>(wParam)); return 0;
-    case WM_LBUTTONDOWN: OnButtonDown(h, mouse); return 0;
-    case WM_MOUSEMOVE: OnMouseMove(h, mouse); return 0;
-    case WM_LBUTTONUP: OnButtonUp(h, mouse); return 0;
+    case WM_PRINTCLIENT: PaintHeader(h, reinterpret_cast<HDC>(wParam)); return 0;
+    case WM_LBUTTONDOWN: OnHeaderButtonDown(h, mouse); return 0;
+    case WM_MOUSEMOVE: OnHeaderMouseMove(h, mouse); return 0;
+    case WM_LBUTTONUP: OnHeaderButtonUp(h, mouse); return 0;
     case WM_LBUTTONDBLCLK: {
         HDHITTESTINFO hit;
         hit.pt = mouse;
-        HitTest(h, hit);
-        if (hit.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN)) Notify(h, HDN_DIVIDERDBLCLICKW, hit.iItem);
-        else if (hit.flags & HHT_ONHEADER) Notify(h, HDN_ITEMDBLCLICKW, hit.iItem);
+        HitTestHeader(h, hit);
+        if (hit.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN)) NotifyHeaderParent(h, HDN_DIVIDERDBLCLICKW, hit.iItem);
+        else if (hit.flags & HHT_ONHEADER) NotifyHeaderParent(h, HDN_ITEMDBLCLICKW, hit.iItem);
         return 0;
     }
     case WM_CAPTURECHANGED:
@@ -438,17 +438,17 @@ LRESULT HeaderWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         auto state = std::make_shared<THeaderState>();
         state->hwnd = hwnd;
-        States()[hwnd] = state;
+        HeaderStates()[hwnd] = state;
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     if (msg == WM_NCDESTROY) {
-        States().erase(hwnd);
+        HeaderStates().erase(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
-    PHeaderState h = StateOf(hwnd);  // kept alive while a notification runs
+    PHeaderState h = HeaderStateOf(hwnd);  // kept alive while a notification runs
     if (!h) return DefWindowProc(hwnd, msg, wParam, lParam);
     bool handled = true;
-    LRESULT result = HandleMessage(*h, msg, wParam, lParam, handled);
+    LRESULT result = HandleHeaderMessage(*h, msg, wParam, lParam, handled);
     return handled ? result : DefWindowProc(hwnd, msg, wParam, lParam);
 }
 

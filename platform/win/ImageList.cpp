@@ -16,7 +16,7 @@ namespace ImageListInternal {
 
 namespace {
 
-std::mutex tableLock;
+std::mutex imageTableLock;
 std::map<NativeUInt, std::shared_ptr<TImageList>> table;
 std::map<NativeUInt, NativeUInt> aliases;
 NativeUInt nextHandle = 0x7100;
@@ -39,7 +39,7 @@ void TImageList::DropStrip() {
 TListRef Find(HIMAGELIST himl) {
     std::shared_ptr<TImageList> list;
     {
-        std::lock_guard guard(tableLock);
+        std::lock_guard guard(imageTableLock);
         NativeUInt handle = reinterpret_cast<NativeUInt>(himl);
         if (auto alias = aliases.find(handle); alias != aliases.end()) handle = alias->second;
         auto it = table.find(handle);
@@ -49,17 +49,17 @@ TListRef Find(HIMAGELIST himl) {
 }
 
 void AddAlias(HIMAGELIST alias, HIMAGELIST target) {
-    std::lock_guard guard(tableLock);
+    std::lock_guard guard(imageTableLock);
     aliases[reinterpret_cast<NativeUInt>(alias)] = reinterpret_cast<NativeUInt>(target);
 }
 
 void RemoveAlias(HIMAGELIST alias) {
-    std::lock_guard guard(tableLock);
+    std::lock_guard guard(imageTableLock);
     aliases.erase(reinterpret_cast<NativeUInt>(alias));
 }
 
 HIMAGELIST Add(std::shared_ptr<TImageList> list) {
-    std::lock_guard guard(tableLock);
+    std::lock_guard guard(imageTableLock);
     NativeUInt handle = nextHandle;
     nextHandle += 4;
     table.emplace(handle, std::move(list));
@@ -69,7 +69,7 @@ HIMAGELIST Add(std::shared_ptr<TImageList> list) {
 bool Remove(HIMAGELIST himl) {
     std::shared_ptr<TImageList> list;
     {
-        std::lock_guard guard(tableLock);
+        std::lock_guard guard(imageTableLock);
         auto it = table.find(reinterpret_cast<NativeUInt>(himl));
         if (it == table.end()) return false;
         list = std::move(it->second);
@@ -346,7 +346,7 @@ HRESULT ComCtl32DllGetVersion(DLLVERSIONINFO* info) {
 
 namespace {
 
-const bool exported = [] {
+const bool imageListExported = [] {
     RegisterModuleFunction(u"comctl32", "DllGetVersion", &ComCtl32DllGetVersion);
     RegisterModuleFunction(u"comctl32", "ImageList_Create", &ImageList_Create);
     RegisterModuleFunction(u"comctl32", "ImageList_Destroy", &ImageList_Destroy);

@@ -11,7 +11,7 @@ using namespace ImageListInternal;
 
 namespace {
 
-DWORD ToPixel(COLORREF c) { return (DWORD(GetRValue(c)) << 16) | (DWORD(GetGValue(c)) << 8) | GetBValue(c); }
+using GdiInternal::ToPixel;
 
 DWORD Mix(DWORD a, DWORD b, unsigned weightOfB) {
     DWORD out = 0;
@@ -47,7 +47,7 @@ void SourcePixel(const TDrawRequest& r, std::size_t k, DWORD& colour, unsigned& 
     }
 }
 
-void DrawImage(GdiInternal::TTarget& t, TPoint origin, const TDrawRequest& r) {
+void DrawListImage(GdiInternal::TTarget& t, TPoint origin, const TDrawRequest& r) {
     const int cx = r.list->cx;
     for (int y = 0; y < r.dy; ++y)
         for (int x = 0; x < r.dx; ++x) {
@@ -92,14 +92,14 @@ BOOL ImageList_DrawEx(HIMAGELIST himl, int i, HDC dc, int x, int y, int dx, int 
     r.fadeBlend = fg == CLR_NONE;
     r.blendColour = ToPixel(fg == CLR_DEFAULT ? GetSysColor(COLOR_HIGHLIGHT) : fg);
     TPoint origin = t.Device(TPoint{x, y});
-    DrawImage(t, origin, r);
+    DrawListImage(t, origin, r);
     UINT overlay = (style & ILD_OVERLAYMASK) >> 8;
     if (overlay && !(style & ILD_MASK)) {
         int o = list->overlays[overlay];
         if (list->ValidIndex(o)) {
             r.image = &list->images[static_cast<std::size_t>(o)];
             r.hasBackground = false;
-            DrawImage(t, origin, r);
+            DrawListImage(t, origin, r);
         }
     }
     return TRUE;

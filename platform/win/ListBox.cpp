@@ -5,6 +5,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Strings.h"
+#include "platform/win/ControlsInternal.h"
 #include "platform/win/Cursors.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Font.h"
@@ -21,20 +22,20 @@ using namespace ListBoxInternal;
 
 namespace {
 
-std::unordered_map<HWND, PListBoxState>& States() {
+std::unordered_map<HWND, PListBoxState>& ListBoxStates() {
     static std::unordered_map<HWND, PListBoxState> states;
     return states;
 }
 
 // A message's wParam or lParam read as the signed 32-bit number callers pass (-1 as either
 // a 32- or a 64-bit all-ones value).
-int Signed(NativeUInt v) { return static_cast<int>(static_cast<Integer>(static_cast<Cardinal>(v))); }
+using ControlsInternal::Signed;
 
 }  // namespace
 
 PListBoxState ListBoxInternal::ListBoxStateOf(HWND hwnd) {
-    auto it = States().find(hwnd);
-    return it == States().end() ? nullptr : it->second;
+    auto it = ListBoxStates().find(hwnd);
+    return it == ListBoxStates().end() ? nullptr : it->second;
 }
 
 namespace ListBoxInternal {
@@ -87,7 +88,6 @@ int FindPrefix(const TListBoxState& s, int after, const String& prefix, bool exa
 
 namespace {
 
-PListBoxState StateOf(HWND hwnd) { return ListBoxStateOf(hwnd); }
 
 UINT CtlId(const TListBoxState& s) { return static_cast<UINT>(GetDlgCtrlID(s.hwnd)); }
 
@@ -126,7 +126,7 @@ int SortedPlace(TListBoxState& s, const TListItem& item) {
     return static_cast<int>(it - s.items.begin());
 }
 
-LRESULT InsertItem(TListBoxState& s, int index, LPARAM lParam, bool sorted) {
+LRESULT InsertListBoxItem(TListBoxState& s, int index, LPARAM lParam, bool sorted) {
     if (s.NoData()) return LB_ERR;
     int count = s.Count();
     if (index == -1) index = count;
@@ -164,7 +164,7 @@ void SendDeleteItem(TListBoxState& s, int index) {
 
 int ShiftAfterDelete(int value, int index) { return value > index ? value - 1 : value; }
 
-LRESULT DeleteItem(TListBoxState& s, int index) {
+LRESULT DeleteListBoxItem(TListBoxState& s, int index) {
     if (s.NoData() || !s.Valid(index)) return LB_ERR;
     SendDeleteItem(s, index);
     // The owner may have changed the list while it heard of the deletion.
@@ -208,7 +208,7 @@ LRESULT SetCount(TListBoxState& s, int count) {
     return LB_OKAY;
 }
 
-LRESULT GetText(const TListBoxState& s, int index, LPARAM buffer) {
+LRESULT GetListBoxText(const TListBoxState& s, int index, LPARAM buffer) {
     if (!s.Valid(index) || s.NoData() || !buffer) return LB_ERR;
     const TListItem& item = s.items[static_cast<std::size_t>(index)];
     if (!s.HasStrings()) {
@@ -221,7 +221,7 @@ LRESULT GetText(const TListBoxState& s, int index, LPARAM buffer) {
     return static_cast<LRESULT>(item.text.size());
 }
 
-LRESULT GetTextLength(const TListBoxState& s, int index) {
+LRESULT GetListBoxTextLength(const TListBoxState& s, int index) {
     if (!s.Valid(index) || s.NoData()) return LB_ERR;
     if (!s.HasStrings()) return sizeof(ULONG_PTR);
     return static_cast<LRESULT>(s.items[static_cast<std::size_t>(index)].text.size());
@@ -240,7 +240,7 @@ LRESULT FindData(const TListBoxState& s, int after, ULONG_PTR data) {
 
 // ---- Selection by message
 
-LRESULT SetCurSel(TListBoxState& s, int index) {
+LRESULT SetListBoxCurSel(TListBoxState& s, int index) {
     if (s.Multi()) return LB_ERR;
     if (index == -1 || !s.Valid(index)) {
         s.curSel = -1;
@@ -295,7 +295,7 @@ LRESULT SelectString(TListBoxState& s, int after, const Char* text) {
     if (s.Multi() || !text) return LB_ERR;
     int found = FindPrefix(s, after, text, false);
     if (found < 0) return LB_ERR;
-    return SetCurSel(s, found);
+    return SetListBoxCurSel(s, found);
 }
 
 // ---- Files
@@ -329,7 +329,7 @@ LRESULT ListDirectory(TListBoxState& s, UINT attributes, const Char* path) {
     }
     std::sort(names.begin(), names.end());
     LRESULT last = LB_ERR;
-    for (const String& name : names) last = InsertItem(s, -1, reinterpret_cast<LPARAM>(name.c_str()), true);
+    for (const String& name : names) last = InsertListBoxItem(s, -1, reinterpret_cast<LPARAM>(name.c_str()), true);
     return last;
 }
 
@@ -346,25 +346,25 @@ BOOL CreateState(HWND hwnd, const CREATESTRUCT* cs) {
         auto box = static_cast<HWND>(cs->lpCreateParams);
         if (IsWindow(box)) s->owner = box;
     }
-    States()[hwnd] = s;
+    ListBoxStates()[hwnd] = s;
     UpdateItemHeight(*s);
     return TRUE;
 }
 
-void OnCreate(TListBoxState& s) {
+void OnListBoxCreate(TListBoxState& s) {
     if ((s.style & LBS_OWNERDRAWFIXED) && !s.Variable()) s.itemHeight = std::max(MeasureItem(s, 0, 0), 1);
     UpdateScrollBars(s);
 }
 
-void OnDestroy(HWND hwnd) {
-    auto s = StateOf(hwnd);
+void OnListBoxDestroy(HWND hwnd) {
+    auto s = ListBoxStateOf(hwnd);
     if (!s) return;
     if (!s->NoData())
         for (int i = 0; i < static_cast<int>(s->items.size()); ++i) SendDeleteItem(*s, i);
-    States().erase(hwnd);
+    ListBoxStates().erase(hwnd);
 }
 
-void SetFocused(TListBoxState& s, bool focused) {
+void SetListBoxFocused(TListBoxState& s, bool focused) {
     s.focused = focused;
     if (!focused) s.tracking = false;
     Redraw(s);
@@ -390,10 +390,10 @@ LRESULT ListBoxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return CreateState(hwnd, reinterpret_cast<const CREATESTRUCT*>(lParam));
     }
     if (msg == WM_NCDESTROY) {
-        OnDestroy(hwnd);
+        OnListBoxDestroy(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
-    PListBoxState s = StateOf(hwnd);  // kept alive while a notification runs
+    PListBoxState s = ListBoxStateOf(hwnd);  // kept alive while a notification runs
     if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
     bool handled = true;
     LRESULT result = HandleListBoxMessage(*s, msg, wParam, lParam, handled);
@@ -402,9 +402,9 @@ LRESULT ListBoxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
-LRESULT HandleWindowMessage(TListBoxState& s, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+LRESULT HandleListBoxWindowMessage(TListBoxState& s, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
     switch (msg) {
-    case WM_CREATE: OnCreate(s); return 0;
+    case WM_CREATE: OnListBoxCreate(s); return 0;
     case WM_SETFONT:
         s.font = reinterpret_cast<HFONT>(wParam);
         UpdateItemHeight(s);
@@ -437,8 +437,8 @@ LRESULT HandleWindowMessage(TListBoxState& s, UINT msg, WPARAM wParam, LPARAM lP
         return 0;
     case WM_ENABLE: Redraw(s); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFOCUS: SetFocused(s, true); return 0;
-    case WM_KILLFOCUS: SetFocused(s, false); return 0;
+    case WM_SETFOCUS: SetListBoxFocused(s, true); return 0;
+    case WM_KILLFOCUS: SetListBoxFocused(s, false); return 0;
     case WM_ERASEBKGND: return TRUE;  // painting fills the background
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -478,9 +478,9 @@ LRESULT HandleWindowMessage(TListBoxState& s, UINT msg, WPARAM wParam, LPARAM lP
 LRESULT HandleListMessage(TListBoxState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
     int index = Signed(wParam);
     switch (msg) {
-    case LB_ADDSTRING: return InsertItem(s, -1, lParam, true);
-    case LB_INSERTSTRING: return InsertItem(s, index, lParam, false);
-    case LB_DELETESTRING: return DeleteItem(s, index);
+    case LB_ADDSTRING: return InsertListBoxItem(s, -1, lParam, true);
+    case LB_INSERTSTRING: return InsertListBoxItem(s, index, lParam, false);
+    case LB_DELETESTRING: return DeleteListBoxItem(s, index);
     case LB_SELITEMRANGEEX: {
         int last = Signed(static_cast<NativeUInt>(lParam));
         if (index <= last) return SelItemRange(s, true, index, last);
@@ -488,15 +488,15 @@ LRESULT HandleListMessage(TListBoxState& s, UINT msg, WPARAM wParam, LPARAM lPar
     }
     case LB_RESETCONTENT: ResetContent(s); return 0;
     case LB_SETSEL: return SetSel(s, wParam != 0, Signed(static_cast<NativeUInt>(lParam)));
-    case LB_SETCURSEL: return SetCurSel(s, index);
+    case LB_SETCURSEL: return SetListBoxCurSel(s, index);
     case LB_GETSEL: return s.Valid(index) ? (s.IsSelected(index) ? 1 : 0) : LB_ERR;
     case LB_GETCURSEL: return GetCurSel(s);
-    case LB_GETTEXT: return GetText(s, index, lParam);
-    case LB_GETTEXTLEN: return GetTextLength(s, index);
+    case LB_GETTEXT: return GetListBoxText(s, index, lParam);
+    case LB_GETTEXTLEN: return GetListBoxTextLength(s, index);
     case LB_GETCOUNT: return s.Count();
     case LB_SELECTSTRING: return SelectString(s, index, reinterpret_cast<const Char*>(lParam));
     case LB_DIR: return ListDirectory(s, static_cast<UINT>(wParam), reinterpret_cast<const Char*>(lParam));
-    case LB_ADDFILE: return InsertItem(s, -1, lParam, true);
+    case LB_ADDFILE: return InsertListBoxItem(s, -1, lParam, true);
     case LB_GETTOPINDEX: return s.top;
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT: {
@@ -597,7 +597,7 @@ LRESULT HandleListMessage(TListBoxState& s, UINT msg, WPARAM wParam, LPARAM lPar
 
 LRESULT HandleListBoxMessage(TListBoxState& s, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
     if (msg >= LB_ADDSTRING && msg <= LB_ITEMFROMPOINT) return HandleListMessage(s, msg, wParam, lParam);
-    return HandleWindowMessage(s, msg, wParam, lParam, handled);
+    return HandleListBoxWindowMessage(s, msg, wParam, lParam, handled);
 }
 
 }  // namespace

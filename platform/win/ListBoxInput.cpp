@@ -6,6 +6,7 @@
 #include "platform/win/ListBoxInternal.h"
 
 #include "platform/rtl/Strings.h"
+#include "platform/win/ControlsInternal.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "platform/win/Timers.h"
@@ -16,7 +17,7 @@ namespace ListBoxInternal {
 
 namespace {
 
-bool KeyDown(int vk) { return GetKeyState(vk) < 0; }
+using ControlsInternal::KeyDown;
 
 // Type-ahead forgets what was typed after this long without a key.
 UInt64 TypeAheadTimeout() { return static_cast<UInt64>(GetDoubleClickTime()) * 4; }

@@ -18,7 +18,7 @@ namespace ListBoxInternal {
 
 namespace {
 
-TRect Client(const TListBoxState& s) {
+TRect ListBoxClient(const TListBoxState& s) {
     TRect r;
     GetClientRect(s.hwnd, &r);
     return r;
@@ -30,8 +30,8 @@ int VisibleColumns(const TListBoxState& s) { return std::max(ClientWidth(s) / Co
 
 }  // namespace
 
-int ClientHeight(const TListBoxState& s) { return Client(s).Height(); }
-int ClientWidth(const TListBoxState& s) { return Client(s).Width(); }
+int ClientHeight(const TListBoxState& s) { return ListBoxClient(s).Height(); }
+int ClientWidth(const TListBoxState& s) { return ListBoxClient(s).Width(); }
 
 int ItemHeightOf(const TListBoxState& s, int index) {
     if (s.Variable() && s.Valid(index)) return s.items[static_cast<std::size_t>(index)].height;
@@ -85,7 +85,7 @@ TRect ItemRect(const TListBoxState& s, int index) {
 }
 
 int ItemFromPoint(const TListBoxState& s, TPoint p, bool& outside) {
-    TRect client = Client(s);
+    TRect client = ListBoxClient(s);
     outside = !PtInRect(&client, p);
     int count = s.Count();
     if (count == 0) {
@@ -196,7 +196,7 @@ void UpdateItemHeight(TListBoxState& s) {
 
 namespace {
 
-HBRUSH AskParentForColours(TListBoxState& s, HDC dc) {
+HBRUSH AskParentForListBoxColours(TListBoxState& s, HDC dc) {
     bool enabled = IsWindowEnabled(s.hwnd) != FALSE;
     SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
@@ -208,7 +208,7 @@ HBRUSH AskParentForColours(TListBoxState& s, HDC dc) {
     return brush ? brush : GetSysColorBrush(COLOR_WINDOW);
 }
 
-void DrawOwnerItem(TListBoxState& s, HDC dc, int index, const TRect& r, UINT action) {
+void DrawOwnerListBoxItem(TListBoxState& s, HDC dc, int index, const TRect& r, UINT action) {
     DRAWITEMSTRUCT dis;
     dis.CtlType = ODT_LISTBOX;
     dis.CtlID = static_cast<UINT>(GetDlgCtrlID(s.hwnd));
@@ -227,7 +227,7 @@ void DrawOwnerItem(TListBoxState& s, HDC dc, int index, const TRect& r, UINT act
     RestoreDC(dc, saved);
 }
 
-void DrawTextItem(TListBoxState& s, HDC dc, int index, const TRect& r, HBRUSH background) {
+void DrawListBoxTextItem(TListBoxState& s, HDC dc, int index, const TRect& r, HBRUSH background) {
     bool selected = s.IsSelected(index);
     COLORREF text = GetTextColor(dc), back = GetBkColor(dc);
     if (selected) {
@@ -251,26 +251,26 @@ void DrawTextItem(TListBoxState& s, HDC dc, int index, const TRect& r, HBRUSH ba
 }  // namespace
 
 void Paint(TListBoxState& s, HDC dc) {
-    HBRUSH background = AskParentForColours(s, dc);
+    HBRUSH background = AskParentForListBoxColours(s, dc);
     HGDIOBJ oldFont = SelectObject(dc, s.font ? static_cast<HGDIOBJ>(s.font) : GetStockObject(SYSTEM_FONT));
     SetBkMode(dc, TRANSPARENT);
-    TRect client = Client(s);
+    TRect client = ListBoxClient(s);
     FillRect(dc, &client, background);
     int count = s.Count();
     for (int i = s.top; i < count; ++i) {
         TRect r = ItemRect(s, i);
         if (s.MultiColumn() ? r.Left >= client.Right : r.Top >= client.Bottom) break;
         if (s.OwnerDraw()) {
-            DrawOwnerItem(s, dc, i, r, ODA_DRAWENTIRE);
+            DrawOwnerListBoxItem(s, dc, i, r, ODA_DRAWENTIRE);
             continue;
         }
-        DrawTextItem(s, dc, i, r, background);
+        DrawListBoxTextItem(s, dc, i, r, background);
         if (s.focused && i == s.caret) DrawFocusRect(dc, &r);
     }
     // An empty list that has the focus shows it where its first item would be.
     if (count == 0 && s.focused) {
         TRect r = ItemRect(s, 0);
-        if (s.OwnerDraw()) DrawOwnerItem(s, dc, -1, r, ODA_FOCUS);
+        if (s.OwnerDraw()) DrawOwnerListBoxItem(s, dc, -1, r, ODA_FOCUS);
         else DrawFocusRect(dc, &r);
     }
     SelectObject(dc, oldFont);

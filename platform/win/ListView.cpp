@@ -26,7 +26,7 @@
 
 namespace {
 
-struct TListItem {
+struct TListViewItem {
     String text;
     bool textCallback = false;
     int image = 0;
@@ -37,7 +37,7 @@ struct TListItem {
 
 struct TListState {
     HWND hwnd = nullptr, header = nullptr;
-    std::vector<TListItem> items;
+    std::vector<TListViewItem> items;
     int ownerCount = 0;
     std::map<int, UINT> ownerStates;  // owner data: the selection and focus the control keeps
     std::vector<int> columnSubItems;
@@ -64,17 +64,17 @@ struct TListState {
 };
 using PListState = std::shared_ptr<TListState>;
 
-std::unordered_map<HWND, PListState>& States() {
+std::unordered_map<HWND, PListState>& ListViewStates() {
     static std::unordered_map<HWND, PListState> states;
     return states;
 }
 
-PListState StateOf(HWND hwnd) {
-    auto it = States().find(hwnd);
-    return it == States().end() ? nullptr : it->second;
+PListState ListViewStateOf(HWND hwnd) {
+    auto it = ListViewStates().find(hwnd);
+    return it == ListViewStates().end() ? nullptr : it->second;
 }
 
-LRESULT Notify(TListState& l, UINT code, NMHDR& hdr) {
+LRESULT NotifyListViewParent(TListState& l, UINT code, NMHDR& hdr) {
     HWND parent = GetParent(l.hwnd);
     if (!parent) return 0;
     hdr.hwndFrom = l.hwnd;
@@ -92,16 +92,16 @@ LRESULT NotifyItem(TListState& l, UINT code, int item, UINT oldState = 0, UINT n
     nm.uChanged = changed;
     nm.ptAction = at;
     if (!l.OwnerData() && l.Valid(item)) nm.lParam = l.items[static_cast<std::size_t>(item)].lParam;
-    return Notify(l, code, nm.hdr);
+    return NotifyListViewParent(l, code, nm.hdr);
 }
 
 // ---- Metrics
 
-HGDIOBJ FontOf(TListState& l) { return l.font ? static_cast<HGDIOBJ>(l.font) : GetStockObject(DEFAULT_GUI_FONT); }
+HGDIOBJ ListViewFontOf(TListState& l) { return l.font ? static_cast<HGDIOBJ>(l.font) : GetStockObject(DEFAULT_GUI_FONT); }
 
 int TextHeight(TListState& l) {
     HDC dc = GetDC(l.hwnd);
-    HGDIOBJ old = SelectObject(dc, FontOf(l));
+    HGDIOBJ old = SelectObject(dc, ListViewFontOf(l));
     TEXTMETRIC tm{};
     GetTextMetrics(dc, &tm);
     SelectObject(dc, old);
@@ -115,17 +115,17 @@ TSize ImageSize(TListState& l, WPARAM which) {
     return which == LVSIL_NORMAL ? TSize{32, 32} : TSize{16, 16};
 }
 
-int RowHeight(TListState& l) { return std::max(TextHeight(l) + 3, static_cast<int>(ImageSize(l, LVSIL_SMALL).cy) + 1); }
+int ListViewRowHeight(TListState& l) { return std::max(TextHeight(l) + 3, static_cast<int>(ImageSize(l, LVSIL_SMALL).cy) + 1); }
 
 TSize CellSize(TListState& l) {
     switch (l.View()) {
     case LVS_ICON: return {GetSystemMetrics(SM_CXICONSPACING), ImageSize(l, LVSIL_NORMAL).cy + 8 + 2 * TextHeight(l)};
-    case LVS_SMALLICON: case LVS_LIST: return {l.listColumnWidth, RowHeight(l)};
-    default: return {0, RowHeight(l)};
+    case LVS_SMALLICON: case LVS_LIST: return {l.listColumnWidth, ListViewRowHeight(l)};
+    default: return {0, ListViewRowHeight(l)};
     }
 }
 
-TRect Client(TListState& l) {
+TRect ListViewClient(TListState& l) {
     TRect r{};
     GetClientRect(l.hwnd, &r);
     return r;
@@ -151,15 +151,15 @@ int ReportWidth(TListState& l) {
 }
 
 int PerPage(TListState& l) {
-    TRect c = Client(l);
-    return std::max(1, static_cast<int>(c.Bottom - HeaderHeight(l)) / RowHeight(l));
+    TRect c = ListViewClient(l);
+    return std::max(1, static_cast<int>(c.Bottom - HeaderHeight(l)) / ListViewRowHeight(l));
 }
 
-int RowsPerColumn(TListState& l) { return std::max(1, static_cast<int>(Client(l).Bottom) / RowHeight(l)); }
+int ListViewRowsPerColumn(TListState& l) { return std::max(1, static_cast<int>(ListViewClient(l).Bottom) / ListViewRowHeight(l)); }
 
-int PerRow(TListState& l) { return std::max(1, static_cast<int>(Client(l).Right) / std::max(1, static_cast<int>(CellSize(l).cx))); }
+int PerRow(TListState& l) { return std::max(1, static_cast<int>(ListViewClient(l).Right) / std::max(1, static_cast<int>(CellSize(l).cx))); }
 
-TRect Bounds(TListState& l, int i) {
+TRect ListViewItemBounds(TListState& l, int i) {
     TSize cell = CellSize(l);
     switch (l.View()) {
     case LVS_REPORT: {
@@ -167,7 +167,7 @@ TRect Bounds(TListState& l, int i) {
         return Rect(-l.origin.X, y, std::max(ReportWidth(l), 1) - l.origin.X, y + cell.cy);
     }
     case LVS_LIST: {
-        int per = RowsPerColumn(l);
+        int per = ListViewRowsPerColumn(l);
         int x = (i / per - l.firstColumn) * cell.cx, y = (i % per) * cell.cy;
         return Rect(x, y, x + cell.cx, y + cell.cy);
     }
@@ -180,7 +180,7 @@ TRect Bounds(TListState& l, int i) {
 }
 
 TRect IconRect(TListState& l, int i) {
-    TRect b = Bounds(l, i);
+    TRect b = ListViewItemBounds(l, i);
     if (l.View() == LVS_ICON) {
         TSize s = ImageSize(l, LVSIL_NORMAL);
         int x = b.Left + (b.Right - b.Left - s.cx) / 2;
@@ -192,7 +192,7 @@ TRect IconRect(TListState& l, int i) {
 }
 
 TRect LabelRect(TListState& l, int i) {
-    TRect b = Bounds(l, i);
+    TRect b = ListViewItemBounds(l, i);
     TRect icon = IconRect(l, i);
     if (l.View() == LVS_ICON) return Rect(b.Left + 1, icon.Bottom + 2, b.Right - 1, b.Bottom - 2);
     int right = b.Right;
@@ -207,7 +207,7 @@ TRect LabelRect(TListState& l, int i) {
 // The first and last index whose cells meet the client area, from the geometry alone.
 void VisibleRange(TListState& l, int& first, int& last) {
     int count = l.Count();
-    TRect c = Client(l);
+    TRect c = ListViewClient(l);
     TSize cell = CellSize(l);
     switch (l.View()) {
     case LVS_REPORT:
@@ -215,7 +215,7 @@ void VisibleRange(TListState& l, int& first, int& last) {
         last = l.top + PerPage(l) + ((c.Bottom - HeaderHeight(l)) % cell.cy ? 0 : -1);
         break;
     case LVS_LIST: {
-        int per = RowsPerColumn(l);
+        int per = ListViewRowsPerColumn(l);
         int columns = (c.Right + cell.cx - 1) / std::max(1, static_cast<int>(cell.cx));
         first = l.firstColumn * per;
         last = (l.firstColumn + columns) * per - 1;
@@ -270,7 +270,7 @@ bool SetState(TListState& l, int i, UINT state, UINT mask, TPoint at = {}) {
     return true;
 }
 
-void ClearSelection(TListState& l, int except) {
+void ClearListViewSelection(TListState& l, int except) {
     std::vector<int> selected;
     if (l.OwnerData()) {
         for (auto& [i, s] : l.ownerStates)
@@ -294,7 +294,7 @@ TDisplay Display(TListState& l, int i, int subItem) {
     d.state = GetState(l, i);
     bool ask = l.OwnerData();
     if (!ask) {
-        const TListItem& item = l.items[static_cast<std::size_t>(i)];
+        const TListViewItem& item = l.items[static_cast<std::size_t>(i)];
         d.image = item.image;
         if (subItem == 0) {
             d.text = item.text;
@@ -317,7 +317,7 @@ TDisplay Display(TListState& l, int i, int subItem) {
     nm.item.pszText = buffer;
     nm.item.cchTextMax = 260;
     nm.item.iImage = d.image;
-    Notify(l, LVN_GETDISPINFOW, nm.hdr);
+    NotifyListViewParent(l, LVN_GETDISPINFOW, nm.hdr);
     buffer[259] = 0;
     d.text = nm.item.pszText && nm.item.pszText != buffer ? String(nm.item.pszText) : String(buffer);
     if (subItem == 0) {
@@ -327,7 +327,7 @@ TDisplay Display(TListState& l, int i, int subItem) {
     return d;
 }
 
-bool Matches(const String& text, const LVFINDINFOW& find) {
+bool MatchesFindInfo(const String& text, const LVFINDINFOW& find) {
     if (!find.psz) return false;
     String wanted(find.psz);
     if (wanted.size() > text.size()) return false;
@@ -339,13 +339,13 @@ bool Matches(const String& text, const LVFINDINFOW& find) {
     return true;
 }
 
-int FindItem(TListState& l, int start, const LVFINDINFOW* find) {
+int FindListViewItem(TListState& l, int start, const LVFINDINFOW* find) {
     if (!find) return -1;
     if (l.OwnerData()) {
         NMLVFINDITEMW nm;
         nm.iStart = start + 1;
         nm.lvfi = *find;
-        LRESULT found = Notify(l, LVN_ODFINDITEMW, nm.hdr);
+        LRESULT found = NotifyListViewParent(l, LVN_ODFINDITEMW, nm.hdr);
         return l.Valid(static_cast<int>(found)) ? static_cast<int>(found) : -1;
     }
     int count = l.Count();
@@ -355,8 +355,8 @@ int FindItem(TListState& l, int start, const LVFINDINFOW* find) {
             if (!(find->flags & LVFI_WRAP)) break;
             i -= count;
         }
-        const TListItem& item = l.items[static_cast<std::size_t>(i)];
-        if ((find->flags & LVFI_PARAM) ? item.lParam == find->lParam : Matches(Display(l, i, 0).text, *find)) return i;
+        const TListViewItem& item = l.items[static_cast<std::size_t>(i)];
+        if ((find->flags & LVFI_PARAM) ? item.lParam == find->lParam : MatchesFindInfo(Display(l, i, 0).text, *find)) return i;
     }
     return -1;
 }
@@ -368,8 +368,8 @@ int ContentHeight(TListState& l) {
     return ((l.Count() + per - 1) / per) * static_cast<int>(CellSize(l).cy);
 }
 
-void Clamp(TListState& l) {
-    TRect c = Client(l);
+void ClampListViewScroll(TListState& l) {
+    TRect c = ListViewClient(l);
     switch (l.View()) {
     case LVS_REPORT:
         l.top = std::clamp(l.top, 0, std::max(0, l.Count() - PerPage(l)));
@@ -377,7 +377,7 @@ void Clamp(TListState& l) {
         l.origin.Y = 0;
         break;
     case LVS_LIST: {
-        int per = RowsPerColumn(l);
+        int per = ListViewRowsPerColumn(l);
         int columns = (l.Count() + per - 1) / per;
         int shown = std::max(1, static_cast<int>(c.Right) / std::max(1, l.listColumnWidth));
         l.firstColumn = std::clamp(l.firstColumn, 0, std::max(0, columns - shown));
@@ -390,10 +390,10 @@ void Clamp(TListState& l) {
     }
 }
 
-void UpdateScrollBars(TListState& l) {
+void UpdateListViewScrollBars(TListState& l) {
     SCROLLINFO si;
     si.fMask = SIF_ALL;
-    TRect c = Client(l);
+    TRect c = ListViewClient(l);
     switch (l.View()) {
     case LVS_REPORT:
         si.nMax = l.Count() - 1;
@@ -402,7 +402,7 @@ void UpdateScrollBars(TListState& l) {
         SetScrollInfo(l.hwnd, SB_VERT, &si, TRUE);
         break;
     case LVS_LIST: {
-        int per = RowsPerColumn(l);
+        int per = ListViewRowsPerColumn(l);
         si.nMax = (l.Count() + per - 1) / per - 1;
         si.nPage = static_cast<UINT>(std::max(1, static_cast<int>(c.Right) / std::max(1, l.listColumnWidth)));
         si.nPos = l.firstColumn;
@@ -419,15 +419,15 @@ void UpdateScrollBars(TListState& l) {
 }
 
 void Changed(TListState& l) {
-    Clamp(l);
-    UpdateScrollBars(l);
+    ClampListViewScroll(l);
+    UpdateListViewScrollBars(l);
     InvalidateRect(l.hwnd, nullptr, TRUE);
 }
 
 // dx and dy in pixels; the report scrolls by whole rows, the list by whole columns.
 BOOL Scroll(TListState& l, int dx, int dy) {
     switch (l.View()) {
-    case LVS_REPORT: l.top += dy / RowHeight(l); l.origin.X += dx; break;
+    case LVS_REPORT: l.top += dy / ListViewRowHeight(l); l.origin.X += dx; break;
     case LVS_LIST: l.firstColumn += dx / std::max(1, l.listColumnWidth); break;
     default: l.origin.X += dx; l.origin.Y += dy; break;
     }
@@ -435,23 +435,23 @@ BOOL Scroll(TListState& l, int dx, int dy) {
     return TRUE;
 }
 
-void EnsureVisible(TListState& l, int i) {
+void EnsureListViewItemVisible(TListState& l, int i) {
     if (!l.Valid(i)) return;
-    TRect c = Client(l);
+    TRect c = ListViewClient(l);
     switch (l.View()) {
     case LVS_REPORT:
         if (i < l.top) l.top = i;
         else if (i >= l.top + PerPage(l)) l.top = i - PerPage(l) + 1;
         break;
     case LVS_LIST: {
-        int column = i / RowsPerColumn(l);
+        int column = i / ListViewRowsPerColumn(l);
         int shown = std::max(1, static_cast<int>(c.Right) / std::max(1, l.listColumnWidth));
         if (column < l.firstColumn) l.firstColumn = column;
         else if (column >= l.firstColumn + shown) l.firstColumn = column - shown + 1;
         break;
     }
     default: {
-        TRect b = Bounds(l, i);
+        TRect b = ListViewItemBounds(l, i);
         if (b.Top < 0) l.origin.Y += b.Top;
         else if (b.Bottom > c.Bottom) l.origin.Y += b.Bottom - c.Bottom;
         break;
@@ -465,7 +465,7 @@ void EnsureVisible(TListState& l, int i) {
 void LayoutHeader(TListState& l) {
     if (!l.header) return;
     bool show = l.View() == LVS_REPORT && !(GetWindowLong(l.hwnd, GWL_STYLE) & LVS_NOCOLUMNHEADER);
-    TRect area = Client(l);
+    TRect area = ListViewClient(l);
     WINDOWPOS pos;
     HDLAYOUT layout{&area, &pos};
     SendMessage(l.header, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout));
@@ -507,7 +507,7 @@ LRESULT InsertColumn(TListState& l, int index, const LVCOLUMNW* in) {
 
 // ---- Painting
 
-void PaintItem(TListState& l, HDC dc, int i) {
+void PaintListViewItem(TListState& l, HDC dc, int i) {
     TDisplay d = Display(l, i, 0);
     bool selected = d.state & LVIS_SELECTED;
     bool focusedWindow = GetFocus() == l.hwnd;
@@ -549,8 +549,8 @@ void PaintItem(TListState& l, HDC dc, int i) {
     if ((d.state & LVIS_FOCUSED) && focusedWindow) DrawFocusRect(dc, &label);
 }
 
-void Paint(TListState& l, HDC dc) {
-    TRect c = Client(l);
+void PaintListView(TListState& l, HDC dc) {
+    TRect c = ListViewClient(l);
     FillRect(dc, &c, GetSysColorBrush(COLOR_WINDOW));
     int first = 0, last = -1;
     VisibleRange(l, first, last);
@@ -558,15 +558,15 @@ void Paint(TListState& l, HDC dc) {
         NMLVCACHEHINT hint;
         hint.iFrom = first;
         hint.iTo = last;
-        Notify(l, LVN_ODCACHEHINT, hint.hdr);
+        NotifyListViewParent(l, LVN_ODCACHEHINT, hint.hdr);
     }
-    HGDIOBJ old = SelectObject(dc, FontOf(l));
+    HGDIOBJ old = SelectObject(dc, ListViewFontOf(l));
     SetBkMode(dc, TRANSPARENT);
     int headerBottom = HeaderHeight(l);
     for (int i = first; i <= last && i < l.Count(); ++i) {
-        TRect b = Bounds(l, i);
+        TRect b = ListViewItemBounds(l, i);
         if (b.Bottom <= headerBottom || b.Top >= c.Bottom || b.Right <= 0 || b.Left >= c.Right) continue;
-        PaintItem(l, dc, i);
+        PaintListViewItem(l, dc, i);
     }
     SelectObject(dc, old);
 }
@@ -583,8 +583,8 @@ int IndexAt(TListState& l, TPoint p) {
         break;
     case LVS_LIST: {
         int row = p.Y / cell.cy;
-        if (row >= RowsPerColumn(l)) return -1;
-        i = (l.firstColumn + p.X / std::max(1, static_cast<int>(cell.cx))) * RowsPerColumn(l) + row;
+        if (row >= ListViewRowsPerColumn(l)) return -1;
+        i = (l.firstColumn + p.X / std::max(1, static_cast<int>(cell.cx))) * ListViewRowsPerColumn(l) + row;
         break;
     }
     default: {
@@ -597,10 +597,10 @@ int IndexAt(TListState& l, TPoint p) {
     return l.Valid(i) ? i : -1;
 }
 
-int HitTest(TListState& l, LVHITTESTINFO& info) {
+int HitTestListView(TListState& l, LVHITTESTINFO& info) {
     info.flags = 0;
     info.iItem = -1;
-    TRect c = Client(l);
+    TRect c = ListViewClient(l);
     TPoint p = info.pt;
     if (p.Y < 0) info.flags |= LVHT_ABOVE;
     if (p.Y >= c.Bottom) info.flags |= LVHT_BELOW;
@@ -619,16 +619,16 @@ int HitTest(TListState& l, LVHITTESTINFO& info) {
     return i;
 }
 
-void OnButtonDown(TListState& l, TPoint p, bool right) {
+void OnListViewButtonDown(TListState& l, TPoint p, bool right) {
     if (GetFocus() != l.hwnd) SetFocus(l.hwnd);
     LVHITTESTINFO hit;
     hit.pt = p;
-    int i = HitTest(l, hit);
+    int i = HitTestListView(l, hit);
     if (i < 0) {
-        ClearSelection(l, -1);
+        ClearListViewSelection(l, -1);
         return;
     }
-    ClearSelection(l, i);
+    ClearListViewSelection(l, i);
     SetState(l, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED, p);
     l.pressed = i;
     l.pressPoint = p;
@@ -636,7 +636,7 @@ void OnButtonDown(TListState& l, TPoint p, bool right) {
     SetCapture(l.hwnd);
 }
 
-void OnMouseMove(TListState& l, TPoint p, bool right) {
+void OnListViewMouseMove(TListState& l, TPoint p, bool right) {
     if (l.pressed < 0 || GetCapture() != l.hwnd) return;
     if (std::abs(static_cast<int>(p.X - l.pressPoint.X)) <= GetSystemMetrics(SM_CXDRAG) &&
         std::abs(static_cast<int>(p.Y - l.pressPoint.Y)) <= GetSystemMetrics(SM_CYDRAG))
@@ -647,35 +647,35 @@ void OnMouseMove(TListState& l, TPoint p, bool right) {
     NotifyItem(l, right ? LVN_BEGINRDRAG : LVN_BEGINDRAG, i, 0, 0, 0, l.pressPoint);
 }
 
-void OnChar(TListState& l, Char c) {
+void OnListViewChar(TListState& l, Char c) {
     Char text[2] = {c, 0};
     LVFINDINFOW find;
     find.flags = LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP;
     find.psz = text;
-    int i = FindItem(l, l.focused, &find);
+    int i = FindListViewItem(l, l.focused, &find);
     if (i < 0) return;
-    ClearSelection(l, i);
+    ClearListViewSelection(l, i);
     SetState(l, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    EnsureVisible(l, i);
+    EnsureListViewItemVisible(l, i);
 }
 
 // ---- Label editing
 
-void EndEdit(TListState& l, bool cancel);
+void EndListViewEdit(TListState& l, bool cancel);
 
 // Enter commits, Escape cancels, and the focus going elsewhere commits.
-LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    PListState l = StateOf(GetParent(hwnd));
+LRESULT ListViewEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    PListState l = ListViewStateOf(GetParent(hwnd));
     if (!l || !l->editProc) return DefWindowProc(hwnd, msg, wParam, lParam);
     WNDPROC original = l->editProc;
     if (msg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
-        EndEdit(*l, wParam == VK_ESCAPE);
+        EndListViewEdit(*l, wParam == VK_ESCAPE);
         return 0;
     }
     if (msg == WM_GETDLGCODE) return CallWindowProc(original, hwnd, msg, wParam, lParam) | DLGC_WANTALLKEYS;
     if (msg == WM_KILLFOCUS) {
         LRESULT r = CallWindowProc(original, hwnd, msg, wParam, lParam);
-        if (!l->ending) EndEdit(*l, false);
+        if (!l->ending) EndListViewEdit(*l, false);
         return r;
     }
     return CallWindowProc(original, hwnd, msg, wParam, lParam);
@@ -694,21 +694,21 @@ NMLVDISPINFOW EditInfo(TListState& l, int i, String& text) {
     return nm;
 }
 
-HWND BeginEdit(TListState& l, int i) {
-    if (l.edit) EndEdit(l, false);
+HWND BeginListViewEdit(TListState& l, int i) {
+    if (l.edit) EndListViewEdit(l, false);
     if (!l.Valid(i)) return nullptr;
-    EnsureVisible(l, i);
+    EnsureListViewItemVisible(l, i);
     String text = Display(l, i, 0).text;
     NMLVDISPINFOW nm = EditInfo(l, i, text);
-    if (Notify(l, LVN_BEGINLABELEDITW, nm.hdr) || !l.Valid(i)) return nullptr;
+    if (NotifyListViewParent(l, LVN_BEGINLABELEDITW, nm.hdr) || !l.Valid(i)) return nullptr;
     TRect r = LabelRect(l, i);
     int height = TextHeight(l) + 4;
     l.edit = CreateWindowEx(0, u"Edit", text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, r.Left,
                             r.Top, std::max<LONG>(r.Right - r.Left, 60), height, l.hwnd, nullptr, nullptr, nullptr);
     if (!l.edit) return nullptr;
     l.editing = i;
-    SendMessage(l.edit, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(l)), 0);
-    l.editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(l.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditProc)));
+    SendMessage(l.edit, WM_SETFONT, reinterpret_cast<WPARAM>(ListViewFontOf(l)), 0);
+    l.editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(l.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListViewEditProc)));
     SendMessage(l.edit, EM_SETSEL, 0, -1);
     SetFocus(l.edit);
     return l.edit;
@@ -716,7 +716,7 @@ HWND BeginEdit(TListState& l, int i) {
 
 // The parent answers the end notification TRUE to keep the new text; a cancelled edit comes
 // with no text at all.
-void EndEdit(TListState& l, bool cancel) {
+void EndListViewEdit(TListState& l, bool cancel) {
     if (!l.edit || l.ending) return;
     l.ending = true;
     HWND edit = l.edit;
@@ -727,9 +727,9 @@ void EndEdit(TListState& l, bool cancel) {
     if (l.Valid(i)) {
         NMLVDISPINFOW nm = EditInfo(l, i, text);
         if (cancel) nm.item.pszText = nullptr;
-        LRESULT accepted = Notify(l, LVN_ENDLABELEDITW, nm.hdr);
+        LRESULT accepted = NotifyListViewParent(l, LVN_ENDLABELEDITW, nm.hdr);
         if (!cancel && accepted && l.Valid(i) && !l.OwnerData()) {
-            TListItem& item = l.items[static_cast<std::size_t>(i)];
+            TListViewItem& item = l.items[static_cast<std::size_t>(i)];
             if (!item.textCallback) item.text = text;
         }
     }
@@ -747,7 +747,7 @@ void EndEdit(TListState& l, bool cancel) {
 // Orders the items by the callback, given each item's lParam or its index before the sort.
 BOOL SortItems(TListState& l, PFNLVCOMPARE compare, LPARAM sortData, bool byIndex) {
     if (!compare || l.OwnerData()) return FALSE;
-    if (l.edit) EndEdit(l, true);
+    if (l.edit) EndListViewEdit(l, true);
     std::size_t count = l.items.size();
     std::vector<int> order(count);
     for (std::size_t k = 0; k < count; ++k) order[k] = static_cast<int>(k);
@@ -759,7 +759,7 @@ BOOL SortItems(TListState& l, PFNLVCOMPARE compare, LPARAM sortData, bool byInde
     });
     // The callback may have changed the list; the order found no longer fits it then.
     if (l.items.size() != count) return FALSE;
-    std::vector<TListItem> sorted;
+    std::vector<TListViewItem> sorted;
     sorted.reserve(count);
     int focused = -1;
     for (std::size_t k = 0; k < count; ++k) {
@@ -774,10 +774,10 @@ BOOL SortItems(TListState& l, PFNLVCOMPARE compare, LPARAM sortData, bool byInde
 
 // ---- Messages
 
-LRESULT InsertItem(TListState& l, const LVITEMW* in) {
+LRESULT InsertListViewItem(TListState& l, const LVITEMW* in) {
     if (!in || l.OwnerData() || in->iSubItem != 0) return -1;
     int index = std::clamp(in->iItem, 0, l.Count());
-    TListItem item;
+    TListViewItem item;
     if (in->mask & LVIF_TEXT) {
         item.textCallback = in->pszText == LPSTR_TEXTCALLBACKW;
         if (!item.textCallback && in->pszText) item.text = in->pszText;
@@ -792,9 +792,9 @@ LRESULT InsertItem(TListState& l, const LVITEMW* in) {
     return index;
 }
 
-BOOL DeleteItem(TListState& l, int i) {
+BOOL DeleteListViewItem(TListState& l, int i) {
     if (!l.Valid(i) || l.OwnerData()) return FALSE;
-    if (l.edit && l.editing == i) EndEdit(l, true);
+    if (l.edit && l.editing == i) EndListViewEdit(l, true);
     NotifyItem(l, LVN_DELETEITEM, i);
     if (!l.Valid(i)) return FALSE;
     l.items.erase(l.items.begin() + i);
@@ -806,7 +806,7 @@ BOOL DeleteItem(TListState& l, int i) {
 }
 
 BOOL DeleteAll(TListState& l) {
-    if (l.edit) EndEdit(l, true);
+    if (l.edit) EndListViewEdit(l, true);
     if (l.OwnerData()) {
         l.ownerCount = 0;
         l.ownerStates.clear();
@@ -823,7 +823,7 @@ BOOL DeleteAll(TListState& l) {
     return TRUE;
 }
 
-BOOL GetItem(TListState& l, LVITEMW* out) {
+BOOL GetListViewItem(TListState& l, LVITEMW* out) {
     if (!out || !l.Valid(out->iItem)) return FALSE;
     TDisplay d = Display(l, out->iItem, out->iSubItem);
     if ((out->mask & LVIF_TEXT) && out->pszText && out->cchTextMax > 0) {
@@ -837,11 +837,11 @@ BOOL GetItem(TListState& l, LVITEMW* out) {
     return TRUE;
 }
 
-BOOL SetItem(TListState& l, const LVITEMW* in) {
+BOOL SetListViewItem(TListState& l, const LVITEMW* in) {
     if (!in || !l.Valid(in->iItem)) return FALSE;
     if (in->mask & LVIF_STATE) SetState(l, in->iItem, in->state, in->stateMask);
     if (l.OwnerData()) return TRUE;
-    TListItem& item = l.items[static_cast<std::size_t>(in->iItem)];
+    TListViewItem& item = l.items[static_cast<std::size_t>(in->iItem)];
     if (in->mask & LVIF_TEXT) {
         String text = in->pszText && in->pszText != LPSTR_TEXTCALLBACKW ? String(in->pszText) : String();
         if (in->iSubItem == 0) {
@@ -858,7 +858,7 @@ BOOL SetItem(TListState& l, const LVITEMW* in) {
     return TRUE;
 }
 
-int NextItem(TListState& l, int start, UINT flags) {
+int NextListViewItem(TListState& l, int start, UINT flags) {
     UINT wanted = flags & (LVNI_FOCUSED | LVNI_SELECTED | LVNI_CUT | LVNI_DROPHILITED);
     if (l.OwnerData()) {
         for (auto it = l.ownerStates.upper_bound(start); it != l.ownerStates.end(); ++it)
@@ -870,7 +870,7 @@ int NextItem(TListState& l, int start, UINT flags) {
     return -1;
 }
 
-LRESULT HandleMessage(TListState& l, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+LRESULT HandleListViewMessage(TListState& l, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
     TPoint mouse{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (msg) {
     case WM_CREATE:
@@ -885,11 +885,11 @@ LRESULT HandleMessage(TListState& l, UINT msg, WPARAM wParam, LPARAM lParam, boo
         return reinterpret_cast<LRESULT>(old);
     }
     case LVM_GETITEMCOUNT: return l.Count();
-    case LVM_INSERTITEMW: return InsertItem(l, reinterpret_cast<const LVITEMW*>(lParam));
-    case LVM_DELETEITEM: return DeleteItem(l, static_cast<int>(wParam));
+    case LVM_INSERTITEMW: return InsertListViewItem(l, reinterpret_cast<const LVITEMW*>(lParam));
+    case LVM_DELETEITEM: return DeleteListViewItem(l, static_cast<int>(wParam));
     case LVM_DELETEALLITEMS: return DeleteAll(l);
-    case LVM_GETITEMW: return GetItem(l, reinterpret_cast<LVITEMW*>(lParam));
-    case LVM_SETITEMW: return SetItem(l, reinterpret_cast<const LVITEMW*>(lParam));
+    case LVM_GETITEMW: return GetListViewItem(l, reinterpret_cast<LVITEMW*>(lParam));
+    case LVM_SETITEMW: return SetListViewItem(l, reinterpret_cast<const LVITEMW*>(lParam));
     case LVM_SETITEMTEXTW: case LVM_SETITEMSTATE: {
         auto* in = reinterpret_cast<LVITEMW*>(lParam);
         if (!in) return FALSE;
@@ -899,7 +899,7 @@ LRESULT HandleMessage(TListState& l, UINT msg, WPARAM wParam, LPARAM lParam, boo
                 // Every item: the selection of all of them at once; owner data only clears.
                 if (!(in->state & LVIS_SELECTED) || !l.OwnerData())
                     for (int k = 0; k < l.Count(); ++k) SetState(l, k, in->state, in->stateMask);
-                if (l.OwnerData() && !(in->state & LVIS_SELECTED)) ClearSelection(l, -1);
+                if (l.OwnerData() && !(in->state & LVIS_SELECTED)) ClearListViewSelection(l, -1);
                 return TRUE;
             }
             return l.Valid(i) && SetState(l, i, in->state, in->stateMask) ? TRUE : FALSE;
@@ -907,7 +907,7 @@ LRESULT HandleMessage(TListState& l, UINT msg, WPARAM wParam, LPARAM lParam, boo
         LVITEMW copy = *in;
         copy.iItem = static_cast<int>(wParam);
         copy.mask = LVIF_TEXT;
-        return SetItem(l, &copy);
+        return SetListViewItem(l, &copy);
     }
     case LVM_GETITEMSTATE: return static_cast<LRESULT>(GetState(l, static_cast<int>(wParam)) & static_cast<UINT>(lParam));
     case LVM_GETITEMTEXTW: {
@@ -916,7 +916,7 @@ LRESULT HandleMessage(TListState& l, UINT msg, WPARAM wParam, LPARAM lParam, boo
         LVITEMW copy = *out;
         copy.iItem = static_cast<int>(wParam);
         copy.mask = LVIF_TEXT;
-        if (!GetItem(l, &copy)) return 0;
+        if (!GetListViewItem(l, &copy)) return 0;
         return static_cast<LRESULT>(std::char_traits<Char>::length(copy.pszText ? copy.pszText : u""));
     }
     case LVM_SETITEMCOUNT:
@@ -927,7 +927,7 @@ LRESULT HandleMessage(TListState& l, UINT msg, WPARAM wParam, LPARAM lParam, boo
             Changed(l);
         }
         return TRUE;
-    case LVM_GETNEXTITEM: return NextItem(l, static_cast<int>(static_cast<NativeInt>(wParam)), static_cast<UINT>(lParam));
+    case LVM_GETNEXTITEM: return NextListViewItem(l, static_cast<int>(static_cast<NativeInt>(wParam)), static_cast<UINT>(lParam));
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
         DWORD old = l.exStyle;
         DWORD mask = wParam ? static_cast<DWORD>(wParam) : ~DWORD{0};
@@ -937,7 +937,7 @@ LRESULT HandleMessage(TListState& l, UINT msg, WPARAM wParam, LPARAM lParam, boo
     case LVM_GETEXTENDEDLISTVIEWSTYLE: return l.exStyle;
     case LVM_GETSELECTEDCOUNT: {
         int n = 0;
-        for (int i = NextItem(l, -1, LVNI_SELECTED); i >= 0; i = NextItem(l, i, LVNI_SELECTED)) ++n;
+        for (int i = NextListViewItem(l, -1, LVNI_SELECTED); i >= 0; i = NextListViewItem(l, i, LVNI_SELECTED)) ++n;
         return n;
     }
     case LVM_GETITEMRECT: {
@@ -945,14 +945,14 @@ LRESULT HandleMessage(TListState& l, UINT msg, WPARAM wParam, LPARAM lParam, boo
         int i = static_cast<int>(wParam);
         if (!r || !l.Valid(i)) return FALSE;
         int code = r->Left;
-        *r = code == LVIR_ICON ? IconRect(l, i) : code == LVIR_LABEL ? LabelRect(l, i) : Bounds(l, i);
+        *r = code == LVIR_ICON ? IconRect(l, i) : code == LVIR_LABEL ? LabelRect(l, i) : ListViewItemBounds(l, i);
         return TRUE;
     }
     case LVM_HITTEST: {
         auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
-        return info ? HitTest(l, *info) : -1;
+        return info ? HitTestListView(l, *info) : -1;
     }
-    case LVM_ENSUREVISIBLE: EnsureVisible(l, static_cast<int>(wParam)); return TRUE;
+    case LVM_ENSUREVISIBLE: EnsureListViewItemVisible(l, static_cast<int>(wParam)); return TRUE;
     case LVM_SCROLL: return Scroll(l, static_cast<int>(static_cast<NativeInt>(wParam)), static_cast<int>(lParam));
     case LVM_GETORIGIN: {
         auto* p = reinterpret_cast<TPoint*>(lParam);
@@ -963,12 +963,12 @@ LRESULT HandleMessage(TListState& l, UINT msg, WPARAM wParam, LPARAM lParam, boo
     }
     case LVM_GETTOPINDEX: {
         if (l.View() == LVS_REPORT) return l.top;
-        if (l.View() == LVS_LIST) return l.firstColumn * RowsPerColumn(l);
+        if (l.View() == LVS_LIST) return l.firstColumn * ListViewRowsPerColumn(l);
         return 0;
     }
     case LVM_GETCOUNTPERPAGE: {
         if (l.View() == LVS_REPORT) return PerPage(l);
-        if (l.View() == LVS_LIST) return RowsPerColumn(l) * std::max(1, static_cast<int>(Client(l).Right) / std::max(1, l.listColumnWidth));
+        if (l.View() == LVS_LIST) return ListViewRowsPerColumn(l) * std::max(1, static_cast<int>(ListViewClient(l).Right) / std::max(1, l.listColumnWidth));
         return l.Count();
     }
     case LVM_GETCOLUMNWIDTH: {
@@ -1027,16 +1027,16 @@ LRESULT HandleMessage(TListState& l, UINT msg, WPARAM wParam, LPARAM lParam, boo
     }
     case LVM_EDITLABELW:
         if (static_cast<int>(static_cast<NativeInt>(wParam)) < 0) {
-            EndEdit(l, true);
+            EndListViewEdit(l, true);
             return 0;
         }
-        return reinterpret_cast<LRESULT>(BeginEdit(l, static_cast<int>(wParam)));
+        return reinterpret_cast<LRESULT>(BeginListViewEdit(l, static_cast<int>(wParam)));
     case LVM_GETEDITCONTROL: return reinterpret_cast<LRESULT>(l.edit);
-    case LVM_CANCELEDITLABEL: EndEdit(l, true); return 0;
+    case LVM_CANCELEDITLABEL: EndListViewEdit(l, true); return 0;
     case LVM_SORTITEMS: return SortItems(l, reinterpret_cast<PFNLVCOMPARE>(lParam), static_cast<LPARAM>(wParam), false);
     case LVM_SORTITEMSEX: return SortItems(l, reinterpret_cast<PFNLVCOMPARE>(lParam), static_cast<LPARAM>(wParam), true);
     case LVM_FINDITEMW:
-        return FindItem(l, static_cast<int>(static_cast<NativeInt>(wParam)), reinterpret_cast<const LVFINDINFOW*>(lParam));
+        return FindListViewItem(l, static_cast<int>(static_cast<NativeInt>(wParam)), reinterpret_cast<const LVFINDINFOW*>(lParam));
     case WM_NOTIFY: {
         auto* hdr = reinterpret_cast<NMHDR*>(lParam);
         if (hdr && hdr->hwndFrom == l.header) {
@@ -1045,7 +1045,7 @@ LRESULT HandleMessage(TListState& l, UINT msg, WPARAM wParam, LPARAM lParam, boo
                 NMLISTVIEW click;
                 click.iItem = -1;
                 click.iSubItem = nm->iItem;
-                Notify(l, LVN_COLUMNCLICK, click.hdr);
+                NotifyListViewParent(l, LVN_COLUMNCLICK, click.hdr);
             } else if (hdr->code == HDN_ITEMCHANGEDW) {
                 InvalidateRect(l.hwnd, nullptr, TRUE);
             }
@@ -1067,8 +1067,8 @@ LRESULT HandleMessage(TListState& l, UINT msg, WPARAM wParam, LPARAM lParam, boo
     case WM_GETFONT: return reinterpret_cast<LRESULT>(l.font);
     case WM_VSCROLL: case WM_HSCROLL: {
         bool vertical = msg == WM_VSCROLL;
-        int line = l.View() == LVS_LIST ? l.listColumnWidth : vertical ? RowHeight(l) : 8;
-        int page = vertical ? static_cast<int>(Client(l).Bottom) : static_cast<int>(Client(l).Right);
+        int line = l.View() == LVS_LIST ? l.listColumnWidth : vertical ? ListViewRowHeight(l) : 8;
+        int page = vertical ? static_cast<int>(ListViewClient(l).Bottom) : static_cast<int>(ListViewClient(l).Right);
         int delta = 0;
         switch (LOWORD(wParam)) {
         case SB_LINEUP: delta = -line; break;
@@ -1080,7 +1080,7 @@ LRESULT HandleMessage(TListState& l, UINT msg, WPARAM wParam, LPARAM lParam, boo
             int current = l.View() == LVS_REPORT ? (vertical ? l.top : l.origin.X)
                           : l.View() == LVS_LIST ? l.firstColumn
                                                  : (vertical ? l.origin.Y : l.origin.X);
-            int unit = l.View() == LVS_REPORT && vertical ? RowHeight(l) : l.View() == LVS_LIST ? l.listColumnWidth : 1;
+            int unit = l.View() == LVS_REPORT && vertical ? ListViewRowHeight(l) : l.View() == LVS_LIST ? l.listColumnWidth : 1;
             delta = (pos - current) * unit;
             break;
         }
@@ -1093,43 +1093,43 @@ LRESULT HandleMessage(TListState& l, UINT msg, WPARAM wParam, LPARAM lParam, boo
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(l.hwnd, &ps);
-        Paint(l, dc);
+        PaintListView(l, dc);
         EndPaint(l.hwnd, &ps);
         return 0;
     }
-    case WM_PRINTCLIENT: Paint(l, reinterpret_cast<HDC>(wParam)); return 0;
+    case WM_PRINTCLIENT: PaintListView(l, reinterpret_cast<HDC>(wParam)); return 0;
     case WM_SETFOCUS: case WM_KILLFOCUS: {
         NMHDR nm;
-        Notify(l, msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS, nm);
+        NotifyListViewParent(l, msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS, nm);
         InvalidateRect(l.hwnd, nullptr, TRUE);
         return 0;
     }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_LBUTTONDOWN: OnButtonDown(l, mouse, false); return 0;
-    case WM_RBUTTONDOWN: OnButtonDown(l, mouse, true); return 0;
-    case WM_MOUSEMOVE: OnMouseMove(l, mouse, (wParam & MK_RBUTTON) != 0); return 0;
+    case WM_LBUTTONDOWN: OnListViewButtonDown(l, mouse, false); return 0;
+    case WM_RBUTTONDOWN: OnListViewButtonDown(l, mouse, true); return 0;
+    case WM_MOUSEMOVE: OnListViewMouseMove(l, mouse, (wParam & MK_RBUTTON) != 0); return 0;
     case WM_LBUTTONUP: case WM_RBUTTONUP:
         if (l.pressed >= 0) {
             l.pressed = -1;
             ReleaseCapture();
             NMHDR nm;
-            Notify(l, msg == WM_LBUTTONUP ? NM_CLICK : NM_RCLICK, nm);
+            NotifyListViewParent(l, msg == WM_LBUTTONUP ? NM_CLICK : NM_RCLICK, nm);
         }
         return 0;
     case WM_LBUTTONDBLCLK: {
         NMHDR nm;
-        Notify(l, NM_DBLCLK, nm);
+        NotifyListViewParent(l, NM_DBLCLK, nm);
         return 0;
     }
     case WM_CAPTURECHANGED:
         if (reinterpret_cast<HWND>(lParam) != l.hwnd) l.pressed = -1;
         return 0;
     case WM_CHAR:
-        if (wParam >= 0x20) OnChar(l, static_cast<Char>(wParam));
+        if (wParam >= 0x20) OnListViewChar(l, static_cast<Char>(wParam));
         return 0;
     case WM_KEYDOWN:
         if (wParam == VK_F2 && (GetWindowLong(l.hwnd, GWL_STYLE) & LVS_EDITLABELS) && l.Valid(l.focused)) {
-            BeginEdit(l, l.focused);
+            BeginListViewEdit(l, l.focused);
             return 0;
         }
         handled = false;
@@ -1142,11 +1142,11 @@ LRESULT ListViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         auto state = std::make_shared<TListState>();
         state->hwnd = hwnd;
-        States()[hwnd] = state;
+        ListViewStates()[hwnd] = state;
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     if (msg == WM_DESTROY) {
-        if (PListState l = StateOf(hwnd)) {
+        if (PListState l = ListViewStateOf(hwnd)) {
             l->header = nullptr;  // destroyed with its parent, as the edit is
             l->edit = nullptr;
             if (!l->OwnerData() && !l->items.empty()) DeleteAll(*l);
@@ -1154,13 +1154,13 @@ LRESULT ListViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     if (msg == WM_NCDESTROY) {
-        States().erase(hwnd);
+        ListViewStates().erase(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
-    PListState l = StateOf(hwnd);  // kept alive while a notification runs
+    PListState l = ListViewStateOf(hwnd);  // kept alive while a notification runs
     if (!l) return DefWindowProc(hwnd, msg, wParam, lParam);
     bool handled = true;
-    LRESULT result = HandleMessage(*l, msg, wParam, lParam, handled);
+    LRESULT result = HandleListViewMessage(*l, msg, wParam, lParam, handled);
     return handled ? result : DefWindowProc(hwnd, msg, wParam, lParam);
 }
 

@@ -15,13 +15,13 @@ LCID ProcessDefaultLCID() { return DefaultLocaleName() == u"es-ES" ? LANG_SPANIS
 thread_local LCID threadLocale = 0;
 
 // The two pinned tables; the defaults stand for the process's own choice.
-LCID Resolve(LCID locale) {
+LCID ResolveLocale(LCID locale) {
     locale &= 0xFFFF;
     if (locale == LOCALE_USER_DEFAULT || locale == LOCALE_SYSTEM_DEFAULT || locale == 0) return ProcessDefaultLCID();
     return locale == LANG_SPANISH_ES ? LANG_SPANISH_ES : LANG_ENGLISH_US;
 }
 
-bool IsSpanish(LCID locale) { return Resolve(locale) == LANG_SPANISH_ES; }
+bool IsSpanish(LCID locale) { return ResolveLocale(locale) == LANG_SPANISH_ES; }
 
 TFormatSettings SettingsOf(LCID locale) { return TFormatSettings::Create(IsSpanish(locale) ? u"es-ES" : u"en-US"); }
 
@@ -65,7 +65,7 @@ bool LocaleText(LCID locale, LCTYPE type, String& text) {
 }
 
 // Copies text and its terminating null as the platform's text queries do.
-int CopyOut(const String& text, LPWSTR buffer, int size) {
+int CopyLocaleText(const String& text, LPWSTR buffer, int size) {
     const int needed = static_cast<int>(text.size()) + 1;
     if (size == 0) return needed;
     if (size < 0 || !buffer) {
@@ -168,7 +168,7 @@ BOOL SetThreadLocale(LCID locale) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    threadLocale = Resolve(id);
+    threadLocale = ResolveLocale(id);
     return TRUE;
 }
 
@@ -192,7 +192,7 @@ int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR buffer, int size) {
         }
         return CopyNumber(static_cast<DWORD>(value), buffer, size);
     }
-    return CopyOut(text, buffer, size);
+    return CopyLocaleText(text, buffer, size);
 }
 
 int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR format, LPWSTR buffer, int size) {
@@ -218,7 +218,7 @@ int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR for
         const LCTYPE item = (flags & DATE_LONGDATE) ? LOCALE_SLONGDATE : LOCALE_SSHORTDATE;
         LocaleText(locale, item, picture);
     }
-    return CopyOut(FormatPicture(SettingsOf(locale), IsSpanish(locale), d, picture), buffer, size);
+    return CopyLocaleText(FormatPicture(SettingsOf(locale), IsSpanish(locale), d, picture), buffer, size);
 }
 
 int GetCalendarInfoW(LCID /*locale*/, CALID /*calendar*/, CALTYPE type, LPWSTR buffer, int size, DWORD* value) {
@@ -235,11 +235,11 @@ int GetCalendarInfoW(LCID /*locale*/, CALID /*calendar*/, CALTYPE type, LPWSTR b
         *value = twoDigitYearMax;
         return 2;
     }
-    return CopyOut(u"2049", buffer, size);
+    return CopyLocaleText(u"2049", buffer, size);
 }
 
 namespace {
-const bool exported = [] {
+const bool localeExported = [] {
     RegisterModuleFunction(u"kernel32", "GetCalendarInfoW", &GetCalendarInfoW);
     RegisterModuleFunction(u"kernel32", "GetLocaleInfoW", &GetLocaleInfoW);
     RegisterModuleFunction(u"kernel32", "GetDateFormatW", &GetDateFormatW);

@@ -84,7 +84,7 @@ void DrawArrow(HDC dc, const TRect& column, COLORREF colour) {
     DeleteObject(brush);
 }
 
-void DrawOwnerItem(const TLevel& level, const TItem& item, int index, HWND owner, HDC dc, const TRect& r) {
+void DrawOwnerMenuItem(const TLevel& level, const TItem& item, int index, HWND owner, HDC dc, const TRect& r) {
     DRAWITEMSTRUCT dis;
     dis.CtlType = ODT_MENU;
     dis.itemID = item.id;
@@ -103,7 +103,7 @@ void DrawOwnerItem(const TLevel& level, const TItem& item, int index, HWND owner
     RestoreDC(dc, saved);
 }
 
-void DrawTextItem(const TLevel& level, const TItem& item, int index, HDC dc, const TRect& r) {
+void DrawMenuTextItem(const TLevel& level, const TItem& item, int index, HDC dc, const TRect& r) {
     bool hot = index == level.hot;
     COLORREF text = GetSysColor(item.Grayed() ? COLOR_GRAYTEXT : hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
     FillRect(dc, &r, GetSysColorBrush(hot ? COLOR_HIGHLIGHT : COLOR_MENU));
@@ -180,9 +180,9 @@ void PaintLevel(const TLevel& level, HWND owner, HDC dc) {
             TRect line = Rect(r.Left + 1, (r.Top + r.Bottom) / 2 - 1, r.Right - 1, (r.Top + r.Bottom) / 2 + 1);
             DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
         } else if (item.OwnerDraw()) {
-            DrawOwnerItem(level, item, static_cast<int>(i), owner, dc, r);
+            DrawOwnerMenuItem(level, item, static_cast<int>(i), owner, dc, r);
         } else {
-            DrawTextItem(level, item, static_cast<int>(i), dc, r);
+            DrawMenuTextItem(level, item, static_cast<int>(i), dc, r);
         }
     }
     SelectObject(dc, oldFont);

@@ -44,7 +44,7 @@ LRESULT MenuWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-TRect WorkArea() {
+TRect MenuWorkArea() {
     TRect work;
     SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
     return work;
@@ -53,7 +53,7 @@ TRect WorkArea() {
 // The first menu at the point as the alignment flags say, flipped to the other side of the
 // point when it would leave the work area, then kept inside it.
 TPoint PlaceFirst(TSize size, int x, int y, UINT flags) {
-    TRect work = WorkArea();
+    TRect work = MenuWorkArea();
     int left = x, top = y;
     if (flags & TPM_CENTERALIGN) left = x - size.cx / 2;
     else if (flags & TPM_RIGHTALIGN) left = x - size.cx;
@@ -69,7 +69,7 @@ TPoint PlaceFirst(TSize size, int x, int y, UINT flags) {
 }
 
 TPoint PlaceSubmenu(TSize size, const TRect& parentWindow, const TRect& itemOnScreen) {
-    TRect work = WorkArea();
+    TRect work = MenuWorkArea();
     int left = parentWindow.Right - 3;
     if (left + size.cx > work.Right) left = parentWindow.Left - size.cx + 3;
     int top = itemOnScreen.Top - 3;
@@ -261,7 +261,7 @@ void OnKey(TTracker& t, WORD key) {
 }
 
 // The deepest level whose window holds the screen point, and the item there (-1 for none).
-bool HitTest(const TTracker& t, TPoint screen, std::size_t& depth, int& index) {
+bool HitTestMenus(const TTracker& t, TPoint screen, std::size_t& depth, int& index) {
     for (std::size_t d = t.levels.size(); d-- > 0;) {
         TRect r;
         GetWindowRect(t.levels[d].window, &r);
@@ -281,7 +281,7 @@ bool HitTest(const TTracker& t, TPoint screen, std::size_t& depth, int& index) {
 void OnMouse(TTracker& t, UINT msg, TPoint screen) {
     std::size_t depth = 0;
     int index = -1;
-    bool inside = HitTest(t, screen, depth, index);
+    bool inside = HitTestMenus(t, screen, depth, index);
     bool rightAllowed = (t.flags & TPM_RIGHTBUTTON) != 0;
     switch (msg) {
     case WM_MOUSEMOVE:

@@ -17,7 +17,7 @@ struct TMenuTable {
     NativeUInt next = 0x10000;
 };
 
-TMenuTable& Table() {
+TMenuTable& MenuTable() {
     static TMenuTable table;
     return table;
 }
@@ -25,7 +25,7 @@ TMenuTable& Table() {
 }  // namespace
 
 PMenu MenuOf(HMENU menu) {
-    auto& table = Table();
+    auto& table = MenuTable();
     auto it = table.menus.find(reinterpret_cast<NativeUInt>(menu));
     if (it == table.menus.end()) {
         SetLastError(static_cast<DWORD>(ERROR_INVALID_MENU_HANDLE));
@@ -65,7 +65,7 @@ using namespace MenuInternal;
 namespace {
 
 HMENU NewMenu(bool popup) {
-    auto& table = Table();
+    auto& table = MenuTable();
     auto menu = std::make_shared<TMenu>();
     menu->handle = reinterpret_cast<HMENU>(table.next++);
     menu->popup = popup;
@@ -74,7 +74,7 @@ HMENU NewMenu(bool popup) {
 }
 
 // The item by position, or by command id in this menu and then its submenus.
-TItem* FindItem(const PMenu& menu, UINT item, bool byPosition, PMenu* holder = nullptr, int* position = nullptr) {
+TItem* FindMenuItem(const PMenu& menu, UINT item, bool byPosition, PMenu* holder = nullptr, int* position = nullptr) {
     if (!menu) return nullptr;
     if (byPosition) {
         if (item >= menu->items.size()) return nullptr;
@@ -92,7 +92,7 @@ TItem* FindItem(const PMenu& menu, UINT item, bool byPosition, PMenu* holder = n
     }
     for (TItem& it : menu->items)
         if (it.sub && it.sub != menu->handle)
-            if (TItem* found = FindItem(MenuOf(it.sub), item, false, holder, position)) return found;
+            if (TItem* found = FindMenuItem(MenuOf(it.sub), item, false, holder, position)) return found;
     return nullptr;
 }
 
@@ -150,13 +150,13 @@ MENUITEMINFO InfoOfFlags(UINT flags, UINT_PTR idOrSubMenu, LPCWSTR text) {
     return info;
 }
 
-void DestroyTree(HMENU handle, int depth) {
+void DestroyMenuTree(HMENU handle, int depth) {
     PMenu menu = MenuOf(handle);
     if (!menu) return;
-    Table().menus.erase(reinterpret_cast<NativeUInt>(handle));
+    MenuTable().menus.erase(reinterpret_cast<NativeUInt>(handle));
     if (depth > 64) return;
     for (const TItem& it : menu->items)
-        if (it.sub) DestroyTree(it.sub, depth + 1);
+        if (it.sub) DestroyMenuTree(it.sub, depth + 1);
 }
 
 }  // namespace
@@ -167,12 +167,12 @@ HMENU CreateMenu() { return NewMenu(false); }
 
 BOOL DestroyMenu(HMENU menu) {
     if (!MenuOf(menu)) return FALSE;
-    DestroyTree(menu, 0);
+    DestroyMenuTree(menu, 0);
     return TRUE;
 }
 
 BOOL IsMenu(HMENU menu) {
-    auto& table = Table();
+    auto& table = MenuTable();
     return table.menus.count(reinterpret_cast<NativeUInt>(menu)) ? TRUE : FALSE;
 }
 
@@ -207,7 +207,7 @@ BOOL InsertMenuItem(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFO* 
     } else if (item != static_cast<UINT>(-1)) {
         PMenu holder;
         int position = 0;
-        if (FindItem(m, item, false, &holder, &position)) {
+        if (FindMenuItem(m, item, false, &holder, &position)) {
             m = holder;
             at = static_cast<std::size_t>(position);
         }
@@ -238,7 +238,7 @@ BOOL GetMenuItemInfo(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFO* info)
         SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
         return FALSE;
     }
-    const TItem* it = FindItem(m, item, byPosition != FALSE);
+    const TItem* it = FindMenuItem(m, item, byPosition != FALSE);
     if (!it) {
         SetLastError(static_cast<DWORD>(ERROR_INVALID_INDEX));
         return FALSE;
@@ -274,7 +274,7 @@ BOOL SetMenuItemInfo(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFO*
         return FALSE;
     }
     PMenu holder;
-    TItem* it = FindItem(m, item, byPosition != FALSE, &holder);
+    TItem* it = FindMenuItem(m, item, byPosition != FALSE, &holder);
     if (!it) {
         SetLastError(static_cast<DWORD>(ERROR_INVALID_INDEX));
         return FALSE;
@@ -290,12 +290,12 @@ BOOL SetMenuItemInfo(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFO*
 
 namespace {
 
-BOOL Remove(HMENU menu, UINT item, UINT flags, bool destroy) {
+BOOL RemoveFromMenu(HMENU menu, UINT item, UINT flags, bool destroy) {
     PMenu m = MenuOf(menu);
     if (!m) return FALSE;
     PMenu holder;
     int position = 0;
-    TItem* it = FindItem(m, item, (flags & MF_BYPOSITION) != 0, &holder, &position);
+    TItem* it = FindMenuItem(m, item, (flags & MF_BYPOSITION) != 0, &holder, &position);
     if (!it) {
         SetLastError(static_cast<DWORD>(ERROR_INVALID_INDEX));
         return FALSE;
@@ -308,12 +308,12 @@ BOOL Remove(HMENU menu, UINT item, UINT flags, bool destroy) {
 
 }  // namespace
 
-BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) { return Remove(menu, position, flags, false); }
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) { return RemoveFromMenu(menu, position, flags, false); }
 
-BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) { return Remove(menu, position, flags, true); }
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) { return RemoveFromMenu(menu, position, flags, true); }
 
 UINT EnableMenuItem(HMENU menu, UINT item, UINT flags) {
-    TItem* it = FindItem(MenuOf(menu), item, (flags & MF_BYPOSITION) != 0);
+    TItem* it = FindMenuItem(MenuOf(menu), item, (flags & MF_BYPOSITION) != 0);
     if (!it) return static_cast<UINT>(-1);
     UINT previous = it->state & MFS_GRAYED;
     it->state = (it->state & ~MFS_GRAYED) | (flags & MFS_GRAYED);
@@ -321,7 +321,7 @@ UINT EnableMenuItem(HMENU menu, UINT item, UINT flags) {
 }
 
 DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
-    TItem* it = FindItem(MenuOf(menu), item, (flags & MF_BYPOSITION) != 0);
+    TItem* it = FindMenuItem(MenuOf(menu), item, (flags & MF_BYPOSITION) != 0);
     if (!it) return static_cast<DWORD>(-1);
     DWORD previous = it->state & MFS_CHECKED;
     it->state = (it->state & ~MFS_CHECKED) | (flags & MF_CHECKED);
@@ -329,7 +329,7 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
 }
 
 int GetMenuString(HMENU menu, UINT item, LPWSTR buffer, int maxCount, UINT flags) {
-    const TItem* it = FindItem(MenuOf(menu), item, (flags & MF_BYPOSITION) != 0);
+    const TItem* it = FindMenuItem(MenuOf(menu), item, (flags & MF_BYPOSITION) != 0);
     if (!it) return 0;
     if (!buffer || maxCount <= 0) return static_cast<int>(it->text.size());
     std::size_t n = std::min<std::size_t>(it->text.size(), static_cast<std::size_t>(maxCount - 1));
@@ -339,7 +339,7 @@ int GetMenuString(HMENU menu, UINT item, LPWSTR buffer, int maxCount, UINT flags
 }
 
 UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
-    const TItem* it = FindItem(MenuOf(menu), item, (flags & MF_BYPOSITION) != 0);
+    const TItem* it = FindMenuItem(MenuOf(menu), item, (flags & MF_BYPOSITION) != 0);
     if (!it) return static_cast<UINT>(-1);
     UINT state = it->state | it->type;
     if (it->sub) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-int Fail(LONG error) {
+int FailNls(LONG error) {
     SetLastError(static_cast<DWORD>(error));
     return 0;
 }
@@ -38,10 +38,10 @@ bool ValidUtf8(std::string_view bytes) {
 template <typename Unit>
 int CopyOut(const std::basic_string<Unit>& converted, Unit* target, int size) {
     if (converted.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FailNls(ERROR_INVALID_PARAMETER);
     const int needed = static_cast<int>(converted.size());
     if (size == 0) return needed;
-    if (!target || size < needed) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (!target || size < needed) return FailNls(ERROR_INSUFFICIENT_BUFFER);
     std::copy(converted.begin(), converted.end(), target);
     return needed;
 }
@@ -55,27 +55,27 @@ std::size_t LengthOf(const Unit* text, int length) {
 }  // namespace
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length, LPWSTR target, int size) {
-    if (!text || length == 0 || length < -1 || size < 0) return Fail(ERROR_INVALID_PARAMETER);
+    if (!text || length == 0 || length < -1 || size < 0) return FailNls(ERROR_INVALID_PARAMETER);
     const UINT page = ResolvePage(codePage);
-    if (!page) return Fail(ERROR_INVALID_PARAMETER);
-    if (page == CP_UTF8 && (flags & ~MB_ERR_INVALID_CHARS)) return Fail(ERROR_INVALID_FLAGS);
+    if (!page) return FailNls(ERROR_INVALID_PARAMETER);
+    if (page == CP_UTF8 && (flags & ~MB_ERR_INVALID_CHARS)) return FailNls(ERROR_INVALID_FLAGS);
     if (flags & ~(MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS))
-        return Fail(ERROR_INVALID_FLAGS);
+        return FailNls(ERROR_INVALID_FLAGS);
     const std::string_view bytes(text, LengthOf(text, length));
     if (page == CP_UTF8 && (flags & MB_ERR_INVALID_CHARS) && !ValidUtf8(bytes))
-        return Fail(ERROR_NO_UNICODE_TRANSLATION);
+        return FailNls(ERROR_NO_UNICODE_TRANSLATION);
     const String converted = page == CP_UTF8 ? Utf8ToString(bytes) : AnsiToString(bytes, page);
     return CopyOut(converted, target, size);
 }
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int length, char* target, int size,
                         const char* defaultChar, BOOL* usedDefaultChar) {
-    if (!text || length == 0 || length < -1 || size < 0) return Fail(ERROR_INVALID_PARAMETER);
+    if (!text || length == 0 || length < -1 || size < 0) return FailNls(ERROR_INVALID_PARAMETER);
     const UINT page = ResolvePage(codePage);
-    if (!page) return Fail(ERROR_INVALID_PARAMETER);
+    if (!page) return FailNls(ERROR_INVALID_PARAMETER);
     if (page == CP_UTF8) {
-        if (flags) return Fail(ERROR_INVALID_FLAGS);
-        if (defaultChar || usedDefaultChar) return Fail(ERROR_INVALID_PARAMETER);
+        if (flags) return FailNls(ERROR_INVALID_FLAGS);
+        if (defaultChar || usedDefaultChar) return FailNls(ERROR_INVALID_PARAMETER);
     }
     const std::u16string_view units(text, LengthOf(text, length));
     const std::string converted = page == CP_UTF8 ? StringToUtf8(units) : StringToAnsi(units, page);
@@ -84,8 +84,8 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int length, ch
 }
 
 BOOL GetStringTypeW(DWORD infoType, LPCWSTR text, int length, WORD* types) {
-    if (!text || !types || length == 0 || length < -1) return Fail(ERROR_INVALID_PARAMETER);
-    if (infoType != CT_CTYPE1) return Fail(ERROR_INVALID_FLAGS);
+    if (!text || !types || length == 0 || length < -1) return FailNls(ERROR_INVALID_PARAMETER);
+    if (infoType != CT_CTYPE1) return FailNls(ERROR_INVALID_FLAGS);
     const std::size_t n = LengthOf(text, length);
     for (std::size_t i = 0; i < n; ++i) {
         const UChar32 c = text[i];

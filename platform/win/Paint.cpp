@@ -107,13 +107,13 @@ void PaintNow(const PWindow& w, UINT flags) {
 }
 
 // Fills with a system colour's shared brush.
-void Fill(HDC dc, const TRect& r, int sysColor) {
+void FillDcSysColor(HDC dc, const TRect& r, int sysColor) {
     if (r.Width() <= 0 || r.Height() <= 0) return;
     FillRect(dc, &r, GetSysColorBrush(sysColor));
 }
 
 void RaisedBox(HDC dc, TRect r) {
-    Fill(dc, r, COLOR_BTNFACE);
+    FillDcSysColor(dc, r, COLOR_BTNFACE);
     DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
 }
 
@@ -123,7 +123,7 @@ void ScrollArrow(HDC dc, TRect box, UINT direction, bool disabled, bool pressed)
 }
 
 void PaintScrollBar(HDC dc, const TWindow& w, int bar, const TRect& r) {
-    Fill(dc, r, COLOR_SCROLLBAR);
+    FillDcSysColor(dc, r, COLOR_SCROLLBAR);
     const auto& sb = w.scroll[bar];
     int trackPos = sb.info.nPos;
     TNcPart pressed = PressedNcPart(w, bar, &trackPos);
@@ -137,9 +137,9 @@ void PaintScrollBar(HDC dc, const TWindow& w, int bar, const TRect& r) {
     const TRect& t = parts.track;
     const TRect& th = parts.thumb;
     if (pressed == TNcPart::PageUp)
-        Fill(dc, parts.vertical ? Rect(t.Left, t.Top, t.Right, th.Top) : Rect(t.Left, t.Top, th.Left, t.Bottom), COLOR_3DDKSHADOW);
+        FillDcSysColor(dc, parts.vertical ? Rect(t.Left, t.Top, t.Right, th.Top) : Rect(t.Left, t.Top, th.Left, t.Bottom), COLOR_3DDKSHADOW);
     if (pressed == TNcPart::PageDown)
-        Fill(dc, parts.vertical ? Rect(t.Left, th.Bottom, t.Right, t.Bottom) : Rect(th.Right, t.Top, t.Right, t.Bottom),
+        FillDcSysColor(dc, parts.vertical ? Rect(t.Left, th.Bottom, t.Right, t.Bottom) : Rect(th.Right, t.Top, t.Right, t.Bottom),
              COLOR_3DDKSHADOW);
     RaisedBox(dc, th);
 }
@@ -147,7 +147,7 @@ void PaintScrollBar(HDC dc, const TWindow& w, int bar, const TRect& r) {
 // The caption's close button: a raised (pressed: sunken) box with a cross, greyed when the
 // class forbids closing.
 void PaintCloseButton(HDC dc, const TWindow& w, TRect box, bool pressed) {
-    Fill(dc, box, COLOR_BTNFACE);
+    FillDcSysColor(dc, box, COLOR_BTNFACE);
     TRect inside = box;
     DrawEdge(dc, &inside, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
     int side = std::min(inside.Width(), inside.Height()) - 3;
@@ -189,7 +189,7 @@ void PaintCaptionText(HDC dc, const TWindow& w, const TRect& bar, const TRect& c
 }
 
 // The width of the outer frame (sizing, dialog or thin border), without the client edges.
-int FrameWidth(const TWindow& w) {
+int NonClientFrameWidth(const TWindow& w) {
     if (w.style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
     if ((w.style & WS_DLGFRAME) || (w.exStyle & WS_EX_DLGMODALFRAME)) return GetSystemMetrics(SM_CXDLGFRAME);
     if (w.style & WS_BORDER) return GetSystemMetrics(SM_CXBORDER);
@@ -208,7 +208,7 @@ int CaptionHeight(const TWindow& w) {
 namespace WinInternal {
 
 TRect BorderInsets(const TWindow& w) {
-    int b = FrameWidth(w);
+    int b = NonClientFrameWidth(w);
     TRect insets = Rect(b, b, b, b);
     if ((w.style & WS_CAPTION) == WS_CAPTION) insets.Top += CaptionHeight(w);
     int edge = (w.exStyle & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE) : 0;
@@ -259,7 +259,7 @@ LRESULT DefaultHitTest(const PWindow& w, TPoint screen) {
     if ((w->style & WS_CAPTION) == WS_CAPTION) {
         TRect close = CloseButtonRect(*w);
         if (PtInRect(&close, p)) return HTCLOSE;
-        int border = FrameWidth(*w);
+        int border = NonClientFrameWidth(*w);
         if (p.Y >= border && p.Y < border + CaptionHeight(*w)) return HTCAPTION;
     }
     return HTBORDER;
@@ -279,7 +279,7 @@ TRect ScrollBarRect(const TWindow& w, int bar) {
 
 TRect CaptionBarRect(const TWindow& w) {
     if ((w.style & WS_CAPTION) != WS_CAPTION) return TRect{};
-    int b = FrameWidth(w);
+    int b = NonClientFrameWidth(w);
     TRect r = Rect(b, b, w.rect.Width() - b, b + CaptionHeight(w) - 1);
     return r.Width() > 0 && r.Height() > 0 ? r : TRect{};
 }
@@ -357,7 +357,7 @@ void PaintFrame(const PWindow& w, HDC dc) {
     TRect r = Rect(0, 0, w->rect.Width(), w->rect.Height());
     if (w->style & (WS_THICKFRAME | WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME)) {
         int b = (w->style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME) : GetSystemMetrics(SM_CXDLGFRAME);
-        Fill(dc, r, COLOR_BTNFACE);
+        FillDcSysColor(dc, r, COLOR_BTNFACE);
         TRect edge = r;
         DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
         InflateRect(&r, -b, -b);
@@ -370,8 +370,8 @@ void PaintFrame(const PWindow& w, HDC dc) {
         TRect bar = Rect(r.Left, r.Top, r.Right, r.Top + caption - 1);
         auto top = TopLevelOf(w);
         bool active = top && GetActiveWindow() == top->handle;
-        Fill(dc, bar, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
-        Fill(dc, Rect(r.Left, r.Top + caption - 1, r.Right, r.Top + caption), COLOR_BTNFACE);
+        FillDcSysColor(dc, bar, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+        FillDcSysColor(dc, Rect(r.Left, r.Top + caption - 1, r.Right, r.Top + caption), COLOR_BTNFACE);
         TRect close = CloseButtonRect(*w);
         if (!IsRectEmpty(&close)) PaintCloseButton(dc, *w, close, PressedNcPart(*w, -1, nullptr) == TNcPart::Close);
         PaintCaptionText(dc, *w, bar, close, active);
@@ -383,7 +383,7 @@ void PaintFrame(const PWindow& w, HDC dc) {
     if (!IsRectEmpty(&vertical)) PaintScrollBar(dc, *w, SB_VERT, vertical);
     if (!IsRectEmpty(&horizontal)) PaintScrollBar(dc, *w, SB_HORZ, horizontal);
     if (!IsRectEmpty(&vertical) && !IsRectEmpty(&horizontal))
-        Fill(dc, Rect(vertical.Left, horizontal.Top, vertical.Right, horizontal.Bottom), COLOR_BTNFACE);
+        FillDcSysColor(dc, Rect(vertical.Left, horizontal.Top, vertical.Right, horizontal.Bottom), COLOR_BTNFACE);
 }
 
 LRESULT DefaultPrint(const PWindow& w, HDC dc, LPARAM options) {

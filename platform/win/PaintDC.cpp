@@ -46,14 +46,14 @@ TDCs& DCs() {
     return dcs;
 }
 
-std::shared_ptr<TGdiBitmap> SurfaceOf(HWND top) {
+std::shared_ptr<TGdiBitmap> TopSurfaceOf(HWND top) {
     auto w = Peek(top);
     return w ? w->surface : nullptr;
 }
 
 // Copies the pixels the DC changed since the last synchronisation back to the surface.
 void Flush(TDCRecord& r) {
-    auto surface = SurfaceOf(r.top);
+    auto surface = TopSurfaceOf(r.top);
     if (!surface || r.screen) return;
     auto& bmp = *r.bitmap;
     for (auto& rect : r.system.Rects()) {
@@ -80,7 +80,7 @@ void Flush(TDCRecord& r) {
 
 // Fills the DC's bitmap from the surface.
 void Refresh(TDCRecord& r) {
-    auto surface = SurfaceOf(r.top);
+    auto surface = TopSurfaceOf(r.top);
     if (!surface || r.screen) return;
     auto& bmp = *r.bitmap;
     for (LONG y = 0; y < bmp.Height(); ++y) {
@@ -328,7 +328,7 @@ COLORREF GetWindowSurfacePixel(HWND topLevel, int x, int y) {
 
 namespace {
 
-const bool exported = [] {
+const bool paintDcExported = [] {
     RegisterModuleFunction(u"user32", "WindowFromDC", &WindowFromDC);
     return true;
 }();

@@ -57,7 +57,7 @@ TRegistry& Registry() {
 
 // The printer of a handle that is still the DC it was made as (a deleted DC's handle may be
 // reused by another).
-std::shared_ptr<TPrinterDC> Find(HDC handle) {
+std::shared_ptr<TPrinterDC> FindPrinterDC(HDC handle) {
     auto& r = Registry();
     std::lock_guard guard(r.lock);
     auto it = r.printers.find(handle);
@@ -152,17 +152,17 @@ HDC CreateDC(LPCWSTR, LPCWSTR device, LPCWSTR, const DEVMODE* devMode) {
 }
 
 HDC ResetDC(HDC dc, const DEVMODE* devMode) {
-    auto printer = Find(dc);
+    auto printer = FindPrinterDC(dc);
     if (!printer || !devMode || printer->inPage) return nullptr;
     printer->mode = *devMode;
     printer->mode.dmCopies = std::max<short>(printer->mode.dmCopies, 1);
     return dc;
 }
 
-bool IsPrinterDC(HDC dc) { return Find(dc) != nullptr; }
+bool IsPrinterDC(HDC dc) { return FindPrinterDC(dc) != nullptr; }
 
 int StartDoc(HDC dc, const DOCINFO* info) {
-    auto printer = Find(dc);
+    auto printer = FindPrinterDC(dc);
     if (!printer || !info || printer->inJob) return SP_ERROR;
     printer->inJob = true;
     printer->inPage = false;
@@ -176,7 +176,7 @@ int StartDoc(HDC dc, const DOCINFO* info) {
 }
 
 int StartPage(HDC dc) {
-    auto printer = Find(dc);
+    auto printer = FindPrinterDC(dc);
     if (!printer || !printer->inJob || printer->inPage) return SP_ERROR;
     TPrintPage page;
     page.width = printer->Width();
@@ -187,14 +187,14 @@ int StartPage(HDC dc) {
 }
 
 int EndPage(HDC dc) {
-    auto printer = Find(dc);
+    auto printer = FindPrinterDC(dc);
     if (!printer || !printer->inPage) return SP_ERROR;
     printer->inPage = false;
     return 1;
 }
 
 int EndDoc(HDC dc) {
-    auto printer = Find(dc);
+    auto printer = FindPrinterDC(dc);
     if (!printer || !printer->inJob) return SP_ERROR;
     printer->inPage = false;
     printer->inJob = false;
@@ -210,7 +210,7 @@ int EndDoc(HDC dc) {
 }
 
 int AbortDoc(HDC dc) {
-    auto printer = Find(dc);
+    auto printer = FindPrinterDC(dc);
     if (!printer || !printer->inJob) return SP_ERROR;
     printer->inJob = false;
     printer->inPage = false;
@@ -219,7 +219,7 @@ int AbortDoc(HDC dc) {
 }
 
 String GetPrintJobError(HDC dc) {
-    auto printer = Find(dc);
+    auto printer = FindPrinterDC(dc);
     return printer ? printer->error : String();
 }
 
@@ -229,7 +229,7 @@ namespace PrintingInternal {
 
 bool HookDeviceCaps(HDC dc, int index, int& result) {
     if (!MaybePrinter()) return false;
-    auto printer = Find(dc);
+    auto printer = FindPrinterDC(dc);
     if (!printer) return false;
     switch (index) {
     case TECHNOLOGY: result = DT_RASPRINTER; break;
@@ -254,7 +254,7 @@ bool HookDeviceCaps(HDC dc, int index, int& result) {
 
 bool HookText(HDC handle, int x, int y, UINT options, const TRect* rect, const Char* text, UINT count, const int* dx) {
     if (!MaybePrinter()) return false;
-    auto printer = Find(handle);
+    auto printer = FindPrinterDC(handle);
     if (!printer) return false;
     auto dc = FindDC(handle);
     TPrintPage* page = OpenPage(printer);
@@ -309,7 +309,7 @@ bool HookText(HDC handle, int x, int y, UINT options, const TRect* rect, const C
 
 bool HookLineTo(HDC handle, int x, int y) {
     if (!MaybePrinter()) return false;
-    auto printer = Find(handle);
+    auto printer = FindPrinterDC(handle);
     if (!printer) return false;
     auto dc = FindDC(handle);
     if (TPrintPage* page = OpenPage(printer)) {
@@ -322,7 +322,7 @@ bool HookLineTo(HDC handle, int x, int y) {
 
 bool HookPolyline(HDC handle, const TPoint* points, int count) {
     if (!MaybePrinter()) return false;
-    auto printer = Find(handle);
+    auto printer = FindPrinterDC(handle);
     if (!printer) return false;
     auto dc = FindDC(handle);
     TPrintPage* page = OpenPage(printer);
@@ -335,7 +335,7 @@ bool HookPolyline(HDC handle, const TPoint* points, int count) {
 
 bool HookPolyPolygon(HDC handle, const TPoint* points, const int* counts, int polygons) {
     if (!MaybePrinter()) return false;
-    auto printer = Find(handle);
+    auto printer = FindPrinterDC(handle);
     if (!printer) return false;
     auto dc = FindDC(handle);
     TPrintPage* page = OpenPage(printer);
@@ -359,7 +359,7 @@ bool HookPolyPolygon(HDC handle, const TPoint* points, const int* counts, int po
 
 bool HookRectangle(HDC handle, int left, int top, int right, int bottom) {
     if (!MaybePrinter()) return false;
-    auto printer = Find(handle);
+    auto printer = FindPrinterDC(handle);
     if (!printer) return false;
     auto dc = FindDC(handle);
     if (TPrintPage* page = OpenPage(printer)) {
@@ -371,7 +371,7 @@ bool HookRectangle(HDC handle, int left, int top, int right, int bottom) {
 
 bool HookEllipse(HDC handle, int left, int top, int right, int bottom) {
     if (!MaybePrinter()) return false;
-    auto printer = Find(handle);
+    auto printer = FindPrinterDC(handle);
     if (!printer) return false;
     auto dc = FindDC(handle);
     if (TPrintPage* page = OpenPage(printer)) {
@@ -392,7 +392,7 @@ bool HookEllipse(HDC handle, int left, int top, int right, int bottom) {
 
 bool HookRoundRect(HDC handle, int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight) {
     if (!MaybePrinter()) return false;
-    auto printer = Find(handle);
+    auto printer = FindPrinterDC(handle);
     if (!printer) return false;
     auto dc = FindDC(handle);
     if (TPrintPage* page = OpenPage(printer)) {
@@ -419,7 +419,7 @@ bool HookRoundRect(HDC handle, int left, int top, int right, int bottom, int ell
 
 bool HookArc(HDC handle, int kind, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
     if (!MaybePrinter()) return false;
-    auto printer = Find(handle);
+    auto printer = FindPrinterDC(handle);
     if (!printer) return false;
     auto dc = FindDC(handle);
     TPrintPage* page = OpenPage(printer);
@@ -449,7 +449,7 @@ bool HookArc(HDC handle, int kind, int left, int top, int right, int bottom, int
 
 bool HookFillRect(HDC handle, const TRect* r, HBRUSH brush) {
     if (!MaybePrinter()) return false;
-    auto printer = Find(handle);
+    auto printer = FindPrinterDC(handle);
     if (!printer) return false;
     auto dc = FindDC(handle);
     auto b = GdiFind<TGdiBrush>(brush);
@@ -468,7 +468,7 @@ bool HookFillRect(HDC handle, const TRect* r, HBRUSH brush) {
 
 bool HookBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight) {
     if (!MaybePrinter()) return false;
-    auto printer = Find(dst);
+    auto printer = FindPrinterDC(dst);
     if (!printer) return false;
     auto dc = FindDC(dst);
     TPrintPage* page = OpenPage(printer);

@@ -21,7 +21,7 @@ namespace {
 
 constexpr double PointsPerPixel = 72.0 / 600.0;
 
-void SetColor(cairo_t* cr, COLORREF c) {
+void SetSourceColorRef(cairo_t* cr, COLORREF c) {
     cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
 }
 
@@ -56,9 +56,9 @@ private:
     std::map<std::pair<std::string, int>, cairo_font_face_t*> faces_;
 };
 
-void DrawText(cairo_t* cr, TFaces& faces, const TPrintText& t) {
+void DrawPdfText(cairo_t* cr, TFaces& faces, const TPrintText& t) {
     if (t.opaque) {
-        SetColor(cr, t.backColor);
+        SetSourceColorRef(cr, t.backColor);
         cairo_rectangle(cr, t.background.Left, t.background.Top, t.background.Right - t.background.Left,
                         t.background.Bottom - t.background.Top);
         cairo_fill(cr);
@@ -71,7 +71,7 @@ void DrawText(cairo_t* cr, TFaces& faces, const TPrintText& t) {
     if (t.angle != 0) cairo_rotate(cr, -t.angle);
     cairo_set_font_face(cr, face);
     cairo_set_font_size(cr, t.emPixels);
-    SetColor(cr, t.color);
+    SetSourceColorRef(cr, t.color);
     UTF8String utf8 = StringToUtf8(t.text);
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
@@ -123,20 +123,20 @@ void DrawShape(cairo_t* cr, const TPrintShape& s) {
         if (figure.closed) cairo_close_path(cr);
     }
     if (s.fill) {
-        SetColor(cr, s.fillColor);
+        SetSourceColorRef(cr, s.fillColor);
         cairo_set_fill_rule(cr, s.winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
         if (s.stroke) cairo_fill_preserve(cr);
         else cairo_fill(cr);
     }
     if (s.stroke) {
-        SetColor(cr, s.penColor);
+        SetSourceColorRef(cr, s.penColor);
         cairo_set_line_width(cr, s.penWidth);
         cairo_stroke(cr);
     }
     cairo_new_path(cr);
 }
 
-void DrawImage(cairo_t* cr, const TPrintImage& image) {
+void DrawPrintImage(cairo_t* cr, const TPrintImage& image) {
     if (image.width <= 0 || image.height <= 0) return;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height);
     cairo_surface_flush(surface);
@@ -181,9 +181,9 @@ void WritePdf(const std::vector<TPrintPage>& pages, const String& title, const s
         cairo_save(cr);
         cairo_scale(cr, PointsPerPixel, PointsPerPixel);
         for (const TPrintItem& item : page.items) {
-            if (auto* text = std::get_if<TPrintText>(&item)) DrawText(cr, faces, *text);
+            if (auto* text = std::get_if<TPrintText>(&item)) DrawPdfText(cr, faces, *text);
             else if (auto* shape = std::get_if<TPrintShape>(&item)) DrawShape(cr, *shape);
-            else if (auto* image = std::get_if<TPrintImage>(&item)) DrawImage(cr, *image);
+            else if (auto* image = std::get_if<TPrintImage>(&item)) DrawPrintImage(cr, *image);
         }
         cairo_restore(cr);
         cairo_show_page(cr);

@@ -26,7 +26,7 @@ bool Scrollable(const SCROLLINFO& si) {
     return si.nMax > si.nMin && static_cast<long long>(si.nPage) <= static_cast<long long>(si.nMax) - si.nMin;
 }
 
-void Normalise(SCROLLINFO& si) {
+void NormaliseScrollInfo(SCROLLINFO& si) {
     if (si.nMax < si.nMin) si.nMax = si.nMin;
     long long range = static_cast<long long>(si.nMax) - si.nMin + 1;
     if (static_cast<long long>(si.nPage) > range) si.nPage = static_cast<UINT>(range);
@@ -71,7 +71,7 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
     }
     if (info->fMask & SIF_PAGE) si.nPage = info->nPage;
     if (info->fMask & SIF_POS) si.nPos = info->nPos;
-    Normalise(si);
+    NormaliseScrollInfo(si);
     sb->used = true;
     if (bar != SB_CTL && (info->fMask & (SIF_RANGE | SIF_PAGE))) {
         if (Scrollable(si)) {
@@ -255,7 +255,7 @@ BOOL GetScrollBarInfo(HWND hwnd, LONG idObject, SCROLLBARINFO* info) {
 
 namespace {
 
-const bool exported = [] {
+const bool scrollInfoExported = [] {
     RegisterModuleFunction(u"user32", "GetScrollBarInfo", &GetScrollBarInfo);
     return true;
 }();

@@ -4,6 +4,7 @@
 #include "platform/win/Static.h"
 
 #include "platform/win/Button.h"
+#include "platform/win/ControlsInternal.h"
 #include "platform/win/Cursors.h"
 #include "platform/win/DrawControls.h"
 #include "platform/win/DrawText.h"
@@ -21,20 +22,21 @@ struct TStaticState {
     LPARAM image = 0;  // STM_SETIMAGE / STM_SETICON
 };
 
-std::unordered_map<HWND, TStaticState>& States() {
+std::unordered_map<HWND, TStaticState>& StaticStates() {
     static std::unordered_map<HWND, TStaticState> states;
     return states;
 }
 
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
+using ControlsInternal::StyleOf;
+using ControlsInternal::TextOf;
 
-void Notify(HWND hwnd, WORD code) {
+void NotifyStaticParent(HWND hwnd, WORD code) {
     if (!(StyleOf(hwnd) & SS_NOTIFY) || !(StyleOf(hwnd) & WS_CHILD)) return;
     if (HWND parent = GetParent(hwnd))
         SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
 }
 
-HBRUSH AskParentForColours(HWND hwnd, HDC dc) {
+HBRUSH AskParentForStaticColours(HWND hwnd, HDC dc) {
     SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     HBRUSH brush = nullptr;
@@ -43,13 +45,6 @@ HBRUSH AskParentForColours(HWND hwnd, HDC dc) {
         brush = reinterpret_cast<HBRUSH>(
             SendMessage(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
     return brush ? brush : GetSysColorBrush(COLOR_BTNFACE);
-}
-
-String TextOf(HWND hwnd) {
-    int n = GetWindowTextLength(hwnd);
-    String s(static_cast<std::size_t>(n) + 1, u'\0');
-    s.resize(static_cast<std::size_t>(GetWindowText(hwnd, s.data(), n + 1)));
-    return s;
 }
 
 void PaintText(HWND hwnd, HDC dc, TRect r, DWORD style) {
@@ -84,14 +79,14 @@ void PaintBitmap(HDC dc, TRect r, HBITMAP bitmap, bool centre) {
     DeleteDC(source);
 }
 
-void Paint(HWND hwnd, HDC dc) {
-    TStaticState& s = States()[hwnd];
+void PaintStatic(HWND hwnd, HDC dc) {
+    TStaticState& s = StaticStates()[hwnd];
     TRect r;
     GetClientRect(hwnd, &r);
     DWORD style = StyleOf(hwnd);
     DWORD kind = style & SS_TYPEMASK;
     HGDIOBJ oldFont = SelectObject(dc, s.font ? static_cast<HGDIOBJ>(s.font) : GetStockObject(SYSTEM_FONT));
-    HBRUSH background = AskParentForColours(hwnd, dc);
+    HBRUSH background = AskParentForStaticColours(hwnd, dc);
     // A sunken static carries a half-sunken border around whatever it shows.
     if (style & SS_SUNKEN) {
         DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
@@ -132,7 +127,7 @@ void Paint(HWND hwnd, HDC dc) {
 }
 
 LRESULT HandleStaticMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
-    TStaticState& s = States()[hwnd];
+    TStaticState& s = StaticStates()[hwnd];
     switch (msg) {
     case WM_SETFONT:
         s.font = reinterpret_cast<HFONT>(wParam);
@@ -146,7 +141,7 @@ LRESULT HandleStaticMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, b
     }
     case WM_ENABLE:
         InvalidateRect(hwnd, nullptr, TRUE);
-        Notify(hwnd, wParam ? STN_ENABLE : STN_DISABLE);
+        NotifyStaticParent(hwnd, wParam ? STN_ENABLE : STN_DISABLE);
         return 0;
     case WM_NCHITTEST:
         if (!(StyleOf(hwnd) & SS_NOTIFY)) return HTTRANSPARENT;
@@ -156,12 +151,12 @@ LRESULT HandleStaticMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, b
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-        Paint(hwnd, dc);
+        PaintStatic(hwnd, dc);
         if (!wParam) EndPaint(hwnd, &ps);
         return 0;
     }
-    case WM_LBUTTONDOWN: Notify(hwnd, STN_CLICKED); return 0;
-    case WM_LBUTTONDBLCLK: Notify(hwnd, STN_DBLCLK); return 0;
+    case WM_LBUTTONDOWN: NotifyStaticParent(hwnd, STN_CLICKED); return 0;
+    case WM_LBUTTONDBLCLK: NotifyStaticParent(hwnd, STN_DBLCLK); return 0;
     case STM_SETICON:
     case STM_SETIMAGE: {
         LPARAM previous = s.image;
@@ -190,14 +185,14 @@ void RegisterStaticClass() {
 
 LRESULT StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
-        States()[hwnd] = TStaticState{};
+        StaticStates()[hwnd] = TStaticState{};
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     if (msg == WM_NCDESTROY) {
-        States().erase(hwnd);
+        StaticStates().erase(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
-    if (!States().count(hwnd)) return DefWindowProc(hwnd, msg, wParam, lParam);
+    if (!StaticStates().count(hwnd)) return DefWindowProc(hwnd, msg, wParam, lParam);
     bool handled = true;
     LRESULT result = HandleStaticMessage(hwnd, msg, wParam, lParam, handled);
     return handled ? result : DefWindowProc(hwnd, msg, wParam, lParam);

@@ -277,7 +277,7 @@ BOOL Kernel32IsWow64Process(HANDLE process, BOOL* wow64) {
     return TRUE;
 }
 
-const bool exported = [] {
+const bool syncExported = [] {
     RegisterModuleFunction(u"kernel32", "QueueUserWorkItem", &QueueUserWorkItem);
     RegisterModuleFunction(u"kernel32", "IsWow64Process", &Kernel32IsWow64Process);
     return true;

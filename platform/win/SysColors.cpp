@@ -43,7 +43,7 @@ constexpr std::array<COLORREF, COLOR_ENDCOLORS> Classic = {
     RGB(192, 192, 192),  // COLOR_MENUBAR
 };
 
-std::mutex tableLock;
+std::mutex sysColorTableLock;
 std::array<COLORREF, COLOR_ENDCOLORS> current = Classic;
 
 // The stock brushes, made once; a colour change recolours its brush in place.
@@ -69,7 +69,7 @@ const std::array<TStockBrush, COLOR_ENDCOLORS>& StockBrushes() {
 }  // namespace
 
 DWORD GetSysColor(int index) {
-    std::lock_guard guard(tableLock);
+    std::lock_guard guard(sysColorTableLock);
     return index >= 0 && index < COLOR_ENDCOLORS ? current[static_cast<std::size_t>(index)] : 0;
 }
 
@@ -83,7 +83,7 @@ BOOL SetSysColors(int count, const int* elements, const COLORREF* colors) {
     for (int i = 0; i < count; ++i)
         if (elements[i] < 0 || elements[i] >= COLOR_ENDCOLORS) return FALSE;
     {
-        std::lock_guard guard(tableLock);
+        std::lock_guard guard(sysColorTableLock);
         for (int i = 0; i < count; ++i) {
             const auto index = static_cast<std::size_t>(elements[i]);
             current[index] = colors[i] & 0x00FFFFFF;

@@ -78,7 +78,7 @@ LOGFONT ClassicFont(LONG weight) {
 
 constexpr UINT NonClientMetricsOldSize = sizeof(NONCLIENTMETRICS) - sizeof(int);
 
-void Invalid() { SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER)); }
+void FailInvalidParameter() { SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER)); }
 
 HMONITOR PrimaryMonitor() { return reinterpret_cast<HMONITOR>(NativeUInt(0x60000)); }
 
@@ -94,7 +94,7 @@ int GetSystemMetrics(int index) {
 
 BOOL SystemParametersInfo(UINT action, UINT, void* value, UINT) {
     if (!value) {
-        Invalid();
+        FailInvalidParameter();
         return FALSE;
     }
     if (auto it = Counts().find(action); it != Counts().end()) {
@@ -149,7 +149,7 @@ BOOL SystemParametersInfo(UINT action, UINT, void* value, UINT) {
     }
     default: break;
     }
-    Invalid();
+    FailInvalidParameter();
     return FALSE;
 }
 
@@ -172,7 +172,7 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
 
 BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
     if (monitor != PrimaryMonitor() || !info || info->cbSize < sizeof(MONITORINFO)) {
-        Invalid();
+        FailInvalidParameter();
         return FALSE;
     }
     info->rcMonitor = ScreenArea;

@@ -40,7 +40,7 @@ void WakeAll() {
     WakeQueue(GetCurrentThreadId());
 }
 
-bool Matches(const TTimer& t, HWND filter) {
+bool TimerMatches(const TTimer& t, HWND filter) {
     if (!filter) return true;
     if (filter == HWND_THREADMESSAGES) return t.hwnd == nullptr;
     return t.hwnd == filter || (t.hwnd && IsChild(filter, t.hwnd));
@@ -121,7 +121,7 @@ bool TakeDueTimer(Cardinal thread, HWND filter, bool remove, MSG* msg) {
     UInt64 now = ClockNow();
     TTimer* best = nullptr;
     for (auto& t : timers.list)
-        if (t.thread == thread && t.due <= now && Matches(t, filter) && (!best || t.due < best->due)) best = &t;
+        if (t.thread == thread && t.due <= now && TimerMatches(t, filter) && (!best || t.due < best->due)) best = &t;
     if (!best) return false;
     *msg = MSG{};
     msg->hwnd = best->hwnd;

@@ -17,14 +17,14 @@ using namespace TreeViewInternal;
 
 namespace {
 
-std::unordered_map<HWND, PTreeState>& States() {
+std::unordered_map<HWND, PTreeState>& TreeStates() {
     static std::unordered_map<HWND, PTreeState> states;
     return states;
 }
 
-PTreeState StateOf(HWND hwnd) {
-    auto it = States().find(hwnd);
-    return it == States().end() ? nullptr : it->second;
+PTreeState TreeStateOf(HWND hwnd) {
+    auto it = TreeStates().find(hwnd);
+    return it == TreeStates().end() ? nullptr : it->second;
 }
 
 void Invalidate(TTreeState& t) {
@@ -35,7 +35,7 @@ void Invalidate(TTreeState& t) {
 // The item as notifications carry it: handle, state, parameter, and the text it was given.
 TVITEMW Describe(TTreeState& t, TItemId id) {
     TVITEMW out;
-    TItem* item = t.Find(id);
+    TTreeItem* item = t.Find(id);
     if (!item) return out;
     out.mask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
     out.hItem = Handle(id);
@@ -57,7 +57,7 @@ LRESULT NotifyTree(TTreeState& t, UINT code, UINT action, TItemId oldId, TItemId
 }
 
 bool IsAncestor(TTreeState& t, TItemId ancestor, TItemId id) {
-    for (TItem* item = t.Find(id); item && item->parent; item = t.Find(item->parent))
+    for (TTreeItem* item = t.Find(id); item && item->parent; item = t.Find(item->parent))
         if (item->parent == ancestor) return true;
     return false;
 }
@@ -66,19 +66,19 @@ bool Select(TTreeState& t, TItemId id, UINT action, bool vetoable = true) {
     if (id == t.selected) return true;
     if (NotifyTree(t, TVN_SELCHANGINGW, action, t.selected, id) && vetoable) return false;
     TItemId old = t.selected;
-    if (TItem* o = t.Find(old)) o->state &= ~TVIS_SELECTED;
+    if (TTreeItem* o = t.Find(old)) o->state &= ~TVIS_SELECTED;
     t.selected = t.Find(id) ? id : 0;
-    if (TItem* n = t.Find(t.selected)) n->state |= TVIS_SELECTED;
+    if (TTreeItem* n = t.Find(t.selected)) n->state |= TVIS_SELECTED;
     Invalidate(t);
     NotifyTree(t, TVN_SELCHANGEDW, action, old, t.selected);
     return true;
 }
 
-void EnsureVisible(TTreeState& t, TItemId id);
+void EnsureTreeItemVisible(TTreeState& t, TItemId id);
 void DeleteSubtree(TTreeState& t, TItemId id);
 
 bool Expand(TTreeState& t, TItemId id, UINT code) {
-    TItem* item = t.Find(id);
+    TTreeItem* item = t.Find(id);
     if (!item) return false;
     UINT action = code & 0x3;
     bool expanded = item->state & TVIS_EXPANDED;
@@ -98,22 +98,22 @@ bool Expand(TTreeState& t, TItemId id, UINT code) {
     Invalidate(t);
     NotifyTree(t, TVN_ITEMEXPANDEDW, action, 0, id);
     if (code & TVE_COLLAPSERESET) {
-        if (TItem* again = t.Find(id)) {
+        if (TTreeItem* again = t.Find(id)) {
             auto children = again->children;
             for (TItemId child : children) DeleteSubtree(t, child);
-            if (TItem* after = t.Find(id)) after->state &= ~TVIS_EXPANDEDONCE;
+            if (TTreeItem* after = t.Find(id)) after->state &= ~TVIS_EXPANDEDONCE;
         }
     }
     return true;
 }
 
-void EndEdit(TTreeState& t, bool cancel);
+void EndTreeEdit(TTreeState& t, bool cancel);
 
 // Children first, each reported before it goes; a deleted selection moves to a neighbour.
 void DeleteSubtree(TTreeState& t, TItemId id) {
-    TItem* item = t.Find(id);
+    TTreeItem* item = t.Find(id);
     if (!item) return;
-    if (t.editing == id || IsAncestor(t, id, t.editing)) EndEdit(t, true);
+    if (t.editing == id || IsAncestor(t, id, t.editing)) EndTreeEdit(t, true);
     auto children = item->children;
     for (TItemId child : children) DeleteSubtree(t, child);
     item = t.Find(id);
@@ -139,7 +139,7 @@ void DeleteSubtree(TTreeState& t, TItemId id) {
     t.items.erase(id);
 }
 
-void ApplyItem(TItem& item, const TVITEMW& in) {
+void ApplyTreeItem(TTreeItem& item, const TVITEMW& in) {
     if (in.mask & TVIF_TEXT) {
         item.textCallback = in.pszText == LPSTR_TEXTCALLBACKW;
         item.text = item.textCallback || !in.pszText ? String() : String(in.pszText);
@@ -159,17 +159,17 @@ bool SortBefore(TTreeState& t, TItemId a, TItemId b) {
     return DisplayText(t, *t.Find(a)) < DisplayText(t, *t.Find(b));
 }
 
-LRESULT InsertItem(TTreeState& t, const TVINSERTSTRUCTW* in) {
+LRESULT InsertTreeItem(TTreeState& t, const TVINSERTSTRUCTW* in) {
     if (!in) return 0;
     TItemId parent = 0;
     if (in->hParent && in->hParent != TVI_ROOT) {
         if (!t.Find(in->hParent)) return 0;
         parent = reinterpret_cast<TItemId>(in->hParent);
     }
-    TItem item;
+    TTreeItem item;
     item.id = t.nextId++;
     item.parent = parent;
-    ApplyItem(item, in->itemex);
+    ApplyTreeItem(item, in->itemex);
     TItemId id = item.id;
     t.items.emplace(id, std::move(item));
     auto& siblings = parent ? t.items[parent].children : t.roots;
@@ -189,9 +189,9 @@ LRESULT InsertItem(TTreeState& t, const TVINSERTSTRUCTW* in) {
     return reinterpret_cast<LRESULT>(Handle(id));
 }
 
-BOOL GetItem(TTreeState& t, TVITEMW* out) {
+BOOL GetTreeItem(TTreeState& t, TVITEMW* out) {
     if (!out) return FALSE;
-    TItem* item = t.Find(out->hItem);
+    TTreeItem* item = t.Find(out->hItem);
     if (!item) return FALSE;
     if (out->mask & TVIF_TEXT) {
         if (out->pszText && out->cchTextMax > 0) {
@@ -210,8 +210,8 @@ BOOL GetItem(TTreeState& t, TVITEMW* out) {
     return TRUE;
 }
 
-TItemId NextItem(TTreeState& t, UINT code, TItemId from) {
-    TItem* item = t.Find(from);
+TItemId NextTreeItem(TTreeState& t, UINT code, TItemId from) {
+    TTreeItem* item = t.Find(from);
     auto rows = VisibleRows(t);
     auto rowOf = [&](TItemId id) {
         auto it = std::find(rows.begin(), rows.end(), id);
@@ -261,12 +261,12 @@ void ScrollTo(TTreeState& t, int top) {
     Invalidate(t);
 }
 
-void EnsureVisible(TTreeState& t, TItemId id) {
-    TItem* item = t.Find(id);
+void EnsureTreeItemVisible(TTreeState& t, TItemId id) {
+    TTreeItem* item = t.Find(id);
     if (!item) return;
     // Parents expand first, so the item has a row.
     std::vector<TItemId> chain;
-    for (TItem* p = t.Find(item->parent); p; p = t.Find(p->parent)) chain.push_back(p->id);
+    for (TTreeItem* p = t.Find(item->parent); p; p = t.Find(p->parent)) chain.push_back(p->id);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         if (!(t.Find(*it)->state & TVIS_EXPANDED)) Expand(t, *it, TVE_EXPAND);
     auto rows = VisibleRows(t);
@@ -280,29 +280,29 @@ void EnsureVisible(TTreeState& t, TItemId id) {
 
 // Label editing: an "Edit" child over the label; Enter commits, Escape and losing the focus
 // to elsewhere end it too (Escape cancelling).
-LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT TreeEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     HWND tree = GetParent(hwnd);
-    PTreeState t = StateOf(tree);
+    PTreeState t = TreeStateOf(tree);
     if (!t) return DefWindowProc(hwnd, msg, wParam, lParam);
     WNDPROC original = t->editProc;
     if (msg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
-        EndEdit(*t, wParam == VK_ESCAPE);
+        EndTreeEdit(*t, wParam == VK_ESCAPE);
         return 0;
     }
     if (msg == WM_GETDLGCODE) return CallWindowProc(original, hwnd, msg, wParam, lParam) | DLGC_WANTALLKEYS;
     if (msg == WM_KILLFOCUS) {
         LRESULT r = CallWindowProc(original, hwnd, msg, wParam, lParam);
-        if (!t->ending) EndEdit(*t, false);
+        if (!t->ending) EndTreeEdit(*t, false);
         return r;
     }
     return CallWindowProc(original, hwnd, msg, wParam, lParam);
 }
 
-HWND BeginEdit(TTreeState& t, TItemId id) {
-    if (t.edit) EndEdit(t, false);
-    TItem* item = t.Find(id);
+HWND BeginTreeEdit(TTreeState& t, TItemId id) {
+    if (t.edit) EndTreeEdit(t, false);
+    TTreeItem* item = t.Find(id);
     if (!item) return nullptr;
-    EnsureVisible(t, id);
+    EnsureTreeItemVisible(t, id);
     NMTVDISPINFOW nm;
     nm.item = Describe(t, id);
     String text = DisplayText(t, *item);
@@ -318,13 +318,13 @@ HWND BeginEdit(TTreeState& t, TItemId id) {
     if (!t.edit) return nullptr;
     t.editing = id;
     SendMessage(t.edit, WM_SETFONT, reinterpret_cast<WPARAM>(t.font), 0);
-    t.editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(t.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditProc)));
+    t.editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(t.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TreeEditProc)));
     SendMessage(t.edit, EM_SETSEL, 0, -1);
     SetFocus(t.edit);
     return t.edit;
 }
 
-void EndEdit(TTreeState& t, bool cancel) {
+void EndTreeEdit(TTreeState& t, bool cancel) {
     if (!t.edit || t.ending) return;
     t.ending = true;
     HWND edit = t.edit;
@@ -339,7 +339,7 @@ void EndEdit(TTreeState& t, bool cancel) {
     nm.item.cchTextMax = length + 1;
     LRESULT accepted = Notify(t, TVN_ENDLABELEDITW, nm.hdr);
     if (!cancel && accepted)
-        if (TItem* item = t.Find(id)) {
+        if (TTreeItem* item = t.Find(id)) {
             if (item->textCallback) {
                 NMTVDISPINFOW set;
                 set.item = Describe(t, id);
@@ -359,7 +359,7 @@ void EndEdit(TTreeState& t, bool cancel) {
     Invalidate(t);
 }
 
-void HitTest(TTreeState& t, TVHITTESTINFO& info) {
+void HitTestTree(TTreeState& t, TVHITTESTINFO& info) {
     info.flags = 0;
     info.hItem = nullptr;
     TRect client{};
@@ -388,12 +388,12 @@ void HitTest(TTreeState& t, TVHITTESTINFO& info) {
     else info.flags = TVHT_ONITEMRIGHT;
 }
 
-void OnButtonDown(TTreeState& t, TPoint p, bool right) {
-    if (t.edit) EndEdit(t, false);
+void OnTreeButtonDown(TTreeState& t, TPoint p, bool right) {
+    if (t.edit) EndTreeEdit(t, false);
     if (GetFocus() != t.hwnd) SetFocus(t.hwnd);
     TVHITTESTINFO hit;
     hit.pt = p;
-    HitTest(t, hit);
+    HitTestTree(t, hit);
     TItemId id = reinterpret_cast<TItemId>(hit.hItem);
     if (!right && (hit.flags & TVHT_ONITEMBUTTON)) {
         Expand(t, id, TVE_TOGGLE);
@@ -407,7 +407,7 @@ void OnButtonDown(TTreeState& t, TPoint p, bool right) {
     SetCapture(t.hwnd);
 }
 
-void OnMouseMove(TTreeState& t, TPoint p) {
+void OnTreeMouseMove(TTreeState& t, TPoint p) {
     if (!t.pressed || GetCapture() != t.hwnd) return;
     int dx = std::abs(static_cast<int>(p.X - t.pressPoint.X)), dy = std::abs(static_cast<int>(p.Y - t.pressPoint.Y));
     if (dx <= GetSystemMetrics(SM_CXDRAG) && dy <= GetSystemMetrics(SM_CYDRAG)) return;
@@ -419,7 +419,7 @@ void OnMouseMove(TTreeState& t, TPoint p) {
     NotifyTree(t, right ? TVN_BEGINRDRAGW : TVN_BEGINDRAGW, 0, 0, id, t.pressPoint);
 }
 
-void OnButtonUp(TTreeState& t, bool right) {
+void OnTreeButtonUp(TTreeState& t, bool right) {
     if (!t.pressed) return;
     t.pressed = 0;
     ReleaseCapture();
@@ -427,7 +427,7 @@ void OnButtonUp(TTreeState& t, bool right) {
     Notify(t, right ? NM_RCLICK : NM_CLICK, nm);
 }
 
-void OnKeyDown(TTreeState& t, WPARAM key) {
+void OnTreeKeyDown(TTreeState& t, WPARAM key) {
     struct {
         NMHDR hdr;
         WORD wVKey;
@@ -439,7 +439,7 @@ void OnKeyDown(TTreeState& t, WPARAM key) {
     if (rows.empty()) return;
     auto it = std::find(rows.begin(), rows.end(), t.selected);
     int row = it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
-    TItem* item = t.Find(t.selected);
+    TTreeItem* item = t.Find(t.selected);
     TItemId target = 0;
     switch (key) {
     case VK_UP: target = row > 0 ? rows[static_cast<std::size_t>(row - 1)] : rows.front(); break;
@@ -457,18 +457,18 @@ void OnKeyDown(TTreeState& t, WPARAM key) {
     case VK_ADD: if (item) Expand(t, item->id, TVE_EXPAND); break;
     case VK_SUBTRACT: if (item) Expand(t, item->id, TVE_COLLAPSE); break;
     case VK_F2:
-        if (item && (GetWindowLong(t.hwnd, GWL_STYLE) & TVS_EDITLABELS)) BeginEdit(t, item->id);
+        if (item && (GetWindowLong(t.hwnd, GWL_STYLE) & TVS_EDITLABELS)) BeginTreeEdit(t, item->id);
         break;
     default: break;
     }
-    if (target && Select(t, target, TVC_BYKEYBOARD)) EnsureVisible(t, target);
+    if (target && Select(t, target, TVC_BYKEYBOARD)) EnsureTreeItemVisible(t, target);
 }
 
-LRESULT HandleMessage(TTreeState& t, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+LRESULT HandleTreeMessage(TTreeState& t, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
     TPoint mouse{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     auto itemOf = [](LPARAM l) { return reinterpret_cast<TItemId>(l); };
     switch (msg) {
-    case TVM_INSERTITEMW: return InsertItem(t, reinterpret_cast<const TVINSERTSTRUCTW*>(lParam));
+    case TVM_INSERTITEMW: return InsertTreeItem(t, reinterpret_cast<const TVINSERTSTRUCTW*>(lParam));
     case TVM_DELETEITEM: {
         if (reinterpret_cast<HTREEITEM>(lParam) == TVI_ROOT || lParam == 0) {
             auto roots = t.roots;
@@ -503,26 +503,26 @@ LRESULT HandleMessage(TTreeState& t, UINT msg, WPARAM wParam, LPARAM lParam, boo
         Invalidate(t);
         return reinterpret_cast<LRESULT>(old);
     }
-    case TVM_GETNEXTITEM: return reinterpret_cast<LRESULT>(Handle(NextItem(t, static_cast<UINT>(wParam), itemOf(lParam))));
+    case TVM_GETNEXTITEM: return reinterpret_cast<LRESULT>(Handle(NextTreeItem(t, static_cast<UINT>(wParam), itemOf(lParam))));
     case TVM_SELECTITEM: {
         TItemId id = itemOf(lParam);
         if (id && !t.Find(id)) return FALSE;
         if (wParam == TVGN_DROPHILITE) {
-            if (TItem* o = t.Find(t.dropHilite)) o->state &= ~TVIS_DROPHILITED;
+            if (TTreeItem* o = t.Find(t.dropHilite)) o->state &= ~TVIS_DROPHILITED;
             t.dropHilite = id;
-            if (TItem* n = t.Find(id)) n->state |= TVIS_DROPHILITED;
+            if (TTreeItem* n = t.Find(id)) n->state |= TVIS_DROPHILITED;
             Invalidate(t);
             return TRUE;
         }
         if (wParam == TVGN_FIRSTVISIBLE) {
-            EnsureVisible(t, id);
+            EnsureTreeItemVisible(t, id);
             auto rows = VisibleRows(t);
             auto it = std::find(rows.begin(), rows.end(), id);
             if (it != rows.end()) ScrollTo(t, static_cast<int>(it - rows.begin()));
             return TRUE;
         }
         if (!Select(t, id, TVC_UNKNOWN)) return FALSE;
-        if (id) EnsureVisible(t, id);
+        if (id) EnsureTreeItemVisible(t, id);
         return TRUE;
     }
     case TVM_GETEDITCONTROL: return reinterpret_cast<LRESULT>(t.edit);
@@ -530,7 +530,7 @@ LRESULT HandleMessage(TTreeState& t, UINT msg, WPARAM wParam, LPARAM lParam, boo
     case TVM_HITTEST: {
         auto* info = reinterpret_cast<TVHITTESTINFO*>(lParam);
         if (!info) return 0;
-        HitTest(t, *info);
+        HitTestTree(t, *info);
         return reinterpret_cast<LRESULT>(info->hItem);
     }
     case TVM_SORTCHILDREN: {
@@ -541,27 +541,27 @@ LRESULT HandleMessage(TTreeState& t, UINT msg, WPARAM wParam, LPARAM lParam, boo
         Invalidate(t);
         return TRUE;
     }
-    case TVM_ENSUREVISIBLE: EnsureVisible(t, itemOf(lParam)); return TRUE;
+    case TVM_ENSUREVISIBLE: EnsureTreeItemVisible(t, itemOf(lParam)); return TRUE;
     case TVM_ENDEDITLABELNOW: {
         if (!t.edit) return FALSE;
-        EndEdit(t, wParam != 0);
+        EndTreeEdit(t, wParam != 0);
         return TRUE;
     }
     case TVM_GETITEMHEIGHT: return RowHeight(t);
     case TVM_GETITEMSTATE: {
-        TItem* item = t.Find(itemOf(static_cast<LPARAM>(wParam)));
+        TTreeItem* item = t.Find(itemOf(static_cast<LPARAM>(wParam)));
         return item ? static_cast<LRESULT>(item->state & static_cast<UINT>(lParam)) : 0;
     }
-    case TVM_GETITEMW: return GetItem(t, reinterpret_cast<TVITEMW*>(lParam));
+    case TVM_GETITEMW: return GetTreeItem(t, reinterpret_cast<TVITEMW*>(lParam));
     case TVM_SETITEMW: {
         auto* in = reinterpret_cast<const TVITEMW*>(lParam);
-        TItem* item = in ? t.Find(in->hItem) : nullptr;
+        TTreeItem* item = in ? t.Find(in->hItem) : nullptr;
         if (!item) return FALSE;
-        ApplyItem(*item, *in);
+        ApplyTreeItem(*item, *in);
         Invalidate(t);
         return TRUE;
     }
-    case TVM_EDITLABELW: return reinterpret_cast<LRESULT>(BeginEdit(t, itemOf(lParam)));
+    case TVM_EDITLABELW: return reinterpret_cast<LRESULT>(BeginTreeEdit(t, itemOf(lParam)));
     case WM_SETFONT:
         t.font = reinterpret_cast<HFONT>(wParam);
         Invalidate(t);
@@ -607,24 +607,24 @@ LRESULT HandleMessage(TTreeState& t, UINT msg, WPARAM wParam, LPARAM lParam, boo
         return 0;
     }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_LBUTTONDOWN: OnButtonDown(t, mouse, false); return 0;
-    case WM_RBUTTONDOWN: OnButtonDown(t, mouse, true); return 0;
-    case WM_MOUSEMOVE: OnMouseMove(t, mouse); return 0;
-    case WM_LBUTTONUP: OnButtonUp(t, false); return 0;
-    case WM_RBUTTONUP: OnButtonUp(t, true); return 0;
+    case WM_LBUTTONDOWN: OnTreeButtonDown(t, mouse, false); return 0;
+    case WM_RBUTTONDOWN: OnTreeButtonDown(t, mouse, true); return 0;
+    case WM_MOUSEMOVE: OnTreeMouseMove(t, mouse); return 0;
+    case WM_LBUTTONUP: OnTreeButtonUp(t, false); return 0;
+    case WM_RBUTTONUP: OnTreeButtonUp(t, true); return 0;
     case WM_LBUTTONDBLCLK: {
         NMHDR nm;
         if (Notify(t, NM_DBLCLK, nm)) return 0;
         TVHITTESTINFO hit;
         hit.pt = mouse;
-        HitTest(t, hit);
+        HitTestTree(t, hit);
         if (hit.flags & (TVHT_ONITEM | TVHT_ONITEMBUTTON)) Expand(t, reinterpret_cast<TItemId>(hit.hItem), TVE_TOGGLE);
         return 0;
     }
     case WM_CAPTURECHANGED:
         if (reinterpret_cast<HWND>(lParam) != t.hwnd) t.pressed = 0;
         return 0;
-    case WM_KEYDOWN: OnKeyDown(t, wParam); return 0;
+    case WM_KEYDOWN: OnTreeKeyDown(t, wParam); return 0;
     default: handled = false; return 0;
     }
 }
@@ -633,25 +633,25 @@ LRESULT TreeViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         auto state = std::make_shared<TTreeState>();
         state->hwnd = hwnd;
-        States()[hwnd] = state;
+        TreeStates()[hwnd] = state;
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     if (msg == WM_DESTROY) {
         // Every item is reported as it goes, while the parent can still hear it.
-        if (PTreeState t = StateOf(hwnd)) {
+        if (PTreeState t = TreeStateOf(hwnd)) {
             auto roots = t->roots;
             for (TItemId id : roots) DeleteSubtree(*t, id);
         }
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     if (msg == WM_NCDESTROY) {
-        States().erase(hwnd);
+        TreeStates().erase(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
-    PTreeState t = StateOf(hwnd);  // kept alive while a notification runs
+    PTreeState t = TreeStateOf(hwnd);  // kept alive while a notification runs
     if (!t) return DefWindowProc(hwnd, msg, wParam, lParam);
     bool handled = true;
-    LRESULT result = HandleMessage(*t, msg, wParam, lParam, handled);
+    LRESULT result = HandleTreeMessage(*t, msg, wParam, lParam, handled);
     return handled ? result : DefWindowProc(hwnd, msg, wParam, lParam);
 }
 

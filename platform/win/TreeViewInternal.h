@@ -12,7 +12,7 @@ namespace TreeViewInternal {
 
 using TItemId = NativeInt;  // the handle's value; 0 is none
 
-struct TItem {
+struct TTreeItem {
     TItemId id = 0, parent = 0;
     std::vector<TItemId> children;
     String text;
@@ -25,7 +25,7 @@ struct TItem {
 
 struct TTreeState {
     HWND hwnd = nullptr;
-    std::unordered_map<TItemId, TItem> items;
+    std::unordered_map<TItemId, TTreeItem> items;
     std::vector<TItemId> roots;
     TItemId nextId = 0x100;
     TItemId selected = 0, dropHilite = 0;
@@ -44,15 +44,15 @@ struct TTreeState {
     TPoint pressPoint;
     bool rightPress = false;
 
-    TItem* Find(HTREEITEM h) {
+    TTreeItem* Find(HTREEITEM h) {
         auto it = items.find(reinterpret_cast<TItemId>(h));
         return it == items.end() ? nullptr : &it->second;
     }
-    TItem* Find(TItemId id) {
+    TTreeItem* Find(TItemId id) {
         auto it = items.find(id);
         return it == items.end() ? nullptr : &it->second;
     }
-    std::vector<TItemId>& Siblings(const TItem& item) { return item.parent ? items[item.parent].children : roots; }
+    std::vector<TItemId>& Siblings(const TTreeItem& item) { return item.parent ? items[item.parent].children : roots; }
 };
 using PTreeState = std::shared_ptr<TTreeState>;
 
@@ -61,16 +61,16 @@ inline HTREEITEM Handle(TItemId id) { return reinterpret_cast<HTREEITEM>(id); }
 // Rows shown, top to bottom (expanded parents' children follow them).
 std::vector<TItemId> VisibleRows(TTreeState& t);
 int RowHeight(TTreeState& t);
-int Level(TTreeState& t, const TItem& item);
+int Level(TTreeState& t, const TTreeItem& item);
 // Where the item's row, its button cell, its image and its label lie in client coordinates.
 struct TItemGeometry {
     TRect row, button, image, label;
 };
 bool Geometry(TTreeState& t, TItemId id, TItemGeometry& out);
 // The item's children count as the parent sees it (asking for a callback's answer).
-bool HasChildren(TTreeState& t, TItem& item);
-String DisplayText(TTreeState& t, TItem& item);
-int DisplayImage(TTreeState& t, TItem& item, bool selected);
+bool HasChildren(TTreeState& t, TTreeItem& item);
+String DisplayText(TTreeState& t, TTreeItem& item);
+int DisplayImage(TTreeState& t, TTreeItem& item, bool selected);
 
 LRESULT Notify(TTreeState& t, UINT code, NMHDR& header);
 void UpdateScrollBar(TTreeState& t);

@@ -21,16 +21,16 @@ namespace {
 void AddRows(TTreeState& t, const std::vector<TItemId>& level, std::vector<TItemId>& rows) {
     for (TItemId id : level) {
         rows.push_back(id);
-        TItem* item = t.Find(id);
+        TTreeItem* item = t.Find(id);
         if (item && (item->state & TVIS_EXPANDED)) AddRows(t, item->children, rows);
     }
 }
 
-HGDIOBJ FontOf(TTreeState& t) { return t.font ? static_cast<HGDIOBJ>(t.font) : GetStockObject(DEFAULT_GUI_FONT); }
+HGDIOBJ TreeFontOf(TTreeState& t) { return t.font ? static_cast<HGDIOBJ>(t.font) : GetStockObject(DEFAULT_GUI_FONT); }
 
 int TextWidth(TTreeState& t, const String& text) {
     HDC dc = GetDC(t.hwnd);
-    HGDIOBJ old = SelectObject(dc, FontOf(t));
+    HGDIOBJ old = SelectObject(dc, TreeFontOf(t));
     TSize size{};
     GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
     SelectObject(dc, old);
@@ -39,7 +39,7 @@ int TextWidth(TTreeState& t, const String& text) {
 }
 
 // Asks the parent for what the item left to callbacks; the answer is kept when it says so.
-void AskDisplayInfo(TTreeState& t, TItem& item, UINT mask, NMTVDISPINFOW& nm, Char* buffer, int size) {
+void AskDisplayInfo(TTreeState& t, TTreeItem& item, UINT mask, NMTVDISPINFOW& nm, Char* buffer, int size) {
     nm.item.mask = mask | TVIF_HANDLE | TVIF_STATE | TVIF_PARAM;
     nm.item.hItem = Handle(item.id);
     nm.item.state = item.state;
@@ -53,7 +53,7 @@ void AskDisplayInfo(TTreeState& t, TItem& item, UINT mask, NMTVDISPINFOW& nm, Ch
     TItemId id = item.id;
     Notify(t, TVN_GETDISPINFOW, nm.hdr);
     buffer[size - 1] = 0;  // a handler that filled the whole buffer leaves no terminator
-    TItem* again = t.Find(id);
+    TTreeItem* again = t.Find(id);
     if (!again || !(nm.item.mask & TVIF_DI_SETITEM)) return;
     if (mask & TVIF_TEXT) {
         again->text = nm.item.pszText && nm.item.pszText == buffer ? String(buffer) : again->text;
@@ -74,7 +74,7 @@ std::vector<TItemId> VisibleRows(TTreeState& t) {
 
 int RowHeight(TTreeState& t) {
     HDC dc = GetDC(t.hwnd);
-    HGDIOBJ old = SelectObject(dc, FontOf(t));
+    HGDIOBJ old = SelectObject(dc, TreeFontOf(t));
     TEXTMETRIC tm{};
     GetTextMetrics(dc, &tm);
     SelectObject(dc, old);
@@ -85,13 +85,13 @@ int RowHeight(TTreeState& t) {
     return std::max(height, 1);
 }
 
-int Level(TTreeState& t, const TItem& item) {
+int Level(TTreeState& t, const TTreeItem& item) {
     int level = 0;
-    for (TItem* p = t.Find(item.parent); p; p = t.Find(p->parent)) ++level;
+    for (TTreeItem* p = t.Find(item.parent); p; p = t.Find(p->parent)) ++level;
     return level;
 }
 
-bool HasChildren(TTreeState& t, TItem& item) {
+bool HasChildren(TTreeState& t, TTreeItem& item) {
     if (!item.children.empty()) return true;
     if (item.children_ != I_CHILDRENCALLBACK) return item.children_ > 0;
     NMTVDISPINFOW nm;
@@ -100,7 +100,7 @@ bool HasChildren(TTreeState& t, TItem& item) {
     return nm.item.cChildren != 0;
 }
 
-String DisplayText(TTreeState& t, TItem& item) {
+String DisplayText(TTreeState& t, TTreeItem& item) {
     if (!item.textCallback) return item.text;
     NMTVDISPINFOW nm;
     Char buffer[260];
@@ -110,7 +110,7 @@ String DisplayText(TTreeState& t, TItem& item) {
     return String(buffer);
 }
 
-int DisplayImage(TTreeState& t, TItem& item, bool selected) {
+int DisplayImage(TTreeState& t, TTreeItem& item, bool selected) {
     int image = selected ? item.selectedImage : item.image;
     if (image != I_IMAGECALLBACK) return image;
     NMTVDISPINFOW nm;
@@ -120,7 +120,7 @@ int DisplayImage(TTreeState& t, TItem& item, bool selected) {
 }
 
 bool Geometry(TTreeState& t, TItemId id, TItemGeometry& out) {
-    TItem* item = t.Find(id);
+    TTreeItem* item = t.Find(id);
     if (!item) return false;
     auto rows = VisibleRows(t);
     auto it = std::find(rows.begin(), rows.end(), id);
@@ -167,12 +167,12 @@ void DottedLine(HDC dc, int x0, int y0, int x1, int y1, COLORREF c) {
             if ((x + y0) % 2 == 0) SetPixel(dc, x, y0, c);
 }
 
-bool IsLastSibling(TTreeState& t, const TItem& item) {
+bool IsLastSibling(TTreeState& t, const TTreeItem& item) {
     auto& siblings = t.Siblings(item);
     return !siblings.empty() && siblings.back() == item.id;
 }
 
-void PaintLinesAndButton(TTreeState& t, HDC dc, TItem& item, const TItemGeometry& g, DWORD style) {
+void PaintLinesAndButton(TTreeState& t, HDC dc, TTreeItem& item, const TItemGeometry& g, DWORD style) {
     COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
     int height = g.row.Bottom - g.row.Top;
     int midY = g.row.Top + height / 2;
@@ -184,7 +184,7 @@ void PaintLinesAndButton(TTreeState& t, HDC dc, TItem& item, const TItemGeometry
         DottedLine(dc, midX, firstRoot ? midY : g.row.Top, midX, IsLastSibling(t, item) ? midY : g.row.Bottom - 1, grey);
         // The lines of the ancestors that still have siblings below pass through this row.
         int column = (g.button.Left / t.indent) - 1;
-        for (TItem* p = t.Find(item.parent); p && column >= 0; p = t.Find(p->parent), --column) {
+        for (TTreeItem* p = t.Find(item.parent); p && column >= 0; p = t.Find(p->parent), --column) {
             if (!p->parent && !atRoot) break;
             if (!IsLastSibling(t, *p)) {
                 int x = column * t.indent + t.indent / 2;
@@ -206,9 +206,9 @@ void PaintLinesAndButton(TTreeState& t, HDC dc, TItem& item, const TItemGeometry
     }
 }
 
-void PaintItem(TTreeState& t, HDC dc, TItemId id, DWORD style) {
+void PaintTreeItem(TTreeState& t, HDC dc, TItemId id, DWORD style) {
     TItemGeometry g;
-    TItem* item = t.Find(id);
+    TTreeItem* item = t.Find(id);
     if (!item || !Geometry(t, id, g)) return;
     PaintLinesAndButton(t, dc, *item, g, style);
     item = t.Find(id);
@@ -249,12 +249,12 @@ void Paint(TTreeState& t, HDC dc) {
     TRect client{};
     GetClientRect(t.hwnd, &client);
     FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
-    HGDIOBJ old = SelectObject(dc, FontOf(t));
+    HGDIOBJ old = SelectObject(dc, TreeFontOf(t));
     DWORD style = GetWindowLong(t.hwnd, GWL_STYLE);
     auto rows = VisibleRows(t);
     int height = RowHeight(t);
     for (int row = t.top; row < static_cast<int>(rows.size()) && (row - t.top) * height < client.Bottom; ++row)
-        PaintItem(t, dc, rows[static_cast<std::size_t>(row)], style);
+        PaintTreeItem(t, dc, rows[static_cast<std::size_t>(row)], style);
     SelectObject(dc, old);
 }
 

@@ -34,7 +34,7 @@ struct TWindowTable {
     int defaultPlacements = 0;
 };
 
-TWindowTable& Table() {
+TWindowTable& WindowTable() {
     static TWindowTable table;
     return table;
 }
@@ -48,7 +48,7 @@ String Upper(const String& s) {
 
 std::shared_ptr<TWndClass> FindRegisteredClass(LPCWSTR name) {
     if (!name) return nullptr;
-    auto& t = Table();
+    auto& t = WindowTable();
     std::lock_guard guard(t.lock);
     if (IsIntName(name)) {
         ATOM atom = static_cast<ATOM>(reinterpret_cast<NativeUInt>(name));
@@ -68,7 +68,7 @@ std::shared_ptr<TWndClass> FindClass(LPCWSTR name) {
 }
 
 HWND NewHandle() {
-    auto& t = Table();
+    auto& t = WindowTable();
     NativeUInt number = t.nextHandle;
     t.nextHandle += 4;
     return reinterpret_cast<HWND>(number);
@@ -149,7 +149,7 @@ void Unlink(const PWindow& w) {
     RemoveFromParent(*w);
     {
         std::lock_guard guard(TableLock());
-        Table().windows.erase(HandleNumber(w->handle));
+        WindowTable().windows.erase(HandleNumber(w->handle));
         if (w->cls) --w->cls->windows;
     }
     w->destroyed = true;
@@ -157,13 +157,13 @@ void Unlink(const PWindow& w) {
     w->children.clear();
 }
 
-void DestroyTree(const PWindow& w) {
+void DestroyWindowTree(const PWindow& w) {
     if (w->destroyed) return;
     w->destroying = true;
     CallProc(w, WM_DESTROY, 0, 0);
     for (auto& child : Children(*w)) {
         if (child->destroyed) continue;
-        DestroyTree(child);
+        DestroyWindowTree(child);
     }
     CallProc(w, WM_NCDESTROY, 0, 0);
     Unlink(w);
@@ -235,11 +235,11 @@ void ApplyMinMax(const PWindow& w, int command) {
 
 namespace WinInternal {
 
-std::recursive_mutex& TableLock() { return Table().lock; }
+std::recursive_mutex& TableLock() { return WindowTable().lock; }
 
 PWindow Peek(HWND hwnd) {
     if (!hwnd) return nullptr;
-    auto& t = Table();
+    auto& t = WindowTable();
     std::lock_guard guard(t.lock);
     auto it = t.windows.find(HandleNumber(hwnd));
     return it == t.windows.end() ? nullptr : it->second;
@@ -252,7 +252,7 @@ PWindow Find(HWND hwnd) {
 }
 
 PWindow Desktop() {
-    auto& t = Table();
+    auto& t = WindowTable();
     std::lock_guard guard(t.lock);
     if (!t.desktop) {
         auto d = std::make_shared<TWindow>();
@@ -275,7 +275,7 @@ PWindow Desktop() {
 }
 
 std::vector<PWindow> AllWindows() {
-    auto& t = Table();
+    auto& t = WindowTable();
     std::lock_guard guard(t.lock);
     std::vector<PWindow> all;
     for (auto& [h, w] : t.windows)
@@ -413,7 +413,7 @@ ATOM RegisterClassEx(const WNDCLASSEX* wc) {
         SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
         return 0;
     }
-    auto& t = Table();
+    auto& t = WindowTable();
     std::lock_guard guard(t.lock);
     String key = Upper(wc->lpszClassName);
     if (t.classes.count(key)) {
@@ -441,7 +441,7 @@ BOOL UnregisterClass(LPCWSTR className, HINSTANCE) {
         SetLastError(static_cast<DWORD>(ERROR_CLASS_DOES_NOT_EXIST));
         return FALSE;
     }
-    auto& t = Table();
+    auto& t = WindowTable();
     std::lock_guard guard(t.lock);
     if (cls->windows > 0) {
         SetLastError(static_cast<DWORD>(ERROR_CLASS_HAS_WINDOWS));
@@ -557,7 +557,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     if (x == CW_USEDEFAULT || y == CW_USEDEFAULT) {
         if (topLevel && !(style & WS_POPUP)) {
             // Cascading default places, as the platform gives overlapped windows.
-            int step = (Table().defaultPlacements++ % 10) * 26;
+            int step = (WindowTable().defaultPlacements++ % 10) * 26;
             x = 26 + step;
             y = 26 + step;
         } else {
@@ -592,7 +592,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     {
         std::lock_guard guard(TableLock());
         w->handle = NewHandle();
-        Table().windows.emplace(HandleNumber(w->handle), w);
+        WindowTable().windows.emplace(HandleNumber(w->handle), w);
         ++cls->windows;
     }
     PlaceInZOrder(*w, (exStyle & WS_EX_TOPMOST) ? HWND_TOPMOST : HWND_TOP);
@@ -666,7 +666,7 @@ BOOL DestroyWindow(HWND hwnd) {
     }
     WindowGoing(w);
     NotifyParents(w, WM_DESTROY, reinterpret_cast<LPARAM>(hwnd));
-    DestroyTree(w);
+    DestroyWindowTree(w);
     return TRUE;
 }
 
@@ -1546,7 +1546,7 @@ void ResetWindowSystem() {
 }
 
 std::size_t WindowCount() {
-    auto& t = Table();
+    auto& t = WindowTable();
     std::lock_guard guard(t.lock);
     return t.windows.size() - (t.desktop ? 1 : 0);
 }
