@@ -233,3 +233,36 @@ TEST_F(OraLobTest, FileEntriesAreNotOfferedInDirectMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// In a UTF-16 environment text values must be kept as UTF-16 to be written.
+TEST_F(OraDirectTest, ClobInUnicodeEnvironmentNeedsUnicodeValue) {
+    OCIUnicode = true;
+    StartListener();
+    TOCIConnection* c = NewConnection();
+    c->SetProp(prUseUnicode, true);
+    c->Connect(String());
+    std::unique_ptr<TOraLob, TFreeDeleter> lob(new TOraLob(c->GetSvcCtx()));
+    lob->CreateTemporary(ltClob);
+    lob->SetAsAnsiString("abc");
+    try {
+        lob->WriteLob();
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"IsUnicode must be set to True for CLOB in Unicode OCI environment");
+    }
+    std::unique_ptr<TOraLob, TFreeDeleter> wide(new TOraLob(c->GetSvcCtx()));
+    wide->SetIsUnicode(true);
+    wide->CreateTemporary(ltClob);
+    wide->SetAsWideString(u"abc\u00e9");
+    wide->WriteLob();
+    EXPECT_EQ(wide->LengthLob(), 4u);
+    std::unique_ptr<TOraLob, TFreeDeleter> blob(new TOraLob(c->GetSvcCtx()));
+    blob->CreateTemporary(ltBlob);
+    blob->SetAsAnsiString("abc");
+    blob->WriteLob();
+    EXPECT_EQ(blob->LengthLob(), 3u) << "binary values are not text";
+}
+
+}  // namespace
