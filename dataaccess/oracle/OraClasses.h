@@ -612,6 +612,8 @@ class TOraParamDesc : public TParamDesc {
     TOraTimeStamp* GetAsTimeStamp();
     TOraInterval* GetAsInterval();
     TOraNumber* GetAsNumber();
+    TOraLob* GetAsOraBlob();
+    TOraFile* GetAsBFile();
 
     void AllocBuffer();
     void FreeBuffer();

@@ -266,3 +266,25 @@ TEST_F(OraDirectTest, ClobInUnicodeEnvironmentNeedsUnicodeValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// A parameter holding a LOB shows it through the LOB view, a file through both views.
+TEST(OraLobParamView, LobAndFileViewsOfAParameter) {
+    struct Case {
+        Word dataType;
+        bool file;
+    };
+    for (const Case& c : {Case{dcOraBlob, false}, Case{dcOraClob, false}, Case{dcOraBFile, true}}) {
+        TOraParamDesc p;
+        p.SetDataType(c.dataType);
+        TOraLob* value = c.file ? new TOraFile(nullptr) : new TOraLob(nullptr);
+        p.SetObject(value);
+        value->Release();
+        EXPECT_EQ(p.GetAsOraBlob(), value) << c.dataType;
+        EXPECT_EQ(p.GetAsBFile(), c.file ? value : nullptr) << c.dataType;
+        EXPECT_EQ(p.GetAsNumber(), nullptr);
+    }
+}
+
+}  // namespace
