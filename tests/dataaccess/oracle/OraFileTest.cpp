@@ -3,6 +3,8 @@
 // back.
 #include "OCIDoubleSupport.h"
 
+#include "dataaccess/oracle/OraError.h"
+
 #include <fstream>
 
 namespace {
@@ -155,6 +157,23 @@ TEST_F(OraFileTest, CancelRestoresTheNames) {
         f->Cancel();
         EXPECT_EQ(f->FileName(), u"other.txt");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A failing read raises the server's error and frees the piece it was reading into.
+TEST_F(OraFileTest, FailedReadRaisesAndKeepsNothing) {
+    Open(10, 2);
+    TOraFile* f = NamedFile(u"docs", u"report.txt");
+    try {
+        f->ReadLob();  // not opened
+        FAIL() << "no error";
+    } catch (const EOraError& e) {
+        EXPECT_EQ(e.ErrorCode(), 22289);
+    }
+    EXPECT_EQ(f->FirstPiece(), nullptr);
 }
 
 }  // namespace
