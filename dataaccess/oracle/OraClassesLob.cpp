@@ -1,6 +1,7 @@
 #include "dataaccess/oracle/OraClasses.h"
 
 #include "dataaccess/oracle/OraError.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Strings.h"
 
 #include <cstring>
@@ -317,7 +318,7 @@ Cardinal TOraLob::Size() {
 namespace {
 
 // Locales whose 8-bit text takes more than one byte per character.
-bool OraLobFarEastLocale() { return false; }
+bool OraLobFarEastLocale() { return CodePageMaxCharSize(GetACP()) > 1; }
 
 }  // namespace
 

@@ -166,6 +166,25 @@ TEST_F(OraLobTest, ClobTextRulesInDirectMode) {
     EXPECT_EQ(wide->AsWideString(), u"h\u00e9llo w\u00f6rld");
 }
 
+// In a far-east locale 8-bit sizes cannot be derived from characters: the value is read.
+TEST_F(OraLobTest, AnsiSizeOfAnUnreadValueInAFarEastLocale) {
+    ASSERT_TRUE(IsValidCodePage(932));
+    TLobPtr wide = Temporary(ltClob, true);
+    wide->SetAsWideString(u"ab\u00e9\u00e8");
+    wide->WriteLob();
+    wide->SetCached(false);
+    wide->SetCached(true);
+    SetACP(932);
+    const Cardinal size = wide->GetSizeAnsi();
+    TBlob local(true);
+    local.SetAsWideString(wide->AsWideString());
+    const Cardinal expected = local.GetSizeAnsi();
+    const bool read = !wide->NeedReadLob();
+    SetACP(CP_ACP);
+    EXPECT_EQ(size, expected) << "the size of the contents read";
+    EXPECT_TRUE(read);
+}
+
 // Truncating reads the value first, so the cut keeps the server's leading bytes.
 TEST_F(OraLobTest, TruncateOfAnUnreadValueKeepsItsHead) {
     TLobPtr lob = Temporary(ltBlob);
