@@ -230,6 +230,137 @@ String NumberTextMask(const String& Text, Char DecimalSeparator, Char ThousandSe
 // NLS_NUMERIC_CHARACTERS with the two separators, a quote among them doubled.
 String NumericCharactersParam(Char DecimalSeparator, Char ThousandSeparator);
 
+// --- Large objects and files --------------------------------------------------------------------
+
+class TOCIConnection;
+
+constexpr ub4 OCI_DTYPE_LOB = 50;
+constexpr ub4 OCI_DTYPE_FILE = 56;
+
+enum TLobType : Byte { ltBlob, ltClob, ltNClob };
+
+// A CLOB, NCLOB or BLOB: the server's locator and a local copy of the contents in blob pieces,
+// read on first access and written back by WriteLob. Sizes are bytes; a Unicode value keeps
+// UTF-16 text.
+class TOraLob : public TCompressedBlob {
+    QV_CLASS(TOraLob, TCompressedBlob)
+
+    explicit TOraLob(pOCISvcCtx ASvcCtx = nullptr);
+    ~TOraLob() override;
+
+    pOCISvcCtx OCISvcCtx() const { return FSvcCtx; }
+    void SetOCISvcCtx(pOCISvcCtx Value);
+    TOCIConnection* Connection() const { return FConnection; }
+    void SetConnection(TOCIConnection* Value);
+    // Reading allocates a locator when there is none.
+    pOCILobLocator OCILobLocator();
+    // Installs a locator owned elsewhere.
+    void SetOCILobLocator(pOCILobLocator Value);
+    pOCILobLocator* OCILobLocatorPtr();
+    bool Cached() const { return FCached; }
+    void SetCached(bool Value);
+    TLobType LobType() const { return FLobType; }
+    void SetLobType(TLobType Value) { FLobType = Value; }
+    Byte CharLength() const { return FCharLength; }
+    void SetCharLength(Byte Value) { FCharLength = Value; }
+    bool NeedReadLob() const { return FNeedReadLob; }
+    // An owner that fetched only the locator marks the value unread.
+    void SetNeedReadLob(bool Value) { FNeedReadLob = Value; }
+
+    void Disconnect() override { FreeBlob(); }
+    void CheckValue() override;
+    Cardinal Size() override;
+    Cardinal GetSizeAnsi() override;
+    void FreeBlob() override;
+    Cardinal Read(Cardinal Position, Cardinal Count, void* Dest) override;
+    void Write(Cardinal Position, Cardinal Count, const void* Source) override;
+    void Clear() override;
+    void Truncate(Cardinal NewSize) override;
+    virtual Integer CharSize() const { return FIsUnicode ? 2 : 1; }
+    virtual void AllocLob();
+
+    void FreeLob() { FreeBlob(); }
+    // Makes the locator an empty LOB.
+    void Init();
+    bool IsInit();
+    Cardinal LengthLob();
+    bool IsTemporary();
+    void EnableBuffering();
+    void DisableBuffering();
+    void ReadLob();
+    // Piece: a first piece of the caller's; it is taken over (and set to null) when at least
+    // half full, copied otherwise.
+    void ReadLobPieces(PPieceHeader& Piece);
+    void WriteLob();
+    void CreateTemporary(TLobType Value);
+    void FreeTemporary();
+
+protected:
+    void CheckAlloc() const;
+    void CheckSession() const;
+    void ReadCharsetForm();
+    bool IsLocatorInit();
+    void ReadPieces(PPieceHeader* CallerPiece);
+    virtual ub4 DescriptorType() const { return OCI_DTYPE_LOB; }
+    void ReleaseLocator();
+
+    TOCIConnection* FConnection = nullptr;
+    pOCISvcCtx FSvcCtx = nullptr;
+    pOCILobLocator* phLobLocator;
+    pOCIEnv hOCIEnv = nullptr;
+    bool FUnicodeEnv = false;
+    bool FNativeHandle = false;
+    bool FCached = true;
+    Integer FCharsetForm = 0;
+    TLobType FLobType = ltClob;
+    Byte FCharLength = 0;
+    bool FIsTemporary = false;
+    bool FNeedReadLob = false;
+
+private:
+    void CreateNationalTemporary();
+};
+
+// A BFILE or CFILE: a read-only file on the server named by a directory alias and a file name.
+class TOraFile : public TOraLob {
+    QV_CLASS(TOraFile, TOraLob)
+
+    explicit TOraFile(pOCISvcCtx ASvcCtx = nullptr) : TOraLob(ASvcCtx) {}
+
+    String FileDir();
+    // Upper-cased with the locale.
+    void SetFileDir(const String& Value);
+    String FileName();
+    void SetFileName(const String& Value);
+    bool CanRollback() const { return FCanRollback; }
+
+    void CheckValue() override;
+    void SaveToRollback() override;
+    void FreeBlob() override;
+    void Commit() override;
+    void Cancel() override;
+    Integer CharSize() const override { return 1; }
+    void AllocLob() override;
+
+    void Open();
+    void Close();
+    bool IsOpen();
+    bool Exists();
+    void Refresh();
+
+protected:
+    ub4 DescriptorType() const override { return OCI_DTYPE_FILE; }
+
+private:
+    String GetName(bool Directory);
+    void SetNames(const String& Dir, const String& Name);
+    void ReadWhenExists();
+
+    String FRollbackFileDir;
+    String FRollbackFileName;
+    bool FCanRollback = false;
+};
+
 // ================================================================================================
 // Server access: cursors, parameters, connection, transaction and command
 // ================================================================================================
@@ -487,6 +618,8 @@ class TOraParamDesc : public TParamDesc {
     TOraTimeStamp* GetAsTimeStamp();
     TOraInterval* GetAsInterval();
     TOraNumber* GetAsNumber();
+    TOraLob* GetAsOraBlob();
+    TOraFile* GetAsBFile();
 
     void AllocBuffer();
     void FreeBuffer();

@@ -197,6 +197,8 @@ TOraCursor* TOraParamDesc::GetAsCursor() { return dynamic_cast<TOraCursor*>(GetO
 TOraTimeStamp* TOraParamDesc::GetAsTimeStamp() { return dynamic_cast<TOraTimeStamp*>(GetObject()); }
 TOraInterval* TOraParamDesc::GetAsInterval() { return dynamic_cast<TOraInterval*>(GetObject()); }
 TOraNumber* TOraParamDesc::GetAsNumber() { return dynamic_cast<TOraNumber*>(GetObject()); }
+TOraLob* TOraParamDesc::GetAsOraBlob() { return dynamic_cast<TOraLob*>(GetObject()); }
+TOraFile* TOraParamDesc::GetAsBFile() { return dynamic_cast<TOraFile*>(GetObject()); }
 
 // --- Indicators -------------------------------------------------------------------------------
 

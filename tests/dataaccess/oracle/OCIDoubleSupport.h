@@ -65,6 +65,10 @@ public:
     void SetServerBanner(const char* banner) { Call<void (*)(const char*)>("QVDoubleSetServerBanner")(banner); }
     void QueuePrepareAnswer(int answer) { Call<void (*)(int)>("QVDoubleQueuePrepareAnswer")(answer); }
     void SetLogonAnswer(int status, int code) { Call<void (*)(int, int)>("QVDoubleSetLogonAnswer")(status, code); }
+    // File locators with this directory alias read from this folder.
+    void AddDirectory(const char* alias, const char* folder) {
+        Call<void (*)(const char*, const char*)>("QVDoubleAddDirectory")(alias, folder);
+    }
     int LiveHandles() { return Call<int (*)()>("QVDoubleLiveHandles")(); }
     void QueueFetchAnswer(int status, unsigned rows) {
         Call<void (*)(int, unsigned)>("QVDoubleQueueFetchAnswer")(status, rows);

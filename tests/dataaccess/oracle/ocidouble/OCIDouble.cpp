@@ -11,6 +11,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Strings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,12 @@ struct TDescriptor {
     ub4 Type = 0;
     std::unique_ptr<TNetDateTime> DateTime;
     std::unique_ptr<TNetInterval> Interval;
+    // File locators (56): the names as the layer passed them (bytes of its text form), whether
+    // they were ever set, the open flag and where a streaming read goes on.
+    std::string FileDir, FileName;
+    bool FileNamed = false;
+    bool FileOpen = false;
+    std::size_t FileReadPos = 0;
 };
 
 // Service context (3), statement (4), server (8), session or auth-info (9), transaction (10).
@@ -115,6 +122,8 @@ struct TControl {
         ub4 Type, Size, Precision, Scale, Nullable, Form, CharLength, Fraction;
     };
     std::vector<TScriptedColumn> Columns;
+    // Directory aliases of file locators and the folders they name.
+    std::map<std::string, std::string> Directories;
 };
 
 // The OCI 7 cursors and their scripted answers; the message of a scripted error code (empty
@@ -584,6 +593,7 @@ QV_EXPORT sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type,
         case 68:
         case 69:
         case 70: d->DateTime = std::make_unique<TNetDateTime>(Integer(type)); break;
+        case 56: break;
         default: return -2;
     }
     *descpp = d.get();
@@ -597,6 +607,175 @@ QV_EXPORT sword OCIDescriptorFree(void* descp, ub4 type) {
     Control().Live.erase(d);
     delete d;
     return 0;
+}
+
+// --- file locators over folders ---------------------------------------------------------------------
+
+namespace {
+
+TDescriptor* FileLocatorOf(const void* p) {
+    auto* d = static_cast<TDescriptor*>(const_cast<void*>(p));
+    if (!d || !Control().Live.count(d) || d->Type != 56) return nullptr;
+    return d;
+}
+
+// The locator's names as UTF-8, from the text form of the environment they were set in.
+std::string FileLocatorText(const std::string& bytes, bool utf16) { return Utf8Text(bytes.data(), bytes.size(), utf16); }
+
+// The file's contents, false when the alias is unknown or the file cannot be read.
+bool FileLocatorContents(const TDescriptor& d, bool utf16, std::string& contents) {
+    const auto dir = Control().Directories.find(FileLocatorText(d.FileDir, utf16));
+    if (dir == Control().Directories.end()) return false;
+    std::FILE* f = std::fopen((dir->second + "/" + FileLocatorText(d.FileName, utf16)).c_str(), "rb");
+    if (!f) return false;
+    contents.clear();
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) contents.append(buffer, n);
+    std::fclose(f);
+    return true;
+}
+
+sword FileLocatorMissing(void* errhp) {
+    return Fail(errhp, 22285, u"ORA-22285: non-existent directory or file for FILEEXISTS operation");
+}
+
+bool Utf16OfError(void* errhp) { return Utf16Of(static_cast<TError*>(errhp)); }
+
+// Streams the file from where the last read stopped: 99 while more remains, 0 with the last
+// part (or nothing at the end).
+sword FileLocatorRead(void* errhp, TDescriptor& d, std::size_t offset, bool first, void* bufp, std::size_t bufl,
+                      std::size_t& got) {
+    if (!d.FileOpen)
+        return Fail(errhp, 22289, u"ORA-22289: cannot perform FILEREAD operation on an unopened file or LOB");
+    std::string contents;
+    if (!FileLocatorContents(d, Utf16OfError(errhp), contents)) return FileLocatorMissing(errhp);
+    if (first) d.FileReadPos = offset > 0 ? offset - 1 : 0;
+    const std::size_t from = std::min(d.FileReadPos, contents.size());
+    got = std::min(bufl, contents.size() - from);
+    std::memcpy(bufp, contents.data() + from, got);
+    d.FileReadPos = from + got;
+    if (d.FileReadPos < contents.size()) return 99;
+    d.FileReadPos = 0;  // the stream ended: the next polling read starts afresh
+    return 0;
+}
+
+}  // namespace
+
+QV_EXPORT void QVDoubleAddDirectory(const char* alias, const char* folder) { Control().Directories[alias] = folder; }
+
+QV_EXPORT sword OCILobFileSetName(void* envhp, void* errhp, void** filepp, const void* dir, ub2 dlen, const void* name,
+                                  ub2 nlen) {
+    TDescriptor* d = filepp ? FileLocatorOf(*filepp) : nullptr;
+    if (!d || !dir || !name) return -2;
+    d->FileDir.assign(static_cast<const char*>(dir), dlen);
+    d->FileName.assign(static_cast<const char*>(name), nlen);
+    d->FileNamed = true;
+    d->FileOpen = false;
+    Log("OCILobFileSetName " + Hex(dir, dlen) + " " + Hex(name, nlen));
+    (void)envhp;
+    (void)errhp;
+    return 0;
+}
+
+QV_EXPORT sword OCILobFileGetName(void*, void*, const void* filep, void* dir, ub2* dlen, void* name, ub2* nlen) {
+    TDescriptor* d = FileLocatorOf(filep);
+    if (!d) return -2;
+    auto copy = [](const std::string& from, void* to, ub2* length) {
+        if (!to || !length) return;
+        const std::size_t n = std::min<std::size_t>(from.size(), *length);
+        std::memcpy(to, from.data(), n);
+        *length = ub2(n);
+    };
+    copy(d->FileDir, dir, dlen);
+    copy(d->FileName, name, nlen);
+    return 0;
+}
+
+QV_EXPORT sword OCILobLocatorIsInit(void*, void*, const void* locp, ub1* flag) {
+    TDescriptor* d = FileLocatorOf(locp);
+    if (!d || !flag) return -2;
+    *flag = d->FileNamed ? 1 : 0;
+    return 0;
+}
+
+QV_EXPORT sword OCILobCharSetForm(void*, void*, const void* locp, ub1* form) {
+    if (!FileLocatorOf(locp) || !form) return -2;
+    *form = 0;
+    return 0;
+}
+
+QV_EXPORT sword OCILobFileExists(void*, void* errhp, void* filep, ub1* flag) {
+    TDescriptor* d = FileLocatorOf(filep);
+    if (!d || !flag) return -2;
+    Log("OCILobFileExists");
+    std::string contents;
+    if (!Control().Directories.count(FileLocatorText(d->FileDir, Utf16OfError(errhp))))
+        return FileLocatorMissing(errhp);
+    *flag = FileLocatorContents(*d, Utf16OfError(errhp), contents) ? 1 : 0;
+    return 0;
+}
+
+QV_EXPORT sword OCILobFileOpen(void*, void* errhp, void* filep, ub1 mode) {
+    TDescriptor* d = FileLocatorOf(filep);
+    if (!d) return -2;
+    Log("OCILobFileOpen " + std::to_string(mode));
+    std::string contents;
+    if (!FileLocatorContents(*d, Utf16OfError(errhp), contents)) return FileLocatorMissing(errhp);
+    d->FileOpen = true;
+    return 0;
+}
+
+QV_EXPORT sword OCILobFileClose(void*, void*, void* filep) {
+    TDescriptor* d = FileLocatorOf(filep);
+    if (!d) return -2;
+    Log("OCILobFileClose");
+    d->FileOpen = false;
+    return 0;
+}
+
+QV_EXPORT sword OCILobFileIsOpen(void*, void*, void* filep, ub1* flag) {
+    TDescriptor* d = FileLocatorOf(filep);
+    if (!d || !flag) return -2;
+    *flag = d->FileOpen ? 1 : 0;
+    return 0;
+}
+
+QV_EXPORT sword OCILobGetLength(void*, void* errhp, void* locp, ub4* lenp) {
+    TDescriptor* d = FileLocatorOf(locp);
+    if (!d || !lenp) return -2;
+    std::string contents;
+    if (!FileLocatorContents(*d, Utf16OfError(errhp), contents)) return FileLocatorMissing(errhp);
+    *lenp = ub4(contents.size());
+    return 0;
+}
+
+QV_EXPORT sword OCILobRead(void*, void* errhp, void* locp, ub4* amtp, ub4 offset, void* bufp, ub4 bufl, void*, void*,
+                           ub2, ub1) {
+    TDescriptor* d = FileLocatorOf(locp);
+    if (!d || !amtp) return -2;
+    Log("OCILobRead");
+    std::size_t got = 0;
+    const std::size_t wanted = *amtp ? std::min<std::size_t>(*amtp, bufl) : bufl;
+    // A polling read (amount 0) goes on from where the last one stopped.
+    const bool first = *amtp != 0 || d->FileReadPos == 0;
+    const sword status = FileLocatorRead(errhp, *d, offset, first, bufp, wanted, got);
+    *amtp = ub4(got);
+    if (status == 99 && *amtp == 0) return 0;
+    return status;
+}
+
+QV_EXPORT sword OCILobRead2(void*, void* errhp, void* locp, unsigned long long* byte_amtp, unsigned long long* char_amtp,
+                            unsigned long long offset, void* bufp, unsigned long long bufl, ub1 piece, void*, void*, ub2,
+                            ub1) {
+    TDescriptor* d = FileLocatorOf(locp);
+    if (!d || !byte_amtp) return -2;
+    Log("OCILobRead2 " + std::to_string(piece));
+    const std::size_t wanted = *byte_amtp ? std::min<std::size_t>(*byte_amtp, bufl) : bufl;
+    std::size_t got = 0;
+    const sword status = FileLocatorRead(errhp, *d, std::size_t(offset), piece != 2, bufp, wanted, got);
+    *byte_amtp = got;
+    if (char_amtp) *char_amtp = got;
+    return status;
 }
 
 // --- numbers ---------------------------------------------------------------------------------------

@@ -1,0 +1,103 @@
+// A 10 MB BLOB of the stand-in read in direct mode: through TOraLob.ReadLob into blob pieces,
+// and through the direct client's streaming read straight into one buffer. The ratio counter
+// of the ReadLob run is its time per read over the straight run's (measured first in the same
+// process); the layer should stay within 1.2.
+#include "dataaccess/oracle/OraClasses.h"
+#include "dataaccess/oranet/NetDirect.h"
+#include "testserver/OraListener.h"
+
+#include "platform/rtl/CodePage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr Cardinal LobBenchSize = 10u * 1024u * 1024u;
+
+// One session to the stand-in holding a temporary BLOB of LobBenchSize bytes.
+struct TLobStandIn {
+    TLobStandIn() {
+        engine.CreateSchema("SCOTT", "tiger");
+        listener = std::make_unique<OraListener>(engine);
+        listener->Start();
+        RegisterDirectOCIClient();
+        connection.reset(new TOCIConnection());
+        connection->SetProp(prDirect, true);
+        connection->SetUsername(u"SCOTT");
+        connection->SetPassword(u"tiger");
+        connection->SetServer(Utf8ToString("127.0.0.1:" + std::to_string(listener->Port()) + ":ORCL"));
+        connection->Connect(String());
+        lob.reset(new TOraLob(connection->GetSvcCtx()));
+        lob->CreateTemporary(ltBlob);
+        std::vector<Byte> data(LobBenchSize);
+        for (Cardinal k = 0; k < LobBenchSize; ++k) data[k] = Byte(k * 31 + 7);
+        lob->Write(0, LobBenchSize, data.data());
+        lob->WriteLob();
+    }
+    OraEngine engine;
+    std::unique_ptr<OraListener> listener;
+    std::unique_ptr<TOCIConnection, TFreeDeleter> connection;
+    std::unique_ptr<TOraLob, TFreeDeleter> lob;
+};
+
+TLobStandIn& LobStandIn() {
+    static TLobStandIn s;
+    return s;
+}
+
+double StraightSecondsPerRead = 0;
+
+void BM_BlobStraightStreamingRead(benchmark::State& state) {
+    TLobStandIn& s = LobStandIn();
+    std::vector<Byte> buffer(LobBenchSize);
+    pOCILobLocator locator = s.lob->OCILobLocator();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        ub4 amount = 0;
+        ub4 got = 0;
+        sword status = 99;
+        while (status == 99) {
+            amount = 0;
+            status = OCILobRead(s.connection->GetSvcCtx(), GlobalOCIError, locator, &amount, 1, buffer.data() + got,
+                                LobBenchSize - got, nullptr, nullptr, 0, 1);
+            got += amount;
+            if (amount == 0) break;
+        }
+        if (got != LobBenchSize) {
+            state.SkipWithError("short read");
+            break;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (state.iterations() > 0) StraightSecondsPerRead = seconds / double(state.iterations());
+    state.SetBytesProcessed(Int64(state.iterations()) * LobBenchSize);
+}
+
+void BM_BlobReadLob(benchmark::State& state) {
+    TLobStandIn& s = LobStandIn();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        s.lob->ReadLob();
+        if (s.lob->Size() != LobBenchSize) {
+            state.SkipWithError("short read");
+            break;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetBytesProcessed(Int64(state.iterations()) * LobBenchSize);
+    if (StraightSecondsPerRead > 0 && state.iterations() > 0)
+        state.counters["ratio"] = seconds / double(state.iterations()) / StraightSecondsPerRead;
+}
+
+}  // namespace
+
+BENCHMARK(BM_BlobStraightStreamingRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlobReadLob)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

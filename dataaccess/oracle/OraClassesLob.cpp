@@ -1,0 +1,502 @@
+#include "dataaccess/oracle/OraClasses.h"
+
+#include "dataaccess/oracle/OraError.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Strings.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr sword OraLobNeedData = 99;
+constexpr ub2 OraLobUtf16CharsetId = 1000;
+constexpr ub2 OraLobSessionDuration = 10;
+constexpr ub4 OraLobAttrEmpty = 45;
+constexpr ub4 OraLobAttrEnv = 5;
+constexpr ub1 OraLobFirstPiece = 1;
+constexpr ub1 OraLobNextPiece = 2;
+constexpr ub1 OraLobOnePiece = 0;
+constexpr Integer OraLobFileNameChars = 255;
+constexpr Integer OraErrFileMissing = 22285;
+
+void CheckOraLobStatus(sword status, bool unicodeEnv) {
+    if (status != OCI_SUCCESS) CheckOCIStatusEx(status, unicodeEnv, GlobalOCIError);
+}
+
+bool DirectModeOnly() { return PossibleOCICallStyles == TOCICallStyleSet{OCI80}; }
+
+}  // namespace
+
+// --- Construction and handles -------------------------------------------------------------------
+
+TOraLob::TOraLob(pOCISvcCtx ASvcCtx) : TCompressedBlob(false) {
+    phLobLocator = new pOCILobLocator(nullptr);
+    SetOCISvcCtx(ASvcCtx);
+}
+
+TOraLob::~TOraLob() {
+    try {
+        FreeLob();
+    } catch (const Exception&) {
+        // A session already gone took its locators with it.
+    }
+    delete phLobLocator;
+}
+
+void TOraLob::SetOCISvcCtx(pOCISvcCtx Value) {
+    FConnection = nullptr;
+    FSvcCtx = Value;
+    FUnicodeEnv = false;
+    if (!Value) return;
+    CheckOraLobStatus(OCIAttrGet1(Value, OCI_HTYPE_SVCCTX, &hOCIEnv, nullptr, OraLobAttrEnv, GlobalOCIError), false);
+    FUnicodeEnv = IsUnicodeEnv(hOCIEnv, GlobalOCIError);
+}
+
+void TOraLob::SetConnection(TOCIConnection* Value) {
+    SetOCISvcCtx(Value ? Value->GetSvcCtx() : nullptr);
+    FConnection = Value;
+}
+
+pOCILobLocator TOraLob::OCILobLocator() {
+    AllocLob();
+    return *phLobLocator;
+}
+
+void TOraLob::SetOCILobLocator(pOCILobLocator Value) {
+    FreeLob();
+    *phLobLocator = Value;
+    FNativeHandle = false;
+}
+
+pOCILobLocator* TOraLob::OCILobLocatorPtr() {
+    AllocLob();
+    return phLobLocator;
+}
+
+void TOraLob::AllocLob() {
+    if (*phLobLocator) return;
+    EnsureOCIInitialized();
+    pOCIEnv env = hOCIEnv ? hOCIEnv : GlobalOCIEnv;
+    CheckOraLobStatus(OCIDescriptorAlloc(env, reinterpret_cast<void**>(phLobLocator), DescriptorType(), 0, nullptr),
+                      FUnicodeEnv);
+    FNativeHandle = true;
+}
+
+void TOraLob::ReleaseLocator() {
+    if (*phLobLocator && FNativeHandle) OCIDescriptorFree(*phLobLocator, DescriptorType());
+    *phLobLocator = nullptr;
+    FCharsetForm = 0;
+    FNativeHandle = false;
+    FIsTemporary = false;
+}
+
+void TOraLob::FreeBlob() {
+    if (FIsTemporary && FNativeHandle && *phLobLocator && FSvcCtx) {
+        FreeTemporary();
+        return;  // FreeTemporary ends with FreeLob
+    }
+    ReleaseLocator();
+}
+
+void TOraLob::CheckAlloc() const {
+    if (!*phLobLocator) RaiseOraMessage(u"Lob is not allocated");
+}
+
+void TOraLob::CheckSession() const {
+    CheckAlloc();
+    if (!FSvcCtx) RaiseOraMessage(u"OCISvcCtx is not defined");
+}
+
+void TOraLob::Init() {
+    CheckAlloc();
+    ub4 empty = 0;
+    CheckOraLobStatus(OCIAttrSet1(*phLobLocator, OCI_DTYPE_LOB, &empty, 0, OraLobAttrEmpty, GlobalOCIError),
+                      FUnicodeEnv);
+}
+
+bool TOraLob::IsInit() {
+    CheckAlloc();
+    return IsLocatorInit();
+}
+
+bool TOraLob::IsLocatorInit() {
+    boolean flag = 0;
+    CheckOraLobStatus(OCILobLocatorIsInit(hOCIEnv, GlobalOCIError, *phLobLocator, &flag), FUnicodeEnv);
+    return flag != 0;
+}
+
+Cardinal TOraLob::LengthLob() {
+    CheckSession();
+    ub4 length = 0;
+    if (IsLocatorInit())
+        CheckOraLobStatus(OCILobGetLength(FSvcCtx, GlobalOCIError, *phLobLocator, &length), FUnicodeEnv);
+    if (length == 0) FNeedReadLob = false;
+    return length;
+}
+
+bool TOraLob::IsTemporary() {
+    CheckAlloc();
+    boolean flag = 0;
+    CheckOraLobStatus(OCILobIsTemporary(hOCIEnv, GlobalOCIError, *phLobLocator, &flag), FUnicodeEnv);
+    return flag != 0;
+}
+
+void TOraLob::EnableBuffering() {
+    CheckSession();
+    CheckOraLobStatus(OCILobEnableBuffering(FSvcCtx, GlobalOCIError, *phLobLocator), FUnicodeEnv);
+}
+
+void TOraLob::DisableBuffering() {
+    CheckSession();
+    CheckOraLobStatus(OCILobDisableBuffering(FSvcCtx, GlobalOCIError, *phLobLocator), FUnicodeEnv);
+}
+
+void TOraLob::ReadCharsetForm() {
+    if (FCharsetForm != 0) return;
+    ub1 form = 0;
+    CheckOraLobStatus(OCILobCharSetForm(hOCIEnv, GlobalOCIError, *phLobLocator, &form), FUnicodeEnv);
+    FCharsetForm = form;
+    if (form == 2) FLobType = ltNClob;
+}
+
+// --- Contents -----------------------------------------------------------------------------------
+
+void TOraLob::ReadLob() { ReadPieces(nullptr); }
+
+void TOraLob::ReadLobPieces(PPieceHeader& Piece) { ReadPieces(&Piece); }
+
+void TOraLob::ReadPieces(PPieceHeader* CallerPiece) {
+    CheckSession();
+    FData->Clear();
+    if (!IsLocatorInit()) {
+        FNeedReadLob = false;
+        FCached = true;
+        return;
+    }
+    ReadCharsetForm();
+    const ub2 csid = FIsUnicode ? OraLobUtf16CharsetId : 0;
+    ub1 pieceCode = OraLobFirstPiece;
+    PPieceHeader piece = CallerPiece ? *CallerPiece : nullptr;
+    if (!piece) AllocPiece(piece, PieceSize());
+    for (;;) {
+        const bool callers = CallerPiece && piece == *CallerPiece;
+        sword status;
+        Cardinal used = 0;
+        if (OCIVersion < 10000) {
+            ub4 amount = 0;
+            status = OCILobRead(FSvcCtx, GlobalOCIError, *phLobLocator, &amount, 1, PieceDataPtr(piece), piece->Size,
+                                nullptr, nullptr, csid, ub1(FCharsetForm));
+            used = Cardinal(CharSize()) * amount;
+        } else {
+            ub8 bytes = 0, chars = 0;
+            status = OCILobRead2(FSvcCtx, GlobalOCIError, *phLobLocator, &bytes, &chars, 1, PieceDataPtr(piece),
+                                 piece->Size, pieceCode, nullptr, nullptr, csid, ub1(FCharsetForm));
+            pieceCode = OraLobNextPiece;
+            used = Cardinal(bytes);
+        }
+        if (status != OCI_SUCCESS && status != OraLobNeedData) {
+            try {
+                CheckOCIStatusEx(status, FUnicodeEnv, GlobalOCIError);
+            } catch (...) {
+                if (!callers) FreePiece(piece);
+                throw;
+            }
+        }
+        if (used == 0) {
+            if (!callers) FreePiece(piece);
+            FNeedReadLob = false;
+            return;
+        }
+        piece->Used = used;
+        if (used < piece->Size / 2) {
+            if (callers) {
+                PPieceHeader copy = nullptr;
+                AllocPiece(copy, used);
+                std::memcpy(PieceDataPtr(copy), PieceDataPtr(piece), used);
+                copy->Used = used;
+                piece = copy;
+            } else {
+                CompressPiece(piece);
+            }
+        } else if (callers) {
+            *CallerPiece = nullptr;
+        }
+        AppendPiece(piece);
+        if (status != OraLobNeedData) break;
+        piece = nullptr;
+        AllocPiece(piece, PieceSize());
+    }
+    FNeedReadLob = false;
+    FCached = true;
+}
+
+void TOraLob::WriteLob() {
+    CheckSession();
+    if (!IsLocatorInit()) RaiseOraMessage(u"Lob locator should be inited");
+    ReadCharsetForm();
+    const bool text = FLobType != ltBlob;
+    if (text && !FIsUnicode && FUnicodeEnv)
+        RaiseOraMessage(u"IsUnicode must be set to True for CLOB in Unicode OCI environment");
+    CheckOraLobStatus(OCILobTrim(FSvcCtx, GlobalOCIError, *phLobLocator, 0), FUnicodeEnv);
+    // The direct client stores a text piece's closing zero byte as a character of its own.
+    const bool dropTrailingZero = DirectModeOnly() && text && !FIsUnicode;
+    ub4 offset = 1;
+    for (PPieceHeader piece = FData->FirstPiece(); piece; piece = piece->Next) {
+        ub4 length = piece->Used;
+        if (dropTrailingZero && length > 0 && PieceDataPtr(piece)[length - 1] == 0) --length;
+        if (length == 0) continue;
+        ub4 amount = FIsUnicode ? length / ub4(CharSize()) : length;
+        const ub2 csid = FIsUnicode ? OraLobUtf16CharsetId : 0;
+        CheckOraLobStatus(OCILobWrite(FSvcCtx, GlobalOCIError, *phLobLocator, &amount, offset, PieceDataPtr(piece),
+                                      length, OraLobOnePiece, nullptr, nullptr, csid, ub1(FCharsetForm)),
+                          FUnicodeEnv);
+        offset += amount;
+    }
+}
+
+Cardinal TOraLob::Read(Cardinal Position, Cardinal Count, void* Dest) {
+    if (FCached) return TCompressedBlob::Read(Position, Count, Dest);
+    CheckSession();
+    if (!IsLocatorInit()) return 0;
+    ub4 amount = Count ? Count : LengthLob();
+    ReadCharsetForm();
+    const ub4 bufferLength = Count ? Count : Size();
+    const ub2 csid = FIsUnicode ? OraLobUtf16CharsetId : 0;
+    sword status;
+    Cardinal result;
+    if (OCIVersion < 10000) {
+        status = OCILobRead(FSvcCtx, GlobalOCIError, *phLobLocator, &amount, Position + 1, Dest, bufferLength, nullptr,
+                            nullptr, csid, ub1(FCharsetForm));
+        result = Cardinal(CharSize()) * amount;
+    } else {
+        ub8 bytes = amount, chars = amount;
+        status = OCILobRead2(FSvcCtx, GlobalOCIError, *phLobLocator, &bytes, &chars, ub8(Position) + 1, Dest,
+                             bufferLength, OraLobFirstPiece, nullptr, nullptr, csid, ub1(FCharsetForm));
+        result = Cardinal(bytes);
+    }
+    if (status != OCI_SUCCESS && status != OraLobNeedData) CheckOCIStatusEx(status, FUnicodeEnv, GlobalOCIError);
+    return result;
+}
+
+void TOraLob::Write(Cardinal Position, Cardinal Count, const void* Source) {
+    FCached = true;
+    TCompressedBlob::Write(Position, Count, Source);
+}
+
+void TOraLob::Clear() {
+    FNeedReadLob = false;
+    TCompressedBlob::Clear();
+}
+
+void TOraLob::Truncate(Cardinal NewSize) {
+    if (NewSize != 0) CheckValue();
+    else FNeedReadLob = false;
+    TCompressedBlob::Truncate(NewSize);
+}
+
+void TOraLob::SetCached(bool Value) {
+    if (Value == FCached) return;
+    FCached = Value;
+    if (!Value && FData->FirstPiece()) {
+        FData->Clear();
+        FNeedReadLob = true;
+    }
+}
+
+void TOraLob::CheckValue() {
+    if (FNeedReadLob) ReadLob();
+}
+
+Cardinal TOraLob::Size() {
+    if (FNeedReadLob && FCharLength > 1 && !FIsUnicode) ReadLob();
+    if (FNeedReadLob) return Cardinal(CharSize()) * LengthLob();
+    return TCompressedBlob::Size();
+}
+
+namespace {
+
+// Locales whose 8-bit text takes more than one byte per character.
+bool OraLobFarEastLocale() { return CodePageMaxCharSize(GetACP()) > 1; }
+
+}  // namespace
+
+Cardinal TOraLob::GetSizeAnsi() {
+    Assert(FIsUnicode, u"Blob is not Unicode");
+    if (FNeedReadLob) {
+        if (!OraLobFarEastLocale()) return LengthLob();
+        ReadLob();
+    }
+    return TCompressedBlob::GetSizeAnsi();
+}
+
+// --- Temporary LOBs -----------------------------------------------------------------------------
+
+void TOraLob::CreateTemporary(TLobType Value) {
+    CheckOCI81();
+    FreeLob();
+    if (Value == ltNClob && FConnection) {
+        CreateNationalTemporary();
+    } else {
+        AllocLob();
+        CheckSession();
+        CheckOraLobStatus(OCILobCreateTemporary(FSvcCtx, GlobalOCIError, *phLobLocator, 0, 0, ub1(Value + 1), 0,
+                                                OraLobSessionDuration),
+                          FUnicodeEnv);
+    }
+    FLobType = Value;
+    FIsTemporary = true;
+    FCharsetForm = Value == ltNClob ? 2 : 1;
+}
+
+void TOraLob::CreateNationalTemporary() {
+    std::unique_ptr<TOCICommand, TFreeDeleter> command(FConnection->CreateCommand());
+    command->SetProp(prAutoCommit, false);
+    command->SetSQL(u"begin dbms_lob.createtemporary(:TempClob, False); end;");
+    TOraParamDesc* param = command->GetParam(0);
+    param->SetDataType(dcOraClob);
+    param->SetParamType(pdInput);
+    param->SetNational(true);
+    auto* temporary = new TOraLob(nullptr);
+    param->SetObject(temporary);
+    temporary->Release();
+    command->Execute(1);
+    *phLobLocator = *temporary->phLobLocator;
+    temporary->FNativeHandle = false;
+    FNativeHandle = true;
+}
+
+void TOraLob::FreeTemporary() {
+    if (FIsTemporary && *phLobLocator && FSvcCtx && IsTemporary() && IsLocatorInit())
+        CheckOraLobStatus(OCILobFreeTemporary(FSvcCtx, GlobalOCIError, *phLobLocator), FUnicodeEnv);
+    FIsTemporary = false;
+    FreeLob();
+}
+
+// --- Files --------------------------------------------------------------------------------------
+
+void TOraFile::AllocLob() { TOraLob::AllocLob(); }
+
+void TOraFile::FreeBlob() { ReleaseLocator(); }
+
+void TOraFile::Open() {
+    CheckSession();
+    if (IsLocatorInit())
+        CheckOraLobStatus(OCILobFileOpen(FSvcCtx, GlobalOCIError, *phLobLocator, 1), FUnicodeEnv);
+}
+
+void TOraFile::Close() {
+    CheckSession();
+    if (IsLocatorInit()) CheckOraLobStatus(OCILobFileClose(FSvcCtx, GlobalOCIError, *phLobLocator), FUnicodeEnv);
+}
+
+bool TOraFile::IsOpen() {
+    if (!*phLobLocator || !IsLocatorInit()) return false;
+    CheckSession();
+    boolean flag = 0;
+    CheckOraLobStatus(OCILobFileIsOpen(FSvcCtx, GlobalOCIError, *phLobLocator, &flag), FUnicodeEnv);
+    return flag != 0;
+}
+
+bool TOraFile::Exists() {
+    if (!*phLobLocator || !IsLocatorInit()) return false;
+    CheckSession();
+    if (FileName().empty()) return false;
+    boolean flag = 0;
+    const sword status = OCILobFileExists(FSvcCtx, GlobalOCIError, *phLobLocator, &flag);
+    if (status == OCI_SUCCESS) return flag != 0;
+    if (GetOCIErrorCode(status, FUnicodeEnv, GlobalOCIError) == OraErrFileMissing) return false;
+    CheckOCIStatusEx(status, FUnicodeEnv, GlobalOCIError);
+    return false;
+}
+
+String TOraFile::GetName(bool Directory) {
+    if (!*phLobLocator || !IsLocatorInit()) return String();
+    const Integer charSize = OCICharSize(FUnicodeEnv);
+    std::vector<Byte> buffer(std::size_t(OraLobFileNameChars + 1) * charSize, 0);
+    ub2 length = ub2(OraLobFileNameChars * charSize);
+    const sword status =
+        Directory ? OCILobFileGetName(hOCIEnv, GlobalOCIError, *phLobLocator, buffer.data(), &length, nullptr, nullptr)
+                  : OCILobFileGetName(hOCIEnv, GlobalOCIError, *phLobLocator, nullptr, nullptr, buffer.data(), &length);
+    CheckOraLobStatus(status, FUnicodeEnv);
+    // The buffer holds what the client wrote and no more, whatever length it claims.
+    if (length > OraLobFileNameChars * charSize) length = ub2(OraLobFileNameChars * charSize);
+    const String name = OCITextToStringLen(buffer.data(), length, FUnicodeEnv);
+    return name == String(1, Char(0)) ? String() : name;
+}
+
+String TOraFile::FileDir() { return GetName(true); }
+
+String TOraFile::FileName() { return GetName(false); }
+
+void TOraFile::SetFileDir(const String& Value) { SetNames(AnsiUpperCase(Value), FileName()); }
+
+void TOraFile::SetFileName(const String& Value) { SetNames(FileDir(), Value); }
+
+void TOraFile::SaveToRollback() {
+    FRollbackFileDir = FileDir();
+    FRollbackFileName = FileName();
+    FCanRollback = true;
+}
+
+void TOraFile::SetNames(const String& Dir, const String& Name) {
+    CheckAlloc();
+    if (FNeedRollback && !FCanRollback) SaveToRollback();
+    // The client refuses an empty name: it gets one NUL character instead.
+    const String dirText = Dir.empty() ? String(1, Char(0)) : Dir;
+    const String nameText = Name.empty() ? String(1, Char(0)) : Name;
+    TOCIText dir(dirText, FUnicodeEnv);
+    TOCIText name(nameText, FUnicodeEnv);
+    const ub2 dirLength = ub2(Dir.empty() ? OCICharSize(FUnicodeEnv) : dir.Length());
+    const ub2 nameLength = ub2(Name.empty() ? OCICharSize(FUnicodeEnv) : name.Length());
+    const sword status =
+        OCILobFileSetName(hOCIEnv, GlobalOCIError, phLobLocator, dir.Data(), dirLength, name.Data(), nameLength);
+    CheckOraLobStatus(status, FUnicodeEnv);
+}
+
+void TOraFile::Commit() {
+    FCanRollback = false;
+    FNeedRollback = false;
+}
+
+void TOraFile::Cancel() {
+    if (FCanRollback) {
+        const String dir = FRollbackFileDir;
+        const String name = FRollbackFileName;
+        FCanRollback = false;
+        FNeedRollback = false;
+        SetFileName(name);
+        SetFileDir(dir);
+        if (FCached) {
+            Refresh();
+        } else {
+            FData->Clear();
+            FNeedReadLob = true;
+        }
+    }
+    FCanRollback = false;
+    FNeedRollback = false;
+}
+
+void TOraFile::ReadWhenExists() {
+    if (!Exists()) return;
+    Open();
+    try {
+        ReadLob();
+    } catch (...) {
+        Close();
+        throw;
+    }
+    Close();
+}
+
+void TOraFile::Refresh() {
+    CheckSession();
+    FData->Clear();
+    ReadWhenExists();
+}
+
+void TOraFile::CheckValue() {
+    if (FNeedReadLob) ReadWhenExists();
+}

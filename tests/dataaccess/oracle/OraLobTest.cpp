@@ -1,0 +1,309 @@
+// Large objects in direct mode against the stand-in: temporaries written and read back in
+// pieces, lazy reads, sizes without reading, the caller's piece, the text rules, and the file
+// entries the direct client does not offer.
+#include "OraDirectSupport.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using TLobPtr = std::unique_ptr<TOraLob, TFreeDeleter>;
+using TFilePtr = std::unique_ptr<TOraFile, TFreeDeleter>;
+
+class OraLobTest : public OraDirectTest {
+protected:
+    void SetUp() override {
+        OraDirectTest::SetUp();
+        StartListener();
+        connection = Connected();
+    }
+
+    TLobPtr Temporary(TLobType type, bool unicode = false) {
+        TLobPtr lob(new TOraLob(connection->GetSvcCtx()));
+        lob->SetIsUnicode(unicode);
+        lob->CreateTemporary(type);
+        return lob;
+    }
+
+    static std::string Pattern(std::size_t size) {
+        std::string s(size, '\0');
+        for (std::size_t k = 0; k < size; ++k) s[k] = char('A' + k % 26);
+        return s;
+    }
+
+    static std::string LocalBytes(TOraLob& lob) {
+        std::string s(lob.Size(), '\0');
+        lob.Read(0, Cardinal(s.size()), s.data());
+        return s;
+    }
+
+    static Integer PieceCount(TOraLob& lob) {
+        Integer n = 0;
+        for (PPieceHeader p = lob.FirstPiece(); p; p = p->Next) ++n;
+        return n;
+    }
+
+    TOCIConnection* connection = nullptr;
+};
+
+// A value written from pieces comes back whole after a re-read, in pieces of the value's
+// size with the last one shrunk to what it holds.
+TEST_F(OraLobTest, TemporaryBlobWrittenAndReadBackInPieces) {
+    struct Case {
+        std::size_t size;
+        Cardinal pieceSize;
+        Integer pieces;
+    };
+    const Case cases[] = {
+        {10, 1000, 1},    // one small piece, shrunk
+        {2500, 1000, 3},  // two full pieces and a half-empty one
+        {3000, 1000, 3},  // pieces exactly full
+        {1000, 1000, 1},
+    };
+    for (const Case& c : cases) {
+        TLobPtr lob = Temporary(ltBlob);
+        EXPECT_TRUE(lob->IsTemporary());
+        lob->SetPieceSize(c.pieceSize);
+        const std::string data = Pattern(c.size);
+        lob->Write(0, Cardinal(data.size()), data.data());
+        lob->WriteLob();
+        EXPECT_EQ(lob->LengthLob(), c.size);
+
+        lob->SetCached(false);  // drops the local pieces: the next access reads the server value
+        EXPECT_EQ(lob->FirstPiece(), nullptr);
+        EXPECT_TRUE(lob->NeedReadLob());
+        lob->SetCached(true);
+        EXPECT_EQ(LocalBytes(*lob), data) << c.size;
+        EXPECT_FALSE(lob->NeedReadLob());
+        EXPECT_EQ(PieceCount(*lob), c.pieces) << c.size;
+        for (PPieceHeader p = lob->FirstPiece(); p; p = p->Next)
+            EXPECT_GE(p->Used, p->Size / 2) << "a piece less than half full was kept at " << p->Size;
+    }
+}
+
+// Without Cached a read goes to the server at the given position, not through the pieces.
+TEST_F(OraLobTest, UncachedReadGoesToTheServerAtThePosition) {
+    TLobPtr lob = Temporary(ltBlob);
+    const std::string data = Pattern(100);
+    lob->Write(0, Cardinal(data.size()), data.data());
+    lob->WriteLob();
+    lob->SetCached(false);
+    char buffer[10] = {};
+    EXPECT_EQ(lob->Read(20, 10, buffer), 10u);
+    EXPECT_EQ(std::string(buffer, 10), data.substr(20, 10));
+    EXPECT_EQ(lob->FirstPiece(), nullptr);
+}
+
+TEST_F(OraLobTest, EmptyServerValueReadsAsNoPiece) {
+    TLobPtr lob = Temporary(ltBlob);
+    lob->SetNeedReadLob(true);
+    EXPECT_EQ(lob->LengthLob(), 0u);
+    EXPECT_FALSE(lob->NeedReadLob()) << "a zero length needs no read";
+
+    lob->SetNeedReadLob(true);
+    lob->ReadLob();
+    EXPECT_EQ(lob->FirstPiece(), nullptr);
+    EXPECT_FALSE(lob->NeedReadLob());
+    EXPECT_EQ(lob->Size(), 0u);
+}
+
+// The record set hands over the piece it fetched into: kept by the blob when at least half
+// full, copied to an exact piece otherwise so the caller keeps its buffer.
+TEST_F(OraLobTest, CallersPieceTakenOverOnlyWhenHalfFull) {
+    struct Case {
+        std::size_t size;
+        bool takenOver;
+    };
+    const Case cases[] = {{99, false}, {100, true}, {200, true}, {1, false}};
+    for (const Case& c : cases) {
+        TLobPtr lob = Temporary(ltBlob);
+        const std::string data = Pattern(c.size);
+        lob->Write(0, Cardinal(data.size()), data.data());
+        lob->WriteLob();
+        lob->Clear();
+
+        PPieceHeader piece = nullptr;
+        lob->AllocPiece(piece, 200);
+        const PPieceHeader mine = piece;
+        lob->ReadLobPieces(piece);
+        EXPECT_EQ(LocalBytes(*lob), data) << c.size;
+        ASSERT_NE(lob->FirstPiece(), nullptr);
+        if (c.takenOver) {
+            EXPECT_EQ(piece, nullptr) << c.size;
+            EXPECT_EQ(lob->FirstPiece(), mine) << c.size;
+        } else {
+            EXPECT_EQ(piece, mine) << c.size;
+            EXPECT_NE(lob->FirstPiece(), mine) << c.size;
+            EXPECT_EQ(lob->FirstPiece()->Size, c.size) << c.size;
+            lob->FreePiece(piece);
+        }
+    }
+}
+
+// Text rules: the direct client would store a closing zero byte as a character, so a piece
+// ending in one is written a byte shorter; UTF-16 values count characters.
+TEST_F(OraLobTest, ClobTextRulesInDirectMode) {
+    TLobPtr clob = Temporary(ltClob);
+    clob->SetAsAnsiString("hello");
+    clob->Write(5, 1, "\0");
+    clob->WriteLob();
+    EXPECT_EQ(clob->LengthLob(), 5u);
+    clob->SetCached(false);
+    clob->SetCached(true);
+    EXPECT_EQ(clob->AsAnsiString(), "hello");
+
+    TLobPtr wide = Temporary(ltClob, true);
+    wide->SetAsWideString(u"h\u00e9llo w\u00f6rld");
+    wide->WriteLob();
+    EXPECT_EQ(wide->LengthLob(), 11u);
+    wide->SetCached(false);
+    EXPECT_EQ(wide->Size(), 22u) << "two bytes a character, from the length alone";
+    EXPECT_TRUE(wide->NeedReadLob());
+    EXPECT_EQ(wide->GetSizeAnsi(), 11u);
+    EXPECT_TRUE(wide->NeedReadLob());
+    wide->SetCached(true);
+    EXPECT_EQ(wide->AsWideString(), u"h\u00e9llo w\u00f6rld");
+}
+
+// In a far-east locale 8-bit sizes cannot be derived from characters: the value is read.
+TEST_F(OraLobTest, AnsiSizeOfAnUnreadValueInAFarEastLocale) {
+    ASSERT_TRUE(IsValidCodePage(932));
+    TLobPtr wide = Temporary(ltClob, true);
+    wide->SetAsWideString(u"ab\u00e9\u00e8");
+    wide->WriteLob();
+    wide->SetCached(false);
+    wide->SetCached(true);
+    SetACP(932);
+    const Cardinal size = wide->GetSizeAnsi();
+    TBlob local(true);
+    local.SetAsWideString(wide->AsWideString());
+    const Cardinal expected = local.GetSizeAnsi();
+    const bool read = !wide->NeedReadLob();
+    SetACP(CP_ACP);
+    EXPECT_EQ(size, expected) << "the size of the contents read";
+    EXPECT_TRUE(read);
+}
+
+// Truncating reads the value first, so the cut keeps the server's leading bytes.
+TEST_F(OraLobTest, TruncateOfAnUnreadValueKeepsItsHead) {
+    TLobPtr lob = Temporary(ltBlob);
+    lob->SetAsAnsiString("0123456789");
+    lob->WriteLob();
+    lob->SetCached(false);
+    lob->SetCached(true);
+    lob->Truncate(4);
+    EXPECT_EQ(lob->AsAnsiString(), "0123");
+    lob->WriteLob();
+    EXPECT_EQ(lob->LengthLob(), 4u);
+
+    lob->SetCached(false);
+    lob->SetCached(true);
+    lob->Truncate(0);
+    EXPECT_FALSE(lob->NeedReadLob());
+    EXPECT_EQ(lob->Size(), 0u);
+}
+
+TEST_F(OraLobTest, TemporaryFreedWithTheValue) {
+    TLobPtr lob = Temporary(ltClob);
+    EXPECT_TRUE(lob->IsTemporary());
+    lob->SetAsAnsiString("abc");
+    lob->FreeTemporary();
+    EXPECT_THROW(lob->IsInit(), Exception) << "the locator went with the temporary";
+    EXPECT_EQ(lob->AsAnsiString(), "abc") << "the local pieces stay";
+}
+
+TEST_F(OraLobTest, MissingHandlesAndUninitialisedLocatorsRefused) {
+    auto message = [](const std::function<void()>& f) -> String {
+        try {
+            f();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return u"<none>";
+    };
+    TLobPtr bare(new TOraLob(connection->GetSvcCtx()));
+    EXPECT_EQ(message([&] { bare->IsInit(); }), u"Lob is not allocated");
+    bare->AllocLob();
+    EXPECT_FALSE(bare->IsInit());
+    EXPECT_EQ(message([&] { bare->WriteLob(); }), u"Lob locator should be inited");
+    bare->SetNeedReadLob(true);
+    bare->ReadLob();
+    EXPECT_FALSE(bare->NeedReadLob()) << "an uninitialised locator reads as empty";
+    EXPECT_EQ(bare->Size(), 0u);
+
+    TLobPtr detached(new TOraLob(nullptr));
+    detached->AllocLob();
+    EXPECT_EQ(message([&] { detached->LengthLob(); }), u"OCISvcCtx is not defined");
+    EXPECT_EQ(message([&] { detached->ReadLob(); }), u"OCISvcCtx is not defined");
+}
+
+TEST_F(OraLobTest, FileEntriesAreNotOfferedInDirectMode) {
+    TFilePtr file(new TOraFile(connection->GetSvcCtx()));
+    file->AllocLob();
+    EXPECT_EQ(file->FileName(), u"") << "an uninitialised locator has no name and asks nothing";
+    EXPECT_FALSE(file->Exists());
+    try {
+        file->SetFileName(u"a.txt");
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Function is not supported");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// In a UTF-16 environment text values must be kept as UTF-16 to be written.
+TEST_F(OraDirectTest, ClobInUnicodeEnvironmentNeedsUnicodeValue) {
+    OCIUnicode = true;
+    StartListener();
+    TOCIConnection* c = NewConnection();
+    c->SetProp(prUseUnicode, true);
+    c->Connect(String());
+    std::unique_ptr<TOraLob, TFreeDeleter> lob(new TOraLob(c->GetSvcCtx()));
+    lob->CreateTemporary(ltClob);
+    lob->SetAsAnsiString("abc");
+    try {
+        lob->WriteLob();
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"IsUnicode must be set to True for CLOB in Unicode OCI environment");
+    }
+    std::unique_ptr<TOraLob, TFreeDeleter> wide(new TOraLob(c->GetSvcCtx()));
+    wide->SetIsUnicode(true);
+    wide->CreateTemporary(ltClob);
+    wide->SetAsWideString(u"abc\u00e9");
+    wide->WriteLob();
+    EXPECT_EQ(wide->LengthLob(), 4u);
+    std::unique_ptr<TOraLob, TFreeDeleter> blob(new TOraLob(c->GetSvcCtx()));
+    blob->CreateTemporary(ltBlob);
+    blob->SetAsAnsiString("abc");
+    blob->WriteLob();
+    EXPECT_EQ(blob->LengthLob(), 3u) << "binary values are not text";
+}
+
+}  // namespace
+
+namespace {
+
+// A parameter holding a LOB shows it through the LOB view, a file through both views.
+TEST(OraLobParamView, LobAndFileViewsOfAParameter) {
+    struct Case {
+        Word dataType;
+        bool file;
+    };
+    for (const Case& c : {Case{dcOraBlob, false}, Case{dcOraClob, false}, Case{dcOraBFile, true}}) {
+        TOraParamDesc p;
+        p.SetDataType(c.dataType);
+        TOraLob* value = c.file ? new TOraFile(nullptr) : new TOraLob(nullptr);
+        p.SetObject(value);
+        value->Release();
+        EXPECT_EQ(p.GetAsOraBlob(), value) << c.dataType;
+        EXPECT_EQ(p.GetAsBFile(), c.file ? value : nullptr) << c.dataType;
+        EXPECT_EQ(p.GetAsNumber(), nullptr);
+    }
+}
+
+}  // namespace
