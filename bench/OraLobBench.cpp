@@ -3,8 +3,7 @@
 // of the ReadLob run is its time per read over the straight run's (measured first in the same
 // process); the layer should stay within 1.2.
 #include "dataaccess/oracle/OraClasses.h"
-#include "dataaccess/oranet/NetDirect.h"
-#include "testserver/OraListener.h"
+#include "bench/BenchStandIn.h"
 
 #include "platform/rtl/CodePage.h"
 
@@ -20,17 +19,14 @@ namespace {
 constexpr Cardinal LobBenchSize = 10u * 1024u * 1024u;
 
 // One session to the stand-in holding a temporary BLOB of LobBenchSize bytes.
-struct TLobStandIn {
+struct TLobStandIn : TBenchStandIn {
     TLobStandIn() {
-        engine.CreateSchema("SCOTT", "tiger");
-        listener = std::make_unique<OraListener>(engine);
-        listener->Start();
-        RegisterDirectOCIClient();
+        Start();
         connection.reset(new TOCIConnection());
         connection->SetProp(prDirect, true);
         connection->SetUsername(u"SCOTT");
         connection->SetPassword(u"tiger");
-        connection->SetServer(Utf8ToString("127.0.0.1:" + std::to_string(listener->Port()) + ":ORCL"));
+        connection->SetServer(Here());
         connection->Connect(String());
         lob.reset(new TOraLob(connection->GetSvcCtx()));
         lob->CreateTemporary(ltBlob);
@@ -39,8 +35,6 @@ struct TLobStandIn {
         lob->Write(0, LobBenchSize, data.data());
         lob->WriteLob();
     }
-    OraEngine engine;
-    std::unique_ptr<OraListener> listener;
     std::unique_ptr<TOCIConnection, TFreeDeleter> connection;
     std::unique_ptr<TOraLob, TFreeDeleter> lob;
 };
