@@ -237,6 +237,10 @@ TcxLookAndFeel* GetRootLookAndFeel();
 // Controllers listening to the root.
 Integer cxLookAndFeelControllerCount();
 
+// Refreshes every look-and-feel that still draws with APainter, which the painters manager is
+// about to free: one that assigns all its values hears nothing from the root's refresh.
+void cxLookAndFeelsPainterRemoved(TcxCustomLookAndFeelPainter* APainter);
+
 // Run after the painters' start-up: creates the root, which resolves its painter at once.
 void cxLookAndFeelsInitialization();
 void cxLookAndFeelsFinalization();

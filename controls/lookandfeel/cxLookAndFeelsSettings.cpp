@@ -6,10 +6,24 @@
 
 #include "platform/rtl/Filer.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 TcxLookAndFeel* rootLookAndFeel = nullptr;
 Integer lookAndFeelControllerCount = 0;
+
+// Every look-and-feel alive, so none keeps a painter that is freed.
+std::vector<TcxLookAndFeel*>& LiveLookAndFeels() {
+    static std::vector<TcxLookAndFeel*> live;
+    return live;
+}
+
+bool IsLiveLookAndFeel(TcxLookAndFeel* ALookAndFeel) {
+    const auto& live = LiveLookAndFeels();
+    return std::find(live.begin(), live.end(), ALookAndFeel) != live.end();
+}
 
 bool IsLookAndFeelController(IcxLookAndFeelChangeListener* AListener) {
     return dynamic_cast<TcxLookAndFeelController*>(AListener->GetInstance()) != nullptr;
@@ -55,6 +69,7 @@ Integer cxLookAndFeelControllerCount() { return lookAndFeelControllerCount; }
 
 TcxLookAndFeel::TcxLookAndFeel(TPersistent* AOwner)
     : TcxInterfacedPersistent(AOwner), FChangeListenerList(std::make_unique<TcxObjectList>(false)) {
+    LiveLookAndFeels().push_back(this);
     FCurrentState = FData;
     FSystemPaletteChangedNotifier = std::make_unique<TcxSystemPaletteChangedNotifier>(false);
     FSystemPaletteChangedNotifier->SetOnSystemPaletteChanged([this] { SystemPaletteChanged(); });
@@ -66,6 +81,8 @@ TcxLookAndFeel::TcxLookAndFeel(TPersistent* AOwner)
 }
 
 TcxLookAndFeel::~TcxLookAndFeel() {
+    auto& live = LiveLookAndFeels();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     FSystemPaletteChangedNotifier.reset();
     FIsDestruction = true;
     for (Integer i = 0; i < FChangeListenerList->Count(); ++i)
@@ -318,6 +335,15 @@ void TcxLookAndFeel::RemoveChangeListener(TObject* AListener) {
     if (!FIsRootLookAndFeel || !IsLookAndFeelController(listener)) return;
     // The last controller gone returns the whole application to the defaults.
     if (--lookAndFeelControllerCount == 0) Reset();
+}
+
+void cxLookAndFeelsPainterRemoved(TcxCustomLookAndFeelPainter* APainter) {
+    // A refresh may create or free others: walk a copy and skip the ones gone.
+    const std::vector<TcxLookAndFeel*> snapshot = LiveLookAndFeels();
+    for (TcxLookAndFeel* lookAndFeel : snapshot)
+        if (IsLiveLookAndFeel(lookAndFeel) &&
+            (lookAndFeel->Painter() == APainter || lookAndFeel->SkinPainter() == APainter))
+            lookAndFeel->Refresh();
 }
 
 // ---- TcxLookAndFeelController

@@ -265,7 +265,21 @@ TEST_F(LookAndFeelSettings, PaintersRegisteredLaterRefreshEveryLookAndFeel) {
     log.clear();
     EXPECT_FALSE(cxLookAndFeelPaintersManager->Register(new TSettingsSkinPainter(u"settingstestskin")));
     EXPECT_TRUE(log.empty()) << "a refused registration refreshes nothing";
+    // Look-and-feels that assign every value hear nothing from the root, yet draw with the skin.
+    TRecordedLookAndFeel ownSkin(log, "ownSkin");
+    ownSkin.SetNativeStyle(false);
+    ownSkin.SetKind(lfStandard);
+    ownSkin.SetSkinName(u"settingsTESTskin");
+    TRecordedLookAndFeel underOwnSkin(log, "underOwnSkin", &ownSkin);
+    underOwnSkin.SetAssignedValues({lfvKind, lfvNativeStyle});
+    EXPECT_EQ(ownSkin.Painter(), skin);
+    EXPECT_EQ(underOwnSkin.Painter(), skin);
+    log.clear();
     ASSERT_TRUE(cxLookAndFeelPaintersManager->Unregister(u"SettingsTestSkin"));
+    EXPECT_EQ(ownSkin.SkinPainter(), nullptr);
+    EXPECT_EQ(ownSkin.Painter(), StylePainter(lfsStandard));
+    EXPECT_EQ(underOwnSkin.Painter(), StylePainter(lfsUltraFlat));
+    EXPECT_NE(std::find(log.begin(), log.end(), "ownSkin changed KNS"), log.end()) << "its controls repaint";
     EXPECT_EQ(follower.SkinPainter(), nullptr);
     EXPECT_EQ(follower.Painter(), StylePainter(lfsUltraFlat)) << "nobody keeps the freed painter";
     EXPECT_EQ(root->Painter(), StylePainter(lfsUltraFlat));
