@@ -459,3 +459,23 @@ TEST_F(LookAndFeelSettings, AControllerListensOnlyToTheRoot) {
     lookAndFeel.RemoveChangeListener(&controller);
     EXPECT_EQ(cxLookAndFeelControllerCount(), 1);
 }
+
+TEST_F(LookAndFeelSettings, AControllerStreamsTheRootsSettingsAndTheTouchMode) {
+    TMemoryStream stream;
+    {
+        TcxLookAndFeelController controller(nullptr);
+        controller.SetKind(lfFlat);
+        controller.SetSkinName(u"Standard");
+        controller.SetTouchMode(true);
+        WriteComponentToStream(stream, &controller);
+    }
+    EXPECT_TRUE(root->AssignedValues().Empty()) << "the last controller gone";
+    EXPECT_FALSE(RootTouchMode);
+    stream.SetPosition(0);
+    TcxLookAndFeelController controller(nullptr);
+    ReadComponentFromStream(stream, &controller);
+    EXPECT_EQ(root->Kind(), lfFlat);
+    EXPECT_EQ(root->SkinName(), u"Standard");
+    EXPECT_FALSE(root->NativeStyle());
+    EXPECT_TRUE(controller.TouchMode());
+}
