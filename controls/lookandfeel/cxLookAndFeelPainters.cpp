@@ -2,7 +2,10 @@
 // and the process-wide resources every painter draws with.
 #include "controls/lookandfeel/cxLookAndFeelPainters.h"
 
+#include "controls/core/cxLibraryStrs.h"
 #include "controls/core/dxCore.h"
+#include "controls/lookandfeel/dxSkinsCore.h"
+#include "platform/rtl/Strings.h"
 #include "controls/lookandfeel/cxLookAndFeelPaintersResources.h"
 #include "controls/lookandfeel/cxLookAndFeels.h"
 #include "platform/rtl/Types.h"
@@ -78,18 +81,31 @@ TPoint CheckTouchModeMinSizeXY(const TPoint& ASize) {
 TcxCustomLookAndFeelPainter::TcxCustomLookAndFeelPainter() = default;
 
 TcxCustomLookAndFeelPainter::~TcxCustomLookAndFeelPainter() {
-    // The details object belongs to the skin object model; nothing here creates one yet.
-    FLookAndFeelPainterDetailsCache = nullptr;
+    FLookAndFeelPainterDetailsCache.reset();
     FBackButton.reset();
 }
 
 // ---- Protected operations
 
-TdxSkinDetails* TcxCustomLookAndFeelPainter::CreateLookAndFeelPainterDetails() { return nullptr; }
+TdxSkinDetails* TcxCustomLookAndFeelPainter::CreateLookAndFeelPainterDetails() {
+    auto details = std::make_unique<TdxSkinDetails>();
+    details->SetName(LookAndFeelName());
+    details->SetDisplayName(LookAndFeelName());
+    details->SetGroupName(LoadLocalizedString(&scxBuiltInLookAndFeelStyles));
+    LoadStyleIcon(details.get(), sis16, u"16");
+    LoadStyleIcon(details.get(), sis48, u"48");
+    return details.release();
+}
 
 TdxSkinDetails* TcxCustomLookAndFeelPainter::LookAndFeelPainterDetails() {
-    if (!FLookAndFeelPainterDetailsCache) FLookAndFeelPainterDetailsCache = CreateLookAndFeelPainterDetails();
-    return FLookAndFeelPainterDetailsCache;
+    if (!FLookAndFeelPainterDetailsCache) FLookAndFeelPainterDetailsCache.reset(CreateLookAndFeelPainterDetails());
+    return FLookAndFeelPainterDetailsCache.get();
+}
+
+void TcxCustomLookAndFeelPainter::LoadStyleIcon(TdxSkinDetails* ADetails, TdxSkinIconSize ASize,
+                                                const String& ASuffix) {
+    const String name = String(u"CX_LOOKANDFEELSTYLEICON_") + UpperCase(LookAndFeelName()) + ASuffix;
+    if (!LoadPainterPngResource(ADetails->Icons(ASize), name)) ADetails->ResetIcon(ASize);
 }
 
 TColor TcxCustomLookAndFeelPainter::DefaultHighlightTextColor() {

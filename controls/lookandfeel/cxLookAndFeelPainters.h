@@ -24,6 +24,7 @@
 #include <vector>
 
 class TdxSkinDetails;
+enum TdxSkinIconSize : int;
 
 enum TcxArrowDirection { adUp, adDown, adLeft, adRight };
 using TcxArrowDirections = TSet<TcxArrowDirection>;
@@ -31,7 +32,6 @@ enum TcxNeighbor { nLeft, nTop, nRight, nBottom };
 using TcxNeighbors = TSet<TcxNeighbor>;
 enum TcxScrollBarPart { sbpNone, sbpLineUp, sbpLineDown, sbpThumbnail, sbpPageUp, sbpPageDown };
 enum TcxCheckBoxState { cbsUnchecked, cbsChecked, cbsGrayed };
-enum TcxLookAndFeelStyle { lfsFlat, lfsStandard, lfsUltraFlat, lfsNative, lfsOffice11, lfsSkin };
 enum TcxGroupBoxCaptionPosition { cxgpTop, cxgpBottom, cxgpLeft, cxgpRight, cxgpCenter };
 enum TcxEditBtnKind {
     cxbkCloseBtn, cxbkComboBtn, cxbkEditorBtn, cxbkEllipsisBtn, cxbkSpinUpBtn, cxbkSpinDownBtn, cxbkSpinLeftBtn,
@@ -87,8 +87,7 @@ class TcxCustomLookAndFeelPainter : public TPersistent {
 
 protected:
     // ---- Protected operations
-    // Null until the skin object model is built into the library: the details of a built-in
-    // style are a skin-details object.
+    // The details a skin selector lists a built-in style with: its name and its style icons.
     virtual TdxSkinDetails* CreateLookAndFeelPainterDetails();
     virtual TdxSkinDetails* LookAndFeelPainterDetails();
     virtual TColor DefaultHighlightTextColor();
@@ -108,6 +107,9 @@ protected:
     virtual TRect FooterCellTextBounds(const TRect& ABounds);
     virtual TColor FilterGlyphColor(TcxFilterSmartTagState AState, bool AIsFilterActive);
     virtual TRect SeparatorBounds(const TRect& R, Integer ASize, bool AIsVertical);
+    // The style's icon of that size from the program's PNG resources; without one the details
+    // show the default skin icon.
+    void LoadStyleIcon(TdxSkinDetails* ADetails, TdxSkinIconSize ASize, const String& ASuffix);
 
 public:
     // ---- Identity
@@ -698,7 +700,7 @@ public:
 
 private:
     std::unique_ptr<TdxSmartImage> FBackButton;
-    TdxSkinDetails* FLookAndFeelPainterDetailsCache = nullptr;
+    std::unique_ptr<TdxSkinDetails> FLookAndFeelPainterDetailsCache;
 };
 
 // ---- Resources shared by every painter

@@ -81,6 +81,9 @@ bool TcxLookAndFeelPaintersManager::Unregister(const String& AName) {
 }
 
 void TcxLookAndFeelPaintersManager::NotifyPainterChanged(TcxCustomLookAndFeelPainter* APainter, bool AAdded) {
+    // Every look-and-feel re-resolves its painter through the root's listeners.
+    if (TcxLookAndFeel* root = GetRootLookAndFeel()) root->Refresh();
+    if (!AAdded) cxLookAndFeelsPainterRemoved(APainter);
     for (Integer i = FListeners->Count() - 1; i >= 0; --i) {
         auto* listener = dynamic_cast<IcxLookAndFeelPainterListener*>(FListeners->Items(i));
         if (!listener) continue;

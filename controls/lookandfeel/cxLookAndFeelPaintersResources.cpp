@@ -154,7 +154,10 @@ bool LoadPainterPngResource(TdxGPImage* AImage, const String& AName) {
     if (!FindResourceBytes(AName, u"PNG")) return false;
     try {
         AImage->LoadFromResource(0, AName, u"PNG");
-        return true;
+        // Pictures decode on first use: a damaged one must fail here, not where it is drawn.
+        if (!AImage->Empty()) return true;
+        AImage->Clear();
+        return false;
     } catch (const Exception&) {
         AImage->Clear();
         return false;

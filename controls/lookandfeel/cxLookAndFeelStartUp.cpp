@@ -18,6 +18,7 @@ void cxLookAndFeelStartUp() {
     dxOffice11Initialization();
     dxSkinsCoreInitialization();
     cxLookAndFeelPaintersInitialization();
+    cxLookAndFeelsInitialization();
     cxSolidBrushCacheInitialization();
     dxFadingInitialization();
 }
@@ -27,6 +28,7 @@ void cxLookAndFeelShutDown() {
     started = false;
     dxFadingFinalization();
     cxSolidBrushCacheFinalization();
+    cxLookAndFeelsFinalization();
     cxLookAndFeelPaintersFinalization();
     dxSkinsCoreFinalization();
     dxOffice11Finalization();

@@ -44,7 +44,7 @@ inline constexpr Integer dxSkinElementStateCount = 11;
 enum TdxSkinImageLayout { ilHorizontal, ilVertical };
 enum TdxSkinStretchMode { smStretch, smTile, smNoResize };
 enum TdxSkinGradientMode { gmHorizontal, gmVertical, gmForwardDiagonal, gmBackwardDiagonal };
-enum TdxSkinIconSize { sis16, sis48 };
+enum TdxSkinIconSize : int { sis16, sis48 };
 
 // "Normal", "Hot", ... "CheckPressed".
 String dxSkinElementStateName(TdxSkinElementState AState);

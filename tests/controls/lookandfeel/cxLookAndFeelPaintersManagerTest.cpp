@@ -150,8 +150,14 @@ TEST(PaintersManagerLifetime, TheGlobalManagerLivesFromStartUpToShutDown) {
     cxLookAndFeelPaintersFinalization();
     EXPECT_EQ(cxLookAndFeelPaintersManager, nullptr);
     EXPECT_EQ(RadioButtonImageListIfCreated(), nullptr);
+    {
+        TcxLookAndFeel orphan(nullptr);
+        EXPECT_EQ(orphan.Painter(), nullptr) << "no manager, no painter";
+    }
     cxLookAndFeelPaintersInitialization();
     EXPECT_NE(cxLookAndFeelPaintersManager, nullptr);
+    // The registrations refreshed the root, which found its painter again.
+    EXPECT_EQ(GetRootLookAndFeel()->Painter(), cxLookAndFeelPaintersManager->GetPainter(lfsUltraFlat));
 }
 
 }  // namespace

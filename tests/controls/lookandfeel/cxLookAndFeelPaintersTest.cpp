@@ -4,6 +4,8 @@
 
 #include "controls/lookandfeel/cxLookAndFeelPaintersResources.h"
 #include "controls/lookandfeel/dxOffice11.h"
+#include "controls/lookandfeel/dxSkinsCore.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/win/SysMetrics.h"
 #include "platform/win/SystemBitmaps.h"
 #include "platform/rtl/Streams.h"
@@ -31,10 +33,81 @@ TEST(LookAndFeelPainterBase, IdentityOfTheBasePainter) {
     void* data = &marker;
     EXPECT_FALSE(painter.GetPainterData(data));
     EXPECT_EQ(data, &marker) << "the data is left as it was";
-    // The details object is a skin-model object; without that model there is none.
-    TdxSkinDetails* details = reinterpret_cast<TdxSkinDetails*>(&marker);
-    EXPECT_FALSE(painter.GetPainterDetails(details));
-    EXPECT_EQ(details, nullptr);
+}
+
+// ---- Details: what a skin selector lists a built-in style with
+
+namespace {
+
+struct TStyleNamedPainter : TTestLookAndFeelPainter {
+    String name;
+    explicit TStyleNamedPainter(String AName) : name(std::move(AName)) {}
+    String LookAndFeelName() override { return name; }
+};
+
+// The pixels of a PNG resource, or of the default skin icon of that size.
+TRGBColors StyleIconResourceBits(const String& AName) {
+    TdxPNGImage image;
+    image.LoadFromResource(0, AName, u"PNG");
+    return image.GetBitmapBits();
+}
+
+TRGBColors DefaultSkinIconBits(TdxSkinIconSize ASize) {
+    TdxSkinDetails details;
+    details.ResetIcon(ASize);
+    return details.Icons(ASize)->GetBitmapBits();
+}
+
+}  // namespace
+
+TEST(LookAndFeelPainterBase, GetPainterDetailsAnswersTrueWithAnEmptyNameOnTheBase) {
+    TTestLookAndFeelPainter painter;
+    TdxSkinDetails* details = nullptr;
+    ASSERT_TRUE(painter.GetPainterDetails(details));
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->Name(), u"");
+    EXPECT_EQ(details->DisplayName(), u"");
+    EXPECT_EQ(details->GroupName(), u"Built-In Look && Feel Styles");
+    TdxSkinDetails* again = nullptr;
+    painter.GetPainterDetails(again);
+    EXPECT_EQ(again, details) << "made once and kept";
+    // No style icon under an empty name: both sizes show the default skin icon.
+    EXPECT_EQ(details->Icons(sis16)->GetBitmapBits(), DefaultSkinIconBits(sis16));
+    EXPECT_EQ(details->Icons(sis48)->GetBitmapBits(), DefaultSkinIconBits(sis48));
+}
+
+TEST(LookAndFeelPainterBase, DetailsCarryTheStyleIconsWhereTheProgramHasThem) {
+    // One size only, and a damaged picture: neither may fail the details.
+    RegisterResource(u"CX_LOOKANDFEELSTYLEICON_TESTHALF16", u"PNG",
+                     *FindResourceBytes(u"CX_LOOKANDFEELSTYLEICON_FLAT16", u"PNG"));
+    RegisterResource(u"CX_LOOKANDFEELSTYLEICON_TESTBROKEN48", u"PNG", TBytes{0x89, 'P', 'N', 'G', 1, 2, 3});
+    struct Case {
+        const char16_t* name;
+        const char16_t* icon16;  // resource expected in the small icon, or null for the default
+        const char16_t* icon48;
+    };
+    const Case cases[] = {
+        {u"Flat", u"CX_LOOKANDFEELSTYLEICON_FLAT16", u"CX_LOOKANDFEELSTYLEICON_FLAT48"},
+        {u"office11", u"CX_LOOKANDFEELSTYLEICON_OFFICE1116", u"CX_LOOKANDFEELSTYLEICON_OFFICE1148"},
+        {u"UltraFlat", u"CX_LOOKANDFEELSTYLEICON_ULTRAFLAT16", u"CX_LOOKANDFEELSTYLEICON_ULTRAFLAT48"},
+        {u"TestHalf", u"CX_LOOKANDFEELSTYLEICON_TESTHALF16", nullptr},
+        {u"TestBroken", nullptr, nullptr},
+        {u"NoSuchStyle", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        TStyleNamedPainter painter(c.name);
+        TdxSkinDetails* details = nullptr;
+        ASSERT_TRUE(painter.GetPainterDetails(details)) << StringToUtf8(c.name);
+        EXPECT_EQ(details->Name(), c.name);
+        EXPECT_EQ(details->DisplayName(), c.name);
+        const std::pair<TdxSkinIconSize, const char16_t*> icons[] = {{sis16, c.icon16}, {sis48, c.icon48}};
+        for (const auto& [size, resource] : icons) {
+            const TRGBColors expected = resource ? StyleIconResourceBits(resource) : DefaultSkinIconBits(size);
+            ASSERT_FALSE(expected.empty());
+            EXPECT_EQ(details->Icons(size)->Width(), size == sis16 ? 16 : 48) << StringToUtf8(c.name);
+            EXPECT_EQ(details->Icons(size)->GetBitmapBits(), expected) << StringToUtf8(c.name) << " size " << size;
+        }
+    }
 }
 
 TEST(LookAndFeelPainterBase, BackButtonImageIsLoadedOnceWithFourStates) {

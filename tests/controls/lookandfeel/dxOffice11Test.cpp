@@ -26,15 +26,18 @@ constexpr TColor Hex(Cardinal ARgb) {
     return TColor(((ARgb >> 16) & 0xFF) | (ARgb & 0xFF00) | ((ARgb & 0xFF) << 16));
 }
 
-// The painters unit and the brush cache keep palette notifiers, and with them a reference on the
-// colours, while they run; tests that watch the listener and the references come and go pause them.
+// The root look-and-feel, the painters unit and the brush cache keep palette notifiers, and with
+// them a reference on the colours, while they run; tests that watch the listener and the
+// references come and go pause them.
 struct TPaintersUnitPause {
     TPaintersUnitPause() {
         cxSolidBrushCacheFinalization();
+        cxLookAndFeelsFinalization();
         cxLookAndFeelPaintersFinalization();
     }
     ~TPaintersUnitPause() {
         cxLookAndFeelPaintersInitialization();
+        cxLookAndFeelsInitialization();
         cxSolidBrushCacheInitialization();
     }
 };
