@@ -211,6 +211,7 @@ void cxLookAndFeelPaintersInitialization() {
     cxLookAndFeelPaintersManager->Register(new TcxFlatLookAndFeelPainter());
     cxLookAndFeelPaintersManager->Register(new TcxStandardLookAndFeelPainter());
     cxLookAndFeelPaintersManager->Register(new TcxUltraFlatLookAndFeelPainter());
+    cxLookAndFeelPaintersManager->Register(new TcxWinXPLookAndFeelPainter());
 }
 
 void cxLookAndFeelPaintersFinalization() {

@@ -144,7 +144,7 @@ TEST(PaintersManagerLifetime, DestroyingTheManagerFreesItsPainters) {
 
 TEST(PaintersManagerLifetime, TheGlobalManagerLivesFromStartUpToShutDown) {
     ASSERT_NE(cxLookAndFeelPaintersManager, nullptr);
-    EXPECT_EQ(Names(*cxLookAndFeelPaintersManager), (std::vector<std::string>{"Flat", "Standard", "UltraFlat"}))
+    EXPECT_EQ(Names(*cxLookAndFeelPaintersManager), (std::vector<std::string>{"Flat", "Native", "Standard", "UltraFlat"}))
         << "the built-in painters, in name order";
     EXPECT_EQ(cxLookAndFeelPaintersManager->GetPainter(lfsStandard)->LookAndFeelName(), u"Standard");
     cxLookAndFeelPaintersFinalization();
