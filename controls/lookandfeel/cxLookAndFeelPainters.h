@@ -1163,6 +1163,131 @@ private:
     std::unique_ptr<TcxBitmap32> FZoomOutButtonGlyph;
 };
 
+// The Office 2003 look: flat frames, soft vertical gradients and the colours of the current
+// Office 2003 scheme, read at every call. Scroll bars, the scheduler navigator button and, under
+// visual styles, group boxes are borrowed from the native painter while it is registered.
+class TcxOffice11LookAndFeelPainter : public TcxUltraFlatLookAndFeelPainter {
+    QV_CLASS(TcxOffice11LookAndFeelPainter, TcxUltraFlatLookAndFeelPainter)
+    // The Office 2003 colours are valid while the painter lives.
+    TcxOffice11LookAndFeelPainter();
+    ~TcxOffice11LookAndFeelPainter() override;
+
+    String LookAndFeelName() override;
+    TcxLookAndFeelStyle LookAndFeelStyle() override;
+    bool NeedRedrawOnResize() override;
+
+    virtual TColor HeaderBottomColor();
+    virtual TColor HeaderDarkEdgeColor();
+    virtual TColor HeaderLightEdgeColor();
+    virtual TColor HeaderTopColor();
+
+    // Colours
+    TColor DefaultDateNavigatorHeaderColor() override;
+    TColor DefaultFooterColor() override;
+    TColor DefaultTimeGridMinorScaleColor() override;
+    TColor DefaultDateNavigatorSelectionColor() override;
+    TColor DefaultDateNavigatorSelectionTextColor() override;
+    TColor DefaultFilterBoxColor() override;
+    TColor DefaultFilterBoxTextColor() override;
+    TColor DefaultFooterTextColor() override;
+    TColor DefaultGroupColor() override;
+    TColor DefaultGroupByBoxColor() override;
+    TColor DefaultGroupByBoxTextColor() override;
+    TColor DefaultHeaderColor() override;
+    TColor DefaultHeaderBackgroundColor() override;
+    TColor DefaultSchedulerBorderColor() override;
+    TColor DefaultSchedulerControlColor() override;
+    TColor DefaultTabColor() override;
+    TColor DefaultTabsBackgroundColor() override;
+    TColor DefaultTimeGridSelectionBarColor() override;
+    TColor BorderHighlightColor() override;
+    TColor ButtonBorderColor(TcxButtonState AState) override;
+    TColor BorderColor() override;
+    TColor ButtonColor(TcxButtonState AState) override;
+    TColor ButtonSymbolColor(TcxButtonState AState, TColor ADefaultColor = clDefault) override;
+    TColor CheckButtonColor(TcxButtonState AState, TcxCheckBoxState ACheckState) override;
+    TColor RadioButtonBodyColor(TcxButtonState AState) override;
+    TColor FooterSeparatorColor() override;
+    void GetBevelShapeColors(TColor& AColor1, TColor& AColor2) override;
+    TColor GetSplitterInnerColor(bool AHighlighted) override;
+    TColor GetSplitterOuterColor(bool AHighlighted) override;
+    TColor BreadcrumbEditBackgroundColor(TdxBreadcrumbEditState AState) override;
+    TColor GroupBoxTextColor(bool AEnabled, TcxGroupBoxCaptionPosition ACaptionPosition) override;
+
+    // Metrics
+    Integer SeparatorSize() override;
+    TSize GetBevelMinimalShapeSize(TdxBevelShape AShape) override;
+    Integer ExpandButtonSize() override;
+    Integer SmallExpandButtonSize() override;
+    bool DrawExpandButtonFirst() override;
+    TcxBorders HeaderBorders(TcxNeighbors ANeighbors) override;
+    Integer HeaderBorderSize() override;
+    bool IsHeaderHotTrack() override;
+    Integer GridBordersOverlapSize() override;
+    Integer NavigatorBorderSize() override;
+    Integer ScrollBarMinimalThumbSize(bool AVertical) override;
+
+    // Drawing
+    void DrawBorder(TcxCanvas* ACanvas, TRect R) override;
+    void DoDrawSeparator(TcxCanvas* ACanvas, TRect R, bool AIsVertical) override;
+    void DrawButtonBorder(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawSchedulerBorder(TcxCanvas* ACanvas, TRect R) override;
+    void DrawBreadcrumbEditBorders(TcxCanvas* ACanvas, const TRect& ARect, TcxBorders ABorders,
+                                   TdxBreadcrumbEditState AState) override;
+    void DrawTrackBarTrackBounds(TcxCanvas* ACanvas, const TRect& ARect) override;
+    void DrawTrackBarThumbBorderBoth(TcxCanvas* ACanvas, const TRect& ARect) override;
+    void DrawTrackBarThumbBorderUpDown(TcxCanvas* ACanvas, const TPointArray& ALightPolyLine,
+                                       const TPointArray& AShadowPolyLine, const TPointArray& ADarkPolyLine) override;
+    void DrawExpandButton(TcxCanvas* ACanvas, const TRect& R, bool AExpanded, TColor AColor = clDefault) override;
+    void DrawSmallExpandButton(TcxCanvas* ACanvas, TRect R, bool AExpanded, TColor ABorderColor,
+                               TColor AColor = clDefault) override;
+    void DrawHeader(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds, TcxNeighbors ANeighbors,
+                    TcxBorders ABorders, TcxButtonState AState, TAlignment AAlignmentHorz,
+                    TcxAlignmentVert AAlignmentVert, bool AMultiLine, bool AShowEndEllipsis, const String& AText,
+                    TFont* AFont, TColor ATextColor, TColor ABkColor,
+                    const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr, bool AIsLast = false,
+                    bool AIsGroup = false) override;
+    void DrawHeaderControlSection(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds,
+                                  TcxNeighbors ANeighbors, TcxBorders ABorders, TcxButtonState AState,
+                                  TAlignment AAlignmentHorz, TcxAlignmentVert AAlignmentVert, bool AMultiLine,
+                                  bool AShowEndEllipsis, const String& AText, TFont* AFont, TColor ATextColor,
+                                  TColor ABkColor) override;
+    void DrawSortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting) override;
+    void DrawSummarySortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting) override;
+    void DrawHeaderBorder(TcxCanvas* ACanvas, const TRect& R, TcxNeighbors ANeighbors, TcxBorders ABorders) override;
+    void LayoutViewDrawRecordCaption(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextRect,
+                                     TcxGroupBoxCaptionPosition APosition, TcxButtonState AState) override;
+    void DrawSchedulerNavigatorButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawMonthHeader(TcxCanvas* ACanvas, const TRect& ABounds, const String& AText, TcxNeighbors ANeighbors,
+                         const TcxViewParams& AViewParams, TcxArrowDirections AArrows, Integer ASideWidth,
+                         const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr) override;
+    void DrawScrollBarPart(TcxCanvas* ACanvas, bool AHorizontal, TRect R, TcxScrollBarPart APart,
+                           TcxButtonState AState) override;
+    void DoDrawSizeGrip(TcxCanvas* ACanvas, const TRect& ARect) override;
+    void DrawGroupBoxFrame(TcxCanvas* ACanvas, TRect R, bool AEnabled, TcxGroupBoxCaptionPosition ACaptionPosition,
+                           TcxBorders ABorders = cxBordersAll) override;
+    void DrawPanelBackground(TcxCanvas* ACanvas, TWinControl* AControl, TRect ABounds, TColor AColorFrom = clDefault,
+                             TColor AColorTo = clDefault) override;
+    void DrawLayoutControlBackground(TcxCanvas* ACanvas, const TRect& R) override;
+    void DrawDateNavigatorDateHeader(TcxCanvas* ACanvas, TRect& R) override;
+    void DrawDropDownListBoxBackground(TcxCanvas* ACanvas, const TRect& ARect, bool AHasBorders) override;
+    void DrawDropDownListBoxSelection(TcxCanvas* ACanvas, const TRect& ARect, const TRect& AGutterRect) override;
+    void DrawDropDownListBoxSeparator(TcxCanvas* ACanvas, const TRect& ARect, const TRect& AGutterRect) override;
+    void DrawDropDownListBoxGutterBackground(TcxCanvas* ACanvas, const TRect& ARect) override;
+    void DrawAlertWindowBackground(TcxCanvas* ACanvas, const TRect& ABounds) override;
+    void DrawBreadcrumbEditButtonFrame(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders,
+                                       TdxBreadcrumbEditButtonState AState) override;
+
+protected:
+    TColor DefaultHighlightTextColor() override;
+    void DrawContent(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds, TcxButtonState AState,
+                     TAlignment AAlignmentHorz, TcxAlignmentVert AAlignmentVert, bool AMultiLine,
+                     bool AShowEndEllipsis, const String& AText, TFont* AFont, TColor ATextColor, TColor ABkColor,
+                     const TcxDrawBackgroundEvent& AOnDrawBackground, bool AIsFooter = false) override;
+    void DrawSchedulerNavigationButtonContent(TcxCanvas* ACanvas, const TRect& ARect, TcxButtonState AState,
+                                              bool AIsNextButton, const TRect& AArrowRect) override;
+};
+
 // ---- The painters registry
 
 class IcxLookAndFeelPainterListener : public virtual IInterface {

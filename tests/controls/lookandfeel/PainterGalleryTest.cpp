@@ -548,6 +548,7 @@ TEST(LookAndFeelPainterGallery, StylePainterSheets) {
         {"gallery-flat", [] { return std::make_unique<TcxFlatLookAndFeelPainter>(); }},
         {"gallery-ultraflat", [] { return std::make_unique<TcxUltraFlatLookAndFeelPainter>(); }},
         {"gallery-native", [] { return std::make_unique<TcxWinXPLookAndFeelPainter>(); }},
+        {"gallery-office11", [] { return std::make_unique<TcxOffice11LookAndFeelPainter>(); }},
     };
     const std::vector<TGalleryEntry> entries = GalleryEntries();
     for (const TStyleSheet& style : sheets) {

@@ -166,12 +166,13 @@ TEST(Office11Schemes, ReferencesMakeTheBrushesAndTheExpandButtonBitmaps) {
     AddOffice11ColorsRef();
     AddOffice11ColorsRef();
     ASSERT_NE(Office11ExpandButtonPlusBitmap(), nullptr);
-    EXPECT_EQ(Office11ExpandButtonPlusBitmap()->Width(), 9);
+    EXPECT_EQ(Office11ExpandButtonPlusBitmap()->Width(), 11) << "as wide as the painter's expand button";
+    EXPECT_EQ(Office11ExpandButtonPlusBitmap()->Height(), 11);
     TBitmap* plus = Office11ExpandButtonPlusBitmap();
     TBitmap* minus = Office11ExpandButtonMinusBitmap();
-    EXPECT_EQ(plus->Canvas()->Pixels(4, 2), clBlack) << "the plus has its stem";
-    EXPECT_EQ(minus->Canvas()->Pixels(4, 2), clWhite);
-    EXPECT_EQ(minus->Canvas()->Pixels(3, 4), clBlack);
+    EXPECT_EQ(plus->Canvas()->Pixels(5, 3), clBlack) << "the plus has its stem";
+    EXPECT_EQ(minus->Canvas()->Pixels(5, 3), clWhite);
+    EXPECT_EQ(minus->Canvas()->Pixels(3, 5), clBlack);
     LOGBRUSH lb;
     ASSERT_TRUE(ReadBrushDescription(Office11HighlightBorderBrush(), lb));
     EXPECT_EQ(TColor(lb.lbColor), Office11Colors().HighlightBorder);
