@@ -445,4 +445,28 @@ TEST_F(NativePainterUnderATheme, AClassMissingFromTheThemeFallsBackToStandard) {
               "Button 3 5; ") << "other classes still draw themed";
 }
 
+// The Office 2003 painter borrows the native painter's themed parts while visual styles are on.
+TEST_F(NativePainterUnderATheme, Office11BorrowsThemedScrollBarsAndGroupBoxes) {
+    TcxOffice11LookAndFeelPainter office;
+    ASSERT_NE(cxLookAndFeelPaintersManager->GetPainter(lfsNative), nullptr);
+    EXPECT_EQ(Drawn([&](auto* c) { office.DrawScrollBarPart(c, true, TRect{0, 0, 30, 16}, sbpPageUp, cxbsHot); }),
+              "ScrollBar 4 2; ");
+    EXPECT_EQ(Drawn([&](auto* c) { office.DrawGroupBoxFrame(c, TRect{0, 0, 30, 30}, true, cxgpTop); }),
+              "Button 4 1; ");
+    EXPECT_EQ(office.GroupBoxTextColor(false, cxgpTop), 3803 * 16 + 4);
+    EXPECT_EQ(Drawn([&](auto* c) { office.DrawSchedulerNavigatorButton(c, TRect{0, 0, 20, 20}, cxbsPressed); }),
+              "ToolBar 1 3; ");
+}
+
+TEST_F(NativePainterUnderATheme, Office11PressedSymbolFollowsTheScheme) {
+    TcxOffice11LookAndFeelPainter office;
+    SetVersionForTest(VER_PLATFORM_WIN32_NT, 5, 1);
+    theme_.themeFile = u"C:\\WINDOWS\\Resources\\Themes\\Luna\\Luna.msstyles";
+    theme_.themeColor = u"NormalColor";
+    RefreshOffice11Colors();
+    ASSERT_TRUE(IsOffice11SchemeActive());
+    EXPECT_EQ(office.ButtonSymbolColor(cxbsPressed), Office11Colors().Symbol) << "under a scheme";
+    EXPECT_EQ(office.ButtonSymbolColor(cxbsDisabled), Office11Colors().DisabledSymbol);
+}
+
 }  // namespace
