@@ -17,14 +17,6 @@ TcxCustomLookAndFeelPainter* Office11ThemedButtonsPainter() {
     return AreVisualStylesAvailable(totButton) ? Office11NativePainter() : nullptr;
 }
 
-Integer Office11ContentTextFlags(TAlignment AAlignmentHorz, TcxAlignmentVert AAlignmentVert, bool AMultiLine,
-                                 bool AShowEndEllipsis) {
-    static constexpr Integer horz[] = {tfAlignLeft, tfAlignRight, tfAlignHCenter};
-    static constexpr Integer vert[] = {tfAlignTop, tfAlignBottom, tfAlignVCenter};
-    return horz[AAlignmentHorz] | vert[AAlignmentVert] | (AMultiLine ? tfWordBreak : tfSingleLine) |
-           (AShowEndEllipsis ? tfEndEllipsis : 0);
-}
-
 void Office11Pixel(TcxCanvas* ACanvas, Integer X, Integer Y, TColor AColor) {
     ACanvas->FillRect(TRect{X, Y, X + 1, Y + 1}, AColor);
 }
@@ -283,7 +275,7 @@ void TcxOffice11LookAndFeelPainter::DrawContent(TcxCanvas* ACanvas, const TRect&
                                                 TcxButtonState AState, TAlignment AAlignmentHorz,
                                                 TcxAlignmentVert AAlignmentVert, bool AMultiLine,
                                                 bool AShowEndEllipsis, const String& AText, TFont* AFont,
-                                                TColor ATextColor, TColor /*ABkColor*/,
+                                                TColor ATextColor, TColor ABkColor,
                                                 const TcxDrawBackgroundEvent& AOnDrawBackground, bool AIsFooter) {
     const bool hot = AState == cxbsHot;
     if (!(AOnDrawBackground && AOnDrawBackground(ACanvas, ABounds))) {
@@ -297,14 +289,10 @@ void TcxOffice11LookAndFeelPainter::DrawContent(TcxCanvas* ACanvas, const TRect&
                              first, false, second);
         }
     }
-    if (!AText.empty()) {
-        ACanvas->Brush()->SetStyle(bsClear);
-        if (AFont) ACanvas->SetFont(AFont);
-        ACanvas->Font()->SetColor(ATextColor);
-        ACanvas->DrawTexT(AText, ATextAreaBounds,
-                          Office11ContentTextFlags(AAlignmentHorz, AAlignmentVert, AMultiLine, AShowEndEllipsis));
-        ACanvas->Brush()->SetStyle(bsSolid);
-    }
+    // The base drawing's text, over the background painted above.
+    TcxCustomLookAndFeelPainter::DrawContent(ACanvas, ABounds, ATextAreaBounds, AState, AAlignmentHorz, AAlignmentVert,
+                                             AMultiLine, AShowEndEllipsis, AText, AFont, ATextColor, ABkColor,
+                                             [](TcxCanvas*, const TRect&) { return true; }, AIsFooter);
     if (hot)
         FillGradientRect(ACanvas->Handle(), TRect{ABounds.Left - 1, ABounds.Bottom - 2, ABounds.Right, ABounds.Bottom + 1},
                          Office11().HotColor1, false, Office11().HotColor2);

@@ -2,6 +2,7 @@
 // answers; with a theme open, a recording theme shows which class, part and state each
 // operation asks for.
 #include "PainterTestSupport.h"
+#include "VisualStylesTestSupport.h"
 
 #include "controls/core/dxThemeManager.h"
 #include "controls/core/dxUxTheme.h"
@@ -86,8 +87,6 @@ struct TRecordingTheme {
     std::set<std::u16string> missing;
     std::string log;
     SIZE partSize{16, 16};
-    const char16_t* themeFile = u"";
-    const char16_t* themeColor = u"";
 };
 TRecordingTheme* recordingTheme = nullptr;
 
@@ -142,50 +141,25 @@ HRESULT RecGetThemeMargins(HTHEME, HDC, Integer, Integer, Integer, const RECT*, 
     *AMargins = MARGINS{2, 3, 4, 5};
     return S_OK;
 }
-HRESULT RecGetCurrentThemeName(LPWSTR AFile, Integer AFileChars, LPWSTR AColor, Integer AColorChars, LPWSTR ASize,
-                               Integer ASizeChars) {
-    auto copy = [](LPWSTR ATarget, Integer AChars, std::u16string_view AText) {
-        const std::size_t n = std::min<std::size_t>(AText.size(), std::size_t(AChars - 1));
-        std::copy_n(AText.data(), n, ATarget);
-        ATarget[n] = 0;
-    };
-    copy(AFile, AFileChars, recordingTheme->themeFile);
-    copy(AColor, AColorChars, recordingTheme->themeColor);
-    copy(ASize, ASizeChars, u"NormalSize");
-    return S_OK;
-}
-
 class NativePainterUnderATheme : public ::testing::Test {
 protected:
-    void Restart(bool AWithTheme) {
-        dxThemeManagerFinalization();
-        dxUxThemeFinalization();
-        scope_.reset();
-        if (AWithTheme) {
-            scope_ = std::make_unique<TModuleExportScope>();
-            scope_->RegisterFunction(u"uxtheme", "OpenThemeData", &RecOpenThemeData);
-            scope_->RegisterFunction(u"uxtheme", "CloseThemeData", &RecCloseThemeData);
-            scope_->RegisterFunction(u"uxtheme", "IsThemeActive", &RecIsThemeActive);
-            scope_->RegisterFunction(u"uxtheme", "DrawThemeBackground", &RecDrawThemeBackground);
-            scope_->RegisterFunction(u"uxtheme", "DrawThemeText", &RecDrawThemeText);
-            scope_->RegisterFunction(u"uxtheme", "DrawThemeEdge", &RecDrawThemeEdge);
-            scope_->RegisterFunction(u"uxtheme", "GetThemePartSize", &RecGetThemePartSize);
-            scope_->RegisterFunction(u"uxtheme", "GetThemeColor", &RecGetThemeColor);
-            scope_->RegisterFunction(u"uxtheme", "GetThemeBackgroundContentRect", &RecGetThemeBackgroundContentRect);
-            scope_->RegisterFunction(u"uxtheme", "GetThemeMargins", &RecGetThemeMargins);
-            scope_->RegisterFunction(u"uxtheme", "GetCurrentThemeName", &RecGetCurrentThemeName);
-        }
-        dxUxThemeInitialization();
-        dxThemeManagerInitialization();
-    }
     void SetUp() override {
         recordingTheme = &theme_;
-        Restart(true);
+        styles_.Start([](TModuleExportScope& AScope) {
+            AScope.RegisterFunction(u"uxtheme", "OpenThemeData", &RecOpenThemeData);
+            AScope.RegisterFunction(u"uxtheme", "CloseThemeData", &RecCloseThemeData);
+            AScope.RegisterFunction(u"uxtheme", "IsThemeActive", &RecIsThemeActive);
+            AScope.RegisterFunction(u"uxtheme", "DrawThemeBackground", &RecDrawThemeBackground);
+            AScope.RegisterFunction(u"uxtheme", "DrawThemeText", &RecDrawThemeText);
+            AScope.RegisterFunction(u"uxtheme", "DrawThemeEdge", &RecDrawThemeEdge);
+            AScope.RegisterFunction(u"uxtheme", "GetThemePartSize", &RecGetThemePartSize);
+            AScope.RegisterFunction(u"uxtheme", "GetThemeColor", &RecGetThemeColor);
+            AScope.RegisterFunction(u"uxtheme", "GetThemeBackgroundContentRect", &RecGetThemeBackgroundContentRect);
+            AScope.RegisterFunction(u"uxtheme", "GetThemeMargins", &RecGetThemeMargins);
+        });
     }
     void TearDown() override {
-        Restart(false);
-        ResetVersionForTest();
-        RefreshOffice11Colors();
+        styles_.Stop();
         recordingTheme = nullptr;
     }
     // What one drawing asked the theme to draw.
@@ -196,7 +170,7 @@ protected:
         return theme_.log;
     }
     TRecordingTheme theme_;
-    std::unique_ptr<TModuleExportScope> scope_;
+    TFakeVisualStyles styles_;
     TcxWinXPLookAndFeelPainter painter_;
 };
 
@@ -388,9 +362,9 @@ TEST_F(NativePainterUnderATheme, TheLastHeaderUsesTheRightItemOnlyUnderBlueOrOli
         {"blue, last, disabled", u"NormalColor", cxbsDisabled, true, "Header 1 1; "},
     };
     SetVersionForTest(VER_PLATFORM_WIN32_NT, 5, 1);
-    theme_.themeFile = u"C:\\WINDOWS\\Resources\\Themes\\Luna\\Luna.msstyles";
+    styles_.name.file = u"C:\\WINDOWS\\Resources\\Themes\\Luna\\Luna.msstyles";
     for (const Case& c : cases) {
-        theme_.themeColor = c.color;
+        styles_.name.color = c.color;
         RefreshOffice11Colors();
         const TRect R{0, 0, 40, 20};
         EXPECT_EQ(Drawn([&](auto* canvas) {
@@ -461,8 +435,8 @@ TEST_F(NativePainterUnderATheme, Office11BorrowsThemedScrollBarsAndGroupBoxes) {
 TEST_F(NativePainterUnderATheme, Office11PressedSymbolFollowsTheScheme) {
     TcxOffice11LookAndFeelPainter office;
     SetVersionForTest(VER_PLATFORM_WIN32_NT, 5, 1);
-    theme_.themeFile = u"C:\\WINDOWS\\Resources\\Themes\\Luna\\Luna.msstyles";
-    theme_.themeColor = u"NormalColor";
+    styles_.name.file = u"C:\\WINDOWS\\Resources\\Themes\\Luna\\Luna.msstyles";
+    styles_.name.color = u"NormalColor";
     RefreshOffice11Colors();
     ASSERT_TRUE(IsOffice11SchemeActive());
     EXPECT_EQ(office.ButtonSymbolColor(cxbsPressed), Office11Colors().Symbol) << "under a scheme";
