@@ -167,14 +167,16 @@ void TcxWinXPLookAndFeelPainter::DrawThemedTab(TcxCanvas* ACanvas, HTHEME ATheme
     else
         --clip.Bottom;
     if (AVertical) {
-        TcxBitmap32 bitmap(drawRect.Width(), drawRect.Height(), true);
+        // A quarter turn flipped top to bottom exchanges x and y, so it turns back the same way.
+        TcxBitmap32 bitmap(R.Width(), R.Height(), true);
         BitBltRect(bitmap.Canvas()->Handle(), bitmap.ClientRect(), ACanvas->Handle(), R.TopLeft());
+        TcxCanvas::RotateBitmap(&bitmap, raPlus90, true);
         DrawThemeBackground(ATheme, bitmap.cxCanvas()->Handle(), 1, AStateId, background, &clip);
         TcxCanvas::RotateBitmap(&bitmap, raPlus90, true);
         BitBltRect(ACanvas->Handle(), R, bitmap.Canvas()->Handle(), TPoint{0, 0});
-        // Back in canvas coordinates: the turned drawing's left and right are R's top and bottom.
-        background = TRect{R.Left, R.Top + background.Left, R.Right, R.Top + background.Right};
-        if (selected) background.Right -= 2;
+        if (selected) background.Bottom -= 2;
+        background = TRect{R.Left + background.Top, R.Top + background.Left, R.Left + background.Bottom,
+                           R.Top + background.Right};
     } else {
         DrawThemeBackground(ATheme, ACanvas->Handle(), 1, AStateId, background, &clip);
         if (selected) background.Bottom -= 2;

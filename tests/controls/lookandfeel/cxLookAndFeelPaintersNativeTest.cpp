@@ -87,6 +87,8 @@ struct TRecordingTheme {
     std::set<std::u16string> missing;
     std::string log;
     SIZE partSize{16, 16};
+    // The rectangles of the backgrounds and texts drawn, in order.
+    std::vector<TRect> rects;
 };
 TRecordingTheme* recordingTheme = nullptr;
 
@@ -108,13 +110,15 @@ HTHEME RecOpenThemeData(HWND, LPCWSTR AClassList) {
 }
 HRESULT RecCloseThemeData(HTHEME) { return S_OK; }
 BOOL RecIsThemeActive() { return TRUE; }
-HRESULT RecDrawThemeBackground(HTHEME ATheme, HDC, Integer APart, Integer AState, const RECT*, const RECT*) {
+HRESULT RecDrawThemeBackground(HTHEME ATheme, HDC, Integer APart, Integer AState, const RECT* ARect, const RECT*) {
     Record(ATheme, "", APart, AState);
+    recordingTheme->rects.push_back(*ARect);
     return S_OK;
 }
 HRESULT RecDrawThemeText(HTHEME ATheme, HDC, Integer APart, Integer AState, LPCWSTR, Integer, DWORD AFlags, DWORD,
-                         const RECT*) {
+                         const RECT* ARect) {
     Record(ATheme, "text ", APart, AState);
+    recordingTheme->rects.push_back(*ARect);
     recordingTheme->log.insert(recordingTheme->log.size() - 2, " flags " + std::to_string(AFlags));
     return S_OK;
 }
@@ -166,6 +170,7 @@ protected:
     std::string Drawn(const std::function<void(TcxCanvas*)>& ADraw) {
         TPainterSurface surface(40, 40);
         theme_.log.clear();
+        theme_.rects.clear();
         ADraw(surface.Canvas());
         return theme_.log;
     }
@@ -222,6 +227,16 @@ TEST_F(NativePainterUnderATheme, EachOperationDrawsItsClassPartAndState) {
         {"layout item disabled", [&](auto* c) { p.LayoutViewDrawItem(c, R, cxbsDisabled); }, "Menu 14 4; "},
         {"tab hot", [&](auto* c) { p.DrawTab(c, R, cxBordersAll, u"A", cxbsHot, false, nullptr, clBlack, clWhite); },
          "Tab 1 2; text Tab 1 2 flags 10277; "},
+        {"vertical tab pressed, drawn turned",
+         [&](auto* c) { p.DrawTab(c, R, cxBordersAll, u"A", cxbsPressed, true, nullptr, clBlack, clWhite, true); },
+         "Tab 1 3; text Tab 1 3 flags 8229; "},
+        {"record caption on top, disabled", [&](auto* c) { p.LayoutViewDrawRecordCaption(c, R, R, cxgpTop, cxbsDisabled); },
+         "Tab 1 5; "},
+        {"record caption on the left, default",
+         [&](auto* c) { p.LayoutViewDrawRecordCaption(c, R, R, cxgpLeft, cxbsDefault); }, "Tab 1 1; "},
+        {"scheduler next button hot, a turned tab",
+         [&](auto* c) { p.DrawSchedulerNavigationButton(c, R, true, cxbsHot, String(), TRect{}, TRect{5, 5, 12, 12}); },
+         "Tab 1 2; "},
         {"tab border", [&](auto* c) { p.DrawTabBorder(c, R, bLeft, cxBordersAll, false); }, ""},
         {"tabs root", [&](auto* c) { p.DrawTabsRoot(c, R, cxBordersAll, false); }, "Tab 9 0; "},
         {"splitter", [&](auto* c) { p.DrawSplitter(c, R, true, true, true); }, ""},
@@ -441,6 +456,34 @@ TEST_F(NativePainterUnderATheme, Office11PressedSymbolFollowsTheScheme) {
     ASSERT_TRUE(IsOffice11SchemeActive());
     EXPECT_EQ(office.ButtonSymbolColor(cxbsPressed), Office11Colors().Symbol) << "under a scheme";
     EXPECT_EQ(office.ButtonSymbolColor(cxbsDisabled), Office11Colors().DisabledSymbol);
+}
+
+TEST_F(NativePainterUnderATheme, ATabWithoutSideBordersIsDrawnWiderAndASelectedOneTaller) {
+    struct Case {
+        const char* what;
+        TcxBorders borders;
+        TcxButtonState state;
+        bool vertical;
+        TRect background, text;
+    } cases[] = {
+        {"all borders, normal", cxBordersAll, cxbsNormal, false, TRect{10, 5, 30, 15}, TRect{10, 5, 30, 15}},
+        {"no side borders, hot", TcxBorders{bTop, bBottom}, cxbsHot, false, TRect{8, 5, 32, 15}, TRect{8, 5, 32, 15}},
+        {"selected: a row taller, the text two rows shorter", cxBordersAll, cxbsPressed, false, TRect{10, 5, 30, 16},
+         TRect{10, 5, 30, 14}},
+        // Drawn with x and y exchanged, 10 wide and 20 high: the top and bottom borders play left
+        // and right, and the text rectangle comes back exchanged again.
+        {"vertical, no top border, selected", TcxBorders{bLeft, bRight, bBottom}, cxbsPressed, true,
+         TRect{-2, 0, 10, 21}, TRect{10, 3, 29, 15}},
+    };
+    for (const Case& c : cases) {
+        const TRect R{10, 5, 30, 15};
+        Drawn([&](auto* canvas) {
+            painter_.DrawTab(canvas, R, c.borders, u"A", c.state, c.vertical, nullptr, clBlack, clWhite);
+        });
+        ASSERT_EQ(theme_.rects.size(), 2u) << c.what;
+        EXPECT_EQ(theme_.rects[0], c.background) << c.what;
+        EXPECT_EQ(theme_.rects[1], c.text) << c.what;
+    }
 }
 
 }  // namespace
