@@ -536,7 +536,8 @@ void TcxWinXPLookAndFeelPainter::DrawIndicatorItem(TcxCanvas* ACanvas, const TRe
 // ---- Layout view
 
 TColor TcxWinXPLookAndFeelPainter::DefaultLayoutViewContentTextColor(TcxButtonState AState) {
-    return NativeTheme(totTab) ? clWindowText : TcxStandardLookAndFeelPainter::DefaultLayoutViewContentTextColor(AState);
+    if (NativeTheme(totTab)) return clWindowText;
+    return TcxStandardLookAndFeelPainter::DefaultLayoutViewContentTextColor(AState);
 }
 
 TColor TcxWinXPLookAndFeelPainter::DefaultLayoutViewCaptionTextColor(TcxGroupBoxCaptionPosition ACaptionPosition,
@@ -562,7 +563,8 @@ void TcxWinXPLookAndFeelPainter::LayoutViewDrawRecordCaption(TcxCanvas* ACanvas,
 
 void TcxWinXPLookAndFeelPainter::LayoutViewDrawItem(TcxCanvas* ACanvas, const TRect& ABounds, TcxButtonState AState,
                                                     TcxBorders ABorders) {
-    if (!NativeTheme(totMenu)) return TcxStandardLookAndFeelPainter::LayoutViewDrawItem(ACanvas, ABounds, AState, ABorders);
+    if (!NativeTheme(totMenu))
+        return TcxStandardLookAndFeelPainter::LayoutViewDrawItem(ACanvas, ABounds, AState, ABorders);
     if (AState == cxbsHot || AState == cxbsPressed || AState == cxbsDisabled)
         NativeDrawPart(totMenu, ACanvas, 14, AState == cxbsDisabled ? 4 : 2, ABounds);
 }
@@ -677,8 +679,8 @@ void TcxWinXPLookAndFeelPainter::DrawSchedulerNavigationButtonContent(TcxCanvas*
                                                                       const TRect& AArrowRect) {
     HTHEME theme = NativeTheme(totTab);
     if (!theme)
-        return TcxStandardLookAndFeelPainter::DrawSchedulerNavigationButtonContent(ACanvas, ARect, AState, AIsNextButton,
-                                                                                  AArrowRect);
+        return TcxStandardLookAndFeelPainter::DrawSchedulerNavigationButtonContent(ACanvas, ARect, AState,
+                                                                                  AIsNextButton, AArrowRect);
     TcxBitmap32 bitmap(ARect.Width(), ARect.Height(), true);
     BitBltRect(bitmap.Canvas()->Handle(), bitmap.ClientRect(), ACanvas->Handle(), ARect.TopLeft());
     TcxCanvas::RotateBitmap(&bitmap, AIsNextButton ? raMinus90 : raPlus90);
@@ -817,7 +819,8 @@ TPoint TcxWinXPLookAndFeelPainter::NavigatorButtonPressedGlyphOffset() { return 
 TSize TcxWinXPLookAndFeelPainter::NavigatorButtonMinSize() { return TSize{18, 19}; }
 
 void TcxWinXPLookAndFeelPainter::DrawDateNavigatorDateHeader(TcxCanvas* ACanvas, TRect& R) {
-    if (!NativeDrawPart(totHeader, ACanvas, 2, 1, R)) TcxStandardLookAndFeelPainter::DrawDateNavigatorDateHeader(ACanvas, R);
+    if (!NativeDrawPart(totHeader, ACanvas, 2, 1, R))
+        TcxStandardLookAndFeelPainter::DrawDateNavigatorDateHeader(ACanvas, R);
 }
 
 // ---- Track bar
@@ -949,7 +952,8 @@ bool TcxWinXPLookAndFeelPainter::BreadcrumbEditIsFadingSupports() { return true;
 TRect TcxWinXPLookAndFeelPainter::BreadcrumbEditBordersSize() { return TRect{1, 1, 1, 1}; }
 
 TRect TcxWinXPLookAndFeelPainter::BreadcrumbEditButtonContentOffsets(bool AIsFirst, bool AIsLast) {
-    if (!NativeTheme(totButton)) return TcxStandardLookAndFeelPainter::BreadcrumbEditButtonContentOffsets(AIsFirst, AIsLast);
+    if (!NativeTheme(totButton))
+        return TcxStandardLookAndFeelPainter::BreadcrumbEditButtonContentOffsets(AIsFirst, AIsLast);
     return NativeMargins(totButton, 1, 1, NativePropContentMargins);
 }
 
@@ -1019,7 +1023,8 @@ void TcxWinXPLookAndFeelPainter::DrawBreadcrumbEditNode(TcxCanvas* ACanvas, cons
 
 void TcxWinXPLookAndFeelPainter::DrawBreadcrumbEditNodeDelimiter(TcxCanvas* ACanvas, const TRect& R,
                                                                  TdxBreadcrumbEditButtonState AState) {
-    if (!NativeTheme(totButton)) return TcxStandardLookAndFeelPainter::DrawBreadcrumbEditNodeDelimiter(ACanvas, R, AState);
+    if (!NativeTheme(totButton))
+        return TcxStandardLookAndFeelPainter::DrawBreadcrumbEditNodeDelimiter(ACanvas, R, AState);
     DrawBreadcrumbEditPart(ACanvas, R, TcxBorders{bLeft, bRight}, AState);
 }
 

@@ -130,7 +130,8 @@ Integer TcxOffice11LookAndFeelPainter::GridBordersOverlapSize() { return 0; }
 Integer TcxOffice11LookAndFeelPainter::NavigatorBorderSize() { return 1; }
 
 Integer TcxOffice11LookAndFeelPainter::ScrollBarMinimalThumbSize(bool AVertical) {
-    if (TcxCustomLookAndFeelPainter* native = Office11NativePainter()) return native->ScrollBarMinimalThumbSize(AVertical);
+    if (TcxCustomLookAndFeelPainter* native = Office11NativePainter())
+        return native->ScrollBarMinimalThumbSize(AVertical);
     return TcxUltraFlatLookAndFeelPainter::ScrollBarMinimalThumbSize(AVertical);
 }
 
@@ -294,7 +295,8 @@ void TcxOffice11LookAndFeelPainter::DrawContent(TcxCanvas* ACanvas, const TRect&
                                              AMultiLine, AShowEndEllipsis, AText, AFont, ATextColor, ABkColor,
                                              [](TcxCanvas*, const TRect&) { return true; }, AIsFooter);
     if (hot)
-        FillGradientRect(ACanvas->Handle(), TRect{ABounds.Left - 1, ABounds.Bottom - 2, ABounds.Right, ABounds.Bottom + 1},
+        FillGradientRect(ACanvas->Handle(),
+                         TRect{ABounds.Left - 1, ABounds.Bottom - 2, ABounds.Right, ABounds.Bottom + 1},
                          Office11().HotColor1, false, Office11().HotColor2);
 }
 
@@ -360,7 +362,8 @@ void TcxOffice11LookAndFeelPainter::DoDrawSizeGrip(TcxCanvas* ACanvas, const TRe
 }
 
 void TcxOffice11LookAndFeelPainter::DrawGroupBoxFrame(TcxCanvas* ACanvas, TRect R, bool AEnabled,
-                                                      TcxGroupBoxCaptionPosition ACaptionPosition, TcxBorders ABorders) {
+                                                      TcxGroupBoxCaptionPosition ACaptionPosition,
+                                                      TcxBorders ABorders) {
     if (TcxCustomLookAndFeelPainter* native = Office11ThemedButtonsPainter())
         native->DrawGroupBoxFrame(ACanvas, R, AEnabled, ACaptionPosition, ABorders);
     else

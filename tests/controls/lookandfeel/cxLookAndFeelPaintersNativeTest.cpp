@@ -196,7 +196,8 @@ TEST_F(NativePainterUnderATheme, EachOperationDrawsItsClassPartAndState) {
         {"horizontal separator", [&](auto* c) { p.DoDrawSeparator(c, R, false); }, "ToolBar 6 1; "},
         {"button pressed with caption", [&](auto* c) { p.DrawButton(c, R, u"Ok", cxbsPressed); },
          "Button 1 3; text Button 1 3 flags 37; "},
-        {"tool button hot", [&](auto* c) { p.DrawButton(c, R, String(), cxbsHot, true, clDefault, clDefault, false, true); },
+        {"tool button hot",
+         [&](auto* c) { p.DrawButton(c, R, String(), cxbsHot, true, clDefault, clDefault, false, true); },
          "ToolBar 1 2; "},
         {"small button default", [&](auto* c) { p.DrawSmallButton(c, R, cxbsDefault); }, "Button 1 5; "},
         {"expand collapsed", [&](auto* c) { p.DrawExpandButton(c, R, false); }, "TreeView 2 1; "},
@@ -217,7 +218,8 @@ TEST_F(NativePainterUnderATheme, EachOperationDrawsItsClassPartAndState) {
         {"radio unchecked normal", [&](auto* c) { p.DrawRadioButton(c, 0, 0, cxbsNormal, false, false, clWindow); },
          "Button 2 1; "},
         {"footer border", [&](auto* c) { p.DrawFooterBorder(c, R); }, "edge Edit 0 0 4 15; "},
-        {"footer cell", [&](auto* c) { p.DrawFooterCell(c, R, taRightJustify, vaBottom, false, u"7", nullptr, clBlack, clWhite); },
+        {"footer cell",
+         [&](auto* c) { p.DrawFooterCell(c, R, taRightJustify, vaBottom, false, u"7", nullptr, clBlack, clWhite); },
          "TrackBar 1 1; text TrackBar 1 1 flags 10282; "},
         {"filter close pressed", [&](auto* c) { p.DrawFilterCloseButton(c, R, cxbsPressed); }, "Window 19 3; "},
         {"filter drop-down disabled", [&](auto* c) { p.DrawFilterDropDownButton(c, R, cxbsDisabled, true); },
@@ -230,7 +232,8 @@ TEST_F(NativePainterUnderATheme, EachOperationDrawsItsClassPartAndState) {
         {"vertical tab pressed, drawn turned",
          [&](auto* c) { p.DrawTab(c, R, cxBordersAll, u"A", cxbsPressed, true, nullptr, clBlack, clWhite, true); },
          "Tab 1 3; text Tab 1 3 flags 8229; "},
-        {"record caption on top, disabled", [&](auto* c) { p.LayoutViewDrawRecordCaption(c, R, R, cxgpTop, cxbsDisabled); },
+        {"record caption on top, disabled",
+         [&](auto* c) { p.LayoutViewDrawRecordCaption(c, R, R, cxgpTop, cxbsDisabled); },
          "Tab 1 5; "},
         {"record caption on the left, default",
          [&](auto* c) { p.LayoutViewDrawRecordCaption(c, R, R, cxgpLeft, cxbsDefault); }, "Tab 1 1; "},
@@ -265,7 +268,8 @@ TEST_F(NativePainterUnderATheme, EachOperationDrawsItsClassPartAndState) {
          "Header 2 1; "},
         {"track, vertical", [&](auto* c) { p.DrawTrackBarTrack(c, R, R, false, true, false, clDefault); },
          "TrackBar 2 1; "},
-        {"thumb up, horizontal, default", [&](auto* c) { p.DrawTrackBarThumb(c, R, cxbsDefault, true, tbtaUp, clDefault); },
+        {"thumb up, horizontal, default",
+         [&](auto* c) { p.DrawTrackBarThumb(c, R, cxbsDefault, true, tbtaUp, clDefault); },
          "TrackBar 5 2; "},
         {"thumb down, vertical, hot", [&](auto* c) { p.DrawTrackBarThumb(c, R, cxbsHot, false, tbtaDown, clDefault); },
          "TrackBar 8 2; "},
@@ -355,7 +359,9 @@ TEST_F(NativePainterUnderATheme, AThumbShorterThanItsGripperDrawsNoGripper) {
               "ScrollBar 2 2; ") << "as wide as the gripper is high";
     EXPECT_EQ(Drawn([&](auto* c) { painter_.DrawScrollBarPart(c, true, TRect{0, 0, 11, 16}, sbpThumbnail, cxbsHot); }),
               "ScrollBar 2 2; ScrollBar 8 2; ");
-    EXPECT_EQ(Drawn([&](auto* c) { painter_.DrawScrollBarPart(c, false, TRect{0, 0, 16, 8}, sbpThumbnail, cxbsNormal); }),
+    EXPECT_EQ(Drawn([&](auto* c) {
+                  painter_.DrawScrollBarPart(c, false, TRect{0, 0, 16, 8}, sbpThumbnail, cxbsNormal);
+              }),
               "ScrollBar 3 1; ") << "as high as the gripper is wide";
 }
 
@@ -400,7 +406,8 @@ TEST_F(NativePainterUnderATheme, ThemedTextFlagsFollowTheAlignmentAndOptions) {
         DWORD flags;
     } cases[] = {
         {"left top, single line", taLeftJustify, vaTop, false, false, false, 0x20 | 0x800 | 0x2000},
-        {"right bottom with ellipsis", taRightJustify, vaBottom, false, true, false, 2 | 8 | 0x20 | 0x8000 | 0x800 | 0x2000},
+        {"right bottom with ellipsis", taRightJustify, vaBottom, false, true, false,
+         2 | 8 | 0x20 | 0x8000 | 0x800 | 0x2000},
         {"centred, prefixes shown", taCenter, vaCenter, true, false, false, 1 | 4 | 0x20 | 0x2000},
         {"multi-line breaks words", taLeftJustify, vaTop, false, false, true, 0x10 | 0x800 | 0x2000},
     };
@@ -413,8 +420,8 @@ TEST_F(NativePainterUnderATheme, ThemedTextFlagsFollowTheAlignmentAndOptions) {
                   "text Button 1 2 flags " + std::to_string(c.flags) + "; ")
             << c.what;
     EXPECT_EQ(Drawn([&](auto* canvas) {
-                  painter_.DrawThemedText(canvas, theme, clWhite, clBlack, nullptr, String(), false, false, false, vaTop,
-                                          taLeftJustify, TRect{0, 0, 40, 20}, TRect{}, 2, 1);
+                  painter_.DrawThemedText(canvas, theme, clWhite, clBlack, nullptr, String(), false, false, false,
+                                          vaTop, taLeftJustify, TRect{0, 0, 40, 20}, TRect{}, 2, 1);
               }),
               "")
         << "nothing without text";
@@ -484,6 +491,31 @@ TEST_F(NativePainterUnderATheme, ATabWithoutSideBordersIsDrawnWiderAndASelectedO
         EXPECT_EQ(theme_.rects[0], c.background) << c.what;
         EXPECT_EQ(theme_.rects[1], c.text) << c.what;
     }
+}
+
+TEST_F(NativePainterUnderATheme, BreadcrumbBordersPushAbsentSidesOutByTheSizingMargins) {
+    TValueScope<bool> vista(IsWinVistaOrLater, true);
+    const TRect R{10, 10, 40, 30};
+    struct Case {
+        const char* what;
+        TcxBorders borders;
+        TRect drawn;
+    } cases[] = {
+        {"all four: the part over R", cxBordersAll, R},
+        {"left and top only", TcxBorders{bLeft, bTop}, TRect{10, 10, 43, 35}},
+        {"none", TcxBorders{}, TRect{8, 6, 43, 35}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Drawn([&](auto* canvas) { painter_.DrawBreadcrumbEditBorders(canvas, R, c.borders, dxbcsHot); }),
+                  "Edit 6 2; ")
+            << c.what;
+        ASSERT_EQ(theme_.rects.size(), 1u) << c.what;
+        EXPECT_EQ(theme_.rects[0], c.drawn) << c.what;
+    }
+    TValueScope<bool> xp(IsWinVistaOrLater, false);
+    EXPECT_EQ(Drawn([&](auto* canvas) { painter_.DrawBreadcrumbEditBorders(canvas, R, cxBordersAll, dxbcsDisabled); }),
+              "Edit 1 4; ")
+        << "earlier systems draw the edit text part";
 }
 
 }  // namespace
