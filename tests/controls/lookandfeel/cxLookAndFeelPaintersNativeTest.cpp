@@ -200,6 +200,18 @@ TEST_F(NativePainterUnderATheme, EachOperationDrawsItsClassPartAndState) {
          [&](auto* c) { p.DrawButton(c, R, String(), cxbsHot, true, clDefault, clDefault, false, true); },
          "ToolBar 1 2; "},
         {"small button default", [&](auto* c) { p.DrawSmallButton(c, R, cxbsDefault); }, "Button 1 5; "},
+        {"command link hot", [&](auto* c) { p.DrawCommandLinkBackground(c, R, cxbsHot); }, "Button 6 2; "},
+        {"command link glyph pressed", [&](auto* c) { p.DrawCommandLinkGlyph(c, TPoint{2, 2}, cxbsPressed); },
+         "Button 7 3; "},
+        {"popup border", [&](auto* c) {
+             TRect border = R;
+             p.DrawEditPopupWindowBorder(c, border, epbsDefault, false);
+         },
+         "ListBox 3 3; "},
+        {"month header, the last", [&](auto* c) {
+             p.DrawMonthHeader(c, R, u"May", TcxNeighbors{nLeft}, TcxViewParams{}, TcxArrowDirections{}, 10);
+         },
+         "Header 1 1; text Header 1 1 flags 10277; "},
         {"expand collapsed", [&](auto* c) { p.DrawExpandButton(c, R, false); }, "TreeView 2 1; "},
         {"small expand expanded", [&](auto* c) { p.DrawSmallExpandButton(c, R, true, clBlack); }, "TreeView 2 2; "},
         {"group expand expanded hot", [&](auto* c) { p.DrawGroupExpandButton(c, R, true, cxbsHot); },
@@ -329,6 +341,10 @@ TEST_F(NativePainterUnderATheme, MetricsAndColoursComeFromTheTheme) {
         {"redraw on resize", p.NeedRedrawOnResize(), 1},
     };
     for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
+    TPainterSurface surface(30, 30);
+    TRect thumb{0, 0, 30, 31};
+    p.CorrectThumbRect(surface.Canvas(), thumb, true, tbtaBoth);
+    EXPECT_EQ(thumb, (TRect{9, 9, 20, 22})) << "the drawing size centred, halves rounded down";
     TValueScope<bool> vista(IsWinVistaOrLater, true);
     EXPECT_EQ(p.ScrollBarMinimalThumbSize(true), 13 + 4 + 5) << "the height plus the margins along it";
     EXPECT_EQ(p.ScrollBarMinimalThumbSize(false), 11 + 2 + 3);
