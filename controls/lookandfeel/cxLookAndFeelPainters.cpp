@@ -225,8 +225,10 @@ void cxLookAndFeelPaintersInitialization() {
     RepaintPagePatterns();
     MeasureCheckBoxGlyph();
     cxLookAndFeelPaintersManager->Register(new TcxFlatLookAndFeelPainter());
+    cxLookAndFeelPaintersManager->Register(new TcxOffice11LookAndFeelPainter());
     cxLookAndFeelPaintersManager->Register(new TcxStandardLookAndFeelPainter());
     cxLookAndFeelPaintersManager->Register(new TcxUltraFlatLookAndFeelPainter());
+    cxLookAndFeelPaintersManager->Register(new TcxWinXPLookAndFeelPainter());
 }
 
 void cxLookAndFeelPaintersFinalization() {

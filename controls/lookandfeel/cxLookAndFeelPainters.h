@@ -13,6 +13,7 @@
 #include "controls/core/cxClasses.h"
 #include "controls/core/cxGraphics.h"
 #include "controls/core/dxGDIPlusClasses.h"
+#include "controls/core/dxUxTheme.h"
 #include "platform/ui/Graphics.h"
 #include "controls/lookandfeel/cxLookAndFeels.h"
 #include "platform/rtl/InterfaceList.h"
@@ -930,6 +931,364 @@ protected:
 // The button state a breadcrumb button is drawn in: hot, pressed and disabled as they are,
 // everything else normal.
 TcxButtonState BreadcrumbButtonStateOf(TdxBreadcrumbEditButtonState AState);
+
+// The system's own look, drawn through the visual-styles handle of each element's kind of
+// themed object. Wherever no handle opens (visual styles off, or the class missing from the
+// theme) the operation takes the Standard painter's drawing, so with visual styles off this
+// painter looks like that one but for its fixed metrics.
+class TcxWinXPLookAndFeelPainter : public TcxStandardLookAndFeelPainter {
+    QV_CLASS(TcxWinXPLookAndFeelPainter, TcxStandardLookAndFeelPainter)
+    TcxWinXPLookAndFeelPainter();
+    ~TcxWinXPLookAndFeelPainter() override;
+
+    String LookAndFeelName() override;
+    TcxLookAndFeelStyle LookAndFeelStyle() override;
+    bool NeedRedrawOnResize() override;
+
+    // One push-button-shaped segment: only the sides in ABorders show their edge inside R.
+    virtual void DrawBreadcrumbEditPart(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders,
+                                        TdxBreadcrumbEditButtonState AState);
+    // ABkColor and AClipRect take no part: the theme draws the text over what is there.
+    virtual void DrawThemedText(TcxCanvas* ACanvas, HTHEME ATheme, TColor ABkColor, TColor ATextColor, TFont* AFont,
+                                const String& AText, bool AShowPrefix, bool AShowEndEllipsis, bool AMultiLine,
+                                TcxAlignmentVert AAlignmentVert, TAlignment AAlignmentHorz, const TRect& ATextRect,
+                                const TRect& AClipRect, Integer AStateId, Integer APartId);
+
+    // Arrows, borders, separators
+    using TcxStandardLookAndFeelPainter::DrawArrow;
+    void DrawArrow(TcxCanvas* ACanvas, const TRect& R, TcxButtonState AState, TcxArrowDirection AArrowDirection,
+                   bool ADrawBorder = true) override;
+    void DrawArrowBorder(TcxCanvas* ACanvas, const TRect& R, TcxButtonState AState) override;
+    Integer BorderSize() override;
+    void DrawBorder(TcxCanvas* ACanvas, TRect R) override;
+    Integer SeparatorSize() override;
+    void DoDrawSeparator(TcxCanvas* ACanvas, TRect R, bool AIsVertical) override;
+
+    // Buttons and expand buttons
+    Integer ButtonBorderSize(TcxButtonState AState = cxbsNormal) override;
+    TColor ButtonColor(TcxButtonState AState) override;
+    TRect ButtonFocusRect(TcxCanvas* ACanvas, TRect R) override;
+    TColor ButtonSymbolColor(TcxButtonState AState, TColor ADefaultColor = clDefault) override;
+    Integer ButtonTextOffset() override;
+    Integer ButtonTextShift() override;
+    void DrawButton(TcxCanvas* ACanvas, TRect R, const String& ACaption, TcxButtonState AState,
+                    bool ADrawBorder = true, TColor AColor = clDefault, TColor ATextColor = clDefault,
+                    bool AWordWrap = false, bool AIsToolButton = false) override;
+    TColor DefaultCommandLinkTextColor(TcxButtonState AState, TColor ADefaultColor) override;
+    void DrawCommandLinkBackground(TcxCanvas* ACanvas, const TRect& R, TcxButtonState AState,
+                                   TColor AColor = clDefault) override;
+    void DrawCommandLinkGlyph(TcxCanvas* ACanvas, const TPoint& AGlyphPos, TcxButtonState AState) override;
+    TSize GetCommandLinkGlyphSize() override;
+    TRect GetCommandLinkMargins() override;
+    void DrawExpandButton(TcxCanvas* ACanvas, const TRect& R, bool AExpanded, TColor AColor = clDefault) override;
+    bool DrawExpandButtonFirst() override;
+    void DrawGroupExpandButton(TcxCanvas* ACanvas, const TRect& R, bool AExpanded, TcxButtonState AState) override;
+    void DrawSmallButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawSmallExpandButton(TcxCanvas* ACanvas, TRect R, bool AExpanded, TColor ABorderColor,
+                               TColor AColor = clDefault) override;
+    Integer ExpandButtonSize() override;
+    Integer GroupExpandButtonSize() override;
+    Integer SmallExpandButtonSize() override;
+    bool IsButtonHotTrack() override;
+    bool IsPointOverGroupExpandButton(const TRect& R, const TPoint& P) override;
+
+    // Check boxes and radio buttons
+    Integer CheckBorderSize() override;
+    TSize CheckButtonSize() override;
+    void DrawCheck(TcxCanvas* ACanvas, const TRect& R, TcxButtonState AState, TcxCheckBoxState ACheckState,
+                   TColor AColor) override;
+    using TcxStandardLookAndFeelPainter::DrawCheck;
+    void DrawCheckBorder(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawRadioButton(TcxCanvas* ACanvas, Integer X, Integer Y, TcxButtonState AButtonState, bool AChecked,
+                         bool AFocused, TColor ABrushColor, bool AIsDesigning = false) override;
+    TSize RadioButtonSize() override;
+
+    // Headers, footers, filter, indicator
+    void DrawHeader(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds, TcxNeighbors ANeighbors,
+                    TcxBorders ABorders, TcxButtonState AState, TAlignment AAlignmentHorz,
+                    TcxAlignmentVert AAlignmentVert, bool AMultiLine, bool AShowEndEllipsis, const String& AText,
+                    TFont* AFont, TColor ATextColor, TColor ABkColor,
+                    const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr, bool AIsLast = false,
+                    bool AIsGroup = false) override;
+    void DrawHeaderPressed(TcxCanvas* ACanvas, const TRect& ABounds) override;
+    void DrawHeaderControlSection(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds,
+                                  TcxNeighbors ANeighbors, TcxBorders ABorders, TcxButtonState AState,
+                                  TAlignment AAlignmentHorz, TcxAlignmentVert AAlignmentVert, bool AMultiLine,
+                                  bool AShowEndEllipsis, const String& AText, TFont* AFont, TColor ATextColor,
+                                  TColor ABkColor) override;
+    void DrawSortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting) override;
+    void DrawSummarySortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting) override;
+    Integer HeaderBorderSize() override;
+    Integer HeaderControlSectionBorderSize(TcxButtonState AState = cxbsNormal) override;
+    TRect HeaderControlSectionContentBounds(const TRect& ABounds, TcxButtonState AState) override;
+    bool IsHeaderHotTrack() override;
+    TPoint SortingMarkSize() override;
+    void DrawFooterBorder(TcxCanvas* ACanvas, const TRect& R) override;
+    void DrawFooterCell(TcxCanvas* ACanvas, const TRect& ABounds, TAlignment AAlignmentHorz,
+                        TcxAlignmentVert AAlignmentVert, bool AMultiLine, const String& AText, TFont* AFont,
+                        TColor ATextColor, TColor ABkColor,
+                        const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr) override;
+    Integer FooterBorderSize() override;
+    Integer FooterCellBorderSize() override;
+    Integer FooterCellOffset() override;
+    bool FooterDrawCellsFirst() override;
+    void DrawFilterCloseButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawFilterDropDownButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState, bool AIsFilterActive) override;
+    TPoint FilterActivateButtonSize() override;
+    TPoint FilterCloseButtonSize() override;
+    void DrawIndicatorItem(TcxCanvas* ACanvas, const TRect& R, TcxIndicatorKind AKind, TColor AColor,
+                           const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr) override;
+
+    // Layout view
+    TColor DefaultLayoutViewContentTextColor(TcxButtonState AState) override;
+    TColor DefaultLayoutViewCaptionTextColor(TcxGroupBoxCaptionPosition ACaptionPosition,
+                                             TcxButtonState AState) override;
+    void LayoutViewDrawRecordCaption(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextRect,
+                                     TcxGroupBoxCaptionPosition APosition, TcxButtonState AState) override;
+    void LayoutViewDrawItem(TcxCanvas* ACanvas, const TRect& ABounds, TcxButtonState AState,
+                            TcxBorders ABorders = cxBordersAll) override;
+
+    // Tabs and splitter
+    void DrawTab(TcxCanvas* ACanvas, TRect R, TcxBorders ABorders, const String& AText, TcxButtonState AState,
+                 bool AVertical, TFont* AFont, TColor ATextColor, TColor ABkColor, bool AShowPrefix = false) override;
+    void DrawTabBorder(TcxCanvas* ACanvas, TRect R, TcxBorder ABorder, TcxBorders ABorders, bool AVertical) override;
+    void DrawTabsRoot(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders, bool AVertical) override;
+    bool IsDrawTabImplemented(bool AVertical) override;
+    bool IsTabHotTrack(bool AVertical) override;
+    Integer TabBorderSize(bool AVertical) override;
+    void DrawSplitter(TcxCanvas* ACanvas, const TRect& ARect, bool AHighlighted, bool AClicked,
+                      bool AHorizontal) override;
+
+    // Scroll bars and size grip
+    Integer ScrollBarMinimalThumbSize(bool AVertical) override;
+    void DrawScrollBarPart(TcxCanvas* ACanvas, bool AHorizontal, TRect R, TcxScrollBarPart APart,
+                           TcxButtonState AState) override;
+    TSize SizeGripSize() override;
+    void DoDrawSizeGrip(TcxCanvas* ACanvas, const TRect& ARect) override;
+
+    // Scheduler and month header
+    TColor DefaultSchedulerBorderColor() override;
+    TColor DefaultSchedulerViewContentColor() override;
+    void DrawMonthHeader(TcxCanvas* ACanvas, const TRect& ABounds, const String& AText, TcxNeighbors ANeighbors,
+                         const TcxViewParams& AViewParams, TcxArrowDirections AArrows, Integer ASideWidth,
+                         const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr) override;
+    void DrawSchedulerEventProgress(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& AProgress,
+                                    const TcxViewParams& AViewParams, bool ATransparent) override;
+    TRect SchedulerEventProgressOffsets() override;
+    void DrawSchedulerNavigatorButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawSchedulerSplitterBorder(TcxCanvas* ACanvas, TRect R, const TcxViewParams& AViewParams,
+                                     bool AIsHorizontal) override;
+
+    // Windows, popups, hints
+    void DrawEditPopupWindowBorder(TcxCanvas* ACanvas, TRect& R, TcxEditPopupBorderStyle ABorderStyle,
+                                   bool AClientEdge) override;
+    Integer GetEditPopupWindowBorderWidth(TcxEditPopupBorderStyle AStyle) override;
+    Integer GetEditPopupWindowClientEdgeWidth(TcxEditPopupBorderStyle AStyle) override;
+    TColor GetHintBorderColor() override;
+    void DrawHintBackground(TcxCanvas* ACanvas, const TRect& ARect, TColor AColor = clDefault) override;
+    TColor ScreenTipGetDescriptionTextColor() override;
+    TColor ScreenTipGetTitleTextColor() override;
+    TSize SmallCloseButtonSize() override;
+
+    // Zoom, back button, navigator, date navigator
+    TSize GetZoomInButtonSize() override;
+    TSize GetZoomOutButtonSize() override;
+    void DrawZoomInButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawZoomOutButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    TSize GetBackButtonSize() override;
+    void DrawBackButton(TcxCanvas* ACanvas, const TRect& R, TcxButtonState AState) override;
+    TPoint NavigatorButtonPressedGlyphOffset() override;
+    TSize NavigatorButtonMinSize() override;
+    void DrawDateNavigatorDateHeader(TcxCanvas* ACanvas, TRect& R) override;
+
+    // Track bar
+    void CorrectThumbRect(TcxCanvas* ACanvas, TRect& ARect, bool AHorizontal, TcxTrackBarTicksAlign ATicks) override;
+    void DrawTrackBarTrack(TcxCanvas* ACanvas, const TRect& ARect, const TRect& ASelection, bool AShowSelection,
+                           bool AEnabled, bool AHorizontal, TColor ATrackColor) override;
+    void DrawTrackBarThumb(TcxCanvas* ACanvas, const TRect& ARect, TcxButtonState AState, bool AHorizontal,
+                           TcxTrackBarTicksAlign ATicks, TColor AThumbColor) override;
+
+    // Group box, panel, bevel, alert window
+    void DrawGroupBoxFrame(TcxCanvas* ACanvas, TRect R, bool AEnabled, TcxGroupBoxCaptionPosition ACaptionPosition,
+                           TcxBorders ABorders = cxBordersAll) override;
+    TColor GroupBoxTextColor(bool AEnabled, TcxGroupBoxCaptionPosition ACaptionPosition) override;
+    void DrawPanelBackground(TcxCanvas* ACanvas, TWinControl* AControl, TRect ABounds, TColor AColorFrom = clDefault,
+                             TColor AColorTo = clDefault) override;
+    TSize GetBevelMinimalShapeSize(TdxBevelShape AShape) override;
+    void DrawBevelFrame(TcxCanvas* ACanvas, const TRect& R, TColor AColor1, TColor AColor2, bool ABoxStyle) override;
+    void DrawBevelLine(TcxCanvas* ACanvas, const TRect& R, TColor AColor1, TColor AColor2, bool AIsVertical) override;
+    Integer AlertWindowCornerRadius() override;
+
+    // Drop-down list box
+    TColor DropDownListBoxItemTextColor(bool ASelected) override;
+    Integer DropDownListBoxSeparatorSize() override;
+    void DrawDropDownListBoxBackground(TcxCanvas* ACanvas, const TRect& ARect, bool AHasBorders) override;
+    void DrawDropDownListBoxGutterBackground(TcxCanvas* ACanvas, const TRect& ARect) override;
+    void DrawDropDownListBoxSelection(TcxCanvas* ACanvas, const TRect& ARect, const TRect& AGutterRect) override;
+    void DrawDropDownListBoxSeparator(TcxCanvas* ACanvas, const TRect& ARect, const TRect& AGutterRect) override;
+
+    // Breadcrumb edit
+    TColor BreadcrumbEditBackgroundColor(TdxBreadcrumbEditState AState) override;
+    bool BreadcrumbEditIsFadingSupports() override;
+    TRect BreadcrumbEditBordersSize() override;
+    TRect BreadcrumbEditButtonContentOffsets(bool AIsFirst, bool AIsLast) override;
+    TRect BreadcrumbEditProgressChunkPadding() override;
+    TSize BreadcrumbEditProgressChunkOverlaySize() override;
+    void DrawBreadcrumbEditBorders(TcxCanvas* ACanvas, const TRect& ARect, TcxBorders ABorders,
+                                   TdxBreadcrumbEditState AState) override;
+    void DrawBreadcrumbEditButtonAreaSeparator(TcxCanvas* ACanvas, const TRect& ARect,
+                                               TdxBreadcrumbEditState AState) override;
+    void DrawBreadcrumbEditButton(TcxCanvas* ACanvas, const TRect& ARect, TdxBreadcrumbEditButtonState AState,
+                                  bool AIsFirst, bool AIsLast) override;
+    void DrawBreadcrumbEditDropDownButton(TcxCanvas* ACanvas, const TRect& ARect, TdxBreadcrumbEditButtonState AState,
+                                          bool AIsInEditor) override;
+    void DrawBreadcrumbEditNode(TcxCanvas* ACanvas, const TRect& R, TdxBreadcrumbEditButtonState AState,
+                                bool AHasDelimiter) override;
+    void DrawBreadcrumbEditNodeDelimiter(TcxCanvas* ACanvas, const TRect& R,
+                                         TdxBreadcrumbEditButtonState AState) override;
+    void DrawBreadcrumbEditNodeDelimiterGlyph(TcxCanvas* ACanvas, const TRect& R,
+                                              TdxBreadcrumbEditButtonState AState) override;
+    void DrawBreadcrumbEditNodeMoreButtonGlyph(TcxCanvas* ACanvas, const TRect& R,
+                                               TdxBreadcrumbEditButtonState AState) override;
+    void DrawBreadcrumbEditProgressChunk(TcxCanvas* ACanvas, const TRect& R) override;
+    void DrawBreadcrumbEditProgressChunkOverlay(TcxCanvas* ACanvas, const TRect& R) override;
+
+protected:
+    void DrawSchedulerNavigationButtonContent(TcxCanvas* ACanvas, const TRect& ARect, TcxButtonState AState,
+                                              bool AIsNextButton, const TRect& AArrowRect) override;
+
+private:
+    void DrawThemedTab(TcxCanvas* ACanvas, HTHEME ATheme, TRect R, TcxBorders ABorders, const String& AText,
+                       Integer AStateId, bool AVertical, TFont* AFont, TColor ATextColor, bool AShowPrefix);
+
+    std::unique_ptr<TcxBitmap32> FZoomInButtonGlyph;
+    std::unique_ptr<TcxBitmap32> FZoomOutButtonGlyph;
+};
+
+// The Office 2003 look: flat frames, soft vertical gradients and the colours of the current
+// Office 2003 scheme, read at every call. Scroll bars, the scheduler navigator button and, under
+// visual styles, group boxes are borrowed from the native painter while it is registered.
+class TcxOffice11LookAndFeelPainter : public TcxUltraFlatLookAndFeelPainter {
+    QV_CLASS(TcxOffice11LookAndFeelPainter, TcxUltraFlatLookAndFeelPainter)
+    // The Office 2003 colours are valid while the painter lives.
+    TcxOffice11LookAndFeelPainter();
+    ~TcxOffice11LookAndFeelPainter() override;
+
+    String LookAndFeelName() override;
+    TcxLookAndFeelStyle LookAndFeelStyle() override;
+    bool NeedRedrawOnResize() override;
+
+    virtual TColor HeaderBottomColor();
+    virtual TColor HeaderDarkEdgeColor();
+    virtual TColor HeaderLightEdgeColor();
+    virtual TColor HeaderTopColor();
+
+    // Colours
+    TColor DefaultDateNavigatorHeaderColor() override;
+    TColor DefaultFooterColor() override;
+    TColor DefaultTimeGridMinorScaleColor() override;
+    TColor DefaultDateNavigatorSelectionColor() override;
+    TColor DefaultDateNavigatorSelectionTextColor() override;
+    TColor DefaultFilterBoxColor() override;
+    TColor DefaultFilterBoxTextColor() override;
+    TColor DefaultFooterTextColor() override;
+    TColor DefaultGroupColor() override;
+    TColor DefaultGroupByBoxColor() override;
+    TColor DefaultGroupByBoxTextColor() override;
+    TColor DefaultHeaderColor() override;
+    TColor DefaultHeaderBackgroundColor() override;
+    TColor DefaultSchedulerBorderColor() override;
+    TColor DefaultSchedulerControlColor() override;
+    TColor DefaultTabColor() override;
+    TColor DefaultTabsBackgroundColor() override;
+    TColor DefaultTimeGridSelectionBarColor() override;
+    TColor BorderHighlightColor() override;
+    TColor ButtonBorderColor(TcxButtonState AState) override;
+    TColor BorderColor() override;
+    TColor ButtonColor(TcxButtonState AState) override;
+    TColor ButtonSymbolColor(TcxButtonState AState, TColor ADefaultColor = clDefault) override;
+    TColor CheckButtonColor(TcxButtonState AState, TcxCheckBoxState ACheckState) override;
+    TColor RadioButtonBodyColor(TcxButtonState AState) override;
+    TColor FooterSeparatorColor() override;
+    void GetBevelShapeColors(TColor& AColor1, TColor& AColor2) override;
+    TColor GetSplitterInnerColor(bool AHighlighted) override;
+    TColor GetSplitterOuterColor(bool AHighlighted) override;
+    TColor BreadcrumbEditBackgroundColor(TdxBreadcrumbEditState AState) override;
+    TColor GroupBoxTextColor(bool AEnabled, TcxGroupBoxCaptionPosition ACaptionPosition) override;
+
+    // Metrics
+    Integer SeparatorSize() override;
+    TSize GetBevelMinimalShapeSize(TdxBevelShape AShape) override;
+    Integer ExpandButtonSize() override;
+    Integer SmallExpandButtonSize() override;
+    bool DrawExpandButtonFirst() override;
+    TcxBorders HeaderBorders(TcxNeighbors ANeighbors) override;
+    Integer HeaderBorderSize() override;
+    bool IsHeaderHotTrack() override;
+    Integer GridBordersOverlapSize() override;
+    Integer NavigatorBorderSize() override;
+    Integer ScrollBarMinimalThumbSize(bool AVertical) override;
+
+    // Drawing
+    void DrawBorder(TcxCanvas* ACanvas, TRect R) override;
+    void DoDrawSeparator(TcxCanvas* ACanvas, TRect R, bool AIsVertical) override;
+    void DrawButtonBorder(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawSchedulerBorder(TcxCanvas* ACanvas, TRect R) override;
+    void DrawBreadcrumbEditBorders(TcxCanvas* ACanvas, const TRect& ARect, TcxBorders ABorders,
+                                   TdxBreadcrumbEditState AState) override;
+    void DrawTrackBarTrackBounds(TcxCanvas* ACanvas, const TRect& ARect) override;
+    void DrawTrackBarThumbBorderBoth(TcxCanvas* ACanvas, const TRect& ARect) override;
+    void DrawTrackBarThumbBorderUpDown(TcxCanvas* ACanvas, const TPointArray& ALightPolyLine,
+                                       const TPointArray& AShadowPolyLine, const TPointArray& ADarkPolyLine) override;
+    void DrawExpandButton(TcxCanvas* ACanvas, const TRect& R, bool AExpanded, TColor AColor = clDefault) override;
+    void DrawSmallExpandButton(TcxCanvas* ACanvas, TRect R, bool AExpanded, TColor ABorderColor,
+                               TColor AColor = clDefault) override;
+    void DrawHeader(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds, TcxNeighbors ANeighbors,
+                    TcxBorders ABorders, TcxButtonState AState, TAlignment AAlignmentHorz,
+                    TcxAlignmentVert AAlignmentVert, bool AMultiLine, bool AShowEndEllipsis, const String& AText,
+                    TFont* AFont, TColor ATextColor, TColor ABkColor,
+                    const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr, bool AIsLast = false,
+                    bool AIsGroup = false) override;
+    void DrawHeaderControlSection(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds,
+                                  TcxNeighbors ANeighbors, TcxBorders ABorders, TcxButtonState AState,
+                                  TAlignment AAlignmentHorz, TcxAlignmentVert AAlignmentVert, bool AMultiLine,
+                                  bool AShowEndEllipsis, const String& AText, TFont* AFont, TColor ATextColor,
+                                  TColor ABkColor) override;
+    void DrawSortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting) override;
+    void DrawSummarySortingMark(TcxCanvas* ACanvas, const TRect& R, bool AAscendingSorting) override;
+    void DrawHeaderBorder(TcxCanvas* ACanvas, const TRect& R, TcxNeighbors ANeighbors, TcxBorders ABorders) override;
+    void LayoutViewDrawRecordCaption(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextRect,
+                                     TcxGroupBoxCaptionPosition APosition, TcxButtonState AState) override;
+    void DrawSchedulerNavigatorButton(TcxCanvas* ACanvas, TRect R, TcxButtonState AState) override;
+    void DrawMonthHeader(TcxCanvas* ACanvas, const TRect& ABounds, const String& AText, TcxNeighbors ANeighbors,
+                         const TcxViewParams& AViewParams, TcxArrowDirections AArrows, Integer ASideWidth,
+                         const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr) override;
+    void DrawScrollBarPart(TcxCanvas* ACanvas, bool AHorizontal, TRect R, TcxScrollBarPart APart,
+                           TcxButtonState AState) override;
+    void DoDrawSizeGrip(TcxCanvas* ACanvas, const TRect& ARect) override;
+    void DrawGroupBoxFrame(TcxCanvas* ACanvas, TRect R, bool AEnabled, TcxGroupBoxCaptionPosition ACaptionPosition,
+                           TcxBorders ABorders = cxBordersAll) override;
+    void DrawPanelBackground(TcxCanvas* ACanvas, TWinControl* AControl, TRect ABounds, TColor AColorFrom = clDefault,
+                             TColor AColorTo = clDefault) override;
+    void DrawLayoutControlBackground(TcxCanvas* ACanvas, const TRect& R) override;
+    void DrawDateNavigatorDateHeader(TcxCanvas* ACanvas, TRect& R) override;
+    void DrawDropDownListBoxBackground(TcxCanvas* ACanvas, const TRect& ARect, bool AHasBorders) override;
+    void DrawDropDownListBoxSelection(TcxCanvas* ACanvas, const TRect& ARect, const TRect& AGutterRect) override;
+    void DrawDropDownListBoxSeparator(TcxCanvas* ACanvas, const TRect& ARect, const TRect& AGutterRect) override;
+    void DrawDropDownListBoxGutterBackground(TcxCanvas* ACanvas, const TRect& ARect) override;
+    void DrawAlertWindowBackground(TcxCanvas* ACanvas, const TRect& ABounds) override;
+    void DrawBreadcrumbEditButtonFrame(TcxCanvas* ACanvas, const TRect& R, TcxBorders ABorders,
+                                       TdxBreadcrumbEditButtonState AState) override;
+
+protected:
+    TColor DefaultHighlightTextColor() override;
+    void DrawContent(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& ATextAreaBounds, TcxButtonState AState,
+                     TAlignment AAlignmentHorz, TcxAlignmentVert AAlignmentVert, bool AMultiLine,
+                     bool AShowEndEllipsis, const String& AText, TFont* AFont, TColor ATextColor, TColor ABkColor,
+                     const TcxDrawBackgroundEvent& AOnDrawBackground, bool AIsFooter = false) override;
+    void DrawSchedulerNavigationButtonContent(TcxCanvas* ACanvas, const TRect& ARect, TcxButtonState AState,
+                                              bool AIsNextButton, const TRect& AArrowRect) override;
+};
 
 // ---- The painters registry
 

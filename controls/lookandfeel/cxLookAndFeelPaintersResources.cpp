@@ -119,6 +119,15 @@ TPainterPicture CommandLinkGlyphPicture() {
     return picture;
 }
 
+// The zoom buttons' magnifier, with and without the vertical stroke of the plus.
+TPainterPicture ZoomGlyphPicture(bool AZoomIn) {
+    TPainterPicture picture{9, {".........", "....#....", "....#....", "....#....", ".#######.", "....#....",
+                                "....#....", "....#....", "........."}};
+    if (!AZoomIn)
+        for (std::size_t y : {1, 2, 3, 5, 6, 7}) picture.rows[y] = ".........";
+    return picture;
+}
+
 TPainterPicture StyleIconPicture(Integer ASize, char AKey) {
     TPainterPicture picture{ASize, {}};
     for (Integer y = 0; y < ASize; ++y) {
@@ -142,6 +151,8 @@ void RegisterPainterResources() {
         RegisterUnlessPresent(name, RT_BITMAP, PictureAsBitmapResource(*picture));
     RegisterUnlessPresent(u"CX_BACKBUTTON", u"PNG", PictureAsPng(BackButtonPicture()));
     RegisterUnlessPresent(u"CX_COMMANDLINKGLYPH", u"PNG", PictureAsPng(CommandLinkGlyphPicture()));
+    RegisterUnlessPresent(u"CX_ZOOMINBUTTONGLYPH", RT_BITMAP, PictureAsBitmapResource(ZoomGlyphPicture(true)));
+    RegisterUnlessPresent(u"CX_ZOOMOUTBUTTONGLYPH", RT_BITMAP, PictureAsBitmapResource(ZoomGlyphPicture(false)));
     const std::pair<const char16_t*, char> styles[] = {
         {u"FLAT", 'o'}, {u"NATIVE", 'g'}, {u"OFFICE11", 'b'}, {u"STANDARD", 'w'}, {u"ULTRAFLAT", 'o'}};
     for (const auto& [style, key] : styles)

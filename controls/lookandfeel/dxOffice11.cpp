@@ -171,10 +171,10 @@ void EnsureComputed() {
     if (!State().computed) ComputeOffice11Colors();
 }
 
-// A 9 x 9 box with a minus or plus in it, as a bitmap resource (no file header), so that the
+// An 11 x 11 box with a minus or plus in it (the painters write its corner pixels), as a bitmap resource (no file header), so that the
 // bitmaps come from the program's resources by name like any other.
 TBytes ExpandButtonResource(bool APlus) {
-    constexpr int side = 9, stride = 28;  // 9 pixels of 3 bytes, padded to 4
+    constexpr int side = 11, stride = 36;  // 11 pixels of 3 bytes, padded to 4
     TBytes bytes(40 + stride * side, 0);
     auto put32 = [&](std::size_t at, Cardinal v) {
         for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = Byte(v >> (8 * i));
@@ -187,8 +187,8 @@ TBytes ExpandButtonResource(bool APlus) {
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             const bool frame = x == 0 || y == 0 || x == side - 1 || y == side - 1;
-            const bool bar = y == 4 && x >= 2 && x <= 6;
-            const bool stem = APlus && x == 4 && y >= 2 && y <= 6;
+            const bool bar = y == 5 && x >= 3 && x <= 7;
+            const bool stem = APlus && x == 5 && y >= 3 && y <= 7;
             const Byte value = frame || bar || stem ? 0 : 255;
             const std::size_t at = 40 + std::size_t(side - 1 - y) * stride + std::size_t(x) * 3;
             bytes[at] = bytes[at + 1] = bytes[at + 2] = value;

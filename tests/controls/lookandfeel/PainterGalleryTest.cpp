@@ -547,6 +547,8 @@ TEST(LookAndFeelPainterGallery, StylePainterSheets) {
         {"gallery-standard", [] { return std::make_unique<TcxStandardLookAndFeelPainter>(); }},
         {"gallery-flat", [] { return std::make_unique<TcxFlatLookAndFeelPainter>(); }},
         {"gallery-ultraflat", [] { return std::make_unique<TcxUltraFlatLookAndFeelPainter>(); }},
+        {"gallery-native", [] { return std::make_unique<TcxWinXPLookAndFeelPainter>(); }},
+        {"gallery-office11", [] { return std::make_unique<TcxOffice11LookAndFeelPainter>(); }},
     };
     const std::vector<TGalleryEntry> entries = GalleryEntries();
     for (const TStyleSheet& style : sheets) {
@@ -557,4 +559,51 @@ TEST(LookAndFeelPainterGallery, StylePainterSheets) {
         EXPECT_TRUE(SheetMatchesReference(sheet.Handle(), cells, style.name,
                                           std::string("controls/lookandfeel/references/") + style.name + ".png"));
     }
+}
+
+namespace {
+
+// The element cells whose pixels differ between two painters' sheets.
+std::vector<std::string> DifferingCells(TcxCustomLookAndFeelPainter& AFirst, TcxCustomLookAndFeelPainter& ASecond) {
+    const std::vector<TGalleryEntry> entries = GalleryEntries();
+    TcxBitmap32 first, second;
+    std::vector<TReferenceSheetCell> cells, unused;
+    DrawGallerySheet(AFirst, entries, first, cells);
+    DrawGallerySheet(ASecond, entries, second, unused);
+    std::vector<std::string> names;
+    for (const TReferenceSheetCell& cell : cells) {
+        bool same = true;
+        for (Integer y = cell.bounds.Top; same && y < cell.bounds.Bottom; ++y)
+            for (Integer x = cell.bounds.Left; same && x < cell.bounds.Right; ++x)
+                same = GetPixel(first.Canvas()->Handle(), x, y) == GetPixel(second.Canvas()->Handle(), x, y);
+        if (!same) names.push_back(cell.name);
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST(LookAndFeelPainterGallery, NativeWithoutVisualStylesDrawsAsStandardButForItsOwnRows) {
+    TcxWinXPLookAndFeelPainter native;
+    TcxStandardLookAndFeelPainter standard;
+    // Each differs by a row of the native painter's own, whatever the theme: the text shift of 0
+    // (pressed arrows and buttons), the normal state's border size for every state (default
+    // buttons), the flat command link, the header section on a face-coloured fill, the record
+    // caption as a tab, the breadcrumb's arrows and one-button drop-down, the 6 x 6 bevel
+    // minimum, no splitter and no pressed-header overlay, the month header as a header, and the
+    // alert window's corner radius of 5.
+    const std::vector<std::string> expected = {
+        "scroll arrow up pressed", "scroll arrow down pressed", "scroll arrow left pressed",
+        "scroll arrow right pressed", "button default", "navigator default", "command link default",
+        "header section default", "record caption default", "alert close default", "command link normal",
+        "header section normal", "record caption normal", "command link hot", "header section hot",
+        "record caption hot", "button pressed", "command link pressed", "header section pressed",
+        "record caption pressed", "command link disabled", "header section disabled", "record caption disabled",
+        "breadcrumb normal", "breadcrumb focused", "breadcrumb hot", "breadcrumb disabled", "bevel top raised",
+        "bevel bottom", "bevel left raised", "bevel right", "bevel centre horz", "bevel centre horz raised",
+        "bevel centre vert", "bevel centre vert raised", "splitter horz", "splitter horz hot", "splitter vert",
+        "splitter vert hot", "header pressed", "month header", "alert window",
+    };
+    const std::vector<std::string> differing = DifferingCells(native, standard);
+    EXPECT_EQ(differing, expected);
 }

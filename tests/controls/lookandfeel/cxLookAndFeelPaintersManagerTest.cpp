@@ -144,8 +144,12 @@ TEST(PaintersManagerLifetime, DestroyingTheManagerFreesItsPainters) {
 
 TEST(PaintersManagerLifetime, TheGlobalManagerLivesFromStartUpToShutDown) {
     ASSERT_NE(cxLookAndFeelPaintersManager, nullptr);
-    EXPECT_EQ(Names(*cxLookAndFeelPaintersManager), (std::vector<std::string>{"Flat", "Standard", "UltraFlat"}))
+    EXPECT_EQ(cxLookAndFeelPaintersManager->Count(), 5);
+    EXPECT_EQ(Names(*cxLookAndFeelPaintersManager),
+              (std::vector<std::string>{"Flat", "Native", "Office11", "Standard", "UltraFlat"}))
         << "the built-in painters, in name order";
+    EXPECT_EQ(cxLookAndFeelPaintersManager->GetPainter(lfsNative)->LookAndFeelName(), u"Native");
+    EXPECT_EQ(cxLookAndFeelPaintersManager->GetPainter(lfsOffice11)->LookAndFeelName(), u"Office11");
     EXPECT_EQ(cxLookAndFeelPaintersManager->GetPainter(lfsStandard)->LookAndFeelName(), u"Standard");
     cxLookAndFeelPaintersFinalization();
     EXPECT_EQ(cxLookAndFeelPaintersManager, nullptr);

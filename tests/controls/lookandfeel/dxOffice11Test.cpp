@@ -11,6 +11,7 @@
 #include "platform/win/SystemInfo.h"
 
 #include "PainterTestSupport.h"
+#include "VisualStylesTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -169,12 +170,13 @@ TEST(Office11Schemes, ReferencesMakeTheBrushesAndTheExpandButtonBitmaps) {
     AddOffice11ColorsRef();
     AddOffice11ColorsRef();
     ASSERT_NE(Office11ExpandButtonPlusBitmap(), nullptr);
-    EXPECT_EQ(Office11ExpandButtonPlusBitmap()->Width(), 9);
+    EXPECT_EQ(Office11ExpandButtonPlusBitmap()->Width(), 11) << "as wide as the painter's expand button";
+    EXPECT_EQ(Office11ExpandButtonPlusBitmap()->Height(), 11);
     TBitmap* plus = Office11ExpandButtonPlusBitmap();
     TBitmap* minus = Office11ExpandButtonMinusBitmap();
-    EXPECT_EQ(plus->Canvas()->Pixels(4, 2), clBlack) << "the plus has its stem";
-    EXPECT_EQ(minus->Canvas()->Pixels(4, 2), clWhite);
-    EXPECT_EQ(minus->Canvas()->Pixels(3, 4), clBlack);
+    EXPECT_EQ(plus->Canvas()->Pixels(5, 3), clBlack) << "the plus has its stem";
+    EXPECT_EQ(minus->Canvas()->Pixels(5, 3), clWhite);
+    EXPECT_EQ(minus->Canvas()->Pixels(3, 5), clBlack);
     LOGBRUSH lb;
     ASSERT_TRUE(ReadBrushDescription(Office11HighlightBorderBrush(), lb));
     EXPECT_EQ(TColor(lb.lbColor), Office11Colors().HighlightBorder);
@@ -334,56 +336,21 @@ TEST(Office11Grip, DefaultColoursUseTheGripBrushes) {
 
 namespace {
 
-struct TFakeTheme {
-    const char16_t* file = u"";
-    const char16_t* color = u"";
-};
-TFakeTheme* fakeTheme = nullptr;
-
 HTHEME FakeOpenThemeData(HWND, LPCWSTR) { return reinterpret_cast<HTHEME>(NativeUInt(0x100)); }
 HRESULT FakeCloseThemeData(HTHEME) { return S_OK; }
 BOOL FakeIsThemeActive() { return TRUE; }
-HRESULT FakeGetCurrentThemeName(LPWSTR AFile, Integer AFileChars, LPWSTR AColor, Integer AColorChars, LPWSTR ASize,
-                                Integer ASizeChars) {
-    auto copy = [](LPWSTR ATarget, Integer AChars, std::u16string_view AText) {
-        const std::size_t n = std::min<std::size_t>(AText.size(), std::size_t(AChars - 1));
-        std::copy_n(AText.data(), n, ATarget);
-        ATarget[n] = 0;
-    };
-    copy(AFile, AFileChars, fakeTheme->file);
-    copy(AColor, AColorChars, fakeTheme->color);
-    copy(ASize, ASizeChars, u"NormalSize");
-    return S_OK;
-}
 
 class Office11UnderAVisualStyle : public ::testing::Test {
 protected:
-    void Restart(bool AWithStyle) {
-        dxThemeManagerFinalization();
-        dxUxThemeFinalization();
-        scope_.reset();
-        if (AWithStyle) {
-            scope_ = std::make_unique<TModuleExportScope>();
-            scope_->RegisterFunction(u"uxtheme", "OpenThemeData", &FakeOpenThemeData);
-            scope_->RegisterFunction(u"uxtheme", "CloseThemeData", &FakeCloseThemeData);
-            scope_->RegisterFunction(u"uxtheme", "IsThemeActive", &FakeIsThemeActive);
-            scope_->RegisterFunction(u"uxtheme", "GetCurrentThemeName", &FakeGetCurrentThemeName);
-        }
-        dxUxThemeInitialization();
-        dxThemeManagerInitialization();
-    }
     void SetUp() override {
-        fakeTheme = &theme_;
-        Restart(true);
+        styles_.Start([](TModuleExportScope& AScope) {
+            AScope.RegisterFunction(u"uxtheme", "OpenThemeData", &FakeOpenThemeData);
+            AScope.RegisterFunction(u"uxtheme", "CloseThemeData", &FakeCloseThemeData);
+            AScope.RegisterFunction(u"uxtheme", "IsThemeActive", &FakeIsThemeActive);
+        });
     }
-    void TearDown() override {
-        Restart(false);
-        ResetVersionForTest();
-        RefreshOffice11Colors();
-        fakeTheme = nullptr;
-    }
-    TFakeTheme theme_;
-    std::unique_ptr<TModuleExportScope> scope_;
+    void TearDown() override { styles_.Stop(); }
+    TFakeVisualStyles styles_;
 };
 
 }  // namespace
@@ -404,7 +371,7 @@ TEST_F(Office11UnderAVisualStyle, TheSchemesColumnIsTaken) {
         {"a later system, NormalColor: blue", u"C:\\Themes\\aero.msstyles", u"NormalColor", 6, osBlue, Hex(0x9EBEF5), 41},
     };
     for (const auto& c : cases) {
-        theme_ = TFakeTheme{c.file, c.color};
+        styles_.name = TFakeThemeName{c.file, c.color};
         SetVersionForTest(VER_PLATFORM_WIN32_NT, c.major, 1);
         RefreshOffice11Colors();
         EXPECT_EQ(CurrentOffice11Scheme(), c.scheme) << c.what;
