@@ -159,6 +159,8 @@ TEST_F(OraDirectTest, CheckIsValidAfterTheServerDropsTheSession) {
     EXPECT_FALSE(c->CheckIsValid());
     EXPECT_TRUE(fatal);
     EXPECT_FALSE(c->IsValid());
+    // The fixture disconnects after this body has gone, and that logoff fails too.
+    c->SetOnError(nullptr);
 }
 
 TEST_F(OraDirectTest, ClientIdentifier) {
