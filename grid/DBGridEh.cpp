@@ -129,7 +129,11 @@ void TCustomDBGridEh::Notification(TComponent* AComponent, TOperation Operation)
     if (FSumList && AComponent == FSumList->DataSet()) FSumList->SetDataSet(FSumList->DataSet());
     if (FColumns)
         for (Integer i = 0; i < FColumns->Count(); ++i)
-            if (FColumns->Items(i)->PopupMenu() == AComponent) FColumns->Items(i)->FPopupMenu = nullptr;
+        {
+            TColumnEh* column = FColumns->Items(i);
+            if (column->PopupMenu() == AComponent) column->FPopupMenu = nullptr;
+            if (column->ImageList() == AComponent) column->SetImageList(nullptr);
+        }
 }
 
 // --- properties -----------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "grid/GridsEh.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Collection.h"
+#include "platform/rtl/StringList.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
@@ -54,7 +55,9 @@ enum TDBGridEhState {
 };
 
 enum TSortMarkerEh { smNoneEh, smDownEh, smUpEh };
+QV_ENUM_NAMES(TSortMarkerEh, u"smNoneEh", u"smDownEh", u"smUpEh")
 enum TTextOrientationEh { tohHorizontal, tohVertical };
+QV_ENUM_NAMES(TTextOrientationEh, u"tohHorizontal", u"tohVertical")
 enum TColumnButtonStyleEh { cbsAuto, cbsEllipsis, cbsNone, cbsUpDown, cbsDropDown };
 enum TDBGridColumnsState { csDefault, csCustomized };
 
@@ -156,6 +159,7 @@ class TDBGridEhColumnDefValuesEh : public TColumnDefValuesEh {
 class TColumnTitleEh : public TPersistent {
     QV_CLASS(TColumnTitleEh, TPersistent)
     explicit TColumnTitleEh(TColumnEh* Column);
+    ~TColumnTitleEh() override;
 
     void Assign(TPersistent* Source) override;
     virtual void RestoreDefaults();
@@ -177,11 +181,27 @@ class TColumnTitleEh : public TPersistent {
     void SetSortMarker(TSortMarkerEh Value);
     Integer SortIndex() const { return FSortIndex; }
     void SetSortIndex(Integer Value);
+    bool EndEllipsis() const { return Flagged(cvTitleEndEllipsis) ? FEndEllipsis : DefaultEndEllipsis(); }
+    void SetEndEllipsis(bool Value) { SetOwnValue(FEndEllipsis, Value, cvTitleEndEllipsis); }
+    TTextOrientationEh Orientation() const { return Flagged(cvTitleOrientation) ? FOrientation : DefaultOrientation(); }
+    void SetOrientation(TTextOrientationEh Value) { SetOwnValue(FOrientation, Value, cvTitleOrientation); }
+    bool ToolTips() const { return Flagged(cvTitleToolTips) ? FToolTips : DefaultToolTips(); }
+    void SetToolTips(bool Value);
+    TFont* Font();
+    void SetFont(TFont* Value) { FFont->Assign(Value); }
 
     TAlignment DefaultAlignment() const;
     String DefaultCaption() const;
     TColor DefaultColor() const;
     bool DefaultTitleButton() const;
+    bool DefaultEndEllipsis() const;
+    TTextOrientationEh DefaultOrientation() const;
+    bool DefaultToolTips() const;
+    // The grid's title font, or the column's font when the column has no grid.
+    TFont* DefaultFont() const;
+    // Copies the default font into the own one without flagging it, unless a
+    // font was assigned; the column calls it whenever its own font changes.
+    void RefreshDefaultFont();
 
     // The step of a title click: none -> down -> up -> (none when KeepMulti, else down).
     void SetNextSortMarkerValue(bool KeepMulti);
@@ -196,6 +216,7 @@ private:
     void Flag(TColumnEhValue Flag);
     TColumnDefValuesEh* DefValues() const;
     void NotifyColumn(bool AllItems = false);
+    void OwnFontChanged();
     // Stores and flags unless already flagged with that value, then tells the column.
     template <typename T>
     void SetOwnValue(T& Field, const T& Value, TColumnEhValue FlagValue) {
@@ -214,6 +235,11 @@ private:
     Integer FSortIndex = 0;
     TSortMarkerEh FSortMarker = smNoneEh;
     bool FTitleButton = false;
+    bool FEndEllipsis = false;
+    TTextOrientationEh FOrientation = tohHorizontal;
+    bool FToolTips = false;
+    std::unique_ptr<TFont> FFont;
+    bool FFontSilent = false;
 };
 
 class TColumnEh : public TCollectionItem {
@@ -260,6 +286,37 @@ class TColumnEh : public TCollectionItem {
     void SetTag(Integer Value) { FTag = Value; }
     TColumnTitleEh* Title() const { return FTitle.get(); }
     void SetTitle(TColumnTitleEh* Value) { FTitle->Assign(Value); }
+    const String& DisplayFormat() const { return FDisplayFormat; }
+    void SetDisplayFormat(const String& Value) { SetPlainValue(FDisplayFormat, Value); }
+    const String& EditMask() const { return FEditMask; }
+    void SetEditMask(const String& Value) { SetPlainValue(FEditMask, Value); }
+    Integer DropDownWidth() const { return FDropDownWidth; }
+    void SetDropDownWidth(Integer Value) { SetPlainValue(FDropDownWidth, Value); }
+    bool HideDuplicates() const { return FHideDuplicates; }
+    void SetHideDuplicates(bool Value) { SetPlainValue(FHideDuplicates, Value); }
+    bool ShowImageAndText() const { return FShowImageAndText; }
+    void SetShowImageAndText(bool Value) { SetPlainValue(FShowImageAndText, Value); }
+    Extended Increment() const { return FIncrement; }
+    void SetIncrement(Extended Value) { FIncrement = Value; }
+    Integer NotInKeyListIndex() const { return FNotInKeyListIndex; }
+    void SetNotInKeyListIndex(Integer Value);
+    // Made empty on first read; nil frees it, anything else is copied line by line.
+    TStrings* PickList();
+    void SetPickList(TStrings* Value);
+    TStrings* KeyList();
+    void SetKeyList(TStrings* Value);
+    TCustomImageList* ImageList() const { return FImageList; }
+    void SetImageList(TCustomImageList* Value);
+    // True for Boolean fields.
+    bool DefaultCheckboxes();
+    bool Checkboxes() { return FAssignedValues.Contains(cvCheckboxes) ? FCheckboxes : DefaultCheckboxes(); }
+    void SetCheckboxes(bool Value);
+    // The field's lookup result field; empty without field.
+    String DefaultLookupDisplayFields();
+    String LookupDisplayFields() {
+        return FAssignedValues.Contains(cvLookupDisplayFields) ? FLookupDisplayFields : DefaultLookupDisplayFields();
+    }
+    void SetLookupDisplayFields(const String& Value);
     bool AlwaysShowEditButton() const { return Own(cvAlwaysShowEditButton, FAlwaysShowEditButton, Def().AlwaysShowEditButton); }
     void SetAlwaysShowEditButton(bool Value) { SetOwnValue(FAlwaysShowEditButton, Value, cvAlwaysShowEditButton); }
     bool AutoDropDown() const { return Own(cvAutoDropDown, FAutoDropDown, Def().AutoDropDown); }
@@ -331,6 +388,13 @@ private:
         FAssignedValues.Include(Flag);
         Changed(false);
     }
+    // A plain value: stored and notified when it changes.
+    template <typename T>
+    void SetPlainValue(T& Field, const T& Value) {
+        if (Field == Value) return;
+        Field = Value;
+        Changed(false);
+    }
     // Behaviour flags that change no cell: stored and flagged, no notification.
     template <typename T>
     void SetOwnQuietly(T& Field, T Value, TColumnEhValue Flag) {
@@ -340,6 +404,9 @@ private:
     }
     void ApplyWidth(Integer Value);
     void FontChanged(TObject* Sender);
+    void InvalidateGrid();
+    // Copies Value into List (made on demand); nil frees the list.
+    static void AssignLinesEh(std::unique_ptr<TStringList>& List, TStrings* Value);
     // The grid's data link has a dataset and the grid is not loading.
     TDataSet* BindingDataSet() const;
     Integer MeasureZeroWidth(Integer* Overhang, Integer* AveCharWidth);
@@ -366,6 +433,14 @@ private:
     bool FAlwaysShowEditButton = false, FAutoDropDown = false, FDblClickNextVal = false, FDropDownShowTitles = false,
          FDropDownSizing = false, FEndEllipsis = false, FHighlightRequired = false, FToolTips = false, FWordWrap = false;
     TTextLayout FLayout = tlTop;
+    String FDisplayFormat, FEditMask, FLookupDisplayFields;
+    Integer FDropDownWidth = 0;
+    bool FHideDuplicates = false, FShowImageAndText = false, FCheckboxes = false;
+    Extended FIncrement = 1;
+    Integer FNotInKeyListIndex = -1;
+    std::unique_ptr<TStringList> FPickList, FKeyList;
+    TCustomImageList* FImageList = nullptr;
+    TChangeLink FImageChangeLink;
 };
 
 class TDBGridColumnEh : public TColumnEh {

@@ -519,6 +519,89 @@ TEST_F(DBGridEhTest, SortMarkerAreaWidth) {
     EXPECT_EQ(id->Title()->SortMarkerAreaWidth(), 0) << "not even the number fits";
 }
 
+TEST_F(DBGridEhTest, TitleFontFollowsTheGridTitleFontUntilAssigned) {
+    Customize({u"ID", u"NAME"});
+    TColumnTitleEh* title = grid->Columns()->Items(0)->Title();
+    grid->TitleFont()->SetSize(14);
+    EXPECT_EQ(title->Font()->Size(), 14);
+    EXPECT_FALSE(grid->Columns()->Items(0)->AssignedValues().Contains(cvTitleFont)) << "following is not assigning";
+
+    title->Font()->SetStyle({fsBold});
+    EXPECT_TRUE(grid->Columns()->Items(0)->AssignedValues().Contains(cvTitleFont));
+    grid->TitleFont()->SetSize(20);
+    EXPECT_EQ(title->Font()->Size(), 14) << "an assigned font keeps its own size";
+    EXPECT_EQ(grid->Columns()->Items(1)->Title()->Font()->Size(), 20);
+
+    title->RestoreDefaults();
+    EXPECT_FALSE(grid->Columns()->Items(0)->AssignedValues().Contains(cvTitleFont));
+    EXPECT_EQ(title->Font()->Size(), 20);
+    EXPECT_FALSE(title->Font()->Style().Contains(fsBold));
+}
+
+TEST(DBGridEhTitleWithoutGrid, TitleFontFollowsTheColumnFont) {
+    TColumnEh column(nullptr);
+    column.Font()->SetSize(17);
+    EXPECT_EQ(column.Title()->Font()->Size(), 17);
+    EXPECT_FALSE(column.AssignedValues().Contains(cvTitleFont));
+    EXPECT_EQ(column.Title()->Orientation(), tohHorizontal);
+    EXPECT_FALSE(column.Title()->ToolTips());
+    EXPECT_FALSE(column.Title()->EndEllipsis());
+}
+
+TEST_F(DBGridEhTest, TitleFlagsFollowTheGridTitleDefaultsUntilAssigned) {
+    Customize({u"ID"});
+    TColumnEh* column = grid->Columns()->Items(0);
+    TColumnTitleEh* title = column->Title();
+    TColumnTitleDefValuesEh* defaults = grid->ColumnDefValues()->Title();
+    defaults->EndEllipsis = true;
+    defaults->ToolTips = true;
+    defaults->Orientation = tohVertical;
+    EXPECT_TRUE(title->EndEllipsis());
+    EXPECT_TRUE(title->ToolTips());
+    EXPECT_EQ(title->Orientation(), tohVertical);
+
+    title->SetEndEllipsis(true);
+    title->SetToolTips(true);
+    title->SetOrientation(tohVertical);
+    for (TColumnEhValue flag : {cvTitleEndEllipsis, cvTitleToolTips, cvTitleOrientation})
+        EXPECT_TRUE(column->AssignedValues().Contains(flag)) << "a setter flags even the default value: " << int(flag);
+    defaults->EndEllipsis = false;
+    defaults->ToolTips = false;
+    defaults->Orientation = tohHorizontal;
+    EXPECT_TRUE(title->EndEllipsis());
+    EXPECT_TRUE(title->ToolTips());
+    EXPECT_EQ(title->Orientation(), tohVertical) << "assigned values stay";
+}
+
+TEST_F(DBGridEhTest, TitleAssignCopiesAssignedLooksAndAlwaysTheRest) {
+    Customize({u"ID", u"NAME", u"NOTE"});
+    TColumnEh* source = grid->Columns()->Items(0);
+    TColumnEh* target = grid->Columns()->Items(1);
+    source->Title()->SetColor(clRed);
+    source->Title()->Font()->SetSize(19);
+    source->Title()->SetHint(u"hint");
+    source->Title()->SetImageIndex(3);
+    source->Title()->SetToolTips(true);
+    target->Title()->SetCaption(u"Kept");
+    target->Title()->Assign(source->Title());
+    struct Case {
+        TColumnEhValue flag;
+        bool expected;
+    } cases[] = {
+        {cvTitleColor, true},       {cvTitleFont, true},         {cvTitleCaption, true},  // the target's own, kept
+        {cvTitleAlignment, false},  // the source's was not assigned
+        {cvTitleButton, true},      {cvTitleEndEllipsis, true},  {cvTitleToolTips, true},
+        {cvTitleOrientation, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(target->AssignedValues().Contains(c.flag), c.expected) << int(c.flag);
+    EXPECT_EQ(target->Title()->Color(), clRed);
+    EXPECT_EQ(target->Title()->Font()->Size(), 19);
+    EXPECT_EQ(target->Title()->Caption(), u"Kept");
+    EXPECT_EQ(target->Title()->Hint(), u"hint");
+    EXPECT_EQ(target->Title()->ImageIndex(), 3);
+    EXPECT_TRUE(target->Title()->ToolTips());
+}
+
 TEST_F(DBGridEhTest, LightenColor) {
     TDBGridEhStyle* style = DBGridEhDefaultStyle();
     EXPECT_EQ(style->LightenColor(clWhite, clWhite, false), static_cast<TColor>(RGB(237, 237, 237)));
@@ -563,6 +646,13 @@ void CustomizeForStreaming(TCustomDBGridEh* grid) {
     name->SetWidth(120);
     name->SetMaxWidth(200);
     name->SetTag(7);
+    name->SetColor(clRed);
+    name->Title()->SetCaption(u"Name");
+    name->Title()->SetColor(name->Title()->DefaultColor());  // flagged, but what the default gives
+    name->Title()->Font()->SetSize(15);
+    name->Title()->SetSortMarker(smUpEh);
+    name->Title()->SetImageIndex(2);
+    grid->Columns()->Items(0)->SetColor(grid->Columns()->Items(0)->DefaultColor());
     grid->Columns()->Add()->SetFieldName(u"NOTE");
     grid->Columns()->Items(2)->SetVisible(false);
 }
@@ -578,6 +668,15 @@ void ExpectStreamedColumns(TCustomDBGridEh* grid) {
     EXPECT_EQ(name->Tag(), 7);
     EXPECT_FALSE(grid->Columns()->Items(0)->AssignedValues().Contains(cvWidth)) << "an unassigned width stays unstored";
     EXPECT_FALSE(grid->Columns()->Items(2)->Visible());
+    EXPECT_EQ(name->Color(), clRed);
+    EXPECT_EQ(name->Title()->Caption(), u"Name");
+    EXPECT_TRUE(name->AssignedValues().Contains(cvTitleFont));
+    EXPECT_EQ(name->Title()->Font()->Size(), 15);
+    EXPECT_EQ(name->Title()->SortMarker(), smUpEh);
+    EXPECT_EQ(name->Title()->SortIndex(), 1);
+    EXPECT_EQ(name->Title()->ImageIndex(), 2);
+    EXPECT_FALSE(name->AssignedValues().Contains(cvTitleColor)) << "a flagged value equal to its default is not stored";
+    EXPECT_FALSE(grid->Columns()->Items(0)->AssignedValues().Contains(cvColor));
 }
 
 TEST(DBGridEhColumnsStreaming, SaveToStreamAndFileRoundTrip) {
