@@ -8,6 +8,7 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Timers.h"
@@ -32,6 +33,11 @@ class TTestDBGridEh : public TDBGridEh {
         DataLink()->UpdateData();  // a post from inside the write asks again
     }
     Integer MeasureSortIndexText(const String&) override { return sortTextWidth; }
+    int autoFits = 0;
+    void AutoFitIfNeeded() override {
+        ++autoFits;
+        TDBGridEh::AutoFitIfNeeded();
+    }
 
 protected:
     void InternalLayout() override {
@@ -436,6 +442,84 @@ TEST_F(DBGridEhTest, ColumnWidthReadOnlyAndCaptionDefaults) {
     id->SetReadOnly(false);
     EXPECT_FALSE(id->ReadOnly()) << "an assigned one keeps its own value";
     EXPECT_EQ(grid->Columns()->Items(1)->Title()->Caption(), u"NAME");
+}
+
+TEST_F(DBGridEhTest, WidthMinusOneStoresNothingButNotifies) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME"});
+    TColumnEh* id = grid->Columns()->Items(0);
+    grid->SetUseMultiTitle(true);  // a told grid re-lays out its titles
+    const int before = grid->autoFits;
+    id->SetWidth(-1);
+    EXPECT_FALSE(id->AssignedValues().Contains(cvWidth));
+    EXPECT_GT(grid->autoFits, before) << "the grid was told";
+}
+
+TEST_F(DBGridEhTest, ColumnListsAndLookupSettings) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME"});
+    TColumnEh* name = grid->Columns()->Items(1);
+    TStringList lines;
+    lines.Add(u"one");
+    lines.Add(u"two");
+    name->SetPickList(&lines);
+    name->SetKeyList(&lines);
+    lines.Add(u"three");
+    EXPECT_EQ(name->PickList()->Count(), 2) << "the lines are copied, not shared";
+    name->SetPickList(nullptr);
+    EXPECT_EQ(name->PickList()->Count(), 0) << "nil frees; the next read makes an empty list";
+
+    name->SetLookupDisplayFields(u"");
+    EXPECT_FALSE(name->AssignedValues().Contains(cvLookupDisplayFields)) << "the field's own value is not stored";
+    name->SetLookupDisplayFields(u"OTHER");
+    EXPECT_EQ(name->LookupDisplayFields(), u"OTHER");
+
+    EXPECT_FALSE(name->Checkboxes()) << "text is no check box";
+    name->SetDisplayFormat(u"0.00");
+    name->SetIncrement(2.5);
+    name->SetNotInKeyListIndex(1);
+    TColumnEh* copy = grid->Columns()->Add();
+    copy->Assign(name);
+    EXPECT_EQ(copy->KeyList()->Count(), 2);
+    EXPECT_TRUE(copy->AssignedValues().Contains(cvLookupDisplayFields));
+    EXPECT_FALSE(copy->AssignedValues().Contains(cvCheckboxes)) << "the source left it to the field";
+    EXPECT_EQ(copy->DisplayFormat(), u"0.00");
+    EXPECT_EQ(copy->Increment(), 2.5);
+    EXPECT_EQ(copy->NotInKeyListIndex(), 1);
+
+    name->RestoreDefaults();
+    EXPECT_EQ(name->KeyList()->Count(), 0) << "restoring the defaults drops the lists";
+    EXPECT_EQ(name->LookupDisplayFields(), u"");
+}
+
+TEST(DBGridEhCheckboxes, BooleanFieldsShowCheckBoxesUntilAssigned) {
+    TComponent owner(nullptr);
+    auto* table = new TVirtualTable(&owner);
+    table->AddField(u"DONE", ftBoolean);
+    table->Open();
+    auto* source = new TDataSource(&owner);
+    source->SetDataSet(table);
+    auto* grid = new TDBGridEh(&owner);
+    grid->SetDataSource(source);
+    TColumnEh* done = grid->Columns()->Add();
+    done->SetFieldName(u"DONE");
+    EXPECT_TRUE(done->Checkboxes());
+    done->SetCheckboxes(true);
+    EXPECT_TRUE(done->AssignedValues().Contains(cvCheckboxes)) << "flagged even at its default, and so always stored";
+    done->SetCheckboxes(false);
+    EXPECT_FALSE(done->Checkboxes());
+}
+
+TEST_F(DBGridEhTest, AFreedImageListLeavesNoColumnPointingAtIt) {
+    Customize({u"ID"});
+    auto* images = new TImageList(form);
+    grid->Columns()->Items(0)->SetImageList(images);
+    TColumnEh* copy = grid->Columns()->Add();
+    copy->Assign(grid->Columns()->Items(0));
+    EXPECT_EQ(copy->ImageList(), images);
+    images->Free();
+    EXPECT_EQ(grid->Columns()->Items(0)->ImageList(), nullptr);
+    EXPECT_EQ(copy->ImageList(), nullptr);
 }
 
 TEST_F(DBGridEhTest, BehaviourFlagsFollowTheGridDefaultsUntilAssigned) {
