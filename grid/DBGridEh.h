@@ -12,7 +12,10 @@
 
 #include "grid/DBSumLst.h"
 #include "grid/DataSetRoutinesEh.h"
+#include "grid/DropDownListEh.h"
+#include "grid/EditButtonsEh.h"
 #include "grid/GridsEh.h"
+#include "grid/SpecialRowEh.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Collection.h"
 #include "platform/rtl/StringList.h"
@@ -307,6 +310,12 @@ class TColumnEh : public TCollectionItem {
     void SetKeyList(TStrings* Value);
     TCustomImageList* ImageList() const { return FImageList; }
     void SetImageList(TCustomImageList* Value);
+    TEditButtonsEh* EditButtons() const { return FEditButtons.get(); }
+    void SetEditButtons(TEditButtonsEh* Value) { FEditButtons->Assign(Value); }
+    TMRUListEh* MRUList() const { return FMRUList.get(); }
+    void SetMRUList(TMRUListEh* Value) { FMRUList->Assign(Value); }
+    TSpecRowEh* DropDownSpecRow() const { return FDropDownSpecRow.get(); }
+    void SetDropDownSpecRow(TSpecRowEh* Value) { FDropDownSpecRow->Assign(Value); }
     // True for Boolean fields.
     bool DefaultCheckboxes();
     bool Checkboxes() { return FAssignedValues.Contains(cvCheckboxes) ? FCheckboxes : DefaultCheckboxes(); }
@@ -441,6 +450,9 @@ private:
     std::unique_ptr<TStringList> FPickList, FKeyList;
     TCustomImageList* FImageList = nullptr;
     TChangeLink FImageChangeLink;
+    std::unique_ptr<TEditButtonsEh> FEditButtons;
+    std::unique_ptr<TMRUListEh> FMRUList;
+    std::unique_ptr<TSpecRowEh> FDropDownSpecRow;
 };
 
 class TDBGridColumnEh : public TColumnEh {

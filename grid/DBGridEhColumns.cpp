@@ -112,6 +112,9 @@ const bool columnEhPublished = PublishProperties(
             return p;
         }(),
         PublishedPropertyOf<TColumnEh>(u"ImageList", &TColumnEh::ImageList, &TColumnEh::SetImageList),
+        PublishedPropertyOf<TColumnEh>(u"EditButtons", &TColumnEh::EditButtons, &TColumnEh::SetEditButtons),
+        PublishedPropertyOf<TColumnEh>(u"DropDownSpecRow", &TColumnEh::DropDownSpecRow, &TColumnEh::SetDropDownSpecRow),
+        PublishedPropertyOf<TColumnEh>(u"MRUList", &TColumnEh::MRUList, &TColumnEh::SetMRUList),
     });
 
 const bool columnTitleEhPublished = PublishProperties(
@@ -171,6 +174,11 @@ TColumnEh::TColumnEh(TCollection* Collection) : TCollectionItem(Collection) {
     FTitle = std::make_unique<TColumnTitleEh>(this);
     FInitWidth = Width();
     FImageChangeLink.SetOnChange([this](TObject*) { InvalidateGrid(); });
+    FEditButtons = std::make_unique<TEditButtonsEh>(this, TEditButtonEh::StaticClass());
+    FEditButtons->SetOnChanged([this](TObject*) { Changed(false); });
+    FDropDownSpecRow = std::make_unique<TSpecRowEh>(this);
+    FDropDownSpecRow->SetOnChanged([this](TObject*) { Changed(false); });
+    FMRUList = std::make_unique<TMRUListEh>(this);
 }
 
 TColumnEh::~TColumnEh() {
@@ -550,6 +558,9 @@ void TColumnEh::Assign(TPersistent* Source) {
     SetEditMask(src->EditMask());
     SetShowImageAndText(src->ShowImageAndText());
     SetHideDuplicates(src->HideDuplicates());
+    SetEditButtons(src->EditButtons());
+    SetDropDownSpecRow(src->DropDownSpecRow());
+    SetMRUList(src->MRUList());
     SetLayout(src->Layout());
 }
 

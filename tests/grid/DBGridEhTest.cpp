@@ -492,6 +492,26 @@ TEST_F(DBGridEhTest, ColumnListsAndLookupSettings) {
     EXPECT_EQ(name->LookupDisplayFields(), u"");
 }
 
+TEST_F(DBGridEhTest, EditButtonsAndTheDropDownRowTellTheGrid) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME"});
+    TColumnEh* name = grid->Columns()->Items(1);
+    grid->SetUseMultiTitle(true);  // a told grid re-lays out its titles
+    int before = grid->autoFits;
+    name->EditButtons()->Add();
+    EXPECT_GT(grid->autoFits, before) << "a new edit button";
+    before = grid->autoFits;
+    name->DropDownSpecRow()->SetVisible(true);
+    EXPECT_GT(grid->autoFits, before) << "the drop-down's special row";
+
+    name->MRUList()->Add(u"recent");
+    TColumnEh* copy = grid->Columns()->Add();
+    copy->Assign(name);
+    EXPECT_EQ(copy->EditButtons()->Count(), 1);
+    EXPECT_TRUE(copy->DropDownSpecRow()->Visible());
+    EXPECT_EQ(copy->MRUList()->Items()->Count(), 1);
+}
+
 TEST(DBGridEhCheckboxes, BooleanFieldsShowCheckBoxesUntilAssigned) {
     TComponent owner(nullptr);
     auto* table = new TVirtualTable(&owner);
