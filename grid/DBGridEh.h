@@ -587,12 +587,18 @@ class TDBGridEhStyle : public TPersistent {
     // The colour count the screen reports (-1: more than 256); tests pin it.
     Integer ScreenNumColors() const { return FScreenNumColors; }
     void SetScreenNumColorsForTest(Integer Value) { FScreenNumColors = Value; }
+    // The hidden window that hears of system colour changes.
+    HWND WindowHandle() const { return FWindowHandle; }
+
+protected:
+    virtual void WindowProcedure(TMessage& Message);
 
 private:
     bool TrueColorScreen() const { return FScreenNumColors < 0 || FScreenNumColors > 256; }
     TDBGridEhGridListEh FGrids;
     bool FLuminateSelection = true;
     Integer FScreenNumColors = -1;
+    HWND FWindowHandle = nullptr;
     bool FIsDrawFocusRect = true;
 };
 

@@ -50,9 +50,13 @@ bool TDBGridEhGridListEh::Contains(TCustomDBGridEh* Grid) const {
 
 // --- TDBGridEhStyle -------------------------------------------------------------------------
 
-TDBGridEhStyle::TDBGridEhStyle() { ReadScreenColors(); }
+TDBGridEhStyle::TDBGridEhStyle() {
+    FWindowHandle = AllocateHWnd([this](TMessage& Message) { WindowProcedure(Message); });
+    ReadScreenColors();
+}
 
 TDBGridEhStyle::~TDBGridEhStyle() {
+    if (FWindowHandle) DeallocateHWnd(FWindowHandle);
     if (gDBGridEhStyle == this) gDBGridEhStyle = nullptr;
     while (TCustomDBGridEh* grid = FGrids.Last()) grid->SetStyle(nullptr);
 }
@@ -71,6 +75,19 @@ void TDBGridEhStyle::SetLuminateSelection(bool Value) {
     if (FLuminateSelection == Value) return;
     FLuminateSelection = Value;
     Changed();
+}
+
+// A failed re-read must not take the window's message loop down with it.
+void TDBGridEhStyle::WindowProcedure(TMessage& Message) {
+    if (Message.Msg != WM_SYSCOLORCHANGE) {
+        Message.Result = DefWindowProc(FWindowHandle, Message.Msg, Message.WParam, Message.LParam);
+        return;
+    }
+    try {
+        ReadScreenColors();
+    } catch (...) {
+        Application->HandleException(this);
+    }
 }
 
 void TDBGridEhStyle::ReadScreenColors() {

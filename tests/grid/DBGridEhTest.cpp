@@ -706,6 +706,34 @@ TEST_F(DBGridEhTest, TitleAssignCopiesAssignedLooksAndAlwaysTheRest) {
     EXPECT_TRUE(target->Title()->ToolTips());
 }
 
+class TCountingStyleEh : public TDBGridEhStyle {
+public:
+    int reads = 0;
+    bool fail = false;
+    void ReadScreenColors() override {
+        ++reads;
+        if (fail) throw Exception(u"no screen");
+        TDBGridEhStyle::ReadScreenColors();
+    }
+};
+
+TEST_F(DBGridEhTest, SystemColourChangesRereadTheScreenAndSurviveAFailure) {
+    TCountingStyleEh style;
+    ASSERT_NE(style.WindowHandle(), nullptr);
+    SendMessage(style.WindowHandle(), WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_EQ(style.reads, 1);
+    SendMessage(style.WindowHandle(), WM_SETTINGCHANGE, 0, 0);
+    EXPECT_EQ(style.reads, 1) << "other messages go to the default procedure";
+
+    std::string handled;
+    Application->SetOnException([&](TObject*, const std::exception& e) { handled = e.what(); });
+    style.fail = true;
+    EXPECT_NO_THROW(SendMessage(style.WindowHandle(), WM_SYSCOLORCHANGE, 0, 0));
+    Application->SetOnException(nullptr);
+    EXPECT_EQ(style.reads, 2);
+    EXPECT_FALSE(handled.empty()) << "the failure reached the application's handler";
+}
+
 TEST_F(DBGridEhTest, LightenColor) {
     TDBGridEhStyle* style = DBGridEhDefaultStyle();
     EXPECT_EQ(style->LightenColor(clWhite, clWhite, false), static_cast<TColor>(RGB(237, 237, 237)));
