@@ -642,3 +642,14 @@ bool TCustomDBGridEh::CheckSelectAllAction() { return CheckCopyAction() && FOpti
 void TCustomDBGridEh::DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu) {
     if (FCenter) FCenter->BuildIndicatorTitleMenu(this, PopupMenu);
 }
+
+void TCustomDBGridEh::DefaultIndicatorTitleMouseDown(TGridCoord Cell, TMouseButton, TShiftState, Integer, Integer) {
+    if (!FIndicatorTitle->TitleButton) return;
+    TPopupMenu* menu = nullptr;
+    DefaultBuildIndicatorTitleMenu(menu);
+    if (!menu || menu->Items()->Count() == 0) return;
+    const TRect cell = CalcCellRect(Cell.X, Cell.Y);
+    const TPoint at = ClientToScreen(TPoint{cell.Left, cell.Bottom});
+    menu->Popup(at.X, at.Y);
+    if (!menu->Owner()) menu->Free();
+}

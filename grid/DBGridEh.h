@@ -654,14 +654,50 @@ class TDBGridEhCenter : public TPersistent {
     void SetIndicatorTitleMenus(TDBGridEhStyleIndicatorTitleMenusEh Value) { FIndicatorTitleMenus = Value; }
     const TGridEhCellMouseEvent& OnCellMouseClick() const { return FOnCellMouseClick; }
     void SetOnCellMouseClick(TGridEhCellMouseEvent Value) { FOnCellMouseClick = std::move(Value); }
+    // A press on the indicator column's title: the event, else the grid's own handling.
+    void IndicatorTitleMouseDown(TCustomDBGridEh* Grid, TGridCoord Cell, TMouseButton Button, TShiftState Shift,
+                                 Integer X, Integer Y);
+    virtual void DefaultIndicatorTitleMouseDown(TCustomDBGridEh* Grid, TGridCoord Cell, TMouseButton Button,
+                                                TShiftState Shift, Integer X, Integer Y);
+    const TGridEhCellMouseEvent& OnIndicatorTitleMouseDown() const { return FOnIndicatorTitleMouseDown; }
+    void SetOnIndicatorTitleMouseDown(TGridEhCellMouseEvent Value) { FOnIndicatorTitleMouseDown = std::move(Value); }
+    // Sorting and filtering belong to the dataset: no dataset here offers them, so
+    // the defaults leave the dataset as it is; the events replace them.
+    virtual void ApplySorting(TCustomDBGridEh* Grid);
+    virtual void ApplyFilter(TCustomDBGridEh* Grid);
+    virtual void DefaultApplySorting(TCustomDBGridEh* Grid) {}
+    virtual void DefaultApplyFilter(TCustomDBGridEh* Grid) {}
+    const TNotifyEvent& OnApplySorting() const { return FOnApplySorting; }
+    void SetOnApplySorting(TNotifyEvent Value) { FOnApplySorting = std::move(Value); }
+    const TNotifyEvent& OnApplyFilter() const { return FOnApplyFilter; }
+    void SetOnApplyFilter(TNotifyEvent Value) { FOnApplyFilter = std::move(Value); }
+    // Moving records is a dataset feature too: without it nothing moves (false).
+    virtual bool MoveRecords(TCustomDBGridEh* Grid, const std::vector<TBookmark>& Bookmarks, bool CheckOnly,
+                             Integer ToIndex) {
+        return DefaultMoveRecords(Grid, Bookmarks, CheckOnly, ToIndex);
+    }
+    virtual bool DefaultMoveRecords(TCustomDBGridEh*, const std::vector<TBookmark>&, bool, Integer) { return false; }
+    // Opens the unit-wide find dialog when one is installed.
+    virtual void ShowFindDialog(TCustomDBGridEh* Grid, const String& Text, bool Modal, const String& ColumnFieldName);
+    bool FilterEditCloseUpApplyFilter() const { return FFilterEditCloseUpApplyFilter; }
+    void SetFilterEditCloseUpApplyFilter(bool Value) { FFilterEditCloseUpApplyFilter = Value; }
 
 private:
+    bool FFilterEditCloseUpApplyFilter = false;
     TDBGridEhGridListEh FGrids;
     TDBGridEhStyleIndicatorTitleMenusEh FIndicatorTitleMenus{itmVisibleColumnsEh, itmCut, itmCopy,
                                                                itmPaste, itmDelete, itmSelectAll};
     TGridEhCellMouseEvent FOnCellMouseClick;
     TDBGridEhBuildIndicatorTitleMenu FOnBuildIndicatorTitleMenu;
+    TGridEhCellMouseEvent FOnIndicatorTitleMouseDown;
+    TNotifyEvent FOnApplySorting;
+    TNotifyEvent FOnApplyFilter;
 };
+
+// The process-wide find dialog: the find dialog's unit installs it; none until then.
+using TShowFindDialogProcEh =
+    std::function<void(TCustomDBGridEh* Grid, const String& Text, const String& ColumnFieldName, bool Modal)>;
+TShowFindDialogProcEh& DBGridEhShowFindDialogProc();
 
 // The shared indicator-title menu and its shared items (null until first built).
 TPopupMenu* DBGridEhIndicatorTitlePopupMenu();
@@ -847,6 +883,11 @@ class TCustomDBGridEh : public TCustomGridEh {
     virtual bool CheckDeleteAction();
     virtual bool CheckSelectAllAction();
     virtual void DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu);
+    // With a title button the indicator title pops the built menu up under itself.
+    virtual void DefaultIndicatorTitleMouseDown(TGridCoord Cell, TMouseButton Button, TShiftState Shift, Integer X,
+                                                Integer Y);
+    const TGridEhCellMouseEvent& OnIndicatorTitleMouseDown() const { return FOnIndicatorTitleMouseDown; }
+    void SetOnIndicatorTitleMouseDown(TGridEhCellMouseEvent Value) { FOnIndicatorTitleMouseDown = std::move(Value); }
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 protected:
@@ -923,6 +964,7 @@ private:
     bool FEditorReadOnlyStored = false;
     bool FEditorReadOnly = false;
     TMovedEvent FOnColumnMoved;
+    TGridEhCellMouseEvent FOnIndicatorTitleMouseDown;
     TNotifyEvent FOnColWidthsChanged;
     TGetCellEhParamsEvent FOnGetCellParams;
 };

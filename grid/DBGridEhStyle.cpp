@@ -191,6 +191,46 @@ void TDBGridEhCenter::CellMouseClick(TCustomDBGridEh* Grid, TGridCoord Cell, TMo
 
 void TDBGridEhCenter::DefaultCellMouseClick(TCustomDBGridEh*, TGridCoord, TMouseButton, TShiftState, Integer, Integer) {}
 
+void TDBGridEhCenter::IndicatorTitleMouseDown(TCustomDBGridEh* Grid, TGridCoord Cell, TMouseButton Button,
+                                              TShiftState Shift, Integer X, Integer Y) {
+    if (FOnIndicatorTitleMouseDown)
+        FOnIndicatorTitleMouseDown(Grid, Cell, Button, Shift, X, Y);
+    else
+        DefaultIndicatorTitleMouseDown(Grid, Cell, Button, Shift, X, Y);
+}
+
+void TDBGridEhCenter::DefaultIndicatorTitleMouseDown(TCustomDBGridEh* Grid, TGridCoord Cell, TMouseButton Button,
+                                                     TShiftState Shift, Integer X, Integer Y) {
+    if (Grid->OnIndicatorTitleMouseDown())
+        Grid->OnIndicatorTitleMouseDown()(Grid, Cell, Button, Shift, X, Y);
+    else
+        Grid->DefaultIndicatorTitleMouseDown(Cell, Button, Shift, X, Y);
+}
+
+void TDBGridEhCenter::ApplySorting(TCustomDBGridEh* Grid) {
+    if (FOnApplySorting)
+        FOnApplySorting(Grid);
+    else
+        DefaultApplySorting(Grid);
+}
+
+void TDBGridEhCenter::ApplyFilter(TCustomDBGridEh* Grid) {
+    if (FOnApplyFilter)
+        FOnApplyFilter(Grid);
+    else
+        DefaultApplyFilter(Grid);
+}
+
+TShowFindDialogProcEh& DBGridEhShowFindDialogProc() {
+    static TShowFindDialogProcEh proc;
+    return proc;
+}
+
+void TDBGridEhCenter::ShowFindDialog(TCustomDBGridEh* Grid, const String& Text, bool Modal,
+                                     const String& ColumnFieldName) {
+    if (const TShowFindDialogProcEh& proc = DBGridEhShowFindDialogProc()) proc(Grid, Text, ColumnFieldName, Modal);
+}
+
 // --- the indicator title's menu -------------------------------------------------------------
 
 TPopupMenu* DBGridEhIndicatorTitlePopupMenu() { return gIndicatorTitlePopupMenu; }

@@ -734,6 +734,64 @@ TEST_F(DBGridEhTest, SystemColourChangesRereadTheScreenAndSurviveAFailure) {
     EXPECT_FALSE(handled.empty()) << "the failure reached the application's handler";
 }
 
+TEST_F(DBGridEhTest, IndicatorTitlePressGoesThroughTheCentreToTheGrid) {
+    TDBGridEhCenter center;
+    grid->SetCenter(&center);
+    auto* menu = new TRecordingPopupMenu(form);
+    center.SetOnBuildIndicatorTitleMenu([&](TCustomDBGridEh*, TPopupMenu*& PopupMenu) { PopupMenu = menu; });
+    grid->IndicatorTitle()->TitleButton = false;
+    center.IndicatorTitleMouseDown(grid, TGridCoord{0, 0}, mbLeft, {}, 1, 1);
+    EXPECT_EQ(menu->popups, 0) << "an empty menu";
+    menu->Items()->Add(new TMenuItem(menu));
+    center.IndicatorTitleMouseDown(grid, TGridCoord{0, 0}, mbLeft, {}, 1, 1);
+    EXPECT_EQ(menu->popups, 0) << "no title button, no menu";
+    grid->IndicatorTitle()->TitleButton = true;
+    center.IndicatorTitleMouseDown(grid, TGridCoord{0, 0}, mbLeft, {}, 1, 1);
+    EXPECT_EQ(menu->popups, 1);
+
+    int gridEvents = 0, centreEvents = 0;
+    grid->SetOnIndicatorTitleMouseDown([&](TCustomGridEh*, TGridCoord, TMouseButton, TShiftState, Integer, Integer) {
+        ++gridEvents;
+    });
+    center.IndicatorTitleMouseDown(grid, TGridCoord{0, 0}, mbLeft, {}, 1, 1);
+    EXPECT_EQ(gridEvents, 1);
+    EXPECT_EQ(menu->popups, 1) << "the grid's event replaces its default";
+    center.SetOnIndicatorTitleMouseDown([&](TCustomGridEh*, TGridCoord, TMouseButton, TShiftState, Integer, Integer) {
+        ++centreEvents;
+    });
+    center.IndicatorTitleMouseDown(grid, TGridCoord{0, 0}, mbLeft, {}, 1, 1);
+    EXPECT_EQ(centreEvents, 1);
+    EXPECT_EQ(gridEvents, 1) << "the centre's event replaces the grid's handling";
+    grid->SetCenter(nullptr);
+}
+
+TEST_F(DBGridEhTest, CentreDatasetOperationsChangeNothingWithoutFeatures) {
+    OpenWithRows(3);
+    TDBGridEhCenter center;
+    grid->SetCenter(&center);
+    table->SetRecNo(2);
+    center.ApplySorting(grid);
+    center.ApplyFilter(grid);
+    EXPECT_FALSE(center.MoveRecords(grid, {table->GetBookmark()}, false, 0));
+    EXPECT_EQ(table->RecNo(), 2);
+    EXPECT_EQ(table->FieldByName(u"ID")->AsInteger(), 2);
+
+    std::vector<TObject*> senders;
+    center.SetOnApplySorting([&](TObject* Sender) { senders.push_back(Sender); });
+    center.SetOnApplyFilter([&](TObject* Sender) { senders.push_back(Sender); });
+    center.ApplySorting(grid);
+    center.ApplyFilter(grid);
+    EXPECT_EQ(senders, (std::vector<TObject*>{grid, grid}));
+
+    center.ShowFindDialog(grid, u"row", true, u"NAME");  // none installed: nothing
+    String asked;
+    DBGridEhShowFindDialogProc() = [&](TCustomDBGridEh*, const String& Text, const String&, bool) { asked = Text; };
+    center.ShowFindDialog(grid, u"row", true, u"NAME");
+    DBGridEhShowFindDialogProc() = nullptr;
+    EXPECT_EQ(asked, u"row");
+    grid->SetCenter(nullptr);
+}
+
 TEST_F(DBGridEhTest, LightenColor) {
     TDBGridEhStyle* style = DBGridEhDefaultStyle();
     EXPECT_EQ(style->LightenColor(clWhite, clWhite, false), static_cast<TColor>(RGB(237, 237, 237)));
