@@ -568,6 +568,17 @@ bool TCustomDBGridEh::ColumnEditable(Integer Index) {
 
 bool TCustomDBGridEh::EditorCanModify() { return StartCellModify(); }
 
+bool TCustomDBGridEh::EditorAcceptsKey(Char Key) {
+    TCustomEdit* editor = InplaceEditor();
+    const Integer index = SelectedIndex();
+    TColumnEh* column = index >= 0 && index < FColumns->Count() ? FColumns->Items(index) : nullptr;
+    TField* field = column ? column->Field() : nullptr;
+    if (!FDataLink->Active() || !field) return editor && !editor->ReadOnly();
+    const bool writable = !editor || !editor->ReadOnly();
+    if (column->KeyList()->Count() > 0) return writable;
+    return writable && field->IsValidChar(Key);
+}
+
 bool TCustomDBGridEh::EditorShouldShow() {
     if (FLayoutLock > 0 || !TCustomGridEh::EditorShouldShow()) return false;
     const Integer index = SelectedIndex();

@@ -899,6 +899,9 @@ protected:
     void ColWidthsChanged() override;
     void DoColumnMoved(Integer FromIndex, Integer ToIndex) override;
     bool EditorCanModify() override;
+    // A key the editor may take: a read-only editor takes none; a key-list column
+    // takes any (its text picks an entry); otherwise what the field accepts.
+    bool EditorAcceptsKey(Char Key) override;
     bool EditorShouldShow() override;
     void DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) override;
     void Dispatch(TMessage& Message) override;

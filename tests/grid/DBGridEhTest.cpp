@@ -28,6 +28,7 @@ class TTestDBGridEh : public TDBGridEh {
     int updates = 0;
     using TCustomDBGridEh::ColWidthsChanged;
     using TCustomDBGridEh::DoColumnMoved;
+    using TCustomDBGridEh::EditorAcceptsKey;
     void UpdateData() override {
         ++updates;
         DataLink()->UpdateData();  // a post from inside the write asks again
@@ -790,6 +791,28 @@ TEST_F(DBGridEhTest, CentreDatasetOperationsChangeNothingWithoutFeatures) {
     DBGridEhShowFindDialogProc() = nullptr;
     EXPECT_EQ(asked, u"row");
     grid->SetCenter(nullptr);
+}
+
+TEST_F(DBGridEhTest, EditorAcceptsKeysTheFieldAccepts) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME"});
+    grid->SetSelectedIndex(0);
+    EXPECT_TRUE(grid->EditorAcceptsKey(u'5'));
+    EXPECT_FALSE(grid->EditorAcceptsKey(u'x')) << "a number field takes no letters";
+    grid->Columns()->Items(0)->KeyList()->Add(u"1");
+    EXPECT_TRUE(grid->EditorAcceptsKey(u'x')) << "a key-list column takes any text to pick its entry";
+    grid->SetSelectedIndex(1);
+    EXPECT_TRUE(grid->EditorAcceptsKey(u'x'));
+
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgEditing});
+    grid->ShowEditor();
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    grid->InplaceEditor()->SetReadOnly(true);
+    EXPECT_FALSE(grid->EditorAcceptsKey(u'x')) << "a read-only editor takes nothing";
+    grid->Columns()->Items(1)->SetFieldName(u"NOSUCH");
+    EXPECT_FALSE(grid->EditorAcceptsKey(u'x')) << "nor does one without a field";
+    grid->InplaceEditor()->SetReadOnly(false);
+    EXPECT_TRUE(grid->EditorAcceptsKey(u'x'));
 }
 
 TEST_F(DBGridEhTest, LightenColor) {
