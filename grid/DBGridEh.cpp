@@ -3,8 +3,10 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Messages.h"
+#include "platform/win/SysMetrics.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -567,6 +569,26 @@ bool TCustomDBGridEh::ColumnEditable(Integer Index) {
 }
 
 bool TCustomDBGridEh::EditorCanModify() { return StartCellModify(); }
+
+void TCustomDBGridEh::CreateWnd() {
+    BeginUpdate();
+    {
+        TScopeGuard end([this] { EndUpdate(); });
+        TCustomGridEh::CreateWnd();
+    }
+    FInplaceEditorButtonWidth = Flat() ? FlatButtonWidth() : GetSystemMetrics(SM_CXVSCROLL);
+    // A button as high as one and a half of its width fills a standard row.
+    const Integer proportional = static_cast<Integer>(std::nearbyint(FInplaceEditorButtonWidth * 1.5));
+    FInplaceEditorButtonHeight = proportional >= DefaultRowHeight()
+                                     ? DefaultRowHeight()
+                                     : CalcEditButtonHeight(FInplaceEditorButtonWidth, Flat());
+    if (AutoFitColWidths()) {
+        AutoFitIfNeeded();
+    } else if (FLayoutLock == 0) {
+        UpdateRowCount();
+        UpdateActive();
+    }
+}
 
 bool TCustomDBGridEh::EditorAcceptsKey(Char Key) {
     TCustomEdit* editor = InplaceEditor();

@@ -759,6 +759,9 @@ class TCustomDBGridEh : public TCustomGridEh {
     void EndLayoutDeferred();
     Integer UpdateLock() const { return FUpdateLock; }
     Integer LayoutLock() const { return FLayoutLock; }
+    // The size of an edit button drawn in a cell, fixed when the window is made.
+    Integer InplaceEditorButtonWidth() const { return FInplaceEditorButtonWidth; }
+    Integer InplaceEditorButtonHeight() const { return FInplaceEditorButtonHeight; }
     // The full re-layout when neither counter is raised.
     virtual void AutoFitIfNeeded();
 
@@ -898,6 +901,7 @@ protected:
     void UpdateColumnTabStopsAndWidths();
     void ColWidthsChanged() override;
     void DoColumnMoved(Integer FromIndex, Integer ToIndex) override;
+    void CreateWnd() override;
     bool EditorCanModify() override;
     // A key the editor may take: a read-only editor takes none; a key-list column
     // takes any (its text picks an entry); otherwise what the field accepts.
@@ -936,6 +940,8 @@ private:
     Integer FInterlinear = 4;
     bool FLayoutFromDataset = false;
     Byte FLayoutLock = 0;
+    Integer FInplaceEditorButtonWidth = 0;
+    Integer FInplaceEditorButtonHeight = 0;
     TDBGridOptions FOptions;
     TDBGridEhOptions FOptionsEh;
     bool FReadOnly = false;

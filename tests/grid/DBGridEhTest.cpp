@@ -11,6 +11,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
+#include "platform/win/SysMetrics.h"
 #include "platform/win/Timers.h"
 
 #include <gtest/gtest.h>
@@ -813,6 +814,20 @@ TEST_F(DBGridEhTest, EditorAcceptsKeysTheFieldAccepts) {
     EXPECT_FALSE(grid->EditorAcceptsKey(u'x')) << "nor does one without a field";
     grid->InplaceEditor()->SetReadOnly(false);
     EXPECT_TRUE(grid->EditorAcceptsKey(u'x'));
+}
+
+TEST_F(DBGridEhTest, EditButtonsTakeTheScrollBarOrFlatWidth) {
+    ASSERT_TRUE(grid->HandleAllocated());
+    EXPECT_EQ(grid->InplaceEditorButtonWidth(), GetSystemMetrics(SM_CXVSCROLL));
+    ASSERT_GE(grid->InplaceEditorButtonWidth() * 3 / 2, grid->DefaultRowHeight()) << "the pinned desktop's bar";
+    EXPECT_EQ(grid->InplaceEditorButtonHeight(), grid->DefaultRowHeight()) << "a wide button fills the row";
+
+    auto* flat = new TTestDBGridEh(form);
+    flat->WriteFlat(true);
+    flat->SetParent(form);
+    flat->HandleNeeded();
+    EXPECT_EQ(flat->InplaceEditorButtonWidth(), FlatButtonWidth());
+    EXPECT_LE(flat->InplaceEditorButtonHeight(), flat->DefaultRowHeight()) << "never higher than a row";
 }
 
 TEST_F(DBGridEhTest, LightenColor) {
