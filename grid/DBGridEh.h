@@ -77,6 +77,11 @@ using TDBGridEhStyleIndicatorTitleMenusEh = TSet<TDBGridEhStyleIndicatorTitleMen
 
 class TCustomDBGridEh;
 class TColumnEh;
+
+using TDBGridEhClickEvent = std::function<void(TColumnEh* Column)>;
+using TDrawDataCellEventEh = std::function<void(TObject* Sender, const TRect& Rect, TField* Field, TGridDrawState State)>;
+using TDrawColumnCellEventEh = std::function<void(TObject* Sender, const TRect& Rect, Integer DataCol, TColumnEh* Column,
+                                                  TGridDrawState State)>;
 class TDBGridColumnsEh;
 class TDBGridEhSumList;
 
@@ -665,8 +670,8 @@ class TDBGridEhCenter : public TPersistent {
     // the defaults leave the dataset as it is; the events replace them.
     virtual void ApplySorting(TCustomDBGridEh* Grid);
     virtual void ApplyFilter(TCustomDBGridEh* Grid);
-    virtual void DefaultApplySorting(TCustomDBGridEh* Grid) {}
-    virtual void DefaultApplyFilter(TCustomDBGridEh* Grid) {}
+    virtual void DefaultApplySorting(TCustomDBGridEh*) {}
+    virtual void DefaultApplyFilter(TCustomDBGridEh*) {}
     const TNotifyEvent& OnApplySorting() const { return FOnApplySorting; }
     void SetOnApplySorting(TNotifyEvent Value) { FOnApplySorting = std::move(Value); }
     const TNotifyEvent& OnApplyFilter() const { return FOnApplyFilter; }
@@ -854,6 +859,18 @@ class TCustomDBGridEh : public TCustomGridEh {
     // ---- Events
     const TMovedEvent& OnColumnMoved() const { return FOnColumnMoved; }
     void SetOnColumnMoved(TMovedEvent Value) { FOnColumnMoved = std::move(Value); }
+    const TNotifyEvent& OnColEnter() const { return FOnColEnter; }
+    void SetOnColEnter(TNotifyEvent Value) { FOnColEnter = std::move(Value); }
+    const TNotifyEvent& OnColExit() const { return FOnColExit; }
+    void SetOnColExit(TNotifyEvent Value) { FOnColExit = std::move(Value); }
+    const TNotifyEvent& OnEditButtonClick() const { return FOnEditButtonClick; }
+    void SetOnEditButtonClick(TNotifyEvent Value) { FOnEditButtonClick = std::move(Value); }
+    const TDBGridEhClickEvent& OnCellClick() const { return FOnCellClick; }
+    void SetOnCellClick(TDBGridEhClickEvent Value) { FOnCellClick = std::move(Value); }
+    const TDrawDataCellEventEh& OnDrawDataCell() const { return FOnDrawDataCell; }
+    void SetOnDrawDataCell(TDrawDataCellEventEh Value) { FOnDrawDataCell = std::move(Value); }
+    const TDrawColumnCellEventEh& OnDrawColumnCell() const { return FOnDrawColumnCell; }
+    void SetOnDrawColumnCell(TDrawColumnCellEventEh Value) { FOnDrawColumnCell = std::move(Value); }
     const TNotifyEvent& OnColWidthsChanged() const { return FOnColWidthsChanged; }
     void SetOnColWidthsChanged(TNotifyEvent Value) { FOnColWidthsChanged = std::move(Value); }
     const TGetCellEhParamsEvent& OnGetCellParams() const { return FOnGetCellParams; }
@@ -911,8 +928,18 @@ protected:
     void Dispatch(TMessage& Message) override;
     void DefaultHandler(TMessage& Message) override;
     void DefineProperties(TFiler* Filer) override;
-    virtual void DoColEnter() {}
-    virtual void DoColExit() {}
+    virtual void DoColEnter() { FireNotifyEh(FOnColEnter); }
+    virtual void DoColExit() { FireNotifyEh(FOnColExit); }
+    virtual void DoCellClick(TColumnEh* Column) {
+        if (FOnCellClick) FOnCellClick(Column);
+    }
+    virtual void DoEditButtonClick() { FireNotifyEh(FOnEditButtonClick); }
+    virtual void DoDrawDataCell(const TRect& Rect, TField* Field, TGridDrawState State) {
+        if (FOnDrawDataCell) FOnDrawDataCell(this, Rect, Field, State);
+    }
+    virtual void DoDrawColumnCell(const TRect& Rect, Integer DataCol, TColumnEh* Column, TGridDrawState State) {
+        if (FOnDrawColumnCell) FOnDrawColumnCell(this, Rect, DataCol, Column, State);
+    }
 
 private:
     friend class TGridDataLinkEh;
@@ -975,6 +1002,13 @@ private:
     TMovedEvent FOnColumnMoved;
     TGridEhCellMouseEvent FOnIndicatorTitleMouseDown;
     TNotifyEvent FOnColWidthsChanged;
+    TNotifyEvent FOnColEnter, FOnColExit, FOnEditButtonClick;
+    TDBGridEhClickEvent FOnCellClick;
+    TDrawDataCellEventEh FOnDrawDataCell;
+    TDrawColumnCellEventEh FOnDrawColumnCell;
+    void FireNotifyEh(const TNotifyEvent& Event) {
+        if (Event) Event(this);
+    }
     TGetCellEhParamsEvent FOnGetCellParams;
 };
 

@@ -41,8 +41,9 @@ TColumnEhValues AssignedValuesOfEh(TColumnTitleEh* Title) { return Title->Column
 
 // A flagged property goes into a form description only when it differs from the
 // default it would otherwise follow; loading it back then restores the flag.
-template <typename C, typename G, typename D>
-TPropInfo StoredWhenOwnEh(TPropInfo Info, TColumnEhValue Flag, G Getter, D Default) {
+template <typename C, typename G, typename S, typename D>
+TPropInfo StoredWhenOwnEh(const String& Name, G Getter, S Setter, TColumnEhValue Flag, D Default) {
+    TPropInfo Info = PublishedPropertyOf<C>(Name, Getter, Setter);
     Info.StoredFunc = [Flag, Getter, Default](TObject* Obj) {
         auto* target = static_cast<C*>(Obj);
         return AssignedValuesOfEh(target).Contains(Flag) && std::invoke(Getter, target) != std::invoke(Default, target);
@@ -50,9 +51,11 @@ TPropInfo StoredWhenOwnEh(TPropInfo Info, TColumnEhValue Flag, G Getter, D Defau
     return Info.NoDefault();
 }
 
-// A font is stored whenever it was assigned: comparing fonts is no cheaper than writing one.
-template <typename C>
-TPropInfo StoredWhenFlaggedEh(TPropInfo Info, TColumnEhValue Flag) {
+// Stored whenever assigned: a font (comparing fonts is no cheaper than writing one) and
+// settings whose default a loaded form could not know (check boxes follow the field's type).
+template <typename C, typename G, typename S>
+TPropInfo StoredWhenFlaggedEh(const String& Name, G Getter, S Setter, TColumnEhValue Flag) {
+    TPropInfo Info = PublishedPropertyOf<C>(Name, Getter, Setter);
     Info.StoredFunc = [Flag](TObject* Obj) { return AssignedValuesOfEh(static_cast<C*>(Obj)).Contains(Flag); };
     return Info;
 }
@@ -61,29 +64,26 @@ const bool columnEhPublished = PublishProperties(
     TColumnEh::StaticClass(),
     {
         PublishedPropertyOf<TColumnEh>(u"FieldName", &TColumnEh::FieldName, &TColumnEh::SetFieldName),
-        StoredWhenOwnEh<TColumnEh>(PublishedPropertyOf<TColumnEh>(u"Alignment", &TColumnEh::Alignment, &TColumnEh::SetAlignment),
-                                   cvAlignment, &TColumnEh::Alignment, &TColumnEh::DefaultAlignment),
-        StoredWhenOwnEh<TColumnEh>(PublishedPropertyOf<TColumnEh>(u"Color", &TColumnEh::Color, &TColumnEh::SetColor),
-                                   cvColor, &TColumnEh::Color, &TColumnEh::DefaultColor),
-        StoredWhenFlaggedEh<TColumnEh>(PublishedPropertyOf<TColumnEh>(u"Font", &TColumnEh::Font, &TColumnEh::SetFont),
-                                       cvFont),
-        StoredWhenOwnEh<TColumnEh>(PublishedPropertyOf<TColumnEh>(u"ReadOnly", &TColumnEh::ReadOnly, &TColumnEh::SetReadOnly),
-                                   cvReadOnly, &TColumnEh::ReadOnly, &TColumnEh::DefaultReadOnly),
-        StoredWhenOwnEh<TColumnEh>(PublishedPropertyOf<TColumnEh>(u"Width", &TColumnEh::Width, &TColumnEh::SetWidth),
-                                   cvWidth, &TColumnEh::Width, &TColumnEh::DefaultWidth),
-        StoredWhenOwnEh<TColumnEh>(PublishedPropertyOf<TColumnEh>(u"WordWrap", &TColumnEh::WordWrap, &TColumnEh::SetWordWrap),
-                                   cvWordWrap, &TColumnEh::WordWrap, &TColumnEh::DefaultWordWrap),
+        StoredWhenOwnEh<TColumnEh>(u"Alignment", &TColumnEh::Alignment, &TColumnEh::SetAlignment,
+                                   cvAlignment, &TColumnEh::DefaultAlignment),
+        StoredWhenOwnEh<TColumnEh>(u"Color", &TColumnEh::Color, &TColumnEh::SetColor,
+                                   cvColor, &TColumnEh::DefaultColor),
+        StoredWhenFlaggedEh<TColumnEh>(u"Font", &TColumnEh::Font, &TColumnEh::SetFont, cvFont),
+        StoredWhenOwnEh<TColumnEh>(u"ReadOnly", &TColumnEh::ReadOnly, &TColumnEh::SetReadOnly,
+                                   cvReadOnly, &TColumnEh::DefaultReadOnly),
+        StoredWhenOwnEh<TColumnEh>(u"Width", &TColumnEh::Width, &TColumnEh::SetWidth,
+                                   cvWidth, &TColumnEh::DefaultWidth),
+        StoredWhenOwnEh<TColumnEh>(u"WordWrap", &TColumnEh::WordWrap, &TColumnEh::SetWordWrap,
+                                   cvWordWrap, &TColumnEh::DefaultWordWrap),
         PublishedPropertyOf<TColumnEh>(u"Visible", &TColumnEh::Visible, &TColumnEh::SetVisible).Default(true),
         PublishedPropertyOf<TColumnEh>(u"MaxWidth", &TColumnEh::MaxWidth, &TColumnEh::SetMaxWidth).Default(0),
         PublishedPropertyOf<TColumnEh>(u"MinWidth", &TColumnEh::MinWidth, &TColumnEh::SetMinWidth).Default(0),
         PublishedPropertyOf<TColumnEh>(u"Tag", &TColumnEh::Tag, &TColumnEh::SetTag).Default(0),
         PublishedPropertyOf<TColumnEh>(u"Title", &TColumnEh::Title, &TColumnEh::SetTitle),
-        StoredWhenFlaggedEh<TColumnEh>(
-            PublishedPropertyOf<TColumnEh>(u"Checkboxes", &TColumnEh::Checkboxes, &TColumnEh::SetCheckboxes), cvCheckboxes),
-        StoredWhenOwnEh<TColumnEh>(PublishedPropertyOf<TColumnEh>(u"LookupDisplayFields", &TColumnEh::LookupDisplayFields,
-                                                                  &TColumnEh::SetLookupDisplayFields),
-                                   cvLookupDisplayFields, &TColumnEh::LookupDisplayFields,
-                                   &TColumnEh::DefaultLookupDisplayFields),
+        StoredWhenFlaggedEh<TColumnEh>(u"Checkboxes", &TColumnEh::Checkboxes, &TColumnEh::SetCheckboxes, cvCheckboxes),
+        StoredWhenOwnEh<TColumnEh>(u"LookupDisplayFields", &TColumnEh::LookupDisplayFields,
+                                   &TColumnEh::SetLookupDisplayFields,
+                                   cvLookupDisplayFields, &TColumnEh::DefaultLookupDisplayFields),
         PublishedPropertyOf<TColumnEh>(u"DisplayFormat", &TColumnEh::DisplayFormat, &TColumnEh::SetDisplayFormat),
         PublishedPropertyOf<TColumnEh>(u"EditMask", &TColumnEh::EditMask, &TColumnEh::SetEditMask),
         PublishedPropertyOf<TColumnEh>(u"DropDownWidth", &TColumnEh::DropDownWidth, &TColumnEh::SetDropDownWidth)
@@ -120,36 +120,28 @@ const bool columnEhPublished = PublishProperties(
 const bool columnTitleEhPublished = PublishProperties(
     TColumnTitleEh::StaticClass(),
     {
-        StoredWhenOwnEh<TColumnTitleEh>(
-            PublishedPropertyOf<TColumnTitleEh>(u"Alignment", &TColumnTitleEh::Alignment, &TColumnTitleEh::SetAlignment),
-            cvTitleAlignment, &TColumnTitleEh::Alignment, &TColumnTitleEh::DefaultAlignment),
-        StoredWhenOwnEh<TColumnTitleEh>(
-            PublishedPropertyOf<TColumnTitleEh>(u"Caption", &TColumnTitleEh::Caption, &TColumnTitleEh::SetCaption),
-            cvTitleCaption, &TColumnTitleEh::Caption, &TColumnTitleEh::DefaultCaption),
-        StoredWhenOwnEh<TColumnTitleEh>(
-            PublishedPropertyOf<TColumnTitleEh>(u"Color", &TColumnTitleEh::Color, &TColumnTitleEh::SetColor),
-            cvTitleColor, &TColumnTitleEh::Color, &TColumnTitleEh::DefaultColor),
-        StoredWhenOwnEh<TColumnTitleEh>(
-            PublishedPropertyOf<TColumnTitleEh>(u"EndEllipsis", &TColumnTitleEh::EndEllipsis, &TColumnTitleEh::SetEndEllipsis),
-            cvTitleEndEllipsis, &TColumnTitleEh::EndEllipsis, &TColumnTitleEh::DefaultEndEllipsis),
-        StoredWhenFlaggedEh<TColumnTitleEh>(
-            PublishedPropertyOf<TColumnTitleEh>(u"Font", &TColumnTitleEh::Font, &TColumnTitleEh::SetFont), cvTitleFont),
+        StoredWhenOwnEh<TColumnTitleEh>(u"Alignment", &TColumnTitleEh::Alignment, &TColumnTitleEh::SetAlignment,
+                                        cvTitleAlignment, &TColumnTitleEh::DefaultAlignment),
+        StoredWhenOwnEh<TColumnTitleEh>(u"Caption", &TColumnTitleEh::Caption, &TColumnTitleEh::SetCaption,
+                                        cvTitleCaption, &TColumnTitleEh::DefaultCaption),
+        StoredWhenOwnEh<TColumnTitleEh>(u"Color", &TColumnTitleEh::Color, &TColumnTitleEh::SetColor,
+                                        cvTitleColor, &TColumnTitleEh::DefaultColor),
+        StoredWhenOwnEh<TColumnTitleEh>(u"EndEllipsis", &TColumnTitleEh::EndEllipsis, &TColumnTitleEh::SetEndEllipsis,
+                                        cvTitleEndEllipsis, &TColumnTitleEh::DefaultEndEllipsis),
+        StoredWhenFlaggedEh<TColumnTitleEh>(u"Font", &TColumnTitleEh::Font, &TColumnTitleEh::SetFont, cvTitleFont),
         PublishedPropertyOf<TColumnTitleEh>(u"Hint", &TColumnTitleEh::Hint, &TColumnTitleEh::SetHint),
         PublishedPropertyOf<TColumnTitleEh>(u"ImageIndex", &TColumnTitleEh::ImageIndex, &TColumnTitleEh::SetImageIndex)
             .Default(-1),
-        StoredWhenOwnEh<TColumnTitleEh>(
-            PublishedPropertyOf<TColumnTitleEh>(u"Orientation", &TColumnTitleEh::Orientation, &TColumnTitleEh::SetOrientation),
-            cvTitleOrientation, &TColumnTitleEh::Orientation, &TColumnTitleEh::DefaultOrientation),
+        StoredWhenOwnEh<TColumnTitleEh>(u"Orientation", &TColumnTitleEh::Orientation, &TColumnTitleEh::SetOrientation,
+                                        cvTitleOrientation, &TColumnTitleEh::DefaultOrientation),
         PublishedPropertyOf<TColumnTitleEh>(u"SortIndex", &TColumnTitleEh::SortIndex, &TColumnTitleEh::SetSortIndex)
             .Default(0),
         PublishedPropertyOf<TColumnTitleEh>(u"SortMarker", &TColumnTitleEh::SortMarker, &TColumnTitleEh::SetSortMarker)
             .Default(smNoneEh),
-        StoredWhenOwnEh<TColumnTitleEh>(
-            PublishedPropertyOf<TColumnTitleEh>(u"TitleButton", &TColumnTitleEh::TitleButton, &TColumnTitleEh::SetTitleButton),
-            cvTitleButton, &TColumnTitleEh::TitleButton, &TColumnTitleEh::DefaultTitleButton),
-        StoredWhenOwnEh<TColumnTitleEh>(
-            PublishedPropertyOf<TColumnTitleEh>(u"ToolTips", &TColumnTitleEh::ToolTips, &TColumnTitleEh::SetToolTips),
-            cvTitleToolTips, &TColumnTitleEh::ToolTips, &TColumnTitleEh::DefaultToolTips),
+        StoredWhenOwnEh<TColumnTitleEh>(u"TitleButton", &TColumnTitleEh::TitleButton, &TColumnTitleEh::SetTitleButton,
+                                        cvTitleButton, &TColumnTitleEh::DefaultTitleButton),
+        StoredWhenOwnEh<TColumnTitleEh>(u"ToolTips", &TColumnTitleEh::ToolTips, &TColumnTitleEh::SetToolTips,
+                                        cvTitleToolTips, &TColumnTitleEh::DefaultToolTips),
     });
 
 const bool columnsWrapperPublished = PublishProperties(

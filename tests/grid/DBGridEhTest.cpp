@@ -30,6 +30,12 @@ class TTestDBGridEh : public TDBGridEh {
     using TCustomDBGridEh::ColWidthsChanged;
     using TCustomDBGridEh::DoColumnMoved;
     using TCustomDBGridEh::EditorAcceptsKey;
+    using TCustomDBGridEh::DoCellClick;
+    using TCustomDBGridEh::DoColEnter;
+    using TCustomDBGridEh::DoColExit;
+    using TCustomDBGridEh::DoDrawColumnCell;
+    using TCustomDBGridEh::DoDrawDataCell;
+    using TCustomDBGridEh::DoEditButtonClick;
     void UpdateData() override {
         ++updates;
         DataLink()->UpdateData();  // a post from inside the write asks again
@@ -828,6 +834,40 @@ TEST_F(DBGridEhTest, EditButtonsTakeTheScrollBarOrFlatWidth) {
     flat->HandleNeeded();
     EXPECT_EQ(flat->InplaceEditorButtonWidth(), FlatButtonWidth());
     EXPECT_LE(flat->InplaceEditorButtonHeight(), flat->DefaultRowHeight()) << "never higher than a row";
+}
+
+TEST_F(DBGridEhTest, CellAndColumnEventsCarryTheirArgumentsOnlyWhenAssigned) {
+    OpenWithRows(1);
+    Customize({u"ID"});
+    TColumnEh* id = grid->Columns()->Items(0);
+    const TRect rect{1, 2, 30, 40};
+    // Nothing assigned: every step is silent.
+    grid->DoCellClick(id);
+    grid->DoColEnter();
+    grid->DoColExit();
+    grid->DoEditButtonClick();
+    grid->DoDrawDataCell(rect, id->Field(), {});
+    grid->DoDrawColumnCell(rect, 0, id, {});
+
+    std::vector<std::string> heard;
+    grid->SetOnCellClick([&](TColumnEh* Column) { heard.push_back("click " + StringToUtf8(Column->FieldName())); });
+    grid->SetOnColEnter([&](TObject* Sender) { heard.push_back(Sender == grid ? "enter" : "?"); });
+    grid->SetOnColExit([&](TObject* Sender) { heard.push_back(Sender == grid ? "exit" : "?"); });
+    grid->SetOnEditButtonClick([&](TObject*) { heard.push_back("button"); });
+    grid->SetOnDrawDataCell([&](TObject*, const TRect& R, TField* F, TGridDrawState) {
+        heard.push_back("data " + StringToUtf8(F->FieldName()) + " " + std::to_string(R.Right));
+    });
+    grid->SetOnDrawColumnCell([&](TObject*, const TRect& R, Integer DataCol, TColumnEh* C, TGridDrawState) {
+        heard.push_back("column " + std::to_string(DataCol) + " " + StringToUtf8(C->FieldName()) + " " +
+                        std::to_string(R.Bottom));
+    });
+    grid->DoCellClick(id);
+    grid->DoColEnter();
+    grid->DoColExit();
+    grid->DoEditButtonClick();
+    grid->DoDrawDataCell(rect, id->Field(), {});
+    grid->DoDrawColumnCell(rect, 0, id, {});
+    EXPECT_EQ(heard, (std::vector<std::string>{"click ID", "enter", "exit", "button", "data ID 30", "column 0 ID 40"}));
 }
 
 TEST_F(DBGridEhTest, LightenColor) {
