@@ -3,8 +3,10 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Messages.h"
+#include "platform/win/SysMetrics.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -129,7 +131,11 @@ void TCustomDBGridEh::Notification(TComponent* AComponent, TOperation Operation)
     if (FSumList && AComponent == FSumList->DataSet()) FSumList->SetDataSet(FSumList->DataSet());
     if (FColumns)
         for (Integer i = 0; i < FColumns->Count(); ++i)
-            if (FColumns->Items(i)->PopupMenu() == AComponent) FColumns->Items(i)->FPopupMenu = nullptr;
+        {
+            TColumnEh* column = FColumns->Items(i);
+            if (column->PopupMenu() == AComponent) column->FPopupMenu = nullptr;
+            if (column->ImageList() == AComponent) column->SetImageList(nullptr);
+        }
 }
 
 // --- properties -----------------------------------------------------------------------------
@@ -564,6 +570,37 @@ bool TCustomDBGridEh::ColumnEditable(Integer Index) {
 
 bool TCustomDBGridEh::EditorCanModify() { return StartCellModify(); }
 
+void TCustomDBGridEh::CreateWnd() {
+    BeginUpdate();
+    {
+        TScopeGuard end([this] { EndUpdate(); });
+        TCustomGridEh::CreateWnd();
+    }
+    FInplaceEditorButtonWidth = Flat() ? FlatButtonWidth() : GetSystemMetrics(SM_CXVSCROLL);
+    // A button as high as one and a half of its width fills a standard row.
+    const Integer proportional = static_cast<Integer>(std::nearbyint(FInplaceEditorButtonWidth * 1.5));
+    FInplaceEditorButtonHeight = proportional >= DefaultRowHeight()
+                                     ? DefaultRowHeight()
+                                     : CalcEditButtonHeight(FInplaceEditorButtonWidth, Flat());
+    if (AutoFitColWidths()) {
+        AutoFitIfNeeded();
+    } else if (FLayoutLock == 0) {
+        UpdateRowCount();
+        UpdateActive();
+    }
+}
+
+bool TCustomDBGridEh::EditorAcceptsKey(Char Key) {
+    TCustomEdit* editor = InplaceEditor();
+    const Integer index = SelectedIndex();
+    TColumnEh* column = index >= 0 && index < FColumns->Count() ? FColumns->Items(index) : nullptr;
+    TField* field = column ? column->Field() : nullptr;
+    if (!FDataLink->Active() || !field) return editor && !editor->ReadOnly();
+    const bool writable = !editor || !editor->ReadOnly();
+    if (column->KeyList()->Count() > 0) return writable;
+    return writable && field->IsValidChar(Key);
+}
+
 bool TCustomDBGridEh::EditorShouldShow() {
     if (FLayoutLock > 0 || !TCustomGridEh::EditorShouldShow()) return false;
     const Integer index = SelectedIndex();
@@ -637,4 +674,15 @@ bool TCustomDBGridEh::CheckSelectAllAction() { return CheckCopyAction() && FOpti
 
 void TCustomDBGridEh::DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu) {
     if (FCenter) FCenter->BuildIndicatorTitleMenu(this, PopupMenu);
+}
+
+void TCustomDBGridEh::DefaultIndicatorTitleMouseDown(TGridCoord Cell, TMouseButton, TShiftState, Integer, Integer) {
+    if (!FIndicatorTitle->TitleButton) return;
+    TPopupMenu* menu = nullptr;
+    DefaultBuildIndicatorTitleMenu(menu);
+    if (!menu || menu->Items()->Count() == 0) return;
+    const TRect cell = CalcCellRect(Cell.X, Cell.Y);
+    const TPoint at = ClientToScreen(TPoint{cell.Left, cell.Bottom});
+    menu->Popup(at.X, at.Y);
+    if (!menu->Owner()) menu->Free();
 }

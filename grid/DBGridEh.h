@@ -12,9 +12,13 @@
 
 #include "grid/DBSumLst.h"
 #include "grid/DataSetRoutinesEh.h"
+#include "grid/DropDownListEh.h"
+#include "grid/EditButtonsEh.h"
 #include "grid/GridsEh.h"
+#include "grid/SpecialRowEh.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Collection.h"
+#include "platform/rtl/StringList.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
@@ -54,7 +58,9 @@ enum TDBGridEhState {
 };
 
 enum TSortMarkerEh { smNoneEh, smDownEh, smUpEh };
+QV_ENUM_NAMES(TSortMarkerEh, u"smNoneEh", u"smDownEh", u"smUpEh")
 enum TTextOrientationEh { tohHorizontal, tohVertical };
+QV_ENUM_NAMES(TTextOrientationEh, u"tohHorizontal", u"tohVertical")
 enum TColumnButtonStyleEh { cbsAuto, cbsEllipsis, cbsNone, cbsUpDown, cbsDropDown };
 enum TDBGridColumnsState { csDefault, csCustomized };
 
@@ -71,6 +77,11 @@ using TDBGridEhStyleIndicatorTitleMenusEh = TSet<TDBGridEhStyleIndicatorTitleMen
 
 class TCustomDBGridEh;
 class TColumnEh;
+
+using TDBGridEhClickEvent = std::function<void(TColumnEh* Column)>;
+using TDrawDataCellEventEh = std::function<void(TObject* Sender, const TRect& Rect, TField* Field, TGridDrawState State)>;
+using TDrawColumnCellEventEh = std::function<void(TObject* Sender, const TRect& Rect, Integer DataCol, TColumnEh* Column,
+                                                  TGridDrawState State)>;
 class TDBGridColumnsEh;
 class TDBGridEhSumList;
 
@@ -156,6 +167,7 @@ class TDBGridEhColumnDefValuesEh : public TColumnDefValuesEh {
 class TColumnTitleEh : public TPersistent {
     QV_CLASS(TColumnTitleEh, TPersistent)
     explicit TColumnTitleEh(TColumnEh* Column);
+    ~TColumnTitleEh() override;
 
     void Assign(TPersistent* Source) override;
     virtual void RestoreDefaults();
@@ -177,11 +189,27 @@ class TColumnTitleEh : public TPersistent {
     void SetSortMarker(TSortMarkerEh Value);
     Integer SortIndex() const { return FSortIndex; }
     void SetSortIndex(Integer Value);
+    bool EndEllipsis() const { return Flagged(cvTitleEndEllipsis) ? FEndEllipsis : DefaultEndEllipsis(); }
+    void SetEndEllipsis(bool Value) { SetOwnValue(FEndEllipsis, Value, cvTitleEndEllipsis); }
+    TTextOrientationEh Orientation() const { return Flagged(cvTitleOrientation) ? FOrientation : DefaultOrientation(); }
+    void SetOrientation(TTextOrientationEh Value) { SetOwnValue(FOrientation, Value, cvTitleOrientation); }
+    bool ToolTips() const { return Flagged(cvTitleToolTips) ? FToolTips : DefaultToolTips(); }
+    void SetToolTips(bool Value);
+    TFont* Font();
+    void SetFont(TFont* Value) { FFont->Assign(Value); }
 
     TAlignment DefaultAlignment() const;
     String DefaultCaption() const;
     TColor DefaultColor() const;
     bool DefaultTitleButton() const;
+    bool DefaultEndEllipsis() const;
+    TTextOrientationEh DefaultOrientation() const;
+    bool DefaultToolTips() const;
+    // The grid's title font, or the column's font when the column has no grid.
+    TFont* DefaultFont() const;
+    // Copies the default font into the own one without flagging it, unless a
+    // font was assigned; the column calls it whenever its own font changes.
+    void RefreshDefaultFont();
 
     // The step of a title click: none -> down -> up -> (none when KeepMulti, else down).
     void SetNextSortMarkerValue(bool KeepMulti);
@@ -196,6 +224,7 @@ private:
     void Flag(TColumnEhValue Flag);
     TColumnDefValuesEh* DefValues() const;
     void NotifyColumn(bool AllItems = false);
+    void OwnFontChanged();
     // Stores and flags unless already flagged with that value, then tells the column.
     template <typename T>
     void SetOwnValue(T& Field, const T& Value, TColumnEhValue FlagValue) {
@@ -214,6 +243,11 @@ private:
     Integer FSortIndex = 0;
     TSortMarkerEh FSortMarker = smNoneEh;
     bool FTitleButton = false;
+    bool FEndEllipsis = false;
+    TTextOrientationEh FOrientation = tohHorizontal;
+    bool FToolTips = false;
+    std::unique_ptr<TFont> FFont;
+    bool FFontSilent = false;
 };
 
 class TColumnEh : public TCollectionItem {
@@ -260,6 +294,43 @@ class TColumnEh : public TCollectionItem {
     void SetTag(Integer Value) { FTag = Value; }
     TColumnTitleEh* Title() const { return FTitle.get(); }
     void SetTitle(TColumnTitleEh* Value) { FTitle->Assign(Value); }
+    const String& DisplayFormat() const { return FDisplayFormat; }
+    void SetDisplayFormat(const String& Value) { SetPlainValue(FDisplayFormat, Value); }
+    const String& EditMask() const { return FEditMask; }
+    void SetEditMask(const String& Value) { SetPlainValue(FEditMask, Value); }
+    Integer DropDownWidth() const { return FDropDownWidth; }
+    void SetDropDownWidth(Integer Value) { SetPlainValue(FDropDownWidth, Value); }
+    bool HideDuplicates() const { return FHideDuplicates; }
+    void SetHideDuplicates(bool Value) { SetPlainValue(FHideDuplicates, Value); }
+    bool ShowImageAndText() const { return FShowImageAndText; }
+    void SetShowImageAndText(bool Value) { SetPlainValue(FShowImageAndText, Value); }
+    Extended Increment() const { return FIncrement; }
+    void SetIncrement(Extended Value) { FIncrement = Value; }
+    Integer NotInKeyListIndex() const { return FNotInKeyListIndex; }
+    void SetNotInKeyListIndex(Integer Value);
+    // Made empty on first read; nil frees it, anything else is copied line by line.
+    TStrings* PickList();
+    void SetPickList(TStrings* Value);
+    TStrings* KeyList();
+    void SetKeyList(TStrings* Value);
+    TCustomImageList* ImageList() const { return FImageList; }
+    void SetImageList(TCustomImageList* Value);
+    TEditButtonsEh* EditButtons() const { return FEditButtons.get(); }
+    void SetEditButtons(TEditButtonsEh* Value) { FEditButtons->Assign(Value); }
+    TMRUListEh* MRUList() const { return FMRUList.get(); }
+    void SetMRUList(TMRUListEh* Value) { FMRUList->Assign(Value); }
+    TSpecRowEh* DropDownSpecRow() const { return FDropDownSpecRow.get(); }
+    void SetDropDownSpecRow(TSpecRowEh* Value) { FDropDownSpecRow->Assign(Value); }
+    // True for Boolean fields.
+    bool DefaultCheckboxes();
+    bool Checkboxes() { return FAssignedValues.Contains(cvCheckboxes) ? FCheckboxes : DefaultCheckboxes(); }
+    void SetCheckboxes(bool Value);
+    // The field's lookup result field; empty without field.
+    String DefaultLookupDisplayFields();
+    String LookupDisplayFields() {
+        return FAssignedValues.Contains(cvLookupDisplayFields) ? FLookupDisplayFields : DefaultLookupDisplayFields();
+    }
+    void SetLookupDisplayFields(const String& Value);
     bool AlwaysShowEditButton() const { return Own(cvAlwaysShowEditButton, FAlwaysShowEditButton, Def().AlwaysShowEditButton); }
     void SetAlwaysShowEditButton(bool Value) { SetOwnValue(FAlwaysShowEditButton, Value, cvAlwaysShowEditButton); }
     bool AutoDropDown() const { return Own(cvAutoDropDown, FAutoDropDown, Def().AutoDropDown); }
@@ -331,6 +402,13 @@ private:
         FAssignedValues.Include(Flag);
         Changed(false);
     }
+    // A plain value: stored and notified when it changes.
+    template <typename T>
+    void SetPlainValue(T& Field, const T& Value) {
+        if (Field == Value) return;
+        Field = Value;
+        Changed(false);
+    }
     // Behaviour flags that change no cell: stored and flagged, no notification.
     template <typename T>
     void SetOwnQuietly(T& Field, T Value, TColumnEhValue Flag) {
@@ -340,6 +418,9 @@ private:
     }
     void ApplyWidth(Integer Value);
     void FontChanged(TObject* Sender);
+    void InvalidateGrid();
+    // Copies Value into List (made on demand); nil frees the list.
+    static void AssignLinesEh(std::unique_ptr<TStringList>& List, TStrings* Value);
     // The grid's data link has a dataset and the grid is not loading.
     TDataSet* BindingDataSet() const;
     Integer MeasureZeroWidth(Integer* Overhang, Integer* AveCharWidth);
@@ -366,6 +447,17 @@ private:
     bool FAlwaysShowEditButton = false, FAutoDropDown = false, FDblClickNextVal = false, FDropDownShowTitles = false,
          FDropDownSizing = false, FEndEllipsis = false, FHighlightRequired = false, FToolTips = false, FWordWrap = false;
     TTextLayout FLayout = tlTop;
+    String FDisplayFormat, FEditMask, FLookupDisplayFields;
+    Integer FDropDownWidth = 0;
+    bool FHideDuplicates = false, FShowImageAndText = false, FCheckboxes = false;
+    Extended FIncrement = 1;
+    Integer FNotInKeyListIndex = -1;
+    std::unique_ptr<TStringList> FPickList, FKeyList;
+    TCustomImageList* FImageList = nullptr;
+    TChangeLink FImageChangeLink;
+    std::unique_ptr<TEditButtonsEh> FEditButtons;
+    std::unique_ptr<TMRUListEh> FMRUList;
+    std::unique_ptr<TSpecRowEh> FDropDownSpecRow;
 };
 
 class TDBGridColumnEh : public TColumnEh {
@@ -500,12 +592,18 @@ class TDBGridEhStyle : public TPersistent {
     // The colour count the screen reports (-1: more than 256); tests pin it.
     Integer ScreenNumColors() const { return FScreenNumColors; }
     void SetScreenNumColorsForTest(Integer Value) { FScreenNumColors = Value; }
+    // The hidden window that hears of system colour changes.
+    HWND WindowHandle() const { return FWindowHandle; }
+
+protected:
+    virtual void WindowProcedure(TMessage& Message);
 
 private:
     bool TrueColorScreen() const { return FScreenNumColors < 0 || FScreenNumColors > 256; }
     TDBGridEhGridListEh FGrids;
     bool FLuminateSelection = true;
     Integer FScreenNumColors = -1;
+    HWND FWindowHandle = nullptr;
     bool FIsDrawFocusRect = true;
 };
 
@@ -561,14 +659,50 @@ class TDBGridEhCenter : public TPersistent {
     void SetIndicatorTitleMenus(TDBGridEhStyleIndicatorTitleMenusEh Value) { FIndicatorTitleMenus = Value; }
     const TGridEhCellMouseEvent& OnCellMouseClick() const { return FOnCellMouseClick; }
     void SetOnCellMouseClick(TGridEhCellMouseEvent Value) { FOnCellMouseClick = std::move(Value); }
+    // A press on the indicator column's title: the event, else the grid's own handling.
+    void IndicatorTitleMouseDown(TCustomDBGridEh* Grid, TGridCoord Cell, TMouseButton Button, TShiftState Shift,
+                                 Integer X, Integer Y);
+    virtual void DefaultIndicatorTitleMouseDown(TCustomDBGridEh* Grid, TGridCoord Cell, TMouseButton Button,
+                                                TShiftState Shift, Integer X, Integer Y);
+    const TGridEhCellMouseEvent& OnIndicatorTitleMouseDown() const { return FOnIndicatorTitleMouseDown; }
+    void SetOnIndicatorTitleMouseDown(TGridEhCellMouseEvent Value) { FOnIndicatorTitleMouseDown = std::move(Value); }
+    // Sorting and filtering belong to the dataset: no dataset here offers them, so
+    // the defaults leave the dataset as it is; the events replace them.
+    virtual void ApplySorting(TCustomDBGridEh* Grid);
+    virtual void ApplyFilter(TCustomDBGridEh* Grid);
+    virtual void DefaultApplySorting(TCustomDBGridEh*) {}
+    virtual void DefaultApplyFilter(TCustomDBGridEh*) {}
+    const TNotifyEvent& OnApplySorting() const { return FOnApplySorting; }
+    void SetOnApplySorting(TNotifyEvent Value) { FOnApplySorting = std::move(Value); }
+    const TNotifyEvent& OnApplyFilter() const { return FOnApplyFilter; }
+    void SetOnApplyFilter(TNotifyEvent Value) { FOnApplyFilter = std::move(Value); }
+    // Moving records is a dataset feature too: without it nothing moves (false).
+    virtual bool MoveRecords(TCustomDBGridEh* Grid, const std::vector<TBookmark>& Bookmarks, bool CheckOnly,
+                             Integer ToIndex) {
+        return DefaultMoveRecords(Grid, Bookmarks, CheckOnly, ToIndex);
+    }
+    virtual bool DefaultMoveRecords(TCustomDBGridEh*, const std::vector<TBookmark>&, bool, Integer) { return false; }
+    // Opens the unit-wide find dialog when one is installed.
+    virtual void ShowFindDialog(TCustomDBGridEh* Grid, const String& Text, bool Modal, const String& ColumnFieldName);
+    bool FilterEditCloseUpApplyFilter() const { return FFilterEditCloseUpApplyFilter; }
+    void SetFilterEditCloseUpApplyFilter(bool Value) { FFilterEditCloseUpApplyFilter = Value; }
 
 private:
+    bool FFilterEditCloseUpApplyFilter = false;
     TDBGridEhGridListEh FGrids;
     TDBGridEhStyleIndicatorTitleMenusEh FIndicatorTitleMenus{itmVisibleColumnsEh, itmCut, itmCopy,
                                                                itmPaste, itmDelete, itmSelectAll};
     TGridEhCellMouseEvent FOnCellMouseClick;
     TDBGridEhBuildIndicatorTitleMenu FOnBuildIndicatorTitleMenu;
+    TGridEhCellMouseEvent FOnIndicatorTitleMouseDown;
+    TNotifyEvent FOnApplySorting;
+    TNotifyEvent FOnApplyFilter;
 };
+
+// The process-wide find dialog: the find dialog's unit installs it; none until then.
+using TShowFindDialogProcEh =
+    std::function<void(TCustomDBGridEh* Grid, const String& Text, const String& ColumnFieldName, bool Modal)>;
+TShowFindDialogProcEh& DBGridEhShowFindDialogProc();
 
 // The shared indicator-title menu and its shared items (null until first built).
 TPopupMenu* DBGridEhIndicatorTitlePopupMenu();
@@ -630,6 +764,9 @@ class TCustomDBGridEh : public TCustomGridEh {
     void EndLayoutDeferred();
     Integer UpdateLock() const { return FUpdateLock; }
     Integer LayoutLock() const { return FLayoutLock; }
+    // The size of an edit button drawn in a cell, fixed when the window is made.
+    Integer InplaceEditorButtonWidth() const { return FInplaceEditorButtonWidth; }
+    Integer InplaceEditorButtonHeight() const { return FInplaceEditorButtonHeight; }
     // The full re-layout when neither counter is raised.
     virtual void AutoFitIfNeeded();
 
@@ -722,6 +859,18 @@ class TCustomDBGridEh : public TCustomGridEh {
     // ---- Events
     const TMovedEvent& OnColumnMoved() const { return FOnColumnMoved; }
     void SetOnColumnMoved(TMovedEvent Value) { FOnColumnMoved = std::move(Value); }
+    const TNotifyEvent& OnColEnter() const { return FOnColEnter; }
+    void SetOnColEnter(TNotifyEvent Value) { FOnColEnter = std::move(Value); }
+    const TNotifyEvent& OnColExit() const { return FOnColExit; }
+    void SetOnColExit(TNotifyEvent Value) { FOnColExit = std::move(Value); }
+    const TNotifyEvent& OnEditButtonClick() const { return FOnEditButtonClick; }
+    void SetOnEditButtonClick(TNotifyEvent Value) { FOnEditButtonClick = std::move(Value); }
+    const TDBGridEhClickEvent& OnCellClick() const { return FOnCellClick; }
+    void SetOnCellClick(TDBGridEhClickEvent Value) { FOnCellClick = std::move(Value); }
+    const TDrawDataCellEventEh& OnDrawDataCell() const { return FOnDrawDataCell; }
+    void SetOnDrawDataCell(TDrawDataCellEventEh Value) { FOnDrawDataCell = std::move(Value); }
+    const TDrawColumnCellEventEh& OnDrawColumnCell() const { return FOnDrawColumnCell; }
+    void SetOnDrawColumnCell(TDrawColumnCellEventEh Value) { FOnDrawColumnCell = std::move(Value); }
     const TNotifyEvent& OnColWidthsChanged() const { return FOnColWidthsChanged; }
     void SetOnColWidthsChanged(TNotifyEvent Value) { FOnColWidthsChanged = std::move(Value); }
     const TGetCellEhParamsEvent& OnGetCellParams() const { return FOnGetCellParams; }
@@ -754,6 +903,11 @@ class TCustomDBGridEh : public TCustomGridEh {
     virtual bool CheckDeleteAction();
     virtual bool CheckSelectAllAction();
     virtual void DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu);
+    // With a title button the indicator title pops the built menu up under itself.
+    virtual void DefaultIndicatorTitleMouseDown(TGridCoord Cell, TMouseButton Button, TShiftState Shift, Integer X,
+                                                Integer Y);
+    const TGridEhCellMouseEvent& OnIndicatorTitleMouseDown() const { return FOnIndicatorTitleMouseDown; }
+    void SetOnIndicatorTitleMouseDown(TGridEhCellMouseEvent Value) { FOnIndicatorTitleMouseDown = std::move(Value); }
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 protected:
@@ -764,14 +918,28 @@ protected:
     void UpdateColumnTabStopsAndWidths();
     void ColWidthsChanged() override;
     void DoColumnMoved(Integer FromIndex, Integer ToIndex) override;
+    void CreateWnd() override;
     bool EditorCanModify() override;
+    // A key the editor may take: a read-only editor takes none; a key-list column
+    // takes any (its text picks an entry); otherwise what the field accepts.
+    bool EditorAcceptsKey(Char Key) override;
     bool EditorShouldShow() override;
     void DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) override;
     void Dispatch(TMessage& Message) override;
     void DefaultHandler(TMessage& Message) override;
     void DefineProperties(TFiler* Filer) override;
-    virtual void DoColEnter() {}
-    virtual void DoColExit() {}
+    virtual void DoColEnter() { FireNotifyEh(FOnColEnter); }
+    virtual void DoColExit() { FireNotifyEh(FOnColExit); }
+    virtual void DoCellClick(TColumnEh* Column) {
+        if (FOnCellClick) FOnCellClick(Column);
+    }
+    virtual void DoEditButtonClick() { FireNotifyEh(FOnEditButtonClick); }
+    virtual void DoDrawDataCell(const TRect& Rect, TField* Field, TGridDrawState State) {
+        if (FOnDrawDataCell) FOnDrawDataCell(this, Rect, Field, State);
+    }
+    virtual void DoDrawColumnCell(const TRect& Rect, Integer DataCol, TColumnEh* Column, TGridDrawState State) {
+        if (FOnDrawColumnCell) FOnDrawColumnCell(this, Rect, DataCol, Column, State);
+    }
 
 private:
     friend class TGridDataLinkEh;
@@ -799,6 +967,8 @@ private:
     Integer FInterlinear = 4;
     bool FLayoutFromDataset = false;
     Byte FLayoutLock = 0;
+    Integer FInplaceEditorButtonWidth = 0;
+    Integer FInplaceEditorButtonHeight = 0;
     TDBGridOptions FOptions;
     TDBGridEhOptions FOptionsEh;
     bool FReadOnly = false;
@@ -830,7 +1000,15 @@ private:
     bool FEditorReadOnlyStored = false;
     bool FEditorReadOnly = false;
     TMovedEvent FOnColumnMoved;
+    TGridEhCellMouseEvent FOnIndicatorTitleMouseDown;
     TNotifyEvent FOnColWidthsChanged;
+    TNotifyEvent FOnColEnter, FOnColExit, FOnEditButtonClick;
+    TDBGridEhClickEvent FOnCellClick;
+    TDrawDataCellEventEh FOnDrawDataCell;
+    TDrawColumnCellEventEh FOnDrawColumnCell;
+    void FireNotifyEh(const TNotifyEvent& Event) {
+        if (Event) Event(this);
+    }
     TGetCellEhParamsEvent FOnGetCellParams;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/win/Text.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -35,23 +36,112 @@ TColumnFontMetricsEh MeasureColumnFont(TFont* Font) {
     return m;
 }
 
-bool WidthStored(TObject* Obj) {
-    return static_cast<TColumnEh*>(Obj)->AssignedValues().Contains(cvWidth);
+TColumnEhValues AssignedValuesOfEh(TColumnEh* Column) { return Column->AssignedValues(); }
+TColumnEhValues AssignedValuesOfEh(TColumnTitleEh* Title) { return Title->Column()->AssignedValues(); }
+
+// A flagged property goes into a form description only when it differs from the
+// default it would otherwise follow; loading it back then restores the flag.
+template <typename C, typename G, typename S, typename D>
+TPropInfo StoredWhenOwnEh(const String& Name, G Getter, S Setter, TColumnEhValue Flag, D Default) {
+    TPropInfo Info = PublishedPropertyOf<C>(Name, Getter, Setter);
+    Info.StoredFunc = [Flag, Getter, Default](TObject* Obj) {
+        auto* target = static_cast<C*>(Obj);
+        return AssignedValuesOfEh(target).Contains(Flag) && std::invoke(Getter, target) != std::invoke(Default, target);
+    };
+    return Info.NoDefault();
+}
+
+// Stored whenever assigned: a font (comparing fonts is no cheaper than writing one) and
+// settings whose default a loaded form could not know (check boxes follow the field's type).
+template <typename C, typename G, typename S>
+TPropInfo StoredWhenFlaggedEh(const String& Name, G Getter, S Setter, TColumnEhValue Flag) {
+    TPropInfo Info = PublishedPropertyOf<C>(Name, Getter, Setter);
+    Info.StoredFunc = [Flag](TObject* Obj) { return AssignedValuesOfEh(static_cast<C*>(Obj)).Contains(Flag); };
+    return Info;
 }
 
 const bool columnEhPublished = PublishProperties(
     TColumnEh::StaticClass(),
     {
         PublishedPropertyOf<TColumnEh>(u"FieldName", &TColumnEh::FieldName, &TColumnEh::SetFieldName),
-        [] {
-            auto p = PublishedPropertyOf<TColumnEh>(u"Width", &TColumnEh::Width, &TColumnEh::SetWidth);
-            p.StoredFunc = WidthStored;
-            return p.NoDefault();
-        }(),
+        StoredWhenOwnEh<TColumnEh>(u"Alignment", &TColumnEh::Alignment, &TColumnEh::SetAlignment,
+                                   cvAlignment, &TColumnEh::DefaultAlignment),
+        StoredWhenOwnEh<TColumnEh>(u"Color", &TColumnEh::Color, &TColumnEh::SetColor,
+                                   cvColor, &TColumnEh::DefaultColor),
+        StoredWhenFlaggedEh<TColumnEh>(u"Font", &TColumnEh::Font, &TColumnEh::SetFont, cvFont),
+        StoredWhenOwnEh<TColumnEh>(u"ReadOnly", &TColumnEh::ReadOnly, &TColumnEh::SetReadOnly,
+                                   cvReadOnly, &TColumnEh::DefaultReadOnly),
+        StoredWhenOwnEh<TColumnEh>(u"Width", &TColumnEh::Width, &TColumnEh::SetWidth,
+                                   cvWidth, &TColumnEh::DefaultWidth),
+        StoredWhenOwnEh<TColumnEh>(u"WordWrap", &TColumnEh::WordWrap, &TColumnEh::SetWordWrap,
+                                   cvWordWrap, &TColumnEh::DefaultWordWrap),
         PublishedPropertyOf<TColumnEh>(u"Visible", &TColumnEh::Visible, &TColumnEh::SetVisible).Default(true),
         PublishedPropertyOf<TColumnEh>(u"MaxWidth", &TColumnEh::MaxWidth, &TColumnEh::SetMaxWidth).Default(0),
         PublishedPropertyOf<TColumnEh>(u"MinWidth", &TColumnEh::MinWidth, &TColumnEh::SetMinWidth).Default(0),
         PublishedPropertyOf<TColumnEh>(u"Tag", &TColumnEh::Tag, &TColumnEh::SetTag).Default(0),
+        PublishedPropertyOf<TColumnEh>(u"Title", &TColumnEh::Title, &TColumnEh::SetTitle),
+        StoredWhenFlaggedEh<TColumnEh>(u"Checkboxes", &TColumnEh::Checkboxes, &TColumnEh::SetCheckboxes, cvCheckboxes),
+        StoredWhenOwnEh<TColumnEh>(u"LookupDisplayFields", &TColumnEh::LookupDisplayFields,
+                                   &TColumnEh::SetLookupDisplayFields,
+                                   cvLookupDisplayFields, &TColumnEh::DefaultLookupDisplayFields),
+        PublishedPropertyOf<TColumnEh>(u"DisplayFormat", &TColumnEh::DisplayFormat, &TColumnEh::SetDisplayFormat),
+        PublishedPropertyOf<TColumnEh>(u"EditMask", &TColumnEh::EditMask, &TColumnEh::SetEditMask),
+        PublishedPropertyOf<TColumnEh>(u"DropDownWidth", &TColumnEh::DropDownWidth, &TColumnEh::SetDropDownWidth)
+            .Default(0),
+        PublishedPropertyOf<TColumnEh>(u"HideDuplicates", &TColumnEh::HideDuplicates, &TColumnEh::SetHideDuplicates)
+            .Default(false),
+        PublishedPropertyOf<TColumnEh>(u"ShowImageAndText", &TColumnEh::ShowImageAndText,
+                                       &TColumnEh::SetShowImageAndText)
+            .Default(false),
+        [] {
+            auto p = PublishedPropertyOf<TColumnEh>(u"Increment", &TColumnEh::Increment, &TColumnEh::SetIncrement);
+            p.StoredFunc = [](TObject* Obj) { return static_cast<TColumnEh*>(Obj)->Increment() != 1; };
+            return p;
+        }(),
+        PublishedPropertyOf<TColumnEh>(u"NotInKeyListIndex", &TColumnEh::NotInKeyListIndex,
+                                       &TColumnEh::SetNotInKeyListIndex)
+            .Default(-1),
+        [] {
+            auto p = PublishedPropertyOf<TColumnEh>(u"PickList", &TColumnEh::PickList, &TColumnEh::SetPickList);
+            p.StoredFunc = [](TObject* Obj) { return static_cast<TColumnEh*>(Obj)->PickList()->Count() > 0; };
+            return p;
+        }(),
+        [] {
+            auto p = PublishedPropertyOf<TColumnEh>(u"KeyList", &TColumnEh::KeyList, &TColumnEh::SetKeyList);
+            p.StoredFunc = [](TObject* Obj) { return static_cast<TColumnEh*>(Obj)->KeyList()->Count() > 0; };
+            return p;
+        }(),
+        PublishedPropertyOf<TColumnEh>(u"ImageList", &TColumnEh::ImageList, &TColumnEh::SetImageList),
+        PublishedPropertyOf<TColumnEh>(u"EditButtons", &TColumnEh::EditButtons, &TColumnEh::SetEditButtons),
+        PublishedPropertyOf<TColumnEh>(u"DropDownSpecRow", &TColumnEh::DropDownSpecRow, &TColumnEh::SetDropDownSpecRow),
+        PublishedPropertyOf<TColumnEh>(u"MRUList", &TColumnEh::MRUList, &TColumnEh::SetMRUList),
+    });
+
+const bool columnTitleEhPublished = PublishProperties(
+    TColumnTitleEh::StaticClass(),
+    {
+        StoredWhenOwnEh<TColumnTitleEh>(u"Alignment", &TColumnTitleEh::Alignment, &TColumnTitleEh::SetAlignment,
+                                        cvTitleAlignment, &TColumnTitleEh::DefaultAlignment),
+        StoredWhenOwnEh<TColumnTitleEh>(u"Caption", &TColumnTitleEh::Caption, &TColumnTitleEh::SetCaption,
+                                        cvTitleCaption, &TColumnTitleEh::DefaultCaption),
+        StoredWhenOwnEh<TColumnTitleEh>(u"Color", &TColumnTitleEh::Color, &TColumnTitleEh::SetColor,
+                                        cvTitleColor, &TColumnTitleEh::DefaultColor),
+        StoredWhenOwnEh<TColumnTitleEh>(u"EndEllipsis", &TColumnTitleEh::EndEllipsis, &TColumnTitleEh::SetEndEllipsis,
+                                        cvTitleEndEllipsis, &TColumnTitleEh::DefaultEndEllipsis),
+        StoredWhenFlaggedEh<TColumnTitleEh>(u"Font", &TColumnTitleEh::Font, &TColumnTitleEh::SetFont, cvTitleFont),
+        PublishedPropertyOf<TColumnTitleEh>(u"Hint", &TColumnTitleEh::Hint, &TColumnTitleEh::SetHint),
+        PublishedPropertyOf<TColumnTitleEh>(u"ImageIndex", &TColumnTitleEh::ImageIndex, &TColumnTitleEh::SetImageIndex)
+            .Default(-1),
+        StoredWhenOwnEh<TColumnTitleEh>(u"Orientation", &TColumnTitleEh::Orientation, &TColumnTitleEh::SetOrientation,
+                                        cvTitleOrientation, &TColumnTitleEh::DefaultOrientation),
+        PublishedPropertyOf<TColumnTitleEh>(u"SortIndex", &TColumnTitleEh::SortIndex, &TColumnTitleEh::SetSortIndex)
+            .Default(0),
+        PublishedPropertyOf<TColumnTitleEh>(u"SortMarker", &TColumnTitleEh::SortMarker, &TColumnTitleEh::SetSortMarker)
+            .Default(smNoneEh),
+        StoredWhenOwnEh<TColumnTitleEh>(u"TitleButton", &TColumnTitleEh::TitleButton, &TColumnTitleEh::SetTitleButton,
+                                        cvTitleButton, &TColumnTitleEh::DefaultTitleButton),
+        StoredWhenOwnEh<TColumnTitleEh>(u"ToolTips", &TColumnTitleEh::ToolTips, &TColumnTitleEh::SetToolTips,
+                                        cvTitleToolTips, &TColumnTitleEh::DefaultToolTips),
     });
 
 const bool columnsWrapperPublished = PublishProperties(
@@ -75,9 +165,16 @@ TColumnEh::TColumnEh(TCollection* Collection) : TCollectionItem(Collection) {
     FFont->SetOnChange([this](TObject* Sender) { FontChanged(Sender); });
     FTitle = std::make_unique<TColumnTitleEh>(this);
     FInitWidth = Width();
+    FImageChangeLink.SetOnChange([this](TObject*) { InvalidateGrid(); });
+    FEditButtons = std::make_unique<TEditButtonsEh>(this, TEditButtonEh::StaticClass());
+    FEditButtons->SetOnChanged([this](TObject*) { Changed(false); });
+    FDropDownSpecRow = std::make_unique<TSpecRowEh>(this);
+    FDropDownSpecRow->SetOnChanged([this](TObject*) { Changed(false); });
+    FMRUList = std::make_unique<TMRUListEh>(this);
 }
 
 TColumnEh::~TColumnEh() {
+    if (FImageList) FImageList->UnRegisterChanges(&FImageChangeLink);
     if (TCustomDBGridEh* grid = Grid()) {
         grid->SortMarkedColumns()->Remove(this);
         grid->VisibleColumns()->Remove(this);
@@ -201,6 +298,7 @@ void TColumnEh::RefreshDefaultFont() {
 }
 
 void TColumnEh::FontChanged(TObject*) {
+    if (FTitle) FTitle->RefreshDefaultFont();
     if (FFontSilent) return;
     FAssignedValues.Include(cvFont);
     Changed(false);
@@ -262,6 +360,70 @@ void TColumnEh::WriteWordWrap(bool Value) {
     if (FAssignedValues.Contains(cvWordWrap) || Value != DefaultWordWrap() || loading) {
         FWordWrap = Value;
         FAssignedValues.Include(cvWordWrap);
+    }
+    Changed(false);
+}
+
+void TColumnEh::InvalidateGrid() {
+    if (TCustomDBGridEh* grid = Grid()) grid->Invalidate();
+}
+
+void TColumnEh::AssignLinesEh(std::unique_ptr<TStringList>& List, TStrings* Value) {
+    if (!Value) return List.reset();
+    if (!List) List = std::make_unique<TStringList>();
+    List->Assign(Value);
+}
+
+TStrings* TColumnEh::PickList() {
+    if (!FPickList) FPickList = std::make_unique<TStringList>();
+    return FPickList.get();
+}
+
+void TColumnEh::SetPickList(TStrings* Value) { AssignLinesEh(FPickList, Value); }
+
+TStrings* TColumnEh::KeyList() {
+    if (!FKeyList) FKeyList = std::make_unique<TStringList>();
+    return FKeyList.get();
+}
+
+void TColumnEh::SetKeyList(TStrings* Value) {
+    AssignLinesEh(FKeyList, Value);
+    InvalidateGrid();
+}
+
+void TColumnEh::SetNotInKeyListIndex(Integer Value) {
+    if (FNotInKeyListIndex == Value) return;
+    FNotInKeyListIndex = Value;
+    InvalidateGrid();
+}
+
+void TColumnEh::SetImageList(TCustomImageList* Value) {
+    if (FImageList) FImageList->UnRegisterChanges(&FImageChangeLink);
+    FImageList = Value;
+    if (Value) {
+        Value->RegisterChanges(&FImageChangeLink);
+        if (TCustomDBGridEh* grid = Grid()) Value->FreeNotification(grid);
+    }
+    InvalidateGrid();
+}
+
+bool TColumnEh::DefaultCheckboxes() {
+    TField* field = Field();
+    return field && field->DataType() == ftBoolean;
+}
+
+void TColumnEh::SetCheckboxes(bool Value) { SetOwnValue(FCheckboxes, Value, cvCheckboxes); }
+
+String TColumnEh::DefaultLookupDisplayFields() {
+    TField* field = Field();
+    return field ? field->LookupResultField() : String();
+}
+
+// Stored only when it says something the field does not; the cell changes either way.
+void TColumnEh::SetLookupDisplayFields(const String& Value) {
+    if (FAssignedValues.Contains(cvLookupDisplayFields) || Value != DefaultLookupDisplayFields()) {
+        FLookupDisplayFields = Value;
+        FAssignedValues.Include(cvLookupDisplayFields);
     }
     Changed(false);
 }
@@ -337,8 +499,10 @@ void TColumnEh::RestoreDefaults() {
     if (FTitle) FTitle->RestoreDefaults();
     FAssignedValues = {};
     RefreshDefaultFont();
+    FPickList.reset();
     FButtonStyle = cbsAuto;
     Changed(fontWasOwn);
+    FKeyList.reset();
 }
 
 void TColumnEh::Assign(TPersistent* Source) {
@@ -359,21 +523,36 @@ void TColumnEh::Assign(TPersistent* Source) {
     SetTitle(src->Title());
     SetDropDownRows(src->DropDownRows());
     SetButtonStyle(src->ButtonStyle());
+    SetPickList(src->FPickList.get());
     SetPopupMenu(src->PopupMenu());
     FInitWidth = src->InitWidth();
     SetAutoFitColWidth(src->AutoFitColWidth());
     SetEndEllipsis(src->EndEllipsis());
+    SetDropDownWidth(src->DropDownWidth());
+    if (flags.Contains(cvLookupDisplayFields)) SetLookupDisplayFields(src->LookupDisplayFields());
     SetAutoDropDown(src->AutoDropDown());
     SetAlwaysShowEditButton(src->AlwaysShowEditButton());
     SetWordWrap(src->WordWrap());
+    SetKeyList(src->FKeyList.get());
+    if (flags.Contains(cvCheckboxes)) SetCheckboxes(src->Checkboxes());
+    SetIncrement(src->Increment());
     SetToolTips(src->ToolTips());
     SetTag(src->Tag());
     SetVisible(src->Visible());
+    SetImageList(src->ImageList());
+    SetNotInKeyListIndex(src->NotInKeyListIndex());
     SetMinWidth(src->MinWidth());
     SetMaxWidth(src->MaxWidth());
     SetDblClickNextVal(src->DblClickNextVal());
     SetDropDownSizing(src->DropDownSizing());
     SetDropDownShowTitles(src->DropDownShowTitles());
+    SetDisplayFormat(src->DisplayFormat());
+    SetEditMask(src->EditMask());
+    SetShowImageAndText(src->ShowImageAndText());
+    SetHideDuplicates(src->HideDuplicates());
+    SetEditButtons(src->EditButtons());
+    SetDropDownSpecRow(src->DropDownSpecRow());
+    SetMRUList(src->MRUList());
     SetLayout(src->Layout());
 }
 

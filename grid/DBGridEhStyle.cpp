@@ -50,9 +50,13 @@ bool TDBGridEhGridListEh::Contains(TCustomDBGridEh* Grid) const {
 
 // --- TDBGridEhStyle -------------------------------------------------------------------------
 
-TDBGridEhStyle::TDBGridEhStyle() { ReadScreenColors(); }
+TDBGridEhStyle::TDBGridEhStyle() {
+    FWindowHandle = AllocateHWnd([this](TMessage& Message) { WindowProcedure(Message); });
+    ReadScreenColors();
+}
 
 TDBGridEhStyle::~TDBGridEhStyle() {
+    if (FWindowHandle) DeallocateHWnd(FWindowHandle);
     if (gDBGridEhStyle == this) gDBGridEhStyle = nullptr;
     while (TCustomDBGridEh* grid = FGrids.Last()) grid->SetStyle(nullptr);
 }
@@ -71,6 +75,19 @@ void TDBGridEhStyle::SetLuminateSelection(bool Value) {
     if (FLuminateSelection == Value) return;
     FLuminateSelection = Value;
     Changed();
+}
+
+// A failed re-read must not take the window's message loop down with it.
+void TDBGridEhStyle::WindowProcedure(TMessage& Message) {
+    if (Message.Msg != WM_SYSCOLORCHANGE) {
+        Message.Result = DefWindowProc(FWindowHandle, Message.Msg, Message.WParam, Message.LParam);
+        return;
+    }
+    try {
+        ReadScreenColors();
+    } catch (...) {
+        Application->HandleException(this);
+    }
 }
 
 void TDBGridEhStyle::ReadScreenColors() {
@@ -173,6 +190,46 @@ void TDBGridEhCenter::CellMouseClick(TCustomDBGridEh* Grid, TGridCoord Cell, TMo
 }
 
 void TDBGridEhCenter::DefaultCellMouseClick(TCustomDBGridEh*, TGridCoord, TMouseButton, TShiftState, Integer, Integer) {}
+
+void TDBGridEhCenter::IndicatorTitleMouseDown(TCustomDBGridEh* Grid, TGridCoord Cell, TMouseButton Button,
+                                              TShiftState Shift, Integer X, Integer Y) {
+    if (FOnIndicatorTitleMouseDown)
+        FOnIndicatorTitleMouseDown(Grid, Cell, Button, Shift, X, Y);
+    else
+        DefaultIndicatorTitleMouseDown(Grid, Cell, Button, Shift, X, Y);
+}
+
+void TDBGridEhCenter::DefaultIndicatorTitleMouseDown(TCustomDBGridEh* Grid, TGridCoord Cell, TMouseButton Button,
+                                                     TShiftState Shift, Integer X, Integer Y) {
+    if (Grid->OnIndicatorTitleMouseDown())
+        Grid->OnIndicatorTitleMouseDown()(Grid, Cell, Button, Shift, X, Y);
+    else
+        Grid->DefaultIndicatorTitleMouseDown(Cell, Button, Shift, X, Y);
+}
+
+void TDBGridEhCenter::ApplySorting(TCustomDBGridEh* Grid) {
+    if (FOnApplySorting)
+        FOnApplySorting(Grid);
+    else
+        DefaultApplySorting(Grid);
+}
+
+void TDBGridEhCenter::ApplyFilter(TCustomDBGridEh* Grid) {
+    if (FOnApplyFilter)
+        FOnApplyFilter(Grid);
+    else
+        DefaultApplyFilter(Grid);
+}
+
+TShowFindDialogProcEh& DBGridEhShowFindDialogProc() {
+    static TShowFindDialogProcEh proc;
+    return proc;
+}
+
+void TDBGridEhCenter::ShowFindDialog(TCustomDBGridEh* Grid, const String& Text, bool Modal,
+                                     const String& ColumnFieldName) {
+    if (const TShowFindDialogProcEh& proc = DBGridEhShowFindDialogProc()) proc(Grid, Text, ColumnFieldName, Modal);
+}
 
 // --- the indicator title's menu -------------------------------------------------------------
 

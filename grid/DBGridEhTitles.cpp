@@ -2,7 +2,66 @@
 
 #include "platform/rtl/Strings.h"
 
-TColumnTitleEh::TColumnTitleEh(TColumnEh* Column) : FColumn(Column) {}
+namespace {
+
+// Two fonts that would make the same handle and draw in the same colour.
+bool TitleFontLooksAlike(const TFont& A, const TFont& B) {
+    return A.Name() == B.Name() && A.Height() == B.Height() && A.Style() == B.Style() &&
+           A.Charset() == B.Charset() && A.Pitch() == B.Pitch() && A.Orientation() == B.Orientation() &&
+           A.Quality() == B.Quality() && A.Color() == B.Color();
+}
+
+}  // namespace
+
+TColumnTitleEh::TColumnTitleEh(TColumnEh* Column) : FColumn(Column), FFont(std::make_unique<TFont>()) {
+    FFontSilent = true;
+    FFont->Assign(DefaultFont());
+    FFontSilent = false;
+    FFont->SetOnChange([this](TObject*) { OwnFontChanged(); });
+}
+
+TColumnTitleEh::~TColumnTitleEh() = default;
+
+// A title font can change the title's height, so every column is told.
+void TColumnTitleEh::OwnFontChanged() {
+    if (FFontSilent) return;
+    Flag(cvTitleFont);
+    NotifyColumn(true);
+}
+
+TFont* TColumnTitleEh::DefaultFont() const {
+    TCustomDBGridEh* grid = FColumn->Grid();
+    return grid ? grid->TitleFont() : FColumn->Font();
+}
+
+void TColumnTitleEh::RefreshDefaultFont() {
+    if (Flagged(cvTitleFont)) return;
+    TFont* def = DefaultFont();
+    if (def == FFont.get() || TitleFontLooksAlike(*def, *FFont)) return;
+    FFontSilent = true;
+    TScopeGuard loud([this] { FFontSilent = false; });
+    FFont->Assign(def);
+}
+
+TFont* TColumnTitleEh::Font() {
+    RefreshDefaultFont();
+    return FFont.get();
+}
+
+bool TColumnTitleEh::DefaultEndEllipsis() const { return DefValues() && DefValues()->Title()->EndEllipsis; }
+
+TTextOrientationEh TColumnTitleEh::DefaultOrientation() const {
+    return DefValues() ? DefValues()->Title()->Orientation : tohHorizontal;
+}
+
+bool TColumnTitleEh::DefaultToolTips() const { return DefValues() && DefValues()->Title()->ToolTips; }
+
+// Tool tips change nothing on screen: stored and flagged without a notification.
+void TColumnTitleEh::SetToolTips(bool Value) {
+    if (Flagged(cvTitleToolTips) && FToolTips == Value) return;
+    FToolTips = Value;
+    Flag(cvTitleToolTips);
+}
 
 bool TColumnTitleEh::Flagged(TColumnEhValue Flag) const { return FColumn->AssignedValues().Contains(Flag); }
 
@@ -60,6 +119,7 @@ void TColumnTitleEh::RestoreDefaults() {
                              cvTitleEndEllipsis, cvTitleToolTips, cvTitleOrientation})
         FColumn->SetAssignedValue(v, false);
     FCaption.clear();
+    RefreshDefaultFont();
     NotifyColumn(fontWasOwn);
 }
 
@@ -69,11 +129,15 @@ void TColumnTitleEh::Assign(TPersistent* Source) {
     if (src->Flagged(cvTitleAlignment)) SetAlignment(src->Alignment());
     if (src->Flagged(cvTitleColor)) SetColor(src->Color());
     if (src->Flagged(cvTitleCaption)) SetCaption(src->Caption());
+    if (src->Flagged(cvTitleFont)) SetFont(src->Font());
     SetHint(src->Hint());
     SetImageIndex(src->ImageIndex());
+    SetOrientation(src->Orientation());
     SetSortIndex(src->SortIndex());
     SetSortMarker(src->SortMarker());
-    if (src->Flagged(cvTitleButton)) SetTitleButton(src->TitleButton());
+    SetTitleButton(src->TitleButton());
+    SetEndEllipsis(src->EndEllipsis());
+    SetToolTips(src->ToolTips());
 }
 
 // --- sort marking ---

@@ -386,7 +386,14 @@ TValueType TReader::NextValue() {
     return v;
 }
 
-bool TReader::EndOfList() { return NextValue() == vaNull; }
+// Inside a property list the next byte may be the low byte of a name's length rather
+// than a value type, so it is peeked raw instead of being checked as a value.
+bool TReader::EndOfList() {
+    Byte b;
+    ReadRaw(&b, 1);
+    stream_->Seek(-1, soCurrent);
+    return b == vaNull;
+}
 
 void TReader::ReadListBegin() {
     if (ReadValue() != vaList) RaiseInvalidValue();

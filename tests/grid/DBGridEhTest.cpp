@@ -8,8 +8,10 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
+#include "platform/win/SysMetrics.h"
 #include "platform/win/Timers.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +29,23 @@ class TTestDBGridEh : public TDBGridEh {
     int updates = 0;
     using TCustomDBGridEh::ColWidthsChanged;
     using TCustomDBGridEh::DoColumnMoved;
+    using TCustomDBGridEh::EditorAcceptsKey;
+    using TCustomDBGridEh::DoCellClick;
+    using TCustomDBGridEh::DoColEnter;
+    using TCustomDBGridEh::DoColExit;
+    using TCustomDBGridEh::DoDrawColumnCell;
+    using TCustomDBGridEh::DoDrawDataCell;
+    using TCustomDBGridEh::DoEditButtonClick;
     void UpdateData() override {
         ++updates;
         DataLink()->UpdateData();  // a post from inside the write asks again
     }
     Integer MeasureSortIndexText(const String&) override { return sortTextWidth; }
+    int autoFits = 0;
+    void AutoFitIfNeeded() override {
+        ++autoFits;
+        TDBGridEh::AutoFitIfNeeded();
+    }
 
 protected:
     void InternalLayout() override {
@@ -438,6 +452,104 @@ TEST_F(DBGridEhTest, ColumnWidthReadOnlyAndCaptionDefaults) {
     EXPECT_EQ(grid->Columns()->Items(1)->Title()->Caption(), u"NAME");
 }
 
+TEST_F(DBGridEhTest, WidthMinusOneStoresNothingButNotifies) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME"});
+    TColumnEh* id = grid->Columns()->Items(0);
+    grid->SetUseMultiTitle(true);  // a told grid re-lays out its titles
+    const int before = grid->autoFits;
+    id->SetWidth(-1);
+    EXPECT_FALSE(id->AssignedValues().Contains(cvWidth));
+    EXPECT_GT(grid->autoFits, before) << "the grid was told";
+}
+
+TEST_F(DBGridEhTest, ColumnListsAndLookupSettings) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME"});
+    TColumnEh* name = grid->Columns()->Items(1);
+    TStringList lines;
+    lines.Add(u"one");
+    lines.Add(u"two");
+    name->SetPickList(&lines);
+    name->SetKeyList(&lines);
+    lines.Add(u"three");
+    EXPECT_EQ(name->PickList()->Count(), 2) << "the lines are copied, not shared";
+    name->SetPickList(nullptr);
+    EXPECT_EQ(name->PickList()->Count(), 0) << "nil frees; the next read makes an empty list";
+
+    name->SetLookupDisplayFields(u"");
+    EXPECT_FALSE(name->AssignedValues().Contains(cvLookupDisplayFields)) << "the field's own value is not stored";
+    name->SetLookupDisplayFields(u"OTHER");
+    EXPECT_EQ(name->LookupDisplayFields(), u"OTHER");
+
+    EXPECT_FALSE(name->Checkboxes()) << "text is no check box";
+    name->SetDisplayFormat(u"0.00");
+    name->SetIncrement(2.5);
+    name->SetNotInKeyListIndex(1);
+    TColumnEh* copy = grid->Columns()->Add();
+    copy->Assign(name);
+    EXPECT_EQ(copy->KeyList()->Count(), 2);
+    EXPECT_TRUE(copy->AssignedValues().Contains(cvLookupDisplayFields));
+    EXPECT_FALSE(copy->AssignedValues().Contains(cvCheckboxes)) << "the source left it to the field";
+    EXPECT_EQ(copy->DisplayFormat(), u"0.00");
+    EXPECT_EQ(copy->Increment(), 2.5);
+    EXPECT_EQ(copy->NotInKeyListIndex(), 1);
+
+    name->RestoreDefaults();
+    EXPECT_EQ(name->KeyList()->Count(), 0) << "restoring the defaults drops the lists";
+    EXPECT_EQ(name->LookupDisplayFields(), u"");
+}
+
+TEST_F(DBGridEhTest, EditButtonsAndTheDropDownRowTellTheGrid) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME"});
+    TColumnEh* name = grid->Columns()->Items(1);
+    grid->SetUseMultiTitle(true);  // a told grid re-lays out its titles
+    int before = grid->autoFits;
+    name->EditButtons()->Add();
+    EXPECT_GT(grid->autoFits, before) << "a new edit button";
+    before = grid->autoFits;
+    name->DropDownSpecRow()->SetVisible(true);
+    EXPECT_GT(grid->autoFits, before) << "the drop-down's special row";
+
+    name->MRUList()->Add(u"recent");
+    TColumnEh* copy = grid->Columns()->Add();
+    copy->Assign(name);
+    EXPECT_EQ(copy->EditButtons()->Count(), 1);
+    EXPECT_TRUE(copy->DropDownSpecRow()->Visible());
+    EXPECT_EQ(copy->MRUList()->Items()->Count(), 1);
+}
+
+TEST(DBGridEhCheckboxes, BooleanFieldsShowCheckBoxesUntilAssigned) {
+    TComponent owner(nullptr);
+    auto* table = new TVirtualTable(&owner);
+    table->AddField(u"DONE", ftBoolean);
+    table->Open();
+    auto* source = new TDataSource(&owner);
+    source->SetDataSet(table);
+    auto* grid = new TDBGridEh(&owner);
+    grid->SetDataSource(source);
+    TColumnEh* done = grid->Columns()->Add();
+    done->SetFieldName(u"DONE");
+    EXPECT_TRUE(done->Checkboxes());
+    done->SetCheckboxes(true);
+    EXPECT_TRUE(done->AssignedValues().Contains(cvCheckboxes)) << "flagged even at its default, and so always stored";
+    done->SetCheckboxes(false);
+    EXPECT_FALSE(done->Checkboxes());
+}
+
+TEST_F(DBGridEhTest, AFreedImageListLeavesNoColumnPointingAtIt) {
+    Customize({u"ID"});
+    auto* images = new TImageList(form);
+    grid->Columns()->Items(0)->SetImageList(images);
+    TColumnEh* copy = grid->Columns()->Add();
+    copy->Assign(grid->Columns()->Items(0));
+    EXPECT_EQ(copy->ImageList(), images);
+    images->Free();
+    EXPECT_EQ(grid->Columns()->Items(0)->ImageList(), nullptr);
+    EXPECT_EQ(copy->ImageList(), nullptr);
+}
+
 TEST_F(DBGridEhTest, BehaviourFlagsFollowTheGridDefaultsUntilAssigned) {
     OpenWithRows(1);
     Customize({u"ID", u"NAME"});
@@ -519,6 +631,245 @@ TEST_F(DBGridEhTest, SortMarkerAreaWidth) {
     EXPECT_EQ(id->Title()->SortMarkerAreaWidth(), 0) << "not even the number fits";
 }
 
+TEST_F(DBGridEhTest, TitleFontFollowsTheGridTitleFontUntilAssigned) {
+    Customize({u"ID", u"NAME"});
+    TColumnTitleEh* title = grid->Columns()->Items(0)->Title();
+    grid->TitleFont()->SetSize(14);
+    EXPECT_EQ(title->Font()->Size(), 14);
+    EXPECT_FALSE(grid->Columns()->Items(0)->AssignedValues().Contains(cvTitleFont)) << "following is not assigning";
+
+    title->Font()->SetStyle({fsBold});
+    EXPECT_TRUE(grid->Columns()->Items(0)->AssignedValues().Contains(cvTitleFont));
+    grid->TitleFont()->SetSize(20);
+    EXPECT_EQ(title->Font()->Size(), 14) << "an assigned font keeps its own size";
+    EXPECT_EQ(grid->Columns()->Items(1)->Title()->Font()->Size(), 20);
+
+    title->RestoreDefaults();
+    EXPECT_FALSE(grid->Columns()->Items(0)->AssignedValues().Contains(cvTitleFont));
+    EXPECT_EQ(title->Font()->Size(), 20);
+    EXPECT_FALSE(title->Font()->Style().Contains(fsBold));
+}
+
+TEST(DBGridEhTitleWithoutGrid, TitleFontFollowsTheColumnFont) {
+    TColumnEh column(nullptr);
+    column.Font()->SetSize(17);
+    EXPECT_EQ(column.Title()->Font()->Size(), 17);
+    EXPECT_FALSE(column.AssignedValues().Contains(cvTitleFont));
+    EXPECT_EQ(column.Title()->Orientation(), tohHorizontal);
+    EXPECT_FALSE(column.Title()->ToolTips());
+    EXPECT_FALSE(column.Title()->EndEllipsis());
+}
+
+TEST_F(DBGridEhTest, TitleFlagsFollowTheGridTitleDefaultsUntilAssigned) {
+    Customize({u"ID"});
+    TColumnEh* column = grid->Columns()->Items(0);
+    TColumnTitleEh* title = column->Title();
+    TColumnTitleDefValuesEh* defaults = grid->ColumnDefValues()->Title();
+    defaults->EndEllipsis = true;
+    defaults->ToolTips = true;
+    defaults->Orientation = tohVertical;
+    EXPECT_TRUE(title->EndEllipsis());
+    EXPECT_TRUE(title->ToolTips());
+    EXPECT_EQ(title->Orientation(), tohVertical);
+
+    title->SetEndEllipsis(true);
+    title->SetToolTips(true);
+    title->SetOrientation(tohVertical);
+    for (TColumnEhValue flag : {cvTitleEndEllipsis, cvTitleToolTips, cvTitleOrientation})
+        EXPECT_TRUE(column->AssignedValues().Contains(flag)) << "a setter flags even the default value: " << int(flag);
+    defaults->EndEllipsis = false;
+    defaults->ToolTips = false;
+    defaults->Orientation = tohHorizontal;
+    EXPECT_TRUE(title->EndEllipsis());
+    EXPECT_TRUE(title->ToolTips());
+    EXPECT_EQ(title->Orientation(), tohVertical) << "assigned values stay";
+}
+
+TEST_F(DBGridEhTest, TitleAssignCopiesAssignedLooksAndAlwaysTheRest) {
+    Customize({u"ID", u"NAME", u"NOTE"});
+    TColumnEh* source = grid->Columns()->Items(0);
+    TColumnEh* target = grid->Columns()->Items(1);
+    source->Title()->SetColor(clRed);
+    source->Title()->Font()->SetSize(19);
+    source->Title()->SetHint(u"hint");
+    source->Title()->SetImageIndex(3);
+    source->Title()->SetToolTips(true);
+    target->Title()->SetCaption(u"Kept");
+    target->Title()->Assign(source->Title());
+    struct Case {
+        TColumnEhValue flag;
+        bool expected;
+    } cases[] = {
+        {cvTitleColor, true},       {cvTitleFont, true},         {cvTitleCaption, true},  // the target's own, kept
+        {cvTitleAlignment, false},  // the source's was not assigned
+        {cvTitleButton, true},      {cvTitleEndEllipsis, true},  {cvTitleToolTips, true},
+        {cvTitleOrientation, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(target->AssignedValues().Contains(c.flag), c.expected) << int(c.flag);
+    EXPECT_EQ(target->Title()->Color(), clRed);
+    EXPECT_EQ(target->Title()->Font()->Size(), 19);
+    EXPECT_EQ(target->Title()->Caption(), u"Kept");
+    EXPECT_EQ(target->Title()->Hint(), u"hint");
+    EXPECT_EQ(target->Title()->ImageIndex(), 3);
+    EXPECT_TRUE(target->Title()->ToolTips());
+}
+
+class TCountingStyleEh : public TDBGridEhStyle {
+public:
+    int reads = 0;
+    bool fail = false;
+    void ReadScreenColors() override {
+        ++reads;
+        if (fail) throw Exception(u"no screen");
+        TDBGridEhStyle::ReadScreenColors();
+    }
+};
+
+TEST_F(DBGridEhTest, SystemColourChangesRereadTheScreenAndSurviveAFailure) {
+    TCountingStyleEh style;
+    ASSERT_NE(style.WindowHandle(), nullptr);
+    SendMessage(style.WindowHandle(), WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_EQ(style.reads, 1);
+    SendMessage(style.WindowHandle(), WM_SETTINGCHANGE, 0, 0);
+    EXPECT_EQ(style.reads, 1) << "other messages go to the default procedure";
+
+    std::string handled;
+    Application->SetOnException([&](TObject*, const std::exception& e) { handled = e.what(); });
+    style.fail = true;
+    EXPECT_NO_THROW(SendMessage(style.WindowHandle(), WM_SYSCOLORCHANGE, 0, 0));
+    Application->SetOnException(nullptr);
+    EXPECT_EQ(style.reads, 2);
+    EXPECT_FALSE(handled.empty()) << "the failure reached the application's handler";
+}
+
+TEST_F(DBGridEhTest, IndicatorTitlePressGoesThroughTheCentreToTheGrid) {
+    TDBGridEhCenter center;
+    grid->SetCenter(&center);
+    auto* menu = new TRecordingPopupMenu(form);
+    center.SetOnBuildIndicatorTitleMenu([&](TCustomDBGridEh*, TPopupMenu*& PopupMenu) { PopupMenu = menu; });
+    grid->IndicatorTitle()->TitleButton = false;
+    center.IndicatorTitleMouseDown(grid, TGridCoord{0, 0}, mbLeft, {}, 1, 1);
+    EXPECT_EQ(menu->popups, 0) << "an empty menu";
+    menu->Items()->Add(new TMenuItem(menu));
+    center.IndicatorTitleMouseDown(grid, TGridCoord{0, 0}, mbLeft, {}, 1, 1);
+    EXPECT_EQ(menu->popups, 0) << "no title button, no menu";
+    grid->IndicatorTitle()->TitleButton = true;
+    center.IndicatorTitleMouseDown(grid, TGridCoord{0, 0}, mbLeft, {}, 1, 1);
+    EXPECT_EQ(menu->popups, 1);
+
+    int gridEvents = 0, centreEvents = 0;
+    grid->SetOnIndicatorTitleMouseDown([&](TCustomGridEh*, TGridCoord, TMouseButton, TShiftState, Integer, Integer) {
+        ++gridEvents;
+    });
+    center.IndicatorTitleMouseDown(grid, TGridCoord{0, 0}, mbLeft, {}, 1, 1);
+    EXPECT_EQ(gridEvents, 1);
+    EXPECT_EQ(menu->popups, 1) << "the grid's event replaces its default";
+    center.SetOnIndicatorTitleMouseDown([&](TCustomGridEh*, TGridCoord, TMouseButton, TShiftState, Integer, Integer) {
+        ++centreEvents;
+    });
+    center.IndicatorTitleMouseDown(grid, TGridCoord{0, 0}, mbLeft, {}, 1, 1);
+    EXPECT_EQ(centreEvents, 1);
+    EXPECT_EQ(gridEvents, 1) << "the centre's event replaces the grid's handling";
+    grid->SetCenter(nullptr);
+}
+
+TEST_F(DBGridEhTest, CentreDatasetOperationsChangeNothingWithoutFeatures) {
+    OpenWithRows(3);
+    TDBGridEhCenter center;
+    grid->SetCenter(&center);
+    table->SetRecNo(2);
+    center.ApplySorting(grid);
+    center.ApplyFilter(grid);
+    EXPECT_FALSE(center.MoveRecords(grid, {table->GetBookmark()}, false, 0));
+    EXPECT_EQ(table->RecNo(), 2);
+    EXPECT_EQ(table->FieldByName(u"ID")->AsInteger(), 2);
+
+    std::vector<TObject*> senders;
+    center.SetOnApplySorting([&](TObject* Sender) { senders.push_back(Sender); });
+    center.SetOnApplyFilter([&](TObject* Sender) { senders.push_back(Sender); });
+    center.ApplySorting(grid);
+    center.ApplyFilter(grid);
+    EXPECT_EQ(senders, (std::vector<TObject*>{grid, grid}));
+
+    center.ShowFindDialog(grid, u"row", true, u"NAME");  // none installed: nothing
+    String asked;
+    DBGridEhShowFindDialogProc() = [&](TCustomDBGridEh*, const String& Text, const String&, bool) { asked = Text; };
+    center.ShowFindDialog(grid, u"row", true, u"NAME");
+    DBGridEhShowFindDialogProc() = nullptr;
+    EXPECT_EQ(asked, u"row");
+    grid->SetCenter(nullptr);
+}
+
+TEST_F(DBGridEhTest, EditorAcceptsKeysTheFieldAccepts) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME"});
+    grid->SetSelectedIndex(0);
+    EXPECT_TRUE(grid->EditorAcceptsKey(u'5'));
+    EXPECT_FALSE(grid->EditorAcceptsKey(u'x')) << "a number field takes no letters";
+    grid->Columns()->Items(0)->KeyList()->Add(u"1");
+    EXPECT_TRUE(grid->EditorAcceptsKey(u'x')) << "a key-list column takes any text to pick its entry";
+    grid->SetSelectedIndex(1);
+    EXPECT_TRUE(grid->EditorAcceptsKey(u'x'));
+
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgEditing});
+    grid->ShowEditor();
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    grid->InplaceEditor()->SetReadOnly(true);
+    EXPECT_FALSE(grid->EditorAcceptsKey(u'x')) << "a read-only editor takes nothing";
+    grid->Columns()->Items(1)->SetFieldName(u"NOSUCH");
+    EXPECT_FALSE(grid->EditorAcceptsKey(u'x')) << "nor does one without a field";
+    grid->InplaceEditor()->SetReadOnly(false);
+    EXPECT_TRUE(grid->EditorAcceptsKey(u'x'));
+}
+
+TEST_F(DBGridEhTest, EditButtonsTakeTheScrollBarOrFlatWidth) {
+    ASSERT_TRUE(grid->HandleAllocated());
+    EXPECT_EQ(grid->InplaceEditorButtonWidth(), GetSystemMetrics(SM_CXVSCROLL));
+    ASSERT_GE(grid->InplaceEditorButtonWidth() * 3 / 2, grid->DefaultRowHeight()) << "the pinned desktop's bar";
+    EXPECT_EQ(grid->InplaceEditorButtonHeight(), grid->DefaultRowHeight()) << "a wide button fills the row";
+
+    auto* flat = new TTestDBGridEh(form);
+    flat->WriteFlat(true);
+    flat->SetParent(form);
+    flat->HandleNeeded();
+    EXPECT_EQ(flat->InplaceEditorButtonWidth(), FlatButtonWidth());
+    EXPECT_LE(flat->InplaceEditorButtonHeight(), flat->DefaultRowHeight()) << "never higher than a row";
+}
+
+TEST_F(DBGridEhTest, CellAndColumnEventsCarryTheirArgumentsOnlyWhenAssigned) {
+    OpenWithRows(1);
+    Customize({u"ID"});
+    TColumnEh* id = grid->Columns()->Items(0);
+    const TRect rect{1, 2, 30, 40};
+    // Nothing assigned: every step is silent.
+    grid->DoCellClick(id);
+    grid->DoColEnter();
+    grid->DoColExit();
+    grid->DoEditButtonClick();
+    grid->DoDrawDataCell(rect, id->Field(), {});
+    grid->DoDrawColumnCell(rect, 0, id, {});
+
+    std::vector<std::string> heard;
+    grid->SetOnCellClick([&](TColumnEh* Column) { heard.push_back("click " + StringToUtf8(Column->FieldName())); });
+    grid->SetOnColEnter([&](TObject* Sender) { heard.push_back(Sender == grid ? "enter" : "?"); });
+    grid->SetOnColExit([&](TObject* Sender) { heard.push_back(Sender == grid ? "exit" : "?"); });
+    grid->SetOnEditButtonClick([&](TObject*) { heard.push_back("button"); });
+    grid->SetOnDrawDataCell([&](TObject*, const TRect& R, TField* F, TGridDrawState) {
+        heard.push_back("data " + StringToUtf8(F->FieldName()) + " " + std::to_string(R.Right));
+    });
+    grid->SetOnDrawColumnCell([&](TObject*, const TRect& R, Integer DataCol, TColumnEh* C, TGridDrawState) {
+        heard.push_back("column " + std::to_string(DataCol) + " " + StringToUtf8(C->FieldName()) + " " +
+                        std::to_string(R.Bottom));
+    });
+    grid->DoCellClick(id);
+    grid->DoColEnter();
+    grid->DoColExit();
+    grid->DoEditButtonClick();
+    grid->DoDrawDataCell(rect, id->Field(), {});
+    grid->DoDrawColumnCell(rect, 0, id, {});
+    EXPECT_EQ(heard, (std::vector<std::string>{"click ID", "enter", "exit", "button", "data ID 30", "column 0 ID 40"}));
+}
+
 TEST_F(DBGridEhTest, LightenColor) {
     TDBGridEhStyle* style = DBGridEhDefaultStyle();
     EXPECT_EQ(style->LightenColor(clWhite, clWhite, false), static_cast<TColor>(RGB(237, 237, 237)));
@@ -563,6 +914,13 @@ void CustomizeForStreaming(TCustomDBGridEh* grid) {
     name->SetWidth(120);
     name->SetMaxWidth(200);
     name->SetTag(7);
+    name->SetColor(clRed);
+    name->Title()->SetCaption(u"Name");
+    name->Title()->SetColor(name->Title()->DefaultColor());  // flagged, but what the default gives
+    name->Title()->Font()->SetSize(15);
+    name->Title()->SetSortMarker(smUpEh);
+    name->Title()->SetImageIndex(2);
+    grid->Columns()->Items(0)->SetColor(grid->Columns()->Items(0)->DefaultColor());
     grid->Columns()->Add()->SetFieldName(u"NOTE");
     grid->Columns()->Items(2)->SetVisible(false);
 }
@@ -578,6 +936,15 @@ void ExpectStreamedColumns(TCustomDBGridEh* grid) {
     EXPECT_EQ(name->Tag(), 7);
     EXPECT_FALSE(grid->Columns()->Items(0)->AssignedValues().Contains(cvWidth)) << "an unassigned width stays unstored";
     EXPECT_FALSE(grid->Columns()->Items(2)->Visible());
+    EXPECT_EQ(name->Color(), clRed);
+    EXPECT_EQ(name->Title()->Caption(), u"Name");
+    EXPECT_TRUE(name->AssignedValues().Contains(cvTitleFont));
+    EXPECT_EQ(name->Title()->Font()->Size(), 15);
+    EXPECT_EQ(name->Title()->SortMarker(), smUpEh);
+    EXPECT_EQ(name->Title()->SortIndex(), 1);
+    EXPECT_EQ(name->Title()->ImageIndex(), 2);
+    EXPECT_FALSE(name->AssignedValues().Contains(cvTitleColor)) << "a flagged value equal to its default is not stored";
+    EXPECT_FALSE(grid->Columns()->Items(0)->AssignedValues().Contains(cvColor));
 }
 
 TEST(DBGridEhColumnsStreaming, SaveToStreamAndFileRoundTrip) {

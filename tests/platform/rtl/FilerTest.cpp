@@ -36,10 +36,13 @@ class TFilerItem : public TCollectionItem {
     void SetCaption(const String& v) { caption_ = v; }
     Word Value() const { return value_; }
     void SetValue(Word v) { value_ = v; }
+    String LongerThanAValueType() const { return longer_; }
+    void SetLongerThanAValueType(const String& v) { longer_ = v; }
 
 private:
     String caption_;
     Word value_ = 0;
+    String longer_;
 };
 
 class TFilerComp : public TComponent {
@@ -123,6 +126,8 @@ const bool published = [] {
     PublishProperties(TFilerItem::StaticClass(), {
                                                      PublishedProperty(u"Caption", &TFilerItem::Caption, &TFilerItem::SetCaption),
                                                      PublishedProperty(u"Value", &TFilerItem::Value, &TFilerItem::SetValue).Default(0),
+                                                     PublishedProperty(u"LongerThanAValueType", &TFilerItem::LongerThanAValueType,
+                                                                       &TFilerItem::SetLongerThanAValueType),
                                                  });
     PublishProperties(TFilerComp::StaticClass(),
                       {
@@ -231,6 +236,24 @@ TEST(FilerTest, ComponentRoundTripsThroughTheFormStream) {
     // References read from the stream still clear when their target goes.
     delete other;
     EXPECT_EQ(child->Peer(), nullptr);
+}
+
+// A name's length byte is where the reader looks for the end of a property list;
+// names longer than the highest value type must not read as a corrupt stream.
+TEST(FilerTest, LongPropertyNamesInsideAListReadBack) {
+    TFilerComp source(nullptr);
+    source.SetName(u"Form1");
+    auto* item = static_cast<TFilerItem*>(source.Items()->Add());
+    item->SetLongerThanAValueType(u"first");
+    item->SetCaption(u"after it");
+    static_cast<TFilerItem*>(source.Items()->Add())->SetLongerThanAValueType(u"second");
+    TBytesStream s(Store(&source));
+    TFilerComp target(nullptr);
+    TReader(&s).ReadRootComponent(&target);
+    ASSERT_EQ(target.Items()->Count(), 2);
+    EXPECT_EQ(static_cast<TFilerItem*>(target.Items()->Items(0))->LongerThanAValueType(), u"first");
+    EXPECT_EQ(static_cast<TFilerItem*>(target.Items()->Items(0))->Caption(), u"after it");
+    EXPECT_EQ(static_cast<TFilerItem*>(target.Items()->Items(1))->LongerThanAValueType(), u"second");
 }
 
 TEST(FilerTest, ReadsIntoExistingComponentsByName) {
