@@ -296,6 +296,8 @@ constexpr ub4 OCI_ATTR_CHARSET = 20;
 constexpr ub4 OCI_ATTR_USERNAME = 22;
 constexpr ub4 OCI_ATTR_PASSWORD = 23;
 constexpr ub4 OCI_ATTR_STMT_TYPE = 24;
+constexpr ub4 OCI_ATTR_STMT_STATE = 182;
+constexpr ub4 OCI_STMT_STATE_EXECUTED = 2;
 constexpr ub4 OCI_ATTR_INTERNAL_NAME = 25;
 constexpr ub4 OCI_ATTR_XID = 27;
 constexpr ub4 OCI_ATTR_TRANS_NAME = 29;
@@ -1307,6 +1309,10 @@ class TOCIRecordSet : public TCRRecordSet {
     void ExecCommand() override;
     void ExecuteAndFetch(bool DisableInitFields) override;
     bool FetchRows(bool Backwards) override;
+    // Fetches every remaining row; BreakFetch stops it before the next block, closing the
+    // cursor and keeping the rows fetched.
+    void FetchAll() override;
+    void BreakFetch() override { FStopFetch = true; }
     bool RowsReturn() override;
     bool SetProp(Integer Prop, const Variant& Value) override;
     bool GetProp(Integer Prop, Variant& Value) override;
@@ -1330,6 +1336,9 @@ class TOCIRecordSet : public TCRRecordSet {
     // Bytes of one row of the fetch block; 0 while there is none.
     Integer FetchBlockItemSize() const { return FFetchBlock.empty() ? 0 : FFetchBlockItemSize; }
     bool HasConvertedFields() const { return FHasConvertedFields; }
+    // The cursor rows are fetched from: the command's own, or a REF CURSOR parameter of a
+    // PL/SQL block; null when a block has none left to fetch.
+    TOraCursor* FetchCursor() const { return FFetchCursor; }
 
 protected:
     void InternalPrepare() override;
@@ -1350,8 +1359,20 @@ private:
     std::vector<PItemHeader> TakeBlockItems(Integer Rows);
     void DefineBlock(Byte* FirstRecord);
     void ConvertRow(Byte* Record, Byte* FetchRow);
+    // Trims the spare room of the last piece the LONG columns of a fetched row received.
+    void CompactLongBlobs(Byte* Record);
     void LinkFetchedItems(const std::vector<PItemHeader>& Items, Integer Fetched);
     sb2* Indicator(void* RecBuf, Integer FieldIndex) const;
+    // The first REF CURSOR parameter of a PL/SQL block not yet fetched to its end, or the
+    // command's current cursor for anything else.
+    TOraCursor* ChooseFetchCursor();
+    void SetCommandType();
+    // The client hands each piece of a LONG column of the block being filled to this; it
+    // never lets an exception out, the first failure is raised once the fetch has returned.
+    static sb4 LongPieceCallback(void* Context, pOCIDefine Define, ub4 Iteration, void** Buffer, ub4** Length,
+                                 ub1* Piece, void** Indicator, ub2** ReturnCode);
+    // Hands the command back its own cursor when it fetches from a REF CURSOR parameter.
+    void ReleaseParamCursor();
     // Record bytes at any address.
     template <typename T>
     static T LoadAt(const void* At) {
@@ -1372,6 +1393,16 @@ private:
     std::vector<Byte> FFetchBlock;
     Integer FFetchBlockItemSize = 0;
     std::vector<Integer> FFetchBlockOffsets;
+    TOraCursor* FFetchCursor = nullptr;
+    // The command fetches from a REF CURSOR parameter in place of its own cursor.
+    bool FOnParamCursor = false;
+    std::atomic<bool> FStopFetch{false};
+    std::atomic<bool> FFetching{false};
+    // Dynamic defines of the LONG columns by field index, and the items they fill.
+    std::vector<pOCIDefine> FLongDefines;
+    const std::vector<PItemHeader>* FFetchItems = nullptr;
+    std::exception_ptr FLongPieceError;
+    ub2 FLongReturnCode = 0;
     TOCICommand* FOraCommand = nullptr;
     TOCIConnection* FOraConnection = nullptr;
 };

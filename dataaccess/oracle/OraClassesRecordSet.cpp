@@ -4,7 +4,9 @@
 
 #include "dataaccess/oracle/OraError.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -20,6 +22,16 @@ bool IsLongTextField(const TFieldDesc* f) {
 }
 
 bool IsConvertedType(Word t) { return t == dcInt64 || t == dcBCD || t == dcFMTBCD || t == dcSQLTimeStamp; }
+
+// LONG and LONG RAW, fetched piece by piece into their blob.
+bool IsTrueLongField(const TFieldDesc* f) {
+    return (f->DataType() == dcMemo || f->DataType() == dcWideMemo || f->DataType() == dcBlob) && !IsLongTextField(f);
+}
+
+constexpr sb4 LongPieceContinue = -24200;
+constexpr ub1 LongPieceNext = 2;
+constexpr ub1 LongPieceLast = 3;
+constexpr Integer Utf16CharsetId = 1000;
 
 }  // namespace
 
@@ -80,15 +92,63 @@ bool TOCIRecordSet::GetProp(Integer Prop, Variant& Value) {
 void TOCIRecordSet::InternalPrepare() {
     TOCICommand* command = OraCommand();
     if (command->NativeCursor()) command->Prepare();
+    FFetchCursor = ChooseFetchCursor();
+    SetCommandType();
+}
+
+TOraCursor* TOCIRecordSet::ChooseFetchCursor() {
+    TOCICommand* command = OraCommand();
+    if (!command->NativeCursor() || command->GetSQLType() != SQL_PLSQL) return command->Cursor();
+    for (Integer k = 0; k < command->GetParamCount(); ++k) {
+        TOraParamDesc* param = command->GetParam(k);
+        if (param->GetDataType() != dcCursor) continue;
+        TOraCursor* cursor = param->GetAsCursor();
+        if (!cursor) {
+            // The parameter's cursor is made now; binding fills it.
+            cursor = new TOraCursor();
+            param->SetObject(cursor);
+            cursor->Release();
+            return cursor;
+        }
+        if (!cursor->HasStatement()) return cursor;
+        // Older clients cannot tell an executed cursor from one fetched to its end.
+        if (OCIVersion < 9100) return cursor;
+        ub4 state = 0;
+        if (OCIAttrGet1(cursor->OCIStmt(), OCI_HTYPE_STMT, &state, nullptr, OCI_ATTR_STMT_STATE,
+                        command->Connection()->OCIError()) == OCI_SUCCESS &&
+            state == OCI_STMT_STATE_EXECUTED)
+            return cursor;
+    }
+    return nullptr;
+}
+
+void TOCIRecordSet::SetCommandType() {
+    TOCICommand* command = OraCommand();
     const Word type = command->GetSQLType();
     if (type == SQL_UNKNOWN)
         FCommandType = ctUnknown;
+    else if (type == SQL_SELECT || command->RowsReturn() || (type == SQL_PLSQL && FFetchCursor))
+        FCommandType = ctCursor;
     else
-        FCommandType = type == SQL_SELECT || command->RowsReturn() ? ctCursor : ctStatement;
+        FCommandType = ctStatement;
+}
+
+void TOCIRecordSet::ReleaseParamCursor() {
+    TOCICommand* command = OraCommand();
+    if (!FOnParamCursor) return;
+    FOnParamCursor = false;
+    if (TOraCursor* cursor = command->Cursor(); !command->NativeCursor()) {
+        cursor->FreeCursor();
+        cursor->SetState(csInactive);
+        command->SetCursor(nullptr);
+    }
+    FFetchCursor = nullptr;
 }
 
 void TOCIRecordSet::InternalUnPrepare() {
     TOCICommand* command = OraCommand();
+    ReleaseParamCursor();
+    FFetchCursor = nullptr;
     if (command->GetCursorState() != csInactive) command->Finish();
     FCommandType = ctUnknown;
 }
@@ -100,6 +160,7 @@ void TOCIRecordSet::InternalOpen(bool DisableInitFields) {
 
 void TOCIRecordSet::InternalClose() {
     TOCICommand* command = OraCommand();
+    ReleaseParamCursor();
     if (command->GetCursorState() > csPrepared) command->SetCursorState(csPrepared);
     FNoData = false;
     FreeFetchBlock();
@@ -108,15 +169,57 @@ void TOCIRecordSet::InternalClose() {
 
 void TOCIRecordSet::InternalInitFields() {
     TOCICommand* command = OraCommand();
-    const bool wasInactive = command->GetCursorState() == csInactive;
-    if (wasInactive) command->Prepare();
+    const TCursorState before = command->GetCursorState();
+    bool executedHere = false;
+    bool switched = false;
     auto restore = Finally([&] {
-        if (wasInactive && command->GetCursorState() != csInactive) command->Finish();
+        if (switched) command->SetCursor(nullptr);
+        if (executedHere) {
+            // The cursors this describe opened go with it.
+            for (Integer k = 0; k < command->GetParamCount(); ++k)
+                if (TOraCursor* cursor = command->GetParam(k)->GetDataType() == dcCursor
+                                             ? command->GetParam(k)->GetAsCursor()
+                                             : nullptr) {
+                    cursor->FreeCursor();
+                    cursor->SetState(csInactive);
+                }
+            FFetchCursor = nullptr;
+        }
+        if (before == csInactive && command->GetCursorState() != csInactive)
+            command->Finish();
+        else if (executedHere)
+            command->SetCursorState(before);
     });
-    if (command->GetSQLType() != SQL_SELECT) return;
-    if (command->OCICallStyle() == OCI80 && command->GetCursorState() < csExecuted) {
-        if (command->GetCursorState() < csBound) command->BindParams();
-        command->InternalExecute(OCI_DESCRIBE_ONLY);
+    if (!command->NativeCursor()) {
+        // A cursor handed in from outside is described as it stands.
+        FFetchCursor = ChooseFetchCursor();
+        if (!FFetchCursor || FFetchCursor->State() < csExecuted) command->RaiseError(u"Cursor must be opened");
+    } else {
+        if (before == csInactive) command->Prepare();
+        FFetchCursor = ChooseFetchCursor();
+        if (command->GetSQLType() == SQL_PLSQL) {
+            if (!FFetchCursor) {
+                FCommandType = ctStatement;
+                return;
+            }
+            if (command->GetCursorState() < csBound) command->BindParams();
+            if (command->GetCursorState() < csExecuted) {
+                command->Exec();
+                executedHere = true;
+                FFetchCursor = ChooseFetchCursor();
+                if (!FFetchCursor) {
+                    FCommandType = ctStatement;
+                    return;
+                }
+            }
+            command->SetCursor(FFetchCursor);
+            switched = true;
+        } else if (command->GetSQLType() != SQL_SELECT) {
+            return;
+        } else if (command->OCICallStyle() == OCI80 && command->GetCursorState() < csExecuted) {
+            if (command->GetCursorState() < csBound) command->BindParams();
+            command->InternalExecute(OCI_DESCRIBE_ONLY);
+        }
     }
     FHasConvertedFields = false;
     FHasObjectFields = false;
@@ -168,10 +271,14 @@ void TOCIRecordSet::ExecCommand() {
 
 void TOCIRecordSet::ExecuteAndFetch(bool DisableInitFields) {
     TOCICommand* command = OraCommand();
+    // A PL/SQL block returns rows through a REF CURSOR parameter.
+    auto checkRowsReturn = [&] {
+        if (FCommandType != ctCursor && !command->RowsReturn()) command->RaiseError(u"SQL statement doesn't return rows");
+    };
     if (command->NativeCursor() && command->GetCursorState() < csExecuted) {
         if (command->GetCursorState() == csInactive) command->Prepare();
         InternalPrepare();
-        command->CheckRowsReturn();
+        checkRowsReturn();
         if (command->GetSQLType() != SQL_NOBIND) command->BindParams();
         // The library's first fetch executes a prepared query together with its first block;
         // the direct client has no such form.
@@ -179,8 +286,17 @@ void TOCIRecordSet::ExecuteAndFetch(bool DisableInitFields) {
               command->GetCursorState() == csPrepared && !IsDirectMode()))
             command->Exec();
     }
-    command->CheckRowsReturn();
+    if (command->NativeCursor()) {
+        FFetchCursor = ChooseFetchCursor();
+        SetCommandType();
+    }
+    checkRowsReturn();
     if (!DisableInitFields && (!FPrepared || FieldCount() == 0)) InitFields();
+    checkRowsReturn();
+    if (FFetchCursor && FFetchCursor != command->Cursor()) {
+        command->SetCursor(FFetchCursor);
+        FOnParamCursor = true;
+    }
     if (FFetchAll)
         FetchAll();
     else
@@ -211,11 +327,34 @@ bool TOCIRecordSet::FetchRows(bool Backwards) {
     if (command->GetCursorState() == csFetched && FAutoClose) {
         // The server cursor goes; the rows and the command type stay.
         const TCommandType type = FCommandType;
-        command->Finish();
+        InternalUnPrepare();
         FCommandType = type;
         FPrepared = false;
     }
     return rows;
+}
+
+void TOCIRecordSet::FetchAll() {
+    TOCICommand* command = OraCommand();
+    const TCursorState state = command->GetCursorState();
+    if (state == csInactive || state >= csFetchingAll) return;
+    command->SetCursorState(state < csExecuted ? csExecuteFetchAll : csFetchingAll);
+    FStopFetch = false;
+    FFetching = true;
+    auto idle = Finally([this] { FFetching = false; });
+    try {
+        for (;;) {
+            if (FStopFetch) {
+                command->InternalCancel();
+                break;
+            }
+            if (!FetchRows(false)) break;
+        }
+    } catch (...) {
+        // What the server holds for the cursor is not known any more.
+        if (command->GetCursorState() != csInactive) command->SetCursorState(csInactive);
+        throw;
+    }
 }
 
 bool TOCIRecordSet::GoesThroughFetchBlock(TFieldDesc* Field) const {
@@ -286,6 +425,7 @@ std::vector<PItemHeader> TOCIRecordSet::TakeBlockItems(Integer Rows) {
 
 void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
     TOCICommand* command = OraCommand();
+    FLongDefines.assign(std::size_t(FFields.Count()), nullptr);
     const Integer itemSkip = FBlockMan.ItemSize();
     for (Integer i = 0; i < FFields.Count(); ++i) {
         TFieldDesc* field = FFields.Items(i);
@@ -307,14 +447,50 @@ void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
             }
             command->DefineArrayData(field->ActualFieldNo(), defineType, defineSub, length, FFetchBlock.data() + offset,
                                      indicator, nullptr, itemSkip, FFetchBlockItemSize);
-        } else if (field->DataType() == dcBlob || field->DataType() == dcMemo || field->DataType() == dcWideMemo) {
-            // LONG and LONG RAW need the dynamic define, which this layer does not carry yet.
-            throw Exception(u"Data type is not supported");
+        } else if (IsTrueLongField(field)) {
+            const Integer charset = field->DataType() == dcWideMemo ? Utf16CharsetId : command->Connection()->CharsetId();
+            FLongDefines[std::size_t(i)] =
+                command->DefineDynamic(field->ActualFieldNo(), field->DataType(), field->SubDataType(), this, charset,
+                                       reinterpret_cast<void*>(&TOCIRecordSet::LongPieceCallback));
         } else {
             command->DefineArrayData(field->ActualFieldNo(), field->DataType(), field->SubDataType(), field->Length(),
                                      FirstRecord + field->Offset(), indicator, nullptr, itemSkip, itemSkip);
         }
     }
+}
+
+sb4 TOCIRecordSet::LongPieceCallback(void* Context, pOCIDefine Define, ub4 Iteration, void** Buffer, ub4** Length,
+                                     ub1* Piece, void** Indicator, ub2** ReturnCode) {
+    auto* self = static_cast<TOCIRecordSet*>(Context);
+    self->FLongReturnCode = 0;
+    *ReturnCode = &self->FLongReturnCode;
+    try {
+        const auto at = std::find(self->FLongDefines.begin(), self->FLongDefines.end(), Define);
+        if (!Define || at == self->FLongDefines.end() || !self->FFetchItems || Iteration >= self->FFetchItems->size())
+            throw Exception(u"Assertion failure");
+        const Integer fieldIndex = Integer(at - self->FLongDefines.begin());
+        Byte* record = TBlockManager::GetRecordPtr((*self->FFetchItems)[Iteration]);
+        auto* blob = static_cast<TBlob*>(LoadAt<Pointer>(record + self->FFields.Items(fieldIndex)->Offset()));
+        if (!blob) throw Exception(u"Assertion failure");
+        PPieceHeader piece = nullptr;
+        blob->AllocPiece(piece, blob->PieceSize());
+        piece->Used = piece->Size;
+        blob->AppendPiece(piece);
+        *Buffer = PieceDataPtr(piece);
+        *Length = &piece->Used;
+        sb2* indicator = self->Indicator(record, fieldIndex);
+        // These clients step the indicator on by a row of their own before using it.
+        if (OCIVersion >= 8160 && OCIVersion <= 8999) indicator -= Iteration;
+        *indicator = 0;
+        *Indicator = indicator;
+        *Piece = LongPieceNext;
+    } catch (...) {
+        if (!self->FLongPieceError) self->FLongPieceError = std::current_exception();
+        *Buffer = nullptr;
+        *Length = nullptr;
+        *Piece = LongPieceLast;
+    }
+    return LongPieceContinue;
 }
 
 void TOCIRecordSet::ConvertRow(Byte* Record, Byte* FetchRow) {
@@ -377,6 +553,18 @@ void TOCIRecordSet::ConvertRow(Byte* Record, Byte* FetchRow) {
     }
 }
 
+void TOCIRecordSet::CompactLongBlobs(Byte* Record) {
+    for (std::size_t i = 0; i < FLongDefines.size(); ++i) {
+        if (!FLongDefines[i]) continue;
+        TFieldDesc* field = FFields.Items(Integer(i));
+        auto* blob = static_cast<TBlob*>(LoadAt<Pointer>(Record + field->Offset()));
+        if (!blob) continue;
+        if (field->SubDataType() != dcOraNWideChar) blob->Compress();
+        // The server sends no bytes for a null LONG, and an empty one is null.
+        if (blob->Size() == 0) *Indicator(Record, Integer(i)) = -1;
+    }
+}
+
 void TOCIRecordSet::LinkFetchedItems(const std::vector<PItemHeader>& Items, Integer Fetched) {
     for (Integer k = 0; k < Fetched; ++k) {
         PItemHeader item = Items[std::size_t(k)];
@@ -427,10 +615,16 @@ bool TOCIRecordSet::FetchBlockRows() {
     Integer fetched = 0;
     try {
         DefineBlock(TBlockManager::GetRecordPtr(items.front()));
+        FFetchItems = &items;
+        FLongPieceError = nullptr;
+        auto endPieces = Finally([this] { FFetchItems = nullptr; });
         fetched = command->InternalFetch(rows);
-        for (Integer k = 0; k < fetched; ++k)
-            ConvertRow(TBlockManager::GetRecordPtr(items[std::size_t(k)]),
-                       FFetchBlock.data() + std::size_t(k) * std::size_t(FFetchBlockItemSize));
+        if (FLongPieceError) std::rethrow_exception(std::exchange(FLongPieceError, nullptr));
+        for (Integer k = 0; k < fetched; ++k) {
+            Byte* record = TBlockManager::GetRecordPtr(items[std::size_t(k)]);
+            ConvertRow(record, FFetchBlock.data() + std::size_t(k) * std::size_t(FFetchBlockItemSize));
+            CompactLongBlobs(record);
+        }
     } catch (...) {
         // The rows held before stay as they were.
         giveBack(0);

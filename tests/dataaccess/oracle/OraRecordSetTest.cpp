@@ -20,6 +20,14 @@ constexpr int RecordSetRows = 60;
 std::string BigOf(int n) { return std::to_string(9000000000000LL + n); }
 std::string PreciseOf(int n) { return "1234567." + std::to_string(10000 + n); }
 
+constexpr int NoteRows = 30;
+// Row n's LONG text: from one piece to several.
+std::string NoteOf(int n) {
+    std::string text;
+    for (int k = 0; text.size() < std::size_t(n) * 5000; ++k) text += "note " + std::to_string(n) + "." + std::to_string(k) + ";";
+    return text;
+}
+
 }  // namespace
 
 class OraRecordSetTest : public OraDirectTest {
@@ -44,6 +52,10 @@ protected:
                       OraValue::Date(OraDate::FromParts(2020, 1 + n % 12, 1 + n % 28, n % 24, n % 60, 7)),
                       n % 2 ? OraValue::String("AB") : OraValue::Null(),
                       OraValue::String(std::string(250, char('a' + n % 26)))});
+        engine->CreateTable("SCOTT", TableDef{"NOTES", {{"ID", OraType::Number, 6, 0}, {"BODY", OraType::Long}}});
+        OraTableWriter notes(*engine, "SCOTT", "NOTES");
+        for (int n = 1; n <= NoteRows; ++n)
+            notes.Append({OraValue::Integer(n), n % 7 ? OraValue::String(NoteOf(n)) : OraValue::Null()});
     }
 
     TRecordSetPtr NewRecordSet(TOCIConnection* c, const String& sql) {
@@ -318,5 +330,187 @@ TEST_F(OraRecordSetTest, SmallIntegersKeepToTheirTwoBytes) {
     for (int n = 1; n <= 30; ++n) {
         EXPECT_EQ(rows[std::size_t(n - 1)][0].AsInteger(), n);
         EXPECT_EQ(rows[std::size_t(n - 1)][1].AsString(), Utf8ToString("item " + std::to_string(n)));
+    }
+}
+
+// --- REF CURSORs of a PL/SQL block --------------------------------------------------------------
+
+class OraRecordSetRefCursorTest : public OraRecordSetTest {
+protected:
+    static constexpr const char16_t* TwoCursorsBlock =
+        u"begin open :a for SELECT ID, NAME FROM ITEMS WHERE ID <= 30 ORDER BY ID; "
+        u"open :b for SELECT ID FROM ITEMS WHERE ID > 57 ORDER BY ID; end;";
+
+    static void DeclareCursors(TOCICommand* command) {
+        for (const char16_t* name : {u"a", u"b"}) {
+            TOraParamDesc* p = command->FindParam(name);
+            ASSERT_NE(p, nullptr) << StringToUtf8(name);
+            p->SetParamType(pdOutput);
+            p->SetDataType(dcCursor);
+        }
+    }
+
+    static std::vector<Integer> Ids(TOCIRecordSet* rs) {
+        std::vector<Integer> ids;
+        for (const std::vector<Variant>& row : ReadAll(rs)) ids.push_back(row[0].AsInteger());
+        return ids;
+    }
+
+    static std::vector<Integer> Range(Integer from, Integer to) {
+        std::vector<Integer> ids;
+        for (Integer n = from; n <= to; ++n) ids.push_back(n);
+        return ids;
+    }
+};
+
+// The first cursor gives the rows, fetched block by block; closing hands the command its own
+// cursor back, and opening again runs the block again.
+TEST_F(OraRecordSetRefCursorTest, TheFirstCursorOfABlockGivesTheRows) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = NewRecordSet(c, TwoCursorsBlock);
+    DeclareCursors(rs->OraCommand());
+    rs->Open();
+    EXPECT_EQ(rs->CommandType(), ctCursor);
+    ASSERT_EQ(rs->FieldCount(), 2);
+    EXPECT_EQ(rs->Fields().Items(1)->Name(), u"NAME");
+    EXPECT_EQ(rs->RecordCount(), 25);
+    EXPECT_EQ(rs->FetchCursor(), rs->OraCommand()->FindParam(u"a")->GetAsCursor());
+    EXPECT_FALSE(rs->OraCommand()->NativeCursor());
+    rs->FetchAll();
+    EXPECT_EQ(Ids(rs.get()), Range(1, 30));
+    EXPECT_EQ(rs->OraCommand()->GetCursorState(), csFetched);
+
+    rs->Close();
+    EXPECT_TRUE(rs->OraCommand()->NativeCursor());
+    EXPECT_EQ(rs->FetchCursor(), nullptr);
+    rs->Open();
+    rs->FetchAll();
+    EXPECT_EQ(Ids(rs.get()), Range(1, 30));
+    rs->Close();
+}
+
+// A cursor already fetched to its end is passed over for the next one.
+TEST_F(OraRecordSetRefCursorTest, ACursorFetchedToItsEndIsSkipped) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = NewRecordSet(c, TwoCursorsBlock);
+    TOCICommand* command = rs->OraCommand();
+    DeclareCursors(command);
+    command->Prepare();
+    command->Execute(1);
+    TOraCursor* first = command->FindParam(u"a")->GetAsCursor();
+    ASSERT_NE(first, nullptr);
+    {
+        TCommandPtr drain = NewCommand(c, String());
+        drain->SetCursor(first);
+        Integer id = 0;
+        sb2 indicator = 0;
+        drain->DefineData(1, dcInt32, dcUnknown, 4, &id, &indicator);
+        while (drain->InternalFetch(1) == 1) {
+        }
+        drain->SetCursor(nullptr);
+    }
+    rs->Open();
+    EXPECT_EQ(rs->FetchCursor(), command->FindParam(u"b")->GetAsCursor());
+    ASSERT_EQ(rs->FieldCount(), 1);
+    EXPECT_EQ(Ids(rs.get()), Range(58, RecordSetRows));
+    rs->Close();
+}
+
+// A block opening no cursor, or whose cursor parameters are all spent, gives no rows.
+TEST_F(OraRecordSetRefCursorTest, ABlockWithoutACursorIsRefused) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = NewRecordSet(c, u"begin :n := 1; end;");
+    TOraParamDesc* n = rs->OraCommand()->FindParam(u"n");
+    n->SetParamType(pdOutput);
+    n->SetDataType(dcInt32);
+    try {
+        rs->Open();
+        FAIL() << "a block without a cursor opened";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"SQL statement doesn't return rows");
+    }
+    EXPECT_NE(rs->CommandType(), ctCursor);
+}
+
+// --- LONG columns -------------------------------------------------------------------------------
+
+// LONG values arrive piece by piece into each row's blob, across blocks; a null stays null.
+TEST_F(OraRecordSetTest, LongColumnsFillTheirBlobsThroughTheDynamicDefine) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID, BODY FROM NOTES ORDER BY ID");
+    rs->Open();
+    ASSERT_EQ(rs->Fields().Items(1)->DataType(), dcMemo);
+    rs->FetchAll();
+    void* buf = nullptr;
+    rs->AllocRecBuf(buf);
+    auto release = Finally([&] { rs->FreeRecBuf(buf); });
+    rs->SetToBegin();
+    int n = 0;
+    for (rs->GetNextRecord(buf); !rs->Eof(); rs->GetNextRecord(buf)) {
+        ++n;
+        SCOPED_TRACE(n);
+        if (n % 7 == 0) {
+            EXPECT_TRUE(rs->GetNull(2, buf));
+            continue;
+        }
+        ASSERT_FALSE(rs->GetNull(2, buf));
+        const std::string expected = NoteOf(n);
+        ASSERT_EQ(rs->GetBlobSize(2, buf), Cardinal(expected.size()));
+        std::string text(expected.size(), '\0');
+        rs->ReadBlob(2, buf, 0, Cardinal(text.size()), text.data());
+        EXPECT_TRUE(text == expected);
+    }
+    EXPECT_EQ(n, NoteRows);
+}
+
+// --- Fetching everything ------------------------------------------------------------------------
+
+// A fetch-all brings every block; stopped between blocks it closes the cursor and keeps what
+// it has; failing midway it keeps the rows held before and leaves the command inactive.
+TEST_F(OraRecordSetTest, FetchAllRunsToTheEndOrStopsBetweenBlocks) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    {
+        TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID FROM ITEMS ORDER BY ID");
+        rs->Open();
+        rs->FetchAll();
+        EXPECT_EQ(rs->RecordCount(), RecordSetRows);
+        EXPECT_EQ(rs->OraCommand()->GetCursorState(), csFetched);
+        rs->Close();
+    }
+    {
+        TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID FROM ITEMS ORDER BY ID");
+        rs->Open();
+        int blocks = 0;
+        rs->OnAfterFetch = [&] {
+            if (++blocks == 1) rs->BreakFetch();
+        };
+        rs->FetchAll();
+        EXPECT_EQ(blocks, 1);
+        EXPECT_EQ(rs->RecordCount(), 50);
+        EXPECT_EQ(rs->OraCommand()->GetCursorState(), csFetched);
+        EXPECT_FALSE(rs->FetchRows(false));
+        ASSERT_EQ(ReadAll(rs.get()).size(), 50u);
+        // A new fetch-all is not stopped by the old request.
+        rs->Close();
+        rs->Open();
+        rs->FetchAll();
+        EXPECT_EQ(rs->RecordCount(), RecordSetRows);
+        rs->Close();
+    }
+    {
+        TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID, NAME FROM ITEMS ORDER BY ID");
+        OraFaults faults;
+        faults.closeAfterRows = 40;
+        listener->SetFaults(faults);
+        rs->Open();
+        EXPECT_THROW(rs->FetchAll(), Exception);
+        EXPECT_EQ(rs->OraCommand()->GetCursorState(), csInactive);
+        EXPECT_EQ(rs->RecordCount(), 25);
+        EXPECT_EQ(ReadAll(rs.get()).back()[0].AsInteger(), 25);
     }
 }
