@@ -569,6 +569,8 @@ private:
 void* OraUtilWindow();
 // Runs the messages waiting for the utility window (the user-interface loop does this too).
 void ProcessOraUtilMessages();
+// Waits for a worker to end and runs its completion at once, ahead of other messages.
+void CompleteOraWorkerNow(TExecThread* Thread);
 constexpr Cardinal WM_ORA_AFTERFETCH = 1028;
 constexpr Cardinal WM_ORA_CHANGENOTIFY = 1029;
 
@@ -1114,6 +1116,7 @@ class TOCICommand : public TCRCommand {
     // it when it does not end.
     void HardBreak();
     bool Executing() const { return FExecuting; }
+    bool NonBlocking() const { return FNonBlocking; }
     TExecThread* ExecThread() const { return hExecThread; }
     void InternalPrepare();
     void Exec();
@@ -1313,6 +1316,12 @@ class TOCIRecordSet : public TCRRecordSet {
     // cursor and keeping the rows fetched.
     void FetchAll() override;
     void BreakFetch() override { FStopFetch = true; }
+    bool FetchingAll() const { return FFetching; }
+    bool ReadEof() override;
+    void SetToEnd() override;
+    // The after-fetch callback of the record set a worker posted it for, on the
+    // user-interface thread; nothing when the record set is gone.
+    static void DeliverAfterFetch(Cardinal Handle);
     bool RowsReturn() override;
     bool SetProp(Integer Prop, const Variant& Value) override;
     bool GetProp(Integer Prop, Variant& Value) override;
@@ -1396,6 +1405,23 @@ private:
     TOraCursor* FFetchCursor = nullptr;
     // The command fetches from a REF CURSOR parameter in place of its own cursor.
     bool FOnParamCursor = false;
+    bool NonBlocking();
+    // The fetch-all loop, here or on the worker; the end step runs on this thread.
+    void FetchAllRows();
+    void EndFetchAll(std::exception_ptr Error);
+    void StopFetchAllWorker();
+    // Tells the user-interface thread of a fetched block when running on the worker.
+    void AfterFetch();
+
+    // Waits while a fetch-all worker runs and has linked no row after the current one.
+    void WaitForFetchedRow();
+
+    Cardinal FGCHandle = 0;
+    TExecThread* hFetchAllThread = nullptr;
+    // Pulsed after every block a worker fetched, set when it ends.
+    std::unique_ptr<TEvent> hEvent;
+    // Held by the worker while it links a block, and by readers looking past the last row.
+    std::mutex FItemsLock;
     std::atomic<bool> FStopFetch{false};
     std::atomic<bool> FFetching{false};
     // Dynamic defines of the LONG columns by field index, and the items they fill.

@@ -3,9 +3,14 @@
 #include "dataaccess/oracle/OraClasses.h"
 
 #include "dataaccess/oracle/OraError.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Windows.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -33,17 +38,53 @@ constexpr ub1 LongPieceNext = 2;
 constexpr ub1 LongPieceLast = 3;
 constexpr Integer Utf16CharsetId = 1000;
 
+// Messages posted by workers name record sets by number, never by address.
+struct TRecordSetHandleTable {
+    std::mutex Lock;
+    std::map<Cardinal, TOCIRecordSet*> RecordSets;
+    Cardinal Last = 0;
+};
+
+TRecordSetHandleTable& RecordSetHandles() {
+    static TRecordSetHandleTable table;
+    return table;
+}
+
+// Set on the thread running a record set's fetch-all.
+thread_local bool OnRecordSetFetchWorker = false;
+
 }  // namespace
 
-TOCIRecordSet::TOCIRecordSet() { FFetchRows = RecordSetDefaultFetchRows; }
+TOCIRecordSet::TOCIRecordSet() : hEvent(std::make_unique<TEvent>(true, true)) {
+    FFetchRows = RecordSetDefaultFetchRows;
+    std::lock_guard guard(RecordSetHandles().Lock);
+    FGCHandle = ++RecordSetHandles().Last;
+    RecordSetHandles().RecordSets[FGCHandle] = this;
+}
 
 TOCIRecordSet::~TOCIRecordSet() {
     try {
         Close();
     } catch (...) {
     }
+    StopFetchAllWorker();
     FreeFetchBlock();
+    std::lock_guard guard(RecordSetHandles().Lock);
+    RecordSetHandles().RecordSets.erase(FGCHandle);
 }
+
+void TOCIRecordSet::DeliverAfterFetch(Cardinal Handle) {
+    TOCIRecordSet* recordSet = nullptr;
+    {
+        std::lock_guard guard(RecordSetHandles().Lock);
+        auto it = RecordSetHandles().RecordSets.find(Handle);
+        if (it == RecordSetHandles().RecordSets.end()) return;
+        recordSet = it->second;
+    }
+    recordSet->NotifyAfterFetch();
+}
+
+bool TOCIRecordSet::NonBlocking() { return OraCommand()->NonBlocking(); }
 
 // --- Command and connection -------------------------------------------------------------------
 
@@ -160,6 +201,7 @@ void TOCIRecordSet::InternalOpen(bool DisableInitFields) {
 
 void TOCIRecordSet::InternalClose() {
     TOCICommand* command = OraCommand();
+    StopFetchAllWorker();
     ReleaseParamCursor();
     if (command->GetCursorState() > csPrepared) command->SetCursorState(csPrepared);
     FNoData = false;
@@ -320,10 +362,10 @@ bool TOCIRecordSet::FetchRows(bool Backwards) {
         rows = FetchBlockRows();
     } catch (...) {
         FEOF = true;
-        NotifyAfterFetch();
+        AfterFetch();
         throw;
     }
-    NotifyAfterFetch();
+    AfterFetch();
     if (command->GetCursorState() == csFetched && FAutoClose) {
         // The server cursor goes; the rows and the command type stay.
         const TCommandType type = FCommandType;
@@ -334,12 +376,54 @@ bool TOCIRecordSet::FetchRows(bool Backwards) {
     return rows;
 }
 
+void TOCIRecordSet::AfterFetch() {
+    if (!OnRecordSetFetchWorker) {
+        NotifyAfterFetch();
+        return;
+    }
+    // A fetch-all tells the user-interface thread once, at the end of the rows.
+    if (OraCommand()->GetCursorState() == csFetched)
+        PostMessage(static_cast<HWND>(OraUtilWindow()), WM_ORA_AFTERFETCH, WPARAM(FGCHandle), 0);
+}
+
 void TOCIRecordSet::FetchAll() {
     TOCICommand* command = OraCommand();
     const TCursorState state = command->GetCursorState();
     if (state == csInactive || state >= csFetchingAll) return;
+    const bool nonBlocking = NonBlocking();
+    if (nonBlocking && !command->Connection()->ThreadSafety()) command->RaiseError(u"Session must be Thread Safety");
     command->SetCursorState(state < csExecuted ? csExecuteFetchAll : csFetchingAll);
     FStopFetch = false;
+    if (!nonBlocking) {
+        std::exception_ptr error;
+        try {
+            FetchAllRows();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        EndFetchAll(error);
+        if (error) std::rethrow_exception(error);
+        return;
+    }
+    FStringHeap->SetThreadSafety(true);
+    hEvent->ResetEvent();
+    // Up before the worker starts, so that a close at once finds it running.
+    FFetching = true;
+    hFetchAllThread = command->Connection()->RunThread(
+        [this] {
+            OnRecordSetFetchWorker = true;
+            hEvent->PulseEvent();
+            auto done = Finally([this] {
+                OnRecordSetFetchWorker = false;
+                hEvent->SetEvent();
+            });
+            FetchAllRows();
+        },
+        [this](std::exception_ptr error) { EndFetchAll(error); });
+}
+
+void TOCIRecordSet::FetchAllRows() {
+    TOCICommand* command = OraCommand();
     FFetching = true;
     auto idle = Finally([this] { FFetching = false; });
     try {
@@ -355,6 +439,59 @@ void TOCIRecordSet::FetchAll() {
         if (command->GetCursorState() != csInactive) command->SetCursorState(csInactive);
         throw;
     }
+}
+
+void TOCIRecordSet::EndFetchAll(std::exception_ptr Error) {
+    const bool nonBlocking = NonBlocking();
+    if (nonBlocking) {
+        if (!hFetchAllThread) return;
+        hFetchAllThread = nullptr;
+        if (!Error && FIndexFields.Count() > 0) SortItems();
+    }
+    if (AfterFetchAll) AfterFetchAll(Error == nullptr);
+    if (!nonBlocking || !Error || !OraCommand()->Connection()) return;
+    try {
+        std::rethrow_exception(Error);
+    } catch (EOraError& e) {
+        bool fail = true;
+        OraCommand()->Connection()->HandleError(e, fail);
+        // A handler that clears the flag turns the error into a silent abort.
+        if (!fail) throw EAbort(u"");
+    } catch (...) {
+    }
+}
+
+void TOCIRecordSet::StopFetchAllWorker() {
+    if (!hFetchAllThread) return;
+    FStopFetch = true;
+    while (FFetching) std::this_thread::yield();
+    // Its end step runs now, so that nothing of this fetch arrives later.
+    CompleteOraWorkerNow(hFetchAllThread);
+    hFetchAllThread = nullptr;
+}
+
+void TOCIRecordSet::WaitForFetchedRow() {
+    for (;;) {
+        {
+            std::lock_guard guard(FItemsLock);
+            const bool atLast = FCurrentItem ? FCurrentItem->Next == nullptr : FFirstItem == nullptr;
+            if (!atLast || !FFetching) return;
+        }
+        hEvent->WaitFor(50);
+    }
+}
+
+bool TOCIRecordSet::ReadEof() {
+    if (hFetchAllThread && !OnRecordSetFetchWorker) WaitForFetchedRow();
+    return TCRRecordSet::ReadEof();
+}
+
+void TOCIRecordSet::SetToEnd() {
+    CallStartWaitHook();
+    auto stop = Finally([] { CallStopWaitHook(); });
+    if (hFetchAllThread)
+        while (FFetching) std::this_thread::yield();
+    TCRRecordSet::SetToEnd();
 }
 
 bool TOCIRecordSet::GoesThroughFetchBlock(TFieldDesc* Field) const {
@@ -566,6 +703,7 @@ void TOCIRecordSet::CompactLongBlobs(Byte* Record) {
 }
 
 void TOCIRecordSet::LinkFetchedItems(const std::vector<PItemHeader>& Items, Integer Fetched) {
+    std::lock_guard guard(FItemsLock);
     for (Integer k = 0; k < Fetched; ++k) {
         PItemHeader item = Items[std::size_t(k)];
         item->Prev = FLastItem;
@@ -633,6 +771,7 @@ bool TOCIRecordSet::FetchBlockRows() {
     if (fetched < rows) FNoData = true;
     giveBack(fetched);
     LinkFetchedItems(items, fetched);
+    if (OnRecordSetFetchWorker) hEvent->PulseEvent();
     const TCursorState state = command->GetCursorState();
     if (sideBuffer && (state == csInactive || state == csFetched)) FreeFetchBlock();
     return fetched > 0;

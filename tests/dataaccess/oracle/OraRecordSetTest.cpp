@@ -5,7 +5,9 @@
 
 #include "platform/rtl/Bcd.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -513,4 +515,107 @@ TEST_F(OraRecordSetTest, FetchAllRunsToTheEndOrStopsBetweenBlocks) {
         EXPECT_EQ(rs->RecordCount(), 25);
         EXPECT_EQ(ReadAll(rs.get()).back()[0].AsInteger(), 25);
     }
+}
+
+// --- Fetching on a worker -----------------------------------------------------------------------
+
+class OraRecordSetWorkerTest : public OraRecordSetTest {
+protected:
+    // The rows come slowly enough for the user-interface thread to meet the worker.
+    TRecordSetPtr SlowNonBlockingRecordSet(TOCIConnection* c, const String& sql) {
+        OraFaults faults;
+        faults.replyDelayMs = 15;
+        listener->SetFaults(faults);
+        TRecordSetPtr rs = NewRecordSet(c, sql);
+        rs->Open();
+        rs->OraCommand()->SetProp(prNonBlocking, true);
+        rs->AfterFetchAll = [this](bool ok) { fetchAllResults.push_back(ok); };
+        rs->OnAfterFetch = [this] { ++afterFetchCalls; };
+        return rs;
+    }
+
+    // Runs the utility window's messages until the fetch-all has reported or five seconds.
+    bool PumpUntilFetchAllEnds() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (fetchAllResults.empty()) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            ProcessOraUtilMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    std::vector<bool> fetchAllResults;
+    int afterFetchCalls = 0;
+};
+
+// Reading past the rows held waits for the worker's next block instead of ending early.
+TEST_F(OraRecordSetWorkerTest, RowsAreReadWhileTheWorkerFetches) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = SlowNonBlockingRecordSet(c, u"SELECT ID, NAME FROM ITEMS ORDER BY ID");
+    rs->FetchAll();
+    EXPECT_TRUE(rs->FetchingAll());
+    std::vector<std::vector<Variant>> rows = ReadAll(rs.get());
+    ASSERT_EQ(rows.size(), std::size_t(RecordSetRows));
+    for (int n = 1; n <= RecordSetRows; ++n) {
+        EXPECT_EQ(rows[std::size_t(n - 1)][0].AsInteger(), n);
+        EXPECT_EQ(rows[std::size_t(n - 1)][1].AsString(), Utf8ToString("item " + std::to_string(n)));
+    }
+    ASSERT_TRUE(PumpUntilFetchAllEnds());
+    EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
+    // The worker tells of its blocks once, at the end.
+    EXPECT_EQ(afterFetchCalls, 1);
+    EXPECT_EQ(rs->RecordCount(), RecordSetRows);
+    EXPECT_EQ(rs->OraCommand()->GetCursorState(), csFetched);
+    rs->Close();
+}
+
+// A break request or a close stops the worker between blocks; the rows it brought stay until
+// the close, and the record set opens again.
+TEST_F(OraRecordSetWorkerTest, BreakFetchAndCloseStopTheWorker) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = SlowNonBlockingRecordSet(c, u"SELECT ID FROM ITEMS ORDER BY ID");
+    rs->FetchAll();
+    rs->BreakFetch();
+    ASSERT_TRUE(PumpUntilFetchAllEnds());
+    EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
+    EXPECT_EQ(rs->OraCommand()->GetCursorState(), csFetched);
+    EXPECT_LT(rs->RecordCount(), RecordSetRows);
+    EXPECT_EQ(Integer(ReadAll(rs.get()).size()), rs->RecordCount());
+
+    rs->Close();
+    fetchAllResults.clear();
+    rs->Open();
+    rs->FetchAll();
+    rs->Close();
+    // The worker's end step ran within the close.
+    EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
+    EXPECT_FALSE(rs->FetchingAll());
+
+    fetchAllResults.clear();
+    rs->Open();
+    rs->FetchAll();
+    ASSERT_TRUE(PumpUntilFetchAllEnds());
+    EXPECT_EQ(rs->RecordCount(), RecordSetRows);
+    rs->Close();
+}
+
+TEST_F(OraRecordSetWorkerTest, RefusedWithoutThreadSafety) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    c->SetProp(prThreadSafety, false);
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID FROM ITEMS ORDER BY ID");
+    rs->Open();
+    rs->OraCommand()->SetProp(prNonBlocking, true);
+    try {
+        rs->FetchAll();
+        FAIL() << "a worker on a session that is not thread-safe";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Session must be Thread Safety");
+    }
+    EXPECT_EQ(rs->OraCommand()->GetCursorState(), csFetching);
+    EXPECT_EQ(rs->RecordCount(), 25);
+    c->SetProp(prThreadSafety, true);
 }
