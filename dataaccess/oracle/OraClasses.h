@@ -1338,6 +1338,12 @@ class TOCIRecordSet : public TCRRecordSet {
     void PutDateToBuf(void* Buf, TFieldDesc* Field, const void* Date, TDateFormat Format) override;
     bool IsBlobFieldType(Word DataType) const override;
     bool IsComplexFieldType(Word DataType) const override;
+    // Timestamps, intervals and numbers compare by their objects: null first, and a value of
+    // another type is made into an object of the field's kind first.
+    using TCRRecordSet::CompareFields;
+    Integer CompareFields(void* RecBuf1, void* RecBuf2, TFieldDesc* Field, TCompareOptions Options) override;
+    Integer CompareFieldValue(const void* ValuePtr, Word ValueType, TFieldDesc* Field, void* RecBuf,
+                              TCompareOptions Options) override;
 
     TOCICommand* OraCommand() { return static_cast<TOCICommand*>(GetCommand()); }
     bool NoData() const { return FNoData; }

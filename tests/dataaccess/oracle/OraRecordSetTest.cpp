@@ -4,12 +4,13 @@
 #include "tests/dataaccess/oracle/OraDirectSupport.h"
 
 #include "platform/rtl/Bcd.h"
+#include "platform/rtl/DateTime.h"
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -618,4 +619,146 @@ TEST_F(OraRecordSetWorkerTest, RefusedWithoutThreadSafety) {
     EXPECT_EQ(rs->OraCommand()->GetCursorState(), csFetching);
     EXPECT_EQ(rs->RecordCount(), 25);
     c->SetProp(prThreadSafety, true);
+}
+
+// --- Comparing value objects --------------------------------------------------------------------
+
+namespace {
+
+// A record set whose fields are laid out by hand: one timestamp, one interval, one number.
+class TValueObjectRecordSet : public TOCIRecordSet {
+public:
+    static constexpr Word Kinds[] = {dcOraTimeStamp, dcOraIntervalDS, dcOraNumber};
+
+protected:
+    void InternalInitFields() override {
+        for (Word type : Kinds) {
+            auto* field = GetFieldDescType()->Create<TFieldDesc>();
+            field->SetName(Utf8ToString("F" + std::to_string(FFields.Count() + 1)));
+            field->SetDataType(type);
+            field->SetSize(Cardinal(sizeof(void*)));
+            field->SetFieldNo(Word(FFields.Count() + 1));
+            FFields.Add(field);
+        }
+    }
+};
+
+}  // namespace
+
+class OraRecordSetCompareTest : public OraRecordSetTest {
+protected:
+    void SetUp() override {
+        OraRecordSetTest::SetUp();
+        StartListener();
+        Connected();
+        rs.reset(new TValueObjectRecordSet());
+        rs->InitFields();
+        for (void*& record : records) {
+            rs->AllocRecBuf(record);
+            std::memset(record, 0, std::size_t(rs->RecordSize()));
+        }
+    }
+    void TearDown() override {
+        for (void* record : records) rs->FreeRecBuf(record);
+        for (TSharedObject* object : objects) object->Release();
+        rs.reset();
+        OraRecordSetTest::TearDown();
+    }
+
+    // Puts the value's object into field FieldNo of record Row, or marks it null.
+    void Put(int Row, Word FieldNo, const char16_t* Text) {
+        TFieldDesc* field = rs->Fields().Items(FieldNo - 1);
+        TSharedObject* object = nullptr;
+        if (field->DataType() == dcOraTimeStamp) {
+            auto* ts = new TOraTimeStamp(dcOraTimeStamp);
+            objects.push_back(ts);
+            ts->SetFormat(TimeStampFormat);
+            if (Text) ts->SetAsString(Text);
+            object = ts;
+        } else if (field->DataType() == dcOraIntervalDS) {
+            auto* iv = new TOraInterval(dcOraIntervalDS);
+            objects.push_back(iv);
+            if (Text) iv->SetAsString(Text);
+            object = iv;
+        } else {
+            auto* n = new TOraNumber();
+            objects.push_back(n);
+            if (Text) n->SetAsString(Text);
+            object = n;
+        }
+        std::memcpy(static_cast<Byte*>(records[Row]) + field->Offset(), &object, sizeof object);
+        rs->SetNull(FieldNo, records[Row], Text == nullptr);
+    }
+
+    static constexpr const char16_t* TimeStampFormat = u"YYYY-MM-DD HH24:MI:SS.FF";
+    std::unique_ptr<TValueObjectRecordSet, TFreeDeleter> rs;
+    void* records[2] = {};
+    std::vector<TSharedObject*> objects;
+};
+
+// Null sorts first and two nulls are equal; two values compare by their objects.
+TEST_F(OraRecordSetCompareTest, FieldsCompareNullFirstThenByValue) {
+    const struct {
+        Word fieldNo;
+        const char16_t* first;
+        const char16_t* second;
+        Integer expected;
+    } cases[] = {
+        {1, nullptr, u"2020-01-01 00:00:00.5", -1},
+        {1, u"2020-01-01 00:00:00.5", nullptr, 1},
+        {1, nullptr, nullptr, 0},
+        {1, u"2020-01-01 00:00:00.5", u"2020-01-01 00:00:00.25", 1},
+        {1, u"2020-01-01 00:00:00.25", u"2020-01-01 00:00:00.250", 0},
+        {2, u"+01 00:00:00.000000", u"+00 23:59:59.900000", 1},
+        {2, nullptr, u"-05 00:00:00.000000", -1},
+        {3, u"-12.5", u"3", -1},
+        {3, u"1000.0", u"1000", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fieldNo);
+        Put(0, c.fieldNo, c.first);
+        Put(1, c.fieldNo, c.second);
+        const Integer result = rs->CompareFields(records[0], records[1], rs->Fields().Items(c.fieldNo - 1), {});
+        EXPECT_EQ(result < 0 ? -1 : result > 0 ? 1 : 0, c.expected);
+    }
+}
+
+// A value of another type becomes an object of the field's kind; a type the kind does not
+// take is an internal error.
+TEST_F(OraRecordSetCompareTest, ValuesOfOtherTypesAreMadeIntoTheFieldsKind) {
+    Put(0, 1, u"2020-06-15 12:00:00.000001");
+    Put(0, 2, u"+02 12:00:00.000000");
+    Put(0, 3, u"42");
+    auto sign = [&](Word fieldNo, const void* value, Word type) {
+        const Integer r = rs->CompareFieldValue(value, type, rs->Fields().Items(fieldNo - 1), records[0], {});
+        return r < 0 ? -1 : r > 0 ? 1 : 0;
+    };
+    const AnsiString earlier = "2020-06-15 12:00:00.000000";
+    const WideString later = u"2020-06-15 12:00:00.000002";
+    EXPECT_EQ(sign(1, earlier.c_str(), dcAnsiString), -1);
+    EXPECT_EQ(sign(1, later.c_str(), dcWideString), 1);
+    const TDateTime noon = EncodeDate(2020, 6, 15) + EncodeTime(12, 0, 0, 0);
+    EXPECT_EQ(sign(1, &noon, dcDateTime), -1);
+
+    const AnsiString sameInterval = "+02 12:00:00.000000";
+    EXPECT_EQ(sign(2, sameInterval.c_str(), dcAnsiString), 0);
+
+    const Integer small = 41;
+    const Int64 big = 43;
+    const Double exact = 42.0;
+    const AnsiString text = "42.5";
+    EXPECT_EQ(sign(3, &small, dcInt32), -1);
+    EXPECT_EQ(sign(3, &big, dcInt64), 1);
+    EXPECT_EQ(sign(3, &exact, dcFloat), 0);
+    EXPECT_EQ(sign(3, text.c_str(), dcAnsiString), 1);
+
+    const Byte yes = 1;
+    for (Word fieldNo : {Word(1), Word(2), Word(3)}) {
+        try {
+            sign(fieldNo, &yes, dcBoolean);
+            ADD_FAILURE() << "a boolean compared with field " << fieldNo;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), u"Assertion failure");
+        }
+    }
 }
