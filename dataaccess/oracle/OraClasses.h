@@ -242,6 +242,7 @@ String NumericCharactersParam(Char DecimalSeparator, Char ThousandSeparator);
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -569,6 +570,20 @@ private:
 void* OraUtilWindow();
 // Runs the messages waiting for the utility window (the user-interface loop does this too).
 void ProcessOraUtilMessages();
+// The objects of one kind that callbacks and posted messages may name, by number, never by
+// address: a message arriving after its object went finds nothing.
+template <typename T, typename TLock = std::mutex>
+struct TOraHandleTable {
+    TLock Lock;
+    std::map<Cardinal, T*> Objects;
+    Cardinal Last = 0;
+
+    static TOraHandleTable& Instance() {
+        static TOraHandleTable table;
+        return table;
+    }
+};
+
 // Waits for a worker to end and runs its completion at once, ahead of other messages.
 void CompleteOraWorkerNow(TExecThread* Thread);
 constexpr Cardinal WM_ORA_AFTERFETCH = 1028;

@@ -38,17 +38,7 @@ constexpr ub1 LongPieceNext = 2;
 constexpr ub1 LongPieceLast = 3;
 constexpr Integer Utf16CharsetId = 1000;
 
-// Messages posted by workers name record sets by number, never by address.
-struct TRecordSetHandleTable {
-    std::mutex Lock;
-    std::map<Cardinal, TOCIRecordSet*> RecordSets;
-    Cardinal Last = 0;
-};
-
-TRecordSetHandleTable& RecordSetHandles() {
-    static TRecordSetHandleTable table;
-    return table;
-}
+TOraHandleTable<TOCIRecordSet>& RecordSetHandles() { return TOraHandleTable<TOCIRecordSet>::Instance(); }
 
 // Set on the thread running a record set's fetch-all.
 thread_local bool OnRecordSetFetchWorker = false;
@@ -59,7 +49,7 @@ TOCIRecordSet::TOCIRecordSet() : hEvent(std::make_unique<TEvent>(true, true)) {
     FFetchRows = RecordSetDefaultFetchRows;
     std::lock_guard guard(RecordSetHandles().Lock);
     FGCHandle = ++RecordSetHandles().Last;
-    RecordSetHandles().RecordSets[FGCHandle] = this;
+    RecordSetHandles().Objects[FGCHandle] = this;
 }
 
 TOCIRecordSet::~TOCIRecordSet() {
@@ -70,15 +60,15 @@ TOCIRecordSet::~TOCIRecordSet() {
     StopFetchAllWorker();
     FreeFetchBlock();
     std::lock_guard guard(RecordSetHandles().Lock);
-    RecordSetHandles().RecordSets.erase(FGCHandle);
+    RecordSetHandles().Objects.erase(FGCHandle);
 }
 
 void TOCIRecordSet::DeliverAfterFetch(Cardinal Handle) {
     TOCIRecordSet* recordSet = nullptr;
     {
         std::lock_guard guard(RecordSetHandles().Lock);
-        auto it = RecordSetHandles().RecordSets.find(Handle);
-        if (it == RecordSetHandles().RecordSets.end()) return;
+        auto it = RecordSetHandles().Objects.find(Handle);
+        if (it == RecordSetHandles().Objects.end()) return;
         recordSet = it->second;
     }
     recordSet->NotifyAfterFetch();
