@@ -1349,6 +1349,9 @@ class TOCIRecordSet : public TCRRecordSet {
     bool GetNull(Word FieldNo, void* RecBuf) override;
     void SetNull(Word FieldNo, void* RecBuf, bool Value) override;
     void GetFieldAsVariant(Word FieldNo, void* RecBuf, Variant& Value) override;
+    // An Oracle number takes integers as they are, floats, currency and text through its text;
+    // other variants raise EConvertError "Cannot convert type".
+    void PutFieldAsVariant(Word FieldNo, void* RecBuf, const Variant& Value, bool IsDatabaseValue = false) override;
     void GetDateFromBuf(const void* Buf, TFieldDesc* Field, void* Date, TDateFormat Format) override;
     void PutDateToBuf(void* Buf, TFieldDesc* Field, const void* Date, TDateFormat Format) override;
     bool IsBlobFieldType(Word DataType) const override;

@@ -3,6 +3,8 @@
 #include "dataaccess/oracle/OraClasses.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Variant.h"
 
 #include <cstring>
 
@@ -220,6 +222,14 @@ void TOCIRecordSet::PutDateToBuf(void* Buf, TFieldDesc* Field, const void* Date,
 
 void TOCIRecordSet::GetFieldAsVariant(Word FieldNo, void* RecBuf, Variant& Value) {
     TFieldDesc* field = CheckFieldNo(FieldNo);
+    if (!field->HasParent() && field->DataType() == dcOraNumber) {
+        auto* number = ComparedObjectAt<TOraNumber>(static_cast<Byte*>(RecBuf) + field->Offset());
+        if (GetNull(FieldNo, RecBuf) || !number)
+            Value = Null();
+        else
+            Value = number->AsFloat();
+        return;
+    }
     if (!OraStoresDate(field)) {
         TCRRecordSet::GetFieldAsVariant(FieldNo, RecBuf, Value);
         return;
@@ -231,6 +241,33 @@ void TOCIRecordSet::GetFieldAsVariant(Word FieldNo, void* RecBuf, Variant& Value
     Double date = 0;
     GetDateFromBuf(static_cast<Byte*>(RecBuf) + field->Offset(), field, &date, dfDateTime);
     Value = Variant::FromDate(date);
+}
+
+void TOCIRecordSet::PutFieldAsVariant(Word FieldNo, void* RecBuf, const Variant& Value, bool IsDatabaseValue) {
+    TFieldDesc* field = CheckFieldNo(FieldNo);
+    if (field->HasParent() || field->DataType() != dcOraNumber) {
+        TCRRecordSet::PutFieldAsVariant(FieldNo, RecBuf, Value, IsDatabaseValue);
+        return;
+    }
+    if (VarIsNullOrEmpty(Value)) {
+        SetNull(FieldNo, RecBuf, true);
+        return;
+    }
+    auto* number = ComparedObjectAt<TOraNumber>(static_cast<Byte*>(RecBuf) + field->Offset());
+    if (!number) throw Exception(u"Assertion failure");
+    switch (Value.VType()) {
+        case varSmallint:
+        case varInteger:
+        case varByte: number->SetAsInteger(Value.AsInteger()); break;
+        case varSingle:
+        case varDouble:
+        case varCurrency:
+        case varOleStr:
+        case varString:
+        case varUString: number->SetAsString(Value.AsString()); break;
+        default: throw EConvertError(u"Cannot convert type");
+    }
+    SetNull(FieldNo, RecBuf, false);
 }
 
 Integer TOCIRecordSet::CompareFields(void* RecBuf1, void* RecBuf2, TFieldDesc* Field, TCompareOptions Options) {

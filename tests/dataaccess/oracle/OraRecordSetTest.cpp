@@ -762,3 +762,47 @@ TEST_F(OraRecordSetCompareTest, ValuesOfOtherTypesAreMadeIntoTheFieldsKind) {
         }
     }
 }
+
+// A number field takes integers, floats, currency and text, reads back as a float, and turns
+// null on a null or empty variant; a variant of another kind is refused and leaves it alone.
+TEST_F(OraRecordSetCompareTest, NumberFieldsTakeNumericAndTextVariants) {
+    Put(0, 3, u"1");
+    const struct {
+        Variant value;
+        Double expected;
+    } cases[] = {
+        {Variant(short(-7)), -7},
+        {Variant(123456789), 123456789},
+        {Variant((unsigned char)(200)), 200},
+        {Variant(2.5), 2.5},
+        {Variant(Currency(12.25)), 12.25},
+        {Variant(String(u"-0.125")), -0.125},
+        {Variant(AnsiString("42")), 42},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        rs->PutFieldAsVariant(3, records[0], c.value);
+        Variant back;
+        rs->GetFieldAsVariant(3, records[0], back);
+        ASSERT_FALSE(VarIsNull(back));
+        EXPECT_DOUBLE_EQ(back.AsDouble(), c.expected);
+    }
+    try {
+        rs->PutFieldAsVariant(3, records[0], Variant(true));
+        ADD_FAILURE() << "a boolean set into a number";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), u"Cannot convert type");
+    }
+    Variant kept;
+    rs->GetFieldAsVariant(3, records[0], kept);
+    EXPECT_DOUBLE_EQ(kept.AsDouble(), 42);
+
+    for (const Variant& none : {Variant(), Null()}) {
+        rs->PutFieldAsVariant(3, records[0], Variant(1));
+        rs->PutFieldAsVariant(3, records[0], none);
+        EXPECT_TRUE(rs->GetNull(3, records[0]));
+        Variant back;
+        rs->GetFieldAsVariant(3, records[0], back);
+        EXPECT_TRUE(VarIsNull(back));
+    }
+}
