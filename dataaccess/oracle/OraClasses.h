@@ -373,6 +373,7 @@ private:
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -427,6 +428,8 @@ constexpr ub4 OCI_ATTR_CHARSET = 20;
 constexpr ub4 OCI_ATTR_USERNAME = 22;
 constexpr ub4 OCI_ATTR_PASSWORD = 23;
 constexpr ub4 OCI_ATTR_STMT_TYPE = 24;
+constexpr ub4 OCI_ATTR_STMT_STATE = 182;
+constexpr ub4 OCI_STMT_STATE_EXECUTED = 2;
 constexpr ub4 OCI_ATTR_INTERNAL_NAME = 25;
 constexpr ub4 OCI_ATTR_XID = 27;
 constexpr ub4 OCI_ATTR_TRANS_NAME = 29;
@@ -700,6 +703,22 @@ private:
 void* OraUtilWindow();
 // Runs the messages waiting for the utility window (the user-interface loop does this too).
 void ProcessOraUtilMessages();
+// The objects of one kind that callbacks and posted messages may name, by number, never by
+// address: a message arriving after its object went finds nothing.
+template <typename T, typename TLock = std::mutex>
+struct TOraHandleTable {
+    TLock Lock;
+    std::map<Cardinal, T*> Objects;
+    Cardinal Last = 0;
+
+    static TOraHandleTable& Instance() {
+        static TOraHandleTable table;
+        return table;
+    }
+};
+
+// Waits for a worker to end and runs its completion at once, ahead of other messages.
+void CompleteOraWorkerNow(TExecThread* Thread);
 constexpr Cardinal WM_ORA_AFTERFETCH = 1028;
 constexpr Cardinal WM_ORA_CHANGENOTIFY = 1029;
 
@@ -1245,6 +1264,7 @@ class TOCICommand : public TCRCommand {
     // it when it does not end.
     void HardBreak();
     bool Executing() const { return FExecuting; }
+    bool NonBlocking() const { return FNonBlocking; }
     TExecThread* ExecThread() const { return hExecThread; }
     void InternalPrepare();
     void Exec();
@@ -1440,6 +1460,16 @@ class TOCIRecordSet : public TCRRecordSet {
     void ExecCommand() override;
     void ExecuteAndFetch(bool DisableInitFields) override;
     bool FetchRows(bool Backwards) override;
+    // Fetches every remaining row; BreakFetch stops it before the next block, closing the
+    // cursor and keeping the rows fetched.
+    void FetchAll() override;
+    void BreakFetch() override { FStopFetch = true; }
+    bool FetchingAll() const { return FFetching; }
+    bool ReadEof() override;
+    void SetToEnd() override;
+    // The after-fetch callback of the record set a worker posted it for, on the
+    // user-interface thread; nothing when the record set is gone.
+    static void DeliverAfterFetch(Cardinal Handle);
     bool RowsReturn() override;
     bool SetProp(Integer Prop, const Variant& Value) override;
     bool GetProp(Integer Prop, Variant& Value) override;
@@ -1452,10 +1482,19 @@ class TOCIRecordSet : public TCRRecordSet {
     bool GetNull(Word FieldNo, void* RecBuf) override;
     void SetNull(Word FieldNo, void* RecBuf, bool Value) override;
     void GetFieldAsVariant(Word FieldNo, void* RecBuf, Variant& Value) override;
+    // An Oracle number takes integers as they are, floats, currency and text through its text;
+    // other variants raise EConvertError "Cannot convert type".
+    void PutFieldAsVariant(Word FieldNo, void* RecBuf, const Variant& Value, bool IsDatabaseValue = false) override;
     void GetDateFromBuf(const void* Buf, TFieldDesc* Field, void* Date, TDateFormat Format) override;
     void PutDateToBuf(void* Buf, TFieldDesc* Field, const void* Date, TDateFormat Format) override;
     bool IsBlobFieldType(Word DataType) const override;
     bool IsComplexFieldType(Word DataType) const override;
+    // Timestamps, intervals and numbers compare by their objects: null first, and a value of
+    // another type is made into an object of the field's kind first.
+    using TCRRecordSet::CompareFields;
+    Integer CompareFields(void* RecBuf1, void* RecBuf2, TFieldDesc* Field, TCompareOptions Options) override;
+    Integer CompareFieldValue(const void* ValuePtr, Word ValueType, TFieldDesc* Field, void* RecBuf,
+                              TCompareOptions Options) override;
 
     TOCICommand* OraCommand() { return static_cast<TOCICommand*>(GetCommand()); }
     bool NoData() const { return FNoData; }
@@ -1463,6 +1502,9 @@ class TOCIRecordSet : public TCRRecordSet {
     // Bytes of one row of the fetch block; 0 while there is none.
     Integer FetchBlockItemSize() const { return FFetchBlock.empty() ? 0 : FFetchBlockItemSize; }
     bool HasConvertedFields() const { return FHasConvertedFields; }
+    // The cursor rows are fetched from: the command's own, or a REF CURSOR parameter of a
+    // PL/SQL block; null when a block has none left to fetch.
+    TOraCursor* FetchCursor() const { return FFetchCursor; }
 
 protected:
     void InternalPrepare() override;
@@ -1483,8 +1525,20 @@ private:
     std::vector<PItemHeader> TakeBlockItems(Integer Rows);
     void DefineBlock(Byte* FirstRecord);
     void ConvertRow(Byte* Record, Byte* FetchRow);
+    // Trims the spare room of the last piece the LONG columns of a fetched row received.
+    void CompactLongBlobs(Byte* Record);
     void LinkFetchedItems(const std::vector<PItemHeader>& Items, Integer Fetched);
     sb2* Indicator(void* RecBuf, Integer FieldIndex) const;
+    // The first REF CURSOR parameter of a PL/SQL block not yet fetched to its end, or the
+    // command's current cursor for anything else.
+    TOraCursor* ChooseFetchCursor();
+    void SetCommandType();
+    // The client hands each piece of a LONG column of the block being filled to this; it
+    // never lets an exception out, the first failure is raised once the fetch has returned.
+    static sb4 LongPieceCallback(void* Context, pOCIDefine Define, ub4 Iteration, void** Buffer, ub4** Length,
+                                 ub1* Piece, void** Indicator, ub2** ReturnCode);
+    // Hands the command back its own cursor when it fetches from a REF CURSOR parameter.
+    void ReleaseParamCursor();
     // Record bytes at any address.
     template <typename T>
     static T LoadAt(const void* At) {
@@ -1505,6 +1559,33 @@ private:
     std::vector<Byte> FFetchBlock;
     Integer FFetchBlockItemSize = 0;
     std::vector<Integer> FFetchBlockOffsets;
+    TOraCursor* FFetchCursor = nullptr;
+    // The command fetches from a REF CURSOR parameter in place of its own cursor.
+    bool FOnParamCursor = false;
+    bool NonBlocking();
+    // The fetch-all loop, here or on the worker; the end step runs on this thread.
+    void FetchAllRows();
+    void EndFetchAll(std::exception_ptr Error);
+    void StopFetchAllWorker();
+    // Tells the user-interface thread of a fetched block when running on the worker.
+    void AfterFetch();
+
+    // Waits while a fetch-all worker runs and has linked no row after the current one.
+    void WaitForFetchedRow();
+
+    Cardinal FGCHandle = 0;
+    TExecThread* hFetchAllThread = nullptr;
+    // Pulsed after every block a worker fetched, set when it ends.
+    std::unique_ptr<TEvent> hEvent;
+    // Held by the worker while it links a block, and by readers looking past the last row.
+    std::mutex FItemsLock;
+    std::atomic<bool> FStopFetch{false};
+    std::atomic<bool> FFetching{false};
+    // Dynamic defines of the LONG columns by field index, and the items they fill.
+    std::vector<pOCIDefine> FLongDefines;
+    const std::vector<PItemHeader>* FFetchItems = nullptr;
+    std::exception_ptr FLongPieceError;
+    ub2 FLongReturnCode = 0;
     TOCICommand* FOraCommand = nullptr;
     TOCIConnection* FOraConnection = nullptr;
 };

@@ -2,6 +2,10 @@
 // validity of a 7-byte DATE, its conversion on access, and which kinds hold objects.
 #include "dataaccess/oracle/OraClasses.h"
 
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Variant.h"
+
 #include <cstring>
 
 namespace {
@@ -18,6 +22,88 @@ bool OraStoresDate(const TFieldDesc* Field) {
 
 // An invalid date read as milliseconds: one day, the store's smallest valid time stamp.
 constexpr Double InvalidOraDateMSecs = 86400000.0;
+
+bool IsOraTimeStampKind(Word t) { return t == dcOraTimeStamp || t == dcOraTimeStampTZ || t == dcOraTimeStampLTZ; }
+bool IsOraIntervalKind(Word t) { return t == dcOraIntervalYM || t == dcOraIntervalDS; }
+bool IsOraValueObjectKind(Word t) { return IsOraTimeStampKind(t) || IsOraIntervalKind(t) || t == dcOraNumber; }
+bool IsComparedTextKind(Word t) { return t == dcAnsiString || t == dcWideString; }
+
+String ComparedText(const void* Value, Word Type) {
+    if (Type == dcWideString) return String(static_cast<const WideChar*>(Value));
+    return AnsiToString(static_cast<const AnsiChar*>(Value));
+}
+
+[[noreturn]] void RaiseComparedTypeMismatch() { throw Exception(u"Assertion failure"); }
+
+template <typename T>
+T* ComparedObjectAt(const void* At) {
+    T* object;
+    std::memcpy(&object, At, sizeof object);
+    return object;
+}
+
+// The value as a new object of the field's kind (released by the caller), or the object it
+// already is (not to be released).
+TOraTimeStamp* ComparedTimeStamp(const void* Value, Word Type, Word FieldType, TOraTimeStamp* Field, bool& Made) {
+    Made = false;
+    if (IsOraTimeStampKind(Type)) return ComparedObjectAt<TOraTimeStamp>(Value);
+    if (!IsComparedTextKind(Type) && Type != dcDateTime) RaiseComparedTypeMismatch();
+    auto* made = new TOraTimeStamp(FieldType);
+    Made = true;
+    try {
+        made->SetPrecision(Field->Precision());
+        made->SetFormat(Field->Format());
+        if (Type == dcDateTime) {
+            Double date;
+            std::memcpy(&date, Value, sizeof date);
+            made->SetAsDateTime(date);
+        } else {
+            made->SetAsString(ComparedText(Value, Type));
+        }
+    } catch (...) {
+        made->Release();
+        throw;
+    }
+    return made;
+}
+
+TOraInterval* ComparedInterval(const void* Value, Word Type, Word FieldType, TOraInterval* Field, bool& Made) {
+    Made = false;
+    if (IsOraIntervalKind(Type)) return ComparedObjectAt<TOraInterval>(Value);
+    if (!IsComparedTextKind(Type)) RaiseComparedTypeMismatch();
+    auto* made = new TOraInterval(FieldType);
+    Made = true;
+    try {
+        made->SetLeadPrecision(Field->LeadPrecision());
+        made->SetFracPrecision(Field->FracPrecision());
+        made->SetAsString(ComparedText(Value, Type));
+    } catch (...) {
+        made->Release();
+        throw;
+    }
+    return made;
+}
+
+TOraNumber* ComparedNumber(const void* Value, Word Type, bool& Made) {
+    Made = false;
+    if (Type == dcOraNumber) return ComparedObjectAt<TOraNumber>(Value);
+    auto* made = new TOraNumber();
+    Made = true;
+    try {
+        switch (Type) {
+            case dcInt32: made->SetAsInteger(*static_cast<const Integer*>(Value)); break;
+            case dcInt64: made->SetAsLargeInt(*static_cast<const Int64*>(Value)); break;
+            case dcFloat: made->SetAsFloat(*static_cast<const Double*>(Value)); break;
+            default:
+                if (!IsComparedTextKind(Type)) RaiseComparedTypeMismatch();
+                made->SetAsString(ComparedText(Value, Type));
+        }
+    } catch (...) {
+        made->Release();
+        throw;
+    }
+    return made;
+}
 
 }  // namespace
 
@@ -136,6 +222,14 @@ void TOCIRecordSet::PutDateToBuf(void* Buf, TFieldDesc* Field, const void* Date,
 
 void TOCIRecordSet::GetFieldAsVariant(Word FieldNo, void* RecBuf, Variant& Value) {
     TFieldDesc* field = CheckFieldNo(FieldNo);
+    if (!field->HasParent() && field->DataType() == dcOraNumber) {
+        auto* number = ComparedObjectAt<TOraNumber>(static_cast<Byte*>(RecBuf) + field->Offset());
+        if (GetNull(FieldNo, RecBuf) || !number)
+            Value = Null();
+        else
+            Value = number->AsFloat();
+        return;
+    }
     if (!OraStoresDate(field)) {
         TCRRecordSet::GetFieldAsVariant(FieldNo, RecBuf, Value);
         return;
@@ -147,4 +241,74 @@ void TOCIRecordSet::GetFieldAsVariant(Word FieldNo, void* RecBuf, Variant& Value
     Double date = 0;
     GetDateFromBuf(static_cast<Byte*>(RecBuf) + field->Offset(), field, &date, dfDateTime);
     Value = Variant::FromDate(date);
+}
+
+void TOCIRecordSet::PutFieldAsVariant(Word FieldNo, void* RecBuf, const Variant& Value, bool IsDatabaseValue) {
+    TFieldDesc* field = CheckFieldNo(FieldNo);
+    if (field->HasParent() || field->DataType() != dcOraNumber) {
+        TCRRecordSet::PutFieldAsVariant(FieldNo, RecBuf, Value, IsDatabaseValue);
+        return;
+    }
+    if (VarIsNullOrEmpty(Value)) {
+        SetNull(FieldNo, RecBuf, true);
+        return;
+    }
+    auto* number = ComparedObjectAt<TOraNumber>(static_cast<Byte*>(RecBuf) + field->Offset());
+    if (!number) throw Exception(u"Assertion failure");
+    switch (Value.VType()) {
+        case varSmallint:
+        case varInteger:
+        case varByte: number->SetAsInteger(Value.AsInteger()); break;
+        case varSingle:
+        case varDouble:
+        case varCurrency:
+        case varOleStr:
+        case varString:
+        case varUString: number->SetAsString(Value.AsString()); break;
+        default: throw EConvertError(u"Cannot convert type");
+    }
+    SetNull(FieldNo, RecBuf, false);
+}
+
+Integer TOCIRecordSet::CompareFields(void* RecBuf1, void* RecBuf2, TFieldDesc* Field, TCompareOptions Options) {
+    if (Field->HasParent() || !IsOraValueObjectKind(Field->DataType()))
+        return TCRRecordSet::CompareFields(RecBuf1, RecBuf2, Field, Options);
+    const bool null1 = GetNull(Field->FieldNo(), RecBuf1);
+    const bool null2 = GetNull(Field->FieldNo(), RecBuf2);
+    if (null1 || null2) return null1 == null2 ? 0 : (null1 ? -1 : 1);
+    return CompareFieldValue(static_cast<Byte*>(RecBuf1) + Field->Offset(), Field->DataType(), Field, RecBuf2,
+                             Options);
+}
+
+Integer TOCIRecordSet::CompareFieldValue(const void* ValuePtr, Word ValueType, TFieldDesc* Field, void* RecBuf,
+                                         TCompareOptions Options) {
+    const Word type = Field->DataType();
+    if (Field->HasParent() || !IsOraValueObjectKind(type))
+        return TCRRecordSet::CompareFieldValue(ValuePtr, ValueType, Field, RecBuf, Options);
+    // Any value sorts after a null field, as the store has it.
+    if (GetNull(Field->FieldNo(), RecBuf)) return 1;
+    const Byte* slot = static_cast<const Byte*>(RecBuf) + Field->Offset();
+    bool made = false;
+    if (IsOraTimeStampKind(type)) {
+        auto* field = ComparedObjectAt<TOraTimeStamp>(slot);
+        TOraTimeStamp* value = ComparedTimeStamp(ValuePtr, ValueType, type, field, made);
+        auto release = Finally([&] {
+            if (made) value->Release();
+        });
+        return value->Compare(field);
+    }
+    if (IsOraIntervalKind(type)) {
+        auto* field = ComparedObjectAt<TOraInterval>(slot);
+        TOraInterval* value = ComparedInterval(ValuePtr, ValueType, type, field, made);
+        auto release = Finally([&] {
+            if (made) value->Release();
+        });
+        return value->Compare(field);
+    }
+    auto* field = ComparedObjectAt<TOraNumber>(slot);
+    TOraNumber* value = ComparedNumber(ValuePtr, ValueType, made);
+    auto release = Finally([&] {
+        if (made) value->Release();
+    });
+    return value->Compare(field);
 }

@@ -28,17 +28,9 @@ constexpr ub4 OCI_DTYPE_CHDES = 77;
 constexpr ub4 OCI_DTYPE_TABLE_CHDES = 78;
 constexpr ub4 OCI_DTYPE_ROW_CHDES = 79;
 
-// The objects callbacks and messages may name, by number.
-struct TNotificationTable {
-    std::recursive_mutex Lock;
-    std::map<Cardinal, TOCIChangeNotification*> Objects;
-    Cardinal Last = 0;
-};
+using TNotificationTable = TOraHandleTable<TOCIChangeNotification, std::recursive_mutex>;
 
-TNotificationTable& Table() {
-    static TNotificationTable table;
-    return table;
-}
+TNotificationTable& Table() { return TNotificationTable::Instance(); }
 
 void CheckStatus(sword Status) {
     if (Status != OCI_SUCCESS) CheckOCIStatusEx(Status, OCIUnicode, GlobalOCIError);

@@ -3,8 +3,15 @@
 #include "dataaccess/oracle/OraClasses.h"
 
 #include "dataaccess/oracle/OraError.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Windows.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -21,17 +28,53 @@ bool IsLongTextField(const TFieldDesc* f) {
 
 bool IsConvertedType(Word t) { return t == dcInt64 || t == dcBCD || t == dcFMTBCD || t == dcSQLTimeStamp; }
 
+// LONG and LONG RAW, fetched piece by piece into their blob.
+bool IsTrueLongField(const TFieldDesc* f) {
+    return (f->DataType() == dcMemo || f->DataType() == dcWideMemo || f->DataType() == dcBlob) && !IsLongTextField(f);
+}
+
+constexpr sb4 LongPieceContinue = -24200;
+constexpr ub1 LongPieceNext = 2;
+constexpr ub1 LongPieceLast = 3;
+constexpr Integer Utf16CharsetId = 1000;
+
+TOraHandleTable<TOCIRecordSet>& RecordSetHandles() { return TOraHandleTable<TOCIRecordSet>::Instance(); }
+
+// Set on the thread running a record set's fetch-all.
+thread_local bool OnRecordSetFetchWorker = false;
+
 }  // namespace
 
-TOCIRecordSet::TOCIRecordSet() { FFetchRows = RecordSetDefaultFetchRows; }
+TOCIRecordSet::TOCIRecordSet() : hEvent(std::make_unique<TEvent>(true, true)) {
+    FFetchRows = RecordSetDefaultFetchRows;
+    std::lock_guard guard(RecordSetHandles().Lock);
+    FGCHandle = ++RecordSetHandles().Last;
+    RecordSetHandles().Objects[FGCHandle] = this;
+}
 
 TOCIRecordSet::~TOCIRecordSet() {
     try {
         Close();
     } catch (...) {
     }
+    StopFetchAllWorker();
     FreeFetchBlock();
+    std::lock_guard guard(RecordSetHandles().Lock);
+    RecordSetHandles().Objects.erase(FGCHandle);
 }
+
+void TOCIRecordSet::DeliverAfterFetch(Cardinal Handle) {
+    TOCIRecordSet* recordSet = nullptr;
+    {
+        std::lock_guard guard(RecordSetHandles().Lock);
+        auto it = RecordSetHandles().Objects.find(Handle);
+        if (it == RecordSetHandles().Objects.end()) return;
+        recordSet = it->second;
+    }
+    recordSet->NotifyAfterFetch();
+}
+
+bool TOCIRecordSet::NonBlocking() { return OraCommand()->NonBlocking(); }
 
 // --- Command and connection -------------------------------------------------------------------
 
@@ -80,15 +123,63 @@ bool TOCIRecordSet::GetProp(Integer Prop, Variant& Value) {
 void TOCIRecordSet::InternalPrepare() {
     TOCICommand* command = OraCommand();
     if (command->NativeCursor()) command->Prepare();
+    FFetchCursor = ChooseFetchCursor();
+    SetCommandType();
+}
+
+TOraCursor* TOCIRecordSet::ChooseFetchCursor() {
+    TOCICommand* command = OraCommand();
+    if (!command->NativeCursor() || command->GetSQLType() != SQL_PLSQL) return command->Cursor();
+    for (Integer k = 0; k < command->GetParamCount(); ++k) {
+        TOraParamDesc* param = command->GetParam(k);
+        if (param->GetDataType() != dcCursor) continue;
+        TOraCursor* cursor = param->GetAsCursor();
+        if (!cursor) {
+            // The parameter's cursor is made now; binding fills it.
+            cursor = new TOraCursor();
+            param->SetObject(cursor);
+            cursor->Release();
+            return cursor;
+        }
+        if (!cursor->HasStatement()) return cursor;
+        // Older clients cannot tell an executed cursor from one fetched to its end.
+        if (OCIVersion < 9100) return cursor;
+        ub4 state = 0;
+        if (OCIAttrGet1(cursor->OCIStmt(), OCI_HTYPE_STMT, &state, nullptr, OCI_ATTR_STMT_STATE,
+                        command->Connection()->OCIError()) == OCI_SUCCESS &&
+            state == OCI_STMT_STATE_EXECUTED)
+            return cursor;
+    }
+    return nullptr;
+}
+
+void TOCIRecordSet::SetCommandType() {
+    TOCICommand* command = OraCommand();
     const Word type = command->GetSQLType();
     if (type == SQL_UNKNOWN)
         FCommandType = ctUnknown;
+    else if (type == SQL_SELECT || command->RowsReturn() || (type == SQL_PLSQL && FFetchCursor))
+        FCommandType = ctCursor;
     else
-        FCommandType = type == SQL_SELECT || command->RowsReturn() ? ctCursor : ctStatement;
+        FCommandType = ctStatement;
+}
+
+void TOCIRecordSet::ReleaseParamCursor() {
+    TOCICommand* command = OraCommand();
+    if (!FOnParamCursor) return;
+    FOnParamCursor = false;
+    if (TOraCursor* cursor = command->Cursor(); !command->NativeCursor()) {
+        cursor->FreeCursor();
+        cursor->SetState(csInactive);
+        command->SetCursor(nullptr);
+    }
+    FFetchCursor = nullptr;
 }
 
 void TOCIRecordSet::InternalUnPrepare() {
     TOCICommand* command = OraCommand();
+    ReleaseParamCursor();
+    FFetchCursor = nullptr;
     if (command->GetCursorState() != csInactive) command->Finish();
     FCommandType = ctUnknown;
 }
@@ -100,6 +191,8 @@ void TOCIRecordSet::InternalOpen(bool DisableInitFields) {
 
 void TOCIRecordSet::InternalClose() {
     TOCICommand* command = OraCommand();
+    StopFetchAllWorker();
+    ReleaseParamCursor();
     if (command->GetCursorState() > csPrepared) command->SetCursorState(csPrepared);
     FNoData = false;
     FreeFetchBlock();
@@ -108,15 +201,57 @@ void TOCIRecordSet::InternalClose() {
 
 void TOCIRecordSet::InternalInitFields() {
     TOCICommand* command = OraCommand();
-    const bool wasInactive = command->GetCursorState() == csInactive;
-    if (wasInactive) command->Prepare();
+    const TCursorState before = command->GetCursorState();
+    bool executedHere = false;
+    bool switched = false;
     auto restore = Finally([&] {
-        if (wasInactive && command->GetCursorState() != csInactive) command->Finish();
+        if (switched) command->SetCursor(nullptr);
+        if (executedHere) {
+            // The cursors this describe opened go with it.
+            for (Integer k = 0; k < command->GetParamCount(); ++k)
+                if (TOraCursor* cursor = command->GetParam(k)->GetDataType() == dcCursor
+                                             ? command->GetParam(k)->GetAsCursor()
+                                             : nullptr) {
+                    cursor->FreeCursor();
+                    cursor->SetState(csInactive);
+                }
+            FFetchCursor = nullptr;
+        }
+        if (before == csInactive && command->GetCursorState() != csInactive)
+            command->Finish();
+        else if (executedHere)
+            command->SetCursorState(before);
     });
-    if (command->GetSQLType() != SQL_SELECT) return;
-    if (command->OCICallStyle() == OCI80 && command->GetCursorState() < csExecuted) {
-        if (command->GetCursorState() < csBound) command->BindParams();
-        command->InternalExecute(OCI_DESCRIBE_ONLY);
+    if (!command->NativeCursor()) {
+        // A cursor handed in from outside is described as it stands.
+        FFetchCursor = ChooseFetchCursor();
+        if (!FFetchCursor || FFetchCursor->State() < csExecuted) command->RaiseError(u"Cursor must be opened");
+    } else {
+        if (before == csInactive) command->Prepare();
+        FFetchCursor = ChooseFetchCursor();
+        if (command->GetSQLType() == SQL_PLSQL) {
+            if (!FFetchCursor) {
+                FCommandType = ctStatement;
+                return;
+            }
+            if (command->GetCursorState() < csBound) command->BindParams();
+            if (command->GetCursorState() < csExecuted) {
+                command->Exec();
+                executedHere = true;
+                FFetchCursor = ChooseFetchCursor();
+                if (!FFetchCursor) {
+                    FCommandType = ctStatement;
+                    return;
+                }
+            }
+            command->SetCursor(FFetchCursor);
+            switched = true;
+        } else if (command->GetSQLType() != SQL_SELECT) {
+            return;
+        } else if (command->OCICallStyle() == OCI80 && command->GetCursorState() < csExecuted) {
+            if (command->GetCursorState() < csBound) command->BindParams();
+            command->InternalExecute(OCI_DESCRIBE_ONLY);
+        }
     }
     FHasConvertedFields = false;
     FHasObjectFields = false;
@@ -168,10 +303,14 @@ void TOCIRecordSet::ExecCommand() {
 
 void TOCIRecordSet::ExecuteAndFetch(bool DisableInitFields) {
     TOCICommand* command = OraCommand();
+    // A PL/SQL block returns rows through a REF CURSOR parameter.
+    auto checkRowsReturn = [&] {
+        if (FCommandType != ctCursor && !command->RowsReturn()) command->RaiseError(u"SQL statement doesn't return rows");
+    };
     if (command->NativeCursor() && command->GetCursorState() < csExecuted) {
         if (command->GetCursorState() == csInactive) command->Prepare();
         InternalPrepare();
-        command->CheckRowsReturn();
+        checkRowsReturn();
         if (command->GetSQLType() != SQL_NOBIND) command->BindParams();
         // The library's first fetch executes a prepared query together with its first block;
         // the direct client has no such form.
@@ -179,8 +318,17 @@ void TOCIRecordSet::ExecuteAndFetch(bool DisableInitFields) {
               command->GetCursorState() == csPrepared && !IsDirectMode()))
             command->Exec();
     }
-    command->CheckRowsReturn();
+    if (command->NativeCursor()) {
+        FFetchCursor = ChooseFetchCursor();
+        SetCommandType();
+    }
+    checkRowsReturn();
     if (!DisableInitFields && (!FPrepared || FieldCount() == 0)) InitFields();
+    checkRowsReturn();
+    if (FFetchCursor && FFetchCursor != command->Cursor()) {
+        command->SetCursor(FFetchCursor);
+        FOnParamCursor = true;
+    }
     if (FFetchAll)
         FetchAll();
     else
@@ -204,18 +352,136 @@ bool TOCIRecordSet::FetchRows(bool Backwards) {
         rows = FetchBlockRows();
     } catch (...) {
         FEOF = true;
-        NotifyAfterFetch();
+        AfterFetch();
         throw;
     }
-    NotifyAfterFetch();
+    AfterFetch();
     if (command->GetCursorState() == csFetched && FAutoClose) {
         // The server cursor goes; the rows and the command type stay.
         const TCommandType type = FCommandType;
-        command->Finish();
+        InternalUnPrepare();
         FCommandType = type;
         FPrepared = false;
     }
     return rows;
+}
+
+void TOCIRecordSet::AfterFetch() {
+    if (!OnRecordSetFetchWorker) {
+        NotifyAfterFetch();
+        return;
+    }
+    // A fetch-all tells the user-interface thread once, at the end of the rows.
+    if (OraCommand()->GetCursorState() == csFetched)
+        PostMessage(static_cast<HWND>(OraUtilWindow()), WM_ORA_AFTERFETCH, WPARAM(FGCHandle), 0);
+}
+
+void TOCIRecordSet::FetchAll() {
+    TOCICommand* command = OraCommand();
+    const TCursorState state = command->GetCursorState();
+    if (state == csInactive || state >= csFetchingAll) return;
+    const bool nonBlocking = NonBlocking();
+    if (nonBlocking && !command->Connection()->ThreadSafety()) command->RaiseError(u"Session must be Thread Safety");
+    command->SetCursorState(state < csExecuted ? csExecuteFetchAll : csFetchingAll);
+    FStopFetch = false;
+    if (!nonBlocking) {
+        std::exception_ptr error;
+        try {
+            FetchAllRows();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        EndFetchAll(error);
+        if (error) std::rethrow_exception(error);
+        return;
+    }
+    FStringHeap->SetThreadSafety(true);
+    hEvent->ResetEvent();
+    // Up before the worker starts, so that a close at once finds it running.
+    FFetching = true;
+    hFetchAllThread = command->Connection()->RunThread(
+        [this] {
+            OnRecordSetFetchWorker = true;
+            hEvent->PulseEvent();
+            auto done = Finally([this] {
+                OnRecordSetFetchWorker = false;
+                hEvent->SetEvent();
+            });
+            FetchAllRows();
+        },
+        [this](std::exception_ptr error) { EndFetchAll(error); });
+}
+
+void TOCIRecordSet::FetchAllRows() {
+    TOCICommand* command = OraCommand();
+    FFetching = true;
+    auto idle = Finally([this] { FFetching = false; });
+    try {
+        for (;;) {
+            if (FStopFetch) {
+                command->InternalCancel();
+                break;
+            }
+            if (!FetchRows(false)) break;
+        }
+    } catch (...) {
+        // What the server holds for the cursor is not known any more.
+        if (command->GetCursorState() != csInactive) command->SetCursorState(csInactive);
+        throw;
+    }
+}
+
+void TOCIRecordSet::EndFetchAll(std::exception_ptr Error) {
+    const bool nonBlocking = NonBlocking();
+    if (nonBlocking) {
+        if (!hFetchAllThread) return;
+        hFetchAllThread = nullptr;
+        if (!Error && FIndexFields.Count() > 0) SortItems();
+    }
+    if (AfterFetchAll) AfterFetchAll(Error == nullptr);
+    if (!nonBlocking || !Error || !OraCommand()->Connection()) return;
+    try {
+        std::rethrow_exception(Error);
+    } catch (EOraError& e) {
+        bool fail = true;
+        OraCommand()->Connection()->HandleError(e, fail);
+        // A handler that clears the flag turns the error into a silent abort.
+        if (!fail) throw EAbort(u"");
+    } catch (...) {
+    }
+}
+
+void TOCIRecordSet::StopFetchAllWorker() {
+    if (!hFetchAllThread) return;
+    FStopFetch = true;
+    while (FFetching) std::this_thread::yield();
+    // Its end step runs now, so that nothing of this fetch arrives later.
+    CompleteOraWorkerNow(hFetchAllThread);
+    hFetchAllThread = nullptr;
+}
+
+void TOCIRecordSet::WaitForFetchedRow() {
+    for (;;) {
+        {
+            std::lock_guard guard(FItemsLock);
+            const bool atLast = FCurrentItem ? FCurrentItem->Next == nullptr : FFirstItem == nullptr;
+            if (!atLast || !FFetching) return;
+        }
+        hEvent->WaitFor(50);
+    }
+}
+
+bool TOCIRecordSet::ReadEof() {
+    if (hFetchAllThread && !OnRecordSetFetchWorker) WaitForFetchedRow();
+    return TCRRecordSet::ReadEof();
+}
+
+void TOCIRecordSet::SetToEnd() {
+    CallStartWaitHook();
+    auto stop = Finally([] { CallStopWaitHook(); });
+    if (hFetchAllThread)
+        while (FFetching) std::this_thread::yield();
+    TCRRecordSet::SetToEnd();
 }
 
 bool TOCIRecordSet::GoesThroughFetchBlock(TFieldDesc* Field) const {
@@ -286,6 +552,7 @@ std::vector<PItemHeader> TOCIRecordSet::TakeBlockItems(Integer Rows) {
 
 void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
     TOCICommand* command = OraCommand();
+    FLongDefines.assign(std::size_t(FFields.Count()), nullptr);
     const Integer itemSkip = FBlockMan.ItemSize();
     for (Integer i = 0; i < FFields.Count(); ++i) {
         TFieldDesc* field = FFields.Items(i);
@@ -307,14 +574,50 @@ void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
             }
             command->DefineArrayData(field->ActualFieldNo(), defineType, defineSub, length, FFetchBlock.data() + offset,
                                      indicator, nullptr, itemSkip, FFetchBlockItemSize);
-        } else if (field->DataType() == dcBlob || field->DataType() == dcMemo || field->DataType() == dcWideMemo) {
-            // LONG and LONG RAW need the dynamic define, which this layer does not carry yet.
-            throw Exception(u"Data type is not supported");
+        } else if (IsTrueLongField(field)) {
+            const Integer charset = field->DataType() == dcWideMemo ? Utf16CharsetId : command->Connection()->CharsetId();
+            FLongDefines[std::size_t(i)] =
+                command->DefineDynamic(field->ActualFieldNo(), field->DataType(), field->SubDataType(), this, charset,
+                                       reinterpret_cast<void*>(&TOCIRecordSet::LongPieceCallback));
         } else {
             command->DefineArrayData(field->ActualFieldNo(), field->DataType(), field->SubDataType(), field->Length(),
                                      FirstRecord + field->Offset(), indicator, nullptr, itemSkip, itemSkip);
         }
     }
+}
+
+sb4 TOCIRecordSet::LongPieceCallback(void* Context, pOCIDefine Define, ub4 Iteration, void** Buffer, ub4** Length,
+                                     ub1* Piece, void** Indicator, ub2** ReturnCode) {
+    auto* self = static_cast<TOCIRecordSet*>(Context);
+    self->FLongReturnCode = 0;
+    *ReturnCode = &self->FLongReturnCode;
+    try {
+        const auto at = std::find(self->FLongDefines.begin(), self->FLongDefines.end(), Define);
+        if (!Define || at == self->FLongDefines.end() || !self->FFetchItems || Iteration >= self->FFetchItems->size())
+            throw Exception(u"Assertion failure");
+        const Integer fieldIndex = Integer(at - self->FLongDefines.begin());
+        Byte* record = TBlockManager::GetRecordPtr((*self->FFetchItems)[Iteration]);
+        auto* blob = static_cast<TBlob*>(LoadAt<Pointer>(record + self->FFields.Items(fieldIndex)->Offset()));
+        if (!blob) throw Exception(u"Assertion failure");
+        PPieceHeader piece = nullptr;
+        blob->AllocPiece(piece, blob->PieceSize());
+        piece->Used = piece->Size;
+        blob->AppendPiece(piece);
+        *Buffer = PieceDataPtr(piece);
+        *Length = &piece->Used;
+        sb2* indicator = self->Indicator(record, fieldIndex);
+        // These clients step the indicator on by a row of their own before using it.
+        if (OCIVersion >= 8160 && OCIVersion <= 8999) indicator -= Iteration;
+        *indicator = 0;
+        *Indicator = indicator;
+        *Piece = LongPieceNext;
+    } catch (...) {
+        if (!self->FLongPieceError) self->FLongPieceError = std::current_exception();
+        *Buffer = nullptr;
+        *Length = nullptr;
+        *Piece = LongPieceLast;
+    }
+    return LongPieceContinue;
 }
 
 void TOCIRecordSet::ConvertRow(Byte* Record, Byte* FetchRow) {
@@ -377,7 +680,20 @@ void TOCIRecordSet::ConvertRow(Byte* Record, Byte* FetchRow) {
     }
 }
 
+void TOCIRecordSet::CompactLongBlobs(Byte* Record) {
+    for (std::size_t i = 0; i < FLongDefines.size(); ++i) {
+        if (!FLongDefines[i]) continue;
+        TFieldDesc* field = FFields.Items(Integer(i));
+        auto* blob = static_cast<TBlob*>(LoadAt<Pointer>(Record + field->Offset()));
+        if (!blob) continue;
+        if (field->SubDataType() != dcOraNWideChar) blob->Compress();
+        // The server sends no bytes for a null LONG, and an empty one is null.
+        if (blob->Size() == 0) *Indicator(Record, Integer(i)) = -1;
+    }
+}
+
 void TOCIRecordSet::LinkFetchedItems(const std::vector<PItemHeader>& Items, Integer Fetched) {
+    std::lock_guard guard(FItemsLock);
     for (Integer k = 0; k < Fetched; ++k) {
         PItemHeader item = Items[std::size_t(k)];
         item->Prev = FLastItem;
@@ -427,10 +743,16 @@ bool TOCIRecordSet::FetchBlockRows() {
     Integer fetched = 0;
     try {
         DefineBlock(TBlockManager::GetRecordPtr(items.front()));
+        FFetchItems = &items;
+        FLongPieceError = nullptr;
+        auto endPieces = Finally([this] { FFetchItems = nullptr; });
         fetched = command->InternalFetch(rows);
-        for (Integer k = 0; k < fetched; ++k)
-            ConvertRow(TBlockManager::GetRecordPtr(items[std::size_t(k)]),
-                       FFetchBlock.data() + std::size_t(k) * std::size_t(FFetchBlockItemSize));
+        if (FLongPieceError) std::rethrow_exception(std::exchange(FLongPieceError, nullptr));
+        for (Integer k = 0; k < fetched; ++k) {
+            Byte* record = TBlockManager::GetRecordPtr(items[std::size_t(k)]);
+            ConvertRow(record, FFetchBlock.data() + std::size_t(k) * std::size_t(FFetchBlockItemSize));
+            CompactLongBlobs(record);
+        }
     } catch (...) {
         // The rows held before stay as they were.
         giveBack(0);
@@ -439,6 +761,7 @@ bool TOCIRecordSet::FetchBlockRows() {
     if (fetched < rows) FNoData = true;
     giveBack(fetched);
     LinkFetchedItems(items, fetched);
+    if (OnRecordSetFetchWorker) hEvent->PulseEvent();
     const TCursorState state = command->GetCursorState();
     if (sideBuffer && (state == csInactive || state == csFetched)) FreeFetchBlock();
     return fetched > 0;

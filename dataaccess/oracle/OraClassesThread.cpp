@@ -10,6 +10,7 @@
 
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -93,6 +94,14 @@ LRESULT UtilWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         CompleteWorker(Cardinal(wParam));
         return 0;
     }
+    if (message == WM_ORA_AFTERFETCH) {
+        try {
+            TOCIRecordSet::DeliverAfterFetch(Cardinal(wParam));
+        } catch (...) {
+            ReportToApplication();
+        }
+        return 0;
+    }
     if (message == WM_ORA_CHANGENOTIFY) {
         try {
             TOCIChangeNotification::Deliver(Cardinal(wParam), reinterpret_cast<TNotifyChange*>(lParam));
@@ -138,6 +147,23 @@ void ProcessOraUtilMessages() {
     MSG msg;
     while (PeekMessage(&msg, window, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     ReapDetached();
+}
+
+void CompleteOraWorkerNow(TExecThread* Thread) {
+    while (!Thread->Finished()) std::this_thread::yield();
+    const Cardinal handle = Thread->GCHandle();
+    HWND window = static_cast<HWND>(Thread->MethodDesc()->hWindow);
+    std::vector<MSG> others;
+    MSG msg;
+    bool found = false;
+    while (!found && PeekMessage(&msg, window, WM_USER, WM_USER, PM_REMOVE)) {
+        if (Cardinal(msg.wParam) == handle)
+            found = true;
+        else
+            others.push_back(msg);
+    }
+    for (const MSG& m : others) PostMessage(m.hwnd, m.message, m.wParam, m.lParam);
+    if (found) CompleteWorker(handle);
 }
 
 // --- TExecThread ------------------------------------------------------------------------------

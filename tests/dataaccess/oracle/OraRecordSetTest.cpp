@@ -4,10 +4,13 @@
 #include "tests/dataaccess/oracle/OraDirectSupport.h"
 
 #include "platform/rtl/Bcd.h"
+#include "platform/rtl/DateTime.h"
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -19,6 +22,14 @@ constexpr int RecordSetRows = 60;
 // Row n's wide numbers, as wide as the stand-in keeps them.
 std::string BigOf(int n) { return std::to_string(9000000000000LL + n); }
 std::string PreciseOf(int n) { return "1234567." + std::to_string(10000 + n); }
+
+constexpr int NoteRows = 30;
+// Row n's LONG text: from one piece to several.
+std::string NoteOf(int n) {
+    std::string text;
+    for (int k = 0; text.size() < std::size_t(n) * 5000; ++k) text += "note " + std::to_string(n) + "." + std::to_string(k) + ";";
+    return text;
+}
 
 }  // namespace
 
@@ -44,6 +55,10 @@ protected:
                       OraValue::Date(OraDate::FromParts(2020, 1 + n % 12, 1 + n % 28, n % 24, n % 60, 7)),
                       n % 2 ? OraValue::String("AB") : OraValue::Null(),
                       OraValue::String(std::string(250, char('a' + n % 26)))});
+        engine->CreateTable("SCOTT", TableDef{"NOTES", {{"ID", OraType::Number, 6, 0}, {"BODY", OraType::Long}}});
+        OraTableWriter notes(*engine, "SCOTT", "NOTES");
+        for (int n = 1; n <= NoteRows; ++n)
+            notes.Append({OraValue::Integer(n), n % 7 ? OraValue::String(NoteOf(n)) : OraValue::Null()});
     }
 
     TRecordSetPtr NewRecordSet(TOCIConnection* c, const String& sql) {
@@ -318,5 +333,476 @@ TEST_F(OraRecordSetTest, SmallIntegersKeepToTheirTwoBytes) {
     for (int n = 1; n <= 30; ++n) {
         EXPECT_EQ(rows[std::size_t(n - 1)][0].AsInteger(), n);
         EXPECT_EQ(rows[std::size_t(n - 1)][1].AsString(), Utf8ToString("item " + std::to_string(n)));
+    }
+}
+
+// --- REF CURSORs of a PL/SQL block --------------------------------------------------------------
+
+class OraRecordSetRefCursorTest : public OraRecordSetTest {
+protected:
+    static constexpr const char16_t* TwoCursorsBlock =
+        u"begin open :a for SELECT ID, NAME FROM ITEMS WHERE ID <= 30 ORDER BY ID; "
+        u"open :b for SELECT ID FROM ITEMS WHERE ID > 57 ORDER BY ID; end;";
+
+    static void DeclareCursors(TOCICommand* command) {
+        for (const char16_t* name : {u"a", u"b"}) {
+            TOraParamDesc* p = command->FindParam(name);
+            ASSERT_NE(p, nullptr) << StringToUtf8(name);
+            p->SetParamType(pdOutput);
+            p->SetDataType(dcCursor);
+        }
+    }
+
+    static std::vector<Integer> Ids(TOCIRecordSet* rs) {
+        std::vector<Integer> ids;
+        for (const std::vector<Variant>& row : ReadAll(rs)) ids.push_back(row[0].AsInteger());
+        return ids;
+    }
+
+    static std::vector<Integer> Range(Integer from, Integer to) {
+        std::vector<Integer> ids;
+        for (Integer n = from; n <= to; ++n) ids.push_back(n);
+        return ids;
+    }
+};
+
+// The first cursor gives the rows, fetched block by block; closing hands the command its own
+// cursor back, and opening again runs the block again.
+TEST_F(OraRecordSetRefCursorTest, TheFirstCursorOfABlockGivesTheRows) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = NewRecordSet(c, TwoCursorsBlock);
+    DeclareCursors(rs->OraCommand());
+    rs->Open();
+    EXPECT_EQ(rs->CommandType(), ctCursor);
+    ASSERT_EQ(rs->FieldCount(), 2);
+    EXPECT_EQ(rs->Fields().Items(1)->Name(), u"NAME");
+    EXPECT_EQ(rs->RecordCount(), 25);
+    EXPECT_EQ(rs->FetchCursor(), rs->OraCommand()->FindParam(u"a")->GetAsCursor());
+    EXPECT_FALSE(rs->OraCommand()->NativeCursor());
+    rs->FetchAll();
+    EXPECT_EQ(Ids(rs.get()), Range(1, 30));
+    EXPECT_EQ(rs->OraCommand()->GetCursorState(), csFetched);
+
+    rs->Close();
+    EXPECT_TRUE(rs->OraCommand()->NativeCursor());
+    EXPECT_EQ(rs->FetchCursor(), nullptr);
+    rs->Open();
+    rs->FetchAll();
+    EXPECT_EQ(Ids(rs.get()), Range(1, 30));
+    rs->Close();
+}
+
+// A cursor already fetched to its end is passed over for the next one.
+TEST_F(OraRecordSetRefCursorTest, ACursorFetchedToItsEndIsSkipped) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = NewRecordSet(c, TwoCursorsBlock);
+    TOCICommand* command = rs->OraCommand();
+    DeclareCursors(command);
+    command->Prepare();
+    command->Execute(1);
+    TOraCursor* first = command->FindParam(u"a")->GetAsCursor();
+    ASSERT_NE(first, nullptr);
+    {
+        TCommandPtr drain = NewCommand(c, String());
+        drain->SetCursor(first);
+        Integer id = 0;
+        sb2 indicator = 0;
+        drain->DefineData(1, dcInt32, dcUnknown, 4, &id, &indicator);
+        while (drain->InternalFetch(1) == 1) {
+        }
+        drain->SetCursor(nullptr);
+    }
+    rs->Open();
+    EXPECT_EQ(rs->FetchCursor(), command->FindParam(u"b")->GetAsCursor());
+    ASSERT_EQ(rs->FieldCount(), 1);
+    EXPECT_EQ(Ids(rs.get()), Range(58, RecordSetRows));
+    rs->Close();
+}
+
+// A block opening no cursor, or whose cursor parameters are all spent, gives no rows.
+TEST_F(OraRecordSetRefCursorTest, ABlockWithoutACursorIsRefused) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = NewRecordSet(c, u"begin :n := 1; end;");
+    TOraParamDesc* n = rs->OraCommand()->FindParam(u"n");
+    n->SetParamType(pdOutput);
+    n->SetDataType(dcInt32);
+    try {
+        rs->Open();
+        FAIL() << "a block without a cursor opened";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"SQL statement doesn't return rows");
+    }
+    EXPECT_NE(rs->CommandType(), ctCursor);
+}
+
+// --- LONG columns -------------------------------------------------------------------------------
+
+// LONG values arrive piece by piece into each row's blob, across blocks; a null stays null.
+TEST_F(OraRecordSetTest, LongColumnsFillTheirBlobsThroughTheDynamicDefine) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID, BODY FROM NOTES ORDER BY ID");
+    rs->Open();
+    ASSERT_EQ(rs->Fields().Items(1)->DataType(), dcMemo);
+    rs->FetchAll();
+    void* buf = nullptr;
+    rs->AllocRecBuf(buf);
+    auto release = Finally([&] { rs->FreeRecBuf(buf); });
+    rs->SetToBegin();
+    int n = 0;
+    for (rs->GetNextRecord(buf); !rs->Eof(); rs->GetNextRecord(buf)) {
+        ++n;
+        SCOPED_TRACE(n);
+        if (n % 7 == 0) {
+            EXPECT_TRUE(rs->GetNull(2, buf));
+            continue;
+        }
+        ASSERT_FALSE(rs->GetNull(2, buf));
+        const std::string expected = NoteOf(n);
+        ASSERT_EQ(rs->GetBlobSize(2, buf), Cardinal(expected.size()));
+        std::string text(expected.size(), '\0');
+        rs->ReadBlob(2, buf, 0, Cardinal(text.size()), text.data());
+        EXPECT_TRUE(text == expected);
+    }
+    EXPECT_EQ(n, NoteRows);
+}
+
+// --- Fetching everything ------------------------------------------------------------------------
+
+// A fetch-all brings every block; stopped between blocks it closes the cursor and keeps what
+// it has; failing midway it keeps the rows held before and leaves the command inactive.
+TEST_F(OraRecordSetTest, FetchAllRunsToTheEndOrStopsBetweenBlocks) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    {
+        TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID FROM ITEMS ORDER BY ID");
+        rs->Open();
+        rs->FetchAll();
+        EXPECT_EQ(rs->RecordCount(), RecordSetRows);
+        EXPECT_EQ(rs->OraCommand()->GetCursorState(), csFetched);
+        rs->Close();
+    }
+    {
+        TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID FROM ITEMS ORDER BY ID");
+        rs->Open();
+        int blocks = 0;
+        rs->OnAfterFetch = [&] {
+            if (++blocks == 1) rs->BreakFetch();
+        };
+        rs->FetchAll();
+        EXPECT_EQ(blocks, 1);
+        EXPECT_EQ(rs->RecordCount(), 50);
+        EXPECT_EQ(rs->OraCommand()->GetCursorState(), csFetched);
+        EXPECT_FALSE(rs->FetchRows(false));
+        ASSERT_EQ(ReadAll(rs.get()).size(), 50u);
+        // A new fetch-all is not stopped by the old request.
+        rs->Close();
+        rs->Open();
+        rs->FetchAll();
+        EXPECT_EQ(rs->RecordCount(), RecordSetRows);
+        rs->Close();
+    }
+    {
+        TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID, NAME FROM ITEMS ORDER BY ID");
+        OraFaults faults;
+        faults.closeAfterRows = 40;
+        listener->SetFaults(faults);
+        rs->Open();
+        EXPECT_THROW(rs->FetchAll(), Exception);
+        EXPECT_EQ(rs->OraCommand()->GetCursorState(), csInactive);
+        EXPECT_EQ(rs->RecordCount(), 25);
+        EXPECT_EQ(ReadAll(rs.get()).back()[0].AsInteger(), 25);
+    }
+}
+
+// --- Fetching on a worker -----------------------------------------------------------------------
+
+class OraRecordSetWorkerTest : public OraRecordSetTest {
+protected:
+    // The rows come slowly enough for the user-interface thread to meet the worker.
+    TRecordSetPtr SlowNonBlockingRecordSet(TOCIConnection* c, const String& sql) {
+        OraFaults faults;
+        faults.replyDelayMs = 15;
+        listener->SetFaults(faults);
+        TRecordSetPtr rs = NewRecordSet(c, sql);
+        rs->Open();
+        rs->OraCommand()->SetProp(prNonBlocking, true);
+        rs->AfterFetchAll = [this](bool ok) { fetchAllResults.push_back(ok); };
+        rs->OnAfterFetch = [this] { ++afterFetchCalls; };
+        return rs;
+    }
+
+    // Runs the utility window's messages until the fetch-all has reported or five seconds.
+    bool PumpUntilFetchAllEnds() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (fetchAllResults.empty()) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            ProcessOraUtilMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    std::vector<bool> fetchAllResults;
+    int afterFetchCalls = 0;
+};
+
+// Reading past the rows held waits for the worker's next block instead of ending early.
+TEST_F(OraRecordSetWorkerTest, RowsAreReadWhileTheWorkerFetches) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = SlowNonBlockingRecordSet(c, u"SELECT ID, NAME FROM ITEMS ORDER BY ID");
+    rs->FetchAll();
+    EXPECT_TRUE(rs->FetchingAll());
+    std::vector<std::vector<Variant>> rows = ReadAll(rs.get());
+    ASSERT_EQ(rows.size(), std::size_t(RecordSetRows));
+    for (int n = 1; n <= RecordSetRows; ++n) {
+        EXPECT_EQ(rows[std::size_t(n - 1)][0].AsInteger(), n);
+        EXPECT_EQ(rows[std::size_t(n - 1)][1].AsString(), Utf8ToString("item " + std::to_string(n)));
+    }
+    ASSERT_TRUE(PumpUntilFetchAllEnds());
+    EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
+    // The worker tells of its blocks once, at the end.
+    EXPECT_EQ(afterFetchCalls, 1);
+    EXPECT_EQ(rs->RecordCount(), RecordSetRows);
+    EXPECT_EQ(rs->OraCommand()->GetCursorState(), csFetched);
+    rs->Close();
+}
+
+// A break request or a close stops the worker between blocks; the rows it brought stay until
+// the close, and the record set opens again.
+TEST_F(OraRecordSetWorkerTest, BreakFetchAndCloseStopTheWorker) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = SlowNonBlockingRecordSet(c, u"SELECT ID FROM ITEMS ORDER BY ID");
+    rs->FetchAll();
+    rs->BreakFetch();
+    ASSERT_TRUE(PumpUntilFetchAllEnds());
+    EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
+    EXPECT_EQ(rs->OraCommand()->GetCursorState(), csFetched);
+    EXPECT_LT(rs->RecordCount(), RecordSetRows);
+    EXPECT_EQ(Integer(ReadAll(rs.get()).size()), rs->RecordCount());
+
+    rs->Close();
+    fetchAllResults.clear();
+    rs->Open();
+    rs->FetchAll();
+    rs->Close();
+    // The worker's end step ran within the close.
+    EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
+    EXPECT_FALSE(rs->FetchingAll());
+
+    fetchAllResults.clear();
+    rs->Open();
+    rs->FetchAll();
+    ASSERT_TRUE(PumpUntilFetchAllEnds());
+    EXPECT_EQ(rs->RecordCount(), RecordSetRows);
+    rs->Close();
+}
+
+TEST_F(OraRecordSetWorkerTest, RefusedWithoutThreadSafety) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    c->SetProp(prThreadSafety, false);
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID FROM ITEMS ORDER BY ID");
+    rs->Open();
+    rs->OraCommand()->SetProp(prNonBlocking, true);
+    try {
+        rs->FetchAll();
+        FAIL() << "a worker on a session that is not thread-safe";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Session must be Thread Safety");
+    }
+    EXPECT_EQ(rs->OraCommand()->GetCursorState(), csFetching);
+    EXPECT_EQ(rs->RecordCount(), 25);
+    c->SetProp(prThreadSafety, true);
+}
+
+// --- Comparing value objects --------------------------------------------------------------------
+
+namespace {
+
+// A record set whose fields are laid out by hand: one timestamp, one interval, one number.
+class TValueObjectRecordSet : public TOCIRecordSet {
+public:
+    static constexpr Word Kinds[] = {dcOraTimeStamp, dcOraIntervalDS, dcOraNumber};
+
+protected:
+    void InternalInitFields() override {
+        for (Word type : Kinds) {
+            auto* field = GetFieldDescType()->Create<TFieldDesc>();
+            field->SetName(Utf8ToString("F" + std::to_string(FFields.Count() + 1)));
+            field->SetDataType(type);
+            field->SetSize(Cardinal(sizeof(void*)));
+            field->SetFieldNo(Word(FFields.Count() + 1));
+            FFields.Add(field);
+        }
+    }
+};
+
+}  // namespace
+
+class OraRecordSetCompareTest : public OraRecordSetTest {
+protected:
+    void SetUp() override {
+        OraRecordSetTest::SetUp();
+        StartListener();
+        Connected();
+        rs.reset(new TValueObjectRecordSet());
+        rs->InitFields();
+        for (void*& record : records) {
+            rs->AllocRecBuf(record);
+            std::memset(record, 0, std::size_t(rs->RecordSize()));
+        }
+    }
+    void TearDown() override {
+        for (void* record : records) rs->FreeRecBuf(record);
+        for (TSharedObject* object : objects) object->Release();
+        rs.reset();
+        OraRecordSetTest::TearDown();
+    }
+
+    // Puts the value's object into field FieldNo of record Row, or marks it null.
+    void Put(int Row, Word FieldNo, const char16_t* Text) {
+        TFieldDesc* field = rs->Fields().Items(FieldNo - 1);
+        TSharedObject* object = nullptr;
+        if (field->DataType() == dcOraTimeStamp) {
+            auto* ts = new TOraTimeStamp(dcOraTimeStamp);
+            objects.push_back(ts);
+            ts->SetFormat(TimeStampFormat);
+            if (Text) ts->SetAsString(Text);
+            object = ts;
+        } else if (field->DataType() == dcOraIntervalDS) {
+            auto* iv = new TOraInterval(dcOraIntervalDS);
+            objects.push_back(iv);
+            if (Text) iv->SetAsString(Text);
+            object = iv;
+        } else {
+            auto* n = new TOraNumber();
+            objects.push_back(n);
+            if (Text) n->SetAsString(Text);
+            object = n;
+        }
+        std::memcpy(static_cast<Byte*>(records[Row]) + field->Offset(), &object, sizeof object);
+        rs->SetNull(FieldNo, records[Row], Text == nullptr);
+    }
+
+    static constexpr const char16_t* TimeStampFormat = u"YYYY-MM-DD HH24:MI:SS.FF";
+    std::unique_ptr<TValueObjectRecordSet, TFreeDeleter> rs;
+    void* records[2] = {};
+    std::vector<TSharedObject*> objects;
+};
+
+// Null sorts first and two nulls are equal; two values compare by their objects.
+TEST_F(OraRecordSetCompareTest, FieldsCompareNullFirstThenByValue) {
+    const struct {
+        Word fieldNo;
+        const char16_t* first;
+        const char16_t* second;
+        Integer expected;
+    } cases[] = {
+        {1, nullptr, u"2020-01-01 00:00:00.5", -1},
+        {1, u"2020-01-01 00:00:00.5", nullptr, 1},
+        {1, nullptr, nullptr, 0},
+        {1, u"2020-01-01 00:00:00.5", u"2020-01-01 00:00:00.25", 1},
+        {1, u"2020-01-01 00:00:00.25", u"2020-01-01 00:00:00.250", 0},
+        {2, u"+01 00:00:00.000000", u"+00 23:59:59.900000", 1},
+        {2, nullptr, u"-05 00:00:00.000000", -1},
+        {3, u"-12.5", u"3", -1},
+        {3, u"1000.0", u"1000", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fieldNo);
+        Put(0, c.fieldNo, c.first);
+        Put(1, c.fieldNo, c.second);
+        const Integer result = rs->CompareFields(records[0], records[1], rs->Fields().Items(c.fieldNo - 1), {});
+        EXPECT_EQ(result < 0 ? -1 : result > 0 ? 1 : 0, c.expected);
+    }
+}
+
+// A value of another type becomes an object of the field's kind; a type the kind does not
+// take is an internal error.
+TEST_F(OraRecordSetCompareTest, ValuesOfOtherTypesAreMadeIntoTheFieldsKind) {
+    Put(0, 1, u"2020-06-15 12:00:00.000001");
+    Put(0, 2, u"+02 12:00:00.000000");
+    Put(0, 3, u"42");
+    auto sign = [&](Word fieldNo, const void* value, Word type) {
+        const Integer r = rs->CompareFieldValue(value, type, rs->Fields().Items(fieldNo - 1), records[0], {});
+        return r < 0 ? -1 : r > 0 ? 1 : 0;
+    };
+    const AnsiString earlier = "2020-06-15 12:00:00.000000";
+    const WideString later = u"2020-06-15 12:00:00.000002";
+    EXPECT_EQ(sign(1, earlier.c_str(), dcAnsiString), -1);
+    EXPECT_EQ(sign(1, later.c_str(), dcWideString), 1);
+    const TDateTime noon = EncodeDate(2020, 6, 15) + EncodeTime(12, 0, 0, 0);
+    EXPECT_EQ(sign(1, &noon, dcDateTime), -1);
+
+    const AnsiString sameInterval = "+02 12:00:00.000000";
+    EXPECT_EQ(sign(2, sameInterval.c_str(), dcAnsiString), 0);
+
+    const Integer small = 41;
+    const Int64 big = 43;
+    const Double exact = 42.0;
+    const AnsiString text = "42.5";
+    EXPECT_EQ(sign(3, &small, dcInt32), -1);
+    EXPECT_EQ(sign(3, &big, dcInt64), 1);
+    EXPECT_EQ(sign(3, &exact, dcFloat), 0);
+    EXPECT_EQ(sign(3, text.c_str(), dcAnsiString), 1);
+
+    const Byte yes = 1;
+    for (Word fieldNo : {Word(1), Word(2), Word(3)}) {
+        try {
+            sign(fieldNo, &yes, dcBoolean);
+            ADD_FAILURE() << "a boolean compared with field " << fieldNo;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), u"Assertion failure");
+        }
+    }
+}
+
+// A number field takes integers, floats, currency and text, reads back as a float, and turns
+// null on a null or empty variant; a variant of another kind is refused and leaves it alone.
+TEST_F(OraRecordSetCompareTest, NumberFieldsTakeNumericAndTextVariants) {
+    Put(0, 3, u"1");
+    const struct {
+        Variant value;
+        Double expected;
+    } cases[] = {
+        {Variant(short(-7)), -7},
+        {Variant(123456789), 123456789},
+        {Variant((unsigned char)(200)), 200},
+        {Variant(2.5), 2.5},
+        {Variant(Currency(12.25)), 12.25},
+        {Variant(String(u"-0.125")), -0.125},
+        {Variant(AnsiString("42")), 42},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        rs->PutFieldAsVariant(3, records[0], c.value);
+        Variant back;
+        rs->GetFieldAsVariant(3, records[0], back);
+        ASSERT_FALSE(VarIsNull(back));
+        EXPECT_DOUBLE_EQ(back.AsDouble(), c.expected);
+    }
+    try {
+        rs->PutFieldAsVariant(3, records[0], Variant(true));
+        ADD_FAILURE() << "a boolean set into a number";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), u"Cannot convert type");
+    }
+    Variant kept;
+    rs->GetFieldAsVariant(3, records[0], kept);
+    EXPECT_DOUBLE_EQ(kept.AsDouble(), 42);
+
+    for (const Variant& none : {Variant(), Null()}) {
+        rs->PutFieldAsVariant(3, records[0], Variant(1));
+        rs->PutFieldAsVariant(3, records[0], none);
+        EXPECT_TRUE(rs->GetNull(3, records[0]));
+        Variant back;
+        rs->GetFieldAsVariant(3, records[0], back);
+        EXPECT_TRUE(VarIsNull(back));
     }
 }
