@@ -74,12 +74,7 @@ void BM_UpdateStraightEntryPoints(benchmark::State& state) {
 
 void BM_UpdateThroughTOCICommand(benchmark::State& state) {
     TStandIn& s = StandIn();
-    std::unique_ptr<TOCIConnection, TFreeDeleter> connection(new TOCIConnection());
-    connection->SetProp(prDirect, true);
-    connection->SetUsername(u"SCOTT");
-    connection->SetPassword(u"tiger");
-    connection->SetServer(s.Here());
-    connection->Connect(String());
+    std::unique_ptr<TOCIConnection, TFreeDeleter> connection = ConnectDirectAsScott(s.Here());
     std::unique_ptr<TOCICommand, TFreeDeleter> command(connection->CreateCommand());
     command->SetProp(prAutoCommit, false);
     command->SetSQL(Utf8ToString(UpdateText));

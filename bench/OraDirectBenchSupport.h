@@ -37,3 +37,14 @@ struct TBareDirectSession {
         UninstallDirectOCI();
     }
 };
+
+// SCOTT's direct-mode connection through the layer, connected to the stand-in at the text.
+inline std::unique_ptr<TOCIConnection, TFreeDeleter> ConnectDirectAsScott(const String& here) {
+    std::unique_ptr<TOCIConnection, TFreeDeleter> connection(new TOCIConnection());
+    connection->SetProp(prDirect, true);
+    connection->SetUsername(u"SCOTT");
+    connection->SetPassword(u"tiger");
+    connection->SetServer(here);
+    connection->Connect(String());
+    return connection;
+}

@@ -3,7 +3,7 @@
 // of the ReadLob run is its time per read over the straight run's (measured first in the same
 // process); the layer should stay within 1.2.
 #include "dataaccess/oracle/OraClasses.h"
-#include "bench/BenchStandIn.h"
+#include "bench/OraDirectBenchSupport.h"
 
 #include "platform/rtl/CodePage.h"
 
@@ -22,12 +22,7 @@ constexpr Cardinal LobBenchSize = 10u * 1024u * 1024u;
 struct TLobStandIn : TBenchStandIn {
     TLobStandIn() {
         Start();
-        connection.reset(new TOCIConnection());
-        connection->SetProp(prDirect, true);
-        connection->SetUsername(u"SCOTT");
-        connection->SetPassword(u"tiger");
-        connection->SetServer(Here());
-        connection->Connect(String());
+        connection = ConnectDirectAsScott(Here());
         lob.reset(new TOraLob(connection->GetSvcCtx()));
         lob->CreateTemporary(ltBlob);
         std::vector<Byte> data(LobBenchSize);

@@ -113,12 +113,7 @@ void BM_WideRowsStraightEntryPoints(benchmark::State& state) {
 
 void BM_WideRowsThroughTOCIRecordSet(benchmark::State& state) {
     TWideStandIn& s = WideStandIn();
-    std::unique_ptr<TOCIConnection, TFreeDeleter> connection(new TOCIConnection());
-    connection->SetProp(prDirect, true);
-    connection->SetUsername(u"SCOTT");
-    connection->SetPassword(u"tiger");
-    connection->SetServer(s.Here());
-    connection->Connect(String());
+    std::unique_ptr<TOCIConnection, TFreeDeleter> connection = ConnectDirectAsScott(s.Here());
     Int64 total = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
