@@ -30,7 +30,7 @@ constexpr ub4 OCI_DTYPE_ROW_CHDES = 79;
 
 using TNotificationTable = TOraHandleTable<TOCIChangeNotification, std::recursive_mutex>;
 
-TNotificationTable& Table() { return TNotificationTable::Instance(); }
+TNotificationTable& NotificationTable() { return TNotificationTable::Instance(); }
 
 void CheckStatus(sword Status) {
     if (Status != OCI_SUCCESS) CheckOCIStatusEx(Status, OCIUnicode, GlobalOCIError);
@@ -109,9 +109,9 @@ std::unique_ptr<TNotifyChange> BuildChange(void* descriptor) {
 }  // namespace
 
 TOCIChangeNotification::TOCIChangeNotification() {
-    std::lock_guard guard(Table().Lock);
-    FGCHandle = ++Table().Last;
-    Table().Objects[FGCHandle] = this;
+    std::lock_guard guard(NotificationTable().Lock);
+    FGCHandle = ++NotificationTable().Last;
+    NotificationTable().Objects[FGCHandle] = this;
 }
 
 TOCIChangeNotification::~TOCIChangeNotification() {
@@ -120,8 +120,8 @@ TOCIChangeNotification::~TOCIChangeNotification() {
     } catch (...) {
         // The handle is gone either way.
     }
-    std::lock_guard guard(Table().Lock);
-    Table().Objects.erase(FGCHandle);
+    std::lock_guard guard(NotificationTable().Lock);
+    NotificationTable().Objects.erase(FGCHandle);
 }
 
 bool TOCIChangeNotification::IsActive() {
@@ -221,9 +221,9 @@ bool TOCIChangeNotification::GetProp(Integer Prop, Variant&) { RaiseUnknownProp(
 
 sb4 TOCIChangeNotification::OCINotifyCallback(void* Context, pOCISubscription, void*, ub4, void* Descriptor, ub4) {
     try {
-        std::lock_guard guard(Table().Lock);
-        auto it = Table().Objects.find(Cardinal(reinterpret_cast<std::uintptr_t>(Context)));
-        if (it == Table().Objects.end()) return 0;  // the object is gone: nothing to tell
+        std::lock_guard guard(NotificationTable().Lock);
+        auto it = NotificationTable().Objects.find(Cardinal(reinterpret_cast<std::uintptr_t>(Context)));
+        if (it == NotificationTable().Objects.end()) return 0;  // the object is gone: nothing to tell
         TOCIChangeNotification* self = it->second;
         std::unique_ptr<TNotifyChange> change = BuildChange(Descriptor);
         if (change->NotifyType == cneDereg) {
@@ -244,9 +244,9 @@ void TOCIChangeNotification::Deliver(Cardinal Handle, TNotifyChange* Change) {
     std::unique_ptr<TNotifyChange> owned(Change);
     TChangeNotifyCallback callback;
     {
-        std::lock_guard guard(Table().Lock);
-        auto it = Table().Objects.find(Handle);
-        if (it == Table().Objects.end()) return;  // destroyed meanwhile: the event is dropped
+        std::lock_guard guard(NotificationTable().Lock);
+        auto it = NotificationTable().Objects.find(Handle);
+        if (it == NotificationTable().Objects.end()) return;  // destroyed meanwhile: the event is dropped
         callback = it->second->FOnChange;
     }
     if (callback) callback(owned->NotifyType, owned->TableChanges.get());

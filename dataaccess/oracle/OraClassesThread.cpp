@@ -26,7 +26,7 @@ struct TThreadTable {
     std::vector<TExecThread*> Detached;
 };
 
-TThreadTable& Table() {
+TThreadTable& WorkerThreadTable() {
     static TThreadTable table;
     return table;
 }
@@ -34,8 +34,8 @@ TThreadTable& Table() {
 void ReapDetached() {
     std::vector<TExecThread*> finished;
     {
-        std::lock_guard guard(Table().Lock);
-        auto& detached = Table().Detached;
+        std::lock_guard guard(WorkerThreadTable().Lock);
+        auto& detached = WorkerThreadTable().Detached;
         for (auto it = detached.begin(); it != detached.end();) {
             if ((*it)->Finished()) {
                 finished.push_back(*it);
@@ -56,11 +56,11 @@ void ReportToApplication() {
 void CompleteWorker(Cardinal handle) {
     TExecThread* thread = nullptr;
     {
-        std::lock_guard guard(Table().Lock);
-        auto it = Table().Threads.find(handle);
-        if (it == Table().Threads.end()) return;  // stopped: its results are dropped
+        std::lock_guard guard(WorkerThreadTable().Lock);
+        auto it = WorkerThreadTable().Threads.find(handle);
+        if (it == WorkerThreadTable().Threads.end()) return;  // stopped: its results are dropped
         thread = it->second;
-        Table().Threads.erase(it);
+        WorkerThreadTable().Threads.erase(it);
     }
     const std::exception_ptr failure = thread->Exception();
     try {
@@ -171,22 +171,22 @@ void CompleteOraWorkerNow(TExecThread* Thread) {
 TExecThread::TExecThread(std::unique_ptr<TMethodDesc> MethodDesc, bool CreateSuspended)
     : TThread(true), FMethodDesc(std::move(MethodDesc)) {
     {
-        std::lock_guard guard(Table().Lock);
-        FGCHandle = ++Table().Last;
-        Table().Threads[FGCHandle] = this;
+        std::lock_guard guard(WorkerThreadTable().Lock);
+        FGCHandle = ++WorkerThreadTable().Last;
+        WorkerThreadTable().Threads[FGCHandle] = this;
     }
     if (!CreateSuspended) Start();
 }
 
 TExecThread::~TExecThread() {
-    std::lock_guard guard(Table().Lock);
-    Table().Threads.erase(FGCHandle);
+    std::lock_guard guard(WorkerThreadTable().Lock);
+    WorkerThreadTable().Threads.erase(FGCHandle);
 }
 
 TExecThread* TExecThread::FromHandle(Cardinal Handle) {
-    std::lock_guard guard(Table().Lock);
-    auto it = Table().Threads.find(Handle);
-    return it == Table().Threads.end() ? nullptr : it->second;
+    std::lock_guard guard(WorkerThreadTable().Lock);
+    auto it = WorkerThreadTable().Threads.find(Handle);
+    return it == WorkerThreadTable().Threads.end() ? nullptr : it->second;
 }
 
 void TExecThread::Execute() {
@@ -197,8 +197,8 @@ void TExecThread::Execute() {
     }
     bool live;
     {
-        std::lock_guard guard(Table().Lock);
-        live = Table().Threads.count(FGCHandle) != 0;
+        std::lock_guard guard(WorkerThreadTable().Lock);
+        live = WorkerThreadTable().Threads.count(FGCHandle) != 0;
     }
     // A stopped worker's completion is never delivered.
     if (live) PostMessage(static_cast<HWND>(FMethodDesc->hWindow), WM_USER, WPARAM(FGCHandle), 0);
@@ -220,9 +220,9 @@ bool TOCIConnection::StopThread(TExecThread*& Thread, bool APeekMessage) {
     if (!Thread) return true;
     const Cardinal handle = Thread->GCHandle();
     {
-        std::lock_guard guard(Table().Lock);
-        Table().Threads.erase(handle);
-        Table().Detached.push_back(Thread);
+        std::lock_guard guard(WorkerThreadTable().Lock);
+        WorkerThreadTable().Threads.erase(handle);
+        WorkerThreadTable().Detached.push_back(Thread);
     }
     if (APeekMessage) {
         // Only this worker's completion leaves the queue; the others go back in their order.
