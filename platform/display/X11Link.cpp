@@ -222,10 +222,28 @@ bool SendKey(void* display, unsigned long keysym, bool control) {
 #endif
 }
 
+namespace {
+bool pixelReadFailed = false;
+int NotePixelReadError(::Display*, XErrorEvent*) {
+    pixelReadFailed = true;
+    return 0;
+}
+}  // namespace
+
 std::uint32_t WindowPixel(void* display, unsigned long window, int x, int y) {
     auto* dpy = static_cast<::Display*>(display);
+    // The window may not exist on the server yet (its creator has not flushed) or may not be
+    // viewable: that is "no pixel yet", not the default handler's exit of the process.
+    XSync(dpy, False);
+    pixelReadFailed = false;
+    auto previous = XSetErrorHandler(NotePixelReadError);
     XImage* image = XGetImage(dpy, window, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return 0xFFFFFFFFu;
+    XSync(dpy, False);
+    XSetErrorHandler(previous);
+    if (!image || pixelReadFailed) {
+        if (image) XDestroyImage(image);
+        return 0xFFFFFFFFu;
+    }
     auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
     XDestroyImage(image);
     return pixel;
