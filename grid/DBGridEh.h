@@ -15,7 +15,7 @@
 #include "grid/DropDownListEh.h"
 #include "grid/EditButtonsEh.h"
 #include "grid/GridsEh.h"
-#include "grid/SpecialRowEh.h"
+#include "grid/ExtraRowEh.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Collection.h"
 #include "platform/rtl/StringList.h"

@@ -2,7 +2,7 @@
 // key lookup uses.
 
 #include "grid/DataSetRoutinesEh.h"
-#include "grid/SpecialRowEh.h"
+#include "grid/ExtraRowEh.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/ExtCtrls.h"

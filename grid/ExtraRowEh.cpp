@@ -1,4 +1,4 @@
-#include "grid/SpecialRowEh.h"
+#include "grid/ExtraRowEh.h"
 
 #include "grid/DataSetRoutinesEh.h"
 
