@@ -63,7 +63,7 @@ TEST(VariantsEqualEhTest, Table) {
     for (const Case& c : cases) EXPECT_EQ(VariantsEqualEh(c.a, c.b), c.equal) << StringToUtf8(VarToStr(c.a)) << " / " << StringToUtf8(VarToStr(c.b));
 }
 
-TEST(SpecialRowTest, NotifiesOnChangesOnlyAndOnceAfterAnUpdate) {
+TEST(ExtraRowTest, NotifiesOnChangesOnlyAndOnceAfterAnUpdate) {
     TSpecRowEh row(nullptr);
     int notified = 0;
     row.SetOnChanged([&](TObject*) { ++notified; });
@@ -93,7 +93,7 @@ TEST(SpecialRowTest, NotifiesOnChangesOnlyAndOnceAfterAnUpdate) {
     EXPECT_FALSE(row.LocateKey(0));
 }
 
-TEST(SpecialRowTest, FollowsItsOwnersFontAndColourUntilAssigned) {
+TEST(ExtraRowTest, FollowsItsOwnersFontAndColourUntilAssigned) {
     auto* owner = new TPanel(nullptr);  // a custom control: its colour is the default
     {
         TSpecRowEh row(owner);
@@ -132,7 +132,7 @@ TEST(SpecialRowTest, FollowsItsOwnersFontAndColourUntilAssigned) {
 }  // namespace
 
 namespace {
-TEST(SpecialRowTest, AnOwnerThatIsNoControlLeavesTheRowsOwnColourAndFont) {
+TEST(ExtraRowTest, AnOwnerThatIsNoControlLeavesTheRowsOwnColourAndFont) {
     TStringList owner;
     TSpecRowEh row(&owner);
     EXPECT_EQ(row.Color(), clWindow);
