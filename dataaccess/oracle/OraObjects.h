@@ -292,6 +292,7 @@ class TOraXML : public TOraObject {
     String AsString();
     void SetAsString(const String& Value);
 
+    using TOraObject::AllocObject;
     void CheckType() override;
     void AllocObject() override;
     void AllocObject(const String& TypeName) override;
@@ -366,6 +367,8 @@ class TOraArray : public TOraObject {
     TOraObject* ItemAsObject(Integer Index);
     void SetItemAsObject(Integer Index, TOraObject* Value);
     TOraRef* ItemAsRef(Integer Index);
+    // Keeps Child (with a reference of its own) as the element value at Index.
+    void SetItemChild(Integer Index, TOraObject* Child);
 
 protected:
     virtual Integer ReadSize();
@@ -393,4 +396,97 @@ class TOraNestTable : public TOraArray {
 
 protected:
     Integer ReadSize() override;
+};
+
+// --- Record sets over nested data --------------------------------------------------------------
+
+// The records of one nested table or VARRAY, an element each, fetched as the set moves forward;
+// appended records become elements at the end and deleted records delete their element.
+class TTableData : public TMemData {
+    QV_CLASS(TTableData, TMemData)
+
+    TTableData();
+    ~TTableData() override;
+
+    TOraArray* Table() const { return FTable; }
+    void SetTable(TOraArray* Value);
+    bool IncludeObjectField() const { return FIncludeObjectField; }
+    void SetIncludeObjectField(bool Value) { FIncludeObjectField = Value; }
+    Integer LastIndex() const { return FLastIndex; }
+    // The element index a record shows.
+    Integer RecordIndex(const void* RecBuf) const;
+
+    void Reopen() override;
+    void InitFields() override;
+    bool FetchRows(bool Backwards) override;
+    void GetRecord(void* RecBuf) override;
+    void GetNextRecord(void* RecBuf) override;
+    void PutRecord(void* RecBuf) override;
+    void InsertRecord(void* RecBuf) override;
+    void CancelRecord(void* RecBuf) override;
+    bool IsBlobFieldType(Word DataType) const override;
+    bool IsComplexFieldType(Word DataType) const override;
+    void CreateComplexField(void* RecBuf, Integer FieldIndex, bool WithBlob) override;
+    void FreeComplexFields(void* RecBuf, bool WithBlob) override;
+    void CopyComplexFields(void* Source, void* Dest, bool WithBlob) override;
+
+protected:
+    void InternalOpen(bool DisableInitFields = false) override;
+    void InternalInitFields() override;
+    Integer GetIndicatorSize() override { return FieldCount() + 4; }
+    Integer ReadRecordCount() override { return FLastIndex + 1; }
+    void DoOnAppend() override;
+    void DoOnDelete() override;
+    void DoOnUpdate() override {}
+
+private:
+    Word ElementType() const;
+    void WriteRecordIndex(void* RecBuf, Integer Index) const;
+    void FetchComplexFields(void* RecBuf);
+    void CheckTableStatus(sword Status) const;
+
+    TOraArray* FTable = nullptr;
+    Word FIndexOfs = 0;
+    bool FIncludeObjectField = false;
+    Integer FLastIndex = -1;
+    void* FAppendingRecBuf = nullptr;
+};
+
+// One record: the object a REF names, while the REF is not null.
+class TRefData : public TData {
+    QV_CLASS(TRefData, TData)
+
+    TRefData() = default;
+    ~TRefData() override;
+
+    TOraRef* Ref() const { return FRef; }
+    void SetRef(TOraRef* Value);
+    bool IncludeObjectField() const { return FIncludeObjectField; }
+    void SetIncludeObjectField(bool Value) { FIncludeObjectField = Value; }
+
+    void Reopen() override;
+    void GetRecord(void* RecBuf) override;
+    void GetNextRecord(void* RecBuf) override;
+    void GetPriorRecord(void* RecBuf) override;
+    void PutRecord(void* RecBuf) override;
+    void AppendRecord(void*) override {}
+    void InsertRecord(void* RecBuf) override { AppendRecord(RecBuf); }
+    // The record's fields edit the pinned object in place; MarkUpdate and Flush publish it.
+    void UpdateRecord(void*) override {}
+    void DeleteRecord() override {}
+    void GetBookmark(TRecBookmark*) override {}
+    void SetToBookmark(TRecBookmark*) override { FBOF = FEOF = false; }
+    bool IsComplexFieldType(Word DataType) const override;
+    void CreateComplexField(void* RecBuf, Integer FieldIndex, bool WithBlob) override;
+    void FreeComplexFields(void* RecBuf, bool WithBlob) override;
+    void CopyComplexFields(void* Source, void* Dest, bool WithBlob) override;
+
+protected:
+    void InternalPrepare() override;
+    void InternalOpen(bool DisableInitFields = false) override;
+    void InternalInitFields() override;
+
+private:
+    TOraRef* FRef = nullptr;
+    bool FIncludeObjectField = false;
 };

@@ -362,6 +362,12 @@ TOraRef* TOraArray::ItemAsRef(Integer Index) {
     return static_cast<TOraRef*>(ElementChild(Index, fresh));
 }
 
+void TOraArray::SetItemChild(Integer Index, TOraObject* Child) {
+    Child->AddRef();
+    if (TSharedObject* old = this->Child(Index)) old->Release();
+    SetChild(Index, Child);
+}
+
 // --- TOraNestTable ----------------------------------------------------------------------------------
 
 void TOraNestTable::CheckType() {

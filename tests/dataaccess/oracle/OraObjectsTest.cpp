@@ -692,4 +692,108 @@ TEST_F(OraObjectsTest, NumberAndDateElements) {
     EXPECT_FALSE(person->AttrIsNull(u"ITEMS"));
 }
 
+// --- record sets over nested data -----------------------------------------------------------------------
+
+// A record buffer of a record set, freed with its complex values.
+class TNestedRecord {
+public:
+    explicit TNestedRecord(TData& data) : data_(data) {
+        data_.AllocRecBuf(buffer_);
+        data_.InitRecord(buffer_);
+    }
+    ~TNestedRecord() { data_.FreeRecBuf(buffer_); }
+    void* Get() const { return buffer_; }
+
+private:
+    TData& data_;
+    void* buffer_ = nullptr;
+};
+
+TEST_F(OraObjectsTest, ATableDataShowsTheElementsLeftAfterADelete) {
+    auto* items = Allocated<TOraNestTable>(u"ABC_TAB");
+    for (int k = 0; k < 3; ++k) items->ItemAsObject(k)->SetAttrAsInteger(u"A", k * 10);
+    items->DeleteItem(1);
+    TTableData data;
+    data.SetTable(items);
+    data.Open();
+    EXPECT_TRUE(data.FieldByName(u"ELEMENT")->Hidden());
+    EXPECT_EQ(data.FieldByName(u"ELEMENT")->Size(), sizeof(void*));
+    const Word a = data.FieldByName(u"A")->FieldNo();
+    TNestedRecord record(data);
+    std::vector<std::pair<Integer, Double>> seen;
+    for (data.GetNextRecord(record.Get()); !data.Eof(); data.GetNextRecord(record.Get())) {
+        Double value = -1;
+        bool blank = true;
+        data.GetField(a, record.Get(), &value, blank);
+        EXPECT_FALSE(blank);
+        seen.emplace_back(data.RecordIndex(record.Get()), value);
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<Integer, Double>>{{0, 0}, {2, 20}}));
+    EXPECT_EQ(data.RecordCount(), 3);
+    data.Close();
+}
+
+TEST_F(OraObjectsTest, ATableDataEditsTheElementsOfItsRecords) {
+    auto* names = Allocated<TOraNestTable>(u"NAME_TAB");
+    names->SetItemAsAnsiString(0, "uno");
+    names->SetItemAsAnsiString(2, "tres-y-mas-de-veinte-letras");
+    TTableData data;
+    data.SetTable(names);
+    data.Open();
+    EXPECT_EQ(data.FieldByName(u"ELEMENT")->Size(), 21u);
+    TNestedRecord record(data);
+    std::vector<std::string> seen;
+    for (data.GetNextRecord(record.Get()); !data.Eof(); data.GetNextRecord(record.Get()))
+        seen.push_back(data.GetNull(1, record.Get()) ? "(null)" : static_cast<const char*>(record.Get()));
+    EXPECT_EQ(seen, (std::vector<std::string>{"uno", "(null)", "tres-y-mas-de-veinte"}));
+    // A new record becomes a new element at the end.
+    TNestedRecord fresh(data);
+    data.PutField(1, fresh.Get(), "cuatro");
+    data.AppendRecord(fresh.Get());
+    EXPECT_EQ(names->Size(), 4);
+    EXPECT_EQ(names->ItemAsAnsiString(3), "cuatro");
+    // An edited record writes its element; a deleted one deletes it.
+    data.SetToBegin();
+    data.GetNextRecord(record.Get());
+    data.PutField(1, record.Get(), "one");
+    data.UpdateRecord(record.Get());
+    EXPECT_EQ(names->ItemAsAnsiString(0), "one");
+    data.DeleteRecord();
+    EXPECT_EQ(names->Size(), 3);
+    EXPECT_FALSE(names->ItemIsNull(0));
+    EXPECT_EQ(names->ItemAsAnsiString(0), "");  // deleted: no element there any more
+    data.Close();
+}
+
+TEST_F(OraObjectsTest, ARefDataShowsTheNamedObjectOrNothing) {
+    TRefData without;
+    EXPECT_EQ(ObjectErrorText([&] { without.Prepare(); }), u"Reference is not defined");
+    auto* ref = Value<TOraRef>(u"scott.node_t");
+    TRefData data;
+    data.SetRef(ref);
+    data.Prepare();
+    data.Open();
+    TNestedRecord record(data);
+    data.GetNextRecord(record.Get());
+    EXPECT_TRUE(data.Eof());
+    data.Close();
+    void* node = Cache().KeepObject("SCOTT.NODE_T");
+    ref->SetOCIRef(Cache().RefTo(node));
+    ref->Pin();
+    ref->SetAttrAsInteger(u"ID", 8);
+    data.Open();
+    data.GetNextRecord(record.Get());
+    ASSERT_FALSE(data.Eof());
+    Integer id = 0;
+    bool blank = true;
+    data.GetField(data.FieldByName(u"ID")->FieldNo(), record.Get(), &id, blank);
+    EXPECT_FALSE(blank);
+    EXPECT_EQ(id, 8);
+    data.GetNextRecord(record.Get());
+    EXPECT_TRUE(data.Eof());
+    data.GetPriorRecord(record.Get());
+    EXPECT_FALSE(data.Bof());
+    data.Close();
+}
+
 }  // namespace
