@@ -1,6 +1,7 @@
 // TOCICommand: prepare, bind and execute; the statement text sent to the server and the scan
 // of its parameters.
 #include "dataaccess/oracle/OraClasses.h"
+#include "dataaccess/oracle/OraObjects.h"
 
 #include "dataaccess/oracle/OraCallCDA.h"
 
@@ -553,6 +554,15 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
             size = direction == pdInput ? Integer(std::max<Cardinal>(blob->Size(), 1)) : LongMaxSize;
             break;
         }
+        case dcObject:
+        case dcReference:
+        case dcArray:
+        case dcTable:
+        case dcOraXML:
+            PrepareObjectParam(Param, FConnection->GetSvcCtx());
+            value = nullptr;
+            size = 0;
+            break;
         case dcUnknown:
         case dcInt32:
         case dcBoolean:
@@ -590,6 +600,7 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
     } else {
         Check(OCIBindByName(stmt, &bind, hOCIError, name.Data(), name.Length(), value, size, oraType,
                             Param->IndicatorPtr(), actualLength, nullptr, 0, nullptr, 0));
+        if (IsObjectParamType(dataType)) BindObjectParam(bind, hOCIError, Param, FConnection->UnicodeEnv());
     }
     Param->FHandle = bind;
     Param->FBindBufferSize = size;

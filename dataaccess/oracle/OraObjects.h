@@ -398,6 +398,18 @@ protected:
     Integer ReadSize() override;
 };
 
+// --- Parameters ---------------------------------------------------------------------------------
+
+class TOraParamDesc;
+
+// Named-type parameters: objects, REFs, collections and XML values.
+bool IsObjectParamType(Word DataType);
+// Before the parameter is bound by name: its value allocated on the session, its LOB attributes
+// written. A parameter without a value raises "Unknown data type of parameter %s".
+void PrepareObjectParam(TOraParamDesc* Param, pOCISvcCtx SvcCtx);
+// After: the value's instance and indicator structure (a REF's own cell for references).
+void BindObjectParam(pOCIBind Bind, pOCIError Error, TOraParamDesc* Param, bool UnicodeEnv);
+
 // --- Record sets over nested data --------------------------------------------------------------
 
 // The records of one nested table or VARRAY, an element each, fetched as the set moves forward;

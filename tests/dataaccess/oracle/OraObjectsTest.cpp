@@ -796,4 +796,42 @@ TEST_F(OraObjectsTest, ARefDataShowsTheNamedObjectOrNothing) {
     data.Close();
 }
 
+// --- parameters -------------------------------------------------------------------------------------------
+
+TEST_F(OraObjectsTest, NamedTypeParametersBindTheirValues) {
+    std::unique_ptr<TOCICommand, TFreeDeleter> command(connection->CreateCommand());
+    command->SetSQL(u"begin keep(:obj, :ref, :doc, :tab); end;");
+    TOraObject* abc = Value(u"ABC_T");  // not allocated yet: binding allocates it
+    void* node = Cache().KeepObject("SCOTT.NODE_T");
+    auto* ref = Value<TOraRef>(u"scott.node_t");
+    ref->SetOCIRef(Cache().RefTo(node));
+    auto* doc = Value<TOraXML>(u"SYS.XMLTYPE");
+    doc->SetAsString(u"<a/>");
+    auto* items = Value<TOraNestTable>(u"ABC_TAB");
+    const std::pair<const char16_t*, Word> params[] = {
+        {u"obj", dcObject}, {u"ref", dcReference}, {u"doc", dcOraXML}, {u"tab", dcTable}};
+    TOraObject* values[] = {abc, ref, doc, items};
+    for (int k = 0; k < 4; ++k) {
+        TOraParamDesc* p = static_cast<TOraParamDesc*>(command->FindParam(params[k].first));
+        ASSERT_NE(p, nullptr);
+        p->SetDataType(params[k].second);
+        p->SetParamType(pdInput);
+        p->SetObject(values[k]);
+    }
+    command->Execute(1);
+    EXPECT_TRUE(Cache().LogHasInOrder({"OCIBindByName :obj 0 108 0", "OCIBindObject SCOTT.ABC_T instance -1",
+                                       "OCIBindByName :ref 0 110 0", "OCIBindObject SCOTT.NODE_T ref",
+                                       "OCIBindByName :doc 0 108 0", "OCIBindObject SYS.XMLTYPE instance 0 <a/>",
+                                       "OCIBindByName :tab 0 108 0", "OCIBindObject SCOTT.ABC_TAB instance -1",
+                                       "OCIStmtExecute 1 0"}))
+        << Cache().CallLog();
+    EXPECT_NE(abc->Instance(), nullptr);
+    // A parameter of a named type without a value is refused.
+    std::unique_ptr<TOCICommand, TFreeDeleter> bare(connection->CreateCommand());
+    bare->SetSQL(u"begin keep(:obj); end;");
+    bare->FindParam(u"obj")->SetDataType(dcObject);
+    bare->FindParam(u"obj")->SetParamType(pdOutput);
+    EXPECT_EQ(ObjectErrorText([&] { bare->Execute(1); }), u"Unknown data type of parameter obj");
+}
+
 }  // namespace

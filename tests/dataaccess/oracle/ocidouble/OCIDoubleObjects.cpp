@@ -1010,3 +1010,22 @@ QV_EXPORT sword OCIObjectGetAttr(void* env, void* errhp, void* instance, void* n
     if (attrTdo) *attrTdo = walk.Attr->Named;
     return 0;
 }
+
+// --- binds ---------------------------------------------------------------------------------------------
+
+// Records the type and what the bind points at: an instance of the cache with its atomic
+// indicator, or a REF.
+QV_EXPORT sword OCIBindObject(void* bind, void* errhp, const void* tdo, void** value, ub4*, void** indicator, ub4*) {
+    auto* type = static_cast<const TCatType*>(tdo);
+    if (!bind || !type || !value) return BadArgument(errhp, 3);
+    std::string what = "none";
+    if (TInstance* i = InstanceOf(*value)) {
+        const sb2* ind = indicator && *indicator ? static_cast<const sb2*>(*indicator) : nullptr;
+        what = "instance " + std::string(ind ? std::to_string(*ind) : "no-indicator") +
+               (i->Xml ? " " + i->Xml->Text : std::string());
+    } else if (*value && Cache().Refs.count(static_cast<TRef*>(*value))) {
+        what = static_cast<TRef*>(*value)->Target ? "ref" : "null-ref";
+    }
+    LogCall("OCIBindObject " + type->Full() + " " + what);
+    return 0;
+}
