@@ -1377,6 +1377,8 @@ private:
     void Check(sword Status);
     void MapStatementType(ub2 StatementType);
     void PostProcessParams();
+    TOraLob* PrepareLobParam(TOraParamDesc* Param);
+    void PostProcessLobParam(TOraParamDesc* Param);
     void SetCharsetAttrs(void* Handle, ub4 HandleType, Word DataType, Word SubDataType, bool National);
     void EndExecute(std::exception_ptr Error);
     void DoExecute();

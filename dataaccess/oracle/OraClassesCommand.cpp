@@ -554,6 +554,13 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
             size = direction == pdInput ? Integer(std::max<Cardinal>(blob->Size(), 1)) : LongMaxSize;
             break;
         }
+        case dcOraBlob:
+        case dcOraClob:
+        case dcOraBFile:
+        case dcOraCFile:
+            value = reinterpret_cast<Byte*>(PrepareLobParam(Param)->OCILobLocatorPtr());
+            size = Integer(sizeof(void*));
+            break;
         case dcObject:
         case dcReference:
         case dcArray:
@@ -740,9 +747,50 @@ void TOCICommand::Exec() {
         FConnection->GetInternalTransaction()->Commit();
 }
 
+// The parameter's LOB (made when it has none) on this connection, with a locator to bind.
+TOraLob* TOCICommand::PrepareLobParam(TOraParamDesc* Param) {
+    const Word dataType = Param->GetDataType();
+    TOraLob* lob = Param->GetAsOraBlob();
+    if (!lob) {
+        const bool file = dataType == dcOraBFile || dataType == dcOraCFile;
+        lob = file ? new TOraFile(FConnection->GetSvcCtx()) : new TOraLob(FConnection->GetSvcCtx());
+        Param->SetObject(lob);
+        lob->Release();
+    }
+    if (dataType == dcOraBlob) lob->SetLobType(ltBlob);
+    else if (dataType == dcOraClob) lob->SetLobType(Param->GetNational() ? ltNClob : ltClob);
+    lob->SetConnection(FConnection);
+    lob->SetCharLength(Byte(FConnection->CharLength()));
+    lob->AllocLob();
+    return lob;
+}
+
+// After the execute: an input LOB's contents go to the locator the statement returned; an
+// output LOB is read from the server.
+void TOCICommand::PostProcessLobParam(TOraParamDesc* Param) {
+    TOraLob* lob = Param->GetAsOraBlob();
+    if (!lob) return;
+    const TParamDirection direction = Param->GetParamType();
+    if (FCacheLobs || direction == pdInput) lob->SetCached(true);
+    const bool isNull = *Param->IndicatorPtr() < 0;
+    if (lob->Cached() && (direction == pdOutput || direction == pdResult)) {
+        if (isNull) lob->Clear();
+        else lob->ReadLob();
+    } else if (direction == pdInputOutput) {
+        RaiseError(u"Lob parameter should be Input or Output");
+    } else if (!isNull && (direction == pdInput || direction == pdUnknown)) {
+        lob->WriteLob();
+    }
+}
+
 void TOCICommand::PostProcessParams() {
     for (Integer k = 0; k < FParams.Count(); ++k) {
         TOraParamDesc* param = GetParam(k);
+        const Word type = param->GetDataType();
+        if ((type == dcOraBlob || type == dcOraClob) && param->GetLength() < 2) {
+            PostProcessLobParam(param);
+            continue;
+        }
         if (param->GetParamType() == pdInput || param->GetLength() < 2) continue;
         const Word t = param->GetDataType();
         if (!(t == dcInt64 || t == dcBCD || t == dcFMTBCD || t == dcOraNumber || t == dcSQLTimeStamp ||

@@ -253,6 +253,11 @@ const sb2* AllNullIndicators(Word Bytes);
 const sb2* NotNullIndicator();
 }  // namespace OraObjectPlaceholders
 
+// The client library's 7-byte date and the host's date-time; the time counts backwards from a
+// negative date, and milliseconds are dropped.
+TDateTime OCIDateToDateTime(const OCIDate& Date);
+OCIDate DateTimeToOCIDate(TDateTime Value);
+
 // --- References and XML values -----------------------------------------------------------------
 
 class TOraRef : public TOraObject {

@@ -158,24 +158,13 @@ TDateTime TOraArray::ItemAsDateTime(Integer Index) {
     sb2* indicator = nullptr;
     if (!GetElement(Index, value, indicator) || *indicator != 0) return 0;
     CheckElementType({dcDateTime}, SNotArrayDate);
-    const auto* date = static_cast<const OCIDate*>(value);
-    const TDateTime day = EncodeDate(Word(date->OCIDateYYYY), date->OCIDateMM, date->OCIDateDD);
-    const TDateTime time = EncodeTime(date->OCIDateTime.OCITimeHH, date->OCIDateTime.OCITimeMI,
-                                      date->OCIDateTime.OCITimeSS, 0);
-    return day >= 0 ? day + time : day - time;
+    return OCIDateToDateTime(*static_cast<const OCIDate*>(value));
 }
 
 void TOraArray::SetItemAsDateTime(Integer Index, TDateTime Value) {
     CheckElementType({dcDateTime}, SNotArrayDate);
     InsertItem(Index);
-    Word year, month, day, hour, minute, second, msec;
-    DecodeDate(Value, year, month, day);
-    DecodeTime(Value, hour, minute, second, msec);
-    OCIDate date{};
-    date.OCIDateYYYY = sb2(year);
-    date.OCIDateMM = ub1(month);
-    date.OCIDateDD = ub1(day);
-    date.OCIDateTime = {ub1(hour), ub1(minute), ub1(second)};
+    const OCIDate date = DateTimeToOCIDate(Value);
     AssignElement(Index, &date, NotNullIndicator());
     MarkCollectionNotNull();
 }

@@ -179,22 +179,14 @@ bool TTableData::FetchRows(bool Backwards) {
     CheckTableStatus(OCITableNext(FTable->OCIEnv(), GlobalOCIError, FLastIndex, FTable->Instance(), &next, &exists));
     if (!exists) return false;
     FLastIndex = next;
-    PItemHeader item = nullptr;
-    FBlockMan.AllocItem(item);
+    PItemHeader item = AppendItem();
+    item->Rollback = nullptr;
+    item->Status = isUnmodified;
+    item->UpdateResult = urNone;
     Byte* record = TBlockManager::GetRecordPtr(item);
     std::memset(record, 0, std::size_t(FRecordSize));
     WriteRecordIndex(record, FLastIndex);
     if (ElementType() == dcObject || ElementType() == dcReference) FetchComplexFields(record);
-    item->Prev = FLastItem;
-    item->Next = nullptr;
-    item->Order = FLastItem ? FLastItem->Order + 1 : 1;
-    item->Rollback = nullptr;
-    item->Flag = ItemInUse;
-    item->Status = isUnmodified;
-    item->UpdateResult = urNone;
-    if (FLastItem) FLastItem->Next = item;
-    else FFirstItem = item;
-    FLastItem = item;
     return true;
 }
 

@@ -61,6 +61,25 @@ const sb2* NotNullIndicator() {
 
 using namespace OraObjectPlaceholders;
 
+TDateTime OCIDateToDateTime(const OCIDate& Date) {
+    const TDateTime date = EncodeDate(Word(Date.OCIDateYYYY), Date.OCIDateMM, Date.OCIDateDD);
+    const TDateTime time =
+        EncodeTime(Date.OCIDateTime.OCITimeHH, Date.OCIDateTime.OCITimeMI, Date.OCIDateTime.OCITimeSS, 0);
+    return date >= 0 ? date + time : date - time;
+}
+
+OCIDate DateTimeToOCIDate(TDateTime Value) {
+    Word year, month, day, hour, minute, second, msec;
+    DecodeDate(Value, year, month, day);
+    DecodeTime(Value, hour, minute, second, msec);
+    OCIDate date{};
+    date.OCIDateYYYY = sb2(year);
+    date.OCIDateMM = ub1(month);
+    date.OCIDateDD = ub1(day);
+    date.OCIDateTime = {ub1(hour), ub1(minute), ub1(second)};
+    return date;
+}
+
 namespace {
 
 bool IsLobDataType(Word DataType) { return DataType == dcOraBlob || DataType == dcOraClob || DataType == dcOraWideClob; }
@@ -114,25 +133,6 @@ T ReadUnaligned(const void* Value) {
 template <typename T>
 void WriteUnaligned(void* Value, T Data) {
     std::memcpy(Value, &Data, sizeof Data);
-}
-
-TDateTime OCIDateToDateTime(const OCIDate& Date) {
-    const TDateTime date = EncodeDate(Word(Date.OCIDateYYYY), Date.OCIDateMM, Date.OCIDateDD);
-    const TDateTime time =
-        EncodeTime(Date.OCIDateTime.OCITimeHH, Date.OCIDateTime.OCITimeMI, Date.OCIDateTime.OCITimeSS, 0);
-    return date >= 0 ? date + time : date - time;
-}
-
-OCIDate DateTimeToOCIDate(TDateTime Value) {
-    Word year, month, day, hour, minute, second, msec;
-    DecodeDate(Value, year, month, day);
-    DecodeTime(Value, hour, minute, second, msec);
-    OCIDate date{};
-    date.OCIDateYYYY = sb2(year);
-    date.OCIDateMM = ub1(month);
-    date.OCIDateDD = ub1(day);
-    date.OCIDateTime = {ub1(hour), ub1(minute), ub1(second)};
-    return date;
 }
 
 }  // namespace

@@ -41,11 +41,17 @@ protected:
         Cache().ClearCallLog();
     }
     void TearDown() override {
+        Close();
+        OraClientTest::TearDown();
+    }
+    // Values and types go before the session they belong to; the client is unloaded.
+    void Close() {
         values.clear();
         types.clear();
         if (connection) connection->Disconnect();
         connection.reset();
-        OraClientTest::TearDown();
+        TOCIDouble::Instance().Reset();
+        FreeOCILibrary();
     }
     TOCIDouble& Cache() { return TOCIDouble::Instance(); }
 
@@ -591,13 +597,8 @@ TEST_F(OraObjectsTest, XmlOperationsOnAnInstance) {
 }
 
 TEST_F(OraObjectsTest, XmlExistsAsksTheServerOnlyWhereTheClientCan) {
-    values.clear();
-    types.clear();
-    connection->Disconnect();
-    connection.reset();
-    TOCIDouble::Instance().Reset();
-    FreeOCILibrary();
     for (int patch : {0, 1}) {
+        Close();
         Open(9, 2, patch);
         auto* xml = Value<TOraXML>(u"SYS.XMLTYPE");
         xml->SetAsString(u"<r/>");
@@ -607,12 +608,6 @@ TEST_F(OraObjectsTest, XmlExistsAsksTheServerOnlyWhereTheClientCan) {
             EXPECT_FALSE(xml->Exists(u"/r"));
             EXPECT_EQ(Cache().LogCount("OCIXMLTypeExists"), 1);
         }
-        values.clear();
-        types.clear();
-        connection->Disconnect();
-        connection.reset();
-        TOCIDouble::Instance().Reset();
-        FreeOCILibrary();
     }
 }
 
