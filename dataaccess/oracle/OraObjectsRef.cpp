@@ -224,18 +224,13 @@ void TOraXML::CloseStream() {
     Check(status);
 }
 
+// The text goes with the value; an instance made here (from text, empty, or as the result of
+// an XML operation) goes back to the cache, one borrowed is only dropped.
 void TOraXML::FreeObject(bool FreeChild) {
     CloseStream();
-    if (FHasText) {
-        FHasText = false;
-        CacheValue.clear();
-        TOraObject::FreeObject(FreeChild);
-        return;
-    }
-    *InstancePtr() = nullptr;
-    *FIndicatorPtr = nullptr;
-    FNativeInstance = false;
-    if (FreeChild) FreeChildren();
+    FHasText = false;
+    CacheValue.clear();
+    TOraObject::FreeObject(FreeChild);
 }
 
 void TOraXML::Assign(TOraObject* Source) {

@@ -594,6 +594,10 @@ TEST_F(OraObjectsTest, XmlOperationsOnAnInstance) {
     EXPECT_FALSE(xml->IsSchemaBased());
     EXPECT_TRUE(Cache().LogHasInOrder({"OCIXMLTypeExtract", "OCIXMLTypeValidate", "OCIXMLTypeIsSchemaBased"}));
     EXPECT_EQ(ObjectErrorText([&] { xml->Exists(u"/r"); }), u"Function not supported");
+    // The instances made for the operations go back to the cache with their values.
+    const int live = Cache().LiveObjects();
+    values.clear();
+    EXPECT_EQ(Cache().LiveObjects(), live - 2);
 }
 
 TEST_F(OraObjectsTest, XmlExistsAsksTheServerOnlyWhereTheClientCan) {
