@@ -555,20 +555,30 @@ TEST_F(OraObjectsTest, AReferenceAttributeIsPinnedWhenAskedFor) {
 // --- XML values ----------------------------------------------------------------------------------------
 
 TEST_F(OraObjectsTest, XmlTextIsBuiltIntoAnInstanceAndReadBack) {
-    auto* xml = Value<TOraXML>(u"SYS.XMLTYPE");
-    EXPECT_TRUE(xml->IsNull());
-    const String text = u"<a>" + String(3993, u'x') + u"</a>";  // 4000 bytes
-    xml->SetAsString(text);
-    EXPECT_FALSE(xml->IsNull());
-    const int live = Cache().LiveObjects();
-    xml->AllocObject();
-    EXPECT_NE(xml->Instance(), nullptr);
-    EXPECT_EQ(Cache().LiveObjects(), live + 1);  // the string it went through is freed
-    EXPECT_EQ(*static_cast<sb2*>(*xml->IndicatorPtr()), 0);
-    xml->ReadXML();
-    EXPECT_EQ(xml->AsString(), text);
-    EXPECT_EQ(xml->Instance(), nullptr);
-    EXPECT_EQ(Cache().LiveObjects(), live);
+    // Up to 4000 bytes through a client-library string, beyond through a temporary CLOB; what
+    // the value went through is freed once the instance is built.
+    const std::pair<int, const char*> cases[] = {{4000, "string"}, {4001, "CLOB"}};
+    for (const auto& [bytes, source] : cases) {
+        auto* xml = Value<TOraXML>(u"SYS.XMLTYPE");
+        EXPECT_TRUE(xml->IsNull());
+        const String text = u"<a>" + String(std::size_t(bytes - 7), u'x') + u"</a>";
+        xml->SetAsString(text);
+        EXPECT_FALSE(xml->IsNull());
+        const int live = Cache().LiveObjects();
+        Cache().ClearCallLog();
+        xml->AllocObject();
+        EXPECT_NE(xml->Instance(), nullptr);
+        EXPECT_EQ(Cache().LogCount(std::string("OCIXMLTypeCreateFromSrc ") + source), 1) << bytes;
+        EXPECT_EQ(Cache().LogCount("OCILobFreeTemporary"), bytes > 4000 ? 1 : 0) << bytes;
+        EXPECT_EQ(Cache().LiveObjects(), live + 1) << bytes;
+        EXPECT_EQ(*static_cast<sb2*>(*xml->IndicatorPtr()), 0);
+        xml->ReadXML();
+        EXPECT_EQ(xml->AsString(), text);
+        EXPECT_EQ(xml->Instance(), nullptr);
+        EXPECT_EQ(Cache().LiveObjects(), live);
+    }
+    auto* xml = static_cast<TOraXML*>(values.front().get());
+    const String text = xml->AsString();
     // Copies and streams keep the text.
     auto* copy = Value<TOraXML>(u"SYS.XMLTYPE");
     copy->Assign(xml);

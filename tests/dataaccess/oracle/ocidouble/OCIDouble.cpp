@@ -49,6 +49,9 @@ struct TDescriptor {
     bool FileNamed = false;
     bool FileOpen = false;
     std::size_t FileReadPos = 0;
+    // LOB locators (50): only temporaries, written whole; their bytes.
+    bool LobTemporary = false;
+    std::string LobData;
 };
 
 // Service context (3), statement (4), server (8), session or auth-info (9), transaction (10).
@@ -587,6 +590,7 @@ QV_EXPORT sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type,
         case 69:
         case 70: d->DateTime = std::make_unique<TNetDateTime>(Integer(type)); break;
         case 56: break;
+        case 50: break;
         case 74: break;  // pull streams of XML values, kept by the object cache
         default: return -2;
     }
@@ -686,7 +690,64 @@ QV_EXPORT sword OCILobFileGetName(void*, void*, const void* filep, void* dir, ub
     return 0;
 }
 
+// Temporary LOBs: made, trimmed, written and freed; what they hold is read by the object cache.
+namespace {
+
+TDescriptor* LobLocatorOf(const void* p) {
+    auto* d = static_cast<TDescriptor*>(const_cast<void*>(p));
+    if (!d || !Control().Live.count(d) || d->Type != 50) return nullptr;
+    return d;
+}
+
+}  // namespace
+
+QV_EXPORT sword OCILobCreateTemporary(void*, void*, void* locp, ub2, ub1, ub1 lobtype, int, ub2) {
+    TDescriptor* d = LobLocatorOf(locp);
+    if (!d) return -2;
+    Log("OCILobCreateTemporary " + std::to_string(lobtype));
+    d->LobTemporary = true;
+    d->LobData.clear();
+    return 0;
+}
+
+QV_EXPORT sword OCILobIsTemporary(void*, void*, void* locp, int* flag) {
+    TDescriptor* d = LobLocatorOf(locp);
+    if (!d || !flag) return -2;
+    *flag = d->LobTemporary ? 1 : 0;
+    return 0;
+}
+
+QV_EXPORT sword OCILobFreeTemporary(void*, void*, void* locp) {
+    TDescriptor* d = LobLocatorOf(locp);
+    if (!d || !d->LobTemporary) return -2;
+    Log("OCILobFreeTemporary");
+    d->LobTemporary = false;
+    d->LobData.clear();
+    return 0;
+}
+
+QV_EXPORT sword OCILobTrim(void*, void*, void* locp, ub4 length) {
+    TDescriptor* d = LobLocatorOf(locp);
+    if (!d || !d->LobTemporary || length > d->LobData.size()) return -2;
+    d->LobData.resize(length);
+    return 0;
+}
+
+QV_EXPORT sword OCILobWrite(void*, void*, void* locp, ub4* amtp, ub4 offset, void* bufp, ub4 bufl, ub1, void*, void*,
+                            ub2, ub1) {
+    TDescriptor* d = LobLocatorOf(locp);
+    if (!d || !d->LobTemporary || !amtp || offset == 0 || offset - 1 > d->LobData.size()) return -2;
+    d->LobData.replace(offset - 1, std::min<std::size_t>(bufl, d->LobData.size() - (offset - 1)),
+                       static_cast<const char*>(bufp), bufl);
+    *amtp = bufl;
+    return 0;
+}
+
 QV_EXPORT sword OCILobLocatorIsInit(void*, void*, const void* locp, ub1* flag) {
+    if (TDescriptor* lob = LobLocatorOf(locp); lob && flag) {
+        *flag = lob->LobTemporary ? 1 : 0;
+        return 0;
+    }
     TDescriptor* d = FileLocatorOf(locp);
     if (!d || !flag) return -2;
     *flag = d->FileNamed ? 1 : 0;
@@ -694,8 +755,8 @@ QV_EXPORT sword OCILobLocatorIsInit(void*, void*, const void* locp, ub1* flag) {
 }
 
 QV_EXPORT sword OCILobCharSetForm(void*, void*, const void* locp, ub1* form) {
-    if (!FileLocatorOf(locp) || !form) return -2;
-    *form = 0;
+    if (!form || (!FileLocatorOf(locp) && !LobLocatorOf(locp))) return -2;
+    *form = LobLocatorOf(locp) ? 1 : 0;
     return 0;
 }
 
@@ -2230,6 +2291,11 @@ namespace ocidouble {
 void LogCall(const std::string& call) { Log(call); }
 sword FailCall(void* errhp, sb4 code, const String& text) { return Fail(errhp, code, text); }
 bool EnvIsUtf16(const void* env) { return Utf16Of(const_cast<void*>(env)); }
+
+const std::string* TemporaryLobContents(const void* locator) {
+    TDescriptor* d = LobLocatorOf(locator);
+    return d && d->LobTemporary ? &d->LobData : nullptr;
+}
 
 void* EnvOfService(const void* svchp) {
     THandle* h = HandleOf(svchp, 3);

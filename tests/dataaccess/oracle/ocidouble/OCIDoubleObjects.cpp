@@ -855,11 +855,19 @@ QV_EXPORT sword OCIXMLTypeNew(void* svc, void* errhp, ub2, ub1*, ub4, ub1*, ub4,
     return 0;
 }
 
-// From a client-library string (source kind 1); the double keeps no large objects.
+// From a client-library string (source kind 1) or a temporary CLOB (kind 2).
 QV_EXPORT sword OCIXMLTypeCreateFromSrc(void* svc, void* errhp, ub2, ub1 kind, void* source, sb4, void** instance) {
-    auto* s = static_cast<TStr*>(source);
     if (!EnvOfService(svc) || !instance) return BadArgument(errhp, 1);
+    if (kind == 2) {
+        const std::string* lob = TemporaryLobContents(source);
+        if (!lob) return BadArgument(errhp, 5);
+        LogCall("OCIXMLTypeCreateFromSrc CLOB");
+        *instance = NewXml(*lob);
+        return 0;
+    }
+    auto* s = static_cast<TStr*>(source);
     if (kind != 1 || !s || !Cache().Strings.count(s)) return BadArgument(errhp, 5);
+    LogCall("OCIXMLTypeCreateFromSrc string");
     *instance = NewXml(s->Bytes);
     return 0;
 }

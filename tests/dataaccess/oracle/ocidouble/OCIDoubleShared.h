@@ -22,6 +22,8 @@ void LogCall(const std::string& call);
 // Records the error in the error handle and answers -1.
 sword FailCall(void* errhp, sb4 code, const String& text);
 bool EnvIsUtf16(const void* env);
+// What a temporary LOB holds; null for anything else.
+const std::string* TemporaryLobContents(const void* locator);
 // The environment a service context belongs to; null for an unknown handle.
 void* EnvOfService(const void* svchp);
 
