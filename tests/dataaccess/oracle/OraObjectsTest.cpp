@@ -403,6 +403,27 @@ TEST_F(OraObjectsTest, AStoreEntersNonFinalObjectsAndElements) {
     OCIObjectFree(GlobalOCIEnv, GlobalOCIError, text, 1);
 }
 
+TEST_F(OraObjectsTest, LobAttributesAreWrittenAsTemporariesBeforeBinding) {
+    TOraObject* doc = Allocated(u"DOC_T");
+    doc->SetAttrAsInteger(u"ID", 1);
+    EXPECT_EQ(doc->ObjectType()->AttributeByName(u"BODY")->DataType(), dcOraClob);
+    TOraLob* body = doc->AttrAsLob(u"BODY");
+    EXPECT_EQ(doc->AttrAsLob(u"body"), body);
+    EXPECT_TRUE(doc->AttrIsNull(u"BODY"));
+    const std::string text = "the body of the document";
+    body->Write(0, Cardinal(text.size()), text.data());
+    Cache().ClearCallLog();
+    doc->WriteLobs();
+    EXPECT_TRUE(Cache().LogHasInOrder({"OCILobCreateTemporary 2", "OCIObjectSetAttr 1"})) << Cache().CallLog();
+    EXPECT_FALSE(doc->AttrIsNull(u"BODY"));
+    // The attribute now holds the temporary's locator.
+    pOCILobLocator stored = nullptr;
+    std::memcpy(&stored, static_cast<Byte*>(doc->Instance()) + doc->ObjectType()->AttributeByName(u"BODY")->Offset(),
+                sizeof stored);
+    EXPECT_EQ(stored, body->OCILobLocator());
+    EXPECT_EQ(body->Size(), text.size());
+}
+
 TEST_F(OraObjectsTest, PinningAPlainObjectUsesAReferenceOfItsOwn) {
     TOraObject* abc = Allocated(u"ABC_T");
     abc->SetAttrAsInteger(u"A", 5);

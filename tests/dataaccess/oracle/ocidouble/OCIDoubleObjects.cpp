@@ -60,7 +60,8 @@ struct TCatType {
 };
 
 // How a slot holds its value.
-enum class TSlot { String, Number, Date, Float, Double, Ref, Inline, ObjectPtr, Coll, Xml };
+// A LOB slot holds a locator of the layer's, which the cache neither copies nor frees.
+enum class TSlot { String, Number, Date, Float, Double, Ref, Lob, Inline, ObjectPtr, Coll, Xml };
 
 TSlot SlotOf(const TCatAttr& a) {
     switch (a.Type) {
@@ -70,6 +71,7 @@ TSlot SlotOf(const TCatAttr& a) {
         case 100: return TSlot::Float;
         case 101: return TSlot::Double;
         case 110: return TSlot::Ref;
+        case 112: case 113: return TSlot::Lob;
         default: break;
     }
     if (a.Named->Code == 122) return TSlot::Coll;
@@ -197,6 +199,7 @@ TCatalogue BuildCatalogue() {
         if (k < 33) link.Attrs = {Named("NEXT", "SCOTT.CHAIN" + std::to_string(k + 1))};
         else link.Attrs = {Number("V", 9)};
     }
+    c.Add("SCOTT", "DOC_T").Attrs = {Number("ID", 9), Plain("BODY", 112, 4000)};
     c.Add("SYS", "XMLTYPE", 58);
     for (auto& [name, t] : c.Types) LayOut(*t, c);
     return c;
@@ -989,7 +992,8 @@ QV_EXPORT sword OCIObjectSetAttr(void* env, void* errhp, void* instance, void* n
     const TSlot kind = SlotOf(*walk.Attr);
     if (kind == TSlot::Inline || kind == TSlot::ObjectPtr) return BadArgument(errhp, 13);
     FreeSlot(*walk.Attr, walk.Slot);
-    if (kind == TSlot::String || kind == TSlot::Ref || kind == TSlot::Coll || kind == TSlot::Xml) {
+    if (kind == TSlot::String || kind == TSlot::Ref || kind == TSlot::Coll || kind == TSlot::Xml ||
+        kind == TSlot::Lob) {
         const void* cell = value;
         CopySlot(*walk.Attr, reinterpret_cast<const Byte*>(&cell), walk.Slot);
     } else {
