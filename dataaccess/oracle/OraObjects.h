@@ -203,6 +203,10 @@ protected:
     void CheckNotCached();
     TOraAttrPlace Locate(const String& Path, bool ForWriting, bool Create);
     TAttribute* TypedAttribute(const String& Name, std::initializer_list<Word> Types, const Char* Message);
+    template <typename T>
+    T ReadIntegerAttr(const String& Name);
+    template <typename T>
+    void WriteIntegerAttr(const String& Name, T Value);
     TSharedObject* Child(Integer Position) const;
     void SetChild(Integer Position, TSharedObject* Value);
     Integer ChildCount() const { return Integer(FObjects.size()); }

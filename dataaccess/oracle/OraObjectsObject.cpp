@@ -606,43 +606,36 @@ void TOraObject::SetAttrAsFloat(const String& Name, Double Value) {
     else Check(OCINumberFromReal(FOCIError, &Value, 8, SlotAt<OCINumber>(slot)));
 }
 
-Integer TOraObject::AttrAsInteger(const String& Name) {
+// Integers of both widths: a binary float or double attribute holds them as such (and reads
+// back truncated), a NUMBER through the client library's conversions.
+template <typename T>
+T TOraObject::ReadIntegerAttr(const String& Name) {
     const TOraAttrPlace place = Locate(Name, false, false);
     if (place.IndicatorValue != 0 || !place.Value) return 0;
     TAttribute* attr = TypedAttribute(Name, {dcInt32, dcFloat, dcInt64}, SNotOCINumber);
-    if (attr->SubDataType() == dcOraBinaryFloat) return Integer(ReadUnaligned<float>(place.Value));
-    if (attr->SubDataType() == dcOraBinaryDouble) return Integer(ReadUnaligned<Double>(place.Value));
-    Integer value = 0;
-    Check(OCINumberToInt(FOCIError, SlotAt<OCINumber>(place.Value), 4, 2, &value));
+    if (attr->SubDataType() == dcOraBinaryFloat) return T(ReadUnaligned<float>(place.Value));
+    if (attr->SubDataType() == dcOraBinaryDouble) return T(ReadUnaligned<Double>(place.Value));
+    T value = 0;
+    Check(OCINumberToInt(FOCIError, SlotAt<OCINumber>(place.Value), sizeof(T), 2, &value));
     return value;
 }
 
-void TOraObject::SetAttrAsInteger(const String& Name, Integer Value) {
+template <typename T>
+void TOraObject::WriteIntegerAttr(const String& Name, T Value) {
     TAttribute* attr = TypedAttribute(Name, {dcInt32, dcFloat, dcInt64}, SNotOCINumber);
     void* slot = Locate(Name, true, true).Value;
     if (attr->SubDataType() == dcOraBinaryFloat) WriteUnaligned(slot, float(Value));
     else if (attr->SubDataType() == dcOraBinaryDouble) WriteUnaligned(slot, Double(Value));
-    else Check(OCINumberFromInt(FOCIError, &Value, 4, 2, SlotAt<OCINumber>(slot)));
+    else Check(OCINumberFromInt(FOCIError, &Value, sizeof(T), 2, SlotAt<OCINumber>(slot)));
 }
 
-Int64 TOraObject::AttrAsLargeInt(const String& Name) {
-    const TOraAttrPlace place = Locate(Name, false, false);
-    if (place.IndicatorValue != 0 || !place.Value) return 0;
-    TAttribute* attr = TypedAttribute(Name, {dcInt32, dcFloat, dcInt64}, SNotOCINumber);
-    if (attr->SubDataType() == dcOraBinaryFloat) return Int64(ReadUnaligned<float>(place.Value));
-    if (attr->SubDataType() == dcOraBinaryDouble) return Int64(ReadUnaligned<Double>(place.Value));
-    Int64 value = 0;
-    Check(OCINumberToInt(FOCIError, SlotAt<OCINumber>(place.Value), 8, 2, &value));
-    return value;
-}
+Integer TOraObject::AttrAsInteger(const String& Name) { return ReadIntegerAttr<Integer>(Name); }
 
-void TOraObject::SetAttrAsLargeInt(const String& Name, Int64 Value) {
-    TAttribute* attr = TypedAttribute(Name, {dcInt32, dcFloat, dcInt64}, SNotOCINumber);
-    void* slot = Locate(Name, true, true).Value;
-    if (attr->SubDataType() == dcOraBinaryFloat) WriteUnaligned(slot, float(Value));
-    else if (attr->SubDataType() == dcOraBinaryDouble) WriteUnaligned(slot, Double(Value));
-    else Check(OCINumberFromInt(FOCIError, &Value, 8, 2, SlotAt<OCINumber>(slot)));
-}
+void TOraObject::SetAttrAsInteger(const String& Name, Integer Value) { WriteIntegerAttr(Name, Value); }
+
+Int64 TOraObject::AttrAsLargeInt(const String& Name) { return ReadIntegerAttr<Int64>(Name); }
+
+void TOraObject::SetAttrAsLargeInt(const String& Name, Int64 Value) { WriteIntegerAttr(Name, Value); }
 
 void TOraObject::SetAttrAsAnsiString(const String& Name, const AnsiString& Value) {
     TAttribute* attr = TypedAttribute(Name, {dcAnsiString, dcWideString}, SNotOCIString);
