@@ -778,7 +778,8 @@ void TOCICommand::PostProcessLobParam(TOraParamDesc* Param) {
         else lob->ReadLob();
     } else if (direction == pdInputOutput) {
         RaiseError(u"Lob parameter should be Input or Output");
-    } else if (!isNull && (direction == pdInput || direction == pdUnknown)) {
+    } else if (!isNull && direction == pdInput && FRowsProcessed > 0) {
+        // Without a row there is no locator to write to.
         lob->WriteLob();
     }
 }
