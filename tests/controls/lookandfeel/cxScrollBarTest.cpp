@@ -49,6 +49,21 @@ class THotTrackingScrollBarHelper : public TcxScrollBarHelper {
     TClass GetPainterClass() override { return THotTrackingScrollBarPainter::StaticClass(); }
 };
 
+// A look whose arrows and thumb fade, as a native or skinned look's do.
+class TFadingScrollBarPainter : public THotTrackingScrollBarPainter {
+    QV_CLASS(TFadingScrollBarPainter, THotTrackingScrollBarPainter)
+    using TCreateArg = TcxScrollBarHelper;
+    explicit TFadingScrollBarPainter(TcxScrollBarHelper* AScrollBar) : THotTrackingScrollBarPainter(AScrollBar) {}
+    bool CanFadeParts() override { return true; }
+};
+
+class TFadingScrollBarHelper : public TcxScrollBarHelper {
+    QV_CLASS(TFadingScrollBarHelper, TcxScrollBarHelper)
+    using TCreateArg = TObject;
+    explicit TFadingScrollBarHelper(TObject* AOwner) : TcxScrollBarHelper(AOwner) {}
+    TClass GetPainterClass() override { return TFadingScrollBarPainter::StaticClass(); }
+};
+
 struct ScrollBarHelper : ::testing::Test {
     TWindowlessScrollBarOwner owner;
     TcxScrollBarHelper bar{&owner};
@@ -315,6 +330,54 @@ TEST_F(ScrollBarHelper, PressesOnlyTakeTheLeftButtonAndEndWithTheReleaseOrCancel
     bar.MouseDown(mbLeft, {}, 200, 8);
     EXPECT_EQ(bar.ViewInfo()->PressedPart(), sbpNone);
     EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ScrollBarHelper, PaintingIntoADeviceContextDrawsTheBarAtItsPlaceOnly) {
+    bar.SetScrollParams(0, 100, 40, 20);
+    Layout(sbVertical, {10, 5, 26, 85});
+    TPainterSurface direct(40, 100, clFuchsia), buffered(40, 100, clFuchsia);
+    bar.Paint(direct.Canvas());
+    bar.Paint(buffered.bitmap.Canvas()->Handle());
+    EXPECT_EQ(buffered.Map(clFuchsia), direct.Map(clFuchsia));
+    for (Integer y = 0; y < 100; y += 3)
+        for (Integer x = 0; x < 40; x += 3)
+            ASSERT_EQ(buffered.At(x, y), direct.At(x, y)) << x << "," << y;
+    EXPECT_EQ(buffered.Count(clFuchsia), 40 * 100 - 16 * 80);
+}
+
+TEST_F(ScrollBarHelper, HotArrowsAndThumbFadeWhenTheLookFadesParts) {
+    TWindowlessScrollBarOwner fadingOwner;
+    TFadingScrollBarHelper fadingBar(&fadingOwner);
+    fadingBar.SetScrollParams(0, 100, 50, 0);
+    fadingBar.Calculate();
+    TdxFader* fader = GetFader();
+    fader->SetState(fasEnabled);
+    auto fading = [&](TcxScrollBarPart APart) {
+        return fader->Contains(fadingBar.ViewInfo()->PartInfo(APart)->FadingHelper());
+    };
+    const TRect arrow = fadingBar.ViewInfo()->PartBounds(sbpLineUp);
+    fadingBar.MouseMove({}, arrow.Left + 2, arrow.Top + 2);
+    EXPECT_TRUE(fading(sbpLineUp));
+    EXPECT_FALSE(fading(sbpThumbnail));
+    const TRect thumb = fadingBar.ViewInfo()->PartBounds(sbpThumbnail);
+    fadingBar.MouseMove({}, thumb.Left + 2, thumb.Top + 2);
+    EXPECT_TRUE(fading(sbpThumbnail));
+    EXPECT_EQ(fadingBar.ViewInfo()->PartInfo(sbpLineUp)->FadingHelper()->LastState(), cxbsNormal);
+    // Page parts never fade.
+    EXPECT_EQ(fadingBar.ViewInfo()->PartInfo(sbpPageUp)->FadingHelper(), nullptr);
+
+    TcxBitmap32 *normal = nullptr, *hot = nullptr;
+    fadingBar.ViewInfo()->PartInfo(sbpThumbnail)->FadingHelper()->PrepareFadingImages(normal, hot);
+    ASSERT_TRUE(normal && hot);
+    EXPECT_EQ(normal->Width(), thumb.Width());
+    EXPECT_EQ(hot->Height(), thumb.Height());
+    delete normal;
+    delete hot;
+    fader->Clear();
+    fader->SetState(fasDefault);
+
+    // The built-in looks do not fade.
+    EXPECT_FALSE(bar.Painter()->CanFadeParts());
 }
 
 // ---- The windowed control
