@@ -11,15 +11,15 @@
 
 namespace {
 
+// The registered kinds in their order, less the object references, which no stream carries.
 std::vector<TcxValueTypeClass> FuzzedValueTypes() {
-    return {cxValueTypeClass<TcxStringValueType>(),   cxValueTypeClass<TcxWideStringValueType>(),
-            cxValueTypeClass<TcxSmallintValueType>(), cxValueTypeClass<TcxIntegerValueType>(),
-            cxValueTypeClass<TcxWordValueType>(),     cxValueTypeClass<TcxBooleanValueType>(),
-            cxValueTypeClass<TcxSingleValueType>(),   cxValueTypeClass<TcxFloatValueType>(),
-            cxValueTypeClass<TcxCurrencyValueType>(), cxValueTypeClass<TcxDateTimeValueType>(),
-            cxValueTypeClass<TcxLargeIntValueType>(), cxValueTypeClass<TcxFMTBcdValueType>(),
-            cxValueTypeClass<TcxSQLTimeStampValueType>(), cxValueTypeClass<TcxVariantValueType>(),
-            cxValueTypeClass<TcxBLOBValueType>()};
+    static const bool registered = (cxDataStorageInitialization(), true);
+    (void)registered;
+    std::vector<TcxValueTypeClass> kinds;
+    TcxValueTypeClassList* list = GetRegisteredValueTypes();
+    for (Integer i = 0; i < list->Count(); ++i)
+        if (list->Items(i) != cxValueTypeClass<TcxObjectValueType>()) kinds.push_back(list->Items(i));
+    return kinds;
 }
 
 // A zeroed cell that releases what it holds.
