@@ -310,6 +310,10 @@ void TcxScrollBarController::DragThumbnail(Integer X, Integer Y) {
         if (FScrollBar->Position() != FSavePosition) {
             FScrollBar->SetPosition(FSavePosition);
             DoScroll(scTrack);
+        } else if (ViewInfo()->PartBounds(sbpThumbnail).TopLeft() != FSaveThumbnailPos) {
+            // Moved by less than one position: the thumb still goes back to where it began.
+            ViewInfo()->CalculateThumbnailRect();
+            FScrollBar->Repaint();
         }
         return;
     }

@@ -296,6 +296,21 @@ TEST_F(ScrollBarHelper, TouchingTheThumbKeepsThePosition) {
     }
 }
 
+TEST_F(ScrollBarHelper, AThumbMovedByLessThanAPositionAlsoSnapsBack) {
+    bar.SetScrollParams(0, 10, 0, 0);
+    Layout(sbHorizontal, {0, 0, 121, 16});
+    const TPoint thumb = Middle(sbpThumbnail);
+    bar.MouseDown(mbLeft, {}, thumb.X, thumb.Y);
+    bar.MouseMove({ssLeft}, thumb.X + 2, thumb.Y);
+    EXPECT_EQ(Part(sbpThumbnail).Left, 18);
+    EXPECT_EQ(bar.Position(), 0);
+    bar.MouseMove({ssLeft}, thumb.X + 2, thumb.Y + 200);
+    EXPECT_EQ(Part(sbpThumbnail).Left, 16);
+    EXPECT_EQ(Part(sbpPageUp).Width(), 0);
+    bar.MouseUp(mbLeft, {}, thumb.X + 2, thumb.Y + 200);
+    EXPECT_EQ(bar.Position(), 0);
+}
+
 TEST_F(ScrollBarHelper, PressesOnlyTakeTheLeftButtonAndEndWithTheReleaseOrCancel) {
     bar.SetScrollParams(0, 100, 50, 0);
     Layout(sbHorizontal, {0, 0, 120, 16});
