@@ -18,6 +18,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class TcxScrollBarHelper;
 class TcxScrollBarViewInfo;
@@ -306,14 +307,15 @@ class TcxScrollBar : public TCustomControl, public IcxScrollBarOwner, public Idx
     void SetSmallChange(TScrollBarInc Value) { FHelper->SetSmallChange(Value); }
     TcxLookAndFeel* LookAndFeel() const { return FLookAndFeel.get(); }
     void SetLookAndFeel(TcxLookAndFeel* Value) { FLookAndFeel->Assign(Value); }
+    // While the control is read from a form stream the range is checked once, when it is whole.
     Integer Max() const { return FHelper->Max(); }
-    void SetMax(Integer Value) { SetScrollParams(Min(), Value, Position(), PageSize()); }
+    void SetMax(Integer Value) { SetScrollParam(&TScrollParams::Max, Value); }
     Integer Min() const { return FHelper->Min(); }
-    void SetMin(Integer Value) { SetScrollParams(Value, Max(), Position(), PageSize()); }
+    void SetMin(Integer Value) { SetScrollParam(&TScrollParams::Min, Value); }
     Integer PageSize() const { return FHelper->PageSize(); }
-    void SetPageSize(Integer Value) { SetScrollParams(Min(), Max(), Position(), Value); }
+    void SetPageSize(Integer Value) { SetScrollParam(&TScrollParams::PageSize, Value); }
     Integer Position() const { return FHelper->Position(); }
-    void SetPosition(Integer Value) { SetScrollParams(Min(), Max(), Value, PageSize()); }
+    void SetPosition(Integer Value) { SetScrollParam(&TScrollParams::Position, Value); }
     bool UnlimitedTracking() const { return FHelper->UnlimitedTracking(); }
     void SetUnlimitedTracking(bool Value) { FHelper->SetUnlimitedTracking(Value); }
     const TNotifyEvent& OnChange() const { return FOnChange; }
@@ -340,6 +342,7 @@ protected:
     virtual void MouseEnter(TControl* AControl);
     virtual void MouseLeave(TControl* AControl);
 
+    void Loaded() override;
     void Paint() override;
     void Dispatch(TMessage& Message) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
@@ -351,6 +354,10 @@ protected:
     void MouseLeave() override {}
 
 private:
+    struct TScrollParams {
+        Integer Min, Max, Position, PageSize;
+    };
+    void SetScrollParam(Integer TScrollParams::*AParam, Integer Value);
     void ApplyWindowCtl3D(bool Value);
     void ThemeChanged();
 
@@ -360,6 +367,8 @@ private:
     bool FRealCtl3D = true;
     bool FWindowCtl3D = true;
     bool FParentCtl3D = true;
+    // The range read so far from a form stream.
+    std::optional<TScrollParams> FLoadingParams;
     TNotifyEvent FOnChange;
     TScrollEvent FOnScroll;
 };

@@ -39,6 +39,24 @@ void TcxScrollBar::SetParams(Integer APosition, Integer AMin, Integer AMax) {
     SetScrollParams(AMin, AMax, APosition, PageSize(), true);
 }
 
+void TcxScrollBar::SetScrollParam(Integer TScrollParams::*AParam, Integer Value) {
+    TScrollParams params = FLoadingParams.value_or(TScrollParams{Min(), Max(), Position(), PageSize()});
+    params.*AParam = Value;
+    if (ComponentState().Contains(csLoading)) {
+        FLoadingParams = params;
+        return;
+    }
+    SetScrollParams(params.Min, params.Max, params.Position, params.PageSize);
+}
+
+void TcxScrollBar::Loaded() {
+    inherited::Loaded();
+    if (!FLoadingParams) return;
+    const TScrollParams params = *FLoadingParams;
+    FLoadingParams.reset();
+    SetScrollParams(params.Min, params.Max, params.Position, params.PageSize);
+}
+
 void TcxScrollBar::SetKind(TScrollBarKind Value) {
     if (Kind() == Value) return;
     FHelper->SetKind(Value);

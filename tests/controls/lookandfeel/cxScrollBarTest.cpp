@@ -7,6 +7,9 @@
 #include "../../support/ReferenceImage.h"
 #include "PainterTestSupport.h"
 
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/TypeInfo.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
@@ -502,6 +505,53 @@ TEST_F(ScrollBarControl, PropertiesGoThroughTheRangeCheck) {
     bar->SetPosition(20);
     bar->SetPosition(20);
     EXPECT_EQ(changes, 1);
+}
+
+TEST_F(ScrollBarControl, AFormStreamRestoresTheBarWhateverOrderItsRangeIsRead) {
+    struct TCase {
+        Integer min, max, position, page;
+    };
+    // Read one by one, each of these ranges would at some point be out of range.
+    const TCase cases[] = {{-50, -10, -20, 5}, {200, 500, 480, 20}, {0, 5, 3, 0}, {0, 100, 0, 0}};
+    for (const TCase& c : cases) {
+        TMemoryStream stream;
+        {
+            std::unique_ptr<TcxScrollBar> source(new TcxScrollBar(nullptr));
+            source->SetScrollParams(c.min, c.max, c.position, c.page);
+            source->SetKind(sbVertical);
+            source->SetSmallChange(2);
+            source->SetLargeChange(50);
+            source->SetUnlimitedTracking(true);
+            source->LookAndFeel()->SetKind(lfFlat);
+            WriteComponentToStream(stream, source.get());
+        }
+        stream.SetPosition(0);
+        std::unique_ptr<TcxScrollBar> copy(new TcxScrollBar(nullptr));
+        ReadComponentFromStream(stream, copy.get());
+        EXPECT_EQ(copy->Min(), c.min);
+        EXPECT_EQ(copy->Max(), c.max);
+        EXPECT_EQ(copy->Position(), c.position);
+        EXPECT_EQ(copy->PageSize(), c.page);
+        EXPECT_EQ(copy->Kind(), sbVertical);
+        EXPECT_EQ(copy->SmallChange(), 2);
+        EXPECT_EQ(copy->LargeChange(), 50);
+        EXPECT_TRUE(copy->UnlimitedTracking());
+        EXPECT_EQ(copy->LookAndFeel()->Kind(), lfFlat);
+        EXPECT_TRUE(copy->ParentCtl3D());
+    }
+}
+
+TEST_F(ScrollBarControl, Ctl3DIsStoredOnlyWhenItIsNotTheParents) {
+    const TPropInfo* ctl3D = GetPropInfo(bar, u"Ctl3D");
+    ASSERT_NE(ctl3D, nullptr);
+    EXPECT_FALSE(IsStoredProp(bar, ctl3D));
+    bar->SetCtl3D(false);
+    EXPECT_TRUE(IsStoredProp(bar, ctl3D));
+    EXPECT_FALSE(bar->ParentCtl3D());
+    bar->SetParentCtl3D(true);
+    EXPECT_FALSE(IsStoredProp(bar, ctl3D));
+    EXPECT_TRUE(bar->Ctl3D());
+    EXPECT_FALSE(IsDefaultPropValue(bar, GetPropInfo(bar, u"PageSize")));
 }
 
 TEST_F(ScrollBarControl, ScrollMessagesStepThePosition) {
