@@ -160,18 +160,6 @@ bool TcxValueType::IsValueValid(Variant& Value) const {
 
 // ---- String
 
-void TcxStringValueType::ReleaseCell(Pointer ABuffer) const { ReleaseCellHolder<String>(ABuffer); }
-
-Variant TcxStringValueType::ReadCell(Pointer ABuffer) const { return GetValue(CellValue<Pointer>(ABuffer)); }
-
-Variant TcxStringValueType::GetValue(Pointer ABuffer) const {
-    return ABuffer ? Variant(*static_cast<String*>(ABuffer)) : Null();
-}
-
-void TcxStringValueType::WriteCell(Pointer ABuffer, const Variant& Value) const {
-    *NeededCellHolder<String>(ABuffer) = VarToStr(Value);
-}
-
 void TcxStringValueType::LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const {
     WriteCell(ABuffer, ReadValueStreamString(AStream));
 }
@@ -179,14 +167,6 @@ void TcxStringValueType::LoadCell(Pointer ABuffer, const TcxValueStream& AStream
 void TcxStringValueType::SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const {
     WriteValueStreamString(AStream, VarToStr(ReadCell(ABuffer)));
 }
-
-Integer TcxStringValueType::CompareValues(Pointer P1, Pointer P2) const {
-    Integer result;
-    if (CompareHolderPresence(P1, P2, result)) return result;
-    return ValueTypeSign(*static_cast<String*>(P1), *static_cast<String*>(P2));
-}
-
-void TcxStringValueType::PrepareValueBuffer(Pointer& ABuffer) const { ABuffer = CellValue<Pointer>(ABuffer); }
 
 // ---- WideString
 
@@ -220,253 +200,43 @@ Integer TcxWideStringValueType::CompareValues(Pointer P1, Pointer P2) const {
     return ValueTypeSign(WideBlockText(P1), WideBlockText(P2));
 }
 
-// ---- Variant
-
-void TcxVariantValueType::ReleaseCell(Pointer ABuffer) const { ReleaseCellHolder<Variant>(ABuffer); }
-
-Variant TcxVariantValueType::ReadCell(Pointer ABuffer) const { return GetValue(CellValue<Pointer>(ABuffer)); }
-
-Variant TcxVariantValueType::GetValue(Pointer ABuffer) const {
-    return ABuffer ? *static_cast<Variant*>(ABuffer) : Null();
-}
-
-void TcxVariantValueType::WriteCell(Pointer ABuffer, const Variant& Value) const {
-    *NeededCellHolder<Variant>(ABuffer) = Value;
-}
-
-Integer TcxVariantValueType::CompareValues(Pointer P1, Pointer P2) const {
-    Integer result;
-    if (CompareHolderPresence(P1, P2, result)) return result;
-    return VarCompareValues(*static_cast<Variant*>(P1), *static_cast<Variant*>(P2));
-}
-
-void TcxVariantValueType::PrepareValueBuffer(Pointer& ABuffer) const { ABuffer = CellValue<Pointer>(ABuffer); }
-
 // ---- BLOB
-
-void TcxBLOBValueType::ReleaseCell(Pointer ABuffer) const { ReleaseCellHolder<AnsiString>(ABuffer); }
-
-Variant TcxBLOBValueType::ReadCell(Pointer ABuffer) const { return GetValue(CellValue<Pointer>(ABuffer)); }
-
-Variant TcxBLOBValueType::GetValue(Pointer ABuffer) const {
-    return ABuffer ? Variant(*static_cast<AnsiString*>(ABuffer)) : Null();
-}
-
-void TcxBLOBValueType::WriteCell(Pointer ABuffer, const Variant& Value) const {
-    AnsiString bytes = VariantToAnsiBytes(Value);
-    *NeededCellHolder<AnsiString>(ABuffer) = std::move(bytes);
-}
 
 void TcxBLOBValueType::LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const {
     WriteCell(ABuffer, ReadAnsiStringFromStream(AStream.Stream()));
 }
 
 void TcxBLOBValueType::SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const {
-    const AnsiString* holder = CellHolder<AnsiString>(ABuffer);
+    const AnsiString* holder = Holder(ABuffer);
     WriteAnsiStringToStream(AStream.Stream(), holder ? *holder : AnsiString());
-}
-
-Integer TcxBLOBValueType::CompareValues(Pointer P1, Pointer P2) const {
-    Integer result;
-    if (CompareHolderPresence(P1, P2, result)) return result;
-    return ValueTypeSign(*static_cast<AnsiString*>(P1), *static_cast<AnsiString*>(P2));
-}
-
-void TcxBLOBValueType::PrepareValueBuffer(Pointer& ABuffer) const { ABuffer = CellValue<Pointer>(ABuffer); }
-
-// ---- Smallint
-
-Variant TcxSmallintValueType::ReadCell(Pointer ABuffer) const { return Variant(CellValue<SmallInt>(ABuffer)); }
-
-void TcxSmallintValueType::WriteCell(Pointer ABuffer, const Variant& Value) const {
-    SetCellValue(ABuffer, SmallInt(VarAsType(Value, varSmallint).AsInteger()));
-}
-
-void TcxSmallintValueType::LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const {
-    SetCellValue(ABuffer, ReadSmallIntFunc(AStream.Stream()));
-}
-
-void TcxSmallintValueType::SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const {
-    WriteSmallIntProc(AStream.Stream(), CellValue<SmallInt>(ABuffer));
-}
-
-Integer TcxSmallintValueType::CompareValues(Pointer P1, Pointer P2) const {
-    return Integer(CellValue<SmallInt>(P1)) - CellValue<SmallInt>(P2);
-}
-
-// ---- Integer
-
-Variant TcxIntegerValueType::ReadCell(Pointer ABuffer) const { return Variant(CellValue<Integer>(ABuffer)); }
-
-void TcxIntegerValueType::WriteCell(Pointer ABuffer, const Variant& Value) const {
-    SetCellValue(ABuffer, VarAsType(Value, varInteger).AsInteger());
-}
-
-void TcxIntegerValueType::LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const {
-    SetCellValue(ABuffer, ReadIntegerFunc(AStream.Stream()));
-}
-
-void TcxIntegerValueType::SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const {
-    WriteIntegerProc(AStream.Stream(), CellValue<Integer>(ABuffer));
-}
-
-Integer TcxIntegerValueType::CompareValues(Pointer P1, Pointer P2) const {
-    return ValueTypeSign(CellValue<Integer>(P1), CellValue<Integer>(P2));
-}
-
-// ---- Word
-
-Variant TcxWordValueType::ReadCell(Pointer ABuffer) const { return Variant(CellValue<Word>(ABuffer)); }
-
-void TcxWordValueType::WriteCell(Pointer ABuffer, const Variant& Value) const {
-    SetCellValue(ABuffer, Word(VarAsType(Value, varWord).AsInteger()));
-}
-
-void TcxWordValueType::LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const {
-    SetCellValue(ABuffer, ReadWordFunc(AStream.Stream()));
-}
-
-void TcxWordValueType::SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const {
-    WriteWordProc(AStream.Stream(), CellValue<Word>(ABuffer));
-}
-
-Integer TcxWordValueType::CompareValues(Pointer P1, Pointer P2) const {
-    return Integer(CellValue<Word>(P1)) - CellValue<Word>(P2);
 }
 
 // ---- Boolean
 
-Variant TcxBooleanValueType::ReadCell(Pointer ABuffer) const { return Variant(CellValue<Byte>(ABuffer) != 0); }
-
-String TcxBooleanValueType::CellDisplayText(Pointer ABuffer) const { return BoolToStr(CellValue<Byte>(ABuffer) != 0, true); }
-
-void TcxBooleanValueType::WriteCell(Pointer ABuffer, const Variant& Value) const {
-    SetCellValue(ABuffer, Byte(Value.AsBoolean() ? 1 : 0));
-}
-
-void TcxBooleanValueType::LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const {
-    Byte value = 0;
-    AStream.Stream()->ReadBuffer(&value, 1);
-    SetCellValue(ABuffer, value);
-}
-
-void TcxBooleanValueType::SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const {
-    const Byte value = CellValue<Byte>(ABuffer);
-    AStream.Stream()->WriteBuffer(&value, 1);
-}
-
-Integer TcxBooleanValueType::CompareValues(Pointer P1, Pointer P2) const {
-    return Integer(CellValue<Byte>(P1)) - CellValue<Byte>(P2);
-}
-
-// ---- Single
-
-Variant TcxSingleValueType::ReadCell(Pointer ABuffer) const { return Variant(CellValue<Single>(ABuffer)); }
-
-void TcxSingleValueType::WriteCell(Pointer ABuffer, const Variant& Value) const {
-    SetCellValue(ABuffer, Single(VarAsType(Value, varSingle).AsDouble()));
-}
-
-void TcxSingleValueType::LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const {
-    SetCellValue(ABuffer, ReadSingleFunc(AStream.Stream()));
-}
-
-void TcxSingleValueType::SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const {
-    WriteSingleProc(AStream.Stream(), CellValue<Single>(ABuffer));
-}
-
-Integer TcxSingleValueType::CompareValues(Pointer P1, Pointer P2) const {
-    return ValueTypeSign(CellValue<Single>(P1), CellValue<Single>(P2));
-}
+String TcxBooleanValueType::CellDisplayText(Pointer ABuffer) const { return BoolToStr(Cell(ABuffer) != 0, true); }
 
 // ---- Float
 
-Variant TcxFloatValueType::ReadCell(Pointer ABuffer) const { return Variant(CellValue<Double>(ABuffer)); }
-
-void TcxFloatValueType::WriteCell(Pointer ABuffer, const Variant& Value) const {
-    SetCellValue(ABuffer, VarAsType(Value, varDouble).AsDouble());
-}
-
 void TcxFloatValueType::LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const {
-    SetCellValue(ABuffer, ReadFloatFunc(AStream.Stream()));
+    SetCell(ABuffer, ReadFloatFunc(AStream.Stream()));
 }
 
 void TcxFloatValueType::SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const {
-    WriteFloatProc(AStream.Stream(), CellValue<Double>(ABuffer));
-}
-
-Integer TcxFloatValueType::CompareValues(Pointer P1, Pointer P2) const {
-    return ValueTypeSign(CellValue<Double>(P1), CellValue<Double>(P2));
-}
-
-// ---- Currency
-
-Variant TcxCurrencyValueType::ReadCell(Pointer ABuffer) const { return Variant(CellValue<Currency>(ABuffer)); }
-
-void TcxCurrencyValueType::WriteCell(Pointer ABuffer, const Variant& Value) const {
-    SetCellValue(ABuffer, Value.AsCurrency());
-}
-
-void TcxCurrencyValueType::LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const {
-    SetCellValue(ABuffer, ReadCurrencyFunc(AStream.Stream()));
-}
-
-void TcxCurrencyValueType::SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const {
-    WriteCurrencyProc(AStream.Stream(), CellValue<Currency>(ABuffer));
-}
-
-Integer TcxCurrencyValueType::CompareValues(Pointer P1, Pointer P2) const {
-    return ValueTypeSign(CellValue<Currency>(P1), CellValue<Currency>(P2));
+    WriteFloatProc(AStream.Stream(), Cell(ABuffer));
 }
 
 // ---- DateTime
-
-Variant TcxDateTimeValueType::ReadCell(Pointer ABuffer) const { return Variant::FromDate(CellValue<Double>(ABuffer)); }
 
 String TcxDateTimeValueType::CellDisplayText(Pointer ABuffer) const {
     try {
         return VarToStr(ReadCell(ABuffer));
     } catch (const EVariantError&) {
-        return DateTimeToStr(CellValue<Double>(ABuffer));
+        return DateTimeToStr(Cell(ABuffer));
     }
 }
 
 void TcxDateTimeValueType::WriteCell(Pointer ABuffer, const Variant& Value) const {
-    SetCellValue(ABuffer, VarToDateTime(Value));
-}
-
-void TcxDateTimeValueType::LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const {
-    SetCellValue(ABuffer, ReadDateTimeFunc(AStream.Stream()));
-}
-
-void TcxDateTimeValueType::SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const {
-    WriteDateTimeProc(AStream.Stream(), CellValue<Double>(ABuffer));
-}
-
-Integer TcxDateTimeValueType::CompareValues(Pointer P1, Pointer P2) const {
-    return ValueTypeSign(CellValue<Double>(P1), CellValue<Double>(P2));
-}
-
-// ---- LargeInt
-
-Variant TcxLargeIntValueType::ReadCell(Pointer ABuffer) const {
-    return Variant(static_cast<long long>(CellValue<Int64>(ABuffer)));
-}
-
-void TcxLargeIntValueType::WriteCell(Pointer ABuffer, const Variant& Value) const {
-    SetCellValue(ABuffer, VarAsType(Value, varInt64).AsInt64());
-}
-
-void TcxLargeIntValueType::LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const {
-    SetCellValue(ABuffer, ReadInt64Func(AStream.Stream()));
-}
-
-void TcxLargeIntValueType::SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const {
-    WriteInt64Proc(AStream.Stream(), CellValue<Int64>(ABuffer));
-}
-
-Integer TcxLargeIntValueType::CompareValues(Pointer P1, Pointer P2) const {
-    return ValueTypeSign(CellValue<Int64>(P1), CellValue<Int64>(P2));
+    SetCell(ABuffer, VarToDateTime(Value));
 }
 
 // ---- FMTBcd

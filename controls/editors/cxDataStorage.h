@@ -14,7 +14,9 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Variant.h"
 
+#include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // The stream the value types load from and save to, and whether its strings are UTF-16 (else
@@ -78,19 +80,59 @@ TcxValueTypeClass cxValueTypeClass() {
 
 // ---- The kinds whose cell points to a holder
 
-class TcxStringValueType : public TcxValueType {
-    QV_CLASS(TcxStringValueType, TcxValueType)
+// A pointer-sized cell pointing to a holder of the value, nil for Null: the holder is made on
+// the first write and freed with the cell; GetValue and CompareValues take the holder, which
+// PrepareValueBuffer finds. Nil equals nil and sorts before every value.
+template <typename THolder>
+class TcxHolderValueType : public TcxValueType {
+public:
     Integer CellSize() const override { return Integer(sizeof(Pointer)); }
-    void ReleaseCell(Pointer ABuffer) const override;
-    Variant ReadCell(Pointer ABuffer) const override;
-    void WriteCell(Pointer ABuffer, const Variant& Value) const override;
+    void ReleaseCell(Pointer ABuffer) const override {
+        delete Holder(ABuffer);
+        SetHolder(ABuffer, nullptr);
+    }
+    Variant ReadCell(Pointer ABuffer) const override { return GetValue(Holder(ABuffer)); }
+    // The value is converted before a holder is made, so a failed conversion changes nothing.
+    void WriteCell(Pointer ABuffer, const Variant& Value) const override {
+        THolder held = ToHeld(Value);
+        THolder* holder = Holder(ABuffer);
+        if (!holder) {
+            holder = new THolder();
+            SetHolder(ABuffer, holder);
+        }
+        *holder = std::move(held);
+    }
+    Integer CompareValues(Pointer P1, Pointer P2) const override {
+        if (!P1 || !P2) return P1 == P2 ? 0 : (P1 ? 1 : -1);
+        return CompareHeld(*static_cast<THolder*>(P1), *static_cast<THolder*>(P2));
+    }
+    Variant GetValue(Pointer ABuffer) const override {
+        return ABuffer ? Variant(*static_cast<THolder*>(ABuffer)) : Null();
+    }
+    void PrepareValueBuffer(Pointer& ABuffer) const override { ABuffer = Holder(ABuffer); }
+
+protected:
+    virtual THolder ToHeld(const Variant& AValue) const = 0;
+    virtual Integer CompareHeld(const THolder& A, const THolder& B) const = 0;
+    static THolder* Holder(Pointer ACell) {
+        THolder* holder;
+        std::memcpy(&holder, ACell, sizeof(holder));
+        return holder;
+    }
+    static void SetHolder(Pointer ACell, THolder* AHolder) { std::memcpy(ACell, &AHolder, sizeof(AHolder)); }
+};
+
+class TcxStringValueType : public TcxHolderValueType<String> {
+    QV_CLASS(TcxStringValueType, TcxValueType)
     void LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
     void SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
-    Integer CompareValues(Pointer P1, Pointer P2) const override;
-    Variant GetValue(Pointer ABuffer) const override;
     TVarType GetVarType() const override { return varUString; }
     bool IsString() const override { return true; }
-    void PrepareValueBuffer(Pointer& ABuffer) const override;
+
+protected:
+    String ToHeld(const Variant& AValue) const override { return VarToStr(AValue); }
+    // Ordinal, so letter case counts.
+    Integer CompareHeld(const String& A, const String& B) const override { return A < B ? -1 : (B < A ? 1 : 0); }
 };
 
 // The cell points to a block: a 32-bit character count, then the UTF-16 characters.
@@ -105,133 +147,126 @@ class TcxWideStringValueType : public TcxStringValueType {
     TVarType GetVarType() const override { return varOleStr; }
 };
 
-class TcxVariantValueType : public TcxValueType {
+class TcxVariantValueType : public TcxHolderValueType<Variant> {
     QV_CLASS(TcxVariantValueType, TcxValueType)
-    Integer CellSize() const override { return Integer(sizeof(Pointer)); }
-    void ReleaseCell(Pointer ABuffer) const override;
-    Variant ReadCell(Pointer ABuffer) const override;
-    void WriteCell(Pointer ABuffer, const Variant& Value) const override;
-    Integer CompareValues(Pointer P1, Pointer P2) const override;
-    Variant GetValue(Pointer ABuffer) const override;
-    void PrepareValueBuffer(Pointer& ABuffer) const override;
+
+protected:
+    Variant ToHeld(const Variant& AValue) const override { return AValue; }
+    Integer CompareHeld(const Variant& A, const Variant& B) const override { return VarCompareValues(A, B); }
 };
 
-class TcxBLOBValueType : public TcxValueType {
+// The bytes of an 8-bit string.
+class TcxBLOBValueType : public TcxHolderValueType<AnsiString> {
     QV_CLASS(TcxBLOBValueType, TcxValueType)
-    Integer CellSize() const override { return Integer(sizeof(Pointer)); }
-    void ReleaseCell(Pointer ABuffer) const override;
-    Variant ReadCell(Pointer ABuffer) const override;
-    void WriteCell(Pointer ABuffer, const Variant& Value) const override;
     void LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
     void SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
-    Integer CompareValues(Pointer P1, Pointer P2) const override;
-    Variant GetValue(Pointer ABuffer) const override;
     TVarType GetVarType() const override { return varString; }
     bool IsString() const override { return true; }
-    void PrepareValueBuffer(Pointer& ABuffer) const override;
+
+protected:
+    AnsiString ToHeld(const Variant& AValue) const override { return VariantToAnsiBytes(AValue); }
+    Integer CompareHeld(const AnsiString& A, const AnsiString& B) const override {
+        return A < B ? -1 : (B < A ? 1 : 0);
+    }
 };
 
 // ---- The fixed-size kinds
 
-class TcxSmallintValueType : public TcxValueType {
+// A kind whose cell holds the value itself: its size, its raw stream form, the value read and
+// written as a variant of the kind's type, and a three-way order (a plain difference for the
+// narrow kinds that order by it).
+template <typename TCell, TVarType CellVarType, bool OrderByDifference = false>
+class TcxFixedSizeValueType : public TcxValueType {
+public:
+    Integer CellSize() const override { return Integer(sizeof(TCell)); }
+    Variant ReadCell(Pointer ABuffer) const override { return Variant(Cell(ABuffer)); }
+    void WriteCell(Pointer ABuffer, const Variant& Value) const override {
+        SetCell(ABuffer, CellOf(VarAsType(Value, CellVarType)));
+    }
+    void LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const override {
+        TCell value;
+        AStream.Stream()->ReadBuffer(&value, Integer(sizeof(TCell)));
+        SetCell(ABuffer, value);
+    }
+    void SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const override {
+        const TCell value = Cell(ABuffer);
+        AStream.Stream()->WriteBuffer(&value, Integer(sizeof(TCell)));
+    }
+    // Values neither less nor greater than each other (equal, or one not a number) give 0.
+    Integer CompareValues(Pointer P1, Pointer P2) const override {
+        const TCell a = Cell(P1), b = Cell(P2);
+        if constexpr (OrderByDifference) return Integer(a) - Integer(b);
+        return a < b ? -1 : (b < a ? 1 : 0);
+    }
+    TVarType GetVarType() const override { return CellVarType; }
+
+protected:
+    // Cells lie anywhere in a record buffer: they are copied, never dereferenced as typed values.
+    static TCell Cell(Pointer ACell) {
+        TCell value;
+        std::memcpy(&value, ACell, sizeof(TCell));
+        return value;
+    }
+    static void SetCell(Pointer ACell, TCell AValue) { std::memcpy(ACell, &AValue, sizeof(TCell)); }
+
+private:
+    static TCell CellOf(const Variant& AValue) {
+        if constexpr (std::is_same_v<TCell, Currency>)
+            return AValue.AsCurrency();
+        else if constexpr (std::is_floating_point_v<TCell>)
+            return TCell(AValue.AsDouble());
+        else if constexpr (sizeof(TCell) == sizeof(Int64))
+            return AValue.AsInt64();
+        else if constexpr (std::is_same_v<TCell, Byte>)
+            return AValue.AsBoolean() ? 1 : 0;
+        else
+            return TCell(AValue.AsInteger());
+    }
+};
+
+class TcxSmallintValueType : public TcxFixedSizeValueType<SmallInt, varSmallint, true> {
     QV_CLASS(TcxSmallintValueType, TcxValueType)
-    Integer CellSize() const override { return 2; }
-    Variant ReadCell(Pointer ABuffer) const override;
-    void WriteCell(Pointer ABuffer, const Variant& Value) const override;
-    void LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
-    void SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
-    Integer CompareValues(Pointer P1, Pointer P2) const override;
-    TVarType GetVarType() const override { return varSmallint; }
 };
 
-class TcxIntegerValueType : public TcxValueType {
+class TcxIntegerValueType : public TcxFixedSizeValueType<Integer, varInteger> {
     QV_CLASS(TcxIntegerValueType, TcxValueType)
-    Integer CellSize() const override { return 4; }
-    Variant ReadCell(Pointer ABuffer) const override;
-    void WriteCell(Pointer ABuffer, const Variant& Value) const override;
-    void LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
-    void SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
-    Integer CompareValues(Pointer P1, Pointer P2) const override;
-    TVarType GetVarType() const override { return varInteger; }
 };
 
-class TcxWordValueType : public TcxValueType {
+class TcxWordValueType : public TcxFixedSizeValueType<Word, varWord, true> {
     QV_CLASS(TcxWordValueType, TcxValueType)
-    Integer CellSize() const override { return 2; }
-    Variant ReadCell(Pointer ABuffer) const override;
-    void WriteCell(Pointer ABuffer, const Variant& Value) const override;
-    void LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
-    void SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
-    Integer CompareValues(Pointer P1, Pointer P2) const override;
-    TVarType GetVarType() const override { return varWord; }
 };
 
-class TcxBooleanValueType : public TcxValueType {
+// One byte, 0 for false.
+class TcxBooleanValueType : public TcxFixedSizeValueType<Byte, varBoolean, true> {
     QV_CLASS(TcxBooleanValueType, TcxValueType)
-    Integer CellSize() const override { return 1; }
-    Variant ReadCell(Pointer ABuffer) const override;
+    Variant ReadCell(Pointer ABuffer) const override { return Variant(Cell(ABuffer) != 0); }
     String CellDisplayText(Pointer ABuffer) const override;
-    void WriteCell(Pointer ABuffer, const Variant& Value) const override;
-    void LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
-    void SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
-    Integer CompareValues(Pointer P1, Pointer P2) const override;
-    TVarType GetVarType() const override { return varBoolean; }
 };
 
-class TcxSingleValueType : public TcxValueType {
+class TcxSingleValueType : public TcxFixedSizeValueType<Single, varSingle> {
     QV_CLASS(TcxSingleValueType, TcxValueType)
-    Integer CellSize() const override { return 4; }
-    Variant ReadCell(Pointer ABuffer) const override;
-    void WriteCell(Pointer ABuffer, const Variant& Value) const override;
-    void LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
-    void SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
-    Integer CompareValues(Pointer P1, Pointer P2) const override;
-    TVarType GetVarType() const override { return varSingle; }
 };
 
-class TcxFloatValueType : public TcxValueType {
+// Streamed as a 10-byte extended value.
+class TcxFloatValueType : public TcxFixedSizeValueType<Double, varDouble> {
     QV_CLASS(TcxFloatValueType, TcxValueType)
-    Integer CellSize() const override { return 8; }
-    Variant ReadCell(Pointer ABuffer) const override;
-    void WriteCell(Pointer ABuffer, const Variant& Value) const override;
     void LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
     void SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
-    Integer CompareValues(Pointer P1, Pointer P2) const override;
-    TVarType GetVarType() const override { return varDouble; }
 };
 
-class TcxCurrencyValueType : public TcxValueType {
+class TcxCurrencyValueType : public TcxFixedSizeValueType<Currency, varCurrency> {
     QV_CLASS(TcxCurrencyValueType, TcxValueType)
-    Integer CellSize() const override { return 8; }
-    Variant ReadCell(Pointer ABuffer) const override;
-    void WriteCell(Pointer ABuffer, const Variant& Value) const override;
-    void LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
-    void SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
-    Integer CompareValues(Pointer P1, Pointer P2) const override;
-    TVarType GetVarType() const override { return varCurrency; }
 };
 
-class TcxDateTimeValueType : public TcxValueType {
+class TcxDateTimeValueType : public TcxFixedSizeValueType<Double, varDate> {
     QV_CLASS(TcxDateTimeValueType, TcxValueType)
-    Integer CellSize() const override { return 8; }
-    Variant ReadCell(Pointer ABuffer) const override;
+    Variant ReadCell(Pointer ABuffer) const override { return Variant::FromDate(Cell(ABuffer)); }
     String CellDisplayText(Pointer ABuffer) const override;
     void WriteCell(Pointer ABuffer, const Variant& Value) const override;
-    void LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
-    void SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
-    Integer CompareValues(Pointer P1, Pointer P2) const override;
-    TVarType GetVarType() const override { return varDate; }
 };
 
-class TcxLargeIntValueType : public TcxValueType {
+class TcxLargeIntValueType : public TcxFixedSizeValueType<Int64, varInt64> {
     QV_CLASS(TcxLargeIntValueType, TcxValueType)
-    Integer CellSize() const override { return 8; }
-    Variant ReadCell(Pointer ABuffer) const override;
-    void WriteCell(Pointer ABuffer, const Variant& Value) const override;
-    void LoadCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
-    void SaveCell(Pointer ABuffer, const TcxValueStream& AStream) const override;
-    Integer CompareValues(Pointer P1, Pointer P2) const override;
-    TVarType GetVarType() const override { return varInt64; }
 };
 
 class TcxFMTBcdValueType : public TcxValueType {
