@@ -623,6 +623,20 @@ TEST_F(ScrollBarControl, MessagesReachTheHelper) {
     EXPECT_EQ(bar->Perform(WM_GESTURENOTIFY), 1);
 }
 
+TEST_F(ScrollBarControl, SystemColourChangesRepaintThePageAreaPatterns) {
+    TBitmap* pattern = cxLookAndFeelPainterPagePattern(0);
+    ASSERT_NE(pattern, nullptr);
+    for (UINT message : {CM_SYSCOLORCHANGE, CN_CTLCOLORSCROLLBAR}) {
+        const COLORREF face = message == CM_SYSCOLORCHANGE ? RGB(10, 200, 30) : RGB(40, 50, 220);
+        {
+            TSysColorsScope colours({{COLOR_BTNFACE, face}});
+            bar->Perform(message);
+            EXPECT_EQ(COLORREF(GetPixel(pattern->Canvas()->Handle(), 0, 0)), face) << message;
+        }
+        RepaintPagePatterns();
+    }
+}
+
 TEST_F(ScrollBarControl, HoldingAnArrowRepeatsAfter400ThenEvery60WhileThePointerStaysOnIt) {
     const TPoint arrow = Middle(sbpLineDown);
     Press(arrow);
