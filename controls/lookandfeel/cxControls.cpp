@@ -72,6 +72,9 @@ TcxControl::~TcxControl() {
     FActiveCanvas.reset();
     FCanvas.reset();
     FLookAndFeel.reset();
+    // A child another owner frees later must not reach back to this control.
+    for (TcxControlChildComponent* child : std::vector<TcxControlChildComponent*>(FChildComponents))
+        RemoveChildComponent(child);
     ClearObjectLinks(this);
 }
 
@@ -138,9 +141,18 @@ void TcxControl::RemoveFontListener(IcxFontListener* AListener) {
     if (it != FFontListenerList.end()) FFontListenerList.erase(it);
 }
 
-void TcxControl::AddChildComponent(TcxControlChildComponent* AComponent) { AComponent->WriteControl(this); }
+void TcxControl::AddChildComponent(TcxControlChildComponent* AComponent) {
+    if (AComponent->Control() && AComponent->Control() != this) AComponent->Control()->RemoveChildComponent(AComponent);
+    if (std::find(FChildComponents.begin(), FChildComponents.end(), AComponent) == FChildComponents.end())
+        FChildComponents.push_back(AComponent);
+    AComponent->WriteControl(this);
+}
 
-void TcxControl::RemoveChildComponent(TcxControlChildComponent* AComponent) { AComponent->WriteControl(nullptr); }
+void TcxControl::RemoveChildComponent(TcxControlChildComponent* AComponent) {
+    auto it = std::find(FChildComponents.begin(), FChildComponents.end(), AComponent);
+    if (it != FChildComponents.end()) FChildComponents.erase(it);
+    AComponent->WriteControl(nullptr);
+}
 
 // ---- Public operations
 

@@ -535,6 +535,8 @@ private:
     TPoint FMouseDownPos;
     TComponent* FPopupMenu = nullptr;
     TScrollStyle FScrollBars = ssBoth;
+    // Children that name this control; they forget it when it goes.
+    std::vector<TcxControlChildComponent*> FChildComponents;
     TNotifyEvent FOnFocusChanged, FOnMouseEnter, FOnMouseLeave;
 };
 

@@ -18,7 +18,7 @@ TcxControlChildComponent* TcxControlChildComponent::CreateEx(TClass AClass, TcxC
                                                              bool AAssignOwner) {
     TComponent* owner = AAssignOwner && AControl ? AControl->Owner() : nullptr;
     auto* result = AClass->Create<TcxControlChildComponent>(owner);
-    result->FControl = AControl;
+    if (AControl) AControl->AddChildComponent(result);
     return result;
 }
 
