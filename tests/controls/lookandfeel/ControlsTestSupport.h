@@ -9,6 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+// A popup menu that records where it would pop up instead of tracking.
+class TRecordingPopupMenu : public TPopupMenu {
+    QV_CLASS(TRecordingPopupMenu, TPopupMenu)
+    explicit TRecordingPopupMenu(TComponent* AOwner) : TPopupMenu(AOwner) {}
+    std::vector<TPoint> popups;
+    std::vector<TPopupAlignment> alignments;
+    void Popup(Integer X, Integer Y) override {
+        popups.push_back({X, Y});
+        alignments.push_back(Alignment());
+    }
+};
+
 class TControlsFormTest : public ::testing::Test {
 protected:
     void SetUp() override {

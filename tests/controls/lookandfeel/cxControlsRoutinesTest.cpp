@@ -124,18 +124,6 @@ TEST(cxControlsRoutines, RectanglesMoveIntoTheWorkArea) {
     EXPECT_EQ(WorkAreaOfMonitor(nullptr), area);
 }
 
-// A popup menu that records where it would pop up instead of tracking.
-class TRecordingPopupMenu : public TPopupMenu {
-    QV_CLASS(TRecordingPopupMenu, TPopupMenu)
-    explicit TRecordingPopupMenu(TComponent* AOwner) : TPopupMenu(AOwner) {}
-    std::vector<TPoint> popups;
-    std::vector<TPopupAlignment> alignments;
-    void Popup(Integer X, Integer Y) override {
-        popups.push_back({X, Y});
-        alignments.push_back(Alignment());
-    }
-};
-
 TRecordingPopupMenu* MenuWithItems(TComponent* AOwner, Integer ACount) {
     auto* menu = new TRecordingPopupMenu(AOwner);
     for (Integer i = 0; i < ACount; ++i) {
