@@ -15,6 +15,7 @@
 #include "controls/lookandfeel/cxScrollBarOwner.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/win/SysMetrics.h"
@@ -538,6 +539,139 @@ private:
     // Children that name this control; they forget it when it goes.
     std::vector<TcxControlChildComponent*> FChildComponents;
     TNotifyEvent FOnFocusChanged, FOnMouseEnter, FOnMouseLeave;
+};
+
+
+// ==== Popup window, drag image and size frame
+
+enum TcxPopupAlignHorz { pahLeft, pahCenter, pahRight };
+enum TcxPopupAlignVert { pavTop, pavCenter, pavBottom };
+enum TcxPopupDirection { pdHorizontal, pdVertical };
+
+// A borderless stay-on-top form popped up beside or below/above an owner rectangle, flipped to
+// the side with room, kept in the work area and closed when it or the application loses the
+// activation.
+class TcxPopupWindow : public TForm {
+    QV_CLASS(TcxPopupWindow, TForm)
+    TcxPopupWindow();
+    ~TcxPopupWindow() override;
+
+    virtual void Popup();
+    virtual void CloseUp();
+
+    bool Adjustable() const { return FAdjustable; }
+    void SetAdjustable(bool Value) { FAdjustable = Value; }
+    TcxPopupAlignHorz AlignHorz() const { return FAlignHorz; }
+    void SetAlignHorz(TcxPopupAlignHorz Value) { FAlignHorz = Value; }
+    TcxPopupAlignVert AlignVert() const { return FAlignVert; }
+    void SetAlignVert(TcxPopupAlignVert Value) { FAlignVert = Value; }
+    Integer BorderSpace() const { return FBorderSpace; }
+    // Both setters first move the children back by the current offsets.
+    void SetBorderSpace(Integer Value);
+    TcxPopupBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TcxPopupBorderStyle Value);
+    TcxPopupDirection Direction() const { return FDirection; }
+    void SetDirection(TcxPopupDirection Value) { FDirection = Value; }
+    TColor FrameColor() const { return FFrameColor; }
+    void SetFrameColor(TColor Value) { FFrameColor = Value; }
+    // In OwnerParent's client coordinates; OwnerParent is set before the popup is placed.
+    TRect OwnerBounds() const { return FOwnerBounds; }
+    void SetOwnerBounds(const TRect& Value) { FOwnerBounds = Value; }
+    TControl* OwnerParent() const { return FOwnerParent; }
+    void SetOwnerParent(TControl* Value) { FOwnerParent = Value; }
+    TRect ClientBounds() { return ReadPopupClientBounds(); }
+    TRect OwnerScreenBounds() { return ReadOwnerScreenBounds(); }
+    TcxCanvas* cxCanvas() const { return FCanvas.get(); }
+    // Where Popup places the window.
+    TPoint PopupPosition() {
+        TPoint p;
+        CalculatePopupPosition(p);
+        return p;
+    }
+
+protected:
+    virtual void CalculatePopupPosition(TPoint& APosition);
+    virtual void AdjustPopupSize();
+    virtual Integer ReadBorderOffset(TcxBorder ASide);
+    virtual TRect ReadPopupClientBounds();
+    virtual Integer ReadPopupBorderWidth(TcxBorder ASide);
+    virtual TRect ReadOwnerScreenBounds();
+    virtual void InitPopup();
+    virtual void DrawPopupFrame();
+    virtual void PopupVisibilityChanged() {}
+    void Paint() override;
+    void Deactivate() override;
+    void WMActivate(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+    void CMVisibleChanged(TMessage& Message) override;
+
+private:
+    void MoveChildren(Integer DX, Integer DY);
+
+    bool FAdjustable = true;
+    TcxPopupAlignHorz FAlignHorz = pahLeft;
+    TcxPopupAlignVert FAlignVert = pavBottom;
+    Integer FBorderSpace = 0;
+    TcxPopupBorderStyle FBorderStyle = pbsNone;
+    std::unique_ptr<TcxCanvas> FCanvas;
+    TcxPopupDirection FDirection = pdVertical;
+    TColor FFrameColor = clWindowText;
+    TRect FOwnerBounds;
+    TControl* FOwnerParent = nullptr;
+    HWND FPrevActiveWindow = nullptr;
+};
+
+// A window that follows the mouse during a drag, half transparent, letting mouse input through.
+class TcxCustomDragImage : public TcxPopupWindow {
+    QV_CLASS(TcxCustomDragImage, TcxPopupWindow)
+    TcxCustomDragImage();
+    ~TcxCustomDragImage() override;
+
+    // Takes the source's size; the grip point keeps its place under the pointer.
+    void Init(const TRect& ASourceBounds, const TPoint& ASourcePoint);
+    void MoveTo(const TPoint& APosition);
+    void Show(Integer ACmdShow = SW_SHOWNA);
+    void Hide();
+    bool AlphaBlended() const;
+    bool IsVisible();
+    void SetVisible(bool Value);
+    TPoint PositionOffset() const { return FPositionOffset; }
+    void SetPositionOffset(const TPoint& Value) { FPositionOffset = Value; }
+
+protected:
+    virtual bool CanBeSkinned() { return false; }
+    void CreateParams(TCreateParams& Params) override;
+    void Dispatch(TMessage& Message) override;
+
+private:
+    TPoint FPositionOffset;
+};
+
+// A hatched ring showing a rectangle being resized.
+class TcxSizeFrame : public TcxCustomDragImage {
+    QV_CLASS(TcxSizeFrame, TcxCustomDragImage)
+    explicit TcxSizeFrame(Integer AFrameWidth = 4);
+    ~TcxSizeFrame() override;
+
+    void DrawSizeFrame(const TRect& ARect);
+    // ARegion in window coordinates; the frame keeps a copy.
+    void DrawSizeFrame(const TRect& ARect, TcxRegion* ARegion);
+    bool FillSelection() const { return FFillSelection; }
+    void SetFillSelection(bool Value) { FFillSelection = Value; }
+    Integer FrameWidth() const { return FFrameWidth; }
+    void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
+
+protected:
+    void Paint() override;
+
+private:
+    void MakeRing();
+    void ApplyRegion();
+
+    bool FFillSelection = false;
+    Integer FFrameWidth;
+    std::unique_ptr<TcxRegion> FRegion;
+    std::unique_ptr<TBitmap> FHatch;
 };
 
 // ==== Painting routines
