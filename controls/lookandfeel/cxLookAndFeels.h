@@ -128,6 +128,13 @@ public:
     virtual bool IsSkinnable() = 0;
 };
 
+// A control or component that holds the look-and-feel its parts follow.
+class IcxLookAndFeelContainer : public virtual IInterface {
+    QV_INTERFACE(IcxLookAndFeelContainer, "{6065B58B-C557-4464-A67D-64183FFDB6F2}")
+public:
+    virtual TcxLookAndFeel* GetLookAndFeel() = 0;
+};
+
 class TcxLookAndFeel : public TcxInterfacedPersistent, public IcxLookAndFeelChangeListener {
     QV_CLASS(TcxLookAndFeel, TcxInterfacedPersistent)
     explicit TcxLookAndFeel(TPersistent* AOwner);
