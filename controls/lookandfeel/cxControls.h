@@ -12,7 +12,7 @@
 #include "controls/core/dxTouch.h"
 #include "controls/lookandfeel/cxLookAndFeelPainters.h"
 #include "controls/lookandfeel/cxLookAndFeels.h"
-#include "controls/lookandfeel/cxScrollBarOwner.h"
+#include "controls/lookandfeel/cxScrollBar.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
