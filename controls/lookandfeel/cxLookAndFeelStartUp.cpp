@@ -1,6 +1,7 @@
 #include "controls/lookandfeel/cxLookAndFeelStartUp.h"
 
 #include "controls/core/cxCoreStartUp.h"
+#include "controls/lookandfeel/cxControls.h"
 #include "controls/lookandfeel/cxLookAndFeelPainters.h"
 #include "controls/lookandfeel/cxLookAndFeels.h"
 #include "controls/lookandfeel/dxFading.h"
@@ -21,11 +22,13 @@ void cxLookAndFeelStartUp() {
     cxLookAndFeelsInitialization();
     cxSolidBrushCacheInitialization();
     dxFadingInitialization();
+    cxControlsInitialization();
 }
 
 void cxLookAndFeelShutDown() {
     if (!started) return;
     started = false;
+    cxControlsFinalization();
     dxFadingFinalization();
     cxSolidBrushCacheFinalization();
     cxLookAndFeelsFinalization();

@@ -121,6 +121,20 @@ public:
     virtual void MasterDestroying(TcxLookAndFeel* Sender) = 0;
 };
 
+// Answered by a control to say whether a skin may draw it.
+class IdxSkinSupport : public virtual IInterface {
+    QV_INTERFACE(IdxSkinSupport, "{3A8E5F21-C74B-4D90-B6A2-1E9F0D7C5B38}")
+public:
+    virtual bool IsSkinnable() = 0;
+};
+
+// A control or component that holds the look-and-feel its parts follow.
+class IcxLookAndFeelContainer : public virtual IInterface {
+    QV_INTERFACE(IcxLookAndFeelContainer, "{6065B58B-C557-4464-A67D-64183FFDB6F2}")
+public:
+    virtual TcxLookAndFeel* GetLookAndFeel() = 0;
+};
+
 class TcxLookAndFeel : public TcxInterfacedPersistent, public IcxLookAndFeelChangeListener {
     QV_CLASS(TcxLookAndFeel, TcxInterfacedPersistent)
     explicit TcxLookAndFeel(TPersistent* AOwner);

@@ -160,6 +160,7 @@ enum TAnchorKind { akLeft, akTop, akRight, akBottom };
 using TAnchors = TSet<TAnchorKind, 8>;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TDragMode { dmManual, dmAutomatic };
 enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 using TShiftState = TSet<TShiftStateItem, 8>;
 
@@ -380,6 +381,9 @@ class TControl : public TComponent {
     void SetCursor(TCursor Value);
     TPopupMenu* PopupMenu() const { return popupMenu_; }
     void SetPopupMenu(TPopupMenu* Value);
+    // With dmAutomatic a press may start a drag of the control.
+    TDragMode DragMode() const { return dragMode_; }
+    void SetDragMode(TDragMode Value) { dragMode_ = Value; }
     bool IsRightToLeft() const { return false; }
 
     // ---- Painting and order
@@ -513,6 +517,7 @@ private:
     bool parentShowHint_ = true;
     TCursor cursor_ = crDefault;
     TPopupMenu* popupMenu_ = nullptr;
+    TDragMode dragMode_ = dmManual;
     TWndMethod windowProc_;
 
     TNotifyEvent onClick_, onDblClick_, onMouseEnter_, onMouseLeave_, onResize_;
@@ -816,6 +821,27 @@ TControl* MouseControl();
 void SetMouseControl(TControl* Control);
 // Finds the control under the cursor and makes it the mouse control.
 void UpdateMouseControl();
+
+// The pointer as controls see it: where it is and the system's settings for it.
+class TMouse : public TObject {
+    QV_CLASS(TMouse, TObject)
+    TMouse() = default;
+
+    // Pixels the pointer moves, on either axis, before a press counts as the start of a drag.
+    Integer DragThreshold() const { return dragThreshold_; }
+    void SetDragThreshold(Integer Value) { dragThreshold_ = Value; }
+    // Lines a wheel notch scrolls, from the system setting (3 when it cannot be read).
+    Integer WheelScrollLines() const;
+    TPoint CursorPos() const;
+    void SetCursorPos(TPoint Value);
+    bool Capture() const;
+
+private:
+    Integer dragThreshold_ = 5;
+};
+
+// The process's one mouse object.
+TMouse* Mouse();
 
 // A hidden window whose messages go to a method: the timers and other listeners that need a
 // window but are not controls. DeallocateHWnd destroys it.

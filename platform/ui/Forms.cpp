@@ -139,11 +139,43 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
         if (borderStyle_ == bsDialog && borderIcons_.Contains(biHelp)) Params.ExStyle |= WS_EX_CONTEXTHELP;
     }
     if (formStyle_ == fsStayOnTop) Params.ExStyle |= WS_EX_TOPMOST;
+    if (alphaBlend_) Params.ExStyle |= WS_EX_LAYERED;
+    if (popupMode_ == pmExplicit && popupParent_) Params.WndParent = popupParent_->Handle();
+    if (popupMode_ == pmAuto && Screen && Screen->ActiveForm() && Screen->ActiveForm() != this)
+        Params.WndParent = Screen->ActiveForm()->Handle();
     Params.WindowClass.style = CS_DBLCLKS;
+}
+
+void TCustomForm::SetAlphaBlend(bool Value) {
+    if (alphaBlend_ == Value) return;
+    alphaBlend_ = Value;
+    RecreateWnd();
+}
+
+void TCustomForm::SetAlphaBlendValue(Byte Value) {
+    if (alphaBlendValue_ == Value) return;
+    alphaBlendValue_ = Value;
+    if (handle_ && alphaBlend_) SetLayeredWindowAttributes(handle_, 0, alphaBlendValue_, LWA_ALPHA);
+}
+
+void TCustomForm::SetPopupParent(TCustomForm* Value) {
+    if (popupParent_ == Value) return;
+    if (popupParent_) popupParent_->RemoveFreeNotification(this);
+    popupParent_ = Value;
+    if (popupParent_) {
+        popupParent_->FreeNotification(this);
+        popupMode_ = pmExplicit;
+    }
+}
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+    inherited::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == popupParent_) popupParent_ = nullptr;
 }
 
 void TCustomForm::CreateWnd() {
     inherited::CreateWnd();
+    if (alphaBlend_) SetLayeredWindowAttributes(handle_, 0, alphaBlendValue_, LWA_ALPHA);
     if (windowState_ == wsMaximized)
         ShowWindow(handle_, Visible() ? SW_SHOWMAXIMIZED : SW_HIDE);
 }

@@ -23,6 +23,7 @@ enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 // The monitor a form opens on when it has no position of its own.
 enum TDefaultMonitor { dmDesktop, dmPrimary, dmMainForm, dmActiveForm };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TPopupMode { pmNone, pmAuto, pmExplicit };
 enum TFormStateItem { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
 using TFormState = TSet<TFormStateItem, 8>;
 
@@ -63,6 +64,17 @@ class TCustomForm : public TWinControl {
     void SetWindowState(TWindowState Value);
     TDefaultMonitor DefaultMonitor() const { return defaultMonitor_; }
     void SetDefaultMonitor(TDefaultMonitor Value) { defaultMonitor_ = Value; }
+    // With AlphaBlend the window is layered and shown at AlphaBlendValue opacity (255 opaque).
+    bool AlphaBlend() const { return alphaBlend_; }
+    void SetAlphaBlend(bool Value);
+    Byte AlphaBlendValue() const { return alphaBlendValue_; }
+    void SetAlphaBlendValue(Byte Value);
+    // The window that owns the form's window: with pmExplicit PopupParent's, with pmAuto the
+    // active form's, with pmNone none. Read when the window is made.
+    TPopupMode PopupMode() const { return popupMode_; }
+    void SetPopupMode(TPopupMode Value) { popupMode_ = Value; }
+    TCustomForm* PopupParent() const { return popupParent_; }
+    void SetPopupParent(TCustomForm* Value);
     // Forms are designed and shown at the screen's resolution.
     Integer PixelsPerInch() const;
     bool KeyPreview() const { return keyPreview_; }
@@ -110,6 +122,7 @@ protected:
     void UpdateShowing() override;
     void SetClientSize(TSize Value) override;
     void Dispatch(TMessage& Message) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     virtual void DoCreate();
     virtual void DoDestroy();
     virtual void DoShow();
@@ -144,6 +157,10 @@ private:
     TFormStyle formStyle_ = fsNormal;
     TWindowState windowState_ = wsNormal;
     TDefaultMonitor defaultMonitor_ = dmActiveForm;
+    bool alphaBlend_ = false;
+    Byte alphaBlendValue_ = 255;
+    TPopupMode popupMode_ = pmNone;
+    TCustomForm* popupParent_ = nullptr;
     bool keyPreview_ = false;
     TWinControl* activeControl_ = nullptr;
     TWinControl* focusedControl_ = nullptr;

@@ -122,6 +122,8 @@ class TMenuItem : public TComponent {
     virtual void InitiateAction();
 
     virtual void Click();
+    // The item's size in the menu: OnMeasureItem when assigned, else the caption's width.
+    virtual void MeasureItem(TCanvas* ACanvas, Integer& Width, Integer& Height);
 
 protected:
     friend class TMenu;
@@ -130,7 +132,6 @@ protected:
     // defaults.
     virtual void ActionChange(TObject* Sender, bool CheckDefaults);
     void Notification(TComponent* AComponent, TOperation Operation) override;
-    virtual void MeasureItem(TCanvas* ACanvas, Integer& Width, Integer& Height);
     virtual void DrawItem(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawState State);
     bool HasOwnerDraw() const { return onDrawItem_ || onAdvancedDrawItem_ || onMeasureItem_; }
 

@@ -7,6 +7,13 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Touch.h"
 
+QV_ENUM_NAMES(TScrollBarKind, u"sbHorizontal", u"sbVertical")
+
+// The scroll requests, numbered as the SB_ codes of WM_HSCROLL and WM_VSCROLL.
+enum TScrollCode : WORD { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll };
+// The step of an arrow or page part, 1 to 32767.
+using TScrollBarInc = SmallInt;
+
 using TScrollEvent = std::function<void(TObject* Sender, WORD ScrollCode, Integer& ScrollPos)>;
 
 class TScrollBar : public TWinControl {

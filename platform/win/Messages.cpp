@@ -336,6 +336,18 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return CallProc(w, message, wParam, lParam);
 }
 
+BOOL SendNotifyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (hwnd == HWND_BROADCAST) {
+        for (HWND h : TopLevelWindows()) SendNotifyMessage(h, message, wParam, lParam);
+        return TRUE;
+    }
+    auto w = Find(hwnd);
+    if (!w) return FALSE;
+    if (w->thread != GetCurrentThreadId()) return PostMessage(hwnd, message, wParam, lParam);
+    CallProc(w, message, wParam, lParam);
+    return TRUE;
+}
+
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (hwnd == HWND_BROADCAST) {
         for (HWND h : TopLevelWindows()) PostMessage(h, message, wParam, lParam);

@@ -313,6 +313,9 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues the message for the window's thread. HWND null posts a thread message to the
 // calling thread. FALSE for an invalid handle.
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// A window of the calling thread gets the message at once, as SendMessage; one of another
+// thread gets it queued and the caller does not wait. FALSE for an invalid handle.
+BOOL SendNotifyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // FALSE when the thread has no queue (it never created a window nor read messages).
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 // Window filter: null takes every message of the thread, (HWND)-1 only thread messages, a

@@ -1,0 +1,39 @@
+// The base control's paint: one full paint of a 400 x 300 bordered control through the
+// memory-bitmap buffer every control uses (background into the buffer, border, copy to the
+// window).
+#include "controls/lookandfeel/cxControls.h"
+#include "controls/lookandfeel/cxLookAndFeelStartUp.h"
+#include "platform/ui/Forms.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct TStartUp {
+    TStartUp() { cxLookAndFeelStartUp(); }
+    ~TStartUp() { cxLookAndFeelShutDown(); }
+};
+
+void StartUp() { static TStartUp startUp; }
+
+void BM_BorderedControlPaint400x300(benchmark::State& state) {
+    StartUp();
+    auto* form = new TForm(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 420, 320);
+    auto* control = new TcxControl(form);
+    control->SetBounds(10, 10, 400, 300);
+    control->SetParent(form);
+    form->Show();
+    Application->ProcessMessages();
+    for (auto _ : state) {
+        control->Invalidate();
+        control->Update();
+    }
+    form->Free();
+}
+BENCHMARK(BM_BorderedControlPaint400x300)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

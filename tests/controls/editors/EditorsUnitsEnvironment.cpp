@@ -1,0 +1,25 @@
+// Starts the editor units the tests stand on before the first test and stops them after the
+// last, as the program does around its message loop.
+#include "controls/editors/cxDataStorage.h"
+#include "controls/lookandfeel/cxLookAndFeelStartUp.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TEditorsUnitsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        cxLookAndFeelStartUp();
+        cxDataStorageInitialization();
+    }
+    void TearDown() override {
+        cxDataStorageFinalization();
+        cxLookAndFeelShutDown();
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new TEditorsUnitsEnvironment);
+
+}  // namespace
