@@ -1495,6 +1495,12 @@ class TOCIRecordSet : public TCRRecordSet {
     Integer CompareFields(void* RecBuf1, void* RecBuf2, TFieldDesc* Field, TCompareOptions Options) override;
     Integer CompareFieldValue(const void* ValuePtr, Word ValueType, TFieldDesc* Field, void* RecBuf,
                               TCompareOptions Options) override;
+    // LOBs, files, cursors, timestamps, intervals and numbers hold a value object in the
+    // record; objects of named types are not made here.
+    void CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlob) override;
+    void FreeComplexFields(void* recBuf, bool withBlob) override;
+    // Timestamps, intervals and numbers are copied by value into the destination's objects.
+    void CopyComplexFields(void* source, void* dest, bool withBlob) override;
 
     TOCICommand* OraCommand() { return static_cast<TOCICommand*>(GetCommand()); }
     bool NoData() const { return FNoData; }
@@ -1586,6 +1592,22 @@ private:
     const std::vector<PItemHeader>* FFetchItems = nullptr;
     std::exception_ptr FLongPieceError;
     ub2 FLongReturnCode = 0;
+    // Value objects (OraClassesRecordSetValues.cpp).
+    static bool IsValueObjectType(Word DataType);
+    // Columns the client fills through a handle or descriptor the fetch block holds.
+    static bool IsFetchedAsHandle(Word DataType);
+    TOraLob* NewLobValue(TFieldDesc* Field);
+    // Puts each row's handles into the fetch block before a fetch.
+    void FillHandleCells(const std::vector<PItemHeader>& Items);
+    // Indicators into the objects, numbers and SQL timestamps converted, LOBs read unless
+    // deferred; SharedPiece is the block's read piece, made when missing.
+    void CompleteValueColumns(Byte* Record, const Byte* FetchRow, Integer Row, PPieceHeader& SharedPiece);
+    void ReadFetchedLob(TOraLob* Lob, bool IsFile, PPieceHeader& SharedPiece);
+    void FreeSQLTimeStamps();
+    // The timestamps SQL timestamp columns are fetched into, row by row.
+    std::vector<TOraTimeStamp*> FSQLTimeStamps;
+    std::size_t FSQLTimeStampsPerRow = 0;
+
     TOCICommand* FOraCommand = nullptr;
     TOCIConnection* FOraConnection = nullptr;
 };

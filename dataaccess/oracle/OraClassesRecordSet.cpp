@@ -561,16 +561,20 @@ void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
         const Integer offset = FFetchBlockOffsets[std::size_t(i)];
         if (offset >= 0) {
             const Word type = field->DataType();
-            // Value objects (LOBs, timestamps, numbers, cursors) are not fetched by this road yet.
-            if (!IsLongTextField(field) && type != dcInt64 && type != dcBCD && type != dcFMTBCD && !IsHeapFieldType(type))
+            // Objects of named types, references and XML are not fetched by this road.
+            if (!IsLongTextField(field) && type != dcInt64 && type != dcBCD && type != dcFMTBCD &&
+                !IsHeapFieldType(type) && !IsFetchedAsHandle(type) && type != dcOraNumber)
                 throw Exception(u"Data type is not supported");
-            // Heap text, long text and numbers are read as text, bytes or the 22-byte number.
+            // Heap text, long text and numbers are read as text, bytes or the 22-byte number;
+            // value objects through the handle their cell holds.
             Integer length = field->Length();
             Word defineType = type, defineSub = field->SubDataType();
             if (IsLongTextField(field)) {
                 defineType = IsWideTextSub(defineSub) ? dcWideStringRef : dcAnsiStringRef;
             } else if (type == dcInt64 || type == dcBCD || type == dcFMTBCD) {
                 defineType = dcOraNumber;
+            } else if (IsFetchedAsHandle(type)) {
+                length = Integer(sizeof(void*));
             }
             command->DefineArrayData(field->ActualFieldNo(), defineType, defineSub, length, FFetchBlock.data() + offset,
                                      indicator, nullptr, itemSkip, FFetchBlockItemSize);
@@ -741,7 +745,13 @@ bool TOCIRecordSet::FetchBlockRows() {
         if (HasComplexFields()) CreateComplexFields(record, true);
     }
     Integer fetched = 0;
+    PPieceHeader lobPiece = nullptr;
+    auto endValues = Finally([&] {
+        FreeSQLTimeStamps();
+        if (lobPiece) TCRBlobData::FreePiece(lobPiece);
+    });
     try {
+        if (sideBuffer) FillHandleCells(items);
         DefineBlock(TBlockManager::GetRecordPtr(items.front()));
         FFetchItems = &items;
         FLongPieceError = nullptr;
@@ -750,7 +760,9 @@ bool TOCIRecordSet::FetchBlockRows() {
         if (FLongPieceError) std::rethrow_exception(std::exchange(FLongPieceError, nullptr));
         for (Integer k = 0; k < fetched; ++k) {
             Byte* record = TBlockManager::GetRecordPtr(items[std::size_t(k)]);
-            ConvertRow(record, FFetchBlock.data() + std::size_t(k) * std::size_t(FFetchBlockItemSize));
+            Byte* fetchRow = FFetchBlock.data() + std::size_t(k) * std::size_t(FFetchBlockItemSize);
+            ConvertRow(record, fetchRow);
+            if (sideBuffer) CompleteValueColumns(record, fetchRow, k, lobPiece);
             CompactLongBlobs(record);
         }
     } catch (...) {
