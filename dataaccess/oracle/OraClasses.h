@@ -546,7 +546,8 @@ private:
     std::unique_ptr<Byte[]> FCDA;
     // Pointer-sized: the client writes a handle into it.
     pOCIStmt* phOCIStmt;
-    TCursorState FState = csInactive;
+    // Read by the user-interface thread while a worker executes or fetches.
+    std::atomic<TCursorState> FState{csInactive};
     TOCICallStyle FOCICallStyle;
     bool FScrollable = false;
     bool FStatementCache = false;
@@ -1376,6 +1377,8 @@ private:
     void CheckStyle();
     void Check(sword Status);
     void MapStatementType(ub2 StatementType);
+    // The client's prepare and the statement type, under the connection's lock.
+    void PrepareStatement(const TOCIText& text);
     void PostProcessParams();
     void SetCharsetAttrs(void* Handle, ub4 HandleType, Word DataType, Word SubDataType, bool National);
     void EndExecute(std::exception_ptr Error);
