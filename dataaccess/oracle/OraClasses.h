@@ -1265,6 +1265,8 @@ class TOCICommand : public TCRCommand {
     // it when it does not end.
     void HardBreak();
     bool Executing() const { return FExecuting; }
+    // The record set's execute-and-fetch marks the command busy for its whole run.
+    void SetExecuting(bool Value) { FExecuting = Value; }
     bool NonBlocking() const { return FNonBlocking; }
     TExecThread* ExecThread() const { return hExecThread; }
     void InternalPrepare();
@@ -1470,6 +1472,14 @@ class TOCIRecordSet : public TCRRecordSet {
     bool FetchingAll() const { return FFetching; }
     bool ReadEof() override;
     void SetToEnd() override;
+    // A foreign cursor reopens whole; the own cursor executes again into the fields it has.
+    bool IsFullReopen() override;
+    void Reopen() override;
+    // Both wait while a worker fetches: the filter and the order apply once it ends.
+    void FilterUpdated() override;
+    void SortItems() override;
+    // An execute-and-fetch worker still runs.
+    bool ExecuteFetching() const { return hExecFetchThread != nullptr; }
     // The after-fetch callback of the record set a worker posted it for, on the
     // user-interface thread; nothing when the record set is gone.
     static void DeliverAfterFetch(Cardinal Handle);
@@ -1522,6 +1532,8 @@ protected:
     void InternalClose() override;
     void InternalInitFields() override;
     Integer GetIndicatorSize() override { return FieldCount() * 2; }
+    // Held back while a worker fetches and applied when it ends.
+    void WriteFilterText(const String& value) override;
 
 private:
     // Whether a column is fetched into the fetch block and converted afterwards.
@@ -1581,6 +1593,28 @@ private:
 
     // Waits while a fetch-all worker runs and has linked no row after the current one.
     void WaitForFetchedRow();
+    bool AtLastItem();
+    // Execute and fetch of the first block, here or on the worker; the end step runs on this
+    // thread.
+    void ExecuteFetchStep();
+    void EndExecuteFetch(std::exception_ptr Error);
+    void StopExecFetchWorker();
+    // Waits for the execute-and-fetch worker and runs its end step here.
+    void FinishExecFetchWorker();
+    bool WorkerRunning() const { return hExecFetchThread || hFetchAllThread; }
+    // A worker's EOraError goes to the connection's handler.
+    void HandWorkerError(std::exception_ptr Error);
+    // The filter in force is set aside while a worker fetches, and put back (and applied
+    // unless told otherwise) when it ends.
+    void HoldFilter();
+    void RestoreHeldFilter(bool Apply);
+
+    TExecThread* hExecFetchThread = nullptr;
+    bool FDisableInitFields = false;
+    bool FStoppingWorkers = false;
+    bool FHoldingFilter = false;
+    String FTempFilterText;
+    TFilterFunc FTempFilterFunc;
 
     Cardinal FGCHandle = 0;
     TExecThread* hFetchAllThread = nullptr;

@@ -40,8 +40,9 @@ constexpr Integer Utf16CharsetId = 1000;
 
 TOraHandleTable<TOCIRecordSet>& RecordSetHandles() { return TOraHandleTable<TOCIRecordSet>::Instance(); }
 
-// Set on the thread running a record set's fetch-all.
+// Set on the thread running a record set's execute-and-fetch or fetch-all.
 thread_local bool OnRecordSetFetchWorker = false;
+thread_local bool OnRecordSetExecFetchWorker = false;
 
 }  // namespace
 
@@ -57,6 +58,7 @@ TOCIRecordSet::~TOCIRecordSet() {
         Close();
     } catch (...) {
     }
+    StopExecFetchWorker();
     StopFetchAllWorker();
     FreeFetchBlock();
     std::lock_guard guard(RecordSetHandles().Lock);
@@ -191,6 +193,7 @@ void TOCIRecordSet::InternalOpen(bool DisableInitFields) {
 
 void TOCIRecordSet::InternalClose() {
     TOCICommand* command = OraCommand();
+    StopExecFetchWorker();
     StopFetchAllWorker();
     ReleaseParamCursor();
     if (command->GetCursorState() > csPrepared) command->SetCursorState(csPrepared);
@@ -303,6 +306,56 @@ void TOCIRecordSet::ExecCommand() {
 
 void TOCIRecordSet::ExecuteAndFetch(bool DisableInitFields) {
     TOCICommand* command = OraCommand();
+    if (!NonBlocking()) {
+        command->SetExecuting(true);
+        FStringHeap->SetThreadSafety(false);
+        FDisableInitFields = DisableInitFields;
+        std::exception_ptr error;
+        try {
+            ExecuteFetchStep();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        EndExecuteFetch(error);
+        if (error) std::rethrow_exception(error);
+        return;
+    }
+    if (!command->Connection() || !command->Connection()->ThreadSafety())
+        command->RaiseError(u"Session must be Thread Safety");
+    command->SetExecuting(true);
+    try {
+        // The fields are described here, so that the user-interface thread has them at once.
+        if (!DisableInitFields && (!FPrepared || FieldCount() == 0)) {
+            if (command->NativeCursor() && command->GetCursorState() == csInactive) command->Prepare();
+            if (command->NativeCursor()) InternalPrepare();
+            InitFields();
+        }
+    } catch (...) {
+        command->SetExecuting(false);
+        throw;
+    }
+    HoldFilter();
+    FStringHeap->SetThreadSafety(true);
+    hEvent->ResetEvent();
+    FDisableInitFields = true;
+    hExecFetchThread = command->Connection()->RunThread(
+        [this] {
+            OnRecordSetFetchWorker = true;
+            OnRecordSetExecFetchWorker = true;
+            hEvent->PulseEvent();
+            auto done = Finally([this] {
+                OnRecordSetFetchWorker = false;
+                OnRecordSetExecFetchWorker = false;
+                hEvent->SetEvent();
+            });
+            ExecuteFetchStep();
+        },
+        [this](std::exception_ptr error) { EndExecuteFetch(error); });
+}
+
+void TOCIRecordSet::ExecuteFetchStep() {
+    TOCICommand* command = OraCommand();
+    const bool DisableInitFields = FDisableInitFields;
     // A PL/SQL block returns rows through a REF CURSOR parameter.
     auto checkRowsReturn = [&] {
         if (FCommandType != ctCursor && !command->RowsReturn()) command->RaiseError(u"SQL statement doesn't return rows");
@@ -329,16 +382,146 @@ void TOCIRecordSet::ExecuteAndFetch(bool DisableInitFields) {
         command->SetCursor(FFetchCursor);
         FOnParamCursor = true;
     }
-    if (FFetchAll)
+    // On the worker only the first block: the end step starts a fetch-all.
+    if (FFetchAll && !OnRecordSetExecFetchWorker)
         FetchAll();
     else
         FetchRows(false);
+}
+
+void TOCIRecordSet::EndExecuteFetch(std::exception_ptr Error) {
+    TOCICommand* command = OraCommand();
+    const bool nonBlocking = NonBlocking();
+    if (nonBlocking) {
+        if (!hExecFetchThread) return;
+        hExecFetchThread = nullptr;
+    }
+    auto idle = Finally([command] { command->SetExecuting(false); });
+    if (AfterExecFetch) AfterExecFetch(Error == nullptr);
+    // A close stopping the worker wants neither more rows nor a filter applied now.
+    const bool goOn = !Error && !FStoppingWorkers;
+    if (goOn && (FFetchAll || (nonBlocking && FIndexFields.Count() > 0))) {
+        if (command->GetCursorState() != csFetched)
+            FetchAll();
+        else if (nonBlocking)
+            SortItems();
+    }
+    if (nonBlocking) RestoreHeldFilter(goOn);
+    if (nonBlocking && FFetchAll && command->GetCursorState() != csFetchingAll) CallStopWaitHook();
+    if (nonBlocking) HandWorkerError(Error);
+}
+
+void TOCIRecordSet::StopExecFetchWorker() {
+    if (!hExecFetchThread) return;
+    TOCICommand* command = OraCommand();
+    if (command->GetCursorState() == csExecuting) command->BreakExec();
+    FStoppingWorkers = true;
+    auto done = Finally([this] { FStoppingWorkers = false; });
+    // Its end step runs now, so that nothing of this execution arrives later.
+    TExecThread* thread = hExecFetchThread;
+    try {
+        CompleteOraWorkerNow(thread);
+    } catch (...) {
+        // A close goes on whatever the stopped execution ended with.
+    }
+    hExecFetchThread = nullptr;
+}
+
+void TOCIRecordSet::FinishExecFetchWorker() {
+    if (!hExecFetchThread) return;
+    CompleteOraWorkerNow(hExecFetchThread);
+    hExecFetchThread = nullptr;
+}
+
+bool TOCIRecordSet::IsFullReopen() { return !OraCommand()->NativeCursor(); }
+
+void TOCIRecordSet::Reopen() {
+    TOCICommand* command = OraCommand();
+    if (!command->NativeCursor()) {
+        if (command->GetSQLType() == SQL_UNKNOWN) command->RaiseError(u"Reopen is not allowed");
+        Close();
+        Open();
+        return;
+    }
+    if (NonBlocking()) {
+        // The rows of the running workers are dropped below anyway.
+        FinishExecFetchWorker();
+        StopFetchAllWorker();
+    }
+    ReleaseParamCursor();
+    if (command->GetCursorState() > csPrepared) command->SetCursorState(csPrepared);
+    FreeFetchBlock();
+    FreeData();
+    InitData();
+    if (OnDataChanged) OnDataChanged();
+    InternalOpen(true);
+}
+
+void TOCIRecordSet::HoldFilter() {
+    if (FHoldingFilter) return;
+    FTempFilterFunc = FilterFunc();
+    FTempFilterText = FilterText();
+    SetFilterFunc(nullptr);
+    TCRRecordSet::WriteFilterText(String());
+    FHoldingFilter = true;
+}
+
+void TOCIRecordSet::RestoreHeldFilter(bool Apply) {
+    if (!FHoldingFilter || WorkerRunning()) return;
+    FHoldingFilter = false;
+    SetFilterFunc(std::move(FTempFilterFunc));
+    FTempFilterFunc = nullptr;
+    TCRRecordSet::WriteFilterText(std::exchange(FTempFilterText, String()));
+    if (!Apply) return;
+    FilterUpdated();
+    if (OnDataChanged) OnDataChanged();
+}
+
+void TOCIRecordSet::WriteFilterText(const String& value) {
+    if (NonBlocking() && WorkerRunning()) {
+        HoldFilter();
+        FTempFilterText = value;
+        return;
+    }
+    TCRRecordSet::WriteFilterText(value);
+}
+
+void TOCIRecordSet::FilterUpdated() {
+    if (NonBlocking() && WorkerRunning()) return;
+    TCRRecordSet::FilterUpdated();
+}
+
+void TOCIRecordSet::SortItems() {
+    if (NonBlocking()) {
+        if (WorkerRunning()) return;
+        // The fetch-all's end step sorts once every row is there.
+        if (FIndexFields.Count() > 0 && CommandStillFetching()) {
+            FetchAll();
+            if (hFetchAllThread) return;
+        }
+    }
+    TCRRecordSet::SortItems();
+}
+
+void TOCIRecordSet::HandWorkerError(std::exception_ptr Error) {
+    if (!Error || !OraCommand()->Connection()) return;
+    try {
+        std::rethrow_exception(Error);
+    } catch (EOraError& e) {
+        bool fail = true;
+        OraCommand()->Connection()->HandleError(e, fail);
+        // A handler that clears the flag turns the error into a silent abort.
+        if (!fail) throw EAbort(u"");
+    } catch (...) {
+    }
 }
 
 // --- Fetch ------------------------------------------------------------------------------------
 
 bool TOCIRecordSet::FetchRows(bool Backwards) {
     TOCICommand* command = OraCommand();
+    // While a worker fetches, the rows come from it alone.
+    if (!OnRecordSetFetchWorker && WorkerRunning()) return false;
     const TCursorState state = command->GetCursorState();
     if (Backwards || state == csInactive || state == csFetched) return false;
     bool cancel = false;
@@ -372,12 +555,14 @@ void TOCIRecordSet::AfterFetch() {
         return;
     }
     // A fetch-all tells the user-interface thread once, at the end of the rows.
-    if (OraCommand()->GetCursorState() == csFetched)
+    if (OnRecordSetExecFetchWorker || OraCommand()->GetCursorState() == csFetched)
         PostMessage(static_cast<HWND>(OraUtilWindow()), WM_ORA_AFTERFETCH, WPARAM(FGCHandle), 0);
 }
 
 void TOCIRecordSet::FetchAll() {
     TOCICommand* command = OraCommand();
+    // The first block comes before the rest.
+    if (!OnRecordSetFetchWorker) FinishExecFetchWorker();
     const TCursorState state = command->GetCursorState();
     if (state == csInactive || state >= csFetchingAll) return;
     const bool nonBlocking = NonBlocking();
@@ -439,21 +624,16 @@ void TOCIRecordSet::EndFetchAll(std::exception_ptr Error) {
         if (!Error && FIndexFields.Count() > 0) SortItems();
     }
     if (AfterFetchAll) AfterFetchAll(Error == nullptr);
-    if (!nonBlocking || !Error || !OraCommand()->Connection()) return;
-    try {
-        std::rethrow_exception(Error);
-    } catch (EOraError& e) {
-        bool fail = true;
-        OraCommand()->Connection()->HandleError(e, fail);
-        // A handler that clears the flag turns the error into a silent abort.
-        if (!fail) throw EAbort(u"");
-    } catch (...) {
-    }
+    if (!nonBlocking) return;
+    RestoreHeldFilter(!Error && !FStoppingWorkers);
+    HandWorkerError(Error);
 }
 
 void TOCIRecordSet::StopFetchAllWorker() {
     if (!hFetchAllThread) return;
     FStopFetch = true;
+    FStoppingWorkers = true;
+    auto done = Finally([this] { FStoppingWorkers = false; });
     while (FFetching) std::this_thread::yield();
     // Its end step runs now, so that nothing of this fetch arrives later.
     CompleteOraWorkerNow(hFetchAllThread);
@@ -461,24 +641,27 @@ void TOCIRecordSet::StopFetchAllWorker() {
 }
 
 void TOCIRecordSet::WaitForFetchedRow() {
-    for (;;) {
-        {
-            std::lock_guard guard(FItemsLock);
-            const bool atLast = FCurrentItem ? FCurrentItem->Next == nullptr : FFirstItem == nullptr;
-            if (!atLast || !FFetching) return;
-        }
-        hEvent->WaitFor(50);
-    }
+    while (AtLastItem() && FFetching) hEvent->WaitFor(50);
+}
+
+bool TOCIRecordSet::AtLastItem() {
+    std::lock_guard guard(FItemsLock);
+    return FCurrentItem ? FCurrentItem->Next == nullptr : FFirstItem == nullptr;
 }
 
 bool TOCIRecordSet::ReadEof() {
-    if (hFetchAllThread && !OnRecordSetFetchWorker) WaitForFetchedRow();
+    if (!OnRecordSetFetchWorker) {
+        // The first block is still on its way: the rows held are all there is for now.
+        if (hExecFetchThread && AtLastItem()) return true;
+        if (hFetchAllThread) WaitForFetchedRow();
+    }
     return TCRRecordSet::ReadEof();
 }
 
 void TOCIRecordSet::SetToEnd() {
     CallStartWaitHook();
     auto stop = Finally([] { CallStopWaitHook(); });
+    if (!FUniDirectional && !CanFetchBack() && CommandStillFetching()) FetchAll();
     if (hFetchAllThread)
         while (FFetching) std::this_thread::yield();
     TCRRecordSet::SetToEnd();
