@@ -269,3 +269,82 @@ TEST_F(OraRecordSetValueTest, NullAndCopyReachTheObjects) {
     rs->SetNull(3, buf, false);
     EXPECT_FALSE(ts->IsNull());
 }
+
+namespace {
+
+// A record set whose fields are laid out by hand, of the kinds the stand-in has no column for
+// (files, cursors) beside LOBs of each text form.
+class TObjectKindsRecordSet : public TOCIRecordSet {
+public:
+    struct Kind {
+        Word type;
+        Word sub;
+        Word length;
+    };
+    static constexpr Kind Kinds[] = {{dcOraBlob, 0, 0},     {dcOraClob, dcOraNClob, 0}, {dcOraWideClob, 0, 0},
+                                     {dcOraBFile, 0, 0},    {dcCursor, 0, 0},           {dcOraTimeStampTZ, 0, 3},
+                                     {dcOraIntervalYM, 0, 0}};
+
+protected:
+    void InternalInitFields() override {
+        for (const Kind& kind : Kinds) {
+            auto* field = GetFieldDescType()->Create<TFieldDesc>();
+            field->SetName(Utf8ToString("F" + std::to_string(FFields.Count() + 1)));
+            field->SetDataType(kind.type);
+            field->SetSubDataType(kind.sub);
+            field->SetLength(kind.length);
+            field->SetSize(Cardinal(sizeof(void*)));
+            field->SetFieldNo(Word(FFields.Count() + 1));
+            FFields.Add(field);
+        }
+    }
+};
+
+}  // namespace
+
+// Each kind gets an object of its own with the connection's and the command's settings; LOBs
+// and files only when blobs are made, and everything goes again with the record.
+TEST_F(OraRecordSetValueTest, EachKindGetsItsObjectWithTheRecord) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    std::unique_ptr<TObjectKindsRecordSet, TFreeDeleter> rs(new TObjectKindsRecordSet());
+    rs->SetConnection(c);
+    rs->OraCommand()->SetProp(prCacheLobs, false);
+    rs->InitFields();
+    void* withBlobs = nullptr;
+    void* withoutBlobs = nullptr;
+    rs->AllocRecBuf(withBlobs);
+    rs->AllocRecBuf(withoutBlobs);
+    std::memset(withBlobs, 0, std::size_t(rs->RecordSize()));
+    std::memset(withoutBlobs, 0, std::size_t(rs->RecordSize()));
+    auto release = Finally([&] {
+        rs->FreeComplexFields(withBlobs, true);
+        rs->FreeComplexFields(withoutBlobs, false);
+        rs->FreeRecBuf(withBlobs);
+        rs->FreeRecBuf(withoutBlobs);
+    });
+    rs->CreateComplexFields(withBlobs, true);
+    rs->CreateComplexFields(withoutBlobs, false);
+
+    auto* blob = ObjectOf<TOraLob>(rs.get(), 1, withBlobs);
+    auto* nclob = ObjectOf<TOraLob>(rs.get(), 2, withBlobs);
+    auto* wideClob = ObjectOf<TOraLob>(rs.get(), 3, withBlobs);
+    ASSERT_TRUE(blob && nclob && wideClob);
+    EXPECT_EQ(blob->LobType(), ltBlob);
+    EXPECT_EQ(nclob->LobType(), ltNClob);
+    EXPECT_FALSE(nclob->IsUnicode());
+    EXPECT_TRUE(wideClob->IsUnicode());
+    for (TOraLob* lob : {blob, nclob, wideClob}) {
+        EXPECT_EQ(lob->Connection(), c);
+        EXPECT_FALSE(lob->Cached()) << "the command does not cache LOBs";
+    }
+    EXPECT_NE(dynamic_cast<TOraFile*>(ObjectOf<TOraLob>(rs.get(), 4, withBlobs)), nullptr);
+    auto* cursor = ObjectOf<TOraCursor>(rs.get(), 5, withBlobs);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->State(), csInactive);
+    EXPECT_EQ(ObjectOf<TOraTimeStamp>(rs.get(), 6, withBlobs)->Precision(), 3);
+    EXPECT_NE(ObjectOf<TOraInterval>(rs.get(), 7, withBlobs), nullptr);
+
+    for (Word f = 1; f <= 4; ++f) EXPECT_EQ(ObjectOf<TSharedObject>(rs.get(), f, withoutBlobs), nullptr) << f;
+    for (Word f = 5; f <= 7; ++f) EXPECT_NE(ObjectOf<TSharedObject>(rs.get(), f, withoutBlobs), nullptr) << f;
+}
