@@ -1599,6 +1599,12 @@ private:
     void ExecuteFetchStep();
     void EndExecuteFetch(std::exception_ptr Error);
     void StopExecFetchWorker();
+    // Step here, then End with its error, which then goes on.
+    static void RunStepThenEnd(const std::function<void()>& Step, const std::function<void(std::exception_ptr)>& End);
+    // Step on the connection's worker, marked as this record set's, pulsing hEvent at its start
+    // and setting it at its end; End follows on the user-interface thread.
+    TExecThread* RunOnWorker(std::function<void()> Step, std::function<void(std::exception_ptr)> End,
+                             bool ExecuteFetch);
     // Waits for the execute-and-fetch worker and runs its end step here.
     void FinishExecFetchWorker();
     bool WorkerRunning() const { return hExecFetchThread || hFetchAllThread; }

@@ -310,14 +310,7 @@ void TOCIRecordSet::ExecuteAndFetch(bool DisableInitFields) {
         command->SetExecuting(true);
         FStringHeap->SetThreadSafety(false);
         FDisableInitFields = DisableInitFields;
-        std::exception_ptr error;
-        try {
-            ExecuteFetchStep();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        EndExecuteFetch(error);
-        if (error) std::rethrow_exception(error);
+        RunStepThenEnd([this] { ExecuteFetchStep(); }, [this](std::exception_ptr error) { EndExecuteFetch(error); });
         return;
     }
     if (!command->Connection() || !command->Connection()->ThreadSafety())
@@ -338,19 +331,37 @@ void TOCIRecordSet::ExecuteAndFetch(bool DisableInitFields) {
     FStringHeap->SetThreadSafety(true);
     hEvent->ResetEvent();
     FDisableInitFields = true;
-    hExecFetchThread = command->Connection()->RunThread(
-        [this] {
+    hExecFetchThread = RunOnWorker([this] { ExecuteFetchStep(); },
+                                   [this](std::exception_ptr error) { EndExecuteFetch(error); }, true);
+}
+
+void TOCIRecordSet::RunStepThenEnd(const std::function<void()>& Step,
+                                   const std::function<void(std::exception_ptr)>& End) {
+    std::exception_ptr error;
+    try {
+        Step();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    End(error);
+    if (error) std::rethrow_exception(error);
+}
+
+TExecThread* TOCIRecordSet::RunOnWorker(std::function<void()> Step, std::function<void(std::exception_ptr)> End,
+                                        bool ExecuteFetch) {
+    return OraCommand()->Connection()->RunThread(
+        [this, Step = std::move(Step), ExecuteFetch] {
             OnRecordSetFetchWorker = true;
-            OnRecordSetExecFetchWorker = true;
+            OnRecordSetExecFetchWorker = ExecuteFetch;
             hEvent->PulseEvent();
             auto done = Finally([this] {
                 OnRecordSetFetchWorker = false;
                 OnRecordSetExecFetchWorker = false;
                 hEvent->SetEvent();
             });
-            ExecuteFetchStep();
+            Step();
         },
-        [this](std::exception_ptr error) { EndExecuteFetch(error); });
+        std::move(End));
 }
 
 void TOCIRecordSet::ExecuteFetchStep() {
@@ -570,31 +581,15 @@ void TOCIRecordSet::FetchAll() {
     command->SetCursorState(state < csExecuted ? csExecuteFetchAll : csFetchingAll);
     FStopFetch = false;
     if (!nonBlocking) {
-        std::exception_ptr error;
-        try {
-            FetchAllRows();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        EndFetchAll(error);
-        if (error) std::rethrow_exception(error);
+        RunStepThenEnd([this] { FetchAllRows(); }, [this](std::exception_ptr error) { EndFetchAll(error); });
         return;
     }
     FStringHeap->SetThreadSafety(true);
     hEvent->ResetEvent();
     // Up before the worker starts, so that a close at once finds it running.
     FFetching = true;
-    hFetchAllThread = command->Connection()->RunThread(
-        [this] {
-            OnRecordSetFetchWorker = true;
-            hEvent->PulseEvent();
-            auto done = Finally([this] {
-                OnRecordSetFetchWorker = false;
-                hEvent->SetEvent();
-            });
-            FetchAllRows();
-        },
-        [this](std::exception_ptr error) { EndFetchAll(error); });
+    hFetchAllThread = RunOnWorker([this] { FetchAllRows(); },
+                                  [this](std::exception_ptr error) { EndFetchAll(error); }, false);
 }
 
 void TOCIRecordSet::FetchAllRows() {
