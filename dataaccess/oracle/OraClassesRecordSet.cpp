@@ -466,6 +466,11 @@ void TOCIRecordSet::Reopen() {
     InitData();
     if (OnDataChanged) OnDataChanged();
     InternalOpen(true);
+    // A worker's end step filters and sorts once its rows are there.
+    if (NonBlocking()) return;
+    ClearRecNoCache();
+    if (IsFiltered()) FilterUpdated();
+    if (FIndexFields.Count() > 0) SortItems();
 }
 
 void TOCIRecordSet::HoldFilter() {

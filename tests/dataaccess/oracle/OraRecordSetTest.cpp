@@ -761,14 +761,20 @@ TEST_F(OraRecordSetExecFetchTest, ReopenExecutesAgainIntoTheSameFields) {
     EXPECT_EQ(dataChanges, 1);
     EXPECT_EQ(rs->Fields().Items(0), field);
     EXPECT_EQ(IdsHeld(rs.get()), Range(1, 2));
-
+    // The order in force holds for the rows of the new execution.
+    rs->SetIndexFieldNames(u"ID DESC");
     addRow(3);
+    rs->Reopen();
+    EXPECT_EQ(IdsHeld(rs.get()), (std::vector<Integer>{3, 2, 1}));
+    rs->SetIndexFieldNames(u"");
+
+    addRow(4);
     rs->OraCommand()->SetProp(prNonBlocking, true);
     rs->AfterExecFetch = [this](bool ok) { execResults.push_back(ok); };
     rs->Reopen();
     ASSERT_TRUE(PumpUntil([&] { return !execResults.empty(); }));
     EXPECT_EQ(execResults, std::vector<bool>{true});
-    EXPECT_EQ(IdsHeld(rs.get()), Range(1, 3));
+    EXPECT_EQ(IdsHeld(rs.get()), Range(1, 4));
     rs->Close();
 }
 
