@@ -897,7 +897,9 @@ void TOCIRecordSet::LinkFetchedItems(const std::vector<PItemHeader>& Items, Inte
     }
     if (Fetched == 0) return;
     UpdateCachedBuffer(Items.front(), Items[std::size_t(Fetched) - 1]);
-    if (!IsFiltered() || FFetchAll) {
+    // The execute-and-fetch worker has the filter held back (and the user-interface thread may
+    // be setting the store's up meanwhile): its end step counts again.
+    if (OnRecordSetExecFetchWorker || !IsFiltered() || FFetchAll) {
         FRecordCount += Fetched;
         return;
     }
