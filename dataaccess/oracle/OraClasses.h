@@ -546,7 +546,8 @@ private:
     std::unique_ptr<Byte[]> FCDA;
     // Pointer-sized: the client writes a handle into it.
     pOCIStmt* phOCIStmt;
-    TCursorState FState = csInactive;
+    // Read by the user-interface thread while a worker executes or fetches.
+    std::atomic<TCursorState> FState{csInactive};
     TOCICallStyle FOCICallStyle;
     bool FScrollable = false;
     bool FStatementCache = false;
@@ -1264,6 +1265,8 @@ class TOCICommand : public TCRCommand {
     // it when it does not end.
     void HardBreak();
     bool Executing() const { return FExecuting; }
+    // The record set's execute-and-fetch marks the command busy for its whole run.
+    void SetExecuting(bool Value) { FExecuting = Value; }
     bool NonBlocking() const { return FNonBlocking; }
     TExecThread* ExecThread() const { return hExecThread; }
     void InternalPrepare();
@@ -1376,6 +1379,8 @@ private:
     void CheckStyle();
     void Check(sword Status);
     void MapStatementType(ub2 StatementType);
+    // The client's prepare and the statement type, under the connection's lock.
+    void PrepareStatement(const TOCIText& text);
     void PostProcessParams();
     TOraLob* PrepareLobParam(TOraParamDesc* Param);
     void PostProcessLobParam(TOraParamDesc* Param);
@@ -1469,6 +1474,14 @@ class TOCIRecordSet : public TCRRecordSet {
     bool FetchingAll() const { return FFetching; }
     bool ReadEof() override;
     void SetToEnd() override;
+    // A foreign cursor reopens whole; the own cursor executes again into the fields it has.
+    bool IsFullReopen() override;
+    void Reopen() override;
+    // Both wait while a worker fetches: the filter and the order apply once it ends.
+    void FilterUpdated() override;
+    void SortItems() override;
+    // An execute-and-fetch worker still runs.
+    bool ExecuteFetching() const { return hExecFetchThread != nullptr; }
     // The after-fetch callback of the record set a worker posted it for, on the
     // user-interface thread; nothing when the record set is gone.
     static void DeliverAfterFetch(Cardinal Handle);
@@ -1497,6 +1510,12 @@ class TOCIRecordSet : public TCRRecordSet {
     Integer CompareFields(void* RecBuf1, void* RecBuf2, TFieldDesc* Field, TCompareOptions Options) override;
     Integer CompareFieldValue(const void* ValuePtr, Word ValueType, TFieldDesc* Field, void* RecBuf,
                               TCompareOptions Options) override;
+    // LOBs, files, cursors, timestamps, intervals and numbers hold a value object in the
+    // record; objects of named types are not made here.
+    void CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlob) override;
+    void FreeComplexFields(void* recBuf, bool withBlob) override;
+    // Timestamps, intervals and numbers are copied by value into the destination's objects.
+    void CopyComplexFields(void* source, void* dest, bool withBlob) override;
 
     TOCICommand* OraCommand() { return static_cast<TOCICommand*>(GetCommand()); }
     bool NoData() const { return FNoData; }
@@ -1515,6 +1534,8 @@ protected:
     void InternalClose() override;
     void InternalInitFields() override;
     Integer GetIndicatorSize() override { return FieldCount() * 2; }
+    // Held back while a worker fetches and applied when it ends.
+    void WriteFilterText(const String& value) override;
 
 private:
     // Whether a column is fetched into the fetch block and converted afterwards.
@@ -1574,6 +1595,34 @@ private:
 
     // Waits while a fetch-all worker runs and has linked no row after the current one.
     void WaitForFetchedRow();
+    bool AtLastItem();
+    // Execute and fetch of the first block, here or on the worker; the end step runs on this
+    // thread.
+    void ExecuteFetchStep();
+    void EndExecuteFetch(std::exception_ptr Error);
+    void StopExecFetchWorker();
+    // Step here, then End with its error, which then goes on.
+    static void RunStepThenEnd(const std::function<void()>& Step, const std::function<void(std::exception_ptr)>& End);
+    // Step on the connection's worker, marked as this record set's, pulsing hEvent at its start
+    // and setting it at its end; End follows on the user-interface thread.
+    TExecThread* RunOnWorker(std::function<void()> Step, std::function<void(std::exception_ptr)> End,
+                             bool ExecuteFetch);
+    // Waits for the execute-and-fetch worker and runs its end step here.
+    void FinishExecFetchWorker();
+    bool WorkerRunning() const { return hExecFetchThread || hFetchAllThread; }
+    // A worker's EOraError goes to the connection's handler.
+    void HandWorkerError(std::exception_ptr Error);
+    // The filter in force is set aside while a worker fetches, and put back (and applied
+    // unless told otherwise) when it ends.
+    void HoldFilter();
+    void RestoreHeldFilter(bool Apply);
+
+    TExecThread* hExecFetchThread = nullptr;
+    bool FDisableInitFields = false;
+    bool FStoppingWorkers = false;
+    bool FHoldingFilter = false;
+    String FTempFilterText;
+    TFilterFunc FTempFilterFunc;
 
     Cardinal FGCHandle = 0;
     TExecThread* hFetchAllThread = nullptr;
@@ -1588,6 +1637,22 @@ private:
     const std::vector<PItemHeader>* FFetchItems = nullptr;
     std::exception_ptr FLongPieceError;
     ub2 FLongReturnCode = 0;
+    // Value objects (OraClassesRecordSetValues.cpp).
+    static bool IsValueObjectType(Word DataType);
+    // Columns the client fills through a handle or descriptor the fetch block holds.
+    static bool IsFetchedAsHandle(Word DataType);
+    TOraLob* NewLobValue(TFieldDesc* Field);
+    // Puts each row's handles into the fetch block before a fetch.
+    void FillHandleCells(const std::vector<PItemHeader>& Items);
+    // Indicators into the objects, numbers and SQL timestamps converted, LOBs read unless
+    // deferred; SharedPiece is the block's read piece, made when missing.
+    void CompleteValueColumns(Byte* Record, const Byte* FetchRow, Integer Row, PPieceHeader& SharedPiece);
+    void ReadFetchedLob(TOraLob* Lob, bool IsFile, PPieceHeader& SharedPiece);
+    void FreeSQLTimeStamps();
+    // The timestamps SQL timestamp columns are fetched into, row by row.
+    std::vector<TOraTimeStamp*> FSQLTimeStamps;
+    std::size_t FSQLTimeStampsPerRow = 0;
+
     TOCICommand* FOraCommand = nullptr;
     TOCIConnection* FOraConnection = nullptr;
 };

@@ -284,6 +284,12 @@ void TOCICommand::InternalPrepare() {
     const bool unicode = FConnection->UnicodeEnv();
     FSentText = MakeStatementText(FSQL, unicode && OCIVersion >= 10200 && OCIVersion <= 10999);
     TOCIText text(FSentText.Text, unicode);
+    PrepareStatement(text);
+    // The state is written under hBusy, which is always taken before the connection's lock.
+    SetCursorState(csPrepared);
+}
+
+void TOCICommand::PrepareStatement(const TOCIText& text) {
     FConnection->BusyWait();
     auto release = Finally([this] { FConnection->Release(); });
     if (FConnection->StatementCache() && FStatementCache) {
@@ -302,7 +308,6 @@ void TOCICommand::InternalPrepare() {
         pOCISubscription subscription = FChangeNotification->GetSubscriptionHandle(FConnection);
         Check(OCIAttrSet1(FCursor->OCIStmt(), OCI_HTYPE_STMT, subscription, 0, 414, hOCIError));
     }
-    SetCursorState(csPrepared);
 }
 
 void TOCICommand::MapStatementType(ub2 StatementType) {
@@ -387,12 +392,15 @@ bool TOCICommand::NeedBindParam(TOraParamDesc* Param) {
 }
 
 void TOCICommand::BindParams() {
-    FConnection->BusyWait();
-    auto release = Finally([this] { FConnection->Release(); });
-    for (Integer k = 0; k < FParams.Count(); ++k) {
-        TOraParamDesc* param = GetParam(k);
-        if (NeedBindParam(param)) BindParam(param);
+    {
+        FConnection->BusyWait();
+        auto release = Finally([this] { FConnection->Release(); });
+        for (Integer k = 0; k < FParams.Count(); ++k) {
+            TOraParamDesc* param = GetParam(k);
+            if (NeedBindParam(param)) BindParam(param);
+        }
     }
+    // The state is written under hBusy, which is always taken before the connection's lock.
     SetCursorState(csBound);
 }
 

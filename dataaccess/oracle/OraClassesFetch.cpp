@@ -141,6 +141,10 @@ void TOCICommand::DefineArrayData(Integer Position, Word DataType, Word SubDataT
         size = 8;
     else if (DataType == dcDateTime)
         size = 7;
+    else if (DataType == dcCursor || DataType == dcSQLTimeStamp || (DataType >= dcOraBlob && DataType <= dcOraCFile) ||
+             (DataType >= dcOraTimeStamp && DataType <= dcOraIntervalDS) || DataType == dcOraWideClob)
+        // The client writes through the handle or descriptor the cell holds.
+        size = Integer(sizeof(void*));
     else if (DataType == dcVarBytes || DataType == dcVarBytesRef) {
         // The length word leads the buffer, the data follows it.
         lengthCell = reinterpret_cast<ub2*>(value);

@@ -191,8 +191,18 @@ void TOCIRecordSet::SetNull(Word FieldNo, void* RecBuf, bool Value) {
         return;
     }
     *Indicator(RecBuf, FieldNo - 1) = Value ? -1 : 0;
-    if (Value && IsBlobFieldType(field->DataType())) {
-        if (auto* blob = static_cast<TBlob*>(LoadAt<Pointer>(static_cast<Byte*>(RecBuf) + field->Offset()))) blob->Clear();
+    const Word type = field->DataType();
+    const Byte* slot = static_cast<Byte*>(RecBuf) + field->Offset();
+    if (Value && IsBlobFieldType(type)) {
+        if (auto* blob = static_cast<TBlob*>(LoadAt<Pointer>(slot))) blob->Clear();
+    }
+    // The objects keep an indicator of their own, equal to the record's.
+    if (IsOraTimeStampKind(type)) {
+        if (auto* timeStamp = ComparedObjectAt<TOraTimeStamp>(slot)) timeStamp->SetIsNull(Value);
+    } else if (IsOraIntervalKind(type)) {
+        if (auto* interval = ComparedObjectAt<TOraInterval>(slot)) interval->SetIsNull(Value);
+    } else if (type == dcOraNumber) {
+        if (auto* number = ComparedObjectAt<TOraNumber>(slot)) number->SetIsNull(Value);
     }
 }
 
@@ -222,12 +232,22 @@ void TOCIRecordSet::PutDateToBuf(void* Buf, TFieldDesc* Field, const void* Date,
 
 void TOCIRecordSet::GetFieldAsVariant(Word FieldNo, void* RecBuf, Variant& Value) {
     TFieldDesc* field = CheckFieldNo(FieldNo);
-    if (!field->HasParent() && field->DataType() == dcOraNumber) {
-        auto* number = ComparedObjectAt<TOraNumber>(static_cast<Byte*>(RecBuf) + field->Offset());
-        if (GetNull(FieldNo, RecBuf) || !number)
+    const Word type = field->DataType();
+    const bool objectKind = IsOraValueObjectKind(type) || type == dcOraClob || type == dcOraWideClob;
+    if (!field->HasParent() && objectKind) {
+        const Byte* slot = static_cast<Byte*>(RecBuf) + field->Offset();
+        if (GetNull(FieldNo, RecBuf) || !ComparedObjectAt<TSharedObject>(slot))
             Value = Null();
+        else if (type == dcOraNumber)
+            Value = ComparedObjectAt<TOraNumber>(slot)->AsFloat();
+        else if (IsOraTimeStampKind(type))
+            Value = Variant::FromDate(ComparedObjectAt<TOraTimeStamp>(slot)->AsDateTime());
+        else if (IsOraIntervalKind(type))
+            Value = ComparedObjectAt<TOraInterval>(slot)->AsString();
+        else if (type == dcOraWideClob)
+            Value = ComparedObjectAt<TBlob>(slot)->AsWideString();
         else
-            Value = number->AsFloat();
+            Value = AnsiToString(ComparedObjectAt<TBlob>(slot)->AsAnsiString());
         return;
     }
     if (!OraStoresDate(field)) {

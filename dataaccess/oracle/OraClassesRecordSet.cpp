@@ -40,8 +40,9 @@ constexpr Integer Utf16CharsetId = 1000;
 
 TOraHandleTable<TOCIRecordSet>& RecordSetHandles() { return TOraHandleTable<TOCIRecordSet>::Instance(); }
 
-// Set on the thread running a record set's fetch-all.
+// Set on the thread running a record set's execute-and-fetch or fetch-all.
 thread_local bool OnRecordSetFetchWorker = false;
+thread_local bool OnRecordSetExecFetchWorker = false;
 
 }  // namespace
 
@@ -57,6 +58,7 @@ TOCIRecordSet::~TOCIRecordSet() {
         Close();
     } catch (...) {
     }
+    StopExecFetchWorker();
     StopFetchAllWorker();
     FreeFetchBlock();
     std::lock_guard guard(RecordSetHandles().Lock);
@@ -191,6 +193,7 @@ void TOCIRecordSet::InternalOpen(bool DisableInitFields) {
 
 void TOCIRecordSet::InternalClose() {
     TOCICommand* command = OraCommand();
+    StopExecFetchWorker();
     StopFetchAllWorker();
     ReleaseParamCursor();
     if (command->GetCursorState() > csPrepared) command->SetCursorState(csPrepared);
@@ -303,6 +306,67 @@ void TOCIRecordSet::ExecCommand() {
 
 void TOCIRecordSet::ExecuteAndFetch(bool DisableInitFields) {
     TOCICommand* command = OraCommand();
+    if (!NonBlocking()) {
+        command->SetExecuting(true);
+        FStringHeap->SetThreadSafety(false);
+        FDisableInitFields = DisableInitFields;
+        RunStepThenEnd([this] { ExecuteFetchStep(); }, [this](std::exception_ptr error) { EndExecuteFetch(error); });
+        return;
+    }
+    if (!command->Connection() || !command->Connection()->ThreadSafety())
+        command->RaiseError(u"Session must be Thread Safety");
+    command->SetExecuting(true);
+    try {
+        // The fields are described here, so that the user-interface thread has them at once.
+        if (!DisableInitFields && (!FPrepared || FieldCount() == 0)) {
+            if (command->NativeCursor() && command->GetCursorState() == csInactive) command->Prepare();
+            if (command->NativeCursor()) InternalPrepare();
+            InitFields();
+        }
+    } catch (...) {
+        command->SetExecuting(false);
+        throw;
+    }
+    HoldFilter();
+    FStringHeap->SetThreadSafety(true);
+    hEvent->ResetEvent();
+    FDisableInitFields = true;
+    hExecFetchThread = RunOnWorker([this] { ExecuteFetchStep(); },
+                                   [this](std::exception_ptr error) { EndExecuteFetch(error); }, true);
+}
+
+void TOCIRecordSet::RunStepThenEnd(const std::function<void()>& Step,
+                                   const std::function<void(std::exception_ptr)>& End) {
+    std::exception_ptr error;
+    try {
+        Step();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    End(error);
+    if (error) std::rethrow_exception(error);
+}
+
+TExecThread* TOCIRecordSet::RunOnWorker(std::function<void()> Step, std::function<void(std::exception_ptr)> End,
+                                        bool ExecuteFetch) {
+    return OraCommand()->Connection()->RunThread(
+        [this, Step = std::move(Step), ExecuteFetch] {
+            OnRecordSetFetchWorker = true;
+            OnRecordSetExecFetchWorker = ExecuteFetch;
+            hEvent->PulseEvent();
+            auto done = Finally([this] {
+                OnRecordSetFetchWorker = false;
+                OnRecordSetExecFetchWorker = false;
+                hEvent->SetEvent();
+            });
+            Step();
+        },
+        std::move(End));
+}
+
+void TOCIRecordSet::ExecuteFetchStep() {
+    TOCICommand* command = OraCommand();
+    const bool DisableInitFields = FDisableInitFields;
     // A PL/SQL block returns rows through a REF CURSOR parameter.
     auto checkRowsReturn = [&] {
         if (FCommandType != ctCursor && !command->RowsReturn()) command->RaiseError(u"SQL statement doesn't return rows");
@@ -329,16 +393,151 @@ void TOCIRecordSet::ExecuteAndFetch(bool DisableInitFields) {
         command->SetCursor(FFetchCursor);
         FOnParamCursor = true;
     }
-    if (FFetchAll)
+    // On the worker only the first block: the end step starts a fetch-all.
+    if (FFetchAll && !OnRecordSetExecFetchWorker)
         FetchAll();
     else
         FetchRows(false);
+}
+
+void TOCIRecordSet::EndExecuteFetch(std::exception_ptr Error) {
+    TOCICommand* command = OraCommand();
+    const bool nonBlocking = NonBlocking();
+    if (nonBlocking) {
+        if (!hExecFetchThread) return;
+        hExecFetchThread = nullptr;
+    }
+    auto idle = Finally([command] { command->SetExecuting(false); });
+    if (AfterExecFetch) AfterExecFetch(Error == nullptr);
+    // A close stopping the worker wants neither more rows nor a filter applied now.
+    const bool goOn = !Error && !FStoppingWorkers;
+    if (goOn && (FFetchAll || (nonBlocking && FIndexFields.Count() > 0))) {
+        if (command->GetCursorState() != csFetched)
+            FetchAll();
+        else if (nonBlocking)
+            SortItems();
+    }
+    if (nonBlocking) RestoreHeldFilter(goOn);
+    if (nonBlocking && FFetchAll && command->GetCursorState() != csFetchingAll) CallStopWaitHook();
+    if (nonBlocking) HandWorkerError(Error);
+}
+
+void TOCIRecordSet::StopExecFetchWorker() {
+    if (!hExecFetchThread) return;
+    TOCICommand* command = OraCommand();
+    if (command->GetCursorState() == csExecuting) command->BreakExec();
+    FStoppingWorkers = true;
+    auto done = Finally([this] { FStoppingWorkers = false; });
+    // Its end step runs now, so that nothing of this execution arrives later.
+    TExecThread* thread = hExecFetchThread;
+    try {
+        CompleteOraWorkerNow(thread);
+    } catch (...) {
+        // A close goes on whatever the stopped execution ended with.
+    }
+    hExecFetchThread = nullptr;
+}
+
+void TOCIRecordSet::FinishExecFetchWorker() {
+    if (!hExecFetchThread) return;
+    CompleteOraWorkerNow(hExecFetchThread);
+    hExecFetchThread = nullptr;
+}
+
+bool TOCIRecordSet::IsFullReopen() { return !OraCommand()->NativeCursor(); }
+
+void TOCIRecordSet::Reopen() {
+    TOCICommand* command = OraCommand();
+    if (!command->NativeCursor()) {
+        if (command->GetSQLType() == SQL_UNKNOWN) command->RaiseError(u"Reopen is not allowed");
+        Close();
+        Open();
+        return;
+    }
+    if (NonBlocking()) {
+        // The rows of the running workers are dropped below anyway.
+        FinishExecFetchWorker();
+        StopFetchAllWorker();
+    }
+    ReleaseParamCursor();
+    if (command->GetCursorState() > csPrepared) command->SetCursorState(csPrepared);
+    FreeFetchBlock();
+    FreeData();
+    InitData();
+    if (OnDataChanged) OnDataChanged();
+    InternalOpen(true);
+    // A worker's end step filters and sorts once its rows are there.
+    if (NonBlocking()) return;
+    ClearRecNoCache();
+    if (IsFiltered()) FilterUpdated();
+    if (FIndexFields.Count() > 0) SortItems();
+}
+
+void TOCIRecordSet::HoldFilter() {
+    if (FHoldingFilter) return;
+    FTempFilterFunc = FilterFunc();
+    FTempFilterText = FilterText();
+    SetFilterFunc(nullptr);
+    TCRRecordSet::WriteFilterText(String());
+    FHoldingFilter = true;
+}
+
+void TOCIRecordSet::RestoreHeldFilter(bool Apply) {
+    if (!FHoldingFilter || WorkerRunning()) return;
+    FHoldingFilter = false;
+    SetFilterFunc(std::move(FTempFilterFunc));
+    FTempFilterFunc = nullptr;
+    TCRRecordSet::WriteFilterText(std::exchange(FTempFilterText, String()));
+    if (!Apply) return;
+    FilterUpdated();
+    if (OnDataChanged) OnDataChanged();
+}
+
+void TOCIRecordSet::WriteFilterText(const String& value) {
+    if (NonBlocking() && WorkerRunning()) {
+        HoldFilter();
+        FTempFilterText = value;
+        return;
+    }
+    TCRRecordSet::WriteFilterText(value);
+}
+
+void TOCIRecordSet::FilterUpdated() {
+    if (NonBlocking() && WorkerRunning()) return;
+    TCRRecordSet::FilterUpdated();
+}
+
+void TOCIRecordSet::SortItems() {
+    if (NonBlocking()) {
+        if (WorkerRunning()) return;
+        // The fetch-all's end step sorts once every row is there.
+        if (FIndexFields.Count() > 0 && CommandStillFetching()) {
+            FetchAll();
+            if (hFetchAllThread) return;
+        }
+    }
+    TCRRecordSet::SortItems();
+}
+
+void TOCIRecordSet::HandWorkerError(std::exception_ptr Error) {
+    if (!Error || !OraCommand()->Connection()) return;
+    try {
+        std::rethrow_exception(Error);
+    } catch (EOraError& e) {
+        bool fail = true;
+        OraCommand()->Connection()->HandleError(e, fail);
+        // A handler that clears the flag turns the error into a silent abort.
+        if (!fail) throw EAbort(u"");
+    } catch (...) {
+    }
 }
 
 // --- Fetch ------------------------------------------------------------------------------------
 
 bool TOCIRecordSet::FetchRows(bool Backwards) {
     TOCICommand* command = OraCommand();
+    // While a worker fetches, the rows come from it alone.
+    if (!OnRecordSetFetchWorker && WorkerRunning()) return false;
     const TCursorState state = command->GetCursorState();
     if (Backwards || state == csInactive || state == csFetched) return false;
     bool cancel = false;
@@ -372,12 +571,14 @@ void TOCIRecordSet::AfterFetch() {
         return;
     }
     // A fetch-all tells the user-interface thread once, at the end of the rows.
-    if (OraCommand()->GetCursorState() == csFetched)
+    if (OnRecordSetExecFetchWorker || OraCommand()->GetCursorState() == csFetched)
         PostMessage(static_cast<HWND>(OraUtilWindow()), WM_ORA_AFTERFETCH, WPARAM(FGCHandle), 0);
 }
 
 void TOCIRecordSet::FetchAll() {
     TOCICommand* command = OraCommand();
+    // The first block comes before the rest.
+    if (!OnRecordSetFetchWorker) FinishExecFetchWorker();
     const TCursorState state = command->GetCursorState();
     if (state == csInactive || state >= csFetchingAll) return;
     const bool nonBlocking = NonBlocking();
@@ -385,31 +586,15 @@ void TOCIRecordSet::FetchAll() {
     command->SetCursorState(state < csExecuted ? csExecuteFetchAll : csFetchingAll);
     FStopFetch = false;
     if (!nonBlocking) {
-        std::exception_ptr error;
-        try {
-            FetchAllRows();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        EndFetchAll(error);
-        if (error) std::rethrow_exception(error);
+        RunStepThenEnd([this] { FetchAllRows(); }, [this](std::exception_ptr error) { EndFetchAll(error); });
         return;
     }
     FStringHeap->SetThreadSafety(true);
     hEvent->ResetEvent();
     // Up before the worker starts, so that a close at once finds it running.
     FFetching = true;
-    hFetchAllThread = command->Connection()->RunThread(
-        [this] {
-            OnRecordSetFetchWorker = true;
-            hEvent->PulseEvent();
-            auto done = Finally([this] {
-                OnRecordSetFetchWorker = false;
-                hEvent->SetEvent();
-            });
-            FetchAllRows();
-        },
-        [this](std::exception_ptr error) { EndFetchAll(error); });
+    hFetchAllThread = RunOnWorker([this] { FetchAllRows(); },
+                                  [this](std::exception_ptr error) { EndFetchAll(error); }, false);
 }
 
 void TOCIRecordSet::FetchAllRows() {
@@ -439,21 +624,16 @@ void TOCIRecordSet::EndFetchAll(std::exception_ptr Error) {
         if (!Error && FIndexFields.Count() > 0) SortItems();
     }
     if (AfterFetchAll) AfterFetchAll(Error == nullptr);
-    if (!nonBlocking || !Error || !OraCommand()->Connection()) return;
-    try {
-        std::rethrow_exception(Error);
-    } catch (EOraError& e) {
-        bool fail = true;
-        OraCommand()->Connection()->HandleError(e, fail);
-        // A handler that clears the flag turns the error into a silent abort.
-        if (!fail) throw EAbort(u"");
-    } catch (...) {
-    }
+    if (!nonBlocking) return;
+    RestoreHeldFilter(!Error && !FStoppingWorkers);
+    HandWorkerError(Error);
 }
 
 void TOCIRecordSet::StopFetchAllWorker() {
     if (!hFetchAllThread) return;
     FStopFetch = true;
+    FStoppingWorkers = true;
+    auto done = Finally([this] { FStoppingWorkers = false; });
     while (FFetching) std::this_thread::yield();
     // Its end step runs now, so that nothing of this fetch arrives later.
     CompleteOraWorkerNow(hFetchAllThread);
@@ -461,24 +641,27 @@ void TOCIRecordSet::StopFetchAllWorker() {
 }
 
 void TOCIRecordSet::WaitForFetchedRow() {
-    for (;;) {
-        {
-            std::lock_guard guard(FItemsLock);
-            const bool atLast = FCurrentItem ? FCurrentItem->Next == nullptr : FFirstItem == nullptr;
-            if (!atLast || !FFetching) return;
-        }
-        hEvent->WaitFor(50);
-    }
+    while (AtLastItem() && FFetching) hEvent->WaitFor(50);
+}
+
+bool TOCIRecordSet::AtLastItem() {
+    std::lock_guard guard(FItemsLock);
+    return FCurrentItem ? FCurrentItem->Next == nullptr : FFirstItem == nullptr;
 }
 
 bool TOCIRecordSet::ReadEof() {
-    if (hFetchAllThread && !OnRecordSetFetchWorker) WaitForFetchedRow();
+    if (!OnRecordSetFetchWorker) {
+        // The first block is still on its way: the rows held are all there is for now.
+        if (hExecFetchThread && AtLastItem()) return true;
+        if (hFetchAllThread) WaitForFetchedRow();
+    }
     return TCRRecordSet::ReadEof();
 }
 
 void TOCIRecordSet::SetToEnd() {
     CallStartWaitHook();
     auto stop = Finally([] { CallStopWaitHook(); });
+    if (!FUniDirectional && !CanFetchBack() && CommandStillFetching()) FetchAll();
     if (hFetchAllThread)
         while (FFetching) std::this_thread::yield();
     TCRRecordSet::SetToEnd();
@@ -561,16 +744,20 @@ void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
         const Integer offset = FFetchBlockOffsets[std::size_t(i)];
         if (offset >= 0) {
             const Word type = field->DataType();
-            // Value objects (LOBs, timestamps, numbers, cursors) are not fetched by this road yet.
-            if (!IsLongTextField(field) && type != dcInt64 && type != dcBCD && type != dcFMTBCD && !IsHeapFieldType(type))
+            // Objects of named types, references and XML are not fetched by this road.
+            if (!IsLongTextField(field) && type != dcInt64 && type != dcBCD && type != dcFMTBCD &&
+                !IsHeapFieldType(type) && !IsFetchedAsHandle(type) && type != dcOraNumber)
                 throw Exception(u"Data type is not supported");
-            // Heap text, long text and numbers are read as text, bytes or the 22-byte number.
+            // Heap text, long text and numbers are read as text, bytes or the 22-byte number;
+            // value objects through the handle their cell holds.
             Integer length = field->Length();
             Word defineType = type, defineSub = field->SubDataType();
             if (IsLongTextField(field)) {
                 defineType = IsWideTextSub(defineSub) ? dcWideStringRef : dcAnsiStringRef;
             } else if (type == dcInt64 || type == dcBCD || type == dcFMTBCD) {
                 defineType = dcOraNumber;
+            } else if (IsFetchedAsHandle(type)) {
+                length = Integer(sizeof(void*));
             }
             command->DefineArrayData(field->ActualFieldNo(), defineType, defineSub, length, FFetchBlock.data() + offset,
                                      indicator, nullptr, itemSkip, FFetchBlockItemSize);
@@ -710,7 +897,9 @@ void TOCIRecordSet::LinkFetchedItems(const std::vector<PItemHeader>& Items, Inte
     }
     if (Fetched == 0) return;
     UpdateCachedBuffer(Items.front(), Items[std::size_t(Fetched) - 1]);
-    if (!IsFiltered() || FFetchAll) {
+    // The execute-and-fetch worker has the filter held back (and the user-interface thread may
+    // be setting the store's up meanwhile): its end step counts again.
+    if (OnRecordSetExecFetchWorker || !IsFiltered() || FFetchAll) {
         FRecordCount += Fetched;
         return;
     }
@@ -741,7 +930,13 @@ bool TOCIRecordSet::FetchBlockRows() {
         if (HasComplexFields()) CreateComplexFields(record, true);
     }
     Integer fetched = 0;
+    PPieceHeader lobPiece = nullptr;
+    auto endValues = Finally([&] {
+        FreeSQLTimeStamps();
+        if (lobPiece) TCRBlobData::FreePiece(lobPiece);
+    });
     try {
+        if (sideBuffer) FillHandleCells(items);
         DefineBlock(TBlockManager::GetRecordPtr(items.front()));
         FFetchItems = &items;
         FLongPieceError = nullptr;
@@ -750,7 +945,9 @@ bool TOCIRecordSet::FetchBlockRows() {
         if (FLongPieceError) std::rethrow_exception(std::exchange(FLongPieceError, nullptr));
         for (Integer k = 0; k < fetched; ++k) {
             Byte* record = TBlockManager::GetRecordPtr(items[std::size_t(k)]);
-            ConvertRow(record, FFetchBlock.data() + std::size_t(k) * std::size_t(FFetchBlockItemSize));
+            Byte* fetchRow = FFetchBlock.data() + std::size_t(k) * std::size_t(FFetchBlockItemSize);
+            ConvertRow(record, fetchRow);
+            if (sideBuffer) CompleteValueColumns(record, fetchRow, k, lobPiece);
             CompactLongBlobs(record);
         }
     } catch (...) {

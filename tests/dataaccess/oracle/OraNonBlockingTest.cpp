@@ -197,3 +197,30 @@ TEST_F(OraNonBlockingCommandTest, HardBreakEndsASlowCall) {
     EXPECT_EQ(results, std::vector<bool>{false});
     EXPECT_FALSE(cmd->Executing());
 }
+
+// The worker prepares (the connection's lock, then the command's), binds and executes (the
+// command's lock, then the connection's) while this thread keeps reading the cursor state;
+// every execution completes and every state read is one the command can be in.
+TEST_F(OraNonBlockingCommandTest, StateReadWhileTheWorkerPreparesBindsAndExecutes) {
+    TCommandPtr cmd = NewCommand(c, u"SELECT DNAME FROM DEPT WHERE DEPTNO = :n");
+    cmd->FindParam(u"n")->SetDataType(dcInt32);
+    cmd->FindParam(u"n")->SetValue(Variant(20));
+    cmd->SetProp(prNonBlocking, true);
+    std::vector<bool> results;
+    cmd->SetAfterExecute([&](bool ok) { results.push_back(ok); });
+    constexpr std::size_t runs = 20;
+    Integer reads = 0;
+    for (std::size_t run = 1; run <= runs; ++run) {
+        cmd->Execute(1);
+        ASSERT_TRUE(PumpUntil([&] {
+            const TCursorState state = cmd->GetCursorState();
+            EXPECT_GE(state, csInactive);
+            EXPECT_LE(state, csFetched);
+            ++reads;
+            return results.size() == run;
+        }));
+    }
+    EXPECT_EQ(results, std::vector<bool>(runs, true));
+    EXPECT_GE(reads, Integer(runs));
+    EXPECT_EQ(cmd->GetCursorState(), csInactive) << "prepared by the execution, unprepared after it";
+}

@@ -7,6 +7,7 @@
 #include "platform/rtl/DateTime.h"
 
 #include <chrono>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -619,6 +620,162 @@ TEST_F(OraRecordSetWorkerTest, RefusedWithoutThreadSafety) {
     EXPECT_EQ(rs->OraCommand()->GetCursorState(), csFetching);
     EXPECT_EQ(rs->RecordCount(), 25);
     c->SetProp(prThreadSafety, true);
+}
+
+// --- Executing and fetching on a worker -----------------------------------------------------------
+
+class OraRecordSetExecFetchTest : public OraRecordSetWorkerTest {
+protected:
+    // A non-blocking record set over slow replies, opened: its worker executes and fetches.
+    TRecordSetPtr OpenOnWorker(TOCIConnection* c, const String& sql, bool fetchAll = false) {
+        OraFaults faults;
+        faults.replyDelayMs = 15;
+        listener->SetFaults(faults);
+        TRecordSetPtr rs = NewRecordSet(c, sql);
+        rs->OraCommand()->SetProp(prNonBlocking, true);
+        rs->SetProp(prFetchAll, fetchAll);
+        rs->AfterExecFetch = [this](bool ok) { execResults.push_back(ok); };
+        rs->AfterFetchAll = [this](bool ok) { fetchAllResults.push_back(ok); };
+        rs->OnDataChanged = [this] { ++dataChanges; };
+        rs->Open();
+        return rs;
+    }
+    bool PumpUntil(const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            ProcessOraUtilMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    // The IDs read from the first row to the end of what the record set holds now.
+    static std::vector<Integer> IdsHeld(TOCIRecordSet* rs) {
+        std::vector<Integer> ids;
+        void* buf = nullptr;
+        rs->AllocRecBuf(buf);
+        auto release = Finally([&] { rs->FreeRecBuf(buf); });
+        rs->SetToBegin();
+        for (rs->GetNextRecord(buf); !rs->Eof(); rs->GetNextRecord(buf)) {
+            Variant v;
+            rs->GetFieldAsVariant(1, buf, v);
+            ids.push_back(v.AsInteger());
+        }
+        return ids;
+    }
+    static std::vector<Integer> Range(Integer from, Integer to) {
+        std::vector<Integer> ids;
+        for (Integer n = from; n <= to; ++n) ids.push_back(n);
+        return ids;
+    }
+
+    std::vector<bool> execResults;
+    int dataChanges = 0;
+};
+
+// The fields are there when the open returns; the rows held can be read while the first block
+// is on its way, never past it, and the rest comes on demand once the worker has ended.
+TEST_F(OraRecordSetExecFetchTest, RowsAreReadWhileTheWorkerExecutesAndFetches) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = OpenOnWorker(c, u"SELECT ID, NAME FROM ITEMS ORDER BY ID");
+    EXPECT_EQ(rs->FieldCount(), 2);
+    EXPECT_TRUE(rs->ExecuteFetching());
+    EXPECT_TRUE(rs->OraCommand()->Executing());
+    const std::vector<Integer> early = IdsHeld(rs.get());
+    EXPECT_LE(early.size(), 25u);
+    EXPECT_EQ(early, Range(1, Integer(early.size())));
+    ASSERT_TRUE(PumpUntil([&] { return !execResults.empty(); }));
+    EXPECT_EQ(execResults, std::vector<bool>{true});
+    EXPECT_FALSE(rs->ExecuteFetching());
+    EXPECT_FALSE(rs->OraCommand()->Executing());
+    EXPECT_EQ(rs->RecordCount(), 25);
+    EXPECT_EQ(IdsHeld(rs.get()), Range(1, RecordSetRows));
+    rs->Close();
+}
+
+// A filter set while the rows come is held back and applied when the fetch-all that follows
+// the first block has ended.
+TEST_F(OraRecordSetExecFetchTest, AFilterSetMeanwhileAppliesAtTheEnd) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = OpenOnWorker(c, u"SELECT ID FROM ITEMS ORDER BY ID", true);
+    rs->SetFilterText(u"ID > 50");
+    EXPECT_EQ(rs->FilterText(), u"") << "not in force while the worker runs";
+    ASSERT_TRUE(PumpUntil([&] { return !fetchAllResults.empty(); }));
+    EXPECT_EQ(execResults, std::vector<bool>{true});
+    EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
+    EXPECT_EQ(rs->FilterText(), u"ID > 50");
+    EXPECT_GE(dataChanges, 1);
+    EXPECT_EQ(IdsHeld(rs.get()), Range(51, RecordSetRows));
+    rs->Close();
+}
+
+// A close stops a running execute-and-fetch at once, its end step run within the close; the
+// record set opens again, and a session that is not thread-safe refuses the worker.
+TEST_F(OraRecordSetExecFetchTest, CloseStopsTheWorkerAndTheRecordSetOpensAgain) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = OpenOnWorker(c, u"SELECT ID FROM ITEMS ORDER BY ID");
+    rs->Close();
+    EXPECT_EQ(execResults.size(), 1u);
+    EXPECT_FALSE(rs->ExecuteFetching());
+    EXPECT_FALSE(rs->OraCommand()->Executing());
+    execResults.clear();
+    rs->Open();
+    ASSERT_TRUE(PumpUntil([&] { return !execResults.empty(); }));
+    EXPECT_EQ(execResults, std::vector<bool>{true});
+    EXPECT_EQ(rs->RecordCount(), 25);
+    rs->Close();
+
+    c->SetProp(prThreadSafety, false);
+    try {
+        rs->Open();
+        FAIL() << "a worker on a session that is not thread-safe";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Session must be Thread Safety");
+    }
+    EXPECT_FALSE(rs->OraCommand()->Executing());
+    c->SetProp(prThreadSafety, true);
+}
+
+// Reopening executes the query again into the fields described before, dropping the rows
+// held, in blocking and in non-blocking mode.
+TEST_F(OraRecordSetExecFetchTest, ReopenExecutesAgainIntoTheSameFields) {
+    StartListener();
+    engine->CreateTable("SCOTT", TableDef{"REOPENED", {{"ID", OraType::Number, 6, 0}}});
+    TOCIConnection* c = Connected();
+    auto addRow = [&](int id) {
+        TCommandPtr insert = NewCommand(c, Utf8ToString("INSERT INTO REOPENED VALUES (" + std::to_string(id) + ")"));
+        insert->Execute(1);
+    };
+    addRow(1);
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID FROM REOPENED ORDER BY ID");
+    rs->OnDataChanged = [this] { ++dataChanges; };
+    rs->Open();
+    EXPECT_FALSE(rs->IsFullReopen());
+    TFieldDesc* field = rs->Fields().Items(0);
+    EXPECT_EQ(IdsHeld(rs.get()), Range(1, 1));
+    addRow(2);
+    rs->Reopen();
+    EXPECT_EQ(dataChanges, 1);
+    EXPECT_EQ(rs->Fields().Items(0), field);
+    EXPECT_EQ(IdsHeld(rs.get()), Range(1, 2));
+    // The order in force holds for the rows of the new execution.
+    rs->SetIndexFieldNames(u"ID DESC");
+    addRow(3);
+    rs->Reopen();
+    EXPECT_EQ(IdsHeld(rs.get()), (std::vector<Integer>{3, 2, 1}));
+    rs->SetIndexFieldNames(u"");
+
+    addRow(4);
+    rs->OraCommand()->SetProp(prNonBlocking, true);
+    rs->AfterExecFetch = [this](bool ok) { execResults.push_back(ok); };
+    rs->Reopen();
+    ASSERT_TRUE(PumpUntil([&] { return !execResults.empty(); }));
+    EXPECT_EQ(execResults, std::vector<bool>{true});
+    EXPECT_EQ(IdsHeld(rs.get()), Range(1, 4));
+    rs->Close();
 }
 
 // --- Comparing value objects --------------------------------------------------------------------

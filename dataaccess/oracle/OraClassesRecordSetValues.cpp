@@ -1,0 +1,234 @@
+// TOCIRecordSet: the value objects of complex columns (LOBs, files, cursors, timestamps,
+// intervals, numbers): made with each record, handed to the client as handles in the fetch
+// block, and completed once their rows have arrived.
+#include "dataaccess/oracle/OraClasses.h"
+
+#include "platform/rtl/SqlTimeStamp.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsRecordSetTimeStampKind(Word t) { return t == dcOraTimeStamp || t == dcOraTimeStampTZ || t == dcOraTimeStampLTZ; }
+bool IsRecordSetIntervalKind(Word t) { return t == dcOraIntervalYM || t == dcOraIntervalDS; }
+bool IsRecordSetLobKind(Word t) { return t == dcOraBlob || t == dcOraClob || t == dcOraWideClob; }
+bool IsRecordSetFileKind(Word t) { return t == dcOraBFile || t == dcOraCFile; }
+
+template <typename T>
+T* ValueObjectAt(const void* At) {
+    T* object;
+    std::memcpy(&object, At, sizeof object);
+    return object;
+}
+
+void StoreValueObject(void* At, const void* Object) { std::memcpy(At, &Object, sizeof Object); }
+
+}  // namespace
+
+bool TOCIRecordSet::IsValueObjectType(Word DataType) {
+    return IsRecordSetTimeStampKind(DataType) || IsRecordSetIntervalKind(DataType) || DataType == dcOraNumber ||
+           IsRecordSetLobKind(DataType) || IsRecordSetFileKind(DataType) || DataType == dcCursor;
+}
+
+bool TOCIRecordSet::IsFetchedAsHandle(Word DataType) {
+    return DataType == dcSQLTimeStamp || (IsValueObjectType(DataType) && DataType != dcOraNumber);
+}
+
+// --- Life of the objects ----------------------------------------------------------------------
+
+void TOCIRecordSet::CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlob) {
+    TFieldDesc* field = FFields.Items(fieldIndex);
+    const Word type = field->DataType();
+    if (field->FieldDescKind() == fdkCalculated || field->HasParent() || !IsValueObjectType(type)) {
+        TCRRecordSet::CreateComplexField(recBuf, fieldIndex, withBlob);
+        return;
+    }
+    Byte* at = static_cast<Byte*>(recBuf) + field->Offset();
+    if (IsRecordSetLobKind(type) || IsRecordSetFileKind(type)) {
+        if (withBlob) StoreValueObject(at, NewLobValue(field));
+        return;
+    }
+    if (type == dcCursor) {
+        auto* cursor = new TOraCursor();
+        cursor->SetOCICallStyle(OraCommand()->OCICallStyle());
+        StoreValueObject(at, cursor);
+    } else if (IsRecordSetTimeStampKind(type)) {
+        auto* timeStamp = new TOraTimeStamp(type);
+        timeStamp->SetPrecision(Byte(field->Length()));
+        StoreValueObject(at, timeStamp);
+    } else if (IsRecordSetIntervalKind(type)) {
+        auto* interval = new TOraInterval(type);
+        interval->SetFracPrecision(Byte(field->Length()));
+        StoreValueObject(at, interval);
+    } else {
+        StoreValueObject(at, new TOraNumber());
+    }
+}
+
+TOraLob* TOCIRecordSet::NewLobValue(TFieldDesc* Field) {
+    const Word type = Field->DataType();
+    TOCIConnection* connection = FOraConnection && FOraConnection->GetConnected() ? FOraConnection : nullptr;
+    TOraLob* lob;
+    if (IsRecordSetFileKind(type)) {
+        lob = new TOraFile();
+    } else {
+        lob = new TOraLob();
+        if (type == dcOraBlob) {
+            lob->SetLobType(ltBlob);
+        } else {
+            lob->SetLobType(Field->SubDataType() == dcOraNClob ? ltNClob : ltClob);
+            lob->SetIsUnicode(type == dcOraWideClob || (connection && connection->UseUnicode()));
+            if (connection) lob->SetCharLength(Byte(connection->CharLength()));
+        }
+    }
+    try {
+        if (connection) lob->SetConnection(connection);
+        // A disconnected file has no session to find its locator in.
+        if (connection || !IsRecordSetFileKind(type)) lob->AllocLob();
+        Variant cache;
+        lob->SetCached(!OraCommand()->GetProp(prCacheLobs, cache) || cache.AsBoolean());
+        lob->EnableRollback();
+    } catch (...) {
+        lob->Release();
+        throw;
+    }
+    return lob;
+}
+
+void TOCIRecordSet::FreeComplexFields(void* recBuf, bool withBlob) {
+    for (Integer i = 0; i < FFields.Count(); ++i) {
+        TFieldDesc* field = FFields.Items(i);
+        const Word type = field->DataType();
+        if (field->FieldDescKind() == fdkCalculated || field->HasParent() || !IsValueObjectType(type)) continue;
+        // LOBs and files go with the store's blobs.
+        if (IsBlobFieldType(type)) continue;
+        Byte* at = static_cast<Byte*>(recBuf) + field->Offset();
+        if (auto* object = ValueObjectAt<TSharedObject>(at)) {
+            object->Release();
+            StoreValueObject(at, nullptr);
+        }
+    }
+    TCRRecordSet::FreeComplexFields(recBuf, withBlob);
+}
+
+void TOCIRecordSet::CopyComplexFields(void* source, void* dest, bool withBlob) {
+    TCRRecordSet::CopyComplexFields(source, dest, withBlob);
+    for (Integer i = 0; i < FFields.Count(); ++i) {
+        TFieldDesc* field = FFields.Items(i);
+        const Word type = field->DataType();
+        if (field->FieldDescKind() == fdkCalculated || field->HasParent()) continue;
+        const Byte* from = static_cast<const Byte*>(source) + field->Offset();
+        const Byte* to = static_cast<const Byte*>(dest) + field->Offset();
+        if (IsRecordSetTimeStampKind(type)) {
+            auto* value = ValueObjectAt<TOraTimeStamp>(from);
+            if (auto* copy = ValueObjectAt<TOraTimeStamp>(to); value && copy) value->AssignTo(copy);
+        } else if (IsRecordSetIntervalKind(type)) {
+            auto* value = ValueObjectAt<TOraInterval>(from);
+            if (auto* copy = ValueObjectAt<TOraInterval>(to); value && copy) value->AssignTo(copy);
+        } else if (type == dcOraNumber) {
+            auto* value = ValueObjectAt<TOraNumber>(from);
+            if (auto* copy = ValueObjectAt<TOraNumber>(to); value && copy) value->AssignTo(copy);
+        }
+    }
+}
+
+// --- The fetch block's handles ----------------------------------------------------------------
+
+void TOCIRecordSet::FillHandleCells(const std::vector<PItemHeader>& Items) {
+    TOCIConnection* connection = OraCommand()->Connection();
+    FreeSQLTimeStamps();
+    FSQLTimeStampsPerRow = 0;
+    for (Integer i = 0; i < FFields.Count(); ++i)
+        if (FFetchBlockOffsets[std::size_t(i)] >= 0 && FFields.Items(i)->DataType() == dcSQLTimeStamp)
+            ++FSQLTimeStampsPerRow;
+    for (std::size_t row = 0; row < Items.size(); ++row) {
+        Byte* record = TBlockManager::GetRecordPtr(Items[row]);
+        Byte* cells = FFetchBlock.data() + row * std::size_t(FFetchBlockItemSize);
+        for (Integer i = 0; i < FFields.Count(); ++i) {
+            const Integer offset = FFetchBlockOffsets[std::size_t(i)];
+            TFieldDesc* field = FFields.Items(i);
+            const Word type = field->DataType();
+            if (offset < 0 || !IsFetchedAsHandle(type)) continue;
+            void* handle = nullptr;
+            Byte* slot = record + field->Offset();
+            if (type == dcSQLTimeStamp) {
+                // Lives until its row is converted; the 16-byte record is what the store keeps.
+                auto* timeStamp = new TOraTimeStamp(dcOraTimeStamp);
+                FSQLTimeStamps.push_back(timeStamp);
+                timeStamp->SetPrecision(Byte(field->Length()));
+                handle = timeStamp->OCIDateTime();
+            } else if (IsRecordSetTimeStampKind(type)) {
+                handle = ValueObjectAt<TOraTimeStamp>(slot)->OCIDateTime();
+            } else if (IsRecordSetIntervalKind(type)) {
+                handle = ValueObjectAt<TOraInterval>(slot)->OCIInterval();
+            } else if (type == dcCursor) {
+                auto* cursor = ValueObjectAt<TOraCursor>(slot);
+                cursor->hOCIEnv = connection->OCIEnv();
+                cursor->hOCIError = connection->OCIError();
+                cursor->FUnicodeEnv = connection->UnicodeEnv();
+                cursor->AllocCursor();
+                handle = cursor->OCIStmt();
+            } else {
+                handle = ValueObjectAt<TOraLob>(slot)->OCILobLocator();
+            }
+            StoreValueObject(cells + offset, handle);
+        }
+    }
+}
+
+void TOCIRecordSet::FreeSQLTimeStamps() {
+    for (TOraTimeStamp* timeStamp : FSQLTimeStamps) timeStamp->Release();
+    FSQLTimeStamps.clear();
+}
+
+void TOCIRecordSet::CompleteValueColumns(Byte* Record, const Byte* FetchRow, Integer Row, PPieceHeader& SharedPiece) {
+    const std::size_t perRow = FSQLTimeStampsPerRow;
+    std::size_t nextTimeStamp = std::size_t(Row) * perRow;
+    for (Integer i = 0; i < FFields.Count(); ++i) {
+        const Integer offset = FFetchBlockOffsets[std::size_t(i)];
+        TFieldDesc* field = FFields.Items(i);
+        const Word type = field->DataType();
+        if (offset < 0 || (type != dcSQLTimeStamp && !IsValueObjectType(type))) continue;
+        Byte* slot = Record + field->Offset();
+        const bool isNull = *Indicator(Record, i) < 0;
+        if (type == dcSQLTimeStamp) {
+            TOraTimeStamp* timeStamp = FSQLTimeStamps[nextTimeStamp++];
+            timeStamp->SetIsNull(isNull);
+            TSQLTimeStamp value{};
+            OraTimeStampToSQLTimeStamp(timeStamp, value);
+            std::memcpy(slot, &value, sizeof value);
+        } else if (IsRecordSetTimeStampKind(type)) {
+            ValueObjectAt<TOraTimeStamp>(slot)->SetIsNull(isNull);
+        } else if (IsRecordSetIntervalKind(type)) {
+            ValueObjectAt<TOraInterval>(slot)->SetIsNull(isNull);
+        } else if (type == dcOraNumber) {
+            auto* number = ValueObjectAt<TOraNumber>(slot);
+            if (!isNull) {
+                ::OCINumber bytes{};
+                std::memcpy(&bytes, FetchRow + offset, sizeof bytes);
+                number->SetOCINumber(bytes);
+            }
+            number->SetIsNull(isNull);
+        } else if (type == dcCursor) {
+            if (!isNull) ValueObjectAt<TOraCursor>(slot)->SetState(csExecuted);
+        } else if (!isNull) {
+            ReadFetchedLob(ValueObjectAt<TOraLob>(slot), IsRecordSetFileKind(type), SharedPiece);
+        }
+    }
+}
+
+void TOCIRecordSet::ReadFetchedLob(TOraLob* Lob, bool IsFile, PPieceHeader& SharedPiece) {
+    Lob->SetNeedReadLob(true);
+    if (FDeferredLobRead || !Lob->Cached()) return;
+    if (IsFile) {
+        auto* file = static_cast<TOraFile*>(Lob);
+        if (!file->Exists()) return;
+        file->Open();
+        auto close = Finally([file] { file->Close(); });
+        file->ReadLob();
+        return;
+    }
+    // One piece serves the whole block; a LOB that keeps it leaves a new one to be made.
+    if (!SharedPiece) TCRBlobData::AllocPiece(SharedPiece, DefaultPieceSize);
+    Lob->ReadLobPieces(SharedPiece);
+}
