@@ -135,6 +135,7 @@ void TCustomDBGridEh::Notification(TComponent* AComponent, TOperation Operation)
             TColumnEh* column = FColumns->Items(i);
             if (column->PopupMenu() == AComponent) column->FPopupMenu = nullptr;
             if (column->ImageList() == AComponent) column->SetImageList(nullptr);
+            if (column->DropDownBox()->ListSource() == AComponent) column->DropDownBox()->SetListSource(nullptr);
         }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/ui/Graphics.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
+#include "platform/win/DrawText.h"
 
 #include <functional>
 #include <memory>
@@ -62,6 +63,9 @@ QV_ENUM_NAMES(TSortMarkerEh, u"smNoneEh", u"smDownEh", u"smUpEh")
 enum TTextOrientationEh { tohHorizontal, tohVertical };
 QV_ENUM_NAMES(TTextOrientationEh, u"tohHorizontal", u"tohVertical")
 enum TColumnButtonStyleEh { cbsAuto, cbsEllipsis, cbsNone, cbsUpDown, cbsDropDown };
+// How a column's cells show and edit their value.
+enum TColumnEhType { ctCommon, ctPickList, ctLookupField, ctKeyPickList, ctKeyImageList, ctCheckboxes, ctGraphicData };
+enum TEditStyle { esSimple, esEllipsis, esPickList, esDataList, esDateCalendar, esUpDown, esDropDown };
 enum TDBGridColumnsState { csDefault, csCustomized };
 
 enum TColumnEhValue {
@@ -84,6 +88,11 @@ using TDrawColumnCellEventEh = std::function<void(TObject* Sender, const TRect& 
                                                   TGridDrawState State)>;
 class TDBGridColumnsEh;
 class TDBGridEhSumList;
+class TColCellParamsEh;
+// A column's own writing of an edited value: it may change all four arguments.
+using TColCellUpdateDataEventEh =
+    std::function<void(TObject* Sender, String& Text, Variant& Value, bool& UseText, bool& Handled)>;
+using TColCellParamsEventEh = std::function<void(TObject* Sender, bool EditMode, TColCellParamsEh* Params)>;
 
 // Where a grid cell lies: column area 0 indicator, 1 data; row area 0 title,
 // 1 filter row, 2 data, 4 footer; indices relative to their area.
@@ -160,6 +169,53 @@ private:
 
 class TDBGridEhColumnDefValuesEh : public TColumnDefValuesEh {
     QV_CLASS(TDBGridEhColumnDefValuesEh, TColumnDefValuesEh)
+};
+
+// A column's settings for its drop-down list of lookup records. The lookup grid
+// that shows them is made on demand by the column; until then its columns,
+// options and local sorting read as none.
+class TColumnDropDownBoxEh : public TPersistent {
+    QV_CLASS(TColumnDropDownBoxEh, TPersistent)
+    explicit TColumnDropDownBoxEh(TColumnEh* Owner);
+    ~TColumnDropDownBoxEh() override;
+    void Assign(TPersistent* Source) override;
+    TPersistent* GetOwner() override;
+
+    TDropDownAlign Align() const { return FAlign; }
+    void SetAlign(TDropDownAlign Value) { FAlign = Value; }
+    bool AutoDrop() const { return FAutoDrop; }
+    void SetAutoDrop(bool Value) { FAutoDrop = Value; }
+    bool AutoFitColWidths() const { return FAutoFitColWidths; }
+    void SetAutoFitColWidths(bool Value) { FAutoFitColWidths = Value; }
+    // When it has a dataset, that dataset is the column's lookup list.
+    TDataSource* ListSource() const { return FListSource; }
+    void SetListSource(TDataSource* Value);
+    Integer Rows() const { return FRows; }
+    void SetRows(Integer Value) { FRows = Value; }
+    bool Sizable() const { return FSizable; }
+    void SetSizable(bool Value) { FSizable = Value; }
+    bool ShowTitles() const { return FShowTitles; }
+    void SetShowTitles(bool Value) { FShowTitles = Value; }
+    bool UseMultiTitle() const { return FUseMultiTitle; }
+    void SetUseMultiTitle(bool Value) { FUseMultiTitle = Value; }
+    Integer Width() const { return FWidth; }
+    void SetWidth(Integer Value) { FWidth = Value; }
+    TSpecRowEh* SpecRow() const { return FSpecRow.get(); }
+    Integer Options() const { return 0; }
+    bool SortLocal() const { return false; }
+
+private:
+    TColumnEh* FOwner;
+    TDropDownAlign FAlign = daLeft;
+    bool FAutoDrop = false;
+    bool FAutoFitColWidths = true;
+    TDataSource* FListSource = nullptr;
+    Integer FRows = 7;
+    bool FSizable = false;
+    bool FShowTitles = false;
+    bool FUseMultiTitle = false;
+    Integer FWidth = 0;
+    std::unique_ptr<TSpecRowEh> FSpecRow;
 };
 
 // The title cell of a column: caption, colours and the column's place in the
@@ -356,6 +412,44 @@ class TColumnEh : public TCollectionItem {
     // The width the column had before automatic fitting: its share of the fitted width.
     Integer InitWidth() const { return FInitWidth; }
     void SetInitWidth(Integer Value) { FInitWidth = Value; }
+    // True unless the cells show images or check boxes rather than text.
+    bool DefaultTextEditing();
+    bool TextEditing() { return FAssignedValues.Contains(cvTextEditing) ? FTextEditing : DefaultTextEditing(); }
+    void SetTextEditing(bool Value);
+    TColumnDropDownBoxEh* DropDownBox() const { return FDropDownBox.get(); }
+    void SetDropDownBox(TColumnDropDownBoxEh* Value);
+    const TColCellUpdateDataEventEh& OnUpdateData() const { return FOnUpdateData; }
+    void SetOnUpdateData(TColCellUpdateDataEventEh Value) { FOnUpdateData = std::move(Value); }
+    const TColCellParamsEventEh& OnGetCellParams() const { return FOnGetCellParams; }
+    void SetOnGetCellParams(TColCellParamsEventEh Value);
+
+    // ---- Values and editing
+    TColumnEhType GetColumnType();
+    TEditStyle GetEditStyle();
+    // The pixels the cell's buttons take: the main one unless the style has none, then
+    // every visible extra button.
+    Integer EditButtonsWidth();
+    String DisplayText();
+    Integer GetImageIndex();
+    TCheckBoxState CheckboxState();
+    void SetCheckboxState(TCheckBoxState Value);
+    bool CanEditAcceptKey(Char Key);
+    String GetAcceptableEditText(const String& InputEditText);
+    // Steps a list or a number: a positive step moves forward, any other backward;
+    // lists wrap at both ends.
+    void SetNextFieldValue(Extended Step);
+    void UpdateDataValues(const String& Text, const Variant& Value, bool UseText);
+    TDataSet* LookupListDataSet();
+    void FillColCellParams(TColCellParamsEh* Params);
+    virtual void GetColCellParams(bool EditMode, TColCellParamsEh* Params);
+    bool CellTextEditing();
+    Integer CalcRowHeight();
+    bool CurLineWordWrap(Integer RowHeight);
+    // The pinned locales read left to right: none of them is a middle-east one.
+    bool UseRightToLeftReading() const { return false; }
+    virtual bool UseRightToLeftAlignment() const { return false; }
+    bool UseRightToLeftScrollBar() const { return false; }
+    Integer DrawTextBiDiModeFlagsReadingOnly() const { return UseRightToLeftReading() ? DT_RTLREADING : 0; }
 
     TAlignment DefaultAlignment();
     TColor DefaultColor() const;
@@ -417,6 +511,11 @@ private:
         FAssignedValues.Include(Flag);
     }
     void ApplyWidth(Integer Value);
+    // Read-only states, binding and allowed operations let the field change; a blob
+    // qualifies through a text handler, or as a memo the grid shows when MemoCounts.
+    bool FieldChangeAllowed(bool MemoCounts);
+    void StepLookupList(TDataSet* List, const String& CurrentText, bool Forward);
+    Integer GraphicRowHeight(TField* Field);
     void FontChanged(TObject* Sender);
     void InvalidateGrid();
     // Copies Value into List (made on demand); nil frees the list.
@@ -458,6 +557,10 @@ private:
     std::unique_ptr<TEditButtonsEh> FEditButtons;
     std::unique_ptr<TMRUListEh> FMRUList;
     std::unique_ptr<TSpecRowEh> FDropDownSpecRow;
+    std::unique_ptr<TColumnDropDownBoxEh> FDropDownBox;
+    bool FTextEditing = true;
+    TColCellUpdateDataEventEh FOnUpdateData;
+    TColCellParamsEventEh FOnGetCellParams;
 };
 
 class TDBGridColumnEh : public TColumnEh {
@@ -806,6 +909,10 @@ class TCustomDBGridEh : public TCustomGridEh {
     void SetReadOnly(bool Value) { FReadOnly = Value; }
     bool DrawMemoText() const { return FDrawMemoText; }
     void SetDrawMemoText(bool Value) { FDrawMemoText = Value; }
+    // A spare font that cell parameters point at outside painting.
+    TFont* DummiFont() const { return FDummiFont.get(); }
+    bool DrawGraphicData() const { return FDrawGraphicData; }
+    void SetDrawGraphicData(bool Value);
     Integer FooterRowCount() const { return FFooterRowCount; }
     void SetFooterRowCount(Integer Value);
     Integer FrozenCols() const { return FFrozenCols; }
@@ -841,6 +948,10 @@ class TCustomDBGridEh : public TCustomGridEh {
     void SetSelectedField(TField* Value);
 
     // ---- Editing gate
+    // The allowed operations let the current record change: updating (or a record
+    // being inserted), and on the append position inserting or appending.
+    bool OperationsAllowEdit();
+    bool EditorVisible();
     bool StartCellModify();
     bool FieldCanModify(TField* Field);
     bool ColumnEditable(Integer Index);
@@ -985,6 +1096,8 @@ private:
     std::unique_ptr<TColCellParamsEh> FColCellParamsEh;
     std::unique_ptr<TDBGridEhIndicatorTitle> FIndicatorTitle = std::make_unique<TDBGridEhIndicatorTitle>();
     bool FDrawMemoText = false;
+    bool FDrawGraphicData = false;
+    std::unique_ptr<TFont> FDummiFont = std::make_unique<TFont>();
     Integer FFooterRowCount = 0;
     Integer FFrozenCols = 0;
     Integer FMinAutoFitWidth = 0;

@@ -115,6 +115,22 @@ const bool columnEhPublished = PublishProperties(
         PublishedPropertyOf<TColumnEh>(u"EditButtons", &TColumnEh::EditButtons, &TColumnEh::SetEditButtons),
         PublishedPropertyOf<TColumnEh>(u"DropDownSpecRow", &TColumnEh::DropDownSpecRow, &TColumnEh::SetDropDownSpecRow),
         PublishedPropertyOf<TColumnEh>(u"MRUList", &TColumnEh::MRUList, &TColumnEh::SetMRUList),
+        StoredWhenOwnEh<TColumnEh>(u"TextEditing", &TColumnEh::TextEditing, &TColumnEh::SetTextEditing,
+                                   cvTextEditing, &TColumnEh::DefaultTextEditing),
+        PublishedPropertyOf<TColumnEh>(u"DropDownBox", &TColumnEh::DropDownBox, &TColumnEh::SetDropDownBox),
+    });
+
+const bool columnDropDownBoxEhPublished = PublishProperties(
+    TColumnDropDownBoxEh::StaticClass(),
+    {
+        PublishedPropertyOf<TColumnDropDownBoxEh>(u"AutoFitColWidths", &TColumnDropDownBoxEh::AutoFitColWidths,
+                                                  &TColumnDropDownBoxEh::SetAutoFitColWidths)
+            .Default(true),
+        PublishedPropertyOf<TColumnDropDownBoxEh>(u"ListSource", &TColumnDropDownBoxEh::ListSource,
+                                                  &TColumnDropDownBoxEh::SetListSource),
+        PublishedPropertyOf<TColumnDropDownBoxEh>(u"UseMultiTitle", &TColumnDropDownBoxEh::UseMultiTitle,
+                                                  &TColumnDropDownBoxEh::SetUseMultiTitle)
+            .Default(false),
     });
 
 const bool columnTitleEhPublished = PublishProperties(
@@ -166,11 +182,12 @@ TColumnEh::TColumnEh(TCollection* Collection) : TCollectionItem(Collection) {
     FTitle = std::make_unique<TColumnTitleEh>(this);
     FInitWidth = Width();
     FImageChangeLink.SetOnChange([this](TObject*) { InvalidateGrid(); });
-    FEditButtons = std::make_unique<TEditButtonsEh>(this, TEditButtonEh::StaticClass());
+    FEditButtons = std::make_unique<TEditButtonsEh>(this, TVisibleEditButtonEh::StaticClass());
     FEditButtons->SetOnChanged([this](TObject*) { Changed(false); });
     FDropDownSpecRow = std::make_unique<TSpecRowEh>(this);
     FDropDownSpecRow->SetOnChanged([this](TObject*) { Changed(false); });
     FMRUList = std::make_unique<TMRUListEh>(this);
+    FDropDownBox = std::make_unique<TColumnDropDownBoxEh>(this);
 }
 
 TColumnEh::~TColumnEh() {
@@ -315,11 +332,6 @@ bool TColumnEh::ReadOnly() { return FAssignedValues.Contains(cvReadOnly) ? FRead
 void TColumnEh::WriteReadOnly(bool Value) {
     if (WritesThroughToField()) return Field()->SetReadOnly(Value);
     SetOwnValue(FReadonly, Value, cvReadOnly);
-}
-
-bool TColumnEh::CanModify(bool /*TryEdit*/) {
-    TField* field = Field();
-    return field && !ReadOnly() && field->CanModify();
 }
 
 void TColumnEh::SetVisible(bool Value) {
@@ -535,6 +547,8 @@ void TColumnEh::Assign(TPersistent* Source) {
     SetWordWrap(src->WordWrap());
     SetKeyList(src->FKeyList.get());
     if (flags.Contains(cvCheckboxes)) SetCheckboxes(src->Checkboxes());
+    // Without it a layout loaded from a stream or file would lose the setting.
+    if (flags.Contains(cvTextEditing)) SetTextEditing(src->TextEditing());
     SetIncrement(src->Increment());
     SetToolTips(src->ToolTips());
     SetTag(src->Tag());
@@ -550,7 +564,10 @@ void TColumnEh::Assign(TPersistent* Source) {
     SetEditMask(src->EditMask());
     SetShowImageAndText(src->ShowImageAndText());
     SetHideDuplicates(src->HideDuplicates());
+    FOnGetCellParams = src->OnGetCellParams();
+    FOnUpdateData = src->OnUpdateData();
     SetEditButtons(src->EditButtons());
+    SetDropDownBox(src->DropDownBox());
     SetDropDownSpecRow(src->DropDownSpecRow());
     SetMRUList(src->MRUList());
     SetLayout(src->Layout());
