@@ -14,7 +14,6 @@ const TDBGridOptions kDBGridDefaultOptions{dgEditing,  dgTitles, dgIndicator, dg
                                            dgRowLines, dgTabs,   dgConfirmDelete, dgCancelOnExit};
 const TDBGridEhOptions kDBGridDefaultOptionsEh{dghFixed3D,   dghHighlightFocus, dghClearSelection,
                                                dghDialogFind, dghColumnResize,  dghColumnMove};
-constexpr Integer kDBGridIndicatorWidth = 11;
 
 }  // namespace
 
@@ -65,6 +64,8 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGridEh(AOwner) {
     FFooterFont->Assign(Font());
     FFooterFont->SetOnChange([this](TObject*) { Invalidate(); });
     FColCellParamsEh = std::make_unique<TColCellParamsEh>();
+    FRecNoTextWidth = CalcIndicatorColWidth();
+    CalcRowMetrics();
 }
 
 TCustomDBGridEh::~TCustomDBGridEh() {
@@ -173,12 +174,6 @@ void TCustomDBGridEh::SetFrozenCols(Integer Value) {
     AutoFitIfNeeded();
 }
 
-void TCustomDBGridEh::SetSTFilterVisible(bool Value) {
-    if (FSTFilterVisible == Value) return;
-    FSTFilterVisible = Value;
-    AutoFitIfNeeded();
-}
-
 void TCustomDBGridEh::SetUseMultiTitle(bool Value) {
     if (FUseMultiTitle == Value) return;
     FUseMultiTitle = Value;
@@ -277,75 +272,6 @@ void TCustomDBGridEh::ShowColumnMenu(TMessage& Message) {
     Message.Result = 1;
 }
 
-// The layout proper belongs with the row count and scroll bars; this much keeps
-// columns, widths and the fixed areas in step with the columns collection.
-void TCustomDBGridEh::InternalLayout() {
-    if (FColumns->State() == csDefault) RebuildDefaultColumns();
-    FDataLink->ClearMapping();
-    if (FDataLink->Active()) DefineFieldMap();
-    FIndicatorOffset = IndicatorVisible() ? 1 : 0;
-    FVisibleColumns->Clear();
-    for (Integer i = 0; i < FColumns->Count(); ++i)
-        if (FColumns->Items(i)->Visible()) FVisibleColumns->Add(FColumns->Items(i));
-    SetColCount(std::max(1, FColumns->Count() + FIndicatorOffset));
-    SetFixedCols(std::min(ColCount() - 1, FIndicatorOffset + FFrozenCols));
-    UpdateColumnTabStopsAndWidths();
-    UpdateRowCount();
-    SetContraCounts(0, FFooterRowCount);
-    UpdateActive();
-    Invalidate();
-}
-
-// Default columns that still show the visible fields in order are kept, so that
-// references to them outlive a layout.
-bool TCustomDBGridEh::DefaultColumnsMatchFields() {
-    if (!FDataLink->Active()) return FColumns->Count() == 0;
-    std::vector<TField*> fields;
-    GetDataSetFieldList(fields);
-    std::erase_if(fields, [](TField* f) { return !f->Visible(); });
-    if (static_cast<Integer>(fields.size()) != FColumns->Count()) return false;
-    for (Integer i = 0; i < FColumns->Count(); ++i) {
-        TColumnEh* column = FColumns->Items(i);
-        if (!column->IsDefaultColumn() || column->Field() != fields[i]) return false;
-    }
-    return true;
-}
-
-// Default columns are rebuilt from the fields; a column the user has just added
-// survives and turns the grid into one with customized columns.
-void TCustomDBGridEh::RebuildDefaultColumns() {
-    if (DefaultColumnsMatchFields()) return;
-    bool customized = false;
-    for (Integer i = FColumns->Count() - 1; i >= 0; --i) {
-        if (FColumns->Items(i)->IsDefaultColumn())
-            FColumns->Delete(i);
-        else
-            customized = true;
-    }
-    if (customized || !FDataLink->Active()) return;
-    std::vector<TField*> fields;
-    GetDataSetFieldList(fields);
-    for (TField* field : fields)
-        if (field->Visible()) FColumns->AddDefaultColumn()->SetField(field);
-}
-
-void TCustomDBGridEh::UpdateColumnTabStopsAndWidths() {
-    if (FIndicatorOffset > 0) SetColWidths(0, kDBGridIndicatorWidth);
-    for (Integer i = 0; i < FColumns->Count(); ++i) {
-        TColumnEh* column = FColumns->Items(i);
-        const Integer hidden = FOptions.Contains(dgColLines) ? -1 : 0;
-        SetColWidths(DataToRawColumn(i), column->Visible() ? column->Width() : hidden);
-        SetTabStops(DataToRawColumn(i), column->Visible());
-    }
-}
-
-void TCustomDBGridEh::UpdateRowCount() {
-    const Integer top = TopDataOffset();
-    const Integer dataRows = FDataLink->Active() ? std::max(1, FDataLink->RecordCount()) : 1;
-    WriteRowCount(top + dataRows);
-    SetFixedRows(top);
-}
-
 void TCustomDBGridEh::GetDataSetFieldList(std::vector<TField*>& List) {
     List.clear();
     TDataSet* dataSet = FDataLink->DataSet();
@@ -365,22 +291,6 @@ void TCustomDBGridEh::DefineFieldMap() {
     for (TField* field : fields)
         if (field->Visible()) FDataLink->AddMapping(field->FieldName());
 }
-
-void TCustomDBGridEh::LinkActive(bool /*Value*/) {
-    FColumns->ActiveChanged();
-    SyncSumListDataSet();
-    FUpdateFields = true;
-    AutoFitIfNeeded();
-}
-
-void TCustomDBGridEh::LayoutChanged() {
-    if (!HandleAllocated()) return;
-    UpdateRowCount();
-    UpdateActive();
-    Invalidate();
-}
-
-void TCustomDBGridEh::RecordChanged(Integer /*Distance*/) { Invalidate(); }
 
 void TCustomDBGridEh::RecordFieldChanged(TField* /*Field*/) { InvalidateEditor(); }
 
@@ -453,11 +363,6 @@ bool TCustomDBGridEh::GridOrEditorFocused() {
     return InplaceEditor() && InplaceEditor()->HandleAllocated() && focused == InplaceEditor()->Handle();
 }
 
-bool TCustomDBGridEh::AcquireFocus() {
-    if (!FAcquireFocus || !CanFocus() || ComponentState().Contains(csDesigning)) return true;
-    SetFocus();
-    return GridOrEditorFocused();
-}
 
 // --- widths ---------------------------------------------------------------------------------
 
@@ -580,8 +485,8 @@ void TCustomDBGridEh::CreateWnd() {
     FInplaceEditorButtonWidth = Flat() ? FlatButtonWidth() : GetSystemMetrics(SM_CXVSCROLL);
     // A button as high as one and a half of its width fills a standard row.
     const Integer proportional = static_cast<Integer>(std::nearbyint(FInplaceEditorButtonWidth * 1.5));
-    FInplaceEditorButtonHeight = proportional >= DefaultRowHeight()
-                                     ? DefaultRowHeight()
+    FInplaceEditorButtonHeight = proportional >= FStdDefaultRowHeight
+                                     ? FStdDefaultRowHeight
                                      : CalcEditButtonHeight(FInplaceEditorButtonWidth, Flat());
     if (AutoFitColWidths()) {
         AutoFitIfNeeded();

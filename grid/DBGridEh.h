@@ -23,6 +23,7 @@
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 #include "platform/win/DrawText.h"
+#include "platform/win/ScrollInfo.h"
 
 #include <functional>
 #include <memory>
@@ -216,6 +217,122 @@ private:
     bool FUseMultiTitle = false;
     Integer FWidth = 0;
     std::unique_ptr<TSpecRowEh> FSpecRow;
+};
+
+enum TScrollBarVisibleModeEh { sbAlwaysShowEh, sbNeverShowEh, sbAutoShowEh };
+
+// Whether one of the grid's scroll bars shows and whether dragging its thumb
+// scrolls at once.
+class TDBGridEhScrollBar : public TPersistent {
+    QV_CLASS(TDBGridEhScrollBar, TPersistent)
+    TDBGridEhScrollBar(TCustomDBGridEh* AGrid, TScrollBarKind AKind);
+    void Assign(TPersistent* Source) override;
+    TScrollBarKind Kind() const { return FKind; }
+    bool Tracking() const { return FTracking; }
+    void SetTracking(bool Value) { FTracking = Value; }
+    // True unless never shown; setting it gives the automatic mode or never.
+    bool Visible() const { return FVisibleMode != sbNeverShowEh; }
+    void SetVisible(bool Value) { SetVisibleModeEh(Value ? sbAutoShowEh : sbNeverShowEh); }
+    // The grid window's bar of this kind is shown.
+    bool IsScrollBarVisible();
+    bool GetScrollInfo(SCROLLINFO& ScrollInfo);
+
+protected:
+    void SetVisibleModeEh(TScrollBarVisibleModeEh Value);
+    TScrollBarVisibleModeEh FVisibleMode = sbAutoShowEh;
+
+private:
+    TCustomDBGridEh* FDBGridEh;
+    TScrollBarKind FKind;
+    bool FTracking = false;
+};
+
+class TVertDBGridEhScrollBar : public TDBGridEhScrollBar {
+    QV_CLASS(TVertDBGridEhScrollBar, TDBGridEhScrollBar)
+    explicit TVertDBGridEhScrollBar(TCustomDBGridEh* AGrid) : TDBGridEhScrollBar(AGrid, sbVertical) {}
+    TScrollBarVisibleModeEh VisibleMode() const { return FVisibleMode; }
+    void SetVisibleMode(TScrollBarVisibleModeEh Value) { SetVisibleModeEh(Value); }
+};
+
+// The grid's filter row: whether it shows, and a nesting count that keeps its
+// editor where it is while the grid rearranges itself.
+class TSTDBGridEhFilter : public TPersistent {
+    QV_CLASS(TSTDBGridEhFilter, TPersistent)
+    explicit TSTDBGridEhFilter(TCustomDBGridEh* AGrid) : FGrid(AGrid) {}
+    void Assign(TPersistent* Source) override;
+    TCustomDBGridEh* Grid() const { return FGrid; }
+    bool Local() const { return FLocal; }
+    void SetLocal(bool Value) { FLocal = Value; }
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate() {
+        if (FUpdateCount > 0) --FUpdateCount;
+    }
+    Integer UpdateCount() const { return FUpdateCount; }
+
+private:
+    TCustomDBGridEh* FGrid;
+    bool FLocal = false;
+    bool FVisible = false;
+    Integer FUpdateCount = 0;
+};
+
+// A column's cell in the filter row: which fields it filters by and whether it shows.
+class TSTColumnFilterEh : public TPersistent {
+    QV_CLASS(TSTColumnFilterEh, TPersistent)
+    explicit TSTColumnFilterEh(TColumnEh* AColumn) : FColumn(AColumn) {}
+    void Assign(TPersistent* Source) override;
+    TPersistent* GetOwner() override;
+    TColumnEh* Column() const { return FColumn; }
+    const String& DataField() const { return FDataField; }
+    void SetDataField(const String& Value) { FDataField = Value; }
+    const String& KeyField() const { return FKeyField; }
+    void SetKeyField(const String& Value) { FKeyField = Value; }
+    const String& ListField() const { return FListField; }
+    void SetListField(const String& Value) { FListField = Value; }
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    Integer DropDownListWidth() const { return FDropDownListWidth; }
+    void SetDropDownListWidth(Integer Value) { FDropDownListWidth = Value; }
+    Integer DropDownListRows() const { return FDropDownListRows; }
+    void SetDropDownListRows(Integer Value) { FDropDownListRows = Value; }
+
+private:
+    TColumnEh* FColumn;
+    String FDataField, FKeyField, FListField;
+    bool FVisible = true;
+    Integer FDropDownListWidth = 0, FDropDownListRows = 0;
+};
+
+// A node of the multi-level title tree. Siblings form a ring: the last one's Next
+// is the first child of the same host, and a lone node's Next is itself.
+class THeadTreeNode : public TObject {
+    QV_CLASS(THeadTreeNode, TObject)
+    THeadTreeNode() = default;
+    THeadTreeNode(const String& AText, Integer AHeight, Integer AWidth) : Text(AText), Height(AHeight), Width(AWidth) {}
+    // The root frees every node below it.
+    ~THeadTreeNode() override;
+    THeadTreeNode(const THeadTreeNode&) = delete;
+    THeadTreeNode& operator=(const THeadTreeNode&) = delete;
+    // "Node not in Tree" when AAfter (ANode) is not this node or below it.
+    THeadTreeNode* Add(THeadTreeNode* AAfter, const String& AText, Integer AHeight, Integer AWidth);
+    THeadTreeNode* AddChild(THeadTreeNode* ANode, const String& AText, Integer AHeight, Integer AWidth);
+    bool Contains(const THeadTreeNode* ANode) const;
+    void FreeChildren();
+
+    THeadTreeNode* Child = nullptr;
+    TColumnEh* Column = nullptr;
+    bool Drawed = false;
+    Integer Height = 0;
+    Integer HeightPrn = 0;
+    THeadTreeNode* Host = nullptr;
+    THeadTreeNode* Next = this;
+    String Text;
+    Integer VLineWidth = 0;
+    Integer Width = 0;
+    Integer WidthPrn = 0;
+    Integer WIndent = 0;
 };
 
 // The title cell of a column: caption, colours and the column's place in the
@@ -416,6 +533,8 @@ class TColumnEh : public TCollectionItem {
     bool DefaultTextEditing();
     bool TextEditing() { return FAssignedValues.Contains(cvTextEditing) ? FTextEditing : DefaultTextEditing(); }
     void SetTextEditing(bool Value);
+    TSTColumnFilterEh* STFilter() const { return FSTFilter.get(); }
+    void SetSTFilter(TSTColumnFilterEh* Value) { FSTFilter->Assign(Value); }
     TColumnDropDownBoxEh* DropDownBox() const { return FDropDownBox.get(); }
     void SetDropDownBox(TColumnDropDownBoxEh* Value);
     const TColCellUpdateDataEventEh& OnUpdateData() const { return FOnUpdateData; }
@@ -558,6 +677,7 @@ private:
     std::unique_ptr<TMRUListEh> FMRUList;
     std::unique_ptr<TSpecRowEh> FDropDownSpecRow;
     std::unique_ptr<TColumnDropDownBoxEh> FDropDownBox;
+    std::unique_ptr<TSTColumnFilterEh> FSTFilter;
     bool FTextEditing = true;
     TColCellUpdateDataEventEh FOnUpdateData;
     TColCellParamsEventEh FOnGetCellParams;
@@ -881,6 +1001,8 @@ class TCustomDBGridEh : public TCustomGridEh {
     // "Algorithm error in TCustomDBGridEh.GetCellType" for a row that fits no area.
     TCellAreaEh GetCellType(Integer ACol, Integer ARow);
     Integer DataRowCount() { return FRowCount - TopDataOffset(); }
+    // The base grid's visible rows; the footer rows do not change the answer.
+    Integer VisibleDataRowCount();
 
     // ---- Properties
     // The data grid's own options; the base grid's stay reachable under the same name.
@@ -930,8 +1052,30 @@ class TCustomDBGridEh : public TCustomGridEh {
     Integer MinAutoFitWidth() const { return FMinAutoFitWidth; }
     bool UseMultiTitle() const { return FUseMultiTitle; }
     void SetUseMultiTitle(bool Value);
-    bool STFilterVisible() const { return FSTFilterVisible; }
-    void SetSTFilterVisible(bool Value);
+    TSTDBGridEhFilter* STFilter() const { return FSTFilter.get(); }
+    void SetSTFilter(TSTDBGridEhFilter* Value) { FSTFilter->Assign(Value); }
+    TDBGridEhScrollBar* HorzScrollBar() const { return FHorzScrollBar.get(); }
+    void SetHorzScrollBar(TDBGridEhScrollBar* Value) { FHorzScrollBar->Assign(Value); }
+    TVertDBGridEhScrollBar* VertScrollBar() const { return FVertScrollBar.get(); }
+    void SetVertScrollBar(TVertDBGridEhScrollBar* Value) { FVertScrollBar->Assign(Value); }
+    // The root of the multi-level title tree, "Root".
+    THeadTreeNode* HeadTree() const { return FHeadTree.get(); }
+    // True while the filter row's editor is open.
+    bool FilterEditMode() const { return FFilterEditMode; }
+    Integer RowHeight() const { return FNewRowHeight; }
+    void SetRowHeight(Integer Value);
+    Integer RowLines() const { return FRowLines; }
+    void SetRowLines(Integer Value);
+    // Row metrics of the last layout: a data row without its line, the title row.
+    Integer StdDefaultRowHeight() const { return FStdDefaultRowHeight; }
+    Integer TitleRowHeight() const { return FTitleRowHeight; }
+    bool AllowWordWrap() const { return FAllowWordWrap; }
+    // The width of the line under a row: the grid line with dgRowLines, else 0.
+    Integer RowLineWidth() const { return FOptions.Contains(dgRowLines) ? GridLineWidth() : 0; }
+    Integer CalcIndicatorColWidth();
+    virtual void UpdateVertScrollBar();
+    // The grid row of the current record as last painted.
+    Integer SelRow() const { return FSelRow; }
     bool TryUseMemTableInt() const { return FTryUseMemTableInt; }
     TDBGridEhStyle* Style() const { return FStyle; }
     void SetStyle(TDBGridEhStyle* Value);
@@ -1003,7 +1147,7 @@ class TCustomDBGridEh : public TCustomGridEh {
     virtual Integer MeasureSortIndexText(const String& Text);
     virtual bool IndicatorVisible() { return FOptions.Contains(dgIndicator) || FOptionsEh.Contains(dghShowRecNo); }
     virtual Integer GetTitleRowCount() { return FOptions.Contains(dgTitles) ? 1 : 0; }
-    virtual Integer GetFilterRowCount() { return FSTFilterVisible ? 1 : 0; }
+    virtual Integer GetFilterRowCount() { return FSTFilter->Visible() ? 1 : 0; }
     virtual bool GridOrEditorFocused();
     TDBGridEhIndicatorTitle* IndicatorTitle() const { return FIndicatorTitle.get(); }
     // Whether a clipboard, delete or select-all action is possible now: an open
@@ -1024,9 +1168,16 @@ class TCustomDBGridEh : public TCustomGridEh {
 protected:
     virtual bool AcquireFocus();
     virtual void InternalLayout();
-    virtual void UpdateActive() {}
+    virtual void UpdateActive();
     virtual void UpdateRowCount();
-    void UpdateColumnTabStopsAndWidths();
+    virtual void UpdateColumnTabStopsAndWidths();
+    // The row count moves the current cell into range first.
+    void SetRowCountKeepCurrent(Integer NewCount);
+    // Text metrics of the grid font: standard row height, edit-button height,
+    // word-wrap room and the title row's height.
+    void CalcRowMetrics();
+    // Shares the client width among the auto-fitting columns by their InitWidth.
+    void FitColumnWidths();
     void ColWidthsChanged() override;
     void DoColumnMoved(Integer FromIndex, Integer ToIndex) override;
     void CreateWnd() override;
@@ -1089,7 +1240,21 @@ private:
     Byte FUpdateLock = 0;
     Integer FOldActiveRecord = -1;
     bool FTryUseMemTableInt = true;
-    bool FSTFilterVisible = false;
+    std::unique_ptr<TSTDBGridEhFilter> FSTFilter = std::make_unique<TSTDBGridEhFilter>(this);
+    std::unique_ptr<TDBGridEhScrollBar> FHorzScrollBar = std::make_unique<TDBGridEhScrollBar>(this, sbHorizontal);
+    std::unique_ptr<TVertDBGridEhScrollBar> FVertScrollBar = std::make_unique<TVertDBGridEhScrollBar>(this);
+    std::unique_ptr<THeadTreeNode> FHeadTree = std::make_unique<THeadTreeNode>(u"Root", 0, 0);
+    bool FFilterEditMode = false;
+    Integer FNewRowHeight = 0;
+    Integer FRowLines = 0;
+    Integer FStdDefaultRowHeight = 0;
+    Integer FTitleRowHeight = 0;
+    bool FAllowWordWrap = false;
+    Integer FRecNoTextWidth = 0;
+    bool FSizeChanged = false;
+    bool FSumListRecalcing = false;
+    TScrollBarVisibleModeEh FVertScrollBarVisibleMode = sbAutoShowEh;
+    Integer FSelRow = 0;
     bool FEvenRowColorStored = false, FOddRowColorStored = false;
     TColor FEvenRowColor = clWindow, FOddRowColor = clWindow;
     bool FAcquireFocus = true;

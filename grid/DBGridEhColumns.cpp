@@ -188,6 +188,7 @@ TColumnEh::TColumnEh(TCollection* Collection) : TCollectionItem(Collection) {
     FDropDownSpecRow->SetOnChanged([this](TObject*) { Changed(false); });
     FMRUList = std::make_unique<TMRUListEh>(this);
     FDropDownBox = std::make_unique<TColumnDropDownBoxEh>(this);
+    FSTFilter = std::make_unique<TSTColumnFilterEh>(this);
 }
 
 TColumnEh::~TColumnEh() {
