@@ -55,7 +55,8 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGridEh(AOwner) {
     FTitleFont->Assign(Font());
     FTitleFont->SetOnChange([this](TObject*) { AutoFitIfNeeded(); });
     SetSaveCellExtents(false);
-    TCustomGridEh::SetDefaultDrawing(true);
+    FDefaultDrawing = true;
+    FTitleImageChangeLink.SetOnChange([this](TObject*) { Invalidate(); });
     FSumList = std::make_unique<TDBGridEhSumList>(this);
     FSumList->SetSumListChanged([this](TObject*) { Invalidate(); });
     FOptionsEh = kDBGridDefaultOptionsEh;
@@ -513,12 +514,6 @@ bool TCustomDBGridEh::EditorShouldShow() {
     return index >= 0 && index < FColumns->Count();
 }
 
-// The cells' contents are painted by the grid's painting; here a cell gets its
-// background, fixed or data.
-void TCustomDBGridEh::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState /*AState*/) {
-    Canvas()->Brush()->SetColor(ARow < FixedRows() || ACol < FIndicatorOffset ? FixedColor() : Color());
-    Canvas()->FillRect(ARect);
-}
 
 // --- column streaming -----------------------------------------------------------------------
 

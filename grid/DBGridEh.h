@@ -93,6 +93,9 @@ class TColCellParamsEh;
 // A column's own writing of an edited value: it may change all four arguments.
 using TColCellUpdateDataEventEh =
     std::function<void(TObject* Sender, String& Text, Variant& Value, bool& UseText, bool& Handled)>;
+using TDBGridEhAdvDrawColumnDataEvent =
+    std::function<void(TCustomDBGridEh* Sender, TGridCoord Cell, TGridCoord AreaCell, TColumnEh* Column,
+                       const TRect& ARect, TColCellParamsEh* Params, bool& Processed)>;
 using TColCellParamsEventEh = std::function<void(TObject* Sender, bool EditMode, TColCellParamsEh* Params)>;
 
 // Where a grid cell lies: column area 0 indicator, 1 data; row area 0 title,
@@ -310,7 +313,7 @@ private:
 class THeadTreeNode : public TObject {
     QV_CLASS(THeadTreeNode, TObject)
     THeadTreeNode() = default;
-    THeadTreeNode(const String& AText, Integer AHeight, Integer AWidth) : Text(AText), Height(AHeight), Width(AWidth) {}
+    THeadTreeNode(const String& AText, Integer AHeight, Integer AWidth) : Height(AHeight), Text(AText), Width(AWidth) {}
     // The root frees every node below it.
     ~THeadTreeNode() override;
     THeadTreeNode(const THeadTreeNode&) = delete;
@@ -539,6 +542,8 @@ class TColumnEh : public TCollectionItem {
     void SetDropDownBox(TColumnDropDownBoxEh* Value);
     const TColCellUpdateDataEventEh& OnUpdateData() const { return FOnUpdateData; }
     void SetOnUpdateData(TColCellUpdateDataEventEh Value) { FOnUpdateData = std::move(Value); }
+    const TDBGridEhAdvDrawColumnDataEvent& OnAdvDrawDataCell() const { return FOnAdvDrawDataCell; }
+    void SetOnAdvDrawDataCell(TDBGridEhAdvDrawColumnDataEvent Value) { FOnAdvDrawDataCell = std::move(Value); }
     const TColCellParamsEventEh& OnGetCellParams() const { return FOnGetCellParams; }
     void SetOnGetCellParams(TColCellParamsEventEh Value);
 
@@ -681,6 +686,7 @@ private:
     bool FTextEditing = true;
     TColCellUpdateDataEventEh FOnUpdateData;
     TColCellParamsEventEh FOnGetCellParams;
+    TDBGridEhAdvDrawColumnDataEvent FOnAdvDrawDataCell;
 };
 
 class TDBGridColumnEh : public TColumnEh {
@@ -965,6 +971,37 @@ extern TColor DBGridEhInplaceSearchTextColor;
 // Keeps buffered painting off when set; nothing in the system sets it.
 extern bool DBGridEhNoBufferedPaint;
 
+// ---- Text writers of the grid's cells, footers and exports
+
+// Single-line text at DX/DY inside the rectangle (right-aligned text keeps 3 pixels
+// from the edge), vertically by Layout; MultiLine wraps words. Opaque with FillRect,
+// else transparent; the canvas's brush comes back afterwards.
+void WriteTextEh(TCanvas* ACanvas, const TRect& ARect, bool FillRect, Integer DX, Integer DY, const String& Text,
+                 TAlignment Alignment, TTextLayout Layout, bool MultiLine, bool EndEllipsis, Integer LeftMarg,
+                 Integer RightMarg, bool RightToLeftReading);
+// Formatted text in the rectangle shrunk by DX and DY.
+void DrawTextInRect(TCanvas* ACanvas, const TRect& ARect, Integer DX, Integer DY, const String& Text,
+                    TAlignment Alignment, TTextLayout Layout, bool MultiLine, bool EndEllipsis, Integer LeftMarg,
+                    Integer RightMarg, bool RightToLeftReading);
+// Opaque single-line text at the top, clipped to the rectangle.
+void WriteTextSimple(TCanvas* ACanvas, const TRect& ARect, Integer DX, Integer DY, const String& Text,
+                     TAlignment Alignment);
+// Text running upwards; answers its length along the writing direction. CalcOnly
+// measures without drawing.
+Integer WriteTextVerticalEh(TCanvas* ACanvas, const TRect& ARect, bool FillRect, Integer DX, Integer DY,
+                            const String& Text, TAlignment Alignment, TTextLayout Layout, bool EndEllipsis,
+                            bool CalcOnly);
+// The text cut to fit Width with "..." appended; a text that fits is unchanged, and a
+// width narrower than "..." itself gives "..." rather than never ending.
+String ShortenTextToWidth(const String& Text, TCanvas* ACanvas, Integer Width);
+// A font like Font turned by 90 degrees; the caller deletes it.
+HFONT CreateVerticalFont(TFont* Font);
+// An image-list entry (or the bitmap without a list) at the alignment plus XOffset,
+// centred vertically, clipped to the rectangle when it does not fit.
+void DrawClippedImage(TCustomImageList* ImageList, TBitmap* Bitmap, TCanvas* ACanvas, const TRect& ARect,
+                      Integer ImageIndex, Integer XOffset, TAlignment Alignment);
+void SwapIntegers(Integer& A, Integer& B);
+
 
 using TGetCellEhParamsEvent =
     std::function<void(TObject* Sender, TColumnEh* Column, TFont* AFont, TColor& Background, TGridDrawState State)>;
@@ -1066,6 +1103,11 @@ class TCustomDBGridEh : public TCustomGridEh {
     void SetRowHeight(Integer Value);
     Integer RowLines() const { return FRowLines; }
     void SetRowLines(Integer Value);
+    // Extra pixels and text lines of the title row; either makes titles wrap.
+    Integer TitleHeight() const { return FTitleHeight; }
+    void SetTitleHeight(Integer Value);
+    Integer TitleLines() const { return FTitleLines; }
+    void SetTitleLines(Integer Value);
     // Row metrics of the last layout: a data row without its line, the title row.
     Integer StdDefaultRowHeight() const { return FStdDefaultRowHeight; }
     Integer TitleRowHeight() const { return FTitleRowHeight; }
@@ -1131,6 +1173,37 @@ class TCustomDBGridEh : public TCustomGridEh {
     const TGetCellEhParamsEvent& OnGetCellParams() const { return FOnGetCellParams; }
     void SetOnGetCellParams(TGetCellEhParamsEvent Value) { FOnGetCellParams = std::move(Value); }
 
+    // ---- Painting
+    // The data grid paints cell contents itself; the base grid only draws lines.
+    bool DefaultDrawing() const { return FDefaultDrawing; }
+    void SetDefaultDrawing(bool Value) { FDefaultDrawing = Value; }
+    TCustomImageList* TitleImages() const { return FTitleImages; }
+    void SetTitleImages(TCustomImageList* Value);
+    const TDBGridEhAdvDrawColumnDataEvent& OnAdvDrawDataCell() const { return FOnAdvDrawDataCell; }
+    void SetOnAdvDrawDataCell(TDBGridEhAdvDrawColumnDataEvent Value) { FOnAdvDrawDataCell = std::move(Value); }
+    // Whether a cell gets a raised frame, by its area and the 3D options.
+    bool CellUses3DFrame(Integer ACol, Integer ARow, const TCellAreaEh& Area);
+    // The style's rule, or without a style the current cell of a focused grid.
+    virtual bool HighlightDataCellColor(Integer DataCol, Integer DataRow, const String& Value, TGridDrawState AState,
+                                        TColor& AColor, TFont* AFont);
+    virtual bool GetSelectedCellColors(Integer ACol, Integer ARow, const TCellAreaEh& Area, TGridDrawState AState,
+                                       bool Selected, TColor& AColor, TFont* AFont);
+    virtual void DefaultDrawColumnDataCell(TGridCoord Cell, TGridCoord AreaCell, TColumnEh* Column,
+                                           const TRect& AreaRect, TColCellParamsEh* Params);
+    void DefaultDrawDataCell(const TRect& Rect, TField* Field, TGridDrawState State);
+    void DefaultDrawColumnCell(const TRect& Rect, Integer DataCol, TColumnEh* Column, TGridDrawState State);
+    // Draws indicator glyph Kind: 0 current, 1 current and selected, 2 editing,
+    // 3 inserting, 4 incremental search.
+    void DrawIndicatorImage(Integer ACol, Integer ARow, const TRect& ARect, bool Flag, Integer Kind);
+    void FillCellBackground(bool Themed, const TRect& ARect, bool Pressed, bool Highlighted, const TRect& InnerRect,
+                            bool Is3D);
+    void DrawEditButton(TColumnEh* Column, TCanvas* ACanvas, TEditButtonStyleEh Style, const TRect& ButtonRect,
+                        const TRect& CellRect, Integer DownButton, bool Active, bool IsFlat, bool IsEnabled,
+                        TColor AColor, TBitmap* Glyph);
+    void WriteCellTextEh(TColumnEh* Column, TCanvas* ACanvas, const TRect& ARect, bool FillRect, Integer DX,
+                         Integer DY, const String& Text, TAlignment Alignment, TTextLayout Layout, bool MultiLine,
+                         bool EndEllipsis, Integer LeftMarg, Integer RightMarg);
+
     // ---- Called by the data link, the columns and the style
     virtual void LinkActive(bool Value);
     virtual void LayoutChanged();
@@ -1187,6 +1260,14 @@ protected:
     bool EditorAcceptsKey(Char Key) override;
     bool EditorShouldShow() override;
     void DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) override;
+    virtual void DrawIndicatorCell(Integer ACol, Integer ARow, Integer AreaCol, Integer AreaRow, const TRect& ARect,
+                                   TGridDrawState AState, const TCellAreaEh& CellType);
+    virtual void DrawTitleCell(Integer ACol, Integer ARow, Integer AreaCol, Integer AreaRow, const TRect& ARect,
+                               TGridDrawState AState, const TCellAreaEh& CellType);
+    virtual void DrawDataCell(Integer ACol, Integer ARow, Integer AreaCol, Integer AreaRow, const TRect& ARect,
+                              TGridDrawState AState, const TCellAreaEh& CellType);
+    virtual void DrawFooterCell(Integer ACol, Integer ARow, Integer AreaCol, Integer AreaRow, const TRect& ARect,
+                                TGridDrawState AState, const TCellAreaEh& CellType);
     void Dispatch(TMessage& Message) override;
     void DefaultHandler(TMessage& Message) override;
     void DefineProperties(TFiler* Filer) override;
@@ -1208,6 +1289,17 @@ private:
     friend class TColumnEh;
     friend class TDBGridColumnsEh;
     void RebuildDefaultColumns();
+    // The text margins of a cell: DX and DY, and the text rectangle for a raised frame.
+    void CellTextMargins(bool Is3D, TRect& TextRect, Integer& DX, Integer& DY);
+    void DrawRaisedFrame(const TRect& ARect, bool Pressed);
+    // The grid's text of Column for the record in buffer row DataRow, as painted.
+    String DuplicateTextOfRow(TColumnEh* Column, Integer DataRow);
+    void DrawCellCheckBox(const TRect& ARect, TCheckBoxState State);
+    void DrawRequiredMark(const TRect& ARect);
+    void DrawColumnEditButtons(TColumnEh* Column, const TRect& CellRect, Integer ButtonsLeft, bool Is3D);
+    void DrawSortMarker(TColumnEh* Column, const TRect& CellRect, const TRect& InnerRect, Integer IndexWidth,
+                        bool Highlighted);
+    void DrawRecNoText(const TRect& ARect, Integer Number);
     void SyncSumListDataSet();
     bool DefaultColumnsMatchFields();
     void RescaleAutoFitWidths(Integer DataCol, TColumnEh* Column, Integer NewWidth);
@@ -1249,6 +1341,9 @@ private:
     Integer FRowLines = 0;
     Integer FStdDefaultRowHeight = 0;
     Integer FTitleRowHeight = 0;
+    Integer FTitleHeight = 0;
+    Integer FTitleLines = 0;
+    Integer FTitleHeightFull = 0;
     bool FAllowWordWrap = false;
     Integer FRecNoTextWidth = 0;
     bool FSizeChanged = false;
@@ -1262,6 +1357,10 @@ private:
     std::unique_ptr<TDBGridEhIndicatorTitle> FIndicatorTitle = std::make_unique<TDBGridEhIndicatorTitle>();
     bool FDrawMemoText = false;
     bool FDrawGraphicData = false;
+    bool FDefaultDrawing = true;
+    TCustomImageList* FTitleImages = nullptr;
+    TChangeLink FTitleImageChangeLink;
+    TDBGridEhAdvDrawColumnDataEvent FOnAdvDrawDataCell;
     std::unique_ptr<TFont> FDummiFont = std::make_unique<TFont>();
     Integer FFooterRowCount = 0;
     Integer FFrozenCols = 0;

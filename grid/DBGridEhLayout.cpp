@@ -166,6 +166,17 @@ void TCustomDBGridEh::CalcRowMetrics() {
         titleH = titleDC.TextHeight(u"Wg");
     }
     FTitleRowHeight = titleH + FInterlinear;
+    if (FTitleHeight == 0 && FTitleLines == 0) return;
+    TFont* largest = FTitleFont.get();
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
+        TFont* font = FColumns->Items(i)->Title()->Font();
+        if (std::abs(font->Height()) > std::abs(largest->Height())) largest = font;
+    }
+    TGridFontDCEh titleDC(this, largest);
+    const TEXTMETRIC titleMetrics = titleDC.Metrics();
+    FTitleHeightFull = FTitleLines * titleMetrics.tmHeight + titleMetrics.tmExternalLeading + FTitleHeight + 2 +
+                       (FOptions.Contains(dgRowLines) ? 1 : 0);
+    FTitleRowHeight = FTitleHeightFull;
 }
 
 void TCustomDBGridEh::UpdateColumnTabStopsAndWidths() {
@@ -409,6 +420,20 @@ void TCustomDBGridEh::SetRowHeight(Integer Value) {
     Value = std::max(0, Value);
     if (FNewRowHeight == Value) return;
     FNewRowHeight = Value;
+    AutoFitIfNeeded();
+}
+
+void TCustomDBGridEh::SetTitleHeight(Integer Value) {
+    Value = std::max(0, Value);
+    if (FTitleHeight == Value) return;
+    FTitleHeight = Value;
+    AutoFitIfNeeded();
+}
+
+void TCustomDBGridEh::SetTitleLines(Integer Value) {
+    Value = std::max(0, Value);
+    if (FTitleLines == Value) return;
+    FTitleLines = Value;
     AutoFitIfNeeded();
 }
 

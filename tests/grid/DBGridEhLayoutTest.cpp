@@ -219,7 +219,7 @@ TEST_F(DBGridEhLayoutTest, RecordNumbersWidenTheIndicatorAsTheCountGrows) {
 
 TEST_F(DBGridEhLayoutTest, HiddenColumnsInsideTheFrozenRangeDoNotCount) {
     Open(3);
-    for (const String& name : {u"ID", u"NAME", u"AMOUNT"}) grid->Columns()->Add()->SetFieldName(name);
+    for (const char16_t* name : {u"ID", u"NAME", u"AMOUNT"}) grid->Columns()->Add()->SetFieldName(name);
     grid->Columns()->Add()->SetFieldName(u"ID");
     grid->SetFrozenCols(1);
     EXPECT_EQ(grid->FixedCols(), 2);
@@ -231,7 +231,7 @@ TEST_F(DBGridEhLayoutTest, HiddenColumnsInsideTheFrozenRangeDoNotCount) {
 
 TEST_F(DBGridEhLayoutTest, AutoFitSharesTheWidthAndStopsAtLimits) {
     Open(3);
-    for (const String& name : {u"ID", u"NAME", u"AMOUNT"}) grid->Columns()->Add()->SetFieldName(name);
+    for (const char16_t* name : {u"ID", u"NAME", u"AMOUNT"}) grid->Columns()->Add()->SetFieldName(name);
     TColumnEh* id = grid->Columns()->Items(0);
     TColumnEh* name = grid->Columns()->Items(1);
     TColumnEh* amount = grid->Columns()->Items(2);
