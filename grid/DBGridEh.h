@@ -224,6 +224,82 @@ private:
 
 enum TScrollBarVisibleModeEh { sbAlwaysShowEh, sbNeverShowEh, sbAutoShowEh };
 
+enum TFooterValueType { fvtNon, fvtSum, fvtAvg, fvtCount, fvtFieldValue, fvtStaticText };
+QV_ENUM_NAMES(TFooterValueType, u"fvtNon", u"fvtSum", u"fvtAvg", u"fvtCount", u"fvtFieldValue", u"fvtStaticText")
+
+// One footer of a column: what it shows (a summary of the dataset, a field of the
+// current record or a fixed text) and how. Unassigned alignment, colour and font
+// follow the field and the grid's footer settings.
+class TColumnFooterEh : public TCollectionItem {
+    QV_CLASS(TColumnFooterEh, TCollectionItem)
+    explicit TColumnFooterEh(TCollection* Collection);
+    // A footer outside any collection, owned by its column.
+    static std::unique_ptr<TColumnFooterEh> CreateApart(TColumnEh* Column);
+    ~TColumnFooterEh() override;
+    void Assign(TPersistent* Source) override;
+    void RestoreDefaults();
+    TColumnEh* Column() const { return FColumn; }
+
+    TAlignment Alignment();
+    void SetAlignment(TAlignment Value);
+    TColor Color();
+    void SetColor(TColor Value);
+    TFont* Font();
+    void SetFont(TFont* Value) { FFont->Assign(Value); }
+    const String& DisplayFormat() const { return FDisplayFormat; }
+    void SetDisplayFormat(const String& Value);
+    bool EndEllipsis() const { return FEndEllipsis; }
+    void SetEndEllipsis(bool Value);
+    const String& FieldName() const { return FFieldName; }
+    void SetFieldName(const String& Value);
+    const String& Value() const { return FValue; }
+    void SetValue(const String& Value);
+    TFooterValueType ValueType() const { return FValueType; }
+    void SetValueType(TFooterValueType Value);
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value);
+    bool AlignmentAssigned() const { return FAlignmentAssigned; }
+    bool ColorAssigned() const { return FColorAssigned; }
+    bool FontAssigned() const { return FFontAssigned; }
+
+    TAlignment DefaultAlignment();
+    TColor DefaultColor();
+    TFont* DefaultFont();
+    // Keeps the summary item of the grid's sum list in line with the value type.
+    void EnsureSumValue();
+    // The summary's value as a currency variant; unassigned without an item.
+    Variant SumValue() const;
+    TDBSum* DBSum() const { return FDBSum; }
+
+private:
+    TCustomDBGridEh* Grid() const;
+    void Repaint();
+    void FreeDBSum();
+    TColumnEh* FColumn = nullptr;
+    TAlignment FAlignment = taLeftJustify;
+    bool FAlignmentAssigned = false, FColorAssigned = false, FFontAssigned = false;
+    TColor FColor = clWindow;
+    String FDisplayFormat, FFieldName, FValue;
+    bool FEndEllipsis = false, FWordWrap = false;
+    TFooterValueType FValueType = fvtNon;
+    std::unique_ptr<TFont> FFont;
+    bool FFontSilent = false;
+    TDBSum* FDBSum = nullptr;
+};
+
+// A column's footers, one per footer row.
+class TColumnFootersEh : public TCollection {
+    QV_CLASS(TColumnFootersEh, TCollection)
+    TColumnFootersEh(TColumnEh* Column, TClass ItemClass) : TCollection(ItemClass), FColumn(Column) {}
+    TColumnFooterEh* Items(Integer Index) const { return static_cast<TColumnFooterEh*>(TCollection::Items(Index)); }
+    TColumnFooterEh* Add() { return static_cast<TColumnFooterEh*>(TCollection::Add()); }
+    TColumnEh* Column() const { return FColumn; }
+    TPersistent* GetOwner() override;
+
+private:
+    TColumnEh* FColumn;
+};
+
 // Whether one of the grid's scroll bars shows and whether dragging its thumb
 // scrolls at once.
 class TDBGridEhScrollBar : public TPersistent {
@@ -536,6 +612,14 @@ class TColumnEh : public TCollectionItem {
     bool DefaultTextEditing();
     bool TextEditing() { return FAssignedValues.Contains(cvTextEditing) ? FTextEditing : DefaultTextEditing(); }
     void SetTextEditing(bool Value);
+    TColumnFooterEh* Footer() const { return FFooter.get(); }
+    void SetFooter(TColumnFooterEh* Value) { FFooter->Assign(Value); }
+    TColumnFootersEh* Footers() const { return FFooters.get(); }
+    void SetFooters(TColumnFootersEh* Value) { FFooters->Assign(Value); }
+    // The footer of footer row Index: that item of Footers, else the single Footer.
+    TColumnFooterEh* UsedFooter(Integer Index) const;
+    // Every footer re-binds its summary to the column's current field.
+    void EnsureFooterSumValues();
     TSTColumnFilterEh* STFilter() const { return FSTFilter.get(); }
     void SetSTFilter(TSTColumnFilterEh* Value) { FSTFilter->Assign(Value); }
     TColumnDropDownBoxEh* DropDownBox() const { return FDropDownBox.get(); }
@@ -683,6 +767,8 @@ private:
     std::unique_ptr<TSpecRowEh> FDropDownSpecRow;
     std::unique_ptr<TColumnDropDownBoxEh> FDropDownBox;
     std::unique_ptr<TSTColumnFilterEh> FSTFilter;
+    std::unique_ptr<TColumnFooterEh> FFooter;
+    std::unique_ptr<TColumnFootersEh> FFooters;
     bool FTextEditing = true;
     TColCellUpdateDataEventEh FOnUpdateData;
     TColCellParamsEventEh FOnGetCellParams;
@@ -1173,6 +1259,22 @@ class TCustomDBGridEh : public TCustomGridEh {
     const TGetCellEhParamsEvent& OnGetCellParams() const { return FOnGetCellParams; }
     void SetOnGetCellParams(TGetCellEhParamsEvent Value) { FOnGetCellParams = std::move(Value); }
 
+    // ---- Footers
+    using TGetFooterParamsEventEh =
+        std::function<void(TObject* Sender, Integer DataCol, Integer Row, TColumnEh* Column, TFont* AFont,
+                           TColor& Background, TAlignment& Alignment, TGridDrawState State, String& Text)>;
+    using TDrawFooterCellEventEh = std::function<void(TObject* Sender, Integer DataCol, Integer Row, TColumnEh* Column,
+                                                      const TRect& Rect, TGridDrawState State)>;
+    // The text footer row Row of Column shows.
+    virtual String GetFooterValue(Integer Row, TColumnEh* Column);
+    void DefaultDrawFooterCell(const TRect& Rect, Integer DataCol, Integer Row, TColumnEh* Column,
+                               TGridDrawState State);
+    void InvalidateFooter();
+    const TGetFooterParamsEventEh& OnGetFooterParams() const { return FOnGetFooterParams; }
+    void SetOnGetFooterParams(TGetFooterParamsEventEh Value) { FOnGetFooterParams = std::move(Value); }
+    const TDrawFooterCellEventEh& OnDrawFooterCell() const { return FOnDrawFooterCell; }
+    void SetOnDrawFooterCell(TDrawFooterCellEventEh Value) { FOnDrawFooterCell = std::move(Value); }
+
     // ---- Painting
     // The data grid paints cell contents itself; the base grid only draws lines.
     bool DefaultDrawing() const { return FDefaultDrawing; }
@@ -1358,6 +1460,8 @@ private:
     bool FDrawMemoText = false;
     bool FDrawGraphicData = false;
     bool FDefaultDrawing = true;
+    TGetFooterParamsEventEh FOnGetFooterParams;
+    TDrawFooterCellEventEh FOnDrawFooterCell;
     TCustomImageList* FTitleImages = nullptr;
     TChangeLink FTitleImageChangeLink;
     TDBGridEhAdvDrawColumnDataEvent FOnAdvDrawDataCell;

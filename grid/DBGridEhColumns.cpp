@@ -118,6 +118,28 @@ const bool columnEhPublished = PublishProperties(
         StoredWhenOwnEh<TColumnEh>(u"TextEditing", &TColumnEh::TextEditing, &TColumnEh::SetTextEditing,
                                    cvTextEditing, &TColumnEh::DefaultTextEditing),
         PublishedPropertyOf<TColumnEh>(u"DropDownBox", &TColumnEh::DropDownBox, &TColumnEh::SetDropDownBox),
+        PublishedPropertyOf<TColumnEh>(u"Footer", &TColumnEh::Footer, &TColumnEh::SetFooter),
+        [] {
+            auto p = PublishedPropertyOf<TColumnEh>(u"Footers", &TColumnEh::Footers, &TColumnEh::SetFooters);
+            p.StoredFunc = [](TObject* Obj) { return static_cast<TColumnEh*>(Obj)->Footers()->Count() > 0; };
+            return p;
+        }(),
+    });
+
+const bool columnFooterEhPublished = PublishProperties(
+    TColumnFooterEh::StaticClass(),
+    {
+        PublishedPropertyOf<TColumnFooterEh>(u"DisplayFormat", &TColumnFooterEh::DisplayFormat,
+                                             &TColumnFooterEh::SetDisplayFormat),
+        PublishedPropertyOf<TColumnFooterEh>(u"EndEllipsis", &TColumnFooterEh::EndEllipsis,
+                                             &TColumnFooterEh::SetEndEllipsis)
+            .Default(false),
+        PublishedPropertyOf<TColumnFooterEh>(u"FieldName", &TColumnFooterEh::FieldName, &TColumnFooterEh::SetFieldName),
+        PublishedPropertyOf<TColumnFooterEh>(u"Value", &TColumnFooterEh::Value, &TColumnFooterEh::SetValue),
+        PublishedPropertyOf<TColumnFooterEh>(u"ValueType", &TColumnFooterEh::ValueType, &TColumnFooterEh::SetValueType)
+            .Default(fvtNon),
+        PublishedPropertyOf<TColumnFooterEh>(u"WordWrap", &TColumnFooterEh::WordWrap, &TColumnFooterEh::SetWordWrap)
+            .Default(false),
     });
 
 const bool columnDropDownBoxEhPublished = PublishProperties(
@@ -189,6 +211,8 @@ TColumnEh::TColumnEh(TCollection* Collection) : TCollectionItem(Collection) {
     FMRUList = std::make_unique<TMRUListEh>(this);
     FDropDownBox = std::make_unique<TColumnDropDownBoxEh>(this);
     FSTFilter = std::make_unique<TSTColumnFilterEh>(this);
+    FFooter = TColumnFooterEh::CreateApart(this);
+    FFooters = std::make_unique<TColumnFootersEh>(this, TColumnFooterEh::StaticClass());
 }
 
 TColumnEh::~TColumnEh() {
@@ -227,6 +251,7 @@ void TColumnEh::SetFieldName(const String& Value) {
     FFieldName = Value;
     WriteField(found);
     FInitWidth = Width();
+    EnsureFooterSumValues();
     Changed(false);
 }
 
@@ -569,6 +594,8 @@ void TColumnEh::Assign(TPersistent* Source) {
     FOnUpdateData = src->OnUpdateData();
     SetEditButtons(src->EditButtons());
     SetDropDownBox(src->DropDownBox());
+    SetFooter(src->Footer());
+    SetFooters(src->Footers());
     SetDropDownSpecRow(src->DropDownSpecRow());
     SetMRUList(src->MRUList());
     SetLayout(src->Layout());

@@ -759,14 +759,3 @@ void TCustomDBGridEh::DefaultDrawColumnCell(const TRect& Rect, Integer /*DataCol
     }
     }
 }
-
-// --- footer cells ---------------------------------------------------------------------------
-
-void TCustomDBGridEh::DrawFooterCell(Integer ACol, Integer ARow, Integer /*AreaCol*/, Integer /*AreaRow*/,
-                                     const TRect& ARect, TGridDrawState /*AState*/, const TCellAreaEh& CellType) {
-    TCanvas* canvas = Canvas();
-    canvas->Font()->Assign(FFooterFont.get());
-    canvas->Brush()->SetColor(FFooterColor);
-    canvas->FillRect(ARect);
-    if (CellUses3DFrame(ACol, ARow, CellType)) DrawRaisedFrame(ARect, false);
-}

@@ -392,6 +392,10 @@ TEST_F(DBGridEhPaintTest, TheApplicationsGridMatchesItsReference) {
                                         dghMultiSortMarking, dghIncSearch, dghPreferIncSearch, dghRowHighlight,
                                         dghColumnResize, dghColumnMove});
     grid->SetFooterRowCount(1);
+    grid->SumList()->SetActive(true);
+    grid->Columns()->Items(3)->Footer()->SetValueType(fvtSum);
+    grid->Columns()->Items(2)->Footer()->SetValueType(fvtStaticText);
+    grid->Columns()->Items(2)->Footer()->SetValue(u"Total");
     ColourRowsByDirection();
     grid->Columns()->Items(2)->Title()->SetSortMarker(smUpEh);
     grid->Columns()->Items(2)->Title()->SetSortIndex(1);
