@@ -1348,6 +1348,7 @@ protected:
     virtual void UpdateColumnTabStopsAndWidths();
     // The row count moves the current cell into range first.
     void SetRowCountKeepCurrent(Integer NewCount);
+    void ScrollDataRows(Integer Distance);
     // Text metrics of the grid font: standard row height, edit-button height,
     // word-wrap room and the title row's height.
     void CalcRowMetrics();

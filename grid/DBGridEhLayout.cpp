@@ -8,6 +8,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Paint.h"
 #include "platform/win/SysMetrics.h"
 
 #include <algorithm>
@@ -395,10 +396,35 @@ void TCustomDBGridEh::RecordChanged(Integer Distance) {
         BeginLayout();
         EndLayoutDeferred();
     }
+    const Integer oldRow = Row();
     UpdateActive();
-    if (Distance != 0) HideEditor();
-    Invalidate();
-    if (Distance != 0 && FOptions.Contains(dgAlwaysShowEditor)) ShowEditor();
+    InvalidateRow(oldRow);
+    InvalidateRow(Row());
+    if (Distance != 0) {
+        HideEditor();
+        ScrollDataRows(Distance);
+        if (FOptions.Contains(dgAlwaysShowEditor)) ShowEditor();
+    }
+    InvalidateFooter();
+    if (FUpdateLock == 0) UpdateWindow(Handle());
+}
+
+// Fewer records than a page move the painted rows' pixels; only the uncovered rows,
+// the indicator's old and new current rows and the first row of hidden duplicates
+// are painted again.
+void TCustomDBGridEh::ScrollDataRows(Integer Distance) {
+    if (std::abs(Distance) > VisibleDataRowCount()) return Invalidate();
+    if (FIndicatorOffset > 0) InvalidateCell(0, FSelRow);
+    const TRect first = CalcCellRect(0, TopDataOffset());
+    const TRect last = CalcCellRect(0, RowCount() - 1);
+    const TRect area{0, first.Top, ClientWidth(), last.Bottom + RowLineWidth()};
+    const Integer step = FStdDefaultRowHeight + RowLineWidth();
+    ScrollWindowEx(Handle(), 0, -Distance * step, &area, &area, nullptr, nullptr, SW_INVALIDATE);
+    if (FIndicatorOffset > 0) InvalidateCell(0, Row());
+    InvalidateRow(Row());
+    bool hidesDuplicates = false;
+    for (Integer i = 0; i < FColumns->Count(); ++i) hidesDuplicates = hidesDuplicates || FColumns->Items(i)->HideDuplicates();
+    if (hidesDuplicates) InvalidateRow(TopDataOffset());
 }
 
 bool TCustomDBGridEh::AcquireFocus() {

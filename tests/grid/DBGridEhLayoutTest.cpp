@@ -6,6 +6,7 @@
 #include "dataaccess/core/VirtualTable.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
+#include "platform/win/Paint.h"
 #include "platform/win/Timers.h"
 
 #include <gtest/gtest.h>
@@ -304,6 +305,37 @@ TEST_F(DBGridEhLayoutTest, ColumnSettingsObjectsCopyAndForgetFreedSources) {
     EXPECT_EQ(column->DropDownBox()->ListSource(), nullptr) << "a freed list source is let go";
     EXPECT_EQ(copy->DropDownBox()->ListSource(), nullptr);
     EXPECT_EQ(column->LookupListDataSet(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBGridEhLayoutTest, AScrollUnderAPageMovesPixelsOverAPageRepaints) {
+    Open(200);
+    Application->ProcessMessages();
+    const Integer page = grid->VisibleDataRowCount();
+    table->MoveBy(page - 1);  // the current row reaches the last shown row: no scroll yet
+    UpdateWindow(grid->Handle());
+    struct Case {
+        const char* what;
+        Integer distance;
+        bool wholeClient;
+    } cases[] = {{"one record", 2, false}, {"more than a page", page + 5, true}};
+    for (const Case& c : cases) {
+        UpdateWindow(grid->Handle());
+        grid->BeginUpdate();  // keep the invalid region to look at it
+        table->MoveBy(c.distance);
+        grid->EndUpdate();
+        TRect update{};
+        ASSERT_TRUE(GetUpdateRect(grid->Handle(), &update, FALSE)) << c.what;
+        const Integer step = grid->StdDefaultRowHeight() + 1;
+        if (c.wholeClient)
+            EXPECT_GE(update.Height(), grid->ClientHeight() - step) << c.what;
+        else
+            EXPECT_LT(update.Height(), grid->ClientHeight() / 2) << c.what << ": only the uncovered rows";
+        EXPECT_EQ(grid->Row(), grid->TopDataOffset() + grid->DataLink()->ActiveRecord()) << c.what;
+    }
 }
 
 }  // namespace
