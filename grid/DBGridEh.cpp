@@ -372,27 +372,38 @@ void TCustomDBGridEh::ColWidthsChanged() {
     if (!canLayout) {
         TCustomGridEh::ColWidthsChanged();
     } else {
-        TScopeGuard end([this] { EndLayout(); });
-        TCustomGridEh::ColWidthsChanged();
-        for (Integer raw = FIndicatorOffset; raw < ColCount(); ++raw) {
-            const Integer dataCol = RawToDataColumn(raw);
-            if (dataCol >= FColumns->Count()) break;
-            const Integer w = GetColWidths(raw);
-            const Integer fitted = FColumns->Items(dataCol)->FitWidthToRange(w);
-            if (w > 0 && fitted != w) FColWidths[raw + 1] = fitted;
+        // A failing step still lets go of the layout level it opened.
+        try {
+            ColWidthsChangedInLayout();
+        } catch (...) {
+            EndLayoutQuiet();
+            throw;
         }
-        for (Integer i = 0; i < FColumns->Count(); ++i) {
-            TColumnEh* column = FColumns->Items(i);
-            if (!column->Visible()) continue;
-            const Integer gridWidth = GetColWidths(DataToRawColumn(i));
-            if (!FAutoFitColWidths || ComponentState().Contains(csDesigning))
-                column->SetWidth(gridWidth);
-            else if (gridWidth != column->Width())
-                RescaleAutoFitWidths(i, column, gridWidth);
-        }
+        EndLayout();
     }
     UpdateEditor();
     if (FOnColWidthsChanged) FOnColWidthsChanged(this);
+}
+
+// Widths within the columns' limits, then the columns' widths or shares follow the grid.
+void TCustomDBGridEh::ColWidthsChangedInLayout() {
+    TCustomGridEh::ColWidthsChanged();
+    for (Integer raw = FIndicatorOffset; raw < ColCount(); ++raw) {
+        const Integer dataCol = RawToDataColumn(raw);
+        if (dataCol >= FColumns->Count()) break;
+        const Integer w = GetColWidths(raw);
+        const Integer fitted = FColumns->Items(dataCol)->FitWidthToRange(w);
+        if (w > 0 && fitted != w) FColWidths[raw + 1] = fitted;
+    }
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
+        TColumnEh* column = FColumns->Items(i);
+        if (!column->Visible()) continue;
+        const Integer gridWidth = GetColWidths(DataToRawColumn(i));
+        if (!FAutoFitColWidths || ComponentState().Contains(csDesigning))
+            column->SetWidth(gridWidth);
+        else if (gridWidth != column->Width())
+            RescaleAutoFitWidths(i, column, gridWidth);
+    }
 }
 
 // Auto-fitted columns keep shares (InitWidth) rather than pixels: a resized

@@ -1406,6 +1406,7 @@ private:
     void SyncSumListDataSet();
     bool DefaultColumnsMatchFields();
     void RescaleAutoFitWidths(Integer DataCol, TColumnEh* Column, Integer NewWidth);
+    void ColWidthsChangedInLayout();
     void ShowColumnMenu(TMessage& Message);
     void ReadColumns(TReader* Reader);
     void WriteColumns(TWriter* Writer);

@@ -185,10 +185,15 @@ void TColumnFooterEh::EnsureSumValue() {
     FreeDBSum();
     TDBSumCollection* sums = grid->SumList()->SumCollection();
     sums->BeginUpdate();
-    TScopeGuard end([sums] { sums->EndUpdate(); });
-    FDBSum = sums->Add();
-    FDBSum->SetGroupOperation(operation);
-    FDBSum->SetFieldName(fieldName);
+    try {
+        FDBSum = sums->Add();
+        FDBSum->SetGroupOperation(operation);
+        FDBSum->SetFieldName(fieldName);
+    } catch (...) {
+        sums->EndUpdate();
+        throw;
+    }
+    sums->EndUpdate();
 }
 
 Variant TColumnFooterEh::SumValue() const { return FDBSum ? Variant(FDBSum->SumValue) : Variant(); }
