@@ -161,19 +161,9 @@ void TCustomDBGridEh::SetAutoFitColWidths(bool Value) {
     AutoFitIfNeeded();
 }
 
-void TCustomDBGridEh::SetFooterRowCount(Integer Value) {
-    Value = std::max(0, Value);
-    if (FFooterRowCount == Value) return;
-    FFooterRowCount = Value;
-    AutoFitIfNeeded();
-}
+void TCustomDBGridEh::SetFooterRowCount(Integer Value) { SetLayoutCount(FFooterRowCount, Value); }
 
-void TCustomDBGridEh::SetFrozenCols(Integer Value) {
-    Value = std::max(0, Value);
-    if (FFrozenCols == Value) return;
-    FFrozenCols = Value;
-    AutoFitIfNeeded();
-}
+void TCustomDBGridEh::SetFrozenCols(Integer Value) { SetLayoutCount(FFrozenCols, Value); }
 
 void TCustomDBGridEh::SetUseMultiTitle(bool Value) {
     if (FUseMultiTitle == Value) return;

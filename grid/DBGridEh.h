@@ -1057,6 +1057,26 @@ extern TColor DBGridEhInplaceSearchTextColor;
 // Keeps buffered painting off when set; nothing in the system sets it.
 extern bool DBGridEhNoBufferedPaint;
 
+// A font selected into the grid's canvas, or into a screen context while the grid
+// (or no grid) has no window; the previous font comes back at the end.
+class TGridFontDCEh {
+public:
+    TGridFontDCEh(TCustomDBGridEh* Grid, TFont* Font);
+    ~TGridFontDCEh();
+    TGridFontDCEh(const TGridFontDCEh&) = delete;
+    TGridFontDCEh& operator=(const TGridFontDCEh&) = delete;
+    HDC DC() const { return FDC; }
+    TSize TextExtent(const String& Text) const;
+    Integer TextHeight(const String& Text) const { return TextExtent(Text).cy; }
+    Integer TextWidth(const String& Text) const { return TextExtent(Text).cx; }
+    TEXTMETRIC Metrics() const;
+
+private:
+    HDC FDC = nullptr;
+    HGDIOBJ FOldFont = nullptr;
+    bool FScreen = false;
+};
+
 // ---- Text writers of the grid's cells, footers and exports
 
 // Single-line text at DX/DY inside the rectangle (right-aligned text keeps 3 pixels
@@ -1407,6 +1427,8 @@ private:
     bool DefaultColumnsMatchFields();
     void RescaleAutoFitWidths(Integer DataCol, TColumnEh* Column, Integer NewWidth);
     void ColWidthsChangedInLayout();
+    // A count or size of the layout, not below 0; a change lays the grid out again.
+    void SetLayoutCount(Integer& Field, Integer Value);
     void ShowColumnMenu(TMessage& Message);
     void ReadColumns(TReader* Reader);
     void WriteColumns(TWriter* Writer);

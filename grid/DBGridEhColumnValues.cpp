@@ -72,33 +72,6 @@ Integer NextListIndexEh(Integer Index, Integer Count, bool Forward) {
     return Index <= 0 ? Count - 1 : Index - 1;
 }
 
-// A font selected into the grid's canvas, or into a screen context while the grid
-// has no window; the previous font comes back at the end.
-class TColumnTextDCEh {
-public:
-    TColumnTextDCEh(TCustomDBGridEh* Grid, TFont* Font) {
-        if (Grid && Grid->HandleAllocated()) {
-            FDC = Grid->Canvas()->Handle();
-        } else {
-            FDC = GetDC(nullptr);
-            FScreen = true;
-        }
-        FOldFont = SelectObject(FDC, Font->Handle());
-    }
-    ~TColumnTextDCEh() {
-        SelectObject(FDC, FOldFont);
-        if (FScreen) ReleaseDC(nullptr, FDC);
-    }
-    TColumnTextDCEh(const TColumnTextDCEh&) = delete;
-    TColumnTextDCEh& operator=(const TColumnTextDCEh&) = delete;
-    HDC DC() const { return FDC; }
-
-private:
-    HDC FDC = nullptr;
-    HGDIOBJ FOldFont = nullptr;
-    bool FScreen = false;
-};
-
 }  // namespace
 
 // --- TColumnDropDownBoxEh -------------------------------------------------------------------
@@ -484,7 +457,7 @@ Integer TColumnEh::CalcRowHeight() {
     Integer freeWidth = Width() - 4;
     if (AlwaysShowEditButton()) freeWidth -= EditButtonsWidth();
     if (FShowImageAndText && FImageList) freeWidth -= FImageList->Width() + 4;
-    TColumnTextDCEh dc(grid, Font());
+    TGridFontDCEh dc(grid, Font());
     TRect r{0, 0, std::max(0, freeWidth), standard};
     const String text = DisplayText();
     UINT flags = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS;
@@ -511,9 +484,8 @@ Integer TColumnEh::GraphicRowHeight(TField* Field) {
 
 bool TColumnEh::CurLineWordWrap(Integer RowHeight) {
     TCustomDBGridEh* grid = Grid();
-    TColumnTextDCEh dc(grid, Font());
-    TEXTMETRIC tm{};
-    GetTextMetrics(dc.DC(), &tm);
+    TGridFontDCEh dc(grid, Font());
+    const TEXTMETRIC tm = dc.Metrics();
     const Integer interlinear = grid ? grid->Interlinear() : 4;
     return interlinear + tm.tmExternalLeading + tm.tmHeight + tm.tmInternalLeading < RowHeight;
 }

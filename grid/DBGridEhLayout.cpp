@@ -16,49 +16,38 @@
 
 namespace {
 
-// The grid canvas with a font selected, or a screen context while the grid has no window.
-class TGridFontDCEh {
-public:
-    TGridFontDCEh(TCustomDBGridEh* Grid, TFont* Font) {
-        if (Grid->HandleAllocated()) {
-            FDC = Grid->Canvas()->Handle();
-        } else {
-            FDC = GetDC(nullptr);
-            FScreen = true;
-        }
-        FOldFont = SelectObject(FDC, Font->Handle());
-    }
-    ~TGridFontDCEh() {
-        SelectObject(FDC, FOldFont);
-        if (FScreen) ReleaseDC(nullptr, FDC);
-    }
-    TGridFontDCEh(const TGridFontDCEh&) = delete;
-    TGridFontDCEh& operator=(const TGridFontDCEh&) = delete;
-    Integer TextHeight(const String& Text) const {
-        TSize size{};
-        GetTextExtentPoint32(FDC, Text.c_str(), static_cast<int>(Text.size()), &size);
-        return size.cy;
-    }
-    Integer TextWidth(const String& Text) const {
-        TSize size{};
-        GetTextExtentPoint32(FDC, Text.c_str(), static_cast<int>(Text.size()), &size);
-        return size.cx;
-    }
-    TEXTMETRIC Metrics() const {
-        TEXTMETRIC tm{};
-        GetTextMetrics(FDC, &tm);
-        return tm;
-    }
-
-private:
-    HDC FDC = nullptr;
-    HGDIOBJ FOldFont = nullptr;
-    bool FScreen = false;
-};
-
 constexpr Integer kIndicatorImageWidthEh = 11;
 
 }  // namespace
+
+// --- measuring with a font -----------------------------------------------------------------
+
+TGridFontDCEh::TGridFontDCEh(TCustomDBGridEh* Grid, TFont* Font) {
+    if (Grid && Grid->HandleAllocated()) {
+        FDC = Grid->Canvas()->Handle();
+    } else {
+        FDC = GetDC(nullptr);
+        FScreen = true;
+    }
+    FOldFont = SelectObject(FDC, Font->Handle());
+}
+
+TGridFontDCEh::~TGridFontDCEh() {
+    SelectObject(FDC, FOldFont);
+    if (FScreen) ReleaseDC(nullptr, FDC);
+}
+
+TSize TGridFontDCEh::TextExtent(const String& Text) const {
+    TSize size{};
+    GetTextExtentPoint32(FDC, Text.c_str(), static_cast<int>(Text.size()), &size);
+    return size;
+}
+
+TEXTMETRIC TGridFontDCEh::Metrics() const {
+    TEXTMETRIC tm{};
+    GetTextMetrics(FDC, &tm);
+    return tm;
+}
 
 // --- the full re-layout ---------------------------------------------------------------------
 
@@ -442,33 +431,20 @@ bool TCustomDBGridEh::AcquireFocus() {
 
 // --- row height properties ------------------------------------------------------------------
 
-void TCustomDBGridEh::SetRowHeight(Integer Value) {
+void TCustomDBGridEh::SetLayoutCount(Integer& Field, Integer Value) {
     Value = std::max(0, Value);
-    if (FNewRowHeight == Value) return;
-    FNewRowHeight = Value;
+    if (Field == Value) return;
+    Field = Value;
     AutoFitIfNeeded();
 }
 
-void TCustomDBGridEh::SetTitleHeight(Integer Value) {
-    Value = std::max(0, Value);
-    if (FTitleHeight == Value) return;
-    FTitleHeight = Value;
-    AutoFitIfNeeded();
-}
+void TCustomDBGridEh::SetRowHeight(Integer Value) { SetLayoutCount(FNewRowHeight, Value); }
 
-void TCustomDBGridEh::SetTitleLines(Integer Value) {
-    Value = std::max(0, Value);
-    if (FTitleLines == Value) return;
-    FTitleLines = Value;
-    AutoFitIfNeeded();
-}
+void TCustomDBGridEh::SetTitleHeight(Integer Value) { SetLayoutCount(FTitleHeight, Value); }
 
-void TCustomDBGridEh::SetRowLines(Integer Value) {
-    Value = std::max(0, Value);
-    if (FRowLines == Value) return;
-    FRowLines = Value;
-    AutoFitIfNeeded();
-}
+void TCustomDBGridEh::SetTitleLines(Integer Value) { SetLayoutCount(FTitleLines, Value); }
+
+void TCustomDBGridEh::SetRowLines(Integer Value) { SetLayoutCount(FRowLines, Value); }
 
 // --- scroll-bar settings --------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 // A column's values over an in-memory table with text, number, Boolean, date,
 // key-list and lookup columns: shown text and images, check-box states, stepping to
 // the next value, edit styles, accepted input, writing values and row heights.
-#include "grid/DBGridEh.h"
+#include "tests/grid/DBGridEhTestSupport.h"
 
 #include "dataaccess/core/VirtualTable.h"
 #include "platform/rtl/Streams.h"
@@ -14,12 +14,10 @@
 
 namespace {
 
-class DBGridEhColumnValuesTest : public ::testing::Test {
+class DBGridEhColumnValuesTest : public DBGridEhFormTest {
 protected:
     void SetUp() override {
-        UseTestClock(1000);
-        form = new TForm(nullptr);
-        form->SetBounds(0, 0, 600, 400);
+        MakeFormAndGrid(600, 400, 500, 300);
         table = new TVirtualTable(form);
         table->AddField(u"ID", ftInteger);
         table->AddField(u"NAME", ftString, 40);
@@ -30,20 +28,11 @@ protected:
         table->AddField(u"NOTE", ftMemo);
         source = new TDataSource(form);
         source->SetDataSet(table);
-        grid = new TDBGridEh(form);
-        grid->SetBounds(0, 0, 500, 300);
-        grid->SetParent(form);
         table->Open();
         table->AppendRecord({1, u"first", 1.5, true, u"Y", 45000.0, Null()});
         table->First();
         grid->SetDataSource(source);
-        form->Show();
-        Application->ProcessMessages();
-    }
-    void TearDown() override {
-        form->Free();
-        ResetWindowSystem();
-        UseSystemClock();
+        Show();
     }
     TColumnEh* Column(const String& FieldName) {
         TColumnEh* column = grid->Columns()->Add();
@@ -60,10 +49,8 @@ protected:
         for (const String& item : Items) List->Add(item);
     }
 
-    TForm* form = nullptr;
     TVirtualTable* table = nullptr;
     TDataSource* source = nullptr;
-    TDBGridEh* grid = nullptr;
 };
 
 TEST_F(DBGridEhColumnValuesTest, KeyListShowsThePickLineOfTheStoredValue) {

@@ -1,7 +1,7 @@
 // The data grid's shape over an in-memory table: row heights from the font, the rows
 // that fit the client height, automatic column widths, frozen columns, the vertical
 // scroll bar and its settings, the filter row and the title tree.
-#include "grid/DBGridEh.h"
+#include "tests/grid/DBGridEhTestSupport.h"
 
 #include "dataaccess/core/VirtualTable.h"
 #include "platform/rtl/Strings.h"
@@ -22,23 +22,11 @@ public:
     bool IsSequenced() override { return false; }
 };
 
-class DBGridEhLayoutTest : public ::testing::Test {
+class DBGridEhLayoutTest : public DBGridEhFormTest {
 protected:
     void SetUp() override {
-        UseTestClock(1000);
-        form = new TForm(nullptr);
-        form->SetBorderStyle(bsNone);
-        form->SetBounds(0, 0, 600, 400);
-        grid = new TDBGridEh(form);
-        grid->SetBounds(0, 0, 500, 300);
-        grid->SetParent(form);
-        form->Show();
-        Application->ProcessMessages();
-    }
-    void TearDown() override {
-        form->Free();
-        ResetWindowSystem();
-        UseSystemClock();
+        MakeFormAndGrid(600, 400, 500, 300);
+        Show();
     }
     TVirtualTable* Open(Integer Rows, TVirtualTable* Table = nullptr) {
         table = Table ? Table : new TVirtualTable(form);
@@ -69,8 +57,6 @@ protected:
         return info;
     }
 
-    TForm* form = nullptr;
-    TDBGridEh* grid = nullptr;
     TVirtualTable* table = nullptr;
 };
 

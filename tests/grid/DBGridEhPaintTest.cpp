@@ -2,7 +2,7 @@
 // application's row colours through the cell-parameter event, row colours of sequenced
 // datasets, hidden duplicates, record numbers, the required mark, a cell its handler
 // paints itself, and the text writers; two whole grids against reference pictures.
-#include "grid/DBGridEh.h"
+#include "tests/grid/DBGridEhTestSupport.h"
 
 #include "dataaccess/core/VirtualTable.h"
 #include "platform/rtl/Strings.h"
@@ -63,22 +63,9 @@ private:
     TPoint FOffset{};
 };
 
-class DBGridEhPaintTest : public ::testing::Test {
+class DBGridEhPaintTest : public DBGridEhFormTest {
 protected:
-    void SetUp() override {
-        UseTestClock(1000);
-        form = new TForm(nullptr);
-        form->SetBorderStyle(bsNone);
-        form->SetBounds(0, 0, 640, 300);
-        grid = new TDBGridEh(form);
-        grid->SetBounds(0, 0, 620, 280);
-        grid->SetParent(form);
-    }
-    void TearDown() override {
-        form->Free();
-        ResetWindowSystem();
-        UseSystemClock();
-    }
+    void SetUp() override { MakeFormAndGrid(640, 300, 620, 280); }
     // The result table of the declaration: one line per third party, the hidden
     // direction letter colours the row.
     void OpenResult(TVirtualTable* Table = nullptr) {
@@ -110,18 +97,12 @@ protected:
                 Background = kIssuedColour;
         });
     }
-    void Show() {
-        form->Show();
-        Application->ProcessMessages();
-    }
     TRect Cell(Integer ACol, Integer ARow) { return grid->CalcCellRect(ACol, ARow); }
     TPoint Inside(Integer ACol, Integer ARow) {
         const TRect r = Cell(ACol, ARow);
         return TPoint{r.Right - 3, r.Top + 2};
     }
 
-    TForm* form = nullptr;
-    TDBGridEh* grid = nullptr;
     TVirtualTable* table = nullptr;
     TDataSource* source = nullptr;
 };
