@@ -139,6 +139,27 @@ void TCustomDBGridEh::Notification(TComponent* AComponent, TOperation Operation)
             if (column->ImageList() == AComponent) column->SetImageList(nullptr);
             if (column->DropDownBox()->ListSource() == AComponent) column->DropDownBox()->SetListSource(nullptr);
         }
+    if (AComponent == FTitleImages) FTitleImages = nullptr;
+    ForgetRemovedField(AComponent);
+}
+
+// A field object that goes leaves no column pointing at it; the grid lays out again.
+void TCustomDBGridEh::ForgetRemovedField(TComponent* AComponent) {
+    if (!FColumns || ComponentState().Contains(csDestroying)) return;
+    bool affected = false;
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
+        TColumnEh* column = FColumns->Items(i);
+        if (column->FField != AComponent) continue;
+        column->FField = nullptr;
+        affected = true;
+    }
+    if (!affected) return;
+    BeginLayout();
+    TDataSet* dataSet = FDataLink->DataSet();
+    if (dataSet && !dataSet->ControlsDisabled())
+        EndLayout();
+    else
+        EndLayoutDeferred();
 }
 
 // --- properties -----------------------------------------------------------------------------

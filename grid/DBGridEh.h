@@ -1369,6 +1369,8 @@ protected:
     // The row count moves the current cell into range first.
     void SetRowCountKeepCurrent(Integer NewCount);
     void ScrollDataRows(Integer Distance);
+    void UpdateHorzScrollBarShown();
+    void UpdateLineColors();
     // Text metrics of the grid font: standard row height, edit-button height,
     // word-wrap room and the title row's height.
     void CalcRowMetrics();
@@ -1430,6 +1432,7 @@ private:
     // A count or size of the layout, not below 0; a change lays the grid out again.
     void SetLayoutCount(Integer& Field, Integer Value);
     void ShowColumnMenu(TMessage& Message);
+    void ForgetRemovedField(TComponent* AComponent);
     void ReadColumns(TReader* Reader);
     void WriteColumns(TWriter* Writer);
     bool StoreColumns();

@@ -258,6 +258,7 @@ void TColumnEh::SetFieldName(const String& Value) {
 void TColumnEh::WriteField(TField* Value) {
     if (FField == Value) return;
     FField = Value;
+    if (TCustomDBGridEh* grid = Grid(); grid && Value) Value->FreeNotification(grid);
     if (Value) FFieldName = Value->FieldName();
     if (IsDefaultColumn()) {
         if (!Value) FFieldName.clear();
@@ -277,6 +278,7 @@ TField* TColumnEh::ReadField() {
             if (TField* found = dataSet->FindField(FFieldName)) {
                 FField = found;
                 FFieldName = found->FieldName();
+                found->FreeNotification(grid);
             }
         }
     }

@@ -5,6 +5,8 @@
 // settings objects of the scroll bars, the filter row and the title tree.
 #include "grid/DBGridEh.h"
 
+#include "grid/GridRoutinesEh.h"
+
 #include "platform/ui/Forms.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Messages.h"
@@ -82,12 +84,39 @@ void TCustomDBGridEh::InternalLayout() {
     const Integer noneVisible = FVisibleColumns->Count() == 0 ? 1 : 0;
     SetFixedCols(std::clamp(FIndicatorOffset + FFrozenCols + hidden - noneVisible, 0, ColCount() - 1));
     CalcRowMetrics();
+    UpdateHorzScrollBarShown();
     UpdateColumnTabStopsAndWidths();
     FitColumnWidths();
     UpdateColumnTabStopsAndWidths();
     UpdateRowCount();
     UpdateActive();
     Invalidate();
+    UpdateLineColors();
+}
+
+// The grid's own horizontal bar shows when its settings say so, never while the
+// columns fit the width themselves.
+void TCustomDBGridEh::UpdateHorzScrollBarShown() {
+    const bool designing = ComponentState().Contains(csDesigning);
+    const bool wanted = FHorzScrollBar->Visible() && (!FAutoFitColWidths || designing);
+    const TScrollStyle style = wanted ? ssHorizontal : ssNone;
+    if (ScrollBars() == style) return;
+    SetScrollBars(style);
+    UpdateVertScrollBar();
+}
+
+// Lines between fixed cells are dark: grey on a flat grid, black on a raised one; the
+// footer area's vertical lines are dark when the footers look raised or coloured.
+void TCustomDBGridEh::UpdateLineColors() {
+    TGridLineColorsEh* colors = GridLineColors();
+    TColor dark = clBlack;
+    if (Flat())
+        dark = clGray;
+    else if (ThemesEnabledEh())
+        dark = cl3DDkShadow;
+    colors->SetDarkColor(dark);
+    const bool raisedFooters = FOptionsEh.Contains(dghFooter3D) || FFooterColor != clWindow;
+    colors->SetVertAreaContraVertColor(raisedFooters ? colors->GetDarkColor() : colors->GetBrightColor());
 }
 
 // Default columns that still show the visible fields in order are kept, so that

@@ -325,3 +325,51 @@ TEST_F(DBGridEhLayoutTest, AScrollUnderAPageMovesPixelsOverAPageRepaints) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DBGridEhLayoutTest, AFreedFieldLeavesNoColumnPointingAtIt) {
+    table = new TVirtualTable(form);
+    auto* id = new TIntegerField(form);
+    id->SetFieldName(u"ID");
+    id->SetDataSet(table);
+    auto* name = new TStringField(form);
+    name->SetFieldName(u"NAME");
+    name->SetSize(10);
+    name->SetDataSet(table);
+    auto* source = new TDataSource(form);
+    source->SetDataSet(table);
+    grid->SetDataSource(source);
+    grid->Columns()->Add()->SetFieldName(u"ID");
+    grid->Columns()->Add()->SetFieldName(u"NAME");
+    ASSERT_EQ(grid->Columns()->Items(1)->Field(), name);
+    name->Free();
+    EXPECT_EQ(grid->Columns()->Items(1)->Field(), nullptr);
+    table->Open();
+    table->AppendRecord({1});
+    grid->Invalidate();
+    UpdateWindow(grid->Handle());  // painting reads no freed field
+    EXPECT_EQ(grid->Columns()->Items(1)->DisplayText(), u"");
+}
+
+TEST_F(DBGridEhLayoutTest, FixedLinesAreDarkAndFooterLinesFollowTheirLook) {
+    Open(3);
+    TGridLineColorsEh* colors = grid->GridLineColors();
+    EXPECT_EQ(colors->GetDarkColor(), clBlack) << "raised, without visual styles";
+    grid->WriteFlat(true);
+    grid->BeginLayout();
+    grid->EndLayout();
+    EXPECT_EQ(colors->GetDarkColor(), clGray);
+    EXPECT_EQ(colors->GetVertAreaContraVertColor(), colors->GetBrightColor());
+    grid->SetFooterColor(clYellow);
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghFooter3D});
+    EXPECT_EQ(colors->GetVertAreaContraVertColor(), clGray);
+    grid->SetAutoFitColWidths(true);
+    EXPECT_EQ(grid->ScrollBars(), ssNone) << "fitted columns need no horizontal bar";
+    grid->SetAutoFitColWidths(false);
+    EXPECT_EQ(grid->ScrollBars(), ssHorizontal);
+    grid->HorzScrollBar()->SetVisible(false);
+    EXPECT_EQ(grid->ScrollBars(), ssNone);
+}
+
+}  // namespace
