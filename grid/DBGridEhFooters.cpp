@@ -3,6 +3,7 @@
 // formatted for the field, and the grid's painting of footer cells.
 #include "grid/DBGridEh.h"
 
+#include "grid/GridRoutinesEh.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Strings.h"

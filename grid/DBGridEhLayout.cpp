@@ -7,6 +7,7 @@
 
 #include "grid/GridRoutinesEh.h"
 
+#include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Messages.h"

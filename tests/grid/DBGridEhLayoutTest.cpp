@@ -373,3 +373,27 @@ TEST_F(DBGridEhLayoutTest, FixedLinesAreDarkAndFooterLinesFollowTheirLook) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DBGridEhLayoutTest, ABarThatAppearsWithDataRefitsTheColumnsLater) {
+    table = new TVirtualTable(form);
+    table->AddField(u"ID", ftInteger);
+    table->AddField(u"NAME", ftString, 20);
+    table->Open();
+    auto* source = new TDataSource(form);
+    source->SetDataSet(table);
+    grid->SetDataSource(source);
+    grid->SetAutoFitColWidths(true);
+    Application->ProcessMessages();
+    ASSERT_FALSE(grid->VertScrollBar()->IsScrollBarVisible()) << "nothing to scroll yet";
+    const auto total = [&] { return grid->Columns()->Items(0)->Width() + grid->Columns()->Items(1)->Width(); };
+    const Integer wide = total();
+    for (Integer i = 1; i <= 50; ++i) table->AppendRecord({i, u"n"});
+    ASSERT_TRUE(grid->VertScrollBar()->IsScrollBarVisible());
+    Application->ProcessMessages();  // the deferred layout
+    EXPECT_LT(total(), wide) << "the columns make room for the bar";
+    EXPECT_EQ(total(), grid->ClientWidth() - grid->GetColWidths(0) - 3);
+}
+
+}  // namespace
