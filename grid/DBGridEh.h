@@ -1425,6 +1425,7 @@ private:
     void DrawSortMarker(TColumnEh* Column, const TRect& CellRect, const TRect& InnerRect, Integer IndexWidth,
                         bool Highlighted);
     void DrawRecNoText(const TRect& ARect, Integer Number);
+    void DrawGraphicDataCell(const TRect& ARect, TColumnEh* Column);
     void SyncSumListDataSet();
     bool DefaultColumnsMatchFields();
     void RescaleAutoFitWidths(Integer DataCol, TColumnEh* Column, Integer NewWidth);

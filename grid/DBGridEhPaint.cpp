@@ -6,6 +6,7 @@
 #include "grid/DBGridEh.h"
 
 #include "grid/GridRoutinesEh.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/DrawControls.h"
@@ -684,6 +685,10 @@ void TCustomDBGridEh::DefaultDrawColumnDataCell(TGridCoord Cell, TGridCoord Area
             canvas->FillRect(textRect);
             DrawCellCheckBox(textRect, Params->CheckboxState);
             break;
+        case ctGraphicData:
+            canvas->FillRect(textRect);
+            DrawGraphicDataCell(textRect, Column);
+            break;
         default: {
             const bool multiLine = Column->WordWrap() && Column->CurLineWordWrap(outer.Height());
             WriteCellTextEh(Column, canvas, textRect, !filled, dx, dy, Params->Text, Params->Alignment,
@@ -750,7 +755,10 @@ void TCustomDBGridEh::DefaultDrawColumnCell(const TRect& Rect, Integer /*DataCol
         Canvas()->FillRect(r);
         DrawCellCheckBox(r, Column->CheckboxState());
         break;
-    case ctGraphicData: break;
+    case ctGraphicData:
+        Canvas()->FillRect(r);
+        DrawGraphicDataCell(r, Column);
+        break;
     default: {
         const bool multiLine = Column->WordWrap() && Column->CurLineWordWrap(FStdDefaultRowHeight);
         WriteTextEh(Canvas(), r, true, dx, dy, Column->DisplayText(), Column->Alignment(), Column->Layout(), multiLine,
@@ -758,4 +766,29 @@ void TCustomDBGridEh::DefaultDrawColumnCell(const TRect& Rect, Integer /*DataCol
         break;
     }
     }
+}
+
+// The picture a blob field holds, shrunk to fit the cell with its proportions kept and
+// centred; a blob that is no picture draws nothing.
+void TCustomDBGridEh::DrawGraphicDataCell(const TRect& ARect, TColumnEh* Column) {
+    auto* blob = dynamic_cast<TBlobField*>(Column->Field());
+    if (!blob || blob->IsNull()) return;
+    TMemoryStream stream;
+    blob->SaveToStream(&stream);
+    stream.SetPosition(0);
+    TPicture picture;
+    try {
+        picture.LoadFromStream(&stream);
+    } catch (const Exception&) {
+        return;
+    }
+    const Integer w = picture.Width();
+    const Integer h = picture.Height();
+    if (w <= 0 || h <= 0 || ARect.Width() <= 0 || ARect.Height() <= 0) return;
+    const double scale = std::min({1.0, static_cast<double>(ARect.Width()) / w, static_cast<double>(ARect.Height()) / h});
+    const Integer sw = std::max(1, static_cast<Integer>(std::lround(w * scale)));
+    const Integer sh = std::max(1, static_cast<Integer>(std::lround(h * scale)));
+    const Integer left = ARect.Left + (ARect.Width() - sw) / 2;
+    const Integer top = ARect.Top + (ARect.Height() - sh) / 2;
+    Canvas()->StretchDraw(TRect{left, top, left + sw, top + sh}, picture.Graphic());
 }

@@ -5,6 +5,7 @@
 #include "tests/grid/DBGridEhTestSupport.h"
 
 #include "dataaccess/core/VirtualTable.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Gdi.h"
@@ -441,6 +442,47 @@ TEST_F(DBGridEhPaintTest, ARaisedGridWithSpecialColumnsMatchesItsReference) {
     EXPECT_TRUE(MatchesReference(shot, "grid/references/dbgrid-raised.png"));
     DeleteObject(shot);
     grid->Columns()->Items(2)->SetImageList(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBGridEhPaintTest, PictureFieldsAreShrunkIntoTheirCells) {
+    table = new TVirtualTable(form);
+    table->AddField(u"ID", ftInteger);
+    table->AddField(u"PIC", ftBlob);
+    table->Open();
+    // The table stores plain blobs; the field says its blob is a picture.
+    static_cast<TBlobField*>(table->FieldByName(u"PIC"))->SetBlobType(ftGraphic);
+    TBitmap picture;
+    picture.SetSize(40, 40);
+    picture.Canvas()->Brush()->SetColor(clRed);
+    picture.Canvas()->FillRect(TRect{0, 0, 40, 40});
+    TMemoryStream bytes;
+    picture.SaveToStream(&bytes);
+    table->Append();
+    table->FieldByName(u"ID")->SetAsInteger(1);
+    bytes.SetPosition(0);
+    static_cast<TBlobField*>(table->FieldByName(u"PIC"))->LoadFromStream(&bytes);
+    table->Post();
+    source = new TDataSource(form);
+    source->SetDataSet(table);
+    grid->SetDataSource(source);
+    grid->SetDrawGraphicData(true);
+    grid->Columns()->Add()->SetFieldName(u"ID");
+    TColumnEh* pic = grid->Columns()->Add();
+    pic->SetFieldName(u"PIC");
+    pic->SetWidth(80);
+    EXPECT_EQ(pic->GetColumnType(), ctGraphicData);
+    Show();
+    TGridShotEh shot(grid);
+    const TRect cell = Cell(2, grid->TopDataOffset());
+    ASSERT_LT(cell.Height(), 40) << "the picture must shrink to fit";
+    const Integer middleX = (cell.Left + cell.Right) / 2;
+    const Integer middleY = (cell.Top + cell.Bottom) / 2;
+    EXPECT_EQ(shot.Pixel(middleX, middleY), ColorToRGB(clRed));
+    EXPECT_NE(shot.Pixel(cell.Left + 3, middleY), ColorToRGB(clRed)) << "proportions kept: the sides stay empty";
 }
 
 }  // namespace
