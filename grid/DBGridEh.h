@@ -1359,6 +1359,7 @@ class TCustomDBGridEh : public TCustomGridEh {
     const TGridEhCellMouseEvent& OnIndicatorTitleMouseDown() const { return FOnIndicatorTitleMouseDown; }
     void SetOnIndicatorTitleMouseDown(TGridEhCellMouseEvent Value) { FOnIndicatorTitleMouseDown = std::move(Value); }
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Loaded() override;
 
 protected:
     virtual bool AcquireFocus();

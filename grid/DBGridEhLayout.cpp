@@ -366,6 +366,29 @@ void TCustomDBGridEh::UpdateVertScrollBar() {
 
 Integer TCustomDBGridEh::VisibleDataRowCount() { return VisibleRowCount(); }
 
+// --- after loading --------------------------------------------------------------------------
+
+// The columns read from a form description come into effect at once: their count, the
+// shares of fitted columns, the sort-marked list and the footers' sums; a full layout
+// follows later.
+void TCustomDBGridEh::Loaded() {
+    TCustomGridEh::Loaded();
+    if (FColumns->Count() > 0) SetColCount(FColumns->Count() + FIndicatorOffset);
+    if (FAutoFitColWidths && !ComponentState().Contains(csDesigning)) {
+        FColumns->BeginUpdate();
+        for (Integer i = 0; i < FColumns->Count(); ++i)
+            FColumns->Items(i)->SetInitWidth(FColumns->Items(i)->Width());
+        FColumns->EndUpdate();
+        SetScrollBars(ssNone);
+    }
+    SetSortMarkedColumns();
+    if (DataSource()) FSumList->AfterOwnerLoaded();
+    for (Integer i = 0; i < FColumns->Count(); ++i) FColumns->Items(i)->EnsureFooterSumValues();
+    AutoFitIfNeeded();
+    BeginLayout();
+    EndLayoutDeferred();
+}
+
 // --- following the data link ----------------------------------------------------------------
 
 void TCustomDBGridEh::LinkActive(bool Value) {

@@ -4,6 +4,8 @@
 #include "tests/grid/DBGridEhTestSupport.h"
 
 #include "dataaccess/core/VirtualTable.h"
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Paint.h"
@@ -394,6 +396,37 @@ TEST_F(DBGridEhLayoutTest, ABarThatAppearsWithDataRefitsTheColumnsLater) {
     Application->ProcessMessages();  // the deferred layout
     EXPECT_LT(total(), wide) << "the columns make room for the bar";
     EXPECT_EQ(total(), grid->ClientWidth() - grid->GetColWidths(0) - 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBGridEhLayoutTest, ColumnsReadFromAFormTakeEffectWhenLoadingEnds) {
+    TComponent sourceOwner(nullptr), targetOwner(nullptr);
+    auto* source = new TDBGridEh(&sourceOwner);
+    source->SetName(u"Saved");
+    for (const char16_t* name : {u"A", u"B", u"C"}) source->Columns()->Add()->SetFieldName(name);
+    source->Columns()->Items(2)->Title()->SetSortMarker(smDownEh);
+    source->Columns()->Items(2)->Title()->SetSortIndex(1);
+    source->Columns()->Items(0)->Title()->SetSortMarker(smUpEh);
+    source->Columns()->Items(0)->Title()->SetSortIndex(2);
+    source->Columns()->Items(1)->SetWidth(77);
+    TMemoryStream stream;
+    TWriter(&stream).WriteRootComponent(source);
+    stream.SetPosition(0);
+    auto* target = new TDBGridEh(&targetOwner);
+    target->SetAutoFitColWidths(true);
+    TReader(&stream).ReadRootComponent(target);
+    ASSERT_EQ(target->Columns()->Count(), 3);
+    EXPECT_EQ(target->ColCount(), 4) << "the indicator and three columns";
+    source->SetSortMarkedColumns();
+    ASSERT_GT(source->SortMarkedColumns()->Count(), 0);
+    ASSERT_EQ(target->SortMarkedColumns()->Count(), source->SortMarkedColumns()->Count());
+    for (Integer i = 0; i < source->SortMarkedColumns()->Count(); ++i)
+        EXPECT_EQ(target->SortMarkedColumns()->Items(i)->Index(), source->SortMarkedColumns()->Items(i)->Index());
+    EXPECT_EQ(target->Columns()->Items(1)->Width(), 77);
+    EXPECT_EQ(target->Columns()->Items(1)->InitWidth(), 77) << "a fitted column's share is its stored width";
 }
 
 }  // namespace
