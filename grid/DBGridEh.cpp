@@ -14,7 +14,6 @@ const TDBGridOptions kDBGridDefaultOptions{dgEditing,  dgTitles, dgIndicator, dg
                                            dgRowLines, dgTabs,   dgConfirmDelete, dgCancelOnExit};
 const TDBGridEhOptions kDBGridDefaultOptionsEh{dghFixed3D,   dghHighlightFocus, dghClearSelection,
                                                dghDialogFind, dghColumnResize,  dghColumnMove};
-constexpr Integer kDBGridIndicatorWidth = 11;
 
 }  // namespace
 
@@ -56,7 +55,8 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGridEh(AOwner) {
     FTitleFont->Assign(Font());
     FTitleFont->SetOnChange([this](TObject*) { AutoFitIfNeeded(); });
     SetSaveCellExtents(false);
-    TCustomGridEh::SetDefaultDrawing(true);
+    FDefaultDrawing = true;
+    FTitleImageChangeLink.SetOnChange([this](TObject*) { Invalidate(); });
     FSumList = std::make_unique<TDBGridEhSumList>(this);
     FSumList->SetSumListChanged([this](TObject*) { Invalidate(); });
     FOptionsEh = kDBGridDefaultOptionsEh;
@@ -65,6 +65,8 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGridEh(AOwner) {
     FFooterFont->Assign(Font());
     FFooterFont->SetOnChange([this](TObject*) { Invalidate(); });
     FColCellParamsEh = std::make_unique<TColCellParamsEh>();
+    FRecNoTextWidth = CalcIndicatorColWidth();
+    CalcRowMetrics();
 }
 
 TCustomDBGridEh::~TCustomDBGridEh() {
@@ -135,7 +137,29 @@ void TCustomDBGridEh::Notification(TComponent* AComponent, TOperation Operation)
             TColumnEh* column = FColumns->Items(i);
             if (column->PopupMenu() == AComponent) column->FPopupMenu = nullptr;
             if (column->ImageList() == AComponent) column->SetImageList(nullptr);
+            if (column->DropDownBox()->ListSource() == AComponent) column->DropDownBox()->SetListSource(nullptr);
         }
+    if (AComponent == FTitleImages) FTitleImages = nullptr;
+    ForgetRemovedField(AComponent);
+}
+
+// A field object that goes leaves no column pointing at it; the grid lays out again.
+void TCustomDBGridEh::ForgetRemovedField(TComponent* AComponent) {
+    if (!FColumns || ComponentState().Contains(csDestroying)) return;
+    bool affected = false;
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
+        TColumnEh* column = FColumns->Items(i);
+        if (column->FField != AComponent) continue;
+        column->FField = nullptr;
+        affected = true;
+    }
+    if (!affected) return;
+    BeginLayout();
+    TDataSet* dataSet = FDataLink->DataSet();
+    if (dataSet && !dataSet->ControlsDisabled())
+        EndLayout();
+    else
+        EndLayoutDeferred();
 }
 
 // --- properties -----------------------------------------------------------------------------
@@ -158,25 +182,9 @@ void TCustomDBGridEh::SetAutoFitColWidths(bool Value) {
     AutoFitIfNeeded();
 }
 
-void TCustomDBGridEh::SetFooterRowCount(Integer Value) {
-    Value = std::max(0, Value);
-    if (FFooterRowCount == Value) return;
-    FFooterRowCount = Value;
-    AutoFitIfNeeded();
-}
+void TCustomDBGridEh::SetFooterRowCount(Integer Value) { SetLayoutCount(FFooterRowCount, Value); }
 
-void TCustomDBGridEh::SetFrozenCols(Integer Value) {
-    Value = std::max(0, Value);
-    if (FFrozenCols == Value) return;
-    FFrozenCols = Value;
-    AutoFitIfNeeded();
-}
-
-void TCustomDBGridEh::SetSTFilterVisible(bool Value) {
-    if (FSTFilterVisible == Value) return;
-    FSTFilterVisible = Value;
-    AutoFitIfNeeded();
-}
+void TCustomDBGridEh::SetFrozenCols(Integer Value) { SetLayoutCount(FFrozenCols, Value); }
 
 void TCustomDBGridEh::SetUseMultiTitle(bool Value) {
     if (FUseMultiTitle == Value) return;
@@ -276,75 +284,6 @@ void TCustomDBGridEh::ShowColumnMenu(TMessage& Message) {
     Message.Result = 1;
 }
 
-// The layout proper belongs with the row count and scroll bars; this much keeps
-// columns, widths and the fixed areas in step with the columns collection.
-void TCustomDBGridEh::InternalLayout() {
-    if (FColumns->State() == csDefault) RebuildDefaultColumns();
-    FDataLink->ClearMapping();
-    if (FDataLink->Active()) DefineFieldMap();
-    FIndicatorOffset = IndicatorVisible() ? 1 : 0;
-    FVisibleColumns->Clear();
-    for (Integer i = 0; i < FColumns->Count(); ++i)
-        if (FColumns->Items(i)->Visible()) FVisibleColumns->Add(FColumns->Items(i));
-    SetColCount(std::max(1, FColumns->Count() + FIndicatorOffset));
-    SetFixedCols(std::min(ColCount() - 1, FIndicatorOffset + FFrozenCols));
-    UpdateColumnTabStopsAndWidths();
-    UpdateRowCount();
-    SetContraCounts(0, FFooterRowCount);
-    UpdateActive();
-    Invalidate();
-}
-
-// Default columns that still show the visible fields in order are kept, so that
-// references to them outlive a layout.
-bool TCustomDBGridEh::DefaultColumnsMatchFields() {
-    if (!FDataLink->Active()) return FColumns->Count() == 0;
-    std::vector<TField*> fields;
-    GetDataSetFieldList(fields);
-    std::erase_if(fields, [](TField* f) { return !f->Visible(); });
-    if (static_cast<Integer>(fields.size()) != FColumns->Count()) return false;
-    for (Integer i = 0; i < FColumns->Count(); ++i) {
-        TColumnEh* column = FColumns->Items(i);
-        if (!column->IsDefaultColumn() || column->Field() != fields[i]) return false;
-    }
-    return true;
-}
-
-// Default columns are rebuilt from the fields; a column the user has just added
-// survives and turns the grid into one with customized columns.
-void TCustomDBGridEh::RebuildDefaultColumns() {
-    if (DefaultColumnsMatchFields()) return;
-    bool customized = false;
-    for (Integer i = FColumns->Count() - 1; i >= 0; --i) {
-        if (FColumns->Items(i)->IsDefaultColumn())
-            FColumns->Delete(i);
-        else
-            customized = true;
-    }
-    if (customized || !FDataLink->Active()) return;
-    std::vector<TField*> fields;
-    GetDataSetFieldList(fields);
-    for (TField* field : fields)
-        if (field->Visible()) FColumns->AddDefaultColumn()->SetField(field);
-}
-
-void TCustomDBGridEh::UpdateColumnTabStopsAndWidths() {
-    if (FIndicatorOffset > 0) SetColWidths(0, kDBGridIndicatorWidth);
-    for (Integer i = 0; i < FColumns->Count(); ++i) {
-        TColumnEh* column = FColumns->Items(i);
-        const Integer hidden = FOptions.Contains(dgColLines) ? -1 : 0;
-        SetColWidths(DataToRawColumn(i), column->Visible() ? column->Width() : hidden);
-        SetTabStops(DataToRawColumn(i), column->Visible());
-    }
-}
-
-void TCustomDBGridEh::UpdateRowCount() {
-    const Integer top = TopDataOffset();
-    const Integer dataRows = FDataLink->Active() ? std::max(1, FDataLink->RecordCount()) : 1;
-    WriteRowCount(top + dataRows);
-    SetFixedRows(top);
-}
-
 void TCustomDBGridEh::GetDataSetFieldList(std::vector<TField*>& List) {
     List.clear();
     TDataSet* dataSet = FDataLink->DataSet();
@@ -364,22 +303,6 @@ void TCustomDBGridEh::DefineFieldMap() {
     for (TField* field : fields)
         if (field->Visible()) FDataLink->AddMapping(field->FieldName());
 }
-
-void TCustomDBGridEh::LinkActive(bool /*Value*/) {
-    FColumns->ActiveChanged();
-    SyncSumListDataSet();
-    FUpdateFields = true;
-    AutoFitIfNeeded();
-}
-
-void TCustomDBGridEh::LayoutChanged() {
-    if (!HandleAllocated()) return;
-    UpdateRowCount();
-    UpdateActive();
-    Invalidate();
-}
-
-void TCustomDBGridEh::RecordChanged(Integer /*Distance*/) { Invalidate(); }
 
 void TCustomDBGridEh::RecordFieldChanged(TField* /*Field*/) { InvalidateEditor(); }
 
@@ -452,11 +375,6 @@ bool TCustomDBGridEh::GridOrEditorFocused() {
     return InplaceEditor() && InplaceEditor()->HandleAllocated() && focused == InplaceEditor()->Handle();
 }
 
-bool TCustomDBGridEh::AcquireFocus() {
-    if (!FAcquireFocus || !CanFocus() || ComponentState().Contains(csDesigning)) return true;
-    SetFocus();
-    return GridOrEditorFocused();
-}
 
 // --- widths ---------------------------------------------------------------------------------
 
@@ -465,27 +383,38 @@ void TCustomDBGridEh::ColWidthsChanged() {
     if (!canLayout) {
         TCustomGridEh::ColWidthsChanged();
     } else {
-        TScopeGuard end([this] { EndLayout(); });
-        TCustomGridEh::ColWidthsChanged();
-        for (Integer raw = FIndicatorOffset; raw < ColCount(); ++raw) {
-            const Integer dataCol = RawToDataColumn(raw);
-            if (dataCol >= FColumns->Count()) break;
-            const Integer w = GetColWidths(raw);
-            const Integer fitted = FColumns->Items(dataCol)->FitWidthToRange(w);
-            if (w > 0 && fitted != w) FColWidths[raw + 1] = fitted;
+        // A failing step still lets go of the layout level it opened.
+        try {
+            ColWidthsChangedInLayout();
+        } catch (...) {
+            EndLayoutQuiet();
+            throw;
         }
-        for (Integer i = 0; i < FColumns->Count(); ++i) {
-            TColumnEh* column = FColumns->Items(i);
-            if (!column->Visible()) continue;
-            const Integer gridWidth = GetColWidths(DataToRawColumn(i));
-            if (!FAutoFitColWidths || ComponentState().Contains(csDesigning))
-                column->SetWidth(gridWidth);
-            else if (gridWidth != column->Width())
-                RescaleAutoFitWidths(i, column, gridWidth);
-        }
+        EndLayout();
     }
     UpdateEditor();
     if (FOnColWidthsChanged) FOnColWidthsChanged(this);
+}
+
+// Widths within the columns' limits, then the columns' widths or shares follow the grid.
+void TCustomDBGridEh::ColWidthsChangedInLayout() {
+    TCustomGridEh::ColWidthsChanged();
+    for (Integer raw = FIndicatorOffset; raw < ColCount(); ++raw) {
+        const Integer dataCol = RawToDataColumn(raw);
+        if (dataCol >= FColumns->Count()) break;
+        const Integer w = GetColWidths(raw);
+        const Integer fitted = FColumns->Items(dataCol)->FitWidthToRange(w);
+        if (w > 0 && fitted != w) FColWidths[raw + 1] = fitted;
+    }
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
+        TColumnEh* column = FColumns->Items(i);
+        if (!column->Visible()) continue;
+        const Integer gridWidth = GetColWidths(DataToRawColumn(i));
+        if (!FAutoFitColWidths || ComponentState().Contains(csDesigning))
+            column->SetWidth(gridWidth);
+        else if (gridWidth != column->Width())
+            RescaleAutoFitWidths(i, column, gridWidth);
+    }
 }
 
 // Auto-fitted columns keep shares (InitWidth) rather than pixels: a resized
@@ -579,8 +508,8 @@ void TCustomDBGridEh::CreateWnd() {
     FInplaceEditorButtonWidth = Flat() ? FlatButtonWidth() : GetSystemMetrics(SM_CXVSCROLL);
     // A button as high as one and a half of its width fills a standard row.
     const Integer proportional = static_cast<Integer>(std::nearbyint(FInplaceEditorButtonWidth * 1.5));
-    FInplaceEditorButtonHeight = proportional >= DefaultRowHeight()
-                                     ? DefaultRowHeight()
+    FInplaceEditorButtonHeight = proportional >= FStdDefaultRowHeight
+                                     ? FStdDefaultRowHeight
                                      : CalcEditButtonHeight(FInplaceEditorButtonWidth, Flat());
     if (AutoFitColWidths()) {
         AutoFitIfNeeded();
@@ -607,12 +536,6 @@ bool TCustomDBGridEh::EditorShouldShow() {
     return index >= 0 && index < FColumns->Count();
 }
 
-// The cells' contents are painted by the grid's painting; here a cell gets its
-// background, fixed or data.
-void TCustomDBGridEh::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState /*AState*/) {
-    Canvas()->Brush()->SetColor(ARow < FixedRows() || ACol < FIndicatorOffset ? FixedColor() : Color());
-    Canvas()->FillRect(ARect);
-}
 
 // --- column streaming -----------------------------------------------------------------------
 

@@ -22,6 +22,8 @@
 #include "platform/ui/Graphics.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
+#include "platform/win/DrawText.h"
+#include "platform/win/ScrollInfo.h"
 
 #include <functional>
 #include <memory>
@@ -62,6 +64,9 @@ QV_ENUM_NAMES(TSortMarkerEh, u"smNoneEh", u"smDownEh", u"smUpEh")
 enum TTextOrientationEh { tohHorizontal, tohVertical };
 QV_ENUM_NAMES(TTextOrientationEh, u"tohHorizontal", u"tohVertical")
 enum TColumnButtonStyleEh { cbsAuto, cbsEllipsis, cbsNone, cbsUpDown, cbsDropDown };
+// How a column's cells show and edit their value.
+enum TColumnEhType { ctCommon, ctPickList, ctLookupField, ctKeyPickList, ctKeyImageList, ctCheckboxes, ctGraphicData };
+enum TEditStyle { esSimple, esEllipsis, esPickList, esDataList, esDateCalendar, esUpDown, esDropDown };
 enum TDBGridColumnsState { csDefault, csCustomized };
 
 enum TColumnEhValue {
@@ -84,6 +89,14 @@ using TDrawColumnCellEventEh = std::function<void(TObject* Sender, const TRect& 
                                                   TGridDrawState State)>;
 class TDBGridColumnsEh;
 class TDBGridEhSumList;
+class TColCellParamsEh;
+// A column's own writing of an edited value: it may change all four arguments.
+using TColCellUpdateDataEventEh =
+    std::function<void(TObject* Sender, String& Text, Variant& Value, bool& UseText, bool& Handled)>;
+using TDBGridEhAdvDrawColumnDataEvent =
+    std::function<void(TCustomDBGridEh* Sender, TGridCoord Cell, TGridCoord AreaCell, TColumnEh* Column,
+                       const TRect& ARect, TColCellParamsEh* Params, bool& Processed)>;
+using TColCellParamsEventEh = std::function<void(TObject* Sender, bool EditMode, TColCellParamsEh* Params)>;
 
 // Where a grid cell lies: column area 0 indicator, 1 data; row area 0 title,
 // 1 filter row, 2 data, 4 footer; indices relative to their area.
@@ -160,6 +173,245 @@ private:
 
 class TDBGridEhColumnDefValuesEh : public TColumnDefValuesEh {
     QV_CLASS(TDBGridEhColumnDefValuesEh, TColumnDefValuesEh)
+};
+
+// A column's settings for its drop-down list of lookup records. The lookup grid
+// that shows them is made on demand by the column; until then its columns,
+// options and local sorting read as none.
+class TColumnDropDownBoxEh : public TPersistent {
+    QV_CLASS(TColumnDropDownBoxEh, TPersistent)
+    explicit TColumnDropDownBoxEh(TColumnEh* Owner);
+    ~TColumnDropDownBoxEh() override;
+    void Assign(TPersistent* Source) override;
+    TPersistent* GetOwner() override;
+
+    TDropDownAlign Align() const { return FAlign; }
+    void SetAlign(TDropDownAlign Value) { FAlign = Value; }
+    bool AutoDrop() const { return FAutoDrop; }
+    void SetAutoDrop(bool Value) { FAutoDrop = Value; }
+    bool AutoFitColWidths() const { return FAutoFitColWidths; }
+    void SetAutoFitColWidths(bool Value) { FAutoFitColWidths = Value; }
+    // When it has a dataset, that dataset is the column's lookup list.
+    TDataSource* ListSource() const { return FListSource; }
+    void SetListSource(TDataSource* Value);
+    Integer Rows() const { return FRows; }
+    void SetRows(Integer Value) { FRows = Value; }
+    bool Sizable() const { return FSizable; }
+    void SetSizable(bool Value) { FSizable = Value; }
+    bool ShowTitles() const { return FShowTitles; }
+    void SetShowTitles(bool Value) { FShowTitles = Value; }
+    bool UseMultiTitle() const { return FUseMultiTitle; }
+    void SetUseMultiTitle(bool Value) { FUseMultiTitle = Value; }
+    Integer Width() const { return FWidth; }
+    void SetWidth(Integer Value) { FWidth = Value; }
+    TSpecRowEh* SpecRow() const { return FSpecRow.get(); }
+    Integer Options() const { return 0; }
+    bool SortLocal() const { return false; }
+
+private:
+    TColumnEh* FOwner;
+    TDropDownAlign FAlign = daLeft;
+    bool FAutoDrop = false;
+    bool FAutoFitColWidths = true;
+    TDataSource* FListSource = nullptr;
+    Integer FRows = 7;
+    bool FSizable = false;
+    bool FShowTitles = false;
+    bool FUseMultiTitle = false;
+    Integer FWidth = 0;
+    std::unique_ptr<TSpecRowEh> FSpecRow;
+};
+
+enum TScrollBarVisibleModeEh { sbAlwaysShowEh, sbNeverShowEh, sbAutoShowEh };
+
+enum TFooterValueType { fvtNon, fvtSum, fvtAvg, fvtCount, fvtFieldValue, fvtStaticText };
+QV_ENUM_NAMES(TFooterValueType, u"fvtNon", u"fvtSum", u"fvtAvg", u"fvtCount", u"fvtFieldValue", u"fvtStaticText")
+
+// One footer of a column: what it shows (a summary of the dataset, a field of the
+// current record or a fixed text) and how. Unassigned alignment, colour and font
+// follow the field and the grid's footer settings.
+class TColumnFooterEh : public TCollectionItem {
+    QV_CLASS(TColumnFooterEh, TCollectionItem)
+    explicit TColumnFooterEh(TCollection* Collection);
+    // A footer outside any collection, owned by its column.
+    static std::unique_ptr<TColumnFooterEh> CreateApart(TColumnEh* Column);
+    ~TColumnFooterEh() override;
+    void Assign(TPersistent* Source) override;
+    void RestoreDefaults();
+    TColumnEh* Column() const { return FColumn; }
+
+    TAlignment Alignment();
+    void SetAlignment(TAlignment Value);
+    TColor Color();
+    void SetColor(TColor Value);
+    TFont* Font();
+    void SetFont(TFont* Value) { FFont->Assign(Value); }
+    const String& DisplayFormat() const { return FDisplayFormat; }
+    void SetDisplayFormat(const String& Value);
+    bool EndEllipsis() const { return FEndEllipsis; }
+    void SetEndEllipsis(bool Value);
+    const String& FieldName() const { return FFieldName; }
+    void SetFieldName(const String& Value);
+    const String& Value() const { return FValue; }
+    void SetValue(const String& Value);
+    TFooterValueType ValueType() const { return FValueType; }
+    void SetValueType(TFooterValueType Value);
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value);
+    bool AlignmentAssigned() const { return FAlignmentAssigned; }
+    bool ColorAssigned() const { return FColorAssigned; }
+    bool FontAssigned() const { return FFontAssigned; }
+
+    TAlignment DefaultAlignment();
+    TColor DefaultColor();
+    TFont* DefaultFont();
+    // Keeps the summary item of the grid's sum list in line with the value type.
+    void EnsureSumValue();
+    // The summary's value as a currency variant; unassigned without an item.
+    Variant SumValue() const;
+    TDBSum* DBSum() const { return FDBSum; }
+
+private:
+    TCustomDBGridEh* Grid() const;
+    void Repaint();
+    void FreeDBSum();
+    TColumnEh* FColumn = nullptr;
+    TAlignment FAlignment = taLeftJustify;
+    bool FAlignmentAssigned = false, FColorAssigned = false, FFontAssigned = false;
+    TColor FColor = clWindow;
+    String FDisplayFormat, FFieldName, FValue;
+    bool FEndEllipsis = false, FWordWrap = false;
+    TFooterValueType FValueType = fvtNon;
+    std::unique_ptr<TFont> FFont;
+    bool FFontSilent = false;
+    TDBSum* FDBSum = nullptr;
+};
+
+// A column's footers, one per footer row.
+class TColumnFootersEh : public TCollection {
+    QV_CLASS(TColumnFootersEh, TCollection)
+    TColumnFootersEh(TColumnEh* Column, TClass ItemClass) : TCollection(ItemClass), FColumn(Column) {}
+    TColumnFooterEh* Items(Integer Index) const { return static_cast<TColumnFooterEh*>(TCollection::Items(Index)); }
+    TColumnFooterEh* Add() { return static_cast<TColumnFooterEh*>(TCollection::Add()); }
+    TColumnEh* Column() const { return FColumn; }
+    TPersistent* GetOwner() override;
+
+private:
+    TColumnEh* FColumn;
+};
+
+// Whether one of the grid's scroll bars shows and whether dragging its thumb
+// scrolls at once.
+class TDBGridEhScrollBar : public TPersistent {
+    QV_CLASS(TDBGridEhScrollBar, TPersistent)
+    TDBGridEhScrollBar(TCustomDBGridEh* AGrid, TScrollBarKind AKind);
+    void Assign(TPersistent* Source) override;
+    TScrollBarKind Kind() const { return FKind; }
+    bool Tracking() const { return FTracking; }
+    void SetTracking(bool Value) { FTracking = Value; }
+    // True unless never shown; setting it gives the automatic mode or never.
+    bool Visible() const { return FVisibleMode != sbNeverShowEh; }
+    void SetVisible(bool Value) { SetVisibleModeEh(Value ? sbAutoShowEh : sbNeverShowEh); }
+    // The grid window's bar of this kind is shown.
+    bool IsScrollBarVisible();
+    bool GetScrollInfo(SCROLLINFO& ScrollInfo);
+
+protected:
+    void SetVisibleModeEh(TScrollBarVisibleModeEh Value);
+    TScrollBarVisibleModeEh FVisibleMode = sbAutoShowEh;
+
+private:
+    TCustomDBGridEh* FDBGridEh;
+    TScrollBarKind FKind;
+    bool FTracking = false;
+};
+
+class TVertDBGridEhScrollBar : public TDBGridEhScrollBar {
+    QV_CLASS(TVertDBGridEhScrollBar, TDBGridEhScrollBar)
+    explicit TVertDBGridEhScrollBar(TCustomDBGridEh* AGrid) : TDBGridEhScrollBar(AGrid, sbVertical) {}
+    TScrollBarVisibleModeEh VisibleMode() const { return FVisibleMode; }
+    void SetVisibleMode(TScrollBarVisibleModeEh Value) { SetVisibleModeEh(Value); }
+};
+
+// The grid's filter row: whether it shows, and a nesting count that keeps its
+// editor where it is while the grid rearranges itself.
+class TSTDBGridEhFilter : public TPersistent {
+    QV_CLASS(TSTDBGridEhFilter, TPersistent)
+    explicit TSTDBGridEhFilter(TCustomDBGridEh* AGrid) : FGrid(AGrid) {}
+    void Assign(TPersistent* Source) override;
+    TCustomDBGridEh* Grid() const { return FGrid; }
+    bool Local() const { return FLocal; }
+    void SetLocal(bool Value) { FLocal = Value; }
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate() {
+        if (FUpdateCount > 0) --FUpdateCount;
+    }
+    Integer UpdateCount() const { return FUpdateCount; }
+
+private:
+    TCustomDBGridEh* FGrid;
+    bool FLocal = false;
+    bool FVisible = false;
+    Integer FUpdateCount = 0;
+};
+
+// A column's cell in the filter row: which fields it filters by and whether it shows.
+class TSTColumnFilterEh : public TPersistent {
+    QV_CLASS(TSTColumnFilterEh, TPersistent)
+    explicit TSTColumnFilterEh(TColumnEh* AColumn) : FColumn(AColumn) {}
+    void Assign(TPersistent* Source) override;
+    TPersistent* GetOwner() override;
+    TColumnEh* Column() const { return FColumn; }
+    const String& DataField() const { return FDataField; }
+    void SetDataField(const String& Value) { FDataField = Value; }
+    const String& KeyField() const { return FKeyField; }
+    void SetKeyField(const String& Value) { FKeyField = Value; }
+    const String& ListField() const { return FListField; }
+    void SetListField(const String& Value) { FListField = Value; }
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    Integer DropDownListWidth() const { return FDropDownListWidth; }
+    void SetDropDownListWidth(Integer Value) { FDropDownListWidth = Value; }
+    Integer DropDownListRows() const { return FDropDownListRows; }
+    void SetDropDownListRows(Integer Value) { FDropDownListRows = Value; }
+
+private:
+    TColumnEh* FColumn;
+    String FDataField, FKeyField, FListField;
+    bool FVisible = true;
+    Integer FDropDownListWidth = 0, FDropDownListRows = 0;
+};
+
+// A node of the multi-level title tree. Siblings form a ring: the last one's Next
+// is the first child of the same host, and a lone node's Next is itself.
+class THeadTreeNode : public TObject {
+    QV_CLASS(THeadTreeNode, TObject)
+    THeadTreeNode() = default;
+    THeadTreeNode(const String& AText, Integer AHeight, Integer AWidth) : Height(AHeight), Text(AText), Width(AWidth) {}
+    // The root frees every node below it.
+    ~THeadTreeNode() override;
+    THeadTreeNode(const THeadTreeNode&) = delete;
+    THeadTreeNode& operator=(const THeadTreeNode&) = delete;
+    // "Node not in Tree" when AAfter (ANode) is not this node or below it.
+    THeadTreeNode* Add(THeadTreeNode* AAfter, const String& AText, Integer AHeight, Integer AWidth);
+    THeadTreeNode* AddChild(THeadTreeNode* ANode, const String& AText, Integer AHeight, Integer AWidth);
+    bool Contains(const THeadTreeNode* ANode) const;
+    void FreeChildren();
+
+    THeadTreeNode* Child = nullptr;
+    TColumnEh* Column = nullptr;
+    bool Drawed = false;
+    Integer Height = 0;
+    Integer HeightPrn = 0;
+    THeadTreeNode* Host = nullptr;
+    THeadTreeNode* Next = this;
+    String Text;
+    Integer VLineWidth = 0;
+    Integer Width = 0;
+    Integer WidthPrn = 0;
+    Integer WIndent = 0;
 };
 
 // The title cell of a column: caption, colours and the column's place in the
@@ -356,6 +608,56 @@ class TColumnEh : public TCollectionItem {
     // The width the column had before automatic fitting: its share of the fitted width.
     Integer InitWidth() const { return FInitWidth; }
     void SetInitWidth(Integer Value) { FInitWidth = Value; }
+    // True unless the cells show images or check boxes rather than text.
+    bool DefaultTextEditing();
+    bool TextEditing() { return FAssignedValues.Contains(cvTextEditing) ? FTextEditing : DefaultTextEditing(); }
+    void SetTextEditing(bool Value);
+    TColumnFooterEh* Footer() const { return FFooter.get(); }
+    void SetFooter(TColumnFooterEh* Value) { FFooter->Assign(Value); }
+    TColumnFootersEh* Footers() const { return FFooters.get(); }
+    void SetFooters(TColumnFootersEh* Value) { FFooters->Assign(Value); }
+    // The footer of footer row Index: that item of Footers, else the single Footer.
+    TColumnFooterEh* UsedFooter(Integer Index) const;
+    // Every footer re-binds its summary to the column's current field.
+    void EnsureFooterSumValues();
+    TSTColumnFilterEh* STFilter() const { return FSTFilter.get(); }
+    void SetSTFilter(TSTColumnFilterEh* Value) { FSTFilter->Assign(Value); }
+    TColumnDropDownBoxEh* DropDownBox() const { return FDropDownBox.get(); }
+    void SetDropDownBox(TColumnDropDownBoxEh* Value);
+    const TColCellUpdateDataEventEh& OnUpdateData() const { return FOnUpdateData; }
+    void SetOnUpdateData(TColCellUpdateDataEventEh Value) { FOnUpdateData = std::move(Value); }
+    const TDBGridEhAdvDrawColumnDataEvent& OnAdvDrawDataCell() const { return FOnAdvDrawDataCell; }
+    void SetOnAdvDrawDataCell(TDBGridEhAdvDrawColumnDataEvent Value) { FOnAdvDrawDataCell = std::move(Value); }
+    const TColCellParamsEventEh& OnGetCellParams() const { return FOnGetCellParams; }
+    void SetOnGetCellParams(TColCellParamsEventEh Value);
+
+    // ---- Values and editing
+    TColumnEhType GetColumnType();
+    TEditStyle GetEditStyle();
+    // The pixels the cell's buttons take: the main one unless the style has none, then
+    // every visible extra button.
+    Integer EditButtonsWidth();
+    String DisplayText();
+    Integer GetImageIndex();
+    TCheckBoxState CheckboxState();
+    void SetCheckboxState(TCheckBoxState Value);
+    bool CanEditAcceptKey(Char Key);
+    String GetAcceptableEditText(const String& InputEditText);
+    // Steps a list or a number: a positive step moves forward, any other backward;
+    // lists wrap at both ends.
+    void SetNextFieldValue(Extended Step);
+    void UpdateDataValues(const String& Text, const Variant& Value, bool UseText);
+    TDataSet* LookupListDataSet();
+    void FillColCellParams(TColCellParamsEh* Params);
+    virtual void GetColCellParams(bool EditMode, TColCellParamsEh* Params);
+    bool CellTextEditing();
+    Integer CalcRowHeight();
+    bool CurLineWordWrap(Integer RowHeight);
+    // The pinned locales read left to right: none of them is a middle-east one.
+    bool UseRightToLeftReading() const { return false; }
+    virtual bool UseRightToLeftAlignment() const { return false; }
+    bool UseRightToLeftScrollBar() const { return false; }
+    Integer DrawTextBiDiModeFlagsReadingOnly() const { return UseRightToLeftReading() ? DT_RTLREADING : 0; }
 
     TAlignment DefaultAlignment();
     TColor DefaultColor() const;
@@ -417,6 +719,11 @@ private:
         FAssignedValues.Include(Flag);
     }
     void ApplyWidth(Integer Value);
+    // Read-only states, binding and allowed operations let the field change; a blob
+    // qualifies through a text handler, or as a memo the grid shows when MemoCounts.
+    bool FieldChangeAllowed(bool MemoCounts);
+    void StepLookupList(TDataSet* List, const String& CurrentText, bool Forward);
+    Integer GraphicRowHeight(TField* Field);
     void FontChanged(TObject* Sender);
     void InvalidateGrid();
     // Copies Value into List (made on demand); nil frees the list.
@@ -458,6 +765,14 @@ private:
     std::unique_ptr<TEditButtonsEh> FEditButtons;
     std::unique_ptr<TMRUListEh> FMRUList;
     std::unique_ptr<TSpecRowEh> FDropDownSpecRow;
+    std::unique_ptr<TColumnDropDownBoxEh> FDropDownBox;
+    std::unique_ptr<TSTColumnFilterEh> FSTFilter;
+    std::unique_ptr<TColumnFooterEh> FFooter;
+    std::unique_ptr<TColumnFootersEh> FFooters;
+    bool FTextEditing = true;
+    TColCellUpdateDataEventEh FOnUpdateData;
+    TColCellParamsEventEh FOnGetCellParams;
+    TDBGridEhAdvDrawColumnDataEvent FOnAdvDrawDataCell;
 };
 
 class TDBGridColumnEh : public TColumnEh {
@@ -742,6 +1057,57 @@ extern TColor DBGridEhInplaceSearchTextColor;
 // Keeps buffered painting off when set; nothing in the system sets it.
 extern bool DBGridEhNoBufferedPaint;
 
+// A font selected into the grid's canvas, or into a screen context while the grid
+// (or no grid) has no window; the previous font comes back at the end.
+class TGridFontDCEh {
+public:
+    TGridFontDCEh(TCustomDBGridEh* Grid, TFont* Font);
+    ~TGridFontDCEh();
+    TGridFontDCEh(const TGridFontDCEh&) = delete;
+    TGridFontDCEh& operator=(const TGridFontDCEh&) = delete;
+    HDC DC() const { return FDC; }
+    TSize TextExtent(const String& Text) const;
+    Integer TextHeight(const String& Text) const { return TextExtent(Text).cy; }
+    Integer TextWidth(const String& Text) const { return TextExtent(Text).cx; }
+    TEXTMETRIC Metrics() const;
+
+private:
+    HDC FDC = nullptr;
+    HGDIOBJ FOldFont = nullptr;
+    bool FScreen = false;
+};
+
+// ---- Text writers of the grid's cells, footers and exports
+
+// Single-line text at DX/DY inside the rectangle (right-aligned text keeps 3 pixels
+// from the edge), vertically by Layout; MultiLine wraps words. Opaque with FillRect,
+// else transparent; the canvas's brush comes back afterwards.
+void WriteTextEh(TCanvas* ACanvas, const TRect& ARect, bool FillRect, Integer DX, Integer DY, const String& Text,
+                 TAlignment Alignment, TTextLayout Layout, bool MultiLine, bool EndEllipsis, Integer LeftMarg,
+                 Integer RightMarg, bool RightToLeftReading);
+// Formatted text in the rectangle shrunk by DX and DY.
+void DrawTextInRect(TCanvas* ACanvas, const TRect& ARect, Integer DX, Integer DY, const String& Text,
+                    TAlignment Alignment, TTextLayout Layout, bool MultiLine, bool EndEllipsis, Integer LeftMarg,
+                    Integer RightMarg, bool RightToLeftReading);
+// Opaque single-line text at the top, clipped to the rectangle.
+void WriteTextSimple(TCanvas* ACanvas, const TRect& ARect, Integer DX, Integer DY, const String& Text,
+                     TAlignment Alignment);
+// Text running upwards; answers its length along the writing direction. CalcOnly
+// measures without drawing.
+Integer WriteTextVerticalEh(TCanvas* ACanvas, const TRect& ARect, bool FillRect, Integer DX, Integer DY,
+                            const String& Text, TAlignment Alignment, TTextLayout Layout, bool EndEllipsis,
+                            bool CalcOnly);
+// The text cut to fit Width with "..." appended; a text that fits is unchanged, and a
+// width narrower than "..." itself gives "..." rather than never ending.
+String ShortenTextToWidth(const String& Text, TCanvas* ACanvas, Integer Width);
+// A font like Font turned by 90 degrees; the caller deletes it.
+HFONT CreateVerticalFont(TFont* Font);
+// An image-list entry (or the bitmap without a list) at the alignment plus XOffset,
+// centred vertically, clipped to the rectangle when it does not fit.
+void DrawClippedImage(TCustomImageList* ImageList, TBitmap* Bitmap, TCanvas* ACanvas, const TRect& ARect,
+                      Integer ImageIndex, Integer XOffset, TAlignment Alignment);
+void SwapIntegers(Integer& A, Integer& B);
+
 
 using TGetCellEhParamsEvent =
     std::function<void(TObject* Sender, TColumnEh* Column, TFont* AFont, TColor& Background, TGridDrawState State)>;
@@ -778,6 +1144,8 @@ class TCustomDBGridEh : public TCustomGridEh {
     // "Algorithm error in TCustomDBGridEh.GetCellType" for a row that fits no area.
     TCellAreaEh GetCellType(Integer ACol, Integer ARow);
     Integer DataRowCount() { return FRowCount - TopDataOffset(); }
+    // The base grid's visible rows; the footer rows do not change the answer.
+    Integer VisibleDataRowCount();
 
     // ---- Properties
     // The data grid's own options; the base grid's stay reachable under the same name.
@@ -806,6 +1174,10 @@ class TCustomDBGridEh : public TCustomGridEh {
     void SetReadOnly(bool Value) { FReadOnly = Value; }
     bool DrawMemoText() const { return FDrawMemoText; }
     void SetDrawMemoText(bool Value) { FDrawMemoText = Value; }
+    // A spare font that cell parameters point at outside painting.
+    TFont* DummiFont() const { return FDummiFont.get(); }
+    bool DrawGraphicData() const { return FDrawGraphicData; }
+    void SetDrawGraphicData(bool Value);
     Integer FooterRowCount() const { return FFooterRowCount; }
     void SetFooterRowCount(Integer Value);
     Integer FrozenCols() const { return FFrozenCols; }
@@ -823,8 +1195,35 @@ class TCustomDBGridEh : public TCustomGridEh {
     Integer MinAutoFitWidth() const { return FMinAutoFitWidth; }
     bool UseMultiTitle() const { return FUseMultiTitle; }
     void SetUseMultiTitle(bool Value);
-    bool STFilterVisible() const { return FSTFilterVisible; }
-    void SetSTFilterVisible(bool Value);
+    TSTDBGridEhFilter* STFilter() const { return FSTFilter.get(); }
+    void SetSTFilter(TSTDBGridEhFilter* Value) { FSTFilter->Assign(Value); }
+    TDBGridEhScrollBar* HorzScrollBar() const { return FHorzScrollBar.get(); }
+    void SetHorzScrollBar(TDBGridEhScrollBar* Value) { FHorzScrollBar->Assign(Value); }
+    TVertDBGridEhScrollBar* VertScrollBar() const { return FVertScrollBar.get(); }
+    void SetVertScrollBar(TVertDBGridEhScrollBar* Value) { FVertScrollBar->Assign(Value); }
+    // The root of the multi-level title tree, "Root".
+    THeadTreeNode* HeadTree() const { return FHeadTree.get(); }
+    // True while the filter row's editor is open.
+    bool FilterEditMode() const { return FFilterEditMode; }
+    Integer RowHeight() const { return FNewRowHeight; }
+    void SetRowHeight(Integer Value);
+    Integer RowLines() const { return FRowLines; }
+    void SetRowLines(Integer Value);
+    // Extra pixels and text lines of the title row; either makes titles wrap.
+    Integer TitleHeight() const { return FTitleHeight; }
+    void SetTitleHeight(Integer Value);
+    Integer TitleLines() const { return FTitleLines; }
+    void SetTitleLines(Integer Value);
+    // Row metrics of the last layout: a data row without its line, the title row.
+    Integer StdDefaultRowHeight() const { return FStdDefaultRowHeight; }
+    Integer TitleRowHeight() const { return FTitleRowHeight; }
+    bool AllowWordWrap() const { return FAllowWordWrap; }
+    // The width of the line under a row: the grid line with dgRowLines, else 0.
+    Integer RowLineWidth() const { return FOptions.Contains(dgRowLines) ? GridLineWidth() : 0; }
+    Integer CalcIndicatorColWidth();
+    virtual void UpdateVertScrollBar();
+    // The grid row of the current record as last painted.
+    Integer SelRow() const { return FSelRow; }
     bool TryUseMemTableInt() const { return FTryUseMemTableInt; }
     TDBGridEhStyle* Style() const { return FStyle; }
     void SetStyle(TDBGridEhStyle* Value);
@@ -841,6 +1240,10 @@ class TCustomDBGridEh : public TCustomGridEh {
     void SetSelectedField(TField* Value);
 
     // ---- Editing gate
+    // The allowed operations let the current record change: updating (or a record
+    // being inserted), and on the append position inserting or appending.
+    bool OperationsAllowEdit();
+    bool EditorVisible();
     bool StartCellModify();
     bool FieldCanModify(TField* Field);
     bool ColumnEditable(Integer Index);
@@ -876,6 +1279,53 @@ class TCustomDBGridEh : public TCustomGridEh {
     const TGetCellEhParamsEvent& OnGetCellParams() const { return FOnGetCellParams; }
     void SetOnGetCellParams(TGetCellEhParamsEvent Value) { FOnGetCellParams = std::move(Value); }
 
+    // ---- Footers
+    using TGetFooterParamsEventEh =
+        std::function<void(TObject* Sender, Integer DataCol, Integer Row, TColumnEh* Column, TFont* AFont,
+                           TColor& Background, TAlignment& Alignment, TGridDrawState State, String& Text)>;
+    using TDrawFooterCellEventEh = std::function<void(TObject* Sender, Integer DataCol, Integer Row, TColumnEh* Column,
+                                                      const TRect& Rect, TGridDrawState State)>;
+    // The text footer row Row of Column shows.
+    virtual String GetFooterValue(Integer Row, TColumnEh* Column);
+    void DefaultDrawFooterCell(const TRect& Rect, Integer DataCol, Integer Row, TColumnEh* Column,
+                               TGridDrawState State);
+    void InvalidateFooter();
+    const TGetFooterParamsEventEh& OnGetFooterParams() const { return FOnGetFooterParams; }
+    void SetOnGetFooterParams(TGetFooterParamsEventEh Value) { FOnGetFooterParams = std::move(Value); }
+    const TDrawFooterCellEventEh& OnDrawFooterCell() const { return FOnDrawFooterCell; }
+    void SetOnDrawFooterCell(TDrawFooterCellEventEh Value) { FOnDrawFooterCell = std::move(Value); }
+
+    // ---- Painting
+    // The data grid paints cell contents itself; the base grid only draws lines.
+    bool DefaultDrawing() const { return FDefaultDrawing; }
+    void SetDefaultDrawing(bool Value) { FDefaultDrawing = Value; }
+    TCustomImageList* TitleImages() const { return FTitleImages; }
+    void SetTitleImages(TCustomImageList* Value);
+    const TDBGridEhAdvDrawColumnDataEvent& OnAdvDrawDataCell() const { return FOnAdvDrawDataCell; }
+    void SetOnAdvDrawDataCell(TDBGridEhAdvDrawColumnDataEvent Value) { FOnAdvDrawDataCell = std::move(Value); }
+    // Whether a cell gets a raised frame, by its area and the 3D options.
+    bool CellUses3DFrame(Integer ACol, Integer ARow, const TCellAreaEh& Area);
+    // The style's rule, or without a style the current cell of a focused grid.
+    virtual bool HighlightDataCellColor(Integer DataCol, Integer DataRow, const String& Value, TGridDrawState AState,
+                                        TColor& AColor, TFont* AFont);
+    virtual bool GetSelectedCellColors(Integer ACol, Integer ARow, const TCellAreaEh& Area, TGridDrawState AState,
+                                       bool Selected, TColor& AColor, TFont* AFont);
+    virtual void DefaultDrawColumnDataCell(TGridCoord Cell, TGridCoord AreaCell, TColumnEh* Column,
+                                           const TRect& AreaRect, TColCellParamsEh* Params);
+    void DefaultDrawDataCell(const TRect& Rect, TField* Field, TGridDrawState State);
+    void DefaultDrawColumnCell(const TRect& Rect, Integer DataCol, TColumnEh* Column, TGridDrawState State);
+    // Draws indicator glyph Kind: 0 current, 1 current and selected, 2 editing,
+    // 3 inserting, 4 incremental search.
+    void DrawIndicatorImage(Integer ACol, Integer ARow, const TRect& ARect, bool Flag, Integer Kind);
+    void FillCellBackground(bool Themed, const TRect& ARect, bool Pressed, bool Highlighted, const TRect& InnerRect,
+                            bool Is3D);
+    void DrawEditButton(TColumnEh* Column, TCanvas* ACanvas, TEditButtonStyleEh Style, const TRect& ButtonRect,
+                        const TRect& CellRect, Integer DownButton, bool Active, bool IsFlat, bool IsEnabled,
+                        TColor AColor, TBitmap* Glyph);
+    void WriteCellTextEh(TColumnEh* Column, TCanvas* ACanvas, const TRect& ARect, bool FillRect, Integer DX,
+                         Integer DY, const String& Text, TAlignment Alignment, TTextLayout Layout, bool MultiLine,
+                         bool EndEllipsis, Integer LeftMarg, Integer RightMarg);
+
     // ---- Called by the data link, the columns and the style
     virtual void LinkActive(bool Value);
     virtual void LayoutChanged();
@@ -892,7 +1342,7 @@ class TCustomDBGridEh : public TCustomGridEh {
     virtual Integer MeasureSortIndexText(const String& Text);
     virtual bool IndicatorVisible() { return FOptions.Contains(dgIndicator) || FOptionsEh.Contains(dghShowRecNo); }
     virtual Integer GetTitleRowCount() { return FOptions.Contains(dgTitles) ? 1 : 0; }
-    virtual Integer GetFilterRowCount() { return FSTFilterVisible ? 1 : 0; }
+    virtual Integer GetFilterRowCount() { return FSTFilter->Visible() ? 1 : 0; }
     virtual bool GridOrEditorFocused();
     TDBGridEhIndicatorTitle* IndicatorTitle() const { return FIndicatorTitle.get(); }
     // Whether a clipboard, delete or select-all action is possible now: an open
@@ -909,13 +1359,24 @@ class TCustomDBGridEh : public TCustomGridEh {
     const TGridEhCellMouseEvent& OnIndicatorTitleMouseDown() const { return FOnIndicatorTitleMouseDown; }
     void SetOnIndicatorTitleMouseDown(TGridEhCellMouseEvent Value) { FOnIndicatorTitleMouseDown = std::move(Value); }
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Loaded() override;
 
 protected:
     virtual bool AcquireFocus();
     virtual void InternalLayout();
-    virtual void UpdateActive() {}
+    virtual void UpdateActive();
     virtual void UpdateRowCount();
-    void UpdateColumnTabStopsAndWidths();
+    virtual void UpdateColumnTabStopsAndWidths();
+    // The row count moves the current cell into range first.
+    void SetRowCountKeepCurrent(Integer NewCount);
+    void ScrollDataRows(Integer Distance);
+    void UpdateHorzScrollBarShown();
+    void UpdateLineColors();
+    // Text metrics of the grid font: standard row height, edit-button height,
+    // word-wrap room and the title row's height.
+    void CalcRowMetrics();
+    // Shares the client width among the auto-fitting columns by their InitWidth.
+    void FitColumnWidths();
     void ColWidthsChanged() override;
     void DoColumnMoved(Integer FromIndex, Integer ToIndex) override;
     void CreateWnd() override;
@@ -925,6 +1386,14 @@ protected:
     bool EditorAcceptsKey(Char Key) override;
     bool EditorShouldShow() override;
     void DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) override;
+    virtual void DrawIndicatorCell(Integer ACol, Integer ARow, Integer AreaCol, Integer AreaRow, const TRect& ARect,
+                                   TGridDrawState AState, const TCellAreaEh& CellType);
+    virtual void DrawTitleCell(Integer ACol, Integer ARow, Integer AreaCol, Integer AreaRow, const TRect& ARect,
+                               TGridDrawState AState, const TCellAreaEh& CellType);
+    virtual void DrawDataCell(Integer ACol, Integer ARow, Integer AreaCol, Integer AreaRow, const TRect& ARect,
+                              TGridDrawState AState, const TCellAreaEh& CellType);
+    virtual void DrawFooterCell(Integer ACol, Integer ARow, Integer AreaCol, Integer AreaRow, const TRect& ARect,
+                                TGridDrawState AState, const TCellAreaEh& CellType);
     void Dispatch(TMessage& Message) override;
     void DefaultHandler(TMessage& Message) override;
     void DefineProperties(TFiler* Filer) override;
@@ -946,10 +1415,26 @@ private:
     friend class TColumnEh;
     friend class TDBGridColumnsEh;
     void RebuildDefaultColumns();
+    // The text margins of a cell: DX and DY, and the text rectangle for a raised frame.
+    void CellTextMargins(bool Is3D, TRect& TextRect, Integer& DX, Integer& DY);
+    void DrawRaisedFrame(const TRect& ARect, bool Pressed);
+    // The grid's text of Column for the record in buffer row DataRow, as painted.
+    String DuplicateTextOfRow(TColumnEh* Column, Integer DataRow);
+    void DrawCellCheckBox(const TRect& ARect, TCheckBoxState State);
+    void DrawRequiredMark(const TRect& ARect);
+    void DrawColumnEditButtons(TColumnEh* Column, const TRect& CellRect, Integer ButtonsLeft, bool Is3D);
+    void DrawSortMarker(TColumnEh* Column, const TRect& CellRect, const TRect& InnerRect, Integer IndexWidth,
+                        bool Highlighted);
+    void DrawRecNoText(const TRect& ARect, Integer Number);
+    void DrawGraphicDataCell(const TRect& ARect, TColumnEh* Column);
     void SyncSumListDataSet();
     bool DefaultColumnsMatchFields();
     void RescaleAutoFitWidths(Integer DataCol, TColumnEh* Column, Integer NewWidth);
+    void ColWidthsChangedInLayout();
+    // A count or size of the layout, not below 0; a change lays the grid out again.
+    void SetLayoutCount(Integer& Field, Integer Value);
     void ShowColumnMenu(TMessage& Message);
+    void ForgetRemovedField(TComponent* AComponent);
     void ReadColumns(TReader* Reader);
     void WriteColumns(TWriter* Writer);
     bool StoreColumns();
@@ -978,13 +1463,38 @@ private:
     Byte FUpdateLock = 0;
     Integer FOldActiveRecord = -1;
     bool FTryUseMemTableInt = true;
-    bool FSTFilterVisible = false;
+    std::unique_ptr<TSTDBGridEhFilter> FSTFilter = std::make_unique<TSTDBGridEhFilter>(this);
+    std::unique_ptr<TDBGridEhScrollBar> FHorzScrollBar = std::make_unique<TDBGridEhScrollBar>(this, sbHorizontal);
+    std::unique_ptr<TVertDBGridEhScrollBar> FVertScrollBar = std::make_unique<TVertDBGridEhScrollBar>(this);
+    std::unique_ptr<THeadTreeNode> FHeadTree = std::make_unique<THeadTreeNode>(u"Root", 0, 0);
+    bool FFilterEditMode = false;
+    Integer FNewRowHeight = 0;
+    Integer FRowLines = 0;
+    Integer FStdDefaultRowHeight = 0;
+    Integer FTitleRowHeight = 0;
+    Integer FTitleHeight = 0;
+    Integer FTitleLines = 0;
+    Integer FTitleHeightFull = 0;
+    bool FAllowWordWrap = false;
+    Integer FRecNoTextWidth = 0;
+    bool FSizeChanged = false;
+    bool FSumListRecalcing = false;
+    TScrollBarVisibleModeEh FVertScrollBarVisibleMode = sbAutoShowEh;
+    Integer FSelRow = 0;
     bool FEvenRowColorStored = false, FOddRowColorStored = false;
     TColor FEvenRowColor = clWindow, FOddRowColor = clWindow;
     bool FAcquireFocus = true;
     std::unique_ptr<TColCellParamsEh> FColCellParamsEh;
     std::unique_ptr<TDBGridEhIndicatorTitle> FIndicatorTitle = std::make_unique<TDBGridEhIndicatorTitle>();
     bool FDrawMemoText = false;
+    bool FDrawGraphicData = false;
+    bool FDefaultDrawing = true;
+    TGetFooterParamsEventEh FOnGetFooterParams;
+    TDrawFooterCellEventEh FOnDrawFooterCell;
+    TCustomImageList* FTitleImages = nullptr;
+    TChangeLink FTitleImageChangeLink;
+    TDBGridEhAdvDrawColumnDataEvent FOnAdvDrawDataCell;
+    std::unique_ptr<TFont> FDummiFont = std::make_unique<TFont>();
     Integer FFooterRowCount = 0;
     Integer FFrozenCols = 0;
     Integer FMinAutoFitWidth = 0;

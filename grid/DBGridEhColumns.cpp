@@ -115,6 +115,44 @@ const bool columnEhPublished = PublishProperties(
         PublishedPropertyOf<TColumnEh>(u"EditButtons", &TColumnEh::EditButtons, &TColumnEh::SetEditButtons),
         PublishedPropertyOf<TColumnEh>(u"DropDownSpecRow", &TColumnEh::DropDownSpecRow, &TColumnEh::SetDropDownSpecRow),
         PublishedPropertyOf<TColumnEh>(u"MRUList", &TColumnEh::MRUList, &TColumnEh::SetMRUList),
+        StoredWhenOwnEh<TColumnEh>(u"TextEditing", &TColumnEh::TextEditing, &TColumnEh::SetTextEditing,
+                                   cvTextEditing, &TColumnEh::DefaultTextEditing),
+        PublishedPropertyOf<TColumnEh>(u"DropDownBox", &TColumnEh::DropDownBox, &TColumnEh::SetDropDownBox),
+        PublishedPropertyOf<TColumnEh>(u"Footer", &TColumnEh::Footer, &TColumnEh::SetFooter),
+        [] {
+            auto p = PublishedPropertyOf<TColumnEh>(u"Footers", &TColumnEh::Footers, &TColumnEh::SetFooters);
+            p.StoredFunc = [](TObject* Obj) { return static_cast<TColumnEh*>(Obj)->Footers()->Count() > 0; };
+            return p;
+        }(),
+    });
+
+const bool columnFooterEhPublished = PublishProperties(
+    TColumnFooterEh::StaticClass(),
+    {
+        PublishedPropertyOf<TColumnFooterEh>(u"DisplayFormat", &TColumnFooterEh::DisplayFormat,
+                                             &TColumnFooterEh::SetDisplayFormat),
+        PublishedPropertyOf<TColumnFooterEh>(u"EndEllipsis", &TColumnFooterEh::EndEllipsis,
+                                             &TColumnFooterEh::SetEndEllipsis)
+            .Default(false),
+        PublishedPropertyOf<TColumnFooterEh>(u"FieldName", &TColumnFooterEh::FieldName, &TColumnFooterEh::SetFieldName),
+        PublishedPropertyOf<TColumnFooterEh>(u"Value", &TColumnFooterEh::Value, &TColumnFooterEh::SetValue),
+        PublishedPropertyOf<TColumnFooterEh>(u"ValueType", &TColumnFooterEh::ValueType, &TColumnFooterEh::SetValueType)
+            .Default(fvtNon),
+        PublishedPropertyOf<TColumnFooterEh>(u"WordWrap", &TColumnFooterEh::WordWrap, &TColumnFooterEh::SetWordWrap)
+            .Default(false),
+    });
+
+const bool columnDropDownBoxEhPublished = PublishProperties(
+    TColumnDropDownBoxEh::StaticClass(),
+    {
+        PublishedPropertyOf<TColumnDropDownBoxEh>(u"AutoFitColWidths", &TColumnDropDownBoxEh::AutoFitColWidths,
+                                                  &TColumnDropDownBoxEh::SetAutoFitColWidths)
+            .Default(true),
+        PublishedPropertyOf<TColumnDropDownBoxEh>(u"ListSource", &TColumnDropDownBoxEh::ListSource,
+                                                  &TColumnDropDownBoxEh::SetListSource),
+        PublishedPropertyOf<TColumnDropDownBoxEh>(u"UseMultiTitle", &TColumnDropDownBoxEh::UseMultiTitle,
+                                                  &TColumnDropDownBoxEh::SetUseMultiTitle)
+            .Default(false),
     });
 
 const bool columnTitleEhPublished = PublishProperties(
@@ -166,11 +204,15 @@ TColumnEh::TColumnEh(TCollection* Collection) : TCollectionItem(Collection) {
     FTitle = std::make_unique<TColumnTitleEh>(this);
     FInitWidth = Width();
     FImageChangeLink.SetOnChange([this](TObject*) { InvalidateGrid(); });
-    FEditButtons = std::make_unique<TEditButtonsEh>(this, TEditButtonEh::StaticClass());
+    FEditButtons = std::make_unique<TEditButtonsEh>(this, TVisibleEditButtonEh::StaticClass());
     FEditButtons->SetOnChanged([this](TObject*) { Changed(false); });
     FDropDownSpecRow = std::make_unique<TSpecRowEh>(this);
     FDropDownSpecRow->SetOnChanged([this](TObject*) { Changed(false); });
     FMRUList = std::make_unique<TMRUListEh>(this);
+    FDropDownBox = std::make_unique<TColumnDropDownBoxEh>(this);
+    FSTFilter = std::make_unique<TSTColumnFilterEh>(this);
+    FFooter = TColumnFooterEh::CreateApart(this);
+    FFooters = std::make_unique<TColumnFootersEh>(this, TColumnFooterEh::StaticClass());
 }
 
 TColumnEh::~TColumnEh() {
@@ -209,12 +251,14 @@ void TColumnEh::SetFieldName(const String& Value) {
     FFieldName = Value;
     WriteField(found);
     FInitWidth = Width();
+    EnsureFooterSumValues();
     Changed(false);
 }
 
 void TColumnEh::WriteField(TField* Value) {
     if (FField == Value) return;
     FField = Value;
+    if (TCustomDBGridEh* grid = Grid(); grid && Value) Value->FreeNotification(grid);
     if (Value) FFieldName = Value->FieldName();
     if (IsDefaultColumn()) {
         if (!Value) FFieldName.clear();
@@ -234,6 +278,7 @@ TField* TColumnEh::ReadField() {
             if (TField* found = dataSet->FindField(FFieldName)) {
                 FField = found;
                 FFieldName = found->FieldName();
+                found->FreeNotification(grid);
             }
         }
     }
@@ -315,11 +360,6 @@ bool TColumnEh::ReadOnly() { return FAssignedValues.Contains(cvReadOnly) ? FRead
 void TColumnEh::WriteReadOnly(bool Value) {
     if (WritesThroughToField()) return Field()->SetReadOnly(Value);
     SetOwnValue(FReadonly, Value, cvReadOnly);
-}
-
-bool TColumnEh::CanModify(bool /*TryEdit*/) {
-    TField* field = Field();
-    return field && !ReadOnly() && field->CanModify();
 }
 
 void TColumnEh::SetVisible(bool Value) {
@@ -535,6 +575,8 @@ void TColumnEh::Assign(TPersistent* Source) {
     SetWordWrap(src->WordWrap());
     SetKeyList(src->FKeyList.get());
     if (flags.Contains(cvCheckboxes)) SetCheckboxes(src->Checkboxes());
+    // Without it a layout loaded from a stream or file would lose the setting.
+    if (flags.Contains(cvTextEditing)) SetTextEditing(src->TextEditing());
     SetIncrement(src->Increment());
     SetToolTips(src->ToolTips());
     SetTag(src->Tag());
@@ -550,7 +592,12 @@ void TColumnEh::Assign(TPersistent* Source) {
     SetEditMask(src->EditMask());
     SetShowImageAndText(src->ShowImageAndText());
     SetHideDuplicates(src->HideDuplicates());
+    FOnGetCellParams = src->OnGetCellParams();
+    FOnUpdateData = src->OnUpdateData();
     SetEditButtons(src->EditButtons());
+    SetDropDownBox(src->DropDownBox());
+    SetFooter(src->Footer());
+    SetFooters(src->Footers());
     SetDropDownSpecRow(src->DropDownSpecRow());
     SetMRUList(src->MRUList());
     SetLayout(src->Layout());

@@ -1,5 +1,7 @@
 #include "grid/DBSumLst.h"
 
+#include "platform/rtl/FloatFormat.h"
+
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypeInfo.h"
 
@@ -14,7 +16,14 @@ TField* SumFieldOf(TDataSet* DataSet, const TDBSum* Sum) {
 
 bool SumFieldIsNull(TField* Field) { return Field == nullptr || Field->IsNull(); }
 
-Currency SumContribution(TField* Field) { return SumFieldIsNull(Field) ? Currency() : Currency(Field->AsFloat()); }
+// A text that is not a number adds nothing: a sum over a text column must not stop
+// every post and scroll of the dataset with a conversion error.
+Currency SumContribution(TField* Field) {
+    if (SumFieldIsNull(Field)) return Currency();
+    if (dynamic_cast<TNumericField*>(Field)) return Currency(Field->AsFloat());
+    Extended value = 0;
+    return TryStrToFloat(Field->AsString(), value) ? Currency(static_cast<Double>(value)) : Currency();
+}
 
 // Sum / Count to four decimals, halves to even; 0 for no values.
 Currency SumAverage(Currency Sum, Integer Count) {

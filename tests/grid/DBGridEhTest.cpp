@@ -135,7 +135,7 @@ TEST_F(DBGridEhTest, NewGridDefaults) {
 
 TEST_F(DBGridEhTest, GetCellTypeClassifiesEveryArea) {
     OpenWithRows(3);
-    grid->SetSTFilterVisible(true);
+    grid->STFilter()->SetVisible(true);
     grid->SetFooterRowCount(2);
     ASSERT_EQ(grid->TopDataOffset(), 2);
     const Integer firstFooter = grid->RowCount();
@@ -274,13 +274,15 @@ TEST_F(DBGridEhTest, AutoFitShareMovesToTheNextColumnOnly) {
     TColumnEh* id = grid->Columns()->Items(0);
     TColumnEh* name = grid->Columns()->Items(1);
     TColumnEh* note = grid->Columns()->Items(2);
-    id->SetWidth(100);
     id->SetInitWidth(100);
     name->SetInitWidth(50);
     note->SetInitWidth(70);
-    grid->SetColWidths(1, 150);
-    EXPECT_EQ(id->InitWidth(), 150);
-    EXPECT_EQ(name->InitWidth(), 0) << "the neighbour gives up 50, never going below 0";
+    // The widths are the fitted ones; doubling the first doubles its share.
+    const Integer before = id->Width();
+    ASSERT_GT(before, 0);
+    grid->SetColWidths(1, 2 * before);
+    EXPECT_EQ(id->InitWidth(), 200);
+    EXPECT_EQ(name->InitWidth(), 0) << "the neighbour gives up 100, never going below 0";
     EXPECT_EQ(note->InitWidth(), 70) << "columns further right keep their share";
 }
 
@@ -306,17 +308,18 @@ TEST_F(DBGridEhTest, ResizingWithTheWholeRightPartSharesTheDifference) {
     TColumnEh* id = grid->Columns()->Items(0);
     TColumnEh* name = grid->Columns()->Items(1);
     TColumnEh* note = grid->Columns()->Items(2);
-    id->SetWidth(100);
-    name->SetWidth(50);
-    note->SetWidth(50);
     id->SetInitWidth(100);
     name->SetInitWidth(50);
     note->SetInitWidth(50);
-    grid->SetColWidths(1, 150);
-    EXPECT_EQ(id->InitWidth(), 150);
-    EXPECT_EQ(name->InitWidth(), 25) << "(100 + 100 - 150) * 50 / 100";
-    EXPECT_EQ(note->InitWidth(), 25);
-    grid->SetColWidths(1, 400);
+    // The widths are the fitted ones: the right part gives up what the first column takes.
+    const Integer before = id->Width();
+    const Integer rightSum = name->Width() + note->Width();
+    ASSERT_GT(rightSum, before / 2);
+    grid->SetColWidths(1, before + before / 2);
+    EXPECT_EQ(id->InitWidth(), MulDiv(before + before / 2, 100, before));
+    EXPECT_EQ(name->InitWidth(), MulDiv(rightSum - before / 2, 50, rightSum)) << "(S + old - new) * share / S";
+    EXPECT_EQ(note->InitWidth(), name->InitWidth());
+    grid->SetColWidths(1, 4 * (before + rightSum));
     EXPECT_EQ(name->InitWidth(), 1) << "never below 1";
 }
 

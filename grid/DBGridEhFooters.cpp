@@ -1,0 +1,326 @@
+// Column footers: what each footer row shows (a sum, an average or a count kept by the
+// grid's sum list, a field of the current record, a fixed text), its text as
+// formatted for the field, and the grid's painting of footer cells.
+#include "grid/DBGridEh.h"
+
+#include "grid/GridRoutinesEh.h"
+#include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Strings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool IsIntegerFooterTypeEh(TFieldType Type) {
+    return Type == ftSmallint || Type == ftInteger || Type == ftWord || Type == ftAutoInc || Type == ftLargeint;
+}
+
+// The plain float text of a summary, in currency form with the locale's decimals for
+// a currency field.
+String FooterFloatTextEh(double Value, bool AsCurrency, Integer Precision) {
+    if (AsCurrency) return FloatToStrF(Value, ffCurrency, Precision, FormatSettings().CurrencyDecimals);
+    return FloatToStrF(Value, ffGeneral, Precision, 0);
+}
+
+}  // namespace
+
+// --- TColumnFooterEh ------------------------------------------------------------------------
+
+TColumnFooterEh::TColumnFooterEh(TCollection* Collection) : TCollectionItem(Collection) {
+    if (auto* footers = dynamic_cast<TColumnFootersEh*>(Collection)) FColumn = footers->Column();
+    FFont = std::make_unique<TFont>();
+    FFont->Assign(DefaultFont());
+    FFont->SetOnChange([this](TObject*) {
+        if (FFontSilent) return;
+        FFontAssigned = true;
+        if (TCustomDBGridEh* grid = Grid()) grid->AutoFitIfNeeded();
+    });
+    if (Collection) Repaint();
+}
+
+std::unique_ptr<TColumnFooterEh> TColumnFooterEh::CreateApart(TColumnEh* Column) {
+    auto footer = std::make_unique<TColumnFooterEh>(nullptr);
+    footer->FColumn = Column;
+    footer->FFontSilent = true;
+    footer->FFont->Assign(footer->DefaultFont());
+    footer->FFontSilent = false;
+    return footer;
+}
+
+TColumnFooterEh::~TColumnFooterEh() {
+    FreeDBSum();
+    if (Collection()) Repaint();
+}
+
+TCustomDBGridEh* TColumnFooterEh::Grid() const { return FColumn ? FColumn->Grid() : nullptr; }
+
+void TColumnFooterEh::Repaint() {
+    if (TCustomDBGridEh* grid = Grid()) grid->InvalidateFooter();
+}
+
+void TColumnFooterEh::FreeDBSum() {
+    delete FDBSum;
+    FDBSum = nullptr;
+}
+
+TAlignment TColumnFooterEh::DefaultAlignment() {
+    TField* field = FColumn ? FColumn->Field() : nullptr;
+    return field ? field->Alignment() : taLeftJustify;
+}
+
+TColor TColumnFooterEh::DefaultColor() {
+    TCustomDBGridEh* grid = Grid();
+    return grid ? grid->FooterColor() : clWindow;
+}
+
+TFont* TColumnFooterEh::DefaultFont() {
+    if (TCustomDBGridEh* grid = Grid()) return grid->FooterFont();
+    return FColumn ? FColumn->Font() : FFont.get();
+}
+
+TAlignment TColumnFooterEh::Alignment() { return FAlignmentAssigned ? FAlignment : DefaultAlignment(); }
+
+void TColumnFooterEh::SetAlignment(TAlignment Value) {
+    if (FAlignmentAssigned && FAlignment == Value) return;
+    FAlignment = Value;
+    FAlignmentAssigned = true;
+    Repaint();
+}
+
+TColor TColumnFooterEh::Color() { return FColorAssigned ? FColor : DefaultColor(); }
+
+void TColumnFooterEh::SetColor(TColor Value) {
+    if (FColorAssigned && FColor == Value) return;
+    FColor = Value;
+    FColorAssigned = true;
+    Repaint();
+}
+
+// The own font unless assigned follows the default one.
+TFont* TColumnFooterEh::Font() {
+    if (!FFontAssigned) {
+        FFontSilent = true;
+        FFont->Assign(DefaultFont());
+        FFontSilent = false;
+    }
+    return FFont.get();
+}
+
+void TColumnFooterEh::SetDisplayFormat(const String& Value) {
+    if (FDisplayFormat == Value) return;
+    FDisplayFormat = Value;
+    Repaint();
+}
+
+void TColumnFooterEh::SetEndEllipsis(bool Value) {
+    FEndEllipsis = Value;
+    Repaint();
+}
+
+void TColumnFooterEh::SetWordWrap(bool Value) {
+    FWordWrap = Value;
+    Repaint();
+}
+
+void TColumnFooterEh::SetValue(const String& Value) {
+    FValue = Value;
+    Repaint();
+}
+
+void TColumnFooterEh::SetFieldName(const String& Value) {
+    FFieldName = Value;
+    if (FColumn) FColumn->EnsureFooterSumValues();
+    Repaint();
+}
+
+void TColumnFooterEh::SetValueType(TFooterValueType Value) {
+    if (FValueType == Value) return;
+    FValueType = Value;
+    if (FColumn) FColumn->EnsureFooterSumValues();
+    Repaint();
+}
+
+void TColumnFooterEh::Assign(TPersistent* Source) {
+    auto* src = dynamic_cast<TColumnFooterEh*>(Source);
+    if (!src) return TCollectionItem::Assign(Source);
+    if (src->AlignmentAssigned()) SetAlignment(src->Alignment());
+    if (src->ColorAssigned()) SetColor(src->Color());
+    if (src->FontAssigned()) SetFont(src->Font());
+    SetEndEllipsis(src->EndEllipsis());
+    SetValueType(src->ValueType());
+    SetFieldName(src->FieldName());
+    SetValue(src->Value());
+    SetWordWrap(src->WordWrap());
+    SetDisplayFormat(src->DisplayFormat());
+}
+
+void TColumnFooterEh::RestoreDefaults() {
+    const bool hadFont = FFontAssigned;
+    FAlignmentAssigned = FColorAssigned = FFontAssigned = false;
+    FFontSilent = true;
+    FFont->Assign(DefaultFont());
+    FFontSilent = false;
+    if (hadFont) {
+        if (TCustomDBGridEh* grid = Grid()) grid->AutoFitIfNeeded();
+    }
+    Repaint();
+}
+
+void TColumnFooterEh::EnsureSumValue() {
+    TCustomDBGridEh* grid = Grid();
+    if (!grid) return;
+    TGroupOperation operation = goSum;
+    String fieldName;
+    switch (FValueType) {
+    case fvtSum:
+    case fvtAvg:
+        operation = FValueType == fvtSum ? goSum : goAvg;
+        fieldName = FFieldName.empty() ? FColumn->FieldName() : FFieldName;
+        break;
+    case fvtCount: operation = goCount; break;
+    default: return FreeDBSum();
+    }
+    if (FDBSum && FDBSum->GroupOperation() == operation && SameText(FDBSum->FieldName(), fieldName)) return;
+    FreeDBSum();
+    TDBSumCollection* sums = grid->SumList()->SumCollection();
+    sums->BeginUpdate();
+    try {
+        FDBSum = sums->Add();
+        FDBSum->SetGroupOperation(operation);
+        FDBSum->SetFieldName(fieldName);
+    } catch (...) {
+        sums->EndUpdate();
+        throw;
+    }
+    sums->EndUpdate();
+}
+
+Variant TColumnFooterEh::SumValue() const { return FDBSum ? Variant(FDBSum->SumValue) : Variant(); }
+
+TPersistent* TColumnFootersEh::GetOwner() { return FColumn; }
+
+// --- the column's footers -------------------------------------------------------------------
+
+TColumnFooterEh* TColumnEh::UsedFooter(Integer Index) const {
+    if (Index >= 0 && Index < FFooters->Count()) return FFooters->Items(Index);
+    return FFooter.get();
+}
+
+void TColumnEh::EnsureFooterSumValues() {
+    FFooter->EnsureSumValue();
+    for (Integer i = 0; i < FFooters->Count(); ++i) FFooters->Items(i)->EnsureSumValue();
+}
+
+// --- the grid's side ------------------------------------------------------------------------
+
+String TCustomDBGridEh::GetFooterValue(Integer Row, TColumnEh* Column) {
+    TColumnFooterEh* footer = Column->UsedFooter(Row);
+    TDataSet* dataSet = FDataLink->DataSet();
+    switch (footer->ValueType()) {
+    case fvtSum:
+    case fvtAvg: {
+        const String name = footer->FieldName().empty() ? Column->FieldName() : footer->FieldName();
+        TField* field = dataSet ? dataSet->FindField(name) : nullptr;
+        if (!field) return u"0";
+        const TGroupOperation op = footer->ValueType() == fvtSum ? goSum : goAvg;
+        TDBSum* sum = FSumList->SumCollection()->GetSumByOpAndFName(op, field->FieldName());
+        if (!sum) return u"0";
+        const double value = static_cast<double>(sum->SumValue);
+        auto* numeric = dynamic_cast<TNumericField*>(field);
+        const String ownFormat = numeric ? numeric->DisplayFormat() : String();
+        const TFieldType type = field->DataType();
+        if (IsIntegerFooterTypeEh(type)) {
+            if (!footer->DisplayFormat().empty()) return FormatFloat(footer->DisplayFormat(), value);
+            if (!ownFormat.empty()) return FormatFloat(ownFormat, value);
+            return IntToStr(static_cast<Integer>(std::llround(value)));
+        }
+        if (type == ftFloat || type == ftCurrency) {
+            if (!footer->DisplayFormat().empty()) return FormatFloat(footer->DisplayFormat(), value);
+            if (!ownFormat.empty()) return FormatFloat(ownFormat, value);
+            auto* floatField = static_cast<TFloatField*>(field);
+            return FooterFloatTextEh(value, floatField->IsCurrency(), floatField->Precision());
+        }
+        if (type == ftBCD || type == ftFMTBcd) {
+            if (!footer->DisplayFormat().empty()) return FormatFloat(footer->DisplayFormat(), value);
+            if (!ownFormat.empty()) return FormatCurr(ownFormat, sum->SumValue);
+            const bool currency = type == ftBCD ? static_cast<TBCDField*>(field)->IsCurrency()
+                                                : static_cast<TFMTBCDField*>(field)->IsCurrency();
+            return currency ? CurrToStrF(sum->SumValue, ffCurrency, FormatSettings().CurrencyDecimals)
+                            : CurrToStr(sum->SumValue);
+        }
+        return u"0";
+    }
+    case fvtCount: {
+        TDBSum* sum = FSumList->SumCollection()->GetSumByOpAndFName(goCount, String());
+        const double value = sum ? static_cast<double>(sum->SumValue) : 0.0;
+        if (!footer->DisplayFormat().empty()) return FormatFloat(footer->DisplayFormat(), value);
+        return FloatToStr(value);
+    }
+    case fvtFieldValue: {
+        if (!dataSet || !dataSet->Active() || footer->FieldName().empty()) return String();
+        TField* field = dataSet->FindField(footer->FieldName());
+        if (!field) return String();
+        if (footer->DisplayFormat().empty()) return field->DisplayText();
+        if (field->IsNull()) return String();
+        return FormatFloat(footer->DisplayFormat(), field->AsFloat());
+    }
+    case fvtStaticText: return footer->Value();
+    case fvtNon: break;
+    }
+    return String();
+}
+
+void TCustomDBGridEh::InvalidateFooter() {
+    if (!HandleAllocated() || FFooterRowCount == 0) return;
+    for (Integer row = RowCount(); row < FullRowCount(); ++row) InvalidateRow(row);
+}
+
+void TCustomDBGridEh::DefaultDrawFooterCell(const TRect& Rect, Integer DataCol, Integer Row, TColumnEh* Column,
+                                            TGridDrawState State) {
+    const bool framed = FOptionsEh.Contains(dghFooter3D);
+    const TRect r = framed ? TRect{Rect.Left + 1, Rect.Top + 1, Rect.Right - 1, Rect.Bottom - 1} : Rect;
+    const Integer d = framed ? 1 : 2;
+    TColumnFooterEh* footer = Column->UsedFooter(Row);
+    String text = GetFooterValue(Row, Column);
+    TColor background = Canvas()->Brush()->Color();
+    TAlignment alignment = footer->Alignment();
+    if (FOnGetFooterParams)
+        FOnGetFooterParams(this, DataCol, Row, Column, Canvas()->Font(), background, alignment, State, text);
+    Canvas()->Brush()->SetColor(background);
+    WriteCellTextEh(Column, Canvas(), r, true, d, Flat() ? d - 1 : d, text, alignment, Column->Layout(),
+                    footer->WordWrap() && FAllowWordWrap, footer->EndEllipsis(), 0, 0);
+}
+
+void TCustomDBGridEh::DrawFooterCell(Integer ACol, Integer ARow, Integer AreaCol, Integer AreaRow, const TRect& ARect,
+                                     TGridDrawState AState, const TCellAreaEh& CellType) {
+    TCanvas* canvas = Canvas();
+    const bool is3D = CellUses3DFrame(ACol, ARow, CellType);
+    if (AreaCol < 0 || AreaCol >= FColumns->Count()) {
+        canvas->Brush()->SetColor(FFooterColor);
+        canvas->FillRect(ARect);
+        if (is3D) DrawRaisedFrame(ARect, false);
+        return;
+    }
+    TColumnEh* column = FColumns->Items(AreaCol);
+    TColumnFooterEh* footer = column->UsedFooter(AreaRow);
+    canvas->Font()->Assign(footer->Font());
+    canvas->Brush()->SetColor(footer->Color());
+    TRect textRect = ARect;
+    Integer dx = 0, dy = 0;
+    CellTextMargins(is3D, textRect, dx, dy);
+    String text = GetFooterValue(AreaRow, column);
+    TColor background = canvas->Brush()->Color();
+    TAlignment alignment = footer->Alignment();
+    if (FOnGetFooterParams)
+        FOnGetFooterParams(this, AreaCol, AreaRow, column, canvas->Font(), background, alignment, AState, text);
+    canvas->Brush()->SetColor(background);
+    if (FDefaultDrawing) {
+        if (is3D && Flat() && ThemesEnabledEh()) FillCellBackground(false, textRect, false, false, TRect{}, is3D);
+        WriteCellTextEh(column, canvas, textRect, true, dx, dy, text, alignment, column->Layout(),
+                        footer->WordWrap() && FAllowWordWrap, footer->EndEllipsis(), 0, 0);
+    }
+    if (is3D) DrawRaisedFrame(ARect, false);
+    if (FOnDrawFooterCell) FOnDrawFooterCell(this, AreaCol, AreaRow, column, ARect, AState);
+}

@@ -1,0 +1,140 @@
+// Column footers over an in-memory table: sums, averages and counts kept by the grid's
+// sum list and formatted for their field, field values, fixed texts, the footer used
+// for rows without one of their own, and summary items that follow the value type.
+#include "grid/DBGridEh.h"
+
+#include "dataaccess/core/VirtualTable.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Strings.h"
+#include "platform/ui/Forms.h"
+#include "platform/win/Timers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DBGridEhFootersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseTestClock(1000);
+        saved = FormatSettings();
+        FormatSettings().DecimalSeparator = u'.';
+        FormatSettings().ThousandSeparator = u',';
+        form = new TForm(nullptr);
+        table = new TVirtualTable(form);
+        table->AddField(u"ID", ftInteger);
+        table->AddField(u"NAME", ftString, 20);
+        table->AddField(u"AMOUNT", ftFloat);
+        table->Open();
+        const Integer ids[] = {1, 2, 4};
+        for (Integer i = 0; i < 3; ++i) table->AppendRecord({ids[i], u"n" + IntToStr(i), 1000.25 * (i + 1)});
+        table->First();
+        auto* source = new TDataSource(form);
+        source->SetDataSet(table);
+        grid = new TDBGridEh(form);
+        grid->SetParent(form);
+        grid->SetDataSource(source);
+        grid->SumList()->SetActive(true);
+        grid->SetFooterRowCount(2);
+        for (const char16_t* name : {u"ID", u"NAME", u"AMOUNT"}) grid->Columns()->Add()->SetFieldName(name);
+    }
+    void TearDown() override {
+        form->Free();
+        FormatSettings() = saved;
+        ResetWindowSystem();
+        UseSystemClock();
+    }
+    TColumnEh* Column(Integer Index) { return grid->Columns()->Items(Index); }
+
+    TFormatSettings saved;
+    TForm* form = nullptr;
+    TVirtualTable* table = nullptr;
+    TDBGridEh* grid = nullptr;
+};
+
+TEST_F(DBGridEhFootersTest, FooterTextFollowsTheValueTypeAndTheField) {
+    struct Case {
+        const char* what;
+        Integer column;
+        TFooterValueType type;
+        const char16_t* format;
+        const char16_t* text;
+    } cases[] = {
+        {"sum of integers", 0, fvtSum, u"", u"7"},
+        {"average of integers, rounded", 0, fvtAvg, u"", u"2"},
+        {"sum of a text field", 1, fvtSum, u"", u"0"},
+        {"sum of floats", 2, fvtSum, u"", u"6001.5"},
+        {"sum with the footer's format", 2, fvtSum, u"###,###,##0.00", u"6,001.50"},
+        {"count of records", 1, fvtCount, u"", u"3"},
+        {"value of the current record", 2, fvtFieldValue, u"0.0", u"1000.3"},
+        {"nothing", 1, fvtNon, u"", u""},
+    };
+    for (const Case& c : cases) {
+        TColumnFooterEh* footer = Column(c.column)->Footer();
+        footer->SetValueType(c.type);
+        footer->SetDisplayFormat(c.format);
+        if (c.type == fvtFieldValue) footer->SetFieldName(u"AMOUNT");
+        grid->SumList()->RecalcAll();
+        EXPECT_EQ(grid->GetFooterValue(0, Column(c.column)), String(c.text)) << c.what;
+        footer->SetFieldName(String());
+    }
+    TColumnFooterEh* ownFormat = Column(2)->Footer();
+    ownFormat->SetValueType(fvtSum);
+    ownFormat->SetDisplayFormat(String());
+    static_cast<TFloatField*>(table->FieldByName(u"AMOUNT"))->SetDisplayFormat(u"0.000");
+    EXPECT_EQ(grid->GetFooterValue(0, Column(2)), u"6001.500") << "the field's own format comes next";
+}
+
+TEST_F(DBGridEhFootersTest, RowsWithoutTheirOwnFooterUseTheSingleOne) {
+    TColumnEh* column = Column(1);
+    column->Footer()->SetValueType(fvtStaticText);
+    column->Footer()->SetValue(u"single");
+    TColumnFooterEh* first = column->Footers()->Add();
+    first->SetValueType(fvtStaticText);
+    first->SetValue(u"first");
+    EXPECT_EQ(column->UsedFooter(0), first);
+    EXPECT_EQ(column->UsedFooter(1), column->Footer());
+    EXPECT_EQ(grid->GetFooterValue(0, column), u"first");
+    EXPECT_EQ(grid->GetFooterValue(1, column), u"single");
+}
+
+TEST_F(DBGridEhFootersTest, SummaryItemsFollowTheValueType) {
+    TColumnFooterEh* footer = Column(2)->Footer();
+    TDBSumCollection* sums = grid->SumList()->SumCollection();
+    const Integer before = sums->Count();
+    footer->SetValueType(fvtSum);
+    ASSERT_EQ(sums->Count(), before + 1);
+    EXPECT_EQ(footer->DBSum()->FieldName(), u"AMOUNT") << "the column's field when the footer names none";
+    EXPECT_EQ(footer->DBSum()->GroupOperation(), goSum);
+    footer->SetValueType(fvtAvg);
+    EXPECT_EQ(sums->Count(), before + 1) << "one item per footer";
+    EXPECT_EQ(footer->DBSum()->GroupOperation(), goAvg);
+    footer->SetValueType(fvtStaticText);
+    EXPECT_EQ(sums->Count(), before) << "a fixed text needs no summary";
+    EXPECT_EQ(footer->DBSum(), nullptr);
+    footer->SetValueType(fvtCount);
+    EXPECT_EQ(footer->DBSum()->FieldName(), u"");
+    grid->Columns()->Delete(2);
+    EXPECT_EQ(sums->Count(), before) << "a column's footers take their items with them";
+}
+
+TEST_F(DBGridEhFootersTest, FootersDefaultToTheGridsSettingsUntilAssigned) {
+    TColumnFooterEh* footer = Column(2)->Footer();
+    EXPECT_EQ(footer->Alignment(), taRightJustify) << "the field's alignment";
+    EXPECT_EQ(footer->Color(), grid->FooterColor());
+    grid->SetFooterColor(clYellow);
+    EXPECT_EQ(footer->Color(), clYellow);
+    footer->SetColor(clAqua);
+    grid->SetFooterColor(clLime);
+    EXPECT_EQ(footer->Color(), clAqua);
+    grid->FooterFont()->SetSize(14);
+    EXPECT_EQ(footer->Font()->Size(), 14);
+    TColumnFooterEh* copy = Column(1)->Footer();
+    copy->Assign(footer);
+    EXPECT_TRUE(copy->ColorAssigned());
+    EXPECT_FALSE(copy->AlignmentAssigned());
+    footer->RestoreDefaults();
+    EXPECT_EQ(footer->Color(), clLime);
+}
+
+}  // namespace

@@ -1,0 +1,432 @@
+// The data grid's shape over an in-memory table: row heights from the font, the rows
+// that fit the client height, automatic column widths, frozen columns, the vertical
+// scroll bar and its settings, the filter row and the title tree.
+#include "tests/grid/DBGridEhTestSupport.h"
+
+#include "dataaccess/core/VirtualTable.h"
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/Strings.h"
+#include "platform/ui/Forms.h"
+#include "platform/win/Paint.h"
+#include "platform/win/Timers.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace {
+
+// A table that cannot tell record numbers, as some server cursors.
+class TUnsequencedTableEh : public TVirtualTable {
+public:
+    using TVirtualTable::TVirtualTable;
+    bool IsSequenced() override { return false; }
+};
+
+class DBGridEhLayoutTest : public DBGridEhFormTest {
+protected:
+    void SetUp() override {
+        MakeFormAndGrid(600, 400, 500, 300);
+        Show();
+    }
+    TVirtualTable* Open(Integer Rows, TVirtualTable* Table = nullptr) {
+        table = Table ? Table : new TVirtualTable(form);
+        table->AddField(u"ID", ftInteger);
+        table->AddField(u"NAME", ftString, 20);
+        table->AddField(u"AMOUNT", ftFloat);
+        table->Open();
+        for (Integer i = 1; i <= Rows; ++i) table->AppendRecord({i, u"row" + IntToStr(i), i * 1.5});
+        table->First();
+        auto* source = new TDataSource(form);
+        source->SetDataSet(table);
+        grid->SetDataSource(source);
+        return table;
+    }
+    Integer WgHeight() {
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, grid->Font()->Handle());
+        TSize size{};
+        GetTextExtentPoint32(dc, u"Wg", 2, &size);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+        return size.cy;
+    }
+    SCROLLINFO VertInfo() {
+        SCROLLINFO info{};
+        info.fMask = SIF_ALL;
+        GetScrollInfo(grid->Handle(), SB_VERT, &info);
+        return info;
+    }
+
+    TVirtualTable* table = nullptr;
+};
+
+TEST_F(DBGridEhLayoutTest, RowHeightFollowsTheTextOfWgAndTheFitOption) {
+    grid->Font()->SetHeight(-11);
+    const Integer textH = WgHeight();
+    ASSERT_EQ(textH, 12) << "the pinned font's text height the cases below are worked out for";
+    struct Case {
+        const char* what;
+        bool flat;
+        bool rowLines;
+        bool fitToText;
+        Integer rowHeight;
+        Integer expected;
+    } cases[] = {
+        {"raised with lines", false, true, false, 0, 12 + 3 + 1},
+        {"raised without lines", false, false, false, 0, 12 + 3},
+        {"flat with lines", true, true, false, 0, 12 + 1 + 1},
+        {"explicit height", false, true, false, 22, 22},
+        {"fit 30: rest 2 keeps two lines", false, true, true, 30, 2 * 12 + 4},
+        {"fit 25: rest 9 is more than half a line", false, true, true, 25, 2 * 12 + 4},
+        {"fit 20: rest 4 stays one line", false, true, true, 20, 12 + 4},
+    };
+    for (const Case& c : cases) {
+        grid->BeginUpdate();
+        grid->WriteFlat(c.flat);
+        TDBGridOptions options = grid->Options();
+        if (c.rowLines)
+            options.Include(dgRowLines);
+        else
+            options.Exclude(dgRowLines);
+        grid->SetOptions(options);
+        TDBGridEhOptions optionsEh = grid->OptionsEh();
+        if (c.fitToText)
+            optionsEh.Include(dghFitRowHeightToText);
+        else
+            optionsEh.Exclude(dghFitRowHeightToText);
+        grid->SetOptionsEh(optionsEh);
+        grid->SetRowLines(0);
+        grid->SetRowHeight(c.rowHeight);
+        grid->EndUpdate();
+        grid->BeginLayout();
+        grid->EndLayout();
+        EXPECT_EQ(grid->StdDefaultRowHeight(), c.expected) << c.what;
+    }
+}
+
+TEST_F(DBGridEhLayoutTest, RowCountFollowsTheRecordsThatFitTheClientHeight) {
+    Open(100);
+    const Integer step = grid->StdDefaultRowHeight() + 1;
+    const Integer used = grid->TitleRowHeight() + 1;
+    const Integer fit = (grid->ClientHeight() - used) / step;
+    EXPECT_EQ(grid->DataRowCount(), fit);
+    EXPECT_EQ(grid->DataLink()->BufferCount(), fit) << "the dataset buffers exactly the rows shown";
+    grid->SetFooterRowCount(2);
+    EXPECT_EQ(grid->DataRowCount(), (grid->ClientHeight() - used - 2 * step - 1) / step);
+    EXPECT_EQ(grid->ContraRowCount(), 2) << "footer rows are fixed at the bottom";
+    grid->STFilter()->SetVisible(true);
+    EXPECT_EQ(grid->TopDataOffset(), 2);
+    EXPECT_EQ(grid->GetCellType(1, 1).RowArea, 1) << "the filter row";
+    table->Close();
+    EXPECT_EQ(grid->DataRowCount(), 1) << "a closed dataset leaves one empty data row";
+}
+
+TEST_F(DBGridEhLayoutTest, CurrentRowFollowsTheActiveRecord) {
+    Open(100);
+    table->MoveBy(3);
+    EXPECT_EQ(grid->Row(), grid->TopDataOffset() + grid->DataLink()->ActiveRecord());
+    table->Last();
+    EXPECT_EQ(grid->Row(), grid->TopDataOffset() + grid->DataLink()->ActiveRecord());
+    EXPECT_EQ(grid->Row(), grid->RowCount() - 1) << "the last record stands in the last row";
+}
+
+TEST_F(DBGridEhLayoutTest, SequencedBarFollowsRecordNumbers) {
+    Open(100);
+    SCROLLINFO info = VertInfo();
+    EXPECT_EQ(info.nMin, 1);
+    EXPECT_EQ(info.nPos, 1);
+    EXPECT_EQ(static_cast<Integer>(info.nPage), grid->VisibleDataRowCount());
+    EXPECT_EQ(info.nMax, 100 + static_cast<Integer>(info.nPage) - 1);
+    table->MoveBy(40);
+    EXPECT_EQ(VertInfo().nPos, 41);
+    EXPECT_TRUE(grid->VertScrollBar()->IsScrollBarVisible());
+}
+
+TEST_F(DBGridEhLayoutTest, UnsequencedBarHasThreePositions) {
+    Open(100, new TUnsequencedTableEh(form));
+    struct Step {
+        const char* what;
+        std::function<void()> move;
+        Integer pos;
+    } steps[] = {
+        {"first", [&] { table->First(); }, 0},
+        {"between", [&] { table->MoveBy(50); }, 2},
+        {"last", [&] { table->Last(); }, 4},
+        {"back one", [&] { table->Prior(); }, 2},
+    };
+    for (const Step& s : steps) {
+        s.move();
+        const SCROLLINFO info = VertInfo();
+        EXPECT_EQ(info.nMin, 0) << s.what;
+        EXPECT_EQ(info.nMax, 4) << s.what;
+        EXPECT_EQ(info.nPos, s.pos) << s.what;
+    }
+}
+
+TEST_F(DBGridEhLayoutTest, ScrollBarSettingsShowHideAndKeepTheAutomaticMode) {
+    Open(100);
+    TVertDBGridEhScrollBar* bar = grid->VertScrollBar();
+    EXPECT_EQ(bar->VisibleMode(), sbAutoShowEh);
+    bar->SetVisible(false);
+    EXPECT_EQ(bar->VisibleMode(), sbNeverShowEh);
+    EXPECT_FALSE(bar->IsScrollBarVisible());
+    bar->SetVisible(true);
+    EXPECT_EQ(bar->VisibleMode(), sbAutoShowEh) << "shown again in the automatic mode, not always";
+    EXPECT_TRUE(bar->IsScrollBarVisible());
+    table->Close();
+    EXPECT_FALSE(bar->IsScrollBarVisible()) << "nothing to scroll: the automatic bar hides";
+    bar->SetVisibleMode(sbAlwaysShowEh);
+    EXPECT_TRUE(bar->IsScrollBarVisible()) << "always shown, disabled when nothing scrolls";
+    TDBGridEhScrollBar copy(grid, sbHorizontal);
+    bar->SetTracking(true);
+    copy.Assign(bar);
+    EXPECT_TRUE(copy.Tracking());
+    EXPECT_TRUE(copy.Visible());
+}
+
+TEST_F(DBGridEhLayoutTest, RecordNumbersWidenTheIndicatorAsTheCountGrows) {
+    Open(9);
+    EXPECT_EQ(grid->CalcIndicatorColWidth(), 11);
+    TDBGridEhOptions options = grid->OptionsEh();
+    options.Include(dghShowRecNo);
+    grid->SetOptionsEh(options);
+    const Integer oneDigit = grid->CalcIndicatorColWidth();
+    EXPECT_GE(oneDigit, 11);
+    EXPECT_EQ(grid->GetColWidths(0), oneDigit);
+    table->AppendRecord({10, u"row10", 1.0});
+    const Integer twoDigits = grid->CalcIndicatorColWidth();
+    EXPECT_GT(twoDigits, oneDigit);
+    EXPECT_EQ(grid->GetColWidths(0), twoDigits) << "a data change that widens the numbers lays out again";
+    TDBGridOptions plain = grid->Options();
+    plain.Exclude(dgIndicator);
+    grid->SetOptions(plain);
+    EXPECT_EQ(grid->IndicatorOffset(), 1) << "record numbers keep the indicator column";
+    EXPECT_LT(grid->CalcIndicatorColWidth(), twoDigits + 1);
+}
+
+TEST_F(DBGridEhLayoutTest, HiddenColumnsInsideTheFrozenRangeDoNotCount) {
+    Open(3);
+    for (const char16_t* name : {u"ID", u"NAME", u"AMOUNT"}) grid->Columns()->Add()->SetFieldName(name);
+    grid->Columns()->Add()->SetFieldName(u"ID");
+    grid->SetFrozenCols(1);
+    EXPECT_EQ(grid->FixedCols(), 2);
+    grid->Columns()->Items(0)->SetVisible(false);
+    EXPECT_EQ(grid->FixedCols(), 3) << "the hidden first column and the visible one after it";
+    grid->Columns()->Items(2)->SetVisible(false);
+    EXPECT_EQ(grid->FixedCols(), 4) << "a hidden column right after the range is fixed too";
+}
+
+TEST_F(DBGridEhLayoutTest, AutoFitSharesTheWidthAndStopsAtLimits) {
+    Open(3);
+    for (const char16_t* name : {u"ID", u"NAME", u"AMOUNT"}) grid->Columns()->Add()->SetFieldName(name);
+    TColumnEh* id = grid->Columns()->Items(0);
+    TColumnEh* name = grid->Columns()->Items(1);
+    TColumnEh* amount = grid->Columns()->Items(2);
+    id->SetInitWidth(100);
+    name->SetInitWidth(100);
+    amount->SetInitWidth(100);
+    grid->SetAutoFitColWidths(true);
+    const auto total = [&] { return id->Width() + name->Width() + amount->Width(); };
+    const Integer avail = grid->ClientWidth() - grid->GetColWidths(0) - 4;
+    EXPECT_EQ(total(), avail) << "the columns fill the client width";
+    EXPECT_LE(std::abs(id->Width() - name->Width()), 1);
+
+    id->SetMaxWidth(50);
+    grid->BeginLayout();
+    grid->EndLayout();
+    EXPECT_EQ(id->Width(), 50) << "stopped by its limit";
+    EXPECT_EQ(total(), avail) << "the others share what the first gives up";
+    EXPECT_EQ(amount->Width(), avail - 50 - name->Width()) << "the rightmost takes the rounding";
+
+    for (TColumnEh* c : {id, name, amount}) c->SetInitWidth(0);
+    id->SetMaxWidth(0);
+    grid->BeginLayout();
+    grid->EndLayout();
+    for (TColumnEh* c : {id, name, amount}) EXPECT_GE(c->Width(), 0) << "shares of 0 split the width evenly";
+    EXPECT_EQ(total(), avail);
+}
+
+TEST(DBGridEhHeadTree, NodesRingTheirSiblingsAndRefuseStrangers) {
+    THeadTreeNode root(u"Root", 0, 0);
+    THeadTreeNode* amount = root.AddChild(&root, u"Amount", 10, 60);
+    THeadTreeNode* net = root.AddChild(amount, u"Net", 10, 30);
+    THeadTreeNode* tax = root.AddChild(amount, u"Tax", 10, 30);
+    THeadTreeNode* name = root.Add(amount, u"Name", 20, 40);
+    EXPECT_EQ(amount->Next, name);
+    EXPECT_EQ(name->Next, amount) << "the last sibling rings back to the first";
+    EXPECT_EQ(net->Next, tax);
+    EXPECT_EQ(tax->Next, net);
+    EXPECT_EQ(tax->Host, amount);
+    EXPECT_EQ(name->Host, &root);
+    THeadTreeNode stranger;
+    EXPECT_EQ(stranger.Next, &stranger) << "a lone node is its own sibling";
+    for (auto add : {+[](THeadTreeNode& r, THeadTreeNode* n) { r.Add(n, u"x", 0, 0); },
+                     +[](THeadTreeNode& r, THeadTreeNode* n) { r.AddChild(n, u"x", 0, 0); }}) {
+        try {
+            add(root, &stranger);
+            ADD_FAILURE() << "a node outside the tree was taken";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), u"Node not in Tree");
+        }
+    }
+}
+
+TEST_F(DBGridEhLayoutTest, ColumnSettingsObjectsCopyAndForgetFreedSources) {
+    Open(3);
+    TColumnEh* column = grid->Columns()->Add();
+    column->SetFieldName(u"NAME");
+    auto* list = new TDataSource(form);
+    column->DropDownBox()->SetListSource(list);
+    column->DropDownBox()->SetRows(12);
+    column->STFilter()->SetDataField(u"ID");
+    column->STFilter()->SetVisible(false);
+    TColumnEh* copy = grid->Columns()->Add();
+    copy->Assign(column);
+    EXPECT_EQ(copy->DropDownBox()->ListSource(), list);
+    EXPECT_EQ(copy->DropDownBox()->Rows(), 12);
+    copy->SetSTFilter(column->STFilter());
+    EXPECT_EQ(copy->STFilter()->DataField(), u"ID");
+    EXPECT_FALSE(copy->STFilter()->Visible());
+    list->Free();
+    EXPECT_EQ(column->DropDownBox()->ListSource(), nullptr) << "a freed list source is let go";
+    EXPECT_EQ(copy->DropDownBox()->ListSource(), nullptr);
+    EXPECT_EQ(column->LookupListDataSet(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBGridEhLayoutTest, AScrollUnderAPageMovesPixelsOverAPageRepaints) {
+    Open(200);
+    Application->ProcessMessages();
+    const Integer page = grid->VisibleDataRowCount();
+    table->MoveBy(page - 1);  // the current row reaches the last shown row: no scroll yet
+    UpdateWindow(grid->Handle());
+    struct Case {
+        const char* what;
+        Integer distance;
+        bool wholeClient;
+    } cases[] = {{"one record", 2, false}, {"more than a page", page + 5, true}};
+    for (const Case& c : cases) {
+        UpdateWindow(grid->Handle());
+        grid->BeginUpdate();  // keep the invalid region to look at it
+        table->MoveBy(c.distance);
+        grid->EndUpdate();
+        TRect update{};
+        ASSERT_TRUE(GetUpdateRect(grid->Handle(), &update, FALSE)) << c.what;
+        const Integer step = grid->StdDefaultRowHeight() + 1;
+        if (c.wholeClient)
+            EXPECT_GE(update.Height(), grid->ClientHeight() - step) << c.what;
+        else
+            EXPECT_LT(update.Height(), grid->ClientHeight() / 2) << c.what << ": only the uncovered rows";
+        EXPECT_EQ(grid->Row(), grid->TopDataOffset() + grid->DataLink()->ActiveRecord()) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBGridEhLayoutTest, AFreedFieldLeavesNoColumnPointingAtIt) {
+    table = new TVirtualTable(form);
+    auto* id = new TIntegerField(form);
+    id->SetFieldName(u"ID");
+    id->SetDataSet(table);
+    auto* name = new TStringField(form);
+    name->SetFieldName(u"NAME");
+    name->SetSize(10);
+    name->SetDataSet(table);
+    auto* source = new TDataSource(form);
+    source->SetDataSet(table);
+    grid->SetDataSource(source);
+    grid->Columns()->Add()->SetFieldName(u"ID");
+    grid->Columns()->Add()->SetFieldName(u"NAME");
+    ASSERT_EQ(grid->Columns()->Items(1)->Field(), name);
+    name->Free();
+    EXPECT_EQ(grid->Columns()->Items(1)->Field(), nullptr);
+    table->Open();
+    table->AppendRecord({1});
+    grid->Invalidate();
+    UpdateWindow(grid->Handle());  // painting reads no freed field
+    EXPECT_EQ(grid->Columns()->Items(1)->DisplayText(), u"");
+}
+
+TEST_F(DBGridEhLayoutTest, FixedLinesAreDarkAndFooterLinesFollowTheirLook) {
+    Open(3);
+    TGridLineColorsEh* colors = grid->GridLineColors();
+    EXPECT_EQ(colors->GetDarkColor(), clBlack) << "raised, without visual styles";
+    grid->WriteFlat(true);
+    grid->BeginLayout();
+    grid->EndLayout();
+    EXPECT_EQ(colors->GetDarkColor(), clGray);
+    EXPECT_EQ(colors->GetVertAreaContraVertColor(), colors->GetBrightColor());
+    grid->SetFooterColor(clYellow);
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghFooter3D});
+    EXPECT_EQ(colors->GetVertAreaContraVertColor(), clGray);
+    grid->SetAutoFitColWidths(true);
+    EXPECT_EQ(grid->ScrollBars(), ssNone) << "fitted columns need no horizontal bar";
+    grid->SetAutoFitColWidths(false);
+    EXPECT_EQ(grid->ScrollBars(), ssHorizontal);
+    grid->HorzScrollBar()->SetVisible(false);
+    EXPECT_EQ(grid->ScrollBars(), ssNone);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBGridEhLayoutTest, ABarThatAppearsWithDataRefitsTheColumnsLater) {
+    table = new TVirtualTable(form);
+    table->AddField(u"ID", ftInteger);
+    table->AddField(u"NAME", ftString, 20);
+    table->Open();
+    auto* source = new TDataSource(form);
+    source->SetDataSet(table);
+    grid->SetDataSource(source);
+    grid->SetAutoFitColWidths(true);
+    Application->ProcessMessages();
+    ASSERT_FALSE(grid->VertScrollBar()->IsScrollBarVisible()) << "nothing to scroll yet";
+    const auto total = [&] { return grid->Columns()->Items(0)->Width() + grid->Columns()->Items(1)->Width(); };
+    const Integer wide = total();
+    for (Integer i = 1; i <= 50; ++i) table->AppendRecord({i, u"n"});
+    ASSERT_TRUE(grid->VertScrollBar()->IsScrollBarVisible());
+    Application->ProcessMessages();  // the deferred layout
+    EXPECT_LT(total(), wide) << "the columns make room for the bar";
+    EXPECT_EQ(total(), grid->ClientWidth() - grid->GetColWidths(0) - 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBGridEhLayoutTest, ColumnsReadFromAFormTakeEffectWhenLoadingEnds) {
+    TComponent sourceOwner(nullptr), targetOwner(nullptr);
+    auto* source = new TDBGridEh(&sourceOwner);
+    source->SetName(u"Saved");
+    for (const char16_t* name : {u"A", u"B", u"C"}) source->Columns()->Add()->SetFieldName(name);
+    source->Columns()->Items(2)->Title()->SetSortMarker(smDownEh);
+    source->Columns()->Items(2)->Title()->SetSortIndex(1);
+    source->Columns()->Items(0)->Title()->SetSortMarker(smUpEh);
+    source->Columns()->Items(0)->Title()->SetSortIndex(2);
+    source->Columns()->Items(1)->SetWidth(77);
+    TMemoryStream stream;
+    TWriter(&stream).WriteRootComponent(source);
+    stream.SetPosition(0);
+    auto* target = new TDBGridEh(&targetOwner);
+    target->SetAutoFitColWidths(true);
+    TReader(&stream).ReadRootComponent(target);
+    ASSERT_EQ(target->Columns()->Count(), 3);
+    EXPECT_EQ(target->ColCount(), 4) << "the indicator and three columns";
+    source->SetSortMarkedColumns();
+    ASSERT_GT(source->SortMarkedColumns()->Count(), 0);
+    ASSERT_EQ(target->SortMarkedColumns()->Count(), source->SortMarkedColumns()->Count());
+    for (Integer i = 0; i < source->SortMarkedColumns()->Count(); ++i)
+        EXPECT_EQ(target->SortMarkedColumns()->Items(i)->Index(), source->SortMarkedColumns()->Items(i)->Index());
+    EXPECT_EQ(target->Columns()->Items(1)->Width(), 77);
+    EXPECT_EQ(target->Columns()->Items(1)->InitWidth(), 77) << "a fitted column's share is its stored width";
+}
+
+}  // namespace

@@ -1,0 +1,488 @@
+// The data grid's painting over an in-memory table shaped like the result table: the
+// application's row colours through the cell-parameter event, row colours of sequenced
+// datasets, hidden duplicates, record numbers, the required mark, a cell its handler
+// paints itself, and the text writers; two whole grids against reference pictures.
+#include "tests/grid/DBGridEhTestSupport.h"
+
+#include "dataaccess/core/VirtualTable.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/Strings.h"
+#include "platform/ui/Forms.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/GdiBlt.h"
+#include "platform/win/Timers.h"
+#include "tests/support/ReferenceImage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr TColor kReceivedColour = static_cast<TColor>(0x00C1BBFD);
+constexpr TColor kIssuedColour = static_cast<TColor>(0x00C1FFFF);
+
+class TUnsequencedPaintTableEh : public TVirtualTable {
+public:
+    using TVirtualTable::TVirtualTable;
+    bool IsSequenced() override { return false; }
+};
+
+// The grid window's pixels in client coordinates.
+class TGridShotEh {
+public:
+    explicit TGridShotEh(TCustomDBGridEh* Grid) {
+        Application->ProcessMessages();
+        UpdateWindow(Grid->Handle());
+        FBitmap = CaptureWindow(Grid->Handle());
+        FDC = CreateCompatibleDC(nullptr);
+        FOld = SelectObject(FDC, FBitmap);
+        TRect window{};
+        GetWindowRect(Grid->Handle(), &window);
+        const TPoint origin = Grid->ClientToScreen(TPoint{0, 0});
+        FOffset = TPoint{origin.X - window.Left, origin.Y - window.Top};
+    }
+    ~TGridShotEh() {
+        SelectObject(FDC, FOld);
+        DeleteDC(FDC);
+        DeleteObject(FBitmap);
+    }
+    TGridShotEh(const TGridShotEh&) = delete;
+    TGridShotEh& operator=(const TGridShotEh&) = delete;
+    COLORREF Pixel(Integer X, Integer Y) const { return GetPixel(FDC, X + FOffset.X, Y + FOffset.Y); }
+    // How many pixels of the rectangle differ from Background.
+    Integer Ink(const TRect& R, COLORREF Background) const {
+        Integer count = 0;
+        for (Integer y = R.Top; y < R.Bottom; ++y)
+            for (Integer x = R.Left; x < R.Right; ++x)
+                if (Pixel(x, y) != Background) ++count;
+        return count;
+    }
+
+private:
+    HBITMAP FBitmap = nullptr;
+    HDC FDC = nullptr;
+    HGDIOBJ FOld = nullptr;
+    TPoint FOffset{};
+};
+
+class DBGridEhPaintTest : public DBGridEhFormTest {
+protected:
+    void SetUp() override { MakeFormAndGrid(640, 300, 620, 280); }
+    // The result table of the declaration: one line per third party, the hidden
+    // direction letter colours the row.
+    void OpenResult(TVirtualTable* Table = nullptr) {
+        table = Table ? Table : new TVirtualTable(form);
+        table->AddField(u"LINEA", ftInteger);
+        table->AddField(u"CIF", ftString, 20);
+        table->AddField(u"DESCRIPCION", ftString, 40);
+        table->AddField(u"SUMA", ftFloat);
+        table->AddField(u"TIPO_NUMFAC", ftString, 1);
+        table->Open();
+        table->FieldByName(u"TIPO_NUMFAC")->SetVisible(false);
+        static_cast<TFloatField*>(table->FieldByName(u"SUMA"))->SetDisplayFormat(u"###,###,##0.00");
+        const char16_t* names[] = {u"Suministros Levante SL", u"Talleres Ebro SA", u"Papeleria Central",
+                                   u"Transportes del Norte", u"Consultores Asociados", u"Hierros Castilla"};
+        for (Integer i = 0; i < 6; ++i)
+            table->AppendRecord({i + 1, u"B" + IntToStr(46000000 + i * 1111), String(names[i]), 3005.5 * (i + 1),
+                                 String(i % 3 == 2 ? u"R" : u"S")});
+        table->First();
+        source = new TDataSource(form);
+        source->SetDataSet(table);
+        grid->SetDataSource(source);
+    }
+    void ColourRowsByDirection() {
+        grid->SetOnGetCellParams([this](TObject*, TColumnEh*, TFont*, TColor& Background, TGridDrawState) {
+            const String direction = table->FieldByName(u"TIPO_NUMFAC")->AsString();
+            if (direction == u"S")
+                Background = kReceivedColour;
+            else if (direction == u"R")
+                Background = kIssuedColour;
+        });
+    }
+    TRect Cell(Integer ACol, Integer ARow) { return grid->CalcCellRect(ACol, ARow); }
+    TPoint Inside(Integer ACol, Integer ARow) {
+        const TRect r = Cell(ACol, ARow);
+        return TPoint{r.Right - 3, r.Top + 2};
+    }
+
+    TVirtualTable* table = nullptr;
+    TDataSource* source = nullptr;
+};
+
+TEST_F(DBGridEhPaintTest, RowsTakeTheApplicationsColourUnlessHighlighted) {
+    OpenResult();
+    ColourRowsByDirection();
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgAlwaysShowSelection});
+    grid->SetStyle(nullptr);
+    Show();
+    grid->SetFocus();
+    TGridShotEh shot(grid);
+    const Integer top = grid->TopDataOffset();
+    for (Integer row = 1; row < 6; ++row) {
+        const COLORREF expected = ColorToRGB(row % 3 == 2 ? kIssuedColour : kReceivedColour);
+        for (Integer col = 1; col <= 4; ++col) {
+            const TPoint p = Inside(col, top + row);
+            EXPECT_EQ(shot.Pixel(p.X, p.Y), expected) << "row " << row << " col " << col;
+        }
+    }
+    const TPoint current = Inside(grid->Col(), top);
+    EXPECT_EQ(shot.Pixel(current.X, current.Y), ColorToRGB(clHighlight)) << "the current cell of a focused grid";
+}
+
+TEST_F(DBGridEhPaintTest, EvenAndOddColoursOnlyForPlainColumnsOfSequencedData) {
+    struct Case {
+        const char* what;
+        bool sequenced;
+        bool colouredColumn;
+        bool alternates;
+    } cases[] = {
+        {"sequenced, plain column", true, false, true},
+        {"column with its own colour", true, true, false},
+        {"no record numbers", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        OpenResult(c.sequenced ? new TVirtualTable(form) : new TUnsequencedPaintTableEh(form));
+        grid->SetOddRowColor(clRed);
+        grid->SetEvenRowColor(clLime);
+        if (c.colouredColumn) grid->Columns()->Items(1)->SetColor(clAqua);
+        Show();
+        TGridShotEh shot(grid);
+        const Integer top = grid->TopDataOffset();
+        const TPoint odd = Inside(2, top + 2);    // record 3
+        const TPoint even = Inside(2, top + 3);   // record 4
+        const COLORREF plain = ColorToRGB(c.colouredColumn ? clAqua : grid->Color());
+        EXPECT_EQ(shot.Pixel(odd.X, odd.Y), ColorToRGB(c.alternates ? clRed : plain));
+        EXPECT_EQ(shot.Pixel(even.X, even.Y), ColorToRGB(c.alternates ? clLime : plain));
+    }
+}
+
+TEST_F(DBGridEhPaintTest, HiddenDuplicatesShowOnceWithTheLinesBetweenPaintedOver) {
+    OpenResult();
+    for (Integer i = 0; i < 3; ++i) {
+        table->Edit();
+        table->FieldByName(u"CIF")->SetAsString(u"B00000000");
+        table->Post();
+        table->Next();
+    }
+    table->First();
+    grid->Columns()->Items(1)->SetHideDuplicates(true);
+    Show();
+    TGridShotEh shot(grid);
+    const Integer top = grid->TopDataOffset();
+    const COLORREF background = ColorToRGB(grid->Color());
+    const auto textInk = [&](Integer row) {
+        TRect r = Cell(2, top + row);
+        return shot.Ink(TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1}, background);
+    };
+    EXPECT_GT(textInk(0), 0) << "the first of three equal values is written";
+    EXPECT_EQ(textInk(1), 0);
+    EXPECT_EQ(textInk(2), 0);
+    EXPECT_GT(textInk(3), 0) << "a different value is written again";
+    const TRect second = Cell(2, top + 1);
+    const TRect fourth = Cell(2, top + 3);
+    EXPECT_EQ(shot.Pixel(second.Left + 5, second.Top - 1), background) << "the line above a duplicate is painted over";
+    EXPECT_EQ(shot.Pixel(second.Left + 5, second.Bottom), background) << "and the line below, before the third";
+    EXPECT_NE(shot.Pixel(fourth.Left + 5, fourth.Top - 1), background) << "the line before another value stays";
+}
+
+TEST_F(DBGridEhPaintTest, RecordNumbersFillTheIndicatorAndTheFirstFooter) {
+    OpenResult();
+    grid->SetFooterRowCount(1);
+    TDBGridEhOptions options = grid->OptionsEh();
+    options.Include(dghShowRecNo);
+    grid->SetOptionsEh(options);
+    TDBGridOptions noGlyphs = grid->Options();
+    noGlyphs.Exclude(dgIndicator);
+    grid->SetOptions(noGlyphs);
+    Show();
+    TGridShotEh shot(grid);
+    const COLORREF face = ColorToRGB(grid->FixedColor());
+    const auto ink = [&](Integer row) {
+        TRect r = Cell(0, row);
+        return shot.Ink(TRect{r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2}, face);
+    };
+    const Integer top = grid->TopDataOffset();
+    EXPECT_EQ(grid->IndicatorOffset(), 1);
+    for (Integer row = 0; row < 6; ++row) EXPECT_GT(ink(top + row), 0) << "record " << row + 1;
+    EXPECT_EQ(ink(0), 0) << "the title cell has no number";
+    EXPECT_GT(ink(grid->RowCount()), 0) << "the footer shows the record count";
+}
+
+TEST_F(DBGridEhPaintTest, RequiredMarkShowsWhileTheInsertedValueIsMissing) {
+    OpenResult();
+    table->FieldByName(u"CIF")->SetRequired(true);
+    grid->Columns()->Items(1)->SetHighlightRequired(true);
+    Show();
+    table->Insert();
+    Application->ProcessMessages();
+    const Integer row = grid->TopDataOffset() + grid->DataLink()->ActiveRecord();
+    const TRect cell = Cell(2, row);
+    {
+        TGridShotEh shot(grid);
+        EXPECT_EQ(shot.Pixel(cell.Left + 2, cell.Bottom - 2), ColorToRGB(static_cast<TColor>(0x000000FF)));
+    }
+    table->FieldByName(u"CIF")->SetAsString(u"B1");
+    grid->Invalidate();
+    TGridShotEh shot(grid);
+    EXPECT_NE(shot.Pixel(cell.Left + 2, cell.Bottom - 2), ColorToRGB(static_cast<TColor>(0x000000FF)));
+    table->Cancel();
+}
+
+TEST_F(DBGridEhPaintTest, AProcessedCellKeepsOnlyItsFocusRectangle) {
+    OpenResult();
+    grid->SetOnAdvDrawDataCell([](TCustomDBGridEh* Sender, TGridCoord, TGridCoord, TColumnEh*, const TRect& ARect,
+                                  TColCellParamsEh*, bool& Processed) {
+        Sender->Canvas()->Brush()->SetColor(clLime);
+        Sender->Canvas()->FillRect(ARect);
+        Processed = true;
+    });
+    Show();
+    grid->SetFocus();
+    form->SetActiveControl(grid);
+    grid->Invalidate();
+    TGridShotEh shot(grid);
+    const TRect current = Cell(grid->Col(), grid->Row());
+    const TRect other = Cell(grid->Col() + 1, grid->Row() + 1);
+    EXPECT_EQ(shot.Pixel(other.Left + 5, other.Top + 5), ColorToRGB(clLime));
+    EXPECT_EQ(shot.Pixel(current.Left + 5, current.Top + 5), ColorToRGB(clLime)) << "no highlight painted over it";
+    const Integer dotted = shot.Ink(TRect{current.Left, current.Top, current.Right, current.Top + 1}, ColorToRGB(clLime));
+    EXPECT_GT(dotted, current.Width() / 3) << "the dotted focus rectangle along its top";
+    EXPECT_EQ(shot.Ink(TRect{other.Left, other.Top, other.Right, other.Top + 1}, ColorToRGB(clLime)), 0)
+        << "other cells have none";
+}
+
+TEST(DBGridEhTextWriters, ShortenedTextEndsWithDotsAndAlwaysEnds) {
+    TBitmap bitmap;
+    bitmap.SetSize(10, 10);
+    TCanvas* canvas = bitmap.Canvas();
+    const Integer dots = canvas->TextWidth(u"...");
+    const String text = u"Descripcion larga";
+    struct Case {
+        const char* what;
+        Integer width;
+        bool unchanged;
+    } cases[] = {
+        {"wide enough", canvas->TextWidth(text), true},
+        {"a little short", canvas->TextWidth(text) - 1, false},
+        {"room for the dots only", dots, false},
+        {"narrower than the dots", dots - 1, false},
+        {"no room at all", 0, false},
+    };
+    for (const Case& c : cases) {
+        const String shown = ShortenTextToWidth(text, canvas, c.width);
+        if (c.unchanged) {
+            EXPECT_EQ(shown, text) << c.what;
+            continue;
+        }
+        ASSERT_GE(shown.size(), 3u) << c.what;
+        EXPECT_EQ(shown.substr(shown.size() - 3), u"...") << c.what;
+        EXPECT_TRUE(text.starts_with(shown.substr(0, shown.size() - 3))) << c.what;
+        if (c.width >= dots) {
+            EXPECT_LE(canvas->TextWidth(shown), c.width) << c.what;
+        }
+    }
+    EXPECT_EQ(ShortenTextToWidth(u"", canvas, 0), u"");
+}
+
+TEST(DBGridEhTextWriters, AlignmentAndLayoutPlaceTheText) {
+    TBitmap bitmap;
+    bitmap.SetSize(200, 60);
+    TCanvas* canvas = bitmap.Canvas();
+    const TRect cell{10, 5, 190, 55};
+    const String text = u"Texto";
+    const Integer width = canvas->TextWidth(text);
+    const Integer height = canvas->TextHeight(text);
+    struct Case {
+        TAlignment alignment;
+        TTextLayout layout;
+        Integer left;
+        Integer top;
+    } cases[] = {
+        {taLeftJustify, tlTop, cell.Left + 2, cell.Top + 2},
+        {taRightJustify, tlTop, cell.Right - width - 3, cell.Top + 2},
+        {taCenter, tlTop, cell.Left + cell.Width() / 2 - width / 2, cell.Top + 2},
+        {taLeftJustify, tlCenter, cell.Left + 2, (cell.Top + cell.Bottom - height) / 2},
+        {taLeftJustify, tlBottom, cell.Left + 2, cell.Bottom - height},
+    };
+    for (const Case& c : cases) {
+        canvas->Brush()->SetColor(clWhite);
+        canvas->FillRect(TRect{0, 0, 200, 60});
+        canvas->Font()->SetColor(clBlack);
+        WriteTextEh(canvas, cell, true, 2, 2, text, c.alignment, c.layout, false, false, 0, 0, false);
+        // The ink box of the text against the box the writer promised.
+        Integer minX = 1000, minY = 1000;
+        for (Integer y = 0; y < 60; ++y)
+            for (Integer x = 0; x < 200; ++x)
+                if (canvas->Pixels(x, y) != clWhite) {
+                    minX = std::min(minX, x);
+                    minY = std::min(minY, y);
+                }
+        EXPECT_NEAR(minX, c.left, 2) << c.alignment << "/" << c.layout;
+        EXPECT_GE(minY, c.top) << c.alignment << "/" << c.layout;
+        EXPECT_LE(minY, c.top + height / 2) << c.alignment << "/" << c.layout;
+    }
+    canvas->Brush()->SetColor(clYellow);
+    canvas->FillRect(TRect{0, 0, 200, 60});
+    canvas->Brush()->SetColor(clWhite);
+    WriteTextEh(canvas, cell, false, 2, 2, text, taLeftJustify, tlTop, false, false, 0, 0, false);
+    EXPECT_EQ(canvas->Pixels(cell.Right - 2, cell.Bottom - 2), clYellow) << "without filling the text is transparent";
+    EXPECT_EQ(canvas->Brush()->Color(), clWhite) << "the brush comes back";
+    EXPECT_EQ(canvas->Brush()->Style(), bsSolid);
+    WriteTextEh(canvas, cell, true, 2, 2, u"one two three four five six seven", taLeftJustify, tlTop, true, false, 0,
+                0, false);
+    EXPECT_EQ(canvas->Pixels(cell.Right - 2, cell.Bottom - 2), clWhite) << "multi-line text fills the rectangle";
+}
+
+TEST(DBGridEhTextWriters, VerticalTextRunsUpwardsFromTheBottom) {
+    TBitmap bitmap;
+    bitmap.SetSize(40, 120);
+    TCanvas* canvas = bitmap.Canvas();
+    canvas->Brush()->SetColor(clWhite);
+    canvas->FillRect(TRect{0, 0, 40, 120});
+    const TRect cell{0, 0, 40, 120};
+    const Integer length = WriteTextVerticalEh(canvas, cell, false, 1, 3, u"Vertical", taCenter, tlBottom, false, true);
+    EXPECT_GT(length, canvas->TextWidth(u"Vertical") - 1) << "measured along the writing direction";
+    Integer inkTop = 1000, inkBottom = -1, inkLeft = 1000, inkRight = -1;
+    for (Integer y = 0; y < 120; ++y)
+        for (Integer x = 0; x < 40; ++x)
+            if (canvas->Pixels(x, y) != clWhite) inkTop = 0;
+    EXPECT_EQ(inkTop, 1000) << "measuring draws nothing";
+    WriteTextVerticalEh(canvas, cell, false, 1, 3, u"Vertical", taCenter, tlBottom, false, false);
+    for (Integer y = 0; y < 120; ++y)
+        for (Integer x = 0; x < 40; ++x)
+            if (canvas->Pixels(x, y) != clWhite) {
+                inkTop = std::min(inkTop, y);
+                inkBottom = std::max(inkBottom, y);
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+            }
+    EXPECT_GT(inkBottom - inkTop, inkRight - inkLeft) << "taller than wide";
+    EXPECT_GE(inkBottom, 120 - 3 - 4) << "starts near the bottom";
+    EXPECT_LE(inkBottom, 120 - 3);
+}
+
+TEST_F(DBGridEhPaintTest, TheApplicationsGridMatchesItsReference) {
+    OpenResult();
+    grid->SetReadOnly(true);
+    grid->SetColor(clInfoBk);
+    grid->WriteFlat(true);
+    grid->SetOptions(TDBGridOptions{dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
+                                    dgAlwaysShowSelection, dgConfirmDelete, dgMultiSelect});
+    grid->SetOptionsEh(TDBGridEhOptions{dghFixed3D, dghHighlightFocus, dghClearSelection, dghAutoSortMarking,
+                                        dghMultiSortMarking, dghIncSearch, dghPreferIncSearch, dghRowHighlight,
+                                        dghColumnResize, dghColumnMove});
+    grid->SetFooterRowCount(1);
+    grid->SumList()->SetActive(true);
+    grid->Columns()->Items(3)->Footer()->SetValueType(fvtSum);
+    grid->Columns()->Items(2)->Footer()->SetValueType(fvtStaticText);
+    grid->Columns()->Items(2)->Footer()->SetValue(u"Total");
+    ColourRowsByDirection();
+    grid->Columns()->Items(2)->Title()->SetSortMarker(smUpEh);
+    grid->Columns()->Items(2)->Title()->SetSortIndex(1);
+    grid->Columns()->Items(3)->Title()->SetSortMarker(smDownEh);
+    grid->Columns()->Items(3)->Title()->SetSortIndex(2);
+    grid->SetSortMarkedColumns();
+    Show();
+    grid->SetFocus();
+    table->MoveBy(1);
+    Application->ProcessMessages();
+    HBITMAP shot = CaptureWindow(form->Handle());
+    EXPECT_TRUE(MatchesReference(shot, "grid/references/dbgrid-result.png"));
+    DeleteObject(shot);
+}
+
+TEST_F(DBGridEhPaintTest, ARaisedGridWithSpecialColumnsMatchesItsReference) {
+    table = new TVirtualTable(form);
+    table->AddField(u"GRUPO", ftString, 10);
+    table->AddField(u"DONE", ftBoolean);
+    table->AddField(u"KIND", ftInteger);
+    table->AddField(u"NOTE", ftString, 20);
+    table->Open();
+    const char16_t* groups[] = {u"Norte", u"Norte", u"Norte", u"Sur", u"Sur"};
+    for (Integer i = 0; i < 5; ++i)
+        table->AppendRecord({String(groups[i]), i % 2 == 0, i % 3, u"nota " + IntToStr(i + 1)});
+    table->First();
+    source = new TDataSource(form);
+    source->SetDataSet(table);
+    grid->SetDataSource(source);
+    TImageList images(nullptr);
+    images.SetWidth(10);
+    images.SetHeight(10);
+    for (TColor colour : {clRed, clGreen, clBlue}) {
+        TBitmap glyph;
+        glyph.SetSize(10, 10);
+        glyph.Canvas()->Brush()->SetColor(colour);
+        glyph.Canvas()->Ellipse(0, 0, 10, 10);
+        images.Add(&glyph, nullptr);
+    }
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghData3D, dghFooter3D});
+    TColumnEh* group = grid->Columns()->Add();
+    group->SetFieldName(u"GRUPO");
+    group->SetHideDuplicates(true);
+    TColumnEh* done = grid->Columns()->Add();
+    done->SetFieldName(u"DONE");
+    done->Title()->SetOrientation(tohVertical);
+    done->SetWidth(24);
+    TColumnEh* kind = grid->Columns()->Add();
+    kind->SetFieldName(u"KIND");
+    kind->KeyList()->Add(u"0");
+    kind->KeyList()->Add(u"1");
+    kind->KeyList()->Add(u"2");
+    kind->SetImageList(&images);
+    grid->Columns()->Add()->SetFieldName(u"NOTE");
+    grid->SetTitleHeight(40);
+    form->SetBounds(0, 0, 400, 200);
+    grid->SetBounds(0, 0, 380, 180);
+    grid->BeginLayout();
+    grid->EndLayout();
+    Show();
+    HBITMAP shot = CaptureWindow(form->Handle());
+    EXPECT_TRUE(MatchesReference(shot, "grid/references/dbgrid-raised.png"));
+    DeleteObject(shot);
+    grid->Columns()->Items(2)->SetImageList(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBGridEhPaintTest, PictureFieldsAreShrunkIntoTheirCells) {
+    table = new TVirtualTable(form);
+    table->AddField(u"ID", ftInteger);
+    table->AddField(u"PIC", ftBlob);
+    table->Open();
+    // The table stores plain blobs; the field says its blob is a picture.
+    static_cast<TBlobField*>(table->FieldByName(u"PIC"))->SetBlobType(ftGraphic);
+    TBitmap picture;
+    picture.SetSize(40, 40);
+    picture.Canvas()->Brush()->SetColor(clRed);
+    picture.Canvas()->FillRect(TRect{0, 0, 40, 40});
+    TMemoryStream bytes;
+    picture.SaveToStream(&bytes);
+    table->Append();
+    table->FieldByName(u"ID")->SetAsInteger(1);
+    bytes.SetPosition(0);
+    static_cast<TBlobField*>(table->FieldByName(u"PIC"))->LoadFromStream(&bytes);
+    table->Post();
+    source = new TDataSource(form);
+    source->SetDataSet(table);
+    grid->SetDataSource(source);
+    grid->SetDrawGraphicData(true);
+    grid->Columns()->Add()->SetFieldName(u"ID");
+    TColumnEh* pic = grid->Columns()->Add();
+    pic->SetFieldName(u"PIC");
+    pic->SetWidth(80);
+    EXPECT_EQ(pic->GetColumnType(), ctGraphicData);
+    Show();
+    TGridShotEh shot(grid);
+    const TRect cell = Cell(2, grid->TopDataOffset());
+    ASSERT_LT(cell.Height(), 40) << "the picture must shrink to fit";
+    const Integer middleX = (cell.Left + cell.Right) / 2;
+    const Integer middleY = (cell.Top + cell.Bottom) / 2;
+    EXPECT_EQ(shot.Pixel(middleX, middleY), ColorToRGB(clRed));
+    EXPECT_NE(shot.Pixel(cell.Left + 3, middleY), ColorToRGB(clRed)) << "proportions kept: the sides stay empty";
+}
+
+}  // namespace
