@@ -50,6 +50,7 @@ class TTestControl : public TcxControl {
     int mouseDownSteps = 0, scrollBarUpdates = 0, arrowScrolls = 0, recheckMessages = 0;
     bool refuseFocus = false, proceedWithoutFocus = false, libraryDrag = false;
     TRect barArea{};
+    std::vector<TPoint> afterDowns;
 
     void SetFocus() override {
         if (!refuseFocus) TcxControl::SetFocus();
@@ -57,6 +58,7 @@ class TTestControl : public TcxControl {
 
 protected:
     void MouseDownStep(TMouseButton, TShiftState, Integer, Integer) override { ++mouseDownSteps; }
+    void AfterMouseButtonDown(TMouseButton, Integer X, Integer Y) override { afterDowns.push_back({X, Y}); }
     void UpdateScrollBars() override { ++scrollBarUpdates; }
     bool IsPointOnScrollBars(const TPoint& P) override { return PtInRect(&barArea, P); }
     bool CanStartDragAndDrop(const TPoint&) override { return libraryDrag; }
@@ -239,6 +241,18 @@ TEST_F(cxControlTest, APressWhoseHandlerFreesTheFormStopsCleanly) {
     InjectMouseButton(VK_LBUTTON, false, {615, 115});
     Pump();
     SUCCEED() << "no use of the freed control (AddressSanitizer watches)";
+}
+
+TEST_F(cxControlTest, AControlBeyond16BitCoordinatesTakesPressPointsFromTheCursor) {
+    a->Perform(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(30, 40));
+    EXPECT_EQ(a->afterDowns, std::vector<TPoint>{Point(30, 40)});
+    auto* wide = Child<TTestControl>(form, Bounds(-34000, 100, 40000, 20));
+    ShowForm();
+    TPoint cursor = wide->ClientToScreen({35000, 5});
+    SetCursorPos(cursor.X, cursor.Y);
+    wide->Perform(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(35000, 5));
+    EXPECT_EQ(wide->afterDowns, std::vector<TPoint>{Point(35000, 5)}) << "the packed point would read -30536";
+    wide->Perform(WM_RBUTTONUP, 0, MAKELPARAM(35000, 5));
 }
 
 TEST_F(cxControlTest, OnlyAChangedBorderStyleRecalculates) {
