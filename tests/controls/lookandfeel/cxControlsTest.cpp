@@ -255,6 +255,33 @@ TEST_F(cxControlTest, AControlBeyond16BitCoordinatesTakesPressPointsFromTheCurso
     wide->Perform(WM_RBUTTONUP, 0, MAKELPARAM(35000, 5));
 }
 
+TEST_F(cxControlTest, InvalidationAndPostedMovesNeedAWindow) {
+    a->InvalidateRect(Rect(0, 0, 10, 10), false);
+    a->PostMouseMove({3, 4});
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE)) << "nothing before the window";
+    ShowForm();
+    ValidateRect(a->Handle(), nullptr);
+    TcxRegion empty;
+    a->InvalidateRgn(&empty, false);
+    TRect update;
+    EXPECT_FALSE(GetUpdateRect(a->Handle(), &update, FALSE)) << "an empty region invalidates nothing";
+    TcxRegion part(Rect(5, 5, 15, 15));
+    a->InvalidateRgn(&part, false);
+    ASSERT_TRUE(GetUpdateRect(a->Handle(), &update, FALSE));
+    EXPECT_EQ(update, Rect(5, 5, 15, 15));
+    Pump();
+
+    a->PostMouseMove({3, 4});
+    ASSERT_TRUE(PeekMessage(&msg, a->Handle(), WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
+    EXPECT_EQ(msg.lParam, MAKELPARAM(3, 4));
+    EXPECT_EQ(msg.wParam, 0u);
+    SetCapture(b->Handle());
+    a->PostMouseMove({3, 4});
+    EXPECT_FALSE(PeekMessage(&msg, a->Handle(), WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) << "not while a window holds the capture";
+    ReleaseCapture();
+}
+
 TEST_F(cxControlTest, OnlyAChangedBorderStyleRecalculates) {
     const int before = a->scrollBarUpdates;
     a->SetBorderStyle(cxcbsDefault);
