@@ -249,10 +249,17 @@ bool IsLeftPressMessage(UINT AMsg) { return AMsg == WM_LBUTTONDOWN || AMsg == WM
 
 }  // namespace
 
+TPoint TcxControl::MousePosOf(const TMessage& Message) {
+    constexpr Integer kLargestPackedCoordinate = 32768;
+    if (HandleAllocated() && (Width() > kLargestPackedCoordinate || Height() > kLargestPackedCoordinate))
+        return ScreenToClient(SafeGetCursorPos());
+    return MessagePoint(Message);
+}
+
 bool TcxControl::BypassesFrameworkPress(const TMessage& Message) {
     if (!IsLeftPressMessage(Message.Msg)) return false;
     if (IsDesigning()) {
-        TPoint p = MessagePoint(Message);
+        TPoint p = MousePosOf(Message);
         return AllowDesignHitTest(p.X, p.Y, TShiftState{ssLeft});
     }
     return DragMode() == dmAutomatic;
@@ -271,7 +278,7 @@ void TcxControl::DispatchPressDirectly(TMessage& Message) {
 }
 
 void TcxControl::NotifyAfterMessage(const TMessage& Message) {
-    TPoint p = MessagePoint(Message);
+    TPoint p = MousePosOf(Message);
     switch (Message.Msg) {
     case WM_SETFOCUS:
         FocusEntered();

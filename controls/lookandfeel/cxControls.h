@@ -505,6 +505,8 @@ private:
     void CMDesignHitTest(TMessage& Message);
     void CNSysKeyDown(TMessage& Message);
     void LookAndFeelChangeHandler(TcxLookAndFeel* Sender, TcxLookAndFeelValues AChangedValues);
+    // A mouse message's client point; a control too large for 16-bit coordinates asks the cursor.
+    TPoint MousePosOf(const TMessage& Message);
     bool BypassesFrameworkPress(const TMessage& Message);
     void DispatchPressDirectly(TMessage& Message);
     void NotifyAfterMessage(const TMessage& Message);

@@ -50,6 +50,7 @@ class TTestControl : public TcxControl {
     int mouseDownSteps = 0, scrollBarUpdates = 0, arrowScrolls = 0, recheckMessages = 0;
     bool refuseFocus = false, proceedWithoutFocus = false, libraryDrag = false;
     TRect barArea{};
+    std::vector<TPoint> afterDowns;
 
     void SetFocus() override {
         if (!refuseFocus) TcxControl::SetFocus();
@@ -57,6 +58,7 @@ class TTestControl : public TcxControl {
 
 protected:
     void MouseDownStep(TMouseButton, TShiftState, Integer, Integer) override { ++mouseDownSteps; }
+    void AfterMouseButtonDown(TMouseButton, Integer X, Integer Y) override { afterDowns.push_back({X, Y}); }
     void UpdateScrollBars() override { ++scrollBarUpdates; }
     bool IsPointOnScrollBars(const TPoint& P) override { return PtInRect(&barArea, P); }
     bool CanStartDragAndDrop(const TPoint&) override { return libraryDrag; }
@@ -239,6 +241,45 @@ TEST_F(cxControlTest, APressWhoseHandlerFreesTheFormStopsCleanly) {
     InjectMouseButton(VK_LBUTTON, false, {615, 115});
     Pump();
     SUCCEED() << "no use of the freed control (AddressSanitizer watches)";
+}
+
+TEST_F(cxControlTest, AControlBeyond16BitCoordinatesTakesPressPointsFromTheCursor) {
+    a->Perform(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(30, 40));
+    EXPECT_EQ(a->afterDowns, std::vector<TPoint>{Point(30, 40)});
+    auto* wide = Child<TTestControl>(form, Bounds(-34000, 100, 40000, 20));
+    ShowForm();
+    TPoint cursor = wide->ClientToScreen({35000, 5});
+    SetCursorPos(cursor.X, cursor.Y);
+    wide->Perform(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(35000, 5));
+    EXPECT_EQ(wide->afterDowns, std::vector<TPoint>{Point(35000, 5)}) << "the packed point would read -30536";
+    wide->Perform(WM_RBUTTONUP, 0, MAKELPARAM(35000, 5));
+}
+
+TEST_F(cxControlTest, InvalidationAndPostedMovesNeedAWindow) {
+    a->InvalidateRect(Rect(0, 0, 10, 10), false);
+    a->PostMouseMove({3, 4});
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE)) << "nothing before the window";
+    ShowForm();
+    ValidateRect(a->Handle(), nullptr);
+    TcxRegion empty;
+    a->InvalidateRgn(&empty, false);
+    TRect update;
+    EXPECT_FALSE(GetUpdateRect(a->Handle(), &update, FALSE)) << "an empty region invalidates nothing";
+    TcxRegion part(Rect(5, 5, 15, 15));
+    a->InvalidateRgn(&part, false);
+    ASSERT_TRUE(GetUpdateRect(a->Handle(), &update, FALSE));
+    EXPECT_EQ(update, Rect(5, 5, 15, 15));
+    Pump();
+
+    a->PostMouseMove({3, 4});
+    ASSERT_TRUE(PeekMessage(&msg, a->Handle(), WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
+    EXPECT_EQ(msg.lParam, MAKELPARAM(3, 4));
+    EXPECT_EQ(msg.wParam, 0u);
+    SetCapture(b->Handle());
+    a->PostMouseMove({3, 4});
+    EXPECT_FALSE(PeekMessage(&msg, a->Handle(), WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) << "not while a window holds the capture";
+    ReleaseCapture();
 }
 
 TEST_F(cxControlTest, OnlyAChangedBorderStyleRecalculates) {

@@ -5,6 +5,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/win/SysMetrics.h"
 #include "platform/win/Timers.h"
 
 #include <gtest/gtest.h>
@@ -342,6 +343,47 @@ TEST_F(FormsTest, ScreenCursorAndTheHourGlassGuard) {
     EXPECT_EQ(Screen->Cursors(12345), LoadCursor(nullptr, IDC_ARROW));
     EXPECT_EQ(Screen->PixelsPerInch(), 96);
     EXPECT_EQ(Screen->WorkAreaRect(), Rect(0, 0, 1920, 1050));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormsTest, AlphaBlendLayersTheWindowAndPopupParentOwnsIt) {
+    auto* owner = new TForm(nullptr);
+    auto* popup = new TForm(nullptr);
+    forms.push_back(popup);
+    forms.push_back(owner);
+    owner->SetBounds(0, 0, 200, 100);
+    popup->SetBounds(10, 10, 50, 50);
+    popup->SetAlphaBlend(true);
+    popup->SetAlphaBlendValue(180);
+    popup->SetPopupParent(owner);
+    EXPECT_EQ(popup->PopupMode(), pmExplicit) << "a popup parent makes the mode explicit";
+    popup->HandleNeeded();
+    EXPECT_NE(GetWindowLong(popup->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetLayeredWindowAttributes(popup->Handle(), nullptr, &alpha, &flags));
+    EXPECT_EQ(alpha, 180);
+    EXPECT_EQ(flags, LWA_ALPHA);
+    EXPECT_EQ(GetWindow(popup->Handle(), GW_OWNER), owner->Handle());
+    popup->SetAlphaBlendValue(90);
+    GetLayeredWindowAttributes(popup->Handle(), nullptr, &alpha, &flags);
+    EXPECT_EQ(alpha, 90);
+    forms.pop_back();
+    owner->Free();
+    EXPECT_EQ(popup->PopupParent(), nullptr) << "a freed popup parent is forgotten";
+}
+
+TEST(HostMouse, ThresholdWheelLinesAndPointer) {
+    EXPECT_EQ(Mouse()->DragThreshold(), 5);
+    UINT lines = 0;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+    EXPECT_EQ(Mouse()->WheelScrollLines(), static_cast<Integer>(lines));
+    Mouse()->SetCursorPos({12, 34});
+    EXPECT_EQ(Mouse()->CursorPos(), Point(12, 34));
+    EXPECT_FALSE(Mouse()->Capture());
 }
 
 }  // namespace

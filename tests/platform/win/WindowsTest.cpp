@@ -433,4 +433,25 @@ TEST_F(WindowsBasics, MessagesSentFromAnotherThreadRunOnTheWindowsThread) {
     EXPECT_EQ(ranOn, mine);
 }
 
+TEST_F(WindowsBasics, NotifyMessagesRunAtOnceHereAndDoNotWaitFromAnotherThread) {
+    HWND h = Top(0, 0, 10, 10);
+    int handled = 0;
+    Handler = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (m != WM_USER + 1) return false;
+        ++handled;
+        return true;
+    };
+    EXPECT_TRUE(SendNotifyMessage(h, WM_USER + 1, 0, 0));
+    EXPECT_EQ(handled, 1) << "the calling thread's window gets it at once";
+    BOOL sent = FALSE;
+    std::thread other([&] { sent = SendNotifyMessage(h, WM_USER + 1, 0, 0); });
+    other.join();
+    EXPECT_TRUE(sent) << "the other thread came back without the window's thread running";
+    EXPECT_EQ(handled, 1);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    EXPECT_EQ(handled, 2);
+    EXPECT_FALSE(SendNotifyMessage(reinterpret_cast<HWND>(NativeInt(0x7777)), WM_USER + 1, 0, 0));
+}
+
 }  // namespace

@@ -1,0 +1,85 @@
+// A popup window on a real X server: opened below its owner it shows at the computed place in
+// its frame colour (read back through a second connection), and a click outside, on the form,
+// closes it.
+
+#include "controls/lookandfeel/cxControls.h"
+#include "platform/display/Display.h"
+#include "platform/display/X11Link.h"
+#include "tests/platform/display/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+std::uint32_t RgbOf(TColor c) {
+    COLORREF rgb = static_cast<COLORREF>(ColorToRGB(c));
+    return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+class cxPopupOnX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server.Ready()) GTEST_SKIP() << "Xvfb is not available";
+        display = OpenDisplay(server.Name());
+        ASSERT_NE(display, nullptr);
+        Application->SetDisplay(display.get());
+        probe = X11Link::Open(server.Name());
+        ASSERT_NE(probe, nullptr);
+        form = new TForm(nullptr);
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(40, 40, 400, 300);
+        form->Show();
+    }
+    void TearDown() override {
+        if (!display) return;
+        if (form) form->Free();
+        if (probe) X11Link::Close(probe);
+        display->Present();
+        Application->SetDisplay(nullptr);
+        display.reset();
+    }
+    bool RunUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 100; ++i) {
+            Application->ProcessMessages();
+            display->ProcessEvents();
+            display->Present();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    XvfbServer server;
+    std::unique_ptr<TDisplayLink> display;
+    void* probe = nullptr;
+    TForm* form = nullptr;
+};
+
+TEST_F(cxPopupOnX, APopupBelowItsOwnerShowsInItsFrameColourAndClosesOnAClickOutside) {
+    TcxPopupWindow popup;
+    popup.SetBorderStyle(pbsUltraFlat);
+    popup.SetFrameColor(clRed);
+    popup.SetColor(clWhite);
+    popup.SetOwnerParent(form);
+    popup.SetOwnerBounds(Rect(20, 20, 120, 40));
+    popup.SetBounds(0, 0, 150, 80);
+    RunUntil([] { return true; });
+    popup.Popup();
+    ASSERT_TRUE(RunUntil([&] { return popup.Visible() && DisplayWindowOf(display.get(), popup.Handle()) != 0; }));
+    TRect placed;
+    GetWindowRect(popup.Handle(), &placed);
+    EXPECT_EQ(placed, Bounds(40 + 20, 40 + 40, 150, 80)) << "below the owner, left edges aligned";
+    const unsigned long window = DisplayWindowOf(display.get(), popup.Handle());
+    EXPECT_TRUE(RunUntil([&] { return X11Link::WindowPixel(probe, window, 0, 40) == RgbOf(clRed); }));
+    EXPECT_EQ(X11Link::WindowPixel(probe, window, 149, 79), RgbOf(clRed));
+    EXPECT_EQ(X11Link::WindowPixel(probe, window, 20, 20), RgbOf(clWhite));
+
+    ASSERT_TRUE(X11Link::SendClick(probe, 40 + 300, 40 + 250));
+    EXPECT_TRUE(RunUntil([&] { return !popup.Visible(); })) << "a click on the form closes the popup";
+}
+
+}  // namespace
