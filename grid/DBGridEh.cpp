@@ -65,6 +65,8 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGridEh(AOwner) {
     FFooterFont->Assign(Font());
     FFooterFont->SetOnChange([this](TObject*) { Invalidate(); });
     FColCellParamsEh = std::make_unique<TColCellParamsEh>();
+    FSelectedRows = std::make_unique<TBookmarkListEh>(this);
+    FSelection = std::make_unique<TDBGridEhSelection>(this);
 }
 
 TCustomDBGridEh::~TCustomDBGridEh() {
@@ -243,6 +245,7 @@ void TCustomDBGridEh::AutoFitIfNeeded() {
 }
 
 void TCustomDBGridEh::Dispatch(TMessage& Message) {
+    if (HandleSelectionTimer(Message)) return;
     if (Message.Msg == WM_DEFERREDLAYOUTEH) {
         if (TryBeginLayout())
             EndLayout();
@@ -365,7 +368,8 @@ void TCustomDBGridEh::DefineFieldMap() {
         if (field->Visible()) FDataLink->AddMapping(field->FieldName());
 }
 
-void TCustomDBGridEh::LinkActive(bool /*Value*/) {
+void TCustomDBGridEh::LinkActive(bool Value) {
+    FSelection->LinkActive(Value);
     FColumns->ActiveChanged();
     SyncSumListDataSet();
     FUpdateFields = true;
@@ -373,6 +377,7 @@ void TCustomDBGridEh::LinkActive(bool /*Value*/) {
 }
 
 void TCustomDBGridEh::LayoutChanged() {
+    FSelection->Columns()->Refresh();
     if (!HandleAllocated()) return;
     UpdateRowCount();
     UpdateActive();
@@ -677,7 +682,10 @@ void TCustomDBGridEh::DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu) {
 }
 
 void TCustomDBGridEh::DefaultIndicatorTitleMouseDown(TGridCoord Cell, TMouseButton, TShiftState, Integer, Integer) {
-    if (!FIndicatorTitle->TitleButton) return;
+    if (!FIndicatorTitle->TitleButton) {
+        ToggleSelectAllFromIndicatorTitle();
+        return;
+    }
     TPopupMenu* menu = nullptr;
     DefaultBuildIndicatorTitleMenu(menu);
     if (!menu || menu->Items()->Count() == 0) return;

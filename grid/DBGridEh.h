@@ -10,6 +10,7 @@
 // Columns and into the data link's buffered records. Grid column 0 is the
 // indicator when it is shown (IndicatorOffset 1).
 
+#include "grid/DBCtrlsEh.h"
 #include "grid/DBSumLst.h"
 #include "grid/DataSetRoutinesEh.h"
 #include "grid/DropDownListEh.h"
@@ -167,6 +168,189 @@ extern const TResStringRec SAndSTFilterOperatorEh;
 extern const TResStringRec SOrSTFilterOperatorEh;
 extern const TResStringRec SInSTFilterOperatorEh;
 extern const TResStringRec SNullSTFilterOperatorEh;
+
+// ==== Unit routines ===============================================================
+
+class TDBGridEhStyle;
+class TDBGridEhCenter;
+
+struct TFontDataEh {
+    Integer Height = 0;
+    TFontPitch Pitch = fpDefault;
+    TFontStyles Style;
+    TFontCharset Charset = 0;
+    String Name;
+    TColor Color = clWindowText;
+};
+void SaveFontData(TFont* Font, TFontDataEh& Data);
+// Sets only the attributes that differ, so that an unchanged font fires no change.
+void RestoreFontData(const TFontDataEh& Data, TFont* Font);
+// An anisotropic mapping that draws right to left when Mirrored.
+void MirrorCanvas(TCanvas* Canvas, bool Mirrored, Integer Width, Integer Height);
+// The field's value as an Integer when its type holds whole numbers within range;
+// Default otherwise (a Null small, integer or float value reads as 0).
+Integer FieldAsIntegerDef(TField* Field, Integer Default);
+bool AllFieldsCanModify(const std::vector<TField*>& Fields);
+inline TCellRectEh MakeGridRect(Integer Left, Integer Top, Integer Right, Integer Bottom) {
+    return TCellRectEh{Left, Top, Right, Bottom};
+}
+[[noreturn]] void RaiseGridOperationError(const String& Message);
+// Takes one pending Msg of Window out of the queue; a WM_QUIT taken is posted again.
+void DiscardPendingMessage(HWND Window, UINT Msg);
+// The storage section of a component: owners' names up to the form, behind the
+// form's class name ("TMainFormPane1.Grid1").
+String GridDefaultSection(TComponent* Component);
+inline Integer MaxIntEh(Integer A, Integer B) { return A > B ? A : B; }
+inline Integer MinIntEh(Integer A, Integer B) { return A < B ? A : B; }
+inline Integer IifIntEh(bool Condition, Integer A, Integer B) { return Condition ? A : B; }
+TShiftState CurrentShiftState();
+// The hour-glass for the outermost pair; the cursor from before it comes back at its end.
+void BeginWaitCursor();
+void EndWaitCursor();
+void InvalidateGridRow(TCustomGridEh* Grid, Integer Row);
+// Turns the rectangle a quarter about its top-left corner.
+void SwapRectExtent(TRect& Rect);
+// Measures Text as drawn into Rect less the reserves: true when it does not fit.
+bool TextExceedsRect(UINT DrawFlags, TCanvas* Canvas, Integer Reserve, Integer& Height, Integer& Width,
+                     bool WordWrap, const TRect& Rect, const String& Text, Integer VReserve);
+Integer TextWidthNoPrefix(TCanvas* Canvas, const String& Text);
+TDBGridEhStyle* DBGridEhStyleInstance();
+TDBGridEhCenter* DBGridEhCenterInstance();
+// One bitmap for all grids, made by the first acquire and freed by the last release.
+TBitmap* AcquireSharedGridBitmap();
+void ReleaseSharedGridBitmap();
+TBitmap* SharedGridBitmap();
+// Value first, then the text shown, and nothing posted.
+void SetEditValueAndText(TCustomDBEditEh* Edit, const Variant& Value, const String& Text);
+
+// ==== Selected records, filter-row editor =========================================
+
+// The grid's SelectedRows: bookmarks kept in the dataset's order, and every change
+// reported to the grid's selection and repainted.
+class TBookmarkListEh : public TBMListEh {
+    QV_CLASS(TBookmarkListEh, TBMListEh)
+    explicit TBookmarkListEh(TCustomDBGridEh* Grid) : FGrid(Grid) {}
+    void Clear() override;
+    // The grid rows from the first to the last shown record that is listed, all
+    // columns; (-1, -1, -1, -1) when none is shown or the link is inactive.
+    TCellRectEh SelectionToGridRect();
+    TCustomDBGridEh* Grid() const { return FGrid; }
+
+protected:
+    TDataSet* ReadDataSet() override;
+    void ListChanged() override;
+    void WriteCurrentRowSelected(bool Value) override;
+    void ClearCache() override;
+    void UpdateState() override;
+
+private:
+    TCustomDBGridEh* FGrid;
+};
+
+// The editor of the grid's filter row.
+class TInplaceFilterEditEh : public TDBComboBoxEh {
+    QV_CLASS(TInplaceFilterEditEh, TDBComboBoxEh)
+    explicit TInplaceFilterEditEh(TComponent* AOwner) : TDBComboBoxEh(AOwner) {}
+    TColumnEh* Column() const { return FColumn; }
+    void SetColumn(TColumnEh* Value) { FColumn = Value; }
+    TCustomDBGridEh* Grid() const { return FGrid; }
+    void SetGrid(TCustomDBGridEh* Value) { FGrid = Value; }
+    void SelectAll();
+    // One pixel below the combo box's own: the cell's top line stays visible.
+    TRect GetEditingRect() override;
+
+private:
+    TColumnEh* FColumn = nullptr;
+    TCustomDBGridEh* FGrid = nullptr;
+};
+
+// ==== Selection ===================================================================
+
+// A cell of the selection: a data-column index (-1 none) and a record's bookmark.
+struct TDBCell {
+    Integer Col = -1;
+    TBookmark Row;
+};
+
+// A block of cells between an anchor and the moving corner.
+class TDBGridEhSelectionRect : public TObject {
+    QV_CLASS(TDBGridEhSelectionRect, TObject)
+    explicit TDBGridEhSelectionRect(TCustomDBGridEh* Grid) : FGrid(Grid) {}
+    void Clear();
+    void Select(Integer ACol, const TBookmark& ARow, bool AddSel);
+    // EInvalidGridOperationEh without an active dataset.
+    bool DataCellSelected(Integer DataCol, const TBookmark& DataRow);
+    TCellRectEh SelectionToGridRect();
+    // EInvalidGridOperationEh without an active dataset.
+    TBookmark TopRow();
+    TBookmark BottomRow();
+    Integer LeftCol();
+    Integer RightCol();
+    const TDBCell& Anchor() const { return FAnchor; }
+    const TDBCell& ShiftCell() const { return FShiftCell; }
+
+private:
+    void CheckActive(const Char* Message);
+    TDataSet* DataSet();
+    // The pixels of the block between two cells (empty when nothing is shown).
+    TRect CellsScreenRect(const TDBCell& A, const TDBCell& B);
+    void InvalidateChange(const TDBCell& OldAnchor, const TDBCell& OldShift);
+
+    TDBCell FAnchor;
+    TCustomDBGridEh* FGrid;
+    TDBCell FShiftCell;
+};
+
+// The selected columns, in column order.
+class TDBGridEhSelectionCols : public TColumnsEhList {
+    QV_CLASS(TDBGridEhSelectionCols, TColumnsEhList)
+    explicit TDBGridEhSelectionCols(TCustomDBGridEh* Grid);
+    ~TDBGridEhSelectionCols() override;
+    void Clear();
+    void Select(TColumnEh* ACol, bool AddSel);
+    void InvertSelect(TColumnEh* ACol);
+    void SelectShift(TColumnEh* ACol);
+    void Refresh();
+    TCellRectEh SelectionToGridRect();
+    TColumnEh* Anchor() const { return FAnchor; }
+    TColumnEh* ShiftCol() const { return FShiftCol; }
+
+private:
+    void AddInOrder(TColumnEh* Column);
+    void ChangeColumn(TColumnEh* Column, bool Add, bool Adding);
+    void WalkShift(Integer From, Integer To, Integer Turn, bool Adding);
+    void ClearIfOtherKind();
+
+    TColumnEh* FAnchor = nullptr;
+    TCustomDBGridEh* FGrid;
+    TColumnEh* FShiftCol = nullptr;
+    std::unique_ptr<TColumnsEhList> FShiftSelectedCols;
+};
+
+class TDBGridEhSelection : public TObject {
+    QV_CLASS(TDBGridEhSelection, TObject)
+    explicit TDBGridEhSelection(TCustomDBGridEh* Grid);
+    ~TDBGridEhSelection() override;
+    TDBGridEhSelectionCols* Columns() const { return FColumns.get(); }
+    TDBGridEhSelectionRect* Rect() const { return FRect.get(); }
+    TBookmarkListEh* Rows() const;
+    TDBGridEhSelectionType SelectionType() const { return FSelectionType; }
+    bool DataCellSelected(Integer DataCol, const TBookmark& DataRow);
+    void Clear();
+    void SelectAll();
+    void Refresh();
+    void UpdateState();
+    TCellRectEh SelectionToGridRect();
+    virtual void SelectionChanged();
+    void SetSelectionType(TDBGridEhSelectionType Value);
+    void LinkActive(bool Value);
+
+private:
+    std::unique_ptr<TDBGridEhSelectionCols> FColumns;
+    TCustomDBGridEh* FGrid;
+    std::unique_ptr<TDBGridEhSelectionRect> FRect;
+    TDBGridEhSelectionType FSelectionType = gstNon;
+};
 
 class TColumnTitleDefValuesEh : public TPersistent {
     QV_CLASS(TColumnTitleDefValuesEh, TPersistent)
@@ -827,7 +1011,8 @@ class TCustomDBGridEh : public TCustomGridEh {
     TDBGridEhAllowedOperations AllowedOperations() const { return FAllowedOperations; }
     void SetAllowedOperations(TDBGridEhAllowedOperations Value) { FAllowedOperations = Value; }
     TDBGridEhAllowedSelections AllowedSelections() const { return FAllowedSelections; }
-    void SetAllowedSelections(TDBGridEhAllowedSelections Value) { FAllowedSelections = Value; }
+    // A narrower set that leaves out the current kind clears the selection.
+    void SetAllowedSelections(TDBGridEhAllowedSelections Value);
     TDBGridEhEditActions EditActions() const { return FEditActions; }
     void SetEditActions(TDBGridEhEditActions Value) { FEditActions = Value; }
     bool AutoFitColWidths() const { return FAutoFitColWidths; }
@@ -877,6 +1062,40 @@ class TCustomDBGridEh : public TCustomGridEh {
     void SetSelectedIndex(Integer Value);
     TField* SelectedField();
     void SetSelectedField(TField* Value);
+
+    // ---- Selection of records, cells and columns
+    TDBGridEhSelection* Selection() const { return FSelection.get(); }
+    TBookmarkListEh* SelectedRows() const { return FSelectedRows.get(); }
+    // gstNon always; the others need dgMultiSelect and the kind allowed, and
+    // rectangles and columns need dgRowSelect off.
+    bool SelectionTypeAllowed(TDBGridEhSelectionType Kind);
+    virtual bool IsDataCellSelected(Integer ACol, Integer ARow, const TBookmark& Bookmark, Integer DataCol);
+    // Called when the grid gains or loses focus: the selection repaints in its new colours.
+    virtual void UpdateSelectionActive();
+    bool SelectionActive() const { return FSelectionActive; }
+    const TNotifyEvent& OnSelectionChanged() const { return FOnSelectionChanged; }
+    void SetOnSelectionChanged(TNotifyEvent Value) { FOnSelectionChanged = std::move(Value); }
+    TDBGridEhState DBGridEhState() const { return FDBGridEhState; }
+    void SetDBGridEhState(TDBGridEhState Value) { FDBGridEhState = Value; }
+    // Row walk: moves Distance records one by one, marking them with the state the
+    // first record received when Select (and rows may be selected); back towards the
+    // anchor it unmarks. Rectangle walk: moves the rectangle's corner with the record.
+    void MoveAndSelectRows(Integer Distance, bool Select);
+    void MoveAndSelectRect(Integer Distance);
+    // Ends a row walk: the next one records a new anchor.
+    void EndSelectionWalk() { FSelecting = false; }
+    bool AntiSelection() const { return FAntiSelection; }
+    void SetAntiSelection(bool Value) { FAntiSelection = Value; }
+    // The auto-scroll of selecting and moving: window timer 1.
+    void StartGridTimer(Integer Interval);
+    void StopGridTimer();
+    bool TimerActive() const { return FTimerActive; }
+    Integer TimerInterval() const { return FTimerInterval; }
+    // One auto-scroll step towards the mouse (Mouse: client coordinates).
+    virtual void TimerScroll();
+    void TimerScrollAt(TPoint Mouse, bool LeftButtonDown);
+    // A press on the indicator title that is no menu button: all or nothing.
+    void ToggleSelectAllFromIndicatorTitle();
 
     // ---- Editing gate
     bool StartCellModify();
@@ -1048,6 +1267,21 @@ private:
         if (Event) Event(this);
     }
     TGetCellEhParamsEvent FOnGetCellParams;
+    // The selection: its members come last so that they go first.
+    TDBGridEhState FDBGridEhState = dgsNormal;
+    bool FSelecting = false;
+    TBookmark FSelectionAnchor;
+    bool FSelectionAnchorSelected = false;
+    bool FAntiSelection = false;
+    bool FSelectionActive = false;
+    bool FTimerActive = false;
+    Integer FTimerInterval = -1;
+    TNotifyEvent FOnSelectionChanged;
+    std::unique_ptr<TBookmarkListEh> FSelectedRows;
+    std::unique_ptr<TDBGridEhSelection> FSelection;
+    void WalkOneRow(Integer Direction, bool Select);
+    // Timer 1 while selecting: true when it was the auto-scroll's tick.
+    bool HandleSelectionTimer(TMessage& Message);
 };
 
 // The grid's footer aggregator.
