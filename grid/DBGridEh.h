@@ -223,6 +223,57 @@ TBitmap* SharedGridBitmap();
 // Value first, then the text shown, and nothing posted.
 void SetEditValueAndText(TCustomDBEditEh* Edit, const Variant& Value, const String& Text);
 
+// ==== Text search ===================================================================
+
+enum TLocateTextOptionEh { ltoCaseInsensitiveEh, ltoAllFieldsEh, ltoMatchFormatEh, ltoIgnoteCurrentPosEh, ltoStopOnEscape };
+using TLocateTextOptionsEh = TSet<TLocateTextOptionEh, 8>;
+enum TLocateTextDirectionEh { ltdUpEh, ltdDownEh, ltdAllEh };
+enum TLocateTextMatchingEh { ltmAnyPartEh, ltmWholeEh, ltmFromBegingEh };
+enum TLocateTextTreeFindRangeEh { lttInAllNodesEh, lttInExpandedNodesEh, lttInCurrentLevelEh, lttInCurrentNodeEh };
+
+using TLocateTextEventEh = std::function<bool(TObject* Sender, const String& FieldName, const String& Text,
+                                              TLocateTextOptionsEh Options, TLocateTextDirectionEh Direction,
+                                              TLocateTextMatchingEh Matching,
+                                              TLocateTextTreeFindRangeEh TreeFindRange)>;
+
+// A column and the caption to offer it under, for a caller's own "Find in" list.
+struct TColumnFieldItemEh {
+    TColumnEh* Column = nullptr;
+    String Caption;
+};
+using TColumnFieldsArrEh = std::vector<TColumnFieldItemEh>;
+
+// The library's own search: cell by cell through the grid's visible columns from the
+// current cell (from the first record with ltdAllEh). True when a cell matched; the
+// dataset then stands on its record and the matched column is the selected one.
+// Without a match the position is what it was. A FieldName no column has raises
+// "Field name '%s' not found".
+bool LocateTextInGridEh(TCustomDBGridEh* Grid, const String& FieldName, const String& Text,
+                        TLocateTextOptionsEh Options, TLocateTextDirectionEh Direction,
+                        TLocateTextMatchingEh Matching, TLocateTextTreeFindRangeEh TreeFindRange);
+
+// What a dataset class may do better than the grid: its own text search. An entry
+// names the class it serves; it serves that class and its descendants.
+class TDatasetFeaturesEh : public TObject {
+    QV_CLASS(TDatasetFeaturesEh, TObject)
+    explicit TDatasetFeaturesEh(const String& DataSetClassName = String()) : FDataSetClassName(DataSetClassName) {}
+    const String& DataSetClassName() const { return FDataSetClassName; }
+    virtual bool LocateText(TCustomDBGridEh* Grid, const String& FieldName, const String& Text,
+                            TLocateTextOptionsEh Options, TLocateTextDirectionEh Direction,
+                            TLocateTextMatchingEh Matching, TLocateTextTreeFindRangeEh TreeFindRange);
+
+private:
+    String FDataSetClassName;
+};
+
+// The process-wide registry; nothing in the system registers an entry.
+void RegisterDatasetFeaturesEh(std::unique_ptr<TDatasetFeaturesEh> Features);
+void UnregisterDatasetFeaturesEh(TDatasetFeaturesEh* Features);
+// Frees every entry (the unit's shut-down).
+void ClearDatasetFeaturesEh();
+// The entry whose class is nearest up the dataset's class chain (first on ties), or null.
+TDatasetFeaturesEh* FindDatasetFeatures(TDataSet* DataSet);
+
 // ==== Selected records, filter-row editor =========================================
 
 // The grid's SelectedRows: bookmarks kept in the dataset's order, and every change
@@ -904,6 +955,16 @@ class TDBGridEhCenter : public TPersistent {
         return DefaultMoveRecords(Grid, Bookmarks, CheckOnly, ToIndex);
     }
     virtual bool DefaultMoveRecords(TCustomDBGridEh*, const std::vector<TBookmark>&, bool, Integer) { return false; }
+    // The event, else DefaultLocateText: a registered dataset's own search, else the
+    // library's (LocateTextInGridEh).
+    bool LocateText(TCustomDBGridEh* Grid, const String& FieldName, const String& Text, TLocateTextOptionsEh Options,
+                    TLocateTextDirectionEh Direction, TLocateTextMatchingEh Matching,
+                    TLocateTextTreeFindRangeEh TreeFindRange);
+    virtual bool DefaultLocateText(TCustomDBGridEh* Grid, const String& FieldName, const String& Text,
+                                   TLocateTextOptionsEh Options, TLocateTextDirectionEh Direction,
+                                   TLocateTextMatchingEh Matching, TLocateTextTreeFindRangeEh TreeFindRange);
+    const TLocateTextEventEh& OnLocateText() const { return FOnLocateText; }
+    void SetOnLocateText(TLocateTextEventEh Value) { FOnLocateText = std::move(Value); }
     // Opens the unit-wide find dialog when one is installed.
     virtual void ShowFindDialog(TCustomDBGridEh* Grid, const String& Text, bool Modal, const String& ColumnFieldName);
     bool FilterEditCloseUpApplyFilter() const { return FFilterEditCloseUpApplyFilter; }
@@ -919,6 +980,7 @@ private:
     TGridEhCellMouseEvent FOnIndicatorTitleMouseDown;
     TNotifyEvent FOnApplySorting;
     TNotifyEvent FOnApplyFilter;
+    TLocateTextEventEh FOnLocateText;
 };
 
 // The process-wide find dialog: the find dialog's unit installs it; none until then.
@@ -1097,6 +1159,16 @@ class TCustomDBGridEh : public TCustomGridEh {
     // A press on the indicator title that is no menu button: all or nothing.
     void ToggleSelectAllFromIndicatorTitle();
 
+    // ---- Text search
+    // The centre's search under the hour-glass; true when a cell matched.
+    bool LocateText(const String& FieldName, const String& Text, TLocateTextOptionsEh Options,
+                    TLocateTextDirectionEh Direction, TLocateTextMatchingEh Matching,
+                    TLocateTextTreeFindRangeEh TreeFindRange);
+    // The dataset position and the current record's place among the shown rows.
+    void SaveBookmark();
+    void RestoreBookmark();
+    virtual bool IsFindDialogShowAsModal() { return true; }
+
     // ---- Editing gate
     bool StartCellModify();
     bool FieldCanModify(TField* Field);
@@ -1267,6 +1339,8 @@ private:
         if (Event) Event(this);
     }
     TGetCellEhParamsEvent FOnGetCellParams;
+    TBookmark FLockedBookmark;
+    Integer FLockedOffset = 0;
     // The selection: its members come last so that they go first.
     TDBGridEhState FDBGridEhState = dgsNormal;
     bool FSelecting = false;
