@@ -35,17 +35,6 @@ public:
     TWaitCursorScopeEh& operator=(const TWaitCursorScopeEh&) = delete;
 };
 
-class TDisabledControlsEh {
-public:
-    explicit TDisabledControlsEh(TDataSet* DataSet) : dataSet_(DataSet) { dataSet_->DisableControls(); }
-    ~TDisabledControlsEh() { dataSet_->EnableControls(); }
-    TDisabledControlsEh(const TDisabledControlsEh&) = delete;
-    TDisabledControlsEh& operator=(const TDisabledControlsEh&) = delete;
-
-private:
-    TDataSet* dataSet_;
-};
-
 bool TextMatchesEh(const String& Cell, const String& Text, TLocateTextMatchingEh Matching) {
     switch (Matching) {
     case ltmWholeEh: return Cell == Text;
@@ -169,7 +158,7 @@ bool LocateTextInGridEh(TCustomDBGridEh* Grid, const String& FieldName, const St
     TColumnEh* matched = nullptr;
     Grid->SaveBookmark();
     {
-        TDisabledControlsEh disabled(dataSet);
+        TDataSetControlsDisabledEh disabled(dataSet);
         // Every visible column is searched, scrolled into view or not.
         TTextSearchWalkEh walk(dataSet, visible->Count(), cellByCell, Direction != ltdUpEh);
         bool more = true;
