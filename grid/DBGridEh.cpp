@@ -378,6 +378,7 @@ void TCustomDBGridEh::LinkActive(bool Value) {
 
 void TCustomDBGridEh::LayoutChanged() {
     FSelection->Columns()->Refresh();
+    FSelectedRows->KeepInDataSetOrder();
     if (!HandleAllocated()) return;
     UpdateRowCount();
     UpdateActive();

@@ -286,6 +286,9 @@ class TBookmarkListEh : public TBMListEh {
     // columns; (-1, -1, -1, -1) when none is shown or the link is inactive.
     TCellRectEh SelectionToGridRect();
     TCustomDBGridEh* Grid() const { return FGrid; }
+    // A dataset that compares bookmarks by the records' current order puts the list out
+    // of order when it is sorted or filtered: sorted again, the binary search holds.
+    void KeepInDataSetOrder();
 
 protected:
     TDataSet* ReadDataSet() override;
@@ -296,6 +299,7 @@ protected:
 
 private:
     TCustomDBGridEh* FGrid;
+    bool FResorting = false;
 };
 
 // The editor of the grid's filter row.

@@ -3,6 +3,7 @@
 // the nested wait cursor and the bitmap all grids share.
 #include "grid/DBGridEh.h"
 
+#include "grid/PlatformEh.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/DrawText.h"
 #include "platform/win/Gdi.h"
@@ -207,7 +208,7 @@ void TBookmarkListEh::WriteCurrentRowSelected(bool Value) {
 
 void TBookmarkListEh::ClearCache() {
     TBMListEh::ClearCache();
-    if (!FGrid->Selection()) return;
+    if (!FGrid->Selection() || FResorting) return;
     FGrid->Selection()->UpdateState();
     FGrid->Selection()->SelectionChanged();
 }
@@ -219,6 +220,20 @@ void TBookmarkListEh::UpdateState() {
 void TBookmarkListEh::Clear() {
     TBMListEh::Clear();
     if (FGrid->Selection()) FGrid->Selection()->SelectionChanged();
+}
+
+void TBookmarkListEh::KeepInDataSetOrder() {
+    TDataSet* dataSet = ReadDataSet();
+    if (!dataSet || !FGrid->DataLink()->Active() || Count() < 2) return;
+    bool ordered = true;
+    for (Integer i = 1; i < Count() && ordered; ++i)
+        ordered = DataSetCompareBookmarks(dataSet, GetItem(i - 1), GetItem(i)) <= 0;
+    if (ordered) return;
+    FResorting = true;
+    TScopeGuard done([this] { FResorting = false; });
+    CustomSort(dataSet, [](TBMListEh* List, TDataSet* DataSet, Integer Index1, Integer Index2) {
+        return DataSetCompareBookmarks(DataSet, List->GetItem(Index1), List->GetItem(Index2));
+    });
 }
 
 TCellRectEh TBookmarkListEh::SelectionToGridRect() {

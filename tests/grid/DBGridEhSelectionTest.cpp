@@ -3,6 +3,8 @@
 // over records, the cells it reports as selected, what it repaints and the auto-scroll.
 #include "tests/grid/DBGridEhGridFixture.h"
 
+#include "grid/PlatformEh.h"
+
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
 #include "platform/win/Paint.h"
@@ -349,6 +351,24 @@ TEST_F(SelectionTest, DeletedRecordsDropOutOnRefresh) {
     table->Delete();
     selection()->Refresh();
     EXPECT_EQ(selection()->SelectionType(), gstNon);
+}
+
+TEST_F(SelectionTest, SelectedRecordsStayFoundAfterTheTableIsSorted) {
+    Open(10, 10);
+    for (Integer n : {2, 5, 6, 9}) {
+        GoTo(n);
+        grid->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    std::vector<TBookmark> selected, unselected;
+    for (Integer n : {2, 5, 6, 9}) selected.push_back(BookmarkOf(n));
+    for (Integer n : {1, 3, 4, 7, 8, 10}) unselected.push_back(BookmarkOf(n));
+    table->SetIndexFieldNames(u"ID DESC");
+    for (const TBookmark& bookmark : selected) EXPECT_GE(grid->SelectedRows()->IndexOf(bookmark), 0);
+    for (const TBookmark& bookmark : unselected) EXPECT_LT(grid->SelectedRows()->IndexOf(bookmark), 0);
+    for (Integer i = 1; i < grid->SelectedRows()->Count(); ++i)
+        EXPECT_LT(DataSetCompareBookmarks(table, grid->SelectedRows()->GetItem(i - 1),
+                                          grid->SelectedRows()->GetItem(i)), 0);
+    EXPECT_EQ(selectedRecords(), "9,6,5,2") << "in the table's new order";
 }
 
 // --- walks ----------------------------------------------------------------------------------
