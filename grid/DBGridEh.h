@@ -1162,6 +1162,8 @@ class TCustomDBGridEh : public TCustomGridEh {
     void TimerScrollAt(TPoint Mouse, bool LeftButtonDown);
     // A press on the indicator title that is no menu button: all or nothing.
     void ToggleSelectAllFromIndicatorTitle();
+    // With dgAlwaysShowEditor the cell editor comes back once nothing is selected.
+    void RestoreEditorAfterSelection();
 
     // ---- Text search
     // The centre's search under the hour-glass; true when a cell matched.

@@ -368,6 +368,8 @@ void TDBGridEhSelection::Clear() {
     case gstAll: FGrid->Invalidate(); break;
     case gstNon: break;
     }
+    SetSelectionType(gstNon);
+    FGrid->RestoreEditorAfterSelection();
 }
 
 void TDBGridEhSelection::SelectAll() {
@@ -461,6 +463,10 @@ void TCustomDBGridEh::UpdateSelectionActive() {
         if (FDataLink->Active()) InvalidateGridRow(this, TopDataOffset() + FDataLink->ActiveRecord());
     }
     FSelectionActive = GridOrEditorFocused();
+}
+
+void TCustomDBGridEh::RestoreEditorAfterSelection() {
+    if (FOptions.Contains(dgAlwaysShowEditor) && HandleAllocated() && EditorShouldShow()) ShowEditor();
 }
 
 void TCustomDBGridEh::ToggleSelectAllFromIndicatorTitle() {
