@@ -50,6 +50,8 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGridEh(AOwner) {
     SetColCount(2);
     WriteRowCount(2);
     FDataLink = std::make_unique<TGridDataLinkEh>(this);
+    FSelectedRows = std::make_unique<TBookmarkListEh>(this);
+    FSelection = std::make_unique<TDBGridEhSelection>(this);
     SetColor(clWindow);
     SetParentColor(false);
     FTitleFont = std::make_unique<TFont>();
@@ -65,8 +67,6 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGridEh(AOwner) {
     FFooterFont->Assign(Font());
     FFooterFont->SetOnChange([this](TObject*) { Invalidate(); });
     FColCellParamsEh = std::make_unique<TColCellParamsEh>();
-    FSelectedRows = std::make_unique<TBookmarkListEh>(this);
-    FSelection = std::make_unique<TDBGridEhSelection>(this);
 }
 
 TCustomDBGridEh::~TCustomDBGridEh() {
@@ -368,8 +368,7 @@ void TCustomDBGridEh::DefineFieldMap() {
         if (field->Visible()) FDataLink->AddMapping(field->FieldName());
 }
 
-void TCustomDBGridEh::LinkActive(bool Value) {
-    FSelection->LinkActive(Value);
+void TCustomDBGridEh::LinkActive(bool /*Value*/) {
     FColumns->ActiveChanged();
     SyncSumListDataSet();
     FUpdateFields = true;
@@ -377,8 +376,6 @@ void TCustomDBGridEh::LinkActive(bool Value) {
 }
 
 void TCustomDBGridEh::LayoutChanged() {
-    FSelection->Columns()->Refresh();
-    FSelectedRows->KeepInDataSetOrder();
     if (!HandleAllocated()) return;
     UpdateRowCount();
     UpdateActive();

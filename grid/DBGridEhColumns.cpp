@@ -639,6 +639,7 @@ void TDBGridColumnsEh::Update(TCollectionItem* Item) {
             FGrid->AutoFitIfNeeded();
         }
     } else {
+        if (FGrid->Selection()) FGrid->Selection()->Columns()->Refresh();
         FGrid->SetSortMarkedColumns();
         FGrid->AutoFitIfNeeded();
     }

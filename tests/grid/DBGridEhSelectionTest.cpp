@@ -242,7 +242,6 @@ TEST_F(SelectionTest, RemovedColumnsLeaveTheSelection) {
     selection()->Columns()->Select(column(1), false);
     selection()->Columns()->Select(column(4), true);
     delete column(1);
-    grid->LayoutChanged();
     EXPECT_EQ(selection()->Columns()->Count(), 1);
     EXPECT_EQ(selection()->Columns()->Items(0), column(3));
     selection()->Columns()->SelectShift(column(4));
