@@ -36,7 +36,8 @@ protected:
         ResetWindowSystem();
         UseSystemClock();
     }
-    // Rows records, the first Shown of them in the grid's window, the first current.
+    // Rows records, the first current. The grid's window holds Shown of them at least;
+    // a grid that lays out from its height may buffer all the rows that fit.
     void Open(Integer Rows, Integer Shown) {
         table->Open();
         for (Integer i = 1; i <= Rows; ++i) table->AppendRecord({i, u"row" + IntToStr(i), i * 1.5});

@@ -64,7 +64,10 @@ TEST_F(SelectedRowsTest, NothingIsSelectedAtTheAppendPosition) {
 }
 
 TEST_F(SelectedRowsTest, SelectionToGridRectCoversTheShownSelectedRecords) {
-    Open(10, 5);
+    Open(100, 5);
+    const Integer shown = grid->DataLink()->RecordCount();  // as many as the grid's window holds
+    ASSERT_GE(shown, 5);
+    ASSERT_LT(shown + 4, 100);
     const Integer top = grid->TopDataOffset();
     const Integer lastCol = grid->ColCount() - 1;
     struct Case {
@@ -75,8 +78,8 @@ TEST_F(SelectedRowsTest, SelectionToGridRectCoversTheShownSelectedRecords) {
         {{}, {-1, -1, -1, -1}},
         {{2, 4}, {0, top + 1, lastCol, top + 3}},
         {{1}, {0, top, lastCol, top}},
-        {{5, 9}, {0, top + 4, lastCol, top + 4}},
-        {{7, 8}, {-1, -1, -1, -1}},
+        {{shown, shown + 4}, {0, top + shown - 1, lastCol, top + shown - 1}},
+        {{shown + 2, shown + 3}, {-1, -1, -1, -1}},
     };
     for (const Case& c : cases) {
         grid->SelectedRows()->Clear();

@@ -93,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                                gstRectangle, 1, 1, 7, 8}));
 
 TEST_F(SelectionTest, RectangleMembershipAndGridRect) {
-    Open(10, 5);
+    Open(100, 5);
+    const Integer shown = grid->DataLink()->RecordCount();  // as many as the grid's window holds
+    ASSERT_GE(shown, 5);
     selection()->Rect()->Select(2, BookmarkOf(2), false);
     selection()->Rect()->Select(1, BookmarkOf(4), true);
     const Integer top = grid->TopDataOffset();
@@ -105,10 +107,11 @@ TEST_F(SelectionTest, RectangleMembershipAndGridRect) {
         EXPECT_EQ(selection()->DataCellSelected(c.col, BookmarkOf(c.record)), c.selected) << c.col << "," << c.record;
     EXPECT_EQ(selection()->SelectionToGridRect(), (TCellRectEh{2, top + 1, 3, top + 3}));
 
-    selection()->Rect()->Select(1, BookmarkOf(9), true);
-    EXPECT_EQ(selection()->SelectionToGridRect(), (TCellRectEh{2, top + 1, 3, top + 4})) << "cut to the shown rows";
-    selection()->Rect()->Select(0, BookmarkOf(7), false);
-    selection()->Rect()->Select(0, BookmarkOf(9), true);
+    selection()->Rect()->Select(1, BookmarkOf(shown + 4), true);
+    EXPECT_EQ(selection()->SelectionToGridRect(), (TCellRectEh{2, top + 1, 3, top + shown - 1}))
+        << "cut to the shown rows";
+    selection()->Rect()->Select(0, BookmarkOf(shown + 2), false);
+    selection()->Rect()->Select(0, BookmarkOf(shown + 4), true);
     EXPECT_EQ(selection()->SelectionToGridRect(), (TCellRectEh{-1, -1, -1, -1})) << "nothing of it is shown";
 }
 
