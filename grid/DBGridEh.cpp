@@ -49,6 +49,8 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGridEh(AOwner) {
     SetColCount(2);
     WriteRowCount(2);
     FDataLink = std::make_unique<TGridDataLinkEh>(this);
+    FSelectedRows = std::make_unique<TBookmarkListEh>(this);
+    FSelection = std::make_unique<TDBGridEhSelection>(this);
     SetColor(clWindow);
     SetParentColor(false);
     FTitleFont = std::make_unique<TFont>();
@@ -251,6 +253,7 @@ void TCustomDBGridEh::AutoFitIfNeeded() {
 }
 
 void TCustomDBGridEh::Dispatch(TMessage& Message) {
+    if (HandleSelectionTimer(Message)) return;
     if (Message.Msg == WM_DEFERREDLAYOUTEH) {
         if (TryBeginLayout())
             EndLayout();
@@ -600,7 +603,10 @@ void TCustomDBGridEh::DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu) {
 }
 
 void TCustomDBGridEh::DefaultIndicatorTitleMouseDown(TGridCoord Cell, TMouseButton, TShiftState, Integer, Integer) {
-    if (!FIndicatorTitle->TitleButton) return;
+    if (!FIndicatorTitle->TitleButton) {
+        ToggleSelectAllFromIndicatorTitle();
+        return;
+    }
     TPopupMenu* menu = nullptr;
     DefaultBuildIndicatorTitleMenu(menu);
     if (!menu || menu->Items()->Count() == 0) return;

@@ -10,6 +10,7 @@
 // Columns and into the data link's buffered records. Grid column 0 is the
 // indicator when it is shown (IndicatorOffset 1).
 
+#include "grid/DBCtrlsEh.h"
 #include "grid/DBSumLst.h"
 #include "grid/DataSetRoutinesEh.h"
 #include "grid/DropDownListEh.h"
@@ -18,6 +19,7 @@
 #include "grid/ExtraRowEh.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Collection.h"
+#include "platform/rtl/ResStrings.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/ImgList.h"
@@ -141,6 +143,281 @@ class TColumnsEhList : public TObject {
 
 private:
     std::vector<TColumnEh*> FItems;
+};
+
+// ==== Filter-row expressions ====================================================
+// What a user types into a cell of the filter row («> 100», «In (1,2,3)», «~ abc»,
+// «>= 01.01.2015 AND < NOW») read into at most two conditions joined by AND or OR.
+
+enum TSTOperandTypeEh { botNon, botString, botNumber, botDateTime, botBoolean };
+enum TSTFilterOperatorEh {
+    foNon, foEqual, foNotEqual, foGreaterThan, foLessThan, foGreaterOrEqual, foLessOrEqual, foLike, foNotLike,
+    foIn, foNotIn, foNull, foNotNull, foAND, foOR, foValue
+};
+
+struct TSTFilterExpressionEh {
+    TSTOperandTypeEh ExpressionType = botNon;
+    TSTFilterOperatorEh Operator1 = foNon;
+    Variant Operand1;
+    TSTFilterOperatorEh Relation = foNon;
+    TSTFilterOperatorEh Operator2 = foNon;
+    Variant Operand2;
+};
+
+// Both conditions and the relation to foNon, both operands Null; the type stays.
+void ClearSTFilterExpression(TSTFilterExpressionEh& Expression);
+// Reads Text into Expression, whose ExpressionType the caller sets first. Numbers and
+// dates convert by FormatSettings(); "NOW" stays text to be evaluated when filtering.
+// True when the text holds a second condition. Malformed text raises Exception with
+// its message followed by the trimmed text; on an error Expression keeps what was read.
+bool ParseSTFilterExpression(const String& Text, TSTFilterExpressionEh& Expression);
+// The text that writes an operator back into a filter cell ("" for foNon and foValue).
+String STFilterOperatorText(TSTFilterOperatorEh Operator);
+// The kind of operand a column of that field type compares.
+TSTOperandTypeEh STOperandTypeOfField(TFieldType FieldType);
+// The keywords a localisation may add to NOT, AND, OR, IN and NULL.
+extern const TResStringRec SNotSTFilterOperatorEh;
+extern const TResStringRec SAndSTFilterOperatorEh;
+extern const TResStringRec SOrSTFilterOperatorEh;
+extern const TResStringRec SInSTFilterOperatorEh;
+extern const TResStringRec SNullSTFilterOperatorEh;
+
+// ==== Unit routines ===============================================================
+
+class TDBGridEhStyle;
+class TDBGridEhCenter;
+
+struct TFontDataEh {
+    Integer Height = 0;
+    TFontPitch Pitch = fpDefault;
+    TFontStyles Style;
+    TFontCharset Charset = 0;
+    String Name;
+    TColor Color = clWindowText;
+};
+void SaveFontData(TFont* Font, TFontDataEh& Data);
+// Sets only the attributes that differ, so that an unchanged font fires no change.
+void RestoreFontData(const TFontDataEh& Data, TFont* Font);
+// An anisotropic mapping that draws right to left when Mirrored.
+void MirrorCanvas(TCanvas* Canvas, bool Mirrored, Integer Width, Integer Height);
+// The field's value as an Integer when its type holds whole numbers within range;
+// Default otherwise (a Null small, integer or float value reads as 0).
+Integer FieldAsIntegerDef(TField* Field, Integer Default);
+bool AllFieldsCanModify(const std::vector<TField*>& Fields);
+inline TCellRectEh MakeGridRect(Integer Left, Integer Top, Integer Right, Integer Bottom) {
+    return TCellRectEh{Left, Top, Right, Bottom};
+}
+[[noreturn]] void RaiseGridOperationError(const String& Message);
+// Takes one pending Msg of Window out of the queue; a WM_QUIT taken is posted again.
+void DiscardPendingMessage(HWND Window, UINT Msg);
+// The storage section of a component: owners' names up to the form, behind the
+// form's class name ("TMainFormPane1.Grid1").
+String GridDefaultSection(TComponent* Component);
+inline Integer MaxIntEh(Integer A, Integer B) { return A > B ? A : B; }
+inline Integer MinIntEh(Integer A, Integer B) { return A < B ? A : B; }
+inline Integer IifIntEh(bool Condition, Integer A, Integer B) { return Condition ? A : B; }
+TShiftState CurrentShiftState();
+// The hour-glass for the outermost pair; the cursor from before it comes back at its end.
+void BeginWaitCursor();
+void EndWaitCursor();
+void InvalidateGridRow(TCustomGridEh* Grid, Integer Row);
+// Turns the rectangle a quarter about its top-left corner.
+void SwapRectExtent(TRect& Rect);
+// Measures Text as drawn into Rect less the reserves: true when it does not fit.
+bool TextExceedsRect(UINT DrawFlags, TCanvas* Canvas, Integer Reserve, Integer& Height, Integer& Width,
+                     bool WordWrap, const TRect& Rect, const String& Text, Integer VReserve);
+Integer TextWidthNoPrefix(TCanvas* Canvas, const String& Text);
+TDBGridEhStyle* DBGridEhStyleInstance();
+TDBGridEhCenter* DBGridEhCenterInstance();
+// One bitmap for all grids, made by the first acquire and freed by the last release.
+TBitmap* AcquireSharedGridBitmap();
+void ReleaseSharedGridBitmap();
+TBitmap* SharedGridBitmap();
+// Value first, then the text shown, and nothing posted.
+void SetEditValueAndText(TCustomDBEditEh* Edit, const Variant& Value, const String& Text);
+
+// ==== Text search ===================================================================
+
+enum TLocateTextOptionEh { ltoCaseInsensitiveEh, ltoAllFieldsEh, ltoMatchFormatEh, ltoIgnoteCurrentPosEh, ltoStopOnEscape };
+using TLocateTextOptionsEh = TSet<TLocateTextOptionEh, 8>;
+enum TLocateTextDirectionEh { ltdUpEh, ltdDownEh, ltdAllEh };
+enum TLocateTextMatchingEh { ltmAnyPartEh, ltmWholeEh, ltmFromBegingEh };
+enum TLocateTextTreeFindRangeEh { lttInAllNodesEh, lttInExpandedNodesEh, lttInCurrentLevelEh, lttInCurrentNodeEh };
+
+using TLocateTextEventEh = std::function<bool(TObject* Sender, const String& FieldName, const String& Text,
+                                              TLocateTextOptionsEh Options, TLocateTextDirectionEh Direction,
+                                              TLocateTextMatchingEh Matching,
+                                              TLocateTextTreeFindRangeEh TreeFindRange)>;
+
+// A column and the caption to offer it under, for a caller's own "Find in" list.
+struct TColumnFieldItemEh {
+    TColumnEh* Column = nullptr;
+    String Caption;
+};
+using TColumnFieldsArrEh = std::vector<TColumnFieldItemEh>;
+
+// The library's own search: cell by cell through the grid's visible columns from the
+// current cell (from the first record with ltdAllEh). True when a cell matched; the
+// dataset then stands on its record and the matched column is the selected one.
+// Without a match the position is what it was. A FieldName no column has raises
+// "Field name '%s' not found".
+bool LocateTextInGridEh(TCustomDBGridEh* Grid, const String& FieldName, const String& Text,
+                        TLocateTextOptionsEh Options, TLocateTextDirectionEh Direction,
+                        TLocateTextMatchingEh Matching, TLocateTextTreeFindRangeEh TreeFindRange);
+
+// What a dataset class may do better than the grid: its own text search. An entry
+// names the class it serves; it serves that class and its descendants.
+class TDatasetFeaturesEh : public TObject {
+    QV_CLASS(TDatasetFeaturesEh, TObject)
+    explicit TDatasetFeaturesEh(const String& DataSetClassName = String()) : FDataSetClassName(DataSetClassName) {}
+    const String& DataSetClassName() const { return FDataSetClassName; }
+    virtual bool LocateText(TCustomDBGridEh* Grid, const String& FieldName, const String& Text,
+                            TLocateTextOptionsEh Options, TLocateTextDirectionEh Direction,
+                            TLocateTextMatchingEh Matching, TLocateTextTreeFindRangeEh TreeFindRange);
+
+private:
+    String FDataSetClassName;
+};
+
+// The process-wide registry; nothing in the system registers an entry.
+void RegisterDatasetFeaturesEh(std::unique_ptr<TDatasetFeaturesEh> Features);
+void UnregisterDatasetFeaturesEh(TDatasetFeaturesEh* Features);
+// Frees every entry (the unit's shut-down).
+void ClearDatasetFeaturesEh();
+// The entry whose class is nearest up the dataset's class chain (first on ties), or null.
+TDatasetFeaturesEh* FindDatasetFeatures(TDataSet* DataSet);
+
+// ==== Selected records, filter-row editor =========================================
+
+// The grid's SelectedRows: bookmarks kept in the dataset's order, and every change
+// reported to the grid's selection and repainted.
+class TBookmarkListEh : public TBMListEh {
+    QV_CLASS(TBookmarkListEh, TBMListEh)
+    explicit TBookmarkListEh(TCustomDBGridEh* Grid) : FGrid(Grid) {}
+    void Clear() override;
+    // The grid rows from the first to the last shown record that is listed, all
+    // columns; (-1, -1, -1, -1) when none is shown or the link is inactive.
+    TCellRectEh SelectionToGridRect();
+    TCustomDBGridEh* Grid() const { return FGrid; }
+    // A dataset that compares bookmarks by the records' current order puts the list out
+    // of order when it is sorted or filtered: sorted again, the binary search holds.
+    void KeepInDataSetOrder();
+
+protected:
+    TDataSet* ReadDataSet() override;
+    void ListChanged() override;
+    void WriteCurrentRowSelected(bool Value) override;
+    void ClearCache() override;
+    void UpdateState() override;
+
+private:
+    TCustomDBGridEh* FGrid;
+    bool FResorting = false;
+};
+
+// The editor of the grid's filter row.
+class TInplaceFilterEditEh : public TDBComboBoxEh {
+    QV_CLASS(TInplaceFilterEditEh, TDBComboBoxEh)
+    explicit TInplaceFilterEditEh(TComponent* AOwner) : TDBComboBoxEh(AOwner) {}
+    TColumnEh* Column() const { return FColumn; }
+    void SetColumn(TColumnEh* Value) { FColumn = Value; }
+    TCustomDBGridEh* Grid() const { return FGrid; }
+    void SetGrid(TCustomDBGridEh* Value) { FGrid = Value; }
+    void SelectAll();
+    // One pixel below the combo box's own: the cell's top line stays visible.
+    TRect GetEditingRect() override;
+
+private:
+    TColumnEh* FColumn = nullptr;
+    TCustomDBGridEh* FGrid = nullptr;
+};
+
+// ==== Selection ===================================================================
+
+// A cell of the selection: a data-column index (-1 none) and a record's bookmark.
+struct TDBCell {
+    Integer Col = -1;
+    TBookmark Row;
+};
+
+// A block of cells between an anchor and the moving corner.
+class TDBGridEhSelectionRect : public TObject {
+    QV_CLASS(TDBGridEhSelectionRect, TObject)
+    explicit TDBGridEhSelectionRect(TCustomDBGridEh* Grid) : FGrid(Grid) {}
+    void Clear();
+    void Select(Integer ACol, const TBookmark& ARow, bool AddSel);
+    // EInvalidGridOperationEh without an active dataset.
+    bool DataCellSelected(Integer DataCol, const TBookmark& DataRow);
+    TCellRectEh SelectionToGridRect();
+    // EInvalidGridOperationEh without an active dataset.
+    TBookmark TopRow();
+    TBookmark BottomRow();
+    Integer LeftCol();
+    Integer RightCol();
+    const TDBCell& Anchor() const { return FAnchor; }
+    const TDBCell& ShiftCell() const { return FShiftCell; }
+
+private:
+    void CheckActive(const Char* Message);
+    TDataSet* DataSet();
+    // The pixels of the block between two cells (empty when nothing is shown).
+    TRect CellsScreenRect(const TDBCell& A, const TDBCell& B);
+    void InvalidateChange(const TDBCell& OldAnchor, const TDBCell& OldShift);
+
+    TDBCell FAnchor;
+    TCustomDBGridEh* FGrid;
+    TDBCell FShiftCell;
+};
+
+// The selected columns, in column order.
+class TDBGridEhSelectionCols : public TColumnsEhList {
+    QV_CLASS(TDBGridEhSelectionCols, TColumnsEhList)
+    explicit TDBGridEhSelectionCols(TCustomDBGridEh* Grid);
+    ~TDBGridEhSelectionCols() override;
+    void Clear();
+    void Select(TColumnEh* ACol, bool AddSel);
+    void InvertSelect(TColumnEh* ACol);
+    void SelectShift(TColumnEh* ACol);
+    void Refresh();
+    TCellRectEh SelectionToGridRect();
+    TColumnEh* Anchor() const { return FAnchor; }
+    TColumnEh* ShiftCol() const { return FShiftCol; }
+
+private:
+    void AddInOrder(TColumnEh* Column);
+    void ChangeColumn(TColumnEh* Column, bool Add, bool Adding);
+    void WalkShift(Integer From, Integer To, Integer Turn, bool Adding);
+    void ClearIfOtherKind();
+
+    TColumnEh* FAnchor = nullptr;
+    TCustomDBGridEh* FGrid;
+    TColumnEh* FShiftCol = nullptr;
+    std::unique_ptr<TColumnsEhList> FShiftSelectedCols;
+};
+
+class TDBGridEhSelection : public TObject {
+    QV_CLASS(TDBGridEhSelection, TObject)
+    explicit TDBGridEhSelection(TCustomDBGridEh* Grid);
+    ~TDBGridEhSelection() override;
+    TDBGridEhSelectionCols* Columns() const { return FColumns.get(); }
+    TDBGridEhSelectionRect* Rect() const { return FRect.get(); }
+    TBookmarkListEh* Rows() const;
+    TDBGridEhSelectionType SelectionType() const { return FSelectionType; }
+    bool DataCellSelected(Integer DataCol, const TBookmark& DataRow);
+    void Clear();
+    void SelectAll();
+    void Refresh();
+    void UpdateState();
+    TCellRectEh SelectionToGridRect();
+    virtual void SelectionChanged();
+    void SetSelectionType(TDBGridEhSelectionType Value);
+    void LinkActive(bool Value);
+
+private:
+    std::unique_ptr<TDBGridEhSelectionCols> FColumns;
+    TCustomDBGridEh* FGrid;
+    std::unique_ptr<TDBGridEhSelectionRect> FRect;
+    TDBGridEhSelectionType FSelectionType = gstNon;
 };
 
 class TColumnTitleDefValuesEh : public TPersistent {
@@ -997,6 +1274,16 @@ class TDBGridEhCenter : public TPersistent {
         return DefaultMoveRecords(Grid, Bookmarks, CheckOnly, ToIndex);
     }
     virtual bool DefaultMoveRecords(TCustomDBGridEh*, const std::vector<TBookmark>&, bool, Integer) { return false; }
+    // The event, else DefaultLocateText: a registered dataset's own search, else the
+    // library's (LocateTextInGridEh).
+    bool LocateText(TCustomDBGridEh* Grid, const String& FieldName, const String& Text, TLocateTextOptionsEh Options,
+                    TLocateTextDirectionEh Direction, TLocateTextMatchingEh Matching,
+                    TLocateTextTreeFindRangeEh TreeFindRange);
+    virtual bool DefaultLocateText(TCustomDBGridEh* Grid, const String& FieldName, const String& Text,
+                                   TLocateTextOptionsEh Options, TLocateTextDirectionEh Direction,
+                                   TLocateTextMatchingEh Matching, TLocateTextTreeFindRangeEh TreeFindRange);
+    const TLocateTextEventEh& OnLocateText() const { return FOnLocateText; }
+    void SetOnLocateText(TLocateTextEventEh Value) { FOnLocateText = std::move(Value); }
     // Opens the unit-wide find dialog when one is installed.
     virtual void ShowFindDialog(TCustomDBGridEh* Grid, const String& Text, bool Modal, const String& ColumnFieldName);
     bool FilterEditCloseUpApplyFilter() const { return FFilterEditCloseUpApplyFilter; }
@@ -1012,6 +1299,7 @@ private:
     TGridEhCellMouseEvent FOnIndicatorTitleMouseDown;
     TNotifyEvent FOnApplySorting;
     TNotifyEvent FOnApplyFilter;
+    TLocateTextEventEh FOnLocateText;
 };
 
 // The process-wide find dialog: the find dialog's unit installs it; none until then.
@@ -1157,7 +1445,8 @@ class TCustomDBGridEh : public TCustomGridEh {
     TDBGridEhAllowedOperations AllowedOperations() const { return FAllowedOperations; }
     void SetAllowedOperations(TDBGridEhAllowedOperations Value) { FAllowedOperations = Value; }
     TDBGridEhAllowedSelections AllowedSelections() const { return FAllowedSelections; }
-    void SetAllowedSelections(TDBGridEhAllowedSelections Value) { FAllowedSelections = Value; }
+    // A narrower set that leaves out the current kind clears the selection.
+    void SetAllowedSelections(TDBGridEhAllowedSelections Value);
     TDBGridEhEditActions EditActions() const { return FEditActions; }
     void SetEditActions(TDBGridEhEditActions Value) { FEditActions = Value; }
     bool AutoFitColWidths() const { return FAutoFitColWidths; }
@@ -1238,6 +1527,52 @@ class TCustomDBGridEh : public TCustomGridEh {
     void SetSelectedIndex(Integer Value);
     TField* SelectedField();
     void SetSelectedField(TField* Value);
+
+    // ---- Selection of records, cells and columns
+    TDBGridEhSelection* Selection() const { return FSelection.get(); }
+    TBookmarkListEh* SelectedRows() const { return FSelectedRows.get(); }
+    // gstNon always; the others need dgMultiSelect and the kind allowed, and
+    // rectangles and columns need dgRowSelect off.
+    bool SelectionTypeAllowed(TDBGridEhSelectionType Kind);
+    virtual bool IsDataCellSelected(Integer ACol, Integer ARow, const TBookmark& Bookmark, Integer DataCol);
+    // Called when the grid gains or loses focus: the selection repaints in its new colours.
+    virtual void UpdateSelectionActive();
+    bool SelectionActive() const { return FSelectionActive; }
+    const TNotifyEvent& OnSelectionChanged() const { return FOnSelectionChanged; }
+    void SetOnSelectionChanged(TNotifyEvent Value) { FOnSelectionChanged = std::move(Value); }
+    TDBGridEhState DBGridEhState() const { return FDBGridEhState; }
+    void SetDBGridEhState(TDBGridEhState Value) { FDBGridEhState = Value; }
+    // Row walk: moves Distance records one by one, marking them with the state the
+    // first record received when Select (and rows may be selected); back towards the
+    // anchor it unmarks. Rectangle walk: moves the rectangle's corner with the record.
+    void MoveAndSelectRows(Integer Distance, bool Select);
+    void MoveAndSelectRect(Integer Distance);
+    // Ends a row walk: the next one records a new anchor.
+    void EndSelectionWalk() { FSelecting = false; }
+    bool AntiSelection() const { return FAntiSelection; }
+    void SetAntiSelection(bool Value) { FAntiSelection = Value; }
+    // The auto-scroll of selecting and moving: window timer 1.
+    void StartGridTimer(Integer Interval);
+    void StopGridTimer();
+    bool TimerActive() const { return FTimerActive; }
+    Integer TimerInterval() const { return FTimerInterval; }
+    // One auto-scroll step towards the mouse (Mouse: client coordinates).
+    virtual void TimerScroll();
+    void TimerScrollAt(TPoint Mouse, bool LeftButtonDown);
+    // A press on the indicator title that is no menu button: all or nothing.
+    void ToggleSelectAllFromIndicatorTitle();
+    // With dgAlwaysShowEditor the cell editor comes back once nothing is selected.
+    void RestoreEditorAfterSelection();
+
+    // ---- Text search
+    // The centre's search under the hour-glass; true when a cell matched.
+    bool LocateText(const String& FieldName, const String& Text, TLocateTextOptionsEh Options,
+                    TLocateTextDirectionEh Direction, TLocateTextMatchingEh Matching,
+                    TLocateTextTreeFindRangeEh TreeFindRange);
+    // The dataset position and the current record's place among the shown rows.
+    void SaveBookmark();
+    void RestoreBookmark();
+    virtual bool IsFindDialogShowAsModal() { return true; }
 
     // ---- Editing gate
     // The allowed operations let the current record change: updating (or a record
@@ -1520,6 +1855,23 @@ private:
         if (Event) Event(this);
     }
     TGetCellEhParamsEvent FOnGetCellParams;
+    TBookmark FLockedBookmark;
+    Integer FLockedOffset = 0;
+    // The selection: its members come last so that they go first.
+    TDBGridEhState FDBGridEhState = dgsNormal;
+    bool FSelecting = false;
+    TBookmark FSelectionAnchor;
+    bool FSelectionAnchorSelected = false;
+    bool FAntiSelection = false;
+    bool FSelectionActive = false;
+    bool FTimerActive = false;
+    Integer FTimerInterval = -1;
+    TNotifyEvent FOnSelectionChanged;
+    std::unique_ptr<TBookmarkListEh> FSelectedRows;
+    std::unique_ptr<TDBGridEhSelection> FSelection;
+    void WalkOneRow(Integer Direction, bool Select);
+    // Timer 1 while selecting: true when it was the auto-scroll's tick.
+    bool HandleSelectionTimer(TMessage& Message);
 };
 
 // The grid's footer aggregator.

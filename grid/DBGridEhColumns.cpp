@@ -686,6 +686,7 @@ void TDBGridColumnsEh::Update(TCollectionItem* Item) {
             FGrid->AutoFitIfNeeded();
         }
     } else {
+        if (FGrid->Selection()) FGrid->Selection()->Columns()->Refresh();
         FGrid->SetSortMarkedColumns();
         FGrid->AutoFitIfNeeded();
     }

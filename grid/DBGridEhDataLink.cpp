@@ -63,6 +63,7 @@ void TGridDataLinkEh::Reset() {
 }
 
 void TGridDataLinkEh::ActiveChanged() {
+    if (FGrid->Selection()) FGrid->Selection()->LinkActive(Active());
     FGrid->LinkActive(Active());
     FModified = false;
 }
@@ -73,6 +74,7 @@ void TGridDataLinkEh::DataEvent(TDataEvent Event, NativeInt Info) {
 }
 
 void TGridDataLinkEh::DataSetChanged() {
+    if (FGrid->SelectedRows()) FGrid->SelectedRows()->KeepInDataSetOrder();
     FGrid->LayoutChanged();
     FModified = false;
 }

@@ -3,6 +3,7 @@
 // a shared cell-parameters object. The pictures are the program's own, drawn
 // here and registered as resources so that they load by name like any other.
 #include "grid/DBGridEh.h"
+#include "grid/DBGridEhFindDlgs.h"
 
 #include "platform/rtl/Streams.h"
 #include "platform/ui/ImgList.h"
@@ -193,6 +194,7 @@ void BuildSortMarkerList(TDBGridEhUnitState& s) {
 void DBGridEhInitialization() {
     TDBGridEhUnitState& s = UnitState();
     s.started = true;
+    DBGridEhFindDlgsInitialization();
     RegisterDBGridEhPictures();
     if (!DBGridEhDefaultStyle()) SetDBGridEhDefaultStyle(new TDBGridEhStyle());
     if (!DBGridEhDefaultCenter()) SetDBGridEhDefaultCenter(new TDBGridEhCenter());
@@ -229,6 +231,8 @@ void DBGridEhFinalization() {
     delete DBGridEhDefaultStyle();
     delete DBGridEhDefaultCenter();
     s.cellParams.reset();
+    ClearDatasetFeaturesEh();
+    DBGridEhFindDlgsFinalization();
     s.started = false;
 }
 

@@ -80,6 +80,18 @@ private:
     bool FLinkActive = false;
 };
 
+// Disables the dataset's controls for a scope, enabling them again on every way out.
+class TDataSetControlsDisabledEh {
+public:
+    explicit TDataSetControlsDisabledEh(TDataSet* DataSet) : FDataSet(DataSet) { FDataSet->DisableControls(); }
+    ~TDataSetControlsDisabledEh() { FDataSet->EnableControls(); }
+    TDataSetControlsDisabledEh(const TDataSetControlsDisabledEh&) = delete;
+    TDataSetControlsDisabledEh& operator=(const TDataSetControlsDisabledEh&) = delete;
+
+private:
+    TDataSet* FDataSet;
+};
+
 using TDataEventEh = std::function<void(TDataEvent Event, NativeInt Info)>;
 
 // A data link that hands every dataset event to a handler after its own

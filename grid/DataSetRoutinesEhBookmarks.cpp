@@ -130,25 +130,10 @@ bool TBMListEh::Refresh() {
     return deleted;
 }
 
-namespace {
-// Disables the dataset's controls for a scope, enabling them again on every way
-// out.
-class TControlsDisabled {
-public:
-    explicit TControlsDisabled(TDataSet* DataSet) : dataSet_(DataSet) { dataSet_->DisableControls(); }
-    ~TControlsDisabled() { dataSet_->EnableControls(); }
-    TControlsDisabled(const TControlsDisabled&) = delete;
-    TControlsDisabled& operator=(const TControlsDisabled&) = delete;
-
-private:
-    TDataSet* dataSet_;
-};
-}  // namespace
-
 void TBMListEh::Delete() {
     TDataSet* dataSet = RequireDataSet();
     {
-        TControlsDisabled disabled(dataSet);
+        TDataSetControlsDisabledEh disabled(dataSet);
         for (Integer i = Count() - 1; i >= 0; --i) {
             dataSet->GotoBookmark(FList[static_cast<size_t>(i)]);
             dataSet->Delete();
@@ -161,7 +146,7 @@ void TBMListEh::Delete() {
 void TBMListEh::SelectAll() {
     if (!FLinkActive) return;
     TDataSet* dataSet = RequireDataSet();
-    TControlsDisabled disabled(dataSet);
+    TDataSetControlsDisabledEh disabled(dataSet);
     const TBookmark kept = dataSet->Bookmark();
     try {
         dataSet->First();

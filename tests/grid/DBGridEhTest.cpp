@@ -794,11 +794,13 @@ TEST_F(DBGridEhTest, CentreDatasetOperationsChangeNothingWithoutFeatures) {
     center.ApplyFilter(grid);
     EXPECT_EQ(senders, (std::vector<TObject*>{grid, grid}));
 
+    const TShowFindDialogProcEh installed = DBGridEhShowFindDialogProc();
+    DBGridEhShowFindDialogProc() = nullptr;
     center.ShowFindDialog(grid, u"row", true, u"NAME");  // none installed: nothing
     String asked;
     DBGridEhShowFindDialogProc() = [&](TCustomDBGridEh*, const String& Text, const String&, bool) { asked = Text; };
     center.ShowFindDialog(grid, u"row", true, u"NAME");
-    DBGridEhShowFindDialogProc() = nullptr;
+    DBGridEhShowFindDialogProc() = installed;
     EXPECT_EQ(asked, u"row");
     grid->SetCenter(nullptr);
 }
