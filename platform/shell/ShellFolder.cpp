@@ -247,7 +247,9 @@ public:
                 result &= AttributesOf(*item, wanted);
             }
         }
-        *rgfInOut = result & wanted;
+        // An empty request asks for what the folder knows at little cost (every attribute but
+        // the subfolder test, which reads the folder).
+        *rgfInOut = wanted == 0 ? result : result & wanted;
         return S_OK;
     }
 
