@@ -163,6 +163,19 @@ TEST_F(ShellDetailsTest, TypeDescriptionsComeFromTheClassesRoot) {
     EXPECT_EQ(u"plain text", ShellFileTypeDescription(u"/x/notes.txt"));
     EXPECT_EQ(u"", ShellFileTypeDescription(u"/x/noextension"));
     EXPECT_EQ(u"", ShellFileTypeDescription(u"/x/unknown.zzz"));
+    // The user's own classes come before the desktop's types.
+    {
+        TRegistry user;
+        ASSERT_TRUE(user.OpenKey(u"\\Software\\Classes\\.txt", true));
+        user.WriteString(u"", u"notes.class");
+        ASSERT_TRUE(user.OpenKey(u"\\Software\\Classes\\notes.class", true));
+        user.WriteString(u"", u"Notes of the user");
+    }
+    EXPECT_EQ(u"Notes of the user", ShellFileTypeDescription(u"/x/notes.txt"));
+    TRegistry cleanup;
+    cleanup.DeleteKey(u"\\Software\\Classes\\.txt");
+    cleanup.DeleteKey(u"\\Software\\Classes\\notes.class");
+    EXPECT_EQ(u"plain text", ShellFileTypeDescription(u"/x/notes.txt"));
 }
 
 TEST_F(ShellDetailsTest, FileSystemDetailsOfFilesOnDisk) {
