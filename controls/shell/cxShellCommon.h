@@ -174,8 +174,8 @@ bool GetFileSystemDetails(const String& APath, TStrings* ADetails);
 class TcxShellItemInfo : public TObject {
     QV_CLASS(TcxShellItemInfo, TObject)
 
-    TcxShellItemInfo(TcxCustomItemProducer* AItemProducer, IShellFolder* AParentIFolder, PItemIDList AParentPIDL,
-                     PItemIDList APidl);
+    TcxShellItemInfo(TcxCustomItemProducer* AItemProducer, PItemIDList APidl, PItemIDList AParentPIDL,
+                     IShellFolder* AParentIFolder);
     ~TcxShellItemInfo() override;
 
     void CheckInitialize(IShellFolder* AIFolder, PItemIDList APidl);

@@ -142,8 +142,8 @@ TItemInitialization InitializationOf(IShellFolder* AFolder, LPCITEMIDLIST APidl)
 
 // ---- TcxShellItemInfo
 
-TcxShellItemInfo::TcxShellItemInfo(TcxCustomItemProducer* AItemProducer, IShellFolder* AParentIFolder,
-                                   PItemIDList AParentPIDL, PItemIDList APidl)
+TcxShellItemInfo::TcxShellItemInfo(TcxCustomItemProducer* AItemProducer, PItemIDList APidl, PItemIDList AParentPIDL,
+                                   IShellFolder* AParentIFolder)
     : FItemProducer(AItemProducer), FDetails(new TStringList) {
     Fpidl = PidlCopy(APidl);
     CheckInitialize(AParentIFolder, Fpidl);

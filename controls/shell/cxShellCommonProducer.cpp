@@ -166,7 +166,7 @@ void TcxCustomItemProducer::ReadEnumeratedItems(IEnumIDList* AEnum) {
             PidlFree(pidl);
             return;
         }
-        auto* item = new TcxShellItemInfo(this, FShellFolder.Get(), FFolderPidl, pidl);
+        auto* item = new TcxShellItemInfo(this, pidl, FFolderPidl, FShellFolder.Get());
         PidlFree(pidl);
         if (!item->Name().empty() && CanAddFolder(item->Folder())) FItems->Add(item);
         else delete item;

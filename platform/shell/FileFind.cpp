@@ -66,14 +66,13 @@ bool FindWritable(const struct stat& st) {
     return st.st_mode & S_IWOTH;
 }
 
-void FillFindData(const std::string& path, const std::string& name, const struct stat& st, WIN32_FIND_DATAW* data) {
+void FillFindData(const std::string& name, const struct stat& st, WIN32_FIND_DATAW* data) {
     *data = WIN32_FIND_DATAW{};
     DWORD attributes = 0;
     if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
     if (S_ISLNK(st.st_mode)) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
     if (!name.empty() && name[0] == '.') attributes |= FILE_ATTRIBUTE_HIDDEN;
     if (!FindWritable(st) && !S_ISLNK(st.st_mode)) attributes |= FILE_ATTRIBUTE_READONLY;
-    (void)path;
     data->dwFileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
     auto size = S_ISDIR(st.st_mode) ? UInt64(0) : static_cast<UInt64>(st.st_size);
     data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
@@ -93,7 +92,7 @@ bool NextFound(TFindSearch& search, WIN32_FIND_DATAW* data) {
         std::string path = search.folder + "/" + entry->d_name;
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) continue;
-        FillFindData(path, entry->d_name, st, data);
+        FillFindData(entry->d_name, st, data);
         return true;
     }
     return false;
@@ -119,7 +118,7 @@ HANDLE FindFirstFileW(const Char* fileName, WIN32_FIND_DATAW* findData) {
         struct stat st {};
         std::string path = search.folder == "/" ? "/" + search.pattern : search.folder + "/" + search.pattern;
         if (::lstat(path.c_str(), &st) != 0) return INVALID_HANDLE_VALUE;
-        FillFindData(path, search.pattern, st, findData);
+        FillFindData(search.pattern, st, findData);
         search.pattern.clear();  // the search is over after this entry
     } else {
         search.dir = opendir(search.folder.c_str());

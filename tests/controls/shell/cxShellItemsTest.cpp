@@ -18,7 +18,7 @@ protected:
         ASSERT_TRUE(folder_);
     }
     std::unique_ptr<TcxShellItemInfo> NewItem(const std::string& name) {
-        return std::make_unique<TcxShellItemInfo>(nullptr, folder_.Get(), folderPidl_, ChildPidl(name));
+        return std::make_unique<TcxShellItemInfo>(nullptr, ChildPidl(name), folderPidl_, folder_.Get());
     }
     static Integer SystemIconOf(LPCITEMIDLIST AFull, UINT AExtra = 0) {
         SHFILEINFOW info;
@@ -90,7 +90,7 @@ TEST_F(ShellItemTest, AFullUpdateBringsAttributesIconsAndOverlay) {
 }
 
 TEST_F(ShellItemTest, AnItemWithoutIdentifierCannotBeUpdated) {
-    TcxShellItemInfo item(nullptr, folder_.Get(), folderPidl_, nullptr);
+    TcxShellItemInfo item(nullptr, nullptr, folderPidl_, folder_.Get());
     EXPECT_EQ(u"", item.Name());
     try {
         item.CheckUpdate(folder_.Get(), folderPidl_);

@@ -241,10 +241,11 @@ protected:
     // Both queues empty once the thread has put down the item in hand.
     bool QueuesEmptyWithNothingInHand() {
         gatherer_->StopFetch();
-        bool empty = gatherer_->FetchQueue()->LockList()->Count() == 0;
+        bool queueEmpty = gatherer_->FetchQueue()->LockList()->Count() == 0;
         gatherer_->FetchQueue()->UnlockList();
-        empty = empty && gatherer_->ProcessedItems()->LockList()->Count() == 0;
+        bool processedEmpty = gatherer_->ProcessedItems()->LockList()->Count() == 0;
         gatherer_->ProcessedItems()->UnlockList();
+        bool empty = queueEmpty && processedEmpty;
         gatherer_->ResumeFetch();
         return empty;
     }
