@@ -10,6 +10,7 @@
 #include "platform/rtl/ResStrings.h"
 #include "platform/rtl/Threads.h"
 #include "platform/shell/FileFind.h"
+#include "platform/win/ComBase.h"
 #include "platform/shell/ShellAPI.h"
 #include "platform/shell/ShellFolder.h"
 #include "platform/ui/Controls.h"
@@ -225,6 +226,7 @@ class TcxShellItemInfo : public TObject {
 
 private:
     void FreeIdentifiers();
+    void ApplyInitialization(bool AQueryFailed, bool AIsFolder, const String& AName);
     bool CaptureUpdate(IShellFolder* AShellFolder, PItemIDList AFolderPidl, TcxShellItemFetch& AFetch);
     void ApplyUpdate(const TcxShellItemFetch& AFetch);
 

@@ -174,14 +174,18 @@ Integer TcxShellItemInfo::ItemIndex() const {
 void TcxShellItemInfo::CheckInitialize(IShellFolder* AIFolder, PItemIDList APidl) {
     if (FInitialized) return;
     TItemInitialization init = InitializationOf(AIFolder, APidl);
-    if (init.queryFailed) {
+    ApplyInitialization(init.queryFailed, init.isFolder, init.name);
+}
+
+void TcxShellItemInfo::ApplyInitialization(bool AQueryFailed, bool AIsFolder, const String& AName) {
+    if (AQueryFailed) {
         FIsFilesystem = false;
         FIsDropTarget = true;
         FCanRename = true;
     }
-    FIsFolder = init.isFolder;
+    FIsFolder = AIsFolder;
     FHasSubfolder = FIsFolder;
-    FName = init.name;
+    FName = AName;
     FIconIndex = FIsFolder ? GenericFolderIconIndex() : GenericFileIconIndex();
     FOpenIconIndex = FIsFolder ? GenericOpenFolderIconIndex() : GenericFileIconIndex();
     FOverlayIndex = -1;
@@ -234,20 +238,7 @@ void TcxShellItemInfo::CheckUpdate(IShellFolder* AShellFolder, PItemIDList AFold
 }
 
 void TcxShellItemInfo::ApplyUpdate(const TcxShellItemFetch& AFetch) {
-    if (AFetch.initialize && !FInitialized) {
-        if (AFetch.folderQueryFailed) {
-            FIsFilesystem = false;
-            FIsDropTarget = true;
-            FCanRename = true;
-        }
-        FIsFolder = AFetch.isFolder;
-        FHasSubfolder = FIsFolder;
-        FName = AFetch.name;
-        FIconIndex = FIsFolder ? GenericFolderIconIndex() : GenericFileIconIndex();
-        FOpenIconIndex = FIsFolder ? GenericOpenFolderIconIndex() : GenericFileIconIndex();
-        FThumbnailIndex = -1;
-        FInitialized = true;
-    }
+    if (AFetch.initialize && !FInitialized) ApplyInitialization(AFetch.folderQueryFailed, AFetch.isFolder, AFetch.name);
     if (AFetch.fileSystem) FIsFilesystem = *AFetch.fileSystem & SFGAO_FILESYSTEM;
     if (AFetch.flags) {
         FIsGhosted = *AFetch.flags & SFGAO_HIDDEN;

@@ -218,6 +218,10 @@ TEST_F(ShellDetailsTest, ColumnsOfAFolderWithColumnDetails) {
 
 TEST_F(ShellDetailsTest, BuiltInColumnsOfFoldersWithoutColumnDetails) {
     auto plain = TInterfacePtr<IShellFolder>(new TFolderWithoutColumns(folder_.Get()));
+    TInterfacePtr<IShellDetails> older;
+    EXPECT_EQ(E_NOINTERFACE, GetShellDetailsObject(plain.Get(), ChildPidl("plain.txt"), older));
+    EXPECT_EQ(E_NOINTERFACE, GetShellDetailsObject(plain.Get(), nullptr, older));
+    EXPECT_FALSE(older);
     TcxShellDetails details;
     details.ProcessDetails(8, plain.Get(), true);
     struct Expected {
