@@ -472,6 +472,23 @@ Hive& LoadHive(HKEY root) {
 
 bool Writable(HKEY root) { return root == HKEY_CURRENT_USER; }
 
+// A key of HKEY_CLASSES_ROOT is the current user's "Software\Classes" key of that name when
+// there is one, else the machine's, else the provider's view.
+void RedirectClassesRoot(Handle& h) {
+    if (h.root != HKEY_CLASSES_ROOT || h.path.empty()) return;
+    for (HKEY store : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        Hive& hive = LoadHive(store);
+        if (!hive.error.empty()) continue;
+        Path path{u"Software", u"Classes"};
+        path.insert(path.end(), h.path.begin(), h.path.end());
+        if (Walk(hive.root.get(), path)) {
+            h.root = store;
+            h.path = std::move(path);
+            return;
+        }
+    }
+}
+
 // Resolves a key handle and optional sub-key to its root and full path.
 LONG Resolve(HKEY key, const Char* subKey, Handle& out) {
     auto& r = Reg();
@@ -483,6 +500,7 @@ LONG Resolve(HKEY key, const Char* subKey, Handle& out) {
         out = it->second;
     }
     for (auto& name : SplitPath(subKey)) out.path.push_back(std::move(name));
+    if (IsRoot(key)) RedirectClassesRoot(out);
     return ERROR_SUCCESS;
 }
 

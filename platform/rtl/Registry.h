@@ -7,7 +7,8 @@
 // is written at once and atomically (temporary file, fsync, rename), readable only by its
 // owner (mode 0600). HKEY_LOCAL_MACHINE is read-only, from the file named by QV_HKLM_FILE
 // (empty without it). HKEY_CLASSES_ROOT and HKEY_USERS are read-only and empty unless a
-// library above fills one through a store provider. The file format is described in
+// library above fills one through a store provider; a key of HKEY_CLASSES_ROOT is first looked
+// up as "Software\Classes\<key>" of the current user, then of the machine. The file format is described in
 // Registry.cpp.
 //
 // A store file that cannot be parsed makes every call on that root answer ERROR_BADDB and

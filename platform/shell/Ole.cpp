@@ -2,6 +2,7 @@
 
 #include "platform/shell/Ole.h"
 
+#include "platform/rtl/Strings.h"
 #include "platform/win/Input.h"
 #include "platform/win/Modules.h"
 #include "platform/win/Windows.h"
@@ -272,6 +273,14 @@ void ReleaseStgMedium(STGMEDIUM* medium) {
     if (medium->pUnkForRelease) medium->pUnkForRelease->_Release();
     else if (medium->tymed == TYMED_HGLOBAL && medium->hGlobal) GlobalFree(medium->hGlobal);
     *medium = STGMEDIUM{};
+}
+
+EOleSysError::EOleSysError(HRESULT errorCode)
+    : Exception(u"OLE error " + IntToHex(static_cast<Int64>(static_cast<Cardinal>(errorCode)), 8)), errorCode_(errorCode) {}
+
+HRESULT OleCheck(HRESULT result) {
+    if (!Succeeded(result)) throw EOleSysError(result);
+    return result;
 }
 
 HRESULT OleInitialize(void*) {

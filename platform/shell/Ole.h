@@ -7,6 +7,7 @@
 // functions report them) each time the source's QueryContinueDrag has been asked; between
 // rounds it dispatches the queue's other messages and waits for the next input.
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StreamAdapter.h"
 #include "platform/win/ComBase.h"
 #include "platform/win/GlobalMemory.h"
@@ -110,6 +111,19 @@ public:
     virtual HRESULT DragLeave() = 0;
     virtual HRESULT Drop(IDataObject* pDataObj, DWORD grfKeyState, POINTL pt, DWORD* pdwEffect) = 0;
 };
+
+// The failure of an OLE call raised as an exception: "OLE error XXXXXXXX" with the code in hex.
+class EOleSysError : public Exception {
+public:
+    explicit EOleSysError(HRESULT errorCode);
+    HRESULT ErrorCode() const { return errorCode_; }
+    String ClassName() const override { return u"EOleSysError"; }
+
+private:
+    HRESULT errorCode_;
+};
+// Raises EOleSysError for a failing result and answers a successful one.
+HRESULT OleCheck(HRESULT result);
 
 // Counted per thread like CoInitialize, which they call.
 HRESULT OleInitialize(void* pvReserved);

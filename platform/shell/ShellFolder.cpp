@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,6 +152,7 @@ public:
         if (!out) return E_INVALIDARG;
         *out = nullptr;
         parentPath_.clear();  // the folder's own rights are read again for its new items
+        entryStats_.clear();
         std::vector<TItems> found;
         if (absolute_.empty()) {
             if (flags & SHCONTF_FOLDERS) {
@@ -247,7 +249,9 @@ public:
                 result &= AttributesOf(*item, wanted);
             }
         }
-        *rgfInOut = result & wanted;
+        // An empty request asks for what the folder knows at little cost (every attribute but
+        // the subfolder test, which reads the folder).
+        *rgfInOut = wanted == 0 ? result : result & wanted;
         return S_OK;
     }
 
@@ -379,13 +383,28 @@ private:
         return true;
     }
 
+    // What sorting needs of an entry: a sort asks each entry about twenty times.
+    struct TEntryStat {
+        bool exists = false;
+        struct stat st {};
+    };
+    const TEntryStat& EntryStat(const TShellItem& first) {
+        auto key = std::make_pair(first.kind, first.name);
+        if (auto it = entryStats_.find(key); it != entryStats_.end()) return it->second;
+        TItems whole = absolute_;
+        whole.push_back(first);
+        auto path = PathOfItems(whole);
+        TEntryStat entry;
+        entry.exists = path && ::stat(path->c_str(), &entry.st) == 0;
+        return entryStats_.emplace(std::move(key), entry).first->second;
+    }
+
     int CompareFirst(const TItems& a, const TItems& b, int column) {
-        TItems wa = absolute_, wb = absolute_;
-        wa.push_back(a[0]);
-        wb.push_back(b[0]);
-        auto pa = PathOfItems(wa), pb = PathOfItems(wb);
-        struct stat sa {}, sb {};
-        bool ea = pa && ::stat(pa->c_str(), &sa) == 0, eb = pb && ::stat(pb->c_str(), &sb) == 0;
+        if (entryStats_.size() >= 1u << 18) entryStats_.clear();  // before taking references into it
+        const TEntryStat& entryA = EntryStat(a[0]);
+        const TEntryStat& entryB = EntryStat(b[0]);
+        const struct stat &sa = entryA.st, &sb = entryB.st;
+        bool ea = entryA.exists, eb = entryB.exists;
         bool da = ea && S_ISDIR(sa.st_mode), db = eb && S_ISDIR(sb.st_mode);
         if (a[0].kind != b[0].kind && (a[0].kind != ItemEntry && b[0].kind != ItemEntry))
             return a[0].kind < b[0].kind ? -1 : 1;  // Home, then the file system, then the desktop's entries
@@ -434,6 +453,8 @@ private:
 
     TItems absolute_;
     std::string parentPath_;
+    // The entries compared since the last enumeration; an enumeration reads them afresh.
+    std::map<std::pair<Byte, std::string>, TEntryStat> entryStats_;
     bool parentWritable_ = false;
 };
 

@@ -34,11 +34,14 @@ inline constexpr ULONG SFGAO_FILESYSTEM = 0x40000000;
 inline constexpr ULONG SFGAO_HASSUBFOLDER = 0x80000000;
 
 inline constexpr UINT STRRET_WSTR = 0;
+inline constexpr UINT STRRET_OFFSET = 1;
 inline constexpr UINT STRRET_CSTR = 2;
 
+// Our folders answer STRRET_WSTR; the other forms come from folders of other makers.
 struct STRRET {
     UINT uType = STRRET_WSTR;
     Char* pOleStr = nullptr;  // from the task allocator; the caller frees it
+    UINT uOffset = 0;         // STRRET_OFFSET: bytes into the item's first identifier
     char cStr[MAX_PATH] = {};
 };
 
@@ -96,6 +99,14 @@ public:
     virtual HRESULT GetDefaultColumnState(UINT iColumn, DWORD* pcsFlags) = 0;
     // Columns: 0 Name, 1 Size, 2 Type, 3 Date modified; a null list gives the column's title.
     virtual HRESULT GetDetailsOf(LPCITEMIDLIST pidl, UINT iColumn, SHELLDETAILS* psd) = 0;
+};
+
+// The older column interface some folders offer instead of IShellFolder2; none of ours does.
+class IShellDetails : public virtual IInterface {
+    QV_INTERFACE(IShellDetails, "{000214EC-0000-0000-C000-000000000046}")
+public:
+    virtual HRESULT GetDetailsOf(LPCITEMIDLIST pidl, UINT iColumn, SHELLDETAILS* psd) = 0;
+    virtual HRESULT ColumnClick(UINT iColumn) = 0;
 };
 
 inline constexpr const Char* CFSTR_SHELLIDLIST = u"Shell IDList Array";

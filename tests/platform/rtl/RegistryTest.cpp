@@ -221,6 +221,41 @@ TEST_F(RegistryTest, LocalMachineIsReadOnlyFromItsFile) {
     EXPECT_FALSE(fs::exists(machine.string() + ".tmp"));
 }
 
+TEST_F(RegistryTest, ClassesRootTakesTheUsersClassesThenTheMachinesThenTheProvidersView) {
+    std::ofstream(machine) << "QVREG 1\nkey \"Software\\\\Classes\\\\.both\"\nvalue \"\" 1 \"machine\"\n"
+                              "key \"Software\\\\Classes\\\\.machine\"\nvalue \"\" 1 \"machine only\"\n";
+    SetRegistryStoreProvider(HKEY_CLASSES_ROOT, [] {
+        return std::vector<TRegistryTextValue>{{u".both", u"", u"provider"}, {u".provided", u"", u"provider only"},
+                                               {u"", u"", u"root"}};
+    });
+    RegistryReload();
+    TRegistry current(KEY_ALL_ACCESS);
+    ASSERT_TRUE(current.OpenKey(u"\\Software\\Classes\\.both", true));
+    current.WriteString(u"", u"user");
+    TRegistry classes(KEY_READ);
+    classes.SetRootKey(HKEY_CLASSES_ROOT);
+    struct Case {
+        const Char* key;
+        const Char* value;
+    } cases[] = {{u"\\.both", u"user"}, {u"\\.machine", u"machine only"}, {u"\\.provided", u"provider only"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(StringToUtf8(c.key));
+        ASSERT_TRUE(classes.OpenKeyReadOnly(c.key));
+        EXPECT_EQ(c.value, classes.ReadString(u""));
+    }
+    EXPECT_FALSE(classes.OpenKeyReadOnly(u"\\.none"));
+    // The root itself stays the provider's.
+    HKEY root = 0;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_CLASSES_ROOT, u"", 0, KEY_READ, &root));
+    Char data[16] = {};
+    DWORD size = sizeof data;
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueEx(root, nullptr, nullptr, nullptr, reinterpret_cast<Byte*>(data), &size));
+    EXPECT_EQ(String(u"root"), String(data));
+    RegCloseKey(root);
+    SetRegistryStoreProvider(HKEY_CLASSES_ROOT, nullptr);
+    RegistryReload();
+}
+
 TEST_F(RegistryTest, DefaultLocationFollowsTheConfigFolder) {
     SetRegistryStoreFile(HKEY_CURRENT_USER, u"");
     const char* savedXdg = std::getenv("XDG_CONFIG_HOME");

@@ -1,0 +1,395 @@
+#pragma once
+// The shell views' toolbox: item identifier lists in the shell allocator's memory, the desktop
+// and special folders, names and icons, the folder wrapper and the shell's context menu; the
+// items a view shows with their detail columns; and the item producer that lists a folder and
+// fetches what is slow to learn about its items on a background thread.
+
+#include "controls/core/cxMessageWindow.h"
+#include "controls/core/dxMultithreading.h"
+#include "platform/rtl/Lists.h"
+#include "platform/rtl/ResStrings.h"
+#include "platform/rtl/Threads.h"
+#include "platform/shell/FileFind.h"
+#include "platform/win/ComBase.h"
+#include "platform/shell/ShellAPI.h"
+#include "platform/shell/ShellFolder.h"
+#include "platform/ui/Controls.h"
+
+#include <atomic>
+
+using PItemIDList = LPITEMIDLIST;
+
+// ---- Identifier lists
+// Every routine accepts a null list; "size" is the byte count of the items without the
+// terminator. New lists come from the shell allocator and are freed with PidlFree.
+
+PItemIDList PidlNext(LPCITEMIDLIST APidl);
+Integer PidlSize(LPCITEMIDLIST APidl);
+// -1 when the list has more items than a list may hold.
+Integer PidlCount(LPCITEMIDLIST APidl);
+// A pointer into the list, not a copy; the list itself when it is empty.
+PItemIDList PidlLast(LPCITEMIDLIST APidl);
+PItemIDList PidlCopy(LPCITEMIDLIST APidl);
+PItemIDList PidlFirst(LPCITEMIDLIST APidl);
+PItemIDList PidlParent(LPCITEMIDLIST APidl);
+PItemIDList PidlEmpty();
+PItemIDList PidlConcat(LPCITEMIDLIST APidl1, LPCITEMIDLIST APidl2);
+bool PidlEqual(LPCITEMIDLIST APidl1, LPCITEMIDLIST APidl2);
+bool PidlIsParent(LPCITEMIDLIST AParent, LPCITEMIDLIST AChild);
+void PidlFree(PItemIDList APidl);
+// Empty when the item has no file-system path.
+String PidlToPath(LPCITEMIDLIST APidl);
+// The pointers of the lists (not copies) in one block of the shell allocator, for calls that
+// take a count and an array; null for a null list.
+PItemIDList* PidlArrayFromList(TList* AList);
+void PidlArrayFree(PItemIDList* AArray);
+
+// ---- Shell helpers
+
+TInterfacePtr<IMalloc> GetShellMalloc();
+// Raises EOleSysError when the shell has no desktop.
+TInterfacePtr<IShellFolder> GetDesktopFolder();
+HRESULT GetSpecialFolderPidl(HWND AWindow, Integer ACSIDL, PItemIDList& APidl);
+// The text of a shell name record; a wide text is freed through the shell allocator.
+String StrRetToText(STRRET& AStrRet, LPCITEMIDLIST APidl);
+String GetItemDisplayName(IShellFolder* AFolder, LPCITEMIDLIST APidl);
+// SHGetFileInfoW, never two at a time: the fetch threads and the interface thread share it.
+DWORD_PTR LockedGetFileInfo(const String& APath, DWORD AAttributes, SHFILEINFOW& AInfo, UINT ASize, UINT AFlags);
+DWORD_PTR LockedGetFileInfo(LPCITEMIDLIST APidl, DWORD AAttributes, SHFILEINFOW& AInfo, UINT ASize, UINT AFlags);
+Integer GenericFileIconIndex();
+Integer GenericFolderIconIndex();
+Integer GenericOpenFolderIconIndex();
+// Local date and time of a file time; -1 when it lies outside the DOS range (before 1980).
+TDateTime ShellFileTimeToDateTime(const FILETIME& AFileTime);
+HRESULT GetShellDetailsObject(IShellFolder* AFolder, LPCITEMIDLIST APidl, TInterfacePtr<IShellDetails>& ADetails);
+// Whether a folder has content worth an expand button, for the enumeration flags of a view.
+bool ItemHasSubfolders(IShellFolder* AParentFolder, LPCITEMIDLIST AItemPidl, DWORD AEnumFlags);
+// Shows the shell's menu for the items (a TList of lists relative to the folder) at the
+// screen point and runs the chosen command.
+void ShowShellContextMenu(HWND AWindow, IShellFolder* AFolder, TList* APidls, TPoint APoint);
+
+// ---- The folder wrapper
+
+enum TcxShellFolderAttribute { sfaGhosted, sfaHidden, sfaIsSlow, sfaLink, sfaReadOnly, sfaShare };
+using TcxShellFolderAttributes = TSet<TcxShellFolderAttribute>;
+enum TcxShellFolderCapability { sfcCanCopy, sfcCanDelete, sfcCanLink, sfcCanMove, sfcCanRename, sfcDropTarget, sfcHasPropSheet };
+using TcxShellFolderCapabilities = TSet<TcxShellFolderCapability>;
+enum TcxShellFolderProperty { sfpBrowsable, sfpCompressed, sfpEncrypted, sfpNewContent, sfpNonEnumerated, sfpRemovable };
+using TcxShellFolderProperties = TSet<TcxShellFolderProperty>;
+enum TcxShellFolderStorageCapability {
+    sfscFileSysAncestor, sfscFileSystem, sfscFolder, sfscLink, sfscReadOnly, sfscStorage, sfscStorageAncestor, sfscStream
+};
+using TcxShellFolderStorageCapabilities = TSet<TcxShellFolderStorageCapability>;
+
+// One shell item seen as a folder-like object. It borrows its absolute list, which must live
+// as long as it does.
+class TcxShellFolder : public TObject {
+    QV_CLASS(TcxShellFolder, TObject)
+
+    explicit TcxShellFolder(PItemIDList AAbsolutePIDL);
+    ~TcxShellFolder() override;
+
+    PItemIDList AbsolutePIDL() const { return FAbsolutePIDL; }
+    PItemIDList RelativePIDL() const { return FRelativePIDL; }
+    IShellFolder* ParentShellFolder() const { return FParentShellFolder.Get(); }
+    // Bound on each read; null when the item cannot be bound as a folder.
+    TInterfacePtr<IShellFolder> ShellFolder() const;
+    String DisplayName() const;
+    String PathName() const;
+    bool IsFolder() const;
+    bool SubFolders() const;
+    // A failing attribute query reads as no attribute at all.
+    TcxShellFolderAttributes Attributes() const;
+    TcxShellFolderCapabilities Capabilities() const;
+    TcxShellFolderProperties Properties() const;
+    TcxShellFolderStorageCapabilities StorageCapabilities() const;
+
+private:
+    ULONG GetAttributes(ULONG AMask) const;
+
+    PItemIDList FAbsolutePIDL;
+    TInterfacePtr<IShellFolder> FParentShellFolder;
+    PItemIDList FRelativePIDL = nullptr;
+};
+
+// Holds the context menu's second interface while the menu is open, so owner-drawn and
+// cascading entries reach it.
+class TcxContextMenuMessageWindow : public TcxMessageWindow {
+    QV_CLASS(TcxContextMenuMessageWindow, TcxMessageWindow)
+
+    explicit TcxContextMenuMessageWindow(IContextMenu2* AContextMenu) : FContextMenu(AContextMenu) {}
+    IContextMenu2* ContextMenu() const { return FContextMenu.Get(); }
+
+protected:
+    void HandleWindowMessage(TMessage& Message) override;
+
+private:
+    TInterfacePtr<IContextMenu2> FContextMenu;
+};
+
+// ---- Items and detail columns
+
+class TcxCustomItemProducer;
+
+struct TcxDetailItem {
+    String Text;
+    Integer Width = 0;
+    TAlignment Alignment = taLeftJustify;
+    Integer ID = 0;
+};
+using PcxDetailItem = TcxDetailItem*;
+
+extern const TResStringRec scxShellNameColumn;
+extern const TResStringRec scxShellSizeColumn;
+extern const TResStringRec scxShellTypeColumn;
+extern const TResStringRec scxShellModifiedColumn;
+
+// The detail columns a folder offers.
+class TcxShellDetails : public TObject {
+    QV_CLASS(TcxShellDetails, TObject)
+
+    TcxShellDetails() = default;
+    ~TcxShellDetails() override;
+
+    Integer Count() const { return FItems.Count(); }
+    PcxDetailItem Items(Integer AIndex) const { return static_cast<PcxDetailItem>(FItems.Items(AIndex)); }
+    PcxDetailItem Add();
+    void Remove(PcxDetailItem AItem);
+    void Clear();
+    void ProcessDetails(Integer ACharWidth, IShellFolder* AShellFolder, bool AFileSystem);
+
+private:
+    void AddShellColumn(const SHELLDETAILS& AColumn, Integer ACharWidth, Integer AID);
+    void AddBuiltInColumn(PResStringRec ACaption, Integer AChars, TAlignment AAlignment, Integer ACharWidth, Integer AID);
+    TList FItems;
+};
+
+// The right-aligned size text of the file-system details: kilobytes, rounded up.
+String ShellFileSizeText(Int64 ASize);
+// The description of a file's type from HKEY_CLASSES_ROOT; empty when it has none.
+String ShellFileTypeDescription(const String& AFileName);
+// The size, type and modified texts of a file or folder by its path; none when it is missing.
+bool GetFileSystemDetails(const String& APath, TStrings* ADetails);
+
+// One item of a shell view.
+class TcxShellItemInfo : public TObject {
+    QV_CLASS(TcxShellItemInfo, TObject)
+
+    TcxShellItemInfo(TcxCustomItemProducer* AItemProducer, PItemIDList APidl, PItemIDList AParentPIDL,
+                     IShellFolder* AParentIFolder);
+    ~TcxShellItemInfo() override;
+
+    void CheckInitialize(IShellFolder* AIFolder, PItemIDList APidl);
+    // Full attributes, real icons and overlay. The shell is asked without holding the item
+    // lock of the producer; the answers are stored under its write lock.
+    void CheckUpdate(IShellFolder* AShellFolder, PItemIDList AFolderPidl);
+    void CheckSubitems(IShellFolder* AParentIFolder, DWORD AEnumSettings);
+    void FetchDetails(HWND AWindow, IShellFolder* AShellFolder, TcxShellDetails* ADetailsMap);
+    Integer GetOverlayIndex();
+    void UpdateThumbnail();
+    // After a rename. The caller holds the producer's write lock: the fetch thread may be
+    // reading the identifier that is replaced.
+    void SetNewPidl(IShellFolder* AShellFolder, PItemIDList AFolderPidl, PItemIDList APidl);
+    bool HasThumbnail() const { return FThumbnailIndex != -1; }
+
+    TcxCustomItemProducer* ItemProducer() const { return FItemProducer; }
+    PItemIDList pidl() const { return Fpidl; }
+    PItemIDList FullPIDL() const { return FFullPIDL; }
+    TcxShellFolder* Folder() const { return FFolder; }
+    Integer ItemIndex() const;
+    const String& Name() const { return FName; }
+    Integer IconIndex() const { return FIconIndex; }
+    Integer OpenIconIndex() const { return FOpenIconIndex; }
+    Integer OverlayIndex() const { return FOverlayIndex; }
+    Integer ThumbnailIndex() const { return FThumbnailIndex; }
+    const String& InfoTip() const { return FInfoTip; }
+    TStrings* Details() const { return FDetails; }
+    Pointer Data() const { return FData; }
+    void SetData(Pointer AValue) { FData = AValue; }
+    bool IsFolder() const { return FIsFolder; }
+    bool HasSubfolder() const { return FHasSubfolder; }
+    bool IsFilesystem() const { return FIsFilesystem; }
+    bool IsGhosted() const { return FIsGhosted; }
+    bool IsLink() const { return FIsLink; }
+    bool IsRemovable() const { return FIsRemovable; }
+    bool IsShare() const { return FIsShare; }
+    bool IsDropTarget() const { return FIsDropTarget; }
+    bool CanRename() const { return FCanRename; }
+    bool Initialized() const { return FInitialized; }
+    bool Updated() const { return FUpdated; }
+    void SetUpdated(bool AValue) { FUpdated = AValue; }
+    bool Processed() const { return FProcessed; }
+    void SetProcessed(bool AValue) { FProcessed = AValue; }
+    bool ThumbnailUpdated() const { return FThumbnailUpdated; }
+
+    struct TcxShellItemFetch;
+
+private:
+    void FreeIdentifiers();
+    void ApplyInitialization(bool AQueryFailed, bool AIsFolder, const String& AName);
+    bool CaptureUpdate(IShellFolder* AShellFolder, PItemIDList AFolderPidl, TcxShellItemFetch& AFetch);
+    void ApplyUpdate(const TcxShellItemFetch& AFetch);
+
+    TcxCustomItemProducer* FItemProducer;
+    PItemIDList Fpidl = nullptr;
+    PItemIDList FFullPIDL = nullptr;
+    TcxShellFolder* FFolder = nullptr;
+    String FName;
+    Integer FIconIndex = -1;
+    Integer FOpenIconIndex = -1;
+    Integer FOverlayIndex = -1;
+    Integer FThumbnailIndex = -1;
+    String FInfoTip;
+    TStrings* FDetails = nullptr;
+    Pointer FData = nullptr;
+    bool FIsFolder = false;
+    bool FHasSubfolder = false;
+    bool FIsFilesystem = false;
+    bool FIsGhosted = false;
+    bool FIsLink = false;
+    bool FIsRemovable = false;
+    bool FIsShare = false;
+    bool FIsDropTarget = false;
+    bool FCanRename = false;
+    bool FInitialized = false;
+    bool FUpdated = false;
+    bool FProcessed = false;
+    bool FThumbnailUpdated = false;
+    // Counts identifier changes, so answers gathered for a former identifier are not stored.
+    Integer FGeneration = 0;
+};
+
+// ---- Item producer and background fetch
+
+inline constexpr UINT WM_CXSHELL_SETITEMSCOUNT = 0xB13B;
+inline constexpr UINT WM_CXSHELL_REMOVEITEM = 0xB13E;
+inline constexpr UINT WM_CXSHELL_ADDITEM = 0xB13F;
+
+class TcxShellItemsInfoGatherer;
+
+// Lists one folder for a view: its items, sorted, behind a many-readers lock.
+class TcxCustomItemProducer : public TObject {
+    QV_CLASS(TcxCustomItemProducer, TObject)
+
+    explicit TcxCustomItemProducer(TWinControl* AOwner);
+    ~TcxCustomItemProducer() override;
+
+    virtual void ProcessItems(IShellFolder* AIFolder, PItemIDList AFolderPIDL, Integer APreloadItemCount);
+    virtual void ProcessDetails(IShellFolder* AShellFolder, Integer ACharWidth);
+    virtual void SetItemsCount(Integer Count);
+    virtual void NotifyRemoveItem(Integer Index);
+    virtual void NotifyAddItem(Integer Index);
+
+    void ClearItems();
+    void LockRead() { FItemsLock->BeginRead(); }
+    void UnlockRead() { FItemsLock->EndRead(); }
+    void LockWrite() { FItemsLock->BeginWrite(); }
+    void UnlockWrite() { FItemsLock->EndWrite(); }
+    void Sort();
+    Integer GetItemIndexByPidl(PItemIDList APidl);
+    TcxShellItemInfo* GetItemByPidl(PItemIDList APidl);
+    void FetchRequest(TcxShellItemInfo* AItem);
+    void DoGetInfoTip(HWND Handle, Integer ItemIndex, Integer cch, Char* InfoTip);
+
+    TWinControl* Owner() const { return FOwner; }
+    IShellFolder* ShellFolder() const { return FShellFolder.Get(); }
+    PItemIDList FolderPidl() const { return FFolderPidl; }
+    TList* Items() const { return FItems; }
+    TcxShellDetails* Details() const { return FDetails; }
+    TcxShellItemsInfoGatherer* ItemsInfoGatherer() { return ReadItemsInfoGatherer(); }
+    Integer SortColumn() const { return FSortColumn; }
+    void SetSortColumn(Integer AValue) { FSortColumn = AValue; }
+    bool SortDescending() const { return FSortDescending; }
+    void SetSortDescending(bool AValue) { FSortDescending = AValue; }
+
+    virtual bool CanAddFolder(TcxShellFolder* AFolder);
+    // What the fetch thread does for an item.
+    virtual void FetchItemInfo(TcxShellItemInfo* AItem) = 0;
+    virtual bool DoCompare(TcxShellFolder* AFolder1, TcxShellFolder* AFolder2, Integer& AResult);
+    virtual DWORD GetEnumFlags() = 0;
+    virtual bool GetShowInfoTip() = 0;
+    virtual Integer GetThumbnailIndex(TcxShellItemInfo* AItem);
+    virtual void InitializeItem(TcxShellItemInfo* AItem);
+    virtual void ItemInitialized(TcxShellItemInfo* AItem);
+    virtual bool IsItemFetched(TcxShellItemInfo* AItem) = 0;
+
+protected:
+    virtual void ReleaseResources();
+    virtual void DoSort();
+    virtual TcxShellItemsInfoGatherer* ReadItemsInfoGatherer();
+
+private:
+    void FillItems(Integer APreloadItemCount);
+    void ReadEnumeratedItems(IEnumIDList* AEnum);
+    Integer CompareItems(TcxShellItemInfo* AItem1, TcxShellItemInfo* AItem2);
+    void FreeItemsAndLock();
+
+    TWinControl* FOwner;
+    TInterfacePtr<IShellFolder> FShellFolder;
+    PItemIDList FFolderPidl = nullptr;
+    TList* FItems = nullptr;
+    TMultiReadExclusiveWriteSynchronizer* FItemsLock = nullptr;
+    TcxShellDetails* FDetails = nullptr;
+    Integer FSortColumn = 0;
+    bool FSortDescending = false;
+    bool FResourcesReleased = false;
+};
+
+class TFetchThread;
+
+// A view's background fetch: a queue of requested items, one idle-priority thread working
+// through it, and the finished items waiting for the view.
+class TcxShellItemsInfoGatherer : public TObject {
+    QV_CLASS(TcxShellItemsInfoGatherer, TObject)
+
+    explicit TcxShellItemsInfoGatherer(TWinControl* AOwner);
+    ~TcxShellItemsInfoGatherer() override;
+
+    void RequestItemInfo(TcxShellItemInfo* Item);
+    void RequestItems(TList* AItems);
+    void ClearFetchQueue(TcxCustomItemProducer* AItemProducer);
+    void ClearVisibleItems();
+    // The item lock of no producer may be held by the caller: the thread, holding the fetch
+    // lock, may be waiting for it.
+    void StopFetch();
+    void ResumeFetch();
+
+    TWinControl* Owner() const { return FOwner; }
+    TThreadList* ProcessedItems() const { return FProcessedItems; }
+    TThreadList* FetchQueue() const { return FFetchQueue; }
+
+    // Ends the thread (also at unit finalisation); waits for its current item.
+    void StopThread();
+
+private:
+    friend class TFetchThread;
+    static void RemoveProducerItems(TThreadList* AList, TList* AItems);
+
+    TWinControl* FOwner;
+    TThreadList* FFetchQueue;
+    TThreadList* FProcessedItems;
+    TcxEvent* FQueuePopulated;
+    TCriticalSection* FLockFetchThread;
+    Integer FStopFetchCount = 0;
+    bool FIsFetchQueueClearing = false;
+    TFetchThread* FFetchThread = nullptr;
+};
+
+class TFetchThread : public TcxCustomThread {
+    QV_CLASS(TFetchThread, TcxCustomThread)
+
+    explicit TFetchThread(TcxShellItemsInfoGatherer* AInfoGatherer);
+
+protected:
+    void Execute() override;
+
+private:
+    TcxShellItemInfo* ExtractFrontItem();
+    void FetchItem(TcxShellItemInfo* AItem);
+    TcxShellItemsInfoGatherer* FInfoGatherer;
+};
+
+// Unit start-up (binding the shell entry points) and finalisation (stopping every gatherer's
+// thread); once per process each.
+void LoadShellEntryPoints();
+void UnloadShellEntryPoints();
