@@ -596,6 +596,8 @@ class TDAParams : public TParams {
     QV_CLASS(TDAParams, TParams)
 
     explicit TDAParams(TPersistent* Owner = nullptr);
+    // A driver's collection of its own parameter class.
+    TDAParams(TPersistent* Owner, TClass ItemClass) : TParams(Owner, ItemClass) {}
 
     TDAParam* Items(Integer Index) const { return static_cast<TDAParam*>(TParams::Items(Index)); }
     TDAParam* operator[](Integer Index) const { return Items(Index); }
@@ -1739,6 +1741,8 @@ protected:
     // Another command receives connection, ParamCheck, text, macros, parameters, Debug,
     // AutoCommit and the stored procedure; anything else is the host's assignment error.
     void AssignTo(TPersistent* Dest) override;
+    // A driver's command puts its own parameter collection in place (from its constructor).
+    void ReplaceParams(std::unique_ptr<TDAParams> Value) { FParams = std::move(Value); }
     // The driver command of the connection's class for a command of its own.
     void CheckICommand();
     void ExecuteWithRetry(Integer Iters);
