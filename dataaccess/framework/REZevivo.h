@@ -2561,6 +2561,9 @@ protected:
     virtual void SetIRecordSet(TCRRecordSet* Value);
     void CheckIRecordSet();
     void FreeIRecordSet();
+    // A driver's dataset puts its own command and options in place from its constructor, where
+    // the base constructor could not reach the driver's factories.
+    void RecreateCommandAndOptions();
     // The final text goes to the driver command before prepare and execute.
     void SendSQLToDriver();
     // Trace of the statement to the connection's monitor (nothing while FLockDebug).

@@ -210,6 +210,11 @@ TCustomDASQL* TCustomDADataSet::CreateCommand() {
 
 TDADataSetOptions* TCustomDADataSet::CreateOptions() { return new TDADataSetOptions(this); }
 
+void TCustomDADataSet::RecreateCommandAndOptions() {
+    FCommand.reset(CreateCommand());
+    FOptions.reset(CreateOptions());
+}
+
 void TCustomDADataSet::Notification(TComponent* AComponent, TOperation Operation) {
     TMemDataSet::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
