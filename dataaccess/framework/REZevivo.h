@@ -2641,6 +2641,10 @@ private:
     bool FExecuteConnectionHeld = false;
     // The connection counted this dataset among its clients.
     bool FRegistered = false;
+    // A connection the dataset found rather than was given (a driver's default session) and
+    // registered with: it is told when the dataset goes, and tells the dataset when it goes.
+    TCustomDAConnection* FFoundConnection = nullptr;
+    void ForgetFoundConnection();
     TLockMode FLockMode = lmNone;
     bool FDMLRefresh = false;
     String FUpdatingTable;

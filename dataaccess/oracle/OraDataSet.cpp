@@ -220,6 +220,9 @@ void TOraDataSet::BreakExec() {
 Integer TOraDataSet::RowsProcessed() {
     Variant value;
     if (!ICommand() || !ICommand()->GetProp(prRowsProcessed, value)) return 0;
+    // The record set prepares its command again after a statement ran, which clears the
+    // command's count: the count taken when the statement ended stands in.
+    if (value.AsInteger() == 0 && RowsAffected() > 0) return RowsAffected();
     return value.AsInteger();
 }
 
@@ -239,12 +242,14 @@ Integer TOraDataSet::ErrorOffset() {
     return value.AsInteger();
 }
 
-void TOraDataSet::GetErrorPos(Integer& Row, Integer& Col) {
-    const Integer offset = ErrorOffset();
+void TOraDataSet::GetErrorPos(Integer& Row, Integer& Col) { ErrorPosition(FinalSQL(), ErrorOffset(), Row, Col); }
+
+void TOraDataSet::ErrorPosition(const String& Text, Integer Offset, Integer& Row, Integer& Col) {
+    const Integer offset = Offset;
     Row = 0;
     Col = 0;
     if (offset <= 0) return;
-    const String text = FinalSQL();
+    const String& text = Text;
     const Integer end = std::min<Integer>(offset, static_cast<Integer>(text.size()));
     Row = 1;
     Integer lineStart = 0;

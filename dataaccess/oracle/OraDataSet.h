@@ -145,6 +145,8 @@ class TOraDataSet : public TCustomDADataSet {
     Integer ErrorOffset();
     // The 1-based line and column of ErrorOffset in the final SQL; 0, 0 without an offset.
     void GetErrorPos(Integer& Row, Integer& Col);
+    // The same for any text and offset: each CR, LF or CR LF ends a line.
+    static void ErrorPosition(const String& Text, Integer Offset, Integer& Row, Integer& Col);
     void CreateProcCall(const String& Name, Integer Overload = 0);
 
     // The columns of the table's unique keys (primary and unique constraints), each key's

@@ -38,7 +38,13 @@ TCustomDAConnection* TOraSQL::UsedConnection() {
     return UseDefaultSession ? DefaultSession : nullptr;
 }
 
+void TOraSQL::BeginConnection(bool Internal) {
+    TCustomDASQL::BeginConnection(Internal);
+    if (ICommand() != FPassedTo) PassCommandValues();
+}
+
 void TOraSQL::PassCommandValues() {
+    FPassedTo = ICommand();
     if (!ICommand()) return;
     ICommand()->SetProp(prNonBlocking, FNonBlocking);
     ICommand()->SetProp(prStatementCache, FStatementCache);
@@ -90,7 +96,6 @@ void TOraSQL::BreakExec() {
 }
 
 void TOraSQL::Execute(Integer Iters) {
-    PassCommandValues();
     try {
         TCustomDASQL::Execute(Iters);
     } catch (const EOraError& e) {
@@ -99,13 +104,26 @@ void TOraSQL::Execute(Integer Iters) {
 }
 
 void TOraSQL::WriteParams(bool WriteValue) {
-    TCustomDASQL::WriteParams(WriteValue);
     auto* command = dynamic_cast<TOCICommand*>(ICommand());
-    if (!command) return;
-    for (Integer i = 0; i < Params()->Count(); ++i) {
-        TOraParam* param = Params()->Items(i);
-        auto* desc = dynamic_cast<TOraParamDesc*>(command->FindParam(param->Name()));
-        if (!desc) continue;
+    if (!command) {
+        TCustomDASQL::WriteParams(WriteValue);
+        return;
+    }
+    TOraDataTypesMap typesMap;
+    for (Integer i = 0; i < command->GetParamCount(); ++i) {
+        auto* desc = static_cast<TOraParamDesc*>(command->GetParam(i));
+        TOraParam* param = Params()->FindParam(desc->GetName());
+        if (!param) {
+            desc->SetNull(true);
+            continue;
+        }
+        desc->SetParamType(static_cast<TParamDirection>(param->ParamType()));
+        // An output parameter has no value to tell its kind: the declared type binds it. An
+        // input value binds as its own kind.
+        const bool valueless = param->IsNull() || param->ParamType() == ptOutput || param->ParamType() == ptResult;
+        if (valueless && param->DataType() != ftUnknown)
+            if (const Integer dataType = typesMap.GetDataType(param->DataType())) desc->SetDataType(static_cast<Word>(dataType));
+        desc->SetSize(param->Size());
         desc->SetTable(param->Table());
         desc->SetHasDefault(param->HasDefault());
         desc->SetIsResult(param->IsResult());
@@ -114,6 +132,16 @@ void TOraSQL::WriteParams(bool WriteValue) {
                 param->WriteToParamDesc(desc);
             else
                 desc->SetLength(param->Length());
+            continue;
+        }
+        if (!WriteValue) continue;
+        if (param->IsNull()) {
+            desc->SetValue(Null());
+            desc->SetNull(true);
+        } else if (TSharedObject* object = param->IsObjectDataType() && !param->IsBlob() ? param->GetParamObject() : nullptr) {
+            desc->SetObject(object);
+        } else {
+            desc->SetValue(param->IsBlob() ? Variant(param->AsString()) : param->Value());
         }
     }
 }

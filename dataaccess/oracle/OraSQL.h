@@ -50,6 +50,9 @@ class TOraSQL : public TCustomDASQL {
     void Execute(Integer Iters) override;
     using TCustomDASQL::Execute;
 
+    // A driver command made for the statement receives NonBlocking, StatementCache and
+    // TemporaryLobUpdate, in this order.
+    void BeginConnection(bool Internal) override;
     void WriteParams(bool WriteValue) override;
     void ReadOutParams() override;
 
@@ -62,6 +65,7 @@ private:
     bool FNonBlocking = false;
     bool FStatementCache = false;
     bool FTemporaryLobUpdate = false;
+    TCRCommand* FPassedTo = nullptr;
 };
 
 // The update-SQL component of Oracle datasets: its statements run as TOraSQL components.

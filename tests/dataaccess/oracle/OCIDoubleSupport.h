@@ -70,6 +70,12 @@ public:
         Call<void (*)(const char*, const char*)>("QVDoubleAddDirectory")(alias, folder);
     }
     int LiveHandles() { return Call<int (*)()>("QVDoubleLiveHandles")(); }
+    // The status of the next execute; the text an output bind of that name receives on every
+    // execute (nil: none).
+    void QueueExecuteAnswer(int status) { Call<void (*)(int)>("QVDoubleQueueExecuteAnswer")(status); }
+    void SetBindAnswer(const char* name, const char16_t* text) {
+        Call<void (*)(const char*, const char16_t*)>("QVDoubleSetBindAnswer")(name, text);
+    }
     void QueueFetchAnswer(int status, unsigned rows) {
         Call<void (*)(int, unsigned)>("QVDoubleQueueFetchAnswer")(status, rows);
     }
