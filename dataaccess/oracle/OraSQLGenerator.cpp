@@ -264,8 +264,11 @@ bool TCustomOraDataSetUpdater::GetIdentityFieldValue(Variant& Value) {
 void TCustomOraDataSetUpdater::PrepareUpdateCommand(TStatementType StatementType) {
     TDADataSetUpdater::PrepareUpdateCommand(StatementType);
     CopyCommandProps();
+    // The ROWID of the row a statement touched; a query (lock, refresh) has none to give, and
+    // asking the direct client for one fails the query.
+    const bool touchesRow = StatementType == stInsert || StatementType == stUpdate || StatementType == stDelete;
     if (TCRCommand* command = dynamic_cast<TCustomDADataSet*>(UpdateQuery())->ICommand())
-        command->SetProp(prStoreRowId, true);
+        command->SetProp(prStoreRowId, touchesRow);
 }
 
 void TCustomOraDataSetUpdater::CopyCommandProps() {
