@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr Integer OraSelectStatementType = 1;
 
 String OraHexBytes(const TBytes& Bytes) {
     static const char16_t digits[] = u"0123456789ABCDEF";
@@ -35,6 +34,17 @@ String OraCutBeforeFor(const String& SQL) {
         else if (depth == 0 && code == lxFOR) return SQL.substr(0, static_cast<std::size_t>(parser.PrevPos()));
     }
     return SQL;
+}
+
+// The text is a query: its first word is SELECT or WITH.
+bool OraReturnsRows(const String& SQL) {
+    TOraParser parser(SQL);
+    parser.SetOmitBlank(true);
+    parser.SetOmitComment(true);
+    String lexem;
+    while (parser.GetNext(lexem) != lcEnd)
+        if (lexem != u"(") return AnsiSameText(lexem, u"SELECT") || AnsiSameText(lexem, u"WITH");
+    return false;
 }
 
 bool OraTableFlagged(const TExtTableInfo& Table, Char Flag) {
@@ -180,8 +190,11 @@ Integer TCustomOraDataSetService::GetRecCount() {
     for (Integer i = 0; i < dataSet->Params()->Count(); ++i)
         if (TDAParam* target = count->FindParam(dataSet->Params()->Items(i)->Name()))
             target->Assign(dataSet->Params()->Items(i));
+    // A statement that returns no rows has nothing to count; the stand-in and the direct client
+    // would refuse to parse it inside the count.
+    if (!OraReturnsRows(dataSet->FinalSQL())) return 0;
     count->Prepare();
-    if (count->SQLType() != OraSelectStatementType) return 0;
+    if (count->SQLType() != SQL_SELECT) return 0;
     TCustomDAConnection* connection = dataSet->UsedConnection();
     const TClass monitor = TREZevivoUtils::SQLMonitorClass(connection);
     const bool trace = TCustomDASQLMonitor::HasMonitor(monitor) || dataSet->Debug();
@@ -373,7 +386,8 @@ bool TCustomOraDataSetService::DescribeColumnsPass(TCustomDADataSet* Aux, TExtTa
                     Columns->Insert(c + 1 + inserted, added);
                     ++inserted;
                 }
-                column->Described = true;
+                // A star whose table was not found waits for the synonym pass.
+                column->Described = inserted > 0;
                 c += inserted;
                 continue;
             }
