@@ -56,6 +56,21 @@ void OraSetTableFlag(TExtTableInfo& Table, Char Flag, bool On) {
     Table.Flag[0] = On ? static_cast<Char>(Table.Flag[0] | Flag) : static_cast<Char>(Table.Flag[0] & ~Flag);
 }
 
+// The tables to describe that share the DB link of the first one not yet taken, marked as
+// taken; Link is set to that link. Empty when every table was taken.
+std::vector<std::size_t> OraNextLinkGroup(TExtTablesInfo& Tables, String& Link) {
+    std::vector<std::size_t> group;
+    for (std::size_t i = 0; i < Tables.size(); ++i) {
+        const TExtTableInfo& table = Tables[i];
+        if (!OraTableFlagged(table, OraDescribeTable) || OraTableFlagged(table, OraDescribeLater)) continue;
+        if (group.empty()) Link = table.DBLink;
+        else if (table.DBLink != Link) continue;
+        group.push_back(i);
+    }
+    for (std::size_t i : group) OraSetTableFlag(Tables[i], OraDescribeLater, true);
+    return group;
+}
+
 // The rows of a catalogue query, every column as text (Null as empty); nothing when the query
 // cannot be opened.
 std::vector<std::vector<String>> OraCatalogueRows(TCustomDADataSet* Aux, const String& SQL) {
@@ -333,25 +348,14 @@ bool TCustomOraDataSetService::DescribeColumnsPass(TCustomDADataSet* Aux, TExtTa
     for (auto& table : Tables) OraSetTableFlag(table, OraDescribeLater, false);
     for (;;) {
         String link;
-        bool first = true;
-        String where;
-        std::vector<std::size_t> pass;
-        for (std::size_t i = 0; i < Tables.size(); ++i) {
-            TExtTableInfo& table = Tables[i];
-            if (!OraTableFlagged(table, OraDescribeTable) || OraTableFlagged(table, OraDescribeLater)) continue;
-            if (first) {
-                link = table.DBLink;
-                first = false;
-            } else if (table.DBLink != link) {
-                continue;
-            }
-            pass.push_back(i);
-            if (!where.empty()) where += u" OR";
-            where += u" (table_name = " + OraQuotedLiteral(table.Table) + u" and owner = " +
-                     OraQuotedLiteral(table.Schema) + u")";
-        }
+        const std::vector<std::size_t> pass = OraNextLinkGroup(Tables, link);
         if (pass.empty()) break;
-        for (std::size_t i : pass) OraSetTableFlag(Tables[i], OraDescribeLater, true);
+        String where;
+        for (std::size_t i : pass) {
+            if (!where.empty()) where += u" OR";
+            where += u" (table_name = " + OraQuotedLiteral(Tables[i].Table) + u" and owner = " +
+                     OraQuotedLiteral(Tables[i].Schema) + u")";
+        }
         String sql = u"SELECT owner, table_name, column_name";
         if (defaults) sql += u", data_default, data_type";
         sql += u" FROM all_tab_columns";
@@ -414,19 +418,11 @@ bool TCustomOraDataSetService::SynonymPass(TCustomDADataSet* Aux, TExtTablesInfo
     for (auto& table : Tables) OraSetTableFlag(table, OraDescribeLater, false);
     for (;;) {
         String link;
-        bool first = true;
+        const std::vector<std::size_t> pass = OraNextLinkGroup(Tables, link);
+        if (pass.empty()) break;
         String where;
-        std::vector<std::size_t> pass;
-        for (std::size_t i = 0; i < Tables.size(); ++i) {
-            TExtTableInfo& table = Tables[i];
-            if (!OraTableFlagged(table, OraDescribeTable) || OraTableFlagged(table, OraDescribeLater)) continue;
-            if (first) {
-                link = table.DBLink;
-                first = false;
-            } else if (table.DBLink != link) {
-                continue;
-            }
-            pass.push_back(i);
+        for (std::size_t i : pass) {
+            const TExtTableInfo& table = Tables[i];
             if (!where.empty()) where += u" OR";
             where += u" (synonym_name = " + OraQuotedLiteral(table.Table);
             if (OraTableFlagged(table, OraOwnerFixed))
@@ -434,8 +430,6 @@ bool TCustomOraDataSetService::SynonymPass(TCustomDADataSet* Aux, TExtTablesInfo
             else
                 where += u" AND owner IN (" + OraQuotedLiteral(table.Schema) + u",'PUBLIC') )";
         }
-        if (pass.empty()) break;
-        for (std::size_t i : pass) OraSetTableFlag(Tables[i], OraDescribeLater, true);
         String sql = u"SELECT synonym_name, table_owner, table_name, db_link FROM all_synonyms";
         if (!link.empty()) sql += u"@" + link;
         sql += u" WHERE " + where + u" ORDER BY decode(owner, 'PUBLIC', 1, 0)";

@@ -3,7 +3,16 @@
 
 #include "OraSessionSupport.h"
 
+#include "dataaccess/core/CLRClasses.h"
+#include "dataaccess/core/CRXml.h"
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/Streams.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -163,6 +172,78 @@ TEST_F(OraServiceTest, ATableReachedThroughAPublicSynonymIsDescribedAfterOneSyno
     std::vector<String> names;
     for (Integer i = 1; i < columns.Count(); ++i) names.push_back(columns.Items(i)->Name);
     EXPECT_EQ(names, (std::vector<String>{u"DEPTNO", u"DNAME", u"LOC"}));
+}
+
+// The attributes of each "col" element of an XML file, as Python's minidom reads them:
+// "name=value;..." per element, attributes sorted by name.
+std::vector<std::string> AttributesReadByMinidom(const std::filesystem::path& file) {
+    const std::string script =
+        "import sys, xml.dom.minidom as m\n"
+        "d = m.parse(sys.argv[1])\n"
+        "for e in d.getElementsByTagName('col'):\n"
+        "    a = e.attributes\n"
+        "    print(';'.join(k + '=' + a[k].value for k in sorted(a.keys()) if k != 'n'))\n";
+    const std::filesystem::path py = file.string() + ".py";
+    std::ofstream(py) << script;
+    std::vector<std::string> lines;
+    FILE* pipe = popen(("python3 " + py.string() + " " + file.string()).c_str(), "r");
+    if (!pipe) return lines;
+    char buffer[1024];
+    while (fgets(buffer, sizeof buffer, pipe)) {
+        std::string line(buffer);
+        while (!line.empty() && line.back() == '\n') line.pop_back();
+        lines.push_back(line);
+    }
+    pclose(pipe);
+    return lines;
+}
+
+TEST_F(OraServiceTest, RowsetSchemaAttributesOfOracleTypesAreReadBack) {
+    TOraQuery* q = Query(u"SELECT DNAME FROM DEPT");
+    q->Open();
+    const struct {
+        Word type;
+        Integer length, scale;
+        const char* attributes;
+    } cases[] = {
+        {dcOraBlob, 0, 0, "dt:maxLength=2147483647;dt:type=bin.hex;rs:long=true"},
+        {dcOraBFile, 0, 0, "dt:maxLength=2147483647;dt:type=bin.hex;rs:long=true"},
+        {dcOraClob, 0, 0, "dt:maxLength=2147483647;dt:type=string;rs:dbtype=str;rs:long=true"},
+        {dcOraWideClob, 0, 0, "dt:maxLength=2147483647;dt:type=string;rs:long=true"},
+        {dcOraXML, 0, 0, "dt:maxLength=2147483647;dt:type=string;rs:dbtype=str;rs:long=true"},
+        {dcOraTimeStampTZ, 0, 0, "dt:maxLength=50;dt:type=string;rs:dbtype=str"},
+        {dcOraIntervalDS, 0, 0, "dt:maxLength=50;dt:type=string;rs:dbtype=str"},
+        {dcOraNumber, 10, 2, "dt:maxLength=11;dt:type=string;rs:dbtype=str"},
+        {dcOraNumber, 10, 0, "dt:maxLength=10;dt:type=string;rs:dbtype=str"},
+    };
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("qv_ora_rowset_" + std::to_string(getpid()) + ".xml");
+    {
+        TFileStream stream(Utf8ToString(file.string()), fmCreate);
+        StreamWriter out(&stream, Encoding::UTF8());
+        XmlTextWriter writer(&out);
+        writer.WriteStartElement(u"rows");
+        writer.WriteAttributeString(u"xmlns:dt", u"uuid:C2F41010-65B3-11d1-A29F-00AA00C14882");
+        writer.WriteAttributeString(u"xmlns:rs", u"urn:schemas-microsoft-com:rowset");
+        TField* field = q->Fields()->Fields(0);
+        for (const auto& c : cases) {
+            TFieldDesc desc;
+            desc.SetDataType(c.type);
+            desc.SetLength(static_cast<Word>(c.length));
+            desc.SetScale(static_cast<Word>(c.scale));
+            writer.WriteStartElement(u"col");
+            writer.WriteAttributeString(u"n", IntToStr(Integer(c.type)));
+            Service(q)->WriteFieldXMLDataType(field, &desc, &writer, String());
+            writer.WriteEndElement();
+        }
+        writer.WriteEndElement();
+        writer.Close();
+    }
+    const std::vector<std::string> read = AttributesReadByMinidom(file);
+    std::filesystem::remove(file);
+    std::filesystem::remove(file.string() + ".py");
+    ASSERT_EQ(read.size(), std::size(cases));
+    for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i], cases[i].attributes) << cases[i].type;
 }
 
 }  // namespace
