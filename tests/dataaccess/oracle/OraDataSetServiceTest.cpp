@@ -1,7 +1,7 @@
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraDataSetService.h"
 
-#include "OraSessionSupport.h"
+#include "OraQuerySupport.h"
 
 #include "dataaccess/core/CLRClasses.h"
 #include "dataaccess/core/CRXml.h"
@@ -16,30 +16,11 @@
 
 namespace {
 
-class OraServiceTest : public OraSessionTest {
+class OraServiceTest : public OraQueryTest {
 protected:
-    void SetUp() override {
-        OraSessionTest::SetUp();
-        session = ConnectedSession();
-    }
-    void TearDown() override {
-        if (HasFailure())
-            for (const std::string& sent : Statements()) std::printf("sent: %s\n", sent.c_str());
-        queries.clear();
-        OraSessionTest::TearDown();
-    }
-    TOraQuery* Query(const String& sql) {
-        queries.emplace_back(new TOraQuery(nullptr));
-        TOraQuery* q = queries.back().get();
-        q->SetSession(session);
-        q->SQL()->SetText(sql);
-        return q;
-    }
     TCustomOraDataSetService* Service(TOraQuery* q) {
         return static_cast<TCustomOraDataSetService*>(q->DADataSetService());
     }
-    TOraSession* session = nullptr;
-    std::vector<std::unique_ptr<TOraQuery>> queries;
 };
 
 TEST(OraRecordCount, CountsOverTheQueryWithoutOrderByAndForUpdate) {

@@ -2,7 +2,7 @@
 #include "dataaccess/oracle/OraDataSetService.h"
 #include "dataaccess/oracle/OraSQLGenerator.h"
 
-#include "OraSessionSupport.h"
+#include "OraQuerySupport.h"
 
 #include "dataaccess/core/CLRClasses.h"
 
@@ -10,16 +10,13 @@
 
 namespace {
 
-using TQueryPtr = std::unique_ptr<TOraQuery>;
-
-class OraDataSetTest : public OraSessionTest {
+class OraDataSetTest : public OraQueryTest {
 protected:
     static void SetUpTestSuite() {
-        OraSessionTest::SetUpTestSuite();
+        OraQueryTest::SetUpTestSuite();
         engine->CreateSequence("SCOTT", "ITEM_SEQ", 100);
     }
     void SetUp() override {
-        OraSessionTest::SetUp();
         engine->CreateTable("SCOTT", TableDef{"ITEMS",
                                               {{"ID", OraType::Number, 6, 0},
                                                {"NAME", OraType::Varchar2, 20},
@@ -29,33 +26,12 @@ protected:
         w.Append({OraValue::Integer(1), OraValue::String("one"), OraValue::Integer(10)});
         w.Append({OraValue::Integer(2), OraValue::String("two"), OraValue::Integer(20)});
         w.Append({OraValue::Integer(3), OraValue::String("three"), {}});
-        session = ConnectedSession();
+        OraQueryTest::SetUp();
     }
     void TearDown() override {
-        if (HasFailure())
-            for (const std::string& sent : Statements()) std::printf("sent: %s\n", sent.c_str());
-        queries.clear();
+        OraQueryTest::TearDown();
         engine->DropTable("SCOTT", "ITEMS");
-        OraSessionTest::TearDown();
     }
-    TOraQuery* Query(const String& sql, TOraSession* on = nullptr) {
-        queries.emplace_back(new TOraQuery(nullptr));
-        TOraQuery* q = queries.back().get();
-        q->SetSession(on ? on : session);
-        q->SQL()->SetText(sql);
-        return q;
-    }
-    // The last statement sent that begins with Prefix (the transaction probes between them
-    // are left out).
-    std::string LastSent(const std::string& Prefix) const {
-        const std::vector<std::string> all = Statements();
-        for (auto it = all.rbegin(); it != all.rend(); ++it)
-            if (it->rfind(Prefix, 0) == 0) return *it;
-        return std::string();
-    }
-
-    TOraSession* session = nullptr;
-    std::vector<TQueryPtr> queries;
 };
 
 TEST_F(OraDataSetTest, OpensAQueryWithMacrosAndParameters) {

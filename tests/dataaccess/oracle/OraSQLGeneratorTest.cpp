@@ -2,7 +2,7 @@
 #include "dataaccess/oracle/OraDataSetService.h"
 #include "dataaccess/oracle/OraSQLGenerator.h"
 
-#include "OraSessionSupport.h"
+#include "OraQuerySupport.h"
 
 #include "platform/rtl/Strings.h"
 
@@ -10,45 +10,26 @@
 
 namespace {
 
-class OraGeneratorTest : public OraSessionTest {
+class OraGeneratorTest : public OraQueryTest {
 protected:
     static void SetUpTestSuite() {
-        OraSessionTest::SetUpTestSuite();
+        OraQueryTest::SetUpTestSuite();
         engine->CreateSequence("SCOTT", "NOTE_SEQ", 500);
     }
     void SetUp() override {
-        OraSessionTest::SetUp();
         engine->CreateTable("SCOTT", TableDef{"DOCS",
                                               {{"ID", OraType::Number, 6, 0},
                                                {"TITLE", OraType::Varchar2, 20},
                                                {"BODY", OraType::Blob}},
                                               {{"DOCS_PK", 'P', {"ID"}}}});
         engine->CreateTable("SCOTT", TableDef{"NOTES", {{"ID", OraType::Number, 6, 0}, {"TITLE", OraType::Varchar2, 20}}});
-        session = ConnectedSession();
+        OraQueryTest::SetUp();
     }
     void TearDown() override {
-        if (HasFailure())
-            for (const std::string& sent : Statements()) std::printf("sent: %s\n", sent.c_str());
-        queries.clear();
+        OraQueryTest::TearDown();
         engine->DropTable("SCOTT", "DOCS");
         engine->DropTable("SCOTT", "NOTES");
-        OraSessionTest::TearDown();
     }
-    TOraQuery* Query(const String& sql) {
-        queries.emplace_back(new TOraQuery(nullptr));
-        TOraQuery* q = queries.back().get();
-        q->SetSession(session);
-        q->SQL()->SetText(sql);
-        return q;
-    }
-    std::string LastSent(const std::string& Prefix) const {
-        const std::vector<std::string> all = Statements();
-        for (auto it = all.rbegin(); it != all.rend(); ++it)
-            if (it->rfind(Prefix, 0) == 0) return *it;
-        return std::string();
-    }
-    TOraSession* session = nullptr;
-    std::vector<std::unique_ptr<TOraQuery>> queries;
 };
 
 // The rows of NOTES as another session sees them: "ID TITLE" per row, by ID.
