@@ -45,17 +45,23 @@ double RecordSetSecondsPerRow = 0;
 void BM_QueryRowsThroughTOCIRecordSet(benchmark::State& state) {
     TQueryStandIn& s = QueryStandIn();
     std::unique_ptr<TOCIConnection, TFreeDeleter> connection = ConnectDirectAsScott(s.Here());
-    Int64 total = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    auto readAll = [&] {
         std::unique_ptr<TOCIRecordSet, TFreeDeleter> rs(new TOCIRecordSet());
         rs->SetConnection(connection.get());
         rs->SetSQL(QueryBenchSQL);
         rs->SetProp(prFetchAll, true);
+        // The query's default block: both runs fetch 25 rows a round trip.
+        rs->SetProp(prFetchRows, 25);
         rs->Open();
-        total += rs->RecordCount();
+        const Integer rows = rs->RecordCount();
         rs->Close();
-    }
+        return rows;
+    };
+    // The stand-in's first read of the table warms its caches: it is not counted.
+    readAll();
+    Int64 total = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) total += readAll();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (total > 0) RecordSetSecondsPerRow = seconds / double(total);
     state.counters["rows/s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
