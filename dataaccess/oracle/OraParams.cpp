@@ -613,6 +613,15 @@ void OraParamsReadExact(TStream* Stream, void* Buffer, Integer Count) {
     if (Count > 0 && Stream->Read(Buffer, Count) != Count) throw EReadError(u"Invalid parameter data");
 }
 
+// The internal data types a stored parameter may carry (the others have no field type).
+bool OraParamsKnownDataType(Word DataType) {
+    return DataType <= dcCursor || (DataType >= dcOraBlob && DataType <= dcOraBFile) ||
+           (DataType >= dcOraLabel && DataType <= dcFixedWideChar) || DataType == dcOraWideClob;
+}
+
+// The largest DML array a stored parameter may ask for; the elements themselves are not stored.
+constexpr Integer OraParamsMaxStoredLength = 65535;
+
 template <typename T>
 T OraParamsRead(TStream* Stream) {
     T value{};
@@ -632,6 +641,7 @@ void TOraParams::ReadBinaryData(TStream* Stream) {
         OraParamsReadExact(Stream, name.data(), nameLength);
         TOraParam* param = ParamByName(AnsiToString(name));
         const Word dataType = OraParamsRead<Word>(Stream);
+        if (!OraParamsKnownDataType(dataType)) throw EReadError(u"Invalid parameter data");
         const TFieldType fieldType = dataType ? typesMap.GetFieldType(dataType) : ftUnknown;
         param->SetDataType(fieldType);
         if (!OraParamTypeIn(fieldType, {ftUnknown, ftBlob, ftMemo, ftCursor, ftWideMemo})) {
@@ -661,7 +671,12 @@ void TOraParams::ReadBinaryData(TStream* Stream) {
         if (OraParamsRead<Byte>(Stream) != 0) param->Clear();
         param->SetTable(OraParamsRead<Byte>(Stream) != 0);
         const Integer length = OraParamsRead<Integer>(Stream);
+        if (length > OraParamsMaxStoredLength) throw EReadError(u"Invalid parameter data");
         if (length > 1) param->SetLength(length);
-        if (version > 1) param->SetParamType(static_cast<TParamType>(OraParamsRead<Byte>(Stream)));
+        if (version > 1) {
+            const Byte paramType = OraParamsRead<Byte>(Stream);
+            if (paramType > ptResult) throw EReadError(u"Invalid parameter data");
+            param->SetParamType(static_cast<TParamType>(paramType));
+        }
     }
 }

@@ -293,6 +293,30 @@ TEST(OraParamsData, TruncatedStreamsAndUnknownNamesAreRefused) {
     }
 }
 
+TEST(OraParamsData, ValuesOutsideTheirRangeAreRefused) {
+    const struct {
+        Word dataType;
+        Integer length;
+        Byte direction;
+    } cases[] = {
+        {105, 1, Byte(ptInput)},        // a data type without a field type
+        {999, 1, Byte(ptInput)},
+        {dcInt32, 70000, Byte(ptInput)},  // an array larger than any statement takes
+        {dcInt32, 1, 9},                // no such direction
+    };
+    for (const auto& c : cases) {
+        auto params = ParamsOf({u"N"});
+        TParamDataWriter w(2, 1);
+        w.Name("N").Put<Word>(c.dataType).Value(std::string("\x05\0\0\0", 4)).Tail(false, false, c.length, c.direction);
+        try {
+            w.ReadInto(params.get());
+            ADD_FAILURE() << c.dataType << " " << c.length << " " << int(c.direction);
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), u"Invalid parameter data");
+        }
+    }
+}
+
 // --- Value objects (they need the client library) ---
 
 class OraParamObjectTest : public OraClientTest {
