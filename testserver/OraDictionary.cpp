@@ -197,6 +197,27 @@ OraRows AllConstraints(const OraDictionaryContext& x) {
     return rows;
 }
 
+OraRows AllConsColumns(const OraDictionaryContext& x) {
+    OraRows rows;
+    for (const std::string& schema : AllSchemas(x.engine))
+        for (const TableInfo* t : x.engine.Tables(schema))
+            for (const ConstraintDef& c : t->def.constraints)
+                for (std::size_t k = 0; k < c.columns.size(); ++k)
+                    rows.push_back({S(schema), S(c.name), S(t->def.name), S(c.columns[k]),
+                                    c.kind == 'C' ? OraValue() : N(static_cast<Int64>(k + 1))});
+    return rows;
+}
+
+// The public synonyms; the stand-in has neither private synonyms nor database links.
+OraRows AllSynonyms(const OraDictionaryContext& x) {
+    OraRows rows;
+    for (const auto& [name, target] : x.engine.PublicSynonyms())
+        rows.push_back({S("PUBLIC"), S(name), S(target.first), S(target.second), {}});
+    return rows;
+}
+
+OraRows AllDbLinks(const OraDictionaryContext&) { return {}; }
+
 OraRows AllTypes(const OraDictionaryContext&) {
     static const char* const names[] = {
         "BFILE", "BINARY ROWID", "BLOB", "CANONICAL", "CFILE", "CHAR", "CLOB", "CONTIGUOUS ARRAY", "DATE", "DECIMAL",
@@ -245,6 +266,13 @@ const std::vector<OraDictionaryView>& DictionaryViews() {
           Text("STATUS", 8), Text("DEFERRABLE", 14), Text("DEFERRED", 9), Text("VALIDATED", 13), Text("GENERATED", 14),
           Text("INDEX_OWNER"), Text("INDEX_NAME")},
          AllConstraints},
+        {"ALL_CONS_COLUMNS",
+         {Text("OWNER"), Text("CONSTRAINT_NAME"), Text("TABLE_NAME"), Text("COLUMN_NAME", 4000), Number("POSITION")},
+         AllConsColumns},
+        {"ALL_SYNONYMS", {Text("OWNER"), Text("SYNONYM_NAME"), Text("TABLE_OWNER"), Text("TABLE_NAME"), Text("DB_LINK", 128)},
+         AllSynonyms},
+        {"ALL_DB_LINKS", {Text("OWNER"), Text("DB_LINK", 128), Text("USERNAME"), Text("HOST", 2000), Date("CREATED")},
+         AllDbLinks},
         {"ALL_TYPES",
          {Text("OWNER"), Text("TYPE_NAME"), Text("TYPECODE"), Number("ATTRIBUTES"), Number("METHODS"),
           Text("PREDEFINED", 3)},

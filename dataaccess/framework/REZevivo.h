@@ -596,6 +596,8 @@ class TDAParams : public TParams {
     QV_CLASS(TDAParams, TParams)
 
     explicit TDAParams(TPersistent* Owner = nullptr);
+    // A driver's collection of its own parameter class.
+    TDAParams(TPersistent* Owner, TClass ItemClass) : TParams(Owner, ItemClass) {}
 
     TDAParam* Items(Integer Index) const { return static_cast<TDAParam*>(TParams::Items(Index)); }
     TDAParam* operator[](Integer Index) const { return Items(Index); }
@@ -1739,6 +1741,8 @@ protected:
     // Another command receives connection, ParamCheck, text, macros, parameters, Debug,
     // AutoCommit and the stored procedure; anything else is the host's assignment error.
     void AssignTo(TPersistent* Dest) override;
+    // A driver's command puts its own parameter collection in place (from its constructor).
+    void ReplaceParams(std::unique_ptr<TDAParams> Value) { FParams = std::move(Value); }
     // The driver command of the connection's class for a command of its own.
     void CheckICommand();
     void ExecuteWithRetry(Integer Iters);
@@ -2557,6 +2561,9 @@ protected:
     virtual void SetIRecordSet(TCRRecordSet* Value);
     void CheckIRecordSet();
     void FreeIRecordSet();
+    // A driver's dataset puts its own command and options in place from its constructor, where
+    // the base constructor could not reach the driver's factories.
+    void RecreateCommandAndOptions();
     // The final text goes to the driver command before prepare and execute.
     void SendSQLToDriver();
     // Trace of the statement to the connection's monitor (nothing while FLockDebug).
@@ -2634,6 +2641,10 @@ private:
     bool FExecuteConnectionHeld = false;
     // The connection counted this dataset among its clients.
     bool FRegistered = false;
+    // A connection the dataset found rather than was given (a driver's default session) and
+    // registered with: it is told when the dataset goes, and tells the dataset when it goes.
+    TCustomDAConnection* FFoundConnection = nullptr;
+    void ForgetFoundConnection();
     TLockMode FLockMode = lmNone;
     bool FDMLRefresh = false;
     String FUpdatingTable;

@@ -185,6 +185,7 @@ TCustomDADataSet::~TCustomDADataSet() {
     } catch (...) {
         // A component being freed cannot report a server that has gone.
     }
+    ForgetFoundConnection();
     if (FConnection) {
         FConnection->UnRegisterClient(this);
         FConnection->RemoveFreeNotification(this);
@@ -210,9 +211,25 @@ TCustomDASQL* TCustomDADataSet::CreateCommand() {
 
 TDADataSetOptions* TCustomDADataSet::CreateOptions() { return new TDADataSetOptions(this); }
 
+void TCustomDADataSet::RecreateCommandAndOptions() {
+    FCommand.reset(CreateCommand());
+    FOptions.reset(CreateOptions());
+}
+
 void TCustomDADataSet::Notification(TComponent* AComponent, TOperation Operation) {
     TMemDataSet::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
+    if (AComponent == FFoundConnection) {
+        try {
+            Close();
+            UnPrepare();
+        } catch (...) {
+            // The connection is going; what it cannot close is dropped with it.
+        }
+        FFoundConnection = nullptr;
+        FRegistered = false;
+        FreeIRecordSet();
+    }
     if (AComponent == FConnection) {
         try {
             Close();
@@ -247,9 +264,17 @@ TDATransaction* TCustomDADataSet::UsedUpdateTransaction() {
 
 void TCustomDADataSet::SetConnection(TCustomDAConnection* Value) { ChangeConnection(Value); }
 
+void TCustomDADataSet::ForgetFoundConnection() {
+    if (!FFoundConnection) return;
+    FFoundConnection->UnRegisterClient(this);
+    FFoundConnection->RemoveFreeNotification(this);
+    FFoundConnection = nullptr;
+}
+
 void TCustomDADataSet::ChangeConnection(TCustomDAConnection* Value) {
     if (Value == FConnection) return;
     DisconnectData(true);
+    ForgetFoundConnection();
     if (FConnection) {
         FConnection->UnRegisterClient(this);
         FConnection->RemoveFreeNotification(this);
@@ -296,6 +321,10 @@ void TCustomDADataSet::BeginConnection(bool UseConnectCount) {
             connection->RegisterClient(this,
                                        [this](TObject* Sender, bool Connecting) { ConnectChange(Sender, Connecting); });
             FRegistered = true;
+            if (connection != FConnection) {
+                FFoundConnection = connection;
+                connection->FreeNotification(this);
+            }
         }
         CheckIRecordSet();
         TREZevivoUtils::UseTransaction(connection, transaction, UseConnectCount);

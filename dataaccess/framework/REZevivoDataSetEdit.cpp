@@ -30,7 +30,10 @@ TRecordBuffer TCustomDADataSet::NewValuesBuffer() {
 
 void TCustomDADataSet::AssignFieldValueToParam(TField* Field, TDAParam* Param, bool Old) {
     TFieldDesc* desc = GetFieldDesc(Field);
-    TRecordBuffer buf = Old ? OldValuesBuffer() : NewValuesBuffer();
+    // A record that is only being browsed (a lock taken as its edit starts) has no old values
+    // apart from its current ones.
+    const bool browsing = State() == dsBrowse && !InCacheProcessing();
+    TRecordBuffer buf = Old && !browsing ? OldValuesBuffer() : NewValuesBuffer();
     Variant value;
     if (desc && buf && FData) FData->GetFieldAsVariant(desc->FieldNo(), buf, value);
     Param->AssignFieldValue(Field, value);

@@ -3,6 +3,7 @@
 #include "dataaccess/oracle/OraSession.h"
 
 #include "dataaccess/oracle/OraConnectionPool.h"
+#include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraParser.h"
 #include "dataaccess/oracle/OraTransaction.h"
 
@@ -642,6 +643,18 @@ void TOraSession::StorePassword(const String& Value) {
     carrier.SetPassword(Value);
     carrier.SetServer(Server());
     TCustomDAConnection::AssignConnectParams(&carrier);
+}
+
+TCustomDASQL* TOraSession::CreateSQL() {
+    auto* command = new TOraSQL(nullptr);
+    command->SetConnection(this);
+    return command;
+}
+
+TCustomDADataSet* TOraSession::CreateDataSet() {
+    auto* dataSet = new TOraQuery(nullptr);
+    dataSet->SetConnection(this);
+    return dataSet;
 }
 
 String TOraSession::GetCompileErrors(const String& SQL) {

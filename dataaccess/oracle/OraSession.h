@@ -157,6 +157,10 @@ class TOraSession : public TCustomDAConnection {
 
     TClass GetIConnectionClass() override { return TOCIConnection::StaticClass(); }
     TClass GetICommandClass() override { return TOCICommand::StaticClass(); }
+    TClass GetIRecordSetClass() override { return TOCIRecordSet::StaticClass(); }
+    // New Oracle statement and query components bound to this session (the caller frees them).
+    TCustomDASQL* CreateSQL() override;
+    TCustomDADataSet* CreateDataSet() override;
     TClass ConnectDialogClass() override { return nullptr; }
     void CreateIConnection() override;
     TDAConnectionOptions* CreateOptions() override { return new TOraSessionOptions(this); }

@@ -80,6 +80,12 @@ public:
     int AttributeOffset(const char* type, int attribute, bool indicator) {
         return Call<int (*)(const char*, int, int)>("QVDoubleAttributeOffset")(type, attribute, indicator ? 1 : 0);
     }
+    // The status of the next execute; the text an output bind of that name receives on every
+    // execute (nil: none).
+    void QueueExecuteAnswer(int status) { Call<void (*)(int)>("QVDoubleQueueExecuteAnswer")(status); }
+    void SetBindAnswer(const char* name, const char16_t* text) {
+        Call<void (*)(const char*, const char16_t*)>("QVDoubleSetBindAnswer")(name, text);
+    }
     void QueueFetchAnswer(int status, unsigned rows) {
         Call<void (*)(int, unsigned)>("QVDoubleQueueFetchAnswer")(status, rows);
     }

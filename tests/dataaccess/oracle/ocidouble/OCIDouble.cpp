@@ -69,6 +69,16 @@ struct THandle {
     // Describe parameters: the lists they lead to, by attribute; a list's first position.
     std::map<ub4, void*> Lists;
     ub4 FirstPosition = 1;
+    // Statements: the buffers of text binds by name, which scripted answers fill.
+    struct TBindBuffer {
+        void* Value = nullptr;
+        sb4 Size = 0;
+        sb2* Indicator = nullptr;
+        ub2* Length = nullptr;
+        // The layer set the bind's character set to UTF-16 (1000).
+        bool Utf16 = false;
+    };
+    std::map<std::string, TBindBuffer> Binds;
 };
 
 THandle* MakeHandle(ub4 type, TEnv* env) {
@@ -111,6 +121,13 @@ struct TControl {
     sb4 LogonCode = 0;
     // The answers of the next fetches (status, rows the fetch adds to the row count).
     std::vector<std::pair<sword, ub4>> FetchAnswers;
+    // The statuses of the next executes (0 when none is queued), and the texts output binds
+    // of these names receive on every execute.
+    std::vector<sword> ExecuteAnswers;
+    std::map<std::string, String> BindAnswers;
+    // The bind made last, whose attributes the next bind-handle settings are.
+    THandle* LastBindStatement = nullptr;
+    std::string LastBindName;
     // The select list every statement prepared from now on describes (both call styles).
     struct TScriptedColumn {
         std::string Name;
@@ -339,6 +356,9 @@ QV_EXPORT void QVDoubleSetLogonAnswer(sword status, sb4 code) {
 QV_EXPORT int QVDoubleLiveHandles() { return int(Control().Handles.size()); }
 
 QV_EXPORT void QVDoubleReset() {
+    Control().ExecuteAnswers.clear();
+    Control().BindAnswers.clear();
+    Control().LastBindStatement = nullptr;
     auto& c = Control();
     for (void* p : c.Live) delete static_cast<TDescriptor*>(p);
     c.Live.clear();
@@ -543,6 +563,11 @@ QV_EXPORT sword OCIAttrGet(const void* hndl, ub4 type, void* attributep, ub4* si
 QV_EXPORT sword OCIAttrSet(void* hndl, ub4 type, void* attributep, ub4 size, ub4 attr, void* errhp) {
     if (type == 5) {  // bind handles are their statement's
         Log("OCIAttrSet 5 " + std::to_string(attr) + " " + std::to_string(attributep ? *static_cast<sb4*>(attributep) : 0));
+        auto& c = Control();
+        if (attr == 31 && attributep && c.LastBindStatement == hndl) {
+            const auto bind = c.LastBindStatement->Binds.find(c.LastBindName);
+            if (bind != c.LastBindStatement->Binds.end()) bind->second.Utf16 = *static_cast<ub2*>(attributep) == 1000;
+        }
         return 0;
     }
     if ((type >= 3 && type <= 10) || type == 13) {
@@ -1424,14 +1449,29 @@ QV_EXPORT sword OCIStmtRelease(void* stmtp, void*, const ub1*, ub4, ub4) {
     return 0;
 }
 
-QV_EXPORT sword OCIBindByName(void* stmtp, void** bindpp, void*, const ub1* name, sb4 nameLength, void*, sb4 size,
-                              ub2 type, void*, ub2*, ub2*, ub4, ub4*, ub4 mode) {
+QV_EXPORT sword OCIBindByName(void* stmtp, void** bindpp, void*, const ub1* name, sb4 nameLength, void* valuep, sb4 size,
+                              ub2 type, void* indp, ub2* alenp, ub2*, ub4, ub4*, ub4 mode) {
     THandle* stmt = HandleOf(stmtp, 4);
     if (!stmt || !bindpp) return -2;
-    Log("OCIBindByName " + Utf8Text(name, std::size_t(std::max(nameLength, 0)), stmt->Env && stmt->Env->Utf16) + " " +
-        std::to_string(size) + " " + std::to_string(type) + " " + std::to_string(mode));
+    const std::string bindName = Utf8Text(name, std::size_t(std::max(nameLength, 0)), stmt->Env && stmt->Env->Utf16);
+    Log("OCIBindByName " + bindName + " " + std::to_string(size) + " " + std::to_string(type) + " " +
+        std::to_string(mode));
+    if (type == 5) {
+        stmt->Binds[bindName] = {valuep, size, static_cast<sb2*>(indp), alenp, stmt->Env && stmt->Env->Utf16};
+        Control().LastBindStatement = stmt;
+        Control().LastBindName = bindName;
+    }
     *bindpp = stmt;  // attributes of binds are not kept
     return 0;
+}
+
+QV_EXPORT void QVDoubleQueueExecuteAnswer(sword status) { Control().ExecuteAnswers.push_back(status); }
+
+QV_EXPORT void QVDoubleSetBindAnswer(const char* name, const char16_t* text) {
+    if (text)
+        Control().BindAnswers[name] = text;
+    else
+        Control().BindAnswers.erase(name);
 }
 
 QV_EXPORT sword OCIStmtExecute(void* svchp, void* stmtp, void*, ub4 iters, ub4, const void*, void*, ub4 mode) {
@@ -1440,7 +1480,19 @@ QV_EXPORT sword OCIStmtExecute(void* svchp, void* stmtp, void*, ub4 iters, ub4, 
     Log("OCIStmtExecute " + std::to_string(iters) + " " + std::to_string(mode));
     // A query executed with iterations fetches that many rows at once.
     stmt->Attributes[9] = std::to_string(stmt->Attributes[24] == "1" ? iters : 0);
-    return 0;
+    auto& c = Control();
+    for (const auto& [bindName, text] : c.BindAnswers) {
+        const auto bind = stmt->Binds.find(bindName);
+        if (bind == stmt->Binds.end() || !bind->second.Value) continue;
+        std::size_t written = 0;
+        if (!TextOut(text, bind->second.Value, std::size_t(bind->second.Size), written, bind->second.Utf16)) continue;
+        if (bind->second.Indicator) *bind->second.Indicator = 0;
+        if (bind->second.Length) *bind->second.Length = ub2(written);
+    }
+    if (c.ExecuteAnswers.empty()) return 0;
+    const sword status = c.ExecuteAnswers.front();
+    c.ExecuteAnswers.erase(c.ExecuteAnswers.begin());
+    return status;
 }
 
 QV_EXPORT sword OCIStmtFetch(void* stmtp, void*, ub4 rows, ub2 orientation, ub4) {
@@ -1577,6 +1629,7 @@ THandle* ColumnList(std::initializer_list<const char*> names) {
 }
 
 void FreeTree(THandle* h) {
+    if (Control().LastBindStatement == h) Control().LastBindStatement = nullptr;
     for (void* item : h->Items) FreeTree(static_cast<THandle*>(item));
     for (auto& [attribute, list] : h->Lists) FreeTree(static_cast<THandle*>(list));
     Control().Handles.erase(h);

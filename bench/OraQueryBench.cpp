@@ -1,0 +1,103 @@
+// 100,000 rows of a four-column query from the stand-in over loopback, opened and fetched
+// whole in direct mode: through TOCIRecordSet alone, then through a TOraQuery on a TOraSession.
+// The ratio counter of the query run is its time per row over the record set's (measured
+// first in the same process); the aim is at most 1.2.
+#include "bench/OraDirectBenchSupport.h"
+#include "dataaccess/oracle/OraDataSet.h"
+#include "dataaccess/oracle/OraSession.h"
+#include "testserver/OraListener.h"
+
+#include "platform/rtl/CodePage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int QueryBenchRows = 100000;
+constexpr const char16_t* QueryBenchSQL = u"SELECT ID, NAME, AMOUNT, QTY FROM QROWS";
+
+struct TQueryStandIn : TBenchStandIn {
+    TQueryStandIn() {
+        engine.CreateTable("SCOTT", TableDef{"QROWS",
+                                             {{"ID", OraType::Number, 9, 0},
+                                              {"NAME", OraType::Varchar2, 30},
+                                              {"AMOUNT", OraType::Number, 12, 2},
+                                              {"QTY", OraType::Number, 9, 0}}});
+        OraTableWriter w(engine, "SCOTT", "QROWS");
+        for (int k = 1; k <= QueryBenchRows; ++k)
+            w.Append({OraValue::Integer(k), OraValue::String("name " + std::to_string(k)),
+                      OraValue::Number(OraNumber::Parse(std::to_string(k) + ".25")), OraValue::Integer(k % 1000)});
+        Start();
+    }
+};
+
+TQueryStandIn& QueryStandIn() {
+    static TQueryStandIn s;
+    return s;
+}
+
+double RecordSetSecondsPerRow = 0;
+
+void BM_QueryRowsThroughTOCIRecordSet(benchmark::State& state) {
+    TQueryStandIn& s = QueryStandIn();
+    std::unique_ptr<TOCIConnection, TFreeDeleter> connection = ConnectDirectAsScott(s.Here());
+    auto readAll = [&] {
+        std::unique_ptr<TOCIRecordSet, TFreeDeleter> rs(new TOCIRecordSet());
+        rs->SetConnection(connection.get());
+        rs->SetSQL(QueryBenchSQL);
+        rs->SetProp(prFetchAll, true);
+        // The query's default block: both runs fetch 25 rows a round trip.
+        rs->SetProp(prFetchRows, 25);
+        rs->Open();
+        const Integer rows = rs->RecordCount();
+        rs->Close();
+        return rows;
+    };
+    // The stand-in's first read of the table warms its caches: it is not counted.
+    readAll();
+    Int64 total = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) total += readAll();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (total > 0) RecordSetSecondsPerRow = seconds / double(total);
+    state.counters["rows/s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
+    connection->Disconnect();
+}
+
+void BM_QueryRowsThroughTOraQuery(benchmark::State& state) {
+    TQueryStandIn& s = QueryStandIn();
+    std::unique_ptr<TOraSession, TFreeDeleter> session(new TOraSession(nullptr));
+    session->SetLoginPrompt(false);
+    session->SetUsername(u"SCOTT");
+    session->SetPassword(u"tiger");
+    session->SetServer(s.Here());
+    session->Options()->SetDirect(true);
+    session->Connect();
+    Int64 total = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::unique_ptr<TOraQuery> query(new TOraQuery(nullptr));
+        query->SetSession(session.get());
+        query->SQL()->SetText(QueryBenchSQL);
+        query->SetFetchAll(true);
+        query->Open();
+        total += query->RecordCount();
+        query->Close();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["rows/s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
+    if (RecordSetSecondsPerRow > 0 && total > 0) state.counters["ratio"] = seconds / double(total) / RecordSetSecondsPerRow;
+    session->Disconnect();
+    UninstallDirectOCI();
+}
+
+}  // namespace
+
+BENCHMARK(BM_QueryRowsThroughTOCIRecordSet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QueryRowsThroughTOraQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

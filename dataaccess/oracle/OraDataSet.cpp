@@ -1,0 +1,519 @@
+#include "dataaccess/oracle/OraDataSet.h"
+
+#include "dataaccess/oracle/OraDataSetService.h"
+#include "dataaccess/oracle/OraError.h"
+#include "dataaccess/oracle/OraParser.h"
+#include "dataaccess/oracle/OraSession.h"
+
+#include "dataaccess/core/CLRClasses.h"
+
+bool OraQueryCompatibilityMode = false;
+
+namespace {
+
+constexpr Integer OraPLSQLBlockType = 34;
+
+const char16_t* const KeyListSQL =
+    u"SELECT\r\n  Column_Name Col, Con.Constraint_Name Con\r\nFROM\r\n  All_Constraints Con, All_Cons_Columns Col\r\n"
+    u"WHERE\r\n  Con.Owner = :Owner and\r\n  Col.Owner = :Owner and\r\n  Con.Table_Name = :Name and\r\n"
+    u"  Col.Table_Name = :Name and\r\n  Con.Constraint_Type in ('P', 'U') and\r\n"
+    u"  Con.Constraint_Name = Col.Constraint_Name\r\nORDER BY\r\n  Con.Constraint_Name,Col.Position";
+
+// Field types whose kinds must agree exactly between a persistent field and its definition.
+bool OraStrictFieldType(TFieldType t) {
+    const Integer code = static_cast<Integer>(t);
+    return code == ftBFile || code == ftLabel || code == ftIntervalYM || code == ftIntervalDS ||
+           code == ftTimeStampTZ || code == ftTimeStampLTZ || code == ftNumber || code == ftXML;
+}
+
+[[noreturn]] void OraDataSetCannotConvert() { throw EConvertError(u"Cannot convert type"); }
+
+}  // namespace
+
+// --- Options -------------------------------------------------------------------------------------
+
+void TOraDataSetOptionsDS::DriverValue(Integer Prop, bool Value) {
+    if (FOwner) FOwner->DriverProp(Prop, Value);
+}
+
+void TOraDataSetOptionsDS::CommandValue(Integer Prop, const Variant& Value) {
+    if (FOwner) FOwner->CommandProp(Prop, Value);
+}
+
+void TOraDataSetOptionsDS::SetAutoClose(bool Value) {
+    FAutoClose = Value;
+    DriverValue(prAutoClose, Value);
+}
+
+void TOraDataSetOptionsDS::SetFieldsAsString(bool Value) {
+    FFieldsAsString = Value;
+    CommandValue(prFieldsAsString, Value);
+}
+
+void TOraDataSetOptionsDS::SetDeferredLobRead(bool Value) {
+    FDeferredLobRead = Value;
+    DriverValue(prDeferredLobRead, Value);
+}
+
+void TOraDataSetOptionsDS::SetCacheLobs(bool Value) {
+    if (Value == FCacheLobs) return;
+    OwnerInactive();
+    FCacheLobs = Value;
+    CommandValue(prCacheLobs, Value);
+}
+
+void TOraDataSetOptionsDS::SetScrollableCursor(bool Value) {
+    if (Value == FScrollableCursor) return;
+    OwnerInactive();
+    FScrollableCursor = Value;
+    CommandValue(prScrollableCursor, Value);
+    if (auto* dataSet = dynamic_cast<TOraDataSet*>(FOwner)) dataSet->PassServiceValues();
+}
+
+void TOraDataSetOptionsDS::SetRawAsString(bool Value) {
+    FRawAsString = Value;
+    CommandValue(prRawAsString, Value);
+}
+
+void TOraDataSetOptionsDS::Assign(TPersistent* Source) {
+    TDADataSetOptions::Assign(Source);
+    auto* source = dynamic_cast<TOraDataSetOptionsDS*>(Source);
+    if (!source) return;
+    SetAutoClose(source->FAutoClose);
+    SetFieldsOrigin(source->FieldsOrigin());
+    SetDefaultValues(source->DefaultValues());
+    SetFieldsAsString(source->FFieldsAsString);
+    SetCacheLobs(source->FCacheLobs);
+    SetRawAsString(source->FRawAsString);
+    SetDeferredLobRead(source->FDeferredLobRead);
+    SetScrollableCursor(source->FScrollableCursor);
+}
+
+void TOraDataSetOptions::SetTemporaryLobUpdate(bool Value) {
+    FTemporaryLobUpdate = Value;
+    CommandValue(prTemporaryLobUpdate, Value);
+}
+
+void TOraDataSetOptions::SetStatementCache(bool Value) {
+    FStatementCache = Value;
+    CommandValue(prStatementCache, Value);
+}
+
+void TOraDataSetOptions::SetPrefetchRows(Integer Value) {
+    FPrefetchRows = Value;
+    CommandValue(prPrefetchRows, Value);
+}
+
+void TOraDataSetOptions::Assign(TPersistent* Source) {
+    TOraDataSetOptionsDS::Assign(Source);
+    auto* source = dynamic_cast<TOraDataSetOptions*>(Source);
+    if (!source) return;
+    SetTemporaryLobUpdate(source->FTemporaryLobUpdate);
+    SetStatementCache(source->FStatementCache);
+    SetReflectChangeNotify(source->FReflectChangeNotify);
+    SetPrefetchRows(source->FPrefetchRows);
+}
+
+// --- TOraDataSet: factories ----------------------------------------------------------------------
+
+TOraDataSet::TOraDataSet(TComponent* Owner) : TCustomDADataSet(Owner) { RecreateCommandAndOptions(); }
+
+TCustomDASQL* TOraDataSet::CreateCommand() {
+    auto* command = new TOraSQL(nullptr);
+    command->SetDataSet(this);
+    return command;
+}
+
+TDADataSetOptions* TOraDataSet::CreateOptions() { return new TOraDataSetOptions(this); }
+
+TCustomDAConnection* TOraDataSet::UsedConnection() {
+    if (TCustomDAConnection* own = TCustomDADataSet::UsedConnection()) return own;
+    return UseDefaultSession ? DefaultSession : nullptr;
+}
+
+TClass TOraDataSet::GetDataSetServiceClass() { return TCustomOraDataSetService::StaticClass(); }
+
+TClass TOraDataSet::GetFieldClass(TFieldType FieldType) {
+    if (FieldType == ftOraClob) return TCustomDADataSet::GetFieldClass(FieldType);
+    const TClass oracle = OraFieldClass(FieldType);
+    return oracle ? oracle : TCustomDADataSet::GetFieldClass(FieldType);
+}
+
+void TOraDataSet::SetDataSetService(TDataSetService* Service) {
+    TCustomDADataSet::SetDataSetService(Service);
+    PassServiceValues();
+}
+
+void TOraDataSet::PassServiceValues() {
+    auto* service = dynamic_cast<TCustomOraDataSetService*>(DataSetService());
+    if (!service) return;
+    service->SetProp(prKeySequence, FKeySequence);
+    service->SetProp(prSequenceMode, static_cast<Integer>(FSequenceMode));
+    service->SetProp(prScrollableCursor, Options()->ScrollableCursor());
+}
+
+TCRRecordSet* TOraDataSet::CreateIRecordSet() {
+    if (!UsedConnection()) return nullptr;
+    return new TOCIRecordSet();
+}
+
+void TOraDataSet::SetIRecordSet(TCRRecordSet* Value) {
+    TCustomDADataSet::SetIRecordSet(Value);
+    if (!Value || !ICommand()) return;
+    TOraDataSetOptions* options = Options();
+    Value->SetProp(prAutoClose, options->AutoClose());
+    ICommand()->SetProp(prFieldsAsString, options->FieldsAsString());
+    Value->SetProp(prDeferredLobRead, options->DeferredLobRead());
+    ICommand()->SetProp(prCacheLobs, options->CacheLobs());
+    ICommand()->SetProp(prScrollableCursor, options->ScrollableCursor());
+    ICommand()->SetProp(prRawAsString, options->RawAsString());
+    ICommand()->SetProp(prTemporaryLobUpdate, options->TemporaryLobUpdate());
+    ICommand()->SetProp(prStatementCache, options->StatementCache());
+    ICommand()->SetProp(prPrefetchRows, options->PrefetchRows());
+    ICommand()->SetProp(prNonBlocking, FOraNonBlocking);
+}
+
+// --- Properties ----------------------------------------------------------------------------------
+
+TOraSession* TOraDataSet::Session() const { return dynamic_cast<TOraSession*>(Connection()); }
+
+void TOraDataSet::SetSession(TOraSession* Value) { SetConnection(Value); }
+
+void TOraDataSet::SetNonBlocking(bool Value) {
+    FOraNonBlocking = Value;
+    CommandProp(prNonBlocking, Value);
+}
+
+void TOraDataSet::SetSequenceMode(TSequenceMode Value) {
+    FSequenceMode = Value;
+    PassServiceValues();
+}
+
+void TOraDataSet::SetKeySequence(const String& Value) {
+    FKeySequence = Trim(Value);
+    PassServiceValues();
+}
+
+TRefreshMode TOraDataSet::RefreshMode() const {
+    const TRefreshOptions options = RefreshOptions();
+    return static_cast<TRefreshMode>((options.Contains(roAfterInsert) ? 1 : 0) |
+                                     (options.Contains(roAfterUpdate) ? 2 : 0));
+}
+
+void TOraDataSet::SetRefreshMode(TRefreshMode Value) {
+    TRefreshOptions options = RefreshOptions();
+    options.Exclude(roAfterInsert);
+    options.Exclude(roAfterUpdate);
+    if (Value == rmAfterInsert || Value == rmAlways) options.Include(roAfterInsert);
+    if (Value == rmAfterUpdate || Value == rmAlways) options.Include(roAfterUpdate);
+    SetRefreshOptions(options);
+}
+
+// --- Execution -----------------------------------------------------------------------------------
+
+void TOraDataSet::BreakExec() {
+    if (!IRecordSet()) return;
+    if (ICommand()) ICommand()->BreakExec();
+    IRecordSet()->BreakFetch();
+}
+
+Integer TOraDataSet::RowsProcessed() {
+    Variant value;
+    if (!ICommand() || !ICommand()->GetProp(prRowsProcessed, value)) return 0;
+    // The record set prepares its command again after a statement ran, which clears the
+    // command's count: the count taken when the statement ended stands in.
+    if (value.AsInteger() == 0 && RowsAffected() > 0) return RowsAffected();
+    return value.AsInteger();
+}
+
+Integer TOraDataSet::SQLType() {
+    TOCICommand* command = OCICommand();
+    return command ? command->GetSQLType() : 0;
+}
+
+bool TOraDataSet::IsPLSQL() {
+    CheckPrepared();
+    return SQLType() == OraPLSQLBlockType;
+}
+
+Integer TOraDataSet::ErrorOffset() {
+    Variant value;
+    if (!ICommand() || !ICommand()->GetProp(prErrorOffset, value)) return 0;
+    return value.AsInteger();
+}
+
+void TOraDataSet::GetErrorPos(Integer& Row, Integer& Col) { ErrorPosition(FinalSQL(), ErrorOffset(), Row, Col); }
+
+void TOraDataSet::ErrorPosition(const String& Text, Integer Offset, Integer& Row, Integer& Col) {
+    const Integer offset = Offset;
+    Row = 0;
+    Col = 0;
+    if (offset <= 0) return;
+    const String& text = Text;
+    const Integer end = std::min<Integer>(offset, static_cast<Integer>(text.size()));
+    Row = 1;
+    Integer lineStart = 0;
+    for (Integer i = 0; i < end; ++i) {
+        if (text[i] == u'\r') {
+            ++Row;
+            if (i + 1 < end && text[i + 1] == u'\n') ++i;
+            lineStart = i + 1;
+        } else if (text[i] == u'\n') {
+            ++Row;
+            lineStart = i + 1;
+        }
+    }
+    Col = offset - lineStart + 1;
+}
+
+void TOraDataSet::CreateProcCall(const String& Name, Integer Overload) {
+    Command()->CreateProcCall(Overload ? Name + u":" + IntToStr(Overload) : Name, true, false);
+}
+
+void TOraDataSet::ExecuteIRecordSet() {
+    try {
+        TCustomDADataSet::ExecuteIRecordSet();
+    } catch (const EOraError& e) {
+        RaiseOraExecuteError(e, dynamic_cast<TOraSession*>(UsedConnection()), FinalSQL(), false);
+    }
+}
+
+// --- Keys ----------------------------------------------------------------------------------------
+
+String TOraDataSet::GetKeyList(const String& TableName, TStrings* List) {
+    std::unique_ptr<TStringList> own;
+    if (!List) {
+        own = std::make_unique<TStringList>();
+        List = own.get();
+    }
+    BeginConnection(true);
+    auto release = Finally([this] { EndConnection(); });
+    auto* session = static_cast<TOraSession*>(UsedConnection());
+    String owner, name;
+    const size_t dot = TableName.find(u'.');
+    if (dot != String::npos) {
+        owner = TableName.substr(0, dot);
+        name = TableName.substr(dot + 1);
+    } else {
+        owner = AnsiUpperCase(session->Username());
+        name = TableName;
+    }
+    // A query of its own on the session's connection and transaction, never traced.
+    std::unique_ptr<TOraQuery> keys(new TOraQuery(nullptr));
+    keys->SetConnection(session);
+    keys->SetTransaction(UsedTransaction());
+    keys->SetLockDebug(true);
+    keys->SQL()->SetText(KeyListSQL);
+    keys->ParamByName(u"Owner")->SetAsString(owner);
+    keys->ParamByName(u"Name")->SetAsString(name);
+    keys->Open();
+    String entry, constraint;
+    auto flush = [&] {
+        if (!entry.empty()) List->Add(entry);
+        entry.clear();
+    };
+    for (; !keys->Eof(); keys->Next()) {
+        TField* column = keys->Fields()->Fields(0);
+        TField* con = keys->Fields()->Fields(1);
+        if (column->IsNull() || con->IsNull()) continue;
+        if (con->AsString() != constraint) {
+            flush();
+            constraint = con->AsString();
+        }
+        entry += (entry.empty() ? String() : String(u";")) + column->AsString();
+    }
+    flush();
+    return List->Count() > 0 ? List->Strings(0) : String();
+}
+
+// --- Typed value access --------------------------------------------------------------------------
+
+TSharedObject* TOraDataSet::TypedFieldObject(const String& FieldName, std::initializer_list<Word> Types,
+                                             const Char* TypeError) {
+    TFieldDesc* desc = GetFieldDesc(FieldName);
+    if (std::find(Types.begin(), Types.end(), desc->DataType()) == Types.end()) DatabaseError(TypeError, this);
+    TRecordBuffer buffer = GetActiveRecBuf();
+    if (!buffer) return nullptr;
+    return IRecordSet()->GetObject(desc->FieldNo(), buffer);
+}
+
+TOraLob* TOraDataSet::GetLob(const String& FieldName) {
+    return static_cast<TOraLob*>(TypedFieldObject(
+        FieldName, {dcOraBlob, dcOraClob, dcOraBFile, dcOraCFile, dcOraWideClob}, u"Field type should be CLOB, BLOB or File"));
+}
+
+TOraFile* TOraDataSet::GetFile(const String& FieldName) {
+    return static_cast<TOraFile*>(
+        TypedFieldObject(FieldName, {dcOraBFile, dcOraCFile}, u"Field type should be CFile or BFile"));
+}
+
+TOraTimeStamp* TOraDataSet::GetTimeStamp(const String& FieldName) {
+    return static_cast<TOraTimeStamp*>(TypedFieldObject(
+        FieldName, {dcOraTimeStamp, dcOraTimeStampTZ, dcOraTimeStampLTZ}, u"Field type should be TimeStamp"));
+}
+
+TOraInterval* TOraDataSet::GetInterval(const String& FieldName) {
+    return static_cast<TOraInterval*>(
+        TypedFieldObject(FieldName, {dcOraIntervalYM, dcOraIntervalDS}, u"Field type should be Interval"));
+}
+
+TOraNumber* TOraDataSet::GetNumber(const String& FieldName) {
+    return static_cast<TOraNumber*>(TypedFieldObject(FieldName, {dcOraNumber}, u"Field type should be Number"));
+}
+
+TStream* TOraDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
+    if (Field && Field->DataType() == ftBFile) return new TBFileStream(static_cast<TBlobField*>(Field), Mode);
+    return TCustomDADataSet::CreateBlobStream(Field, Mode);
+}
+
+// --- SQL text ------------------------------------------------------------------------------------
+
+String TOraDataSet::BuildSQLWithWhere(const String& SQL, const String& Condition) {
+    return AddWhereCondition(SQL, Condition, TOraParser::StaticClass());
+}
+
+String TOraDataSet::BuildSQLWithoutWhere(const String& SQL) {
+    return SetWhereCondition(SQL, String(), TOraParser::StaticClass());
+}
+
+String TOraDataSet::BuildSQLWithOrderBy(const String& SQL, const String& Fields) {
+    return SetOrderByClause(SQL, Fields, TOraParser::StaticClass());
+}
+
+String TOraDataSet::ExtractOrderByClause(const String& SQL) { return GetOrderByClause(SQL, TOraParser::StaticClass()); }
+
+// --- Fields and values ---------------------------------------------------------------------------
+
+void TOraDataSet::CheckFieldCompatibility(TField* Field, TFieldDef* FieldDef) {
+    if (OraStrictFieldType(Field->DataType()) || OraStrictFieldType(FieldDef->DataType())) {
+        if (Field->DataType() != FieldDef->DataType()) {
+            auto className = [](TFieldType t) {
+                const TClass cls = OraFieldClass(t);
+                return cls ? cls->ClassName() : FieldTypeName(t);
+            };
+            DatabaseErrorFmt(SFieldTypeMismatch,
+                             {Field->DisplayName(), className(Field->DataType()), className(FieldDef->DataType())}, this);
+        }
+        return;
+    }
+    TCustomDADataSet::CheckFieldCompatibility(Field, FieldDef);
+}
+
+void TOraDataSet::VariantToFieldValue(const Variant& Value, void*& Buffer, bool ConvertStrings, TFieldDesc* Desc,
+                                      Word& ValueType) {
+    const Word type = Desc->DataType();
+    const bool timeStamp = type == dcOraTimeStamp || type == dcOraTimeStampTZ || type == dcOraTimeStampLTZ;
+    const bool interval = type == dcOraIntervalYM || type == dcOraIntervalDS;
+    const bool number = type == dcOraNumber;
+    if (!timeStamp && !interval && !number) {
+        TCustomDADataSet::VariantToFieldValue(Value, Buffer, ConvertStrings, Desc, ValueType);
+        return;
+    }
+    Buffer = nullptr;
+    ValueType = type;
+    if (VarIsNullOrEmpty(Value)) return;
+    const TVarType vt = VarType(Value);
+    if (VarIsStr(Value)) {
+        // The text is compared as text against the value object's own.
+        TCustomDADataSet::VariantToFieldValue(Value, Buffer, false, Desc, ValueType);
+        return;
+    }
+    auto store = [&](auto v, Word asType) {
+        using T = decltype(v);
+        Buffer = Marshal::AllocHGlobal(sizeof(T));
+        *static_cast<T*>(Buffer) = v;
+        ValueType = asType;
+    };
+    if (timeStamp && vt == varDate) return store(Value.AsDouble(), dcDateTime);
+    if (number && (vt == varSmallint || vt == varInteger || vt == varByte || vt == varWord))
+        return store(static_cast<Integer>(Value.AsInteger()), dcInt32);
+    if (number && (vt == varSingle || vt == varDouble || vt == varCurrency)) return store(Value.AsDouble(), dcFloat);
+    OraDataSetCannotConvert();
+}
+
+void TOraDataSet::CloseCursor() {
+    TCustomDADataSet::CloseCursor();
+    FieldDefs()->SetUpdated(false);
+}
+
+void TOraDataSet::InternalInitRecord(TRecordBuffer Buffer) {
+    TOraSession* session = dynamic_cast<TOraSession*>(UsedConnection());
+    if (session && session->Options()->DisconnectedMode() && IRecordSet()) {
+        Variant hasObjects;
+        IRecordSet()->GetProp(prHasObjectFields, hasObjects);
+        if (!hasObjects.AsBoolean()) TREZevivoUtils::InternalConnect(session);
+    }
+    TCustomDADataSet::InternalInitRecord(Buffer);
+}
+
+void TOraDataSet::AssignTo(TPersistent* Dest) {
+    TCustomDADataSet::AssignTo(Dest);
+    if (auto* dest = dynamic_cast<TOraDataSet*>(Dest)) {
+        dest->SetNonBlocking(FOraNonBlocking);
+        dest->SetCheckMode(FCheckMode);
+    }
+}
+
+// --- Change notifications ------------------------------------------------------------------------
+
+void TOraDataSet::ReflectChanges(const std::vector<TOraTableChange>& Changes) {
+    if (!Active() || !Options()->ReflectChangeNotify() || !IRecordSet()) return;
+    TOraSession* session = dynamic_cast<TOraSession*>(UsedConnection());
+    const String schema = session ? AnsiUpperCase(session->Schema()) : String();
+    auto qualified = [&](String name) {
+        name = AnsiUpperCase(NormalizeObjectName(name));
+        return name.find(u'.') == String::npos && !schema.empty() ? schema + u"." + name : name;
+    };
+    TCRTablesInfo* tables = IRecordSet()->TablesInfo();
+    const Integer updating = DADataSetService()->UpdatingTableInfoIdx();
+    for (const TOraTableChange& change : Changes) {
+        const String changed = AnsiUpperCase(change.TableName);
+        for (Integer i = 0; tables && i < tables->Count(); ++i) {
+            if (qualified(tables->Items(i)->TableName()) != changed) continue;
+            if (i != updating || change.AllRows) {
+                Refresh();
+                return;
+            }
+            if (State() == dsEdit || State() == dsInsert) Cancel();
+            const TBookmark position = GetBookmark();
+            auto restore = Finally([&] {
+                if (BookmarkValid(position)) GotoBookmark(position);
+                Resync({});
+            });
+            for (const TOraChangedRow& row : change.Rows) {
+                const bool cached = Locate(u"ROWID", Variant(row.RowId), {});
+                if (row.Change == rcInsert && !cached) {
+                    // A row new to the cache comes with a refresh of the whole dataset.
+                    Refresh();
+                    return;
+                }
+                if (cached) RefreshRecord();
+            }
+        }
+    }
+}
+
+// --- TOraQuery -----------------------------------------------------------------------------------
+
+void TOraQuery::DoBeforeInsert() {
+    if (OraQueryCompatibilityMode && SQLInsert()->Text().empty() && !LocalUpdate() &&
+        !(CachedUpdates() && OnUpdateRecord()) && !UpdateObject())
+        Abort();
+    TCustomOraQuery::DoBeforeInsert();
+}
+
+void TOraQuery::DoBeforeEdit() {
+    const bool insertedInCache = CachedUpdates() && UpdateStatus() == usInserted && !SQLInsert()->Text().empty();
+    if (OraQueryCompatibilityMode && SQLUpdate()->Text().empty() && !LocalUpdate() &&
+        !(CachedUpdates() && OnUpdateRecord()) && !UpdateObject() && !insertedInCache)
+        Abort();
+    TCustomOraQuery::DoBeforeEdit();
+}
+
+void TOraQuery::DoBeforeDelete() {
+    const bool insertedInCache = CachedUpdates() && UpdateStatus() == usInserted && !SQLInsert()->Text().empty();
+    if (OraQueryCompatibilityMode && SQLDelete()->Text().empty() && !LocalUpdate() &&
+        !(CachedUpdates() && OnUpdateRecord()) && !UpdateObject() && !insertedInCache)
+        Abort();
+    TCustomOraQuery::DoBeforeDelete();
+}

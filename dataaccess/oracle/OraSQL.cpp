@@ -1,0 +1,172 @@
+#include "dataaccess/oracle/OraSQL.h"
+
+#include "dataaccess/oracle/OraDataSet.h"
+#include "dataaccess/oracle/OraError.h"
+#include "dataaccess/oracle/OraParser.h"
+#include "dataaccess/oracle/OraSession.h"
+
+namespace {
+
+constexpr Integer OraCompileErrorCode = 24344;
+
+}  // namespace
+
+void RaiseOraExecuteError(const EOraError& E, TOraSession* Session, const String& SQL, bool KeepServerText) {
+    String message = E.Message();
+    if (E.ErrorCode() == OraCompileErrorCode && Session) {
+        const String errors = Session->GetCompileErrors(SQL);
+        message = KeepServerText ? message + errors : errors;
+    }
+    EOraError error(E.ErrorCode(), E.Component(), message);
+    throw error;
+}
+
+TOraSQL::TOraSQL(TComponent* Owner) : TCustomDASQL(Owner) {
+    ReplaceParams(std::make_unique<TOraParams>(this));
+    Macros()->SetParserClass(TOraParser::StaticClass());
+}
+
+TOraSession* TOraSQL::Session() {
+    if (auto* own = dynamic_cast<TOraSession*>(Connection())) return own;
+    return DataSet() ? dynamic_cast<TOraSession*>(DataSet()->Connection()) : nullptr;
+}
+
+void TOraSQL::SetSession(TOraSession* Value) { SetConnection(Value); }
+
+TCustomDAConnection* TOraSQL::UsedConnection() {
+    if (TCustomDAConnection* connection = TCustomDASQL::UsedConnection()) return connection;
+    return UseDefaultSession ? DefaultSession : nullptr;
+}
+
+void TOraSQL::BeginConnection(bool Internal) {
+    TCustomDASQL::BeginConnection(Internal);
+    if (ICommand() != FPassedTo) PassCommandValues();
+}
+
+void TOraSQL::PassCommandValues() {
+    FPassedTo = ICommand();
+    if (!ICommand()) return;
+    ICommand()->SetProp(prNonBlocking, FNonBlocking);
+    ICommand()->SetProp(prStatementCache, FStatementCache);
+    ICommand()->SetProp(prTemporaryLobUpdate, FTemporaryLobUpdate);
+}
+
+void TOraSQL::SetNonBlocking(bool Value) {
+    FNonBlocking = Value;
+    if (ICommand()) ICommand()->SetProp(prNonBlocking, Value);
+}
+
+void TOraSQL::SetStatementCache(bool Value) {
+    FStatementCache = Value;
+    if (ICommand()) ICommand()->SetProp(prStatementCache, Value);
+}
+
+void TOraSQL::SetTemporaryLobUpdate(bool Value) {
+    FTemporaryLobUpdate = Value;
+    if (ICommand()) ICommand()->SetProp(prTemporaryLobUpdate, Value);
+}
+
+Integer TOraSQL::RowsProcessed() {
+    Variant value;
+    if (!ICommand() || !ICommand()->GetProp(prRowsProcessed, value)) return 0;
+    return value.AsInteger();
+}
+
+Integer TOraSQL::SQLType() {
+    auto* command = dynamic_cast<TOCICommand*>(ICommand());
+    return command ? command->GetSQLType() : 0;
+}
+
+Integer TOraSQL::ErrorOffset() {
+    Variant value;
+    if (!ICommand() || !ICommand()->GetProp(prErrorOffset, value)) return 0;
+    return value.AsInteger();
+}
+
+void TOraSQL::SetArrayLength(Integer Value) {
+    for (Integer i = 0; i < Params()->Count(); ++i) Params()->Items(i)->SetLength(Value);
+}
+
+void TOraSQL::CreateProcCall(const String& Name, Integer Overload) {
+    TCustomDASQL::CreateProcCall(Overload ? Name + u":" + IntToStr(Overload) : Name, true, false);
+}
+
+void TOraSQL::BreakExec() {
+    if (ICommand()) ICommand()->BreakExec();
+}
+
+void TOraSQL::Execute(Integer Iters) {
+    try {
+        TCustomDASQL::Execute(Iters);
+    } catch (const EOraError& e) {
+        RaiseOraExecuteError(e, dynamic_cast<TOraSession*>(UsedConnection()), FinalSQL(), true);
+    }
+}
+
+void TOraSQL::WriteParams(bool WriteValue) {
+    auto* command = dynamic_cast<TOCICommand*>(ICommand());
+    if (!command) {
+        TCustomDASQL::WriteParams(WriteValue);
+        return;
+    }
+    TOraDataTypesMap typesMap;
+    for (Integer i = 0; i < command->GetParamCount(); ++i) {
+        auto* desc = static_cast<TOraParamDesc*>(command->GetParam(i));
+        TOraParam* param = Params()->FindParam(desc->GetName());
+        if (!param) {
+            desc->SetNull(true);
+            continue;
+        }
+        desc->SetParamType(static_cast<TParamDirection>(param->ParamType()));
+        // An output parameter has no value to tell its kind: the declared type binds it. An
+        // input value binds as its own kind.
+        const bool valueless = param->IsNull() || param->ParamType() == ptOutput || param->ParamType() == ptResult;
+        if (valueless && param->DataType() != ftUnknown)
+            if (const Integer dataType = typesMap.GetDataType(param->DataType())) desc->SetDataType(static_cast<Word>(dataType));
+        desc->SetSize(param->Size());
+        desc->SetTable(param->Table());
+        desc->SetHasDefault(param->HasDefault());
+        desc->SetIsResult(param->IsResult());
+        if (param->IsArrayValue()) {
+            if (WriteValue)
+                param->WriteToParamDesc(desc);
+            else
+                desc->SetLength(param->Length());
+            continue;
+        }
+        if (!WriteValue) continue;
+        if (param->IsNull()) {
+            desc->SetValue(Null());
+            desc->SetNull(true);
+        } else if (TSharedObject* object = param->IsObjectDataType() && !param->IsBlob() ? param->GetParamObject() : nullptr) {
+            desc->SetObject(object);
+        } else {
+            desc->SetValue(param->IsBlob() ? Variant(param->AsString()) : param->Value());
+        }
+    }
+}
+
+void TOraSQL::ReadOutParams() {
+    auto* command = dynamic_cast<TOCICommand*>(ICommand());
+    TCustomDASQL::ReadOutParams();
+    if (!command) return;
+    for (Integer i = 0; i < Params()->Count(); ++i) {
+        TOraParam* param = Params()->Items(i);
+        auto* desc = dynamic_cast<TOraParamDesc*>(command->FindParam(param->Name()));
+        if (!desc) continue;
+        param->SetHasDefault(desc->GetHasDefault());
+        param->SetIsResult(desc->GetIsResult());
+        if (param->DataType() == ftOraClob)
+            if (TOraLob* lob = param->AsOraClob()) {
+                auto* session = dynamic_cast<TOraSession*>(UsedConnection());
+                if (session && session->Options()->UseUnicode() && lob->Size() == 0) lob->SetIsUnicode(true);
+            }
+    }
+}
+
+void TOraSQL::AssignTo(TPersistent* Dest) {
+    TCustomDASQL::AssignTo(Dest);
+    if (auto* dest = dynamic_cast<TOraSQL*>(Dest)) dest->SetNonBlocking(FNonBlocking);
+}
+
+TClass TOraUpdateSQL::GetDataSetClass() { return TOraDataSet::StaticClass(); }

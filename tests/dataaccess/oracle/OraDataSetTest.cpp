@@ -1,0 +1,350 @@
+#include "dataaccess/oracle/OraDataSet.h"
+#include "dataaccess/oracle/OraDataSetService.h"
+#include "dataaccess/oracle/OraSQLGenerator.h"
+
+#include "OraQuerySupport.h"
+
+#include "dataaccess/core/CLRClasses.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OraDataSetTest : public OraQueryTest {
+protected:
+    static void SetUpTestSuite() {
+        OraQueryTest::SetUpTestSuite();
+        engine->CreateSequence("SCOTT", "ITEM_SEQ", 100);
+    }
+    void SetUp() override {
+        engine->CreateTable("SCOTT", TableDef{"ITEMS",
+                                              {{"ID", OraType::Number, 6, 0},
+                                               {"NAME", OraType::Varchar2, 20},
+                                               {"QTY", OraType::Number, 6, 0}},
+                                              {{"ITEMS_PK", 'P', {"ID"}}}});
+        OraTableWriter w(*engine, "SCOTT", "ITEMS");
+        w.Append({OraValue::Integer(1), OraValue::String("one"), OraValue::Integer(10)});
+        w.Append({OraValue::Integer(2), OraValue::String("two"), OraValue::Integer(20)});
+        w.Append({OraValue::Integer(3), OraValue::String("three"), {}});
+        OraQueryTest::SetUp();
+    }
+    void TearDown() override {
+        OraQueryTest::TearDown();
+        engine->DropTable("SCOTT", "ITEMS");
+    }
+};
+
+TEST_F(OraDataSetTest, OpensAQueryWithMacrosAndParameters) {
+    TOraQuery* q = Query(u"SELECT DEPTNO, DNAME FROM &TAB WHERE DEPTNO >= :D ORDER BY DEPTNO");
+    q->MacroByName(u"TAB")->SetValue(u"DEPT");
+    q->ParamByName(u"D")->SetAsInteger(20);
+    q->Open();
+    std::vector<String> names;
+    for (; !q->Eof(); q->Next()) names.push_back(q->FieldByName(u"DNAME")->AsString());
+    EXPECT_EQ(names, (std::vector<String>{u"RESEARCH", u"SALES"}));
+    EXPECT_TRUE(Sent("SELECT DEPTNO, DNAME FROM DEPT WHERE DEPTNO >= :D ORDER BY DEPTNO"));
+    q->Close();
+}
+
+// The rows of ITEMS as another session sees them: "ID NAME QTY" per row, by ID.
+std::vector<String> ItemsSeenBy(TOraSession* other) {
+    return QueryTexts(other->OCIConnection(),
+                      u"SELECT ID || ' ' || NAME || ' ' || NVL(TO_CHAR(QTY), '-') FROM ITEMS ORDER BY ID");
+}
+
+TEST_F(OraDataSetTest, EditsInsertsAndDeletesThroughTheRowIdIdentity) {
+    TOraQuery* q = Query(u"SELECT T.ROWID, T.* FROM ITEMS T ORDER BY ID");
+    q->Open();
+    TField* rowId = q->FieldByName(u"ROWID");
+    EXPECT_FALSE(rowId->Visible());
+    EXPECT_TRUE(rowId->ReadOnly());
+
+    q->Edit();
+    q->FieldByName(u"NAME")->SetAsString(u"uno");
+    q->Post();
+    EXPECT_EQ(LastSent("UPDATE"), "UPDATE ITEMS\nSET\n  NAME = :NAME\nWHERE\n  ROWID = :Old_ROWID");
+
+    q->Append();
+    q->FieldByName(u"ID")->SetAsInteger(4);
+    q->FieldByName(u"NAME")->SetAsString(u"four");
+    q->Post();
+    EXPECT_EQ(LastSent("INSERT"), "INSERT INTO ITEMS\n  (ID, NAME)\nVALUES\n  (:ID, :NAME)");
+    EXPECT_FALSE(q->FieldByName(u"ROWID")->AsString().empty());
+
+    q->First();
+    q->Next();
+    q->Delete();
+    EXPECT_EQ(LastSent("DELETE"), "DELETE FROM ITEMS\nWHERE\n  ROWID = :Old_ROWID");
+    session->Commit();
+
+    TOraSession* other = ConnectedSession();
+    EXPECT_EQ(ItemsSeenBy(other), (std::vector<String>{u"1 uno 10", u"3 three -", u"4 four -"}));
+}
+
+TEST_F(OraDataSetTest, AQueryWithoutSessionUsesTheFirstSessionOfTheProcess) {
+    ASSERT_EQ(DefaultSession, session);
+    TOraSession* second = ConnectedSession();
+    std::unique_ptr<TOraQuery> q(new TOraQuery(nullptr));
+    EXPECT_EQ(q->UsedConnection(), session);
+    q->SQL()->SetText(u"SELECT DNAME FROM DEPT WHERE DEPTNO = 10");
+    q->Open();
+    EXPECT_EQ(q->Fields()->Fields(0)->AsString(), u"ACCOUNTING");
+    q->Close();
+    UseDefaultSession = false;
+    auto restore = Finally([] { UseDefaultSession = true; });
+    EXPECT_EQ(q->UsedConnection(), nullptr);
+    q->SetSession(second);
+    EXPECT_EQ(q->UsedConnection(), second);
+}
+
+TEST_F(OraDataSetTest, RefreshModeIsAViewOfRefreshOptions) {
+    const struct {
+        TRefreshOptions before;
+        TRefreshMode mode;
+        TRefreshOptions after;
+    } cases[] = {
+        {{roBeforeEdit}, rmAlways, {roAfterInsert, roAfterUpdate, roBeforeEdit}},
+        {{roAfterInsert, roAfterUpdate}, rmNone, {}},
+        {{roAfterUpdate, roBeforeEdit}, rmAfterInsert, {roAfterInsert, roBeforeEdit}},
+        {{roAfterInsert}, rmAfterUpdate, {roAfterUpdate}},
+    };
+    TOraQuery* q = Query(u"SELECT * FROM ITEMS");
+    for (const auto& c : cases) {
+        q->SetRefreshOptions(c.before);
+        q->SetRefreshMode(c.mode);
+        EXPECT_EQ(q->RefreshOptions(), c.after) << int(c.mode);
+        EXPECT_EQ(q->RefreshMode(), c.mode);
+    }
+}
+
+TEST(OraErrorPosition, CountsLinesAndColumnsUpToTheOffset) {
+    const struct {
+        const char16_t* sql;
+        Integer offset, row, col;
+    } cases[] = {
+        {u"SELECT\r\nX FROM", 8, 2, 1}, {u"SELECT\r\nX FROM", 0, 0, 0}, {u"SELECT\r\nX FROM", -3, 0, 0},
+        {u"SELECT X", 7, 1, 8},         {u"A\rB\nC\r\nD", 7, 4, 1},     {u"A\n\nB", 3, 3, 1},
+        {u"AB", 9, 1, 10},              {u"A\r\n", 2, 2, 1},
+    };
+    for (const auto& c : cases) {
+        Integer row = -1, col = -1;
+        TOraDataSet::ErrorPosition(c.sql, c.offset, row, col);
+        EXPECT_EQ(row, c.row) << StringToUtf8(c.sql) << " at " << c.offset;
+        EXPECT_EQ(col, c.col) << StringToUtf8(c.sql) << " at " << c.offset;
+    }
+}
+
+TEST_F(OraDataSetTest, KeyListAnswersThePrimaryAndTheCompositeUniqueKeys) {
+    engine->CreateTable("SCOTT", TableDef{"PAIRS",
+                                          {{"K", OraType::Number, 6, 0},
+                                           {"A", OraType::Number, 6, 0},
+                                           {"B", OraType::Varchar2, 5}},
+                                          {{"PAIRS_AB", 'U', {"A", "B"}}, {"PAIRS_K", 'P', {"K"}}}});
+    auto drop = Finally([] { engine->DropTable("SCOTT", "PAIRS"); });
+    TOraQuery* q = Query(u"SELECT 1 FROM DUAL");
+    EXPECT_EQ(q->GetKeyList(u"SCOTT.ITEMS"), u"ID");
+    TStringList keys;
+    keys.Add(u"kept");
+    EXPECT_EQ(q->GetKeyList(u"PAIRS", &keys), u"kept");
+    EXPECT_EQ(keys.Text(), u"kept\r\nA;B\r\nK\r\n");
+    EXPECT_EQ(q->GetKeyList(u"DEPT"), u"");
+    // The lookup binds the owner and the name; the text is sent as written.
+    EXPECT_TRUE(Sent("SELECT\n  Column_Name Col, Con.Constraint_Name Con\nFROM\n  All_Constraints Con, All_Cons_Columns Col\n"
+                     "WHERE\n  Con.Owner = :Owner and\n  Col.Owner = :Owner and\n  Con.Table_Name = :Name and\n"
+                     "  Col.Table_Name = :Name and\n  Con.Constraint_Type in ('P', 'U') and\n"
+                     "  Con.Constraint_Name = Col.Constraint_Name\nORDER BY\n  Con.Constraint_Name,Col.Position"));
+    std::unique_ptr<TOraQuery> orphan(new TOraQuery(nullptr));
+    UseDefaultSession = false;
+    auto restore = Finally([] { UseDefaultSession = true; });
+    try {
+        orphan->GetKeyList(u"ITEMS");
+        ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), u"Connection is not defined");
+    }
+}
+
+TEST_F(OraDataSetTest, OptionsReachTheDriverAndKeepPreparedTurnsAutoPrepareOn) {
+    TOraQuery* q = Query(u"SELECT * FROM ITEMS");
+    for (bool value : {false, true}) {
+        q->Options()->SetAutoPrepare(false);
+        q->Options()->SetKeepPrepared(value);
+        EXPECT_TRUE(q->Options()->AutoPrepare());
+        EXPECT_TRUE(q->Options()->KeepPrepared());
+    }
+    q->Options()->SetPrefetchRows(7);
+    q->Options()->SetFieldsAsString(true);
+    q->Open();
+    Variant value;
+    ASSERT_TRUE(q->ICommand()->GetProp(prFieldsAsString, value));
+    EXPECT_TRUE(value.AsBoolean());
+    q->Options()->SetRawAsString(true);
+    ASSERT_TRUE(q->ICommand()->GetProp(prRawAsString, value));
+    EXPECT_TRUE(value.AsBoolean());
+    // Cached LOBs and scrollable cursors change only while the dataset is closed.
+    EXPECT_THROW(q->Options()->SetCacheLobs(false), EDatabaseError);
+    EXPECT_TRUE(q->Options()->CacheLobs());
+    EXPECT_THROW(q->Options()->SetScrollableCursor(true), EDatabaseError);
+    q->Close();
+    q->Options()->SetScrollableCursor(true);
+    EXPECT_TRUE(q->Options()->ScrollableCursor());
+
+    std::unique_ptr<TOraQuery> copy(new TOraQuery(nullptr));
+    copy->Options()->Assign(q->Options());
+    EXPECT_EQ(copy->Options()->PrefetchRows(), 7);
+    EXPECT_TRUE(copy->Options()->FieldsAsString());
+    EXPECT_TRUE(copy->Options()->ScrollableCursor());
+}
+
+TEST_F(OraDataSetTest, TypedAccessorsRefuseFieldsOfOtherTypes) {
+    TOraQuery* q = Query(u"SELECT NAME FROM ITEMS ORDER BY ID");
+    q->Open();
+    const struct {
+        std::function<void()> call;
+        const char16_t* message;
+    } cases[] = {
+        {[&] { q->GetLob(u"NAME"); }, u"Field type should be CLOB, BLOB or File"},
+        {[&] { q->GetLobLocator(u"NAME"); }, u"Field type should be CLOB, BLOB or File"},
+        {[&] { q->GetFile(u"NAME"); }, u"Field type should be CFile or BFile"},
+        {[&] { q->GetTimeStamp(u"NAME"); }, u"Field type should be TimeStamp"},
+        {[&] { q->GetInterval(u"NAME"); }, u"Field type should be Interval"},
+        {[&] { q->GetNumber(u"NAME"); }, u"Field type should be Number"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << StringToUtf8(c.message);
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+}
+
+TEST_F(OraDataSetTest, CompatibilitySwitchRefusesEditingWithoutStatementsOfItsOwn) {
+    TOraQuery* q = Query(u"SELECT T.ROWID, T.* FROM ITEMS T ORDER BY ID");
+    q->Open();
+    OraQueryCompatibilityMode = true;
+    auto restore = Finally([] { OraQueryCompatibilityMode = false; });
+    EXPECT_THROW(q->Edit(), EAbort);
+    EXPECT_THROW(q->Insert(), EAbort);
+    EXPECT_THROW(q->Delete(), EAbort);
+    EXPECT_EQ(q->State(), dsBrowse);
+    EXPECT_EQ(q->RecordCount(), 3);
+    // Statements of its own, or local updates, let it through.
+    q->SQLUpdate()->SetText(u"UPDATE ITEMS SET NAME = :NAME WHERE ROWID = :OLD_ROWID");
+    q->Edit();
+    EXPECT_EQ(q->State(), dsEdit);
+    q->Cancel();
+    q->SetLocalUpdate(true);
+    q->Insert();
+    EXPECT_EQ(q->State(), dsInsert);
+    q->Cancel();
+    OraQueryCompatibilityMode = false;
+    q->SetLocalUpdate(false);
+    q->SQLUpdate()->Clear();
+    q->Edit();
+    EXPECT_EQ(q->State(), dsEdit);
+    q->Cancel();
+}
+
+TEST_F(OraDataSetTest, ExecutesBlocksWithParametersInAndOut) {
+    TOraQuery* q = Query(u"begin\n  :Total := :A + :B;\n  :Name := 'sum';\nend;");
+    q->ParamByName(u"A")->SetAsInteger(2);
+    q->ParamByName(u"B")->SetAsInteger(40);
+    q->ParamByName(u"Total")->SetParamType(ptOutput);
+    q->ParamByName(u"Total")->SetDataType(ftInteger);
+    q->ParamByName(u"Name")->SetParamType(ptOutput);
+    q->ParamByName(u"Name")->SetDataType(ftString);
+    q->ParamByName(u"Name")->SetSize(10);
+    try {
+        q->IsPLSQL();
+        ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), u"DataSet is not prepared");
+    }
+    q->Prepare();
+    EXPECT_TRUE(q->IsPLSQL());
+    q->ExecSQL();
+    EXPECT_EQ(q->ParamByName(u"Total")->AsInteger(), 42);
+    EXPECT_EQ(q->ParamByName(u"Name")->AsString(), u"sum");
+
+    TOraQuery* u = Query(u"UPDATE ITEMS SET QTY = QTY + 1 WHERE QTY IS NOT NULL");
+    u->ExecSQL();
+    EXPECT_EQ(u->RowsProcessed(), 2);
+    EXPECT_EQ(u->RowsAffected(), 2);
+}
+
+TEST_F(OraDataSetTest, ServerErrorsComeBackWithTheirCodeAndTheDataSet) {
+    TOraQuery* q = Query(u"SELECT * FROM NO_SUCH_TABLE");
+    q->SetName(u"Broken");
+    try {
+        q->Open();
+        ADD_FAILURE();
+    } catch (const EOraError& e) {
+        EXPECT_EQ(e.ErrorCode(), 942);
+    }
+    TOraQuery* x = Query(u"INSERT INTO ITEMS (ID) VALUES (1)");
+    try {
+        x->ExecSQL();
+        ADD_FAILURE();
+    } catch (const EOraError& e) {
+        EXPECT_EQ(e.ErrorCode(), 1);
+        EXPECT_TRUE(e.IsKeyViolation());
+    }
+}
+
+TEST_F(OraDataSetTest, PersistentOracleFieldsMustMatchTheirColumnsExactly) {
+    TOraQuery* q = Query(u"SELECT ID, NAME FROM ITEMS");
+    auto* number = new TOraNumberField(q);
+    number->SetFieldName(u"ID");
+    number->SetDataSet(q);
+    try {
+        q->Open();
+        ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+        const String message = e.Message();
+        EXPECT_EQ(message.rfind(u"Type mismatch for field 'ID', expecting: TOraNumberField actual: T", 0), 0u)
+            << StringToUtf8(message);
+    }
+    EXPECT_FALSE(q->Active());
+}
+
+TEST(OraDataSetValues, LookupValuesOfOracleTypesAcceptOnlyTheirKinds) {
+    std::unique_ptr<TOraQuery> q(new TOraQuery(nullptr));
+    const struct {
+        Word type;
+        Variant value;
+        bool accepted;
+        Word valueType;
+    } cases[] = {
+        {dcOraNumber, Variant(Integer(5)), true, dcInt32},     {dcOraNumber, Variant(SmallInt(5)), true, dcInt32},
+        {dcOraNumber, Variant(Double(1.5)), true, dcFloat},    {dcOraNumber, Variant(String(u"7")), true, dcAnsiString},
+        {dcOraNumber, Variant(true), false, 0},                {dcOraNumber, Variant(Int64(5)), false, 0},
+        {dcOraTimeStamp, Variant::FromDate(45000.5), true, dcDateTime},
+        {dcOraTimeStampTZ, Variant(String(u"x")), true, dcAnsiString},
+        {dcOraTimeStampLTZ, Variant(Integer(3)), false, 0},    {dcOraIntervalYM, Variant(String(u"+01-02")), true, dcAnsiString},
+        {dcOraIntervalDS, Variant::FromDate(1.0), false, 0},   {dcOraIntervalDS, Null(), true, dcOraIntervalDS},
+        {dcOraNumber, Unassigned(), true, dcOraNumber},
+    };
+    for (const auto& c : cases) {
+        TFieldDesc desc;
+        desc.SetDataType(c.type);
+        void* buffer = nullptr;
+        Word valueType = 0;
+        if (!c.accepted) {
+            try {
+                q->VariantToFieldValue(c.value, buffer, true, &desc, valueType);
+                ADD_FAILURE() << c.type << " " << c.value.VType();
+            } catch (const EConvertError& e) {
+                EXPECT_EQ(e.Message(), u"Cannot convert type");
+            }
+            continue;
+        }
+        q->VariantToFieldValue(c.value, buffer, true, &desc, valueType);
+        EXPECT_EQ(valueType, c.valueType) << c.type << " " << c.value.VType();
+        EXPECT_EQ(buffer == nullptr, VarIsNullOrEmpty(c.value));
+        if (buffer) Marshal::FreeHGlobal(buffer);
+    }
+}
+
+}  // namespace
