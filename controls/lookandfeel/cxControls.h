@@ -1096,6 +1096,172 @@ private:
     std::unique_ptr<TBitmap> FHatch;
 };
 
+// ==== Window-procedure chains and message blocking
+
+// The procedure a blocked window calls for its one swallowed message.
+LRESULT dxBlockingWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// One procedure of a window's chain.
+class TcxWindowProcLinkedObject : public TcxDoublyLinkedObject {
+    QV_CLASS(TcxWindowProcLinkedObject, TcxDoublyLinkedObject)
+    explicit TcxWindowProcLinkedObject(TControl* AControl) : FControl(AControl) {}
+    explicit TcxWindowProcLinkedObject(HWND AHandle) : FHandle(AHandle) {}
+
+    // Passes the message to the procedure that was in place before this one was added.
+    void DefaultProc(TMessage& Message);
+    TControl* Control() const { return FControl; }
+    HWND Handle() const { return FHandle; }
+    const TWndMethod& WindowProc() const { return FWindowProc; }
+    void SetWindowProc(TWndMethod Value) { FWindowProc = std::move(Value); }
+
+private:
+    TControl* FControl = nullptr;
+    HWND FHandle = nullptr;
+    TWndMethod FWindowProc;
+};
+
+// How a window's procedure is replaced by a chain and given back.
+class TcxSubclassingHelper : public TObject {
+    QV_CLASS(TcxSubclassingHelper, TObject)
+    TcxSubclassingHelper() = default;
+
+    virtual TcxWindowProcLinkedObject* NewLinkedObject() = 0;
+    // Gives the initial procedure back only while the chain's own is the one installed.
+    virtual void RestoreWindowProc() = 0;
+    virtual void ReplaceWindowProc(TWndMethod AProc) = 0;
+    // Whether the chain's procedure is the one the window calls now.
+    virtual bool IsInstalled() = 0;
+    // Whether the control or window still exists.
+    virtual bool IsTargetAlive() = 0;
+    const TWndMethod& DefaultWindowProc() const { return FDefaultWindowProc; }
+
+protected:
+    TWndMethod FDefaultWindowProc;
+};
+
+// Through a framework control's WindowProc.
+class TcxVCLSubclassingHelper : public TcxSubclassingHelper {
+    QV_CLASS(TcxVCLSubclassingHelper, TcxSubclassingHelper)
+    explicit TcxVCLSubclassingHelper(TControl* AControl);
+    ~TcxVCLSubclassingHelper() override;
+
+    TcxWindowProcLinkedObject* NewLinkedObject() override;
+    void RestoreWindowProc() override;
+    void ReplaceWindowProc(TWndMethod AProc) override;
+    bool IsInstalled() override;
+    bool IsTargetAlive() override { return FControl != nullptr; }
+
+private:
+    // Nil once the control is gone.
+    TControl* FControl;
+    std::unique_ptr<TcxFreeNotificator> FControlWatcher;
+};
+
+// Through a plain window's procedure: one window procedure serves every subclassed window and
+// finds its chain by the handle.
+class TcxWin32SubclassingHelper : public TcxSubclassingHelper {
+    QV_CLASS(TcxWin32SubclassingHelper, TcxSubclassingHelper)
+    explicit TcxWin32SubclassingHelper(HWND AHandle);
+    ~TcxWin32SubclassingHelper() override;
+
+    TcxWindowProcLinkedObject* NewLinkedObject() override;
+    void RestoreWindowProc() override;
+    void ReplaceWindowProc(TWndMethod AProc) override;
+    bool IsInstalled() override;
+    bool IsTargetAlive() override { return IsWindow(FHandle); }
+    // The procedure the chain calls for a message of the window.
+    const TWndMethod& APIWndProc() const { return FAPIWndProc; }
+
+private:
+    WNDPROC FAPIDefaultWndProc = nullptr;
+    TWndMethod FAPIWndProc;
+    HWND FHandle;
+};
+
+// The chain of one window; its first element is the window's initial procedure.
+class TcxWindowProcLinkedObjectList : public TcxDoublyLinkedObjectList {
+    QV_CLASS(TcxWindowProcLinkedObjectList, TcxDoublyLinkedObjectList)
+    explicit TcxWindowProcLinkedObjectList(TControl* AControl);
+    explicit TcxWindowProcLinkedObjectList(HWND AHandle);
+    ~TcxWindowProcLinkedObjectList() override;
+
+    TControl* Control() const { return FControl; }
+    HWND Handle() const { return FHandle; }
+    TcxSubclassingHelper* Helper() const { return FHelper.get(); }
+    // Runs the last-added procedure.
+    void Dispatch(TMessage& Message);
+
+protected:
+    virtual void SubclassWindow();
+    TcxDoublyLinkedObject* CreateItem() override { return FHelper->NewLinkedObject(); }
+
+private:
+    TControl* FControl = nullptr;
+    HWND FHandle = nullptr;
+    std::unique_ptr<TcxSubclassingHelper> FHelper;
+};
+
+class TcxWindowProcController : public TObject {
+    QV_CLASS(TcxWindowProcController, TObject)
+    TcxWindowProcController();
+    ~TcxWindowProcController() override;
+
+    // Nil for a nil control or a 0 handle; the caller keeps the element to remove it.
+    TcxWindowProcLinkedObject* Add(TControl* AControl, TWndMethod AWndProc);
+    TcxWindowProcLinkedObject* Add(HWND AHandle, TWndMethod AWndProc);
+    // The last removal of a window gives back its initial procedure, unless someone else has
+    // replaced the chain's since: the emptied chain then passes messages on to the initial one.
+    void Remove(TcxWindowProcLinkedObject*& AWndProcObject);
+    Integer ChainCount() const { return static_cast<Integer>(FWindowProcObjects.size()); }
+
+private:
+    TcxWindowProcLinkedObjectList* FindChain(TControl* AControl, HWND AHandle);
+    // Emptied chains whose control or window has gone.
+    void DropDeadChains();
+    TcxWindowProcLinkedObject* AddToChain(TcxWindowProcLinkedObjectList* AChain, TWndMethod AWndProc);
+
+    std::vector<std::unique_ptr<TcxWindowProcLinkedObjectList>> FWindowProcObjects;
+};
+
+// Nil once the unit's shut-down has begun.
+TcxWindowProcController* GetWindowProcController();
+
+// Pending messages of a window, locked message numbers, and a one-shot swallow of a window's
+// next message.
+class TdxMessagesController : public TObject {
+    QV_CLASS(TdxMessagesController, TObject)
+    TdxMessagesController();
+    ~TdxMessagesController() override;
+
+    bool IsMessageInQueue(HWND AWnd, UINT AMessage);
+    // A maximum of 0 means the one message AMsgFilterMin. A WM_QUIT met on the way is posted
+    // again, ends the removal and does not count.
+    bool KillMessages(HWND AWnd, UINT AMsgFilterMin, UINT AMsgFilterMax = 0, bool AKillAllMessages = true);
+    void LockMessages(std::initializer_list<UINT> AMessages);
+    void UnlockMessages(std::initializer_list<UINT> AMessages);
+    bool IsMessageLocked(UINT AMessage);
+    // EdxException "dxLockMessage fails" while a block is pending.
+    void BlockMessage(HWND AHandle);
+    void BlockLockedMessage(HWND AHandle, UINT& AMessage);
+    bool IsBlocking() const { return FOldWndProc != nullptr; }
+
+protected:
+    WNDPROC FOldWndProc = nullptr;
+
+private:
+    friend LRESULT dxBlockingWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    std::vector<UINT> FLockedMessages;
+    HWND FBlockedWnd = nullptr;
+};
+
+// Nil once the unit's shut-down has begun.
+TdxMessagesController* GetMessagesController();
+
+// Installs a window procedure; answers the previous one.
+WNDPROC SetWindowProcedure(HWND AWindow, WNDPROC AProcedure);
+// AIndex 0 GWL_STYLE, 1 GWL_EXSTYLE; AOperation 0 sets, 1 adds and 2 clears the bits of AValue.
+LONG_PTR ModifyWindowLong(HWND AWindow, LONG_PTR AValue, Integer AOperation, Integer AIndex);
+
 // ==== Painting routines
 
 bool UseUpdateRegionForPaint(TWinControl* AControl, TcxRegion* ARegion);
