@@ -29,40 +29,32 @@ protected:
     }
 };
 
-void BM_BorderedControlPaint400x300(benchmark::State& state) {
+// One full paint of a 400 x 300 control of class T on a shown form, its bar windows included.
+template <typename T>
+void PaintBorderedControl400x300(benchmark::State& state, bool AExpectBars) {
     StartUp();
     auto* form = new TForm(nullptr);
     form->SetBorderStyle(bsNone);
     form->SetBounds(0, 0, 420, 320);
-    auto* control = new TcxControl(form);
+    auto* control = new T(form);
     control->SetBounds(10, 10, 400, 300);
     control->SetParent(form);
     form->Show();
     Application->ProcessMessages();
-    for (auto _ : state) {
-        control->Invalidate();
-        control->Update();
-    }
-    form->Free();
-}
-BENCHMARK(BM_BorderedControlPaint400x300)->Unit(benchmark::kMicrosecond);
-
-void BM_BorderedControlWithBothBarsPaint400x300(benchmark::State& state) {
-    StartUp();
-    auto* form = new TForm(nullptr);
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(0, 0, 420, 320);
-    auto* control = new TBenchScrolledControl(form);
-    control->SetBounds(10, 10, 400, 300);
-    control->SetParent(form);
-    form->Show();
-    Application->ProcessMessages();
-    if (!control->IsHorzScrollBarVisible() || !control->IsVertScrollBarVisible()) state.SkipWithError("no bars");
+    if (AExpectBars && !(control->IsHorzScrollBarVisible() && control->IsVertScrollBarVisible()))
+        state.SkipWithError("the bars did not show");
     for (auto _ : state) {
         control->InvalidateWithChildren();
         control->UpdateWithChildren();
     }
     form->Free();
+}
+
+void BM_BorderedControlPaint400x300(benchmark::State& state) { PaintBorderedControl400x300<TcxControl>(state, false); }
+BENCHMARK(BM_BorderedControlPaint400x300)->Unit(benchmark::kMicrosecond);
+
+void BM_BorderedControlWithBothBarsPaint400x300(benchmark::State& state) {
+    PaintBorderedControl400x300<TBenchScrolledControl>(state, true);
 }
 BENCHMARK(BM_BorderedControlWithBothBarsPaint400x300)->Unit(benchmark::kMicrosecond);
 
