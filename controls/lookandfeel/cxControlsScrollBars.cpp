@@ -27,6 +27,20 @@ void BringScrollBarWindowToTop(TWinControl* AControl) {
         SetWindowPos(AControl->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_DEFERERASE);
 }
 
+// Range and steps only when there is something to scroll; enabled state and visibility always.
+// Answers whether the visibility changed.
+bool ApplyScrollBarData(IcxControlScrollBar& ABar, const TcxScrollBarData& AData, bool ARedraw) {
+    if (AData.FVisible && AData.FIsValid) {
+        ABar.SetScrollParams(AData.FMin, AData.FMax, AData.FPosition, AData.FPageSize, ARedraw);
+        ABar.SetSmallChange(AData.FSmallChange);
+        ABar.SetLargeChange(AData.FLargeChange);
+    }
+    ABar.SetEnabled(AData.FEnabled);
+    if (ABar.GetVisible() == AData.FVisible) return false;
+    ABar.SetVisible(AData.FVisible);
+    return true;
+}
+
 }  // namespace
 
 // ---- Windowed bar
@@ -47,16 +61,7 @@ TcxControlScrollBar::TcxControlScrollBar(TComponent* AOwner) : TcxScrollBar(AOwn
 TcxControlScrollBar::~TcxControlScrollBar() = default;
 
 void TcxControlScrollBar::ApplyData() {
-    if (FData->FVisible && FData->FIsValid) {
-        SetScrollParams(FData->FMin, FData->FMax, FData->FPosition, FData->FPageSize, true);
-        SetSmallChange(FData->FSmallChange);
-        SetLargeChange(FData->FLargeChange);
-    }
-    SetEnabled(FData->FEnabled);
-    if (Visible() != FData->FVisible) {
-        SetVisible(FData->FVisible);
-        Perform(CM_SHOWINGCHANGED, 0, 0);
-    }
+    if (ApplyScrollBarData(*this, *FData, true)) Perform(CM_SHOWINGCHANGED, 0, 0);
 }
 
 void TcxControlScrollBar::BringToFront() { BringScrollBarWindowToTop(this); }
@@ -96,15 +101,7 @@ TcxControlScrollBarHelper::TcxControlScrollBarHelper(TObject* AOwner) : TcxScrol
 
 TcxControlScrollBarHelper::~TcxControlScrollBarHelper() = default;
 
-void TcxControlScrollBarHelper::ApplyData() {
-    if (FData->FVisible && FData->FIsValid) {
-        SetScrollParams(FData->FMin, FData->FMax, FData->FPosition, FData->FPageSize, Visible());
-        SetSmallChange(FData->FSmallChange);
-        SetLargeChange(FData->FLargeChange);
-    }
-    SetEnabled(FData->FEnabled);
-    if (Visible() != FData->FVisible) SetVisible(FData->FVisible);
-}
+void TcxControlScrollBarHelper::ApplyData() { ApplyScrollBarData(*this, *FData, Visible()); }
 
 void TcxControlScrollBarHelper::SetLeft(Integer Value) {
     TRect r = BoundsRect();
