@@ -364,7 +364,7 @@ void TdxScrollHelper::CheckPositions(IdxScrollingControl* AControl) {
 
 void TdxScrollHelper::GestureScroll(IdxScrollingControl* AControl, Integer ADeltaX, Integer ADeltaY) {
     TcxControl* control = AControl->ReadControl();
-    auto counts = [control](IcxControlScrollBar* bar) { return bar && bar->GetVisible() && bar->GetEnabled(); };
+    auto counts = [](IcxControlScrollBar* bar) { return bar && bar->GetVisible() && bar->GetEnabled(); };
     Integer dx = counts(control->HScrollBar()) ? ADeltaX : 0;
     Integer dy = counts(control->VScrollBar()) ? ADeltaY : 0;
     Integer x = AControl->ReadLeftPos() - dx;
