@@ -57,6 +57,7 @@ TcxControl::TcxControl(TComponent* AOwner) : TCustomControl(AOwner) {
     if (TdxSystemInfo* info = GetSystemInfo()) info->AddListener(this);
     SetTabStop(WantsFocus());
     FGestureHelper = std::make_unique<TdxGestureHelper>(this);
+    FScrollBarsManager = std::make_unique<TcxControlScrollBarsManager>(this);
     Touch()->SetInteractiveGestures(ReadDefaultInteractiveGestures());
     Touch()->SetInteractiveGestureOptions(ReadDefaultInteractiveGestureOptions());
     if (TdxResourceStringsRepository* repository = GetResourceStringsRepository()) repository->AddListener(this);
@@ -67,6 +68,9 @@ TcxControl::~TcxControl() {
         repository->RemoveListener(this);
     FGestureHelper.reset();
     FinishDragAndDrop(false);
+    // The bars follow this control's look-and-feel: they go before it.
+    DestroyMainScrollBars();
+    FScrollBarsManager.reset();
     if (TdxSystemInfo* info = GetSystemInfo()) info->RemoveListener(this);
     FFontListenerList.clear();
     FActiveCanvas.reset();
@@ -297,6 +301,7 @@ void TcxControl::NotifyAfterMessage(const TMessage& Message) {
 
 void TcxControl::WndProc(TMessage& Message) {
     if (FGestureHelper && HandleGestureMessage(Message)) return;
+    if (FScrollBarsManager && FScrollBarsManager->HandleMessage(Message)) return;
     // Destruction during dispatch (an event handler that frees the form) is noticed through
     // the link, and nothing of the control is touched afterwards.
     TcxObjectLink* link = AddObjectLink(this);
@@ -306,6 +311,9 @@ void TcxControl::WndProc(TMessage& Message) {
     else
         TCustomControl::WndProc(Message);
     if (link->Ref() && !IsDestroying()) NotifyAfterMessage(Message);
+    // The non-client area may have changed the room the bars get.
+    if (Message.Msg == WM_NCCALCSIZE && link->Ref() && HandleAllocated())
+        PostMessage(handle_, DXM_RECALCSCROLLBARS, 0, 0);
 }
 
 void TcxControl::Dispatch(TMessage& Message) {
@@ -315,6 +323,7 @@ void TcxControl::Dispatch(TMessage& Message) {
     case WM_PRINT: WMPrint(Message); break;
     case CM_CURSORCHANGED: CMCursorChanged(Message); break;
     case CM_DESIGNHITTEST: CMDesignHitTest(Message); break;
+    case DXM_RECALCSCROLLBARS: RecheckScrollBarsSize(); break;
     default: TCustomControl::Dispatch(Message); break;
     }
 }

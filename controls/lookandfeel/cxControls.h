@@ -233,6 +233,7 @@ enum TcxControlBorderStyle { cxcbsNone, cxcbsDefault };
 enum TcxKey { kAll, kArrows, kChars, kTab };
 using TcxKeys = TSet<TcxKey>;
 enum TcxDirection { dirNone, dirLeft, dirRight, dirUp, dirDown };
+enum TcxMouseWheelScrollingKind { mwskNone, mwskHorizontal, mwskVertical };
 
 // Told when a control's font changes.
 class IcxFontListener : public virtual IInterface {
@@ -266,6 +267,358 @@ public:
     virtual void Popup(Integer X, Integer Y, TPopupAlignment AAlignment, const TRect& AOwnerBounds) = 0;
 };
 
+// ==== Control scroll bars
+
+// The calculated parameters of one of a control's scroll bars, applied to the bar at the end of
+// a layout pass.
+class TcxScrollBarData : public TObject {
+    QV_CLASS(TcxScrollBarData, TObject)
+    TcxScrollBarData() = default;
+
+    bool FAllowHide = false;
+    bool FAllowShow = false;
+    bool FEnabled = false;
+    bool FIsValid = false;
+    TScrollBarInc FLargeChange = 1;
+    Integer FMax = 0;
+    Integer FMin = 0;
+    Integer FPageSize = 0;
+    Integer FPosition = 0;
+    TScrollBarInc FSmallChange = 1;
+    bool FVisible = false;
+};
+
+// One of a control's scroll bars, a child window or drawn by the control itself.
+class IcxControlScrollBar : public virtual IInterface {
+    QV_INTERFACE(IcxControlScrollBar, "{5C2F5B27-7F53-4B6B-A0D2-3D9B5E8C1A62}")
+public:
+    virtual void ApplyData() = 0;
+    virtual TControl* GetControl() = 0;
+    virtual TRect GetBoundsRect() = 0;
+    virtual TcxScrollBarData* GetData() = 0;
+    virtual bool GetEnabled() = 0;
+    virtual Integer GetHeight() = 0;
+    virtual TScrollBarKind GetKind() = 0;
+    virtual TScrollBarInc GetLargeChange() = 0;
+    virtual Integer GetLeft() = 0;
+    virtual Integer GetMax() = 0;
+    virtual Integer GetMin() = 0;
+    virtual Integer GetPageSize() = 0;
+    virtual Integer GetPosition() = 0;
+    virtual TScrollBarInc GetSmallChange() = 0;
+    virtual Integer GetTop() = 0;
+    virtual bool GetUnlimitedTracking() = 0;
+    virtual bool GetVisible() = 0;
+    virtual Integer GetWidth() = 0;
+    virtual void SetBoundsRect(const TRect& Value) = 0;
+    virtual void SetEnabled(bool Value) = 0;
+    virtual void SetHeight(Integer Value) = 0;
+    virtual void SetKind(TScrollBarKind Value) = 0;
+    virtual void SetLargeChange(TScrollBarInc Value) = 0;
+    virtual void SetLeft(Integer Value) = 0;
+    virtual void SetMax(Integer Value) = 0;
+    virtual void SetMin(Integer Value) = 0;
+    virtual void SetPageSize(Integer Value) = 0;
+    virtual void SetPosition(Integer Value) = 0;
+    virtual void SetScrollParams(Integer AMin, Integer AMax, Integer APosition, Integer APageSize,
+                                 bool ARedraw = true) = 0;
+    virtual void SetSmallChange(TScrollBarInc Value) = 0;
+    virtual void SetTop(Integer Value) = 0;
+    virtual void SetUnlimitedTracking(bool Value) = 0;
+    virtual void SetVisible(bool Value) = 0;
+    virtual void SetWidth(Integer Value) = 0;
+};
+
+// A control's scroll bar as a child window of the control.
+class TcxControlScrollBar : public TcxScrollBar, public IcxControlScrollBar {
+    QV_CLASS(TcxControlScrollBar, TcxScrollBar)
+    explicit TcxControlScrollBar(TComponent* AOwner);
+    ~TcxControlScrollBar() override;
+
+    void ApplyData() override;
+    TControl* GetControl() override { return this; }
+    TRect GetBoundsRect() override { return BoundsRect(); }
+    TcxScrollBarData* GetData() override { return FData.get(); }
+    bool GetEnabled() override { return Enabled(); }
+    Integer GetHeight() override { return Height(); }
+    TScrollBarKind GetKind() override { return Kind(); }
+    TScrollBarInc GetLargeChange() override { return LargeChange(); }
+    Integer GetLeft() override { return Left(); }
+    Integer GetMax() override { return Max(); }
+    Integer GetMin() override { return Min(); }
+    Integer GetPageSize() override { return PageSize(); }
+    Integer GetPosition() override { return Position(); }
+    TScrollBarInc GetSmallChange() override { return SmallChange(); }
+    Integer GetTop() override { return Top(); }
+    bool GetUnlimitedTracking() override { return UnlimitedTracking(); }
+    bool GetVisible() override { return Visible(); }
+    Integer GetWidth() override { return Width(); }
+    void SetBoundsRect(const TRect& Value) override { TControl::SetBoundsRect(Value); }
+    void SetEnabled(bool Value) override { TcxScrollBar::SetEnabled(Value); }
+    void SetHeight(Integer Value) override { TcxScrollBar::SetHeight(Value); }
+    void SetKind(TScrollBarKind Value) override { TcxScrollBar::SetKind(Value); }
+    void SetLargeChange(TScrollBarInc Value) override { TcxScrollBar::SetLargeChange(Value); }
+    void SetLeft(Integer Value) override { TcxScrollBar::SetLeft(Value); }
+    void SetMax(Integer Value) override { TcxScrollBar::SetMax(Value); }
+    void SetMin(Integer Value) override { TcxScrollBar::SetMin(Value); }
+    void SetPageSize(Integer Value) override { TcxScrollBar::SetPageSize(Value); }
+    void SetPosition(Integer Value) override { TcxScrollBar::SetPosition(Value); }
+    void SetScrollParams(Integer AMin, Integer AMax, Integer APosition, Integer APageSize,
+                         bool ARedraw = true) override {
+        TcxScrollBar::SetScrollParams(AMin, AMax, APosition, APageSize, ARedraw);
+    }
+    void SetSmallChange(TScrollBarInc Value) override { TcxScrollBar::SetSmallChange(Value); }
+    void SetTop(Integer Value) override { TcxScrollBar::SetTop(Value); }
+    void SetUnlimitedTracking(bool Value) override { TcxScrollBar::SetUnlimitedTracking(Value); }
+    void SetVisible(bool Value) override { TcxScrollBar::SetVisible(Value); }
+    void SetWidth(Integer Value) override { TcxScrollBar::SetWidth(Value); }
+    // Always to the top of its siblings, so the control's own children never cover it.
+    void BringToFront() override;
+
+protected:
+    void Dispatch(TMessage& Message) override;
+
+private:
+    void FocusParentOnPress();
+
+    std::unique_ptr<TcxScrollBarData> FData;
+};
+
+// A control's scroll bar drawn by the control on its own surface.
+class TcxControlScrollBarHelper : public TcxScrollBarHelper, public IcxControlScrollBar {
+    QV_CLASS(TcxControlScrollBarHelper, TcxScrollBarHelper)
+    explicit TcxControlScrollBarHelper(TObject* AOwner);
+    ~TcxControlScrollBarHelper() override;
+
+    void ApplyData() override;
+    TControl* GetControl() override { return nullptr; }
+    TRect GetBoundsRect() override { return BoundsRect(); }
+    TcxScrollBarData* GetData() override { return FData.get(); }
+    bool GetEnabled() override { return Enabled(); }
+    Integer GetHeight() override { return BoundsRect().Height(); }
+    TScrollBarKind GetKind() override { return Kind(); }
+    TScrollBarInc GetLargeChange() override { return LargeChange(); }
+    Integer GetLeft() override { return BoundsRect().Left; }
+    Integer GetMax() override { return Max(); }
+    Integer GetMin() override { return Min(); }
+    Integer GetPageSize() override { return PageSize(); }
+    Integer GetPosition() override { return Position(); }
+    TScrollBarInc GetSmallChange() override { return SmallChange(); }
+    Integer GetTop() override { return BoundsRect().Top; }
+    bool GetUnlimitedTracking() override { return UnlimitedTracking(); }
+    bool GetVisible() override { return Visible(); }
+    Integer GetWidth() override { return BoundsRect().Width(); }
+    void SetBoundsRect(const TRect& Value) override { TcxScrollBarHelper::SetBoundsRect(Value); }
+    void SetEnabled(bool Value) override { TcxScrollBarHelper::SetEnabled(Value); }
+    void SetHeight(Integer Value) override;
+    void SetKind(TScrollBarKind Value) override { TcxScrollBarHelper::SetKind(Value); }
+    void SetLargeChange(TScrollBarInc Value) override { TcxScrollBarHelper::SetLargeChange(Value); }
+    void SetLeft(Integer Value) override;
+    void SetMax(Integer Value) override { TcxScrollBarHelper::SetMax(Value); }
+    void SetMin(Integer Value) override { TcxScrollBarHelper::SetMin(Value); }
+    void SetPageSize(Integer Value) override { TcxScrollBarHelper::SetPageSize(Value); }
+    void SetPosition(Integer Value) override { TcxScrollBarHelper::SetPosition(Value); }
+    void SetScrollParams(Integer AMin, Integer AMax, Integer APosition, Integer APageSize,
+                         bool ARedraw = true) override {
+        TcxScrollBarHelper::SetScrollParams(AMin, AMax, APosition, APageSize, ARedraw);
+    }
+    void SetSmallChange(TScrollBarInc Value) override { TcxScrollBarHelper::SetSmallChange(Value); }
+    void SetTop(Integer Value) override;
+    void SetUnlimitedTracking(bool Value) override { TcxScrollBarHelper::SetUnlimitedTracking(Value); }
+    void SetVisible(bool Value) override { TcxScrollBarHelper::SetVisible(Value); }
+    void SetWidth(Integer Value) override;
+    void Repaint() override;
+
+private:
+    std::unique_ptr<TcxScrollBarData> FData;
+};
+
+// The corner between a control's two scroll bars.
+class TcxSizeGrip : public TCustomControl {
+    QV_CLASS(TcxSizeGrip, TCustomControl)
+    explicit TcxSizeGrip(TComponent* AOwner);
+    ~TcxSizeGrip() override;
+
+    TcxLookAndFeel* LookAndFeel() const { return FLookAndFeel.get(); }
+    void BringToFront() override;
+
+protected:
+    void Paint() override;
+    void Dispatch(TMessage& Message) override;
+
+private:
+    std::unique_ptr<TcxLookAndFeel> FLookAndFeel;
+};
+
+// Routes mouse input to the scroll bars a control draws itself.
+class TcxControlScrollBarsManager : public TcxIUnknownObject,
+                                    public IcxMouseTrackingArea {
+    QV_CLASS(TcxControlScrollBarsManager, TcxIUnknownObject)
+    explicit TcxControlScrollBarsManager(TcxControl* AOwner);
+    ~TcxControlScrollBarsManager() override;
+
+    // True when the message went to a drawn bar (or the size grip) and needs nothing more.
+    bool HandleMessage(TMessage& Message);
+    bool IsScrollBarsArea(const TPoint& APoint);
+    void Paint(TcxCanvas* ACanvas);
+    void RegisterScrollBar(TcxControlScrollBarHelper* AScrollBar);
+    void UnRegisterScrollBar(TcxControlScrollBarHelper* AScrollBar);
+    bool IsCapture() const { return FIsCapture; }
+    TcxControlScrollBarHelper* HotScrollBar() const { return FHotScrollBar; }
+
+    // IcxMouseTrackingArea
+    void MouseLeftArea() override;
+    bool IsPointInCaller(const TPoint& APoint) override;
+
+private:
+    TcxControlScrollBarHelper* ScrollBarAt(const TPoint& P);
+    void SetHotScrollBar(TcxControlScrollBarHelper* Value);
+    bool HandleMouseMove(const TPoint& P, TShiftState Shift);
+    bool HandleMouseDown(const TPoint& P, TMouseButton Button, TShiftState Shift);
+    bool HandleMouseUp(const TPoint& P, TMouseButton Button, TShiftState Shift);
+
+    bool FIsCapture = false;
+    TcxControlScrollBarHelper* FHotScrollBar = nullptr;
+    TcxControl* FOwner;
+    std::vector<TcxControlScrollBarHelper*> FScrollBars;
+};
+
+// A control's pair of scroll bars with the size grip between them.
+class TcxControlCustomScrollBars : public TcxIUnknownObject {
+    QV_CLASS(TcxControlCustomScrollBars, TcxIUnknownObject)
+    using TCreateArg = TcxControl;
+    explicit TcxControlCustomScrollBars(TcxControl* AOwner);
+    ~TcxControlCustomScrollBars() override;
+
+    virtual void ApplyScrollBarsData();
+    virtual void ArrangeZOrder() {}
+    // True when the bar's thickness had to follow the system's.
+    virtual bool CheckScrollBarSize(TScrollBarKind) { return false; }
+    virtual void SetSizeGripVisible(bool Value) = 0;
+    virtual IcxControlScrollBar* ScrollBarOfKind(TScrollBarKind Kind);
+    virtual void InitScrollBarWindows() {}
+    virtual bool IsOwnControl(TControl*) { return false; }
+    virtual bool IsScrollBarVisible(TScrollBarKind Kind);
+    virtual bool IsSizeGripPoint(const TPoint&) { return false; }
+    virtual void SetScrollBarsBounds() {}
+    virtual void UpdateWindowsState() {}
+    virtual void Invalidate() {}
+    virtual void DrawSizeGrip(TcxCanvas*) {}
+
+    TcxControl* Owner() const { return FOwner; }
+    bool Calculating() const { return FCalculating; }
+    void SetCalculating(bool Value) { FCalculating = Value; }
+    TObject* HScrollBar() const { return FHScrollBar; }
+    TObject* VScrollBar() const { return FVScrollBar; }
+    TObject* SizeGrip() const { return FSizeGrip; }
+    // The bars' OnScroll: one scroll request of the owner.
+    void ScrollBarScroll(TObject* Sender, WORD ScrollCode, Integer& ScrollPos);
+
+protected:
+    virtual TObject* CreateScrollBar(TScrollBarKind Kind) = 0;
+    virtual void CreateAllScrollBars();
+    virtual TObject* CreateSizeGrip() = 0;
+    virtual void DestroyAllScrollBars();
+    // Called by the descendant's constructor, once its creating operations are in place.
+    void Initialize() { CreateAllScrollBars(); }
+
+    bool FCalculating = false;
+    TcxControl* FOwner;
+    TObject* FHScrollBar = nullptr;
+    TObject* FSizeGrip = nullptr;
+    TObject* FVScrollBar = nullptr;
+};
+
+// The scroll bars of every control of this system: child windows of the control.
+class TcxControlWindowedScrollBars : public TcxControlCustomScrollBars {
+    QV_CLASS(TcxControlWindowedScrollBars, TcxControlCustomScrollBars)
+    explicit TcxControlWindowedScrollBars(TcxControl* AOwner);
+    ~TcxControlWindowedScrollBars() override;
+
+    void ArrangeZOrder() override;
+    bool CheckScrollBarSize(TScrollBarKind Kind) override;
+    void SetSizeGripVisible(bool Value) override;
+    void InitScrollBarWindows() override;
+    bool IsOwnControl(TControl* AControl) override;
+    void SetScrollBarsBounds() override;
+    void UpdateWindowsState() override;
+    void Invalidate() override;
+
+    TcxControlScrollBar* HScrollBarControl() const { return static_cast<TcxControlScrollBar*>(FHScrollBar); }
+    TcxControlScrollBar* VScrollBarControl() const { return static_cast<TcxControlScrollBar*>(FVScrollBar); }
+    TcxSizeGrip* SizeGripControl() const { return static_cast<TcxSizeGrip*>(FSizeGrip); }
+
+protected:
+    TObject* CreateScrollBar(TScrollBarKind Kind) override;
+    TObject* CreateSizeGrip() override;
+    void DestroyAllScrollBars() override;
+
+private:
+    std::vector<TWinControl*> VisibleWindows();
+};
+
+
+// The progress of one middle-button auto-scroll: where the pointer is against the anchor, which
+// way and how fast to scroll, and the timer ticks between steps.
+class TcxAutoScrollState {
+public:
+    static constexpr Integer kMaxSpeed = 12;
+    // AOrigin and points on screen; AAnchorWidth the anchor picture's width.
+    TcxAutoScrollState(const TPoint& AOrigin, bool AHasHorzScrollBar, bool AHasVertScrollBar, Integer AAnchorWidth,
+                       const TSize& AScreenSize);
+    void MoveTo(const TPoint& P);
+    // Counts a tick of the 20 ms timer; true when this tick scrolls one step (every 13 - speed).
+    bool Tick();
+    TcxDirection Direction() const { return FDirection; }
+    Integer Speed() const { return FSpeed; }
+    TCursor Cursor() const;
+    bool LeftNeutralZone() const { return FLeftNeutralZone; }
+
+private:
+    bool IsInNeutralZone(const TPoint& P) const;
+
+    TPoint FOrigin;
+    bool FHasHorz, FHasVert;
+    Integer FAnchorWidth;
+    TSize FScreenSize;
+    TcxDirection FDirection = dirNone;
+    Integer FSpeed = 0;
+    Integer FTickCount = 0;
+    bool FLeftNeutralZone = false;
+};
+
+// A control that scrolls by pixel positions over a content larger than its client area.
+class IdxScrollingControl : public virtual IInterface {
+    QV_INTERFACE(IdxScrollingControl, "{4A1E3C5B-9D2F-4F7A-8B61-2C7E0D9F3A14}")
+public:
+    virtual Integer ReadLeftPos() = 0;
+    virtual void WriteLeftPos(Integer Value) = 0;
+    virtual Integer ReadTopPos() = 0;
+    virtual void WriteTopPos(Integer Value) = 0;
+    virtual TSize ReadContentSize() = 0;
+    virtual TcxControl* ReadControl() = 0;
+};
+
+// Scrolling of an IdxScrollingControl: positions run from 0 to content size minus client size.
+class TdxScrollHelper {
+public:
+    static bool IsScrollDataValid(IdxScrollingControl* AControl);
+    static void GestureScroll(IdxScrollingControl* AControl, Integer ADeltaX, Integer ADeltaY);
+    static TSize GetClientSize(IdxScrollingControl* AControl);
+    static void InitScrollBarsParameters(IdxScrollingControl* AControl);
+    static void Scroll(IdxScrollingControl* AControl, TScrollBarKind AScrollBarKind, WORD AScrollCode,
+                       Integer& AScrollPos);
+    static void CheckPositions(IdxScrollingControl* AControl);
+    static void SetPos(IdxScrollingControl* AControl, Integer X, Integer Y);
+    static void SetLeftPos(IdxScrollingControl* AControl, Integer AValue);
+    static void SetTopPos(IdxScrollingControl* AControl, Integer AValue);
+
+private:
+    // Writes the clamped position; false when it did not change.
+    static bool WritePos(IdxScrollingControl* AControl, TScrollBarKind AKind, Integer AValue);
+    static void Refresh(IdxScrollingControl* AControl);
+};
+
 class TcxControl : public TCustomControl,
                    public IcxScrollBarOwner,
                    public IdxGestureOwner,
@@ -294,6 +647,22 @@ class TcxControl : public TCustomControl,
     void RemoveFontListener(IcxFontListener* AListener);
     void TranslationChanged() override {}
     void SystemInfoChanged(Cardinal AParameter) override;
+
+    // ---- Scroll bars and scrolling
+    // Fills the data of one bar inside ComputeScrollBarsParameters; AStep and APage are kept
+    // to 1..32767, the bar's 16-bit line and page steps.
+    void SetScrollBarInfo(TScrollBarKind AScrollBarKind, Integer AMin, Integer AMax, Integer AStep,
+                          Integer APage, Integer APos, bool AAllowShow, bool AAllowHide);
+    void LockScrollBars();
+    void UnlockScrollBars();
+    // One line towards ADirection through HandleScroll.
+    virtual void ScrollContent(TcxDirection ADirection);
+    IcxControlScrollBar* HScrollBar() { return GetHorzScrollBar(); }
+    IcxControlScrollBar* VScrollBar() { return GetVertScrollBar(); }
+    TcxControlCustomScrollBars* MainScrollBars() const { return FMainScrollBars.get(); }
+    TcxControlScrollBarsManager* ScrollBarsManager() const { return FScrollBarsManager.get(); }
+    bool IsScrollingContent() const { return FIsScrollingContent; }
+    Integer ScrollBarsLockCount() const { return FScrollBarsLockCount; }
 
     // ---- Properties
     TcxCanvas* ActiveCanvas();
@@ -357,9 +726,8 @@ class TcxControl : public TCustomControl,
     bool IsPanArea(const TPoint& APoint) override;
     bool NeedPanningFeedback(TScrollBarKind AScrollKind) override { return NeedsPanFeedback(AScrollKind); }
 
-    // Which scroll bars are showing; the scroll-bar binding answers these.
-    virtual bool IsHorzScrollBarVisible() { return false; }
-    virtual bool IsVertScrollBarVisible() { return false; }
+    virtual bool IsHorzScrollBarVisible();
+    virtual bool IsVertScrollBarVisible();
     virtual Integer HScrollBarHeight() { return GetSystemMetrics(SM_CYHSCROLL); }
     virtual Integer VScrollBarWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
 
@@ -373,7 +741,7 @@ protected:
     virtual void EndGestureScrollStep() {}
     virtual TInteractiveGestures ReadDefaultInteractiveGestures();
     virtual TInteractiveGestureOptions ReadDefaultInteractiveGestureOptions();
-    virtual void ScrollByGesture(Integer, Integer) {}
+    virtual void ScrollByGesture(Integer DeltaX, Integer DeltaY);
     virtual bool IsDefaultGesture(Integer GestureId) { return GestureId == 4 || GestureId == 7; }
     virtual bool HandleGestureMessage(TMessage& Message) { return FGestureHelper->HandleMessage(Message); }
     virtual bool IsGesturePanning() { return FGestureHelper->IsPanning(); }
@@ -381,7 +749,7 @@ protected:
     virtual Integer ReadPanOptions() { return 31; }
     virtual void PanWithoutScrollBar(TScrollBarKind, Integer) {}
     virtual bool IsGestureAllowed(Integer GestureId);
-    virtual bool IsPrimaryPanDirection(TScrollBarKind) { return true; }
+    virtual bool IsPrimaryPanDirection(TScrollBarKind Kind);
     virtual Integer ReadGesturePanOptions();
     virtual bool NeedsPanFeedback(TScrollBarKind) { return true; }
     virtual IdxGestureClient* ReadGestureClient(const TPoint&) { return this; }
@@ -404,7 +772,7 @@ protected:
     virtual void DrawNonClientArea(TcxCanvas*) {}
     virtual void DrawControl();
     virtual void DrawBorder(TcxCanvas* ACanvas);
-    virtual void DrawScrollBars(TcxCanvas*) {}
+    virtual void DrawScrollBars(TcxCanvas* ACanvas);
     virtual Integer ReadBorderSize();
     virtual TRect ReadBounds();
     virtual TRect ReadClientBounds();
@@ -423,7 +791,7 @@ protected:
     void ControlPaintHandler(TMessage& Message);
 
     // ---- Mouse
-    virtual void AfterMouseButtonDown(TMouseButton, Integer, Integer) {}
+    virtual void AfterMouseButtonDown(TMouseButton Button, Integer X, Integer Y);
     virtual void MouseDownStep(TMouseButton, TShiftState, Integer, Integer) {}
     virtual void FinishMouseAction();
     virtual TCursor ReadCursorAt(Integer X, Integer Y);
@@ -432,8 +800,10 @@ protected:
     virtual bool CanFocusOnClick();
     virtual bool CanFocusOnMouseDown(Integer, Integer) { return CanFocusOnClick(); }
     virtual bool CorrectMouseDownPos() { return true; }
-    virtual bool IsPointOnScrollBars(const TPoint&) { return false; }
-    virtual bool ScrollBarsHoldCapture() { return false; }
+    virtual bool IsPointOnScrollBars(const TPoint& P);
+    virtual bool IsPointOnSizeGrip(const TPoint& P);
+    virtual bool ScrollBarsHoldCapture();
+    bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
@@ -444,9 +814,37 @@ protected:
     virtual TcxCustomLookAndFeelPainter* ReadPainter() { return FLookAndFeel->Painter(); }
     virtual void LookAndFeelChanged(TcxLookAndFeel*, TcxLookAndFeelValues) {}
 
-    // ---- Scroll bars (laid out by the scroll-bar binding)
-    virtual void UpdateScrollBars() {}
+    // ---- Scroll bars
+    virtual void BringScrollBarsToFront();
+    virtual TClass ReadMainScrollBarsClass();
+    virtual TcxMouseWheelScrollingKind ReadMouseWheelScrollingKind();
+    virtual TClass ReadScrollBarClass(TScrollBarKind Kind);
+    virtual TClass ReadSizeGripClass();
+    virtual void InitScrollBarControls();
+    virtual bool CanFocusOnScrollBarClick(TControl*) { return CanFocusOnClick(); }
+    virtual bool IsScrollBarControl(TControl* AControl);
+    virtual bool CanScrollWithoutScrollBars(TcxDirection) { return false; }
+    virtual bool CanUpdateScrollBars() { return UsesScrollBars(); }
+    virtual void CalculateScrollBars();
+    virtual void ReadHScrollBarBounds(TRect& R);
+    virtual void ReadSizeGripBounds(TRect& R);
+    virtual TScrollStyle ReadScrollBarsToCheck() { return ssBoth; }
+    virtual void ReadVScrollBarBounds(TRect& R);
+    // Descendants describe their ranges here with SetScrollBarInfo.
+    virtual void ComputeScrollBarsParameters() {}
+    virtual bool CanExpandScrollPage(TScrollBarKind) { return false; }
+    virtual bool NeedsSizeGrip() { return IsHorzScrollBarVisible() && IsVertScrollBarVisible(); }
+    virtual bool UsesScrollBars() { return true; }
+    virtual bool NeedsScrollBarsOnTop() { return !IsDesigning(); }
+    virtual void LayOutScrollBars();
+    virtual void UpdateScrollBarControls();
+    virtual void UpdateScrollBars();
+    // The one scroll request of bars, wheel, auto-scroll and panning; descendants scroll here.
     virtual void HandleScroll(TScrollBarKind, WORD, Integer&) {}
+    IcxControlScrollBar* GetHorzScrollBar();
+    IcxControlScrollBar* GetVertScrollBar();
+    void SetScrollBars(TScrollStyle Value);
+    void CreateWnd() override;
 
     // ---- Library drag and drop
     virtual bool CancelDragOnCaptureLoss() { return true; }
@@ -517,6 +915,21 @@ private:
     void PaintNonClientFrame(HDC DC);
     void PaintCopyNonClientArea(HDC DC);
     void InvalidateTransparentChildren();
+    friend class TcxControlScrollBar;
+    friend class TcxControlScrollBarsManager;
+    friend class TcxControlCustomScrollBars;
+    friend class TcxControlWindowedScrollBars;
+    void CreateMainScrollBars();
+    void DestroyMainScrollBars();
+    void CalculateScrollBarsVisibility();
+    void ExpandScrollPages();
+    void SettleScrollBarsVisibility(bool ANested);
+    void DisableOscillatingScrollBar(IcxControlScrollBar* ABar, bool AInitialVisible);
+    void RecheckScrollBarsSize();
+    void DoGestureScrollStep(TScrollBarKind Kind, Integer DeltaX, Integer DeltaY);
+    void AutoScrollContent();
+    HWND CreateAutoScrollAnchor(const TPoint& AOrigin);
+    friend class TdxScrollHelper;
 
     std::unique_ptr<TcxScreenCanvas> FActiveCanvas;
     TcxControlBorderStyle FBorderStyle = cxcbsDefault;
@@ -538,6 +951,15 @@ private:
     TPoint FMouseDownPos;
     TComponent* FPopupMenu = nullptr;
     TScrollStyle FScrollBars = ssBoth;
+    std::unique_ptr<TcxControlScrollBarsManager> FScrollBarsManager;
+    std::unique_ptr<TcxControlCustomScrollBars> FMainScrollBars;
+    Integer FScrollBarsLockCount = 0;
+    bool FScrollBarsUpdateNeeded = false;
+    bool FUpdatingScrollBars = false;
+    bool FIsInitialScrollBarsParams = false;
+    bool FInitialHScrollBarVisible = false;
+    bool FInitialVScrollBarVisible = false;
+    bool FIsScrollingContent = false;
     // Children that name this control; they forget it when it goes.
     std::vector<TcxControlChildComponent*> FChildComponents;
     TNotifyEvent FOnFocusChanged, FOnMouseEnter, FOnMouseLeave;
@@ -675,6 +1097,172 @@ private:
     std::unique_ptr<TcxRegion> FRegion;
     std::unique_ptr<TBitmap> FHatch;
 };
+
+// ==== Window-procedure chains and message blocking
+
+// The procedure a blocked window calls for its one swallowed message.
+LRESULT dxBlockingWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// One procedure of a window's chain.
+class TcxWindowProcLinkedObject : public TcxDoublyLinkedObject {
+    QV_CLASS(TcxWindowProcLinkedObject, TcxDoublyLinkedObject)
+    explicit TcxWindowProcLinkedObject(TControl* AControl) : FControl(AControl) {}
+    explicit TcxWindowProcLinkedObject(HWND AHandle) : FHandle(AHandle) {}
+
+    // Passes the message to the procedure that was in place before this one was added.
+    void DefaultProc(TMessage& Message);
+    TControl* Control() const { return FControl; }
+    HWND Handle() const { return FHandle; }
+    const TWndMethod& WindowProc() const { return FWindowProc; }
+    void SetWindowProc(TWndMethod Value) { FWindowProc = std::move(Value); }
+
+private:
+    TControl* FControl = nullptr;
+    HWND FHandle = nullptr;
+    TWndMethod FWindowProc;
+};
+
+// How a window's procedure is replaced by a chain and given back.
+class TcxSubclassingHelper : public TObject {
+    QV_CLASS(TcxSubclassingHelper, TObject)
+    TcxSubclassingHelper() = default;
+
+    virtual TcxWindowProcLinkedObject* NewLinkedObject() = 0;
+    // Gives the initial procedure back only while the chain's own is the one installed.
+    virtual void RestoreWindowProc() = 0;
+    virtual void ReplaceWindowProc(TWndMethod AProc) = 0;
+    // Whether the chain's procedure is the one the window calls now.
+    virtual bool IsInstalled() = 0;
+    // Whether the control or window still exists.
+    virtual bool IsTargetAlive() = 0;
+    const TWndMethod& DefaultWindowProc() const { return FDefaultWindowProc; }
+
+protected:
+    TWndMethod FDefaultWindowProc;
+};
+
+// Through a framework control's WindowProc.
+class TcxVCLSubclassingHelper : public TcxSubclassingHelper {
+    QV_CLASS(TcxVCLSubclassingHelper, TcxSubclassingHelper)
+    explicit TcxVCLSubclassingHelper(TControl* AControl);
+    ~TcxVCLSubclassingHelper() override;
+
+    TcxWindowProcLinkedObject* NewLinkedObject() override;
+    void RestoreWindowProc() override;
+    void ReplaceWindowProc(TWndMethod AProc) override;
+    bool IsInstalled() override;
+    bool IsTargetAlive() override { return FControl != nullptr; }
+
+private:
+    // Nil once the control is gone.
+    TControl* FControl;
+    std::unique_ptr<TcxFreeNotificator> FControlWatcher;
+};
+
+// Through a plain window's procedure: one window procedure serves every subclassed window and
+// finds its chain by the handle.
+class TcxWin32SubclassingHelper : public TcxSubclassingHelper {
+    QV_CLASS(TcxWin32SubclassingHelper, TcxSubclassingHelper)
+    explicit TcxWin32SubclassingHelper(HWND AHandle);
+    ~TcxWin32SubclassingHelper() override;
+
+    TcxWindowProcLinkedObject* NewLinkedObject() override;
+    void RestoreWindowProc() override;
+    void ReplaceWindowProc(TWndMethod AProc) override;
+    bool IsInstalled() override;
+    bool IsTargetAlive() override { return IsWindow(FHandle); }
+    // The procedure the chain calls for a message of the window.
+    const TWndMethod& APIWndProc() const { return FAPIWndProc; }
+
+private:
+    WNDPROC FAPIDefaultWndProc = nullptr;
+    TWndMethod FAPIWndProc;
+    HWND FHandle;
+};
+
+// The chain of one window; its first element is the window's initial procedure.
+class TcxWindowProcLinkedObjectList : public TcxDoublyLinkedObjectList {
+    QV_CLASS(TcxWindowProcLinkedObjectList, TcxDoublyLinkedObjectList)
+    explicit TcxWindowProcLinkedObjectList(TControl* AControl);
+    explicit TcxWindowProcLinkedObjectList(HWND AHandle);
+    ~TcxWindowProcLinkedObjectList() override;
+
+    TControl* Control() const { return FControl; }
+    HWND Handle() const { return FHandle; }
+    TcxSubclassingHelper* Helper() const { return FHelper.get(); }
+    // Runs the last-added procedure.
+    void Dispatch(TMessage& Message);
+
+protected:
+    virtual void SubclassWindow();
+    TcxDoublyLinkedObject* CreateItem() override { return FHelper->NewLinkedObject(); }
+
+private:
+    TControl* FControl = nullptr;
+    HWND FHandle = nullptr;
+    std::unique_ptr<TcxSubclassingHelper> FHelper;
+};
+
+class TcxWindowProcController : public TObject {
+    QV_CLASS(TcxWindowProcController, TObject)
+    TcxWindowProcController();
+    ~TcxWindowProcController() override;
+
+    // Nil for a nil control or a 0 handle; the caller keeps the element to remove it.
+    TcxWindowProcLinkedObject* Add(TControl* AControl, TWndMethod AWndProc);
+    TcxWindowProcLinkedObject* Add(HWND AHandle, TWndMethod AWndProc);
+    // The last removal of a window gives back its initial procedure, unless someone else has
+    // replaced the chain's since: the emptied chain then passes messages on to the initial one.
+    void Remove(TcxWindowProcLinkedObject*& AWndProcObject);
+    Integer ChainCount() const { return static_cast<Integer>(FWindowProcObjects.size()); }
+
+private:
+    TcxWindowProcLinkedObjectList* FindChain(TControl* AControl, HWND AHandle);
+    // Emptied chains whose control or window has gone.
+    void DropDeadChains();
+    TcxWindowProcLinkedObject* AddToChain(TcxWindowProcLinkedObjectList* AChain, TWndMethod AWndProc);
+
+    std::vector<std::unique_ptr<TcxWindowProcLinkedObjectList>> FWindowProcObjects;
+};
+
+// Nil once the unit's shut-down has begun.
+TcxWindowProcController* GetWindowProcController();
+
+// Pending messages of a window, locked message numbers, and a one-shot swallow of a window's
+// next message.
+class TdxMessagesController : public TObject {
+    QV_CLASS(TdxMessagesController, TObject)
+    TdxMessagesController();
+    ~TdxMessagesController() override;
+
+    bool IsMessageInQueue(HWND AWnd, UINT AMessage);
+    // A maximum of 0 means the one message AMsgFilterMin. A WM_QUIT met on the way is posted
+    // again, ends the removal and does not count.
+    bool KillMessages(HWND AWnd, UINT AMsgFilterMin, UINT AMsgFilterMax = 0, bool AKillAllMessages = true);
+    void LockMessages(std::initializer_list<UINT> AMessages);
+    void UnlockMessages(std::initializer_list<UINT> AMessages);
+    bool IsMessageLocked(UINT AMessage);
+    // EdxException "dxLockMessage fails" while a block is pending.
+    void BlockMessage(HWND AHandle);
+    void BlockLockedMessage(HWND AHandle, UINT& AMessage);
+    bool IsBlocking() const { return FOldWndProc != nullptr; }
+
+protected:
+    WNDPROC FOldWndProc = nullptr;
+
+private:
+    friend LRESULT dxBlockingWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    std::vector<UINT> FLockedMessages;
+    HWND FBlockedWnd = nullptr;
+};
+
+// Nil once the unit's shut-down has begun.
+TdxMessagesController* GetMessagesController();
+
+// Installs a window procedure; answers the previous one.
+WNDPROC SetWindowProcedure(HWND AWindow, WNDPROC AProcedure);
+// AIndex 0 GWL_STYLE, 1 GWL_EXSTYLE; AOperation 0 sets, 1 adds and 2 clears the bits of AValue.
+LONG_PTR ModifyWindowLong(HWND AWindow, LONG_PTR AValue, Integer AOperation, Integer AIndex);
 
 // ==== Painting routines
 

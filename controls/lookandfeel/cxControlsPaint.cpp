@@ -260,6 +260,7 @@ void TcxControl::DrawControl() {
         FCanvas->IntersectClipRect(inner);
     }
     ClipToClientBounds();
+    UpdateScrollBarControls();
 }
 
 void TcxControl::DrawBorder(TcxCanvas* ACanvas) { ReadPainter()->DrawBorder(ACanvas, Bounds()); }

@@ -19,6 +19,8 @@ struct TcxControlsUnitState {
     std::vector<std::unique_ptr<TMouseTrackingTimer>> MouseTrackingTimers;
     Integer HourglassCount = 0;
     TCursor HourglassPrevCursor = crDefault;
+    std::unique_ptr<TcxWindowProcController> WindowProcController;
+    std::unique_ptr<TdxMessagesController> MessagesController;
 };
 
 TcxControlsUnitState& ControlsUnit() {
@@ -27,6 +29,19 @@ TcxControlsUnitState& ControlsUnit() {
 }
 
 }  // namespace
+
+TcxWindowProcController* GetWindowProcController() {
+    auto& unit = ControlsUnit();
+    if (!unit.WindowProcController && !unit.Finalized)
+        unit.WindowProcController = std::make_unique<TcxWindowProcController>();
+    return unit.WindowProcController.get();
+}
+
+TdxMessagesController* GetMessagesController() {
+    auto& unit = ControlsUnit();
+    if (!unit.MessagesController && !unit.Finalized) unit.MessagesController = std::make_unique<TdxMessagesController>();
+    return unit.MessagesController.get();
+}
 
 // ---- TdxSystemInfo
 
@@ -249,6 +264,9 @@ void cxControlsFinalization() {
         std::fprintf(stderr, "%s\n", "MouseTrackingTimerList.Count <> 0");
         unit.MouseTrackingTimers.clear();
     }
+    // The chains end first: their windows get their initial procedures back.
+    unit.WindowProcController.reset();
+    unit.MessagesController.reset();
     unit.MessageWindow.reset();
     unit.SystemInfo.reset();
     unit.HourglassCount = 0;

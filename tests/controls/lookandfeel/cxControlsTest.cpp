@@ -329,6 +329,9 @@ TEST_F(cxControlTest, SystemChangesAskForAScrollBarRecheck) {
     a->SystemInfoChanged(SPI_SETNONCLIENTMETRICS);
     EXPECT_EQ(a->recheckMessages, 0) << "no window yet";
     ShowForm();
+    // Window creation already asked once, after its non-client calculation.
+    EXPECT_GE(a->recheckMessages, 1);
+    a->recheckMessages = b->recheckMessages = 0;
     SendMessage(GetSystemInfo()->Handle(), WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
     EXPECT_EQ(a->recheckMessages, 1);
     EXPECT_EQ(b->recheckMessages, 1);
