@@ -66,18 +66,11 @@ TcxRegion* CreateShadowRegion(const TRect& ABounds, const TRect& AExtent, const 
 
 void ApplyWindowRegion(HWND AWindow, TcxRegion* ARegion) {
     std::unique_ptr<TcxRegion> region(ARegion);
-    HRGN current = CreateRectRgn(0, 0, 0, 0);
-    const bool hasCurrent = GetWindowRgn(AWindow, current) != ERROR;
-    bool same;
-    if (!hasCurrent || !region) {
-        const bool currentEmpty = !hasCurrent || TcxRegion(current).IsEmpty();
-        current = hasCurrent ? nullptr : current;
-        same = currentEmpty && (!region || region->IsEmpty());
-    } else {
-        same = region->IsEqual(current);
-    }
-    if (current) DeleteObject(current);
-    if (same) return;
+    TcxRegion current;
+    const bool currentIsNone = GetWindowRgn(AWindow, current.Handle()) == ERROR || current.IsEmpty();
+    const bool newIsNone = !region || region->IsEmpty();
+    if (currentIsNone && newIsNone) return;
+    if (!currentIsNone && !newIsNone && region->IsEqual(&current)) return;
     HRGN handle = nullptr;
     if (region) {
         handle = region->Handle();
