@@ -534,6 +534,8 @@ void ApplyWindowRegion(HWND AWindow, TcxRegion* ARegion);
 void ApplyShadowRegion(HWND AWindow, const TRect& ABounds, const TRect& AExtent, const TRect& ACutOut, bool AShadow,
                        bool ANativeBorder);
 void PaintContainerShadow(TcxCanvas* ACanvas, const TRect& R);
+// The border colour of the ultra-flat and Office borders.
+TColor GetOfficeBorderColor(bool AHighlighted, bool AIsOffice11);
 bool ControlHasWindow(TWinControl* AControl, HWND AWnd, bool AWithChildren);
 bool WindowLeadsTo(HWND A, HWND B);
 void InvalidateControlRect(TWinControl* AControl, const TRect& R, bool AErase);

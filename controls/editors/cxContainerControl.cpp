@@ -24,6 +24,11 @@ DWORD ContainerOSMajorVersion() {
 
 }  // namespace
 
+TColor GetOfficeBorderColor(bool AHighlighted, bool AIsOffice11) {
+    if (!AHighlighted) return clBtnShadow;
+    return AIsOffice11 ? Office11Colors().HighlightBorder : clHighlight;
+}
+
 // ---- Life
 
 TcxContainer::TcxContainer(TComponent* AOwner) : TcxControl(AOwner) {
@@ -272,11 +277,8 @@ TColor TcxContainer::GetBorderColor() {
     const TColor skinColor = GetSkinBorderColor(highlighted);
     if (skinColor != clDefault) return skinColor;
     const TcxContainerBorderStyle borderStyle = active->BorderStyle();
-    if (borderStyle == cbsUltraFlat || borderStyle == cbsOffice11) {
-        if (!highlighted) return clBtnShadow;
-        if (borderStyle == cbsOffice11) return Office11Colors().HighlightBorder;
-        return clHighlight;
-    }
+    if (borderStyle == cbsUltraFlat || borderStyle == cbsOffice11)
+        return GetOfficeBorderColor(highlighted, borderStyle == cbsOffice11);
     return active->BorderColor();
 }
 
