@@ -330,3 +330,81 @@ TEST_F(cxContainerTest, SevenBorderStylesFocusedAndNotWithShadow) {
 }
 
 }  // namespace
+
+namespace {
+
+// An inner window that records the keys it is given.
+class TRecordingInner : public TCustomControl, public IcxContainerInnerControl {
+    QV_CLASS(TRecordingInner, TCustomControl)
+    explicit TRecordingInner(TComponent* AOwner) : TCustomControl(AOwner) { SetTabStop(true); }
+    TWinControl* GetControl() override { return this; }
+    TcxContainer* GetControlContainer() override { return dynamic_cast<TcxContainer*>(Parent()); }
+    void WndProc(TMessage& Message) override {
+        if (Message.Msg == WM_CHAR || Message.Msg == WM_KEYDOWN) {
+            keys.push_back(Message.Msg);
+            Message.Result = 7;
+            return;
+        }
+        TCustomControl::WndProc(Message);
+    }
+    std::vector<UINT> keys;
+};
+
+class cxContainerInnerTest : public TControlsFormTest {
+protected:
+    void SetUp() override {
+        TControlsFormTest::SetUp();
+        container = Child<TcxContainer>(form, Bounds(10, 10, 120, 40));
+        inner = new TRecordingInner(form);
+        inner->SetParent(container);
+        container->SetInnerControl(inner);
+    }
+    TcxContainer* container = nullptr;
+    TRecordingInner* inner = nullptr;
+};
+
+TEST_F(cxContainerInnerTest, FocusGoesOnToTheInnerControlAndCountsForTheContainer) {
+    auto* other = Child<TcxContainer>(form, Bounds(10, 60, 120, 40));
+    ShowForm();
+    other->SetFocus();
+    Pump();
+    ASSERT_FALSE(container->Focused());
+    container->SetFocus();
+    Pump();
+    EXPECT_EQ(GetFocus(), inner->Handle());
+    EXPECT_TRUE(container->Focused());
+    EXPECT_EQ(container->ActiveControl(), inner);
+    EXPECT_EQ(container->ViewInfo()->ContainerState, TcxContainerState{csActive});
+    EXPECT_EQ(inner->GetControlContainer(), container);
+}
+
+TEST_F(cxContainerInnerTest, KeysSentToTheContainerReachTheInnerControlWithItsAnswer) {
+    ShowForm();
+    EXPECT_EQ(SendMessage(container->Handle(), WM_CHAR, 'a', 0), 7);
+    EXPECT_EQ(container->Perform(WM_KEYDOWN, VK_RIGHT, 0), 7);
+    EXPECT_EQ(inner->keys, (std::vector<UINT>{WM_CHAR, WM_KEYDOWN}));
+}
+
+TEST_F(cxContainerInnerTest, TheInnerControlTakesTheStyleAndIsForgottenWhenFreed) {
+    container->Style()->SetColor(clYellow);
+    container->Style()->SetTextColor(clRed);
+    ShowForm();
+    EXPECT_EQ(inner->Color(), clYellow);
+    EXPECT_EQ(inner->Font()->Color(), clRed);
+    container->SetCursor(crHandPoint);
+    EXPECT_EQ(inner->Cursor(), crHandPoint);
+    inner->Free();
+    EXPECT_EQ(container->InnerControl(), nullptr);
+    EXPECT_EQ(container->ActiveControl(), container);
+    container->ShortRefreshContainer(false);
+}
+
+TEST_F(cxContainerInnerTest, TheArrowCursorShowsOverTheBorderOnly) {
+    container->SetCursor(crIBeam);
+    ShowForm();
+    MoveTo(container, {1, 1});
+    EXPECT_EQ(SendMessage(container->Handle(), WM_SETCURSOR, WPARAM(container->Handle()), HTCLIENT), 1);
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
+}
+
+}  // namespace
