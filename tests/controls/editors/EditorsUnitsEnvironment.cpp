@@ -3,6 +3,7 @@
 #include "controls/editors/cxDataStorage.h"
 #include "controls/editors/cxEditConsts.h"
 #include "controls/editors/cxFilterConsts.h"
+#include "controls/editors/dxCustomHint.h"
 #include "controls/lookandfeel/cxLookAndFeelStartUp.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,10 @@ public:
         cxDataStorageInitialization();
         cxEditConstsInitialization();
         cxFilterConstsInitialization();
+        dxCustomHintInitialization();
     }
     void TearDown() override {
+        dxCustomHintFinalization();
         cxFilterConstsFinalization();
         cxEditConstsFinalization();
         cxDataStorageFinalization();
