@@ -408,3 +408,61 @@ TEST_F(cxContainerInnerTest, TheArrowCursorShowsOverTheBorderOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(cxContainerInnerTest, WindowChainsAndControlWindows) {
+    auto* other = Child<TcxContainer>(form, Bounds(10, 60, 120, 40));
+    ShowForm();
+    HWND outer = container->Handle(), child = inner->Handle();
+    struct TLeadCase {
+        HWND a, b;
+        bool leads;
+    };
+    const TLeadCase cases[] = {{nullptr, child, false}, {outer, nullptr, false}, {outer, outer, false},
+                               {outer, child, true},    {form->Handle(), child, true}, {child, outer, false},
+                               {other->Handle(), child, false}};
+    for (const TLeadCase& c : cases) EXPECT_EQ(WindowLeadsTo(c.a, c.b), c.leads) << c.a << " " << c.b;
+    EXPECT_TRUE(ControlHasWindow(container, outer, false));
+    EXPECT_FALSE(ControlHasWindow(container, child, false));
+    EXPECT_TRUE(ControlHasWindow(container, child, true));
+    EXPECT_FALSE(ControlHasWindow(nullptr, child, true));
+}
+
+TEST_F(cxContainerInnerTest, ParentColourChangesReachAContainerThatFollowsItsParent) {
+    container->SetParentColor(true);
+    ShowForm();
+    form->SetColor(clAqua);
+    EXPECT_EQ(container->Color(), clAqua);
+    EXPECT_FALSE(container->Style()->AssignedValues().Contains(svColor)) << "a colour from the parent is not assigned";
+    EXPECT_EQ(container->ViewInfo()->BackgroundColor(), clAqua);
+    EXPECT_EQ(inner->Color(), clAqua);
+}
+
+TEST_F(cxContainerInnerTest, RescalingScalesAnAssignedStyleFontOnly) {
+    ShowForm();
+    TFont font;
+    font.Assign(container->Style()->Font());
+    font.SetSize(10);
+    container->Style()->SetFont(&font);
+    container->HandleRescale(144, 96);
+    EXPECT_EQ(container->Style()->Font()->Size(), 15);
+    container->HandleRescale(96, 96);
+    EXPECT_EQ(container->Style()->Font()->Size(), 15) << "same density: unchanged";
+}
+
+TEST(cxContainerRoutinesTest, ShrinkingByBordersAndShadowRegions) {
+    EXPECT_EQ(ShrinkRectByBorders(TRect{0, 0, 10, 10}, 2, {bLeft, bTop}), (TRect{0, 0, 8, 8}));
+    EXPECT_EQ(ShrinkRectByBorders(TRect{0, 0, 10, 10}, 1, {}), (TRect{1, 1, 9, 9}));
+    EXPECT_EQ(CreateShadowRegion(TRect{0, 0, 10, 10}, TRect{}, TRect{}, false, false), nullptr);
+    EXPECT_EQ(CreateShadowRegion(TRect{0, 0, 10, 10}, TRect{}, TRect{}, true, true), nullptr) << "native borders";
+    std::unique_ptr<TcxRegion> region(CreateShadowRegion(TRect{0, 0, 10, 10}, TRect{}, TRect{4, 4, 6, 6}, true, false));
+    ASSERT_TRUE(region);
+    EXPECT_TRUE(region->PtInRegion(12, 12));
+    EXPECT_FALSE(region->PtInRegion(5, 5)) << "the cut-out";
+    EXPECT_FALSE(region->PtInRegion(11, 1));
+    EXPECT_EQ(ContainerBorderWidth(cbsOffice11), 1);
+    EXPECT_EQ(ContainerBorderWidth(cbsThick), 2);
+}
+
+}  // namespace
