@@ -50,8 +50,8 @@ const std::map<UINT, int>& Counts() {
 }
 
 // Switches answered through a BOOL: the classic look without animations, fades or shadows.
-const std::map<UINT, BOOL>& Switches() {
-    static const std::map<UINT, BOOL> switches = {
+std::map<UINT, BOOL>& Switches() {
+    static std::map<UINT, BOOL> switches = {
         {SPI_GETBEEP, TRUE},          {SPI_GETSCREENSAVEACTIVE, FALSE}, {SPI_GETICONTITLEWRAP, TRUE},
         {SPI_GETMENUDROPALIGNMENT, FALSE}, {SPI_GETFASTTASKSWITCH, TRUE}, {SPI_GETDRAGFULLWINDOWS, TRUE},
         {SPI_GETKEYBOARDPREF, FALSE}, {SPI_GETSCREENREADER, FALSE},    {SPI_GETFONTSMOOTHING, FALSE},
@@ -93,6 +93,12 @@ int GetSystemMetrics(int index) {
 }
 
 BOOL SystemParametersInfo(UINT action, UINT, void* value, UINT) {
+    // The tooltip effects can be switched, as the desktop's settings can; the value travels in
+    // the pointer argument.
+    if (action == SPI_SETTOOLTIPANIMATION || action == SPI_SETTOOLTIPFADE) {
+        Switches()[action - 1] = value != nullptr;
+        return TRUE;
+    }
     if (!value) {
         FailInvalidParameter();
         return FALSE;

@@ -1,6 +1,9 @@
 // Starts the editor units the tests stand on before the first test and stops them after the
 // last, as the program does around its message loop.
 #include "controls/editors/cxDataStorage.h"
+#include "controls/editors/cxEditConsts.h"
+#include "controls/editors/cxFilterConsts.h"
+#include "controls/editors/dxCustomHint.h"
 #include "controls/lookandfeel/cxLookAndFeelStartUp.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +15,14 @@ public:
     void SetUp() override {
         cxLookAndFeelStartUp();
         cxDataStorageInitialization();
+        cxEditConstsInitialization();
+        cxFilterConstsInitialization();
+        dxCustomHintInitialization();
     }
     void TearDown() override {
+        dxCustomHintFinalization();
+        cxFilterConstsFinalization();
+        cxEditConstsFinalization();
         cxDataStorageFinalization();
         cxLookAndFeelShutDown();
     }

@@ -1,0 +1,541 @@
+#pragma once
+// The container of the edit framework: the four state styles a container paints with (normal,
+// focused, disabled, hot), the style controller many containers share, and the container
+// control itself, a library control that hosts one inner window and draws its border,
+// background, shadow and transparent margin from the style of its current state.
+
+#include "controls/core/cxClasses.h"
+#include "controls/core/cxGraphics.h"
+#include "controls/lookandfeel/cxControls.h"
+#include "controls/lookandfeel/cxLookAndFeelPainters.h"
+#include "controls/lookandfeel/cxLookAndFeels.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Graphics.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class TcxContainer;
+class TcxContainerStyle;
+class TcxStyleController;
+
+// ==== Style values and states
+
+// 0..31; the container style defines 0..9, descendants number theirs from 10.
+enum TcxContainerStyleValue : Integer {
+    svBorderColor, svBorderStyle, svColor, svEdges, svFont, svHotTrack, svShadow, svTextColor, svTextStyle,
+    svTransparentBorder
+};
+using TcxContainerStyleValues = TSet<TcxContainerStyleValue, 32>;
+
+enum TcxContainerStateItem { csNormal, csActive, csDisabled, csHotTrack };
+using TcxContainerState = TSet<TcxContainerStateItem, 8>;
+
+struct TcxContainerStyleData {
+    TColor Color = clWindow;
+    TFont* Font = nullptr;
+    TColor FontColor = clWindowText;
+};
+
+// A style "class": makes a style of the class (TcxContainerStyle or a descendant).
+using TcxContainerStyleClass = TcxContainerStyle* (*)(TPersistent* AOwner, bool ADirectAccessMode,
+                                                      TcxContainerStyle* AParentStyle, TcxContainerStateItem AState);
+
+// ==== One state style
+
+class TcxContainerStyle : public TcxInterfacedPersistent {
+    QV_CLASS(TcxContainerStyle, TcxInterfacedPersistent)
+    // AParentStyle is kept only for the three non-normal states.
+    TcxContainerStyle(TPersistent* AOwner, bool ADirectAccessMode, TcxContainerStyle* AParentStyle = nullptr,
+                      TcxContainerStateItem AState = csNormal);
+    ~TcxContainerStyle() override;
+
+    void Assign(TPersistent* Source) override;
+    void BeginUpdate();
+    void EndUpdate();
+    bool GetStyleValue(const String& APropertyName, TcxContainerStyleValue& StyleValue);
+    virtual Integer GetStyleValueCount();
+    virtual bool GetStyleValueName(TcxContainerStyleValue AStyleValue, String& StyleValueName);
+    TFont* GetVisibleFont();
+    virtual bool HasBorder();
+    virtual bool IsValueAssigned(TcxContainerStyleValue AValue);
+    bool IsExtendedStylePropertyPublished(const String& APropertyName);
+    virtual void RestoreDefaults();
+
+    // ---- Published values
+    TcxContainerStyleValues AssignedValues();
+    void SetAssignedValues(TcxContainerStyleValues Value);
+    TColor BorderColor();
+    void SetBorderColor(TColor Value);
+    TcxContainerBorderStyle BorderStyle();
+    void SetBorderStyle(TcxContainerBorderStyle Value);
+    TColor Color() { return ReadColor(); }
+    void SetColor(TColor Value);
+    TcxBorders Edges();
+    void SetEdges(TcxBorders Value);
+    TFont* Font();
+    void SetFont(TFont* Value);
+    bool HotTrack();
+    void SetHotTrack(bool Value);
+    TcxLookAndFeel* LookAndFeel();
+    void SetLookAndFeel(TcxLookAndFeel* Value);
+    bool Shadow();
+    void SetShadow(bool Value);
+    // Nil while the standard controller is attached.
+    TcxStyleController* StyleController() { return ReadStyleController(); }
+    void SetStyleController(TcxStyleController* Value);
+    TColor TextColor() { return ReadTextColor(); }
+    void SetTextColor(TColor Value);
+    TFontStyles TextStyle() { return ReadTextStyle(); }
+    void SetTextStyle(TFontStyles Value);
+    bool TransparentBorder();
+    void SetTransparentBorder(bool Value);
+
+    // ---- Public read-only
+    TcxStyleController* ActiveStyleController();
+    TcxContainerStyle* BaseStyle() { return IsBaseStyle() ? this : FParentStyle; }
+    TcxContainer* Container();
+    bool DirectAccessMode() const { return FDirectAccessMode; }
+    TcxContainerStateItem State() const { return FState; }
+    bool IsBaseStyle() const { return FParentStyle == nullptr; }
+    TcxContainerStyle* ParentStyle() const { return FParentStyle; }
+    const TNotifyEvent& OnChanged() const { return FOnChanged; }
+    void SetOnChanged(TNotifyEvent Value) { FOnChanged = std::move(Value); }
+    // The colour the container control itself takes.
+    virtual TColor ContainerColor();
+
+    // Painting code without a control fills these in direct-access mode.
+    TcxContainerStyleData StyleData;
+
+    // Copies the controller chain's font, or the default font, unless Font is assigned.
+    void RefreshFont();
+    // The container takes back a bit its own write set, without touching the value.
+    void ExcludeOwnAssignedValue(TcxContainerStyleValue AValue) { FAssignedValues.Exclude(AValue); }
+    bool HasOwnAssignedValue(TcxContainerStyleValue AValue) const { return FAssignedValues.Contains(AValue); }
+
+    // ---- Called by the controller
+    virtual void HandleControllerChanged(TcxStyleController* AController);
+    virtual void HandleControllerFreed(TcxStyleController* AController);
+
+protected:
+    void DefineProperties(TFiler* Filer) override;
+    virtual void SignalChanged();
+    virtual TColor FallbackBorderColor();
+    virtual TcxContainerBorderStyle FallbackBorderStyle();
+    virtual TColor FallbackColor();
+    virtual TcxBorders FallbackEdges() { return {bLeft, bTop, bRight, bBottom}; }
+    virtual bool FallbackHotTrack() { return true; }
+    virtual bool FallbackShadow() { return false; }
+    virtual TColor FallbackTextColor();
+    virtual TFontStyles FallbackTextStyle();
+    virtual bool FallbackTransparentBorder() { return true; }
+    virtual void HandleFontChange(TObject* Sender);
+    virtual TColor ReadColor();
+    virtual TcxStyleController* StandardStyleController();
+    virtual TColor ReadTextColor();
+    virtual TFontStyles ReadTextStyle();
+    virtual TcxContainerStyleValues HiddenExtendedStyleValues();
+    TcxStyleController* ReadStyleController();
+    bool IsDestroying() const { return FIsDestroying; }
+    // The published value's storage rule in form descriptions.
+    bool IsValueStored(TcxContainerStyleValue AValue);
+    // The style's container decides, when it has one; the caller's name is the property's.
+    bool IsPropertyStored(const String& AName, TcxContainerStyleValue AValue);
+
+private:
+    friend class TcxContainerStyles;
+    friend struct TcxContainerStylePublishing;
+    // The same-state style of the active controller, nil without one.
+    TcxContainerStyle* ControllerStyle();
+    bool FindAssignedBorderColor(TColor& AValue);
+    bool FindAssignedBorderStyle(TcxContainerBorderStyle& AValue);
+    bool FindAssignedColor(TColor& AValue);
+    bool FindAssignedEdges(TcxBorders& AValue);
+    bool FindAssignedFont(TFont*& AValue);
+    bool FindAssignedHotTrack(bool& AValue);
+    bool FindAssignedShadow(bool& AValue);
+    bool FindAssignedTextColor(TColor& AValue);
+    bool FindAssignedTextStyle(TFontStyles& AValue);
+    bool FindAssignedTransparentBorder(bool& AValue);
+    bool FindAssigned(TcxContainerStyleValue AValue);
+    bool LeadsToSelf(TcxStyleController* AController);
+    void ResetOwnFont();
+    void ContainerParentColorDefaults();
+    template <typename T>
+    void WriteOwn(T& AField, const T& AValue, TcxContainerStyleValue ABit);
+
+    TColor FBorderColor = clWindowFrame;
+    TcxContainerBorderStyle FBorderStyle = cbs3D;
+    TcxBorders FEdges{bLeft, bTop, bRight, bBottom};
+    bool FHotTrack = true;
+    bool FShadow = false;
+    bool FTransparentBorder = true;
+    bool FDirectAccessMode;
+    Integer FFontAssignedValueLockCount = 0;
+    bool FIsDestroying = false;
+    std::unique_ptr<TcxLookAndFeel> FLookAndFeel;
+    bool FModified = false;
+    TPersistent* FOwner;
+    TcxContainerStyle* FParentStyle = nullptr;
+    TcxContainerStateItem FState;
+    TFontStyles FTextStyle;
+    Integer FUpdateCount = 0;
+    std::unique_ptr<TFont> FVisibleFont;
+    TNotifyEvent FOnChanged;
+    TcxContainerStyleValues FAssignedValues;
+    TcxStyleController* FStyleController = nullptr;
+    std::unique_ptr<TFont> FOwnFont;
+};
+
+// ==== The four state styles
+
+class TcxContainerStyles : public TObject {
+    QV_CLASS(TcxContainerStyles, TObject)
+    TcxContainerStyles(TPersistent* AOwner, TcxContainerStyleClass AStyleClass);
+    ~TcxContainerStyles() override;
+
+    void RestoreDefaults();
+    TcxContainerStyle* Items(TcxContainerStateItem AState) const { return FStyles[AState]; }
+    TcxContainerStyle* Style() const { return FStyles[csNormal]; }
+    void SetStyle(TcxContainerStyle* Value) { FStyles[csNormal]->Assign(Value); }
+    TcxContainerStyle* StyleDisabled() const { return FStyles[csDisabled]; }
+    void SetStyleDisabled(TcxContainerStyle* Value) { FStyles[csDisabled]->Assign(Value); }
+    TcxContainerStyle* StyleFocused() const { return FStyles[csActive]; }
+    void SetStyleFocused(TcxContainerStyle* Value) { FStyles[csActive]->Assign(Value); }
+    TcxContainerStyle* StyleHot() const { return FStyles[csHotTrack]; }
+    void SetStyleHot(TcxContainerStyle* Value) { FStyles[csHotTrack]->Assign(Value); }
+    void SetOnChanged(const TNotifyEvent& Value);
+
+private:
+    std::array<TcxContainerStyle*, 4> FStyles{};
+};
+
+// The class of TcxContainerStyle itself.
+TcxContainerStyle* CreateContainerStyle(TPersistent* AOwner, bool ADirectAccessMode, TcxContainerStyle* AParentStyle,
+                                        TcxContainerStateItem AState);
+
+// ==== Style controller
+
+class TcxStyleController : public TcxScalableComponent {
+    QV_CLASS(TcxStyleController, TcxScalableComponent)
+    explicit TcxStyleController(TComponent* AOwner);
+    ~TcxStyleController() override;
+
+    void Loaded() override;
+    void RestoreStyles();
+    void RescaleFonts(Integer M, Integer D);
+
+    TcxContainerStyles* Styles() const { return FStyles.get(); }
+    TcxContainerStyle* Style() const { return FStyles->Style(); }
+    void SetStyle(TcxContainerStyle* Value) { FStyles->SetStyle(Value); }
+    TcxContainerStyle* StyleDisabled() const { return FStyles->StyleDisabled(); }
+    void SetStyleDisabled(TcxContainerStyle* Value) { FStyles->SetStyleDisabled(Value); }
+    TcxContainerStyle* StyleFocused() const { return FStyles->StyleFocused(); }
+    void SetStyleFocused(TcxContainerStyle* Value) { FStyles->SetStyleFocused(Value); }
+    TcxContainerStyle* StyleHot() const { return FStyles->StyleHot(); }
+    void SetStyleHot(TcxContainerStyle* Value) { FStyles->SetStyleHot(Value); }
+    // The controller this controller follows; writing does nothing.
+    TcxStyleController* FakeStyleController() const { return FStyles->Style()->StyleController(); }
+    void SetFakeStyleController(TcxStyleController*) {}
+    bool IsDestruction() const { return FIsDestruction; }
+    Integer ListenerCount() const { return static_cast<Integer>(FListeners.size()); }
+    const TNotifyEvent& OnStyleChanged() const { return FOnStyleChanged; }
+    void SetOnStyleChanged(TNotifyEvent Value) { FOnStyleChanged = std::move(Value); }
+
+    virtual void AddStyleListener(TcxContainerStyle* AStyle);
+    virtual void RemoveStyleListener(TcxContainerStyle* AStyle);
+
+protected:
+    void ChangeScale(Integer M, Integer D) override { RescaleFonts(M, D); }
+    virtual TcxContainerStyleClass GetStyleClass();
+    void NotifyStyleChanged();
+    // Descendants with a style class of their own create their set through this.
+    void CreateStyles();
+
+private:
+    bool FIsDestruction = false;
+    std::vector<TcxContainerStyle*> FListeners;
+    TNotifyEvent FOnStyleChanged;
+    std::unique_ptr<TcxContainerStyles> FStyles;
+};
+
+// Answers the standard controller of the editors, nil until one is installed.
+using TcxStandardStyleControllerFunc = TcxStyleController* (*)();
+void SetStandardStyleControllerFunc(TcxStandardStyleControllerFunc AFunc);
+
+// ==== Container view info
+
+enum TcxContainerHotState { chsNoHotTrack, chsNormal, chsSelected };
+enum TcxMouseButton { cxmbNone, cxmbLeft, cxmbRight, cxmbMiddle };
+
+struct TcxContainerActiveStyleData {
+    TcxContainerState ContainerState;
+    TcxContainerStyle* ActiveStyle = nullptr;
+};
+
+struct TcxContainerInnerControlBounds {
+    bool IsEmpty = true;
+    TRect Rect;
+};
+
+struct TcxContainerSizeGripData {
+    TRect Bounds;
+    bool Visible = false;
+};
+
+// The private messages a container sends itself.
+constexpr UINT CM_CONTAINERREFRESH = 0x807F;
+constexpr UINT CM_CONTAINERSCROLLBARS = 0x8080;
+
+class TcxContainerViewInfo : public TObject {
+    QV_CLASS(TcxContainerViewInfo, TObject)
+    TcxContainerViewInfo() = default;
+
+    virtual void Assign(TObject* Source);
+    // A new, empty region; the caller owns it.
+    virtual TcxRegion* GetUpdateRegion(TcxContainerViewInfo* AViewInfo);
+    virtual void Offset(Integer DX, Integer DY);
+    virtual void Paint(TcxCanvas* ACanvas);
+    virtual void UpdateStyle(TcxContainerStyle* AStyle);
+
+    TColor BackgroundColor() const { return FBackgroundColor; }
+    void SetBackgroundColor(TColor Value) { WriteBackgroundColor(Value); }
+
+    TColor BorderColor = clWindowFrame;
+    TRect BorderRect;
+    TcxContainerBorderStyle BorderStyle = cbsNone;
+    Integer BorderWidth = 0;
+    TRect Bounds;
+    TRect ClientRect;
+    TcxContainerState ContainerState{csNormal};
+    TcxBorders Edges;
+    TcxContainerHotState HotState = chsNoHotTrack;
+    Integer NativePart = 0;
+    Integer NativeState = 0;
+    bool NativeStyle = false;
+    TObject* Owner = nullptr;
+    TcxCustomLookAndFeelPainter* Painter = nullptr;
+    bool Shadow = false;
+    TdxThemedObjectType ThemedObjectType = totEdit;
+    bool UseSkins = false;
+
+protected:
+    virtual void DrawBorder(TcxCanvas* ACanvas, TRect R);
+    virtual TcxContainerBorderStyle GetContainerBorderStyle() { return BorderStyle; }
+    virtual void PaintContent(TcxCanvas* ACanvas);
+    virtual void WriteBackgroundColor(TColor Value) { FBackgroundColor = Value; }
+
+private:
+    void PaintNativeContent(TcxCanvas* ACanvas);
+    TColor FBackgroundColor = clWindow;
+};
+
+// ==== Container control
+
+// Implemented by an inner control so that code holding only it reaches its container.
+class IcxContainerInnerControl : public virtual IInterface {
+    QV_INTERFACE(IcxContainerInnerControl, "{1B111318-D9C9-4C35-9EFF-5D95793C0106}")
+public:
+    virtual TWinControl* GetControl() = 0;
+    virtual TcxContainer* GetControlContainer() = 0;
+};
+
+class IcxContainerActiveControl : public virtual IInterface {
+    QV_INTERFACE(IcxContainerActiveControl, "{A4A77F28-1D03-425B-9A83-0B853B5D8DEF}")
+public:
+    virtual TWinControl* GetActiveControl() = 0;
+};
+
+class TcxContainer : public TcxControl, public IcxMouseTrackingCaller, public IcxContainerActiveControl {
+    QV_CLASS(TcxContainer, TcxControl)
+    explicit TcxContainer(TComponent* AOwner);
+    ~TcxContainer() override;
+
+    bool Focused() override;
+    void SetFocus() override;
+    void Invalidate() override;
+    void Update() override;
+    bool InnerControlDefaultHandler(TMessage& Message);
+    bool IsStylePropertyPublished(const String& APropertyName, bool AExtendedStyle);
+    void LockAlignControls(bool ALock);
+    void LockPopupMenu(bool ALock);
+    bool HasInnerControl() const { return FInnerControl != nullptr; }
+    bool HasInnerControlHandle() const { return FInnerControl && FInnerControl->HandleAllocated(); }
+    void RestoreStyles() { FStyles->RestoreDefaults(); }
+    void ShortRefreshContainer(bool AIsMouseEvent);
+    void RefreshContainer(const TPoint& P, TcxMouseButton AButton, bool AIsMouseEvent, TShiftState AShift);
+    void TranslationChanged() override;
+    void UpdateScrollBarsParameters();
+    void HandleRescale(Integer M, Integer D);
+
+    // ---- Properties
+    TWinControl* ActiveControl() { return FInnerControl ? FInnerControl : this; }
+    TWinControl* InnerControl() const { return FInnerControl; }
+    void SetInnerControl(TWinControl* Value) { WriteInnerControl(Value); }
+    bool InnerControlMouseDown() const { return FInnerControlMouseDown; }
+    void SetInnerControlMouseDown(bool Value) { FInnerControlMouseDown = Value; }
+    TRect VisibleBounds() { return GetVisibleBounds(); }
+    TcxStyleController* FakeStyleController() { return FStyles->Style()->StyleController(); }
+    void SetFakeStyleController(TcxStyleController*) {}
+    TcxContainerViewInfo* ViewInfo() const { return FViewInfo.get(); }
+    bool IsViewInfoCalculated() const { return FIsViewInfoCalculated; }
+    TcxContainerStyles* ContainerStyles() const { return FStyles.get(); }
+    TcxContainerStyle* Style() const { return FStyles->Style(); }
+    void SetStyle(TcxContainerStyle* Value) { FStyles->SetStyle(Value); }
+    TcxContainerStyle* StyleDisabled() const { return FStyles->StyleDisabled(); }
+    void SetStyleDisabled(TcxContainerStyle* Value) { FStyles->SetStyleDisabled(Value); }
+    TcxContainerStyle* StyleFocused() const { return FStyles->StyleFocused(); }
+    void SetStyleFocused(TcxContainerStyle* Value) { FStyles->SetStyleFocused(Value); }
+    TcxContainerStyle* StyleHot() const { return FStyles->StyleHot(); }
+    void SetStyleHot(TcxContainerStyle* Value) { FStyles->SetStyleHot(Value); }
+
+    // ---- Queried by the styles
+    virtual bool DefaultParentColor() { return false; }
+    virtual bool IsInplace() { return false; }
+    virtual TcxContainerStyle* GetActiveStyle();
+    virtual TRect GetVisibleBounds();
+    virtual TRect GetBorderExtent();
+    virtual TcxRegion* GetWindowRegion();
+    virtual TRect GetShadowBounds();
+
+    // IcxMouseTrackingCaller
+    void MouseLeftArea() override { HandleMouseTrackingLeave(); }
+    // IcxContainerActiveControl
+    TWinControl* GetActiveControl() override { return ActiveControl(); }
+
+protected:
+    virtual bool UsesInnerScrollBars() { return HasInnerControl(); }
+    virtual void ApplyStyleToInnerControl();
+    virtual void CalculateViewInfo(const TPoint& P, bool AIsHotTracking);
+    virtual bool HandlesTabKey() { return true; }
+    virtual bool HasTransparentBorder();
+    virtual bool CanRefresh();
+    virtual bool CanShowPopupMenuAt(const TPoint&) { return true; }
+    virtual void ApplyContainerStyle(TObject* AStyle);
+    virtual void DataChange() {}
+    virtual void RefreshView() { ShortRefreshContainer(false); }
+    virtual bool DoInnerControlDefaultHandler(TMessage&) { return false; }
+    virtual void ProcessViewInfoChanges() {}
+    virtual bool RefreshViewState(const TPoint& P, TcxMouseButton AButton, bool AIsMouseEvent, TShiftState AShift);
+    virtual void HandleMouseTrackingLeave();
+    virtual TColor GetBackgroundColor();
+    virtual TColor GetBorderColor();
+    virtual TColor GetSkinBorderColor(bool AHighlighted);
+    virtual void GetSkinColors(TColor& ABackgroundColor, TColor& ATextColor);
+    virtual Integer GetSkinEditorState();
+    virtual void GetInnerControlBounds(const TRect& R, TControl* AControl, TcxContainerInnerControlBounds& ABounds);
+    virtual TRect GetShadowBoundsExtent() { return TRect{}; }
+    virtual TcxContainerStyleClass GetStyleClass() { return CreateContainerStyle; }
+    virtual TRect GetExtraRegionBounds() { return TRect{}; }
+    virtual bool HasShadow();
+    virtual TcxContainerStyle* GetStyleForState(TcxContainerState AState);
+    virtual TcxContainerStyleValues GetNotPublishedStyleValues() { return {}; }
+    virtual bool OwnsInnerHandle() { return false; }
+    virtual bool IsAlreadyFocused() { return Focused(); }
+    virtual bool IgnoresInnerControl() { return false; }
+    virtual bool AreVisualStylesUsed();
+    virtual bool IsReadOnlyState() { return false; }
+    virtual void SetInnerControlBoundsToClient();
+    virtual void ClipToWindowRegion(TcxCanvas* ACanvas);
+    virtual void UpdateData() {}
+    virtual void UpdateWindowRegion();
+    virtual TdxThemedObjectType GetThemedObjectType() { return totEdit; }
+    virtual Integer GetNativePart();
+    virtual Integer GetNativeState();
+    virtual void FocusInnerControl();
+    virtual void ClearSavedChildControlRegions() { FInnerControlBounds.IsEmpty = true; }
+    virtual bool HasPopupWindow() { return false; }
+    virtual void InnerControlMenuHandler(TMessage& Message);
+    virtual void SetScrollBarsParameters(bool AIsScrolling);
+    virtual void WriteInnerControl(TWinControl* Value);
+
+    // The creation-time choice of ParentColor. A constructor sees only its own class's
+    // DefaultParentColor, so a descendant that answers True calls this again in its own.
+    void InitParentColor();
+    TColor GetContainerVisibleFontColor();
+    TFont* GetContainerVisibleFont();
+    void AlignInnerControl();
+    void ProcessEvents();
+
+    // ---- Base-control overrides
+    TcxLookAndFeel* ReadContainerLookAndFeel() override { return FStyles->Style()->LookAndFeel(); }
+    TcxCustomLookAndFeelPainter* ReadPainter() override { return ReadContainerLookAndFeel()->Painter(); }
+    TRect ReadClientBounds() override { return FViewInfo->ClientRect; }
+    void AdjustClientRect(TRect& Rect) override { Rect = FViewInfo->ClientRect; }
+    bool CanFocusOnClick() override;
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWindowHandle(const TCreateParams& Params) override;
+    void CreateWnd() override;
+    void AlignControls(TControl* AControl, TRect& Rect) override;
+    void WndProc(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void DoMouseEnter(TControl* AControl) override;
+    void DoMouseLeave(TControl* AControl) override;
+    void Paint() override;
+    void FocusChanged() override;
+    void CursorChanged() override;
+    void CMColorChanged(TMessage& Message) override;
+    void CMFontChanged(TMessage& Message) override;
+    void CMParentColorChanged(TMessage& Message) override;
+    void CMParentFontChanged(TMessage& Message) override;
+    void CMEnabledChanged(TMessage& Message) override;
+    void WMSetCursor(TMessage& Message) override;
+    void WMSetFocus(TMessage& Message) override;
+    void WMKillFocus(TMessage& Message) override;
+    void WMWindowPosChanged(TMessage& Message) override;
+
+    bool IsCreating() const { return FIsCreating; }
+    bool InternalSetting() const { return FInternalSetting; }
+
+private:
+    void HandleWndProc(TMessage& Message);
+    bool ForwardKeyToInnerControl(TMessage& Message);
+    void InvalidateBorderStrips();
+    void UpdateState(const TPoint& P, bool AIsHotTracking);
+    template <typename F>
+    void SettingInternally(F AStep);
+
+    TcxContainerActiveStyleData FActiveStyleData;
+    bool FHasChanges = false;
+    TWinControl* FInnerControl = nullptr;
+    TcxContainerInnerControlBounds FInnerControlBounds;
+    bool FInnerControlMouseDown = false;
+    bool FIsViewInfoCalculated = false;
+    Integer FLockAlignControlsCount = 0;
+    Integer FPopupMenuLockCount = 0;
+    Integer FProcessEventsLockCount = 0;
+    Integer FRefreshLockCount = 0;
+    bool FScrollBarsCalculating = false;
+    TcxContainerSizeGripData FSizeGripData;
+    bool FInternalSetting = false;
+    bool FIsCreating = false;
+    std::unique_ptr<TcxContainerStyles> FStyles;
+    std::unique_ptr<TcxContainerViewInfo> FViewInfo;
+};
+
+// ==== Shared routines
+
+// ContainerBorderWidth: the painter's width of a container border style.
+Integer ContainerBorderWidth(TcxContainerBorderStyle ABorderStyle);
+void FillRectAroundRect(TcxCanvas* ACanvas, const TRect& R, const TRect& AInnerRect, TColor AColor);
+TRect ShrinkRectByBorders(const TRect& R, Integer ABorderWidth, TcxBorders AEdges);
+// Nil unless AShadow and not ANativeBorder; the caller owns the region.
+TcxRegion* CreateShadowRegion(const TRect& ABounds, const TRect& AExtent, const TRect& ACutOut, bool AShadow,
+                              bool ANativeBorder);
+// Takes ARegion (nil removes a region); sets it only when it differs from the window's.
+void ApplyWindowRegion(HWND AWindow, TcxRegion* ARegion);
+void ApplyShadowRegion(HWND AWindow, const TRect& ABounds, const TRect& AExtent, const TRect& ACutOut, bool AShadow,
+                       bool ANativeBorder);
+void PaintContainerShadow(TcxCanvas* ACanvas, const TRect& R);
+// The border colour of the ultra-flat and Office borders.
+TColor GetOfficeBorderColor(bool AHighlighted, bool AIsOffice11);
+bool ControlHasWindow(TWinControl* AControl, HWND AWnd, bool AWithChildren);
+bool WindowLeadsTo(HWND A, HWND B);
+void InvalidateControlRect(TWinControl* AControl, const TRect& R, bool AErase);
