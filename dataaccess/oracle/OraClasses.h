@@ -1382,6 +1382,8 @@ private:
     // The client's prepare and the statement type, under the connection's lock.
     void PrepareStatement(const TOCIText& text);
     void PostProcessParams();
+    TOraLob* PrepareLobParam(TOraParamDesc* Param);
+    void PostProcessLobParam(TOraParamDesc* Param);
     void SetCharsetAttrs(void* Handle, ub4 HandleType, Word DataType, Word SubDataType, bool National);
     void EndExecute(std::exception_ptr Error);
     void DoExecute();

@@ -1,6 +1,7 @@
 // TOCICommand: prepare, bind and execute; the statement text sent to the server and the scan
 // of its parameters.
 #include "dataaccess/oracle/OraClasses.h"
+#include "dataaccess/oracle/OraObjects.h"
 
 #include "dataaccess/oracle/OraCallCDA.h"
 
@@ -561,6 +562,22 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
             size = direction == pdInput ? Integer(std::max<Cardinal>(blob->Size(), 1)) : LongMaxSize;
             break;
         }
+        case dcOraBlob:
+        case dcOraClob:
+        case dcOraBFile:
+        case dcOraCFile:
+            value = reinterpret_cast<Byte*>(PrepareLobParam(Param)->OCILobLocatorPtr());
+            size = Integer(sizeof(void*));
+            break;
+        case dcObject:
+        case dcReference:
+        case dcArray:
+        case dcTable:
+        case dcOraXML:
+            PrepareObjectParam(Param, FConnection->GetSvcCtx());
+            value = nullptr;
+            size = 0;
+            break;
         case dcUnknown:
         case dcInt32:
         case dcBoolean:
@@ -598,6 +615,7 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
     } else {
         Check(OCIBindByName(stmt, &bind, hOCIError, name.Data(), name.Length(), value, size, oraType,
                             Param->IndicatorPtr(), actualLength, nullptr, 0, nullptr, 0));
+        if (IsObjectParamType(dataType)) BindObjectParam(bind, hOCIError, Param, FConnection->UnicodeEnv());
     }
     Param->FHandle = bind;
     Param->FBindBufferSize = size;
@@ -737,9 +755,51 @@ void TOCICommand::Exec() {
         FConnection->GetInternalTransaction()->Commit();
 }
 
+// The parameter's LOB (made when it has none) on this connection, with a locator to bind.
+TOraLob* TOCICommand::PrepareLobParam(TOraParamDesc* Param) {
+    const Word dataType = Param->GetDataType();
+    TOraLob* lob = Param->GetAsOraBlob();
+    if (!lob) {
+        const bool file = dataType == dcOraBFile || dataType == dcOraCFile;
+        lob = file ? new TOraFile(FConnection->GetSvcCtx()) : new TOraLob(FConnection->GetSvcCtx());
+        Param->SetObject(lob);
+        lob->Release();
+    }
+    if (dataType == dcOraBlob) lob->SetLobType(ltBlob);
+    else if (dataType == dcOraClob) lob->SetLobType(Param->GetNational() ? ltNClob : ltClob);
+    lob->SetConnection(FConnection);
+    lob->SetCharLength(Byte(FConnection->CharLength()));
+    lob->AllocLob();
+    return lob;
+}
+
+// After the execute: an input LOB's contents go to the locator the statement returned; an
+// output LOB is read from the server.
+void TOCICommand::PostProcessLobParam(TOraParamDesc* Param) {
+    TOraLob* lob = Param->GetAsOraBlob();
+    if (!lob) return;
+    const TParamDirection direction = Param->GetParamType();
+    if (FCacheLobs || direction == pdInput) lob->SetCached(true);
+    const bool isNull = *Param->IndicatorPtr() < 0;
+    if (lob->Cached() && (direction == pdOutput || direction == pdResult)) {
+        if (isNull) lob->Clear();
+        else lob->ReadLob();
+    } else if (direction == pdInputOutput) {
+        RaiseError(u"Lob parameter should be Input or Output");
+    } else if (!isNull && direction == pdInput && FRowsProcessed > 0) {
+        // Without a row there is no locator to write to.
+        lob->WriteLob();
+    }
+}
+
 void TOCICommand::PostProcessParams() {
     for (Integer k = 0; k < FParams.Count(); ++k) {
         TOraParamDesc* param = GetParam(k);
+        const Word type = param->GetDataType();
+        if ((type == dcOraBlob || type == dcOraClob) && param->GetLength() < 2) {
+            PostProcessLobParam(param);
+            continue;
+        }
         if (param->GetParamType() == pdInput || param->GetLength() < 2) continue;
         const Word t = param->GetDataType();
         if (!(t == dcInt64 || t == dcBCD || t == dcFMTBCD || t == dcOraNumber || t == dcSQLTimeStamp ||

@@ -1,5 +1,6 @@
 // TOCIConnection: one Oracle session through the client library or the direct client.
 #include "dataaccess/oracle/OraClasses.h"
+#include "dataaccess/oracle/OraObjects.h"
 
 #include "dataaccess/oracle/OraError.h"
 #include "platform/rtl/CodePage.h"
@@ -476,6 +477,8 @@ void TOCIConnection::Disconnect() {
         FreeSessionHandles(FNativeConnection);
         if (FNativeConnection) LDA.reset();
     });
+    // The session's named types: kept for the next session in disconnected mode, else dropped.
+    if (TObjectTypes* types = TObjectTypes::Instance()) types->ClearTypes(hSvcCtx, FDisconnectedMode);
     switch (FConnectionType) {
         case ctOCIPooled: Check(OCISessionRelease(hSvcCtx, hOCIError, nullptr, 0, 0)); break;
         case ctMTSPooled: CheckMTS(OraMTSSvcRel(hSvcCtx)); break;

@@ -70,6 +70,16 @@ public:
         Call<void (*)(const char*, const char*)>("QVDoubleAddDirectory")(alias, folder);
     }
     int LiveHandles() { return Call<int (*)()>("QVDoubleLiveHandles")(); }
+    // The object cache: an object it keeps (all attributes null) of a catalogued type
+    // ("SCOTT.NODE_T"), a REF naming it, the object dropped, the instances, strings and REFs it
+    // holds, and where it lays out an attribute (its offset, or its indicator's).
+    void* KeepObject(const char* type) { return Call<void* (*)(const char*)>("QVDoubleKeepObject")(type); }
+    void* RefTo(void* object) { return Call<void* (*)(void*)>("QVDoubleRefTo")(object); }
+    void DropObject(void* object) { Call<void (*)(void*)>("QVDoubleDropObject")(object); }
+    int LiveObjects() { return Call<int (*)()>("QVDoubleLiveObjects")(); }
+    int AttributeOffset(const char* type, int attribute, bool indicator) {
+        return Call<int (*)(const char*, int, int)>("QVDoubleAttributeOffset")(type, attribute, indicator ? 1 : 0);
+    }
     void QueueFetchAnswer(int status, unsigned rows) {
         Call<void (*)(int, unsigned)>("QVDoubleQueueFetchAnswer")(status, rows);
     }

@@ -288,6 +288,53 @@ TEST_F(OraDirectTest, ClobInUnicodeEnvironmentNeedsUnicodeValue) {
 
 namespace {
 
+// LOB parameters through the command: an input value is written to the locator the statement
+// returns, and the auto-commit comes after that write; an output value is read back.
+TEST_F(OraLobTest, LobParametersRoundTripThroughTheCommand) {
+    try {
+        NewCommand(connection, u"DROP TABLE LOB_P")->Execute(1);
+    } catch (const EOraError&) {
+        // Not made yet by an earlier test of the suite, which shares the server.
+    }
+    NewCommand(connection, u"CREATE TABLE LOB_P (ID NUMBER(6), B BLOB, C CLOB)")->Execute(1);
+    connection->SetProp(prAutoCommit, true);
+    const std::string bytes = Pattern(70000);
+    const std::string text = "a character value";
+    TCommandPtr insert = NewCommand(connection, u"begin INSERT INTO LOB_P (ID, B, C) VALUES (1, EMPTY_BLOB(), "
+                                                u"EMPTY_CLOB()) RETURNING B, C INTO :B, :C; end;");
+    TOraParamDesc* b = Param(insert.get(), u"B", dcOraBlob, pdInput);
+    TOraParamDesc* c = Param(insert.get(), u"C", dcOraClob, pdInput);
+    auto* blob = new TOraLob();
+    blob->Write(0, Cardinal(bytes.size()), bytes.data());
+    b->SetObject(blob);
+    blob->Release();
+    auto* clob = new TOraLob();
+    clob->Write(0, Cardinal(text.size()), text.data());
+    c->SetObject(clob);
+    clob->Release();
+    insert->Execute(1);
+    // Committed after the write: a rollback now keeps both values.
+    connection->GetInternalTransaction()->Rollback();
+    TCommandPtr select =
+        NewCommand(connection, u"begin SELECT B, C INTO :B, :C FROM LOB_P WHERE ID = 1; end;");
+    TOraParamDesc* outB = Param(select.get(), u"B", dcOraBlob, pdOutput);
+    TOraParamDesc* outC = Param(select.get(), u"C", dcOraClob, pdOutput);
+    select->Execute(1);
+    ASSERT_NE(outB->GetAsOraBlob(), nullptr);
+    EXPECT_EQ(LocalBytes(*outB->GetAsOraBlob()), bytes);
+    EXPECT_EQ(LocalBytes(*outC->GetAsOraBlob()), text);
+    // An input-output LOB has no locator to write to.
+    TCommandPtr both = NewCommand(connection, u"begin SELECT B INTO :B FROM LOB_P WHERE ID = 1; end;");
+    Param(both.get(), u"B", dcOraBlob, pdInputOutput)->SetObject(new TOraLob());
+    both->FindParam(u"B")->GetObject()->Release();
+    try {
+        both->Execute(1);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Lob parameter should be Input or Output");
+    }
+}
+
 // A parameter holding a LOB shows it through the LOB view, a file through both views.
 TEST(OraLobParamView, LobAndFileViewsOfAParameter) {
     struct Case {

@@ -4,6 +4,7 @@
 // error records and read what the layer passed in. Numbers, date-times and intervals are the
 // direct client's codecs; no exception ever leaves an entry point.
 
+#include "tests/dataaccess/oracle/ocidouble/OCIDoubleShared.h"
 #include "dataaccess/oracle/OraCallCDA.h"
 #include "dataaccess/oranet/NetDateTime.h"
 #include "dataaccess/oranet/NetInterval.h"
@@ -23,15 +24,6 @@
 #include <vector>
 
 #define QV_EXPORT extern "C" __attribute__((visibility("default")))
-
-using sword = int;
-using ub1 = unsigned char;
-using sb1 = signed char;
-using sb2 = short;
-using ub2 = unsigned short;
-using ub4 = unsigned int;
-using sb4 = int;
-using uword = unsigned int;
 
 namespace {
 
@@ -57,6 +49,9 @@ struct TDescriptor {
     bool FileNamed = false;
     bool FileOpen = false;
     std::size_t FileReadPos = 0;
+    // LOB locators (50): only temporaries, written whole; their bytes.
+    bool LobTemporary = false;
+    std::string LobData;
 };
 
 // Service context (3), statement (4), server (8), session or auth-info (9), transaction (10).
@@ -351,6 +346,7 @@ QV_EXPORT void QVDoubleReset() {
     c.Handles.clear();
     c = TControl{};
     ResetOCI7();
+    ocidouble::ResetObjectCache();
 }
 
 QV_EXPORT void QVDoubleSetVersion(sword major, sword minor, sword update, sword patch, sword port, sword status) {
@@ -594,6 +590,8 @@ QV_EXPORT sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type,
         case 69:
         case 70: d->DateTime = std::make_unique<TNetDateTime>(Integer(type)); break;
         case 56: break;
+        case 50: break;
+        case 74: break;  // pull streams of XML values, kept by the object cache
         default: return -2;
     }
     *descpp = d.get();
@@ -602,6 +600,7 @@ QV_EXPORT sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type,
 }
 
 QV_EXPORT sword OCIDescriptorFree(void* descp, ub4 type) {
+    if (type == 53) return HandleOf(descp, 53) ? 0 : -2;  // parameters live as long as their describe
     auto* d = static_cast<TDescriptor*>(descp);
     if (!d || !Control().Live.count(d) || d->Type != type) return -2;
     Control().Live.erase(d);
@@ -691,7 +690,64 @@ QV_EXPORT sword OCILobFileGetName(void*, void*, const void* filep, void* dir, ub
     return 0;
 }
 
+// Temporary LOBs: made, trimmed, written and freed; what they hold is read by the object cache.
+namespace {
+
+TDescriptor* LobLocatorOf(const void* p) {
+    auto* d = static_cast<TDescriptor*>(const_cast<void*>(p));
+    if (!d || !Control().Live.count(d) || d->Type != 50) return nullptr;
+    return d;
+}
+
+}  // namespace
+
+QV_EXPORT sword OCILobCreateTemporary(void*, void*, void* locp, ub2, ub1, ub1 lobtype, int, ub2) {
+    TDescriptor* d = LobLocatorOf(locp);
+    if (!d) return -2;
+    Log("OCILobCreateTemporary " + std::to_string(lobtype));
+    d->LobTemporary = true;
+    d->LobData.clear();
+    return 0;
+}
+
+QV_EXPORT sword OCILobIsTemporary(void*, void*, void* locp, int* flag) {
+    TDescriptor* d = LobLocatorOf(locp);
+    if (!d || !flag) return -2;
+    *flag = d->LobTemporary ? 1 : 0;
+    return 0;
+}
+
+QV_EXPORT sword OCILobFreeTemporary(void*, void*, void* locp) {
+    TDescriptor* d = LobLocatorOf(locp);
+    if (!d || !d->LobTemporary) return -2;
+    Log("OCILobFreeTemporary");
+    d->LobTemporary = false;
+    d->LobData.clear();
+    return 0;
+}
+
+QV_EXPORT sword OCILobTrim(void*, void*, void* locp, ub4 length) {
+    TDescriptor* d = LobLocatorOf(locp);
+    if (!d || !d->LobTemporary || length > d->LobData.size()) return -2;
+    d->LobData.resize(length);
+    return 0;
+}
+
+QV_EXPORT sword OCILobWrite(void*, void*, void* locp, ub4* amtp, ub4 offset, void* bufp, ub4 bufl, ub1, void*, void*,
+                            ub2, ub1) {
+    TDescriptor* d = LobLocatorOf(locp);
+    if (!d || !d->LobTemporary || !amtp || offset == 0 || offset - 1 > d->LobData.size()) return -2;
+    d->LobData.replace(offset - 1, std::min<std::size_t>(bufl, d->LobData.size() - (offset - 1)),
+                       static_cast<const char*>(bufp), bufl);
+    *amtp = bufl;
+    return 0;
+}
+
 QV_EXPORT sword OCILobLocatorIsInit(void*, void*, const void* locp, ub1* flag) {
+    if (TDescriptor* lob = LobLocatorOf(locp); lob && flag) {
+        *flag = lob->LobTemporary ? 1 : 0;
+        return 0;
+    }
     TDescriptor* d = FileLocatorOf(locp);
     if (!d || !flag) return -2;
     *flag = d->FileNamed ? 1 : 0;
@@ -699,8 +755,8 @@ QV_EXPORT sword OCILobLocatorIsInit(void*, void*, const void* locp, ub1* flag) {
 }
 
 QV_EXPORT sword OCILobCharSetForm(void*, void*, const void* locp, ub1* form) {
-    if (!FileLocatorOf(locp) || !form) return -2;
-    *form = 0;
+    if (!form || (!FileLocatorOf(locp) && !LobLocatorOf(locp))) return -2;
+    *form = LobLocatorOf(locp) ? 1 : 0;
     return 0;
 }
 
@@ -1450,14 +1506,18 @@ QV_EXPORT sword OCISubscriptionDisable(void* subscrhp, void*, ub4) {
     return 0;
 }
 
-QV_EXPORT sword OCICollSize(void*, void*, const void* coll, sb4* size) {
+QV_EXPORT sword OCICollSize(void*, void* errhp, const void* coll, sb4* size) {
+    if (ocidouble::IsObjectCollection(coll)) return ocidouble::ObjectCollSize(errhp, coll, size);
     auto* h = static_cast<THandle*>(const_cast<void*>(coll));
     if (!h || !Control().Handles.count(h)) return -2;
     *size = sb4(h->Items.size());
     return 0;
 }
 
-QV_EXPORT sword OCICollGetElem(void*, void*, const void* coll, sb4 index, int* exists, void** elem, void** elemind) {
+QV_EXPORT sword OCICollGetElem(void*, void* errhp, const void* coll, sb4 index, int* exists, void** elem,
+                               void** elemind) {
+    if (ocidouble::IsObjectCollection(coll))
+        return ocidouble::ObjectCollGetElem(errhp, coll, index, exists, elem, elemind);
     auto* h = static_cast<THandle*>(const_cast<void*>(coll));
     if (!h || !Control().Handles.count(h)) return -2;
     const bool inside = index >= 0 && std::size_t(index) < h->Items.size();
@@ -1619,6 +1679,8 @@ QV_EXPORT sword OCIDescribeAny(void* svchp, void* errhp, void* objptr, ub4 objLe
         param = NewParam({{123, 18}}, {});
     } else if (THandle* procedure = DescribeProcedure(name.rfind("SCOTT.", 0) == 0 ? name.substr(6) : name)) {
         param = procedure;
+    } else if (void* type = ocidouble::DescribeCataloguedType(name)) {
+        param = static_cast<THandle*>(type);
     } else {
         return Fail(errhp, 4043, u"ORA-04043: object does not exist");
     }
@@ -2221,3 +2283,31 @@ QV_EXPORT sword odescr(void*, sword pos, sb4* dbsize, sb2* dbtype, sb1* cbuf, sb
     if (nullok) *nullok = sb2(c.Nullable);
     return 0;
 }
+
+// --- what the object cache shares ---------------------------------------------------------------
+
+namespace ocidouble {
+
+void LogCall(const std::string& call) { Log(call); }
+sword FailCall(void* errhp, sb4 code, const String& text) { return Fail(errhp, code, text); }
+bool EnvIsUtf16(const void* env) { return Utf16Of(const_cast<void*>(env)); }
+
+const std::string* TemporaryLobContents(const void* locator) {
+    TDescriptor* d = LobLocatorOf(locator);
+    return d && d->LobTemporary ? &d->LobData : nullptr;
+}
+
+void* EnvOfService(const void* svchp) {
+    THandle* h = HandleOf(svchp, 3);
+    return h ? h->Env : nullptr;
+}
+
+void* NewDescribeParam() { return NewParam({}, {}); }
+void SetParamNumber(void* param, ub4 attribute, ub4 value) { static_cast<THandle*>(param)->Numbers[attribute] = value; }
+void SetParamText(void* param, ub4 attribute, const std::string& text) {
+    static_cast<THandle*>(param)->Attributes[attribute] = text;
+}
+void SetParamList(void* param, ub4 attribute, void* list) { static_cast<THandle*>(param)->Lists[attribute] = list; }
+void AddParamItem(void* list, void* item) { static_cast<THandle*>(list)->Items.push_back(item); }
+
+}  // namespace ocidouble
