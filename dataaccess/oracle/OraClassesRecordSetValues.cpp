@@ -39,11 +39,16 @@ bool TOCIRecordSet::IsFetchedAsHandle(Word DataType) {
 void TOCIRecordSet::CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlob) {
     TFieldDesc* field = FFields.Items(fieldIndex);
     const Word type = field->DataType();
-    if (field->FieldDescKind() == fdkCalculated || field->HasParent() || !IsValueObjectType(type)) {
+    if (field->FieldDescKind() == fdkCalculated || field->HasParent() ||
+        (!IsValueObjectType(type) && !IsNamedTypeKind(type))) {
         TCRRecordSet::CreateComplexField(recBuf, fieldIndex, withBlob);
         return;
     }
     Byte* at = static_cast<Byte*>(recBuf) + field->Offset();
+    if (IsNamedTypeKind(type)) {
+        StoreValueObject(at, NewNamedTypeValue(field));
+        return;
+    }
     if (IsRecordSetLobKind(type) || IsRecordSetFileKind(type)) {
         if (withBlob) StoreValueObject(at, NewLobValue(field));
         return;
@@ -99,11 +104,14 @@ void TOCIRecordSet::FreeComplexFields(void* recBuf, bool withBlob) {
     for (Integer i = 0; i < FFields.Count(); ++i) {
         TFieldDesc* field = FFields.Items(i);
         const Word type = field->DataType();
-        if (field->FieldDescKind() == fdkCalculated || field->HasParent() || !IsValueObjectType(type)) continue;
+        if (field->FieldDescKind() == fdkCalculated || field->HasParent() ||
+            (!IsValueObjectType(type) && !IsNamedTypeKind(type)))
+            continue;
         // LOBs and files go with the store's blobs.
         if (IsBlobFieldType(type)) continue;
         Byte* at = static_cast<Byte*>(recBuf) + field->Offset();
         if (auto* object = ValueObjectAt<TSharedObject>(at)) {
+            if (type == dcReference && object->RefCount() == 1) FreeRowRef(ValueObjectAt<TOraObject>(at));
             object->Release();
             StoreValueObject(at, nullptr);
         }
@@ -128,6 +136,8 @@ void TOCIRecordSet::CopyComplexFields(void* source, void* dest, bool withBlob) {
         } else if (type == dcOraNumber) {
             auto* value = ValueObjectAt<TOraNumber>(from);
             if (auto* copy = ValueObjectAt<TOraNumber>(to); value && copy) value->AssignTo(copy);
+        } else if (IsNamedTypeKind(type)) {
+            CopyNamedTypeValue(ValueObjectAt<TOraObject>(from), ValueObjectAt<TOraObject>(to));
         }
     }
 }
@@ -148,9 +158,13 @@ void TOCIRecordSet::FillHandleCells(const std::vector<PItemHeader>& Items) {
             const Integer offset = FFetchBlockOffsets[std::size_t(i)];
             TFieldDesc* field = FFields.Items(i);
             const Word type = field->DataType();
-            if (offset < 0 || !IsFetchedAsHandle(type)) continue;
+            if (offset < 0 || (!IsFetchedAsHandle(type) && !IsNamedTypeKind(type))) continue;
             void* handle = nullptr;
             Byte* slot = record + field->Offset();
+            if (IsNamedTypeKind(type)) {
+                FillNamedTypeCell(field, slot, cells + offset);
+                continue;
+            }
             if (type == dcSQLTimeStamp) {
                 // Lives until its row is converted; the 16-byte record is what the store keeps.
                 auto* timeStamp = new TOraTimeStamp(dcOraTimeStamp);
@@ -188,8 +202,12 @@ void TOCIRecordSet::CompleteValueColumns(Byte* Record, const Byte* FetchRow, Int
         const Integer offset = FFetchBlockOffsets[std::size_t(i)];
         TFieldDesc* field = FFields.Items(i);
         const Word type = field->DataType();
-        if (offset < 0 || (type != dcSQLTimeStamp && !IsValueObjectType(type))) continue;
+        if (offset < 0 || (type != dcSQLTimeStamp && !IsValueObjectType(type) && !IsNamedTypeKind(type))) continue;
         Byte* slot = Record + field->Offset();
+        if (IsNamedTypeKind(type)) {
+            CompleteNamedTypeColumn(field, slot, FetchRow + offset, Indicator(Record, i));
+            continue;
+        }
         const bool isNull = *Indicator(Record, i) < 0;
         if (type == dcSQLTimeStamp) {
             TOraTimeStamp* timeStamp = FSQLTimeStamps[nextTimeStamp++];
