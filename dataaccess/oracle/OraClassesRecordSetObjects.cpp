@@ -47,7 +47,8 @@ void TOCICommand::DescribeNamedType8(void* Param, Word OraType, TFieldDesc* Fiel
     TOraType* type = ColumnObjectType(Param);
     // The descriptor takes a reference of its own.
     auto release = Finally([type] { type->Release(); });
-    if (type->DataType() == dcOraXML && OCIVersion < 9200) RaiseError(u"Data type is not supported");
+    // Older clients see XMLTYPE as a plain object they cannot fetch.
+    if (type->TypeCode() == 58 && OCIVersion < 9200) RaiseError(u"Data type is not supported");
     Field->SetDataType(OraType == 110 ? dcReference : type->DataType());
     Field->SetLength(0);
     Field->SetSize(Cardinal(sizeof(void*)));

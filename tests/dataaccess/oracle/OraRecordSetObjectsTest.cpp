@@ -17,12 +17,7 @@ class OraRecordSetObjectsTest : public OraClientTest {
 protected:
     void SetUp() override {
         OraClientTest::SetUp();
-        InitDouble(10, 2, 0, 1);
-        connection.reset(new TOCIConnection());
-        connection->SetUsername(u"SCOTT");
-        connection->SetPassword(u"tiger");
-        connection->SetServer(u"srv");
-        connection->Connect(String());
+        Connect(10, 2);
         // The scripted query: an object, a REF, a nested table of objects and a VARRAY.
         Double().AddNamedColumn("OBJ", NamedTypeColumn, "SCOTT", "ABC_T");
         Double().AddNamedColumn("NODE", RefColumn, "SCOTT", "NODE_T");
@@ -30,11 +25,22 @@ protected:
         Double().AddNamedColumn("PHONES", NamedTypeColumn, "SCOTT", "PHONES_T");
     }
     void TearDown() override {
+        Disconnect();
+        OraClientTest::TearDown();
+    }
+    void Connect(int major, int minor) {
+        InitDouble(major, minor, 0, 1);
+        connection.reset(new TOCIConnection());
+        connection->SetUsername(u"SCOTT");
+        connection->SetPassword(u"tiger");
+        connection->SetServer(u"srv");
+        connection->Connect(String());
+    }
+    void Disconnect() {
         rs.reset();
         values.clear();
         if (connection) connection->Disconnect();
         connection.reset();
-        OraClientTest::TearDown();
     }
     TOCIDouble& Double() { return TOCIDouble::Instance(); }
 
@@ -121,8 +127,56 @@ TEST_F(OraRecordSetObjectsTest, NamedColumnsAreDescribedWithTheirTypesAndChildFi
 }
 
 TEST_F(OraRecordSetObjectsTest, UnknownTypesAndOldClientsForXmlAreRefused) {
-    Double().AddNamedColumn("MISSING", NamedTypeColumn, "SCOTT", "NO_SUCH_T");
-    EXPECT_THROW(Open(), Exception);
+    struct Case {
+        int major, minor;
+        const char* schema;
+        const char* type;
+        const char16_t* message;  // a part of it
+    } cases[] = {
+        {9, 0, "SYS", "XMLTYPE", u"Data type is not supported"},
+        {10, 2, "SCOTT", "NO_SUCH_T", u"ORA-04043"},
+    };
+    for (const Case& k : cases) {
+        Disconnect();
+        TOCIDouble::Instance().Reset();
+        FreeOCILibrary();
+        Connect(k.major, k.minor);
+        Double().AddNamedColumn("DOC", NamedTypeColumn, k.schema, k.type);
+        String message;
+        try {
+            Open();
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_NE(message.find(k.message), String::npos) << k.type << ": " << StringToUtf8(message);
+    }
+}
+
+TEST_F(OraRecordSetObjectsTest, XmlColumnsReadTheirText) {
+    Double().AddNamedColumn("DOC", NamedTypeColumn, "SYS", "XMLTYPE");
+    auto* type = new TOraType(connection->GetSvcCtx(), u"SYS.XMLTYPE");
+    auto* doc = new TOraXML(type);
+    type->Release();
+    values.emplace_back(doc);
+    doc->SetAsString(u"<a>1</a>");
+    doc->AllocObject();
+    Double().AddColumnValue(5, doc->Instance());
+    const int before = Double().LiveObjects();
+    TOCIRecordSet* r = Open(2);
+    ASSERT_EQ(r->RecordCount(), 2);
+    EXPECT_EQ(r->FieldByName(u"DOC")->DataType(), dcOraXML);
+    void* buf = nullptr;
+    r->AllocRecBuf(buf);
+    r->SetToBegin();
+    r->GetNextRecord(buf);
+    const Word field = r->FieldByName(u"DOC")->FieldNo();
+    EXPECT_FALSE(r->GetNull(field, buf));
+    EXPECT_EQ(ValueAt<TOraXML>(u"DOC", buf)->AsString(), u"<a>1</a>");
+    r->GetNextRecord(buf);
+    EXPECT_TRUE(r->GetNull(field, buf));
+    r->FreeRecBuf(buf);
+    r->Close();
+    EXPECT_EQ(Double().LiveObjects(), before);
 }
 
 TEST_F(OraRecordSetObjectsTest, FetchedRowsHoldTheirObjectsReferencesAndCollections) {
