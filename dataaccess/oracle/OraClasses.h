@@ -1460,6 +1460,15 @@ constexpr Integer prAutoClose = 1003;
 constexpr Integer prDeferredLobRead = 1007;
 constexpr Integer prHasObjectFields = 1032;
 
+// The value object a record's slot holds; slots need not sit on a pointer's boundary.
+template <typename T>
+T* RecordValueAt(const void* At) {
+    T* value;
+    std::memcpy(&value, At, sizeof value);
+    return value;
+}
+inline void StoreRecordValue(void* At, const void* Value) { std::memcpy(At, &Value, sizeof Value); }
+
 // The rows of a query in the record cache. Plain columns are fetched in blocks of FetchRows
 // straight into the records of a store block; heap text, long text read as text and numbers
 // converted to 64-bit integers or BCD pass through a side buffer (the fetch block) and are

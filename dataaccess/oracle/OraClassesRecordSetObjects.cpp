@@ -9,15 +9,6 @@
 
 namespace {
 
-template <typename T>
-T* NamedValueAt(const void* At) {
-    T* value;
-    std::memcpy(&value, At, sizeof value);
-    return value;
-}
-
-void StoreNamedValue(void* At, const void* Value) { std::memcpy(At, &Value, sizeof Value); }
-
 // Objects and collections keep their own null flag; the record's indicator follows it.
 bool HoldsInstance(Word DataType) { return DataType == dcObject || DataType == dcArray || DataType == dcTable; }
 
@@ -120,11 +111,11 @@ TOraObject* TOCIRecordSet::NewNamedTypeValue(TFieldDesc* Field) {
 }
 
 void TOCIRecordSet::FillNamedTypeCell(TFieldDesc* Field, const Byte* Slot, Byte* Cell) {
-    auto* value = NamedValueAt<TOraObject>(Slot);
+    auto* value = RecordValueAt<TOraObject>(Slot);
     void* handle = nullptr;
     if (value) handle = Field->DataType() == dcReference ? static_cast<TOraRef*>(value)->OCIRef() : value->Instance();
-    StoreNamedValue(Cell, handle);
-    if (Field->DataType() == dcOraXML) StoreNamedValue(Cell + sizeof(void*), nullptr);
+    StoreRecordValue(Cell, handle);
+    if (Field->DataType() == dcOraXML) StoreRecordValue(Cell + sizeof(void*), nullptr);
 }
 
 void TOCIRecordSet::CopyNamedTypeValue(TOraObject* Source, TOraObject* Dest) {
@@ -139,10 +130,10 @@ void TOCIRecordSet::DefineNamedTypeColumn(TFieldDesc* Field, Byte* FirstCell) {
 }
 
 void TOCIRecordSet::CompleteNamedTypeColumn(TFieldDesc* Field, Byte* Slot, const Byte* Cell, sb2* Indicator) {
-    auto* value = NamedValueAt<TOraObject>(Slot);
+    auto* value = RecordValueAt<TOraObject>(Slot);
     if (!value) return;
     const Word kind = Field->DataType();
-    void* fetched = NamedValueAt<void>(Cell);
+    void* fetched = RecordValueAt<void>(Cell);
     if (kind == dcReference) {
         auto* ref = static_cast<TOraRef*>(value);
         ref->SetOCIRef(static_cast<pOCIRef>(fetched));
@@ -151,7 +142,7 @@ void TOCIRecordSet::CompleteNamedTypeColumn(TFieldDesc* Field, Byte* Slot, const
         auto* xml = static_cast<TOraXML*>(value);
         if (fetched != xml->Instance()) {
             xml->SetInstance(fetched);
-            *xml->IndicatorPtr() = NamedValueAt<void>(Cell + sizeof(void*));
+            *xml->IndicatorPtr() = RecordValueAt<void>(Cell + sizeof(void*));
         }
         if (fetched) xml->ReadXML();
     } else if (fetched != value->Instance()) {
@@ -166,14 +157,14 @@ void TOCIRecordSet::CompleteNamedTypeColumn(TFieldDesc* Field, Byte* Slot, const
 
 bool TOCIRecordSet::ReadHolderNull(TFieldDesc* Field, const void* RecBuf, bool& IsNull) {
     if (!HoldsInstance(Field->DataType())) return false;
-    auto* value = NamedValueAt<TOraObject>(static_cast<const Byte*>(RecBuf) + Field->Offset());
+    auto* value = RecordValueAt<TOraObject>(static_cast<const Byte*>(RecBuf) + Field->Offset());
     IsNull = !value || value->IsNull();
     return true;
 }
 
 void TOCIRecordSet::WriteHolderNull(TFieldDesc* Field, void* RecBuf, bool IsNull) {
     if (!HoldsInstance(Field->DataType())) return;
-    if (auto* value = NamedValueAt<TOraObject>(static_cast<const Byte*>(RecBuf) + Field->Offset()))
+    if (auto* value = RecordValueAt<TOraObject>(static_cast<const Byte*>(RecBuf) + Field->Offset()))
         value->SetIsNull(IsNull);
 }
 
