@@ -120,6 +120,8 @@ void TOCIRecordSet::FillNamedTypeCell(TFieldDesc* Field, const Byte* Slot, Byte*
 
 void TOCIRecordSet::CopyNamedTypeValue(TOraObject* Source, TOraObject* Dest) {
     if (!Source || !Dest) return;
+    // A REF is assigned into a new one: the one the destination held goes back first.
+    if (dynamic_cast<TOraRef*>(Dest)) FreeRowRef(Dest);
     Dest->Assign(Source);
     if (FOraConnection && FOraConnection->DisconnectedMode() && !dynamic_cast<TOraRef*>(Dest)) Dest->CacheObject();
 }

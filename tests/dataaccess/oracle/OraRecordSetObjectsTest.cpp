@@ -265,6 +265,8 @@ TEST_F(OraRecordSetObjectsTest, RecordsCopyTheirValuesAndNullsAreWrittenThrough)
     TOraObject* first = Scripted(u"ABC_T");
     first->SetAttrAsInteger(u"A", 1);
     Double().AddColumnValue(1, first->Instance());
+    Double().AddColumnValue(2, RefToNode(4));
+    const int before = Double().LiveObjects();
     TOCIRecordSet* r = Open(1);
     void* buf = nullptr;
     void* copy = nullptr;
@@ -278,6 +280,12 @@ TEST_F(OraRecordSetObjectsTest, RecordsCopyTheirValuesAndNullsAreWrittenThrough)
     r->GetNextRecord(buf);
     r->CreateComplexFields(copy, true);
     r->CopyComplexFields(buf, copy, false);
+    // Twice: what the first copy made is given back, not dropped.
+    r->CopyComplexFields(buf, copy, false);
+    auto* ref = ValueAt<TOraRef>(u"NODE", copy);
+    EXPECT_NE(ref->OCIRef(), ValueAt<TOraRef>(u"NODE", buf)->OCIRef());
+    ref->Pin();
+    EXPECT_EQ(ref->AttrAsInteger(u"ID"), 4);
     // The copy is a value of its own: changing the source leaves it.
     ValueAt<TOraObject>(u"OBJ", buf)->SetAttrAsInteger(u"A", 2);
     EXPECT_EQ(ValueAt<TOraObject>(u"OBJ", copy)->AttrAsInteger(u"A"), 1);
@@ -287,6 +295,26 @@ TEST_F(OraRecordSetObjectsTest, RecordsCopyTheirValuesAndNullsAreWrittenThrough)
     EXPECT_TRUE(r->GetNull(obj, copy));
     EXPECT_TRUE(ValueAt<TOraObject>(u"OBJ", copy)->IsNull());
     r->FreeComplexFields(copy, true);
+    r->Close();
+    EXPECT_EQ(Double().LiveObjects(), before);
+}
+
+TEST_F(OraRecordSetObjectsTest, DisconnectedModeMakesObjectFieldsReadOnlyAndNeedsASession) {
+    connection->SetProp(prDisconnectedMode, true);
+    TOCIRecordSet* r = Open();
+    for (const char16_t* name : {u"OBJ", u"NODE", u"ITEMS", u"PHONES"})
+        EXPECT_TRUE(r->FieldByName(name)->ReadOnly()) << StringToUtf8(String(name));
+    connection->Disconnect();
+    void* buf = nullptr;
+    r->AllocRecBuf(buf);
+    String message;
+    try {
+        r->CreateComplexFields(buf, true);
+    } catch (const Exception& e) {
+        message = e.Message();
+    }
+    r->FreeRecBuf(buf);
+    EXPECT_EQ(message, u"Unsupported Disconnected mode type");
 }
 
 TEST_F(OraRecordSetObjectsTest, ClosingFreesEveryInstanceTheRowsHeld) {
