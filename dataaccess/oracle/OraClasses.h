@@ -55,6 +55,8 @@ void OraNumberToBcd(const Byte* Bytes, Integer Length, TBcd& Bcd);
 TBcd OraNumberVarToBcd(const Byte* Number);
 
 class TOraTimeStamp;
+class TOraType;
+class TOraObject;
 // A null value gives the null SQL time stamp; fractions are milliseconds.
 void OraTimeStampToSQLTimeStamp(TOraTimeStamp* TimeStamp, TSQLTimeStamp& Record);
 // The all-zero record makes the value null.
@@ -1349,7 +1351,15 @@ private:
                        bool LongStrings);
     void DescribeNumber8(Integer Precision, Integer Scale, TFieldDesc* Field);
     void DescribeDateTime8(void* Param, Word OraType, TFieldDesc* Field);
+    // Named types and REFs (OraClassesRecordSetObjects.cpp).
+    void DescribeNamedType8(void* Param, Word OraType, TFieldDesc* Field);
+    TOraType* ColumnObjectType(void* Param);
     Cardinal ParamNumber(void* Param, ub4 Attribute);
+
+public:
+    // An object, collection, XML or REF column: the client puts each row's instance (or REF)
+    // into InstanceCells, Skip bytes apart, and reads or fills the instance already there.
+    void DefineObjectData(Integer Position, Word DataType, TOraType* Type, void* InstanceCells, Integer Skip);
 
 public:
     TOraParamDesc* GetParam(Integer Index) const { return static_cast<TOraParamDesc*>(FParams.Items(Index)); }
@@ -1450,6 +1460,15 @@ constexpr Integer prAutoClose = 1003;
 constexpr Integer prDeferredLobRead = 1007;
 constexpr Integer prHasObjectFields = 1032;
 
+// The value object a record's slot holds; slots need not sit on a pointer's boundary.
+template <typename T>
+T* RecordValueAt(const void* At) {
+    T* value;
+    std::memcpy(&value, At, sizeof value);
+    return value;
+}
+inline void StoreRecordValue(void* At, const void* Value) { std::memcpy(At, &Value, sizeof Value); }
+
 // The rows of a query in the record cache. Plain columns are fetched in blocks of FetchRows
 // straight into the records of a store block; heap text, long text read as text and numbers
 // converted to 64-bit integers or BCD pass through a side buffer (the fetch block) and are
@@ -1510,8 +1529,8 @@ class TOCIRecordSet : public TCRRecordSet {
     Integer CompareFields(void* RecBuf1, void* RecBuf2, TFieldDesc* Field, TCompareOptions Options) override;
     Integer CompareFieldValue(const void* ValuePtr, Word ValueType, TFieldDesc* Field, void* RecBuf,
                               TCompareOptions Options) override;
-    // LOBs, files, cursors, timestamps, intervals and numbers hold a value object in the
-    // record; objects of named types are not made here.
+    // LOBs, files, cursors, timestamps, intervals, numbers, objects, REFs, collections and
+    // XML hold a value object in the record.
     void CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlob) override;
     void FreeComplexFields(void* recBuf, bool withBlob) override;
     // Timestamps, intervals and numbers are copied by value into the destination's objects.
@@ -1652,6 +1671,19 @@ private:
     // The timestamps SQL timestamp columns are fetched into, row by row.
     std::vector<TOraTimeStamp*> FSQLTimeStamps;
     std::size_t FSQLTimeStampsPerRow = 0;
+    // Objects, REFs, collections and XML (OraClassesRecordSetObjects.cpp).
+    static bool IsNamedTypeKind(Word DataType);
+    TOraObject* NewNamedTypeValue(TFieldDesc* Field);
+    void AddObjectChildFields(TFieldDesc* Field);
+    void DefineNamedTypeColumn(TFieldDesc* Field, Byte* FirstCell);
+    static void FillNamedTypeCell(TFieldDesc* Field, const Byte* Slot, Byte* Cell);
+    void CopyNamedTypeValue(TOraObject* Source, TOraObject* Dest);
+    // The REF a row's value holds goes back to the object cache with its last holder.
+    static void FreeRowRef(TOraObject* Value);
+    // Objects and collections answer for their own null flag: false for other columns.
+    static bool ReadHolderNull(TFieldDesc* Field, const void* RecBuf, bool& IsNull);
+    static void WriteHolderNull(TFieldDesc* Field, void* RecBuf, bool IsNull);
+    void CompleteNamedTypeColumn(TFieldDesc* Field, Byte* Slot, const Byte* Cell, sb2* Indicator);
 
     TOCICommand* FOraCommand = nullptr;
     TOCIConnection* FOraConnection = nullptr;

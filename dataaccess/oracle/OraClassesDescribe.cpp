@@ -216,8 +216,8 @@ bool TOCICommand::DescribeField8(Integer FieldNo, TFieldDesc* Field, bool FlatBu
         case 189:
         case 190:
         case 232: DescribeDateTime8(param, oraType, Field); break;
-        // Named types and references need the object-type registry, which this layer does not
-        // carry yet.
+        case 108:
+        case 110: DescribeNamedType8(param, oraType, Field); break;
         default: RaiseError(u"Data type is not supported");
     }
     Field->SetRequired(ParamNumber(param, 7) == 0 && Field->Name() != u"ROWID");

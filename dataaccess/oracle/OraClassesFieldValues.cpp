@@ -178,6 +178,7 @@ bool TOCIRecordSet::GetNull(Word FieldNo, void* RecBuf) {
     TFieldDesc* field = CheckFieldNo(FieldNo);
     if (field->HasParent()) return TCRRecordSet::GetNull(FieldNo, RecBuf);
     bool isNull = *Indicator(RecBuf, FieldNo - 1) < 0;
+    if (ReadHolderNull(field, RecBuf, isNull)) return isNull;
     if (!isNull && field->DataType() == dcDateTime)
         isNull = !OraDateValid(static_cast<const Byte*>(RecBuf) + field->Offset());
     if (isNull && IsBlobFieldType(field->DataType())) isNull = GetNullByBlob(FieldNo, RecBuf);
@@ -203,6 +204,8 @@ void TOCIRecordSet::SetNull(Word FieldNo, void* RecBuf, bool Value) {
         if (auto* interval = ComparedObjectAt<TOraInterval>(slot)) interval->SetIsNull(Value);
     } else if (type == dcOraNumber) {
         if (auto* number = ComparedObjectAt<TOraNumber>(slot)) number->SetIsNull(Value);
+    } else {
+        WriteHolderNull(field, RecBuf, Value);
     }
 }
 

@@ -278,6 +278,7 @@ void TOCIRecordSet::InternalInitFields() {
         if (type == dcObject || type == dcReference || type == dcArray || type == dcTable || type == dcOraXML)
             FHasObjectFields = true;
         FFields.Add(field);
+        AddObjectChildFields(field);
     }
     TCRTablesInfo* tables = TablesInfo();
     tables->Clear();
@@ -744,7 +745,10 @@ void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
         const Integer offset = FFetchBlockOffsets[std::size_t(i)];
         if (offset >= 0) {
             const Word type = field->DataType();
-            // Objects of named types, references and XML are not fetched by this road.
+            if (IsNamedTypeKind(type)) {
+                DefineNamedTypeColumn(field, FFetchBlock.data() + offset);
+                continue;
+            }
             if (!IsLongTextField(field) && type != dcInt64 && type != dcBCD && type != dcFMTBCD &&
                 !IsHeapFieldType(type) && !IsFetchedAsHandle(type) && type != dcOraNumber)
                 throw Exception(u"Data type is not supported");

@@ -14,15 +14,6 @@ bool IsRecordSetIntervalKind(Word t) { return t == dcOraIntervalYM || t == dcOra
 bool IsRecordSetLobKind(Word t) { return t == dcOraBlob || t == dcOraClob || t == dcOraWideClob; }
 bool IsRecordSetFileKind(Word t) { return t == dcOraBFile || t == dcOraCFile; }
 
-template <typename T>
-T* ValueObjectAt(const void* At) {
-    T* object;
-    std::memcpy(&object, At, sizeof object);
-    return object;
-}
-
-void StoreValueObject(void* At, const void* Object) { std::memcpy(At, &Object, sizeof Object); }
-
 }  // namespace
 
 bool TOCIRecordSet::IsValueObjectType(Word DataType) {
@@ -39,29 +30,34 @@ bool TOCIRecordSet::IsFetchedAsHandle(Word DataType) {
 void TOCIRecordSet::CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlob) {
     TFieldDesc* field = FFields.Items(fieldIndex);
     const Word type = field->DataType();
-    if (field->FieldDescKind() == fdkCalculated || field->HasParent() || !IsValueObjectType(type)) {
+    if (field->FieldDescKind() == fdkCalculated || field->HasParent() ||
+        (!IsValueObjectType(type) && !IsNamedTypeKind(type))) {
         TCRRecordSet::CreateComplexField(recBuf, fieldIndex, withBlob);
         return;
     }
     Byte* at = static_cast<Byte*>(recBuf) + field->Offset();
+    if (IsNamedTypeKind(type)) {
+        StoreRecordValue(at, NewNamedTypeValue(field));
+        return;
+    }
     if (IsRecordSetLobKind(type) || IsRecordSetFileKind(type)) {
-        if (withBlob) StoreValueObject(at, NewLobValue(field));
+        if (withBlob) StoreRecordValue(at, NewLobValue(field));
         return;
     }
     if (type == dcCursor) {
         auto* cursor = new TOraCursor();
         cursor->SetOCICallStyle(OraCommand()->OCICallStyle());
-        StoreValueObject(at, cursor);
+        StoreRecordValue(at, cursor);
     } else if (IsRecordSetTimeStampKind(type)) {
         auto* timeStamp = new TOraTimeStamp(type);
         timeStamp->SetPrecision(Byte(field->Length()));
-        StoreValueObject(at, timeStamp);
+        StoreRecordValue(at, timeStamp);
     } else if (IsRecordSetIntervalKind(type)) {
         auto* interval = new TOraInterval(type);
         interval->SetFracPrecision(Byte(field->Length()));
-        StoreValueObject(at, interval);
+        StoreRecordValue(at, interval);
     } else {
-        StoreValueObject(at, new TOraNumber());
+        StoreRecordValue(at, new TOraNumber());
     }
 }
 
@@ -99,13 +95,16 @@ void TOCIRecordSet::FreeComplexFields(void* recBuf, bool withBlob) {
     for (Integer i = 0; i < FFields.Count(); ++i) {
         TFieldDesc* field = FFields.Items(i);
         const Word type = field->DataType();
-        if (field->FieldDescKind() == fdkCalculated || field->HasParent() || !IsValueObjectType(type)) continue;
+        if (field->FieldDescKind() == fdkCalculated || field->HasParent() ||
+            (!IsValueObjectType(type) && !IsNamedTypeKind(type)))
+            continue;
         // LOBs and files go with the store's blobs.
         if (IsBlobFieldType(type)) continue;
         Byte* at = static_cast<Byte*>(recBuf) + field->Offset();
-        if (auto* object = ValueObjectAt<TSharedObject>(at)) {
+        if (auto* object = RecordValueAt<TSharedObject>(at)) {
+            if (type == dcReference && object->RefCount() == 1) FreeRowRef(RecordValueAt<TOraObject>(at));
             object->Release();
-            StoreValueObject(at, nullptr);
+            StoreRecordValue(at, nullptr);
         }
     }
     TCRRecordSet::FreeComplexFields(recBuf, withBlob);
@@ -120,14 +119,16 @@ void TOCIRecordSet::CopyComplexFields(void* source, void* dest, bool withBlob) {
         const Byte* from = static_cast<const Byte*>(source) + field->Offset();
         const Byte* to = static_cast<const Byte*>(dest) + field->Offset();
         if (IsRecordSetTimeStampKind(type)) {
-            auto* value = ValueObjectAt<TOraTimeStamp>(from);
-            if (auto* copy = ValueObjectAt<TOraTimeStamp>(to); value && copy) value->AssignTo(copy);
+            auto* value = RecordValueAt<TOraTimeStamp>(from);
+            if (auto* copy = RecordValueAt<TOraTimeStamp>(to); value && copy) value->AssignTo(copy);
         } else if (IsRecordSetIntervalKind(type)) {
-            auto* value = ValueObjectAt<TOraInterval>(from);
-            if (auto* copy = ValueObjectAt<TOraInterval>(to); value && copy) value->AssignTo(copy);
+            auto* value = RecordValueAt<TOraInterval>(from);
+            if (auto* copy = RecordValueAt<TOraInterval>(to); value && copy) value->AssignTo(copy);
         } else if (type == dcOraNumber) {
-            auto* value = ValueObjectAt<TOraNumber>(from);
-            if (auto* copy = ValueObjectAt<TOraNumber>(to); value && copy) value->AssignTo(copy);
+            auto* value = RecordValueAt<TOraNumber>(from);
+            if (auto* copy = RecordValueAt<TOraNumber>(to); value && copy) value->AssignTo(copy);
+        } else if (IsNamedTypeKind(type)) {
+            CopyNamedTypeValue(RecordValueAt<TOraObject>(from), RecordValueAt<TOraObject>(to));
         }
     }
 }
@@ -148,9 +149,13 @@ void TOCIRecordSet::FillHandleCells(const std::vector<PItemHeader>& Items) {
             const Integer offset = FFetchBlockOffsets[std::size_t(i)];
             TFieldDesc* field = FFields.Items(i);
             const Word type = field->DataType();
-            if (offset < 0 || !IsFetchedAsHandle(type)) continue;
+            if (offset < 0 || (!IsFetchedAsHandle(type) && !IsNamedTypeKind(type))) continue;
             void* handle = nullptr;
             Byte* slot = record + field->Offset();
+            if (IsNamedTypeKind(type)) {
+                FillNamedTypeCell(field, slot, cells + offset);
+                continue;
+            }
             if (type == dcSQLTimeStamp) {
                 // Lives until its row is converted; the 16-byte record is what the store keeps.
                 auto* timeStamp = new TOraTimeStamp(dcOraTimeStamp);
@@ -158,20 +163,20 @@ void TOCIRecordSet::FillHandleCells(const std::vector<PItemHeader>& Items) {
                 timeStamp->SetPrecision(Byte(field->Length()));
                 handle = timeStamp->OCIDateTime();
             } else if (IsRecordSetTimeStampKind(type)) {
-                handle = ValueObjectAt<TOraTimeStamp>(slot)->OCIDateTime();
+                handle = RecordValueAt<TOraTimeStamp>(slot)->OCIDateTime();
             } else if (IsRecordSetIntervalKind(type)) {
-                handle = ValueObjectAt<TOraInterval>(slot)->OCIInterval();
+                handle = RecordValueAt<TOraInterval>(slot)->OCIInterval();
             } else if (type == dcCursor) {
-                auto* cursor = ValueObjectAt<TOraCursor>(slot);
+                auto* cursor = RecordValueAt<TOraCursor>(slot);
                 cursor->hOCIEnv = connection->OCIEnv();
                 cursor->hOCIError = connection->OCIError();
                 cursor->FUnicodeEnv = connection->UnicodeEnv();
                 cursor->AllocCursor();
                 handle = cursor->OCIStmt();
             } else {
-                handle = ValueObjectAt<TOraLob>(slot)->OCILobLocator();
+                handle = RecordValueAt<TOraLob>(slot)->OCILobLocator();
             }
-            StoreValueObject(cells + offset, handle);
+            StoreRecordValue(cells + offset, handle);
         }
     }
 }
@@ -188,8 +193,12 @@ void TOCIRecordSet::CompleteValueColumns(Byte* Record, const Byte* FetchRow, Int
         const Integer offset = FFetchBlockOffsets[std::size_t(i)];
         TFieldDesc* field = FFields.Items(i);
         const Word type = field->DataType();
-        if (offset < 0 || (type != dcSQLTimeStamp && !IsValueObjectType(type))) continue;
+        if (offset < 0 || (type != dcSQLTimeStamp && !IsValueObjectType(type) && !IsNamedTypeKind(type))) continue;
         Byte* slot = Record + field->Offset();
+        if (IsNamedTypeKind(type)) {
+            CompleteNamedTypeColumn(field, slot, FetchRow + offset, Indicator(Record, i));
+            continue;
+        }
         const bool isNull = *Indicator(Record, i) < 0;
         if (type == dcSQLTimeStamp) {
             TOraTimeStamp* timeStamp = FSQLTimeStamps[nextTimeStamp++];
@@ -198,11 +207,11 @@ void TOCIRecordSet::CompleteValueColumns(Byte* Record, const Byte* FetchRow, Int
             OraTimeStampToSQLTimeStamp(timeStamp, value);
             std::memcpy(slot, &value, sizeof value);
         } else if (IsRecordSetTimeStampKind(type)) {
-            ValueObjectAt<TOraTimeStamp>(slot)->SetIsNull(isNull);
+            RecordValueAt<TOraTimeStamp>(slot)->SetIsNull(isNull);
         } else if (IsRecordSetIntervalKind(type)) {
-            ValueObjectAt<TOraInterval>(slot)->SetIsNull(isNull);
+            RecordValueAt<TOraInterval>(slot)->SetIsNull(isNull);
         } else if (type == dcOraNumber) {
-            auto* number = ValueObjectAt<TOraNumber>(slot);
+            auto* number = RecordValueAt<TOraNumber>(slot);
             if (!isNull) {
                 ::OCINumber bytes{};
                 std::memcpy(&bytes, FetchRow + offset, sizeof bytes);
@@ -210,9 +219,9 @@ void TOCIRecordSet::CompleteValueColumns(Byte* Record, const Byte* FetchRow, Int
             }
             number->SetIsNull(isNull);
         } else if (type == dcCursor) {
-            if (!isNull) ValueObjectAt<TOraCursor>(slot)->SetState(csExecuted);
+            if (!isNull) RecordValueAt<TOraCursor>(slot)->SetState(csExecuted);
         } else if (!isNull) {
-            ReadFetchedLob(ValueObjectAt<TOraLob>(slot), IsRecordSetFileKind(type), SharedPiece);
+            ReadFetchedLob(RecordValueAt<TOraLob>(slot), IsRecordSetFileKind(type), SharedPiece);
         }
     }
 }

@@ -95,6 +95,16 @@ public:
         Call<void (*)(const char*, int, int, int, int, int, int, int, int)>("QVDoubleAddColumn")(
             name, type, size, precision, scale, nullable, form, charLength, fraction);
     }
+    // A named-type (108) or REF (110) column of the select list.
+    void AddNamedColumn(const char* name, int type, const char* schema, const char* typeName) {
+        Call<void (*)(const char*, int, const char*, const char*)>("QVDoubleAddNamedColumn")(name, type, schema,
+                                                                                             typeName);
+    }
+    // The next row of an object, collection or REF column (1-based position): an instance or
+    // REF of the object cache, or null.
+    void AddColumnValue(unsigned position, void* value) {
+        Call<void (*)(unsigned, void*)>("QVDoubleAddColumnValue")(position, value);
+    }
     void DeliverChange(int eventType, const char* table, unsigned tableFlags, const char* rowid, unsigned rowFlags) {
         Call<void (*)(int, const char*, unsigned, const char*, unsigned)>("QVDoubleDeliverChange")(
             eventType, table, tableFlags, rowid, rowFlags);

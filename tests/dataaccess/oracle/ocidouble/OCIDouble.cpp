@@ -132,8 +132,22 @@ struct TControl {
     struct TScriptedColumn {
         std::string Name;
         ub4 Type, Size, Precision, Scale, Nullable, Form, CharLength, Fraction;
+        std::string Schema, TypeName;  // named types and REFs
     };
     std::vector<TScriptedColumn> Columns;
+    // The rows of object, collection, XML and REF columns by position (1-based): an instance or
+    // REF of the object cache, or null; rows past the end are null.
+    std::map<ub4, std::vector<void*>> ColumnValues;
+    // The defines of statements: what OCIDefineObject was given, and the step between rows.
+    struct TDefine {
+        void* Stmt = nullptr;
+        ub4 Position = 0;
+        ub2 Type = 0;
+        void** Instances = nullptr;
+        void** Indicators = nullptr;
+        ub4 Skip = 0;
+    };
+    std::vector<std::unique_ptr<TDefine>> Defines;
     // Directory aliases of file locators and the folders they name.
     std::map<std::string, std::string> Directories;
 };
@@ -465,6 +479,8 @@ QV_EXPORT sword OCIHandleFree(void* hndlp, ub4 type) {
     if (type == 1) delete static_cast<TEnv*>(hndlp);
     else if (type == 2) delete static_cast<TError*>(hndlp);
     else if (THandle* h = HandleOf(hndlp, type)) {
+        // A statement's defines go with it: a later handle may take its address.
+        if (type == 4) std::erase_if(Control().Defines, [hndlp](const auto& d) { return d->Stmt == hndlp; });
         FreeTree(h);
         Log("OCIHandleFree " + std::to_string(type));
     } else
@@ -1444,6 +1460,7 @@ QV_EXPORT sword OCIStmtRelease(void* stmtp, void*, const ub1*, ub4, ub4) {
     THandle* stmt = HandleOf(stmtp, 4);
     if (!stmt) return -2;
     Control().Handles.erase(stmt);
+    std::erase_if(Control().Defines, [stmt](const auto& d) { return d->Stmt == stmt; });
     delete stmt;
     Log("OCIStmtRelease");
     return 0;
@@ -1474,12 +1491,35 @@ QV_EXPORT void QVDoubleSetBindAnswer(const char* name, const char16_t* text) {
         Control().BindAnswers.erase(name);
 }
 
+namespace {
+
+// Object rows first..first+count-1 of the scripted values into the statement's object defines.
+void FillObjectDefines(const void* stmt, ub4 first, ub4 count) {
+    auto& c = Control();
+    for (const auto& d : c.Defines) {
+        if (d->Stmt != stmt || !d->Instances) continue;
+        const auto& values = c.ColumnValues[d->Position];
+        const std::size_t skip = d->Skip ? d->Skip : sizeof(void*);
+        for (ub4 k = 0; k < count; ++k) {
+            const std::size_t row = std::size_t(first) + k;
+            auto** cell = reinterpret_cast<void**>(reinterpret_cast<Byte*>(d->Instances) + skip * k);
+            void** indicator =
+                d->Indicators ? reinterpret_cast<void**>(reinterpret_cast<Byte*>(d->Indicators) + skip * k) : nullptr;
+            ocidouble::FillFetchedValue(d->Type == 110, row < values.size() ? values[row] : nullptr, cell, indicator);
+        }
+    }
+}
+
+}  // namespace
+
 QV_EXPORT sword OCIStmtExecute(void* svchp, void* stmtp, void*, ub4 iters, ub4, const void*, void*, ub4 mode) {
     THandle* stmt = HandleOf(stmtp, 4);
     if (!HandleOf(svchp, 3) || !stmt) return -2;
     Log("OCIStmtExecute " + std::to_string(iters) + " " + std::to_string(mode));
     // A query executed with iterations fetches that many rows at once.
-    stmt->Attributes[9] = std::to_string(stmt->Attributes[24] == "1" ? iters : 0);
+    const ub4 rows = stmt->Attributes[24] == "1" ? iters : 0;
+    stmt->Attributes[9] = std::to_string(rows);
+    FillObjectDefines(stmt, 0, rows);
     auto& c = Control();
     for (const auto& [bindName, text] : c.BindAnswers) {
         const auto bind = stmt->Binds.find(bindName);
@@ -1495,6 +1535,49 @@ QV_EXPORT sword OCIStmtExecute(void* svchp, void* stmtp, void*, ub4 iters, ub4, 
     return status;
 }
 
+QV_EXPORT sword OCIDefineByPos(void* stmtp, void** defnpp, void*, ub4 position, void*, sb4 size, ub2 type, void*,
+                               ub2*, ub2*, ub4 mode) {
+    THandle* stmt = HandleOf(stmtp, 4);
+    if (!stmt || !defnpp) return -2;
+    Log("OCIDefineByPos " + std::to_string(position) + " " + std::to_string(size) + " " + std::to_string(type) + " " +
+        std::to_string(mode));
+    auto& defines = Control().Defines;
+    std::erase_if(defines, [&](const auto& d) { return d->Stmt == stmtp && d->Position == position; });
+    auto define = std::make_unique<TControl::TDefine>();
+    define->Stmt = stmtp;
+    define->Position = position;
+    define->Type = type;
+    *defnpp = define.get();
+    defines.push_back(std::move(define));
+    return 0;
+}
+
+namespace {
+TControl::TDefine* DefineOf(void* defnp) {
+    for (const auto& d : Control().Defines)
+        if (d.get() == defnp) return d.get();
+    return nullptr;
+}
+}  // namespace
+
+QV_EXPORT sword OCIDefineArrayOfStruct(void* defnp, void*, ub4 pvskip, ub4, ub4, ub4) {
+    TControl::TDefine* d = DefineOf(defnp);
+    if (!d) return -2;
+    d->Skip = pvskip;
+    return 0;
+}
+
+QV_EXPORT sword OCIDefineObject(void* defnp, void*, const void* type, void** pgvpp, ub4*, void** indpp, ub4*) {
+    TControl::TDefine* d = DefineOf(defnp);
+    if (!d || !type || !pgvpp) return -2;
+    Log("OCIDefineObject " + std::to_string(d->Position));
+    d->Instances = pgvpp;
+    d->Indicators = indpp;
+    return 0;
+}
+
+QV_EXPORT void QVDoubleAddColumnValue(ub4 position, void* value) { Control().ColumnValues[position].push_back(value); }
+
 QV_EXPORT sword OCIStmtFetch(void* stmtp, void*, ub4 rows, ub2 orientation, ub4) {
     THandle* stmt = HandleOf(stmtp, 4);
     if (!stmt) return -2;
@@ -1505,6 +1588,7 @@ QV_EXPORT sword OCIStmtFetch(void* stmtp, void*, ub4 rows, ub2 orientation, ub4)
     answers.erase(answers.begin());
     const ub4 count = stmt->Attributes.count(9) ? ub4(std::stoul(stmt->Attributes[9])) : 0;
     stmt->Attributes[9] = std::to_string(count + added);
+    FillObjectDefines(stmt, count, added);
     return status;
 }
 
@@ -2304,7 +2388,7 @@ void DescribeScriptedColumns(THandle* stmt) {
     for (const auto& c : Control().Columns)
         stmt->Items.push_back(NewParam({{1, c.Size}, {2, c.Type}, {5, c.Precision}, {6, c.Scale}, {7, c.Nullable},
                                         {16, c.Fraction}, {32, c.Form}, {286, c.CharLength}},
-                                       {{4, c.Name}}));
+                                       {{4, c.Name}, {8, c.TypeName}, {9, c.Schema}}));
     stmt->Attributes[18] = std::to_string(stmt->Items.size());
 }
 
@@ -2313,7 +2397,12 @@ void DescribeScriptedColumns(THandle* stmt) {
 QV_EXPORT void QVDoubleAddColumn(const char* name, int type, int size, int precision, int scale, int nullable,
                                  int form, int charLength, int fraction) {
     Control().Columns.push_back({name, ub4(type), ub4(size), ub4(precision), ub4(ub1(sb1(scale))), ub4(nullable),
-                                 ub4(form), ub4(charLength), ub4(fraction)});
+                                 ub4(form), ub4(charLength), ub4(fraction), {}, {}});
+}
+
+// A named-type (108) or REF (110) column of the given type.
+QV_EXPORT void QVDoubleAddNamedColumn(const char* name, int type, const char* schema, const char* typeName) {
+    Control().Columns.push_back({name, ub4(type), 0, 0, 0, 1, 0, 0, 0, schema, typeName});
 }
 
 // The OCI 7 describe of the scripted list: -303 past its end.

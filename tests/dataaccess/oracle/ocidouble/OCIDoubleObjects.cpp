@@ -625,25 +625,69 @@ QV_EXPORT sword OCIObjectGetInd(void*, void* errhp, void* instance, void** nullS
     return 0;
 }
 
+namespace {
+
+void CopyInstanceData(const void* source, const TInstance& from, TInstance& to) {
+    if (to.Coll) {
+        void* copy = CloneCollection(source);
+        std::swap(to.Coll->Elems, CollOf(copy)->Elems);
+        FreeInstance(copy);
+    } else if (to.Xml) {
+        to.Xml->Text = from.Xml->Text;
+    } else {
+        FreeValue(*to.Type, to.Data.get());
+        CopyValue(*to.Type, from.Data.get(), to.Data.get());
+    }
+}
+
+}  // namespace
+
 QV_EXPORT sword OCIObjectCopy(void*, void* errhp, const void* svc, void* source, void* sourceInd, void* target,
                               void* targetInd, void* tdo, ub2, ub1) {
     TInstance* from = InstanceOf(source);
     TInstance* to = InstanceOf(target);
     if (!EnvOfService(svc) || !from || !to || from->Type != to->Type || tdo != to->Type) return BadArgument(errhp, 4);
     LogCall("OCIObjectCopy");
-    if (to->Coll) {
-        void* copy = CloneCollection(source);
-        std::swap(to->Coll->Elems, CollOf(copy)->Elems);
-        FreeInstance(copy);
-    } else if (to->Xml) {
-        to->Xml->Text = from->Xml->Text;
-    } else {
-        FreeValue(*to->Type, to->Data.get());
-        CopyValue(*to->Type, from->Data.get(), to->Data.get());
-    }
+    CopyInstanceData(source, *from, *to);
     std::memcpy(targetInd, sourceInd, to->Coll || to->Xml ? 2 : to->Type->IndSize);
     return 0;
 }
+
+namespace ocidouble {
+
+void FillFetchedValue(bool isRef, const void* scripted, void** cell, void** indicatorCell) {
+    if (isRef) {
+        auto* given = static_cast<TRef*>(const_cast<void*>(scripted));
+        void* target = given && Cache().Refs.count(given) ? given->Target : nullptr;
+        auto* mine = static_cast<TRef*>(*cell);
+        if (mine && Cache().Refs.count(mine)) mine->Target = target;
+        else *cell = NewRef(target);
+        return;
+    }
+    TInstance* from = InstanceOf(scripted);
+    TInstance* to = InstanceOf(*cell);
+    if (to && from && to->Type != from->Type) to = nullptr;
+    if (!to) {
+        // No instance of the row's type to fill: the cache makes one, as the client does.
+        TCatType* type = from ? from->Type : nullptr;
+        if (!type) {
+            if (indicatorCell) *indicatorCell = nullptr;
+            return;
+        }
+        *cell = from->Coll ? NewCollection(type) : from->Xml ? NewXml({}) : NewObject(type);
+        to = InstanceOf(*cell);
+    }
+    const std::size_t indBytes = to->Coll || to->Xml ? 2 : to->Type->IndSize;
+    if (from) {
+        CopyInstanceData(scripted, *from, *to);
+        std::memcpy(to->Ind.get(), from->Ind.get(), indBytes);
+    } else {
+        to->Ind[0] = -1;
+    }
+    if (indicatorCell) *indicatorCell = to->Ind.get();
+}
+
+}  // namespace ocidouble
 
 QV_EXPORT sword OCIObjectGetObjectRef(void*, void* errhp, void* object, void* ref) {
     auto* r = static_cast<TRef*>(ref);

@@ -42,5 +42,9 @@ bool IsObjectCollection(const void* coll);
 sword ObjectCollSize(void* errhp, const void* coll, sb4* size);
 sword ObjectCollGetElem(void* errhp, const void* coll, sb4 index, int* exists, void** elem, void** elemind);
 void ResetObjectCache();
+// One fetched row of an object, collection, XML or REF column: the scripted value (an instance,
+// a REF, or null) is copied into the instance or REF the cell holds, or into a new one the cell
+// then holds; the indicator cell, when given, receives the instance's null structure.
+void FillFetchedValue(bool isRef, const void* scripted, void** cell, void** indicatorCell);
 
 }  // namespace ocidouble
