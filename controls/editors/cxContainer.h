@@ -512,7 +512,6 @@ private:
     Integer FPopupMenuLockCount = 0;
     Integer FProcessEventsLockCount = 0;
     Integer FRefreshLockCount = 0;
-    bool FScrollBarsCalculating = false;
     TcxContainerSizeGripData FSizeGripData;
     bool FInternalSetting = false;
     bool FIsCreating = false;

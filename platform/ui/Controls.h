@@ -793,7 +793,7 @@ class THintWindow : public TCustomControl {
     virtual bool IsHintMsg(const MSG& Msg);
     // Hides the window by destroying it.
     void ReleaseHandle();
-    bool Showing() const { return shown_; }
+    bool Showing() const override { return shown_; }
 
 protected:
     void CreateParams(TCreateParams& Params) override;

@@ -642,8 +642,10 @@ LRESULT HandleEditMessage(TEditState& e, UINT msg, WPARAM wParam, LPARAM lParam,
     }
     case EM_LINESCROLL:
         if (!e.MultiLine()) return FALSE;
-        if (ScrollToLine(e, e.firstLine + Signed(static_cast<NativeUInt>(lParam))) |
-            (!e.Wraps() && ScrollToX(e, e.xOffset + Signed(wParam) * e.aveCharWidth))) {
+        // Both directions scroll whatever the other did.
+        const bool scrolledLines = ScrollToLine(e, e.firstLine + Signed(static_cast<NativeUInt>(lParam)));
+        const bool scrolledColumns = !e.Wraps() && ScrollToX(e, e.xOffset + Signed(wParam) * e.aveCharWidth);
+        if (scrolledLines || scrolledColumns) {
             UpdateScrollBars(e);
             Redraw(e);
             UpdateCaret(e);
