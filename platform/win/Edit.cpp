@@ -640,7 +640,7 @@ LRESULT HandleEditMessage(TEditState& e, UINT msg, WPARAM wParam, LPARAM lParam,
         ScrollEditVertically(e, static_cast<int>(wParam), 0);
         return MAKELRESULT(e.firstLine - before, TRUE);
     }
-    case EM_LINESCROLL:
+    case EM_LINESCROLL: {
         if (!e.MultiLine()) return FALSE;
         // Both directions scroll whatever the other did.
         const bool scrolledLines = ScrollToLine(e, e.firstLine + Signed(static_cast<NativeUInt>(lParam)));
@@ -651,6 +651,7 @@ LRESULT HandleEditMessage(TEditState& e, UINT msg, WPARAM wParam, LPARAM lParam,
             UpdateCaret(e);
         }
         return TRUE;
+    }
     case EM_SCROLLCARET: ScrollCaret(e); UpdateCaret(e); return TRUE;
     case EM_GETMODIFY: return e.modified ? TRUE : FALSE;
     case EM_SETMODIFY: e.modified = wParam != 0; return 0;
