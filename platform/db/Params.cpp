@@ -3,6 +3,7 @@
 #include "platform/db/DB.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Strings.h"
 
 #include <cstring>
@@ -448,6 +449,10 @@ void TParam::SetData(const void* Buffer) {
         case ftDateTime: {
             Double v;
             get(&v, 8);
+            // Buffers may come from a stream: a count of milliseconds that is no number or does
+            // not fit 64 bits names no time stamp, and converting it would be undefined.
+            if (!(v > -9.2e18 && v < 9.2e18))
+                throw EConvertError(u"'" + FloatToStr(v) + u"' is not a valid timestamp");
             SetValue(VarFromDateTime(TimeStampToDateTime(MSecsToTimeStamp(static_cast<Int64>(v)))));
             break;
         }

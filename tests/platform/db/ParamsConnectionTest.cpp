@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -46,6 +47,19 @@ TEST(Params, TypedSettersFixTheDataType) {
     EXPECT_EQ(q->DataType(), ftFloat);
     q->SetValue(Variant(7));  // the type stays once set
     EXPECT_EQ(q->DataType(), ftFloat);
+}
+
+TEST(Params, DateTimeBuffersThatNameNoTimeStampAreRefused) {
+    TParams params;
+    TParam* p = params.CreateParam(ftDateTime, u"D", ptInput);
+    for (Double stored : {std::numeric_limits<Double>::quiet_NaN(), std::numeric_limits<Double>::infinity(), 1e19,
+                          -1e19}) {
+        SCOPED_TRACE(stored);
+        EXPECT_THROW(p->SetData(&stored), Exception);
+    }
+    const Double noon = static_cast<Double>(TimeStampToMSecs(DateTimeToTimeStamp(EncodeDate(2015, 1, 2) + 0.5)));
+    p->SetData(&noon);
+    EXPECT_EQ(p->AsDateTime(), EncodeDate(2015, 1, 2) + 0.5);
 }
 
 TEST(Params, ParseSQLReplacesMarkersOutsideQuotes) {
