@@ -664,6 +664,8 @@ void TOraParams::ReadBinaryData(TStream* Stream) {
                     while (!text.empty() && text.back() == '\0') text.pop_back();
                     param->SetValue(Variant(AnsiToString(text)));
                 } else {
+                    // A fixed-size value shorter than its type would be read past its end.
+                    if (valueLength < FixedFieldDataSize(fieldType)) throw EReadError(u"Invalid parameter data");
                     param->SetData(bytes.data());
                 }
             }

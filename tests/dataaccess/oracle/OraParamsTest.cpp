@@ -317,6 +317,28 @@ TEST(OraParamsData, ValuesOutsideTheirRangeAreRefused) {
     }
 }
 
+TEST(OraParamsData, ValuesShorterThanTheirTypeAreRefused) {
+    const struct {
+        Word dataType;
+        std::string value;
+    } cases[] = {
+        {dcInt32, std::string("\x05\0", 2)},
+        {dcFloat, std::string("\0\0\0\0", 4)},
+        {dcDateTime, std::string("\x01", 1)},
+    };
+    for (const auto& c : cases) {
+        auto params = ParamsOf({u"N"});
+        TParamDataWriter w(2, 1);
+        w.Name("N").Put<Word>(c.dataType).Value(c.value).Tail(false, false, 1, Byte(ptInput));
+        try {
+            w.ReadInto(params.get());
+            ADD_FAILURE() << c.dataType;
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), u"Invalid parameter data");
+        }
+    }
+}
+
 // --- Value objects (they need the client library) ---
 
 class OraParamObjectTest : public OraClientTest {
