@@ -46,9 +46,9 @@ bool TextMatchesEh(const String& Cell, const String& Text, TLocateTextMatchingEh
 
 // The text a cell offers to the search: as shown, or the field's own text.
 String SearchCellTextEh(TColumnEh* Column, bool MatchFormat) {
+    if (MatchFormat) return Column->DisplayText();
     TField* field = Column->Field();
-    if (!field) return String();
-    return MatchFormat ? field->DisplayText() : field->AsString();
+    return field ? field->AsString() : String();
 }
 
 bool EscapeWaitingEh(TCustomDBGridEh* Grid) {

@@ -79,6 +79,10 @@ TEST_F(FindTest, MatchFormatChoosesBetweenShownAndStoredText) {
     EXPECT_FALSE(Locate(u"AMOUNT", u"1234.5", shown, ltdAllEh, ltmWholeEh));
     EXPECT_TRUE(Locate(u"AMOUNT", u"1234.5", {}, ltdAllEh, ltmWholeEh)) << "the stored text";
     EXPECT_EQ(CurrentNumber(), 1);
+    // The column's own format is what the grid shows, so it is what a formatted search reads.
+    grid->Columns()->Items(2)->SetDisplayFormat(u"0.0 EUR");
+    EXPECT_TRUE(Locate(u"AMOUNT", u"1234.5 EUR", shown, ltdAllEh, ltmWholeEh));
+    EXPECT_FALSE(Locate(u"AMOUNT", u"1,234.50", shown, ltdAllEh, ltmWholeEh));
 }
 
 TEST_F(FindTest, DirectionsStepFromTheCurrentCell) {
