@@ -5,7 +5,7 @@
 #include "controls/lookandfeel/cxControls.h"
 #include "platform/display/Display.h"
 #include "platform/display/X11Link.h"
-#include "tests/platform/display/XvfbServer.h"
+#include "tests/platform/display/FormOnX.h"
 
 #include <gtest/gtest.h>
 
@@ -15,49 +15,9 @@
 
 namespace {
 
-std::uint32_t RgbOf(TColor c) {
-    COLORREF rgb = static_cast<COLORREF>(ColorToRGB(c));
-    return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-}
+std::uint32_t RgbOf(TColor c) { return ServerRgb(static_cast<COLORREF>(ColorToRGB(c))); }
 
-class cxPopupOnX : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!server.Ready()) GTEST_SKIP() << "Xvfb is not available";
-        display = OpenDisplay(server.Name());
-        ASSERT_NE(display, nullptr);
-        Application->SetDisplay(display.get());
-        probe = X11Link::Open(server.Name());
-        ASSERT_NE(probe, nullptr);
-        form = new TForm(nullptr);
-        form->SetBorderStyle(bsNone);
-        form->SetBounds(40, 40, 400, 300);
-        form->Show();
-    }
-    void TearDown() override {
-        if (!display) return;
-        if (form) form->Free();
-        if (probe) X11Link::Close(probe);
-        display->Present();
-        Application->SetDisplay(nullptr);
-        display.reset();
-    }
-    bool RunUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 100; ++i) {
-            Application->ProcessMessages();
-            display->ProcessEvents();
-            display->Present();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
-    XvfbServer server;
-    std::unique_ptr<TDisplayLink> display;
-    void* probe = nullptr;
-    TForm* form = nullptr;
-};
+using cxPopupOnX = FormOnX;
 
 TEST_F(cxPopupOnX, APopupBelowItsOwnerShowsInItsFrameColourAndClosesOnAClickOutside) {
     TcxPopupWindow popup;

@@ -9,7 +9,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/win/Menus.h"
 #include "platform/win/SysColors.h"
-#include "tests/platform/display/XvfbServer.h"
+#include "tests/platform/display/FormOnX.h"
 
 #include <gtest/gtest.h>
 
@@ -19,54 +19,13 @@
 
 namespace {
 
-std::uint32_t Rgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
-
-class StdCtrlsOnX : public ::testing::Test {
+class StdCtrlsOnX : public FormOnX {
 protected:
-    void SetUp() override {
-        if (!server.Ready()) GTEST_SKIP() << "Xvfb is not available";
-        display = OpenDisplay(server.Name());
-        ASSERT_NE(display, nullptr);
-        Application->SetDisplay(display.get());
-        probe = X11Link::Open(server.Name());
-        ASSERT_NE(probe, nullptr);
-        form = new TForm(nullptr);
-        form->SetBorderStyle(bsNone);
-        form->SetBounds(40, 40, 400, 300);
-        form->Show();
-    }
     void TearDown() override {
-        if (!display) return;
-        if (form) form->Free();
-        if (probe) X11Link::Close(probe);
-        display->Present();
-        Application->SetDisplay(nullptr);
-        display.reset();
-        ResetWindowSystem();
+        const bool shown = display != nullptr;
+        FormOnX::TearDown();
+        if (shown) ResetWindowSystem();
     }
-    // Runs the loop until the condition holds (at most about two seconds).
-    bool RunUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 100; ++i) {
-            Application->ProcessMessages();
-            display->ProcessEvents();
-            display->Present();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    // A pixel of the X window that shows hwnd, once the server has it.
-    bool PixelBecomes(HWND hwnd, int x, int y, std::uint32_t expected) {
-        return RunUntil([&] {
-            unsigned long xw = DisplayWindowOf(display.get(), hwnd);
-            return xw && X11Link::WindowPixel(probe, xw, x, y) == expected;
-        });
-    }
-
-    XvfbServer server;
-    std::unique_ptr<TDisplayLink> display;
-    void* probe = nullptr;
-    TForm* form = nullptr;
 };
 
 TEST_F(StdCtrlsOnX, ComboListDropsAndAClickChooses) {
@@ -85,7 +44,7 @@ TEST_F(StdCtrlsOnX, ComboListDropsAndAClickChooses) {
     ASSERT_TRUE(RunUntil([&] { return combo->DroppedDown(); }));
     // The list is a window of its own on the server, its selected row highlighted.
     Integer row = combo->ItemHeight();
-    EXPECT_TRUE(PixelBecomes(info.hwndList, 60, 1 + row / 2, Rgb(GetSysColor(COLOR_HIGHLIGHT))));
+    EXPECT_TRUE(PixelBecomes(info.hwndList, 60, 1 + row / 2, ServerRgb(GetSysColor(COLOR_HIGHLIGHT))));
     TRect list;
     GetWindowRect(info.hwndList, &list);
     ASSERT_TRUE(X11Link::SendClick(probe, list.Left + 30, list.Top + 1 + 2 * row + row / 2));
@@ -137,7 +96,7 @@ TEST_F(StdCtrlsOnX, HintShowsOnTheServer) {
     InjectMouseMove(panel->ClientToScreen({20, 20}));
     ASSERT_TRUE(RunUntil([] { return Application->HintWindow() && Application->HintWindow()->Showing(); }));
     HWND hint = Application->HintWindow()->Handle();
-    EXPECT_TRUE(PixelBecomes(hint, 3, 3, Rgb(GetSysColor(COLOR_INFOBK))));
+    EXPECT_TRUE(PixelBecomes(hint, 3, 3, ServerRgb(GetSysColor(COLOR_INFOBK))));
     Application->CancelHint();
     Application->SetHintPause(500);
     Application->SetHintHidePause(2500);

@@ -1,0 +1,65 @@
+#pragma once
+// A borderless 400 x 300 form shown on a private Xvfb server, with a second connection that
+// reads back what the server shows and sends it clicks. Tests skip when Xvfb is missing.
+
+#include "platform/display/Display.h"
+#include "platform/display/X11Link.h"
+#include "platform/ui/Forms.h"
+#include "tests/platform/display/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+
+// A colour as the server's pixels hold it (red in the high byte).
+inline std::uint32_t ServerRgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
+class FormOnX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server.Ready()) GTEST_SKIP() << "Xvfb is not available";
+        display = OpenDisplay(server.Name());
+        ASSERT_NE(display, nullptr);
+        Application->SetDisplay(display.get());
+        probe = X11Link::Open(server.Name());
+        ASSERT_NE(probe, nullptr);
+        form = new TForm(nullptr);
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(40, 40, 400, 300);
+        form->Show();
+    }
+    void TearDown() override {
+        if (!display) return;
+        if (form) form->Free();
+        if (probe) X11Link::Close(probe);
+        display->Present();
+        Application->SetDisplay(nullptr);
+        display.reset();
+    }
+    // Runs the loop until the condition holds (at most about two seconds).
+    bool RunUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 100; ++i) {
+            Application->ProcessMessages();
+            display->ProcessEvents();
+            display->Present();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // A pixel of the X window that shows hwnd, once the server has it.
+    bool PixelBecomes(HWND hwnd, int x, int y, std::uint32_t expected) {
+        return RunUntil([&] {
+            unsigned long xw = DisplayWindowOf(display.get(), hwnd);
+            return xw && X11Link::WindowPixel(probe, xw, x, y) == expected;
+        });
+    }
+    XvfbServer server;
+    std::unique_ptr<TDisplayLink> display;
+    void* probe = nullptr;
+    TForm* form = nullptr;
+};
