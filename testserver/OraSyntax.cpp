@@ -470,10 +470,26 @@ private:
 
     // ---- conditions and expressions, loosest binding first ----
 
+    // Statements come from the network: every level of nesting (parentheses, NOT, signs,
+    // arguments) costs stack, so the depth is bounded rather than left to exhaust it.
+    static constexpr int kMaxNesting = 200;
+    struct NestingGuard {
+        explicit NestingGuard(Parser& parser) : owner(parser) {
+            if (++owner.nesting_ > kMaxNesting) {
+                --owner.nesting_;
+                RaiseUnimplemented("expressions nested more than 200 deep");
+            }
+        }
+        ~NestingGuard() { --owner.nesting_; }
+        Parser& owner;
+    };
+    int nesting_ = 0;
+
     ExprPtr Condition() { return Or(); }
     ExprPtr Expression() { return Or(); }
 
     ExprPtr Or() {
+        const NestingGuard nested(*this);
         ExprPtr left = And();
         while (Peek().IsKeyword("OR")) {
             Advance();
@@ -492,6 +508,7 @@ private:
     }
 
     ExprPtr Not() {
+        const NestingGuard nested(*this);
         if (Peek().IsKeyword("NOT")) {
             size_t begin = Peek().begin;
             Advance();
@@ -585,6 +602,7 @@ private:
     }
 
     ExprPtr Unary() {
+        const NestingGuard nested(*this);
         if (Peek().IsSymbol("-")) {
             size_t begin = Peek().begin;
             Advance();

@@ -187,6 +187,17 @@ TEST_F(OraEngineTest, QueriesWithJoinsGroupsAndOrder) {
 }
 
 TEST_F(OraEngineTest, ErrorsAsTheServerGivesThem) {
+    // Nesting far past any real statement is refused instead of exhausting the stack.
+    const std::string deepParentheses =
+        "SELECT " + std::string(100000, '(') + "1" + std::string(100000, ')') + " FROM ITEMS";
+    std::string deepNots = "SELECT CODE FROM ITEMS WHERE ";
+    for (int i = 0; i < 100000; ++i) deepNots += "NOT ";
+    deepNots += "CODE = 'A1'";
+    std::string deepSigns = "SELECT ";
+    for (int i = 0; i < 100000; ++i) deepSigns += "- ";
+    deepSigns += "1 FROM ITEMS";
+    const std::string fiftyDeep = "SELECT " + std::string(50, '(') + "1" + std::string(50, ')') + " FROM ITEMS";
+    EXPECT_EQ(ErrorCode(fiftyDeep, {}), 0) << lastError;
     struct Case {
         const char* sql;
         OraBinds binds;
@@ -220,6 +231,9 @@ TEST_F(OraEngineTest, ErrorsAsTheServerGivesThem) {
         {"SELECT ROWNUM FROM ITEMS", {}, 3001, ""},
         {"SELECT CODE FROM ITEMS I JOIN TERMS T ON I.TERM = T.TERM", {}, 3001, ""},
         {"FROB THE DATABASE", {}, 900, "ORA-00900: invalid SQL statement"},
+        {deepParentheses.c_str(), {}, 3001, ""},
+        {deepNots.c_str(), {}, 3001, ""},
+        {deepSigns.c_str(), {}, 3001, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ErrorCode(c.sql, c.binds), c.code) << c.sql << " -> " << lastError;
