@@ -236,11 +236,16 @@ TEST_F(cxControlTest, APressWhoseHandlerFreesTheFormStopsCleanly) {
     c->SetParent(other);
     other->Show();
     Pump();
-    c->SetOnMouseDown([&](TObject*, TMouseButton, TShiftState, Integer, Integer) { other->Free(); });
+    bool freed = false;
+    c->SetOnMouseDown([&](TObject*, TMouseButton, TShiftState, Integer, Integer) {
+        freed = true;  // before the free: the handler itself goes with the form
+        other->Free();
+    });
     Press(c, {5, 5});
     InjectMouseButton(VK_LBUTTON, false, {615, 115});
     Pump();
-    SUCCEED() << "no use of the freed control (AddressSanitizer watches)";
+    // The press went on after the handler freed the form; AddressSanitizer reports any use of it.
+    EXPECT_TRUE(freed) << "the handler ran, so the press met a freed control";
 }
 
 TEST_F(cxControlTest, AControlBeyond16BitCoordinatesTakesPressPointsFromTheCursor) {
