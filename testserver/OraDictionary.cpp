@@ -3,6 +3,8 @@
 #include "testserver/OraEngine.h"
 #include "testserver/OraTemporal.h"
 
+#include <cstdio>
+
 namespace {
 
 ColumnDef Text(const char* name, int size = 30) { return ColumnDef{name, OraType::Varchar2, size}; }
@@ -237,6 +239,33 @@ OraRows NlsSessionParameters(const OraDictionaryContext& x) {
     return rows;
 }
 
+// The process and session views show the session that asks: the stand-in keeps no list of the
+// others. A session's address is its id in the hexadecimal form the server prints.
+OraValue SessionAddress(int session, char kind) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%c%015X", kind, static_cast<unsigned>(session));
+    return S(text);
+}
+
+OraRows VProcess(const OraDictionaryContext& x) {
+    if (!x.session) return {};
+    const int id = x.session->Id();
+    return {{SessionAddress(id, 'P'), N(id + 1), S(std::to_string(x.engine.ProcessIdOf(id)))}};
+}
+
+OraRows VSession(const OraDictionaryContext& x) {
+    if (!x.session) return {};
+    const int id = x.session->Id();
+    return {{SessionAddress(id, 'S'), N(id), N(id), SessionAddress(id, 'P'), S(x.session->User())}};
+}
+
+OraRows VParameter(const OraDictionaryContext& x) {
+    OraRows rows;
+    if (!x.session) return rows;
+    for (const auto& [name, value] : x.session->ParameterRows()) rows.push_back({S(name), S(value)});
+    return rows;
+}
+
 }  // namespace
 
 const std::vector<OraDictionaryView>& DictionaryViews() {
@@ -285,6 +314,10 @@ const std::vector<OraDictionaryView>& DictionaryViews() {
           Text("TYPE_OWNER"), Text("TYPE_NAME"), Text("TYPE_SUBNAME"), Text("TYPE_LINK", 128), Text("PLS_TYPE")},
          AllArguments},
         {"NLS_SESSION_PARAMETERS", {Text("PARAMETER"), Text("VALUE", 40)}, NlsSessionParameters},
+        {"V$PROCESS", {Text("ADDR", 16), Number("PID"), Text("SPID", 24)}, VProcess},
+        {"V$SESSION", {Text("SADDR", 16), Number("SID"), Number("AUDSID"), Text("PADDR", 16), Text("USERNAME")},
+         VSession},
+        {"V$PARAMETER", {Text("NAME", 80), Text("VALUE", 512)}, VParameter},
     };
     return views;
 }

@@ -129,6 +129,17 @@ public:
     void SetDatabaseCharset(int charsetId) { databaseCharset_ = charsetId; }
     int DatabaseCharset() const { return databaseCharset_; }
 
+    // The instance's parameters as V$PARAMETER shows them (lower-case names): db_name and
+    // user_dump_dest at first.
+    void SetInstanceParameter(const std::string& name, const std::string& value) { instanceParameters_[name] = value; }
+    const std::map<std::string, std::string>& InstanceParameters() const { return instanceParameters_; }
+    // The operating-system process serving a session (V$PROCESS.SPID): 4000 plus its id, or
+    // the fixed number while one is set (0 clears it).
+    void SetFixedProcessId(int pid) { fixedProcessId_ = pid; }
+    int ProcessIdOf(int session) const { return fixedProcessId_ ? fixedProcessId_ : 4000 + session; }
+    // Each DBMS_TRACE.SET_PLSQL_TRACE starts a new run of the instance.
+    Int64 NewPlsqlTraceRun() { return ++lastPlsqlTraceRun_; }
+
 private:
     void Exec(const std::string& sql);
     void LoadCatalog(const std::string& schema);
@@ -160,6 +171,25 @@ private:
     int lastSessionId_ = 0;
     int databaseCharset_ = 178;
     class OraServerSession* activeSession_ = nullptr;
+    std::map<std::string, std::string> instanceParameters_{{"db_name", "ORCL"},
+                                                           {"user_dump_dest", "/u01/app/oracle/admin/orcl/udump"}};
+    int fixedProcessId_ = 0;
+    Int64 lastPlsqlTraceRun_ = 0;
+};
+
+// A session's trace: what ALTER SESSION set for it and what DBMS_TRACE did.
+struct OraSessionTrace {
+    std::string fileIdentifier;
+    std::string maxDumpFileSize = "UNLIMITED";
+    std::string statisticsLevel = "TYPICAL";
+    std::string timedStatistics = "TRUE";
+    // Events switched on, by number, with their level.
+    std::map<int, int> events;
+    int plsqlLevel = 0;  // 0 while the PL/SQL trace is off
+    bool plsqlPaused = false;
+    Int64 plsqlRun = 0;  // the run SET_PLSQL_TRACE started last (0: none yet)
+    Int64 plsqlLimit = 0;
+    std::vector<std::string> plsqlComments;
 };
 
 // Marks the session whose statement runs, so NEXTVAL, CURRVAL and the session's
@@ -294,7 +324,10 @@ public:
     // ALTER SESSION SET name = value [name = value ...]: the NLS parameters (NLS_LANGUAGE,
     // NLS_TERRITORY, NLS_DATE_LANGUAGE, NLS_DATE_FORMAT, NLS_NUMERIC_CHARACTERS,
     // NLS_TIMESTAMP_FORMAT, NLS_TIMESTAMP_TZ_FORMAT, NLS_SORT, NLS_COMP), OPTIMIZER_MODE,
-    // CURRENT_SCHEMA and TIME_ZONE. Nothing changes unless every setting is valid.
+    // CURRENT_SCHEMA, TIME_ZONE and the trace settings (TRACEFILE_IDENTIFIER,
+    // MAX_DUMP_FILE_SIZE, STATISTICS_LEVEL, TIMED_STATISTICS); and ALTER SESSION SET EVENTS
+    // 'n trace name context forever, level l' or '... off'. Nothing changes unless every
+    // setting is valid.
     void AlterSession(const std::string& sql);
     // The session's value of a parameter (upper case); empty when it has none.
     std::string Parameter(const std::string& name) const;
@@ -325,6 +358,12 @@ public:
     void RollbackToMark(size_t mark) { UndoTo(mark); }
     // Empty outside a transaction; create starts one.
     std::string LocalTransactionId(bool create);
+
+    // ALTER SESSION's trace forms and the DBMS_TRACE calls change it.
+    const OraSessionTrace& Trace() const { return trace_; }
+    OraSessionTrace& Trace() { return trace_; }
+    // The rows V$PARAMETER shows this session: the instance's, then the session's own.
+    std::vector<std::pair<std::string, std::string>> ParameterRows() const;
 
     // DBMS_SESSION.SET_IDENTIFIER, read back by SYS_CONTEXT('USERENV', 'CLIENT_IDENTIFIER').
     void SetClientIdentifier(const std::string& id) { clientIdentifier_ = id; }
@@ -376,6 +415,7 @@ private:
     std::string optimizerMode_ = "CHOOSE";
     std::string clientIdentifier_;
     std::string timeZone_ = "+00:00";
+    OraSessionTrace trace_;
     bool inTransaction_ = false;
     std::string transactionId_;
     int transactions_ = 0;

@@ -51,6 +51,12 @@ const KnownCall kCalls[] = {
     {"DBMS_LOB.TRIM", {"LOB_LOC", "NEWLEN"}, 2, "bi"},
     {"DBMS_LOB.CREATETEMPORARY", {"LOB_LOC", "CACHE", "DUR"}, 2, "bii"},
     {"DBMS_LOB.FREETEMPORARY", {"LOB_LOC"}, 1, "b"},
+    {"DBMS_TRACE.SET_PLSQL_TRACE", {"TRACE_LEVEL"}, 1, "i"},
+    {"DBMS_TRACE.CLEAR_PLSQL_TRACE", {}, 0, ""},
+    {"DBMS_TRACE.PAUSE_PLSQL_TRACE", {}, 0, ""},
+    {"DBMS_TRACE.RESUME_PLSQL_TRACE", {}, 0, ""},
+    {"DBMS_TRACE.COMMENT_PLSQL_TRACE", {"COMMENT"}, 1, "i"},
+    {"DBMS_TRACE.LIMIT_PLSQL_TRACE", {"LIMIT"}, 0, "i"},
     {"DBMS_DESCRIBE.DESCRIBE_PROCEDURE",
      {"OBJECT_NAME", "RESERVED1", "RESERVED2", "OVERLOAD", "POSITION", "LEVEL", "ARGUMENT_NAME", "DATATYPE",
       "DEFAULT_VALUE", "IN_OUT", "LENGTH", "PRECISION", "SCALE", "RADIX", "SPARE"},
@@ -738,6 +744,7 @@ private:
         if (s.stored) return StoredCall(s);
         if (s.callee.rfind("DBMS_LOB.", 0) == 0) return LobCall(s);
         if (s.callee == "DBMS_DESCRIBE.DESCRIBE_PROCEDURE") return DescribeProcedure(s);
+        if (s.callee.rfind("DBMS_TRACE.", 0) == 0) return PlsqlTraceCall(s);
         OraValue argument = Evaluate(s.args[0].first, s.args[0].second);
         if (s.callee == "DBMS_SESSION.SET_IDENTIFIER") {
             session_.SetClientIdentifier(argument.ToText());
@@ -746,6 +753,53 @@ private:
             if (seconds < 0 || seconds > 3600) RaiseOra(6502, "PL/SQL: numeric or value error");
             if (host_.sleep) host_.sleep(seconds);
         }
+    }
+
+    // An argument's value as a whole number; NULL or a fraction is a numeric or value error.
+    Int64 WholeArgument(const Statement& s, size_t index, Int64 omitted) {
+        const auto [begin, end] = s.args[index];
+        if (begin == end) return omitted;
+        const OraValue value = Evaluate(begin, end);
+        if (value.IsNull()) RaiseOra(6502, "PL/SQL: numeric or value error");
+        const OraNumber number = OraNumber::Parse(value.ToText());
+        if (!number.IsInteger()) RaiseOra(6502, "PL/SQL: numeric or value error");
+        return number.Truncated();
+    }
+
+    // DBMS_TRACE: the PL/SQL trace of the session. Setting a level starts a new run.
+    void PlsqlTraceCall(const Statement& s) {
+        OraSessionTrace& trace = session_.Trace();
+        if (s.callee == "DBMS_TRACE.SET_PLSQL_TRACE") {
+            const Int64 level = WholeArgument(s, 0, 0);
+            if (level < 0 || level > 0xFFFF) RaiseOra(6502, "PL/SQL: numeric or value error");
+            trace.plsqlLevel = static_cast<int>(level);
+            trace.plsqlRun = session_.Engine().NewPlsqlTraceRun();
+            trace.plsqlPaused = false;
+        } else if (s.callee == "DBMS_TRACE.CLEAR_PLSQL_TRACE") {
+            trace.plsqlLevel = 0;
+            trace.plsqlPaused = false;
+        } else if (s.callee == "DBMS_TRACE.PAUSE_PLSQL_TRACE" || s.callee == "DBMS_TRACE.RESUME_PLSQL_TRACE") {
+            trace.plsqlPaused = s.callee == "DBMS_TRACE.PAUSE_PLSQL_TRACE";
+        } else if (s.callee == "DBMS_TRACE.COMMENT_PLSQL_TRACE") {
+            trace.plsqlComments.push_back(Evaluate(s.args[0].first, s.args[0].second).ToText());
+        } else if (s.callee == "DBMS_TRACE.LIMIT_PLSQL_TRACE") {
+            const Int64 limit = WholeArgument(s, 0, 8192);
+            if (limit < 0) RaiseOra(6502, "PL/SQL: numeric or value error");
+            trace.plsqlLimit = limit;
+        }
+    }
+
+    // [SYS.]DBMS_TRACE.GET_PLSQL_TRACE_RUNNUMBER[()]: the run the session started last.
+    bool PlsqlTraceRunNumber(size_t begin, size_t end, OraValue& value) {
+        size_t k = begin;
+        if (t_[k].IsKeyword("SYS") && t_[k + 1].IsSymbol(".")) k += 2;
+        if (!(t_[k].IsKeyword("DBMS_TRACE") && t_[k + 1].IsSymbol(".") && t_[k + 2].IsKeyword("GET_PLSQL_TRACE_RUNNUMBER")))
+            return false;
+        k += 3;
+        if (k + 1 < end && t_[k].IsSymbol("(") && t_[k + 1].IsSymbol(")")) k += 2;
+        if (k != end) return false;
+        value = OraValue::Integer(session_.Trace().plsqlRun);
+        return true;
     }
 
     // Every argument row of every overload of the procedure, into the PL/SQL tables bound to
@@ -854,6 +908,7 @@ private:
     OraValue Evaluate(size_t begin, size_t end) {
         OraValue value;
         if (TransactionIdCall(begin, end, value)) return value;
+        if (PlsqlTraceRunNumber(begin, end, value)) return value;
         if (BooleanConversion(begin, end, value)) return value;
         OraBinds used;
         std::string expression = Text(begin, end, used);
