@@ -2,6 +2,7 @@
 
 #include "dataaccess/oracle/OraDataSetService.h"
 #include "dataaccess/oracle/OraError.h"
+#include "dataaccess/oracle/OraMetaData.h"
 #include "dataaccess/oracle/OraParser.h"
 #include "dataaccess/oracle/OraSession.h"
 
@@ -131,7 +132,12 @@ TCustomDAConnection* TOraDataSet::UsedConnection() {
     return UseDefaultSession ? DefaultSession : nullptr;
 }
 
-TClass TOraDataSet::GetDataSetServiceClass() { return TCustomOraDataSetService::StaticClass(); }
+TClass TOraDataSet::GetDataSetServiceClass() { return TOraDataSetService::StaticClass(); }
+
+void TOraDataSet::SetCheckMode(TCheckMode Value) {
+    FCheckMode = Value;
+    if (auto* service = dynamic_cast<TOraDataSetService*>(DataSetService())) service->CheckModeChanged();
+}
 
 TClass TOraDataSet::GetFieldClass(TFieldType FieldType) {
     if (FieldType == ftOraClob) return TCustomDADataSet::GetFieldClass(FieldType);

@@ -121,7 +121,8 @@ class TOraDataSet : public TCustomDADataSet {
     bool NonBlocking() const { return FOraNonBlocking; }
     void SetNonBlocking(bool Value);
     TCheckMode CheckMode() const { return FCheckMode; }
-    void SetCheckMode(TCheckMode Value) { FCheckMode = Value; }
+    // The updater checks a locked record exactly in cmException.
+    void SetCheckMode(TCheckMode Value);
     TSequenceMode SequenceMode() const { return FSequenceMode; }
     void SetSequenceMode(TSequenceMode Value);
     const String& KeySequence() const { return FKeySequence; }

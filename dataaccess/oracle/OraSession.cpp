@@ -4,7 +4,10 @@
 
 #include "dataaccess/oracle/OraConnectionPool.h"
 #include "dataaccess/oracle/OraDataSet.h"
+#include "dataaccess/oracle/OraMetaData.h"
 #include "dataaccess/oracle/OraParser.h"
+#include "dataaccess/oracle/OraSQLMonitor.h"
+#include "dataaccess/oracle/OraTrace.h"
 #include "dataaccess/oracle/OraTransaction.h"
 
 #include "platform/rtl/Strings.h"
@@ -385,6 +388,7 @@ void TOraSession::BeforeDestruction() {
     const bool direct = Options()->Direct();
     SetProxySession(nullptr);
     TCustomDAConnection::BeforeDestruction();
+    SetTrace(nullptr);
     TSessionList* list = OraSessions();
     if (!list) {
         DefaultSession = nullptr;
@@ -556,12 +560,31 @@ void TOraSession::DoConnect() {
     if (!Options()->Direct()) SetHomeName(FHomeName);
     LinkProxy();
     TCustomDAConnection::DoConnect();
+    if (FTrace) FTrace->SessionConnected();
     ConnectChanged(true);
 }
 
 void TOraSession::DoDisconnect() {
+    if (FTrace) FTrace->SessionDisconnecting();
     TCustomDAConnection::DoDisconnect();
+    if (FTrace) FTrace->SessionDisconnected();
     ConnectChanged(false);
+}
+
+TClass TOraSession::SQLMonitorClass() { return TOraSQLMonitor::StaticClass(); }
+
+TDAMetaData* TOraSession::CreateMetaData() {
+    auto* metaData = new TOraMetaData(nullptr);
+    metaData->SetSession(this);
+    return metaData;
+}
+
+void TOraSession::SetTrace(TOraTrace* Value) {
+    if (Value == FTrace) return;
+    TOraTrace* old = FTrace;
+    FTrace = Value;
+    if (old && old->Session() == this) old->SetSession(nullptr);
+    if (Value && Value->Session() != this) Value->SetSession(this);
 }
 
 void TOraSession::ConnectChanged(bool Connected) {

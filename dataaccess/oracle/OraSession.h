@@ -11,6 +11,7 @@
 #include "platform/rtl/Lists.h"
 
 class TOraSession;
+class TOraTrace;
 class TOraTransaction;
 
 enum TOraPoolingType : Byte { optLocal, optOCI, optMTS };
@@ -158,6 +159,9 @@ class TOraSession : public TCustomDAConnection {
     TClass GetIConnectionClass() override { return TOCIConnection::StaticClass(); }
     TClass GetICommandClass() override { return TOCICommand::StaticClass(); }
     TClass GetIRecordSetClass() override { return TOCIRecordSet::StaticClass(); }
+    TClass GetIMetaDataClass() override { return TOCIMetaData::StaticClass(); }
+    TClass SQLMonitorClass() override;
+    TDAMetaData* CreateMetaData() override;
     // New Oracle statement and query components bound to this session (the caller frees them).
     TCustomDASQL* CreateSQL() override;
     TCustomDADataSet* CreateDataSet() override;
@@ -222,6 +226,10 @@ class TOraSession : public TCustomDAConnection {
     void SetLastError(Integer Value);
     String OracleVersion();
 
+    // The server trace that follows this session's connects (nil when none).
+    TOraTrace* Trace() const { return FTrace; }
+    void SetTrace(TOraTrace* Value);
+
     const TConnectChangeEventOra& OnConnectChange() const { return FOnConnectChange; }
     void SetOnConnectChange(TConnectChangeEventOra Value) { FOnConnectChange = std::move(Value); }
     const TFailoverEvent& OnFailover() const { return FOnFailover; }
@@ -260,6 +268,7 @@ private:
     String FInternalName;
     TOCICallStyle FOCICallStyle = None;
     TOraSession* FProxySession = nullptr;
+    TOraTrace* FTrace = nullptr;
     TConnectChangeEventOra FOnConnectChange;
     TFailoverEvent FOnFailover;
     TInfoMessageEvent FOnInfoMessage;

@@ -2,6 +2,8 @@
 // and what it hands to the Oracle driver transaction.
 #include "dataaccess/oracle/OraTransaction.h"
 
+#include "dataaccess/oracle/OraSQLMonitor.h"
+
 namespace {
 
 constexpr const Char* SMTSDetachResume = u"Detach/Resume operations are not supported with MTS";
@@ -9,6 +11,8 @@ constexpr const Char* SMTSDetachResume = u"Detach/Resume operations are not supp
 }  // namespace
 
 TOraTransaction::TOraTransaction(TComponent* Owner) : TDATransaction(Owner) { SetDefaultCloseAction(taCommit); }
+
+TClass TOraTransaction::SQLMonitorClass() { return TOraSQLMonitor::StaticClass(); }
 
 TClass TOraTransaction::GetITransactionClass() {
     if (TransactionType() == ttMTS) return TDATransaction::GetITransactionClass();

@@ -18,7 +18,7 @@ class TOraTransaction : public TDATransaction {
     void SetITransaction(TCRTransaction* Value) override;
     // Asks the driver; a transaction it reports ended is reset here too.
     bool GetInTransaction(bool CanActivate) override;
-    TClass SQLMonitorClass() override { return TCustomDASQLMonitor::StaticClass(); }
+    TClass SQLMonitorClass() override;
 
     void StartTransaction() override { StartTransaction(false); }
     // "Detach/Resume operations are not supported with MTS" for a resume under gcMTS.

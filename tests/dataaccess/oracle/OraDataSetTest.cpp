@@ -225,8 +225,10 @@ TEST_F(OraDataSetTest, CompatibilitySwitchRefusesEditingWithoutStatementsOfItsOw
     q->Open();
     OraQueryCompatibilityMode = true;
     auto restore = Finally([] { OraQueryCompatibilityMode = false; });
-    EXPECT_THROW(q->Edit(), EAbort);
-    EXPECT_THROW(q->Insert(), EAbort);
+    // Without statements of its own the query is read-only: nothing would write its changes.
+    EXPECT_FALSE(q->CanModify());
+    EXPECT_THROW(q->Edit(), EDatabaseError);
+    EXPECT_THROW(q->Insert(), EDatabaseError);
     EXPECT_THROW(q->Delete(), EAbort);
     EXPECT_EQ(q->State(), dsBrowse);
     EXPECT_EQ(q->RecordCount(), 3);
