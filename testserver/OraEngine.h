@@ -420,7 +420,12 @@ private:
     std::string transactionId_;
     int transactions_ = 0;
     std::vector<UndoEntry> undo_;
-    std::vector<std::pair<std::string, size_t>> savepoints_;
+    struct SavepointMark {
+        std::string name;
+        size_t undo = 0;
+        std::set<std::pair<Cardinal, Int64>> locks;  // the row locks held when it was set
+    };
+    std::vector<SavepointMark> savepoints_;
     std::set<std::pair<Cardinal, Int64>> locks_;
     std::map<std::string, Int64> currentValues_;
     std::map<Int64, OraValue> temporaryLobs_;

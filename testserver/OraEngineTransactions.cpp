@@ -1,6 +1,9 @@
 // A session's transaction: the undo log, savepoints, row locks and the sequences' CURRVAL.
 #include "testserver/OraEngine.h"
 
+#include <algorithm>
+#include <iterator>
+
 void OraServerSession::Record(UndoEntry entry) {
     undo_.push_back(std::move(entry));
     inTransaction_ = true;
@@ -39,16 +42,23 @@ void OraServerSession::Rollback() {
 
 void OraServerSession::Savepoint(const std::string& name) {
     // A name used again moves the savepoint.
-    std::erase_if(savepoints_, [&](const auto& s) { return s.first == name; });
-    savepoints_.emplace_back(name, undo_.size());
+    std::erase_if(savepoints_, [&](const SavepointMark& s) { return s.name == name; });
+    savepoints_.push_back({name, undo_.size(), locks_});
     inTransaction_ = true;
 }
 
 void OraServerSession::RollbackToSavepoint(const std::string& name) {
-    auto it = std::find_if(savepoints_.rbegin(), savepoints_.rend(), [&](const auto& s) { return s.first == name; });
+    auto it = std::find_if(savepoints_.rbegin(), savepoints_.rend(), [&](const SavepointMark& s) { return s.name == name; });
     if (it == savepoints_.rend()) RaiseOra(kOraSavepointNeverEstablished, "savepoint '" + name + "' never established");
-    UndoTo(it->second);
-    // Savepoints set after it are gone; it stays. Locks stay until the transaction ends.
+    UndoTo(it->undo);
+    // The row locks taken since the savepoint are let go, as the server does; the older ones
+    // stay until the transaction ends.
+    std::set<std::pair<Cardinal, Int64>> taken;
+    std::set_difference(locks_.begin(), locks_.end(), it->locks.begin(), it->locks.end(),
+                        std::inserter(taken, taken.end()));
+    engine_.ReleaseLocks(id_, taken);
+    locks_ = it->locks;
+    // Savepoints set after it are gone; it stays.
     savepoints_.erase(it.base(), savepoints_.end());
 }
 

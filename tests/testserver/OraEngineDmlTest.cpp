@@ -188,6 +188,25 @@ TEST_F(OraEngineDmlTest, RowLocksBetweenSessions) {
     EXPECT_EQ(first.Execute("SELECT NAME FROM ITEMS WHERE ID = 1 FOR UPDATE")->FetchAll().size(), 1u);
 }
 
+TEST_F(OraEngineDmlTest, RollbackToASavepointLetsGoOfTheLocksTakenSinceIt) {
+    first.Run("INSERT INTO ITEMS (ID, NAME) VALUES (1, 'a')");
+    first.Run("INSERT INTO ITEMS (ID, NAME) VALUES (2, 'b')");
+    first.Commit();
+    first.Execute("SELECT * FROM ITEMS WHERE ID = 1 FOR UPDATE NOWAIT")->FetchAll();
+    first.Run("SAVEPOINT S1");
+    first.Execute("SELECT * FROM ITEMS WHERE ID = 2 FOR UPDATE NOWAIT")->FetchAll();
+    EXPECT_EQ(ErrorOf(second, "UPDATE ITEMS SET PRICE = 1 WHERE ID = 2"), 54);
+    first.Run("ROLLBACK TO SAVEPOINT S1");
+    // Row 2 was locked after the savepoint: free again. Row 1 was locked before: still held.
+    EXPECT_EQ(second.Run("UPDATE ITEMS SET PRICE = 1 WHERE ID = 2").rowCount, 1);
+    EXPECT_EQ(ErrorOf(second, "UPDATE ITEMS SET PRICE = 1 WHERE ID = 1"), 54);
+    EXPECT_EQ(ErrorOf(first, "UPDATE ITEMS SET PRICE = 3 WHERE ID = 2"), 54);
+    second.Commit();
+    first.Rollback();
+    EXPECT_EQ(second.Run("UPDATE ITEMS SET PRICE = 2 WHERE ID = 1").rowCount, 1);
+    second.Commit();
+}
+
 TEST_F(OraEngineDmlTest, TransactionStatementsAndSessionEnd) {
     EXPECT_EQ(first.LocalTransactionId(false), "");
     EXPECT_EQ(first.Run("SET TRANSACTION READ WRITE").commandType, kCommandSetTransaction);
