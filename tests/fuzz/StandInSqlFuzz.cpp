@@ -43,6 +43,11 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
     }
     OraServerSession session(StandIn().engine);
     session.Logon(StandIn().layout.schema, StandIn().layout.password);
+    // Session settings change the session alone: they go the way the listener sends them.
+    if (!tokens.empty() && tokens[0].IsKeyword("ALTER")) {
+        session.Run(sql, BindsNamedIn(tokens));
+        return;
+    }
     auto cursor = session.Execute(sql, BindsNamedIn(tokens));
     for (int rows = 0; rows < 100 && cursor->Next(); ++rows) {
     }
@@ -65,5 +70,12 @@ std::vector<FuzzInput> FuzzSeeds() {
         seeds.push_back(FuzzBytes(ExpandMacros(*sql, macros)));
     seeds.push_back(FuzzBytes(std::string_view(
         "SELECT NVL(NULL, 1), DECODE(1, 1, 'a', 'b'), TO_CHAR(SYSDATE, 'YYYY'), TO_NUMBER('12.5') FROM DUAL")));
+    for (const char* sql : {"ALTER SESSION SET tracefile_identifier = 'it''s' max_dump_file_size = UNLIMITED",
+                            "ALTER SESSION SET statistics_level = TYPICAL timed_statistics = TRUE",
+                            "ALTER SESSION SET EVENTS '10046 trace name context forever, level 12'",
+                            "ALTER SESSION SET EVENTS '10046 trace name context off'",
+                            "SELECT a.spid FROM v$process a, v$session b WHERE a.addr = b.paddr AND b.audsid = "
+                            "sys_context('userenv', 'sessionid')"})
+        seeds.push_back(FuzzBytes(std::string_view(sql)));
     return seeds;
 }
