@@ -161,11 +161,21 @@ void TOraTrace::CheckPlSqlTrace() {
 
 Word TOraTrace::ServerVersion() { return FSession->OCIConnection()->GetOracleVersion(); }
 
-void TOraTrace::Send(const String& SQL) {
-    TOraSQL statement(nullptr);
-    statement.SetSession(FSession);
-    statement.SQL()->SetText(SQL);
-    statement.Execute();
+std::unique_ptr<TOraSQL> TOraTrace::NewStatement(const String& SQL) {
+    auto statement = std::make_unique<TOraSQL>(nullptr);
+    statement->SetSession(FSession);
+    statement->SQL()->SetText(SQL);
+    return statement;
+}
+
+void TOraTrace::Send(const String& SQL) { NewStatement(SQL)->Execute(); }
+
+void TOraTrace::SendInteger(const String& SQL, const String& Name, Integer Value) {
+    std::unique_ptr<TOraSQL> statement = NewStatement(SQL);
+    TOraParam* param = statement->ParamByName(Name);
+    param->SetDataType(ftInteger);
+    param->SetAsInteger(Value);
+    statement->Execute();
 }
 
 void TOraTrace::SendIdentifier() {
@@ -204,12 +214,7 @@ void TOraTrace::SqlTraceStop() {
 void TOraTrace::PlSqlTraceStart() {
     CheckSession();
     if (FState.Contains(tsPlSqlTrace) || FPlSqlTraceMode.Empty()) return;
-    TOraSQL statement(nullptr);
-    statement.SetSession(FSession);
-    statement.SQL()->SetText(u"BEGIN\r\n  dbms_trace.set_plsql_trace(:level);\r\nEND;");
-    statement.ParamByName(u"level")->SetDataType(ftInteger);
-    statement.ParamByName(u"level")->SetAsInteger(PlSqlTraceLevel(FPlSqlTraceMode));
-    statement.Execute();
+    SendInteger(u"BEGIN\r\n  dbms_trace.set_plsql_trace(:level);\r\nEND;", u"level", PlSqlTraceLevel(FPlSqlTraceMode));
     FState.Include(tsPlSqlTrace);
 }
 
@@ -232,34 +237,25 @@ void TOraTrace::PlSqlTraceResume() {
 
 void TOraTrace::PlSqlTraceComment(const String& Comment) {
     CheckPlSqlTrace();
-    TOraSQL statement(nullptr);
-    statement.SetSession(FSession);
-    statement.SQL()->SetText(u"BEGIN\r\n  dbms_trace.comment_plsql_trace(:comment);\r\nEND;");
-    TOraParam* param = statement.Params()->Items(0);
+    std::unique_ptr<TOraSQL> statement = NewStatement(u"BEGIN\r\n  dbms_trace.comment_plsql_trace(:comment);\r\nEND;");
+    TOraParam* param = statement->Params()->Items(0);
     param->SetDataType(ftString);
     param->SetAsString(Comment);
-    statement.Execute();
+    statement->Execute();
 }
 
 void TOraTrace::PlSqlTraceLimit(Integer Limit) {
     CheckSession();
-    TOraSQL statement(nullptr);
-    statement.SetSession(FSession);
-    statement.SQL()->SetText(u"BEGIN\r\n  dbms_trace.limit_plsql_trace(:limit);\r\nEND;");
-    statement.ParamByName(u"limit")->SetDataType(ftInteger);
-    statement.ParamByName(u"limit")->SetAsInteger(Limit);
-    statement.Execute();
+    SendInteger(u"BEGIN\r\n  dbms_trace.limit_plsql_trace(:limit);\r\nEND;", u"limit", Limit);
 }
 
 Integer TOraTrace::PlSqlTraceRunNumber() {
     CheckPlSqlTrace();
-    TOraSQL statement(nullptr);
-    statement.SetSession(FSession);
-    statement.SQL()->SetText(u"BEGIN\r\n  :n := dbms_trace.get_plsql_trace_runnumber;\r\nEND;");
-    TOraParam* number = statement.ParamByName(u"N");
+    std::unique_ptr<TOraSQL> statement = NewStatement(u"BEGIN\r\n  :n := dbms_trace.get_plsql_trace_runnumber;\r\nEND;");
+    TOraParam* number = statement->ParamByName(u"N");
     number->SetDataType(ftInteger);
     number->SetParamType(ptOutput);
-    statement.Execute();
+    statement->Execute();
     return number->AsInteger();
 }
 

@@ -7,7 +7,10 @@
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Types.h"
 
+#include <memory>
+
 class TOraSession;
+class TOraSQL;
 
 enum TSqlTraceModeFlag : Byte {
     smBasicStatistics,
@@ -91,7 +94,10 @@ private:
     void SendIdentifier();
     void SendMaxFileSize();
     void SendMode();
+    std::unique_ptr<TOraSQL> NewStatement(const String& SQL);
     void Send(const String& SQL);
+    // SQL with one integer parameter of that name.
+    void SendInteger(const String& SQL, const String& Name, Integer Value);
     // The first column of a query that must return exactly one row.
     String SingleValue(const String& SQL);
     Word ServerVersion();
