@@ -133,6 +133,9 @@ TEST_F(OraSQLMonitorTextTest, ParameterLineOfAString) {
     NewParam(ftString, [](TOraParam* p) { p->SetAsString(u"ABC"); });
     EXPECT_EQ(monitor->GetParams(params.get()), u":NAME(VARCHAR[3],IN)='ABC'");
     EXPECT_EQ(monitor->GetCaption(), u"RODO");
+    // Defaults: every output but the handled form, and the usual trace flags.
+    EXPECT_EQ(monitor->Options().Bits(), 15u);
+    EXPECT_EQ(monitor->TraceFlags().Bits(), 1643u);
 }
 
 TEST(OraSQLMonitorInstanceTest, TheFirstMonitorIsTheOracleMonitorUntilItGoes) {
