@@ -1,0 +1,191 @@
+#include "app/DataMEsquemas.h"
+#include "app/MainEsquemas.h"
+
+#include "dataaccess/core/VirtualTable.h"
+#include "dataaccess/oracle/OraDataSet.h"
+#include "dataaccess/oracle/OraSession.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace {
+
+// Closes the query, names the tables of the layout's schema and opens it.
+void AbreConPrefijo(TOraQuery* consulta, const String& esquema, const String* periodo = nullptr) {
+    consulta->Close();
+    consulta->MacroByName(u"PREF")->SetValue(esquema);
+    if (periodo) consulta->ParamByName(u"PERIODO")->SetAsString(*periodo);
+    consulta->Open();
+}
+
+// A combo's text for an index: empty outside its items.
+String TextoDe(const TStringList& items, Integer index) {
+    return index >= 0 && index < items.Count() ? items.Get(index) : String();
+}
+
+Integer IndiceValido(const TStringList& items, Integer index) { return index >= 0 && index < items.Count() ? index : -1; }
+
+}  // namespace
+
+void ColorFila(const String& tipoNumfac, TColor& Fondo) {
+    if (tipoNumfac == u"S") Fondo = ColorSoportadas;
+    else if (tipoNumfac == u"R") Fondo = ColorRepercutidas;
+}
+
+TEstadoMainEsquemas::TEstadoMainEsquemas(TDMEsquema* datos) : datos_(datos) { RefrescaEstado(); }
+
+void TEstadoMainEsquemas::SetPeriodoIndex(Integer Index) {
+    periodoIndex_ = IndiceValido(EditPeriodo, Index);
+    String texto = TextoDe(EditPeriodo, periodoIndex_);
+    if (texto == periodoTexto_) return;
+    periodoTexto_ = texto;
+    CargaEmpresas(periodoTexto_);
+}
+
+void TEstadoMainEsquemas::SetEmpresaIndex(Integer Index) {
+    empresaIndex_ = IndiceValido(EditEmpresas, Index);
+    String texto = TextoDe(EditEmpresas, empresaIndex_);
+    if (texto == empresaTexto_) return;
+    empresaTexto_ = texto;
+    LimpiaDatos();
+}
+
+void TEstadoMainEsquemas::RefrescaEstado() {
+    const bool conectado = datos_->SesionOracle->Connected();
+    BtnConectarEnabled = !conectado;
+    BtnDesconectarEnabled = conectado;
+    PanelDatosVisible = BtnDesconectarEnabled;
+    if (conectado) {
+        PanelConexion = u"Conectado a " + datos_->SesionOracle->Server() + u". Esquema: " + datos_->VESQUEMA;
+        EditImporte = ImporteInicial;
+        DetectaVersion();
+    } else {
+        PanelConexion = u"No conectado";
+        PanelVersion = String();
+    }
+    if (PanelDatosVisible) CargaTiposIva();
+}
+
+void TEstadoMainEsquemas::DetectaVersion() {
+    const String esquema = datos_->VESQUEMA + u".";
+    String version;
+    if (datos_->ExisteObjeto(esquema + u"SV_RUA_INSTANCIA_TBL")) version = VersionV19;
+    else if (datos_->ExisteObjeto(esquema + u"CONFIG_EMPRESAS_GRUPOS_TBL")) version = VersionSarvento;
+    else if (datos_->ExisteObjeto(esquema + u"CONFIG_EMPRESAS_TBL")) version = VersionBelmira;
+    else throw Exception(u"ESQUEMA INCORRECTO");
+    vVERSION = version;
+    bTratImpuestos = vVERSION == VersionV19;
+    PanelVersion = vVERSION;
+}
+
+void TEstadoMainEsquemas::CargaTiposIva() {
+    ListaImpuestos.Clear();
+    ListaTiposIva.clear();
+    if (bTratImpuestos) {
+        TOraQuery* q = datos_->Q_TRAT_IMPUESTOS;
+        AbreConPrefijo(q, datos_->VESQUEMA);
+        for (q->First(); !q->Eof(); q->Next()) {
+            ListaImpuestos.Add(datos_->Q_TRAT_IMPUESTOSID_TRAT_IMPUESTO->AsString());
+            ListaTiposIva.push_back({datos_->Q_TRAT_IMPUESTOSDESTRAT_IMPUESTO->AsString()});
+        }
+        return;
+    }
+    const std::pair<const Char*, const Char*> tipos[] = {{u"N", u"NACIONALES"},
+                                                         {u"I", u"INTRACOMUNITARIOS"},
+                                                         {u"X", u"IMPORTACION-EXPORTACION"},
+                                                         {u"A", u"ADQUISICIONES INTRACOMUNITARIAS"},
+                                                         {u"O", u"OTRAS"}};
+    for (const auto& [codigo, texto] : tipos) {
+        ListaImpuestos.Add(codigo);
+        ListaTiposIva.push_back({texto});
+    }
+}
+
+void TEstadoMainEsquemas::CargaPeriodos() {
+    EditPeriodo.Clear();
+    // A cleared list has no selection: choosing its last item is a change, so its companies load.
+    periodoIndex_ = -1;
+    periodoTexto_ = String();
+    TOraQuery* q = vVERSION == VersionBelmira    ? datos_->Q_PERIODOS_BLM
+                   : vVERSION == VersionSarvento ? datos_->Q_PERIODOS_SRV
+                   : vVERSION == VersionV19      ? datos_->Q_PERIODOS_V19
+                                                 : nullptr;
+    if (q) {
+        AbreConPrefijo(q, datos_->VESQUEMA);
+        for (q->First(); !q->Eof(); q->Next()) EditPeriodo.Add(q->FieldByName(u"PERIODOS")->AsString());
+    }
+    SetPeriodoIndex(EditPeriodo.Count() - 1);
+    LimpiaDatos();
+}
+
+void TEstadoMainEsquemas::CargaEmpresas(const String& Periodo) {
+    EditEmpresas.Clear();
+    ListaEmpresas.Clear();
+    ListaEsquemas.Clear();
+    empresaIndex_ = -1;
+    empresaTexto_ = String();
+    TOraQuery* q = vVERSION == VersionBelmira    ? datos_->Q_EMPRESAS_BLM
+                   : vVERSION == VersionSarvento ? datos_->Q_EMPRESAS_SRV
+                   : vVERSION == VersionV19      ? datos_->Q_EMPRESAS_V19
+                                                 : nullptr;
+    if (q) {
+        AbreConPrefijo(q, datos_->VESQUEMA, &Periodo);
+        for (q->First(); !q->Eof(); q->Next()) {
+            EditEmpresas.Add(q->FieldByName(u"DESEMP")->AsString());
+            ListaEmpresas.Add(q->FieldByName(u"CODEMP")->AsString());
+            if (vVERSION == VersionSarvento) ListaEsquemas.Add(q->FieldByName(u"ESQUEMABD")->AsString());
+            else if (vVERSION == VersionV19) ListaEsquemas.Add(datos_->VESQUEMA);
+        }
+    }
+    SetEmpresaIndex(0);
+}
+
+void TEstadoMainEsquemas::LimpiaDatos() {
+    datos_->DATOS->Close();
+    datos_->DATOS->Clear();
+    datos_->DATOS->Open();
+    PanelErroresVisible = false;
+}
+
+String TEstadoMainEsquemas::DamePrefijo() const {
+    if (vVERSION == VersionV19 || vVERSION == VersionSarvento) return ListaEsquemas.Get(empresaIndex_) + u".SV_";
+    if (vVERSION == VersionBelmira) return datos_->VESQUEMA + u".D" + ListaEmpresas.Get(empresaIndex_).substr(0, 2);
+    return String();
+}
+
+String TEstadoMainEsquemas::DameCodEmp() const {
+    if (vVERSION == VersionV19 || vVERSION == VersionSarvento) return ListaEmpresas.Get(empresaIndex_);
+    if (vVERSION == VersionBelmira) return ListaEmpresas.Get(empresaIndex_) + periodoTexto_;
+    return String();
+}
+
+TDatosEmpresa TEstadoMainEsquemas::DatosEmpresa() {
+    TOraQuery* q = datos_->Q_DATOS_EMPRESA;
+    q->Close();
+    q->MacroByName(u"TABLA")->SetValue(datos_->VESQUEMA +
+                                        (vVERSION == VersionV19 ? u".SV_EMPRESAS_TBL" : u".CONFIG_EMPRESAS_TBL"));
+    q->ParamByName(u"CODEMP")->SetAsString(DameCodEmp());
+    q->Open();
+    TDatosEmpresa empresa;
+    if (!q->Eof()) {
+        empresa.CIF = q->FieldByName(u"CIF")->AsString();
+        empresa.DESEMP = q->FieldByName(u"DESEMP")->AsString();
+    }
+    return empresa;
+}
+
+void TEstadoMainEsquemas::Conectado() {
+    RefrescaEstado();
+    CargaPeriodos();
+}
+
+void TEstadoMainEsquemas::Desconecta() {
+    datos_->SesionOracle->Disconnect();
+    RefrescaEstado();
+}
+
+bool TEstadoMainEsquemas::ConectaInicio(const String& Carpeta) {
+    TParametrosXml p;
+    if (!LeeParametrosInicio(p, Carpeta)) return false;
+    datos_->Reconecta(p.sServidor, p.sUsuario, p.sClave, p.sEsquema, false);
+    Conectado();
+    return true;
+}
