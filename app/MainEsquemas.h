@@ -74,6 +74,15 @@ struct TDatosEmpresa {
     String DESEMP;
 };
 
+// The selection of a fixed-list combo box: the item's index and text (-1 and empty for none).
+struct TSeleccionCombo {
+    Integer Indice = -1;
+    String Texto;
+    // Selects the item at Index (none outside the items); true when the text changed, which is
+    // when the combo reports a change.
+    bool Selecciona(const TStringList& Items, Integer Index);
+};
+
 class TEstadoMainEsquemas {
 public:
     // The data module must outlive the state.
@@ -105,9 +114,9 @@ public:
     bool bTratImpuestos = false;
 
     // The selected items and their texts (-1 and empty for none).
-    Integer PeriodoIndex() const { return periodoIndex_; }
-    const String& PeriodoTexto() const { return periodoTexto_; }
-    Integer EmpresaIndex() const { return empresaIndex_; }
+    Integer PeriodoIndex() const { return periodo_.Indice; }
+    const String& PeriodoTexto() const { return periodo_.Texto; }
+    Integer EmpresaIndex() const { return empresa_.Indice; }
     // Selects an item, as the combo's ItemIndex does; when the selected text changes, a new
     // period loads its companies and a new company empties the result.
     void SetPeriodoIndex(Integer Index);
@@ -162,8 +171,6 @@ private:
     void ValidaFila();
 
     TDMEsquema* datos_;
-    Integer periodoIndex_ = -1;
-    String periodoTexto_;
-    Integer empresaIndex_ = -1;
-    String empresaTexto_;
+    TSeleccionCombo periodo_;
+    TSeleccionCombo empresa_;
 };

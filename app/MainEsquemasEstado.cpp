@@ -16,12 +16,13 @@ void AbreConPrefijo(TOraQuery* consulta, const String& esquema, const String* pe
     consulta->Open();
 }
 
-// A combo's text for an index: empty outside its items.
-String TextoDe(const TStringList& items, Integer index) {
-    return index >= 0 && index < items.Count() ? items.Get(index) : String();
+// The query of the schema's layout; none without a layout.
+TOraQuery* DeLaVersion(const String& version, TOraQuery* belmira, TOraQuery* sarvento, TOraQuery* v19) {
+    if (version == VersionBelmira) return belmira;
+    if (version == VersionSarvento) return sarvento;
+    if (version == VersionV19) return v19;
+    return nullptr;
 }
-
-Integer IndiceValido(const TStringList& items, Integer index) { return index >= 0 && index < items.Count() ? index : -1; }
 
 }  // namespace
 
@@ -32,20 +33,20 @@ void ColorFila(const String& tipoNumfac, TColor& Fondo) {
 
 TEstadoMainEsquemas::TEstadoMainEsquemas(TDMEsquema* datos) : datos_(datos) { RefrescaEstado(); }
 
+bool TSeleccionCombo::Selecciona(const TStringList& Items, Integer Index) {
+    Indice = Index >= 0 && Index < Items.Count() ? Index : -1;
+    const String nuevo = Indice >= 0 ? Items.Get(Indice) : String();
+    if (nuevo == Texto) return false;
+    Texto = nuevo;
+    return true;
+}
+
 void TEstadoMainEsquemas::SetPeriodoIndex(Integer Index) {
-    periodoIndex_ = IndiceValido(EditPeriodo, Index);
-    String texto = TextoDe(EditPeriodo, periodoIndex_);
-    if (texto == periodoTexto_) return;
-    periodoTexto_ = texto;
-    CargaEmpresas(periodoTexto_);
+    if (periodo_.Selecciona(EditPeriodo, Index)) CargaEmpresas(periodo_.Texto);
 }
 
 void TEstadoMainEsquemas::SetEmpresaIndex(Integer Index) {
-    empresaIndex_ = IndiceValido(EditEmpresas, Index);
-    String texto = TextoDe(EditEmpresas, empresaIndex_);
-    if (texto == empresaTexto_) return;
-    empresaTexto_ = texto;
-    LimpiaDatos();
+    if (empresa_.Selecciona(EditEmpresas, Index)) LimpiaDatos();
 }
 
 void TEstadoMainEsquemas::RefrescaEstado() {
@@ -102,12 +103,8 @@ void TEstadoMainEsquemas::CargaTiposIva() {
 void TEstadoMainEsquemas::CargaPeriodos() {
     EditPeriodo.Clear();
     // A cleared list has no selection: choosing its last item is a change, so its companies load.
-    periodoIndex_ = -1;
-    periodoTexto_ = String();
-    TOraQuery* q = vVERSION == VersionBelmira    ? datos_->Q_PERIODOS_BLM
-                   : vVERSION == VersionSarvento ? datos_->Q_PERIODOS_SRV
-                   : vVERSION == VersionV19      ? datos_->Q_PERIODOS_V19
-                                                 : nullptr;
+    periodo_ = TSeleccionCombo();
+    TOraQuery* q = DeLaVersion(vVERSION, datos_->Q_PERIODOS_BLM, datos_->Q_PERIODOS_SRV, datos_->Q_PERIODOS_V19);
     if (q) {
         AbreConPrefijo(q, datos_->VESQUEMA);
         for (q->First(); !q->Eof(); q->Next()) EditPeriodo.Add(q->FieldByName(u"PERIODOS")->AsString());
@@ -120,12 +117,8 @@ void TEstadoMainEsquemas::CargaEmpresas(const String& Periodo) {
     EditEmpresas.Clear();
     ListaEmpresas.Clear();
     ListaEsquemas.Clear();
-    empresaIndex_ = -1;
-    empresaTexto_ = String();
-    TOraQuery* q = vVERSION == VersionBelmira    ? datos_->Q_EMPRESAS_BLM
-                   : vVERSION == VersionSarvento ? datos_->Q_EMPRESAS_SRV
-                   : vVERSION == VersionV19      ? datos_->Q_EMPRESAS_V19
-                                                 : nullptr;
+    empresa_ = TSeleccionCombo();
+    TOraQuery* q = DeLaVersion(vVERSION, datos_->Q_EMPRESAS_BLM, datos_->Q_EMPRESAS_SRV, datos_->Q_EMPRESAS_V19);
     if (q) {
         AbreConPrefijo(q, datos_->VESQUEMA, &Periodo);
         for (q->First(); !q->Eof(); q->Next()) {
@@ -146,14 +139,14 @@ void TEstadoMainEsquemas::LimpiaDatos() {
 }
 
 String TEstadoMainEsquemas::DamePrefijo() const {
-    if (vVERSION == VersionV19 || vVERSION == VersionSarvento) return ListaEsquemas.Get(empresaIndex_) + u".SV_";
-    if (vVERSION == VersionBelmira) return datos_->VESQUEMA + u".D" + ListaEmpresas.Get(empresaIndex_).substr(0, 2);
+    if (vVERSION == VersionV19 || vVERSION == VersionSarvento) return ListaEsquemas.Get(empresa_.Indice) + u".SV_";
+    if (vVERSION == VersionBelmira) return datos_->VESQUEMA + u".D" + ListaEmpresas.Get(empresa_.Indice).substr(0, 2);
     return String();
 }
 
 String TEstadoMainEsquemas::DameCodEmp() const {
-    if (vVERSION == VersionV19 || vVERSION == VersionSarvento) return ListaEmpresas.Get(empresaIndex_);
-    if (vVERSION == VersionBelmira) return ListaEmpresas.Get(empresaIndex_) + periodoTexto_;
+    if (vVERSION == VersionV19 || vVERSION == VersionSarvento) return ListaEmpresas.Get(empresa_.Indice);
+    if (vVERSION == VersionBelmira) return ListaEmpresas.Get(empresa_.Indice) + periodo_.Texto;
     return String();
 }
 

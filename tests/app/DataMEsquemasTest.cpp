@@ -4,9 +4,11 @@
 #include "AppStandIn.h"
 
 #include "dataaccess/oracle/OraDataSet.h"
+#include "testserver/ApplicationStatements.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -169,6 +171,26 @@ TEST_F(DataMEsquemasTest, StartUpConnectFromTheSettingsFile) {
     EXPECT_FALSE(datos->SesionOracle->Options()->Direct());
     EXPECT_FALSE(datos->SesionOracle->Connected());
     EXPECT_FALSE(estado->PanelDatosVisible);
+}
+
+// The stand-in's tests run the application's statements from their own copy: the two must
+// not drift apart.
+TEST_F(DataMEsquemasTest, StatementsAreTheOnesTheStandInIsTestedWith) {
+    using namespace application_sql;
+    const std::pair<TOraQuery*, const std::string*> queries[] = {
+        {datos->Q_OBJETO, &kObjectProbe},          {datos->Q_PERIODOS_BLM, &kPeriodsBelmira},
+        {datos->Q_PERIODOS_SRV, &kPeriodsSarvento}, {datos->Q_PERIODOS_V19, &kPeriodsV19},
+        {datos->Q_EMPRESAS_BLM, &kCompaniesBelmira}, {datos->Q_EMPRESAS_SRV, &kCompaniesSarvento},
+        {datos->Q_EMPRESAS_V19, &kCompaniesV19},    {datos->Q_TRAT_IMPUESTOS, &kTaxTreatments},
+        {datos->Q_DATOS_EMPRESA, &kDeclarant},      {datos->Q_DIR_PROVEEDORES, &kSupplierAddress},
+        {datos->Q_DIR_CLIENTES, &kCustomerAddress}, {datos->Q_CONSULTA, &kAggregation},
+        {datos->Q_CONSULTA_IMP, &kAggregationByTreatment}};
+    for (const auto& [query, sql] : queries) {
+        std::string text = StringToUtf8(query->SQL()->Text());
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        EXPECT_EQ(text, *sql) << StringToUtf8(query->Name());
+    }
 }
 
 TEST_F(DataMEsquemasTest, ErrorHandlerAbortsOrContinues) {
