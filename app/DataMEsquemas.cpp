@@ -83,6 +83,15 @@ const std::initializer_list<const char*> ConsultaCola = {
     " GROUP BY TRIM(REPLACE(FIVA.CIF, '-', ''))",
     " ORDER BY TRIM(REPLACE(FIVA.CIF, '-', ''))"};
 
+// The session's monitor: the first instance becomes the active monitor of the class the
+// session reports its statements, connects and transactions to.
+class TMonitorSesionOracle : public TCustomDASQLMonitor {
+public:
+    explicit TMonitorSesionOracle(TComponent* Owner) : TCustomDASQLMonitor(Owner) {
+        if (!ActiveMonitor(TCustomDASQLMonitor::StaticClass())) SetActiveMonitor(TCustomDASQLMonitor::StaticClass(), this);
+    }
+};
+
 String ConsultaCon(std::initializer_list<const char*> condicion) {
     return LineasSQL(ConsultaCabecera) + u"\r\n" + LineasSQL(condicion) + u"\r\n" + LineasSQL(ConsultaCola);
 }
@@ -103,7 +112,7 @@ TDMEsquema::TDMEsquema(TComponent* AOwner) : TDataModule(AOwner) {
     SesionOracle = new TOraSession(this);
     SesionOracle->SetName(u"SesionOracle");
     SesionOracle->SetLoginPrompt(false);
-    OraSQLMonitor1 = new TCustomDASQLMonitor(this);
+    OraSQLMonitor1 = new TMonitorSesionOracle(this);
     OraSQLMonitor1->SetName(u"OraSQLMonitor1");
 
     Q_OBJETO = NuevaConsulta(u"Q_OBJETO", {"SELECT * FROM &TABLA"});

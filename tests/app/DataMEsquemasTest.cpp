@@ -117,8 +117,17 @@ TEST_F(DataMEsquemasTest, ExistenceProbeAndLayoutDetection) {
         EXPECT_EQ(estado->bTratImpuestos, String(c.layout) == VersionV19);
         EXPECT_EQ(estado->PanelConexion, u"Conectado a " + Here() + u". Esquema: " + Utf8ToString(c.schema));
     }
+    // The monitor still sees a probe that fails, though its caller hears nothing of it.
+    std::vector<String> traced;
+    datos->OraSQLMonitor1->SetOnSQL([&](TObject*, const String& text, TDATraceFlag flag) {
+        if (flag == tfQExecute || flag == tfError) traced.push_back(text);
+    });
     EXPECT_TRUE(datos->ExisteObjeto(u"BELMIRA.CONFIG_EMPRESAS_TBL"));
     EXPECT_FALSE(datos->ExisteObjeto(u"BELMIRA.NO_EXISTE_TBL"));
+    EXPECT_NE(std::find_if(traced.begin(), traced.end(),
+                           [](const String& t) { return t.find(u"BELMIRA.NO_EXISTE_TBL") != String::npos; }),
+              traced.end());
+    datos->OraSQLMonitor1->SetOnSQL(nullptr);
     EXPECT_FALSE(datos->ExisteObjeto(u"SRV_SUR.CONFIG_EMPRESAS_TBL"));
     EXPECT_FALSE(datos->ExisteObjeto(u"BELMIRA.CONFIG_EMPRESAS_TBL WHERE ((("));  // a statement that fails to parse
 }
