@@ -97,13 +97,6 @@ String RegistroDeclarante(const TDatosDeclarante& d, Integer declarados, Currenc
     return Completo(r);
 }
 
-Currency ImporteDeclarado(Double importe) {
-    const Currency redondeado = RedondeaImporte(2, importe);
-    // The same check as the record's own amount: an amount too wide for it raises here.
-    FormatoImporte(16, true, importe);
-    return redondeado;
-}
-
 String RegistroDeclarado(const TDatosDeclarante& d, const TDatosDeclarado& f) {
     bool contado = f.SUMA_CONTADO > 6000;
     String provincia = d.Extranjeros ? String(u"99XX") : RellenaCaracter(f.CP.substr(0, 2), 2, u'0') + u"  ";
@@ -158,6 +151,17 @@ TDatosDeclarado FilaActual(TDataSet* datos) {
     f.SUMA_TERCER_TRIMESTRE = importe(u"SUMA_TERCER_TRIMESTRE");
     f.SUMA_CUARTO_TRIMESTRE = importe(u"SUMA_CUARTO_TRIMESTRE");
     return f;
+}
+
+}  // namespace
+
+namespace {
+
+// An amount as a declared-party record writes it, in cents, to add up the declarant's total; one
+// too wide for the record raises here, before the file is created.
+Currency ImporteDeclarado(Double importe) {
+    FormatoImporte(16, true, importe);
+    return RedondeaImporte(2, importe);
 }
 
 }  // namespace

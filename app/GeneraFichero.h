@@ -51,8 +51,6 @@ Currency RedondeaImporte(Integer decimales, Double importe);
 // The declarant record carries the number of declared-party records and the signed total of
 // their amounts; the contact name is cleaned like the names.
 String RegistroDeclarante(const TDatosDeclarante& declarante, Integer declarados, Currency importeTotal);
-// An amount as the declared-party record writes it (rounded to cents), to add up the total.
-Currency ImporteDeclarado(Double importe);
 String RegistroDeclarado(const TDatosDeclarante& declarante, const TDatosDeclarado& declarado);
 
 // Writes records to a file created or overwritten at the path. Failures raise EInOutError

@@ -182,6 +182,61 @@ TEST_F(DataMEsquemasTest, StartUpConnectFromTheSettingsFile) {
     EXPECT_FALSE(estado->PanelDatosVisible);
 }
 
+// The result table's fields are the grid's columns: order, kinds, sizes, headings, formats.
+TEST_F(DataMEsquemasTest, ResultTableAsTheGridShowsIt) {
+    struct Case {
+        const Char* name;
+        TFieldType type;
+        Integer size;
+        const Char* label;
+        const Char* format;
+        bool visible;
+    };
+    const Char* money = u"###,###,##0.00";
+    const Case cases[] = {{u"LINEA", ftInteger, 0, u"L.", nullptr, true},
+                          {u"CODIGO", ftString, 11, u"CODIGO", nullptr, true},
+                          {u"DESCRIPCION", ftString, 45, u"DESCRIPCION", nullptr, true},
+                          {u"DOMICILIO", ftString, 50, u"DOMICILIO", nullptr, true},
+                          {u"POBLACION", ftString, 50, u"POBLACION", nullptr, true},
+                          {u"PROVINCIA", ftString, 50, u"PROVINCIA", nullptr, true},
+                          {u"CP", ftString, 8, u"CP", nullptr, true},
+                          {u"CIF", ftString, 20, u"CIF", nullptr, true},
+                          {u"SUMA", ftFloat, 0, u"SUMA", money, true},
+                          {u"SUMA_CONTADO", ftFloat, 0, u"CONTADO", money, true},
+                          {u"SUMA_PRIMER_TRIMESTRE", ftFloat, 0, u"1º TRIM.", money, true},
+                          {u"SUMA_SEGUNDO_TRIMESTRE", ftFloat, 0, u"2º TRIM.", money, true},
+                          {u"SUMA_TERCER_TRIMESTRE", ftFloat, 0, u"3º TRIM.", money, true},
+                          {u"SUMA_CUARTO_TRIMESTRE", ftFloat, 0, u"4º TRIM.", money, true},
+                          {u"TIPO_NUMFAC", ftString, 1, u"TIPO_NUMFAC", nullptr, false}};
+    TVirtualTable* t = datos->DATOS;
+    ASSERT_EQ(t->FieldCount(), 15);
+    for (Integer i = 0; i < 15; ++i) {
+        const Case& c = cases[i];
+        TField* f = t->Fields()->Fields(i);
+        EXPECT_EQ(f->FieldName(), c.name);
+        EXPECT_EQ(f->DataType(), c.type) << StringToUtf8(c.name);
+        if (c.size) {
+            EXPECT_EQ(f->Size(), c.size) << StringToUtf8(c.name);
+        }
+        EXPECT_EQ(f->DisplayLabel(), c.label);
+        EXPECT_EQ(f->Visible(), c.visible) << StringToUtf8(c.name);
+        if (c.format) {
+            EXPECT_EQ(static_cast<TNumericField*>(f)->DisplayFormat(), c.format);
+        }
+    }
+    EXPECT_EQ(datos->DATOSLINEA->DisplayWidth(), 2);
+    EXPECT_EQ(datos->S_DATOS->DataSet(), t);
+    EXPECT_FALSE(datos->S_DATOS->AutoEdit());
+    EXPECT_FALSE(datos->SesionOracle->LoginPrompt());
+    EXPECT_FALSE(datos->SesionOracle->Options()->Direct());
+    // A value longer than its field is cut when stored.
+    t->Open();
+    t->Append();
+    datos->DATOSDESCRIPCION->SetAsString(String(60, u'x'));
+    t->Post();
+    EXPECT_EQ(datos->DATOSDESCRIPCION->AsString(), String(45, u'x'));
+}
+
 // The stand-in's tests run the application's statements from their own copy: the two must
 // not drift apart.
 TEST_F(DataMEsquemasTest, StatementsAreTheOnesTheStandInIsTestedWith) {
