@@ -113,3 +113,16 @@ bool LeeParametrosInicio(TParametrosXml& parametros, const String& carpeta) {
     return !parametros.sServidor.empty() && !parametros.sClave.empty() && !parametros.sEsquema.empty() &&
            !parametros.sUsuario.empty();
 }
+
+const Char* const FiltroExportacion =
+    u"Excel (*.xls)|*.XLS|Valores separados por coma (*.csv)|*.CSV|HTML (*.htm)|*.HTM|"
+    u"Texto formateado (*.rtf)|*.RTF|Archivos de texto (*.txt)|*.TXT";
+const Char* const FicheroExportacion = u"archivo1";
+
+String NombreExportacion(const String& Fichero, Integer IndiceFiltro) {
+    static const Char* const extensiones[] = {u"xls", u"csv", u"htm", u"rtf", u"txt"};
+    if (IndiceFiltro < 1 || IndiceFiltro > 5) return String();
+    const String extension = extensiones[IndiceFiltro - 1];
+    if (UpperCase(Derecha(Fichero, 3)) == UpperCase(extension)) return Fichero;
+    return Fichero + u"." + extension;
+}

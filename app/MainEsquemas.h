@@ -62,6 +62,14 @@ void ColorFila(const String& tipoNumfac, TColor& Fondo);
 
 inline constexpr Double ImporteInicial = 3005.06;
 
+// The save dialog of "Exportar": its filter, its initial file name, and the file name an export
+// writes for the name chosen and the filter's 1-based index ("xls", "csv", "htm", "rtf",
+// "txt"): the name as chosen when its last three characters are the extension in any case,
+// else the name followed by "." and the extension; empty for an index without a filter.
+extern const Char* const FiltroExportacion;
+extern const Char* const FicheroExportacion;
+String NombreExportacion(const String& Fichero, Integer IndiceFiltro);
+
 // One item of the VAT-type list.
 struct TTipoIva {
     String Texto;

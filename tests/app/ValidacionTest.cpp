@@ -84,4 +84,21 @@ TEST(ValidacionTest, FindingLine) {
               u"Nº REG. 17: Contenido incorrecto en CP del declarado");
 }
 
+TEST(ValidacionTest, ExportFileNames) {
+    struct Case { const Char* chosen; Integer filter; const Char* written; };
+    const Case cases[] = {
+        {u"informe.XLS", 1, u"informe.XLS"},      // kept as typed
+        {u"informe", 1, u"informe.xls"},
+        {u"informe.xlsx", 1, u"informe.xlsx.xls"},
+        {u"datos.xls", 2, u"datos.xls.csv"},      // the filter decides, not the name
+        {u"pagina.Htm", 3, u"pagina.Htm"},
+        {u"carta", 4, u"carta.rtf"},
+        {u"notas.txt", 5, u"notas.txt"},
+        {u"txt", 5, u"txt"},                      // only the last three characters count
+        {u"informe", 0, u""},
+        {u"informe", 6, u""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NombreExportacion(c.chosen, c.filter), c.written) << StringToUtf8(c.chosen);
+}
+
 }  // namespace
