@@ -3,12 +3,7 @@
 // counts what passes between a client and the stand-in, and a ping-pong of fixed-size
 // messages with an echo thread, the floor any request and reply over loopback pays.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/platform/net/LoopbackListener.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,17 +13,9 @@
 
 namespace loopback {
 
-inline sockaddr_in Loopback(uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
 inline int ListenOnLoopback(uint16_t& port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = Loopback(0);
+    sockaddr_in a = Address(0);
     ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     ::listen(fd, 4);
     socklen_t length = sizeof a;
@@ -39,7 +26,7 @@ inline int ListenOnLoopback(uint16_t& port) {
 
 inline int ConnectTo(uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = Loopback(port);
+    sockaddr_in a = Address(port);
     ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     return fd;
 }
