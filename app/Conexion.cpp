@@ -1,5 +1,6 @@
 #include "app/Conexion.h"
 
+#include "app/DataMEsquemas.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Registry.h"
 
@@ -33,4 +34,13 @@ void RegistroConexion(bool escribir, TValoresConexion& valores) {
     } catch (const Exception&) {
         // The settings are a convenience: the user types them again.
     }
+}
+
+void AceptaConexion(TDMEsquema* datos, const TValoresConexion& valores) {
+    if (valores.Servidor.empty()) throw Exception(u"Debe indicar Conexión");
+    if (valores.Clave.empty()) throw Exception(u"Debe indicar Clave");
+    if (valores.Esquema.empty()) throw Exception(u"Debe indicar Esquema");
+    datos->Reconecta(valores.Servidor, valores.Esquema, valores.Clave, valores.Esquema, valores.Directa);
+    TValoresConexion guardados = valores;
+    RegistroConexion(true, guardados);
 }

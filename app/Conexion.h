@@ -19,3 +19,11 @@ extern const Char* const ClaveRegistroConexion;
 // (a key that cannot be opened, a value of the wrong type, a missing "Directa") ends the
 // operation silently: values already read keep what they got.
 void RegistroConexion(bool escribir, TValoresConexion& valores);
+
+class TDMEsquema;
+
+// The connection form's "Aceptar": checks the three fields in the order "Debe indicar
+// Conexión", "Debe indicar Clave", "Debe indicar Esquema", connects with the schema as the
+// user name (the data module's errors propagate), and only then stores the values in the
+// registry. Values are taken as typed.
+void AceptaConexion(TDMEsquema* datos, const TValoresConexion& valores);

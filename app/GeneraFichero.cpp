@@ -5,16 +5,32 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/Controls.h"
 
 #include <cerrno>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
 bool Conservado(Char c) {
     return c == u' ' || c == u'&' || c == u',' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9') ||
            (c >= u'A' && c <= u'Z') || c == u'Ñ';
+}
+
+// The agency's layout takes upper case only: a lower-case "ñ" becomes "Ñ" and an accented
+// vowel its plain capital, instead of being dropped from the name.
+Char MayusculaSinAcento(Char c) {
+    if (c >= u'a' && c <= u'z') return static_cast<Char>(c - u'a' + u'A');
+    if (c == u'ñ') return u'Ñ';
+    static const std::pair<const Char*, Char> vocales[] = {
+        {u"áàäÁÀÄ", u'A'}, {u"éèëÉÈË", u'E'}, {u"íìïÍÌÏ", u'I'}, {u"óòöÓÒÖ", u'O'}, {u"úùüÚÙÜ", u'U'}};
+    for (const auto& [acentuadas, vocal] : vocales)
+        if (String(acentuadas).find(c) != String::npos) return vocal;
+    return c;
 }
 
 String ImporteCero() { return FormatoImporte(16, true, 0); }
@@ -40,7 +56,7 @@ String Completo(const String& registro) {
 String LimpiaTexto(const String& texto, Integer ancho) {
     String limpio;
     for (Char c : texto) {
-        if (c >= u'a' && c <= u'z') c = static_cast<Char>(c - u'a' + u'A');
+        c = MayusculaSinAcento(c);
         if (Conservado(c)) limpio += c;
     }
     return RellenaEspacios(limpio, ancho);
@@ -72,11 +88,12 @@ String FormatoImporte(Integer ancho, bool conSigno, Double importe) {
     return signo + cifras;
 }
 
-String RegistroDeclarante(const TDatosDeclarante& d) {
+String RegistroDeclarante(const TDatosDeclarante& d, Integer declarados, Currency importeTotal) {
     String r = u"1347" + Periodo(d) + RellenaEspacios(SinGuiones(d.CIF), 9) + LimpiaTexto(d.DESEMP, 40) + u"T" +
-               RellenaEspacios(d.Telefono, 9) + RellenaEspacios(d.Persona, 40) + u"3471" + RepiteCaracter(u'0', 9) +
-               u"  " + RepiteCaracter(u'0', 13) + RepiteCaracter(u'0', 9) + ImporteCero() + RepiteCaracter(u'0', 9) +
-               ImporteCero() + Espacios(205 + 9 + 88 + 13);
+               RellenaEspacios(d.Telefono, 9) + LimpiaTexto(d.Persona, 40) + u"3471" + RepiteCaracter(u'0', 9) +
+               u"  " + RepiteCaracter(u'0', 13) + RellenaCeros(IntToStr(declarados), 9) +
+               FormatoImporte(16, true, importeTotal.ToDouble()) + RepiteCaracter(u'0', 9) + ImporteCero() +
+               Espacios(205 + 9 + 88 + 13);
     return Completo(r);
 }
 
@@ -138,14 +155,44 @@ TDatosDeclarado FilaActual(TDataSet* datos) {
 
 }  // namespace
 
+namespace {
+
+// An amount as a declared-party record writes it, in cents, to add up the declarant's total; one
+// too wide for the record raises here, before the file is created.
+Currency ImporteDeclarado(Double importe) {
+    FormatoImporte(16, true, importe);
+    return RedondeaImporte(2, importe);
+}
+
+}  // namespace
+
 void EscribeFichero(const String& directorio, const TDatosDeclarante& declarante, TDataSet* datos) {
-    TFicheroDeclaracion fichero(directorio + u"347.TXT");
-    fichero.EscribeRegistro(RegistroDeclarante(declarante));
     datos->DisableControls();
     auto restaura = Finally([&] {
         datos->EnableControls();
         datos->First();
     });
-    for (datos->First(); !datos->Eof(); datos->Next()) fichero.EscribeRegistro(RegistroDeclarado(declarante, FilaActual(datos)));
+    // The declarant record carries the count and the total of the records that follow, so the
+    // rows are read before anything is written.
+    std::vector<TDatosDeclarado> declarados;
+    Currency total;
+    for (datos->First(); !datos->Eof(); datos->Next()) {
+        declarados.push_back(FilaActual(datos));
+        total += ImporteDeclarado(declarados.back().SUMA);
+    }
+    TFicheroDeclaracion fichero(directorio + u"347.TXT");
+    fichero.EscribeRegistro(RegistroDeclarante(declarante, static_cast<Integer>(declarados.size()), total));
+    for (const TDatosDeclarado& declarado : declarados) fichero.EscribeRegistro(RegistroDeclarado(declarante, declarado));
     fichero.Cierra();
+}
+
+bool GeneraSoporte(String& directorio, const TDatosDeclarante& declarante, TDataSet* datos) {
+    if (directorio.empty()) return false;
+    if (declarante.Persona.empty()) throw Exception(u"Debe indicar el Nombre persona contacto");
+    if (declarante.Telefono.empty()) throw Exception(u"Debe indicar un Teléfono de contacto");
+    TCursorGuard relojDeArena;
+    if (directorio.back() != PathDelim) directorio += PathDelim;
+    if (!DirectoryExists(directorio)) throw Exception(u"El Directorio no existe");
+    EscribeFichero(directorio, declarante, datos);
+    return true;
 }

@@ -36,8 +36,9 @@ struct TDatosDeclarado {
 
 constexpr Integer LongitudRegistro = 500;
 
-// Upper-cases a to z, keeps only space, "&", ",", "-", ".", digits, A to Z and "Ñ" (the text
-// closes up) and pads or cuts to the width.
+// Upper-cases a to z and "ñ", writes accented vowels as their plain capital, keeps only
+// space, "&", ",", "-", ".", digits, A to Z and "Ñ" (the text closes up) and pads or cuts to
+// the width.
 String LimpiaTexto(const String& texto, Integer ancho);
 // The amount rounded to two decimals in cents, zero-padded: signed fields start with "N" for
 // a negative amount or a space. An amount whose digits do not fit raises EConvertError rather
@@ -47,7 +48,9 @@ String FormatoImporte(Integer ancho, bool conSigno, Double importe);
 // is beyond the fixed-point range.
 Currency RedondeaImporte(Integer decimales, Double importe);
 
-String RegistroDeclarante(const TDatosDeclarante& declarante);
+// The declarant record carries the number of declared-party records and the signed total of
+// their amounts; the contact name is cleaned like the names.
+String RegistroDeclarante(const TDatosDeclarante& declarante, Integer declarados, Currency importeTotal);
 String RegistroDeclarado(const TDatosDeclarante& declarante, const TDatosDeclarado& declarado);
 
 // Writes records to a file created or overwritten at the path. Failures raise EInOutError
@@ -68,5 +71,13 @@ private:
 
 // Writes folder + "347.TXT": the declarant record, then one declared-party record per row of
 // the result table in its order. The table's controls are disabled meanwhile and it is left on
-// its first row, also on failure.
+// its first row, also on failure. A row whose amount does not fit the record raises before
+// the file is created.
 void EscribeFichero(const String& directorio, const TDatosDeclarante& declarante, TDataSet* datos);
+
+// The file form's "Generar" once its fields are read: false, and nothing done, for an empty
+// folder; raises "Debe indicar el Nombre persona contacto" or "Debe indicar un Teléfono de
+// contacto" for an empty contact; appends the path delimiter to the folder (the caller's text
+// keeps it), raises "El Directorio no existe" for a missing folder, else writes the file under
+// the hour-glass cursor and answers true.
+bool GeneraSoporte(String& directorio, const TDatosDeclarante& declarante, TDataSet* datos);

@@ -8,7 +8,13 @@
 namespace {
 
 const String NifLetters = u"TRWAGMYFPDXBNJZSQVHLCKE";
-const String CifLetterKinds = u"CKLMNPQRSW";
+// Company ids by the kind of their control character.
+const String CifLetterControlKinds = u"NPQRSW";
+const String CifDigitControlKinds = u"ABEH";
+const String CifEitherControlKinds = u"CDFGJUV";
+// K, L and M open personal ids (minors, residents abroad, foreigners without an NIE): their
+// control is the NIF letter of the seven digits.
+const String CifPersonalKinds = u"KLM";
 
 String UpperAsciiLetters(String s) {
     for (Char& c : s)
@@ -52,20 +58,28 @@ bool ValidaNif(const String& s) {
 bool ValidaCif(const String& s) {
     if (s.size() != 9) return false;
     Integer sum = DigitAt(s, 3) + DigitAt(s, 5) + DigitAt(s, 7);
+    Integer sevenDigits = DigitAt(s, 2);
     for (std::size_t position : {2u, 4u, 6u, 8u}) {
         Integer doubled = DigitAt(s, position) * 2;
         sum += doubled % 10 + doubled / 10;
     }
-    Integer control = 10 - sum % 10;
-    Char expectedDigit = static_cast<Char>(u'0' + control % 10);
-    if (CifLetterKinds.find(s[0]) != String::npos && s[8] == static_cast<Char>(64 + control)) return true;
-    return s[8] == expectedDigit;
+    for (std::size_t position = 3; position <= 8; ++position) sevenDigits = sevenDigits * 10 + DigitAt(s, position);
+    const Char kind = s[0], check = s[8];
+    if (CifPersonalKinds.find(kind) != String::npos) return check == NifLetters[static_cast<std::size_t>(sevenDigits % 23)];
+    const Integer control = 10 - sum % 10;
+    const bool letterMatches = check == static_cast<Char>(u'A' + control - 1);  // "A" for 1 up to "J" for 10
+    const bool digitMatches = check == static_cast<Char>(u'0' + control % 10);
+    if (CifLetterControlKinds.find(kind) != String::npos) return letterMatches;
+    if (CifDigitControlKinds.find(kind) != String::npos) return digitMatches;
+    if (CifEitherControlKinds.find(kind) != String::npos) return letterMatches || digitMatches;
+    return false;
 }
 
 bool ValidaCodigoPostal(const String& cp) {
     Integer province = 0;
     if (!TryStrToInt(RellenaCaracter(cp.substr(0, 2), 2, u'0'), province)) return false;
-    return province > 0 && province <= 50;
+    // 51 and 52 are Ceuta and Melilla.
+    return province > 0 && province <= 52;
 }
 
 String LineaError(const String& mensaje, Integer registro) {
@@ -98,4 +112,17 @@ bool LeeParametrosInicio(TParametrosXml& parametros, const String& carpeta) {
     if (!LeeXml(u"belmira.xml", parametros, carpeta) && !LeeXml(u"sarvento.xml", parametros, carpeta)) return false;
     return !parametros.sServidor.empty() && !parametros.sClave.empty() && !parametros.sEsquema.empty() &&
            !parametros.sUsuario.empty();
+}
+
+const Char* const FiltroExportacion =
+    u"Excel (*.xls)|*.XLS|Valores separados por coma (*.csv)|*.CSV|HTML (*.htm)|*.HTM|"
+    u"Texto formateado (*.rtf)|*.RTF|Archivos de texto (*.txt)|*.TXT";
+const Char* const FicheroExportacion = u"archivo1";
+
+String NombreExportacion(const String& Fichero, Integer IndiceFiltro) {
+    static const Char* const extensiones[] = {u"xls", u"csv", u"htm", u"rtf", u"txt"};
+    if (IndiceFiltro < 1 || IndiceFiltro > 5) return String();
+    const String extension = extensiones[IndiceFiltro - 1];
+    if (UpperCase(Derecha(Fichero, 3)) == UpperCase(extension)) return Fichero;
+    return Fichero + u"." + extension;
 }

@@ -1,19 +1,28 @@
 #pragma once
-// The main form's validation rules: tax-id checks (NIF, NIE, CIF), the province part of a
-// postcode, and the text of a log finding. Findings are log lines, never exceptions: the
-// callers turn a failed or raising check into a finding.
+// The main form: its validation rules (tax-id checks for NIF, NIE and CIF, the province part
+// of a postcode, the text of a log finding), the settings file of the start-up connect, and
+// its state and operations apart from its controls (connection state, period and company
+// lists, VAT types, the aggregation into the result table, validation). Findings are log
+// lines, never exceptions: the callers turn a failed or raising check into a finding.
 
+#include "app/GeneraFichero.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/Types.h"
+#include "platform/ui/Graphics.h"
+
+#include <vector>
 
 // Dispatches to ValidaNif (a leading digit, or an NIE's X, Y or Z) or ValidaCif.
 bool ValidaNifCif(const String& s);
 // The check letter of a personal id: position (number mod 23) of the letter table.
 bool ValidaNif(const String& s);
-// The control letter or digit of a company id; a non-digit inside the number raises
-// EConvertError, which the caller logs as a finding.
+// The control of a company id: a letter after N, P, Q, R, S, W; a digit after A, B, E, H;
+// either after C, D, F, G, J, U, V; the NIF letter of the seven digits after K, L, M; any
+// other first character is invalid. A non-digit inside the number raises EConvertError,
+// which the caller logs as a finding.
 bool ValidaCif(const String& s);
 // The province part of a postcode: its first two characters, padded with "0", between 01
-// and 50.
+// and 52.
 bool ValidaCodigoPostal(const String& cp);
 // "Nº REG. " + record number + ": " + message.
 String LineaError(const String& mensaje, Integer registro);
@@ -36,3 +45,140 @@ bool LeeXml(const String& fichero, TParametrosXml& parametros, const String& car
 // The start-up road: "belmira.xml", failing that "sarvento.xml"; true when a file gave
 // settings and none of the server, password, schema and user is empty.
 bool LeeParametrosInicio(TParametrosXml& parametros, const String& carpeta = String());
+
+// ---- The main form's state and operations, kept apart from its controls: the form shows
+// what is here and hands its users' choices to it.
+
+class TDMEsquema;
+class TOraQuery;
+
+// The background of received-invoice rows and of the "Soportadas" swatch (light pink), and of
+// issued-invoice rows and the "Repercutidas" swatch (light yellow).
+inline constexpr TColor ColorSoportadas = 0x00C1BBFD;
+inline constexpr TColor ColorRepercutidas = 0x00C1FFFF;
+// The result grid's row colouring: Fondo becomes the colour of the row's direction ("S" or
+// "R"); any other direction leaves it as it is.
+void ColorFila(const String& tipoNumfac, TColor& Fondo);
+
+inline constexpr Double ImporteInicial = 3005.06;
+
+// The save dialog of "Exportar": its filter, its initial file name, and the file name an export
+// writes for the name chosen and the filter's 1-based index ("xls", "csv", "htm", "rtf",
+// "txt"): the name as chosen when its last three characters are the extension in any case,
+// else the name followed by "." and the extension; empty for an index without a filter.
+extern const Char* const FiltroExportacion;
+extern const Char* const FicheroExportacion;
+String NombreExportacion(const String& Fichero, Integer IndiceFiltro);
+
+// One item of the VAT-type list.
+struct TTipoIva {
+    String Texto;
+    bool Marcado = false;
+};
+
+// The declarant as the lookup of the selected company finds it; both empty without a row.
+struct TDatosEmpresa {
+    String CIF;
+    String DESEMP;
+};
+
+// The selection of a fixed-list combo box: the item's index and text (-1 and empty for none).
+struct TSeleccionCombo {
+    Integer Indice = -1;
+    String Texto;
+    // Selects the item at Index (none outside the items); true when the text changed, which is
+    // when the combo reports a change.
+    bool Selecciona(const TStringList& Items, Integer Index);
+};
+
+class TEstadoMainEsquemas {
+public:
+    // The data module must outlive the state.
+    explicit TEstadoMainEsquemas(TDMEsquema* datos);
+
+    // --- what the controls show ---
+    bool BtnConectarEnabled = true;
+    bool BtnDesconectarEnabled = false;
+    bool PanelDatosVisible = false;
+    bool PanelErroresVisible = false;
+    String PanelConexion = u"No conectado";
+    String PanelVersion;
+    TStringList EditPeriodo;   // the period combo's items
+    TStringList EditEmpresas;  // the company combo's items (descriptions)
+    std::vector<TTipoIva> ListaTiposIva;
+    TStringList Log;           // the validation log, one finding a line
+    // --- the parameters the user sets ---
+    Double EditImporte = ImporteInicial;
+    Integer DesdeMes = 1;
+    Integer HastaMes = 12;
+    bool CheckS = true;
+    bool CheckR = true;
+
+    // --- the form's private state ---
+    TStringList ListaEmpresas;  // company codes, parallel to EditEmpresas
+    TStringList ListaEsquemas;  // per company, the schema of its tables
+    TStringList ListaImpuestos; // per VAT-type item, its code
+    String vVERSION;
+    bool bTratImpuestos = false;
+
+    // The selected items and their texts (-1 and empty for none).
+    Integer PeriodoIndex() const { return periodo_.Indice; }
+    const String& PeriodoTexto() const { return periodo_.Texto; }
+    Integer EmpresaIndex() const { return empresa_.Indice; }
+    // Selects an item, as the combo's ItemIndex does; when the selected text changes, a new
+    // period loads its companies and a new company empties the result.
+    void SetPeriodoIndex(Integer Index);
+    void SetEmpresaIndex(Integer Index);
+
+    // Brings the state into line with the session; raises "ESQUEMA INCORRECTO" from the layout
+    // detection, after the connection texts are set and before the VAT types are loaded.
+    void RefrescaEstado();
+    // Probes the schema's layout tables, stores vVERSION and bTratImpuestos and shows the
+    // layout; raises "ESQUEMA INCORRECTO" when none exists.
+    void DetectaVersion();
+    void CargaTiposIva();
+    void CargaPeriodos();
+    void CargaEmpresas(const String& Periodo);
+    void LimpiaDatos();
+    // The text that, followed by a table name, names one of the selected company's tables;
+    // and the company's key in the company table. Both index the company lists with the
+    // selection, so without a company they raise the list's index error.
+    String DamePrefijo() const;
+    String DameCodEmp() const;
+    // Opens the declarant lookup of the selected company and reads its first row.
+    TDatosEmpresa DatosEmpresa();
+
+    // "Conectar" once the connection form closed with OK: refresh and load the periods.
+    void Conectado();
+    void Desconecta();
+    // The start-up connect from "belmira.xml" or "sarvento.xml" in the folder (the
+    // executable's by default): false, and nothing done, without complete settings.
+    bool ConectaInicio(const String& Carpeta = String());
+
+    // "Consultar": at least one VAT type ticked ("Debe seleccionar al menos un tipo de iva"),
+    // then the received and issued passes into DATOS.
+    void CompruebaTiposIva();
+    String ListaTratamientos() const;
+    void Consulta();
+
+    // "Validar": nothing without rows; else the log is rewritten and shown.
+    void Validar();
+    void Valida();
+    void AnotaError(const String& Mensaje, Integer Registro);
+    void LimpiaLog() { Log.Clear(); }
+
+    // "Genera Sop. Magnético": false without rows; else the file form's fields: the period,
+    // the foreign-province switch (the first VAT type unticked) and the declarant.
+    bool DatosFichero(TDatosDeclarante& Declarante);
+
+private:
+    // One direction of the aggregation: "S" received (supplier addresses) or "R" issued
+    // (customer addresses); Linea numbers the rows across both passes.
+    void Pasada(TOraQuery* Consulta, const String& Direccion, Integer& Linea);
+    void ValidaDeclarante();
+    void ValidaFila();
+
+    TDMEsquema* datos_;
+    TSeleccionCombo periodo_;
+    TSeleccionCombo empresa_;
+};

@@ -4,6 +4,8 @@
 // 100,000-row query fetched 100 rows at a time.
 #include "dataaccess/oranet/NetDirect.h"
 
+#include "bench/LoopbackSupport.h"
+
 #include "dataaccess/oracle/OraCall.h"
 #include "testserver/OraListener.h"
 
@@ -25,107 +27,9 @@
 
 namespace {
 
+using namespace loopback;
+
 constexpr int FetchRows = 100000;
-
-sockaddr_in Loopback(uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
-int ListenOnLoopback(uint16_t& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = Loopback(0);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd, 4);
-    socklen_t length = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    port = ntohs(a.sin_port);
-    return fd;
-}
-
-int ConnectTo(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = Loopback(port);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    return fd;
-}
-
-bool ReadExact(int fd, char* buffer, std::size_t count) {
-    while (count > 0) {
-        const ssize_t n = ::recv(fd, buffer, count, 0);
-        if (n <= 0)
-            return false;
-        buffer += n;
-        count -= std::size_t(n);
-    }
-    return true;
-}
-
-bool WriteExact(int fd, const char* buffer, std::size_t count) {
-    while (count > 0) {
-        const ssize_t n = ::send(fd, buffer, count, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        buffer += n;
-        count -= std::size_t(n);
-    }
-    return true;
-}
-
-// Relays one client to the stand-in and counts the bytes of each direction.
-class TCountingRelay {
-public:
-    explicit TCountingRelay(uint16_t target) {
-        listenFd_ = ListenOnLoopback(port_);
-        thread_ = std::thread([this, target] { Run(target); });
-    }
-    ~TCountingRelay() {
-        stop_ = true;
-        thread_.join();
-        ::close(listenFd_);
-    }
-    uint16_t Port() const { return port_; }
-    long long Sent() const { return sent_; }
-    long long Received() const { return received_; }
-
-private:
-    void Run(uint16_t target) {
-        pollfd accept{listenFd_, POLLIN, 0};
-        if (::poll(&accept, 1, 5000) <= 0)
-            return;
-        const int client = ::accept(listenFd_, nullptr, nullptr);
-        const int server = ConnectTo(target);
-        char buffer[8192];
-        while (!stop_) {
-            pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-            if (::poll(fds, 2, 20) <= 0)
-                continue;
-            if (fds[0].revents) {
-                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-                if (n <= 0 || !WriteExact(server, buffer, std::size_t(n)))
-                    break;
-                sent_ += n;
-            }
-            if (fds[1].revents) {
-                const ssize_t n = ::recv(server, buffer, sizeof buffer, 0);
-                if (n <= 0 || !WriteExact(client, buffer, std::size_t(n)))
-                    break;
-                received_ += n;
-            }
-        }
-        ::close(client);
-        ::close(server);
-    }
-
-    int listenFd_ = -1;
-    uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<long long> sent_{0}, received_{0};
-    std::thread thread_;
-};
 
 // The handles of one logged-on session and one statement.
 struct TSession {
@@ -208,37 +112,6 @@ void MeasureExchange(TFixture& f, const std::string& sql, long long& request, lo
     settle();
     request = relay.Sent() - sent;
     reply = relay.Received() - received;
-}
-
-// N exchanges of those sizes with an echo thread; answers the nanoseconds taken.
-double PingPongNanoseconds(long long request, long long reply, long long count) {
-    uint16_t port = 0;
-    const int listenFd = ListenOnLoopback(port);
-    std::thread echo([&] {
-        const int peer = ::accept(listenFd, nullptr, nullptr);
-        int on = 1;
-        ::setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        const std::size_t requestSize = std::size_t(request), replySize = std::size_t(reply);
-        std::vector<char> incoming(requestSize), outgoing(replySize, 'r');
-        for (long long k = 0; k < count; ++k)
-            if (!ReadExact(peer, incoming.data(), incoming.size()) ||
-                !WriteExact(peer, outgoing.data(), outgoing.size()))
-                break;
-        ::close(peer);
-    });
-    const int fd = ConnectTo(port);
-    const std::size_t requestSize = std::size_t(request), replySize = std::size_t(reply);
-    std::vector<char> outgoing(requestSize, 'q'), incoming(replySize);
-    const auto start = std::chrono::steady_clock::now();
-    for (long long k = 0; k < count; ++k) {
-        WriteExact(fd, outgoing.data(), outgoing.size());
-        ReadExact(fd, incoming.data(), incoming.size());
-    }
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    ::close(fd);
-    echo.join();
-    ::close(listenFd);
-    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
 }
 
 // The query is the statement measured; the empty block shows what the stand-in's own work

@@ -119,7 +119,7 @@ inline const std::string kAggregationTail =
     "       TO_NUMBER( TO_CHAR( FIVA.FECHA, 'MM') ) BETWEEN :MES_DESDE AND :MES_HASTA AND\n"
     "       FIVA.CIF IS NOT NULL AND\n"
     "       (:CUENTA_RETENCION IS NULL OR \n"
-    "        ((FIVA.RETENCION = 0 OR FIVA.CTA_RETENCION NOT LIKE :CUENTA_RETENCION || '%'))\n"
+    "        ((FIVA.RETENCION = 0 OR FIVA.CTA_RETENCION IS NULL OR FIVA.CTA_RETENCION NOT LIKE :CUENTA_RETENCION || '%'))\n"
     "       )                \n"
     " HAVING SUM(FIVA.TOTAL_FACTURA + FIVA.RETENCION) >= :IMPORTE\n"
     " GROUP BY TRIM(REPLACE(FIVA.CIF, '-', ''))\n"

@@ -349,11 +349,32 @@ private:
 
     const ColumnDef* SourceColumn(const Expr& e) const {
         if (e.rowid) return nullptr;
+        if (e.kind == ExprKind::Function) return SourceThroughFunction(e);
         if (e.kind != ExprKind::Column || e.tableIndex < 0 || size_t(e.tableIndex) >= sources_.size()) return nullptr;
         const Source& s = sources_[size_t(e.tableIndex)];
         // A query in FROM lives only as long as this translator.
         if (!s.subquerySql.empty()) return nullptr;
         return s.info ? s.info->FindColumn(e.text) : nullptr;
+    }
+
+    // MIN and MAX answer one of the column's values, and TRIM, or a REPLACE whose replacement
+    // is no longer than the text it replaces, never lengthen it: the server describes such a
+    // result with the column's own length (a fixed-length column is trimmed into a variable
+    // one, which it does not describe so).
+    const ColumnDef* SourceThroughFunction(const Expr& e) const {
+        if (e.star || e.args.empty()) return nullptr;
+        const std::string& name = e.text;
+        if ((name == "MIN" || name == "MAX") && e.args.size() == 1) return SourceColumn(*e.args[0]);
+        auto literal = [&](size_t k) { return e.args.size() > k && e.args[k]->kind == ExprKind::StringLiteral; };
+        const bool trims = (name == "TRIM" || name == "LTRIM" || name == "RTRIM") && e.args.size() == 1;
+        // An empty replacement ('') is the null literal.
+        const bool removes = e.args.size() == 2 || (e.args.size() == 3 && e.args[2]->kind == ExprKind::NullLiteral);
+        const bool shortens = name == "REPLACE" && literal(1) &&
+                              (removes || (e.args.size() == 3 && literal(2) &&
+                                           e.args[2]->text.size() <= e.args[1]->text.size()));
+        if (!trims && !shortens) return nullptr;
+        const ColumnDef* column = SourceColumn(*e.args[0]);
+        return column && !column->fixedChar ? column : nullptr;
     }
 
     static bool ColumnType(const Source& s, const std::string& name, OraType& type) {

@@ -383,8 +383,8 @@ private:
             w3.retencion = Euros(15000);
             w3.ctaRetencion = "47300000";
             add(withheld, 10, -50000);
-            // Withheld with no account given: the statement's NOT LIKE is unknown on NULL,
-            // so the server leaves this invoice out too.
+            // Withheld with no account given: not posted to the excluded account, so it
+            // counts (a bare NOT LIKE would be unknown on the null account and drop it).
             add(withheld, 11, 100000).retencion = Euros(15000);
             // Cash, non-cash, unknown and missing payment terms.
             Party& cash = party(p + "9906", "Y7654321G", "Estanco Número 3, S.L.");

@@ -82,8 +82,12 @@ TEST_F(GeneraFicheroTest, AmountsAndRounding) {
 TEST_F(GeneraFicheroTest, NameCleaning) {
     struct Case { String text; String expected; };
     const Case cases[] = {
-        {u"Peña Martínez", u"PEA MARTNEZ"},          // ñ and í are dropped, not upper-cased
-        {u"ÑANDÚ & CÍA, S.L.-2", u"ÑAND & CA, S.L.-2"},
+        {u"Peña Martínez", u"PEÑA MARTINEZ"},        // ñ upper-cased, accents written plain
+        {u"ÑANDÚ & CÍA, S.L.-2", u"ÑANDU & CIA, S.L.-2"},
+        {u"áéíóú àèìòù äëïöü", u"AEIOU AEIOU AEIOU"},
+        {u"ÁÉÍÓÚ ÀÈÌÒÙ ÄËÏÖÜ", u"AEIOU AEIOU AEIOU"},
+        {u"Vall d'Uixó, S.A.T.", u"VALL DUIXO, S.A.T."},
+        {u"Çava ºª ç", u"AVA  "},                   // other letters and signs are still dropped
         {u"a/b(c)d", u"ABCD"},
     };
     for (const auto& c : cases)
@@ -92,29 +96,34 @@ TEST_F(GeneraFicheroTest, NameCleaning) {
 }
 
 TEST_F(GeneraFicheroTest, DeclarantRecordFields) {
-    String r = RegistroDeclarante(Declarante());
+    String r = RegistroDeclarante(Declarante(), 3, Currency::FromRaw(-123456700));
     ASSERT_EQ(r.size(), 500u);
     EXPECT_EQ(Campo(r, 1, 8), u"13472015");
     EXPECT_EQ(Campo(r, 9, 17), u"B12345674");
     EXPECT_EQ(Campo(r, 18, 57), LimpiaTexto(u"Compañía Ñandú & Hijos, S.L.", 40));
     EXPECT_EQ(Campo(r, 58, 58), u"T");
     EXPECT_EQ(Campo(r, 59, 67), u"912345678");
-    EXPECT_EQ(Campo(r, 68, 107), u"José Pérez" + String(30, u' '));  // typed as it is
+    EXPECT_EQ(Campo(r, 68, 107), u"JOSE PEREZ" + String(30, u' '));  // upper case only, as the names
     EXPECT_EQ(Campo(r, 108, 120), u"3471000000000");
     EXPECT_EQ(Campo(r, 121, 122), u"  ");
-    EXPECT_EQ(Campo(r, 123, 144), String(22, u'0'));
-    EXPECT_EQ(Campo(r, 145, 160), u" 000000000000000");
+    EXPECT_EQ(Campo(r, 123, 135), String(13, u'0'));
+    EXPECT_EQ(Campo(r, 136, 144), u"000000003");         // the declared-party records
+    EXPECT_EQ(Campo(r, 145, 160), u"N000000001234567");  // and their signed total
     EXPECT_EQ(Campo(r, 161, 169), String(9, u'0'));
     EXPECT_EQ(Campo(r, 170, 185), u" 000000000000000");
     EXPECT_EQ(Campo(r, 186, 500), String(315, u' '));
     TDatosDeclarante largo = Declarante();
     largo.CIF = u"B-12345678901";
-    EXPECT_EQ(Campo(RegistroDeclarante(largo), 9, 17), u"B12345678");
+    EXPECT_EQ(Campo(RegistroDeclarante(largo, 0, Currency()), 9, 17), u"B12345678");
+    EXPECT_EQ(Campo(RegistroDeclarante(largo, 0, Currency()), 136, 160), String(9, u'0') + u" 000000000000000");
     // A character outside the code page is padded as two units but written as one byte: the
-    // record would be one byte short in the file.
+    // record would be one byte short in the file. The telephone is the one text written as
+    // typed; the contact name is cleaned and loses such a character.
     TDatosDeclarante fuera = Declarante();
     fuera.Persona = u"Jos\U0001F600";
-    EXPECT_THROW(RegistroDeclarante(fuera), EAssertionFailed);
+    EXPECT_EQ(Campo(RegistroDeclarante(fuera, 0, Currency()), 68, 71), u"JOS ");
+    fuera.Telefono = u"91\U0001F600";
+    EXPECT_THROW(RegistroDeclarante(fuera, 0, Currency()), EAssertionFailed);
 }
 
 TEST_F(GeneraFicheroTest, DeclaredPartyRecordFields) {
@@ -167,7 +176,7 @@ TEST_F(GeneraFicheroTest, FileBytesAndWriteErrors) {
     auto path = dir / "347.TXT";
     {
         TFicheroDeclaracion fichero(Utf8ToString(path.string()));
-        fichero.EscribeRegistro(RegistroDeclarante(Declarante()));
+        fichero.EscribeRegistro(RegistroDeclarante(Declarante(), 3, Currency()));
         for (int i = 0; i < 3; ++i) fichero.EscribeRegistro(RegistroDeclarado(Declarante(), Declarado()));
         fichero.Cierra();
     }
@@ -183,7 +192,7 @@ TEST_F(GeneraFicheroTest, FileBytesAndWriteErrors) {
     if (std::filesystem::exists("/dev/full")) {
         TFicheroDeclaracion lleno(u"/dev/full");
         try {
-            lleno.EscribeRegistro(RegistroDeclarante(Declarante()));
+            lleno.EscribeRegistro(RegistroDeclarante(Declarante(), 0, Currency()));
             ADD_FAILURE() << "a full device accepted the record";
         } catch (const EInOutError& e) {
             EXPECT_NE(e.ErrorCode(), 0);
@@ -224,6 +233,7 @@ TEST_F(GeneraFicheroTest, WritesOneRecordPerRowAndLeavesTheFirstRowCurrent) {
     ASSERT_EQ(bytes.size(), 4u * 502u);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(Utf8ToString(bytes.substr((i + 1) * 502 + 17, 9)), cifs[i]);
     EXPECT_EQ(bytes.substr(502 + 82, 16), " 000000000300506");
+    EXPECT_EQ(bytes.substr(135, 25), "000000003 000000000901518");  // three rows of 3005.06
     EXPECT_EQ(datos.RecNo(), 1);
     std::filesystem::remove_all(dir);
 

@@ -22,14 +22,39 @@ TEST(ValidacionTest, TaxIds) {
         {u"-1234567Z", false},   // a sign never indexes outside the letter table
         {u"B12345674", true},    // CIF: B takes the digit only
         {u"B1234567D", false},
-        {u"Q1234567D", true},    // Q takes the letter ...
-        {u"Q12345674", true},    // ... or the digit
-        {u"Q1234567E", false},
+        {u"A58000001", true},
         {u"A0000000J", false},
         {u"A00000000", true},    // a control of 10 expects "0"
-        {u"P0000000J", true},    // ... or "J" for the letter kinds
-        {u"P00000000", true},
-        {u"A58000001", true},
+        {u"H12345674", true},
+        {u"E1234567D", false},
+        {u"Q1234567D", true},    // Q takes the letter only
+        {u"Q12345674", false},
+        {u"Q1234567E", false},
+        {u"P0000000J", true},    // a control of 10 is "J" for the letter kinds
+        {u"P00000000", false},
+        {u"N1234567D", true},
+        {u"R12345674", false},
+        {u"S1234567D", true},
+        {u"W1234567D", true},
+        {u"C12345674", true},    // C, D, F, G, J, U and V take either
+        {u"C1234567D", true},
+        {u"C1234567E", false},
+        {u"D12345674", true},
+        {u"F1234567D", true},
+        {u"G12345674", true},
+        {u"J1234567D", true},
+        {u"U12345674", true},
+        {u"V1234567D", true},
+        {u"V12345675", false},
+        {u"K1234567L", true},    // K, L and M: the NIF letter of the seven digits (1234567 mod 23 = 19)
+        {u"L1234567L", true},
+        {u"M1234567L", true},
+        {u"M1234567D", false},
+        {u"K12345674", false},
+        {u"I12345674", false},   // no such first letter
+        {u"T1234567D", false},
+        {u"O12345674", false},
+        {u"?12345674", false},
         {u"B1234567", false},    // not 9 characters
         {u"", false},
     };
@@ -39,12 +64,14 @@ TEST(ValidacionTest, TaxIds) {
 TEST(ValidacionTest, CifWithANonDigitInsideRaises) {
     EXPECT_THROW(ValidaNifCif(u"B12A45674"), EConvertError);
     EXPECT_THROW(ValidaNifCif(u"B 2345674"), EConvertError);
+    EXPECT_THROW(ValidaNifCif(u"K12A4567L"), EConvertError);
 }
 
 TEST(ValidacionTest, PostcodeProvinces) {
     struct Case { String cp; bool valid; };
     const Case cases[] = {
-        {u"08001", true}, {u"01001", true}, {u"50001", true}, {u"51001", false}, {u"52001", false},
+        {u"08001", true}, {u"01001", true}, {u"50001", true}, {u"51001", true} /* Ceuta */,
+        {u"52001", true} /* Melilla */, {u"53001", false}, {u"99001", false},
         {u"00123", false}, {u"8", false} /* read as 80 */, {u"", false} /* read as 00 */,
         {u"AB123", false}, {u"2", true} /* read as 20 */,
     };
@@ -55,6 +82,23 @@ TEST(ValidacionTest, FindingLine) {
     EXPECT_EQ(LineaError(u"CIF del declarante vacío", 0), u"Nº REG. 0: CIF del declarante vacío");
     EXPECT_EQ(LineaError(u"Contenido incorrecto en CP del declarado", 17),
               u"Nº REG. 17: Contenido incorrecto en CP del declarado");
+}
+
+TEST(ValidacionTest, ExportFileNames) {
+    struct Case { const Char* chosen; Integer filter; const Char* written; };
+    const Case cases[] = {
+        {u"informe.XLS", 1, u"informe.XLS"},      // kept as typed
+        {u"informe", 1, u"informe.xls"},
+        {u"informe.xlsx", 1, u"informe.xlsx.xls"},
+        {u"datos.xls", 2, u"datos.xls.csv"},      // the filter decides, not the name
+        {u"pagina.Htm", 3, u"pagina.Htm"},
+        {u"carta", 4, u"carta.rtf"},
+        {u"notas.txt", 5, u"notas.txt"},
+        {u"txt", 5, u"txt"},                      // only the last three characters count
+        {u"informe", 0, u""},
+        {u"informe", 6, u""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NombreExportacion(c.chosen, c.filter), c.written) << StringToUtf8(c.chosen);
 }
 
 }  // namespace

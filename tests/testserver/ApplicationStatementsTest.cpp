@@ -47,8 +47,8 @@ std::vector<ExpectedRow> ExpectedAggregation(const CompanyTables& tables, const 
     for (const VatRegisterRow& r : tables.vatRegister) {
         int month = r.fecha.Month();
         bool kindTicked = byTreatment ? p.treatments.count(r.idTratImpuesto) > 0 : p.kinds.count(r.tipoFactura) > 0;
-        bool withholdingKept = p.withholdingAccount.empty() || r.retencion == OraNumber() ||
-                               (!r.ctaRetencion.empty() && r.ctaRetencion.rfind(p.withholdingAccount, 0) != 0);
+        bool withholdingKept = p.withholdingAccount.empty() || r.retencion == OraNumber() || r.ctaRetencion.empty() ||
+                               r.ctaRetencion.rfind(p.withholdingAccount, 0) != 0;
         if (r.codemp != p.codemp || r.tipo != "N" || r.tipoNumfac != p.direction || r.periodo != p.periodo ||
             !kindTicked || month < p.fromMonth || month > p.toMonth || r.cif.empty() || !withholdingKept)
             continue;
@@ -213,8 +213,8 @@ TEST_F(ApplicationStatementsTest, AggregationEdgeCases) {
         EXPECT_EQ(sum("00000023T", 10), "2005.04");
         EXPECT_FALSE(byCif.count("X1234567L")) << "one cent below the threshold";
         EXPECT_EQ(sum("12345678Z", 11), "3010") << "hyphens and blanks form one group";
-        // 4751 withholdings are left out, and so is a withholding without account.
-        EXPECT_EQ(sum(CifWithControl('Q', "2816003"), 11), "4750");
+        // 4751 withholdings are left out; a withholding without account counts.
+        EXPECT_EQ(sum(CifWithControl('Q', "2816003"), 11), "5900");
         EXPECT_EQ(sum("Y7654321G", 12), "13000.01") << "cash through the outer join";
         EXPECT_EQ(sum("Y7654321G", 11), "14600.01");
         EXPECT_FALSE(byCif.count("B00000000"));

@@ -186,6 +186,36 @@ TEST_F(OraEngineTest, QueriesWithJoinsGroupsAndOrder) {
     EXPECT_EQ(heading->Columns()[1].name, "'x'||CODE");
 }
 
+// A text derived from a column without lengthening it is described with the column's length,
+// as the server does; anything that may grow it, or a fixed-length column trimmed into a
+// variable one, has no declared length.
+TEST_F(OraEngineTest, DescribedLengthOfTextsDerivedFromAColumn) {
+    struct Case {
+        const char* expression;
+        bool declared;
+        int size;
+    };
+    const Case cases[] = {{"MIN(NAME)", true, 30},
+                          {"MAX(CODE)", true, 10},
+                          {"TRIM(NAME)", true, 30},
+                          {"MIN(TRIM(TERM))", true, 4},
+                          {"TRIM(REPLACE(CODE, '-', ''))", true, 10},
+                          {"REPLACE(CODE, 'AB', 'C')", true, 10},
+                          {"REPLACE(CODE, 'A', 'BC')", false, 0},
+                          {"REPLACE(CODE, NAME, '')", false, 0},
+                          {"TRIM(FLAG)", false, 0},
+                          {"UPPER(NAME)", false, 0},
+                          {"NAME || 'x'", false, 0}};
+    for (const Case& c : cases) {
+        auto cursor = session.Execute(std::string("SELECT ") + c.expression + " FROM ITEMS");
+        const OraColumnDesc& d = cursor->Columns().at(0);
+        EXPECT_EQ(!d.computed, c.declared) << c.expression;
+        if (c.declared) {
+            EXPECT_EQ(d.size, c.size) << c.expression;
+        }
+    }
+}
+
 TEST_F(OraEngineTest, ErrorsAsTheServerGivesThem) {
     // Nesting far past any real statement is refused instead of exhausting the stack.
     const std::string deepParentheses =

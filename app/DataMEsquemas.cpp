@@ -1,0 +1,294 @@
+#include "app/DataMEsquemas.h"
+
+#include "dataaccess/core/VirtualTable.h"
+#include "dataaccess/oracle/OraDataSet.h"
+#include "dataaccess/oracle/OraSession.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialogs.h"
+
+TDMEsquema* DMEsquema = nullptr;
+
+const Char* const VersionV19 = u"V19";
+const Char* const VersionSarvento = u"SARVENTO";
+const Char* const VersionBelmira = u"BELMIRA";
+
+namespace {
+
+String LineasSQL(std::initializer_list<const char*> lineas) {
+    String texto;
+    for (const char* linea : lineas) {
+        if (!texto.empty()) texto += u"\r\n";
+        texto += Utf8ToString(linea);
+    }
+    return texto;
+}
+
+// The aggregation's lines before and after the condition on the VAT kinds or treatments.
+// An invoice with a withholding but no withholding account counts: NOT LIKE on a null
+// account would leave it out, although it is not posted to the excluded account.
+const std::initializer_list<const char*> ConsultaCabecera = {
+    "SELECT MIN(FIVA.CODCLIPRO) AS CODIGO,",
+    "       MIN(FIVA.DESCLIPRO) AS DESCLIPRO,",
+    "       MIN(FIVA.DOMICILIO) AS DOMICILIO,",
+    "       MIN(FIVA.POBLACION) AS POBLACION,",
+    "       MIN(FIVA.PROVINCIA) AS PROVINCIA,",
+    "       MIN(TRIM(FIVA.CP)) AS CP,",
+    "       TRIM(REPLACE(FIVA.CIF, '-', '')) AS CIF,",
+    "       SUM(DECODE(TO_CHAR( FIVA.FECHA, 'MM'), '01', FIVA.TOTAL_FACTURA + FIVA.RETENCION,",
+    "                                          '02', FIVA.TOTAL_FACTURA + FIVA.RETENCION,",
+    "                                          '03', FIVA.TOTAL_FACTURA + FIVA.RETENCION,",
+    "                                          0)) AS SUMA_PRIMER_TRIMESTRE,",
+    "       SUM(DECODE(TO_CHAR( FIVA.FECHA, 'MM'), '04', FIVA.TOTAL_FACTURA + FIVA.RETENCION,",
+    "                                          '05', FIVA.TOTAL_FACTURA + FIVA.RETENCION,",
+    "                                          '06', FIVA.TOTAL_FACTURA + FIVA.RETENCION,",
+    "                                          0)) AS SUMA_SEGUNDO_TRIMESTRE,",
+    "       SUM(DECODE(TO_CHAR( FIVA.FECHA, 'MM'), '07', FIVA.TOTAL_FACTURA + FIVA.RETENCION,",
+    "                                          '08', FIVA.TOTAL_FACTURA + FIVA.RETENCION,",
+    "                                          '09', FIVA.TOTAL_FACTURA + FIVA.RETENCION,",
+    "                                          0)) AS SUMA_TERCER_TRIMESTRE,",
+    "       SUM(DECODE(TO_CHAR( FIVA.FECHA, 'MM'), '10', FIVA.TOTAL_FACTURA + FIVA.RETENCION,",
+    "                                          '11', FIVA.TOTAL_FACTURA + FIVA.RETENCION,",
+    "                                          '12', FIVA.TOTAL_FACTURA + FIVA.RETENCION,",
+    "                                          0)) AS SUMA_CUARTO_TRIMESTRE,",
+    "       SUM(FIVA.TOTAL_FACTURA + FIVA.RETENCION) AS SUMA,",
+    "       SUM(DECODE(FP.CONTADO, 'S', FIVA.TOTAL_FACTURA + FIVA.RETENCION, 0)) AS SUMA_CONTADO",
+    " FROM &TABLA_IVA FIVA,",
+    "      &TABLA_FP FP",
+    " WHERE FP.CODPAG (+)= FIVA.CODPAG AND",
+    "       FIVA.CODEMP = :CODEMP AND",
+    "       FIVA.TIPO = :TIPO AND",
+    "       FIVA.TIPO_NUMFAC = :TIPO_NUMFAC AND",
+    "       FIVA.PERIODO = :PERIODO AND"};
+const std::initializer_list<const char*> ConsultaTiposIva = {
+    "       (",
+    "        (:NACIO = 'S' AND FIVA.TIPO_FACTURA = 'N') OR",
+    "        (:INTRA = 'S' AND FIVA.TIPO_FACTURA = 'I') OR",
+    "        (:EXPOR = 'S' AND FIVA.TIPO_FACTURA = 'X') OR",
+    "        (:ADQUI = 'S' AND FIVA.TIPO_FACTURA = 'A') OR",
+    "        (:OTRAS = 'S' AND FIVA.TIPO_FACTURA = 'O')",
+    "       ) AND                "};
+const std::initializer_list<const char*> ConsultaTratamientos = {
+    "       FIVA.ID_TRAT_IMPUESTO IN &TIPOS_IMPUESTOS AND               "};
+const std::initializer_list<const char*> ConsultaCola = {
+    "       TO_NUMBER( TO_CHAR( FIVA.FECHA, 'MM') ) BETWEEN :MES_DESDE AND :MES_HASTA AND",
+    "       FIVA.CIF IS NOT NULL AND",
+    "       (:CUENTA_RETENCION IS NULL OR ",
+    "        ((FIVA.RETENCION = 0 OR FIVA.CTA_RETENCION IS NULL OR FIVA.CTA_RETENCION NOT LIKE :CUENTA_RETENCION || '%'))",
+    "       )                ",
+    " HAVING SUM(FIVA.TOTAL_FACTURA + FIVA.RETENCION) >= :IMPORTE",
+    " GROUP BY TRIM(REPLACE(FIVA.CIF, '-', ''))",
+    " ORDER BY TRIM(REPLACE(FIVA.CIF, '-', ''))"};
+
+// The session's monitor: the first instance becomes the active monitor of the class the
+// session reports its statements, connects and transactions to.
+class TMonitorSesionOracle : public TCustomDASQLMonitor {
+public:
+    explicit TMonitorSesionOracle(TComponent* Owner) : TCustomDASQLMonitor(Owner) {
+        if (!ActiveMonitor(TCustomDASQLMonitor::StaticClass())) SetActiveMonitor(TCustomDASQLMonitor::StaticClass(), this);
+    }
+};
+
+String ConsultaCon(std::initializer_list<const char*> condicion) {
+    return LineasSQL(ConsultaCabecera) + u"\r\n" + LineasSQL(condicion) + u"\r\n" + LineasSQL(ConsultaCola);
+}
+
+}  // namespace
+
+void AsignaTexto(TOraQuery* consulta, const String& parametro, const String& valor) {
+    TOraParam* p = consulta->ParamByName(parametro);
+    p->SetAsString(valor);
+    p->SetSize(static_cast<Integer>(valor.size()));
+}
+
+String SQLConsulta() { return ConsultaCon(ConsultaTiposIva); }
+String SQLConsultaImp() { return ConsultaCon(ConsultaTratamientos); }
+
+TDMEsquema::TDMEsquema(TComponent* AOwner) : TDataModule(AOwner) {
+    SetName(u"DMEsquema");
+    SesionOracle = new TOraSession(this);
+    SesionOracle->SetName(u"SesionOracle");
+    SesionOracle->SetLoginPrompt(false);
+    OraSQLMonitor1 = new TMonitorSesionOracle(this);
+    OraSQLMonitor1->SetName(u"OraSQLMonitor1");
+
+    Q_OBJETO = NuevaConsulta(u"Q_OBJETO", {"SELECT * FROM &TABLA"});
+    Q_PERIODOS_BLM = NuevaConsulta(u"Q_PERIODOS_BLM", {"SELECT DISTINCT SUBSTR(CODEMP, 5, 4) AS PERIODOS",
+                                                       "FROM &PREF.CONFIG_EMPRESAS_TBL",
+                                                       "ORDER BY SUBSTR(CODEMP, 5, 4)"});
+    Q_PERIODOS_SRV = NuevaConsulta(u"Q_PERIODOS_SRV", {"SELECT DISTINCT PERIODO AS PERIODOS",
+                                                       "FROM &PREF.CONFIG_EMPRESAS_PERIODOS_TBL", "ORDER BY PERIODO"});
+    Q_PERIODOS_V19 = NuevaConsulta(u"Q_PERIODOS_V19", {"SELECT DISTINCT PERIODO AS PERIODOS",
+                                                       "FROM &PREF.SV_EMPRESAS_PERIODOS_TBL", "ORDER BY PERIODO"});
+    Q_EMPRESAS_BLM = NuevaConsulta(u"Q_EMPRESAS_BLM", {"SELECT DISTINCT SUBSTR(CODEMP, 1, 4) AS CODEMP, DESEMP",
+                                                       "FROM &PREF.CONFIG_EMPRESAS_TBL",
+                                                       "WHERE SUBSTR(CODEMP, 5, 4) = :PERIODO",
+                                                       "ORDER BY SUBSTR(CODEMP, 1, 4)"});
+    Q_EMPRESAS_SRV = NuevaConsulta(u"Q_EMPRESAS_SRV", {"SELECT DISTINCT A.CODEMP, B.DESEMP, C.ESQUEMABD",
+                                                       "FROM &PREF.CONFIG_EMPRESAS_PERIODOS_TBL A,",
+                                                       "     &PREF.CONFIG_EMPRESAS_TBL B,",
+                                                       "     &PREF.CONFIG_EMPRESAS_GRUPOS_TBL C",
+                                                       "WHERE A.CODEMP = B.CODEMP AND",
+                                                       "      B.CODGRUPOEMP = C.CODGRUPOEMP AND",
+                                                       "      A.PERIODO = :PERIODO", "ORDER BY A.CODEMP"});
+    Q_EMPRESAS_V19 = NuevaConsulta(u"Q_EMPRESAS_V19", {"SELECT DISTINCT A.CODEMP, B.DESEMP",
+                                                       "FROM &PREF.SV_EMPRESAS_PERIODOS_TBL A,",
+                                                       "     &PREF.SV_EMPRESAS_TBL B",
+                                                       "WHERE A.CODEMP = B.CODEMP AND      ",
+                                                       "      A.PERIODO = :PERIODO", "ORDER BY A.CODEMP"});
+    Q_TRAT_IMPUESTOS = NuevaConsulta(u"Q_TRAT_IMPUESTOS", {"SELECT ID_TRAT_IMPUESTO,", "       DESTRAT_IMPUESTO,",
+                                                           "       APLICA_RECARGO",
+                                                           "FROM &PREF.SV_IMPUESTOS_TRATAMIENTOS_TBL",
+                                                           "ORDER BY ID_TRAT_IMPUESTO"});
+    Q_TRAT_IMPUESTOSID_TRAT_IMPUESTO = new TIntegerField(this);
+    Q_TRAT_IMPUESTOSID_TRAT_IMPUESTO->SetName(u"Q_TRAT_IMPUESTOSID_TRAT_IMPUESTO");
+    Q_TRAT_IMPUESTOSID_TRAT_IMPUESTO->SetFieldName(u"ID_TRAT_IMPUESTO");
+    Q_TRAT_IMPUESTOSID_TRAT_IMPUESTO->SetRequired(true);
+    Q_TRAT_IMPUESTOSID_TRAT_IMPUESTO->SetDataSet(Q_TRAT_IMPUESTOS);
+    Q_TRAT_IMPUESTOSDESTRAT_IMPUESTO =
+        CampoTexto(Q_TRAT_IMPUESTOS, u"Q_TRAT_IMPUESTOSDESTRAT_IMPUESTO", u"DESTRAT_IMPUESTO", 50);
+    Q_TRAT_IMPUESTOSDESTRAT_IMPUESTO->SetRequired(true);
+    Q_TRAT_IMPUESTOSAPLICA_RECARGO = CampoTexto(Q_TRAT_IMPUESTOS, u"Q_TRAT_IMPUESTOSAPLICA_RECARGO", u"APLICA_RECARGO", 1);
+    Q_TRAT_IMPUESTOSAPLICA_RECARGO->SetFixedChar(true);
+    Q_TRAT_IMPUESTOSAPLICA_RECARGO->SetRequired(true);
+
+    Q_DATOS_EMPRESA = NuevaConsulta(u"Q_DATOS_EMPRESA", {"SELECT CODEMP, DESEMP, DOMICILIO, POBLACION, PROVINCIA, CP,",
+                                                         "       CIF, TELEFONO, FAX", "FROM &TABLA",
+                                                         "WHERE CODEMP = :CODEMP"});
+    Q_CONSULTA = NuevaConsulta(u"Q_CONSULTA", {});
+    Q_CONSULTA->SQL()->SetText(SQLConsulta());
+    CamposConsulta(Q_CONSULTA, u"Q_CONSULTA");
+    Q_CONSULTA_IMP = NuevaConsulta(u"Q_CONSULTA_IMP", {});
+    Q_CONSULTA_IMP->SQL()->SetText(SQLConsultaImp());
+    CamposConsulta(Q_CONSULTA_IMP, String());
+    Q_DIR_PROVEEDORES = NuevaConsulta(u"Q_DIR_PROVEEDORES", {"SELECT PROV.*", "FROM &TABLA PROV",
+                                                             "WHERE PROV.CODPRO = :CODIGO AND",
+                                                             "      PROV.TIPO_DIRECCION = 'FISCAL'"});
+    Q_DIR_CLIENTES = NuevaConsulta(u"Q_DIR_CLIENTES", {"SELECT CLIE.*", "FROM &TABLA CLIE",
+                                                       "WHERE CLIE.CODCLI = :CODIGO AND",
+                                                       "      CLIE.TIPO_DIRECCION = 'FISCAL'"});
+    CreaDatos();
+}
+
+TOraQuery* TDMEsquema::NuevaConsulta(const String& nombre, std::initializer_list<const char*> lineas) {
+    auto* consulta = new TOraQuery(this);
+    consulta->SetName(nombre);
+    consulta->SetSession(SesionOracle);
+    if (lineas.size() > 0) consulta->SQL()->SetText(LineasSQL(lineas));
+    return consulta;
+}
+
+TStringField* TDMEsquema::CampoTexto(TDataSet* destino, const String& componente, const String& nombre,
+                                     Integer longitud) {
+    auto* campo = new TStringField(this);
+    campo->SetName(componente);
+    campo->SetFieldName(nombre);
+    campo->SetSize(longitud);
+    campo->SetDataSet(destino);
+    return campo;
+}
+
+TFloatField* TDMEsquema::CampoImporte(TDataSet* destino, const String& componente, const String& nombre) {
+    auto* campo = new TFloatField(this);
+    campo->SetName(componente);
+    campo->SetFieldName(nombre);
+    campo->SetDataSet(destino);
+    return campo;
+}
+
+void TDMEsquema::CamposConsulta(TOraQuery* consulta, const String& prefijo) {
+    const std::pair<const Char*, Integer> textos[] = {{u"CODIGO", 11},    {u"DESCLIPRO", 45}, {u"DOMICILIO", 50},
+                                                      {u"POBLACION", 50}, {u"PROVINCIA", 50}, {u"CP", 8},
+                                                      {u"CIF", 20}};
+    const Char* importes[] = {u"SUMA_PRIMER_TRIMESTRE", u"SUMA_SEGUNDO_TRIMESTRE", u"SUMA_TERCER_TRIMESTRE",
+                              u"SUMA_CUARTO_TRIMESTRE", u"SUMA",                   u"SUMA_CONTADO"};
+    Integer n = 0;
+    for (const auto& [nombre, longitud] : textos)
+        CampoTexto(consulta, prefijo.empty() ? u"StringField" + IntToStr(++n) : prefijo + nombre, nombre, longitud);
+    n = 0;
+    for (const Char* nombre : importes)
+        CampoImporte(consulta, prefijo.empty() ? u"FloatField" + IntToStr(++n) : prefijo + nombre, nombre);
+}
+
+void TDMEsquema::CreaDatos() {
+    DATOS = new TVirtualTable(this);
+    DATOS->SetName(u"DATOS");
+    DATOSLINEA = new TIntegerField(this);
+    DATOSLINEA->SetName(u"DATOSLINEA");
+    DATOSLINEA->SetFieldName(u"LINEA");
+    DATOSLINEA->SetDisplayLabel(u"L.");
+    DATOSLINEA->SetDisplayWidth(2);
+    DATOSLINEA->SetDataSet(DATOS);
+    DATOSCODIGO = CampoTexto(DATOS, u"DATOSCODIGO", u"CODIGO", 11);
+    DATOSDESCRIPCION = CampoTexto(DATOS, u"DATOSDESCRIPCION", u"DESCRIPCION", 45);
+    DATOSDOMICILIO = CampoTexto(DATOS, u"DATOSDOMICILIO", u"DOMICILIO", 50);
+    DATOSPOBLACION = CampoTexto(DATOS, u"DATOSPOBLACION", u"POBLACION", 50);
+    DATOSPROVINCIA = CampoTexto(DATOS, u"DATOSPROVINCIA", u"PROVINCIA", 50);
+    DATOSCP = CampoTexto(DATOS, u"DATOSCP", u"CP", 8);
+    DATOSCIF = CampoTexto(DATOS, u"DATOSCIF", u"CIF", 20);
+    auto importe = [&](const Char* nombre, const Char* etiqueta) {
+        TFloatField* campo = CampoImporte(DATOS, String(u"DATOS") + nombre, nombre);
+        if (etiqueta) campo->SetDisplayLabel(etiqueta);
+        campo->SetDisplayFormat(u"###,###,##0.00");
+        return campo;
+    };
+    DATOSSUMA = importe(u"SUMA", nullptr);
+    DATOSSUMA_CONTADO = importe(u"SUMA_CONTADO", u"CONTADO");
+    DATOSSUMA_PRIMER_TRIMESTRE = importe(u"SUMA_PRIMER_TRIMESTRE", u"1º TRIM.");
+    DATOSSUMA_SEGUNDO_TRIMESTRE = importe(u"SUMA_SEGUNDO_TRIMESTRE", u"2º TRIM.");
+    DATOSSUMA_TERCER_TRIMESTRE = importe(u"SUMA_TERCER_TRIMESTRE", u"3º TRIM.");
+    DATOSSUMA_CUARTO_TRIMESTRE = importe(u"SUMA_CUARTO_TRIMESTRE", u"4º TRIM.");
+    DATOSTIPO_NUMFAC = CampoTexto(DATOS, u"DATOSTIPO_NUMFAC", u"TIPO_NUMFAC", 1);
+    DATOSTIPO_NUMFAC->SetVisible(false);
+    S_DATOS = new TDataSource(this);
+    S_DATOS->SetName(u"S_DATOS");
+    S_DATOS->SetAutoEdit(false);
+    S_DATOS->SetDataSet(DATOS);
+}
+
+void TDMEsquema::Reconecta(const String& nConexion, const String& nUsuario, const String& nClave,
+                           const String& nEsquema, bool Directa) {
+    SesionOracle->SetConnected(false);
+    SesionOracle->SetServer(nConexion);
+    SesionOracle->SetUsername(nUsuario);
+    SesionOracle->SetPassword(nClave);
+    SesionOracle->Options()->SetDirect(Directa);
+    try {
+        TCursorGuard relojDeArena;
+        SesionOracle->SetConnected(true);
+    } catch (const std::exception&) {
+        // The server's own text is not for the user: every failure reads the same.
+        throw Exception(u"Datos de conexión incorrectos");
+    }
+    if (!ExisteObjeto(nEsquema + u".CONFIG_EMPRESAS_TBL") && !ExisteObjeto(nEsquema + u".SV_ARTICULOS_TBL"))
+        throw Exception(u"NO ES UN ESQUEMA BLM/SARVENTO");
+    VESQUEMA = nEsquema;
+}
+
+bool TDMEsquema::ExisteObjeto(const String& Tabla) {
+    try {
+        Q_OBJETO->Close();
+        Q_OBJETO->MacroByName(u"TABLA")->SetValue(Tabla);
+        Q_OBJETO->Open();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+String TDMEsquema::DameUsuario() const { return SesionOracle->Username(); }
+
+void TDMEsquema::ControlErrores(TObject* Sender, const std::exception& E, const String& SQL, TErrorAction& Action) {
+    const String mensaje = dynamic_cast<const Exception*>(&E) ? static_cast<const Exception&>(E).Message()
+                                                               : Utf8ToString(E.what());
+    const String texto = Format(u"Error ejecutando:\r\n%s\r\nMensaje Error:\r\n%s", {SQL, mensaje});
+    if (MessageDlg(texto, mtError, mbAbortIgnore, 0) == mrAbort) {
+        if (auto* componente = dynamic_cast<TComponent*>(Sender)) componente->SetTag(1);
+        Action = eaAbort;
+    } else {
+        Action = eaContinue;
+    }
+}

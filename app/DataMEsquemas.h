@@ -1,0 +1,103 @@
+#pragma once
+// The application's data module: its only Oracle session, the session's SQL monitor, every
+// statement the application runs (SQL fixed here, table names through ampersand macros,
+// values through colon parameters bound with typed setters) and the result table DATOS with
+// its data source. It also offers the one connect both roads to a connection use, the probe
+// that tells whether a table exists, and the schema layout of the host ERP.
+
+#include "platform/db/DB.h"
+#include "platform/ui/Forms.h"
+
+class TOraSession;
+class TOraQuery;
+class TCustomDASQLMonitor;
+class TVirtualTable;
+
+// The three layouts of the host ERP's schema, as the main form keeps and shows them.
+extern const Char* const VersionV19;
+extern const Char* const VersionSarvento;
+extern const Char* const VersionBelmira;
+
+// What a script component's error event lets its handler decide.
+enum TErrorAction { eaAbort, eaFail, eaException, eaContinue };
+
+class TDMEsquema : public TDataModule {
+    QV_CLASS(TDMEsquema, TDataModule)
+
+    explicit TDMEsquema(TComponent* AOwner);
+
+    // Disconnects, connects with the given values and checks that the schema is one of the
+    // host ERP's. Any failure of the connect raises "Datos de conexión incorrectos" (the
+    // session stays disconnected); a schema without the ERP's tables raises "NO ES UN
+    // ESQUEMA BLM/SARVENTO" (the session stays connected and VESQUEMA keeps its value).
+    void Reconecta(const String& nConexion, const String& nUsuario, const String& nClave, const String& nEsquema,
+                   bool Directa);
+    // True when "SELECT * FROM " + Tabla opens; no failure reaches the caller.
+    bool ExisteObjeto(const String& Tabla);
+    String DameUsuario() const;
+    String DameEsquema() const { return VESQUEMA; }
+
+    // An error handler with a script component's error event signature: shows the failing
+    // statement and the message with Abort and Ignore. Abort sets the sender's Tag to 1 and
+    // the action to eaAbort; Ignore sets it to eaContinue.
+    void ControlErrores(TObject* Sender, const std::exception& E, const String& SQL, TErrorAction& Action);
+
+    String VESQUEMA;
+
+    TOraSession* SesionOracle;
+    TCustomDASQLMonitor* OraSQLMonitor1;
+    TOraQuery* Q_OBJETO;
+    TOraQuery* Q_PERIODOS_BLM;
+    TOraQuery* Q_PERIODOS_SRV;
+    TOraQuery* Q_PERIODOS_V19;
+    TOraQuery* Q_EMPRESAS_BLM;
+    TOraQuery* Q_EMPRESAS_SRV;
+    TOraQuery* Q_EMPRESAS_V19;
+    TOraQuery* Q_TRAT_IMPUESTOS;
+    TIntegerField* Q_TRAT_IMPUESTOSID_TRAT_IMPUESTO;
+    TStringField* Q_TRAT_IMPUESTOSDESTRAT_IMPUESTO;
+    TStringField* Q_TRAT_IMPUESTOSAPLICA_RECARGO;
+    TOraQuery* Q_DATOS_EMPRESA;
+    TOraQuery* Q_CONSULTA;
+    TOraQuery* Q_CONSULTA_IMP;
+    TOraQuery* Q_DIR_PROVEEDORES;
+    TOraQuery* Q_DIR_CLIENTES;
+    TVirtualTable* DATOS;
+    TIntegerField* DATOSLINEA;
+    TStringField* DATOSCODIGO;
+    TStringField* DATOSDESCRIPCION;
+    TStringField* DATOSDOMICILIO;
+    TStringField* DATOSPOBLACION;
+    TStringField* DATOSPROVINCIA;
+    TStringField* DATOSCP;
+    TStringField* DATOSCIF;
+    TFloatField* DATOSSUMA;
+    TFloatField* DATOSSUMA_CONTADO;
+    TFloatField* DATOSSUMA_PRIMER_TRIMESTRE;
+    TFloatField* DATOSSUMA_SEGUNDO_TRIMESTRE;
+    TFloatField* DATOSSUMA_TERCER_TRIMESTRE;
+    TFloatField* DATOSSUMA_CUARTO_TRIMESTRE;
+    TStringField* DATOSTIPO_NUMFAC;
+    TDataSource* S_DATOS;
+
+private:
+    TOraQuery* NuevaConsulta(const String& nombre, std::initializer_list<const char*> lineas);
+    TStringField* CampoTexto(TDataSet* destino, const String& componente, const String& nombre, Integer longitud);
+    TFloatField* CampoImporte(TDataSet* destino, const String& componente, const String& nombre);
+    // The thirteen columns of an aggregation query; Prefijo names them after the query, or
+    // the kinds' own numbering when empty.
+    void CamposConsulta(TOraQuery* consulta, const String& prefijo);
+    void CreaDatos();
+};
+
+extern TDMEsquema* DMEsquema;
+
+// Binds a text to the query's parameter as a string. The parameter's size follows the text:
+// the Oracle command keeps the kind its first value gave the parameter but takes the
+// parameter's declared size again on every later execute, so a parameter declared without a
+// size would send every later text cut to nothing.
+void AsignaTexto(TOraQuery* consulta, const String& parametro, const String& valor);
+
+// The statement texts of the aggregation per counterpart, as the queries hold them.
+String SQLConsulta();
+String SQLConsultaImp();

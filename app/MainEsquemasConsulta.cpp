@@ -1,0 +1,170 @@
+#include "app/DataMEsquemas.h"
+#include "app/FuncGeneral.h"
+#include "app/MainEsquemas.h"
+
+#include "dataaccess/core/VirtualTable.h"
+#include "dataaccess/oracle/OraDataSet.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+// A check that raises counts as a failed one.
+bool SuperaComprobacion(bool (*comprobacion)(const String&), const String& texto) {
+    try {
+        return comprobacion(texto);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+struct TDireccion {
+    TOraQuery* consulta;
+    const Char* tabla;
+    const Char* nombre;
+};
+
+}  // namespace
+
+void TEstadoMainEsquemas::CompruebaTiposIva() {
+    for (const TTipoIva& tipo : ListaTiposIva)
+        if (tipo.Marcado) return;
+    throw Exception(u"Debe seleccionar al menos un tipo de iva");
+}
+
+String TEstadoMainEsquemas::ListaTratamientos() const {
+    String lista;
+    for (std::size_t i = 0; i < ListaTiposIva.size(); ++i)
+        if (ListaTiposIva[i].Marcado) lista += ListaImpuestos.Get(static_cast<Integer>(i)) + u",";
+    if (!lista.empty()) lista.pop_back();
+    return u"(" + lista + u")";
+}
+
+void TEstadoMainEsquemas::Consulta() {
+    TOraQuery* consulta = bTratImpuestos ? datos_->Q_CONSULTA_IMP : datos_->Q_CONSULTA;
+    LimpiaDatos();
+    Integer linea = 1;
+    if (CheckS) Pasada(consulta, u"S", linea);
+    if (CheckR) Pasada(consulta, u"R", linea);
+    datos_->DATOS->First();
+}
+
+void TEstadoMainEsquemas::Pasada(TOraQuery* q, const String& Direccion, Integer& Linea) {
+    const bool recibidas = Direccion == u"S";
+    const TDireccion direccion = recibidas
+                                     ? TDireccion{datos_->Q_DIR_PROVEEDORES, u"DIRECCIONES_PROV_TBL", u"DESPRO"}
+                                     : TDireccion{datos_->Q_DIR_CLIENTES, u"DIRECCIONES_CLIE_TBL", u"DESCLI"};
+    const String prefijo = DamePrefijo();
+    q->Close();
+    q->MacroByName(u"TABLA_IVA")->SetValue(prefijo + u"REGISTRO_IVA_DIVISA");
+    q->MacroByName(u"TABLA_FP")->SetValue(prefijo + u"FORMAS_PAGO_TBL");
+    AsignaTexto(q, u"CODEMP", ListaEmpresas.Get(EmpresaIndex()));
+    q->ParamByName(u"PERIODO")->SetAsInteger(StrToInt(PeriodoTexto()));
+    AsignaTexto(q, u"TIPO", u"N");
+    AsignaTexto(q, u"TIPO_NUMFAC", Direccion);
+    if (bTratImpuestos) {
+        q->MacroByName(u"TIPOS_IMPUESTOS")->SetValue(ListaTratamientos());
+    } else {
+        const Char* tipos[] = {u"NACIO", u"INTRA", u"EXPOR", u"ADQUI", u"OTRAS"};
+        for (std::size_t i = 0; i < 5; ++i) {
+            const bool marcado = i < ListaTiposIva.size() && ListaTiposIva[i].Marcado;
+            AsignaTexto(q, tipos[i], marcado ? u"S" : u"N");
+        }
+    }
+    q->ParamByName(u"MES_DESDE")->SetAsInteger(DesdeMes);
+    q->ParamByName(u"MES_HASTA")->SetAsInteger(HastaMes);
+    q->ParamByName(u"IMPORTE")->SetAsFloat(EditImporte);
+    AsignaTexto(q, u"CUENTA_RETENCION", u"4751");
+    q->Open();
+    TVirtualTable* tabla = datos_->DATOS;
+    for (; !q->Eof(); q->Next()) {
+        auto texto = [&](const Char* campo) { return q->FieldByName(campo)->AsString(); };
+        String nombre = texto(u"DESCLIPRO"), domicilio = texto(u"DOMICILIO"), poblacion = texto(u"POBLACION"),
+               provincia = texto(u"PROVINCIA"), cp = texto(u"CP");
+        TOraQuery* d = direccion.consulta;
+        d->Close();
+        d->MacroByName(u"TABLA")->SetValue(prefijo + direccion.tabla);
+        AsignaTexto(d, u"CODIGO", texto(u"CODIGO"));
+        d->Open();
+        if (!d->Eof()) {
+            // The fiscal address wins where it says something.
+            auto sustituye = [&](String& valor, const Char* campo) {
+                String fiscal = d->FieldByName(campo)->AsString();
+                if (!fiscal.empty()) valor = fiscal;
+            };
+            sustituye(nombre, direccion.nombre);
+            sustituye(domicilio, u"DOMICILIO");
+            sustituye(poblacion, u"POBLACION");
+            sustituye(provincia, u"PROVINCIA");
+            sustituye(cp, u"CP");
+        }
+        tabla->Append();
+        datos_->DATOSLINEA->SetAsInteger(Linea);
+        datos_->DATOSCODIGO->SetAsString(texto(u"CODIGO"));
+        datos_->DATOSDESCRIPCION->SetAsString(nombre);
+        datos_->DATOSDOMICILIO->SetAsString(domicilio);
+        datos_->DATOSPOBLACION->SetAsString(poblacion);
+        datos_->DATOSPROVINCIA->SetAsString(provincia);
+        datos_->DATOSCP->SetAsString(cp);
+        datos_->DATOSCIF->SetAsString(texto(u"CIF"));
+        datos_->DATOSTIPO_NUMFAC->SetAsString(Direccion);
+        auto importe = [&](TFloatField* destino, const Char* campo) { destino->SetAsFloat(q->FieldByName(campo)->AsFloat()); };
+        importe(datos_->DATOSSUMA, u"SUMA");
+        importe(datos_->DATOSSUMA_CONTADO, u"SUMA_CONTADO");
+        importe(datos_->DATOSSUMA_PRIMER_TRIMESTRE, u"SUMA_PRIMER_TRIMESTRE");
+        importe(datos_->DATOSSUMA_SEGUNDO_TRIMESTRE, u"SUMA_SEGUNDO_TRIMESTRE");
+        importe(datos_->DATOSSUMA_TERCER_TRIMESTRE, u"SUMA_TERCER_TRIMESTRE");
+        importe(datos_->DATOSSUMA_CUARTO_TRIMESTRE, u"SUMA_CUARTO_TRIMESTRE");
+        tabla->Post();
+        ++Linea;
+    }
+}
+
+void TEstadoMainEsquemas::AnotaError(const String& Mensaje, Integer Registro) { Log.Add(LineaError(Mensaje, Registro)); }
+
+void TEstadoMainEsquemas::Validar() {
+    if (datos_->DATOS->IsEmpty()) return;
+    Valida();
+    PanelErroresVisible = true;
+}
+
+void TEstadoMainEsquemas::Valida() {
+    LimpiaLog();
+    ValidaDeclarante();
+    TVirtualTable* tabla = datos_->DATOS;
+    tabla->DisableControls();
+    auto restaura = Finally([&] {
+        tabla->EnableControls();
+        tabla->First();
+    });
+    for (tabla->First(); !tabla->Eof(); tabla->Next()) ValidaFila();
+}
+
+void TEstadoMainEsquemas::ValidaDeclarante() {
+    const TDatosEmpresa empresa = DatosEmpresa();
+    if (empresa.CIF.empty()) {
+        AnotaError(u"CIF del declarante vacío", 0);
+    } else if (!SuperaComprobacion(ValidaNifCif, RellenaEspacios(Reemplaza(u"-", empresa.CIF, u""), 9))) {
+        AnotaError(u"Contenido incorrecto en CIF del declarante", 0);
+    }
+    if (empresa.DESEMP.empty()) AnotaError(u"Razón social del declarante vacía", 0);
+}
+
+void TEstadoMainEsquemas::ValidaFila() {
+    const Integer registro = datos_->DATOSLINEA->AsInteger();
+    const String cif = RellenaEspacios(datos_->DATOSCIF->AsString(), 9);
+    if (!SuperaComprobacion(ValidaNifCif, cif))
+        AnotaError(u"Contenido incorrecto en CIF del declarado (" + cif + u")", registro);
+    if (!SuperaComprobacion(ValidaCodigoPostal, datos_->DATOSCP->AsString()))
+        AnotaError(u"Contenido incorrecto en CP del declarado", registro);
+}
+
+bool TEstadoMainEsquemas::DatosFichero(TDatosDeclarante& Declarante) {
+    if (datos_->DATOS->IsEmpty()) return false;
+    const TDatosEmpresa empresa = DatosEmpresa();
+    Declarante.nPERIODO = StrToInt(PeriodoTexto());
+    Declarante.Extranjeros = ListaTiposIva.empty() || !ListaTiposIva.front().Marcado;
+    Declarante.CIF = empresa.CIF;
+    Declarante.DESEMP = empresa.DESEMP;
+    return true;
+}

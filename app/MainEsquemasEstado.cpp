@@ -1,0 +1,184 @@
+#include "app/DataMEsquemas.h"
+#include "app/MainEsquemas.h"
+
+#include "dataaccess/core/VirtualTable.h"
+#include "dataaccess/oracle/OraDataSet.h"
+#include "dataaccess/oracle/OraSession.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace {
+
+// Closes the query, names the tables of the layout's schema and opens it.
+void AbreConPrefijo(TOraQuery* consulta, const String& esquema, const String* periodo = nullptr) {
+    consulta->Close();
+    consulta->MacroByName(u"PREF")->SetValue(esquema);
+    if (periodo) AsignaTexto(consulta, u"PERIODO", *periodo);
+    consulta->Open();
+}
+
+// The query of the schema's layout; none without a layout.
+TOraQuery* DeLaVersion(const String& version, TOraQuery* belmira, TOraQuery* sarvento, TOraQuery* v19) {
+    if (version == VersionBelmira) return belmira;
+    if (version == VersionSarvento) return sarvento;
+    if (version == VersionV19) return v19;
+    return nullptr;
+}
+
+}  // namespace
+
+void ColorFila(const String& tipoNumfac, TColor& Fondo) {
+    if (tipoNumfac == u"S") Fondo = ColorSoportadas;
+    else if (tipoNumfac == u"R") Fondo = ColorRepercutidas;
+}
+
+TEstadoMainEsquemas::TEstadoMainEsquemas(TDMEsquema* datos) : datos_(datos) { RefrescaEstado(); }
+
+bool TSeleccionCombo::Selecciona(const TStringList& Items, Integer Index) {
+    Indice = Index >= 0 && Index < Items.Count() ? Index : -1;
+    const String nuevo = Indice >= 0 ? Items.Get(Indice) : String();
+    if (nuevo == Texto) return false;
+    Texto = nuevo;
+    return true;
+}
+
+void TEstadoMainEsquemas::SetPeriodoIndex(Integer Index) {
+    if (periodo_.Selecciona(EditPeriodo, Index)) CargaEmpresas(periodo_.Texto);
+}
+
+void TEstadoMainEsquemas::SetEmpresaIndex(Integer Index) {
+    if (empresa_.Selecciona(EditEmpresas, Index)) LimpiaDatos();
+}
+
+void TEstadoMainEsquemas::RefrescaEstado() {
+    const bool conectado = datos_->SesionOracle->Connected();
+    BtnConectarEnabled = !conectado;
+    BtnDesconectarEnabled = conectado;
+    PanelDatosVisible = BtnDesconectarEnabled;
+    if (conectado) {
+        PanelConexion = u"Conectado a " + datos_->SesionOracle->Server() + u". Esquema: " + datos_->VESQUEMA;
+        EditImporte = ImporteInicial;
+        DetectaVersion();
+    } else {
+        PanelConexion = u"No conectado";
+        PanelVersion = String();
+    }
+    if (PanelDatosVisible) CargaTiposIva();
+}
+
+void TEstadoMainEsquemas::DetectaVersion() {
+    const String esquema = datos_->VESQUEMA + u".";
+    String version;
+    if (datos_->ExisteObjeto(esquema + u"SV_RUA_INSTANCIA_TBL")) version = VersionV19;
+    else if (datos_->ExisteObjeto(esquema + u"CONFIG_EMPRESAS_GRUPOS_TBL")) version = VersionSarvento;
+    else if (datos_->ExisteObjeto(esquema + u"CONFIG_EMPRESAS_TBL")) version = VersionBelmira;
+    else throw Exception(u"ESQUEMA INCORRECTO");
+    vVERSION = version;
+    bTratImpuestos = vVERSION == VersionV19;
+    PanelVersion = vVERSION;
+}
+
+void TEstadoMainEsquemas::CargaTiposIva() {
+    ListaImpuestos.Clear();
+    ListaTiposIva.clear();
+    if (bTratImpuestos) {
+        TOraQuery* q = datos_->Q_TRAT_IMPUESTOS;
+        AbreConPrefijo(q, datos_->VESQUEMA);
+        for (q->First(); !q->Eof(); q->Next()) {
+            ListaImpuestos.Add(datos_->Q_TRAT_IMPUESTOSID_TRAT_IMPUESTO->AsString());
+            ListaTiposIva.push_back({datos_->Q_TRAT_IMPUESTOSDESTRAT_IMPUESTO->AsString()});
+        }
+        return;
+    }
+    const std::pair<const Char*, const Char*> tipos[] = {{u"N", u"NACIONALES"},
+                                                         {u"I", u"INTRACOMUNITARIOS"},
+                                                         {u"X", u"IMPORTACION-EXPORTACION"},
+                                                         {u"A", u"ADQUISICIONES INTRACOMUNITARIAS"},
+                                                         {u"O", u"OTRAS"}};
+    for (const auto& [codigo, texto] : tipos) {
+        ListaImpuestos.Add(codigo);
+        ListaTiposIva.push_back({texto});
+    }
+}
+
+void TEstadoMainEsquemas::CargaPeriodos() {
+    EditPeriodo.Clear();
+    // A cleared list has no selection: choosing its last item is a change, so its companies load.
+    periodo_ = TSeleccionCombo();
+    TOraQuery* q = DeLaVersion(vVERSION, datos_->Q_PERIODOS_BLM, datos_->Q_PERIODOS_SRV, datos_->Q_PERIODOS_V19);
+    if (q) {
+        AbreConPrefijo(q, datos_->VESQUEMA);
+        for (q->First(); !q->Eof(); q->Next()) EditPeriodo.Add(q->FieldByName(u"PERIODOS")->AsString());
+    }
+    SetPeriodoIndex(EditPeriodo.Count() - 1);
+    LimpiaDatos();
+}
+
+void TEstadoMainEsquemas::CargaEmpresas(const String& Periodo) {
+    EditEmpresas.Clear();
+    ListaEmpresas.Clear();
+    ListaEsquemas.Clear();
+    empresa_ = TSeleccionCombo();
+    TOraQuery* q = DeLaVersion(vVERSION, datos_->Q_EMPRESAS_BLM, datos_->Q_EMPRESAS_SRV, datos_->Q_EMPRESAS_V19);
+    if (q) {
+        AbreConPrefijo(q, datos_->VESQUEMA, &Periodo);
+        for (q->First(); !q->Eof(); q->Next()) {
+            EditEmpresas.Add(q->FieldByName(u"DESEMP")->AsString());
+            ListaEmpresas.Add(q->FieldByName(u"CODEMP")->AsString());
+            if (vVERSION == VersionSarvento) ListaEsquemas.Add(q->FieldByName(u"ESQUEMABD")->AsString());
+            else if (vVERSION == VersionV19) ListaEsquemas.Add(datos_->VESQUEMA);
+        }
+    }
+    SetEmpresaIndex(0);
+}
+
+void TEstadoMainEsquemas::LimpiaDatos() {
+    datos_->DATOS->Close();
+    datos_->DATOS->Clear();
+    datos_->DATOS->Open();
+    PanelErroresVisible = false;
+}
+
+String TEstadoMainEsquemas::DamePrefijo() const {
+    if (vVERSION == VersionV19 || vVERSION == VersionSarvento) return ListaEsquemas.Get(empresa_.Indice) + u".SV_";
+    if (vVERSION == VersionBelmira) return datos_->VESQUEMA + u".D" + ListaEmpresas.Get(empresa_.Indice).substr(0, 2);
+    return String();
+}
+
+String TEstadoMainEsquemas::DameCodEmp() const {
+    if (vVERSION == VersionV19 || vVERSION == VersionSarvento) return ListaEmpresas.Get(empresa_.Indice);
+    if (vVERSION == VersionBelmira) return ListaEmpresas.Get(empresa_.Indice) + periodo_.Texto;
+    return String();
+}
+
+TDatosEmpresa TEstadoMainEsquemas::DatosEmpresa() {
+    TOraQuery* q = datos_->Q_DATOS_EMPRESA;
+    q->Close();
+    q->MacroByName(u"TABLA")->SetValue(datos_->VESQUEMA +
+                                        (vVERSION == VersionV19 ? u".SV_EMPRESAS_TBL" : u".CONFIG_EMPRESAS_TBL"));
+    AsignaTexto(q, u"CODEMP", DameCodEmp());
+    q->Open();
+    TDatosEmpresa empresa;
+    if (!q->Eof()) {
+        empresa.CIF = q->FieldByName(u"CIF")->AsString();
+        empresa.DESEMP = q->FieldByName(u"DESEMP")->AsString();
+    }
+    return empresa;
+}
+
+void TEstadoMainEsquemas::Conectado() {
+    RefrescaEstado();
+    CargaPeriodos();
+}
+
+void TEstadoMainEsquemas::Desconecta() {
+    datos_->SesionOracle->Disconnect();
+    RefrescaEstado();
+}
+
+bool TEstadoMainEsquemas::ConectaInicio(const String& Carpeta) {
+    TParametrosXml p;
+    if (!LeeParametrosInicio(p, Carpeta)) return false;
+    datos_->Reconecta(p.sServidor, p.sUsuario, p.sClave, p.sEsquema, false);
+    Conectado();
+    return true;
+}
