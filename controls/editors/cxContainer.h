@@ -10,7 +10,9 @@
 #include "controls/lookandfeel/cxLookAndFeelPainters.h"
 #include "controls/lookandfeel/cxLookAndFeels.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
+#include "platform/win/Hooks.h"
 
 #include <array>
 #include <memory>
@@ -18,7 +20,9 @@
 
 class TcxContainer;
 class TcxContainerStyle;
+class TcxCustomPopupWindow;
 class TcxStyleController;
+struct TcxPopupWindowHooks;
 
 // ==== Style values and states
 
@@ -495,6 +499,7 @@ protected:
     bool InternalSetting() const { return FInternalSetting; }
 
 private:
+    friend struct TcxPopupWindowHooks;
     void HandleWndProc(TMessage& Message);
     bool ForwardKeyToInnerControl(TMessage& Message);
     void InvalidateBorderStrips();
@@ -536,5 +541,165 @@ void PaintContainerShadow(TcxCanvas* ACanvas, const TRect& R);
 // The border colour of the ultra-flat and Office borders.
 TColor GetOfficeBorderColor(bool AHighlighted, bool AIsOffice11);
 bool ControlHasWindow(TWinControl* AControl, HWND AWnd, bool AWithChildren);
+// Whether B is A, lies inside A, or lies in a popup opened (possibly through other popups)
+// from a control inside A. False for a zero handle and for A = B as given.
 bool WindowLeadsTo(HWND A, HWND B);
 void InvalidateControlRect(TWinControl* AControl, const TRect& R, bool AErase);
+// Whether the mouse is over the control in a window the user is working in: the application
+// active, the control visible and under the mouse, its top window no inactive form unless
+// the first open popup belongs to it.
+bool IsPointerInControl(TWinControl* AControl);
+
+// ==== Popup window base
+
+// The private messages of a popup window: close it; open it later.
+constexpr UINT CM_CLOSEPOPUPWINDOW = 0x807D;
+constexpr UINT CM_SHOWPOPUPWINDOW = 0x807E;
+
+// Implemented by a popup form so that code holding one of its windows reaches the control it
+// belongs to.
+class IcxPopupWindowOwner : public virtual IInterface {
+    QV_INTERFACE(IcxPopupWindowOwner, "{631D4C30-8543-4A08-A50E-9ABA2FA7EF33}")
+public:
+    virtual TWinControl* GetOwnerControl() = 0;
+};
+
+using TcxContainerViewInfoClass = TcxContainerViewInfo* (*)();
+
+// A drop-down form of an owner control: a top-level window of its own that opens beside the
+// owner, may run a message loop of its own while it is open, and closes whenever the user
+// turns to something else. Every open popup is listed in the visible-popups controller.
+class TcxCustomPopupWindow : public TcxPopupWindow, public IcxPopupWindowOwner {
+    QV_CLASS(TcxCustomPopupWindow, TcxPopupWindow)
+    explicit TcxCustomPopupWindow(TWinControl* AOwnerControl);
+    ~TcxCustomPopupWindow() override;
+
+    void Popup() override { Popup(nullptr); }
+    virtual void Popup(TWinControl* AFocusedControl);
+    void CloseUp() override;
+    // Posts the private close message; the popup closes when the queue reaches it.
+    void ClosePopup();
+    bool Focused() override;
+    bool CanFocus() override { return Visible(); }
+    bool HasCapture();
+    bool IsVisible();
+    void LockDeactivate(bool ALock);
+    bool IsDeactivateLocked() const { return FDeactivateLockCount > 0; }
+
+    bool CaptureFocus() const { return FCaptureFocus; }
+    void SetCaptureFocus(bool Value);
+    TWinControl* FocusedControl() const { return FFocusedControl; }
+    void SetFocusedControl(TWinControl* Value);
+    bool IsTopMost() const { return FIsTopMost; }
+    void SetIsTopMost(bool Value);
+    // Reading clears it.
+    bool JustClosed();
+    bool ModalMode() const { return FModalMode; }
+    void SetModalMode(bool Value) { FModalMode = Value; }
+    // Nil once the owner is gone.
+    TWinControl* OwnerControl() const { return FOwnerControl; }
+    bool TerminateOnDestroy() const { return FTerminateOnDestroy; }
+    void SetTerminateOnDestroy(bool Value) { FTerminateOnDestroy = Value; }
+    TcxContainerStyle* Style() const { return FStyle.get(); }
+    TcxContainerViewInfo* ViewInfo() const { return FViewInfo.get(); }
+    const TNotifyEvent& OnClosed() const { return FOnClosed; }
+    void SetOnClosed(TNotifyEvent Value) { FOnClosed = std::move(Value); }
+    const TNotifyEvent& OnClosing() const { return FOnClosing; }
+    void SetOnClosing(TNotifyEvent Value) { FOnClosing = std::move(Value); }
+    const TNotifyEvent& OnShowed() const { return FOnShowed; }
+    void SetOnShowed(TNotifyEvent Value) { FOnShowed = std::move(Value); }
+    const TNotifyEvent& OnShowing() const { return FOnShowing; }
+    void SetOnShowing(TNotifyEvent Value) { FOnShowing = std::move(Value); }
+
+    // IcxPopupWindowOwner
+    TWinControl* GetOwnerControl() override { return FOwnerControl; }
+
+    // ---- Asked by the hooks
+    virtual bool AcceptsSysKey(WORD AKey);
+    virtual bool HandlesOwnerClick(HWND AWnd, UINT AMessage, const MOUSEHOOKSTRUCT& AMouseData, TShiftState AShift);
+
+protected:
+    virtual bool CorrectsToWorkArea() { return false; }
+    virtual void DoClosed();
+    virtual void DoClosing();
+    virtual void DoShowed();
+    virtual void DoShowing();
+    virtual bool ErasesBackground() { return false; }
+    virtual void CloseByModalResult() { CloseUp(); }
+    virtual void HandleStyleChanged(TObject*) {}
+    virtual void CorrectBoundsWithDesktopWorkArea(TPoint& APosition);
+    virtual TcxContainerStyleClass GetStyleClass() { return CreateContainerStyle; }
+    virtual TcxContainerViewInfoClass GetViewInfoClass();
+    virtual void NotifyMouseEnter(TControl*) {}
+    virtual void NotifyMouseLeave(TControl*) {}
+
+    void InitPopup() override {}
+    TRect ReadOwnerScreenBounds() override;
+    TRect ReadPopupClientBounds() override { return FViewInfo->ClientRect; }
+    void Paint() override;
+    void Deactivate() override;
+    void WMActivate(TMessage& Message) override;
+    void DoHide() override;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void CMMouseEnter(TMessage& Message) override;
+    void CMMouseLeave(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend struct TcxPopupWindowHooks;
+    void ShowPopupWindow(const TPoint& APosition, TWinControl* AFocusedControl);
+    void ChooseFocusedControl(TWinControl* AFocusedControl);
+    TWinControl* FirstTabStop();
+    void RunModalLoop();
+    void CloseAndReopen();
+    void DrawOwnerFormInactive();
+    TCustomForm* OwnerParentForm();
+
+    bool FCaptureFocus = true;
+    Integer FDeactivateLockCount = 0;
+    bool FDeactivation = false;
+    TWinControl* FFocusedControl = nullptr;
+    bool FIsPopup = false;
+    bool FIsTopMost = false;
+    bool FJustClosed = false;
+    bool FModalMode = true;
+    bool FTerminateOnDestroy = false;
+    // The window taking the activation while the popup is being deactivated.
+    HWND FNewActiveWindow = nullptr;
+    bool FLosingToOtherApplication = false;
+    TWinControl* FOwnerControl;
+    TNotifyEvent FOnClosed, FOnClosing, FOnShowed, FOnShowing;
+    std::unique_ptr<TcxContainerStyle> FStyle;
+    std::unique_ptr<TcxContainerViewInfo> FViewInfo;
+};
+
+// The open popups in the order they opened; one per process.
+class TcxPopupVisibleController : public TObject {
+    QV_CLASS(TcxPopupVisibleController, TObject)
+    TcxPopupVisibleController() = default;
+
+    // EAssertionFailed for nil or a listed popup.
+    void Register(TcxCustomPopupWindow* AItem);
+    // EAssertionFailed for a popup not listed.
+    void UnRegister(TcxCustomPopupWindow* AItem);
+    bool IsVisible(TcxCustomPopupWindow* AItem) const;
+    bool IsAnyVisible() const { return !FItems.empty(); }
+    Integer Count() const { return static_cast<Integer>(FItems.size()); }
+    TcxCustomPopupWindow* Items(Integer AIndex) const { return FItems[AIndex]; }
+
+private:
+    std::vector<TcxCustomPopupWindow*> FItems;
+};
+
+TcxPopupVisibleController* cxPopupVisibleController();
+// Set while a popup is being shown and while a mouse press closes popups.
+bool PopupTransitionInProgress();
+// Closes the popups a mouse press concerns; AHandled tells that the press must not reach AWnd.
+void ClosePopupsOnMouseDown(HWND AWnd, const MOUSEHOOKSTRUCT& AMouseData, UINT AMessage, bool& AHandled);
+
+// The popups' hooks live from start-up to shut-down; shut-down also frees the controller.
+void cxContainerInitialization();
+void cxContainerFinalization();

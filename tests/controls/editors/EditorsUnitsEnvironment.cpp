@@ -1,5 +1,6 @@
 // Starts the editor units the tests stand on before the first test and stops them after the
 // last, as the program does around its message loop.
+#include "controls/editors/cxContainer.h"
 #include "controls/editors/cxDataStorage.h"
 #include "controls/editors/cxEditConsts.h"
 #include "controls/editors/cxFilterConsts.h"
@@ -14,6 +15,7 @@ class TEditorsUnitsEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         cxLookAndFeelStartUp();
+        cxContainerInitialization();
         cxDataStorageInitialization();
         cxEditConstsInitialization();
         cxFilterConstsInitialization();
@@ -24,6 +26,7 @@ public:
         cxFilterConstsFinalization();
         cxEditConstsFinalization();
         cxDataStorageFinalization();
+        cxContainerFinalization();
         cxLookAndFeelShutDown();
     }
 };
