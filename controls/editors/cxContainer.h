@@ -12,7 +12,10 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/StdCtrls.h"
+#include "controls/lookandfeel/cxScrollBar.h"
 #include "platform/win/Hooks.h"
+#include "platform/win/ScrollInfo.h"
 
 #include <array>
 #include <memory>
@@ -403,6 +406,11 @@ class TcxContainer : public TcxControl, public IcxMouseTrackingCaller, public Ic
     virtual TcxRegion* GetWindowRegion();
     virtual TRect GetShadowBounds();
 
+    // Fills a rectangle of the inner control's window (window coordinates) in the painter's
+    // size-grip area colour.
+    void PaintSizeGripArea(const TRect& R);
+    const TcxContainerSizeGripData& SizeGripData() const { return FSizeGripData; }
+
     // IcxMouseTrackingCaller
     void MouseLeftArea() override { HandleMouseTrackingLeave(); }
     // IcxContainerActiveControl
@@ -410,6 +418,21 @@ class TcxContainer : public TcxControl, public IcxMouseTrackingCaller, public Ic
 
 protected:
     virtual bool UsesInnerScrollBars() { return HasInnerControl(); }
+    virtual void SyncScrollBar(IcxControlScrollBar* AScrollBar);
+    virtual bool IsSystemScrollBarVisible(const SCROLLBARINFO& AInfo);
+    // The client rectangle of a system bar's screen rectangle; empty when it lies before the
+    // client origin or is larger than the container.
+    virtual TRect ScrollBarRectToClient(const TRect& AScreenRect);
+    virtual bool CanEnableScrollBar(IcxControlScrollBar* AScrollBar, const SCROLLBARINFO& AInfo);
+    virtual bool GetSystemScrollBarInfo(SCROLLBARINFO& AInfo, TScrollBarKind AKind);
+    virtual void SetScrollBarVisible(IcxControlScrollBar* AScrollBar, bool AVisible);
+    // The corner between the two library bars in the inner control's window coordinates.
+    TRect GetInnerControlSizeGripRect();
+    // The container itself needs no library scroll bars; descendants that do answer True.
+    bool UsesScrollBars() override { return false; }
+    void UpdateScrollBars() override;
+    // A click on the library bars leaves the focus where it is.
+    bool CanFocusOnScrollBarClick(TControl*) override { return false; }
     virtual void ApplyStyleToInnerControl();
     virtual void CalculateViewInfo(const TPoint& P, bool AIsHotTracking);
     virtual bool HandlesTabKey() { return true; }
@@ -500,10 +523,12 @@ protected:
 
 private:
     friend struct TcxPopupWindowHooks;
+    friend class TcxCustomInnerListBox;
     void HandleWndProc(TMessage& Message);
     bool ForwardKeyToInnerControl(TMessage& Message);
     void InvalidateBorderStrips();
     void UpdateState(const TPoint& P, bool AIsHotTracking);
+    void UpdateSizeGrip();
     template <typename F>
     void SettingInternally(F AStep);
 
@@ -517,11 +542,90 @@ private:
     Integer FPopupMenuLockCount = 0;
     Integer FProcessEventsLockCount = 0;
     Integer FRefreshLockCount = 0;
+    bool FScrollBarsCalculating = false;
     TcxContainerSizeGripData FSizeGripData;
     bool FInternalSetting = false;
     bool FIsCreating = false;
     std::unique_ptr<TcxContainerStyles> FStyles;
     std::unique_ptr<TcxContainerViewInfo> FViewInfo;
+};
+
+// ==== Inner list box
+
+// The host list box made to live inside a container: no border of its own, its input handed
+// to the container, type-ahead over its items, and the library's scroll bars laid over its
+// system ones (as siblings in the container) with the size grip painted in their corner.
+class TcxCustomInnerListBox : public TListBox, public IcxContainerInnerControl {
+    QV_CLASS(TcxCustomInnerListBox, TListBox)
+    explicit TcxCustomInnerListBox(TComponent* AOwner);
+    ~TcxCustomInnerListBox() override;
+
+    void DefaultHandler(TMessage& Message) override;
+    // Whether any corner of the item lies inside the list box.
+    bool ItemVisible(Integer Index);
+    virtual void SetExternalScrollBarsParameters();
+
+    TcxCanvas* cxCanvas() const { return FCanvas.get(); }
+    // Nil once freed elsewhere.
+    TcxScrollBar* HScrollBar() const { return FHScrollBar; }
+    TcxScrollBar* VScrollBar() const { return FVScrollBar; }
+    TcxLookAndFeel* LookAndFeel() const { return FLookAndFeel.get(); }
+    void SetLookAndFeel(TcxLookAndFeel* Value) { FLookAndFeel->Assign(Value); }
+    TcxContainer* Container() const { return FContainer; }
+    void SetContainer(TcxContainer* Value) { FContainer = Value; }
+    const String& AutoCompleteFilter() const { return FAutoCompleteFilter; }
+    // The corner between the library bars in the list box's window coordinates; empty while
+    // it has none.
+    TRect SizeGripRect();
+
+    // IcxContainerInnerControl
+    TWinControl* GetControl() override { return this; }
+    TcxContainer* GetControlContainer() override { return FContainer; }
+
+protected:
+    virtual void ProcessAutoCompleteKey(Char& Key);
+    virtual void HandleLookAndFeelChanged();
+    virtual bool DrawsFocusRect() { return !OnDrawItem(); }
+
+    void Click() override;
+    void DblClick() override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyUp(Word& Key, TShiftState Shift) override;
+    void KeyPress(Char& Key) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void MouseLeave() override;
+    bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
+    void WndProc(TMessage& Message) override;
+    void DestroyWnd() override;
+    void CNDrawItem(TMessage& Message) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    TColor FPrevBrushColor = clDefault;
+    TColor FPrevFontColor = clDefault;
+    TcxContainer* FContainer = nullptr;
+
+private:
+    TcxScrollBar* CreateLibraryScrollBar(TScrollBarKind AKind);
+    void PlaceLibraryScrollBar(TcxScrollBar* ABar, LONG AObject, int ASystemBar);
+    void HScrollBarScroll(TObject* Sender, WORD ScrollCode, Integer& ScrollPos);
+    void VScrollBarScroll(TObject* Sender, WORD ScrollCode, Integer& ScrollPos);
+    void PassScrollToListBox(UINT AMessage, WORD ScrollCode, Integer ScrollPos, TcxScrollBar* ABar);
+    bool HandleLeftButtonDown(TMessage& Message);
+    void ForwardMouse(TPoint P, const std::function<void(TPoint)>& AHandler);
+    void PaintSizeGrip();
+    bool BothScrollBarsVisible() const;
+
+    String FAutoCompleteFilter;
+    std::unique_ptr<TcxCanvas> FCanvas;
+    TcxScrollBar* FHScrollBar = nullptr;
+    bool FIsRedrawLocked = false;
+    std::unique_ptr<TcxLookAndFeel> FLookAndFeel;
+    Cardinal FPrevKeyPressTime = 0;
+    bool FScrollBarsCalculating = false;
+    Integer FScrollBarsLockCount = 0;
+    TcxScrollBar* FVScrollBar = nullptr;
 };
 
 // ==== Shared routines
@@ -699,6 +803,12 @@ TcxPopupVisibleController* cxPopupVisibleController();
 bool PopupTransitionInProgress();
 // Closes the popups a mouse press concerns; AHandled tells that the press must not reach AWnd.
 void ClosePopupsOnMouseDown(HWND AWnd, const MOUSEHOOKSTRUCT& AMouseData, UINT AMessage, bool& AHandled);
+
+// Whether the library's scroll bars can be laid over system scroll bars: the system's
+// scroll-bar information is bound at start-up.
+bool AreLibraryScrollBarsUsed();
+// The system's scroll-bar information of a window's standard bar, when bound.
+bool cxGetScrollBarInfo(HWND AWnd, LONG AObject, SCROLLBARINFO& AInfo);
 
 // The popups' hooks live from start-up to shut-down; shut-down also frees the controller.
 void cxContainerInitialization();

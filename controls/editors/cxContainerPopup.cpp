@@ -760,7 +760,10 @@ void ClosePopupsOnMouseDown(HWND AWnd, const MOUSEHOOKSTRUCT& AMouseData, UINT A
     }
 }
 
+void BindContainerScrollBarInfo(bool ABind);
+
 void cxContainerInitialization() {
+    BindContainerScrollBarInfo(true);
     InstallThreadHook(htWndProc, &TcxPopupWindowHooks::WndProcHook);
     InstallThreadHook(htGetMessage, &TcxPopupWindowHooks::GetMessageHook);
     InstallThreadHook(htMouse, &TcxPopupWindowHooks::MouseHook);
@@ -771,4 +774,5 @@ void cxContainerFinalization() {
     RemoveThreadHook(&TcxPopupWindowHooks::GetMessageHook);
     RemoveThreadHook(&TcxPopupWindowHooks::WndProcHook);
     popupVisibleController.reset();
+    BindContainerScrollBarInfo(false);
 }
