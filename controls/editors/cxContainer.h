@@ -145,6 +145,9 @@ protected:
     virtual TcxContainerStyleValues HiddenExtendedStyleValues();
     TcxStyleController* ReadStyleController();
     bool IsDestroying() const { return FIsDestroying; }
+    void IncludeOwnAssignedValue(TcxContainerStyleValue AValue) { FAssignedValues.Include(AValue); }
+    // The same-state style of the active controller, nil without one.
+    TcxContainerStyle* ControllerStyle();
     // The published value's storage rule in form descriptions.
     bool IsValueStored(TcxContainerStyleValue AValue);
     // The style's container decides, when it has one; the caller's name is the property's.
@@ -153,8 +156,6 @@ protected:
 private:
     friend class TcxContainerStyles;
     friend struct TcxContainerStylePublishing;
-    // The same-state style of the active controller, nil without one.
-    TcxContainerStyle* ControllerStyle();
     bool FindAssignedBorderColor(TColor& AValue);
     bool FindAssignedBorderStyle(TcxContainerBorderStyle& AValue);
     bool FindAssignedColor(TColor& AValue);

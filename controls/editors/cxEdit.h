@@ -235,3 +235,117 @@ class TcxEditButtonViewInfo : public TPersistent {
 
 // The caption without hot-key markers: "&&" gives one "&", a lone trailing "&" gives "_".
 String RemoveEditButtonHotKeyMarkers(const String& ACaption);
+
+// ==== Edit styles
+
+enum TcxEditBorderStyle { ebsNone, ebsSingle, ebsThick, ebsFlat, ebs3D, ebsUltraFlat, ebsOffice11 };
+enum TcxEditButtonTransparency { ebtNone, ebtInactive, ebtAlways, ebtHideInactive, ebtHideUnselected };
+// The four directions of the control library (dirLeft to dirDown).
+using TcxEditGradientDirection = TcxDirection;
+
+QV_ENUM_NAMES(TcxEditButtonStyle, u"btsDefault", u"bts3D", u"btsFlat", u"btsSimple", u"btsHotFlat", u"btsUltraFlat",
+              u"btsOffice11")
+QV_ENUM_NAMES(TcxEditButtonTransparency, u"ebtNone", u"ebtInactive", u"ebtAlways", u"ebtHideInactive",
+              u"ebtHideUnselected")
+QV_ENUM_NAMES(TcxDirection, u"dirNone", u"dirLeft", u"dirRight", u"dirUp", u"dirDown")
+QV_ENUM_NAMES(TcxEditPopupBorderStyle, u"epbsDefault", u"epbsSingle", u"epbsFrame3D", u"epbsFlat")
+
+// The edit style's values follow the container style's ten.
+constexpr TcxContainerStyleValue svButtonStyle = TcxContainerStyleValue(10);
+constexpr TcxContainerStyleValue svButtonTransparency = TcxContainerStyleValue(11);
+constexpr TcxContainerStyleValue svPopupBorderStyle = TcxContainerStyleValue(12);
+constexpr TcxContainerStyleValue svGradientButtons = TcxContainerStyleValue(13);
+constexpr TcxContainerStyleValue svGradient = TcxContainerStyleValue(14);
+constexpr TcxContainerStyleValue svGradientDirection = TcxContainerStyleValue(15);
+
+class TcxEditStyleController;
+
+// A container style with the look of an editor's buttons and drop-down windows. The button
+// style is kept per state; the other editor values live on the normal-state style, to which
+// the other states forward their writes and which they follow.
+class TcxCustomEditStyle : public TcxContainerStyle {
+    QV_CLASS(TcxCustomEditStyle, TcxContainerStyle)
+    TcxCustomEditStyle(TPersistent* AOwner, bool ADirectAccessMode, TcxContainerStyle* AParentStyle = nullptr,
+                       TcxContainerStateItem AState = csNormal);
+
+    void Assign(TPersistent* Source) override;
+    Integer GetStyleValueCount() override { return 16; }
+    bool GetStyleValueName(TcxContainerStyleValue AStyleValue, String& StyleValueName) override;
+    bool IsValueAssigned(TcxContainerStyleValue AValue) override;
+    // Color, Font and TextColor from view parameters, in one update; their bitmap is ignored.
+    void Init(const TcxViewParams& AParams);
+
+    TcxEditButtonStyle ButtonStyle();
+    void SetButtonStyle(TcxEditButtonStyle Value);
+    TcxEditButtonTransparency ButtonTransparency();
+    void SetButtonTransparency(TcxEditButtonTransparency Value);
+    bool Gradient();
+    void SetGradient(bool Value);
+    bool GradientButtons();
+    void SetGradientButtons(bool Value);
+    TcxEditGradientDirection GradientDirection();
+    void SetGradientDirection(TcxEditGradientDirection Value);
+    TcxEditPopupBorderStyle PopupBorderStyle();
+    void SetPopupBorderStyle(TcxEditPopupBorderStyle Value);
+    bool PopupCloseButton();
+    void SetPopupCloseButton(bool Value);
+    TcxCustomEditStyle* EditBaseStyle() { return static_cast<TcxCustomEditStyle*>(BaseStyle()); }
+
+    // The storage rule of the edit values in form descriptions.
+    bool IsEditValueStored(TcxContainerStyleValue AValue) { return IsValueStored(AValue); }
+
+protected:
+    TcxStyleController* StandardStyleController() override;
+    TcxContainerStyleValues HiddenExtendedStyleValues() override;
+    virtual TcxEditButtonStyle FallbackButtonStyle();
+    virtual TcxEditButtonTransparency FallbackButtonTransparency();
+    virtual bool FallbackGradient();
+    virtual bool FallbackGradientButtons();
+    virtual TcxEditGradientDirection FallbackGradientDirection();
+    virtual TcxEditPopupBorderStyle FallbackPopupBorderStyle();
+
+private:
+    TcxCustomEditStyle* EditControllerStyle() { return dynamic_cast<TcxCustomEditStyle*>(ControllerStyle()); }
+    // Step 2 of reading: the own value when assigned, else the controller style's, if any.
+    template <typename T>
+    bool FindEditValue(TcxContainerStyleValue ABit, T TcxCustomEditStyle::*AField, T& AValue);
+    template <typename T>
+    T ReadEditValue(TcxContainerStyleValue ABit, T TcxCustomEditStyle::*AField, T (TcxCustomEditStyle::*AFallback)());
+    template <typename T>
+    void WriteEditValue(TcxContainerStyleValue ABit, T TcxCustomEditStyle::*AField, const T& AValue);
+
+    TcxEditButtonStyle FButtonStyle = btsDefault;
+    TcxEditButtonTransparency FButtonTransparency = ebtNone;
+    bool FGradient = false;
+    bool FGradientButtons = false;
+    TcxEditGradientDirection FGradientDirection = dirDown;
+    TcxEditPopupBorderStyle FPopupBorderStyle = epbsDefault;
+    bool FPopupCloseButton = true;
+};
+
+class TcxEditStyle : public TcxCustomEditStyle {
+    QV_CLASS(TcxEditStyle, TcxCustomEditStyle)
+    using TcxCustomEditStyle::TcxCustomEditStyle;
+};
+
+TcxContainerStyle* CreateEditStyle(TPersistent* AOwner, bool ADirectAccessMode, TcxContainerStyle* AParentStyle,
+                                   TcxContainerStateItem AState);
+
+// Shares one set of edit styles between editors.
+class TcxEditStyleController : public TcxStyleController {
+    QV_CLASS(TcxEditStyleController, TcxStyleController)
+    explicit TcxEditStyleController(TComponent* AOwner);
+
+    TcxEditStyle* Style() const { return static_cast<TcxEditStyle*>(TcxStyleController::Style()); }
+    TcxEditStyle* StyleDisabled() const { return static_cast<TcxEditStyle*>(TcxStyleController::StyleDisabled()); }
+    TcxEditStyle* StyleFocused() const { return static_cast<TcxEditStyle*>(TcxStyleController::StyleFocused()); }
+    TcxEditStyle* StyleHot() const { return static_cast<TcxEditStyle*>(TcxStyleController::StyleHot()); }
+
+protected:
+    TcxContainerStyleClass GetStyleClass() override { return CreateEditStyle; }
+};
+
+// The process-wide default edit style controller, nil outside the unit's life.
+TcxEditStyleController* DefaultEditStyleController();
+void cxEditInitialization();
+void cxEditFinalization();

@@ -2,6 +2,7 @@
 // last, as the program does around its message loop.
 #include "controls/editors/cxContainer.h"
 #include "controls/editors/cxDataStorage.h"
+#include "controls/editors/cxEdit.h"
 #include "controls/editors/cxEditConsts.h"
 #include "controls/editors/cxFilterConsts.h"
 #include "controls/editors/dxCustomHint.h"
@@ -18,12 +19,14 @@ public:
         cxContainerInitialization();
         cxDataStorageInitialization();
         cxEditConstsInitialization();
+        cxEditInitialization();
         cxFilterConstsInitialization();
         dxCustomHintInitialization();
     }
     void TearDown() override {
         dxCustomHintFinalization();
         cxFilterConstsFinalization();
+        cxEditFinalization();
         cxEditConstsFinalization();
         cxDataStorageFinalization();
         cxContainerFinalization();
