@@ -285,7 +285,10 @@ void cxEditInitialization() {
     SetStandardStyleControllerFunc(DefaultEditStyleControllerAsStandard);
 }
 
+void cxEditPropertiesFinalization();
+
 void cxEditFinalization() {
+    cxEditPropertiesFinalization();
     SetStandardStyleControllerFunc(nullptr);
     delete defaultEditStyleController;
     defaultEditStyleController = nullptr;
