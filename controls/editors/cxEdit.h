@@ -238,6 +238,25 @@ class TcxEditButtonViewInfo : public TPersistent {
     Integer Width = 0;
 };
 
+// What the editor tells the painting of one of its buttons in the classic looks.
+struct TcxEditButtonDrawContext {
+    // The editor's border rectangle: a button reaching outside it is clipped to its visible part.
+    TRect BorderRect;
+    TColor EditBackgroundColor = clWindow;
+    TColor EditTextColor = clWindowText;
+    TFont* Font = nullptr;
+    // The editor has an outer border of its own (standalone with a border, in place with an
+    // external one).
+    bool HasOuterBorder = true;
+    bool IsInplace = false;
+    bool EditTransparent = false;
+    // Pressed content moves a pixel right and down.
+    bool OffsetContent = true;
+};
+
+// Paints one button: border and background by style and state, then its content by kind.
+void DrawEditButton(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TcxEditButtonDrawContext& AContext);
+
 // The caption without hot-key markers: "&&" gives one "&", a lone trailing "&" gives "_".
 String RemoveEditButtonHotKeyMarkers(const String& ACaption);
 
