@@ -89,7 +89,7 @@ class TcxCustomEditButton : public TCollectionItem {
     void SetTextColor(TColor Value);
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);
-    // The caption without its hot-key markers.
+    // The caption without its hot-key markers: "&&" gives one "&", a lone trailing "&" gives "_".
     const String& VisibleCaption() const { return FVisibleCaption; }
     // 0 sizes the button automatically; a negative width is ignored.
     Integer Width() const { return FWidth; }
@@ -257,8 +257,6 @@ struct TcxEditButtonDrawContext {
 // Paints one button: border and background by style and state, then its content by kind.
 void DrawEditButton(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TcxEditButtonDrawContext& AContext);
 
-// The caption without hot-key markers: "&&" gives one "&", a lone trailing "&" gives "_".
-String RemoveEditButtonHotKeyMarkers(const String& ACaption);
 
 // ==== Edit styles
 

@@ -3,28 +3,9 @@
 
 #include "controls/editors/cxEdit.h"
 
+#include "controls/core/cxWindowGeometry.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/Menus.h"
-
-// ---- Hot-key markers
-
-String RemoveEditButtonHotKeyMarkers(const String& ACaption) {
-    String result;
-    result.reserve(ACaption.size());
-    for (std::size_t i = 0; i < ACaption.size(); ++i) {
-        if (ACaption[i] != u'&') {
-            result.push_back(ACaption[i]);
-            continue;
-        }
-        if (i + 1 == ACaption.size()) {
-            result.push_back(u'_');
-        } else if (ACaption[i + 1] == u'&') {
-            result.push_back(u'&');
-            ++i;
-        }
-    }
-    return result;
-}
 
 // ---- TcxEditButtonActionLink
 
@@ -113,7 +94,7 @@ void TcxCustomEditButton::WriteValue(T& AField, const T& AValue) {
 void TcxCustomEditButton::SetCaption(const String& Value) {
     if (FCaption == Value) return;
     FCaption = Value;
-    FVisibleCaption = RemoveEditButtonHotKeyMarkers(Value);
+    FVisibleCaption = StripHotkeyPrefixes(Value, true);
     Changed(false);
 }
 

@@ -2,6 +2,7 @@
 // and the default controller, in-place styles, copying and the form stream.
 
 #include "controls/editors/cxEdit.h"
+#include "tests/controls/editors/FormStreamBytes.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Streams.h"
 
@@ -196,16 +197,6 @@ TEST(cxEditStyleTest, AssignCopiesTheEditValuesAsTheyAreInOneChange) {
     EXPECT_EQ(target.normal->Font()->Size(), 14);
 }
 
-std::string EditStreamBytes(TMemoryStream& AStream) {
-    return std::string(static_cast<const char*>(AStream.Memory()), std::size_t(AStream.Size()));
-}
-
-std::string EditStreamName(const char* AName) {
-    std::string result;
-    for (const char* p = AName; *p; ++p) result += {*p, '\0'};
-    return result;
-}
-
 TEST(cxEditStyleTest, AFormStreamKeepsOnlyAssignedPublishedValues) {
     TMemoryStream stream;
     {
@@ -216,13 +207,13 @@ TEST(cxEditStyleTest, AFormStreamKeepsOnlyAssignedPublishedValues) {
         source.StyleDisabled()->SetGradientDirection(dirRight);
         WriteComponentToStream(stream, &source);
     }
-    const std::string bytes = EditStreamBytes(stream);
+    const std::string bytes = FormStreamBytes(stream);
     for (const char* stored :
          {"Style.ButtonStyle", "Style.ButtonTransparency", "Style.GradientDirection", "StyleHot.ButtonStyle"})
-        EXPECT_NE(bytes.find(EditStreamName(stored)), std::string::npos) << stored;
+        EXPECT_NE(bytes.find(FormStreamName(stored)), std::string::npos) << stored;
     for (const char* unstored : {"StyleFocused.ButtonTransparency", "StyleHot.ButtonTransparency",
                                  "StyleDisabled.GradientDirection", "Style.PopupBorderStyle", "StyleFocused.ButtonStyle"})
-        EXPECT_EQ(bytes.find(EditStreamName(unstored)), std::string::npos) << unstored;
+        EXPECT_EQ(bytes.find(FormStreamName(unstored)), std::string::npos) << unstored;
 
     stream.SetPosition(0);
     TcxEditStyleController copy(nullptr);
