@@ -265,6 +265,7 @@ enum TcxEditButtonTransparency { ebtNone, ebtInactive, ebtAlways, ebtHideInactiv
 // The four directions of the control library (dirLeft to dirDown).
 using TcxEditGradientDirection = TcxDirection;
 
+QV_ENUM_NAMES(TcxEditButtonKind, u"bkEllipsis", u"bkDown", u"bkGlyph", u"bkText")
 QV_ENUM_NAMES(TcxEditButtonStyle, u"btsDefault", u"bts3D", u"btsFlat", u"btsSimple", u"btsHotFlat", u"btsUltraFlat",
               u"btsOffice11")
 QV_ENUM_NAMES(TcxEditButtonTransparency, u"ebtNone", u"ebtInactive", u"ebtAlways", u"ebtHideInactive",
@@ -376,6 +377,9 @@ enum TcxEditButtonsViewStyle { bvsNormal, bvsButtonsOnly, bvsButtonsAutoWidth };
 enum TcxEditValidationOption { evoRaiseException, evoShowErrorIcon, evoAllowLoseFocus };
 using TcxEditValidationOptions = TSet<TcxEditValidationOption, 8>;
 enum TcxEditVertAlignment { taTopJustify, taBottomJustify, taVCenter };
+QV_ENUM_NAMES(TcxEditButtonsViewStyle, u"bvsNormal", u"bvsButtonsOnly", u"bvsButtonsAutoWidth")
+QV_ENUM_NAMES(TcxEditValidationOption, u"evoRaiseException", u"evoShowErrorIcon", u"evoAllowLoseFocus")
+QV_ENUM_NAMES(TcxEditVertAlignment, u"taTopJustify", u"taBottomJustify", u"taVCenter")
 enum TcxEditCloseUpReason { crUnknown, crTab, crClose, crCancel, crEnter };
 enum TcxBlobKind { bkNone, bkBlob, bkGraphic, bkMemo, bkOle };
 enum TcxEditSpecialFeature { esfBlobEditValue, esfMinSize, esfNoContentPart, esfClickable, esfMultiRow };
@@ -641,6 +645,7 @@ class TcxCustomEditProperties : public TcxInterfacedPersistent {
     // Form storage rules.
     bool IsAlignmentStored();
     bool IsReadOnlyStored() { return FAssignedValues->ReadOnly(); }
+    bool IsValidationOptionsStored() const { return FValidationOptions != TcxEditValidationOptions{evoRaiseException}; }
     bool IsUseLeftAlignmentOnEditingStored() { return FUseLeftAlignmentOnEditing != GetDefaultUseLeftAlignmentOnEditing(); }
 
     virtual void HandleDefaultValuesProviderDestroyed() { FIDefaultValuesProvider.Reset(); }

@@ -286,3 +286,39 @@ bool TcxEditButtonViewInfo::LooksDifferentFrom(const TcxEditButtonViewInfo* AVie
 TcxRegion* TcxEditButtonViewInfo::GetUpdateRegion(TcxEditButtonViewInfo* AViewInfo) {
     return LooksDifferentFrom(AViewInfo) ? new TcxRegion(Bounds) : new TcxRegion();
 }
+
+// ---- Published properties
+
+namespace {
+
+template <typename F>
+TPropInfo EditButtonStoredWhen(TPropInfo AProp, F AStored) {
+    AProp.StoredFunc = [AStored](TObject* AObject) { return AStored(QvPropTarget<TcxCustomEditButton>(AObject)); };
+    return AProp;
+}
+
+using TButton = TcxCustomEditButton;
+
+[[maybe_unused]] const bool editButtonPublished = PublishProperties(
+    TcxEditButton::StaticClass(),
+    {EditButtonStoredWhen(PublishedProperty(u"Caption", &TButton::Caption, &TButton::SetCaption),
+                          [](TButton* B) { return B->IsCaptionStored(); }),
+     PublishedProperty(u"ContentAlignment", &TButton::ContentAlignment, &TButton::SetContentAlignment)
+         .Default(taCenter),
+     PublishedProperty(u"Default", &TButton::Default, &TButton::SetDefault).Default(false),
+     EditButtonStoredWhen(PublishedProperty(u"Enabled", &TButton::Enabled, &TButton::SetEnabled).Default(true),
+                          [](TButton* B) { return B->IsEnabledStored(); }),
+     EditButtonStoredWhen(PublishedProperty(u"Hint", &TButton::Hint, &TButton::SetHint),
+                          [](TButton* B) { return B->IsHintStored(); }),
+     EditButtonStoredWhen(PublishedProperty(u"ImageIndex", &TButton::ImageIndex, &TButton::SetImageIndex).Default(-1),
+                          [](TButton* B) { return B->IsImageIndexStored(); }),
+     PublishedProperty(u"Kind", &TButton::Kind, &TButton::SetKind).Default(bkDown),
+     PublishedProperty(u"LeftAlignment", &TButton::LeftAlignment, &TButton::SetLeftAlignment).Default(false),
+     PublishedProperty(u"Stretchable", &TButton::Stretchable, &TButton::SetStretchable).Default(true),
+     EditButtonStoredWhen(PublishedProperty(u"Tag", &TButton::Tag, &TButton::SetTag).NoDefault(),
+                          [](TButton* B) { return B->IsTagStored(); }),
+     EditButtonStoredWhen(PublishedProperty(u"Visible", &TButton::Visible, &TButton::SetVisible).Default(true),
+                          [](TButton* B) { return B->IsVisibleStored(); }),
+     PublishedProperty(u"Width", &TButton::Width, &TButton::SetWidth).Default(0)});
+
+}  // namespace

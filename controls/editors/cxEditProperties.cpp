@@ -421,9 +421,48 @@ String TcxCustomEditProperties::GetDefaultValidationErrorText(Integer) {
 
 namespace {
 
+using TProperties = TcxCustomEditProperties;
+
+template <typename F>
+TPropInfo EditPropertyStoredWhen(TPropInfo AProp, F AStored) {
+    AProp.NoDefault();
+    AProp.StoredFunc = [AStored](TObject* AObject) { return AStored(QvPropTarget<TProperties>(AObject)); };
+    return AProp;
+}
+
+[[maybe_unused]] const bool editAlignmentPublished = PublishProperties(
+    TcxEditAlignment::StaticClass(),
+    {PublishedProperty(u"Horz", &TcxEditAlignment::Horz, &TcxEditAlignment::SetHorz)
+         .NoDefault()
+         .Stored(&TcxEditAlignment::IsHorzStored),
+     PublishedProperty(u"Vert", &TcxEditAlignment::Vert, &TcxEditAlignment::SetVert)
+         .NoDefault()
+         .Stored(&TcxEditAlignment::IsVertStored)});
+
+[[maybe_unused]] const bool editPropertiesValuesPublished = PublishProperties(
+    TcxCustomEditPropertiesValues::StaticClass(),
+    {PublishedProperty(u"ReadOnly", &TcxCustomEditPropertiesValues::ReadOnly,
+                       &TcxCustomEditPropertiesValues::SetReadOnly)
+         .Default(false)});
+
+[[maybe_unused]] const bool editRepositoryItemPublished = PublishProperties(
+    TcxEditRepositoryItem::StaticClass(),
+    {PublishedProperty(u"Properties", &TcxEditRepositoryItem::Properties, &TcxEditRepositoryItem::SetProperties)});
+
 [[maybe_unused]] const bool editPropertiesPublished = PublishProperties(
     TcxCustomEditProperties::StaticClass(),
-    {PublishedProperty(u"AutoSelect", &TcxCustomEditProperties::AutoSelect, &TcxCustomEditProperties::SetAutoSelect)
+    {EditPropertyStoredWhen(PublishedProperty(u"Alignment", &TProperties::Alignment, &TProperties::SetAlignment),
+                            [](TProperties* P) { return P->IsAlignmentStored(); }),
+     PublishedProperty(u"Buttons", &TProperties::Buttons, &TProperties::SetButtons),
+     EditPropertyStoredWhen(PublishedProperty(u"ReadOnly", &TProperties::ReadOnly, &TProperties::SetReadOnly),
+                            [](TProperties* P) { return P->IsReadOnlyStored(); }),
+     EditPropertyStoredWhen(PublishedProperty(u"UseLeftAlignmentOnEditing", &TProperties::UseLeftAlignmentOnEditing,
+                                              &TProperties::SetUseLeftAlignmentOnEditing),
+                            [](TProperties* P) { return P->IsUseLeftAlignmentOnEditingStored(); }),
+     PublishedProperty(u"ValidationOptions", &TProperties::ValidationOptions, &TProperties::SetValidationOptions)
+         .NoDefault()
+         .Stored(&TProperties::IsValidationOptionsStored),
+     PublishedProperty(u"AutoSelect", &TcxCustomEditProperties::AutoSelect, &TcxCustomEditProperties::SetAutoSelect)
          .Default(true),
      PublishedProperty(u"BeepOnError", &TcxCustomEditProperties::BeepOnError,
                        &TcxCustomEditProperties::SetBeepOnError)

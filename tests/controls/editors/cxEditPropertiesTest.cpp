@@ -4,6 +4,8 @@
 
 #include "controls/editors/cxEdit.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Filer.h"
+#include "tests/controls/editors/FormStreamBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -281,6 +283,45 @@ TEST(cxEditRepositoryTest, AFreedItemTellsItsListenersAndChangesReachThem) {
     EXPECT_EQ(second.removed, 1);
     EXPECT_EQ(first.item, nullptr);
     EXPECT_EQ(repository.Count(), 0);
+}
+
+TEST(cxEditRepositoryTest, AnItemsPropertiesGoToAFormAndComeBackWithOnlyWhatWasSet) {
+    TMemoryStream stream;
+    {
+        TcxEditRepositoryItem source(nullptr);
+        TcxCustomEditProperties* properties = source.Properties();
+        properties->SetClickKey(13);
+        properties->SetReadOnly(false);
+        properties->Alignment()->SetVert(taVCenter);
+        properties->SetValidationOptions({evoShowErrorIcon});
+        TcxEditButton* button = properties->Buttons()->Add();
+        button->SetCaption(u"&Browse");
+        button->SetKind(bkEllipsis);
+        button->SetTag(3);
+        WriteComponentToStream(stream, &source);
+    }
+    const std::string bytes = FormStreamBytes(stream);
+    for (const char* stored : {"Properties.ClickKey", "Properties.ReadOnly", "Properties.Alignment.Vert",
+                               "Properties.ValidationOptions", "Properties.Buttons", "Caption", "Kind", "Tag"})
+        EXPECT_NE(bytes.find(FormStreamName(stored)), std::string::npos) << stored;
+    for (const char* unstored : {"Properties.AutoSelect", "Properties.Alignment.Horz", "Properties.UseMouseWheel",
+                                 "Properties.UseLeftAlignmentOnEditing", "Width", "Stretchable"})
+        EXPECT_EQ(bytes.find(FormStreamName(unstored)), std::string::npos) << unstored;
+
+    stream.SetPosition(0);
+    TcxEditRepositoryItem copy(nullptr);
+    ReadComponentFromStream(stream, &copy);
+    TcxCustomEditProperties* properties = copy.Properties();
+    EXPECT_EQ(properties->ClickKey(), 13);
+    EXPECT_TRUE(properties->AssignedValues()->ReadOnly());
+    EXPECT_FALSE(properties->ReadOnly());
+    EXPECT_EQ(properties->Alignment()->Vert(), taVCenter);
+    EXPECT_FALSE(properties->Alignment()->IsHorzAssigned());
+    EXPECT_EQ(properties->ValidationOptions(), TcxEditValidationOptions{evoShowErrorIcon});
+    ASSERT_EQ(properties->Buttons()->Count(), 1);
+    EXPECT_EQ(properties->Buttons()->Items(0)->VisibleCaption(), u"Browse");
+    EXPECT_EQ(properties->Buttons()->Items(0)->Kind(), bkEllipsis);
+    EXPECT_EQ(properties->Buttons()->Items(0)->Tag(), 3);
 }
 
 TEST(cxEditRegistryTest, EditorKindsAreKeptSortedByDescription) {
