@@ -7,6 +7,7 @@
 #include "controls/editors/cxContainer.h"
 #include "controls/editors/cxDataUtils.h"
 #include "controls/editors/cxEditUtils.h"
+#include "controls/lookandfeel/dxFading.h"
 #include "controls/core/dxGDIPlusClasses.h"
 #include "platform/rtl/Variant.h"
 #include "platform/ui/ImgList.h"
@@ -211,10 +212,58 @@ struct TcxEditButtonViewInfoData {
     bool UseSkins = false;
 };
 
+class TcxEditButtonViewInfo;
+
+// Fades an editor element between two looks; the editor gives the view info and repaints.
+class TcxCustomEditFadingHelper : public TdxFadingObjectHelper {
+    QV_CLASS(TcxCustomEditFadingHelper, TdxFadingObjectHelper)
+    TcxCustomEditFadingHelper() = default;
+
+    // Only native or skinned looks fade.
+    bool IsFadingAllowed() override;
+    void FadeImageChanged() override { Invalidate(); }
+    virtual TcxCustomEditViewInfo* GetEditViewInfo() = 0;
+    virtual void Invalidate() = 0;
+
+protected:
+    virtual bool UsesFadingLook() = 0;
+};
+
+// Fades one button between its normal and hot looks as its state changes.
+class TcxEditButtonFadingHelper : public TcxCustomEditFadingHelper {
+    QV_CLASS(TcxEditButtonFadingHelper, TcxCustomEditFadingHelper)
+    explicit TcxEditButtonFadingHelper(TcxEditButtonViewInfo* AViewInfo);
+
+    void PrepareFadingImages(TcxBitmap32*& AImage1, TcxBitmap32*& AImage2) override;
+    TcxCustomEditViewInfo* GetEditViewInfo() override;
+    void Invalidate() override;
+    // The button's border and background in its own bitmap.
+    void DrawButton(TcxCanvas* ACanvas);
+    TRect GetButtonRect();
+    // A new bitmap of the button in AState; the caller owns it.
+    TcxBitmap32* CreateFadingImage(TcxEditButtonState AState);
+    // Starts or stops fading when the button's state changed since the last call.
+    void UpdateState();
+    TcxEditButtonState State() const { return FState; }
+
+protected:
+    bool UsesFadingLook() override;
+
+private:
+    TcxEditButtonState FState = ebsNormal;
+    TcxEditButtonViewInfo* FViewInfo;
+};
+
 // One visible button of a calculated editor.
 class TcxEditButtonViewInfo : public TPersistent {
     QV_CLASS(TcxEditButtonViewInfo, TPersistent)
     TcxEditButtonViewInfo() = default;
+    ~TcxEditButtonViewInfo() override;
+
+    // Makes the fading helper.
+    void AfterConstruction();
+    virtual TcxEditButtonFadingHelper* CreateFadingHelper();
+    TcxEditButtonFadingHelper* FadingHelper() const { return FFadingHelper.get(); }
 
     // Copies NativeState, BackgroundColor, Bounds, Style and State.
     void Assign(TPersistent* Source) override;
@@ -236,6 +285,9 @@ class TcxEditButtonViewInfo : public TPersistent {
     bool Stretchable = true;
     TRect VisibleBounds;
     Integer Width = 0;
+
+private:
+    std::unique_ptr<TcxEditButtonFadingHelper> FFadingHelper;
 };
 
 // What the editor tells the painting of one of its buttons in the classic looks.
@@ -256,6 +308,8 @@ struct TcxEditButtonDrawContext {
 
 // Paints one button: border and background by style and state, then its content by kind.
 void DrawEditButton(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TcxEditButtonDrawContext& AContext);
+// The border and background alone, as a fading image holds them.
+void DrawEditButtonFrame(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TcxEditButtonDrawContext& AContext);
 
 
 // ==== Edit styles
@@ -653,7 +707,7 @@ class TcxCustomEditProperties : public TcxInterfacedPersistent {
 protected:
     virtual void HandleAlignmentChanged(TObject* Sender);
     virtual void WriteAlignment(TcxEditAlignment* Value);
-    virtual void HandleButtonsChanged(TObject* Sender) { Changed(); }
+    virtual void HandleButtonsChanged(TObject*) { Changed(); }
     virtual bool IsValidationSupported() { return false; }
     virtual bool GetDefaultUseLeftAlignmentOnEditing() { return true; }
     virtual void CopyFromProperties(TcxCustomEditProperties* AProperties);

@@ -322,3 +322,73 @@ using TButton = TcxCustomEditButton;
      PublishedProperty(u"Width", &TButton::Width, &TButton::SetWidth).Default(0)});
 
 }  // namespace
+
+// ---- Fading
+
+namespace {
+
+TcxButtonState FadingButtonState(TcxEditButtonState AState) {
+    switch (AState) {
+        case ebsDisabled: return cxbsDisabled;
+        case ebsPressed: return cxbsPressed;
+        case ebsSelected: return cxbsHot;
+        default: return cxbsNormal;
+    }
+}
+
+}  // namespace
+
+bool TcxCustomEditFadingHelper::IsFadingAllowed() { return UsesFadingLook() && GetEditViewInfo() != nullptr; }
+
+TcxEditButtonFadingHelper::TcxEditButtonFadingHelper(TcxEditButtonViewInfo* AViewInfo) : FViewInfo(AViewInfo) {}
+
+TcxCustomEditViewInfo* TcxEditButtonFadingHelper::GetEditViewInfo() { return FViewInfo->EditViewInfo; }
+
+// The classic looks never fade; native and skinned ones do once an editor paints the button.
+bool TcxEditButtonFadingHelper::UsesFadingLook() { return FViewInfo->Data.NativeStyle || FViewInfo->Data.UseSkins; }
+
+// The editor that paints the button repaints it; a button without one has nothing to repaint.
+void TcxEditButtonFadingHelper::Invalidate() {}
+
+TRect TcxEditButtonFadingHelper::GetButtonRect() { return FViewInfo->Bounds; }
+
+void TcxEditButtonFadingHelper::UpdateState() {
+    const TcxEditButtonState state = FViewInfo->Data.State;
+    if (state == FState) return;
+    CheckStartFading(FadingButtonState(FState), FadingButtonState(state));
+    FState = state;
+}
+
+void TcxEditButtonFadingHelper::DrawButton(TcxCanvas* ACanvas) {
+    TcxEditButtonDrawContext context;
+    context.BorderRect = FViewInfo->Bounds;
+    context.EditBackgroundColor = FViewInfo->Data.BackgroundColor;
+    DrawEditButtonFrame(ACanvas, FViewInfo, context);
+}
+
+TcxBitmap32* TcxEditButtonFadingHelper::CreateFadingImage(TcxEditButtonState AState) {
+    const TRect bounds = GetButtonRect();
+    auto* image = new TcxBitmap32(bounds.Width(), bounds.Height(), true);
+    FViewInfo->Data.State = AState;
+    TcxCanvas* canvas = image->cxCanvas();
+    const TPoint origin = canvas->WindowOrg();
+    canvas->SetWindowOrg(bounds.TopLeft());
+    DrawButton(canvas);
+    canvas->SetWindowOrg(origin);
+    return image;
+}
+
+void TcxEditButtonFadingHelper::PrepareFadingImages(TcxBitmap32*& AImage1, TcxBitmap32*& AImage2) {
+    const TcxEditButtonState state = FViewInfo->Data.State;
+    const Integer nativeState = FViewInfo->Data.NativeState;
+    AImage1 = CreateFadingImage(ebsNormal);
+    AImage2 = CreateFadingImage(ebsSelected);
+    FViewInfo->Data.State = state;
+    FViewInfo->Data.NativeState = nativeState;
+}
+
+TcxEditButtonViewInfo::~TcxEditButtonViewInfo() = default;
+
+void TcxEditButtonViewInfo::AfterConstruction() { FFadingHelper.reset(CreateFadingHelper()); }
+
+TcxEditButtonFadingHelper* TcxEditButtonViewInfo::CreateFadingHelper() { return new TcxEditButtonFadingHelper(this); }

@@ -278,6 +278,14 @@ void DrawEditButtonContent(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, c
 
 }  // namespace
 
+void DrawEditButtonFrame(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TcxEditButtonDrawContext& AContext) {
+    AButton->Data.BackgroundColor = AContext.EditBackgroundColor;
+    TEditButtonColors colors;
+    TRect content = AButton->Bounds;
+    const TRect background = DrawEditButtonBorder(ACanvas, AButton, content, colors, AContext);
+    ACanvas->FillRect(background, colors.Brush);
+}
+
 void DrawEditButton(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, const TcxEditButtonDrawContext& AContext) {
     AButton->Data.BackgroundColor = AContext.EditBackgroundColor;
     if (IsRectEmpty(&AButton->VisibleBounds)) return;

@@ -132,3 +132,54 @@ TEST(cxEditButtonPaintTest, ANonEmptyButtonOutsideTheEditorIsClippedToItsVisible
 }
 
 }  // namespace
+
+namespace {
+
+TEST(cxEditButtonFadingTest, ClassicLooksNeverFadeButTheHelperFollowsTheState) {
+    TcxEditButtonViewInfo button;
+    button.AfterConstruction();
+    ASSERT_NE(button.FadingHelper(), nullptr);
+    button.Bounds = Bounds(0, 0, buttonWidth, buttonHeight);
+    button.Data.Style = btsUltraFlat;
+    struct TCase {
+        const char* what;
+        bool native;
+        TcxEditButtonState state;
+    };
+    const TCase cases[] = {
+        {"classic, hot", false, ebsSelected},
+        {"classic, back to normal", false, ebsNormal},
+        {"native look without an editor to paint it", true, ebsSelected},
+    };
+    for (const TCase& c : cases) {
+        button.Data.NativeStyle = c.native;
+        button.Data.State = c.state;
+        button.FadingHelper()->UpdateState();
+        EXPECT_FALSE(button.FadingHelper()->IsFadingAllowed()) << c.what;
+        EXPECT_FALSE(button.FadingHelper()->Active()) << c.what;
+        EXPECT_EQ(button.FadingHelper()->State(), c.state) << c.what;
+    }
+}
+
+TEST(cxEditButtonFadingTest, TheFadingImagesShowTheNormalAndHotLooksAndLeaveTheStateAlone) {
+    TcxEditButtonViewInfo button;
+    button.AfterConstruction();
+    button.Bounds = Bounds(40, 30, buttonWidth, buttonHeight);
+    button.Data.Style = btsUltraFlat;
+    button.Data.State = ebsPressed;
+    button.Data.NativeState = 3;
+    TcxBitmap32 *normal = nullptr, *hot = nullptr;
+    button.FadingHelper()->PrepareFadingImages(normal, hot);
+    std::unique_ptr<TcxBitmap32> normalImage(normal), hotImage(hot);
+    ASSERT_NE(normal, nullptr);
+    ASSERT_NE(hot, nullptr);
+    EXPECT_EQ(normal->Width(), buttonWidth);
+    EXPECT_EQ(hot->Height(), buttonHeight);
+    EXPECT_EQ(button.Data.State, ebsPressed) << "restored";
+    EXPECT_EQ(button.Data.NativeState, 3);
+    EXPECT_EQ(normal->Canvas()->Pixels(buttonWidth / 2, buttonHeight / 2), ColorToRGB(clBtnFace));
+    EXPECT_EQ(hot->Canvas()->Pixels(buttonWidth / 2, buttonHeight / 2), ColorToRGB(GetEditButtonHotColor(false, false)))
+        << "drawn at the button's own origin";
+}
+
+}  // namespace
