@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -318,6 +319,64 @@ TEST_F(cxPopupWindowBaseTest, HidingTheOuterOwnerClosesNestedPopupsLastFirst) {
     Pump();
     EXPECT_EQ(closed, (std::vector<std::string>{"inner", "outer"}));
     EXPECT_EQ(OpenCount(), 0);
+}
+
+TEST_F(cxPopupWindowBaseTest, ClosedDestroyedOrMovedWindowsAndGesturesCloseThePopupsTheyConcern) {
+    ShowForm();
+    struct TCase {
+        const char* what;
+        bool captureFocus;
+        std::function<void(TTestPopup*)> act;
+        bool stillOpen;
+    };
+    const TCase cases[] = {
+        {"the owner's form is closed", false, [this](TTestPopup*) { SendMessage(form->Handle(), WM_CLOSE, 0, 0); }, false},
+        {"another window is closed", false,
+         [this](TTestPopup*) { SendMessage(elsewhere->Handle(), WM_CLOSE, 0, 0); }, true},
+        {"a focus-capturing popup is passed over by a form's close", true,
+         [this](TTestPopup*) { SendMessage(form->Handle(), WM_CLOSE, 0, 0); }, true},
+        {"the popup's own window is asked to close", true,
+         [](TTestPopup* p) { SendMessage(p->Handle(), WM_CLOSE, 0, 0); }, false},
+        {"the owner's window is hidden by a position change", false,
+         [this](TTestPopup*) {
+             SetWindowPos(owner->Handle(), nullptr, 0, 0, 0, 0,
+                          SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+         },
+         false},
+        {"a gesture elsewhere", false, [this](TTestPopup*) { SendMessage(elsewhere->Handle(), WM_GESTURE, 0, 0); }, false},
+        {"a gesture inside the popup", false, [](TTestPopup* p) { SendMessage(p->Handle(), WM_GESTURE, 0, 0); }, true},
+    };
+    // The form's own close would end the test's form: it refuses while the popups decide.
+    form->SetOnCloseQuery([](TObject*, bool& CanClose) { CanClose = false; });
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowWindow(owner->Handle(), SW_SHOWNA);
+        Pump();
+        TTestPopup* popup = NewPopup(owner);
+        popup->SetCaptureFocus(c.captureFocus);
+        popup->Popup(nullptr);
+        Pump();
+        ASSERT_TRUE(popup->IsVisible());
+        c.act(popup);
+        Pump();
+        EXPECT_EQ(popup->IsVisible(), c.stillOpen);
+        popup->CloseUp();
+    }
+    form->SetOnCloseQuery(nullptr);
+}
+
+TEST_F(cxPopupWindowBaseTest, DestroyingThePopupsWindowClosesIt) {
+    ShowForm();
+    TTestPopup* popup = NewPopup(owner);
+    Integer closed = 0;
+    popup->SetOnClosed([&](TObject*) { ++closed; });
+    popup->Popup(nullptr);
+    Pump();
+    DestroyWindow(popup->Handle());
+    Pump();
+    EXPECT_FALSE(popup->IsVisible());
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(Application->Terminated()) << "only with TerminateOnDestroy";
 }
 
 TEST_F(cxPopupWindowBaseTest, SettingCaptureFocusOnAnOpenPopupClosesAndReopensIt) {
