@@ -240,6 +240,71 @@ TEST_F(cxEditPropertiesTest, AssignCopiesTheSettingsInOneChangeAndRefusesForeign
     EXPECT_THROW(properties->Alignment()->Assign(properties.get()), EConvertError);
 }
 
+// Properties that show their value through a display format, as the text editors do.
+class TFormattedProperties : public TcxCustomEditProperties {
+    QV_CLASS(TFormattedProperties, TcxCustomEditProperties)
+    explicit TFormattedProperties(TPersistent* AOwner) : TcxCustomEditProperties(AOwner) {}
+    using TcxCustomEditProperties::GetDefaultValidationErrorText;
+    using TcxCustomEditProperties::IsProviderDisplayFormatInForce;
+    TcxEditDisplayFormatOptions QueryDisplayFormatOptions() override { return options; }
+    TcxDataEditValueSource GetEditValueSource(bool AEditFocused) override {
+        return AEditFocused ? focusedSource : unfocusedSource;
+    }
+    bool IsValueFormattedByProperties() override { return byProperties; }
+    TcxEditDisplayFormatOptions options{dfoSupports};
+    TcxDataEditValueSource focusedSource = evsValue, unfocusedSource = evsText;
+    bool byProperties = false;
+};
+
+class TFormatProvider : public TcxCustomEditDefaultValuesProvider {
+    QV_CLASS(TFormatProvider, TcxCustomEditDefaultValuesProvider)
+    TFormatProvider() : TcxCustomEditDefaultValuesProvider(nullptr) {}
+    bool IsDisplayFormatDefined(bool AIsCurrencyValueAccepted) override {
+        lastCurrencyAccepted = AIsCurrencyValueAccepted;
+        return defined;
+    }
+    bool defined = true;
+    bool lastCurrencyAccepted = false;
+};
+
+TEST(cxEditPropertiesFormatTest, TheSourcesDisplayFormatAppliesOnlyWhereTheValueIsShownThroughIt) {
+    struct TCase {
+        const char* what;
+        std::function<void(TFormattedProperties&, TFormatProvider&)> setup;
+        bool formatted;
+    };
+    const TCase cases[] = {
+        {"text shown through the source's format", [](auto&, auto&) {}, true},
+        {"the properties format it themselves", [](auto& p, auto&) { p.byProperties = true; }, false},
+        {"no display format", [](auto& p, auto&) { p.options = {}; }, false},
+        {"focused value is not the stored value", [](auto& p, auto&) { p.focusedSource = evsText; }, false},
+        {"unfocused value is not text", [](auto& p, auto&) { p.unfocusedSource = evsValue; }, false},
+        {"the source defines no format", [](auto&, auto& s) { s.defined = false; }, false},
+    };
+    for (const TCase& c : cases) {
+        TFormattedProperties properties(nullptr);
+        TFormatProvider provider;
+        properties.SetIDefaultValuesProvider(&provider);
+        c.setup(properties, provider);
+        EXPECT_EQ(properties.IsValueFormattedByProvider(), c.formatted) << c.what;
+        properties.SetIDefaultValuesProvider(nullptr);
+        EXPECT_FALSE(properties.IsValueFormattedByProvider()) << c.what << ", without a source";
+    }
+    TFormattedProperties properties(nullptr);
+    TFormatProvider provider;
+    properties.SetIDefaultValuesProvider(&provider);
+    EXPECT_TRUE(properties.IsProviderDisplayFormatInForce(false));
+    EXPECT_TRUE(provider.lastCurrencyAccepted);
+    properties.options = {dfoSupports, dfoNoCurrencyValue};
+    EXPECT_TRUE(properties.IsProviderDisplayFormatInForce(false));
+    EXPECT_FALSE(provider.lastCurrencyAccepted);
+    EXPECT_FALSE(properties.IsProviderDisplayFormatInForce(true)) << "never while focused";
+    EXPECT_EQ(properties.GetDefaultValidationErrorText(0), u"Invalid input value. Use escape key to abandon changes");
+    EXPECT_TRUE(properties.CompareDisplayValues(Variant(Integer(5)), Variant(Integer(5))));
+    EXPECT_FALSE(properties.CompareDisplayValues(Variant(Integer(5)), Variant(Integer(6))));
+    properties.SetIDefaultValuesProvider(nullptr);
+}
+
 TEST(cxEditRepositoryTest, ItemsAreFoundByNameWithoutCaseAndNamedAfterTheirRepository) {
     TcxEditRepository repository(nullptr);
     repository.SetName(u"Repo");
