@@ -215,6 +215,28 @@ TEST_F(cxInnerListBoxTest, ItemVisibleAsksForAnyCornerInsideTheList) {
     EXPECT_FALSE(list->ItemVisible(rows + 2));
 }
 
+TEST_F(cxInnerListBoxTest, AFreeStandingListTypesAheadAndLaysItsBarsOnItsParentWithoutAGrip) {
+    auto* freeList = Child<TcxCustomInnerListBox>(form, Bounds(220, 10, 150, 100));
+    for (Integer i = 0; i < 30; ++i) freeList->Items()->Add(i % 2 ? u"odd" : u"even");
+    freeList->Items()->Add(u"zebra");
+    freeList->SetScrollWidth(500);
+    Pump();
+    EXPECT_EQ(freeList->VScrollBar()->Parent(), form);
+    EXPECT_TRUE(freeList->VScrollBar()->Visible());
+    EXPECT_TRUE(freeList->HScrollBar()->Visible());
+    const TRect grip = freeList->SizeGripRect();
+    EXPECT_TRUE(IsRectEmpty(&grip)) << "the grip is a container's";
+    std::vector<Char> keys;
+    freeList->SetOnKeyPress([&](TObject*, Char& Key) { keys.push_back(Key); });
+    freeList->SetFocus();
+    Pump();
+    Type('Z');
+    EXPECT_EQ(freeList->ItemIndex(), 30);
+    EXPECT_EQ(freeList->VScrollBar()->Position(), freeList->TopIndex());
+    Type(VK_RETURN);
+    EXPECT_EQ(keys, std::vector<Char>{u'z'}) << "Enter is kept from the list's own handler too";
+}
+
 TEST_F(cxInnerListBoxTest, TheContainersOwnBarsFollowItsInnerControlsSystemBars) {
     container->libraryBars = true;
     container->RecreateWnd();
