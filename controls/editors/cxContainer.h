@@ -10,7 +10,12 @@
 #include "controls/lookandfeel/cxLookAndFeelPainters.h"
 #include "controls/lookandfeel/cxLookAndFeels.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/StdCtrls.h"
+#include "controls/lookandfeel/cxScrollBar.h"
+#include "platform/win/Hooks.h"
+#include "platform/win/ScrollInfo.h"
 
 #include <array>
 #include <memory>
@@ -18,7 +23,9 @@
 
 class TcxContainer;
 class TcxContainerStyle;
+class TcxCustomPopupWindow;
 class TcxStyleController;
+struct TcxPopupWindowHooks;
 
 // ==== Style values and states
 
@@ -138,6 +145,9 @@ protected:
     virtual TcxContainerStyleValues HiddenExtendedStyleValues();
     TcxStyleController* ReadStyleController();
     bool IsDestroying() const { return FIsDestroying; }
+    void IncludeOwnAssignedValue(TcxContainerStyleValue AValue) { FAssignedValues.Include(AValue); }
+    // The same-state style of the active controller, nil without one.
+    TcxContainerStyle* ControllerStyle();
     // The published value's storage rule in form descriptions.
     bool IsValueStored(TcxContainerStyleValue AValue);
     // The style's container decides, when it has one; the caller's name is the property's.
@@ -146,8 +156,6 @@ protected:
 private:
     friend class TcxContainerStyles;
     friend struct TcxContainerStylePublishing;
-    // The same-state style of the active controller, nil without one.
-    TcxContainerStyle* ControllerStyle();
     bool FindAssignedBorderColor(TColor& AValue);
     bool FindAssignedBorderStyle(TcxContainerBorderStyle& AValue);
     bool FindAssignedColor(TColor& AValue);
@@ -399,6 +407,11 @@ class TcxContainer : public TcxControl, public IcxMouseTrackingCaller, public Ic
     virtual TcxRegion* GetWindowRegion();
     virtual TRect GetShadowBounds();
 
+    // Fills a rectangle of the inner control's window (window coordinates) in the painter's
+    // size-grip area colour.
+    void PaintSizeGripArea(const TRect& R);
+    const TcxContainerSizeGripData& SizeGripData() const { return FSizeGripData; }
+
     // IcxMouseTrackingCaller
     void MouseLeftArea() override { HandleMouseTrackingLeave(); }
     // IcxContainerActiveControl
@@ -406,6 +419,21 @@ class TcxContainer : public TcxControl, public IcxMouseTrackingCaller, public Ic
 
 protected:
     virtual bool UsesInnerScrollBars() { return HasInnerControl(); }
+    virtual void SyncScrollBar(IcxControlScrollBar* AScrollBar);
+    virtual bool IsSystemScrollBarVisible(const SCROLLBARINFO& AInfo);
+    // The client rectangle of a system bar's screen rectangle; empty when it lies before the
+    // client origin or is larger than the container.
+    virtual TRect ScrollBarRectToClient(const TRect& AScreenRect);
+    virtual bool CanEnableScrollBar(IcxControlScrollBar* AScrollBar, const SCROLLBARINFO& AInfo);
+    virtual bool GetSystemScrollBarInfo(SCROLLBARINFO& AInfo, TScrollBarKind AKind);
+    virtual void SetScrollBarVisible(IcxControlScrollBar* AScrollBar, bool AVisible);
+    // The corner between the two library bars in the inner control's window coordinates.
+    TRect GetInnerControlSizeGripRect();
+    // The container itself needs no library scroll bars; descendants that do answer True.
+    bool UsesScrollBars() override { return false; }
+    void UpdateScrollBars() override;
+    // A click on the library bars leaves the focus where it is.
+    bool CanFocusOnScrollBarClick(TControl*) override { return false; }
     virtual void ApplyStyleToInnerControl();
     virtual void CalculateViewInfo(const TPoint& P, bool AIsHotTracking);
     virtual bool HandlesTabKey() { return true; }
@@ -495,10 +523,13 @@ protected:
     bool InternalSetting() const { return FInternalSetting; }
 
 private:
+    friend struct TcxPopupWindowHooks;
+    friend class TcxCustomInnerListBox;
     void HandleWndProc(TMessage& Message);
     bool ForwardKeyToInnerControl(TMessage& Message);
     void InvalidateBorderStrips();
     void UpdateState(const TPoint& P, bool AIsHotTracking);
+    void UpdateSizeGrip();
     template <typename F>
     void SettingInternally(F AStep);
 
@@ -512,11 +543,90 @@ private:
     Integer FPopupMenuLockCount = 0;
     Integer FProcessEventsLockCount = 0;
     Integer FRefreshLockCount = 0;
+    bool FScrollBarsCalculating = false;
     TcxContainerSizeGripData FSizeGripData;
     bool FInternalSetting = false;
     bool FIsCreating = false;
     std::unique_ptr<TcxContainerStyles> FStyles;
     std::unique_ptr<TcxContainerViewInfo> FViewInfo;
+};
+
+// ==== Inner list box
+
+// The host list box made to live inside a container: no border of its own, its input handed
+// to the container, type-ahead over its items, and the library's scroll bars laid over its
+// system ones (as siblings in the container) with the size grip painted in their corner.
+class TcxCustomInnerListBox : public TListBox, public IcxContainerInnerControl {
+    QV_CLASS(TcxCustomInnerListBox, TListBox)
+    explicit TcxCustomInnerListBox(TComponent* AOwner);
+    ~TcxCustomInnerListBox() override;
+
+    void DefaultHandler(TMessage& Message) override;
+    // Whether any corner of the item lies inside the list box.
+    bool ItemVisible(Integer Index);
+    virtual void SetExternalScrollBarsParameters();
+
+    TcxCanvas* cxCanvas() const { return FCanvas.get(); }
+    // Nil once freed elsewhere.
+    TcxScrollBar* HScrollBar() const { return FHScrollBar; }
+    TcxScrollBar* VScrollBar() const { return FVScrollBar; }
+    TcxLookAndFeel* LookAndFeel() const { return FLookAndFeel.get(); }
+    void SetLookAndFeel(TcxLookAndFeel* Value) { FLookAndFeel->Assign(Value); }
+    TcxContainer* Container() const { return FContainer; }
+    void SetContainer(TcxContainer* Value) { FContainer = Value; }
+    const String& AutoCompleteFilter() const { return FAutoCompleteFilter; }
+    // The corner between the library bars in the list box's window coordinates; empty while
+    // it has none.
+    TRect SizeGripRect();
+
+    // IcxContainerInnerControl
+    TWinControl* GetControl() override { return this; }
+    TcxContainer* GetControlContainer() override { return FContainer; }
+
+protected:
+    virtual void ProcessAutoCompleteKey(Char& Key);
+    virtual void HandleLookAndFeelChanged();
+    virtual bool DrawsFocusRect() { return !OnDrawItem(); }
+
+    void Click() override;
+    void DblClick() override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyUp(Word& Key, TShiftState Shift) override;
+    void KeyPress(Char& Key) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void MouseLeave() override;
+    bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
+    void WndProc(TMessage& Message) override;
+    void DestroyWnd() override;
+    void CNDrawItem(TMessage& Message) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    TColor FPrevBrushColor = clDefault;
+    TColor FPrevFontColor = clDefault;
+    TcxContainer* FContainer = nullptr;
+
+private:
+    TcxScrollBar* CreateLibraryScrollBar(TScrollBarKind AKind);
+    void PlaceLibraryScrollBar(TcxScrollBar* ABar, LONG AObject, int ASystemBar);
+    void HScrollBarScroll(TObject* Sender, WORD ScrollCode, Integer& ScrollPos);
+    void VScrollBarScroll(TObject* Sender, WORD ScrollCode, Integer& ScrollPos);
+    void PassScrollToListBox(UINT AMessage, WORD ScrollCode, Integer ScrollPos, TcxScrollBar* ABar);
+    bool HandleLeftButtonDown(TMessage& Message);
+    void ForwardMouse(TPoint P, const std::function<void(TPoint)>& AHandler);
+    void PaintSizeGrip();
+    bool BothScrollBarsVisible() const;
+
+    String FAutoCompleteFilter;
+    std::unique_ptr<TcxCanvas> FCanvas;
+    TcxScrollBar* FHScrollBar = nullptr;
+    bool FIsRedrawLocked = false;
+    std::unique_ptr<TcxLookAndFeel> FLookAndFeel;
+    Cardinal FPrevKeyPressTime = 0;
+    bool FScrollBarsCalculating = false;
+    Integer FScrollBarsLockCount = 0;
+    TcxScrollBar* FVScrollBar = nullptr;
 };
 
 // ==== Shared routines
@@ -536,5 +646,171 @@ void PaintContainerShadow(TcxCanvas* ACanvas, const TRect& R);
 // The border colour of the ultra-flat and Office borders.
 TColor GetOfficeBorderColor(bool AHighlighted, bool AIsOffice11);
 bool ControlHasWindow(TWinControl* AControl, HWND AWnd, bool AWithChildren);
+// Whether B is A, lies inside A, or lies in a popup opened (possibly through other popups)
+// from a control inside A. False for a zero handle and for A = B as given.
 bool WindowLeadsTo(HWND A, HWND B);
 void InvalidateControlRect(TWinControl* AControl, const TRect& R, bool AErase);
+// Whether the mouse is over the control in a window the user is working in: the application
+// active, the control visible and under the mouse, its top window no inactive form unless
+// the first open popup belongs to it.
+bool IsPointerInControl(TWinControl* AControl);
+
+// ==== Popup window base
+
+// The private messages of a popup window: close it; open it later.
+constexpr UINT CM_CLOSEPOPUPWINDOW = 0x807D;
+constexpr UINT CM_SHOWPOPUPWINDOW = 0x807E;
+
+// Implemented by a popup form so that code holding one of its windows reaches the control it
+// belongs to.
+class IcxPopupWindowOwner : public virtual IInterface {
+    QV_INTERFACE(IcxPopupWindowOwner, "{631D4C30-8543-4A08-A50E-9ABA2FA7EF33}")
+public:
+    virtual TWinControl* GetOwnerControl() = 0;
+};
+
+using TcxContainerViewInfoClass = TcxContainerViewInfo* (*)();
+
+// A drop-down form of an owner control: a top-level window of its own that opens beside the
+// owner, may run a message loop of its own while it is open, and closes whenever the user
+// turns to something else. Every open popup is listed in the visible-popups controller.
+class TcxCustomPopupWindow : public TcxPopupWindow, public IcxPopupWindowOwner {
+    QV_CLASS(TcxCustomPopupWindow, TcxPopupWindow)
+    explicit TcxCustomPopupWindow(TWinControl* AOwnerControl);
+    ~TcxCustomPopupWindow() override;
+
+    void Popup() override { Popup(nullptr); }
+    virtual void Popup(TWinControl* AFocusedControl);
+    void CloseUp() override;
+    // Posts the private close message; the popup closes when the queue reaches it.
+    void ClosePopup();
+    bool Focused() override;
+    bool CanFocus() override { return Visible(); }
+    bool HasCapture();
+    bool IsVisible();
+    void LockDeactivate(bool ALock);
+    bool IsDeactivateLocked() const { return FDeactivateLockCount > 0; }
+
+    bool CaptureFocus() const { return FCaptureFocus; }
+    void SetCaptureFocus(bool Value);
+    TWinControl* FocusedControl() const { return FFocusedControl; }
+    void SetFocusedControl(TWinControl* Value);
+    bool IsTopMost() const { return FIsTopMost; }
+    void SetIsTopMost(bool Value);
+    // Reading clears it.
+    bool JustClosed();
+    bool ModalMode() const { return FModalMode; }
+    void SetModalMode(bool Value) { FModalMode = Value; }
+    // Nil once the owner is gone.
+    TWinControl* OwnerControl() const { return FOwnerControl; }
+    bool TerminateOnDestroy() const { return FTerminateOnDestroy; }
+    void SetTerminateOnDestroy(bool Value) { FTerminateOnDestroy = Value; }
+    TcxContainerStyle* Style() const { return FStyle.get(); }
+    TcxContainerViewInfo* ViewInfo() const { return FViewInfo.get(); }
+    const TNotifyEvent& OnClosed() const { return FOnClosed; }
+    void SetOnClosed(TNotifyEvent Value) { FOnClosed = std::move(Value); }
+    const TNotifyEvent& OnClosing() const { return FOnClosing; }
+    void SetOnClosing(TNotifyEvent Value) { FOnClosing = std::move(Value); }
+    const TNotifyEvent& OnShowed() const { return FOnShowed; }
+    void SetOnShowed(TNotifyEvent Value) { FOnShowed = std::move(Value); }
+    const TNotifyEvent& OnShowing() const { return FOnShowing; }
+    void SetOnShowing(TNotifyEvent Value) { FOnShowing = std::move(Value); }
+
+    // IcxPopupWindowOwner
+    TWinControl* GetOwnerControl() override { return FOwnerControl; }
+
+    // ---- Asked by the hooks
+    virtual bool AcceptsSysKey(WORD AKey);
+    virtual bool HandlesOwnerClick(HWND AWnd, UINT AMessage, const MOUSEHOOKSTRUCT& AMouseData, TShiftState AShift);
+
+protected:
+    virtual bool CorrectsToWorkArea() { return false; }
+    virtual void DoClosed();
+    virtual void DoClosing();
+    virtual void DoShowed();
+    virtual void DoShowing();
+    virtual bool ErasesBackground() { return false; }
+    virtual void CloseByModalResult() { CloseUp(); }
+    virtual void HandleStyleChanged(TObject*) {}
+    virtual void CorrectBoundsWithDesktopWorkArea(TPoint& APosition);
+    virtual TcxContainerStyleClass GetStyleClass() { return CreateContainerStyle; }
+    virtual TcxContainerViewInfoClass GetViewInfoClass();
+    virtual void NotifyMouseEnter(TControl*) {}
+    virtual void NotifyMouseLeave(TControl*) {}
+
+    void InitPopup() override {}
+    TRect ReadOwnerScreenBounds() override;
+    TRect ReadPopupClientBounds() override { return FViewInfo->ClientRect; }
+    void Paint() override;
+    void Deactivate() override;
+    void WMActivate(TMessage& Message) override;
+    void DoHide() override;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void CMMouseEnter(TMessage& Message) override;
+    void CMMouseLeave(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend struct TcxPopupWindowHooks;
+    void ShowPopupWindow(const TPoint& APosition, TWinControl* AFocusedControl);
+    void ChooseFocusedControl(TWinControl* AFocusedControl);
+    TWinControl* FirstTabStop();
+    void RunModalLoop();
+    void CloseAndReopen();
+    void DrawOwnerFormInactive();
+    TCustomForm* OwnerParentForm();
+
+    bool FCaptureFocus = true;
+    Integer FDeactivateLockCount = 0;
+    bool FDeactivation = false;
+    TWinControl* FFocusedControl = nullptr;
+    bool FIsPopup = false;
+    bool FIsTopMost = false;
+    bool FJustClosed = false;
+    bool FModalMode = true;
+    bool FTerminateOnDestroy = false;
+    // The window taking the activation while the popup is being deactivated.
+    HWND FNewActiveWindow = nullptr;
+    bool FLosingToOtherApplication = false;
+    TWinControl* FOwnerControl;
+    TNotifyEvent FOnClosed, FOnClosing, FOnShowed, FOnShowing;
+    std::unique_ptr<TcxContainerStyle> FStyle;
+    std::unique_ptr<TcxContainerViewInfo> FViewInfo;
+};
+
+// The open popups in the order they opened; one per process.
+class TcxPopupVisibleController : public TObject {
+    QV_CLASS(TcxPopupVisibleController, TObject)
+    TcxPopupVisibleController() = default;
+
+    // EAssertionFailed for nil or a listed popup.
+    void Register(TcxCustomPopupWindow* AItem);
+    // EAssertionFailed for a popup not listed.
+    void UnRegister(TcxCustomPopupWindow* AItem);
+    bool IsVisible(TcxCustomPopupWindow* AItem) const;
+    bool IsAnyVisible() const { return !FItems.empty(); }
+    Integer Count() const { return static_cast<Integer>(FItems.size()); }
+    TcxCustomPopupWindow* Items(Integer AIndex) const { return FItems[AIndex]; }
+
+private:
+    std::vector<TcxCustomPopupWindow*> FItems;
+};
+
+TcxPopupVisibleController* cxPopupVisibleController();
+// Set while a popup is being shown and while a mouse press closes popups.
+bool PopupTransitionInProgress();
+// Closes the popups a mouse press concerns; AHandled tells that the press must not reach AWnd.
+void ClosePopupsOnMouseDown(HWND AWnd, const MOUSEHOOKSTRUCT& AMouseData, UINT AMessage, bool& AHandled);
+
+// Whether the library's scroll bars can be laid over system scroll bars: the system's
+// scroll-bar information is bound at start-up.
+bool AreLibraryScrollBarsUsed();
+// The system's scroll-bar information of a window's standard bar, when bound.
+bool cxGetScrollBarInfo(HWND AWnd, LONG AObject, SCROLLBARINFO& AInfo);
+
+// The popups' hooks live from start-up to shut-down; shut-down also frees the controller.
+void cxContainerInitialization();
+void cxContainerFinalization();

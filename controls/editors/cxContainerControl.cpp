@@ -58,6 +58,9 @@ void TcxContainer::InitParentColor() {
 }
 
 TcxContainer::~TcxContainer() {
+    // The inner list outlives this part of the container while its owner frees it.
+    if (auto* list = dynamic_cast<TcxCustomInnerListBox*>(FInnerControl); list && list->Container() == this)
+        list->SetContainer(nullptr);
     EndMouseTracking(this);
     FViewInfo.reset();
     FStyles->SetOnChanged(nullptr);
@@ -548,6 +551,3 @@ void TcxContainer::UpdateScrollBarsParameters() {
     if (!IsDestroying() && HandleAllocated() && FInnerControl) PostMessage(Handle(), CM_CONTAINERSCROLLBARS, 0, 0);
 }
 
-// The library scroll bars laid over the inner control's system bars come with the control's
-// scroll-bar binding; until then the container has none to recompute.
-void TcxContainer::SetScrollBarsParameters(bool) {}

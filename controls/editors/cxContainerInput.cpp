@@ -9,11 +9,6 @@
 
 // ---- Shared window routines
 
-bool WindowLeadsTo(HWND A, HWND B) {
-    if (!A || !B || A == B) return false;
-    return IsChild(A, B) != FALSE;
-}
-
 bool ControlHasWindow(TWinControl* AControl, HWND AWnd, bool AWithChildren) {
     if (!AControl || !AControl->HandleAllocated()) return false;
     return AWnd == AControl->Handle() || (AWithChildren && WindowLeadsTo(AControl->Handle(), AWnd));

@@ -5,6 +5,8 @@
 
 #include "controls/core/cxClasses.h"
 #include "controls/core/cxGraphics.h"
+#include "controls/core/cxMessageWindow.h"
+#include "controls/lookandfeel/cxControls.h"
 #include "controls/lookandfeel/cxLookAndFeels.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
@@ -224,6 +226,93 @@ private:
     std::vector<TcxCustomHintStyleController*> FControllerList;
     TShowHintEvent FSavedApplicationOnShowHint;
     TClass FSavedHintWindowClass = nullptr;
+};
+
+// ==== In-place hint helpers
+
+// Implemented by an object whose in-place hint decides its own area and behaviour.
+class IcxHintableObject : public virtual IInterface {
+    QV_INTERFACE(IcxHintableObject, "{228FF1F5-6D0C-40F0-9F7B-8C71CE12CEC8}")
+public:
+    // P in the hint control's client coordinates.
+    virtual bool HasHintPoint(const TPoint& P) = 0;
+    // Whether the hint follows the mouse within the object.
+    virtual bool IsHintAtMousePos() = 0;
+    virtual bool UseHintHidePause() = 0;
+};
+
+// Shows the in-place hint of one item of a control (the full text of a truncated item, say):
+// decides when it may show, places it over the item's text, hides it after the hide pause or
+// when the mouse leaves the item, and does not show the same item again until another one
+// was hinted.
+class TcxCustomHintHelper : public TcxIUnknownObject, public IcxMouseTrackingArea {
+    QV_CLASS(TcxCustomHintHelper, TcxIUnknownObject)
+    TcxCustomHintHelper();
+    ~TcxCustomHintHelper() override;
+
+    void CancelHint();
+    void HideHint();
+    void ResetLastHintElement();
+    // AHintAreaBounds and ATextRect in the hint control's client coordinates.
+    void ShowHint(const TRect& AHintAreaBounds, const TRect& ATextRect, const String& AText, bool AIsHintMultiLine,
+                  TObject* AHintObject, TFont* AFont = nullptr);
+    virtual void MouseDown();
+
+    TObject* HintableObject() const { return FHintableObject; }
+    THintWindow* HintWindow() const { return FHintWindow.get(); }
+
+    // IcxMouseTrackingCaller, IcxMouseTrackingArea
+    void MouseLeftArea() override { HandleMouseLeave(); }
+    bool IsPointInCaller(const TPoint& APoint) override { return IsPointInHintArea(APoint); }
+
+protected:
+    virtual void HandleMouseLeave() { CancelHint(); }
+    virtual bool IsPointInHintArea(const TPoint& P);
+    virtual bool MayShowHint();
+    virtual void AdjustHintWindowRect(TRect& R);
+    virtual TWinControl* GetHintControl() { return nullptr; }
+    virtual TRect GetHintControlBounds() { return TRect{}; }
+    virtual Integer GetHintHidePause();
+    virtual TClass GetHintWindowClass();
+    virtual TRect CalculateHintWindowRect(const TRect& AHintAreaBounds, const TRect& ATextRect, bool AIsHintMultiLine,
+                                          const String& AText);
+    virtual TControl* GetHintOwnerControl() { return nullptr; }
+    virtual bool ShowsHintAtMouse();
+    virtual bool HidesHintOnMouseDown() { return true; }
+    virtual bool UsesHidePause();
+
+private:
+    IcxHintableObject* HintableInterface();
+    // Answers whether the call is done with: the same object, resting, not to be shown again.
+    bool HandleSameObject(const String& AText);
+    void EnsureHintWindow(TClass AClass);
+    void StartTimers();
+    void CheckHint();
+
+    TObject* FHintableObject = nullptr;
+    TRect FHintAreaBounds;
+    std::unique_ptr<TcxTimer> FHintCheckerTimer;
+    std::unique_ptr<TcxTimer> FHintHideTimer;
+    Integer FHintHidePause = 0;
+    TObject* FLastHintableObject = nullptr;
+    TPoint FLastHintMousePos;
+    String FLastHintText;
+    TRect FHintTextRect;
+    std::unique_ptr<THintWindow> FHintWindow;
+};
+
+// The hint helper of one control.
+class TcxControlHintHelper : public TcxCustomHintHelper {
+    QV_CLASS(TcxControlHintHelper, TcxCustomHintHelper)
+    TcxControlHintHelper() = default;
+
+    virtual TcxControl* GetHintedControl() { return GetServedControl(); }
+
+protected:
+    virtual TcxControl* GetServedControl() = 0;
+    TWinControl* GetHintControl() override { return GetServedControl(); }
+    TControl* GetHintOwnerControl() override { return GetServedControl(); }
+    TRect GetHintControlBounds() override;
 };
 
 // The process-wide hint controller, nil outside the unit's life.

@@ -1,10 +1,6 @@
 // Starts the editor units the tests stand on before the first test and stops them after the
 // last, as the program does around its message loop.
-#include "controls/editors/cxDataStorage.h"
-#include "controls/editors/cxEditConsts.h"
-#include "controls/editors/cxFilterConsts.h"
-#include "controls/editors/dxCustomHint.h"
-#include "controls/lookandfeel/cxLookAndFeelStartUp.h"
+#include "controls/editors/cxEditorsStartUp.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +8,8 @@ namespace {
 
 class TEditorsUnitsEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
-        cxLookAndFeelStartUp();
-        cxDataStorageInitialization();
-        cxEditConstsInitialization();
-        cxFilterConstsInitialization();
-        dxCustomHintInitialization();
-    }
-    void TearDown() override {
-        dxCustomHintFinalization();
-        cxFilterConstsFinalization();
-        cxEditConstsFinalization();
-        cxDataStorageFinalization();
-        cxLookAndFeelShutDown();
-    }
+    void SetUp() override { cxEditorsStartUp(); }
+    void TearDown() override { cxEditorsShutDown(); }
 };
 
 [[maybe_unused]] ::testing::Environment* const environment =

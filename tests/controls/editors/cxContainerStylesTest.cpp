@@ -2,6 +2,7 @@
 // land on the normal style, notification batching, direct access and form streaming.
 
 #include "controls/editors/cxContainer.h"
+#include "tests/controls/editors/FormStreamBytes.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Forms.h"
@@ -246,17 +247,6 @@ TEST(cxContainerStyleTest, AssignFromAForeignSourceRaisesTheHostConversionError)
     EXPECT_THROW(style.Assign(&font), EConvertError);
 }
 
-std::string StreamBytes(TMemoryStream& AStream) {
-    return std::string(static_cast<const char*>(AStream.Memory()), std::size_t(AStream.Size()));
-}
-
-// A property name as the form stream holds it (UTF-16, little-endian).
-std::string StreamName(const char* AName) {
-    std::string result;
-    for (const char* p = AName; *p; ++p) result += {*p, '\0'};
-    return result;
-}
-
 TEST(cxContainerStyleTest, FormStreamStoresOnlyAssignedValuesAndReadsThemBack) {
     TMemoryStream stream;
     {
@@ -267,11 +257,11 @@ TEST(cxContainerStyleTest, FormStreamStoresOnlyAssignedValuesAndReadsThemBack) {
         source.StyleHot()->SetBorderStyle(cbsThick);
         WriteComponentToStream(stream, &source);
     }
-    const std::string bytes = StreamBytes(stream);
+    const std::string bytes = FormStreamBytes(stream);
     for (const char* stored : {"Style.BorderColor", "Style.Shadow", "StyleDisabled.TextColor", "StyleHot.BorderStyle"})
-        EXPECT_NE(bytes.find(StreamName(stored)), std::string::npos) << stored;
+        EXPECT_NE(bytes.find(FormStreamName(stored)), std::string::npos) << stored;
     for (const char* unstored : {"Style.Color", "Style.Edges", "StyleHot.TextColor", "IsFontAssigned", "Style.Font"})
-        EXPECT_EQ(bytes.find(StreamName(unstored)), std::string::npos) << unstored;
+        EXPECT_EQ(bytes.find(FormStreamName(unstored)), std::string::npos) << unstored;
 
     stream.SetPosition(0);
     TcxStyleController copy(nullptr);
@@ -292,8 +282,8 @@ TEST(cxContainerStyleTest, IsFontAssignedReadAsFalseStillMarksTheFontAssigned) {
         source.Style()->SetFont(&sameAsDefault);
         WriteComponentToStream(stream, &source);
     }
-    std::string bytes = StreamBytes(stream);
-    const std::string name = StreamName("IsFontAssigned");
+    std::string bytes = FormStreamBytes(stream);
+    const std::string name = FormStreamName("IsFontAssigned");
     const auto at = bytes.find(name);
     ASSERT_NE(at, std::string::npos);
     const auto value = at + name.size();

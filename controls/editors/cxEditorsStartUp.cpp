@@ -1,0 +1,37 @@
+#include "controls/editors/cxEditorsStartUp.h"
+
+#include "controls/editors/cxContainer.h"
+#include "controls/editors/cxDataStorage.h"
+#include "controls/editors/cxEdit.h"
+#include "controls/editors/cxEditConsts.h"
+#include "controls/editors/cxFilterConsts.h"
+#include "controls/editors/dxCustomHint.h"
+#include "controls/lookandfeel/cxLookAndFeelStartUp.h"
+
+namespace {
+bool editorsStarted = false;
+}  // namespace
+
+void cxEditorsStartUp() {
+    if (editorsStarted) return;
+    editorsStarted = true;
+    cxLookAndFeelStartUp();
+    cxContainerInitialization();
+    cxDataStorageInitialization();
+    cxEditConstsInitialization();
+    cxEditInitialization();
+    cxFilterConstsInitialization();
+    dxCustomHintInitialization();
+}
+
+void cxEditorsShutDown() {
+    if (!editorsStarted) return;
+    editorsStarted = false;
+    dxCustomHintFinalization();
+    cxFilterConstsFinalization();
+    cxEditFinalization();
+    cxEditConstsFinalization();
+    cxDataStorageFinalization();
+    cxContainerFinalization();
+    cxLookAndFeelShutDown();
+}

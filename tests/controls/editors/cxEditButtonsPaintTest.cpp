@@ -1,0 +1,185 @@
+// Painting of edit buttons in the classic looks: a reference sheet of kinds, styles and
+// states, the simple style drawn as the flat one while pressed or hot, and the embossed
+// disabled ellipsis.
+
+#include "controls/editors/cxEdit.h"
+#include "tests/support/ReferenceImage.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr Integer buttonWidth = 17;
+constexpr Integer buttonHeight = 21;
+constexpr Integer cellWidth = 23;
+constexpr Integer cellHeight = 27;
+
+class TButtonSheet {
+public:
+    TButtonSheet(Integer AWidth, Integer AHeight) {
+        bitmap.SetPixelFormat(pf32bit);
+        bitmap.SetSize(AWidth, AHeight);
+        bitmap.Canvas()->Brush()->SetColor(clWhite);
+        bitmap.Canvas()->FillRect(TRect{0, 0, AWidth, AHeight});
+        canvas = std::make_unique<TcxCanvas>(bitmap.Canvas());
+    }
+    // One button at (X, Y) in its own editor rectangle.
+    void Draw(Integer X, Integer Y, TcxEditButtonKind AKind, TcxEditButtonStyle AStyle, TcxEditButtonState AState,
+              bool AHasOuterBorder = true) {
+        TcxEditButtonViewInfo button;
+        button.Bounds = Bounds(X, Y, buttonWidth, buttonHeight);
+        button.VisibleBounds = button.Bounds;
+        button.Data.Kind = AKind;
+        button.Data.Style = AStyle;
+        button.Data.State = AState;
+        button.Data.Caption = u"&A";
+        button.Data.Rightmost = true;
+        TcxEditButtonDrawContext context;
+        context.BorderRect = Rect(X - 2, Y - 2, X + buttonWidth + 2, Y + buttonHeight + 2);
+        context.HasOuterBorder = AHasOuterBorder;
+        context.Font = &font;
+        DrawEditButton(canvas.get(), &button, context);
+    }
+    TColor Pixel(Integer X, Integer Y) { return bitmap.Canvas()->Pixels(X, Y); }
+    bool SameCells(Integer AX1, Integer AY1, Integer AX2, Integer AY2) {
+        for (Integer y = 0; y < buttonHeight; ++y)
+            for (Integer x = 0; x < buttonWidth; ++x)
+                if (Pixel(AX1 + x, AY1 + y) != Pixel(AX2 + x, AY2 + y)) return false;
+        return true;
+    }
+    TBitmap bitmap;
+    TFont font;
+    std::unique_ptr<TcxCanvas> canvas;
+};
+
+const TcxEditButtonKind sheetKinds[] = {bkEllipsis, bkDown, bkText};
+const TcxEditButtonStyle sheetStyles[] = {bts3D, btsFlat, btsSimple, btsHotFlat, btsUltraFlat, btsOffice11};
+const TcxEditButtonState sheetStates[] = {ebsNormal, ebsSelected, ebsPressed, ebsDisabled};
+
+TEST(cxEditButtonPaintTest, EveryKindStyleAndStateMatchesTheReferenceSheet) {
+    const Integer columns = Integer(std::size(sheetStyles) * std::size(sheetStates));
+    const Integer rows = Integer(std::size(sheetKinds));
+    TButtonSheet sheet(columns * cellWidth, rows * cellHeight);
+    std::vector<TReferenceSheetCell> cells;
+    for (Integer row = 0; row < rows; ++row) {
+        Integer column = 0;
+        for (TcxEditButtonStyle style : sheetStyles)
+            for (TcxEditButtonState state : sheetStates) {
+                const Integer x = column * cellWidth + 3, y = row * cellHeight + 3;
+                sheet.Draw(x, y, sheetKinds[row], style, state);
+                cells.push_back({"kind " + std::to_string(sheetKinds[row]) + " style " + std::to_string(style) +
+                                     " state " + std::to_string(state),
+                                 Bounds(x, y, buttonWidth, buttonHeight), sheetKinds[row] == bkText});
+                ++column;
+            }
+    }
+    EXPECT_TRUE(SheetMatchesReference(sheet.bitmap.Handle(), cells, "edit-buttons",
+                                      "controls/editors/references/edit-buttons.png"));
+}
+
+TEST(cxEditButtonPaintTest, ASimpleButtonPressedOrHotIsDrawnAsAFlatOne) {
+    TButtonSheet sheet(4 * cellWidth, 2 * cellHeight);
+    const TcxEditButtonState states[] = {ebsPressed, ebsSelected};
+    for (Integer i = 0; i < 2; ++i) {
+        sheet.Draw(3 + 2 * i * cellWidth, 3, bkEllipsis, btsSimple, states[i]);
+        sheet.Draw(3 + (2 * i + 1) * cellWidth, 3, bkEllipsis, btsFlat, states[i]);
+        EXPECT_TRUE(sheet.SameCells(3 + 2 * i * cellWidth, 3, 3 + (2 * i + 1) * cellWidth, 3)) << states[i];
+    }
+    sheet.Draw(3, 3 + cellHeight, bkEllipsis, btsSimple, ebsNormal);
+    sheet.Draw(3 + cellWidth, 3 + cellHeight, bkEllipsis, btsFlat, ebsNormal);
+    EXPECT_FALSE(sheet.SameCells(3, 3 + cellHeight, 3 + cellWidth, 3 + cellHeight)) << "normal: each its own look";
+}
+
+TEST(cxEditButtonPaintTest, ADisabledEllipsisIsEmbossed) {
+    TButtonSheet sheet(2 * cellWidth, cellHeight);
+    sheet.Draw(3, 3, bkEllipsis, bts3D, ebsNormal);
+    sheet.Draw(3 + cellWidth, 3, bkEllipsis, bts3D, ebsDisabled);
+    // The first dot of the normal button inside its bevels: its colour and position.
+    Integer dotX = -1, dotY = -1;
+    for (Integer y = 5; y < 1 + buttonHeight && dotX < 0; ++y)
+        for (Integer x = 5; x < 1 + buttonWidth; ++x)
+            if (sheet.Pixel(x, y) == ColorToRGB(clBtnText)) {
+                dotX = x;
+                dotY = y;
+                break;
+            }
+    ASSERT_GE(dotX, 0);
+    const Integer disabledX = dotX + cellWidth;
+    EXPECT_EQ(sheet.Pixel(disabledX, dotY), ColorToRGB(clBtnShadow)) << "the dot in shadow";
+    EXPECT_EQ(sheet.Pixel(disabledX + 2, dotY + 2), ColorToRGB(clBtnHighlight))
+        << "its highlight one pixel right and down, past the 2-pixel dot";
+}
+
+TEST(cxEditButtonPaintTest, ANonEmptyButtonOutsideTheEditorIsClippedToItsVisiblePart) {
+    TButtonSheet sheet(cellWidth * 2, cellHeight);
+    TcxEditButtonViewInfo button;
+    button.Bounds = Bounds(3, 3, buttonWidth, buttonHeight);
+    button.VisibleBounds = Bounds(3, 3, 8, buttonHeight);
+    button.Data.Style = bts3D;
+    TcxEditButtonDrawContext context;
+    context.BorderRect = Rect(0, 0, 11, cellHeight);
+    DrawEditButton(sheet.canvas.get(), &button, context);
+    EXPECT_NE(sheet.Pixel(5, 10), clWhite);
+    EXPECT_EQ(sheet.Pixel(15, 10), clWhite) << "nothing past the visible part";
+    button.VisibleBounds = TRect{};
+    button.Bounds = Bounds(3 + cellWidth, 3, buttonWidth, buttonHeight);
+    DrawEditButton(sheet.canvas.get(), &button, context);
+    EXPECT_EQ(sheet.Pixel(3 + cellWidth + 5, 10), clWhite) << "an invisible button paints nothing";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(cxEditButtonFadingTest, ClassicLooksNeverFadeButTheHelperFollowsTheState) {
+    TcxEditButtonViewInfo button;
+    button.AfterConstruction();
+    ASSERT_NE(button.FadingHelper(), nullptr);
+    button.Bounds = Bounds(0, 0, buttonWidth, buttonHeight);
+    button.Data.Style = btsUltraFlat;
+    struct TCase {
+        const char* what;
+        bool native;
+        TcxEditButtonState state;
+    };
+    const TCase cases[] = {
+        {"classic, hot", false, ebsSelected},
+        {"classic, back to normal", false, ebsNormal},
+        {"native look without an editor to paint it", true, ebsSelected},
+    };
+    for (const TCase& c : cases) {
+        button.Data.NativeStyle = c.native;
+        button.Data.State = c.state;
+        button.FadingHelper()->UpdateState();
+        EXPECT_FALSE(button.FadingHelper()->IsFadingAllowed()) << c.what;
+        EXPECT_FALSE(button.FadingHelper()->Active()) << c.what;
+        EXPECT_EQ(button.FadingHelper()->State(), c.state) << c.what;
+    }
+}
+
+TEST(cxEditButtonFadingTest, TheFadingImagesShowTheNormalAndHotLooksAndLeaveTheStateAlone) {
+    TcxEditButtonViewInfo button;
+    button.AfterConstruction();
+    button.Bounds = Bounds(40, 30, buttonWidth, buttonHeight);
+    button.Data.Style = btsUltraFlat;
+    button.Data.State = ebsPressed;
+    button.Data.NativeState = 3;
+    TcxBitmap32 *normal = nullptr, *hot = nullptr;
+    button.FadingHelper()->PrepareFadingImages(normal, hot);
+    std::unique_ptr<TcxBitmap32> normalImage(normal), hotImage(hot);
+    ASSERT_NE(normal, nullptr);
+    ASSERT_NE(hot, nullptr);
+    EXPECT_EQ(normal->Width(), buttonWidth);
+    EXPECT_EQ(hot->Height(), buttonHeight);
+    EXPECT_EQ(button.Data.State, ebsPressed) << "restored";
+    EXPECT_EQ(button.Data.NativeState, 3);
+    EXPECT_EQ(normal->Canvas()->Pixels(buttonWidth / 2, buttonHeight / 2), ColorToRGB(clBtnFace));
+    EXPECT_EQ(hot->Canvas()->Pixels(buttonWidth / 2, buttonHeight / 2), ColorToRGB(GetEditButtonHotColor(false, false)))
+        << "drawn at the button's own origin";
+}
+
+}  // namespace
