@@ -81,9 +81,18 @@ void TCustomDBGridEh::InternalLayout() {
     for (; i < FColumns->Count() && i < FFrozenCols + hidden; ++i)
         if (!FColumns->Items(i)->Visible()) ++hidden;
     for (; i < FColumns->Count() && !FColumns->Items(i)->Visible(); ++i) ++hidden;
-    SetColCount(std::max(1, FColumns->Count() + FIndicatorOffset));
+    const bool hasLayout = FDataLink->Active() || FColumns->State() == csCustomized;
     const Integer noneVisible = FVisibleColumns->Count() == 0 ? 1 : 0;
-    SetFixedCols(std::clamp(FIndicatorOffset + FFrozenCols + hidden - noneVisible, 0, ColCount() - 1));
+    const Integer fixed = FIndicatorOffset + (hasLayout ? FFrozenCols : 0) + hidden - noneVisible;
+    // Columns fixed at the right come off the scrolling ones and never eat the frozen ones.
+    const Integer contra =
+        hasLayout ? std::clamp(std::min(FContraColCountEh, FColumns->Count() - FFrozenCols - hidden), 0,
+                               std::max(0, FColumns->Count() - 1))
+                  : 0;
+    TCustomGridEh::SetContraColCount(0);
+    SetColCount(std::max(1, FColumns->Count() + FIndicatorOffset - contra));
+    SetFixedCols(std::clamp(fixed, 0, ColCount() - 1));
+    TCustomGridEh::SetContraColCount(contra);
     CalcRowMetrics();
     UpdateHorzScrollBarShown();
     UpdateColumnTabStopsAndWidths();
@@ -202,7 +211,7 @@ void TCustomDBGridEh::CalcRowMetrics() {
 void TCustomDBGridEh::UpdateColumnTabStopsAndWidths() {
     if (FIndicatorOffset > 0 && GetColWidths(0) != CalcIndicatorColWidth()) SetColWidths(0, CalcIndicatorColWidth());
     const Integer hiddenWidth = FOptions.Contains(dgColLines) ? -1 : 0;
-    for (Integer i = 0; i < FColumns->Count() && DataToRawColumn(i) < ColCount(); ++i) {
+    for (Integer i = 0; i < FColumns->Count() && DataToRawColumn(i) < FullColCount(); ++i) {
         TColumnEh* column = FColumns->Items(i);
         TField* field = column->Field();
         bool fieldWritable = field && field->FieldKind() != fkCalculated && !field->ReadOnly();
@@ -354,14 +363,26 @@ void TCustomDBGridEh::UpdateVertScrollBar() {
             info.nPos = dataSet->Bof() ? 0 : dataSet->Eof() ? 4 : 2;
         }
     }
-    if (!FVertScrollBar->Visible()) info.nMax = info.nMin;
+    TScrollBar* external = FVertScrollBar->ExtScrollBar();
+    const Integer wantedMax = info.nMax;
+    if (!FVertScrollBar->Visible() || external) info.nMax = info.nMin;
     const TScrollBarVisibleModeEh mode = FVertScrollBar->VisibleMode();
-    const bool same = hadInfo && old.nMin == info.nMin && old.nMax == info.nMax && old.nPage == info.nPage &&
-                      old.nPos == info.nPos;
-    if (same && mode == FVertScrollBarVisibleMode) return;
-    if (mode == sbAlwaysShowEh) info.fMask |= SIF_DISABLENOSCROLL;
-    SetScrollInfo(Handle(), SB_VERT, &info, TRUE);
-    FVertScrollBarVisibleMode = mode;
+    SCROLLINFO own{};
+    own.fMask = SIF_ALL;
+    const bool hadOwn = external ? ::GetScrollInfo(Handle(), SB_VERT, &own) != FALSE : hadInfo;
+    if (!external) own = old;
+    const bool same = hadOwn && own.nMin == info.nMin && own.nMax == info.nMax && own.nPage == info.nPage &&
+                      own.nPos == info.nPos;
+    if (!same || mode != FVertScrollBarVisibleMode) {
+        if (mode == sbAlwaysShowEh && !external) info.fMask |= SIF_DISABLENOSCROLL;
+        SetScrollInfo(Handle(), SB_VERT, &info, TRUE);
+        FVertScrollBarVisibleMode = mode;
+    }
+    if (!external) return;
+    // The outside bar gets the whole range, its page last so that no position is cut.
+    external->SetPageSize(0);
+    external->SetParams(info.nPos, std::min(info.nMin, wantedMax), wantedMax);
+    external->SetPageSize(static_cast<Integer>(info.nPage));
 }
 
 Integer TCustomDBGridEh::VisibleDataRowCount() { return VisibleRowCount(); }
@@ -373,6 +394,7 @@ Integer TCustomDBGridEh::VisibleDataRowCount() { return VisibleRowCount(); }
 // follows later.
 void TCustomDBGridEh::Loaded() {
     TCustomGridEh::Loaded();
+    SyncColumnResizeOptions(FOptions, FOptionsEh);
     if (FColumns->Count() > 0) SetColCount(FColumns->Count() + FIndicatorOffset);
     if (FAutoFitColWidths && !ComponentState().Contains(csDesigning)) {
         FColumns->BeginUpdate();
@@ -480,54 +502,6 @@ bool TCustomDBGridEh::AcquireFocus() {
         return GridOrEditorFocused();
     }
     return false;
-}
-
-// --- row height properties ------------------------------------------------------------------
-
-void TCustomDBGridEh::SetLayoutCount(Integer& Field, Integer Value) {
-    Value = std::max(0, Value);
-    if (Field == Value) return;
-    Field = Value;
-    AutoFitIfNeeded();
-}
-
-void TCustomDBGridEh::SetRowHeight(Integer Value) { SetLayoutCount(FNewRowHeight, Value); }
-
-void TCustomDBGridEh::SetTitleHeight(Integer Value) { SetLayoutCount(FTitleHeight, Value); }
-
-void TCustomDBGridEh::SetTitleLines(Integer Value) { SetLayoutCount(FTitleLines, Value); }
-
-void TCustomDBGridEh::SetRowLines(Integer Value) { SetLayoutCount(FRowLines, Value); }
-
-// --- scroll-bar settings --------------------------------------------------------------------
-
-TDBGridEhScrollBar::TDBGridEhScrollBar(TCustomDBGridEh* AGrid, TScrollBarKind AKind)
-    : FDBGridEh(AGrid), FKind(AKind) {}
-
-void TDBGridEhScrollBar::Assign(TPersistent* Source) {
-    auto* src = dynamic_cast<TDBGridEhScrollBar*>(Source);
-    if (!src) return TPersistent::Assign(Source);
-    SetVisible(src->Visible());
-    SetTracking(src->Tracking());
-}
-
-void TDBGridEhScrollBar::SetVisibleModeEh(TScrollBarVisibleModeEh Value) {
-    if (FVisibleMode == Value) return;
-    FVisibleMode = Value;
-    if (FDBGridEh->ComponentState().Contains(csDestroying)) return;
-    if (FKind == sbVertical) FDBGridEh->UpdateVertScrollBar();
-    FDBGridEh->AutoFitIfNeeded();
-}
-
-bool TDBGridEhScrollBar::IsScrollBarVisible() {
-    if (!Visible() || !FDBGridEh->HandleAllocated()) return false;
-    const LONG_PTR style = GetWindowLongPtr(FDBGridEh->Handle(), GWL_STYLE);
-    return (style & (FKind == sbVertical ? WS_VSCROLL : WS_HSCROLL)) != 0;
-}
-
-bool TDBGridEhScrollBar::GetScrollInfo(SCROLLINFO& ScrollInfo) {
-    if (!FDBGridEh->HandleAllocated()) return false;
-    return ::GetScrollInfo(FDBGridEh->Handle(), FKind == sbVertical ? SB_VERT : SB_HORZ, &ScrollInfo) != FALSE;
 }
 
 // --- filter-row settings --------------------------------------------------------------------

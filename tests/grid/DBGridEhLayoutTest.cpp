@@ -224,9 +224,10 @@ TEST_F(DBGridEhLayoutTest, AutoFitSharesTheWidthAndStopsAtLimits) {
     TColumnEh* id = grid->Columns()->Items(0);
     TColumnEh* name = grid->Columns()->Items(1);
     TColumnEh* amount = grid->Columns()->Items(2);
-    id->SetInitWidth(100);
-    name->SetInitWidth(100);
-    amount->SetInitWidth(100);
+    // Switching fitting on takes the widths as the shares to scale from.
+    id->SetWidth(100);
+    name->SetWidth(100);
+    amount->SetWidth(100);
     grid->SetAutoFitColWidths(true);
     const auto total = [&] { return id->Width() + name->Width() + amount->Width(); };
     const Integer avail = grid->ClientWidth() - grid->GetColWidths(0) - 4;
