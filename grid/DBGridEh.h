@@ -1793,6 +1793,7 @@ protected:
     // Text metrics of the grid font: standard row height, edit-button height,
     // word-wrap room and the title row's height.
     void CalcRowMetrics();
+    void CalcMultiTitleHeight();
     // Shares the client width among the auto-fitting columns by their InitWidth.
     void FitColumnWidths();
     void ColWidthsChanged() override;
@@ -1827,6 +1828,12 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     // The canvas lets go of the old window's device context.
     void DestroyWnd() override;
+    // Title, footer and column fonts and the columns' widths follow the form's scale.
+    void ChangeScale(Integer M, Integer D) override;
+    // Heights of the title tree below Node: each child's text measured in its width
+    // (word-wrapped, or upright for a vertical title), the children of one node
+    // sharing the tallest total; answers and stores Node's height.
+    Integer SetChildTreeHeight(THeadTreeNode* Node);
     void FlatChanged() override;
     void DoExit() override;
     virtual void DoDrawDataCell(const TRect& Rect, TField* Field, TGridDrawState State) {

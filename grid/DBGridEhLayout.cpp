@@ -94,6 +94,7 @@ void TCustomDBGridEh::InternalLayout() {
     SetFixedCols(std::clamp(fixed, 0, ColCount() - 1));
     TCustomGridEh::SetContraColCount(contra);
     CalcRowMetrics();
+    CalcMultiTitleHeight();
     UpdateHorzScrollBarShown();
     UpdateColumnTabStopsAndWidths();
     FitColumnWidths();
@@ -206,6 +207,12 @@ void TCustomDBGridEh::CalcRowMetrics() {
     FTitleHeightFull = FTitleLines * titleMetrics.tmHeight + titleMetrics.tmExternalLeading + FTitleHeight + 2 +
                        (FOptions.Contains(dgRowLines) ? 1 : 0);
     FTitleRowHeight = FTitleHeightFull;
+}
+
+// The multi-level title's height from the title tree, once the tree is built.
+void TCustomDBGridEh::CalcMultiTitleHeight() {
+    if (!FUseMultiTitle || !FOptions.Contains(dgTitles) || !FHeadTree->Child) return;
+    FTitleRowHeight = std::max(0, SetChildTreeHeight(FHeadTree.get()) - (FOptionsEh.Contains(dghFixed3D) ? 1 : 3));
 }
 
 void TCustomDBGridEh::UpdateColumnTabStopsAndWidths() {
@@ -409,6 +416,82 @@ void TCustomDBGridEh::Loaded() {
     AutoFitIfNeeded();
     BeginLayout();
     EndLayoutDeferred();
+}
+
+// --- multi-level title heights -------------------------------------------------------------
+
+Integer TCustomDBGridEh::SetChildTreeHeight(THeadTreeNode* Node) {
+    if (!Node->Child) return 0;
+    struct TChildHeightEh {
+        THeadTreeNode* Node;
+        Integer Below;
+        Integer Total;
+    };
+    std::vector<TChildHeightEh> children;
+    THeadTreeNode* child = Node->Child;
+    do {
+        const Integer below = SetChildTreeHeight(child);
+        TColumnEh* column = child->Column;
+        TGridFontDCEh dc(this, column ? column->Title()->Font() : FTitleFont.get());
+        const String text = child->Text.empty() ? String(u" ") : child->Text;
+        const bool vertical = column && column->Title()->Orientation() == tohVertical;
+        Integer measured = 0;
+        if (child->Width > 0) {
+            TRect r{0, 0, std::max(1, child->Width - child->WIndent - 4), 0};
+            if (vertical) {
+                measured = dc.TextWidth(text);
+            } else {
+                DrawText(dc.DC(), text.c_str(), static_cast<int>(text.size()), &r,
+                         DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+                measured = r.Height();
+            }
+        }
+        measured = std::max(0, measured) + (vertical ? (child->Width > 0 ? 6 : 0) : FVTitleMargin);
+        children.push_back({child, below, below + measured});
+        child = child->Next;
+    } while (child != Node->Child);
+    Integer height = 0;
+    for (const TChildHeightEh& c : children) height = std::max(height, c.Total);
+    for (const TChildHeightEh& c : children) c.Node->Height = height - c.Below;
+    Node->Height = height;
+    return height;
+}
+
+// --- scaled forms ---------------------------------------------------------------------------
+
+namespace {
+
+void ScaleFontSizeEh(TFont* Font, Integer M, Integer D) { Font->SetSize(MulDiv(Font->Size(), M, D)); }
+
+}  // namespace
+
+// Widths scale by their running sum, so that the columns together stay within a
+// pixel of the scaled total however many there are.
+void TCustomDBGridEh::ChangeScale(Integer M, Integer D) {
+    if (M != D && D != 0) {
+        if (!ParentFont()) {
+            FSelfChangingTitleFont = true;
+            TScopeGuard done([this] { FSelfChangingTitleFont = false; });
+            FTitleFont->SetSize(MulDiv(Font()->Size(), M, D));
+            ScaleFontSizeEh(FFooterFont.get(), M, D);
+        }
+        FColumns->BeginUpdate();
+        TScopeGuard end([this] { FColumns->EndUpdate(); });
+        Integer unscaledSum = 0, scaledSum = 0;
+        for (Integer i = 0; i < FColumns->Count(); ++i) {
+            TColumnEh* column = FColumns->Items(i);
+            if (column->AssignedValues().Contains(cvFont)) ScaleFontSizeEh(column->Font(), M, D);
+            if (column->AssignedValues().Contains(cvTitleFont)) ScaleFontSizeEh(column->Title()->Font(), M, D);
+            if (column->Footer()->FontAssigned()) ScaleFontSizeEh(column->Footer()->Font(), M, D);
+            for (Integer f = 0; f < column->Footers()->Count(); ++f)
+                if (column->Footers()->Items(f)->FontAssigned()) ScaleFontSizeEh(column->Footers()->Items(f)->Font(), M, D);
+            unscaledSum += column->Width();
+            const Integer scaled = MulDiv(unscaledSum, M, D);
+            column->SetWidth(scaled - scaledSum);
+            scaledSum = scaled;
+        }
+    }
+    TCustomGridEh::ChangeScale(M, D);
 }
 
 // --- following the data link ----------------------------------------------------------------
