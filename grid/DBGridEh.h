@@ -1852,6 +1852,7 @@ private:
     void PaintBuffered(TMessage& Message);
     void FollowClientSize(bool CheckIndicator);
     void CancelGridState();
+    void FocusChanged();
     Integer FContraColCountEh = 0;
     bool FBufferedPaint = false;
     Integer FBorderWidth = 0;

@@ -175,6 +175,11 @@ bool TCustomDBGridEh::HandleServiceMessage(TMessage& Message) {
         else
             FollowClientSize(false);
         return true;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        TCustomGridEh::Dispatch(Message);
+        FocusChanged();
+        return true;
     case WM_CANCELMODE:
     case CM_CANCELMODE:
         TCustomGridEh::Dispatch(Message);
@@ -209,6 +214,13 @@ void TCustomDBGridEh::FollowClientSize(bool CheckIndicator) {
 void TCustomDBGridEh::SizeChanged() {
     FSizeChanged = false;
     FollowClientSize(true);
+}
+
+// A whole selected row and the selection change their colours with the focus.
+void TCustomDBGridEh::FocusChanged() {
+    if (!HandleAllocated()) return;
+    if (FOptions.Contains(dgRowSelect)) InvalidateRow(Row());
+    if (GridOrEditorFocused() != FSelectionActive) UpdateSelectionActive();
 }
 
 void TCustomDBGridEh::CancelGridState() {

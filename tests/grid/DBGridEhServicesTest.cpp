@@ -167,6 +167,33 @@ TEST_F(ServicesTest, LeavingTheGridCancelsAnUntouchedInsert) {
     }
 }
 
+TEST_F(ServicesTest, TheSelectionChangesColourWithTheFocus) {
+    Open(5, 5);
+    grid->SetStyle(nullptr);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+    auto* other = new TEdit(form);
+    other->SetBounds(510, 10, 60, 20);
+    other->SetParent(form);
+    GoTo(3);
+    grid->SelectedRows()->SetCurrentRowSelected(true);
+    GoTo(1);
+    const TRect cell = grid->CalcCellRect(2, grid->TopDataOffset() + 2);
+    const auto colour = [&] {
+        Application->ProcessMessages();
+        UpdateWindow(grid->Handle());
+        HDC dc = GetDC(grid->Handle());
+        const COLORREF c = GetPixel(dc, cell.Right - 3, cell.Top + 2);
+        ReleaseDC(grid->Handle(), dc);
+        return c;
+    };
+    grid->SetFocus();
+    EXPECT_TRUE(grid->SelectionActive());
+    EXPECT_EQ(colour(), ColorToRGB(clHighlight));
+    other->SetFocus();
+    EXPECT_FALSE(grid->SelectionActive());
+    EXPECT_EQ(colour(), ColorToRGB(clBtnFace)) << "repainted for the lost focus";
+}
+
 TEST_F(ServicesTest, ARestoredBookmarkKeepsTheScreenRow) {
     Open(40, 8);
     GoTo(20);
