@@ -109,7 +109,7 @@ void TCustomDBGridEh::InternalLayout() {
 // columns fit the width themselves.
 void TCustomDBGridEh::UpdateHorzScrollBarShown() {
     const bool designing = ComponentState().Contains(csDesigning);
-    const bool wanted = FHorzScrollBar->Visible() && (!FAutoFitColWidths || designing);
+    const bool wanted = FHorzScrollBar->Visible() && !FHorzScrollBar->ExtScrollBar() && (!FAutoFitColWidths || designing);
     const TScrollStyle style = wanted ? ssHorizontal : ssNone;
     if (ScrollBars() == style) return;
     SetScrollBars(style);

@@ -207,6 +207,26 @@ TEST_F(ScrollTest, AnOutsideBarStandsInForTheGridsOwn) {
     other->VertScrollBar()->SetExtScrollBar(nullptr);
 }
 
+TEST_F(ScrollTest, AnOutsideHorizontalBarFollowsTheFirstColumn) {
+    Open(5, 5);
+    for (Integer i = 0; i < 3; ++i) grid->Columns()->Items(i)->SetWidth(300);
+    auto* outside = new TScrollBar(form);
+    outside->SetBounds(0, 310, 500, 17);
+    outside->SetParent(form);
+    grid->HorzScrollBar()->SetExtScrollBar(outside);
+    EXPECT_EQ(grid->ScrollBars(), ssNone) << "the grid's own bar gives way";
+    const Integer first = grid->FixedCols();
+    ASSERT_EQ(grid->LeftCol(), first);
+    SendMessage(form->Handle(), WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), reinterpret_cast<LPARAM>(outside->Handle()));
+    EXPECT_EQ(grid->LeftCol(), first + 1) << "the bar's arrow scrolls the columns";
+    EXPECT_EQ(outside->Max(), 127);
+    EXPECT_GT(outside->Position(), 0);
+    SendMessage(form->Handle(), WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), reinterpret_cast<LPARAM>(outside->Handle()));
+    SendMessage(form->Handle(), WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), reinterpret_cast<LPARAM>(outside->Handle()));
+    EXPECT_EQ(outside->Position(), 127) << "the last column shown: the bar's end";
+    grid->HorzScrollBar()->SetExtScrollBar(nullptr);
+}
+
 TEST_F(ScrollTest, TheWheelMovesOneRecord) {
     Open(50, 10);
     grid->SetFocus();
