@@ -110,6 +110,7 @@ void TCustomDBGridEh::SetCenter(TDBGridEhCenter* Value) {
 
 void TCustomDBGridEh::SetDataSource(TDataSource* Value) {
     if (Value == FDataLink->DataSource()) return;
+    if (!ComponentState().Contains(csDestroying)) ClearGridSelection();
     if (FDataLink->DataSource()) FDataLink->DataSource()->RemoveFreeNotification(this);
     FDataLink->SetDataSource(Value);
     if (Value) Value->FreeNotification(this);

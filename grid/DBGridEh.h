@@ -1481,6 +1481,7 @@ class TCustomDBGridEh : public TCustomGridEh {
     TDataSource* DataSource() const { return FDataLink->DataSource(); }
     void SetDataSource(TDataSource* Value);
     TDBGridColumnsEh* Columns() const { return FColumns.get(); }
+    void SetColumns(TDBGridColumnsEh* Value) { FColumns->Assign(Value); }
     TColumnDefValuesEh* ColumnDefValues() const { return FColumnDefValues.get(); }
     TColumnsEhList* VisibleColumns() const { return FVisibleColumns.get(); }
     TColumnsEhList* SortMarkedColumns() const { return FSortMarkedColumns.get(); }

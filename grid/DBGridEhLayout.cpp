@@ -109,7 +109,8 @@ void TCustomDBGridEh::InternalLayout() {
 // columns fit the width themselves.
 void TCustomDBGridEh::UpdateHorzScrollBarShown() {
     const bool designing = ComponentState().Contains(csDesigning);
-    const bool wanted = FHorzScrollBar->Visible() && !FHorzScrollBar->ExtScrollBar() && (!FAutoFitColWidths || designing);
+    const bool wanted =
+        FHorzScrollBar->Visible() && !FHorzScrollBar->ExtScrollBar() && (!FAutoFitColWidths || designing);
     const TScrollStyle style = wanted ? ssHorizontal : ssNone;
     if (ScrollBars() == style) return;
     SetScrollBars(style);
@@ -483,8 +484,10 @@ void TCustomDBGridEh::ChangeScale(Integer M, Integer D) {
             if (column->AssignedValues().Contains(cvFont)) ScaleFontSizeEh(column->Font(), M, D);
             if (column->AssignedValues().Contains(cvTitleFont)) ScaleFontSizeEh(column->Title()->Font(), M, D);
             if (column->Footer()->FontAssigned()) ScaleFontSizeEh(column->Footer()->Font(), M, D);
-            for (Integer f = 0; f < column->Footers()->Count(); ++f)
-                if (column->Footers()->Items(f)->FontAssigned()) ScaleFontSizeEh(column->Footers()->Items(f)->Font(), M, D);
+            for (Integer f = 0; f < column->Footers()->Count(); ++f) {
+                TColumnFooterEh* footer = column->Footers()->Items(f);
+                if (footer->FontAssigned()) ScaleFontSizeEh(footer->Font(), M, D);
+            }
             unscaledSum += column->Width();
             const Integer scaled = MulDiv(unscaledSum, M, D);
             column->SetWidth(scaled - scaledSum);

@@ -295,7 +295,8 @@ bool TCustomDBGridEh::HighlightDataCellColor(Integer DataCol, Integer DataRow, c
     const Integer raw = DataToRawColumn(DataCol);
     const Integer row = DataRow + TopDataOffset();
     if (FStyle) return FStyle->HighlightDataCellColor(this, raw, row, DataCol, DataRow, AFont, AColor, AState);
-    const bool selected = FDataLink->Active() && IsDataCellSelected(raw, row, FDataLink->DataSet()->Bookmark(), DataCol);
+    const bool selected =
+        FDataLink->Active() && IsDataCellSelected(raw, row, FDataLink->DataSet()->Bookmark(), DataCol);
     const bool currentRow = row == Row();
     bool focus = GridOrEditorFocused() && FOptionsEh.Contains(dghHighlightFocus);
     if (!selected && FOptionsEh.Contains(dghRowHighlight) && currentRow && raw != Col() &&
@@ -389,7 +390,8 @@ void TCustomDBGridEh::DrawIndicatorCell(Integer ACol, Integer ARow, Integer /*Ar
         const bool isCurrent = AreaRow == current;
         const Integer recNo = dataSet->RecNo();
         const TDBGridEhSelectionType selType = FSelection->SelectionType();
-        const bool selected = FOptions.Contains(dgMultiSelect) && (selType == gstRecordBookmarks || selType == gstAll) &&
+        const bool selected = FOptions.Contains(dgMultiSelect) &&
+                              (selType == gstRecordBookmarks || selType == gstAll) &&
                               IsDataCellSelected(ACol, ARow, dataSet->Bookmark(), -1);
         if (isCurrent && ThemesEnabledEh()) canvas->Brush()->SetColor(BlendColors(FixedColor(), clBlack, 10));
         if (selected) selectedColors(true);

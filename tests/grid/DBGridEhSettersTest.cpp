@@ -107,6 +107,18 @@ TEST_F(SettersTest, MultiSelectSwitchedOffClearsTheSelection) {
     EXPECT_EQ(grid->SelectedRows()->Count(), 0);
 }
 
+TEST_F(SettersTest, AnotherDataSourceClearsTheSelection) {
+    Open(4, 4);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+    grid->Selection()->SelectAll();
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstAll);
+    auto* other = new TDataSource(form);
+    other->SetDataSet(table);
+    grid->SetDataSource(other);
+    EXPECT_EQ(grid->Selection()->SelectionType(), gstNon);
+    EXPECT_EQ(grid->SumList()->DataSet(), table) << "the footers follow the dataset";
+}
+
 TEST_F(SettersTest, AutoFitSwitchesKeepTheWidthsToScaleFrom) {
     Open(3, 3);
     TColumnEh* name = grid->Columns()->Items(1);
