@@ -295,8 +295,9 @@ bool TCustomDBGridEh::HighlightDataCellColor(Integer DataCol, Integer DataRow, c
     const Integer raw = DataToRawColumn(DataCol);
     const Integer row = DataRow + TopDataOffset();
     if (FStyle) return FStyle->HighlightDataCellColor(this, raw, row, DataCol, DataRow, AFont, AColor, AState);
-    const bool selected =
-        FDataLink->Active() && IsDataCellSelected(raw, row, FDataLink->DataSet()->Bookmark(), DataCol);
+    // Without a selection no record's bookmark needs to be read.
+    const bool selected = FDataLink->Active() && FSelection->SelectionType() != gstNon &&
+                          IsDataCellSelected(raw, row, FDataLink->DataSet()->Bookmark(), DataCol);
     const bool currentRow = row == Row();
     bool focus = GridOrEditorFocused() && FOptionsEh.Contains(dghHighlightFocus);
     if (!selected && FOptionsEh.Contains(dghRowHighlight) && currentRow && raw != Col() &&

@@ -112,7 +112,7 @@ bool TDBGridEhStyle::HighlightDataCellColor(TCustomDBGridEh* Grid, Integer ACol,
     const bool currentRow = ARow == Grid->Row();
     const bool currentCell = currentRow && (ACol == Grid->Col() || options.Contains(dgRowSelect));
     const bool focused = Grid->GridOrEditorFocused() && Grid->OptionsEh().Contains(dghHighlightFocus);
-    bool selected = Grid->DataLink()->Active() &&
+    bool selected = Grid->DataLink()->Active() && Grid->Selection()->SelectionType() != gstNon &&
                     Grid->IsDataCellSelected(ACol, ARow, Grid->DataLink()->DataSet()->Bookmark(), DataCol);
     if (!selected) {
         if (Grid->OptionsEh().Contains(dghRowHighlight) && currentRow && ACol != Grid->Col() &&
