@@ -1577,6 +1577,8 @@ class TCustomDBGridEh : public TCustomGridEh {
     Integer SafeMoveTop(Integer ATop, bool CheckOnly);
     // The outside horizontal bar follows LeftCol over 0 .. 127.
     virtual void UpdateHorzExtScrollBar();
+    const TNotifyEvent& OnTopLeftChanged() const { return FOnTopLeftChanged; }
+    void SetOnTopLeftChanged(TNotifyEvent Value) { FOnTopLeftChanged = std::move(Value); }
 
     // ---- Property side effects and layout storage
     // Sizing rows with the mouse (the base grid's goRowSizing).
@@ -1826,6 +1828,7 @@ protected:
     // The wheel moves the dataset one record.
     bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
     bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+    void TopLeftChanged() override;
     void CreateParams(TCreateParams& Params) override;
     // The canvas lets go of the old window's device context.
     void DestroyWnd() override;
@@ -1863,6 +1866,8 @@ private:
     void VertThumbPosition();
     void HorzScrollMessage(TMessage& Message);
     bool FThumbTracked = false;
+    TGridCoord FOldTopLeftEh{};
+    TNotifyEvent FOnTopLeftChanged;
     // ---- Property side effects and layout storage
     TGridOptions BaseGridOptionsOf(TDBGridOptions Value, TDBGridEhOptions ValueEh) const;
     void SyncColumnResizeOptions(TDBGridOptions NewOptions, TDBGridEhOptions NewOptionsEh);

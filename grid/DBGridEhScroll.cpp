@@ -219,6 +219,18 @@ void TCustomDBGridEh::UpdateHorzExtScrollBar() {
     bar->SetParams(std::clamp(pos, 0, max), 0, max);
 }
 
+// The titles look different over the first scrollable column: they repaint when it
+// comes or goes; the outside bar follows.
+void TCustomDBGridEh::TopLeftChanged() {
+    const bool wasFirst = FOldTopLeftEh.X <= FixedCols();
+    const bool isFirst = LeftCol() <= FixedCols();
+    if (wasFirst != isFirst) InvalidateTitle();
+    TCustomGridEh::TopLeftChanged();
+    UpdateHorzExtScrollBar();
+    if (FOnTopLeftChanged) FOnTopLeftChanged(this);
+    FOldTopLeftEh = TopLeft();
+}
+
 // --- the top row ----------------------------------------------------------------------------
 
 Integer TCustomDBGridEh::SafeMoveTop(Integer ATop, bool CheckOnly) {

@@ -224,6 +224,11 @@ TEST_F(ScrollTest, AnOutsideHorizontalBarFollowsTheFirstColumn) {
     SendMessage(form->Handle(), WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), reinterpret_cast<LPARAM>(outside->Handle()));
     SendMessage(form->Handle(), WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), reinterpret_cast<LPARAM>(outside->Handle()));
     EXPECT_EQ(outside->Position(), 127) << "the last column shown: the bar's end";
+    Integer moves = 0;
+    grid->SetOnTopLeftChanged([&](TObject*) { ++moves; });
+    grid->WriteLeftCol(first);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(outside->Position(), 0) << "any move of the columns, not only the bar's, is followed";
     grid->HorzScrollBar()->SetExtScrollBar(nullptr);
 }
 
