@@ -287,6 +287,8 @@ void TCustomDBGridEh::SetTitleImages(TCustomImageList* Value) {
         FTitleImages->RegisterChanges(&FTitleImageChangeLink);
         FTitleImages->FreeNotification(this);
     }
+    // Titles showing images lay out again, as for any change of what titles show.
+    AutoFitIfNeeded();
     Invalidate();
 }
 
