@@ -67,30 +67,32 @@ void RepaintPage(benchmark::State& state) {
     }
 }
 
-void ScrollPage(benchmark::State& state) {
-    const Integer records = static_cast<Integer>(state.range(0));
-    TGridBenchSetupEh s = MakeGrid(records);
-    const Integer page = s.grid->VisibleDataRowCount();
-    Integer direction = 1;
+// Pages forwards to the end, then back to the start, and so on; each page is one
+// iteration and ends with the repaint.
+template <typename TPageStep>
+void PageBackAndForth(benchmark::State& state, TGridBenchSetupEh& s, TPageStep Step) {
+    bool forward = true;
     for (auto _ : state) {
-        if (s.table->Eof()) direction = -1;
-        if (s.table->Bof()) direction = 1;
-        s.table->MoveBy(direction * page);
+        if (s.table->Eof()) forward = false;
+        if (s.table->Bof()) forward = true;
+        Step(forward);
         UpdateWindow(s.grid->Handle());
     }
+}
+
+void ScrollPage(benchmark::State& state) {
+    TGridBenchSetupEh s = MakeGrid(static_cast<Integer>(state.range(0)));
+    const Integer page = s.grid->VisibleDataRowCount();
+    PageBackAndForth(state, s, [&](bool Forward) { s.table->MoveBy(Forward ? page : -page); });
 }
 
 // A page through the vertical bar's page-down and page-up parts.
 void ScrollBarPage(benchmark::State& state) {
     TGridBenchSetupEh s = MakeGrid(static_cast<Integer>(state.range(0)));
     s.grid->SetFocus();
-    WORD code = SB_PAGEDOWN;
-    for (auto _ : state) {
-        if (s.table->Eof()) code = SB_PAGEUP;
-        if (s.table->Bof()) code = SB_PAGEDOWN;
-        SendMessage(s.grid->Handle(), WM_VSCROLL, MAKEWPARAM(code, 0), 0);
-        UpdateWindow(s.grid->Handle());
-    }
+    PageBackAndForth(state, s, [&](bool Forward) {
+        SendMessage(s.grid->Handle(), WM_VSCROLL, MAKEWPARAM(Forward ? SB_PAGEDOWN : SB_PAGEUP, 0), 0);
+    });
 }
 
 // A page of wheel notches, one record each, repainted after every notch.
@@ -98,15 +100,13 @@ void WheelPage(benchmark::State& state) {
     TGridBenchSetupEh s = MakeGrid(static_cast<Integer>(state.range(0)));
     s.grid->SetFocus();
     const Integer page = s.grid->VisibleDataRowCount();
-    short delta = -WHEEL_DELTA;
-    for (auto _ : state) {
-        if (s.table->Eof()) delta = WHEEL_DELTA;
-        if (s.table->Bof()) delta = -WHEEL_DELTA;
+    PageBackAndForth(state, s, [&](bool Forward) {
+        const short delta = Forward ? -WHEEL_DELTA : WHEEL_DELTA;
         for (Integer i = 0; i < page; ++i) {
             SendMessage(s.grid->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), 0);
             UpdateWindow(s.grid->Handle());
         }
-    }
+    });
 }
 
 // What a released thumb does: the dataset goes to the record number under the thumb
