@@ -504,6 +504,8 @@ void TCustomDBGridEh::LinkActive(bool Value) {
     SyncSumListDataSet();
     FUpdateFields = true;
     AutoFitIfNeeded();
+    // An always-shown editor comes back with the data, unless the filter row is being edited.
+    if (Value && FOptions.Contains(dgAlwaysShowEditor) && !FFilterEditMode && HandleAllocated()) ShowEditor();
     UpdateVertScrollBar();
     FColumns->ActiveChanged();
 }

@@ -509,6 +509,16 @@ TEST_F(DBGridEhScaleTest, TitleTreeHeightsFillTheTallestBranch) {
     EXPECT_GE(amounts->Height, line + margin);
 }
 
+TEST_F(DBGridEhLayoutTest, AnAlwaysShownEditorComesBackWithTheData) {
+    Open(3);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgAlwaysShowEditor});
+    grid->SetFocus();
+    table->Close();
+    EXPECT_FALSE(grid->EditorMode());
+    table->Open();
+    EXPECT_TRUE(grid->EditorMode()) << "opened again, the editor shows";
+}
+
 TEST_F(DBGridEhLayoutTest, ContraColumnsStayAtTheRight) {
     Open(5);
     for (const char16_t* name : {u"ID", u"NAME", u"AMOUNT"}) grid->Columns()->Add()->SetFieldName(name);
