@@ -1,6 +1,7 @@
 // The data grid over an in-memory table shaped like the result table, at 1,000 and
-// 1,000,000 records: repainting one page and scrolling one page forwards (the dataset
-// moves by a page and the grid repaints). The grid reads only the rows that fit, so the
+// 1,000,000 records: repainting one page and scrolling one page (the dataset moving by
+// a page, the bar's page part, a page of wheel notches, the released thumb), each
+// followed by the repaint. The grid reads only the rows that fit, so the
 // time per page should not grow with the record count; the dataset-only run shows what
 // the table's own move costs at each size. The time of one iteration is one page.
 #include "dataaccess/core/VirtualTable.h"
@@ -66,15 +67,59 @@ void RepaintPage(benchmark::State& state) {
     }
 }
 
+// Pages forwards to the end, then back to the start, and so on; each page is one
+// iteration and ends with the repaint.
+template <typename TPageStep>
+void PageBackAndForth(benchmark::State& state, TGridBenchSetupEh& s, TPageStep Step) {
+    bool forward = true;
+    for (auto _ : state) {
+        if (s.table->Eof()) forward = false;
+        if (s.table->Bof()) forward = true;
+        Step(forward);
+        UpdateWindow(s.grid->Handle());
+    }
+}
+
 void ScrollPage(benchmark::State& state) {
+    TGridBenchSetupEh s = MakeGrid(static_cast<Integer>(state.range(0)));
+    const Integer page = s.grid->VisibleDataRowCount();
+    PageBackAndForth(state, s, [&](bool Forward) { s.table->MoveBy(Forward ? page : -page); });
+}
+
+// A page through the vertical bar's page-down and page-up parts.
+void ScrollBarPage(benchmark::State& state) {
+    TGridBenchSetupEh s = MakeGrid(static_cast<Integer>(state.range(0)));
+    s.grid->SetFocus();
+    PageBackAndForth(state, s, [&](bool Forward) {
+        SendMessage(s.grid->Handle(), WM_VSCROLL, MAKEWPARAM(Forward ? SB_PAGEDOWN : SB_PAGEUP, 0), 0);
+    });
+}
+
+// A page of wheel notches, one record each, repainted after every notch.
+void WheelPage(benchmark::State& state) {
+    TGridBenchSetupEh s = MakeGrid(static_cast<Integer>(state.range(0)));
+    s.grid->SetFocus();
+    const Integer page = s.grid->VisibleDataRowCount();
+    PageBackAndForth(state, s, [&](bool Forward) {
+        const short delta = Forward ? -WHEEL_DELTA : WHEEL_DELTA;
+        for (Integer i = 0; i < page; ++i) {
+            SendMessage(s.grid->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), 0);
+            UpdateWindow(s.grid->Handle());
+        }
+    });
+}
+
+// What a released thumb does: the dataset goes to the record number under the thumb
+// (a page further each time) and the grid repaints.
+void ThumbPage(benchmark::State& state) {
     const Integer records = static_cast<Integer>(state.range(0));
     TGridBenchSetupEh s = MakeGrid(records);
     const Integer page = s.grid->VisibleDataRowCount();
-    Integer direction = 1;
+    Integer target = 1;
     for (auto _ : state) {
-        if (s.table->Eof()) direction = -1;
-        if (s.table->Bof()) direction = 1;
-        s.table->MoveBy(direction * page);
+        target += page;
+        if (target > records) target = 1;
+        s.grid->SumList()->SetRecNo(target);
         UpdateWindow(s.grid->Handle());
     }
 }
@@ -98,6 +143,9 @@ void DataSetOnlyPage(benchmark::State& state) {
 
 BENCHMARK(RepaintPage)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ScrollPage)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ScrollBarPage)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WheelPage)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ThumbPage)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DataSetOnlyPage)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

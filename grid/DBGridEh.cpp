@@ -55,7 +55,7 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGridEh(AOwner) {
     SetParentColor(false);
     FTitleFont = std::make_unique<TFont>();
     FTitleFont->Assign(Font());
-    FTitleFont->SetOnChange([this](TObject*) { AutoFitIfNeeded(); });
+    FTitleFont->SetOnChange([this](TObject*) { TitleFontChanged(); });
     SetSaveCellExtents(false);
     FDefaultDrawing = true;
     FTitleImageChangeLink.SetOnChange([this](TObject*) { Invalidate(); });
@@ -110,6 +110,7 @@ void TCustomDBGridEh::SetCenter(TDBGridEhCenter* Value) {
 
 void TCustomDBGridEh::SetDataSource(TDataSource* Value) {
     if (Value == FDataLink->DataSource()) return;
+    if (!ComponentState().Contains(csDestroying)) ClearGridSelection();
     if (FDataLink->DataSource()) FDataLink->DataSource()->RemoveFreeNotification(this);
     FDataLink->SetDataSource(Value);
     if (Value) Value->FreeNotification(this);
@@ -142,6 +143,8 @@ void TCustomDBGridEh::Notification(TComponent* AComponent, TOperation Operation)
             if (column->DropDownBox()->ListSource() == AComponent) column->DropDownBox()->SetListSource(nullptr);
         }
     if (AComponent == FTitleImages) FTitleImages = nullptr;
+    if (FHorzScrollBar) FHorzScrollBar->ExtScrollBarFreed(AComponent);
+    if (FVertScrollBar) FVertScrollBar->ExtScrollBarFreed(AComponent);
     ForgetRemovedField(AComponent);
 }
 
@@ -165,34 +168,6 @@ void TCustomDBGridEh::ForgetRemovedField(TComponent* AComponent) {
 }
 
 // --- properties -----------------------------------------------------------------------------
-
-void TCustomDBGridEh::SetOptions(TDBGridOptions Value) {
-    if (FOptions == Value) return;
-    FOptions = Value;
-    AutoFitIfNeeded();
-}
-
-void TCustomDBGridEh::SetOptionsEh(TDBGridEhOptions Value) {
-    if (FOptionsEh == Value) return;
-    FOptionsEh = Value;
-    AutoFitIfNeeded();
-}
-
-void TCustomDBGridEh::SetAutoFitColWidths(bool Value) {
-    if (FAutoFitColWidths == Value) return;
-    FAutoFitColWidths = Value;
-    AutoFitIfNeeded();
-}
-
-void TCustomDBGridEh::SetFooterRowCount(Integer Value) { SetLayoutCount(FFooterRowCount, Value); }
-
-void TCustomDBGridEh::SetFrozenCols(Integer Value) { SetLayoutCount(FFrozenCols, Value); }
-
-void TCustomDBGridEh::SetUseMultiTitle(bool Value) {
-    if (FUseMultiTitle == Value) return;
-    FUseMultiTitle = Value;
-    AutoFitIfNeeded();
-}
 
 void TCustomDBGridEh::SetEvenRowColor(TColor Value) {
     FEvenRowColor = Value;
@@ -254,6 +229,8 @@ void TCustomDBGridEh::AutoFitIfNeeded() {
 
 void TCustomDBGridEh::Dispatch(TMessage& Message) {
     if (HandleSelectionTimer(Message)) return;
+    if (HandleScrollMessage(Message)) return;
+    if (HandleServiceMessage(Message)) return;
     if (Message.Msg == WM_DEFERREDLAYOUTEH) {
         if (TryBeginLayout())
             EndLayout();

@@ -19,11 +19,14 @@
 #include "grid/ExtraRowEh.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Collection.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Registry.h"
 #include "platform/rtl/ResStrings.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/ScrollBar.h"
 #include "platform/win/DrawText.h"
 #include "platform/win/ScrollInfo.h"
 
@@ -60,6 +63,16 @@ enum TDBGridEhState {
     dgsNormal, dgsRowSelecting, dgsColSelecting, dgsRectSelecting, dgsPosTracing, dgsTitleDown, dgsColSizing,
     dgsRowMoving
 };
+
+enum TColumnEhRestoreParam {
+    crpColIndexEh, crpColWidthsEh, crpSortMarkerEh, crpColVisibleEh, crpDropDownRowsEh, crpDropDownWidthEh
+};
+using TColumnEhRestoreParams = TSet<TColumnEhRestoreParam, 8>;
+enum TDBGridEhRestoreParam {
+    grpColIndexEh, grpColWidthsEh, grpSortMarkerEh, grpColVisibleEh, grpRowHeightEh, grpDropDownRowsEh,
+    grpDropDownWidthEh
+};
+using TDBGridEhRestoreParams = TSet<TDBGridEhRestoreParam, 8>;
 
 enum TSortMarkerEh { smNoneEh, smDownEh, smUpEh };
 QV_ENUM_NAMES(TSortMarkerEh, u"smNoneEh", u"smDownEh", u"smUpEh")
@@ -208,6 +221,8 @@ inline TCellRectEh MakeGridRect(Integer Left, Integer Top, Integer Right, Intege
     return TCellRectEh{Left, Top, Right, Bottom};
 }
 [[noreturn]] void RaiseGridOperationError(const String& Message);
+// Each channel c of the colour becomes min(255, c + c / Factor rounded half to even).
+TColor BrightenColor(TColor AColor, Integer Factor);
 // Takes one pending Msg of Window out of the queue; a WM_QUIT taken is posted again.
 void DiscardPendingMessage(HWND Window, UINT Msg);
 // The storage section of a component: owners' names up to the form, behind the
@@ -577,28 +592,40 @@ private:
     TColumnEh* FColumn;
 };
 
-// Whether one of the grid's scroll bars shows and whether dragging its thumb
-// scrolls at once.
+// Whether one of the grid's scroll bars shows, whether dragging its thumb scrolls at
+// once, and an outside scroll-bar control that stands in for the grid's own bar.
 class TDBGridEhScrollBar : public TPersistent {
     QV_CLASS(TDBGridEhScrollBar, TPersistent)
     TDBGridEhScrollBar(TCustomDBGridEh* AGrid, TScrollBarKind AKind);
+    ~TDBGridEhScrollBar() override;
     void Assign(TPersistent* Source) override;
     TScrollBarKind Kind() const { return FKind; }
     bool Tracking() const { return FTracking; }
     void SetTracking(bool Value) { FTracking = Value; }
     // True unless never shown; setting it gives the automatic mode or never.
     bool Visible() const { return FVisibleMode != sbNeverShowEh; }
-    void SetVisible(bool Value) { SetVisibleModeEh(Value ? sbAutoShowEh : sbNeverShowEh); }
-    // The grid window's bar of this kind is shown.
+    void SetVisible(bool Value);
+    // The outside bar: its scroll messages reach the grid as the grid's own. One
+    // already routed to another control raises "Possible <name> already attached to
+    // the other control." and the previous bar stays.
+    TScrollBar* ExtScrollBar() const { return FExtScrollBar; }
+    void SetExtScrollBar(TScrollBar* Value);
+    // The outside bar's Visible; without one, the grid window's bar of this kind.
     bool IsScrollBarVisible();
+    // From the outside bar (SB_CTL) or the grid window's bar.
     bool GetScrollInfo(SCROLLINFO& ScrollInfo);
+    void UpdateExtScrollBar();
+    // The outside bar is being freed: forgotten without touching it.
+    void ExtScrollBarFreed(TComponent* AComponent);
 
 protected:
     void SetVisibleModeEh(TScrollBarVisibleModeEh Value);
     TScrollBarVisibleModeEh FVisibleMode = sbAutoShowEh;
 
 private:
+    void DetachExtScrollBar();
     TCustomDBGridEh* FDBGridEh;
+    TScrollBar* FExtScrollBar = nullptr;
     TScrollBarKind FKind;
     bool FTracking = false;
 };
@@ -1454,15 +1481,16 @@ class TCustomDBGridEh : public TCustomGridEh {
     TDataSource* DataSource() const { return FDataLink->DataSource(); }
     void SetDataSource(TDataSource* Value);
     TDBGridColumnsEh* Columns() const { return FColumns.get(); }
+    void SetColumns(TDBGridColumnsEh* Value) { FColumns->Assign(Value); }
     TColumnDefValuesEh* ColumnDefValues() const { return FColumnDefValues.get(); }
     TColumnsEhList* VisibleColumns() const { return FVisibleColumns.get(); }
     TColumnsEhList* SortMarkedColumns() const { return FSortMarkedColumns.get(); }
     TGridDataLinkEh* DataLink() const { return FDataLink.get(); }
     TDBGridEhSumList* SumList() const { return FSumList.get(); }
     bool ReadOnly() const { return FReadOnly; }
-    void SetReadOnly(bool Value) { FReadOnly = Value; }
+    void SetReadOnly(bool Value);
     bool DrawMemoText() const { return FDrawMemoText; }
-    void SetDrawMemoText(bool Value) { FDrawMemoText = Value; }
+    void SetDrawMemoText(bool Value);
     // A spare font that cell parameters point at outside painting.
     TFont* DummiFont() const { return FDummiFont.get(); }
     bool DrawGraphicData() const { return FDrawGraphicData; }
@@ -1475,13 +1503,16 @@ class TCustomDBGridEh : public TCustomGridEh {
     void SetFooterColor(TColor Value) { FFooterColor = Value; }
     TFont* FooterFont() const { return FFooterFont.get(); }
     TFont* TitleFont() const { return FTitleFont.get(); }
+    void SetTitleFont(TFont* Value);
     TColor EvenRowColor() const { return FEvenRowColorStored ? FEvenRowColor : Color(); }
     void SetEvenRowColor(TColor Value);
     TColor OddRowColor() const { return FOddRowColorStored ? FOddRowColor : Color(); }
     void SetOddRowColor(TColor Value);
     Integer VTitleMargin() const { return FVTitleMargin; }
+    void SetVTitleMargin(Integer Value);
     Integer Interlinear() const { return FInterlinear; }
     Integer MinAutoFitWidth() const { return FMinAutoFitWidth; }
+    void SetMinAutoFitWidth(Integer Value);
     bool UseMultiTitle() const { return FUseMultiTitle; }
     void SetUseMultiTitle(bool Value);
     TSTDBGridEhFilter* STFilter() const { return FSTFilter.get(); }
@@ -1521,6 +1552,61 @@ class TCustomDBGridEh : public TCustomGridEh {
     bool LayoutFromDataset() const { return FLayoutFromDataset; }
     bool UpdateFields() const { return FUpdateFields; }
     TColCellParamsEh* ColCellParams() const { return FColCellParamsEh.get(); }
+
+    // ---- Painting services and window messages
+    // Data columns fixed at the right of the grid (the base grid's contra columns).
+    Integer ContraColCount() const { return FContraColCountEh; }
+    void SetContraColCount(Integer Value);
+    // Paints through a bitmap of the client's size; switched on when needed, never off.
+    bool BufferedPaint() const { return FBufferedPaint; }
+    void SetBufferedPaint(bool Value) { FBufferedPaint = Value; }
+    virtual bool BufferedPaintNeeded();
+    virtual bool ShouldDrawRowFocusRect();
+    void InvalidateTitle();
+    // A flat single-bordered grid draws a thin sunken edge in its non-client area.
+    virtual void PaintFlatBorder();
+    virtual void DrawIndicatorTitleSign(bool Pressed, const TRect& ARect);
+    // Redoes what depends on the client size after an update-locked resize.
+    virtual void SizeChanged();
+    bool SizeChangedPending() const { return FSizeChanged; }
+    Integer BorderWidth() const { return FBorderWidth; }
+
+    // ---- Scrolling
+    // Clamps ATop to the rows that can be the first scrollable one and, unless
+    // CheckOnly, makes it the top row; answers the top row it chose.
+    Integer SafeMoveTop(Integer ATop, bool CheckOnly);
+    // The outside horizontal bar follows LeftCol over 0 .. 127.
+    virtual void UpdateHorzExtScrollBar();
+    const TNotifyEvent& OnTopLeftChanged() const { return FOnTopLeftChanged; }
+    void SetOnTopLeftChanged(TNotifyEvent Value) { FOnTopLeftChanged = std::move(Value); }
+
+    // ---- Property side effects and layout storage
+    // Sizing rows with the mouse (the base grid's goRowSizing).
+    bool RowSizingAllowed() const { return FRowSizingAllowed; }
+    void SetRowSizingAllowed(bool Value);
+    // Empties the selected records and the selection object.
+    void ClearGridSelection();
+    // Columns' order, widths, sort markers, visibility and drop-down sizes, one value a
+    // column, in a registry key (the section erased first, the default section the
+    // grid's GridDefaultSection) or an INI storage; the grid layout adds the row height.
+    void SaveColumnsLayout(TRegIniFile* ARegIni);
+    void SaveColumnsLayout(TCustomIniFile* ACustIni, const String& Section);
+    void SaveColumnsLayoutIni(const String& IniFileName, const String& Section, bool DeleteSection);
+    void RestoreColumnsLayout(TRegIniFile* ARegIni, TColumnEhRestoreParams RestoreParams);
+    void RestoreColumnsLayout(TCustomIniFile* ACustIni, const String& Section, TColumnEhRestoreParams RestoreParams);
+    void RestoreColumnsLayoutIni(const String& IniFileName, const String& Section,
+                                 TColumnEhRestoreParams RestoreParams);
+    void SaveGridLayout(TRegIniFile* ARegIni);
+    void SaveGridLayout(TCustomIniFile* ACustIni, const String& Section);
+    void SaveGridLayoutIni(const String& IniFileName, const String& Section, bool DeleteSection);
+    void RestoreGridLayout(TRegIniFile* ARegIni, TDBGridEhRestoreParams RestoreParams);
+    void RestoreGridLayout(TCustomIniFile* ACustIni, const String& Section, TDBGridEhRestoreParams RestoreParams);
+    void RestoreGridLayoutIni(const String& IniFileName, const String& Section, TDBGridEhRestoreParams RestoreParams);
+    // The storage name of a column's value: "Grid.FIELD", and for a later column whose
+    // name is taken already the same with "#2", "#3", ... appended.
+    String ColumnLayoutValueName(Integer Index);
+    // The named values of one storage section; defined where the layout is stored.
+    struct TLayoutStorageEh;
 
     // ---- Selection of the current column
     Integer SelectedIndex() { return RawToDataColumn(Col()); }
@@ -1710,6 +1796,7 @@ protected:
     // Text metrics of the grid font: standard row height, edit-button height,
     // word-wrap room and the title row's height.
     void CalcRowMetrics();
+    void CalcMultiTitleHeight();
     // Shares the client width among the auto-fitting columns by their InitWidth.
     void FitColumnWidths();
     void ColWidthsChanged() override;
@@ -1738,6 +1825,21 @@ protected:
         if (FOnCellClick) FOnCellClick(Column);
     }
     virtual void DoEditButtonClick() { FireNotifyEh(FOnEditButtonClick); }
+    // The wheel moves the dataset one record.
+    bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
+    bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+    void TopLeftChanged() override;
+    void CreateParams(TCreateParams& Params) override;
+    // The canvas lets go of the old window's device context.
+    void DestroyWnd() override;
+    // Title, footer and column fonts and the columns' widths follow the form's scale.
+    void ChangeScale(Integer M, Integer D) override;
+    // Heights of the title tree below Node: each child's text measured in its width
+    // (word-wrapped, or upright for a vertical title), the children of one node
+    // sharing the tallest total; answers and stores Node's height.
+    Integer SetChildTreeHeight(THeadTreeNode* Node);
+    void FlatChanged() override;
+    void DoExit() override;
     virtual void DoDrawDataCell(const TRect& Rect, TField* Field, TGridDrawState State) {
         if (FOnDrawDataCell) FOnDrawDataCell(this, Rect, Field, State);
     }
@@ -1749,6 +1851,33 @@ private:
     friend class TGridDataLinkEh;
     friend class TColumnEh;
     friend class TDBGridColumnsEh;
+    // ---- Painting services and window messages
+    bool HandleServiceMessage(TMessage& Message);
+    void PaintBuffered(TMessage& Message);
+    void FollowClientSize(bool CheckIndicator);
+    void CancelGridState();
+    void FocusChanged();
+    Integer FContraColCountEh = 0;
+    bool FBufferedPaint = false;
+    Integer FBorderWidth = 0;
+    // ---- Scrolling
+    bool HandleScrollMessage(TMessage& Message);
+    void VertScrollMessage(WORD Code);
+    void VertThumbPosition();
+    void HorzScrollMessage(TMessage& Message);
+    bool FThumbTracked = false;
+    TGridCoord FOldTopLeftEh{};
+    TNotifyEvent FOnTopLeftChanged;
+    // ---- Property side effects and layout storage
+    TGridOptions BaseGridOptionsOf(TDBGridOptions Value, TDBGridEhOptions ValueEh) const;
+    void SyncColumnResizeOptions(TDBGridOptions NewOptions, TDBGridEhOptions NewOptionsEh);
+    void KeepFirstSortMarker();
+    void TitleFontChanged();
+    void SaveColumnsTo(TLayoutStorageEh& Storage);
+    void RestoreColumnsFrom(TLayoutStorageEh& Storage, TColumnEhRestoreParams RestoreParams);
+    void RestoreGridValueFrom(TLayoutStorageEh& Storage, TDBGridEhRestoreParams RestoreParams);
+    bool FRowSizingAllowed = false;
+    bool FSelfChangingTitleFont = false;
     void RebuildDefaultColumns();
     // The text margins of a cell: DX and DY, and the text rectangle for a raised frame.
     void CellTextMargins(bool Is3D, TRect& TextRect, Integer& DX, Integer& DY);

@@ -215,20 +215,3 @@ bool TCustomDBGridEh::LocateText(const String& FieldName, const String& Text, TL
     if (center) return center->LocateText(this, FieldName, Text, Options, Direction, Matching, TreeFindRange);
     return LocateTextInGridEh(this, FieldName, Text, Options, Direction, Matching, TreeFindRange);
 }
-
-void TCustomDBGridEh::SaveBookmark() {
-    FLockedBookmark = FDataLink->DataSet()->Bookmark();
-    FLockedOffset = FDataLink->ActiveRecord();
-}
-
-// Back on the kept record, with as many records above it among the shown rows as
-// before where the dataset has them.
-void TCustomDBGridEh::RestoreBookmark() {
-    TDataSet* dataSet = FDataLink->DataSet();
-    if (FLockedBookmark.empty() || !DataSetBookmarkValid(dataSet, FLockedBookmark)) return;
-    dataSet->GotoBookmark(FLockedBookmark);
-    const Integer shift = FDataLink->ActiveRecord() - FLockedOffset;
-    if (shift == 0) return;
-    const Integer back = dataSet->MoveBy(-FLockedOffset);
-    dataSet->MoveBy(-back);
-}

@@ -315,6 +315,8 @@ void TCustomDBGridEh::DrawFooterCell(Integer ACol, Integer ARow, Integer AreaCol
     TAlignment alignment = footer->Alignment();
     if (FOnGetFooterParams)
         FOnGetFooterParams(this, AreaCol, AreaRow, column, canvas->Font(), background, alignment, AState, text);
+    const bool selected = IsDataCellSelected(ACol, ARow, TBookmark{}, AreaCol);
+    GetSelectedCellColors(ACol, ARow, CellType, AState, selected, background, canvas->Font());
     canvas->Brush()->SetColor(background);
     if (FDefaultDrawing) {
         if (is3D && Flat() && ThemesEnabledEh()) FillCellBackground(false, textRect, false, false, TRect{}, is3D);

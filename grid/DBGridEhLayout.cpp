@@ -81,10 +81,20 @@ void TCustomDBGridEh::InternalLayout() {
     for (; i < FColumns->Count() && i < FFrozenCols + hidden; ++i)
         if (!FColumns->Items(i)->Visible()) ++hidden;
     for (; i < FColumns->Count() && !FColumns->Items(i)->Visible(); ++i) ++hidden;
-    SetColCount(std::max(1, FColumns->Count() + FIndicatorOffset));
+    const bool hasLayout = FDataLink->Active() || FColumns->State() == csCustomized;
     const Integer noneVisible = FVisibleColumns->Count() == 0 ? 1 : 0;
-    SetFixedCols(std::clamp(FIndicatorOffset + FFrozenCols + hidden - noneVisible, 0, ColCount() - 1));
+    const Integer fixed = FIndicatorOffset + (hasLayout ? FFrozenCols : 0) + hidden - noneVisible;
+    // Columns fixed at the right come off the scrolling ones and never eat the frozen ones.
+    const Integer contra =
+        hasLayout ? std::clamp(std::min(FContraColCountEh, FColumns->Count() - FFrozenCols - hidden), 0,
+                               std::max(0, FColumns->Count() - 1))
+                  : 0;
+    TCustomGridEh::SetContraColCount(0);
+    SetColCount(std::max(1, FColumns->Count() + FIndicatorOffset - contra));
+    SetFixedCols(std::clamp(fixed, 0, ColCount() - 1));
+    TCustomGridEh::SetContraColCount(contra);
     CalcRowMetrics();
+    CalcMultiTitleHeight();
     UpdateHorzScrollBarShown();
     UpdateColumnTabStopsAndWidths();
     FitColumnWidths();
@@ -99,7 +109,8 @@ void TCustomDBGridEh::InternalLayout() {
 // columns fit the width themselves.
 void TCustomDBGridEh::UpdateHorzScrollBarShown() {
     const bool designing = ComponentState().Contains(csDesigning);
-    const bool wanted = FHorzScrollBar->Visible() && (!FAutoFitColWidths || designing);
+    const bool wanted =
+        FHorzScrollBar->Visible() && !FHorzScrollBar->ExtScrollBar() && (!FAutoFitColWidths || designing);
     const TScrollStyle style = wanted ? ssHorizontal : ssNone;
     if (ScrollBars() == style) return;
     SetScrollBars(style);
@@ -199,10 +210,16 @@ void TCustomDBGridEh::CalcRowMetrics() {
     FTitleRowHeight = FTitleHeightFull;
 }
 
+// The multi-level title's height from the title tree, once the tree is built.
+void TCustomDBGridEh::CalcMultiTitleHeight() {
+    if (!FUseMultiTitle || !FOptions.Contains(dgTitles) || !FHeadTree->Child) return;
+    FTitleRowHeight = std::max(0, SetChildTreeHeight(FHeadTree.get()) - (FOptionsEh.Contains(dghFixed3D) ? 1 : 3));
+}
+
 void TCustomDBGridEh::UpdateColumnTabStopsAndWidths() {
     if (FIndicatorOffset > 0 && GetColWidths(0) != CalcIndicatorColWidth()) SetColWidths(0, CalcIndicatorColWidth());
     const Integer hiddenWidth = FOptions.Contains(dgColLines) ? -1 : 0;
-    for (Integer i = 0; i < FColumns->Count() && DataToRawColumn(i) < ColCount(); ++i) {
+    for (Integer i = 0; i < FColumns->Count() && DataToRawColumn(i) < FullColCount(); ++i) {
         TColumnEh* column = FColumns->Items(i);
         TField* field = column->Field();
         bool fieldWritable = field && field->FieldKind() != fkCalculated && !field->ReadOnly();
@@ -354,14 +371,26 @@ void TCustomDBGridEh::UpdateVertScrollBar() {
             info.nPos = dataSet->Bof() ? 0 : dataSet->Eof() ? 4 : 2;
         }
     }
-    if (!FVertScrollBar->Visible()) info.nMax = info.nMin;
+    TScrollBar* external = FVertScrollBar->ExtScrollBar();
+    const Integer wantedMax = info.nMax;
+    if (!FVertScrollBar->Visible() || external) info.nMax = info.nMin;
     const TScrollBarVisibleModeEh mode = FVertScrollBar->VisibleMode();
-    const bool same = hadInfo && old.nMin == info.nMin && old.nMax == info.nMax && old.nPage == info.nPage &&
-                      old.nPos == info.nPos;
-    if (same && mode == FVertScrollBarVisibleMode) return;
-    if (mode == sbAlwaysShowEh) info.fMask |= SIF_DISABLENOSCROLL;
-    SetScrollInfo(Handle(), SB_VERT, &info, TRUE);
-    FVertScrollBarVisibleMode = mode;
+    SCROLLINFO own{};
+    own.fMask = SIF_ALL;
+    const bool hadOwn = external ? ::GetScrollInfo(Handle(), SB_VERT, &own) != FALSE : hadInfo;
+    if (!external) own = old;
+    const bool same = hadOwn && own.nMin == info.nMin && own.nMax == info.nMax && own.nPage == info.nPage &&
+                      own.nPos == info.nPos;
+    if (!same || mode != FVertScrollBarVisibleMode) {
+        if (mode == sbAlwaysShowEh && !external) info.fMask |= SIF_DISABLENOSCROLL;
+        SetScrollInfo(Handle(), SB_VERT, &info, TRUE);
+        FVertScrollBarVisibleMode = mode;
+    }
+    if (!external) return;
+    // The outside bar gets the whole range, its page last so that no position is cut.
+    external->SetPageSize(0);
+    external->SetParams(info.nPos, std::min(info.nMin, wantedMax), wantedMax);
+    external->SetPageSize(static_cast<Integer>(info.nPage));
 }
 
 Integer TCustomDBGridEh::VisibleDataRowCount() { return VisibleRowCount(); }
@@ -373,6 +402,7 @@ Integer TCustomDBGridEh::VisibleDataRowCount() { return VisibleRowCount(); }
 // follows later.
 void TCustomDBGridEh::Loaded() {
     TCustomGridEh::Loaded();
+    SyncColumnResizeOptions(FOptions, FOptionsEh);
     if (FColumns->Count() > 0) SetColCount(FColumns->Count() + FIndicatorOffset);
     if (FAutoFitColWidths && !ComponentState().Contains(csDesigning)) {
         FColumns->BeginUpdate();
@@ -389,6 +419,84 @@ void TCustomDBGridEh::Loaded() {
     EndLayoutDeferred();
 }
 
+// --- multi-level title heights -------------------------------------------------------------
+
+Integer TCustomDBGridEh::SetChildTreeHeight(THeadTreeNode* Node) {
+    if (!Node->Child) return 0;
+    struct TChildHeightEh {
+        THeadTreeNode* Node;
+        Integer Below;
+        Integer Total;
+    };
+    std::vector<TChildHeightEh> children;
+    THeadTreeNode* child = Node->Child;
+    do {
+        const Integer below = SetChildTreeHeight(child);
+        TColumnEh* column = child->Column;
+        TGridFontDCEh dc(this, column ? column->Title()->Font() : FTitleFont.get());
+        const String text = child->Text.empty() ? String(u" ") : child->Text;
+        const bool vertical = column && column->Title()->Orientation() == tohVertical;
+        Integer measured = 0;
+        if (child->Width > 0) {
+            TRect r{0, 0, std::max(1, child->Width - child->WIndent - 4), 0};
+            if (vertical) {
+                measured = dc.TextWidth(text);
+            } else {
+                DrawText(dc.DC(), text.c_str(), static_cast<int>(text.size()), &r,
+                         DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+                measured = r.Height();
+            }
+        }
+        measured = std::max(0, measured) + (vertical ? (child->Width > 0 ? 6 : 0) : FVTitleMargin);
+        children.push_back({child, below, below + measured});
+        child = child->Next;
+    } while (child != Node->Child);
+    Integer height = 0;
+    for (const TChildHeightEh& c : children) height = std::max(height, c.Total);
+    for (const TChildHeightEh& c : children) c.Node->Height = height - c.Below;
+    Node->Height = height;
+    return height;
+}
+
+// --- scaled forms ---------------------------------------------------------------------------
+
+namespace {
+
+void ScaleFontSizeEh(TFont* Font, Integer M, Integer D) { Font->SetSize(MulDiv(Font->Size(), M, D)); }
+
+}  // namespace
+
+// Widths scale by their running sum, so that the columns together stay within a
+// pixel of the scaled total however many there are.
+void TCustomDBGridEh::ChangeScale(Integer M, Integer D) {
+    if (M != D && D != 0) {
+        if (!ParentFont()) {
+            FSelfChangingTitleFont = true;
+            TScopeGuard done([this] { FSelfChangingTitleFont = false; });
+            FTitleFont->SetSize(MulDiv(Font()->Size(), M, D));
+            ScaleFontSizeEh(FFooterFont.get(), M, D);
+        }
+        FColumns->BeginUpdate();
+        TScopeGuard end([this] { FColumns->EndUpdate(); });
+        Integer unscaledSum = 0, scaledSum = 0;
+        for (Integer i = 0; i < FColumns->Count(); ++i) {
+            TColumnEh* column = FColumns->Items(i);
+            if (column->AssignedValues().Contains(cvFont)) ScaleFontSizeEh(column->Font(), M, D);
+            if (column->AssignedValues().Contains(cvTitleFont)) ScaleFontSizeEh(column->Title()->Font(), M, D);
+            if (column->Footer()->FontAssigned()) ScaleFontSizeEh(column->Footer()->Font(), M, D);
+            for (Integer f = 0; f < column->Footers()->Count(); ++f) {
+                TColumnFooterEh* footer = column->Footers()->Items(f);
+                if (footer->FontAssigned()) ScaleFontSizeEh(footer->Font(), M, D);
+            }
+            unscaledSum += column->Width();
+            const Integer scaled = MulDiv(unscaledSum, M, D);
+            column->SetWidth(scaled - scaledSum);
+            scaledSum = scaled;
+        }
+    }
+    TCustomGridEh::ChangeScale(M, D);
+}
+
 // --- following the data link ----------------------------------------------------------------
 
 void TCustomDBGridEh::LinkActive(bool Value) {
@@ -396,6 +504,8 @@ void TCustomDBGridEh::LinkActive(bool Value) {
     SyncSumListDataSet();
     FUpdateFields = true;
     AutoFitIfNeeded();
+    // An always-shown editor comes back with the data, unless the filter row is being edited.
+    if (Value && FOptions.Contains(dgAlwaysShowEditor) && !FFilterEditMode && HandleAllocated()) ShowEditor();
     UpdateVertScrollBar();
     FColumns->ActiveChanged();
 }
@@ -480,54 +590,6 @@ bool TCustomDBGridEh::AcquireFocus() {
         return GridOrEditorFocused();
     }
     return false;
-}
-
-// --- row height properties ------------------------------------------------------------------
-
-void TCustomDBGridEh::SetLayoutCount(Integer& Field, Integer Value) {
-    Value = std::max(0, Value);
-    if (Field == Value) return;
-    Field = Value;
-    AutoFitIfNeeded();
-}
-
-void TCustomDBGridEh::SetRowHeight(Integer Value) { SetLayoutCount(FNewRowHeight, Value); }
-
-void TCustomDBGridEh::SetTitleHeight(Integer Value) { SetLayoutCount(FTitleHeight, Value); }
-
-void TCustomDBGridEh::SetTitleLines(Integer Value) { SetLayoutCount(FTitleLines, Value); }
-
-void TCustomDBGridEh::SetRowLines(Integer Value) { SetLayoutCount(FRowLines, Value); }
-
-// --- scroll-bar settings --------------------------------------------------------------------
-
-TDBGridEhScrollBar::TDBGridEhScrollBar(TCustomDBGridEh* AGrid, TScrollBarKind AKind)
-    : FDBGridEh(AGrid), FKind(AKind) {}
-
-void TDBGridEhScrollBar::Assign(TPersistent* Source) {
-    auto* src = dynamic_cast<TDBGridEhScrollBar*>(Source);
-    if (!src) return TPersistent::Assign(Source);
-    SetVisible(src->Visible());
-    SetTracking(src->Tracking());
-}
-
-void TDBGridEhScrollBar::SetVisibleModeEh(TScrollBarVisibleModeEh Value) {
-    if (FVisibleMode == Value) return;
-    FVisibleMode = Value;
-    if (FDBGridEh->ComponentState().Contains(csDestroying)) return;
-    if (FKind == sbVertical) FDBGridEh->UpdateVertScrollBar();
-    FDBGridEh->AutoFitIfNeeded();
-}
-
-bool TDBGridEhScrollBar::IsScrollBarVisible() {
-    if (!Visible() || !FDBGridEh->HandleAllocated()) return false;
-    const LONG_PTR style = GetWindowLongPtr(FDBGridEh->Handle(), GWL_STYLE);
-    return (style & (FKind == sbVertical ? WS_VSCROLL : WS_HSCROLL)) != 0;
-}
-
-bool TDBGridEhScrollBar::GetScrollInfo(SCROLLINFO& ScrollInfo) {
-    if (!FDBGridEh->HandleAllocated()) return false;
-    return ::GetScrollInfo(FDBGridEh->Handle(), FKind == sbVertical ? SB_VERT : SB_HORZ, &ScrollInfo) != FALSE;
 }
 
 // --- filter-row settings --------------------------------------------------------------------

@@ -237,15 +237,19 @@ void DrawClippedImage(TCustomImageList* ImageList, TBitmap* Bitmap, TCanvas* ACa
 
 // --- shared pieces of the painters ----------------------------------------------------------
 
-bool TCustomDBGridEh::CellUses3DFrame(Integer ACol, Integer ARow, const TCellAreaEh& Area) {
+// Fixed cells by dghFixed3D, footers by dghFooter3D, data cells by dghData3D, and
+// the title and data cells of frozen columns also by dghFrozen3D; a filter cell of
+// a column that filters is never framed.
+bool TCustomDBGridEh::CellUses3DFrame(Integer /*ACol*/, Integer /*ARow*/, const TCellAreaEh& Area) {
     if (Area.RowArea == 1 && Area.ColArea == 1 && Area.Col < FColumns->Count() &&
         FColumns->Items(Area.Col)->STFilter()->Visible())
         return false;
-    if (Area.ColArea == 0 || Area.RowArea == 0 || Area.RowArea == 1) return FOptionsEh.Contains(dghFixed3D);
+    const bool fixed = Area.ColArea == 0 || Area.RowArea == 0 || Area.RowArea == 1;
+    if (fixed && FOptionsEh.Contains(dghFixed3D)) return true;
     if (Area.RowArea == 4) return FOptionsEh.Contains(dghFooter3D);
-    (void)ARow;
-    if (ACol < FixedCols()) return FOptionsEh.Contains(dghFrozen3D);
-    return FOptionsEh.Contains(dghData3D);
+    if (!fixed && FOptionsEh.Contains(dghData3D)) return true;
+    const bool frozen = Area.ColArea == 1 && Area.Col < FFrozenCols;
+    return frozen && (Area.RowArea == 0 || Area.RowArea == 2) && FOptionsEh.Contains(dghFrozen3D);
 }
 
 void TCustomDBGridEh::CellTextMargins(bool Is3D, TRect& TextRect, Integer& DX, Integer& DY) {
@@ -283,6 +287,8 @@ void TCustomDBGridEh::SetTitleImages(TCustomImageList* Value) {
         FTitleImages->RegisterChanges(&FTitleImageChangeLink);
         FTitleImages->FreeNotification(this);
     }
+    // Titles showing images lay out again, as for any change of what titles show.
+    AutoFitIfNeeded();
     Invalidate();
 }
 
@@ -291,11 +297,30 @@ bool TCustomDBGridEh::HighlightDataCellColor(Integer DataCol, Integer DataRow, c
     const Integer raw = DataToRawColumn(DataCol);
     const Integer row = DataRow + TopDataOffset();
     if (FStyle) return FStyle->HighlightDataCellColor(this, raw, row, DataCol, DataRow, AFont, AColor, AState);
-    const bool current = row == Row() && (raw == Col() || FOptions.Contains(dgRowSelect));
-    const bool shown = GridOrEditorFocused() || FOptions.Contains(dgAlwaysShowSelection);
-    if (!(current || AState.Contains(gdSelected)) || !shown) return false;
-    AColor = clHighlight;
-    AFont->SetColor(clHighlightText);
+    // Without a selection no record's bookmark needs to be read.
+    const bool selected = FDataLink->Active() && FSelection->SelectionType() != gstNon &&
+                          IsDataCellSelected(raw, row, FDataLink->DataSet()->Bookmark(), DataCol);
+    const bool currentRow = row == Row();
+    bool focus = GridOrEditorFocused() && FOptionsEh.Contains(dghHighlightFocus);
+    if (!selected && FOptionsEh.Contains(dghRowHighlight) && currentRow && raw != Col() &&
+        FSelection->SelectionType() == gstNon) {
+        AState.Include(gdSelected);
+        focus = true;
+    }
+    const bool highlighted = (AState.Contains(gdSelected) || (currentRow && FOptions.Contains(dgRowSelect))) &&
+                             (FOptions.Contains(dgAlwaysShowSelection) || focus) &&
+                             (FUpdateLock == 0 || FOptions.Contains(dgRowSelect));
+    if (!selected && !highlighted) return false;
+    if (GridOrEditorFocused()) {
+        AColor = clHighlight;
+        AFont->SetColor(clHighlightText);
+    } else if (currentRow && (raw == Col() || FOptions.Contains(dgRowSelect)) &&
+               (FOptions.Contains(dgAlwaysShowSelection) || focus)) {
+        AColor = clBtnShadow;
+        AFont->SetColor(clHighlightText);
+    } else {
+        AColor = clBtnFace;
+    }
     return true;
 }
 
@@ -303,19 +328,16 @@ bool TCustomDBGridEh::GetSelectedCellColors(Integer /*ACol*/, Integer /*ARow*/, 
                                             TGridDrawState /*AState*/, bool Selected, TColor& AColor, TFont* AFont) {
     if (FStyle) return FStyle->GetSelectedCellColors(this, AFont, AColor, Selected, Area);
     if (!Selected) return false;
-    AColor = clHighlight;
-    AFont->SetColor(clHighlightText);
+    if (Area.ColArea == 0 || Area.RowArea == 0 || Area.RowArea == 1) {
+        AColor = static_cast<TColor>(0x00404040);
+        AFont->SetColor(clWhite);
+    } else if (GridOrEditorFocused()) {
+        AColor = clHighlight;
+        AFont->SetColor(clHighlightText);
+    } else {
+        AColor = clBtnFace;
+    }
     return true;
-}
-
-void TCustomDBGridEh::DrawIndicatorImage(Integer /*ACol*/, Integer /*ARow*/, const TRect& ARect, bool /*Flag*/,
-                                         Integer Kind) {
-    TImageList* glyphs = DBGridEhIndicators();
-    if (!glyphs) return;
-    // The list holds arrow, edit, insert, multi-dot, multi-arrow and the search arrow.
-    static const Integer kGlyphOfKind[] = {0, 4, 1, 2, 5};
-    if (Kind < 0 || Kind > 4) return;
-    DrawClippedImage(glyphs, nullptr, Canvas(), ARect, kGlyphOfKind[Kind], 0, taCenter);
 }
 
 void TCustomDBGridEh::DrawRecNoText(const TRect& ARect, Integer Number) {
@@ -351,11 +373,18 @@ void TCustomDBGridEh::DrawIndicatorCell(Integer ACol, Integer ARow, Integer /*Ar
     if (FOptionsEh.Contains(dghShowRecNo) && imageWidth > 0) imageWidth -= 2;
     const TRect imageRect{ARect.Right - imageWidth, ARect.Top, ARect.Right, ARect.Bottom};
     const TRect numberRect{ARect.Left, ARect.Top, ARect.Right - imageWidth, ARect.Bottom};
+    const bool allSelected = FSelection->SelectionType() == gstAll;
+    // Colours of a selected indicator cell, taken from the brush the cell would have.
+    const auto selectedColors = [&](bool Selected) {
+        TColor background = canvas->Brush()->Color();
+        if (GetSelectedCellColors(ACol, ARow, CellType, AState, Selected, background, canvas->Font()))
+            canvas->Brush()->SetColor(background);
+    };
     if (CellType.RowArea == 0) {
+        if (allSelected) selectedColors(true);
         canvas->FillRect(ARect);
         if (FIndicatorTitle->ShowDropDownSign)
-            DrawClippedImage(DBGridEhSortMarkerImages(), nullptr, canvas,
-                             TRect{ARect.Right - 12, ARect.Top, ARect.Right, ARect.Bottom}, 2, 0, taCenter);
+            DrawIndicatorTitleSign(false, TRect{ARect.Right - 12, ARect.Top, ARect.Right, ARect.Bottom});
     } else if (CellType.RowArea == 2 && FDataLink->Active() && AreaRow < FDataLink->RecordCount()) {
         const Integer current = FDataLink->ActiveRecord();
         SetDataRowActive(AreaRow);
@@ -363,27 +392,34 @@ void TCustomDBGridEh::DrawIndicatorCell(Integer ACol, Integer ARow, Integer /*Ar
         TDataSet* dataSet = FDataLink->DataSet();
         const bool isCurrent = AreaRow == current;
         const Integer recNo = dataSet->RecNo();
+        const TDBGridEhSelectionType selType = FSelection->SelectionType();
+        const bool selected = FOptions.Contains(dgMultiSelect) &&
+                              (selType == gstRecordBookmarks || selType == gstAll) &&
+                              IsDataCellSelected(ACol, ARow, dataSet->Bookmark(), -1);
         if (isCurrent && ThemesEnabledEh()) canvas->Brush()->SetColor(BlendColors(FixedColor(), clBlack, 10));
+        if (selected) selectedColors(true);
         canvas->FillRect(ARect);
         if (FOptions.Contains(dgIndicator) && isCurrent) {
-            Integer kind = 0;
+            Integer kind = selected ? 1 : 0;
             if (dataSet->State() == dsEdit)
                 kind = 2;
             else if (dataSet->State() == dsInsert)
                 kind = 3;
+            else if (dataSet->State() != dsBrowse)
+                kind = 0;
             DrawIndicatorImage(ACol, ARow, imageRect, !FOptionsEh.Contains(dghShowRecNo), kind);
             FSelRow = TopDataOffset() + AreaRow;
         }
         const bool insertingHere = isCurrent && dataSet->State() == dsInsert;
         if (FOptionsEh.Contains(dghShowRecNo) && recNo >= 1 && !insertingHere) DrawRecNoText(numberRect, recNo);
     } else {
+        if (allSelected) selectedColors(true);
         canvas->FillRect(ARect);
         TDataSet* dataSet = FDataLink->DataSet();
         if (CellType.RowArea == 4 && CellType.Row == 0 && FOptionsEh.Contains(dghShowRecNo) && FDataLink->Active() &&
             dataSet->State() != dsInsert && dataSet->RecordCount() >= 1)
             DrawRecNoText(numberRect, dataSet->RecordCount());
     }
-    (void)AState;
     if (is3D) DrawRaisedFrame(ARect, false);
 }
 
@@ -455,7 +491,8 @@ void TCustomDBGridEh::DrawTitleCell(Integer ACol, Integer ARow, Integer AreaCol,
         }
     }
     TColor background = canvas->Brush()->Color();
-    const bool highlighted = GetSelectedCellColors(ACol, ARow, CellType, AState, false, background, canvas->Font());
+    const bool selected = IsDataCellSelected(ACol, ARow, TBookmark{}, AreaCol);
+    const bool highlighted = GetSelectedCellColors(ACol, ARow, CellType, AState, selected, background, canvas->Font());
     canvas->Brush()->SetColor(background);
     if (textRect.Right < ARect.Right) canvas->FillRect(TRect{textRect.Right, ARect.Top, ARect.Right, ARect.Bottom});
     if (title->Orientation() == tohVertical) {

@@ -105,21 +105,25 @@ TColor TDBGridEhStyle::LightenColor(TColor AColor, TColor GlassColor, bool Ungra
     return static_cast<TColor>(RGB(r, gr, b));
 }
 
-bool TDBGridEhStyle::HighlightDataCellColor(TCustomDBGridEh* Grid, Integer ACol, Integer ARow, Integer /*DataCol*/,
+bool TDBGridEhStyle::HighlightDataCellColor(TCustomDBGridEh* Grid, Integer ACol, Integer ARow, Integer DataCol,
                                             Integer /*DataRow*/, TFont* AFont, TColor& Background,
                                             TGridDrawState State) {
     const TDBGridOptions options = Grid->Options();
     const bool currentRow = ARow == Grid->Row();
     const bool currentCell = currentRow && (ACol == Grid->Col() || options.Contains(dgRowSelect));
     const bool focused = Grid->GridOrEditorFocused() && Grid->OptionsEh().Contains(dghHighlightFocus);
-    if (Grid->OptionsEh().Contains(dghRowHighlight) && currentRow && ACol != Grid->Col() &&
-        (focused || options.Contains(dgAlwaysShowSelection)))
-        State.Include(gdSelected);
-    bool selected = State.Contains(gdSelected) || (currentRow && options.Contains(dgRowSelect));
-    if (Grid->UpdateLock() > 0)
-        selected = selected && options.Contains(dgRowSelect);
-    else
-        selected = selected && (options.Contains(dgAlwaysShowSelection) || focused);
+    bool selected = Grid->DataLink()->Active() && Grid->Selection()->SelectionType() != gstNon &&
+                    Grid->IsDataCellSelected(ACol, ARow, Grid->DataLink()->DataSet()->Bookmark(), DataCol);
+    if (!selected) {
+        if (Grid->OptionsEh().Contains(dghRowHighlight) && currentRow && ACol != Grid->Col() &&
+            Grid->Selection()->SelectionType() == gstNon && (focused || options.Contains(dgAlwaysShowSelection)))
+            State.Include(gdSelected);
+        selected = State.Contains(gdSelected) || (currentRow && options.Contains(dgRowSelect));
+        if (Grid->UpdateLock() > 0)
+            selected = selected && options.Contains(dgRowSelect);
+        else
+            selected = selected && (options.Contains(dgAlwaysShowSelection) || focused);
+    }
     if (!selected) return false;
 
     if (!Grid->GridOrEditorFocused()) {

@@ -780,6 +780,7 @@ void TCustomGridEh::AfterTopLeftChange(const TGridCoord& OldTopLeft) {
     else
         ScrollWindowContent(dx, dy);
     UpdateInplaceEditLoc();
+    TopLeftChanged();
 }
 
 void TCustomGridEh::ScrollWindowContent(Integer DX, Integer DY) {

@@ -429,6 +429,8 @@ protected:
     virtual void SyncScrollThumbs();
     void UpdateSmoothMetrics();
     void AfterTopLeftChange(const TGridCoord& OldTopLeft);
+    // After the first scrollable cell moved and the window followed.
+    virtual void TopLeftChanged() {}
     void ScrollWindowContent(Integer DX, Integer DY);
 
     // ---- Painting

@@ -224,9 +224,10 @@ TEST_F(DBGridEhLayoutTest, AutoFitSharesTheWidthAndStopsAtLimits) {
     TColumnEh* id = grid->Columns()->Items(0);
     TColumnEh* name = grid->Columns()->Items(1);
     TColumnEh* amount = grid->Columns()->Items(2);
-    id->SetInitWidth(100);
-    name->SetInitWidth(100);
-    amount->SetInitWidth(100);
+    // Switching fitting on takes the widths as the shares to scale from.
+    id->SetWidth(100);
+    name->SetWidth(100);
+    amount->SetWidth(100);
     grid->SetAutoFitColWidths(true);
     const auto total = [&] { return id->Width() + name->Width() + amount->Width(); };
     const Integer avail = grid->ClientWidth() - grid->GetColWidths(0) - 4;
@@ -427,6 +428,113 @@ TEST_F(DBGridEhLayoutTest, ColumnsReadFromAFormTakeEffectWhenLoadingEnds) {
         EXPECT_EQ(target->SortMarkedColumns()->Items(i)->Index(), source->SortMarkedColumns()->Items(i)->Index());
     EXPECT_EQ(target->Columns()->Items(1)->Width(), 77);
     EXPECT_EQ(target->Columns()->Items(1)->InitWidth(), 77) << "a fitted column's share is its stored width";
+}
+
+}  // namespace
+
+namespace {
+
+class TScalableGridEh : public TDBGridEh {
+public:
+    using TDBGridEh::TDBGridEh;
+    using TDBGridEh::ChangeScale;
+    using TDBGridEh::SetChildTreeHeight;
+};
+
+class DBGridEhScaleTest : public DBGridEhFormTest {
+protected:
+    void SetUp() override {
+        MakeFormAndGrid(600, 400, 500, 300);
+        scalable = new TScalableGridEh(form);
+        scalable->SetBounds(0, 0, 500, 300);
+        scalable->SetParent(form);
+        Show();
+    }
+    TScalableGridEh* scalable = nullptr;
+};
+
+// Widths scale by their running sum: however many columns, their total stays within
+// one pixel of the scaled total, while each column rounded alone would drift.
+TEST_F(DBGridEhScaleTest, AScaledFormKeepsTheColumnsTotal) {
+    const Integer widths[] = {33, 47, 51, 29, 64, 17, 41};
+    for (Integer w : widths) scalable->Columns()->Add()->SetWidth(w);
+    TColumnEh* own = scalable->Columns()->Items(1);
+    own->Font()->SetSize(10);
+    own->Title()->Font()->SetSize(12);
+    scalable->SetParentFont(false);
+    scalable->Font()->SetSize(8);
+    scalable->FooterFont()->SetSize(8);
+    struct Case {
+        Integer m, d;
+    };
+    for (const Case c : {Case{3, 2}, Case{2, 3}}) {
+        const Integer before = [&] {
+            Integer sum = 0;
+            for (Integer i = 0; i < scalable->Columns()->Count(); ++i) sum += scalable->Columns()->Items(i)->Width();
+            return sum;
+        }();
+        scalable->ChangeScale(c.m, c.d);
+        Integer sum = 0;
+        for (Integer i = 0; i < scalable->Columns()->Count(); ++i) sum += scalable->Columns()->Items(i)->Width();
+        EXPECT_LE(std::abs(sum - MulDiv(before, c.m, c.d)), 1) << c.m << "/" << c.d;
+    }
+    EXPECT_LE(std::abs(own->Width() - 47), 1) << "back near where it was";
+    EXPECT_EQ(scalable->TitleFont()->Size(), MulDiv(MulDiv(8, 3, 2), 2, 3)) << "from the grid's font before scaling";
+    EXPECT_EQ(own->Font()->Size(), MulDiv(MulDiv(10, 3, 2), 2, 3)) << "an own font scales";
+    EXPECT_EQ(own->Title()->Font()->Size(), MulDiv(MulDiv(12, 3, 2), 2, 3));
+    EXPECT_FALSE(scalable->ParentFont()) << "the grid's own change of the title font is no user's";
+}
+
+// A tree of titles: "Amounts" over "Net" and "Tax", beside "Name". The children of
+// one node together fill the height of the tallest branch.
+TEST_F(DBGridEhScaleTest, TitleTreeHeightsFillTheTallestBranch) {
+    THeadTreeNode* root = scalable->HeadTree();
+    THeadTreeNode* name = root->AddChild(root, u"Name", 0, 60);
+    THeadTreeNode* amounts = root->AddChild(root, u"Amounts", 0, 120);
+    THeadTreeNode* net = root->AddChild(amounts, u"Net", 0, 60);
+    THeadTreeNode* tax = root->AddChild(amounts, u"Tax with a long caption that wraps", 0, 60);
+    THeadTreeNode* empty = root->AddChild(root, u"", 0, 0);
+    const Integer line = [&] {
+        TGridFontDCEh dc(scalable, scalable->TitleFont());
+        return dc.Metrics().tmHeight;
+    }();
+    const Integer margin = scalable->VTitleMargin();
+    const Integer height = scalable->SetChildTreeHeight(root);
+    EXPECT_EQ(root->Height, height);
+    EXPECT_EQ(net->Height, tax->Height) << "siblings share one height";
+    EXPECT_GE(tax->Height, 2 * line + margin) << "the long caption wraps";
+    EXPECT_EQ(amounts->Height + tax->Height, height) << "the branch fills the whole height";
+    EXPECT_EQ(name->Height, height) << "a leaf beside a branch takes the full height";
+    EXPECT_EQ(empty->Height, height) << "a zero-wide node counts only its margin";
+    EXPECT_GE(amounts->Height, line + margin);
+}
+
+TEST_F(DBGridEhLayoutTest, AnAlwaysShownEditorComesBackWithTheData) {
+    Open(3);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgAlwaysShowEditor});
+    grid->SetFocus();
+    table->Close();
+    EXPECT_FALSE(grid->EditorMode());
+    table->Open();
+    EXPECT_TRUE(grid->EditorMode()) << "opened again, the editor shows";
+}
+
+TEST_F(DBGridEhLayoutTest, ContraColumnsStayAtTheRight) {
+    Open(5);
+    for (const char16_t* name : {u"ID", u"NAME", u"AMOUNT"}) grid->Columns()->Add()->SetFieldName(name);
+    grid->SetContraColCount(1);
+    EXPECT_EQ(grid->ColCount(), 3) << "indicator and two scrolling columns";
+    EXPECT_EQ(grid->FullColCount(), 4);
+    EXPECT_EQ(grid->GetColWidths(3), grid->Columns()->Items(2)->Width());
+    const TRect amount = grid->CalcCellRect(3, grid->TopDataOffset());
+    EXPECT_GT(amount.Right, grid->ClientWidth() - grid->Columns()->Items(2)->Width() - 3)
+        << "painted against the right edge";
+    grid->SetContraColCount(5);
+    EXPECT_EQ(grid->FullColCount() - grid->ColCount(), 2) << "never all the columns";
+    grid->SetContraColCount(-1);
+    EXPECT_EQ(grid->ContraColCount(), 5) << "a negative count is ignored";
+    grid->SetContraColCount(0);
+    EXPECT_EQ(grid->ColCount(), 4);
 }
 
 }  // namespace

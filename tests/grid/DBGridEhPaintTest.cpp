@@ -486,3 +486,78 @@ TEST_F(DBGridEhPaintTest, PictureFieldsAreShrunkIntoTheirCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// Selected records, columns and the whole grid take the selection's colours in
+// every cell they cover; cells outside keep their own.
+TEST_F(DBGridEhPaintTest, SelectedCellsTakeTheSelectionColours) {
+    const COLORREF darkGrey = RGB(64, 64, 64);
+    struct Case {
+        const char* what;
+        TDBGridEhSelectionType kind;
+    };
+    for (const Case c : {Case{"records 2 and 4", gstRecordBookmarks}, Case{"column 2", gstColumns},
+                         Case{"everything", gstAll}}) {
+        SCOPED_TRACE(c.what);
+        form->Free();
+        ResetWindowSystem();
+        MakeFormAndGrid(640, 300, 620, 280);
+        OpenResult();
+        grid->SetStyle(nullptr);
+        grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+        Show();
+        grid->SetFocus();
+        const Integer top = grid->TopDataOffset();
+        if (c.kind == gstRecordBookmarks) {
+            for (Integer record : {2, 4}) {
+                table->First();
+                table->MoveBy(record - 1);
+                grid->SelectedRows()->SetCurrentRowSelected(true);
+            }
+            table->First();
+        } else if (c.kind == gstColumns) {
+            grid->Selection()->Columns()->Select(grid->Columns()->Items(1), false);
+        } else {
+            grid->Selection()->SelectAll();
+        }
+        ASSERT_EQ(grid->Selection()->SelectionType(), c.kind);
+        TGridShotEh shot(grid);
+        for (Integer record = 2; record <= 6; ++record) {
+            const Integer row = top + record - 1;
+            const bool rowSelected = c.kind == gstAll || (c.kind == gstRecordBookmarks && (record == 2 || record == 4));
+            const TPoint indicator{3, Cell(0, row).Top + 2};
+            EXPECT_EQ(shot.Pixel(indicator.X, indicator.Y) == darkGrey, rowSelected) << "indicator of " << record;
+            for (Integer col = 1; col <= 4; ++col) {
+                const bool selected = rowSelected || (c.kind == gstColumns && col == 2);
+                const TPoint p = Inside(col, row);
+                EXPECT_EQ(shot.Pixel(p.X, p.Y) == ColorToRGB(clHighlight), selected)
+                    << "record " << record << " column " << col;
+            }
+        }
+        const TPoint title = Inside(2, 0);
+        EXPECT_EQ(shot.Pixel(title.X, title.Y) == darkGrey, c.kind != gstRecordBookmarks) << "title of column 2";
+        const TPoint otherTitle = Inside(3, 0);
+        EXPECT_EQ(shot.Pixel(otherTitle.X, otherTitle.Y) == darkGrey, c.kind == gstAll) << "title of column 3";
+    }
+}
+
+TEST_F(DBGridEhPaintTest, ASelectionOfRecordsMatchesItsReference) {
+    OpenResult();
+    ColourRowsByDirection();
+    grid->WriteFlat(true);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect, dgAlwaysShowSelection});
+    Show();
+    grid->SetFocus();
+    for (Integer record : {2, 3, 5}) {
+        table->First();
+        table->MoveBy(record - 1);
+        grid->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    Application->ProcessMessages();
+    HBITMAP shot = CaptureWindow(form->Handle());
+    EXPECT_TRUE(MatchesReference(shot, "grid/references/dbgrid-selection.png"));
+    DeleteObject(shot);
+}
+
+}  // namespace

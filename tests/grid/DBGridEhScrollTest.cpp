@@ -1,0 +1,249 @@
+// The data grid's scroll bars move the dataset: line and page steps, the thumb with
+// and without tracking, the five places of a bar without record numbers, the
+// visibility settings, an outside bar standing in for the grid's own, and the wheel.
+#include "tests/grid/DBGridEhGridFixture.h"
+
+#include "platform/ui/ScrollBar.h"
+#include "platform/win/Input.h"
+#include "platform/win/SysMetrics.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TUnsequencedScrollTableEh : public TVirtualTable {
+public:
+    using TVirtualTable::TVirtualTable;
+    bool IsSequenced() override { return false; }
+};
+
+class ScrollTest : public DBGridEhGridFixture {
+protected:
+    SCROLLINFO BarInfo() {
+        SCROLLINFO info{};
+        info.fMask = SIF_ALL;
+        GetScrollInfo(grid->Handle(), SB_VERT, &info);
+        return info;
+    }
+    // The middle of the vertical bar's thumb on the screen, worked out as the bar
+    // places it: arrows at both ends, the thumb sized by the page.
+    TPoint ThumbCentre() {
+        const SCROLLINFO info = BarInfo();
+        const TPoint clientOrigin = grid->ClientToScreen(TPoint{0, 0});
+        const Integer length = grid->ClientHeight();
+        const Integer arrow = GetSystemMetrics(SM_CYVSCROLL);
+        const Integer track = length - 2 * arrow;
+        const long long range = static_cast<long long>(info.nMax) - info.nMin + 1;
+        Integer thumb = info.nPage ? std::max<Integer>(8, static_cast<Integer>(track * info.nPage / range))
+                                   : GetSystemMetrics(SM_CYVTHUMB);
+        thumb = std::min(thumb, track);
+        const long long positions = range - std::max<long long>(info.nPage, 1) + 1;
+        const long long offset =
+            positions > 1 ? (static_cast<long long>(info.nPos) - info.nMin) * (track - thumb) / (positions - 1) : 0;
+        return TPoint{clientOrigin.X + grid->ClientWidth() + GetSystemMetrics(SM_CXVSCROLL) / 2,
+                      clientOrigin.Y + arrow + static_cast<Integer>(offset) + thumb / 2};
+    }
+    Integer TrackPos() {
+        SCROLLINFO info{};
+        info.fMask = SIF_TRACKPOS;
+        GetScrollInfo(grid->Handle(), SB_VERT, &info);
+        return info.nTrackPos;
+    }
+    // Presses the thumb and moves the mouse until the thumb stands on Target; OnMove
+    // runs after each step that changed the tracked position. Released at the end.
+    void DragThumbTo(Integer Target, const std::function<void()>& OnMove = {}) {
+        TPoint at = ThumbCentre();
+        InjectMouseButton(VK_LBUTTON, true, at);
+        Application->ProcessMessages();
+        const Integer step = Target >= TrackPos() ? 1 : -1;
+        for (Integer i = 0; i < 600 && TrackPos() != Target; ++i) {
+            const Integer before = TrackPos();
+            at.Y += step;
+            InjectMouseMove(at);
+            Application->ProcessMessages();
+            if (OnMove && TrackPos() != before) OnMove();
+        }
+        EXPECT_EQ(TrackPos(), Target) << "the thumb reached its place";
+        InjectMouseButton(VK_LBUTTON, false, at);
+        Application->ProcessMessages();
+    }
+    void Scroll(WORD Code) { SendMessage(grid->Handle(), WM_VSCROLL, MAKEWPARAM(Code, 0), 0); }
+};
+
+TEST_F(ScrollTest, LineAndPageStepsMoveTheDataset) {
+    Open(50, 10);
+    grid->SetFocus();
+    const Integer shown = grid->DataLink()->RecordCount();
+    const Integer page = grid->VisibleDataRowCount();
+    ASSERT_GT(shown, 3);
+    struct Case {
+        const char* what;
+        Integer from;
+        WORD code;
+        Integer expected;
+    };
+    const Case cases[] = {
+        {"line down: the record below the last shown", 1, SB_LINEDOWN, shown + 1},
+        {"line up: the record above the first shown", 50, SB_LINEUP, 50 - shown},
+        {"page down", 1, SB_PAGEDOWN, 1 + page},
+        {"page up", 50, SB_PAGEUP, 50 - page},
+        {"bottom", 1, SB_BOTTOM, 50},
+        {"top", 50, SB_TOP, 1},
+        {"line up at the first record", 1, SB_LINEUP, 1},
+    };
+    for (const Case& c : cases) {
+        GoTo(c.from);
+        Scroll(c.code);
+        EXPECT_EQ(CurrentNumber(), c.expected) << c.what;
+    }
+}
+
+TEST_F(ScrollTest, WithoutTrackingOnlyTheReleaseMoves) {
+    Open(50, 10);
+    grid->SetFocus();
+    ASSERT_FALSE(grid->VertScrollBar()->Tracking());
+    std::vector<Integer> seen;
+    DragThumbTo(20, [&] { seen.push_back(CurrentNumber()); });
+    ASSERT_FALSE(seen.empty());
+    for (Integer number : seen) EXPECT_EQ(number, 1) << "the dataset waits for the release";
+    EXPECT_EQ(CurrentNumber(), 20);
+    EXPECT_EQ(BarInfo().nPos, 20);
+
+    grid->VertScrollBar()->SetTracking(true);
+    seen.clear();
+    std::vector<Integer> tracked;
+    DragThumbTo(35, [&] {
+        seen.push_back(CurrentNumber());
+        tracked.push_back(TrackPos());
+    });
+    EXPECT_EQ(seen, tracked) << "with tracking the dataset follows the thumb";
+    EXPECT_EQ(CurrentNumber(), 35) << "the release moves nothing more";
+}
+
+TEST_F(ScrollTest, WithoutRecordNumbersTheThumbHasFivePlaces) {
+    table = new TUnsequencedScrollTableEh(form);
+    table->AddField(u"ID", ftInteger);
+    table->AddField(u"NAME", ftString, 20);
+    table->AddField(u"AMOUNT", ftFloat);
+    source->SetDataSet(table);
+    Open(60, 10);
+    grid->SetFocus();
+    const Integer page = grid->VisibleDataRowCount();
+    EXPECT_EQ(BarInfo().nMax, 4);
+    struct Case {
+        Integer place;
+        Integer from;
+        Integer expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {4, 30, 60, "last record"},
+        {0, 30, 1, "first record"},
+        {3, 30, 30 + page, "a page down"},
+        {1, 30, 30 - page, "a page up"},
+    };
+    for (const Case& c : cases) {
+        GoTo(c.from);
+        Application->ProcessMessages();
+        ASSERT_EQ(BarInfo().nPos, 2) << "in between";
+        DragThumbTo(c.place);
+        EXPECT_EQ(CurrentNumber(), c.expected) << c.what;
+    }
+    GoTo(1);
+    Application->ProcessMessages();
+    DragThumbTo(2);
+    EXPECT_EQ(CurrentNumber(), 1) << "the middle place moves nothing";
+}
+
+TEST_F(ScrollTest, VisibleFalseThenTrueGivesTheAutomaticMode) {
+    Open(50, 10);
+    TVertDBGridEhScrollBar* bar = grid->VertScrollBar();
+    bar->SetVisibleMode(sbAlwaysShowEh);
+    bar->SetVisible(false);
+    EXPECT_EQ(bar->VisibleMode(), sbNeverShowEh);
+    EXPECT_FALSE(bar->IsScrollBarVisible());
+    bar->SetVisible(true);
+    EXPECT_EQ(bar->VisibleMode(), sbAutoShowEh);
+    EXPECT_TRUE(bar->IsScrollBarVisible());
+}
+
+TEST_F(ScrollTest, AnOutsideBarStandsInForTheGridsOwn) {
+    Open(50, 10);
+    auto* outside = new TScrollBar(form);
+    outside->SetName(u"Bar1");
+    outside->SetKind(sbVertical);
+    outside->SetBounds(560, 0, 17, 300);
+    outside->SetParent(form);
+    grid->VertScrollBar()->SetExtScrollBar(outside);
+    GoTo(5);
+    Application->ProcessMessages();
+    EXPECT_FALSE(GetWindowLongPtr(grid->Handle(), GWL_STYLE) & WS_VSCROLL) << "the grid's own bar goes";
+    EXPECT_EQ(outside->Position(), 5);
+    EXPECT_EQ(outside->Max(), 50 + outside->PageSize() - 1);
+    EXPECT_TRUE(grid->VertScrollBar()->IsScrollBarVisible());
+
+    // The bar's arrow reaches the grid as the grid's own line step.
+    const Integer shown = grid->DataLink()->RecordCount();
+    const Integer first = CurrentNumber() - grid->DataLink()->ActiveRecord();
+    SendMessage(form->Handle(), WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), reinterpret_cast<LPARAM>(outside->Handle()));
+    EXPECT_EQ(CurrentNumber(), first + shown);
+
+    auto* other = new TDBGridEh(form);
+    other->SetParent(form);
+    try {
+        other->VertScrollBar()->SetExtScrollBar(outside);
+        ADD_FAILURE() << "a bar serves one grid";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Possible Bar1 already attached to the other control.");
+    }
+    EXPECT_EQ(other->VertScrollBar()->ExtScrollBar(), nullptr);
+    EXPECT_EQ(grid->VertScrollBar()->ExtScrollBar(), outside) << "the first grid keeps it";
+
+    grid->VertScrollBar()->SetVisible(false);
+    EXPECT_FALSE(outside->Visible()) << "the setting shows and hides the outside bar";
+    grid->VertScrollBar()->SetVisible(true);
+    outside->Free();
+    EXPECT_EQ(grid->VertScrollBar()->ExtScrollBar(), nullptr) << "a freed bar is forgotten";
+    other->VertScrollBar()->SetExtScrollBar(nullptr);
+}
+
+TEST_F(ScrollTest, AnOutsideHorizontalBarFollowsTheFirstColumn) {
+    Open(5, 5);
+    for (Integer i = 0; i < 3; ++i) grid->Columns()->Items(i)->SetWidth(300);
+    auto* outside = new TScrollBar(form);
+    outside->SetBounds(0, 310, 500, 17);
+    outside->SetParent(form);
+    grid->HorzScrollBar()->SetExtScrollBar(outside);
+    EXPECT_EQ(grid->ScrollBars(), ssNone) << "the grid's own bar gives way";
+    const Integer first = grid->FixedCols();
+    ASSERT_EQ(grid->LeftCol(), first);
+    SendMessage(form->Handle(), WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), reinterpret_cast<LPARAM>(outside->Handle()));
+    EXPECT_EQ(grid->LeftCol(), first + 1) << "the bar's arrow scrolls the columns";
+    EXPECT_EQ(outside->Max(), 127);
+    EXPECT_GT(outside->Position(), 0);
+    SendMessage(form->Handle(), WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), reinterpret_cast<LPARAM>(outside->Handle()));
+    SendMessage(form->Handle(), WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), reinterpret_cast<LPARAM>(outside->Handle()));
+    EXPECT_EQ(outside->Position(), 127) << "the last column shown: the bar's end";
+    Integer moves = 0;
+    grid->SetOnTopLeftChanged([&](TObject*) { ++moves; });
+    grid->WriteLeftCol(first);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(outside->Position(), 0) << "any move of the columns, not only the bar's, is followed";
+    grid->HorzScrollBar()->SetExtScrollBar(nullptr);
+}
+
+TEST_F(ScrollTest, TheWheelMovesOneRecord) {
+    Open(50, 10);
+    grid->SetFocus();
+    GoTo(10);
+    const TPoint over = grid->ClientToScreen(TPoint{100, 100});
+    InjectMouseWheel(-WHEEL_DELTA, over);
+    Application->ProcessMessages();
+    EXPECT_EQ(CurrentNumber(), 11);
+    InjectMouseWheel(WHEEL_DELTA, over);
+    InjectMouseWheel(WHEEL_DELTA, over);
+    Application->ProcessMessages();
+    EXPECT_EQ(CurrentNumber(), 9);
+}
+
+}  // namespace

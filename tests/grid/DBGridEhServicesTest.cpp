@@ -1,0 +1,227 @@
+// Services under the grid's painting and input: which cells get a raised frame, the
+// brightened filter colour, the flat border, the indicator glyphs, the keys the grid
+// wants, leaving the grid with an inserted record, and the current record's screen
+// row kept across a search.
+#include "tests/grid/DBGridEhGridFixture.h"
+
+#include "platform/ui/StdCtrls.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/GdiBlt.h"
+#include "platform/win/Input.h"
+#include "platform/win/Paint.h"
+#include "platform/win/SysMetrics.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ServicesTest = DBGridEhGridFixture;
+
+TEST_F(ServicesTest, RaisedFramesFollowTheAreaAndTheOptions) {
+    Open(3, 3);
+    grid->SetFrozenCols(1);
+    const TCellAreaEh indicator{0, 2, -1, 0}, title{1, 0, 1, 0}, frozenTitle{1, 0, 0, 0}, data{1, 2, 1, 0},
+        frozenData{1, 2, 0, 0}, footer{1, 4, 1, 0}, filter{1, 1, 1, 0};
+    struct Case {
+        const char* what;
+        TDBGridEhOptions options;
+        TCellAreaEh area;
+        bool framed;
+    };
+    const Case cases[] = {
+        {"indicator, fixed 3D", {dghFixed3D}, indicator, true},
+        {"title, fixed 3D", {dghFixed3D}, title, true},
+        {"title without options", {}, title, false},
+        {"frozen title, frozen 3D", {dghFrozen3D}, frozenTitle, true},
+        {"other title, frozen 3D", {dghFrozen3D}, title, false},
+        {"frozen data, frozen 3D", {dghFrozen3D}, frozenData, true},
+        {"frozen data, data 3D", {dghData3D}, frozenData, true},
+        {"data, data 3D", {dghData3D}, data, true},
+        {"data, fixed 3D", {dghFixed3D}, data, false},
+        {"footer, footer 3D", {dghFooter3D}, footer, true},
+        {"footer, data 3D", {dghData3D}, footer, false},
+        {"footer, fixed 3D", {dghFixed3D}, footer, false},
+        {"filter row, fixed 3D", {dghFixed3D}, filter, true},
+    };
+    grid->Columns()->Items(1)->STFilter()->SetVisible(false);
+    for (const Case& c : cases) {
+        grid->SetOptionsEh(c.options);
+        EXPECT_EQ(grid->CellUses3DFrame(c.area.Col + 1, 0, c.area), c.framed) << c.what;
+    }
+    grid->SetOptionsEh(TDBGridEhOptions{dghFixed3D});
+    grid->Columns()->Items(1)->STFilter()->SetVisible(true);
+    EXPECT_FALSE(grid->CellUses3DFrame(2, 1, filter)) << "a filtering column's filter cell";
+}
+
+TEST(DBGridEhBrightenColor, EachChannelGrowsByItsShare) {
+    struct Case {
+        TColor colour;
+        Integer factor;
+        TColor expected;
+    };
+    const Case cases[] = {
+        {static_cast<TColor>(RGB(80, 160, 240)), 8, static_cast<TColor>(RGB(90, 180, 255))},
+        {static_cast<TColor>(RGB(4, 12, 20)), 8, static_cast<TColor>(RGB(4, 14, 22))},    // 0.5 to 0, 1.5 to 2, 2.5 to 2
+        {static_cast<TColor>(RGB(0, 255, 100)), 1, static_cast<TColor>(RGB(0, 255, 200))},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BrightenColor(c.colour, c.factor), c.expected) << std::hex << static_cast<Integer>(c.colour);
+}
+
+TEST_F(ServicesTest, AFlatGridDrawsAThinSunkenBorder) {
+    grid->WriteFlat(true);
+    Application->ProcessMessages();
+    EXPECT_EQ(grid->BorderWidth(), 1);
+    EXPECT_FALSE(GetWindowLongPtr(grid->Handle(), GWL_STYLE) & WS_BORDER);
+    const TPoint client = grid->ClientToScreen(TPoint{0, 0});
+    TRect window{};
+    GetWindowRect(grid->Handle(), &window);
+    EXPECT_EQ(client.X - window.Left, 1) << "the client area starts inside the one-pixel edge";
+    EXPECT_EQ(window.Right - window.Left - grid->ClientWidth(), 2 + (grid->VertScrollBar()->IsScrollBarVisible()
+                                                                          ? GetSystemMetrics(SM_CXVSCROLL)
+                                                                          : 0));
+    HDC dc = GetWindowDC(grid->Handle());
+    const Integer w = window.Right - window.Left, h = window.Bottom - window.Top;
+    EXPECT_EQ(GetPixel(dc, 5, 0), ColorToRGB(clBtnShadow)) << "top edge";
+    EXPECT_EQ(GetPixel(dc, 0, 5), ColorToRGB(clBtnShadow)) << "left edge";
+    EXPECT_EQ(GetPixel(dc, 5, h - 1), ColorToRGB(clBtnHighlight)) << "bottom edge";
+    EXPECT_EQ(GetPixel(dc, w - 1, h - 5), ColorToRGB(clBtnHighlight)) << "right edge";
+    ReleaseDC(grid->Handle(), dc);
+    grid->WriteFlat(false);
+    Application->ProcessMessages();
+    EXPECT_EQ(grid->BorderWidth(), 0);
+    EXPECT_TRUE(GetWindowLongPtr(grid->Handle(), GWL_STYLE) & WS_BORDER);
+}
+
+// Each glyph kind is its image of the indicator list: 0 arrow, 1 white arrow of a
+// selected record, 2 edit, 3 insert, 4 search arrow.
+TEST_F(ServicesTest, IndicatorGlyphsComeFromTheirImages) {
+    TImageList* list = DBGridEhIndicators();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Count(), 7);
+    const Integer w = list->Width(), h = list->Height();
+    const Integer imageOfKind[] = {0, 5, 1, 2, 6};
+    grid->Canvas()->Brush()->SetColor(clWhite);
+    for (Integer kind = 0; kind < 5; ++kind) {
+        const TRect drawn{10, 10, 10 + w, 10 + h};
+        const TRect direct{40, 10, 40 + w, 10 + h};
+        grid->Canvas()->FillRect(TRect{0, 0, 80, 40});
+        grid->DrawIndicatorImage(0, 0, drawn, true, kind);
+        list->Draw(grid->Canvas(), direct.Left, direct.Top, imageOfKind[kind]);
+        HDC dc = grid->Canvas()->Handle();
+        Integer differing = 0, ink = 0;
+        for (Integer y = 0; y < h; ++y)
+            for (Integer x = 0; x < w; ++x) {
+                const COLORREF a = GetPixel(dc, drawn.Left + x, drawn.Top + y);
+                if (a != GetPixel(dc, direct.Left + x, direct.Top + y)) ++differing;
+                if (a != RGB(255, 255, 255)) ++ink;
+            }
+        EXPECT_EQ(differing, 0) << "kind " << kind;
+        EXPECT_GT(ink, 0) << "kind " << kind;
+    }
+}
+
+TEST_F(ServicesTest, EscIsWantedWhileTheRecordIsModified) {
+    Open(3, 3);
+    const auto wantsEsc = [&] { return SendMessage(grid->Handle(), CM_WANTSPECIALKEY, VK_ESCAPE, 0) != 0; };
+    EXPECT_FALSE(wantsEsc());
+    table->Edit();
+    EXPECT_FALSE(wantsEsc()) << "editing, nothing changed yet";
+    table->FieldByName(u"NAME")->SetAsString(u"changed");
+    EXPECT_TRUE(wantsEsc());
+    table->Cancel();
+    EXPECT_FALSE(wantsEsc());
+}
+
+TEST_F(ServicesTest, LeavingTheGridCancelsAnUntouchedInsert) {
+    Open(3, 3);
+    auto* other = new TEdit(form);
+    other->SetBounds(510, 10, 60, 20);
+    other->SetParent(form);
+    struct Case {
+        const char* what;
+        bool cancelOnExit;
+        bool touch;
+        TDataSetState after;
+    };
+    const Case cases[] = {
+        {"untouched insert", true, false, dsBrowse},
+        {"touched insert", true, true, dsInsert},
+        {"without the option", false, false, dsInsert},
+    };
+    for (const Case& c : cases) {
+        TDBGridOptions options = grid->Options();
+        if (c.cancelOnExit)
+            options.Include(dgCancelOnExit);
+        else
+            options.Exclude(dgCancelOnExit);
+        grid->SetOptions(options);
+        grid->SetFocus();
+        table->Insert();
+        if (c.touch) table->FieldByName(u"NAME")->SetAsString(u"new");
+        other->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_EQ(table->State(), c.after) << c.what;
+        if (table->State() == dsInsert) table->Cancel();
+        EXPECT_EQ(table->RecordCount(), 3) << c.what;
+    }
+}
+
+TEST_F(ServicesTest, TheSelectionChangesColourWithTheFocus) {
+    Open(5, 5);
+    grid->SetStyle(nullptr);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+    auto* other = new TEdit(form);
+    other->SetBounds(510, 10, 60, 20);
+    other->SetParent(form);
+    GoTo(3);
+    grid->SelectedRows()->SetCurrentRowSelected(true);
+    GoTo(1);
+    const TRect cell = grid->CalcCellRect(2, grid->TopDataOffset() + 2);
+    const auto colour = [&] {
+        Application->ProcessMessages();
+        UpdateWindow(grid->Handle());
+        HDC dc = GetDC(grid->Handle());
+        const COLORREF c = GetPixel(dc, cell.Right - 3, cell.Top + 2);
+        ReleaseDC(grid->Handle(), dc);
+        return c;
+    };
+    grid->SetFocus();
+    EXPECT_TRUE(grid->SelectionActive());
+    EXPECT_EQ(colour(), ColorToRGB(clHighlight));
+    other->SetFocus();
+    EXPECT_FALSE(grid->SelectionActive());
+    EXPECT_EQ(colour(), ColorToRGB(clBtnFace)) << "repainted for the lost focus";
+}
+
+TEST_F(ServicesTest, ARestoredBookmarkKeepsTheScreenRow) {
+    Open(40, 8);
+    GoTo(20);
+    table->MoveBy(-3);
+    table->MoveBy(3);  // record 20, three rows below the top of the shown records
+    const Integer row = grid->DataLink()->ActiveRecord();
+    ASSERT_GT(row, 0);
+    grid->SaveBookmark();
+    EXPECT_EQ(CurrentNumber(), 20) << "saving leaves the position";
+    EXPECT_EQ(grid->DataLink()->ActiveRecord(), row);
+    table->Last();
+    grid->RestoreBookmark();
+    EXPECT_EQ(CurrentNumber(), 20);
+    EXPECT_EQ(grid->DataLink()->ActiveRecord(), row) << "on the same screen row";
+}
+
+TEST_F(ServicesTest, AResizeFollowsTheClientHeightUnlessLocked) {
+    Open(40, 8);
+    const Integer rows = grid->DataLink()->BufferCount();
+    grid->SetBounds(0, 0, 500, 400);
+    EXPECT_GT(grid->DataLink()->BufferCount(), rows) << "more rows fit";
+    grid->BeginUpdate();
+    grid->SetBounds(0, 0, 500, 200);
+    EXPECT_TRUE(grid->SizeChangedPending());
+    grid->EndUpdate();
+    grid->SizeChanged();
+    EXPECT_FALSE(grid->SizeChangedPending());
+    EXPECT_LT(grid->DataLink()->BufferCount(), rows);
+}
+
+}  // namespace
