@@ -2,6 +2,7 @@
 
 #include "dataaccess/core/VirtualTable.h"
 #include "dataaccess/oracle/OraDataSet.h"
+#include "dataaccess/oracle/OraSQLMonitor.h"
 #include "dataaccess/oracle/OraSession.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -83,15 +84,6 @@ const std::initializer_list<const char*> ConsultaCola = {
     " GROUP BY TRIM(REPLACE(FIVA.CIF, '-', ''))",
     " ORDER BY TRIM(REPLACE(FIVA.CIF, '-', ''))"};
 
-// The session's monitor: the first instance becomes the active monitor of the class the
-// session reports its statements, connects and transactions to.
-class TMonitorSesionOracle : public TCustomDASQLMonitor {
-public:
-    explicit TMonitorSesionOracle(TComponent* Owner) : TCustomDASQLMonitor(Owner) {
-        if (!ActiveMonitor(TCustomDASQLMonitor::StaticClass())) SetActiveMonitor(TCustomDASQLMonitor::StaticClass(), this);
-    }
-};
-
 String ConsultaCon(std::initializer_list<const char*> condicion) {
     return LineasSQL(ConsultaCabecera) + u"\r\n" + LineasSQL(condicion) + u"\r\n" + LineasSQL(ConsultaCola);
 }
@@ -112,7 +104,7 @@ TDMEsquema::TDMEsquema(TComponent* AOwner) : TDataModule(AOwner) {
     SesionOracle = new TOraSession(this);
     SesionOracle->SetName(u"SesionOracle");
     SesionOracle->SetLoginPrompt(false);
-    OraSQLMonitor1 = new TMonitorSesionOracle(this);
+    OraSQLMonitor1 = new TOraSQLMonitor(this);
     OraSQLMonitor1->SetName(u"OraSQLMonitor1");
 
     Q_OBJETO = NuevaConsulta(u"Q_OBJETO", {"SELECT * FROM &TABLA"});

@@ -10,7 +10,7 @@
 
 class TOraSession;
 class TOraQuery;
-class TCustomDASQLMonitor;
+class TOraSQLMonitor;
 class TVirtualTable;
 
 // The three layouts of the host ERP's schema, as the main form keeps and shows them.
@@ -45,7 +45,7 @@ class TDMEsquema : public TDataModule {
     String VESQUEMA;
 
     TOraSession* SesionOracle;
-    TCustomDASQLMonitor* OraSQLMonitor1;
+    TOraSQLMonitor* OraSQLMonitor1;
     TOraQuery* Q_OBJETO;
     TOraQuery* Q_PERIODOS_BLM;
     TOraQuery* Q_PERIODOS_SRV;

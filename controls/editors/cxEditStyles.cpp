@@ -84,7 +84,7 @@ void TcxCustomEditStyle::WriteEditValue(TcxContainerStyleValue ABit, T TcxCustom
 }
 
 bool TcxCustomEditStyle::IsValueAssigned(TcxContainerStyleValue AValue) {
-    switch (AValue) {
+    switch (static_cast<Integer>(AValue)) {  // the edit style extends the container's values
         case svButtonStyle: {
             TcxEditButtonStyle value;
             return FindEditValue(AValue, &TcxCustomEditStyle::FButtonStyle, value);

@@ -4,6 +4,7 @@
 #include "AppStandIn.h"
 
 #include "dataaccess/oracle/OraDataSet.h"
+#include "dataaccess/oracle/OraSQLMonitor.h"
 #include "testserver/ApplicationStatements.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
