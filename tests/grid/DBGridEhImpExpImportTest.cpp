@@ -188,14 +188,15 @@ TEST_F(ImportTest, InterchangeColumnsBeyondEitherSide) {
     SelectRect(0, 2, 1, 2);
     Import(TDBGridEhImportAsVCLDBIF::StaticClass(), four);
     EXPECT_EQ(Records(), "40|four|1.5;40|four|3;") << "four columns into two: the last two dropped";
-    SelectRect(1, 1, 2, 1);
+    SelectRect(0, 1, 1, 1);
     const std::string two = Export(TDBGridEhExportAsVCLDBIF::StaticClass(), false);
     SelectRect(3, 2, 6, 2);
+    GoTo(2);
     table->Edit();
     table->FieldByName(u"AMOUNT")->SetAsFloat(5);
     table->Post();
     Import(TDBGridEhImportAsVCLDBIF::StaticClass(), two);
-    EXPECT_EQ(Records(), "40|four|1.5;-|1.5|5;") << "two into four: the last two unchanged";
+    EXPECT_EQ(Records(), "40|four|1.5;40|four|5;") << "two into four: the last two unchanged";
 }
 
 TEST_F(ImportTest, InterchangeLookupColumnsTravelByTheirKeys) {
@@ -225,10 +226,11 @@ TEST_F(ImportTest, InterchangeLookupColumnsTravelByTheirKeys) {
     grid->Columns()->Add()->SetFieldName(u"LK");
     grid->SetDataSource(source);
     table = keyed;
-    SelectRect(0, 1, 0, 1);
+    SelectRecords({1});
     const std::string bytes = Export(TDBGridEhExportAsVCLDBIF::StaticClass(), false);
     EXPECT_NE(bytes.find(std::string("\x07\x02\0\0\0" "3\0", 7)), std::string::npos) << "the key as UTF-16 text";
-    SelectRect(0, 2, 0, 2);
+    grid->Selection()->Clear();
+    SelectRecords({2});
     Import(TDBGridEhImportAsVCLDBIF::StaticClass(), bytes);
     GoTo(2);
     EXPECT_EQ(id->AsInteger(), 3);

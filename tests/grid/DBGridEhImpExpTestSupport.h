@@ -42,6 +42,11 @@ protected:
                  ("qv-impexp-" + std::to_string(::getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
+        // A dialog no test expected would wait for a user: it fails the test instead.
+        SetMessageBoxAnswer([](const TMessageBoxRequest& Request) {
+            ADD_FAILURE() << "unexpected dialog: " << StringToUtf8(Request.Text);
+            return Integer(mrCancel);
+        });
     }
     void TearDown() override {
         SetMessageBoxAnswer(nullptr);
