@@ -56,13 +56,46 @@ private:
     TCustomDBGridEh* FGrid;
 };
 
+// Gathers the writers' many small pieces into large writes: one system call per piece
+// would cost more than the export itself.
+class TExportWriteBufferEh : public TStream {
+public:
+    explicit TExportWriteBufferEh(TStream* Target) : FTarget(Target) { FBuffer.reserve(Capacity); }
+    Integer Read(void* Buffer, Integer Count) override {
+        Flush();
+        return FTarget->Read(Buffer, Count);
+    }
+    Integer Write(const void* Buffer, Integer Count) override {
+        if (Count <= 0) return 0;
+        if (FBuffer.size() + static_cast<std::size_t>(Count) > Capacity) Flush();
+        if (static_cast<std::size_t>(Count) >= Capacity) return FTarget->Write(Buffer, Count);
+        FBuffer.append(static_cast<const char*>(Buffer), static_cast<std::size_t>(Count));
+        return Count;
+    }
+    Int64 Seek(Int64 Offset, TSeekOrigin Origin) override {
+        Flush();
+        return FTarget->Seek(Offset, Origin);
+    }
+    void Flush() {
+        if (FBuffer.empty()) return;
+        FTarget->WriteBuffer(FBuffer.data(), static_cast<Integer>(FBuffer.size()));
+        FBuffer.clear();
+    }
+
+private:
+    static constexpr std::size_t Capacity = 65536;
+    TStream* FTarget;
+    std::string FBuffer;
+};
+
 String TemporaryExportNameEh(const String& FileName) {
     return FileName + u".part" + IntToStr(static_cast<Integer>(::getpid()));
 }
 
 }  // namespace
 
-TDBGridEhExport::TDBGridEhExport() : FColCellParamsEh(std::make_unique<TColCellParamsEh>()) {}
+TDBGridEhExport::TDBGridEhExport()
+    : FColCellParamsEh(std::make_unique<TColCellParamsEh>()), FScratchFont(std::make_unique<TFont>()) {}
 
 TDBGridEhExport::~TDBGridEhExport() = default;
 
@@ -88,7 +121,11 @@ void TDBGridEhExport::ExportToFile(const String& FileName, bool IsExportAll) {
         file.reset();
         DeleteFile(temporary);
     });
-    ExportToStream(file.get(), IsExportAll);
+    {
+        TExportWriteBufferEh buffered(file.get());
+        ExportToStream(&buffered, IsExportAll);
+        buffered.Flush();
+    }
     file.reset();
     // Replaces an earlier file in one step: a reader sees the old file or the new one.
     if (::rename(StringToUtf8(temporary).c_str(), StringToUtf8(FileName).c_str()) != 0) RaiseLastOSError(errno);
@@ -97,8 +134,17 @@ void TDBGridEhExport::ExportToFile(const String& FileName, bool IsExportAll) {
 
 void TDBGridEhExport::BeginOutput(TColumnsEhList* Columns) {
     FExpCols = Columns;
-    FooterValues.assign(static_cast<std::size_t>(FDBGridEh->FooterRowCount()) * Columns->Count(), 0);
-    FStarted = true;
+    const std::size_t cells = static_cast<std::size_t>(FDBGridEh->FooterRowCount()) * Columns->Count();
+    FooterValues.assign(cells, 0);
+    // Every record adds to the totals: the footers' fields are looked up once, not per record.
+    FFooterFields.assign(cells, nullptr);
+    for (Integer row = 0; row < FDBGridEh->FooterRowCount(); ++row)
+        for (Integer pos = 0; pos < Columns->Count(); ++pos) {
+            TColumnEh* column = Columns->Items(pos);
+            TColumnFooterEh* footer = column->UsedFooter(row);
+            if (footer->ValueType() == fvtSum || footer->ValueType() == fvtCount)
+                FFooterFields[static_cast<std::size_t>(row) * Columns->Count() + pos] = FooterField(footer, column);
+        }
     WritePrefix();
     if (FDBGridEh->Options().Contains(dgTitles)) WriteTitle(Columns);
 }
@@ -158,7 +204,6 @@ void TDBGridEhExport::WalkRecords(TDBGridEhSelectionType Kind, TColumnsEhList*& 
 
 void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll) {
     FStream = AStream;
-    FStarted = false;
     const TDBGridEhSelectionType kind = IsExportAll ? gstAll : FDBGridEh->Selection()->SelectionType();
     if (kind == gstNon) return;
     TDataSet* dataSet = FDBGridEh->DataSource()->DataSet();
@@ -175,7 +220,7 @@ void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll) {
 }
 
 void TDBGridEhExport::WriteRecord(TColumnsEhList* ColumnsList) {
-    TFont scratchFont;
+    TFont& scratchFont = *FScratchFont;
     TColCellParamsEh* params = FColCellParamsEh.get();
     for (Integer i = 0; i < ColumnsList->Count(); ++i) {
         TColumnEh* column = ColumnsList->Items(i);
@@ -208,11 +253,11 @@ void TDBGridEhExport::AddFooterTotals() {
     const Integer count = FExpCols->Count();
     for (Integer row = 0; row < FDBGridEh->FooterRowCount(); ++row) {
         for (Integer pos = 0; pos < count; ++pos) {
-            TColumnEh* column = FExpCols->Items(pos);
-            TColumnFooterEh* footer = column->UsedFooter(row);
-            TField* field = FooterField(footer, column);
+            const std::size_t cell = static_cast<std::size_t>(row) * count + pos;
+            TField* field = FFooterFields[cell];
             if (!field) continue;
-            Int64& total = FooterValues[static_cast<std::size_t>(row) * count + pos];
+            TColumnFooterEh* footer = FExpCols->Items(pos)->UsedFooter(row);
+            Int64& total = FooterValues[cell];
             if (footer->ValueType() == fvtSum) {
                 if (!field->IsNull() && IsExportSummableTypeEh(field->DataType()))
                     total += Currency(static_cast<Extended>(field->AsFloat())).Raw();

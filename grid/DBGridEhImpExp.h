@@ -63,10 +63,12 @@ private:
     void BeginOutput(TColumnsEhList* Columns);
 
     std::unique_ptr<TColCellParamsEh> FColCellParamsEh;
+    // The cell font the events may change, refilled from the column for every cell.
+    std::unique_ptr<TFont> FScratchFont;
+    std::vector<TField*> FFooterFields;
     TCustomDBGridEh* FDBGridEh = nullptr;
     TColumnsEhList* FExpCols = nullptr;
     TStream* FStream = nullptr;
-    bool FStarted = false;
 };
 
 using TDBGridEhExportClass = TClass;
