@@ -38,24 +38,6 @@ String FieldDisplayFormatEh(TField* Field) {
     return numeric ? numeric->DisplayFormat() : String();
 }
 
-// The grid's record comes back even when the export stopped on an error; a second error
-// while returning must not replace the first one.
-class TGridRecordKeptEh {
-public:
-    explicit TGridRecordKeptEh(TCustomDBGridEh* Grid) : FGrid(Grid) { FGrid->SaveBookmark(); }
-    ~TGridRecordKeptEh() {
-        try {
-            FGrid->RestoreBookmark();
-        } catch (const Exception&) {
-        }
-    }
-    TGridRecordKeptEh(const TGridRecordKeptEh&) = delete;
-    TGridRecordKeptEh& operator=(const TGridRecordKeptEh&) = delete;
-
-private:
-    TCustomDBGridEh* FGrid;
-};
-
 // Gathers the writers' many small pieces into large writes: one system call per piece
 // would cost more than the export itself.
 class TExportWriteBufferEh : public TStream {
@@ -93,6 +75,18 @@ String TemporaryExportNameEh(const String& FileName) {
 }
 
 }  // namespace
+
+TGridRecordKeptEh::TGridRecordKeptEh(TCustomDBGridEh* Grid, const bool* Skip) : FGrid(Grid), FSkip(Skip) {
+    if (!FSkip || !*FSkip) FGrid->SaveBookmark();
+}
+
+TGridRecordKeptEh::~TGridRecordKeptEh() {
+    if (FSkip && *FSkip) return;
+    try {
+        FGrid->RestoreBookmark();
+    } catch (const Exception&) {
+    }
+}
 
 TDBGridEhExport::TDBGridEhExport()
     : FColCellParamsEh(std::make_unique<TColCellParamsEh>()), FScratchFont(std::make_unique<TFont>()) {}

@@ -73,6 +73,21 @@ private:
 
 using TDBGridEhExportClass = TClass;
 
+// Saves the grid's current record and returns to it on every way out, unless Skip is set
+// then (records being inserted stay where they are). An error while returning does not
+// replace the error that ended the walk.
+class TGridRecordKeptEh {
+public:
+    explicit TGridRecordKeptEh(TCustomDBGridEh* Grid, const bool* Skip = nullptr);
+    ~TGridRecordKeptEh();
+    TGridRecordKeptEh(const TGridRecordKeptEh&) = delete;
+    TGridRecordKeptEh& operator=(const TGridRecordKeptEh&) = delete;
+
+private:
+    TCustomDBGridEh* FGrid;
+    const bool* FSkip;
+};
+
 void ExportGridToFile(TDBGridEhExportClass ExportClass, TCustomDBGridEh* DBGridEh, const String& FileName,
                       bool IsExportAll);
 void ExportGridToStream(TDBGridEhExportClass ExportClass, TCustomDBGridEh* DBGridEh, TStream* Stream,
@@ -80,9 +95,10 @@ void ExportGridToStream(TDBGridEhExportClass ExportClass, TCustomDBGridEh* DBGri
 
 // ---- Delimited text ---------------------------------------------------------------------
 
-// Tab-separated text in the ANSI code page; lines are separated, not terminated.
-class TDBGridEhExportAsText : public TDBGridEhExport {
-    QV_CLASS(TDBGridEhExportAsText, TDBGridEhExport)
+// The line and cell logic the tab-separated writers share: lines separated, not terminated,
+// texts written as they stand. A writer puts each text in its own encoding.
+class TDBGridEhExportDelimitedEh : public TDBGridEhExport {
+public:
     void ExportToStream(TStream* AStream, bool IsExportAll) override;
 
 protected:
@@ -94,32 +110,32 @@ protected:
                          TAlignment Alignment, const String& Text) override;
     virtual void WriteRecordSeparator();
     virtual void WriteCellSeparator();
+    // A cell's or title's text as the format writes it.
+    virtual void PutCellText(const String& Text) { PutPiece(Text); }
+    virtual void PutPiece(const String& Text) = 0;
 
     bool FirstRec = true;
     bool FirstCell = true;
+};
+
+// Tab-separated text in the ANSI code page.
+class TDBGridEhExportAsText : public TDBGridEhExportDelimitedEh {
+    QV_CLASS(TDBGridEhExportAsText, TDBGridEhExport)
+
+protected:
+    void PutPiece(const String& Text) override { PutAnsi(Text); }
 };
 
 // Tab-separated UTF-16 little-endian text without a byte-order mark.
-class TDBGridEhExportAsUnicodeText : public TDBGridEhExport {
+class TDBGridEhExportAsUnicodeText : public TDBGridEhExportDelimitedEh {
     QV_CLASS(TDBGridEhExportAsUnicodeText, TDBGridEhExport)
-    void ExportToStream(TStream* AStream, bool IsExportAll) override;
 
 protected:
-    void WriteTitle(TColumnsEhList* ColumnsList) override;
-    void WriteRecord(TColumnsEhList* ColumnsList) override;
-    void WriteDataCell(TColumnEh* Column, TColCellParamsEh* Params) override;
-    void WriteFooter(TColumnsEhList* ColumnsList, Integer FooterNo) override;
-    void WriteFooterCell(Integer DataCol, Integer Row, TColumnEh* Column, TFont* AFont, TColor Background,
-                         TAlignment Alignment, const String& Text) override;
-    virtual void WriteRecordSeparator();
-    virtual void WriteCellSeparator();
-
-    bool FirstRec = true;
-    bool FirstCell = true;
-
-private:
-    void PutWide(const String& Text);
+    void PutPiece(const String& Text) override;
 };
+
+// The text's UTF-16 little-endian bytes.
+std::string StringToUtf16LeBytesEh(const String& Text);
 
 // The separator new CSV writers start with.
 AnsiChar DefaultCsvSeparator();
@@ -132,14 +148,10 @@ class TDBGridEhExportAsCSV : public TDBGridEhExportAsText {
     void SetSeparator(AnsiChar Value) { FSeparator = Value; }
 
 protected:
-    void WriteTitle(TColumnsEhList* ColumnsList) override;
-    void WriteDataCell(TColumnEh* Column, TColCellParamsEh* Params) override;
-    void WriteFooterCell(Integer DataCol, Integer Row, TColumnEh* Column, TFont* AFont, TColor Background,
-                         TAlignment Alignment, const String& Text) override;
     void WriteCellSeparator() override;
+    void PutCellText(const String& Text) override;
 
 private:
-    void PutQuoted(const String& Text);
     AnsiChar FSeparator;
 };
 

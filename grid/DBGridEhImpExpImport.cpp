@@ -6,31 +6,6 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/Dialogs.h"
 
-namespace {
-
-// Returns to the saved record on every way out unless records are being inserted then.
-class TImportRecordKeptEh {
-public:
-    TImportRecordKeptEh(TCustomDBGridEh* Grid, const bool& InsertMode) : FGrid(Grid), FInsertMode(InsertMode) {
-        if (!FInsertMode) FGrid->SaveBookmark();
-    }
-    ~TImportRecordKeptEh() {
-        if (FInsertMode) return;
-        try {
-            FGrid->RestoreBookmark();
-        } catch (const Exception&) {
-        }
-    }
-    TImportRecordKeptEh(const TImportRecordKeptEh&) = delete;
-    TImportRecordKeptEh& operator=(const TImportRecordKeptEh&) = delete;
-
-private:
-    TCustomDBGridEh* FGrid;
-    const bool& FInsertMode;
-};
-
-}  // namespace
-
 TDBGridEhImport::~TDBGridEhImport() = default;
 
 void TDBGridEhImport::ReadRecord(TColumnsEhList* ColumnsList) {
@@ -115,7 +90,7 @@ void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll) {
     std::unique_ptr<TColumnsEhList> ownColumns;
     {
         TDataSetControlsDisabledEh controlsDisabled(dataSet);
-        TImportRecordKeptEh recordKept(FDBGridEh, insertMode);
+        TGridRecordKeptEh recordKept(FDBGridEh, &insertMode);
         TDBGridEhSelection* selection = FDBGridEh->Selection();
         const TDBGridEhSelectionType kind = selection->SelectionType();
         auto visibleColumnsBetween = [&](Integer From, Integer To) {

@@ -45,16 +45,6 @@ Byte VCLDBIFTypeOf(TFieldType Type) {
     }
 }
 
-std::string Utf16LeBytesEh(const String& Text) {
-    std::string bytes;
-    bytes.reserve(Text.size() * 2);
-    for (Char c : Text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
-
 }  // namespace
 
 // --- writer ----------------------------------------------------------------------------------
@@ -93,7 +83,7 @@ void TDBGridEhExportAsVCLDBIF::WriteDataCell(TColumnEh* Column, TColCellParamsEh
         field->DataSet()->GetFieldList(keys, field->KeyFields());
         TStringList texts;
         for (TField* key : keys) texts.Add(key->AsString());
-        const std::string bytes = Utf16LeBytesEh(texts.CommaText());
+        const std::string bytes = StringToUtf16LeBytesEh(texts.CommaText());
         return WriteLengthAndBytes(VCLDBIFWideText, bytes.data(), bytes.size());
     }
     if (!field) return WriteType(VCLDBIFNoValue);
@@ -124,7 +114,7 @@ void TDBGridEhExportAsVCLDBIF::WriteDataCell(TColumnEh* Column, TColCellParamsEh
         return WriteLengthAndBytes(type, bytes.data(), bytes.size());
     }
     case VCLDBIFWideText: {
-        const std::string bytes = Utf16LeBytesEh(field->AsString());
+        const std::string bytes = StringToUtf16LeBytesEh(field->AsString());
         return WriteLengthAndBytes(type, bytes.data(), bytes.size());
     }
     default:

@@ -1,19 +1,15 @@
 #pragma once
-// A data grid over an in-memory table (ID integer, NAME text, AMOUNT float) on a form, for
-// the tests of exports, imports and the clipboard commands; and the outside readers
+// The grid fixture (ID integer, NAME text, AMOUNT float) with its columns, for the tests of
+// exports, imports and the clipboard commands; and the outside readers
 // (python modules, unrtf, the office suite) that read exported files back.
 #include "grid/DBGridEhImpExp.h"
+#include "tests/grid/DBGridEhGridFixture.h"
 
-#include "dataaccess/core/VirtualTable.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FormatSettings.h"
-#include "platform/rtl/Strings.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/Forms.h"
-#include "platform/win/Timers.h"
-#include "platform/win/Windows.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,23 +17,14 @@
 #include <string>
 #include <vector>
 
-class ImpExpGridFixture : public ::testing::Test {
+class ImpExpGridFixture : public DBGridEhGridFixture {
 protected:
     void SetUp() override {
-        UseTestClock(1000);
+        DBGridEhGridFixture::SetUp();
         savedSettings = FormatSettings();
         FormatSettings().DecimalSeparator = u'.';
         FormatSettings().ThousandSeparator = u',';
-        form = new TForm(nullptr);
-        form->SetBorderStyle(bsNone);
-        form->SetBounds(0, 0, 600, 400);
-        table = new TVirtualTable(form);
-        table->AddField(u"ID", ftInteger);
-        table->AddField(u"NAME", ftString, 40);
-        table->AddField(u"AMOUNT", ftFloat);
-        source = new TDataSource(form);
-        source->SetDataSet(table);
-        grid = MakeGrid(u"ResultGrid");
+        Configure(grid, u"ResultGrid");
         folder = std::filesystem::temp_directory_path() /
                  ("qv-impexp-" + std::to_string(::getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -50,21 +37,22 @@ protected:
     }
     void TearDown() override {
         SetMessageBoxAnswer(nullptr);
-        form->Free();
         FormatSettings() = savedSettings;
-        ResetWindowSystem();
-        UseSystemClock();
+        DBGridEhGridFixture::TearDown();
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
-    // A grid on the form with columns ID, NAME and AMOUNT and multi-selection on.
+    // Columns ID, NAME and AMOUNT and multi-selection on.
+    static void Configure(TDBGridEh* Grid, const String& Name) {
+        Grid->SetName(Name);
+        Grid->SetOptions(Grid->Options() + TDBGridOptions{dgMultiSelect});
+        for (const Char* name : {u"ID", u"NAME", u"AMOUNT"}) Grid->Columns()->Add()->SetFieldName(name);
+    }
     TDBGridEh* MakeGrid(const String& Name) {
         auto* g = new TDBGridEh(form);
-        g->SetName(Name);
         g->SetBounds(0, 0, 500, 300);
         g->SetParent(form);
-        g->SetOptions(g->Options() + TDBGridOptions{dgMultiSelect});
-        for (const Char* name : {u"ID", u"NAME", u"AMOUNT"}) g->Columns()->Add()->SetFieldName(name);
+        Configure(g, Name);
         return g;
     }
     void Fill(std::initializer_list<std::vector<Variant>> Rows) {
@@ -77,24 +65,8 @@ protected:
         table->First();
         grid->SetDataSource(source);
     }
-    // Records 1..Rows: ID i, NAME "row<i>", AMOUNT i × 1.5.
-    void Open(Integer Rows) {
-        table->Open();
-        for (Integer i = 1; i <= Rows; ++i) table->AppendRecord({i, u"row" + IntToStr(i), i * 1.5});
-        table->First();
-        grid->SetDataSource(source);
-    }
-    void GoTo(Integer Number) {
-        table->First();
-        table->MoveBy(Number - 1);
-    }
-    TBookmark BookmarkOf(Integer Number) {
-        const TBookmark kept = table->Bookmark();
-        GoTo(Number);
-        TBookmark result = table->Bookmark();
-        table->SetBookmark(kept);
-        return result;
-    }
+    // Records 1..Rows: ID i, NAME "row<i>", AMOUNT i × 1.5, all in the grid's window.
+    void Open(Integer Rows) { DBGridEhGridFixture::Open(Rows, std::max<Integer>(Rows, 1)); }
     void SelectRecords(std::initializer_list<Integer> Numbers) {
         const TBookmark kept = table->Bookmark();
         for (Integer n : Numbers) {
@@ -125,10 +97,6 @@ protected:
     std::string Path(const std::string& Name) const { return (folder / Name).string(); }
 
     TFormatSettings savedSettings;
-    TForm* form = nullptr;
-    TVirtualTable* table = nullptr;
-    TDataSource* source = nullptr;
-    TDBGridEh* grid = nullptr;
     std::filesystem::path folder;
 };
 
