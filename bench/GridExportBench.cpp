@@ -34,9 +34,14 @@ public:
         table->AddField(u"AMOUNT", ftFloat);
         table->AddField(u"DAY", ftDate);
         table->Open();
-        for (Integer i = 0; i < kRows; ++i)
-            table->AppendRecord({u"B" + IntToStr(10000000 + i), u"Proveedor N\u00famero " + IntToStr(i), i % 52 + 1,
-                                 (i % 1000) * 12.5 + 0.25, static_cast<double>(EncodeDate(2026, 1 + i % 12, 1 + i % 28))});
+        for (Integer i = 0; i < kRows; ++i) {
+            String nif = u"B";
+            nif += IntToStr(10000000 + i);
+            String name = u"Proveedor N\u00famero ";
+            name += IntToStr(i);
+            table->AppendRecord({nif, name, i % 52 + 1, (i % 1000) * 12.5 + 0.25,
+                                 static_cast<double>(EncodeDate(2026, 1 + i % 12, 1 + i % 28))});
+        }
         table->First();
         auto* source = new TDataSource(form_.get());
         source->SetDataSet(table);

@@ -9,6 +9,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Streams.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -223,7 +224,8 @@ private:
     std::unique_ptr<TMemoryStreamEh> FCacheStream;
     std::unique_ptr<TStringList> ColorTblList;
     std::unique_ptr<TStringList> FontTblList;
-    std::vector<Integer> FRightEdges;
+    std::map<TColor, Integer> FColorIndexes;
+    std::map<String, Integer> FFontIndexes;
     Integer FRunningEdge = 0;
     bool FSuffixWritten = false;
 };

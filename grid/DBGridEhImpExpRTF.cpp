@@ -59,16 +59,26 @@ void TDBGridEhExportAsRTF::PutText(const String& Text) { PutAnsi(Text); }
 
 void TDBGridEhExportAsRTF::PutLine(const String& Text) { PutAnsi(Text + u"\r\n"); }
 
+// Every cell asks for its colours and font: the answers are kept, since a list look-up
+// compares by the locale's rules.
 Integer TDBGridEhExportAsRTF::ColorIndex(TColor AColor) {
+    const auto known = FColorIndexes.find(AColor);
+    if (known != FColorIndexes.end()) return known->second;
     const Integer rgb = ColorToRGB(AColor);
     const String key = Format(u"%3d%3d%3d", {rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF});
-    const Integer index = ColorTblList->IndexOf(key);
-    return index >= 0 ? index : ColorTblList->Add(key);
+    Integer index = ColorTblList->IndexOf(key);
+    if (index < 0) index = ColorTblList->Add(key);
+    FColorIndexes.emplace(AColor, index);
+    return index;
 }
 
 Integer TDBGridEhExportAsRTF::FontIndex(const String& FontName) {
-    const Integer index = FontTblList->IndexOf(FontName);
-    return index >= 0 ? index : FontTblList->Add(FontName);
+    const auto known = FFontIndexes.find(FontName);
+    if (known != FFontIndexes.end()) return known->second;
+    Integer index = FontTblList->IndexOf(FontName);
+    if (index < 0) index = FontTblList->Add(FontName);
+    FFontIndexes.emplace(FontName, index);
+    return index;
 }
 
 void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll) {
@@ -77,6 +87,8 @@ void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll) {
     ColorTblList = std::make_unique<TStringList>();
     FontTblList = std::make_unique<TStringList>();
     FSuffixWritten = false;
+    FColorIndexes.clear();
+    FFontIndexes.clear();
     TScopeGuard freeLists([this] {
         FCacheStream.reset();
         ColorTblList.reset();
