@@ -1,0 +1,335 @@
+// The export frame: which records and columns an export writes, the cell texts, fonts and
+// colours the grid would show, and footer totals over the exported records only.
+#include "grid/DBGridEhImpExp.h"
+
+#include "grid/DataSetRoutinesEh.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Strings.h"
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+bool IsExportIntegerTypeEh(TFieldType Type) {
+    return Type == ftSmallint || Type == ftInteger || Type == ftWord || Type == ftAutoInc;
+}
+
+// Only numbers add to a sum: a text field's value is no number, whatever it holds.
+bool IsExportSummableTypeEh(TFieldType Type) {
+    return IsExportIntegerTypeEh(Type) || Type == ftFloat || Type == ftCurrency || Type == ftBCD ||
+           Type == ftFMTBcd || Type == ftLargeint || Type == ftShortint || Type == ftByte || Type == ftLongWord ||
+           Type == ftExtended || Type == ftSingle;
+}
+
+bool FieldIsCurrencyEh(TField* Field) {
+    if (auto* floatField = dynamic_cast<TFloatField*>(Field)) return floatField->IsCurrency();
+    if (auto* bcdField = dynamic_cast<TBCDField*>(Field)) return bcdField->IsCurrency();
+    if (auto* fmtField = dynamic_cast<TFMTBCDField*>(Field)) return fmtField->IsCurrency();
+    return false;
+}
+
+String FieldDisplayFormatEh(TField* Field) {
+    auto* numeric = dynamic_cast<TNumericField*>(Field);
+    return numeric ? numeric->DisplayFormat() : String();
+}
+
+// Gathers the writers' many small pieces into large writes: one system call per piece
+// would cost more than the export itself.
+class TExportWriteBufferEh : public TStream {
+public:
+    explicit TExportWriteBufferEh(TStream* Target) : FTarget(Target) { FBuffer.reserve(Capacity); }
+    Integer Read(void* Buffer, Integer Count) override {
+        Flush();
+        return FTarget->Read(Buffer, Count);
+    }
+    Integer Write(const void* Buffer, Integer Count) override {
+        if (Count <= 0) return 0;
+        if (FBuffer.size() + static_cast<std::size_t>(Count) > Capacity) Flush();
+        if (static_cast<std::size_t>(Count) >= Capacity) return FTarget->Write(Buffer, Count);
+        FBuffer.append(static_cast<const char*>(Buffer), static_cast<std::size_t>(Count));
+        return Count;
+    }
+    Int64 Seek(Int64 Offset, TSeekOrigin Origin) override {
+        Flush();
+        return FTarget->Seek(Offset, Origin);
+    }
+    void Flush() {
+        if (FBuffer.empty()) return;
+        FTarget->WriteBuffer(FBuffer.data(), static_cast<Integer>(FBuffer.size()));
+        FBuffer.clear();
+    }
+
+private:
+    static constexpr std::size_t Capacity = 65536;
+    TStream* FTarget;
+    std::string FBuffer;
+};
+
+String TemporaryExportNameEh(const String& FileName) {
+    return FileName + u".part" + IntToStr(static_cast<Integer>(::getpid()));
+}
+
+}  // namespace
+
+TGridRecordKeptEh::TGridRecordKeptEh(TCustomDBGridEh* Grid, const bool* Skip) : FGrid(Grid), FSkip(Skip) {
+    if (!FSkip || !*FSkip) FGrid->SaveBookmark();
+}
+
+TGridRecordKeptEh::~TGridRecordKeptEh() {
+    if (FSkip && *FSkip) return;
+    try {
+        FGrid->RestoreBookmark();
+    } catch (const Exception&) {
+    }
+}
+
+TDBGridEhExport::TDBGridEhExport()
+    : FColCellParamsEh(std::make_unique<TColCellParamsEh>()), FScratchFont(std::make_unique<TFont>()) {}
+
+TDBGridEhExport::~TDBGridEhExport() = default;
+
+void TDBGridEhExport::PutBytes(const void* Data, std::size_t Count) {
+    if (Count == 0) return;
+    FStream->WriteBuffer(Data, static_cast<Integer>(Count));
+}
+
+void TDBGridEhExport::PutAnsi(const String& Text) {
+    const AnsiString bytes = StringToAnsi(Text);
+    PutBytes(bytes.data(), bytes.size());
+}
+
+void TDBGridEhExport::ExportToFile(const String& FileName, bool IsExportAll) {
+    const String temporary = TemporaryExportNameEh(FileName);
+    std::unique_ptr<TFileStream> file;
+    try {
+        file = std::make_unique<TFileStream>(temporary, fmCreate);
+    } catch (const EFCreateError& E) {
+        throw EFCreateError(StringReplace(E.Message(), ExpandFileName(temporary), ExpandFileName(FileName), {}));
+    }
+    TScopeGuard removeTemporary([&] {
+        file.reset();
+        DeleteFile(temporary);
+    });
+    {
+        TExportWriteBufferEh buffered(file.get());
+        ExportToStream(&buffered, IsExportAll);
+        buffered.Flush();
+    }
+    file.reset();
+    // Replaces an earlier file in one step: a reader sees the old file or the new one.
+    if (::rename(StringToUtf8(temporary).c_str(), StringToUtf8(FileName).c_str()) != 0) RaiseLastOSError(errno);
+    removeTemporary.Dismiss();
+}
+
+void TDBGridEhExport::BeginOutput(TColumnsEhList* Columns) {
+    FExpCols = Columns;
+    const std::size_t cells = static_cast<std::size_t>(FDBGridEh->FooterRowCount()) * Columns->Count();
+    FooterValues.assign(cells, 0);
+    // Every record adds to the totals: the footers' fields are looked up once, not per record.
+    FFooterFields.assign(cells, nullptr);
+    for (Integer row = 0; row < FDBGridEh->FooterRowCount(); ++row)
+        for (Integer pos = 0; pos < Columns->Count(); ++pos) {
+            TColumnEh* column = Columns->Items(pos);
+            TColumnFooterEh* footer = column->UsedFooter(row);
+            if (footer->ValueType() == fvtSum || footer->ValueType() == fvtCount)
+                FFooterFields[static_cast<std::size_t>(row) * Columns->Count() + pos] = FooterField(footer, column);
+        }
+    WritePrefix();
+    if (FDBGridEh->Options().Contains(dgTitles)) WriteTitle(Columns);
+}
+
+void TDBGridEhExport::ExportCurrentRecord() {
+    WriteRecord(FExpCols);
+    AddFooterTotals();
+}
+
+void TDBGridEhExport::WalkRecords(TDBGridEhSelectionType Kind, TColumnsEhList*& Columns,
+                                  std::unique_ptr<TColumnsEhList>& RectColumns) {
+    TDataSet* dataSet = FDBGridEh->DataSource()->DataSet();
+    TDBGridEhSelection* selection = FDBGridEh->Selection();
+    switch (Kind) {
+    case gstRecordBookmarks: {
+        Columns = FDBGridEh->VisibleColumns();
+        BeginOutput(Columns);
+        TBookmarkListEh* rows = selection->Rows();
+        for (Integer i = 0; i < rows->Count(); ++i) {
+            dataSet->GotoBookmark(rows->GetItem(i));
+            ExportCurrentRecord();
+        }
+        break;
+    }
+    case gstRectangle: {
+        RectColumns = std::make_unique<TColumnsEhList>();
+        TDBGridEhSelectionRect* rect = selection->Rect();
+        for (Integer i = rect->LeftCol(); i <= rect->RightCol(); ++i) {
+            TColumnEh* column = FDBGridEh->Columns()->Items(i);
+            if (column->Visible()) RectColumns->Add(column);
+        }
+        Columns = RectColumns.get();
+        BeginOutput(Columns);
+        const TBookmark bottom = rect->BottomRow();
+        dataSet->GotoBookmark(rect->TopRow());
+        while (!dataSet->Eof()) {
+            ExportCurrentRecord();
+            if (dataSet->CompareBookmarks(dataSet->Bookmark(), bottom) == 0) break;
+            dataSet->Next();
+        }
+        break;
+    }
+    case gstColumns:
+    case gstAll:
+        Columns = Kind == gstColumns ? selection->Columns() : FDBGridEh->VisibleColumns();
+        BeginOutput(Columns);
+        dataSet->First();
+        while (!dataSet->Eof()) {
+            ExportCurrentRecord();
+            dataSet->Next();
+        }
+        break;
+    case gstNon:
+        break;
+    }
+}
+
+void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll) {
+    FStream = AStream;
+    const TDBGridEhSelectionType kind = IsExportAll ? gstAll : FDBGridEh->Selection()->SelectionType();
+    if (kind == gstNon) return;
+    TDataSet* dataSet = FDBGridEh->DataSource()->DataSet();
+    std::unique_ptr<TColumnsEhList> rectColumns;
+    {
+        TDataSetControlsDisabledEh controlsDisabled(dataSet);
+        TGridRecordKeptEh recordKept(FDBGridEh);
+        TColumnsEhList* columns = nullptr;
+        WalkRecords(kind, columns, rectColumns);
+        for (Integer row = 0; row < FDBGridEh->FooterRowCount(); ++row) WriteFooter(columns, row);
+    }
+    FExpCols = nullptr;
+    WriteSuffix();
+}
+
+void TDBGridEhExport::WriteRecord(TColumnsEhList* ColumnsList) {
+    TFont& scratchFont = *FScratchFont;
+    TColCellParamsEh* params = FColCellParamsEh.get();
+    for (Integer i = 0; i < ColumnsList->Count(); ++i) {
+        TColumnEh* column = ColumnsList->Items(i);
+        scratchFont.Assign(column->Font());
+        params->Row = -1;
+        params->Col = -1;
+        params->State = TGridDrawState();
+        params->Font = &scratchFont;
+        params->Background = column->Color();
+        params->Alignment = column->Alignment();
+        params->ImageIndex = column->GetImageIndex();
+        params->Text = column->DisplayText();
+        params->CheckboxState = column->CheckboxState();
+        TColor background = column->Color();
+        if (FDBGridEh->OnGetCellParams())
+            FDBGridEh->OnGetCellParams()(FDBGridEh, column, &scratchFont, background, TGridDrawState());
+        column->GetColCellParams(false, params);
+        params->Background = background;
+        WriteDataCell(column, params);
+    }
+}
+
+TField* TDBGridEhExport::FooterField(TColumnFooterEh* Footer, TColumnEh* Column) {
+    TDataSet* dataSet = FDBGridEh->DataSource()->DataSet();
+    const String name = Footer->FieldName().empty() ? Column->FieldName() : Footer->FieldName();
+    return dataSet ? dataSet->FindField(name) : nullptr;
+}
+
+void TDBGridEhExport::AddFooterTotals() {
+    const Integer count = FExpCols->Count();
+    for (Integer row = 0; row < FDBGridEh->FooterRowCount(); ++row) {
+        for (Integer pos = 0; pos < count; ++pos) {
+            const std::size_t cell = static_cast<std::size_t>(row) * count + pos;
+            TField* field = FFooterFields[cell];
+            if (!field) continue;
+            TColumnFooterEh* footer = FExpCols->Items(pos)->UsedFooter(row);
+            Int64& total = FooterValues[cell];
+            if (footer->ValueType() == fvtSum) {
+                if (!field->IsNull() && IsExportSummableTypeEh(field->DataType()))
+                    total += Currency(static_cast<Extended>(field->AsFloat())).Raw();
+            } else if (footer->ValueType() == fvtCount) {
+                total += Currency::Scale;
+            }
+        }
+    }
+}
+
+Currency TDBGridEhExport::FooterTotal(Integer Row, Integer Pos) const {
+    return Currency::FromRaw(FooterValues.at(static_cast<std::size_t>(Row) * FExpCols->Count() + Pos));
+}
+
+String TDBGridEhExport::ExportedFooterText(Integer Pos, Integer Row) {
+    TColumnEh* column = FExpCols->Items(Pos);
+    TColumnFooterEh* footer = column->UsedFooter(Row);
+    const Currency total = FooterTotal(Row, Pos);
+    if (footer->ValueType() == fvtCount) return FloatToStr(static_cast<Extended>(total.Raw()) / Currency::Scale);
+    TField* field = FooterField(footer, column);
+    if (!field) return String();
+    const Extended value = static_cast<Extended>(total.Raw()) / Currency::Scale;
+    const String displayFormat = FieldDisplayFormatEh(field);
+    const TFieldType type = field->DataType();
+    if (IsExportIntegerTypeEh(type)) {
+        if (!displayFormat.empty()) return FormatFloat(displayFormat, value);
+        return IntToStr(static_cast<Int64>(std::nearbyint(value)));
+    }
+    if (type == ftFloat || type == ftCurrency) {
+        if (!displayFormat.empty()) return FormatFloat(displayFormat, value);
+        if (FieldIsCurrencyEh(field)) return FloatToStrF(value, ffCurrency, 15, FormatSettings().CurrencyDecimals);
+        return FloatToStrF(value, ffGeneral, static_cast<TFloatField*>(field)->Precision(), 0);
+    }
+    if (type == ftBCD || type == ftFMTBcd) {
+        if (!displayFormat.empty()) return FormatCurr(displayFormat, total);
+        if (FieldIsCurrencyEh(field)) return CurrToStrF(total, ffCurrency, FormatSettings().CurrencyDecimals);
+        return CurrToStrF(total, ffGeneral, 0);
+    }
+    return String();
+}
+
+void TDBGridEhExport::GetFooterCellParams(TColumnEh* Column, Integer Pos, Integer Row, TFont* AFont,
+                                          TColor& Background, TAlignment& Alignment, String& Text) {
+    TColumnFooterEh* footer = Column->UsedFooter(Row);
+    AFont->Assign(footer->Font());
+    Background = footer->Color();
+    Alignment = footer->Alignment();
+    if (footer->ValueType() == fvtSum || footer->ValueType() == fvtCount)
+        Text = ExportedFooterText(Pos, Row);
+    else
+        Text = FDBGridEh->GetFooterValue(Row, Column);
+    if (FDBGridEh->OnGetFooterParams())
+        FDBGridEh->OnGetFooterParams()(FDBGridEh, Column->Index(), Row, Column, AFont, Background, Alignment,
+                                       TGridDrawState(), Text);
+}
+
+void TDBGridEhExport::WriteFooter(TColumnsEhList* ColumnsList, Integer FooterNo) {
+    TFont scratchFont;
+    for (Integer pos = 0; pos < ColumnsList->Count(); ++pos) {
+        TColumnEh* column = ColumnsList->Items(pos);
+        TColor background = clNone;
+        TAlignment alignment = taLeftJustify;
+        String text;
+        GetFooterCellParams(column, pos, FooterNo, &scratchFont, background, alignment, text);
+        WriteFooterCell(pos, FooterNo, column, &scratchFont, background, alignment, text);
+    }
+}
+
+void ExportGridToFile(TDBGridEhExportClass ExportClass, TCustomDBGridEh* DBGridEh, const String& FileName,
+                      bool IsExportAll) {
+    std::unique_ptr<TDBGridEhExport> exporter(ExportClass->Create<TDBGridEhExport>());
+    exporter->SetDBGridEh(DBGridEh);
+    exporter->ExportToFile(FileName, IsExportAll);
+}
+
+void ExportGridToStream(TDBGridEhExportClass ExportClass, TCustomDBGridEh* DBGridEh, TStream* Stream,
+                        bool IsExportAll) {
+    std::unique_ptr<TDBGridEhExport> exporter(ExportClass->Create<TDBGridEhExport>());
+    exporter->SetDBGridEh(DBGridEh);
+    exporter->ExportToStream(Stream, IsExportAll);
+}

@@ -1,0 +1,420 @@
+#pragma once
+// Export of a data grid's selection (or all of it) to text, UTF-16 text, CSV, HTML, RTF, a
+// minimal worksheet and the grid's own typed interchange format; import of text, UTF-16 text
+// and the interchange format into the selected cells; and the clipboard commands built on
+// them. An exporter or importer lives for one run.
+
+#include "grid/DBGridEh.h"
+#include "grid/MemoryStreamEh.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Streams.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+// Footer totals of the exported records: currency raw values (the value times 10,000), one
+// per footer row and exported column, at footer row × column count + column position.
+using TFooterValues = std::vector<Int64>;
+
+class TDBGridEhExport : public TObject {
+    QV_CLASS(TDBGridEhExport, TObject)
+    TDBGridEhExport();
+    ~TDBGridEhExport() override;
+
+    TCustomDBGridEh* DBGridEh() const { return FDBGridEh; }
+    void SetDBGridEh(TCustomDBGridEh* Value) { FDBGridEh = Value; }
+    // Writes at the stream's position: the selection, or everything with IsExportAll.
+    virtual void ExportToStream(TStream* AStream, bool IsExportAll);
+    // Writes a temporary file beside FileName and puts it in place only when the whole
+    // export succeeded, so a failed export leaves an earlier file as it was.
+    virtual void ExportToFile(const String& FileName, bool IsExportAll);
+
+    TFooterValues FooterValues;
+
+protected:
+    virtual void WritePrefix() {}
+    virtual void WriteSuffix() {}
+    virtual void WriteTitle(TColumnsEhList* /*ColumnsList*/) {}
+    virtual void WriteRecord(TColumnsEhList* ColumnsList);
+    virtual void WriteDataCell(TColumnEh* /*Column*/, TColCellParamsEh* /*Params*/) {}
+    virtual void WriteFooter(TColumnsEhList* ColumnsList, Integer FooterNo);
+    virtual void WriteFooterCell(Integer /*DataCol*/, Integer /*Row*/, TColumnEh* /*Column*/, TFont* /*AFont*/,
+                                 TColor /*Background*/, TAlignment /*Alignment*/, const String& /*Text*/) {}
+
+    TStream* Stream() const { return FStream; }
+    TColumnsEhList* ExpCols() const { return FExpCols; }
+    // The footer's field: named by the footer, else by its column; null when absent.
+    TField* FooterField(TColumnFooterEh* Footer, TColumnEh* Column);
+    // The total of footer row Row at column position Pos, as a currency.
+    Currency FooterTotal(Integer Row, Integer Pos) const;
+    // The footer cell's font, colour, alignment and text after the grid's footer event.
+    void GetFooterCellParams(TColumnEh* Column, Integer Pos, Integer Row, TFont* AFont, TColor& Background,
+                             TAlignment& Alignment, String& Text);
+    // Writes every byte or raises.
+    void PutBytes(const void* Data, std::size_t Count);
+    void PutAnsi(const String& Text);
+
+private:
+    void ExportCurrentRecord();
+    void AddFooterTotals();
+    String ExportedFooterText(Integer Pos, Integer Row);
+    void WalkRecords(TDBGridEhSelectionType Kind, TColumnsEhList*& Columns,
+                     std::unique_ptr<TColumnsEhList>& RectColumns);
+    void BeginOutput(TColumnsEhList* Columns);
+
+    std::unique_ptr<TColCellParamsEh> FColCellParamsEh;
+    // The cell font the events may change, refilled from the column for every cell.
+    std::unique_ptr<TFont> FScratchFont;
+    std::vector<TField*> FFooterFields;
+    TCustomDBGridEh* FDBGridEh = nullptr;
+    TColumnsEhList* FExpCols = nullptr;
+    TStream* FStream = nullptr;
+};
+
+using TDBGridEhExportClass = TClass;
+
+// Saves the grid's current record and returns to it on every way out, unless Skip is set
+// then (records being inserted stay where they are). An error while returning does not
+// replace the error that ended the walk.
+class TGridRecordKeptEh {
+public:
+    explicit TGridRecordKeptEh(TCustomDBGridEh* Grid, const bool* Skip = nullptr);
+    ~TGridRecordKeptEh();
+    TGridRecordKeptEh(const TGridRecordKeptEh&) = delete;
+    TGridRecordKeptEh& operator=(const TGridRecordKeptEh&) = delete;
+
+private:
+    TCustomDBGridEh* FGrid;
+    const bool* FSkip;
+};
+
+void ExportGridToFile(TDBGridEhExportClass ExportClass, TCustomDBGridEh* DBGridEh, const String& FileName,
+                      bool IsExportAll);
+void ExportGridToStream(TDBGridEhExportClass ExportClass, TCustomDBGridEh* DBGridEh, TStream* Stream,
+                        bool IsExportAll);
+
+// ---- Delimited text ---------------------------------------------------------------------
+
+// The line and cell logic the tab-separated writers share: lines separated, not terminated,
+// texts written as they stand. A writer puts each text in its own encoding.
+class TDBGridEhExportDelimitedEh : public TDBGridEhExport {
+public:
+    void ExportToStream(TStream* AStream, bool IsExportAll) override;
+
+protected:
+    void WriteTitle(TColumnsEhList* ColumnsList) override;
+    void WriteRecord(TColumnsEhList* ColumnsList) override;
+    void WriteDataCell(TColumnEh* Column, TColCellParamsEh* Params) override;
+    void WriteFooter(TColumnsEhList* ColumnsList, Integer FooterNo) override;
+    void WriteFooterCell(Integer DataCol, Integer Row, TColumnEh* Column, TFont* AFont, TColor Background,
+                         TAlignment Alignment, const String& Text) override;
+    virtual void WriteRecordSeparator();
+    virtual void WriteCellSeparator();
+    // A cell's or title's text as the format writes it.
+    virtual void PutCellText(const String& Text) { PutPiece(Text); }
+    virtual void PutPiece(const String& Text) = 0;
+
+    bool FirstRec = true;
+    bool FirstCell = true;
+};
+
+// Tab-separated text in the ANSI code page.
+class TDBGridEhExportAsText : public TDBGridEhExportDelimitedEh {
+    QV_CLASS(TDBGridEhExportAsText, TDBGridEhExport)
+
+protected:
+    void PutPiece(const String& Text) override { PutAnsi(Text); }
+};
+
+// Tab-separated UTF-16 little-endian text without a byte-order mark.
+class TDBGridEhExportAsUnicodeText : public TDBGridEhExportDelimitedEh {
+    QV_CLASS(TDBGridEhExportAsUnicodeText, TDBGridEhExport)
+
+protected:
+    void PutPiece(const String& Text) override;
+};
+
+// The text's UTF-16 little-endian bytes.
+std::string StringToUtf16LeBytesEh(const String& Text);
+
+// The separator new CSV writers start with.
+AnsiChar DefaultCsvSeparator();
+
+// Every cell quoted, inner quotes doubled, cells separated by Separator.
+class TDBGridEhExportAsCSV : public TDBGridEhExportAsText {
+    QV_CLASS(TDBGridEhExportAsCSV, TDBGridEhExportAsText)
+    TDBGridEhExportAsCSV();
+    AnsiChar Separator() const { return FSeparator; }
+    void SetSeparator(AnsiChar Value) { FSeparator = Value; }
+
+protected:
+    void WriteCellSeparator() override;
+    void PutCellText(const String& Text) override;
+
+private:
+    AnsiChar FSeparator;
+};
+
+// ---- Title levels shared by the HTML and RTF writers ---------------------------------------
+
+// Level 0 holds each exported column's leaf of the grid's title tree, each higher level the
+// node above where the column has one; null marks an entry a span took over.
+using TTitleLevelsEh = std::vector<std::vector<THeadTreeNode*>>;
+
+// The levels of the grid's title tree for the columns; empty when some column has no leaf
+// in the tree (the tree was not built for these columns).
+TTitleLevelsEh BuildTitleLevels(TCustomDBGridEh* Grid, TColumnsEhList* Columns);
+// The rows and columns the entry (Level, Pos) spans; the entries it covers are cleared.
+void CalcTitleSpans(TTitleLevelsEh& Levels, Integer Level, Integer Pos, Integer& RowSpan, Integer& ColSpan);
+
+// ---- HTML ------------------------------------------------------------------------------------
+
+class TDBGridEhExportAsHTML : public TDBGridEhExport {
+    QV_CLASS(TDBGridEhExportAsHTML, TDBGridEhExport)
+
+protected:
+    void WritePrefix() override;
+    void WriteSuffix() override;
+    void WriteTitle(TColumnsEhList* ColumnsList) override;
+    void WriteRecord(TColumnsEhList* ColumnsList) override;
+    void WriteDataCell(TColumnEh* Column, TColCellParamsEh* Params) override;
+    void WriteFooter(TColumnsEhList* ColumnsList, Integer FooterNo) override;
+    void WriteFooterCell(Integer DataCol, Integer Row, TColumnEh* Column, TFont* AFont, TColor Background,
+                         TAlignment Alignment, const String& Text) override;
+
+private:
+    void PutText(const String& Text) { PutAnsi(Text); }
+    void PutLine(const String& Text);
+    void WriteTextInFont(TFont* AFont, const String& Text);
+    void WriteMultiTitle(TColumnsEhList* ColumnsList, TTitleLevelsEh& Levels);
+};
+
+// ---- RTF -------------------------------------------------------------------------------------
+
+class TDBGridEhExportAsRTF : public TDBGridEhExport {
+    QV_CLASS(TDBGridEhExportAsRTF, TDBGridEhExport)
+    ~TDBGridEhExportAsRTF() override;
+    void ExportToStream(TStream* AStream, bool IsExportAll) override;
+
+protected:
+    void WriteSuffix() override;
+    void WriteTitle(TColumnsEhList* ColumnsList) override;
+    void WriteRecord(TColumnsEhList* ColumnsList) override;
+    void WriteDataCell(TColumnEh* Column, TColCellParamsEh* Params) override;
+    void WriteFooter(TColumnsEhList* ColumnsList, Integer FooterNo) override;
+    void WriteFooterCell(Integer DataCol, Integer Row, TColumnEh* Column, TFont* AFont, TColor Background,
+                         TAlignment Alignment, const String& Text) override;
+
+private:
+    void PutText(const String& Text);
+    void PutLine(const String& Text);
+    Integer ColorIndex(TColor AColor);
+    Integer FontIndex(const String& FontName);
+    void WriteTextInFont(TFont* AFont, const String& Text, TColor Background);
+    void WriteCellBorders(bool Left, bool Top, bool Bottom, bool Right);
+    void WriteRowStart();
+    void WriteCellDefinition(Integer Pos, TColor Shading, bool Left, bool Top, bool Bottom, bool Right);
+    void WriteCellStart(const String& AlignmentText, bool Spaced, const String& Spacing);
+    Integer ColumnTwips(TColumnEh* Column);
+    String CellSpacing() const;
+    void WriteMultiTitle(TColumnsEhList* ColumnsList, TTitleLevelsEh& Levels);
+    void WriteHeader(TStream* Target);
+
+    std::unique_ptr<TMemoryStreamEh> FCacheStream;
+    std::unique_ptr<TStringList> ColorTblList;
+    std::unique_ptr<TStringList> FontTblList;
+    std::map<TColor, Integer> FColorIndexes;
+    std::map<String, Integer> FFontIndexes;
+    Integer FRunningEdge = 0;
+    bool FSuffixWritten = false;
+};
+
+// ---- Worksheet -------------------------------------------------------------------------------
+
+// Rows and columns a worksheet of this layout can hold.
+constexpr Integer XlsMaxRowsEh = 65536;
+constexpr Integer XlsMaxColsEh = 256;
+// The longest label text, in bytes, that fits the record's 16-bit lengths.
+constexpr Integer XlsMaxLabelBytesEh = 65527;
+
+class TDBGridEhExportAsXLS : public TDBGridEhExport {
+    QV_CLASS(TDBGridEhExportAsXLS, TDBGridEhExport)
+    void ExportToStream(TStream* AStream, bool IsExportAll) override;
+
+protected:
+    void WritePrefix() override;
+    void WriteSuffix() override;
+    void WriteTitle(TColumnsEhList* ColumnsList) override;
+    void WriteDataCell(TColumnEh* Column, TColCellParamsEh* Params) override;
+    void WriteFooterCell(Integer DataCol, Integer Row, TColumnEh* Column, TFont* AFont, TColor Background,
+                         TAlignment Alignment, const String& Text) override;
+
+private:
+    void WriteWords(std::initializer_list<Word> Words);
+    void CheckPosition();
+    void IncColRow();
+    void WriteBlankCell();
+    void WriteIntegerCell(Int64 Value);
+    void WriteFloatCell(Double Value);
+    void WriteStringCell(const String& Text);
+
+    Word FCol = 0;
+    Integer FRow = 0;
+};
+
+// ---- Import ----------------------------------------------------------------------------------
+
+class TDBGridEhImport : public TObject {
+    QV_CLASS(TDBGridEhImport, TObject)
+    TDBGridEhImport() = default;
+    ~TDBGridEhImport() override;
+
+    TCustomDBGridEh* DBGridEh() const { return FDBGridEh; }
+    void SetDBGridEh(TCustomDBGridEh* Value) { FDBGridEh = Value; }
+    virtual void ImportFromStream(TStream* AStream, bool IsImportAll);
+    virtual void ImportFromFile(const String& FileName, bool IsImportAll);
+
+protected:
+    virtual void ReadPrefix() {}
+    virtual void ReadSuffix() {}
+    virtual void ReadRecord(TColumnsEhList* ColumnsList);
+    virtual void ReadDataCell(TColumnEh* /*Column*/) {}
+
+    TStream* Stream() const { return FStream; }
+    TColumnsEhList* ImpCols() const { return FImpCols; }
+    // Runs a value-setting step; an error asks whether to go on (Yes), stop (No, which ends
+    // the import silently) or go on without asking again (All).
+    void SetValueWithErrorDialog(const std::function<void()>& SetValue);
+    // Puts the field's dataset into the edit state: false when it cannot be changed.
+    static bool EditFieldDataSet(TField* Field);
+
+    bool Eos = false;
+    bool FIgnoreAll = false;
+
+private:
+    void InsertLoop(TDataSet* DataSet, bool AppendMode);
+    void UpdateLoop(TDataSet* DataSet, TDBGridEhSelectionType Kind, bool InsertMode, bool AppendMode);
+
+    TCustomDBGridEh* FDBGridEh = nullptr;
+    TStream* FStream = nullptr;
+    TColumnsEhList* FImpCols = nullptr;
+};
+
+using TDBGridEhImportClass = TClass;
+
+void ImportGridFromStream(TDBGridEhImportClass ImportClass, TCustomDBGridEh* DBGridEh, TStream* Stream,
+                          bool IsImportAll);
+void ImportGridFromFile(TDBGridEhImportClass ImportClass, TCustomDBGridEh* DBGridEh, const String& FileName,
+                        bool IsImportAll);
+
+enum TImportTextSreamState { itssChar, itssTab, itssNewLine, itssEof };
+
+// Raised for malformed text and interchange streams.
+QV_DECLARE_EXCEPTION(EDBGridEhImportFormatError, Exception);
+
+// Tab-separated cells, lines ended by CR LF, the text ended by a NUL or the stream's end.
+// The character type is 8-bit ANSI text or UTF-16 little-endian code units.
+template <typename TChar>
+class TDBGridEhImportTextBase : public TDBGridEhImport {
+public:
+    void ImportFromStream(TStream* AStream, bool IsImportAll) override {
+        FIgnoreAll = false;
+        TDBGridEhImport::ImportFromStream(AStream, IsImportAll);
+    }
+
+protected:
+    void ReadPrefix() override;
+    void ReadRecord(TColumnsEhList* ColumnsList) override;
+    void ReadDataCell(TColumnEh* Column) override;
+    virtual const Char* FormatErrorPrefix() const = 0;
+    virtual String CellText() const = 0;
+
+    TImportTextSreamState CheckState();
+    void ReadCellText();
+    bool ReadChar();
+
+    TChar FLastChar = 0;
+    TImportTextSreamState FLastState = itssNewLine;
+    std::basic_string<TChar> FLastString;
+};
+
+class TDBGridEhImportAsText : public TDBGridEhImportTextBase<AnsiChar> {
+    QV_CLASS(TDBGridEhImportAsText, TDBGridEhImport)
+
+protected:
+    const Char* FormatErrorPrefix() const override { return u"TDBGridEhImportAsText.CheckState: "; }
+    String CellText() const override;
+};
+
+class TDBGridEhImportAsUnicodeText : public TDBGridEhImportTextBase<Char> {
+    QV_CLASS(TDBGridEhImportAsUnicodeText, TDBGridEhImport)
+
+protected:
+    const Char* FormatErrorPrefix() const override { return u"TDBGridEhImportAsUnicodeText.CheckState: "; }
+    String CellText() const override { return FLastString; }
+};
+
+// ---- Interchange format ----------------------------------------------------------------------
+
+#pragma pack(push, 1)
+struct TVCLDBIF_BOF {
+    AnsiChar Signatura[7];
+    Byte Version;
+    Integer ColCount;
+};
+#pragma pack(pop)
+static_assert(sizeof(TVCLDBIF_BOF) == 12);
+
+class TDBGridEhExportAsVCLDBIF : public TDBGridEhExport {
+    QV_CLASS(TDBGridEhExportAsVCLDBIF, TDBGridEhExport)
+
+protected:
+    void WritePrefix() override;
+    void WriteSuffix() override;
+    void WriteDataCell(TColumnEh* Column, TColCellParamsEh* Params) override;
+
+private:
+    void WriteType(Byte Type);
+    void WriteLengthAndBytes(Byte Type, const void* Data, std::size_t Count);
+};
+
+class TDBGridEhImportAsVCLDBIF : public TDBGridEhImport {
+    QV_CLASS(TDBGridEhImportAsVCLDBIF, TDBGridEhImport)
+    void ImportFromStream(TStream* AStream, bool IsImportAll) override;
+
+    TVCLDBIF_BOF Prefix{};
+    Variant LastValue;
+    std::unique_ptr<TStringList> FieldNames;
+    bool UseFieldNames = false;
+
+protected:
+    void ReadPrefix() override;
+    void ReadRecord(TColumnsEhList* ColumnsList) override;
+    void ReadDataCell(TColumnEh* Column) override;
+
+private:
+    // Reads one typed value into LastValue (unassigned for "no value").
+    void ReadValue();
+    // Walks every value up to the end byte without keeping any, so that a malformed stream
+    // is refused before the dataset changes.
+    void CheckValues();
+    void ReadExact(void* Buffer, Int64 Count);
+    Int64 ReadLength();
+};
+
+// ---- Clipboard -------------------------------------------------------------------------------
+
+// The registered clipboard formats: "VCLDBIF", "Csv" and "Rich Text Format".
+UINT CF_VCLDBIF();
+UINT CF_CSV();
+UINT CF_RICHTEXT();
+// Registers the three formats (the unit's start-up; later calls change nothing).
+void RegisterGridClipboardFormatsEh();
+
+void CopyGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool ForWholeGrid);
+void CutGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool ForWholeGrid);
+void PasteGridFromClipboard(TCustomDBGridEh* DBGridEh, bool ForWholeGrid);
+void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool ForWholeGrid);
+// Clears the target columns' fields of the current record (lookup columns: their key fields).
+void ClearGridRecordCells(TCustomDBGridEh* DBGridEh, TColumnsEhList* Columns);

@@ -1,0 +1,221 @@
+// The HTML writer: one table with the grid's widths, alignments, colours and fonts, and the
+// title levels of the grid's title tree that the HTML and RTF writers share.
+#include "grid/DBGridEhImpExp.h"
+
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Strings.h"
+
+#include <algorithm>
+
+namespace {
+
+THeadTreeNode* FindLeafOfColumnEh(THeadTreeNode* First, TColumnEh* Column) {
+    if (!First) return nullptr;
+    THeadTreeNode* node = First;
+    do {
+        if (node->Child) {
+            if (THeadTreeNode* found = FindLeafOfColumnEh(node->Child, Column)) return found;
+        } else if (node->Column == Column) {
+            return node;
+        }
+        node = node->Next;
+    } while (node && node != First);
+    return nullptr;
+}
+
+String ColorToHtml(TColor AColor) {
+    if (AColor == clNone) return u"000000";
+    const Integer rgb = ColorToRGB(AColor);
+    return Format(u"%.2X%.2X%.2X", {rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF});
+}
+
+const Char* AlignmentToHtml(TAlignment Alignment) {
+    switch (Alignment) {
+    case taRightJustify: return u"RIGHT";
+    case taCenter: return u"CENTER";
+    default: return u"LEFT";
+    }
+}
+
+// Entities end with ";": without it a reader takes a following ";" (or letters) as part
+// of the entity's name and loses them.
+String HtmlEscapedEh(const String& Text) {
+    if (Text.empty()) return u"&nbsp;";
+    String out;
+    out.reserve(Text.size());
+    for (Char c : Text) {
+        switch (c) {
+        case u'&': out += u"&amp;"; break;
+        case u'<': out += u"&lt;"; break;
+        case u'>': out += u"&gt;"; break;
+        case u'"': out += u"&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// --- title levels ----------------------------------------------------------------------------
+
+TTitleLevelsEh BuildTitleLevels(TCustomDBGridEh* Grid, TColumnsEhList* Columns) {
+    const Integer count = Columns->Count();
+    std::vector<THeadTreeNode*> nodes(static_cast<std::size_t>(count));
+    std::vector<Integer> heights(static_cast<std::size_t>(count));
+    for (Integer i = 0; i < count; ++i) {
+        nodes[i] = FindLeafOfColumnEh(Grid->HeadTree()->Child, Columns->Items(i));
+        if (!nodes[i]) return {};
+        heights[i] = nodes[i]->Height;
+    }
+    TTitleLevelsEh levels{nodes};
+    while (count > 0) {
+        const Integer lowest = *std::min_element(heights.begin(), heights.end());
+        bool moved = false;
+        for (Integer i = 0; i < count; ++i) {
+            THeadTreeNode* host = nodes[i]->Host;
+            // The root holds the top-level cells; it is no cell of its own.
+            if (heights[i] != lowest || !host || !host->Host) continue;
+            nodes[i] = host;
+            heights[i] += host->Height;
+            moved = true;
+        }
+        if (!moved) break;
+        levels.push_back(nodes);
+    }
+    return levels;
+}
+
+void CalcTitleSpans(TTitleLevelsEh& Levels, Integer Level, Integer Pos, Integer& RowSpan, Integer& ColSpan) {
+    RowSpan = 1;
+    ColSpan = 1;
+    THeadTreeNode* node = Levels[Level][Pos];
+    if (!node) return;
+    const Integer count = static_cast<Integer>(Levels[Level].size());
+    for (Integer j = Level - 1; j >= 0 && Levels[j][Pos] == node; --j) {
+        ++RowSpan;
+        Levels[j][Pos] = nullptr;
+    }
+    for (Integer i = Pos + 1; i < count && Levels[Level][i] == node; ++i) {
+        ++ColSpan;
+        Levels[Level][i] = nullptr;
+    }
+    for (Integer i = Pos + 1; i < Pos + ColSpan; ++i)
+        for (Integer j = Level - 1; j > Level - RowSpan; --j) Levels[j][i] = nullptr;
+}
+
+// --- HTML ------------------------------------------------------------------------------------
+
+void TDBGridEhExportAsHTML::PutLine(const String& Text) { PutAnsi(Text + u"\r\n"); }
+
+void TDBGridEhExportAsHTML::WritePrefix() {
+    TCustomDBGridEh* grid = DBGridEh();
+    for (const String& line : {String(u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2//EN\">"), String(u"<HTML>"),
+                               String(u"<HEAD>"), String(u"<TITLE>"), grid->Name(), String(u"</TITLE>"),
+                               String(u"</HEAD>"), String(u"<BODY>")})
+        PutLine(line);
+    String border;
+    if (!grid->Options().Contains(dgColLines) && !grid->Options().Contains(dgRowLines))
+        border = u"BORDER=0 CELLSPACING=0 CELLPADDING=";
+    else if (grid->Ctl3D())
+        border = u"BORDER=1 CELLSPACING=0 CELLPADDING=";
+    else
+        border = u"BORDER=0 CELLSPACING=1 CELLPADDING=";
+    border += grid->Flat() ? u"1" : u"2";
+    PutLine(u"<TABLE " + border + u" BGCOLOR=#" + ColorToHtml(grid->FixedColor()) + u">\r\n");
+}
+
+void TDBGridEhExportAsHTML::WriteSuffix() {
+    PutLine(u"</TABLE>");
+    PutLine(u"</BODY>");
+    PutLine(u"</HTML>");
+}
+
+void TDBGridEhExportAsHTML::WriteTextInFont(TFont* AFont, const String& Text) {
+    static const struct {
+        TFontStyle style;
+        const Char* open;
+        const Char* close;
+    } tags[] = {{fsBold, u"<B>", u"</B>"},
+                {fsItalic, u"<I>", u"</I>"},
+                {fsUnderline, u"<U>", u"</U>"},
+                {fsStrikeOut, u"<STRIKE>", u"</STRIKE>"}};
+    String out = u"<FONT STYLE=\"font-family: " + AFont->Name() + u"; font-size: " + IntToStr(AFont->Size()) +
+                 u"pt; color: #" + ColorToHtml(AFont->Color()) + u"\">";
+    for (const auto& tag : tags)
+        if (AFont->Style().Contains(tag.style)) out += tag.open;
+    out += HtmlEscapedEh(Text);
+    for (const auto& tag : tags)
+        if (AFont->Style().Contains(tag.style)) out += tag.close;
+    PutText(out + u"</FONT>");
+}
+
+void TDBGridEhExportAsHTML::WriteTitle(TColumnsEhList* ColumnsList) {
+    if (ColumnsList->Count() == 0) return;
+    if (DBGridEh()->UseMultiTitle()) {
+        TTitleLevelsEh levels = BuildTitleLevels(DBGridEh(), ColumnsList);
+        if (!levels.empty()) {
+            WriteMultiTitle(ColumnsList, levels);
+            return;
+        }
+    }
+    PutLine(u"<TR>");
+    for (Integer i = 0; i < ColumnsList->Count(); ++i) {
+        TColumnEh* column = ColumnsList->Items(i);
+        PutText(u"  <TD WIDTH=" + IntToStr(column->Width()) + u" ALIGN=\"" +
+                AlignmentToHtml(column->Title()->Alignment()) + u"\">");
+        WriteTextInFont(column->Title()->Font(), column->Title()->Caption());
+        PutLine(u"</TD>");
+    }
+    PutLine(u"</TR>");
+}
+
+void TDBGridEhExportAsHTML::WriteMultiTitle(TColumnsEhList* ColumnsList, TTitleLevelsEh& Levels) {
+    for (Integer level = static_cast<Integer>(Levels.size()) - 1; level >= 0; --level) {
+        PutLine(u"<TR>");
+        for (Integer pos = 0; pos < ColumnsList->Count(); ++pos) {
+            THeadTreeNode* node = Levels[level][pos];
+            if (!node) continue;
+            TColumnEh* column = ColumnsList->Items(pos);
+            if (level == 0)
+                PutText(u"  <TD WIDTH=" + IntToStr(column->Width()) + u" ALIGN=\"CENTER\"");
+            else
+                PutText(u"  <TD ALIGN=\"CENTER\"");
+            Integer rowSpan = 1, colSpan = 1;
+            CalcTitleSpans(Levels, level, pos, rowSpan, colSpan);
+            if (colSpan > 1) PutText(u" COLSPAN = \"" + IntToStr(colSpan) + u"\"");
+            if (rowSpan > 1) PutText(u" ROWSPAN = \"" + IntToStr(rowSpan) + u"\"");
+            PutText(u">");
+            WriteTextInFont(level == 0 ? column->Title()->Font() : DBGridEh()->TitleFont(), node->Text);
+            PutLine(u"</TD>");
+        }
+        PutLine(u"</TR>");
+    }
+}
+
+void TDBGridEhExportAsHTML::WriteRecord(TColumnsEhList* ColumnsList) {
+    PutLine(u"<TR>");
+    TDBGridEhExport::WriteRecord(ColumnsList);
+    PutLine(u"</TR>");
+}
+
+void TDBGridEhExportAsHTML::WriteDataCell(TColumnEh* Column, TColCellParamsEh* Params) {
+    PutText(u"  <TD WIDTH=" + IntToStr(Column->Width()) + u" ALIGN=\"" + AlignmentToHtml(Params->Alignment) +
+            u"\" BGCOLOR=#" + ColorToHtml(Params->Background) + u">");
+    WriteTextInFont(Params->Font, Params->Text);
+    PutLine(u"</TD>");
+}
+
+void TDBGridEhExportAsHTML::WriteFooter(TColumnsEhList* ColumnsList, Integer FooterNo) {
+    PutLine(u"<TR>");
+    TDBGridEhExport::WriteFooter(ColumnsList, FooterNo);
+    PutLine(u"</TR>");
+}
+
+void TDBGridEhExportAsHTML::WriteFooterCell(Integer, Integer, TColumnEh* Column, TFont* AFont, TColor Background,
+                                            TAlignment Alignment, const String& Text) {
+    PutText(u"  <TD WIDTH=" + IntToStr(Column->Width()) + u" ALIGN=\"" + AlignmentToHtml(Alignment) +
+            u"\" BGCOLOR=#" + ColorToHtml(Background) + u">");
+    WriteTextInFont(AFont, Text);
+    PutLine(u"</TD>");
+}

@@ -1,0 +1,285 @@
+// The RTF writer: one table, its body written to a buffer first because the colour and font
+// tables that head the document are known only after the body.
+#include "grid/DBGridEhImpExp.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Strings.h"
+#include "platform/win/GdiBlt.h"
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+namespace {
+
+const Char* AlignmentToRtf(TAlignment Alignment) {
+    switch (Alignment) {
+    case taRightJustify: return u"\\qr";
+    case taCenter: return u"\\qc";
+    default: return u"\\ql";
+    }
+}
+
+// A cell text as RTF reads it back: the control characters escaped, what the code page
+// holds as its bytes in hexadecimal, everything else as a Unicode control with "?" for
+// readers that do not know it.
+AnsiString RtfEscapedEh(const String& Text) {
+    AnsiString out;
+    out.reserve(Text.size());
+    for (Char c : Text) {
+        if (c == u'\\' || c == u'{' || c == u'}') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            const AnsiString bytes = StringToAnsi(std::u16string_view(&c, 1));
+            if (bytes == "?") {
+                out += "\\u" + std::to_string(static_cast<int16_t>(c)) + "?";
+                continue;
+            }
+            for (unsigned char b : bytes) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\'%02x", b);
+                out += hex;
+            }
+        }
+    }
+    return out;
+}
+
+String TrimmedColorPartEh(const String& Key, Integer From) { return Trim(Key.substr(From, 3)); }
+
+}  // namespace
+
+TDBGridEhExportAsRTF::~TDBGridEhExportAsRTF() = default;
+
+void TDBGridEhExportAsRTF::PutText(const String& Text) { PutAnsi(Text); }
+
+void TDBGridEhExportAsRTF::PutLine(const String& Text) { PutAnsi(Text + u"\r\n"); }
+
+// Every cell asks for its colours and font: the answers are kept, since a list look-up
+// compares by the locale's rules.
+Integer TDBGridEhExportAsRTF::ColorIndex(TColor AColor) {
+    const auto known = FColorIndexes.find(AColor);
+    if (known != FColorIndexes.end()) return known->second;
+    const Integer rgb = ColorToRGB(AColor);
+    const String key = Format(u"%3d%3d%3d", {rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF});
+    Integer index = ColorTblList->IndexOf(key);
+    if (index < 0) index = ColorTblList->Add(key);
+    FColorIndexes.emplace(AColor, index);
+    return index;
+}
+
+Integer TDBGridEhExportAsRTF::FontIndex(const String& FontName) {
+    const auto known = FFontIndexes.find(FontName);
+    if (known != FFontIndexes.end()) return known->second;
+    Integer index = FontTblList->IndexOf(FontName);
+    if (index < 0) index = FontTblList->Add(FontName);
+    FFontIndexes.emplace(FontName, index);
+    return index;
+}
+
+void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll) {
+    FCacheStream = std::make_unique<TMemoryStreamEh>();
+    FCacheStream->SetHalfMemoryDelta(65536);
+    ColorTblList = std::make_unique<TStringList>();
+    FontTblList = std::make_unique<TStringList>();
+    FSuffixWritten = false;
+    FColorIndexes.clear();
+    FFontIndexes.clear();
+    TScopeGuard freeLists([this] {
+        FCacheStream.reset();
+        ColorTblList.reset();
+        FontTblList.reset();
+    });
+    ColorIndex(clBlack);
+    ColorIndex(clWhite);
+    ColorIndex(clBtnFace);
+    TDBGridEhExport::ExportToStream(FCacheStream.get(), IsExportAll);
+    // Nothing exported still makes a whole document: its group closed.
+    if (!FSuffixWritten) PutText(u"}");
+    WriteHeader(AStream);
+    AStream->WriteBuffer(FCacheStream->Memory(), static_cast<Integer>(FCacheStream->Size()));
+}
+
+void TDBGridEhExportAsRTF::WriteHeader(TStream* Target) {
+    String header = u"{\\rtf0\\ansi\r\n{\\colortbl";
+    for (Integer i = 0; i < ColorTblList->Count(); ++i) {
+        const String& key = ColorTblList->Strings(i);
+        header += u"\\red" + TrimmedColorPartEh(key, 0) + u"\\green" + TrimmedColorPartEh(key, 3) + u"\\blue" +
+                  TrimmedColorPartEh(key, 6) + u";";
+    }
+    header += u"}\r\n{\\fonttbl";
+    AnsiString bytes = StringToAnsi(header);
+    for (Integer i = 0; i < FontTblList->Count(); ++i)
+        bytes += "\\f" + std::to_string(i) + "\\fnil " + RtfEscapedEh(FontTblList->Strings(i)) + ";";
+    bytes += "}\r\n";
+    Target->WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+}
+
+void TDBGridEhExportAsRTF::WriteSuffix() {
+    PutText(u"}");
+    FSuffixWritten = true;
+}
+
+void TDBGridEhExportAsRTF::WriteTextInFont(TFont* AFont, const String& Text, TColor Background) {
+    String run = u"\\fs" + IntToStr(AFont->Size() * 2);
+    if (AFont->Style().Contains(fsBold)) run += u"\\b";
+    if (AFont->Style().Contains(fsItalic)) run += u"\\i";
+    if (AFont->Style().Contains(fsStrikeOut)) run += u"\\strike";
+    if (AFont->Style().Contains(fsUnderline)) run += u"\\ul";
+    run += u"\\f" + IntToStr(FontIndex(AFont->Name())) + u"\\cf" + IntToStr(ColorIndex(AFont->Color())) + u"\\cb" +
+           IntToStr(ColorIndex(Background)) + u" ";
+    PutText(run);
+    const AnsiString escaped = RtfEscapedEh(Text);
+    PutBytes(escaped.data(), escaped.size());
+}
+
+void TDBGridEhExportAsRTF::WriteCellBorders(bool Left, bool Top, bool Bottom, bool Right) {
+    const struct {
+        bool on;
+        const Char* word;
+    } sides[] = {{Left, u"\\clbrdrl"}, {Top, u"\\clbrdrt"}, {Bottom, u"\\clbrdrb"}, {Right, u"\\clbrdrr"}};
+    for (const auto& side : sides) {
+        if (!side.on) continue;
+        PutText(side.word);
+        PutText(u"\\brdrs");
+        PutLine(u"\\brdrcf0");
+    }
+}
+
+Integer TDBGridEhExportAsRTF::ColumnTwips(TColumnEh* Column) {
+    Integer dpi = GetDeviceCaps(DBGridEh()->Canvas()->Handle(), LOGPIXELSX);
+    if (dpi <= 0) dpi = 96;
+    return static_cast<Integer>(std::trunc(static_cast<long double>(Column->Width()) / dpi * 1440));
+}
+
+String TDBGridEhExportAsRTF::CellSpacing() const { return DBGridEh()->Flat() ? u"12" : u"24"; }
+
+void TDBGridEhExportAsRTF::WriteRowStart() {
+    PutText(u"\\trowd");
+    PutLine(u"\\trgaph40");
+    FRunningEdge = 0;
+}
+
+void TDBGridEhExportAsRTF::WriteCellDefinition(Integer Pos, TColor Shading, bool Left, bool Top, bool Bottom,
+                                               bool Right) {
+    WriteCellBorders(Left, Top, Bottom, Right);
+    PutText(u"\\clshdng10000\\clcfpat" + IntToStr(ColorIndex(Shading)));
+    FRunningEdge += ColumnTwips(ExpCols()->Items(Pos));
+    PutLine(u"\\cellx" + IntToStr(FRunningEdge));
+}
+
+void TDBGridEhExportAsRTF::WriteCellStart(const String& AlignmentText, bool Spaced, const String& Spacing) {
+    String start = u"\\pard\\intbl{" + AlignmentText;
+    if (Spaced) start += u"\\sb" + Spacing + u"\\sa" + Spacing;
+    PutText(start);
+}
+
+void TDBGridEhExportAsRTF::WriteTitle(TColumnsEhList* ColumnsList) {
+    if (DBGridEh()->UseMultiTitle()) {
+        TTitleLevelsEh levels = BuildTitleLevels(DBGridEh(), ColumnsList);
+        if (!levels.empty()) {
+            WriteMultiTitle(ColumnsList, levels);
+            return;
+        }
+    }
+    WriteRowStart();
+    for (Integer pos = 0; pos < ColumnsList->Count(); ++pos)
+        WriteCellDefinition(pos, ColumnsList->Items(pos)->Title()->Color(), true, true, true, true);
+    PutLine(u"{\\trrh0");
+    for (Integer pos = 0; pos < ColumnsList->Count(); ++pos) {
+        TColumnTitleEh* title = ColumnsList->Items(pos)->Title();
+        WriteCellStart(AlignmentToRtf(title->Alignment()), true, CellSpacing());
+        WriteTextInFont(title->Font(), title->Caption(), title->Color());
+        PutLine(u"\\cell}");
+    }
+    PutLine(u"\\pard\\intbl\\row}");
+}
+
+void TDBGridEhExportAsRTF::WriteMultiTitle(TColumnsEhList* ColumnsList, TTitleLevelsEh& Levels) {
+    Integer dpi = GetDeviceCaps(DBGridEh()->Canvas()->Handle(), LOGPIXELSX);
+    if (dpi <= 0) dpi = 96;
+    const String spacing = IntToStr(static_cast<Integer>(
+        std::abs(std::trunc(static_cast<long double>(DBGridEh()->VTitleMargin()) / 2 / dpi * 1440 - 20))));
+    const Integer count = ColumnsList->Count();
+    std::set<std::pair<Integer, Integer>> noLeft, noRight, noTop, noBottom;
+    for (Integer level = static_cast<Integer>(Levels.size()) - 1; level >= 0; --level) {
+        WriteRowStart();
+        for (Integer pos = 0; pos < count; ++pos) {
+            Integer rowSpan = 1, colSpan = 1;
+            CalcTitleSpans(Levels, level, pos, rowSpan, colSpan);
+            for (Integer i = pos; i < pos + colSpan; ++i) {
+                for (Integer j = level; j > level - rowSpan; --j) {
+                    if (i != pos) noLeft.insert({i, j});
+                    if (i != pos + colSpan - 1) noRight.insert({i, j});
+                    if (j != level) noTop.insert({i, j});
+                    if (j != level - rowSpan + 1) noBottom.insert({i, j});
+                }
+            }
+            const std::pair<Integer, Integer> cell{pos, level};
+            const TColor shading = level > 0 ? DBGridEh()->FixedColor() : ColumnsList->Items(pos)->Title()->Color();
+            WriteCellDefinition(pos, shading, !noLeft.count(cell), !noTop.count(cell), !noBottom.count(cell),
+                                !noRight.count(cell));
+        }
+        PutLine(u"{\\trrh0");
+        for (Integer pos = 0; pos < count; ++pos) {
+            THeadTreeNode* node = Levels[level][pos];
+            WriteCellStart(u"\\qc", node != nullptr, spacing);
+            TColumnTitleEh* title = ColumnsList->Items(pos)->Title();
+            const String text = node ? node->Text : String();
+            if (level > 0)
+                WriteTextInFont(DBGridEh()->TitleFont(), text, DBGridEh()->FixedColor());
+            else
+                WriteTextInFont(title->Font(), text, title->Color());
+            PutLine(u"\\cell}");
+        }
+        PutLine(u"\\pard\\intbl\\row}");
+    }
+}
+
+void TDBGridEhExportAsRTF::WriteRecord(TColumnsEhList* ColumnsList) {
+    WriteRowStart();
+    TFont scratchFont;
+    for (Integer pos = 0; pos < ColumnsList->Count(); ++pos) {
+        TColumnEh* column = ColumnsList->Items(pos);
+        scratchFont.Assign(column->Font());
+        TColor shading = column->Color();
+        if (DBGridEh()->OnGetCellParams())
+            DBGridEh()->OnGetCellParams()(DBGridEh(), column, &scratchFont, shading, TGridDrawState());
+        WriteCellDefinition(pos, shading, true, true, true, true);
+    }
+    PutLine(u"{\\trrh0");
+    TDBGridEhExport::WriteRecord(ColumnsList);
+    PutLine(u"\\pard\\intbl\\row}");
+}
+
+void TDBGridEhExportAsRTF::WriteDataCell(TColumnEh* /*Column*/, TColCellParamsEh* Params) {
+    WriteCellStart(AlignmentToRtf(Params->Alignment), true, CellSpacing());
+    WriteTextInFont(Params->Font, Params->Text, Params->Background);
+    PutLine(u"\\cell}");
+}
+
+void TDBGridEhExportAsRTF::WriteFooter(TColumnsEhList* ColumnsList, Integer FooterNo) {
+    WriteRowStart();
+    TFont scratchFont;
+    for (Integer pos = 0; pos < ColumnsList->Count(); ++pos) {
+        TColor shading = clNone;
+        TAlignment alignment = taLeftJustify;
+        String text;
+        GetFooterCellParams(ColumnsList->Items(pos), pos, FooterNo, &scratchFont, shading, alignment, text);
+        WriteCellDefinition(pos, shading, true, true, true, true);
+    }
+    PutLine(u"{\\trrh0");
+    TDBGridEhExport::WriteFooter(ColumnsList, FooterNo);
+    PutLine(u"\\pard\\intbl\\row}");
+}
+
+void TDBGridEhExportAsRTF::WriteFooterCell(Integer, Integer, TColumnEh*, TFont* AFont, TColor Background,
+                                           TAlignment Alignment, const String& Text) {
+    WriteCellStart(AlignmentToRtf(Alignment), true, CellSpacing());
+    WriteTextInFont(AFont, Text, Background);
+    PutLine(u"\\cell}");
+}

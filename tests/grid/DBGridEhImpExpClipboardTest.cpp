@@ -1,0 +1,147 @@
+// The grid's clipboard commands: copy puts five formats together, paste takes the richest
+// one present, delete asks by kind of selection and removes records or clears cells.
+#include "tests/grid/DBGridEhImpExpTestSupport.h"
+
+#include "platform/ui/Clipbrd.h"
+#include "platform/win/Clipboard.h"
+#include "platform/win/GlobalMemory.h"
+
+#include <cstring>
+
+namespace {
+
+class ClipboardTest : public ImpExpGridFixture {
+protected:
+    // The clipboard's block of a format, whole; "<none>" when absent.
+    std::string Block(UINT Format) {
+        TClipboard* clip = Clipboard();
+        clip->Open();
+        TScopeGuard close([clip] { clip->Close(); });
+        HGLOBAL block = clip->GetAsHandle(static_cast<Word>(Format));
+        if (!block) return "<none>";
+        const std::size_t size = GlobalSize(block);
+        void* data = GlobalLock(block);
+        std::string bytes = data ? std::string(static_cast<const char*>(data), size) : std::string();
+        if (data) GlobalUnlock(block);
+        return bytes;
+    }
+    void Put(std::initializer_list<std::pair<UINT, std::string>> Formats) {
+        TClipboard* clip = Clipboard();
+        clip->Open();
+        TScopeGuard close([clip] { clip->Close(); });
+        clip->Clear();
+        for (const auto& [format, bytes] : Formats) clip->SetBuffer(static_cast<Word>(format), bytes.data(), bytes.size());
+    }
+    std::string Ids() {
+        std::string out;
+        const TBookmark kept = table->Bookmark();
+        for (table->First(); !table->Eof(); table->Next())
+            out += (table->FieldByName(u"NAME")->IsNull() ? std::string("-") : StringToUtf8(table->FieldByName(u"NAME")->AsString())) + ";";
+        table->SetBookmark(kept);
+        return out;
+    }
+};
+
+TEST_F(ClipboardTest, CopyPutsFiveFormatsEvenWithoutASelection) {
+    Open(2);
+    Put({{CF_TEXT, std::string("earlier") + '\0'}});
+    CopyGridSelectionToClipboard(grid, false);
+    EXPECT_EQ(Block(CF_TEXT), std::string(1, '\0'));
+    EXPECT_EQ(Block(CF_UNICODETEXT), std::string(2, '\0'));
+    EXPECT_EQ(Block(CF_CSV()), std::string(1, '\0'));
+    const std::string rtf = Block(CF_RICHTEXT());
+    EXPECT_EQ(rtf.rfind("{\\rtf0\\ansi", 0), 0u);
+    EXPECT_EQ(rtf.substr(rtf.size() - 2), std::string("}") + '\0') << "a closed document and its terminator";
+    EXPECT_EQ(Block(CF_VCLDBIF()), "") << "an empty block";
+
+    SelectRecords({2});
+    CopyGridSelectionToClipboard(grid, false);
+    EXPECT_EQ(Block(CF_TEXT), std::string("ID\tNAME\tAMOUNT\r\n2\trow2\t3") + '\0');
+    EXPECT_EQ(Block(CF_CSV()), std::string("\"ID\";\"NAME\";\"AMOUNT\"\r\n\"2\";\"row2\";\"3\"") + '\0');
+    EXPECT_EQ(Block(CF_VCLDBIF()).substr(0, 8), std::string("VCLDBIF\x01"));
+    CopyGridSelectionToClipboard(grid, true);
+    EXPECT_NE(Block(CF_TEXT).find("1\trow1"), std::string::npos) << "the whole grid";
+}
+
+TEST_F(ClipboardTest, PastePrefersTheInterchangeFormatThenUnicodeText) {
+    Open(2);
+    SelectRect(1, 1, 2, 1);
+    CopyGridSelectionToClipboard(grid, false);
+    const std::string interchange = Block(CF_VCLDBIF());
+    SelectRect(1, 2, 2, 2);
+    Put({{CF_TEXT, std::string("ansi") + '\0'},
+         {CF_UNICODETEXT, std::string("w\0i\0d\0e\0\0\0", 10)},
+         {CF_VCLDBIF(), interchange}});
+    PasteGridFromClipboard(grid, false);
+    EXPECT_EQ(Ids(), "row1;row1;");
+    EXPECT_EQ(Cell(2, u"AMOUNT"), u"1.5") << "typed values from the interchange block";
+    Put({{CF_TEXT, std::string("ansi") + '\0'}, {CF_UNICODETEXT, std::string("w\0i\0d\0e\0\0\0", 10)}});
+    PasteGridFromClipboard(grid, false);
+    EXPECT_EQ(Ids(), "row1;wide;");
+    Put({{CF_CSV(), std::string("\"csv\"") + '\0'}, {CF_RICHTEXT(), std::string("{\\rtf0 x}") + '\0'}});
+    PasteGridFromClipboard(grid, false);
+    EXPECT_EQ(Ids(), "row1;wide;") << "CSV and RTF are never read";
+}
+
+TEST_F(ClipboardTest, DeleteAsksByTheKindOfSelection) {
+    struct Case {
+        const char* what;
+        std::function<void()> select;
+        bool confirm;
+        Integer answer;
+        const char* question;
+        const char* names;
+    } cases[] = {
+        {"one record", [this] { SelectRecords({2}); }, true, mrOk, "Delete record?", "row1;row3;"},
+        {"two records", [this] { SelectRecords({1, 3}); }, true, mrOk, "Delete all selected records?", "row2;"},
+        {"cancelled", [this] { SelectRecords({1, 3}); }, true, mrCancel, "Delete all selected records?",
+         "row1;row2;row3;"},
+        {"cells", [this] { SelectRect(1, 2, 2, 3); }, true, mrOk, "Clear selected cells?", "row1;-;-;"},
+        {"not asked without the option", [this] { SelectRecords({1}); }, false, mrCancel, "", "row2;row3;"},
+        {"columns are not asked about", [this] { grid->Selection()->Columns()->Select(Column(1), false); }, true,
+         mrCancel, "", "-;-;-;"},
+    };
+    for (const Case& c : cases) {
+        table->Clear();
+        Open(3);
+        grid->Selection()->Clear();
+        grid->SetOptions(c.confirm ? grid->Options() + TDBGridOptions{dgConfirmDelete}
+                                   : grid->Options() - TDBGridOptions{dgConfirmDelete});
+        c.select();
+        String asked;
+        SetMessageBoxAnswer([&](const TMessageBoxRequest& Request) {
+            asked = Request.Text;
+            return c.answer;
+        });
+        DeleteGridSelection(grid, false);
+        EXPECT_EQ(StringToUtf8(asked), c.question) << c.what;
+        EXPECT_EQ(Ids(), c.names) << c.what;
+        EXPECT_EQ(table->State(), dsBrowse) << c.what;
+    }
+}
+
+TEST_F(ClipboardTest, AColumnDeleteNullsItsFieldInEveryRecord) {
+    Open(3);
+    GoTo(2);
+    grid->Selection()->Columns()->Select(Column(2), false);
+    DeleteGridSelection(grid, false);
+    EXPECT_EQ(table->RecordCount(), 3);
+    EXPECT_EQ(CurrentId(), 2) << "back on the record it was on";
+    for (Integer i = 1; i <= 3; ++i) {
+        EXPECT_EQ(Cell(i, u"AMOUNT"), u"<null>");
+        EXPECT_EQ(Cell(i, u"NAME"), u"row" + IntToStr(i));
+    }
+}
+
+TEST_F(ClipboardTest, CutCopiesThenDeletesAndTheWholeGridGoes) {
+    Open(3);
+    SelectRecords({1});
+    grid->SetOptions(grid->Options() - TDBGridOptions{dgConfirmDelete});
+    CutGridSelectionToClipboard(grid, false);
+    EXPECT_EQ(Ids(), "row2;row3;");
+    EXPECT_EQ(Block(CF_TEXT), std::string("ID\tNAME\tAMOUNT\r\n1\trow1\t1.5") + '\0');
+    DeleteGridSelection(grid, true);
+    EXPECT_EQ(table->RecordCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,389 @@
+// Exports of a data grid: which records and columns each kind of selection writes, footer
+// totals over the exported records, what the cell events may change, what an error leaves
+// behind; and the bytes each writer makes of cells, titles and footers.
+#include "tests/grid/DBGridEhImpExpTestSupport.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
+
+#include <cstring>
+
+namespace {
+
+using ExportTest = ImpExpGridFixture;
+
+// The tab-separated text of an export, as UTF-8 for readable expectations.
+std::string TextOf(const std::string& Bytes) { return StringToUtf8(AnsiToString(Bytes)); }
+
+TEST_F(ExportTest, EachSelectionKindWritesItsRecordsAndColumns) {
+    Open(5);
+    grid->SetOptions(grid->Options() - TDBGridOptions{dgTitles});
+    struct Case {
+        const char* what;
+        std::function<void()> select;
+        bool all;
+        const char* text;
+    } cases[] = {
+        {"nothing selected writes nothing at all", [] {}, false, ""},
+        {"nothing selected but everything asked for", [] {}, true,
+         "1\trow1\t1.5\r\n2\trow2\t3\r\n3\trow3\t4.5\r\n4\trow4\t6\r\n5\trow5\t7.5"},
+        {"records in their bookmark order", [this] { SelectRecords({4, 2}); }, false, "2\trow2\t3\r\n4\trow4\t6"},
+        {"a rectangle, its visible columns only", [this] {
+             SelectRect(0, 2, 2, 3);
+             Column(1)->SetVisible(false);
+         }, false, "2\t3\r\n3\t4.5"},
+        {"selected columns over every record", [this] {
+             grid->Selection()->Columns()->Select(Column(2), false);
+             grid->Selection()->Columns()->Select(Column(0), true);
+         }, false, "1\t1.5\r\n2\t3\r\n3\t4.5\r\n4\t6\r\n5\t7.5"},
+    };
+    for (const Case& c : cases) {
+        grid->Selection()->Clear();
+        Column(1)->SetVisible(true);
+        c.select();
+        EXPECT_EQ(TextOf(Export(TDBGridEhExportAsText::StaticClass(), c.all)), c.text) << c.what;
+    }
+}
+
+TEST_F(ExportTest, TitlesOnlyWithTheTitlesOption) {
+    Open(1);
+    Column(1)->Title()->SetCaption(u"Name|First");
+    EXPECT_EQ(TextOf(Export(TDBGridEhExportAsText::StaticClass(), true)), "ID\tName|First\tAMOUNT\r\n1\trow1\t1.5");
+    grid->SetOptions(grid->Options() - TDBGridOptions{dgTitles});
+    EXPECT_EQ(TextOf(Export(TDBGridEhExportAsText::StaticClass(), true)), "1\trow1\t1.5");
+}
+
+TEST_F(ExportTest, ARectangleWhoseBottomIsNeverMetRunsToTheEnd) {
+    Open(5);
+    grid->SetOptions(grid->Options() - TDBGridOptions{dgTitles});
+    SelectRect(0, 3, 0, 4);
+    GoTo(4);
+    table->Delete();
+    EXPECT_EQ(grid->Selection()->SelectionType(), gstRectangle);
+    EXPECT_EQ(TextOf(Export(TDBGridEhExportAsText::StaticClass(), false)), "3\r\n5");
+}
+
+TEST_F(ExportTest, EverythingOfAnEmptyDatasetIsTheFrameAlone) {
+    Open(0);
+    grid->SetFooterRowCount(1);
+    Column(0)->Footer()->SetValueType(fvtCount);
+    const std::string html = Export(TDBGridEhExportAsHTML::StaticClass(), true);
+    EXPECT_NE(html.find("<TABLE "), std::string::npos);
+    EXPECT_NE(html.find(">ID</FONT>"), std::string::npos) << "the title row";
+    EXPECT_NE(html.find(">0</FONT>"), std::string::npos) << "a count footer of no records";
+    EXPECT_NE(html.find("</HTML>\r\n"), std::string::npos);
+    std::size_t rows = 0;
+    for (std::size_t at = html.find("<TR>"); at != std::string::npos; at = html.find("<TR>", at + 1)) ++rows;
+    EXPECT_EQ(rows, 2u) << "title and footer, no record";
+}
+
+TEST_F(ExportTest, FooterTotalsCoverTheExportedRecordsOnly) {
+    Fill({{1, u"a", 1.5}, {2, Null(), 2.25}, {3, u"c", 100.0}, {4, Null(), Null()}});
+    grid->SetOptions(grid->Options() - TDBGridOptions{dgTitles});
+    grid->SetFooterRowCount(1);
+    Column(0)->Footer()->SetValueType(fvtCount);
+    Column(0)->Footer()->SetFieldName(u"NAME");
+    Column(1)->Footer()->SetValueType(fvtSum);  // a text field: nothing adds, nothing stops
+    Column(2)->Footer()->SetValueType(fvtSum);
+    SelectRecords({1, 2, 4});
+    EXPECT_EQ(TextOf(Export(TDBGridEhExportAsText::StaticClass(), false)),
+              "1\ta\t1.5\r\n2\t\t2.25\r\n4\t\t\r\n3\t\t3.75")
+        << "three records counted with their nulls, 1.5 + 2.25 summed, the text sum empty";
+}
+
+TEST_F(ExportTest, TheGridEventSetsTheBackgroundAndTheColumnEventOnlyTheText) {
+    Open(1);
+    grid->SetOptions(grid->Options() - TDBGridOptions{dgTitles});
+    Column(1)->SetColor(clYellow);
+    grid->SetOnGetCellParams([](TObject*, TColumnEh* Column, TFont*, TColor& Background, TGridDrawState) {
+        if (Column->FieldName() == u"ID") Background = clAqua;
+    });
+    Column(1)->SetOnGetCellParams([](TObject*, bool, TColCellParamsEh* Params) {
+        Params->Background = clRed;
+        Params->Text = u"shown";
+    });
+    const std::string html = Export(TDBGridEhExportAsHTML::StaticClass(), true);
+    EXPECT_NE(html.find("BGCOLOR=#00FFFF><FONT"), std::string::npos) << "the grid event's colour";
+    EXPECT_NE(html.find("BGCOLOR=#FFFF00><FONT"), std::string::npos) << "the column's colour, not red";
+    EXPECT_EQ(html.find("BGCOLOR=#FF0000"), std::string::npos);
+    EXPECT_NE(html.find(">shown</FONT>"), std::string::npos);
+}
+
+TEST_F(ExportTest, AnErrorKeepsTheGridRecordAndTheOldFile) {
+    Open(5);
+    GoTo(2);
+    const std::string target = Path("result.txt");
+    WriteFileBytes(target, "old contents");
+    grid->SetOnGetCellParams([this](TObject*, TColumnEh*, TFont*, TColor&, TGridDrawState) {
+        if (CurrentId() == 4) throw Exception(u"refused");
+    });
+    for (TClass writer : {TDBGridEhExportAsText::StaticClass(), TDBGridEhExportAsXLS::StaticClass(),
+                          TDBGridEhExportAsRTF::StaticClass()}) {
+        EXPECT_THROW(ExportGridToFile(writer, grid, Utf8ToString(target), true), Exception) << StringToUtf8(writer->Name);
+        EXPECT_EQ(CurrentId(), 2) << "the grid's record";
+        EXPECT_EQ(ReadFileBytes(target), "old contents");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no temporary file left";
+    }
+    grid->SetOnGetCellParams(nullptr);
+    ExportGridToFile(TDBGridEhExportAsText::StaticClass(), grid, Utf8ToString(target), true);
+    EXPECT_EQ(ReadFileBytes(target).substr(0, 15), "ID\tNAME\tAMOUNT\r");
+    EXPECT_THROW(ExportGridToFile(TDBGridEhExportAsText::StaticClass(), grid, Utf8ToString(Path("no/such/x.txt")),
+                                  true),
+                 EFCreateError);
+}
+
+// NAME as UTF-16 text, for characters beyond the ANSI code page.
+void UseWideNames(TVirtualTable* Table) {
+    Table->FieldDefs()->Clear();
+    Table->AddField(u"ID", ftInteger);
+    Table->AddField(u"NAME", ftWideString, 40);
+    Table->AddField(u"AMOUNT", ftFloat);
+}
+
+TEST_F(ExportTest, TextWritersKeepValuesAsTheyStand) {
+    UseWideNames(table);
+    Fill({{1, u"tab\there", 1.0}, {2, String(), 2.0}, {3, u"\u0416\u00e9", 3.0}});
+    grid->SetOptions(grid->Options() - TDBGridOptions{dgTitles});
+    SelectRecords({1, 2, 3});
+    Column(2)->SetVisible(false);
+    EXPECT_EQ(Export(TDBGridEhExportAsText::StaticClass(), false), "1\ttab\there\r\n2\t\r\n3\t?\xe9");
+    const std::string wide = Export(TDBGridEhExportAsUnicodeText::StaticClass(), false);
+    const String expected = u"1\ttab\there\r\n2\t\r\n3\t\u0416\u00e9";
+    ASSERT_EQ(wide.size(), expected.size() * 2);
+    EXPECT_EQ(std::memcmp(wide.data(), expected.data(), wide.size()), 0) << "UTF-16 LE without a byte-order mark";
+    EXPECT_EQ(Export(TDBGridEhExportAsCSV::StaticClass(), false),
+              "\"1\";\"tab\there\"\r\n\"2\";\"\"\r\n\"3\";\"?\xe9\"");
+}
+
+TEST_F(ExportTest, CsvQuotesEveryCellAndTitle) {
+    Fill({{7, u"say \"hi\"; ok", 2.5}});
+    grid->SetFooterRowCount(1);
+    Column(2)->Footer()->SetValueType(fvtSum);
+    auto csv = std::make_unique<TDBGridEhExportAsCSV>();
+    EXPECT_EQ(csv->Separator(), ';');
+    csv->SetSeparator(',');
+    csv->SetDBGridEh(grid);
+    TMemoryStream stream;
+    csv->ExportToStream(&stream, true);
+    EXPECT_EQ(std::string(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size())),
+              "\"ID\",\"NAME\",\"AMOUNT\"\r\n\"7\",\"say \"\"hi\"\"; ok\",\"2.5\"\r\n\"\",\"\",\"2.5\"");
+}
+
+TEST_F(ExportTest, HtmlTableFrameFontsAndEntities) {
+    Fill({{1, u"a<;b & \"c\">;", 1.0}, {2, String(), 2.0}});
+    grid->SetOptions(grid->Options() - TDBGridOptions{dgTitles});
+    SelectRecords({1, 2});
+    Column(0)->SetVisible(false);
+    Column(2)->SetVisible(false);
+    Column(1)->Font()->SetStyle(TFontStyles{fsBold, fsItalic});
+    const std::string html = Export(TDBGridEhExportAsHTML::StaticClass(), false);
+    EXPECT_NE(html.find("<TITLE>\r\nResultGrid\r\n</TITLE>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<B><I>a&lt;;b &amp; &quot;c&quot;&gt;;</B></I>"), std::string::npos)
+        << "entities end with a semicolon; the closing tags in the opening order";
+    EXPECT_NE(html.find("<B><I>&nbsp;</B></I>"), std::string::npos);
+    struct Frame {
+        TDBGridOptions lines;
+        bool ctl3D;
+        bool flat;
+        const char* table;
+    } frames[] = {
+        {TDBGridOptions{dgColLines}, true, false, "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=2 BGCOLOR=#"},
+        {TDBGridOptions{dgRowLines}, false, true, "<TABLE BORDER=0 CELLSPACING=1 CELLPADDING=1 BGCOLOR=#"},
+        {TDBGridOptions{}, true, false, "<TABLE BORDER=0 CELLSPACING=0 CELLPADDING=2 BGCOLOR=#"},
+    };
+    for (const Frame& f : frames) {
+        grid->SetOptions(grid->Options() - TDBGridOptions{dgColLines, dgRowLines} + f.lines);
+        grid->SetCtl3D(f.ctl3D);
+        grid->WriteFlat(f.flat);
+        EXPECT_NE(Export(TDBGridEhExportAsHTML::StaticClass(), false).find(f.table), std::string::npos) << f.table;
+    }
+}
+
+// A tree of two levels as the grid's title tree holds it: "Person" over ID and NAME, AMOUNT
+// alone, with the heights a title row of 40 pixels gives.
+void BuildPersonTitleTree(TCustomDBGridEh* Grid) {
+    THeadTreeNode* root = Grid->HeadTree();
+    root->FreeChildren();
+    THeadTreeNode* person = root->AddChild(root, u"Person", 20, 0);
+    THeadTreeNode* id = root->AddChild(person, u"ID", 20, 0);
+    id->Column = Grid->Columns()->Items(0);
+    THeadTreeNode* name = root->AddChild(person, u"Name", 20, 0);
+    name->Column = Grid->Columns()->Items(1);
+    THeadTreeNode* amount = root->AddChild(root, u"Amount", 40, 0);
+    amount->Column = Grid->Columns()->Items(2);
+    Grid->SetUseMultiTitle(true);
+}
+
+TEST_F(ExportTest, TitleLevelsAndSpansFollowTheTitleTree) {
+    Open(1);
+    BuildPersonTitleTree(grid);
+    TTitleLevelsEh levels = BuildTitleLevels(grid, grid->VisibleColumns());
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[1][0]->Text, u"Person");
+    EXPECT_EQ(levels[1][1], levels[1][0]);
+    EXPECT_EQ(levels[1][2], levels[0][2]);
+    Integer rows = 0, cols = 0;
+    CalcTitleSpans(levels, 1, 0, rows, cols);
+    EXPECT_EQ(std::make_pair(rows, cols), std::make_pair(1, 2));
+    CalcTitleSpans(levels, 1, 2, rows, cols);
+    EXPECT_EQ(std::make_pair(rows, cols), std::make_pair(2, 1));
+    EXPECT_EQ(levels[1][1], nullptr);
+    EXPECT_EQ(levels[0][2], nullptr) << "covered by the row span";
+    const std::string html = Export(TDBGridEhExportAsHTML::StaticClass(), true);
+    EXPECT_NE(html.find("<TD ALIGN=\"CENTER\" COLSPAN = \"2\">"), std::string::npos);
+    EXPECT_NE(html.find("<TD ALIGN=\"CENTER\" ROWSPAN = \"2\">"), std::string::npos);
+    THeadTreeNode* root = grid->HeadTree();
+    root->FreeChildren();
+    EXPECT_TRUE(BuildTitleLevels(grid, grid->VisibleColumns()).empty()) << "columns without leaves";
+    EXPECT_NE(Export(TDBGridEhExportAsHTML::StaticClass(), true).find(">ID</FONT>"), std::string::npos)
+        << "single-level titles then";
+}
+
+TEST_F(ExportTest, RtfTablesEscapeTextAndShareTableEntries) {
+    UseWideNames(table);
+    Fill({{1, u"a\\b {x} \u00e9\u0416", 1.0}});
+    grid->SetOptions(grid->Options() - TDBGridOptions{dgTitles});
+    Column(0)->SetWidth(100);
+    Column(1)->SetWidth(50);
+    Column(2)->SetVisible(false);
+    Column(1)->Font()->SetName(LowerCase(Column(0)->Font()->Name()));
+    Column(1)->Font()->SetSize(10);
+    Column(1)->Font()->SetStyle(TFontStyles{fsBold, fsUnderline});
+    const std::string rtf = Export(TDBGridEhExportAsRTF::StaticClass(), true);
+    EXPECT_EQ(rtf.rfind("{\\rtf0\\ansi\r\n{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;", 0), 0u);
+    EXPECT_NE(rtf.find("\\cellx1500\r\n"), std::string::npos);
+    EXPECT_NE(rtf.find("\\cellx2250\r\n"), std::string::npos);
+    EXPECT_NE(rtf.find("\\fs20\\b\\ul\\f0"), std::string::npos) << "one font entry for both columns";
+    EXPECT_EQ(rtf.find("\\f1"), std::string::npos);
+    EXPECT_NE(rtf.find("a\\\\b \\{x\\} \\'e9\\u1046?\\cell}"), std::string::npos);
+    EXPECT_EQ(rtf.substr(rtf.size() - 1), "}");
+    grid->Selection()->Clear();
+    const std::string empty = Export(TDBGridEhExportAsRTF::StaticClass(), false);
+    EXPECT_EQ(empty.substr(empty.size() - 4), "}\r\n}") << "an empty document is closed: " << empty;
+}
+
+TEST_F(ExportTest, RtfMultiLevelTitlesLeaveOutInnerBorders) {
+    Open(1);
+    BuildPersonTitleTree(grid);
+    const std::string rtf = Export(TDBGridEhExportAsRTF::StaticClass(), true);
+    const std::size_t upper = rtf.find("\\trowd");
+    const std::size_t leaves = rtf.find("\\trowd", upper + 1);
+    const std::string upperRow = rtf.substr(upper, leaves - upper);
+    EXPECT_NE(upperRow.find("\\sb55\\sa55"), std::string::npos) << "spacing from the title margin";
+    EXPECT_NE(upperRow.find("Person\\cell}"), std::string::npos);
+    // Person's left cell has no right border, its right cell no left one; Amount no bottom.
+    const std::string firstCells = upperRow.substr(0, upperRow.find("\\cellx"));
+    EXPECT_EQ(firstCells.find("\\clbrdrr"), std::string::npos);
+    const std::size_t second = upperRow.find("\\cellx") + 1;
+    const std::string secondCell = upperRow.substr(second, upperRow.find("\\cellx", second) - second);
+    EXPECT_EQ(secondCell.find("\\clbrdrl"), std::string::npos);
+    const std::string leafRow = rtf.substr(leaves, rtf.find("\\trowd", leaves + 1) - leaves);
+    EXPECT_EQ(leafRow.find("Amount"), std::string::npos) << "the spanned cell is written once, above";
+}
+
+struct XlsRecord {
+    Word type;
+    std::string data;
+};
+
+std::vector<XlsRecord> XlsRecords(const std::string& Bytes) {
+    std::vector<XlsRecord> out;
+    for (std::size_t at = 0; at + 4 <= Bytes.size();) {
+        const Word type = static_cast<Word>(static_cast<Byte>(Bytes[at]) | static_cast<Byte>(Bytes[at + 1]) << 8);
+        const Word length =
+            static_cast<Word>(static_cast<Byte>(Bytes[at + 2]) | static_cast<Byte>(Bytes[at + 3]) << 8);
+        out.push_back({type, Bytes.substr(at + 4, length)});
+        at += 4 + length;
+    }
+    return out;
+}
+
+Integer Word16(const std::string& Data, std::size_t At) {
+    return static_cast<Byte>(Data[At]) | static_cast<Byte>(Data[At + 1]) << 8;
+}
+
+TEST_F(ExportTest, WorksheetCellsByFieldType) {
+    Fill({{5, u"0123456789", Null()}, {600000000, u"x", 2.5}});
+    grid->SetFooterRowCount(1);
+    Column(0)->Footer()->SetValueType(fvtCount);
+    const std::vector<XlsRecord> records = XlsRecords(Export(TDBGridEhExportAsXLS::StaticClass(), true));
+    ASSERT_EQ(records.size(), 2u + 3 * 4);
+    EXPECT_EQ(records.front().type, 0x0809);
+    EXPECT_EQ(records.back().type, 0x000A);
+    const XlsRecord& rk = records[4];
+    EXPECT_EQ(rk.type, 0x027E);
+    EXPECT_EQ(Word16(rk.data, 6), 22) << "5 × 4 + 2";
+    EXPECT_EQ(records[5].type, 0x0204);
+    EXPECT_EQ(records[5].data.size(), 18u) << "a text of 10 bytes";
+    EXPECT_EQ(records[6].type, 0x0201);
+    EXPECT_EQ(Word16(records[6].data, 4), 23) << "a null float: a blank of format 23";
+    const XlsRecord& big = records[7];
+    EXPECT_EQ(big.type, 0x0203) << "600,000,000 does not fit an RK cell";
+    double value = 0;
+    std::memcpy(&value, big.data.data() + 6, 8);
+    EXPECT_EQ(value, 600000000.0);
+    const XlsRecord& count = records[10];
+    EXPECT_EQ(count.type, 0x0203);
+    std::memcpy(&value, count.data.data() + 6, 8);
+    EXPECT_EQ(value, 2.0);
+    for (std::size_t i = 1; i + 1 < records.size(); ++i) {
+        EXPECT_EQ(Word16(records[i].data, 0), static_cast<Integer>((i - 1) / 3)) << "row of cell " << i;
+        EXPECT_EQ(Word16(records[i].data, 2), static_cast<Integer>((i - 1) % 3)) << "column of cell " << i;
+    }
+}
+
+TEST_F(ExportTest, WorksheetLabelsAreCutAtACharacterBoundary) {
+    table->FieldDefs()->Clear();
+    table->AddField(u"MEMO", ftWideMemo);
+    table->Open();
+    table->AppendRecord({String(70000, u'\u00e9')});
+    table->First();
+    grid->Columns()->Clear();
+    grid->Columns()->Add()->SetFieldName(u"MEMO");
+    grid->SetDataSource(source);
+    grid->SetDrawMemoText(true);
+    grid->SetOptions(grid->Options() - TDBGridOptions{dgTitles});
+    const std::vector<XlsRecord> records = XlsRecords(Export(TDBGridEhExportAsXLS::StaticClass(), true));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(Word16(records[1].data, 6), XlsMaxLabelBytesEh);
+    EXPECT_EQ(records[1].data.size(), static_cast<std::size_t>(XlsMaxLabelBytesEh) + 8);
+}
+
+TEST_F(ExportTest, WorksheetRefusesMoreColumnsThanASheetHas) {
+    Open(1);
+    for (Integer i = 3; i < XlsMaxColsEh + 1; ++i) grid->Columns()->Add()->SetFieldName(u"ID");
+    const std::string target = Path("wide.xls");
+    WriteFileBytes(target, "old");
+    try {
+        ExportGridToFile(TDBGridEhExportAsXLS::StaticClass(), grid, Utf8ToString(target), true);
+        FAIL() << "257 columns were written";
+    } catch (const Exception& E) {
+        EXPECT_NE(E.Message().find(u"256 columns"), String::npos);
+    }
+    EXPECT_EQ(ReadFileBytes(target), "old");
+}
+
+TEST_F(ExportTest, InterchangeBytesOfTwoRecords) {
+    Fill({{7, u"ab", 0.5}, {-1, Null(), 2.0}});
+    grid->SetOptions(grid->Options() - TDBGridOptions{dgTitles});
+    static_cast<TCollectionItem*>(grid->Columns()->Items(1))->SetIndex(2);  // ID, AMOUNT, NAME
+    grid->SetFooterRowCount(1);
+    const std::string bytes = Export(TDBGridEhExportAsVCLDBIF::StaticClass(), true);
+    std::string expected("VCLDBIF\x01\x03\0\0\0\x01\0\x01\0\x01\0", 18);
+    auto put = [&](const void* p, std::size_t n) { expected.append(static_cast<const char*>(p), n); };
+    for (auto [id, amount, name] : {std::tuple<int32_t, double, const char*>{7, 0.5, "ab"}, {-1, 2.0, nullptr}}) {
+        expected += '\x03';
+        put(&id, 4);
+        expected += '\x04';
+        put(&amount, 8);
+        if (name) {
+            expected += std::string("\x05\x02\0\0\0", 5) + name;
+        } else {
+            expected += '\x02';
+        }
+    }
+    expected += '\0';
+    EXPECT_EQ(bytes, expected) << "footers are not written";
+}
+
+}  // namespace
