@@ -10,6 +10,11 @@
 
 class TOraSession;
 class TOraDataSet;
+class TOraChangeNotification;
+class TOraObject;
+class TOraRef;
+class TOraArray;
+class TOraNestTable;
 
 enum TCheckMode : Byte { cmNone, cmException, cmRefresh };
 enum TSequenceMode : Byte { smInsert, smPost };
@@ -99,6 +104,7 @@ class TOraDataSet : public TCustomDADataSet {
     QV_CLASS(TOraDataSet, TCustomDADataSet)
 
     explicit TOraDataSet(TComponent* Owner);
+    ~TOraDataSet() override;
 
     // --- factories of the framework ---
     TCustomDASQL* CreateCommand() override;
@@ -111,7 +117,11 @@ class TOraDataSet : public TCustomDADataSet {
 
     // --- properties ---
     TOraSession* Session() const;
+    // Attaches the change notification, when there is one, to the new session.
     void SetSession(TOraSession* Value);
+    // Executing the query registers its result set with the component's subscription.
+    TOraChangeNotification* ChangeNotification() const { return FChangeNotification; }
+    void SetChangeNotification(TOraChangeNotification* Value);
     TOraSQL* OraCommand() const { return static_cast<TOraSQL*>(Command()); }
     TOraParams* Params() const { return static_cast<TOraParams*>(TCustomDADataSet::Params()); }
     TOraParam* ParamByName(const String& Name) const { return Params()->ParamByName(Name); }
@@ -161,6 +171,11 @@ class TOraDataSet : public TCustomDADataSet {
     TOraTimeStamp* GetTimeStamp(const String& FieldName);
     TOraInterval* GetInterval(const String& FieldName);
     TOraNumber* GetNumber(const String& FieldName);
+    // Object, REF, VARRAY and nested-table fields: "Field type should be Object" otherwise.
+    TOraObject* GetObject(const String& FieldName);
+    TOraRef* GetRef(const String& FieldName);
+    TOraArray* GetArray(const String& FieldName);
+    TOraNestTable* GetTable(const String& FieldName);
 
     TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
 
@@ -195,7 +210,13 @@ private:
     TSharedObject* TypedFieldObject(const String& FieldName, std::initializer_list<Word> Types,
                                     const Char* TypeError);
     void PassServiceValues();
+    void LinkChangeNotification();
+    // A deleted row leaves the cache, an inserted one is fetched by its ROWID and appended, an
+    // updated one is refreshed.
+    void ReflectChangedRow(const TOraChangedRow& Row);
+    bool AppendCachedRow(const String& RowId);
 
+    TOraChangeNotification* FChangeNotification = nullptr;
     bool FOraNonBlocking = false;
     TCheckMode FCheckMode = cmNone;
     TSequenceMode FSequenceMode = smPost;

@@ -5,6 +5,7 @@
 #include "OraQuerySupport.h"
 
 #include "dataaccess/core/CLRClasses.h"
+#include "platform/rtl/Strings.h"
 
 #include <gtest/gtest.h>
 
@@ -348,3 +349,66 @@ TEST(OraDataSetValues, LookupValuesOfOracleTypesAcceptOnlyTheirKinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The query's rows as "ID NAME", in the order the dataset holds them.
+std::vector<String> QueryItemsShown(TOraQuery* q) {
+    std::vector<String> rows;
+    for (q->First(); !q->Eof(); q->Next())
+        rows.push_back(q->FieldByName(u"ID")->AsString() + u" " + q->FieldByName(u"NAME")->AsString());
+    return rows;
+}
+
+// The number of times a statement beginning with Prefix was sent.
+std::size_t SentCount(const std::vector<std::string>& all, const std::string& prefix) {
+    return std::size_t(std::count_if(all.begin(), all.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
+}
+
+}  // namespace
+
+// Another session changes rows; the changes, with the ROWIDs it reports, reach the cached rows
+// one by one: a deleted row leaves, an inserted one is fetched by its ROWID and appended, an
+// updated one is read again, and the query is not run again.
+TEST_F(OraDataSetTest, TableChangesReachTheCachedRowsByRowId) {
+    TOraQuery* q = Query(u"SELECT T.ROWID, T.* FROM ITEMS T ORDER BY ID");
+    q->Options()->SetReflectChangeNotify(true);
+    q->Open();
+    ASSERT_TRUE(q->Locate(u"ID", Variant(Integer(3)), {}));
+    TOraSession* other = ConnectedSession();
+    auto rowIdOf = [&](int id) {
+        return QueryTexts(other->OCIConnection(), u"SELECT ROWID FROM ITEMS WHERE ID = " + IntToStr(Integer(id))).at(0);
+    };
+    const String first = rowIdOf(1);
+    other->ExecSQL(u"DELETE FROM ITEMS WHERE ID = 1");
+    other->ExecSQL(u"UPDATE ITEMS SET NAME = 'dos' WHERE ID = 2");
+    other->ExecSQL(u"INSERT INTO ITEMS (ID, NAME) VALUES (5, 'five')");
+    other->Commit();
+    const std::string select = "SELECT T.ROWID, T.* FROM ITEMS T ORDER BY ID";
+    const std::size_t runs = SentCount(Statements(), select);
+
+    q->ReflectChanges({{u"SCOTT.ITEMS", false, {{first, rcDelete}, {rowIdOf(2), rcUpdate}, {rowIdOf(5), rcInsert}}}});
+    EXPECT_EQ(q->FieldByName(u"ID")->AsInteger(), 3);  // where it stood
+    EXPECT_EQ(QueryItemsShown(q), (std::vector<String>{u"2 dos", u"3 three", u"5 five"}));
+    EXPECT_EQ(SentCount(Statements(), select), runs);
+
+    // Other tables, and the option off, leave the rows alone; a change of all rows reads them
+    // all again.
+    other->ExecSQL(u"INSERT INTO ITEMS (ID, NAME) VALUES (6, 'six')");
+    other->Commit();
+    const struct {
+        const char16_t* table;
+        bool reflect;
+        std::size_t rows;
+    } cases[] = {
+        {u"SCOTT.DEPT", true, 3},
+        {u"SCOTT.ITEMS", false, 3},
+        {u"SCOTT.ITEMS", true, 4},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(StringToUtf8(String(k.table)) + (k.reflect ? " reflected" : " ignored"));
+        q->Options()->SetReflectChangeNotify(k.reflect);
+        q->ReflectChanges({{k.table, true, {}}});
+        EXPECT_EQ(QueryItemsShown(q).size(), k.rows);
+    }
+}
