@@ -10,6 +10,7 @@
 #include "dataaccess/core/CLRClasses.h"
 
 bool OraQueryCompatibilityMode = false;
+TOraProviderHook OraProviderHook;
 
 namespace {
 
@@ -490,6 +491,22 @@ void TOraDataSet::AssignTo(TPersistent* Dest) {
     }
 }
 
+// --- Providers ---------------------------------------------------------------------------------------
+
+TObject* TOraDataSet::Provider() {
+    if (!FProvider) {
+        if (!OraProviderHook) DatabaseError(u"Provider support is not available", this);
+        FProvider.reset(OraProviderHook(this));
+    }
+    return FProvider.get();
+}
+
+String TOraDataSet::ProviderGetDefaultOrder() {
+    if (Trim(KeyFields()).empty()) return TCustomDADataSet::ProviderGetDefaultOrder();
+    if (!Trim(IndexFieldNames()).empty()) return IndexFieldNames();
+    return ExtractOrderByClause(FinalSQL());
+}
+
 // --- Change notifications ------------------------------------------------------------------------
 
 void TOraDataSet::ReflectChanges(const std::vector<TOraTableChange>& Changes) {
@@ -514,7 +531,11 @@ void TOraDataSet::ReflectChanges(const std::vector<TOraTableChange>& Changes) {
             }
             if (State() == dsEdit || State() == dsInsert) Cancel();
             const TBookmark position = IsEmpty() ? TBookmark() : GetBookmark();
+            // A row changed again since the event was sent may be gone: it leaves the cache.
+            const bool strict = Options()->StrictUpdate();
+            Options()->SetStrictUpdate(false);
             auto restore = Finally([&] {
+                Options()->SetStrictUpdate(strict);
                 if (!position.empty() && BookmarkValid(position)) GotoBookmark(position);
                 Resync({});
             });

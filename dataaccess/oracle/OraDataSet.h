@@ -100,6 +100,11 @@ struct TOraTableChange {
     std::vector<TOraChangedRow> Rows;
 };
 
+// Installed by a provider unit: makes the provider interface of a dataset, which the dataset
+// then owns.
+using TOraProviderHook = std::function<TObject*(TOraDataSet* DataSet)>;
+extern TOraProviderHook OraProviderHook;
+
 class TOraDataSet : public TCustomDADataSet {
     QV_CLASS(TOraDataSet, TCustomDADataSet)
 
@@ -190,6 +195,13 @@ class TOraDataSet : public TCustomDADataSet {
     void VariantToFieldValue(const Variant& Value, void*& Buffer, bool ConvertStrings, TFieldDesc* Desc,
                              Word& ValueType) override;
 
+    // The provider interface, made once through the provider hook; EDatabaseError "Provider
+    // support is not available" while no provider unit installed one.
+    TObject* Provider();
+    // With KeyFields: the sort columns of IndexFieldNames, else the final SQL's ORDER BY
+    // columns; without: the framework's default.
+    String ProviderGetDefaultOrder() override;
+
     // The table changes of one change-notification event, applied to the cached rows.
     void ReflectChanges(const std::vector<TOraTableChange>& Changes);
 
@@ -217,6 +229,7 @@ private:
     bool AppendCachedRow(const String& RowId);
 
     TOraChangeNotification* FChangeNotification = nullptr;
+    std::unique_ptr<TObject, TFreeDeleter> FProvider;
     bool FOraNonBlocking = false;
     TCheckMode FCheckMode = cmNone;
     TSequenceMode FSequenceMode = smPost;
