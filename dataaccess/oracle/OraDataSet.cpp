@@ -491,6 +491,35 @@ void TOraDataSet::AssignTo(TPersistent* Dest) {
     }
 }
 
+void TOraDataSet::AssignFieldValueToParam(TField* Field, TDAParam* Param, bool Old) {
+    TFieldDesc* desc = GetFieldDesc(Field);
+    auto* param = dynamic_cast<TOraParam*>(Param);
+    const Word type = desc ? desc->DataType() : Word(dcUnknown);
+    const bool timeStamp = type == dcOraTimeStamp || type == dcOraTimeStampTZ || type == dcOraTimeStampLTZ;
+    const bool interval = type == dcOraIntervalYM || type == dcOraIntervalDS;
+    if (!param || !(timeStamp || interval || type == dcOraNumber)) {
+        TCustomDADataSet::AssignFieldValueToParam(Field, Param, Old);
+        return;
+    }
+    const bool browsing = State() == dsBrowse && !InCacheProcessing();
+    TRecordBuffer buffer = Old && !browsing ? OldValuesBuffer() : NewValuesBuffer();
+    TSharedObject* source = buffer && IRecordSet() ? OraRecordObject(IRecordSet(), desc, buffer) : nullptr;
+    param->SetDataType(Field->DataType());
+    if (timeStamp) {
+        auto* value = static_cast<TOraTimeStamp*>(source);
+        if (value && !value->IsNull()) value->AssignTo(param->AsTimeStamp());
+        else param->Clear();
+    } else if (interval) {
+        auto* value = static_cast<TOraInterval*>(source);
+        if (value && !value->IsNull()) value->AssignTo(param->AsInterval());
+        else param->Clear();
+    } else {
+        auto* value = static_cast<TOraNumber*>(source);
+        if (value && !value->IsNull()) value->AssignTo(param->AsNumber());
+        else param->Clear();
+    }
+}
+
 // --- Providers ---------------------------------------------------------------------------------------
 
 TObject* TOraDataSet::Provider() {

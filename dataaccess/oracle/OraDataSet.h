@@ -202,6 +202,10 @@ class TOraDataSet : public TCustomDADataSet {
     // columns; without: the framework's default.
     String ProviderGetDefaultOrder() override;
 
+    // Time-stamp, interval and number fields hand their value object to the parameter, which
+    // gets a copy of its own; other fields the framework's way.
+    void AssignFieldValueToParam(TField* Field, TDAParam* Param, bool Old) override;
+
     // The table changes of one change-notification event, applied to the cached rows.
     void ReflectChanges(const std::vector<TOraTableChange>& Changes);
 

@@ -138,7 +138,13 @@ void TOraSQL::WriteParams(bool WriteValue) {
         if (param->IsNull()) {
             desc->SetValue(Null());
             desc->SetNull(true);
-        } else if (TSharedObject* object = param->IsObjectDataType() && !param->IsBlob() ? param->GetParamObject() : nullptr) {
+        } else if (TSharedObject* object = (param->IsObjectDataType() && !param->IsBlob()) || param->IsOraValueType()
+                                               ? param->GetParamObject()
+                                               : nullptr) {
+            // A time stamp, interval or number binds its value object, with its own kind.
+            if (param->IsOraValueType())
+                if (const Integer dataType = typesMap.GetDataType(param->DataType()))
+                    desc->SetDataType(static_cast<Word>(dataType));
             desc->SetObject(object);
         } else {
             desc->SetValue(param->IsBlob() ? Variant(param->AsString()) : param->Value());
