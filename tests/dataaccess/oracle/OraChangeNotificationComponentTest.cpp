@@ -39,13 +39,8 @@ protected:
     }
     TOCIDouble& Double() { return TOCIDouble::Instance(); }
     TOraSession* NewSession() {
-        auto* session = new TOraSession(nullptr);
-        sessions.emplace_back(session);
-        session->SetLoginPrompt(false);
-        session->SetUsername(u"SCOTT");
-        session->SetPassword(u"tiger");
-        session->SetServer(u"srv");
-        return session;
+        sessions.emplace_back(NewDoubleSession<TOraSession>());
+        return sessions.back().get();
     }
     // A query over EMP on Session that names the component.
     TOraQuery* NotifiedQuery(TOraSession* session, bool reflect) {

@@ -21,11 +21,7 @@ protected:
     void SetUp() override {
         OraClientTest::SetUp();
         InitDouble(10, 2, 0, 1);
-        session.reset(new TOraSession(nullptr));
-        session->SetLoginPrompt(false);
-        session->SetUsername(u"SCOTT");
-        session->SetPassword(u"tiger");
-        session->SetServer(u"srv");
+        session.reset(NewDoubleSession<TOraSession>());
         session->Connect();
         // Each person: a number, the items (a nested table of ABC_T), the node a REF names and
         // an object.
