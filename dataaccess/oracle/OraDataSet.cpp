@@ -8,6 +8,7 @@
 #include "dataaccess/oracle/OraSession.h"
 
 #include "dataaccess/core/CLRClasses.h"
+#include "platform/rtl/Strings.h"
 
 bool OraQueryCompatibilityMode = false;
 TOraProviderHook OraProviderHook;

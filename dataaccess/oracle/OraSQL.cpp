@@ -5,6 +5,8 @@
 #include "dataaccess/oracle/OraParser.h"
 #include "dataaccess/oracle/OraSession.h"
 
+#include "platform/rtl/Strings.h"
+
 namespace {
 
 constexpr Integer OraCompileErrorCode = 24344;

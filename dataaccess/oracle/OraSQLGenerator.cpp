@@ -3,6 +3,7 @@
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraDataSetService.h"
 #include "dataaccess/oracle/OraSession.h"
+#include "platform/rtl/Strings.h"
 
 namespace {
 
