@@ -269,3 +269,24 @@ TEST_F(OraNestedTableTest, AScalarCollectionShowsItsElementAsTheFirstField) {
 }
 
 }  // namespace
+
+namespace {
+
+// The parent and its fields go first: the detail closes and forgets the field.
+TEST_F(OraNestedTableTest, ADetailOutlivesItsParent) {
+    OpenParent();
+    nested->SetDataSetField(ItemsField());
+    nested->Open();
+    parent.reset();
+    EXPECT_FALSE(nested->Active());
+    EXPECT_EQ(nested->DataSetField(), nullptr);
+    EXPECT_EQ(nested->ParentOraDataSet(), nullptr);
+    try {
+        nested->Open();
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), u"Missing DataSetField property");
+    }
+}
+
+}  // namespace
