@@ -1,14 +1,18 @@
 #include "dataaccess/oracle/OraDataSet.h"
 
+#include "dataaccess/oracle/OraChangeNotification.h"
 #include "dataaccess/oracle/OraDataSetService.h"
 #include "dataaccess/oracle/OraError.h"
 #include "dataaccess/oracle/OraMetaData.h"
+#include "dataaccess/oracle/OraObjects.h"
 #include "dataaccess/oracle/OraParser.h"
 #include "dataaccess/oracle/OraSession.h"
 
 #include "dataaccess/core/CLRClasses.h"
+#include "platform/rtl/Strings.h"
 
 bool OraQueryCompatibilityMode = false;
+TOraProviderHook OraProviderHook;
 
 namespace {
 
@@ -119,6 +123,10 @@ void TOraDataSetOptions::Assign(TPersistent* Source) {
 
 TOraDataSet::TOraDataSet(TComponent* Owner) : TCustomDADataSet(Owner) { RecreateCommandAndOptions(); }
 
+TOraDataSet::~TOraDataSet() {
+    if (FChangeNotification) FChangeNotification->RemoveDataSet(this);
+}
+
 TCustomDASQL* TOraDataSet::CreateCommand() {
     auto* command = new TOraSQL(nullptr);
     command->SetDataSet(this);
@@ -177,13 +185,32 @@ void TOraDataSet::SetIRecordSet(TCRRecordSet* Value) {
     ICommand()->SetProp(prStatementCache, options->StatementCache());
     ICommand()->SetProp(prPrefetchRows, options->PrefetchRows());
     ICommand()->SetProp(prNonBlocking, FOraNonBlocking);
+    LinkChangeNotification();
 }
 
 // --- Properties ----------------------------------------------------------------------------------
 
 TOraSession* TOraDataSet::Session() const { return dynamic_cast<TOraSession*>(Connection()); }
 
-void TOraDataSet::SetSession(TOraSession* Value) { SetConnection(Value); }
+void TOraDataSet::SetSession(TOraSession* Value) {
+    SetConnection(Value);
+    if (FChangeNotification) FChangeNotification->AttachToSession(dynamic_cast<TOraSession*>(UsedConnection()));
+}
+
+void TOraDataSet::SetChangeNotification(TOraChangeNotification* Value) {
+    if (Value == FChangeNotification) return;
+    if (FChangeNotification) FChangeNotification->RemoveDataSet(this);
+    FChangeNotification = Value;
+    LinkChangeNotification();
+    if (!Value) return;
+    Value->AttachToSession(dynamic_cast<TOraSession*>(UsedConnection()));
+    Value->AddDataSet(this);
+}
+
+void TOraDataSet::LinkChangeNotification() {
+    if (TOCICommand* command = OCICommand())
+        command->SetChangeNotification(FChangeNotification ? FChangeNotification->OCIChangeNotification() : nullptr);
+}
 
 void TOraDataSet::SetNonBlocking(bool Value) {
     FOraNonBlocking = Value;
@@ -340,12 +367,23 @@ TSharedObject* TOraDataSet::TypedFieldObject(const String& FieldName, std::initi
     if (std::find(Types.begin(), Types.end(), desc->DataType()) == Types.end()) DatabaseError(TypeError, this);
     TRecordBuffer buffer = GetActiveRecBuf();
     if (!buffer) return nullptr;
-    return IRecordSet()->GetObject(desc->FieldNo(), buffer);
+    return OraRecordObject(IRecordSet(), desc, buffer);
 }
 
 TOraLob* TOraDataSet::GetLob(const String& FieldName) {
     return static_cast<TOraLob*>(TypedFieldObject(
         FieldName, {dcOraBlob, dcOraClob, dcOraBFile, dcOraCFile, dcOraWideClob}, u"Field type should be CLOB, BLOB or File"));
+}
+
+TOraObject* TOraDataSet::GetObject(const String& FieldName) {
+    return static_cast<TOraObject*>(
+        TypedFieldObject(FieldName, {dcObject, dcReference, dcArray, dcTable}, u"Field type should be Object"));
+}
+
+TOraRef* TOraDataSet::GetRef(const String& FieldName) { return dynamic_cast<TOraRef*>(GetObject(FieldName)); }
+TOraArray* TOraDataSet::GetArray(const String& FieldName) { return dynamic_cast<TOraArray*>(GetObject(FieldName)); }
+TOraNestTable* TOraDataSet::GetTable(const String& FieldName) {
+    return dynamic_cast<TOraNestTable*>(GetObject(FieldName));
 }
 
 TOraFile* TOraDataSet::GetFile(const String& FieldName) {
@@ -460,14 +498,61 @@ void TOraDataSet::AssignTo(TPersistent* Dest) {
     }
 }
 
+void TOraDataSet::AssignFieldValueToParam(TField* Field, TDAParam* Param, bool Old) {
+    TFieldDesc* desc = GetFieldDesc(Field);
+    auto* param = dynamic_cast<TOraParam*>(Param);
+    const Word type = desc ? desc->DataType() : Word(dcUnknown);
+    const bool timeStamp = type == dcOraTimeStamp || type == dcOraTimeStampTZ || type == dcOraTimeStampLTZ;
+    const bool interval = type == dcOraIntervalYM || type == dcOraIntervalDS;
+    if (!param || !(timeStamp || interval || type == dcOraNumber)) {
+        TCustomDADataSet::AssignFieldValueToParam(Field, Param, Old);
+        return;
+    }
+    const bool browsing = State() == dsBrowse && !InCacheProcessing();
+    TRecordBuffer buffer = Old && !browsing ? OldValuesBuffer() : NewValuesBuffer();
+    TSharedObject* source = buffer && IRecordSet() ? OraRecordObject(IRecordSet(), desc, buffer) : nullptr;
+    param->SetDataType(Field->DataType());
+    if (timeStamp) {
+        auto* value = static_cast<TOraTimeStamp*>(source);
+        if (value && !value->IsNull()) value->AssignTo(param->AsTimeStamp());
+        else param->Clear();
+    } else if (interval) {
+        auto* value = static_cast<TOraInterval*>(source);
+        if (value && !value->IsNull()) value->AssignTo(param->AsInterval());
+        else param->Clear();
+    } else {
+        auto* value = static_cast<TOraNumber*>(source);
+        if (value && !value->IsNull()) value->AssignTo(param->AsNumber());
+        else param->Clear();
+    }
+}
+
+// --- Providers ---------------------------------------------------------------------------------------
+
+TObject* TOraDataSet::Provider() {
+    if (!FProvider) {
+        if (!OraProviderHook) DatabaseError(u"Provider support is not available", this);
+        FProvider.reset(OraProviderHook(this));
+    }
+    return FProvider.get();
+}
+
+String TOraDataSet::ProviderGetDefaultOrder() {
+    if (Trim(KeyFields()).empty()) return TCustomDADataSet::ProviderGetDefaultOrder();
+    if (!Trim(IndexFieldNames()).empty()) return IndexFieldNames();
+    return ExtractOrderByClause(FinalSQL());
+}
+
 // --- Change notifications ------------------------------------------------------------------------
 
 void TOraDataSet::ReflectChanges(const std::vector<TOraTableChange>& Changes) {
     if (!Active() || !Options()->ReflectChangeNotify() || !IRecordSet()) return;
     TOraSession* session = dynamic_cast<TOraSession*>(UsedConnection());
-    const String schema = session ? AnsiUpperCase(session->Schema()) : String();
+    const String schema =
+        session && session->Connected() ? AnsiUpperCase(session->OCIConnection()->GetCachedSchema()) : String();
     auto qualified = [&](String name) {
         name = AnsiUpperCase(NormalizeObjectName(name));
+        name.erase(std::remove(name.begin(), name.end(), u'"'), name.end());
         return name.find(u'.') == String::npos && !schema.empty() ? schema + u"." + name : name;
     };
     TCRTablesInfo* tables = IRecordSet()->TablesInfo();
@@ -481,22 +566,54 @@ void TOraDataSet::ReflectChanges(const std::vector<TOraTableChange>& Changes) {
                 return;
             }
             if (State() == dsEdit || State() == dsInsert) Cancel();
-            const TBookmark position = GetBookmark();
+            const TBookmark position = IsEmpty() ? TBookmark() : GetBookmark();
+            // A row changed again since the event was sent may be gone: it leaves the cache.
+            const bool strict = Options()->StrictUpdate();
+            Options()->SetStrictUpdate(false);
             auto restore = Finally([&] {
-                if (BookmarkValid(position)) GotoBookmark(position);
+                Options()->SetStrictUpdate(strict);
+                if (!position.empty() && BookmarkValid(position)) GotoBookmark(position);
                 Resync({});
             });
-            for (const TOraChangedRow& row : change.Rows) {
-                const bool cached = Locate(u"ROWID", Variant(row.RowId), {});
-                if (row.Change == rcInsert && !cached) {
-                    // A row new to the cache comes with a refresh of the whole dataset.
-                    Refresh();
-                    return;
-                }
-                if (cached) RefreshRecord();
-            }
+            for (const TOraChangedRow& row : change.Rows) ReflectChangedRow(row);
         }
     }
+}
+
+void TOraDataSet::ReflectChangedRow(const TOraChangedRow& Row) {
+    const bool cached = Locate(u"ROWID", Variant(Row.RowId), {});
+    if (Row.Change == rcDelete) {
+        if (!cached) return;
+        UpdateCursorPos();
+        IRecordSet()->RemoveRecord();
+        Resync({});
+        return;
+    }
+    if (!cached) {
+        if (Row.Change != rcInsert || !AppendCachedRow(Row.RowId)) return;
+    }
+    RefreshRecord();
+}
+
+bool TOraDataSet::AppendCachedRow(const String& RowId) {
+    TCRRecordSet* records = IRecordSet();
+    TFieldDesc* rowIdDesc = records->FindField(u"ROWID");
+    if (!rowIdDesc) return false;
+    void* buffer = nullptr;
+    records->AllocRecBuf(buffer);
+    auto release = Finally([&] { records->FreeRecBuf(buffer); });
+    records->InitRecord(buffer);
+    records->PutFieldAsVariant(rowIdDesc->FieldNo(), buffer, Variant(RowId));
+    {
+        // A row another session added is no change of this dataset's own to write back.
+        auto onAppend = std::move(records->OnAppend);
+        records->OnAppend = nullptr;
+        auto back = Finally([&] { records->OnAppend = std::move(onAppend); });
+        records->AppendRecord(buffer);
+    }
+    Resync({});
+    // The refresh statement fills the rest of the row by its ROWID.
+    return Locate(u"ROWID", Variant(RowId), {});
 }
 
 // --- TOraQuery -----------------------------------------------------------------------------------

@@ -10,6 +10,11 @@
 
 class TOraSession;
 class TOraDataSet;
+class TOraChangeNotification;
+class TOraObject;
+class TOraRef;
+class TOraArray;
+class TOraNestTable;
 
 enum TCheckMode : Byte { cmNone, cmException, cmRefresh };
 enum TSequenceMode : Byte { smInsert, smPost };
@@ -95,10 +100,16 @@ struct TOraTableChange {
     std::vector<TOraChangedRow> Rows;
 };
 
+// Installed by a provider unit: makes the provider interface of a dataset, which the dataset
+// then owns.
+using TOraProviderHook = std::function<TObject*(TOraDataSet* DataSet)>;
+extern TOraProviderHook OraProviderHook;
+
 class TOraDataSet : public TCustomDADataSet {
     QV_CLASS(TOraDataSet, TCustomDADataSet)
 
     explicit TOraDataSet(TComponent* Owner);
+    ~TOraDataSet() override;
 
     // --- factories of the framework ---
     TCustomDASQL* CreateCommand() override;
@@ -111,7 +122,11 @@ class TOraDataSet : public TCustomDADataSet {
 
     // --- properties ---
     TOraSession* Session() const;
+    // Attaches the change notification, when there is one, to the new session.
     void SetSession(TOraSession* Value);
+    // Executing the query registers its result set with the component's subscription.
+    TOraChangeNotification* ChangeNotification() const { return FChangeNotification; }
+    void SetChangeNotification(TOraChangeNotification* Value);
     TOraSQL* OraCommand() const { return static_cast<TOraSQL*>(Command()); }
     TOraParams* Params() const { return static_cast<TOraParams*>(TCustomDADataSet::Params()); }
     TOraParam* ParamByName(const String& Name) const { return Params()->ParamByName(Name); }
@@ -162,6 +177,11 @@ class TOraDataSet : public TCustomDADataSet {
     TOraTimeStamp* GetTimeStamp(const String& FieldName);
     TOraInterval* GetInterval(const String& FieldName);
     TOraNumber* GetNumber(const String& FieldName);
+    // Object, REF, VARRAY and nested-table fields: "Field type should be Object" otherwise.
+    TOraObject* GetObject(const String& FieldName);
+    TOraRef* GetRef(const String& FieldName);
+    TOraArray* GetArray(const String& FieldName);
+    TOraNestTable* GetTable(const String& FieldName);
 
     TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
 
@@ -175,6 +195,17 @@ class TOraDataSet : public TCustomDADataSet {
     // only; other variants raise EConvertError "Cannot convert type".
     void VariantToFieldValue(const Variant& Value, void*& Buffer, bool ConvertStrings, TFieldDesc* Desc,
                              Word& ValueType) override;
+
+    // The provider interface, made once through the provider hook; EDatabaseError "Provider
+    // support is not available" while no provider unit installed one.
+    TObject* Provider();
+    // With KeyFields: the sort columns of IndexFieldNames, else the final SQL's ORDER BY
+    // columns; without: the framework's default.
+    String ProviderGetDefaultOrder() override;
+
+    // Time-stamp, interval and number fields hand their value object to the parameter, which
+    // gets a copy of its own; other fields the framework's way.
+    void AssignFieldValueToParam(TField* Field, TDAParam* Param, bool Old) override;
 
     // The table changes of one change-notification event, applied to the cached rows.
     void ReflectChanges(const std::vector<TOraTableChange>& Changes);
@@ -196,7 +227,14 @@ private:
     TSharedObject* TypedFieldObject(const String& FieldName, std::initializer_list<Word> Types,
                                     const Char* TypeError);
     void PassServiceValues();
+    void LinkChangeNotification();
+    // A deleted row leaves the cache, an inserted one is fetched by its ROWID and appended, an
+    // updated one is refreshed.
+    void ReflectChangedRow(const TOraChangedRow& Row);
+    bool AppendCachedRow(const String& RowId);
 
+    TOraChangeNotification* FChangeNotification = nullptr;
+    std::unique_ptr<TObject, TFreeDeleter> FProvider;
     bool FOraNonBlocking = false;
     TCheckMode FCheckMode = cmNone;
     TSequenceMode FSequenceMode = smPost;

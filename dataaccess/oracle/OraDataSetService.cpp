@@ -5,6 +5,7 @@
 #include "dataaccess/oracle/OraParser.h"
 #include "dataaccess/oracle/OraSQLGenerator.h"
 #include "dataaccess/oracle/OraSession.h"
+#include "platform/rtl/Strings.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypeInfo.h"
 
+#include <cstring>
+
 bool RefAsHex = false;
 
 // --- Type maps -----------------------------------------------------------------------------------
@@ -140,6 +142,13 @@ String OraClassDescription(const String& Name, bool IsNull) {
 }
 
 }  // namespace
+
+TSharedObject* OraRecordObject(TData* Data, TFieldDesc* Desc, void* RecBuf) {
+    if (Data->IsBlobFieldType(Desc->DataType())) return Data->GetObject(Desc->FieldNo(), RecBuf);
+    Pointer object = nullptr;
+    std::memcpy(&object, static_cast<Byte*>(RecBuf) + Desc->Offset(), sizeof object);
+    return static_cast<TSharedObject*>(object);
+}
 
 // --- TCursorField, TLabelField, nested table and REF fields --------------------------------------
 

@@ -44,6 +44,9 @@ class TOraDataTypesMap : public TCustomOraDataTypesMap {
 
 // The Oracle field class of a field type; the host's default class for any other type.
 TClass OraFieldClass(TFieldType FieldType);
+// The value object a record holds for a field of a complex type (LOB, file, object, REF,
+// collection, time stamp, interval, number); nil when the slot holds none.
+TSharedObject* OraRecordObject(TData* Data, TFieldDesc* Desc, void* RecBuf);
 // Registers the field classes with the class registry, each only when no class of its name is
 // there yet. Runs once at start-up of the program.
 void RegisterOraFieldClasses();

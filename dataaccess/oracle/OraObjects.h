@@ -440,6 +440,8 @@ class TTableData : public TMemData {
     void Reopen() override;
     void InitFields() override;
     bool FetchRows(bool Backwards) override;
+    // Fetches the rest of the elements first, so that the last record is the last element.
+    void SetToEnd() override;
     void GetRecord(void* RecBuf) override;
     void GetNextRecord(void* RecBuf) override;
     void PutRecord(void* RecBuf) override;
@@ -455,7 +457,8 @@ protected:
     void InternalOpen(bool DisableInitFields = false) override;
     void InternalInitFields() override;
     Integer GetIndicatorSize() override { return FieldCount() + 4; }
-    Integer ReadRecordCount() override { return FLastIndex + 1; }
+    // The elements not fetched yet count too; deleted elements of a nested table do not.
+    Integer ReadRecordCount() override;
     void DoOnAppend() override;
     void DoOnDelete() override;
     void DoOnUpdate() override {}

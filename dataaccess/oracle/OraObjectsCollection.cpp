@@ -103,6 +103,10 @@ void TOraArray::Assign(TOraObject* Source) {
     }
     CheckAlloc(true);
     Check(OCICollAssign(FOCIEnv, FOCIError, Source->Instance(), Instance()));
+    // The elements travel without the collection's own null indicator: a copy of a collection
+    // that holds rows must not read as null.
+    if (Indicator() && Source->Indicator())
+        *static_cast<sb2*>(Indicator()) = *static_cast<const sb2*>(Source->Indicator());
 }
 
 void TOraArray::AllocChild(TOraObject* Child) {

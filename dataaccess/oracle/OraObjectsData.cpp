@@ -73,7 +73,9 @@ TFieldDesc* NewObjectField(TData* Data, const String& Name, TOraType* Type, bool
     field->SetSize(sizeof(void*));
     field->SetObjectType(Type);
     field->SetFieldNo(1);
+    // Left out, its attributes stand as the record's own fields.
     field->SetHidden(!Visible);
+    field->SetHiddenObject(!Visible);
     Data->Fields().Add(field);
     return field;
 }
@@ -187,7 +189,20 @@ bool TTableData::FetchRows(bool Backwards) {
     std::memset(record, 0, std::size_t(FRecordSize));
     WriteRecordIndex(record, FLastIndex);
     if (ElementType() == dcObject || ElementType() == dcReference) FetchComplexFields(record);
+    if (!OmitRecord(item)) ++FRecordCount;
     return true;
+}
+
+Integer TTableData::ReadRecordCount() {
+    while (FetchRows(false)) {
+    }
+    return TMemData::ReadRecordCount();
+}
+
+void TTableData::SetToEnd() {
+    while (FetchRows(false)) {
+    }
+    TMemData::SetToEnd();
 }
 
 void TTableData::FetchComplexFields(void* RecBuf) {

@@ -570,6 +570,12 @@ void TOraParam::Assign(TPersistent* Source) {
     if (source->National() && OraParamTypeIn(DataType(), OraNationalTypes)) TDAParam::SetNational(true);
     FHasDefault = source->FHasDefault;
     FIsResult = source->FIsResult;
+    // A time stamp, interval or number is its value object: the copy gets one of its own.
+    if (IsOraValueType() && !source->IsArrayValue() && source->FParamObject) {
+        if (auto* stamp = dynamic_cast<TOraTimeStamp*>(source->FParamObject)) stamp->AssignTo(AsTimeStamp());
+        else if (auto* interval = dynamic_cast<TOraInterval*>(source->FParamObject)) interval->AssignTo(AsInterval());
+        else if (auto* number = dynamic_cast<TOraNumber*>(source->FParamObject)) number->AssignTo(AsNumber());
+    }
     if (source->IsArrayValue()) {
         SetLength(source->Length());
         for (Integer i = 1; i <= source->Length(); ++i) SetItemValue(i, source->ElementValue(i));

@@ -98,6 +98,9 @@ class TOraParam : public TDAParam {
     void SetParamDesc(TOraParamDesc* Value) { FParamDesc = Value; }
     // Hands the value to the bound descriptor: arrays element by element.
     void WriteToParamDesc(TOraParamDesc* Desc);
+    // The types whose values live in a value object of this layer (time stamps, intervals,
+    // numbers), per element in arrays.
+    bool IsOraValueType() const;
 
 protected:
     void AssignTo(TPersistent* Dest) override;
@@ -105,9 +108,6 @@ protected:
     void CreateValueObject() override;
 
 private:
-    // The types whose values live in a value object of this layer (time stamps, intervals,
-    // numbers), per element in arrays.
-    bool IsOraValueType() const;
     TSharedObject* NewElementObject() const;
     // Element objects of an array value.
     void ReleaseElementObjects(Integer From);

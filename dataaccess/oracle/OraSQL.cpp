@@ -5,6 +5,8 @@
 #include "dataaccess/oracle/OraParser.h"
 #include "dataaccess/oracle/OraSession.h"
 
+#include "platform/rtl/Strings.h"
+
 namespace {
 
 constexpr Integer OraCompileErrorCode = 24344;
@@ -138,7 +140,13 @@ void TOraSQL::WriteParams(bool WriteValue) {
         if (param->IsNull()) {
             desc->SetValue(Null());
             desc->SetNull(true);
-        } else if (TSharedObject* object = param->IsObjectDataType() && !param->IsBlob() ? param->GetParamObject() : nullptr) {
+        } else if (TSharedObject* object = (param->IsObjectDataType() && !param->IsBlob()) || param->IsOraValueType()
+                                               ? param->GetParamObject()
+                                               : nullptr) {
+            // A time stamp, interval or number binds its value object, with its own kind.
+            if (param->IsOraValueType())
+                if (const Integer dataType = typesMap.GetDataType(param->DataType()))
+                    desc->SetDataType(static_cast<Word>(dataType));
             desc->SetObject(object);
         } else {
             desc->SetValue(param->IsBlob() ? Variant(param->AsString()) : param->Value());

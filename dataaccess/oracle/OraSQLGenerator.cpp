@@ -3,6 +3,7 @@
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraDataSetService.h"
 #include "dataaccess/oracle/OraSession.h"
+#include "platform/rtl/Strings.h"
 
 namespace {
 
@@ -290,8 +291,10 @@ void TCustomOraDataSetUpdater::ExecuteUpdateCommand(TStatementTypes StatementTyp
         for (Integer i = 0; i < params->Count(); ++i) {
             TDAParam* param = params->Items(i);
             if (param->DataType() != ftOraBlob && param->DataType() != ftOraClob &&
-                param->ParamType() != ptOutput)
+                param->ParamType() != ptOutput) {
                 param->SetParamType(ptInputOutput);
+                SizeReturnedText(param);
+            }
         }
     const bool editing = FDataSet->State() == dsEdit || FDataSet->InCacheProcessing();
     if (params && StatementTypes.Contains(stRefresh) && editing)
@@ -299,6 +302,20 @@ void TCustomOraDataSetUpdater::ExecuteUpdateCommand(TStatementTypes StatementTyp
             if (TDAParam* rowId = params->FindParam(u"OLD_ROWID"))
                 if (TField* field = FDataSet->GetField(identity)) rowId->SetValue(field->Value());
     TDADataSetUpdater::ExecuteUpdateCommand(StatementTypes);
+}
+
+void TCustomOraDataSetUpdater::SizeReturnedText(TDAParam* Param) {
+    if (Param->Size() > 0 || (Param->DataType() != ftString && Param->DataType() != ftFixedChar &&
+                              Param->DataType() != ftWideString && Param->DataType() != ftFixedWideChar))
+        return;
+    // A parameter that comes back gets room for its column's value, not just for the value it
+    // takes in: a text cut to the length it had (or to one character when it had none) reads
+    // back as another value, and a ROWID cut short is no ROWID.
+    String name = Param->Name();
+    if (AnsiUpperCase(name).rfind(u"OLD_", 0) == 0) name = name.substr(4);
+    const TField* field = FDataSet->FindField(name);
+    const Integer valueLength = Param->IsNull() ? 0 : Integer(Param->AsString().size());
+    Param->SetSize(std::max(field ? field->Size() : 0, valueLength));
 }
 
 void TCustomOraDataSetUpdater::PrepareNewRecord() {

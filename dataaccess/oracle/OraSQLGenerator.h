@@ -81,6 +81,8 @@ protected:
 private:
     TOraDataSet* OraDataSet() const;
     TOCICommand* UpdateCommand() const;
+    // A text parameter without a size that is also read back is sized for its column.
+    void SizeReturnedText(TDAParam* Param);
     void CopyCommandProps();
     bool HasObjectFields();
 

@@ -2,6 +2,7 @@
 // connect strings, homes and the session's setters; the option groups it owns.
 #include "dataaccess/oracle/OraSession.h"
 
+#include "dataaccess/oracle/OraChangeNotification.h"
 #include "dataaccess/oracle/OraConnectionPool.h"
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraMetaData.h"
@@ -384,8 +385,21 @@ TOraSession::TOraSession(TComponent* Owner) : TCustomDAConnection(Owner) {
 
 TOraSession::~TOraSession() = default;
 
+void TOraSession::ReleaseChangeNotifications() {
+    const std::vector<TOraChangeNotification*> attached = FChangeNotifications;
+    for (TOraChangeNotification* notification : attached) {
+        try {
+            if (notification->Active()) notification->RemoveRegistration(this);
+        } catch (...) {
+            // The server drops a registration whose session is gone when it times out.
+        }
+        notification->AttachToSession(nullptr);
+    }
+}
+
 void TOraSession::BeforeDestruction() {
     const bool direct = Options()->Direct();
+    ReleaseChangeNotifications();
     SetProxySession(nullptr);
     TCustomDAConnection::BeforeDestruction();
     SetTrace(nullptr);

@@ -13,6 +13,7 @@
 class TOraSession;
 class TOraTrace;
 class TOraTransaction;
+class TOraChangeNotification;
 
 enum TOraPoolingType : Byte { optLocal, optOCI, optMTS };
 // The client homes a session may choose: the default one, or the first to sixth listed.
@@ -244,6 +245,9 @@ class TOraSession : public TCustomDAConnection {
     // Disconnects every session of the process (failures swallowed) and empties the pools.
     static void DisconnectAllSessions();
 
+    // The change-notification components attached to this session (not owned).
+    std::vector<TOraChangeNotification*>& ChangeNotifications() { return FChangeNotifications; }
+
 protected:
     void DoConnect() override;
     void DoDisconnect() override;
@@ -261,6 +265,10 @@ private:
     void Pass(Integer Prop, const Variant& Value);
     void StorePassword(const String& Value);
 
+    // Unregisters the active ones and detaches them all.
+    void ReleaseChangeNotifications();
+
+    std::vector<TOraChangeNotification*> FChangeNotifications;
     bool FThreadSafety = true;
     TConnectMode FConnectMode = cmNormal;
     String FHomeName;

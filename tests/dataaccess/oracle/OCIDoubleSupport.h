@@ -179,6 +179,18 @@ private:
     std::optional<std::string> old_;
 };
 
+// A session component of SCOTT at the double's server "srv", without a login prompt; not yet
+// connected. The caller owns it.
+template <typename TSession>
+TSession* NewDoubleSession() {
+    auto* session = new TSession(nullptr);
+    session->SetLoginPrompt(false);
+    session->SetUsername(u"SCOTT");
+    session->SetPassword(u"tiger");
+    session->SetServer(u"srv");
+    return session;
+}
+
 // Every test starts unloaded, with the data model's defaults, an empty machine registry and no
 // ORACLE_HOME, and ends unloaded again.
 class OraClientTest : public ::testing::Test {

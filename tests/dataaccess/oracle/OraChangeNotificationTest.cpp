@@ -8,17 +8,6 @@
 
 namespace {
 
-template <typename F>
-bool PumpUntil(F done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        ProcessOraUtilMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 Integer OperationBits(std::initializer_list<TChangeNotifyOperation> ops) {
     Integer bits = 0;
     for (auto op : ops) bits |= 1 << op;

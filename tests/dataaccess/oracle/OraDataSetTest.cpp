@@ -1,10 +1,12 @@
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraDataSetService.h"
+#include "dataaccess/oracle/OraSQL.h"
 #include "dataaccess/oracle/OraSQLGenerator.h"
 
 #include "OraQuerySupport.h"
 
 #include "dataaccess/core/CLRClasses.h"
+#include "platform/rtl/Strings.h"
 
 #include <gtest/gtest.h>
 
@@ -350,3 +352,178 @@ TEST(OraDataSetValues, LookupValuesOfOracleTypesAcceptOnlyTheirKinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The query's rows as "ID NAME", in the order the dataset holds them.
+std::vector<String> QueryItemsShown(TOraQuery* q) {
+    std::vector<String> rows;
+    for (q->First(); !q->Eof(); q->Next())
+        rows.push_back(q->FieldByName(u"ID")->AsString() + u" " + q->FieldByName(u"NAME")->AsString());
+    return rows;
+}
+
+// The number of times a statement beginning with Prefix was sent.
+std::size_t SentCount(const std::vector<std::string>& all, const std::string& prefix) {
+    return std::size_t(std::count_if(all.begin(), all.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
+}
+
+}  // namespace
+
+// Another session changes rows; the changes, with the ROWIDs it reports, reach the cached rows
+// one by one: a deleted row leaves, an inserted one is fetched by its ROWID and appended, an
+// updated one is read again, and the query is not run again.
+TEST_F(OraDataSetTest, TableChangesReachTheCachedRowsByRowId) {
+    TOraQuery* q = Query(u"SELECT T.ROWID, T.* FROM ITEMS T ORDER BY ID");
+    q->Options()->SetReflectChangeNotify(true);
+    q->Open();
+    ASSERT_TRUE(q->Locate(u"ID", Variant(Integer(2)), {}));
+    TOraSession* other = ConnectedSession();
+    auto rowIdOf = [&](int id) {
+        return QueryTexts(other->OCIConnection(), u"SELECT ROWID FROM ITEMS WHERE ID = " + IntToStr(Integer(id))).at(0);
+    };
+    const String first = rowIdOf(1);
+    other->ExecSQL(u"DELETE FROM ITEMS WHERE ID = 1");
+    other->ExecSQL(u"UPDATE ITEMS SET NAME = 'dos' WHERE ID = 2");
+    other->ExecSQL(u"INSERT INTO ITEMS (ID, NAME) VALUES (5, 'five')");
+    other->Commit();
+    const std::string select = "SELECT T.ROWID, T.* FROM ITEMS T ORDER BY ID";
+    const std::size_t runs = SentCount(Statements(), select);
+
+    // The update of row 3 arrives after another session deleted it again: it leaves the cache
+    // instead of failing the whole event.
+    const String third = rowIdOf(3);
+    other->ExecSQL(u"DELETE FROM ITEMS WHERE ID = 3");
+    other->ExecSQL(u"INSERT INTO ITEMS (ID, NAME) VALUES (3, 'three')");
+    other->Commit();
+    q->ReflectChanges({{u"SCOTT.ITEMS",
+                        false,
+                        {{first, rcDelete}, {rowIdOf(2), rcUpdate}, {rowIdOf(5), rcInsert}, {third, rcUpdate}, {rowIdOf(3), rcInsert}}}});
+    EXPECT_EQ(q->FieldByName(u"NAME")->AsString(), u"dos");  // where it stood
+    // Rows new to the cache come at its end.
+    EXPECT_EQ(QueryItemsShown(q), (std::vector<String>{u"2 dos", u"5 five", u"3 three"}));
+    EXPECT_EQ(SentCount(Statements(), select), runs);
+
+    // Other tables, and the option off, leave the rows alone; a change of all rows reads them
+    // all again.
+    other->ExecSQL(u"INSERT INTO ITEMS (ID, NAME) VALUES (6, 'six')");
+    other->Commit();
+    const struct {
+        const char16_t* table;
+        bool reflect;
+        std::size_t rows;
+    } cases[] = {
+        {u"SCOTT.DEPT", true, 3},
+        {u"SCOTT.ITEMS", false, 3},
+        {u"SCOTT.ITEMS", true, 4},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(StringToUtf8(String(k.table)) + (k.reflect ? " reflected" : " ignored"));
+        q->Options()->SetReflectChangeNotify(k.reflect);
+        q->ReflectChanges({{k.table, true, {}}});
+        EXPECT_EQ(QueryItemsShown(q).size(), k.rows);
+    }
+}
+
+// A row another session changed is read again by its ROWID: the ROWID goes to the server
+// whole, also when the refresh statement is prepared before its parameters get their values.
+TEST_F(OraDataSetTest, RefreshRecordReadsTheRowByItsRowId) {
+    TOraQuery* q = Query(u"SELECT T.ROWID, T.* FROM ITEMS T ORDER BY ID");
+    q->Open();
+    q->Next();
+    TOraSession* other = ConnectedSession();
+    other->ExecSQL(u"UPDATE ITEMS SET NAME = 'dos', QTY = 22 WHERE ID = 2");
+    other->Commit();
+    q->RefreshRecord();
+    EXPECT_EQ(q->FieldByName(u"NAME")->AsString(), u"dos");
+    EXPECT_EQ(q->FieldByName(u"QTY")->AsInteger(), 22);
+    EXPECT_EQ(q->RecordCount(), 3);
+    // A row the server no longer has fails the refresh under StrictUpdate, and otherwise leaves
+    // the cache.
+    other->ExecSQL(u"DELETE FROM ITEMS WHERE ID = 2");
+    other->Commit();
+    try {
+        q->RefreshRecord();
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), u"Refresh failed. Found 0 records");
+    }
+    q->Options()->SetStrictUpdate(false);
+    q->RefreshRecord();
+    EXPECT_EQ(q->RecordCount(), 2);
+}
+
+// The update object's own statements, as texts or as statement components, run instead of
+// generated ones; what they wrote is what another session reads.
+TEST_F(OraDataSetTest, AnUpdateObjectsStatementsWriteTheRows) {
+    std::unique_ptr<TOraUpdateSQL, TFreeDeleter> updates(new TOraUpdateSQL(nullptr));
+    TCustomDAUpdateSQL* base = updates.get();
+    EXPECT_EQ(base->GetDataSetClass(), TOraDataSet::StaticClass());
+    EXPECT_EQ(base->GetSQLClass(), TOraSQL::StaticClass());
+    updates->ModifySQL()->SetText(u"UPDATE ITEMS SET NAME = :NAME || '!' WHERE ID = :OLD_ID");
+    updates->InsertSQL()->SetText(u"INSERT INTO ITEMS (ID, NAME) VALUES (:ID, UPPER(:NAME))");
+    std::unique_ptr<TOraSQL, TFreeDeleter> remover(new TOraSQL(nullptr));
+    remover->SetSession(session);
+    remover->SQL()->SetText(u"DELETE FROM ITEMS WHERE ID = :OLD_ID");
+    updates->SetDeleteObject(remover.get());
+
+    TOraQuery* q = Query(u"SELECT ID, NAME, QTY FROM ITEMS ORDER BY ID");
+    q->SetUpdateObject(updates.get());
+    q->Open();
+    q->Edit();
+    q->FieldByName(u"NAME")->SetAsString(u"uno");
+    q->Post();
+    EXPECT_EQ(LastSent("UPDATE"), "UPDATE ITEMS SET NAME = :NAME || '!' WHERE ID = :OLD_ID");
+    q->Append();
+    q->FieldByName(u"ID")->SetAsInteger(4);
+    q->FieldByName(u"NAME")->SetAsString(u"four");
+    q->Post();
+    EXPECT_EQ(LastSent("INSERT"), "INSERT INTO ITEMS (ID, NAME) VALUES (:ID, UPPER(:NAME))");
+    ASSERT_TRUE(q->Locate(u"ID", Variant(Integer(2)), {}));
+    q->Delete();
+    EXPECT_EQ(LastSent("DELETE"), "DELETE FROM ITEMS WHERE ID = :OLD_ID");
+    session->Commit();
+    TOraSession* other = ConnectedSession();
+    EXPECT_EQ(ItemsSeenBy(other), (std::vector<String>{u"1 uno! 10", u"3 three -", u"4 FOUR -"}));
+    q->Close();
+    q->SetUpdateObject(nullptr);
+}
+
+// The provider interface comes from the hook a provider unit installs, once per dataset.
+TEST_F(OraDataSetTest, TheProviderInterfaceComesFromTheInstalledHookOnce) {
+    TOraQuery* q = Query(u"SELECT ID, NAME FROM ITEMS ORDER BY NAME DESC");
+    ASSERT_FALSE(OraProviderHook);
+    try {
+        q->Provider();
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), u"Provider support is not available");
+    }
+    int made = 0;
+    OraProviderHook = [&](TOraDataSet* dataSet) -> TObject* {
+        EXPECT_EQ(dataSet, q);
+        ++made;
+        return new TObject();
+    };
+    auto uninstall = Finally([] { OraProviderHook = nullptr; });
+    TObject* provider = q->Provider();
+    EXPECT_EQ(q->Provider(), provider);
+    EXPECT_EQ(made, 1);
+
+    // The default order: the key fields' dataset sorts by its index or by its ORDER BY.
+    const struct {
+        const char16_t* keyFields;
+        const char16_t* indexFieldNames;
+        const char16_t* order;
+    } cases[] = {
+        {u"", u"", u""},
+        {u"ID", u"", u"NAME DESC"},
+        {u"ID", u"QTY", u"QTY"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(StringToUtf8(String(k.keyFields)) + "/" + StringToUtf8(String(k.indexFieldNames)));
+        q->SetKeyFields(k.keyFields);
+        q->SetIndexFieldNames(k.indexFieldNames);
+        EXPECT_EQ(q->ProviderGetDefaultOrder(), String(k.order));
+    }
+}

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -132,4 +134,17 @@ inline std::vector<String> QueryTexts(TOCIConnection* c, const String& sql) {
     std::vector<String> rows;
     while (command->InternalFetch(1) == 1) rows.push_back(indicator < 0 ? String(u"<null>") : AnsiToString(buffer));
     return rows;
+}
+
+// Pumps the utility window's messages, as the user-interface thread does, until done() or five
+// seconds.
+template <typename F>
+bool PumpUntil(F done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        ProcessOraUtilMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }

@@ -10,18 +10,6 @@
 
 namespace {
 
-// Pumps the utility window's messages until done() or five seconds.
-template <typename F>
-bool PumpUntil(F done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        ProcessOraUtilMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 // What the application's exception handler saw.
 class TApplicationErrors {
 public:

@@ -759,7 +759,8 @@ TEST_F(OraObjectsTest, ATableDataShowsTheElementsLeftAfterADelete) {
         seen.emplace_back(data.RecordIndex(record.Get()), value);
     }
     EXPECT_EQ(seen, (std::vector<std::pair<Integer, Double>>{{0, 0}, {2, 20}}));
-    EXPECT_EQ(data.RecordCount(), 3);
+    // The deleted element is no record.
+    EXPECT_EQ(data.RecordCount(), 2);
     data.Close();
 }
 

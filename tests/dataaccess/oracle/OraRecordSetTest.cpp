@@ -640,15 +640,6 @@ protected:
         rs->Open();
         return rs;
     }
-    bool PumpUntil(const std::function<bool()>& done) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > limit) return false;
-            ProcessOraUtilMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
     // The IDs read from the first row to the end of what the record set holds now.
     static std::vector<Integer> IdsHeld(TOCIRecordSet* rs) {
         std::vector<Integer> ids;

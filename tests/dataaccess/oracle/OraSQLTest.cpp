@@ -109,11 +109,7 @@ protected:
     void SetUp() override {
         OraClientTest::SetUp();
         InitDouble(10, 2, 0, 1);
-        session.reset(new TOraSession(nullptr));
-        session->SetLoginPrompt(false);
-        session->SetUsername(u"SCOTT");
-        session->SetPassword(u"tiger");
-        session->SetServer(u"srv");
+        session.reset(NewDoubleSession<TOraSession>());
         session->Connect();
     }
     void TearDown() override {

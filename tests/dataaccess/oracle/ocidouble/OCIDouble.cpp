@@ -474,6 +474,10 @@ QV_EXPORT sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, siz
     return 0;
 }
 
+namespace {
+THandle*& LastSubscription();
+}  // namespace
+
 QV_EXPORT sword OCIHandleFree(void* hndlp, ub4 type) {
     if (!hndlp) return -2;
     if (type == 1) delete static_cast<TEnv*>(hndlp);
@@ -481,6 +485,8 @@ QV_EXPORT sword OCIHandleFree(void* hndlp, ub4 type) {
     else if (THandle* h = HandleOf(hndlp, type)) {
         // A statement's defines go with it: a later handle may take its address.
         if (type == 4) std::erase_if(Control().Defines, [hndlp](const auto& d) { return d->Stmt == hndlp; });
+        // A freed subscription delivers no more changes.
+        if (type == 13 && LastSubscription() == h) LastSubscription() = nullptr;
         FreeTree(h);
         Log("OCIHandleFree " + std::to_string(type));
     } else

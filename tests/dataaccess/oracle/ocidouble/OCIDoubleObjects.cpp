@@ -640,13 +640,50 @@ void CopyInstanceData(const void* source, const TInstance& from, TInstance& to) 
     }
 }
 
+// An object element held inside a collection of the cache: its type and value. The client
+// copies to and from those as it does with standalone instances.
+struct TElementPlace {
+    TCatType* Type = nullptr;
+    Byte* Data = nullptr;
+};
+
+TElementPlace ElementPlaceOf(const void* p) {
+    for (auto& entry : Cache().Instances) {
+        TColl* coll = entry.second->Coll.get();
+        if (!coll || coll->Type->Attrs.empty()) continue;
+        for (TElem& e : coll->Elems)
+            if (e.Data.get() == p) return {coll->Type->Attrs[0].Named, e.Data.get()};
+    }
+    return {};
+}
+
+// Objects of which one or both sides is a collection element.
+sword CopyElementObject(void* errhp, void* source, void* sourceInd, void* target, void* targetInd, void* tdo) {
+    TInstance* fromInstance = InstanceOf(source);
+    TInstance* toInstance = InstanceOf(target);
+    TElementPlace from = fromInstance && !fromInstance->Coll && !fromInstance->Xml
+                             ? TElementPlace{fromInstance->Type, fromInstance->Data.get()}
+                             : ElementPlaceOf(source);
+    TElementPlace to = toInstance && !toInstance->Coll && !toInstance->Xml
+                           ? TElementPlace{toInstance->Type, toInstance->Data.get()}
+                           : ElementPlaceOf(target);
+    if (!from.Type || from.Type != to.Type || tdo != to.Type) return BadArgument(errhp, 4);
+    LogCall("OCIObjectCopy");
+    FreeValue(*to.Type, to.Data);
+    CopyValue(*to.Type, from.Data, to.Data);
+    std::memcpy(targetInd, sourceInd, to.Type->IndSize);
+    return 0;
+}
+
 }  // namespace
 
 QV_EXPORT sword OCIObjectCopy(void*, void* errhp, const void* svc, void* source, void* sourceInd, void* target,
                               void* targetInd, void* tdo, ub2, ub1) {
     TInstance* from = InstanceOf(source);
     TInstance* to = InstanceOf(target);
-    if (!EnvOfService(svc) || !from || !to || from->Type != to->Type || tdo != to->Type) return BadArgument(errhp, 4);
+    if (!EnvOfService(svc)) return BadArgument(errhp, 4);
+    if (!from || !to) return CopyElementObject(errhp, source, sourceInd, target, targetInd, tdo);
+    if (from->Type != to->Type || tdo != to->Type) return BadArgument(errhp, 4);
     LogCall("OCIObjectCopy");
     CopyInstanceData(source, *from, *to);
     std::memcpy(targetInd, sourceInd, to->Coll || to->Xml ? 2 : to->Type->IndSize);
