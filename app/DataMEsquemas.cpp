@@ -90,12 +90,6 @@ String ConsultaCon(std::initializer_list<const char*> condicion) {
 
 }  // namespace
 
-void AsignaTexto(TOraQuery* consulta, const String& parametro, const String& valor) {
-    TOraParam* p = consulta->ParamByName(parametro);
-    p->SetAsString(valor);
-    p->SetSize(static_cast<Integer>(valor.size()));
-}
-
 String SQLConsulta() { return ConsultaCon(ConsultaTiposIva); }
 String SQLConsultaImp() { return ConsultaCon(ConsultaTratamientos); }
 

@@ -92,12 +92,6 @@ private:
 
 extern TDMEsquema* DMEsquema;
 
-// Binds a text to the query's parameter as a string. The parameter's size follows the text:
-// the Oracle command keeps the kind its first value gave the parameter but takes the
-// parameter's declared size again on every later execute, so a parameter declared without a
-// size would send every later text cut to nothing.
-void AsignaTexto(TOraQuery* consulta, const String& parametro, const String& valor);
-
 // The statement texts of the aggregation per counterpart, as the queries hold them.
 String SQLConsulta();
 String SQLConsultaImp();

@@ -58,23 +58,23 @@ void TEstadoMainEsquemas::Pasada(TOraQuery* q, const String& Direccion, Integer&
     q->Close();
     q->MacroByName(u"TABLA_IVA")->SetValue(prefijo + u"REGISTRO_IVA_DIVISA");
     q->MacroByName(u"TABLA_FP")->SetValue(prefijo + u"FORMAS_PAGO_TBL");
-    AsignaTexto(q, u"CODEMP", ListaEmpresas.Get(EmpresaIndex()));
+    q->ParamByName(u"CODEMP")->SetAsString(ListaEmpresas.Get(EmpresaIndex()));
     q->ParamByName(u"PERIODO")->SetAsInteger(StrToInt(PeriodoTexto()));
-    AsignaTexto(q, u"TIPO", u"N");
-    AsignaTexto(q, u"TIPO_NUMFAC", Direccion);
+    q->ParamByName(u"TIPO")->SetAsString(u"N");
+    q->ParamByName(u"TIPO_NUMFAC")->SetAsString(Direccion);
     if (bTratImpuestos) {
         q->MacroByName(u"TIPOS_IMPUESTOS")->SetValue(ListaTratamientos());
     } else {
         const Char* tipos[] = {u"NACIO", u"INTRA", u"EXPOR", u"ADQUI", u"OTRAS"};
         for (std::size_t i = 0; i < 5; ++i) {
             const bool marcado = i < ListaTiposIva.size() && ListaTiposIva[i].Marcado;
-            AsignaTexto(q, tipos[i], marcado ? u"S" : u"N");
+            q->ParamByName(tipos[i])->SetAsString(marcado ? u"S" : u"N");
         }
     }
     q->ParamByName(u"MES_DESDE")->SetAsInteger(DesdeMes);
     q->ParamByName(u"MES_HASTA")->SetAsInteger(HastaMes);
     q->ParamByName(u"IMPORTE")->SetAsFloat(EditImporte);
-    AsignaTexto(q, u"CUENTA_RETENCION", u"4751");
+    q->ParamByName(u"CUENTA_RETENCION")->SetAsString(u"4751");
     q->Open();
     TVirtualTable* tabla = datos_->DATOS;
     for (; !q->Eof(); q->Next()) {
@@ -84,7 +84,7 @@ void TEstadoMainEsquemas::Pasada(TOraQuery* q, const String& Direccion, Integer&
         TOraQuery* d = direccion.consulta;
         d->Close();
         d->MacroByName(u"TABLA")->SetValue(prefijo + direccion.tabla);
-        AsignaTexto(d, u"CODIGO", texto(u"CODIGO"));
+        d->ParamByName(u"CODIGO")->SetAsString(texto(u"CODIGO"));
         d->Open();
         if (!d->Eof()) {
             // The fiscal address wins where it says something.

@@ -12,7 +12,7 @@ namespace {
 void AbreConPrefijo(TOraQuery* consulta, const String& esquema, const String* periodo = nullptr) {
     consulta->Close();
     consulta->MacroByName(u"PREF")->SetValue(esquema);
-    if (periodo) AsignaTexto(consulta, u"PERIODO", *periodo);
+    if (periodo) consulta->ParamByName(u"PERIODO")->SetAsString(*periodo);
     consulta->Open();
 }
 
@@ -155,7 +155,7 @@ TDatosEmpresa TEstadoMainEsquemas::DatosEmpresa() {
     q->Close();
     q->MacroByName(u"TABLA")->SetValue(datos_->VESQUEMA +
                                         (vVERSION == VersionV19 ? u".SV_EMPRESAS_TBL" : u".CONFIG_EMPRESAS_TBL"));
-    AsignaTexto(q, u"CODEMP", DameCodEmp());
+    q->ParamByName(u"CODEMP")->SetAsString(DameCodEmp());
     q->Open();
     TDatosEmpresa empresa;
     if (!q->Eof()) {

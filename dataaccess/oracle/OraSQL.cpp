@@ -11,6 +11,17 @@ namespace {
 
 constexpr Integer OraCompileErrorCode = 24344;
 
+// The size a parameter binds with. A text value whose parameter declares no size binds at its
+// own length on every execute: the kind its first value gave the bind stays, so a size of 0
+// would send a reopened query's text empty and a fixed first length would cut a longer one.
+Integer BindSizeOfParam(TOraParam* Param) {
+    if (Param->Size() > 0 || Param->IsNull() || Param->IsArrayValue()) return Param->Size();
+    const Variant value = Param->Value();
+    if (VarType(value) == varString) return Integer(value.AsAnsiString().size());
+    if (VarIsStr(value)) return Integer(value.AsString().size());
+    return Param->Size();
+}
+
 }  // namespace
 
 void RaiseOraExecuteError(const EOraError& E, TOraSession* Session, const String& SQL, bool KeepServerText) {
@@ -125,7 +136,7 @@ void TOraSQL::WriteParams(bool WriteValue) {
         const bool valueless = param->IsNull() || param->ParamType() == ptOutput || param->ParamType() == ptResult;
         if (valueless && param->DataType() != ftUnknown)
             if (const Integer dataType = typesMap.GetDataType(param->DataType())) desc->SetDataType(static_cast<Word>(dataType));
-        desc->SetSize(param->Size());
+        desc->SetSize(BindSizeOfParam(param));
         desc->SetTable(param->Table());
         desc->SetHasDefault(param->HasDefault());
         desc->SetIsResult(param->IsResult());

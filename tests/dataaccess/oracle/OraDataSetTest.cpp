@@ -48,6 +48,27 @@ TEST_F(OraDataSetTest, OpensAQueryWithMacrosAndParameters) {
     q->Close();
 }
 
+// The application reopens the same query for each company: the second open must send the
+// values again, whatever kind the first value gave a parameter of unknown type.
+TEST_F(OraDataSetTest, AReopenedQuerySendsItsParametersAgain) {
+    TOraQuery* q = Query(u"SELECT ID FROM ITEMS WHERE NAME = :N OR ID = :I ORDER BY ID");
+    q->ParamByName(u"N")->SetAsString(u"three");
+    q->ParamByName(u"I")->SetAsInteger(1);
+    const auto ids = [&] {
+        q->Open();
+        std::vector<Integer> seen;
+        for (; !q->Eof(); q->Next()) seen.push_back(q->FieldByName(u"ID")->AsInteger());
+        q->Close();
+        return seen;
+    };
+    EXPECT_EQ(ids(), (std::vector<Integer>{1, 3}));
+    EXPECT_EQ(ids(), (std::vector<Integer>{1, 3}));
+    q->ParamByName(u"N")->SetAsString(u"two");
+    EXPECT_EQ(ids(), (std::vector<Integer>{1, 2}));
+    q->ParamByName(u"N")->SetAsString(u"three");  // longer than the last value
+    EXPECT_EQ(ids(), (std::vector<Integer>{1, 3}));
+}
+
 // The rows of ITEMS as another session sees them: "ID NAME QTY" per row, by ID.
 std::vector<String> ItemsSeenBy(TOraSession* other) {
     return QueryTexts(other->OCIConnection(),
