@@ -61,6 +61,8 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGridEh(AOwner) {
     FTitleImageChangeLink.SetOnChange([this](TObject*) { Invalidate(); });
     FSumList = std::make_unique<TDBGridEhSumList>(this);
     FSumList->SetSumListChanged([this](TObject*) { Invalidate(); });
+    FSumList->SetOnRecalcAll([this](TObject* Sender) { FireNotifyOf(FOnSumListRecalcAll, Sender); });
+    FSumList->SetOnAfterRecalcAll([this](TObject* Sender) { FireNotifyOf(FOnSumListAfterRecalcAll, Sender); });
     FOptionsEh = kDBGridDefaultOptionsEh;
     FSortMarkedColumns = std::make_unique<TColumnsEhList>();
     FFooterFont = std::make_unique<TFont>();
@@ -254,6 +256,7 @@ void TCustomDBGridEh::AutoFitIfNeeded() {
 
 void TCustomDBGridEh::Dispatch(TMessage& Message) {
     if (HandleSelectionTimer(Message)) return;
+    if (DispatchSortAndSearch(Message)) return;
     if (Message.Msg == WM_DEFERREDLAYOUTEH) {
         if (TryBeginLayout())
             EndLayout();

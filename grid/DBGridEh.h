@@ -676,6 +676,17 @@ class THeadTreeNode : public TObject {
     THeadTreeNode* AddChild(THeadTreeNode* ANode, const String& AText, Integer AHeight, Integer AWidth);
     bool Contains(const THeadTreeNode* ANode) const;
     void FreeChildren();
+    // This node, one of its ring siblings or a node below any of them.
+    bool Find(const THeadTreeNode* ANode) const;
+    // The number of ancestors: the root's children are on level 1.
+    Integer GetLevel() const;
+    // Every node below this one, pre-order: a node, its subtree, then its next sibling.
+    void DoForAllNode(const std::function<void(THeadTreeNode*)>& Proc);
+    // Puts the siblings AFrom..ATo (ring order) under a new node of AText and AHeight
+    // taken from each of them. "Node not in Tree", "ATo not in level".
+    THeadTreeNode* Union(THeadTreeNode* AFrom, THeadTreeNode* ATo, const String& AText, Integer AHeight);
+    // Rebuilds the tree below this node from the grid's columns and their captions.
+    void CreateFieldTree(TCustomDBGridEh* AGrid);
 
     THeadTreeNode* Child = nullptr;
     TColumnEh* Column = nullptr;
@@ -1614,6 +1625,49 @@ class TCustomDBGridEh : public TCustomGridEh {
     const TGetCellEhParamsEvent& OnGetCellParams() const { return FOnGetCellParams; }
     void SetOnGetCellParams(TGetCellEhParamsEvent Value) { FOnGetCellParams = std::move(Value); }
 
+    // ---- Sort marking (DBGridEhSort.cpp)
+    using TTitleEhClickEvent = std::function<void(TObject* Sender, Integer ACol, TColumnEh* Column)>;
+    // Told to sorting services; the grid itself never reads it.
+    bool SortLocal() const { return FSortLocal; }
+    void SetSortLocal(bool Value) { FSortLocal = Value; }
+    // A Ctrl-held marking of several titles waits for Ctrl to go up.
+    bool SortMarking() const { return FSortMarking; }
+    // With dghAutoSortMarking: OnSortMarkingChanged, else DefaultApplySorting.
+    virtual void SortMarkingChanged();
+    virtual void DefaultApplySorting();
+    const TNotifyEvent& OnSortMarkingChanged() const { return FOnSortMarkingChanged; }
+    void SetOnSortMarkingChanged(TNotifyEvent Value) { FOnSortMarkingChanged = std::move(Value); }
+    const TTitleEhClickEvent& OnTitleBtnClick() const { return FOnTitleBtnClick; }
+    void SetOnTitleBtnClick(TTitleEhClickEvent Value) { FOnTitleBtnClick = std::move(Value); }
+    // The data column whose title button is held down, -1 none.
+    Integer PressedTitleColumn() const { return FDBGridEhState == dgsTitleDown ? FPressedCol : -1; }
+    // A released title button: the event, the next marker and, without Ctrl, the sorting.
+    void TitleButtonClick(Integer DataCol, bool CtrlHeld);
+
+    // ---- Incremental search (DBGridEhIncSearch.cpp)
+    bool InplaceSearching() const { return FInplaceSearching; }
+    const String& InplaceSearchText() const { return FInplaceSearchText; }
+    // Milliseconds after the last keystroke; negative: no time-out.
+    Integer InplaceSearchTimeOut() const { return FInplaceSearchTimeOut; }
+    bool InplaceSearchTimerActive() const { return FInplaceSearchTimerActive; }
+    // Appends ss and moves to the first record whose current cell starts with the text.
+    void StartInplaceSearch(const String& ss, Integer TimeOut, TLocateTextDirectionEh Direction);
+    void StopInplaceSearch();
+    // The dataset moved for a reason other than a search step.
+    void InplaceSearchRecordMoved();
+
+    // ---- Multi-level titles (DBGridEhTitles.cpp)
+    // The leaf of each column in the title tree, in column order.
+    const std::vector<THeadTreeNode*>& LeafFieldArr() const { return FLeafFieldArr; }
+    // Rebuilds the title tree when a caption, width, visibility or the title row changed.
+    void UpdateHeadTree();
+
+    // ---- Sum list events
+    const TNotifyEvent& OnSumListRecalcAll() const { return FOnSumListRecalcAll; }
+    void SetOnSumListRecalcAll(TNotifyEvent Value) { FOnSumListRecalcAll = std::move(Value); }
+    const TNotifyEvent& OnSumListAfterRecalcAll() const { return FOnSumListAfterRecalcAll; }
+    void SetOnSumListAfterRecalcAll(TNotifyEvent Value) { FOnSumListAfterRecalcAll = std::move(Value); }
+
     // ---- Footers
     using TGetFooterParamsEventEh =
         std::function<void(TObject* Sender, Integer DataCol, Integer Row, TColumnEh* Column, TFont* AFont,
@@ -1732,6 +1786,14 @@ protected:
     void Dispatch(TMessage& Message) override;
     void DefaultHandler(TMessage& Message) override;
     void DefineProperties(TFiler* Filer) override;
+    // Input (DBGridEhInput.cpp): the title buttons, the pending sort marking and the
+    // incremental search come before the base grid's handling.
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyUp(Word& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void DoExit() override;
     virtual void DoColEnter() { FireNotifyEh(FOnColEnter); }
     virtual void DoColExit() { FireNotifyEh(FOnColExit); }
     virtual void DoCellClick(TColumnEh* Column) {
@@ -1749,6 +1811,7 @@ private:
     friend class TGridDataLinkEh;
     friend class TColumnEh;
     friend class TDBGridColumnsEh;
+    friend class THeadTreeNode;
     void RebuildDefaultColumns();
     // The text margins of a cell: DX and DY, and the text rectangle for a raised frame.
     void CellTextMargins(bool Is3D, TRect& TextRect, Integer& DX, Integer& DY);
@@ -1857,6 +1920,44 @@ private:
     TGetCellEhParamsEvent FOnGetCellParams;
     TBookmark FLockedBookmark;
     Integer FLockedOffset = 0;
+    // Sort marking, incremental search, titles and sum-list events.
+    bool FSortLocal = false;
+    bool FSortMarking = false;
+    TNotifyEvent FOnSortMarkingChanged;
+    TTitleEhClickEvent FOnTitleBtnClick;
+    TPoint FTitleDownPoint;
+    bool TitleButtonMouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    bool TitleButtonMouseMove(TShiftState Shift, Integer X, Integer Y);
+    bool TitleButtonMouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    // The data column of a title button under the client point, -1 none.
+    Integer TitleButtonColumnAt(Integer X, Integer Y);
+    void ApplyPendingSortMarking();
+    // Timer 2, the characters of the search and the focus leaving during a Ctrl marking.
+    bool DispatchSortAndSearch(TMessage& Message);
+    bool FInplaceSearching = false;
+    String FInplaceSearchText;
+    Integer FInplaceSearchTimeOut = 0;
+    bool FInplaceSearchTimerActive = false;
+    bool FInplaceSearchStepping = false;
+    bool InplaceSearchKeyDown(Word& Key, TShiftState Shift);
+    bool InplaceSearchTakesChar(Char Ch);
+    void InplaceSearchKeyPress(Char Ch);
+    bool HandleInplaceSearchTimer(TMessage& Message);
+    void RestartInplaceSearchTimer();
+    void StopInplaceSearchTimer();
+    void ShowFindDialogFor(const String& Text);
+    // The search text over the start of the current cell's text.
+    void DrawInplaceSearchText(TColumnEh* Column, const TRect& TextRect, Integer DX, Integer DY,
+                               TAlignment Alignment, const String& Text);
+    std::vector<THeadTreeNode*> FLeafFieldArr;
+    String FHeadTreeStamp;
+    String HeadTreeStamp();
+    // The header cells above a column's leaf, outermost first, painted into its title cell.
+    Integer DrawTitleAncestors(TColumnEh* Column, const TRect& ARect);
+    TNotifyEvent FOnSumListRecalcAll, FOnSumListAfterRecalcAll;
+    static void FireNotifyOf(const TNotifyEvent& Event, TObject* Sender) {
+        if (Event) Event(Sender);
+    }
     // The selection: its members come last so that they go first.
     TDBGridEhState FDBGridEhState = dgsNormal;
     bool FSelecting = false;

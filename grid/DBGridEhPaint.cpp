@@ -371,6 +371,8 @@ void TCustomDBGridEh::DrawIndicatorCell(Integer ACol, Integer ARow, Integer /*Ar
                 kind = 2;
             else if (dataSet->State() == dsInsert)
                 kind = 3;
+            else if (FInplaceSearching)
+                kind = 4;
             DrawIndicatorImage(ACol, ARow, imageRect, !FOptionsEh.Contains(dghShowRecNo), kind);
             FSelRow = TopDataOffset() + AreaRow;
         }
@@ -409,15 +411,19 @@ void TCustomDBGridEh::DrawSortMarker(TColumnEh* Column, const TRect& CellRect, c
 }
 
 void TCustomDBGridEh::DrawTitleCell(Integer ACol, Integer ARow, Integer AreaCol, Integer /*AreaRow*/,
-                                    const TRect& ARect, TGridDrawState AState, const TCellAreaEh& CellType) {
+                                    const TRect& ACellRect, TGridDrawState AState, const TCellAreaEh& CellType) {
     TCanvas* canvas = Canvas();
     if (AreaCol < 0 || AreaCol >= FColumns->Count()) {
         canvas->Brush()->SetColor(FixedColor());
-        canvas->FillRect(ARect);
+        canvas->FillRect(ACellRect);
         return;
     }
     TColumnEh* column = FColumns->Items(AreaCol);
     TColumnTitleEh* title = column->Title();
+    // Multi-level titles: the shared headers first, the column's own level below them.
+    const bool multiLevel = FUseMultiTitle && CellType.RowArea == 0;
+    TRect ARect = ACellRect;
+    if (multiLevel) ARect.Top = DrawTitleAncestors(column, ACellRect);
     canvas->Font()->Assign(title->Font());
     canvas->Brush()->SetColor(title->Color());
     const bool is3D = CellUses3DFrame(ACol, ARow, CellType);
@@ -429,7 +435,7 @@ void TCustomDBGridEh::DrawTitleCell(Integer ACol, Integer ARow, Integer AreaCol,
     }
     const Integer dx = is3D ? 1 : 2;
     const Integer dy = Flat() ? dx - 1 : dx;
-    String caption = title->Caption();
+    String caption = multiLevel ? FLeafFieldArr[AreaCol]->Text : title->Caption();
     Integer imageWidth = 0;
     const bool hasImage = FTitleImages && title->ImageIndex() != -1;
     if (hasImage) {
@@ -693,6 +699,8 @@ void TCustomDBGridEh::DefaultDrawColumnDataCell(TGridCoord Cell, TGridCoord Area
             const bool multiLine = Column->WordWrap() && Column->CurLineWordWrap(outer.Height());
             WriteCellTextEh(Column, canvas, textRect, !filled, dx, dy, Params->Text, Params->Alignment,
                             Column->Layout(), multiLine, Column->EndEllipsis(), 0, 0);
+            if (FInplaceSearching && Cell.Y == Row() && Cell.X == Col())
+                DrawInplaceSearchText(Column, textRect, dx, dy, Params->Alignment, Params->Text);
             break;
         }
         }
