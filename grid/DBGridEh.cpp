@@ -537,7 +537,8 @@ bool TCustomDBGridEh::EditorAcceptsKey(Char Key) {
 }
 
 bool TCustomDBGridEh::EditorShouldShow() {
-    if (FLayoutLock > 0 || !TCustomGridEh::EditorShouldShow()) return false;
+    // The incremental search keeps the cell editor away until it ends.
+    if (FLayoutLock > 0 || FInplaceSearching || !TCustomGridEh::EditorShouldShow()) return false;
     const Integer index = SelectedIndex();
     return index >= 0 && index < FColumns->Count();
 }

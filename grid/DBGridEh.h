@@ -1794,6 +1794,8 @@ protected:
     void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void DoExit() override;
+    // The search shortcut reaches the grid from its cell editor too.
+    bool EditorForwardsKey(Word Key, TShiftState Shift) override;
     virtual void DoColEnter() { FireNotifyEh(FOnColEnter); }
     virtual void DoColExit() { FireNotifyEh(FOnColExit); }
     virtual void DoCellClick(TColumnEh* Column) {

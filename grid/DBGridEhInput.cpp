@@ -3,6 +3,7 @@
 // theirs; everything else goes on to the base grid.
 #include "grid/DBGridEh.h"
 
+#include "platform/ui/Menus.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Messages.h"
 
@@ -66,4 +67,10 @@ bool TCustomDBGridEh::DispatchSortAndSearch(TMessage& Message) {
     }
     default: return false;
     }
+}
+
+bool TCustomDBGridEh::EditorForwardsKey(Word Key, TShiftState Shift) {
+    const TShortCut shortCut = ShortCut(Key, Shift);
+    return shortCut != 0 && shortCut == DBGridEhIncSearchKey &&
+           (FOptionsEh.Contains(dghIncSearch) || FOptionsEh.Contains(dghDialogFind));
 }
