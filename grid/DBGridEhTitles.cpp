@@ -308,9 +308,11 @@ THeadTreeNode* THeadTreeNode::Union(THeadTreeNode* AFrom, THeadTreeNode* ATo, co
     if (before == ATo) before = joint;
     before->Next = joint;
     joint->Child = AFrom;
-    if (host && host->Child == AFrom) host->Child = joint;
     Integer width = 0;
     for (THeadTreeNode* node = AFrom;; node = node->Next) {
+        // A run that wraps past the host's first child takes it along: the host then
+        // starts with the new node, or the nodes of the run would be lost to it.
+        if (host && host->Child == node) host->Child = joint;
         node->Height -= AHeight;
         node->Host = joint;
         width += node->Width + node->VLineWidth;
