@@ -67,7 +67,7 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGridEh(AOwner) {
     FSortMarkedColumns = std::make_unique<TColumnsEhList>();
     FFooterFont = std::make_unique<TFont>();
     FFooterFont->Assign(Font());
-    FFooterFont->SetOnChange([this](TObject*) { Invalidate(); });
+    FFooterFont->SetOnChange([this](TObject*) { FooterFontChanged(); });
     FColCellParamsEh = std::make_unique<TColCellParamsEh>();
     FRecNoTextWidth = CalcIndicatorColWidth();
     CalcRowMetrics();

@@ -430,6 +430,11 @@ class TColumnTitleDefValuesEh : public TPersistent {
     TTextOrientationEh Orientation = tohHorizontal;
 };
 
+class TColumnFooterDefValuesEh : public TPersistent {
+    QV_CLASS(TColumnFooterDefValuesEh, TPersistent)
+    bool ToolTips = false;
+};
+
 // The grid's defaults for properties that columns leave unassigned.
 class TColumnDefValuesEh : public TPersistent {
     QV_CLASS(TColumnDefValuesEh, TPersistent)
@@ -443,9 +448,11 @@ class TColumnDefValuesEh : public TPersistent {
     TTextLayout Layout = tlTop;
     bool ToolTips = false;
     TColumnTitleDefValuesEh* Title() { return &FTitle; }
+    TColumnFooterDefValuesEh* Footer() { return &FFooter; }
 
 private:
     TColumnTitleDefValuesEh FTitle;
+    TColumnFooterDefValuesEh FFooter;
 };
 
 class TDBGridEhColumnDefValuesEh : public TColumnDefValuesEh {
@@ -535,6 +542,11 @@ class TColumnFooterEh : public TCollectionItem {
     void SetValueType(TFooterValueType Value);
     bool WordWrap() const { return FWordWrap; }
     void SetWordWrap(bool Value);
+    // The grid's footer default until assigned.
+    bool ToolTips();
+    void SetToolTips(bool Value);
+    bool ToolTipsAssigned() const { return FToolTipsAssigned; }
+    bool DefaultToolTips();
     bool AlignmentAssigned() const { return FAlignmentAssigned; }
     bool ColorAssigned() const { return FColorAssigned; }
     bool FontAssigned() const { return FFontAssigned; }
@@ -554,7 +566,8 @@ private:
     void FreeDBSum();
     TColumnEh* FColumn = nullptr;
     TAlignment FAlignment = taLeftJustify;
-    bool FAlignmentAssigned = false, FColorAssigned = false, FFontAssigned = false;
+    bool FAlignmentAssigned = false, FColorAssigned = false, FFontAssigned = false, FToolTipsAssigned = false;
+    bool FToolTips = false;
     TColor FColor = clWindow;
     String FDisplayFormat, FFieldName, FValue;
     bool FEndEllipsis = false, FWordWrap = false;
@@ -1483,8 +1496,10 @@ class TCustomDBGridEh : public TCustomGridEh {
     Integer FrozenCols() const { return FFrozenCols; }
     void SetFrozenCols(Integer Value);
     TColor FooterColor() const { return FFooterColor; }
-    void SetFooterColor(TColor Value) { FFooterColor = Value; }
+    // Clears ParentColor (unless loading) and repaints shown footers.
+    void SetFooterColor(TColor Value);
     TFont* FooterFont() const { return FFooterFont.get(); }
+    void SetFooterFont(TFont* Value) { FFooterFont->Assign(Value); }
     TFont* TitleFont() const { return FTitleFont.get(); }
     TColor EvenRowColor() const { return FEvenRowColorStored ? FEvenRowColor : Color(); }
     void SetEvenRowColor(TColor Value);
@@ -1679,6 +1694,8 @@ class TCustomDBGridEh : public TCustomGridEh {
     void DefaultDrawFooterCell(const TRect& Rect, Integer DataCol, Integer Row, TColumnEh* Column,
                                TGridDrawState State);
     void InvalidateFooter();
+    // The title and filter rows.
+    void InvalidateTitle();
     const TGetFooterParamsEventEh& OnGetFooterParams() const { return FOnGetFooterParams; }
     void SetOnGetFooterParams(TGetFooterParamsEventEh Value) { FOnGetFooterParams = std::move(Value); }
     const TDrawFooterCellEventEh& OnDrawFooterCell() const { return FOnDrawFooterCell; }
@@ -1957,6 +1974,7 @@ private:
     // The header cells above a column's leaf, outermost first, painted into its title cell.
     Integer DrawTitleAncestors(TColumnEh* Column, const TRect& ARect);
     TNotifyEvent FOnSumListRecalcAll, FOnSumListAfterRecalcAll;
+    void FooterFontChanged();
     static void FireNotifyOf(const TNotifyEvent& Event, TObject* Sender) {
         if (Event) Event(Sender);
     }
