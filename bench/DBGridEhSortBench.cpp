@@ -34,7 +34,7 @@ TSortBenchSetupEh MakeSortedGrid(Integer Records) {
     TField* text = s.table->Fields()->Fields(1);
     for (Integer i = 0; i < Records; ++i) {
         s.table->Append();
-        line->SetAsInteger((i * 7919) % Records);
+        line->SetAsInteger(static_cast<Integer>((static_cast<Int64>(i) * 7919) % Records));
         text->SetAsString(u"Tercero " + IntToStr(i));
         s.table->Post();
     }

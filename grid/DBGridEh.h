@@ -666,10 +666,40 @@ class TSTColumnFilterEh : public TPersistent {
     void SetDropDownListWidth(Integer Value) { FDropDownListWidth = Value; }
     Integer DropDownListRows() const { return FDropDownListRows; }
     void SetDropDownListRows(Integer Value) { FDropDownListRows = Value; }
+    // The dataset whose ListField texts and KeyField keys a typed value is looked up in.
+    TDataSource* ListSource() const { return FListSource; }
+    void SetListSource(TDataSource* Value) { FListSource = Value; }
+    // The typed text; setting it parses it (a refused text raises the parser's message
+    // and leaves the filter as it was) and repaints the grid.
+    const String& ExpressionStr() const { return FExpressionStr; }
+    void SetExpressionStr(const String& Value);
+    const TSTFilterExpressionEh& Expression() const { return FExpression; }
+    // Copies the conditions and writes them back as text.
+    void SetExpression(const TSTFilterExpressionEh& Value);
+    // The chosen key or keys when a key field is in use; Null otherwise.
+    const Variant& KeyValues() const { return FKeyValues; }
+    void Clear();
+    virtual String GetFilterFieldName() { return CurrentDataField(); }
+    virtual Variant GetOperand1() { return CurrentKeyField().empty() ? FExpression.Operand1 : FKeyValues; }
+    virtual Variant GetOperand2() { return FExpression.Operand2; }
+    String CurrentDataField();
+    String CurrentKeyField();
+    TDataSet* CurrentListDataSet();
+    String CurrentListField();
+    // The conditions as the filter cell would show them.
+    virtual String ExpressionAsText();
+    // Stores the text without repainting (the filter editor's step).
+    void ParseExpressionText(const String& Text);
 
 private:
+    TField* LookupField();
+    void TranslatePickListOperands();
     TColumnEh* FColumn;
     String FDataField, FKeyField, FListField;
+    TDataSource* FListSource = nullptr;
+    TSTFilterExpressionEh FExpression;
+    String FExpressionStr;
+    Variant FKeyValues = Null();
     bool FVisible = true;
     Integer FDropDownListWidth = 0, FDropDownListRows = 0;
 };
@@ -1671,6 +1701,25 @@ class TCustomDBGridEh : public TCustomGridEh {
     // The dataset moved for a reason other than a search step.
     void InplaceSearchRecordMoved();
 
+    // ---- Filter row (DBGridEhFilterRow.cpp)
+    // The filter through OnApplyFilter or DefaultApplyFilter; the view's left column
+    // stays, and an active sum list recalculates, whatever the handler did.
+    void ApplyFilter();
+    // Every column's filter emptied.
+    void ClearFilter();
+    virtual void DefaultApplyFilter();
+    const TNotifyEvent& OnApplyFilter() const { return FOnApplyFilter; }
+    void SetOnApplyFilter(TNotifyEvent Value) { FOnApplyFilter = std::move(Value); }
+    // The entries of a filter cell's list: the column's values, then the commands with
+    // their codes ("(Empty)" 1 ... "(Order by descending)" 7).
+    struct TFilterListItemEh {
+        String Text;
+        Integer Code = 0;
+    };
+    std::vector<TFilterListItemEh> FilterListItems(Integer DataCol);
+    // A command chosen in a filter cell's list; true when the filter was applied.
+    bool FilterListCommand(Integer DataCol, Integer Code);
+
     // ---- Multi-level titles (DBGridEhTitles.cpp)
     // The leaf of each column in the title tree, in column order.
     const std::vector<THeadTreeNode*>& LeafFieldArr() const { return FLeafFieldArr; }
@@ -1968,6 +2017,7 @@ private:
     // The search text over the start of the current cell's text.
     void DrawInplaceSearchText(TColumnEh* Column, const TRect& TextRect, Integer DX, Integer DY,
                                TAlignment Alignment, const String& Text);
+    TNotifyEvent FOnApplyFilter;
     std::vector<THeadTreeNode*> FLeafFieldArr;
     String FHeadTreeStamp;
     String HeadTreeStamp();
