@@ -326,6 +326,8 @@ class TInplaceFilterEditEh : public TDBComboBoxEh {
     void SelectAll();
     // One pixel below the combo box's own: the cell's top line stays visible.
     TRect GetEditingRect() override;
+    // With the grid's dgTabs, Tab moves between filter cells instead of controls.
+    void Dispatch(TMessage& Message) override;
 
 private:
     TColumnEh* FColumn = nullptr;
@@ -1719,6 +1721,14 @@ class TCustomDBGridEh : public TCustomGridEh {
     std::vector<TFilterListItemEh> FilterListItems(Integer DataCol);
     // A command chosen in a filter cell's list; true when the filter was applied.
     bool FilterListCommand(Integer DataCol, Integer Code);
+    // Opens the filter row's editor over a column's filter cell (the cell editor hides).
+    void StartFilterEdit(Integer DataCol);
+    // Closes it; its text goes into the column's filter.
+    void StopFilterEdit();
+    TInplaceFilterEditEh* FilterEdit() const { return FFilterEdit; }
+    // The data column of the filter cell being edited, -1 none.
+    Integer FilterCol() const { return FFilterCol; }
+    bool HasFilterCell(Integer DataCol);
 
     // ---- Multi-level titles (DBGridEhTitles.cpp)
     // The leaf of each column in the title tree, in column order.
@@ -2018,6 +2028,13 @@ private:
     void DrawInplaceSearchText(TColumnEh* Column, const TRect& TextRect, Integer DX, Integer DY,
                                TAlignment Alignment, const String& Text);
     TNotifyEvent FOnApplyFilter;
+    TInplaceFilterEditEh* FFilterEdit = nullptr;  // owned as a child component
+    Integer FFilterCol = -1;
+    void FilterEditKeyDown(Word& Key, TShiftState Shift);
+    bool FilterRowMouseDown(TMouseButton Button, Integer X, Integer Y);
+    // The next (Step 1) or previous (-1) column with a filter cell, wrapping round.
+    Integer NextFilterColumn(Integer From, Integer Step);
+    void StoreFilterEditText();
     std::vector<THeadTreeNode*> FLeafFieldArr;
     String FHeadTreeStamp;
     String HeadTreeStamp();

@@ -7,6 +7,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Strings.h"
+#include "platform/win/Messages.h"
 
 #include <algorithm>
 #include <set>
@@ -249,4 +250,123 @@ bool TCustomDBGridEh::FilterListCommand(Integer DataCol, Integer Code) {
         return false;
     default: return false;
     }
+}
+
+// --- the filter row's editor ----------------------------------------------------------------
+
+bool TCustomDBGridEh::HasFilterCell(Integer DataCol) {
+    if (!FSTFilter->Visible() || DataCol < 0 || DataCol >= FColumns->Count()) return false;
+    TColumnEh* column = FColumns->Items(DataCol);
+    return column->Visible() && column->STFilter()->Visible();
+}
+
+Integer TCustomDBGridEh::NextFilterColumn(Integer From, Integer Step) {
+    const Integer count = FColumns->Count();
+    for (Integer i = 1; i <= count; ++i) {
+        const Integer candidate = ((From + Step * i) % count + count) % count;
+        if (HasFilterCell(candidate)) return candidate;
+    }
+    return From;
+}
+
+void TCustomDBGridEh::StoreFilterEditText() {
+    if (!FFilterEdit || FFilterCol < 0 || FFilterCol >= FColumns->Count()) return;
+    TSTColumnFilterEh* filter = FColumns->Items(FFilterCol)->STFilter();
+    if (filter->ExpressionStr() != FFilterEdit->Text()) filter->ParseExpressionText(FFilterEdit->Text());
+}
+
+void TCustomDBGridEh::StartFilterEdit(Integer DataCol) {
+    if (!HasFilterCell(DataCol)) return;
+    if (FDataLink->Active()) FDataLink->DataSet()->CheckBrowseMode();
+    if (!FFilterEdit) {
+        FFilterEdit = new TInplaceFilterEditEh(this);
+        FFilterEdit->SetGrid(this);
+        FFilterEdit->SetVisible(false);
+        FFilterEdit->SetParent(this);
+        FFilterEdit->Font()->Assign(Font());
+        FFilterEdit->Font()->SetColor(clBlue);
+        FFilterEdit->SetColor(FixedColor());
+        FFilterEdit->SetOnKeyDown([this](TObject*, Word& Key, TShiftState Shift) { FilterEditKeyDown(Key, Shift); });
+    }
+    // The text of the cell left behind is kept first: a refused one stops the move.
+    if (FFilterEditMode && FFilterCol != DataCol) StoreFilterEditText();
+    InvalidateTitle();
+    FFilterCol = DataCol;
+    FFilterEditMode = true;
+    HideEditor();
+    if (!FOptions.Contains(dgRowSelect)) SetSelectedIndex(DataCol);
+    TColumnEh* column = FColumns->Items(DataCol);
+    TRect cell = CalcCellRect(DataToRawColumn(DataCol), GetTitleRowCount());
+    cell.Left += 1;
+    FFilterEdit->SetColumn(column);
+    FFilterEdit->SetBounds(cell.Left, cell.Top, cell.Width(), cell.Height());
+    FFilterEdit->SetText(column->STFilter()->ExpressionStr());
+    FFilterEdit->SetVisible(true);
+    if (CanFocus()) FFilterEdit->SetFocus();
+    FFilterEdit->SelectAll();
+}
+
+void TCustomDBGridEh::StopFilterEdit() {
+    if (!FFilterEditMode || FSTFilter->UpdateCount() > 0) return;
+    FFilterEditMode = false;
+    const bool hadFocus = FFilterEdit->Focused();
+    FFilterEdit->SetVisible(false);
+    if (hadFocus && CanFocus()) SetFocus();
+    InvalidateTitle();
+    StoreFilterEditText();
+    if (FOptions.Contains(dgAlwaysShowEditor))
+        ShowEditor();
+    else
+        HideEditor();
+}
+
+void TCustomDBGridEh::FilterEditKeyDown(Word& Key, TShiftState Shift) {
+    if (FFilterEdit->ListVisible()) return;
+    const bool ctrl = Shift.Contains(ssCtrl);
+    const bool plain = !Shift.Contains(ssShift) && !ctrl && !Shift.Contains(ssAlt);
+    switch (Key) {
+    case VK_RETURN:
+        if (!plain) return;
+        StoreFilterEditText();
+        ApplyFilter();
+        break;
+    case VK_TAB:
+        if (!FOptions.Contains(dgTabs)) return;
+        StartFilterEdit(NextFilterColumn(FFilterCol, Shift.Contains(ssShift) ? -1 : 1));
+        break;
+    case VK_UP:
+        if (!plain) return;
+        break;
+    case VK_DOWN: {
+        if (!plain && !(ctrl && !Shift.Contains(ssShift) && !Shift.Contains(ssAlt))) return;
+        const Integer column = FFilterCol;
+        if (!ctrl && FDataLink->Active()) FDataLink->DataSet()->MoveBy(-FDataLink->ActiveRecord());
+        StopFilterEdit();
+        SetSelectedIndex(column);
+        break;
+    }
+    default: return;
+    }
+    Key = 0;
+}
+
+bool TCustomDBGridEh::FilterRowMouseDown(TMouseButton Button, Integer X, Integer Y) {
+    if ((Button != mbLeft && Button != mbRight) || ComponentState().Contains(csDesigning)) return false;
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (cell.X < FIndicatorOffset || cell.Y < 0 || cell.Y >= FullRowCount()) return false;
+    const TCellAreaEh area = GetCellType(cell.X, cell.Y);
+    if (area.RowArea != 1 || !HasFilterCell(area.Col)) return false;
+    if (FOptionsEh.Contains(dghClearSelection)) FSelection->Clear();
+    StartFilterEdit(area.Col);
+    return true;
+}
+
+void TInplaceFilterEditEh::Dispatch(TMessage& Message) {
+    const bool tabs = FGrid && FGrid->Options().Contains(dgTabs);
+    if (Message.Msg == WM_CHAR && Message.WParam == VK_TAB && tabs) {
+        Message.Result = 0;
+        return;
+    }
+    TDBComboBoxEh::Dispatch(Message);
+    if (Message.Msg == WM_GETDLGCODE && tabs) Message.Result |= DLGC_WANTTAB;
 }

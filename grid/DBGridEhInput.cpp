@@ -20,6 +20,7 @@ void TCustomDBGridEh::KeyUp(Word& Key, TShiftState Shift) {
 }
 
 void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    if (FilterRowMouseDown(Button, X, Y)) return;
     if (TitleButtonMouseDown(Button, Shift, X, Y)) return;
     const Integer col = Col();
     TCustomGridEh::MouseDown(Button, Shift, X, Y);

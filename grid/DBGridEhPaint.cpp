@@ -430,6 +430,10 @@ void TCustomDBGridEh::DrawTitleCell(Integer ACol, Integer ARow, Integer AreaCol,
     TRect textRect = is3D ? TRect{ARect.Left + 1, ARect.Top + 1, ARect.Right - 1, ARect.Bottom - 1} : ARect;
     if (CellType.RowArea == 1) {
         canvas->FillRect(ARect);
+        // The filter cell shows the column's typed filter.
+        if (!column->FieldName().empty() && column->STFilter()->Visible())
+            WriteCellTextEh(column, canvas, textRect, true, 2, Flat() ? 1 : 2, column->STFilter()->ExpressionStr(),
+                            taLeftJustify, tlTop, false, false, 0, 0);
         if (is3D) DrawRaisedFrame(ARect, false);
         return;
     }

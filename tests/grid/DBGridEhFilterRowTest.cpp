@@ -3,6 +3,8 @@
 // a filter cell's list, and applying the filter through the grid's handler.
 #include "DBGridEhGridFixture.h"
 
+#include "platform/win/Input.h"
+
 #include <string>
 #include <vector>
 
@@ -191,6 +193,106 @@ TEST_F(FilterRowTest, ListValuesComeFromTheListSource) {
     EXPECT_EQ(items[0].Text, u"a");
     EXPECT_EQ(items[1].Text, u"b");
     EXPECT_EQ(items[2].Code, 1) << "each value once, then the commands";
+}
+
+}  // namespace
+
+namespace {
+
+
+
+class FilterEditTest : public FilterRowTest {
+protected:
+    void Pump() { Application->ProcessMessages(); }
+    void ClickFilterCell(Integer DataCol) {
+        const TRect r = grid->CalcCellRect(grid->DataToRawColumn(DataCol), grid->GetTitleRowCount());
+        const TPoint p = grid->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+        AdvanceTestClock(1000);
+        InjectMouseMove(p);
+        InjectMouseButton(VK_LBUTTON, true, p);
+        InjectMouseButton(VK_LBUTTON, false, p);
+        Pump();
+    }
+    void Key(WORD vk, std::initializer_list<WORD> mods = {}) {
+        for (WORD m : mods) InjectKey(m, true);
+        InjectKeyStroke(vk);
+        for (WORD m : mods) InjectKey(m, false);
+        Pump();
+    }
+};
+
+TEST_F(FilterEditTest, EnterInTheCellsEditorAppliesTheTypedCondition) {
+    grid->SetFocus();
+    Pump();
+    Integer applied = 0;
+    grid->SetOnApplyFilter([&](TObject*) {
+        ++applied;
+        FilterByAmount();
+    });
+    ClickFilterCell(2);
+    ASSERT_TRUE(grid->FilterEditMode());
+    EXPECT_EQ(grid->FilterCol(), 2);
+    TInplaceFilterEditEh* editor = grid->FilterEdit();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->Visible());
+    const TRect cell = grid->CalcCellRect(grid->DataToRawColumn(2), grid->GetTitleRowCount());
+    EXPECT_EQ(editor->Left(), cell.Left + 1) << "one pixel in from the cell's left";
+    EXPECT_EQ(editor->Top(), cell.Top);
+    editor->SetText(u"> 4");
+    Key(VK_RETURN);
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(Filter(2)->ExpressionStr(), u"> 4");
+    EXPECT_EQ(Records(), 4);
+    EXPECT_TRUE(grid->FilterEditMode()) << "Enter applies and stays";
+    Key(VK_DOWN);
+    EXPECT_FALSE(grid->FilterEditMode());
+    EXPECT_FALSE(editor->Visible());
+    EXPECT_EQ(grid->SelectedIndex(), 2);
+}
+
+TEST_F(FilterEditTest, EditorKeysTable) {
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgTabs});
+    grid->Columns()->Items(1)->STFilter()->SetVisible(false);
+    grid->SetFocus();
+    Pump();
+    struct Case {
+        WORD key;
+        bool shift;
+        Integer from;
+        Integer to;  // -1: editing ends
+    };
+    const Case cases[] = {
+        {VK_TAB, false, 0, 2},  // the column without a filter cell is skipped
+        {VK_TAB, false, 2, 0},  // and the last one wraps round to the first
+        {VK_TAB, true, 0, 2},
+        {VK_UP, false, 2, 2},   // swallowed
+        {VK_DOWN, false, 0, -1},
+    };
+    for (const Case& k : cases) {
+        grid->StartFilterEdit(k.from);
+        Pump();
+        if (k.shift)
+            Key(k.key, {VK_SHIFT});
+        else
+            Key(k.key);
+        if (k.to < 0) {
+            EXPECT_FALSE(grid->FilterEditMode()) << "key " << k.key;
+        } else {
+            EXPECT_TRUE(grid->FilterEditMode()) << "key " << k.key;
+            EXPECT_EQ(grid->FilterCol(), k.to) << "key " << k.key << " from " << k.from;
+        }
+    }
+}
+
+TEST_F(FilterEditTest, ARefusedTextInTheEditorFiltersNothing) {
+    Integer applied = 0;
+    grid->SetOnApplyFilter([&](TObject*) { ++applied; });
+    grid->StartFilterEdit(2);
+    grid->FilterEdit()->SetText(u"> many");
+    EXPECT_THROW(grid->StopFilterEdit(), Exception);
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(Filter(2)->ExpressionStr(), u"");
+    EXPECT_EQ(Records(), 6);
 }
 
 }  // namespace
