@@ -2035,6 +2035,7 @@ private:
     // The next (Step 1) or previous (-1) column with a filter cell, wrapping round.
     Integer NextFilterColumn(Integer From, Integer Step);
     void StoreFilterEditText();
+    void InitFilterEditList(Integer DataCol);
     std::vector<THeadTreeNode*> FLeafFieldArr;
     String FHeadTreeStamp;
     String HeadTreeStamp();

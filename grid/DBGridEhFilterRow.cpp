@@ -299,11 +299,49 @@ void TCustomDBGridEh::StartFilterEdit(Integer DataCol) {
     TRect cell = CalcCellRect(DataToRawColumn(DataCol), GetTitleRowCount());
     cell.Left += 1;
     FFilterEdit->SetColumn(column);
+    InitFilterEditList(DataCol);
     FFilterEdit->SetBounds(cell.Left, cell.Top, cell.Width(), cell.Height());
     FFilterEdit->SetText(column->STFilter()->ExpressionStr());
     FFilterEdit->SetVisible(true);
     if (CanFocus()) FFilterEdit->SetFocus();
     FFilterEdit->SelectAll();
+}
+
+// A filter with a value list drops its values and commands down, in the size the user
+// last gave that column's list; a chosen command acts at once.
+void TCustomDBGridEh::InitFilterEditList(Integer DataCol) {
+    TSTColumnFilterEh* filter = FColumns->Items(DataCol)->STFilter();
+    FFilterEdit->Items()->Clear();
+    if (!filter->ListSource()) {
+        FFilterEdit->SetOnDropDown(nullptr);
+        FFilterEdit->SetOnCloseUp(nullptr);
+        return;
+    }
+    TDropDownBoxEh* box = FFilterEdit->DropDownBox();
+    box->SetSizable(true);
+    box->SetWidth(filter->DropDownListWidth() > 0 ? filter->DropDownListWidth() : 100);
+    box->SetRows(filter->DropDownListRows() > 0 ? filter->DropDownListRows() : 17);
+    FFilterEdit->SetOnDropDown([this, DataCol](TObject*) {
+        FFilterEdit->Items()->Clear();
+        for (const TFilterListItemEh& item : FilterListItems(DataCol)) FFilterEdit->Items()->Add(item.Text);
+    });
+    FFilterEdit->SetOnCloseUp([this, DataCol](TObject*, bool Accept) {
+        TSTColumnFilterEh* closing = FColumns->Items(DataCol)->STFilter();
+        closing->SetDropDownListWidth(FFilterEdit->DropDownBox()->Width());
+        closing->SetDropDownListRows(FFilterEdit->DropDownBox()->Rows());
+        if (!Accept) return;
+        const std::vector<TFilterListItemEh> items = FilterListItems(DataCol);
+        const Integer index = FFilterEdit->ItemIndex();
+        const Integer code = index >= 0 && index < static_cast<Integer>(items.size()) ? items[index].Code : 0;
+        if (code > 0) {
+            FilterListCommand(DataCol, code);
+            FFilterEdit->SetText(closing->ExpressionStr());
+            return;
+        }
+        StoreFilterEditText();
+        TDBGridEhCenter* center = FCenter ? FCenter : DBGridEhDefaultCenter();
+        if (center && center->FilterEditCloseUpApplyFilter()) ApplyFilter();
+    });
 }
 
 void TCustomDBGridEh::StopFilterEdit() {
@@ -337,6 +375,27 @@ void TCustomDBGridEh::FilterEditKeyDown(Word& Key, TShiftState Shift) {
     case VK_UP:
         if (!plain) return;
         break;
+    case VK_HOME:
+    case VK_END:
+    case VK_LEFT:
+    case VK_RIGHT: {
+        const Integer length = static_cast<Integer>(FFilterEdit->Text().size());
+        const bool atEnd = FFilterEdit->SelStart() >= length && FFilterEdit->SelLength() == 0;
+        const bool atStart = FFilterEdit->SelStart() == 0 && FFilterEdit->SelLength() == 0;
+        const Integer first = NextFilterColumn(FColumns->Count() - 1, 1);
+        const Integer last = NextFilterColumn(0, -1);
+        if ((Key == VK_END && (ctrl || atEnd)) || (Key == VK_RIGHT && ctrl))
+            StartFilterEdit(last);
+        else if ((Key == VK_HOME && (ctrl || atStart)) || (Key == VK_LEFT && ctrl))
+            StartFilterEdit(first);
+        else if (Key == VK_RIGHT && atEnd)
+            StartFilterEdit(NextFilterColumn(FFilterCol, 1));
+        else if (Key == VK_LEFT && atStart)
+            StartFilterEdit(NextFilterColumn(FFilterCol, -1));
+        else
+            return;
+        break;
+    }
     case VK_DOWN: {
         if (!plain && !(ctrl && !Shift.Contains(ssShift) && !Shift.Contains(ssAlt))) return;
         const Integer column = FFilterCol;

@@ -266,6 +266,10 @@ TEST_F(FilterEditTest, EditorKeysTable) {
         {VK_TAB, false, 2, 0},  // and the last one wraps round to the first
         {VK_TAB, true, 0, 2},
         {VK_UP, false, 2, 2},   // swallowed
+        {VK_RIGHT, false, 0, 2},  // an empty text: the caret is at its end
+        {VK_LEFT, false, 2, 0},   // and at its start
+        {VK_END, false, 0, 2},
+        {VK_HOME, false, 2, 0},
         {VK_DOWN, false, 0, -1},
     };
     for (const Case& k : cases) {
@@ -293,6 +297,49 @@ TEST_F(FilterEditTest, ARefusedTextInTheEditorFiltersNothing) {
     EXPECT_EQ(applied, 0);
     EXPECT_EQ(Filter(2)->ExpressionStr(), u"");
     EXPECT_EQ(Records(), 6);
+}
+
+TEST_F(FilterEditTest, TheCaretKeepsArrowKeysInsideATypedText) {
+    grid->SetFocus();
+    Pump();
+    Filter(0)->SetExpressionStr(u"> 1");
+    grid->StartFilterEdit(0);
+    grid->FilterEdit()->SetSelStart(1);
+    grid->FilterEdit()->SetSelLength(0);
+    Key(VK_RIGHT);
+    EXPECT_EQ(grid->FilterCol(), 0) << "the caret moves inside the text";
+    Key(VK_RIGHT, {VK_CONTROL});
+    EXPECT_EQ(grid->FilterCol(), 2) << "Ctrl goes to the last filter cell";
+    Key(VK_LEFT, {VK_CONTROL});
+    EXPECT_EQ(grid->FilterCol(), 0);
+}
+
+TEST_F(FilterEditTest, AListsSizeIsRememberedPerColumn) {
+    auto* names = new TVirtualTable(form);
+    names->AddField(u"NAME", ftString, 20);
+    names->Open();
+    names->AppendRecord({String(u"row1")});
+    auto* namesSource = new TDataSource(form);
+    namesSource->SetDataSet(names);
+    Filter(1)->SetListSource(namesSource);
+    grid->SetFocus();
+    Pump();
+    grid->StartFilterEdit(1);
+    TInplaceFilterEditEh* editor = grid->FilterEdit();
+    EXPECT_EQ(editor->DropDownBox()->Width(), 100);
+    EXPECT_EQ(editor->DropDownBox()->Rows(), 17);
+    editor->DropDown();
+    Pump();
+    EXPECT_GE(editor->Items()->Count(), 5) << "the value and the commands";
+    editor->DropDownBox()->SetWidth(180);
+    editor->DropDownBox()->SetRows(9);
+    editor->CloseUp(false);
+    EXPECT_EQ(Filter(1)->DropDownListWidth(), 180);
+    EXPECT_EQ(Filter(1)->DropDownListRows(), 9);
+    grid->StartFilterEdit(2);
+    grid->StartFilterEdit(1);
+    EXPECT_EQ(editor->DropDownBox()->Width(), 180);
+    EXPECT_EQ(editor->DropDownBox()->Rows(), 9);
 }
 
 }  // namespace
