@@ -2032,6 +2032,8 @@ private:
     Integer FFilterCol = -1;
     void FilterEditKeyDown(Word& Key, TShiftState Shift);
     bool FilterRowMouseDown(TMouseButton Button, Integer X, Integer Y);
+    // Up on the first record (or Ctrl+Up) goes into the filter row.
+    bool FilterRowKeyDown(Word& Key, TShiftState Shift);
     // The next (Step 1) or previous (-1) column with a filter cell, wrapping round.
     Integer NextFilterColumn(Integer From, Integer Step);
     void StoreFilterEditText();

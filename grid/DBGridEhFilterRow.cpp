@@ -429,3 +429,17 @@ void TInplaceFilterEditEh::Dispatch(TMessage& Message) {
     TDBComboBoxEh::Dispatch(Message);
     if (Message.Msg == WM_GETDLGCODE && tabs) Message.Result |= DLGC_WANTTAB;
 }
+
+bool TCustomDBGridEh::FilterRowKeyDown(Word& Key, TShiftState Shift) {
+    if (Key != VK_UP || !FSTFilter->Visible() || !FDataLink->Active()) return false;
+    if (Shift.Contains(ssShift) || Shift.Contains(ssAlt)) return false;
+    TDataSet* dataSet = FDataLink->DataSet();
+    const bool firstRecord = dataSet->Bof() || dataSet->RecNo() == 1;
+    if (!Shift.Contains(ssCtrl) && !firstRecord) return false;
+    Integer column = SelectedIndex();
+    if (FOptions.Contains(dgRowSelect)) column = NextFilterColumn(RawToDataColumn(LeftCol()) - 1, 1);
+    if (!HasFilterCell(column)) return false;
+    StartFilterEdit(column);
+    Key = 0;
+    return true;
+}

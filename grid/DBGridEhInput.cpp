@@ -9,6 +9,7 @@
 
 void TCustomDBGridEh::KeyDown(Word& Key, TShiftState Shift) {
     if (InplaceSearchKeyDown(Key, Shift)) return;
+    if (FilterRowKeyDown(Key, Shift)) return;
     const Integer col = Col();
     TCustomGridEh::KeyDown(Key, Shift);
     if (Col() != col) StopInplaceSearch();

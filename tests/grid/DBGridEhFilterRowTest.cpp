@@ -342,4 +342,23 @@ TEST_F(FilterEditTest, AListsSizeIsRememberedPerColumn) {
     EXPECT_EQ(editor->DropDownBox()->Rows(), 9);
 }
 
+TEST_F(FilterEditTest, UpOnTheFirstRecordGoesIntoTheFilterRow) {
+    grid->SetFocus();
+    grid->SetSelectedIndex(2);
+    GoTo(2);
+    Pump();
+    Key(VK_UP);
+    EXPECT_FALSE(grid->FilterEditMode()) << "the second record moves up instead";
+    table->First();
+    Pump();
+    Key(VK_UP);
+    EXPECT_TRUE(grid->FilterEditMode());
+    EXPECT_EQ(grid->FilterCol(), 2);
+    Key(VK_DOWN);
+    GoTo(4);
+    Pump();
+    Key(VK_UP, {VK_CONTROL});
+    EXPECT_TRUE(grid->FilterEditMode()) << "Ctrl+Up from any record";
+}
+
 }  // namespace
