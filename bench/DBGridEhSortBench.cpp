@@ -1,8 +1,9 @@
-// A title click that sorts the data grid's table through the sort-marking handler,
-// against the same sort of the table with no grid attached, at 1,000 and 1,000,000
-// records. The grid only marks the title and re-reads the rows that fit, so the
-// grid's run should cost no more than about 1.1 times the table's own sort.
-// One iteration is one sort, alternating ascending and descending.
+// A title click that sorts the data grid's table through the sort-marking handler, and
+// a filter-row condition applied through the filter handler, each against the same
+// sort or filter of the table with no grid attached, at 1,000 and 1,000,000 records.
+// The grid only marks the title or reads the condition and re-reads the rows that fit,
+// so its runs should cost no more than about 1.1 times the table's own. One iteration
+// is one sort (alternating ascending and descending) or one filter (alternating bounds).
 #include "dataaccess/core/VirtualTable.h"
 #include "grid/DBGridEh.h"
 #include "platform/rtl/Strings.h"
@@ -77,8 +78,45 @@ void TableOnlySort(benchmark::State& state) {
     }
 }
 
+// The bound alternates so that every iteration filters afresh.
+String FilterBoundEh(Integer Records, bool Upper) { return IntToStr(Upper ? Records / 2 : Records / 4); }
+
+void FilterRowApply(benchmark::State& state) {
+    const Integer records = static_cast<Integer>(state.range(0));
+    TSortBenchSetupEh s = MakeSortedGrid(records);
+    TVirtualTable* table = s.table;
+    TSTColumnFilterEh* filter = s.grid->Columns()->Items(0)->STFilter();
+    s.grid->STFilter()->SetVisible(true);
+    s.grid->SetOnApplyFilter([table, filter](TObject*) {
+        table->SetFilter(u"LINEA > " + VarToStr(filter->Expression().Operand1));
+        table->SetFiltered(true);
+    });
+    bool upper = false;
+    for (auto _ : state) {
+        upper = !upper;
+        filter->SetExpressionStr(u"> " + FilterBoundEh(records, upper));
+        s.grid->ApplyFilter();
+        UpdateWindow(s.grid->Handle());
+    }
+}
+
+void TableOnlyFilter(benchmark::State& state) {
+    const Integer records = static_cast<Integer>(state.range(0));
+    TSortBenchSetupEh s = MakeSortedGrid(records);
+    s.grid->SetDataSource(nullptr);
+    bool upper = false;
+    for (auto _ : state) {
+        upper = !upper;
+        s.table->SetFilter(u"LINEA > " + FilterBoundEh(records, upper));
+        s.table->SetFiltered(true);
+        benchmark::DoNotOptimize(s.table->RecNo());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(FilterRowApply)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TableOnlyFilter)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(TitleClickSort)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(TableOnlySort)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
