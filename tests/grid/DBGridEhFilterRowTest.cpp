@@ -203,7 +203,6 @@ namespace {
 
 class FilterEditTest : public FilterRowTest {
 protected:
-    void Pump() { Application->ProcessMessages(); }
     void ClickFilterCell(Integer DataCol) {
         const TRect r = grid->CalcCellRect(grid->DataToRawColumn(DataCol), grid->GetTitleRowCount());
         const TPoint p = grid->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
@@ -211,12 +210,6 @@ protected:
         InjectMouseMove(p);
         InjectMouseButton(VK_LBUTTON, true, p);
         InjectMouseButton(VK_LBUTTON, false, p);
-        Pump();
-    }
-    void Key(WORD vk, std::initializer_list<WORD> mods = {}) {
-        for (WORD m : mods) InjectKey(m, true);
-        InjectKeyStroke(vk);
-        for (WORD m : mods) InjectKey(m, false);
         Pump();
     }
 };

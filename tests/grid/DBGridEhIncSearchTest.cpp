@@ -29,15 +29,8 @@ protected:
         grid->SetFocus();
         Pump();
     }
-    void Pump() { Application->ProcessMessages(); }
     void Type(const char* Keys) {
         for (const char* k = Keys; *k; ++k) InjectKeyStroke(static_cast<WORD>(*k >= 'a' && *k <= 'z' ? *k - 32 : *k));
-        Pump();
-    }
-    void Key(WORD vk, std::initializer_list<WORD> mods = {}) {
-        for (WORD m : mods) InjectKey(m, true);
-        InjectKeyStroke(vk);
-        for (WORD m : mods) InjectKey(m, false);
         Pump();
     }
     void Wait(UInt64 ms) {

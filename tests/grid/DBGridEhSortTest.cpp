@@ -17,7 +17,6 @@ protected:
         grid->SetFocus();
         Pump();
     }
-    void Pump() { Application->ProcessMessages(); }
     TPoint Screen(Integer x, Integer y) { return grid->ClientToScreen({x, y}); }
     // The middle of the title cell of a data column.
     TPoint TitleCenter(Integer DataCol) {
