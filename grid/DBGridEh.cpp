@@ -61,11 +61,13 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGridEh(AOwner) {
     FTitleImageChangeLink.SetOnChange([this](TObject*) { Invalidate(); });
     FSumList = std::make_unique<TDBGridEhSumList>(this);
     FSumList->SetSumListChanged([this](TObject*) { Invalidate(); });
+    FSumList->SetOnRecalcAll([this](TObject* Sender) { FireNotifyOf(FOnSumListRecalcAll, Sender); });
+    FSumList->SetOnAfterRecalcAll([this](TObject* Sender) { FireNotifyOf(FOnSumListAfterRecalcAll, Sender); });
     FOptionsEh = kDBGridDefaultOptionsEh;
     FSortMarkedColumns = std::make_unique<TColumnsEhList>();
     FFooterFont = std::make_unique<TFont>();
     FFooterFont->Assign(Font());
-    FFooterFont->SetOnChange([this](TObject*) { Invalidate(); });
+    FFooterFont->SetOnChange([this](TObject*) { FooterFontChanged(); });
     FColCellParamsEh = std::make_unique<TColCellParamsEh>();
     FRecNoTextWidth = CalcIndicatorColWidth();
     CalcRowMetrics();
@@ -231,6 +233,7 @@ void TCustomDBGridEh::Dispatch(TMessage& Message) {
     if (HandleSelectionTimer(Message)) return;
     if (HandleScrollMessage(Message)) return;
     if (HandleServiceMessage(Message)) return;
+    if (DispatchSortAndSearch(Message)) return;
     if (Message.Msg == WM_DEFERREDLAYOUTEH) {
         if (TryBeginLayout())
             EndLayout();
@@ -511,7 +514,8 @@ bool TCustomDBGridEh::EditorAcceptsKey(Char Key) {
 }
 
 bool TCustomDBGridEh::EditorShouldShow() {
-    if (FLayoutLock > 0 || !TCustomGridEh::EditorShouldShow()) return false;
+    // The incremental search keeps the cell editor away until it ends.
+    if (FLayoutLock > 0 || FInplaceSearching || !TCustomGridEh::EditorShouldShow()) return false;
     const Integer index = SelectedIndex();
     return index >= 0 && index < FColumns->Count();
 }

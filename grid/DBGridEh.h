@@ -341,6 +341,8 @@ class TInplaceFilterEditEh : public TDBComboBoxEh {
     void SelectAll();
     // One pixel below the combo box's own: the cell's top line stays visible.
     TRect GetEditingRect() override;
+    // With the grid's dgTabs, Tab moves between filter cells instead of controls.
+    void Dispatch(TMessage& Message) override;
 
 private:
     TColumnEh* FColumn = nullptr;
@@ -445,6 +447,11 @@ class TColumnTitleDefValuesEh : public TPersistent {
     TTextOrientationEh Orientation = tohHorizontal;
 };
 
+class TColumnFooterDefValuesEh : public TPersistent {
+    QV_CLASS(TColumnFooterDefValuesEh, TPersistent)
+    bool ToolTips = false;
+};
+
 // The grid's defaults for properties that columns leave unassigned.
 class TColumnDefValuesEh : public TPersistent {
     QV_CLASS(TColumnDefValuesEh, TPersistent)
@@ -458,9 +465,11 @@ class TColumnDefValuesEh : public TPersistent {
     TTextLayout Layout = tlTop;
     bool ToolTips = false;
     TColumnTitleDefValuesEh* Title() { return &FTitle; }
+    TColumnFooterDefValuesEh* Footer() { return &FFooter; }
 
 private:
     TColumnTitleDefValuesEh FTitle;
+    TColumnFooterDefValuesEh FFooter;
 };
 
 class TDBGridEhColumnDefValuesEh : public TColumnDefValuesEh {
@@ -550,6 +559,11 @@ class TColumnFooterEh : public TCollectionItem {
     void SetValueType(TFooterValueType Value);
     bool WordWrap() const { return FWordWrap; }
     void SetWordWrap(bool Value);
+    // The grid's footer default until assigned.
+    bool ToolTips();
+    void SetToolTips(bool Value);
+    bool ToolTipsAssigned() const { return FToolTipsAssigned; }
+    bool DefaultToolTips();
     bool AlignmentAssigned() const { return FAlignmentAssigned; }
     bool ColorAssigned() const { return FColorAssigned; }
     bool FontAssigned() const { return FFontAssigned; }
@@ -569,7 +583,8 @@ private:
     void FreeDBSum();
     TColumnEh* FColumn = nullptr;
     TAlignment FAlignment = taLeftJustify;
-    bool FAlignmentAssigned = false, FColorAssigned = false, FFontAssigned = false;
+    bool FAlignmentAssigned = false, FColorAssigned = false, FFontAssigned = false, FToolTipsAssigned = false;
+    bool FToolTips = false;
     TColor FColor = clWindow;
     String FDisplayFormat, FFieldName, FValue;
     bool FEndEllipsis = false, FWordWrap = false;
@@ -680,10 +695,40 @@ class TSTColumnFilterEh : public TPersistent {
     void SetDropDownListWidth(Integer Value) { FDropDownListWidth = Value; }
     Integer DropDownListRows() const { return FDropDownListRows; }
     void SetDropDownListRows(Integer Value) { FDropDownListRows = Value; }
+    // The dataset whose ListField texts and KeyField keys a typed value is looked up in.
+    TDataSource* ListSource() const { return FListSource; }
+    void SetListSource(TDataSource* Value) { FListSource = Value; }
+    // The typed text; setting it parses it (a refused text raises the parser's message
+    // and leaves the filter as it was) and repaints the grid.
+    const String& ExpressionStr() const { return FExpressionStr; }
+    void SetExpressionStr(const String& Value);
+    const TSTFilterExpressionEh& Expression() const { return FExpression; }
+    // Copies the conditions and writes them back as text.
+    void SetExpression(const TSTFilterExpressionEh& Value);
+    // The chosen key or keys when a key field is in use; Null otherwise.
+    const Variant& KeyValues() const { return FKeyValues; }
+    void Clear();
+    virtual String GetFilterFieldName() { return CurrentDataField(); }
+    virtual Variant GetOperand1() { return CurrentKeyField().empty() ? FExpression.Operand1 : FKeyValues; }
+    virtual Variant GetOperand2() { return FExpression.Operand2; }
+    String CurrentDataField();
+    String CurrentKeyField();
+    TDataSet* CurrentListDataSet();
+    String CurrentListField();
+    // The conditions as the filter cell would show them.
+    virtual String ExpressionAsText();
+    // Stores the text without repainting (the filter editor's step).
+    void ParseExpressionText(const String& Text);
 
 private:
+    TField* LookupField();
+    void TranslatePickListOperands();
     TColumnEh* FColumn;
     String FDataField, FKeyField, FListField;
+    TDataSource* FListSource = nullptr;
+    TSTFilterExpressionEh FExpression;
+    String FExpressionStr;
+    Variant FKeyValues = Null();
     bool FVisible = true;
     Integer FDropDownListWidth = 0, FDropDownListRows = 0;
 };
@@ -703,6 +748,17 @@ class THeadTreeNode : public TObject {
     THeadTreeNode* AddChild(THeadTreeNode* ANode, const String& AText, Integer AHeight, Integer AWidth);
     bool Contains(const THeadTreeNode* ANode) const;
     void FreeChildren();
+    // This node, one of its ring siblings or a node below any of them.
+    bool Find(const THeadTreeNode* ANode) const;
+    // The number of ancestors: the root's children are on level 1.
+    Integer GetLevel() const;
+    // Every node below this one, pre-order: a node, its subtree, then its next sibling.
+    void DoForAllNode(const std::function<void(THeadTreeNode*)>& Proc);
+    // Puts the siblings AFrom..ATo (ring order) under a new node of AText and AHeight
+    // taken from each of them. "Node not in Tree", "ATo not in level".
+    THeadTreeNode* Union(THeadTreeNode* AFrom, THeadTreeNode* ATo, const String& AText, Integer AHeight);
+    // Rebuilds the tree below this node from the grid's columns and their captions.
+    void CreateFieldTree(TCustomDBGridEh* AGrid);
 
     THeadTreeNode* Child = nullptr;
     TColumnEh* Column = nullptr;
@@ -1500,8 +1556,10 @@ class TCustomDBGridEh : public TCustomGridEh {
     Integer FrozenCols() const { return FFrozenCols; }
     void SetFrozenCols(Integer Value);
     TColor FooterColor() const { return FFooterColor; }
-    void SetFooterColor(TColor Value) { FFooterColor = Value; }
+    // Clears ParentColor (unless loading) and repaints shown footers.
+    void SetFooterColor(TColor Value);
     TFont* FooterFont() const { return FFooterFont.get(); }
+    void SetFooterFont(TFont* Value) { FFooterFont->Assign(Value); }
     TFont* TitleFont() const { return FTitleFont.get(); }
     void SetTitleFont(TFont* Value);
     TColor EvenRowColor() const { return FEvenRowColorStored ? FEvenRowColor : Color(); }
@@ -1700,6 +1758,76 @@ class TCustomDBGridEh : public TCustomGridEh {
     const TGetCellEhParamsEvent& OnGetCellParams() const { return FOnGetCellParams; }
     void SetOnGetCellParams(TGetCellEhParamsEvent Value) { FOnGetCellParams = std::move(Value); }
 
+    // ---- Sort marking (DBGridEhSort.cpp)
+    using TTitleEhClickEvent = std::function<void(TObject* Sender, Integer ACol, TColumnEh* Column)>;
+    // Told to sorting services; the grid itself never reads it.
+    bool SortLocal() const { return FSortLocal; }
+    void SetSortLocal(bool Value) { FSortLocal = Value; }
+    // A Ctrl-held marking of several titles waits for Ctrl to go up.
+    bool SortMarking() const { return FSortMarking; }
+    // With dghAutoSortMarking: OnSortMarkingChanged, else DefaultApplySorting.
+    virtual void SortMarkingChanged();
+    virtual void DefaultApplySorting();
+    const TNotifyEvent& OnSortMarkingChanged() const { return FOnSortMarkingChanged; }
+    void SetOnSortMarkingChanged(TNotifyEvent Value) { FOnSortMarkingChanged = std::move(Value); }
+    const TTitleEhClickEvent& OnTitleBtnClick() const { return FOnTitleBtnClick; }
+    void SetOnTitleBtnClick(TTitleEhClickEvent Value) { FOnTitleBtnClick = std::move(Value); }
+    // The data column whose title button is held down, -1 none.
+    Integer PressedTitleColumn() const { return FDBGridEhState == dgsTitleDown ? FPressedCol : -1; }
+    // A released title button: the event, the next marker and, without Ctrl, the sorting.
+    void TitleButtonClick(Integer DataCol, bool CtrlHeld);
+
+    // ---- Incremental search (DBGridEhIncSearch.cpp)
+    bool InplaceSearching() const { return FInplaceSearching; }
+    const String& InplaceSearchText() const { return FInplaceSearchText; }
+    // Milliseconds after the last keystroke; negative: no time-out.
+    Integer InplaceSearchTimeOut() const { return FInplaceSearchTimeOut; }
+    bool InplaceSearchTimerActive() const { return FInplaceSearchTimerActive; }
+    // Appends ss and moves to the first record whose current cell starts with the text.
+    void StartInplaceSearch(const String& ss, Integer TimeOut, TLocateTextDirectionEh Direction);
+    void StopInplaceSearch();
+    // The dataset moved for a reason other than a search step.
+    void InplaceSearchRecordMoved();
+
+    // ---- Filter row (DBGridEhFilterRow.cpp)
+    // The filter through OnApplyFilter or DefaultApplyFilter; the view's left column
+    // stays, and an active sum list recalculates, whatever the handler did.
+    void ApplyFilter();
+    // Every column's filter emptied.
+    void ClearFilter();
+    virtual void DefaultApplyFilter();
+    const TNotifyEvent& OnApplyFilter() const { return FOnApplyFilter; }
+    void SetOnApplyFilter(TNotifyEvent Value) { FOnApplyFilter = std::move(Value); }
+    // The entries of a filter cell's list: the column's values, then the commands with
+    // their codes ("(Empty)" 1 ... "(Order by descending)" 7).
+    struct TFilterListItemEh {
+        String Text;
+        Integer Code = 0;
+    };
+    std::vector<TFilterListItemEh> FilterListItems(Integer DataCol);
+    // A command chosen in a filter cell's list; true when the filter was applied.
+    bool FilterListCommand(Integer DataCol, Integer Code);
+    // Opens the filter row's editor over a column's filter cell (the cell editor hides).
+    void StartFilterEdit(Integer DataCol);
+    // Closes it; its text goes into the column's filter.
+    void StopFilterEdit();
+    TInplaceFilterEditEh* FilterEdit() const { return FFilterEdit; }
+    // The data column of the filter cell being edited, -1 none.
+    Integer FilterCol() const { return FFilterCol; }
+    bool HasFilterCell(Integer DataCol);
+
+    // ---- Multi-level titles (DBGridEhTitles.cpp)
+    // The leaf of each column in the title tree, in column order.
+    const std::vector<THeadTreeNode*>& LeafFieldArr() const { return FLeafFieldArr; }
+    // Rebuilds the title tree when a caption, width, visibility or the title row changed.
+    void UpdateHeadTree();
+
+    // ---- Sum list events
+    const TNotifyEvent& OnSumListRecalcAll() const { return FOnSumListRecalcAll; }
+    void SetOnSumListRecalcAll(TNotifyEvent Value) { FOnSumListRecalcAll = std::move(Value); }
+    const TNotifyEvent& OnSumListAfterRecalcAll() const { return FOnSumListAfterRecalcAll; }
+    void SetOnSumListAfterRecalcAll(TNotifyEvent Value) { FOnSumListAfterRecalcAll = std::move(Value); }
+
     // ---- Footers
     using TGetFooterParamsEventEh =
         std::function<void(TObject* Sender, Integer DataCol, Integer Row, TColumnEh* Column, TFont* AFont,
@@ -1711,6 +1839,8 @@ class TCustomDBGridEh : public TCustomGridEh {
     void DefaultDrawFooterCell(const TRect& Rect, Integer DataCol, Integer Row, TColumnEh* Column,
                                TGridDrawState State);
     void InvalidateFooter();
+    // The title and filter rows.
+    void InvalidateTitle();
     const TGetFooterParamsEventEh& OnGetFooterParams() const { return FOnGetFooterParams; }
     void SetOnGetFooterParams(TGetFooterParamsEventEh Value) { FOnGetFooterParams = std::move(Value); }
     const TDrawFooterCellEventEh& OnDrawFooterCell() const { return FOnDrawFooterCell; }
@@ -1819,6 +1949,16 @@ protected:
     void Dispatch(TMessage& Message) override;
     void DefaultHandler(TMessage& Message) override;
     void DefineProperties(TFiler* Filer) override;
+    // Input (DBGridEhInput.cpp): the title buttons, the pending sort marking and the
+    // incremental search come before the base grid's handling.
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyUp(Word& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void DoExit() override;
+    // The search shortcut reaches the grid from its cell editor too.
+    bool EditorForwardsKey(Word Key, TShiftState Shift) override;
     virtual void DoColEnter() { FireNotifyEh(FOnColEnter); }
     virtual void DoColExit() { FireNotifyEh(FOnColExit); }
     virtual void DoCellClick(TColumnEh* Column) {
@@ -1851,6 +1991,7 @@ private:
     friend class TGridDataLinkEh;
     friend class TColumnEh;
     friend class TDBGridColumnsEh;
+    friend class THeadTreeNode;
     // ---- Painting services and window messages
     bool HandleServiceMessage(TMessage& Message);
     void PaintBuffered(TMessage& Message);
@@ -1986,6 +2127,56 @@ private:
     TGetCellEhParamsEvent FOnGetCellParams;
     TBookmark FLockedBookmark;
     Integer FLockedOffset = 0;
+    // Sort marking, incremental search, titles and sum-list events.
+    bool FSortLocal = false;
+    bool FSortMarking = false;
+    TNotifyEvent FOnSortMarkingChanged;
+    TTitleEhClickEvent FOnTitleBtnClick;
+    TPoint FTitleDownPoint;
+    bool TitleButtonMouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    bool TitleButtonMouseMove(TShiftState Shift, Integer X, Integer Y);
+    bool TitleButtonMouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    // The data column of a title button under the client point, -1 none.
+    Integer TitleButtonColumnAt(Integer X, Integer Y);
+    void ApplyPendingSortMarking();
+    // Timer 2, the characters of the search and the focus leaving during a Ctrl marking.
+    bool DispatchSortAndSearch(TMessage& Message);
+    bool FInplaceSearching = false;
+    String FInplaceSearchText;
+    Integer FInplaceSearchTimeOut = 0;
+    bool FInplaceSearchTimerActive = false;
+    bool FInplaceSearchStepping = false;
+    bool InplaceSearchKeyDown(Word& Key, TShiftState Shift);
+    bool InplaceSearchTakesChar(Char Ch);
+    void InplaceSearchKeyPress(Char Ch);
+    bool HandleInplaceSearchTimer(TMessage& Message);
+    void RestartInplaceSearchTimer();
+    void StopInplaceSearchTimer();
+    void ShowFindDialogFor(const String& Text);
+    // The search text over the start of the current cell's text.
+    void DrawInplaceSearchText(TColumnEh* Column, const TRect& TextRect, Integer DX, Integer DY,
+                               TAlignment Alignment, const String& Text);
+    TNotifyEvent FOnApplyFilter;
+    TInplaceFilterEditEh* FFilterEdit = nullptr;  // owned as a child component
+    Integer FFilterCol = -1;
+    void FilterEditKeyDown(Word& Key, TShiftState Shift);
+    bool FilterRowMouseDown(TMouseButton Button, Integer X, Integer Y);
+    // Up on the first record (or Ctrl+Up) goes into the filter row.
+    bool FilterRowKeyDown(Word& Key, TShiftState Shift);
+    // The next (Step 1) or previous (-1) column with a filter cell, wrapping round.
+    Integer NextFilterColumn(Integer From, Integer Step);
+    void StoreFilterEditText();
+    void InitFilterEditList(Integer DataCol);
+    std::vector<THeadTreeNode*> FLeafFieldArr;
+    String FHeadTreeStamp;
+    String HeadTreeStamp();
+    // The header cells above a column's leaf, outermost first, painted into its title cell.
+    Integer DrawTitleAncestors(TColumnEh* Column, const TRect& ARect);
+    TNotifyEvent FOnSumListRecalcAll, FOnSumListAfterRecalcAll;
+    void FooterFontChanged();
+    static void FireNotifyOf(const TNotifyEvent& Event, TObject* Sender) {
+        if (Event) Event(Sender);
+    }
     // The selection: its members come last so that they go first.
     TDBGridEhState FDBGridEhState = dgsNormal;
     bool FSelecting = false;

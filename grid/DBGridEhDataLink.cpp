@@ -79,7 +79,10 @@ void TGridDataLinkEh::DataSetChanged() {
     FModified = false;
 }
 
-void TGridDataLinkEh::DataSetScrolled(Integer Distance) { FGrid->RecordChanged(Distance); }
+void TGridDataLinkEh::DataSetScrolled(Integer Distance) {
+    FGrid->InplaceSearchRecordMoved();
+    FGrid->RecordChanged(Distance);
+}
 
 void TGridDataLinkEh::LayoutChanged() {
     const bool saved = FGrid->FLayoutFromDataset;

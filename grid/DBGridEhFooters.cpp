@@ -142,6 +142,20 @@ void TColumnFooterEh::SetValueType(TFooterValueType Value) {
     Repaint();
 }
 
+bool TColumnFooterEh::DefaultToolTips() {
+    TCustomDBGridEh* grid = Grid();
+    return grid && grid->ColumnDefValues()->Footer()->ToolTips;
+}
+
+bool TColumnFooterEh::ToolTips() { return FToolTipsAssigned ? FToolTips : DefaultToolTips(); }
+
+void TColumnFooterEh::SetToolTips(bool Value) {
+    if (FToolTipsAssigned && FToolTips == Value) return;
+    FToolTips = Value;
+    FToolTipsAssigned = true;
+    Repaint();
+}
+
 void TColumnFooterEh::Assign(TPersistent* Source) {
     auto* src = dynamic_cast<TColumnFooterEh*>(Source);
     if (!src) return TCollectionItem::Assign(Source);
@@ -154,11 +168,12 @@ void TColumnFooterEh::Assign(TPersistent* Source) {
     SetValue(src->Value());
     SetWordWrap(src->WordWrap());
     SetDisplayFormat(src->DisplayFormat());
+    if (src->ToolTipsAssigned()) SetToolTips(src->ToolTips());
 }
 
 void TColumnFooterEh::RestoreDefaults() {
     const bool hadFont = FFontAssigned;
-    FAlignmentAssigned = FColorAssigned = FFontAssigned = false;
+    FAlignmentAssigned = FColorAssigned = FFontAssigned = FToolTipsAssigned = false;
     FFontSilent = true;
     FFont->Assign(DefaultFont());
     FFontSilent = false;
@@ -270,6 +285,24 @@ String TCustomDBGridEh::GetFooterValue(Integer Row, TColumnEh* Column) {
     case fvtNon: break;
     }
     return String();
+}
+
+void TCustomDBGridEh::SetFooterColor(TColor Value) {
+    if (!ComponentState().Contains(csLoading)) SetParentColor(false);
+    FFooterColor = Value;
+    InvalidateFooter();
+}
+
+// A change the user makes to the footer font takes the grid off its parent's font.
+void TCustomDBGridEh::FooterFontChanged() {
+    if (!ComponentState().Contains(csLoading)) SetParentFont(false);
+    if (FFooterRowCount > 0) AutoFitIfNeeded();
+    Invalidate();
+}
+
+void TCustomDBGridEh::InvalidateTitle() {
+    if (!HandleAllocated()) return;
+    for (Integer row = 0; row < TopDataOffset() && row < RowCount(); ++row) InvalidateRow(row);
 }
 
 void TCustomDBGridEh::InvalidateFooter() {

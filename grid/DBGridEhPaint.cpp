@@ -407,6 +407,8 @@ void TCustomDBGridEh::DrawIndicatorCell(Integer ACol, Integer ARow, Integer /*Ar
                 kind = 3;
             else if (dataSet->State() != dsBrowse)
                 kind = 0;
+            else if (FInplaceSearching)
+                kind = 4;
             DrawIndicatorImage(ACol, ARow, imageRect, !FOptionsEh.Contains(dghShowRecNo), kind);
             FSelRow = TopDataOffset() + AreaRow;
         }
@@ -445,27 +447,35 @@ void TCustomDBGridEh::DrawSortMarker(TColumnEh* Column, const TRect& CellRect, c
 }
 
 void TCustomDBGridEh::DrawTitleCell(Integer ACol, Integer ARow, Integer AreaCol, Integer /*AreaRow*/,
-                                    const TRect& ARect, TGridDrawState AState, const TCellAreaEh& CellType) {
+                                    const TRect& ACellRect, TGridDrawState AState, const TCellAreaEh& CellType) {
     TCanvas* canvas = Canvas();
     if (AreaCol < 0 || AreaCol >= FColumns->Count()) {
         canvas->Brush()->SetColor(FixedColor());
-        canvas->FillRect(ARect);
+        canvas->FillRect(ACellRect);
         return;
     }
     TColumnEh* column = FColumns->Items(AreaCol);
     TColumnTitleEh* title = column->Title();
+    // Multi-level titles: the shared headers first, the column's own level below them.
+    const bool multiLevel = FUseMultiTitle && CellType.RowArea == 0;
+    TRect ARect = ACellRect;
+    if (multiLevel) ARect.Top = DrawTitleAncestors(column, ACellRect);
     canvas->Font()->Assign(title->Font());
     canvas->Brush()->SetColor(title->Color());
     const bool is3D = CellUses3DFrame(ACol, ARow, CellType);
     TRect textRect = is3D ? TRect{ARect.Left + 1, ARect.Top + 1, ARect.Right - 1, ARect.Bottom - 1} : ARect;
     if (CellType.RowArea == 1) {
         canvas->FillRect(ARect);
+        // The filter cell shows the column's typed filter.
+        if (!column->FieldName().empty() && column->STFilter()->Visible())
+            WriteCellTextEh(column, canvas, textRect, true, 2, Flat() ? 1 : 2, column->STFilter()->ExpressionStr(),
+                            taLeftJustify, tlTop, false, false, 0, 0);
         if (is3D) DrawRaisedFrame(ARect, false);
         return;
     }
     const Integer dx = is3D ? 1 : 2;
     const Integer dy = Flat() ? dx - 1 : dx;
-    String caption = title->Caption();
+    String caption = multiLevel ? FLeafFieldArr[AreaCol]->Text : title->Caption();
     Integer imageWidth = 0;
     const bool hasImage = FTitleImages && title->ImageIndex() != -1;
     if (hasImage) {
@@ -730,6 +740,8 @@ void TCustomDBGridEh::DefaultDrawColumnDataCell(TGridCoord Cell, TGridCoord Area
             const bool multiLine = Column->WordWrap() && Column->CurLineWordWrap(outer.Height());
             WriteCellTextEh(Column, canvas, textRect, !filled, dx, dy, Params->Text, Params->Alignment,
                             Column->Layout(), multiLine, Column->EndEllipsis(), 0, 0);
+            if (FInplaceSearching && Cell.Y == Row() && Cell.X == Col())
+                DrawInplaceSearchText(Column, textRect, dx, dy, Params->Alignment, Params->Text);
             break;
         }
         }

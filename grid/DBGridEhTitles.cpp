@@ -1,6 +1,10 @@
 #include "grid/DBGridEh.h"
 
 #include "platform/rtl/Strings.h"
+#include "platform/win/Gdi.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -232,4 +236,187 @@ Integer TColumnTitleEh::SortMarkerAreaWidth() {
     const Integer room = FColumn->Width() - 4;
     if (room < w) return w - 14 > room ? 0 : w - 14;
     return w;
+}
+
+// --- the multi-level title tree -------------------------------------------------------------
+
+namespace {
+
+// Each multi-level header cell takes this many pixels from the nodes it joins.
+constexpr Integer kHeadLevelHeightEh = 20;
+
+// The runs of a title text between "|" characters: the first run and where the second
+// begins (0 when there is none). Separators in a row count as one; leading ones are skipped.
+struct TTitlePartsEh {
+    String First;
+    size_t SecondStart = 0;
+};
+
+TTitlePartsEh SplitTitlePartsEh(const String& Text) {
+    TTitlePartsEh parts;
+    size_t start = Text.find_first_not_of(u'|');
+    if (start == String::npos) return parts;
+    const size_t bar = Text.find(u'|', start);
+    parts.First = Text.substr(start, bar == String::npos ? String::npos : bar - start);
+    if (bar == String::npos) return parts;
+    const size_t second = Text.find_first_not_of(u'|', bar);
+    if (second != String::npos) parts.SecondStart = second;
+    return parts;
+}
+
+}  // namespace
+
+bool THeadTreeNode::Find(const THeadTreeNode* ANode) const {
+    const THeadTreeNode* node = this;
+    do {
+        if (node->Contains(ANode)) return true;
+        node = node->Next;
+    } while (node != this);
+    return false;
+}
+
+Integer THeadTreeNode::GetLevel() const {
+    Integer level = 0;
+    for (const THeadTreeNode* node = Host; node; node = node->Host) ++level;
+    return level;
+}
+
+void THeadTreeNode::DoForAllNode(const std::function<void(THeadTreeNode*)>& Proc) {
+    if (!Child) return;
+    THeadTreeNode* node = Child;
+    do {
+        THeadTreeNode* next = node->Next;
+        Proc(node);
+        node->DoForAllNode(Proc);
+        node = next;
+    } while (node != Child);
+}
+
+THeadTreeNode* THeadTreeNode::Union(THeadTreeNode* AFrom, THeadTreeNode* ATo, const String& AText, Integer AHeight) {
+    if (!AFrom || !ATo || !Find(AFrom)) throw Exception(u"Node not in Tree");
+    THeadTreeNode* host = AFrom->Host;
+    const THeadTreeNode* first = host ? host->Child : AFrom;
+    for (THeadTreeNode* node = AFrom; node != ATo;) {
+        node = node->Next;
+        if (node == first && node != ATo) throw Exception(u"ATo not in level");
+    }
+    THeadTreeNode* before = AFrom;
+    while (before->Next != AFrom) before = before->Next;
+    THeadTreeNode* joint = Add(ATo, AText, AHeight, 0);
+    joint->VLineWidth = ATo->VLineWidth;
+    // When the joined run was the whole ring, the node before AFrom is the new one.
+    if (before == ATo) before = joint;
+    before->Next = joint;
+    joint->Child = AFrom;
+    Integer width = 0;
+    for (THeadTreeNode* node = AFrom;; node = node->Next) {
+        // A run that wraps past the host's first child takes it along: the host then
+        // starts with the new node, or the nodes of the run would be lost to it.
+        if (host && host->Child == node) host->Child = joint;
+        node->Height -= AHeight;
+        node->Host = joint;
+        width += node->Width + node->VLineWidth;
+        if (node == ATo) break;
+    }
+    ATo->Next = AFrom;
+    joint->Width = joint->VLineWidth >= 1 ? width - joint->VLineWidth : width;
+    return joint;
+}
+
+void THeadTreeNode::CreateFieldTree(TCustomDBGridEh* AGrid) {
+    FreeChildren();
+    TDBGridColumnsEh* columns = AGrid->Columns();
+    const bool colLines = AGrid->Options().Contains(dgColLines);
+    const Integer rowHeight = AGrid->RowCount() > 0 ? AGrid->GetRowHeights(0) : AGrid->DefaultRowHeight();
+    std::vector<THeadTreeNode*> leaves;
+    for (Integer i = 0; i < columns->Count(); ++i) {
+        TColumnEh* column = columns->Items(i);
+        const Integer width = column->Visible() ? column->Width() : (colLines ? -1 : 0);
+        THeadTreeNode* leaf = AddChild(this, column->Title()->Caption(), rowHeight, width);
+        leaf->Column = column;
+        leaf->WIndent = column->Title()->SortMarker() != smNoneEh ? 16 : 0;
+        leaf->VLineWidth = colLines ? 1 : 0;
+        leaves.push_back(leaf);
+    }
+    const Integer count = static_cast<Integer>(leaves.size());
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (Integer i = 0; i < count && !changed; ++i) {
+            const TTitlePartsEh parts = SplitTitlePartsEh(leaves[i]->Text);
+            if (parts.SecondStart == 0) continue;
+            Integer last = i;
+            while (last + 1 < count && SplitTitlePartsEh(leaves[last + 1]->Text).First == parts.First) {
+                leaves[last]->Text.erase(0, std::min(parts.SecondStart, leaves[last]->Text.size()));
+                ++last;
+            }
+            leaves[last]->Text.erase(0, std::min(parts.SecondStart, leaves[last]->Text.size()));
+            // Joined only under one host: the run then lies in one ring.
+            if (leaves[i]->Host != leaves[last]->Host) continue;
+            Union(leaves[i], leaves[last], parts.First, kHeadLevelHeightEh);
+            changed = true;
+        }
+    }
+    AGrid->FLeafFieldArr = std::move(leaves);
+}
+
+String TCustomDBGridEh::HeadTreeStamp() {
+    String stamp = IntToStr(RowCount() > 0 ? GetRowHeights(0) : 0) + (FOptions.Contains(dgColLines) ? u"L" : u"-");
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
+        TColumnEh* column = FColumns->Items(i);
+        stamp += u'\x1F' + column->Title()->Caption() + u'\x1E' + IntToStr(column->Visible() ? column->Width() : -2) +
+                 IntToStr(static_cast<Integer>(column->Title()->SortMarker()));
+    }
+    return stamp;
+}
+
+void TCustomDBGridEh::UpdateHeadTree() {
+    String stamp = HeadTreeStamp();
+    if (stamp == FHeadTreeStamp && static_cast<Integer>(FLeafFieldArr.size()) == FColumns->Count()) return;
+    FHeadTree->CreateFieldTree(this);
+    FHeadTreeStamp = std::move(stamp);
+}
+
+// Each header above the column's leaf paints its band across this column's cell, its
+// text centred over every column it joins; the line between two columns it joins is
+// covered so that the header reads as one cell. Answers where the leaf's own part begins.
+Integer TCustomDBGridEh::DrawTitleAncestors(TColumnEh* Column, const TRect& ARect) {
+    UpdateHeadTree();
+    const Integer index = Column->Index();
+    if (index < 0 || index >= static_cast<Integer>(FLeafFieldArr.size())) return ARect.Top;
+    std::vector<THeadTreeNode*> headers;
+    for (THeadTreeNode* node = FLeafFieldArr[index]->Host; node && node->Host; node = node->Host)
+        headers.insert(headers.begin(), node);
+    TCanvas* canvas = Canvas();
+    const Integer vLine = FOptions.Contains(dgColLines) ? GridLineWidth() : 0;
+    const Integer hLine = GridLineWidth();
+    const TColor lineColor = GridLineColors() ? GridLineColors()->GetCellColor(0, 0) : clBtnShadow;
+    Integer y = ARect.Top;
+    for (THeadTreeNode* header : headers) {
+        Integer firstCol = index, lastCol = index;
+        for (Integer i = 0; i < static_cast<Integer>(FLeafFieldArr.size()); ++i)
+            if (header->Contains(FLeafFieldArr[i])) {
+                firstCol = std::min(firstCol, i);
+                lastCol = std::max(lastCol, i);
+            }
+        Integer left = ARect.Left, right = ARect.Right;
+        for (Integer i = firstCol; i < index; ++i) left -= GetColWidths(DataToRawColumn(i)) + vLine;
+        for (Integer i = index + 1; i <= lastCol; ++i) right += GetColWidths(DataToRawColumn(i)) + vLine;
+        const Integer bottom = std::min(y + header->Height, ARect.Bottom);
+        const bool joinsRight = index < lastCol;
+        const TRect band{ARect.Left, y, ARect.Right + (joinsRight ? vLine : 0), std::max(y, bottom - hLine)};
+        canvas->Font()->Assign(Column->Title()->Font());
+        canvas->Brush()->SetColor(Column->Title()->Color());
+        canvas->FillRect(band);
+        {
+            const int saved = SaveDC(canvas->Handle());
+            IntersectClipRect(canvas->Handle(), band.Left, band.Top, band.Right, band.Bottom);
+            WriteTextEh(canvas, TRect{left, band.Top, right, band.Bottom}, false, 2, 0, header->Text, taCenter,
+                        tlCenter, false, false, 0, 0, false);
+            RestoreDC(canvas->Handle(), saved);
+        }
+        canvas->Brush()->SetColor(lineColor);
+        canvas->FillRect(TRect{ARect.Left, band.Bottom, band.Right, bottom});
+        y = bottom;
+    }
+    return y;
 }

@@ -406,6 +406,8 @@ protected:
     virtual bool EditorAcceptsKey(Char Key);
     virtual bool EditorCanModify();
     virtual bool GridAcceptsKey(Word Key, TShiftState Shift);
+    // A key the editor hands to the grid beyond the navigation keys (none here).
+    virtual bool EditorForwardsKey(Word /*Key*/, TShiftState /*Shift*/) { return false; }
     virtual bool AllowColumnMoveStart(Integer& FromIndex, Integer& ToIndex, TPoint MousePt);
     virtual bool AllowRowMoveStart(Integer& FromIndex, Integer& ToIndex, TPoint MousePt);
     virtual bool AllowColumnMoveTo(Integer& FromIndex, Integer& ToIndex, TPoint MousePt);

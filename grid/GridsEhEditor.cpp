@@ -150,7 +150,9 @@ void TInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
             return;
         }
         break;
-    default: break;
+    default:
+        if (FGrid->EditorForwardsKey(Key, Shift)) sendToGrid();
+        break;
     }
     if (Key == 0) return;
     if (FGrid->OnKeyDown()) FGrid->OnKeyDown()(FGrid, Key, Shift);

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 class DBGridEhFootersTest : public ::testing::Test {
@@ -135,6 +138,53 @@ TEST_F(DBGridEhFootersTest, FootersDefaultToTheGridsSettingsUntilAssigned) {
     EXPECT_FALSE(copy->AlignmentAssigned());
     footer->RestoreDefaults();
     EXPECT_EQ(footer->Color(), clLime);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBGridEhFootersTest, TheGridPassesTheSumListsRecalculationOnWithTheListAsSender) {
+    std::vector<std::string> fired;
+    grid->SetOnSumListRecalcAll([&](TObject* Sender) {
+        EXPECT_EQ(Sender, grid->SumList());
+        fired.push_back("recalc");
+    });
+    grid->SetOnSumListAfterRecalcAll([&](TObject* Sender) {
+        EXPECT_EQ(Sender, grid->SumList());
+        fired.push_back("after");
+    });
+    Column(2)->Footer()->SetValueType(fvtSum);
+    fired.clear();
+    grid->SumList()->RecalcAll();
+    EXPECT_EQ(fired, (std::vector<std::string>{"recalc", "after"}));
+}
+
+TEST_F(DBGridEhFootersTest, FooterToolTipsFollowTheGridDefaultUntilAssigned) {
+    TColumnFooterEh* footer = Column(0)->Footer();
+    EXPECT_FALSE(footer->ToolTips());
+    grid->ColumnDefValues()->Footer()->ToolTips = true;
+    EXPECT_TRUE(footer->ToolTips());
+    footer->SetToolTips(false);
+    EXPECT_FALSE(footer->ToolTips());
+    EXPECT_TRUE(footer->ToolTipsAssigned());
+    TColumnFooterEh* copy = Column(1)->Footers()->Add();
+    copy->Assign(footer);
+    EXPECT_FALSE(copy->ToolTips()) << "an assigned value is copied";
+    footer->RestoreDefaults();
+    EXPECT_TRUE(footer->ToolTips());
+}
+
+TEST_F(DBGridEhFootersTest, FooterColourAndFontTakeTheGridOffItsParents) {
+    grid->SetParentColor(true);
+    grid->SetParentFont(true);
+    grid->SetFooterColor(clYellow);
+    EXPECT_EQ(grid->FooterColor(), clYellow);
+    EXPECT_FALSE(grid->ParentColor());
+    EXPECT_EQ(Column(0)->Footer()->Color(), clYellow);
+    grid->FooterFont()->SetSize(14);
+    EXPECT_FALSE(grid->ParentFont());
+    EXPECT_EQ(Column(0)->Footer()->Font()->Size(), 14);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // A shown data grid over an in-memory table of numbered rows (ID, NAME, AMOUNT),
 // with a chosen number of records in the grid's window, for the tests of the grid's
-// selection and selected records.
+// selection, sorting, search and filter row, with keys typed as a user types them.
 #include "grid/DBGridEh.h"
 
 #include "dataaccess/core/VirtualTable.h"
@@ -9,8 +9,11 @@
 #include "platform/ui/Forms.h"
 #include "platform/win/Timers.h"
 #include "platform/win/Windows.h"
+#include "tests/grid/GridKeysSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <initializer_list>
 
 class DBGridEhGridFixture : public ::testing::Test {
 protected:
@@ -59,6 +62,12 @@ protected:
         table->MoveBy(Number - 1);
     }
     Integer CurrentNumber() { return table->FieldByName(u"ID")->AsInteger(); }
+    void Pump() { Application->ProcessMessages(); }
+    // A key pressed and released with the modifiers held, as the user types it.
+    void Key(WORD vk, std::initializer_list<WORD> mods = {}) {
+        InjectKeyWithModifiers(vk, mods);
+        Pump();
+    }
 
     TForm* form = nullptr;
     TVirtualTable* table = nullptr;

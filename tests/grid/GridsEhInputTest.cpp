@@ -2,6 +2,7 @@
 // scroll-bar requests, and the auto-scroll timer.
 
 #include "grid/GridsEh.h"
+#include "tests/grid/GridKeysSupport.h"
 
 #include "platform/ui/Forms.h"
 #include "platform/win/Input.h"
@@ -50,9 +51,7 @@ protected:
     }
     void Pump() { Application->ProcessMessages(); }
     void Key(WORD vk, std::initializer_list<WORD> mods = {}) {
-        for (WORD m : mods) InjectKey(m, true);
-        InjectKeyStroke(vk);
-        for (WORD m : mods) InjectKey(m, false);
+        InjectKeyWithModifiers(vk, mods);
         Pump();
     }
     TPoint Screen(Integer x, Integer y) { return grid->ClientToScreen({x, y}); }

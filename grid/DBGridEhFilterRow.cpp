@@ -1,0 +1,445 @@
+// The filter row's model: what each column's filter cell holds (the typed text and the
+// conditions read from it, keys looked up for a column filtered through a list), the
+// conditions written back as text, the entries and commands of a filter cell's list,
+// and applying or clearing the grid's filter through its handler or the centre.
+#include "grid/DBGridEh.h"
+
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/Strings.h"
+#include "platform/win/Messages.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+bool IsValueOperatorEh(TSTFilterOperatorEh Operator) { return Operator >= foEqual && Operator <= foNotIn; }
+
+// A value as the filter text writes it: numbers and dates plain, anything else quoted.
+String FilterValueTextEh(const Variant& Value) {
+    if (VarIsType(Value, {varDouble, varSingle, varCurrency})) return FloatToStr(static_cast<double>(Value));
+    if (VarIsType(Value, varDate)) return DateToStr(static_cast<TDateTime>(static_cast<double>(Value)));
+    return u"'" + VarToStr(Value) + u"'";
+}
+
+std::vector<Variant> FilterArrayItemsEh(const Variant& Value) {
+    std::vector<Variant> items;
+    if (!VarIsArray(Value)) return items;
+    for (Integer i = VarArrayLowBound(Value, 1); i <= VarArrayHighBound(Value, 1); ++i)
+        items.push_back(VarArrayGet(Value, {i}));
+    return items;
+}
+
+String FilterConditionTextEh(TSTFilterOperatorEh Operator, const Variant& Value) {
+    switch (Operator) {
+    case foNull: return u"=" + STFilterOperatorText(foNull);
+    case foNotNull: return u"<>" + STFilterOperatorText(foNotNull);
+    case foIn:
+    case foNotIn: {
+        String values;
+        for (const Variant& item : FilterArrayItemsEh(Value)) values += FilterValueTextEh(item) + u",";
+        if (!values.empty()) values.pop_back();
+        return STFilterOperatorText(Operator) + u" (" + values + u")";
+    }
+    default: return STFilterOperatorText(Operator) + u" " + FilterValueTextEh(Value);
+    }
+}
+
+// A pick-list text in place of its key; other values stay.
+Variant PickToKeyEh(const Variant& Value, TStrings* PickList, TStrings* KeyList) {
+    const Integer index = PickList->IndexOf(VarToStr(Value));
+    return index >= 0 && index < KeyList->Count() ? Variant(KeyList->Strings(index)) : Value;
+}
+
+}  // namespace
+
+// --- a column's filter ----------------------------------------------------------------------
+
+TField* TSTColumnFilterEh::LookupField() {
+    TCustomDBGridEh* grid = FColumn ? FColumn->Grid() : nullptr;
+    if (!grid || !grid->DataLink()->Active()) return nullptr;
+    TField* field = FColumn->Field();
+    return field && field->Lookup() ? field : nullptr;
+}
+
+String TSTColumnFilterEh::CurrentDataField() {
+    if (!FDataField.empty()) return FDataField;
+    if (TField* lookup = LookupField()) return lookup->KeyFields();
+    return FColumn ? FColumn->FieldName() : String();
+}
+
+String TSTColumnFilterEh::CurrentKeyField() {
+    if (!FKeyField.empty()) return FKeyField;
+    TField* lookup = LookupField();
+    return lookup ? lookup->LookupKeyFields() : String();
+}
+
+TDataSet* TSTColumnFilterEh::CurrentListDataSet() {
+    if (FListSource && FListSource->DataSet()) return FListSource->DataSet();
+    TField* lookup = LookupField();
+    return lookup ? lookup->LookupDataSet() : nullptr;
+}
+
+String TSTColumnFilterEh::CurrentListField() {
+    if (!FListField.empty()) return FListField;
+    TField* lookup = LookupField();
+    return lookup ? lookup->LookupResultField() : String();
+}
+
+void TSTColumnFilterEh::TranslatePickListOperands() {
+    TStrings* picks = FColumn->PickList();
+    TStrings* keys = FColumn->KeyList();
+    auto translate = [&](TSTFilterOperatorEh Operator, Variant& Operand) {
+        if (!IsValueOperatorEh(Operator)) return;
+        if (!VarIsArray(Operand)) return void(Operand = PickToKeyEh(Operand, picks, keys));
+        std::vector<Variant> items = FilterArrayItemsEh(Operand);
+        for (Variant& item : items) item = PickToKeyEh(item, picks, keys);
+        Operand = VarArrayOf(items);
+    };
+    translate(FExpression.Operator1, FExpression.Operand1);
+    translate(FExpression.Operator2, FExpression.Operand2);
+}
+
+void TSTColumnFilterEh::ParseExpressionText(const String& Text) {
+    TField* field = FColumn ? FColumn->Field() : nullptr;
+    const bool keyPickList = FColumn && FColumn->KeyList()->Count() > 0 && FColumn->PickList()->Count() > 0;
+    TSTFilterExpressionEh parsed;
+    parsed.ExpressionType = keyPickList || !field ? botString : STOperandTypeOfField(field->DataType());
+    // Parsed apart first: a refused text leaves the filter as it was.
+    ParseSTFilterExpression(Text, parsed);
+    const String keyField = CurrentKeyField();
+    if (keyField.empty()) {
+        FExpression = parsed;
+        if (keyPickList) TranslatePickListOperands();
+        FExpressionStr = Text;
+        return;
+    }
+    if (parsed.Operator1 != foNull && parsed.Operator1 != foNotNull) {
+        Variant key = Null();
+        TDataSet* list = CurrentListDataSet();
+        if (!Text.empty() && list && list->Active()) key = list->Lookup(CurrentListField(), Variant(Text), keyField);
+        FKeyValues = Text.empty() ? Null() : key;
+        ClearSTFilterExpression(parsed);
+        parsed.ExpressionType = botString;
+        if (!Text.empty()) {
+            parsed.Operator1 = VarIsNullOrEmpty(FKeyValues) ? foNull : foIn;
+            if (parsed.Operator1 == foIn) parsed.Operand1 = Variant(Text);
+        }
+    }
+    FExpression = parsed;
+    FExpressionStr = Text;
+}
+
+void TSTColumnFilterEh::SetExpressionStr(const String& Value) {
+    ParseExpressionText(Value);
+    if (TCustomDBGridEh* grid = FColumn ? FColumn->Grid() : nullptr) grid->InvalidateTitle();
+}
+
+String TSTColumnFilterEh::ExpressionAsText() {
+    if (FExpression.ExpressionType == botNon || FExpression.Operator1 == foNon) return String();
+    if (FListSource) {
+        if (!VarIsArray(FExpression.Operand1)) return VarToStr(FExpression.Operand1);
+        String text;
+        for (const Variant& item : FilterArrayItemsEh(FExpression.Operand1))
+            text += (text.empty() ? u"'" : u",'") + VarToStr(item) + u"'";
+        return text;
+    }
+    String text = FilterConditionTextEh(FExpression.Operator1, FExpression.Operand1);
+    if (FExpression.Relation != foNon)
+        text += u" " + STFilterOperatorText(FExpression.Relation) + u" " +
+                FilterConditionTextEh(FExpression.Operator2, FExpression.Operand2);
+    return text;
+}
+
+void TSTColumnFilterEh::SetExpression(const TSTFilterExpressionEh& Value) {
+    FExpression = Value;
+    FExpressionStr = ExpressionAsText();
+    if (TCustomDBGridEh* grid = FColumn ? FColumn->Grid() : nullptr) grid->InvalidateTitle();
+}
+
+void TSTColumnFilterEh::Clear() {
+    FKeyValues = Null();
+    SetExpressionStr(String());
+}
+
+// --- the grid's filter ----------------------------------------------------------------------
+
+void TCustomDBGridEh::DefaultApplyFilter() {
+    TDBGridEhCenter* center = FCenter ? FCenter : DBGridEhDefaultCenter();
+    if (!center) return;
+    BeginUpdate();
+    TScopeGuard unlock([this] { EndUpdate(); });
+    center->ApplyFilter(this);
+}
+
+void TCustomDBGridEh::ApplyFilter() {
+    const Integer leftCol = LeftCol();
+    TScopeGuard after([this, leftCol] {
+        if (leftCol >= FixedCols() && leftCol < ColCount()) WriteLeftCol(leftCol);
+        if (FSumList->Active()) FSumList->RecalcAll();
+        Invalidate();
+    });
+    if (FOnApplyFilter)
+        FOnApplyFilter(this);
+    else
+        DefaultApplyFilter();
+}
+
+void TCustomDBGridEh::ClearFilter() {
+    for (Integer i = 0; i < FColumns->Count(); ++i) FColumns->Items(i)->STFilter()->Clear();
+    Invalidate();
+}
+
+std::vector<TCustomDBGridEh::TFilterListItemEh> TCustomDBGridEh::FilterListItems(Integer DataCol) {
+    std::vector<TFilterListItemEh> items;
+    if (DataCol < 0 || DataCol >= FColumns->Count()) return items;
+    TColumnEh* column = FColumns->Items(DataCol);
+    TSTColumnFilterEh* filter = column->STFilter();
+    TDataSet* list = filter->ListSource() ? filter->ListSource()->DataSet() : nullptr;
+    if (FDataLink->Active() && list && list->Active()) {
+        const String name = filter->ListField().empty() ? column->FieldName() : filter->ListField();
+        std::set<String> values;
+        TDataSetControlsDisabledEh disabled(list);
+        const TBookmark kept = list->Bookmark();
+        for (list->First(); !list->Eof(); list->Next()) values.insert(list->FieldByName(name)->AsString());
+        if (!kept.empty()) list->GotoBookmark(kept);
+        const bool keyPickList = column->KeyList()->Count() > 0 && column->PickList()->Count() > 0;
+        for (const String& value : values) {
+            const Integer index = keyPickList ? column->KeyList()->IndexOf(value) : -1;
+            items.push_back({index >= 0 && index < column->PickList()->Count() ? column->PickList()->Strings(index)
+                                                                               : value,
+                             0});
+        }
+    }
+    items.push_back({u"(Empty)", 1});
+    items.push_back({u"(Not empty)", 2});
+    items.push_back({u"(All)", 3});
+    items.push_back({u"(Clear filter)", 4});
+    if (FOptionsEh.Contains(dghAutoSortMarking) && column->Title()->TitleButton()) {
+        items.push_back({u"-", 5});
+        items.push_back({u"(Order by ascending)", 6});
+        items.push_back({u"(Order by descending)", 7});
+    }
+    return items;
+}
+
+bool TCustomDBGridEh::FilterListCommand(Integer DataCol, Integer Code) {
+    if (DataCol < 0 || DataCol >= FColumns->Count()) return false;
+    TColumnEh* column = FColumns->Items(DataCol);
+    TDBGridEhCenter* center = FCenter ? FCenter : DBGridEhDefaultCenter();
+    const bool applyOnCloseUp = center && center->FilterEditCloseUpApplyFilter();
+    switch (Code) {
+    case 1:
+    case 2:
+    case 3:
+        column->STFilter()->SetExpressionStr(Code == 1 ? u"=Null" : Code == 2 ? u"<>Null" : u"");
+        if (!applyOnCloseUp) return false;
+        ApplyFilter();
+        return true;
+    case 4:
+        ClearFilter();
+        ApplyFilter();
+        return true;
+    case 6:
+    case 7:
+        for (Integer i = 0; i < FColumns->Count(); ++i) FColumns->Items(i)->Title()->SetSortMarker(smNoneEh);
+        FSortMarkedColumns->Clear();
+        column->Title()->SetSortMarker(Code == 6 ? smDownEh : smUpEh);
+        SortMarkingChanged();
+        return false;
+    default: return false;
+    }
+}
+
+// --- the filter row's editor ----------------------------------------------------------------
+
+bool TCustomDBGridEh::HasFilterCell(Integer DataCol) {
+    if (!FSTFilter->Visible() || DataCol < 0 || DataCol >= FColumns->Count()) return false;
+    TColumnEh* column = FColumns->Items(DataCol);
+    return column->Visible() && column->STFilter()->Visible();
+}
+
+Integer TCustomDBGridEh::NextFilterColumn(Integer From, Integer Step) {
+    const Integer count = FColumns->Count();
+    for (Integer i = 1; i <= count; ++i) {
+        const Integer candidate = ((From + Step * i) % count + count) % count;
+        if (HasFilterCell(candidate)) return candidate;
+    }
+    return From;
+}
+
+void TCustomDBGridEh::StoreFilterEditText() {
+    if (!FFilterEdit || FFilterCol < 0 || FFilterCol >= FColumns->Count()) return;
+    TSTColumnFilterEh* filter = FColumns->Items(FFilterCol)->STFilter();
+    if (filter->ExpressionStr() != FFilterEdit->Text()) filter->ParseExpressionText(FFilterEdit->Text());
+}
+
+void TCustomDBGridEh::StartFilterEdit(Integer DataCol) {
+    if (!HasFilterCell(DataCol)) return;
+    if (FDataLink->Active()) FDataLink->DataSet()->CheckBrowseMode();
+    if (!FFilterEdit) {
+        FFilterEdit = new TInplaceFilterEditEh(this);
+        FFilterEdit->SetGrid(this);
+        FFilterEdit->SetVisible(false);
+        FFilterEdit->SetParent(this);
+        FFilterEdit->Font()->Assign(Font());
+        FFilterEdit->Font()->SetColor(clBlue);
+        FFilterEdit->SetColor(FixedColor());
+        FFilterEdit->SetOnKeyDown([this](TObject*, Word& Key, TShiftState Shift) { FilterEditKeyDown(Key, Shift); });
+    }
+    // The text of the cell left behind is kept first: a refused one stops the move.
+    if (FFilterEditMode && FFilterCol != DataCol) StoreFilterEditText();
+    InvalidateTitle();
+    FFilterCol = DataCol;
+    FFilterEditMode = true;
+    HideEditor();
+    if (!FOptions.Contains(dgRowSelect)) SetSelectedIndex(DataCol);
+    TColumnEh* column = FColumns->Items(DataCol);
+    TRect cell = CalcCellRect(DataToRawColumn(DataCol), GetTitleRowCount());
+    cell.Left += 1;
+    FFilterEdit->SetColumn(column);
+    InitFilterEditList(DataCol);
+    FFilterEdit->SetBounds(cell.Left, cell.Top, cell.Width(), cell.Height());
+    FFilterEdit->SetText(column->STFilter()->ExpressionStr());
+    FFilterEdit->SetVisible(true);
+    if (CanFocus()) FFilterEdit->SetFocus();
+    FFilterEdit->SelectAll();
+}
+
+// A filter with a value list drops its values and commands down, in the size the user
+// last gave that column's list; a chosen command acts at once.
+void TCustomDBGridEh::InitFilterEditList(Integer DataCol) {
+    TSTColumnFilterEh* filter = FColumns->Items(DataCol)->STFilter();
+    FFilterEdit->Items()->Clear();
+    if (!filter->ListSource()) {
+        FFilterEdit->SetOnDropDown(nullptr);
+        FFilterEdit->SetOnCloseUp(nullptr);
+        return;
+    }
+    TDropDownBoxEh* box = FFilterEdit->DropDownBox();
+    box->SetSizable(true);
+    box->SetWidth(filter->DropDownListWidth() > 0 ? filter->DropDownListWidth() : 100);
+    box->SetRows(filter->DropDownListRows() > 0 ? filter->DropDownListRows() : 17);
+    FFilterEdit->SetOnDropDown([this, DataCol](TObject*) {
+        FFilterEdit->Items()->Clear();
+        for (const TFilterListItemEh& item : FilterListItems(DataCol)) FFilterEdit->Items()->Add(item.Text);
+    });
+    FFilterEdit->SetOnCloseUp([this, DataCol](TObject*, bool Accept) {
+        TSTColumnFilterEh* closing = FColumns->Items(DataCol)->STFilter();
+        closing->SetDropDownListWidth(FFilterEdit->DropDownBox()->Width());
+        closing->SetDropDownListRows(FFilterEdit->DropDownBox()->Rows());
+        if (!Accept) return;
+        const std::vector<TFilterListItemEh> items = FilterListItems(DataCol);
+        const Integer index = FFilterEdit->ItemIndex();
+        const Integer code = index >= 0 && index < static_cast<Integer>(items.size()) ? items[index].Code : 0;
+        if (code > 0) {
+            FilterListCommand(DataCol, code);
+            FFilterEdit->SetText(closing->ExpressionStr());
+            return;
+        }
+        StoreFilterEditText();
+        TDBGridEhCenter* center = FCenter ? FCenter : DBGridEhDefaultCenter();
+        if (center && center->FilterEditCloseUpApplyFilter()) ApplyFilter();
+    });
+}
+
+void TCustomDBGridEh::StopFilterEdit() {
+    if (!FFilterEditMode || FSTFilter->UpdateCount() > 0) return;
+    FFilterEditMode = false;
+    const bool hadFocus = FFilterEdit->Focused();
+    FFilterEdit->SetVisible(false);
+    if (hadFocus && CanFocus()) SetFocus();
+    InvalidateTitle();
+    StoreFilterEditText();
+    if (FOptions.Contains(dgAlwaysShowEditor))
+        ShowEditor();
+    else
+        HideEditor();
+}
+
+void TCustomDBGridEh::FilterEditKeyDown(Word& Key, TShiftState Shift) {
+    if (FFilterEdit->ListVisible()) return;
+    const bool ctrl = Shift.Contains(ssCtrl);
+    const bool plain = !Shift.Contains(ssShift) && !ctrl && !Shift.Contains(ssAlt);
+    switch (Key) {
+    case VK_RETURN:
+        if (!plain) return;
+        StoreFilterEditText();
+        ApplyFilter();
+        break;
+    case VK_TAB:
+        if (!FOptions.Contains(dgTabs)) return;
+        StartFilterEdit(NextFilterColumn(FFilterCol, Shift.Contains(ssShift) ? -1 : 1));
+        break;
+    case VK_UP:
+        if (!plain) return;
+        break;
+    case VK_HOME:
+    case VK_END:
+    case VK_LEFT:
+    case VK_RIGHT: {
+        const Integer length = static_cast<Integer>(FFilterEdit->Text().size());
+        const bool atEnd = FFilterEdit->SelStart() >= length && FFilterEdit->SelLength() == 0;
+        const bool atStart = FFilterEdit->SelStart() == 0 && FFilterEdit->SelLength() == 0;
+        const Integer first = NextFilterColumn(FColumns->Count() - 1, 1);
+        const Integer last = NextFilterColumn(0, -1);
+        if ((Key == VK_END && (ctrl || atEnd)) || (Key == VK_RIGHT && ctrl))
+            StartFilterEdit(last);
+        else if ((Key == VK_HOME && (ctrl || atStart)) || (Key == VK_LEFT && ctrl))
+            StartFilterEdit(first);
+        else if (Key == VK_RIGHT && atEnd)
+            StartFilterEdit(NextFilterColumn(FFilterCol, 1));
+        else if (Key == VK_LEFT && atStart)
+            StartFilterEdit(NextFilterColumn(FFilterCol, -1));
+        else
+            return;
+        break;
+    }
+    case VK_DOWN: {
+        if (!plain && !(ctrl && !Shift.Contains(ssShift) && !Shift.Contains(ssAlt))) return;
+        const Integer column = FFilterCol;
+        if (!ctrl && FDataLink->Active()) FDataLink->DataSet()->MoveBy(-FDataLink->ActiveRecord());
+        StopFilterEdit();
+        SetSelectedIndex(column);
+        break;
+    }
+    default: return;
+    }
+    Key = 0;
+}
+
+bool TCustomDBGridEh::FilterRowMouseDown(TMouseButton Button, Integer X, Integer Y) {
+    if ((Button != mbLeft && Button != mbRight) || ComponentState().Contains(csDesigning)) return false;
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (cell.X < FIndicatorOffset || cell.Y < 0 || cell.Y >= FullRowCount()) return false;
+    const TCellAreaEh area = GetCellType(cell.X, cell.Y);
+    if (area.RowArea != 1 || !HasFilterCell(area.Col)) return false;
+    if (FOptionsEh.Contains(dghClearSelection)) FSelection->Clear();
+    StartFilterEdit(area.Col);
+    return true;
+}
+
+void TInplaceFilterEditEh::Dispatch(TMessage& Message) {
+    const bool tabs = FGrid && FGrid->Options().Contains(dgTabs);
+    if (Message.Msg == WM_CHAR && Message.WParam == VK_TAB && tabs) {
+        Message.Result = 0;
+        return;
+    }
+    TDBComboBoxEh::Dispatch(Message);
+    if (Message.Msg == WM_GETDLGCODE && tabs) Message.Result |= DLGC_WANTTAB;
+}
+
+bool TCustomDBGridEh::FilterRowKeyDown(Word& Key, TShiftState Shift) {
+    if (Key != VK_UP || !FSTFilter->Visible() || !FDataLink->Active()) return false;
+    if (Shift.Contains(ssShift) || Shift.Contains(ssAlt)) return false;
+    TDataSet* dataSet = FDataLink->DataSet();
+    const bool firstRecord = dataSet->Bof() || dataSet->RecNo() == 1;
+    if (!Shift.Contains(ssCtrl) && !firstRecord) return false;
+    Integer column = SelectedIndex();
+    if (FOptions.Contains(dgRowSelect)) column = NextFilterColumn(RawToDataColumn(LeftCol()) - 1, 1);
+    if (!HasFilterCell(column)) return false;
+    StartFilterEdit(column);
+    Key = 0;
+    return true;
+}

@@ -1,0 +1,78 @@
+// The data grid's first look at keys, characters and the mouse: the title buttons of
+// sort marking, the pending Ctrl marking and the incremental search take what is
+// theirs; everything else goes on to the base grid.
+#include "grid/DBGridEh.h"
+
+#include "platform/ui/Menus.h"
+#include "platform/win/Focus.h"
+#include "platform/win/Messages.h"
+
+void TCustomDBGridEh::KeyDown(Word& Key, TShiftState Shift) {
+    if (InplaceSearchKeyDown(Key, Shift)) return;
+    if (FilterRowKeyDown(Key, Shift)) return;
+    const Integer col = Col();
+    TCustomGridEh::KeyDown(Key, Shift);
+    if (Col() != col) StopInplaceSearch();
+}
+
+void TCustomDBGridEh::KeyUp(Word& Key, TShiftState Shift) {
+    if (Key == VK_CONTROL) ApplyPendingSortMarking();
+    TCustomGridEh::KeyUp(Key, Shift);
+}
+
+void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    if (FilterRowMouseDown(Button, X, Y)) return;
+    if (TitleButtonMouseDown(Button, Shift, X, Y)) return;
+    const Integer col = Col();
+    TCustomGridEh::MouseDown(Button, Shift, X, Y);
+    if (Col() != col) StopInplaceSearch();
+}
+
+void TCustomDBGridEh::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+    if (TitleButtonMouseMove(Shift, X, Y)) return;
+    TCustomGridEh::MouseMove(Shift, X, Y);
+}
+
+void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    if (TitleButtonMouseUp(Button, Shift, X, Y)) return;
+    TCustomGridEh::MouseUp(Button, Shift, X, Y);
+}
+
+// The focus going into the grid's own editor keeps a Ctrl marking pending.
+void TCustomDBGridEh::DoExit() {
+    TInplaceEdit* editor = InplaceEditor();
+    const bool toEditor = editor && editor->HandleAllocated() && GetFocus() == editor->Handle();
+    if (!toEditor) ApplyPendingSortMarking();
+    TCustomGridEh::DoExit();
+}
+
+bool TCustomDBGridEh::DispatchSortAndSearch(TMessage& Message) {
+    if (HandleInplaceSearchTimer(Message)) return true;
+    switch (Message.Msg) {
+    case WM_CHAR: {
+        const Char ch = static_cast<Char>(Message.WParam);
+        if (!InplaceSearchTakesChar(ch)) return false;
+        InplaceSearchKeyPress(ch);
+        Message.Result = 0;
+        return true;
+    }
+    case WM_GETDLGCODE:
+        TCustomGridEh::Dispatch(Message);
+        if (FOptionsEh.Contains(dghPreferIncSearch)) Message.Result |= DLGC_WANTCHARS;
+        return true;
+    case WM_KILLFOCUS: {
+        const HWND next = reinterpret_cast<HWND>(Message.WParam);
+        TInplaceEdit* editor = InplaceEditor();
+        const bool toEditor = editor && editor->HandleAllocated() && next == editor->Handle();
+        if (!toEditor) ApplyPendingSortMarking();
+        return false;
+    }
+    default: return false;
+    }
+}
+
+bool TCustomDBGridEh::EditorForwardsKey(Word Key, TShiftState Shift) {
+    const TShortCut shortCut = ShortCut(Key, Shift);
+    return shortCut != 0 && shortCut == DBGridEhIncSearchKey &&
+           (FOptionsEh.Contains(dghIncSearch) || FOptionsEh.Contains(dghDialogFind));
+}

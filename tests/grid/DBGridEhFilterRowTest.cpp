@@ -1,0 +1,357 @@
+// The filter row's model: texts typed into a column's filter cell and the conditions
+// read from them, keys looked up for a column filtered through a list, the commands of
+// a filter cell's list, and applying the filter through the grid's handler.
+#include "DBGridEhGridFixture.h"
+
+#include "platform/win/Input.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class FilterRowTest : public DBGridEhGridFixture {
+protected:
+    void SetUp() override {
+        DBGridEhGridFixture::SetUp();
+        Open(6, 6);
+        grid->STFilter()->SetVisible(true);
+    }
+    TSTColumnFilterEh* Filter(Integer DataCol) { return grid->Columns()->Items(DataCol)->STFilter(); }
+    // Filters the table by the AMOUNT column's first condition, as an application's handler.
+    void FilterByAmount() {
+        const TSTFilterExpressionEh& e = Filter(2)->Expression();
+        if (e.Operator1 == foNon) return table->SetFiltered(false);
+        ASSERT_EQ(e.Operator1, foGreaterThan);
+        table->SetFilter(u"AMOUNT > " + FloatToStr(static_cast<double>(e.Operand1)));
+        table->SetFiltered(true);
+    }
+    Integer Records() {
+        Integer n = 0;
+        for (table->First(); !table->Eof(); table->Next()) ++n;
+        return n;
+    }
+};
+
+TEST_F(FilterRowTest, ATypedConditionIsAppliedThroughTheHandler) {
+    Integer applied = 0;
+    grid->SetOnApplyFilter([&](TObject* Sender) {
+        EXPECT_EQ(Sender, grid);
+        ++applied;
+        FilterByAmount();
+    });
+    Filter(2)->SetExpressionStr(u"> 4");
+    EXPECT_EQ(Filter(2)->Expression().ExpressionType, botNumber);
+    EXPECT_EQ(Filter(2)->Expression().Operator1, foGreaterThan);
+    EXPECT_EQ(static_cast<double>(Filter(2)->Expression().Operand1), 4.0);
+    EXPECT_EQ(Records(), 6) << "typing alone filters nothing";
+    grid->ApplyFilter();
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(Records(), 4) << "1.5 and 3 are left out";
+    grid->ClearFilter();
+    EXPECT_EQ(Filter(2)->ExpressionStr(), u"");
+    grid->ApplyFilter();
+    EXPECT_EQ(Records(), 6);
+}
+
+TEST_F(FilterRowTest, ARefusedTextRaisesItsMessageAndKeepsTheFilter) {
+    Integer applied = 0;
+    grid->SetOnApplyFilter([&](TObject*) {
+        ++applied;
+        FilterByAmount();
+    });
+    Filter(2)->SetExpressionStr(u"> 4");
+    for (const char16_t* bad : {u"> 5 OR > Null", u"> many", u"= 'open"}) {
+        EXPECT_THROW(Filter(2)->SetExpressionStr(bad), Exception) << std::string(bad, bad + 4);
+        EXPECT_EQ(Filter(2)->ExpressionStr(), u"> 4");
+        EXPECT_EQ(Filter(2)->Expression().Operator1, foGreaterThan);
+        EXPECT_EQ(Filter(2)->Expression().Relation, foNon);
+    }
+    EXPECT_EQ(applied, 0) << "a refused text applies nothing";
+    EXPECT_EQ(Records(), 6);
+}
+
+TEST_F(FilterRowTest, WithoutHandlerNothingIsFilteredButAnActiveSumListRecalculates) {
+    grid->SumList()->SetActive(true);
+    Integer recalcs = 0;
+    grid->SetOnSumListRecalcAll([&](TObject*) { ++recalcs; });
+    Filter(2)->SetExpressionStr(u"> 4");
+    grid->ApplyFilter();
+    EXPECT_EQ(recalcs, 1);
+    EXPECT_EQ(Records(), 6);
+}
+
+TEST_F(FilterRowTest, ConditionsAreWrittenBackAsText) {
+    struct Case {
+        const char16_t* typed;
+        Integer column;
+        const char16_t* written;
+    };
+    const Case cases[] = {
+        {u"> 4", 2, u"> 4"},
+        {u"=Null", 2, u"=Null"},
+        {u"<>Null", 1, u"<>Null"},
+        {u"In (1,2)", 0, u"In (1,2)"},
+        {u"~ ro", 1, u"~ 'ro'"},
+        {u">= 2 AND < 5", 2, u">= 2 AND < 5"},
+    };
+    for (const Case& k : cases) {
+        Filter(k.column)->SetExpressionStr(k.typed);
+        const TSTFilterExpressionEh read = Filter(k.column)->Expression();
+        Filter(k.column)->SetExpression(read);
+        EXPECT_EQ(Filter(k.column)->ExpressionStr(), String(k.written)) << std::string(k.typed, k.typed + 3);
+    }
+}
+
+TEST_F(FilterRowTest, PickListTextsFilterByTheirKeys) {
+    TColumnEh* column = grid->Columns()->Items(1);
+    column->KeyList()->SetText(u"row1\nrow2");
+    column->PickList()->SetText(u"First\nSecond");
+    Filter(1)->SetExpressionStr(u"= Second");
+    EXPECT_EQ(VarToStr(Filter(1)->Expression().Operand1), u"row2");
+    EXPECT_EQ(Filter(1)->ExpressionStr(), u"= Second") << "the text stays as typed";
+}
+
+TEST_F(FilterRowTest, AValueOutsideTheListFiltersForNoKey) {
+    auto* cities = new TVirtualTable(form);
+    cities->AddField(u"CODE", ftInteger);
+    cities->AddField(u"CITY", ftString, 20);
+    cities->Open();
+    cities->AppendRecord({46, String(u"Valencia")});
+    cities->AppendRecord({28, String(u"Madrid")});
+    auto* citySource = new TDataSource(form);
+    citySource->SetDataSet(cities);
+    TSTColumnFilterEh* filter = Filter(1);
+    filter->SetListSource(citySource);
+    filter->SetKeyField(u"CODE");
+    filter->SetListField(u"CITY");
+    filter->SetExpressionStr(u"Madrid");
+    EXPECT_EQ(filter->Expression().Operator1, foIn);
+    EXPECT_EQ(static_cast<Integer>(filter->KeyValues()), 28);
+    EXPECT_EQ(static_cast<Integer>(filter->GetOperand1()), 28) << "the key is what a filter compares";
+    filter->SetExpressionStr(u"Teruel");
+    EXPECT_EQ(filter->Expression().Operator1, foNull);
+    EXPECT_TRUE(VarIsNull(filter->KeyValues()));
+    filter->SetExpressionStr(u"");
+    EXPECT_EQ(filter->Expression().Operator1, foNon);
+    EXPECT_EQ(filter->GetFilterFieldName(), u"NAME");
+}
+
+TEST_F(FilterRowTest, ListEntriesAndCommands) {
+    auto texts = [&](Integer DataCol) {
+        std::vector<std::string> out;
+        for (const auto& item : grid->FilterListItems(DataCol))
+            out.push_back(std::string(item.Text.begin(), item.Text.end()) + ":" + std::to_string(item.Code));
+        return out;
+    };
+    const std::vector<std::string> commands{"(Empty):1", "(Not empty):2", "(All):3", "(Clear filter):4"};
+    EXPECT_EQ(texts(1), commands);
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghAutoSortMarking});
+    EXPECT_EQ(texts(1), commands) << "ordering needs a title button too";
+    grid->Columns()->Items(1)->Title()->SetTitleButton(true);
+    std::vector<std::string> withOrder = commands;
+    for (const char* extra : {"-:5", "(Order by ascending):6", "(Order by descending):7"}) withOrder.push_back(extra);
+    EXPECT_EQ(texts(1), withOrder);
+
+    Integer applied = 0, sorts = 0;
+    grid->SetOnApplyFilter([&](TObject*) { ++applied; });
+    grid->SetOnSortMarkingChanged([&](TObject*) { ++sorts; });
+    EXPECT_FALSE(grid->FilterListCommand(2, 1));
+    EXPECT_EQ(Filter(2)->Expression().Operator1, foNull);
+    EXPECT_FALSE(grid->FilterListCommand(2, 2));
+    EXPECT_EQ(Filter(2)->Expression().Operator1, foNotNull);
+    EXPECT_EQ(applied, 0) << "the centre does not apply on close-up";
+    DBGridEhDefaultCenter()->SetFilterEditCloseUpApplyFilter(true);
+    EXPECT_TRUE(grid->FilterListCommand(2, 3));
+    DBGridEhDefaultCenter()->SetFilterEditCloseUpApplyFilter(false);
+    EXPECT_EQ(Filter(2)->ExpressionStr(), u"");
+    EXPECT_EQ(applied, 1);
+    Filter(0)->SetExpressionStr(u"> 1");
+    EXPECT_TRUE(grid->FilterListCommand(2, 4));
+    EXPECT_EQ(Filter(0)->ExpressionStr(), u"") << "the whole filter is cleared";
+    EXPECT_EQ(applied, 2);
+
+    grid->Columns()->Items(0)->Title()->SetSortMarker(smDownEh);
+    grid->FilterListCommand(1, 7);
+    EXPECT_EQ(grid->Columns()->Items(0)->Title()->SortMarker(), smNoneEh);
+    EXPECT_EQ(grid->Columns()->Items(1)->Title()->SortMarker(), smUpEh);
+    ASSERT_EQ(grid->SortMarkedColumns()->Count(), 1);
+    EXPECT_EQ(grid->SortMarkedColumns()->Items(0), grid->Columns()->Items(1));
+    EXPECT_EQ(sorts, 1);
+}
+
+TEST_F(FilterRowTest, ListValuesComeFromTheListSource) {
+    auto* names = new TVirtualTable(form);
+    names->AddField(u"NAME", ftString, 20);
+    names->Open();
+    for (const char16_t* n : {u"b", u"a", u"b"}) names->AppendRecord({String(n)});
+    auto* namesSource = new TDataSource(form);
+    namesSource->SetDataSet(names);
+    Filter(1)->SetListSource(namesSource);
+    const auto items = grid->FilterListItems(1);
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[0].Text, u"a");
+    EXPECT_EQ(items[1].Text, u"b");
+    EXPECT_EQ(items[2].Code, 1) << "each value once, then the commands";
+}
+
+}  // namespace
+
+namespace {
+
+
+
+class FilterEditTest : public FilterRowTest {
+protected:
+    void ClickFilterCell(Integer DataCol) {
+        const TRect r = grid->CalcCellRect(grid->DataToRawColumn(DataCol), grid->GetTitleRowCount());
+        const TPoint p = grid->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+        AdvanceTestClock(1000);
+        InjectMouseMove(p);
+        InjectMouseButton(VK_LBUTTON, true, p);
+        InjectMouseButton(VK_LBUTTON, false, p);
+        Pump();
+    }
+};
+
+TEST_F(FilterEditTest, EnterInTheCellsEditorAppliesTheTypedCondition) {
+    grid->SetFocus();
+    Pump();
+    Integer applied = 0;
+    grid->SetOnApplyFilter([&](TObject*) {
+        ++applied;
+        FilterByAmount();
+    });
+    ClickFilterCell(2);
+    ASSERT_TRUE(grid->FilterEditMode());
+    EXPECT_EQ(grid->FilterCol(), 2);
+    TInplaceFilterEditEh* editor = grid->FilterEdit();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->Visible());
+    const TRect cell = grid->CalcCellRect(grid->DataToRawColumn(2), grid->GetTitleRowCount());
+    EXPECT_EQ(editor->Left(), cell.Left + 1) << "one pixel in from the cell's left";
+    EXPECT_EQ(editor->Top(), cell.Top);
+    editor->SetText(u"> 4");
+    Key(VK_RETURN);
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(Filter(2)->ExpressionStr(), u"> 4");
+    EXPECT_EQ(Records(), 4);
+    EXPECT_TRUE(grid->FilterEditMode()) << "Enter applies and stays";
+    Key(VK_DOWN);
+    EXPECT_FALSE(grid->FilterEditMode());
+    EXPECT_FALSE(editor->Visible());
+    EXPECT_EQ(grid->SelectedIndex(), 2);
+}
+
+TEST_F(FilterEditTest, EditorKeysTable) {
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgTabs});
+    grid->Columns()->Items(1)->STFilter()->SetVisible(false);
+    grid->SetFocus();
+    Pump();
+    struct Case {
+        WORD key;
+        bool shift;
+        Integer from;
+        Integer to;  // -1: editing ends
+    };
+    const Case cases[] = {
+        {VK_TAB, false, 0, 2},  // the column without a filter cell is skipped
+        {VK_TAB, false, 2, 0},  // and the last one wraps round to the first
+        {VK_TAB, true, 0, 2},
+        {VK_UP, false, 2, 2},   // swallowed
+        {VK_RIGHT, false, 0, 2},  // an empty text: the caret is at its end
+        {VK_LEFT, false, 2, 0},   // and at its start
+        {VK_END, false, 0, 2},
+        {VK_HOME, false, 2, 0},
+        {VK_DOWN, false, 0, -1},
+    };
+    for (const Case& k : cases) {
+        grid->StartFilterEdit(k.from);
+        Pump();
+        if (k.shift)
+            Key(k.key, {VK_SHIFT});
+        else
+            Key(k.key);
+        if (k.to < 0) {
+            EXPECT_FALSE(grid->FilterEditMode()) << "key " << k.key;
+        } else {
+            EXPECT_TRUE(grid->FilterEditMode()) << "key " << k.key;
+            EXPECT_EQ(grid->FilterCol(), k.to) << "key " << k.key << " from " << k.from;
+        }
+    }
+}
+
+TEST_F(FilterEditTest, ARefusedTextInTheEditorFiltersNothing) {
+    Integer applied = 0;
+    grid->SetOnApplyFilter([&](TObject*) { ++applied; });
+    grid->StartFilterEdit(2);
+    grid->FilterEdit()->SetText(u"> many");
+    EXPECT_THROW(grid->StopFilterEdit(), Exception);
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(Filter(2)->ExpressionStr(), u"");
+    EXPECT_EQ(Records(), 6);
+}
+
+TEST_F(FilterEditTest, TheCaretKeepsArrowKeysInsideATypedText) {
+    grid->SetFocus();
+    Pump();
+    Filter(0)->SetExpressionStr(u"> 1");
+    grid->StartFilterEdit(0);
+    grid->FilterEdit()->SetSelStart(1);
+    grid->FilterEdit()->SetSelLength(0);
+    Key(VK_RIGHT);
+    EXPECT_EQ(grid->FilterCol(), 0) << "the caret moves inside the text";
+    Key(VK_RIGHT, {VK_CONTROL});
+    EXPECT_EQ(grid->FilterCol(), 2) << "Ctrl goes to the last filter cell";
+    Key(VK_LEFT, {VK_CONTROL});
+    EXPECT_EQ(grid->FilterCol(), 0);
+}
+
+TEST_F(FilterEditTest, AListsSizeIsRememberedPerColumn) {
+    auto* names = new TVirtualTable(form);
+    names->AddField(u"NAME", ftString, 20);
+    names->Open();
+    names->AppendRecord({String(u"row1")});
+    auto* namesSource = new TDataSource(form);
+    namesSource->SetDataSet(names);
+    Filter(1)->SetListSource(namesSource);
+    grid->SetFocus();
+    Pump();
+    grid->StartFilterEdit(1);
+    TInplaceFilterEditEh* editor = grid->FilterEdit();
+    EXPECT_EQ(editor->DropDownBox()->Width(), 100);
+    EXPECT_EQ(editor->DropDownBox()->Rows(), 17);
+    editor->DropDown();
+    Pump();
+    EXPECT_GE(editor->Items()->Count(), 5) << "the value and the commands";
+    editor->DropDownBox()->SetWidth(180);
+    editor->DropDownBox()->SetRows(9);
+    editor->CloseUp(false);
+    EXPECT_EQ(Filter(1)->DropDownListWidth(), 180);
+    EXPECT_EQ(Filter(1)->DropDownListRows(), 9);
+    grid->StartFilterEdit(2);
+    grid->StartFilterEdit(1);
+    EXPECT_EQ(editor->DropDownBox()->Width(), 180);
+    EXPECT_EQ(editor->DropDownBox()->Rows(), 9);
+}
+
+TEST_F(FilterEditTest, UpOnTheFirstRecordGoesIntoTheFilterRow) {
+    grid->SetFocus();
+    grid->SetSelectedIndex(2);
+    GoTo(2);
+    Pump();
+    Key(VK_UP);
+    EXPECT_FALSE(grid->FilterEditMode()) << "the second record moves up instead";
+    table->First();
+    Pump();
+    Key(VK_UP);
+    EXPECT_TRUE(grid->FilterEditMode());
+    EXPECT_EQ(grid->FilterCol(), 2);
+    Key(VK_DOWN);
+    GoTo(4);
+    Pump();
+    Key(VK_UP, {VK_CONTROL});
+    EXPECT_TRUE(grid->FilterEditMode()) << "Ctrl+Up from any record";
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// Sort marking driven as a user would: title buttons pressed and released with the
+// mouse, Ctrl held over several titles, and the handler that sorts the table.
+#include "DBGridEhGridFixture.h"
+
+#include "platform/win/Input.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class SortMarkingTest : public DBGridEhGridFixture {
+protected:
+    void SetUp() override {
+        DBGridEhGridFixture::SetUp();
+        Open(5, 5);
+        grid->SetFocus();
+        Pump();
+    }
+    TPoint Screen(Integer x, Integer y) { return grid->ClientToScreen({x, y}); }
+    // The middle of the title cell of a data column.
+    TPoint TitleCenter(Integer DataCol) {
+        const TRect r = grid->CalcCellRect(grid->DataToRawColumn(DataCol), 0);
+        return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    }
+    void Press(TPoint p) {
+        InjectMouseMove(Screen(p.X, p.Y));
+        InjectMouseButton(VK_LBUTTON, true, Screen(p.X, p.Y));
+        Pump();
+    }
+    void Release(TPoint p) {
+        InjectMouseMove(Screen(p.X, p.Y));
+        InjectMouseButton(VK_LBUTTON, false, Screen(p.X, p.Y));
+        Pump();
+    }
+    // A click after a pause: two quick ones would make a double click.
+    void ClickTitle(Integer DataCol) {
+        AdvanceTestClock(1000);
+        Press(TitleCenter(DataCol));
+        Release(TitleCenter(DataCol));
+    }
+    void Ctrl(bool Down) {
+        InjectKey(VK_CONTROL, Down);
+        Pump();
+    }
+    void TitleButtons(bool On) {
+        for (Integer i = 0; i < grid->Columns()->Count(); ++i) grid->Columns()->Items(i)->Title()->SetTitleButton(On);
+    }
+    TSortMarkerEh Marker(Integer DataCol) { return grid->Columns()->Items(DataCol)->Title()->SortMarker(); }
+    Integer Position(Integer DataCol) { return grid->Columns()->Items(DataCol)->Title()->SortIndex(); }
+    // The IDs in the table's order.
+    std::string Order() {
+        std::string ids;
+        const TBookmark kept = table->Bookmark();
+        for (table->First(); !table->Eof(); table->Next())
+            ids += (ids.empty() ? "" : ",") + std::to_string(table->FieldByName(u"ID")->AsInteger());
+        table->SetBookmark(kept);
+        return ids;
+    }
+    // Sorts the table by the marked columns, as an application's handler does.
+    void SortByMarkers() {
+        String names;
+        TColumnsEhList* marked = grid->SortMarkedColumns();
+        for (Integer i = 0; i < marked->Count(); ++i) {
+            TColumnEh* column = marked->Items(i);
+            if (!names.empty()) names += u";";
+            names += column->FieldName() + (column->Title()->SortMarker() == smUpEh ? u" DESC" : u"");
+        }
+        table->SetIndexFieldNames(names);
+    }
+};
+
+TEST_F(SortMarkingTest, TheMainFormsOptionsWithoutTitleButtonsChangeNoMarker) {
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghAutoSortMarking, dghMultiSortMarking});
+    Integer sorts = 0;
+    DBGridEhDefaultCenter()->SetOnApplySorting([&](TObject*) { ++sorts; });
+    ClickTitle(1);
+    DBGridEhDefaultCenter()->SetOnApplySorting(nullptr);
+    EXPECT_EQ(Marker(1), smNoneEh);
+    EXPECT_EQ(sorts, 0);
+    EXPECT_EQ(Order(), "1,2,3,4,5");
+}
+
+TEST_F(SortMarkingTest, TitleButtonsWithoutHandlerChangeMarkersButNotRecords) {
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghAutoSortMarking});
+    TitleButtons(true);
+    Integer centreSorts = 0, titleClicks = 0;
+    DBGridEhDefaultCenter()->SetOnApplySorting([&](TObject* Sender) {
+        EXPECT_EQ(Sender, grid);
+        ++centreSorts;
+    });
+    grid->SetOnTitleBtnClick([&](TObject*, Integer ACol, TColumnEh* Column) {
+        EXPECT_EQ(ACol, 0);
+        EXPECT_EQ(Column, grid->Columns()->Items(0));
+        ++titleClicks;
+    });
+    table->Last();
+    ClickTitle(0);
+    EXPECT_EQ(Marker(0), smDownEh);
+    ClickTitle(0);
+    EXPECT_EQ(Marker(0), smUpEh);
+    ClickTitle(0);
+    DBGridEhDefaultCenter()->SetOnApplySorting(nullptr);
+    EXPECT_EQ(Marker(0), smDownEh) << "a plain click never leaves the column unmarked";
+    EXPECT_EQ(titleClicks, 3);
+    EXPECT_EQ(centreSorts, 3) << "without a grid handler the centre is asked each time";
+    EXPECT_EQ(Order(), "1,2,3,4,5");
+    EXPECT_EQ(CurrentNumber(), 5) << "the current record stays";
+}
+
+TEST_F(SortMarkingTest, AReleaseAwayFromThePressedTitleIsNoClick) {
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghAutoSortMarking});
+    TitleButtons(true);
+    Press(TitleCenter(0));
+    EXPECT_EQ(grid->PressedTitleColumn(), 0);
+    Release(TitleCenter(1));
+    EXPECT_EQ(grid->PressedTitleColumn(), -1);
+    EXPECT_EQ(Marker(0), smNoneEh);
+    EXPECT_EQ(Marker(1), smNoneEh);
+}
+
+TEST_F(SortMarkingTest, CtrlClicksMarkPositionsAndApplyOnceWhenCtrlGoesUp) {
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghAutoSortMarking, dghMultiSortMarking});
+    TitleButtons(true);
+    Integer sorts = 0;
+    grid->SetOnSortMarkingChanged([&](TObject*) { ++sorts; });
+    Ctrl(true);
+    ClickTitle(2);
+    ClickTitle(0);
+    ClickTitle(1);
+    EXPECT_TRUE(grid->SortMarking());
+    EXPECT_EQ(sorts, 0) << "nothing is applied while Ctrl is held";
+    EXPECT_EQ(Position(2), 1);
+    EXPECT_EQ(Position(0), 2);
+    EXPECT_EQ(Position(1), 3);
+    // Down, up, then off: the Ctrl-click that removes the middle one.
+    ClickTitle(0);
+    ClickTitle(0);
+    Ctrl(false);
+    EXPECT_EQ(sorts, 1);
+    EXPECT_FALSE(grid->SortMarking());
+    EXPECT_EQ(Marker(0), smNoneEh);
+    EXPECT_EQ(Position(0), 0);
+    EXPECT_EQ(Position(1), 2) << "the third one moves down";
+    ASSERT_EQ(grid->SortMarkedColumns()->Count(), 2);
+    EXPECT_EQ(grid->SortMarkedColumns()->Items(0), grid->Columns()->Items(2));
+    EXPECT_EQ(grid->SortMarkedColumns()->Items(1), grid->Columns()->Items(1));
+    Ctrl(true);
+    Ctrl(false);
+    EXPECT_EQ(sorts, 1) << "Ctrl alone applies nothing";
+}
+
+TEST_F(SortMarkingTest, APendingCtrlMarkingIsAppliedWhenTheFocusLeaves) {
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghAutoSortMarking, dghMultiSortMarking});
+    TitleButtons(true);
+    Integer sorts = 0;
+    grid->SetOnSortMarkingChanged([&](TObject*) { ++sorts; });
+    auto* other = new TDBGridEh(form);
+    other->SetBounds(0, 310, 100, 50);
+    other->SetParent(form);
+    Pump();
+    Ctrl(true);
+    ClickTitle(1);
+    EXPECT_EQ(sorts, 0);
+    other->SetFocus();
+    Pump();
+    EXPECT_EQ(sorts, 1);
+    Ctrl(false);
+    EXPECT_EQ(sorts, 1) << "applied once";
+}
+
+TEST_F(SortMarkingTest, AHandlersSortShowsTheNewOrder) {
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghAutoSortMarking});
+    TitleButtons(true);
+    grid->SetOnSortMarkingChanged([&](TObject*) { SortByMarkers(); });
+    ClickTitle(0);
+    EXPECT_EQ(Order(), "1,2,3,4,5");
+    ClickTitle(0);
+    EXPECT_EQ(Order(), "5,4,3,2,1");
+    grid->DataLink()->SetActiveRecord(0);
+    EXPECT_EQ(grid->Columns()->Items(0)->DisplayText(), u"5") << "the grid's first row shows the new first record";
+}
+
+TEST_F(SortMarkingTest, DraggingAPressedTitleSidewaysMovesTheColumnInsteadOfSorting) {
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghAutoSortMarking, dghColumnMove});
+    grid->SetOptions(grid->Options());
+    TitleButtons(true);
+    const TPoint start = TitleCenter(0);
+    Press(start);
+    InjectMouseMove(Screen(start.X + 2, start.Y));
+    Pump();
+    EXPECT_EQ(grid->PressedTitleColumn(), 0) << "two pixels keep the button down";
+    InjectMouseMove(Screen(start.X + 5, start.Y));
+    Pump();
+    EXPECT_EQ(grid->PressedTitleColumn(), -1);
+    Release(TPoint{start.X + 5, start.Y});
+    for (Integer i = 0; i < grid->Columns()->Count(); ++i) EXPECT_EQ(Marker(i), smNoneEh);
+}
+
+TEST_F(SortMarkingTest, WithoutAutoMarkingTheClickFiresOnlyTheEvent) {
+    TitleButtons(true);
+    Integer clicks = 0, sorts = 0;
+    grid->SetOnTitleBtnClick([&](TObject*, Integer, TColumnEh*) { ++clicks; });
+    grid->SetOnSortMarkingChanged([&](TObject*) { ++sorts; });
+    ClickTitle(1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(sorts, 0);
+    EXPECT_EQ(Marker(1), smNoneEh);
+}
+
+TEST_F(SortMarkingTest, RebuiltMarkedListKeepsTheSortOrderAndHoldsNoEmptyEntry) {
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghMultiSortMarking});
+    grid->Columns()->BeginUpdate();
+    grid->Columns()->Items(0)->Title()->SetSortMarker(smDownEh);
+    grid->Columns()->Items(0)->Title()->SetSortIndex(3);
+    grid->Columns()->Items(2)->Title()->SetSortMarker(smUpEh);
+    grid->Columns()->Items(2)->Title()->SetSortIndex(1);
+    grid->Columns()->EndUpdate();
+    grid->SetSortMarkedColumns();
+    TColumnsEhList* marked = grid->SortMarkedColumns();
+    ASSERT_EQ(marked->Count(), 2) << "position 2 is missing: no empty entry is kept for it";
+    EXPECT_EQ(marked->Items(0), grid->Columns()->Items(2));
+    EXPECT_EQ(marked->Items(1), grid->Columns()->Items(0));
+    // Readers walk the list without meeting a gap; a sort handler reads it whole.
+    grid->SetOnSortMarkingChanged([&](TObject*) { SortByMarkers(); });
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghAutoSortMarking});
+    grid->SortMarkingChanged();
+    EXPECT_EQ(Order(), "5,4,3,2,1");
+}
+
+}  // namespace
