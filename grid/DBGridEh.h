@@ -1839,8 +1839,6 @@ class TCustomDBGridEh : public TCustomGridEh {
     void DefaultDrawFooterCell(const TRect& Rect, Integer DataCol, Integer Row, TColumnEh* Column,
                                TGridDrawState State);
     void InvalidateFooter();
-    // The title and filter rows.
-    void InvalidateTitle();
     const TGetFooterParamsEventEh& OnGetFooterParams() const { return FOnGetFooterParams; }
     void SetOnGetFooterParams(TGetFooterParamsEventEh Value) { FOnGetFooterParams = std::move(Value); }
     const TDrawFooterCellEventEh& OnDrawFooterCell() const { return FOnDrawFooterCell; }
@@ -1956,7 +1954,6 @@ protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
-    void DoExit() override;
     // The search shortcut reaches the grid from its cell editor too.
     bool EditorForwardsKey(Word Key, TShiftState Shift) override;
     virtual void DoColEnter() { FireNotifyEh(FOnColEnter); }
@@ -2139,6 +2136,7 @@ private:
     // The data column of a title button under the client point, -1 none.
     Integer TitleButtonColumnAt(Integer X, Integer Y);
     void ApplyPendingSortMarking();
+    void ApplySortMarkingOnExit();
     // Timer 2, the characters of the search and the focus leaving during a Ctrl marking.
     bool DispatchSortAndSearch(TMessage& Message);
     bool FInplaceSearching = false;

@@ -300,11 +300,6 @@ void TCustomDBGridEh::FooterFontChanged() {
     Invalidate();
 }
 
-void TCustomDBGridEh::InvalidateTitle() {
-    if (!HandleAllocated()) return;
-    for (Integer row = 0; row < TopDataOffset() && row < RowCount(); ++row) InvalidateRow(row);
-}
-
 void TCustomDBGridEh::InvalidateFooter() {
     if (!HandleAllocated() || FFooterRowCount == 0) return;
     for (Integer row = RowCount(); row < FullRowCount(); ++row) InvalidateRow(row);

@@ -39,11 +39,12 @@ void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
 }
 
 // The focus going into the grid's own editor keeps a Ctrl marking pending.
-void TCustomDBGridEh::DoExit() {
+// A Ctrl-click sort marking waits for Ctrl to go up; the focus leaving for anything but the
+// cell editor applies it too.
+void TCustomDBGridEh::ApplySortMarkingOnExit() {
     TInplaceEdit* editor = InplaceEditor();
     const bool toEditor = editor && editor->HandleAllocated() && GetFocus() == editor->Handle();
     if (!toEditor) ApplyPendingSortMarking();
-    TCustomGridEh::DoExit();
 }
 
 bool TCustomDBGridEh::DispatchSortAndSearch(TMessage& Message) {

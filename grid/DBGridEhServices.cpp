@@ -232,6 +232,7 @@ void TCustomDBGridEh::CancelGridState() {
 // Leaving the grid gives up a record inserted and never touched; otherwise the
 // editor's text goes to the field, and a refused value keeps the focus here.
 void TCustomDBGridEh::DoExit() {
+    ApplySortMarkingOnExit();
     if (FDataLink->Active()) {
         TDataSet* dataSet = FDataLink->DataSet();
         const bool editorModified = InplaceEditor() && InplaceEditor()->Modified();
