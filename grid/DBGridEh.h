@@ -1821,6 +1821,7 @@ class TCustomDBGridEh : public TCustomGridEh {
     const std::vector<THeadTreeNode*>& LeafFieldArr() const { return FLeafFieldArr; }
     // Rebuilds the title tree when a caption, width, visibility or the title row changed.
     void UpdateHeadTree();
+    void ForgetHeadTree();
 
     // ---- Sum list events
     const TNotifyEvent& OnSumListRecalcAll() const { return FOnSumListRecalcAll; }

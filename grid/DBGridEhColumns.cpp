@@ -220,6 +220,7 @@ TColumnEh::~TColumnEh() {
     if (TCustomDBGridEh* grid = Grid()) {
         grid->SortMarkedColumns()->Remove(this);
         grid->VisibleColumns()->Remove(this);
+        grid->ForgetHeadTree();
     }
 }
 

@@ -61,7 +61,9 @@ void TCustomDBGridEh::StopInplaceSearch() {
     FInplaceSearchText.clear();
     InvalidateRow(Row());
     InvalidateIndicatorRow();
-    if (FOptions.Contains(dgAlwaysShowEditor) && EditorShouldShow()) ShowEditor();
+    // The search hid the editor, which also left the editor mode; an always-shown editor
+    // comes back (ShowEditor still asks whether the cell may show one).
+    if (FOptions.Contains(dgAlwaysShowEditor)) ShowEditor();
 }
 
 void TCustomDBGridEh::InplaceSearchRecordMoved() {

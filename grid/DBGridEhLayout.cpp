@@ -212,7 +212,9 @@ void TCustomDBGridEh::CalcRowMetrics() {
 
 // The multi-level title's height from the title tree, once the tree is built.
 void TCustomDBGridEh::CalcMultiTitleHeight() {
-    if (!FUseMultiTitle || !FOptions.Contains(dgTitles) || !FHeadTree->Child) return;
+    if (!FUseMultiTitle || !FOptions.Contains(dgTitles)) return;
+    UpdateHeadTree();
+    if (!FHeadTree->Child) return;
     FTitleRowHeight = std::max(0, SetChildTreeHeight(FHeadTree.get()) - (FOptionsEh.Contains(dghFixed3D) ? 1 : 3));
 }
 

@@ -369,6 +369,14 @@ String TCustomDBGridEh::HeadTreeStamp() {
     return stamp;
 }
 
+// The tree's leaves point at columns: a column that goes takes the tree with it, rebuilt
+// when next asked for.
+void TCustomDBGridEh::ForgetHeadTree() {
+    FLeafFieldArr.clear();
+    FHeadTree->FreeChildren();
+    FHeadTreeStamp.clear();
+}
+
 void TCustomDBGridEh::UpdateHeadTree() {
     String stamp = HeadTreeStamp();
     if (stamp == FHeadTreeStamp && static_cast<Integer>(FLeafFieldArr.size()) == FColumns->Count()) return;

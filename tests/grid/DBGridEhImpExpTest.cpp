@@ -199,19 +199,13 @@ TEST_F(ExportTest, HtmlTableFrameFontsAndEntities) {
     }
 }
 
-// A tree of two levels as the grid's title tree holds it: "Person" over ID and NAME, AMOUNT
-// alone, with the heights a title row of 40 pixels gives.
+// Titles of two levels: "Person" over ID and Name, Amount alone.
 void BuildPersonTitleTree(TCustomDBGridEh* Grid) {
-    THeadTreeNode* root = Grid->HeadTree();
-    root->FreeChildren();
-    THeadTreeNode* person = root->AddChild(root, u"Person", 20, 0);
-    THeadTreeNode* id = root->AddChild(person, u"ID", 20, 0);
-    id->Column = Grid->Columns()->Items(0);
-    THeadTreeNode* name = root->AddChild(person, u"Name", 20, 0);
-    name->Column = Grid->Columns()->Items(1);
-    THeadTreeNode* amount = root->AddChild(root, u"Amount", 40, 0);
-    amount->Column = Grid->Columns()->Items(2);
+    Grid->Columns()->Items(0)->Title()->SetCaption(u"Person|ID");
+    Grid->Columns()->Items(1)->Title()->SetCaption(u"Person|Name");
+    Grid->Columns()->Items(2)->Title()->SetCaption(u"Amount");
     Grid->SetUseMultiTitle(true);
+    Grid->UpdateHeadTree();
 }
 
 TEST_F(ExportTest, TitleLevelsAndSpansFollowTheTitleTree) {
@@ -232,10 +226,9 @@ TEST_F(ExportTest, TitleLevelsAndSpansFollowTheTitleTree) {
     const std::string html = Export(TDBGridEhExportAsHTML::StaticClass(), true);
     EXPECT_NE(html.find("<TD ALIGN=\"CENTER\" COLSPAN = \"2\">"), std::string::npos);
     EXPECT_NE(html.find("<TD ALIGN=\"CENTER\" ROWSPAN = \"2\">"), std::string::npos);
-    THeadTreeNode* root = grid->HeadTree();
-    root->FreeChildren();
+    grid->ForgetHeadTree();
     EXPECT_TRUE(BuildTitleLevels(grid, grid->VisibleColumns()).empty()) << "columns without leaves";
-    EXPECT_NE(Export(TDBGridEhExportAsHTML::StaticClass(), true).find(">ID</FONT>"), std::string::npos)
+    EXPECT_NE(Export(TDBGridEhExportAsHTML::StaticClass(), true).find(">Person|ID</FONT>"), std::string::npos)
         << "single-level titles then";
 }
 
