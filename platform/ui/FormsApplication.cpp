@@ -141,6 +141,23 @@ void TApplication::HandleMessage() {
     if (!ProcessMessage(msg)) Idle();
 }
 
+Integer TApplication::HookMainWindow(TWindowHook Hook) {
+    mainWindowHooks_.emplace(mainWindowHooks_.begin(), ++lastMainWindowHookKey_, std::move(Hook));
+    return lastMainWindowHookKey_;
+}
+
+void TApplication::UnhookMainWindow(Integer Key) {
+    std::erase_if(mainWindowHooks_, [Key](const auto& entry) { return entry.first == Key; });
+}
+
+bool TApplication::CallMainWindowHooks(TMessage& Message) {
+    // A hook may unhook itself (or another) while it runs: work on a copy.
+    const auto hooks = mainWindowHooks_;
+    for (const auto& [key, hook] : hooks)
+        if (hook && hook(Message)) return true;
+    return false;
+}
+
 void TApplication::HandleException(TObject* Sender) {
     std::exception_ptr error = std::current_exception();
     if (!error) return;

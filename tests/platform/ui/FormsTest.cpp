@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -275,6 +276,40 @@ TEST_F(FormsTest, PositionPlacesTheFormWhenFirstShown) {
     EXPECT_EQ(g->BoundsRect(), Bounds((1920 - 300) / 2, (1050 - 200) / 2, 300, 200));
     main->Free();
     EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+TEST_F(FormsTest, MainWindowHooksSeeTheMainFormsMessagesFirst) {
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    TForm* other = Dialog();
+    std::vector<std::string> seen;
+    const Integer passing = Application->HookMainWindow([&](TMessage& m) {
+        if (m.Msg == WM_WININICHANGE) seen.push_back("passing");
+        return false;
+    });
+    const Integer handling = Application->HookMainWindow([&](TMessage& m) {
+        if (m.Msg != WM_USER + 7) return false;
+        seen.push_back("handling");
+        return true;
+    });
+    bool closed = false;
+    main->SetOnClose([&](TObject*, TCloseAction& a) {
+        closed = true;
+        a = caNone;
+    });
+    (void)main->Handle();
+    SendMessage(HWND_BROADCAST, WM_WININICHANGE, 0, 0);
+    SendMessage(other->Handle(), WM_WININICHANGE, 0, 0);
+    SendMessage(main->Handle(), WM_USER + 7, 0, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"passing", "handling"})) << "only the main form's messages";
+    // A hook that answers false leaves the message to the form.
+    SendMessage(main->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(closed);
+    Application->UnhookMainWindow(passing);
+    Application->UnhookMainWindow(handling);
+    SendMessage(main->Handle(), WM_WININICHANGE, 0, 0);
+    EXPECT_EQ(seen.size(), 2u);
+    main->Free();
 }
 
 TEST_F(FormsTest, RunEndsWhenTheMainFormCloses) {
