@@ -98,7 +98,14 @@ bool TApplication::IsKeyMsg(MSG& Msg) {
     if (Msg.message < WM_KEYFIRST || Msg.message > WM_KEYLAST) return false;
     TWinControl* control = FindControl(Msg.hwnd);
     if (!control) return false;
-    return control->Perform(CN_BASE + Msg.message, Msg.wParam, Msg.lParam) != 0;
+    try {
+        return control->Perform(CN_BASE + Msg.message, Msg.wParam, Msg.lParam) != 0;
+    } catch (...) {
+        // A key's handler failed (a default button's click, say): reported like any
+        // handler's failure, and the key counts as used so nothing else acts on it.
+        HandleException(control);
+        return true;
+    }
 }
 
 bool TApplication::ProcessMessage(MSG& Msg) {

@@ -127,6 +127,24 @@ TEST_F(FormsTest, EnterClicksTheDefaultButtonAndEscapeTheCancelButton) {
     EXPECT_FALSE(ok->Active());
 }
 
+TEST_F(FormsTest, AFailingKeyHandlerIsReportedAndTheModalLoopGoesOn) {
+    TForm* f = Dialog();
+    other->SetOnClick([](TObject*) { throw EInvalidOperation(u"refused"); });
+    std::vector<String> reported;
+    Application->SetOnException([&](TObject*, const std::exception& e) {
+        const auto* error = dynamic_cast<const Exception*>(&e);
+        reported.push_back(error ? error->Message() : String());
+    });
+    f->SetOnActivate([&](TObject*) {
+        other->SetFocus();
+        InjectKeyStroke(VK_RETURN);  // clicks the focused button, whose handler fails
+        InjectKeyStroke(VK_ESCAPE);
+    });
+    EXPECT_EQ(f->ShowModal(), mrCancel);
+    Application->SetOnException(nullptr);
+    EXPECT_EQ(reported, std::vector<String>{u"refused"});
+}
+
 TEST_F(FormsTest, CloseQueryCanKeepAModalFormOpen) {
     TForm* f = Dialog();
     int asks = 0;
