@@ -62,7 +62,7 @@ void StoreDebugFormGeometry(TCustomForm* Form) {
     registry.WriteInteger(u"Height", Form->Height());
 }
 
-TFontStyles BoldFontStyle() {
+TFontStyles DebugFormBoldStyle() {
     TFontStyles bold;
     bold.Include(fsBold);
     return bold;
@@ -116,14 +116,14 @@ TDebugForm::TDebugForm(TComponent* Owner) : TForm(Owner) {
     btClose->SetParent(TopPanel);
     btClose->SetBounds(0, 1, 150, 22);
     btClose->SetCaption(u"Close");
-    btClose->Font()->SetStyle(BoldFontStyle());
+    btClose->Font()->SetStyle(DebugFormBoldStyle());
     btClose->SetOnClick([this](TObject*) { Close(); });
     lbBeforeExecution = new TLabel(this);
     lbBeforeExecution->SetParent(TopPanel);
     lbBeforeExecution->SetLeft(175);
     lbBeforeExecution->SetTop(5);
     lbBeforeExecution->SetCaption(u"Before execution");
-    lbBeforeExecution->Font()->SetStyle(BoldFontStyle());
+    lbBeforeExecution->Font()->SetStyle(DebugFormBoldStyle());
     lbBeforeExecution->Font()->SetColor(clNavy);
 
     LeftPanel = new TPanel(this);

@@ -24,13 +24,13 @@ TSQLCursorState& SQLCursorState() {
     return state;
 }
 
-bool OnMainThread() { return GetCurrentThreadId() == MainThreadID(); }
+bool SQLCursorOnMainThread() { return GetCurrentThreadId() == MainThreadID(); }
 
-void ShowScreenCursor(TCursor Cursor) {
+void ShowSQLScreenCursor(TCursor Cursor) {
     if (Screen) Screen->SetCursor(Cursor);
 }
 
-TCursor ScreenCursor() { return Screen ? Screen->Cursor() : crDefault; }
+TCursor SQLScreenCursor() { return Screen ? Screen->Cursor() : crDefault; }
 
 void SQLWaitTimerTick(bool Force) {
     TSQLCursorState& state = SQLCursorState();
@@ -98,24 +98,24 @@ TClass DebugFormMonitorClass(TObject* Obj) {
 }  // namespace
 
 void SetSQLCursor(Integer Cursor) {
-    if (!ChangeCursorEnabled || !OnMainThread()) return;
+    if (!ChangeCursorEnabled || !SQLCursorOnMainThread()) return;
     TSQLCursorState& state = SQLCursorState();
     switch (Cursor) {
         case crSQLArrow:
             ++state.ArrowDepth;
-            ShowScreenCursor(crSQLArrow);
+            ShowSQLScreenCursor(crSQLArrow);
             break;
         case crSQLWait:
             if (!state.Timer) state.Timer = SetTimer(nullptr, 0, SQLWaitCursorDelay, SQLWaitTimerProc);
-            if (ScreenCursor() != crSQLWait) ShowScreenCursor(crSQLWait);
+            if (SQLScreenCursor() != crSQLWait) ShowSQLScreenCursor(crSQLWait);
             state.StartTick = GetTickCount();
             break;
         case crDefault:
             if (state.ArrowDepth > 0) {
-                if (ScreenCursor() != crSQLWait) --state.ArrowDepth;
-                ShowScreenCursor(state.ArrowDepth > 0 ? crSQLArrow : crDefault);
+                if (SQLScreenCursor() != crSQLWait) --state.ArrowDepth;
+                ShowSQLScreenCursor(state.ArrowDepth > 0 ? crSQLArrow : crDefault);
             } else {
-                ShowScreenCursor(crDefault);
+                ShowSQLScreenCursor(crDefault);
             }
             break;
         default: break;
