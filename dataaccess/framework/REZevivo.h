@@ -24,6 +24,7 @@
 #include "platform/rtl/Threads.h"
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Types.h"
+#include "platform/rtl/TypeInfo.h"
 
 #include <functional>
 #include <memory>
@@ -1058,6 +1059,20 @@ using TShowConnectDialogFunc = std::function<bool(TCustomConnectDialog* Dialog)>
 extern TShowConnectDialogFunc ShowConnectDialog;
 
 enum TLabelSet { lsCustom, lsEnglish, lsFrench, lsGerman, lsItalian, lsPolish, lsPortuguese, lsRussian, lsSpanish };
+QV_ENUM_NAMES(TLabelSet, u"lsCustom", u"lsEnglish", u"lsFrench", u"lsGerman", u"lsItalian", u"lsPolish",
+              u"lsPortuguese", u"lsRussian", u"lsSpanish")
+
+// The connect dialog class a driver's connection offers for its login prompt; empty until
+// the user-interface layer installs it.
+using TConnectDialogClassProc = std::function<TClass()>;
+extern TConnectDialogClassProc DefConnectDialogClassProc;
+
+// The cursor slot: the SQL arrow (-30) while non-blocking statements run, the SQL-wait
+// cursor (crSQLWait, -17), or 0 to go back. Empty until the user-interface layer installs it;
+// it acts only while ChangeCursorEnabled is on (from start-up).
+using TChangeCursorProc = std::function<void(Integer Cursor)>;
+extern TChangeCursorProc ChangeCursorProc;
+extern bool ChangeCursorEnabled;
 
 // The application titles that mark a design environment hosting the components: there the
 // stored login does not replace a user name already given, and the password is kept.

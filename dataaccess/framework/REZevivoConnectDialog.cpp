@@ -10,6 +10,9 @@
 #include <iterator>
 
 TShowConnectDialogFunc ShowConnectDialog;
+TConnectDialogClassProc DefConnectDialogClassProc;
+TChangeCursorProc ChangeCursorProc;
+bool ChangeCursorEnabled = true;
 
 namespace {
 

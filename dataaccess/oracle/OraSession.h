@@ -166,7 +166,8 @@ class TOraSession : public TCustomDAConnection {
     // New Oracle statement and query components bound to this session (the caller frees them).
     TCustomDASQL* CreateSQL() override;
     TCustomDADataSet* CreateDataSet() override;
-    TClass ConnectDialogClass() override { return nullptr; }
+    // The class the user-interface layer installed, or nil: then it connects without a prompt.
+    TClass ConnectDialogClass() override { return DefConnectDialogClassProc ? DefConnectDialogClassProc() : nullptr; }
     void CreateIConnection() override;
     TDAConnectionOptions* CreateOptions() override { return new TOraSessionOptions(this); }
     TPoolingOptions* CreatePoolingOptions() override { return new TOraPoolingOptions(this); }

@@ -484,6 +484,7 @@ void TCustomForm::SetWindowFocus() {
 }
 
 void TCustomForm::Dispatch(TMessage& Message) {
+    if (Application && Application->MainForm() == this && Application->CallMainWindowHooks(Message)) return;
     switch (Message.Msg) {
     case WM_ACTIVATE: WMActivate(Message); break;
     case WM_CLOSE: WMClose(Message); break;

@@ -256,6 +256,8 @@ Integer ShowMessageBoxRequest(const TMessageBoxRequest& Request);
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
 using TMessageEvent = std::function<void(MSG& Msg, bool& Handled)>;
+// Sees a message of the main form before the form does; answers whether it handled it.
+using TWindowHook = std::function<bool(TMessage& Message)>;
 using TShowHintEvent = std::function<void(String& HintStr, bool& CanShow, THintInfo& HintInfo)>;
 
 // What the application's loop asks of a display (platform/display installs one when there
@@ -347,6 +349,13 @@ class TApplication : public TComponent {
     bool UpdateFormatSettings() const { return updateFormatSettings_; }
     void SetUpdateFormatSettings(bool Value) { updateFormatSettings_ = Value; }
 
+    // Hooks on the main form's messages, most recent first; the first that answers true
+    // keeps the message from the form. HookMainWindow answers the key UnhookMainWindow takes.
+    Integer HookMainWindow(TWindowHook Hook);
+    void UnhookMainWindow(Integer Key);
+    // Runs the hooks on a message of the main form; answers whether one handled it.
+    bool CallMainWindowHooks(TMessage& Message);
+
     // The display the loop feeds from and presents to (not owned; null for none).
     TDisplayLink* Display() const { return display_; }
     void SetDisplay(TDisplayLink* Value) { display_ = Value; }
@@ -378,6 +387,8 @@ private:
     TNotifyEvent onHint_;
     TDisplayLink* display_ = nullptr;
     bool updateFormatSettings_ = true;
+    std::vector<std::pair<Integer, TWindowHook>> mainWindowHooks_;
+    Integer lastMainWindowHookKey_ = 0;
     // The hint cycle (FormsHint.cpp).
     enum class THintTimerMode { None, Show, Hide, Reshow };
     void StartHintTimer(Integer Ms, THintTimerMode Mode);

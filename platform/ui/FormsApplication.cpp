@@ -98,7 +98,14 @@ bool TApplication::IsKeyMsg(MSG& Msg) {
     if (Msg.message < WM_KEYFIRST || Msg.message > WM_KEYLAST) return false;
     TWinControl* control = FindControl(Msg.hwnd);
     if (!control) return false;
-    return control->Perform(CN_BASE + Msg.message, Msg.wParam, Msg.lParam) != 0;
+    try {
+        return control->Perform(CN_BASE + Msg.message, Msg.wParam, Msg.lParam) != 0;
+    } catch (...) {
+        // A key's handler failed (a default button's click, say): reported like any
+        // handler's failure, and the key counts as used so nothing else acts on it.
+        HandleException(control);
+        return true;
+    }
 }
 
 bool TApplication::ProcessMessage(MSG& Msg) {
@@ -139,6 +146,23 @@ void TApplication::Idle() {
 void TApplication::HandleMessage() {
     MSG msg;
     if (!ProcessMessage(msg)) Idle();
+}
+
+Integer TApplication::HookMainWindow(TWindowHook Hook) {
+    mainWindowHooks_.emplace(mainWindowHooks_.begin(), ++lastMainWindowHookKey_, std::move(Hook));
+    return lastMainWindowHookKey_;
+}
+
+void TApplication::UnhookMainWindow(Integer Key) {
+    std::erase_if(mainWindowHooks_, [Key](const auto& entry) { return entry.first == Key; });
+}
+
+bool TApplication::CallMainWindowHooks(TMessage& Message) {
+    // A hook may unhook itself (or another) while it runs: work on a copy.
+    const auto hooks = mainWindowHooks_;
+    for (const auto& [key, hook] : hooks)
+        if (hook && hook(Message)) return true;
+    return false;
 }
 
 void TApplication::HandleException(TObject* Sender) {

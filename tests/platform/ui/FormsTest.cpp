@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -124,6 +125,24 @@ TEST_F(FormsTest, EnterClicksTheDefaultButtonAndEscapeTheCancelButton) {
     });
     EXPECT_EQ(f->ShowModal(), mrRetry);
     EXPECT_FALSE(ok->Active());
+}
+
+TEST_F(FormsTest, AFailingKeyHandlerIsReportedAndTheModalLoopGoesOn) {
+    TForm* f = Dialog();
+    other->SetOnClick([](TObject*) { throw EInvalidOperation(u"refused"); });
+    std::vector<String> reported;
+    Application->SetOnException([&](TObject*, const std::exception& e) {
+        const auto* error = dynamic_cast<const Exception*>(&e);
+        reported.push_back(error ? error->Message() : String());
+    });
+    f->SetOnActivate([&](TObject*) {
+        other->SetFocus();
+        InjectKeyStroke(VK_RETURN);  // clicks the focused button, whose handler fails
+        InjectKeyStroke(VK_ESCAPE);
+    });
+    EXPECT_EQ(f->ShowModal(), mrCancel);
+    Application->SetOnException(nullptr);
+    EXPECT_EQ(reported, std::vector<String>{u"refused"});
 }
 
 TEST_F(FormsTest, CloseQueryCanKeepAModalFormOpen) {
@@ -275,6 +294,40 @@ TEST_F(FormsTest, PositionPlacesTheFormWhenFirstShown) {
     EXPECT_EQ(g->BoundsRect(), Bounds((1920 - 300) / 2, (1050 - 200) / 2, 300, 200));
     main->Free();
     EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+TEST_F(FormsTest, MainWindowHooksSeeTheMainFormsMessagesFirst) {
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    TForm* other = Dialog();
+    std::vector<std::string> seen;
+    const Integer passing = Application->HookMainWindow([&](TMessage& m) {
+        if (m.Msg == WM_WININICHANGE) seen.push_back("passing");
+        return false;
+    });
+    const Integer handling = Application->HookMainWindow([&](TMessage& m) {
+        if (m.Msg != WM_USER + 7) return false;
+        seen.push_back("handling");
+        return true;
+    });
+    bool closed = false;
+    main->SetOnClose([&](TObject*, TCloseAction& a) {
+        closed = true;
+        a = caNone;
+    });
+    (void)main->Handle();
+    SendMessage(HWND_BROADCAST, WM_WININICHANGE, 0, 0);
+    SendMessage(other->Handle(), WM_WININICHANGE, 0, 0);
+    SendMessage(main->Handle(), WM_USER + 7, 0, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"passing", "handling"})) << "only the main form's messages";
+    // A hook that answers false leaves the message to the form.
+    SendMessage(main->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(closed);
+    Application->UnhookMainWindow(passing);
+    Application->UnhookMainWindow(handling);
+    SendMessage(main->Handle(), WM_WININICHANGE, 0, 0);
+    EXPECT_EQ(seen.size(), 2u);
+    main->Free();
 }
 
 TEST_F(FormsTest, RunEndsWhenTheMainFormCloses) {
