@@ -62,7 +62,7 @@ struct TConsultaStandIn {
         OraTableWriter invoices(e, "BELMIRA", stem + "REGISTRO_IVA_DIVISA");
         OraTableWriter addresses(e, "BELMIRA", stem + "DIRECCIONES_PROV_TBL");
         for (int k = 1; k <= suppliers; ++k) {
-            char number[9];
+            char number[12];
             std::snprintf(number, sizeof number, "%08d", k);
             const std::string cif = number + std::string(1, NifLetter(k)), supplier = "P" + std::to_string(k);
             for (int month : {3, 9})

@@ -67,7 +67,7 @@ TEST_F(FindTest, WholeFieldAgainstCaseAndTheOtherMatchings) {
         if (c.caseInsensitive) options.Include(ltoCaseInsensitiveEh);
         const bool found = Locate(u"NAME", c.text, options, ltdAllEh, c.matching);
         EXPECT_EQ(found ? CurrentNumber() : 0, c.found) << StringToUtf8(c.text) << " " << c.matching;
-        if (!found) EXPECT_EQ(CurrentNumber(), 5) << "no match stays put";
+        if (!found) { EXPECT_EQ(CurrentNumber(), 5) << "no match stays put"; }
     }
 }
 

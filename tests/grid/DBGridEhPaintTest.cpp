@@ -531,7 +531,7 @@ TEST_F(DBGridEhPaintTest, SelectedCellsTakeTheSelectionColours) {
             for (Integer col = 1; col <= 4; ++col) {
                 const bool selected = rowSelected || (c.kind == gstColumns && col == 2);
                 const TPoint p = Inside(col, row);
-                EXPECT_EQ(shot.Pixel(p.X, p.Y) == ColorToRGB(clHighlight), selected)
+                EXPECT_EQ(shot.Pixel(p.X, p.Y) == COLORREF(ColorToRGB(clHighlight)), selected)
                     << "record " << record << " column " << col;
             }
         }

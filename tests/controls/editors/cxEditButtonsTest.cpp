@@ -232,7 +232,7 @@ TEST_F(cxEditButtonsTest, AButtonViewInfoAsksForRepaintOnlyWhenItsLookChanged) {
         c.change(after);
         std::unique_ptr<TcxRegion> region(after.GetUpdateRegion(&before));
         EXPECT_EQ(!region->IsEmpty(), c.repaint) << c.what;
-        if (c.repaint) EXPECT_EQ(region->BoundsRect(), after.Bounds) << c.what;
+        if (c.repaint) { EXPECT_EQ(region->BoundsRect(), after.Bounds) << c.what; }
     }
 }
 

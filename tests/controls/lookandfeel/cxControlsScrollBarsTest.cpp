@@ -113,15 +113,16 @@ TEST_F(cxControlScrollBarsTest, RangesDecideWhichBarsShowAndWhere) {
         ASSERT_NE(bars, nullptr);
         EXPECT_EQ(c->IsHorzScrollBarVisible(), tc.hVisible);
         EXPECT_EQ(c->IsVertScrollBarVisible(), tc.vVisible);
-        if (tc.hVisible) EXPECT_EQ(bars->HScrollBarControl()->Enabled(), tc.hEnabled);
-        if (tc.vVisible) EXPECT_EQ(bars->VScrollBarControl()->Enabled(), tc.vEnabled);
+        if (tc.hVisible) { EXPECT_EQ(bars->HScrollBarControl()->Enabled(), tc.hEnabled); }
+        if (tc.vVisible) { EXPECT_EQ(bars->VScrollBarControl()->Enabled(), tc.vEnabled); }
         EXPECT_EQ(bars->SizeGripControl()->Visible(), tc.hVisible && tc.vVisible);
         Integer clientW = 200 - (tc.vVisible ? 16 : 0), clientH = 100 - (tc.hVisible ? 16 : 0);
         EXPECT_EQ(c->ClientBounds(), Rect(0, 0, clientW, clientH));
-        if (tc.hVisible) EXPECT_EQ(bars->HScrollBarControl()->BoundsRect(), Rect(0, clientH, clientW, 100));
-        if (tc.vVisible) EXPECT_EQ(bars->VScrollBarControl()->BoundsRect(), Rect(clientW, 0, 200, clientH));
-        if (tc.hVisible && tc.vVisible)
+        if (tc.hVisible) { EXPECT_EQ(bars->HScrollBarControl()->BoundsRect(), Rect(0, clientH, clientW, 100)); }
+        if (tc.vVisible) { EXPECT_EQ(bars->VScrollBarControl()->BoundsRect(), Rect(clientW, 0, 200, clientH)); }
+        if (tc.hVisible && tc.vVisible) {
             EXPECT_EQ(bars->SizeGripControl()->BoundsRect(), Rect(clientW, clientH, 200, 100));
+        }
         c->Free();
     }
 }

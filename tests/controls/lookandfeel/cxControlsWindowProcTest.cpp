@@ -107,7 +107,7 @@ TEST_F(cxWindowProcChainTest, TheLastAddedRunsFirstAndRemovalInAnyOrderRestoresT
                 EXPECT_EQ(log, withInitial);
             }
             EXPECT_EQ(controller->ChainCount(), 0);
-            if (onHandle) EXPECT_EQ(GetWindowLongPtr(plain, GWL_WNDPROC), initialProc);
+            if (onHandle) { EXPECT_EQ(GetWindowLongPtr(plain, GWL_WNDPROC), initialProc); }
         }
     } while (std::next_permutation(order.begin(), order.end()));
 }

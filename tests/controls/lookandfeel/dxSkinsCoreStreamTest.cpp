@@ -456,7 +456,7 @@ TEST(SkinStreamDamage, DamagedFieldsFailTheLoadAndLeaveTheSkinAsItWas) {
         std::unique_ptr<TdxSkin> before(skin->Clone());
         TDamageOutcome outcome = LoadOutcome(skin.get(), b.bytes);
         EXPECT_STREQ(OutcomeName(outcome), OutcomeName(c.outcome));
-        if (outcome != doLoads) EXPECT_TRUE(SkinsEqual(skin.get(), before.get())) << "a failed load changes nothing";
+        if (outcome != doLoads) { EXPECT_TRUE(SkinsEqual(skin.get(), before.get())) << "a failed load changes nothing"; }
     }
 }
 

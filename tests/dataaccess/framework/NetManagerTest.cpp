@@ -146,7 +146,7 @@ BOOL FakeStartServiceA(SC_HANDLE, DWORD count, LPCSTR* args) {
     std::lock_guard guard(net->Lock);
     net->StartCount = count;
     net->StartArgs.clear();
-    if (count == 0) EXPECT_EQ(args, nullptr);
+    if (count == 0) { EXPECT_EQ(args, nullptr); }
     for (DWORD i = 0; i < count; ++i) net->StartArgs.push_back(args[i]);
     return TRUE;
 }

@@ -199,7 +199,7 @@ TEST_F(OraMetaDataTest, ConstraintTypesBecomeCodeLists) {
         TData* data = Get(u"constraints", {u"TABLE_SCHEMA=SCOTT", (String(u"CONSTRAINT_TYPE=") + k.type).c_str()});
         EXPECT_EQ(meta->LastQuery(), head + k.where + tail) << StringToUtf8(k.type);
         for (const String& type : ColumnTexts(data, 5))
-            if (String(k.type) == u"CHECK") EXPECT_EQ(type, u"CHECK");
+            if (String(k.type) == u"CHECK") { EXPECT_EQ(type, u"CHECK"); }
     }
 }
 

@@ -257,7 +257,7 @@ TEST_F(OraProcObjectDescribeTest, TypeMethodsAndMissingObjects) {
             FAIL() << "described";
         } catch (const EOraError& e) {
             EXPECT_EQ(e.ErrorCode(), 4043);
-            if (k.message) EXPECT_EQ(e.Message(), k.message);
+            if (k.message) { EXPECT_EQ(e.Message(), k.message); }
         }
     }
 }
