@@ -186,6 +186,8 @@ void TDataSet::BindFields(bool Binding) {
         if (!Binding) {
             f->fieldNo_ = 0;
             f->offset_ = 0;
+            // A persistent field outlives the close: it forgets what it held for the records.
+            f->Bind(false);
             continue;
         }
         if (f->FieldKind() == fkCalculated || f->FieldKind() == fkLookup) {

@@ -130,6 +130,23 @@ TEST_F(OraNestedTableTest, OpeningOverAnInactiveParentReadsItsFirstRecord) {
     EXPECT_EQ(NestedAs(), (std::vector<Integer>{4, 5, 6}));
 }
 
+// A persistent field stays when its dataset closes; the change mark of the closed records
+// must not carry over to the next open.
+TEST_F(OraNestedTableTest, ClosingTheParentClearsAPersistentFieldsChangeMark) {
+    auto* items = new TOraDataSetField(parent.get());
+    items->SetFieldName(u"ITEMS");
+    items->SetDataSet(parent.get());
+    nested->SetDataSetField(items);
+    Double().AddColumnValue(2, Items({4, 5})->Instance());
+    Double().QueueFetchAnswer(OCI_NO_DATA, 1);
+    nested->Open();
+    nested->Delete();
+    ASSERT_TRUE(items->Modified());
+    parent->Cancel();
+    parent->Close();
+    EXPECT_FALSE(items->Modified());
+}
+
 TEST_F(OraNestedTableTest, OpeningNeedsAFieldOrAnObjectAndTheFieldMustBeACollectionOrARef) {
     try {
         nested->Open();
