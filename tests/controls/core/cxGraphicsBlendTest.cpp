@@ -6,11 +6,11 @@
 #include "platform/win/SysColors.h"
 #include "tests/support/ReferenceImage.h"
 
+#include "tests/controls/core/CoreTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-TRGBQuad Quad(Byte r, Byte g, Byte b, Byte a) { return TRGBQuad{b, g, r, a}; }
 
 constexpr TColor Ground = TColor(RGB(0, 128, 0));
 
