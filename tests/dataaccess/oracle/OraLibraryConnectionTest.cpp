@@ -643,7 +643,9 @@ struct TFakeEnlistment {
 
 }  // namespace
 
-TEST_F(OraLibraryTest, EnlistAndUnEnlistWithTheCoordinatorsTransaction) {
+// The transaction server and coordinator fakes the enlisting tests connect through, for the
+// test's own run.
+void RegisterEnlistingTransactionServer(TModuleExportScope& fakeModules) {
     fakeModules.RegisterFunction(u"oramts.dll", "OraMTSSvcGet", &TFakeOraMTS::SvcGet);
     fakeModules.RegisterFunction(u"oramts.dll", "OraMTSSvcRel", &TFakeOraMTS::SvcRel);
     fakeModules.RegisterFunction(u"oramts.dll", "OraMTSEnlCtxGet", &TFakeEnlistment::CtxGet);
@@ -651,6 +653,10 @@ TEST_F(OraLibraryTest, EnlistAndUnEnlistWithTheCoordinatorsTransaction) {
     fakeModules.RegisterFunction(u"oramts.dll", "OraMTSEnlCtxRel", &TFakeEnlistment::CtxRel);
     fakeModules.RegisterFunction(u"oramts.dll", "OraMTSSvcEnlist", &TFakeEnlistment::SvcEnlist);
     fakeModules.RegisterFunction(u"xolehlp.dll", "DtcGetTransactionManagerEx", &TFakeOraMTS::DtcGet);
+}
+
+TEST_F(OraLibraryTest, EnlistAndUnEnlistWithTheCoordinatorsTransaction) {
+    RegisterEnlistingTransactionServer(fakeModules);
     std::unique_ptr<TJoinableTransaction, TFreeDeleter> transaction(new TJoinableTransaction);
     void* native = transaction->MTSTransaction();
     struct Case {
@@ -679,13 +685,7 @@ TEST_F(OraLibraryTest, EnlistAndUnEnlistWithTheCoordinatorsTransaction) {
 }
 
 TEST_F(OraLibraryTest, EnlistRefusals) {
-    fakeModules.RegisterFunction(u"oramts.dll", "OraMTSSvcGet", &TFakeOraMTS::SvcGet);
-    fakeModules.RegisterFunction(u"oramts.dll", "OraMTSSvcRel", &TFakeOraMTS::SvcRel);
-    fakeModules.RegisterFunction(u"oramts.dll", "OraMTSEnlCtxGet", &TFakeEnlistment::CtxGet);
-    fakeModules.RegisterFunction(u"oramts.dll", "OraMTSJoinTxn", &TFakeEnlistment::Join);
-    fakeModules.RegisterFunction(u"oramts.dll", "OraMTSEnlCtxRel", &TFakeEnlistment::CtxRel);
-    fakeModules.RegisterFunction(u"oramts.dll", "OraMTSSvcEnlist", &TFakeEnlistment::SvcEnlist);
-    fakeModules.RegisterFunction(u"xolehlp.dll", "DtcGetTransactionManagerEx", &TFakeOraMTS::DtcGet);
+    RegisterEnlistingTransactionServer(fakeModules);
     TOCIConnection* c = NewConnection();
     c->Connect(String());
     std::unique_ptr<TJoinableTransaction, TFreeDeleter> transaction(new TJoinableTransaction);
