@@ -5,18 +5,11 @@
 #include "testserver/OraLob.h"
 #include "testserver/OraPlsql.h"
 
+#include "tests/testserver/ServerErrorSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-int CodeOf(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const EOraServerError& e) {
-        return e.Code();
-    }
-    return 0;
-}
 
 TEST(OraLobValue, OperationsCountCharactersOfClobsAndBytesOfBlobs) {
     const std::string text = "a\xC3\xB1" "b\xE2\x82\xAC" "c";  // a ñ b € c: 5 characters, 8 bytes

@@ -4,6 +4,8 @@
 #include "testserver/OraEngine.h"
 #include "testserver/OraPlsql.h"
 
+#include "tests/testserver/ServerErrorSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,15 +15,6 @@ protected:
     void SetUp() override {
         engine.CreateSchema("SCOTT", "tiger");
         session.Logon("SCOTT", "tiger");
-    }
-    // The error code a step raised, 0 when it raised none.
-    static int ErrorCodeOf(const std::function<void()>& step) {
-        try {
-            step();
-        } catch (const EOraServerError& e) {
-            return e.Code();
-        }
-        return 0;
     }
     std::vector<std::string> Column(const std::string& sql) {
         std::vector<std::string> values;
@@ -67,7 +60,7 @@ TEST_F(OraSessionTraceTest, BadTraceSettingsChangeNothing) {
         {"ALTER SESSION SET EVENTS 'trace name context off'", 2194},
         {"ALTER SESSION SET EVENTS = '10046 trace name context off'", 2248},
     };
-    for (const auto& c : cases) EXPECT_EQ(ErrorCodeOf([&] { session.Run(c.sql); }), c.code) << c.sql;
+    for (const auto& c : cases) EXPECT_EQ(CodeOf([&] { session.Run(c.sql); }), c.code) << c.sql;
     EXPECT_EQ(session.Trace().statisticsLevel, "TYPICAL");
     EXPECT_EQ(session.Trace().timedStatistics, "TRUE");
     EXPECT_TRUE(session.Trace().events.empty());
@@ -106,8 +99,8 @@ TEST_F(OraSessionTraceTest, PlsqlTraceRunsPausesAndNumbersItsRuns) {
     EXPECT_EQ(std::stoll(binds["N"].ToText()), std::stoll(first) + 1);
 
     binds["LEVEL"] = OraValue::String("1.5");
-    EXPECT_EQ(ErrorCodeOf([&] { RunBlock("BEGIN dbms_trace.set_plsql_trace(:level); END;", binds); }), 6502);
-    EXPECT_EQ(ErrorCodeOf([&] { OraPlsqlBlock("BEGIN dbms_trace.set_plsql_trace; END;"); }), 6550);
+    EXPECT_EQ(CodeOf([&] { RunBlock("BEGIN dbms_trace.set_plsql_trace(:level); END;", binds); }), 6502);
+    EXPECT_EQ(CodeOf([&] { OraPlsqlBlock("BEGIN dbms_trace.set_plsql_trace; END;"); }), 6550);
 }
 
 TEST_F(OraSessionTraceTest, ProcessOfTheSessionAndTheInstanceParameters) {

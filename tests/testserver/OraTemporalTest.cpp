@@ -3,18 +3,11 @@
 #include "testserver/OraEngine.h"
 #include "testserver/OraTemporal.h"
 
+#include "tests/testserver/ServerErrorSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-int CodeOf(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const EOraServerError& e) {
-        return e.Code();
-    }
-    return 0;
-}
 
 OraValue Stamp(OraType kind, Int64 seconds, Integer nanos = 0, Integer zone = 0) {
     return OraValue::Temporal(OraTemporal{kind, seconds, nanos, zone});

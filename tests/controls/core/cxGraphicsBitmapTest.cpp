@@ -2,13 +2,13 @@
 
 #include "platform/rtl/Streams.h"
 
+#include "tests/controls/core/CoreTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace {
-
-TRGBQuad Quad(Byte r, Byte g, Byte b, Byte a) { return TRGBQuad{b, g, r, a}; }
 
 std::string Show(const TRGBQuad& q) {
     return "(" + std::to_string(q.rgbRed) + "," + std::to_string(q.rgbGreen) + "," + std::to_string(q.rgbBlue) + "," +

@@ -6,19 +6,19 @@
 #include "platform/win/SysColors.h"
 #include "tests/support/ReferenceImage.h"
 
+#include "tests/controls/core/CoreTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-TRGBQuad Quad(Byte r, Byte g, Byte b, Byte a) { return TRGBQuad{b, g, r, a}; }
-
-constexpr TColor Ground = TColor(RGB(0, 128, 0));
+constexpr TColor BlendGround = TColor(RGB(0, 128, 0));
 
 // A surface of the background colour to draw glyphs on.
 struct Canvas {
     TcxBitmap32 bitmap;
     explicit Canvas(Integer w = 12, Integer h = 12) : bitmap(w, h) {
-        bitmap.cxCanvas()->FillRect(bitmap.ClientRect(), Ground);
+        bitmap.cxCanvas()->FillRect(bitmap.ClientRect(), BlendGround);
     }
     HDC DC() { return bitmap.Canvas()->Handle(); }
     TColor At(Integer x, Integer y) { return bitmap.Canvas()->Pixels(x, y); }
@@ -225,14 +225,14 @@ TEST(cxGlyphs, FittedGlyphIsCentred) {
 
 TEST(cxGlyphs, Bitmap32BlendsItsAlpha) {
     TcxBitmap32 dest(4, 4);
-    dest.cxCanvas()->FillRect(dest.ClientRect(), Ground);
+    dest.cxCanvas()->FillRect(dest.ClientRect(), BlendGround);
     auto glyph = AlphaGlyph();
     glyph->AlphaBlend(&dest, dest.ClientRect(), false, 255);
     ExpectNear(dest.Canvas()->Pixels(2, 2), 200, 100, 51, "opaque pixels");
     ExpectNear(dest.Canvas()->Pixels(0, 2), 0, 128, 0, "transparent ones");
 
     TcxBitmap32 large(8, 8);
-    large.cxCanvas()->FillRect(large.ClientRect(), Ground);
+    large.cxCanvas()->FillRect(large.ClientRect(), BlendGround);
     glyph->AlphaBlend(&large, large.ClientRect(), true, 255);
     ExpectNear(large.Canvas()->Pixels(7, 7), 200, 100, 51, "smoothly enlarged");
     ExpectNear(large.Canvas()->Pixels(0, 0), 0, 128, 0, "the transparent edge stays");
@@ -274,7 +274,7 @@ namespace {
 TEST(cxGlyphs, BlendWithoutTheSystemFunction) {
     auto blend = [](bool ASmooth) {
         TcxBitmap32 dest(6, 6);
-        dest.cxCanvas()->FillRect(dest.ClientRect(), Ground);
+        dest.cxCanvas()->FillRect(dest.ClientRect(), BlendGround);
         TcxBitmap32 source(3, 3);
         source.SetBitmapColors(TRGBColors(9, Quad(100, 50, 0, 128)));
         AlphaBlendDCArea(dest.Canvas()->Handle(), source.Canvas()->Handle(), TRect{0, 0, 3, 3}, 200, ASmooth,

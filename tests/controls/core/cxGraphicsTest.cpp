@@ -4,6 +4,8 @@
 #include "platform/win/GdiShapes.h"
 #include "platform/win/SysColors.h"
 
+#include "tests/controls/core/CoreTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,8 +94,6 @@ TEST(cxRegion, EmptinessEqualityAndQueries) {
     EXPECT_FALSE(round->PtInRegion(1, 1));
     EXPECT_TRUE(round->PtInRegion(10, 1));
 }
-
-LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
 
 TEST(cxRegion, FromWindowUsesItsRegionOrItsWholeRectangle) {
     WNDCLASSEX wc;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr TColor Paper = TColor(RGB(250, 240, 200));
+constexpr TColor TextPaper = TColor(RGB(250, 240, 200));
 
 // A 32-bit surface on paper with a known font, and the library canvas over it.
 struct TextSurface {
@@ -16,7 +16,7 @@ struct TextSurface {
     TcxCanvas* canvas;
     TextSurface(Integer w, Integer h) : bitmap(w, h) {
         canvas = bitmap.cxCanvas();
-        canvas->FillRect(bitmap.ClientRect(), Paper);
+        canvas->FillRect(bitmap.ClientRect(), TextPaper);
         canvas->Font()->SetName(u"DejaVu Sans");
         canvas->Font()->SetHeight(-13);
         canvas->Font()->SetColor(clBlack);
@@ -27,7 +27,7 @@ struct TextSurface {
         TRect r{bitmap.Width(), bitmap.Height(), 0, 0};
         for (Integer y = 0; y < bitmap.Height(); ++y)
             for (Integer x = 0; x < bitmap.Width(); ++x)
-                if (At(x, y) != Paper) r = TRect{std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1),
+                if (At(x, y) != TextPaper) r = TRect{std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1),
                                                  std::max(r.Bottom, y + 1)};
         return r.Right > r.Left ? r : TRect{};
     }
@@ -62,7 +62,7 @@ TEST(cxCanvasText, DisabledTextIsEmbossedAndRestoresTheCanvas) {
     TextSurface s(80, 24);
     s.canvas->Font()->SetColor(TColor(RGB(0, 0, 200)));
     s.canvas->Brush()->SetStyle(bsSolid);
-    s.canvas->Brush()->SetColor(Paper);
+    s.canvas->Brush()->SetColor(TextPaper);
     s.canvas->DrawTexT(u"Wq", TRect{2, 2, 78, 22}, tfSingleLine, false);
     EXPECT_EQ(s.canvas->Font()->Color(), TColor(RGB(0, 0, 200)));
     EXPECT_EQ(s.canvas->Brush()->Style(), bsSolid);

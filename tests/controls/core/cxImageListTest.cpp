@@ -44,9 +44,9 @@ TColor CellColour(TcxImageList& AList, Integer AIndex) {
     return image.Canvas()->Pixels(8, 8);
 }
 
-struct Surface {
+struct ImageSurface {
     TcxBitmap32 bitmap;
-    explicit Surface(Integer w, Integer h) : bitmap(w, h) { bitmap.cxCanvas()->FillRect(bitmap.ClientRect(), Ground); }
+    explicit ImageSurface(Integer w, Integer h) : bitmap(w, h) { bitmap.cxCanvas()->FillRect(bitmap.ClientRect(), Ground); }
     TColor At(Integer x, Integer y) { return bitmap.Canvas()->Pixels(x, y); }
 };
 
@@ -282,13 +282,13 @@ TEST(cxImageList, DrawingCentresAndStretchesOnlyWhenTheRectangleDiffers) {
         {"larger, stretched", Rect(0, 0, 32, 32), true, {7, 7}, {4, 4}},
     };
     for (const auto& c : cases) {
-        Surface s(32, 32);
+        ImageSurface s(32, 32);
         list.Draw(s.bitmap.Canvas(), c.rect, 0, c.stretch);
         EXPECT_EQ(s.At(c.red.X, c.red.Y), TColor(RGB(200, 0, 0))) << c.what;
         EXPECT_EQ(s.At(c.ground.X, c.ground.Y), Ground) << c.what;
     }
     // An index outside the list draws nothing.
-    Surface s(32, 32);
+    ImageSurface s(32, 32);
     list.Draw(s.bitmap.Canvas(), Rect(0, 0, 16, 16), -1);
     list.Draw(s.bitmap.Canvas(), Rect(0, 0, 16, 16), 1);
     DrawGlyphOrImage(s.bitmap.Canvas()->Handle(), Rect(0, 0, 16, 16), Rect(0, 0, 16, 16), nullptr, &list, -1);
@@ -299,7 +299,7 @@ TEST(cxImageList, DrawingCentresAndStretchesOnlyWhenTheRectangleDiffers) {
 TEST(cxImageList, TheHostDrawingPathGoesThroughTheGlyphDrawing) {
     TcxImageList list(nullptr);
     list.Add(AlphaImage(0, 0, 200).get(), nullptr);
-    Surface enabled(16, 16), disabled(16, 16);
+    ImageSurface enabled(16, 16), disabled(16, 16);
     list.Draw(enabled.bitmap.Canvas(), 0, 0, 0, true);
     list.Draw(disabled.bitmap.Canvas(), 0, 0, 0, false);
     EXPECT_EQ(enabled.At(8, 8), TColor(RGB(0, 0, 200)));
@@ -321,7 +321,7 @@ TEST(cxImageList, ListsWithoutAlphaBlendingDrawThroughTheNativeList) {
     image->Canvas()->Brush()->SetColor(Cells[0]);
     image->Canvas()->FillRect(Rect(4, 4, 12, 12));
     list.AddMasked(image.get(), clFuchsia);
-    Surface plain(32, 32), stretched(32, 32);
+    ImageSurface plain(32, 32), stretched(32, 32);
     list.Draw(plain.bitmap.Canvas(), Rect(0, 0, 32, 32), 0, false);
     EXPECT_EQ(plain.At(16, 16), Cells[0]);
     EXPECT_EQ(plain.At(12, 12), Cells[0]);
@@ -342,7 +342,7 @@ TEST(cxImageList, ImagesOfAListDrawnEnabledAndDisabledMatchTheReference) {
     keyed->Canvas()->Brush()->SetColor(TColor(RGB(220, 120, 40)));
     keyed->Canvas()->FillRect(Rect(4, 2, 12, 14));
     list.AddMasked(keyed.get(), Cells[0]);
-    Surface s(40, 40);
+    ImageSurface s(40, 40);
     for (Integer i = 0; i < 2; ++i) {
         list.Draw(s.bitmap.Canvas(), Bounds(2 + 20 * i, 2, 16, 16), i, false, false, true);
         list.Draw(s.bitmap.Canvas(), Bounds(2 + 20 * i, 22, 16, 16), i, false, false, false);
@@ -358,7 +358,7 @@ TEST(cxImageList, GlyphRoutinesKnowImageLists) {
     EXPECT_TRUE(HasImageInList(&list, 0));
     EXPECT_FALSE(HasImageInList(&list, -1));
     EXPECT_FALSE(HasImageInList(nullptr, 0));
-    Surface s(40, 40);
+    ImageSurface s(40, 40);
     DrawGlyphOrImageFitted(s.bitmap.cxCanvas(), Rect(0, 0, 40, 40), nullptr, &list, 0, ifmStretch);
     EXPECT_EQ(s.At(1, 1), Cells[0]);
     EXPECT_EQ(s.At(38, 38), Cells[0]);

@@ -3,13 +3,11 @@
 #include "platform/ui/Forms.h"
 #include "platform/win/Windows.h"
 
+#include "tests/controls/core/CoreTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
 
 class WindowGeometryTest : public testing::Test {
 protected:

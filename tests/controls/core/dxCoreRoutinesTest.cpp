@@ -6,6 +6,8 @@
 #include "platform/win/Locale.h"
 #include "platform/win/SystemInfo.h"
 
+#include "tests/controls/core/CoreTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -75,46 +77,46 @@ TEST(PlatformFacts, FlagsFollowThePlatformAndVersion) {
 
 namespace {
 
-std::vector<std::string> calls;
-void InitA() { calls.push_back("init A"); }
-void InitB() { calls.push_back("init B"); }
-void FinA() { calls.push_back("fin A"); }
-void FinB() { calls.push_back("fin B"); }
+std::vector<std::string> unitCalls;
+void InitA() { unitCalls.push_back("init A"); }
+void InitB() { unitCalls.push_back("init B"); }
+void FinA() { unitCalls.push_back("fin A"); }
+void FinB() { unitCalls.push_back("fin B"); }
 
 }  // namespace
 
 TEST(UnitsLoader, InAnExecutableStartUpRunsAtOnceAndRemovalRunsTheShutDownOnce) {
-    calls.clear();
+    unitCalls.clear();
     TdxUnitsLoader loader;
     loader.AddUnit(InitA, FinA);
-    EXPECT_EQ(calls, (std::vector<std::string>{"init A"}));
+    EXPECT_EQ(unitCalls, (std::vector<std::string>{"init A"}));
     EXPECT_TRUE(loader.Initialized());
     EXPECT_TRUE(loader.InitializeList().empty());
     loader.RemoveUnit(FinA);
     loader.RemoveUnit(FinA);  // no longer listed: nothing runs
-    EXPECT_EQ(calls, (std::vector<std::string>{"init A", "fin A"}));
+    EXPECT_EQ(unitCalls, (std::vector<std::string>{"init A", "fin A"}));
 }
 
 TEST(UnitsLoader, DeferredStepsRunOnInitializeAndStopInReverse) {
-    calls.clear();
+    unitCalls.clear();
     {
         TdxUnitsLoader loader(true);
         loader.AddUnit(InitA, FinA);
         loader.AddUnit(InitB, FinB);
         loader.AddUnit(nullptr, nullptr);
-        EXPECT_TRUE(calls.empty());
+        EXPECT_TRUE(unitCalls.empty());
         EXPECT_FALSE(loader.Initialized());
         loader.RemoveUnit(FinB);  // not initialised: taken off the list without running
         loader.AddUnit(nullptr, FinB);
         loader.Initialize();
-        EXPECT_EQ(calls, (std::vector<std::string>{"init A", "init B"}));
+        EXPECT_EQ(unitCalls, (std::vector<std::string>{"init A", "init B"}));
         EXPECT_TRUE(loader.InitializeList().empty());
     }  // the destructor finalises
-    EXPECT_EQ(calls, (std::vector<std::string>{"init A", "init B", "fin B", "fin A"}));
+    EXPECT_EQ(unitCalls, (std::vector<std::string>{"init A", "init B", "fin B", "fin A"}));
 }
 
 TEST(UnitsLoader, CoreShutDownRefusesALibraryWhoseUnitsWereNotFinalized) {
-    calls.clear();
+    unitCalls.clear();
     auto deferred = std::make_unique<TdxUnitsLoader>(true);
     deferred->AddUnit(InitA, FinA);
     SetUnitsLoaderForTest(std::move(deferred));
@@ -124,7 +126,7 @@ TEST(UnitsLoader, CoreShutDownRefusesALibraryWhoseUnitsWereNotFinalized) {
     } catch (const EdxException& e) {
         EXPECT_EQ(e.Message(), u"Need call dxFinalize before free library!");
     }
-    EXPECT_TRUE(calls.empty());  // never initialised: the shut-down step does not run
+    EXPECT_TRUE(unitCalls.empty());  // never initialised: the shut-down step does not run
     cxCoreStartUp();
     EXPECT_GE(GetResourceStringsRepository()->GetProductIndexByName(u"DezuvodUravuza"), 0);
 
@@ -136,7 +138,7 @@ TEST(UnitsLoader, CoreShutDownRefusesALibraryWhoseUnitsWereNotFinalized) {
     dxFinalize();
     cxCoreShutDown();
     cxCoreStartUp();
-    EXPECT_EQ(calls, (std::vector<std::string>{"init A", "fin A"}));
+    EXPECT_EQ(unitCalls, (std::vector<std::string>{"init A", "fin A"}));
 }
 
 // ---- Bitmaps and colours
@@ -155,7 +157,6 @@ std::unique_ptr<TBitmap> FourColours(TPixelFormat AFormat) {
     return b;
 }
 
-TRGBQuad Quad(Byte r, Byte g, Byte b, Byte a = 0) { return TRGBQuad{b, g, r, a}; }
 
 }  // namespace
 

@@ -9,23 +9,23 @@
 namespace {
 
 // What the fakes put in front of the real module saw.
-std::vector<std::string> calls;
+std::vector<std::string> gdiPlusCalls;
 int allocations = 0, releases = 0;
 
 NotificationUnhookProc realUnhook = nullptr;
 void LoggingUnhook(ULONG_PTR token) {
-    calls.push_back("unhook");
+    gdiPlusCalls.push_back("unhook");
     realUnhook(token);
 }
 GpStatus LoggingStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output) {
-    calls.push_back(input->SuppressBackgroundThread ? "startup without thread" : "startup");
+    gdiPlusCalls.push_back(input->SuppressBackgroundThread ? "startup without thread" : "startup");
     GpStatus status = GdiplusStartup(token, input, output);
     realUnhook = output->NotificationUnhook;
     output->NotificationUnhook = &LoggingUnhook;
     return status;
 }
 void LoggingShutdown(ULONG_PTR token) {
-    calls.push_back("shutdown");
+    gdiPlusCalls.push_back("shutdown");
     GdiplusShutdown(token);
 }
 void* CountingAlloc(std::size_t size) {
@@ -41,7 +41,7 @@ void CountingFree(void* pointer) {
 class GdiPlusBindingFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        calls.clear();
+        gdiPlusCalls.clear();
         allocations = releases = 0;
         dxGDIPlusAPIFinalization();  // shuts the binding of the core units down
         scope_ = std::make_unique<TModuleExportScope>();
@@ -65,9 +65,9 @@ TEST_F(GdiPlusBindingFixture, BindsEveryNameStartsOnceAndStopsInOrder) {
     ASSERT_TRUE(CheckGdiPlusLoaded());
     EXPECT_TRUE(CheckGdiPlusLoaded());
     for (int i = 0; i < GdiPlusFunctionCount; ++i) EXPECT_NE(dxGpBoundEntry(i), nullptr) << GdiPlusFunctionNames[i];
-    EXPECT_EQ(calls, std::vector<std::string>{"startup without thread"});
+    EXPECT_EQ(gdiPlusCalls, std::vector<std::string>{"startup without thread"});
     dxGDIPlusAPIFinalization();
-    EXPECT_EQ(calls, (std::vector<std::string>{"startup without thread", "unhook", "shutdown"}));
+    EXPECT_EQ(gdiPlusCalls, (std::vector<std::string>{"startup without thread", "unhook", "shutdown"}));
     EXPECT_FALSE(dxGpIsAvailable());
     EXPECT_EQ(dxGpModule(), nullptr);
 }
@@ -77,10 +77,10 @@ TEST_F(GdiPlusBindingFixture, ALateNameMissingKeepsGdiPlusFromStarting) {
     dxGDIPlusAPIInitialization();
     EXPECT_FALSE(CheckGdiPlusLoaded());
     EXPECT_FALSE(dxGpIsAvailable());
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(gdiPlusCalls.empty());
     EXPECT_EQ(dxGpBoundEntry(GdiPlusFunctionCount - 1), nullptr);
     dxGDIPlusAPIFinalization();
-    EXPECT_TRUE(calls.empty());  // never started, so never shut down
+    EXPECT_TRUE(gdiPlusCalls.empty());  // never started, so never shut down
 }
 
 TEST_F(GdiPlusBindingFixture, WrappersGoBackToTheAllocatorTheyCameFrom) {

@@ -5,6 +5,8 @@
 #include "platform/win/Focus.h"
 #include "platform/win/Windows.h"
 
+#include "tests/controls/core/CoreTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,19 +14,19 @@
 
 namespace {
 
-std::vector<std::string> calls;
+std::vector<std::string> hookCalls;
 std::vector<LRESULT> resultsSeen;
 int nextHookCalls = 0;
 
 void Recorder1(Integer ACode, WPARAM, LPARAM, LRESULT& AHookResult) {
     if (ACode != HCBT_SETFOCUS) return;
-    calls.push_back("first");
+    hookCalls.push_back("first");
     resultsSeen.push_back(AHookResult);
 }
 
 void Refuser2(Integer ACode, WPARAM, LPARAM, LRESULT& AHookResult) {
     if (ACode != HCBT_SETFOCUS) return;
-    calls.push_back("second");
+    hookCalls.push_back("second");
     resultsSeen.push_back(AHookResult);
     AHookResult = 1;
 }
@@ -35,13 +37,13 @@ void Thrower(Integer ACode, WPARAM, LPARAM, LRESULT&) {
 
 void RemovesTheFirst(Integer ACode, WPARAM, LPARAM, LRESULT&) {
     if (ACode != HCBT_SETFOCUS) return;
-    calls.push_back("remover");
+    hookCalls.push_back("remover");
     RemoveThreadHook(Recorder1);
 }
 
 void RemovesItself(Integer ACode, WPARAM, LPARAM, LRESULT&) {
     if (ACode != HCBT_SETFOCUS) return;
-    calls.push_back("self");
+    hookCalls.push_back("self");
     RemoveThreadHook(RemovesItself);
 }
 
@@ -53,14 +55,11 @@ LRESULT NextInChain(int code, WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
 
 class HooksTest : public testing::Test {
 protected:
     void SetUp() override {
-        calls.clear();
+        hookCalls.clear();
         resultsSeen.clear();
         nextHookCalls = 0;
         WNDCLASSEX wc;
@@ -115,7 +114,7 @@ TEST_F(HooksTest, LaterProceduresRunFirstAndTheirResultWins) {
     InstallThreadHook(htCBT, Refuser2);
     EXPECT_EQ(SetFocus(b), nullptr);  // the hook answered 1: focus refused
     EXPECT_EQ(GetFocus(), a);
-    EXPECT_EQ(calls, (std::vector<std::string>{"second", "first"}));
+    EXPECT_EQ(hookCalls, (std::vector<std::string>{"second", "first"}));
     EXPECT_EQ(resultsSeen, (std::vector<LRESULT>{0, 1}));
     EXPECT_EQ(nextHookCalls, 1);  // the chain is always called, its 0 loses to the 1
 
@@ -131,28 +130,28 @@ TEST_F(HooksTest, AFailingProcedureIsReportedAndTheOthersStillRun) {
     InstallThreadHook(htCBT, Thrower);
     EXPECT_EQ(SetFocus(b), a);
     EXPECT_EQ(reported, 1);
-    EXPECT_EQ(calls, (std::vector<std::string>{"first"}));
+    EXPECT_EQ(hookCalls, (std::vector<std::string>{"first"}));
 }
 
 TEST_F(HooksTest, ProceduresRemovedDuringDispatchAreSkipped) {
     InstallThreadHook(htCBT, Recorder1);
     InstallThreadHook(htCBT, RemovesTheFirst);
     SetFocus(b);
-    EXPECT_EQ(calls, (std::vector<std::string>{"remover"}));  // the first was removed before its turn
+    EXPECT_EQ(hookCalls, (std::vector<std::string>{"remover"}));  // the first was removed before its turn
     EXPECT_EQ(Hook(htCBT)->Count(), 1);
 
     // The last procedure removes itself: the system hook goes in the middle of its own event,
     // and the chain call after it stays safe.
     RemoveThreadHook(RemovesTheFirst);
-    calls.clear();
+    hookCalls.clear();
     InstallThreadHook(htCBT, RemovesItself);
     nextHookCalls = 0;
     SetFocus(a);
-    EXPECT_EQ(calls, (std::vector<std::string>{"self"}));
+    EXPECT_EQ(hookCalls, (std::vector<std::string>{"self"}));
     EXPECT_EQ(Hook(htCBT)->Handle(), nullptr);
     EXPECT_EQ(GetFocus(), a);
     SetFocus(b);
-    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(hookCalls.size(), 1u);
 }
 
 TEST(HookController, ShutDownWithAProcedureStillListedIsAnAssertion) {

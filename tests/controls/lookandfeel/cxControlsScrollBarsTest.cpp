@@ -11,7 +11,7 @@
 
 namespace {
 
-struct TScrollCall {
+struct TScrollBarCall {
     TScrollBarKind kind;
     WORD code;
     Integer pos;
@@ -29,7 +29,7 @@ class TContentControl : public TcxControl {
     bool widthDependentHeight = false;
     Integer layoutWidth = 0;
     int calculations = 0, boundsChanges = 0, vVisibilityChanges = 0;
-    std::vector<TScrollCall> scrolls;
+    std::vector<TScrollBarCall> scrolls;
 
     using TcxControl::CalculateScrollBars;
     using TcxControl::SetScrollBars;

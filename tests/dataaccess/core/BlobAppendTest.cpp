@@ -2,6 +2,8 @@
 // chain must leave appends, sizes and reads as a full walk sees them.
 #include "dataaccess/core/MemData.h"
 
+#include "tests/dataaccess/core/BlobTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,12 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::string Content(TCRBlobData& data) {
-    std::string s(data.GetSize(), '\0');
-    if (!s.empty()) s.resize(data.Read(0, 0, s.data()));
-    return s;
-}
 
 Cardinal WalkedSize(const TCRBlobData& data) {
     Cardinal size = 0;

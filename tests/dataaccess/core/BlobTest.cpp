@@ -3,6 +3,8 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 
+#include "tests/dataaccess/core/BlobTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,12 +24,6 @@ void BuildChain(TCRBlobData& data, const std::vector<std::string>& parts, Cardin
         piece->Used = static_cast<Cardinal>(part.size());
         data.AppendPiece(piece);
     }
-}
-
-std::string Content(TCRBlobData& data) {
-    std::string s(data.GetSize(), '\0');
-    if (!s.empty()) s.resize(data.Read(0, 0, s.data()));
-    return s;
 }
 
 std::vector<Cardinal> UsedOfPieces(const TCRBlobData& data) {

@@ -9,9 +9,9 @@
 
 namespace {
 
-struct TBlobHolder {
+struct TCompressedBlobHolder {
     TCompressedBlob* blob = new TCompressedBlob;
-    ~TBlobHolder() { blob->Release(); }
+    ~TCompressedBlobHolder() { blob->Release(); }
     TCompressedBlobData* Data() const { return static_cast<TCompressedBlobData*>(blob->GetData()); }
 };
 
@@ -67,7 +67,7 @@ TBytes CompressedPiece(const TBytes& content, Cardinal storedSize) {
 }
 
 TEST(CompressedBlob, PieceHoldsMarkerSizeAndAZlibStream) {
-    TBlobHolder h;
+    TCompressedBlobHolder h;
     h.blob->SetAsBytes(Zeros(1000));
     h.blob->SetCompressed(true);
     ASSERT_TRUE(h.blob->Compressed());
@@ -110,7 +110,7 @@ TEST(CompressedBlob, ThresholdsAndTheWorthItRule) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TBlobHolder h;
+        TCompressedBlobHolder h;
         h.blob->SetPieceSize(700);
         h.blob->SetAsBytes(c.content);
         EXPECT_EQ(h.Data()->SetCompressed(true), c.changed);
@@ -150,7 +150,7 @@ TEST(CompressedBlob, PartialAccessLeavesTheContentPlain) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TBlobHolder h;
+        TCompressedBlobHolder h;
         h.blob->SetAsBytes(content);
         h.blob->SetCompressed(true);
         ASSERT_TRUE(h.blob->Compressed());
@@ -162,7 +162,7 @@ TEST(CompressedBlob, PartialAccessLeavesTheContentPlain) {
 }
 
 TEST(CompressedBlob, WholeWritesStayCompressedWhenItPays) {
-    TBlobHolder h;
+    TCompressedBlobHolder h;
     h.blob->SetAsBytes(Text(2000));
     h.blob->SetCompressed(true);
     const TBytes zeros = Zeros(2000);
@@ -177,7 +177,7 @@ TEST(CompressedBlob, WholeWritesStayCompressedWhenItPays) {
 }
 
 TEST(CompressedBlob, SizeChangesOfCompressedContent) {
-    TBlobHolder h;
+    TCompressedBlobHolder h;
     h.blob->SetAsBytes(Zeros(500));
     h.blob->SetCompressed(true);
     h.blob->SetSize(500);
@@ -190,7 +190,7 @@ TEST(CompressedBlob, SizeChangesOfCompressedContent) {
 }
 
 TEST(CompressedBlob, MarkerDecidesWhatCountsAsCompressed) {
-    TBlobHolder h;
+    TCompressedBlobHolder h;
     TBytes shortMarker(CompressedBlobMarker.begin(), CompressedBlobMarker.end());
     shortMarker.resize(20, 1);
     SetPiece(h.Data(), shortMarker);
@@ -222,7 +222,7 @@ TEST(CompressedBlob, DamagedPiecesRaiseDecompressionErrorsAndKeepTheContent) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TBlobHolder h;
+        TCompressedBlobHolder h;
         SetPiece(h.Data(), c.piece);
         const auto expectError = [&](auto&& action) {
             try {
@@ -243,7 +243,7 @@ TEST(CompressedBlob, DamagedPiecesRaiseDecompressionErrorsAndKeepTheContent) {
 }
 
 TEST(CompressedBlob, UnlinkedRoutinesAreReported) {
-    TBlobHolder h;
+    TCompressedBlobHolder h;
     h.blob->SetAsBytes(Zeros(100));
     const auto saved = CompressProc;
     CompressProc = nullptr;
@@ -268,7 +268,7 @@ TEST(CompressedBlob, UnlinkedRoutinesAreReported) {
 }
 
 TEST(CompressedBlob, RollbackKeepsTheCompressedCopy) {
-    TBlobHolder h;
+    TCompressedBlobHolder h;
     h.blob->SetAsBytes(Text(1000));
     h.blob->SetCompressed(true);
     h.blob->EnableRollback();

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Row {
+struct SortRow {
     Integer Id;
     const char16_t* Name;       // nullptr: null
     std::optional<Integer> Qty;
@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override { SetCollationLocale(u""); }
 
-    void Fill(TRecBuf& rec, const Row& r) {
+    void Fill(TRecBuf& rec, const SortRow& r) {
         data->PutField(1, rec, &r.Id);
         if (r.Name) {
             data->PutField(2, rec, r.Name);
@@ -41,12 +41,12 @@ protected:
         if (r.Qty) data->PutField(3, rec, &*r.Qty);
         data->PutField(4, rec, &r.Price);
     }
-    void Append(const Row& r) {
+    void Append(const SortRow& r) {
         TRecBuf rec(*data);
         Fill(rec, r);
         rec.AppendTo(*data);
     }
-    void AppendAll(std::initializer_list<Row> rows) {
+    void AppendAll(std::initializer_list<SortRow> rows) {
         for (const auto& r : rows) Append(r);
     }
     Integer CurrentId() {
@@ -72,7 +72,7 @@ protected:
             if (CurrentId() == id) return true;
         return false;
     }
-    void Update(Integer id, const Row& r) {
+    void Update(Integer id, const SortRow& r) {
         ASSERT_TRUE(GoTo(id));
         std::vector<Byte> rec(static_cast<std::size_t>(data->RecordSize()));
         data->GetRecord(rec.data());

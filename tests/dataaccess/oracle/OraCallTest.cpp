@@ -372,8 +372,9 @@ TEST_F(OraCallLoad, TransactionServerLibraryThroughTheModuleTable) {
     const String expected = PathText(TOCIDouble::File().parent_path()) + u"/oramts.dll";
     EXPECT_EQ(MessageOf(LoadOraMTS), u"Can not find " + expected);
 
-    RegisterModuleFunction(u"oramts.dll", "OraMTSSvcRel", &TFakeMTS::SvcRel);
-    RegisterModuleFunction(u"xolehlp.dll", "DtcGetTransactionManagerEx", &TFakeMTS::DtcGet);
+    TModuleExportScope fakeModules;
+    fakeModules.RegisterFunction(u"oramts.dll", "OraMTSSvcRel", &TFakeMTS::SvcRel);
+    fakeModules.RegisterFunction(u"xolehlp.dll", "DtcGetTransactionManagerEx", &TFakeMTS::DtcGet);
     LoadOraMTS();
     EXPECT_EQ(OraMTSSvcRel(nullptr), 0u);
     EXPECT_EQ(TFakeMTS::releases, 1);

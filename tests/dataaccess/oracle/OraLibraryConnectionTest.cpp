@@ -17,6 +17,8 @@ using TLibConnectionPtr = std::unique_ptr<TOCIConnection, TFreeDeleter>;
 
 class OraLibraryTest : public OraClientTest {
 protected:
+    // Fake transaction-server modules a test registers leave with it, after its connections.
+    TModuleExportScope fakeModules;
     void SetUp() override {
         OraClientTest::SetUp();
         InitDouble(10, 2, 0, 1);
@@ -539,9 +541,9 @@ TEST_F(OraLibraryTest, PrefetchAttributes) {
 // --- Transaction-server pooled sessions ----------------------------------------------------------------
 
 TEST_F(OraLibraryTest, TransactionServerPooledConnect) {
-    RegisterModuleFunction(u"oramts.dll", "OraMTSSvcGet", &TFakeOraMTS::SvcGet);
-    RegisterModuleFunction(u"oramts.dll", "OraMTSSvcRel", &TFakeOraMTS::SvcRel);
-    RegisterModuleFunction(u"xolehlp.dll", "DtcGetTransactionManagerEx", &TFakeOraMTS::DtcGet);
+    fakeModules.RegisterFunction(u"oramts.dll", "OraMTSSvcGet", &TFakeOraMTS::SvcGet);
+    fakeModules.RegisterFunction(u"oramts.dll", "OraMTSSvcRel", &TFakeOraMTS::SvcRel);
+    fakeModules.RegisterFunction(u"xolehlp.dll", "DtcGetTransactionManagerEx", &TFakeOraMTS::DtcGet);
     TFakeOraMTS::calls.clear();
     TOCIConnection* c = NewConnection();
     c->SetConnectionType(ctMTSPooled);
@@ -641,14 +643,20 @@ struct TFakeEnlistment {
 
 }  // namespace
 
+// The transaction server and coordinator fakes the enlisting tests connect through, for the
+// test's own run.
+void RegisterEnlistingTransactionServer(TModuleExportScope& fakeModules) {
+    fakeModules.RegisterFunction(u"oramts.dll", "OraMTSSvcGet", &TFakeOraMTS::SvcGet);
+    fakeModules.RegisterFunction(u"oramts.dll", "OraMTSSvcRel", &TFakeOraMTS::SvcRel);
+    fakeModules.RegisterFunction(u"oramts.dll", "OraMTSEnlCtxGet", &TFakeEnlistment::CtxGet);
+    fakeModules.RegisterFunction(u"oramts.dll", "OraMTSJoinTxn", &TFakeEnlistment::Join);
+    fakeModules.RegisterFunction(u"oramts.dll", "OraMTSEnlCtxRel", &TFakeEnlistment::CtxRel);
+    fakeModules.RegisterFunction(u"oramts.dll", "OraMTSSvcEnlist", &TFakeEnlistment::SvcEnlist);
+    fakeModules.RegisterFunction(u"xolehlp.dll", "DtcGetTransactionManagerEx", &TFakeOraMTS::DtcGet);
+}
+
 TEST_F(OraLibraryTest, EnlistAndUnEnlistWithTheCoordinatorsTransaction) {
-    RegisterModuleFunction(u"oramts.dll", "OraMTSSvcGet", &TFakeOraMTS::SvcGet);
-    RegisterModuleFunction(u"oramts.dll", "OraMTSSvcRel", &TFakeOraMTS::SvcRel);
-    RegisterModuleFunction(u"oramts.dll", "OraMTSEnlCtxGet", &TFakeEnlistment::CtxGet);
-    RegisterModuleFunction(u"oramts.dll", "OraMTSJoinTxn", &TFakeEnlistment::Join);
-    RegisterModuleFunction(u"oramts.dll", "OraMTSEnlCtxRel", &TFakeEnlistment::CtxRel);
-    RegisterModuleFunction(u"oramts.dll", "OraMTSSvcEnlist", &TFakeEnlistment::SvcEnlist);
-    RegisterModuleFunction(u"xolehlp.dll", "DtcGetTransactionManagerEx", &TFakeOraMTS::DtcGet);
+    RegisterEnlistingTransactionServer(fakeModules);
     std::unique_ptr<TJoinableTransaction, TFreeDeleter> transaction(new TJoinableTransaction);
     void* native = transaction->MTSTransaction();
     struct Case {
@@ -677,13 +685,7 @@ TEST_F(OraLibraryTest, EnlistAndUnEnlistWithTheCoordinatorsTransaction) {
 }
 
 TEST_F(OraLibraryTest, EnlistRefusals) {
-    RegisterModuleFunction(u"oramts.dll", "OraMTSSvcGet", &TFakeOraMTS::SvcGet);
-    RegisterModuleFunction(u"oramts.dll", "OraMTSSvcRel", &TFakeOraMTS::SvcRel);
-    RegisterModuleFunction(u"oramts.dll", "OraMTSEnlCtxGet", &TFakeEnlistment::CtxGet);
-    RegisterModuleFunction(u"oramts.dll", "OraMTSJoinTxn", &TFakeEnlistment::Join);
-    RegisterModuleFunction(u"oramts.dll", "OraMTSEnlCtxRel", &TFakeEnlistment::CtxRel);
-    RegisterModuleFunction(u"oramts.dll", "OraMTSSvcEnlist", &TFakeEnlistment::SvcEnlist);
-    RegisterModuleFunction(u"xolehlp.dll", "DtcGetTransactionManagerEx", &TFakeOraMTS::DtcGet);
+    RegisterEnlistingTransactionServer(fakeModules);
     TOCIConnection* c = NewConnection();
     c->Connect(String());
     std::unique_ptr<TJoinableTransaction, TFreeDeleter> transaction(new TJoinableTransaction);

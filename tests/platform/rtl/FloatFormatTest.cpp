@@ -3,17 +3,14 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
+#include "tests/platform/rtl/FormatTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 namespace {
-
-const TFormatSettings Es = TFormatSettings::Create(u"es-ES");
-const TFormatSettings En = TFormatSettings::Create(u"en-US");
-
-std::string U8(const String& s) { return StringToUtf8(s); }
 
 TEST(FloatToStrTest, FifteenSignificantDigitsInGeneralForm) {
     const double inf = std::numeric_limits<double>::infinity();

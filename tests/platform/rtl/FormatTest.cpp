@@ -3,16 +3,13 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
+#include "tests/platform/rtl/FormatTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-const TFormatSettings Es = TFormatSettings::Create(u"es-ES");
-const TFormatSettings En = TFormatSettings::Create(u"en-US");
-
-std::string U8(const String& s) { return StringToUtf8(s); }
 
 TEST(FormatTest, IntegerDirectives) {
     struct Case {

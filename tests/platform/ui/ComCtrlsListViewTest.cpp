@@ -7,6 +7,8 @@
 #include "platform/win/Windows.h"
 #include "tests/platform/win/GdiTestSupport.h"
 
+#include "tests/platform/ui/ComCtrlsTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string Narrow(const String& s) { return std::string(s.begin(), s.end()); }
 
 class ListViewControl : public ::testing::Test {
 protected:

@@ -4,6 +4,8 @@
 #include "platform/win/Timers.h"
 #include "platform/win/Windows.h"
 
+#include "tests/platform/ui/ComCtrlsTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +14,6 @@
 #include <vector>
 
 namespace {
-
-std::string Narrow(const String& s) { return std::string(s.begin(), s.end()); }
 
 class TreeViewControl : public ::testing::Test {
 protected:

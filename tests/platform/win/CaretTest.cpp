@@ -3,12 +3,14 @@
 #include "platform/win/SysColors.h"
 #include "platform/win/Timers.h"
 
+#include "tests/platform/win/TestColors.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr COLORREF White = RGB(255, 255, 255);
-constexpr COLORREF Black = RGB(0, 0, 0);
+using TestColors::White;
+using TestColors::Black;
 
 class CaretTest : public ::testing::Test {
 protected:

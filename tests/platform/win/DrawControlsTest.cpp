@@ -11,17 +11,17 @@
 
 namespace {
 
-constexpr COLORREF White = RGB(255, 255, 255);
-constexpr COLORREF Black = RGB(0, 0, 0);
+using TestColors::White;
+using TestColors::Black;
 const COLORREF Face = GetSysColor(COLOR_BTNFACE);
 const COLORREF Shadow = GetSysColor(COLOR_BTNSHADOW);
 const COLORREF Light = GetSysColor(COLOR_3DLIGHT);
 const COLORREF Highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
 const COLORREF DarkShadow = GetSysColor(COLOR_3DDKSHADOW);
 
-class Canvas : public TTestSurface {
+class ControlCanvas : public TTestSurface {
 public:
-    Canvas(int width, int height, COLORREF fill = RGB(10, 200, 30)) : TTestSurface(width, height, fill) {}
+    ControlCanvas(int width, int height, COLORREF fill = RGB(10, 200, 30)) : TTestSurface(width, height, fill) {}
     std::string Dump() const {
         std::string out;
         for (int y = 0; y < height(); ++y)
@@ -34,7 +34,7 @@ TEST(DrawControlsTest, FocusRectTwiceLeavesTheSurface) {
     const TRect rects[] = {Rect(1, 1, 9, 7), Rect(0, 0, 10, 8), Rect(3, 2, 4, 6), Rect(2, 2, 2, 5),
                            Rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX), Rect(-5, -5, 3, 3)};
     for (const auto& r : rects) {
-        Canvas s(10, 8);
+        ControlCanvas s(10, 8);
         for (int i = 0; i < 10; ++i) SetPixel(s.dc(), i, i % 8, RGB(i * 20, 5, 90));
         std::string before = s.Dump();
         EXPECT_TRUE(DrawFocusRect(s.dc(), &r));
@@ -48,7 +48,7 @@ TEST(DrawControlsTest, FocusRectTwiceLeavesTheSurface) {
         EXPECT_EQ(s.Dump(), before) << r.Left << "," << r.Top;
     }
     EXPECT_FALSE(DrawFocusRect(nullptr, rects));
-    Canvas s(2, 2);
+    ControlCanvas s(2, 2);
     EXPECT_FALSE(DrawFocusRect(s.dc(), nullptr));
 }
 
@@ -70,7 +70,7 @@ TEST(DrawControlsTest, EdgeColoursPerSide) {
     };
     const COLORREF none = RGB(10, 200, 30);
     for (const auto& c : cases) {
-        Canvas s(6, 6);
+        ControlCanvas s(6, 6);
         TRect r = Rect(0, 0, 6, 6);
         ASSERT_TRUE(DrawEdge(s.dc(), &r, c.edge, c.flags));
         EXPECT_EQ(s.At(2, 0), c.outerTop) << c.name;
@@ -83,7 +83,7 @@ TEST(DrawControlsTest, EdgeColoursPerSide) {
         EXPECT_EQ(r, Rect(0, 0, 6, 6)) << c.name;  // no BF_ADJUST
     }
     // Only the sides asked for; BF_MIDDLE fills and BF_ADJUST shrinks past the borders drawn.
-    Canvas s(6, 6);
+    ControlCanvas s(6, 6);
     TRect r = Rect(0, 0, 6, 6);
     DrawEdge(s.dc(), &r, EDGE_RAISED, BF_TOP | BF_RIGHT | BF_MIDDLE | BF_ADJUST);
     EXPECT_EQ(r, Rect(0, 2, 4, 6));
@@ -92,7 +92,7 @@ TEST(DrawControlsTest, EdgeColoursPerSide) {
     EXPECT_EQ(s.At(5, 3), DarkShadow);
     EXPECT_EQ(s.At(0, 5), Face);  // no bottom border
     // A single border.
-    Canvas o(4, 4);
+    ControlCanvas o(4, 4);
     TRect q = Rect(0, 0, 4, 4);
     DrawEdge(o.dc(), &q, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
     EXPECT_EQ(q, Rect(1, 1, 3, 3));
@@ -109,7 +109,7 @@ TEST(DrawControlsTest, PushButtonsAndAdjustedRects) {
         {DFCS_BUTTONPUSH | DFCS_MONO, Black, Black},
     };
     for (const auto& c : cases) {
-        Canvas s(10, 8);
+        ControlCanvas s(10, 8);
         TRect r = Rect(0, 0, 10, 8);
         ASSERT_TRUE(DrawFrameControl(s.dc(), &r, DFC_BUTTON, c.state | DFCS_ADJUSTRECT));
         EXPECT_EQ(s.At(3, 0), c.topLeft) << c.state;
@@ -129,7 +129,7 @@ TEST(DrawControlsTest, CheckBoxesAndRadios) {
         {DFCS_BUTTONCHECK | DFCS_PUSHED, 0, Text, Face},
     };
     for (const auto& c : cases) {
-        Canvas s(13, 13);
+        ControlCanvas s(13, 13);
         TRect r = Rect(0, 0, 13, 13);
         ASSERT_TRUE(DrawFrameControl(s.dc(), &r, DFC_BUTTON, c.state));
         EXPECT_EQ(s.At(0, 0), Shadow) << c.state;  // the sunken edge
@@ -141,20 +141,20 @@ TEST(DrawControlsTest, CheckBoxesAndRadios) {
         EXPECT_EQ(marked, c.marks) << c.state;
     }
     // The radio mask is black inside the circle and white around it.
-    Canvas m(13, 13);
+    ControlCanvas m(13, 13);
     TRect r = Rect(0, 0, 13, 13);
     ASSERT_TRUE(DrawFrameControl(m.dc(), &r, DFC_BUTTON, DFCS_FLAT | DFCS_BUTTONRADIOMASK));
     EXPECT_EQ(m.At(6, 6), Black);
     EXPECT_EQ(m.At(0, 0), White);
     EXPECT_EQ(m.At(12, 12), White);
     // A checked radio image has the text-coloured dot in the middle, inside a white circle.
-    Canvas i(13, 13);
+    ControlCanvas i(13, 13);
     ASSERT_TRUE(DrawFrameControl(i.dc(), &r, DFC_BUTTON, DFCS_FLAT | DFCS_CHECKED | DFCS_BUTTONRADIOIMAGE));
     EXPECT_EQ(i.At(6, 6), Text);
     EXPECT_EQ(i.At(6, 2), White);
     EXPECT_EQ(i.At(6, 0), Shadow);
     EXPECT_EQ(i.At(0, 0), RGB(10, 200, 30));  // the corners are left alone
-    Canvas u(13, 13);
+    ControlCanvas u(13, 13);
     DrawFrameControl(u.dc(), &r, DFC_BUTTON, DFCS_BUTTONRADIO);
     EXPECT_EQ(u.At(6, 0), Shadow);   // outer rim, top
     EXPECT_EQ(u.At(6, 12), Highlight);  // outer rim, bottom
@@ -168,7 +168,7 @@ TEST(DrawControlsTest, ScrollArrowsPointTheirWay) {
                           {DFCS_SCROLLLEFT, false, true}, {DFCS_SCROLLRIGHT, false, false}};
     for (const auto& c : cases) {
         for (UINT state : {0u, DFCS_PUSHED, DFCS_INACTIVE}) {
-            Canvas s(16, 16);
+            ControlCanvas s(16, 16);
             TRect r = Rect(0, 0, 16, 16);
             ASSERT_TRUE(DrawFrameControl(s.dc(), &r, DFC_SCROLL, c.part | state));
             COLORREF ink = state & DFCS_INACTIVE ? Shadow : Text;
@@ -183,7 +183,7 @@ TEST(DrawControlsTest, ScrollArrowsPointTheirWay) {
             EXPECT_EQ(widths.front() < widths.back(), c.tipFirst) << c.part;
         }
     }
-    Canvas g(12, 12);
+    ControlCanvas g(12, 12);
     TRect r = Rect(0, 0, 12, 12);
     ASSERT_TRUE(DrawFrameControl(g.dc(), &r, DFC_SCROLL, DFCS_SCROLLSIZEGRIP));
     EXPECT_EQ(g.At(0, 0), Face);

@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr COLORREF White = RGB(255, 255, 255);
-constexpr COLORREF Black = RGB(0, 0, 0);
-constexpr COLORREF Red = RGB(255, 0, 0);
-constexpr COLORREF Blue = RGB(0, 0, 255);
+using TestColors::White;
+using TestColors::Black;
+using TestColors::Red;
+using TestColors::Blue;
 
 using Canvas = TTestSurface;
 

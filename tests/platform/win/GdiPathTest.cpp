@@ -12,20 +12,20 @@
 
 namespace {
 
-constexpr COLORREF White = RGB(255, 255, 255);
-constexpr COLORREF Black = RGB(0, 0, 0);
-constexpr COLORREF Red = RGB(255, 0, 0);
+using TestColors::White;
+using TestColors::Black;
+using TestColors::Red;
 
 // A white surface with a red brush selected.
-class Canvas : public TTestSurface {
+class PathCanvas : public TTestSurface {
 public:
-    Canvas(int width, int height) : TTestSurface(width, height) { SelectObject(dc(), Own(CreateSolidBrush(Red))); }
+    PathCanvas(int width, int height) : TTestSurface(width, height) { SelectObject(dc(), Own(CreateSolidBrush(Red))); }
     void Clear() { Fill(White); }
     char At(int x, int y) const { return Code(x, y); }
 };
 
 TEST(GdiPathTest, RecordingDrawsNothingAndFillingFillsTheFigures) {
-    Canvas s(6, 5);
+    PathCanvas s(6, 5);
     ASSERT_TRUE(BeginPath(s.dc()));
     Rectangle(s.dc(), 1, 1, 5, 4);
     MoveToEx(s.dc(), 0, 0, nullptr);
@@ -60,7 +60,7 @@ TEST(GdiPathTest, StrokingMatchesDirectDrawing) {
          }},
     };
     for (auto& [name, draw] : drawings) {
-        Canvas direct(10, 10), path(10, 10);
+        PathCanvas direct(10, 10), path(10, 10);
         draw(direct.dc());
         BeginPath(path.dc());
         draw(path.dc());
@@ -79,7 +79,7 @@ TEST(GdiPathTest, StrokingMatchesDirectDrawing) {
 }
 
 TEST(GdiPathTest, CloseFigureAndStrokeAndFill) {
-    Canvas s(6, 6);
+    PathCanvas s(6, 6);
     BeginPath(s.dc());
     MoveToEx(s.dc(), 1, 1, nullptr);
     LineTo(s.dc(), 4, 1);
@@ -92,7 +92,7 @@ TEST(GdiPathTest, CloseFigureAndStrokeAndFill) {
 }
 
 TEST(GdiPathTest, PathsBecomeRegionsAndClips) {
-    Canvas s(12, 12);
+    PathCanvas s(12, 12);
     BeginPath(s.dc());
     Rectangle(s.dc(), 2, 3, 9, 7);
     EndPath(s.dc());
@@ -118,7 +118,7 @@ TEST(GdiPathTest, PathsBecomeRegionsAndClips) {
     EXPECT_FALSE(PtInRegion(rgn, 1, 1));
     DeleteObject(rgn);
     // The path as a clip: only its inside is painted.
-    Canvas c(6, 4);
+    PathCanvas c(6, 4);
     BeginPath(c.dc());
     Rectangle(c.dc(), 1, 1, 3, 3);
     EndPath(c.dc());
@@ -133,7 +133,7 @@ TEST(GdiPathTest, PathsBecomeRegionsAndClips) {
 
 TEST(GdiPathTest, WidenedPathFillsWhatThePenWouldStroke) {
     for (int width : {1, 4}) {
-        Canvas stroked(12, 12), widened(12, 12);
+        PathCanvas stroked(12, 12), widened(12, 12);
         for (HDC dc : {stroked.dc(), widened.dc()}) {
             HPEN pen = CreatePen(PS_SOLID, width, Black);
             DeleteObject(SelectObject(dc, pen));
@@ -156,7 +156,7 @@ TEST(GdiPathTest, WidenedPathFillsWhatThePenWouldStroke) {
 }
 
 TEST(GdiPathTest, PathStatesAndBadInput) {
-    Canvas s(4, 4);
+    PathCanvas s(4, 4);
     EXPECT_FALSE(EndPath(s.dc()));  // nothing open
     EXPECT_FALSE(CloseFigure(s.dc()));
     EXPECT_FALSE(StrokePath(s.dc()));

@@ -12,20 +12,20 @@
 
 namespace {
 
-constexpr COLORREF White = RGB(255, 255, 255);
-constexpr COLORREF Black = RGB(0, 0, 0);
-constexpr COLORREF Red = RGB(255, 0, 0);
+using TestColors::White;
+using TestColors::Black;
+using TestColors::Red;
 
 // A white surface with a red brush selected.
-class Canvas : public TTestSurface {
+class ShapeCanvas : public TTestSurface {
 public:
-    Canvas(int width, int height) : TTestSurface(width, height) { SelectObject(dc(), Own(CreateSolidBrush(Red))); }
+    ShapeCanvas(int width, int height) : TTestSurface(width, height) { SelectObject(dc(), Own(CreateSolidBrush(Red))); }
     void Clear() { Fill(White); }
     char At(int x, int y) const { return Code(x, y); }
 };
 
 // Checks that the drawing stays inside the box and is mirror-symmetric about its centre lines.
-void ExpectSymmetricInside(const Canvas& s, const TRect& box, const std::string& what) {
+void ExpectSymmetricInside(const ShapeCanvas& s, const TRect& box, const std::string& what) {
     for (int y = 0; y < s.height(); ++y)
         for (int x = 0; x < s.width(); ++x) {
             char c = s.At(x, y);
@@ -44,7 +44,7 @@ TEST(GdiShapesTest, EllipsesAndRoundRectsAreSymmetricInsideTheirBox) {
     for (const auto& box : boxes) {
         for (int shape = 0; shape < 2; ++shape) {
             for (HGDIOBJ pen : {GetStockObject(BLACK_PEN), GetStockObject(NULL_PEN)}) {
-                Canvas s(18, 16);
+                ShapeCanvas s(18, 16);
                 SelectObject(s.dc(), pen);
                 if (shape == 0) Ellipse(s.dc(), box.Left, box.Top, box.Right, box.Bottom);
                 else RoundRect(s.dc(), box.Left, box.Top, box.Right, box.Bottom, 6, 4);
@@ -71,14 +71,14 @@ TEST(GdiShapesTest, EllipsesAndRoundRectsAreSymmetricInsideTheirBox) {
         }
     }
     // A round rect with square corners is a rectangle.
-    Canvas a(8, 6), b(8, 6);
+    ShapeCanvas a(8, 6), b(8, 6);
     RoundRect(a.dc(), 1, 1, 7, 5, 0, 0);
     Rectangle(b.dc(), 1, 1, 7, 5);
     EXPECT_EQ(a.Picture(), b.Picture());
 }
 
 TEST(GdiShapesTest, EllipseMatchesItsRegion) {
-    Canvas s(20, 16), t(20, 16);
+    ShapeCanvas s(20, 16), t(20, 16);
     SelectObject(s.dc(), GetStockObject(NULL_PEN));
     Ellipse(s.dc(), 2, 1, 18, 15);
     HRGN rgn = CreateEllipticRgn(2, 1, 17, 14);
@@ -104,7 +104,7 @@ TEST(GdiShapesTest, PiesAndChordsCoverTheirSectors) {
         {"chord clockwise", Chord, AD_CLOCKWISE, '.', 'r', 'r', 'r'},
     };
     for (const auto& c : cases) {
-        Canvas s(21, 21);
+        ShapeCanvas s(21, 21);
         SetArcDirection(s.dc(), c.direction);
         c.draw(s.dc(), 0, 0, 21, 21, 30, 10, 10, -30);
         EXPECT_EQ(s.At(16, 4), c.ne) << c.name;
@@ -117,13 +117,13 @@ TEST(GdiShapesTest, PiesAndChordsCoverTheirSectors) {
             << c.name;
     }
     EXPECT_EQ(SetArcDirection(nullptr, AD_CLOCKWISE), 0);
-    Canvas s(4, 4);
+    ShapeCanvas s(4, 4);
     EXPECT_EQ(SetArcDirection(s.dc(), 3), 0);
     EXPECT_EQ(GetArcDirection(s.dc()), AD_COUNTERCLOCKWISE);
 }
 
 TEST(GdiShapesTest, ArcDrawsOnlyTheRimBetweenTheRadials) {
-    Canvas s(21, 21), full(21, 21);
+    ShapeCanvas s(21, 21), full(21, 21);
     Arc(s.dc(), 0, 0, 21, 21, 30, 10, 10, -30);
     SelectObject(full.dc(), GetStockObject(NULL_BRUSH));
     Ellipse(full.dc(), 0, 0, 21, 21);
@@ -139,11 +139,11 @@ TEST(GdiShapesTest, ArcDrawsOnlyTheRimBetweenTheRadials) {
         }
     EXPECT_GT(drawn, rim / 5);
     // Equal radials give the whole ellipse.
-    Canvas whole(21, 21);
+    ShapeCanvas whole(21, 21);
     Arc(whole.dc(), 0, 0, 21, 21, 30, 10, 30, 10);
     EXPECT_EQ(whole.Picture(), full.Picture());
     // ArcTo draws a line from the current position to the arc and moves to its end.
-    Canvas to(21, 21);
+    ShapeCanvas to(21, 21);
     MoveToEx(to.dc(), 20, 20, nullptr);
     ArcTo(to.dc(), 0, 0, 21, 21, 30, 10, 10, -30);
     TPoint pos;
@@ -160,7 +160,7 @@ TEST(GdiShapesTest, PolygonFillModes) {
     const int counts[] = {4, 4};
     struct Case { int mode; char overlap; };
     for (const Case& c : {Case{ALTERNATE, '.'}, Case{WINDING, 'r'}}) {
-        Canvas s(10, 10);
+        ShapeCanvas s(10, 10);
         SelectObject(s.dc(), GetStockObject(NULL_PEN));
         EXPECT_NE(SetPolyFillMode(s.dc(), c.mode), 0);
         EXPECT_TRUE(PolyPolygon(s.dc(), points, counts, 2));
@@ -170,7 +170,7 @@ TEST(GdiShapesTest, PolygonFillModes) {
         EXPECT_EQ(s.At(6, 1), '.');  // the right edge is outside
     }
     // A triangle with its outline.
-    Canvas s(7, 5);
+    ShapeCanvas s(7, 5);
     const TPoint tri[] = {{0, 4}, {6, 4}, {3, 0}};
     Polygon(s.dc(), tri, 3);
     EXPECT_EQ(s.At(3, 0), '#');
@@ -181,7 +181,7 @@ TEST(GdiShapesTest, PolygonFillModes) {
 }
 
 TEST(GdiShapesTest, PolyPolylineAndBeziers) {
-    Canvas s(6, 4);
+    ShapeCanvas s(6, 4);
     const TPoint points[] = {{0, 0}, {5, 0}, {0, 2}, {0, 4}};
     const DWORD counts[] = {2, 2};
     EXPECT_TRUE(PolyPolyline(s.dc(), points, counts, 2));
@@ -190,7 +190,7 @@ TEST(GdiShapesTest, PolyPolylineAndBeziers) {
     EXPECT_FALSE(PolyPolyline(s.dc(), points, bad, 2));
     EXPECT_FALSE(PolyPolyline(s.dc(), nullptr, counts, 2));
     // A curve whose controls lie on its chord is the straight line.
-    Canvas b(8, 2);
+    ShapeCanvas b(8, 2);
     const TPoint curve[] = {{0, 1}, {2, 1}, {5, 1}, {7, 1}};
     EXPECT_TRUE(PolyBezier(b.dc(), curve, 4));
     EXPECT_EQ(b.Picture(), "........\n#######.\n");
@@ -199,7 +199,7 @@ TEST(GdiShapesTest, PolyPolylineAndBeziers) {
 }
 
 TEST(GdiShapesTest, RegionPainting) {
-    Canvas s(8, 6);
+    ShapeCanvas s(8, 6);
     HRGN rgn = CreateRectRgn(1, 1, 7, 5);
     HBRUSH black = CreateSolidBrush(Black);
     EXPECT_TRUE(FrameRgn(s.dc(), rgn, black, 2, 1));
@@ -247,7 +247,7 @@ TEST(GdiShapesTest, RasterOperationsThroughShapes) {
          }},
     };
     for (auto& [name, draw] : shapes) {
-        Canvas s(16, 12);
+        ShapeCanvas s(16, 12);
         TRect stripe = Rect(0, 4, 16, 7);
         HBRUSH green = CreateSolidBrush(RGB(0, 128, 0));
         FillRect(s.dc(), &stripe, green);
@@ -262,7 +262,7 @@ TEST(GdiShapesTest, RasterOperationsThroughShapes) {
 }
 
 TEST(GdiShapesTest, BadInputDrawsNothingAndNeverCrashes) {
-    Canvas s(6, 6);
+    ShapeCanvas s(6, 6);
     std::string blank = s.Picture();
     const TPoint far[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MAX, INT_MAX}};
     EXPECT_TRUE(Polygon(s.dc(), far, 3));

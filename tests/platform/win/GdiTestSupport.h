@@ -3,18 +3,12 @@
 // read back pixel by pixel or as rows of characters.
 
 #include "platform/win/Gdi.h"
+#include "tests/platform/win/TestColors.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-namespace TestColors {
-constexpr COLORREF White = RGB(255, 255, 255);
-constexpr COLORREF Black = RGB(0, 0, 0);
-constexpr COLORREF Red = RGB(255, 0, 0);
-constexpr COLORREF Green = RGB(0, 255, 0);
-constexpr COLORREF Blue = RGB(0, 0, 255);
-}  // namespace TestColors
 
 class TTestSurface {
 public:

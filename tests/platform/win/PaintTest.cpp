@@ -4,12 +4,13 @@
 #include "platform/win/Font.h"
 #include "platform/win/SysColors.h"
 #include "platform/win/SysMetrics.h"
+#include "tests/platform/win/TestColors.h"
 
 namespace {
 
-constexpr COLORREF Red = RGB(255, 0, 0);
-constexpr COLORREF Blue = RGB(0, 0, 255);
-constexpr COLORREF Green = RGB(0, 255, 0);
+using TestColors::Red;
+using TestColors::Blue;
+using TestColors::Green;
 
 class WindowsPaint : public WindowsTest {
 protected:

@@ -2,6 +2,7 @@
 // A white memory surface for the font and text tests, with helpers to find where ink landed.
 
 #include "platform/win/DrawText.h"
+#include "tests/platform/win/TestColors.h"
 
 #include <algorithm>
 #include <string>
@@ -9,10 +10,10 @@
 
 namespace TextTest {
 
-constexpr COLORREF White = RGB(255, 255, 255);
-constexpr COLORREF Black = RGB(0, 0, 0);
-constexpr COLORREF Red = RGB(255, 0, 0);
-constexpr COLORREF Blue = RGB(0, 0, 255);
+using TestColors::Black;
+using TestColors::Blue;
+using TestColors::Red;
+using TestColors::White;
 
 inline HFONT MakeFont(const Char* face, int height, int weight = FW_NORMAL, int escapement = 0,
                       DWORD quality = DEFAULT_QUALITY, DWORD italic = 0, DWORD underline = 0) {
