@@ -74,7 +74,7 @@ bool SetTraceParameter(OraSessionTrace& trace, const std::string& name, const st
     return true;
 }
 
-// The words of an event specification, upper case, with each comma a word of its own.
+// The words of an event setting's text, upper case, with each comma a word of its own.
 std::vector<std::string> EventWords(const std::string& text) {
     std::vector<std::string> words;
     std::string word;
@@ -106,7 +106,7 @@ void SetTraceEvent(OraSessionTrace& trace, const std::string& text) {
     const bool off = head && w.size() == 5 && w[4] == "OFF";
     const bool forever = head && w[4] == "FOREVER" &&
                          (w.size() == 5 || (w.size() == 8 && w[5] == "," && w[6] == "LEVEL" && SmallNumber(w[7], 9)));
-    if (!off && !forever) RaiseOra(kOraEventSyntax, "event specification syntax error");
+    if (!off && !forever) RaiseOra(kOraEventSyntax, "event syntax error");
     const int event = std::stoi(w[0]);
     if (off)
         trace.events.erase(event);
