@@ -6,10 +6,18 @@
 #include "platform/ui/Forms.h"
 
 #include <atomic>
+#include <filesystem>
 #include <set>
 #include <thread>
 
 namespace {
+
+// The process's threads as the kernel lists them: a joined thread has left the list.
+std::size_t LiveThreadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
 
 class TRecordingView : public TWinControl {
 public:
@@ -325,6 +333,7 @@ TEST_F(BackgroundFetchTest, ClearingTheVisibleItemsEmptiesBothQueues) {
 }
 
 TEST_F(BackgroundFetchTest, DestroyingTheViewDuringAFetchEndsTheThread) {
+    const std::size_t before = LiveThreadCount();
     auto producer = std::make_unique<TTestProducer>(view_, AllItems, gatherer_);
     Fill(*producer, "many");
     gatherer_->RequestItems(producer->Items());
@@ -332,9 +341,12 @@ TEST_F(BackgroundFetchTest, DestroyingTheViewDuringAFetchEndsTheThread) {
     producer.reset();
     delete gatherer_;
     gatherer_ = nullptr;
+    EXPECT_LE(LiveThreadCount(), before) << "the fetch thread was joined, not left running";
 
     // A gatherer whose thread sleeps on an empty queue ends as promptly.
+    const std::size_t idle = LiveThreadCount();
     delete new TcxShellItemsInfoGatherer(view_);
+    EXPECT_EQ(LiveThreadCount(), idle);
 }
 
 TEST_F(BackgroundFetchTest, ItemsRenamedWhileTheThreadFetchesShowTheirNewNames) {
