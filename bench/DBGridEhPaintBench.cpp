@@ -4,8 +4,7 @@
 // followed by the repaint. The grid reads only the rows that fit, so the
 // time per page should not grow with the record count; the dataset-only run shows what
 // the table's own move costs at each size. The time of one iteration is one page.
-#include "dataaccess/core/VirtualTable.h"
-#include "grid/DBGridEh.h"
+#include "bench/GridBenchSupport.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Paint.h"
@@ -16,45 +15,24 @@
 
 namespace {
 
-struct TGridBenchSetupEh {
-    std::unique_ptr<TForm> form;
-    TVirtualTable* table = nullptr;
-    TDBGridEh* grid = nullptr;
-};
-
 TGridBenchSetupEh MakeGrid(Integer Records) {
-    TGridBenchSetupEh s;
-    s.form = std::make_unique<TForm>(nullptr);
-    s.form->SetBounds(0, 0, 800, 600);
-    s.table = new TVirtualTable(s.form.get());
-    s.table->AddField(u"LINEA", ftInteger);
-    s.table->AddField(u"CIF", ftString, 20);
-    s.table->AddField(u"DESCRIPCION", ftString, 45);
-    s.table->AddField(u"SUMA", ftFloat);
-    s.table->AddField(u"TIPO_NUMFAC", ftString, 1);
-    s.table->Open();
-    s.table->DisableControls();
-    TField* fields[5];
-    for (Integer i = 0; i < 5; ++i) fields[i] = s.table->Fields()->Fields(i);
-    for (Integer i = 0; i < Records; ++i) {
-        s.table->Append();
-        fields[0]->SetAsInteger(i + 1);
-        fields[1]->SetAsString(u"B" + IntToStr(46000000 + i));
-        fields[2]->SetAsString(u"Tercero " + IntToStr(i));
-        fields[3]->SetAsFloat(i * 1.25);
-        fields[4]->SetAsString(i % 2 ? u"S" : u"R");
-        s.table->Post();
-    }
-    s.table->First();
-    s.table->EnableControls();
-    auto* source = new TDataSource(s.form.get());
-    source->SetDataSet(s.table);
-    s.grid = new TDBGridEh(s.form.get());
-    s.grid->SetBounds(0, 0, 780, 580);
-    s.grid->SetParent(s.form.get());
-    s.grid->SetDataSource(source);
-    s.form->Show();
-    Application->ProcessMessages();
+    TGridBenchSetupEh s = MakeBenchGrid(
+        Records,
+        [](TVirtualTable* Table) {
+            Table->AddField(u"LINEA", ftInteger);
+            Table->AddField(u"CIF", ftString, 20);
+            Table->AddField(u"DESCRIPCION", ftString, 45);
+            Table->AddField(u"SUMA", ftFloat);
+            Table->AddField(u"TIPO_NUMFAC", ftString, 1);
+        },
+        [](TFields* Fields, Integer Index) {
+            Fields->Fields(0)->SetAsInteger(Index + 1);
+            Fields->Fields(1)->SetAsString(u"B" + IntToStr(46000000 + Index));
+            Fields->Fields(2)->SetAsString(u"Tercero " + IntToStr(Index));
+            Fields->Fields(3)->SetAsFloat(Index * 1.25);
+            Fields->Fields(4)->SetAsString(Index % 2 ? u"S" : u"R");
+        });
+    ShowBenchGrid(s);
     return s;
 }
 

@@ -4,8 +4,7 @@
 // The grid only marks the title or reads the condition and re-reads the rows that fit,
 // so its runs should cost no more than about 1.1 times the table's own. One iteration
 // is one sort (alternating ascending and descending) or one filter (alternating bounds).
-#include "dataaccess/core/VirtualTable.h"
-#include "grid/DBGridEh.h"
+#include "bench/GridBenchSupport.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Paint.h"
@@ -16,46 +15,25 @@
 
 namespace {
 
-struct TSortBenchSetupEh {
-    std::unique_ptr<TForm> form;
-    TVirtualTable* table = nullptr;
-    TDBGridEh* grid = nullptr;
-};
-
-TSortBenchSetupEh MakeSortedGrid(Integer Records) {
-    TSortBenchSetupEh s;
-    s.form = std::make_unique<TForm>(nullptr);
-    s.form->SetBounds(0, 0, 800, 600);
-    s.table = new TVirtualTable(s.form.get());
-    s.table->AddField(u"LINEA", ftInteger);
-    s.table->AddField(u"DESCRIPCION", ftString, 30);
-    s.table->Open();
-    s.table->DisableControls();
-    TField* line = s.table->Fields()->Fields(0);
-    TField* text = s.table->Fields()->Fields(1);
-    for (Integer i = 0; i < Records; ++i) {
-        s.table->Append();
-        line->SetAsInteger(static_cast<Integer>((static_cast<Int64>(i) * 7919) % Records));
-        text->SetAsString(u"Tercero " + IntToStr(i));
-        s.table->Post();
-    }
-    s.table->First();
-    s.table->EnableControls();
-    auto* source = new TDataSource(s.form.get());
-    source->SetDataSet(s.table);
-    s.grid = new TDBGridEh(s.form.get());
-    s.grid->SetBounds(0, 0, 780, 580);
-    s.grid->SetParent(s.form.get());
-    s.grid->SetDataSource(source);
+TGridBenchSetupEh MakeSortedGrid(Integer Records) {
+    TGridBenchSetupEh s = MakeBenchGrid(
+        Records,
+        [](TVirtualTable* Table) {
+            Table->AddField(u"LINEA", ftInteger);
+            Table->AddField(u"DESCRIPCION", ftString, 30);
+        },
+        [Records](TFields* Fields, Integer Index) {
+            Fields->Fields(0)->SetAsInteger(static_cast<Integer>((static_cast<Int64>(Index) * 7919) % Records));
+            Fields->Fields(1)->SetAsString(u"Tercero " + IntToStr(Index));
+        });
     s.grid->SetOptionsEh(s.grid->OptionsEh() + TDBGridEhOptions{dghAutoSortMarking});
     s.grid->Columns()->Items(0)->Title()->SetTitleButton(true);
-    s.form->Show();
-    Application->ProcessMessages();
+    ShowBenchGrid(s);
     return s;
 }
 
 void TitleClickSort(benchmark::State& state) {
-    TSortBenchSetupEh s = MakeSortedGrid(static_cast<Integer>(state.range(0)));
+    TGridBenchSetupEh s = MakeSortedGrid(static_cast<Integer>(state.range(0)));
     TVirtualTable* table = s.table;
     TColumnEh* column = s.grid->Columns()->Items(0);
     s.grid->SetOnSortMarkingChanged([table, column](TObject*) {
@@ -68,7 +46,7 @@ void TitleClickSort(benchmark::State& state) {
 }
 
 void TableOnlySort(benchmark::State& state) {
-    TSortBenchSetupEh s = MakeSortedGrid(static_cast<Integer>(state.range(0)));
+    TGridBenchSetupEh s = MakeSortedGrid(static_cast<Integer>(state.range(0)));
     s.grid->SetDataSource(nullptr);
     bool descending = false;
     for (auto _ : state) {
@@ -83,7 +61,7 @@ String FilterBoundEh(Integer Records, bool Upper) { return IntToStr(Upper ? Reco
 
 void FilterRowApply(benchmark::State& state) {
     const Integer records = static_cast<Integer>(state.range(0));
-    TSortBenchSetupEh s = MakeSortedGrid(records);
+    TGridBenchSetupEh s = MakeSortedGrid(records);
     TVirtualTable* table = s.table;
     TSTColumnFilterEh* filter = s.grid->Columns()->Items(0)->STFilter();
     s.grid->STFilter()->SetVisible(true);
@@ -102,7 +80,7 @@ void FilterRowApply(benchmark::State& state) {
 
 void TableOnlyFilter(benchmark::State& state) {
     const Integer records = static_cast<Integer>(state.range(0));
-    TSortBenchSetupEh s = MakeSortedGrid(records);
+    TGridBenchSetupEh s = MakeSortedGrid(records);
     s.grid->SetDataSource(nullptr);
     bool upper = false;
     for (auto _ : state) {
