@@ -721,7 +721,7 @@ struct TOraHandleTable {
 };
 
 // Waits for a worker to end and runs its completion at once, ahead of other messages.
-void CompleteOraWorkerNow(TExecThread* Thread);
+void CompleteOraWorkerNow(TExecThread* Thread, bool ReportFailure = true);
 constexpr Cardinal WM_ORA_AFTERFETCH = 1028;
 constexpr Cardinal WM_ORA_CHANGENOTIFY = 1029;
 

@@ -432,7 +432,7 @@ void TOCIRecordSet::StopExecFetchWorker() {
     // Its end step runs now, so that nothing of this execution arrives later.
     TExecThread* thread = hExecFetchThread;
     try {
-        CompleteOraWorkerNow(thread);
+        CompleteOraWorkerNow(thread, false);
     } catch (...) {
         // A close goes on whatever the stopped execution ended with.
     }

@@ -53,7 +53,9 @@ void ReportToApplication() {
     if (Application) Application->HandleException(nullptr);
 }
 
-void CompleteWorker(Cardinal handle) {
+// A worker stopped on purpose (its record set closing) ends with the break it was sent:
+// nobody is told of that failure, which would otherwise wait in a message box.
+void CompleteWorker(Cardinal handle, bool ReportFailure = true) {
     TExecThread* thread = nullptr;
     {
         std::lock_guard guard(WorkerThreadTable().Lock);
@@ -71,9 +73,9 @@ void CompleteWorker(Cardinal handle) {
         });
         if (thread->MethodDesc()->EndMethod) thread->MethodDesc()->EndMethod(failure);
     } catch (...) {
-        ReportToApplication();
+        if (ReportFailure) ReportToApplication();
     }
-    if (!failure) return;
+    if (!failure || !ReportFailure) return;
     try {
         try {
             std::rethrow_exception(failure);
@@ -149,7 +151,7 @@ void ProcessOraUtilMessages() {
     ReapDetached();
 }
 
-void CompleteOraWorkerNow(TExecThread* Thread) {
+void CompleteOraWorkerNow(TExecThread* Thread, bool ReportFailure) {
     while (!Thread->Finished()) std::this_thread::yield();
     const Cardinal handle = Thread->GCHandle();
     HWND window = static_cast<HWND>(Thread->MethodDesc()->hWindow);
@@ -163,7 +165,7 @@ void CompleteOraWorkerNow(TExecThread* Thread) {
             others.push_back(msg);
     }
     for (const MSG& m : others) PostMessage(m.hwnd, m.message, m.wParam, m.lParam);
-    if (found) CompleteWorker(handle);
+    if (found) CompleteWorker(handle, ReportFailure);
 }
 
 // --- TExecThread ------------------------------------------------------------------------------
