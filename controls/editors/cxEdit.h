@@ -4,6 +4,7 @@
 // per-button record the editor's layout fills for painting.
 
 #include "controls/core/cxClasses.h"
+#include "controls/core/dxCore.h"
 #include "controls/editors/cxContainer.h"
 #include "controls/editors/cxDataUtils.h"
 #include "controls/editors/cxEditUtils.h"
@@ -424,6 +425,13 @@ protected:
 
 // The process-wide default edit style controller, nil outside the unit's life.
 TcxEditStyleController* DefaultEditStyleController();
+
+// ==== Editor errors
+
+// Every failure an editor reports to its user; validation failures are told apart so
+// callers can catch them alone.
+QV_DECLARE_EXCEPTION(EcxEditError, EdxException);
+QV_DECLARE_EXCEPTION(EcxEditValidationError, EcxEditError);
 
 // ==== Editor properties
 
