@@ -12,10 +12,14 @@
 #include "platform/shell/FileFind.h"
 #include "platform/win/ComBase.h"
 #include "platform/shell/ShellAPI.h"
+#include "platform/shell/Ole.h"
 #include "platform/shell/ShellFolder.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/TypeInfo.h"
 #include "platform/ui/Controls.h"
 
 #include <atomic>
+#include <memory>
 
 using PItemIDList = LPITEMIDLIST;
 
@@ -264,6 +268,8 @@ private:
 inline constexpr UINT WM_CXSHELL_SETITEMSCOUNT = 0xB13B;
 inline constexpr UINT WM_CXSHELL_REMOVEITEM = 0xB13E;
 inline constexpr UINT WM_CXSHELL_ADDITEM = 0xB13F;
+// The options changed: the view reads its items again.
+inline constexpr UINT WM_CXSHELL_RELOAD = 0xB140;
 
 class TcxShellItemsInfoGatherer;
 
@@ -387,6 +393,289 @@ private:
     TcxShellItemInfo* ExtractFrontItem();
     void FetchItem(TcxShellItemInfo* AItem);
     TcxShellItemsInfoGatherer* FInfoGatherer;
+};
+
+// ---- Options, roots and drag settings shared by the shell views
+
+// One point the file-mask matcher may come back to: the mask position of a literal run found
+// after a "*", the name position it was found at, and whether a "*" was pending there.
+class TParseState : public TObject {
+    QV_CLASS(TParseState, TObject)
+
+    TParseState(bool AAnySym, Integer AMaskPos, Integer ANamePos) : AnySym(AAnySym), MaskPos(AMaskPos), NamePos(ANamePos) {}
+    bool AnySym;
+    Integer MaskPos;
+    Integer NamePos;
+};
+
+// Which items a view lists and how it behaves. Changes that alter the content reach the owner
+// (message WM_CXSHELL_RELOAD) once its window exists and no update is pending.
+class TcxShellOptions : public TPersistent {
+    QV_CLASS(TcxShellOptions, TPersistent)
+
+    explicit TcxShellOptions(TWinControl* AOwner);
+    ~TcxShellOptions() override;
+    void Assign(TPersistent* Source) override;
+
+    void BeginUpdate() { ++FLock; }
+    void EndUpdate();
+    // The enumeration flags the settings stand for (folders, non-folders, hidden).
+    DWORD GetEnumFlags() const;
+    // True when the name passes the file masks (always, without masks). Folders are never
+    // filtered: callers apply this to non-folders only.
+    bool IsFileNameValid(const String& AName) const;
+
+    TWinControl* Owner() const { return FOwner; }
+    bool ShowFolders() const { return FShowFolders; }
+    void SetShowFolders(bool Value);
+    bool ShowNonFolders() const { return FShowNonFolders; }
+    void SetShowNonFolders(bool Value);
+    bool ShowHidden() const { return FShowHidden; }
+    void SetShowHidden(bool Value);
+    bool ContextMenus() const { return FContextMenus; }
+    void SetContextMenus(bool Value) { FContextMenus = Value; }
+    bool TrackShellChanges() const { return FTrackShellChanges; }
+    void SetTrackShellChanges(bool Value) { FTrackShellChanges = Value; }
+    bool ShowToolTip() const { return FShowToolTip; }
+    void SetShowToolTip(bool Value);
+    String FileMask() const { return FFileMask; }
+    void SetFileMask(const String& Value);
+    const TNotifyEvent& OnShowToolTipChanged() const { return FOnShowToolTipChanged; }
+    void SetOnShowToolTipChanged(TNotifyEvent Value) { FOnShowToolTipChanged = std::move(Value); }
+
+protected:
+    // Tells the owner its content must be rebuilt.
+    virtual void NotifyChanged();
+    void Notify();
+
+private:
+    TWinControl* FOwner;
+    Integer FLock = 0;
+    bool FShowFolders = true;
+    bool FShowNonFolders = true;
+    bool FShowHidden = false;
+    bool FContextMenus = true;
+    bool FTrackShellChanges = true;
+    bool FShowToolTip = true;
+    String FFileMask;
+    std::unique_ptr<TStringList> FMasks;
+    TNotifyEvent FOnShowToolTipChanged;
+};
+
+// True when the name matches the mask: "*" any run (empty too), "?" one character, anything
+// else itself, compared without case.
+bool ShellMaskMatches(const String& AMask, const String& AName);
+
+class TcxShellThumbnailOptions : public TPersistent {
+    QV_CLASS(TcxShellThumbnailOptions, TPersistent)
+
+    explicit TcxShellThumbnailOptions(TPersistent* AOwner) : FOwner(AOwner) {}
+    void Assign(TPersistent* Source) override;
+    TPersistent* GetOwner() override { return FOwner; }
+
+    void BeginUpdate() { ++FLock; }
+    void EndUpdate();
+    Integer Width() const { return FWidth; }
+    void SetWidth(Integer Value);
+    Integer Height() const { return FHeight; }
+    void SetHeight(Integer Value);
+    bool ShowThumbnails() const { return FShowThumbnails; }
+    void SetShowThumbnails(bool Value);
+    const TNotifyEvent& OnChange() const { return FOnChange; }
+    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
+
+private:
+    void Changed();
+
+    TPersistent* FOwner;
+    Integer FLock = 0;
+    Integer FWidth = 96;
+    Integer FHeight = 96;
+    bool FShowThumbnails = false;
+    TNotifyEvent FOnChange;
+};
+
+enum TcxBrowseFolder {
+    bfCustomPath, bfAltStartup, bfBitBucket, bfCommonDesktopDirectory, bfCommonDocuments, bfCommonFavorites,
+    bfCommonPrograms, bfCommonStartMenu, bfCommonStartup, bfCommonTemplates, bfControls, bfDesktop,
+    bfDesktopDirectory, bfDrives, bfPrinters, bfFavorites, bfFonts, bfHistory, bfMyMusic, bfMyPictures,
+    bfNetHood, bfProfile, bfProgramFiles, bfPrograms, bfRecent, bfStartMenu, bfStartUp, bfTemplates,
+    bfMyDocuments, bfNetwork
+};
+QV_ENUM_NAMES(TcxBrowseFolder, u"bfCustomPath", u"bfAltStartup", u"bfBitBucket", u"bfCommonDesktopDirectory",
+              u"bfCommonDocuments", u"bfCommonFavorites", u"bfCommonPrograms", u"bfCommonStartMenu", u"bfCommonStartup",
+              u"bfCommonTemplates", u"bfControls", u"bfDesktop", u"bfDesktopDirectory", u"bfDrives", u"bfPrinters",
+              u"bfFavorites", u"bfFonts", u"bfHistory", u"bfMyMusic", u"bfMyPictures", u"bfNetHood", u"bfProfile",
+              u"bfProgramFiles", u"bfPrograms", u"bfRecent", u"bfStartMenu", u"bfStartUp", u"bfTemplates",
+              u"bfMyDocuments", u"bfNetwork")
+// The special-folder number a browse folder stands for (-1 for bfCustomPath).
+Integer BrowseFolderCSIDL(TcxBrowseFolder AFolder);
+
+class TcxCustomShellRoot;
+using TcxRootChangedEvent = std::function<void(TObject* Sender, TcxCustomShellRoot* Root)>;
+
+// The folder a view starts from, resolved lazily into an identifier list and a folder.
+class TcxCustomShellRoot : public TPersistent {
+    QV_CLASS(TcxCustomShellRoot, TPersistent)
+
+    TcxCustomShellRoot(TPersistent* AOwner, HWND AParentWindow);
+    ~TcxCustomShellRoot() override;
+    void Assign(TPersistent* Source) override;
+    TPersistent* GetOwner() override { return FOwner; }
+
+    // Copies another root's settings unless an update is already running, so linked views
+    // copying each other's root do not echo.
+    void Update(TcxCustomShellRoot* ARoot);
+    virtual void CheckRoot();
+    virtual void RootChanged();
+
+    TcxBrowseFolder BrowseFolder() const { return FBrowseFolder; }
+    void SetBrowseFolder(TcxBrowseFolder Value);
+    String CustomPath() const { return FCustomPath; }
+    void SetCustomPath(const String& Value);
+    PItemIDList Pidl() const { return FPidl; }
+    // Takes a copy of the list (a null list is ignored).
+    void SetPidl(LPCITEMIDLIST Value);
+    IShellFolder* ShellFolder() const { return FShellFolder.Get(); }
+    ULONG Attributes() const { return FAttributes; }
+    bool IsValid() const { return FValid; }
+    TcxShellFolder* Folder() const { return FFolder.get(); }
+    // The parsing name of the resolved root; empty without one.
+    String CurrentPath() const;
+    HWND ParentWindow() const { return FParentWindow; }
+    void SetParentWindow(HWND Value) { FParentWindow = Value; }
+
+    const TcxRootChangedEvent& OnFolderChanged() const { return FOnFolderChanged; }
+    void SetOnFolderChanged(TcxRootChangedEvent Value) { FOnFolderChanged = std::move(Value); }
+    const TNotifyEvent& OnSettingsChanged() const { return FOnSettingsChanged; }
+    void SetOnSettingsChanged(TNotifyEvent Value) { FOnSettingsChanged = std::move(Value); }
+
+private:
+    void ReleaseRoot();
+    void SettingsChanged();
+    // Runs a change of the settings: on an exception the former settings are restored, the
+    // root checked again and the exception raised on.
+    template <typename Change>
+    void ChangeRootSettings(Change AChange);
+
+    TPersistent* FOwner;
+    HWND FParentWindow;
+    TcxBrowseFolder FBrowseFolder = bfDesktop;
+    String FCustomPath;
+    PItemIDList FPidl = nullptr;
+    TInterfacePtr<IShellFolder> FShellFolder;
+    ULONG FAttributes = 0;
+    bool FValid = false;
+    std::unique_ptr<TcxShellFolder> FFolder;
+    bool FIsRootChecking = false;
+    bool FUpdating = false;
+    Integer FRootChangingCount = 0;
+    TcxRootChangedEvent FOnFolderChanged;
+    TNotifyEvent FOnSettingsChanged;
+};
+
+enum TcxDropEffect { deCopy, deMove, deLink };
+using TcxDropEffectSet = TSet<TcxDropEffect, 8>;
+QV_ENUM_NAMES(TcxDropEffect, u"deCopy", u"deMove", u"deLink")
+
+class TcxDragDropSettings : public TPersistent {
+    QV_CLASS(TcxDragDropSettings, TPersistent)
+
+    bool AllowDragObjects() const { return FAllowDragObjects; }
+    void SetAllowDragObjects(bool Value);
+    TcxDropEffect DefaultDropEffect() const { return FDefaultDropEffect; }
+    void SetDefaultDropEffect(TcxDropEffect Value) { FDefaultDropEffect = Value; }
+    TcxDropEffectSet DropEffect() const { return FDropEffect; }
+    void SetDropEffect(TcxDropEffectSet Value) { FDropEffect = Value; }
+    bool Scroll() const { return FScroll; }
+    void SetScroll(bool Value) { FScroll = Value; }
+    // As OLE drop-effect bits: copy 1, move 2, link 4.
+    DWORD DropEffectAPI() const;
+    DWORD DefaultDropEffectAPI() const;
+    const TNotifyEvent& OnChange() const { return FOnChange; }
+    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
+
+private:
+    bool FAllowDragObjects = true;
+    TcxDropEffect FDefaultDropEffect = deMove;
+    TcxDropEffectSet FDropEffect{deCopy, deMove, deLink};
+    bool FScroll = false;
+    TNotifyEvent FOnChange;
+};
+
+// Without right button, Shift, Ctrl or Alt in the key state the settings' default effect
+// replaces the one the system proposed.
+void ApplyDefaultDropEffect(DWORD AKeyState, const TcxDragDropSettings* ASettings, DWORD& AEffect);
+
+class IcxDropSource : public IDropSource {
+    QV_INTERFACE(IcxDropSource, "{FCCB8EC5-ABB4-4256-B34C-25E3805EA046}")
+};
+
+class IcxDropTarget : public IDropTarget {
+    QV_INTERFACE(IcxDropTarget, "{F688E250-96A6-4222-AF9D-049EB6E7D05B}")
+};
+
+class IcxDataObject : public IDataObject {
+    QV_INTERFACE(IcxDataObject, "{9A9CDB78-150E-4469-A551-608EFF415145}")
+};
+
+class TcxDropSource : public TInterfacedObject, public IcxDropSource {
+    QV_CLASS(TcxDropSource, TInterfacedObject)
+
+    explicit TcxDropSource(TWinControl* AOwner) : FOwner(AOwner) {}
+    HRESULT QueryInterface(const TGUID& IID, void** Obj) override { return TInterfacedObject::QueryInterface(IID, Obj); }
+    Integer _AddRef() override { return TInterfacedObject::_AddRef(); }
+    Integer _Release() override { return TInterfacedObject::_Release(); }
+    HRESULT QueryContinueDrag(BOOL fEscapePressed, DWORD grfKeyState) override;
+    HRESULT GiveFeedback(DWORD dwEffect) override;
+    TWinControl* Owner() const { return FOwner; }
+
+private:
+    TWinControl* FOwner;
+};
+
+// Drags the items (lists relative to the folder) out of a view with the effects the settings
+// allow; nothing happens when the folder offers no data object for them.
+void StartShellDrag(HWND AViewWindow, IShellFolder* AFolder, TList* APidls, const TcxDragDropSettings* ASettings);
+
+// The drop-target side the shell views share: the view says which item lies under a point,
+// hands out that item's own drop target and highlights it; this class decides the effects
+// and talks to the item's target.
+class TcxShellDropTarget : public TInterfacedObject, public IcxDropTarget {
+    QV_CLASS(TcxShellDropTarget, TInterfacedObject)
+
+    HRESULT QueryInterface(const TGUID& IID, void** Obj) override { return TInterfacedObject::QueryInterface(IID, Obj); }
+    Integer _AddRef() override { return TInterfacedObject::_AddRef(); }
+    Integer _Release() override { return TInterfacedObject::_Release(); }
+    HRESULT DragEnter(IDataObject* pDataObj, DWORD grfKeyState, POINTL pt, DWORD* pdwEffect) override;
+    HRESULT DragOver(DWORD grfKeyState, POINTL pt, DWORD* pdwEffect) override;
+    HRESULT DragLeave() override;
+    HRESULT Drop(IDataObject* pDataObj, DWORD grfKeyState, POINTL pt, DWORD* pdwEffect) override;
+
+    IDropTarget* CurrentDropTarget() const { return FCurrentDropTarget.Get(); }
+    IDataObject* DraggedObject() const { return FDraggedObject.Get(); }
+    bool WasMouseRButtonPressed() const { return FWasMouseRButtonPressed; }
+
+protected:
+    // The view's settings; null means dragging onto the view is refused.
+    virtual const TcxDragDropSettings* DragDropSettings() const = 0;
+    // The view's own key of the item under a screen point, null for none.
+    virtual const void* ItemAtPoint(TPoint AScreenPoint) = 0;
+    virtual TInterfacePtr<IDropTarget> ItemDropTarget(const void* AItem) = 0;
+    // Null clears the highlight.
+    virtual void HighlightItem(const void* AItem) = 0;
+    // After a drop on the item (the tree refreshes it).
+    virtual void DropDone(const void* /*AItem*/) {}
+
+private:
+    // Finds the target under the point; answers whether it is another one than before.
+    bool TrackTarget(POINTL APoint);
+    void ReleaseTarget();
+
+    const void* FCurrentItem = nullptr;
+    TInterfacePtr<IDropTarget> FCurrentDropTarget;
+    TInterfacePtr<IDataObject> FDraggedObject;
+    bool FWasMouseRButtonPressed = false;
 };
 
 // Unit start-up (binding the shell entry points) and finalisation (stopping every gatherer's

@@ -1,7 +1,9 @@
-// Starts the control library's core units and binds the shell's entry points before the first
-// test, and undoes both after the last, as the program does around its message loop.
+// Starts the control library's core units, binds the shell's entry points and builds the
+// special-folder table before the first test, and undoes them after the last, as the program
+// does around its message loop.
 #include "controls/core/cxCoreStartUp.h"
 #include "controls/shell/cxShellCommon.h"
+#include "controls/shell/cxShellListView.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +14,10 @@ public:
     void SetUp() override {
         cxCoreStartUp();
         LoadShellEntryPoints();
+        BuildSpecialFolderTable();
     }
     void TearDown() override {
+        FreeSpecialFolderTable();
         UnloadShellEntryPoints();
         cxCoreShutDown();
     }
