@@ -574,3 +574,24 @@ void UnloadShellEntryPoints() {
     if (unit.oleInitialized) OleUninitialize();
     unit.oleInitialized = false;
 }
+
+ULONG cxSHChangeNotifyRegister(HWND AWindow, int ASources, LONG AEvents, UINT AMessage, int ACount,
+                               const SHChangeNotifyEntry* AEntries) {
+    auto* entry = ShellUnit().changeNotifyRegister;
+    return entry ? entry(AWindow, ASources, AEvents, AMessage, ACount, AEntries) : 0;
+}
+
+BOOL cxSHChangeNotifyDeregister(ULONG AHandle) {
+    auto* entry = ShellUnit().changeNotifyDeregister;
+    return entry ? entry(AHandle) : FALSE;
+}
+
+HANDLE cxSHChangeNotificationLock(HANDLE AChange, DWORD AProcessId, LPITEMIDLIST** APidls, LONG* AEvent) {
+    auto* entry = ShellUnit().changeNotificationLock;
+    return entry ? entry(AChange, AProcessId, APidls, AEvent) : nullptr;
+}
+
+BOOL cxSHChangeNotificationUnlock(HANDLE ALock) {
+    auto* entry = ShellUnit().changeNotificationUnlock;
+    return entry ? entry(ALock) : FALSE;
+}

@@ -12,6 +12,7 @@
 #include "platform/shell/FileFind.h"
 #include "platform/win/ComBase.h"
 #include "platform/shell/ShellAPI.h"
+#include "platform/shell/ShellChangeNotify.h"
 #include "platform/shell/Ole.h"
 #include "platform/shell/ShellFolder.h"
 #include "platform/rtl/StringList.h"
@@ -268,8 +269,19 @@ private:
 inline constexpr UINT WM_CXSHELL_SETITEMSCOUNT = 0xB13B;
 inline constexpr UINT WM_CXSHELL_REMOVEITEM = 0xB13E;
 inline constexpr UINT WM_CXSHELL_ADDITEM = 0xB13F;
+inline constexpr UINT WM_CXSHELL_UPDATEITEM = 0xB13C;
 // The options changed: the view reads its items again.
 inline constexpr UINT WM_CXSHELL_RELOAD = 0xB140;
+// A change given by the view's own code (the list: a record of two lists; the tree: the node
+// whose children are read again).
+inline constexpr UINT WM_CXSHELL_CHANGE = 0xB141;
+// Linked views: show this folder (wParam the list); take this root (wParam the root).
+inline constexpr UINT WM_CXSHELL_NAVIGATE = 0xB142;
+inline constexpr UINT WM_CXSHELL_SYNCHRONIZEROOT = 0xB143;
+inline constexpr UINT WM_CXSHELL_TREECHANGE = 0xB144;
+inline constexpr UINT WM_CXSHELL_RESTORESELECTION = 0xB145;
+// The shell's change notification: wParam a change handle, lParam the process id.
+inline constexpr UINT WM_CXSHELL_CHANGENOTIFY = 0xB146;
 
 class TcxShellItemsInfoGatherer;
 
@@ -677,6 +689,14 @@ private:
     TInterfacePtr<IDataObject> FDraggedObject;
     bool FWasMouseRButtonPressed = false;
 };
+
+// The shell's change-notification entry points bound at start-up; without them nothing is
+// registered (0) and no change can be read (null).
+ULONG cxSHChangeNotifyRegister(HWND AWindow, int ASources, LONG AEvents, UINT AMessage, int ACount,
+                               const SHChangeNotifyEntry* AEntries);
+BOOL cxSHChangeNotifyDeregister(ULONG AHandle);
+HANDLE cxSHChangeNotificationLock(HANDLE AChange, DWORD AProcessId, LPITEMIDLIST** APidls, LONG* AEvent);
+BOOL cxSHChangeNotificationUnlock(HANDLE ALock);
 
 // Unit start-up (binding the shell entry points) and finalisation (stopping every gatherer's
 // thread); once per process each.
