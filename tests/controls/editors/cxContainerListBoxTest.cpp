@@ -168,7 +168,7 @@ TEST_F(cxInnerListBoxTest, ABarWhoseSystemBarLiesOutsideIsHiddenWithZeroBounds) 
     list->SetBounds(-10, 2, 196, 116);
     Pump();
     EXPECT_FALSE(list->HScrollBar()->Visible()) << "its left end lies before the container's client area";
-    EXPECT_EQ(list->HScrollBar()->BoundsRect(), TRect(0, 0, 0, 0));
+    EXPECT_EQ(list->HScrollBar()->BoundsRect(), (TRect{0, 0, 0, 0}));
     EXPECT_TRUE(list->VScrollBar()->Visible());
 }
 

@@ -72,7 +72,7 @@ TEST_F(dxHintHelperTest, TheHintCoversTheItemsTextAndKeepsToTheWorkArea) {
     const TPoint text = control->ClientToScreen({4, 4});
     TPoint clientOrigin{0, 0};
     ClientToScreen(helper->HintWindow()->Handle(), &clientOrigin);
-    EXPECT_EQ(clientOrigin, TPoint(text.X - 2, text.Y - 2)) << "the client area starts two pixels before the text";
+    EXPECT_EQ(clientOrigin, (TPoint{text.X - 2, text.Y - 2})) << "the client area starts two pixels before the text";
     EXPECT_EQ(WindowFromPoint(ScreenPoint(control, {10, 10})), control->Handle()) << "the hint lets the pointer through";
     EXPECT_EQ(helper->HintWindow()->Caption(), u"A hint text");
     EXPECT_EQ(helper->HintableObject(), &first);

@@ -412,8 +412,8 @@ void AddStyleFrames(std::vector<TGalleryEntry>& AEntries) {
     const std::pair<const char*, TcxNeighbors> neighbours[] = {
         {"header joint none", TcxNeighbors{}}, {"header joint left", TcxNeighbors{nLeft}},
         {"header joint right", TcxNeighbors{nRight}}, {"header joint both", TcxNeighbors{nLeft, nRight}}};
-    for (const auto& [name, sides] : neighbours)
-        AEntries.push_back({name, false, [sides](auto& p, auto* c, auto R) {
+    for (const auto& neighbour : neighbours)
+        AEntries.push_back({neighbour.first, false, [sides = neighbour.second](auto& p, auto* c, auto R) {
                                 const TRect cell = Centred(R, 40, 20);
                                 c->FillRect(cell, clBtnFace);
                                 p.DrawHeaderBorder(c, cell, sides, cxBordersAll);

@@ -161,7 +161,7 @@ TEST_F(TCollFixture, ItemsOfAnotherClassAreRefused) {
         EXPECT_EQ(e.Message(), u"Invalid property value");
     }
     EXPECT_EQ(coll.Count(), 3);
-    EXPECT_THROW(TCollection(TComponent::StaticClass()), EInvalidCast);
+    EXPECT_THROW(TCollection{TComponent::StaticClass()}, EInvalidCast);
 }
 
 TEST_F(TCollFixture, AssignCopiesItemsWithOneUpdate) {

@@ -131,7 +131,7 @@ TEST_F(HintCycle, OnShowHintChangesOrRefuses) {
     MoveOver(save, {30, 25});
     Wait(500);
     EXPECT_EQ(Shown(), u"Guardar!");
-    EXPECT_EQ(seenCursor, TPoint(30, 25));
+    EXPECT_EQ(seenCursor, (TPoint{30, 25}));
     TRect r;
     GetWindowRect(Application->HintWindow()->Handle(), &r);
     EXPECT_EQ(r.Left, 5);
