@@ -140,7 +140,7 @@ TEST_F(cxPopupWindowBaseTest, WorkAreaCorrectionCutsThePopupToTheArea) {
     popup->correctsToWorkArea = false;
     TPoint untouched{-30, -30};
     popup->CorrectBoundsWithDesktopWorkArea(untouched);
-    EXPECT_EQ(untouched, TPoint(-30, -30)) << "only popups that ask for it are corrected";
+    EXPECT_EQ(untouched, (TPoint{-30, -30})) << "only popups that ask for it are corrected";
 }
 
 TEST_F(cxPopupWindowBaseTest, AClickOutsideClosesAModalPopupAndEndsItsLoop) {
