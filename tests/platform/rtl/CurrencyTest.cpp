@@ -39,7 +39,7 @@ TEST(CurrencyTest, RangeIsCheckedOnEveryConversion) {
     EXPECT_THROW(Currency(18446744073709551615ULL), EOverflow);
     EXPECT_THROW(Currency(1e15), EOverflow);
     EXPECT_THROW(Currency(-1e15), EOverflow);
-    EXPECT_THROW(Currency(std::numeric_limits<double>::infinity()), EOverflow);
+    EXPECT_THROW(Currency{std::numeric_limits<double>::infinity()}, EOverflow);
     EXPECT_THROW(Currency(std::nan("")), EInvalidOp);
     try {
         Currency(1e300);
