@@ -949,7 +949,9 @@ bool TOCIRecordSet::FetchBlockRows() {
         if (FLongPieceError) std::rethrow_exception(std::exchange(FLongPieceError, nullptr));
         for (Integer k = 0; k < fetched; ++k) {
             Byte* record = TBlockManager::GetRecordPtr(items[std::size_t(k)]);
-            Byte* fetchRow = FFetchBlock.data() + std::size_t(k) * std::size_t(FFetchBlockItemSize);
+            // Without a side buffer every column was fetched straight into the record.
+            Byte* fetchRow = FFetchBlock.empty() ? nullptr
+                                                 : FFetchBlock.data() + std::size_t(k) * std::size_t(FFetchBlockItemSize);
             ConvertRow(record, fetchRow);
             if (sideBuffer) CompleteValueColumns(record, fetchRow, k, lobPiece);
             CompactLongBlobs(record);

@@ -144,7 +144,7 @@ void TOCIRecordSet::FillHandleCells(const std::vector<PItemHeader>& Items) {
             ++FSQLTimeStampsPerRow;
     for (std::size_t row = 0; row < Items.size(); ++row) {
         Byte* record = TBlockManager::GetRecordPtr(Items[row]);
-        Byte* cells = FFetchBlock.data() + row * std::size_t(FFetchBlockItemSize);
+        Byte* cells = FFetchBlock.empty() ? nullptr : FFetchBlock.data() + row * std::size_t(FFetchBlockItemSize);
         for (Integer i = 0; i < FFields.Count(); ++i) {
             const Integer offset = FFetchBlockOffsets[std::size_t(i)];
             TFieldDesc* field = FFields.Items(i);

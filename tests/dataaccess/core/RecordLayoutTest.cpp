@@ -88,8 +88,8 @@ TEST(RecordLayout, InitFieldsMakesNamesUniqueAndNullIndicatorsSitAfterTheData) {
             AddField(*this, {u"x", dcInt32, 4});
         }
     };
+    int changed = 0;  // outlives the data, whose destruction reports its fields cleared
     TDescribed data;
-    int changed = 0;
     data.OnFieldsChanged = [&] { ++changed; };
     data.InitFields();
     EXPECT_EQ(data.Fields().Items(1)->Name(), u"x_1");
