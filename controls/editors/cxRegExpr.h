@@ -521,6 +521,11 @@ private:
     bool ReadChar(Char& AChar);
     bool PeekChar(Char& AChar) const;
     bool PeekSignificantChar(Char& AChar) const;
+    // Reads on past whitespace; false at the end of the pattern.
+    bool ReadSignificantChar(Char& AChar);
+    // Quoted text, the separators and escapes, read alike inside and outside a class;
+    // false for any other character.
+    bool ScanCommonConstruct(Char AChar, Integer ALine, Integer AColumn);
     void AddLexem(TcxRegExprLexemCode ACode, const String& AValue, Integer ALine, Integer AColumn);
     void SplitIntoLexems();
     void ScanQuoted();

@@ -87,6 +87,22 @@ bool TcxRegExpr::PeekSignificantChar(Char& AChar) const {
     return false;
 }
 
+bool TcxRegExpr::ReadSignificantChar(Char& AChar) {
+    while (ReadChar(AChar))
+        if (!IsRegExprWhiteSpace(AChar)) return true;
+    return false;
+}
+
+bool TcxRegExpr::ScanCommonConstruct(Char AChar, Integer ALine, Integer AColumn) {
+    switch (AChar) {
+        case u'\'': ScanQuoted(); return true;
+        case u'/': AddLexem(relcDateSeparator, String(1, AChar), ALine, AColumn); return true;
+        case u':': AddLexem(relcTimeSeparator, String(1, AChar), ALine, AColumn); return true;
+        case u'\\': ScanEscape(ALine, AColumn); return true;
+        default: return false;
+    }
+}
+
 void TcxRegExpr::AddLexem(TcxRegExprLexemCode ACode, const String& AValue, Integer ALine, Integer AColumn) {
     TcxLexem lexem;
     lexem.Char = AColumn;
@@ -99,12 +115,11 @@ void TcxRegExpr::AddLexem(TcxRegExprLexemCode ACode, const String& AValue, Integ
 void TcxRegExpr::SplitIntoLexems() {
     Integer depth = 0;
     Char c = 0;
-    while (ReadChar(c)) {
-        if (IsRegExprWhiteSpace(c)) continue;
+    while (ReadSignificantChar(c)) {
         const Integer line = FLine;
         const Integer column = FChar;
+        if (ScanCommonConstruct(c, line, column)) continue;
         switch (c) {
-            case u'\'': ScanQuoted(); break;
             case u'(':
                 ++depth;
                 AddLexem(relcSpecial, String(1, c), line, column);
@@ -118,13 +133,10 @@ void TcxRegExpr::SplitIntoLexems() {
             case u'?':
             case u'|': AddLexem(relcSpecial, String(1, c), line, column); break;
             case u'.': AddLexem(relcAll, String(1, c), line, column); break;
-            case u'/': AddLexem(relcDateSeparator, String(1, c), line, column); break;
-            case u':': AddLexem(relcTimeSeparator, String(1, c), line, column); break;
             case u'[':
                 AddLexem(relcSpecial, String(1, c), line, column);
                 ScanClass();
                 break;
-            case u'\\': ScanEscape(line, column); break;
             case u'{':
                 AddLexem(relcSpecial, String(1, c), line, column);
                 ScanRepeatCount();
@@ -203,15 +215,14 @@ void TcxRegExpr::ScanHexNumber(Integer ALine, Integer AColumn) {
 void TcxRegExpr::ScanClass() {
     bool first = true;
     Char c = 0;
-    while (ReadChar(c)) {
-        if (IsRegExprWhiteSpace(c)) continue;
+    while (ReadSignificantChar(c)) {
         const Integer line = FLine;
         const Integer column = FChar;
+        if (ScanCommonConstruct(c, line, column)) {
+            first = false;
+            continue;
+        }
         switch (c) {
-            case u'\'': ScanQuoted(); break;
-            case u'/': AddLexem(relcDateSeparator, String(1, c), line, column); break;
-            case u':': AddLexem(relcTimeSeparator, String(1, c), line, column); break;
-            case u'\\': ScanEscape(line, column); break;
             case u']': AddLexem(relcSpecial, String(1, c), line, column); return;
             case u'^': AddLexem(first ? relcSpecial : relcSymbol, String(1, c), line, column); break;
             case u'-': {
@@ -229,8 +240,7 @@ void TcxRegExpr::ScanClass() {
 
 void TcxRegExpr::ScanRepeatCount() {
     Char c = 0;
-    while (ReadChar(c)) {
-        if (IsRegExprWhiteSpace(c)) continue;
+    while (ReadSignificantChar(c)) {
         const Integer line = FLine;
         const Integer column = FChar;
         if (IsRegExprDecimalDigit(c)) {

@@ -4,6 +4,7 @@
 #include "controls/editors/cxRegExpr.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FormatSettings.h"
+#include "tests/support/ScopedFormatSettings.h"
 #include "tests/fuzz/MaskFuzzRun.h"
 
 #include <gtest/gtest.h>
@@ -52,14 +53,10 @@ TFeedResult Feed(TcxRegExpr& AExpr, const String& AText) {
     return {true, AExpr.IsFinal()};
 }
 
+// Separators and the decimal sign follow the locale; the tests pin es-ES.
 class cxRegExprTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved = FormatSettings();
-        FormatSettings() = TFormatSettings::Create(u"es-ES");
-    }
-    void TearDown() override { FormatSettings() = saved; }
-    TFormatSettings saved;
+    TScopedFormatSettings locale{u"es-ES"};
 };
 
 TEST_F(cxRegExprTest, ErrorsWithTheirPositions) {

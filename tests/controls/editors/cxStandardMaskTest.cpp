@@ -2,20 +2,16 @@
 // edit value of a display text and the completeness tests.
 #include "controls/editors/cxStandardMask.h"
 #include "platform/rtl/FormatSettings.h"
+#include "tests/support/ScopedFormatSettings.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Masks read the locale's separators; the tests pin es-ES and give the settings back.
+// Masks read the locale's separators; the tests pin es-ES.
 class cxStandardMaskTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved = FormatSettings();
-        FormatSettings() = TFormatSettings::Create(u"es-ES");
-    }
-    void TearDown() override { FormatSettings() = saved; }
-    TFormatSettings saved;
+    TScopedFormatSettings locale{u"es-ES"};
 };
 
 TEST_F(cxStandardMaskTest, CompileBuildsPositionsAndSettings) {
