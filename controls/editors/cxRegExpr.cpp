@@ -65,7 +65,7 @@ std::unique_ptr<TcxRegExprStates> TcxRegExprAutomat::NewStartSet() const {
 
 std::unique_ptr<TcxRegExprStates> TcxRegExprAutomat::GetAllNextStates(const TcxRegExprStates& AStates) const {
     auto result = std::make_unique<TcxRegExprStates>();
-    std::unordered_set<TcxRegExprState*> opened;
+    const std::uint64_t walk = ++FWalks;
     std::vector<TcxRegExprState*> pending;
     // A depth-first walk without recursion: long chains of pass-through states cannot
     // exhaust the stack, and the order is that of the successor lists.
@@ -78,10 +78,11 @@ std::unique_ptr<TcxRegExprStates> TcxRegExprAutomat::GetAllNextStates(const TcxR
         while (!pending.empty()) {
             TcxRegExprState* next = pending.back();
             pending.pop_back();
-            if (!next->IsBlock())
-                result->Add(next);
-            else if (opened.insert(next).second)
+            if (!next->Meet(walk)) continue;
+            if (next->IsBlock())
                 pushSuccessors(*next);
+            else
+                result->AddNew(next);
         }
     }
     return result;
@@ -91,15 +92,18 @@ bool TcxRegExprAutomat::Next(Char& AToken, bool ACaseInsensitive, bool ACanChang
     const std::unique_ptr<TcxRegExprStates> candidates = GetAllNextStates(*FCurrentStates);
     auto accepted = std::make_unique<TcxRegExprStates>();
     // The exact case first; the token takes the pattern's character only when nothing
-    // matched it exactly.
+    // matched it exactly. A state accepted exactly is marked, so the second pass skips it.
+    const std::uint64_t walk = ++FWalks;
     for (TcxRegExprState* state : *candidates)
-        if (static_cast<TcxRegExprSimpleState*>(state)->Check(AToken, false, ACanChangeCase && accepted->Count() == 0))
-            accepted->Add(state);
+        if (static_cast<TcxRegExprSimpleState*>(state)->Check(AToken, false, ACanChangeCase && accepted->Count() == 0)) {
+            state->Meet(walk);
+            accepted->AddNew(state);
+        }
     if (ACaseInsensitive)
         for (TcxRegExprState* state : *candidates)
-            if (!accepted->Contains(state) &&
+            if (state->Meet(walk) &&
                 static_cast<TcxRegExprSimpleState*>(state)->Check(AToken, true, ACanChangeCase && accepted->Count() == 0))
-                accepted->Add(state);
+                accepted->AddNew(state);
     if (accepted->Count() == 0) return false;
     FHistory.push_back(std::move(FCurrentStates));
     FCurrentStates = std::move(accepted);
@@ -177,6 +181,7 @@ void TcxRegExpr::Clear() {
     FNestLevel = 0;
     FStateCount = 0;
     FDetachedItems.clear();
+    FOpenBlocks.clear();
 }
 
 void TcxRegExpr::RaiseErrors() { throw EcxRegExprError(FErrors.get()); }
@@ -202,6 +207,7 @@ void TcxRegExpr::Compile(TStream* AStream) {
     if (FErrors->Count() > 0) RaiseErrors();
     std::unique_ptr<TcxRegExprParserAlts> tree = Parse();
     FBlocks.clear();
+    FOpenBlocks.clear();
     FDetachedItems.clear();
     if (FErrors->Count() > 0) RaiseErrors();
     FAutomat = std::make_unique<TcxRegExprAutomat>(std::move(tree), this);

@@ -8,6 +8,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Types.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_set>
@@ -221,6 +222,8 @@ public:
     void Add(TcxRegExprState* AState);
     // Adds every state of AStates in its order; the set object itself is dropped.
     void Add(std::unique_ptr<TcxRegExprStates> AStates);
+    // Appends a state the caller knows is not in the set yet.
+    void AddNew(TcxRegExprState* AState);
     void Clear();
     Integer Count() const { return static_cast<Integer>(FStates.size()); }
     TcxRegExprState* operator[](Integer AIndex) const { return FStates[static_cast<std::size_t>(AIndex)]; }
@@ -230,8 +233,9 @@ public:
 
 private:
     std::vector<TcxRegExprState*> FStates;
-    // Built once the set grows, so adding stays cheap for states with many successors.
-    std::unordered_set<TcxRegExprState*> FIndex;
+    // Built when a large set is searched, so adding stays cheap for states with many
+    // successors; empty while not built.
+    mutable std::unordered_set<TcxRegExprState*> FIndex;
 };
 
 class TcxRegExprState {
@@ -243,9 +247,18 @@ public:
     virtual std::unique_ptr<TcxRegExprState> Clone() const = 0;
     // A pass-through state at the entry or exit of a block, never itself a position.
     virtual bool IsBlock() const = 0;
+    // Marks the state as met by the walk numbered AWalk; false when it was met already.
+    bool Meet(std::uint64_t AWalk) {
+        if (FWalk == AWalk) return false;
+        FWalk = AWalk;
+        return true;
+    }
 
 protected:
     TcxRegExprStates FStates;
+
+private:
+    std::uint64_t FWalk = 0;
 };
 
 class TcxRegExprSimpleState : public TcxRegExprState {
@@ -382,8 +395,10 @@ public:
     TcxRegExprState* EntryState() const override { return FStartState.get(); }
     TcxRegExprState* ExitState() const override { return FFinishState.get(); }
     void Connect() override;
-    Integer Depth() const override { return 1 + FAlts->Depth(); }
-    Integer StateCount() const override { return FAlts->StateCount(); }
+    // Both are kept once asked: they are asked of closed blocks only, whose content no
+    // longer changes, and a pattern may ask them of the same block many times.
+    Integer Depth() const override;
+    Integer StateCount() const override;
 
     TcxRegExprParserAlt* AddAlt() { return FAlts->AddAlt(); }
     void AddAlt(std::unique_ptr<TcxRegExprParserAlt> AAlt) { FAlts->Add(std::move(AAlt)); }
@@ -395,6 +410,8 @@ private:
     std::unique_ptr<TcxRegExprParserAlts> FAlts;
     std::unique_ptr<TcxRegExprBlockState> FFinishState;
     std::unique_ptr<TcxRegExprBlockState> FStartState;
+    mutable Integer FDepth = -1;
+    mutable Integer FStateCount = -1;
 };
 
 // ==== Errors
@@ -473,6 +490,8 @@ private:
     TcxRegExpr* FOwner;
     std::unique_ptr<TcxRegExprSimpleState> FStartState;
     Integer FStateCount;
+    // Numbers the walks over the states, so a walk marks what it met without a set of its own.
+    mutable std::uint64_t FWalks = 0;
 };
 
 using TcxSymbolDeleteEvent = std::function<void(TObject* ASender)>;
@@ -573,4 +592,13 @@ private:
     Integer FStateCount = 0;
     // Items that a bound replaced while parsing; blocks listed in FBlocks may live in them.
     std::vector<std::unique_ptr<TcxRegExprParserItem>> FDetachedItems;
+    // The blocks being read, outermost first, with what a reference to one needs to know
+    // without walking it: the simple states made since it opened (all of them are inside
+    // it) and the deepest item appended to it so far.
+    struct TcxRegExprOpenBlock {
+        TcxRegExprParserBlockItem* Block;
+        Integer StatesAtOpen;
+        Integer ContentDepth;
+    };
+    std::vector<TcxRegExprOpenBlock> FOpenBlocks;
 };

@@ -58,14 +58,14 @@ bool TcxRegExprSpace::Check(Char& AToken, bool, bool) {
 // ---- States
 
 void TcxRegExprStates::Add(TcxRegExprState* AState) {
-    constexpr std::size_t indexFrom = 16;
     if (Contains(AState)) return;
     FStates.push_back(AState);
-    if (!FIndex.empty()) {
-        FIndex.insert(AState);
-    } else if (FStates.size() >= indexFrom) {
-        FIndex.insert(FStates.begin(), FStates.end());
-    }
+    if (!FIndex.empty()) FIndex.insert(AState);
+}
+
+void TcxRegExprStates::AddNew(TcxRegExprState* AState) {
+    FStates.push_back(AState);
+    if (!FIndex.empty()) FIndex.insert(AState);
 }
 
 void TcxRegExprStates::Add(std::unique_ptr<TcxRegExprStates> AStates) {
@@ -79,6 +79,8 @@ void TcxRegExprStates::Clear() {
 }
 
 bool TcxRegExprStates::Contains(TcxRegExprState* AState) const {
+    constexpr std::size_t indexFrom = 16;
+    if (FIndex.empty() && FStates.size() >= indexFrom) FIndex.insert(FStates.begin(), FStates.end());
     if (!FIndex.empty()) return FIndex.count(AState) != 0;
     for (TcxRegExprState* state : FStates)
         if (state == AState) return true;
@@ -133,6 +135,16 @@ std::unique_ptr<TcxRegExprParserItem> TcxRegExprParserBlockItem::Clone() const {
 String TcxRegExprParserBlockItem::Print() const {
     return u"<Start_Block>" + String(cxRegExprCRLF) + FAlts->Print() + u"<Finish_Block> --> " + FQuantifier->Print() +
            cxRegExprCRLF;
+}
+
+Integer TcxRegExprParserBlockItem::Depth() const {
+    if (FDepth < 0) FDepth = 1 + FAlts->Depth();
+    return FDepth;
+}
+
+Integer TcxRegExprParserBlockItem::StateCount() const {
+    if (FStateCount < 0) FStateCount = FAlts->StateCount();
+    return FStateCount;
 }
 
 void TcxRegExprParserBlockItem::AddAlts(std::unique_ptr<TcxRegExprParserAlts> AAlts) {

@@ -7,6 +7,8 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/FormatSettings.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsRegExprWhiteSpace(Char AChar) {
@@ -292,6 +294,10 @@ bool TcxRegExpr::ParseAlt(TcxRegExprParserAlt& AAlt, bool AInBlock) {
         return false;
     }
     while (HasLexem()) {
+        if (AInBlock && AAlt.Count() > 0) {
+            Integer& contentDepth = FOpenBlocks.back().ContentDepth;
+            contentDepth = std::max(contentDepth, AAlt.Last()->Depth());
+        }
         const TcxLexem lexem = NextLexem();
         if (auto matcher = NewRegExprClassItem(lexem)) {
             AAlt.Add(NewSimpleItem(std::move(matcher)));
@@ -340,10 +346,12 @@ std::unique_ptr<TcxRegExprParserItem> TcxRegExpr::ParseBlock(const TcxLexem& AOp
     }
     auto block = std::make_unique<TcxRegExprParserBlockItem>();
     FBlocks.push_back(block.get());
+    FOpenBlocks.push_back({block.get(), FStateCount, 0});
     ++FNestLevel;
     while (ParseAlt(*block->AddAlt(), true)) {
     }
     --FNestLevel;
+    FOpenBlocks.pop_back();
     return block;
 }
 
@@ -404,8 +412,18 @@ void TcxRegExpr::ParseReference(TcxRegExprParserAlt& AAlt, const TcxLexem& ALexe
         return;
     }
     const TcxRegExprParserBlockItem& block = *FBlocks[number - 1];
-    const Integer states = block.StateCount();
-    if (FStateCount + states > cxRegExprMaxSimpleStates || FNestLevel + block.Depth() > cxRegExprMaxNesting) {
+    Integer states = 0;
+    Integer depth = 0;
+    const auto open = std::find_if(FOpenBlocks.begin(), FOpenBlocks.end(),
+                                   [&block](const TcxRegExprOpenBlock& AOpen) { return AOpen.Block == &block; });
+    if (open != FOpenBlocks.end()) {
+        states = FStateCount - open->StatesAtOpen;
+        depth = 1 + open->ContentDepth;
+    } else {
+        states = block.StateCount();
+        depth = block.Depth();
+    }
+    if (FStateCount + states > cxRegExprMaxSimpleStates || FNestLevel + depth > cxRegExprMaxNesting) {
         AddErrorAt(ALexem, RegExprText(scxRegExprTooBigReferenceNumber));
         return;
     }

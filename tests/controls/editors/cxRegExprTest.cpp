@@ -132,6 +132,10 @@ TEST_F(cxRegExprTest, RefusesUnboundedPatterns) {
         {u"a" + Repeated(u"?", 514), u"Line1, Char515: Illegal quantifier '?'"},
         {Repeated(u"(", 400) + u"a" + Repeated(u")", 400) + u"\\1" + Repeated(u"(", 200) + u"\\1" + Repeated(u")", 200),
          u"Line1, Char1004: Too big reference number"},
+        // References to a block still being read count what it holds so far.
+        {u"(" + Repeated(u"x{250}", 21) + u"\\1)", u"Line1, Char128: Too big reference number"},
+        {u"(" + Repeated(u"(", 300) + u"a" + Repeated(u")", 300) + Repeated(u"(", 250) + u"\\1" + Repeated(u")", 250) + u")",
+         u"Line1, Char853: Too big reference number"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(CompileErrors(c.pattern), c.messages) << ::testing::PrintToString(c.pattern.substr(0, 40));
@@ -154,6 +158,9 @@ TEST_F(cxRegExprTest, LargestAcceptedPatternsRun) {
         {u"(x{100}){100}", Repeated(u"x", 10000), true},
         {u"(x{100}){99}\\1", Repeated(u"x", 10000), true},
         {u"(x{100}){99}\\1", Repeated(u"x", 9999), false},
+        {u"(" + Repeated(u"x{250}", 20) + u"\\1)", Repeated(u"x", 10000), true},
+        {u"(" + Repeated(u"(", 300) + u"a" + Repeated(u")", 300) + Repeated(u"(", 200) + u"\\1" + Repeated(u")", 200) + u")",
+         u"aa", true},
     };
     for (const TCase& c : cases) {
         TcxRegExpr expr;
@@ -212,6 +219,8 @@ TEST_F(cxRegExprTest, AcceptedPatternsAcceptWhatTheySay) {
         {u"(ab)\\1", u"abab", true, true},
         {u"(ab)\\1", u"ab", true, false},
         {u"(a(b)\\2)", u"abb", true, true},
+        {u"(a\\1)", u"aa", true, true},
+        {u"(a(b\\1))", u"aba", true, true},
         // A bound replaces the block it applies to; a later reference still copies the
         // block as written.
         {u"(ab){2}\\1", u"ababab", true, true},
