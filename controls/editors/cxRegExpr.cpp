@@ -48,7 +48,7 @@ TcxRegExprAutomat::TcxRegExprAutomat(std::unique_ptr<TcxRegExprParserAlts> AExpr
     FExpr->SetFinal();
     FExpr->AddStartStates(FStartState->States());
     for (const auto& alt : *FExpr)
-        if (alt->CanMissing()) {
+        if (alt->CanEmpty()) {
             FStartState->SetFinal();
             break;
         }

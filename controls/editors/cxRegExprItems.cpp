@@ -194,9 +194,11 @@ String TcxRegExprParserAlt::Print() const {
 }
 
 void TcxRegExprParserAlt::SetFinal() {
+    // The walk goes on past every item that can match nothing, a block such as "(a?)"
+    // included: the text may end before it as well.
     for (auto it = FItems.rbegin(); it != FItems.rend(); ++it) {
         (*it)->SetFinal();
-        if (!(*it)->CanMissing()) break;
+        if (!(*it)->CanEmpty()) break;
     }
 }
 

@@ -251,6 +251,13 @@ TEST_F(cxRegExprTest, AcceptedPatternsAcceptWhatTheySay) {
         {u"a*b", u"b", true, true},
         {u"(a|b)+c", u"abbac", true, true},
         {u"a?b", u"b", true, true},
+        // A block that can match nothing may be left out at the end, or be all there is.
+        {u"b(a?)", u"b", true, true},
+        {u"b(a?)", u"ba", true, true},
+        {u"(a?)", u"", true, true},
+        {u"(a?)b(c?)(d|e?)", u"b", true, true},
+        {u"(a?)b(c?)(d|e?)", u"bc", true, true},
+        {u"(a?)b(c?)(d|e?)", u"", true, false},
         {u"(ab)+", u"aba", true, false},
         {u"(ab)+", u"abab", true, true},
     };
