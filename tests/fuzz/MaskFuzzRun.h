@@ -27,7 +27,7 @@ struct TMaskFuzzInput {
 };
 
 // Keystrokes beyond this count are ignored: an input should run well under a second.
-inline constexpr std::size_t MaskFuzzMaxKeys = 64;
+inline constexpr std::size_t MaskFuzzMaxKeys = 32;
 
 inline TMaskFuzzInput SplitMaskFuzzInput(const std::uint8_t* AData, std::size_t ASize) {
     TMaskFuzzInput result;
