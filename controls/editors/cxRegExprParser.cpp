@@ -33,11 +33,11 @@ String RegExprText(const TResStringRec& AText, const String& AArgument) {
 // The argument that stands for a quote in the "Illegal" and "Missing" texts.
 const String cxRegExprQuoteArgument = u" ' ";
 
-bool IsSpecialLexem(const TcxLexem& ALexem, Char AChar) {
+bool IsRegExprSpecialLexem(const TcxLexem& ALexem, Char AChar) {
     return ALexem.Code == relcSpecial && ALexem.Value.size() == 1 && ALexem.Value[0] == AChar;
 }
 
-Char LexemChar(const TcxLexem& ALexem) { return ALexem.Value.empty() ? Char(0) : ALexem.Value[0]; }
+Char RegExprLexemChar(const TcxLexem& ALexem) { return ALexem.Value.empty() ? Char(0) : ALexem.Value[0]; }
 
 std::unique_ptr<TcxRegExprItem> NewRegExprClassItem(const TcxLexem& ALexem) {
     switch (ALexem.Code) {
@@ -285,11 +285,11 @@ bool TcxRegExpr::ParseAlt(TcxRegExprParserAlt& AAlt, bool AInBlock) {
         AddError(0, 0, RegExprText(scxRegExprCantCreateEmptyAlt));
         return false;
     }
-    if (IsSpecialLexem(PeekLexem(), u'|')) {
+    if (IsRegExprSpecialLexem(PeekLexem(), u'|')) {
         AddErrorAt(NextLexem(), RegExprText(scxRegExprCantCreateEmptyAlt));
         return true;
     }
-    if (AInBlock && IsSpecialLexem(PeekLexem(), u')')) {
+    if (AInBlock && IsRegExprSpecialLexem(PeekLexem(), u')')) {
         AddErrorAt(NextLexem(), RegExprText(scxRegExprCantCreateEmptyBlock));
         return false;
     }
@@ -304,12 +304,12 @@ bool TcxRegExpr::ParseAlt(TcxRegExprParserAlt& AAlt, bool AInBlock) {
             continue;
         }
         switch (lexem.Code) {
-            case relcSymbol: AAlt.Add(NewSimpleItem(std::make_unique<TcxRegExprSymbol>(LexemChar(lexem)))); continue;
+            case relcSymbol: AAlt.Add(NewSimpleItem(std::make_unique<TcxRegExprSymbol>(RegExprLexemChar(lexem)))); continue;
             case relcInteger: AddErrorAt(lexem, RegExprText(scxRegExprIllegalIntegerValue)); continue;
             case relcReference: ParseReference(AAlt, lexem); continue;
             default: break;
         }
-        switch (LexemChar(lexem)) {
+        switch (RegExprLexemChar(lexem)) {
             case u'(':
                 if (auto block = ParseBlock(lexem)) AAlt.Add(std::move(block));
                 break;
@@ -359,40 +359,40 @@ void TcxRegExpr::AddClassMember(TcxRegExprUserEnumeration& AEnum, const TcxLexem
     if (auto matcher = NewRegExprClassItem(ALexem))
         AEnum.Add(std::move(matcher));
     else
-        AEnum.Add(std::make_unique<TcxRegExprSymbol>(LexemChar(ALexem)));
+        AEnum.Add(std::make_unique<TcxRegExprSymbol>(RegExprLexemChar(ALexem)));
 }
 
 std::unique_ptr<TcxRegExprParserItem> TcxRegExpr::ParseClass() {
     bool inverse = false;
-    if (HasLexem() && IsSpecialLexem(PeekLexem(), u'^')) {
+    if (HasLexem() && IsRegExprSpecialLexem(PeekLexem(), u'^')) {
         NextLexem();
         inverse = true;
     }
     auto enumeration = std::make_unique<TcxRegExprUserEnumeration>(inverse);
     if (!HasLexem()) return NewSimpleItem(std::move(enumeration));
     TcxLexem current = NextLexem();
-    if (IsSpecialLexem(current, u']')) {
+    if (IsRegExprSpecialLexem(current, u']')) {
         AddErrorAt(current, RegExprText(scxRegExprCantCreateEmptyEnum));
         return NewSimpleItem(std::move(enumeration));
     }
-    while (!IsSpecialLexem(current, u']')) {
-        if (HasLexem() && IsSpecialLexem(PeekLexem(), u'-')) {
+    while (!IsRegExprSpecialLexem(current, u']')) {
+        if (HasLexem() && IsRegExprSpecialLexem(PeekLexem(), u'-')) {
             NextLexem();
             if (!HasLexem()) break;
             const TcxLexem finish = NextLexem();
             // A range sign that reaches the end of the class stands for itself, as "[a-]" does.
-            if (IsSpecialLexem(finish, u']')) {
+            if (IsRegExprSpecialLexem(finish, u']')) {
                 AddClassMember(*enumeration, current);
                 enumeration->Add(std::make_unique<TcxRegExprSymbol>(u'-'));
                 break;
             }
-            if (LexemChar(current) < LexemChar(finish))
-                enumeration->Add(std::make_unique<TcxRegExprSubrange>(LexemChar(current), LexemChar(finish)));
+            if (RegExprLexemChar(current) < RegExprLexemChar(finish))
+                enumeration->Add(std::make_unique<TcxRegExprSubrange>(RegExprLexemChar(current), RegExprLexemChar(finish)));
             else
                 AddErrorAt(finish, RegExprText(scxRegExprSubrangeOrder));
             if (!HasLexem()) break;
             current = NextLexem();
-            while (IsSpecialLexem(current, u'-') && HasLexem()) {
+            while (IsRegExprSpecialLexem(current, u'-') && HasLexem()) {
                 AddErrorAt(current, RegExprText(scxRegExprIllegalSymbol, u"-"));
                 current = NextLexem();
             }
@@ -406,7 +406,7 @@ std::unique_ptr<TcxRegExprParserItem> TcxRegExpr::ParseClass() {
 }
 
 void TcxRegExpr::ParseReference(TcxRegExprParserAlt& AAlt, const TcxLexem& ALexem) {
-    const std::size_t number = static_cast<std::size_t>(LexemChar(ALexem) - u'0');
+    const std::size_t number = static_cast<std::size_t>(RegExprLexemChar(ALexem) - u'0');
     if (number > FBlocks.size()) {
         AddErrorAt(ALexem, RegExprText(scxRegExprTooBigReferenceNumber));
         return;
@@ -433,7 +433,7 @@ void TcxRegExpr::ParseReference(TcxRegExprParserAlt& AAlt, const TcxLexem& ALexe
 
 void TcxRegExpr::ApplyQuantifier(TcxRegExprParserAlt& AAlt, const TcxLexem& ALexem) {
     TcxRegExprParserItem& item = *AAlt.Last();
-    const Char kind = LexemChar(ALexem);
+    const Char kind = RegExprLexemChar(ALexem);
     if (kind != u'?' && item.CanEmpty()) {
         AddErrorAt(ALexem, RegExprText(kind == u'*' ? scxRegExprCantUseStarQuantifier : scxRegExprCantUsePlusQuantifier));
         return;
@@ -475,9 +475,9 @@ bool TcxRegExpr::ReadCount(const TcxLexem& ALexem, Integer& ACount) {
 }
 
 void TcxRegExpr::SkipBounds(const TcxLexem& ALast) {
-    if (IsSpecialLexem(ALast, u'}')) return;
+    if (IsRegExprSpecialLexem(ALast, u'}')) return;
     while (HasLexem())
-        if (IsSpecialLexem(NextLexem(), u'}')) return;
+        if (IsRegExprSpecialLexem(NextLexem(), u'}')) return;
 }
 
 void TcxRegExpr::ParseBounds(TcxRegExprParserAlt& AAlt, const TcxLexem& AOpen) {
@@ -498,17 +498,17 @@ void TcxRegExpr::ParseBounds(TcxRegExprParserAlt& AAlt, const TcxLexem& AOpen) {
     bool atLeast = false;
     if (!HasLexem()) return;
     lexem = NextLexem();
-    if (IsSpecialLexem(lexem, u',')) {
+    if (IsRegExprSpecialLexem(lexem, u',')) {
         if (!HasLexem()) return;
         lexem = NextLexem();
-        if (IsSpecialLexem(lexem, u'}')) {
+        if (IsRegExprSpecialLexem(lexem, u'}')) {
             atLeast = true;
         } else if (lexem.Code == relcInteger) {
             const TcxLexem maxLexem = lexem;
             valid = ReadCount(maxLexem, maxCount) && valid;
             if (!HasLexem()) return;
             lexem = NextLexem();
-            if (!IsSpecialLexem(lexem, u'}')) return incorrect(lexem);
+            if (!IsRegExprSpecialLexem(lexem, u'}')) return incorrect(lexem);
             if (valid && maxCount < minCount) {
                 AddErrorAt(maxLexem, RegExprText(scxRegExprIncorrectParameterQuantifier));
                 return;
@@ -516,7 +516,7 @@ void TcxRegExpr::ParseBounds(TcxRegExprParserAlt& AAlt, const TcxLexem& AOpen) {
         } else {
             return incorrect(lexem);
         }
-    } else if (!IsSpecialLexem(lexem, u'}')) {
+    } else if (!IsRegExprSpecialLexem(lexem, u'}')) {
         return incorrect(lexem);
     }
     if (valid) ApplyBounds(AAlt, AOpen, minCount, maxCount, atLeast);
