@@ -139,8 +139,9 @@ protected:
     }
 };
 
-// Inserted and updated values come back exact to another session, whatever their size; an
-// empty value is a null field to the dataset, so it reaches the server as a null.
+// Inserted and updated values come back exact to another session, whatever their size, both
+// through returned locators and through temporary LOBs; an empty value is a null field to the
+// dataset, so it reaches the server as a null.
 TEST_F(OraQueryLobWriteTest, LobColumnsInsertedAndUpdatedReadBackExactly) {
     const String longText = String(3000, u'x') + u"\u00e9nd";
     const DocsLobs nulls{std::nullopt, std::nullopt, std::nullopt};
@@ -158,9 +159,12 @@ TEST_F(OraQueryLobWriteTest, LobColumnsInsertedAndUpdatedReadBackExactly) {
         {"nulls", nulls, nulls},
     };
     Integer id = 10;
+    for (const bool temporaryLobUpdate : {false, true})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(temporaryLobUpdate ? "temporary LOBs" : "returned locators");
         TOraQuery* q = Query(u"SELECT T.ROWID, T.* FROM DOCS T");
+        q->Options()->SetTemporaryLobUpdate(temporaryLobUpdate);
         q->Open();
         q->Append();
         q->FieldByName(u"ID")->SetAsInteger(++id);
@@ -203,7 +207,8 @@ TEST_F(OraQueryLobWriteTest, EmptyServerLobsKeptAndFilled) {
     EXPECT_EQ(LobsSeenBy(ConnectedSession(), 2), filled);
 }
 
-// The insert names each LOB column with an empty value and takes its locator back.
+// The insert names each LOB column with an empty value and takes its locator back; with
+// temporary LOBs it binds them as values.
 TEST_F(OraQueryLobWriteTest, InsertWritesThroughTheReturnedLocators) {
     TOraQuery* q = Query(u"SELECT T.ROWID, T.* FROM DOCS T");
     q->Open();
@@ -214,6 +219,16 @@ TEST_F(OraQueryLobWriteTest, InsertWritesThroughTheReturnedLocators) {
     const std::string insert = LastSent("begin INSERT");
     EXPECT_NE(insert.find("EMPTY_BLOB()"), std::string::npos) << insert;
     EXPECT_NE(insert.find("RETURNING"), std::string::npos) << insert;
+
+    // With temporary LOBs the values are plain parameters.
+    q->Close();
+    q->Options()->SetTemporaryLobUpdate(true);
+    q->Open();
+    q->Append();
+    q->FieldByName(u"ID")->SetAsInteger(3);
+    SetLobs(q, {std::string("ab"), String(u"c"), String(u"d")});
+    q->Post();
+    EXPECT_EQ(LastSent("INSERT"), "INSERT INTO DOCS\n  (ID, BODY, PIC, NOTE)\nVALUES\n  (:ID, :BODY, :PIC, :NOTE)");
 }
 
 }  // namespace
