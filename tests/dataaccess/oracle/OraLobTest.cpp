@@ -44,6 +44,16 @@ protected:
         return n;
     }
 
+    // A table made anew: the suite's tests share the server.
+    void CreateTableAfresh(const String& name, const String& columns) {
+        try {
+            NewCommand(connection, u"DROP TABLE " + name)->Execute(1);
+        } catch (const EOraError&) {
+            // Not made yet by an earlier test.
+        }
+        NewCommand(connection, u"CREATE TABLE " + name + u" " + columns)->Execute(1);
+    }
+
     TOCIConnection* connection = nullptr;
 };
 
@@ -291,12 +301,7 @@ namespace {
 // LOB parameters through the command: an input value is written to the locator the statement
 // returns, and the auto-commit comes after that write; an output value is read back.
 TEST_F(OraLobTest, LobParametersRoundTripThroughTheCommand) {
-    try {
-        NewCommand(connection, u"DROP TABLE LOB_P")->Execute(1);
-    } catch (const EOraError&) {
-        // Not made yet by an earlier test of the suite, which shares the server.
-    }
-    NewCommand(connection, u"CREATE TABLE LOB_P (ID NUMBER(6), B BLOB, C CLOB)")->Execute(1);
+    CreateTableAfresh(u"LOB_P", u"(ID NUMBER(6), B BLOB, C CLOB)");
     connection->SetProp(prAutoCommit, true);
     const std::string bytes = Pattern(70000);
     const std::string text = "a character value";
@@ -339,12 +344,7 @@ TEST_F(OraLobTest, LobParametersRoundTripThroughTheCommand) {
 // plain INSERT takes it as a value (the NCLOB's temporary made through SQL in the national
 // form), the execute commits on success, and an input-output LOB is read back afterwards.
 TEST_F(OraLobTest, TemporaryLobUpdateBindsInputLobsAsTemporaries) {
-    try {
-        NewCommand(connection, u"DROP TABLE LOB_T")->Execute(1);
-    } catch (const EOraError&) {
-        // Not made yet by an earlier test of the suite, which shares the server.
-    }
-    NewCommand(connection, u"CREATE TABLE LOB_T (ID NUMBER(6), B BLOB, C CLOB, N NCLOB)")->Execute(1);
+    CreateTableAfresh(u"LOB_T", u"(ID NUMBER(6), B BLOB, C CLOB, N NCLOB)");
     connection->SetProp(prAutoCommit, true);
     const std::string bytes = Pattern(70000) + std::string("\0\xff", 2);
     const std::string text = "a character value";
