@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -17,6 +19,14 @@
 namespace {
 
 constexpr Cardinal LobBenchSize = 10u * 1024u * 1024u;
+
+// Buffers of a whole value are taken and freed on every read; freed memory stays in the
+// process, so both runs measure the code rather than the kernel's page faults.
+const bool LobBenchMallocKept = [] {
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    return true;
+}();
 
 // One session to the stand-in holding a temporary BLOB of LobBenchSize bytes.
 struct TLobStandIn : TBenchStandIn {

@@ -375,6 +375,8 @@ public:
     // no longer exists raises ORA-22922.
     // The value with its data, for a value that only says where the LOB lives.
     OraValue LoadLob(const OraValue& value);
+    // A temporary LOB of this session where it is kept, read without a copy of its data.
+    const OraValue& TemporaryLob(const OraLobRef& where, OraType kind) const;
     void WriteLob(const OraLobRef& where, OraType kind, std::string data);
     OraValue CreateTemporaryLob(OraType kind, std::string data = {});
     void FreeTemporaryLob(const OraLobRef& where);

@@ -5,12 +5,7 @@
 OraValue OraServerSession::LoadLob(const OraValue& value) {
     if (!IsLobType(value.Type()) || value.LobLoaded()) return value;
     const OraLobRef& where = value.LobRef();
-    if (where.IsTemporary()) {
-        auto it = temporaryLobs_.find(where.temporary);
-        if (where.session != id_ || it == temporaryLobs_.end()) RaiseOra(kOraNonexistentLob);
-        if ((it->second.Type() == OraType::Blob) != (value.Type() == OraType::Blob)) RaiseOra(kOraInvalidLobLocator);
-        return it->second;
-    }
+    if (where.IsTemporary()) return TemporaryLob(where, value.Type());
     const TableInfo* table = engine_.FindTableById(where.objectId);
     if (!table || where.column < 0 || size_t(where.column) >= table->def.columns.size() ||
         table->def.columns[size_t(where.column)].type != value.Type())
@@ -19,6 +14,13 @@ OraValue OraServerSession::LoadLob(const OraValue& value) {
     const OraValue& stored = row[size_t(where.column)];
     if (stored.IsNull()) RaiseOra(kOraNonexistentLob);
     return stored;
+}
+
+const OraValue& OraServerSession::TemporaryLob(const OraLobRef& where, OraType kind) const {
+    auto it = temporaryLobs_.find(where.temporary);
+    if (!where.IsTemporary() || where.session != id_ || it == temporaryLobs_.end()) RaiseOra(kOraNonexistentLob);
+    if ((it->second.Type() == OraType::Blob) != (kind == OraType::Blob)) RaiseOra(kOraInvalidLobLocator);
+    return it->second;
 }
 
 void OraServerSession::WriteLob(const OraLobRef& where, OraType kind, std::string data) {

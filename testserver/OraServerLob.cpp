@@ -133,14 +133,19 @@ void OraServerConnection::LobOperation() {
                 sendsLocator = false;
                 return;
             }
-            const OraValue lob = session_->LoadLob(OraValue::Lob(locator.kind, {}, where, false));
+            // A temporary LOB is read where the session keeps it: a piece costs its own size,
+            // not the whole value's.
+            OraValue loaded;
+            if (!where.IsTemporary()) loaded = session_->LoadLob(OraValue::Lob(locator.kind, {}, where, false));
+            const OraValue& lob = where.IsTemporary() ? session_->TemporaryLob(where, locator.kind) : loaded;
             switch (operation) {
                 case kLobGetLength: amountBack = LobLength(lob.Type(), lob.LobData()); break;
                 case kLobRead: {
                     const Int64 wanted = amountPresent ? Int64(amount) : LobLength(lob.Type(), lob.LobData());
                     const std::string slice = LobSlice(lob.Type(), lob.LobData(), Int64(sourceOffset), wanted);
-                    const OraValue part = OraValue::Lob(lob.Type(), slice, where);
-                    std::vector<Byte> bytes = LobBytes(part);
+                    const std::vector<Byte> bytes =
+                        lob.Type() == OraType::Blob ? std::vector<Byte>(slice.begin(), slice.end())
+                                                    : EncodeIn(LobCharset(lob.Type(), where.IsTemporary()), slice);
                     if (!bytes.empty()) {
                         reply.UB1(14);
                         reply.Value(bytes);
@@ -149,10 +154,10 @@ void OraServerConnection::LobOperation() {
                     break;
                 }
                 case kLobWrite: {
-                    const std::string piece = LobText(data, lob.Type(), where.IsTemporary());
-                    session_->WriteLob(where, lob.Type(),
-                                       LobWritten(lob.Type(), lob.LobData(), Int64(sourceOffset), piece));
-                    amountBack = LobLength(lob.Type(), piece);
+                    const OraType kind = lob.Type();
+                    const std::string piece = LobText(data, kind, where.IsTemporary());
+                    session_->WriteLob(where, kind, LobWritten(kind, lob.LobData(), Int64(sourceOffset), piece));
+                    amountBack = LobLength(kind, piece);
                     break;
                 }
                 default: RaiseUnimplemented("LOB operation " + std::to_string(operation));

@@ -237,6 +237,8 @@ void OraTtcWriter::Value(std::span<const Byte> bytes) {
         Raw(bytes);
         return;
     }
+    // Room for the chunks and their length bytes at once: a long value grows the buffer once.
+    bytes_.reserve(bytes_.size() + bytes.size() + bytes.size() / 64 + 3);
     UB1(254);
     for (size_t at = 0; at < bytes.size(); at += 64) {
         size_t n = std::min<size_t>(64, bytes.size() - at);

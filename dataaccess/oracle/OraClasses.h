@@ -1394,6 +1394,9 @@ private:
     void PostProcessParams();
     TOraLob* PrepareLobParam(TOraParamDesc* Param);
     void PostProcessLobParam(TOraParamDesc* Param);
+    // Temporary-LOB update: each input LOB value goes to a temporary LOB of its own before
+    // the execute, so the statement reads it like any bound value.
+    void WriteTemporaryLobParams();
     void SetCharsetAttrs(void* Handle, ub4 HandleType, Word DataType, Word SubDataType, bool National);
     void EndExecute(std::exception_ptr Error);
     void DoExecute();

@@ -392,6 +392,8 @@ bool TOCICommand::NeedBindParam(TOraParamDesc* Param) {
 }
 
 void TOCICommand::BindParams() {
+    // The temporaries come first: a bind takes the locator the LOB holds at that moment.
+    if (FTemporaryLobUpdate) WriteTemporaryLobParams();
     {
         FConnection->BusyWait();
         auto release = Finally([this] { FConnection->Release(); });
@@ -565,10 +567,14 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
         case dcOraBlob:
         case dcOraClob:
         case dcOraBFile:
-        case dcOraCFile:
-            value = reinterpret_cast<Byte*>(PrepareLobParam(Param)->OCILobLocatorPtr());
+        case dcOraCFile: {
+            TOraLob* lob = PrepareLobParam(Param);
+            // A value that points at a LOB (a temporary written above) goes as that LOB.
+            if (inputLike && !Param->GetNull() && lob->IsInit()) *Param->IndicatorPtr() = 0;
+            value = reinterpret_cast<Byte*>(lob->OCILobLocatorPtr());
             size = Integer(sizeof(void*));
             break;
+        }
         case dcObject:
         case dcReference:
         case dcArray:
@@ -730,7 +736,7 @@ void TOCICommand::HardBreak() {
 void TOCICommand::Exec() {
     bool commitOnSuccess =
         FOCICallStyle == OCI80 && FSQLType != SQL_SELECT && FAutoCommit && FConnection->AutoCommit();
-    for (Integer k = 0; k < FParams.Count() && commitOnSuccess; ++k) {
+    for (Integer k = 0; k < FParams.Count() && commitOnSuccess && !FTemporaryLobUpdate; ++k) {
         const Word t = GetParam(k)->GetDataType();
         // The LOB contents go after the execute: the commit has to wait for them.
         if (t == dcOraBlob || t == dcOraClob) commitOnSuccess = false;
@@ -773,20 +779,36 @@ TOraLob* TOCICommand::PrepareLobParam(TOraParamDesc* Param) {
     return lob;
 }
 
-// After the execute: an input LOB's contents go to the locator the statement returned; an
-// output LOB is read from the server.
+void TOCICommand::WriteTemporaryLobParams() {
+    for (Integer k = 0; k < FParams.Count(); ++k) {
+        TOraParamDesc* param = GetParam(k);
+        const Word type = param->GetDataType();
+        const TParamDirection direction = param->GetParamType();
+        if ((type != dcOraBlob && type != dcOraClob) || param->GetLength() > 1 || param->GetNull() ||
+            (direction != pdInput && direction != pdInputOutput))
+            continue;
+        TOraLob* lob = PrepareLobParam(param);
+        lob->CreateTemporary(type == dcOraBlob ? ltBlob : param->GetNational() ? ltNClob : ltClob);
+        lob->WriteLob();
+    }
+}
+
+// After the execute: an input LOB's contents go to the locator the statement returned (unless
+// they went in a temporary LOB); an output LOB is read from the server.
 void TOCICommand::PostProcessLobParam(TOraParamDesc* Param) {
     TOraLob* lob = Param->GetAsOraBlob();
     if (!lob) return;
     const TParamDirection direction = Param->GetParamType();
     if (FCacheLobs || direction == pdInput) lob->SetCached(true);
     const bool isNull = *Param->IndicatorPtr() < 0;
-    if (lob->Cached() && (direction == pdOutput || direction == pdResult)) {
+    const bool readBack = (lob->Cached() && (direction == pdOutput || direction == pdResult)) ||
+                          (direction == pdInputOutput && FTemporaryLobUpdate);
+    if (readBack) {
         if (isNull) lob->Clear();
         else lob->ReadLob();
     } else if (direction == pdInputOutput) {
         RaiseError(u"Lob parameter should be Input or Output");
-    } else if (!isNull && direction == pdInput && FRowsProcessed > 0) {
+    } else if (!isNull && direction == pdInput && !FTemporaryLobUpdate && FRowsProcessed > 0) {
         // Without a row there is no locator to write to.
         lob->WriteLob();
     }

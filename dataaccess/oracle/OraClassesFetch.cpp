@@ -161,8 +161,9 @@ void TOCICommand::DefineArrayData(Integer Position, Word DataType, Word SubDataT
         auto release = Finally([this] { FConnection->Release(); });
         Check(OCIDefineByPos(FCursorRef->OCIStmt(), &define, hOCIError, ub4(Position), value, size, oraType, Ind,
                              lengthCell, nullptr, 0));
+        // An NCLOB's locator keeps the national form, so its text is read in that set.
         SetCharsetAttrs(define, OCI_HTYPE_DEFINE, DataType, SubDataType,
-                        SubDataType == dcOraNChar || SubDataType == dcOraNWideChar);
+                        SubDataType == dcOraNChar || SubDataType == dcOraNWideChar || SubDataType == dcOraNClob);
         if (BufSkip > 0)
             Check(OCIDefineArrayOfStruct(define, hOCIError, ub4(BufSkip), ub4(IndSkip),
                                          DataType == dcVarBytes || DataType == dcVarBytesRef ? ub4(BufSkip) : 0, 0));

@@ -504,12 +504,17 @@ void TOraDataSet::AssignFieldValueToParam(TField* Field, TDAParam* Param, bool O
     const Word type = desc ? desc->DataType() : Word(dcUnknown);
     const bool timeStamp = type == dcOraTimeStamp || type == dcOraTimeStampTZ || type == dcOraTimeStampLTZ;
     const bool interval = type == dcOraIntervalYM || type == dcOraIntervalDS;
-    if (!param || !(timeStamp || interval || type == dcOraNumber)) {
+    const bool lob = type == dcOraBlob || type == dcOraClob || type == dcOraWideClob;
+    if (!param || !(timeStamp || interval || lob || type == dcOraNumber)) {
         TCustomDADataSet::AssignFieldValueToParam(Field, Param, Old);
         return;
     }
     const bool browsing = State() == dsBrowse && !InCacheProcessing();
     TRecordBuffer buffer = Old && !browsing ? OldValuesBuffer() : NewValuesBuffer();
+    if (lob) {
+        AssignLobFieldToParam(desc, param, buffer);
+        return;
+    }
     TSharedObject* source = buffer && IRecordSet() ? OraRecordObject(IRecordSet(), desc, buffer) : nullptr;
     param->SetDataType(Field->DataType());
     if (timeStamp) {
@@ -525,6 +530,22 @@ void TOraDataSet::AssignFieldValueToParam(TField* Field, TDAParam* Param, bool O
         if (value && !value->IsNull()) value->AssignTo(param->AsNumber());
         else param->Clear();
     }
+}
+
+void TOraDataSet::AssignLobFieldToParam(TFieldDesc* Desc, TOraParam* Param, TRecordBuffer Buffer) {
+    const bool blob = Desc->DataType() == dcOraBlob;
+    Param->SetDataType(blob ? ftOraBlob : ftOraClob);
+    if (!blob) Param->SetNational(Desc->SubDataType() == dcOraNClob);
+    auto* source = Buffer && IRecordSet() && !IRecordSet()->GetNull(Desc->FieldNo(), Buffer)
+                       ? static_cast<TOraLob*>(OraRecordObject(IRecordSet(), Desc, Buffer))
+                       : nullptr;
+    TOraLob* target = blob ? Param->AsOraBlob() : Param->AsOraClob();
+    if (!source) {
+        target->Clear();
+        return;
+    }
+    target->Assign(source);
+    if (!blob) target->SetLobType(Param->National() ? ltNClob : ltClob);
 }
 
 // --- Providers ---------------------------------------------------------------------------------------

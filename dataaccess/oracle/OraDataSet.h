@@ -203,14 +203,18 @@ class TOraDataSet : public TCustomDADataSet {
     // columns; without: the framework's default.
     String ProviderGetDefaultOrder() override;
 
-    // Time-stamp, interval and number fields hand their value object to the parameter, which
-    // gets a copy of its own; other fields the framework's way.
+    // Time-stamp, interval, number and LOB fields hand their value object to the parameter,
+    // which gets a copy of its own; other fields the framework's way.
     void AssignFieldValueToParam(TField* Field, TDAParam* Param, bool Old) override;
 
     // The table changes of one change-notification event, applied to the cached rows.
     void ReflectChanges(const std::vector<TOraTableChange>& Changes);
 
 protected:
+    // A LOB field's contents copied into the parameter's own LOB, national for an NCLOB
+    // column; after the statement they go to the locator it returns.
+    void AssignLobFieldToParam(TFieldDesc* Desc, TOraParam* Param, TRecordBuffer Buffer);
+
     void SetIRecordSet(TCRRecordSet* Value) override;
     TCRRecordSet* CreateIRecordSet() override;
     void ExecuteIRecordSet() override;

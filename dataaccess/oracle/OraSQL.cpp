@@ -11,6 +11,12 @@ namespace {
 
 constexpr Integer OraCompileErrorCode = 24344;
 
+// A BLOB, CLOB or file parameter: its value lives in its LOB object.
+bool OraSQLLobParam(TOraParam* Param) {
+    const TFieldType t = Param->DataType();
+    return t == ftOraBlob || t == ftOraClob || t == ftBFile;
+}
+
 // The size a parameter binds with. A text value whose parameter declares no size binds at its
 // own length on every execute: the kind its first value gave the bind stays, so a size of 0
 // would send a reopened query's text empty and a fixed first length would cut a longer one.
@@ -131,6 +137,7 @@ void TOraSQL::WriteParams(bool WriteValue) {
             continue;
         }
         desc->SetParamType(static_cast<TParamDirection>(param->ParamType()));
+        desc->SetNational(param->National());
         // An output parameter has no value to tell its kind: the declared type binds it. An
         // input value binds as its own kind.
         const bool valueless = param->IsNull() || param->ParamType() == ptOutput || param->ParamType() == ptResult;
@@ -151,11 +158,13 @@ void TOraSQL::WriteParams(bool WriteValue) {
         if (param->IsNull()) {
             desc->SetValue(Null());
             desc->SetNull(true);
-        } else if (TSharedObject* object = (param->IsObjectDataType() && !param->IsBlob()) || param->IsOraValueType()
+        } else if (TSharedObject* object = (param->IsObjectDataType() && !param->IsBlob()) || param->IsOraValueType() ||
+                                                   OraSQLLobParam(param)
                                                ? param->GetParamObject()
                                                : nullptr) {
-            // A time stamp, interval or number binds its value object, with its own kind.
-            if (param->IsOraValueType())
+            // A time stamp, interval, number or LOB binds its value object, with its own kind:
+            // a LOB's contents go to the locator the statement hands back.
+            if (param->IsOraValueType() || OraSQLLobParam(param))
                 if (const Integer dataType = typesMap.GetDataType(param->DataType()))
                     desc->SetDataType(static_cast<Word>(dataType));
             desc->SetObject(object);

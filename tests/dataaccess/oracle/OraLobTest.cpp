@@ -44,6 +44,16 @@ protected:
         return n;
     }
 
+    // A table made anew: the suite's tests share the server.
+    void CreateTableAfresh(const String& name, const String& columns) {
+        try {
+            NewCommand(connection, u"DROP TABLE " + name)->Execute(1);
+        } catch (const EOraError&) {
+            // Not made yet by an earlier test.
+        }
+        NewCommand(connection, u"CREATE TABLE " + name + u" " + columns)->Execute(1);
+    }
+
     TOCIConnection* connection = nullptr;
 };
 
@@ -291,12 +301,7 @@ namespace {
 // LOB parameters through the command: an input value is written to the locator the statement
 // returns, and the auto-commit comes after that write; an output value is read back.
 TEST_F(OraLobTest, LobParametersRoundTripThroughTheCommand) {
-    try {
-        NewCommand(connection, u"DROP TABLE LOB_P")->Execute(1);
-    } catch (const EOraError&) {
-        // Not made yet by an earlier test of the suite, which shares the server.
-    }
-    NewCommand(connection, u"CREATE TABLE LOB_P (ID NUMBER(6), B BLOB, C CLOB)")->Execute(1);
+    CreateTableAfresh(u"LOB_P", u"(ID NUMBER(6), B BLOB, C CLOB)");
     connection->SetProp(prAutoCommit, true);
     const std::string bytes = Pattern(70000);
     const std::string text = "a character value";
@@ -321,7 +326,7 @@ TEST_F(OraLobTest, LobParametersRoundTripThroughTheCommand) {
     TOraParamDesc* outC = Param(select.get(), u"C", dcOraClob, pdOutput);
     select->Execute(1);
     ASSERT_NE(outB->GetAsOraBlob(), nullptr);
-    EXPECT_EQ(LocalBytes(*outB->GetAsOraBlob()), bytes);
+    EXPECT_TRUE(LocalBytes(*outB->GetAsOraBlob()) == bytes) << outB->GetAsOraBlob()->Size();
     EXPECT_EQ(LocalBytes(*outC->GetAsOraBlob()), text);
     // An input-output LOB has no locator to write to.
     TCommandPtr both = NewCommand(connection, u"begin SELECT B INTO :B FROM LOB_P WHERE ID = 1; end;");
@@ -333,6 +338,71 @@ TEST_F(OraLobTest, LobParametersRoundTripThroughTheCommand) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), u"Lob parameter should be Input or Output");
     }
+}
+
+// With temporary-LOB update each input LOB goes into a temporary LOB before the execute, so a
+// plain INSERT takes it as a value (the NCLOB's temporary made through SQL in the national
+// form), the execute commits on success, and an input-output LOB is read back afterwards.
+TEST_F(OraLobTest, TemporaryLobUpdateBindsInputLobsAsTemporaries) {
+    CreateTableAfresh(u"LOB_T", u"(ID NUMBER(6), B BLOB, C CLOB, N NCLOB)");
+    connection->SetProp(prAutoCommit, true);
+    const std::string bytes = Pattern(70000) + std::string("\0\xff", 2);
+    const std::string text = "a character value";
+    const std::string national = "\xf1" "and\xfa";  // in the 8-bit code page
+    TCommandPtr insert = NewCommand(connection, u"INSERT INTO LOB_T (ID, B, C, N) VALUES (1, :B, :C, :N)");
+    insert->SetProp(prTemporaryLobUpdate, true);
+    auto bindLob = [](TOraParamDesc* param, const std::string& value) {
+        auto* lob = new TOraLob();
+        lob->Write(0, Cardinal(value.size()), value.data());
+        param->SetObject(lob);
+        lob->Release();
+    };
+    bindLob(Param(insert.get(), u"B", dcOraBlob, pdInput), bytes);
+    bindLob(Param(insert.get(), u"C", dcOraClob, pdInput), text);
+    TOraParamDesc* n = Param(insert.get(), u"N", dcOraClob, pdInput);
+    n->SetNational(true);
+    bindLob(n, national);
+    insert->Execute(1);
+    EXPECT_TRUE(Sent("begin dbms_lob.createtemporary(:TempClob, False); end;"));
+    EXPECT_TRUE(insert->FindParam(u"B")->GetAsOraBlob()->IsTemporary());
+    // Committed by the execute itself: a rollback now keeps the row.
+    connection->GetInternalTransaction()->Rollback();
+
+    TCommandPtr select =
+        NewCommand(connection, u"begin SELECT B, C, N INTO :B, :C, :N FROM LOB_T WHERE ID = 1; end;");
+    TOraParamDesc* outB = Param(select.get(), u"B", dcOraBlob, pdOutput);
+    TOraParamDesc* outC = Param(select.get(), u"C", dcOraClob, pdOutput);
+    TOraParamDesc* outN = Param(select.get(), u"N", dcOraClob, pdOutput);
+    outN->SetNational(true);
+    select->Execute(1);
+    EXPECT_TRUE(LocalBytes(*outB->GetAsOraBlob()) == bytes) << outB->GetAsOraBlob()->Size();
+    EXPECT_EQ(LocalBytes(*outC->GetAsOraBlob()), text);
+    EXPECT_EQ(LocalBytes(*outN->GetAsOraBlob()), national);
+
+    TCommandPtr both = NewCommand(connection, u"begin SELECT C INTO :C FROM LOB_T WHERE ID = 1; end;");
+    both->SetProp(prTemporaryLobUpdate, true);
+    TOraParamDesc* inOut = Param(both.get(), u"C", dcOraClob, pdInputOutput);
+    bindLob(inOut, "replaced by the row's value");
+    both->Execute(1);
+    EXPECT_EQ(LocalBytes(*inOut->GetAsOraBlob()), text);
+}
+
+// A national temporary is made through SQL when the value knows its connection, and holds
+// national text; without the connection the client makes it.
+TEST_F(OraLobTest, NationalTemporaryThroughSqlHoldsNationalText) {
+    TLobPtr lob(new TOraLob(connection->GetSvcCtx()));
+    lob->SetConnection(connection);
+    lob->CreateTemporary(ltNClob);
+    EXPECT_TRUE(Sent("begin dbms_lob.createtemporary(:TempClob, False); end;"));
+    EXPECT_EQ(lob->LobType(), ltNClob);
+    const std::string national = "\xf1" "and\xfa \xe9t\xe9";
+    lob->Write(0, Cardinal(national.size()), national.data());
+    lob->WriteLob();
+    EXPECT_EQ(lob->LengthLob(), national.size());
+    lob->ReadLob();
+    EXPECT_EQ(LocalBytes(*lob), national);
+    lob->FreeTemporary();
+    EXPECT_THROW(lob->IsInit(), Exception) << "the temporary went with its locator";
 }
 
 // A parameter holding a LOB shows it through the LOB view, a file through both views.

@@ -5,7 +5,10 @@
 
 #include "dataaccess/oracle/OraFields.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Strings.h"
 #include "platform/rtl/Streams.h"
+
+#include <optional>
 
 namespace {
 
@@ -16,14 +19,15 @@ protected:
                                               {{"ID", OraType::Number, 6, 0},
                                                {"BODY", OraType::Clob},
                                                {"PIC", OraType::Blob},
-                                               {"STAMP", OraType::Timestamp, 0, 6}},
+                                               {"STAMP", OraType::Timestamp, 0, 6},
+                                               {"NOTE", OraType::NClob}},
                                               {{"DOCS_PK", 'P', {"ID"}}}});
         OraTableWriter w(*engine, "SCOTT", "DOCS");
         OraTemporal stamp;
         stamp.seconds = 1709634030;  // 2024-03-05 10:20:30
         stamp.nanos = 123456000;
         w.Append({OraValue::Integer(1), OraValue::Lob(OraType::Clob, "hello"), OraValue::Lob(OraType::Blob, std::string("\x01\x02\x03", 3)),
-                  OraValue::Temporal(stamp)});
+                  OraValue::Temporal(stamp), OraValue::Lob(OraType::NClob, "n")});
         OraQueryTest::SetUp();
     }
     void TearDown() override {
@@ -75,6 +79,156 @@ TEST_F(OraQueryLobTest, TimeStampColumnsWrittenThroughGeneratedStatements) {
 
     TOraSession* other = ConnectedSession();
     EXPECT_EQ(DocsSeenBy(other), (std::vector<String>{u"1 2025-12-31 23:59:58.250", u"2 2000-01-02 03:04:05.006"}));
+}
+
+// --- LOB columns written through the generated statements --------------------------------------------
+
+// The three LOB columns of one DOCS row as another session reads them; nullopt for a null.
+struct DocsLobs {
+    std::optional<std::string> pic;
+    std::optional<String> body;
+    std::optional<String> note;
+    bool operator==(const DocsLobs&) const = default;
+};
+
+void PrintTo(const DocsLobs& lobs, std::ostream* os) {
+    auto show = [os](const char* name, const auto& value) {
+        *os << name << "=";
+        if (!value) *os << "null ";
+        else *os << ::testing::PrintToString(*value).substr(0, 60) << " (" << value->size() << ") ";
+    };
+    show("PIC", lobs.pic);
+    show("BODY", lobs.body);
+    show("NOTE", lobs.note);
+}
+
+// Bytes no text conversion survives unchanged: zeros, high bytes, more than one piece.
+std::string LobTestBytes(std::size_t size) {
+    std::string s(size, '\0');
+    for (std::size_t k = 0; k < size; ++k) s[k] = char((k * 37 + 11) % 256);
+    return s;
+}
+
+class OraQueryLobWriteTest : public OraQueryLobTest {
+protected:
+    DocsLobs LobsSeenBy(TOraSession* other, Integer id) {
+        TOraQuery* q = Query(u"SELECT PIC, BODY, NOTE FROM DOCS WHERE ID = " + IntToStr(id), other);
+        q->Open();
+        DocsLobs seen;
+        EXPECT_FALSE(q->Eof()) << "row " << id << " missing";
+        if (q->Eof()) return seen;
+        if (!q->FieldByName(u"PIC")->IsNull()) {
+            TOraLob* pic = q->GetLob(u"PIC");
+            std::string bytes(pic->Size(), '\0');
+            pic->Read(0, Cardinal(bytes.size()), bytes.data());
+            seen.pic = bytes;
+        }
+        if (!q->FieldByName(u"BODY")->IsNull()) seen.body = q->FieldByName(u"BODY")->AsString();
+        if (!q->FieldByName(u"NOTE")->IsNull()) seen.note = q->FieldByName(u"NOTE")->AsString();
+        return seen;
+    }
+    static void SetLobs(TOraQuery* q, const DocsLobs& lobs) {
+        auto put = [&](const Char* name, const auto& value, auto assign) {
+            TField* field = q->FieldByName(name);
+            if (value) assign(field, *value);
+            else field->Clear();
+        };
+        put(u"PIC", lobs.pic, [](TField* f, const std::string& v) { f->SetAsBytes(TBytes(v.begin(), v.end())); });
+        put(u"BODY", lobs.body, [](TField* f, const String& v) { f->SetAsString(v); });
+        put(u"NOTE", lobs.note, [](TField* f, const String& v) { f->SetAsString(v); });
+    }
+};
+
+// Inserted and updated values come back exact to another session, whatever their size, both
+// through returned locators and through temporary LOBs; an empty value is a null field to the
+// dataset, so it reaches the server as a null.
+TEST_F(OraQueryLobWriteTest, LobColumnsInsertedAndUpdatedReadBackExactly) {
+    const String longText = String(3000, u'x') + u"\u00e9nd";
+    const DocsLobs nulls{std::nullopt, std::nullopt, std::nullopt};
+    struct Case {
+        const char* what;
+        DocsLobs written;
+        DocsLobs read;
+    };
+    const DocsLobs onePiece{std::string("\x00\x01\xff", 3), u"caf\u00e9", u"\u00f1and\u00fa"};
+    const DocsLobs manyPieces{LobTestBytes(70000), longText, longText};
+    const Case cases[] = {
+        {"values of one piece", onePiece, onePiece},
+        {"values of many pieces", manyPieces, manyPieces},
+        {"empty values", {std::string(), String(), String()}, nulls},
+        {"nulls", nulls, nulls},
+    };
+    Integer id = 10;
+    for (const bool temporaryLobUpdate : {false, true})
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(temporaryLobUpdate ? "temporary LOBs" : "returned locators");
+        TOraQuery* q = Query(u"SELECT T.ROWID, T.* FROM DOCS T");
+        q->Options()->SetTemporaryLobUpdate(temporaryLobUpdate);
+        q->Open();
+        q->Append();
+        q->FieldByName(u"ID")->SetAsInteger(++id);
+        SetLobs(q, c.written);
+        q->Post();
+        ASSERT_TRUE(q->Locate(u"ID", 1, TLocateOptions{}));
+        q->Edit();
+        SetLobs(q, c.written);
+        q->Post();
+        session->Commit();
+        TOraSession* other = ConnectedSession();
+        EXPECT_EQ(LobsSeenBy(other, id), c.read) << "inserted";
+        EXPECT_EQ(LobsSeenBy(other, 1), c.read) << "updated";
+    }
+}
+
+// Empty LOBs on the server stay empty while another column changes, and take a value written
+// into them later; the dataset reads them as empty, not null.
+TEST_F(OraQueryLobWriteTest, EmptyServerLobsKeptAndFilled) {
+    {
+        OraTableWriter w(*engine, "SCOTT", "DOCS");
+        w.Append({OraValue::Integer(2), OraValue::Lob(OraType::Clob, ""), OraValue::Lob(OraType::Blob, ""),
+                  OraValue::Null(), OraValue::Lob(OraType::NClob, "")});
+    }
+    const DocsLobs empty{std::string(), String(), String()};
+    TOraQuery* q = Query(u"SELECT T.ROWID, T.* FROM DOCS T WHERE ID = 2");
+    q->Open();
+    EXPECT_FALSE(q->FieldByName(u"PIC")->IsNull());
+    q->Edit();
+    q->FieldByName(u"STAMP")->SetAsDateTime(EncodeDateTime(2001, 2, 3, 4, 5, 6, 0));
+    q->Post();
+    session->Commit();
+    EXPECT_EQ(LobsSeenBy(ConnectedSession(), 2), empty);
+
+    const DocsLobs filled{std::string("\x00z", 2), u"b", u"\u00f1"};
+    q->Edit();
+    SetLobs(q, filled);
+    q->Post();
+    session->Commit();
+    EXPECT_EQ(LobsSeenBy(ConnectedSession(), 2), filled);
+}
+
+// The insert names each LOB column with an empty value and takes its locator back; with
+// temporary LOBs it binds them as values.
+TEST_F(OraQueryLobWriteTest, InsertWritesThroughTheReturnedLocators) {
+    TOraQuery* q = Query(u"SELECT T.ROWID, T.* FROM DOCS T");
+    q->Open();
+    q->Append();
+    q->FieldByName(u"ID")->SetAsInteger(2);
+    SetLobs(q, {std::string("ab"), String(u"c"), String(u"d")});
+    q->Post();
+    const std::string insert = LastSent("begin INSERT");
+    EXPECT_NE(insert.find("EMPTY_BLOB()"), std::string::npos) << insert;
+    EXPECT_NE(insert.find("RETURNING"), std::string::npos) << insert;
+
+    // With temporary LOBs the values are plain parameters.
+    q->Close();
+    q->Options()->SetTemporaryLobUpdate(true);
+    q->Open();
+    q->Append();
+    q->FieldByName(u"ID")->SetAsInteger(3);
+    SetLobs(q, {std::string("ab"), String(u"c"), String(u"d")});
+    q->Post();
+    EXPECT_EQ(LastSent("INSERT"), "INSERT INTO DOCS\n  (ID, BODY, PIC, NOTE)\nVALUES\n  (:ID, :BODY, :PIC, :NOTE)");
 }
 
 }  // namespace
