@@ -455,7 +455,7 @@ bool TcxCustomEdit::IsClearShortCut(Word Key, TShiftState Shift) {
     if (shortCut != properties->ClickKey()) return false;
     TcxEditButtons* buttons = properties->Buttons();
     for (Integer i = 0; i < buttons->Count(); ++i)
-        if (buttons->Items(i)->Default()) return buttons->Items(i)->Enabled();
+        if (buttons->TcxCustomEditButtons::Items(i)->Default()) return buttons->TcxCustomEditButtons::Items(i)->Enabled();
     return false;
 }
 
@@ -587,7 +587,7 @@ void TcxCustomEdit::KeyUp(Word& Key, TShiftState Shift) {
 void TcxCustomEdit::DoButtonClick(Integer AButtonVisibleIndex) {
     if (AButtonVisibleIndex < 0 || AButtonVisibleIndex >= ViewInfo()->ButtonCount()) return;
     const Integer index = ViewInfo()->Buttons(AButtonVisibleIndex)->ButtonIndex;
-    TcxEditButton* button = ActiveProperties()->Buttons()->Items(index);
+    TcxCustomEditButton* button = ActiveProperties()->Buttons()->TcxCustomEditButtons::Items(index);
     if (TcxEditButtonActionLink* link = button->ActionLink()) link->Execute(this);
     if (FProperties->OnButtonClick()) FProperties->OnButtonClick()(this, index);
     if (FRepositoryItem && ActiveProperties()->OnButtonClick()) ActiveProperties()->OnButtonClick()(this, index);
@@ -597,7 +597,7 @@ void TcxCustomEdit::ClickDefaultButton() {
     TcxEditButtons* buttons = ActiveProperties()->Buttons();
     Integer visibleIndex = 0;
     for (Integer i = 0; i < buttons->Count(); ++i) {
-        TcxEditButton* button = buttons->Items(i);
+        TcxCustomEditButton* button = buttons->TcxCustomEditButtons::Items(i);
         if (button->Default()) {
             if (!button->Visible() || visibleIndex >= ViewInfo()->ButtonCount()) return;
             DoButtonClick(visibleIndex);
@@ -853,7 +853,7 @@ void TcxCustomEdit::WndProc(TMessage& Message) {
             TcxCustomEditViewInfo* viewInfo = ViewInfo();
             for (Integer i = 0; i < viewInfo->ButtonCount(); ++i) {
                 TcxEditButtonViewInfo* info = viewInfo->Buttons(i);
-                TcxEditButton* button = ActiveProperties()->Buttons()->Items(info->ButtonIndex);
+                TcxCustomEditButton* button = ActiveProperties()->Buttons()->TcxCustomEditButtons::Items(info->ButtonIndex);
                 if (button->Enabled() && button->Kind() == bkText && IsAccel(Word(Message.WParam), button->Caption())) {
                     DoButtonClick(i);
                     Message.Result = 1;

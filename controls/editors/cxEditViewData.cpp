@@ -415,7 +415,7 @@ void TcxCustomEditViewData::UpdateButtonNativeInfo(TcxEditButtonViewInfo* AButto
 void TcxCustomEditViewData::CalculateButtonViewInfo(TcxCanvas* ACanvas, TcxCustomEditViewInfo* AViewInfo,
                                                     TRect& ButtonsRect, Integer AButtonVisibleIndex) {
     TcxEditButtonViewInfo* info = AViewInfo->Buttons(AButtonVisibleIndex);
-    TcxEditButton* button = FProperties->Buttons()->Items(info->ButtonIndex);
+    TcxCustomEditButton* button = FProperties->Buttons()->TcxCustomEditButtons::Items(info->ButtonIndex);
     TcxEditButtonViewInfoData& data = info->Data;
     data.ComboBoxStyle = ButtonVisibleCount == 1 && button->Kind() == bkDown;
     data.UseSkins = AViewInfo->UseSkins;
@@ -527,7 +527,7 @@ void TcxCustomEditViewData::CalculateButtonStates(TcxCustomEditViewInfo* AViewIn
     const Integer captureIndex = ReadCaptureButtonIndex();
     for (Integer i = 0; i < AViewInfo->ButtonCount(); ++i) {
         TcxEditButtonViewInfo* info = AViewInfo->Buttons(i);
-        TcxEditButton* button = FProperties->Buttons()->Items(info->ButtonIndex);
+        TcxCustomEditButton* button = FProperties->Buttons()->TcxCustomEditButtons::Items(info->ButtonIndex);
         TcxEditButtonState state = ebsNormal;
         const bool kept = IsButtonKeptPressed(AViewInfo, i);
         if (!Enabled || !button->Enabled()) {
@@ -586,13 +586,13 @@ void TcxCustomEditViewData::CalculateButtonsViewInfo(TcxCanvas* ACanvas, const T
     TRect buttonsRect = InflatedBy(ABounds, GetButtonsExtent(ACanvas), -1);
     TcxEditButtons* buttons = FProperties->Buttons();
     if (!FIsInplace && NativeStyle && EditViewDataVistaOrLater() && buttons->Count() > 0 &&
-        buttons->Items(0)->Kind() == bkDown && ButtonVisibleCount == 1)
+        buttons->TcxCustomEditButtons::Items(0)->Kind() == bkDown && ButtonVisibleCount == 1)
         buttonsRect = ABounds;
     AViewInfo->HasTextButtons = false;
     const Integer widthBefore = buttonsRect.Width();
     Integer visibleIndex = ButtonVisibleCount - 1;
     for (Integer i = buttons->Count() - 1; i >= 0 && visibleIndex >= 0; --i) {
-        TcxEditButton* button = buttons->Items(i);
+        TcxCustomEditButton* button = buttons->TcxCustomEditButtons::Items(i);
         if (!button->Visible()) continue;
         if (button->Kind() == bkText && !AViewInfo->HasTextButtons) {
             AViewInfo->HasTextButtons = true;
@@ -639,7 +639,7 @@ void TcxCustomEditViewData::CalculateConstantPartSize(TcxCanvas* ACanvas, bool A
     bool fontPrepared = false;
     TcxEditButtons* buttons = FProperties->Buttons();
     for (Integer i = 0; i < buttons->Count(); ++i) {
-        TcxEditButton* button = buttons->Items(i);
+        TcxCustomEditButton* button = buttons->TcxCustomEditButtons::Items(i);
         if (!button->Visible()) continue;
         if (button->Kind() == bkGlyph) {
             if (button->HasGlyph() && IsBitmapUsable(button->Glyph()))

@@ -21,18 +21,27 @@ class TTestEditProperties : public TcxCustomEditProperties {
     bool resetOnEscape = true;
 };
 
-// Records every value the editor stores; optionally refuses to store.
+// A binding as a data-aware one behaves: entering edit mode marks its data modified until a
+// value is stored. It records every value stored and may refuse to store.
 class TTestEditDataBinding : public TcxEditDataBinding {
     QV_CLASS(TTestEditDataBinding, TcxEditDataBinding)
     explicit TTestEditDataBinding(TcxCustomEdit* AEdit) : TcxEditDataBinding(AEdit) {}
 
+    bool SetEditMode() override {
+        dataModified = true;
+        return TcxEditDataBinding::SetEditMode();
+    }
+
     std::vector<Variant> stored;
     bool failStore = false;
+    bool dataModified = false;
 
 protected:
+    bool ReadModified() override { return dataModified || TcxEditDataBinding::ReadModified(); }
     void WriteStoredValue(const Variant& Value) override {
         if (failStore) throw EcxEditError(u"store refused");
         stored.push_back(Value);
+        dataModified = false;
     }
 };
 
