@@ -629,6 +629,7 @@ class TcxCustomEditProperties : public TcxInterfacedPersistent {
                                                   bool APreviewMode = false);
     // A new view info of GetViewInfoClass; the caller frees it.
     TcxCustomEditViewInfo* CreateViewInfo();
+    static TClass ContainerClassOf(TClass APropertiesClass);
     // Runs the OnValidate handlers of the editor's own and active properties over ADisplayValue.
     virtual void ValidateDisplayValue(Variant& ADisplayValue, String& AErrorText, bool& AError, TcxCustomEdit* AEdit);
     // Whether ValidateDisplayValue does anything.
@@ -1703,6 +1704,46 @@ private:
     std::vector<std::unique_ptr<TcxCustomEditData>> FOwnedEditData;
     TcxWindowProcLinkedObject* FWindowProcObject = nullptr;
 };
+
+// ==== In-place edit list
+
+// Hidden in-place editors kept for re-use from cell to cell: one per properties object
+// attached to it, and free ones per properties class.
+class TcxInplaceEditList : public TObject {
+    QV_CLASS(TcxInplaceEditList, TObject)
+    explicit TcxInplaceEditList(TComponent* AEditorOwner);
+    ~TcxInplaceEditList() override;
+
+    // The editor attached to AProperties (attaching a free one of its kind, else a new one),
+    // holding AProperties' settings.
+    TcxCustomEdit* GetEdit(TcxCustomEditProperties* AProperties);
+    // A free editor for properties of APropertiesClass, made when there is none.
+    TcxCustomEdit* GetEdit(TClass APropertiesClass);
+    TcxCustomEdit* FindEdit(TcxCustomEditProperties* AProperties);
+    TcxCustomEdit* FindEdit(TClass APropertiesClass);
+    void RemoveItem(TcxCustomEditProperties* AProperties);
+    void RemoveItem(TClass APropertiesClass);
+    // The editor attached to AProperties becomes free; it stays in the list.
+    void DisconnectProperties(TcxCustomEditProperties* AProperties);
+    Integer Count() const { return static_cast<Integer>(FItems.size()); }
+    TComponent* EditorOwner() const { return FEditorOwner; }
+
+private:
+    struct TcxEditListItem {
+        TcxCustomEdit* Edit = nullptr;
+        TcxCustomEditProperties* Properties = nullptr;
+    };
+    Integer FindItem(TcxCustomEditProperties* AProperties, bool AAttach);
+    Integer FindFreeItem(TClass AContainerClass);
+    TcxCustomEdit* CreateEdit(TClass AContainerClass);
+    void RemoveItemAt(Integer AIndex);
+
+    std::vector<TcxEditListItem> FItems;
+    TComponent* FEditorOwner;
+};
+
+// The live in-place edit lists; empty when none lives.
+const std::vector<TcxInplaceEditList*>& InplaceEditLists();
 
 // ---- Shared routines of the edit framework
 
