@@ -261,6 +261,73 @@ TEST_F(cxEditControlTest, AnInplaceEditorRestoresItsModifiedStateAroundARaisingC
     EXPECT_FALSE(edit->IsClickLocked());
 }
 
+TEST_F(cxEditControlTest, TabMovesToTheNextControlAndCtrlTabDoesNot) {
+    auto* edit = AddEdit();
+    auto* next = AddEdit();
+    next->SetTop(50);
+    ShowForm();
+    edit->SetFocus();
+    Pump();
+    InjectKey(VK_CONTROL, true);
+    InjectKeyStroke(VK_TAB);
+    InjectKey(VK_CONTROL, false);
+    Pump();
+    EXPECT_TRUE(edit->Focused());
+    InjectKeyStroke(VK_TAB);
+    Pump();
+    EXPECT_TRUE(next->Focused());
+}
+
+TEST_F(cxEditControlTest, HintsComeFromThePartUnderTheCursor) {
+    auto* edit = AddEdit();
+    edit->Properties()->Buttons()->Add()->SetHint(u"Pick|Picks a value");
+    edit->SetHint(u"Own hint");
+    edit->SetShowHint(true);
+    ShowForm();
+    const TRect button = edit->ViewInfo()->Buttons(0)->Bounds;
+    THintInfo info;
+    info.CursorPos = TPoint{button.Left + 2, 5};
+    EXPECT_EQ(edit->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)), 0);
+    EXPECT_EQ(info.HintStr, u"Pick");
+    EXPECT_EQ(info.CursorRect, button);
+    info.CursorPos = TPoint{20, 5};
+    EXPECT_EQ(edit->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)), 0);
+    EXPECT_EQ(info.HintStr, u"Own hint");
+    info.CursorPos = TPoint{-5, -5};
+    EXPECT_NE(edit->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)), 0) << "outside every part";
+}
+
+TEST_F(cxEditControlTest, UserChangesAskOnEditingFirstAndAReadOnlyEditorRefuses) {
+    auto* edit = AddEdit();
+    Integer asked = 0;
+    bool allow = false;
+    edit->SetOnEditing([&](TObject*, bool& CanEdit) {
+        ++asked;
+        CanEdit = allow;
+    });
+    edit->SetValidatableEditValue(Variant(u"refused"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(VarIsNull(edit->EditValue()));
+    allow = true;
+    edit->SetValidatableEditValue(Variant(u"taken"));
+    EXPECT_EQ(VarToStr(edit->EditValue()), u"taken");
+    EXPECT_TRUE(edit->ModifiedAfterEnter());
+    // Once the binding is modified, no more asking.
+    edit->SetValidatableEditValue(Variant(u"again"));
+    EXPECT_EQ(asked, 2);
+    edit->Properties()->SetReadOnly(true);
+    EXPECT_FALSE(edit->ModifiedAfterEnter()) << "a read-only editor forgets its modification";
+    // With the base binding nothing stays modified, so a read-only editor refuses.
+    auto* plain = new TcxCustomEdit(form);
+    plain->SetParent(form);
+    plain->Properties()->SetReadOnly(true);
+    plain->SetValidatableEditValue(Variant(u"read only"));
+    EXPECT_TRUE(VarIsNull(plain->EditValue()));
+    plain->Properties()->SetReadOnly(false);
+    plain->SetValidatableEditValue(Variant(u"writable"));
+    EXPECT_EQ(VarToStr(plain->EditValue()), u"writable");
+}
+
 TEST_F(cxEditControlTest, SharedRoutines) {
     EXPECT_TRUE(VarEqualsCompatible(Variant(Integer(2)), Variant(2.0)));
     EXPECT_TRUE(VarEqualsCompatible(Variant(u"a"), Variant(u"a")));
