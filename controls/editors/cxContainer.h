@@ -276,6 +276,7 @@ void SetStandardStyleControllerFunc(TcxStandardStyleControllerFunc AFunc);
 
 enum TcxContainerHotState { chsNoHotTrack, chsNormal, chsSelected };
 enum TcxMouseButton { cxmbNone, cxmbLeft, cxmbRight, cxmbMiddle };
+TcxMouseButton cxMouseButtonOf(TMouseButton AButton);
 
 struct TcxContainerActiveStyleData {
     TcxContainerState ContainerState;

@@ -25,13 +25,12 @@ bool& EditCreatingInplace() {
     return inplace;
 }
 
-TcxMouseButton EditMouseButton(TMouseButton AButton) {
-    switch (AButton) {
-        case mbLeft: return cxmbLeft;
-        case mbRight: return cxmbRight;
-        case mbMiddle: return cxmbMiddle;
-    }
-    return cxmbNone;
+// A lock's depth counts up and down, never below 0.
+void StepLockCount(Integer& ACount, bool ALock) {
+    if (ALock)
+        ++ACount;
+    else if (ACount > 0)
+        --ACount;
 }
 
 }  // namespace
@@ -306,19 +305,9 @@ void TcxCustomEdit::LockChangeEvents(bool ALock, bool AInvokeChangedOnUnlock) {
     FChangeEventsCatcher->Lock(ALock, AInvokeChangedOnUnlock);
 }
 
-void TcxCustomEdit::LockClick(bool ALock) {
-    if (ALock)
-        ++FClickLockCount;
-    else if (FClickLockCount > 0)
-        --FClickLockCount;
-}
+void TcxCustomEdit::LockClick(bool ALock) { StepLockCount(FClickLockCount, ALock); }
 
-void TcxCustomEdit::LockEditValueChanging(bool ALock) {
-    if (ALock)
-        ++FEditValueChangingLockCount;
-    else if (FEditValueChangingLockCount > 0)
-        --FEditValueChangingLockCount;
-}
+void TcxCustomEdit::LockEditValueChanging(bool ALock) { StepLockCount(FEditValueChangingLockCount, ALock); }
 
 void TcxCustomEdit::CallOnChange() {
     if (FProperties->OnChange()) FProperties->OnChange()(this);
@@ -692,7 +681,7 @@ void TcxCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X,
     }
     TcxCustomEditContainer::MouseDown(Button, Shift, X, Y);
     if (Button == mbLeft && MouseCapture()) {
-        RefreshContainer({X, Y}, EditMouseButton(Button), true, Shift);
+        RefreshContainer({X, Y}, cxMouseButtonOf(Button), true, Shift);
         const Integer part = ViewInfo()->GetPartAtPoint(TPoint{X, Y});
         if (part >= 0 && ViewInfo()->Buttons(part)->Data.State == ebsPressed) FCaptureButtonVisibleIndex = part;
     }
