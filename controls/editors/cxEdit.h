@@ -1460,6 +1460,9 @@ class TcxCustomEdit : public TcxCustomEditContainer, public IcxEditRepositoryIte
     TcxCustomEditViewInfo* ViewInfo() const { return static_cast<TcxCustomEditViewInfo*>(TcxContainer::ViewInfo()); }
     TcxCustomEditData* EditData() const { return FEditData; }
     Integer CaptureButtonVisibleIndex() const { return FCaptureButtonVisibleIndex; }
+    // cxMaxInt while unset.
+    Integer AnchorX() const { return FAnchorX; }
+    Integer AnchorY() const { return FAnchorY; }
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool Value);
     TcxInplaceEditParams InplaceParams;
@@ -1612,6 +1615,8 @@ protected:
     void KeyUp(Word& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void WndProc(TMessage& Message) override;
+    void CMEnter(TMessage& Message) override;
+    void ChangeScale(Integer M, Integer D) override;
 
     void SaveModifiedState();
     void RestoreModifiedState();
@@ -1671,6 +1676,9 @@ private:
 
     Integer FAnchorX = cxMaxInt;
     Integer FAnchorY = cxMaxInt;
+    // Anchors read from a stream and still to be scaled.
+    bool FAnchorXToScale = false;
+    bool FAnchorYToScale = false;
     bool FAutoSize = true;
     Integer FCaptureButtonVisibleIndex = -1;
     std::unique_ptr<TcxEditChangeEventsCatcher> FChangeEventsCatcher;

@@ -863,6 +863,11 @@ void TcxCustomEdit::WndProc(TMessage& Message) {
 
 // ---- Focus
 
+void TcxCustomEdit::CMEnter(TMessage& Message) {
+    TcxCustomEditContainer::CMEnter(Message);
+    if (FInnerEdit && FDataBinding->CanModify() && !ActiveProperties()->ReadOnly()) FInnerEdit->SetReadOnly(false);
+}
+
 void TcxCustomEdit::DoEnter() {
     if (FValidateErrorProcessing) return;
     HandleEnter();
@@ -1002,9 +1007,24 @@ void TcxCustomEdit::ReadHeight(TReader* Reader) { SetHeight(Integer(Reader->Read
 void TcxCustomEdit::WriteHeight(TWriter* Writer) { Writer->WriteInteger(Height()); }
 void TcxCustomEdit::ReadWidth(TReader* Reader) { SetWidth(Integer(Reader->ReadInteger())); }
 void TcxCustomEdit::WriteWidth(TWriter* Writer) { Writer->WriteInteger(Width()); }
-void TcxCustomEdit::ReadAnchorX(TReader* Reader) { FAnchorX = Integer(Reader->ReadInteger()); }
+void TcxCustomEdit::ReadAnchorX(TReader* Reader) {
+    FAnchorX = Integer(Reader->ReadInteger());
+    FAnchorXToScale = true;
+}
 void TcxCustomEdit::WriteAnchorX(TWriter* Writer) { Writer->WriteInteger(FAnchorX); }
-void TcxCustomEdit::ReadAnchorY(TReader* Reader) { FAnchorY = Integer(Reader->ReadInteger()); }
+void TcxCustomEdit::ReadAnchorY(TReader* Reader) {
+    FAnchorY = Integer(Reader->ReadInteger());
+    FAnchorYToScale = true;
+}
+
+// Outside loading every anchor follows the new pixel density; while loading only those read.
+void TcxCustomEdit::ChangeScale(Integer M, Integer D) {
+    TcxCustomEditContainer::ChangeScale(M, D);
+    const bool all = !IsLoading();
+    if ((all || FAnchorXToScale) && FAnchorX != cxMaxInt) FAnchorX = MulDiv(FAnchorX, M, D);
+    if ((all || FAnchorYToScale) && FAnchorY != cxMaxInt) FAnchorY = MulDiv(FAnchorY, M, D);
+    FAnchorXToScale = FAnchorYToScale = false;
+}
 void TcxCustomEdit::WriteAnchorY(TWriter* Writer) { Writer->WriteInteger(FAnchorY); }
 
 void TcxCustomEdit::DefineProperties(TFiler* Filer) {

@@ -328,6 +328,34 @@ TEST_F(cxEditControlTest, UserChangesAskOnEditingFirstAndAReadOnlyEditorRefuses)
     EXPECT_EQ(VarToStr(plain->EditValue()), u"writable");
 }
 
+class TRightAnchoredEdit : public TTestEdit {
+    QV_CLASS(TRightAnchoredEdit, TTestEdit)
+    explicit TRightAnchoredEdit(TComponent* AOwner) : TTestEdit(AOwner) {}
+    using TTestEdit::ChangeScale;
+
+protected:
+    bool UsesAnchorX() override { return true; }
+};
+
+TEST_F(cxEditControlTest, AnAnchoredEditorStreamsAndScalesItsAnchor) {
+    auto* edit = new TRightAnchoredEdit(form);
+    edit->SetBounds(10, 10, 100, 24);
+    edit->SetParent(form);
+    edit->Properties()->SetImmediatePost(true);  // any change re-anchors
+    EXPECT_EQ(edit->AnchorX(), 110);
+    EXPECT_EQ(edit->AnchorY(), cxMaxInt);
+    edit->Properties()->Alignment()->SetHorz(taCenter);
+    EXPECT_EQ(edit->AnchorX(), 60);
+    TMemoryStream stream;
+    WriteComponentToStream(stream, edit);
+    const std::string bytes = FormStreamBytes(stream);
+    EXPECT_NE(bytes.find(FormStreamName("AnchorX")), std::string::npos);
+    EXPECT_EQ(bytes.find(FormStreamName("AnchorY")), std::string::npos);
+    edit->ChangeScale(2, 1);
+    EXPECT_EQ(edit->AnchorX(), 120);
+    EXPECT_EQ(edit->AnchorY(), cxMaxInt);
+}
+
 TEST_F(cxEditControlTest, SharedRoutines) {
     EXPECT_TRUE(VarEqualsCompatible(Variant(Integer(2)), Variant(2.0)));
     EXPECT_TRUE(VarEqualsCompatible(Variant(u"a"), Variant(u"a")));
