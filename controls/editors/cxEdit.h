@@ -1344,6 +1344,31 @@ private:
 
 // ==== Editor control
 
+// What a host without an editor control of its own (a grid cell) asks of the editor it paints
+// for: a view data, and invalidation of an area.
+class IcxEditOwner : public virtual IInterface {
+    QV_INTERFACE(IcxEditOwner, "{4129100C-7FC6-436E-8711-47A5C978CA73}")
+public:
+    // A new view data the caller frees; AIsViewDataCreated tells that it was made here.
+    virtual TcxCustomEditViewData* CreateOwnerViewData(bool& AIsViewDataCreated) = 0;
+    virtual void InvalidateArea(const TRect& ARect, bool AEraseBackground) = 0;
+};
+
+// Through which a spell checker works on an editor.
+class IcxSpellCheckerEdit : public virtual IInterface {
+    QV_INTERFACE(IcxSpellCheckerEdit, "{2DEA4CCA-3C6D-4283-9441-AABBD61F74F3}")
+public:
+    virtual bool SupportsSpelling() = 0;
+    virtual void ApplySpellingReplacement(const String& AText, bool AFlag) = 0;
+    virtual void WriteIsBarControl(bool AValue) = 0;
+    virtual void StoreValueFromSpellChecker(const Variant& AValue) = 0;
+};
+
+// Marks a control as one of the editors.
+class IcxEditorMarker : public virtual IInterface {
+    QV_INTERFACE(IcxEditorMarker, "{EF3FF483-9B69-46DF-95A4-D3A3810F63A5}")
+};
+
 struct TcxEditModifiedState {
     bool Modified = false;
     bool ModifiedAfterEnter = false;
@@ -1377,7 +1402,11 @@ class TcxCustomEditContainer : public TcxContainer {
 };
 
 // The windowed control of every editor, standalone on a form or in place in a grid.
-class TcxCustomEdit : public TcxCustomEditContainer, public IcxEditRepositoryItemListener {
+class TcxCustomEdit : public TcxCustomEditContainer,
+                      public IcxEditRepositoryItemListener,
+                      public IcxEditOwner,
+                      public IcxSpellCheckerEdit,
+                      public IcxEditorMarker {
     QV_CLASS(TcxCustomEdit, TcxCustomEditContainer)
     explicit TcxCustomEdit(TComponent* AOwner);
     TcxCustomEdit(TComponent* AOwner, bool AIsInplace);
@@ -1480,6 +1509,15 @@ class TcxCustomEdit : public TcxCustomEditContainer, public IcxEditRepositoryIte
     // IcxEditRepositoryItemListener
     void RepositoryItemRemoved(TcxEditRepositoryItem* Sender) override;
     void RepositoryItemPropertiesChanged(TcxEditRepositoryItem* Sender) override;
+    // IcxEditOwner
+    TcxCustomEditViewData* CreateOwnerViewData(bool& AIsViewDataCreated) override;
+    void InvalidateArea(const TRect& ARect, bool AEraseBackground) override;
+    // IcxSpellCheckerEdit
+    bool SupportsSpelling() override { return false; }
+    void ApplySpellingReplacement(const String&, bool) override {}
+    void WriteIsBarControl(bool AValue) override { FIsBarControl = AValue; }
+    void StoreValueFromSpellChecker(const Variant& AValue) override;
+    bool IsBarControl() const { return FIsBarControl; }
 
     // ---- Called by the binding and the change-events catcher
     virtual void CallOnChange();
@@ -1687,6 +1725,7 @@ private:
     bool FEditModeSetting = false;
     Integer FEditValueChangingLockCount = 0;
     bool FFocused = false;
+    bool FIsBarControl = false;
     bool FIsFirstSetSize = false;
     bool FIsHiding = false;
     bool FIsInplace = false;

@@ -230,6 +230,24 @@ void TcxCustomEdit::SetTransparent(bool Value) {
     ShortRefreshContainer(false);
 }
 
+// ---- Interfaces for hosts and spell checkers
+
+TcxCustomEditViewData* TcxCustomEdit::CreateOwnerViewData(bool& AIsViewDataCreated) {
+    AIsViewDataCreated = true;
+    return CreateEditViewData();
+}
+
+void TcxCustomEdit::InvalidateArea(const TRect& ARect, bool AEraseBackground) {
+    if (HandleAllocated()) ::InvalidateRect(Handle(), &ARect, AEraseBackground);
+}
+
+void TcxCustomEdit::StoreValueFromSpellChecker(const Variant& AValue) {
+    const bool saved = FIsUserAction;
+    FIsUserAction = false;
+    TScopeGuard restore([this, saved] { FIsUserAction = saved; });
+    StoreEditValue(AValue);
+}
+
 // ---- Modified flags
 
 void TcxCustomEdit::SetEditModified(bool Value) {

@@ -356,6 +356,25 @@ TEST_F(cxEditControlTest, AnAnchoredEditorStreamsAndScalesItsAnchor) {
     EXPECT_EQ(edit->AnchorY(), cxMaxInt);
 }
 
+TEST_F(cxEditControlTest, HostsAndSpellCheckersReachTheEditorThroughItsInterfaces) {
+    auto* edit = AddEdit();
+    IcxEditOwner* owner = edit;
+    bool created = false;
+    std::unique_ptr<TcxCustomEditViewData> viewData(owner->CreateOwnerViewData(created));
+    EXPECT_TRUE(created);
+    EXPECT_EQ(viewData->Edit(), edit);
+    EXPECT_EQ(viewData->Properties(), edit->ActiveProperties());
+    Integer asked = 0;
+    edit->SetOnEditing([&](TObject*, bool&) { ++asked; });
+    IcxSpellCheckerEdit* speller = edit;
+    EXPECT_FALSE(speller->SupportsSpelling());
+    speller->StoreValueFromSpellChecker(Variant(u"spelt"));
+    EXPECT_EQ(VarToStr(edit->EditValue()), u"spelt");
+    EXPECT_EQ(asked, 0) << "not a user action";
+    speller->WriteIsBarControl(true);
+    EXPECT_TRUE(edit->IsBarControl());
+}
+
 TEST_F(cxEditControlTest, SharedRoutines) {
     EXPECT_TRUE(VarEqualsCompatible(Variant(Integer(2)), Variant(2.0)));
     EXPECT_TRUE(VarEqualsCompatible(Variant(u"a"), Variant(u"a")));
