@@ -1396,9 +1396,18 @@ private:
     Integer FLockCount = 0;
 };
 
-class TcxCustomEditContainer : public TcxContainer {
+// Answers whether a control paints its parent's background under itself.
+class IcxTransparentBackgroundControl : public virtual IInterface {
+    QV_INTERFACE(IcxTransparentBackgroundControl, "{F4980C69-029E-4B14-B3AD-953DA5C18BE7}")
+public:
+    virtual bool HasTransparentBackground() = 0;
+};
+
+class TcxCustomEditContainer : public TcxContainer, public IcxTransparentBackgroundControl {
     QV_CLASS(TcxCustomEditContainer, TcxContainer)
     explicit TcxCustomEditContainer(TComponent* AOwner) : TcxContainer(AOwner) {}
+
+    bool HasTransparentBackground() override { return IsTransparentBackground(); }
 };
 
 // The windowed control of every editor, standalone on a form or in place in a grid.

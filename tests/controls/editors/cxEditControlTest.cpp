@@ -373,6 +373,10 @@ TEST_F(cxEditControlTest, HostsAndSpellCheckersReachTheEditorThroughItsInterface
     EXPECT_EQ(asked, 0) << "not a user action";
     speller->WriteIsBarControl(true);
     EXPECT_TRUE(edit->IsBarControl());
+    IcxTransparentBackgroundControl* background = edit;
+    EXPECT_FALSE(background->HasTransparentBackground());
+    edit->SetTransparent(true);
+    EXPECT_TRUE(background->HasTransparentBackground());
 }
 
 TEST_F(cxEditControlTest, SharedRoutines) {
