@@ -1412,6 +1412,7 @@ class TcxCustomEditContainer : public TcxContainer, public IcxTransparentBackgro
 
 // The windowed control of every editor, standalone on a form or in place in a grid.
 class TcxCustomEdit : public TcxCustomEditContainer,
+                      public IdxFadingObject,
                       public IcxEditRepositoryItemListener,
                       public IcxEditOwner,
                       public IcxSpellCheckerEdit,
@@ -1518,6 +1519,15 @@ class TcxCustomEdit : public TcxCustomEditContainer,
     // IcxEditRepositoryItemListener
     void RepositoryItemRemoved(TcxEditRepositoryItem* Sender) override;
     void RepositoryItemPropertiesChanged(TcxEditRepositoryItem* Sender) override;
+    // IdxFadingObject: a standalone editor whose look offers fading fades between its normal
+    // and hot pictures.
+    bool IsFadingAllowed() override { return CanFadeEditor(); }
+    void FadeImageChanged() override { Invalidate(); }
+    void PrepareFadingImages(TcxBitmap32*& AImage1, TcxBitmap32*& AImage2) override {
+        GetEditorFadingImages(AImage1, AImage2);
+    }
+    virtual bool CanFadeEditor();
+    virtual void GetEditorFadingImages(TcxBitmap32*& AImage1, TcxBitmap32*& AImage2);
     // IcxEditOwner
     TcxCustomEditViewData* CreateOwnerViewData(bool& AIsViewDataCreated) override;
     void InvalidateArea(const TRect& ARect, bool AEraseBackground) override;
@@ -1664,6 +1674,7 @@ protected:
     void WndProc(TMessage& Message) override;
     void CMEnter(TMessage& Message) override;
     void ChangeScale(Integer M, Integer D) override;
+    bool IsDoubleBufferedPaint() override;
 
     void SaveModifiedState();
     void RestoreModifiedState();
@@ -1717,6 +1728,7 @@ private:
     bool IsHeightWritten(TFiler* Filer);
     bool IsWidthWritten(TFiler* Filer);
     void HandleHintShow(TMessage& Message);
+    TcxBitmap32* CreateFadingImage(const TPoint& P);
     void HandleClipboardMessage(TMessage& Message);
     bool ParentHasClass(const String& AClassName);
     void FireEventWithSavedState(bool AChange);

@@ -6,6 +6,7 @@
 #include "controls/editors/cxEdit.h"
 
 #include "controls/editors/cxEditConsts.h"
+#include "controls/lookandfeel/dxFading.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/ResStrings.h"
 #include "platform/rtl/TypeInfo.h"
@@ -120,6 +121,7 @@ void TcxCustomEdit::AttachToProperties(TcxCustomEditProperties* AProperties, boo
 }
 
 TcxCustomEdit::~TcxCustomEdit() {
+    if (GetFader()) GetFader()->Remove(this, true);
     if (FDblClickTimer) FDblClickTimer->SetEnabled(false);
     FDblClickTimer.reset();
     if (FRepositoryItem) FRepositoryItem->RemoveListener(this);
@@ -657,6 +659,7 @@ TcxCustomEditViewData* TcxCustomEdit::CreateEditViewData() {
 }
 
 void TcxCustomEdit::RecalculateAtPoint(const TPoint& P, TcxMouseButton Button, TShiftState Shift, bool AIsMouseEvent) {
+    const bool wasHot = ViewInfo()->ContainerState.Contains(csHotTrack);
     std::unique_ptr<TcxCustomEditViewData> viewData(CreateEditViewData());
     if (HandleAllocated()) {
         viewData->Calculate(Canvas(), TRect{0, 0, Width(), Height()}, P, Button, Shift, ViewInfo(), AIsMouseEvent);
@@ -664,6 +667,30 @@ void TcxCustomEdit::RecalculateAtPoint(const TPoint& P, TcxMouseButton Button, T
         TcxScreenCanvas canvas;
         viewData->Calculate(&canvas, TRect{0, 0, Width(), Height()}, P, Button, Shift, ViewInfo(), AIsMouseEvent);
     }
+    const bool isHot = ViewInfo()->ContainerState.Contains(csHotTrack);
+    if (wasHot != isHot && GetFader()) isHot ? GetFader()->FadeIn(this) : GetFader()->FadeOut(this);
+}
+
+bool TcxCustomEdit::CanFadeEditor() { return ViewInfo()->FadingAvailable() && !FIsInplace; }
+
+// The editor drawn from a fresh view info calculated with the mouse at P.
+TcxBitmap32* TcxCustomEdit::CreateFadingImage(const TPoint& P) {
+    auto* image = new TcxBitmap32(Width(), Height(), true);
+    std::unique_ptr<TcxCustomEditViewInfo> viewInfo(ActiveProperties()->CreateViewInfo());
+    std::unique_ptr<TcxCustomEditViewData> viewData(CreateEditViewData());
+    viewData->Calculate(image->cxCanvas(), TRect{0, 0, Width(), Height()}, P, cxmbNone, {}, viewInfo.get(), false);
+    viewInfo->SetEdit(this);
+    viewInfo->Paint(image->cxCanvas());
+    return image;
+}
+
+void TcxCustomEdit::GetEditorFadingImages(TcxBitmap32*& AImage1, TcxBitmap32*& AImage2) {
+    AImage1 = CreateFadingImage(TPoint{-1, -1});
+    AImage2 = CreateFadingImage(TPoint{Width() / 2, Height() / 2});
+}
+
+bool TcxCustomEdit::IsDoubleBufferedPaint() {
+    return TcxCustomEditContainer::IsDoubleBufferedPaint() || (GetFader() && GetFader()->Contains(this));
 }
 
 void TcxCustomEdit::RefreshHotTrackAtCursor() {

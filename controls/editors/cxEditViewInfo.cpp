@@ -8,6 +8,7 @@
 #include "controls/core/dxUxTheme.h"
 #include "controls/core/cxGraphics.h"
 #include "controls/lookandfeel/cxLookAndFeelPainters.h"
+#include "controls/lookandfeel/dxFading.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Region.h"
@@ -574,9 +575,12 @@ void PaintEditErrorIcon(TcxCanvas* ACanvas, TcxCustomEditViewInfo* AViewInfo) {
 
 void PaintEditViewInfo(TcxCanvas* ACanvas, TcxCustomEditViewInfo* AViewInfo, bool AFillClientArea) {
     TcxCustomEdit* edit = AViewInfo->Edit();
-    if (!AViewInfo->IsInplace && edit && AViewInfo->IsBackgroundPartiallyTransparent())
+    const bool fading = edit && GetFader() && GetFader()->Contains(edit);
+    if (!AViewInfo->IsInplace && edit && (AViewInfo->IsBackgroundPartiallyTransparent() || fading))
         DrawParentBackgroundTo(edit, ACanvas->Canvas(), AViewInfo->Bounds);
-    {
+    const bool fadeDrawn = !AViewInfo->IsInplace && edit && GetFader() &&
+                           GetFader()->DrawFadeImage(edit, ACanvas->Handle(), AViewInfo->Bounds);
+    if (!fadeDrawn) {
         ACanvas->SaveDC();
         TScopeGuard restore([ACanvas] { ACanvas->RestoreDC(); });
         const bool buttonsSeeThrough =

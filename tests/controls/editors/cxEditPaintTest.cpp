@@ -3,6 +3,7 @@
 // and icon pixels by value.
 
 #include "controls/editors/cxEdit.h"
+#include "controls/lookandfeel/dxFading.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/SysColors.h"
 #include "tests/controls/editors/TestEditor.h"
@@ -67,6 +68,69 @@ TEST_F(cxEditPaintTest, NormalHotFocusedAndDisabledMatchTheReference) {
     HBITMAP image = CaptureWindow(form->Handle());
     EXPECT_TRUE(MatchesReference(image, "controls/editors/references/edit-error-states.png", 0, 0.0));
     DeleteObject(image);
+}
+
+// A look that offers fading.
+class TFadingEditViewInfo : public TcxCustomEditViewInfo {
+    QV_CLASS(TFadingEditViewInfo, TcxCustomEditViewInfo)
+    TFadingEditViewInfo() = default;
+    bool FadingAvailable() override { return true; }
+};
+
+class TFadingEditProperties : public TTestEditProperties {
+    QV_CLASS(TFadingEditProperties, TTestEditProperties)
+    explicit TFadingEditProperties(TPersistent* AOwner) : TTestEditProperties(AOwner) {}
+    TClass GetViewInfoClass() override { return TFadingEditViewInfo::StaticClass(); }
+};
+
+class TFadingEdit : public TTestEdit {
+    QV_CLASS(TFadingEdit, TTestEdit)
+    explicit TFadingEdit(TComponent* AOwner) : TTestEdit(AOwner) {
+        InitializeEdit();
+        SetAutoSize(false);
+    }
+    TClass GetPropertiesClass() override { return TFadingEditProperties::StaticClass(); }
+};
+
+Integer FadingTestScreenBits() { return 32; }
+
+TEST_F(cxEditPaintTest, AStandaloneEditorFadesInAndOutWithTheMouse) {
+    GetFader()->SetState(fasEnabled);
+    auto* previousBits = dxFaderScreenBitsPerPixel;
+    dxFaderScreenBitsPerPixel = FadingTestScreenBits;
+    TScopeGuard restore([previousBits] {
+        GetFader()->SetState(fasDefault);
+        dxFaderScreenBitsPerPixel = previousBits;
+    });
+    auto* edit = Child<TFadingEdit>(form, Bounds(10, 10, 140, 24));
+    edit->Style()->SetBorderStyle(cbsUltraFlat);
+    edit->Properties()->Buttons()->Add()->SetKind(bkEllipsis);
+    edit->SetTabStop(false);  // not focused, so that only the mouse highlights it
+    ShowForm();
+    EXPECT_TRUE(edit->IsFadingAllowed());
+    TcxBitmap32* normal = nullptr;
+    TcxBitmap32* hot = nullptr;
+    edit->GetEditorFadingImages(normal, hot);
+    std::unique_ptr<TcxBitmap32> normalOwner(normal), hotOwner(hot);
+    TRGBColors normalPixels, hotPixels;
+    normal->GetBitmapColors(normalPixels);
+    hot->GetBitmapColors(hotPixels);
+    ASSERT_EQ(normalPixels.size(), std::size_t(140 * 24));
+    EXPECT_NE(normalPixels, hotPixels) << "the hot picture has the highlighted border";
+    EXPECT_EQ(GetPixel(hot->Canvas()->Handle(), 1, 12), ColorToRGB(GetHighlightBorderColor(false)));
+    EXPECT_EQ(GetPixel(normal->Canvas()->Handle(), 1, 12), ColorToRGB(clBtnShadow));
+    MoveTo(edit, {60, 12});
+    EXPECT_TRUE(GetFader()->Contains(edit));
+    Tick(1000);
+    MoveTo(form, {5, 140});
+    Tick(50);
+    EXPECT_TRUE(GetFader()->Contains(edit));
+    // An editor freed while it fades leaves the fader.
+    edit->Free();
+    EXPECT_FALSE(GetFader()->Contains(edit));
+    auto* inplace = new TFadingEdit(form);
+    EXPECT_TRUE(inplace->IsFadingAllowed());
+    inplace->Free();
 }
 
 }  // namespace
