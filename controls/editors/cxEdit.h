@@ -1294,7 +1294,8 @@ class TcxEditDataBinding : public TPersistent {
     Variant DisplayValue() { return ReadDisplayValue(); }
     void SetDisplayValue(const Variant& Value) { WriteDisplayValue(Value); }
     bool Editing() { return ReadEditing(); }
-    IcxEditDefaultValuesProvider* IDefaultValuesProvider() const { return FIDefaultValuesProvider; }
+    // Made on first use, so that a descendant's provider class is the one asked for.
+    IcxEditDefaultValuesProvider* IDefaultValuesProvider();
     bool IsDataAvailable() { return ReadIsDataAvailable(); }
     bool Modified() { return ReadModified(); }
     Variant StoredValue() { return ReadStoredValue(); }

@@ -5,9 +5,14 @@
 
 // ---- TcxEditDataBinding
 
-TcxEditDataBinding::TcxEditDataBinding(TcxCustomEdit* AEdit) : FEdit(AEdit) {
-    FDefaultValuesProvider.reset(GetDefaultValuesProviderClass()->Create<TcxCustomEditDefaultValuesProvider>());
-    FIDefaultValuesProvider = FDefaultValuesProvider.get();
+TcxEditDataBinding::TcxEditDataBinding(TcxCustomEdit* AEdit) : FEdit(AEdit) {}
+
+IcxEditDefaultValuesProvider* TcxEditDataBinding::IDefaultValuesProvider() {
+    if (!FDefaultValuesProvider) {
+        FDefaultValuesProvider.reset(GetDefaultValuesProviderClass()->Create<TcxCustomEditDefaultValuesProvider>());
+        FIDefaultValuesProvider = FDefaultValuesProvider.get();
+    }
+    return FIDefaultValuesProvider;
 }
 
 // The provider detaches itself from every properties object that uses it as it goes.
@@ -31,7 +36,7 @@ void TcxEditDataBinding::HandleDefaultValuesChanged() {
 }
 
 Variant TcxEditDataBinding::ReadDisplayValue() { return Variant(FEdit->GetInnerEditText()); }
-bool TcxEditDataBinding::ReadIsDataAvailable() { return FIDefaultValuesProvider->IsDataAvailable(); }
+bool TcxEditDataBinding::ReadIsDataAvailable() { return IDefaultValuesProvider()->IsDataAvailable(); }
 bool TcxEditDataBinding::ReadEditing() { return FEdit->ModifiedAfterEnter(); }
 bool TcxEditDataBinding::ReadModified() { return FEdit->ModifiedAfterEnter(); }
 Variant TcxEditDataBinding::ReadStoredValue() { return FEdit->EditValue(); }

@@ -266,6 +266,49 @@ TEST_F(cxEditValidationTest, EscWithoutResetLeavesTheText) {
 
 // ---- Data binding and edit data
 
+// A source that takes no digits.
+class TNoDigitsProvider : public TcxCustomEditDefaultValuesProvider {
+    QV_CLASS(TNoDigitsProvider, TcxCustomEditDefaultValuesProvider)
+    explicit TNoDigitsProvider(TPersistent* AOwner) : TcxCustomEditDefaultValuesProvider(AOwner) {}
+    bool IsValidChar(Char AChar) override { return AChar < u'0' || AChar > u'9'; }
+};
+
+class TNoDigitsBinding : public TTestEditDataBinding {
+    QV_CLASS(TNoDigitsBinding, TTestEditDataBinding)
+    explicit TNoDigitsBinding(TcxCustomEdit* AEdit) : TTestEditDataBinding(AEdit) {}
+    TClass GetDefaultValuesProviderClass() override { return TNoDigitsProvider::StaticClass(); }
+};
+
+class TNoDigitsEdit : public TTestEdit {
+    QV_CLASS(TNoDigitsEdit, TTestEdit)
+    explicit TNoDigitsEdit(TComponent* AOwner) : TTestEdit(AOwner) {
+        InitializeEdit();
+        SetAutoSize(false);
+    }
+
+protected:
+    TClass GetDataBindingClass() override { return TNoDigitsBinding::StaticClass(); }
+};
+
+TEST_F(cxEditValidationTest, ACharacterTheSourceRejectsBeepsAndIsDropped) {
+    auto* edit = new TNoDigitsEdit(form);
+    edit->SetBounds(10, 90, 120, 24);
+    edit->SetParent(form);
+    EXPECT_EQ(edit->Properties()->IDefaultValuesProvider()->GetInstance()->ClassType(), TNoDigitsProvider::StaticClass());
+    std::vector<Char> passed;
+    edit->SetOnKeyPress([&](TObject*, Char& Key) { passed.push_back(Key); });
+    edit->SetFocus();
+    Pump();
+    InjectKeyStroke('7');
+    InjectKeyStroke('A');
+    Pump();
+    EXPECT_EQ(validationBeeps, 1);
+    ASSERT_EQ(passed.size(), 2u);  // OnKeyPress sees both; the editor drops the digit after it
+    Char digit = u'7';
+    edit->Perform(WM_CHAR, digit, 0);
+    EXPECT_EQ(validationBeeps, 2);
+}
+
 TEST_F(cxEditValidationTest, TheBaseBindingAlwaysHasDataAndStoresNothing) {
     TcxCustomEdit plain(form);
     TcxEditDataBinding* binding = plain.DataBinding();
