@@ -276,6 +276,7 @@ void SetStandardStyleControllerFunc(TcxStandardStyleControllerFunc AFunc);
 
 enum TcxContainerHotState { chsNoHotTrack, chsNormal, chsSelected };
 enum TcxMouseButton { cxmbNone, cxmbLeft, cxmbRight, cxmbMiddle };
+TcxMouseButton cxMouseButtonOf(TMouseButton AButton);
 
 struct TcxContainerActiveStyleData {
     TcxContainerState ContainerState;
@@ -481,6 +482,10 @@ protected:
     // The creation-time choice of ParentColor. A constructor sees only its own class's
     // DefaultParentColor, so a descendant that answers True calls this again in its own.
     void InitParentColor();
+    // A descendant with a style or view info class of its own installs them from its
+    // constructor: the container's constructor sees only its own class's.
+    void RecreateStyles();
+    void ReplaceViewInfo(TcxContainerViewInfo* AViewInfo);
     TColor GetContainerVisibleFontColor();
     TFont* GetContainerVisibleFont();
     void AlignInnerControl();

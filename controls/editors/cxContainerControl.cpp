@@ -49,6 +49,19 @@ TcxContainer::TcxContainer(TComponent* AOwner) : TcxControl(AOwner) {
     FIsCreating = false;
 }
 
+void TcxContainer::RecreateStyles() {
+    if (FStyles) FStyles->SetOnChanged(nullptr);
+    FStyles = std::make_unique<TcxContainerStyles>(this, GetStyleClass());
+    FStyles->SetOnChanged([this](TObject* AStyle) { ApplyContainerStyle(AStyle); });
+    FActiveStyleData = {{csNormal}, FStyles->Style()};
+    TcxControl::LookAndFeel()->SetMasterLookAndFeel(FStyles->Style()->LookAndFeel());
+}
+
+void TcxContainer::ReplaceViewInfo(TcxContainerViewInfo* AViewInfo) {
+    FViewInfo.reset(AViewInfo);
+    FViewInfo->Owner = this;
+}
+
 void TcxContainer::InitParentColor() {
     const bool saved = FIsCreating;
     FIsCreating = true;

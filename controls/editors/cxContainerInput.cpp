@@ -165,9 +165,7 @@ void TcxContainer::WMSetCursor(TMessage& Message) {
 
 // ---- Mouse
 
-namespace {
-
-TcxMouseButton ContainerMouseButton(TMouseButton AButton) {
+TcxMouseButton cxMouseButtonOf(TMouseButton AButton) {
     switch (AButton) {
         case mbLeft: return cxmbLeft;
         case mbRight: return cxmbRight;
@@ -176,16 +174,14 @@ TcxMouseButton ContainerMouseButton(TMouseButton AButton) {
     return cxmbNone;
 }
 
-}  // namespace
-
 void TcxContainer::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     TcxControl::MouseDown(Button, Shift, X, Y);
-    if (IsMouseTracking(this)) RefreshContainer({X, Y}, ContainerMouseButton(Button), true, Shift);
+    if (IsMouseTracking(this)) RefreshContainer({X, Y}, cxMouseButtonOf(Button), true, Shift);
 }
 
 void TcxContainer::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     TcxControl::MouseUp(Button, Shift, X, Y);
-    RefreshContainer({X, Y}, ContainerMouseButton(Button), true, Shift);
+    RefreshContainer({X, Y}, cxMouseButtonOf(Button), true, Shift);
 }
 
 void TcxContainer::MouseMove(TShiftState Shift, Integer X, Integer Y) {

@@ -16,6 +16,7 @@
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Graphics.h"
 
+#include <limits>
 #include <memory>
 
 class TcxCustomEditButton;
@@ -589,6 +590,8 @@ private:
 };
 
 using TcxCustomEditPropertiesClass = TClass;
+class TcxCustomEdit;
+class TcxCustomEditViewData;
 
 // An editor's settings, shared by editors through a repository item, and the classes that
 // make and paint an editor of its kind. Every change ends in OnPropertiesChanged, batched by
@@ -616,11 +619,21 @@ class TcxCustomEditProperties : public TcxInterfacedPersistent {
 
     // ---- Slots answered by the editor kinds
     virtual TClass GetButtonsClass() { return TcxEditButtons::StaticClass(); }
-    // The control, view-data and view-info classes come with the editor control; nil until a
-    // kind names them.
-    virtual TClass GetContainerClass() { return nullptr; }
-    virtual TClass GetEditViewDataClass() { return nullptr; }
-    virtual TClass GetViewInfoClass() { return nullptr; }
+    // The control, view-data and view-info classes of the kind; the base answers the base
+    // editor's.
+    virtual TClass GetContainerClass();
+    virtual TClass GetEditViewDataClass();
+    virtual TClass GetViewInfoClass();
+    // A new view data of GetEditViewDataClass for these properties; the caller frees it.
+    virtual TcxCustomEditViewData* CreateViewData(TcxCustomEditStyle* AStyle, bool AIsInplace,
+                                                  bool APreviewMode = false);
+    // A new view info of GetViewInfoClass; the caller frees it.
+    TcxCustomEditViewInfo* CreateViewInfo();
+    static TClass ContainerClassOf(TClass APropertiesClass);
+    // Runs the OnValidate handlers of the editor's own and active properties over ADisplayValue.
+    virtual void ValidateDisplayValue(Variant& ADisplayValue, String& AErrorText, bool& AError, TcxCustomEdit* AEdit);
+    // Whether ValidateDisplayValue does anything.
+    virtual bool IsValidationSupported() { return false; }
     virtual TcxContainerStyleClass GetStyleClass() { return CreateEditStyle; }
     virtual bool UsesDisplayValue() { return false; }
     virtual bool InnerEditWantsTabs() { return false; }
@@ -716,7 +729,6 @@ protected:
     virtual void HandleAlignmentChanged(TObject* Sender);
     virtual void WriteAlignment(TcxEditAlignment* Value);
     virtual void HandleButtonsChanged(TObject*) { Changed(); }
-    virtual bool IsValidationSupported() { return false; }
     virtual bool GetDefaultUseLeftAlignmentOnEditing() { return true; }
     virtual void CopyFromProperties(TcxCustomEditProperties* AProperties);
     virtual void FirePropertiesChanged();
@@ -854,6 +866,967 @@ private:
 
     std::vector<TcxEditRepositoryItem*> FItems;
 };
+
+// The host's largest Integer: an unset anchor, an unbounded size.
+inline constexpr Integer cxMaxInt = std::numeric_limits<Integer>::max();
+
+// ==== Inner edit
+
+// The inner edit control of an editor kind that has one.
+class IcxCustomInnerEdit : public virtual IcxContainerInnerControl {
+    QV_INTERFACE(IcxCustomInnerEdit, "{468D21B5-48AA-4077-8ED5-4C6112D460B1}")
+public:
+    virtual LRESULT CallDefWndProc(UINT AMsg, WPARAM WParam, LPARAM LParam) = 0;
+    virtual bool CanProcessClipboardMessages() = 0;
+    virtual Variant GetEditValue() = 0;
+    virtual TNotifyEvent GetOnChange() = 0;
+    virtual bool GetReadOnly() = 0;
+    virtual void LockBounds(bool ALock) = 0;
+    virtual void SafelySetFocus() = 0;
+    virtual void SetEditValue(const Variant& AValue) = 0;
+    virtual void SetParent(TWinControl* AParent) = 0;
+    virtual void SetOnChange(TNotifyEvent AValue) = 0;
+    virtual void SetReadOnly(bool AValue) = 0;
+};
+
+// ==== View info
+
+enum TcxEditErrorType { eetNone, eetError, eetWarning, eetInfo, eetCustom };
+enum TcxEditPaintOption {
+    epoAllowZeroHeight, epoAutoHeight, epoHasExternalBorder, epoShowEndEllipsis, epoShowFocusRectWhenInplace
+};
+using TcxEditPaintOptions = TSet<TcxEditPaintOption, 8>;
+enum TcxEditContentOption { ecoShowFocusRectWhenInplace, ecoOffsetButtonContent };
+using TcxEditContentOptions = TSet<TcxEditContentOption, 8>;
+enum TcxEditViewInfoState { evsPaintButtons };
+using TcxEditViewInfoStates = TSet<TcxEditViewInfoState, 8>;
+enum TcxEditBackgroundPaintingStyle { bpsSolid, bpsComboEdit, bpsComboListEdit };
+
+struct TcxEditContentParams {
+    TRect ExternalBorderBounds;
+    TRect Offsets;
+    TcxEditContentOptions Options;
+    TSize SizeCorrection{0, 0};
+};
+
+// Where a grid placed its in-place editor; the hosts decide what the fields mean.
+struct TcxInplaceEditPosition {
+    TObject* Item = nullptr;
+    Integer RecordIndex = -1;
+};
+
+struct TcxInplaceEditParams {
+    bool MultiRowParent = false;
+    TcxInplaceEditPosition Position;
+};
+
+struct TcxEditSizeProperties {
+    Integer Height = -1;
+    Integer MaxLineCount = 0;
+    Integer Width = -1;
+};
+
+using TcxEditGetDefaultButtonWidthEvent = std::function<void(TObject* Sender, Integer AIndex, Integer& ADefaultWidth)>;
+using TcxEditViewDataGetDisplayTextEvent = std::function<void(TObject* Sender, String& AText)>;
+using TcxEditCanStartButtonFadingEvent = std::function<void(TObject* Sender, bool& ACanStart)>;
+using TcxEditDrawBackgroundEvent = std::function<void(TObject* Sender, TcxCanvas* ACanvas, bool& AHandled)>;
+using TcxEditDrawButtonEvent = std::function<void(TcxEditButtonViewInfo* Sender, TcxCanvas* ACanvas, bool& AHandled)>;
+using TcxEditDrawButtonBackgroundEvent =
+    std::function<void(TcxEditButtonViewInfo* Sender, TcxCanvas* ACanvas, const TRect& ARect, bool& AHandled)>;
+using TcxEditDrawButtonBorderEvent = std::function<void(TcxEditButtonViewInfo* Sender, TcxCanvas* ACanvas,
+                                                        TRect& ABackgroundRect, TRect& AContentRect, bool& AHandled)>;
+using TcxEditGetButtonStateEvent = std::function<void(TcxEditButtonViewInfo* Sender, TcxEditButtonState& AState)>;
+using TcxEditPaintEvent = std::function<void(TObject* Sender, TcxCanvas* ACanvas)>;
+using TcxEditPrepareButtonFadingImageEvent =
+    std::function<void(TcxEditButtonViewInfo* Sender, TcxEditButtonState AState, TcxBitmap32*& AImage, bool& AHandled)>;
+
+// The validation error a view info shows: its kind, text and icon.
+class TcxEditValidateInfo : public TObject {
+    QV_CLASS(TcxEditValidateInfo, TObject)
+    TcxEditValidateInfo();
+    ~TcxEditValidateInfo() override;
+
+    TdxSmartImage* ErrorIcon() const { return FErrorIcon.get(); }
+    // Copies the graphic.
+    void SetErrorIcon(TGraphic* Value);
+    const String& ErrorText() const { return FErrorText; }
+    void SetErrorText(const String& Value) { FErrorText = Value; }
+    TcxEditErrorType ErrorType() const { return FErrorType; }
+    // A new kind loads its library icon (error, warning, information); none and custom leave
+    // the icon as it is.
+    void SetErrorType(TcxEditErrorType Value);
+    void Reset();
+    bool IsError() const { return FErrorType != eetNone; }
+
+private:
+    std::unique_ptr<TdxSmartImage> FErrorIcon;
+    String FErrorText;
+    TcxEditErrorType FErrorType = eetNone;
+};
+
+// The library icons of the three error kinds, loaded from the resources "CXEDIT_GLYPH_ERROR",
+// "CXEDIT_GLYPH_WARNING" and "CXEDIT_GLYPH_INFO"; nil outside the unit's life.
+TdxSmartImage* cxEditErrorGlyph(TcxEditErrorType AType);
+
+// The hit-test parts besides button indexes.
+constexpr Integer ecpNone = -3;
+constexpr Integer ecpErrorIcon = -2;
+constexpr Integer ecpEditArea = -1;
+
+// The calculated picture of one editor or in-place cell.
+class TcxCustomEditViewInfo : public TcxContainerViewInfo {
+    QV_CLASS(TcxCustomEditViewInfo, TcxContainerViewInfo)
+    TcxCustomEditViewInfo();
+    ~TcxCustomEditViewInfo() override;
+
+    void Assign(TObject* Source) override;
+    TcxRegion* GetUpdateRegion(TcxContainerViewInfo* AViewInfo) override;
+    void Offset(Integer DX, Integer DY) override;
+    void Paint(TcxCanvas* ACanvas) override;
+
+    virtual TcxEditBackgroundPaintingStyle ReadBackgroundPaintingStyle() { return bpsSolid; }
+    virtual TClass GetButtonViewInfoClass() { return TcxEditButtonViewInfo::StaticClass(); }
+    virtual void GetButtonColorsFromEdit(TColor& ABrushColor, TColor& APenColor);
+    // A button's visible index, ecpErrorIcon, ecpEditArea or ecpNone.
+    virtual Integer GetPartAtPoint(const TPoint& P);
+    virtual TRect GetPartBounds(Integer APart);
+    virtual bool RepaintsOnStateChange() { return true; }
+    virtual void DrawButtonNormally(TcxCanvas* ACanvas, Integer AButtonVisibleIndex);
+    virtual void WriteOnDrawBackground(TcxEditDrawBackgroundEvent Value) { FOnDrawBackground = std::move(Value); }
+    virtual void RememberButtonStates();
+    virtual bool FadingAvailable();
+    virtual void DrawButton(TcxCanvas* ACanvas, Integer AButtonVisibleIndex);
+    virtual void DrawNativeStyleEditBackground(TcxCanvas* ACanvas, bool ADrawBackground, HBRUSH ABackgroundBrush);
+    virtual bool IsBackgroundPartiallyTransparent();
+    virtual bool IsHotTrack();
+    virtual bool IsHotTrack(const TPoint& P);
+    virtual bool NeedShowHint(TcxCanvas* ACanvas, const TPoint& P, TRect& ATextRect, bool& AIsMultiLine,
+                              String& AText);
+    virtual bool NeedShowHint(TcxCanvas* ACanvas, const TPoint& P, TRect& ATextRect, bool& AIsMultiLine,
+                              String& AText, const TRect& AVisibleBounds);
+    virtual void PrepareCanvasFont(TcxCanvas*) {}
+    virtual bool Repaint(TWinControl* AControl, TcxContainerViewInfo* AViewInfo);
+    virtual bool Repaint(TWinControl* AControl, const TRect& AInnerEditRect, TcxContainerViewInfo* AViewInfo);
+
+    void DrawBackground(TcxCanvas* ACanvas);
+    void DrawBackground(TcxCanvas* ACanvas, const TPoint& APos);
+    void DrawButtons(TcxCanvas* ACanvas);
+    void DrawEditBackground(TcxCanvas* ACanvas, const TRect& ABounds, const TRect& AExcludeRect, bool ADrawAll);
+    bool IsBackgroundTransparent();
+    bool IsCustomBackground();
+    bool IsCustomButton(Integer AButtonVisibleIndex);
+    bool IsCustomButtonBackground(Integer AButtonVisibleIndex);
+    bool IsCustomButtonBorder(Integer AButtonVisibleIndex);
+    bool IsCustomDrawButton(Integer AButtonVisibleIndex);
+    void PaintEx(TcxCanvas* ACanvas);
+    void ResetValidationInfo() { FErrorData->Reset(); }
+    void SetButtonCount(Integer ACount);
+    void SetOrigin(const TPoint& APoint) { Left = APoint.X, Top = APoint.Y; }
+    // The hint of a part: a button's, the error text for the icon, else empty.
+    String GetPartHint(Integer APart);
+
+    // ---- Properties
+    TcxEditBackgroundPaintingStyle BackgroundPaintingStyle() { return ReadBackgroundPaintingStyle(); }
+    TcxCustomEdit* Edit() const { return FEdit; }
+    void SetEdit(TcxCustomEdit* Value) { FEdit = Value; }
+    TcxEditValidateInfo* ErrorData() const { return FErrorData.get(); }
+    TRect ErrorBounds() const { return FErrorBounds; }
+    void SetErrorBounds(const TRect& Value) { FErrorBounds = Value; }
+    TRect EditorBounds() const { return FEditorBounds; }
+    void SetEditorBounds(const TRect& Value) { FEditorBounds = Value; }
+    bool NeedShowErrorIcon() const { return FNeedShowErrorIcon; }
+    void SetNeedShowErrorIcon(bool Value) { FNeedShowErrorIcon = Value; }
+    TcxEditViewInfoStates State() const { return FState; }
+    Integer ButtonCount() const { return static_cast<Integer>(ButtonsInfo.size()); }
+    TcxEditButtonViewInfo* Buttons(Integer AIndex) const { return ButtonsInfo[std::size_t(AIndex)].get(); }
+    // The context the button painting routines take from this view info.
+    TcxEditButtonDrawContext ButtonDrawContext();
+
+    TcxEditCanStartButtonFadingEvent OnCanStartButtonFading;
+    TcxEditDrawButtonEvent OnDrawButton;
+    TcxEditDrawButtonBackgroundEvent OnDrawButtonBackground;
+    TcxEditDrawButtonBorderEvent OnDrawButtonBorder;
+    TcxEditGetButtonStateEvent OnGetButtonState;
+    TcxEditPaintEvent OnPaint;
+    TcxEditPrepareButtonFadingImageEvent OnPrepareButtonFadingImage;
+    const TcxEditDrawBackgroundEvent& OnDrawBackground() const { return FOnDrawBackground; }
+    void SetOnDrawBackground(TcxEditDrawBackgroundEvent Value) { WriteOnDrawBackground(std::move(Value)); }
+
+    TRect BorderExtent;
+    TcxEditBorderStyle EditBorderStyle = ebsNone;
+    std::vector<std::unique_ptr<TcxEditButtonViewInfo>> ButtonsInfo;
+    bool Calculated = false;
+    Integer Data = 0;
+    TcxCustomEditProperties* EditProperties = nullptr;
+    bool Enabled = true;
+    bool Focused = false;
+    TFont* Font = nullptr;
+    bool HasBackground = false;
+    bool HasContentOffsets = false;
+    bool HasInnerEdit = false;
+    bool HasTextButtons = false;
+    Integer HitTestInfo = 0;
+    TRect InnerEditRect;
+    bool IsButtonReallyPressed = false;
+    bool IsContainerInnerControl = false;
+    bool IsDBEditPaintCopyDrawing = false;
+    bool IsDesigning = false;
+    bool IsInplace = false;
+    bool IsSelected = false;
+    Integer LastPressedButton = -1;
+    Integer LastSelectedButton = -1;
+    Integer Left = 0;
+    TcxEditPaintOptions PaintOptions;
+    TcxEditPopupBorderStyle PopupBorderStyle = epbsDefault;
+    Integer PressedButton = -1;
+    Integer SelectedButton = -1;
+    TRect ShadowRect;
+    TColor TextColor = clWindowText;
+    Integer Top = 0;
+    bool Transparent = false;
+    HWND WindowHandle = nullptr;
+
+protected:
+    TcxContainerBorderStyle GetContainerBorderStyle() override { return TcxContainerBorderStyle(EditBorderStyle); }
+    void PaintContent(TcxCanvas* ACanvas) override;
+
+private:
+    enum TBackgroundKind { bkCustom, bkFull, bkFill, bkParentImage, bkParentBackground, bkNoBackground };
+    TBackgroundKind GetBackgroundKind();
+    bool ButtonsLookEqual(TcxCustomEditViewInfo* AViewInfo);
+
+    TcxCustomEdit* FEdit = nullptr;
+    TcxEditViewInfoStates FState;
+    TRect FErrorBounds;
+    TRect FEditorBounds;
+    std::unique_ptr<TcxEditValidateInfo> FErrorData;
+    bool FNeedShowErrorIcon = false;
+    TcxEditDrawBackgroundEvent FOnDrawBackground;
+};
+
+// The width a button takes in its editor; sets the button's native flag.
+Integer CalculateEditButtonWidth(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButtonViewInfo);
+// Paints an editor's view info: border, background, error icon and buttons.
+void PaintEditViewInfo(TcxCanvas* ACanvas, TcxCustomEditViewInfo* AViewInfo, bool AFillClientArea);
+bool HasButtonsInForce(TcxCustomEditProperties* AProperties, bool AWanted);
+bool IsShadowInForce(TcxCustomEditViewData* AViewData);
+
+// ==== View data
+
+// Fills a view info for one style and in-place flag and measures an editor's size. Made by
+// the properties (CreateViewData) for each calculation.
+class TcxCustomEditViewData : public TPersistent {
+    QV_CLASS(TcxCustomEditViewData, TPersistent)
+    using TCreateArg = TcxCustomEditProperties;
+    explicit TcxCustomEditViewData(TcxCustomEditProperties* AProperties);
+
+    // The rest of creation: the style, the in-place flag and the cached settings.
+    virtual void Initialize(TcxCustomEditStyle* AStyle, bool AIsInplace);
+    virtual void Calculate(TcxCanvas* ACanvas, const TRect& ABounds, const TPoint& P, TcxMouseButton Button,
+                           TShiftState Shift, TcxCustomEditViewInfo* AViewInfo, bool AIsMouseEvent);
+    virtual void CalculateButtonBounds(TcxCanvas* ACanvas, TcxCustomEditViewInfo* AViewInfo, TRect& ButtonsRect,
+                                       Integer AButtonVisibleIndex);
+    virtual void CalculateButtonsViewInfo(TcxCanvas* ACanvas, const TRect& ABounds, const TPoint& P,
+                                          TcxMouseButton Button, TShiftState Shift, TcxCustomEditViewInfo* AViewInfo,
+                                          bool AIsMouseEvent);
+    virtual void CalculateButtonViewInfo(TcxCanvas* ACanvas, TcxCustomEditViewInfo* AViewInfo, TRect& ButtonsRect,
+                                         Integer AButtonVisibleIndex);
+    virtual void CheckButtonsOnly(TcxCustomEditViewInfo* AViewInfo, Integer APrevButtonsWidth, Integer AButtonsWidth);
+    virtual void CheckStartButtonsFading(TcxCustomEditViewInfo* AViewInfo);
+    virtual Variant EditValueToDrawValue(const Variant& AEditValue, TcxCustomEditViewInfo* AViewInfo);
+    virtual TColor GetBorderColor();
+    virtual TColor GetBorderColorByPainter(bool AIsHighlight);
+    virtual TRect GetBorderExtent();
+    virtual TRect GetBorderExtentByEdges(Integer ABorderWidth);
+    virtual TRect GetBorderExtentByPainter();
+    virtual TcxEditBorderStyle GetBorderStyle();
+    virtual TRect GetButtonsExtent(TcxCanvas* ACanvas);
+    virtual TRect GetClientExtent(TcxCanvas* ACanvas, TcxCustomEditViewInfo* AViewInfo);
+    virtual TSize GetEditConstantPartSize(TcxCanvas* ACanvas, const TcxEditSizeProperties& AEditSizeProperties,
+                                          TSize& MinContentSize, TcxCustomEditViewInfo* AViewInfo = nullptr);
+    virtual TSize GetEditContentSize(TcxCanvas* ACanvas, const Variant& AEditValue,
+                                     const TcxEditSizeProperties& AEditSizeProperties);
+    virtual TSize GetEditingContentSize(TcxCanvas* ACanvas, const Variant& AEditValue,
+                                        const TcxEditSizeProperties& AEditSizeProperties);
+    virtual TSize GetEditContentSizeCorrection();
+    virtual bool HasShadow();
+    virtual bool IgnoreButtonWhileStretching(Integer) { return false; }
+    static bool IsNativeStyle(TcxLookAndFeel* ALookAndFeel);
+
+    // Calculates on ABounds moved to the origin, the view info keeping ABounds' origin.
+    void CalculateEx(TcxCanvas* ACanvas, const TRect& ABounds, const TPoint& P, TcxMouseButton Button,
+                     TShiftState Shift, TcxCustomEditViewInfo* AViewInfo, bool AIsMouseEvent);
+    TSize GetEditSize(TcxCanvas* ACanvas, const Variant& AEditValue, TcxEditSizeProperties AEditSizeProperties,
+                      TcxCustomEditViewInfo* AViewInfo = nullptr);
+    TSize GetEditingSize(TcxCanvas* ACanvas, const Variant& AEditValue, TcxEditSizeProperties AEditSizeProperties,
+                         TcxCustomEditViewInfo* AViewInfo = nullptr);
+    String GetDisplayTextOfEditValue(const Variant& AEditValue);
+    // The editor's size limits: 0 means none; maximum first, then minimum, height then width.
+    void ApplySizeConstraints(TSize& ASize);
+    TcxEditButtonStyle ResolveButtonsStyle();
+    TcxEditPopupBorderStyle ResolvePopupBorderStyle();
+
+    // ---- Properties
+    TObject* Data() const { return FData; }
+    void SetData(TObject* Value) { FData = Value; }
+    TcxCustomEdit* Edit() const { return FEdit; }
+    void SetEdit(TcxCustomEdit* Value) { FEdit = Value; }
+    bool IsInplace() const { return FIsInplace; }
+    TcxCustomEditProperties* Properties() const { return FProperties; }
+    TcxCustomEditStyle* Style() const { return FStyle; }
+    void SetStyle(TcxCustomEditStyle* Value) { FStyle = Value; }
+    const TcxEditGetDefaultButtonWidthEvent& OnGetDefaultButtonWidth() const { return FOnGetDefaultButtonWidth; }
+    void SetOnGetDefaultButtonWidth(TcxEditGetDefaultButtonWidthEvent Value) {
+        FOnGetDefaultButtonWidth = std::move(Value);
+    }
+    const TcxEditViewDataGetDisplayTextEvent& OnGetDisplayText() const { return FOnGetDisplayText; }
+    void SetOnGetDisplayText(TcxEditViewDataGetDisplayTextEvent Value) { FOnGetDisplayText = std::move(Value); }
+    Integer LeftSideLeftmostButtonIndex() const { return FLeftSideLeftmostButtonIndex; }
+    Integer LeftSideRightmostButtonIndex() const { return FLeftSideRightmostButtonIndex; }
+    Integer RightSideLeftmostButtonIndex() const { return FRightSideLeftmostButtonIndex; }
+    Integer RightSideRightmostButtonIndex() const { return FRightSideRightmostButtonIndex; }
+
+    bool ButtonsOnlyStyle = false;
+    Integer ButtonVisibleCount = 0;
+    TcxContainerState ContainerState{csNormal};
+    TRect ContentOffset;
+    TcxEditContentParams EditContentParams;
+    bool Enabled = true;
+    bool Focused = false;
+    TAlignment HorzAlignment = taLeftJustify;
+    IcxControlScrollBar* HScrollBar = nullptr;
+    IcxCustomInnerEdit* InnerEdit = nullptr;
+    TcxInplaceEditParams InplaceEditParams;
+    bool IsDesigning = false;
+    bool IsSelected = false;
+    bool IsValueSource = false;
+    Integer MaxLineCount = 0;
+    bool NativeStyle = false;
+    TcxEditPaintOptions PaintOptions;
+    bool PreviewMode = false;
+    bool Selected = false;
+    Integer SelStart = 0;
+    Integer SelLength = 0;
+    TColor SelTextColor = clDefault;
+    TColor SelBackgroundColor = clDefault;
+    bool SupportsTouchMode = false;
+    TcxEditVertAlignment VertAlignment = taTopJustify;
+    IcxControlScrollBar* VScrollBar = nullptr;
+    HWND WindowHandle = nullptr;
+
+protected:
+    friend class TcxCustomEdit;
+    virtual void UpdateButtonNativeInfo(TcxEditButtonViewInfo* AButtonViewInfo);
+    virtual void UpdateButtonNativePart(HTHEME ATheme, TcxEditButtonViewInfo* AButtonViewInfo);
+    virtual HTHEME GetButtonTheme(TcxEditButtonViewInfo* AButtonViewInfo);
+    virtual TcxEditPaintOptions GetPaintOptions();
+    virtual bool CanButtonBePressed(TcxCustomEditViewInfo*, Integer) { return true; }
+    virtual TcxContainerState ComputeContainerState(const TRect& ABounds, const TPoint& P, TcxMouseButton Button,
+                                                    TShiftState Shift, bool AIsMouseEvent);
+    virtual TRect GetDefaultContentOffsets();
+    virtual Integer GetNativeEditState(TcxCustomEditViewInfo* AViewInfo);
+    virtual void CacheProperties();
+    virtual void InitContentParams(TcxEditContentParams& AParams);
+    virtual void InitDefaults();
+    virtual void ConvertEditValueToText(const Variant&, String& AText) { AText.clear(); }
+    virtual void CalculateConstantPartSize(TcxCanvas* ACanvas, bool AIsInplace, TSize& ASize,
+                                           TcxCustomEditViewInfo* AViewInfo, TSize& AMinContentSize,
+                                           const TcxEditSizeProperties& AEditSizeProperties);
+    virtual void CalculateContentSize(TcxCanvas*, const Variant&, TSize& ASize, const TcxEditSizeProperties&) {
+        ASize = TSize{0, 0};
+    }
+    virtual bool IsButtonKeptPressed(TcxCustomEditViewInfo*, Integer) { return false; }
+
+    Integer ReadCaptureButtonIndex();
+    Integer QueryDefaultButtonWidth(Integer AIndex);
+    void ResolveColors(TcxCustomEditViewInfo* AViewInfo);
+
+private:
+    void CalculateState(const TRect& ABounds, const TPoint& P, TcxMouseButton Button, TShiftState Shift,
+                        TcxCustomEditViewInfo* AViewInfo, bool AIsMouseEvent);
+    void CalculateViewInfoBounds(TcxCustomEditViewInfo* AViewInfo);
+    void CalculateButtonStates(TcxCustomEditViewInfo* AViewInfo, const TPoint& P, TcxMouseButton Button,
+                               TShiftState Shift, Integer APressedIndex);
+    void MarkEdgeButtons(TcxCustomEditViewInfo* AViewInfo);
+    void GrowStretchedButton(TcxCustomEditViewInfo* AViewInfo, TcxEditButtonViewInfo* AButton, Integer AExtra);
+    TcxEditPopupBorderStyle PopupBorderStyleByLookAndFeel(TcxLookAndFeelKind AKind);
+
+    TObject* FData = nullptr;
+    bool FIsInplace = false;
+    Integer FLeftSideLeftmostButtonIndex = -1;
+    Integer FLeftSideRightmostButtonIndex = -1;
+    Integer FRightSideLeftmostButtonIndex = -1;
+    Integer FRightSideRightmostButtonIndex = -1;
+    TcxEditGetDefaultButtonWidthEvent FOnGetDefaultButtonWidth;
+    TcxEditViewDataGetDisplayTextEvent FOnGetDisplayText;
+    TcxCustomEdit* FEdit = nullptr;
+    TcxCustomEditProperties* FProperties;
+    TcxCustomEditStyle* FStyle = nullptr;
+};
+
+// ==== Data binding and edit data
+
+// How an editor reaches the source of its value. The base binding is connected to nothing:
+// it stores nothing, always has data and supplies the plain default values.
+class TcxEditDataBinding : public TPersistent {
+    QV_CLASS(TcxEditDataBinding, TPersistent)
+    using TCreateArg = TcxCustomEdit;
+    explicit TcxEditDataBinding(TcxCustomEdit* AEdit);
+    ~TcxEditDataBinding() override;
+
+    TPersistent* GetOwner() override;
+    TcxCustomEdit* Edit() const { return FEdit; }
+
+    virtual void HandleDefaultValuesChanged();
+    virtual bool IsDataUnavailable() { return !IsDataAvailable(); }
+    virtual void Reset();
+    virtual bool SetEditMode();
+    virtual bool CanCheckEditorValue();
+    virtual bool CanModify() { return IsDataAvailable(); }
+    virtual bool CanPostEditorValue() { return Modified(); }
+    virtual bool ExecuteAction(TBasicAction*) { return false; }
+    virtual TClass GetDefaultValuesProviderClass() { return TcxCustomEditDefaultValuesProvider::StaticClass(); }
+    virtual void SetModified();
+    virtual bool UpdateAction(TBasicAction*) { return false; }
+    virtual void UpdateDisplayValue();
+    virtual void UpdateNotConnectedDBEditDisplayValue() {}
+
+    Variant DisplayValue() { return ReadDisplayValue(); }
+    void SetDisplayValue(const Variant& Value) { WriteDisplayValue(Value); }
+    bool Editing() { return ReadEditing(); }
+    // Made on first use, so that a descendant's provider class is the one asked for.
+    IcxEditDefaultValuesProvider* IDefaultValuesProvider();
+    bool IsDataAvailable() { return ReadIsDataAvailable(); }
+    bool Modified() { return ReadModified(); }
+    Variant StoredValue() { return ReadStoredValue(); }
+    void SetStoredValue(const Variant& Value) { WriteStoredValue(Value); }
+
+protected:
+    virtual Variant ReadDisplayValue();
+    virtual bool ReadIsDataAvailable();
+    virtual bool ReadEditing();
+    virtual bool ReadModified();
+    virtual Variant ReadStoredValue();
+    virtual void WriteDisplayValue(const Variant& Value);
+    virtual void WriteStoredValue(const Variant&) {}
+
+    TcxCustomEdit* FEdit;
+
+private:
+    std::unique_ptr<TcxCustomEditDefaultValuesProvider> FDefaultValuesProvider;
+    IcxEditDefaultValuesProvider* FIDefaultValuesProvider = nullptr;
+};
+
+// The concrete, unbound form of the library's common data binding.
+class TcxDataBinding : public TcxCustomDataBinding {
+    QV_CLASS(TcxDataBinding, TcxCustomDataBinding)
+    using TcxCustomDataBinding::TcxCustomDataBinding;
+};
+
+// What a grid hands an in-place editor for one activation.
+class TcxCustomEditData : public TObject {
+    QV_CLASS(TcxCustomEditData, TObject)
+    using TCreateArg = TcxCustomEdit;
+    explicit TcxCustomEditData(TcxCustomEdit* AEdit);
+    ~TcxCustomEditData() override;
+
+    // Marks the data cleared; an editor activated with it handles that at once.
+    void Clear();
+    bool Cleared() const { return FCleared; }
+    void SetCleared(bool Value) { FCleared = Value; }
+    // Nil once the editor is freed.
+    TcxCustomEdit* Edit() const { return FEdit; }
+
+private:
+    bool FCleared = false;
+    TcxCustomEdit* FEdit;
+    std::unique_ptr<TcxFreeNotificator> FFreeNotificator;
+};
+
+// ==== Editor control
+
+// What a host without an editor control of its own (a grid cell) asks of the editor it paints
+// for: a view data, and invalidation of an area.
+class IcxEditOwner : public virtual IInterface {
+    QV_INTERFACE(IcxEditOwner, "{4129100C-7FC6-436E-8711-47A5C978CA73}")
+public:
+    // A new view data the caller frees; AIsViewDataCreated tells that it was made here.
+    virtual TcxCustomEditViewData* CreateOwnerViewData(bool& AIsViewDataCreated) = 0;
+    virtual void InvalidateArea(const TRect& ARect, bool AEraseBackground) = 0;
+};
+
+// Through which a spell checker works on an editor.
+class IcxSpellCheckerEdit : public virtual IInterface {
+    QV_INTERFACE(IcxSpellCheckerEdit, "{2DEA4CCA-3C6D-4283-9441-AABBD61F74F3}")
+public:
+    virtual bool SupportsSpelling() = 0;
+    virtual void ApplySpellingReplacement(const String& AText, bool AFlag) = 0;
+    virtual void WriteIsBarControl(bool AValue) = 0;
+    virtual void StoreValueFromSpellChecker(const Variant& AValue) = 0;
+};
+
+// Marks a control as one of the editors.
+class IcxEditorMarker : public virtual IInterface {
+    QV_INTERFACE(IcxEditorMarker, "{EF3FF483-9B69-46DF-95A4-D3A3810F63A5}")
+};
+
+struct TcxEditModifiedState {
+    bool Modified = false;
+    bool ModifiedAfterEnter = false;
+};
+
+using TcxEditEditingEvent = std::function<void(TObject* Sender, bool& CanEdit)>;
+
+// Collects the change events of an editor while they are locked.
+class TcxEditChangeEventsCatcher : public TObject {
+    QV_CLASS(TcxEditChangeEventsCatcher, TObject)
+    explicit TcxEditChangeEventsCatcher(TcxCustomEdit* AEdit) : FEdit(AEdit) {}
+
+    bool IsLocked() const { return FLockCount > 0; }
+    // Unlocking at depth 0 does nothing; reaching 0 with AInvokeChangedOnUnlock fires what was
+    // collected.
+    void Lock(bool ALock, bool AInvokeChangedOnUnlock = true);
+    // Fires the collected OnChange, then OnEditValueChanged, each once.
+    void InvokeEditChangedEvents();
+
+    bool FOnChangeEvent = false;
+    bool FOnEditValueChangedEvent = false;
+
+private:
+    TcxCustomEdit* FEdit;
+    Integer FLockCount = 0;
+};
+
+// Answers whether a control paints its parent's background under itself.
+class IcxTransparentBackgroundControl : public virtual IInterface {
+    QV_INTERFACE(IcxTransparentBackgroundControl, "{F4980C69-029E-4B14-B3AD-953DA5C18BE7}")
+public:
+    virtual bool HasTransparentBackground() = 0;
+};
+
+class TcxCustomEditContainer : public TcxContainer, public IcxTransparentBackgroundControl {
+    QV_CLASS(TcxCustomEditContainer, TcxContainer)
+    explicit TcxCustomEditContainer(TComponent* AOwner) : TcxContainer(AOwner) {}
+
+    bool HasTransparentBackground() override { return IsTransparentBackground(); }
+};
+
+// The windowed control of every editor, standalone on a form or in place in a grid.
+class TcxCustomEdit : public TcxCustomEditContainer,
+                      public IdxFadingObject,
+                      public IcxEditRepositoryItemListener,
+                      public IcxEditOwner,
+                      public IcxSpellCheckerEdit,
+                      public IcxEditorMarker {
+    QV_CLASS(TcxCustomEdit, TcxCustomEditContainer)
+    explicit TcxCustomEdit(TComponent* AOwner);
+    TcxCustomEdit(TComponent* AOwner, bool AIsInplace);
+    ~TcxCustomEdit() override;
+
+    // An editor of AClass (TcxCustomEdit or a descendant) made through its class reference.
+    static TcxCustomEdit* CreateOfClass(TClass AClass, TComponent* AOwner, bool AIsInplace);
+
+    // ---- Public operations
+    bool AreChangeEventsLocked() const { return FChangeEventsCatcher->IsLocked(); }
+    bool InternalFocused();
+    void SetValidatableEditValue(const Variant& AEditValue);
+    void LockChangeEvents(bool ALock, bool AInvokeChangedOnUnlock = true);
+    void LockClick(bool ALock);
+    void LockEditValueChanging(bool ALock);
+    bool IsClickLocked() const { return FClickLockCount > 0; }
+    bool IsEditValueChangingLocked() const { return FEditValueChangingLockCount > 0; }
+    void PostEditValue();
+    bool CanPostEditValue();
+    bool ValidateEdit(bool ARaiseExceptionOnError);
+    bool ValidateEdit();
+    bool DoEditing();
+    bool HasInnerEdit() const { return FInnerEdit != nullptr; }
+    bool IsInnerEditUnavailable();
+    bool IsOnDataStorage();
+    bool IsClearShortCut(Word Key, TShiftState Shift);
+    bool CanHandleMouseWheel(TShiftState Shift);
+    void RefreshHotTrackAtCursor();
+    bool ValidateWithPropertiesOptions(bool AForce);
+    void MarkModifiedAndClick();
+
+    virtual void CopyToClipboard() {}
+    virtual void CutToClipboard() {}
+    virtual void PasteFromClipboard() {}
+    virtual void Activate(TcxCustomEditData*& AEditData, bool ANeedSetFocus = true);
+    virtual void ActivateByKey(Char Key, TcxCustomEditData*& AEditData);
+    virtual void ActivateByMouse(TShiftState Shift, Integer X, Integer Y, TcxCustomEditData*& AEditData);
+    virtual void Clear();
+    virtual bool Deactivate();
+    virtual TClass GetPropertiesClass() { return TcxCustomEditProperties::StaticClass(); }
+    virtual bool IsChildWindow(HWND AWnd);
+    virtual bool IsEditClass() { return false; }
+    virtual bool IsRepositoryItemAcceptable(TcxEditRepositoryItem* ARepositoryItem);
+    virtual void PrepareEditValue(const Variant&, Variant&, bool) {}
+    virtual void SelectAll() {}
+    virtual Integer GetTextBaseLine() { return 0; }
+    virtual bool HasTextBaseLine() { return false; }
+    void Reset();
+
+    // ---- Properties
+    TcxCustomEditProperties* ActiveProperties();
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value) { WriteAutoSize(Value); }
+    TcxEditDataBinding* DataBinding() const { return FDataBinding.get(); }
+    bool EditModified() const { return FModified; }
+    void SetEditModified(bool Value);
+    Variant EditValue() { return ReadEditValue(); }
+    void SetEditValue(const Variant& Value) { WriteEditValue(Value); }
+    Variant EditingValue() { return ReadEditingValue(); }
+    Variant InternalEditValue() { return ReadEditValue(); }
+    void SetInternalEditValue(const Variant& Value) { WriteInternalEditValue(Value); }
+    TcxCustomEditProperties* InternalProperties() const { return FProperties.get(); }
+    TcxCustomEditProperties* Properties() const { return FProperties.get(); }
+    void SetProperties(TcxCustomEditProperties* Value) { FProperties->Assign(Value); }
+    bool IsEditValidated() const { return FIsEditValidated; }
+    bool IsEditValidating() const { return FIsEditValidating; }
+    bool IsHiding() const { return FIsHiding; }
+    bool IsPosting() const { return FIsPosting; }
+    bool IsInplace() override { return FIsInplace; }
+    bool ModifiedAfterEnter() const { return FModifiedAfterEnter; }
+    void SetModifiedAfterEnter(bool Value);
+    bool ValidationError() const { return FValidationError; }
+    const String& ValidationErrorText() const { return FValidationErrorText; }
+    TcxEditRepositoryItem* RepositoryItem() const { return FRepositoryItem; }
+    void SetRepositoryItem(TcxEditRepositoryItem* Value);
+    TcxEditStyle* Style() const { return static_cast<TcxEditStyle*>(TcxContainer::Style()); }
+    TcxEditStyle* StyleDisabled() const { return static_cast<TcxEditStyle*>(TcxContainer::StyleDisabled()); }
+    TcxEditStyle* StyleFocused() const { return static_cast<TcxEditStyle*>(TcxContainer::StyleFocused()); }
+    TcxEditStyle* StyleHot() const { return static_cast<TcxEditStyle*>(TcxContainer::StyleHot()); }
+    TcxCustomEditViewInfo* ViewInfo() const { return static_cast<TcxCustomEditViewInfo*>(TcxContainer::ViewInfo()); }
+    TcxCustomEditData* EditData() const { return FEditData; }
+    Integer CaptureButtonVisibleIndex() const { return FCaptureButtonVisibleIndex; }
+    // cxMaxInt while unset.
+    Integer AnchorX() const { return FAnchorX; }
+    Integer AnchorY() const { return FAnchorY; }
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
+    TcxInplaceEditParams InplaceParams;
+    TcxEditContentParams ContentParams;
+
+    const TKeyEvent& OnAfterKeyDown() const { return FOnAfterKeyDown; }
+    void SetOnAfterKeyDown(TKeyEvent Value) { FOnAfterKeyDown = std::move(Value); }
+    const TcxEditEditingEvent& OnEditing() const { return FOnEditing; }
+    void SetOnEditing(TcxEditEditingEvent Value) { FOnEditing = std::move(Value); }
+    const TNotifyEvent& OnPostEditValue() const { return FOnPostEditValue; }
+    void SetOnPostEditValue(TNotifyEvent Value) { FOnPostEditValue = std::move(Value); }
+
+    void SetParent(TWinControl* AParent) override;
+
+    // IcxEditRepositoryItemListener
+    void RepositoryItemRemoved(TcxEditRepositoryItem* Sender) override;
+    void RepositoryItemPropertiesChanged(TcxEditRepositoryItem* Sender) override;
+    // IdxFadingObject: a standalone editor whose look offers fading fades between its normal
+    // and hot pictures.
+    bool IsFadingAllowed() override { return CanFadeEditor(); }
+    void FadeImageChanged() override { Invalidate(); }
+    void PrepareFadingImages(TcxBitmap32*& AImage1, TcxBitmap32*& AImage2) override {
+        GetEditorFadingImages(AImage1, AImage2);
+    }
+    virtual bool CanFadeEditor();
+    virtual void GetEditorFadingImages(TcxBitmap32*& AImage1, TcxBitmap32*& AImage2);
+    // IcxEditOwner
+    TcxCustomEditViewData* CreateOwnerViewData(bool& AIsViewDataCreated) override;
+    void InvalidateArea(const TRect& ARect, bool AEraseBackground) override;
+    // IcxSpellCheckerEdit
+    bool SupportsSpelling() override { return false; }
+    void ApplySpellingReplacement(const String&, bool) override {}
+    void WriteIsBarControl(bool AValue) override { FIsBarControl = AValue; }
+    void StoreValueFromSpellChecker(const Variant& AValue) override;
+    bool IsBarControl() const { return FIsBarControl; }
+
+    // ---- Called by the binding and the change-events catcher
+    virtual void CallOnChange();
+    virtual void CallOnEditValueChanged();
+    virtual void ResetToStoredValue();
+    virtual void SetInnerEditValue(const Variant&) {}
+    virtual void SyncDisplayValue() {}
+    virtual String GetInnerEditText() { return String(); }
+    virtual void PropertiesChanged(TObject* Sender);
+    virtual void HandleEditDataCleared() {}
+    virtual TcxCustomEditViewData* CreateEditViewData();
+    virtual bool PaintsOwnButtons(HDC) { return false; }
+    virtual bool HasBackground() { return false; }
+    virtual bool IsStandaloneTransparent() { return !FIsInplace && FTransparent; }
+    virtual bool WantsParentBackground() { return false; }
+    virtual bool UsesStyleColor() { return false; }
+    virtual bool PaintsDataBoundCopy();
+    bool HasValidationError() const { return FValidationError; }
+    // The style the editor paints with in AState.
+    TcxCustomEditStyle* StyleForState(TcxContainerState AState) {
+        return static_cast<TcxCustomEditStyle*>(GetStyleForState(AState));
+    }
+    // Background and text colours a standalone editor supplies itself (clDefault: none).
+    virtual void SuppliedColors(TColor& ABackgroundColor, TColor& ATextColor) { GetSkinColors(ABackgroundColor, ATextColor); }
+
+protected:
+    virtual void UpdateExtraState() {}
+    virtual void AdjustInnerEditPosition();
+    virtual void FinishPosting() { FIsPosting = false; }
+    virtual void StartPosting() { FIsPosting = true; }
+    virtual void RecalculateAtPoint(const TPoint& P, TcxMouseButton Button, TShiftState Shift, bool AIsMouseEvent);
+    virtual void UpdateAnchors();
+    virtual void HandleInnerEditChange(TObject* Sender);
+    virtual void CreateInnerEdit() {}
+    virtual void ClickDefaultButton();
+    virtual void HandleAutoSizeChanged() {}
+    virtual void DoButtonClick(Integer AButtonVisibleIndex);
+    virtual void DoButtonDown(Integer) {}
+    virtual void DoButtonUp(Integer) {}
+    virtual void FireChange();
+    virtual void FireEditValueChanged();
+    virtual void DoEditKeyDown(Word& Key, TShiftState Shift);
+    virtual void DoEditKeyPress(Char& Key);
+    virtual void DoEditKeyUp(Word&, TShiftState) {}
+    virtual void HandleTabPressed(bool) {}
+    virtual void DoFocusChanged();
+    virtual void FocusAndSelect();
+    virtual void HandleEnter();
+    virtual void ApplyReadOnlyToInnerEdit();
+    virtual Variant GetNullValue() { return Null(); }
+    virtual TClass GetDataBindingClass() { return TcxEditDataBinding::StaticClass(); }
+    virtual TClass GetEditDataClass() { return nullptr; }
+    virtual Variant ReadEditingValue();
+    virtual Variant ReadEditValue() { return FEditValue; }
+    virtual TClass GetInnerEditClass() { return nullptr; }
+    virtual TcxEditSizeProperties GetEditSizeProperties();
+    virtual void InitializeEdit();
+    virtual void InitializeInnerEdit();
+    virtual void InitializeViewData(TcxCustomEditViewData* AViewData);
+    virtual bool IsEditable() { return true; }
+    virtual Variant GetEditingValueFromText() { return FEditValue; }
+    virtual void StoreDisplayValue() {}
+    virtual void StoreEditValue(const Variant& AValue);
+    virtual bool IsAutoSizeActive() { return !FIsInplace && FAutoSize; }
+    virtual bool IsHeightFollowingWidth() { return false; }
+    virtual bool IsWidthFollowingContent();
+    virtual bool IsSpecialKey(Word, TShiftState) { return false; }
+    virtual bool IsSpecialChar(Char) { return false; }
+    virtual bool CanModifyValue();
+    virtual bool IsFocusedInForm();
+    virtual bool ClicksWhileLoading() { return false; }
+    virtual bool IsButtonShortCut(Word, TShiftState) { return false; }
+    virtual bool IsEditValueStored() { return true; }
+    virtual bool IsValidCharForProvider(Char AChar);
+    virtual bool WantsAfterKeyDownEvent() { return false; }
+    virtual bool UsesAnchors() { return UsesAnchorX() || UsesAnchorY(); }
+    virtual bool UsesAnchorX() { return false; }
+    virtual bool UsesAnchorY() { return false; }
+    virtual bool ReportsPostingErrors() { return !FIsInplace; }
+    virtual void RunDisplayValueValidation(Variant& ADisplayValue, String& AErrorText, bool& AError);
+    virtual void CommitDisplayValue(const Variant& ADisplayValue);
+    virtual void ReportValidationError(const String& AErrorText, TcxEditValidationOptions AValidationOptions,
+                                       bool ACanAbort);
+    virtual void DrawDataBoundCopy();
+    virtual bool IsInnerEditReadOnly();
+    virtual void AfterRepositoryItemChange() {}
+    virtual void BeforeRepositoryItemChange() {}
+    virtual bool SendActivationKey(Char) { return true; }
+    virtual bool SetDisplayTextChecked(const String&) { return false; }
+    virtual void WriteAutoSize(bool Value);
+    virtual void WriteEditValue(const Variant& Value);
+    virtual void WriteInternalEditValue(const Variant& Value);
+    virtual void SyncEditValueFromText() {}
+    virtual bool WantsTabKey() { return FIsInplace; }
+    virtual bool RefreshDisplayOnFocusChange() { return true; }
+    virtual void UpdateDrawValue() {}
+    virtual bool CanProcessKey(Word Key, TShiftState Shift);
+    virtual bool CanProcessChar(Char& Key);
+    virtual bool HandlesNavigationKeys() { return false; }
+    virtual void HandleLinkedWindowMessage(TMessage& Message);
+    virtual void InstallWindowProcHook();
+    virtual void RemoveWindowProcHook();
+
+    // ---- Container and control overrides
+    bool HandlesTabKey() override { return false; }
+    bool DoInnerControlDefaultHandler(TMessage& Message) override;
+    void ProcessViewInfoChanges() override;
+    bool RefreshViewState(const TPoint& P, TcxMouseButton AButton, bool AIsMouseEvent, TShiftState AShift) override;
+    TRect GetBorderExtent() override;
+    Integer GetSkinEditorState() override;
+    TcxContainerStyleClass GetStyleClass() override { return CreateEditStyle; }
+    TRect GetExtraRegionBounds() override;
+    TcxContainerStyleValues GetNotPublishedStyleValues() override;
+    bool AreVisualStylesUsed() override;
+    void SetInnerControlBoundsToClient() override;
+    void FocusInnerControl() override;
+    bool IsTransparentBackground() override { return WantsParentBackground() || IsStandaloneTransparent(); }
+    bool CanFocusOnClick() override;
+    void FocusChanged() override;
+    void DefineProperties(TFiler* Filer) override;
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void ReadState(TReader* Reader) override;
+    bool CanResize(Integer& NewWidth, Integer& NewHeight) override;
+    void CreateHandle() override;
+    void Paint() override;
+    void Click() override;
+    void DblClick() override;
+    void DoEnter() override;
+    void DoExit() override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyPress(Char& Key) override;
+    void KeyUp(Word& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void WndProc(TMessage& Message) override;
+    void CMEnter(TMessage& Message) override;
+    void ChangeScale(Integer M, Integer D) override;
+    bool IsDoubleBufferedPaint() override;
+
+    void SaveModifiedState();
+    void RestoreModifiedState();
+    // RunValidation: whether the display value is valid under AValidationOptions.
+    bool RunValidation(TcxEditValidationOptions AValidationOptions, bool AForce);
+    void InternalPostEditValue(bool AValidateEdit);
+    void SetInternalDisplayValue(const Variant& Value) { SetInnerEditValue(Value); }
+    // The exit processing: validation and posting when the focus leaves.
+    void HandleExit();
+    // The validated text back in the editor when a handler changed it.
+    void ApplyValidatedText(const Variant& ADisplayValue);
+    // With change events locked; pending events fire at the unlock, and are dropped when the
+    // step raises so that no handler runs while an exception is on its way out.
+    template <typename F>
+    void WithChangeEventsLocked(F AStep) {
+        LockChangeEvents(true);
+        try {
+            AStep();
+        } catch (...) {
+            LockChangeEvents(false, false);
+            throw;
+        }
+        LockChangeEvents(false);
+    }
+
+    TcxCustomEditData* FEditData = nullptr;
+    IcxCustomInnerEdit* FInnerEdit = nullptr;
+    bool FIsUserAction = false;
+    bool FIsKeyPressHandled = false;
+    Variant FPrevEditValue;
+    bool FIsEditValidated = false;
+
+private:
+    friend class TcxEditChangeEventsCatcher;
+    void InitializeCreation(bool AIsInplace);
+    void AttachToProperties(TcxCustomEditProperties* AProperties, bool AAttach);
+    void HandleDblClickTimer(TObject* Sender);
+    void ProcessClearKey();
+    void ProcessClickKey(Word& Key);
+    void ProcessEnterKey(Word& Key);
+    void ProcessEscapeKey(Word& Key);
+    void ProcessTabKey(Word& Key, TShiftState Shift);
+    void ReadHeight(TReader* Reader);
+    void WriteHeight(TWriter* Writer);
+    void ReadWidth(TReader* Reader);
+    void WriteWidth(TWriter* Writer);
+    void ReadAnchorX(TReader* Reader);
+    void WriteAnchorX(TWriter* Writer);
+    void ReadAnchorY(TReader* Reader);
+    void WriteAnchorY(TWriter* Writer);
+    bool IsHeightWritten(TFiler* Filer);
+    bool IsWidthWritten(TFiler* Filer);
+    void HandleHintShow(TMessage& Message);
+    TcxBitmap32* CreateFadingImage(const TPoint& P);
+    void HandleClipboardMessage(TMessage& Message);
+    bool ParentHasClass(const String& AClassName);
+    void FireEventWithSavedState(bool AChange);
+
+    Integer FAnchorX = cxMaxInt;
+    Integer FAnchorY = cxMaxInt;
+    // Anchors read from a stream and still to be scaled.
+    bool FAnchorXToScale = false;
+    bool FAnchorYToScale = false;
+    bool FAutoSize = true;
+    Integer FCaptureButtonVisibleIndex = -1;
+    std::unique_ptr<TcxEditChangeEventsCatcher> FChangeEventsCatcher;
+    Integer FClickLockCount = 0;
+    std::unique_ptr<TcxTimer> FDblClickTimer;
+    bool FEditModeSetting = false;
+    Integer FEditValueChangingLockCount = 0;
+    bool FFocused = false;
+    bool FIsBarControl = false;
+    bool FIsFirstSetSize = false;
+    bool FIsHiding = false;
+    bool FIsInplace = false;
+    bool FIsJustCreated = false;
+    bool FIsPosting = false;
+    bool FModified = false;
+    bool FModifiedAfterEnter = false;
+    bool FNeedFocusOnClick = true;
+    TKeyEvent FOnAfterKeyDown;
+    TcxEditEditingEvent FOnEditing;
+    TNotifyEvent FOnPostEditValue;
+    std::vector<TcxEditModifiedState> FPrevModifiedList;
+    TcxEditRepositoryItem* FRepositoryItem = nullptr;
+    bool FTransparent = false;
+    bool FIsEditValidating = false;
+    Integer FLockValidate = 0;
+    bool FValidateErrorProcessing = false;
+    bool FValidationError = false;
+    String FValidationErrorText;
+    std::unique_ptr<TcxEditDataBinding> FDataBinding;
+    Variant FEditValue;
+    std::unique_ptr<TcxCustomEditProperties> FProperties;
+    std::vector<std::unique_ptr<TcxCustomEditData>> FOwnedEditData;
+    TcxWindowProcLinkedObject* FWindowProcObject = nullptr;
+};
+
+// ==== In-place edit list
+
+// Hidden in-place editors kept for re-use from cell to cell: one per properties object
+// attached to it, and free ones per properties class.
+class TcxInplaceEditList : public TObject {
+    QV_CLASS(TcxInplaceEditList, TObject)
+    explicit TcxInplaceEditList(TComponent* AEditorOwner);
+    ~TcxInplaceEditList() override;
+
+    // The editor attached to AProperties (attaching a free one of its kind, else a new one),
+    // holding AProperties' settings.
+    TcxCustomEdit* GetEdit(TcxCustomEditProperties* AProperties);
+    // A free editor for properties of APropertiesClass, made when there is none.
+    TcxCustomEdit* GetEdit(TClass APropertiesClass);
+    TcxCustomEdit* FindEdit(TcxCustomEditProperties* AProperties);
+    TcxCustomEdit* FindEdit(TClass APropertiesClass);
+    void RemoveItem(TcxCustomEditProperties* AProperties);
+    void RemoveItem(TClass APropertiesClass);
+    // The editor attached to AProperties becomes free; it stays in the list.
+    void DisconnectProperties(TcxCustomEditProperties* AProperties);
+    Integer Count() const { return static_cast<Integer>(FItems.size()); }
+    TComponent* EditorOwner() const { return FEditorOwner; }
+
+private:
+    struct TcxEditListItem {
+        TcxCustomEdit* Edit = nullptr;
+        TcxCustomEditProperties* Properties = nullptr;
+    };
+    Integer FindItem(TcxCustomEditProperties* AProperties, bool AAttach);
+    Integer FindFreeItem(TClass AContainerClass);
+    TcxCustomEdit* CreateEdit(TClass AContainerClass);
+    void RemoveItemAt(Integer AIndex);
+
+    std::vector<TcxEditListItem> FItems;
+    TComponent* FEditorOwner;
+};
+
+// The live in-place edit lists; empty when none lives.
+const std::vector<TcxInplaceEditList*>& InplaceEditLists();
+
+// ---- Shared routines of the edit framework
+
+bool VarEqualsExactType(const Variant& V1, const Variant& V2);
+bool VarEqualsCompatible(const Variant& V1, const Variant& V2);
+bool IsWhiteSpaceChar(Char C);
+void SendKeyMessage(TWinControl* AControl, UINT AMessage, WPARAM AKey);
+void SendKeyDownMessage(TWinControl* AControl, WPARAM AKey);
+void SendCharMessage(TWinControl* AControl, WPARAM AKey);
+void SendMouseMessage(TWinControl* AControl, UINT AMessage, TShiftState AShift, const TPoint& APoint);
+void AddRegion(HRGN ADest, HRGN ASource);
+TComponent* FindOwnerComponent(TPersistent* APersistent);
+TShiftState ShiftOfMouseButton(TMouseButton AButton);
+TShiftState ShiftOfCxMouseButton(TcxMouseButton AButton);
 
 void cxEditInitialization();
 void cxEditFinalization();

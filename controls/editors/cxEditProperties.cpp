@@ -147,6 +147,7 @@ TcxCustomEditProperties::TcxCustomEditProperties(TPersistent* AOwner) : TcxInter
 }
 
 TcxCustomEditProperties::~TcxCustomEditProperties() {
+    for (TcxInplaceEditList* list : std::vector<TcxInplaceEditList*>(InplaceEditLists())) list->DisconnectProperties(this);
     FErrorIcon.reset();
     FIDefaultValuesProvider.Reset();
     if (FImages) FImages->UnRegisterChanges(FImageChangeLink.get());

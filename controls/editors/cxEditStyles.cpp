@@ -279,8 +279,12 @@ TPropInfo EditValueStoredWhenAssigned(TPropInfo AProp, TcxContainerStyleValue AV
 
 TcxEditStyleController::TcxEditStyleController(TComponent* AOwner) : TcxStyleController(AOwner) { CreateStyles(); }
 
+void cxEditGlyphsInitialization();
+void cxEditGlyphsFinalization();
+
 void cxEditInitialization() {
     if (defaultEditStyleController) return;
+    cxEditGlyphsInitialization();
     defaultEditStyleController = new TcxEditStyleController(nullptr);
     SetStandardStyleControllerFunc(DefaultEditStyleControllerAsStandard);
 }
@@ -292,4 +296,5 @@ void cxEditFinalization() {
     SetStandardStyleControllerFunc(nullptr);
     delete defaultEditStyleController;
     defaultEditStyleController = nullptr;
+    cxEditGlyphsFinalization();
 }

@@ -5,6 +5,7 @@
 #include "controls/editors/cxEdit.h"
 #include "controls/editors/cxEditConsts.h"
 #include "controls/editors/cxFilterConsts.h"
+#include "controls/editors/cxFilterControlUtils.h"
 #include "controls/editors/dxCustomHint.h"
 #include "controls/lookandfeel/cxLookAndFeelStartUp.h"
 
@@ -21,6 +22,7 @@ void cxEditorsStartUp() {
     cxEditConstsInitialization();
     cxEditInitialization();
     cxFilterConstsInitialization();
+    cxFilterControlUtilsInitialization();
     dxCustomHintInitialization();
 }
 
@@ -28,6 +30,7 @@ void cxEditorsShutDown() {
     if (!editorsStarted) return;
     editorsStarted = false;
     dxCustomHintFinalization();
+    cxFilterControlUtilsFinalization();
     cxFilterConstsFinalization();
     cxEditFinalization();
     cxEditConstsFinalization();
