@@ -156,11 +156,10 @@ bool TOCIRecordSet::FetchPieceRow(bool Backwards) {
     if (command->GetCursorState() <= csPrepared) return false;
     const bool scrollable = CanFetchBack();
     if (Backwards && FFetchStart <= 0) return false;
-    if (FUniDirectional && FFirstItem)
-        FreeData();
-    else if (scrollable && FFetchEnd - FFetchStart >= std::max(FFetchRows, 1))
-        // The window is full: the row at its far end goes.
-        DropWindowEnd(Backwards);
+    if (FUniDirectional && FFirstItem) FreeData();
+    // A full window lets the row at its far end go once the new one is there, so that a
+    // failed fetch leaves it as it was.
+    const bool full = scrollable && FFetchEnd - FFetchStart >= std::max(FFetchRows, 1);
     ub2 orientation = OCI_FETCH_NEXT;
     sb4 offset = 0;
     if (Backwards || FFetchAbsolute) {
@@ -170,8 +169,14 @@ bool TOCIRecordSet::FetchPieceRow(bool Backwards) {
     std::vector<PItemHeader> items(1);
     FBlockMan.AllocItem(items.front());
     Byte* record = TBlockManager::GetRecordPtr(items.front());
-    const Integer fetched =
-        FetchIntoItems(items, [&] { return FetchOnePiece(record, orientation, offset) ? Integer(1) : Integer(0); });
+    Integer fetched = 0;
+    try {
+        fetched = FetchIntoItems(items, [&] { return FetchOnePiece(record, orientation, offset) ? Integer(1) : Integer(0); });
+    } catch (...) {
+        // Where the server cursor stands is not known any more.
+        if (scrollable) FFetchAbsolute = true;
+        throw;
+    }
     FFetchAbsolute = Backwards;
     if (fetched == 0) {
         GiveBackItems(items, 0);
@@ -188,6 +193,7 @@ bool TOCIRecordSet::FetchPieceRow(bool Backwards) {
         ++FFetchEnd;
         if (scrollable) FRecordCount = std::max(count, FFetchEnd);
     }
+    if (full) DropWindowEnd(Backwards);
     if (FetchingAll()) hEvent->PulseEvent();
     return true;
 }

@@ -100,6 +100,8 @@ public:
     void SetRowSource(unsigned rows, const char* longText = "") {
         Call<void (*)(unsigned, const char*)>("QVDoubleSetRowSource")(rows, longText);
     }
+    // A fetch that would give this row of the row source fails with ORA-03113; 0: none.
+    void FailSourceRow(unsigned row) { Call<void (*)(unsigned)>("QVDoubleFailSourceRow")(row); }
     // A named-type (108) or REF (110) column of the select list.
     void AddNamedColumn(const char* name, int type, const char* schema, const char* typeName) {
         Call<void (*)(const char*, int, const char*, const char*)>("QVDoubleAddNamedColumn")(name, type, schema,

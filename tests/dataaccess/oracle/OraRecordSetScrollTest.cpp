@@ -4,6 +4,7 @@
 // in pieces.
 #include "OCIDoubleSupport.h"
 
+#include "dataaccess/oracle/OraError.h"
 #include "platform/rtl/CodePage.h"
 
 #include <string>
@@ -222,6 +223,60 @@ TEST_F(OraRecordSetScrollTest, SetToEndAndSetToBegin) {
     EXPECT_EQ(FetchLines(Double().CallLog()), std::vector<std::string>{"fetch rows 1 from 1"});
     EXPECT_EQ(Prior(), -1);
     EXPECT_TRUE(rs->Bof());
+}
+
+// A window that already ends at the server's last row needs no fetch to find the end; a
+// fetch-all of a scrollable cursor holds just the last row.
+TEST_F(OraRecordSetScrollTest, TheEndOfAWindowAtTheLastRowAndFetchAll) {
+    Double().SetRowSource(8);
+    Connect(10);
+    OpenScrollable();
+    rs->SetToBegin();
+    for (int k = 1; k <= 8; ++k) ASSERT_EQ(Next(), k);
+    EXPECT_EQ(Next(), -1);
+    ASSERT_TRUE(rs->NoData());
+    Double().ClearCallLog();
+    rs->SetToEnd();
+    EXPECT_TRUE(FetchLines(Double().CallLog()).empty());
+    EXPECT_EQ(rs->RecordCount(), 8);
+    EXPECT_EQ(Prior(), 8);
+
+    Double().SetRowSource(ScrollRows);
+    OpenScrollable();
+    rs->FetchAll();
+    EXPECT_EQ(Window(), Range(100, 100));
+    EXPECT_EQ(rs->RecordCount(), ScrollRows);
+    EXPECT_EQ(rs->OraCommand()->GetCursorState(), csFetching);
+}
+
+// A fetch that fails keeps the window as it was, full or not, and the next move fetches the
+// row again by its place.
+TEST_F(OraRecordSetScrollTest, AFailedFetchKeepsTheWindow) {
+    Connect(10);
+    OpenScrollable();
+    rs->SetToBegin();
+    for (int k = 1; k <= 12; ++k) ASSERT_EQ(Next(), k);
+    const int handles = Double().LiveHandles();
+    const struct {
+        const char* name;
+        int failRow;
+        bool backwards;
+    } cases[] = {{"forwards", 13, false}, {"backwards", 2, true}};
+    for (const auto& c : cases) {
+        if (c.backwards)
+            while (Current() != 3) Prior();
+        const std::vector<int> before = Window();
+        Double().FailSourceRow(unsigned(c.failRow));
+        EXPECT_THROW(c.backwards ? Prior() : Next(), EOraError) << c.name;
+        EXPECT_EQ(Window(), before) << c.name;
+        EXPECT_EQ(Double().LiveHandles(), handles) << c.name;
+        Double().FailSourceRow(0);
+        Double().ClearCallLog();
+        EXPECT_EQ(c.backwards ? Prior() : Next(), c.failRow) << c.name;
+        EXPECT_EQ(FetchLines(Double().CallLog()),
+                  std::vector<std::string>{"fetch rows 1 from " + std::to_string(c.failRow)})
+            << c.name;
+    }
 }
 
 // A window of one row, the smallest: every move fetches, and the row held is the current one.

@@ -157,6 +157,8 @@ struct TControl {
     // column (OCI 7, piecewise) SourceLong followed by the row's number.
     bool HasSource = false;
     ub4 SourceRows = 0;
+    // A fetch that would give this row fails with ORA-03113 (0: none).
+    ub4 SourceFailRow = 0;
     std::string SourceLong;
     // Directory aliases of file locators and the folders they name.
     std::map<std::string, std::string> Directories;
@@ -1616,7 +1618,7 @@ void WriteSourceValue(void* value, sb2* indicator, ub2 type, ub4 row) {
 // Rows of the scripted source into the statement's defines, from First on: the row count
 // (attribute 9) is the highest row reached, the rows fetched (197) this call's, the current
 // position (164) the last row given.
-sword FetchFromSource(THandle* stmt, ub4 rows, ub2 orientation, sb4 offset) {
+sword FetchFromSource(THandle* stmt, void* errhp, ub4 rows, ub2 orientation, sb4 offset) {
     auto& c = Control();
     const auto number = [&](ub4 attribute) {
         return stmt->Attributes.count(attribute) ? sb4(std::stol(stmt->Attributes[attribute])) : 0;
@@ -1628,6 +1630,11 @@ sword FetchFromSource(THandle* stmt, ub4 rows, ub2 orientation, sb4 offset) {
     if (orientation == 16) first = current - 1;
     if (orientation == 32) first = offset;
     if (orientation == 64) first = current + offset;
+    if (c.SourceFailRow > 0 && first >= 1 && ub4(first) <= c.SourceFailRow &&
+        c.SourceFailRow < ub4(first) + rows) {
+        Log("fetch fails at " + std::to_string(c.SourceFailRow));
+        return Fail(errhp, 3113, u"ORA-03113: end-of-file on communication channel");
+    }
     ub4 given = 0;
     if (first >= 1)
         for (; given < rows && ub4(first) + given <= c.SourceRows; ++given)
@@ -1654,19 +1661,21 @@ QV_EXPORT void QVDoubleSetRowSource(ub4 rows, const char* longText) {
     Control().SourceLong = longText ? longText : "";
 }
 
-QV_EXPORT sword OCIStmtFetch2(void* stmtp, void*, ub4 rows, ub2 orientation, sb4 offset, ub4) {
+QV_EXPORT void QVDoubleFailSourceRow(ub4 row) { Control().SourceFailRow = row; }
+
+QV_EXPORT sword OCIStmtFetch2(void* stmtp, void* errhp, ub4 rows, ub2 orientation, sb4 offset, ub4) {
     THandle* stmt = HandleOf(stmtp, 4);
     if (!stmt) return -2;
     Log("OCIStmtFetch2 " + std::to_string(rows) + " " + std::to_string(orientation) + " " + std::to_string(offset));
     if (!Control().HasSource) return 100;
-    return FetchFromSource(stmt, rows, orientation, offset);
+    return FetchFromSource(stmt, errhp, rows, orientation, offset);
 }
 
-QV_EXPORT sword OCIStmtFetch(void* stmtp, void*, ub4 rows, ub2 orientation, ub4) {
+QV_EXPORT sword OCIStmtFetch(void* stmtp, void* errhp, ub4 rows, ub2 orientation, ub4) {
     THandle* stmt = HandleOf(stmtp, 4);
     if (!stmt) return -2;
     Log("OCIStmtFetch " + std::to_string(rows) + " " + std::to_string(orientation));
-    if (Control().HasSource) return FetchFromSource(stmt, rows, 2, 0);
+    if (Control().HasSource) return FetchFromSource(stmt, errhp, rows, 2, 0);
     auto& answers = Control().FetchAnswers;
     if (answers.empty()) return 100;
     const auto [status, added] = answers.front();
