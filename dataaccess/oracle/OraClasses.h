@@ -1696,6 +1696,8 @@ private:
     // for column by column.
     bool FetchOnePiece(Byte* Record, ub2 Orientation, sb4 Offset);
     void FillLongPieces(Byte* Record, sword& Status);
+    // A row just fetched: unmodified, nothing applied, not yet filtered.
+    static void MarkFetchedItem(PItemHeader Item);
     void LinkItemInFront(PItemHeader Item);
     void DropWindowEnd(bool Last);
     // Every row held goes; the window is empty at Position.

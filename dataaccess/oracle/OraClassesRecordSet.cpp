@@ -908,9 +908,7 @@ void TOCIRecordSet::LinkFetchedItems(const std::vector<PItemHeader>& Items, Inte
         item->Prev = FLastItem;
         item->Next = nullptr;
         item->Order = FLastItem ? FLastItem->Order + 1 : FirstOrder;
-        item->Status = isUnmodified;
-        item->UpdateResult = urNone;
-        item->FilterResult = fsNotChecked;
+        MarkFetchedItem(item);
         if (FLastItem)
             FLastItem->Next = item;
         else

@@ -103,14 +103,18 @@ void TOCIRecordSet::FillLongPieces(Byte* Record, sword& Status) {
     }
 }
 
+void TOCIRecordSet::MarkFetchedItem(PItemHeader Item) {
+    Item->Status = isUnmodified;
+    Item->UpdateResult = urNone;
+    Item->FilterResult = fsNotChecked;
+}
+
 void TOCIRecordSet::LinkItemInFront(PItemHeader Item) {
     std::lock_guard guard(FItemsLock);
     Item->Prev = nullptr;
     Item->Next = FFirstItem;
     Item->Order = FFirstItem ? FFirstItem->Order - 1 : FFetchStart;
-    Item->Status = isUnmodified;
-    Item->UpdateResult = urNone;
-    Item->FilterResult = fsNotChecked;
+    MarkFetchedItem(Item);
     if (FFirstItem)
         FFirstItem->Prev = Item;
     else

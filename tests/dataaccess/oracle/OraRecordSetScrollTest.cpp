@@ -12,7 +12,6 @@
 
 namespace {
 
-using TScrollConnectionPtr = std::unique_ptr<TOCIConnection, TFreeDeleter>;
 using TScrollRecordSetPtr = std::unique_ptr<TOCIRecordSet, TFreeDeleter>;
 
 constexpr int ScrollRows = 100;
@@ -34,10 +33,10 @@ std::vector<std::string> FetchLines(const std::string& log) {
 
 }  // namespace
 
-class OraRecordSetScrollTest : public OraClientTest {
+class OraRecordSetScrollTest : public OraDoubleSessionTest {
 protected:
     void SetUp() override {
-        OraClientTest::SetUp();
+        OraDoubleSessionTest::SetUp();
         Double().AddColumn("ID", NumberColumn, 22, 9, 0, 1, 0, 0, 0);
         Double().SetRowSource(ScrollRows);
     }
@@ -45,17 +44,7 @@ protected:
         if (buf) rs->FreeRecBuf(buf);
         rs.reset();
         if (connection) connection->Disconnect();
-        connection.reset();
-        OraClientTest::TearDown();
-    }
-    void Connect(int major, bool oci7 = false) {
-        InitDouble(major, major >= 9 ? 2 : 1, 0, 1);
-        connection.reset(new TOCIConnection());
-        connection->SetUsername(u"SCOTT");
-        connection->SetPassword(u"tiger");
-        connection->SetServer(u"srv");
-        connection->SetProp(prUseOCI7, oci7);
-        connection->Connect(String());
+        OraDoubleSessionTest::TearDown();
     }
     TOCIRecordSet* NewRecordSet(bool scrollable, const String& sql = u"SELECT ID FROM NUMBERS") {
         rs.reset(new TOCIRecordSet());
@@ -109,6 +98,11 @@ protected:
         for (int k = from; k <= to; ++k) ids.push_back(k);
         return ids;
     }
+    // From the start, row by row up to row Last.
+    void WalkFromStart(int Last) {
+        rs->SetToBegin();
+        for (int k = 1; k <= Last; ++k) ASSERT_EQ(Next(), k);
+    }
     TRecBookmark BookmarkAt(int id) {
         rs->SetToBegin();
         while (Next() != id && !rs->Eof()) {
@@ -119,7 +113,6 @@ protected:
     }
     TOCIDouble& Double() { return TOCIDouble::Instance(); }
 
-    TScrollConnectionPtr connection;
     TScrollRecordSetPtr rs;
     void* buf = nullptr;
 };
@@ -127,13 +120,12 @@ protected:
 // Rows come one a fetch and the window keeps the last FetchRows of them, numbered by their
 // place on the server; going back fetches the rows before the window at their absolute places.
 TEST_F(OraRecordSetScrollTest, TheWindowHoldsTheLastRowsAndFetchesBackByPlace) {
-    Connect(10);
+    ConnectSession(false);
     OpenScrollable();
     EXPECT_TRUE(rs->PieceFetch());
     EXPECT_TRUE(rs->CanFetchBack());
     EXPECT_NE(Double().CallLog().find("OCIStmtExecute 0 8"), std::string::npos) << "scrollable execute mode";
-    rs->SetToBegin();
-    for (int k = 1; k <= 25; ++k) ASSERT_EQ(Next(), k);
+    WalkFromStart(25);
     EXPECT_EQ(Window(), Range(16, 25));
     EXPECT_EQ(rs->FetchStart(), 15);
     EXPECT_EQ(rs->FetchEnd(), 25);
@@ -157,7 +149,7 @@ TEST_F(OraRecordSetScrollTest, TheWindowHoldsTheLastRowsAndFetchesBackByPlace) {
 // it; one far outside drops the window and fetches from the bookmarked row, and the window
 // grows from there either way.
 TEST_F(OraRecordSetScrollTest, BookmarksInsideJustOutsideAndFarOutsideTheWindow) {
-    Connect(10);
+    ConnectSession(false);
     OpenScrollable();
     TRecBookmark at3 = BookmarkAt(3), at22 = BookmarkAt(22), at30 = BookmarkAt(30), at60 = BookmarkAt(60);
     TRecBookmark at34 = BookmarkAt(34);
@@ -195,10 +187,9 @@ TEST_F(OraRecordSetScrollTest, BookmarksInsideJustOutsideAndFarOutsideTheWindow)
 // read backwards from there, and the count is the server's. Going to the start drops a window
 // that does not begin at the first row and fetches from row 1 again, and keeps one that does.
 TEST_F(OraRecordSetScrollTest, SetToEndAndSetToBegin) {
-    Connect(10);
+    ConnectSession(false);
     OpenScrollable();
-    rs->SetToBegin();
-    for (int k = 1; k <= 3; ++k) ASSERT_EQ(Next(), k);
+    WalkFromStart(3);
     Double().ClearCallLog();
     rs->SetToBegin();
     EXPECT_EQ(Next(), 1);
@@ -229,10 +220,9 @@ TEST_F(OraRecordSetScrollTest, SetToEndAndSetToBegin) {
 // fetch-all of a scrollable cursor holds just the last row.
 TEST_F(OraRecordSetScrollTest, TheEndOfAWindowAtTheLastRowAndFetchAll) {
     Double().SetRowSource(8);
-    Connect(10);
+    ConnectSession(false);
     OpenScrollable();
-    rs->SetToBegin();
-    for (int k = 1; k <= 8; ++k) ASSERT_EQ(Next(), k);
+    WalkFromStart(8);
     EXPECT_EQ(Next(), -1);
     ASSERT_TRUE(rs->NoData());
     Double().ClearCallLog();
@@ -252,10 +242,9 @@ TEST_F(OraRecordSetScrollTest, TheEndOfAWindowAtTheLastRowAndFetchAll) {
 // A fetch that fails keeps the window as it was, full or not, and the next move fetches the
 // row again by its place.
 TEST_F(OraRecordSetScrollTest, AFailedFetchKeepsTheWindow) {
-    Connect(10);
+    ConnectSession(false);
     OpenScrollable();
-    rs->SetToBegin();
-    for (int k = 1; k <= 12; ++k) ASSERT_EQ(Next(), k);
+    WalkFromStart(12);
     const int handles = Double().LiveHandles();
     const struct {
         const char* name;
@@ -281,12 +270,11 @@ TEST_F(OraRecordSetScrollTest, AFailedFetchKeepsTheWindow) {
 
 // A window of one row, the smallest: every move fetches, and the row held is the current one.
 TEST_F(OraRecordSetScrollTest, AWindowOfOneRowStillMovesBothWays) {
-    Connect(10);
+    ConnectSession(false);
     NewRecordSet(true);
     rs->SetProp(prFetchRows, 1);
     rs->Open();
-    rs->SetToBegin();
-    for (int k = 1; k <= 4; ++k) ASSERT_EQ(Next(), k);
+    WalkFromStart(4);
     EXPECT_EQ(Window(), Range(4, 4));
     EXPECT_EQ(Prior(), 3);
     EXPECT_EQ(Prior(), 2);
@@ -295,7 +283,9 @@ TEST_F(OraRecordSetScrollTest, AWindowOfOneRowStillMovesBothWays) {
 }
 
 TEST_F(OraRecordSetScrollTest, AScrollableCursorNeedsANinthClient) {
-    Connect(8);
+    FreeOCILibrary();
+    InitDouble(8, 1, 0, 1);
+    ConnectSession(false);
     NewRecordSet(true);
     try {
         rs->Open();
@@ -312,7 +302,7 @@ TEST_F(OraRecordSetScrollTest, OCI7LongColumnsComeRowByRowInPieces) {
     for (int k = 0; longText.size() < 150000; ++k) longText += "piece " + std::to_string(k) + ";";
     Double().AddColumn("BODY", LongColumn, 0, 0, 0, 1, 0, 0, 0);
     Double().SetRowSource(5, longText.c_str());
-    Connect(10, true);
+    ConnectSession(true);
     ASSERT_EQ(connection->GetOCICallStyle(), OCI73);
     NewRecordSet(false, u"SELECT ID, BODY FROM NOTES")->Open();
     EXPECT_TRUE(rs->PieceFetch());
