@@ -799,6 +799,8 @@ protected:
 private:
     // Cuts the links of a freshly fetched block from the items before and after it.
     void IsolateBlock(PItemHeader first, PItemHeader last);
+    // The item next to (or before) one held before a fetch, when that one is still held.
+    PItemHeader KeptNeighbour(PItemHeader item, Cardinal serial, bool before);
 };
 
 // --- Metadata -----------------------------------------------------------------------------------

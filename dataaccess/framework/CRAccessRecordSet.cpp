@@ -135,6 +135,11 @@ void TCRRecordSet::IsolateBlock(PItemHeader first, PItemHeader last) {
     if (last) last->Next = nullptr;
 }
 
+PItemHeader TCRRecordSet::KeptNeighbour(PItemHeader item, Cardinal serial, bool before) {
+    if (!item || !FBlockMan.IsItemInUse(item) || item->Serial != serial) return nullptr;
+    return before ? item->Prev : item->Next;
+}
+
 void TCRRecordSet::GetNextRecord(void* recBuf) {
     if (ReadEof()) return;
     const bool window = FUniDirectional || CanFetchBack();
@@ -152,15 +157,19 @@ void TCRRecordSet::GetNextRecord(void* recBuf) {
     }
     for (;;) {
         while (!candidate) {
-            PItemHeader oldLast = window ? nullptr : FLastItem;
+            PItemHeader oldLast = FLastItem;
+            const Cardinal oldSerial = oldLast ? oldLast->Serial : 0;
             if (!FetchRows(false)) {
                 FCurrentItem = nullptr;
                 FEOF = true;
                 return;
             }
             if (window) {
+                // A window that kept the rows before goes on after them; one that let them go
+                // starts with its new rows.
+                PItemHeader next = KeptNeighbour(oldLast, oldSerial, false);
                 IsolateBlock(FFirstItem, FLastItem);
-                candidate = FFirstItem;
+                candidate = next ? next : FFirstItem;
             } else {
                 candidate = oldLast && oldLast->Next ? oldLast->Next : FFirstItem;
             }
@@ -199,13 +208,16 @@ void TCRRecordSet::GetPriorRecord(void* recBuf) {
     }
     for (;;) {
         while (!candidate) {
+            PItemHeader oldFirst = FFirstItem;
+            const Cardinal oldSerial = oldFirst ? oldFirst->Serial : 0;
             if (!FetchRows(true)) {
                 FCurrentItem = nullptr;
                 FBOF = true;
                 return;
             }
+            PItemHeader prior = KeptNeighbour(oldFirst, oldSerial, true);
             IsolateBlock(FFirstItem, FLastItem);
-            candidate = FLastItem;
+            candidate = prior ? prior : FLastItem;
         }
         if (!OmitRecord(candidate)) break;
         candidate = candidate->Prev;

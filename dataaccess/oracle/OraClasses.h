@@ -461,6 +461,8 @@ constexpr ub4 OCI_DESCRIBE_ONLY = 0x10;
 constexpr ub4 OCI_COMMIT_ON_SUCCESS = 0x20;
 constexpr ub4 OCI_NTV_SYNTAX = 1;
 constexpr ub2 OCI_FETCH_NEXT = 2;
+constexpr ub2 OCI_FETCH_LAST = 8;
+constexpr ub2 OCI_FETCH_ABSOLUTE = 32;
 constexpr ub4 OCI_TRANS_NEW = 1;
 constexpr ub4 OCI_TRANS_RESUME = 4;
 constexpr ub4 OCI_TRANS_READONLY = 0x100;
@@ -1499,6 +1501,18 @@ class TOCIRecordSet : public TCRRecordSet {
     // A foreign cursor reopens whole; the own cursor executes again into the fields it has.
     bool IsFullReopen() override;
     void Reopen() override;
+    // Scrollable cursors (OraClassesRecordSetScroll.cpp): the record set holds a window of
+    // FetchRows rows, fetched one at a time; a bookmark keeps its row's server position, and
+    // going to one outside the window fetches towards it or, when far, jumps there.
+    bool CanFetchBack() override;
+    void SetToBegin() override;
+    void GetBookmark(TRecBookmark* Bookmark) override;
+    void SetToBookmark(TRecBookmark* Bookmark) override;
+    bool BookmarkValid(TRecBookmark* Bookmark) override;
+    // Server rows FetchStart + 1 to FetchEnd are held.
+    Integer FetchStart() const { return FFetchStart; }
+    Integer FetchEnd() const { return FFetchEnd; }
+    bool PieceFetch() const { return FPieceFetch; }
     // Both wait while a worker fetches: the filter and the order apply once it ends.
     void FilterUpdated() override;
     void SortItems() override;
@@ -1572,7 +1586,8 @@ private:
     void ConvertRow(Byte* Record, Byte* FetchRow);
     // Trims the spare room of the last piece the LONG columns of a fetched row received.
     void CompactLongBlobs(Byte* Record);
-    void LinkFetchedItems(const std::vector<PItemHeader>& Items, Integer Fetched);
+    // Order numbers go on from the last item's, or start at FirstOrder.
+    void LinkFetchedItems(const std::vector<PItemHeader>& Items, Integer Fetched, Integer FirstOrder = 1);
     sb2* Indicator(void* RecBuf, Integer FieldIndex) const;
     // The first REF CURSOR parameter of a PL/SQL block not yet fetched to its end, or the
     // command's current cursor for anything else.
@@ -1674,6 +1689,30 @@ private:
     // The timestamps SQL timestamp columns are fetched into, row by row.
     std::vector<TOraTimeStamp*> FSQLTimeStamps;
     std::size_t FSQLTimeStampsPerRow = 0;
+    // The piecewise road and the scrollable window (OraClassesRecordSetScroll.cpp).
+    // Values made for Items, defined, fetched by Fetch (answering the rows that came) and
+    // completed; on a failure every item goes back and the error goes on.
+    Integer FetchIntoItems(std::vector<PItemHeader>& Items, const std::function<Integer()>& Fetch);
+    void GiveBackItems(std::vector<PItemHeader>& Items, Integer From);
+    bool FetchPieceRow(bool Backwards);
+    // One row into Item; false at the end of the rows. LONG pieces of the OCI 7 road are asked
+    // for column by column.
+    bool FetchOnePiece(Byte* Record, ub2 Orientation, sb4 Offset);
+    void FillLongPieces(Byte* Record, sword& Status);
+    // A row just fetched: unmodified, nothing applied, not yet filtered.
+    static void MarkFetchedItem(PItemHeader Item);
+    void LinkItemInFront(PItemHeader Item);
+    void DropWindowEnd(bool Last);
+    // Every row held goes; the window is empty at Position.
+    void DropWindow(Integer Position);
+    void ScrollToLastRow();
+    void ResetWindow();
+    // Row by row for a scrollable cursor and for OCI 7 LONG columns, in blocks otherwise.
+    void ChooseFetchRoad();
+    bool FPieceFetch = false;
+    bool FFetchAbsolute = false;
+    Integer FFetchStart = 0;
+    Integer FFetchEnd = 0;
     // Objects, REFs, collections and XML (OraClassesRecordSetObjects.cpp).
     static bool IsNamedTypeKind(Word DataType);
     TOraObject* NewNamedTypeValue(TFieldDesc* Field);

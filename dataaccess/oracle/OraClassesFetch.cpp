@@ -276,6 +276,13 @@ sword TOCICommand::InternalFetchPiece(ub2 Orientation, sb4 Offset) {
         else
             status = OCIStmtFetch2(FCursorRef->OCIStmt(), hOCIError, 1, Orientation, Offset, 0);
     }
+    if (FOCICallStyle == OCI80) {
+        // The running row count: a scrollable cursor's highest row reached.
+        ub4 count = 0;
+        if (OCIAttrGet1(FCursorRef->OCIStmt(), OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_ROW_COUNT, hOCIError) ==
+            OCI_SUCCESS)
+            FFetchedRows = count;
+    }
     const bool end = FOCICallStyle == OCI73 ? status == OCI7NoMoreRows : status == OCI_NO_DATA;
     const bool piece = FOCICallStyle == OCI73 ? status == OCI7NeedOutputPiece : status == OCI_NEED_DATA;
     if (end) {

@@ -188,6 +188,7 @@ void TOCIRecordSet::InternalUnPrepare() {
 
 void TOCIRecordSet::InternalOpen(bool DisableInitFields) {
     FNoData = false;
+    ResetWindow();
     TCRRecordSet::InternalOpen(DisableInitFields);
 }
 
@@ -198,6 +199,7 @@ void TOCIRecordSet::InternalClose() {
     ReleaseParamCursor();
     if (command->GetCursorState() > csPrepared) command->SetCursorState(csPrepared);
     FNoData = false;
+    ResetWindow();
     FreeFetchBlock();
     if (!FPrepared) InternalUnPrepare();
 }
@@ -372,6 +374,8 @@ void TOCIRecordSet::ExecuteFetchStep() {
     auto checkRowsReturn = [&] {
         if (FCommandType != ctCursor && !command->RowsReturn()) command->RaiseError(u"SQL statement doesn't return rows");
     };
+    const bool scrollable = CanFetchBack();
+    if (scrollable && OCIVersion < 9000) command->RaiseError(u"Need Oracle 9 Call Interface");
     if (command->NativeCursor() && command->GetCursorState() < csExecuted) {
         if (command->GetCursorState() == csInactive) command->Prepare();
         InternalPrepare();
@@ -379,8 +383,8 @@ void TOCIRecordSet::ExecuteFetchStep() {
         if (command->GetSQLType() != SQL_NOBIND) command->BindParams();
         // The library's first fetch executes a prepared query together with its first block;
         // the direct client has no such form.
-        if (!(command->GetSQLType() == SQL_SELECT && command->OCICallStyle() == OCI80 &&
-              command->GetCursorState() == csPrepared && !IsDirectMode()))
+        if (scrollable || !(command->GetSQLType() == SQL_SELECT && command->OCICallStyle() == OCI80 &&
+                            command->GetCursorState() == csPrepared && !IsDirectMode()))
             command->Exec();
     }
     if (command->NativeCursor()) {
@@ -390,6 +394,7 @@ void TOCIRecordSet::ExecuteFetchStep() {
     checkRowsReturn();
     if (!DisableInitFields && (!FPrepared || FieldCount() == 0)) InitFields();
     checkRowsReturn();
+    ChooseFetchRoad();
     if (FFetchCursor && FFetchCursor != command->Cursor()) {
         command->SetCursor(FFetchCursor);
         FOnParamCursor = true;
@@ -540,7 +545,7 @@ bool TOCIRecordSet::FetchRows(bool Backwards) {
     // While a worker fetches, the rows come from it alone.
     if (!OnRecordSetFetchWorker && WorkerRunning()) return false;
     const TCursorState state = command->GetCursorState();
-    if (Backwards || state == csInactive || state == csFetched) return false;
+    if ((Backwards && !CanFetchBack()) || state == csInactive || state == csFetched) return false;
     bool cancel = false;
     NotifyBeforeFetch(cancel);
     if (cancel) {
@@ -549,7 +554,7 @@ bool TOCIRecordSet::FetchRows(bool Backwards) {
     }
     bool rows = false;
     try {
-        rows = FetchBlockRows();
+        rows = FPieceFetch || OCILiteServer ? FetchPieceRow(Backwards) : FetchBlockRows();
     } catch (...) {
         FEOF = true;
         AfterFetch();
@@ -603,6 +608,13 @@ void TOCIRecordSet::FetchAllRows() {
     FFetching = true;
     auto idle = Finally([this] { FFetching = false; });
     try {
+        if (CanFetchBack()) {
+            // A window holds no more than its rows: the last of them.
+            ScrollToLastRow();
+            FetchRows(true);
+            if (command->GetCursorState() == csFetchingAll) command->SetCursorState(csFetching);
+            return;
+        }
         for (;;) {
             if (FStopFetch) {
                 command->InternalCancel();
@@ -662,10 +674,13 @@ bool TOCIRecordSet::ReadEof() {
 void TOCIRecordSet::SetToEnd() {
     CallStartWaitHook();
     auto stop = Finally([] { CallStopWaitHook(); });
+    if (CanFetchBack() && !FUniDirectional && CommandStillFetching()) ScrollToLastRow();
     if (!FUniDirectional && !CanFetchBack() && CommandStillFetching()) FetchAll();
     if (hFetchAllThread)
         while (FFetching) std::this_thread::yield();
     TCRRecordSet::SetToEnd();
+    // The window behind the last row is empty, and the rows before it are there to fetch.
+    if (CanFetchBack()) FBOF = false;
 }
 
 bool TOCIRecordSet::GoesThroughFetchBlock(TFieldDesc* Field) const {
@@ -765,6 +780,9 @@ void TOCIRecordSet::DefineBlock(Byte* FirstRecord) {
             }
             command->DefineArrayData(field->ActualFieldNo(), defineType, defineSub, length, FFetchBlock.data() + offset,
                                      indicator, nullptr, itemSkip, FFetchBlockItemSize);
+        } else if (IsTrueLongField(field) && command->OCICallStyle() == OCI73) {
+            // Its pieces are asked for after each row.
+            command->DefinePieceData(field->ActualFieldNo(), field->DataType(), field->SubDataType(), indicator);
         } else if (IsTrueLongField(field)) {
             const Integer charset = field->DataType() == dcWideMemo ? Utf16CharsetId : command->Connection()->CharsetId();
             FLongDefines[std::size_t(i)] =
@@ -872,27 +890,25 @@ void TOCIRecordSet::ConvertRow(Byte* Record, Byte* FetchRow) {
 }
 
 void TOCIRecordSet::CompactLongBlobs(Byte* Record) {
-    for (std::size_t i = 0; i < FLongDefines.size(); ++i) {
-        if (!FLongDefines[i]) continue;
-        TFieldDesc* field = FFields.Items(Integer(i));
+    for (Integer i = 0; i < FFields.Count(); ++i) {
+        TFieldDesc* field = FFields.Items(i);
+        if (field->HasParent() || field->FieldDescKind() == fdkCalculated || !IsTrueLongField(field)) continue;
         auto* blob = static_cast<TBlob*>(LoadAt<Pointer>(Record + field->Offset()));
         if (!blob) continue;
         if (field->SubDataType() != dcOraNWideChar) blob->Compress();
         // The server sends no bytes for a null LONG, and an empty one is null.
-        if (blob->Size() == 0) *Indicator(Record, Integer(i)) = -1;
+        if (blob->Size() == 0) *Indicator(Record, i) = -1;
     }
 }
 
-void TOCIRecordSet::LinkFetchedItems(const std::vector<PItemHeader>& Items, Integer Fetched) {
+void TOCIRecordSet::LinkFetchedItems(const std::vector<PItemHeader>& Items, Integer Fetched, Integer FirstOrder) {
     std::lock_guard guard(FItemsLock);
     for (Integer k = 0; k < Fetched; ++k) {
         PItemHeader item = Items[std::size_t(k)];
         item->Prev = FLastItem;
         item->Next = nullptr;
-        item->Order = FLastItem ? FLastItem->Order + 1 : 1;
-        item->Status = isUnmodified;
-        item->UpdateResult = urNone;
-        item->FilterResult = fsNotChecked;
+        item->Order = FLastItem ? FLastItem->Order + 1 : FirstOrder;
+        MarkFetchedItem(item);
         if (FLastItem)
             FLastItem->Next = item;
         else
@@ -911,24 +927,19 @@ void TOCIRecordSet::LinkFetchedItems(const std::vector<PItemHeader>& Items, Inte
         if (!OmitRecord(Items[std::size_t(k)])) ++FRecordCount;
 }
 
-bool TOCIRecordSet::FetchBlockRows() {
-    TOCICommand* command = OraCommand();
-    if (command->GetCursorState() <= csPrepared) return false;
-    const Integer rows = std::max(FFetchRows, 1);
-    if (FUniDirectional && FFirstItem) FreeData();
+void TOCIRecordSet::GiveBackItems(std::vector<PItemHeader>& Items, Integer From) {
+    for (Integer k = Integer(Items.size()) - 1; k >= From; --k) {
+        Byte* record = TBlockManager::GetRecordPtr(Items[std::size_t(k)]);
+        if (HasComplexFields()) FreeComplexFields(record, true);
+        FBlockMan.FreeItem(Items[std::size_t(k)]);
+    }
+}
+
+Integer TOCIRecordSet::FetchIntoItems(std::vector<PItemHeader>& Items, const std::function<Integer()>& Fetch) {
     const bool sideBuffer = HasComplexFields() || FHasConvertedFields;
     if (sideBuffer && FFetchBlock.empty()) LayOutFetchBlock();
     if (!sideBuffer) FFetchBlockOffsets.assign(std::size_t(FFields.Count()), -1);
-
-    std::vector<PItemHeader> items = TakeBlockItems(rows);
-    auto giveBack = [&](Integer from) {
-        for (Integer k = Integer(items.size()) - 1; k >= from; --k) {
-            Byte* record = TBlockManager::GetRecordPtr(items[std::size_t(k)]);
-            if (HasComplexFields()) FreeComplexFields(record, true);
-            FBlockMan.FreeItem(items[std::size_t(k)]);
-        }
-    };
-    for (PItemHeader item : items) {
+    for (PItemHeader item : Items) {
         Byte* record = TBlockManager::GetRecordPtr(item);
         std::memset(record, 0, std::size_t(FRecordSize));
         if (HasComplexFields()) CreateComplexFields(record, true);
@@ -940,15 +951,15 @@ bool TOCIRecordSet::FetchBlockRows() {
         if (lobPiece) TCRBlobData::FreePiece(lobPiece);
     });
     try {
-        if (sideBuffer) FillHandleCells(items);
-        DefineBlock(TBlockManager::GetRecordPtr(items.front()));
-        FFetchItems = &items;
+        if (sideBuffer) FillHandleCells(Items);
+        DefineBlock(TBlockManager::GetRecordPtr(Items.front()));
+        FFetchItems = &Items;
         FLongPieceError = nullptr;
         auto endPieces = Finally([this] { FFetchItems = nullptr; });
-        fetched = command->InternalFetch(rows);
+        fetched = Fetch();
         if (FLongPieceError) std::rethrow_exception(std::exchange(FLongPieceError, nullptr));
         for (Integer k = 0; k < fetched; ++k) {
-            Byte* record = TBlockManager::GetRecordPtr(items[std::size_t(k)]);
+            Byte* record = TBlockManager::GetRecordPtr(Items[std::size_t(k)]);
             // Without a side buffer every column was fetched straight into the record.
             Byte* fetchRow = FFetchBlock.empty() ? nullptr
                                                  : FFetchBlock.data() + std::size_t(k) * std::size_t(FFetchBlockItemSize);
@@ -958,14 +969,24 @@ bool TOCIRecordSet::FetchBlockRows() {
         }
     } catch (...) {
         // The rows held before stay as they were.
-        giveBack(0);
+        GiveBackItems(Items, 0);
         throw;
     }
+    return fetched;
+}
+
+bool TOCIRecordSet::FetchBlockRows() {
+    TOCICommand* command = OraCommand();
+    if (command->GetCursorState() <= csPrepared) return false;
+    const Integer rows = std::max(FFetchRows, 1);
+    if (FUniDirectional && FFirstItem) FreeData();
+    std::vector<PItemHeader> items = TakeBlockItems(rows);
+    const Integer fetched = FetchIntoItems(items, [&] { return command->InternalFetch(rows); });
     if (fetched < rows) FNoData = true;
-    giveBack(fetched);
+    GiveBackItems(items, fetched);
     LinkFetchedItems(items, fetched);
     if (OnRecordSetFetchWorker) hEvent->PulseEvent();
     const TCursorState state = command->GetCursorState();
-    if (sideBuffer && (state == csInactive || state == csFetched)) FreeFetchBlock();
+    if ((HasComplexFields() || FHasConvertedFields) && (state == csInactive || state == csFetched)) FreeFetchBlock();
     return fetched > 0;
 }

@@ -95,6 +95,13 @@ public:
         Call<void (*)(const char*, int, int, int, int, int, int, int, int)>("QVDoubleAddColumn")(
             name, type, size, precision, scale, nullable, form, charLength, fraction);
     }
+    // Statements executed from now on fetch from Rows numbered rows, in any direction: integer
+    // columns hold the row's number, a LONG column (OCI 7) LongText followed by it.
+    void SetRowSource(unsigned rows, const char* longText = "") {
+        Call<void (*)(unsigned, const char*)>("QVDoubleSetRowSource")(rows, longText);
+    }
+    // A fetch that would give this row of the row source fails with ORA-03113; 0: none.
+    void FailSourceRow(unsigned row) { Call<void (*)(unsigned)>("QVDoubleFailSourceRow")(row); }
     // A named-type (108) or REF (110) column of the select list.
     void AddNamedColumn(const char* name, int type, const char* schema, const char* typeName) {
         Call<void (*)(const char*, int, const char*, const char*)>("QVDoubleAddNamedColumn")(name, type, schema,

@@ -195,7 +195,7 @@ TEST_F(OraCallLoad, OldAndOCI7OnlyClients) {
 TEST_F(OraCallLoad, MissingExportRaisesAndFreeResetsEverySlot) {
     LoadDouble(10, 2, 0, 1, 0);
     EXPECT_TRUE(Linked("OCIAttrGet"));
-    EXPECT_EQ(MessageOf([] { OCIStmtFetch2(nullptr, nullptr, 1, 2, 0, 0); }),
+    EXPECT_EQ(MessageOf([] { OCIDefineDynamic(nullptr, nullptr, nullptr, nullptr); }),
               u"OCI function is not linked");
     FreeOCILibrary();
     const auto entries = OCIEntries();

@@ -286,9 +286,12 @@ TEST_F(OraRecordSetTest, InvalidOracleDatesReadAsNull) {
         std::memcpy(saved, date, 7);
         date[k.at] = k.value;
         EXPECT_TRUE(rs->GetNull(1, buf)) << k.at << " " << int(k.value);
-        double msecs = 0;
-        bool blank = false;
-        rs->GetField(1, buf, &msecs, blank);
+        // Converted, an invalid date gives the first day's end as a time stamp, and 0 as a date.
+        double msecs = 0, dateTime = 1;
+        rs->GetDateFromBuf(date, rs->Fields().Items(0), &msecs, dfMSecs);
+        rs->GetDateFromBuf(date, rs->Fields().Items(0), &dateTime, dfDateTime);
+        EXPECT_EQ(msecs, 86400000.0) << k.at << " " << int(k.value);
+        EXPECT_EQ(dateTime, 0.0) << k.at << " " << int(k.value);
         std::memcpy(date, saved, 7);
     }
     // Month and day both 0; either alone is still a date to the check.
@@ -302,6 +305,47 @@ TEST_F(OraRecordSetTest, InvalidOracleDatesReadAsNull) {
     EXPECT_FALSE(rs->GetNull(1, buf));
     const Byte expected[7] = {120, 121, 3, 4, 6, 7, 8};
     EXPECT_EQ(std::memcmp(date, expected, 7), 0);
+}
+
+// Fixed-width text read through the store turns every lone line feed into CR LF when the
+// connection converts line ends, and is copied whole otherwise.
+TEST_F(OraRecordSetTest, FixedWidthTextGetsCRLFWhenLineEndsAreConverted) {
+    StartListener();
+    TOCIConnection* c = Connected();
+    TRecordSetPtr rs = NewRecordSet(c, u"SELECT ID FROM ITEMS");
+    const struct {
+        const char* text;
+        bool convert;
+        const char* expected;
+    } cases[] = {
+        {"a\nb", true, "a\r\nb"},
+        {"a\r\nb", true, "a\r\nb"},
+        {"\n\n", true, "\r\n\r\n"},
+        {"ab\n", false, "ab\n"},
+    };
+    constexpr int width = 8;
+    for (const auto& k : cases) {
+        c->SetProp(prConvertEOL, k.convert);
+        for (const bool wide : {false, true}) {
+            std::unique_ptr<TFieldDesc, TFreeDeleter> field(rs->GetFieldDescType()->Create<TFieldDesc>());
+            field->SetDataType(wide ? dcFixedWideChar : dcFixedChar);
+            field->SetLength(width);
+            field->SetSize(wide ? width * 2 + 2 : width + 1);
+            std::u16string source(width + 1, u'\0'), dest(width * 2 + 2, u'x');
+            std::string narrow(width + 1, '\0'), narrowDest(width * 2 + 2, 'x');
+            for (std::size_t i = 0; k.text[i]; ++i) source[i] = char16_t(k.text[i]), narrow[i] = k.text[i];
+            std::string got;
+            if (wide) {
+                rs->GetFieldData(field.get(), source.data(), dest.data());
+                for (std::size_t i = 0; dest[i]; ++i) got += char(dest[i]);
+            } else {
+                rs->GetFieldData(field.get(), narrow.data(), narrowDest.data());
+                got = narrowDest.c_str();
+            }
+            EXPECT_EQ(got, k.expected) << k.text << (wide ? " wide" : "");
+        }
+    }
+    c->SetProp(prConvertEOL, false);
 }
 
 TEST_F(OraRecordSetTest, SettingALongTextFieldNullClearsItsBlob) {

@@ -146,8 +146,20 @@ struct TControl {
         void** Instances = nullptr;
         void** Indicators = nullptr;
         ub4 Skip = 0;
+        // The buffer and indicator of a plain define, and the indicator's step between rows.
+        void* Value = nullptr;
+        sb2* Indicator = nullptr;
+        ub4 IndicatorSkip = 0;
     };
     std::vector<std::unique_ptr<TDefine>> Defines;
+    // A query of SourceRows numbered rows that statements executed from now on fetch from, in
+    // any direction: integer defines receive the row's number, text defines "row <n>", a LONG
+    // column (OCI 7, piecewise) SourceLong followed by the row's number.
+    bool HasSource = false;
+    ub4 SourceRows = 0;
+    // A fetch that would give this row fails with ORA-03113 (0: none).
+    ub4 SourceFailRow = 0;
+    std::string SourceLong;
     // Directory aliases of file locators and the folders they name.
     std::map<std::string, std::string> Directories;
 };
@@ -1525,6 +1537,7 @@ QV_EXPORT sword OCIStmtExecute(void* svchp, void* stmtp, void*, ub4 iters, ub4, 
     // A query executed with iterations fetches that many rows at once.
     const ub4 rows = stmt->Attributes[24] == "1" ? iters : 0;
     stmt->Attributes[9] = std::to_string(rows);
+    stmt->Attributes[164] = "0";
     FillObjectDefines(stmt, 0, rows);
     auto& c = Control();
     for (const auto& [bindName, text] : c.BindAnswers) {
@@ -1541,8 +1554,8 @@ QV_EXPORT sword OCIStmtExecute(void* svchp, void* stmtp, void*, ub4 iters, ub4, 
     return status;
 }
 
-QV_EXPORT sword OCIDefineByPos(void* stmtp, void** defnpp, void*, ub4 position, void*, sb4 size, ub2 type, void*,
-                               ub2*, ub2*, ub4 mode) {
+QV_EXPORT sword OCIDefineByPos(void* stmtp, void** defnpp, void*, ub4 position, void* valuep, sb4 size, ub2 type,
+                               void* indp, ub2*, ub2*, ub4 mode) {
     THandle* stmt = HandleOf(stmtp, 4);
     if (!stmt || !defnpp) return -2;
     Log("OCIDefineByPos " + std::to_string(position) + " " + std::to_string(size) + " " + std::to_string(type) + " " +
@@ -1553,6 +1566,8 @@ QV_EXPORT sword OCIDefineByPos(void* stmtp, void** defnpp, void*, ub4 position, 
     define->Stmt = stmtp;
     define->Position = position;
     define->Type = type;
+    define->Value = valuep;
+    define->Indicator = static_cast<sb2*>(indp);
     *defnpp = define.get();
     defines.push_back(std::move(define));
     return 0;
@@ -1566,10 +1581,11 @@ TControl::TDefine* DefineOf(void* defnp) {
 }
 }  // namespace
 
-QV_EXPORT sword OCIDefineArrayOfStruct(void* defnp, void*, ub4 pvskip, ub4, ub4, ub4) {
+QV_EXPORT sword OCIDefineArrayOfStruct(void* defnp, void*, ub4 pvskip, ub4 indskip, ub4, ub4) {
     TControl::TDefine* d = DefineOf(defnp);
     if (!d) return -2;
     d->Skip = pvskip;
+    d->IndicatorSkip = indskip;
     return 0;
 }
 
@@ -1584,10 +1600,82 @@ QV_EXPORT sword OCIDefineObject(void* defnp, void*, const void* type, void** pgv
 
 QV_EXPORT void QVDoubleAddColumnValue(ub4 position, void* value) { Control().ColumnValues[position].push_back(value); }
 
-QV_EXPORT sword OCIStmtFetch(void* stmtp, void*, ub4 rows, ub2 orientation, ub4) {
+namespace {
+
+// Integer defines receive the row's number, text defines "row <n>".
+void WriteSourceValue(void* value, sb2* indicator, ub2 type, ub4 row) {
+    if (indicator) *indicator = 0;
+    if (!value) return;
+    if (type == 3) {
+        const sb4 number = sb4(row);
+        std::memcpy(value, &number, sizeof number);
+    } else if (type == 5) {
+        const std::string text = "row " + std::to_string(row);
+        std::memcpy(value, text.c_str(), text.size() + 1);
+    }
+}
+
+// Rows of the scripted source into the statement's defines, from First on: the row count
+// (attribute 9) is the highest row reached, the rows fetched (197) this call's, the current
+// position (164) the last row given.
+sword FetchFromSource(THandle* stmt, void* errhp, ub4 rows, ub2 orientation, sb4 offset) {
+    auto& c = Control();
+    const auto number = [&](ub4 attribute) {
+        return stmt->Attributes.count(attribute) ? sb4(std::stol(stmt->Attributes[attribute])) : 0;
+    };
+    const sb4 current = number(164);
+    sb4 first = current + 1;
+    if (orientation == 4) first = 1;
+    if (orientation == 8) first = sb4(c.SourceRows), rows = std::min<ub4>(rows, 1);
+    if (orientation == 16) first = current - 1;
+    if (orientation == 32) first = offset;
+    if (orientation == 64) first = current + offset;
+    if (c.SourceFailRow > 0 && first >= 1 && ub4(first) <= c.SourceFailRow &&
+        c.SourceFailRow < ub4(first) + rows) {
+        Log("fetch fails at " + std::to_string(c.SourceFailRow));
+        return Fail(errhp, 3113, u"ORA-03113: end-of-file on communication channel");
+    }
+    ub4 given = 0;
+    if (first >= 1)
+        for (; given < rows && ub4(first) + given <= c.SourceRows; ++given)
+            for (const auto& d : c.Defines) {
+                if (d->Stmt != stmt) continue;
+                auto* value = d->Value ? static_cast<Byte*>(d->Value) + std::size_t(d->Skip) * given : nullptr;
+                auto* indicator = d->Indicator ? reinterpret_cast<sb2*>(reinterpret_cast<Byte*>(d->Indicator) +
+                                                                        std::size_t(d->IndicatorSkip) * given)
+                                               : nullptr;
+                WriteSourceValue(value, indicator, d->Type, ub4(first) + given);
+            }
+    Log("fetch rows " + std::to_string(given) + " from " + std::to_string(first));
+    if (given > 0) stmt->Attributes[164] = std::to_string(first + sb4(given) - 1);
+    stmt->Attributes[9] = std::to_string(std::max(number(9), number(164)));
+    stmt->Attributes[197] = std::to_string(given);
+    return given < rows ? 100 : 0;
+}
+
+}  // namespace
+
+QV_EXPORT void QVDoubleSetRowSource(ub4 rows, const char* longText) {
+    Control().HasSource = true;
+    Control().SourceRows = rows;
+    Control().SourceLong = longText ? longText : "";
+}
+
+QV_EXPORT void QVDoubleFailSourceRow(ub4 row) { Control().SourceFailRow = row; }
+
+QV_EXPORT sword OCIStmtFetch2(void* stmtp, void* errhp, ub4 rows, ub2 orientation, sb4 offset, ub4) {
+    THandle* stmt = HandleOf(stmtp, 4);
+    if (!stmt) return -2;
+    Log("OCIStmtFetch2 " + std::to_string(rows) + " " + std::to_string(orientation) + " " + std::to_string(offset));
+    if (!Control().HasSource) return 100;
+    return FetchFromSource(stmt, errhp, rows, orientation, offset);
+}
+
+QV_EXPORT sword OCIStmtFetch(void* stmtp, void* errhp, ub4 rows, ub2 orientation, ub4) {
     THandle* stmt = HandleOf(stmtp, 4);
     if (!stmt) return -2;
     Log("OCIStmtFetch " + std::to_string(rows) + " " + std::to_string(orientation));
+    if (Control().HasSource) return FetchFromSource(stmt, errhp, rows, 2, 0);
     auto& answers = Control().FetchAnswers;
     if (answers.empty()) return 100;
     const auto [status, added] = answers.front();
@@ -1983,6 +2071,17 @@ struct TCursor7 {
     ub4* PieceLength = nullptr;
     std::string Output;
     std::size_t OutputAt = 0;
+    // Fetching from the scripted row source: plain defines by position (buffer, type,
+    // indicator), the LONG column defined piecewise, and whether a row's LONG value is being
+    // handed out in pieces.
+    struct TDefine7 {
+        ub1* Value = nullptr;
+        sword Type = 0;
+        sb2* Indicator = nullptr;
+    };
+    std::map<sword, TDefine7> Defines;
+    sword LongPosition = 0;
+    bool FetchExchanging = false;
 };
 
 struct TParseFailure {
@@ -2324,6 +2423,13 @@ QV_EXPORT sword oexn(void* cda, sword iterations, sword rowOffset) {
 
 QV_EXPORT sword ogetpi(void* cda, ub1* piece, void** context, ub4* iteration, ub4* index) {
     TCursor7* c = Cursor7(cda);
+    if (c && c->FetchExchanging) {
+        *piece = c->AskedBefore ? 2 : 1;
+        if (context) *context = nullptr;
+        if (iteration) *iteration = 0;
+        if (index) *index = ub4(c->LongPosition);
+        return Answer7(cda, 0);
+    }
     if (!c || !c->Exchanging || c->Pending.empty()) return Answer7(cda, -3131);
     *piece = c->AskedBefore ? 2 : 1;
     if (context) *context = nullptr;
@@ -2339,28 +2445,73 @@ QV_EXPORT sword osetpi(void* cda, ub1 piece, void* buffer, ub4* length) {
     c->Piece = piece;
     c->PieceBuffer = buffer;
     c->PieceLength = length;
-    c->PieceGiven = c->Exchanging;
+    c->PieceGiven = c->Exchanging || c->FetchExchanging;
     return Answer7(cda, 0);
 }
 
-QV_EXPORT sword odefin(void* cda, sword position, ub1*, sword size, sword type, sword, sb2*, ub1*, sword, sword, ub2*,
-                       ub2*) {
-    if (!Cursor7(cda)) return Answer7(cda, -1001);
+QV_EXPORT sword odefin(void* cda, sword position, ub1* value, sword size, sword type, sword, sb2* indicator, ub1*,
+                       sword, sword, ub2*, ub2*) {
+    TCursor7* c = Cursor7(cda);
+    if (!c) return Answer7(cda, -1001);
+    c->Defines[position] = {value, type, indicator};
     Log("odefin " + std::to_string(position) + " " + std::to_string(size) + " " + std::to_string(type));
     return Answer7(cda, 0);
 }
 
-QV_EXPORT sword odefinps(void* cda, ub1 opcode, sword position, ub1*, sb4 size, sword type, sword, sb2*, ub1*, sb4,
-                         sword, ub2*, ub2*, sb4 valueSkip, sb4 indicatorSkip, sb4, sb4) {
-    if (!Cursor7(cda)) return Answer7(cda, -1001);
+QV_EXPORT sword odefinps(void* cda, ub1 opcode, sword position, ub1* value, sb4 size, sword type, sword,
+                         sb2* indicator, ub1*, sb4, sword, ub2*, ub2*, sb4 valueSkip, sb4 indicatorSkip, sb4, sb4) {
+    TCursor7* c = Cursor7(cda);
+    if (!c) return Answer7(cda, -1001);
+    if (opcode == 0 && !value)
+        c->LongPosition = position;
+    else
+        c->Defines[position] = {value, type, indicator};
     Log("odefinps " + std::to_string(opcode) + " " + std::to_string(position) + " " + std::to_string(size) + " " +
         std::to_string(type) + " " + std::to_string(valueSkip) + " " + std::to_string(indicatorSkip));
     return Answer7(cda, 0);
 }
 
+namespace {
+
+// One row of the scripted source: its plain values, then its LONG value piece by piece, one
+// piece a call for the buffer osetpi offered.
+sword FetchSourceRow7(void* cda, TCursor7& c) {
+    TOCI7CDA* area = CDA7(cda);
+    if (c.FetchExchanging) {
+        if (!c.PieceGiven) return Answer7(cda, -3131);
+        c.PieceGiven = false;
+        c.AskedBefore = true;
+        const std::size_t n = std::min<std::size_t>(c.PieceLength ? *c.PieceLength : 0, c.Output.size() - c.OutputAt);
+        if (n && c.PieceBuffer) std::memcpy(c.PieceBuffer, c.Output.data() + c.OutputAt, n);
+        if (c.PieceLength) *c.PieceLength = ub4(n);
+        c.OutputAt += n;
+        if (c.OutputAt < c.Output.size()) return Answer7(cda, OCI7NeedOutputPiece);
+        c.FetchExchanging = false;
+        ++area->RowsProcessed;
+        return Answer7(cda, 0);
+    }
+    const ub4 row = area->RowsProcessed + 1;
+    if (row > Control().SourceRows) return Answer7(cda, OCI7NoMoreRows);
+    for (const auto& [position, d] : c.Defines) WriteSourceValue(d.Value, d.Indicator, ub2(d.Type), row);
+    if (c.LongPosition == 0) {
+        ++area->RowsProcessed;
+        return Answer7(cda, 0);
+    }
+    c.Output = Control().SourceLong + std::to_string(row);
+    c.OutputAt = 0;
+    c.AskedBefore = false;
+    c.PieceGiven = false;
+    c.FetchExchanging = true;
+    return Answer7(cda, OCI7NeedOutputPiece);
+}
+
+}  // namespace
+
 QV_EXPORT sword ofen(void* cda, sword rows) {
-    if (!Cursor7(cda)) return Answer7(cda, -1001);
+    TCursor7* c = Cursor7(cda);
+    if (!c) return Answer7(cda, -1001);
     Log("ofen " + std::to_string(rows));
+    if (Control().HasSource) return FetchSourceRow7(cda, *c);
     auto& answers = Control().FetchAnswers;
     if (answers.empty()) return Answer7(cda, OCI7NoMoreRows);
     const auto [status, added] = answers.front();
