@@ -126,19 +126,54 @@ void TDBGridEhExport::ExportToFile(const String& FileName, bool IsExportAll) {
     removeTemporary.Dismiss();
 }
 
-void TDBGridEhExport::BeginOutput(TColumnsEhList* Columns) {
-    FExpCols = Columns;
+void TDBGridEhExport::PrepareFooterAdders(TColumnsEhList* Columns) {
     const std::size_t cells = static_cast<std::size_t>(FDBGridEh->FooterRowCount()) * Columns->Count();
     FooterValues.assign(cells, 0);
-    // Every record adds to the totals: the footers' fields are looked up once, not per record.
-    FFooterFields.assign(cells, nullptr);
+    FFooterAdders.clear();
     for (Integer row = 0; row < FDBGridEh->FooterRowCount(); ++row)
         for (Integer pos = 0; pos < Columns->Count(); ++pos) {
             TColumnEh* column = Columns->Items(pos);
             TColumnFooterEh* footer = column->UsedFooter(row);
-            if (footer->ValueType() == fvtSum || footer->ValueType() == fvtCount)
-                FFooterFields[static_cast<std::size_t>(row) * Columns->Count() + pos] = FooterField(footer, column);
+            const bool sum = footer->ValueType() == fvtSum;
+            if (!sum && footer->ValueType() != fvtCount) continue;
+            TField* field = FooterField(footer, column);
+            // Only numbers add to a sum: a text field's value is no number, whatever it holds.
+            if (!field || (sum && !IsExportSummableTypeEh(field->DataType()))) continue;
+            FFooterAdders.push_back({static_cast<std::size_t>(row) * Columns->Count() + pos, field, sum});
         }
+}
+
+void TDBGridEhExport::PrepareExportColumns(TColumnsEhList* Columns) {
+    FExportColumns.clear();
+    FExportColumns.resize(static_cast<std::size_t>(Columns->Count()));
+    for (Integer i = 0; i < Columns->Count(); ++i) {
+        TExportColumnEh& entry = FExportColumns[static_cast<std::size_t>(i)];
+        TColumnEh* column = Columns->Items(i);
+        entry.Column = column;
+        entry.Font = std::make_unique<TFont>();
+        entry.Font->Assign(column->Font());
+        entry.Background = column->Color();
+        entry.Alignment = column->Alignment();
+        entry.HasCellParamsEvent = static_cast<bool>(column->OnGetCellParams());
+        entry.UsesText = entry.HasCellParamsEvent || static_cast<bool>(FDBGridEh->OnGetCellParams()) ||
+                         DataCellUsesText(column);
+        // A column without key or pick lists, images, lookup row, memo text or display format
+        // of its own shows its field's display text: the rest of its text rules can be skipped.
+        TField* field = column->Field();
+        const bool memoText = field && FDBGridEh->DrawMemoText() &&
+                              (field->DataType() == ftMemo || field->DataType() == ftWideMemo);
+        if (field && !memoText && column->GetColumnType() == ctCommon && column->KeyList()->Count() == 0 &&
+            column->DisplayFormat().empty())
+            entry.PlainTextField = field;
+    }
+}
+
+void TDBGridEhExport::BeginOutput(TColumnsEhList* Columns) {
+    FExpCols = Columns;
+    // Every record adds to the totals and fills every column's cells: footers and columns are
+    // looked up once, not per record.
+    PrepareFooterAdders(Columns);
+    PrepareExportColumns(Columns);
     WritePrefix();
     if (FDBGridEh->Options().Contains(dgTitles)) WriteTitle(Columns);
 }
@@ -213,27 +248,46 @@ void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll) {
     WriteSuffix();
 }
 
-void TDBGridEhExport::WriteRecord(TColumnsEhList* ColumnsList) {
-    TFont& scratchFont = *FScratchFont;
+void TDBGridEhExport::FillCellParams(TExportColumnEh& Export, bool GridEvent) {
     TColCellParamsEh* params = FColCellParamsEh.get();
-    for (Integer i = 0; i < ColumnsList->Count(); ++i) {
-        TColumnEh* column = ColumnsList->Items(i);
-        scratchFont.Assign(column->Font());
-        params->Row = -1;
-        params->Col = -1;
-        params->State = TGridDrawState();
-        params->Font = &scratchFont;
-        params->Background = column->Color();
-        params->Alignment = column->Alignment();
+    TColumnEh* column = Export.Column;
+    params->Row = -1;
+    params->Col = -1;
+    params->State = TGridDrawState();
+    params->Alignment = Export.Alignment;
+    params->Background = Export.Background;
+    // Image and check box are only read by the column's own event.
+    if (Export.HasCellParamsEvent) {
         params->ImageIndex = column->GetImageIndex();
-        params->Text = column->DisplayText();
         params->CheckboxState = column->CheckboxState();
-        TColor background = column->Color();
-        if (FDBGridEh->OnGetCellParams())
-            FDBGridEh->OnGetCellParams()(FDBGridEh, column, &scratchFont, background, TGridDrawState());
-        column->GetColCellParams(false, params);
-        params->Background = background;
-        WriteDataCell(column, params);
+    }
+    if (!Export.UsesText)
+        params->Text.clear();
+    else if (Export.PlainTextField)
+        params->Text = Export.PlainTextField->DisplayText();
+    else
+        params->Text = column->DisplayText();
+    // The events may change the font: they get a fresh copy for every cell.
+    if (!GridEvent && !Export.HasCellParamsEvent) {
+        params->Font = Export.Font.get();
+        return;
+    }
+    TFont& scratchFont = *FScratchFont;
+    scratchFont.Assign(Export.Font.get());
+    params->Font = &scratchFont;
+    TColor background = Export.Background;
+    if (GridEvent) FDBGridEh->OnGetCellParams()(FDBGridEh, column, &scratchFont, background, TGridDrawState());
+    column->GetColCellParams(false, params);
+    params->Background = background;
+}
+
+void TDBGridEhExport::WriteRecord(TColumnsEhList* ColumnsList) {
+    if (ColumnsList != FExpCols || FExportColumns.size() != static_cast<std::size_t>(ColumnsList->Count()))
+        PrepareExportColumns(ColumnsList);
+    const bool gridEvent = static_cast<bool>(FDBGridEh->OnGetCellParams());
+    for (TExportColumnEh& entry : FExportColumns) {
+        FillCellParams(entry, gridEvent);
+        WriteDataCell(entry.Column, FColCellParamsEh.get());
     }
 }
 
@@ -244,21 +298,12 @@ TField* TDBGridEhExport::FooterField(TColumnFooterEh* Footer, TColumnEh* Column)
 }
 
 void TDBGridEhExport::AddFooterTotals() {
-    const Integer count = FExpCols->Count();
-    for (Integer row = 0; row < FDBGridEh->FooterRowCount(); ++row) {
-        for (Integer pos = 0; pos < count; ++pos) {
-            const std::size_t cell = static_cast<std::size_t>(row) * count + pos;
-            TField* field = FFooterFields[cell];
-            if (!field) continue;
-            TColumnFooterEh* footer = FExpCols->Items(pos)->UsedFooter(row);
-            Int64& total = FooterValues[cell];
-            if (footer->ValueType() == fvtSum) {
-                if (!field->IsNull() && IsExportSummableTypeEh(field->DataType()))
-                    total += Currency(static_cast<Extended>(field->AsFloat())).Raw();
-            } else if (footer->ValueType() == fvtCount) {
-                total += Currency::Scale;
-            }
-        }
+    for (const TFooterAdderEh& adder : FFooterAdders) {
+        Int64& total = FooterValues[adder.Cell];
+        if (!adder.Sum)
+            total += Currency::Scale;
+        else if (!adder.Field->IsNull())
+            total += Currency(static_cast<Extended>(adder.Field->AsFloat())).Raw();
     }
 }
 

@@ -54,19 +54,47 @@ protected:
     // Writes every byte or raises.
     void PutBytes(const void* Data, std::size_t Count);
     void PutAnsi(const String& Text);
+    // Whether the writer reads the cell's text (Params->Text) for the column: a writer that
+    // takes the field's value itself spares the walk the text's formatting, as long as no
+    // cell-parameter event may look at it.
+    virtual bool DataCellUsesText(TColumnEh* /*Column*/) { return true; }
 
 private:
+    // What a column's cells share over a whole walk (the dataset moves, the columns do
+    // not), looked up once instead of for every cell.
+    struct TExportColumnEh {
+        TColumnEh* Column = nullptr;
+        std::unique_ptr<TFont> Font;
+        TColor Background = clWindow;
+        TAlignment Alignment = taLeftJustify;
+        // The column's own cell-parameter event is set: it may read every parameter.
+        bool HasCellParamsEvent = false;
+        bool UsesText = true;
+        // Set when the column shows this field's display text as it stands.
+        TField* PlainTextField = nullptr;
+    };
+    // A footer cell that adds up the exported records.
+    struct TFooterAdderEh {
+        std::size_t Cell = 0;
+        TField* Field = nullptr;
+        bool Sum = false;
+    };
+
     void ExportCurrentRecord();
     void AddFooterTotals();
     String ExportedFooterText(Integer Pos, Integer Row);
     void WalkRecords(TDBGridEhSelectionType Kind, TColumnsEhList*& Columns,
                      std::unique_ptr<TColumnsEhList>& RectColumns);
     void BeginOutput(TColumnsEhList* Columns);
+    void PrepareExportColumns(TColumnsEhList* Columns);
+    void PrepareFooterAdders(TColumnsEhList* Columns);
+    void FillCellParams(TExportColumnEh& Export, bool GridEvent);
 
     std::unique_ptr<TColCellParamsEh> FColCellParamsEh;
     // The cell font the events may change, refilled from the column for every cell.
     std::unique_ptr<TFont> FScratchFont;
-    std::vector<TField*> FFooterFields;
+    std::vector<TExportColumnEh> FExportColumns;
+    std::vector<TFooterAdderEh> FFooterAdders;
     TCustomDBGridEh* FDBGridEh = nullptr;
     TColumnsEhList* FExpCols = nullptr;
     TStream* FStream = nullptr;
@@ -188,6 +216,26 @@ private:
     void PutLine(const String& Text);
     void WriteTextInFont(TFont* AFont, const String& Text);
     void WriteMultiTitle(TColumnsEhList* ColumnsList, TTitleLevelsEh& Levels);
+    // The tags that open and close a text in the font.
+    const std::pair<String, String>& FontTags(TFont* AFont);
+    // A data cell's opening tag: the column's width is measured once per export.
+    const AnsiString& DataCellStart(TColumnEh* Column, TAlignment Alignment, TColor Background);
+
+    struct TFontKeyEh {
+        String Name;
+        Integer Size = 0;
+        TColor Color = clNone;
+        TFontStyles Style;
+        bool operator==(const TFontKeyEh&) const = default;
+    };
+    TFontKeyEh FFontKey;
+    std::pair<String, String> FFontTags;
+    struct TCellStartEh {
+        TAlignment Alignment = taLeftJustify;
+        TColor Background = clNone;
+        AnsiString Bytes;
+    };
+    std::map<TColumnEh*, TCellStartEh> FCellStarts;
 };
 
 // ---- RTF -------------------------------------------------------------------------------------
@@ -212,9 +260,13 @@ private:
     Integer ColorIndex(TColor AColor);
     Integer FontIndex(const String& FontName);
     void WriteTextInFont(TFont* AFont, const String& Text, TColor Background);
-    void WriteCellBorders(bool Left, bool Top, bool Bottom, bool Right);
+    // The font and shading controls that open a text run.
+    const AnsiString& RunControls(TFont* AFont, TColor Background);
+    String CellBordersText(bool Left, bool Top, bool Bottom, bool Right);
     void WriteRowStart();
+    String CellDefinitionText(Integer Pos, TColor Shading, bool Left, bool Top, bool Bottom, bool Right);
     void WriteCellDefinition(Integer Pos, TColor Shading, bool Left, bool Top, bool Bottom, bool Right);
+    String CellStartText(const String& AlignmentText, bool Spaced, const String& Spacing);
     void WriteCellStart(const String& AlignmentText, bool Spaced, const String& Spacing);
     Integer ColumnTwips(TColumnEh* Column);
     String CellSpacing() const;
@@ -228,6 +280,22 @@ private:
     std::map<String, Integer> FFontIndexes;
     Integer FRunningEdge = 0;
     bool FSuffixWritten = false;
+    // Measured once per export: a column's width does not change while it runs.
+    std::map<TColumnEh*, Integer> FColumnTwips;
+    // A record's row definition is the same for every record with the same cell shadings.
+    std::vector<TColor> FRecordShadings;
+    AnsiString FRecordDefinition;
+    // The last text run's font and shading, and its controls.
+    struct TRunKeyEh {
+        Integer Size = 0;
+        TFontStyles Style;
+        String Name;
+        TColor Color = clNone;
+        TColor Background = clNone;
+        bool operator==(const TRunKeyEh&) const = default;
+    };
+    TRunKeyEh FRunKey;
+    AnsiString FRunControls;
 };
 
 // ---- Worksheet -------------------------------------------------------------------------------
@@ -247,6 +315,7 @@ protected:
     void WriteSuffix() override;
     void WriteTitle(TColumnsEhList* ColumnsList) override;
     void WriteDataCell(TColumnEh* Column, TColCellParamsEh* Params) override;
+    bool DataCellUsesText(TColumnEh* Column) override;
     void WriteFooterCell(Integer DataCol, Integer Row, TColumnEh* Column, TFont* AFont, TColor Background,
                          TAlignment Alignment, const String& Text) override;
 
@@ -373,6 +442,7 @@ protected:
     void WritePrefix() override;
     void WriteSuffix() override;
     void WriteDataCell(TColumnEh* Column, TColCellParamsEh* Params) override;
+    bool DataCellUsesText(TColumnEh* Column) override;
 
 private:
     void WriteType(Byte Type);

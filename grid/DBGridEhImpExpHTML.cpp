@@ -109,6 +109,8 @@ void CalcTitleSpans(TTitleLevelsEh& Levels, Integer Level, Integer Pos, Integer&
 void TDBGridEhExportAsHTML::PutLine(const String& Text) { PutAnsi(Text + u"\r\n"); }
 
 void TDBGridEhExportAsHTML::WritePrefix() {
+    FCellStarts.clear();
+    FFontTags = {};
     TCustomDBGridEh* grid = DBGridEh();
     for (const String& line : {String(u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2//EN\">"), String(u"<HTML>"),
                                String(u"<HEAD>"), String(u"<TITLE>"), grid->Name(), String(u"</TITLE>"),
@@ -131,7 +133,9 @@ void TDBGridEhExportAsHTML::WriteSuffix() {
     PutLine(u"</HTML>");
 }
 
-void TDBGridEhExportAsHTML::WriteTextInFont(TFont* AFont, const String& Text) {
+const std::pair<String, String>& TDBGridEhExportAsHTML::FontTags(TFont* AFont) {
+    TFontKeyEh key{AFont->Name(), AFont->Size(), AFont->Color(), AFont->Style()};
+    if (!FFontTags.first.empty() && key == FFontKey) return FFontTags;
     static const struct {
         TFontStyle style;
         const Char* open;
@@ -140,14 +144,22 @@ void TDBGridEhExportAsHTML::WriteTextInFont(TFont* AFont, const String& Text) {
                 {fsItalic, u"<I>", u"</I>"},
                 {fsUnderline, u"<U>", u"</U>"},
                 {fsStrikeOut, u"<STRIKE>", u"</STRIKE>"}};
-    String out = u"<FONT STYLE=\"font-family: " + AFont->Name() + u"; font-size: " + IntToStr(AFont->Size()) +
-                 u"pt; color: #" + ColorToHtml(AFont->Color()) + u"\">";
+    String open = u"<FONT STYLE=\"font-family: " + AFont->Name() + u"; font-size: " + IntToStr(AFont->Size()) +
+                  u"pt; color: #" + ColorToHtml(AFont->Color()) + u"\">";
+    String close;
     for (const auto& tag : tags)
-        if (AFont->Style().Contains(tag.style)) out += tag.open;
-    out += HtmlEscapedEh(Text);
-    for (const auto& tag : tags)
-        if (AFont->Style().Contains(tag.style)) out += tag.close;
-    PutText(out + u"</FONT>");
+        if (AFont->Style().Contains(tag.style)) {
+            open += tag.open;
+            close += tag.close;
+        }
+    FFontKey = std::move(key);
+    FFontTags = {std::move(open), close + u"</FONT>"};
+    return FFontTags;
+}
+
+void TDBGridEhExportAsHTML::WriteTextInFont(TFont* AFont, const String& Text) {
+    const std::pair<String, String>& tags = FontTags(AFont);
+    PutText(tags.first + HtmlEscapedEh(Text) + tags.second);
 }
 
 void TDBGridEhExportAsHTML::WriteTitle(TColumnsEhList* ColumnsList) {
@@ -199,11 +211,22 @@ void TDBGridEhExportAsHTML::WriteRecord(TColumnsEhList* ColumnsList) {
     PutLine(u"</TR>");
 }
 
+const AnsiString& TDBGridEhExportAsHTML::DataCellStart(TColumnEh* Column, TAlignment Alignment, TColor Background) {
+    TCellStartEh& start = FCellStarts[Column];
+    if (start.Bytes.empty() || start.Alignment != Alignment || start.Background != Background) {
+        start.Alignment = Alignment;
+        start.Background = Background;
+        start.Bytes = StringToAnsi(u"  <TD WIDTH=" + IntToStr(Column->Width()) + u" ALIGN=\"" +
+                                   AlignmentToHtml(Alignment) + u"\" BGCOLOR=#" + ColorToHtml(Background) + u">");
+    }
+    return start.Bytes;
+}
+
 void TDBGridEhExportAsHTML::WriteDataCell(TColumnEh* Column, TColCellParamsEh* Params) {
-    PutText(u"  <TD WIDTH=" + IntToStr(Column->Width()) + u" ALIGN=\"" + AlignmentToHtml(Params->Alignment) +
-            u"\" BGCOLOR=#" + ColorToHtml(Params->Background) + u">");
+    const AnsiString& start = DataCellStart(Column, Params->Alignment, Params->Background);
+    PutBytes(start.data(), start.size());
     WriteTextInFont(Params->Font, Params->Text);
-    PutLine(u"</TD>");
+    PutBytes("</TD>\r\n", 7);
 }
 
 void TDBGridEhExportAsHTML::WriteFooter(TColumnsEhList* ColumnsList, Integer FooterNo) {

@@ -89,6 +89,10 @@ void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll) {
     FSuffixWritten = false;
     FColorIndexes.clear();
     FFontIndexes.clear();
+    FColumnTwips.clear();
+    FRecordShadings.clear();
+    FRecordDefinition.clear();
+    FRunControls.clear();
     TScopeGuard freeLists([this] {
         FCacheStream.reset();
         ColorTblList.reset();
@@ -124,7 +128,9 @@ void TDBGridEhExportAsRTF::WriteSuffix() {
     FSuffixWritten = true;
 }
 
-void TDBGridEhExportAsRTF::WriteTextInFont(TFont* AFont, const String& Text, TColor Background) {
+const AnsiString& TDBGridEhExportAsRTF::RunControls(TFont* AFont, TColor Background) {
+    TRunKeyEh key{AFont->Size(), AFont->Style(), AFont->Name(), AFont->Color(), Background};
+    if (!FRunControls.empty() && key == FRunKey) return FRunControls;
     String run = u"\\fs" + IntToStr(AFont->Size() * 2);
     if (AFont->Style().Contains(fsBold)) run += u"\\b";
     if (AFont->Style().Contains(fsItalic)) run += u"\\i";
@@ -132,28 +138,40 @@ void TDBGridEhExportAsRTF::WriteTextInFont(TFont* AFont, const String& Text, TCo
     if (AFont->Style().Contains(fsUnderline)) run += u"\\ul";
     run += u"\\f" + IntToStr(FontIndex(AFont->Name())) + u"\\cf" + IntToStr(ColorIndex(AFont->Color())) + u"\\cb" +
            IntToStr(ColorIndex(Background)) + u" ";
-    PutText(run);
+    FRunKey = std::move(key);
+    FRunControls = StringToAnsi(run);
+    return FRunControls;
+}
+
+void TDBGridEhExportAsRTF::WriteTextInFont(TFont* AFont, const String& Text, TColor Background) {
+    const AnsiString& run = RunControls(AFont, Background);
+    PutBytes(run.data(), run.size());
     const AnsiString escaped = RtfEscapedEh(Text);
     PutBytes(escaped.data(), escaped.size());
 }
 
-void TDBGridEhExportAsRTF::WriteCellBorders(bool Left, bool Top, bool Bottom, bool Right) {
+String TDBGridEhExportAsRTF::CellBordersText(bool Left, bool Top, bool Bottom, bool Right) {
     const struct {
         bool on;
         const Char* word;
     } sides[] = {{Left, u"\\clbrdrl"}, {Top, u"\\clbrdrt"}, {Bottom, u"\\clbrdrb"}, {Right, u"\\clbrdrr"}};
+    String text;
     for (const auto& side : sides) {
         if (!side.on) continue;
-        PutText(side.word);
-        PutText(u"\\brdrs");
-        PutLine(u"\\brdrcf0");
+        text += side.word;
+        text += u"\\brdrs\\brdrcf0\r\n";
     }
+    return text;
 }
 
 Integer TDBGridEhExportAsRTF::ColumnTwips(TColumnEh* Column) {
+    const auto known = FColumnTwips.find(Column);
+    if (known != FColumnTwips.end()) return known->second;
     Integer dpi = GetDeviceCaps(DBGridEh()->Canvas()->Handle(), LOGPIXELSX);
     if (dpi <= 0) dpi = 96;
-    return static_cast<Integer>(std::trunc(static_cast<long double>(Column->Width()) / dpi * 1440));
+    const auto twips = static_cast<Integer>(std::trunc(static_cast<long double>(Column->Width()) / dpi * 1440));
+    FColumnTwips.emplace(Column, twips);
+    return twips;
 }
 
 String TDBGridEhExportAsRTF::CellSpacing() const { return DBGridEh()->Flat() ? u"12" : u"24"; }
@@ -164,18 +182,27 @@ void TDBGridEhExportAsRTF::WriteRowStart() {
     FRunningEdge = 0;
 }
 
+String TDBGridEhExportAsRTF::CellDefinitionText(Integer Pos, TColor Shading, bool Left, bool Top, bool Bottom,
+                                                bool Right) {
+    String text = CellBordersText(Left, Top, Bottom, Right);
+    text += u"\\clshdng10000\\clcfpat" + IntToStr(ColorIndex(Shading));
+    FRunningEdge += ColumnTwips(ExpCols()->Items(Pos));
+    return text + u"\\cellx" + IntToStr(FRunningEdge) + u"\r\n";
+}
+
 void TDBGridEhExportAsRTF::WriteCellDefinition(Integer Pos, TColor Shading, bool Left, bool Top, bool Bottom,
                                                bool Right) {
-    WriteCellBorders(Left, Top, Bottom, Right);
-    PutText(u"\\clshdng10000\\clcfpat" + IntToStr(ColorIndex(Shading)));
-    FRunningEdge += ColumnTwips(ExpCols()->Items(Pos));
-    PutLine(u"\\cellx" + IntToStr(FRunningEdge));
+    PutText(CellDefinitionText(Pos, Shading, Left, Top, Bottom, Right));
+}
+
+String TDBGridEhExportAsRTF::CellStartText(const String& AlignmentText, bool Spaced, const String& Spacing) {
+    String start = u"\\pard\\intbl{" + AlignmentText;
+    if (Spaced) start += u"\\sb" + Spacing + u"\\sa" + Spacing;
+    return start;
 }
 
 void TDBGridEhExportAsRTF::WriteCellStart(const String& AlignmentText, bool Spaced, const String& Spacing) {
-    String start = u"\\pard\\intbl{" + AlignmentText;
-    if (Spaced) start += u"\\sb" + Spacing + u"\\sa" + Spacing;
-    PutText(start);
+    PutText(CellStartText(AlignmentText, Spaced, Spacing));
 }
 
 void TDBGridEhExportAsRTF::WriteTitle(TColumnsEhList* ColumnsList) {
@@ -241,25 +268,37 @@ void TDBGridEhExportAsRTF::WriteMultiTitle(TColumnsEhList* ColumnsList, TTitleLe
 }
 
 void TDBGridEhExportAsRTF::WriteRecord(TColumnsEhList* ColumnsList) {
-    WriteRowStart();
+    std::vector<TColor> shadings(static_cast<std::size_t>(ColumnsList->Count()));
+    const bool gridEvent = static_cast<bool>(DBGridEh()->OnGetCellParams());
     TFont scratchFont;
     for (Integer pos = 0; pos < ColumnsList->Count(); ++pos) {
         TColumnEh* column = ColumnsList->Items(pos);
+        TColor& shading = shadings[static_cast<std::size_t>(pos)];
+        shading = column->Color();
+        if (!gridEvent) continue;
         scratchFont.Assign(column->Font());
-        TColor shading = column->Color();
-        if (DBGridEh()->OnGetCellParams())
-            DBGridEh()->OnGetCellParams()(DBGridEh(), column, &scratchFont, shading, TGridDrawState());
-        WriteCellDefinition(pos, shading, true, true, true, true);
+        DBGridEh()->OnGetCellParams()(DBGridEh(), column, &scratchFont, shading, TGridDrawState());
     }
-    PutLine(u"{\\trrh0");
+    // The row definition depends on the shadings alone: records shaded alike share its bytes.
+    if (FRecordDefinition.empty() || shadings != FRecordShadings) {
+        FRunningEdge = 0;
+        String text = u"\\trowd\\trgaph40\r\n";
+        for (Integer pos = 0; pos < ColumnsList->Count(); ++pos)
+            text += CellDefinitionText(pos, shadings[static_cast<std::size_t>(pos)], true, true, true, true);
+        FRecordDefinition = StringToAnsi(text + u"{\\trrh0\r\n");
+        FRecordShadings = std::move(shadings);
+    }
+    PutBytes(FRecordDefinition.data(), FRecordDefinition.size());
     TDBGridEhExport::WriteRecord(ColumnsList);
     PutLine(u"\\pard\\intbl\\row}");
 }
 
 void TDBGridEhExportAsRTF::WriteDataCell(TColumnEh* /*Column*/, TColCellParamsEh* Params) {
-    WriteCellStart(AlignmentToRtf(Params->Alignment), true, CellSpacing());
-    WriteTextInFont(Params->Font, Params->Text, Params->Background);
-    PutLine(u"\\cell}");
+    AnsiString cell = StringToAnsi(CellStartText(AlignmentToRtf(Params->Alignment), true, CellSpacing()));
+    cell += RunControls(Params->Font, Params->Background);
+    cell += RtfEscapedEh(Params->Text);
+    cell += "\\cell}\r\n";
+    PutBytes(cell.data(), cell.size());
 }
 
 void TDBGridEhExportAsRTF::WriteFooter(TColumnsEhList* ColumnsList, Integer FooterNo) {

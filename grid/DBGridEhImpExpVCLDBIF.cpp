@@ -76,6 +76,9 @@ void TDBGridEhExportAsVCLDBIF::WritePrefix() {
 
 void TDBGridEhExportAsVCLDBIF::WriteSuffix() { WriteType(VCLDBIFEnd); }
 
+// The interchange format carries the field's value, never the text shown.
+bool TDBGridEhExportAsVCLDBIF::DataCellUsesText(TColumnEh* /*Column*/) { return false; }
+
 void TDBGridEhExportAsVCLDBIF::WriteDataCell(TColumnEh* Column, TColCellParamsEh* /*Params*/) {
     TField* field = Column->Field();
     if (field && field->FieldKind() == fkLookup) {

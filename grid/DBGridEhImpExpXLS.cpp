@@ -137,6 +137,14 @@ void TDBGridEhExportAsXLS::WriteDataCell(TColumnEh* Column, TColCellParamsEh* Pa
     WriteStringCell(Params->Text);
 }
 
+// Numbers go in as numbers; the text is written for the rest.
+bool TDBGridEhExportAsXLS::DataCellUsesText(TColumnEh* Column) {
+    TField* field = Column->Field();
+    if (!field) return false;
+    if (Column->GetColumnType() == ctKeyPickList) return true;
+    return !IsXlsIntegerTypeEh(field->DataType()) && !IsXlsFloatTypeEh(field->DataType());
+}
+
 void TDBGridEhExportAsXLS::WriteFooterCell(Integer DataCol, Integer Row, TColumnEh* Column, TFont*, TColor,
                                            TAlignment, const String& Text) {
     const TFooterValueType type = Column->UsedFooter(Row)->ValueType();

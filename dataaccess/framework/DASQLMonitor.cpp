@@ -160,14 +160,18 @@ void TCustomDASQLMonitor::StartDBMonitor() {
     monitor.SetPort(FDBMonitorOptions->Port());
     monitor.SetReconnectTimeout(FDBMonitorOptions->ReconnectTimeout());
     monitor.SetSendTimeout(FDBMonitorOptions->SendTimeout());
-    monitor.Startup();
+    // While nothing listens the start-up message would be dropped; a later connection
+    // begins with it anyway.
+    if (monitor.AcceptsEvents()) monitor.Startup();
     FDBMonitorStarted = true;
 }
 
 void TCustomDASQLMonitor::StopDBMonitor() {
     if (!FDBMonitorStarted) return;
     FDBMonitorStarted = false;
-    GetDBMonitor().Finish();
+    // The finishing message only goes out over a standing connection.
+    TDBMonitor& monitor = GetDBMonitor();
+    if (monitor.AcceptsEvents()) monitor.Finish();
 }
 
 // --- parameters --------------------------------------------------------------------------------
@@ -348,6 +352,19 @@ void TCustomDASQLMonitor::SendToSQLMonitor(const TDAMonitorEvent& Event) {
 }
 
 void TCustomDASQLMonitor::SendToDBMonitor(const TDAMonitorEvent& Event) {
+    TDBMonitor& monitor = GetDBMonitor();
+    // Nothing listens and no connect is due: the message would be dropped unsent, so it is
+    // not built. A start still takes its id, so the ids stay in step once a monitor listens.
+    if (!monitor.AcceptsEvents()) {
+        if (Event.Error) return;
+        if (Event.EventType == metMessage || Event.EventType == metObjectDestroyed || Event.EventType == metPool) {
+            monitor.SkipEventStart();
+        } else if (Event.BeforeEvent) {
+            const Cardinal id = monitor.SkipEventStart();
+            if (Event.MessageID) *Event.MessageID = static_cast<Integer>(id);
+        }
+        return;
+    }
     TMonitorEvent message;
     message.EventType = Event.EventType;
     const bool statement = IsStatementEvent(Event);
@@ -387,7 +404,6 @@ void TCustomDASQLMonitor::SendToDBMonitor(const TDAMonitorEvent& Event) {
         if (auto* command = dynamic_cast<TCustomDASQL*>(Event.Obj)) message.RowsAffected = command->RowsAffected();
     }
     try {
-        TDBMonitor& monitor = GetDBMonitor();
         if (Event.Error) {
             // Id 0: the client attaches the error to the most recent event, the failed execute.
             monitor.SendEventEnd(message);

@@ -311,7 +311,18 @@ bool TDBMonitor::MonitorActive() {
         packer_->SetReconnectTimeout(reconnectTimeout_);
         packer_->SetSendTimeout(sendTimeout_);
     }
-    return packer_->Open();
+    const bool open = packer_->Open();
+    if (!open && packer_->ConnectFailed()) {
+        unreachableSince_.store(packer_->FailTime());
+        unreachableFor_.store(packer_->ReconnectTimeout());
+    }
+    unreachable_.store(!open && packer_->ConnectFailed());
+    return open;
+}
+
+bool TDBMonitor::AcceptsEvents() const {
+    if (!unreachable_.load()) return true;
+    return Now() - unreachableSince_.load() >= UInt64(std::max<Integer>(unreachableFor_.load(), 0));
 }
 
 Integer TDBMonitor::PackerBufferSize() const {

@@ -71,6 +71,9 @@ public:
 
     // Connect attempts made so far (each real try, not the refusals while waiting).
     Integer ConnectAttempts() const { return connectAttempts_.load(); }
+    // Whether the last connect failed, and when (by the clock).
+    bool ConnectFailed() const { return connectFailed_; }
+    UInt64 FailTime() const { return failTime_; }
     // The current size of the output buffer.
     Integer BufferSize() const { return Integer(buffer_.size()); }
 
@@ -137,6 +140,12 @@ public:
     // True when the connection stands (checked with a connection check) or a new connect
     // succeeds now.
     bool IsMonitorActive();
+    // False while nothing listens and no new connect will be tried yet: an event queued now
+    // would only be dropped, so a caller may skip building it. Looks at no socket and takes
+    // no lock.
+    bool AcceptsEvents() const;
+    // The id an event start would have taken, for an event that is not sent.
+    Cardinal SkipEventStart() { return ++lastEventId_; }
 
     // Messages dropped because the ring was full.
     Integer DroppedCount() const { return dropped_.load(); }
@@ -175,6 +184,11 @@ private:
     std::atomic<Integer> tail_ = 0;
     std::atomic<Integer> dropped_ = 0;
     std::atomic<Cardinal> lastEventId_ = 0;
+    // Published by the sender after each delivery attempt: the monitor was unreachable at
+    // unreachableSince_ and no connect is tried for unreachableFor_ milliseconds after it.
+    std::atomic<bool> unreachable_ = false;
+    std::atomic<UInt64> unreachableSince_ = 0;
+    std::atomic<Integer> unreachableFor_ = 0;
     std::mutex startupLock_;
     std::shared_ptr<TStartupMessage> startup_;
 

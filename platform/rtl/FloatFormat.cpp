@@ -526,9 +526,18 @@ void FloatToDecimal(TFloatRec& result, Extended value, Integer precision, Intege
         result.Negative = false;
         return;
     }
-    // Eighteen significant digits, correctly rounded from the exact binary value.
+    // Eighteen significant digits, correctly rounded from the exact binary value. A value a
+    // double holds exactly (every field's float) has the same exact value as that double, so
+    // the double's correctly rounded digits are the same digits, at a fraction of printf's cost.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17Le", std::fabs(value));
+    const Extended magnitude = std::fabs(value);
+    const double narrow = static_cast<double>(magnitude);
+    if (static_cast<Extended>(narrow) == magnitude) {
+        const auto written = std::to_chars(buf, buf + sizeof buf - 1, narrow, std::chars_format::scientific, 17);
+        *written.ptr = '\0';
+    } else {
+        std::snprintf(buf, sizeof buf, "%.17Le", magnitude);
+    }
     result.Digits.push_back(buf[0]);
     const char* p = buf + 2;
     while (*p >= '0' && *p <= '9') result.Digits.push_back(*p++);
