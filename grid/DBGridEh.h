@@ -1480,6 +1480,17 @@ void DrawClippedImage(TCustomImageList* ImageList, TBitmap* Bitmap, TCanvas* ACa
 void SwapIntegers(Integer& A, Integer& B);
 
 
+// In-memory table mode: the grid's ear for what its table tells about its records.
+class TDBGridEhMemTableReceiver : public IMemTableEventReceiverEh {
+public:
+    explicit TDBGridEhMemTableReceiver(TCustomDBGridEh* Grid) : FGrid(Grid) {}
+    void MTViewDataEvent(Integer RecIndex, TMemTableViewEventEh Event, Integer OldRecIndex) override;
+
+private:
+    TCustomDBGridEh* FGrid;
+};
+using TGetRowHeightEventEh = std::function<void(TObject* Sender, Integer& RowHeight)>;
+
 using TGetCellEhParamsEvent =
     std::function<void(TObject* Sender, TColumnEh* Column, TFont* AFont, TColor& Background, TGridDrawState State)>;
 using TDBGridEhClickEvent = std::function<void(TColumnEh* Column)>;
@@ -1637,6 +1648,35 @@ class TCustomDBGridEh : public TCustomGridEh {
     virtual void UpdateHorzExtScrollBar();
     const TNotifyEvent& OnTopLeftChanged() const { return FOnTopLeftChanged; }
     void SetOnTopLeftChanged(TNotifyEvent Value) { FOnTopLeftChanged = std::move(Value); }
+
+    // ---- In-memory table mode and tree display (DBGridEhMemTable.cpp)
+    // The dataset's in-memory table services while the grid uses them, else null. With
+    // them every record has a grid row of its own height and the grid scrolls its top row.
+    IMemTableEh* IntMemTable() const { return FIntMemTable.Get(); }
+    void SetTryUseMemTableInt(bool Value);
+    // Asks the dataset again (TryUseMemTableInt, an active link, a dataset not being
+    // destroyed); the grid registers with a new table and leaves the old one.
+    void UpdateIntMemTable();
+    bool MemTableTreeView();
+    // The records the data rows show: the whole table, else the link's window.
+    Integer DataRecordCount();
+    // The data row of the current record, -1 without one.
+    Integer ActiveDataRow();
+    // 18 pixels a tree level of the current record at the left of the first visible column.
+    Integer GetCellTreeElmentsAreaWidth();
+    virtual void DrawTreeArea(Integer DataRow, const TRect& ARect, TGridDrawState AState);
+    // One level cell of the tree: Kind as DrawTreeLineAndButton's; Kind < 0 draws no line.
+    void PaintTreeLevelCell(TCanvas* ACanvas, const TRect& ARect, Integer Kind, bool RightToLeft,
+                            bool DottedBackground);
+    // True for a point in the tree area; unless CheckOnly a click on the record's own
+    // level toggles its node.
+    virtual bool CheckTreeNodeClick(Integer X, Integer Y, bool CheckOnly);
+    virtual Integer CalcDataRowHeight(Integer DataRow);
+    virtual void UpdateAllDataRowHeights();
+    const TGetRowHeightEventEh& OnGetRowHeight() const { return FOnGetRowHeight; }
+    void SetOnGetRowHeight(TGetRowHeightEventEh Value) { FOnGetRowHeight = std::move(Value); }
+    // What the table reports: rows follow inserted, changed, deleted and moved records.
+    void MemTableViewDataEvent(Integer RecIndex, TMemTableViewEventEh Event, Integer OldRecIndex);
 
     // ---- Property side effects and layout storage
     // Sizing rows with the mouse (the base grid's goRowSizing).
@@ -2007,6 +2047,16 @@ private:
     bool FThumbTracked = false;
     TGridCoord FOldTopLeftEh{};
     TNotifyEvent FOnTopLeftChanged;
+    // ---- In-memory table mode and tree display
+    TInterfacePtr<IMemTableEh> FIntMemTable;
+    TDBGridEhMemTableReceiver FMemTableReceiver{this};
+    TGetRowHeightEventEh FOnGetRowHeight;
+    Integer FInstantReadDepth = 0;
+    void UpdateMemTableRowCount();
+    void FetchRecordsForView();
+    bool MemTableTreeKey(Char Key);
+    // The tree glyph of the current record's own level.
+    Integer TreeButtonKind(Integer DataRow);
     // ---- Property side effects and layout storage
     TGridOptions BaseGridOptionsOf(TDBGridOptions Value, TDBGridEhOptions ValueEh) const;
     void SyncColumnResizeOptions(TDBGridOptions NewOptions, TDBGridEhOptions NewOptionsEh);

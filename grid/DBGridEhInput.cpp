@@ -23,6 +23,7 @@ void TCustomDBGridEh::KeyUp(Word& Key, TShiftState Shift) {
 void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     if (FilterRowMouseDown(Button, X, Y)) return;
     if (TitleButtonMouseDown(Button, Shift, X, Y)) return;
+    if (Button == mbLeft && !Shift.Contains(ssDouble) && CheckTreeNodeClick(X, Y, false)) return;
     const Integer col = Col();
     TCustomGridEh::MouseDown(Button, Shift, X, Y);
     if (Col() != col) StopInplaceSearch();

@@ -318,10 +318,14 @@ void TCustomDBGridEh::UpdateRowCount() {
     if (FFooterRowCount > 0) used += FFooterRowCount * step + line;
     SetDefaultRowHeight(FStdDefaultRowHeight);
     if (FOptions.Contains(dgTitles)) SetRowHeights(0, FTitleRowHeight);
-    if (RowCount() > top) WriteTopRow(top);
+    if (RowCount() > top && !(FIntMemTable && FDataLink->Active())) WriteTopRow(top);
     TDataSet* dataSet = FDataLink->DataSet();
     const bool hasRecords = FDataLink->Active() && (!dataSet->IsEmpty() || dataSet->State() == dsInsert);
-    if (hasRecords && HandleAllocated()) {
+    if (FIntMemTable && FDataLink->Active()) {
+        SetContraRowCount(FFooterRowCount);
+        UpdateMemTableRowCount();
+        UpdateAllDataRowHeights();
+    } else if (hasRecords && HandleAllocated()) {
         const Integer fit = step > 0 ? (ClientHeight() - used) / step : 1;
         FDataLink->SetBufferCount(std::max(fit, 1));
         SetRowCountKeepCurrent(FDataLink->RecordCount() + top);
@@ -336,6 +340,7 @@ void TCustomDBGridEh::UpdateRowCount() {
 
 void TCustomDBGridEh::UpdateActive() {
     if (!FDataLink->Active() || !HandleAllocated() || ComponentState().Contains(csLoading)) return;
+    if (FIntMemTable) return UpdateMemTableRowCount();
     const Integer row = TopDataOffset() + FDataLink->ActiveRecord();
     if (row == Row() || row >= RowCount() || Col() >= ColCount()) return;
     if (!FOptions.Contains(dgAlwaysShowEditor)) HideEditor();
@@ -502,6 +507,7 @@ void TCustomDBGridEh::ChangeScale(Integer M, Integer D) {
 // --- following the data link ----------------------------------------------------------------
 
 void TCustomDBGridEh::LinkActive(bool Value) {
+    UpdateIntMemTable();
     if (!Value) HideEditor();
     SyncSumListDataSet();
     FUpdateFields = true;
@@ -542,6 +548,16 @@ void TCustomDBGridEh::LayoutChanged() {
 
 void TCustomDBGridEh::RecordChanged(Integer Distance) {
     if (!HandleAllocated()) return;
+    if (FIntMemTable) {
+        const Integer oldRow = Row();
+        UpdateMemTableRowCount();
+        UpdateVertScrollBar();
+        InvalidateRow(oldRow);
+        InvalidateRow(Row());
+        InvalidateFooter();
+        if (FUpdateLock == 0) UpdateWindow(Handle());
+        return;
+    }
     if (FDataLink->ActiveRecord() >= RowCount() - TopDataOffset()) UpdateRowCount();
     const bool barShown = FVertScrollBar->IsScrollBarVisible();
     UpdateVertScrollBar();
