@@ -1490,6 +1490,8 @@ private:
     TCustomDBGridEh* FGrid;
 };
 using TGetRowHeightEventEh = std::function<void(TObject* Sender, Integer& RowHeight)>;
+using TMouseWheelUpDownEventEh =
+    std::function<void(TObject* Sender, TShiftState Shift, bool& Handled, TPoint MousePos)>;
 
 using TGetCellEhParamsEvent =
     std::function<void(TObject* Sender, TColumnEh* Column, TFont* AFont, TColor& Background, TGridDrawState State)>;
@@ -1677,6 +1679,11 @@ class TCustomDBGridEh : public TCustomGridEh {
     void SetOnGetRowHeight(TGetRowHeightEventEh Value) { FOnGetRowHeight = std::move(Value); }
     // What the table reports: rows follow inserted, changed, deleted and moved records.
     void MemTableViewDataEvent(Integer RecIndex, TMemTableViewEventEh Event, Integer OldRecIndex);
+    // With the table the wheel first asks these; a handler that sets Handled stops it.
+    const TMouseWheelUpDownEventEh& OnMouseWheelDown() const { return FOnMouseWheelDown; }
+    void SetOnMouseWheelDown(TMouseWheelUpDownEventEh Value) { FOnMouseWheelDown = std::move(Value); }
+    const TMouseWheelUpDownEventEh& OnMouseWheelUp() const { return FOnMouseWheelUp; }
+    void SetOnMouseWheelUp(TMouseWheelUpDownEventEh Value) { FOnMouseWheelUp = std::move(Value); }
 
     // ---- Property side effects and layout storage
     // Sizing rows with the mouse (the base grid's goRowSizing).
@@ -2055,6 +2062,11 @@ private:
     void UpdateMemTableRowCount();
     void FetchRecordsForView();
     bool MemTableTreeKey(Char Key);
+    // Scrolling with the table moves the grid's top row, not the dataset.
+    void MemTableVertScroll(WORD Code);
+    void FillMemTableScrollInfo(SCROLLINFO& Info);
+    bool MemTableWheel(bool Down, TShiftState Shift, TPoint MousePos);
+    TMouseWheelUpDownEventEh FOnMouseWheelDown, FOnMouseWheelUp;
     // The tree glyph of the current record's own level.
     Integer TreeButtonKind(Integer DataRow);
     // ---- Property side effects and layout storage

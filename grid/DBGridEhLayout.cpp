@@ -365,7 +365,9 @@ void TCustomDBGridEh::UpdateVertScrollBar() {
     info.nPos = 0;
     if (FDataLink->Active()) {
         TDataSet* dataSet = FDataLink->DataSet();
-        if (FSumList->IsSequenced()) {
+        if (FIntMemTable) {
+            FillMemTableScrollInfo(info);
+        } else if (FSumList->IsSequenced()) {
             info.nMin = 1;
             info.nPage = static_cast<UINT>(std::max(0, VisibleDataRowCount()));
             info.nMax = FSumList->RecordCount() + static_cast<Integer>(info.nPage) - 1;

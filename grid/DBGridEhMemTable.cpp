@@ -65,6 +65,8 @@ void TCustomDBGridEh::UpdateMemTableRowCount() {
     if (RowCount() != wanted) {
         SetRowCountKeepCurrent(wanted);
         UpdateAllDataRowHeights();
+        // Fewer rows may leave the top row past the last screen.
+        if (HandleAllocated()) SafeMoveTop(TopRow(), false);
     }
     Integer row = top + FIntMemTable->MemTableActiveRecord();
     if (row < top || row >= RowCount()) row = top;

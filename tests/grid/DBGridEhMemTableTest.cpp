@@ -11,6 +11,7 @@
 #include "platform/win/Timers.h"
 #include "platform/win/Windows.h"
 #include "tests/grid/GridKeysSupport.h"
+#include "tests/grid/GridScrollSupport.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <gtest/gtest.h>
@@ -350,6 +351,141 @@ TEST_F(MemTableTreePaintTest, LinesAndButtonsOfAnOpenTree) {
     HBITMAP shot = CaptureWindow(form->Handle());
     EXPECT_TRUE(MatchesReference(shot, "grid/references/dbgrid-tree.png"));
     DeleteObject(shot);
+}
+
+
+// ---- scrolling the whole table
+
+class MemTableScrollTest : public MemTableGridTest {
+protected:
+    SCROLLINFO BarInfo() {
+        SCROLLINFO info{};
+        info.fMask = SIF_ALL;
+        GetScrollInfo(grid->Handle(), SB_VERT, &info);
+        return info;
+    }
+    void Scroll(WORD Code) { SendMessage(grid->Handle(), WM_VSCROLL, MAKEWPARAM(Code, 0), 0); }
+    void Wheel(bool Down, std::initializer_list<WORD> Mods) {
+        const TPoint at = grid->ClientToScreen({50, 50});
+        for (WORD m : Mods) InjectKey(m, true);
+        InjectMouseMove(at);
+        InjectMouseWheel(Down ? -120 : 120, at);
+        Pump();
+        for (WORD m : Mods) InjectKey(m, false);
+        Pump();
+    }
+    // Top row as a data-row index.
+    Integer TopIndex() { return grid->TopRow() - Top(); }
+};
+
+TEST_F(MemTableScrollTest, TheBarMovesTheTopRowAndLeavesTheDataset) {
+    OpenFlat(100);
+    grid->SetFocus();
+    const Integer page = grid->VisibleRowCount();
+    ASSERT_GT(page, 3);
+    const Integer maxTop = grid->SafeMoveTop(grid->RowCount(), true) - Top();
+    struct TScrollCaseEh {
+        const char* What;
+        Integer FromTop;
+        WORD Code;
+        Integer ExpectedTop;
+    };
+    const TScrollCaseEh cases[] = {
+        {"line down", 0, SB_LINEDOWN, 1},
+        {"line up", 10, SB_LINEUP, 9},
+        {"line up at the first row", 0, SB_LINEUP, 0},
+        {"page down: the last shown row comes to the top", 10, SB_PAGEDOWN, 10 + page - 1},
+        {"page up: the top row goes to the bottom", 40, SB_PAGEUP, 40 - (page - 1)},
+        {"bottom: the last screen", 0, SB_BOTTOM, maxTop},
+        {"top", 50, SB_TOP, 0},
+        {"line down at the last screen", maxTop, SB_LINEDOWN, maxTop},
+    };
+    for (const TScrollCaseEh& c : cases) {
+        grid->SafeMoveTop(Top() + c.FromTop, false);
+        Scroll(c.Code);
+        EXPECT_EQ(TopIndex(), c.ExpectedTop) << c.What;
+        EXPECT_EQ(CurrentId(), 1) << c.What << ": the dataset stays";
+        const SCROLLINFO info = BarInfo();
+        EXPECT_EQ(info.nPos, TopIndex() + 1) << c.What;
+    }
+}
+
+TEST_F(MemTableScrollTest, TheBarSpansTheRowsWithAPageOfTheShownOnes) {
+    OpenFlat(100);
+    const SCROLLINFO info = BarInfo();
+    EXPECT_EQ(info.nMin, 1);
+    EXPECT_EQ(info.nMax, 100);
+    EXPECT_EQ(static_cast<Integer>(info.nPage), grid->VisibleRowCount());
+    EXPECT_EQ(info.nPos, 1);
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghAutoFitRowHeight});
+    grid->LayoutChanged();
+    const SCROLLINFO fitted = BarInfo();
+    EXPECT_EQ(fitted.nMax, grid->SafeMoveTop(grid->RowCount(), true) - Top() + 1)
+        << "rows of their own height: the range ends at the greatest top row";
+    EXPECT_EQ(fitted.nPage, 0u);
+}
+
+TEST_F(MemTableScrollTest, TheThumbPutsItsPositionAtTheTopAndTracksOnlyWhenAsked) {
+    OpenFlat(100);
+    grid->SetFocus();
+    Pump();
+    std::vector<Integer> tops;
+    DragGridVertThumbTo(grid, 30, [&] { tops.push_back(TopIndex()); });
+    ASSERT_FALSE(tops.empty());
+    for (Integer top : tops) EXPECT_EQ(top, 0) << "without Tracking the drag waits for the release";
+    EXPECT_EQ(TopIndex(), 29);
+    grid->VertScrollBar()->SetTracking(true);
+    std::vector<Integer> tracked;
+    tops.clear();
+    DragGridVertThumbTo(grid, 45, [&] {
+        tops.push_back(TopIndex() + 1);
+        tracked.push_back(GridVertTrackPos(grid));
+    });
+    EXPECT_EQ(tops, tracked) << "with Tracking the rows follow the thumb";
+    EXPECT_EQ(TopIndex(), 44);
+    EXPECT_EQ(CurrentId(), 1) << "the dataset never moved";
+}
+
+TEST_F(MemTableScrollTest, TheWheelScrollsRowsAndWithShiftMovesTheDataset) {
+    OpenFlat(100);
+    grid->SetFocus();
+    Pump();
+    const Integer page = grid->VisibleRowCount();
+    Wheel(true, {});
+    EXPECT_EQ(TopIndex(), 1);
+    EXPECT_EQ(CurrentId(), 1) << "no modifier scrolls a row";
+    Wheel(true, {VK_CONTROL});
+    EXPECT_EQ(TopIndex(), 1 + page) << "Ctrl scrolls a screen";
+    Wheel(false, {});
+    EXPECT_EQ(TopIndex(), page);
+    table->SetRecNo(TopIndex() + 3);
+    Pump();
+    const Integer before = CurrentId();
+    Wheel(true, {VK_SHIFT});
+    EXPECT_EQ(CurrentId(), before + 1) << "Shift moves one record";
+    Wheel(true, {VK_SHIFT, VK_CONTROL});
+    EXPECT_EQ(CurrentId(), before + 1 + page) << "Shift and Ctrl move a screen of records";
+    Integer asked = 0;
+    grid->SetOnMouseWheelUp([&](TObject*, TShiftState, bool& Handled, TPoint) {
+        ++asked;
+        Handled = true;
+    });
+    const Integer top = TopIndex();
+    Wheel(false, {});
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(TopIndex(), top) << "a handler that handled it stops the grid";
+}
+
+TEST_F(MemTableScrollTest, FewerRecordsPullTheTopRowBackToTheLastScreen) {
+    OpenFlat(100);
+    grid->SafeMoveTop(grid->RowCount(), false);
+    ASSERT_GT(TopIndex(), 80);
+    table->SetFilter(u"ID <= 20");
+    table->SetFiltered(true);
+    Pump();
+    EXPECT_EQ(grid->RowCount(), 20 + Top());
+    EXPECT_EQ(grid->TopRow(), grid->SafeMoveTop(grid->RowCount(), true));
+    EXPECT_LE(TopIndex(), 20 - grid->VisibleRowCount());
 }
 
 }  // namespace
