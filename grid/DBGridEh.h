@@ -1755,6 +1755,32 @@ class TCustomDBGridEh : public TCustomGridEh {
     // With dgAlwaysShowEditor the cell editor comes back once nothing is selected.
     void RestoreEditorAfterSelection();
 
+    // ---- Record moving (DBGridEhRecordMoving.cpp)
+    // With dghRecordMoving records are dragged by their indicator cells; the handler, else
+    // DefaultMoveDataRows, moves them. ToRecNo is a record number, TreeLevel -1 outside a tree.
+    using TGridMoveRecordsEventEh = std::function<bool(TObject* Sender, TBMListEh* BookmarkList, Integer ToRecNo,
+                                                       Integer TreeLevel, bool CheckOnly)>;
+    const TGridMoveRecordsEventEh& OnMoveRecords() const { return FOnMoveRecords; }
+    void SetOnMoveRecords(TGridMoveRecordsEventEh Value) { FOnMoveRecords = std::move(Value); }
+    // A press at the client point starts a drag (CheckOnly: would start one).
+    virtual bool StartDataRowMoving(Integer X, Integer Y, bool CheckOnly);
+    virtual bool BeginDataRowDrag(Integer& SourRow, Integer& DestRow, TPoint MousePt);
+    // The marker's left x and the destination's tree level for grid row ARow.
+    virtual Integer CalcDataRowMoveTarget(Integer ARow, TPoint MousePt, Integer& TreeLevel);
+    // Follows the mouse: scrolls beyond the data rows and moves the marker to an accepted row.
+    virtual void CalcMoveDataRowDest(TPoint MousePt);
+    virtual void EndDataRowMoving(Integer X, Integer Y, bool Accept);
+    // The selected records, else the dragged one, to data row ToDataRow.
+    virtual bool MoveSelectedDataRows(Integer ToDataRow, Integer TreeLevel, bool CheckOnly);
+    virtual bool MoveDataRows(TBMListEh* BookmarkList, Integer ToDataRow, Integer TreeLevel, bool CheckOnly);
+    virtual bool DefaultMoveDataRows(TBMListEh* BookmarkList, Integer ToRecNo, Integer TreeLevel, bool CheckOnly);
+    // The record number shown in data row DataRow; 0 with an inactive link.
+    Integer DataRowToRecNo(Integer DataRow);
+    Integer MoveRowSour() const { return FMoveRowSour; }
+    Integer MoveRowDest() const { return FMoveRowDest; }
+    Integer MoveRowDestLevel() const { return FMoveRowDestLevel; }
+    bool MoveMarkerShown() const { return FMoveMarkerShown; }
+
     // ---- Text search
     // The centre's search under the hour-glass; true when a cell matched.
     bool LocateText(const String& FieldName, const String& Text, TLocateTextOptionsEh Options,
@@ -2253,6 +2279,19 @@ private:
     void WalkOneRow(Integer Direction, bool Select);
     // Timer 1 while selecting: true when it was the auto-scroll's tick.
     bool HandleSelectionTimer(TMessage& Message);
+    // Record moving.
+    TGridMoveRecordsEventEh FOnMoveRecords;
+    Integer FMoveRowSour = -1, FMoveRowDest = -1;
+    TBookmark FMoveBookmarkSour;
+    Integer FMoveRowSourLevel = -1, FMoveRowDestLevel = -1;
+    Integer FMoveMarkerLeft = 0;
+    bool FMoveMarkerShown = false;
+    TPoint FMoveMarkerFrom{}, FMoveMarkerTo{};
+    void DrawMoveMarker();
+    void EraseMoveMarker();
+    void PaintMoveMarker();
+    // Scrolls one record (ordinary) or row (in-memory table) past the data rows' Edge.
+    void ScrollForRowMoving(Integer Direction);
 };
 
 // The grid's footer aggregator.

@@ -5,6 +5,7 @@
 #include "grid/DBGridEh.h"
 
 #include "grid/GridRoutinesEh.h"
+#include "grid/PlatformEh.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/DrawControls.h"
 #include "platform/win/Gdi.h"
@@ -224,6 +225,7 @@ void TCustomDBGridEh::FocusChanged() {
 }
 
 void TCustomDBGridEh::CancelGridState() {
+    if (FDBGridEhState == dgsRowMoving) EndDataRowMoving(0, 0, false);
     if (FDBGridEhState == dgsColSizing) Invalidate();
     StopGridTimer();
     FDBGridEhState = dgsNormal;
