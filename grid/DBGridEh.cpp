@@ -236,6 +236,7 @@ void TCustomDBGridEh::Dispatch(TMessage& Message) {
     if (HandleScrollMessage(Message)) return;
     if (HandleServiceMessage(Message)) return;
     if (DispatchSortAndSearch(Message)) return;
+    if (HandleHintMessage(Message)) return;
     if (Message.Msg == WM_CHAR && MemTableTreeKey(static_cast<Char>(Message.WParam))) return;
     if (Message.Msg == WM_DEFERREDLAYOUTEH) {
         if (TryBeginLayout())

@@ -123,6 +123,25 @@ struct TCellAreaEh {
     bool operator==(const TCellAreaEh&) const = default;
 };
 
+// Cell tool-tips: what the hint of a data cell will be, in the grid's client coordinates
+// while the handlers fill it.
+struct TDBGridEhDataHintParams {
+    TPoint HintPos{};
+    Integer HintMaxWidth = 0;
+    TColor HintColor = clInfoBk;
+    TFont* HintFont = nullptr;  // the grid's hint font
+    TRect CursorRect{};
+    Integer ReshowTimeout = 0;
+    Integer HideTimeout = 0;
+    String HintStr;
+};
+using TDBGridEhDataHintShowEvent =
+    std::function<void(TCustomDBGridEh* Sender, TPoint CursorPos, TGridCoord Cell, TPoint InCellCursorPos,
+                       TColumnEh* Column, TDBGridEhDataHintParams& Params, bool& Processed)>;
+using TDBGridEhHintShowPauseEvent =
+    std::function<void(TCustomDBGridEh* Sender, TPoint CursorPos, TGridCoord Cell, TPoint InCellCursorPos,
+                       TColumnEh* Column, Integer& HintPause, bool& Processed)>;
+
 // The cell parameters refilled for every data cell and handed to the grid's and
 // the column's cell-parameter events.
 class TColCellParamsEh : public TObject {
@@ -990,6 +1009,11 @@ class TColumnEh : public TCollectionItem {
     void SetOnAdvDrawDataCell(TDBGridEhAdvDrawColumnDataEvent Value) { FOnAdvDrawDataCell = std::move(Value); }
     const TColCellParamsEventEh& OnGetCellParams() const { return FOnGetCellParams; }
     void SetOnGetCellParams(TColCellParamsEventEh Value);
+    // Cell tool-tips: asked after the grid's own events of the same names.
+    const TDBGridEhDataHintShowEvent& OnDataHintShow() const { return FOnDataHintShow; }
+    void SetOnDataHintShow(TDBGridEhDataHintShowEvent Value) { FOnDataHintShow = std::move(Value); }
+    const TDBGridEhHintShowPauseEvent& OnHintShowPause() const { return FOnHintShowPause; }
+    void SetOnHintShowPause(TDBGridEhHintShowPauseEvent Value) { FOnHintShowPause = std::move(Value); }
 
     // ---- Values and editing
     TColumnEhType GetColumnType();
@@ -1133,6 +1157,9 @@ private:
     TColCellUpdateDataEventEh FOnUpdateData;
     TColCellParamsEventEh FOnGetCellParams;
     TDBGridEhAdvDrawColumnDataEvent FOnAdvDrawDataCell;
+    // Cell tool-tips.
+    TDBGridEhDataHintShowEvent FOnDataHintShow;
+    TDBGridEhHintShowPauseEvent FOnHintShowPause;
 };
 
 class TDBGridColumnEh : public TColumnEh {
@@ -1755,6 +1782,19 @@ class TCustomDBGridEh : public TCustomGridEh {
     // With dgAlwaysShowEditor the cell editor comes back once nothing is selected.
     void RestoreEditorAfterSelection();
 
+    // ---- Cell tool-tips (DBGridEhToolTips.cpp)
+    // The grid's answers to the host's hint requests: a title's own hint, and the full text
+    // of a title, data or footer cell that does not fit, laid exactly over the cell's text.
+    const TDBGridEhDataHintShowEvent& OnDataHintShow() const { return FOnDataHintShow; }
+    void SetOnDataHintShow(TDBGridEhDataHintShowEvent Value) { FOnDataHintShow = std::move(Value); }
+    const TDBGridEhHintShowPauseEvent& OnHintShowPause() const { return FOnHintShowPause; }
+    void SetOnHintShowPause(TDBGridEhHintShowPauseEvent Value) { FOnHintShowPause = std::move(Value); }
+    // Fills Params for a data cell of Column from its display text; the record is current.
+    void DefaultFillDataHintShowInfo(TPoint CursorPos, TGridCoord Cell, TDBGridEhDataHintParams& Params,
+                                     TColumnEh* Column);
+    // The font the tool-tips are shown in, made on first use.
+    TFont* HintFont();
+
     // ---- Record moving (DBGridEhRecordMoving.cpp)
     // With dghRecordMoving records are dragged by their indicator cells; the handler, else
     // DefaultMoveDataRows, moves them. ToRecNo is a record number, TreeLevel -1 outside a tree.
@@ -2279,6 +2319,17 @@ private:
     void WalkOneRow(Integer Direction, bool Select);
     // Timer 1 while selecting: true when it was the auto-scroll's tick.
     bool HandleSelectionTimer(TMessage& Message);
+    // Cell tool-tips.
+    TDBGridEhDataHintShowEvent FOnDataHintShow;
+    TDBGridEhHintShowPauseEvent FOnHintShowPause;
+    std::unique_ptr<TFont> FHintFont;
+    bool HandleHintMessage(TMessage& Message);
+    void CMHintShow(THintInfo& Info);
+    void CMHintShowPause(Integer& Pause);
+    // Shows Text over Rect when it does not fit (or a right-aligned text ends short of the
+    // column's right edge), at the place its alignment draws it; else no tool-tip.
+    void PlaceCellToolTip(THintInfo& Info, const String& Text, TRect Rect, Integer ColumnRight,
+                          TAlignment Alignment, bool WordWrap, TFont* Font, bool NeverFits);
     // Record moving.
     TGridMoveRecordsEventEh FOnMoveRecords;
     Integer FMoveRowSour = -1, FMoveRowDest = -1;
