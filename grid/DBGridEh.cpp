@@ -234,6 +234,7 @@ void TCustomDBGridEh::AutoFitIfNeeded() {
 void TCustomDBGridEh::Dispatch(TMessage& Message) {
     if (HandleSelectionTimer(Message)) return;
     if (HandleScrollMessage(Message)) return;
+    if (FilterEditTakesMessage(Message)) return;
     if (HandleServiceMessage(Message)) return;
     if (DispatchSortAndSearch(Message)) return;
     if (HandleHintMessage(Message)) return;

@@ -2294,6 +2294,10 @@ private:
     Integer NextFilterColumn(Integer From, Integer Step);
     void StoreFilterEditText();
     void InitFilterEditList(Integer DataCol);
+    // Filter row: the editor's text kept on every change; what the grid passes on to it.
+    void StoreTypedFilterText();
+    void ScrollColumnIntoView(Integer RawCol);
+    bool FilterEditTakesMessage(TMessage& Message);
     std::vector<THeadTreeNode*> FLeafFieldArr;
     String FHeadTreeStamp;
     String HeadTreeStamp();

@@ -287,6 +287,7 @@ void TCustomDBGridEh::StartFilterEdit(Integer DataCol) {
         FFilterEdit->Font()->SetColor(clBlue);
         FFilterEdit->SetColor(FixedColor());
         FFilterEdit->SetOnKeyDown([this](TObject*, Word& Key, TShiftState Shift) { FilterEditKeyDown(Key, Shift); });
+        FFilterEdit->SetOnChange([this](TObject*) { StoreTypedFilterText(); });
     }
     // The text of the cell left behind is kept first: a refused one stops the move.
     if (FFilterEditMode && FFilterCol != DataCol) StoreFilterEditText();
@@ -294,7 +295,10 @@ void TCustomDBGridEh::StartFilterEdit(Integer DataCol) {
     FFilterCol = DataCol;
     FFilterEditMode = true;
     HideEditor();
-    if (!FOptions.Contains(dgRowSelect)) SetSelectedIndex(DataCol);
+    if (FOptions.Contains(dgRowSelect))
+        ScrollColumnIntoView(DataToRawColumn(DataCol));
+    else
+        SetSelectedIndex(DataCol);
     TColumnEh* column = FColumns->Items(DataCol);
     TRect cell = CalcCellRect(DataToRawColumn(DataCol), GetTitleRowCount());
     cell.Left += 1;
@@ -375,6 +379,10 @@ void TCustomDBGridEh::FilterEditKeyDown(Word& Key, TShiftState Shift) {
     case VK_UP:
         if (!plain) return;
         break;
+    case VK_F2:
+        FFilterEdit->SetSelStart(static_cast<Integer>(FFilterEdit->Text().size()));
+        FFilterEdit->SetSelLength(0);
+        break;
     case VK_HOME:
     case VK_END:
     case VK_LEFT:
@@ -442,4 +450,50 @@ bool TCustomDBGridEh::FilterRowKeyDown(Word& Key, TShiftState Shift) {
     StartFilterEdit(column);
     Key = 0;
     return true;
+}
+
+// A half-typed condition ("> ") need not read yet: the text is kept as the user goes,
+// and a text the parser refuses waits for Enter, which reports it.
+void TCustomDBGridEh::StoreTypedFilterText() {
+    try {
+        StoreFilterEditText();
+    } catch (const Exception&) {
+    }
+}
+
+void TCustomDBGridEh::ScrollColumnIntoView(Integer RawCol) {
+    if (RawCol < FixedCols() + FrozenColCount() || RawCol >= ColCount()) return;
+    if (RawCol < LeftCol()) {
+        WriteLeftCol(RawCol);
+        return;
+    }
+    if (RawCol < LeftCol() + VisibleColCount()) return;
+    TGridMetricsEh metrics;
+    CalcDrawInfo(metrics);
+    WriteLeftCol(std::max(LeftCol(), CalcMaxTopLeft(TGridCoord{RawCol, 0}, metrics).X));
+}
+
+// In filter edit mode printable characters typed on the grid, the wheel and the focus go
+// to the filter editor.
+bool TCustomDBGridEh::FilterEditTakesMessage(TMessage& Message) {
+    if (!FFilterEditMode || !FFilterEdit || !FFilterEdit->Visible() || !FFilterEdit->HandleAllocated()) return false;
+    switch (Message.Msg) {
+    case WM_CHAR: {
+        const Char ch = static_cast<Char>(Message.WParam);
+        if (ch < u' ') return false;
+        StartFilterEdit(FFilterCol);
+        PostMessage(FFilterEdit->Handle(), WM_CHAR, Message.WParam, Message.LParam);
+        Message.Result = 0;
+        return true;
+    }
+    case WM_MOUSEWHEEL:
+        Message.Result = SendMessage(FFilterEdit->Handle(), Message.Msg, Message.WParam, Message.LParam);
+        return true;
+    case WM_SETFOCUS:
+        TCustomGridEh::Dispatch(Message);
+        FocusChanged();
+        if (FFilterEdit->CanFocus()) FFilterEdit->SetFocus();
+        return true;
+    default: return false;
+    }
 }

@@ -621,10 +621,13 @@ void TSTDBGridEhFilter::Assign(TPersistent* Source) {
     SetVisible(src->Visible());
 }
 
+// A hidden filter row ends its editing; a shown cell editor moves with the rows.
 void TSTDBGridEhFilter::SetVisible(bool Value) {
     if (FVisible == Value) return;
     FVisible = Value;
+    if (!Value) FGrid->StopFilterEdit();
     FGrid->AutoFitIfNeeded();
+    if (FGrid->EditorMode()) FGrid->InvalidateEditor();
 }
 
 void TSTColumnFilterEh::Assign(TPersistent* Source) {
@@ -633,6 +636,7 @@ void TSTColumnFilterEh::Assign(TPersistent* Source) {
     FDataField = src->DataField();
     FKeyField = src->KeyField();
     FListField = src->ListField();
+    FListSource = src->ListSource();
     SetVisible(src->Visible());
 }
 

@@ -354,4 +354,89 @@ TEST_F(FilterEditTest, UpOnTheFirstRecordGoesIntoTheFilterRow) {
     EXPECT_TRUE(grid->FilterEditMode()) << "Ctrl+Up from any record";
 }
 
+TEST_F(FilterEditTest, TheTextIsKeptAsItIsTypedAndAHalfTypedConditionWaits) {
+    grid->SetFocus();
+    Pump();
+    Integer applied = 0;
+    grid->SetOnApplyFilter([&](TObject*) { ++applied; });
+    grid->StartFilterEdit(2);
+    Pump();
+    Key(VK_OEM_PERIOD, {VK_SHIFT});  // ">"
+    Key(VK_SPACE);
+    EXPECT_EQ(Filter(2)->ExpressionStr(), u"") << "\"> \" is not a condition yet and raises nothing";
+    Key('3');
+    EXPECT_EQ(grid->FilterEdit()->Text(), u"> 3");
+    EXPECT_EQ(Filter(2)->ExpressionStr(), u"> 3") << "kept without Enter";
+    EXPECT_EQ(Filter(2)->Expression().Operator1, foGreaterThan);
+    EXPECT_EQ(applied, 0) << "keeping is not applying";
+}
+
+TEST_F(FilterEditTest, CharactersWheelAndFocusOfTheGridGoToTheEditor) {
+    grid->SetFocus();
+    Pump();
+    grid->StartFilterEdit(1);
+    Pump();
+    grid->FilterEdit()->SetText(u"");
+    grid->Perform(WM_CHAR, u'r', 0);
+    Pump();
+    EXPECT_EQ(grid->FilterEdit()->Text(), u"r") << "a character typed on the grid reaches the editor";
+    const Integer before = CurrentNumber();
+    grid->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    Pump();
+    EXPECT_EQ(CurrentNumber(), before) << "the wheel is the editor's";
+    form->SetFocus();
+    ::SetFocus(grid->Handle());
+    Pump();
+    EXPECT_TRUE(grid->FilterEdit()->Focused()) << "the grid hands its focus on";
+}
+
+TEST_F(FilterEditTest, F2PutsTheCaretAtTheEndOfTheText) {
+    grid->SetFocus();
+    Pump();
+    Filter(2)->SetExpressionStr(u">= 12");
+    grid->StartFilterEdit(2);
+    Pump();
+    ASSERT_EQ(grid->FilterEdit()->SelLength(), 5) << "the text starts selected";
+    Key(VK_F2);
+    EXPECT_EQ(grid->FilterEdit()->SelStart(), 5);
+    EXPECT_EQ(grid->FilterEdit()->SelLength(), 0);
+    EXPECT_EQ(grid->FilterCol(), 2);
+}
+
+TEST_F(FilterEditTest, HidingTheFilterRowEndsItsEditingAndKeepsTheText) {
+    grid->StartFilterEdit(2);
+    grid->FilterEdit()->SetText(u"< 3");
+    grid->STFilter()->SetVisible(false);
+    EXPECT_FALSE(grid->FilterEditMode());
+    EXPECT_FALSE(grid->FilterEdit()->Visible());
+    EXPECT_EQ(Filter(2)->ExpressionStr(), u"< 3");
+    EXPECT_EQ(grid->GetFilterRowCount(), 0);
+}
+
+TEST_F(FilterEditTest, WithRowSelectTheFilterCellScrollsIntoViewAndTheColumnStays) {
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgRowSelect});
+    for (Integer i = 0; i < 3; ++i) grid->Columns()->Items(i)->SetWidth(220);
+    Pump();
+    const Integer raw = grid->DataToRawColumn(2);
+    ASSERT_GE(raw, grid->LeftCol() + grid->VisibleColCount()) << "the last column starts out of view";
+    const Integer col = grid->Col();
+    grid->StartFilterEdit(2);
+    EXPECT_LT(raw, grid->LeftCol() + grid->VisibleColCount());
+    EXPECT_GE(raw, grid->LeftCol());
+    EXPECT_EQ(grid->Col(), col);
+    grid->StartFilterEdit(0);
+    EXPECT_EQ(grid->LeftCol(), grid->DataToRawColumn(0));
+}
+
+TEST_F(FilterEditTest, AColumnFilterCopiesItsListSource) {
+    auto* list = new TDataSource(form);
+    Filter(1)->SetListSource(list);
+    Filter(1)->SetKeyField(u"ID");
+    Filter(1)->SetListField(u"NAME");
+    Filter(0)->Assign(Filter(1));
+    EXPECT_EQ(Filter(0)->ListSource(), list);
+    EXPECT_EQ(Filter(0)->KeyField(), u"ID");
+    EXPECT_EQ(Filter(0)->ListField(), u"NAME");
+}
+
 }  // namespace
