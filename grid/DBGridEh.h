@@ -695,10 +695,13 @@ private:
     Integer FUpdateCount = 0;
 };
 
+class TSTFilterListLinkEh;
+
 // A column's cell in the filter row: which fields it filters by and whether it shows.
 class TSTColumnFilterEh : public TPersistent {
     QV_CLASS(TSTColumnFilterEh, TPersistent)
-    explicit TSTColumnFilterEh(TColumnEh* AColumn) : FColumn(AColumn) {}
+    explicit TSTColumnFilterEh(TColumnEh* AColumn);
+    ~TSTColumnFilterEh() override;
     void Assign(TPersistent* Source) override;
     TPersistent* GetOwner() override;
     TColumnEh* Column() const { return FColumn; }
@@ -715,8 +718,16 @@ class TSTColumnFilterEh : public TPersistent {
     Integer DropDownListRows() const { return FDropDownListRows; }
     void SetDropDownListRows(Integer Value) { FDropDownListRows = Value; }
     // The dataset whose ListField texts and KeyField keys a typed value is looked up in.
-    TDataSource* ListSource() const { return FListSource; }
-    void SetListSource(TDataSource* Value) { FListSource = Value; }
+    TDataSource* ListSource() const;
+    void SetListSource(TDataSource* Value);
+    // The list dataset's ListField texts and KeyField keys, read when its link opens.
+    TStrings* List() const { return FList.get(); }
+    TStrings* Keys() const { return FKeys.get(); }
+    // Chosen list entries: AText shown, KeyVals the keys (Null: none chosen).
+    void SetKeyListValues(const String& AText, const Variant& KeyVals);
+    // The keys of the list records whose ListField is one of the texts.
+    void SetKeysFromListValues(TStrings* ss);
+    void ListLinkActiveChanged();
     // The typed text; setting it parses it (a refused text raises the parser's message
     // and leaves the filter as it was) and repaints the grid.
     const String& ExpressionStr() const { return FExpressionStr; }
@@ -744,7 +755,8 @@ private:
     void TranslatePickListOperands();
     TColumnEh* FColumn;
     String FDataField, FKeyField, FListField;
-    TDataSource* FListSource = nullptr;
+    std::unique_ptr<TStringList> FList, FKeys;
+    std::unique_ptr<TSTFilterListLinkEh> FListLink;
     TSTFilterExpressionEh FExpression;
     String FExpressionStr;
     Variant FKeyValues = Null();

@@ -56,6 +56,75 @@ Variant PickToKeyEh(const Variant& Value, TStrings* PickList, TStrings* KeyList)
 
 // --- a column's filter ----------------------------------------------------------------------
 
+// The filter's link to its list: opening reads the list's texts and keys.
+class TSTFilterListLinkEh : public TDataLink {
+public:
+    explicit TSTFilterListLinkEh(TSTColumnFilterEh* Filter) : FFilter(Filter) {}
+
+protected:
+    void ActiveChanged() override { FFilter->ListLinkActiveChanged(); }
+
+private:
+    TSTColumnFilterEh* FFilter;
+};
+
+TSTColumnFilterEh::TSTColumnFilterEh(TColumnEh* AColumn)
+    : FColumn(AColumn), FList(std::make_unique<TStringList>()), FKeys(std::make_unique<TStringList>()),
+      FListLink(std::make_unique<TSTFilterListLinkEh>(this)) {}
+
+TSTColumnFilterEh::~TSTColumnFilterEh() = default;
+
+TDataSource* TSTColumnFilterEh::ListSource() const { return FListLink->DataSource(); }
+
+void TSTColumnFilterEh::SetListSource(TDataSource* Value) { FListLink->SetDataSource(Value); }
+
+void TSTColumnFilterEh::ListLinkActiveChanged() {
+    if (!FListLink->Active() || FListField.empty() || FKeyField.empty()) return;
+    TDataSet* list = FListLink->DataSet();
+    TField* listField = list->FindField(FListField);
+    TField* keyField = list->FindField(FKeyField);
+    if (!listField || !keyField) return;
+    // Read afresh: a list opened again does not repeat its entries.
+    FList->Clear();
+    FKeys->Clear();
+    TDataSetControlsDisabledEh disabled(list);
+    for (list->First(); !list->Eof(); list->Next()) {
+        FList->Add(listField->AsString());
+        FKeys->Add(keyField->AsString());
+    }
+    list->First();
+}
+
+void TSTColumnFilterEh::SetKeyListValues(const String& AText, const Variant& KeyVals) {
+    FExpressionStr = String();
+    if (VarIsNullOrEmpty(KeyVals)) {
+        FKeyValues = Null();
+        return;
+    }
+    ClearSTFilterExpression(FExpression);
+    FExpression.ExpressionType = botString;
+    FExpression.Operator1 = foIn;
+    FExpression.Operand1 = Variant(AText);
+    FExpressionStr = ExpressionAsText();
+    FKeyValues = KeyVals;
+    if (TCustomDBGridEh* grid = FColumn ? FColumn->Grid() : nullptr) grid->InvalidateTitle();
+}
+
+void TSTColumnFilterEh::SetKeysFromListValues(TStrings* ss) {
+    if (!FListLink->Active() || FListField.empty()) return;
+    TDataSet* list = FListLink->DataSet();
+    const String keyName = FKeyField.empty() ? FListField : FKeyField;
+    std::vector<Variant> keys;
+    String text;
+    for (Integer i = 0; i < ss->Count(); ++i) {
+        const Variant key = list->Lookup(FListField, Variant(ss->Strings(i)), keyName);
+        if (VarIsNullOrEmpty(key)) continue;
+        keys.push_back(Variant(VarToStr(key)));
+        text += (text.empty() ? u"'" : u",'") + ss->Strings(i) + u"'";
+    }
+    SetKeyListValues(text, keys.empty() ? Null() : VarArrayOf(keys));
+}
+
 TField* TSTColumnFilterEh::LookupField() {
     TCustomDBGridEh* grid = FColumn ? FColumn->Grid() : nullptr;
     if (!grid || !grid->DataLink()->Active()) return nullptr;
@@ -76,7 +145,7 @@ String TSTColumnFilterEh::CurrentKeyField() {
 }
 
 TDataSet* TSTColumnFilterEh::CurrentListDataSet() {
-    if (FListSource && FListSource->DataSet()) return FListSource->DataSet();
+    if (ListSource() && ListSource()->DataSet()) return ListSource()->DataSet();
     TField* lookup = LookupField();
     return lookup ? lookup->LookupDataSet() : nullptr;
 }
@@ -138,7 +207,7 @@ void TSTColumnFilterEh::SetExpressionStr(const String& Value) {
 
 String TSTColumnFilterEh::ExpressionAsText() {
     if (FExpression.ExpressionType == botNon || FExpression.Operator1 == foNon) return String();
-    if (FListSource) {
+    if (ListSource()) {
         if (!VarIsArray(FExpression.Operand1)) return VarToStr(FExpression.Operand1);
         String text;
         for (const Variant& item : FilterArrayItemsEh(FExpression.Operand1))

@@ -636,7 +636,7 @@ void TSTColumnFilterEh::Assign(TPersistent* Source) {
     FDataField = src->DataField();
     FKeyField = src->KeyField();
     FListField = src->ListField();
-    FListSource = src->ListSource();
+    SetListSource(src->ListSource());
     SetVisible(src->Visible());
 }
 

@@ -195,6 +195,70 @@ TEST_F(FilterRowTest, ListValuesComeFromTheListSource) {
     EXPECT_EQ(items[2].Code, 1) << "each value once, then the commands";
 }
 
+// A list of countries by code: CODE 10, 20, 30 for "Spain", "France", "Japan".
+class FilterListTest : public FilterRowTest {
+protected:
+    void SetUp() override {
+        FilterRowTest::SetUp();
+        countries = new TVirtualTable(form);
+        countries->AddField(u"CODE", ftInteger);
+        countries->AddField(u"COUNTRY", ftString, 20);
+        countries->Open();
+        countries->AppendRecord({10, u"Spain"});
+        countries->AppendRecord({20, u"France"});
+        countries->AppendRecord({30, u"Japan"});
+        countries->Last();
+        countriesSource = new TDataSource(form);
+    }
+    TSTColumnFilterEh* BindList() {
+        TSTColumnFilterEh* filter = Filter(0);
+        filter->SetKeyField(u"CODE");
+        filter->SetListField(u"COUNTRY");
+        filter->SetListSource(countriesSource);
+        countriesSource->SetDataSet(countries);
+        return filter;
+    }
+    TVirtualTable* countries = nullptr;
+    TDataSource* countriesSource = nullptr;
+};
+
+TEST_F(FilterListTest, AnOpenedListGivesItsTextsAndKeysOnceAndStandsOnItsFirstRecord) {
+    TSTColumnFilterEh* filter = BindList();
+    EXPECT_EQ(filter->List()->CommaText(), u"Spain,France,Japan");
+    EXPECT_EQ(filter->Keys()->CommaText(), u"10,20,30");
+    EXPECT_EQ(countries->FieldByName(u"CODE")->AsInteger(), 10);
+    countries->Close();
+    countries->Open();
+    EXPECT_EQ(filter->List()->Count(), 3) << "opened again, read again rather than repeated";
+}
+
+TEST_F(FilterListTest, ChosenListTextsFilterByTheirKeys) {
+    TSTColumnFilterEh* filter = BindList();
+    TStringList chosen;
+    chosen.Add(u"France");
+    chosen.Add(u"Atlantis");
+    chosen.Add(u"Japan");
+    filter->SetKeysFromListValues(&chosen);
+    const Variant keys = filter->KeyValues();
+    ASSERT_TRUE(VarIsArray(keys));
+    EXPECT_EQ(VarToStr(VarArrayGet(keys, {0})), u"20");
+    EXPECT_EQ(VarToStr(VarArrayGet(keys, {1})), u"30");
+    EXPECT_EQ(filter->Expression().ExpressionType, botString);
+    EXPECT_EQ(filter->Expression().Operator1, foIn);
+    EXPECT_EQ(filter->ExpressionStr(), u"'France','Japan'") << "a text without a record has no key";
+    filter->SetKeyListValues(u"whatever", Null());
+    EXPECT_TRUE(VarIsNull(filter->KeyValues()));
+    EXPECT_EQ(filter->ExpressionStr(), u"");
+}
+
+TEST_F(FilterListTest, AFreedListSourceLeavesNoListBehind) {
+    TSTColumnFilterEh* filter = BindList();
+    countriesSource->Free();
+    countriesSource = nullptr;
+    EXPECT_EQ(filter->ListSource(), nullptr);
+    EXPECT_EQ(filter->CurrentListDataSet(), nullptr);
+}
+
 }  // namespace
 
 namespace {
