@@ -2342,6 +2342,8 @@ private:
     bool HandleHintMessage(TMessage& Message);
     void CMHintShow(THintInfo& Info);
     void CMHintShowPause(Integer& Pause);
+    // The data column under a client point with its cell and area; null elsewhere.
+    TColumnEh* HintColumnAt(TPoint At, TGridCoord& Cell, TCellAreaEh& Area);
     // Shows Text over Rect when it does not fit (or a right-aligned text ends short of the
     // column's right edge), at the place its alignment draws it; else no tool-tip.
     void PlaceCellToolTip(THintInfo& Info, const String& Text, TRect Rect, Integer ColumnRight,

@@ -39,13 +39,20 @@ bool TCustomDBGridEh::HandleHintMessage(TMessage& Message) {
     return false;
 }
 
+TColumnEh* TCustomDBGridEh::HintColumnAt(TPoint At, TGridCoord& Cell, TCellAreaEh& Area) {
+    Cell = MouseCoord(At.X, At.Y);
+    if (Cell.X < FIndicatorOffset || Cell.Y < 0) return nullptr;
+    Area = GetCellType(Cell.X, Cell.Y);
+    if (Area.Col < 0 || Area.Col >= FColumns->Count()) return nullptr;
+    return FColumns->Items(Area.Col);
+}
+
 void TCustomDBGridEh::CMHintShow(THintInfo& Info) {
     const TPoint at = Info.CursorPos;
-    const TGridCoord cell = MouseCoord(at.X, at.Y);
-    if (cell.X < FIndicatorOffset || cell.Y < 0) return;
-    const TCellAreaEh area = GetCellType(cell.X, cell.Y);
-    if (area.Col < 0 || area.Col >= FColumns->Count()) return;
-    TColumnEh* column = FColumns->Items(area.Col);
+    TGridCoord cell;
+    TCellAreaEh area;
+    TColumnEh* column = HintColumnAt(at, cell, area);
+    if (!column) return;
     const TRect cellRect = CalcCellRect(cell.X, cell.Y);
     const bool lastTitleRow = area.RowArea == 0 && area.Row == GetTitleRowCount() - 1;
     if (lastTitleRow && !column->Title()->Hint().empty()) {
@@ -203,11 +210,10 @@ void TCustomDBGridEh::CMHintShowPause(Integer& Pause) {
     TPoint at{};
     GetCursorPos(&at);
     at = ScreenToClient(at);
-    const TGridCoord cell = MouseCoord(at.X, at.Y);
-    if (cell.X < FIndicatorOffset || cell.Y < 0) return;
-    const TCellAreaEh area = GetCellType(cell.X, cell.Y);
-    if (area.Col < 0 || area.Col >= FColumns->Count()) return;
-    TColumnEh* column = FColumns->Items(area.Col);
+    TGridCoord cell;
+    TCellAreaEh area;
+    TColumnEh* column = HintColumnAt(at, cell, area);
+    if (!column) return;
     const TRect cellRect = CalcCellRect(cell.X, cell.Y);
     const TPoint inCell{at.X - cellRect.Left, at.Y - cellRect.Top};
     bool processed = false;
