@@ -75,6 +75,7 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGridEh(AOwner) {
 
 TCustomDBGridEh::~TCustomDBGridEh() {
     SetComponentStateFlag(csDestroying, true);
+    UpdateIntMemTable();
     if (FSumList->DataSet()) FSumList->DataSet()->RemoveFreeNotification(this);
     FSumList->SetDataSet(nullptr);
     SetDataSource(nullptr);
@@ -135,6 +136,7 @@ void TCustomDBGridEh::Notification(TComponent* AComponent, TOperation Operation)
     TCustomGridEh::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
     if (FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
+    if (FDataLink && AComponent == FDataLink->DataSet()) UpdateIntMemTable();
     if (FSumList && AComponent == FSumList->DataSet()) FSumList->SetDataSet(FSumList->DataSet());
     if (FColumns)
         for (Integer i = 0; i < FColumns->Count(); ++i)
@@ -232,8 +234,11 @@ void TCustomDBGridEh::AutoFitIfNeeded() {
 void TCustomDBGridEh::Dispatch(TMessage& Message) {
     if (HandleSelectionTimer(Message)) return;
     if (HandleScrollMessage(Message)) return;
+    if (FilterEditTakesMessage(Message)) return;
     if (HandleServiceMessage(Message)) return;
     if (DispatchSortAndSearch(Message)) return;
+    if (HandleHintMessage(Message)) return;
+    if (Message.Msg == WM_CHAR && MemTableTreeKey(static_cast<Char>(Message.WParam))) return;
     if (Message.Msg == WM_DEFERREDLAYOUTEH) {
         if (TryBeginLayout())
             EndLayout();
@@ -291,7 +296,7 @@ void TCustomDBGridEh::RecordFieldChanged(TField* /*Field*/) { InvalidateEditor()
 
 void TCustomDBGridEh::InvalidateIndicatorRow() {
     if (FOptions.Contains(dgIndicator) && FDataLink->Active())
-        InvalidateCell(0, TopDataOffset() + FDataLink->ActiveRecord());
+        InvalidateCell(0, TopDataOffset() + ActiveDataRow());
 }
 
 // --- coordinates ----------------------------------------------------------------------------
@@ -322,11 +327,22 @@ TCellAreaEh TCustomDBGridEh::GetCellType(Integer ACol, Integer ARow) {
 }
 
 void TCustomDBGridEh::SetDataRowActive(Integer Row) {
+    if (FIntMemTable) {
+        FOldActiveRecord = FIntMemTable->MemTableActiveRecord();
+        FIntMemTable->InstantReadEnter(Row);
+        ++FInstantReadDepth;
+        return;
+    }
     FOldActiveRecord = FDataLink->ActiveRecord();
     FDataLink->SetActiveRecord(Row);
 }
 
 void TCustomDBGridEh::RestoreDataRowActive() {
+    if (FInstantReadDepth > 0) {
+        --FInstantReadDepth;
+        if (FIntMemTable) FIntMemTable->InstantReadLeave();
+        return;
+    }
     if (FOldActiveRecord < 0) return;
     FDataLink->SetActiveRecord(FOldActiveRecord);
     FOldActiveRecord = -1;

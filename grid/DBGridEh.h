@@ -123,6 +123,25 @@ struct TCellAreaEh {
     bool operator==(const TCellAreaEh&) const = default;
 };
 
+// Cell tool-tips: what the hint of a data cell will be, in the grid's client coordinates
+// while the handlers fill it.
+struct TDBGridEhDataHintParams {
+    TPoint HintPos{};
+    Integer HintMaxWidth = 0;
+    TColor HintColor = clInfoBk;
+    TFont* HintFont = nullptr;  // the grid's hint font
+    TRect CursorRect{};
+    Integer ReshowTimeout = 0;
+    Integer HideTimeout = 0;
+    String HintStr;
+};
+using TDBGridEhDataHintShowEvent =
+    std::function<void(TCustomDBGridEh* Sender, TPoint CursorPos, TGridCoord Cell, TPoint InCellCursorPos,
+                       TColumnEh* Column, TDBGridEhDataHintParams& Params, bool& Processed)>;
+using TDBGridEhHintShowPauseEvent =
+    std::function<void(TCustomDBGridEh* Sender, TPoint CursorPos, TGridCoord Cell, TPoint InCellCursorPos,
+                       TColumnEh* Column, Integer& HintPause, bool& Processed)>;
+
 // The cell parameters refilled for every data cell and handed to the grid's and
 // the column's cell-parameter events.
 class TColCellParamsEh : public TObject {
@@ -676,10 +695,13 @@ private:
     Integer FUpdateCount = 0;
 };
 
+class TSTFilterListLinkEh;
+
 // A column's cell in the filter row: which fields it filters by and whether it shows.
 class TSTColumnFilterEh : public TPersistent {
     QV_CLASS(TSTColumnFilterEh, TPersistent)
-    explicit TSTColumnFilterEh(TColumnEh* AColumn) : FColumn(AColumn) {}
+    explicit TSTColumnFilterEh(TColumnEh* AColumn);
+    ~TSTColumnFilterEh() override;
     void Assign(TPersistent* Source) override;
     TPersistent* GetOwner() override;
     TColumnEh* Column() const { return FColumn; }
@@ -696,8 +718,16 @@ class TSTColumnFilterEh : public TPersistent {
     Integer DropDownListRows() const { return FDropDownListRows; }
     void SetDropDownListRows(Integer Value) { FDropDownListRows = Value; }
     // The dataset whose ListField texts and KeyField keys a typed value is looked up in.
-    TDataSource* ListSource() const { return FListSource; }
-    void SetListSource(TDataSource* Value) { FListSource = Value; }
+    TDataSource* ListSource() const;
+    void SetListSource(TDataSource* Value);
+    // The list dataset's ListField texts and KeyField keys, read when its link opens.
+    TStrings* List() const { return FList.get(); }
+    TStrings* Keys() const { return FKeys.get(); }
+    // Chosen list entries: AText shown, KeyVals the keys (Null: none chosen).
+    void SetKeyListValues(const String& AText, const Variant& KeyVals);
+    // The keys of the list records whose ListField is one of the texts.
+    void SetKeysFromListValues(TStrings* ss);
+    void ListLinkActiveChanged();
     // The typed text; setting it parses it (a refused text raises the parser's message
     // and leaves the filter as it was) and repaints the grid.
     const String& ExpressionStr() const { return FExpressionStr; }
@@ -725,7 +755,8 @@ private:
     void TranslatePickListOperands();
     TColumnEh* FColumn;
     String FDataField, FKeyField, FListField;
-    TDataSource* FListSource = nullptr;
+    std::unique_ptr<TStringList> FList, FKeys;
+    std::unique_ptr<TSTFilterListLinkEh> FListLink;
     TSTFilterExpressionEh FExpression;
     String FExpressionStr;
     Variant FKeyValues = Null();
@@ -990,6 +1021,11 @@ class TColumnEh : public TCollectionItem {
     void SetOnAdvDrawDataCell(TDBGridEhAdvDrawColumnDataEvent Value) { FOnAdvDrawDataCell = std::move(Value); }
     const TColCellParamsEventEh& OnGetCellParams() const { return FOnGetCellParams; }
     void SetOnGetCellParams(TColCellParamsEventEh Value);
+    // Cell tool-tips: asked after the grid's own events of the same names.
+    const TDBGridEhDataHintShowEvent& OnDataHintShow() const { return FOnDataHintShow; }
+    void SetOnDataHintShow(TDBGridEhDataHintShowEvent Value) { FOnDataHintShow = std::move(Value); }
+    const TDBGridEhHintShowPauseEvent& OnHintShowPause() const { return FOnHintShowPause; }
+    void SetOnHintShowPause(TDBGridEhHintShowPauseEvent Value) { FOnHintShowPause = std::move(Value); }
 
     // ---- Values and editing
     TColumnEhType GetColumnType();
@@ -1133,6 +1169,9 @@ private:
     TColCellUpdateDataEventEh FOnUpdateData;
     TColCellParamsEventEh FOnGetCellParams;
     TDBGridEhAdvDrawColumnDataEvent FOnAdvDrawDataCell;
+    // Cell tool-tips.
+    TDBGridEhDataHintShowEvent FOnDataHintShow;
+    TDBGridEhHintShowPauseEvent FOnHintShowPause;
 };
 
 class TDBGridColumnEh : public TColumnEh {
@@ -1480,6 +1519,19 @@ void DrawClippedImage(TCustomImageList* ImageList, TBitmap* Bitmap, TCanvas* ACa
 void SwapIntegers(Integer& A, Integer& B);
 
 
+// In-memory table mode: the grid's ear for what its table tells about its records.
+class TDBGridEhMemTableReceiver : public IMemTableEventReceiverEh {
+public:
+    explicit TDBGridEhMemTableReceiver(TCustomDBGridEh* Grid) : FGrid(Grid) {}
+    void MTViewDataEvent(Integer RecIndex, TMemTableViewEventEh Event, Integer OldRecIndex) override;
+
+private:
+    TCustomDBGridEh* FGrid;
+};
+using TGetRowHeightEventEh = std::function<void(TObject* Sender, Integer& RowHeight)>;
+using TMouseWheelUpDownEventEh =
+    std::function<void(TObject* Sender, TShiftState Shift, bool& Handled, TPoint MousePos)>;
+
 using TGetCellEhParamsEvent =
     std::function<void(TObject* Sender, TColumnEh* Column, TFont* AFont, TColor& Background, TGridDrawState State)>;
 using TDBGridEhClickEvent = std::function<void(TColumnEh* Column)>;
@@ -1638,6 +1690,40 @@ class TCustomDBGridEh : public TCustomGridEh {
     const TNotifyEvent& OnTopLeftChanged() const { return FOnTopLeftChanged; }
     void SetOnTopLeftChanged(TNotifyEvent Value) { FOnTopLeftChanged = std::move(Value); }
 
+    // ---- In-memory table mode and tree display (DBGridEhMemTable.cpp)
+    // The dataset's in-memory table services while the grid uses them, else null. With
+    // them every record has a grid row of its own height and the grid scrolls its top row.
+    IMemTableEh* IntMemTable() const { return FIntMemTable.Get(); }
+    void SetTryUseMemTableInt(bool Value);
+    // Asks the dataset again (TryUseMemTableInt, an active link, a dataset not being
+    // destroyed); the grid registers with a new table and leaves the old one.
+    void UpdateIntMemTable();
+    bool MemTableTreeView();
+    // The records the data rows show: the whole table, else the link's window.
+    Integer DataRecordCount();
+    // The data row of the current record, -1 without one.
+    Integer ActiveDataRow();
+    // 18 pixels a tree level of the current record at the left of the first visible column.
+    Integer GetCellTreeElmentsAreaWidth();
+    virtual void DrawTreeArea(Integer DataRow, const TRect& ARect, TGridDrawState AState);
+    // One level cell of the tree: Kind as DrawTreeLineAndButton's; Kind < 0 draws no line.
+    void PaintTreeLevelCell(TCanvas* ACanvas, const TRect& ARect, Integer Kind, bool RightToLeft,
+                            bool DottedBackground);
+    // True for a point in the tree area; unless CheckOnly a click on the record's own
+    // level toggles its node.
+    virtual bool CheckTreeNodeClick(Integer X, Integer Y, bool CheckOnly);
+    virtual Integer CalcDataRowHeight(Integer DataRow);
+    virtual void UpdateAllDataRowHeights();
+    const TGetRowHeightEventEh& OnGetRowHeight() const { return FOnGetRowHeight; }
+    void SetOnGetRowHeight(TGetRowHeightEventEh Value) { FOnGetRowHeight = std::move(Value); }
+    // What the table reports: rows follow inserted, changed, deleted and moved records.
+    void MemTableViewDataEvent(Integer RecIndex, TMemTableViewEventEh Event, Integer OldRecIndex);
+    // With the table the wheel first asks these; a handler that sets Handled stops it.
+    const TMouseWheelUpDownEventEh& OnMouseWheelDown() const { return FOnMouseWheelDown; }
+    void SetOnMouseWheelDown(TMouseWheelUpDownEventEh Value) { FOnMouseWheelDown = std::move(Value); }
+    const TMouseWheelUpDownEventEh& OnMouseWheelUp() const { return FOnMouseWheelUp; }
+    void SetOnMouseWheelUp(TMouseWheelUpDownEventEh Value) { FOnMouseWheelUp = std::move(Value); }
+
     // ---- Property side effects and layout storage
     // Sizing rows with the mouse (the base grid's goRowSizing).
     bool RowSizingAllowed() const { return FRowSizingAllowed; }
@@ -1707,6 +1793,45 @@ class TCustomDBGridEh : public TCustomGridEh {
     void ToggleSelectAllFromIndicatorTitle();
     // With dgAlwaysShowEditor the cell editor comes back once nothing is selected.
     void RestoreEditorAfterSelection();
+
+    // ---- Cell tool-tips (DBGridEhToolTips.cpp)
+    // The grid's answers to the host's hint requests: a title's own hint, and the full text
+    // of a title, data or footer cell that does not fit, laid exactly over the cell's text.
+    const TDBGridEhDataHintShowEvent& OnDataHintShow() const { return FOnDataHintShow; }
+    void SetOnDataHintShow(TDBGridEhDataHintShowEvent Value) { FOnDataHintShow = std::move(Value); }
+    const TDBGridEhHintShowPauseEvent& OnHintShowPause() const { return FOnHintShowPause; }
+    void SetOnHintShowPause(TDBGridEhHintShowPauseEvent Value) { FOnHintShowPause = std::move(Value); }
+    // Fills Params for a data cell of Column from its display text; the record is current.
+    void DefaultFillDataHintShowInfo(TPoint CursorPos, TGridCoord Cell, TDBGridEhDataHintParams& Params,
+                                     TColumnEh* Column);
+    // The font the tool-tips are shown in, made on first use.
+    TFont* HintFont();
+
+    // ---- Record moving (DBGridEhRecordMoving.cpp)
+    // With dghRecordMoving records are dragged by their indicator cells; the handler, else
+    // DefaultMoveDataRows, moves them. ToRecNo is a record number, TreeLevel -1 outside a tree.
+    using TGridMoveRecordsEventEh = std::function<bool(TObject* Sender, TBMListEh* BookmarkList, Integer ToRecNo,
+                                                       Integer TreeLevel, bool CheckOnly)>;
+    const TGridMoveRecordsEventEh& OnMoveRecords() const { return FOnMoveRecords; }
+    void SetOnMoveRecords(TGridMoveRecordsEventEh Value) { FOnMoveRecords = std::move(Value); }
+    // A press at the client point starts a drag (CheckOnly: would start one).
+    virtual bool StartDataRowMoving(Integer X, Integer Y, bool CheckOnly);
+    virtual bool BeginDataRowDrag(Integer& SourRow, Integer& DestRow, TPoint MousePt);
+    // The marker's left x and the destination's tree level for grid row ARow.
+    virtual Integer CalcDataRowMoveTarget(Integer ARow, TPoint MousePt, Integer& TreeLevel);
+    // Follows the mouse: scrolls beyond the data rows and moves the marker to an accepted row.
+    virtual void CalcMoveDataRowDest(TPoint MousePt);
+    virtual void EndDataRowMoving(Integer X, Integer Y, bool Accept);
+    // The selected records, else the dragged one, to data row ToDataRow.
+    virtual bool MoveSelectedDataRows(Integer ToDataRow, Integer TreeLevel, bool CheckOnly);
+    virtual bool MoveDataRows(TBMListEh* BookmarkList, Integer ToDataRow, Integer TreeLevel, bool CheckOnly);
+    virtual bool DefaultMoveDataRows(TBMListEh* BookmarkList, Integer ToRecNo, Integer TreeLevel, bool CheckOnly);
+    // The record number shown in data row DataRow; 0 with an inactive link.
+    Integer DataRowToRecNo(Integer DataRow);
+    Integer MoveRowSour() const { return FMoveRowSour; }
+    Integer MoveRowDest() const { return FMoveRowDest; }
+    Integer MoveRowDestLevel() const { return FMoveRowDestLevel; }
+    bool MoveMarkerShown() const { return FMoveMarkerShown; }
 
     // ---- Text search
     // The centre's search under the hour-glass; true when a cell matched.
@@ -2007,6 +2132,21 @@ private:
     bool FThumbTracked = false;
     TGridCoord FOldTopLeftEh{};
     TNotifyEvent FOnTopLeftChanged;
+    // ---- In-memory table mode and tree display
+    TInterfacePtr<IMemTableEh> FIntMemTable;
+    TDBGridEhMemTableReceiver FMemTableReceiver{this};
+    TGetRowHeightEventEh FOnGetRowHeight;
+    Integer FInstantReadDepth = 0;
+    void UpdateMemTableRowCount();
+    void FetchRecordsForView();
+    bool MemTableTreeKey(Char Key);
+    // Scrolling with the table moves the grid's top row, not the dataset.
+    void MemTableVertScroll(WORD Code);
+    void FillMemTableScrollInfo(SCROLLINFO& Info);
+    bool MemTableWheel(bool Down, TShiftState Shift, TPoint MousePos);
+    TMouseWheelUpDownEventEh FOnMouseWheelDown, FOnMouseWheelUp;
+    // The tree glyph of the current record's own level.
+    Integer TreeButtonKind(Integer DataRow);
     // ---- Property side effects and layout storage
     TGridOptions BaseGridOptionsOf(TDBGridOptions Value, TDBGridEhOptions ValueEh) const;
     void SyncColumnResizeOptions(TDBGridOptions NewOptions, TDBGridEhOptions NewOptionsEh);
@@ -2166,6 +2306,10 @@ private:
     Integer NextFilterColumn(Integer From, Integer Step);
     void StoreFilterEditText();
     void InitFilterEditList(Integer DataCol);
+    // Filter row: the editor's text kept on every change; what the grid passes on to it.
+    void StoreTypedFilterText();
+    void ScrollColumnIntoView(Integer RawCol);
+    bool FilterEditTakesMessage(TMessage& Message);
     std::vector<THeadTreeNode*> FLeafFieldArr;
     String FHeadTreeStamp;
     String HeadTreeStamp();
@@ -2191,6 +2335,32 @@ private:
     void WalkOneRow(Integer Direction, bool Select);
     // Timer 1 while selecting: true when it was the auto-scroll's tick.
     bool HandleSelectionTimer(TMessage& Message);
+    // Cell tool-tips.
+    TDBGridEhDataHintShowEvent FOnDataHintShow;
+    TDBGridEhHintShowPauseEvent FOnHintShowPause;
+    std::unique_ptr<TFont> FHintFont;
+    bool HandleHintMessage(TMessage& Message);
+    void CMHintShow(THintInfo& Info);
+    void CMHintShowPause(Integer& Pause);
+    // The data column under a client point with its cell and area; null elsewhere.
+    TColumnEh* HintColumnAt(TPoint At, TGridCoord& Cell, TCellAreaEh& Area);
+    // Shows Text over Rect when it does not fit (or a right-aligned text ends short of the
+    // column's right edge), at the place its alignment draws it; else no tool-tip.
+    void PlaceCellToolTip(THintInfo& Info, const String& Text, TRect Rect, Integer ColumnRight,
+                          TAlignment Alignment, bool WordWrap, TFont* Font, bool NeverFits);
+    // Record moving.
+    TGridMoveRecordsEventEh FOnMoveRecords;
+    Integer FMoveRowSour = -1, FMoveRowDest = -1;
+    TBookmark FMoveBookmarkSour;
+    Integer FMoveRowSourLevel = -1, FMoveRowDestLevel = -1;
+    Integer FMoveMarkerLeft = 0;
+    bool FMoveMarkerShown = false;
+    TPoint FMoveMarkerFrom{}, FMoveMarkerTo{};
+    void DrawMoveMarker();
+    void EraseMoveMarker();
+    void PaintMoveMarker();
+    // Scrolls one record (ordinary) or row (in-memory table) past the data rows' Edge.
+    void ScrollForRowMoving(Integer Direction);
 };
 
 // The grid's footer aggregator.

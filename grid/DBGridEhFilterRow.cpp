@@ -56,6 +56,75 @@ Variant PickToKeyEh(const Variant& Value, TStrings* PickList, TStrings* KeyList)
 
 // --- a column's filter ----------------------------------------------------------------------
 
+// The filter's link to its list: opening reads the list's texts and keys.
+class TSTFilterListLinkEh : public TDataLink {
+public:
+    explicit TSTFilterListLinkEh(TSTColumnFilterEh* Filter) : FFilter(Filter) {}
+
+protected:
+    void ActiveChanged() override { FFilter->ListLinkActiveChanged(); }
+
+private:
+    TSTColumnFilterEh* FFilter;
+};
+
+TSTColumnFilterEh::TSTColumnFilterEh(TColumnEh* AColumn)
+    : FColumn(AColumn), FList(std::make_unique<TStringList>()), FKeys(std::make_unique<TStringList>()),
+      FListLink(std::make_unique<TSTFilterListLinkEh>(this)) {}
+
+TSTColumnFilterEh::~TSTColumnFilterEh() = default;
+
+TDataSource* TSTColumnFilterEh::ListSource() const { return FListLink->DataSource(); }
+
+void TSTColumnFilterEh::SetListSource(TDataSource* Value) { FListLink->SetDataSource(Value); }
+
+void TSTColumnFilterEh::ListLinkActiveChanged() {
+    if (!FListLink->Active() || FListField.empty() || FKeyField.empty()) return;
+    TDataSet* list = FListLink->DataSet();
+    TField* listField = list->FindField(FListField);
+    TField* keyField = list->FindField(FKeyField);
+    if (!listField || !keyField) return;
+    // Read afresh: a list opened again does not repeat its entries.
+    FList->Clear();
+    FKeys->Clear();
+    TDataSetControlsDisabledEh disabled(list);
+    for (list->First(); !list->Eof(); list->Next()) {
+        FList->Add(listField->AsString());
+        FKeys->Add(keyField->AsString());
+    }
+    list->First();
+}
+
+void TSTColumnFilterEh::SetKeyListValues(const String& AText, const Variant& KeyVals) {
+    FExpressionStr = String();
+    if (VarIsNullOrEmpty(KeyVals)) {
+        FKeyValues = Null();
+        return;
+    }
+    ClearSTFilterExpression(FExpression);
+    FExpression.ExpressionType = botString;
+    FExpression.Operator1 = foIn;
+    FExpression.Operand1 = Variant(AText);
+    FExpressionStr = ExpressionAsText();
+    FKeyValues = KeyVals;
+    if (TCustomDBGridEh* grid = FColumn ? FColumn->Grid() : nullptr) grid->InvalidateTitle();
+}
+
+void TSTColumnFilterEh::SetKeysFromListValues(TStrings* ss) {
+    if (!FListLink->Active() || FListField.empty()) return;
+    TDataSet* list = FListLink->DataSet();
+    const String keyName = FKeyField.empty() ? FListField : FKeyField;
+    std::vector<Variant> keys;
+    String text;
+    for (Integer i = 0; i < ss->Count(); ++i) {
+        const Variant key = list->Lookup(FListField, Variant(ss->Strings(i)), keyName);
+        if (VarIsNullOrEmpty(key)) continue;
+        keys.push_back(Variant(VarToStr(key)));
+        text += (text.empty() ? u"'" : u",'") + ss->Strings(i) + u"'";
+    }
+    SetKeyListValues(text, keys.empty() ? Null() : VarArrayOf(keys));
+}
+
 TField* TSTColumnFilterEh::LookupField() {
     TCustomDBGridEh* grid = FColumn ? FColumn->Grid() : nullptr;
     if (!grid || !grid->DataLink()->Active()) return nullptr;
@@ -76,7 +145,7 @@ String TSTColumnFilterEh::CurrentKeyField() {
 }
 
 TDataSet* TSTColumnFilterEh::CurrentListDataSet() {
-    if (FListSource && FListSource->DataSet()) return FListSource->DataSet();
+    if (ListSource() && ListSource()->DataSet()) return ListSource()->DataSet();
     TField* lookup = LookupField();
     return lookup ? lookup->LookupDataSet() : nullptr;
 }
@@ -138,7 +207,7 @@ void TSTColumnFilterEh::SetExpressionStr(const String& Value) {
 
 String TSTColumnFilterEh::ExpressionAsText() {
     if (FExpression.ExpressionType == botNon || FExpression.Operator1 == foNon) return String();
-    if (FListSource) {
+    if (ListSource()) {
         if (!VarIsArray(FExpression.Operand1)) return VarToStr(FExpression.Operand1);
         String text;
         for (const Variant& item : FilterArrayItemsEh(FExpression.Operand1))
@@ -287,6 +356,7 @@ void TCustomDBGridEh::StartFilterEdit(Integer DataCol) {
         FFilterEdit->Font()->SetColor(clBlue);
         FFilterEdit->SetColor(FixedColor());
         FFilterEdit->SetOnKeyDown([this](TObject*, Word& Key, TShiftState Shift) { FilterEditKeyDown(Key, Shift); });
+        FFilterEdit->SetOnChange([this](TObject*) { StoreTypedFilterText(); });
     }
     // The text of the cell left behind is kept first: a refused one stops the move.
     if (FFilterEditMode && FFilterCol != DataCol) StoreFilterEditText();
@@ -294,7 +364,10 @@ void TCustomDBGridEh::StartFilterEdit(Integer DataCol) {
     FFilterCol = DataCol;
     FFilterEditMode = true;
     HideEditor();
-    if (!FOptions.Contains(dgRowSelect)) SetSelectedIndex(DataCol);
+    if (FOptions.Contains(dgRowSelect))
+        ScrollColumnIntoView(DataToRawColumn(DataCol));
+    else
+        SetSelectedIndex(DataCol);
     TColumnEh* column = FColumns->Items(DataCol);
     TRect cell = CalcCellRect(DataToRawColumn(DataCol), GetTitleRowCount());
     cell.Left += 1;
@@ -375,6 +448,10 @@ void TCustomDBGridEh::FilterEditKeyDown(Word& Key, TShiftState Shift) {
     case VK_UP:
         if (!plain) return;
         break;
+    case VK_F2:
+        FFilterEdit->SetSelStart(static_cast<Integer>(FFilterEdit->Text().size()));
+        FFilterEdit->SetSelLength(0);
+        break;
     case VK_HOME:
     case VK_END:
     case VK_LEFT:
@@ -442,4 +519,50 @@ bool TCustomDBGridEh::FilterRowKeyDown(Word& Key, TShiftState Shift) {
     StartFilterEdit(column);
     Key = 0;
     return true;
+}
+
+// A half-typed condition ("> ") need not read yet: the text is kept as the user goes,
+// and a text the parser refuses waits for Enter, which reports it.
+void TCustomDBGridEh::StoreTypedFilterText() {
+    try {
+        StoreFilterEditText();
+    } catch (const Exception&) {
+    }
+}
+
+void TCustomDBGridEh::ScrollColumnIntoView(Integer RawCol) {
+    if (RawCol < FixedCols() + FrozenColCount() || RawCol >= ColCount()) return;
+    if (RawCol < LeftCol()) {
+        WriteLeftCol(RawCol);
+        return;
+    }
+    if (RawCol < LeftCol() + VisibleColCount()) return;
+    TGridMetricsEh metrics;
+    CalcDrawInfo(metrics);
+    WriteLeftCol(std::max(LeftCol(), CalcMaxTopLeft(TGridCoord{RawCol, 0}, metrics).X));
+}
+
+// In filter edit mode printable characters typed on the grid, the wheel and the focus go
+// to the filter editor.
+bool TCustomDBGridEh::FilterEditTakesMessage(TMessage& Message) {
+    if (!FFilterEditMode || !FFilterEdit || !FFilterEdit->Visible() || !FFilterEdit->HandleAllocated()) return false;
+    switch (Message.Msg) {
+    case WM_CHAR: {
+        const Char ch = static_cast<Char>(Message.WParam);
+        if (ch < u' ') return false;
+        StartFilterEdit(FFilterCol);
+        PostMessage(FFilterEdit->Handle(), WM_CHAR, Message.WParam, Message.LParam);
+        Message.Result = 0;
+        return true;
+    }
+    case WM_MOUSEWHEEL:
+        Message.Result = SendMessage(FFilterEdit->Handle(), Message.Msg, Message.WParam, Message.LParam);
+        return true;
+    case WM_SETFOCUS:
+        TCustomGridEh::Dispatch(Message);
+        FocusChanged();
+        if (FFilterEdit->CanFocus()) FFilterEdit->SetFocus();
+        return true;
+    default: return false;
+    }
 }

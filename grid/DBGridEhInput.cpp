@@ -23,17 +23,21 @@ void TCustomDBGridEh::KeyUp(Word& Key, TShiftState Shift) {
 void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     if (FilterRowMouseDown(Button, X, Y)) return;
     if (TitleButtonMouseDown(Button, Shift, X, Y)) return;
+    if (Button == mbLeft && !Shift.Contains(ssDouble) && CheckTreeNodeClick(X, Y, false)) return;
+    if (Button == mbLeft && StartDataRowMoving(X, Y, false)) return;
     const Integer col = Col();
     TCustomGridEh::MouseDown(Button, Shift, X, Y);
     if (Col() != col) StopInplaceSearch();
 }
 
 void TCustomDBGridEh::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+    if (FDBGridEhState == dgsRowMoving) return CalcMoveDataRowDest(TPoint{X, Y});
     if (TitleButtonMouseMove(Shift, X, Y)) return;
     TCustomGridEh::MouseMove(Shift, X, Y);
 }
 
 void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    if (FDBGridEhState == dgsRowMoving) return EndDataRowMoving(X, Y, true);
     if (TitleButtonMouseUp(Button, Shift, X, Y)) return;
     TCustomGridEh::MouseUp(Button, Shift, X, Y);
 }

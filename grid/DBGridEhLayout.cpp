@@ -318,10 +318,14 @@ void TCustomDBGridEh::UpdateRowCount() {
     if (FFooterRowCount > 0) used += FFooterRowCount * step + line;
     SetDefaultRowHeight(FStdDefaultRowHeight);
     if (FOptions.Contains(dgTitles)) SetRowHeights(0, FTitleRowHeight);
-    if (RowCount() > top) WriteTopRow(top);
+    if (RowCount() > top && !(FIntMemTable && FDataLink->Active())) WriteTopRow(top);
     TDataSet* dataSet = FDataLink->DataSet();
     const bool hasRecords = FDataLink->Active() && (!dataSet->IsEmpty() || dataSet->State() == dsInsert);
-    if (hasRecords && HandleAllocated()) {
+    if (FIntMemTable && FDataLink->Active()) {
+        SetContraRowCount(FFooterRowCount);
+        UpdateMemTableRowCount();
+        UpdateAllDataRowHeights();
+    } else if (hasRecords && HandleAllocated()) {
         const Integer fit = step > 0 ? (ClientHeight() - used) / step : 1;
         FDataLink->SetBufferCount(std::max(fit, 1));
         SetRowCountKeepCurrent(FDataLink->RecordCount() + top);
@@ -336,6 +340,7 @@ void TCustomDBGridEh::UpdateRowCount() {
 
 void TCustomDBGridEh::UpdateActive() {
     if (!FDataLink->Active() || !HandleAllocated() || ComponentState().Contains(csLoading)) return;
+    if (FIntMemTable) return UpdateMemTableRowCount();
     const Integer row = TopDataOffset() + FDataLink->ActiveRecord();
     if (row == Row() || row >= RowCount() || Col() >= ColCount()) return;
     if (!FOptions.Contains(dgAlwaysShowEditor)) HideEditor();
@@ -360,7 +365,9 @@ void TCustomDBGridEh::UpdateVertScrollBar() {
     info.nPos = 0;
     if (FDataLink->Active()) {
         TDataSet* dataSet = FDataLink->DataSet();
-        if (FSumList->IsSequenced()) {
+        if (FIntMemTable) {
+            FillMemTableScrollInfo(info);
+        } else if (FSumList->IsSequenced()) {
             info.nMin = 1;
             info.nPage = static_cast<UINT>(std::max(0, VisibleDataRowCount()));
             info.nMax = FSumList->RecordCount() + static_cast<Integer>(info.nPage) - 1;
@@ -502,6 +509,7 @@ void TCustomDBGridEh::ChangeScale(Integer M, Integer D) {
 // --- following the data link ----------------------------------------------------------------
 
 void TCustomDBGridEh::LinkActive(bool Value) {
+    UpdateIntMemTable();
     if (!Value) HideEditor();
     SyncSumListDataSet();
     FUpdateFields = true;
@@ -542,6 +550,16 @@ void TCustomDBGridEh::LayoutChanged() {
 
 void TCustomDBGridEh::RecordChanged(Integer Distance) {
     if (!HandleAllocated()) return;
+    if (FIntMemTable) {
+        const Integer oldRow = Row();
+        UpdateMemTableRowCount();
+        UpdateVertScrollBar();
+        InvalidateRow(oldRow);
+        InvalidateRow(Row());
+        InvalidateFooter();
+        if (FUpdateLock == 0) UpdateWindow(Handle());
+        return;
+    }
     if (FDataLink->ActiveRecord() >= RowCount() - TopDataOffset()) UpdateRowCount();
     const bool barShown = FVertScrollBar->IsScrollBarVisible();
     UpdateVertScrollBar();
@@ -603,10 +621,13 @@ void TSTDBGridEhFilter::Assign(TPersistent* Source) {
     SetVisible(src->Visible());
 }
 
+// A hidden filter row ends its editing; a shown cell editor moves with the rows.
 void TSTDBGridEhFilter::SetVisible(bool Value) {
     if (FVisible == Value) return;
     FVisible = Value;
+    if (!Value) FGrid->StopFilterEdit();
     FGrid->AutoFitIfNeeded();
+    if (FGrid->EditorMode()) FGrid->InvalidateEditor();
 }
 
 void TSTColumnFilterEh::Assign(TPersistent* Source) {
@@ -615,6 +636,7 @@ void TSTColumnFilterEh::Assign(TPersistent* Source) {
     FDataField = src->DataField();
     FKeyField = src->KeyField();
     FListField = src->ListField();
+    SetListSource(src->ListSource());
     SetVisible(src->Visible());
 }
 

@@ -385,8 +385,8 @@ void TCustomDBGridEh::DrawIndicatorCell(Integer ACol, Integer ARow, Integer /*Ar
         canvas->FillRect(ARect);
         if (FIndicatorTitle->ShowDropDownSign)
             DrawIndicatorTitleSign(false, TRect{ARect.Right - 12, ARect.Top, ARect.Right, ARect.Bottom});
-    } else if (CellType.RowArea == 2 && FDataLink->Active() && AreaRow < FDataLink->RecordCount()) {
-        const Integer current = FDataLink->ActiveRecord();
+    } else if (CellType.RowArea == 2 && FDataLink->Active() && AreaRow < DataRecordCount()) {
+        const Integer current = ActiveDataRow();
         SetDataRowActive(AreaRow);
         TScopeGuard restore([this] { RestoreDataRowActive(); });
         TDataSet* dataSet = FDataLink->DataSet();
@@ -533,12 +533,23 @@ void TCustomDBGridEh::DrawDataCell(Integer ACol, Integer ARow, Integer AreaCol, 
     TColumnEh* column = FColumns->Items(AreaCol);
     canvas->Font()->Assign(column->Font());
     canvas->Brush()->SetColor(column->Color());
-    if (!FDataLink->Active() || AreaRow < 0 || AreaRow >= FDataLink->RecordCount()) {
+    if (!FDataLink->Active() || AreaRow < 0 || AreaRow >= DataRecordCount()) {
         canvas->FillRect(ARect);
         return;
     }
     SetDataRowActive(AreaRow);
     TScopeGuard restore([this] { RestoreDataRowActive(); });
+    // A tree's lines and buttons take the left of the first visible column.
+    TRect cellRect = ARect;
+    if (FVisibleColumns->Count() > 0 && FVisibleColumns->Items(0) == column) {
+        const Integer treeWidth = std::min(GetCellTreeElmentsAreaWidth(), ARect.Width());
+        if (treeWidth > 0) {
+            DrawTreeArea(AreaRow, TRect{ARect.Left, ARect.Top, ARect.Left + treeWidth, ARect.Bottom}, AState);
+            cellRect.Left += treeWidth;
+            canvas->Font()->Assign(column->Font());
+            canvas->Brush()->SetColor(column->Color());
+        }
+    }
     const String text = column->DisplayText();
     TDataSet* dataSet = FDataLink->DataSet();
     const bool sequenced = dataSet->IsSequenced() || (FSumList->Active() && FSumList->VirtualRecords());
@@ -558,30 +569,39 @@ void TCustomDBGridEh::DrawDataCell(Integer ACol, Integer ARow, Integer AreaCol, 
     params->BlankCell = false;
     params->Col = ACol;
     params->Row = ARow;
-    params->CellRect = ARect;
+    params->CellRect = cellRect;
     if (FOnGetCellParams) FOnGetCellParams(this, column, params->Font, params->Background, AState);
     column->GetColCellParams(false, params);
     bool processed = false;
     const TGridCoord cell{ACol, ARow};
     const TGridCoord areaCell{AreaCol, AreaRow};
-    if (FOnAdvDrawDataCell) FOnAdvDrawDataCell(this, cell, areaCell, column, ARect, params, processed);
+    if (FOnAdvDrawDataCell) FOnAdvDrawDataCell(this, cell, areaCell, column, cellRect, params, processed);
     if (!processed && column->OnAdvDrawDataCell())
-        column->OnAdvDrawDataCell()(this, cell, areaCell, column, ARect, params, processed);
-    if (!processed) DefaultDrawColumnDataCell(cell, areaCell, column, ARect, params);
+        column->OnAdvDrawDataCell()(this, cell, areaCell, column, cellRect, params, processed);
+    if (!processed) DefaultDrawColumnDataCell(cell, areaCell, column, cellRect, params);
     TCustomForm* form = ::GetParentForm(this);
     const bool focusRect = FDefaultDrawing && params->State.Contains(gdFocused) && GridOrEditorFocused() &&
                            !ComponentState().Contains(csDesigning) && !FOptions.Contains(dgRowSelect) &&
                            FUpdateLock == 0 && form && form->ActiveControl() == this &&
                            (!FStyle || FStyle->IsDrawFocusRect());
-    if (focusRect) canvas->DrawFocusRect(ARect);
+    if (focusRect) canvas->DrawFocusRect(cellRect);
 }
 
 // The text the record in buffer row DataRow shows, through the same parameter steps
 // as its own cell, on the process-wide parameters object.
 String TCustomDBGridEh::DuplicateTextOfRow(TColumnEh* Column, Integer DataRow) {
+    IMemTableEh* table = FIntMemTable.Get();
     const Integer saved = FDataLink->ActiveRecord();
-    FDataLink->SetActiveRecord(DataRow);
-    TScopeGuard restore([this, saved] { FDataLink->SetActiveRecord(saved); });
+    if (table)
+        table->InstantReadEnter(DataRow);
+    else
+        FDataLink->SetActiveRecord(DataRow);
+    TScopeGuard restore([this, table, saved] {
+        if (table)
+            table->InstantReadLeave();
+        else
+            FDataLink->SetActiveRecord(saved);
+    });
     TColCellParamsEh* params = DBGridEhSharedCellParams();
     if (!params) return Column->DisplayText();
     params->Text = Column->DisplayText();
@@ -699,7 +719,7 @@ void TCustomDBGridEh::DefaultDrawColumnDataCell(TGridCoord Cell, TGridCoord Area
 
     bool lineAbove = false, lineBelow = false;
     if (Column->HideDuplicates() && !Params->BlankCell) {
-        const Integer count = FDataLink->RecordCount();
+        const Integer count = DataRecordCount();
         if (AreaCell.Y > 0 && DuplicateTextOfRow(Column, AreaCell.Y - 1) == Params->Text) {
             Params->Text.clear();
             Params->ImageIndex = -1;

@@ -10,6 +10,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -243,6 +244,20 @@ TCellRectEh TBookmarkListEh::SelectionToGridRect() {
     Integer first = -1, last = -1;
     const Integer kept = link->ActiveRecord();
     TDataSet* dataSet = link->DataSet();
+    if (FGrid->IntMemTable()) {
+        const Integer top = FGrid->TopDataOffset();
+        const Integer from = std::max(0, FGrid->TopRow() - top);
+        const Integer to = std::min(FGrid->DataRecordCount(), from + FGrid->VisibleRowCount() + 1);
+        for (Integer row = from; row < to; ++row) {
+            FGrid->SetDataRowActive(row);
+            TScopeGuard restore([this] { FGrid->RestoreDataRowActive(); });
+            if (IndexOf(dataSet->Bookmark()) < 0) continue;
+            if (first < 0) first = row;
+            last = row;
+        }
+        if (first < 0) return none;
+        return TCellRectEh{0, first + top, FGrid->ColCount() - 1, last + top};
+    }
     try {
         for (Integer row = 0; row < link->RecordCount(); ++row) {
             link->SetActiveRecord(row);

@@ -140,6 +140,7 @@ bool TCustomDBGridEh::HandleScrollMessage(TMessage& Message) {
 // one; pages move by the rows shown.
 void TCustomDBGridEh::VertScrollMessage(WORD Code) {
     if (!FDataLink->Active()) return;
+    if (FIntMemTable) return MemTableVertScroll(Code);
     TDataSet* dataSet = FDataLink->DataSet();
     switch (Code) {
     case SB_LINEUP: FDataLink->MoveBy(-(FDataLink->ActiveRecord() + 1)); break;
@@ -227,6 +228,7 @@ void TCustomDBGridEh::TopLeftChanged() {
     if (wasFirst != isFirst) InvalidateTitle();
     TCustomGridEh::TopLeftChanged();
     UpdateHorzExtScrollBar();
+    FetchRecordsForView();
     if (FOnTopLeftChanged) FOnTopLeftChanged(this);
     FOldTopLeftEh = TopLeft();
 }
@@ -240,19 +242,94 @@ Integer TCustomDBGridEh::SafeMoveTop(Integer ATop, bool CheckOnly) {
     CalcDrawInfo(metrics);
     top = std::min(top, std::max(first, CalcMaxTopLeft(TGridCoord{0, RowCount() - 1}, metrics).Y));
     if (CheckOnly || top == TopRow()) return top;
+    const Integer oldTop = TopRow();
     WriteTopRow(top);
     UpdateVertScrollBar();
+    if (FOptions.Contains(dgRowSelect) || FOptionsEh.Contains(dghRowHighlight)) {
+        InvalidateRow(oldTop);
+        InvalidateRow(top);
+    }
     return top;
 }
 
 // --- the wheel ------------------------------------------------------------------------------
 
-bool TCustomDBGridEh::DoMouseWheelDown(TShiftState /*Shift*/, TPoint /*MousePos*/) {
+bool TCustomDBGridEh::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+    if (FIntMemTable && FDataLink->Active()) return MemTableWheel(true, Shift, MousePos);
     if (FDataLink->Active()) FDataLink->MoveBy(1);
     return true;
 }
 
-bool TCustomDBGridEh::DoMouseWheelUp(TShiftState /*Shift*/, TPoint /*MousePos*/) {
+bool TCustomDBGridEh::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
+    if (FIntMemTable && FDataLink->Active()) return MemTableWheel(false, Shift, MousePos);
     if (FDataLink->Active()) FDataLink->MoveBy(-1);
     return true;
+}
+
+// Shift and Ctrl together move the dataset a screen, Shift one record; Ctrl scrolls a
+// screen (loading records first when fewer remain below), no modifier one row.
+bool TCustomDBGridEh::MemTableWheel(bool Down, TShiftState Shift, TPoint MousePos) {
+    bool handled = false;
+    const TMouseWheelUpDownEventEh& event = Down ? FOnMouseWheelDown : FOnMouseWheelUp;
+    if (event) event(this, Shift, handled, MousePos);
+    if (handled) return true;
+    const Integer direction = Down ? 1 : -1;
+    const Integer page = std::max(1, VisibleRowCount());
+    const bool shift = Shift.Contains(ssShift), ctrl = Shift.Contains(ssCtrl);
+    if (shift) {
+        FDataLink->DataSet()->MoveBy(direction * (ctrl ? page : 1));
+    } else if (ctrl) {
+        if (Down && RowCount() - (TopRow() + page) < page) FIntMemTable->MemTableFetchRecords(page);
+        SafeMoveTop(TopRow() + direction * page, false);
+    } else {
+        SafeMoveTop(TopRow() + direction, false);
+    }
+    return true;
+}
+
+// --- scrolling over an in-memory table -------------------------------------------------------
+
+void TCustomDBGridEh::MemTableVertScroll(WORD Code) {
+    const Integer top = TopRow();
+    const Integer fixed = FixedRows();
+    const Integer lastVisible = top + std::max(1, VisibleRowCount()) - 1;
+    TGridMetricsEh metrics;
+    CalcDrawInfo(metrics);
+    Integer target = top;
+    switch (Code) {
+    case SB_LINEUP: target = top - 1; break;
+    case SB_LINEDOWN: target = top + 1; break;
+    case SB_PAGEUP: target = top - std::max(1, top - CalcMaxTopLeft(TGridCoord{0, top}, metrics).Y); break;
+    case SB_PAGEDOWN: target = top + std::max(1, lastVisible - top); break;
+    case SB_TOP: target = fixed; break;
+    case SB_BOTTOM: target = RowCount(); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+        if (Code == SB_THUMBTRACK && !FVertScrollBar->Tracking()) return;
+        SCROLLINFO info{};
+        info.fMask = SIF_TRACKPOS;
+        if (!FVertScrollBar->GetScrollInfo(info)) return;
+        target = fixed + info.nTrackPos - 1;
+        break;
+    }
+    default: return;
+    }
+    SafeMoveTop(target, false);
+    UpdateVertScrollBar();
+}
+
+// Positions are top rows counted from 1 over the data rows; with rows fitted to their
+// text the range ends at the greatest top row and the page has no size.
+void TCustomDBGridEh::FillMemTableScrollInfo(SCROLLINFO& Info) {
+    const Integer fixed = FixedRows();
+    const Integer top = TopRow();
+    Info.nMin = 1;
+    if (FOptionsEh.Contains(dghAutoFitRowHeight)) {
+        Info.nMax = SafeMoveTop(RowCount(), true) - fixed + 1;
+        Info.nPage = 0;
+    } else {
+        Info.nMax = RowCount() - fixed;
+        Info.nPage = static_cast<UINT>(std::max(0, VisibleRowCount()));
+    }
+    Info.nPos = top - fixed + 1;
 }

@@ -551,6 +551,7 @@ void TCustomDBGridEh::StopGridTimer() {
 void TCustomDBGridEh::TimerScroll() {
     TPoint mouse{};
     GetCursorPos(&mouse);
+    if (FDBGridEhState == dgsRowMoving) return CalcMoveDataRowDest(ScreenToClient(mouse));
     TimerScrollAt(ScreenToClient(mouse), GetKeyState(VK_LBUTTON) < 0);
 }
 

@@ -225,6 +225,7 @@ void TCustomDBGridEh::FocusChanged() {
 }
 
 void TCustomDBGridEh::CancelGridState() {
+    if (FDBGridEhState == dgsRowMoving) EndDataRowMoving(0, 0, false);
     if (FDBGridEhState == dgsColSizing) Invalidate();
     StopGridTimer();
     FDBGridEhState = dgsNormal;

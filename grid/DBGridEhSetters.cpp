@@ -140,6 +140,7 @@ void TCustomDBGridEh::SetAutoFitColWidths(bool Value) {
 void TCustomDBGridEh::SetFooterRowCount(Integer Value) {
     if (Value < 0 || Value == FFooterRowCount) return;
     FFooterRowCount = Value;
+    UpdateIntMemTable();
     AutoFitIfNeeded();
 }
 

@@ -116,6 +116,59 @@ public:
     virtual TStrings* GetValues() = 0;
 };
 
+// ---- In-memory table services
+// What the data grid uses of a dataset that keeps all its records in memory: the grid then
+// shows one row per record, scrolls by its own top row and may draw the records as a tree.
+// Record indexes count from 0; record numbers from 1.
+
+// What a table tells a registered grid about its records (kinds of MTViewDataEvent).
+enum TMemTableViewEventEh { mtveRecordInsertedEh, mtveRecordChangedEh, mtveRecordDeletedEh, mtveRecordMovedEh,
+                            mtveDataReloadedEh };
+
+class IMemTableEventReceiverEh {
+public:
+    // OldRecIndex is the record's former index for a move, else unused.
+    virtual void MTViewDataEvent(Integer RecIndex, TMemTableViewEventEh Event, Integer OldRecIndex) = 0;
+
+protected:
+    ~IMemTableEventReceiverEh() = default;
+};
+
+class IMemTableEh : public virtual IInterface {
+    QV_INTERFACE(IMemTableEh, "{A8C3C87A-E556-4BDB-B8A7-5B33497D1624}")
+public:
+    virtual Integer MemTableRecordCount() = 0;
+    // The index of the active record, -1 without one.
+    virtual Integer MemTableActiveRecord() = 0;
+    // -1 for a bookmark of no record.
+    virtual Integer MemTableRecordIndexOfBookmark(const TBookmark& Bookmark) = 0;
+    // Record RecIndex reads as the current one (fields, bookmark, record number) until the
+    // matching leave; pairs nest.
+    virtual void InstantReadEnter(Integer RecIndex) = 0;
+    virtual void InstantReadLeave() = 0;
+    virtual bool MemTableIsTreeList() = 0;
+    // Tree facts of the current record: its level (1 for a root), its children, whether
+    // they show, and whether the node at Level of its ancestor line (its own level
+    // included) has a later sibling, so that a line at that level runs on below.
+    virtual Integer MemTableTreeNodeLevel() = 0;
+    virtual bool MemTableTreeNodeHasChildren() = 0;
+    virtual bool MemTableTreeNodeExpanded() = 0;
+    virtual bool MemTableParentNodeHasNextSibling(Integer Level) = 0;
+    // Expands or collapses record RecIndex; the record number to go to, 0 or less for none.
+    virtual Integer MemTableSetTreeNodeExpanded(Integer RecIndex, bool Value) = 0;
+    virtual Integer MemTableTopRecord() = 0;
+    virtual void MemTableSetTopRecord(Integer Value) = 0;
+    // Loads up to Count more records from the table's source; the number loaded.
+    virtual Integer MemTableFetchRecords(Integer Count) = 0;
+    virtual TInterfacePtr<IMemTableDataFieldValueListEh> MemTableFieldValueList(const String& FieldName) = 0;
+    // Moves the records to record number ToRecNo (at TreeLevel in a tree); CheckOnly asks
+    // whether it would.
+    virtual bool MemTableMoveRecords(const std::vector<TBookmark>& Bookmarks, Integer ToRecNo, Integer TreeLevel,
+                                     bool CheckOnly) = 0;
+    virtual void RegisterEventReceiver(IMemTableEventReceiverEh* Receiver) = 0;
+    virtual void UnregisterEventReceiver(IMemTableEventReceiverEh* Receiver) = 0;
+};
+
 // The distinct values of one field, sorted, rebuilt on the first read after the
 // dataset or its fields changed.
 class TDatasetFieldValueListEh : public TInterfacedObject, public IMemTableDataFieldValueListEh {

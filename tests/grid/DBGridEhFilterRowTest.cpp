@@ -195,6 +195,70 @@ TEST_F(FilterRowTest, ListValuesComeFromTheListSource) {
     EXPECT_EQ(items[2].Code, 1) << "each value once, then the commands";
 }
 
+// A list of countries by code: CODE 10, 20, 30 for "Spain", "France", "Japan".
+class FilterListTest : public FilterRowTest {
+protected:
+    void SetUp() override {
+        FilterRowTest::SetUp();
+        countries = new TVirtualTable(form);
+        countries->AddField(u"CODE", ftInteger);
+        countries->AddField(u"COUNTRY", ftString, 20);
+        countries->Open();
+        countries->AppendRecord({10, u"Spain"});
+        countries->AppendRecord({20, u"France"});
+        countries->AppendRecord({30, u"Japan"});
+        countries->Last();
+        countriesSource = new TDataSource(form);
+    }
+    TSTColumnFilterEh* BindList() {
+        TSTColumnFilterEh* filter = Filter(0);
+        filter->SetKeyField(u"CODE");
+        filter->SetListField(u"COUNTRY");
+        filter->SetListSource(countriesSource);
+        countriesSource->SetDataSet(countries);
+        return filter;
+    }
+    TVirtualTable* countries = nullptr;
+    TDataSource* countriesSource = nullptr;
+};
+
+TEST_F(FilterListTest, AnOpenedListGivesItsTextsAndKeysOnceAndStandsOnItsFirstRecord) {
+    TSTColumnFilterEh* filter = BindList();
+    EXPECT_EQ(filter->List()->CommaText(), u"Spain,France,Japan");
+    EXPECT_EQ(filter->Keys()->CommaText(), u"10,20,30");
+    EXPECT_EQ(countries->FieldByName(u"CODE")->AsInteger(), 10);
+    countries->Close();
+    countries->Open();
+    EXPECT_EQ(filter->List()->Count(), 3) << "opened again, read again rather than repeated";
+}
+
+TEST_F(FilterListTest, ChosenListTextsFilterByTheirKeys) {
+    TSTColumnFilterEh* filter = BindList();
+    TStringList chosen;
+    chosen.Add(u"France");
+    chosen.Add(u"Atlantis");
+    chosen.Add(u"Japan");
+    filter->SetKeysFromListValues(&chosen);
+    const Variant keys = filter->KeyValues();
+    ASSERT_TRUE(VarIsArray(keys));
+    EXPECT_EQ(VarToStr(VarArrayGet(keys, {0})), u"20");
+    EXPECT_EQ(VarToStr(VarArrayGet(keys, {1})), u"30");
+    EXPECT_EQ(filter->Expression().ExpressionType, botString);
+    EXPECT_EQ(filter->Expression().Operator1, foIn);
+    EXPECT_EQ(filter->ExpressionStr(), u"'France','Japan'") << "a text without a record has no key";
+    filter->SetKeyListValues(u"whatever", Null());
+    EXPECT_TRUE(VarIsNull(filter->KeyValues()));
+    EXPECT_EQ(filter->ExpressionStr(), u"");
+}
+
+TEST_F(FilterListTest, AFreedListSourceLeavesNoListBehind) {
+    TSTColumnFilterEh* filter = BindList();
+    countriesSource->Free();
+    countriesSource = nullptr;
+    EXPECT_EQ(filter->ListSource(), nullptr);
+    EXPECT_EQ(filter->CurrentListDataSet(), nullptr);
+}
+
 }  // namespace
 
 namespace {
@@ -352,6 +416,91 @@ TEST_F(FilterEditTest, UpOnTheFirstRecordGoesIntoTheFilterRow) {
     Pump();
     Key(VK_UP, {VK_CONTROL});
     EXPECT_TRUE(grid->FilterEditMode()) << "Ctrl+Up from any record";
+}
+
+TEST_F(FilterEditTest, TheTextIsKeptAsItIsTypedAndAHalfTypedConditionWaits) {
+    grid->SetFocus();
+    Pump();
+    Integer applied = 0;
+    grid->SetOnApplyFilter([&](TObject*) { ++applied; });
+    grid->StartFilterEdit(2);
+    Pump();
+    Key(VK_OEM_PERIOD, {VK_SHIFT});  // ">"
+    Key(VK_SPACE);
+    EXPECT_EQ(Filter(2)->ExpressionStr(), u"") << "\"> \" is not a condition yet and raises nothing";
+    Key('3');
+    EXPECT_EQ(grid->FilterEdit()->Text(), u"> 3");
+    EXPECT_EQ(Filter(2)->ExpressionStr(), u"> 3") << "kept without Enter";
+    EXPECT_EQ(Filter(2)->Expression().Operator1, foGreaterThan);
+    EXPECT_EQ(applied, 0) << "keeping is not applying";
+}
+
+TEST_F(FilterEditTest, CharactersWheelAndFocusOfTheGridGoToTheEditor) {
+    grid->SetFocus();
+    Pump();
+    grid->StartFilterEdit(1);
+    Pump();
+    grid->FilterEdit()->SetText(u"");
+    grid->Perform(WM_CHAR, u'r', 0);
+    Pump();
+    EXPECT_EQ(grid->FilterEdit()->Text(), u"r") << "a character typed on the grid reaches the editor";
+    const Integer before = CurrentNumber();
+    grid->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    Pump();
+    EXPECT_EQ(CurrentNumber(), before) << "the wheel is the editor's";
+    form->SetFocus();
+    ::SetFocus(grid->Handle());
+    Pump();
+    EXPECT_TRUE(grid->FilterEdit()->Focused()) << "the grid hands its focus on";
+}
+
+TEST_F(FilterEditTest, F2PutsTheCaretAtTheEndOfTheText) {
+    grid->SetFocus();
+    Pump();
+    Filter(2)->SetExpressionStr(u">= 12");
+    grid->StartFilterEdit(2);
+    Pump();
+    ASSERT_EQ(grid->FilterEdit()->SelLength(), 5) << "the text starts selected";
+    Key(VK_F2);
+    EXPECT_EQ(grid->FilterEdit()->SelStart(), 5);
+    EXPECT_EQ(grid->FilterEdit()->SelLength(), 0);
+    EXPECT_EQ(grid->FilterCol(), 2);
+}
+
+TEST_F(FilterEditTest, HidingTheFilterRowEndsItsEditingAndKeepsTheText) {
+    grid->StartFilterEdit(2);
+    grid->FilterEdit()->SetText(u"< 3");
+    grid->STFilter()->SetVisible(false);
+    EXPECT_FALSE(grid->FilterEditMode());
+    EXPECT_FALSE(grid->FilterEdit()->Visible());
+    EXPECT_EQ(Filter(2)->ExpressionStr(), u"< 3");
+    EXPECT_EQ(grid->GetFilterRowCount(), 0);
+}
+
+TEST_F(FilterEditTest, WithRowSelectTheFilterCellScrollsIntoViewAndTheColumnStays) {
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgRowSelect});
+    for (Integer i = 0; i < 3; ++i) grid->Columns()->Items(i)->SetWidth(220);
+    Pump();
+    const Integer raw = grid->DataToRawColumn(2);
+    ASSERT_GE(raw, grid->LeftCol() + grid->VisibleColCount()) << "the last column starts out of view";
+    const Integer col = grid->Col();
+    grid->StartFilterEdit(2);
+    EXPECT_LT(raw, grid->LeftCol() + grid->VisibleColCount());
+    EXPECT_GE(raw, grid->LeftCol());
+    EXPECT_EQ(grid->Col(), col);
+    grid->StartFilterEdit(0);
+    EXPECT_EQ(grid->LeftCol(), grid->DataToRawColumn(0));
+}
+
+TEST_F(FilterEditTest, AColumnFilterCopiesItsListSource) {
+    auto* list = new TDataSource(form);
+    Filter(1)->SetListSource(list);
+    Filter(1)->SetKeyField(u"ID");
+    Filter(1)->SetListField(u"NAME");
+    Filter(0)->Assign(Filter(1));
+    EXPECT_EQ(Filter(0)->ListSource(), list);
+    EXPECT_EQ(Filter(0)->KeyField(), u"ID");
+    EXPECT_EQ(Filter(0)->ListField(), u"NAME");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and without tracking, the five places of a bar without record numbers, the
 // visibility settings, an outside bar standing in for the grid's own, and the wheel.
 #include "tests/grid/DBGridEhGridFixture.h"
+#include "tests/grid/GridScrollSupport.h"
 
 #include "platform/ui/ScrollBar.h"
 #include "platform/win/Input.h"
@@ -19,53 +20,11 @@ public:
 
 class ScrollTest : public DBGridEhGridFixture {
 protected:
-    SCROLLINFO BarInfo() {
-        SCROLLINFO info{};
-        info.fMask = SIF_ALL;
-        GetScrollInfo(grid->Handle(), SB_VERT, &info);
-        return info;
-    }
-    // The middle of the vertical bar's thumb on the screen, worked out as the bar
-    // places it: arrows at both ends, the thumb sized by the page.
-    TPoint ThumbCentre() {
-        const SCROLLINFO info = BarInfo();
-        const TPoint clientOrigin = grid->ClientToScreen(TPoint{0, 0});
-        const Integer length = grid->ClientHeight();
-        const Integer arrow = GetSystemMetrics(SM_CYVSCROLL);
-        const Integer track = length - 2 * arrow;
-        const long long range = static_cast<long long>(info.nMax) - info.nMin + 1;
-        Integer thumb = info.nPage ? std::max<Integer>(8, static_cast<Integer>(track * info.nPage / range))
-                                   : GetSystemMetrics(SM_CYVTHUMB);
-        thumb = std::min(thumb, track);
-        const long long positions = range - std::max<long long>(info.nPage, 1) + 1;
-        const long long offset =
-            positions > 1 ? (static_cast<long long>(info.nPos) - info.nMin) * (track - thumb) / (positions - 1) : 0;
-        return TPoint{clientOrigin.X + grid->ClientWidth() + GetSystemMetrics(SM_CXVSCROLL) / 2,
-                      clientOrigin.Y + arrow + static_cast<Integer>(offset) + thumb / 2};
-    }
-    Integer TrackPos() {
-        SCROLLINFO info{};
-        info.fMask = SIF_TRACKPOS;
-        GetScrollInfo(grid->Handle(), SB_VERT, &info);
-        return info.nTrackPos;
-    }
-    // Presses the thumb and moves the mouse until the thumb stands on Target; OnMove
-    // runs after each step that changed the tracked position. Released at the end.
+    SCROLLINFO BarInfo() { return GridVertBarInfo(grid); }
+    TPoint ThumbCentre() { return GridVertThumbCentre(grid); }
+    Integer TrackPos() { return GridVertTrackPos(grid); }
     void DragThumbTo(Integer Target, const std::function<void()>& OnMove = {}) {
-        TPoint at = ThumbCentre();
-        InjectMouseButton(VK_LBUTTON, true, at);
-        Application->ProcessMessages();
-        const Integer step = Target >= TrackPos() ? 1 : -1;
-        for (Integer i = 0; i < 600 && TrackPos() != Target; ++i) {
-            const Integer before = TrackPos();
-            at.Y += step;
-            InjectMouseMove(at);
-            Application->ProcessMessages();
-            if (OnMove && TrackPos() != before) OnMove();
-        }
-        EXPECT_EQ(TrackPos(), Target) << "the thumb reached its place";
-        InjectMouseButton(VK_LBUTTON, false, at);
-        Application->ProcessMessages();
+        DragGridVertThumbTo(grid, Target, OnMove);
     }
     void Scroll(WORD Code) { SendMessage(grid->Handle(), WM_VSCROLL, MAKEWPARAM(Code, 0), 0); }
 };
