@@ -596,3 +596,9 @@ void TCustomDBGridEh::DefaultIndicatorTitleMouseDown(TGridCoord Cell, TMouseButt
     menu->Popup(at.X, at.Y);
     if (!menu->Owner()) menu->Free();
 }
+
+void TCustomDBGridEh::RecreateColumnsFromFactories() {
+    FColumns.reset();
+    FColumnDefValues = CreateColumnDefValues();
+    FColumns = CreateColumns();
+}

@@ -5,6 +5,7 @@
 #include "grid/DBGridEh.h"
 
 #include "grid/GridRoutinesEh.h"
+#include "grid/PlatformEh.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/DrawControls.h"
 #include "platform/win/Gdi.h"
