@@ -143,6 +143,7 @@ void TCustomDBGridEh::Notification(TComponent* AComponent, TOperation Operation)
             if (column->PopupMenu() == AComponent) column->FPopupMenu = nullptr;
             if (column->ImageList() == AComponent) column->SetImageList(nullptr);
             if (column->DropDownBox()->ListSource() == AComponent) column->DropDownBox()->SetListSource(nullptr);
+            if (column->FDataList == AComponent) column->FDataList = nullptr;
         }
     if (AComponent == FTitleImages) FTitleImages = nullptr;
     if (FHorzScrollBar) FHorzScrollBar->ExtScrollBarFreed(AComponent);

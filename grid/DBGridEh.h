@@ -97,6 +97,7 @@ using TDBGridEhStyleIndicatorTitleMenusEh = TSet<TDBGridEhStyleIndicatorTitleMen
 
 class TCustomDBGridEh;
 class TColumnEh;
+class TPopupDataGridEh;
 
 using TDBGridEhClickEvent = std::function<void(TColumnEh* Column)>;
 using TDrawDataCellEventEh = std::function<void(TObject* Sender, const TRect& Rect, TField* Field, TGridDrawState State)>;
@@ -984,6 +985,10 @@ class TColumnEh : public TCollectionItem {
     void SetSTFilter(TSTColumnFilterEh* Value) { FSTFilter->Assign(Value); }
     TColumnDropDownBoxEh* DropDownBox() const { return FDropDownBox.get(); }
     void SetDropDownBox(TColumnDropDownBoxEh* Value);
+    // ---- Drop-down data list
+    // The lookup list of the column's drop-down ("DataList"), made on first use and freed
+    // with the column unless its parent freed it first; it shows DropDownSpecRow.
+    TPopupDataGridEh* DataList();
     const TColCellUpdateDataEventEh& OnUpdateData() const { return FOnUpdateData; }
     void SetOnUpdateData(TColCellUpdateDataEventEh Value) { FOnUpdateData = std::move(Value); }
     const TDBGridEhAdvDrawColumnDataEvent& OnAdvDrawDataCell() const { return FOnAdvDrawDataCell; }
@@ -1126,6 +1131,8 @@ private:
     std::unique_ptr<TMRUListEh> FMRUList;
     std::unique_ptr<TSpecRowEh> FDropDownSpecRow;
     std::unique_ptr<TColumnDropDownBoxEh> FDropDownBox;
+    TPopupDataGridEh* FDataList = nullptr;  // the drop-down data list
+    void DropDownSpecRowChanged();
     std::unique_ptr<TSTColumnFilterEh> FSTFilter;
     std::unique_ptr<TColumnFooterEh> FFooter;
     std::unique_ptr<TColumnFootersEh> FFooters;

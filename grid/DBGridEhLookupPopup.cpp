@@ -266,3 +266,19 @@ void TPopupDataGridEh::Dispatch(TMessage& Message) {
     }
     TDBLookupGridEh::Dispatch(Message);
 }
+
+// --- a column's drop-down data list --------------------------------------------------------
+
+TPopupDataGridEh* TColumnEh::DataList() {
+    if (FDataList) return FDataList;
+    FDataList = new TPopupDataGridEh(nullptr);
+    FDataList->SetName(u"DataList");
+    FDataList->SpecRow()->Assign(FDropDownSpecRow.get());
+    if (TCustomDBGridEh* grid = Grid()) FDataList->FreeNotification(grid);
+    return FDataList;
+}
+
+void TColumnEh::DropDownSpecRowChanged() {
+    Changed(false);
+    if (FDataList) FDataList->SpecRow()->Assign(FDropDownSpecRow.get());
+}

@@ -6,6 +6,7 @@
 
 #include "dataaccess/core/VirtualTable.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
@@ -529,6 +530,40 @@ TEST_F(DBGridEhLookupTest, SpecialCellsFollowTheSpecialRowUntilAssignedAndMovesK
     copy.Assign(id);
     EXPECT_EQ(copy.SpecCell()->Text(), u"n/a");
     EXPECT_FALSE(copy.SpecCell()->FontAssigned());
+}
+
+// --- a column's drop-down data list ---------------------------------------------------------
+
+TEST_F(DBGridEhLookupTest, AColumnsDataListIsMadeOnceFollowsTheColumnAndMayBeFreedByItsParent) {
+    auto* grid = new TDBGridEh(form);
+    grid->SetParent(form);
+    grid->SetDataSource(orderSource);
+    TColumnEh* column = grid->Columns()->Add();
+    column->SetFieldName(u"CUSTNAME");
+    column->DropDownSpecRow()->SetCellsText(u"(ninguno)");
+    TPopupDataGridEh* list = column->DataList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Name(), u"DataList");
+    EXPECT_EQ(column->DataList(), list) << "made once";
+    EXPECT_EQ(list->SpecRow()->CellsText(), u"(ninguno)");
+    column->DropDownSpecRow()->SetVisible(true);
+    EXPECT_TRUE(list->SpecRow()->Visible()) << "the special row is handed on when it changes";
+    list->SetListSource(customerSource);
+    list->SetKeyField(u"CUST_ID");
+    column->SetLookupDisplayFields(u"NAME;CUST_ID");
+    EXPECT_EQ(list->ListField(), u"NAME;CUST_ID");
+
+    auto* holder = new TPanel(form);
+    holder->SetParent(form);
+    list->SetParent(holder);
+    holder->Free();  // a parent frees its children
+    TColumnEh* other = grid->Columns()->Add();
+    other->SetFieldName(u"CUSTNAME");
+    TPopupDataGridEh* fresh = column->DataList();
+    EXPECT_NE(fresh, nullptr) << "the column forgot the freed list and makes another";
+    other->DataList();
+    delete other;  // the column frees its own list
+    EXPECT_EQ(grid->Columns()->Count(), 1);
 }
 
 // --- the drop-down form ---------------------------------------------------------------------
