@@ -93,14 +93,16 @@ std::unique_ptr<TColumnDefValuesEh> TCustomDBGridEh::CreateColumnDefValues() {
     return std::make_unique<TDBGridEhColumnDefValuesEh>();
 }
 
+// No style means the unit's default one, while the grid lives and the unit has one.
 void TCustomDBGridEh::SetStyle(TDBGridEhStyle* Value) {
+    const bool destroying = ComponentState().Contains(csDestroying);
+    const bool fallBack = !Value && !destroying;
+    if (fallBack) Value = DBGridEhDefaultStyle();
     if (FStyle == Value) return;
     if (FStyle) FStyle->RemoveChangeNotification(this);
     FStyle = Value;
-    if (FStyle)
-        FStyle->AddChangeNotification(this);
-    else if (!ComponentState().Contains(csDestroying))
-        AutoFitIfNeeded();
+    if (FStyle) FStyle->AddChangeNotification(this);
+    if (fallBack) AutoFitIfNeeded();
 }
 
 void TCustomDBGridEh::SetCenter(TDBGridEhCenter* Value) {

@@ -1611,6 +1611,7 @@ class TCustomDBGridEh : public TCustomGridEh {
     Integer SelRow() const { return FSelRow; }
     bool TryUseMemTableInt() const { return FTryUseMemTableInt; }
     TDBGridEhStyle* Style() const { return FStyle; }
+    // Nil gives the unit's default style back.
     void SetStyle(TDBGridEhStyle* Value);
     TDBGridEhCenter* Center() const { return FCenter; }
     void SetCenter(TDBGridEhCenter* Value);

@@ -3,6 +3,7 @@
 // wants, leaving the grid with an inserted record, and the current record's screen
 // row kept across a search.
 #include "tests/grid/DBGridEhGridFixture.h"
+#include "tests/grid/GridStyleSupport.h"
 
 #include "platform/ui/StdCtrls.h"
 #include "platform/win/Gdi.h"
@@ -169,7 +170,8 @@ TEST_F(ServicesTest, LeavingTheGridCancelsAnUntouchedInsert) {
 
 TEST_F(ServicesTest, TheSelectionChangesColourWithTheFocus) {
     Open(5, 5);
-    grid->SetStyle(nullptr);
+    const auto plain = MakePlainGridStyleEh();
+    grid->SetStyle(plain.get());
     grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
     auto* other = new TEdit(form);
     other->SetBounds(510, 10, 60, 20);
