@@ -2016,6 +2016,8 @@ private:
     void VertScrollMessage(WORD Code);
     void VertThumbPosition();
     void HorzScrollMessage(TMessage& Message);
+    // Pixels of the scrolling columns scrolled out at the left, and at most.
+    void SmoothHorzExtent(Integer& Current, Integer& Largest);
     bool FThumbTracked = false;
     TGridCoord FOldTopLeftEh{};
     TNotifyEvent FOnTopLeftChanged;
