@@ -1636,6 +1636,9 @@ class TCustomDBGridEh : public TCustomGridEh {
     virtual void SizeChanged();
     bool SizeChangedPending() const { return FSizeChanged; }
     Integer BorderWidth() const { return FBorderWidth; }
+    // True while a press of a grid with automatic drag mode is processed (the mode is
+    // manual meanwhile): the grid starts the drag itself.
+    bool AutoDrag() const { return FAutoDrag; }
 
     // ---- Scrolling
     // Clamps ATop to the rows that can be the first scrollable one and, unless
@@ -1949,6 +1952,9 @@ protected:
     bool EditorAcceptsKey(Char Key) override;
     bool EditorShouldShow() override;
     void DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) override;
+    // Sizing zones: columns over the title rows, rows over the indicator column.
+    void CalcSizingState(Integer X, Integer Y, const TGridMetricsEh& M, TGridState& State, Integer& Index,
+                         Integer& SizingPos, Integer& SizingOfs) override;
     virtual void DrawIndicatorCell(Integer ACol, Integer ARow, Integer AreaCol, Integer AreaRow, const TRect& ARect,
                                    TGridDrawState AState, const TCellAreaEh& CellType);
     virtual void DrawTitleCell(Integer ACol, Integer ARow, Integer AreaCol, Integer AreaRow, const TRect& ARect,
@@ -2004,6 +2010,10 @@ private:
     friend class THeadTreeNode;
     // ---- Painting services and window messages
     bool HandleServiceMessage(TMessage& Message);
+    // Sizing zones, cursors and automatic drags.
+    bool SetGridCursor();
+    void DispatchWithManualDrag(TMessage& Message);
+    bool FAutoDrag = false;
     void PaintBuffered(TMessage& Message);
     void FollowClientSize(bool CheckIndicator);
     void CancelGridState();
