@@ -2429,8 +2429,9 @@ private:
     void ListVertScroll(WORD Code, Integer Pos);
     // Moves the list by Distance records and takes the record reached.
     void MoveListAndTake(Integer Distance);
+    // The buffered row that holds KeyValue, -1 none.
+    Integer KeyBufferRow();
     bool ListAtBeginning();
-    Integer DataRowsShown() { return FRowCount; }
     Integer TitleAreaHeight();
 
     String FDataFieldName;

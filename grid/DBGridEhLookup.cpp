@@ -545,17 +545,30 @@ void TDBLookupGridEh::ProcessSearchKey(Char Key) {
 
 // --- which row is current -----------------------------------------------------------------
 
+Integer TDBLookupGridEh::KeyBufferRow() {
+    for (Integer row = 0; row < ListLink()->RecordCount(); ++row) {
+        SetDataRowActive(row);
+        TScopeGuard restore([this] { RestoreDataRowActive(); });
+        if (VariantsEqualEh(ListKeyValue(), FKeyValue)) return row;
+    }
+    return -1;
+}
+
+void TDBLookupGridEh::MoveListAndTake(Integer Distance) {
+    {
+        FLockPosition = true;
+        TScopeGuard unlock([this] { FLockPosition = false; });
+        if (Distance != 0) ListLink()->DataSet()->MoveBy(Distance);
+    }
+    SelectCurrent();
+}
+
 void TDBLookupGridEh::UpdateActive() {
     FKeyRowVisible = false;
     if (!ListLink()->Active() || !HandleAllocated() || ComponentState().Contains(csLoading) || !FListActive ||
         VarIsNull(FKeyValue))
         return;
-    Integer found = -1;
-    for (Integer row = 0; row < ListLink()->RecordCount() && found < 0; ++row) {
-        SetDataRowActive(row);
-        TScopeGuard restore([this] { RestoreDataRowActive(); });
-        if (VariantsEqualEh(ListKeyValue(), FKeyValue)) found = row;
-    }
+    const Integer found = KeyBufferRow();
     if (found < 0) return;
     const Integer gridRow = TopDataOffset() + found;
     if (gridRow != Row() && gridRow < TCustomGridEh::RowCount() && Col() < ColCount()) {
@@ -667,12 +680,7 @@ void TDBLookupGridEh::KeyDown(Word& Key, TShiftState Shift) {
         list->First();
         if (delta > 1) list->MoveBy(delta - 1);
     } else if (!VarIsNull(FKeyValue)) {
-        Integer keyRow = -1;
-        for (Integer row = 0; row < ListLink()->RecordCount() && keyRow < 0; ++row) {
-            SetDataRowActive(row);
-            TScopeGuard restore([this] { RestoreDataRowActive(); });
-            if (VariantsEqualEh(ListKeyValue(), FKeyValue)) keyRow = row;
-        }
+        const Integer keyRow = KeyBufferRow();
         if (keyRow < 0) {
             FLockPosition = false;
             KeyValueChanged();
@@ -696,13 +704,7 @@ void TDBLookupGridEh::SelectRowAt(Integer /*X*/, Integer Y) {
     Y = std::min(Y, ClientHeight() - 1);
     const TGridCoord cell = MouseCoord(std::max(0, CalcCellRect(IndicatorOffset(), TopDataOffset()).Left), Y);
     if (cell.Y < TopDataOffset()) return;
-    const Integer distance = cell.Y - TopDataOffset() - ListLink()->ActiveRecord();
-    FLockPosition = true;
-    {
-        TScopeGuard unlock([this] { FLockPosition = false; });
-        if (distance != 0) ListLink()->DataSet()->MoveBy(distance);
-    }
-    SelectCurrent();
+    MoveListAndTake(cell.Y - TopDataOffset() - ListLink()->ActiveRecord());
 }
 
 void TDBLookupGridEh::StopTracking() {
@@ -768,21 +770,11 @@ void TDBLookupGridEh::TimerScroll() {
         if (ListAtBeginning() && FSpecRow->Visible()) {
             SelectSpecRow();
         } else {
-            FLockPosition = true;
-            {
-                TScopeGuard unlock([this] { FLockPosition = false; });
-                list->MoveBy(-1);
-            }
-            SelectCurrent();
+            MoveListAndTake(-1);
         }
     } else if (FMousePos >= ClientHeight()) {
         distance = FMousePos - ClientHeight() + 1;
-        FLockPosition = true;
-        {
-            TScopeGuard unlock([this] { FLockPosition = false; });
-            list->MoveBy(1);
-        }
-        SelectCurrent();
+        MoveListAndTake(1);
     } else {
         StopGridTimer();
         return;

@@ -76,32 +76,32 @@ protected:
         UseSystemClock();
     }
     // A lookup grid on the form bound to the orders' customer name, shown.
-    template <typename TGrid = TDBLookupGridEh>
-    TGrid* MakeBoundGrid(Integer Rows = 5) {
-        auto* g = new TGrid(form);
-        g->SetBounds(10, 10, 200, 100);
-        g->SetParent(form);
+    TDBLookupGridEh* MakeBoundGrid(Integer Rows = 5) {
+        TDBLookupGridEh* g = PlacedGrid();
         g->SetDataSource(orderSource);
         g->SetDataField(u"CUSTNAME");
-        form->Show();
-        Application->ProcessMessages();
-        g->SetRowCount(Rows);
-        Application->ProcessMessages();
-        return g;
+        return ShownWithRows(g, Rows);
     }
     // A grid over the customers alone, the key held by the grid.
     TDBLookupGridEh* MakeListGrid(Integer Rows = 5) {
-        auto* g = new TDBLookupGridEh(form);
-        g->SetBounds(10, 10, 200, 100);
-        g->SetParent(form);
+        TDBLookupGridEh* g = PlacedGrid();
         g->SetListSource(customerSource);
         g->SetKeyField(u"CUST_ID");
         g->SetListField(u"NAME");
+        return ShownWithRows(g, Rows);
+    }
+    TDBLookupGridEh* PlacedGrid() {
+        auto* g = new TDBLookupGridEh(form);
+        g->SetBounds(10, 10, 200, 100);
+        g->SetParent(form);
+        return g;
+    }
+    TDBLookupGridEh* ShownWithRows(TDBLookupGridEh* Grid, Integer Rows) {
         form->Show();
         Application->ProcessMessages();
-        g->SetRowCount(Rows);
+        Grid->SetRowCount(Rows);
         Application->ProcessMessages();
-        return g;
+        return Grid;
     }
     static void SendKey(TWinControl* Control, WORD Key) {
         SendMessage(Control->Handle(), WM_KEYDOWN, Key, 0);
