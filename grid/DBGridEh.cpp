@@ -94,14 +94,16 @@ std::unique_ptr<TColumnDefValuesEh> TCustomDBGridEh::CreateColumnDefValues() {
     return std::make_unique<TDBGridEhColumnDefValuesEh>();
 }
 
+// No style means the unit's default one, while the grid lives and the unit has one.
 void TCustomDBGridEh::SetStyle(TDBGridEhStyle* Value) {
+    const bool destroying = ComponentState().Contains(csDestroying);
+    const bool fallBack = !Value && !destroying;
+    if (fallBack) Value = DBGridEhDefaultStyle();
     if (FStyle == Value) return;
     if (FStyle) FStyle->RemoveChangeNotification(this);
     FStyle = Value;
-    if (FStyle)
-        FStyle->AddChangeNotification(this);
-    else if (!ComponentState().Contains(csDestroying))
-        AutoFitIfNeeded();
+    if (FStyle) FStyle->AddChangeNotification(this);
+    if (fallBack) AutoFitIfNeeded();
 }
 
 void TCustomDBGridEh::SetCenter(TDBGridEhCenter* Value) {
@@ -145,6 +147,7 @@ void TCustomDBGridEh::Notification(TComponent* AComponent, TOperation Operation)
             if (column->PopupMenu() == AComponent) column->FPopupMenu = nullptr;
             if (column->ImageList() == AComponent) column->SetImageList(nullptr);
             if (column->DropDownBox()->ListSource() == AComponent) column->DropDownBox()->SetListSource(nullptr);
+            if (column->FDataList == AComponent) column->FDataList = nullptr;
         }
     if (AComponent == FTitleImages) FTitleImages = nullptr;
     if (FHorzScrollBar) FHorzScrollBar->ExtScrollBarFreed(AComponent);
@@ -611,4 +614,10 @@ void TCustomDBGridEh::DefaultIndicatorTitleMouseDown(TGridCoord Cell, TMouseButt
     const TPoint at = ClientToScreen(TPoint{cell.Left, cell.Bottom});
     menu->Popup(at.X, at.Y);
     if (!menu->Owner()) menu->Free();
+}
+
+void TCustomDBGridEh::RecreateColumnsFromFactories() {
+    FColumns.reset();
+    FColumnDefValues = CreateColumnDefValues();
+    FColumns = CreateColumns();
 }

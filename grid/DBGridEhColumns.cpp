@@ -8,6 +8,7 @@
 #include "platform/win/Text.h"
 
 #include <algorithm>
+#include <utility>
 #include <functional>
 
 namespace {
@@ -207,7 +208,7 @@ TColumnEh::TColumnEh(TCollection* Collection) : TCollectionItem(Collection) {
     FEditButtons = std::make_unique<TEditButtonsEh>(this, TVisibleEditButtonEh::StaticClass());
     FEditButtons->SetOnChanged([this](TObject*) { Changed(false); });
     FDropDownSpecRow = std::make_unique<TSpecRowEh>(this);
-    FDropDownSpecRow->SetOnChanged([this](TObject*) { Changed(false); });
+    FDropDownSpecRow->SetOnChanged([this](TObject*) { DropDownSpecRowChanged(); });
     FMRUList = std::make_unique<TMRUListEh>(this);
     FDropDownBox = std::make_unique<TColumnDropDownBoxEh>(this);
     FSTFilter = std::make_unique<TSTColumnFilterEh>(this);
@@ -216,6 +217,7 @@ TColumnEh::TColumnEh(TCollection* Collection) : TCollectionItem(Collection) {
 }
 
 TColumnEh::~TColumnEh() {
+    if (FDataList) std::exchange(FDataList, nullptr)->Free();
     if (FImageList) FImageList->UnRegisterChanges(&FImageChangeLink);
     if (TCustomDBGridEh* grid = Grid()) {
         grid->SortMarkedColumns()->Remove(this);
@@ -466,6 +468,7 @@ void TColumnEh::SetLookupDisplayFields(const String& Value) {
         FLookupDisplayFields = Value;
         FAssignedValues.Include(cvLookupDisplayFields);
     }
+    if (FDataList) FDataList->SetListField(LookupDisplayFields());
     Changed(false);
 }
 

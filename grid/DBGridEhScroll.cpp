@@ -197,12 +197,47 @@ void TCustomDBGridEh::VertThumbPosition() {
 // Dragging the thumb scrolls the columns at once when tracking; the outside bar
 // follows afterwards.
 void TCustomDBGridEh::HorzScrollMessage(TMessage& Message) {
-    if (FHorzScrollBar->Tracking() && LOWORD(Message.WParam) == SB_THUMBTRACK) {
-        Perform(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, HIWORD(Message.WParam)), Message.LParam);
-    } else {
-        TCustomGridEh::Dispatch(Message);
+    WORD code = LOWORD(Message.WParam);
+    Integer pos = static_cast<SmallInt>(HIWORD(Message.WParam));
+    TScrollBar* outside = FHorzScrollBar->ExtScrollBar();
+    const bool fromOutside = outside && outside->HandleAllocated() &&
+                             reinterpret_cast<HWND>(Message.LParam) == outside->Handle();
+    if (FHorzScrollBar->Tracking() && code == SB_THUMBTRACK) code = SB_THUMBPOSITION;
+    if (fromOutside && code == SB_THUMBPOSITION) {
+        // The outside bar counts 0 .. 127; the grid's own units are pixels when it scrolls
+        // smoothly or shows a single column.
+        if (IsSmoothHorzScroll() && ColCount() > 1) {
+            Integer current = 0, largest = 0;
+            SmoothHorzExtent(current, largest);
+            SmoothScrollBy(MulDiv(pos, largest, kHorzExtScrollRangeEh) - current);
+            Message.Result = 0;
+            UpdateHorzExtScrollBar();
+            return;
+        }
+        if (ColCount() == 1) {
+            TGridMetricsEh metrics;
+            CalcDrawInfo(metrics);
+            const Integer widest = std::max(0, GetColWidths(0) - (ClientWidth() - metrics.Horz.FixedEnd));
+            pos = MulDiv(pos, widest, kHorzExtScrollRangeEh);
+        }
     }
+    TMessage own{WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)), fromOutside ? 0 : Message.LParam, 0};
+    TCustomGridEh::Dispatch(own);
+    Message.Result = own.Result;
     UpdateHorzExtScrollBar();
+}
+
+void TCustomDBGridEh::SmoothHorzExtent(Integer& Current, Integer& Largest) {
+    TGridMetricsEh metrics;
+    CalcDrawInfo(metrics);
+    const Integer line = GridLineWidth();
+    Integer total = 0;
+    Current = ColDataOffset();
+    for (Integer c = FixedCols(); c < ColCount(); ++c) {
+        total += GetColWidths(c) + line;
+        if (c < LeftCol()) Current += GetColWidths(c) + line;
+    }
+    Largest = std::max(0, total - (metrics.Horz.ScrollLimit - metrics.Horz.FixedEnd));
 }
 
 void TCustomDBGridEh::UpdateHorzExtScrollBar() {
@@ -214,7 +249,12 @@ void TCustomDBGridEh::UpdateHorzExtScrollBar() {
     TGridMetricsEh metrics;
     CalcDrawInfo(metrics);
     const Integer largest = CalcMaxTopLeft(TGridCoord{ColCount() - 1, 0}, metrics).X;
-    const Integer pos = largest > fixed ? MulDiv(LeftCol() - fixed, kHorzExtScrollRangeEh, largest - fixed) : 0;
+    Integer pos = largest > fixed ? MulDiv(LeftCol() - fixed, kHorzExtScrollRangeEh, largest - fixed) : 0;
+    if (IsSmoothHorzScroll() && ColCount() > 1) {
+        Integer current = 0, widest = 0;
+        SmoothHorzExtent(current, widest);
+        pos = widest > 0 ? MulDiv(current, kHorzExtScrollRangeEh, widest) : 0;
+    }
     if (bar->PageSize() == visible && bar->Position() == pos && bar->Min() == 0 && bar->Max() == max) return;
     bar->SetPageSize(0);
     bar->SetParams(std::clamp(pos, 0, max), 0, max);

@@ -186,6 +186,22 @@ bool TCustomDBGridEh::HandleServiceMessage(TMessage& Message) {
         TCustomGridEh::Dispatch(Message);
         CancelGridState();
         return true;
+    case WM_SETCURSOR:
+        if (LOWORD(Message.LParam) != HTCLIENT || !SetGridCursor()) return false;
+        Message.Result = 1;
+        return true;
+    case CM_DESIGNHITTEST:
+        // Columns that follow the dataset's fields are not the designer's to size.
+        if (FColumns->State() == csDefault) {
+            Message.Result = 0;
+            return true;
+        }
+        return false;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (DragMode() != dmAutomatic || ComponentState().Contains(csDesigning)) return false;
+        DispatchWithManualDrag(Message);
+        return true;
     case CM_FONTCHANGED:
         // The columns take the new font under one layout.
         BeginLayout();
@@ -272,4 +288,65 @@ void TCustomDBGridEh::RestoreBookmark() {
     if (FLockedBookmark.empty() || !DataSetBookmarkValid(dataSet, FLockedBookmark)) return;
     dataSet->GotoBookmark(FLockedBookmark);
     dataSet->MoveBy(FLockedOffset);
+}
+
+// --- sizing zones, cursors and drags ----------------------------------------------------------
+
+// Columns are sized over the title rows only, rows over the indicator column only.
+void TCustomDBGridEh::CalcSizingState(Integer X, Integer Y, const TGridMetricsEh& M, TGridState& State,
+                                      Integer& Index, Integer& SizingPos, Integer& SizingOfs) {
+    TCustomGridEh::CalcSizingState(X, Y, M, State, Index, SizingPos, SizingOfs);
+    if (State == gsColSizing) {
+        const Integer titles = GetTitleRowCount();
+        const bool overTitles = titles > 0 && Y < CalcCellRect(0, titles - 1).Bottom + GridLineWidth();
+        if (!overTitles) State = gsNormal;
+    } else if (State == gsRowSizing) {
+        const bool overIndicator = FIndicatorOffset > 0 && X < CalcCellRect(0, 0).Right + GridLineWidth();
+        if (!overIndicator) State = gsNormal;
+    }
+    if (State == gsNormal) Index = -1;
+}
+
+// The cursor over the client: a split over a sizing zone (the base grid's), the column
+// arrow over the foot of a title that selects its column, the row arrow over the
+// indicator's data rows; false leaves it to the base grid.
+bool TCustomDBGridEh::SetGridCursor() {
+    if (ComponentState().Contains(csDesigning) && FColumns->State() == csDefault) {
+        ::SetCursor(Screen->Cursors(crArrow));
+        return true;
+    }
+    TPoint p{};
+    GetCursorPos(&p);
+    p = ScreenToClient(p);
+    if (GridState() != gsNormal || HitTestSizing(p.X, p.Y)) return false;
+    const TGridCoord cell = MouseCoord(p.X, p.Y);
+    if (cell.X < 0 || cell.Y < 0) return false;
+    const bool selecting = FOptions.Contains(dgMultiSelect);
+    const bool titleRow = FOptions.Contains(dgTitles) && cell.Y < GetTitleRowCount();
+    if (titleRow && cell.X >= FIndicatorOffset && selecting && !FOptions.Contains(dgRowSelect) &&
+        SelectionTypeAllowed(gstColumns) && DBGridEhColSelectCursor()) {
+        const TRect title = CalcCellRect(cell.X, cell.Y);
+        if (p.Y >= title.Bottom - 7) {
+            ::SetCursor(DBGridEhColSelectCursor());
+            return true;
+        }
+    }
+    const bool dataRow = cell.Y >= TopDataOffset() && cell.Y < TCustomGridEh::RowCount();
+    if (cell.X == 0 && FIndicatorOffset > 0 && dataRow && selecting && DBGridEhRowSelectCursor()) {
+        ::SetCursor(DBGridEhRowSelectCursor());
+        return true;
+    }
+    return false;
+}
+
+// The grid decides itself when a press becomes a drag: the press runs with the drag mode
+// manual, and the automatic mode comes back whatever the press raised.
+void TCustomDBGridEh::DispatchWithManualDrag(TMessage& Message) {
+    SetDragMode(dmManual);
+    FAutoDrag = true;
+    TScopeGuard restore([this] {
+        FAutoDrag = false;
+        SetDragMode(dmAutomatic);
+    });
+    Dispatch(Message);
 }

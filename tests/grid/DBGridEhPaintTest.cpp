@@ -3,6 +3,7 @@
 // datasets, hidden duplicates, record numbers, the required mark, a cell its handler
 // paints itself, and the text writers; two whole grids against reference pictures.
 #include "tests/grid/DBGridEhTestSupport.h"
+#include "tests/grid/GridStyleSupport.h"
 
 #include "dataaccess/core/VirtualTable.h"
 #include "platform/rtl/Streams.h"
@@ -112,7 +113,8 @@ TEST_F(DBGridEhPaintTest, RowsTakeTheApplicationsColourUnlessHighlighted) {
     OpenResult();
     ColourRowsByDirection();
     grid->SetOptions(grid->Options() + TDBGridOptions{dgAlwaysShowSelection});
-    grid->SetStyle(nullptr);
+    const auto plain = MakePlainGridStyleEh();
+    grid->SetStyle(plain.get());
     Show();
     grid->SetFocus();
     TGridShotEh shot(grid);
@@ -504,7 +506,8 @@ TEST_F(DBGridEhPaintTest, SelectedCellsTakeTheSelectionColours) {
         ResetWindowSystem();
         MakeFormAndGrid(640, 300, 620, 280);
         OpenResult();
-        grid->SetStyle(nullptr);
+        const auto plain = MakePlainGridStyleEh();
+        grid->SetStyle(plain.get());
         grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
         Show();
         grid->SetFocus();

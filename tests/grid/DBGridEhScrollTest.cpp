@@ -191,6 +191,56 @@ TEST_F(ScrollTest, AnOutsideHorizontalBarFollowsTheFirstColumn) {
     grid->HorzScrollBar()->SetExtScrollBar(nullptr);
 }
 
+// An outside bar over three wide columns: its thumb at either end, then tracked.
+void CheckOutsideThumbInGridUnits(TDBGridEh* grid, TForm* form, bool RowSelect) {
+    if (RowSelect) grid->SetOptions(grid->Options() + TDBGridOptions{dgRowSelect});
+    for (Integer i = 0; i < 3; ++i) grid->Columns()->Items(i)->SetWidth(300);
+    auto* outside = new TScrollBar(form);
+    outside->SetBounds(0, 310, 500, 17);
+    outside->SetParent(form);
+    grid->HorzScrollBar()->SetExtScrollBar(outside);
+    const auto thumb = [&](WORD Code, Integer Pos) {
+        SendMessage(form->Handle(), WM_HSCROLL, MAKEWPARAM(Code, Pos), reinterpret_cast<LPARAM>(outside->Handle()));
+    };
+    const Integer first = grid->FixedCols();
+    TGridMetricsEh metrics;
+    grid->CalcDrawInfo(metrics);
+    const Integer last = grid->CalcMaxTopLeft(TGridCoord{grid->ColCount() - 1, 0}, metrics).X;
+    ASSERT_GT(last, first + 1);
+    // Where the view ends: the last column first in cell mode, the data's last pixel at the
+    // right edge when smooth.
+    const auto atEnd = [&] {
+        if (!RowSelect) return grid->LeftCol() == last;
+        grid->CalcDrawInfo(metrics);
+        const TRect lastCell = grid->CalcCellRect(grid->ColCount() - 1, 0);
+        return lastCell.Right + grid->GridLineWidth() == metrics.Horz.ScrollLimit;
+    };
+    thumb(SB_THUMBPOSITION, 127);
+    EXPECT_TRUE(atEnd()) << "the bar's end shows the last column";
+    EXPECT_EQ(outside->Position(), 127);
+    thumb(SB_THUMBPOSITION, 0);
+    EXPECT_EQ(grid->LeftCol(), first);
+    EXPECT_EQ(grid->ColDataOffset(), 0);
+    EXPECT_EQ(outside->Position(), 0);
+    thumb(SB_THUMBTRACK, 127);
+    EXPECT_EQ(grid->LeftCol(), first) << "an untracked thumb waits for its release";
+    grid->HorzScrollBar()->SetTracking(true);
+    thumb(SB_THUMBTRACK, 127);
+    EXPECT_TRUE(atEnd()) << "a tracked thumb scrolls at once";
+    EXPECT_EQ(outside->Position(), 127);
+    grid->HorzScrollBar()->SetExtScrollBar(nullptr);
+}
+
+TEST_F(ScrollTest, AnOutsideBarsThumbReachesTheGridInCellUnits) {
+    Open(5, 5);
+    CheckOutsideThumbInGridUnits(grid, form, false);
+}
+
+TEST_F(ScrollTest, AnOutsideBarsThumbReachesASmoothGridInPixels) {
+    Open(5, 5);
+    CheckOutsideThumbInGridUnits(grid, form, true);
+}
+
 TEST_F(ScrollTest, TheWheelMovesOneRecord) {
     Open(50, 10);
     grid->SetFocus();

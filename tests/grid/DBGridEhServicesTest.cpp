@@ -3,12 +3,14 @@
 // wants, leaving the grid with an inserted record, and the current record's screen
 // row kept across a search.
 #include "tests/grid/DBGridEhGridFixture.h"
+#include "tests/grid/GridStyleSupport.h"
 
 #include "platform/ui/StdCtrls.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/GdiBlt.h"
 #include "platform/win/Input.h"
 #include "platform/win/Paint.h"
+#include "platform/win/Cursors.h"
 #include "platform/win/SysMetrics.h"
 
 #include <gtest/gtest.h>
@@ -169,7 +171,8 @@ TEST_F(ServicesTest, LeavingTheGridCancelsAnUntouchedInsert) {
 
 TEST_F(ServicesTest, TheSelectionChangesColourWithTheFocus) {
     Open(5, 5);
-    grid->SetStyle(nullptr);
+    const auto plain = MakePlainGridStyleEh();
+    grid->SetStyle(plain.get());
     grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
     auto* other = new TEdit(form);
     other->SetBounds(510, 10, 60, 20);
@@ -222,6 +225,116 @@ TEST_F(ServicesTest, AResizeFollowsTheClientHeightUnlessLocked) {
     grid->SizeChanged();
     EXPECT_FALSE(grid->SizeChangedPending());
     EXPECT_LT(grid->DataLink()->BufferCount(), rows);
+}
+
+}  // namespace
+
+namespace {
+
+// --- sizing zones, cursors, design hits, drags and child commands ------------------------------
+
+class GridSizingTest : public DBGridEhGridFixture {
+protected:
+    // The border after column Raw in the title row, and the border under data row Row.
+    TPoint ColumnBorder(Integer Raw, Integer Row) {
+        const TRect r = grid->CalcCellRect(Raw, Row);
+        return TPoint{r.Right, (r.Top + r.Bottom) / 2};
+    }
+    TPoint RowBorder(Integer Raw, Integer Row) {
+        const TRect r = grid->CalcCellRect(Raw, Row);
+        return TPoint{(r.Left + r.Right) / 2, r.Bottom};
+    }
+    HCURSOR CursorAt(TPoint Client) {
+        InjectMouseMove(grid->ClientToScreen(Client));
+        Pump();
+        return GetCursor();
+    }
+};
+
+TEST_F(GridSizingTest, ColumnsSizeOverTheTitlesAndRowsOverTheIndicator) {
+    Open(10, 5);
+    grid->SetRowSizingAllowed(true);
+    grid->SetFrozenCols(1);
+    grid->STFilter()->SetVisible(true);
+    const Integer data = grid->TopDataOffset();
+    struct Case {
+        const char* what;
+        TPoint at;
+        bool sizes;
+    };
+    const Case cases[] = {
+        {"a column border in the title", ColumnBorder(2, 0), true},
+        {"the same border in the filter row", ColumnBorder(2, 1), false},
+        {"the same border among the data", ColumnBorder(2, data + 1), false},
+        {"a row border in the indicator", RowBorder(0, data + 1), true},
+        {"a row border over a frozen column", RowBorder(1, data + 1), false},
+        {"the middle of a title", TPoint{grid->CalcCellRect(2, 0).Left + 20, 5}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(grid->HitTestSizing(c.at.X, c.at.Y), c.sizes) << c.what;
+}
+
+TEST_F(GridSizingTest, TheCursorShowsSizingAndSelecting) {
+    Open(10, 5);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+    const Integer data = grid->TopDataOffset();
+    EXPECT_EQ(CursorAt(ColumnBorder(2, 0)), Screen->Cursors(crHSplit)) << "a column border in the title";
+    const TRect title = grid->CalcCellRect(2, 0);
+    EXPECT_EQ(CursorAt(TPoint{title.Left + 20, title.Bottom - 3}), DBGridEhColSelectCursor())
+        << "the foot of a title selects its column";
+    EXPECT_NE(CursorAt(TPoint{title.Left + 20, title.Top + 2}), DBGridEhColSelectCursor()) << "its top does not";
+    const TRect indicator = grid->CalcCellRect(0, data + 2);
+    EXPECT_EQ(CursorAt(TPoint{indicator.Left + 3, indicator.Top + 3}), DBGridEhRowSelectCursor());
+    grid->SetOptions(grid->Options() - TDBGridOptions{dgMultiSelect});
+    EXPECT_NE(CursorAt(TPoint{indicator.Left + 3, indicator.Top + 3}), DBGridEhRowSelectCursor())
+        << "nothing to select without dgMultiSelect";
+}
+
+TEST_F(GridSizingTest, TheDesignerSizesOnlyColumnsOfItsOwn) {
+    Open(10, 5);
+    const TPoint border = ColumnBorder(2, 0);
+    const LPARAM at = MAKELPARAM(border.X, border.Y);
+    ASSERT_EQ(grid->Columns()->State(), csDefault);
+    EXPECT_EQ(grid->Perform(CM_DESIGNHITTEST, 0, at), 0) << "columns that follow the dataset's fields";
+    grid->Columns()->SetState(csCustomized);
+    EXPECT_EQ(grid->Perform(CM_DESIGNHITTEST, 0, at), 1);
+    EXPECT_EQ(grid->Perform(CM_DESIGNHITTEST, 0, MAKELPARAM(border.X - 30, border.Y)), 0) << "not on a border";
+}
+
+TEST_F(GridSizingTest, AnAutomaticDragPressRunsManualAndComesBackEvenWhenItRaises) {
+    Open(10, 5);
+    grid->SetDragMode(dmAutomatic);
+    TDragMode seen = dmAutomatic;
+    bool autoDrag = false;
+    bool raise = false;
+    grid->SetOnMouseDown([&](TObject*, TMouseButton, TShiftState, Integer, Integer) {
+        seen = grid->DragMode();
+        autoDrag = grid->AutoDrag();
+        if (raise) throw Exception(u"handler failed");
+    });
+    const TRect cell = grid->CalcCellRect(2, grid->TopDataOffset() + 1);
+    const LPARAM at = MAKELPARAM(cell.Left + 5, cell.Top + 3);
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(seen, dmManual);
+    EXPECT_TRUE(autoDrag);
+    EXPECT_EQ(grid->DragMode(), dmAutomatic);
+    EXPECT_FALSE(grid->AutoDrag());
+    raise = true;
+    EXPECT_THROW(grid->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, at), Exception);
+    EXPECT_EQ(grid->DragMode(), dmAutomatic) << "restored although the press raised";
+    EXPECT_FALSE(grid->AutoDrag());
+    ReleaseCapture();
+}
+
+TEST_F(GridSizingTest, AChildsCommandIsReflectedToIt) {
+    Open(10, 5);
+    auto* button = new TButton(form);
+    button->SetBounds(5, 5, 40, 20);
+    button->SetParent(grid);
+    Integer clicks = 0;
+    button->SetOnClick([&](TObject*) { ++clicks; });
+    SendMessage(grid->Handle(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(button->Handle()));
+    EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

@@ -133,6 +133,23 @@ TEST_F(DBGridEhTest, NewGridDefaults) {
     EXPECT_EQ(grid->EvenRowColor(), clYellow);
 }
 
+TEST_F(DBGridEhTest, NoStyleMeansTheDefaultStyle) {
+    TDBGridEhStyle* standard = DBGridEhDefaultStyle();
+    {
+        TDBGridEhStyle own;
+        grid->SetStyle(&own);
+        EXPECT_EQ(grid->Style(), &own);
+        EXPECT_FALSE(standard->GridInChangeNotification(grid));
+        grid->SetStyle(nullptr);
+        EXPECT_EQ(grid->Style(), standard) << "nil gives the default back";
+        EXPECT_TRUE(standard->GridInChangeNotification(grid));
+        EXPECT_FALSE(own.GridInChangeNotification(grid));
+        grid->SetStyle(&own);
+    }
+    EXPECT_EQ(grid->Style(), standard) << "a freed style hands its grids to the default";
+    EXPECT_TRUE(standard->GridInChangeNotification(grid));
+}
+
 TEST_F(DBGridEhTest, GetCellTypeClassifiesEveryArea) {
     OpenWithRows(3);
     grid->STFilter()->SetVisible(true);
