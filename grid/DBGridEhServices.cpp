@@ -5,6 +5,7 @@
 #include "grid/DBGridEh.h"
 
 #include "grid/GridRoutinesEh.h"
+#include "grid/PlatformEh.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/DrawControls.h"
 #include "platform/win/Gdi.h"
@@ -241,7 +242,8 @@ void TCustomDBGridEh::DoExit() {
             dataSet->Cancel();
         } else {
             try {
-                UpdateData();
+                // Through the link: only an edited cell is written back.
+                FDataLink->UpdateData();
             } catch (...) {
                 SetFocus();
                 throw;
