@@ -16,6 +16,7 @@
 #include "grid/DropDownListEh.h"
 #include "grid/EditButtonsEh.h"
 #include "grid/GridsEh.h"
+#include "grid/PropFilerEh.h"
 #include "grid/ExtraRowEh.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Collection.h"
@@ -2281,3 +2282,25 @@ class TDBGridEh : public TCustomDBGridEh {
     QV_CLASS(TDBGridEh, TCustomDBGridEh)
     using TCustomDBGridEh::TCustomDBGridEh;
 };
+
+// ---- Property interceptors (DBGridEhInterceptors.cpp): stored layouts written with
+// older property names read into columns. The grid unit registers them at start-up.
+class TColumnEhPropertyInterceptor : public TStoragePropertyInterceptor {
+    QV_CLASS(TColumnEhPropertyInterceptor, TStoragePropertyInterceptor)
+    explicit TColumnEhPropertyInterceptor(TObject* ATarget) : TStoragePropertyInterceptor(ATarget) {}
+    // Written only: the base of automatic fitting in an auto-fitting grid, else Width.
+    void SetWidth(Integer Value);
+};
+
+class TColumnsEhPropertyInterceptor : public TStoragePropertyInterceptor {
+    QV_CLASS(TColumnsEhPropertyInterceptor, TStoragePropertyInterceptor)
+    explicit TColumnsEhPropertyInterceptor(TObject* ATarget) : TStoragePropertyInterceptor(ATarget) {}
+    // The columns' field names in column order, each in double quotes, comma-separated.
+    // Writing puts each column whose field name matches entry i exactly at index i;
+    // entries no column has are skipped.
+    String ColumnsIndex() const;
+    void SetColumnsIndex(const String& Value);
+};
+
+void RegisterDBGridEhPropertyInterceptors();
+void UnregisterDBGridEhPropertyInterceptors();
