@@ -536,7 +536,8 @@ bool TCustomDBGridEh::EditorShouldShow() {
     // The incremental search keeps the cell editor away until it ends.
     if (FLayoutLock > 0 || FInplaceSearching || !TCustomGridEh::EditorShouldShow()) return false;
     const Integer index = SelectedIndex();
-    return index >= 0 && index < FColumns->Count();
+    // A check-box or image cell is changed by clicks and keys, never by an editor.
+    return index >= 0 && index < FColumns->Count() && FColumns->Items(index)->CellTextEditing();
 }
 
 
@@ -581,22 +582,6 @@ Integer TCustomDBGridEh::MeasureSortIndexText(const String& Text) {
 }
 
 // --- actions of the indicator title's menu --------------------------------------------------
-
-bool TCustomDBGridEh::CheckCopyAction() {
-    return FDataLink->Active() && !FDataLink->DataSet()->IsEmpty();
-}
-
-bool TCustomDBGridEh::CheckCutAction() { return CheckCopyAction() && CheckDeleteAction(); }
-
-bool TCustomDBGridEh::CheckPasteAction() {
-    return FDataLink->Active() && !FReadOnly && !FDataLink->ReadOnly() && FOptions.Contains(dgEditing);
-}
-
-bool TCustomDBGridEh::CheckDeleteAction() {
-    return CheckCopyAction() && !FReadOnly && !FDataLink->ReadOnly() && FAllowedOperations.Contains(alopDeleteEh);
-}
-
-bool TCustomDBGridEh::CheckSelectAllAction() { return CheckCopyAction() && FOptions.Contains(dgMultiSelect); }
 
 void TCustomDBGridEh::DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu) {
     if (FCenter) FCenter->BuildIndicatorTitleMenu(this, PopupMenu);

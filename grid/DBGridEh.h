@@ -16,6 +16,7 @@
 #include "grid/DropDownListEh.h"
 #include "grid/EditButtonsEh.h"
 #include "grid/GridsEh.h"
+#include "grid/PropFilerEh.h"
 #include "grid/ExtraRowEh.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Collection.h"
@@ -23,6 +24,7 @@
 #include "platform/rtl/Registry.h"
 #include "platform/rtl/ResStrings.h"
 #include "platform/rtl/StringList.h"
+#include "platform/ui/ActnList.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
@@ -1022,6 +1024,9 @@ class TColumnEh : public TCollectionItem {
     TPopupDataGridEh* DataList();
     const TColCellUpdateDataEventEh& OnUpdateData() const { return FOnUpdateData; }
     void SetOnUpdateData(TColCellUpdateDataEventEh Value) { FOnUpdateData = std::move(Value); }
+    // Keyboard and editing: a typed text that no list entry holds; RecheckInList asks to look again.
+    const TNotInListEventEh& OnNotInList() const { return FOnNotInList; }
+    void SetOnNotInList(TNotInListEventEh Value) { FOnNotInList = std::move(Value); }
     const TDBGridEhAdvDrawColumnDataEvent& OnAdvDrawDataCell() const { return FOnAdvDrawDataCell; }
     void SetOnAdvDrawDataCell(TDBGridEhAdvDrawColumnDataEvent Value) { FOnAdvDrawDataCell = std::move(Value); }
     const TColCellParamsEventEh& OnGetCellParams() const { return FOnGetCellParams; }
@@ -1174,6 +1179,7 @@ private:
     std::unique_ptr<TColumnFootersEh> FFooters;
     bool FTextEditing = true;
     TColCellUpdateDataEventEh FOnUpdateData;
+    TNotInListEventEh FOnNotInList;  // keyboard and editing
     TColCellParamsEventEh FOnGetCellParams;
     TDBGridEhAdvDrawColumnDataEvent FOnAdvDrawDataCell;
     // Cell tool-tips.
@@ -1854,6 +1860,20 @@ class TCustomDBGridEh : public TCustomGridEh {
     void RestoreBookmark();
     virtual bool IsFindDialogShowAsModal() { return true; }
 
+    // ---- Keyboard and cell navigation (DBGridEhKeys.cpp)
+    // Moves Distance records (ToEnd: to the dataset's end that way); Select widens the
+    // record selection (ByRows or dgRowSelect) or the rectangle.
+    void MoveBySelecting(bool Select, Integer Distance, bool ByRows, bool ToEnd);
+    // Makes grid column ACol current, skipping hidden ones in Direction; ExtendRect widens
+    // the rectangle selection to it.
+    void MoveToColumn(Integer ACol, Integer Direction, bool ExtendRect);
+    // Clears the selection with dghClearSelection; ends a Shift-selection in any case.
+    void ResetSelecting();
+    void RefreshEditor();
+    const String& EditText() const { return FEditText; }
+    const Variant& EditKeyValue() const { return FEditKeyValue; }
+    TColumnEh* SelectedColumnEh();
+
     // ---- Editing gate
     // The allowed operations let the current record change: updating (or a record
     // being inserted), and on the append position inserting or appending.
@@ -1871,7 +1891,8 @@ class TCustomDBGridEh : public TCustomGridEh {
     // ---- Row reading and data
     void SetDataRowActive(Integer Row);
     void RestoreDataRowActive();
-    virtual void UpdateData() {}
+    // Writes the cell editor's text (and a list column's key) to the selected column's field.
+    virtual void UpdateData();
     void InvalidateIndicatorRow();
 
     // ---- Events
@@ -2038,6 +2059,17 @@ class TCustomDBGridEh : public TCustomGridEh {
     virtual bool CheckPasteAction();
     virtual bool CheckDeleteAction();
     virtual bool CheckSelectAllAction();
+    // Edit commands (DBGridEhEditCommands.cpp): one command run and its check, the host's
+    // standard edit actions (run while focused when EditActions holds them), the value of
+    // the previous shown record, and column widths fitted to titles, records and footers.
+    bool EditCommandAllowed(TDBGridEhEditAction Command);
+    void RunEditCommand(TDBGridEhEditAction Command);
+    virtual bool ExecuteAction(TBasicAction* Action);
+    virtual bool UpdateAction(TBasicAction* Action);
+    void SetValueFromPrevRecord();
+    void OptimizeColsWidth(TColumnsEhList* ColumnsList);
+    // The selected columns (or all of them) plus the clicked one; others: the clicked one alone.
+    void OptimizeSelectedColsWidth(TColumnEh* Clicked);
     virtual void DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu);
     // With a title button the indicator title pops the built menu up under itself.
     virtual void DefaultIndicatorTitleMouseDown(TGridCoord Cell, TMouseButton Button, TShiftState Shift, Integer X,
@@ -2093,11 +2125,21 @@ protected:
     void DefineProperties(TFiler* Filer) override;
     // Input (DBGridEhInput.cpp): the title buttons, the pending sort marking and the
     // incremental search come before the base grid's handling.
+    // Keyboard and cell navigation (DBGridEhKeys.cpp): the grid's whole key map.
     void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyPress(Char& Key) override;
+    Integer GetCellEditLimit() override;
+    String GetCellEditMask(Integer ACol, Integer ARow) override;
+    String GetCellEditText(Integer ACol, Integer ARow) override;
+    void SetCellEditText(Integer ACol, Integer ARow, const String& Value) override;
     void KeyUp(Word& Key, TShiftState Shift) override;
+    // Mouse over records (DBGridEhMouse.cpp): record, cell and rectangle selection,
+    // live column sizing, check-box cells and rows sized with the mouse.
     void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void DblClick() override;
+    void RowHeightsChanged() override;
     // The search shortcut reaches the grid from its cell editor too.
     bool EditorForwardsKey(Word Key, TShiftState Shift) override;
     virtual void DoColEnter() { FireNotifyEh(FOnColEnter); }
@@ -2346,6 +2388,43 @@ private:
     }
     // The selection: its members come last so that they go first.
     TDBGridEhState FDBGridEhState = dgsNormal;
+    // Keyboard and cell navigation (DBGridEhKeys.cpp)
+    String FEditText;
+    Variant FEditKeyValue;
+    bool FInColExit = false;
+    void CtrlKeyDown(Word Key, TShiftState Shift);
+    void PlainKeyDown(Word Key, TShiftState Shift);
+    void EscapeKeyDown();
+    bool UntouchedInsert();
+    void NextRow(TShiftState Shift, bool Select);
+    void PriorRow(TShiftState Shift, bool Select);
+    void TabMove(bool Forward);
+    void NullValueCellOnDelete(Word Key, TShiftState Shift);
+    bool CycleValueOnSpace(Char Ch);
+    void DeleteCurrentRecords();
+    void UpdateKeyPickListData(TColumnEh* Column);
+    void UpdateLookupData(TColumnEh* Column, TField* Field);
+    // Mouse over records (DBGridEhMouse.cpp)
+    TPoint FDownMousePos{};
+    TPoint FMoveMousePos{};
+    TGridCoord FPressedCell{-1, -1};
+    bool FDataTracking = false;
+    bool FIndicatorPressed = false;
+    bool FDefaultRowChanged = false;
+    TColumnEh* ColumnAtRaw(Integer RawCol);
+    bool TracingColSizing();
+    TColumnEh* FittingBorderColumnAt(Integer X, Integer Y);
+    bool OptimizeWidthOnBorderDblClick(TShiftState Shift, Integer X, Integer Y);
+    bool StepValueOnDblClick(TGridCoord Cell, TShiftState Shift);
+    bool StartTracedColSizing(TMouseButton Button, Integer X, Integer Y);
+    void TraceColSizing(Integer X);
+    void DataRowMouseDown(TGridCoord Cell, TMouseButton Button, TShiftState Shift);
+    void TrackDataMouse(TShiftState Shift, Integer X, Integer Y, bool Moved);
+    void StopDataTracking();
+    // Edit commands (DBGridEhEditCommands.cpp)
+    Integer OptimalTitleWidth(TColumnEh* Column);
+    Integer OptimalCellWidth(TColumnEh* Column);
+    Integer OptimalFootersWidth(TColumnEh* Column);
     bool FSelecting = false;
     TBookmark FSelectionAnchor;
     bool FSelectionAnchorSelected = false;
@@ -2675,3 +2754,25 @@ private:
     bool FUserKeyValueChanged = false;
     bool FKeySelection = false;
 };
+
+// ---- Property interceptors (DBGridEhInterceptors.cpp): stored layouts written with
+// older property names read into columns. The grid unit registers them at start-up.
+class TColumnEhPropertyInterceptor : public TStoragePropertyInterceptor {
+    QV_CLASS(TColumnEhPropertyInterceptor, TStoragePropertyInterceptor)
+    explicit TColumnEhPropertyInterceptor(TObject* ATarget) : TStoragePropertyInterceptor(ATarget) {}
+    // Written only: the base of automatic fitting in an auto-fitting grid, else Width.
+    void SetWidth(Integer Value);
+};
+
+class TColumnsEhPropertyInterceptor : public TStoragePropertyInterceptor {
+    QV_CLASS(TColumnsEhPropertyInterceptor, TStoragePropertyInterceptor)
+    explicit TColumnsEhPropertyInterceptor(TObject* ATarget) : TStoragePropertyInterceptor(ATarget) {}
+    // The columns' field names in column order, each in double quotes, comma-separated.
+    // Writing puts each column whose field name matches entry i exactly at index i;
+    // entries no column has are skipped.
+    String ColumnsIndex() const;
+    void SetColumnsIndex(const String& Value);
+};
+
+void RegisterDBGridEhPropertyInterceptors();
+void UnregisterDBGridEhPropertyInterceptors();

@@ -7,39 +7,9 @@
 #include "platform/win/Focus.h"
 #include "platform/win/Messages.h"
 
-void TCustomDBGridEh::KeyDown(Word& Key, TShiftState Shift) {
-    if (InplaceSearchKeyDown(Key, Shift)) return;
-    if (FilterRowKeyDown(Key, Shift)) return;
-    const Integer col = Col();
-    TCustomGridEh::KeyDown(Key, Shift);
-    if (Col() != col) StopInplaceSearch();
-}
-
 void TCustomDBGridEh::KeyUp(Word& Key, TShiftState Shift) {
     if (Key == VK_CONTROL) ApplyPendingSortMarking();
     TCustomGridEh::KeyUp(Key, Shift);
-}
-
-void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-    if (FilterRowMouseDown(Button, X, Y)) return;
-    if (TitleButtonMouseDown(Button, Shift, X, Y)) return;
-    if (Button == mbLeft && !Shift.Contains(ssDouble) && CheckTreeNodeClick(X, Y, false)) return;
-    if (Button == mbLeft && StartDataRowMoving(X, Y, false)) return;
-    const Integer col = Col();
-    TCustomGridEh::MouseDown(Button, Shift, X, Y);
-    if (Col() != col) StopInplaceSearch();
-}
-
-void TCustomDBGridEh::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-    if (FDBGridEhState == dgsRowMoving) return CalcMoveDataRowDest(TPoint{X, Y});
-    if (TitleButtonMouseMove(Shift, X, Y)) return;
-    TCustomGridEh::MouseMove(Shift, X, Y);
-}
-
-void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-    if (FDBGridEhState == dgsRowMoving) return EndDataRowMoving(X, Y, true);
-    if (TitleButtonMouseUp(Button, Shift, X, Y)) return;
-    TCustomGridEh::MouseUp(Button, Shift, X, Y);
 }
 
 // The focus going into the grid's own editor keeps a Ctrl marking pending.
@@ -56,6 +26,10 @@ bool TCustomDBGridEh::DispatchSortAndSearch(TMessage& Message) {
     switch (Message.Msg) {
     case WM_CHAR: {
         const Char ch = static_cast<Char>(Message.WParam);
+        if (CycleValueOnSpace(ch)) {
+            Message.Result = 0;
+            return true;
+        }
         if (!InplaceSearchTakesChar(ch)) return false;
         InplaceSearchKeyPress(ch);
         Message.Result = 0;

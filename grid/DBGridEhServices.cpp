@@ -259,7 +259,8 @@ void TCustomDBGridEh::DoExit() {
             dataSet->Cancel();
         } else {
             try {
-                UpdateData();
+                // Through the link: only an edited cell is written back.
+                FDataLink->UpdateData();
             } catch (...) {
                 SetFocus();
                 throw;

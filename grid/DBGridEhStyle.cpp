@@ -272,12 +272,29 @@ namespace {
 const Char* const kIndicatorTitleMenuCaptions[] = {u"Visible columns", u"Cut", u"Copy", u"Paste", u"Delete",
                                                    u"Select All"};
 
+// The menu's edit items run the grid's edit commands, checked again at the click.
+void RunIndicatorTitleCommand(TDBGridEhMenuItem* Item) {
+    TCustomDBGridEh* grid = Item->Grid;
+    if (!grid) return;
+    TDBGridEhEditAction command = geaCopyEh;
+    switch (Item->TitleMenu) {
+    case itmCut: command = geaCutEh; break;
+    case itmCopy: command = geaCopyEh; break;
+    case itmPaste: command = geaPasteEh; break;
+    case itmDelete: command = geaDeleteEh; break;
+    case itmSelectAll: command = geaSelectAllEh; break;
+    case itmVisibleColumnsEh: return;
+    }
+    if (grid->EditActions().Contains(command) && grid->EditCommandAllowed(command)) grid->RunEditCommand(command);
+}
+
 TDBGridEhMenuItem* SharedIndicatorTitleItem(TDBGridEhStyleIndicatorTitleMenuEh Kind) {
     TDBGridEhMenuItem*& item = gIndicatorTitleItems[Kind];
     if (!item) {
         item = new TDBGridEhMenuItem(Screen);
         item->SetCaption(kIndicatorTitleMenuCaptions[Kind]);
         item->TitleMenu = Kind;
+        if (Kind != itmVisibleColumnsEh) item->SetOnClick([item](TObject*) { RunIndicatorTitleCommand(item); });
     }
     return item;
 }

@@ -195,6 +195,7 @@ void DBGridEhInitialization() {
     TDBGridEhUnitState& s = UnitState();
     s.started = true;
     DBGridEhFindDlgsInitialization();
+    RegisterDBGridEhPropertyInterceptors();
     RegisterDBGridEhPictures();
     if (!DBGridEhDefaultStyle()) SetDBGridEhDefaultStyle(new TDBGridEhStyle());
     if (!DBGridEhDefaultCenter()) SetDBGridEhDefaultCenter(new TDBGridEhCenter());
@@ -233,6 +234,7 @@ void DBGridEhFinalization() {
     s.cellParams.reset();
     ClearDatasetFeaturesEh();
     DBGridEhFindDlgsFinalization();
+    UnregisterDBGridEhPropertyInterceptors();
     s.started = false;
 }
 

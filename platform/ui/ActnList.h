@@ -143,6 +143,39 @@ class TAction : public TCustomAction {
     explicit TAction(TComponent* AOwner) : TCustomAction(AOwner) {}
 };
 
+// The standard edit actions. Each is known by its class: a control that offers the command
+// runs it on itself when the action is executed with it as the target (see a control's
+// ExecuteAction) and keeps the action's Enabled up to date.
+class TEditAction : public TAction {
+    QV_CLASS(TEditAction, TAction)
+    explicit TEditAction(TComponent* AOwner) : TAction(AOwner) {}
+};
+
+class TEditCut : public TEditAction {
+    QV_CLASS(TEditCut, TEditAction)
+    explicit TEditCut(TComponent* AOwner) : TEditAction(AOwner) {}
+};
+
+class TEditCopy : public TEditAction {
+    QV_CLASS(TEditCopy, TEditAction)
+    explicit TEditCopy(TComponent* AOwner) : TEditAction(AOwner) {}
+};
+
+class TEditPaste : public TEditAction {
+    QV_CLASS(TEditPaste, TEditAction)
+    explicit TEditPaste(TComponent* AOwner) : TEditAction(AOwner) {}
+};
+
+class TEditSelectAll : public TEditAction {
+    QV_CLASS(TEditSelectAll, TEditAction)
+    explicit TEditSelectAll(TComponent* AOwner) : TEditAction(AOwner) {}
+};
+
+class TEditDelete : public TEditAction {
+    QV_CLASS(TEditDelete, TEditAction)
+    explicit TEditDelete(TComponent* AOwner) : TEditAction(AOwner) {}
+};
+
 // A link whose client shows the common properties of a TCustomAction. Each Is...Linked
 // answers whether the client follows the action's property (a plain basic action has none).
 class TActionLink : public TBasicActionLink {

@@ -1095,6 +1095,9 @@ TEST_F(DBGridEhTest, IndicatorTitleMenuForCopyPlusADropDownMenu) {
         dropdown->Items()->Add(item);
     }
     dropdown->Items()->Items(1)->SetChecked(true);
+    // Copy has something to copy: a selected record.
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+    grid->SelectedRows()->SetCurrentRowSelected(true);
 
     struct Case {
         bool copyAllowed;
