@@ -626,6 +626,7 @@ private:
 // A drag of a control: the control hears how it ended.
 class TBaseDragControlObject : public TDragObject {
     QV_CLASS(TBaseDragControlObject, TDragObject)
+    using TCreateArg = TControl;
     explicit TBaseDragControlObject(TControl* AControl) : control_(AControl) {}
 
     TControl* Control() const { return control_; }
