@@ -647,8 +647,6 @@ class TDragControlObject : public TBaseDragControlObject {
 
     TCursor GetDragCursor(bool Accepted, Integer X, Integer Y) override;
     TDragImageList* GetDragImages() override;
-    void HideDragImage() override;
-    void ShowDragImage() override;
 };
 
 // Ends the running drag without a drop; nothing when no drag runs.

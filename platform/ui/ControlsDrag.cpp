@@ -122,6 +122,10 @@ void FinishControlDrag(bool Drop) {
     bool accepted = false;
     TObject* target = nullptr;
     TPoint targetPos{};
+    // Last: a failing handler must not keep the drag's own object alive.
+    auto release = Finally([&] {
+        if (internal) delete object;
+    });
     {
         auto reset = Finally([&] {
             if (ControlDragSession().object != object) return;
@@ -140,9 +144,6 @@ void FinishControlDrag(bool Drop) {
         }
         if (target) SendControlDragMessage(accepted ? dmDragDrop : dmDragCancel, object, target, object->DragPos());
     }
-    auto release = Finally([&] {
-        if (internal) delete object;
-    });
     object->Finished(target, targetPos.X, targetPos.Y, accepted);
 }
 
@@ -227,14 +228,6 @@ TCursor TDragControlObject::GetDragCursor(bool Accepted, Integer X, Integer Y) {
 }
 
 TDragImageList* TDragControlObject::GetDragImages() { return Control() ? Control()->GetDragImages() : nullptr; }
-
-void TDragControlObject::HideDragImage() {
-    if (TDragImageList* images = GetDragImages()) images->HideDragImage();
-}
-
-void TDragControlObject::ShowDragImage() {
-    if (TDragImageList* images = GetDragImages()) images->ShowDragImage();
-}
 
 void CancelDrag() {
     auto& s = ControlDragSession();
