@@ -197,6 +197,12 @@ void TcxControl::PostMouseMove(TPoint AMousePos) {
 }
 
 void TcxControl::ScrollWindow(Integer DX, Integer DY, const TRect& AScrollRect) {
+    // Only a drag still running: the object seen last may be gone with its drag.
+    TDragObject* drag = GetDragObject() == ActiveDragObject() ? GetDragObject() : nullptr;
+    if (drag) drag->HideDragImage();
+    auto show = Finally([drag] {
+        if (drag) drag->ShowDragImage();
+    });
     ScrollWindowEx(Handle(), DX, DY, &AScrollRect, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
 }
 

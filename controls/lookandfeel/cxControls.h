@@ -16,6 +16,7 @@
 #include "platform/rtl/Threads.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/win/SysMetrics.h"
@@ -226,6 +227,32 @@ private:
     bool FDirty = false;
 };
 using TcxDragAndDropObjectClass = TClass;
+
+// ==== Framework drag and drop
+
+// The framework drag object of a library control: over an accepting target the copy-drag
+// cursor while the control reports a copy (Ctrl held). It frees itself when the drag ends.
+class TcxDragControlObject : public TDragControlObject {
+    QV_CLASS(TcxDragControlObject, TDragControlObject)
+    using TDragControlObject::TDragControlObject;
+
+    TCursor GetDragCursor(bool Accepted, Integer X, Integer Y) override;
+    void Finished(TObject* Target, Integer X, Integer Y, bool Accepted) override;
+};
+
+class TcxDragImageList : public TDragImageList {
+    QV_CLASS(TcxDragImageList, TDragImageList)
+    using TDragImageList::TDragImageList;
+};
+
+// How a press held on a window ended while waiting for a drag to begin.
+enum TcxDragDetect { ddReleased, ddMovedOut, ddCancelled };
+// Holds the capture on AWindow until the pointer leaves the square of twice the drag threshold
+// around AScreenPoint (moved out), a button is released, or Escape or a lost capture cancels.
+// Every message seen is dispatched, the one that ends the wait as well.
+TcxDragDetect DetectDragStart(HWND AWindow, const TPoint& AScreenPoint);
+// The framework drag object last seen over a library control, while it is over one.
+TDragObject* GetDragObject();
 
 // ==== The base control
 
@@ -703,6 +730,15 @@ class TcxControl : public TCustomControl,
     const TNotifyEvent& OnMouseLeave() const { return FOnMouseLeave; }
     void SetOnMouseLeave(TNotifyEvent Value) { FOnMouseLeave = std::move(Value); }
 
+    // ---- Framework drag and drop
+    // Ctrl held, read from the asynchronous key state: the drag copies.
+    virtual bool IsCopyDragDrop();
+    void DoEndDrag(TObject* Target, Integer X, Integer Y) override;
+    void DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) override;
+    // The control's own images when it has any: made and filled on first use, kept until the
+    // drag ends.
+    TDragImageList* GetDragImages() override;
+
     // ---- Child components
     virtual void AddChildComponent(TcxControlChildComponent* AComponent);
     virtual void RemoveChildComponent(TcxControlChildComponent* AComponent);
@@ -854,6 +890,19 @@ protected:
     virtual void DragAndDropStep(const TPoint& P, bool& Accepted);
     virtual void EndDragAndDrop(bool Accepted);
 
+    // ---- Framework drag and drop
+    virtual bool CanBeginFrameworkDrag(Integer, Integer) { return FDragAndDropState == ddsNone; }
+    virtual bool AllowDesignTimeDrag(Integer, Integer) { return true; }
+    virtual TClass ReadDragObjectClass();
+    // False stops the drag before it begins.
+    virtual bool StartDrag(TDragObject*) { return true; }
+    virtual bool HasDragImages() { return false; }
+    virtual TClass ReadDragImagesClass();
+    virtual void ReadDragImagesSize(TSize& ASize) { ASize = {0, 0}; }
+    virtual void DrawDragImage(TcxCanvas*, const TRect&) {}
+    virtual void InitDragImages(TcxDragImageList* AList);
+    void DoStartDrag(TDragObject*& DragObject) override;
+
     // ---- Message-dispatched operations
     virtual void CancelMouseOperation();
     virtual bool AllowDesignHitTest(Integer X, Integer Y, TShiftState Shift);
@@ -910,6 +959,7 @@ private:
     void NotifyAfterMessage(const TMessage& Message);
     bool FocusOnMouseDown(Integer& X, Integer& Y);
     void StartLibraryDragOnPress(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    void StartFrameworkDragOnPress(Integer X, Integer Y);
     bool SendDialogKeyToForm(TMessage& Message);
     bool IsChildKeyTaken(TMessage& Message);
     void PaintNonClientFrame(HDC DC);
@@ -939,6 +989,7 @@ private:
     TcxDragAndDropObjectClass FDragAndDropObjectClass = nullptr;
     TCursor FDragAndDropPrevCursor = crDefault;
     TcxDragAndDropState FDragAndDropState = ddsNone;
+    std::unique_ptr<TcxDragImageList> FDragImages;
     bool FFinishingDragAndDrop = false;
     bool FFocusOnClick = true;
     std::vector<IcxFontListener*> FFontListenerList;

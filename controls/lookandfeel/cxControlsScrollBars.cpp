@@ -445,6 +445,8 @@ TClass TcxControl::ReadScrollBarClass(TScrollBarKind) { return TcxControlScrollB
 TClass TcxControl::ReadSizeGripClass() { return TcxSizeGrip::StaticClass(); }
 
 void TcxControl::CreateWnd() {
+    // Asked here rather than at construction, where a descendant's answer is not yet heard.
+    if (HasDragImages()) controlStyle_.Include(csDisplayDragImage);
     TCustomControl::CreateWnd();
     InitScrollBarControls();
 }

@@ -153,7 +153,8 @@ HWND TcxControl::CreateAutoScrollAnchor(const TPoint& AOrigin) {
     return anchor;
 }
 
-void TcxControl::AfterMouseButtonDown(TMouseButton Button, Integer, Integer) {
+void TcxControl::AfterMouseButtonDown(TMouseButton Button, Integer X, Integer Y) {
+    if (Button == mbLeft) StartFrameworkDragOnPress(X, Y);
     if (Button == mbMiddle && UsesScrollBars() && (IsHorzScrollBarVisible() || IsVertScrollBarVisible()))
         AutoScrollContent();
 }

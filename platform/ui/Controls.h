@@ -244,6 +244,26 @@ class TControl;
 class TWinControl;
 class TCustomForm;
 class TPopupMenu;
+class TDragObject;
+class TDragImageList;
+
+// ---- Dragging
+// A target hears a drag as it enters, moves over and leaves it; at the drop the leave decides
+// whether the drop is taken.
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+// What a CM_DRAG message (WParam) tells the target; the first three match TDragState.
+enum TDragMessage { dmDragEnter, dmDragLeave, dmDragMove, dmDragDrop, dmDragCancel, dmFindTarget };
+// The LParam of CM_DRAG: the pointer on screen, the drag object and the target.
+struct TDragRec {
+    TPoint Pos{};
+    TDragObject* Source = nullptr;
+    TObject* Target = nullptr;
+};
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, Integer X, Integer Y)>;
+using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, Integer X, Integer Y)>;
 
 // Size limits a control keeps when it is resized; 0 means no limit.
 class TSizeConstraints : public TPersistent {
@@ -384,7 +404,24 @@ class TControl : public TComponent {
     // With dmAutomatic a press may start a drag of the control.
     TDragMode DragMode() const { return dragMode_; }
     void SetDragMode(TDragMode Value) { dragMode_ = Value; }
+    // The cursor over a target that accepts the drag.
+    TCursor DragCursor() const { return dragCursor_; }
+    void SetDragCursor(TCursor Value) { dragCursor_ = Value; }
     bool IsRightToLeft() const { return false; }
+
+    // ---- Dragging
+    // Starts a drag of the control: at once with Immediate, else once the pointer moved
+    // Threshold pixels on either axis (a negative Threshold takes Mouse()->DragThreshold()).
+    // Nothing happens while another drag runs.
+    void BeginDrag(bool Immediate, Integer Threshold = -1);
+    // Ends this control's drag, dropping on the target under the pointer with Drop.
+    void EndDrag(bool Drop);
+    bool Dragging() const;
+    // Asked while a drag passes over the control; Accept starts true only with OnDragOver.
+    virtual void DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept);
+    virtual void DragDrop(TObject* Source, Integer X, Integer Y);
+    // The images that follow the pointer while the control is dragged; none by default.
+    virtual TDragImageList* GetDragImages() { return nullptr; }
 
     // ---- Painting and order
     virtual void Invalidate();
@@ -419,8 +456,20 @@ class TControl : public TComponent {
     void SetOnCanResize(TCanResizeEvent Value) { onCanResize_ = std::move(Value); }
     const TContextPopupEvent& OnContextPopup() const { return onContextPopup_; }
     void SetOnContextPopup(TContextPopupEvent Value) { onContextPopup_ = std::move(Value); }
+    const TDragOverEvent& OnDragOver() const { return onDragOver_; }
+    void SetOnDragOver(TDragOverEvent Value) { onDragOver_ = std::move(Value); }
+    const TDragDropEvent& OnDragDrop() const { return onDragDrop_; }
+    void SetOnDragDrop(TDragDropEvent Value) { onDragDrop_ = std::move(Value); }
+    const TStartDragEvent& OnStartDrag() const { return onStartDrag_; }
+    void SetOnStartDrag(TStartDragEvent Value) { onStartDrag_ = std::move(Value); }
+    const TEndDragEvent& OnEndDrag() const { return onEndDrag_; }
+    void SetOnEndDrag(TEndDragEvent Value) { onEndDrag_ = std::move(Value); }
 
     virtual void Click();
+    // Called by the drag object when the control's drag ends; Target is null unless dropped.
+    virtual void DoEndDrag(TObject* Target, Integer X, Integer Y);
+    // A drag of the control that was not dropped.
+    virtual void DragCanceled() {}
     virtual void DblClick();
 
 protected:
@@ -477,6 +526,11 @@ protected:
     virtual void CMMouseLeave(TMessage& Message);
     virtual void CMHitTest(TMessage& Message);
     virtual void CMHintShow(TMessage& Message) { Message.Result = 0; }
+    virtual void CMDrag(TMessage& Message);
+    // A left press on an automatic-drag control starts its drag instead of reaching it.
+    virtual void BeginAutoDrag();
+    // Before the drag starts: OnStartDrag may hand over a drag object of its own.
+    virtual void DoStartDrag(TDragObject*& DragObject);
     // LParam points at a TGestureEventInfo; the result is 1 when DoGesture handled it.
     virtual void CMGesture(TMessage& Message);
     virtual void DoGesture(const TGestureEventInfo& /*EventInfo*/, bool& /*Handled*/) {}
@@ -518,6 +572,7 @@ private:
     TCursor cursor_ = crDefault;
     TPopupMenu* popupMenu_ = nullptr;
     TDragMode dragMode_ = dmManual;
+    TCursor dragCursor_ = crDrag;
     TWndMethod windowProc_;
 
     TNotifyEvent onClick_, onDblClick_, onMouseEnter_, onMouseLeave_, onResize_;
@@ -526,7 +581,81 @@ private:
     TMouseWheelEvent onMouseWheel_;
     TCanResizeEvent onCanResize_;
     TContextPopupEvent onContextPopup_;
+    TDragOverEvent onDragOver_;
+    TDragDropEvent onDragDrop_;
+    TStartDragEvent onStartDrag_;
+    TEndDragEvent onEndDrag_;
 };
+
+// The thing being dragged: where the pointer is, the target under it, the cursor and images.
+class TDragObject : public TObject {
+    QV_CLASS(TDragObject, TObject)
+    TDragObject() = default;
+
+    virtual TCursor GetDragCursor(bool Accepted, Integer X, Integer Y);
+    virtual TDragImageList* GetDragImages() { return nullptr; }
+    virtual void HideDragImage();
+    virtual void ShowDragImage();
+    // The drag ended; Target is the control dropped on (also when not accepted).
+    virtual void Finished(TObject* /*Target*/, Integer /*X*/, Integer /*Y*/, bool /*Accepted*/) {}
+
+    TObject* DragTarget() const { return dragTarget_; }
+    void SetDragTarget(TObject* Value) { dragTarget_ = Value; }
+    HWND DragHandle() const { return dragHandle_; }
+    void SetDragHandle(HWND Value) { dragHandle_ = Value; }
+    // The pointer on screen, and over the target in its client coordinates.
+    TPoint DragPos() const { return dragPos_; }
+    void SetDragPos(TPoint Value) { dragPos_ = Value; }
+    TPoint DragTargetPos() const { return dragTargetPos_; }
+    void SetDragTargetPos(TPoint Value) { dragTargetPos_ = Value; }
+    // True while the drag is ending; a second end request is ignored.
+    bool Cancelling() const { return cancelling_; }
+    void SetCancelling(bool Value) { cancelling_ = Value; }
+    bool Dropped() const { return dropped_; }
+    void SetDropped(bool Value) { dropped_ = Value; }
+
+private:
+    TObject* dragTarget_ = nullptr;
+    HWND dragHandle_ = nullptr;
+    TPoint dragPos_{};
+    TPoint dragTargetPos_{};
+    bool cancelling_ = false;
+    bool dropped_ = false;
+};
+
+// A drag of a control: the control hears how it ended.
+class TBaseDragControlObject : public TDragObject {
+    QV_CLASS(TBaseDragControlObject, TDragObject)
+    using TCreateArg = TControl;
+    explicit TBaseDragControlObject(TControl* AControl) : control_(AControl) {}
+
+    TControl* Control() const { return control_; }
+    void SetControl(TControl* Value) { control_ = Value; }
+    void Finished(TObject* Target, Integer X, Integer Y, bool Accepted) override;
+
+protected:
+    virtual void EndDrag(TObject* Target, Integer X, Integer Y);
+
+private:
+    TControl* control_;
+};
+
+// The control's cursor and drag images stand for the drag.
+class TDragControlObject : public TBaseDragControlObject {
+    QV_CLASS(TDragControlObject, TBaseDragControlObject)
+    using TBaseDragControlObject::TBaseDragControlObject;
+
+    TCursor GetDragCursor(bool Accepted, Integer X, Integer Y) override;
+    TDragImageList* GetDragImages() override;
+};
+
+// Ends the running drag without a drop; nothing when no drag runs.
+void CancelDrag();
+// The running drag's object, or null.
+TDragObject* ActiveDragObject();
+// The hidden window holding the capture for the running drag (null without one); the
+// application hands it the keys first, so Escape cancels and Ctrl updates the cursor.
+HWND DragCaptureWindow();
 
 // A control without a window: its parent paints it (WM_PAINT with the parent's DC moved to
 // the control's corner) and routes mouse messages to it.
@@ -830,6 +959,10 @@ class TMouse : public TObject {
     // Pixels the pointer moves, on either axis, before a press counts as the start of a drag.
     Integer DragThreshold() const { return dragThreshold_; }
     void SetDragThreshold(Integer Value) { dragThreshold_ = Value; }
+    // Whether a press on an automatic-drag control starts its drag at once rather than after
+    // DragThreshold pixels.
+    bool DragImmediate() const { return dragImmediate_; }
+    void SetDragImmediate(bool Value) { dragImmediate_ = Value; }
     // Lines a wheel notch scrolls, from the system setting (3 when it cannot be read).
     Integer WheelScrollLines() const;
     TPoint CursorPos() const;
@@ -838,6 +971,7 @@ class TMouse : public TObject {
 
 private:
     Integer dragThreshold_ = 5;
+    bool dragImmediate_ = true;
 };
 
 // The process's one mouse object.

@@ -144,7 +144,11 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
     font_->SetOnChange([this](TObject* sender) { FontChanged(sender); });
 }
 
+// Defined with the drag: a control that goes ends its drag and stops being a target.
+void ForgetDraggedControl(TControl* Control);
+
 TControl::~TControl() {
+    ForgetDraggedControl(this);
     if (GetCaptureControl() == this) SetCaptureControl(nullptr);
     if (MouseControl() == this) SetMouseControl(nullptr);
     if (parent_) parent_->RemoveControl(this);
@@ -153,6 +157,7 @@ TControl::~TControl() {
 
 void TControl::BeforeDestruction() {
     inherited::BeforeDestruction();
+    ForgetDraggedControl(this);
     if (GetCaptureControl() == this) SetCaptureControl(nullptr);
     if (MouseControl() == this) SetMouseControl(nullptr);
 }
@@ -176,6 +181,11 @@ void TControl::WndProc(TMessage& Message) {
     if (Message.Msg == WM_MOUSEMOVE) {
         SetMouseControl(this);
         if (Application) Application->HintMouseMessage(this, Message);
+    }
+    if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) && dragMode_ == dmAutomatic &&
+        !ComponentState().Contains(csDesigning)) {
+        BeginAutoDrag();
+        return;
     }
     Dispatch(Message);
 }
@@ -206,6 +216,7 @@ void TControl::Dispatch(TMessage& Message) {
     case CM_HITTEST: CMHitTest(Message); break;
     case CM_HINTSHOW: CMHintShow(Message); break;
     case CM_GESTURE: CMGesture(Message); break;
+    case CM_DRAG: CMDrag(Message); break;
     default: DefaultHandler(Message); break;
     }
 }

@@ -96,6 +96,9 @@ void TApplication::SetHint(const String& Value) {
 
 bool TApplication::IsKeyMsg(MSG& Msg) {
     if (Msg.message < WM_KEYFIRST || Msg.message > WM_KEYLAST) return false;
+    if (HWND drag = DragCaptureWindow(); drag && GetCapture() == drag &&
+        SendMessage(drag, CN_BASE + Msg.message, Msg.wParam, Msg.lParam) != 0)
+        return true;
     TWinControl* control = FindControl(Msg.hwnd);
     if (!control) return false;
     try {

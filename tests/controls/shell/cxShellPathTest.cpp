@@ -4,6 +4,7 @@
 
 #include "controls/shell/cxShellControls.h"
 #include "controls/shell/cxShellListView.h"
+#include "platform/rtl/Strings.h"
 #include "platform/shell/ShlObj.h"
 
 #include <filesystem>
