@@ -2121,6 +2121,8 @@ protected:
     virtual void DrawFooterCell(Integer ACol, Integer ARow, Integer AreaCol, Integer AreaRow, const TRect& ARect,
                                 TGridDrawState AState, const TCellAreaEh& CellType);
     void Dispatch(TMessage& Message) override;
+    // An automatic-drag press reaches the grid with the mode manual (DBGridEhServices.cpp).
+    void WndProc(TMessage& Message) override;
     void DefaultHandler(TMessage& Message) override;
     void DefineProperties(TFiler* Filer) override;
     // Input (DBGridEhInput.cpp): the title buttons, the pending sort marking and the
@@ -2179,7 +2181,6 @@ private:
     bool HandleServiceMessage(TMessage& Message);
     // Sizing zones, cursors and automatic drags.
     bool SetGridCursor();
-    void DispatchWithManualDrag(TMessage& Message);
     bool FAutoDrag = false;
     void PaintBuffered(TMessage& Message);
     void FollowClientSize(bool CheckIndicator);

@@ -197,11 +197,6 @@ bool TCustomDBGridEh::HandleServiceMessage(TMessage& Message) {
             return true;
         }
         return false;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        if (DragMode() != dmAutomatic || ComponentState().Contains(csDesigning)) return false;
-        DispatchWithManualDrag(Message);
-        return true;
     case CM_FONTCHANGED:
         // The columns take the new font under one layout.
         BeginLayout();
@@ -341,13 +336,19 @@ bool TCustomDBGridEh::SetGridCursor() {
 }
 
 // The grid decides itself when a press becomes a drag: the press runs with the drag mode
-// manual, and the automatic mode comes back whatever the press raised.
-void TCustomDBGridEh::DispatchWithManualDrag(TMessage& Message) {
+// manual (so the control base does not start the drag before the grid sees the press), and
+// the automatic mode comes back whatever the press raised.
+void TCustomDBGridEh::WndProc(TMessage& Message) {
+    const bool press = Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK;
+    if (!press || DragMode() != dmAutomatic || ComponentState().Contains(csDesigning)) {
+        TCustomGridEh::WndProc(Message);
+        return;
+    }
     SetDragMode(dmManual);
     FAutoDrag = true;
     TScopeGuard restore([this] {
         FAutoDrag = false;
         SetDragMode(dmAutomatic);
     });
-    Dispatch(Message);
+    TCustomGridEh::WndProc(Message);
 }
