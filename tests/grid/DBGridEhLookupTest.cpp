@@ -622,15 +622,15 @@ TEST_F(DBGridEhPopupLookupTest, AReleaseOutsideRejectsAndTheSpecialRowAccepts) {
     ASSERT_EQ(closeUps.size(), 1u);
     EXPECT_FALSE(closeUps[0]) << "released outside the window";
 
-    const TPoint spec = SpecRowPoint(popup);
-    SendMessage(popup->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(spec.X, spec.Y));
-    SendMessage(popup->Handle(), WM_LBUTTONUP, 0, At(spec.X, spec.Y));
+    const TPoint specialRow = SpecRowPoint(popup);
+    SendMessage(popup->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(specialRow.X, specialRow.Y));
+    SendMessage(popup->Handle(), WM_LBUTTONUP, 0, At(specialRow.X, specialRow.Y));
     ASSERT_EQ(closeUps.size(), 2u);
     EXPECT_TRUE(closeUps[1]);
     EXPECT_TRUE(popup->SpecRow()->Selected());
     EXPECT_TRUE(VarIsNull(popup->KeyValue()));
 
-    SendMessage(popup->Handle(), WM_LBUTTONUP, 0, At(spec.X, spec.Y));
+    SendMessage(popup->Handle(), WM_LBUTTONUP, 0, At(specialRow.X, specialRow.Y));
     EXPECT_EQ(closeUps.size(), 2u) << "a release no press armed closes nothing";
 }
 
