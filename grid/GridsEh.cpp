@@ -149,6 +149,9 @@ TCustomGridEh::TCustomGridEh(TComponent* AOwner) : TCustomControl(AOwner) {
     controlStyle_.Include(csOpaque);
     controlStyle_.Include(csDoubleClicks);
     controlStyle_.Include(csNeedsBorderPaint);
+    // The grid reports its clicks and double clicks from its own mouse handling; the control
+    // base's would report each of them a second time.
+    controlStyle_.Exclude(csClickEvents);
     SetColor(clWindow);
     SetParentColor(false);
     SetTabStop(true);

@@ -161,7 +161,20 @@ TEST_F(GridInputTest, DragSelectsAndAutoScrollsEvery60ms) {
     Tick(300);
     EXPECT_EQ(grid->Anchor().Y, after);  // timer stopped
     EXPECT_EQ(grid->Current(), (TGridCoord{1, 1}));
-    EXPECT_GE(grid->clicks, 1);
+    EXPECT_EQ(grid->clicks, 1);
+}
+
+TEST_F(GridInputTest, AClickAndADoubleClickAreEachReportedOnce) {
+    Show(5, 5, 400, 200);
+    Integer doubleClicks = 0;
+    grid->SetOnDblClick([&](TObject*) { ++doubleClicks; });
+    Press(100, 40);
+    Release(100, 40);
+    EXPECT_EQ(grid->clicks, 1);
+    Tick(50);
+    Press(100, 40);
+    Release(100, 40);
+    EXPECT_EQ(doubleClicks, 1);
 }
 
 TEST_F(GridInputTest, ColumnSizingHotZoneDragAndTinySizeIgnored) {
