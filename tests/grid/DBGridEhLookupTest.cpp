@@ -680,7 +680,7 @@ TEST_F(DBGridEhPopupLookupTest, AnOpenDropDownWithItsSpecialRowMatchesItsReferen
     Application->ProcessMessages();
     UpdateWindow(popup->Handle());
     shot = CaptureWindow(popup->Handle());
-    EXPECT_TRUE(MatchesReference(shot, "grid/references/lookup-popup-special.png"));
+    EXPECT_TRUE(MatchesReference(shot, "grid/references/lookup-popup-empty-choice.png"));
     DeleteObject(shot);
 }
 
