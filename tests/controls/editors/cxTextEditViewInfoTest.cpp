@@ -205,9 +205,10 @@ TEST_F(cxTextEditViewInfoTest, ContentSizesAsValues) {
 
     // A standalone fixed list counts its extra pixel.
     auto edit = ViewData(false);
+    const Integer editWidth = ContentSize(edit.get(), u"Hello", -1).cx;
     properties.style = esFixedList;
     auto fixedList = ViewData(false);
-    EXPECT_EQ(ContentSize(fixedList.get(), u"Hello", -1).cx, ContentSize(edit.get(), u"Hello", -1).cx + 1);
+    EXPECT_EQ(ContentSize(fixedList.get(), u"Hello", -1).cx, editWidth + 1);
 }
 
 TEST_F(cxTextEditViewInfoTest, BaselinesByVerticalAlignment) {
