@@ -4,6 +4,7 @@
 // accelerators on a modal dialog, refused settings, and the faces as pixels.
 
 #include "controls/editors/cxButtons.h"
+#include "controls/core/cxImageList.h"
 #include "tests/controls/lookandfeel/ControlsTestSupport.h"
 #include "tests/support/ReferenceImage.h"
 #include "platform/rtl/CodePage.h"
@@ -413,6 +414,90 @@ TEST_F(cxButtonsTest, BadSettingsAreRefusedOrKeptInRange) {
     Painted(button);
 }
 
+TEST_F(cxButtonsTest, AnActionGivesCaptionImageAndTheClick) {
+    auto* images = new TcxImageList(form, 16, 16);
+    auto red = Strip(16, {clRed});
+    auto lime = Strip(16, {clLime});
+    images->AddMasked(red.get(), clFuchsia);
+    images->AddMasked(lime.get(), clFuchsia);
+    auto* actions = new TActionList(form);
+    actions->SetImages(images);
+    auto* action = new TAction(form);
+    action->SetActionList(actions);
+    action->SetCaption(u"Run");
+    action->SetImageIndex(1);
+    action->SetOnExecute([this](TObject*) { events.push_back("execute"); });
+    TcxButton* button = Child<TcxButton>(form, Bounds(10, 10, 100, 30));
+    button->SetAction(action);
+    EXPECT_EQ(button->Caption(), u"Run");
+    EXPECT_EQ(button->OptionsImage()->ImageIndex(), 1);
+    EXPECT_EQ(button->ButtonGlyph()->Images(), images) << "the action list's images";
+    EXPECT_TRUE(button->ViewInfo()->IsGlyphVisible());
+    // The action's later changes reach the button while it still shows the action's values.
+    action->SetImageIndex(0);
+    EXPECT_EQ(button->OptionsImage()->ImageIndex(), 0);
+    action->SetCaption(u"Go");
+    EXPECT_EQ(button->Caption(), u"Go");
+    ShowForm();
+    button->SetFocus();
+    InjectKeyStroke(VK_SPACE);
+    Pump();
+    EXPECT_EQ(TakeEvents(), std::vector<std::string>{"execute"});
+    // Without the action the glyph loses the action's images.
+    button->SetAction(nullptr);
+    EXPECT_EQ(button->ButtonGlyph()->Images(), nullptr);
+    EXPECT_FALSE(button->ButtonGlyph()->IsImageAssigned());
+}
+
+TEST_F(cxButtonsTest, ACommandLinkNoteSentToTheWindowOnlyRepaintsTheButton) {
+    TcxButton* button = NewButton(Bounds(10, 10, 150, 50));
+    auto* plain = Child<TButton>(form, Bounds(10, 70, 150, 30));
+    ShowForm();
+    static_cast<TCustomButton*>(button)->SetCommandLinkHint(u"note");
+    plain->SetCommandLinkHint(u"note");
+    EXPECT_EQ(SendMessage(plain->Handle(), BCM_GETNOTELENGTH, 0, 0), 4) << "the system button keeps its note";
+    EXPECT_EQ(SendMessage(button->Handle(), BCM_GETNOTELENGTH, 0, 0), 0) << "the library's button never passes it on";
+    button->SetCommandLinkHint(u"A note under the caption");
+    EXPECT_EQ(button->Description(), u"A note under the caption");
+}
+
+TEST_F(cxButtonsTest, DrawParametersAndCustomDrawingComeBeforeThePaint) {
+    TcxButton* button = NewButton(Bounds(10, 10, 100, 30));
+    std::vector<TcxButtonState> asked;
+    button->SetOnGetDrawParams([&asked](TcxCustomButton*, TcxButtonState AState, TColor& AColor, TFont* AFont) {
+        asked.push_back(AState);
+        AColor = clTeal;
+        AFont->SetColor(clYellow);
+    });
+    TcxButtonViewInfo* info = Painted(button);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(info->Color(), clTeal);
+    EXPECT_EQ(info->Font()->Color(), clYellow);
+    Integer customDraws = 0;
+    button->SetOnCustomDraw([&customDraws](TObject*, TcxCanvas* ACanvas, TcxButtonViewInfo* AViewInfo, bool& AHandled) {
+        ++customDraws;
+        ACanvas->FillRect(AViewInfo->Bounds(), clRed);
+        AHandled = true;
+    });
+    Painted(button);
+    EXPECT_EQ(customDraws, 1);
+    HDC dc = GetWindowDC(button->Handle());
+    EXPECT_EQ(GetPixel(dc, 50, 15), static_cast<COLORREF>(ColorToRGB(clRed))) << "the handler's drawing is shown";
+    ReleaseDC(button->Handle(), dc);
+}
+
+TEST_F(cxButtonsTest, TheContextMenuKeyShowsThePopupMenuAtTheClientOrigin) {
+    auto* menu = new TRecordingPopupMenu(form);
+    menu->Items()->Add(new TMenuItem(menu));
+    TcxButton* button = NewButton(Bounds(10, 10, 100, 30));
+    button->SetPopupMenu(menu);
+    ShowForm();
+    SendMessage(button->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(button->Handle()), -1);
+    Pump();
+    ASSERT_EQ(menu->popups.size(), 1u);
+    EXPECT_EQ(menu->popups[0], button->ClientToScreen(TPoint{0, 0}));
+}
+
 class cxButtonsDialogTest : public cxButtonsTest {
 protected:
     void SetUp() override {
@@ -466,6 +551,8 @@ TEST_F(cxButtonsDialogTest, AltWithTheAcceleratorClicksItsButton) {
         InjectKey(VK_MENU, false);
     });
     EXPECT_EQ(form->ShowModal(), mrCancel);
+    Pump();  // the keys released after the dialog closed
+    EXPECT_EQ(GetKeyState(VK_MENU) & 0x8000, 0);
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"click &Cancelar"});
     EXPECT_FALSE(cancel->InternalState().Contains(bisAccelExecute));
 }

@@ -20,6 +20,7 @@ class TTestListBox : public TdxCustomListBox {
     QV_CLASS(TTestListBox, TdxCustomListBox)
     explicit TTestListBox(TComponent* AOwner) : TdxCustomListBox(AOwner) {}
     using TdxCustomListBox::IsItemTextClipped;
+    using TdxCustomListBox::HandleScroll;
     using TdxCustomListBox::ProcessIncrementalSearchKey;
 };
 
@@ -295,6 +296,44 @@ TEST_F(cxListBoxTest, SortedItemsGoWhereTheirCaptionBelongs) {
     list->Items()->LoadFromStrings(&strings);
     EXPECT_EQ(list->Count(), 1);
     EXPECT_EQ(list->Items()->IndexOfObject(list), 0);
+}
+
+TEST_F(cxListBoxTest, ScrollRequestsMoveTheTopIndexWithinTheList) {
+    list->SetBorderStyle(cxcbsNone);
+    list->SetHeight(48);
+    for (Integer i = 0; i < 10; ++i) list->Add(u"Item " + IntToStr(i));
+    Pump();
+    struct Step {
+        WORD code;
+        Integer position;
+        Integer expected;
+    } steps[] = {
+        {SB_LINEDOWN, 0, 1}, {SB_PAGEDOWN, 0, 4}, {SB_BOTTOM, 0, 7}, {SB_LINEDOWN, 0, 7}, {SB_LINEUP, 0, 6},
+        {SB_PAGEUP, 0, 3},   {SB_THUMBTRACK, 5, 5}, {SB_ENDSCROLL, 1, 5}, {SB_TOP, 0, 0}, {SB_LINEUP, 0, 0},
+    };
+    for (const Step& s : steps) {
+        Integer position = s.position;
+        list->HandleScroll(sbVertical, s.code, position);
+        EXPECT_EQ(list->TopIndex(), s.expected) << "code " << s.code;
+        if (s.code != SB_ENDSCROLL) EXPECT_EQ(position, s.expected) << "the answered position, code " << s.code;
+    }
+    // While updates are locked nothing scrolls.
+    list->BeginUpdate();
+    Integer position = 0;
+    list->HandleScroll(sbVertical, SB_LINEDOWN, position);
+    list->EndUpdate();
+    EXPECT_EQ(list->TopIndex(), 0);
+}
+
+TEST_F(cxListBoxTest, TheClassIsRegisteredForStreamingWhileTheUnitIsStarted) {
+    cxListBoxInitialization();
+    cxListBoxInitialization();
+    EXPECT_EQ(FindClass(u"TdxCustomListBox"), TdxCustomListBox::StaticClass());
+    cxListBoxFinalization();
+    EXPECT_EQ(FindClass(u"TdxCustomListBox"), TdxCustomListBox::StaticClass()) << "registrations are counted";
+    cxListBoxFinalization();
+    EXPECT_THROW(FindClass(u"TdxCustomListBox"), Exception);
+    cxListBoxFinalization();  // one too many does nothing
 }
 
 TEST_F(cxListBoxTest, ItemsAreDrawnSelectedHotSeparatedAndWithTheirImage) {
