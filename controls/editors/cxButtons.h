@@ -577,7 +577,7 @@ private:
     void DoDropDownMenu();
     void CloseUpDropDownMenu();
     void CMButtonPressed(TMessage& Message);
-    void WMContextMenu(TMessage& Message);
+    void WMContextMenu(TMessage& Message) override;
     void PressLogic(Integer X, Integer Y);
     void CheckAutoSize();
     bool IsRealPress() const;

@@ -215,7 +215,6 @@ private:
     String FSearchText;
     Cardinal FStartIncrementalSearch = 0;
     Integer FTopIndex = 0;
-    bool FDestroyingList = false;
 };
 
 // Registers the list box class for streaming (counted) and removes it again.
