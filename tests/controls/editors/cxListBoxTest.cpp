@@ -315,7 +315,9 @@ TEST_F(cxListBoxTest, ScrollRequestsMoveTheTopIndexWithinTheList) {
         Integer position = s.position;
         list->HandleScroll(sbVertical, s.code, position);
         EXPECT_EQ(list->TopIndex(), s.expected) << "code " << s.code;
-        if (s.code != SB_ENDSCROLL) EXPECT_EQ(position, s.expected) << "the answered position, code " << s.code;
+        if (s.code != SB_ENDSCROLL) {
+            EXPECT_EQ(position, s.expected) << "the answered position, code " << s.code;
+        }
     }
     // While updates are locked nothing scrolls.
     list->BeginUpdate();
