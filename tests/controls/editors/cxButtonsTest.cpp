@@ -165,6 +165,61 @@ TEST_F(cxButtonsTest, TheFacesOfASplitButtonOverlapAndTheArrowTakesTheLastFiftee
     EXPECT_EQ(info->DropDownArrowRect(), (TRect{83, 0, 98, 30}));
 }
 
+TEST_F(cxButtonsTest, ACommandLinkPutsItsCaptionBesideTheGlyphAndItsNoteBelow) {
+    struct Case {
+        Integer margin, spacing;
+        TPoint glyphPos;
+        TRect caption, description;
+    } cases[] = {
+        // The painter's margins (7, 10, 7, 10) and its 20-pixel glyph.
+        {-1, 4, {7, 10}, {31, 10, 193, 23}, {31, 25, 193, 50}},
+        {3, 4, {3, 10}, {27, 10, 197, 23}, {27, 25, 197, 50}},
+        {-1, -1, {7, 10}, {27, 10, 193, 23}, {27, 25, 193, 50}},
+    };
+    for (const Case& c : cases) {
+        TcxButton* button = NewButton(Bounds(10, 10, 200, 60));
+        button->SetKind(cxbkCommandLink);
+        button->SetDescription(u"Note");
+        button->SetMargin(c.margin);
+        button->SetSpacing(c.spacing);
+        TcxButtonViewInfo* info = Painted(button);
+        EXPECT_EQ(info->GlyphPos(), c.glyphPos) << c.margin << " " << c.spacing;
+        EXPECT_EQ(info->CaptionRect(), c.caption) << c.margin << " " << c.spacing;
+        EXPECT_EQ(info->DescriptionRect(), c.description) << c.margin << " " << c.spacing;
+        EXPECT_EQ(info->DescriptionFont()->Size(), 6) << "three quarters of the caption's size";
+        EXPECT_TRUE(button->CanBeFocused()) << "whatever the speed-button options say";
+        button->Free();
+    }
+}
+
+TEST_F(cxButtonsTest, ACommandLinkIsHotWhileThePointerIsOverIt) {
+    TcxButton* button = NewButton(Bounds(10, 10, 150, 40));
+    button->SetKind(cxbkCommandLink);
+    ShowForm();
+    MoveTo(button, {20, 20});
+    EXPECT_TRUE(button->InternalState().Contains(bisHot));
+    EXPECT_EQ(Painted(button)->State(), cxbsHot);
+    MoveTo(form, {300, 250});
+    Tick(500);
+    EXPECT_FALSE(button->InternalState().Contains(bisHot));
+    EXPECT_NE(Painted(button)->State(), cxbsHot);
+    // A disabled button is never hot.
+    MoveTo(button, {20, 20});
+    button->SetEnabled(false);
+    EXPECT_FALSE(button->InternalState().Contains(bisHot));
+}
+
+TEST_F(cxButtonsTest, TwoQuickPressesAreTwoClicks) {
+    TcxButton* button = NewButton(Bounds(10, 10, 100, 30));
+    ShowForm();
+    for (Integer i = 0; i < 2; ++i) {
+        Press(button, {20, 10});
+        Release(button, {20, 10});
+    }
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"click Yes", "click Yes"}));
+    EXPECT_FALSE(button->InternalState().Contains(bisPressed));
+}
+
 TEST_F(cxButtonsTest, APressedButtonShiftsItsContentByThePaintersTextShift) {
     auto glyph = Strip(16, {clRed});
     TcxButton* button = NewButton(Bounds(10, 10, 100, 30));
