@@ -193,7 +193,12 @@ void TcxButtonGlyph::SetImages(TCustomImageList* Value) {
     if (FImages == Value) return;
     if (FImages) FImages->UnRegisterChanges(FImageChangeLink.get());
     FImages = Value;
-    if (FImages) FImages->RegisterChanges(FImageChangeLink.get());
+    if (FImages) {
+        FImages->RegisterChanges(FImageChangeLink.get());
+        // The list may be the action list's rather than the options' own; either way the button
+        // must hear when it goes.
+        if (FButton) FButton->FreeNotification(FImages);
+    }
     GlyphChanged(this);
 }
 

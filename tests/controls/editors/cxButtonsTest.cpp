@@ -470,7 +470,8 @@ TEST_F(cxButtonsTest, BadSettingsAreRefusedOrKeptInRange) {
 }
 
 TEST_F(cxButtonsTest, AnActionGivesCaptionImageAndTheClick) {
-    auto* images = new TcxImageList(form, 16, 16);
+    // Owned elsewhere, so that the form does not tell its components when the list goes.
+    auto* images = new TcxImageList(nullptr, 16, 16);
     auto red = Strip(16, {clRed});
     auto lime = Strip(16, {clLime});
     images->AddMasked(red.get(), clFuchsia);
@@ -498,7 +499,17 @@ TEST_F(cxButtonsTest, AnActionGivesCaptionImageAndTheClick) {
     InjectKeyStroke(VK_SPACE);
     Pump();
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"execute"});
+    // The action list's images may go first; the button forgets them.
+    TcxButton* second = Child<TcxButton>(form, Bounds(10, 50, 100, 30));
+    second->SetAction(action);
+    ASSERT_EQ(second->ButtonGlyph()->Images(), images);
+    images->Free();
+    EXPECT_EQ(second->ButtonGlyph()->Images(), nullptr);
+    EXPECT_EQ(button->ButtonGlyph()->Images(), nullptr);
+    Painted(second);
+    images = nullptr;
     // Without the action the glyph loses the action's images.
+    actions->SetImages(nullptr);
     button->SetAction(nullptr);
     EXPECT_EQ(button->ButtonGlyph()->Images(), nullptr);
     EXPECT_FALSE(button->ButtonGlyph()->IsImageAssigned());
