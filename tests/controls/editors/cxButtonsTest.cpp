@@ -552,6 +552,39 @@ TEST_F(cxButtonsTest, DrawParametersAndCustomDrawingComeBeforeThePaint) {
     ReleaseDC(button->Handle(), dc);
 }
 
+TEST_F(cxButtonsTest, AFlatSpeedButtonShowsItsBorderOnlyWhenNeededAndATransparentOneItsParent) {
+    form->SetColor(clYellow);
+    struct Case {
+        const char* name;
+        bool flat, transparent, down;
+        bool borderShown;
+        TColor face;
+    } cases[] = {
+        {"raised", false, false, false, true, clBtnFace},
+        {"flat", true, false, false, false, clBtnFace},
+        {"flat and down", true, false, true, true, clBtnFace},
+        {"transparent", true, true, false, false, clYellow},
+    };
+    for (const Case& c : cases) {
+        TcxButton* button = NewButton(Bounds(10, 10, 60, 24), u"");
+        button->LookAndFeel()->SetKind(lfStandard);
+        button->SetCanBeFocused(false);
+        button->SetGroupIndex(1);
+        button->SetAllowAllUp(true);
+        button->SpeedButtonOptions()->SetFlat(c.flat);
+        button->SpeedButtonOptions()->SetTransparent(c.transparent);
+        button->SetDown(c.down);
+        ASSERT_EQ(button->IsSpeedButtonPaint(), c.flat || c.transparent) << c.name;
+        Painted(button);
+        HDC dc = GetWindowDC(button->Handle());
+        COLORREF corner = GetPixel(dc, 0, 0), centre = GetPixel(dc, 30, 12);
+        ReleaseDC(button->Handle(), dc);
+        EXPECT_EQ(centre, static_cast<COLORREF>(ColorToRGB(c.down ? clBtnFace : c.face))) << c.name;
+        EXPECT_EQ(corner != centre, c.borderShown) << c.name;
+        button->Free();
+    }
+}
+
 TEST_F(cxButtonsTest, TheContextMenuKeyShowsThePopupMenuAtTheClientOrigin) {
     auto* menu = new TRecordingPopupMenu(form);
     menu->Items()->Add(new TMenuItem(menu));
