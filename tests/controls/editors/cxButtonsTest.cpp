@@ -386,6 +386,28 @@ TEST_F(cxButtonsTest, ANonFocusableButtonTogglesAndNeverTakesTheFocus) {
     EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"click Speed", "click Speed"}));
 }
 
+TEST_F(cxButtonsTest, APressDraggedOffANonFocusableButtonEndsWithoutAClick) {
+    TcxButton* speed = NewButton(Bounds(10, 10, 75, 25), u"Speed");
+    speed->SetCanBeFocused(false);
+    speed->SetGroupIndex(1);
+    speed->SetAllowAllUp(true);
+    ShowForm();
+    MoveTo(speed, {5, 5});
+    Press(speed, {5, 5});
+    ASSERT_EQ(GetCapture(), speed->Handle());
+    EXPECT_EQ(Painted(speed)->State(), cxbsPressed) << "hot and pressed";
+    MoveTo(form, {300, 250});
+    EXPECT_FALSE(speed->InternalState().Contains(bisHot));
+    // Another window takes the mouse while the pointer is elsewhere: the press is forgotten.
+    ReleaseCapture();
+    Pump();
+    EXPECT_FALSE(speed->InternalState().Contains(bisPressed));
+    InjectMouseButton(VK_LBUTTON, false, speed->ClientToScreen(TPoint{300, 250}));
+    Pump();
+    EXPECT_FALSE(speed->Down());
+    EXPECT_TRUE(TakeEvents().empty());
+}
+
 TEST_F(cxButtonsTest, ADropDownButtonWithoutMenuDoesNothingOnAClick) {
     TcxButton* button = NewButton(Bounds(10, 10, 100, 30), u"Menu");
     button->SetKind(cxbkDropDown);
