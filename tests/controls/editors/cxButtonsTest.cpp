@@ -220,6 +220,32 @@ TEST_F(cxButtonsTest, TwoQuickPressesAreTwoClicks) {
     EXPECT_FALSE(button->InternalState().Contains(bisPressed));
 }
 
+TEST_F(cxButtonsTest, AnOfficeDropDownCentresCaptionAndNoteUnderTheGlyphWithTheArrowBeside) {
+    auto glyph = Strip(16, {clRed});
+    TcxButton* button = NewButton(Bounds(10, 10, 120, 80));
+    button->SetKind(cxbkOfficeDropDown);
+    button->SetGlyph(glyph.get());
+    button->SetLayout(blGlyphTop);
+    button->SetDescription(u"No");
+    TcxButtonViewInfo* info = Painted(button);
+    // The note is measured in the description font; everything else follows from the sizes:
+    // text area (20 + 2 * 17) x (13 + 13 + 2), margin (76 - 48) / 2 = 14.
+    TRect note{0, 0, 200, 0};
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, info->DescriptionFont()->Handle());
+    DrawText(dc, u"No", -1, &note, DT_CALCRECT | DT_WORDBREAK);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ASSERT_LT(note.Width(), 20);
+    ASSERT_EQ(note.Height(), 13);
+    EXPECT_EQ(info->GlyphPos(), (TPoint{52, 16}));
+    EXPECT_EQ(info->CaptionRect(), (TRect{50, 36, 70, 49}));
+    const Integer noteLeft = (120 - note.Width()) / 2;
+    EXPECT_EQ(info->DescriptionRect(), (TRect{noteLeft, 51, noteLeft + note.Width(), 64}));
+    EXPECT_EQ(info->DropDownArrowRect(), (TRect{70, 42, 85, 57}));
+    EXPECT_EQ(info->GetDescriptionDrawTextFlags(), static_cast<UINT>(DT_CENTER | DT_WORDBREAK));
+}
+
 TEST_F(cxButtonsTest, APressedButtonShiftsItsContentByThePaintersTextShift) {
     auto glyph = Strip(16, {clRed});
     TcxButton* button = NewButton(Bounds(10, 10, 100, 30));
