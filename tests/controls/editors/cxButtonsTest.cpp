@@ -67,6 +67,13 @@ class TCapturingPopupMenu : public TRecordingPopupMenu {
     }
 };
 
+class TFadingButton : public TcxButton {
+    QV_CLASS(TFadingButton, TcxButton)
+    explicit TFadingButton(TComponent* AOwner) : TcxButton(AOwner) {}
+    using TcxButton::CanFadeButton;
+    using TcxButton::GetButtonFadingImages;
+};
+
 class cxButtonsTest : public TControlsFormTest {
 protected:
     TcxButton* NewButton(TRect ABounds, const String& ACaption = exampleCaption) {
@@ -631,6 +638,28 @@ TEST_F(cxButtonsTest, AFlatSpeedButtonShowsItsBorderOnlyWhenNeededAndATransparen
         EXPECT_EQ(corner != centre, c.borderShown) << c.name;
         button->Free();
     }
+}
+
+TEST_F(cxButtonsTest, TheFadingImagesAreTheRestingAndTheHotBackgrounds) {
+    auto* button = Child<TFadingButton>(form, Bounds(10, 10, 80, 26));
+    button->LookAndFeel()->SetKind(lfUltraFlat);
+    TcxButtonViewInfo* info = Painted(button);
+    const TcxButtonState painted = info->State();
+    // Classic looks never fade: only native looks and skins do.
+    EXPECT_FALSE(button->CanFadeButton());
+    TcxBitmap32* resting = nullptr;
+    TcxBitmap32* hot = nullptr;
+    button->GetButtonFadingImages(resting, hot);
+    std::unique_ptr<TcxBitmap32> restingOwner(resting), hotOwner(hot);
+    ASSERT_TRUE(resting && hot);
+    EXPECT_EQ(resting->Width(), 80);
+    EXPECT_EQ(hot->Height(), 26);
+    EXPECT_EQ(info->State(), painted) << "the view info's state is restored";
+    bool differ = false;
+    for (Integer y = 0; y < 26 && !differ; ++y)
+        for (Integer x = 0; x < 80 && !differ; ++x)
+            differ = resting->Canvas()->Pixels(x, y) != hot->Canvas()->Pixels(x, y);
+    EXPECT_TRUE(differ) << "the hot background differs from the resting one";
 }
 
 TEST_F(cxButtonsTest, TheContextMenuKeyShowsThePopupMenuAtTheClientOrigin) {
