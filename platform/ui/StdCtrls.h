@@ -3,6 +3,7 @@
 // "Button", edits and memos over "Edit", list boxes over "ListBox"; and the group box.
 
 #include "platform/rtl/StringList.h"
+#include "platform/ui/ActnList.h"
 #include "platform/ui/Controls.h"
 #include "platform/win/Button.h"
 
@@ -35,6 +36,27 @@ private:
     bool clicksDisabled_ = false;
 };
 
+class TCustomButton;
+
+// Links a button to an action: the button shows the action's caption, enabled state, hint and
+// visibility while they agree with its own, and a click without an OnClick of its own runs it.
+class TButtonActionLink : public TActionLink {
+    QV_CLASS(TButtonActionLink, TActionLink)
+    explicit TButtonActionLink(TObject* AClient);
+
+    bool IsCaptionLinked() override;
+    bool IsEnabledLinked() override;
+    bool IsHintLinked() override;
+    bool IsVisibleLinked() override;
+    void SetCaption(const String& Value) override;
+    void SetEnabled(bool Value) override;
+    void SetHint(const String& Value) override;
+    void SetVisible(bool Value) override;
+
+protected:
+    TCustomButton* FClient;
+};
+
 // A push button: BS_DEFPUSHBUTTON while Enter would click it, else BS_PUSHBUTTON.
 class TCustomButton : public TButtonControl {
     QV_CLASS(TCustomButton, TButtonControl)
@@ -52,9 +74,25 @@ class TCustomButton : public TButtonControl {
     // Whether Enter clicks this button now.
     bool Active() const { return active_; }
 
+    // The note under a command link's caption, handed to the window as BCM_SETNOTE.
+    const String& CommandLinkHint() const { return commandLinkHint_; }
+    void SetCommandLinkHint(const String& Value);
+
+    // With an action the button shows the action's properties, and a click without an
+    // OnClick of its own executes the action.
+    TBasicAction* Action() const { return actionLink_ ? actionLink_->Action() : nullptr; }
+    void SetAction(TBasicAction* Value);
+    TActionLink* ActionLink() const { return actionLink_.get(); }
+
     void Click() override;
 
 protected:
+    // Takes the action's properties; with CheckDefaults only into properties still at their
+    // defaults.
+    virtual void ActionChange(TObject* Sender, bool CheckDefaults);
+    // The class of the link SetAction makes (a TActionLink descendant taking the button).
+    virtual TClass GetActionLinkClass();
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void CNCommand(TMessage& Message) override;
@@ -69,6 +107,8 @@ private:
     bool cancel_ = false;
     bool active_ = false;
     TModalResult modalResult_ = mrNone;
+    String commandLinkHint_;
+    std::unique_ptr<TActionLink> actionLink_;
 };
 
 class TButton : public TCustomButton {

@@ -16,6 +16,7 @@
 #include "platform/win/SystemBitmaps.h"
 #include "platform/win/Text.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -31,6 +32,7 @@ struct TButtonState {
     HFONT font = nullptr;
     LPARAM bitmap = 0;
     LPARAM icon = 0;
+    String note;  // a command link's
 };
 using PButtonState = std::shared_ptr<TButtonState>;
 
@@ -399,6 +401,22 @@ LRESULT HandleButtonMessage(TButtonState& b, UINT msg, WPARAM wParam, LPARAM lPa
             if (IsWindow(hwnd)) SendMessage(hwnd, WM_LBUTTONUP, 0, 0);
         }
         return 0;
+    case BCM_SETNOTE:
+        b.note = lParam ? String(reinterpret_cast<LPCWSTR>(lParam)) : String();
+        RedrawButton(b);
+        return TRUE;
+    case BCM_GETNOTELENGTH: return static_cast<LRESULT>(b.note.size());
+    case BCM_GETNOTE: {
+        auto* size = reinterpret_cast<DWORD*>(wParam);
+        auto* buffer = reinterpret_cast<Char*>(lParam);
+        if (!size || !buffer || *size <= b.note.size()) {
+            if (size) *size = static_cast<DWORD>(b.note.size() + 1);
+            return FALSE;
+        }
+        std::copy(b.note.begin(), b.note.end(), buffer);
+        buffer[b.note.size()] = 0;
+        return TRUE;
+    }
     case BM_GETIMAGE: return wParam == IMAGE_ICON ? b.icon : b.bitmap;
     case BM_SETIMAGE: {
         LPARAM& slot = wParam == IMAGE_ICON ? b.icon : b.bitmap;

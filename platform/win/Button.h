@@ -51,6 +51,12 @@ constexpr UINT BM_SETSTYLE = 0x00F4;
 constexpr UINT BM_CLICK = 0x00F5;
 constexpr UINT BM_GETIMAGE = 0x00F6;
 constexpr UINT BM_SETIMAGE = 0x00F7;
+// The note a command link shows under its caption (lParam the text); BCM_GETNOTE copies it
+// into lParam's buffer of wParam's characters and answers its length.
+constexpr UINT BCM_FIRST = 0x1600;
+constexpr UINT BCM_SETNOTE = BCM_FIRST + 0x0009;
+constexpr UINT BCM_GETNOTE = BCM_FIRST + 0x000A;
+constexpr UINT BCM_GETNOTELENGTH = BCM_FIRST + 0x000B;
 
 // Check states (BM_GETCHECK, BM_SETCHECK) and the extra bits of BM_GETSTATE.
 constexpr WPARAM BST_UNCHECKED = 0x0000;
