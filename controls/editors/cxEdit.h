@@ -743,6 +743,10 @@ protected:
     virtual bool IsProviderDisplayFormatInForce(bool AEditFocused);
     virtual TcxEditAlignment* ReadAlignment();
     virtual bool ReadReadOnly();
+    // The constructor sees only this class's answers of GetPropertiesValuesClass and
+    // GetDefaultVertAlignment; a descendant that answers otherwise calls this from its own
+    // constructor to remake the assigned values and the alignments (nothing assigned yet).
+    void RecreateClassDependentParts();
 
 private:
     bool CanFire();

@@ -146,6 +146,13 @@ TcxCustomEditProperties::TcxCustomEditProperties(TPersistent* AOwner) : TcxInter
     FErrorIcon = std::make_unique<TdxSmartImage>();
 }
 
+void TcxCustomEditProperties::RecreateClassDependentParts() {
+    FAlignment = std::make_unique<TcxEditAlignment>(this, GetDefaultVertAlignment());
+    FAlignment->SetOnChanged([this](TObject* Sender) { HandleAlignmentChanged(Sender); });
+    FInnerAlignment = std::make_unique<TcxEditAlignment>(this, GetDefaultVertAlignment());
+    FAssignedValues.reset(GetPropertiesValuesClass()->Create<TcxCustomEditPropertiesValues>(this));
+}
+
 TcxCustomEditProperties::~TcxCustomEditProperties() {
     for (TcxInplaceEditList* list : std::vector<TcxInplaceEditList*>(InplaceEditLists())) list->DisconnectProperties(this);
     FErrorIcon.reset();

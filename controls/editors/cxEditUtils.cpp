@@ -214,9 +214,9 @@ struct TTextFlagPair {
     UINT platform;
 };
 
-constexpr TTextFlagPair editTextFlagPairs[] = {{cxAlignVCenter, DT_VCENTER}, {cxAlignRight, DT_RIGHT},
-                                               {cxSingleLine, DT_SINGLELINE}, {cxWordBreak, DT_WORDBREAK},
-                                               {cxExpandTabs, DT_EXPANDTABS}, {cxDontClip, DT_CALCRECT}};
+constexpr TTextFlagPair editTextFlagPairs[] = {{cxtfAlignVCenter, DT_VCENTER}, {cxtfAlignRight, DT_RIGHT},
+                                               {cxtfSingleLine, DT_SINGLELINE}, {cxtfWordBreak, DT_WORDBREAK},
+                                               {cxtfExpandTabs, DT_EXPANDTABS}, {cxtfDontClip, DT_CALCRECT}};
 
 }  // namespace
 

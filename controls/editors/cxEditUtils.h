@@ -12,13 +12,14 @@
 enum TcxEditButtonKind { bkEllipsis, bkDown, bkGlyph, bkText };
 enum TcxEditButtonStyle { btsDefault, bts3D, btsFlat, btsSimple, btsHotFlat, btsUltraFlat, btsOffice11 };
 
-// The library's text-output flags that have a DrawText counterpart.
-constexpr Cardinal cxAlignVCenter = 1;
-constexpr Cardinal cxAlignRight = 2;
-constexpr Cardinal cxSingleLine = 16;
-constexpr Cardinal cxWordBreak = 32;
-constexpr Cardinal cxDontClip = 256;
-constexpr Cardinal cxExpandTabs = 512;
+// The library's text-output flags that have a DrawText counterpart (named apart from the text
+// engine's own flags, which have other values).
+constexpr Cardinal cxtfAlignVCenter = 1;
+constexpr Cardinal cxtfAlignRight = 2;
+constexpr Cardinal cxtfSingleLine = 16;
+constexpr Cardinal cxtfWordBreak = 32;
+constexpr Cardinal cxtfDontClip = 256;
+constexpr Cardinal cxtfExpandTabs = 512;
 
 // The arrow's size in an area: odd width, about half as high, for up and down; swapped for
 // left and right.

@@ -142,9 +142,9 @@ TEST(cxEditUtilsTest, TextFlagsBothWays) {
         Cardinal library;
         Cardinal platform;
     };
-    const TFlagCase cases[] = {{cxAlignVCenter, DT_VCENTER}, {cxAlignRight, DT_RIGHT},     {cxSingleLine, DT_SINGLELINE},
-                               {cxWordBreak, DT_WORDBREAK},  {cxExpandTabs, DT_EXPANDTABS}, {cxDontClip, DT_CALCRECT},
-                               {cxAlignVCenter | cxSingleLine | cxWordBreak, DT_VCENTER | DT_SINGLELINE | DT_WORDBREAK}};
+    const TFlagCase cases[] = {{cxtfAlignVCenter, DT_VCENTER}, {cxtfAlignRight, DT_RIGHT},     {cxtfSingleLine, DT_SINGLELINE},
+                               {cxtfWordBreak, DT_WORDBREAK},  {cxtfExpandTabs, DT_EXPANDTABS}, {cxtfDontClip, DT_CALCRECT},
+                               {cxtfAlignVCenter | cxtfSingleLine | cxtfWordBreak, DT_VCENTER | DT_SINGLELINE | DT_WORDBREAK}};
     for (const TFlagCase& c : cases) {
         EXPECT_EQ(TextFlagsToPlatformFlags(c.library), c.platform) << c.library;
         EXPECT_EQ(PlatformFlagsToTextFlags(c.platform), c.library) << c.platform;
