@@ -8,6 +8,8 @@
 #include "controls/editors/cxEdit.h"
 #include "controls/editors/cxTextEditProperties.h"
 #include "controls/core/cxFormatController.h"
+#include "platform/rtl/Strings.h"
+#include "platform/ui/Ime.h"
 #include "platform/ui/StdCtrls.h"
 
 class TcxCustomTextEdit;
@@ -241,7 +243,7 @@ private:
 
 class TcxCustomTextEdit : public TcxCustomEdit,
                           public IcxFormatControllerListener,
-                          public IcxTextEditLookupDataOwner {
+                          public IcxTextEditControl {
     QV_CLASS(TcxCustomTextEdit, TcxCustomEdit)
     explicit TcxCustomTextEdit(TComponent* AOwner);
     TcxCustomTextEdit(TComponent* AOwner, bool AIsInplace);
@@ -290,7 +292,6 @@ class TcxCustomTextEdit : public TcxCustomEdit,
     void SetTextHint(const String& Value);
     bool IsPopupWindowJustClosed() const { return FIsPopupWindowJustClosed; }
     void SetIsPopupWindowJustClosed(bool Value) { FIsPopupWindowJustClosed = Value; }
-    bool IsLookupDataTextChangedLocked() const { return FLookupDataTextChangedLocked; }
     bool IsLookupItemsScrolling() const { return FLookupItemsScrolling; }
     // The inner edit's interface; nil without one.
     IcxInnerTextEdit* InnerTextEdit() const { return dynamic_cast<IcxInnerTextEdit*>(FInnerEdit); }
@@ -298,12 +299,17 @@ class TcxCustomTextEdit : public TcxCustomEdit,
 
     // IcxFormatControllerListener
     void FormatChanged() override;
-    // IcxTextEditLookupDataOwner
-    String LookupOwnerText() override { return GetText(); }
-    bool LookupOwnerDoEditing() override { return DoEditing(); }
-    bool LookupOwnerIsEditModeSetting() override { return false; }
-    void LookupOwnerLockTextChanged(bool ALock) override { FLookupDataTextChangedLocked = ALock; }
-    TcxCustomTextEditProperties* LookupOwnerProperties() override { return ActiveProperties(); }
+    // IcxTextEditControl
+    TcxCustomTextEditProperties* GetActiveTextProperties() override { return ActiveProperties(); }
+    String GetControlText() override { return GetText(); }
+    // The base editor keeps its edit-mode flag to itself; an unbound editor never changes its
+    // text while entering edit mode, so the lookup data has nothing to leave alone then.
+    bool IsEditModeSetting() override { return false; }
+    bool IsLookupDataTextChangedLocked() override { return FLookupDataTextChangedLocked; }
+    void SetLookupDataTextChangedLocked(bool ALocked) override { FLookupDataTextChangedLocked = ALocked; }
+    bool IsPopupOpen() override { return HasPopupWindow(); }
+    TColor GetListBackgroundColor() override { return GetBackgroundColor(); }
+    TFont* GetListFont() override { return GetContainerVisibleFont(); }
 
     void PropertiesChanged(TObject* Sender) override;
     void SetInnerEditValue(const Variant& AValue) override;
@@ -403,7 +409,7 @@ private:
     void RegisterFormatListener(bool ARegister);
     bool LocateLookupText(String& AText);
     void MoveLookupItem(Word Key, TShiftState Shift);
-    void StepLookupItem(TcxEditDirection ADirection);
+    void StepLookupItem(TcxEditLookupDataGoDirection ADirection);
     void RegroupDigits();
     void PrepareSelectionToPaint();
     void HandleGetText(TMessage& Message);
@@ -432,6 +438,9 @@ private:
     bool FLookupDataTextChangedLocked = false;
     bool FIsChangeBySpellChecker = false;
     bool FFormatListenerRegistered = false;
+    // Set once the destructor kept the text: the window text answers FText from then on.
+    bool FTextKept = false;
+    bool FEditValueFromTextSynchronizing = false;
 };
 
 class TcxTextEdit : public TcxCustomTextEdit {
@@ -449,3 +458,7 @@ class TcxTextEdit : public TcxCustomTextEdit {
     void SetProperties(TcxTextEditProperties* Value) { TcxCustomEdit::SetProperties(Value); }
     bool SupportsSpelling() override { return CanSpellCheckText(); }
 };
+
+// Names the text editor as the control of the text properties; the editors' start-up runs it.
+void cxTextEditInitialization();
+void cxTextEditFinalization();
