@@ -9,6 +9,7 @@
 #include "controls/core/cxVariants.h"
 #include "controls/core/cxWindowGeometry.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/TypeInfo.h"
 #include "platform/ui/Clipbrd.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Edit.h"
@@ -816,3 +817,22 @@ TcxTextEdit::TcxTextEdit(TComponent* AOwner, bool AIsInplace) : TcxCustomTextEdi
 void cxTextEditInitialization() { RegisterTextEditContainerClass(TcxTextEdit::StaticClass()); }
 
 void cxTextEditFinalization() {}
+
+// ---- Published properties
+
+namespace {
+
+// The settings come before the text, so that a stored text meets its limit and echo.
+[[maybe_unused]] const bool textEditPublished = PublishProperties(
+    TcxTextEdit::StaticClass(),
+    {PublishedPropertyOf<TcxTextEdit>(u"BeepOnEnter", &TcxTextEdit::BeepOnEnter, &TcxTextEdit::SetBeepOnEnter)
+         .Default(true),
+     PublishedPropertyOf<TcxTextEdit>(u"Properties", &TcxTextEdit::Properties, &TcxTextEdit::SetProperties),
+     PublishedPropertyOf<TcxTextEdit>(u"Style", &TcxTextEdit::Style, &TcxTextEdit::SetStyle),
+     PublishedPropertyOf<TcxTextEdit>(u"StyleDisabled", &TcxTextEdit::StyleDisabled, &TcxTextEdit::SetStyleDisabled),
+     PublishedPropertyOf<TcxTextEdit>(u"StyleFocused", &TcxTextEdit::StyleFocused, &TcxTextEdit::SetStyleFocused),
+     PublishedPropertyOf<TcxTextEdit>(u"StyleHot", &TcxTextEdit::StyleHot, &TcxTextEdit::SetStyleHot),
+     PublishedPropertyOf<TcxTextEdit>(u"Text", &TControl::Text, &TControl::SetText),
+     PublishedPropertyOf<TcxTextEdit>(u"TextHint", &TcxTextEdit::TextHint, &TcxTextEdit::SetTextHint)});
+
+}  // namespace
