@@ -6,6 +6,7 @@
 #include "controls/editors/cxEditConsts.h"
 #include "controls/editors/cxFilterConsts.h"
 #include "controls/editors/cxFilterControlUtils.h"
+#include "controls/editors/cxTextEditProperties.h"
 #include "controls/editors/dxCustomHint.h"
 #include "controls/lookandfeel/cxLookAndFeelStartUp.h"
 
@@ -24,11 +25,13 @@ void cxEditorsStartUp() {
     cxFilterConstsInitialization();
     cxFilterControlUtilsInitialization();
     dxCustomHintInitialization();
+    cxTextEditPropertiesInitialization();
 }
 
 void cxEditorsShutDown() {
     if (!editorsStarted) return;
     editorsStarted = false;
+    cxTextEditPropertiesFinalization();
     dxCustomHintFinalization();
     cxFilterControlUtilsFinalization();
     cxFilterConstsFinalization();

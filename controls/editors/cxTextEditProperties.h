@@ -28,6 +28,7 @@ enum TcxEditEditingStyle { esEdit, esEditList, esFixedList, esNoEdit };
 // Steps through lookup items.
 enum TcxEditLookupDataGoDirection { egdBegin, egdEnd, egdNext, egdPrev, egdPageUp, egdPageDown };
 QV_ENUM_NAMES(TcxEditEchoMode, u"eemNormal", u"eemPassword")
+QV_ENUM_NAMES(TEditCharCase, u"ecNormal", u"ecUpperCase", u"ecLowerCase")
 QV_ENUM_NAMES(TcxTextEditViewStyle, u"vsNormal", u"vsHideCursor", u"vsButtonsOnly", u"vsButtonsAutoWidth")
 
 // Characters by their 8-bit code.
@@ -232,6 +233,7 @@ protected:
     bool IsDesigning();
 
 private:
+    friend class TcxTextEditPropertiesValues;
     template <typename T>
     void WriteTextSetting(T& AField, const T& AValue) {
         if (AField == AValue) return;
@@ -389,7 +391,7 @@ protected:
     TcxCustomTextEditProperties* ActiveProperties();
     // The owning editor, nil when the owner is not one.
     TcxCustomEdit* OwnerEdit() const;
-    IcxTextEditControl* OwnerControl() const { return FOwnerControl; }
+    IcxTextEditControl* OwnerControl() const;
     String OwnerText();
     TcxEditEditingStyle EditingStyle();
     bool OwnerAllowsEditing();
@@ -397,12 +399,14 @@ protected:
 private:
     void InternalSetCurrentKey(Integer AIndex);
     void ClearCurrentKeyByStyle(bool AExact, const String& AText);
+    void FireSelectItem();
 
     Integer FCurrentKey = -1;
     Integer FItemIndex = -1;
+    // The list belongs to the window it lives in; its freeing is watched.
     TcxCustomEditListBox* FList = nullptr;
+    std::unique_ptr<TcxFreeNotificator> FListFreeNotificator;
     TPersistent* FOwner;
-    IcxTextEditControl* FOwnerControl = nullptr;
     TNotifyEvent FOnCurrentKeyChanged;
     TNotifyEvent FOnSelectItem;
 };
