@@ -6,6 +6,7 @@
 #include "controls/editors/cxEditConsts.h"
 #include "controls/editors/cxFilterConsts.h"
 #include "controls/editors/cxFilterControlUtils.h"
+#include "controls/editors/cxTextEdit.h"
 #include "controls/editors/cxTextEditProperties.h"
 #include "controls/editors/dxCustomHint.h"
 #include "controls/lookandfeel/cxLookAndFeelStartUp.h"
@@ -26,11 +27,13 @@ void cxEditorsStartUp() {
     cxFilterControlUtilsInitialization();
     dxCustomHintInitialization();
     cxTextEditPropertiesInitialization();
+    cxTextEditInitialization();
 }
 
 void cxEditorsShutDown() {
     if (!editorsStarted) return;
     editorsStarted = false;
+    cxTextEditFinalization();
     cxTextEditPropertiesFinalization();
     dxCustomHintFinalization();
     cxFilterControlUtilsFinalization();

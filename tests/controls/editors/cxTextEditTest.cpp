@@ -24,7 +24,7 @@ protected:
     TPoint CharPoint(TcxTextEdit* AEdit, Integer AIndex) {
         TWinControl* inner = AEdit->InnerControl();
         const LRESULT pos = SendMessage(inner->Handle(), EM_POSFROMCHAR, WPARAM(AIndex), 0);
-        return TPoint{SHORT(LOWORD(pos)) + 1, SHORT(HIWORD(pos)) + 2};
+        return TPoint{SHORT(LOWORD(pos)), SHORT(HIWORD(pos)) + 2};
     }
 
     TcxTextEdit* name = nullptr;
@@ -161,6 +161,8 @@ TEST_F(cxTextEditTest, AMegabyteOfClipboardTextLeavesTheMaximumLength) {
 
 TEST_F(cxTextEditTest, EnterPostsWithValidateOnEnterAndEscRestoresTheEntryValue) {
     name->Properties()->SetValidateOnEnter(true);
+    // The value the editor has when it is entered; the form gave it the focus when shown.
+    Focus(phone);
     name->SetEditValue(Variant(u"start"));
     Watch(name);
     Focus(name);
@@ -188,12 +190,16 @@ TEST_F(cxTextEditTest, EnterWithoutBeepOnEnterNeverReachesTheNativeEdit) {
         name->SetOnKeyPress([&](TObject*, Char& Key) { characters += Key == VK_RETURN; });
         name->SetText(u"ab");
         Focus(name);
-        Stroke(VK_RETURN);
+        InjectKey(VK_RETURN, true);
+        Pump();
+        EXPECT_EQ(characters, 1) << "the editor sees the key either way";
+        // Consumed by the editor (swallowed) or handed to the native edit; the key's release
+        // starts the next key afresh.
+        EXPECT_EQ(inner->GetInternalUpdating(), !beepOnEnter);
+        InjectKey(VK_RETURN, false);
+        Pump();
         EXPECT_EQ(name->Text(), u"ab");
         EXPECT_EQ(TextEditTesting::beeps, 0);
-        EXPECT_EQ(characters, 1) << "the editor sees the key either way";
-        // Consumed by the editor (swallowed) or handed to the native edit.
-        EXPECT_EQ(inner->GetInternalUpdating(), !beepOnEnter);
     }
 }
 
@@ -403,11 +409,13 @@ TEST_F(cxTextEditTest, LockedBoundsKeepTheInnerEditWhereItIs) {
 }
 
 TEST_F(cxTextEditTest, ARightAlignedEditorKeepsItsInnerEditFullWidth) {
+    TWinControl* inner = name->InnerControl();
+    const TRect leftAligned = inner->BoundsRect();
     name->Properties()->Alignment()->SetHorz(taRightJustify);
     Pump();
-    TWinControl* inner = name->InnerControl();
-    const TRect client = name->ViewInfo()->ClientRect;
-    EXPECT_GE(inner->Width(), client.Width());
+    inner = name->InnerControl();
+    EXPECT_EQ(inner->BoundsRect(), leftAligned);
+    EXPECT_GT(inner->Width(), name->Width() / 2);
     // Kept left-aligned while editing: the window has no right-alignment style.
     EXPECT_EQ(GetWindowLong(inner->Handle(), GWL_STYLE) & ES_RIGHT, 0);
 }
