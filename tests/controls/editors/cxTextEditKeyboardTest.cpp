@@ -5,6 +5,7 @@
 #include "controls/editors/cxTextEdit.h"
 #include "platform/win/SysMetrics.h"
 #include "tests/controls/editors/TextEditTestSupport.h"
+#include "tests/support/ScopedFormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,59 @@ TEST_F(cxTextEditKeyboardTest, ValidCharsHoldOnlyEightBitCharacters) {
     Type(u"\u0141B");
     EXPECT_EQ(digits->Text(), u"1A");
     EXPECT_EQ(TextEditTesting::beeps, 2);
+}
+
+TEST_F(cxTextEditKeyboardTest, LeavingTakesTheFoundItemsCaseAndReportsANewText) {
+    std::vector<String> newTexts;
+    edit->Properties()->SetOnNewLookupDisplayText([&](TObject*, const String& AText) { newTexts.push_back(AText); });
+    Focus(edit);
+    Type(u"ma");
+    // Free text keeps the typed case until the value is validated.
+    ExpectShown(u"madrid", 2, 4);
+    Focus(other);
+    EXPECT_EQ(VarToStr(edit->EditValue()), u"Madrid");
+    EXPECT_EQ(edit->Text(), u"Madrid");
+    EXPECT_EQ(newTexts, std::vector<String>{});
+    Focus(edit);
+    Stroke('A', {ssCtrl});
+    Type(u"Toledo");
+    Focus(other);
+    EXPECT_EQ(VarToStr(edit->EditValue()), u"Toledo");
+    EXPECT_EQ(newTexts, std::vector<String>{u"Toledo"});
+}
+
+// A numeric editor that groups its digits while they are typed.
+class TGroupingProperties : public TcxTextEditProperties {
+    QV_CLASS(TGroupingProperties, TcxTextEditProperties)
+    explicit TGroupingProperties(TPersistent* AOwner) : TcxTextEditProperties(AOwner) {}
+    bool IsNumericFormatting() override { return true; }
+    bool UsesDigitGrouping(bool) override { return true; }
+};
+
+class TGroupingEdit : public TcxCustomTextEdit {
+    QV_CLASS(TGroupingEdit, TcxCustomTextEdit)
+    explicit TGroupingEdit(TComponent* AOwner) : TcxCustomTextEdit(AOwner) { InitializeEdit(); }
+    TClass GetPropertiesClass() override { return TGroupingProperties::StaticClass(); }
+};
+
+TEST_F(cxTextEditKeyboardTest, TypedDigitsAreGroupedAndTheCaretStaysAfterTheSameDigit) {
+    TScopedFormatSettings locale(u"en-US");
+    auto* amount = AddEdit<TGroupingEdit>(70);
+    Focus(amount);
+    Type(u"1234567");
+    EXPECT_EQ(amount->Text(), u"1,234,567");
+    EXPECT_EQ(amount->SelStart(), 9);
+    // Typed after "1,": the separator moves, the caret stays after the typed digit.
+    Stroke(VK_HOME);
+    Stroke(VK_RIGHT);
+    Stroke(VK_RIGHT);
+    Type(u"0");
+    EXPECT_EQ(amount->Text(), u"10,234,567");
+    EXPECT_EQ(amount->SelStart(), 2);
+    // Text that is no number is left as typed.
+    Stroke(VK_END);
+    Type(u"x");
+    EXPECT_EQ(amount->Text(), u"10,234,567x");
 }
 
 }  // namespace
