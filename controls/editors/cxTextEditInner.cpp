@@ -559,6 +559,11 @@ void TcxCustomInnerTextEdit::WndProc(TMessage& Message) {
             if (FEdit->IsInplace() || FEdit->HasPopupOpen()) Message.Result |= DLGC_WANTALLKEYS;
             return;
         }
+        case WM_IME_COMPOSITION:
+            // No input method composes here; were one to, it would change the text only when
+            // the editor allows editing.
+            if (FEdit && !FEdit->DoEditing()) return;
+            break;
         case EM_REPLACESEL:
             if (FEdit && FEdit->Focused() && !FEdit->DoEditing()) return;
             break;
