@@ -540,9 +540,8 @@ void TcxCustomInnerTextEdit::WndProc(TMessage& Message) {
             FInternalUpdating = false;
             if (const UINT command = ClipboardMessageOfChar(Message.WParam)) {
                 // The editor's key handling first, then the change as the native edit makes it.
-                Char key = Char(Message.WParam);
-                KeyPress(key);
-                if (key != 0) Perform(command, 0, 0);
+                TMessage keyMessage = Message;
+                if (!DoKeyPress(keyMessage)) Perform(command, 0, 0);
             } else {
                 TCustomEdit::WndProc(Message);
             }

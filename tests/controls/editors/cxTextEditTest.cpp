@@ -157,6 +157,28 @@ TEST_F(cxTextEditTest, AMegabyteOfClipboardTextLeavesTheMaximumLength) {
     EXPECT_EQ(name->Text().substr(0, 4), u"abcx");
 }
 
+TEST_F(cxTextEditTest, AReadOnlyEditorCopiesButTakesNoChange) {
+    Watch(name);
+    name->SetText(u"fixed");
+    name->Properties()->SetReadOnly(true);
+    Focus(name);
+    TakeEvents();
+    PutClipboard(u"pasted");
+    Stroke(VK_END);
+    Type(u"x");
+    Stroke(VK_BACK);
+    Stroke('A', {ssCtrl});
+    Stroke('V', {ssCtrl});
+    Stroke('X', {ssCtrl});
+    Stroke(VK_DELETE);
+    EXPECT_EQ(name->Text(), u"fixed");
+    EXPECT_EQ(ClipboardText(), u"pasted") << "a refused cut copies nothing either";
+    Stroke('C', {ssCtrl});
+    EXPECT_EQ(ClipboardText(), u"fixed");
+    EXPECT_EQ(TakeEvents(), TEvents{});
+    EXPECT_FALSE(name->ModifiedAfterEnter());
+}
+
 // ---- Enter, Esc and validation
 
 TEST_F(cxTextEditTest, EnterPostsWithValidateOnEnterAndEscRestoresTheEntryValue) {
