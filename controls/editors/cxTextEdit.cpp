@@ -684,6 +684,8 @@ void TcxCustomTextEdit::CutToClipboard() {
         });
         return;
     }
+    // A password is not copied, so it is not cut either: the text would be lost.
+    if (ActiveProperties()->EchoMode() == eemPassword) return;
     if (IcxInnerTextEdit* inner = InnerTextEdit()) inner->CopyToClipboard();
     SetSelText(String());
 }

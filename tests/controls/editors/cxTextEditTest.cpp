@@ -349,6 +349,13 @@ TEST_F(cxTextEditTest, APasswordAnswersNoWindowAndNeverReachesTheClipboard) {
     SendMessage(inner, WM_COPY, 0, 0);
     EXPECT_EQ(ClipboardText(), u"before");
     EXPECT_EQ(name->Text(), u"secret");
+    // Unfocused, a cut from code neither copies nor drops the text.
+    Focus(phone);
+    name->SetSelection(0, 3);
+    name->CutToClipboard();
+    name->CopyToClipboard();
+    EXPECT_EQ(ClipboardText(), u"before");
+    EXPECT_EQ(name->Text(), u"secret");
     // A new password character recreates the window; the text survives it.
     name->Properties()->SetPasswordChar(u'#');
     Pump();
@@ -396,6 +403,30 @@ TEST_F(cxTextEditTest, AFixedListReadsNoSelectionUntilAnItemIsFound) {
     EXPECT_EQ(edit->Text(), u"Beta");
     EXPECT_EQ(edit->SelStart(), 1);
     EXPECT_EQ(edit->SelText(), u"eta");
+}
+
+TEST_F(cxTextEditTest, AListEditorKeepsOnlyTextsOfItsItems) {
+    auto* edit = AddEdit<TListEdit>(70);
+    edit->ActiveProperties()->LookupItems()->SetText(u"Alpha\nBeta");
+    edit->SetText(u"Gamma");
+    EXPECT_EQ(VarToStr(edit->EditValue()), u"Gamma");
+    // Made a list, the editor drops the text that is no item, and its value follows.
+    edit->ListProperties()->SetStyle(esEditList);
+    EXPECT_EQ(edit->Text(), u"");
+    EXPECT_EQ(VarToStr(edit->EditValue()), u"");
+    // A value from code outside the items shows as it is while unfocused, not while focused.
+    edit->SetEditValue(Variant(u"Delta"));
+    EXPECT_EQ(edit->Text(), u"Delta");
+    Focus(edit);
+    EXPECT_EQ(edit->Text(), u"");
+    // An item in another case is an item.
+    edit->SetEditValue(Variant(u"beta"));
+    EXPECT_EQ(edit->Text(), u"beta");
+    // The window text too goes through the check: no item, no change.
+    EXPECT_EQ(SendMessage(edit->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"Omega")), 0);
+    EXPECT_EQ(edit->Text(), u"beta");
+    EXPECT_EQ(SendMessage(edit->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"ALPHA")), 1);
+    EXPECT_EQ(edit->Text(), u"ALPHA");
 }
 
 // ---- The inner edit
