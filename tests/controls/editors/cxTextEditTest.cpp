@@ -447,6 +447,50 @@ TEST_F(cxTextEditTest, AKeyThatChangesNothingReachesOnAfterKeyDown) {
     EXPECT_EQ(name->CursorPos(), 1);
 }
 
+TEST_F(cxTextEditTest, TheInnerEditTakesTheEditorsTextSettings) {
+    name->Properties()->SetCharCase(ecUpperCase);
+    name->Properties()->SetHideSelection(false);
+    name->SetTextHint(u"Name");
+    Pump();
+    HWND inner = name->InnerControl()->Handle();
+    const DWORD style = DWORD(GetWindowLong(inner, GWL_STYLE));
+    EXPECT_NE(style & ES_UPPERCASE, 0u);
+    EXPECT_NE(style & ES_NOHIDESEL, 0u);
+    EXPECT_NE(style & ES_AUTOHSCROLL, 0u);
+    EXPECT_EQ(GetWindowLong(inner, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
+    EXPECT_EQ(SendMessage(inner, EM_GETLIMITTEXT, 0, 0), 40);
+    EXPECT_EQ(name->TextHint(), u"Name");
+    Focus(name);
+    Type(u"abc");
+    EXPECT_EQ(name->Text(), u"ABC");
+    // The value set from code takes the case too.
+    name->SetEditValue(Variant(u"mixed Case"));
+    EXPECT_EQ(name->Text(), u"MIXED CASE");
+}
+
+TEST_F(cxTextEditTest, OnlyAnInPlaceEditorWantsTabsAndEveryKey) {
+    auto* inplace = new TcxTextEdit(form, true);
+    inplace->SetBounds(10, 70, 100, 20);
+    inplace->SetParent(form);
+    Pump();
+    const LRESULT standalone = SendMessage(name->InnerControl()->Handle(), WM_GETDLGCODE, 0, 0);
+    const LRESULT inCell = SendMessage(inplace->InnerControl()->Handle(), WM_GETDLGCODE, 0, 0);
+    EXPECT_NE(standalone & DLGC_WANTCHARS, 0);
+    EXPECT_EQ(standalone & (DLGC_WANTTAB | DLGC_WANTALLKEYS), 0);
+    EXPECT_NE(inCell & DLGC_WANTTAB, 0);
+    EXPECT_NE(inCell & DLGC_WANTALLKEYS, 0);
+}
+
+TEST_F(cxTextEditTest, APressOnTheTextStartsTheEditorsAutomaticDrag) {
+    name->SetText(u"drag me");
+    name->SetDragMode(dmAutomatic);
+    Focus(phone);
+    Press(name->InnerControl(), {5, 5});
+    EXPECT_TRUE(name->Dragging());
+    EXPECT_EQ(name->SelLength(), 0) << "the press starts no selection";
+    Release(name->InnerControl(), {5, 5});
+}
+
 TEST_F(cxTextEditTest, LockedBoundsKeepTheInnerEditWhereItIs) {
     TWinControl* inner = name->InnerControl();
     IcxInnerTextEdit* helper = name->InnerTextEdit();
