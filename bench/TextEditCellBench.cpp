@@ -17,8 +17,16 @@ constexpr Integer cellWidth = 90;
 constexpr Integer cellHeight = 18;
 constexpr Integer columns = 10;
 
+// The editor units live from the first run to the program's end, stopped before the statics
+// they stand on go.
+struct TStartUp {
+    TStartUp() { cxEditorsStartUp(); }
+    ~TStartUp() { cxEditorsShutDown(); }
+};
+void StartUp() { static TStartUp startUp; }
+
 void CalculateAndPaintTextCells(benchmark::State& state) {
-    cxEditorsStartUp();
+    StartUp();
     const bool password = state.range(0) != 0;
     TcxTextEditProperties properties(nullptr);
     properties.Alignment()->SetHorz(taRightJustify);

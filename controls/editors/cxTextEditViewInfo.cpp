@@ -279,8 +279,10 @@ void TcxCustomTextEditViewInfo::DrawText(TcxCanvas* ACanvas) {
     PrepareCanvasFont(ACanvas);
     HDC dc = RealizedFontDC(ACanvas);
     TcxTextOutData& data = TextOutData;
-    if (!data.Initialized) {
+    // A text given after the calculation (the editor's own drawing) is laid out again.
+    if (!data.Initialized || data.TextRows.Text != Text) {
         data.Initialized = true;
+        data.ForceEndEllipsis = false;
         data.RowCount = 0;
         data.TextRows.Count = 0;
         data.TextRows.DynamicRows.clear();
@@ -297,14 +299,15 @@ void TcxCustomTextEditViewInfo::DrawText(TcxCanvas* ACanvas) {
             data.ForceEndEllipsis = !fits;
             if (data.RowCount > 0) PlaceTextRows(dc, data.TextRect, data.TextParams, data.RowCount, data.TextRows);
         }
-        const Integer length = Integer(Text.size());
-        data.SelStart = SelStart;
-        data.SelLength = SelLength;
-        if (data.SelStart < 0 || data.SelStart > length - 1) data.SelLength = 0;
-        data.SelLength = std::max(0, std::min(data.SelLength, length - data.SelStart));
-        data.SelBackgroundColor = SelBackgroundColor;
-        data.SelTextColor = SelTextColor;
     }
+    // The selection as it is now, cut to the text.
+    const Integer length = Integer(Text.size());
+    data.SelStart = SelStart;
+    data.SelLength = SelLength;
+    if (data.SelStart < 0 || data.SelStart > length - 1) data.SelLength = 0;
+    data.SelLength = std::max(0, std::min(data.SelLength, length - data.SelStart));
+    data.SelBackgroundColor = SelBackgroundColor;
+    data.SelTextColor = SelTextColor;
     if (data.RowCount <= 0) return;
     const Integer oldMode = SetBkMode(dc, TRANSPARENT);
     const COLORREF oldColor = SetTextColor(dc, COLORREF(ColorToRGB(color)));

@@ -4,6 +4,7 @@
 
 #include "controls/core/dxCore.h"
 #include "controls/editors/cxFilterControlUtils.h"
+#include "controls/editors/cxTextEditProperties.h"
 #include "tests/controls/editors/TestEditor.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,12 @@ TEST(cxFilterEditHelperTest, FilterPropertiesDropButtonsEventsAndReadOnly) {
 }
 
 TEST(cxFilterEditsControllerTest, RegistryFindsHelpersThroughInheritanceAndGoesWithItsLastEntry) {
+    // The text editor's entry made at start-up is taken out for the test and put back after it.
+    GetFilterEditsController()->Unregister(TcxTextEditProperties::StaticClass(), TcxFilterTextEditHelper::StaticClass());
+    TScopeGuard restoreTextEntry([] {
+        GetFilterEditsController()->Register(TcxTextEditProperties::StaticClass(),
+                                             TcxFilterTextEditHelper::StaticClass());
+    });
     TcxFilterEditsController* controller = GetFilterEditsController();
     controller->Register(TOtherTestEditProperties::StaticClass(), TTestFilterEditHelper::StaticClass());
     EXPECT_EQ(controller->FindHelper(TOtherTestEditProperties::StaticClass()), TTestFilterEditHelper::StaticClass());

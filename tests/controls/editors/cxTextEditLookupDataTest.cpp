@@ -305,4 +305,36 @@ TEST_F(cxTextEditLookupListTest, AShownListMovesOnlyItsHighlight) {
     EXPECT_EQ(data.GetListItemIndex(), 0);
 }
 
+TEST_F(cxTextEditLookupListTest, TheListHotTracksAndKeepsOneHeightPerItem) {
+    auto* list = new TcxCustomEditListBox(form);
+    list->SetParent(form);
+    list->SetBounds(0, 0, 150, 120);
+    list->AdjustItemCount(5);
+    EXPECT_EQ(list->Items()->Count(), 5);
+    list->AdjustItemCount(3);
+    ASSERT_EQ(list->Items()->Count(), 3);
+    for (Integer i = 0; i < 3; ++i) list->Items()->Put(i, String(u"item ") + Char(u'1' + i));
+    Integer selects = 0;
+    list->SetOnSelectItem([&selects](TObject*) { ++selects; });
+    ShowForm();
+    EXPECT_EQ(list->BorderStyle(), bsNone);
+    const Integer itemHeight = list->GetItemHeight();
+    ASSERT_GT(itemHeight, 0);
+    EXPECT_EQ(list->GetHeight(4, 1000), 4 * itemHeight);
+    EXPECT_GT(list->GetItemWidth(0), 0);
+
+    // The item under the mouse becomes the highlighted one, and the owner hears of it.
+    const TRect second = list->ItemRect(1);
+    MoveTo(list, TPoint{10, (second.Top + second.Bottom) / 2});
+    EXPECT_EQ(list->ItemIndex(), 1);
+    EXPECT_EQ(selects, 1);
+    // Moving within the same item changes nothing; without hot-tracking nothing follows.
+    MoveTo(list, TPoint{20, (second.Top + second.Bottom) / 2});
+    EXPECT_EQ(selects, 1);
+    list->SetHotTrack(false);
+    const TRect third = list->ItemRect(2);
+    MoveTo(list, TPoint{10, (third.Top + third.Bottom) / 2});
+    EXPECT_EQ(list->ItemIndex(), 1);
+}
+
 }  // namespace

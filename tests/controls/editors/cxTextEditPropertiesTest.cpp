@@ -7,7 +7,9 @@
 
 #include "controls/editors/cxFilterControlUtils.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/FormatSettings.h"
+#include "tests/controls/editors/FormStreamBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,30 @@ class TFieldDefaults : public TcxCustomEditDefaultValuesProvider {
 class TSomeObject : public TInterfacedObject {
     QV_CLASS(TSomeObject, TInterfacedObject)
     TSomeObject() = default;
+};
+
+// A repository item carrying text editor properties, as forms store them.
+class TTextItem : public TcxEditRepositoryItem {
+    QV_CLASS(TTextItem, TcxEditRepositoryItem)
+    explicit TTextItem(TComponent* AOwner) : TcxEditRepositoryItem(AOwner) { CreateProperties(); }
+    TClass GetEditPropertiesClass() override { return TcxTextEditProperties::StaticClass(); }
+    TcxTextEditProperties* TextProperties() const { return static_cast<TcxTextEditProperties*>(Properties()); }
+};
+
+// Properties as an older version wrote them: the display format's flag under its old name.
+class TOldTextProperties : public TcxTextEditProperties {
+    QV_CLASS(TOldTextProperties, TcxTextEditProperties)
+    explicit TOldTextProperties(TPersistent* AOwner) : TcxTextEditProperties(AOwner) {}
+    void DefineProperties(TFiler* Filer) override {
+        TcxTextEditProperties::DefineProperties(Filer);
+        Filer->DefineProperty(u"IsDisplayFormatAssigned", nullptr, [](TWriter* W) { W->WriteBoolean(true); }, true);
+    }
+};
+
+class TOldTextItem : public TcxEditRepositoryItem {
+    QV_CLASS(TOldTextItem, TcxEditRepositoryItem)
+    explicit TOldTextItem(TComponent* AOwner) : TcxEditRepositoryItem(AOwner) { CreateProperties(); }
+    TClass GetEditPropertiesClass() override { return TOldTextProperties::StaticClass(); }
 };
 
 class cxTextEditPropertiesTest : public ::testing::Test {
@@ -548,6 +574,63 @@ TEST_F(cxTextEditPropertiesTest, AssignedValuesCopyAndRestoreTheirFlags) {
     EXPECT_FALSE(target.AssignedValues()->DisplayFormat());
     EXPECT_FALSE(target.AssignedValues()->MaxLength());
     EXPECT_FALSE(target.AssignedValues()->MaxValue());
+}
+
+TEST_F(cxTextEditPropertiesTest, FormsStoreWhatDiffersFromTheDefaultsAndReadItBack) {
+    TMemoryStream stream;
+    {
+        TTextItem source(nullptr);
+        TcxTextEditProperties* properties = source.TextProperties();
+        properties->SetCharCase(ecUpperCase);
+        properties->SetEchoMode(eemPassword);
+        properties->SetPasswordChar(u'#');
+        properties->SetMaxLength(0);
+        properties->SetNullstring(u"(none)");
+        properties->SetImeMode(imOpen);
+        properties->LookupItems()->Add(u"Madrid");
+        properties->LookupItems()->Add(u"Malaga");
+        properties->SetIncrementalSearch(false);
+        WriteComponentToStream(stream, &source);
+    }
+    const std::string bytes = FormStreamBytes(stream);
+    for (const char* stored : {"Properties.CharCase", "Properties.EchoMode", "Properties.PasswordChar",
+                               "Properties.MaxLength", "Properties.Nullstring", "Properties.ImeMode",
+                               "Properties.LookupItems.Strings", "Properties.IncrementalSearch"})
+        EXPECT_NE(bytes.find(FormStreamName(stored)), std::string::npos) << stored;
+    for (const char* unstored : {"Properties.HideSelection", "Properties.OEMConvert", "Properties.UseNullString",
+                                 "IsDisplayFormatAssigned", "Properties.ImeName"})
+        EXPECT_EQ(bytes.find(FormStreamName(unstored)), std::string::npos) << unstored;
+
+    stream.SetPosition(0);
+    TTextItem copy(nullptr);
+    ReadComponentFromStream(stream, &copy);
+    TcxTextEditProperties* properties = copy.TextProperties();
+    EXPECT_EQ(properties->CharCase(), ecUpperCase);
+    EXPECT_EQ(properties->EchoMode(), eemPassword);
+    EXPECT_EQ(properties->PasswordChar(), u'#');
+    EXPECT_TRUE(properties->AssignedValues()->MaxLength()) << "an assigned 0 is read back as assigned";
+    EXPECT_EQ(properties->Nullstring(), u"(none)");
+    EXPECT_EQ(properties->ImeMode(), imOpen);
+    EXPECT_FALSE(properties->IncrementalSearch());
+    ASSERT_EQ(properties->LookupItems()->Count(), 2);
+    EXPECT_EQ(properties->LookupItems()->Get(1), u"Malaga");
+}
+
+TEST_F(cxTextEditPropertiesTest, TheOldDisplayFormatFlagIsReadButNeverWritten) {
+    TMemoryStream stream;
+    {
+        TOldTextItem source(nullptr);
+        WriteComponentToStream(stream, &source);
+    }
+    ASSERT_NE(FormStreamBytes(stream).find(FormStreamName("IsDisplayFormatAssigned")), std::string::npos);
+    stream.SetPosition(0);
+    TTextItem copy(nullptr);
+    ReadComponentFromStream(stream, &copy);
+    EXPECT_TRUE(copy.TextProperties()->AssignedValues()->DisplayFormat());
+
+    TMemoryStream again;
+    WriteComponentToStream(again, &copy);
+    EXPECT_EQ(FormStreamBytes(again).find(FormStreamName("IsDisplayFormatAssigned")), std::string::npos);
 }
 
 TEST_F(cxTextEditPropertiesTest, TheUnitRegistersTheTextEditorAndItsFilterHelper) {

@@ -205,9 +205,10 @@ TEST_F(cxTextEditViewInfoTest, ContentSizesAsValues) {
 
     // A standalone fixed list counts its extra pixel.
     auto edit = ViewData(false);
+    const Integer editWidth = ContentSize(edit.get(), u"Hello", -1).cx;
     properties.style = esFixedList;
     auto fixedList = ViewData(false);
-    EXPECT_EQ(ContentSize(fixedList.get(), u"Hello", -1).cx, ContentSize(edit.get(), u"Hello", -1).cx + 1);
+    EXPECT_EQ(ContentSize(fixedList.get(), u"Hello", -1).cx, editWidth + 1);
 }
 
 TEST_F(cxTextEditViewInfoTest, BaselinesByVerticalAlignment) {
@@ -257,6 +258,27 @@ TEST_F(cxTextEditViewInfoTest, ASelectionPastTheTextDrawsNoHighlight) {
     viewInfo.PaintEx(canvas.get());
     EXPECT_EQ(viewInfo.TextOutData.SelStart, 1);
     EXPECT_EQ(viewInfo.TextOutData.SelLength, 2);
+}
+
+TEST_F(cxTextEditViewInfoTest, TextAndSelectionGivenAfterTheCalculationArePainted) {
+    auto viewData = ViewData(true);
+    Calculate(viewData.get(), Variant(String(u"abc")), TRect{0, 0, 100, 20});
+    viewInfo.PaintEx(canvas.get());
+    // The editor shows another text and selection without a new calculation.
+    viewData->DisplayValueToDrawValue(Variant(String(u"abcdef")), &viewInfo);
+    viewInfo.SelStart = 3;
+    viewInfo.SelLength = 2;
+    viewInfo.SelBackgroundColor = clHighlight;
+    viewInfo.SelTextColor = clHighlightText;
+    viewInfo.PaintEx(canvas.get());
+    ASSERT_EQ(viewInfo.TextOutData.RowCount, 1);
+    EXPECT_EQ(cxGetTextRow(viewInfo.TextOutData.TextRows, 0).TextLength, 6);
+    EXPECT_EQ(viewInfo.TextOutData.SelStart, 3);
+    EXPECT_EQ(viewInfo.TextOutData.SelLength, 2);
+    Integer highlighted = 0;
+    for (Integer y = 0; y < 20; ++y)
+        for (Integer x = 0; x < 100; ++x) highlighted += bitmap.Canvas()->Pixels(x, y) == ColorToRGB(clHighlight);
+    EXPECT_GT(highlighted, 0);
 }
 
 TEST_F(cxTextEditViewInfoTest, OffsetMovesTheTextAndItsRows) {
