@@ -13,6 +13,10 @@ class cxTextEditPaintTest : public TTextEditFormTest {};
 
 TEST_F(cxTextEditPaintTest, AlignmentPasswordAndSelection) {
     form->SetBounds(100, 100, 220, 130);
+    // The pointer rests beside the editors (whatever an earlier test left it over), so none
+    // of them is drawn hot.
+    const TPoint aside{100 + 215, 100 + 30};
+    InjectMouseMove(aside);
     auto* resting = AddEdit(5);
     auto* typing = AddEdit(35);
     auto* password = AddEdit(65);
@@ -27,9 +31,13 @@ TEST_F(cxTextEditPaintTest, AlignmentPasswordAndSelection) {
     selected->SetSelection(2, 5);
     Focus(typing);
     Type(u"5678");
+    InjectMouseMove(aside);
+    Tick(1000);
     for (TcxTextEdit* edit : {resting, typing, password, selected}) edit->Repaint();
     Pump();
     EXPECT_TRUE(typing->Focused());
+    for (TcxTextEdit* edit : {resting, typing, password, selected})
+        EXPECT_FALSE(edit->ViewInfo()->ContainerState.Contains(csHotTrack));
     EXPECT_EQ(password->Text(), u"secret");
     EXPECT_EQ(selected->SelText(), u"ghlig");
 
