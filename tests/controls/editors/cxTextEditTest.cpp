@@ -248,6 +248,20 @@ TEST_F(cxTextEditTest, AValidationErrorRaisesItsTextAndKeepsTheFocus) {
     EXPECT_EQ(VarToStr(name->EditValue()), u"Eva");
 }
 
+TEST_F(cxTextEditTest, EditingTextIsAUsersChangeAndUndoTakesItBack) {
+    Focus(phone);
+    name->SetEditValue(Variant(u"Rosa"));
+    Focus(name);
+    name->SetEditingText(u"Rosalia");
+    EXPECT_EQ(name->Text(), u"Rosalia");
+    EXPECT_TRUE(name->ModifiedAfterEnter());
+    EXPECT_EQ(VarToStr(name->EditingValue()), u"Rosalia");
+    name->Undo();
+    EXPECT_EQ(name->Text(), u"Rosa");
+    Focus(phone);
+    EXPECT_EQ(VarToStr(name->EditValue()), u"Rosa");
+}
+
 // ---- The insertion rule under MaxLength
 
 struct TInsertCase {
