@@ -7,6 +7,7 @@
 #include "controls/editors/cxFilterConsts.h"
 #include "controls/editors/cxFilterControlUtils.h"
 #include "controls/editors/cxListBox.h"
+#include "controls/editors/cxTextEdit.h"
 #include "controls/editors/cxTextEditProperties.h"
 #include "controls/editors/dxCustomHint.h"
 #include "controls/lookandfeel/cxLookAndFeelStartUp.h"
@@ -28,11 +29,13 @@ void cxEditorsStartUp() {
     dxCustomHintInitialization();
     cxTextEditPropertiesInitialization();
     cxListBoxInitialization();
+    cxTextEditInitialization();
 }
 
 void cxEditorsShutDown() {
     if (!editorsStarted) return;
     editorsStarted = false;
+    cxTextEditFinalization();
     cxListBoxFinalization();
     cxTextEditPropertiesFinalization();
     dxCustomHintFinalization();

@@ -147,6 +147,8 @@ bool ReplaceRange(TEditState& e, int start, int end, const String& text, TEditRu
     if (static_cast<Int64>(insert.size()) > std::max<Int64>(room, 0)) {
         insert.resize(static_cast<std::size_t>(std::max<Int64>(room, 0)));
         if (!insert.empty() && insert.back() == u'\r') insert.pop_back();
+        // Nor is a character cut in two: a surrogate pair goes in whole or not at all.
+        if (!insert.empty() && insert.back() >= 0xD800 && insert.back() <= 0xDBFF) insert.pop_back();
         maxed = true;
     }
     if (insert.empty() && start == end) {
