@@ -165,8 +165,11 @@ TEST_F(MemTableGridTest, RowHeightsTravelWithTheirRecordsWhenTheTableReportsChan
     const Integer tall = table->Locate(u"NAME", u"tall", TLocateOptions()) ? table->RecNo() - 1 : -1;
     ASSERT_GE(tall, 0);
     EXPECT_EQ(grid->GetRowHeights(Top() + tall), 44);
-    for (Integer i = 0; i < 6; ++i)
-        if (i != tall) EXPECT_EQ(grid->GetRowHeights(Top() + i), standard) << "record index " << i;
+    for (Integer i = 0; i < 6; ++i) {
+        if (i != tall) {
+            EXPECT_EQ(grid->GetRowHeights(Top() + i), standard) << "record index " << i;
+        }
+    }
     // Deleting the record above it pulls it up again.
     table->SetRecNo(tall);
     table->Delete();
