@@ -86,8 +86,7 @@ TPersistent* TColumnDropDownBoxEh::GetOwner() { return FOwner; }
 void TColumnDropDownBoxEh::SetListSource(TDataSource* Value) {
     if (FListSource == Value) return;
     FListSource = Value;
-    TCustomDBGridEh* grid = FOwner ? FOwner->Grid() : nullptr;
-    if (grid && Value) Value->FreeNotification(grid);
+    if (IDropDownBoxOwnerEh* owner = OwnerInterface()) owner->DropDownBoxFreeNotification(Value);
 }
 
 void TColumnDropDownBoxEh::Assign(TPersistent* Source) {
@@ -96,6 +95,13 @@ void TColumnDropDownBoxEh::Assign(TPersistent* Source) {
     FAlign = src->Align();
     FAutoDrop = src->AutoDrop();
     FAutoFitColWidths = src->AutoFitColWidths();
+    if (TColumnDefValuesEh* defValues = src->ColumnDefValues()) SetColumnDefValues(defValues);
+    if (src->ColumnsStored()) {
+        SetColumns(src->Columns());
+    } else if (TDBGridColumnsEh* own = Columns()) {
+        own->Clear();
+    }
+    if (src->OwnerInterface()) SetOptions(src->Options());
     FRows = src->Rows();
     FWidth = src->Width();
     FSizable = src->Sizable();

@@ -1,0 +1,110 @@
+// A column's drop-down box and its lookup grid: the box's columns, column defaults, options
+// and local sorting live in the column's drop-down data list, which the column makes on
+// demand. Reading never makes the list, so that storing a form makes no window per column.
+#include "grid/DBGridEh.h"
+
+#include "platform/rtl/TypeInfo.h"
+
+namespace {
+
+using TDropDownBoxPropsEh = TColumnDropDownBoxEh;
+
+const bool columnDropDownBoxEhGridPublished = PublishProperties(
+    TDropDownBoxPropsEh::StaticClass(),
+    {
+        [] {
+            auto p = PublishedPropertyOf<TDropDownBoxPropsEh>(u"ColumnDefValues", &TDropDownBoxPropsEh::ColumnDefValues,
+                                                              &TDropDownBoxPropsEh::SetColumnDefValues);
+            p.StoredFunc = [](TObject* Obj) { return static_cast<TDropDownBoxPropsEh*>(Obj)->ColumnDefValues() != nullptr; };
+            return p;
+        }(),
+        [] {
+            auto p = PublishedPropertyOf<TDropDownBoxPropsEh>(u"Columns", &TDropDownBoxPropsEh::Columns,
+                                                              &TDropDownBoxPropsEh::SetColumns);
+            p.StoredFunc = [](TObject* Obj) { return static_cast<TDropDownBoxPropsEh*>(Obj)->ColumnsStored(); };
+            return p;
+        }(),
+        PublishedPropertyOf<TDropDownBoxPropsEh>(u"Options", &TDropDownBoxPropsEh::Options,
+                                                 &TDropDownBoxPropsEh::SetOptions)
+            .Default(static_cast<Int64>(TDBLookupGridEhOptions{dlgColLinesEh}.Bits())),
+        PublishedPropertyOf<TDropDownBoxPropsEh>(u"SortLocal", &TDropDownBoxPropsEh::SortLocal,
+                                                 &TDropDownBoxPropsEh::SetSortLocal)
+            .Default(false),
+    });
+
+}  // namespace
+
+// --- the column as the box's owner ----------------------------------------------------------
+
+void TColumnEh::DropDownBoxFreeNotification(TComponent* AComponent) {
+    if (TCustomDBGridEh* grid = Grid(); grid && AComponent) AComponent->FreeNotification(grid);
+}
+
+TDBLookupGridEh* TColumnEh::DropDownBoxDataList() { return DataList(); }
+
+TDBLookupGridEh* TColumnEh::DropDownBoxDataListIfMade() { return FDataList; }
+
+// A list not made yet has a fresh list's options.
+TDBLookupGridEhOptions TColumnEh::DropDownBoxDataListOptions() {
+    return FDataList ? FDataList->Options() : TDBLookupGridEhOptions{dlgColLinesEh};
+}
+
+void TColumnEh::SetDropDownBoxDataListOptions(TDBLookupGridEhOptions Value) { DataList()->SetOptions(Value); }
+
+// --- the box --------------------------------------------------------------------------------
+
+IDropDownBoxOwnerEh* TColumnDropDownBoxEh::OwnerInterface() {
+    TInterfacePtr<IDropDownBoxOwnerEh> owner;
+    if (!Supports<IDropDownBoxOwnerEh>(static_cast<TObject*>(FOwner), owner)) return nullptr;
+    // The column counts no references: the pointer outlives the smart one.
+    return owner.Get();
+}
+
+TDBLookupGridEh* TColumnDropDownBoxEh::LookupGrid(bool IfMade) {
+    IDropDownBoxOwnerEh* owner = OwnerInterface();
+    if (!owner) return nullptr;
+    return IfMade ? owner->DropDownBoxDataListIfMade() : owner->DropDownBoxDataList();
+}
+
+TDBGridColumnsEh* TColumnDropDownBoxEh::Columns() {
+    TDBLookupGridEh* grid = LookupGrid(true);
+    return grid ? grid->Columns() : nullptr;
+}
+
+void TColumnDropDownBoxEh::SetColumns(TDBGridColumnsEh* Value) {
+    if (TDBLookupGridEh* grid = LookupGrid()) grid->SetColumns(Value);
+}
+
+bool TColumnDropDownBoxEh::ColumnsStored() {
+    TDBLookupGridEh* grid = LookupGrid(true);
+    return grid && grid->Columns()->State() == csCustomized;
+}
+
+TColumnDefValuesEh* TColumnDropDownBoxEh::ColumnDefValues() {
+    TDBLookupGridEh* grid = LookupGrid(true);
+    return grid ? grid->ColumnDefValues() : nullptr;
+}
+
+void TColumnDropDownBoxEh::SetColumnDefValues(TColumnDefValuesEh* Value) {
+    if (TDBLookupGridEh* grid = LookupGrid()) grid->SetColumnDefValues(Value);
+}
+
+TDBLookupGridEhOptions TColumnDropDownBoxEh::Options() {
+    IDropDownBoxOwnerEh* owner = OwnerInterface();
+    return owner ? owner->DropDownBoxDataListOptions() : TDBLookupGridEhOptions();
+}
+
+void TColumnDropDownBoxEh::SetOptions(TDBLookupGridEhOptions Value) {
+    IDropDownBoxOwnerEh* owner = OwnerInterface();
+    if (owner && owner->DropDownBoxDataListOptions() != Value) owner->SetDropDownBoxDataListOptions(Value);
+}
+
+bool TColumnDropDownBoxEh::SortLocal() {
+    TDBLookupGridEh* grid = LookupGrid(true);
+    return grid && grid->SortLocal();
+}
+
+void TColumnDropDownBoxEh::SetSortLocal(bool Value) {
+    if (Value == SortLocal()) return;
+    if (TDBLookupGridEh* grid = LookupGrid()) grid->SetSortLocal(Value);
+}
