@@ -1214,6 +1214,18 @@ class TColumnEh : public TCollectionItem, public virtual IDropDownBoxOwnerEh {
     TDBLookupGridEh* DropDownBoxDataListIfMade() override;
     TDBLookupGridEhOptions DropDownBoxDataListOptions() override;
     void SetDropDownBoxDataListOptions(TDBLookupGridEhOptions Value) override;
+    // The data list's own events, reached through the column (the list is made on demand).
+    const TDrawColumnCellEventEh& OnDropDownBoxDrawColumnCell();
+    void SetOnDropDownBoxDrawColumnCell(TDrawColumnCellEventEh Value);
+    using TDropDownBoxGetCellParamsEventEh = std::function<void(TObject* Sender, TColumnEh* Column, TFont* AFont,
+                                                                 TColor& Background, TGridDrawState State)>;
+    const TDropDownBoxGetCellParamsEventEh& OnDropDownBoxGetCellParams();
+    void SetOnDropDownBoxGetCellParams(TDropDownBoxGetCellParamsEventEh Value);
+    const TNotifyEvent& OnDropDownBoxSortMarkingChanged();
+    void SetOnDropDownBoxSortMarkingChanged(TNotifyEvent Value);
+    using TDropDownBoxTitleBtnClickEventEh = std::function<void(TObject* Sender, Integer ACol, TColumnEh* Column)>;
+    const TDropDownBoxTitleBtnClickEventEh& OnDropDownBoxTitleBtnClick();
+    void SetOnDropDownBoxTitleBtnClick(TDropDownBoxTitleBtnClickEventEh Value);
 
 protected:
     virtual void WriteAlignment(TAlignment Value);

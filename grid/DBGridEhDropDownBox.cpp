@@ -51,6 +51,34 @@ TDBLookupGridEhOptions TColumnEh::DropDownBoxDataListOptions() {
 
 void TColumnEh::SetDropDownBoxDataListOptions(TDBLookupGridEhOptions Value) { DataList()->SetOptions(Value); }
 
+const TDrawColumnCellEventEh& TColumnEh::OnDropDownBoxDrawColumnCell() { return DataList()->OnDrawColumnCell(); }
+
+void TColumnEh::SetOnDropDownBoxDrawColumnCell(TDrawColumnCellEventEh Value) {
+    DataList()->SetOnDrawColumnCell(std::move(Value));
+}
+
+const TColumnEh::TDropDownBoxGetCellParamsEventEh& TColumnEh::OnDropDownBoxGetCellParams() {
+    return DataList()->OnGetCellParams();
+}
+
+void TColumnEh::SetOnDropDownBoxGetCellParams(TDropDownBoxGetCellParamsEventEh Value) {
+    DataList()->SetOnGetCellParams(std::move(Value));
+}
+
+const TNotifyEvent& TColumnEh::OnDropDownBoxSortMarkingChanged() { return DataList()->OnSortMarkingChanged(); }
+
+void TColumnEh::SetOnDropDownBoxSortMarkingChanged(TNotifyEvent Value) {
+    DataList()->SetOnSortMarkingChanged(std::move(Value));
+}
+
+const TColumnEh::TDropDownBoxTitleBtnClickEventEh& TColumnEh::OnDropDownBoxTitleBtnClick() {
+    return DataList()->OnTitleBtnClick();
+}
+
+void TColumnEh::SetOnDropDownBoxTitleBtnClick(TDropDownBoxTitleBtnClickEventEh Value) {
+    DataList()->SetOnTitleBtnClick(std::move(Value));
+}
+
 // --- the box --------------------------------------------------------------------------------
 
 IDropDownBoxOwnerEh* TColumnDropDownBoxEh::OwnerInterface() {

@@ -332,4 +332,26 @@ TEST_F(DefValuesTest, TheBoxsLookupSettingsLiveInTheColumnsDataList) {
     EXPECT_EQ(other->DropDownBox()->Columns()->Count(), 0);
 }
 
+TEST_F(DefValuesTest, TheColumnsDropDownBoxEventsAreItsDataListsOwn) {
+    TColumnEh* column = counting->Columns()->Items(1);
+    Integer draws = 0, params = 0, marks = 0, clicks = 0;
+    column->SetOnDropDownBoxDrawColumnCell(
+        [&](TObject*, const TRect&, Integer, TColumnEh*, TGridDrawState) { ++draws; });
+    column->SetOnDropDownBoxGetCellParams([&](TObject*, TColumnEh*, TFont*, TColor&, TGridDrawState) { ++params; });
+    column->SetOnDropDownBoxSortMarkingChanged([&](TObject*) { ++marks; });
+    column->SetOnDropDownBoxTitleBtnClick([&](TObject*, Integer, TColumnEh*) { ++clicks; });
+    TPopupDataGridEh* list = column->DataList();
+    ASSERT_TRUE(list->OnDrawColumnCell() && list->OnGetCellParams() && list->OnSortMarkingChanged() &&
+                list->OnTitleBtnClick());
+    list->OnDrawColumnCell()(list, TRect{}, 0, nullptr, TGridDrawState());
+    TColor background = clWindow;
+    list->OnGetCellParams()(list, nullptr, nullptr, background, TGridDrawState());
+    list->OnSortMarkingChanged()(list);
+    list->OnTitleBtnClick()(list, 0, nullptr);
+    EXPECT_EQ(draws + params + marks + clicks, 4);
+    EXPECT_TRUE(column->OnDropDownBoxTitleBtnClick()) << "reading gives the list's";
+    list->SetOnTitleBtnClick(nullptr);
+    EXPECT_FALSE(column->OnDropDownBoxTitleBtnClick());
+}
+
 }  // namespace
