@@ -628,7 +628,9 @@ class TColumnDropDownBoxEh : public TPersistent {
     void SetWidth(Integer Value) { FWidth = Value; }
     TSpecRowEh* SpecRow() const { return FSpecRow.get(); }
     // Read from and written to the owning column's drop-down lookup grid; without a column
-    // offering one they read as none, no options and false, and writing does nothing.
+    // offering one they read as none, no options and false, and writing does nothing. Reading
+    // the columns or the column defaults makes the lookup grid; the options and SortLocal
+    // read as a fresh one's until it is made.
     TDBGridColumnsEh* Columns();
     void SetColumns(TDBGridColumnsEh* Value);
     TColumnDefValuesEh* ColumnDefValues();
@@ -639,6 +641,7 @@ class TColumnDropDownBoxEh : public TPersistent {
     void SetSortLocal(bool Value);
     // The lookup grid's columns go into a stored form only when customised.
     bool ColumnsStored();
+    bool LookupGridMade();
 
 private:
     IDropDownBoxOwnerEh* OwnerInterface();

@@ -95,11 +95,12 @@ void TColumnDropDownBoxEh::Assign(TPersistent* Source) {
     FAlign = src->Align();
     FAutoDrop = src->AutoDrop();
     FAutoFitColWidths = src->AutoFitColWidths();
-    if (TColumnDefValuesEh* defValues = src->ColumnDefValues()) SetColumnDefValues(defValues);
+    // Only lookup grids already made are copied or cleared: copying makes none for nothing.
+    if (src->LookupGridMade()) SetColumnDefValues(src->ColumnDefValues());
     if (src->ColumnsStored()) {
         SetColumns(src->Columns());
-    } else if (TDBGridColumnsEh* own = Columns()) {
-        own->Clear();
+    } else if (LookupGridMade()) {
+        Columns()->Clear();
     }
     if (src->OwnerInterface()) SetOptions(src->Options());
     FRows = src->Rows();

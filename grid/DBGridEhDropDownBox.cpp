@@ -1,6 +1,8 @@
 // A column's drop-down box and its lookup grid: the box's columns, column defaults, options
 // and local sorting live in the column's drop-down data list, which the column makes on
-// demand. Reading never makes the list, so that storing a form makes no window per column.
+// demand. Only the columns and the column defaults make it when read: options, local sorting
+// and what a stored form keeps are answered without it, so that storing a form makes no
+// window per column.
 #include "grid/DBGridEh.h"
 
 #include "platform/rtl/TypeInfo.h"
@@ -15,7 +17,7 @@ const bool columnDropDownBoxEhGridPublished = PublishProperties(
         [] {
             auto p = PublishedPropertyOf<TDropDownBoxPropsEh>(u"ColumnDefValues", &TDropDownBoxPropsEh::ColumnDefValues,
                                                               &TDropDownBoxPropsEh::SetColumnDefValues);
-            p.StoredFunc = [](TObject* Obj) { return static_cast<TDropDownBoxPropsEh*>(Obj)->ColumnDefValues() != nullptr; };
+            p.StoredFunc = [](TObject* Obj) { return static_cast<TDropDownBoxPropsEh*>(Obj)->LookupGridMade(); };
             return p;
         }(),
         [] {
@@ -95,7 +97,7 @@ TDBLookupGridEh* TColumnDropDownBoxEh::LookupGrid(bool IfMade) {
 }
 
 TDBGridColumnsEh* TColumnDropDownBoxEh::Columns() {
-    TDBLookupGridEh* grid = LookupGrid(true);
+    TDBLookupGridEh* grid = LookupGrid();
     return grid ? grid->Columns() : nullptr;
 }
 
@@ -103,13 +105,15 @@ void TColumnDropDownBoxEh::SetColumns(TDBGridColumnsEh* Value) {
     if (TDBLookupGridEh* grid = LookupGrid()) grid->SetColumns(Value);
 }
 
+bool TColumnDropDownBoxEh::LookupGridMade() { return LookupGrid(true) != nullptr; }
+
 bool TColumnDropDownBoxEh::ColumnsStored() {
     TDBLookupGridEh* grid = LookupGrid(true);
     return grid && grid->Columns()->State() == csCustomized;
 }
 
 TColumnDefValuesEh* TColumnDropDownBoxEh::ColumnDefValues() {
-    TDBLookupGridEh* grid = LookupGrid(true);
+    TDBLookupGridEh* grid = LookupGrid();
     return grid ? grid->ColumnDefValues() : nullptr;
 }
 

@@ -3,6 +3,7 @@
 // whose lookup settings live in the column's drop-down data list.
 #include "tests/grid/DBGridEhGridFixture.h"
 
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/TypeInfo.h"
 #include "platform/ui/Menus.h"
 #include "platform/win/Input.h"
@@ -68,6 +69,8 @@ protected:
         Pump();
     }
     TColumnTitleDefValuesEh* TitleDefs() { return counting->ColumnDefValues()->Title(); }
+    // Stored columns for the grid's fields.
+    void Customize() { counting->Columns()->SetState(csCustomized); }
     TCountingGridEh* counting = nullptr;
 };
 
@@ -297,11 +300,36 @@ TEST_F(DefValuesTest, ADropDownBoxWithoutALookupGridReadsNoneAndIgnoresWrites) {
 
     TColumnEh* column = counting->Columns()->Items(1);
     TColumnDropDownBoxEh* box = column->DropDownBox();
-    EXPECT_EQ(box->Columns(), nullptr) << "no drop-down lookup grid is made by reading";
-    EXPECT_EQ(box->Options(), (TDBLookupGridEhOptions{dlgColLinesEh}));
+    EXPECT_EQ(box->Options(), (TDBLookupGridEhOptions{dlgColLinesEh})) << "a fresh lookup grid's";
+    EXPECT_FALSE(box->SortLocal());
     EXPECT_FALSE(StoredEh(box, u"Columns"));
     EXPECT_FALSE(StoredEh(box, u"Options"));
     EXPECT_FALSE(StoredEh(box, u"ColumnDefValues"));
+    TColumnDropDownBoxEh copy(column);
+    copy.Assign(box);
+    EXPECT_EQ(column->DropDownBoxDataListIfMade(), nullptr) << "reading, storing and copying make no lookup grid";
+    ASSERT_NE(box->Columns(), nullptr) << "its columns are the lookup grid's, made for them";
+    EXPECT_EQ(column->DropDownBoxDataListIfMade(), column->DataList());
+}
+
+TEST_F(DefValuesTest, AStoredColumnTakesItsDropDownLookupSettingsBack) {
+    Customize();
+    TColumnEh* column = counting->Columns()->Items(1);
+    TColumnDropDownBoxEh* box = column->DropDownBox();
+    box->SetOptions(TDBLookupGridEhOptions{dlgRowLinesEh});
+    box->Columns()->Add()->SetFieldName(u"NAME");
+    box->ColumnDefValues()->Title()->SetColor(clRed);
+    TMemoryStream stream;
+    counting->Columns()->SaveToStream(&stream);
+    stream.SetPosition(0);
+    auto* other = new TDBGridEh(form);
+    other->Columns()->LoadFromStream(&stream);
+    TColumnDropDownBoxEh* loaded = other->Columns()->Items(1)->DropDownBox();
+    EXPECT_EQ(loaded->Options(), (TDBLookupGridEhOptions{dlgRowLinesEh}));
+    ASSERT_EQ(loaded->Columns()->Count(), 1);
+    EXPECT_EQ(loaded->Columns()->Items(0)->FieldName(), u"NAME");
+    EXPECT_EQ(loaded->ColumnDefValues()->Title()->Color(), clRed);
+    EXPECT_EQ(other->Columns()->Items(0)->DropDownBoxDataListIfMade(), nullptr) << "a plain column stays plain";
 }
 
 TEST_F(DefValuesTest, TheBoxsLookupSettingsLiveInTheColumnsDataList) {
