@@ -552,4 +552,29 @@ TEST_F(MemTableTreeTest, RowsScrolledIntoViewTakeTheirOwnHeights) {
     EXPECT_EQ(grid->GetRowHeights(far), 30);
 }
 
+TEST_F(MemTableTreeTest, ADataTipStartsPastTheTreeArea) {
+    table->Open();
+    table->AddNode(1, 0, u"Europe");
+    table->AddNode(2, 1, u"A region name far too long for it");
+    table->ExpandAll();
+    table->SetTreeList(true);
+    Attach();
+    TColumnEh* first = grid->VisibleColumns()->Items(0);
+    first->SetWidth(80);
+    TColumnEh* name = grid->Columns()->Items(2);
+    static_cast<TCollectionItem*>(name)->SetIndex(0);
+    name->SetWidth(120);
+    name->SetToolTips(true);
+    Pump();
+    ASSERT_EQ(grid->VisibleColumns()->Items(0), name);
+    const TRect cell = grid->CalcCellRect(FirstCol(), Top() + 1);
+    THintInfo info;
+    info.HintControl = grid;
+    info.CursorPos = TPoint{cell.Left + 50, cell.Top + 3};
+    info.HintPos = grid->ClientToScreen(info.CursorPos);
+    grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.HintStr, u"A region name far too long for it");
+    EXPECT_EQ(info.CursorRect.Left, cell.Left + 2 * 18) << "a second-level record's tree takes two levels";
+}
+
 }  // namespace

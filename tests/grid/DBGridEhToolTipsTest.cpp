@@ -276,4 +276,22 @@ TEST_F(ToolTipsTest, ImageCellsAlwaysTipTheirPickTextAndEditButtonsHaveNone) {
     EXPECT_EQ(HintAt(1, DataRow(1), -2).HintStr, u"") << "over the button itself";
 }
 
+TEST_F(ToolTipsTest, AnImageBesideTheTextMovesTheTipPastIt) {
+    name()->SetToolTips(true);
+    auto* images = new TImageList(form);
+    images->SetWidth(12);
+    name()->SetImageList(images);
+    name()->SetShowImageAndText(true);
+    GoTo(2);
+    table->Edit();
+    table->FieldByName(u"NAME")->SetAsString(u"a name much too long");
+    table->Post();
+    Pump();
+    const TRect cell = grid->CalcCellRect(grid->DataToRawColumn(1), DataRow(1));
+    const THintInfo info = HintAt(1, DataRow(1), 20);
+    EXPECT_EQ(info.HintStr, u"a name much too long");
+    EXPECT_EQ(info.CursorRect.Left, cell.Left + 12 + 5);
+    EXPECT_EQ(info.HintPos, grid->ClientToScreen({cell.Left + 12 + 5 - 1, cell.Top - 1}));
+}
+
 }  // namespace
