@@ -388,6 +388,8 @@ class TcxCustomMaskEdit : public TcxCustomTextEdit {
     void PrepareEditValue(const Variant& ADisplayValue, Variant& AEditValue, bool AEditFocused) override;
     void PropertiesChanged(TObject* Sender) override;
     void SyncDisplayValue() override;
+    void SetInnerEditValue(const Variant& AValue) override;
+    void ActivateByKey(Char Key, TcxCustomEditData*& AEditData) override;
 
     // The inner edit's text; setting it lays the text into the mask.
     String EditText() { return GetInnerEditText(); }
@@ -409,7 +411,6 @@ protected:
     void DblClick() override;
     void DoEnter() override;
     void Loaded() override;
-    void ActivateByKey(Char Key, TcxCustomEditData*& AEditData) override;
     void HandleInnerEditChange(TObject* Sender) override;
     void HandleInnerSelChange(TObject* Sender) override;
     void HandleInnerEditUndo() override;
