@@ -179,6 +179,8 @@ TEST_F(cxMaskEditRegExprTest, ARefusedTextFromCodeNeitherOverrunsNorHangs) {
             edit->SetSelLength(Integer(text.size()));
             Keys(edit, u"{Right}{Shift+Left}{Delete}");
             EXPECT_LE(edit->SelStart() + edit->SelLength(), Integer(edit->Text().size()));
+            EXPECT_EQ(reported, std::vector<String>{});
+            reported.clear();
             delete edit;
             edit = nullptr;
         }
