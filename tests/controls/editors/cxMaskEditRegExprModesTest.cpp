@@ -136,6 +136,39 @@ TEST_F(cxMaskEditRegExprTest, ExtendedTypingOverTheForcedPrefixKeepsIt) {
     EXPECT_EQ(TextEditTesting::beeps, 0);
 }
 
+TEST_F(cxMaskEditRegExprTest, LeftSkipsTheForcedPrefixInOneStep) {
+    Start(emkRegExprEx, u"'ID-'\\d+");
+    Keys(edit, u"{End}42{Left}");
+    ExpectShown(u"ID-42", 4);
+    Keys(edit, u"{Left}");
+    ExpectShown(u"ID-42", 3);
+    Keys(edit, u"{Left}");
+    ExpectShown(u"ID-42", 0);
+    EXPECT_EQ(Mode()->Tail(), u"ID-42");
+    // From the start, Right passes the whole prefix again.
+    Keys(edit, u"{Right}");
+    ExpectShown(u"ID-42", 3);
+    EXPECT_EQ(TextEditTesting::beeps, 0);
+}
+
+TEST_F(cxMaskEditRegExprTest, TypingAfterAPasteChecksFromTheEndOfThePastedText) {
+    Start(emkRegExpr, u"[a-z]+\\d*");
+    Keys(edit, u"ab1{Left}");
+    PutClipboard(u"cd");
+    edit->PasteFromClipboard();
+    Pump();
+    ExpectShown(u"abcd1", 4);
+    // A digit after "abcd" keeps "1" behind it; checked from after "ab" it would drop "cd1".
+    Keys(edit, u"5");
+    ExpectShown(u"abcd51", 5);
+    // A pasted text that the pattern refuses leaves the text alone.
+    PutClipboard(u"-");
+    edit->PasteFromClipboard();
+    Pump();
+    EXPECT_EQ(edit->Text(), u"abcd51");
+    EXPECT_EQ(TextEditTesting::beeps, 0);
+}
+
 // A text the pattern refuses that reaches the inner edit past the mask: rebuilding the split
 // from it, moving over it, selecting and deleting in it end, stay inside the text and leave the
 // editor usable.
