@@ -110,6 +110,15 @@ TEST_F(cxMaskEditRegExprTest, ForcedCharactersAreSkippedByTheCursorKeys) {
     EXPECT_EQ(TextEditTesting::beeps, 0);
 }
 
+TEST_F(cxMaskEditRegExprTest, TheForcedSeparatorIsTheLocales) {
+    FormatSettings().DateSeparator = u'.';
+    Start(emkRegExprEx, u"\\d\\d/\\d\\d");
+    Keys(edit, u"1234");
+    EXPECT_EQ(edit->Text(), u"12.34");
+    EXPECT_TRUE(edit->Mode()->IsFullValidText(u"12.34"));
+    EXPECT_FALSE(edit->Mode()->IsFullValidText(u"12/34"));
+}
+
 TEST_F(cxMaskEditRegExprTest, ForcedCharactersOfACompletedTailAreAppended) {
     // Typing the first digit in front of "2" completes the pair, so the forced "/" follows.
     Start(emkRegExprEx, u"\\d\\d/\\d\\d");
