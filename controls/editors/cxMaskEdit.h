@@ -232,6 +232,14 @@ protected:
     bool TailFits();
     void DropTail();
     void Restart(const String& AText);
+    // Moves characters across the cursor, feeding the engine or stepping it back; each count
+    // is clamped to what the giving side holds.
+    void FeedToHead(Integer ACount);
+    void BackToTail(Integer ACount);
+    // The same without touching the engine.
+    void MoveToHead(Integer ACount);
+    void MoveToTail(Integer ACount);
+    bool CursorAtSelectionEnd();
 
     bool FBeginCursor = false;
     String FHead;
@@ -280,6 +288,13 @@ protected:
     void ClearUpdate();
     void HandleSymbolUpdate(TObject* ASender, Char ASymbol);
     void HandleSymbolDelete(TObject* ASender);
+    // Collects into FInternalUpdate what the pattern forces before any input, on AEngine
+    // compiled from this mode's mask; false when it does not compile.
+    bool CollectForcedPrefix(TcxRegExpr& AEngine);
+    // Switches the forced advance off and on: true when that moved over forced characters
+    // (collected in FUpdate).
+    bool HasForcedPrefixHere();
+    void KeepForcedPrefix();
 
     String FInternalUpdate;
     Integer FDeleteNumber = 0;
