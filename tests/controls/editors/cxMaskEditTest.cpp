@@ -212,6 +212,16 @@ TEST_F(cxMaskEditStandardTest, AForcedEditorCaseKeepsTheMasksCaseOutOfTheValue) 
     EXPECT_EQ(edit->Mode()->GetUpdatedText(u"AB"), u"AB");
 }
 
+TEST_F(cxMaskEditStandardTest, EditTextLaysATextIntoThePositions) {
+    Start(u"(999)000-0000;0;_");
+    edit->SetEditText(u"5551234567");
+    EXPECT_EQ(edit->EditText(), u"(555)123-4567");
+    // Literals are not saved with this mask: the value holds the digits only.
+    EXPECT_EQ(VarToStr(edit->EditValue()), u"5551234567");
+    edit->SetEditText(u"55x12");
+    EXPECT_EQ(edit->EditText(), u"(551)2__-____");
+}
+
 // Masked properties kept in a repository item, as forms store them.
 class TMaskItem : public TcxEditRepositoryItem {
     QV_CLASS(TMaskItem, TcxEditRepositoryItem)
