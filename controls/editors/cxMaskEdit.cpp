@@ -238,7 +238,14 @@ void TcxCustomMaskEdit::PropertiesChanged(TObject* Sender) {
             kindChanged = true;
         }
         if (maskChanged) {
-            if (!IsMaskEmpty(mask)) properties->AssignedValues()->SetMaxLength(false);
+            if (!IsMaskEmpty(mask)) {
+                // Clearing the flag is no length set by the user: the mask's reaction to
+                // MaxLength would assign a 0 at once.
+                const bool saved = properties->FMaxLengthSetting;
+                properties->FMaxLengthSetting = true;
+                TScopeGuard restore([properties, saved] { properties->FMaxLengthSetting = saved; });
+                properties->AssignedValues()->SetMaxLength(false);
+            }
             FMode->Compile(mask);
             // A kind and a mask set in one update both take effect.
             if (maskCleared) properties->StoreEditMask(mask);
