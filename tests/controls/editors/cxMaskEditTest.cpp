@@ -222,6 +222,24 @@ TEST_F(cxMaskEditStandardTest, EditTextLaysATextIntoThePositions) {
     EXPECT_EQ(edit->EditText(), u"(551)2__-____");
 }
 
+TEST_F(cxMaskEditStandardTest, AnInplaceEditorActivatedByAKeyTypesItIntoThePicture) {
+    auto* inplace = new TcxMaskEdit(form, true);
+    inplace->SetBounds(10, 40, 200, 21);
+    inplace->SetParent(form);
+    inplace->Properties()->SetEditMask(u"000");
+    inplace->SetVisible(false);
+    ShowForm();
+    std::vector<Char> chars;
+    inplace->SetOnKeyPress([&chars](TObject*, Char& Key) { chars.push_back(Key); });
+    TcxCustomEditData* data = nullptr;
+    inplace->ActivateByKey(u'5', data);
+    Pump();
+    EXPECT_TRUE(inplace->Focused());
+    EXPECT_EQ(chars, std::vector<Char>{u'5'});
+    EXPECT_EQ(inplace->Text(), u"5__");
+    EXPECT_EQ(inplace->SelStart(), 1);
+}
+
 // Masked properties kept in a repository item, as forms store them.
 class TMaskItem : public TcxEditRepositoryItem {
     QV_CLASS(TMaskItem, TcxEditRepositoryItem)
