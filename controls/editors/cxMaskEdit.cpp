@@ -460,6 +460,11 @@ void TcxCustomMaskEdit::DoEditKeyDown(Word& Key, TShiftState Shift) {
                     // A Backspace: the Shift held for it does not make it a selecting move.
                     FShiftOn = false;
                     if (!FMode->PressBackSpace()) Key = 0;
+                } else {
+                    // The cut goes through the mode: a native cut would take the positions
+                    // of a picture out of the text instead of blanking them.
+                    CutToClipboard();
+                    Key = 0;
                 }
                 break;
             case VK_HOME:

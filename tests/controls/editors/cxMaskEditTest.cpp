@@ -129,6 +129,13 @@ TEST_F(cxMaskEditStandardTest, ShiftDeleteWithoutSelectionActsAsBackspace) {
     ExpectShown(u"123", 3, 0);
     Keys(edit, u"{Shift+Delete}");
     ExpectShown(u"12_", 2, 1);
+    // With a selection it cuts, and the picture keeps its positions.
+    PutClipboard(String());
+    edit->SetSelStart(0);
+    edit->SetSelLength(2);
+    Keys(edit, u"{Shift+Delete}");
+    EXPECT_EQ(ClipboardText(), u"12");
+    EXPECT_EQ(edit->Text(), u"___");
 }
 
 
