@@ -9,7 +9,12 @@
 #include "controls/editors/cxEditConsts.h"
 #include "tests/controls/editors/MaskEditTestSupport.h"
 
+#include "platform/rtl/Filer.h"
+#include "tests/controls/editors/FormStreamBytes.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -124,6 +129,157 @@ TEST_F(cxMaskEditStandardTest, ShiftDeleteWithoutSelectionActsAsBackspace) {
     ExpectShown(u"123", 3, 0);
     Keys(edit, u"{Shift+Delete}");
     ExpectShown(u"12_", 2, 1);
+    // With a selection it cuts, and the picture keeps its positions.
+    PutClipboard(String());
+    edit->SetSelStart(0);
+    edit->SetSelLength(2);
+    Keys(edit, u"{Shift+Delete}");
+    EXPECT_EQ(ClipboardText(), u"12");
+    EXPECT_EQ(edit->Text(), u"___");
+}
+
+
+// A masked editor that refuses a character at position 3, turns "7" into nothing and "5" into
+// "6", and keeps the positions it was asked about.
+class THookedMaskEdit : public TcxMaskEdit {
+    QV_CLASS(THookedMaskEdit, TcxMaskEdit)
+    explicit THookedMaskEdit(TComponent* AOwner) : TcxMaskEdit(AOwner) { InitializeEdit(); }
+    std::vector<Integer> positions;
+
+protected:
+    bool ValidateMaskSymbol(Char& ASymbol, Integer APosition) override {
+        positions.push_back(APosition);
+        if (APosition == 3) return false;
+        if (ASymbol == u'7') ASymbol = 0;
+        if (ASymbol == u'5') ASymbol = u'6';
+        return true;
+    }
+};
+
+TEST_F(cxMaskEditStandardTest, TheCharacterHookVetoesReplacesOrBeeps) {
+    auto* hooked = AddEdit<THookedMaskEdit>(40);
+    hooked->Properties()->SetBeepOnError(true);
+    hooked->Properties()->SetEditMask(u"000");
+    ShowForm();
+    Focus(hooked);
+    TextEditTesting::beeps = 0;
+    Keys(hooked, u"{Home}5");
+    EXPECT_EQ(hooked->Text(), u"6__");
+    // Turned into nothing: a beep, and the cursor stays.
+    Keys(hooked, u"7");
+    EXPECT_EQ(hooked->Text(), u"6__");
+    EXPECT_EQ(hooked->SelStart(), 1);
+    EXPECT_EQ(TextEditTesting::beeps, 1);
+    // Vetoed at the third position: silently.
+    Keys(hooked, u"{Right}1");
+    EXPECT_EQ(hooked->Text(), u"6__");
+    EXPECT_EQ(TextEditTesting::beeps, 1);
+    // A character the position refuses never reaches the hook.
+    Keys(hooked, u"x");
+    EXPECT_EQ(hooked->positions, (std::vector<Integer>{1, 2, 3}));
+}
+
+TEST_F(cxMaskEditStandardTest, KeysThatCannotMoveReportTheirKeyDownAfterwards) {
+    Start(u"(999)000");
+    std::vector<Word> after;
+    edit->SetOnAfterKeyDown([&after](TObject*, Word& Key, TShiftState) { after.push_back(Key); });
+    Keys(edit, u"{Home}");
+    EXPECT_TRUE(after.empty());
+    // Only the literal "(" lies to the left.
+    Keys(edit, u"{Left}");
+    EXPECT_EQ(edit->SelStart(), 1);
+    Stroke(VK_UP);
+    Stroke(VK_DOWN);
+    EXPECT_EQ(after, (std::vector<Word>{VK_LEFT, VK_UP, VK_DOWN}));
+    Keys(edit, u"{Ctrl+Right}");
+    EXPECT_EQ(edit->SelStart(), 8);
+    Keys(edit, u"{Ctrl+Left}");
+    EXPECT_EQ(edit->SelStart(), 1);
+}
+
+TEST_F(cxMaskEditStandardTest, TheModesOwnKeysFireNoKeyEvents) {
+    Start(u"000");
+    Keys(edit, u"{Home}{Right}");
+    ExpectShown(u"___", 1, 1);
+    std::vector<Word> downs;
+    edit->SetOnKeyDown([&downs](TObject*, Word& Key, TShiftState) { downs.push_back(Key); });
+    // Shift+Left turns the one-character cursor into a selection with keys of the mode's own.
+    Keys(edit, u"{Shift+Left}");
+    EXPECT_EQ(downs, (std::vector<Word>{VK_SHIFT, VK_LEFT}));
+    EXPECT_GE(edit->SelLength(), 1);
+    EXPECT_EQ(edit->SelStart(), 0);
+}
+
+TEST_F(cxMaskEditStandardTest, AForcedEditorCaseKeepsTheMasksCaseOutOfTheValue) {
+    Start(u"<LL");
+    TcxMaskEditCustomMode* mode = edit->Mode();
+    EXPECT_EQ(mode->GetFormattedText(u"AB"), u"ab");
+    EXPECT_EQ(mode->GetUpdatedText(u"AB"), u"ab");
+    edit->Properties()->SetCharCase(ecUpperCase);
+    EXPECT_EQ(edit->Mode()->GetUpdatedText(u"AB"), u"AB");
+}
+
+TEST_F(cxMaskEditStandardTest, EditTextLaysATextIntoThePositions) {
+    Start(u"(999)000-0000;0;_");
+    edit->SetEditText(u"5551234567");
+    EXPECT_EQ(edit->EditText(), u"(555)123-4567");
+    // Literals are not saved with this mask: the value holds the digits only.
+    EXPECT_EQ(VarToStr(edit->EditValue()), u"5551234567");
+    edit->SetEditText(u"55x12");
+    EXPECT_EQ(edit->EditText(), u"(551)2__-____");
+}
+
+TEST_F(cxMaskEditStandardTest, AnInplaceEditorActivatedByAKeyTypesItIntoThePicture) {
+    auto* inplace = new TcxMaskEdit(form, true);
+    inplace->SetBounds(10, 40, 200, 21);
+    inplace->SetParent(form);
+    inplace->Properties()->SetEditMask(u"000");
+    inplace->SetVisible(false);
+    ShowForm();
+    std::vector<Char> chars;
+    inplace->SetOnKeyPress([&chars](TObject*, Char& Key) { chars.push_back(Key); });
+    TcxCustomEditData* data = nullptr;
+    inplace->ActivateByKey(u'5', data);
+    Pump();
+    EXPECT_TRUE(inplace->Focused());
+    EXPECT_EQ(chars, std::vector<Char>{u'5'});
+    EXPECT_EQ(inplace->Text(), u"5__");
+    EXPECT_EQ(inplace->SelStart(), 1);
+}
+
+// Masked properties kept in a repository item, as forms store them.
+class TMaskItem : public TcxEditRepositoryItem {
+    QV_CLASS(TMaskItem, TcxEditRepositoryItem)
+    explicit TMaskItem(TComponent* AOwner) : TcxEditRepositoryItem(AOwner) { CreateProperties(); }
+    TClass GetEditPropertiesClass() override { return TcxMaskEditProperties::StaticClass(); }
+    TcxMaskEditProperties* MaskProperties() const { return static_cast<TcxMaskEditProperties*>(Properties()); }
+};
+
+TEST(cxMaskEditPropertiesStreamTest, FormsStoreTheMaskSettingsAndReadThemBack) {
+    TMemoryStream stream;
+    {
+        TMaskItem source(nullptr);
+        TcxMaskEditProperties* properties = source.MaskProperties();
+        properties->SetMaskKind(emkRegExpr);
+        properties->SetEditMask(u"\\d+");
+        properties->SetIgnoreMaskBlank(true);
+        properties->SetAlwaysShowBlanksAndLiterals(true);
+        WriteComponentToStream(stream, &source);
+    }
+    const std::string bytes = FormStreamBytes(stream);
+    for (const char* stored : {"Properties.MaskKind", "Properties.EditMask", "Properties.IgnoreMaskBlank",
+                               "Properties.AlwaysShowBlanksAndLiterals"})
+        EXPECT_NE(bytes.find(FormStreamName(stored)), std::string::npos) << stored;
+    EXPECT_EQ(bytes.find(FormStreamName("Properties.CaseInsensitive")), std::string::npos);
+    stream.SetPosition(0);
+    TMaskItem copy(nullptr);
+    ReadComponentFromStream(stream, &copy);
+    TcxMaskEditProperties* properties = copy.MaskProperties();
+    EXPECT_EQ(properties->MaskKind(), emkRegExpr);
+    EXPECT_EQ(properties->EditMask(), u"\\d+");
+    EXPECT_TRUE(properties->IgnoreMaskBlank());
+    EXPECT_TRUE(properties->AlwaysShowBlanksAndLiterals());
+    EXPECT_TRUE(properties->CaseInsensitive());
 }
 
 }  // namespace
