@@ -7,6 +7,7 @@
 #include "controls/editors/cxFilterConsts.h"
 #include "controls/editors/cxFilterControlUtils.h"
 #include "controls/editors/cxListBox.h"
+#include "controls/editors/cxMaskEdit.h"
 #include "controls/editors/cxTextEdit.h"
 #include "controls/editors/cxTextEditProperties.h"
 #include "controls/editors/dxCustomHint.h"
@@ -30,11 +31,13 @@ void cxEditorsStartUp() {
     cxTextEditPropertiesInitialization();
     cxListBoxInitialization();
     cxTextEditInitialization();
+    cxMaskEditInitialization();
 }
 
 void cxEditorsShutDown() {
     if (!editorsStarted) return;
     editorsStarted = false;
+    cxMaskEditFinalization();
     cxTextEditFinalization();
     cxListBoxFinalization();
     cxTextEditPropertiesFinalization();

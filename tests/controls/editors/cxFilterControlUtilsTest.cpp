@@ -4,6 +4,7 @@
 
 #include "controls/core/dxCore.h"
 #include "controls/editors/cxFilterControlUtils.h"
+#include "controls/editors/cxMaskEdit.h"
 #include "controls/editors/cxTextEditProperties.h"
 #include "tests/controls/editors/TestEditor.h"
 
@@ -156,11 +157,15 @@ TEST(cxFilterEditHelperTest, FilterPropertiesDropButtonsEventsAndReadOnly) {
 }
 
 TEST(cxFilterEditsControllerTest, RegistryFindsHelpersThroughInheritanceAndGoesWithItsLastEntry) {
-    // The text editor's entry made at start-up is taken out for the test and put back after it.
+    // The text and masked editors' entries made at start-up are taken out for the test and put
+    // back after it.
+    GetFilterEditsController()->Unregister(TcxMaskEditProperties::StaticClass(), TcxFilterMaskEditHelper::StaticClass());
     GetFilterEditsController()->Unregister(TcxTextEditProperties::StaticClass(), TcxFilterTextEditHelper::StaticClass());
     TScopeGuard restoreTextEntry([] {
         GetFilterEditsController()->Register(TcxTextEditProperties::StaticClass(),
                                              TcxFilterTextEditHelper::StaticClass());
+        GetFilterEditsController()->Register(TcxMaskEditProperties::StaticClass(),
+                                             TcxFilterMaskEditHelper::StaticClass());
     });
     TcxFilterEditsController* controller = GetFilterEditsController();
     controller->Register(TOtherTestEditProperties::StaticClass(), TTestFilterEditHelper::StaticClass());
