@@ -43,7 +43,7 @@ private:
     TcxRegExpr& FEngine;
 };
 
-} // namespace
+}  // namespace
 
 // ==== Regular-expression mode
 

@@ -24,6 +24,7 @@ const TMaskEditRow regExprRows[] = {
     {"selection replaced, tail dropped", emkRegExpr, u"a\\d|b[a-z]", u"a1{Home}{Shift+Right}b", u"b", false, 0},
     {"selection deleted, tail dropped", emkRegExpr, u"[a-c]\\d", u"a1{Home}{Shift+Right}{Back}", u"", true, 0},
     {"selection deleted, tail kept", emkRegExpr, u"\\d+", u"123{Home}{Shift+Right}{Delete}", u"23", true, 0},
+    {"selection cut, tail dropped", emkRegExpr, u"[a-c]\\d", u"a1{Home}{Shift+Right}{Shift+Delete}", u"", true, 0},
     {"case taken from the pattern", emkRegExpr, u"X\\d", u"x", u"X", false, 0},
     {"case-sensitive refusal", emkRegExpr, u"X\\d", u"x", u"", true, 1, false, false},
     {"exact case kept over a range", emkRegExpr, u"[A-Z]+|abc", u"Abc", u"Abc", true, 0},
