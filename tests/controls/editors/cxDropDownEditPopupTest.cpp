@@ -188,6 +188,7 @@ TEST_F(cxEditPopupWindowTest, SizeComesFromTheContentTheSettingsOrTheEditor) {
         {"negative sizes clamp to the extent", false, false, false, -50, -20, 0, 0, {6, 6}},
         {"content under the panel", true, true, true, 0, 0, 0, 0, {126, 86 + 21}},
     };
+    popup->SetMinSysPanelHeight(0);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
         popup->SetBorderStyle(epbsSingle);
@@ -209,6 +210,11 @@ TEST_F(cxEditPopupWindowTest, SizeComesFromTheContentTheSettingsOrTheEditor) {
             << "panel at the bottom";
         popup->CloseUp();
     }
+    // A panel is at least as high as asked.
+    popup->SetMinSysPanelHeight(40);
+    Open();
+    EXPECT_EQ(popup->Height(), 86 + 40);
+    EXPECT_EQ(popup->ViewInfo()->SysPanelBounds.Height(), 40);
 }
 
 TEST_F(cxEditPopupWindowTest, MinimumSizeOfAPanelPopupHoldsCloseButtonGripAndTenPixels) {
@@ -333,6 +339,12 @@ TEST_F(cxEditPopupWindowTest, DraggingTheLeftEdgeThroughAFrameKeepsTheRightEdgeA
     ASSERT_EQ(popup->ViewInfo()->SizeGripCorner, coBottomLeft);
     const TRect before = popup->BoundsRect();
     ASSERT_EQ(before, Bounds(1720, 322, 200, 100)) << "pushed left by the work area";
+    InjectMouseMove(ScreenOf({0, 50}));
+    Pump();
+    EXPECT_EQ(popup->Cursor(), crSizeWE);
+    InjectMouseMove(ScreenOf({100, 50}));
+    Pump();
+    EXPECT_EQ(popup->Cursor(), crDefault);
     // Left edge dragged 50 pixels further left: only the frame moves.
     Drag({0, 50}, ScreenOf({-50, 50}));
     EXPECT_TRUE(popup->SizingCapture());
@@ -372,6 +384,14 @@ TEST_F(cxEditPopupWindowTest, EscapeDuringAFrameDragLeavesTheSize) {
     Pump();
     EXPECT_EQ(popup->BoundsRect(), before);
     EXPECT_TRUE(editor->log.empty());
+    // Closing ends a drag too, and hides its frame.
+    Drag({199, 99}, ScreenOf({261, 151}));
+    ASSERT_TRUE(popup->SizingCapture());
+    popup->CloseUp();
+    EXPECT_FALSE(popup->SizingCapture());
+    EXPECT_FALSE(popup->SizeFrame()->IsVisible());
+    InjectMouseButton(VK_LBUTTON, false, ScreenOf({261, 151}));
+    Pump();
 }
 
 TEST_F(cxEditPopupWindowTest, LiveSizingFollowsTheMouseFromWhereTheDragStarted) {
@@ -489,6 +509,51 @@ TEST_F(cxEditPopupWindowTest, AnEditorThatIsNotShownEndsThePopupCycleWithoutOpen
     popup->Popup(nullptr);
     EXPECT_FALSE(popup->IsVisible());
     EXPECT_EQ(editor->log, std::vector<std::string>{"DoFinalizePopup"});
+}
+
+TEST_F(cxEditPopupWindowTest, WorkAreaClipsThePopupOnlyWhenTheEditorAsks) {
+    PlaceEditor(Bounds(300, 300, 150, 22));
+    ShowForm();
+    popup->SetPopupWidth(200);
+    popup->SetPopupHeight(900);  // more than either room
+    for (bool adjusted : {true, false}) {
+        SCOPED_TRACE(adjusted);
+        editor->adjustedToWorkArea = adjusted;
+        Open();
+        EXPECT_EQ(popup->Top(), 322);
+        EXPECT_EQ(popup->Height(), adjusted ? 1050 - 322 : 900);
+        popup->CloseUp();
+    }
+}
+
+// Opened above the editor, the popup's shadow leaves out the strip over the editor, so the
+// editor is not shaded by it.
+TEST_F(cxEditPopupWindowTest, ShadowRegionLeavesTheEditorAloneWhenOpenedAbove) {
+    PlaceEditor(Bounds(300, 1000, 150, 22));
+    ShowForm();
+    popup->SetShadow(true);
+    popup->SetPopupWidth(200);
+    popup->SetPopupHeight(100);
+    Open();
+    popup->RefreshShadowRegion();  // as the editor does once it has placed the popup
+    ASSERT_EQ(popup->ViewInfo()->SizeGripCorner, coTopRight);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(popup->Handle(), region), ERROR);
+    EXPECT_TRUE(PtInRegion(region, 10, 10)) << "the window";
+    EXPECT_FALSE(PtInRegion(region, 199, 1)) << "the shadow's top-right notch";
+    EXPECT_TRUE(PtInRegion(region, 199, 50)) << "the right shadow";
+    EXPECT_FALSE(PtInRegion(region, 100, 98)) << "the bottom shadow over the editor";
+    EXPECT_TRUE(PtInRegion(region, 149, 98)) << "the bottom shadow past the editor's right edge less 3";
+    DeleteObject(region);
+    popup->CloseUp();
+    // Below the editor the whole shadow is kept.
+    PlaceEditor(Bounds(300, 300, 150, 22));
+    Open();
+    popup->RefreshShadowRegion();
+    region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(popup->Handle(), region), ERROR);
+    EXPECT_TRUE(PtInRegion(region, 100, 98));
+    DeleteObject(region);
 }
 
 TEST_F(cxEditPopupWindowTest, ChildrenArePlacedInsideBorderPanelAndShadow) {
