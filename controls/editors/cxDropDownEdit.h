@@ -158,7 +158,12 @@ class TcxCustomEditPopupWindow : public TcxCustomPopupWindow {
     }
     // The editor holds it while it sizes and places the popup, so the resize query lets the
     // size through unchecked.
-    void LockCheckSize(bool ALock) { FLockCheckSizeCount += ALock ? 1 : -1; }
+    void LockCheckSize(bool ALock) {
+        if (ALock)
+            ++FLockCheckSizeCount;
+        else if (FLockCheckSizeCount > 0)
+            --FLockCheckSizeCount;
+    }
     bool SizingCapture() const { return FSizingCapture; }
     TcxSizeFrame* SizeFrame() const { return FSizeFrame.get(); }
     // Refreshes the window region from the shadow settings.

@@ -278,7 +278,10 @@ void TcxCustomEditPopupWindow::GetMinSize(TSize& ASize) {
     ViewInfo()->GetClientExtent(extent);
     ASize = TSize{extent.Left + extent.Right, extent.Top + extent.Bottom};
     if (FSizeable && FSysPanelStyle) {
-        CalculateViewInfo();
+        // The button's and the grip's widths do not depend on the window's size; they are
+        // laid out once when nothing has laid them out yet.
+        if (IsRectEmpty(&ViewInfo()->CloseButtonRect) && IsRectEmpty(&ViewInfo()->SizeGripSizingRect))
+            CalculateViewInfo();
         ASize.cx += ViewInfo()->CloseButtonRect.Width() + ViewInfo()->SizeGripSizingRect.Width() + 10;
     }
 }
