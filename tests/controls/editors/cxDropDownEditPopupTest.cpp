@@ -7,6 +7,7 @@
 #include "tests/controls/lookandfeel/ControlsTestSupport.h"
 #include "tests/support/ReferenceImage.h"
 #include "platform/win/Focus.h"
+#include "platform/win/Paint.h"
 #include "platform/win/Windows.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +216,36 @@ TEST_F(cxEditPopupWindowTest, SizeComesFromTheContentTheSettingsOrTheEditor) {
     Open();
     EXPECT_EQ(popup->Height(), 86 + 40);
     EXPECT_EQ(popup->ViewInfo()->SysPanelBounds.Height(), 40);
+}
+
+// A border the application draws gives its own width to the extent; one it declines leaves
+// the look's border.
+TEST_F(cxEditPopupWindowTest, CustomBorderGivesItsWidthToTheExtent) {
+    ShowForm();
+    popup->SetBorderStyle(epbsFrame3D);  // 4 by the look
+    popup->SetPopupWidth(100);
+    popup->SetPopupHeight(60);
+    bool handles = true;
+    Integer drawn = 0;
+    popup->ViewInfo()->SetOnCustomDrawBorder(
+        [&](TcxCustomEditPopupWindowViewInfo*, TcxCanvas* ACanvas, const TRect& R, bool& AHandled, Integer& AWidth) {
+            AHandled = handles;
+            AWidth = 5;
+            if (ACanvas && handles) {
+                ACanvas->FillRect(R, clRed);
+                ++drawn;
+            }
+        });
+    Open();
+    EXPECT_EQ(popup->ViewInfo()->ClientRect, Rect(5, 5, 95, 55));
+    popup->Invalidate();
+    Pump();
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(GetWindowSurfacePixel(popup->Handle(), 2, 2), COLORREF(ColorToRGB(clRed)));
+    popup->CloseUp();
+    handles = false;
+    Open();
+    EXPECT_EQ(popup->ViewInfo()->ClientRect, Rect(4, 4, 96, 56));
 }
 
 TEST_F(cxEditPopupWindowTest, MinimumSizeOfAPanelPopupHoldsCloseButtonGripAndTenPixels) {
