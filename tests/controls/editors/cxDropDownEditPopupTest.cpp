@@ -4,6 +4,7 @@
 // the close button, modal results, forwarded characters and its drawing.
 
 #include "controls/editors/cxDropDownEdit.h"
+#include "controls/core/dxCore.h"
 #include "tests/controls/lookandfeel/ControlsTestSupport.h"
 #include "tests/support/ReferenceImage.h"
 #include "platform/win/Focus.h"
@@ -41,7 +42,7 @@ class TStandInEditor : public TcxContainer, public IcxDropDownEditPopupOwner {
     QV_CLASS(TStandInEditor, TcxContainer)
     explicit TStandInEditor(TComponent* AOwner) : TcxContainer(AOwner) {}
 
-    bool AreVisualStylesUsed() override { return TcxContainer::AreVisualStylesUsed(); }
+    bool AreVisualStylesUsed() override { return visualStyles || TcxContainer::AreVisualStylesUsed(); }
     void CloseUp(TcxEditCloseUpReason AReason) override {
         static const char* const names[] = {"crUnknown", "crTab", "crClose", "crCancel", "crEnter"};
         log.push_back(std::string("CloseUp ") + names[AReason]);
@@ -75,6 +76,7 @@ class TStandInEditor : public TcxContainer, public IcxDropDownEditPopupOwner {
     Integer listWidth = 0, rows = 0;
     IcxTextEditLookupData* lookupData = nullptr;
     bool adjustedToWorkArea = true;
+    bool visualStyles = false;
     bool popupSizeChanged = false;
     TRect contentRect;
     std::vector<std::string> log;
@@ -84,6 +86,7 @@ class TTestEditPopup : public TcxCustomEditPopupWindow {
     QV_CLASS(TTestEditPopup, TcxCustomEditPopupWindow)
     explicit TTestEditPopup(TWinControl* AOwner) : TcxCustomEditPopupWindow(AOwner) {}
     using TcxCustomEditPopupWindow::CloseByModalResult;
+    using TcxCustomEditPopupWindow::CreateParams;
 };
 
 // A control inside the popup that notes the characters it is sent.
@@ -585,6 +588,18 @@ TEST_F(cxEditPopupWindowTest, ShadowRegionLeavesTheEditorAloneWhenOpenedAbove) {
     ASSERT_NE(GetWindowRgn(popup->Handle(), region), ERROR);
     EXPECT_TRUE(PtInRegion(region, 100, 98));
     DeleteObject(region);
+}
+
+// The system casts the window's shadow only for an editor drawn by the platform theme.
+TEST_F(cxEditPopupWindowTest, SystemShadowOnlyForThemedEditors) {
+    ASSERT_TRUE(IsWinVistaOrLater);
+    for (bool themed : {false, true}) {
+        SCOPED_TRACE(themed);
+        editor->visualStyles = themed;
+        TCreateParams params;
+        popup->CreateParams(params);
+        EXPECT_EQ((params.WindowClass.style & CS_DROPSHADOW) != 0, themed);
+    }
 }
 
 TEST_F(cxEditPopupWindowTest, ChildrenArePlacedInsideBorderPanelAndShadow) {
