@@ -1,5 +1,6 @@
 #include "controls/editors/cxEditorsStartUp.h"
 
+#include "controls/editors/cxCheckBox.h"
 #include "controls/editors/cxContainer.h"
 #include "controls/editors/cxDataStorage.h"
 #include "controls/editors/cxEdit.h"
@@ -26,11 +27,13 @@ void cxEditorsStartUp() {
     cxFilterControlUtilsInitialization();
     dxCustomHintInitialization();
     cxTextEditPropertiesInitialization();
+    cxCheckBoxInitialization();
 }
 
 void cxEditorsShutDown() {
     if (!editorsStarted) return;
     editorsStarted = false;
+    cxCheckBoxFinalization();
     cxTextEditPropertiesFinalization();
     dxCustomHintFinalization();
     cxFilterControlUtilsFinalization();
