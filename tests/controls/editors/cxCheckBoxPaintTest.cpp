@@ -324,6 +324,20 @@ TEST_F(cxCheckBoxLayoutTest, AGlyphCountOfZeroDrawsTheLibrarysCheck) {
     EXPECT_FALSE(Layout(checkBox)->HasGlyph);
 }
 
+TEST_F(cxCheckBoxLayoutTest, AGrayedCheckBoxShownUncheckedIsTheUncheckedOne) {
+    auto* checkBox = AddCheckBox(TRect{0, 0, 100, 21});
+    checkBox->Properties()->SetNullStyle(nssUnchecked);
+    for (TcxLookAndFeelKind kind : {lfStandard, lfFlat, lfUltraFlat, lfOffice11}) {
+        checkBox->Style()->LookAndFeel()->SetKind(kind);
+        TSheet grayed(100, 21), unchecked(100, 21);
+        for (auto [sheet, state] : {std::pair{&grayed, cbsGrayed}, std::pair{&unchecked, cbsUnchecked}}) {
+            checkBox->SetState(state);
+            Layout(checkBox)->Paint(sheet->canvas.get());
+        }
+        EXPECT_TRUE(grayed.SameArea(unchecked, TRect{0, 0, 100, 21})) << "look " << kind;
+    }
+}
+
 // ---- The reference sheet
 
 constexpr Integer cellWidth = 96;

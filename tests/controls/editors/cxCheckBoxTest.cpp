@@ -193,6 +193,37 @@ TEST_F(cxCheckBoxTest, SpaceDownAndUpTogglesOnceButNotAfterTheFocusLeft) {
     EXPECT_FALSE(other->Checked()) << "its own Space never went down";
 }
 
+TEST_F(cxCheckBoxTest, InPlaceATypedSpaceToggles) {
+    auto* checkBox = new TcxCheckBox(form, true);
+    checkBox->SetBounds(10, 10, 60, 20);
+    checkBox->SetParent(form);
+    ShowForm();
+    Watch(checkBox);
+    checkBox->Perform(WM_CHAR, WPARAM(u' '), 0);
+    EXPECT_TRUE(checkBox->Checked());
+    EXPECT_EQ(Take(), (TEvents{"click", "change", "value"}));
+    checkBox->SetEnabled(false);
+    checkBox->Perform(WM_CHAR, WPARAM(u' '), 0);
+    EXPECT_TRUE(checkBox->Checked()) << "a disabled check is not toggled";
+}
+
+TEST_F(cxCheckBoxTest, NewValuesThatChangeTheStateClickAndNotify) {
+    auto* checkBox = AddCheckBox();
+    checkBox->SetChecked(true);
+    Watch(checkBox);
+    // True is no longer the checked value: the check box shows grayed and says so.
+    checkBox->Properties()->SetValueChecked(Variant(u"Y"));
+    EXPECT_EQ(checkBox->State(), cbsGrayed);
+    EXPECT_EQ(checkBox->ViewInfo()->State, cbsGrayed);
+    EXPECT_EQ(Take(), (TEvents{"click", "change"}));
+    checkBox->Properties()->SetDisplayChecked(u"Yes");
+    EXPECT_EQ(Take(), TEvents{}) << "the state did not change";
+    // A caption given through the properties (the old way) becomes the control's.
+    checkBox->Properties()->SetCaption(u"Old way");
+    EXPECT_EQ(checkBox->Caption(), u"Old way");
+    EXPECT_FALSE(checkBox->Properties()->IsCaptionAssigned());
+}
+
 TEST_F(cxCheckBoxTest, TheCaptionsAcceleratorFocusesAndToggles) {
     auto* other = AddCheckBox(TRect{10, 40, 130, 61}, u"Issued");
     auto* checkBox = AddCheckBox();
