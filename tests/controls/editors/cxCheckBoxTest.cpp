@@ -384,4 +384,34 @@ TEST_F(cxCheckBoxTest, TheCheckBoxIsRegisteredAndFollowsItsParentsColour) {
     EXPECT_EQ(TcxCustomEditProperties::ContainerClassOf(TcxCheckBoxProperties::StaticClass()), TcxCheckBox::StaticClass());
 }
 
+TEST(cxCaptionItemsTest, ItemsCopyAndSortByCaptionAndServeTheValueForms) {
+    TcxCaptionItems items(nullptr);
+    for (const char16_t* caption : {u"kiwi", u"Apple", u"fig"}) {
+        auto* item = static_cast<TcxCaptionItem*>(items.Add());
+        item->SetCaption(caption);
+    }
+    items.Items(1)->SetTag(7);
+    TcxCaptionItem copy(nullptr);
+    copy.Assign(items.Items(1));
+    EXPECT_EQ(copy.Caption(), u"Apple");
+    EXPECT_EQ(copy.Tag(), 7);
+    EXPECT_FALSE(items.Items(0)->IsTagStored());
+    EXPECT_TRUE(items.Items(1)->IsTagStored());
+
+    IcxCaptionItemList* list = &items;
+    EXPECT_EQ(list->GetCount(), 3);
+    EXPECT_EQ(list->GetCaption(2), u"fig");
+    const Variant value = EncodeCheckStates({cbsChecked, cbsGrayed, cbsUnchecked}, list, cvfCaptions);
+    EXPECT_EQ(VarToStr(value), u"5:Apple;4:kiwi");
+
+    // Sorted, the items follow their captions without regard to case, also when one changes.
+    items.SetSorted(true);
+    EXPECT_EQ(items.Items(0)->Caption(), u"Apple");
+    EXPECT_EQ(items.Items(1)->Caption(), u"fig");
+    EXPECT_EQ(items.Items(2)->Caption(), u"kiwi");
+    items.Items(0)->SetCaption(u"plum");
+    EXPECT_EQ(items.Items(2)->Caption(), u"plum");
+    EXPECT_EQ(items.Items(2)->Tag(), 7);
+}
+
 }  // namespace
