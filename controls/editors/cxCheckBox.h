@@ -381,6 +381,8 @@ protected:
     void StoreEditValue(const Variant& AValue) override;
     void PropertiesChanged(TObject* Sender) override;
     bool IsEditable() override { return true; }
+    // One row unless MultiLine, as wide as the caption's rectangle.
+    TcxEditSizeProperties GetEditSizeProperties() override;
     TcxContainerStyleClass GetStyleClass() override { return CreateCheckBoxStyle; }
     Integer GetSkinEditorState() override { return Enabled() ? 0 : 1; }
     TcxContainerStyleValues GetNotPublishedStyleValues() override;

@@ -125,6 +125,14 @@ void TcxCustomCheckBox::Loaded() {
     }
 }
 
+TcxEditSizeProperties TcxCustomCheckBox::GetEditSizeProperties() {
+    TcxEditSizeProperties properties;
+    properties.Height = -1;
+    properties.MaxLineCount = ActiveProperties()->MultiLine() ? 0 : 1;
+    properties.Width = ViewInfo()->TextRect.Width();
+    return properties;
+}
+
 // ---- Look
 
 TcxContainerStyleValues TcxCustomCheckBox::GetNotPublishedStyleValues() {

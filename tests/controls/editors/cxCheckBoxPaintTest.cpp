@@ -307,6 +307,14 @@ TEST_F(cxCheckBoxLayoutTest, AnAutoSizedCheckBoxIsAsTallAsItsCaptionOrCheck) {
     // The transparent border's 2 pixels, then 2 more around the taller of caption and check.
     EXPECT_EQ(checkBox->Height(), 2 + 2 + std::max<Integer>(text.cy, 13) + 2 + 2);
     EXPECT_EQ(checkBox->Width(), 120);
+    // A caption that wraps makes it taller; on one line it keeps to one row.
+    checkBox->SetCaption(u"Received and issued invoices of the period");
+    checkBox->Properties()->SetMultiLine(true);
+    checkBox->SetWidth(100);
+    EXPECT_GE(checkBox->Height(), 2 + 2 + 2 * text.cy + 2 + 2);
+    checkBox->Properties()->SetMultiLine(false);
+    checkBox->SetWidth(110);  // sizes are measured again when the bounds change
+    EXPECT_EQ(checkBox->Height(), 2 + 2 + std::max<Integer>(text.cy, 13) + 2 + 2);
 }
 
 TEST_F(cxCheckBoxLayoutTest, AGlyphCountOfZeroDrawsTheLibrarysCheck) {
