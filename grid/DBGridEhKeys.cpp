@@ -148,6 +148,7 @@ void TCustomDBGridEh::PlainKeyDown(Word Key, TShiftState Shift) {
             MoveBySelecting(true, page, byRows, false);
         } else {
             ResetSelecting();
+            if (Key == VK_NEXT) FetchRowsForNextPage();
             FDataLink->MoveBy(page);
         }
         break;
