@@ -6,6 +6,7 @@
 #include "grid/DBGridEhImpExp.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Clipbrd.h"
+#include "platform/rtl/Strings.h"
 
 #include <algorithm>
 
