@@ -2493,7 +2493,7 @@ private:
     bool SwapButtonsMouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
     bool SwapButtonsMouseUp(TShiftState Shift, Integer X, Integer Y);
     bool SelectedCellMouseDown(TMouseButton Button, TShiftState Shift);
-    bool SelectedCellMouseMove();
+    bool SelectedCellMouseMove(Integer X, Integer Y);
     bool SelectedCellMouseUp(TShiftState Shift);
     void PressEditButtonStrip(TGridCoord Cell, TGridCoord OldCell, TMouseButton Button);
     void ClickOnRelease(TMouseButton Button, Integer X, Integer Y, TGridState BaseState);

@@ -115,6 +115,11 @@ TCustomDBGridEh* TDBGridInplaceEdit::DBGrid() const { return dynamic_cast<TCusto
 
 TWinControl* TDBGridInplaceEdit::PopupMonthCalendar() const { return FPopupMonthCalendar; }
 
+TMRUListEh* TDBGridInplaceEdit::MRUList() {
+    TColumnEh* column = Column();
+    return column ? column->MRUList() : nullptr;
+}
+
 TColumnEh* TDBGridInplaceEdit::Column() {
     TCustomDBGridEh* grid = DBGrid();
     if (!grid) return nullptr;
@@ -154,7 +159,6 @@ void TDBGridInplaceEdit::LoadCellContents() {
     TCustomDBGridEh* grid = DBGrid();
     TColumnEh* column = Column();
     if (!grid || !column) {
-        FMRUList = nullptr;
         SetEditStyle(esSimple);
         inherited::LoadCellContents();
         return;
@@ -208,7 +212,6 @@ void TDBGridInplaceEdit::LoadCellContents() {
     SetEditMask(grid->GetCellEditMask(col, row));
     SetText(text);
     SetMaxLength(grid->GetCellEditLimit());
-    FMRUList = column->MRUList();
     FUserTextChanged = false;
 }
 
@@ -499,11 +502,13 @@ void TDBGridInplaceEdit::EditButtonMouseMove(TObject* Sender, TShiftState, Integ
     FActiveList->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(inList.X), static_cast<WORD>(inList.Y)));
 }
 
+// The button reports its click after this release: the click that follows a press that
+// opened the list ends the list's protection (EditButtonClick), not the release before it.
 void TDBGridInplaceEdit::EditButtonMouseUp(TObject* Sender, TMouseButton, TShiftState, Integer X, Integer Y) {
     auto* control = dynamic_cast<TControl*>(Sender);
     if (!control) return;
     const TRect client = control->ClientRect();
-    if (PtInRect(&client, TPoint{X, Y})) FNoClickCloseUp = false;
+    if (!PtInRect(&client, TPoint{X, Y})) FNoClickCloseUp = false;
 }
 
 // ---- The drop-downs
@@ -571,7 +576,7 @@ void TDBGridInplaceEdit::DropDown() {
             value->SetFlat(grid->Flat());
         }
         if (HandleAllocated()) {
-            HideCaret(Handle());
+            FCaretHidden = HideCaret(Handle()) != FALSE;
             SendMessage(Handle(), EM_SETSEL, 0, 0);
         }
     } else if (FActiveList == FPickList) {
@@ -681,12 +686,13 @@ void TDBGridInplaceEdit::CloseUp(bool Accept) {
     }
     FLookupSource->SetDataSet(nullptr);
     Invalidate();
-    if (HandleAllocated()) ShowCaret(Handle());
+    if (FCaretHidden && HandleAllocated()) ShowCaret(Handle());
+    FCaretHidden = false;
     if (grid && column && list) {
         if (Accept)
             CloseUpAccepted(value);
         else if (list == FDataList || list == FPickList) {
-            SetText(FTextBeforeList);
+            SetTextQuiet(FTextBeforeList);
             grid->FEditText = FTextBeforeList;
             grid->FEditKeyValue = FKeyBeforeList;
         }
@@ -710,11 +716,11 @@ void TDBGridInplaceEdit::CloseUpAccepted(const Variant& Value) {
                     grid->FEditText = item;
                 }
             } catch (...) {
-                SetText(field->Text() + u" ");
+                SetTextQuiet(field->Text() + u" ");
                 throw;
             }
         }
-        SetText(item);
+        SetTextQuiet(item);
         SelectAll();
     } else if (list == FPopupMonthCalendar && FPopupMonthCalendar) {
         if (column->CanModify(true) && grid->StartCellModify()) {
@@ -732,7 +738,7 @@ void TDBGridInplaceEdit::CloseUpAccepted(const Variant& Value) {
             calculator->GetValue(value);
             if (IsNumericVariantEh(value)) {
                 const String text = FloatToStr(static_cast<Extended>(value.AsDouble()));
-                SetText(text);
+                SetTextQuiet(text);
                 grid->FEditText = text;
                 SelectAll();
             }
@@ -742,9 +748,9 @@ void TDBGridInplaceEdit::CloseUpAccepted(const Variant& Value) {
         const Integer index = FPickList->ItemIndex();
         if (column->KeyList()->Count() > 0) {
             if (index < 0) return;
-            SetText(FPickList->Items()->Strings(index));
+            SetTextQuiet(FPickList->Items()->Strings(index));
         } else {
-            SetText(VarToStr(Value));
+            SetTextQuiet(VarToStr(Value));
         }
         grid->FEditText = Text();
         UpdateImageIndex();
@@ -775,24 +781,34 @@ TMRUListboxEh* TDBGridInplaceEdit::EnsureMRUListControl() {
 }
 
 void TDBGridInplaceEdit::MRUListResized() {
-    if (!FMRUListControl || !FMRUList) return;
-    FMRUList->SetRows(FMRUListControl->RowCount());
-    FMRUList->SetWidth(FMRUListControl->Width());
+    TMRUListEh* mru = MRUList();
+    if (!FMRUListControl || !mru) return;
+    mru->SetRows(FMRUListControl->RowCount());
+    mru->SetWidth(FMRUListControl->Width());
 }
 
 void TDBGridInplaceEdit::FilterMRUItem(const String& Item, bool& Accept) {
     const String text = Text();
+    TMRUListEh* mru = MRUList();
     const std::u16string_view head = std::u16string_view(Item).substr(0, text.size());
-    Accept = FMRUList && FMRUList->CaseSensitive() ? AnsiCompareStr(head, std::u16string_view(text)) == 0
+    Accept = mru && mru->CaseSensitive() ? AnsiCompareStr(head, std::u16string_view(text)) == 0
                                                    : AnsiCompareText(head, std::u16string_view(text)) == 0;
 }
 
 void TDBGridInplaceEdit::ShowMRUList() {
-    if (!FMRUList) return;
+    TMRUListEh* mru = MRUList();
+    if (!mru) return;
     TMRUListboxEh* list = EnsureMRUListControl();
     TColumnEh* column = Column();
     TStringList filtered;
-    const bool complete = FMRUList->FilterItemsTo(&filtered, Text());
+    // The list's own filter event is asked below, once, with the column as its sender.
+    TFilterMRUItemEventEh filterEvent = mru->OnFilterItem();
+    mru->SetOnFilterItem(nullptr);
+    bool complete = false;
+    {
+        TScopeGuard restore([&] { mru->SetOnFilterItem(filterEvent); });
+        complete = mru->FilterItemsTo(&filtered, Text());
+    }
     if (!complete) {
         CloseMRUList(false);
         return;
@@ -804,18 +820,18 @@ void TDBGridInplaceEdit::ShowMRUList() {
         for (Integer i = 0; i < filtered.Count(); ++i) {
             bool accept = true;
             FilterMRUItem(filtered.Strings(i), accept);
-            if (FMRUList->OnFilterItem()) FMRUList->OnFilterItem()(column, accept);
+            if (filterEvent) filterEvent(column, accept);
             if (accept) list->Items()->Add(filtered.Strings(i));
         }
     }
     const Integer count = list->Items()->Count();
-    const bool open = FMRUList->DroppedDown() && DropDownShownEh(list);
+    const bool open = FMRUShown && DropDownShownEh(list);
     if (count == 0) {
         if (open) CloseMRUList(false);
         return;
     }
     list->HandleNeeded();
-    list->SetRowCount(std::min(count, FMRUList->Rows()));
+    list->SetRowCount(std::min(count, mru->Rows()));
     TRect text = CalcTextRect();
     TRect screen = text;
     MapWindowPoints(Handle(), nullptr, reinterpret_cast<TPoint*>(&screen), 2);
@@ -824,7 +840,7 @@ void TDBGridInplaceEdit::ShowMRUList() {
         list->Font()->Assign(Font());
         list->SetItemHeight(list->GetTextHeight());
         list->SetItemIndex(-1);
-        list->SetWidth(FMRUList->Width() > 0 && FMRUList->Width() > text.Width() ? FMRUList->Width() : text.Width());
+        list->SetWidth(mru->Width() > 0 && mru->Width() > text.Width() ? mru->Width() : text.Width());
     }
     TPoint at;
     PlaceDropDownWindow(screen, list, daLeft, at);
@@ -832,29 +848,31 @@ void TDBGridInplaceEdit::ShowMRUList() {
     if (open) return;
     list->SizeGrip()->SetVisible(true);
     list->UpdateScrollBar();
-    FMRUList->SetDroppedDown(true);
+    FMRUShown = true;
+    mru->SetDroppedDown(true);
 }
 
 void TDBGridInplaceEdit::CloseMRUList(bool Accept) {
-    if (!FMRUList || !FMRUList->DroppedDown() || !FMRUListControl) return;
+    if (!FMRUShown || !FMRUListControl) return;
+    FMRUShown = false;
     if (GetCapture()) SendMessage(GetCapture(), WM_CANCELMODE, 0, 0);
     const bool hadFocus = FMRUListControl->HandleAllocated() && GetFocus() == FMRUListControl->Handle();
     HideDropDownWindowEh(FMRUListControl);
     if (hadFocus) SetFocus();
-    FMRUList->SetDroppedDown(false);
+    if (TMRUListEh* mru = MRUList()) mru->SetDroppedDown(false);
     const Integer index = FMRUListControl->ItemIndex();
     TCustomDBGridEh* grid = DBGrid();
     if (!Accept || ReadOnly() || index < 0 || !grid) return;
     grid->DataLink()->Edit();
     if (!grid->DataLink()->Editing()) return;
     const String text = FMRUListControl->Items()->Strings(index);
-    SetText(text);
+    SetTextQuiet(text);
     grid->FEditText = text;
     if (Focused()) SelectAll();
 }
 
 bool TDBGridInplaceEdit::MRUListTakes(TMessage& Message) {
-    if (!FMRUList || !FMRUList->DroppedDown() || !FMRUListControl) return false;
+    if (!FMRUShown || !FMRUListControl) return false;
     const bool keyDown = Message.Msg == WM_KEYDOWN || Message.Msg == WM_SYSKEYDOWN;
     if (!keyDown && Message.Msg != WM_CHAR) return false;
     const WPARAM key = Message.WParam;
@@ -943,14 +961,15 @@ void TDBGridInplaceEdit::Change() {
 void TDBGridInplaceEdit::UserTextChanged() {
     FUserTextChanged = true;
     UpdateImageIndex();
-    if (!FMRUList) return;
+    TMRUListEh* mru = MRUList();
+    if (!mru) return;
     const String text = Text();
     const bool empty = text.empty() || (IsMasked() && text.find_first_not_of(u' ') == String::npos);
     if (empty) {
         CloseMRUList(false);
         return;
     }
-    if (FMRUList->Active() && Visible() && !FListVisible) ShowMRUList();
+    if (mru->Active() && Visible() && !FListVisible) ShowMRUList();
 }
 
 // ---- Keys
@@ -961,12 +980,14 @@ std::pair<Integer, Integer> TDBGridInplaceEdit::GetSel() {
     return {static_cast<Integer>(start), static_cast<Integer>(end)};
 }
 
+void TDBGridInplaceEdit::SetTextQuiet(const String& Text) {
+    FLoading = true;
+    TScopeGuard done([this] { FLoading = false; });
+    SetText(Text);
+}
+
 void TDBGridInplaceEdit::SetEditorText(const String& Text, Integer SelStart, Integer SelLength) {
-    {
-        FLoading = true;
-        TScopeGuard done([this] { FLoading = false; });
-        SetText(Text);
-    }
+    SetTextQuiet(Text);
     SendMessage(Handle(), EM_SETSEL, static_cast<WPARAM>(SelStart), SelStart + SelLength);
 }
 
@@ -1038,12 +1059,12 @@ bool TDBGridInplaceEdit::DoDropDownKeys(TMessage& Message) {
     if (!toList) return false;
     FActiveList->Perform(WM_KEYDOWN, Message.WParam, Message.LParam);
     if (FActiveList == FDataList && FDataList) {
-        SetText(FDataList->SelectedItem());
+        SetTextQuiet(FDataList->SelectedItem());
         SelectAll();
     } else if (FActiveList == FPickList && FPickList && FPickList->ItemIndex() >= 0) {
         const String item = FPickList->Items()->Strings(FPickList->ItemIndex());
         if (item != Text()) {
-            SetText(item);
+            SetTextQuiet(item);
             SelectAll();
         }
     }
@@ -1097,7 +1118,7 @@ void TDBGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
             TCustomMaskEdit::KeyDown(Key, Shift);
         return;
     }
-    const bool mruShown = FMRUList && FMRUList->DroppedDown();
+    const bool mruShown = FMRUShown;
     if (Key == VK_RETURN && !mruShown && grid->OptionsEh().Contains(dghEnterAsTab)) {
         RemovePendingCharEh(Handle());
         grid->KeyDown(Key, Shift);
@@ -1262,7 +1283,7 @@ void TDBGridInplaceEdit::KeyPress(Char& Key) {
         return;
     }
     inherited::KeyPress(Key);
-    if (Key == VK_BACK && Text().empty() && FMRUList && FMRUList->Active() && Visible() && !FListVisible)
+    if (Key == VK_BACK && Text().empty() && MRUList() && MRUList()->Active() && Visible() && !FListVisible)
         ShowMRUList();
 }
 
@@ -1434,7 +1455,7 @@ void TDBGridInplaceEdit::Dispatch(TMessage& Message) {
         const HWND next = reinterpret_cast<HWND>(Message.WParam);
         if (FListVisible) {
             if (!ListOrChildHas(next)) CloseUp(false);
-        } else if (FMRUList && FMRUList->DroppedDown() && FMRUListControl &&
+        } else if (FMRUShown && FMRUListControl &&
                    (!FMRUListControl->HandleAllocated() || next != FMRUListControl->Handle())) {
             CloseMRUList(false);
         }
@@ -1454,7 +1475,7 @@ void TDBGridInplaceEdit::Dispatch(TMessage& Message) {
         };
         if (sender && inside(sender, this)) break;
         if (FListVisible && !(FActiveList && sender && inside(sender, FActiveList))) CloseUp(false);
-        if (FMRUList && FMRUList->DroppedDown() && !(FMRUListControl && sender && inside(sender, FMRUListControl)))
+        if (FMRUShown && !(FMRUListControl && sender && inside(sender, FMRUListControl)))
             CloseMRUList(false);
         break;
     }

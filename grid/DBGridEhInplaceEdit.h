@@ -37,7 +37,9 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownCloseUpEh {
     TWinControl* PopupCalculator() const { return FPopupCalculator; }
     TPopupDataGridEh* DataList() const { return FDataList; }
     TMRUListboxEh* MRUListControl() const { return FMRUListControl; }
-    TMRUListEh* MRUList() const { return FMRUList; }
+    // The current column's recently used texts; the drop-down shows while MRUShown.
+    TMRUListEh* MRUList();
+    bool MRUShown() const { return FMRUShown; }
     // Entry 0 is the main button, then the column's extra buttons in order.
     const TEditButtonControlList& EditButtonControlList() const { return FEditButtonControlList; }
     Integer ButtonsWidth() const { return FButtonsWidth; }
@@ -111,6 +113,8 @@ private:
     // Locates Text in the lookup list's result field; true with the list record current.
     bool LocateInLookupList(const String& Text, bool Partial);
     void SetEditorText(const String& Text, Integer SelStart, Integer SelLength);
+    // Text put there by the editor, not typed: the recently used texts do not follow it.
+    void SetTextQuiet(const String& Text);
     bool CaretOnLine(bool First);
     bool CalculatorStyle() const;
     bool ListOrChildHas(HWND Wnd) const;
@@ -129,7 +133,8 @@ private:
     bool FListVisible = false;
     bool FLockCloseList = false;
     TDataSource* FLookupSource = nullptr;  // owned as a child component
-    TMRUListEh* FMRUList = nullptr;
+    // Kept here: a column whose list was shown may be gone by the time it closes.
+    bool FMRUShown = false;
     TMRUListboxEh* FMRUListControl = nullptr;
     bool FNoClickCloseUp = false;
     TPopupListboxEh* FPickList = nullptr;
@@ -141,6 +146,7 @@ private:
     Integer FImageIndex = -1;
     // Text set by the editor itself: no user change for the recently used texts.
     bool FLoading = false;
+    bool FCaretHidden = false;
     // The grid's edit text and key when the list opened: a list closed without accepting
     // gives them back, whatever the text showed meanwhile.
     String FTextBeforeList;

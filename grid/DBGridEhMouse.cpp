@@ -200,7 +200,7 @@ void TCustomDBGridEh::DataRowMouseDown(TGridCoord Cell, TMouseButton Button, TSh
 
 void TCustomDBGridEh::MouseMove(TShiftState Shift, Integer X, Integer Y) {
     if (FDBGridEhState == dgsRowMoving) return CalcMoveDataRowDest(TPoint{X, Y});
-    if (SelectedCellMouseMove()) return;
+    if (SelectedCellMouseMove(X, Y)) return;
     if (ColumnSelectionMouseMove(X, Y)) return;
     if (TitleButtonMouseMove(Shift, X, Y)) return;
     const TPoint previous = FMoveMousePos;

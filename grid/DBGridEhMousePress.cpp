@@ -94,8 +94,10 @@ bool TCustomDBGridEh::SelectedCellMouseDown(TMouseButton Button, TShiftState Shi
     return true;
 }
 
-bool TCustomDBGridEh::SelectedCellMouseMove() {
+bool TCustomDBGridEh::SelectedCellMouseMove(Integer X, Integer Y) {
     if (!FSelectedCellPressed) return false;
+    // A move report at the press point itself is no move.
+    if (FDownMousePos == TPoint{X, Y}) return true;
     FSelectedCellPressed = false;
     SetMouseCapture(false);
     BeginDrag(true);

@@ -237,6 +237,18 @@ TEST_F(DBGridEhInplaceEditTest, AltDownOpensEnterAcceptsAndEscRestoresTheText) {
     EXPECT_EQ(Editor()->Text(), u"gamma") << "Alt+Down on an open list accepts";
 }
 
+TEST_F(DBGridEhInplaceEditTest, AClickOnTheButtonOpensTheListAndTheNextClickClosesIt) {
+    Column(kName)->PickList()->SetText(u"alpha\r\nbeta");
+    EditCell(1, kName);
+    ClickMainButton(true);
+    EXPECT_TRUE(Editor()->ListVisible()) << "the release after the opening press keeps the list";
+    EXPECT_TRUE(Editor()->EditButtonControlList().at(0).ButtonControl->AlwaysDown());
+    ClickMainButton(true);
+    EXPECT_FALSE(Editor()->ListVisible());
+    EXPECT_FALSE(Editor()->EditButtonControlList().at(0).ButtonControl->AlwaysDown());
+    EXPECT_EQ(Editor()->Text(), u"alpha");
+}
+
 TEST_F(DBGridEhInplaceEditTest, TheCalendarOpensOnTodayForAnEmptyCellAndWritesADateWithoutTime) {
     EditCell(1, kDay);
     Key(VK_DOWN, {VK_MENU});
@@ -411,8 +423,12 @@ TEST_F(DBGridEhInplaceEditTest, TheDataListOpensOnTheKeyAndEnterStoresTheChosenO
 }
 
 TEST_F(DBGridEhInplaceEditTest, AnOpenEditorWithItsPickListMatchesItsReference) {
+    // A small form: the picture is read pixel by pixel.
+    form->SetBounds(0, 0, 240, 110);
+    grid->SetBounds(0, 0, 236, 106);
     Column(kName)->PickList()->SetText(u"alpha\r\nbeta\r\ngamma\r\ndelta\r\nepsilon");
     Column(kName)->SetWidth(110);
+    Pump();
     EditCell(2, kName);
     Key(VK_DOWN, {VK_MENU});
     ASSERT_TRUE(Shown(Editor()->PickList()));
@@ -423,7 +439,7 @@ TEST_F(DBGridEhInplaceEditTest, AnOpenEditorWithItsPickListMatchesItsReference) 
     TRect formRect{}, listRect{};
     GetWindowRect(form->Handle(), &formRect);
     GetWindowRect(Editor()->PickList()->Handle(), &listRect);
-    const TRect area{0, 0, 260, std::max<Integer>(120, listRect.Bottom + 2)};
+    const TRect area{0, 0, std::max<Integer>(240, listRect.Right), std::max<Integer>(110, listRect.Bottom)};
     HBITMAP formShot = CaptureWindow(form->Handle());
     HBITMAP listShot = CaptureWindow(Editor()->PickList()->Handle());
     HDC screen = GetDC(nullptr);

@@ -86,13 +86,13 @@ TEST_F(DBGridEhMousePressTest, TheBottomOfATitleSelectsWholeColumns) {
 TEST_F(DBGridEhMousePressTest, ATitleDraggedWithTheRightButtonMovesItsColumn) {
     Open(5, 5);
     Focus();
-    Drag(TitlePoint(0, false), TitlePoint(2, false), VK_RBUTTON);
+    Drag(TitlePoint(0, false), CellCenter(2, 1), VK_RBUTTON);
     EXPECT_EQ(grid->Columns()->Items(2)->FieldName(), u"ID");
     EXPECT_EQ(grid->Columns()->Items(0)->FieldName(), u"NAME");
     EXPECT_EQ(grid->GridState(), gsNormal);
 
     grid->SetOptionsEh(grid->OptionsEh() - TDBGridEhOptions{dghColumnMove});
-    Drag(TitlePoint(0, false), TitlePoint(2, false), VK_RBUTTON);
+    Drag(TitlePoint(0, false), CellCenter(2, 1), VK_RBUTTON);
     EXPECT_EQ(grid->Columns()->Items(0)->FieldName(), u"NAME") << "without column moving the right button moves none";
 }
 
