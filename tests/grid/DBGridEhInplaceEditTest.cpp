@@ -422,6 +422,30 @@ TEST_F(DBGridEhInplaceEditTest, TheDataListOpensOnTheKeyAndEnterStoresTheChosenO
     EXPECT_EQ(FieldOf(1, u"CUST_ID").AsInteger(), 40);
 }
 
+TEST_F(DBGridEhInplaceEditTest, AnEmptyRequiredFieldIsMarkedWhileTheRecordIsEdited) {
+    orders->FieldByName(u"NAME")->SetRequired(true);
+    Column(kName)->SetHighlightRequired(true);
+    // The red dots under the text, read from the form's surface.
+    auto marked = [this] {
+        TDBGridInplaceEdit* editor = Editor();
+        editor->Invalidate();
+        UpdateWindow(editor->Handle());
+        const TRect text = editor->CalcTextRect();
+        TPoint p{text.Left + 2, editor->ClientHeight() - 1};
+        MapWindowPoints(editor->Handle(), form->Handle(), &p, 1);
+        return GetWindowSurfacePixel(form->Handle(), p.X, p.Y) == RGB(255, 0, 0);
+    };
+    EditCell(1, kName);
+    EXPECT_FALSE(marked()) << "the field holds a value";
+    Editor()->SelectAll();
+    Key(VK_DELETE);
+    orders->FieldByName(u"NAME")->Clear();
+    Pump();
+    EXPECT_TRUE(marked()) << "empty and required while the record is edited";
+    Column(kName)->SetHighlightRequired(false);
+    EXPECT_FALSE(marked());
+}
+
 TEST_F(DBGridEhInplaceEditTest, AnOpenEditorWithItsPickListMatchesItsReference) {
     // A small form: the picture is read pixel by pixel.
     form->SetBounds(0, 0, 240, 110);
