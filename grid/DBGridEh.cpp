@@ -241,7 +241,7 @@ void TCustomDBGridEh::Dispatch(TMessage& Message) {
     if (HandleServiceMessage(Message)) return;
     if (DispatchSortAndSearch(Message)) return;
     if (HandleHintMessage(Message)) return;
-    if (Message.Msg == WM_CHAR && MemTableTreeKey(static_cast<Char>(Message.WParam))) return;
+    if (Message.Msg == WM_CHAR && MemTableTreeCharTaken(static_cast<Char>(Message.WParam))) return;
     if (Message.Msg == WM_DEFERREDLAYOUTEH) {
         if (TryBeginLayout())
             EndLayout();

@@ -2499,6 +2499,10 @@ private:
     void ClickOnRelease(TMouseButton Button, Integer X, Integer Y, TGridState BaseState);
     // PgDn with the in-memory table: the rows of the next page are fetched first.
     void FetchRowsForNextPage();
+    // The numeric pad's *, + and - toggle, open and close the current tree node; typed as
+    // characters in a tree they open no editor and change nothing.
+    void MemTableTreeKeyDown(Word Key);
+    bool MemTableTreeCharTaken(Char Key);
 };
 
 // The grid's footer aggregator.

@@ -200,6 +200,9 @@ void TCustomDBGridEh::PlainKeyDown(Word Key, TShiftState Shift) {
             CutGridSelectionToClipboard(this, false);
         break;
     case VK_F2: WriteEditorMode(true); break;
+    case VK_MULTIPLY:
+    case VK_ADD:
+    case VK_SUBTRACT: MemTableTreeKeyDown(Key); break;
     default: break;
     }
 }

@@ -1,7 +1,8 @@
 // Presses of the data grid that start something of their own: whole columns selected
 // from the bottom strip of their titles, a title moved with the right button, a drag of
 // selected cells, the cell's edit buttons pressed through the cell editor, the clicks
-// reported on release, and the rows a page down needs from an in-memory table.
+// reported on release; and the keys of an in-memory table: its tree keys and the rows a
+// page down needs.
 #include "grid/DBGridEh.h"
 
 #include "grid/DBGridEhInplaceEdit.h"
@@ -159,6 +160,17 @@ void TCustomDBGridEh::ClickOnRelease(TMouseButton Button, Integer X, Integer Y, 
     } else if (cell.Y < TopDataOffset() + DataRowCount() && !CheckTreeNodeClick(X, Y, true)) {
         DoCellClick(column);
     }
+}
+
+// ---- Tree keys of an in-memory table
+
+void TCustomDBGridEh::MemTableTreeKeyDown(Word Key) {
+    const Char asChar = Key == VK_MULTIPLY ? u'*' : Key == VK_ADD ? u'+' : u'-';
+    MemTableTreeKey(asChar);
+}
+
+bool TCustomDBGridEh::MemTableTreeCharTaken(Char Key) {
+    return MemTableTreeView() && !EditorMode() && (Key == u'*' || Key == u'+' || Key == u'-');
 }
 
 // ---- A page down over an in-memory table

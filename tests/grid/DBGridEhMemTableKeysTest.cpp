@@ -1,6 +1,6 @@
-// Page Down over a table that offers the in-memory table services: when fewer than a page
-// of rows lie below the shown ones, the table is asked for the missing rows before the
-// grid moves a page.
+// Keys of the grid over a table that offers the in-memory table services: Page Down asks
+// the table for the rows missing below the shown ones before it moves a page, and the
+// numeric pad opens and closes tree nodes where typed characters change nothing.
 #include "MemTableDoubleEh.h"
 
 #include "grid/DBGridEh.h"
@@ -29,7 +29,7 @@ public:
     std::vector<Integer> Asked;
 };
 
-class DBGridEhPageDownTest : public ::testing::Test {
+class DBGridEhMemTableKeysTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UseTestClock(1000);
@@ -68,7 +68,7 @@ protected:
     TDBGridEh* grid = nullptr;
 };
 
-TEST_F(DBGridEhPageDownTest, PageDownAsksForTheRowsMissingFromTheNextPage) {
+TEST_F(DBGridEhMemTableKeysTest, PageDownAsksForTheRowsMissingFromTheNextPage) {
     struct Case {
         const char* name;
         Integer records;
@@ -93,6 +93,35 @@ TEST_F(DBGridEhPageDownTest, PageDownAsksForTheRowsMissingFromTheNextPage) {
         }
         EXPECT_EQ(table->FieldByName(u"ID")->AsInteger(), std::min(c.records, 1 + page));
     }
+}
+
+TEST_F(DBGridEhMemTableKeysTest, TheNumericPadOpensNodesAndTypedSignsDoNothing) {
+    table->Open();
+    table->AddNode(1, 0, u"Europe");
+    table->AddNode(2, 1, u"Spain");
+    table->AddNode(3, 0, u"Asia");
+    table->SetTreeList(true);
+    grid->SetDataSource(source);
+    grid->LayoutChanged();
+    grid->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(grid->MemTableTreeView());
+    ASSERT_FALSE(table->NodeExpanded(1));
+    for (Char typed : {u'+', u'*'}) {
+        SendMessage(grid->Handle(), WM_CHAR, typed, 0);
+        Application->ProcessMessages();
+        EXPECT_FALSE(table->NodeExpanded(1)) << "a typed sign is no tree key";
+        EXPECT_FALSE(grid->EditorVisible()) << "nor does it open the editor";
+    }
+    InjectKeyStroke(VK_ADD);
+    Application->ProcessMessages();
+    EXPECT_TRUE(table->NodeExpanded(1));
+    InjectKeyStroke(VK_SUBTRACT);
+    Application->ProcessMessages();
+    EXPECT_FALSE(table->NodeExpanded(1));
+    InjectKeyStroke(VK_MULTIPLY);
+    Application->ProcessMessages();
+    EXPECT_TRUE(table->NodeExpanded(1));
 }
 
 }  // namespace
