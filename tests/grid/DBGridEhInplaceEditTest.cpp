@@ -422,6 +422,23 @@ TEST_F(DBGridEhInplaceEditTest, TheDataListOpensOnTheKeyAndEnterStoresTheChosenO
     EXPECT_EQ(FieldOf(1, u"CUST_ID").AsInteger(), 40);
 }
 
+TEST_F(DBGridEhInplaceEditTest, TheCalculatorOfANumberColumnTakesTheTypedKeysAndGivesItsResult) {
+    Column(kAmount)->SetButtonStyle(cbsDropDown);
+    EditCell(1, kAmount);  // 1.5
+    Key(VK_DOWN, {VK_MENU});
+    ASSERT_TRUE(Editor()->ListVisible());
+    ASSERT_TRUE(Shown(Editor()->PopupCalculator()));
+    for (Char c : {u'*', u'4', u'='}) SendMessage(Editor()->Handle(), WM_CHAR, c, 0);
+    EXPECT_TRUE(Editor()->ListVisible()) << "the first = computes";
+    EXPECT_EQ(Editor()->Text(), u"1.5") << "the keys went to the calculator, not the text";
+    SendMessage(Editor()->Handle(), WM_CHAR, u'=', 0);
+    EXPECT_FALSE(Editor()->ListVisible()) << "the second = closes and accepts";
+    EXPECT_EQ(Editor()->Text(), u"6");
+    EXPECT_EQ(grid->EditText(), u"6");
+    Key(VK_DOWN);
+    EXPECT_DOUBLE_EQ(FieldOf(1, u"AMOUNT").AsDouble(), 6.0);
+}
+
 TEST_F(DBGridEhInplaceEditTest, AnEmptyRequiredFieldIsMarkedWhileTheRecordIsEdited) {
     orders->FieldByName(u"NAME")->SetRequired(true);
     Column(kName)->SetHighlightRequired(true);
