@@ -249,6 +249,21 @@ TEST_F(DBGridEhInplaceEditTest, AClickOnTheButtonOpensTheListAndTheNextClickClos
     EXPECT_EQ(Editor()->Text(), u"alpha");
 }
 
+TEST_F(DBGridEhInplaceEditTest, AnOpenListStaysOpenWhileTheEditorIsLoadedAgain) {
+    Column(kName)->PickList()->SetText(u"alpha\r\nbeta\r\ngamma");
+    EditCell(1, kName);
+    Key(VK_DOWN, {VK_MENU});
+    ASSERT_TRUE(Editor()->ListVisible());
+    orders->Edit();
+    orders->FieldByName(u"NAME")->SetAsString(u"gamma");  // the editor reloads its text
+    Pump();
+    EXPECT_EQ(Editor()->Text(), u"gamma");
+    EXPECT_TRUE(Editor()->ListVisible());
+    EXPECT_TRUE(Shown(Editor()->PickList()));
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(Editor()->ListVisible()) << "and closes as usual";
+}
+
 TEST_F(DBGridEhInplaceEditTest, TheCalendarOpensOnTodayForAnEmptyCellAndWritesADateWithoutTime) {
     EditCell(1, kDay);
     Key(VK_DOWN, {VK_MENU});
