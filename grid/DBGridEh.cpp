@@ -242,7 +242,7 @@ void TCustomDBGridEh::Dispatch(TMessage& Message) {
     if (HandleServiceMessage(Message)) return;
     if (DispatchSortAndSearch(Message)) return;
     if (HandleHintMessage(Message)) return;
-    if (Message.Msg == WM_CHAR && MemTableTreeKey(static_cast<Char>(Message.WParam))) return;
+    if (Message.Msg == WM_CHAR && MemTableTreeCharTaken(static_cast<Char>(Message.WParam))) return;
     if (Message.Msg == WM_DEFERREDLAYOUTEH) {
         if (TryBeginLayout())
             EndLayout();
@@ -296,7 +296,51 @@ void TCustomDBGridEh::DefineFieldMap() {
         if (field->Visible()) FDataLink->AddMapping(field->FieldName());
 }
 
-void TCustomDBGridEh::RecordFieldChanged(TField* /*Field*/) { InvalidateEditor(); }
+namespace {
+
+// A memo's text as the cell editor holds it: every line ending a CR LF.
+String MemoTextAsEditedEh(const String& Text) {
+    String result;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (Text[i] == u'\r' || Text[i] == u'\n') {
+            result += u"\r\n";
+            if (Text[i] == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n') ++i;
+        } else {
+            result += Text[i];
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+// The editor is loaded again only when the field now shows another text than it holds:
+// a record going into edit state keeps what is being typed.
+void TCustomDBGridEh::RecordFieldChanged(TField* Field) {
+    if (!HandleAllocated()) return;
+    const Integer row = TopDataOffset() + ActiveDataRow();
+    if (Field) {
+        for (Integer i = 0; i < FColumns->Count(); ++i)
+            if (FColumns->Items(i)->Field() == Field) InvalidateCell(DataToRawColumn(i), row);
+    } else {
+        Invalidate();
+    }
+    TField* selected = SelectedField();
+    if (!selected || (Field && Field != selected)) return;
+    String shown;
+    {
+        TColumnEh* column = SelectedColumnEh();
+        if (column->KeyList()->Count() > 0)
+            shown = column->DisplayText();
+        else if (FDrawMemoText && (selected->DataType() == ftMemo || selected->DataType() == ftWideMemo))
+            shown = MemoTextAsEditedEh(selected->AsString());
+        else
+            shown = selected->Text();
+    }
+    if (shown == FEditText) return;
+    RefreshEditor();
+    if (TInplaceEdit* editor = InplaceEditor(); editor && editor->Visible()) editor->Deselect();
+}
 
 void TCustomDBGridEh::InvalidateIndicatorRow() {
     if (FOptions.Contains(dgIndicator) && FDataLink->Active())

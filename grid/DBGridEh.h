@@ -2641,6 +2641,44 @@ private:
     void PaintMoveMarker();
     // Scrolls one record (ordinary) or row (in-memory table) past the data rows' Edge.
     void ScrollForRowMoving(Integer Direction);
+
+    // ---- The cell editor (DBGridEhInplaceEdit.cpp) and the presses that reach it or
+    // drag, select columns and move them with the right button (DBGridEhMousePress.cpp)
+public:
+    // The cell editor as the data grid makes it, once made.
+    class TDBGridInplaceEdit* DBInplaceEditor() const;
+    // Fires for a released click on a column's title.
+    const TDBGridEhClickEvent& OnTitleClick() const { return FOnTitleClick; }
+    void SetOnTitleClick(TDBGridEhClickEvent Value) { FOnTitleClick = std::move(Value); }
+    // A press on a selected cell of a grid that drags automatically waits for the next move.
+    bool SelectedCellPressed() const { return FSelectedCellPressed; }
+
+protected:
+    TInplaceEdit* CreateEditor() override;
+    virtual void DoTitleClick(TColumnEh* Column) {
+        if (FOnTitleClick) FOnTitleClick(Column);
+    }
+
+private:
+    friend class TDBGridInplaceEdit;
+    bool FSelectedCellPressed = false;
+    bool FSwapButtons = false;
+    TDBGridEhClickEvent FOnTitleClick;
+    bool ColumnSelectionMouseDown(TShiftState Shift, Integer X, Integer Y);
+    bool ColumnSelectionMouseMove(Integer X, Integer Y);
+    bool SwapButtonsMouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    bool SwapButtonsMouseUp(TShiftState Shift, Integer X, Integer Y);
+    bool SelectedCellMouseDown(TMouseButton Button, TShiftState Shift);
+    bool SelectedCellMouseMove(Integer X, Integer Y);
+    bool SelectedCellMouseUp(TShiftState Shift);
+    void PressEditButtonStrip(TGridCoord Cell, TGridCoord OldCell, TMouseButton Button);
+    void ClickOnRelease(TMouseButton Button, Integer X, Integer Y, TGridState BaseState);
+    // PgDn with the in-memory table: the rows of the next page are fetched first.
+    void FetchRowsForNextPage();
+    // The numeric pad's *, + and - toggle, open and close the current tree node; typed as
+    // characters in a tree they open no editor and change nothing.
+    void MemTableTreeKeyDown(Word Key);
+    bool MemTableTreeCharTaken(Char Key);
 };
 
 // The grid's footer aggregator.

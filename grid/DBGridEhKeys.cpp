@@ -4,6 +4,7 @@
 #include "grid/DBGridEh.h"
 
 #include "grid/DBGridEhImpExp.h"
+#include "grid/DBGridEhInplaceEdit.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
@@ -148,6 +149,7 @@ void TCustomDBGridEh::PlainKeyDown(Word Key, TShiftState Shift) {
             MoveBySelecting(true, page, byRows, false);
         } else {
             ResetSelecting();
+            if (Key == VK_NEXT) FetchRowsForNextPage();
             FDataLink->MoveBy(page);
         }
         break;
@@ -199,6 +201,9 @@ void TCustomDBGridEh::PlainKeyDown(Word Key, TShiftState Shift) {
             CutGridSelectionToClipboard(this, false);
         break;
     case VK_F2: WriteEditorMode(true); break;
+    case VK_MULTIPLY:
+    case VK_ADD:
+    case VK_SUBTRACT: MemTableTreeKeyDown(Key); break;
     default: break;
     }
 }
@@ -382,7 +387,16 @@ void TCustomDBGridEh::MoveToColumn(Integer ACol, Integer Direction, bool ExtendR
 }
 
 void TCustomDBGridEh::RefreshEditor() {
-    InvalidateEditor();
+    // An open drop-down stays open while the editor is loaded again.
+    TDBGridInplaceEdit* editor = DBInplaceEditor();
+    const bool lockList = editor && editor->ListVisible();
+    if (lockList) editor->SetLockCloseList(true);
+    {
+        TScopeGuard unlock([editor, lockList] {
+            if (lockList) editor->SetLockCloseList(false);
+        });
+        InvalidateEditor();
+    }
     if (FFilterEditMode && FFilterCol >= 0) StartFilterEdit(FFilterCol);
 }
 

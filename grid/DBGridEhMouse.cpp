@@ -89,6 +89,8 @@ void TCustomDBGridEh::TraceColSizing(Integer X) {
 
 void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     if (FilterRowMouseDown(Button, X, Y)) return;
+    if (ColumnSelectionMouseDown(Shift, X, Y)) return;
+    if (SwapButtonsMouseDown(Button, Shift, X, Y)) return;
     if (TitleButtonMouseDown(Button, Shift, X, Y)) return;
     if (Button == mbLeft && !Shift.Contains(ssDouble) && CheckTreeNodeClick(X, Y, false)) return;
     if (Button == mbLeft && StartDataRowMoving(X, Y, false)) return;
@@ -121,6 +123,7 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
         }
     }
     DataRowMouseDown(cell, Button, Shift);
+    if (FSelectedCellPressed) return;
     TControl::MouseDown(Button, Shift, X, Y);
 }
 
@@ -142,6 +145,7 @@ void TCustomDBGridEh::DataRowMouseDown(TGridCoord Cell, TMouseButton Button, TSh
     const bool shiftSelects = Shift.Contains(ssShift) && multi && (indicator || rowSelect);
     if (distance != 0 && !shiftSelects) FDataLink->MoveBy(distance);
     if (!indicator) MoveToColumn(Cell.X, 0, false);
+    if (!indicator && SelectedCellMouseDown(Button, Shift)) return;
     const bool ctrl = Shift.Contains(ssCtrl), shift = Shift.Contains(ssShift);
 
     if (!indicator && !(multi && rowSelect)) {
@@ -190,11 +194,14 @@ void TCustomDBGridEh::DataRowMouseDown(TGridCoord Cell, TMouseButton Button, TSh
     }
     TColumnEh* column = indicator ? nullptr : ColumnAtRaw(Cell.X);
     if (Button == mbLeft && column && (Cell == oldCell || FOptions.Contains(dgAlwaysShowEditor))) ShowEditor();
+    PressEditButtonStrip(Cell, oldCell, Button);
     FPressedCell = column && IsCyclingColumnTypeEh(column) ? Cell : TGridCoord{-1, -1};
 }
 
 void TCustomDBGridEh::MouseMove(TShiftState Shift, Integer X, Integer Y) {
     if (FDBGridEhState == dgsRowMoving) return CalcMoveDataRowDest(TPoint{X, Y});
+    if (SelectedCellMouseMove(X, Y)) return;
+    if (ColumnSelectionMouseMove(X, Y)) return;
     if (TitleButtonMouseMove(Shift, X, Y)) return;
     const TPoint previous = FMoveMousePos;
     FMoveMousePos = TPoint{X, Y};
@@ -236,6 +243,8 @@ void TCustomDBGridEh::StopDataTracking() {
 
 void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     if (FDBGridEhState == dgsRowMoving) return EndDataRowMoving(X, Y, true);
+    SelectedCellMouseUp(Shift);
+    if (SwapButtonsMouseUp(Shift, X, Y)) return;
     if (TitleButtonMouseUp(Button, Shift, X, Y)) return;
     if (TracingColSizing()) {
         // The width followed the mouse all along: the release only ends the sizing.
@@ -249,7 +258,10 @@ void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
     if (FGridState == gsRowSizing) FDefaultRowChanged = true;
     if (FIndicatorPressed || FDataTracking) StopDataTracking();
     if (state != dgsNormal) StopGridTimer();
+    if (state == dgsColSelecting) SetMouseCapture(false);
+    const TGridState baseState = FGridState;
     TCustomGridEh::MouseUp(Button, Shift, X, Y);
+    ClickOnRelease(Button, X, Y, baseState);
     FDefaultRowChanged = false;
     const TGridCoord pressed = FPressedCell;
     FPressedCell = TGridCoord{-1, -1};

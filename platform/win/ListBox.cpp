@@ -339,6 +339,7 @@ BOOL CreateState(HWND hwnd, const CREATESTRUCT* cs) {
     auto s = std::make_shared<TListBoxState>();
     s->hwnd = hwnd;
     s->style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
+    s->createdUnder = cs ? cs->hwndParent : nullptr;
     // A list without strings could not sort them.
     if (s->OwnerDraw() && !(s->style & LBS_HASSTRINGS) && (s->style & LBS_SORT) && (s->style & LBS_NODATA))
         s->style &= ~LBS_NODATA;

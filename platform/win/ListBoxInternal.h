@@ -21,6 +21,9 @@ struct TListBoxState {
     // Who hears of the list: its parent, or the box a combo box's list (LBS_COMBOBOX) names
     // in its creation parameter, as a popup list's parent is the box's form.
     HWND owner = nullptr;
+    // The parent it was made under: a list lifted out to the top level (a drop-down) still
+    // draws its owner-drawn items through that window.
+    HWND createdUnder = nullptr;
     DWORD style = 0;
     std::vector<TListItem> items;  // empty in a no-data list
     int dataCount = 0;             // the count of a no-data list
@@ -64,7 +67,11 @@ struct TListBoxState {
 using PListBoxState = std::shared_ptr<TListBoxState>;
 
 PListBoxState ListBoxStateOf(HWND hwnd);
-inline HWND OwnerOf(const TListBoxState& s) { return s.owner ? s.owner : GetParent(s.hwnd); }
+inline HWND OwnerOf(const TListBoxState& s) {
+    if (s.owner) return s.owner;
+    if (HWND parent = GetParent(s.hwnd)) return parent;
+    return s.createdUnder && IsWindow(s.createdUnder) ? s.createdUnder : nullptr;
+}
 
 // ---- Items and selection (ListBox.cpp)
 void NotifyParent(TListBoxState& s, WORD code);

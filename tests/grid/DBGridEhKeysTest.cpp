@@ -316,6 +316,7 @@ TEST_F(DBGridEhKeysTest, TheEditorShowsAndWritesTheTextOfEachColumnKind) {
     Key(VK_F2);
     ASSERT_TRUE(grid->EditorVisible());
     EXPECT_EQ(grid->InplaceEditor()->Text(), u"Three") << "a key-list cell edits its pick-list text";
+    grid->InplaceEditor()->SelectAll();  // F2 leaves the caret at the end; the typing replaces
     Type("two");
     Key(VK_DOWN);
     GoTo(2);
@@ -324,6 +325,7 @@ TEST_F(DBGridEhKeysTest, TheEditorShowsAndWritesTheTextOfEachColumnKind) {
     grid->SetSelectedIndex(1);
     Focus();
     Key(VK_F2);
+    grid->InplaceEditor()->SelectAll();
     Type("abc");
     Key(VK_RETURN);
     Key(VK_UP);
@@ -363,7 +365,15 @@ TEST_F(DBGridEhKeysTest, AKeyListTextOutsideTheListAsksOnNotInListOrKeepsTheKey)
         grid->SetSelectedIndex(4);
         Focus();
         Key(VK_F2);
-        Type("four");
+        if (c.handler) {
+            grid->InplaceEditor()->SelectAll();
+            Type("four");
+        } else {
+            // Typed, a key-list cell completes from its list: only code puts an unlisted text there.
+            table->Edit();
+            grid->InplaceEditor()->SetText(u"four");
+            grid->DataLink()->Modified();
+        }
         Key(VK_DOWN);
         GoTo(2);
         EXPECT_EQ(table->FieldByName(u"KIND")->AsString(), c.stored);
@@ -392,6 +402,7 @@ TEST_F(DBGridEhKeysTest, ARefusedValueRaisesOnPostingAndLeavesTheRecordAlone) {
     grid->SetSelectedIndex(2);
     Focus();
     Key(VK_F2);
+    grid->InplaceEditor()->SelectAll();
     Type("1x2");
     EXPECT_EQ(grid->InplaceEditor()->Text(), u"12") << "a number refuses the letter";
 }

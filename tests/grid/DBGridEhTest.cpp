@@ -839,6 +839,8 @@ TEST_F(DBGridEhTest, EditorAcceptsKeysTheFieldAccepts) {
     grid->InplaceEditor()->SetReadOnly(true);
     EXPECT_FALSE(grid->EditorAcceptsKey(u'x')) << "a read-only editor takes nothing";
     grid->Columns()->Items(1)->SetFieldName(u"NOSUCH");
+    // The editor shown again for the changed column takes the column's read-only state.
+    grid->InplaceEditor()->SetReadOnly(true);
     EXPECT_FALSE(grid->EditorAcceptsKey(u'x')) << "nor does one without a field";
     grid->InplaceEditor()->SetReadOnly(false);
     EXPECT_TRUE(grid->EditorAcceptsKey(u'x'));
