@@ -108,6 +108,30 @@ void TOraSQL::SetArrayLength(Integer Value) {
 
 void TOraSQL::CreateProcCall(const String& Name, Integer Overload) {
     TCustomDASQL::CreateProcCall(Overload ? Name + u":" + IntToStr(Overload) : Name, true, false);
+    TakeDescribedParams();
+}
+
+void TOraSQL::TakeDescribedParams() {
+    auto* command = dynamic_cast<TOCICommand*>(ICommand());
+    if (!command) return;
+    TOraDataTypesMap typesMap;
+    for (Integer i = 0; i < command->GetParamCount(); ++i) {
+        auto* desc = static_cast<TOraParamDesc*>(command->GetParam(i));
+        TOraParam* param = Params()->FindParam(desc->GetName());
+        if (!param) continue;
+        // The kind the argument is declared with: an output value is read back as it, and an
+        // argument whose default is left out is not bound, so the call built without it runs.
+        const TFieldType type = typesMap.GetFieldType(desc->GetDataType());
+        if (type != ftUnknown) param->SetDataType(type);
+        if (desc->GetSize() > 0 && param->Size() == 0 && (type == ftString || type == ftWideString)) param->SetSize(desc->GetSize());
+        if (desc->GetTable() && !param->Table()) {
+            param->SetTable(true);
+            param->SetLength(desc->GetLength());
+        }
+        if (desc->GetNational() && !param->National()) param->SetNational(true);
+        param->SetHasDefault(desc->GetHasDefault());
+        param->SetIsResult(desc->GetIsResult() || desc->GetParamType() == pdResult);
+    }
 }
 
 void TOraSQL::BreakExec() {
