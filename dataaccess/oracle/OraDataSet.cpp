@@ -300,10 +300,6 @@ void TOraDataSet::ErrorPosition(const String& Text, Integer Offset, Integer& Row
 }
 
 void TOraDataSet::CreateProcCall(const String& Name, Integer Overload) {
-    if (auto* sql = dynamic_cast<TOraSQL*>(Command())) {
-        sql->CreateProcCall(Name, Overload);
-        return;
-    }
     Command()->CreateProcCall(Overload ? Name + u":" + IntToStr(Overload) : Name, true, false);
 }
 

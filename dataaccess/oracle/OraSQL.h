@@ -42,11 +42,11 @@ class TOraSQL : public TCustomDASQL {
     void SetText(const String& Value) { SQL()->SetText(Value); }
 
     // The call of a stored procedure; an overload number is appended to the name after ":".
-    // Its parameters take the described arguments' kinds, defaults and result flag.
     void CreateProcCall(const String& Name, Integer Overload = 0);
-    // The described arguments' kinds, PL/SQL-table lengths, national flags, defaults and result
-    // flag into the parameters of the same names.
-    void TakeDescribedParams();
+    // A function's result is the parameter named "Result".
+    TDAParam* FindResultParam() override;
+    // A described argument's kind, PL/SQL-table length, national flag, default and result flag.
+    void ReadParamDesc(TDAParam* Param, TParamDesc* Desc) override;
     void BreakExec();
 
     // Errors of the server come back as EOraError with the same code; a unit compiled with

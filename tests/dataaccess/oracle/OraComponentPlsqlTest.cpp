@@ -129,6 +129,26 @@ TEST_F(OraComponentPlsqlTest, QueryCallsAStoredProcedure) {
     EXPECT_EQ(LastSent("begin"), "begin\n  BUMP(:P_VALUE);\nend;");
 }
 
+// The session runs blocks and stored procedures on its own statement component: a function's
+// result comes back as the answer, the values go to the arguments after it, in order or by
+// name, and an argument left without a value takes its default.
+TEST_F(OraComponentPlsqlTest, SessionRunsBlocksAndProceduresAndAnswersTheResult) {
+    EXPECT_EQ(VarToStr(session->ExecSQL(u"begin :Result := :A || '-' || :B; end;",
+                                        {Variant(), Variant(String(u"x")), Variant(String(u"y"))})),
+              u"x-y");
+    EXPECT_EQ(VarToStr(session->ExecProc(u"RATE_OF", {Variant(String(u"IVA"))})), u"21");
+    EXPECT_EQ(VarToStr(session->ExecProcEx(u"RATE_OF", {Variant(String(u"P_CODE")), Variant(String(u"XX"))})), u"0");
+    session->ExecProc(u"RATES_SET", {Variant(String(u"RE"))});
+    EXPECT_EQ(session->ParamByName(u"P_OLD")->AsInteger(), 21);
+    EXPECT_EQ(LastSent("begin\n"), "begin\n  RATES_SET(P_CODE => :P_CODE, P_OLD => :P_OLD);\nend;");
+    try {
+        session->ExecProc(u"TOUCH", {Variant(Integer(1))});
+        ADD_FAILURE() << "a value without an argument";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), u"Too many parameters for TOUCH");
+    }
+}
+
 // Cached updates applied in batches go to the server as blocks of the generated statements,
 // each statement's parameters named apart; what they wrote is what another session reads.
 TEST_F(OraComponentPlsqlTest, CachedUpdatesGoInBatchBlocks) {
