@@ -210,15 +210,21 @@ OraRows AllConsColumns(const OraDictionaryContext& x) {
     return rows;
 }
 
-// The public synonyms; the stand-in has neither private synonyms nor database links.
+// The public synonyms, local and behind database links; the stand-in has no private ones.
 OraRows AllSynonyms(const OraDictionaryContext& x) {
     OraRows rows;
     for (const auto& [name, target] : x.engine.PublicSynonyms())
         rows.push_back({S("PUBLIC"), S(name), S(target.first), S(target.second), {}});
+    for (const OraEngine::RemoteSynonymDef& r : x.engine.RemoteSynonyms())
+        rows.push_back({S("PUBLIC"), S(r.name), r.owner.empty() ? OraValue() : S(r.owner), S(r.object), S(r.link)});
     return rows;
 }
 
-OraRows AllDbLinks(const OraDictionaryContext&) { return {}; }
+OraRows AllDbLinks(const OraDictionaryContext& x) {
+    OraRows rows;
+    for (const OraEngine::DbLinkDef& l : x.engine.DbLinks()) rows.push_back({S(l.owner), S(l.name), S(l.username), {}, {}});
+    return rows;
+}
 
 OraRows AllTypes(const OraDictionaryContext&) {
     static const char* const names[] = {

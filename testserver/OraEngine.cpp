@@ -1011,6 +1011,16 @@ void OraEngine::CreatePublicSynonym(const std::string& name, const std::string& 
     synonyms_[name] = {schema, object};
 }
 
+void OraEngine::CreateDbLink(const std::string& owner, const std::string& name, const std::string& username) {
+    dbLinks_.push_back({owner, name, username});
+}
+
+void OraEngine::CreateRemotePublicSynonym(const std::string& name, const std::string& owner, const std::string& object,
+                                          const std::string& link) {
+    if (!IsPlainName(name)) RaiseInvalidIdentifier(QuoteName(name));
+    remoteSynonyms_.push_back({name, owner, object, link});
+}
+
 std::vector<const ProcedureDef*> OraEngine::FindProcedures(const std::string& rawName, const std::string& currentSchema,
                                                            std::string& schema) const {
     const std::string name = UpperAscii(rawName);

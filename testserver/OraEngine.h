@@ -61,6 +61,20 @@ public:
     void CreatePublicSynonym(const std::string& name, const std::string& schema, const std::string& object);
     // Synonym name -> (schema, object).
     const std::map<std::string, std::pair<std::string, std::string>>& PublicSynonyms() const { return synonyms_; }
+    // Database links and public synonyms of objects behind them, as the dictionary shows them
+    // (the stand-in reaches no other server): a link's owner (or PUBLIC) and the user it logs
+    // on as; a synonym's object, its owner (empty: the link's user) and its link.
+    struct DbLinkDef {
+        std::string owner, name, username;
+    };
+    struct RemoteSynonymDef {
+        std::string name, owner, object, link;
+    };
+    void CreateDbLink(const std::string& owner, const std::string& name, const std::string& username);
+    void CreateRemotePublicSynonym(const std::string& name, const std::string& owner, const std::string& object,
+                                   const std::string& link);
+    const std::vector<DbLinkDef>& DbLinks() const { return dbLinks_; }
+    const std::vector<RemoteSynonymDef>& RemoteSynonyms() const { return remoteSynonyms_; }
     // The overloads a name calls: [schema.]procedure, [schema.]package.procedure or a public
     // synonym of either, resolved from the session's schema; their schema lands in schema.
     std::vector<const ProcedureDef*> FindProcedures(const std::string& name, const std::string& currentSchema,
@@ -166,6 +180,8 @@ private:
     std::map<std::string, Schema> schemas_;
     std::map<std::pair<Cardinal, Int64>, int> rowLocks_;
     std::map<std::string, std::pair<std::string, std::string>> synonyms_;
+    std::vector<DbLinkDef> dbLinks_;
+    std::vector<RemoteSynonymDef> remoteSynonyms_;
     Cardinal lastObjectId_ = 73000;
     int lastConstraint_ = 5000;
     int lastSessionId_ = 0;

@@ -1731,6 +1731,12 @@ class TCustomDASQL : public TComponent, public IMacrosOwner {
     virtual void ReadOutParams();
     // Hook of the full command component: the stored-procedure call text is checked.
     virtual void CheckSQL() {}
+    // The parameter that carries a function's result: the first of direction ptResult; a
+    // driver may mark it otherwise.
+    virtual TDAParam* FindResultParam();
+    // What a described stored-procedure argument tells of a parameter made for it beyond its
+    // name and direction (nothing here; drivers add their kinds and flags).
+    virtual void ReadParamDesc(TDAParam* /*Param*/, TParamDesc* /*Desc*/) {}
     // The driver command receives the text again before its next use.
     void ResetSQLState() { FSQLSent.clear(); }
     // ParamCheck switched without rescanning (an update command run with the user's values).

@@ -425,6 +425,12 @@ void TCustomDASQL::ReadOutParams() {
     FICommand->SetProp(prOutParamsReady, false);
 }
 
+TDAParam* TCustomDASQL::FindResultParam() {
+    for (Integer i = 0; i < FParams->Count(); ++i)
+        if (FParams->Items(i)->ParamType() == ptResult) return FParams->Items(i);
+    return nullptr;
+}
+
 void TCustomDASQL::CreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) {
     if (Name.empty()) DatabaseError(u"StoredProcName must be defined", this);
     BeginConnection(true);
@@ -451,7 +457,8 @@ void TCustomDASQL::CreateProcCall(const String& Name, bool NeedDescribe, bool Is
         FParams->Clear();
         for (Integer i = 0; i < FICommand->GetParamCount(); ++i) {
             TParamDesc* desc = FICommand->GetParam(i);
-            FParams->CreateParam(ftUnknown, desc->GetName(), static_cast<TParamType>(desc->GetParamType()));
+            ReadParamDesc(FParams->CreateParam(ftUnknown, desc->GetName(), static_cast<TParamType>(desc->GetParamType())),
+                          desc);
         }
     }
     FStoredProcName = Name;

@@ -23,12 +23,6 @@ bool CheckPairs(const std::vector<Variant>& Params) {
     return !Params.empty();
 }
 
-TDAParam* ResultParam(TDAParams* Params) {
-    for (Integer i = 0; i < Params->Count(); ++i)
-        if (Params->Items(i)->ParamType() == ptResult) return Params->Items(i);
-    return nullptr;
-}
-
 }  // namespace
 
 TCustomDASQL* TCustomDAConnection::CreateSQL() {
@@ -55,7 +49,7 @@ Variant TCustomDAConnection::ExecSQL(const String& Text, const std::vector<Varia
     command->SQL()->SetText(Text);
     for (std::size_t i = 0; i < Params.size(); ++i)
         command->Params()->Items(static_cast<Integer>(i))->SetValue(Params[i]);
-    TDAParam* result = ResultParam(command->Params());
+    TDAParam* result = command->FindResultParam();
     if (result && result->DataType() == ftUnknown) result->SetDataType(ftString);
     command->Execute();
     return result ? result->Value() : Variant(Null());
@@ -69,7 +63,7 @@ Variant TCustomDAConnection::ExecSQLEx(const String& Text, const std::vector<Var
     if (pairs)
         for (std::size_t i = 0; i < Params.size(); i += 2)
             command->ParamByName(Params[i].AsString())->SetValue(Params[i + 1]);
-    TDAParam* result = ResultParam(command->Params());
+    TDAParam* result = command->FindResultParam();
     if (result && result->DataType() == ftUnknown) result->SetDataType(ftString);
     command->Execute();
     return result ? result->Value() : Variant();
@@ -78,10 +72,11 @@ Variant TCustomDAConnection::ExecSQLEx(const String& Text, const std::vector<Var
 Variant TCustomDAConnection::ExecProc(const String& Name, const std::vector<Variant>& Params) {
     TCustomDASQL* command = InternalCommand();
     command->CreateProcCall(Name, true, false);
+    TDAParam* result = command->FindResultParam();
     std::size_t next = 0;
     for (Integer i = 0; i < command->ParamCount(); ++i) {
         TDAParam* param = command->Params()->Items(i);
-        if (param->ParamType() == ptResult) continue;
+        if (param == result || param->ParamType() == ptResult) continue;
         if (next < Params.size()) {
             param->SetValue(Params[next++]);
         } else if (param->ParamType() == ptInput) {
@@ -91,7 +86,6 @@ Variant TCustomDAConnection::ExecProc(const String& Name, const std::vector<Vari
     // A value beyond the procedure's parameters has nowhere to go.
     if (next < Params.size()) DatabaseError(Format(u"Too many parameters for %s", {Name}), command);
     command->Execute();
-    TDAParam* result = ResultParam(command->Params());
     return result ? result->Value() : Variant();
 }
 
@@ -105,6 +99,6 @@ Variant TCustomDAConnection::ExecProcEx(const String& Name, const std::vector<Va
         for (std::size_t i = 0; i < Params.size(); i += 2)
             command->ParamByName(Params[i].AsString())->SetValue(Params[i + 1]);
     command->Execute();
-    TDAParam* result = ResultParam(command->Params());
+    TDAParam* result = command->FindResultParam();
     return result ? result->Value() : Variant();
 }

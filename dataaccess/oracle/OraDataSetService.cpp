@@ -7,6 +7,8 @@
 #include "dataaccess/oracle/OraSession.h"
 #include "platform/rtl/Strings.h"
 
+#include <map>
+
 namespace {
 
 
@@ -461,17 +463,26 @@ bool TCustomOraDataSetService::SynonymPass(TCustomDADataSet* Aux, TExtTablesInfo
 void TCustomOraDataSetService::ResolveLinkOwners(TCustomDADataSet* Aux, TExtTablesInfo& Tables) {
     auto* session = dynamic_cast<TOraSession*>(DADataSet()->UsedConnection());
     const String schema = session ? session->Schema() : String();
-    // One owner query per link: a single query with one condition per link could match no row.
+    // One owner query per link, asked once: a single query with one condition per link could
+    // match no row.
+    std::map<String, String> owners;
     for (auto& table : Tables) {
         if (!OraTableFlagged(table, OraDescribeTable) || table.DBLink.empty() || !table.Schema.empty()) continue;
-        const String sql = u"SELECT username, db_link FROM all_db_links WHERE owner IN (" + OraQuotedLiteral(schema) +
-                           u", 'PUBLIC') " + u" AND db_link = " + OraQuotedLiteral(table.DBLink) +
-                           u" ORDER BY decode(owner, 'PUBLIC', 1, 0) ";
-        for (const auto& row : OraCatalogueRows(Aux, sql))
-            if (AnsiSameText(row[1], table.DBLink)) {
-                table.Schema = row[0];
-                break;
-            }
+        const String link = AnsiUpperCase(table.DBLink);
+        auto known = owners.find(link);
+        if (known == owners.end()) {
+            const String sql = u"SELECT username, db_link FROM all_db_links WHERE owner IN (" +
+                               OraQuotedLiteral(schema) + u", 'PUBLIC') " + u" AND db_link = " +
+                               OraQuotedLiteral(table.DBLink) + u" ORDER BY decode(owner, 'PUBLIC', 1, 0) ";
+            String owner;
+            for (const auto& row : OraCatalogueRows(Aux, sql))
+                if (AnsiSameText(row[1], table.DBLink)) {
+                    owner = row[0];
+                    break;
+                }
+            known = owners.emplace(link, owner).first;
+        }
+        table.Schema = known->second;
     }
     for (auto& table : Tables) {
         if (!OraTableFlagged(table, OraDescribeTable) || table.DBLink.empty()) continue;

@@ -1,5 +1,7 @@
 #include "dataaccess/oracle/OraFields.h"
 
+#include "dataaccess/oracle/OraObjects.h"
+
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Strings.h"
@@ -98,6 +100,7 @@ TClass OraFieldClass(TFieldType FieldType) {
         case ftIntervalYM:
         case ftIntervalDS: return TOraIntervalField::StaticClass();
         case ftNumber: return TOraNumberField::StaticClass();
+        case ftXML: return TOraXMLField::StaticClass();
         case ftCursor: return TCursorField::StaticClass();
         case ftDataSet: return TOraDataSetField::StaticClass();
         case ftReference: return TOraReferenceField::StaticClass();
@@ -109,7 +112,8 @@ void RegisterOraFieldClasses() {
     static const bool registered = [] {
         for (TClass cls : {TCursorField::StaticClass(), TBFileField::StaticClass(), TOraDataSetField::StaticClass(),
                            TOraReferenceField::StaticClass(), TOraTimeStampField::StaticClass(),
-                           TOraIntervalField::StaticClass(), TOraNumberField::StaticClass()})
+                           TOraIntervalField::StaticClass(), TOraNumberField::StaticClass(),
+                           TOraXMLField::StaticClass()})
             if (!GetClass(cls->ClassName())) RegisterClass(cls);
         return true;
     }();
@@ -164,8 +168,12 @@ void TOraDataSetField::Bind(bool Binding) {
 }
 
 String TOraReferenceField::GetAsString() {
-    // The hexadecimal text needs the REF value object, which the object layer supplies.
-    return OraClassDescription(u"Reference", IsNull());
+    if (!RefAsHex) return OraClassDescription(u"Reference", IsNull());
+    if (!DataSet() || IsNull()) return String();
+    Pointer object = nullptr;
+    GetData(&object);
+    auto* ref = dynamic_cast<TOraRef*>(static_cast<TSharedObject*>(object));
+    return ref ? ref->AsHex() : String();
 }
 
 void TOraReferenceField::Bind(bool Binding) {
@@ -201,7 +209,7 @@ void TBFileField::SetFileName(const String& Value) { WriteName(false, Value); }
 
 void TBFileField::WriteName(bool Directory, const String& Value) {
     static const TDataSetStates writable{dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue, dsInternalCalc};
-    if (!CanModify() || !DataSet() || !writable.Contains(DataSet()->State())) DatabaseError(SNotEditing, DataSet());
+    if (!TBlobField::CanModify() || !DataSet() || !writable.Contains(DataSet()->State())) DatabaseError(SNotEditing, DataSet());
     TOraFile* file = AsFile();
     if (!file) DatabaseError(SNotEditing, DataSet());
     file->SaveToRollback();
@@ -462,23 +470,94 @@ void TOraNumberField::SetVarValue(const Variant& Value) {
 
 void TOraNumberField::GetText(String& Text, bool) { Text = GetAsString(); }
 
+// --- TOraXMLField --------------------------------------------------------------------------------
+
+TOraXMLField::TOraXMLField(TComponent* AOwner) : TOraObjectValueField(AOwner) { SetDataType(ftXML); }
+
+TOraXML* TOraXMLField::AsXML() { return dynamic_cast<TOraXML*>(ValueObject()); }
+
+void TOraXMLField::SetFieldType(TFieldType Value) {
+    if (Value == ftXML) SetDataType(Value);
+}
+
+bool TOraXMLField::GetIsNull() {
+    TOraXML* xml = AsXML();
+    return !xml || xml->IsNull();
+}
+
+String TOraXMLField::GetAsString() {
+    TOraXML* xml = AsXML();
+    return xml && !xml->IsNull() ? xml->AsString() : String();
+}
+
+void TOraXMLField::SetAsString(const String& Value) {
+    TOraXML* xml = AsXML();
+    if (!xml) return;
+    xml->SetAsString(Value);
+    StoreValueObject(xml);
+}
+
+void TOraXMLField::Clear() {
+    TOraXML* xml = AsXML();
+    if (!xml) return;
+    xml->SetIsNull(true);
+    StoreValueObject(xml);
+}
+
+Variant TOraXMLField::GetAsVariant() {
+    if (IsNull()) return Null();
+    return Variant(GetAsString());
+}
+
+void TOraXMLField::SetVarValue(const Variant& Value) {
+    if (!VarIsStr(Value)) OraFieldCannotConvert();
+    SetAsString(VarToStr(Value));
+}
+
+void TOraXMLField::GetText(String& Text, bool) { Text = GetAsString(); }
+
+void TOraXMLField::DoSetText(const String&) { AccessError(u"Text"); }
+
 // --- TBFileStream --------------------------------------------------------------------------------
 
 TBFileStream::TBFileStream(TBlobField* Field, TBlobStreamMode Mode) : TBlobStream(Field, Mode) {
+    // The host stream reads the record's blob whenever the dataset has a current record; a
+    // server file is read only when its contents are cached or it is there to be opened.
+    auto* dataSet = dynamic_cast<TMemDataSet*>(Field->DataSet());
+    if (!dataSet || !dataSet->Active() || !dataSet->GetActiveRecBuf()) return;
     auto* fileField = dynamic_cast<TBFileField*>(Field);
     FFile = fileField ? fileField->AsFile() : nullptr;
-    if (FFile && (FFile->Cached() || FFile->Exists()) && !FFile->Cached()) {
+    if (!FFile) return;
+    if (FFile->Cached()) {
+        // Contents not read yet (deferred, or the file was missing at fetch) are read now; a
+        // file the server still does not have reads as empty instead of failing the stream.
+        FFile->CheckValue();
+        FReadable = !FFile->NeedReadLob();
+    } else if (FFile->Exists()) {
         FFile->Open();
-        FOpened = true;
+        FReadable = true;
+        FFileOpened = true;
     }
 }
 
 TBFileStream::~TBFileStream() {
-    if (FOpened && FFile && !FFile->Cached()) {
+    if (FFileOpened && FFile && !FFile->Cached()) {
         try {
             FFile->Close();
         } catch (const Exception&) {
             // A stream going away must not raise; the file closes with its session anyway.
         }
     }
+}
+
+Integer TBFileStream::Read(void* Buffer, Integer Count) { return FReadable ? TBlobStream::Read(Buffer, Count) : 0; }
+
+Integer TBFileStream::Write(const void* Buffer, Integer Count) {
+    return FReadable ? TBlobStream::Write(Buffer, Count) : 0;
+}
+
+Int64 TBFileStream::Size() { return FReadable ? TBlobStream::Size() : 0; }
+
+void TBFileStream::SetSize(Int64 NewSize) {
+    if (FReadable) TBlobStream::SetSize(NewSize);
 }

@@ -69,6 +69,8 @@ class TBFileField : public TBlobField {
     // The blob kind stays ftBlob whatever is written; the field type stays ftBFile.
     void SetBlobType(TFieldType Value);
     TFieldType BlobType() const { return ftBlob; }
+    // A server file is never written as a value: only its names change (FileDir, FileName).
+    bool CanModify() { return false; }
     bool AutoRefresh() const { return FAutoRefresh; }
     void SetAutoRefresh(bool Value) { FAutoRefresh = Value; }
     String FileDir();
@@ -225,15 +227,46 @@ protected:
     void GetText(String& Text, bool DisplayText) override;
 };
 
-// The blob stream of a BFILE field: opens the server file for reading when it exists (or is
-// cached) and closes it again when the stream goes.
+class TOraXML;
+
+// An XMLTYPE column: the text of the record's XML object. Its display and edit text is that
+// text; an edit goes through AsString, the text itself cannot be written.
+class TOraXMLField : public TOraObjectValueField {
+    QV_CLASS(TOraXMLField, TOraObjectValueField)
+
+    explicit TOraXMLField(TComponent* AOwner);
+    TOraXML* AsXML();
+    bool IsBlob() const override { return true; }
+    void Clear() override;
+    void SetAsString(const String& Value) override;
+    void SetFieldType(TFieldType Value) override;
+    // EDatabaseError "Cannot access field '%s' as type Text".
+    void DoSetText(const String& Value) override;
+
+protected:
+    bool GetIsNull() override;
+    String GetAsString() override;
+    Variant GetAsVariant() override;
+    void SetVarValue(const Variant& Value) override;
+    void GetText(String& Text, bool DisplayText) override;
+};
+
+// The blob stream of a BFILE field: reads the cached contents, or opens the server file for
+// reading when it exists and closes it again when the stream goes; a file that is neither
+// cached nor there reads as empty.
 class TBFileStream : public TBlobStream {
     QV_CLASS(TBFileStream, TBlobStream)
 
     TBFileStream(TBlobField* Field, TBlobStreamMode Mode);
     ~TBFileStream() override;
 
+    Integer Read(void* Buffer, Integer Count) override;
+    Integer Write(const void* Buffer, Integer Count) override;
+    Int64 Size() override;
+    void SetSize(Int64 NewSize) override;
+
 private:
     TOraFile* FFile = nullptr;
-    bool FOpened = false;
+    bool FReadable = false;
+    bool FFileOpened = false;
 };

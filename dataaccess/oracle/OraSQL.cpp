@@ -20,8 +20,17 @@ bool OraSQLLobParam(TOraParam* Param) {
 // The size a parameter binds with. A text value whose parameter declares no size binds at its
 // own length on every execute: the kind its first value gave the bind stays, so a size of 0
 // would send a reopened query's text empty and a fixed first length would cut a longer one.
+// Room an output string without a declared size gets: the longest string SQL holds, so a value
+// coming back is not cut to the size of nothing.
+constexpr Integer OraSQLOutputStringSize = 4000;
+
 Integer BindSizeOfParam(TOraParam* Param) {
-    if (Param->Size() > 0 || Param->IsNull() || Param->IsArrayValue()) return Param->Size();
+    if (Param->Size() > 0 || Param->IsArrayValue()) return Param->Size();
+    if (Param->IsNull()) {
+        const TFieldType type = Param->DataType();
+        const bool text = type == ftString || type == ftFixedChar || type == ftWideString || type == ftFixedWideChar;
+        return text && Param->ParamType() != ptInput ? OraSQLOutputStringSize : Param->Size();
+    }
     const Variant value = Param->Value();
     if (VarType(value) == varString) return Integer(value.AsAnsiString().size());
     if (VarIsStr(value)) return Integer(value.AsString().size());
@@ -108,6 +117,27 @@ void TOraSQL::SetArrayLength(Integer Value) {
 
 void TOraSQL::CreateProcCall(const String& Name, Integer Overload) {
     TCustomDASQL::CreateProcCall(Overload ? Name + u":" + IntToStr(Overload) : Name, true, false);
+}
+
+TDAParam* TOraSQL::FindResultParam() { return Params()->FindParam(u"Result"); }
+
+void TOraSQL::ReadParamDesc(TDAParam* Param, TParamDesc* Desc) {
+    auto* param = dynamic_cast<TOraParam*>(Param);
+    auto* desc = dynamic_cast<TOraParamDesc*>(Desc);
+    if (!param || !desc) return;
+    // The kind the argument is declared with: an output value is read back as it, and an
+    // argument whose default is left out is not bound, so the call built without it runs.
+    TOraDataTypesMap typesMap;
+    const TFieldType type = typesMap.GetFieldType(desc->GetDataType());
+    if (type != ftUnknown) param->SetDataType(type);
+    if (desc->GetSize() > 0 && (type == ftString || type == ftWideString)) param->SetSize(desc->GetSize());
+    if (desc->GetTable()) {
+        param->SetTable(true);
+        param->SetLength(desc->GetLength());
+    }
+    if (desc->GetNational()) param->SetNational(true);
+    param->SetHasDefault(desc->GetHasDefault());
+    param->SetIsResult(desc->GetIsResult() || desc->GetParamType() == pdResult);
 }
 
 void TOraSQL::BreakExec() {

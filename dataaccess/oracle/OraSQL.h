@@ -43,6 +43,10 @@ class TOraSQL : public TCustomDASQL {
 
     // The call of a stored procedure; an overload number is appended to the name after ":".
     void CreateProcCall(const String& Name, Integer Overload = 0);
+    // A function's result is the parameter named "Result".
+    TDAParam* FindResultParam() override;
+    // A described argument's kind, PL/SQL-table length, national flag, default and result flag.
+    void ReadParamDesc(TDAParam* Param, TParamDesc* Desc) override;
     void BreakExec();
 
     // Errors of the server come back as EOraError with the same code; a unit compiled with

@@ -112,6 +112,11 @@ public:
     void AddColumnValue(unsigned position, void* value) {
         Call<void (*)(unsigned, void*)>("QVDoubleAddColumnValue")(position, value);
     }
+    // The next row of a BFILE column (1-based position): the locator names this directory
+    // alias and file; a null alias gives a null value.
+    void AddFileValue(unsigned position, const char* dir, const char* name) {
+        Call<void (*)(unsigned, const char*, const char*)>("QVDoubleAddFileValue")(position, dir, name);
+    }
     void DeliverChange(int eventType, const char* table, unsigned tableFlags, const char* rowid, unsigned rowFlags) {
         Call<void (*)(int, const char*, unsigned, const char*, unsigned)>("QVDoubleDeliverChange")(
             eventType, table, tableFlags, rowid, rowFlags);

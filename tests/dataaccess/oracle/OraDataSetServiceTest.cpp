@@ -155,6 +155,57 @@ TEST_F(OraServiceTest, ATableReachedThroughAPublicSynonymIsDescribedAfterOneSyno
     EXPECT_EQ(names, (std::vector<String>{u"DEPTNO", u"DNAME", u"LOC"}));
 }
 
+// Tables reached through synonyms of objects behind database links take the owner the link
+// logs on as: the owner is asked once per link, with the link's apostrophes doubled, and a
+// link the server does not list leaves the session's user as the owner.
+TEST_F(OraServiceTest, OwnersBehindDatabaseLinksAreAskedOncePerLink) {
+    engine->CreateDbLink("PUBLIC", "FAR", "REMOTE");
+    engine->CreateDbLink("SCOTT", "O'NEAR", "NEARBY");
+    engine->CreateRemotePublicSynonym("FAR_DEPT", "", "DEPT", "FAR");
+    engine->CreateRemotePublicSynonym("FAR_EMP", "", "EMP", "FAR");
+    engine->CreateRemotePublicSynonym("NEAR_DEPT", "", "DEPT", "O'NEAR");
+    engine->CreateRemotePublicSynonym("LOST_DEPT", "", "DEPT", "NOWHERE");
+    TOraQuery* q = Query(u"SELECT * FROM DEPT");
+    q->Options()->SetFieldsOrigin(true);
+    q->Open();
+    const char16_t* names[] = {u"FAR_DEPT", u"FAR_EMP", u"NEAR_DEPT", u"LOST_DEPT"};
+    TExtTablesInfo tables(std::size(names));
+    for (std::size_t k = 0; k < std::size(names); ++k) tables[k].Table = names[k];
+    TColumnsInfo columns;
+    auto* star = new TColumnInfo;
+    star->Name = u"*";
+    columns.Add(star);
+    const std::size_t before = Statements().size();
+    Service(q)->DescribeColumns(tables, &columns);
+
+    std::vector<std::string> ownerQueries;
+    for (std::size_t i = before; i < Statements().size(); ++i)
+        if (Statements()[i].rfind("SELECT username, db_link FROM all_db_links", 0) == 0)
+            ownerQueries.push_back(Statements()[i]);
+    const auto forLink = [](const std::string& link) {
+        return "SELECT username, db_link FROM all_db_links WHERE owner IN ('SCOTT', 'PUBLIC')  AND db_link = '" + link +
+               "' ORDER BY decode(owner, 'PUBLIC', 1, 0)";
+    };
+    EXPECT_EQ(ownerQueries, (std::vector<std::string>{forLink("FAR"), forLink("O''NEAR"), forLink("NOWHERE")}));
+    const struct {
+        const char16_t* table;
+        const char16_t* link;
+        const char16_t* owner;
+    } expected[] = {
+        {u"DEPT", u"FAR", u"REMOTE"},
+        {u"EMP", u"FAR", u"REMOTE"},
+        {u"DEPT", u"O'NEAR", u"NEARBY"},
+        {u"DEPT", u"NOWHERE", u"SCOTT"},
+    };
+    for (std::size_t k = 0; k < std::size(expected); ++k) {
+        SCOPED_TRACE(StringToUtf8(names[k]));
+        EXPECT_EQ(tables[k].Synonym, names[k]);
+        EXPECT_EQ(tables[k].Table, expected[k].table);
+        EXPECT_EQ(tables[k].DBLink, expected[k].link);
+        EXPECT_EQ(tables[k].Schema, expected[k].owner);
+    }
+}
+
 // The attributes of each "col" element of an XML file, as Python's minidom reads them:
 // "name=value;..." per element, attributes sorted by name.
 std::vector<std::string> AttributesReadByMinidom(const std::filesystem::path& file) {

@@ -232,6 +232,10 @@ TEST_F(OraDataSetTest, TypedAccessorsRefuseFieldsOfOtherTypes) {
         {[&] { q->GetTimeStamp(u"NAME"); }, u"Field type should be TimeStamp"},
         {[&] { q->GetInterval(u"NAME"); }, u"Field type should be Interval"},
         {[&] { q->GetNumber(u"NAME"); }, u"Field type should be Number"},
+        {[&] { q->GetObject(u"NAME"); }, u"Field type should be Object"},
+        {[&] { q->GetRef(u"NAME"); }, u"Field type should be Object"},
+        {[&] { q->GetArray(u"NAME"); }, u"Field type should be Object"},
+        {[&] { q->GetTable(u"NAME"); }, u"Field type should be Object"},
     };
     for (const auto& c : cases) {
         try {
@@ -332,6 +336,86 @@ TEST_F(OraDataSetTest, PersistentOracleFieldsMustMatchTheirColumnsExactly) {
             << StringToUtf8(message);
     }
     EXPECT_FALSE(q->Active());
+}
+
+// Persistent fields of the Oracle kinds, and persistent fields over columns of those kinds,
+// must be of the column's very type; the same kinds open.
+TEST_F(OraDataSetTest, PersistentFieldsOfOracleKindsAgainstTheirColumns) {
+    engine->CreateTable("SCOTT", TableDef{"SPANS",
+                                          {{"ID", OraType::Number, 6, 0},
+                                           {"AT", OraType::TimestampTz},
+                                           {"DS", OraType::IntervalDS},
+                                           {"YM", OraType::IntervalYM}}});
+    auto drop = Finally([] { engine->DropTable("SCOTT", "SPANS"); });
+    const struct {
+        const char16_t* column;
+        std::function<TField*(TComponent*)> make;
+        const char16_t* message;  // nullptr: opens
+    } cases[] = {
+        {u"DS", [](TComponent* o) { return new TStringField(o); },
+         u"Type mismatch for field 'DS', expecting: TStringField actual: TOraIntervalField"},
+        {u"DS",
+         [](TComponent* o) {
+             auto* f = new TOraIntervalField(o);
+             f->SetFieldType(ftIntervalYM);
+             return f;
+         },
+         u"Type mismatch for field 'DS', expecting: TOraIntervalField actual: TOraIntervalField"},
+        {u"AT",
+         [](TComponent* o) {
+             auto* f = new TOraTimeStampField(o);
+             f->SetFieldType(ftTimeStampLTZ);
+             return f;
+         },
+         u"Type mismatch for field 'AT', expecting: TOraTimeStampField actual: TOraTimeStampField"},
+        {u"AT", [](TComponent* o) { return new TFloatField(o); },
+         u"Type mismatch for field 'AT', expecting: TFloatField actual: TOraTimeStampField"},
+        {u"DS", [](TComponent* o) { return new TOraIntervalField(o); }, nullptr},
+        {u"YM",
+         [](TComponent* o) {
+             auto* f = new TOraIntervalField(o);
+             f->SetFieldType(ftIntervalYM);
+             return f;
+         },
+         nullptr},
+        {u"AT",
+         [](TComponent* o) {
+             auto* f = new TOraTimeStampField(o);
+             f->SetFieldType(ftTimeStampTZ);
+             return f;
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(StringToUtf8(c.column) + (c.message ? " refused" : " opens"));
+        TOraQuery* q = Query(u"SELECT ID, AT, DS, YM FROM SPANS");
+        TField* field = c.make(q);
+        field->SetFieldName(c.column);
+        field->SetDataSet(q);
+        try {
+            q->Open();
+            EXPECT_EQ(c.message, nullptr);
+            EXPECT_TRUE(q->Active());
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), c.message ? String(c.message) : String());
+            EXPECT_FALSE(q->Active());
+        }
+        q->Close();
+    }
+}
+
+// The parse error's place in the text, from the offset the server reports.
+TEST_F(OraDataSetTest, ErrorPositionOfAParseErrorTheServerReports) {
+    TOraQuery* q = Query(u"SELECT ID,\r\n  NOPE FROM ITEMS");
+    Integer row = -1, col = -1;
+    q->GetErrorPos(row, col);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(col, 0);
+    EXPECT_THROW(q->Open(), EOraError);
+    EXPECT_GT(q->ErrorOffset(), 0);
+    q->GetErrorPos(row, col);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(col, 3);
 }
 
 TEST(OraDataSetValues, LookupValuesOfOracleTypesAcceptOnlyTheirKinds) {

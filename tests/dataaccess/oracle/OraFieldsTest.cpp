@@ -191,10 +191,42 @@ TEST(OraFieldStreaming, EachFieldKeepsItsDataTypeAndSettings) {
     EXPECT_EQ(read->DataType(), ftNumber);
 }
 
+// The registered fields of one fixed type keep their class, type and settings too.
+TEST(OraFieldStreaming, FixedTypeFieldsComeBackAsTheyWent) {
+    std::unique_ptr<TBFileField> file(new TBFileField(nullptr));
+    file->SetAutoRefresh(false);
+    std::unique_ptr<TOraXMLField> xml(new TOraXMLField(nullptr));
+    std::unique_ptr<TCursorField> cursor(new TCursorField(nullptr));
+    std::unique_ptr<TOraDataSetField> nested(new TOraDataSetField(nullptr));
+    std::unique_ptr<TOraReferenceField> reference(new TOraReferenceField(nullptr));
+    const struct {
+        TField* field;
+        TFieldType type;
+    } cases[] = {
+        {file.get(), ftBFile},     {xml.get(), ftXML},
+        {cursor.get(), ftCursor},  {nested.get(), ftDataSet},
+        {reference.get(), ftReference},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(StringToUtf8(c.field->ClassName()));
+        c.field->SetName(u"F");
+        EXPECT_EQ(c.field->DataType(), c.type);
+        auto back = StreamedBack(c.field);
+        auto* read = dynamic_cast<TField*>(back.get());
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->ClassName(), c.field->ClassName());
+        EXPECT_EQ(read->DataType(), c.type);
+    }
+    std::unique_ptr<TBFileField> defaults(new TBFileField(nullptr));
+    defaults->SetName(u"F");
+    EXPECT_FALSE(dynamic_cast<TBFileField*>(StreamedBack(file.get()).get())->AutoRefresh());
+    EXPECT_TRUE(dynamic_cast<TBFileField*>(StreamedBack(defaults.get()).get())->AutoRefresh());
+}
+
 TEST(OraFieldStreaming, RegistrationKeepsAClassAlreadyRegisteredUnderTheName) {
     RegisterOraFieldClasses();
     for (const char16_t* name : {u"TCursorField", u"TBFileField", u"TOraDataSetField", u"TOraReferenceField",
-                                 u"TOraTimeStampField", u"TOraIntervalField", u"TOraNumberField"})
+                                 u"TOraTimeStampField", u"TOraIntervalField", u"TOraNumberField", u"TOraXMLField"})
         EXPECT_NE(GetClass(name), nullptr) << StringToUtf8(name);
 }
 

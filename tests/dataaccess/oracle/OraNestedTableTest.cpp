@@ -307,3 +307,29 @@ TEST_F(OraNestedTableTest, ADetailOutlivesItsParent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A REF column shows its kind, or, with the unit-wide switch on, the REF's hexadecimal text
+// (empty for a null one).
+TEST_F(OraNestedTableTest, ReferenceFieldsShowTheirKindOrTheirHexText) {
+    Double().AddColumnValue(3, NodeRef(7));
+    Double().AddColumnValue(3, nullptr);
+    Double().QueueFetchAnswer(OCI_NO_DATA, 2);
+    parent->Open();
+    auto* node = dynamic_cast<TOraReferenceField*>(parent->FieldByName(u"NODE"));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->AsString(), u"(REFERENCE)");
+    const String hex = parent->GetRef(u"NODE")->AsHex();
+    EXPECT_FALSE(hex.empty());
+    RefAsHex = true;
+    auto restore = Finally([] { RefAsHex = false; });
+    EXPECT_EQ(node->AsString(), hex);
+    parent->Next();
+    EXPECT_TRUE(node->IsNull());
+    EXPECT_EQ(node->AsString(), u"");
+    RefAsHex = false;
+    EXPECT_EQ(node->AsString(), u"(Reference)");
+}
+
+}  // namespace

@@ -208,7 +208,7 @@ TEST_F(OraQueryLobWriteTest, EmptyServerLobsKeptAndFilled) {
 }
 
 // The insert names each LOB column with an empty value and takes its locator back; with
-// temporary LOBs it binds them as values.
+// temporary LOBs it binds them as values. Another session reads what either wrote.
 TEST_F(OraQueryLobWriteTest, InsertWritesThroughTheReturnedLocators) {
     TOraQuery* q = Query(u"SELECT T.ROWID, T.* FROM DOCS T");
     q->Open();
@@ -216,9 +216,10 @@ TEST_F(OraQueryLobWriteTest, InsertWritesThroughTheReturnedLocators) {
     q->FieldByName(u"ID")->SetAsInteger(2);
     SetLobs(q, {std::string("ab"), String(u"c"), String(u"d")});
     q->Post();
-    const std::string insert = LastSent("begin INSERT");
-    EXPECT_NE(insert.find("EMPTY_BLOB()"), std::string::npos) << insert;
-    EXPECT_NE(insert.find("RETURNING"), std::string::npos) << insert;
+    // The direct client sends a statement with RETURNING inside a block of its own.
+    EXPECT_EQ(LastSent("begin INSERT"), "begin INSERT INTO DOCS\n  (ID, BODY, PIC, NOTE)\nVALUES\n"
+                                        "  (:ID, EMPTY_CLOB(), EMPTY_BLOB(), EMPTY_CLOB())\nRETURNING\n"
+                                        "  BODY, PIC, NOTE\nINTO\n  :BODY, :PIC, :NOTE; end;");
 
     // With temporary LOBs the values are plain parameters.
     q->Close();
@@ -229,6 +230,11 @@ TEST_F(OraQueryLobWriteTest, InsertWritesThroughTheReturnedLocators) {
     SetLobs(q, {std::string("ab"), String(u"c"), String(u"d")});
     q->Post();
     EXPECT_EQ(LastSent("INSERT"), "INSERT INTO DOCS\n  (ID, BODY, PIC, NOTE)\nVALUES\n  (:ID, :BODY, :PIC, :NOTE)");
+    session->Commit();
+    TOraSession* other = ConnectedSession();
+    const DocsLobs written{std::string("ab"), String(u"c"), String(u"d")};
+    EXPECT_EQ(LobsSeenBy(other, 2), written);
+    EXPECT_EQ(LobsSeenBy(other, 3), written);
 }
 
 }  // namespace

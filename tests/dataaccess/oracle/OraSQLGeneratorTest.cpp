@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class OraGeneratorTest : public OraQueryTest {
@@ -168,6 +170,96 @@ TEST_F(OraGeneratorTest, TableSQLTakesTheRowIdUnlessKeysAreGiven) {
     EXPECT_EQ(q->DADataSetService()->SQLGenerator()->GenerateTableSQL(u"DOCS", u""),
               u"SELECT T.RowId, T.*\r\nFROM DOCS T\r\n");
     EXPECT_EQ(q->DADataSetService()->SQLGenerator()->GenerateSelectValues(u"SYSDATE, 1"), u"SELECT SYSDATE, 1 FROM Dual");
+}
+
+// The table statements run on the server: the rows in the order asked for, with the ROWID
+// column only when the keys are not given.
+TEST_F(OraGeneratorTest, TableSQLOpensTheTableInItsOrder) {
+    Query(u"INSERT INTO NOTES (ID, TITLE) VALUES (1, 'b')")->ExecSQL();
+    Query(u"INSERT INTO NOTES (ID, TITLE) VALUES (2, 'a')")->ExecSQL();
+    Query(u"INSERT INTO NOTES (ID, TITLE) VALUES (3, 'a')")->ExecSQL();
+    session->Commit();
+    for (const char16_t* keys : {u"", u"ID"}) {
+        SCOPED_TRACE(StringToUtf8(keys));
+        TOraQuery* maker = Query(u"SELECT * FROM NOTES");
+        maker->SetKeyFields(keys);
+        maker->SetReadOnly(true);
+        const String sql = maker->DADataSetService()->SQLGenerator()->GenerateTableSQL(u"NOTES", u"TITLE;ID DESC");
+        TOraQuery* q = Query(sql);
+        q->Open();
+        std::vector<Integer> ids;
+        for (; !q->Eof(); q->Next()) ids.push_back(q->FieldByName(u"ID")->AsInteger());
+        EXPECT_EQ(ids, (std::vector<Integer>{3, 2, 1}));
+        EXPECT_EQ(q->FindField(u"ROWID") != nullptr, String(keys).empty());
+        // The text went as generated: each CR LF arrives as LF, the last one not at all.
+        std::string generated = StringToUtf8(sql);
+        for (std::size_t at; (at = generated.find("\r\n")) != std::string::npos;) generated.erase(at, 1);
+        while (!generated.empty() && generated.back() == '\n') generated.pop_back();
+        EXPECT_EQ(LastSent("SELECT T."), generated);
+    }
+}
+
+// The lock statement runs when a record is edited: another session cannot lock or edit that
+// row until the change is posted and committed; other rows stay free.
+TEST_F(OraGeneratorTest, EditingLocksTheRowAgainstOtherSessions) {
+    Query(u"INSERT INTO NOTES (ID, TITLE) VALUES (1, 'one')")->ExecSQL();
+    Query(u"INSERT INTO NOTES (ID, TITLE) VALUES (2, 'two')")->ExecSQL();
+    session->Commit();
+    TOraQuery* q = Query(u"SELECT T.ROWID, T.* FROM NOTES T ORDER BY ID");
+    q->SetLockMode(lmLockImmediate);
+    q->Open();
+    q->Edit();
+    EXPECT_EQ(LastSent("SELECT * FROM NOTES"), "SELECT * FROM NOTES\nWHERE\n  ROWID = :Old_ROWID\nFOR UPDATE NOWAIT");
+
+    TOraSession* other = ConnectedSession();
+    TOraQuery* o = Query(u"SELECT T.ROWID, T.* FROM NOTES T ORDER BY ID", other);
+    o->SetLockMode(lmLockImmediate);
+    o->Open();
+    try {
+        o->Edit();
+        ADD_FAILURE() << "locked twice";
+    } catch (const EOraError& e) {
+        EXPECT_EQ(e.ErrorCode(), 54);
+    }
+    EXPECT_EQ(o->State(), dsBrowse);
+    o->Next();
+    o->Edit();
+    o->Cancel();
+
+    q->FieldByName(u"TITLE")->SetAsString(u"first");
+    q->Post();
+    session->Commit();
+    o->First();
+    o->Edit();
+    o->FieldByName(u"TITLE")->SetAsString(u"uno");
+    o->Post();
+    other->Commit();
+    EXPECT_EQ(NotesSeenBy(ConnectedSession()), (std::vector<String>{u"1 uno", u"2 two"}));
+}
+
+// A server before 8.0 cannot return the key from the INSERT: the statement is a block that
+// selects the next value into the key's parameter first.
+TEST_F(OraGeneratorTest, SequenceOnPostAgainstASevenServerSelectsTheKeyInABlock) {
+    session->Disconnect();
+    OraServerOptions seven;
+    seven.ttcVersion = 4;
+    seven.versionText = "7.3.4.0.0";
+    StartListener(seven);
+    TOraSession* old = ConnectedSession();
+    ASSERT_LT(old->OCIConnection()->GetOracleVersion(), 8000);
+    TOraQuery* q = Query(u"SELECT T.ROWID, T.* FROM NOTES T", old);
+    q->SetKeyFields(u"ID");
+    q->SetKeySequence(u"NOTE_SEQ");
+    q->Open();
+    q->Append();
+    q->FieldByName(u"TITLE")->SetAsString(u"seven");
+    q->Post();
+    EXPECT_EQ(LastSent("begin\n"), "begin\n  SELECT NOTE_SEQ.NEXTVAL INTO :ID FROM Dual;\n\n  INSERT INTO NOTES\n  (ID, TITLE)\n"
+                                   "VALUES\n  (:ID, :TITLE);\nend;");
+    const Integer key = q->FieldByName(u"ID")->AsInteger();
+    EXPECT_GE(key, 500);
+    old->Commit();
+    EXPECT_EQ(NotesSeenBy(ConnectedSession()), std::vector<String>{IntToStr(key) + u" seven"});
 }
 
 }  // namespace

@@ -138,6 +138,13 @@ struct TControl {
     // The rows of object, collection, XML and REF columns by position (1-based): an instance or
     // REF of the object cache, or null; rows past the end are null.
     std::map<ub4, std::vector<void*>> ColumnValues;
+    // The rows of BFILE columns by position (1-based): the directory alias and file name a
+    // fetched locator names, or null (no value); rows past the end are null.
+    struct TFileValue {
+        bool Null = true;
+        std::string Dir, Name;
+    };
+    std::map<ub4, std::vector<TFileValue>> ColumnFiles;
     // The defines of statements: what OCIDefineObject was given, and the step between rows.
     struct TDefine {
         void* Stmt = nullptr;
@@ -1528,7 +1535,50 @@ void FillObjectDefines(const void* stmt, ub4 first, ub4 count) {
     }
 }
 
+// Text in the form the environment passes names in: UTF-16 or the 8-bit code page.
+std::string EnvText(const std::string& utf8, bool utf16) {
+    const String text = Utf8ToString(utf8);
+    if (utf16) return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(Char));
+    const AnsiString ansi = StringToAnsi(text);
+    return std::string(ansi.data(), ansi.size());
+}
+
+// File rows first..first+count-1 of the scripted values into the statement's BFILE defines:
+// each cell holds the locator the fetch names, the indicator tells a null.
+void FillFileDefines(const THandle* stmt, ub4 first, ub4 count) {
+    auto& c = Control();
+    const bool utf16 = stmt->Env && stmt->Env->Utf16;
+    for (const auto& d : c.Defines) {
+        if (d->Stmt != stmt || d->Type != 114 || !d->Value) continue;
+        const auto found = c.ColumnFiles.find(d->Position);
+        if (found == c.ColumnFiles.end()) continue;
+        const std::size_t skip = d->Skip ? d->Skip : sizeof(void*);
+        for (ub4 k = 0; k < count; ++k) {
+            const std::size_t row = std::size_t(first) + k;
+            const TControl::TFileValue value = row < found->second.size() ? found->second[row] : TControl::TFileValue{};
+            void* locator = *reinterpret_cast<void**>(static_cast<Byte*>(d->Value) + skip * k);
+            if (TDescriptor* file = FileLocatorOf(locator); file && !value.Null) {
+                file->FileDir = EnvText(value.Dir, utf16);
+                file->FileName = EnvText(value.Name, utf16);
+                file->FileNamed = true;
+                file->FileOpen = false;
+            }
+            if (d->Indicator)
+                *reinterpret_cast<sb2*>(reinterpret_cast<Byte*>(d->Indicator) + std::size_t(d->IndicatorSkip) * k) =
+                    value.Null ? -1 : 0;
+        }
+    }
+}
+
 }  // namespace
+
+QV_EXPORT void QVDoubleAddFileValue(ub4 position, const char* dir, const char* name) {
+    TControl::TFileValue value;
+    value.Null = dir == nullptr;
+    if (dir) value.Dir = dir;
+    if (name) value.Name = name;
+    Control().ColumnFiles[position].push_back(value);
+}
 
 QV_EXPORT sword OCIStmtExecute(void* svchp, void* stmtp, void*, ub4 iters, ub4, const void*, void*, ub4 mode) {
     THandle* stmt = HandleOf(stmtp, 4);
@@ -1539,6 +1589,7 @@ QV_EXPORT sword OCIStmtExecute(void* svchp, void* stmtp, void*, ub4 iters, ub4, 
     stmt->Attributes[9] = std::to_string(rows);
     stmt->Attributes[164] = "0";
     FillObjectDefines(stmt, 0, rows);
+    FillFileDefines(stmt, 0, rows);
     auto& c = Control();
     for (const auto& [bindName, text] : c.BindAnswers) {
         const auto bind = stmt->Binds.find(bindName);
@@ -1683,6 +1734,7 @@ QV_EXPORT sword OCIStmtFetch(void* stmtp, void* errhp, ub4 rows, ub2 orientation
     const ub4 count = stmt->Attributes.count(9) ? ub4(std::stoul(stmt->Attributes[9])) : 0;
     stmt->Attributes[9] = std::to_string(count + added);
     FillObjectDefines(stmt, count, added);
+    FillFileDefines(stmt, count, added);
     return status;
 }
 
