@@ -277,9 +277,9 @@ void TcxCustomInnerShellListView::UpdateContent() {
     if (!selected) return;
     const Integer index = FItemProducer->GetItemIndexByPidl(selected);
     if (index >= 0) {
-        TListItem* item = Items()->Item(index);
-        item->SetSelected(true);
-        item->SetFocused(true);
+        // Each owner-data item answers one question: the row is asked for anew.
+        Items()->Item(index)->SetSelected(true);
+        Items()->Item(index)->SetFocused(true);
     }
 }
 

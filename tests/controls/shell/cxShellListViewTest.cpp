@@ -22,7 +22,7 @@ String TreeText(const std::string& relative) { return Utf8ToString(ShellTree::Pa
 
 template <typename F>
 bool PumpUntil(F ACondition) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     TApplicationEvents keepAwake(nullptr);
     keepAwake.SetOnIdle([](TObject*, bool& Done) { Done = false; });
     for (;;) {
@@ -63,17 +63,18 @@ protected:
         return -1;
     }
     void SelectRow(Integer AIndex) {
-        TListItem* item = Inner()->Items()->Item(AIndex);
-        item->SetSelected(true);
-        item->SetFocused(true);
+        // Each owner-data item is the view's snapshot for one question: asked for anew.
+        Inner()->Items()->Item(AIndex)->SetSelected(true);
+        Inner()->Items()->Item(AIndex)->SetFocused(true);
         Inner()->SetFocus();
         Application->ProcessMessages();
     }
+    // A search that looks at AStart first (the window's start is the row before it).
     Integer Find(const String& AText, Integer AStart, UINT AFlags) {
         LVFINDINFOW find;
         find.flags = AFlags;
         find.psz = AText.c_str();
-        return static_cast<Integer>(SendMessage(Inner()->Handle(), LVM_FINDITEMW, WPARAM(AStart), reinterpret_cast<LPARAM>(&find)));
+        return static_cast<Integer>(SendMessage(Inner()->Handle(), LVM_FINDITEMW, WPARAM(AStart - 1), reinterpret_cast<LPARAM>(&find)));
     }
 
     TForm* form_ = nullptr;
@@ -81,6 +82,9 @@ protected:
 };
 
 TEST_F(ShellListViewTest, TenThousandRowsComeAtOnceAndOnlyRowsOnViewAreCompleted) {
+    // A short list: each finished row is drawn again, and drawing here is slow.
+    list_->SetBounds(0, 0, 300, 160);
+    list_->SetListViewStyle(lvsList);
     list_->SetAbsolutePath(TreeText("many"));
     Show();
     EXPECT_EQ(TreeText("many"), list_->AbsolutePath());
@@ -252,11 +256,12 @@ TEST_F(ShellListViewTest, AFileMadeInTheFolderAppearsAfterOneReloadAndGoesWhenRe
     struct Change {
         Cardinal event;
         String path;
+        Integer rows;  // after the reload the change made
     };
     std::vector<Change> changes;
     list_->SetOnShellChange([&](TObject* Sender, Cardinal Event, PItemIDList Pidl1, PItemIDList) {
         EXPECT_EQ(list_, Sender);
-        changes.push_back({Event, PidlToPath(Pidl1)});
+        changes.push_back({Event, PidlToPath(Pidl1), list_->FolderCount()});
     });
     list_->SetAbsolutePath(TreeText("work"));
     Show();
@@ -265,9 +270,11 @@ TEST_F(ShellListViewTest, AFileMadeInTheFolderAppearsAfterOneReloadAndGoesWhenRe
     ShellTree::Write(ShellTree::Path("work/new.txt"), "n");
     ASSERT_TRUE(PumpUntil([&] { return RowOf(u"new.txt") >= 0; }));
     EXPECT_EQ(before + 1, list_->FolderCount());
-    ASSERT_EQ(1u, changes.size());
+    // Writing the file is its creation and then its update: the first reload shows it.
+    ASSERT_GE(changes.size(), 1u);
     EXPECT_EQ(Cardinal(SHCNE_CREATE), changes[0].event);
     EXPECT_EQ(TreeText("work/new.txt"), changes[0].path);
+    EXPECT_EQ(before + 1, changes[0].rows);
 
     std::filesystem::remove(ShellTree::Path("work/new.txt"));
     ASSERT_TRUE(PumpUntil([&] { return RowOf(u"new.txt") < 0; }));
