@@ -8,6 +8,7 @@
 #include "platform/win/Header.h"
 #include "platform/win/Input.h"
 #include "platform/win/Windows.h"
+#include "tests/support/ReferenceImage.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,28 @@ TEST_F(ListViewContainerTest, IconOptionsReachTheListsWindowAndCopyAsAWhole) {
         EXPECT_EQ(c.set, style & c.set);
         EXPECT_EQ(0u, style & c.clear);
     }
+}
+
+TEST_F(ListViewContainerTest, TheReportHeaderIsPaintedByThePainter) {
+    const struct {
+        const char16_t* caption;
+        Integer width;
+        TAlignment alignment;
+    } columns[] = {{u"Name", 140, taLeftJustify}, {u"Size", 70, taRightJustify}, {u"Type", 90, taCenter}};
+    for (const auto& c : columns) {
+        TListColumn* column = inner_->AddColumn();
+        column->SetCaption(c.caption);
+        column->SetWidth(c.width);
+        column->SetAlignment(c.alignment);
+    }
+    form_->SetBorderStyle(bsNone);
+    form_->SetBounds(0, 0, 380, 80);
+    container_->SetBounds(10, 10, 360, 60);
+    form_->Repaint();
+    Application->ProcessMessages();
+    HBITMAP image = CaptureWindow(form_->Handle());
+    EXPECT_TRUE(MatchesReference(image, "controls/shell/references/list-report-header.png"));
+    DeleteObject(image);
 }
 
 }  // namespace
