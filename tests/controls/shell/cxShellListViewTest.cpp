@@ -282,4 +282,92 @@ TEST_F(ShellListViewTest, AFileMadeInTheFolderAppearsAfterOneReloadAndGoesWhenRe
     EXPECT_EQ(Cardinal(SHCNE_DELETE), changes.back().event);
 }
 
+// ---- Dragging from the list onto a tree folder
+
+class ShellListDragTest : public ShellListViewTest {
+protected:
+    void SetUp() override {
+        ShellListViewTest::SetUp();
+        list_->SetBounds(0, 0, 300, 460);
+        list_->SetListViewStyle(lvsReport);
+        list_->SetAbsolutePath(TreeText("work"));
+        tree_ = new TcxShellTreeView(form_);
+        tree_->SetParent(form_);
+        tree_->SetBounds(320, 0, 360, 460);
+        tree_->Options()->SetTrackShellChanges(false);
+        tree_->Root()->SetCustomPath(TreeText("work"));
+        tree_->Root()->SetBrowseFolder(bfCustomPath);
+        Show();
+        tree_->InnerTreeView()->Items()->GetFirstNode()->Expand(false);
+        Application->ProcessMessages();
+    }
+    TTreeNode* FolderNode() {
+        return tree_->InnerTreeView()->FindNodeByPidl(TreePidl("work/folder"));
+    }
+    // Presses on the file's row, drags it onto the folder's node and lets go there, with the
+    // given key held at the drop.
+    void DragFileOntoFolder(const String& AFile, WORD AKey) {
+        const Integer row = RowOf(AFile);
+        ASSERT_GE(row, 0);
+        TRect r{};
+        r.Left = LVIR_BOUNDS;
+        SendMessage(Inner()->Handle(), LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&r));
+        const TPoint from = Inner()->ClientToScreen(TPoint{r.Left + 20, (r.Top + r.Bottom) / 2});
+        ASSERT_NE(nullptr, FolderNode());
+        const TRect n = FolderNode()->DisplayRect(true);
+        const TPoint to = tree_->InnerTreeView()->ClientToScreen(TPoint{(n.Left + n.Right) / 2, (n.Top + n.Bottom) / 2});
+        InjectMouseMove(from);
+        InjectMouseButton(VK_LBUTTON, true, from);
+        InjectMouseMove(TPoint{from.X + 12, from.Y + 4});
+        InjectMouseMove(TPoint{(from.X + to.X) / 2, to.Y});
+        InjectMouseMove(to);
+        if (AKey) InjectKey(AKey, true);
+        InjectMouseMove(TPoint{to.X + 1, to.Y});
+        InjectMouseButton(VK_LBUTTON, false, TPoint{to.X + 1, to.Y});
+        // The drag reads the keys as they are while it runs: the key goes up after it.
+        Application->ProcessMessages();
+        if (AKey) InjectKey(AKey, false);
+        Application->ProcessMessages();
+    }
+
+    TcxShellTreeView* tree_ = nullptr;
+};
+
+TEST_F(ShellListDragTest, AFileDroppedOnATreeFolderIsMovedCopiedWithCtrlAndLinkedWithAlt) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* file;
+        WORD key;
+        bool sourceStays;
+        bool isLink;
+    } cases[] = {
+        {"zz.txt", 0, false, false},
+        {"abc.txt", VK_CONTROL, true, false},
+        {"ABD.TXT", VK_MENU, true, true},
+    };
+    for (const Case& c : cases) {
+        const std::string target = ShellTree::Path(std::string("work/folder/") + c.file);
+        DragFileOntoFolder(Utf8ToString(c.file), c.key);
+        ASSERT_TRUE(PumpUntil([&] { return fs::exists(fs::symlink_status(target)); })) << c.file;
+        EXPECT_EQ(c.sourceStays, fs::exists(ShellTree::Path(std::string("work/") + c.file))) << c.file;
+        EXPECT_EQ(c.isLink, fs::is_symlink(target)) << c.file;
+        // The folder the file went to reads its children again once the drop has settled.
+        ASSERT_TRUE(PumpUntil([&] {
+            return tree_->InnerTreeView()->FindNodeByPidl(TreePidl(std::string("work/folder/") + c.file)) != nullptr;
+        })) << c.file;
+    }
+}
+
+TEST_F(ShellListDragTest, WithoutAllowDragObjectsTheListDragsNothingAndTheTreeTakesNothing) {
+    for (TcxDragDropSettings* settings : {list_->DragDropSettings(), tree_->DragDropSettings()}) {
+        list_->DragDropSettings()->SetAllowDragObjects(true);
+        tree_->DragDropSettings()->SetAllowDragObjects(true);
+        settings->SetAllowDragObjects(false);
+        DragFileOntoFolder(u"zz.txt", 0);
+        Application->ProcessMessages();
+        EXPECT_TRUE(std::filesystem::exists(ShellTree::Path("work/zz.txt")));
+        EXPECT_FALSE(std::filesystem::exists(ShellTree::Path("work/folder/zz.txt")));
+    }
+}
+
 }  // namespace
