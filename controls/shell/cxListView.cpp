@@ -3,6 +3,7 @@
 
 #include "controls/shell/cxListView.h"
 
+#include "platform/ui/Forms.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Header.h"
 #include "platform/win/ImageList.h"
@@ -37,6 +38,8 @@ TcxBaseInnerListView::TcxBaseInnerListView(TComponent* AOwner) : TListView(AOwne
     style.Include(csDoubleClicks);
     SetControlStyle(style);
     SetParentFont(true);
+    // The container is the tab stop: Tab moves between containers, never into an inner view.
+    SetTabStop(false);
     FHostCanvas = std::make_unique<TControlCanvas>();
     FHostCanvas->SetControl(this);
     FCanvas = std::make_unique<TcxCanvas>(FHostCanvas.get());
@@ -508,4 +511,17 @@ void TcxListViewContainer::HandleScroll(TScrollBarKind AScrollBarKind, WORD AScr
     }
     AScrollPos = GetScrollPos(inner, horizontal ? SB_HORZ : SB_VERT);
     SetScrollBarsParameters(false);
+}
+
+void TcxListViewContainer::KeyDown(Word& Key, TShiftState Shift) {
+    if (Key != VK_TAB || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt)) {
+        TcxCustomEditContainer::KeyDown(Key, Shift);
+        return;
+    }
+    // The handlers hear the key; the inner view is no tab stop of its own, so the search
+    // starts from the container and leaves it whichever way it goes.
+    TcxControl::KeyDown(Key, Shift);
+    if (Key != VK_TAB) return;
+    Key = 0;
+    if (TCustomForm* form = GetParentForm()) form->SelectNext(this, !Shift.Contains(ssShift), true);
 }

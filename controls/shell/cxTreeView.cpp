@@ -2,6 +2,7 @@
 
 #include "controls/shell/cxTreeView.h"
 
+#include "platform/ui/Forms.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
 #include "platform/win/Region.h"
@@ -41,6 +42,8 @@ TcxBaseInnerTreeView::TcxBaseInnerTreeView(TComponent* AOwner) : TTreeView(AOwne
     style.Include(csDoubleClicks);
     SetControlStyle(style);
     SetParentFont(true);
+    // The container is the tab stop: Tab moves between containers, never into an inner view.
+    SetTabStop(false);
     FHostCanvas = std::make_unique<TControlCanvas>();
     FHostCanvas->SetControl(this);
     FCanvas = std::make_unique<TcxCanvas>(FHostCanvas.get());
@@ -257,4 +260,17 @@ void TcxTreeViewContainer::HandleScroll(TScrollBarKind AScrollBarKind, WORD AScr
     FInnerTreeView->TTreeView::DefaultHandler(message);
     AScrollPos = GetScrollPos(inner, horizontal ? SB_HORZ : SB_VERT);
     SetScrollBarsParameters(false);
+}
+
+void TcxTreeViewContainer::KeyDown(Word& Key, TShiftState Shift) {
+    if (Key != VK_TAB || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt)) {
+        TcxCustomEditContainer::KeyDown(Key, Shift);
+        return;
+    }
+    // The handlers hear the key; the inner view is no tab stop of its own, so the search
+    // starts from the container and leaves it whichever way it goes.
+    TcxControl::KeyDown(Key, Shift);
+    if (Key != VK_TAB) return;
+    Key = 0;
+    if (TCustomForm* form = GetParentForm()) form->SelectNext(this, !Shift.Contains(ssShift), true);
 }

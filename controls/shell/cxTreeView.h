@@ -120,6 +120,8 @@ protected:
 
     bool UsesScrollBars() override { return true; }
     bool OwnsInnerHandle() override { return true; }
+    // Tab and Shift+Tab go to the control after or before the container as a whole.
+    void KeyDown(Word& Key, TShiftState Shift) override;
     void HandleScroll(TScrollBarKind AScrollBarKind, WORD AScrollCode, Integer& AScrollPos) override;
 
     TcxBaseInnerTreeView* FInnerTreeView = nullptr;

@@ -73,6 +73,26 @@ TEST_F(TreeViewContainerTest, TheTreeClaimsTabAndCharactersButNotCtrlTab) {
     EXPECT_TRUE(withCtrl & DLGC_WANTCHARS);
 }
 
+TEST_F(TreeViewContainerTest, TabAndShiftTabLeaveTheTreeForTheNextControl) {
+    auto* next = new TcxTreeViewContainer(form_);
+    next->SetParent(form_);
+    next->SetBounds(20, 200, 200, 60);
+    container_->SetTabOrder(0);
+    next->SetTabOrder(1);
+    Application->ProcessMessages();
+    inner_->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_EQ(inner_->Handle(), GetFocus());
+    InjectKeyStroke(VK_TAB);
+    Application->ProcessMessages();
+    EXPECT_EQ(next->InnerTreeView()->Handle(), GetFocus());
+    InjectKey(VK_SHIFT, true);
+    InjectKeyStroke(VK_TAB);
+    InjectKey(VK_SHIFT, false);
+    Application->ProcessMessages();
+    EXPECT_EQ(inner_->Handle(), GetFocus());
+}
+
 TEST_F(TreeViewContainerTest, KeysAndMouseReachTheContainerFirstInItsCoordinates) {
     std::vector<Word> containerDowns, treeDowns;
     container_->SetOnKeyDown([&](TObject*, Word& Key, TShiftState) {
