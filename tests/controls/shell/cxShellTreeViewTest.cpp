@@ -152,6 +152,25 @@ TEST_F(ShellTreeViewTest, TheRootListsItsFoldersAndHiddenOnesOnlyWithShowHidden)
     }
 }
 
+TEST_F(ShellTreeViewTest, TheDesktopIsTheDefaultRootAndLeadsToTheTree) {
+    // The browse dialog's tree: the desktop as root, folders only.
+    auto* desktop = new TcxShellTreeView(form_);
+    desktop->SetParent(form_);
+    desktop->SetBounds(0, 0, 300, 400);
+    desktop->Options()->SetShowNonFolders(false);
+    delete tree_;
+    tree_ = desktop;
+    Show();
+    ASSERT_NE(nullptr, RootNode());
+    EXPECT_EQ(0, PidlSize(tree_->Root()->Pidl()));
+    EXPECT_GT(RootNode()->Count(), 0);
+    EXPECT_EQ(u"", tree_->AbsolutePath()) << "nothing selected yet";
+    tree_->SetAbsolutePath(TreeText("onlyfolders/f1"));
+    Application->ProcessMessages();
+    EXPECT_EQ(TreeText("onlyfolders/f1"), tree_->AbsolutePath());
+    EXPECT_TRUE(Inner()->Selected()->Parent()->Expanded());
+}
+
 TEST_F(ShellTreeViewTest, AccentedAndLatin1NamesAreShownAndFoundAgain) {
     Show();
     ExpandByKey(Node("accents"));
