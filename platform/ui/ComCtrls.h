@@ -513,6 +513,7 @@ class TCustomListView : public TWinControl {
     void SetOnSelectItem(TLVSelectItemEvent Value) { onSelectItem_ = std::move(Value); }
     void SetOnEditing(TLVEditingEvent Value) { onEditing_ = std::move(Value); }
     void SetOnEdited(TLVEditedEvent Value) { onEdited_ = std::move(Value); }
+    const TLVEditedEvent& OnEdited() const { return onEdited_; }
     void SetOnCompare(TLVCompareEvent Value) { onCompare_ = std::move(Value); }
 
 protected:
