@@ -519,10 +519,9 @@ bool TcxCustomInnerShellListView::CanEdit(TListItem* Item) {
 
 void TcxCustomInnerShellListView::Edit(const LVITEMW& Item) {
     if (!Item.pszText || Item.iItem < 0 || Item.iItem >= Items()->Count()) return;
+    // The rows are the producer's: the new name goes to the shell, not into a caption.
     String text(Item.pszText);
-    TcxBaseInnerListView::Edit(Item);
-    TListItem* row = Items()->Item(Item.iItem);
-    text = row->Caption();
+    if (OnEdited()) OnEdited()(this, Items()->Item(Item.iItem), text);
     IShellFolder* folder = FItemProducer->ShellFolder();
     TcxShellItemInfo* item = ItemAt(Item.iItem);
     if (!folder || !item) return;

@@ -220,6 +220,41 @@ TEST_F(ShellListViewTest, FilesRunOnlyWithAutoNavigateAndAHandlerMayTakeThemOver
     }
 }
 
+TEST_F(ShellListViewTest, RenamingARowRenamesTheFileOrKeepsItsNameWhenRefused) {
+    list_->SetAbsolutePath(TreeText("work"));
+    Show();
+    struct Case {
+        const char* from;
+        const char* typed;
+        const char* shown;
+        bool renamed;
+    } cases[] = {
+        {"zz.txt", "yy", "yy", true},
+        {"yy", "abc.txt", "yy", false},  // taken: the shell refuses
+    };
+    for (const Case& c : cases) {
+        const Integer row = RowOf(Utf8ToString(c.from));
+        ASSERT_GE(row, 0) << c.from;
+        SelectRow(row);
+        InjectKeyStroke(VK_F2);
+        Application->ProcessMessages();
+        ASSERT_TRUE(Inner()->IsEditing()) << c.from;
+        for (char ch : std::string(c.typed))
+            InjectKeyStroke(ch == '.' ? VK_OEM_PERIOD : static_cast<WORD>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch));
+        InjectKeyStroke(VK_RETURN);
+        Application->ProcessMessages();
+        EXPECT_EQ(c.renamed, std::filesystem::exists(ShellTree::Path(std::string("work/") + c.typed)) &&
+                                 !std::filesystem::exists(ShellTree::Path(std::string("work/") + c.from)))
+            << c.from;
+        EXPECT_GE(RowOf(Utf8ToString(c.shown)), 0) << c.from;
+    }
+    EXPECT_TRUE(std::filesystem::exists(ShellTree::Path("work/abc.txt")));
+    // The renamed item answers with its new identifier.
+    const Integer row = RowOf(u"yy");
+    PItemIDList full = Keep(list_->GetItemAbsolutePIDL(row));
+    EXPECT_EQ(TreeText("work/yy"), PidlToPath(full));
+}
+
 TEST_F(ShellListViewTest, ALinkedTreeAndListFollowEachOtherWithoutEcho) {
     auto* tree = new TcxShellTreeView(form_);
     tree->SetParent(form_);
