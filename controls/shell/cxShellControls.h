@@ -2,6 +2,11 @@
 // The option and root classes of the shell list and tree views.
 
 #include "controls/shell/cxShellCommon.h"
+#include "controls/shell/cxListView.h"
+#include "controls/shell/cxTreeView.h"
+#include "platform/ui/AppEvnts.h"
+
+#include <vector>
 
 class TcxShellListViewOptions : public TcxShellOptions {
     QV_CLASS(TcxShellListViewOptions, TcxShellOptions)
@@ -87,3 +92,337 @@ class TcxShellDependedControls : public TList {
 // and free notifications, then the new pair add each other and the view's dependents take its
 // root. Nothing happens when the partner is the current one.
 void ChangeLinkedShellView(TWinControl* AView, TWinControl*& APartner, TWinControl* ANewPartner);
+
+// ---- Shell tree view
+
+class TcxCustomInnerShellTreeView;
+
+// The tree's options: a change that alters the content rebuilds the tree.
+class TcxShellTreeViewOptions : public TcxShellOptions {
+    QV_CLASS(TcxShellTreeViewOptions, TcxShellOptions)
+    using TcxShellOptions::TcxShellOptions;
+
+protected:
+    void NotifyChanged() override;
+};
+
+// A change given as its two lists (message WM_CXSHELL_TREECHANGE).
+struct TcxShellChangeRecord {
+    PItemIDList PIDL1 = nullptr;
+    PItemIDList PIDL2 = nullptr;
+};
+
+using TcxShellAddFolderEvent = std::function<void(TObject* Sender, TcxShellFolder* AFolder, bool& ACanAdd)>;
+using TcxShellChangeEvent =
+    std::function<void(TObject* Sender, Cardinal AEventID, PItemIDList APIDL1, PItemIDList APIDL2)>;
+
+// The producer of one node: its items are the node's children, and an item's Data is its
+// child node.
+class TcxShellTreeItemProducer : public TcxCustomItemProducer {
+    QV_CLASS(TcxShellTreeItemProducer, TcxCustomItemProducer)
+    explicit TcxShellTreeItemProducer(TcxCustomInnerShellTreeView* AOwner);
+    ~TcxShellTreeItemProducer() override;
+
+    using TcxCustomItemProducer::ProcessItems;
+    void ProcessItems(IShellFolder* AIFolder, PItemIDList APIDL, Integer APreloadItemCount, TTreeNode* ANode);
+    // Merges the folder's current content: gone items are announced and freed, new ones
+    // appended and announced. False when the folder cannot be read.
+    bool CheckUpdates();
+
+    TTreeNode* Node() const { return FNode; }
+    void SetNode(TTreeNode* Value) { FNode = Value; }
+    TcxShellItemInfo* ShellItemInfo() const { return FShellItemInfo; }
+    void SetShellItemInfo(TcxShellItemInfo* Value) { FShellItemInfo = Value; }
+    const TNotifyEvent& OnDestroy() const { return FOnDestroy; }
+    void SetOnDestroy(TNotifyEvent Value) { FOnDestroy = std::move(Value); }
+
+    bool CanAddFolder(TcxShellFolder* AFolder) override;
+    void FetchItemInfo(TcxShellItemInfo* AItem) override { InitializeItem(AItem); }
+    DWORD GetEnumFlags() override;
+    bool GetShowInfoTip() override;
+    void InitializeItem(TcxShellItemInfo* AItem) override;
+    void ItemInitialized(TcxShellItemInfo* AItem) override;
+    bool IsItemFetched(TcxShellItemInfo* AItem) override { return AItem->Updated(); }
+    void SetItemsCount(Integer Count) override;
+    void NotifyRemoveItem(Integer Index) override;
+    void NotifyAddItem(Integer Index) override;
+
+protected:
+    TcxShellItemsInfoGatherer* ReadItemsInfoGatherer() override;
+
+private:
+    void SendToTree(UINT AMessage, WPARAM AParam);
+
+    TcxCustomInnerShellTreeView* FTreeView;
+    TTreeNode* FNode = nullptr;
+    TcxShellItemInfo* FShellItemInfo = nullptr;
+    TNotifyEvent FOnDestroy;
+};
+
+class TcxShellTreeDropTarget;
+
+// The tree of shell folders below a root: levels load as they expand, icons and attributes
+// arrive from the background fetch, shell changes rebuild it with its state kept.
+class TcxCustomInnerShellTreeView : public TcxBaseInnerTreeView, public IcxShellRoot, public IcxShellDependedControls {
+    QV_CLASS(TcxCustomInnerShellTreeView, TcxBaseInnerTreeView)
+    explicit TcxCustomInnerShellTreeView(TComponent* AOwner);
+    ~TcxCustomInnerShellTreeView() override;
+
+    // Rebuilds the tree from the root as after a shell change (also F5).
+    void UpdateContent();
+    // Builds the root (without a node) or refreshes a node; fast only refreshes its button.
+    void UpdateNode(TTreeNode* ANode, bool AFast);
+    // A new list (freed by the caller) of the node's folder; null without a node.
+    PItemIDList GetNodeAbsolutePIDL(TTreeNode* ANode);
+    // The node showing the folder, among the nodes loaded so far; null when none does.
+    TTreeNode* FindNodeByPidl(LPCITEMIDLIST APidl);
+    // Asks the fetch thread for the rows on view that are not complete yet.
+    void RequestVisibleItems();
+
+    TcxShellTreeRoot* Root() const { return FRoot.get(); }
+    TcxShellTreeViewOptions* Options() const { return FOptions.get(); }
+    TcxDragDropSettings* DragDropSettings() const { return FDragDropSettings.get(); }
+    bool ShowInfoTips() const { return FShowInfoTips; }
+    void SetShowInfoTips(bool Value);
+    TcxShellDependedControls* DependedControls() const { return FDependedControls.get(); }
+    // The linked view (a shell list); nil unlinks.
+    TWinControl* ListView() const { return FListView; }
+    void SetListView(TWinControl* Value);
+    TcxShellItemsInfoGatherer* ItemsInfoGatherer() const { return FItemsInfoGatherer.get(); }
+    TThreadList* ItemProducersList() const { return FItemProducersList.get(); }
+    Integer FolderCount() const { return Items()->Count(); }
+    const TcxShellChangeNotifierData& ShellChangeNotifierData() const { return FShellChangeNotifierData; }
+
+    const TcxShellAddFolderEvent& OnAddFolder() const { return FOnAddFolder; }
+    void SetOnAddFolder(TcxShellAddFolderEvent Value) { FOnAddFolder = std::move(Value); }
+    const TcxRootChangedEvent& OnRootChanged() const { return FOnRootChanged; }
+    void SetOnRootChanged(TcxRootChangedEvent Value) { FOnRootChanged = std::move(Value); }
+    const TcxShellChangeEvent& OnShellChange() const { return FOnShellChange; }
+    void SetOnShellChange(TcxShellChangeEvent Value) { FOnShellChange = std::move(Value); }
+
+    virtual void DragDropSettingsChanged();
+    virtual bool IsDragAllowed();
+    virtual bool IsLoading();
+
+    // IcxShellRoot, IcxShellDependedControls
+    TcxCustomShellRoot* GetRoot() override { return FRoot.get(); }
+    TcxShellDependedControls* GetDependedControls() override { return FDependedControls.get(); }
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    bool CanExpand(TTreeNode* Node) override;
+    void Expand(TTreeNode* Node) override;
+    void Change(TTreeNode* Node) override;
+    bool CanEdit(TTreeNode* Node) override;
+    void Edit(const TVITEMW& Item) override;
+    void Delete(TTreeNode* Node) override;
+    void CNNotify(TMessage& Message) override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void WndProc(TMessage& Message) override;
+
+    // Selects the folder of the list, loading the levels on the way (message
+    // WM_CXSHELL_NAVIGATE); a list above the root re-roots the tree there.
+    void Navigate(LPCITEMIDLIST APidl);
+    void RefreshNodeChildren(TTreeNode* ANode);
+
+private:
+    friend class TcxShellTreeItemProducer;
+    friend class TcxShellTreeDropTarget;
+    TcxShellTreeItemProducer* ProducerOf(TTreeNode* ANode) const;
+    TcxShellTreeItemProducer* ParentProducerOf(TTreeNode* ANode) const;
+    bool IsRootNode(TTreeNode* ANode) const;
+    bool LoadChildren(TTreeNode* ANode);
+    void RefreshExpandButton(TTreeNode* ANode);
+    void SetChildCount(TTreeNode* ANode, Integer ACount);
+    TTreeNode* AddChildNode(TTreeNode* ANode, TcxShellItemInfo* AItem);
+    void UpdateChildNode(TTreeNode* ANode, TcxShellItemInfo* AItem);
+    void CreateChangeNotification(TTreeNode* ANode);
+    void HandleShellChange(LONG AEvent, PItemIDList APidl1, PItemIDList APidl2);
+    void RebuildTree();
+    void RestoreSelection(PItemIDList APidl);
+    void ShowContextMenu(TMessage& Message);
+    void StartNodeDrag(TTreeNode* ANode);
+    void UpdateToolTipStyle();
+    void RootFolderChanged();
+    void RootSettingsChanged();
+    void Idle(bool& Done);
+    void TopNodeCheck();
+    void RefreshTimer();
+
+    std::unique_ptr<TcxShellDependedControls> FDependedControls;
+    std::unique_ptr<TcxShellItemsInfoGatherer> FItemsInfoGatherer;
+    std::unique_ptr<TThreadList> FItemProducersList;
+    std::unique_ptr<TcxShellTreeRoot> FRoot;
+    std::unique_ptr<TcxShellTreeViewOptions> FOptions;
+    std::unique_ptr<TcxDragDropSettings> FDragDropSettings;
+    std::unique_ptr<TCustomImageList> FSmallImages;
+    std::unique_ptr<TApplicationEvents> FAppEvents;
+    TcxShellTreeDropTarget* FDropTarget = nullptr;  // counted reference while registered
+    bool FShowInfoTips = false;
+    TWinControl* FListView = nullptr;
+    TcxShellChangeNotifierData FShellChangeNotifierData;
+    bool FShellChangeNotificationCreation = false;
+    bool FIsChangeNotificationCreationLocked = false;
+    bool FIsUpdating = false;
+    bool FNavigation = false;
+    Integer FLockVisibleUpdate = 0;
+    TTreeNode* FTopNode = nullptr;
+    TcxShellTreeItemProducer* FContextPopupItemProducer = nullptr;
+    TTreeNode* FDragSourceNode = nullptr;
+    TTreeNode* FDragSourceNodeParent = nullptr;
+    bool FIsDragging = false;
+    // The node whose children are read again once the drop onto it has settled.
+    TTreeNode* FRefreshNode = nullptr;
+    UINT_PTR FRefreshTimer = 0;
+    // Selections to restore after a rebuild, posted and owned until handled.
+    std::vector<PItemIDList> FPendingSelections;
+    TcxShellAddFolderEvent FOnAddFolder;
+    TcxRootChangedEvent FOnRootChanged;
+    TcxShellChangeEvent FOnShellChange;
+};
+
+// ---- Shell list view
+
+class TcxCustomInnerShellListView;
+
+enum TcxListViewStyle { lvsIcon, lvsSmallIcon, lvsList, lvsReport };
+enum TcxShellIconSize { isDefault, isExtraLarge, isJumbo };
+
+using TcxNavigationEvent =
+    std::function<void(TcxCustomInnerShellListView* Sender, PItemIDList APIDL, const String& ADisplayName)>;
+using TcxShellCompareEvent =
+    std::function<void(TObject* Sender, TcxShellFolder* AItem1, TcxShellFolder* AItem2, Integer& ACompare)>;
+using TcxShellExecuteItemEvent = std::function<void(TObject* Sender, PItemIDList APIDL, bool& AHandled)>;
+
+// The producer of the list: the items of the folder shown, one per row.
+class TcxShellListViewProducer : public TcxCustomItemProducer {
+    QV_CLASS(TcxShellListViewProducer, TcxCustomItemProducer)
+    explicit TcxShellListViewProducer(TcxCustomInnerShellListView* AOwner);
+    ~TcxShellListViewProducer() override;
+
+    void ProcessDetails(IShellFolder* AShellFolder, Integer ACharWidth) override;
+    bool CanAddFolder(TcxShellFolder* AFolder) override;
+    void FetchItemInfo(TcxShellItemInfo* AItem) override { AItem->UpdateThumbnail(); }
+    bool DoCompare(TcxShellFolder* AFolder1, TcxShellFolder* AFolder2, Integer& AResult) override;
+    DWORD GetEnumFlags() override;
+    bool GetShowInfoTip() override;
+    bool IsItemFetched(TcxShellItemInfo* AItem) override { return AItem->ThumbnailUpdated(); }
+
+protected:
+    TcxShellItemsInfoGatherer* ReadItemsInfoGatherer() override;
+
+private:
+    TcxCustomInnerShellListView* FListView;
+};
+
+class TcxShellListDropTarget;
+
+// The content of one shell folder as an owner-data list: the host list knows only the count
+// and asks for each row as it draws it.
+class TcxCustomInnerShellListView : public TcxBaseInnerListView, public IcxShellRoot, public IcxShellDependedControls {
+    QV_CLASS(TcxCustomInnerShellListView, TcxBaseInnerListView)
+    explicit TcxCustomInnerShellListView(TComponent* AOwner);
+    ~TcxCustomInnerShellListView() override;
+
+    // Shows the folder above the current one (the desktop stays where it is).
+    void BrowseParent();
+    // A tree selected the folder (message WM_CXSHELL_NAVIGATE): a file is replaced by its
+    // folder.
+    void ProcessTreeViewNavigate(LPCITEMIDLIST APidl);
+    void Sort();
+    // Reads the folder again, keeping the selected item when it is still there (also F5).
+    void UpdateContent();
+    // Reads the folder again.
+    void Reload();
+
+    TcxShellListRoot* Root() const { return FRoot.get(); }
+    TcxShellListViewOptions* Options() const { return FOptions.get(); }
+    TcxShellThumbnailOptions* ThumbnailOptions() const { return FThumbnailOptions.get(); }
+    TcxDragDropSettings* DragDropSettings() const { return FDragDropSettings.get(); }
+    TcxShellListViewProducer* ItemProducer() const { return FItemProducer.get(); }
+    TcxShellItemsInfoGatherer* ItemsInfoGatherer() const { return FItemsInfoGatherer.get(); }
+    TcxShellDependedControls* DependedControls() const { return FDependedControls.get(); }
+    TcxListViewStyle ListViewStyle() const { return FListViewStyle; }
+    void SetListViewStyle(TcxListViewStyle Value);
+    TcxShellIconSize LargeIconSize() const { return FLargeIconSize; }
+    void SetLargeIconSize(TcxShellIconSize Value);
+    Integer FolderCount() { return Items()->Count(); }
+    const TcxShellChangeNotifierData& ShellChangeNotifierData() const { return FShellChangeNotifierData; }
+
+    const TcxNavigationEvent& BeforeNavigation() const { return FBeforeNavigation; }
+    void SetBeforeNavigation(TcxNavigationEvent Value) { FBeforeNavigation = std::move(Value); }
+    const TcxNavigationEvent& AfterNavigation() const { return FAfterNavigation; }
+    void SetAfterNavigation(TcxNavigationEvent Value) { FAfterNavigation = std::move(Value); }
+    const TcxShellAddFolderEvent& OnAddFolder() const { return FOnAddFolder; }
+    void SetOnAddFolder(TcxShellAddFolderEvent Value) { FOnAddFolder = std::move(Value); }
+    const TcxShellCompareEvent& OnCompare() const { return FOnCompare; }
+    void SetOnCompare(TcxShellCompareEvent Value) { FOnCompare = std::move(Value); }
+    const TcxShellExecuteItemEvent& OnExecuteItem() const { return FOnExecuteItem; }
+    void SetOnExecuteItem(TcxShellExecuteItemEvent Value) { FOnExecuteItem = std::move(Value); }
+    const TcxRootChangedEvent& OnRootChanged() const { return FOnRootChanged; }
+    void SetOnRootChanged(TcxRootChangedEvent Value) { FOnRootChanged = std::move(Value); }
+    const TcxShellChangeEvent& OnShellChange() const { return FOnShellChange; }
+    void SetOnShellChange(TcxShellChangeEvent Value) { FOnShellChange = std::move(Value); }
+
+    virtual bool DoCompare(TcxShellFolder* AFolder1, TcxShellFolder* AFolder2, Integer& AResult);
+    virtual void ExecuteItem(TcxShellItemInfo* AItem);
+    virtual void Navigate(LPCITEMIDLIST APidl);
+    virtual void Resort();
+
+    // IcxShellRoot, IcxShellDependedControls
+    TcxCustomShellRoot* GetRoot() override { return FRoot.get(); }
+    TcxShellDependedControls* GetDependedControls() override { return FDependedControls.get(); }
+
+protected:
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void CNNotify(TMessage& Message) override;
+    bool OwnerDataFetch(TListItem* Item) override;
+    bool CanEdit(TListItem* Item) override;
+    void Edit(const LVITEMW& Item) override;
+    void DblClick() override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void WndProc(TMessage& Message) override;
+    virtual bool IsLoading();
+
+private:
+    friend class TcxShellListDropTarget;
+    TcxShellItemInfo* ItemAt(Integer AIndex) const;
+    void OpenSelected();
+    Integer FindRow(const String& AText, Integer AStart, bool APartial, bool AWrap);
+    void HandleShellChange(LONG AEvent, PItemIDList APidl1, PItemIDList APidl2);
+    void ShowContextMenu(TMessage& Message);
+    void StartDrag();
+    void RootFolderChanged();
+    void RootSettingsChanged();
+    void Idle(bool& Done);
+    void UpdateLargeImages();
+    TViewStyle HostViewStyle() const;
+
+    std::unique_ptr<TcxShellDependedControls> FDependedControls;
+    std::unique_ptr<TcxShellItemsInfoGatherer> FItemsInfoGatherer;
+    std::unique_ptr<TcxShellListViewProducer> FItemProducer;
+    std::unique_ptr<TcxShellListRoot> FRoot;
+    std::unique_ptr<TcxShellListViewOptions> FOptions;
+    std::unique_ptr<TcxShellThumbnailOptions> FThumbnailOptions;
+    std::unique_ptr<TcxDragDropSettings> FDragDropSettings;
+    std::unique_ptr<TCustomImageList> FLargeImages;
+    std::unique_ptr<TCustomImageList> FSmallImages;
+    std::unique_ptr<TApplicationEvents> FAppEvents;
+    TcxShellListDropTarget* FDropTarget = nullptr;  // counted reference while registered
+    TcxListViewStyle FListViewStyle = lvsIcon;
+    TcxShellIconSize FLargeIconSize = isDefault;
+    TcxShellChangeNotifierData FShellChangeNotifierData;
+    bool FNotificationLock = false;
+    TcxNavigationEvent FBeforeNavigation;
+    TcxNavigationEvent FAfterNavigation;
+    TcxShellAddFolderEvent FOnAddFolder;
+    TcxShellCompareEvent FOnCompare;
+    TcxShellExecuteItemEvent FOnExecuteItem;
+    TcxRootChangedEvent FOnRootChanged;
+    TcxShellChangeEvent FOnShellChange;
+};

@@ -1,10 +1,12 @@
 #pragma once
-// Folders typed as text: absolute paths, names in the view's root folder (or of a special
+// The shell list view as a control (its inner view keeps the folder to show while it has no
+// window), and folders typed as text: absolute paths, names in the view's root folder (or of a special
 // folder), and anchor paths that walk display names below the root or the desktop. Paths
 // follow the POSIX rules: "/" starts an absolute path and separates names, names compare
 // exactly, and there are no drives.
 
 #include "controls/shell/cxShellCommon.h"
+#include "controls/shell/cxShellControls.h"
 
 // What ResolveShellPath accepts, combined as bits.
 inline constexpr Integer ShellPathAcceptNonFolders = 1;
@@ -47,3 +49,119 @@ Integer ClassifyShellPath(String& AText, const String& ACurrentFolderPath, bool 
 void BuildSpecialFolderTable();
 void FreeSpecialFolderTable();
 const TcxShellSpecialFolderInfoTableItem& ShellSpecialFolderInfo(Integer ACSIDL);
+
+// ---- The shell list view control
+
+class TcxInnerShellListView : public TcxCustomInnerShellListView {
+    QV_CLASS(TcxInnerShellListView, TcxCustomInnerShellListView)
+    explicit TcxInnerShellListView(TComponent* AOwner) : TcxCustomInnerShellListView(AOwner) {}
+    ~TcxInnerShellListView() override;
+
+    // A new list (freed by the caller): the folder shown, or without a window the one kept.
+    PItemIDList AbsolutePIDL();
+    // Without a window the folder is kept; a null list is the root; a list the shell does not
+    // know is ignored.
+    void SetAbsolutePIDL(LPCITEMIDLIST Value);
+    String AbsolutePath();
+    // Resolved as folders and hidden items, anywhere (not only below the root).
+    void SetAbsolutePath(const String& Value);
+    void Navigate(LPCITEMIDLIST APidl) override;
+    void SetOnChange(TLVChangeEvent Value) { FOnChange = std::move(Value); }
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void Change(TListItem* Item, TItemChange AChange) override;
+    bool IsScrollBarsUpdateMessage(const TMessage& Message) override;
+    void WndProc(TMessage& Message) override;
+
+private:
+    PItemIDList FAbsolutePIDL = nullptr;
+    TLVChangeEvent FOnChange;
+};
+
+class TcxCustomShellListView;
+using TcxBeforeNavigationEvent = std::function<void(TcxCustomShellListView* Sender, PItemIDList ANewAbsolutePIDL)>;
+using TcxCurrentFolderChangedEvent = std::function<void(TcxCustomShellListView* Sender)>;
+
+class TcxShellIconOptions : public TcxIconOptions {
+    QV_CLASS(TcxShellIconOptions, TcxIconOptions)
+    explicit TcxShellIconOptions(TcxListViewContainer* AOwner) : TcxIconOptions(AOwner) {}
+    void Assign(TPersistent* Source) override;
+    TcxShellIconSize Size() const;
+    void SetSize(TcxShellIconSize Value);
+};
+
+class TcxCustomShellListView : public TcxListViewContainer, public IcxShellRoot, public IcxShellDependedControls {
+    QV_CLASS(TcxCustomShellListView, TcxListViewContainer)
+    explicit TcxCustomShellListView(TComponent* AOwner);
+    ~TcxCustomShellListView() override;
+
+    void SetFocus() override;
+    void BrowseParent() { InnerListView()->BrowseParent(); }
+    // A new list (freed by the caller): the folder's list and the row's identifier.
+    PItemIDList GetItemAbsolutePIDL(Integer AIndex);
+    void ProcessTreeViewNavigate(LPCITEMIDLIST APidl) { InnerListView()->ProcessTreeViewNavigate(APidl); }
+    void Sort() { InnerListView()->Sort(); }
+    void UpdateContent() { InnerListView()->UpdateContent(); }
+
+    TcxInnerShellListView* InnerListView() const { return static_cast<TcxInnerShellListView*>(FInnerListView); }
+    PItemIDList AbsolutePIDL() { return InnerListView()->AbsolutePIDL(); }
+    void SetAbsolutePIDL(LPCITEMIDLIST Value) { InnerListView()->SetAbsolutePIDL(Value); }
+    String AbsolutePath() { return InnerListView()->AbsolutePath(); }
+    void SetAbsolutePath(const String& Value) { InnerListView()->SetAbsolutePath(Value); }
+    String Path() { return AbsolutePath(); }
+    void SetPath(const String& Value) { SetAbsolutePath(Value); }
+    Integer FolderCount() { return InnerListView()->FolderCount(); }
+    TcxShellListViewOptions* Options() const { return InnerListView()->Options(); }
+    TcxShellListRoot* Root() const { return InnerListView()->Root(); }
+    TcxDragDropSettings* DragDropSettings() const { return InnerListView()->DragDropSettings(); }
+    TcxShellIconOptions* IconOptions() const { return static_cast<TcxShellIconOptions*>(FIconOptions.get()); }
+    TcxListViewStyle ListViewStyle() const { return InnerListView()->ListViewStyle(); }
+    void SetListViewStyle(TcxListViewStyle Value);
+
+    void SetOnAddFolder(TcxShellAddFolderEvent Value) { FOnAddFolder = std::move(Value); }
+    void SetOnBeforeNavigation(TcxBeforeNavigationEvent Value) { FOnBeforeNavigation = std::move(Value); }
+    void SetOnChange(TLVChangeEvent Value) { FOnChange = std::move(Value); }
+    void SetOnCurrentFolderChanged(TcxCurrentFolderChangedEvent Value) { FOnCurrentFolderChanged = std::move(Value); }
+    void SetOnCompare(TcxShellCompareEvent Value) { FOnCompare = std::move(Value); }
+    void SetOnEdited(TLVEditedEvent Value) { FOnEdited = std::move(Value); }
+    void SetOnEditing(TLVEditingEvent Value) { FOnEditing = std::move(Value); }
+    void SetOnExecuteItem(TcxShellExecuteItemEvent Value) { FOnExecuteItem = std::move(Value); }
+    void SetOnSelectItem(TLVSelectItemEvent Value) { FOnSelectItem = std::move(Value); }
+    void SetOnShellChange(TcxShellChangeEvent Value) { FOnShellChange = std::move(Value); }
+
+    // IcxShellRoot, IcxShellDependedControls
+    TcxCustomShellRoot* GetRoot() override { return Root(); }
+    TcxShellDependedControls* GetDependedControls() override { return InnerListView()->DependedControls(); }
+
+protected:
+    virtual void FolderChanged();
+    virtual TClass GetDataBindingClass() { return TcxDataBinding::StaticClass(); }
+    void DoExit() override;
+    void Loaded() override;
+    void WndProc(TMessage& Message) override;
+    void WriteViewStyle(TViewStyle Value) override;
+
+private:
+    void WireInnerEvents();
+
+    std::unique_ptr<TcxDataBinding> FDataBinding;
+    bool FIsExitProcessing = false;
+    TcxShellAddFolderEvent FOnAddFolder;
+    TcxBeforeNavigationEvent FOnBeforeNavigation;
+    TLVChangeEvent FOnChange;
+    TcxCurrentFolderChangedEvent FOnCurrentFolderChanged;
+    TcxShellCompareEvent FOnCompare;
+    TLVEditedEvent FOnEdited;
+    TLVEditingEvent FOnEditing;
+    TcxShellExecuteItemEvent FOnExecuteItem;
+    TLVSelectItemEvent FOnSelectItem;
+    TcxShellChangeEvent FOnShellChange;
+};
+
+class TcxShellListView : public TcxCustomShellListView {
+    QV_CLASS(TcxShellListView, TcxCustomShellListView)
+    explicit TcxShellListView(TComponent* AOwner) : TcxCustomShellListView(AOwner) {}
+};

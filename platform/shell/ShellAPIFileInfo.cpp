@@ -1,6 +1,7 @@
 // SHGetFileInfoW: names, types, attributes and icons of files and item lists.
 
 #include "platform/shell/ShellAPI.h"
+#include "platform/shell/ShellChangeNotify.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/shell/ShellFolder.h"
@@ -164,6 +165,7 @@ namespace {
 
 const bool fileInfoExports = [] {
     RegisterModuleFunction(u"shell32", "SHGetFileInfoW", &SHGetFileInfoW);
+    RegisterShellChangeNotifyExports();
     return true;
 }();
 

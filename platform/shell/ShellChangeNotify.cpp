@@ -163,14 +163,13 @@ BOOL SHChangeNotification_Unlock(HANDLE hLock) {
     return pending.erase(reinterpret_cast<NativeUInt>(hLock)) ? TRUE : FALSE;
 }
 
-namespace {
-
-const bool changeNotifyExported = [] {
-    RegisterModuleFunction(u"shell32", "SHChangeNotifyRegister", &SHChangeNotifyRegister, 2);
-    RegisterModuleFunction(u"shell32", "SHChangeNotifyDeregister", &SHChangeNotifyDeregister, 4);
-    RegisterModuleFunction(u"shell32", "SHChangeNotification_Lock", &SHChangeNotification_Lock, 644);
-    RegisterModuleFunction(u"shell32", "SHChangeNotification_Unlock", &SHChangeNotification_Unlock, 645);
-    return true;
-}();
-
-}  // namespace
+void RegisterShellChangeNotifyExports() {
+    static const bool exported = [] {
+        RegisterModuleFunction(u"shell32", "SHChangeNotifyRegister", &SHChangeNotifyRegister, 2);
+        RegisterModuleFunction(u"shell32", "SHChangeNotifyDeregister", &SHChangeNotifyDeregister, 4);
+        RegisterModuleFunction(u"shell32", "SHChangeNotification_Lock", &SHChangeNotification_Lock, 644);
+        RegisterModuleFunction(u"shell32", "SHChangeNotification_Unlock", &SHChangeNotification_Unlock, 645);
+        return true;
+    }();
+    (void)exported;
+}

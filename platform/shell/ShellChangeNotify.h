@@ -41,3 +41,8 @@ BOOL SHChangeNotifyDeregister(ULONG ulID);
 // Null for a handle that is not a pending change. The lists stay valid until Unlock.
 HANDLE SHChangeNotification_Lock(HANDLE hChange, DWORD dwProcId, LPITEMIDLIST** pppidl, LONG* plEvent);
 BOOL SHChangeNotification_Unlock(HANDLE hLock);
+
+// Puts the four entry points above into the shell32 module (by name and by ordinal), once.
+// The module's file-information part calls it, so programs that bind them only by ordinal
+// find them too.
+void RegisterShellChangeNotifyExports();

@@ -325,6 +325,7 @@ class TCustomListView;
 class TListItems;
 
 enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+enum TIconArrangement { iaTop, iaLeft };
 enum TItemChange { ctText, ctImage, ctState };
 
 // A column of the report view.
@@ -338,11 +339,15 @@ class TListColumn : public TObject {
     void SetWidth(Integer Value);
     TAlignment Alignment() const { return alignment_; }
     void SetAlignment(TAlignment Value);
+    // The image of the column's header section in the small images (-1 none).
+    Integer ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(Integer Value);
 
 private:
     friend class TCustomListView;
     TCustomListView* owner_;
     String caption_;
+    Integer imageIndex_ = -1;
     Integer width_ = 50;
     TAlignment alignment_ = taLeftJustify;
 };
@@ -415,6 +420,26 @@ private:
     std::unique_ptr<TListItem> temporary_;
 };
 
+// How the icon views lay out their items: the window styles LVS_ALIGNLEFT, LVS_AUTOARRANGE and
+// LVS_NOLABELWRAP of the view.
+class TIconOptions : public TPersistent {
+    QV_CLASS(TIconOptions, TPersistent)
+    explicit TIconOptions(TCustomListView* AOwner) : owner_(AOwner) {}
+
+    TIconArrangement Arrangement() const { return arrangement_; }
+    void SetArrangement(TIconArrangement Value);
+    bool AutoArrange() const { return autoArrange_; }
+    void SetAutoArrange(bool Value);
+    bool WrapText() const { return wrapText_; }
+    void SetWrapText(bool Value);
+
+private:
+    TCustomListView* owner_;
+    TIconArrangement arrangement_ = iaTop;
+    bool autoArrange_ = false;
+    bool wrapText_ = true;
+};
+
 using TLVChangeEvent = std::function<void(TObject* Sender, TListItem* Item, TItemChange Change)>;
 using TLVColumnClickEvent = std::function<void(TObject* Sender, TListColumn* Column)>;
 using TLVDeletedEvent = std::function<void(TObject* Sender, TListItem* Item)>;
@@ -441,8 +466,11 @@ class TCustomListView : public TWinControl {
     Integer ColumnCount() const { return static_cast<Integer>(columns_.size()); }
     TListColumn* Column(Integer Index) const;
     TListColumn* AddColumn();
+    // Removes the column (its window column too); ERangeError outside 0 .. ColumnCount - 1.
+    void DeleteColumn(Integer Index);
     TViewStyle ViewStyle() const { return viewStyle_; }
     void SetViewStyle(TViewStyle Value);
+    TIconOptions* IconOptions() const { return iconOptions_.get(); }
     bool OwnerData() const { return ownerData_; }
     // Switching recreates the window and empties the items.
     void SetOwnerData(bool Value);
@@ -485,6 +513,7 @@ class TCustomListView : public TWinControl {
     void SetOnSelectItem(TLVSelectItemEvent Value) { onSelectItem_ = std::move(Value); }
     void SetOnEditing(TLVEditingEvent Value) { onEditing_ = std::move(Value); }
     void SetOnEdited(TLVEditedEvent Value) { onEdited_ = std::move(Value); }
+    const TLVEditedEvent& OnEdited() const { return onEdited_; }
     void SetOnCompare(TLVCompareEvent Value) { onCompare_ = std::move(Value); }
 
 protected:
@@ -509,6 +538,7 @@ private:
     friend class TListItem;
     friend class TListItems;
     friend class TListColumn;
+    friend class TIconOptions;
     DWORD StyleBits() const;
     void UpdateStyle();
     void InsertColumnItem(Integer Index);
@@ -516,6 +546,7 @@ private:
     LRESULT Send(UINT Msg, WPARAM W, LPARAM L);
 
     std::unique_ptr<TListItems> items_;
+    std::unique_ptr<TIconOptions> iconOptions_;
     std::vector<std::unique_ptr<TListColumn>> columns_;
     TViewStyle viewStyle_ = vsIcon;
     bool ownerData_ = false, showColumnHeaders_ = true, columnClick_ = true, multiSelect_ = false;

@@ -40,8 +40,21 @@ void TListColumn::SetWidth(Integer Value) {
 }
 
 void TListColumn::SetAlignment(TAlignment Value) {
+    if (Value == alignment_) return;
     alignment_ = Value;
-    if (owner_->HandleAllocated()) owner_->RecreateWnd();
+    if (!owner_->HandleAllocated()) return;
+    // The window keeps a column's format from its insertion: this column goes in again, and
+    // the window (with the columns and items made from it) stays.
+    const Integer index = Index();
+    owner_->Send(LVM_DELETECOLUMN, static_cast<WPARAM>(index), 0);
+    owner_->InsertColumnItem(index);
+}
+
+void TListColumn::SetImageIndex(Integer Value) {
+    if (Value == imageIndex_) return;
+    imageIndex_ = Value;
+    if (!owner_->HandleAllocated()) return;
+    if (HWND header = reinterpret_cast<HWND>(owner_->Send(LVM_GETHEADER, 0, 0))) InvalidateRect(header, nullptr, TRUE);
 }
 
 // ---- TListItem
@@ -63,6 +76,9 @@ void TListItem::SetImageIndex(Integer Value) {
 
 void TListItem::Update() {
     TCustomListView* view = owner_->Owner();
+    // An owner-data item is the view's snapshot of the owner's data, filled while the view
+    // draws: redrawing for it would only ask for it again.
+    if (view->OwnerData()) return;
     if (index_ >= 0 && view->HandleAllocated()) InvalidateRect(view->Handle(), nullptr, TRUE);
 }
 
@@ -154,7 +170,7 @@ void TListItems::Clear() {
 // ---- TCustomListView
 
 TCustomListView::TCustomListView(TComponent* AOwner)
-    : TWinControl(AOwner), items_(std::make_unique<TListItems>(this)) {
+    : TWinControl(AOwner), items_(std::make_unique<TListItems>(this)), iconOptions_(std::make_unique<TIconOptions>(this)) {
     SetBounds(Left(), Top(), 250, 150);
     SetTabStop(true);
     largeLink_.SetOnChange([this](TObject* s) { ImageListChange(s); });
@@ -194,6 +210,12 @@ TListColumn* TCustomListView::AddColumn() {
     return columns_.back().get();
 }
 
+void TCustomListView::DeleteColumn(Integer Index) {
+    if (Index < 0 || Index >= ColumnCount()) throw ERangeError(Format(u"List index out of bounds (%d)", {Index}));
+    columns_.erase(columns_.begin() + Index);
+    Send(LVM_DELETECOLUMN, static_cast<WPARAM>(Index), 0);
+}
+
 DWORD TCustomListView::StyleBits() const {
     static const DWORD views[] = {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT};
     DWORD style = views[viewStyle_] | LVS_SHAREIMAGELISTS;
@@ -202,14 +224,33 @@ DWORD TCustomListView::StyleBits() const {
     if (!columnClick_) style |= LVS_NOSORTHEADER;
     if (!multiSelect_) style |= LVS_SINGLESEL;
     if (!readOnly_) style |= LVS_EDITLABELS;
+    if (iconOptions_->Arrangement() == iaLeft) style |= LVS_ALIGNLEFT;
+    if (iconOptions_->AutoArrange()) style |= LVS_AUTOARRANGE;
+    if (!iconOptions_->WrapText()) style |= LVS_NOLABELWRAP;
     return style;
 }
 
 void TCustomListView::UpdateStyle() {
     if (!HandleAllocated()) return;
-    DWORD mask = LVS_TYPEMASK | LVS_NOCOLUMNHEADER | LVS_NOSORTHEADER | LVS_SINGLESEL | LVS_EDITLABELS;
+    DWORD mask = LVS_TYPEMASK | LVS_NOCOLUMNHEADER | LVS_NOSORTHEADER | LVS_SINGLESEL | LVS_EDITLABELS | LVS_ALIGNLEFT |
+                 LVS_AUTOARRANGE | LVS_NOLABELWRAP;
     DWORD style = (static_cast<DWORD>(GetWindowLong(Handle(), GWL_STYLE)) & ~mask) | (StyleBits() & mask);
     SetWindowLong(Handle(), GWL_STYLE, static_cast<LONG>(style));
+}
+
+void TIconOptions::SetArrangement(TIconArrangement Value) {
+    arrangement_ = Value;
+    owner_->UpdateStyle();
+}
+
+void TIconOptions::SetAutoArrange(bool Value) {
+    autoArrange_ = Value;
+    owner_->UpdateStyle();
+}
+
+void TIconOptions::SetWrapText(bool Value) {
+    wrapText_ = Value;
+    owner_->UpdateStyle();
 }
 
 void TCustomListView::SetViewStyle(TViewStyle Value) {

@@ -1,0 +1,224 @@
+// The shell list view control: the inner list's folder while it has no window, and the
+// container that hands the list's events on as its own.
+
+#include "controls/shell/cxShellListView.h"
+
+#include "platform/win/Windows.h"
+
+// ---- TcxInnerShellListView
+
+TcxInnerShellListView::~TcxInnerShellListView() {
+    PidlFree(FAbsolutePIDL);
+    FAbsolutePIDL = nullptr;
+}
+
+PItemIDList TcxInnerShellListView::AbsolutePIDL() {
+    if (!HandleAllocated()) return PidlCopy(FAbsolutePIDL);
+    if (!Root()->Pidl()) Root()->CheckRoot();
+    return PidlCopy(Root()->Pidl());
+}
+
+void TcxInnerShellListView::SetAbsolutePIDL(LPCITEMIDLIST Value) {
+    if (!HandleAllocated()) {
+        PItemIDList copy = PidlCopy(Value);
+        PidlFree(FAbsolutePIDL);
+        FAbsolutePIDL = copy;
+        return;
+    }
+    LPCITEMIDLIST target = Value ? Value : Root()->Pidl();
+    if (!target) return;
+    SHFILEINFOW info;
+    if (!LockedGetFileInfo(target, 0, info, sizeof info, SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON)) return;
+    PItemIDList copy = PidlCopy(target);
+    ProcessTreeViewNavigate(copy);
+    PidlFree(copy);
+    DependedControls()->Navigate(Root()->Pidl());
+}
+
+String TcxInnerShellListView::AbsolutePath() {
+    PItemIDList pidl = AbsolutePIDL();
+    String path = PidlToPath(pidl);
+    PidlFree(pidl);
+    return path;
+}
+
+void TcxInnerShellListView::SetAbsolutePath(const String& Value) {
+    PItemIDList pidl = ResolveShellPath(Value, Root(), ShellPathAcceptFolders | ShellPathAcceptHidden, false);
+    if (!pidl) return;
+    SetAbsolutePIDL(pidl);
+    PidlFree(pidl);
+}
+
+void TcxInnerShellListView::Navigate(LPCITEMIDLIST APidl) {
+    TcxCustomInnerShellListView::Navigate(APidl);
+    if (!HandleAllocated()) return;
+    SendMessage(Handle(), WM_HSCROLL, SB_TOP, 0);
+    SendMessage(Handle(), WM_VSCROLL, SB_TOP, 0);
+}
+
+void TcxInnerShellListView::CreateParams(TCreateParams& Params) { TcxCustomInnerShellListView::CreateParams(Params); }
+
+void TcxInnerShellListView::CreateWnd() {
+    PItemIDList kept = FAbsolutePIDL;
+    FAbsolutePIDL = nullptr;
+    // The kept folder is the root before the window first reads one.
+    if (kept) Root()->SetPidl(kept);
+    TcxCustomInnerShellListView::CreateWnd();
+    PidlFree(kept);
+    if (FContainer) FContainer->InnerScrollBarsChanged();
+}
+
+void TcxInnerShellListView::DestroyWnd() {
+    PItemIDList current = PidlCopy(Root()->Pidl());
+    PidlFree(FAbsolutePIDL);
+    FAbsolutePIDL = current;
+    TcxCustomInnerShellListView::DestroyWnd();
+}
+
+void TcxInnerShellListView::Change(TListItem* Item, TItemChange AChange) {
+    TcxCustomInnerShellListView::Change(Item, AChange);
+    auto done = Finally([&] {
+        if (FContainer && Item) FContainer->InnerScrollBarsChanged();
+    });
+    if (FOnChange) FOnChange(this, Item, AChange);
+}
+
+bool TcxInnerShellListView::IsScrollBarsUpdateMessage(const TMessage& Message) {
+    if (Message.Msg == WM_CXSHELL_RELOAD || Message.Msg == WM_CXSHELL_UPDATEITEM) return true;
+    if (Message.Msg == WM_SETREDRAW && Message.WParam != 0) return true;
+    return TcxCustomInnerShellListView::IsScrollBarsUpdateMessage(Message);
+}
+
+void TcxInnerShellListView::WndProc(TMessage& Message) {
+    TcxCustomInnerShellListView::WndProc(Message);
+    if (Message.Msg == WM_CXSHELL_CHANGE && FContainer) FContainer->InnerScrollBarsChanged();
+}
+
+// ---- TcxShellIconOptions
+
+void TcxShellIconOptions::Assign(TPersistent* Source) {
+    TcxIconOptions::Assign(Source);
+    if (auto* source = dynamic_cast<TcxShellIconOptions*>(Source)) SetSize(source->Size());
+}
+
+TcxShellIconSize TcxShellIconOptions::Size() const {
+    return static_cast<TcxCustomShellListView*>(ListViewContainer())->InnerListView()->LargeIconSize();
+}
+
+void TcxShellIconOptions::SetSize(TcxShellIconSize Value) {
+    static_cast<TcxCustomShellListView*>(ListViewContainer())->InnerListView()->SetLargeIconSize(Value);
+}
+
+// ---- TcxCustomShellListView
+
+namespace {
+
+TcxBaseInnerListView* CreateInnerShellListView(TComponent* AOwner) { return new TcxInnerShellListView(AOwner); }
+TcxIconOptions* CreateShellIconOptions(TcxListViewContainer* AOwner) { return new TcxShellIconOptions(AOwner); }
+
+}  // namespace
+
+TcxCustomShellListView::TcxCustomShellListView(TComponent* AOwner)
+    : TcxListViewContainer(AOwner, CreateInnerShellListView, CreateShellIconOptions) {
+    FDataBinding = std::make_unique<TcxDataBinding>(this, this);
+    FDataBinding->SetOnDataChange([this] { DataChange(); });
+    FDataBinding->SetOnDataSetChange([this] { DataChange(); });
+    FDataBinding->SetOnUpdateData([this] { UpdateData(); });
+    if (IcxControlScrollBar* bar = HScrollBar()) bar->SetSmallChange(1);
+    if (IcxControlScrollBar* bar = VScrollBar()) bar->SetSmallChange(1);
+    SetBounds(Left(), Top(), 250, 150);
+    WireInnerEvents();
+}
+
+TcxCustomShellListView::~TcxCustomShellListView() { FDataBinding.reset(); }
+
+void TcxCustomShellListView::WireInnerEvents() {
+    TcxInnerShellListView* inner = InnerListView();
+    inner->SetBeforeNavigation([this](TcxCustomInnerShellListView*, PItemIDList APidl, const String&) {
+        if (FOnBeforeNavigation) FOnBeforeNavigation(this, APidl);
+    });
+    inner->SetOnAddFolder([this](TObject*, TcxShellFolder* AFolder, bool& ACanAdd) {
+        if (FOnAddFolder) FOnAddFolder(this, AFolder, ACanAdd);
+    });
+    inner->SetOnChange([this](TObject*, TListItem* Item, TItemChange Change) {
+        if (FOnChange) FOnChange(this, Item, Change);
+    });
+    inner->SetOnEditing([this](TObject*, TListItem* Item, bool& Allow) {
+        if (FOnEditing) FOnEditing(this, Item, Allow);
+    });
+    inner->SetOnEdited([this](TObject*, TListItem* Item, String& S) {
+        auto done = Finally([this] { InnerScrollBarsChanged(); });
+        if (FOnEdited) FOnEdited(this, Item, S);
+    });
+    inner->SetOnExecuteItem([this](TObject*, PItemIDList APidl, bool& AHandled) {
+        if (FOnExecuteItem) FOnExecuteItem(this, APidl, AHandled);
+    });
+    inner->SetOnSelectItem([this](TObject*, TListItem* Item, bool Selected) {
+        if (FOnSelectItem) FOnSelectItem(this, Item, Selected);
+    });
+    inner->SetOnShellChange([this](TObject*, Cardinal Event, PItemIDList Pidl1, PItemIDList Pidl2) {
+        if (FOnShellChange) FOnShellChange(this, Event, Pidl1, Pidl2);
+    });
+    inner->SetOnCompare([this](TObject*, TcxShellFolder* A, TcxShellFolder* B, Integer& Result) {
+        if (FOnCompare) FOnCompare(this, A, B, Result);
+    });
+    inner->SetOnRootChanged([this](TObject*, TcxCustomShellRoot*) { FolderChanged(); });
+}
+
+void TcxCustomShellListView::FolderChanged() {
+    auto done = Finally([this] { InnerScrollBarsChanged(); });
+    if (FOnCurrentFolderChanged) FOnCurrentFolderChanged(this);
+}
+
+PItemIDList TcxCustomShellListView::GetItemAbsolutePIDL(Integer AIndex) {
+    TcxInnerShellListView* inner = InnerListView();
+    if (!inner->Root()->Pidl()) inner->Root()->CheckRoot();
+    TcxShellListViewProducer* producer = inner->ItemProducer();
+    producer->LockRead();
+    auto unlock = Finally([producer] { producer->UnlockRead(); });
+    TList* items = producer->Items();
+    if (!items || AIndex < 0 || AIndex >= items->Count()) return nullptr;
+    return PidlConcat(inner->Root()->Pidl(), static_cast<TcxShellItemInfo*>(items->Items(AIndex))->pidl());
+}
+
+void TcxCustomShellListView::SetListViewStyle(TcxListViewStyle Value) {
+    InnerListView()->SetListViewStyle(Value);
+    InnerScrollBarsChanged();
+}
+
+void TcxCustomShellListView::WriteViewStyle(TViewStyle Value) {
+    static const TcxListViewStyle styles[] = {lvsIcon, lvsSmallIcon, lvsList, lvsReport};
+    SetListViewStyle(styles[Value]);
+}
+
+void TcxCustomShellListView::SetFocus() {
+    if (ComponentState().Contains(csDesigning)) return;
+    TcxListViewContainer::SetFocus();
+}
+
+void TcxCustomShellListView::DoExit() {
+    if (IsDestroying() || FIsExitProcessing) return;
+    FIsExitProcessing = true;
+    auto done = Finally([this] { FIsExitProcessing = false; });
+    try {
+        FDataBinding->UpdateDataSource();
+    } catch (...) {
+        SetFocus();
+        throw;
+    }
+    TcxListViewContainer::DoExit();
+}
+
+void TcxCustomShellListView::Loaded() {
+    TcxListViewContainer::Loaded();
+    InnerScrollBarsChanged();
+}
+
+void TcxCustomShellListView::WndProc(TMessage& Message) {
+    if (Message.Msg >= WM_CXSHELL_SETITEMSCOUNT && Message.Msg <= WM_CXSHELL_CHANGENOTIFY) {
+        if (InnerListView()->HandleAllocated())
+            Message.Result = SendMessage(InnerListView()->Handle(), Message.Msg, Message.WParam, Message.LParam);
+        return;
+    }
+    TcxListViewContainer::WndProc(Message);
+}

@@ -1,0 +1,222 @@
+// The shell tree view control: the inner tree's folder while it has no window, and the
+// container that hands the tree's events on as its own.
+
+#include "controls/shell/cxShellTreeView.h"
+
+#include "controls/shell/cxShellListView.h"
+#include "platform/win/Windows.h"
+
+// ---- TcxInnerShellTreeView
+
+TcxInnerShellTreeView::~TcxInnerShellTreeView() {
+    PidlFree(FAbsolutePIDL);
+    FAbsolutePIDL = nullptr;
+}
+
+bool TcxInnerShellTreeView::IsDragAllowed() {
+    auto* container = dynamic_cast<TcxCustomShellTreeView*>(FContainer);
+    return TcxCustomInnerShellTreeView::IsDragAllowed() && (!container || container->IsDragAllowed());
+}
+
+bool TcxInnerShellTreeView::IsLoading() {
+    return FContainer ? FContainer->ComponentState().Contains(csLoading) : TcxCustomInnerShellTreeView::IsLoading();
+}
+
+Integer TcxInnerShellTreeView::Indent() { return HandleAllocated() || FIndent < 0 ? TcxCustomInnerShellTreeView::Indent() : FIndent; }
+
+void TcxInnerShellTreeView::SetIndent(Integer Value) {
+    if (!HandleAllocated()) FIndent = Value;
+    TcxCustomInnerShellTreeView::SetIndent(Value);
+}
+
+PItemIDList TcxInnerShellTreeView::AbsolutePIDL() {
+    if (!HandleAllocated()) return PidlCopy(FAbsolutePIDL);
+    TTreeNode* selected = Selected();
+    return selected ? GetNodeAbsolutePIDL(selected) : nullptr;
+}
+
+void TcxInnerShellTreeView::SetAbsolutePIDL(LPCITEMIDLIST Value) {
+    if (!HandleAllocated()) {
+        PItemIDList copy = PidlCopy(Value);
+        PidlFree(FAbsolutePIDL);
+        FAbsolutePIDL = copy;
+        return;
+    }
+    if (!Root()->Pidl()) Root()->CheckRoot();
+    LPCITEMIDLIST target = Value ? Value : Root()->Pidl();
+    if (!target || !Root()->Pidl()) return;
+    if (!PidlEqual(Root()->Pidl(), target) && !PidlIsParent(Root()->Pidl(), target)) return;
+    SHFILEINFOW info;
+    if (!LockedGetFileInfo(target, 0, info, sizeof info, SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON)) return;
+    SendMessage(Handle(), WM_CXSHELL_NAVIGATE, reinterpret_cast<WPARAM>(target), 0);
+    if (TTreeNode* selected = Selected()) {
+        PItemIDList pidl = GetNodeAbsolutePIDL(selected);
+        DependedControls()->Navigate(pidl);
+        PidlFree(pidl);
+    }
+}
+
+String TcxInnerShellTreeView::AbsolutePath() {
+    PItemIDList pidl = AbsolutePIDL();
+    String path = PidlToPath(pidl);
+    PidlFree(pidl);
+    return path;
+}
+
+void TcxInnerShellTreeView::SetAbsolutePath(const String& Value) {
+    Integer filter = ShellPathAcceptHidden;
+    if (Options()->ShowFolders()) filter |= ShellPathAcceptFolders;
+    if (Options()->ShowNonFolders()) filter |= ShellPathAcceptNonFolders;
+    PItemIDList pidl = ResolveShellPath(Value, Root(), filter, true);
+    if (!pidl) return;
+    SetAbsolutePIDL(pidl);
+    PidlFree(pidl);
+}
+
+void TcxInnerShellTreeView::CreateWnd() {
+    TcxCustomInnerShellTreeView::CreateWnd();
+    if (FIndent >= 0) TcxCustomInnerShellTreeView::SetIndent(FIndent);
+    if (FAbsolutePIDL) {
+        PItemIDList pidl = FAbsolutePIDL;
+        FAbsolutePIDL = nullptr;
+        SetAbsolutePIDL(pidl);
+        PidlFree(pidl);
+    }
+    if (FContainer) FContainer->InnerScrollBarsChanged();
+}
+
+void TcxInnerShellTreeView::DestroyWnd() {
+    if (TTreeNode* selected = Selected()) {
+        PItemIDList pidl = GetNodeAbsolutePIDL(selected);
+        PidlFree(FAbsolutePIDL);
+        FAbsolutePIDL = pidl;
+    }
+    FIndent = TcxCustomInnerShellTreeView::Indent();
+    TcxCustomInnerShellTreeView::DestroyWnd();
+}
+
+void TcxInnerShellTreeView::WndProc(TMessage& Message) {
+    TcxCustomInnerShellTreeView::WndProc(Message);
+    if (Message.Msg == TVM_ENSUREVISIBLE) RequestVisibleItems();
+}
+
+// ---- TcxCustomShellTreeView
+
+namespace {
+
+TcxBaseInnerTreeView* CreateInnerShellTreeView(TComponent* AOwner) { return new TcxInnerShellTreeView(AOwner); }
+
+}  // namespace
+
+TcxCustomShellTreeView::TcxCustomShellTreeView(TComponent* AOwner)
+    : TcxTreeViewContainer(AOwner, CreateInnerShellTreeView) {
+    FDataBinding = std::make_unique<TcxDataBinding>(this, this);
+    FDataBinding->SetOnDataChange([this] { DataChange(); });
+    FDataBinding->SetOnDataSetChange([this] { DataChange(); });
+    FDataBinding->SetOnUpdateData([this] { UpdateData(); });
+    if (IcxControlScrollBar* bar = HScrollBar()) bar->SetSmallChange(1);
+    if (IcxControlScrollBar* bar = VScrollBar()) bar->SetSmallChange(1);
+    SetBounds(Left(), Top(), 121, 97);
+    WireInnerEvents();
+}
+
+TcxCustomShellTreeView::~TcxCustomShellTreeView() { FDataBinding.reset(); }
+
+void TcxCustomShellTreeView::ScrollBarsAfter(const std::function<void()>& AEvent) {
+    auto done = Finally([this] { InnerScrollBarsChanged(); });
+    AEvent();
+}
+
+void TcxCustomShellTreeView::WireInnerEvents() {
+    TcxInnerShellTreeView* inner = InnerTreeView();
+    inner->SetOnChange([this](TObject*, TTreeNode* Node) {
+        ScrollBarsAfter([&] {
+            if (FOnChange) FOnChange(this, Node);
+        });
+    });
+    inner->SetOnChanging([this](TObject*, TTreeNode* Node, bool& Allow) {
+        if (FOnChanging) FOnChanging(this, Node, Allow);
+    });
+    inner->SetOnCollapsed([this](TObject*, TTreeNode* Node) {
+        ScrollBarsAfter([&] {
+            if (FOnCollapsed) FOnCollapsed(this, Node);
+        });
+    });
+    inner->SetOnCollapsing([this](TObject*, TTreeNode* Node, bool& Allow) {
+        if (FOnCollapsing) FOnCollapsing(this, Node, Allow);
+    });
+    inner->SetOnEdited([this](TObject*, TTreeNode* Node, String& S) {
+        ScrollBarsAfter([&] {
+            if (FOnEdited) FOnEdited(this, Node, S);
+        });
+    });
+    inner->SetOnEditing([this](TObject*, TTreeNode* Node, bool& Allow) {
+        if (FOnEditing) FOnEditing(this, Node, Allow);
+    });
+    inner->SetOnExpanded([this](TObject*, TTreeNode* Node) {
+        ScrollBarsAfter([&] {
+            if (FOnExpanded) FOnExpanded(this, Node);
+        });
+    });
+    inner->SetOnExpanding([this](TObject*, TTreeNode* Node, bool& Allow) {
+        if (FOnExpanding) FOnExpanding(this, Node, Allow);
+    });
+    inner->SetOnAddFolder([this](TObject*, TcxShellFolder* Folder, bool& CanAdd) {
+        if (FOnAddFolder) FOnAddFolder(this, Folder, CanAdd);
+    });
+    inner->SetOnShellChange([this](TObject*, Cardinal Event, PItemIDList Pidl1, PItemIDList Pidl2) {
+        if (FOnShellChange) FOnShellChange(this, Event, Pidl1, Pidl2);
+    });
+    inner->SetOnRootChanged([this](TObject*, TcxCustomShellRoot*) { FolderChanged(); });
+}
+
+TWinControl* TcxCustomShellTreeView::ShellListView() const {
+    TWinControl* linked = InnerTreeView()->ListView();
+    if (linked && dynamic_cast<TcxInnerShellListView*>(linked))
+        if (auto* container = dynamic_cast<TcxCustomShellListView*>(linked->Parent())) return container;
+    return linked;
+}
+
+void TcxCustomShellTreeView::SetShellListView(TWinControl* Value) {
+    if (auto* list = dynamic_cast<TcxCustomShellListView*>(Value)) Value = list->InnerListView();
+    InnerTreeView()->SetListView(Value);
+}
+
+void TcxCustomShellTreeView::FolderChanged() { InnerScrollBarsChanged(); }
+
+void TcxCustomShellTreeView::SetFocus() {
+    if (ComponentState().Contains(csDesigning)) return;
+    TcxTreeViewContainer::SetFocus();
+}
+
+void TcxCustomShellTreeView::DoExit() {
+    if (IsDestroying() || FIsExitProcessing) return;
+    FIsExitProcessing = true;
+    auto done = Finally([this] { FIsExitProcessing = false; });
+    try {
+        FDataBinding->UpdateDataSource();
+    } catch (...) {
+        SetFocus();
+        throw;
+    }
+    TcxTreeViewContainer::DoExit();
+}
+
+void TcxCustomShellTreeView::Loaded() {
+    TcxTreeViewContainer::Loaded();
+    InnerScrollBarsChanged();
+}
+
+void TcxCustomShellTreeView::HandleScroll(TScrollBarKind AScrollBarKind, WORD AScrollCode, Integer& AScrollPos) {
+    TcxTreeViewContainer::HandleScroll(AScrollBarKind, AScrollCode, AScrollPos);
+    InnerTreeView()->RequestVisibleItems();
+}
+
+void TcxCustomShellTreeView::WndProc(TMessage& Message) {
+    if (Message.Msg >= WM_CXSHELL_SETITEMSCOUNT && Message.Msg <= WM_CXSHELL_CHANGENOTIFY) {
+        if (InnerTreeView()->HandleAllocated())
+            Message.Result = SendMessage(InnerTreeView()->Handle(), Message.Msg, Message.WParam, Message.LParam);
+        return;
+    }
+    TcxTreeViewContainer::WndProc(Message);
+}

@@ -1,0 +1,131 @@
+#pragma once
+// The host tree view made to live inside an edit container: no border of its own, its input
+// handed to the container first, and the container's library scroll bars following it.
+
+#include "controls/editors/cxEdit.h"
+#include "platform/ui/ComCtrls.h"
+
+#include <memory>
+
+class TcxTreeViewContainer;
+
+class TcxBaseInnerTreeView : public TTreeView, public IcxContainerInnerControl {
+    QV_CLASS(TcxBaseInnerTreeView, TTreeView)
+    explicit TcxBaseInnerTreeView(TComponent* AOwner);
+    ~TcxBaseInnerTreeView() override;
+
+    // The container decides: the inner view is focusable exactly when its container is.
+    bool CanFocus() override;
+    void DefaultHandler(TMessage& Message) override;
+    void DragDrop(TObject* Source, Integer X, Integer Y) override;
+    void DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) override;
+
+    TcxCanvas* cxCanvas() const { return FCanvas.get(); }
+    TcxTreeViewContainer* Container() const { return FContainer; }
+    void SetContainer(TcxTreeViewContainer* Value) { FContainer = Value; }
+
+    // IcxContainerInnerControl
+    TWinControl* GetControl() override { return this; }
+    TcxContainer* GetControlContainer() override;
+
+protected:
+    void Click() override;
+    void DblClick() override;
+    bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyPress(Char& Key) override;
+    void KeyUp(Word& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void CMMouseEnter(TMessage& Message) override;
+    void CMMouseLeave(TMessage& Message) override;
+    void WndProc(TMessage& Message) override;
+    virtual void MouseEnterHook() {}
+    virtual void MouseLeaveHook();
+
+    TcxTreeViewContainer* FContainer = nullptr;
+
+private:
+    TPoint ToContainer(Integer X, Integer Y) const;
+    void PaintSizeGrip();
+
+    std::unique_ptr<TControlCanvas> FHostCanvas;
+    std::unique_ptr<TcxCanvas> FCanvas;
+};
+
+// TInnerTreeViewWndProcEvent: offered every message of the inner view first; ADone keeps it
+// from the view.
+using TcxInnerTreeViewWndProcEvent = std::function<void(TTreeView* ATreeView, TMessage& Message, bool& ADone)>;
+
+// Makes the inner view of a container (a descendant's own class).
+using TcxInnerTreeViewFactory = TcxBaseInnerTreeView* (*)(TComponent* AOwner);
+
+class TcxTreeViewContainer : public TcxCustomEditContainer {
+    QV_CLASS(TcxTreeViewContainer, TcxCustomEditContainer)
+    explicit TcxTreeViewContainer(TComponent* AOwner) : TcxTreeViewContainer(AOwner, nullptr) {}
+    ~TcxTreeViewContainer() override;
+
+    TcxBaseInnerTreeView* InnerTreeView() const { return FInnerTreeView; }
+    const TcxInnerTreeViewWndProcEvent& OnInnerTreeViewWndProc() const { return FOnInnerTreeViewWndProc; }
+    void SetOnInnerTreeViewWndProc(TcxInnerTreeViewWndProcEvent Value) { FOnInnerTreeViewWndProc = std::move(Value); }
+
+    // Forwarded to the inner tree.
+    bool AutoExpand() const { return FInnerTreeView->AutoExpand(); }
+    void SetAutoExpand(bool Value) { FInnerTreeView->SetAutoExpand(Value); }
+    Integer ChangeDelay() const { return FInnerTreeView->ChangeDelay(); }
+    void SetChangeDelay(Integer Value) { FInnerTreeView->SetChangeDelay(Value); }
+    bool HideSelection() const { return FInnerTreeView->HideSelection(); }
+    void SetHideSelection(bool Value) { FInnerTreeView->SetHideSelection(Value); }
+    bool ReadOnly() const { return FInnerTreeView->ReadOnly(); }
+    void SetReadOnly(bool Value) { WriteReadOnly(Value); }
+    bool RightClickSelect() const { return FInnerTreeView->RightClickSelect(); }
+    void SetRightClickSelect(bool Value) { FInnerTreeView->SetRightClickSelect(Value); }
+    bool ShowButtons() const { return FInnerTreeView->ShowButtons(); }
+    void SetShowButtons(bool Value) { FInnerTreeView->SetShowButtons(Value); }
+    bool ShowLines() const { return FInnerTreeView->ShowLines(); }
+    void SetShowLines(bool Value) { FInnerTreeView->SetShowLines(Value); }
+    bool ShowRoot() const { return FInnerTreeView->ShowRoot(); }
+    void SetShowRoot(bool Value) { FInnerTreeView->SetShowRoot(Value); }
+    TCustomImageList* StateImages() const { return FInnerTreeView->StateImages(); }
+    void SetStateImages(TCustomImageList* Value) { FInnerTreeView->SetStateImages(Value); }
+
+    // What the inner view hands over (its events reach the container's, in container
+    // coordinates); public so the inner view reaches them.
+    void InnerClick() { Click(); }
+    void InnerDblClick() { DblClick(); }
+    bool InnerMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
+        return DoMouseWheel(Shift, WheelDelta, MousePos);
+    }
+    void InnerKeyDown(Word& Key, TShiftState Shift) { KeyDown(Key, Shift); }
+    void InnerKeyPress(Char& Key) { KeyPress(Key); }
+    void InnerKeyUp(Word& Key, TShiftState Shift) { KeyUp(Key, Shift); }
+    void InnerMouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) { MouseDown(Button, Shift, X, Y); }
+    void InnerMouseMove(TShiftState Shift, Integer X, Integer Y) { MouseMove(Shift, X, Y); }
+    void InnerMouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) { MouseUp(Button, Shift, X, Y); }
+    void InnerMenuHandler(TMessage& Message) { InnerControlMenuHandler(Message); }
+    void InnerFocusChanged() { FocusChanged(); }
+    void InnerScrollBarsChanged() { SetScrollBarsParameters(false); }
+
+    // InnerTreeViewWndProc: the event's answer.
+    virtual bool InnerTreeViewWndProc(TMessage& Message);
+
+protected:
+    // A constructor runs only its own class's virtual operations: a descendant with an inner
+    // view of its own class hands its factory here.
+    TcxTreeViewContainer(TComponent* AOwner, TcxInnerTreeViewFactory AFactory);
+    virtual TClass GetInnerTreeViewClass();
+    virtual void InitializeInnerTreeView();
+    virtual void WriteReadOnly(bool Value);
+
+    bool UsesScrollBars() override { return true; }
+    bool OwnsInnerHandle() override { return true; }
+    // Tab and Shift+Tab go to the control after or before the container as a whole.
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void HandleScroll(TScrollBarKind AScrollBarKind, WORD AScrollCode, Integer& AScrollPos) override;
+
+    TcxBaseInnerTreeView* FInnerTreeView = nullptr;
+
+private:
+    TcxInnerTreeViewWndProcEvent FOnInnerTreeViewWndProc;
+};

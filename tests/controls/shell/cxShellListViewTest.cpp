@@ -1,0 +1,408 @@
+// The shell list view over the folder tree on disk, on a headless form with input injected:
+// ten thousand rows at once, the report columns, type-ahead, opening and navigating, a tree
+// and a list following each other, and files appearing and going through the real
+// notification while messages are pumped for a bounded real time.
+#include "ShellTreeFixture.h"
+
+#include "controls/shell/cxShellListView.h"
+#include "controls/shell/cxShellTreeView.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/ui/AppEvnts.h"
+#include "platform/ui/Forms.h"
+#include "platform/win/Input.h"
+#include "platform/win/Sync.h"
+#include "platform/win/Windows.h"
+
+#include <chrono>
+#include <filesystem>
+
+namespace {
+
+String TreeText(const std::string& relative) { return Utf8ToString(ShellTree::Path(relative)); }
+
+template <typename F>
+bool PumpUntil(F ACondition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    TApplicationEvents keepAwake(nullptr);
+    keepAwake.SetOnIdle([](TObject*, bool& Done) { Done = false; });
+    for (;;) {
+        Application->ProcessMessages();
+        Application->HandleMessage();
+        if (ACondition()) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLPOSTMESSAGE);
+    }
+}
+
+class ShellListViewTest : public ShellTreeTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(ShellTree::Path("work/folder"));
+        for (const char* name : {"abc.txt", "ABD.TXT", "zz.txt"}) ShellTree::Write(ShellTree::Path(std::string("work/") + name), "w");
+        form_ = new TForm(nullptr);
+        form_->SetBounds(0, 0, 700, 500);
+        list_ = new TcxShellListView(form_);
+        list_->SetParent(form_);
+        list_->SetBounds(0, 0, 640, 460);
+    }
+    void TearDown() override {
+        SetShellLauncher(nullptr);
+        delete form_;
+        Application->ProcessMessages();
+        std::filesystem::remove_all(ShellTree::Path("work"));
+        ShellTreeTest::TearDown();
+    }
+    void Show() {
+        form_->Show();
+        Application->ProcessMessages();
+    }
+    TcxInnerShellListView* Inner() const { return list_->InnerListView(); }
+    Integer RowOf(const String& AName) {
+        for (Integer i = 0; i < Inner()->Items()->Count(); ++i)
+            if (Inner()->Items()->Item(i)->Caption() == AName) return i;
+        return -1;
+    }
+    void SelectRow(Integer AIndex) {
+        // Each owner-data item is the view's snapshot for one question: asked for anew.
+        Inner()->Items()->Item(AIndex)->SetSelected(true);
+        Inner()->Items()->Item(AIndex)->SetFocused(true);
+        Inner()->SetFocus();
+        Application->ProcessMessages();
+    }
+    // A search that looks at AStart first (the window's start is the row before it).
+    Integer Find(const String& AText, Integer AStart, UINT AFlags) {
+        LVFINDINFOW find;
+        find.flags = AFlags;
+        find.psz = AText.c_str();
+        return static_cast<Integer>(SendMessage(Inner()->Handle(), LVM_FINDITEMW, WPARAM(AStart - 1), reinterpret_cast<LPARAM>(&find)));
+    }
+
+    TForm* form_ = nullptr;
+    TcxShellListView* list_ = nullptr;
+};
+
+TEST_F(ShellListViewTest, TenThousandRowsComeAtOnceAndOnlyRowsOnViewAreCompleted) {
+    // A short list: each finished row is drawn again, and drawing here is slow.
+    list_->SetBounds(0, 0, 300, 160);
+    list_->SetListViewStyle(lvsList);
+    list_->SetAbsolutePath(TreeText("many"));
+    Show();
+    EXPECT_EQ(TreeText("many"), list_->AbsolutePath());
+    ASSERT_EQ(ShellTreeManyFiles, list_->FolderCount());
+    form_->Repaint();
+    Application->ProcessMessages();
+    // The rows on view were asked for; the thread completes them and idle time draws them.
+    ASSERT_TRUE(PumpUntil([this] {
+        TList* processed = Inner()->ItemsInfoGatherer()->ProcessedItems()->LockList();
+        const bool handing = processed->Count() > 0;
+        Inner()->ItemsInfoGatherer()->ProcessedItems()->UnlockList();
+        TList* queue = Inner()->ItemsInfoGatherer()->FetchQueue()->LockList();
+        const bool waiting = queue->Count() > 0;
+        Inner()->ItemsInfoGatherer()->FetchQueue()->UnlockList();
+        return !handing && !waiting;
+    }));
+    Integer updated = 0;
+    TList* items = Inner()->ItemProducer()->Items();
+    for (Integer i = 0; i < items->Count(); ++i)
+        if (static_cast<TcxShellItemInfo*>(items->Items(i))->Updated()) ++updated;
+    EXPECT_GT(updated, 0);
+    EXPECT_LT(updated, 500) << "rows off the view are not read";
+    auto* first = static_cast<TcxShellItemInfo*>(items->Items(0));
+    EXPECT_EQ(u"f100000.txt", first->Name());
+    EXPECT_TRUE(first->Updated());
+}
+
+TEST_F(ShellListViewTest, TheReportShowsTheFolderColumnsWithTheRowDetails) {
+    list_->SetAbsolutePath(TreeText(""));
+    list_->SetListViewStyle(lvsReport);
+    Show();
+    ASSERT_GE(Inner()->ColumnCount(), 4);
+    EXPECT_EQ(u"Name", Inner()->Column(0)->Caption());
+    EXPECT_EQ(taRightJustify, Inner()->Column(1)->Alignment()) << "the size column";
+    const Integer kb = RowOf(u"kb.txt");
+    ASSERT_GE(kb, 0);
+    TListItem* row = Inner()->Items()->Item(kb);
+    ASSERT_GE(row->SubItems()->Count(), 3);
+    EXPECT_NE(String::npos, row->SubItems()->Strings(0).find(u"2 KB"));
+    // Back to icons: the columns go.
+    list_->SetListViewStyle(lvsIcon);
+    EXPECT_EQ(0, Inner()->ColumnCount());
+}
+
+TEST_F(ShellListViewTest, TypeAheadFindsAPartialNameWithoutCaseAndWrapsWhenAsked) {
+    list_->SetAbsolutePath(TreeText("work"));
+    Show();
+    const Integer abc = RowOf(u"abc.txt");
+    const Integer abd = RowOf(u"ABD.TXT");
+    ASSERT_GE(abc, 0);
+    ASSERT_GE(abd, 0);
+    const Integer last = std::max(abc, abd);
+    struct Case {
+        String text;
+        Integer start;
+        UINT flags;
+        Integer expected;
+    } cases[] = {
+        {u"ab", 0, LVFI_PARTIAL, std::min(abc, abd)},
+        {u"AB", last, LVFI_PARTIAL, last},
+        {u"ab", last + 1, LVFI_PARTIAL, -1},
+        {u"ab", last + 1, LVFI_PARTIAL | LVFI_WRAP, std::min(abc, abd)},
+        {u"abd.txt", 0, LVFI_STRING, abd},
+        {u"abd", 0, LVFI_STRING, -1},
+        {u"zz", 0, LVFI_SUBSTRING, RowOf(u"zz.txt")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, Find(c.text, c.start, c.flags)) << StringToUtf8(c.text) << " from " << c.start;
+}
+
+TEST_F(ShellListViewTest, EnterOpensFoldersAndBackspaceGoesBackWithNavigationEventsOnce) {
+    std::vector<String> before, after;
+    Inner()->SetBeforeNavigation([&](TcxCustomInnerShellListView*, PItemIDList, const String& AName) { before.push_back(AName); });
+    Inner()->SetAfterNavigation([&](TcxCustomInnerShellListView*, PItemIDList, const String& AName) { after.push_back(AName); });
+    list_->SetAbsolutePath(TreeText("work"));
+    Show();
+    SelectRow(RowOf(u"folder"));
+    InjectKeyStroke(VK_RETURN);
+    Application->ProcessMessages();
+    EXPECT_EQ(TreeText("work/folder"), list_->AbsolutePath());
+    InjectKeyStroke(VK_BACK);
+    Application->ProcessMessages();
+    EXPECT_EQ(TreeText("work"), list_->AbsolutePath());
+    EXPECT_EQ((std::vector<String>{TreeText("work/folder"), TreeText("work")}), before);
+    EXPECT_EQ(before, after);
+    // The folder already shown: nothing happens.
+    PItemIDList same = Keep(list_->AbsolutePIDL());
+    Inner()->Navigate(same);
+    EXPECT_EQ(2u, before.size());
+}
+
+TEST_F(ShellListViewTest, BackspaceOnTheDesktopStaysThere) {
+    Show();
+    ASSERT_EQ(0, PidlSize(Inner()->Root()->Pidl()));
+    Inner()->SetFocus();
+    InjectKeyStroke(VK_BACK);
+    Application->ProcessMessages();
+    EXPECT_EQ(0, PidlSize(Inner()->Root()->Pidl()));
+    EXPECT_GT(list_->FolderCount(), 0);
+}
+
+TEST_F(ShellListViewTest, FilesRunOnlyWithAutoNavigateAndAHandlerMayTakeThemOver) {
+    std::vector<std::vector<std::string>> launched;
+    SetShellLauncher([&](const std::vector<std::string>& argv) {
+        launched.push_back(argv);
+        return true;
+    });
+    list_->SetAbsolutePath(TreeText("work"));
+    Show();
+    struct Case {
+        bool autoNavigate, handled;
+        std::size_t launches, handlerCalls;
+    } cases[] = {
+        {false, false, 0, 0},
+        {true, true, 0, 1},
+        {true, false, 1, 1},
+    };
+    for (const Case& c : cases) {
+        launched.clear();
+        std::size_t calls = 0;
+        list_->Options()->SetAutoNavigate(c.autoNavigate);
+        list_->SetOnExecuteItem([&](TObject*, PItemIDList APidl, bool& AHandled) {
+            ++calls;
+            EXPECT_EQ(TreeText("work/zz.txt"), PidlToPath(APidl));
+            AHandled = c.handled;
+        });
+        SelectRow(RowOf(u"zz.txt"));
+        InjectKeyStroke(VK_RETURN);
+        Application->ProcessMessages();
+        EXPECT_EQ(c.launches, launched.size()) << c.autoNavigate << c.handled;
+        EXPECT_EQ(c.handlerCalls, calls) << c.autoNavigate << c.handled;
+        EXPECT_EQ(TreeText("work"), list_->AbsolutePath());
+    }
+}
+
+TEST_F(ShellListViewTest, RenamingARowRenamesTheFileOrKeepsItsNameWhenRefused) {
+    list_->SetAbsolutePath(TreeText("work"));
+    Show();
+    struct Case {
+        const char* from;
+        const char* typed;
+        const char* shown;
+        bool renamed;
+    } cases[] = {
+        {"zz.txt", "yy", "yy", true},
+        {"yy", "abc.txt", "yy", false},  // taken: the shell refuses
+    };
+    for (const Case& c : cases) {
+        const Integer row = RowOf(Utf8ToString(c.from));
+        ASSERT_GE(row, 0) << c.from;
+        SelectRow(row);
+        InjectKeyStroke(VK_F2);
+        Application->ProcessMessages();
+        ASSERT_TRUE(Inner()->IsEditing()) << c.from;
+        for (char ch : std::string(c.typed))
+            InjectKeyStroke(ch == '.' ? VK_OEM_PERIOD : static_cast<WORD>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch));
+        InjectKeyStroke(VK_RETURN);
+        Application->ProcessMessages();
+        EXPECT_EQ(c.renamed, std::filesystem::exists(ShellTree::Path(std::string("work/") + c.typed)) &&
+                                 !std::filesystem::exists(ShellTree::Path(std::string("work/") + c.from)))
+            << c.from;
+        EXPECT_GE(RowOf(Utf8ToString(c.shown)), 0) << c.from;
+    }
+    EXPECT_TRUE(std::filesystem::exists(ShellTree::Path("work/abc.txt")));
+    // The renamed item answers with its new identifier.
+    const Integer row = RowOf(u"yy");
+    PItemIDList full = Keep(list_->GetItemAbsolutePIDL(row));
+    EXPECT_EQ(TreeText("work/yy"), PidlToPath(full));
+}
+
+TEST_F(ShellListViewTest, ALinkedTreeAndListFollowEachOtherWithoutEcho) {
+    auto* tree = new TcxShellTreeView(form_);
+    tree->SetParent(form_);
+    tree->SetBounds(640, 0, 60, 460);
+    tree->Options()->SetShowNonFolders(false);
+    tree->Root()->SetCustomPath(TreeText(""));
+    tree->Root()->SetBrowseFolder(bfCustomPath);
+    Show();
+    int navigations = 0;
+    Inner()->SetBeforeNavigation([&](TcxCustomInnerShellListView*, PItemIDList, const String&) { ++navigations; });
+    tree->SetShellListView(list_);
+    EXPECT_EQ(list_, tree->ShellListView());
+    Application->ProcessMessages();
+    EXPECT_TRUE(PidlEqual(tree->Root()->Pidl(), list_->Root()->Pidl())) << "the list takes the tree's root";
+
+    tree->SetAbsolutePath(TreeText("work"));
+    Application->ProcessMessages();
+    EXPECT_EQ(TreeText("work"), list_->AbsolutePath());
+    EXPECT_EQ(0, navigations) << "following the tree is no navigation of the list's own";
+
+    SelectRow(RowOf(u"folder"));
+    InjectKeyStroke(VK_RETURN);
+    Application->ProcessMessages();
+    EXPECT_EQ(TreeText("work/folder"), list_->AbsolutePath());
+    EXPECT_EQ(TreeText("work/folder"), tree->AbsolutePath()) << "the tree selects the list's folder";
+    EXPECT_EQ(1, navigations);
+
+    delete list_;
+    list_ = nullptr;
+    EXPECT_EQ(nullptr, tree->ShellListView());
+}
+
+TEST_F(ShellListViewTest, AFileMadeInTheFolderAppearsAfterOneReloadAndGoesWhenRemoved) {
+    struct Change {
+        Cardinal event;
+        String path;
+        Integer rows;  // after the reload the change made
+    };
+    std::vector<Change> changes;
+    list_->SetOnShellChange([&](TObject* Sender, Cardinal Event, PItemIDList Pidl1, PItemIDList) {
+        EXPECT_EQ(list_, Sender);
+        changes.push_back({Event, PidlToPath(Pidl1), list_->FolderCount()});
+    });
+    list_->SetAbsolutePath(TreeText("work"));
+    Show();
+    const Integer before = list_->FolderCount();
+    ASSERT_NE(0u, Inner()->ShellChangeNotifierData().Handle);
+    ShellTree::Write(ShellTree::Path("work/new.txt"), "n");
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(u"new.txt") >= 0; }));
+    EXPECT_EQ(before + 1, list_->FolderCount());
+    // Writing the file is its creation and then its update: the first reload shows it.
+    ASSERT_GE(changes.size(), 1u);
+    EXPECT_EQ(Cardinal(SHCNE_CREATE), changes[0].event);
+    EXPECT_EQ(TreeText("work/new.txt"), changes[0].path);
+    EXPECT_EQ(before + 1, changes[0].rows);
+
+    std::filesystem::remove(ShellTree::Path("work/new.txt"));
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(u"new.txt") < 0; }));
+    EXPECT_EQ(before, list_->FolderCount());
+    EXPECT_EQ(Cardinal(SHCNE_DELETE), changes.back().event);
+}
+
+// ---- Dragging from the list onto a tree folder
+
+class ShellListDragTest : public ShellListViewTest {
+protected:
+    void SetUp() override {
+        ShellListViewTest::SetUp();
+        list_->SetBounds(0, 0, 300, 460);
+        list_->SetListViewStyle(lvsReport);
+        list_->SetAbsolutePath(TreeText("work"));
+        tree_ = new TcxShellTreeView(form_);
+        tree_->SetParent(form_);
+        tree_->SetBounds(320, 0, 360, 460);
+        tree_->Options()->SetTrackShellChanges(false);
+        tree_->Root()->SetCustomPath(TreeText("work"));
+        tree_->Root()->SetBrowseFolder(bfCustomPath);
+        Show();
+        tree_->InnerTreeView()->Items()->GetFirstNode()->Expand(false);
+        Application->ProcessMessages();
+    }
+    TTreeNode* FolderNode() {
+        return tree_->InnerTreeView()->FindNodeByPidl(TreePidl("work/folder"));
+    }
+    // Presses on the file's row, drags it onto the folder's node and lets go there, with the
+    // given key held at the drop.
+    void DragFileOntoFolder(const String& AFile, WORD AKey) {
+        const Integer row = RowOf(AFile);
+        ASSERT_GE(row, 0);
+        TRect r{};
+        r.Left = LVIR_BOUNDS;
+        SendMessage(Inner()->Handle(), LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&r));
+        const TPoint from = Inner()->ClientToScreen(TPoint{r.Left + 20, (r.Top + r.Bottom) / 2});
+        ASSERT_NE(nullptr, FolderNode());
+        const TRect n = FolderNode()->DisplayRect(true);
+        const TPoint to = tree_->InnerTreeView()->ClientToScreen(TPoint{(n.Left + n.Right) / 2, (n.Top + n.Bottom) / 2});
+        InjectMouseMove(from);
+        InjectMouseButton(VK_LBUTTON, true, from);
+        InjectMouseMove(TPoint{from.X + 12, from.Y + 4});
+        InjectMouseMove(TPoint{(from.X + to.X) / 2, to.Y});
+        InjectMouseMove(to);
+        if (AKey) InjectKey(AKey, true);
+        InjectMouseMove(TPoint{to.X + 1, to.Y});
+        InjectMouseButton(VK_LBUTTON, false, TPoint{to.X + 1, to.Y});
+        // The drag reads the keys as they are while it runs: the key goes up after it.
+        Application->ProcessMessages();
+        if (AKey) InjectKey(AKey, false);
+        Application->ProcessMessages();
+    }
+
+    TcxShellTreeView* tree_ = nullptr;
+};
+
+TEST_F(ShellListDragTest, AFileDroppedOnATreeFolderIsMovedCopiedWithCtrlAndLinkedWithAlt) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* file;
+        WORD key;
+        bool sourceStays;
+        bool isLink;
+    } cases[] = {
+        {"zz.txt", 0, false, false},
+        {"abc.txt", VK_CONTROL, true, false},
+        {"ABD.TXT", VK_MENU, true, true},
+    };
+    for (const Case& c : cases) {
+        const std::string target = ShellTree::Path(std::string("work/folder/") + c.file);
+        DragFileOntoFolder(Utf8ToString(c.file), c.key);
+        ASSERT_TRUE(PumpUntil([&] { return fs::exists(fs::symlink_status(target)); })) << c.file;
+        EXPECT_EQ(c.sourceStays, fs::exists(ShellTree::Path(std::string("work/") + c.file))) << c.file;
+        EXPECT_EQ(c.isLink, fs::is_symlink(target)) << c.file;
+        // The folder the file went to reads its children again once the drop has settled.
+        ASSERT_TRUE(PumpUntil([&] {
+            return tree_->InnerTreeView()->FindNodeByPidl(TreePidl(std::string("work/folder/") + c.file)) != nullptr;
+        })) << c.file;
+    }
+}
+
+TEST_F(ShellListDragTest, WithoutAllowDragObjectsTheListDragsNothingAndTheTreeTakesNothing) {
+    for (TcxDragDropSettings* settings : {list_->DragDropSettings(), tree_->DragDropSettings()}) {
+        list_->DragDropSettings()->SetAllowDragObjects(true);
+        tree_->DragDropSettings()->SetAllowDragObjects(true);
+        settings->SetAllowDragObjects(false);
+        DragFileOntoFolder(u"zz.txt", 0);
+        Application->ProcessMessages();
+        EXPECT_TRUE(std::filesystem::exists(ShellTree::Path("work/zz.txt")));
+        EXPECT_FALSE(std::filesystem::exists(ShellTree::Path("work/folder/zz.txt")));
+    }
+}
+
+}  // namespace

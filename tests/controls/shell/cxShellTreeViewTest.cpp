@@ -1,0 +1,549 @@
+// The shell tree view over the folder tree on disk, on a headless form with input injected:
+// which folders it lists and when their buttons go, lazy loading through links and loops,
+// navigation by path and re-rooting, renaming, and following changes on disk through the
+// real notification, waiting a bounded real time while pumping messages.
+#include "ShellTreeFixture.h"
+
+#include "controls/shell/cxShellListView.h"
+#include "controls/shell/cxShellTreeView.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/ui/AppEvnts.h"
+#include "platform/ui/Forms.h"
+#include "platform/win/Input.h"
+#include "platform/win/Sync.h"
+#include "platform/win/Timers.h"
+#include "platform/win/Windows.h"
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+
+namespace {
+
+String TreeText(const std::string& relative) { return Utf8ToString(ShellTree::Path(relative)); }
+
+// Pumps messages (idle included) until the condition holds, waiting at most twenty real
+// seconds for messages in between; answers the condition.
+template <typename F>
+bool PumpUntil(F ACondition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Idle handlers run without the loop then waiting for a message: the wait is below.
+    TApplicationEvents keepAwake(nullptr);
+    keepAwake.SetOnIdle([](TObject*, bool& Done) { Done = false; });
+    for (;;) {
+        Application->ProcessMessages();
+        Application->HandleMessage();
+        if (ACondition()) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLPOSTMESSAGE);
+    }
+}
+
+std::vector<String> ChildNames(TTreeNode* ANode) {
+    std::vector<String> names;
+    if (!ANode) return names;
+    for (Integer i = 0; i < ANode->Count(); ++i) names.push_back(ANode->Item(i)->Text());
+    return names;
+}
+
+class ShellTreeViewTest : public ShellTreeTest {
+protected:
+    static void SetUpTestSuite() {
+        ShellTreeTest::SetUpTestSuite();
+        // Folders of this suite: accented names (one in Latin-1 bytes) and a nested area.
+        std::filesystem::create_directories(ShellTree::Path("accents/d\xC3\xA9j\xC3\xA0 vu/inside"));
+        std::filesystem::create_directories(ShellTree::Path(std::string("accents/latin-") + char(0xE9) + "-dir"));
+    }
+
+    void SetUp() override {
+        std::filesystem::create_directories(ShellTree::Path("work/a/b"));
+        std::filesystem::create_directories(ShellTree::Path("work/c"));
+        form_ = new TForm(nullptr);
+        form_->SetBounds(0, 0, 400, 700);
+        tree_ = new TcxShellTreeView(form_);
+        tree_->SetParent(form_);
+        tree_->SetBounds(0, 0, 320, 660);
+        tree_->Options()->SetShowNonFolders(false);
+        tree_->Root()->SetCustomPath(TreeText(""));
+        tree_->Root()->SetBrowseFolder(bfCustomPath);
+    }
+    void TearDown() override {
+        delete form_;
+        Application->ProcessMessages();
+        std::filesystem::remove_all(ShellTree::Path("work"));
+        ShellTreeTest::TearDown();
+    }
+    void Show() {
+        form_->Show();
+        Application->ProcessMessages();
+    }
+    TcxInnerShellTreeView* Inner() const { return tree_->InnerTreeView(); }
+    TTreeNode* Node(const std::string& relative) { return Inner()->FindNodeByPidl(TreePidl(relative)); }
+    TTreeNode* RootNode() const { return Inner()->Items()->GetFirstNode(); }
+    // Expands a node as the user does: selected, then the right arrow.
+    void ExpandByKey(TTreeNode* ANode) {
+        ASSERT_NE(nullptr, ANode);
+        Inner()->SetSelected(ANode);
+        Inner()->SetFocus();
+        Application->ProcessMessages();
+        InjectKeyStroke(VK_RIGHT);
+        Application->ProcessMessages();
+    }
+    // Lets the fetch thread complete every item on view and the idle hand-back show it.
+    void FetchVisible() {
+        Inner()->RequestVisibleItems();
+        ASSERT_TRUE(PumpUntil([this] {
+            TList* queue = Inner()->ItemsInfoGatherer()->FetchQueue()->LockList();
+            const bool waiting = queue->Count() > 0;
+            Inner()->ItemsInfoGatherer()->FetchQueue()->UnlockList();
+            TList* processed = Inner()->ItemsInfoGatherer()->ProcessedItems()->LockList();
+            const bool handing = processed->Count() > 0;
+            Inner()->ItemsInfoGatherer()->ProcessedItems()->UnlockList();
+            return !waiting && !handing && AllVisibleProcessed();
+        }));
+    }
+    bool AllVisibleProcessed() {
+        for (TTreeNode* node = RootNode(); node; node = node->GetNext()) {
+            auto* producer = static_cast<TcxShellTreeItemProducer*>(node->Data());
+            if (!node->Parent() || !node->IsVisible() || !producer || !producer->ShellItemInfo()) continue;
+            if (!producer->ShellItemInfo()->Processed()) return false;
+        }
+        return true;
+    }
+
+    TForm* form_ = nullptr;
+    TcxShellTreeView* tree_ = nullptr;
+};
+
+// ---- What the tree lists
+
+TEST_F(ShellTreeViewTest, TheRootListsItsFoldersAndHiddenOnesOnlyWithShowHidden) {
+    struct Case {
+        bool showHidden;
+        bool showNonFolders;
+        std::vector<const char16_t*> present;
+        std::vector<const char16_t*> absent;
+    } cases[] = {
+        {false, false, {u"sub", u"link-dir", u"locked", u"onlyfiles", u"up", u"work"}, {u".hiddendir", u"plain.txt", u".hidden"}},
+        {true, false, {u".hiddendir", u"sub", u"onlyhidden"}, {u"plain.txt", u".hidden"}},
+        {true, true, {u".hiddendir", u".hidden", u"plain.txt", u"with space \u00E9.txt"}, {}},
+    };
+    Show();
+    ASSERT_NE(nullptr, RootNode());
+    EXPECT_EQ(u"tree", RootNode()->Text());
+    for (const Case& c : cases) {
+        tree_->Options()->BeginUpdate();
+        tree_->Options()->SetShowHidden(c.showHidden);
+        tree_->Options()->SetShowNonFolders(c.showNonFolders);
+        tree_->Options()->EndUpdate();
+        Application->ProcessMessages();
+        std::vector<String> names = ChildNames(RootNode());
+        std::set<String> shown(names.begin(), names.end());
+        EXPECT_EQ(names.size(), shown.size()) << "each item once";
+        for (const char16_t* name : c.present) EXPECT_EQ(1u, shown.count(name)) << StringToUtf8(name) << c.showHidden;
+        for (const char16_t* name : c.absent) EXPECT_EQ(0u, shown.count(name)) << StringToUtf8(name) << c.showHidden;
+        // Folders come first.
+        bool file = false;
+        for (Integer i = 0; i < RootNode()->Count(); ++i) {
+            auto* item = static_cast<TcxShellTreeItemProducer*>(RootNode()->Item(i)->Data())->ShellItemInfo();
+            if (!item->IsFolder()) file = true;
+            else EXPECT_FALSE(file) << StringToUtf8(item->Name());
+        }
+    }
+}
+
+TEST_F(ShellTreeViewTest, TheDesktopIsTheDefaultRootAndLeadsToTheTree) {
+    // The browse dialog's tree: the desktop as root, folders only.
+    auto* desktop = new TcxShellTreeView(form_);
+    desktop->SetParent(form_);
+    desktop->SetBounds(0, 0, 300, 400);
+    desktop->Options()->SetShowNonFolders(false);
+    delete tree_;
+    tree_ = desktop;
+    Show();
+    ASSERT_NE(nullptr, RootNode());
+    EXPECT_EQ(0, PidlSize(tree_->Root()->Pidl()));
+    EXPECT_GT(RootNode()->Count(), 0);
+    EXPECT_EQ(u"", tree_->AbsolutePath()) << "nothing selected yet";
+    tree_->SetAbsolutePath(TreeText("onlyfolders/f1"));
+    Application->ProcessMessages();
+    EXPECT_EQ(TreeText("onlyfolders/f1"), tree_->AbsolutePath());
+    EXPECT_TRUE(Inner()->Selected()->Parent()->Expanded());
+}
+
+TEST_F(ShellTreeViewTest, AccentedAndLatin1NamesAreShownAndFoundAgain) {
+    Show();
+    ExpandByKey(Node("accents"));
+    std::vector<String> names = ChildNames(Node("accents"));
+    ASSERT_EQ(2u, names.size());
+    EXPECT_EQ(1, std::count(names.begin(), names.end(), String(u"d\u00E9j\u00E0 vu")));
+    const std::string latinFolder = std::string("accents/latin-") + char(0xE9) + "-dir";
+    TTreeNode* latin = Node(latinFolder);
+    ASSERT_NE(nullptr, latin) << "the Latin-1 folder is found by its own identifier";
+    EXPECT_FALSE(latin->Text().empty());
+    EXPECT_EQ(GetItemDisplayName(FolderOf(TreePidl("accents")).Get(), ChildPidl(latinFolder)), latin->Text());
+    // Selecting each leads back to its own identifier, so the real folder is reached.
+    for (const std::string& folder : {std::string("accents/d\xC3\xA9j\xC3\xA0 vu"), latinFolder}) {
+        Inner()->SetSelected(Node(folder));
+        PItemIDList selected = Keep(tree_->AbsolutePIDL());
+        EXPECT_TRUE(PidlEqual(TreePidl(folder), selected)) << folder;
+    }
+    ExpandByKey(Node("accents/d\xC3\xA9j\xC3\xA0 vu"));
+    EXPECT_EQ(std::vector<String>{u"inside"}, ChildNames(Node("accents/d\xC3\xA9j\xC3\xA0 vu")));
+}
+
+TEST_F(ShellTreeViewTest, LinkedFoldersAndLoopsLoadOneLevelPerExpansion) {
+    tree_->Options()->SetShowNonFolders(true);
+    Show();
+    TTreeNode* linkDir = Node("link-dir");
+    ASSERT_NE(nullptr, linkDir);
+    EXPECT_TRUE(linkDir->HasChildren());
+    EXPECT_EQ(0, linkDir->Count()) << "nothing is read before the expansion";
+    ExpandByKey(linkDir);
+    EXPECT_EQ(std::vector<String>{u"inner.txt"}, ChildNames(linkDir));
+
+    // "up" leads back to the folder holding the tree: each expansion reads one level only.
+    TTreeNode* node = Node("up");
+    for (int level = 0; level < 4; ++level) {
+        ASSERT_NE(nullptr, node) << level;
+        const Integer before = Inner()->FolderCount();
+        ExpandByKey(node);
+        ASSERT_GT(node->Count(), 0) << level;
+        EXPECT_EQ(before + node->Count(), Inner()->FolderCount()) << "only the children were added, level " << level;
+        for (Integer i = 0; i < node->Count(); ++i) EXPECT_EQ(0, node->Item(i)->Count());
+        // Down again: from the folder above into "tree", from "tree" into "up".
+        TTreeNode* next = nullptr;
+        for (Integer i = 0; i < node->Count(); ++i)
+            if (node->Item(i)->Text() == (level % 2 == 0 ? u"tree" : u"up")) next = node->Item(i);
+        node = next;
+    }
+    // A link loop is no folder: it has no button and nothing to expand.
+    TTreeNode* loop = Node("loop-a");
+    ASSERT_NE(nullptr, loop);
+    ExpandByKey(loop);
+    EXPECT_FALSE(loop->HasChildren());
+    EXPECT_EQ(0, loop->Count());
+}
+
+TEST_F(ShellTreeViewTest, FoldersWithoutFoldersLoseTheirButtonAndOthersKeepIt) {
+    Show();
+    struct Case {
+        const char* folder;
+        bool keepsButton;
+        std::vector<String> children;
+    } cases[] = {
+        {"onlyfiles", false, {}},
+        {"emptyfolder", false, {}},
+        {"onlyhidden", false, {}},
+        {"onlyfolders", true, {u"f1", u"f2"}},
+    };
+    for (const Case& c : cases) {
+        TTreeNode* node = Node(c.folder);
+        ASSERT_NE(nullptr, node) << c.folder;
+        EXPECT_TRUE(node->HasChildren()) << c.folder << ": a folder offers its button until it is read";
+        ExpandByKey(node);
+        EXPECT_EQ(c.keepsButton, node->HasChildren()) << c.folder;
+        EXPECT_EQ(c.children, ChildNames(node)) << c.folder;
+    }
+    // The background fetch finds out without expanding, too.
+    tree_->UpdateContent();
+    Application->ProcessMessages();
+    FetchVisible();
+    EXPECT_FALSE(Node("onlyfiles")->HasChildren());
+    EXPECT_TRUE(Node("onlyfolders")->HasChildren());
+}
+
+TEST_F(ShellTreeViewTest, TheUnreadableFolderHasNoButton) {
+    // Checked as a user who may not read it (root reads every folder), in a child process
+    // with a tree (and fetch thread) of its own.
+    delete tree_;
+    tree_ = nullptr;
+    EXPECT_TRUE(RunUnprivileged([this] {
+        tree_ = new TcxShellTreeView(form_);
+        tree_->SetParent(form_);
+        tree_->SetBounds(0, 0, 320, 660);
+        tree_->Options()->SetShowNonFolders(false);
+        tree_->Root()->SetCustomPath(TreeText(""));
+        tree_->Root()->SetBrowseFolder(bfCustomPath);
+        Show();
+        TTreeNode* locked = Node("locked");
+        if (!locked || !locked->HasChildren()) return false;  // a folder offers its button at first
+        RootNode()->Expand(false);
+        FetchVisible();
+        if (locked->HasChildren()) return false;
+        ExpandByKey(locked);
+        return !locked->HasChildren() && locked->Count() == 0 && !locked->Expanded();
+    }));
+}
+
+// ---- Navigation
+
+TEST_F(ShellTreeViewTest, AbsolutePathSelectsTheFolderThroughTheLevelsAndKeepsItUnderTheRoot) {
+    Show();
+    struct Case {
+        String path;
+        const char* expected;
+    } cases[] = {
+        {TreeText("onlyfolders/f2"), "onlyfolders/f2"},
+        {TreeText("work/a/b"), "work/a/b"},
+        {TreeText("nowhere/at/all"), "work/a/b"},  // unresolvable: nothing changes
+        {Utf8ToString(ShellTree::Home()), "work/a/b"},  // above the root: ignored
+        {TreeText("plain.txt"), "work/a/b"},            // not a folder the tree shows
+        {TreeText(""), ""},
+        {TreeText("sub"), "sub"},
+    };
+    for (const Case& c : cases) {
+        tree_->SetAbsolutePath(c.path);
+        Application->ProcessMessages();
+        EXPECT_EQ(TreeText(c.expected), tree_->AbsolutePath()) << StringToUtf8(c.path);
+        TTreeNode* selected = Inner()->Selected();
+        ASSERT_NE(nullptr, selected);
+        for (TTreeNode* p = selected->Parent(); p; p = p->Parent()) EXPECT_TRUE(p->Expanded()) << StringToUtf8(p->Text());
+    }
+}
+
+TEST_F(ShellTreeViewTest, AFolderSetBeforeTheWindowIsSelectedWhenItComes) {
+    tree_->SetAbsolutePath(TreeText("work/c"));
+    EXPECT_EQ(TreeText("work/c"), tree_->AbsolutePath()) << "kept while there is no window";
+    Show();
+    EXPECT_EQ(TreeText("work/c"), tree_->AbsolutePath());
+    EXPECT_EQ(u"c", Inner()->Selected()->Text());
+}
+
+TEST_F(ShellTreeViewTest, NavigatingAboveTheRootReRootsTheTreeThere) {
+    Show();
+    int rootChanges = 0;
+    Inner()->SetOnRootChanged([&](TObject*, TcxCustomShellRoot*) { ++rootChanges; });
+    PItemIDList home = Keep(ILFromPath(ShellTree::Home()));
+    SendMessage(tree_->Handle(), WM_CXSHELL_NAVIGATE, reinterpret_cast<WPARAM>(home), 0);
+    Application->ProcessMessages();
+    EXPECT_TRUE(PidlEqual(home, tree_->Root()->Pidl()));
+    EXPECT_GE(rootChanges, 1);
+    ASSERT_NE(nullptr, Inner()->Selected());
+    EXPECT_EQ(RootNode(), Inner()->Selected());
+    EXPECT_EQ(Utf8ToString(ShellTree::Home()), tree_->AbsolutePath());
+    // Below the new root the old root is an ordinary folder now.
+    tree_->SetAbsolutePath(TreeText("sub"));
+    Application->ProcessMessages();
+    EXPECT_EQ(TreeText("sub"), tree_->AbsolutePath());
+}
+
+// ---- Renaming
+
+class ShellTreeRenameTest : public ShellTreeViewTest {
+protected:
+    // Renames the node through the keyboard: F2, the new name typed, Enter.
+    void RenameByKeys(TTreeNode* ANode, const std::string& ANewName) {
+        Inner()->SetSelected(ANode);
+        Inner()->SetFocus();
+        Application->ProcessMessages();
+        InjectKeyStroke(VK_F2);
+        Application->ProcessMessages();
+        ASSERT_TRUE(Inner()->IsEditing());
+        for (char ch : ANewName) InjectKeyStroke(static_cast<WORD>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch));
+        InjectKeyStroke(VK_RETURN);
+        Application->ProcessMessages();
+    }
+};
+
+TEST_F(ShellTreeRenameTest, ARefusedNameShowsTheFormerOneAgain) {
+    Show();
+    ExpandByKey(Node("work"));
+    RenameByKeys(Node("work/a"), "c");  // "c" exists
+    EXPECT_TRUE(std::filesystem::is_directory(ShellTree::Path("work/a")));
+    ASSERT_NE(nullptr, Node("work/a"));
+    EXPECT_EQ(u"a", Node("work/a")->Text());
+    EXPECT_EQ(u"c", Node("work/c")->Text());
+}
+
+TEST_F(ShellTreeRenameTest, AnAcceptedNameRenamesTheFolderWhichStillExpands) {
+    Show();
+    ExpandByKey(Node("work"));
+    ExpandByKey(Node("work/a"));  // read under its former name
+    RenameByKeys(Node("work/a"), "moved");
+    EXPECT_FALSE(std::filesystem::exists(ShellTree::Path("work/a")));
+    ASSERT_TRUE(std::filesystem::is_directory(ShellTree::Path("work/moved/b")));
+    TTreeNode* moved = Node("work/moved");
+    ASSERT_NE(nullptr, moved);
+    EXPECT_EQ(u"moved", moved->Text());
+    EXPECT_TRUE(moved->HasChildren());
+    ExpandByKey(moved);
+    EXPECT_EQ(std::vector<String>{u"b"}, ChildNames(moved));
+    ASSERT_NE(nullptr, Node("work/moved/b"));
+    Inner()->SetSelected(Node("work/moved/b"));
+    EXPECT_EQ(TreeText("work/moved/b"), tree_->AbsolutePath());
+}
+
+TEST_F(ShellTreeRenameTest, TheRootCannotBeRenamed) {
+    Show();
+    Inner()->SetSelected(RootNode());
+    Inner()->SetFocus();
+    Application->ProcessMessages();
+    InjectKeyStroke(VK_F2);
+    Application->ProcessMessages();
+    EXPECT_FALSE(Inner()->IsEditing());
+}
+
+// ---- Changes on disk
+
+class ShellTreeChangeTest : public ShellTreeViewTest {
+protected:
+    struct Change {
+        Cardinal event;
+        String path;
+    };
+    void Record() {
+        tree_->SetOnShellChange([this](TObject* Sender, Cardinal Event, PItemIDList Pidl1, PItemIDList) {
+            EXPECT_EQ(tree_, Sender);
+            changes_.push_back({Event, PidlToPath(Pidl1)});
+        });
+    }
+    std::vector<Change> changes_;
+};
+
+TEST_F(ShellTreeChangeTest, AFolderMadeBelowTheSelectionAppearsWithTheExpansionKept) {
+    Record();
+    Show();
+    ExpandByKey(Node("work"));
+    ExpandByKey(Node("work/a"));
+    Inner()->SetSelected(Node("work"));
+    Application->ProcessMessages();
+    ASSERT_NE(0u, Inner()->ShellChangeNotifierData().Handle);
+    EXPECT_TRUE(PidlEqual(TreePidl("work"), Inner()->ShellChangeNotifierData().PIDL));
+
+    std::filesystem::create_directory(ShellTree::Path("work/a/made"));
+    ASSERT_TRUE(PumpUntil([this] { return Node("work/a/made") != nullptr; }));
+    ASSERT_FALSE(changes_.empty());
+    EXPECT_EQ(Cardinal(SHCNE_MKDIR), changes_[0].event);
+    EXPECT_EQ(TreeText("work/a/made"), changes_[0].path);
+    EXPECT_TRUE(Node("work")->Expanded());
+    EXPECT_TRUE(Node("work/a")->Expanded());
+    ASSERT_TRUE(PumpUntil([this] { return Inner()->Selected() == Node("work"); }));
+}
+
+TEST_F(ShellTreeChangeTest, ARebuildSelectsTheDeepestFolderLeftOfTheFormerSelection) {
+    Record();
+    tree_->Options()->SetTrackShellChanges(false);
+    Show();
+    tree_->SetAbsolutePath(TreeText("work/a/b"));
+    Application->ProcessMessages();
+    ASSERT_EQ(TreeText("work/a/b"), tree_->AbsolutePath());
+    std::filesystem::remove_all(ShellTree::Path("work/a"));
+    Inner()->SetFocus();
+    InjectKeyStroke(VK_F5);
+    ASSERT_TRUE(PumpUntil([this] { return tree_->AbsolutePath() == TreeText("work"); }));
+    EXPECT_EQ(nullptr, Node("work/a"));
+    ASSERT_EQ(1u, changes_.size()) << "F5 rebuilds as a change does";
+    EXPECT_EQ(0u, changes_[0].event);
+}
+
+TEST_F(ShellTreeChangeTest, AnItemUpdateRebuildsOnlyForAnItemTheTreeShows) {
+    Record();
+    Show();
+    ExpandByKey(Node("work"));
+    TTreeNode* before = Node("work/a");
+    TcxShellChangeRecord unseen;
+    unseen.PIDL1 = TreePidl("many/f100000.txt");
+    SendMessage(tree_->Handle(), WM_CXSHELL_TREECHANGE, reinterpret_cast<WPARAM>(&unseen), SHCNE_UPDATEITEM);
+    EXPECT_TRUE(changes_.empty());
+    EXPECT_EQ(before, Node("work/a")) << "the nodes stand";
+
+    TcxShellChangeRecord seen;
+    seen.PIDL1 = TreePidl("work/a");
+    SendMessage(tree_->Handle(), WM_CXSHELL_TREECHANGE, reinterpret_cast<WPARAM>(&seen), SHCNE_UPDATEITEM);
+    ASSERT_EQ(1u, changes_.size());
+    EXPECT_EQ(Cardinal(SHCNE_UPDATEITEM), changes_[0].event);
+    ASSERT_NE(nullptr, Node("work/a"));
+    EXPECT_TRUE(Node("work")->Expanded());
+}
+
+TEST_F(ShellTreeChangeTest, SwitchingTrackingOffUnregistersAtTheNextSelection) {
+    Show();
+    Inner()->SetSelected(Node("work"));
+    Application->ProcessMessages();
+    ASSERT_NE(0u, Inner()->ShellChangeNotifierData().Handle);
+    tree_->Options()->SetTrackShellChanges(false);
+    EXPECT_NE(0u, Inner()->ShellChangeNotifierData().Handle) << "kept until the selection changes";
+    Inner()->SetSelected(Node("sub"));
+    Application->ProcessMessages();
+    EXPECT_EQ(0u, Inner()->ShellChangeNotifierData().Handle);
+    EXPECT_EQ(nullptr, Inner()->ShellChangeNotifierData().PIDL);
+}
+
+TEST_F(ShellTreeChangeTest, ADropNodeReadsItsChildrenAgainAfterTheShellSettled) {
+    UseTestClock(1000);
+    tree_->Options()->SetTrackShellChanges(false);
+    Show();
+    ExpandByKey(Node("work"));
+    TTreeNode* work = Node("work");
+    TTreeNode* kept = Node("work/c");
+    std::filesystem::create_directory(ShellTree::Path("work/dropped"));
+    std::filesystem::remove_all(ShellTree::Path("work/a"));
+    PostMessage(tree_->Handle(), WM_CXSHELL_CHANGE, reinterpret_cast<WPARAM>(work), 0);
+    Application->ProcessMessages();
+    AdvanceTestClock(99);
+    Application->ProcessMessages();
+    EXPECT_EQ(nullptr, Node("work/dropped"));
+    AdvanceTestClock(1);
+    Application->ProcessMessages();
+    EXPECT_NE(nullptr, Node("work/dropped"));
+    EXPECT_EQ(nullptr, Node("work/a"));
+    EXPECT_EQ(kept, Node("work/c")) << "a folder still there keeps its node";
+    UseSystemClock();
+}
+
+// ---- Tips, linking
+
+TEST_F(ShellTreeViewTest, ToolTipsFollowBothSettings) {
+    struct Case {
+        bool infoTips, toolTip;
+        bool noToolTips, infoTipStyle;
+    } cases[] = {
+        {false, false, true, false},
+        {false, true, false, false},
+        {true, false, false, true},
+        {true, true, false, true},
+    };
+    Show();
+    for (const Case& c : cases) {
+        tree_->SetShowInfoTips(c.infoTips);
+        tree_->Options()->SetShowToolTip(c.toolTip);
+        auto style = static_cast<DWORD>(GetWindowLong(Inner()->Handle(), GWL_STYLE));
+        EXPECT_EQ(c.noToolTips, (style & TVS_NOTOOLTIPS) != 0) << c.infoTips << c.toolTip;
+        EXPECT_EQ(c.infoTipStyle, (style & TVS_INFOTIP) != 0) << c.infoTips << c.toolTip;
+    }
+}
+
+TEST_F(ShellTreeViewTest, LinkedTreesFollowEachOthersSelectionAndRootWithoutEcho) {
+    auto* other = new TcxShellTreeView(form_);
+    other->SetParent(form_);
+    other->SetBounds(330, 0, 60, 600);
+    other->Options()->SetShowNonFolders(false);
+    Show();
+    tree_->SetShellListView(other->InnerTreeView());
+    // The partner takes the tree's root and then its selection.
+    Application->ProcessMessages();
+    EXPECT_TRUE(PidlEqual(tree_->Root()->Pidl(), other->Root()->Pidl()));
+    int otherChanges = 0, treeChanges = 0;
+    other->SetOnChange([&](TObject*, TTreeNode*) { ++otherChanges; });
+    tree_->SetOnChange([&](TObject*, TTreeNode*) { ++treeChanges; });
+    tree_->SetAbsolutePath(TreeText("onlyfolders/f1"));
+    Application->ProcessMessages();
+    EXPECT_EQ(TreeText("onlyfolders/f1"), other->AbsolutePath());
+    Inner()->SetSelected(Node("work"));
+    Application->ProcessMessages();
+    EXPECT_EQ(TreeText("work"), other->AbsolutePath());
+    // The follower's own selection changes do not come back.
+    EXPECT_EQ(TreeText("work"), tree_->AbsolutePath());
+    EXPECT_GT(otherChanges, 0);
+
+    other->SetOnChange(nullptr);
+    tree_->SetOnChange(nullptr);
+    delete other;  // the free notification unlinks
+    EXPECT_EQ(nullptr, tree_->ShellListView());
+    Inner()->SetSelected(Node("sub"));
+    Application->ProcessMessages();
+    EXPECT_EQ(TreeText("sub"), tree_->AbsolutePath());
+}
+
+}  // namespace
