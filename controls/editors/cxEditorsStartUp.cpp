@@ -1,5 +1,6 @@
 #include "controls/editors/cxEditorsStartUp.h"
 
+#include "controls/editors/cxCheckBox.h"
 #include "controls/editors/cxContainer.h"
 #include "controls/editors/cxDataStorage.h"
 #include "controls/editors/cxEdit.h"
@@ -32,11 +33,13 @@ void cxEditorsStartUp() {
     cxListBoxInitialization();
     cxTextEditInitialization();
     cxMaskEditInitialization();
+    cxCheckBoxInitialization();
 }
 
 void cxEditorsShutDown() {
     if (!editorsStarted) return;
     editorsStarted = false;
+    cxCheckBoxFinalization();
     cxMaskEditFinalization();
     cxTextEditFinalization();
     cxListBoxFinalization();

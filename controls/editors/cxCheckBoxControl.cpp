@@ -1,0 +1,254 @@
+// The check box control: its state derived from the edit value, toggling by mouse, Space and
+// the caption's accelerator, the state streamed before the properties, and its registration.
+
+#include "controls/editors/cxCheckBox.h"
+
+#include "controls/editors/cxEditConsts.h"
+#include "platform/rtl/ResStrings.h"
+#include "platform/rtl/TypeInfo.h"
+#include "platform/ui/Forms.h"
+#include "platform/win/Windows.h"
+
+TcxCustomCheckBox::TcxCustomCheckBox(TComponent* AOwner) : TcxCustomEdit(AOwner) {
+    RecreateStyles();
+    InitializeEdit();
+    InitParentColor();
+}
+
+TcxCustomCheckBox::TcxCustomCheckBox(TComponent* AOwner, bool AIsInplace) : TcxCustomEdit(AOwner, AIsInplace) {
+    RecreateStyles();
+    InitializeEdit();
+    InitParentColor();
+}
+
+void TcxCustomCheckBox::InitializeEdit() {
+    TcxCustomEdit::InitializeEdit();
+    TControlStyle style = ControlStyle();
+    style.Exclude(csDoubleClicks);
+    style.Include(csParentBackground);
+    SetControlStyle(style);
+    SetWidth(121);
+    LockChangeEvents(true);
+    LockClick(true);
+    SetInternalEditValue(ActiveProperties()->ValueOfState(cbsUnchecked));
+    LockClick(false);
+    LockChangeEvents(false, false);
+}
+
+// ---- State
+
+TcxCheckBoxState TcxCustomCheckBox::State() {
+    if (IsLoading() && FIsLoadingStateAssigned) return FLoadingState;
+    return ActiveProperties()->GetState(EditValue());
+}
+
+void TcxCustomCheckBox::SetState(TcxCheckBoxState Value) {
+    if (IsLoading()) {
+        FLoadingState = Value;
+        FIsLoadingStateAssigned = true;
+        return;
+    }
+    if (State() == Value) return;
+    Variant value;
+    PrepareEditValue(Variant(Integer(Value)), value, InternalFocused());
+    SetInternalEditValue(value);
+}
+
+void TcxCustomCheckBox::PrepareEditValue(const Variant& ADisplayValue, Variant& EditValue, bool) {
+    const Integer state = VarIsOrdinal(ADisplayValue) ? Integer(ADisplayValue) : -1;
+    if (state >= cbsUnchecked && state <= cbsGrayed)
+        EditValue = ActiveProperties()->ValueOfState(TcxCheckBoxState(state));
+    else
+        EditValue = Variant();
+}
+
+void TcxCustomCheckBox::Toggle() {
+    WithChangeEventsLocked([this] {
+        const bool saved = FIsUserAction;
+        FIsUserAction = true;
+        TScopeGuard restore([this, saved] { FIsUserAction = saved; });
+        switch (State()) {
+            case cbsChecked: SetState(cbsUnchecked); break;
+            case cbsGrayed: SetState(cbsChecked); break;
+            case cbsUnchecked: SetState(ActiveProperties()->AllowGrayed() ? cbsGrayed : cbsChecked); break;
+        }
+        if (ActiveProperties()->ImmediatePost() && CanPostEditValue() && ValidateWithPropertiesOptions(false))
+            InternalPostEditValue(false);
+    });
+}
+
+void TcxCustomCheckBox::StoreEditValue(const Variant& AValue) {
+    const TcxCheckBoxState before = ActiveProperties()->GetState(EditValue());
+    TcxCustomEdit::StoreEditValue(AValue);
+    const TcxCheckBoxState after = ActiveProperties()->GetState(EditValue());
+    if (after != before) {
+        ViewInfo()->State = after;
+        Click();
+        FireChange();
+    }
+    ShortRefreshContainer(false);
+}
+
+void TcxCustomCheckBox::PropertiesChanged(TObject* Sender) {
+    TcxCustomCheckBoxProperties* properties = ActiveProperties();
+    if (properties->IsCaptionAssigned()) {
+        SetCaption(properties->Caption());
+        properties->ClearCaptionAssigned();
+    }
+    const TcxCheckBoxState state = State();
+    if (ViewInfo()->State != state) {
+        ViewInfo()->State = state;
+        InvalidateCheckRect();
+        if (!AreChangeEventsLocked()) {
+            Click();
+            FireChange();
+        }
+    }
+    TcxCustomEdit::PropertiesChanged(Sender);
+}
+
+void TcxCustomCheckBox::Loaded() {
+    LockChangeEvents(true);
+    LockClick(true);
+    TScopeGuard unlock([this] {
+        FIsLoaded = false;
+        LockClick(false);
+        LockChangeEvents(false, false);
+    });
+    FIsLoaded = true;
+    TcxCustomEdit::Loaded();
+    if (FIsLoadingStateAssigned) {
+        FIsLoadingStateAssigned = false;
+        SetState(FLoadingState);
+    } else if (!IsOnDataStorage()) {
+        SetState(cbsUnchecked);
+    }
+}
+
+TcxEditSizeProperties TcxCustomCheckBox::GetEditSizeProperties() {
+    TcxEditSizeProperties properties;
+    properties.Height = -1;
+    properties.MaxLineCount = ActiveProperties()->MultiLine() ? 0 : 1;
+    properties.Width = ViewInfo()->TextRect.Width();
+    return properties;
+}
+
+// ---- Look
+
+TcxContainerStyleValues TcxCustomCheckBox::GetNotPublishedStyleValues() {
+    TcxContainerStyleValues values = TcxCustomEdit::GetNotPublishedStyleValues();
+    values.Include(TcxContainerStyleValue(3));
+    return values;
+}
+
+// The parent's themed background shows through a standalone, opaque check box.
+bool TcxCustomCheckBox::WantsParentBackground() {
+    return AreVisualStylesUsed() && ParentBackground() && !IsInplace() && !Transparent();
+}
+
+void TcxCustomCheckBox::CMParentColorChanged(TMessage& Message) {
+    TcxCustomEdit::CMParentColorChanged(Message);
+    if (AreVisualStylesUsed() && ParentBackground()) Invalidate();
+}
+
+void TcxCustomCheckBox::InvalidateCheckRect() {
+    if (!HandleAllocated()) return;
+    TRect R = ViewInfo()->CheckBoxRect;
+    ::InvalidateRect(Handle(), &R, FALSE);
+}
+
+// ---- Keys and mouse
+
+void TcxCustomCheckBox::SetCheckPressed(bool AValue) {
+    FIsCheckPressed = AValue;
+    ViewInfo()->CheckBoxState = AValue ? ecsPressed : ecsNormal;
+    if (!AValue) InvalidateCheckRect();
+    ShortRefreshContainer(false);
+}
+
+void TcxCustomCheckBox::KeyDown(Word& Key, TShiftState Shift) {
+    TcxCustomEdit::KeyDown(Key, Shift);
+    if (Key == VK_SPACE && !FIsCheckPressed && ViewInfo()->CheckBoxState != ecsDisabled) {
+        SetCheckPressed(true);
+        Key = 0;
+    }
+}
+
+void TcxCustomCheckBox::KeyUp(Word& Key, TShiftState Shift) {
+    TcxCustomEdit::KeyUp(Key, Shift);
+    if (Key == VK_SPACE && FIsCheckPressed) {
+        SetCheckPressed(false);
+        Toggle();
+    }
+}
+
+void TcxCustomCheckBox::KeyPress(Char& Key) {
+    TcxCustomEdit::KeyPress(Key);
+    if (Key == u' ' && IsInplace() && !FIsCheckPressed && ViewInfo()->CheckBoxState != ecsDisabled) Toggle();
+}
+
+// A release over the check after pressing it leaves the check hot; released elsewhere it is
+// normal and nothing toggles.
+void TcxCustomCheckBox::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    const TcxEditCheckState before = ViewInfo()->CheckBoxState;
+    TcxCustomEdit::MouseUp(Button, Shift, X, Y);
+    if (Button == mbLeft && before == ecsPressed && ViewInfo()->CheckBoxState == ecsHot) Toggle();
+}
+
+void TcxCustomCheckBox::DoExit() {
+    FIsCheckPressed = false;
+    TcxCustomEdit::DoExit();
+}
+
+void TcxCustomCheckBox::WndProc(TMessage& Message) {
+    switch (Message.Msg) {
+        case WM_LBUTTONUP: {
+            // The toggle makes the click; the host's own click would be a second one.
+            TControlState state = ControlState();
+            state.Exclude(csClicked);
+            SetControlState(state);
+            break;
+        }
+        case CM_DIALOGCHAR:
+            if (CanFocus() && IsAccel(Word(Message.WParam), Caption())) {
+                SetFocus();
+                if (Focused()) Toggle();
+                Message.Result = 1;
+                return;
+            }
+            break;
+    }
+    TcxCustomEdit::WndProc(Message);
+}
+
+// ---- Published properties and unit life
+
+namespace {
+
+Integer checkBoxUnitStarts = 0;
+
+[[maybe_unused]] const bool checkBoxPublished = PublishProperties(
+    TcxCheckBox::StaticClass(),
+    {PublishedPropertyOf<TControl>(u"Caption", &TControl::Caption, &TControl::SetCaption),
+     // The state goes before the properties, so that it may name a value they give later.
+     PublishedProperty(u"State", &TcxCustomCheckBox::State, &TcxCustomCheckBox::SetState).Default(cbsUnchecked),
+     PublishedProperty(u"Properties", &TcxCheckBox::Properties, &TcxCheckBox::SetProperties),
+     PublishedProperty(u"Checked", &TcxCustomCheckBox::Checked, &TcxCustomCheckBox::SetChecked)
+         .NoDefault()
+         .Stored(false),
+     PublishedProperty(u"Transparent", &TcxCustomEdit::Transparent, &TcxCustomEdit::SetTransparent).Default(false)});
+
+}  // namespace
+
+void cxCheckBoxInitialization() {
+    if (checkBoxUnitStarts++ > 0) return;
+    GetEditPropertiesRegistry()->Register(TcxCheckBoxProperties::StaticClass(),
+                                          LoadResString(&scxSEditRepositoryCheckBoxItem));
+    RegisterClass(TcxCheckBox::StaticClass());
+    BuildCheckMarkMask();
+}
+
+void cxCheckBoxFinalization() {
+    if (checkBoxUnitStarts == 0 || --checkBoxUnitStarts > 0) return;
+    FreeCheckMarkMask();
+}
