@@ -91,7 +91,7 @@ std::unique_ptr<TDBGridColumnsEh> TCustomDBGridEh::CreateColumns() {
 }
 
 std::unique_ptr<TColumnDefValuesEh> TCustomDBGridEh::CreateColumnDefValues() {
-    return std::make_unique<TDBGridEhColumnDefValuesEh>();
+    return std::make_unique<TDBGridEhColumnDefValuesEh>(this);
 }
 
 // No style means the unit's default one, while the grid lives and the unit has one.
@@ -150,6 +150,7 @@ void TCustomDBGridEh::Notification(TComponent* AComponent, TOperation Operation)
             if (column->FDataList == AComponent) column->FDataList = nullptr;
         }
     if (AComponent == FTitleImages) FTitleImages = nullptr;
+    if (FIndicatorTitle) FIndicatorTitle->MenuFreed(AComponent);
     if (FHorzScrollBar) FHorzScrollBar->ExtScrollBarFreed(AComponent);
     if (FVertScrollBar) FVertScrollBar->ExtScrollBarFreed(AComponent);
     ForgetRemovedField(AComponent);
@@ -587,18 +588,40 @@ void TCustomDBGridEh::DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu) {
     if (FCenter) FCenter->BuildIndicatorTitleMenu(this, PopupMenu);
 }
 
+// The button stays down while its menu is up; without a menu the press is tracked until the
+// release, as a column title's is.
 void TCustomDBGridEh::DefaultIndicatorTitleMouseDown(TGridCoord Cell, TMouseButton, TShiftState, Integer, Integer) {
-    if (!FIndicatorTitle->TitleButton) {
+    if (!FIndicatorTitle->TitleButton()) {
         ToggleSelectAllFromIndicatorTitle();
         return;
     }
+    FIndicatorTitle->SetDown(true);
+    InvalidateCell(Cell.X, Cell.Y);
     TPopupMenu* menu = nullptr;
     DefaultBuildIndicatorTitleMenu(menu);
-    if (!menu || menu->Items()->Count() == 0) return;
-    const TRect cell = CalcCellRect(Cell.X, Cell.Y);
-    const TPoint at = ClientToScreen(TPoint{cell.Left, cell.Bottom});
-    menu->Popup(at.X, at.Y);
-    if (!menu->Owner()) menu->Free();
+    if (menu && menu->Items()->Count() > 0) {
+        TScopeGuard up([this, Cell] {
+            FIndicatorTitle->SetDown(false);
+            InvalidateCell(Cell.X, Cell.Y);
+            SetMouseCapture(false);
+        });
+        TScopeGuard freed([menu] {
+            if (!menu->Owner()) menu->Free();
+        });
+        const TRect cell = CalcCellRect(Cell.X, Cell.Y);
+        const TPoint at = ClientToScreen(TPoint{cell.Left, cell.Bottom});
+        menu->Popup(at.X, at.Y);
+        return;
+    }
+    // An empty menu nobody owns would be left behind.
+    if (menu && !menu->Owner()) menu->Free();
+    if (MouseCapture()) {
+        FDBGridEhState = dgsTitleDown;
+        FPressedCol = -1;
+        return;
+    }
+    FIndicatorTitle->SetDown(false);
+    InvalidateCell(Cell.X, Cell.Y);
 }
 
 void TCustomDBGridEh::RecreateColumnsFromFactories() {

@@ -459,43 +459,142 @@ private:
     TDBGridEhSelectionType FSelectionType = gstNon;
 };
 
+// ---- Column default values (DBGridEhDefValues.cpp): what columns, titles and footers
+// show while their own value is not assigned. Each is owned by its grid.
+class TColumnDefValuesEh;
+
 class TColumnTitleDefValuesEh : public TPersistent {
     QV_CLASS(TColumnTitleDefValuesEh, TPersistent)
-    TAlignment Alignment = taLeftJustify;
-    TColor Color = clBtnFace;
-    bool TitleButton = false;
-    bool EndEllipsis = false;
-    bool ToolTips = false;
-    TTextOrientationEh Orientation = tohHorizontal;
+    explicit TColumnTitleDefValuesEh(TColumnDefValuesEh* ColumnDefValues = nullptr)
+        : FColumnDefValues(ColumnDefValues) {}
+    void Assign(TPersistent* Source) override;
+    TPersistent* GetOwner() override;
+    TCustomDBGridEh* Grid() const;
+    // Unset: centred under multi-level titles, else left. Setting it re-lays out the grid.
+    TAlignment Alignment() const { return FAlignmentAssigned ? FAlignment : DefaultAlignment(); }
+    void SetAlignment(TAlignment Value);
+    TAlignment DefaultAlignment() const;
+    bool AlignmentAssigned() const { return FAlignmentAssigned; }
+    // Unset: the grid's FixedColor. Setting it repaints the grid.
+    TColor Color() const { return FColorAssigned ? FColor : DefaultColor(); }
+    void SetColor(TColor Value);
+    TColor DefaultColor() const;
+    bool ColorAssigned() const { return FColorAssigned; }
+    bool EndEllipsis() const { return FEndEllipsis; }
+    void SetEndEllipsis(bool Value);
+    TTextOrientationEh Orientation() const { return FOrientation; }
+    void SetOrientation(TTextOrientationEh Value);
+    bool TitleButton() const { return FTitleButton; }
+    void SetTitleButton(bool Value) { FTitleButton = Value; }
+    bool ToolTips() const { return FToolTips; }
+    void SetToolTips(bool Value) { FToolTips = Value; }
+    // What a stored form keeps: an assigned value that differs from its unset one.
+    bool AlignmentStored() const { return FAlignmentAssigned && FAlignment != DefaultAlignment(); }
+    bool ColorStored() const { return FColorAssigned && FColor != DefaultColor(); }
+
+private:
+    TColumnDefValuesEh* FColumnDefValues;
+    TAlignment FAlignment = taLeftJustify;
+    bool FAlignmentAssigned = false, FColorAssigned = false;
+    TColor FColor = clBtnFace;
+    bool FEndEllipsis = false;
+    TTextOrientationEh FOrientation = tohHorizontal;
+    bool FTitleButton = false;
+    bool FToolTips = false;
 };
 
 class TColumnFooterDefValuesEh : public TPersistent {
     QV_CLASS(TColumnFooterDefValuesEh, TPersistent)
-    bool ToolTips = false;
+    explicit TColumnFooterDefValuesEh(TColumnDefValuesEh* ColumnDefValues = nullptr)
+        : FColumnDefValues(ColumnDefValues) {}
+    void Assign(TPersistent* Source) override;
+    TPersistent* GetOwner() override;
+    bool ToolTips() const { return FToolTips; }
+    void SetToolTips(bool Value) { FToolTips = Value; }
+
+private:
+    TColumnDefValuesEh* FColumnDefValues;
+    bool FToolTips = false;
 };
 
 // The grid's defaults for properties that columns leave unassigned.
 class TColumnDefValuesEh : public TPersistent {
     QV_CLASS(TColumnDefValuesEh, TPersistent)
-    bool AlwaysShowEditButton = false;
-    bool AutoDropDown = false;
-    bool DblClickNextVal = false;
-    bool DropDownShowTitles = false;
-    bool DropDownSizing = false;
-    bool EndEllipsis = false;
-    bool HighlightRequired = false;
-    TTextLayout Layout = tlTop;
-    bool ToolTips = false;
-    TColumnTitleDefValuesEh* Title() { return &FTitle; }
-    TColumnFooterDefValuesEh* Footer() { return &FFooter; }
+    explicit TColumnDefValuesEh(TCustomDBGridEh* Grid = nullptr);
+    ~TColumnDefValuesEh() override;
+    void Assign(TPersistent* Source) override;
+    TPersistent* GetOwner() override;
+    TCustomDBGridEh* Grid() const { return FGrid; }
+    // These four repaint the grid when they change.
+    bool AlwaysShowEditButton() const { return FAlwaysShowEditButton; }
+    void SetAlwaysShowEditButton(bool Value) { SetAndRepaint(FAlwaysShowEditButton, Value); }
+    bool EndEllipsis() const { return FEndEllipsis; }
+    void SetEndEllipsis(bool Value) { SetAndRepaint(FEndEllipsis, Value); }
+    bool HighlightRequired() const { return FHighlightRequired; }
+    void SetHighlightRequired(bool Value) { SetAndRepaint(FHighlightRequired, Value); }
+    TTextLayout Layout() const { return FLayout; }
+    void SetLayout(TTextLayout Value) { SetAndRepaint(FLayout, Value); }
+    bool AutoDropDown() const { return FAutoDropDown; }
+    void SetAutoDropDown(bool Value) { FAutoDropDown = Value; }
+    bool DblClickNextVal() const { return FDblClickNextVal; }
+    void SetDblClickNextVal(bool Value) { FDblClickNextVal = Value; }
+    bool DropDownShowTitles() const { return FDropDownShowTitles; }
+    void SetDropDownShowTitles(bool Value) { FDropDownShowTitles = Value; }
+    bool DropDownSizing() const { return FDropDownSizing; }
+    void SetDropDownSizing(bool Value) { FDropDownSizing = Value; }
+    bool ToolTips() const { return FToolTips; }
+    void SetToolTips(bool Value) { FToolTips = Value; }
+    TColumnTitleDefValuesEh* Title() const { return FTitle.get(); }
+    void SetTitle(TColumnTitleDefValuesEh* Value) { FTitle->Assign(Value); }
+    TColumnFooterDefValuesEh* Footer() const { return FFooter.get(); }
+    void SetFooter(TColumnFooterDefValuesEh* Value) { FFooter->Assign(Value); }
 
 private:
-    TColumnTitleDefValuesEh FTitle;
-    TColumnFooterDefValuesEh FFooter;
+    template <typename T>
+    void SetAndRepaint(T& Field, T Value) {
+        if (Field == Value) return;
+        Field = Value;
+        Repaint();
+    }
+    void Repaint();
+    TCustomDBGridEh* FGrid;
+    bool FAlwaysShowEditButton = false, FAutoDropDown = false, FDblClickNextVal = false,
+         FDropDownShowTitles = false, FDropDownSizing = false, FEndEllipsis = false, FHighlightRequired = false,
+         FToolTips = false;
+    TTextLayout FLayout = tlTop;
+    std::unique_ptr<TColumnTitleDefValuesEh> FTitle;
+    std::unique_ptr<TColumnFooterDefValuesEh> FFooter;
 };
 
 class TDBGridEhColumnDefValuesEh : public TColumnDefValuesEh {
     QV_CLASS(TDBGridEhColumnDefValuesEh, TColumnDefValuesEh)
+    using TColumnDefValuesEh::TColumnDefValuesEh;
+};
+
+// ---- The drop-down box's lookup grid (DBGridEhDropDownBox.cpp)
+enum TDBLookupGridEhOption {
+    dlgColumnResizeEh, dlgColLinesEh, dlgRowLinesEh, dlgAutoSortMarkingEh, dlgMultiSortMarkingEh
+};
+QV_ENUM_NAMES(TDBLookupGridEhOption, u"dlgColumnResizeEh", u"dlgColLinesEh", u"dlgRowLinesEh",
+              u"dlgAutoSortMarkingEh", u"dlgMultiSortMarkingEh")
+using TDBLookupGridEhOptions = TSet<TDBLookupGridEhOption, 8>;
+class TDBLookupGridEh;
+
+// What a column offers its drop-down box: the grid that frees what the box refers to, and
+// the column's drop-down lookup grid (made on demand) with its options.
+class IDropDownBoxOwnerEh : public virtual IInterface {
+    QV_INTERFACE(IDropDownBoxOwnerEh, "{2A1F4552-15C3-4359-ADAB-F2F6719FAA97}")
+public:
+    // The owner's grid hears when AComponent is freed (nothing for none).
+    virtual void DropDownBoxFreeNotification(TComponent* AComponent) = 0;
+    virtual TDBLookupGridEh* DropDownBoxDataList() = 0;
+    // The lookup grid made so far, or none: what only reads need not make one.
+    virtual TDBLookupGridEh* DropDownBoxDataListIfMade() = 0;
+    virtual TDBLookupGridEhOptions DropDownBoxDataListOptions() = 0;
+    virtual void SetDropDownBoxDataListOptions(TDBLookupGridEhOptions Value) = 0;
+
+protected:
+    ~IDropDownBoxOwnerEh() = default;
 };
 
 // A column's settings for its drop-down list of lookup records. The lookup grid
@@ -528,10 +627,26 @@ class TColumnDropDownBoxEh : public TPersistent {
     Integer Width() const { return FWidth; }
     void SetWidth(Integer Value) { FWidth = Value; }
     TSpecRowEh* SpecRow() const { return FSpecRow.get(); }
-    Integer Options() const { return 0; }
-    bool SortLocal() const { return false; }
+    // Read from and written to the owning column's drop-down lookup grid; without a column
+    // offering one they read as none, no options and false, and writing does nothing. Reading
+    // the columns or the column defaults makes the lookup grid; the options and SortLocal
+    // read as a fresh one's until it is made.
+    TDBGridColumnsEh* Columns();
+    void SetColumns(TDBGridColumnsEh* Value);
+    TColumnDefValuesEh* ColumnDefValues();
+    void SetColumnDefValues(TColumnDefValuesEh* Value);
+    TDBLookupGridEhOptions Options();
+    void SetOptions(TDBLookupGridEhOptions Value);
+    bool SortLocal();
+    void SetSortLocal(bool Value);
+    // The lookup grid's columns go into a stored form only when customised.
+    bool ColumnsStored();
+    bool LookupGridMade();
 
 private:
+    IDropDownBoxOwnerEh* OwnerInterface();
+    // The lookup grid for reading (made on demand unless IfMade) and for writing.
+    TDBLookupGridEh* LookupGrid(bool IfMade = false);
     TColumnEh* FOwner;
     TDropDownAlign FAlign = daLeft;
     bool FAutoDrop = false;
@@ -752,8 +867,18 @@ class TSTColumnFilterEh : public TPersistent {
     virtual String ExpressionAsText();
     // Stores the text without repainting (the filter editor's step).
     void ParseExpressionText(const String& Text);
+    // A list to choose values from: a ListSource, or the grid's in-memory table.
+    virtual bool HasValueList();
+    // The distinct values of ListField (the column's field when empty) over the list
+    // source, while the grid's link and the list are active; none otherwise.
+    TInterfacePtr<IMemTableDataFieldValueListEh> GetFieldValueList();
+    // The grid's in-memory table's values of the column's field, asked once per table.
+    TInterfacePtr<IMemTableDataFieldValueListEh> MemTableFieldValueList();
 
 private:
+    TInterfacePtr<IMemTableDataFieldValueListEh> FMemTableValueList;
+    IMemTableEh* FMemTableValueListTable = nullptr;
+    String FMemTableValueListField;
     TField* LookupField();
     void TranslatePickListOperands();
     TColumnEh* FColumn;
@@ -896,7 +1021,7 @@ private:
     bool FFontSilent = false;
 };
 
-class TColumnEh : public TCollectionItem {
+class TColumnEh : public TCollectionItem, public virtual IDropDownBoxOwnerEh {
     QV_CLASS(TColumnEh, TCollectionItem)
     explicit TColumnEh(TCollection* Collection);
     ~TColumnEh() override;
@@ -977,23 +1102,23 @@ class TColumnEh : public TCollectionItem {
         return FAssignedValues.Contains(cvLookupDisplayFields) ? FLookupDisplayFields : DefaultLookupDisplayFields();
     }
     void SetLookupDisplayFields(const String& Value);
-    bool AlwaysShowEditButton() const { return Own(cvAlwaysShowEditButton, FAlwaysShowEditButton, Def().AlwaysShowEditButton); }
+    bool AlwaysShowEditButton() const { return Own(cvAlwaysShowEditButton, FAlwaysShowEditButton, Def().AlwaysShowEditButton()); }
     void SetAlwaysShowEditButton(bool Value) { SetOwnValue(FAlwaysShowEditButton, Value, cvAlwaysShowEditButton); }
-    bool AutoDropDown() const { return Own(cvAutoDropDown, FAutoDropDown, Def().AutoDropDown); }
+    bool AutoDropDown() const { return Own(cvAutoDropDown, FAutoDropDown, Def().AutoDropDown()); }
     void SetAutoDropDown(bool Value) { SetOwnQuietly(FAutoDropDown, Value, cvAutoDropDown); }
-    bool DblClickNextVal() const { return Own(cvDblClickNextVal, FDblClickNextVal, Def().DblClickNextVal); }
+    bool DblClickNextVal() const { return Own(cvDblClickNextVal, FDblClickNextVal, Def().DblClickNextVal()); }
     void SetDblClickNextVal(bool Value) { SetOwnQuietly(FDblClickNextVal, Value, cvDblClickNextVal); }
-    bool DropDownShowTitles() const { return Own(cvDropDownShowTitles, FDropDownShowTitles, Def().DropDownShowTitles); }
+    bool DropDownShowTitles() const { return Own(cvDropDownShowTitles, FDropDownShowTitles, Def().DropDownShowTitles()); }
     void SetDropDownShowTitles(bool Value) { SetOwnQuietly(FDropDownShowTitles, Value, cvDropDownShowTitles); }
-    bool DropDownSizing() const { return Own(cvDropDownSizing, FDropDownSizing, Def().DropDownSizing); }
+    bool DropDownSizing() const { return Own(cvDropDownSizing, FDropDownSizing, Def().DropDownSizing()); }
     void SetDropDownSizing(bool Value) { SetOwnQuietly(FDropDownSizing, Value, cvDropDownSizing); }
-    bool EndEllipsis() const { return Own(cvEndEllipsis, FEndEllipsis, Def().EndEllipsis); }
+    bool EndEllipsis() const { return Own(cvEndEllipsis, FEndEllipsis, Def().EndEllipsis()); }
     void SetEndEllipsis(bool Value) { SetOwnValue(FEndEllipsis, Value, cvEndEllipsis); }
-    bool HighlightRequired() const { return Own(cvHighlightRequired, FHighlightRequired, Def().HighlightRequired); }
+    bool HighlightRequired() const { return Own(cvHighlightRequired, FHighlightRequired, Def().HighlightRequired()); }
     void SetHighlightRequired(bool Value) { SetOwnValue(FHighlightRequired, Value, cvHighlightRequired); }
-    TTextLayout Layout() const { return Own(cvLayout, FLayout, Def().Layout); }
+    TTextLayout Layout() const { return Own(cvLayout, FLayout, Def().Layout()); }
     void SetLayout(TTextLayout Value) { SetOwnValue(FLayout, Value, cvLayout); }
-    bool ToolTips() const { return Own(cvToolTips, FToolTips, Def().ToolTips); }
+    bool ToolTips() const { return Own(cvToolTips, FToolTips, Def().ToolTips()); }
     void SetToolTips(bool Value) { SetOwnQuietly(FToolTips, Value, cvToolTips); }
     // True for text and memo fields.
     bool DefaultWordWrap();
@@ -1081,6 +1206,29 @@ class TColumnEh : public TCollectionItem {
     void SetAssignedValue(TColumnEhValue Value, bool On);
     bool WritesThroughToField();
     void NotifyChanged(bool AllItems) { Changed(AllItems); }
+
+    // ---- The drop-down box's owner (DBGridEhDropDownBox.cpp): the column's data list as its
+    // lookup grid; a column's interface is not reference counted.
+    HRESULT QueryInterface(const TGUID& IID, void** Obj) override { return QueryInterfaceOf(this, IID, Obj); }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+    void DropDownBoxFreeNotification(TComponent* AComponent) override;
+    TDBLookupGridEh* DropDownBoxDataList() override;
+    TDBLookupGridEh* DropDownBoxDataListIfMade() override;
+    TDBLookupGridEhOptions DropDownBoxDataListOptions() override;
+    void SetDropDownBoxDataListOptions(TDBLookupGridEhOptions Value) override;
+    // The data list's own events, reached through the column (the list is made on demand).
+    const TDrawColumnCellEventEh& OnDropDownBoxDrawColumnCell();
+    void SetOnDropDownBoxDrawColumnCell(TDrawColumnCellEventEh Value);
+    using TDropDownBoxGetCellParamsEventEh = std::function<void(TObject* Sender, TColumnEh* Column, TFont* AFont,
+                                                                 TColor& Background, TGridDrawState State)>;
+    const TDropDownBoxGetCellParamsEventEh& OnDropDownBoxGetCellParams();
+    void SetOnDropDownBoxGetCellParams(TDropDownBoxGetCellParamsEventEh Value);
+    const TNotifyEvent& OnDropDownBoxSortMarkingChanged();
+    void SetOnDropDownBoxSortMarkingChanged(TNotifyEvent Value);
+    using TDropDownBoxTitleBtnClickEventEh = std::function<void(TObject* Sender, Integer ACol, TColumnEh* Column)>;
+    const TDropDownBoxTitleBtnClickEventEh& OnDropDownBoxTitleBtnClick();
+    void SetOnDropDownBoxTitleBtnClick(TDropDownBoxTitleBtnClickEventEh Value);
 
 protected:
     virtual void WriteAlignment(TAlignment Value);
@@ -1334,13 +1482,38 @@ private:
     bool FIsDrawFocusRect = true;
 };
 
-// The indicator column's title cell.
+// The indicator column's title cell (DBGridEhDefValues.cpp): a button that pops a menu up
+// under itself, else a press that selects all or nothing.
 class TDBGridEhIndicatorTitle : public TPersistent {
     QV_CLASS(TDBGridEhIndicatorTitle, TPersistent)
-    bool ShowDropDownSign = false;
-    bool TitleButton = false;
-    bool UseGlobalMenu = true;
-    TPopupMenu* DropdownMenu = nullptr;
+    explicit TDBGridEhIndicatorTitle(TCustomDBGridEh* Grid = nullptr) : FGrid(Grid) {}
+    void Assign(TPersistent* Source) override;
+    TPersistent* GetOwner() override;
+    TCustomDBGridEh* Grid() const { return FGrid; }
+    // Pressed: drawn down while its menu is up or the press is tracked.
+    bool Down() const { return FDown; }
+    void SetDown(bool Value) { FDown = Value; }
+    TPopupMenu* DropdownMenu() const { return FDropdownMenu; }
+    void SetDropdownMenu(TPopupMenu* Value);
+    // Repaints the indicator title cell when it changes.
+    bool ShowDropDownSign() const { return FShowDropDownSign; }
+    void SetShowDropDownSign(bool Value);
+    bool TitleButton() const { return FTitleButton; }
+    void SetTitleButton(bool Value) { FTitleButton = Value; }
+    bool UseGlobalMenu() const { return FUseGlobalMenu; }
+    void SetUseGlobalMenu(bool Value) { FUseGlobalMenu = Value; }
+    // The drop-down menu is being freed: forgotten.
+    void MenuFreed(TComponent* AComponent) {
+        if (AComponent == FDropdownMenu) FDropdownMenu = nullptr;
+    }
+
+private:
+    TCustomDBGridEh* FGrid;
+    bool FDown = false;
+    TPopupMenu* FDropdownMenu = nullptr;
+    bool FShowDropDownSign = false;
+    bool FTitleButton = false;
+    bool FUseGlobalMenu = true;
 };
 
 // An item of the indicator title's menu that toggles one column.
@@ -1604,6 +1777,7 @@ class TCustomDBGridEh : public TCustomGridEh {
     TDBGridColumnsEh* Columns() const { return FColumns.get(); }
     void SetColumns(TDBGridColumnsEh* Value) { FColumns->Assign(Value); }
     TColumnDefValuesEh* ColumnDefValues() const { return FColumnDefValues.get(); }
+    void SetColumnDefValues(TColumnDefValuesEh* Value);
     TColumnsEhList* VisibleColumns() const { return FVisibleColumns.get(); }
     TColumnsEhList* SortMarkedColumns() const { return FSortMarkedColumns.get(); }
     TGridDataLinkEh* DataLink() const { return FDataLink.get(); }
@@ -2205,6 +2379,8 @@ private:
     TGetRowHeightEventEh FOnGetRowHeight;
     Integer FInstantReadDepth = 0;
     void UpdateMemTableRowCount();
+    // A tree's rows are measured as they come into view: from FromRow to the view's end.
+    void RemeasureTreeRowsFrom(Integer FromRow);
     void FetchRecordsForView();
     bool MemTableTreeKey(Char Key);
     // Scrolling with the table moves the grid's top row, not the dataset.
@@ -2295,7 +2471,7 @@ private:
     TColor FEvenRowColor = clWindow, FOddRowColor = clWindow;
     bool FAcquireFocus = true;
     std::unique_ptr<TColCellParamsEh> FColCellParamsEh;
-    std::unique_ptr<TDBGridEhIndicatorTitle> FIndicatorTitle = std::make_unique<TDBGridEhIndicatorTitle>();
+    std::unique_ptr<TDBGridEhIndicatorTitle> FIndicatorTitle = std::make_unique<TDBGridEhIndicatorTitle>(this);
     bool FDrawMemoText = false;
     bool FDrawGraphicData = false;
     bool FDefaultDrawing = true;
@@ -2481,11 +2657,6 @@ class TDBGridEh : public TCustomDBGridEh {
 // ==== Lookup grids ==================================================================
 // A data grid used as a list from which one key value is chosen, and its drop-down form.
 
-enum TDBLookupGridEhOption {
-    dlgColumnResizeEh, dlgColLinesEh, dlgRowLinesEh, dlgAutoSortMarkingEh, dlgMultiSortMarkingEh
-};
-using TDBLookupGridEhOptions = TSet<TDBLookupGridEhOption, 8>;
-
 class TDBLookupGridEh;
 
 // The special row's text, colour and font in one column; the special row's own until assigned.
@@ -2538,6 +2709,7 @@ private:
 
 class TDBLookupGridColumnDefValuesEh : public TColumnDefValuesEh {
     QV_CLASS(TDBLookupGridColumnDefValuesEh, TColumnDefValuesEh)
+    using TColumnDefValuesEh::TColumnDefValuesEh;
 };
 
 // The lookup grid's link to the dataset whose field receives the chosen key.

@@ -86,8 +86,7 @@ TPersistent* TColumnDropDownBoxEh::GetOwner() { return FOwner; }
 void TColumnDropDownBoxEh::SetListSource(TDataSource* Value) {
     if (FListSource == Value) return;
     FListSource = Value;
-    TCustomDBGridEh* grid = FOwner ? FOwner->Grid() : nullptr;
-    if (grid && Value) Value->FreeNotification(grid);
+    if (IDropDownBoxOwnerEh* owner = OwnerInterface()) owner->DropDownBoxFreeNotification(Value);
 }
 
 void TColumnDropDownBoxEh::Assign(TPersistent* Source) {
@@ -96,6 +95,14 @@ void TColumnDropDownBoxEh::Assign(TPersistent* Source) {
     FAlign = src->Align();
     FAutoDrop = src->AutoDrop();
     FAutoFitColWidths = src->AutoFitColWidths();
+    // Only lookup grids already made are copied or cleared: copying makes none for nothing.
+    if (src->LookupGridMade()) SetColumnDefValues(src->ColumnDefValues());
+    if (src->ColumnsStored()) {
+        SetColumns(src->Columns());
+    } else if (LookupGridMade()) {
+        Columns()->Clear();
+    }
+    if (src->OwnerInterface()) SetOptions(src->Options());
     FRows = src->Rows();
     FWidth = src->Width();
     FSizable = src->Sizable();

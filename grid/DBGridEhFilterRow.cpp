@@ -232,6 +232,37 @@ void TSTColumnFilterEh::Clear() {
     SetExpressionStr(String());
 }
 
+bool TSTColumnFilterEh::HasValueList() {
+    TCustomDBGridEh* grid = FColumn ? FColumn->Grid() : nullptr;
+    return ListSource() || (grid && grid->IntMemTable());
+}
+
+TInterfacePtr<IMemTableDataFieldValueListEh> TSTColumnFilterEh::GetFieldValueList() {
+    TCustomDBGridEh* grid = FColumn ? FColumn->Grid() : nullptr;
+    if (!grid || !grid->DataLink()->Active() || !FListLink->Active()) return nullptr;
+    auto* values = new TDatasetFieldValueListEh;
+    TInterfacePtr<IMemTableDataFieldValueListEh> list(values);
+    values->SetFieldName(FListField.empty() ? FColumn->FieldName() : FListField);
+    values->SetDataSource(ListSource());
+    return list;
+}
+
+TInterfacePtr<IMemTableDataFieldValueListEh> TSTColumnFilterEh::MemTableFieldValueList() {
+    TCustomDBGridEh* grid = FColumn ? FColumn->Grid() : nullptr;
+    IMemTableEh* table = grid ? grid->IntMemTable() : nullptr;
+    if (!table) {
+        FMemTableValueList.Reset();
+        FMemTableValueListTable = nullptr;
+        return nullptr;
+    }
+    if (table != FMemTableValueListTable || FColumn->FieldName() != FMemTableValueListField) {
+        FMemTableValueList = table->MemTableFieldValueList(FColumn->FieldName());
+        FMemTableValueListTable = table;
+        FMemTableValueListField = FColumn->FieldName();
+    }
+    return FMemTableValueList;
+}
+
 // --- the grid's filter ----------------------------------------------------------------------
 
 void TCustomDBGridEh::DefaultApplyFilter() {
@@ -265,21 +296,24 @@ std::vector<TCustomDBGridEh::TFilterListItemEh> TCustomDBGridEh::FilterListItems
     if (DataCol < 0 || DataCol >= FColumns->Count()) return items;
     TColumnEh* column = FColumns->Items(DataCol);
     TSTColumnFilterEh* filter = column->STFilter();
-    TDataSet* list = filter->ListSource() ? filter->ListSource()->DataSet() : nullptr;
-    if (FDataLink->Active() && list && list->Active()) {
-        const String name = filter->ListField().empty() ? column->FieldName() : filter->ListField();
-        std::set<String> values;
-        TDataSetControlsDisabledEh disabled(list);
-        const TBookmark kept = list->Bookmark();
-        for (list->First(); !list->Eof(); list->Next()) values.insert(list->FieldByName(name)->AsString());
-        if (!kept.empty()) list->GotoBookmark(kept);
-        const bool keyPickList = column->KeyList()->Count() > 0 && column->PickList()->Count() > 0;
-        for (const String& value : values) {
-            const Integer index = keyPickList ? column->KeyList()->IndexOf(value) : -1;
-            items.push_back({index >= 0 && index < column->PickList()->Count() ? column->PickList()->Strings(index)
-                                                                               : value,
-                             0});
-        }
+    std::vector<String> values;
+    if (TInterfacePtr<IMemTableDataFieldValueListEh> list = filter->GetFieldValueList()) {
+        // Reading the values walks the list: it stays where it stood.
+        TDataSet* listSet = filter->ListSource()->DataSet();
+        TDataSetControlsDisabledEh disabled(listSet);
+        const TBookmark kept = listSet->Bookmark();
+        TStrings* strings = list->GetValues();
+        for (Integer i = 0; i < strings->Count(); ++i) values.push_back(strings->Strings(i));
+        if (!kept.empty()) listSet->GotoBookmark(kept);
+    } else if (TInterfacePtr<IMemTableDataFieldValueListEh> tableList = filter->MemTableFieldValueList()) {
+        TStrings* strings = tableList->GetValues();
+        for (Integer i = 0; strings && i < strings->Count(); ++i) values.push_back(strings->Strings(i));
+    }
+    const bool keyPickList = column->KeyList()->Count() > 0 && column->PickList()->Count() > 0;
+    for (const String& value : values) {
+        const Integer index = keyPickList ? column->KeyList()->IndexOf(value) : -1;
+        items.push_back(
+            {index >= 0 && index < column->PickList()->Count() ? column->PickList()->Strings(index) : value, 0});
     }
     items.push_back({u"(Empty)", 1});
     items.push_back({u"(Not empty)", 2});
@@ -385,7 +419,7 @@ void TCustomDBGridEh::StartFilterEdit(Integer DataCol) {
 void TCustomDBGridEh::InitFilterEditList(Integer DataCol) {
     TSTColumnFilterEh* filter = FColumns->Items(DataCol)->STFilter();
     FFilterEdit->Items()->Clear();
-    if (!filter->ListSource()) {
+    if (!filter->HasValueList()) {
         FFilterEdit->SetOnDropDown(nullptr);
         FFilterEdit->SetOnCloseUp(nullptr);
         return;

@@ -144,7 +144,7 @@ void TColumnFooterEh::SetValueType(TFooterValueType Value) {
 
 bool TColumnFooterEh::DefaultToolTips() {
     TCustomDBGridEh* grid = Grid();
-    return grid && grid->ColumnDefValues()->Footer()->ToolTips;
+    return grid && grid->ColumnDefValues()->Footer()->ToolTips();
 }
 
 bool TColumnFooterEh::ToolTips() { return FToolTipsAssigned ? FToolTips : DefaultToolTips(); }

@@ -1,6 +1,7 @@
 // The export frame: which records and columns an export writes, the cell texts, fonts and
 // colours the grid would show, and footer totals over the exported records only.
 #include "grid/DBGridEhImpExp.h"
+#include "grid/PlatformEh.h"
 
 #include "grid/DataSetRoutinesEh.h"
 #include "platform/rtl/CodePage.h"
@@ -193,7 +194,11 @@ void TDBGridEhExport::WalkRecords(TDBGridEhSelectionType Kind, TColumnsEhList*& 
         BeginOutput(Columns);
         TBookmarkListEh* rows = selection->Rows();
         for (Integer i = 0; i < rows->Count(); ++i) {
-            dataSet->GotoBookmark(rows->GetItem(i));
+            const TBookmark bookmark = rows->GetItem(i);
+            // A record deleted since it was selected is left out: going to its bookmark would
+            // land on the record after it and write that one twice.
+            if (!DataSetBookmarkValid(dataSet, bookmark)) continue;
+            dataSet->GotoBookmark(bookmark);
             ExportCurrentRecord();
         }
         break;

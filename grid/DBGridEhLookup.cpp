@@ -94,7 +94,7 @@ std::unique_ptr<TDBGridColumnsEh> TDBLookupGridEh::CreateColumns() {
 }
 
 std::unique_ptr<TColumnDefValuesEh> TDBLookupGridEh::CreateColumnDefValues() {
-    return std::make_unique<TDBLookupGridColumnDefValuesEh>();
+    return std::make_unique<TDBLookupGridColumnDefValuesEh>(this);
 }
 
 void TDBLookupGridEh::Notification(TComponent* AComponent, TOperation Operation) {

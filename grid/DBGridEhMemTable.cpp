@@ -122,6 +122,22 @@ void TCustomDBGridEh::UpdateAllDataRowHeights() {
         if (GetRowHeights(row) != DefaultRowHeight()) SetRowHeights(row, DefaultRowHeight());
 }
 
+// The whole tree is never measured (expanding a node would move every height after it):
+// rows get their own heights once scrolling brings them into view.
+void TCustomDBGridEh::RemeasureTreeRowsFrom(Integer FromRow) {
+    if (!MemTableTreeView() || !FDataLink->Active() || ComponentState().Contains(csLoading)) return;
+    if (!FOptionsEh.Contains(dghAutoFitRowHeight) && !FOnGetRowHeight) return;
+    const Integer top = TopDataOffset();
+    const Integer count = FIntMemTable->MemTableRecordCount();
+    BeginUpdate();
+    TScopeGuard done([this] { EndUpdate(); });
+    // Heights change as the rows are measured: the view's end is asked again each time.
+    for (Integer row = std::max(FromRow, top); row < RowCount() && row - top < count; ++row) {
+        if (row > TopRow() + VisibleRowCount()) break;
+        CalcDataRowHeight(row - top);
+    }
+}
+
 void TCustomDBGridEh::MemTableViewDataEvent(Integer RecIndex, TMemTableViewEventEh Event, Integer OldRecIndex) {
     if (!FIntMemTable || FIntMemTable->MemTableIsTreeList()) return;
     const Integer top = TopDataOffset();

@@ -383,8 +383,8 @@ void TCustomDBGridEh::DrawIndicatorCell(Integer ACol, Integer ARow, Integer /*Ar
     if (CellType.RowArea == 0) {
         if (allSelected) selectedColors(true);
         canvas->FillRect(ARect);
-        if (FIndicatorTitle->ShowDropDownSign)
-            DrawIndicatorTitleSign(false, TRect{ARect.Right - 12, ARect.Top, ARect.Right, ARect.Bottom});
+        if (FIndicatorTitle->ShowDropDownSign())
+            DrawIndicatorTitleSign(FIndicatorTitle->Down(), TRect{ARect.Right - 12, ARect.Top, ARect.Right, ARect.Bottom});
     } else if (CellType.RowArea == 2 && FDataLink->Active() && AreaRow < DataRecordCount()) {
         const Integer current = ActiveDataRow();
         SetDataRowActive(AreaRow);
@@ -422,7 +422,7 @@ void TCustomDBGridEh::DrawIndicatorCell(Integer ACol, Integer ARow, Integer /*Ar
             dataSet->State() != dsInsert && dataSet->RecordCount() >= 1)
             DrawRecNoText(numberRect, dataSet->RecordCount());
     }
-    if (is3D) DrawRaisedFrame(ARect, false);
+    if (is3D) DrawRaisedFrame(ARect, CellType.RowArea == 0 && FIndicatorTitle->Down());
 }
 
 // --- title cells ----------------------------------------------------------------------------

@@ -269,6 +269,7 @@ void TCustomDBGridEh::TopLeftChanged() {
     TCustomGridEh::TopLeftChanged();
     UpdateHorzExtScrollBar();
     FetchRecordsForView();
+    if (TopRow() > FOldTopLeftEh.Y) RemeasureTreeRowsFrom(FOldTopLeftEh.Y);
     if (FOnTopLeftChanged) FOnTopLeftChanged(this);
     FOldTopLeftEh = TopLeft();
 }

@@ -238,6 +238,10 @@ void TCustomDBGridEh::FocusChanged() {
 void TCustomDBGridEh::CancelGridState() {
     if (FDBGridEhState == dgsRowMoving) EndDataRowMoving(0, 0, false);
     if (FDBGridEhState == dgsColSizing) Invalidate();
+    if (FDBGridEhState == dgsTitleDown && FIndicatorTitle->Down()) {
+        FIndicatorTitle->SetDown(false);
+        InvalidateCell(0, 0);
+    }
     StopGridTimer();
     FDBGridEhState = dgsNormal;
 }

@@ -75,7 +75,8 @@ bool TCustomDBGridEh::TitleButtonMouseDown(TMouseButton Button, TShiftState Shif
 
 bool TCustomDBGridEh::TitleButtonMouseMove(TShiftState Shift, Integer X, Integer Y) {
     if (FDBGridEhState != dgsTitleDown) return false;
-    if (FOptionsEh.Contains(dghColumnMove) && std::abs(X - FTitleDownPoint.X) > kTitleMoveThresholdEh) {
+    if (FPressedCol >= 0 && FOptionsEh.Contains(dghColumnMove) &&
+        std::abs(X - FTitleDownPoint.X) > kTitleMoveThresholdEh) {
         // The press becomes the start of a column move: no marker changes.
         const Integer pressed = FPressedCol;
         FDBGridEhState = dgsNormal;
@@ -94,6 +95,8 @@ bool TCustomDBGridEh::TitleButtonMouseUp(TMouseButton Button, TShiftState Shift,
     FDBGridEhState = dgsNormal;
     FPressedCol = -1;
     SetMouseCapture(false);
+    // The indicator title's button, pressed without a menu, comes up.
+    if (pressed < 0) FIndicatorTitle->SetDown(false);
     InvalidateCell(DataToRawColumn(pressed), 0);
     if (TitleButtonColumnAt(X, Y) == pressed) TitleButtonClick(pressed, Shift.Contains(ssCtrl));
     return true;

@@ -356,7 +356,7 @@ void TDBGridEhCenter::DefaultBuildIndicatorTitleMenu(TCustomDBGridEh* Grid, TPop
     menu->Items()->Clear();
     PopupMenu = menu;
     TDBGridEhIndicatorTitle* title = Grid->IndicatorTitle();
-    if (title->UseGlobalMenu) {
+    if (title->UseGlobalMenu()) {
         for (Integer k = itmVisibleColumnsEh; k <= itmSelectAll; ++k) {
             const auto kind = static_cast<TDBGridEhStyleIndicatorTitleMenuEh>(k);
             if (!FIndicatorTitleMenus.Contains(kind)) continue;
@@ -369,7 +369,7 @@ void TDBGridEhCenter::DefaultBuildIndicatorTitleMenu(TCustomDBGridEh* Grid, TPop
             menu->Items()->Add(item);
         }
     }
-    if (TPopupMenu* dropdown = title->DropdownMenu) {
+    if (TPopupMenu* dropdown = title->DropdownMenu()) {
         if (menu->Items()->Count() > 0) {
             auto* separator = new TMenuItem(menu);
             separator->SetCaption(u"-");

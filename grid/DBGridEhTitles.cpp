@@ -52,13 +52,13 @@ TFont* TColumnTitleEh::Font() {
     return FFont.get();
 }
 
-bool TColumnTitleEh::DefaultEndEllipsis() const { return DefValues() && DefValues()->Title()->EndEllipsis; }
+bool TColumnTitleEh::DefaultEndEllipsis() const { return DefValues() && DefValues()->Title()->EndEllipsis(); }
 
 TTextOrientationEh TColumnTitleEh::DefaultOrientation() const {
-    return DefValues() ? DefValues()->Title()->Orientation : tohHorizontal;
+    return DefValues() ? DefValues()->Title()->Orientation() : tohHorizontal;
 }
 
-bool TColumnTitleEh::DefaultToolTips() const { return DefValues() && DefValues()->Title()->ToolTips; }
+bool TColumnTitleEh::DefaultToolTips() const { return DefValues() && DefValues()->Title()->ToolTips(); }
 
 // Tool tips change nothing on screen: stored and flagged without a notification.
 void TColumnTitleEh::SetToolTips(bool Value) {
@@ -79,20 +79,20 @@ TColumnDefValuesEh* TColumnTitleEh::DefValues() const {
 void TColumnTitleEh::NotifyColumn(bool AllItems) { FColumn->NotifyChanged(AllItems); }
 
 TAlignment TColumnTitleEh::DefaultAlignment() const {
-    return DefValues() ? DefValues()->Title()->Alignment : taLeftJustify;
+    return DefValues() ? DefValues()->Title()->Alignment() : taLeftJustify;
 }
 
 TAlignment TColumnTitleEh::Alignment() const { return Flagged(cvTitleAlignment) ? FAlignment : DefaultAlignment(); }
 
 void TColumnTitleEh::SetAlignment(TAlignment Value) { SetOwnValue(FAlignment, Value, cvTitleAlignment); }
 
-TColor TColumnTitleEh::DefaultColor() const { return DefValues() ? DefValues()->Title()->Color : clBtnFace; }
+TColor TColumnTitleEh::DefaultColor() const { return DefValues() ? DefValues()->Title()->Color() : clBtnFace; }
 
 TColor TColumnTitleEh::Color() const { return Flagged(cvTitleColor) ? FColor : DefaultColor(); }
 
 void TColumnTitleEh::SetColor(TColor Value) { SetOwnValue(FColor, Value, cvTitleColor); }
 
-bool TColumnTitleEh::DefaultTitleButton() const { return DefValues() && DefValues()->Title()->TitleButton; }
+bool TColumnTitleEh::DefaultTitleButton() const { return DefValues() && DefValues()->Title()->TitleButton(); }
 
 bool TColumnTitleEh::TitleButton() const { return Flagged(cvTitleButton) ? FTitleButton : DefaultTitleButton(); }
 

@@ -189,32 +189,28 @@ void TDBSumListProducer::SetDataSetEvents() {
     if (const TPropInfo* prop = GetPropInfo(FDataSet, u"MasterSource"); prop && prop->GetObj)
         if (auto* source = dynamic_cast<TDataSource*>(GetObjectProp(FDataSet, prop))) FMasterDataset = source->DataSet();
 
-    OldAfterEdit = FDataSet->AfterEdit();
-    OldAfterInsert = FDataSet->AfterInsert();
-    OldAfterOpen = FDataSet->AfterOpen();
-    OldAfterPost = FDataSet->AfterPost();
-    OldAfterScroll = FDataSet->AfterScroll();
-    OldBeforeDelete = FDataSet->BeforeDelete();
-    OldAfterClose = FDataSet->AfterClose();
-    OldAfterCancel = FDataSet->AfterCancel();
-    FDataSet->SetAfterEdit([this](TDataSet* d) { HandleAfterEdit(d); });
-    FDataSet->SetAfterInsert([this](TDataSet* d) { HandleAfterInsert(d); });
-    FDataSet->SetAfterOpen([this](TDataSet* d) { HandleAfterOpen(d); });
-    FDataSet->SetAfterPost([this](TDataSet* d) { HandleAfterPost(d); });
-    FDataSet->SetAfterScroll([this](TDataSet* d) { HandleAfterScroll(d); });
-    FDataSet->SetBeforeDelete([this](TDataSet* d) { HandleBeforeDelete(d); });
-    FDataSet->SetAfterClose([this](TDataSet* d) { HandleAfterClose(d); });
-    FDataSet->SetAfterCancel([this](TDataSet* d) { HandleAfterCancel(d); });
-    if (FMasterDataset) {
-        OldMasterAfterScroll = FMasterDataset->AfterScroll();
-        FMasterDataset->SetAfterScroll([this](TDataSet* d) { HandleMasterAfterScroll(d); });
-    }
+    // The producer's work comes before the application's handler for edit, insert, open,
+    // post and close, and after it for scroll, delete and cancel.
+    const auto listen = [this](TDataSet* DataSet, TDataSetListenedEvent Event, TDataSetListenerOrder Order,
+                               void (TDBSumListProducer::*Handler)(TDataSet*)) {
+        FSubscriptions.push_back(
+            DataSet->ListenEvent(Event, Order, [this, Handler](TDataSet* d) { (this->*Handler)(d); }));
+    };
+    listen(FDataSet, dleAfterEdit, dloBeforeHandler, &TDBSumListProducer::HandleAfterEdit);
+    listen(FDataSet, dleAfterInsert, dloBeforeHandler, &TDBSumListProducer::HandleAfterInsert);
+    listen(FDataSet, dleAfterOpen, dloBeforeHandler, &TDBSumListProducer::HandleAfterOpen);
+    listen(FDataSet, dleAfterPost, dloBeforeHandler, &TDBSumListProducer::HandleAfterPost);
+    listen(FDataSet, dleAfterScroll, dloAfterHandler, &TDBSumListProducer::HandleAfterScroll);
+    listen(FDataSet, dleBeforeDelete, dloAfterHandler, &TDBSumListProducer::HandleBeforeDelete);
+    listen(FDataSet, dleAfterClose, dloBeforeHandler, &TDBSumListProducer::HandleAfterClose);
+    listen(FDataSet, dleAfterCancel, dloAfterHandler, &TDBSumListProducer::HandleAfterCancel);
+    if (FMasterDataset)
+        listen(FMasterDataset, dleAfterScroll, dloAfterHandler, &TDBSumListProducer::HandleMasterAfterScroll);
     FEventsOverloaded = true;
 }
 
 void TDBSumListProducer::ForgetDataSet() {
-    OldAfterEdit = OldAfterInsert = OldAfterOpen = OldAfterPost = OldAfterScroll = OldBeforeDelete = OldAfterClose =
-        OldAfterCancel = OldMasterAfterScroll = nullptr;
+    FSubscriptions.clear();
     FMasterDataset = nullptr;
     FEventsOverloaded = false;
     FVirtualRecList->Clear();
@@ -223,17 +219,6 @@ void TDBSumListProducer::ForgetDataSet() {
 
 void TDBSumListProducer::RestoreDataSetEvents() {
     if (!FEventsOverloaded) return;
-    if (FDataSet) {
-        FDataSet->SetAfterEdit(std::move(OldAfterEdit));
-        FDataSet->SetAfterInsert(std::move(OldAfterInsert));
-        FDataSet->SetAfterOpen(std::move(OldAfterOpen));
-        FDataSet->SetAfterPost(std::move(OldAfterPost));
-        FDataSet->SetAfterScroll(std::move(OldAfterScroll));
-        FDataSet->SetBeforeDelete(std::move(OldBeforeDelete));
-        FDataSet->SetAfterClose(std::move(OldAfterClose));
-        FDataSet->SetAfterCancel(std::move(OldAfterCancel));
-    }
-    if (FMasterDataset) FMasterDataset->SetAfterScroll(std::move(OldMasterAfterScroll));
     TDataSet* kept = FDataSet;
     ForgetDataSet();
     FDataSet = kept;
@@ -327,7 +312,7 @@ void TDBSumListProducer::ForEachSum(F Action) {
     }
 }
 
-void TDBSumListProducer::HandleAfterEdit(TDataSet* DataSet) {
+void TDBSumListProducer::HandleAfterEdit(TDataSet* /*DataSet*/) {
     if (FActive) {
         ForEachSum([&](TDBSum* sum, TField* field) {
             if (sum->GroupOperation() == goCount) {
@@ -338,10 +323,9 @@ void TDBSumListProducer::HandleAfterEdit(TDataSet* DataSet) {
             }
         });
     }
-    if (OldAfterEdit) OldAfterEdit(DataSet);
 }
 
-void TDBSumListProducer::HandleAfterInsert(TDataSet* DataSet) {
+void TDBSumListProducer::HandleAfterInsert(TDataSet* /*DataSet*/) {
     if (FActive) {
         for (Integer i = 0; i < FSumCollection->Count(); ++i) {
             TDBSum* sum = FSumCollection->Items(i);
@@ -360,10 +344,9 @@ void TDBSumListProducer::HandleAfterInsert(TDataSet* DataSet) {
                 FTryedInsert = true;
         }
     }
-    if (OldAfterInsert) OldAfterInsert(DataSet);
 }
 
-void TDBSumListProducer::HandleAfterPost(TDataSet* DataSet) {
+void TDBSumListProducer::HandleAfterPost(TDataSet* /*DataSet*/) {
     if (FActive) {
         ForEachSum([&](TDBSum* sum, TField* field) {
             const bool isNull = SumFieldIsNull(field);
@@ -391,7 +374,6 @@ void TDBSumListProducer::HandleAfterPost(TDataSet* DataSet) {
         }
         DoSumListChanged();
     }
-    if (OldAfterPost) OldAfterPost(DataSet);
 }
 
 void TDBSumListProducer::InsertVirtualRecord(const TBookmark& Bookmark) {
@@ -406,8 +388,7 @@ void TDBSumListProducer::InsertVirtualRecord(const TBookmark& Bookmark) {
     FVirtualRecList->InsertItem(i + 1, Bookmark);
 }
 
-void TDBSumListProducer::HandleBeforeDelete(TDataSet* DataSet) {
-    if (OldBeforeDelete) OldBeforeDelete(DataSet);
+void TDBSumListProducer::HandleBeforeDelete(TDataSet* /*DataSet*/) {
     if (!FActive) return;
     ForEachSum([&](TDBSum* sum, TField* field) {
         const bool isNull = SumFieldIsNull(field);
@@ -432,34 +413,29 @@ void TDBSumListProducer::HandleBeforeDelete(TDataSet* DataSet) {
     DoSumListChanged();
 }
 
-void TDBSumListProducer::HandleAfterCancel(TDataSet* DataSet) {
-    if (OldAfterCancel) OldAfterCancel(DataSet);
+void TDBSumListProducer::HandleAfterCancel(TDataSet* /*DataSet*/) {
     FTryedInsert = false;
 }
 
-void TDBSumListProducer::HandleAfterClose(TDataSet* DataSet) {
+void TDBSumListProducer::HandleAfterClose(TDataSet* /*DataSet*/) {
     if (FActive) {
         ClearSumValues();
         Changing = false;
     }
     FVirtualRecList->Clear();
-    if (OldAfterClose) OldAfterClose(DataSet);
 }
 
-void TDBSumListProducer::HandleAfterOpen(TDataSet* DataSet) {
+void TDBSumListProducer::HandleAfterOpen(TDataSet* /*DataSet*/) {
     if (FActive) RecalcAll();
-    if (OldAfterOpen) OldAfterOpen(DataSet);
 }
 
-void TDBSumListProducer::HandleAfterScroll(TDataSet* DataSet) {
-    if (OldAfterScroll) OldAfterScroll(DataSet);
+void TDBSumListProducer::HandleAfterScroll(TDataSet* /*DataSet*/) {
     if (!FActive || Changing) return;
     const bool filterChanged = FDataSet->Filtered() && FDataSet->Filter() != Filter;
     if (filterChanged || FDataSet->Filtered() != Filtered) RecalcAll();
 }
 
-void TDBSumListProducer::HandleMasterAfterScroll(TDataSet* DataSet) {
-    if (OldMasterAfterScroll) OldMasterAfterScroll(DataSet);
+void TDBSumListProducer::HandleMasterAfterScroll(TDataSet* /*DataSet*/) {
     if (FActive && !Changing) RecalcAll();
 }
 

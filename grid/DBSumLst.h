@@ -167,6 +167,8 @@ private:
     TNotifyEvent FSumListChanged;
     bool FTryedInsert = false;
     std::unique_ptr<TSLBookmarkListEh> FVirtualRecList;
-    TDataSetNotifyEvent OldAfterCancel, OldAfterClose, OldAfterEdit, OldAfterInsert, OldAfterOpen, OldAfterPost,
-        OldAfterScroll, OldBeforeDelete, OldMasterAfterScroll;
+    // The producer listens beside the application's handlers and never replaces them: a
+    // handler assigned while it listens is kept, and two producers on one dataset each
+    // leave only their own listeners.
+    std::vector<TDataSetEventSubscription> FSubscriptions;
 };

@@ -173,6 +173,40 @@ using TFieldRef = TField**;
 // --- Events -------------------------------------------------------------------------------
 
 using TDataSetNotifyEvent = std::function<void(TDataSet* DataSet)>;
+
+// Listeners a library adds to a dataset's events beside the application's own handler,
+// which stays untouched: each runs just before or just after that handler, in the order
+// the listeners were added. Several libraries may listen to one dataset, and each leaves
+// whenever it likes, also after the dataset is gone.
+enum TDataSetListenedEvent {
+    dleAfterOpen, dleAfterClose, dleAfterInsert, dleAfterEdit, dleAfterPost, dleAfterCancel, dleBeforeDelete,
+    dleAfterScroll
+};
+enum TDataSetListenerOrder { dloBeforeHandler, dloAfterHandler };
+class TDataSetEventListeners;
+
+// One listener's place: resetting or destroying it removes the listener.
+class TDataSetEventSubscription {
+public:
+    TDataSetEventSubscription() = default;
+    TDataSetEventSubscription(std::weak_ptr<TDataSetEventListeners> Listeners, Integer Id)
+        : FListeners(std::move(Listeners)), FId(Id) {}
+    ~TDataSetEventSubscription() { Reset(); }
+    TDataSetEventSubscription(TDataSetEventSubscription&& Other) noexcept
+        : FListeners(std::move(Other.FListeners)), FId(Other.FId) {
+        Other.FId = 0;
+    }
+    TDataSetEventSubscription& operator=(TDataSetEventSubscription&& Other) noexcept;
+    TDataSetEventSubscription(const TDataSetEventSubscription&) = delete;
+    TDataSetEventSubscription& operator=(const TDataSetEventSubscription&) = delete;
+    void Reset();
+    // Still listening: subscribed and the dataset still there.
+    bool Listening() const;
+
+private:
+    std::weak_ptr<TDataSetEventListeners> FListeners;
+    Integer FId = 0;
+};
 using TDataSetErrorEvent = std::function<void(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action)>;
 using TFilterRecordEvent = std::function<void(TDataSet* DataSet, bool& Accept)>;
 using TFieldNotifyEvent = std::function<void(TField* Sender)>;
@@ -1372,6 +1406,10 @@ class TDataSet : public TComponent {
     void SetBeforeScroll(TDataSetNotifyEvent V) { beforeScroll_ = std::move(V); }
     const TDataSetNotifyEvent& AfterScroll() const { return afterScroll_; }
     void SetAfterScroll(TDataSetNotifyEvent V) { afterScroll_ = std::move(V); }
+    // Adds a listener to Event beside its handler (see TDataSetListenedEvent); it listens
+    // until the answer is reset or destroyed.
+    [[nodiscard]] TDataSetEventSubscription ListenEvent(TDataSetListenedEvent Event, TDataSetListenerOrder Order,
+                                                        TDataSetNotifyEvent Listener);
     const TDataSetNotifyEvent& BeforeRefresh() const { return beforeRefresh_; }
     void SetBeforeRefresh(TDataSetNotifyEvent V) { beforeRefresh_ = std::move(V); }
     const TDataSetNotifyEvent& AfterRefresh() const { return afterRefresh_; }
@@ -1565,6 +1603,15 @@ private:
         beforeEdit_, afterEdit_, beforePost_, afterPost_, beforeCancel_, afterCancel_, beforeDelete_,
         afterDelete_, beforeScroll_, afterScroll_, beforeRefresh_, afterRefresh_, onCalcFields_, onNewRecord_;
     TDataSetErrorEvent onEditError_, onPostError_, onDeleteError_;
+    std::shared_ptr<TDataSetEventListeners> eventListeners_;
+    void FireListeners(TDataSetListenedEvent Event, TDataSetListenerOrder Order);
+    // The listeners around one event step: those before the handler, the step, those after.
+    template <typename Step>
+    void AroundListeners(TDataSetListenedEvent Event, Step&& HandlerStep) {
+        FireListeners(Event, dloBeforeHandler);
+        HandlerStep();
+        FireListeners(Event, dloAfterHandler);
+    }
 };
 
 // --- Data sources and links ---------------------------------------------------------------

@@ -807,24 +807,117 @@ void TDataSet::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
 }
 
+// --- event listeners ----------------------------------------------------------------------
+
+// The listeners of one dataset. A listener may add or remove listeners, its own included,
+// while the event runs: each is looked up by its number just before it is called.
+class TDataSetEventListeners {
+public:
+    struct TEntry {
+        Integer Id;
+        TDataSetListenedEvent Event;
+        TDataSetListenerOrder Order;
+        TDataSetNotifyEvent Listener;
+    };
+    Integer Add(TDataSetListenedEvent Event, TDataSetListenerOrder Order, TDataSetNotifyEvent Listener) {
+        FEntries.push_back(TEntry{++FLastId, Event, Order, std::move(Listener)});
+        return FLastId;
+    }
+    void Remove(Integer Id) {
+        std::erase_if(FEntries, [Id](const TEntry& Entry) { return Entry.Id == Id; });
+    }
+    bool Contains(Integer Id) const {
+        return std::any_of(FEntries.begin(), FEntries.end(), [Id](const TEntry& Entry) { return Entry.Id == Id; });
+    }
+    void Fire(TDataSet* DataSet, TDataSetListenedEvent Event, TDataSetListenerOrder Order) {
+        if (FEntries.empty()) return;
+        std::vector<Integer> ids;
+        for (const TEntry& entry : FEntries)
+            if (entry.Event == Event && entry.Order == Order) ids.push_back(entry.Id);
+        for (Integer id : ids) {
+            const auto found =
+                std::find_if(FEntries.begin(), FEntries.end(), [id](const TEntry& Entry) { return Entry.Id == id; });
+            if (found == FEntries.end()) continue;
+            // A copy: the listener may remove itself.
+            const TDataSetNotifyEvent listener = found->Listener;
+            if (listener) listener(DataSet);
+        }
+    }
+
+private:
+    std::vector<TEntry> FEntries;
+    Integer FLastId = 0;
+};
+
+TDataSetEventSubscription& TDataSetEventSubscription::operator=(TDataSetEventSubscription&& Other) noexcept {
+    if (this == &Other) return *this;
+    Reset();
+    FListeners = std::move(Other.FListeners);
+    FId = Other.FId;
+    Other.FId = 0;
+    return *this;
+}
+
+void TDataSetEventSubscription::Reset() {
+    if (FId != 0)
+        if (const std::shared_ptr<TDataSetEventListeners> listeners = FListeners.lock()) listeners->Remove(FId);
+    FListeners.reset();
+    FId = 0;
+}
+
+bool TDataSetEventSubscription::Listening() const {
+    const std::shared_ptr<TDataSetEventListeners> listeners = FListeners.lock();
+    return FId != 0 && listeners && listeners->Contains(FId);
+}
+
+TDataSetEventSubscription TDataSet::ListenEvent(TDataSetListenedEvent Event, TDataSetListenerOrder Order,
+                                                TDataSetNotifyEvent Listener) {
+    if (!eventListeners_) eventListeners_ = std::make_shared<TDataSetEventListeners>();
+    const Integer id = eventListeners_->Add(Event, Order, std::move(Listener));
+    return TDataSetEventSubscription(eventListeners_, id);
+}
+
+void TDataSet::FireListeners(TDataSetListenedEvent Event, TDataSetListenerOrder Order) {
+    if (!eventListeners_) return;
+    // Held while the listeners run: the list stays even if one of them frees the dataset.
+    const std::shared_ptr<TDataSetEventListeners> listeners = eventListeners_;
+    listeners->Fire(this, Event, Order);
+}
+
 // --- event steps --------------------------------------------------------------------------
 
 void TDataSet::DoBeforeOpen() { if (beforeOpen_) beforeOpen_(this); }
-void TDataSet::DoAfterOpen() { if (afterOpen_) afterOpen_(this); }
+void TDataSet::DoAfterOpen() {
+    AroundListeners(dleAfterOpen, [this] { if (afterOpen_) afterOpen_(this); });
+}
 void TDataSet::DoBeforeClose() { if (beforeClose_) beforeClose_(this); }
-void TDataSet::DoAfterClose() { if (afterClose_) afterClose_(this); }
+void TDataSet::DoAfterClose() {
+    AroundListeners(dleAfterClose, [this] { if (afterClose_) afterClose_(this); });
+}
 void TDataSet::DoBeforeInsert() { if (beforeInsert_) beforeInsert_(this); }
-void TDataSet::DoAfterInsert() { if (afterInsert_) afterInsert_(this); }
+void TDataSet::DoAfterInsert() {
+    AroundListeners(dleAfterInsert, [this] { if (afterInsert_) afterInsert_(this); });
+}
 void TDataSet::DoBeforeEdit() { if (beforeEdit_) beforeEdit_(this); }
-void TDataSet::DoAfterEdit() { if (afterEdit_) afterEdit_(this); }
+void TDataSet::DoAfterEdit() {
+    AroundListeners(dleAfterEdit, [this] { if (afterEdit_) afterEdit_(this); });
+}
 void TDataSet::DoBeforePost() { if (beforePost_) beforePost_(this); }
-void TDataSet::DoAfterPost() { if (afterPost_) afterPost_(this); }
+void TDataSet::DoAfterPost() {
+    AroundListeners(dleAfterPost, [this] { if (afterPost_) afterPost_(this); });
+}
 void TDataSet::DoBeforeCancel() { if (beforeCancel_) beforeCancel_(this); }
-void TDataSet::DoAfterCancel() { if (afterCancel_) afterCancel_(this); }
-void TDataSet::DoBeforeDelete() { if (beforeDelete_) beforeDelete_(this); }
+void TDataSet::DoAfterCancel() {
+    AroundListeners(dleAfterCancel, [this] { if (afterCancel_) afterCancel_(this); });
+}
+void TDataSet::DoBeforeDelete() {
+    AroundListeners(dleBeforeDelete, [this] { if (beforeDelete_) beforeDelete_(this); });
+}
 void TDataSet::DoAfterDelete() { if (afterDelete_) afterDelete_(this); }
 void TDataSet::DoBeforeScroll() { if (beforeScroll_) beforeScroll_(this); }
-void TDataSet::DoAfterScroll() { if (afterScroll_) afterScroll_(this); }
+void TDataSet::DoAfterScroll() {
+    AroundListeners(dleAfterScroll, [this] { if (afterScroll_) afterScroll_(this); });
+}
 void TDataSet::DoBeforeRefresh() { if (beforeRefresh_) beforeRefresh_(this); }
 void TDataSet::DoAfterRefresh() { if (afterRefresh_) afterRefresh_(this); }
 void TDataSet::DoOnNewRecord() { if (onNewRecord_) onNewRecord_(this); }

@@ -163,7 +163,7 @@ TEST_F(DBGridEhFootersTest, TheGridPassesTheSumListsRecalculationOnWithTheListAs
 TEST_F(DBGridEhFootersTest, FooterToolTipsFollowTheGridDefaultUntilAssigned) {
     TColumnFooterEh* footer = Column(0)->Footer();
     EXPECT_FALSE(footer->ToolTips());
-    grid->ColumnDefValues()->Footer()->ToolTips = true;
+    grid->ColumnDefValues()->Footer()->SetToolTips(true);
     EXPECT_TRUE(footer->ToolTips());
     footer->SetToolTips(false);
     EXPECT_FALSE(footer->ToolTips());

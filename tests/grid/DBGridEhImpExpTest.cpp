@@ -63,6 +63,22 @@ TEST_F(ExportTest, ARectangleWhoseBottomIsNeverMetRunsToTheEnd) {
     EXPECT_EQ(TextOf(Export(TDBGridEhExportAsText::StaticClass(), false)), "3\r\n5");
 }
 
+TEST_F(ExportTest, SelectedRecordsDeletedSincePaintAndExportAsIfUnselected) {
+    Open(5);
+    grid->SetOptions(grid->Options() - TDBGridOptions{dgTitles});
+    SelectRecords({2, 4, 5});
+    GoTo(4);
+    table->Delete();
+    GoTo(1);
+    grid->Invalidate();
+    Pump();
+    EXPECT_EQ(TextOf(Export(TDBGridEhExportAsText::StaticClass(), false)), "2\trow2\t3\r\n5\trow5\t7.5");
+    for (TClass writer : {TDBGridEhExportAsHTML::StaticClass(), TDBGridEhExportAsRTF::StaticClass(),
+                          TDBGridEhExportAsXLS::StaticClass(), TDBGridEhExportAsCSV::StaticClass()})
+        EXPECT_FALSE(Export(writer, false).empty()) << StringToUtf8(writer->ClassName());
+    EXPECT_EQ(CurrentId(), 1) << "the export leaves the current record";
+}
+
 TEST_F(ExportTest, EverythingOfAnEmptyDatasetIsTheFrameAlone) {
     Open(0);
     grid->SetFooterRowCount(1);

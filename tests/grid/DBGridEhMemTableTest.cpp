@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <vector>
@@ -165,8 +166,11 @@ TEST_F(MemTableGridTest, RowHeightsTravelWithTheirRecordsWhenTheTableReportsChan
     const Integer tall = table->Locate(u"NAME", u"tall", TLocateOptions()) ? table->RecNo() - 1 : -1;
     ASSERT_GE(tall, 0);
     EXPECT_EQ(grid->GetRowHeights(Top() + tall), 44);
-    for (Integer i = 0; i < 6; ++i)
-        if (i != tall) EXPECT_EQ(grid->GetRowHeights(Top() + i), standard) << "record index " << i;
+    for (Integer i = 0; i < 6; ++i) {
+        if (i != tall) {
+            EXPECT_EQ(grid->GetRowHeights(Top() + i), standard) << "record index " << i;
+        }
+    }
     // Deleting the record above it pulls it up again.
     table->SetRecNo(tall);
     table->Delete();
@@ -486,6 +490,94 @@ TEST_F(MemTableScrollTest, FewerRecordsPullTheTopRowBackToTheLastScreen) {
     EXPECT_EQ(grid->RowCount(), 20 + Top());
     EXPECT_EQ(grid->TopRow(), grid->SafeMoveTop(grid->RowCount(), true));
     EXPECT_LE(TopIndex(), 20 - grid->VisibleRowCount());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the filter row's values from the table
+
+TEST_F(MemTableGridTest, TheFilterRowListsTheTablesOwnValuesOfTheColumnAskedOnce) {
+    table->FieldValues[u"NAME"] = {u"alpha", u"beta"};
+    OpenFlat(5);
+    grid->STFilter()->SetVisible(true);
+    const Integer name = 2, amount = 3;  // ID, PARENT, NAME, AMOUNT
+    TSTColumnFilterEh* filter = grid->Columns()->Items(name)->STFilter();
+    ASSERT_EQ(filter->ListSource(), nullptr);
+    EXPECT_TRUE(filter->HasValueList()) << "the table's list stands in for a list source";
+    const auto texts = [&](Integer DataCol) {
+        std::vector<String> out;
+        for (const auto& item : grid->FilterListItems(DataCol)) out.push_back(item.Text);
+        return out;
+    };
+    EXPECT_EQ(texts(name), (std::vector<String>{u"alpha", u"beta", u"(Empty)", u"(Not empty)", u"(All)",
+                                                u"(Clear filter)"}));
+    texts(name);
+    EXPECT_EQ(std::count(table->FieldValueListAsked.begin(), table->FieldValueListAsked.end(), String(u"NAME")), 1)
+        << "the column keeps the table's list";
+    EXPECT_EQ(texts(amount).front(), u"(Empty)") << "a field the table lists nothing for";
+    TColumnEh* column = grid->Columns()->Items(name);
+    column->KeyList()->Add(u"beta");
+    column->PickList()->Add(u"Beta shown");
+    EXPECT_EQ(texts(name)[1], u"Beta shown") << "a key shows its pick-list text";
+
+    grid->StartFilterEdit(name);
+    ASSERT_NE(grid->FilterEdit(), nullptr);
+    EXPECT_TRUE(grid->FilterEdit()->DropDownBox()->Sizable()) << "the editor drops the values down";
+    EXPECT_EQ(grid->FilterEdit()->DropDownBox()->Rows(), 17);
+    grid->StopFilterEdit();
+}
+
+// ---- a tree measures the rows scrolling brings into view
+
+TEST_F(MemTableTreeTest, RowsScrolledIntoViewTakeTheirOwnHeights) {
+    table->Open();
+    for (Integer i = 1; i <= 40; ++i) table->AddNode(i, 0, u"node" + IntToStr(i));
+    table->ExpandAll();
+    table->SetTreeList(true);
+    grid->SetOnGetRowHeight([this](TObject*, Integer& Height) {
+        if (CurrentId() % 2 == 0) Height = 30;
+    });
+    Attach();
+    const Integer standard = grid->DefaultRowHeight();
+    ASSERT_NE(standard, 30);
+    const Integer far = Top() + 25;  // record 26
+    EXPECT_EQ(grid->GetRowHeights(far), standard) << "a tree is not measured as a whole";
+    const Integer page = grid->VisibleRowCount();
+    grid->SafeMoveTop(far - 1, false);
+    Pump();
+    EXPECT_EQ(grid->GetRowHeights(far), 30) << "scrolled into view, its record's own height";
+    EXPECT_EQ(grid->GetRowHeights(far + 1), standard) << "an odd record asks for nothing";
+    EXPECT_EQ(grid->GetRowHeights(grid->RowCount() - 1), standard) << "past the view nothing is measured";
+    EXPECT_LE(grid->VisibleRowCount(), page);
+    grid->SafeMoveTop(Top(), false);
+    EXPECT_EQ(grid->GetRowHeights(far), 30);
+}
+
+TEST_F(MemTableTreeTest, ADataTipStartsPastTheTreeArea) {
+    table->Open();
+    table->AddNode(1, 0, u"Europe");
+    table->AddNode(2, 1, u"A region name far too long for it");
+    table->ExpandAll();
+    table->SetTreeList(true);
+    Attach();
+    TColumnEh* first = grid->VisibleColumns()->Items(0);
+    first->SetWidth(80);
+    TColumnEh* name = grid->Columns()->Items(2);
+    static_cast<TCollectionItem*>(name)->SetIndex(0);
+    name->SetWidth(120);
+    name->SetToolTips(true);
+    Pump();
+    ASSERT_EQ(grid->VisibleColumns()->Items(0), name);
+    const TRect cell = grid->CalcCellRect(FirstCol(), Top() + 1);
+    THintInfo info;
+    info.HintControl = grid;
+    info.CursorPos = TPoint{cell.Left + 50, cell.Top + 3};
+    info.HintPos = grid->ClientToScreen(info.CursorPos);
+    grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.HintStr, u"A region name far too long for it");
+    EXPECT_EQ(info.CursorRect.Left, cell.Left + 2 * 18) << "a second-level record's tree takes two levels";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/GdiBlt.h"
 #include "platform/win/Timers.h"
@@ -542,6 +543,53 @@ TEST_F(DBGridEhPaintTest, SelectedCellsTakeTheSelectionColours) {
         EXPECT_EQ(shot.Pixel(title.X, title.Y) == darkGrey, c.kind != gstRecordBookmarks) << "title of column 2";
         const TPoint otherTitle = Inside(3, 0);
         EXPECT_EQ(shot.Pixel(otherTitle.X, otherTitle.Y) == darkGrey, c.kind == gstAll) << "title of column 3";
+    }
+}
+
+// A block of cells and a selected column, in the grid that has the focus and in one that
+// lost it to another control.
+TEST_F(DBGridEhPaintTest, RectangleAndColumnSelectionsMatchTheirReferencesFocusedAndNot) {
+    struct TShotCaseEh {
+        TDBGridEhSelectionType Kind;
+        bool Focused;
+        const char* Reference;
+    };
+    const TShotCaseEh cases[] = {
+        {gstRectangle, true, "grid/references/dbgrid-rect-selection-focused.png"},
+        {gstRectangle, false, "grid/references/dbgrid-rect-selection.png"},
+        {gstColumns, true, "grid/references/dbgrid-column-selection-focused.png"},
+        {gstColumns, false, "grid/references/dbgrid-column-selection.png"},
+    };
+    for (const TShotCaseEh& c : cases) {
+        SCOPED_TRACE(c.Reference);
+        form->Free();
+        ResetWindowSystem();
+        MakeFormAndGrid(560, 200, 540, 170);
+        auto* other = new TEdit(form);
+        other->SetBounds(0, 175, 120, 22);
+        other->SetParent(form);
+        OpenResult();
+        grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect, dgAlwaysShowSelection});
+        Show();
+        grid->SetFocus();
+        if (c.Kind == gstRectangle) {
+            table->First();
+            table->MoveBy(1);
+            const TBookmark from = table->Bookmark();
+            table->MoveBy(2);
+            grid->Selection()->Rect()->Select(1, from, false);
+            grid->Selection()->Rect()->Select(2, table->Bookmark(), true);
+            table->First();
+        } else {
+            grid->Selection()->Columns()->Select(grid->Columns()->Items(2), false);
+        }
+        ASSERT_EQ(grid->Selection()->SelectionType(), c.Kind);
+        if (!c.Focused) other->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_EQ(grid->SelectionActive(), c.Focused);
+        HBITMAP shot = CaptureWindow(form->Handle());
+        EXPECT_TRUE(MatchesReference(shot, c.Reference));
+        DeleteObject(shot);
     }
 }
 

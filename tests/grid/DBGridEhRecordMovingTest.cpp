@@ -177,6 +177,26 @@ TEST_F(RecordMovingTest, WithRecordSelectionOnlyASelectedRecordWithoutModifiersS
     EXPECT_EQ(Ids(), (std::vector<Integer>{1, 2, 4, 5, 6, 7, 3, 8}));
 }
 
+TEST_F(RecordMovingTest, APressOnAnUnselectedRecordSelectsItAndTheNextPressDragsIt) {
+    Open(8, 8);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+    RecordCalls(true);
+    Press(IndicatorOf(3));
+    EXPECT_NE(grid->DBGridEhState(), dgsRowMoving) << "an unselected record starts no drag";
+    Release(IndicatorOf(3));
+    EXPECT_EQ(grid->SelectedRows()->Count(), 1);
+    EXPECT_EQ(CurrentNumber(), 4);
+    EXPECT_TRUE(grid->SelectedRows()->CurrentRowSelected()) << "the press selected it";
+    EXPECT_TRUE(calls.empty());
+    Press(IndicatorOf(3));
+    ASSERT_EQ(grid->DBGridEhState(), dgsRowMoving) << "now selected, it drags";
+    MoveTo(IndicatorOf(1));
+    Release(IndicatorOf(1));
+    ASSERT_EQ(FinalCalls(), 1);
+    EXPECT_EQ(calls.back().ToRecNo, 2);
+    EXPECT_EQ(Ids(), (std::vector<Integer>{1, 4, 2, 3, 5, 6, 7, 8}));
+}
+
 TEST_F(RecordMovingTest, ADragOnlyStartsOnAnIndicatorWithTheOption) {
     Open(8, 8);
     const TRect data = grid->CalcCellRect(1, grid->TopDataOffset() + 2);

@@ -575,12 +575,12 @@ TEST_F(DBGridEhTest, BehaviourFlagsFollowTheGridDefaultsUntilAssigned) {
     Customize({u"ID", u"NAME"});
     TColumnEh* id = grid->Columns()->Items(0);
     TColumnEh* name = grid->Columns()->Items(1);
-    grid->ColumnDefValues()->AutoDropDown = true;
-    grid->ColumnDefValues()->Layout = tlCenter;
+    grid->ColumnDefValues()->SetAutoDropDown(true);
+    grid->ColumnDefValues()->SetLayout(tlCenter);
     EXPECT_TRUE(id->AutoDropDown());
     EXPECT_EQ(id->Layout(), tlCenter);
     id->SetAutoDropDown(false);
-    grid->ColumnDefValues()->AutoDropDown = true;
+    grid->ColumnDefValues()->SetAutoDropDown(true);
     EXPECT_FALSE(id->AutoDropDown()) << "an assigned value keeps its own";
     EXPECT_FALSE(id->WordWrap()) << "numbers do not wrap";
     EXPECT_TRUE(name->WordWrap()) << "text wraps";
@@ -685,9 +685,9 @@ TEST_F(DBGridEhTest, TitleFlagsFollowTheGridTitleDefaultsUntilAssigned) {
     TColumnEh* column = grid->Columns()->Items(0);
     TColumnTitleEh* title = column->Title();
     TColumnTitleDefValuesEh* defaults = grid->ColumnDefValues()->Title();
-    defaults->EndEllipsis = true;
-    defaults->ToolTips = true;
-    defaults->Orientation = tohVertical;
+    defaults->SetEndEllipsis(true);
+    defaults->SetToolTips(true);
+    defaults->SetOrientation(tohVertical);
     EXPECT_TRUE(title->EndEllipsis());
     EXPECT_TRUE(title->ToolTips());
     EXPECT_EQ(title->Orientation(), tohVertical);
@@ -697,9 +697,9 @@ TEST_F(DBGridEhTest, TitleFlagsFollowTheGridTitleDefaultsUntilAssigned) {
     title->SetOrientation(tohVertical);
     for (TColumnEhValue flag : {cvTitleEndEllipsis, cvTitleToolTips, cvTitleOrientation})
         EXPECT_TRUE(column->AssignedValues().Contains(flag)) << "a setter flags even the default value: " << int(flag);
-    defaults->EndEllipsis = false;
-    defaults->ToolTips = false;
-    defaults->Orientation = tohHorizontal;
+    defaults->SetEndEllipsis(false);
+    defaults->SetToolTips(false);
+    defaults->SetOrientation(tohHorizontal);
     EXPECT_TRUE(title->EndEllipsis());
     EXPECT_TRUE(title->ToolTips());
     EXPECT_EQ(title->Orientation(), tohVertical) << "assigned values stay";
@@ -767,13 +767,13 @@ TEST_F(DBGridEhTest, IndicatorTitlePressGoesThroughTheCentreToTheGrid) {
     grid->SetCenter(&center);
     auto* menu = new TRecordingPopupMenu(form);
     center.SetOnBuildIndicatorTitleMenu([&](TCustomDBGridEh*, TPopupMenu*& PopupMenu) { PopupMenu = menu; });
-    grid->IndicatorTitle()->TitleButton = false;
+    grid->IndicatorTitle()->SetTitleButton(false);
     center.IndicatorTitleMouseDown(grid, TGridCoord{0, 0}, mbLeft, {}, 1, 1);
     EXPECT_EQ(menu->popups, 0) << "an empty menu";
     menu->Items()->Add(new TMenuItem(menu));
     center.IndicatorTitleMouseDown(grid, TGridCoord{0, 0}, mbLeft, {}, 1, 1);
     EXPECT_EQ(menu->popups, 0) << "no title button, no menu";
-    grid->IndicatorTitle()->TitleButton = true;
+    grid->IndicatorTitle()->SetTitleButton(true);
     center.IndicatorTitleMouseDown(grid, TGridCoord{0, 0}, mbLeft, {}, 1, 1);
     EXPECT_EQ(menu->popups, 1);
 
@@ -1116,7 +1116,7 @@ TEST_F(DBGridEhTest, IndicatorTitleMenuForCopyPlusADropDownMenu) {
         EXPECT_EQ(menu->Items()->Items(0)->Enabled(), c.enabled) << c.copyAllowed << c.datasetEmpty;
     }
 
-    grid->IndicatorTitle()->DropdownMenu = dropdown;
+    grid->IndicatorTitle()->SetDropdownMenu(dropdown);
     TPopupMenu* menu = nullptr;
     grid->DefaultBuildIndicatorTitleMenu(menu);
     ASSERT_EQ(menu->Items()->Count(), 4);
@@ -1125,13 +1125,13 @@ TEST_F(DBGridEhTest, IndicatorTitleMenuForCopyPlusADropDownMenu) {
     EXPECT_EQ(menu->Items()->Items(3)->Caption(), u"Second");
     EXPECT_TRUE(menu->Items()->Items(3)->Checked());
 
-    grid->IndicatorTitle()->UseGlobalMenu = false;
+    grid->IndicatorTitle()->SetUseGlobalMenu(false);
     grid->DefaultBuildIndicatorTitleMenu(menu);
     ASSERT_EQ(menu->Items()->Count(), 2) << "no global items, no separator";
 
     center->SetIndicatorTitleMenus({itmVisibleColumnsEh});
-    grid->IndicatorTitle()->UseGlobalMenu = true;
-    grid->IndicatorTitle()->DropdownMenu = nullptr;
+    grid->IndicatorTitle()->SetUseGlobalMenu(true);
+    grid->IndicatorTitle()->SetDropdownMenu(nullptr);
     for (int build = 0; build < 2; ++build) grid->DefaultBuildIndicatorTitleMenu(menu);
     TMenuItem* columns = menu->Items()->Items(0);
     EXPECT_EQ(columns->Caption(), u"Visible columns");

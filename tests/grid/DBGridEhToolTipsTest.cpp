@@ -216,4 +216,82 @@ TEST_F(ToolTipsTest, TheHintPauseIsNothingWhereATipMayShowAndTheApplicationsElse
     EXPECT_EQ(pause, 77);
 }
 
+TEST_F(ToolTipsTest, ASortMarkerNarrowsATitlesTipAndAMultiLevelTitleTipsOnlyItsLeaf) {
+    name()->Title()->SetToolTips(true);
+    name()->Title()->SetCaption(u"A caption far wider than sixty pixels");
+    const TRect cell = grid->CalcCellRect(grid->DataToRawColumn(1), 0);
+    EXPECT_EQ(HintAt(1, 0).CursorRect, cell);
+    name()->Title()->SetSortMarker(smDownEh);
+    Pump();
+    const Integer marker = name()->Title()->SortMarkerAreaWidth();
+    ASSERT_GT(marker, 2);
+    const THintInfo marked = HintAt(1, 0);
+    EXPECT_EQ(marked.HintStr, u"A caption far wider than sixty pixels");
+    EXPECT_EQ(marked.CursorRect.Right, cell.Right - (marker - 2)) << "the marker's room is not the text's";
+    name()->Title()->SetSortMarker(smNoneEh);
+
+    name()->Title()->SetCaption(u"Person|A leaf caption far wider than sixty");
+    grid->Columns()->Items(0)->Title()->SetCaption(u"Person|ID");
+    grid->SetUseMultiTitle(true);
+    grid->UpdateHeadTree();
+    Pump();
+    const TRect title = grid->CalcCellRect(grid->DataToRawColumn(1), 0);
+    const Integer leafTop = title.Bottom - grid->LeafFieldArr()[1]->Height + 1;
+    ASSERT_GT(leafTop, title.Top + 3) << "the shared header lies above the leaf";
+    THintInfo info;
+    info.HintControl = grid;
+    info.CursorPos = TPoint{title.Left + 5, title.Bottom - 3};
+    info.HintPos = grid->ClientToScreen(info.CursorPos);
+    grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.HintStr, u"A leaf caption far wider than sixty");
+    EXPECT_EQ(info.CursorRect.Top, leafTop);
+    EXPECT_EQ(HintAt(1, 0, 5).HintStr, u"") << "over the shared header: no tip";
+}
+
+TEST_F(ToolTipsTest, ImageCellsAlwaysTipTheirPickTextAndEditButtonsHaveNone) {
+    TColumnEh* id = grid->Columns()->Items(0);
+    id->SetToolTips(true);
+    auto* images = new TImageList(form);
+    id->SetImageList(images);
+    id->KeyList()->SetText(u"1\n2");
+    id->PickList()->SetText(u"one\ntwo");
+    ASSERT_EQ(id->GetColumnType(), ctKeyImageList);
+    const TRect cell = grid->CalcCellRect(grid->DataToRawColumn(0), DataRow(1));
+    const THintInfo image = HintAt(0, DataRow(1));
+    EXPECT_EQ(image.HintStr, u"two") << "a picture never shows its text: the tip always does";
+    EXPECT_EQ(image.HintPos, grid->ClientToScreen({cell.Left - 1, cell.Top - 1}));
+
+    name()->SetToolTips(true);
+    name()->SetButtonStyle(cbsEllipsis);
+    name()->SetAlwaysShowEditButton(true);
+    GoTo(2);
+    table->Edit();
+    table->FieldByName(u"NAME")->SetAsString(u"a name much too long");
+    table->Post();
+    Pump();
+    const TRect text = grid->CalcCellRect(grid->DataToRawColumn(1), DataRow(1));
+    const THintInfo beside = HintAt(1, DataRow(1), 3);
+    EXPECT_EQ(beside.HintStr, u"a name much too long");
+    EXPECT_EQ(beside.CursorRect.Right, text.Right - name()->EditButtonsWidth()) << "the text ends before the button";
+    EXPECT_EQ(HintAt(1, DataRow(1), -2).HintStr, u"") << "over the button itself";
+}
+
+TEST_F(ToolTipsTest, AnImageBesideTheTextMovesTheTipPastIt) {
+    name()->SetToolTips(true);
+    auto* images = new TImageList(form);
+    images->SetWidth(12);
+    name()->SetImageList(images);
+    name()->SetShowImageAndText(true);
+    GoTo(2);
+    table->Edit();
+    table->FieldByName(u"NAME")->SetAsString(u"a name much too long");
+    table->Post();
+    Pump();
+    const TRect cell = grid->CalcCellRect(grid->DataToRawColumn(1), DataRow(1));
+    const THintInfo info = HintAt(1, DataRow(1), 20);
+    EXPECT_EQ(info.HintStr, u"a name much too long");
+    EXPECT_EQ(info.CursorRect.Left, cell.Left + 12 + 5);
+    EXPECT_EQ(info.HintPos, grid->ClientToScreen({cell.Left + 12 + 5 - 1, cell.Top - 1}));
+}
+
 }  // namespace

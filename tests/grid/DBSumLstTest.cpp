@@ -198,6 +198,67 @@ TEST(DBSumLst, HooksChainAndComeBack) {
     EXPECT_GT(userScrolls, 0);
 }
 
+TEST(DBSumLst, AnApplicationHandlerSetBeforeDuringOrAfterHookingRunsOnce) {
+    struct THandlerCaseEh {
+        const char* When;
+        Integer SetAt;  // 0 before attaching, 1 while hooked, 2 after deactivating
+    };
+    for (const THandlerCaseEh& c : {THandlerCaseEh{"before", 0}, THandlerCaseEh{"during", 1},
+                                    THandlerCaseEh{"after", 2}}) {
+        SumTable t;
+        TDBSum* sum = t.AddSum(goSum, u"AMOUNT");
+        int posts = 0;
+        double seen = -1;
+        const auto handler = [&](TDataSet*) {
+            ++posts;
+            seen = SumTable::Of(sum);
+        };
+        if (c.SetAt == 0) t.table->SetAfterPost(handler);
+        t.Attach();
+        if (c.SetAt == 1) t.table->SetAfterPost(handler);
+        t.Add(1, 2.0);
+        if (c.SetAt == 2) {
+            t.producer->SetActive(false);
+            t.table->SetAfterPost(handler);
+            t.producer->SetActive(true);
+        }
+        t.Add(2, 3.0);
+        EXPECT_EQ(posts, c.SetAt == 2 ? 1 : 2) << c.When;
+        EXPECT_DOUBLE_EQ(seen, 5) << c.When << ": the sum is up to date when the handler runs";
+        t.producer->SetActive(false);
+        t.Add(3, 1.0);
+        EXPECT_EQ(posts, c.SetAt == 2 ? 2 : 3) << c.When << ": unhooking leaves the handler";
+    }
+}
+
+TEST(DBSumLst, TwoProducersOnOneDatasetMayGoInEitherOrder) {
+    for (bool firstGoesFirst : {true, false}) {
+        SumTable t;
+        TDBSum* first = t.AddSum(goSum, u"AMOUNT");
+        auto second = std::make_unique<TDBSumListProducer>(t.owner.get());
+        TDBSum* secondSum = second->SumCollection()->Add();
+        secondSum->SetGroupOperation(goCount);
+        t.Attach();
+        second->SetDataSet(t.table);
+        t.Add(1, 4.0);
+        EXPECT_DOUBLE_EQ(SumTable::Of(first), 4);
+        EXPECT_DOUBLE_EQ(SumTable::Of(secondSum), 1);
+        if (firstGoesFirst) {
+            t.producer.reset();
+            t.Add(2, 1.0);
+            EXPECT_DOUBLE_EQ(SumTable::Of(secondSum), 2) << "the other keeps listening";
+            second.reset();
+        } else {
+            second.reset();
+            t.Add(2, 1.0);
+            EXPECT_DOUBLE_EQ(SumTable::Of(first), 5) << "the other keeps listening";
+            t.producer.reset();
+        }
+        t.Add(3, 1.0);  // nobody left to call
+        EXPECT_EQ(t.table->RecordCount(), 3);
+    }
+}
+
 TEST(DBSumLst, ExternalRecalcLeavesTheWorkToTheEvent) {
     SumTable t;
     t.Add(1, 4.0);

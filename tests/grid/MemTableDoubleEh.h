@@ -14,6 +14,12 @@
 #include <set>
 #include <vector>
 
+class TFieldValuesDoubleEh : public TInterfacedObject, public IMemTableDataFieldValueListEh {
+public:
+    TStringList Values;
+    TStrings* GetValues() override { return &Values; }
+};
+
 class TMemTableDoubleEh : public TVirtualTable, public IMemTableEh {
 public:
     explicit TMemTableDoubleEh(TComponent* AOwner) : TVirtualTable(AOwner) {
@@ -111,7 +117,17 @@ public:
         FetchAsked += Count;
         return 0;
     }
-    TInterfacePtr<IMemTableDataFieldValueListEh> MemTableFieldValueList(const String&) override { return nullptr; }
+    // The values a test gave for a field, as the table's own list of them; none for others.
+    std::map<String, std::vector<String>> FieldValues;
+    std::vector<String> FieldValueListAsked;
+    TInterfacePtr<IMemTableDataFieldValueListEh> MemTableFieldValueList(const String& FieldName) override {
+        FieldValueListAsked.push_back(FieldName);
+        const auto found = FieldValues.find(FieldName);
+        if (found == FieldValues.end()) return nullptr;
+        auto* list = new TFieldValuesDoubleEh;
+        for (const String& value : found->second) list->Values.Add(value);
+        return TInterfacePtr<IMemTableDataFieldValueListEh>(list);
+    }
     bool MemTableMoveRecords(const std::vector<TBookmark>& Bookmarks, Integer ToRecNo, Integer TreeLevel,
                              bool CheckOnly) override {
         MoveCalls.push_back({Bookmarks, ToRecNo, TreeLevel, CheckOnly});

@@ -328,6 +328,9 @@ TEST_F(cxListBoxTest, ScrollRequestsMoveTheTopIndexWithinTheList) {
 }
 
 TEST_F(cxListBoxTest, TheClassIsRegisteredForStreamingWhileTheUnitIsStarted) {
+    // The editors' start-up holds a registration of its own: take it out around the test.
+    cxListBoxFinalization();
+    EXPECT_THROW(FindClass(u"TdxCustomListBox"), Exception);
     cxListBoxInitialization();
     cxListBoxInitialization();
     EXPECT_EQ(FindClass(u"TdxCustomListBox"), TdxCustomListBox::StaticClass());
@@ -336,6 +339,8 @@ TEST_F(cxListBoxTest, TheClassIsRegisteredForStreamingWhileTheUnitIsStarted) {
     cxListBoxFinalization();
     EXPECT_THROW(FindClass(u"TdxCustomListBox"), Exception);
     cxListBoxFinalization();  // one too many does nothing
+    cxListBoxInitialization();
+    EXPECT_EQ(FindClass(u"TdxCustomListBox"), TdxCustomListBox::StaticClass());
 }
 
 TEST_F(cxListBoxTest, ItemsAreDrawnSelectedHotSeparatedAndWithTheirImage) {
