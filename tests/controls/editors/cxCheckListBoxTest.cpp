@@ -3,6 +3,7 @@
 // of the integer value, the exchange with a data binding, integral height and the drawn items.
 
 #include "controls/editors/cxCheckListBox.h"
+#include "controls/core/cxImageList.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/ListBox.h"
 #include "platform/win/Windows.h"
@@ -39,6 +40,10 @@ class TTestDataBinding : public TcxCustomDataBinding {
     }
     bool IsDataSourceLive() override { return live; }
     bool SetEditMode() override { return editable; }
+    void UpdateDataSource() override {
+        ++updates;
+        if (failUpdate) throw Exception(u"the source refused the value");
+    }
     void FireDataChangeNow() { FireDataChange(); }
     void FireUpdateDataNow() { FireUpdateData(); }
 
@@ -46,6 +51,8 @@ class TTestDataBinding : public TcxCustomDataBinding {
     Variant storedText;
     bool live = true;
     bool editable = true;
+    bool failUpdate = false;
+    Integer updates = 0;
 };
 
 // Rows of a fixed height, and the test's binding.
@@ -54,6 +61,7 @@ class TFixedRowsCheckListBox : public TcxCheckListBox {
     explicit TFixedRowsCheckListBox(TComponent* AOwner) : TcxCheckListBox(AOwner) { InitializeCheckListBox(); }
     TTestDataBinding* Binding() const { return static_cast<TTestDataBinding*>(DataBinding()); }
     using TcxCustomCheckListBox::IsValidEditValue;
+    void DoExitForTest() { DoExit(); }
 
 protected:
     TcxCustomDataBinding* CreateDataBinding() override { return new TTestDataBinding(this, this); }
@@ -431,6 +439,102 @@ TEST_F(cxCheckListBoxTest, ItemsFindTextsAndObjectsAndCopyTheirTexts) {
     list->SetItemIndex(-1);
     list->CopySelection(other);
     EXPECT_EQ(other->Items()->Count(), 1) << "nothing without a selection";
+}
+
+// Widths and rectangles of one item, with and without checks and images, the images before
+// or after the checks.
+TEST_F(cxCheckListBoxTest, TheCheckAndTheImageSitWhereTheLayoutPutsThem) {
+    TcxImageList images(nullptr, 16, 16);
+    auto* list = AddList<TFixedRowsCheckListBox>(TRect{10, 10, 160, 110});
+    list->Style()->SetBorderStyle(cbsNone);
+    list->Style()->SetTransparentBorder(false);
+    list->AddItem(u"Standard rate");
+    ShowForm();
+    TcxCustomInnerCheckListBox* inner = list->InnerCheckListBox();
+    const TSize box = inner->CheckBoxSize();
+    ASSERT_GT(box.cx, 0);
+    const TRect item{0, 32, 150, 48};
+    struct TCase {
+        const char* name;
+        bool showChecks;
+        bool withImages;
+        TcxCheckListBoxImageLayout layout;
+        Integer areaWidth;
+        Integer checkLeft;  // -1: no check
+        Integer imageLeft;  // -1: no image
+    } cases[] = {
+        {"checks only", true, false, ilBeforeChecks, 1 + box.cx, 0, -1},
+        {"images before checks", true, true, ilBeforeChecks, 1 + box.cx + 18, 18, 1},
+        {"images after checks", true, true, ilAfterChecks, 1 + box.cx + 18, 0, 1 + box.cx},
+        {"images without checks", false, true, ilBeforeChecks, 1 + 18, -1, 1},
+        {"neither", false, false, ilBeforeChecks, 0, -1, -1},
+    };
+    for (const TCase& c : cases) {
+        list->SetShowChecks(c.showChecks);
+        list->SetImages(c.withImages ? &images : nullptr);
+        list->SetImageLayout(c.layout);
+        EXPECT_EQ(inner->GetCheckAreaWidth(), c.areaWidth) << c.name;
+        const TRect check = inner->GetCheckRect(item);
+        if (c.checkLeft < 0) {
+            EXPECT_TRUE(IsRectEmpty(&check)) << c.name;
+        } else {
+            EXPECT_EQ(check, Bounds(c.checkLeft, 32 + (16 - box.cy) / 2, box.cx, box.cy)) << c.name;
+        }
+        const TRect image = inner->GetImageRect(item);
+        if (c.imageLeft < 0) {
+            EXPECT_TRUE(IsRectEmpty(&image)) << c.name;
+        } else {
+            EXPECT_EQ(image, Bounds(c.imageLeft, 32, 16, 16)) << c.name;
+        }
+    }
+    list->SetImages(nullptr);
+    list->SetShowChecks(true);
+    // The border around the inner list counts on both sides.
+    const Integer border = list->Width() - inner->Width();
+    EXPECT_EQ(list->GetBestFitWidth(), border + 1 + box.cx + 3 + inner->Canvas()->TextWidth(u"Standard rate"));
+    // A check is found only on an existing item's check.
+    const TPoint centre = CheckCentre(list, 0);
+    EXPECT_EQ(inner->GetCheckAt(centre.X, centre.Y), 0);
+    EXPECT_EQ(inner->GetCheckAt(100, centre.Y), -1);
+    EXPECT_EQ(inner->GetCheckAt(centre.X, 16 + centre.Y), -1) << "below the last item";
+    const TPoint inControl = list->ScreenToClient(inner->ClientToScreen(centre));
+    EXPECT_EQ(list->CheckAtPos(inControl), 0);
+    EXPECT_EQ(list->ItemRect(0), Bounds(inner->Left(), inner->Top(), inner->Width(), 16));
+}
+
+TEST_F(cxCheckListBoxTest, TheHotCheckFollowsTheMouseAndLeavesWithIt) {
+    auto* list = AddList();
+    for (const char16_t* vat : {u"A", u"B"}) list->AddItem(vat);
+    ShowForm();
+    TcxCustomInnerCheckListBox* inner = list->InnerCheckListBox();
+    MoveTo(inner, CheckCentre(list, 1));
+    EXPECT_EQ(inner->HotCheckIndex(), 1);
+    MoveTo(inner, TextPoint(list, 1));
+    EXPECT_EQ(inner->HotCheckIndex(), -1);
+    MoveTo(inner, CheckCentre(list, 0));
+    EXPECT_EQ(inner->HotCheckIndex(), 0);
+    MoveTo(form, TPoint{380, 280});
+    EXPECT_EQ(inner->HotCheckIndex(), -1);
+    EXPECT_EQ(inner->PressedCheckIndex(), -1);
+}
+
+// A failed update of the source on leaving keeps the focus in the list and reports the
+// failure to the caller.
+TEST_F(cxCheckListBoxTest, LeavingUpdatesTheSourceAndAFailureKeepsTheFocus) {
+    auto* list = AddList<TFixedRowsCheckListBox>();
+    list->AddItem(u"A");
+    auto* other = AddList(TRect{200, 10, 300, 90});
+    ShowForm();
+    list->InnerCheckListBox()->SetFocus();
+    Pump();
+    other->InnerCheckListBox()->SetFocus();
+    Pump();
+    EXPECT_EQ(list->Binding()->updates, 1);
+    list->InnerCheckListBox()->SetFocus();
+    Pump();
+    list->Binding()->failUpdate = true;
+    EXPECT_THROW(list->DoExitForTest(), Exception);
+    EXPECT_TRUE(list->InnerCheckListBox()->Focused() || list->Focused());
 }
 
 TEST(cxCheckListBoxNumbersTest, EditValuesAndTextsThatCountAsNumbers) {
