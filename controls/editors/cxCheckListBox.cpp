@@ -334,6 +334,11 @@ void TcxCustomInnerCheckListBox::CreateWnd() {
     Send(LB_SETITEMHEIGHT, 0, GetItemHeightForContent());
 }
 
+void TcxCustomInnerCheckListBox::CMColorChanged(TMessage& Message) {
+    TcxCustomInnerListBox::CMColorChanged(Message);
+    InvalidateList();
+}
+
 void TcxCustomInnerCheckListBox::MeasureItem(Integer, Integer& Height) { Height = GetItemHeightForContent(); }
 
 void TcxCustomInnerCheckListBox::CNDrawItem(TMessage& Message) {
@@ -696,6 +701,13 @@ void TcxCustomCheckListBox::Notification(TComponent* AComponent, TOperation Oper
         FImages = nullptr;
         FInnerCheckListBox->Recalculate();
     }
+}
+
+bool TcxCustomCheckListBox::IsScrollBarControl(TControl* AControl) {
+    if (AControl && FInnerCheckListBox &&
+        (AControl == FInnerCheckListBox->HScrollBar() || AControl == FInnerCheckListBox->VScrollBar()))
+        return true;
+    return TcxCustomEditContainer::IsScrollBarControl(AControl);
 }
 
 void TcxCustomCheckListBox::SetImageLayout(TcxCheckListBoxImageLayout Value) {

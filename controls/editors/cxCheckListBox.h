@@ -164,6 +164,7 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void MouseLeave() override;
     void WndProc(TMessage& Message) override;
+    void CMColorChanged(TMessage& Message) override;
 
 private:
     void InvalidateCheck(Integer AIndex);
@@ -222,6 +223,8 @@ class TcxCustomCheckListBox : public TcxCustomEditContainer {
     TcxCustomInnerCheckListBox* InnerCheckListBox() const { return FInnerCheckListBox; }
     TcxCustomDataBinding* DataBinding() const { return FDataBinding.get(); }
     Integer Count() { return FInnerCheckListBox->Items()->Count(); }
+    // Only a virtual list style takes a count (EInvalidOperation otherwise).
+    void SetCount(Integer Value) { FInnerCheckListBox->SetCount(Value); }
     bool IsModified() const { return FIsModified; }
     Integer ItemIndex() { return FInnerCheckListBox->ItemIndex(); }
     void SetItemIndex(Integer Value) { FInnerCheckListBox->SetItemIndex(Value); }
@@ -305,6 +308,8 @@ protected:
     bool CanResize(Integer& NewWidth, Integer& NewHeight) override;
     void LookAndFeelChanged(TcxLookAndFeel* Sender, TcxLookAndFeelValues AChangedValues) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The inner list's library bars are the control's own.
+    bool IsScrollBarControl(TControl* AControl) override;
 
 private:
     friend class TcxCustomInnerCheckListBox;

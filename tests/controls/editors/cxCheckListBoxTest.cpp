@@ -386,6 +386,22 @@ TEST_F(cxCheckListBoxTest, ABindingRefusingEditsKeepsEveryItem) {
     InjectKeyStroke(VK_SPACE);
     Pump();
     EXPECT_EQ(States(list), "UU");
+
+    // Without checks, navigation keys and typing are dropped; a click only focuses.
+    list->SetShowChecks(false);
+    list->SetItemIndex(0);
+    for (WORD key : {WORD(VK_DOWN), WORD(VK_END), WORD('B')}) {
+        InjectKeyStroke(key);
+        Pump();
+        EXPECT_EQ(list->ItemIndex(), 0) << "key " << key;
+    }
+    Press(list->InnerCheckListBox(), TextPoint(list, 1));
+    Release(list->InnerCheckListBox(), TextPoint(list, 1));
+    EXPECT_EQ(list->ItemIndex(), 0);
+    list->Binding()->editable = true;
+    InjectKeyStroke(VK_DOWN);
+    Pump();
+    EXPECT_EQ(list->ItemIndex(), 1);
 }
 
 TEST_F(cxCheckListBoxTest, IntegralHeightKeepsWholeRows) {
