@@ -1,6 +1,7 @@
 #include "controls/editors/cxEditorsStartUp.h"
 
 #include "controls/editors/cxCheckBox.h"
+#include "controls/editors/cxCheckListBox.h"
 #include "controls/editors/cxContainer.h"
 #include "controls/editors/cxDataStorage.h"
 #include "controls/editors/cxEdit.h"
@@ -34,11 +35,13 @@ void cxEditorsStartUp() {
     cxTextEditInitialization();
     cxMaskEditInitialization();
     cxCheckBoxInitialization();
+    cxCheckListBoxInitialization();
 }
 
 void cxEditorsShutDown() {
     if (!editorsStarted) return;
     editorsStarted = false;
+    cxCheckListBoxFinalization();
     cxCheckBoxFinalization();
     cxMaskEditFinalization();
     cxTextEditFinalization();
