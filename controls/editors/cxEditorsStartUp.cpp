@@ -1,9 +1,11 @@
 #include "controls/editors/cxEditorsStartUp.h"
 
+#include "controls/editors/cxButtonEdit.h"
 #include "controls/editors/cxContainer.h"
 #include "controls/editors/cxDataStorage.h"
 #include "controls/editors/cxEdit.h"
 #include "controls/editors/cxEditConsts.h"
+#include "controls/editors/cxExtEditConsts.h"
 #include "controls/editors/cxFilterConsts.h"
 #include "controls/editors/cxFilterControlUtils.h"
 #include "controls/editors/cxListBox.h"
@@ -26,23 +28,27 @@ void cxEditorsStartUp() {
     cxEditConstsInitialization();
     cxEditInitialization();
     cxFilterConstsInitialization();
+    cxExtEditConstsInitialization();
     cxFilterControlUtilsInitialization();
     dxCustomHintInitialization();
     cxTextEditPropertiesInitialization();
     cxListBoxInitialization();
     cxTextEditInitialization();
     cxMaskEditInitialization();
+    cxButtonEditInitialization();
 }
 
 void cxEditorsShutDown() {
     if (!editorsStarted) return;
     editorsStarted = false;
+    cxButtonEditFinalization();
     cxMaskEditFinalization();
     cxTextEditFinalization();
     cxListBoxFinalization();
     cxTextEditPropertiesFinalization();
     dxCustomHintFinalization();
     cxFilterControlUtilsFinalization();
+    cxExtEditConstsFinalization();
     cxFilterConstsFinalization();
     cxEditFinalization();
     cxEditConstsFinalization();
