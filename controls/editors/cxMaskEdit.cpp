@@ -238,7 +238,14 @@ void TcxCustomMaskEdit::PropertiesChanged(TObject* Sender) {
             kindChanged = true;
         }
         if (maskChanged) {
-            if (!IsMaskEmpty(mask)) properties->AssignedValues()->SetMaxLength(false);
+            if (!IsMaskEmpty(mask)) {
+                // Clearing the flag is no length set by the user: the mask's reaction to
+                // MaxLength would assign a 0 at once.
+                const bool saved = properties->FMaxLengthSetting;
+                properties->FMaxLengthSetting = true;
+                TScopeGuard restore([properties, saved] { properties->FMaxLengthSetting = saved; });
+                properties->AssignedValues()->SetMaxLength(false);
+            }
             FMode->Compile(mask);
             // A kind and a mask set in one update both take effect.
             if (maskCleared) properties->StoreEditMask(mask);
@@ -453,6 +460,11 @@ void TcxCustomMaskEdit::DoEditKeyDown(Word& Key, TShiftState Shift) {
                     // A Backspace: the Shift held for it does not make it a selecting move.
                     FShiftOn = false;
                     if (!FMode->PressBackSpace()) Key = 0;
+                } else {
+                    // The cut goes through the mode: a native cut would take the positions
+                    // of a picture out of the text instead of blanking them.
+                    CutToClipboard();
+                    Key = 0;
                 }
                 break;
             case VK_HOME:

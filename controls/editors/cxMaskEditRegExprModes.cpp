@@ -139,7 +139,9 @@ void TcxMaskEditRegExprMode::SynchronizeEditValue() {
 void TcxMaskEditRegExprMode::SyncHeadAndTail() {
     if (!EditIsUsable()) return;
     const String text = EditText();
-    if (!FMouseAction && !(FHead.empty() && FTail.empty() && !text.empty())) return;
+    // A text put into the inner edit past the mode leaves the split describing another text.
+    if (FHead.size() + FTail.size() != text.size() || FHead + FTail != text) FMouseAction = true;
+    if (!FMouseAction) return;
     FMouseAction = false;
     Restart(text);
     FeedToHead(CursorPos());
@@ -471,7 +473,9 @@ void TcxMaskEditRegExprExMode::PrePasteFromClipboard() {
 void TcxMaskEditRegExprExMode::SyncWithCursor() {
     if (!EditIsUsable() || !EditHandleAllocated()) return;
     const String text = EditText();
-    if (FHead.empty() && FTail.empty() && !text.empty()) FMouseAction = true;
+    // Both empty while text is shown, or a text put into the inner edit past the mode: the
+    // split describes another text.
+    if (FHead.size() + FTail.size() != text.size() || FHead + FTail != text) FMouseAction = true;
     if (!FMouseAction) return;
     FMouseAction = false;
     const Integer selStart = SelStart();

@@ -74,6 +74,12 @@ TEST_F(cxMaskEditPropertiesTest, AMaskCancelsMaxLengthUntilItIsRemoved) {
     Focus(edit);
     Keys(edit, u"abc");
     EXPECT_EQ(edit->Text(), u"ab");
+    // A mask set on a limited editor takes the limit away.
+    properties->SetEditMask(u"0000");
+    EXPECT_FALSE(properties->AssignedValues()->MaxLength());
+    EXPECT_EQ(properties->MaxLength(), 0);
+    Keys(edit, u"{Home}1234");
+    EXPECT_EQ(edit->Text(), u"1234");
 }
 
 TEST_F(cxMaskEditPropertiesTest, SwitchingTheKindClearsOrKeepsTheMask) {

@@ -110,6 +110,15 @@ TEST_F(cxMaskEditRegExprTest, ForcedCharactersAreSkippedByTheCursorKeys) {
     EXPECT_EQ(TextEditTesting::beeps, 0);
 }
 
+TEST_F(cxMaskEditRegExprTest, TheForcedSeparatorIsTheLocales) {
+    FormatSettings().DateSeparator = u'.';
+    Start(emkRegExprEx, u"\\d\\d/\\d\\d");
+    Keys(edit, u"1234");
+    EXPECT_EQ(edit->Text(), u"12.34");
+    EXPECT_TRUE(edit->Mode()->IsFullValidText(u"12.34"));
+    EXPECT_FALSE(edit->Mode()->IsFullValidText(u"12/34"));
+}
+
 TEST_F(cxMaskEditRegExprTest, ForcedCharactersOfACompletedTailAreAppended) {
     // Typing the first digit in front of "2" completes the pair, so the forced "/" follows.
     Start(emkRegExprEx, u"\\d\\d/\\d\\d");
@@ -133,6 +142,39 @@ TEST_F(cxMaskEditRegExprTest, ExtendedTypingOverTheForcedPrefixKeepsIt) {
     Start(emkRegExprEx, u"'ID-'\\d+");
     Keys(edit, u"{End}42{Home}{Shift+End}7");
     EXPECT_EQ(edit->Text(), u"ID-7");
+    EXPECT_EQ(TextEditTesting::beeps, 0);
+}
+
+TEST_F(cxMaskEditRegExprTest, LeftSkipsTheForcedPrefixInOneStep) {
+    Start(emkRegExprEx, u"'ID-'\\d+");
+    Keys(edit, u"{End}42{Left}");
+    ExpectShown(u"ID-42", 4);
+    Keys(edit, u"{Left}");
+    ExpectShown(u"ID-42", 3);
+    Keys(edit, u"{Left}");
+    ExpectShown(u"ID-42", 0);
+    EXPECT_EQ(Mode()->Tail(), u"ID-42");
+    // From the start, Right passes the whole prefix again.
+    Keys(edit, u"{Right}");
+    ExpectShown(u"ID-42", 3);
+    EXPECT_EQ(TextEditTesting::beeps, 0);
+}
+
+TEST_F(cxMaskEditRegExprTest, TypingAfterAPasteChecksFromTheEndOfThePastedText) {
+    Start(emkRegExpr, u"[a-z]+\\d*");
+    Keys(edit, u"ab1{Left}");
+    PutClipboard(u"cd");
+    edit->PasteFromClipboard();
+    Pump();
+    ExpectShown(u"abcd1", 4);
+    // A digit after "abcd" keeps "1" behind it; checked from after "ab" it would drop "cd1".
+    Keys(edit, u"5");
+    ExpectShown(u"abcd51", 5);
+    // A pasted text that the pattern refuses leaves the text alone.
+    PutClipboard(u"-");
+    edit->PasteFromClipboard();
+    Pump();
+    EXPECT_EQ(edit->Text(), u"abcd51");
     EXPECT_EQ(TextEditTesting::beeps, 0);
 }
 
@@ -179,6 +221,8 @@ TEST_F(cxMaskEditRegExprTest, ARefusedTextFromCodeNeitherOverrunsNorHangs) {
             edit->SetSelLength(Integer(text.size()));
             Keys(edit, u"{Right}{Shift+Left}{Delete}");
             EXPECT_LE(edit->SelStart() + edit->SelLength(), Integer(edit->Text().size()));
+            EXPECT_EQ(reported, std::vector<String>{});
+            reported.clear();
             delete edit;
             edit = nullptr;
         }

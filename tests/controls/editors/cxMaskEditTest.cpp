@@ -129,6 +129,13 @@ TEST_F(cxMaskEditStandardTest, ShiftDeleteWithoutSelectionActsAsBackspace) {
     ExpectShown(u"123", 3, 0);
     Keys(edit, u"{Shift+Delete}");
     ExpectShown(u"12_", 2, 1);
+    // With a selection it cuts, and the picture keeps its positions.
+    PutClipboard(String());
+    edit->SetSelStart(0);
+    edit->SetSelLength(2);
+    Keys(edit, u"{Shift+Delete}");
+    EXPECT_EQ(ClipboardText(), u"12");
+    EXPECT_EQ(edit->Text(), u"___");
 }
 
 
@@ -220,6 +227,24 @@ TEST_F(cxMaskEditStandardTest, EditTextLaysATextIntoThePositions) {
     EXPECT_EQ(VarToStr(edit->EditValue()), u"5551234567");
     edit->SetEditText(u"55x12");
     EXPECT_EQ(edit->EditText(), u"(551)2__-____");
+}
+
+TEST_F(cxMaskEditStandardTest, AnInplaceEditorActivatedByAKeyTypesItIntoThePicture) {
+    auto* inplace = new TcxMaskEdit(form, true);
+    inplace->SetBounds(10, 40, 200, 21);
+    inplace->SetParent(form);
+    inplace->Properties()->SetEditMask(u"000");
+    inplace->SetVisible(false);
+    ShowForm();
+    std::vector<Char> chars;
+    inplace->SetOnKeyPress([&chars](TObject*, Char& Key) { chars.push_back(Key); });
+    TcxCustomEditData* data = nullptr;
+    inplace->ActivateByKey(u'5', data);
+    Pump();
+    EXPECT_TRUE(inplace->Focused());
+    EXPECT_EQ(chars, std::vector<Char>{u'5'});
+    EXPECT_EQ(inplace->Text(), u"5__");
+    EXPECT_EQ(inplace->SelStart(), 1);
 }
 
 // Masked properties kept in a repository item, as forms store them.
