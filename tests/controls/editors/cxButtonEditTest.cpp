@@ -146,6 +146,33 @@ TEST_F(cxButtonEditTest, CtrlEnterPressesTheDefaultButtonOnlyWhileItIsEnabled) {
     }
 }
 
+// The output-folder field: a click on its button or Ctrl+Enter opens the chooser, whose path
+// the handler copies into the text.
+TEST_F(cxButtonEditTest, TheFolderFieldTakesThePathItsButtonChooses) {
+    TcxButtonEdit* edit = AddButtonEdit(10);
+    edit->SetText(u"C:\\");
+    Integer opened = 0;
+    edit->Properties()->SetOnButtonClick([&opened](TObject* Sender, Integer AIndex) {
+        ++opened;
+        if (AIndex == 0) static_cast<TcxButtonEdit*>(Sender)->SetText(u"D:\\Declaraciones\\" + IntToStr(opened));
+    });
+    ShowForm();
+    Focus(edit);
+    const TRect button = edit->ViewInfo()->ButtonsInfo[0]->Bounds;
+    const TPoint centre{(button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2};
+    Press(edit, centre);
+    Release(edit, centre);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(edit->Text(), u"D:\\Declaraciones\\1");
+    Stroke(VK_RETURN, {ssCtrl});
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(edit->Text(), u"D:\\Declaraciones\\2");
+    // A click on the text area is not a button click.
+    Press(edit, TPoint{5, 10});
+    Release(edit, TPoint{5, 10});
+    EXPECT_EQ(opened, 2);
+}
+
 TEST_F(cxButtonEditTest, TheClickKeyFindsTheDefaultButtonAmongOthers) {
     TcxButtonEdit* edit = AddButtonEdit(10);
     TcxEditButtons* buttons = edit->Properties()->Buttons();
