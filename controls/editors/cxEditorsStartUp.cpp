@@ -8,6 +8,7 @@
 #include "controls/editors/cxExtEditConsts.h"
 #include "controls/editors/cxFilterConsts.h"
 #include "controls/editors/cxFilterControlUtils.h"
+#include "controls/editors/cxLabel.h"
 #include "controls/editors/cxListBox.h"
 #include "controls/editors/cxMaskEdit.h"
 #include "controls/editors/cxTextEdit.h"
@@ -36,11 +37,13 @@ void cxEditorsStartUp() {
     cxTextEditInitialization();
     cxMaskEditInitialization();
     cxButtonEditInitialization();
+    cxLabelInitialization();
 }
 
 void cxEditorsShutDown() {
     if (!editorsStarted) return;
     editorsStarted = false;
+    cxLabelFinalization();
     cxButtonEditFinalization();
     cxMaskEditFinalization();
     cxTextEditFinalization();

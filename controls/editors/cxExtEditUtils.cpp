@@ -9,6 +9,8 @@ Integer GetEffectiveTextAngle(Integer AAngle, bool AIsTrueTypeFont) {
 
 bool PrepareRotatedFont(TCanvas* ACanvas, TFont* AFont, Integer AAngle) {
     ACanvas->SetFont(AFont);
+    // Measuring nothing makes the canvas select its new font, whose metrics are read next.
+    ACanvas->TextExtent(String());
     TEXTMETRIC metrics{};
     GetTextMetrics(ACanvas->Handle(), &metrics);
     const bool trueType = (metrics.tmPitchAndFamily & TMPF_TRUETYPE) != 0;
