@@ -13,6 +13,7 @@
 #include "platform/win/GdiPath.h"
 #include "platform/win/Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -34,6 +35,11 @@ bool IsTrueTypeCanvasFont(TcxCanvas* ACanvas) {
 }
 
 Integer Sign(Integer AValue) { return AValue > 0 ? 1 : AValue < 0 ? -1 : 0; }
+
+Integer ClampToInteger(double AValue) { return Integer(std::clamp<double>(AValue, -cxMaxInt - 1.0, cxMaxInt)); }
+
+// Left + a size, held to the Integer range.
+Integer AddClamped(Integer ALeft, Integer ASize) { return ClampToInteger(double(ALeft) + ASize); }
 
 Integer RoundHalfEven(double AValue) { return Integer(std::nearbyint(AValue)); }
 
@@ -178,17 +184,19 @@ TSize TcxCustomLabelViewData::MeasureText(TcxCanvas* ACanvas, const TRect& ARect
     if (!ASecondPass) flags |= TextFlagsToDrawTextFlags(tfNoCharBreak) & ~DT_NOPREFIX;
     TRect r = ARect;
     DrawTextWithColor(FontDC(ACanvas), text, r, TRANSPARENT, ACanvas->Font()->Color(), -1, flags | DT_CALCRECT);
-    const double w = r.Width(), h = r.Height();
-    TSize size{Integer(w), Integer(h)};
+    // An unbounded rectangle measures to unbounded sizes: the sums are held to the Integer range.
+    const double w = double(r.Right) - r.Left, h = double(r.Bottom) - r.Top;
+    double cx = w, cy = h;
     if (angle != 0) {
         const double theta = angle * M_PI / 180, c = std::abs(std::cos(theta)), s = std::abs(std::sin(theta));
-        size = TSize{Integer(std::trunc(c * w + s * h + 0.5)), Integer(std::trunc(s * w + c * h + 0.5))};
+        cx = std::trunc(c * w + s * h + 0.5);
+        cy = std::trunc(s * w + c * h + 0.5);
     }
     const Integer offset = GetLabelStyleOffset(ACanvas);
     const TSize delta = properties->CalculateDepthDelta();
-    size.cx += offset + delta.cx;
-    size.cy += offset + delta.cy;
-    return size;
+    cx += offset + delta.cx;
+    cy += offset + delta.cy;
+    return TSize{ClampToInteger(cx), ClampToInteger(cy)};
 }
 
 void TcxCustomLabelViewData::CalculateTextRect(TcxCanvas* ACanvas, const TRect& AClientRect, TRect& ATextRect,
@@ -197,20 +205,20 @@ void TcxCustomLabelViewData::CalculateTextRect(TcxCanvas* ACanvas, const TRect& 
     if (IsInplace() && AAngle == 0 && !IsLineVisible(0)) return;
     TSize size = MeasureText(ACanvas, ATextRect, false, AText);
     switch (Properties()->Alignment()->Horz()) {
-        case taLeftJustify: ATextRect.Right = std::min(ATextRect.Left + size.cx, ATextRect.Right); break;
-        case taRightJustify: ATextRect.Left = std::max(ATextRect.Left, ATextRect.Right - size.cx); break;
+        case taLeftJustify: ATextRect.Right = std::min(AddClamped(ATextRect.Left, size.cx), ATextRect.Right); break;
+        case taRightJustify: ATextRect.Left = std::max(ATextRect.Left, AddClamped(ATextRect.Right, -size.cx)); break;
         case taCenter:
-            ATextRect.Left = Integer(std::floor((ATextRect.Left + ATextRect.Right - size.cx) / 2.0));
-            ATextRect.Right = ATextRect.Left + size.cx;
+            ATextRect.Left = ClampToInteger(std::floor((double(ATextRect.Left) + ATextRect.Right - size.cx) / 2.0));
+            ATextRect.Right = AddClamped(ATextRect.Left, size.cx);
             break;
     }
     size = MeasureText(ACanvas, ATextRect, true, AText);
     switch (Properties()->Alignment()->Vert()) {
-        case taTopJustify: ATextRect.Bottom = std::min(ATextRect.Top + size.cy, ATextRect.Bottom); break;
-        case taBottomJustify: ATextRect.Top = std::max(ATextRect.Top, ATextRect.Bottom - size.cy); break;
+        case taTopJustify: ATextRect.Bottom = std::min(AddClamped(ATextRect.Top, size.cy), ATextRect.Bottom); break;
+        case taBottomJustify: ATextRect.Top = std::max(ATextRect.Top, AddClamped(ATextRect.Bottom, -size.cy)); break;
         case taVCenter:
-            ATextRect.Top = Integer(std::floor((ATextRect.Top + ATextRect.Bottom - size.cy) / 2.0));
-            ATextRect.Bottom = ATextRect.Top + size.cy;
+            ATextRect.Top = ClampToInteger(std::floor((double(ATextRect.Top) + ATextRect.Bottom - size.cy) / 2.0));
+            ATextRect.Bottom = AddClamped(ATextRect.Top, size.cy);
             break;
     }
 }
@@ -350,7 +358,8 @@ void TcxCustomLabelViewData::Calculate(TcxCanvas* ACanvas, const TRect& ABounds,
     }
     if (!IsInplace()) viewInfo->DrawSelectionBar = false;
     if (Edit()) viewInfo->LeftTop = TPoint{Edit()->Left(), Edit()->Top()};
-    viewInfo->DrawTextOffsets = IsInplace() ? TRect{2, 1, 2, 1} : TRect{};
+    // The text editor's offsets: a label has no editing style that adds to them.
+    viewInfo->DrawTextOffsets = EditContentParams.Offsets;
     viewInfo->FIsDrawBitmapDirty = true;
 }
 

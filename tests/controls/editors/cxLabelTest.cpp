@@ -9,6 +9,9 @@
 #include "tests/controls/editors/TextEditTestSupport.h"
 #include "tests/support/ReferenceImage.h"
 
+#include "platform/rtl/Filer.h"
+#include "tests/controls/editors/FormStreamBytes.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -352,6 +355,8 @@ TEST_F(cxLabelPixelsTest, DepthCopiesLieOnTheOrientationsSide) {
     const TCase cases[] = {
         {"extrude 5 to the lower right", cxleExtrude, 5, cxoRightBottom, {0, 0}, {5, 5}},
         {"cool 4 to the left", cxleCool, 4, cxoLeft, {-4, 0}, {0, 0}},
+        // The copy nearest the text has the shadow colour itself; the farther ones fade.
+        {"fun 3 to the right", cxleFun, 3, cxoRight, {0, 0}, {1, 0}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,6 +400,85 @@ TEST_F(cxLabelPixelsTest, AmpersandsFollowTheAcceleratorSetting) {
     const TRect a = BoxOf(clBlack, TRect{10, 10, 140, 40}), b = BoxOf(clBlack, TRect{10, 50, 140, 80});
     EXPECT_EQ(a.Width(), b.Width()) << "\"&&\" shows one \"&\"";
     EXPECT_EQ(a.Height(), b.Height());
+}
+
+TEST_F(cxLabelPixelsTest, AGlyphFillsOnlyTheLetters) {
+    TBitmap glyph;
+    glyph.SetPixelFormat(pf32bit);
+    glyph.SetSize(4, 4);
+    glyph.Canvas()->Brush()->SetColor(clLime);
+    glyph.Canvas()->FillRect(TRect{0, 0, 4, 4});
+    TcxLabel* filled = AddSharpLabel(TRect{10, 10, 200, 60}, u"Wide");
+    filled->Style()->Font()->SetSize(24);
+    filled->Properties()->SetGlyph(&glyph);
+    TcxLabel* plain = AddSharpLabel(TRect{10, 70, 200, 120}, u"Wide");
+    plain->Style()->Font()->SetSize(24);
+    Show({filled, plain});
+    const TRect lime = BoxOf(clLime, TRect{10, 10, 200, 60});
+    TRect text = BoxOf(clBlack, TRect{10, 70, 200, 120});
+    OffsetRect(&text, 0, -60);
+    ASSERT_LT(lime.Left, lime.Right);
+    EXPECT_LE(std::abs(lime.Left - text.Left), 1);
+    EXPECT_LE(std::abs(lime.Right - text.Right), 1);
+    EXPECT_LE(std::abs(lime.Top - text.Top), 1);
+    EXPECT_LE(std::abs(lime.Bottom - text.Bottom), 1);
+    EXPECT_EQ(BoxOf(clBlack, TRect{10, 10, 200, 60}).Left, 200) << "the glyph replaces the text colour";
+}
+
+TEST_F(cxLabelTest, AnAutoSizedLabelFollowsItsTextAndEffects) {
+    auto* label = new TcxLabel(form);
+    label->SetParent(form);
+    label->SetLeft(10);
+    label->SetTop(10);
+    label->SetCaption(u"Corto");
+    ShowForm();
+    const Integer shortWidth = label->Width();
+    label->SetCaption(u"Bastante m\u00e1s largo");
+    Pump();
+    EXPECT_GT(label->Width(), shortWidth);
+    const Integer longWidth = label->Width(), longHeight = label->Height();
+    label->Properties()->SetLabelEffect(cxleExtrude);
+    label->Properties()->SetDepth(5);
+    Pump();
+    EXPECT_EQ(label->Width(), longWidth + 5);
+    EXPECT_EQ(label->Height(), longHeight + 5);
+}
+
+class TLabelItem : public TcxEditRepositoryItem {
+    QV_CLASS(TLabelItem, TcxEditRepositoryItem)
+    explicit TLabelItem(TComponent* AOwner) : TcxEditRepositoryItem(AOwner) { CreateProperties(); }
+    TClass GetEditPropertiesClass() override { return TcxLabelProperties::StaticClass(); }
+    TcxLabelProperties* LabelProperties() const { return static_cast<TcxLabelProperties*>(Properties()); }
+};
+
+TEST(cxLabelPropertiesStreamTest, FormsStoreChangedSettingsOnly) {
+    TMemoryStream stream;
+    {
+        TLabelItem source(nullptr);
+        TcxLabelProperties* properties = source.LabelProperties();
+        properties->SetAngle(90);
+        properties->SetLabelEffect(cxleCool);
+        properties->SetShadowedColor(clRed);
+        properties->LineOptions()->SetVisible(true);
+        properties->LineOptions()->SetAlignment(cxllaBottom);
+        WriteComponentToStream(stream, &source);
+    }
+    const std::string bytes = FormStreamBytes(stream);
+    for (const char* stored : {"Properties.Angle", "Properties.LabelEffect", "Properties.ShadowedColor",
+                               "Properties.LineOptions.Visible", "Properties.LineOptions.Alignment"})
+        EXPECT_NE(bytes.find(FormStreamName(stored)), std::string::npos) << stored;
+    for (const char* unstored : {"Properties.Depth", "Properties.Orientation", "Properties.PenWidth",
+                                 "Properties.ShowAccelChar", "Properties.LineOptions.InnerColor"})
+        EXPECT_EQ(bytes.find(FormStreamName(unstored)), std::string::npos) << unstored;
+    stream.SetPosition(0);
+    TLabelItem copy(nullptr);
+    ReadComponentFromStream(stream, &copy);
+    TcxLabelProperties* properties = copy.LabelProperties();
+    EXPECT_EQ(properties->Angle(), 90);
+    EXPECT_EQ(properties->LabelEffect(), cxleCool);
+    EXPECT_EQ(properties->ShadowedColor(), clRed);
+    EXPECT_TRUE(properties->LineOptions()->Visible());
+    EXPECT_EQ(properties->LineOptions()->Alignment(), cxllaBottom);
 }
 
 // ==== Pictures
