@@ -280,6 +280,13 @@ TEST_F(cxLabelTest, TheAcceleratorFocusesTheFocusControl) {
     EXPECT_EQ(label->Perform(CM_DIALOGCHAR, WPARAM(u'N'), 0), 1);
     Pump();
     EXPECT_TRUE(edit->Focused());
+    // The same from the keyboard: Alt+N in another control of the form.
+    Focus(first);
+    InjectKey(VK_MENU, true);
+    InjectKeyStroke(WORD('N'));
+    InjectKey(VK_MENU, false);
+    Pump();
+    EXPECT_TRUE(edit->Focused());
     edit->Free();
     EXPECT_EQ(label->FocusControl(), nullptr) << "a freed focus control is forgotten";
 }
