@@ -181,7 +181,9 @@ TSize TcxCustomLabelViewData::MeasureText(TcxCanvas* ACanvas, const TRect& ARect
     UINT flags = DT_LEFT | DT_TOP;
     if (properties->WordWrap() && angle == 0 && !(IsInplace() && ARect.Right <= 0)) flags |= DT_WORDBREAK;
     if (!(properties->ShowAccelChar() && angle == 0)) flags |= DT_NOPREFIX;
-    if (!ASecondPass) flags |= TextFlagsToDrawTextFlags(tfNoCharBreak) & ~DT_NOPREFIX;
+    // The first pass keeps words whole; without DT_EDITCONTROL no pass breaks inside a word, so
+    // both passes measure alike.
+    static_cast<void>(ASecondPass);
     TRect r = ARect;
     DrawTextWithColor(FontDC(ACanvas), text, r, TRANSPARENT, ACanvas->Font()->Color(), -1, flags | DT_CALCRECT);
     // An unbounded rectangle measures to unbounded sizes: the sums are held to the Integer range.

@@ -129,6 +129,7 @@ TEST_F(cxLabelTest, TheCaptionAndTheEditValueAreOne) {
     };
     const TCase cases[] = {{"number", Variant(Integer(12)), u"12"},
                            {"text", Variant(u"Tel\u00e9fono"), u"Tel\u00e9fono"},
+                           {"date", VarFromDateTime(45658.0), VarToStr(VarFromDateTime(45658.0))},
                            {"null", Null(), u""}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,9 +377,15 @@ TEST_F(cxLabelPixelsTest, DepthCopiesLieOnTheOrientationsSide) {
         const TRect text = BoxOf(clBlack, area), copies = BoxOf(clRed, area);
         ASSERT_LT(text.Left, text.Right);
         ASSERT_LT(copies.Left, copies.Right);
-        if (c.leftTopShift.X != 0) EXPECT_EQ(copies.Left - text.Left, c.leftTopShift.X);
-        if (c.rightBottomShift.X != 0) EXPECT_EQ(copies.Right - text.Right, c.rightBottomShift.X);
-        if (c.rightBottomShift.Y != 0) EXPECT_EQ(copies.Bottom - text.Bottom, c.rightBottomShift.Y);
+        if (c.leftTopShift.X != 0) {
+            EXPECT_EQ(copies.Left - text.Left, c.leftTopShift.X);
+        }
+        if (c.rightBottomShift.X != 0) {
+            EXPECT_EQ(copies.Right - text.Right, c.rightBottomShift.X);
+        }
+        if (c.rightBottomShift.Y != 0) {
+            EXPECT_EQ(copies.Bottom - text.Bottom, c.rightBottomShift.Y);
+        }
         label->Free();
     }
 }
