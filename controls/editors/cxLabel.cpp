@@ -786,6 +786,7 @@ using TLabelProperties = TcxCustomLabelProperties;
     TcxLabelProperties::StaticClass(),
     {PublishedProperty(u"Angle", &TLabelProperties::Angle, &TLabelProperties::SetAngle).Default(0),
      PublishedProperty(u"Depth", &TLabelProperties::Depth, &TLabelProperties::SetDepth).Default(0),
+     PublishedProperty(u"Glyph", &TLabelProperties::Glyph, &TLabelProperties::SetGlyph),
      PublishedProperty(u"LabelEffect", &TLabelProperties::LabelEffect, &TLabelProperties::SetLabelEffect)
          .Default(cxleNormal),
      PublishedProperty(u"LabelStyle", &TLabelProperties::LabelStyle, &TLabelProperties::SetLabelStyle)

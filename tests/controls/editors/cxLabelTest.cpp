@@ -475,11 +475,14 @@ TEST(cxLabelPropertiesStreamTest, FormsStoreChangedSettingsOnly) {
         properties->SetShadowedColor(clRed);
         properties->LineOptions()->SetVisible(true);
         properties->LineOptions()->SetAlignment(cxllaBottom);
+        properties->Glyph()->SetSize(3, 2);
+        properties->Glyph()->Canvas()->SetPixels(1, 1, clLime);
         WriteComponentToStream(stream, &source);
     }
     const std::string bytes = FormStreamBytes(stream);
     for (const char* stored : {"Properties.Angle", "Properties.LabelEffect", "Properties.ShadowedColor",
-                               "Properties.LineOptions.Visible", "Properties.LineOptions.Alignment"})
+                               "Properties.LineOptions.Visible", "Properties.LineOptions.Alignment",
+                               "Properties.Glyph.Data"})
         EXPECT_NE(bytes.find(FormStreamName(stored)), std::string::npos) << stored;
     for (const char* unstored : {"Properties.Depth", "Properties.Orientation", "Properties.PenWidth",
                                  "Properties.ShowAccelChar", "Properties.LineOptions.InnerColor"})
@@ -493,6 +496,9 @@ TEST(cxLabelPropertiesStreamTest, FormsStoreChangedSettingsOnly) {
     EXPECT_EQ(properties->ShadowedColor(), clRed);
     EXPECT_TRUE(properties->LineOptions()->Visible());
     EXPECT_EQ(properties->LineOptions()->Alignment(), cxllaBottom);
+    ASSERT_TRUE(properties->HasGlyph());
+    EXPECT_EQ(properties->Glyph()->Width(), 3);
+    EXPECT_EQ(properties->Glyph()->Canvas()->Pixels(1, 1), clLime);
 }
 
 // ==== Pictures
