@@ -309,6 +309,31 @@ TEST(cxLabelViewDataTest, AnInplaceLabelWithoutLineUsesItsWholeClientRectangle) 
     EXPECT_FALSE(viewInfo.IsDrawBitmapDirty()) << "an in-place label paints through its buffer";
 }
 
+TEST(cxLabelViewDataTest, AnInplaceLabelShowsTheCellUnderItOnlyWhenTransparent) {
+    for (bool transparent : {true, false}) {
+        SCOPED_TRACE(transparent ? "transparent" : "opaque");
+        TcxLabelProperties properties(nullptr);
+        TcxLabelEditStyle style(nullptr, false);
+        style.SetColor(clWhite);
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf32bit);
+        bitmap.SetSize(200, 60);
+        bitmap.Canvas()->Brush()->SetColor(clYellow);
+        bitmap.Canvas()->FillRect(TRect{0, 0, 200, 60});
+        TcxCanvas canvas(bitmap.Canvas());
+        std::unique_ptr<TcxCustomEditViewData> viewData(properties.CreateViewData(&style, true));
+        TcxCustomLabelViewInfo viewInfo;
+        viewData->EditValueToDrawValue(Variant(u"Celda"), &viewInfo);
+        viewData->CalculateEx(&canvas, TRect{10, 10, 130, 30}, TPoint{-1, -1}, cxmbNone, {}, &viewInfo, false);
+        // A grid decides for its cells whether they show what lies under them.
+        viewInfo.Transparent = transparent;
+        viewInfo.PaintEx(&canvas);
+        // The cell's bottom-right corner holds no text.
+        EXPECT_EQ(bitmap.Canvas()->Pixels(127, 27), transparent ? clYellow : clWhite);
+        EXPECT_EQ(bitmap.Canvas()->Pixels(5, 5), clYellow) << "nothing outside the cell";
+    }
+}
+
 // ==== Pixels of single effects, with a font without anti-aliasing so colours are exact
 
 class cxLabelPixelsTest : public cxLabelTest {
