@@ -2,12 +2,15 @@
 
 #include "controls/editors/cxCheckBox.h"
 #include "controls/editors/cxCheckListBox.h"
+#include "controls/editors/cxButtonEdit.h"
 #include "controls/editors/cxContainer.h"
 #include "controls/editors/cxDataStorage.h"
 #include "controls/editors/cxEdit.h"
 #include "controls/editors/cxEditConsts.h"
+#include "controls/editors/cxExtEditConsts.h"
 #include "controls/editors/cxFilterConsts.h"
 #include "controls/editors/cxFilterControlUtils.h"
+#include "controls/editors/cxLabel.h"
 #include "controls/editors/cxListBox.h"
 #include "controls/editors/cxMaskEdit.h"
 #include "controls/editors/cxTextEdit.h"
@@ -28,6 +31,7 @@ void cxEditorsStartUp() {
     cxEditConstsInitialization();
     cxEditInitialization();
     cxFilterConstsInitialization();
+    cxExtEditConstsInitialization();
     cxFilterControlUtilsInitialization();
     dxCustomHintInitialization();
     cxTextEditPropertiesInitialization();
@@ -36,11 +40,15 @@ void cxEditorsStartUp() {
     cxMaskEditInitialization();
     cxCheckBoxInitialization();
     cxCheckListBoxInitialization();
+    cxButtonEditInitialization();
+    cxLabelInitialization();
 }
 
 void cxEditorsShutDown() {
     if (!editorsStarted) return;
     editorsStarted = false;
+    cxLabelFinalization();
+    cxButtonEditFinalization();
     cxCheckListBoxFinalization();
     cxCheckBoxFinalization();
     cxMaskEditFinalization();
@@ -49,6 +57,7 @@ void cxEditorsShutDown() {
     cxTextEditPropertiesFinalization();
     dxCustomHintFinalization();
     cxFilterControlUtilsFinalization();
+    cxExtEditConstsFinalization();
     cxFilterConstsFinalization();
     cxEditFinalization();
     cxEditConstsFinalization();
