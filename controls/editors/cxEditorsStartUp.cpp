@@ -8,6 +8,7 @@
 #include "controls/editors/cxFilterControlUtils.h"
 #include "controls/editors/cxListBox.h"
 #include "controls/editors/cxMaskEdit.h"
+#include "controls/editors/cxSpinEdit.h"
 #include "controls/editors/cxTextEdit.h"
 #include "controls/editors/cxTextEditProperties.h"
 #include "controls/editors/dxCustomHint.h"
@@ -32,11 +33,13 @@ void cxEditorsStartUp() {
     cxListBoxInitialization();
     cxTextEditInitialization();
     cxMaskEditInitialization();
+    cxSpinEditInitialization();
 }
 
 void cxEditorsShutDown() {
     if (!editorsStarted) return;
     editorsStarted = false;
+    cxSpinEditFinalization();
     cxMaskEditFinalization();
     cxTextEditFinalization();
     cxListBoxFinalization();
