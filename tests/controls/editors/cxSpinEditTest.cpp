@@ -609,6 +609,9 @@ TEST_F(cxSpinEditTest, SpinButtonsAsDrawn) {
     for (TcxSpinEdit* edit : {vertical, fast, pressed, disabled, leftRight}) edit->SetValue(Variant(7));
     form->SetBounds(100, 100, 220, 160);
     ShowForm();
+    // No editor is hot: the cursor is off the form.
+    InjectMouseMove(TPoint{0, 0});
+    Pump();
     Focus(pressed);
     InjectKey(VK_DOWN, true);
     Pump();
