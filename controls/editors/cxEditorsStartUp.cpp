@@ -1,6 +1,7 @@
 #include "controls/editors/cxEditorsStartUp.h"
 
 #include "controls/editors/cxContainer.h"
+#include "controls/editors/cxCurrencyEdit.h"
 #include "controls/editors/cxDataStorage.h"
 #include "controls/editors/cxEdit.h"
 #include "controls/editors/cxEditConsts.h"
@@ -34,11 +35,13 @@ void cxEditorsStartUp() {
     cxTextEditInitialization();
     cxMaskEditInitialization();
     cxSpinEditInitialization();
+    cxCurrencyEditInitialization();
 }
 
 void cxEditorsShutDown() {
     if (!editorsStarted) return;
     editorsStarted = false;
+    cxCurrencyEditFinalization();
     cxSpinEditFinalization();
     cxMaskEditFinalization();
     cxTextEditFinalization();

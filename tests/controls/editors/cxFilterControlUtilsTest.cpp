@@ -3,6 +3,7 @@
 // filter-control texts.
 
 #include "controls/core/dxCore.h"
+#include "controls/editors/cxCurrencyEdit.h"
 #include "controls/editors/cxFilterControlUtils.h"
 #include "controls/editors/cxMaskEdit.h"
 #include "controls/editors/cxSpinEdit.h"
@@ -161,6 +162,8 @@ TEST(cxFilterEditsControllerTest, RegistryFindsHelpersThroughInheritanceAndGoesW
     // The text and masked editors' entries made at start-up are taken out for the test and put
     // back after it.
     GetFilterEditsController()->Unregister(TcxSpinEditProperties::StaticClass(), TcxFilterSpinEditHelper::StaticClass());
+    GetFilterEditsController()->Unregister(TcxCurrencyEditProperties::StaticClass(),
+                                           TcxFilterCurrencyEditHelper::StaticClass());
     GetFilterEditsController()->Unregister(TcxMaskEditProperties::StaticClass(), TcxFilterMaskEditHelper::StaticClass());
     GetFilterEditsController()->Unregister(TcxTextEditProperties::StaticClass(), TcxFilterTextEditHelper::StaticClass());
     TScopeGuard restoreTextEntry([] {
@@ -170,6 +173,8 @@ TEST(cxFilterEditsControllerTest, RegistryFindsHelpersThroughInheritanceAndGoesW
                                              TcxFilterMaskEditHelper::StaticClass());
         GetFilterEditsController()->Register(TcxSpinEditProperties::StaticClass(),
                                              TcxFilterSpinEditHelper::StaticClass());
+        GetFilterEditsController()->Register(TcxCurrencyEditProperties::StaticClass(),
+                                             TcxFilterCurrencyEditHelper::StaticClass());
     });
     TcxFilterEditsController* controller = GetFilterEditsController();
     controller->Register(TOtherTestEditProperties::StaticClass(), TTestFilterEditHelper::StaticClass());
