@@ -5,6 +5,7 @@
 #include "controls/lookandfeel/cxControls.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/TypeInfo.h"
 
 #include <cmath>
 
@@ -318,3 +319,75 @@ void cxCurrencyEditFinalization() {
         GetFilterEditsController()->Unregister(TcxCurrencyEditProperties::StaticClass(),
                                                TcxFilterCurrencyEditHelper::StaticClass());
 }
+
+// ---- Published properties
+
+namespace {
+
+using TCurrencyProperties = TcxCustomCurrencyEditProperties;
+using TTextProperties = TcxCustomTextEditProperties;
+
+template <typename C, typename F>
+TPropInfo StoredWhen(TPropInfo AProp, F AStored) {
+    AProp.NoDefault();
+    AProp.StoredFunc = [AStored](TObject* AObject) { return AStored(QvPropTarget<C>(AObject)); };
+    return AProp;
+}
+
+[[maybe_unused]] const bool currencyEditPropertiesValuesPublished = PublishProperties(
+    TcxCurrencyEditPropertiesValues::StaticClass(),
+    {PublishedProperty(u"DecimalPlaces", &TcxCurrencyEditPropertiesValues::DecimalPlaces,
+                       &TcxCurrencyEditPropertiesValues::SetDecimalPlaces)
+         .Default(false)});
+
+[[maybe_unused]] const bool currencyEditPropertiesPublished = PublishProperties(
+    TcxCurrencyEditProperties::StaticClass(),
+    {PublishedProperty(u"AssignedValues", &TTextProperties::AssignedValues, &TTextProperties::SetAssignedValues),
+     StoredWhen<TCurrencyProperties>(PublishedProperty(u"DecimalPlaces", &TCurrencyProperties::DecimalPlaces,
+                                                       &TCurrencyProperties::SetDecimalPlaces),
+                                     [](TCurrencyProperties* P) { return P->IsDecimalPlacesStored(); }),
+     StoredWhen<TCurrencyProperties>(
+         PublishedProperty(u"DisplayFormat", &TTextProperties::DisplayFormat, &TTextProperties::SetDisplayFormat),
+         [](TCurrencyProperties* P) { return P->IsDisplayFormatStored(); }),
+     PublishedProperty(u"EchoMode", &TTextProperties::EchoMode, &TTextProperties::SetEchoMode).Default(eemNormal),
+     StoredWhen<TCurrencyProperties>(
+         PublishedProperty(u"EditFormat", &TTextProperties::EditFormat, &TTextProperties::SetEditFormat),
+         [](TCurrencyProperties* P) { return P->IsEditFormatStored(); }),
+     PublishedProperty(u"HideSelection", &TTextProperties::HideSelection, &TTextProperties::SetHideSelection)
+         .Default(true),
+     StoredWhen<TCurrencyProperties>(
+         PublishedProperty(u"MaxLength", &TTextProperties::MaxLength, &TTextProperties::SetMaxLength),
+         [](TCurrencyProperties* P) { return P->IsMaxLengthStored(); }),
+     StoredWhen<TCurrencyProperties>(
+         PublishedProperty(u"MaxValue", &TcxCustomEditProperties::MaxValue, &TcxCustomEditProperties::SetMaxValue),
+         [](TCurrencyProperties* P) { return P->AssignedValues()->MaxValue() || P->MaxValue() != 0; }),
+     StoredWhen<TCurrencyProperties>(
+         PublishedProperty(u"MinValue", &TcxCustomEditProperties::MinValue, &TcxCustomEditProperties::SetMinValue),
+         [](TCurrencyProperties* P) { return P->AssignedValues()->MinValue() || P->MinValue() != 0; }),
+     PublishedProperty(u"Nullable", &TCurrencyProperties::Nullable, &TCurrencyProperties::SetNullable).Default(true),
+     PublishedProperty(u"Nullstring", &TTextProperties::Nullstring, &TTextProperties::SetNullstring),
+     PublishedProperty(u"PasswordChar", &TTextProperties::PasswordChar, &TTextProperties::SetPasswordChar).Default(0),
+     PublishedProperty(u"UseDisplayFormatWhenEditing", &TTextProperties::UseDisplayFormatWhenEditing,
+                       &TTextProperties::SetUseDisplayFormatWhenEditing)
+         .Default(false),
+     PublishedProperty(u"UseNullString", &TTextProperties::UseNullString, &TTextProperties::SetUseNullString)
+         .Default(false),
+     PublishedProperty(u"UseThousandSeparator", &TCurrencyProperties::UseThousandSeparator,
+                       &TCurrencyProperties::SetUseThousandSeparator)
+         .Default(false)});
+
+[[maybe_unused]] const bool currencyEditPublished = PublishProperties(
+    TcxCurrencyEdit::StaticClass(),
+    {PublishedPropertyOf<TcxCurrencyEdit>(u"Properties", &TcxCurrencyEdit::Properties,
+                                          &TcxCurrencyEdit::SetProperties),
+     PublishedPropertyOf<TcxCurrencyEdit>(u"Style", &TcxCurrencyEdit::Style, &TcxCurrencyEdit::SetStyle),
+     PublishedPropertyOf<TcxCurrencyEdit>(u"StyleDisabled", &TcxCurrencyEdit::StyleDisabled,
+                                          &TcxCurrencyEdit::SetStyleDisabled),
+     PublishedPropertyOf<TcxCurrencyEdit>(u"StyleFocused", &TcxCurrencyEdit::StyleFocused,
+                                          &TcxCurrencyEdit::SetStyleFocused),
+     PublishedPropertyOf<TcxCurrencyEdit>(u"StyleHot", &TcxCurrencyEdit::StyleHot, &TcxCurrencyEdit::SetStyleHot),
+     StoredWhen<TcxCurrencyEdit>(PublishedPropertyOf<TcxCurrencyEdit>(u"Value", &TcxCurrencyEdit::Value,
+                                                                      &TcxCurrencyEdit::SetValue),
+                                 [](TcxCurrencyEdit* E) { return E->Value() != 0; })});
+
+}  // namespace

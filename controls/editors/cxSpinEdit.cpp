@@ -6,6 +6,7 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/TypeInfo.h"
 #include "platform/win/Input.h"
 
 #include <cmath>
@@ -984,3 +985,84 @@ void cxSpinEditFinalization() {
         GetFilterEditsController()->Unregister(TcxSpinEditProperties::StaticClass(),
                                                TcxFilterSpinEditHelper::StaticClass());
 }
+
+// ---- Published properties
+
+namespace {
+
+using TSpinProperties = TcxCustomSpinEditProperties;
+using TTextProperties = TcxCustomTextEditProperties;
+
+template <typename C, typename F>
+TPropInfo StoredWhen(TPropInfo AProp, F AStored) {
+    AProp.NoDefault();
+    AProp.StoredFunc = [AStored](TObject* AObject) { return AStored(QvPropTarget<C>(AObject)); };
+    return AProp;
+}
+
+[[maybe_unused]] const bool spinEditButtonsPublished = PublishProperties(
+    TcxSpinEditButtons::StaticClass(),
+    {PublishedProperty(u"Position", &TcxSpinEditButtons::Position, &TcxSpinEditButtons::SetPosition).Default(sbpVert),
+     PublishedProperty(u"ShowFastButtons", &TcxSpinEditButtons::ShowFastButtons,
+                       &TcxSpinEditButtons::SetShowFastButtons)
+         .Default(false),
+     PublishedProperty(u"Visible", &TcxSpinEditButtons::Visible, &TcxSpinEditButtons::SetVisible).Default(true)});
+
+[[maybe_unused]] const bool spinEditPropertiesValuesPublished = PublishProperties(
+    TcxSpinEditPropertiesValues::StaticClass(),
+    {PublishedProperty(u"ValueType", &TcxSpinEditPropertiesValues::ValueType,
+                       &TcxSpinEditPropertiesValues::SetValueType)
+         .Default(false)});
+
+[[maybe_unused]] const bool spinEditPropertiesPublished = PublishProperties(
+    TcxSpinEditProperties::StaticClass(),
+    {PublishedProperty(u"AssignedValues", &TTextProperties::AssignedValues, &TTextProperties::SetAssignedValues),
+     PublishedProperty(u"CanEdit", &TSpinProperties::CanEdit, &TSpinProperties::SetCanEdit).Default(true),
+     StoredWhen<TSpinProperties>(
+         PublishedProperty(u"DisplayFormat", &TTextProperties::DisplayFormat, &TTextProperties::SetDisplayFormat),
+         [](TSpinProperties* P) { return P->IsDisplayFormatStored(); }),
+     PublishedProperty(u"EchoMode", &TTextProperties::EchoMode, &TTextProperties::SetEchoMode).Default(eemNormal),
+     StoredWhen<TSpinProperties>(
+         PublishedProperty(u"EditFormat", &TTextProperties::EditFormat, &TTextProperties::SetEditFormat),
+         [](TSpinProperties* P) { return P->IsEditFormatStored(); }),
+     PublishedProperty(u"ExceptionOnInvalidInput", &TSpinProperties::ExceptionOnInvalidInput,
+                       &TSpinProperties::SetExceptionOnInvalidInput)
+         .Default(false),
+     PublishedProperty(u"HideSelection", &TTextProperties::HideSelection, &TTextProperties::SetHideSelection)
+         .Default(true),
+     StoredWhen<TSpinProperties>(
+         PublishedProperty(u"Increment", &TSpinProperties::Increment, &TSpinProperties::SetIncrement),
+         [](TSpinProperties* P) { return P->IsIncrementStored(); }),
+     StoredWhen<TSpinProperties>(
+         PublishedProperty(u"LargeIncrement", &TSpinProperties::LargeIncrement, &TSpinProperties::SetLargeIncrement),
+         [](TSpinProperties* P) { return P->IsLargeIncrementStored(); }),
+     StoredWhen<TSpinProperties>(
+         PublishedProperty(u"MaxValue", &TcxCustomEditProperties::MaxValue, &TcxCustomEditProperties::SetMaxValue),
+         [](TSpinProperties* P) { return P->AssignedValues()->MaxValue() || P->MaxValue() != 0; }),
+     StoredWhen<TSpinProperties>(
+         PublishedProperty(u"MinValue", &TcxCustomEditProperties::MinValue, &TcxCustomEditProperties::SetMinValue),
+         [](TSpinProperties* P) { return P->AssignedValues()->MinValue() || P->MinValue() != 0; }),
+     PublishedProperty(u"Nullstring", &TTextProperties::Nullstring, &TTextProperties::SetNullstring),
+     PublishedProperty(u"PasswordChar", &TTextProperties::PasswordChar, &TTextProperties::SetPasswordChar).Default(0),
+     PublishedProperty(u"SpinButtons", &TSpinProperties::SpinButtons, &TSpinProperties::SetSpinButtons),
+     PublishedProperty(u"UseCtrlIncrement", &TSpinProperties::UseCtrlIncrement,
+                       &TSpinProperties::SetUseCtrlIncrement)
+         .Default(false),
+     PublishedProperty(u"UseDisplayFormatWhenEditing", &TTextProperties::UseDisplayFormatWhenEditing,
+                       &TTextProperties::SetUseDisplayFormatWhenEditing)
+         .Default(false),
+     PublishedProperty(u"UseNullString", &TTextProperties::UseNullString, &TTextProperties::SetUseNullString)
+         .Default(false),
+     StoredWhen<TSpinProperties>(
+         PublishedProperty(u"ValueType", &TSpinProperties::ValueType, &TSpinProperties::SetValueType),
+         [](TSpinProperties* P) { return P->IsValueTypeStored(); })});
+
+[[maybe_unused]] const bool spinEditPublished = PublishProperties(
+    TcxSpinEdit::StaticClass(),
+    {PublishedPropertyOf<TcxSpinEdit>(u"Properties", &TcxSpinEdit::Properties, &TcxSpinEdit::SetProperties),
+     PublishedPropertyOf<TcxSpinEdit>(u"Style", &TcxSpinEdit::Style, &TcxSpinEdit::SetStyle),
+     PublishedPropertyOf<TcxSpinEdit>(u"StyleDisabled", &TcxSpinEdit::StyleDisabled, &TcxSpinEdit::SetStyleDisabled),
+     PublishedPropertyOf<TcxSpinEdit>(u"StyleFocused", &TcxSpinEdit::StyleFocused, &TcxSpinEdit::SetStyleFocused),
+     PublishedPropertyOf<TcxSpinEdit>(u"StyleHot", &TcxSpinEdit::StyleHot, &TcxSpinEdit::SetStyleHot)});
+
+}  // namespace

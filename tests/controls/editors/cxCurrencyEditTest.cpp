@@ -5,6 +5,8 @@
 #include "controls/core/cxFormatController.h"
 #include "controls/editors/cxCurrencyEdit.h"
 #include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/Filer.h"
+#include "tests/controls/editors/FormStreamBytes.h"
 #include "tests/controls/editors/TextEditTestSupport.h"
 #include "tests/support/ScopedFormatSettings.h"
 
@@ -199,5 +201,57 @@ INSTANTIATE_TEST_SUITE_P(Locales, cxCurrencyEditTest, ::testing::Values(u"es-ES"
                          [](const auto& AInfo) {
                              return String(AInfo.param) == u"es-ES" ? std::string("esES") : std::string("enUS");
                          });
+
+}  // namespace
+
+namespace {
+
+class TCurrencyItem : public TcxEditRepositoryItem {
+    QV_CLASS(TCurrencyItem, TcxEditRepositoryItem)
+    explicit TCurrencyItem(TComponent* AOwner) : TcxEditRepositoryItem(AOwner) { CreateProperties(); }
+    TClass GetEditPropertiesClass() override { return TcxCurrencyEditProperties::StaticClass(); }
+    TcxCurrencyEditProperties* CurrencyProperties() const {
+        return static_cast<TcxCurrencyEditProperties*>(Properties());
+    }
+};
+
+class cxCurrencyEditStreamTest : public TTextEditFormTest {
+protected:
+    TScopedFormatSettings locale{u"es-ES"};
+};
+
+// The threshold's settings as the main form stores them, read back into an editor.
+TEST_F(cxCurrencyEditStreamTest, TheThresholdSettingsGoThroughAFormStream) {
+    TMemoryStream stream;
+    {
+        TCurrencyItem source(nullptr);
+        TcxCurrencyEditProperties* properties = source.CurrencyProperties();
+        properties->SetDisplayFormat(u",0.##;(,0.##)");
+        properties->SetMaxLength(10);
+        properties->SetNullable(false);
+        properties->Alignment()->SetHorz(taRightJustify);
+        properties->SetDecimalPlaces(2);
+        WriteComponentToStream(stream, &source);
+    }
+    const std::string bytes = FormStreamBytes(stream);
+    for (const char* stored : {"Properties.DisplayFormat", "Properties.MaxLength", "Properties.Nullable",
+                               "Properties.DecimalPlaces", "Properties.Alignment.Horz"})
+        EXPECT_NE(bytes.find(FormStreamName(stored)), std::string::npos) << stored;
+    EXPECT_EQ(bytes.find(FormStreamName("Properties.UseThousandSeparator")), std::string::npos);
+    stream.SetPosition(0);
+    TCurrencyItem copy(nullptr);
+    ReadComponentFromStream(stream, &copy);
+    auto* edit = AddEdit<TcxCurrencyEdit>(10);
+    auto* other = AddEdit<TcxCurrencyEdit>(40);
+    edit->Properties()->Assign(copy.CurrencyProperties());
+    EXPECT_FALSE(edit->Properties()->Nullable());
+    EXPECT_EQ(edit->Properties()->MaxLength(), 10);
+    EXPECT_EQ(edit->Properties()->DecimalPlaces(), 2);
+    EXPECT_EQ(edit->Properties()->Alignment()->Horz(), taRightJustify);
+    ShowForm();
+    Focus(other);
+    edit->SetValue(-1234.5);
+    EXPECT_EQ(edit->Text(), String(u"(1.234,5)"));
+}
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "controls/editors/cxSpinEdit.h"
 #include "controls/core/dxCore.h"
+#include "platform/rtl/Filer.h"
+#include "tests/controls/editors/FormStreamBytes.h"
 #include "tests/controls/editors/TextEditTestSupport.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/ScopedFormatSettings.h"
@@ -624,6 +626,62 @@ TEST_F(cxSpinEditTest, SpinButtonsAsDrawn) {
     DeleteObject(shot);
     InjectKey(VK_DOWN, false);
     Pump();
+}
+
+}  // namespace
+
+namespace {
+
+// Spin properties kept in a repository item, as forms store them.
+class TSpinItem : public TcxEditRepositoryItem {
+    QV_CLASS(TSpinItem, TcxEditRepositoryItem)
+    explicit TSpinItem(TComponent* AOwner) : TcxEditRepositoryItem(AOwner) { CreateProperties(); }
+    TClass GetEditPropertiesClass() override { return TcxSpinEditProperties::StaticClass(); }
+    TcxSpinEditProperties* SpinProperties() const { return static_cast<TcxSpinEditProperties*>(Properties()); }
+};
+
+TEST(cxSpinEditPropertiesStreamTest, ZeroIncrementsAndTheSettingsGoThroughAFormStream) {
+    TMemoryStream stream;
+    {
+        TSpinItem source(nullptr);
+        TcxSpinEditProperties* properties = source.SpinProperties();
+        properties->SetIncrement(0);
+        properties->SetLargeIncrement(0);
+        properties->SetValueType(vtFloat);
+        properties->SetMinMaxValues(12, 1);
+        properties->SpinButtons()->SetShowFastButtons(true);
+        properties->SetUseCtrlIncrement(true);
+        WriteComponentToStream(stream, &source);
+    }
+    const std::string bytes = FormStreamBytes(stream);
+    for (const char* stored : {"Properties.ZeroIncrement", "Properties.ZeroLargeIncrement", "Properties.ValueType",
+                               "Properties.MaxValue", "Properties.MinValue", "Properties.SpinButtons.ShowFastButtons",
+                               "Properties.UseCtrlIncrement"})
+        EXPECT_NE(bytes.find(FormStreamName(stored)), std::string::npos) << stored;
+    for (const char* defaulted : {"Properties.CanEdit", "Properties.SpinButtons.Position"})
+        EXPECT_EQ(bytes.find(FormStreamName(defaulted)), std::string::npos) << defaulted;
+    stream.SetPosition(0);
+    TSpinItem copy(nullptr);
+    ReadComponentFromStream(stream, &copy);
+    TcxSpinEditProperties* properties = copy.SpinProperties();
+    EXPECT_EQ(properties->Increment(), 0.0) << "not the default 1";
+    EXPECT_EQ(properties->LargeIncrement(), 0.0);
+    EXPECT_EQ(properties->ValueType(), vtFloat);
+    EXPECT_EQ(properties->MinValue(), 1.0);
+    EXPECT_EQ(properties->MaxValue(), 12.0);
+    EXPECT_TRUE(properties->SpinButtons()->ShowFastButtons());
+    EXPECT_EQ(properties->Buttons()->Count(), 4);
+    EXPECT_TRUE(properties->UseCtrlIncrement());
+}
+
+TEST(cxSpinEditPropertiesStreamTest, DefaultIncrementsAreNotStored) {
+    TMemoryStream stream;
+    TSpinItem source(nullptr);
+    WriteComponentToStream(stream, &source);
+    const std::string bytes = FormStreamBytes(stream);
+    for (const char* name : {"Properties.Increment", "Properties.LargeIncrement", "Properties.ZeroIncrement",
+                             "Properties.ValueType"})
+        EXPECT_EQ(bytes.find(FormStreamName(name)), std::string::npos) << name;
 }
 
 }  // namespace
