@@ -524,6 +524,27 @@ TEST_F(cxSpinEditTest, AnIntegerEditorTakesTheExponentCharacterButNotItsText) {
     EXPECT_EQ(edit->Value().AsInt64(), 8);
 }
 
+// Validation turns an empty text into 0 clamped to the bounds, so leaving an emptied editor
+// shows and stores the nearest bound; a null edit value set from outside reads the same.
+TEST_F(cxSpinEditTest, AnEmptiedEditorTakesTheNearestBoundOnLeaving) {
+    TcxSpinEdit* edit = AddSpin(10, 1, 12);
+    TcxSpinEdit* other = AddSpin(40);
+    edit->SetValue(Variant(Int64(6)));
+    ShowForm();
+    Focus(edit);
+    edit->SelectAll();
+    Stroke(VK_DELETE);
+    ASSERT_EQ(edit->Text(), String());
+    EXPECT_EQ(edit->Value().AsInt64(), 1) << "an empty text reads as 0 clamped";
+    Focus(other);
+    EXPECT_EQ(edit->Text(), String(u"1"));
+    EXPECT_EQ(edit->EditValue().AsInt64(), 1);
+    EXPECT_TRUE(reported.empty());
+    edit->SetEditValue(Null());
+    EXPECT_EQ(edit->Value().AsInt64(), 1);
+    EXPECT_EQ(VarType(edit->Value()), varInt64);
+}
+
 // ---- The application's month editors
 
 TEST_F(cxSpinEditTest, TheMonthEditorsStepWithinOneToTwelve) {
