@@ -4,6 +4,7 @@
 #include "controls/editors/cxCheckListBox.h"
 #include "controls/editors/cxButtonEdit.h"
 #include "controls/editors/cxContainer.h"
+#include "controls/editors/cxCurrencyEdit.h"
 #include "controls/editors/cxDataStorage.h"
 #include "controls/editors/cxEdit.h"
 #include "controls/editors/cxEditConsts.h"
@@ -13,6 +14,7 @@
 #include "controls/editors/cxLabel.h"
 #include "controls/editors/cxListBox.h"
 #include "controls/editors/cxMaskEdit.h"
+#include "controls/editors/cxSpinEdit.h"
 #include "controls/editors/cxTextEdit.h"
 #include "controls/editors/cxTextEditProperties.h"
 #include "controls/editors/dxCustomHint.h"
@@ -42,11 +44,15 @@ void cxEditorsStartUp() {
     cxCheckListBoxInitialization();
     cxButtonEditInitialization();
     cxLabelInitialization();
+    cxSpinEditInitialization();
+    cxCurrencyEditInitialization();
 }
 
 void cxEditorsShutDown() {
     if (!editorsStarted) return;
     editorsStarted = false;
+    cxCurrencyEditFinalization();
+    cxSpinEditFinalization();
     cxLabelFinalization();
     cxButtonEditFinalization();
     cxCheckListBoxFinalization();
