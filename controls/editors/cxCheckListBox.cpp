@@ -23,9 +23,6 @@
 #include <algorithm>
 #include <cmath>
 
-const TResStringRec cxSCheckControlIncorrectItemCount = {
-    61790, u"The number\u00A0of items cannot be greater than 64, if the EditValueFormat is cvfInteger"};
-
 // ==== Number tests
 
 bool IsVariantNullOrEmpty(const Variant& AValue) { return VarIsNull(AValue) || VarIsEmpty(AValue); }

@@ -7,6 +7,7 @@
 #include "controls/editors/cxContainer.h"
 #include "controls/editors/cxDataUtils.h"
 #include "controls/editors/cxEdit.h"
+#include "controls/editors/cxExtEditConsts.h"
 #include "platform/rtl/Variant.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/StdCtrls.h"
@@ -346,8 +347,6 @@ class TcxCheckListBox : public TcxCustomCheckListBox {
     QV_CLASS(TcxCheckListBox, TcxCustomCheckListBox)
     explicit TcxCheckListBox(TComponent* AOwner) : TcxCustomCheckListBox(AOwner) {}
 };
-
-extern const TResStringRec cxSCheckControlIncorrectItemCount;
 
 void cxCheckListBoxInitialization();
 void cxCheckListBoxFinalization();
