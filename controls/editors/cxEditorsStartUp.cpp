@@ -3,6 +3,7 @@
 #include "controls/editors/cxCheckBox.h"
 #include "controls/editors/cxContainer.h"
 #include "controls/editors/cxDataStorage.h"
+#include "controls/editors/cxDropDownEdit.h"
 #include "controls/editors/cxEdit.h"
 #include "controls/editors/cxEditConsts.h"
 #include "controls/editors/cxFilterConsts.h"
@@ -33,6 +34,7 @@ void cxEditorsStartUp() {
     cxListBoxInitialization();
     cxTextEditInitialization();
     cxMaskEditInitialization();
+    cxDropDownEditInitialization();
     cxCheckBoxInitialization();
 }
 
@@ -40,6 +42,7 @@ void cxEditorsShutDown() {
     if (!editorsStarted) return;
     editorsStarted = false;
     cxCheckBoxFinalization();
+    cxDropDownEditFinalization();
     cxMaskEditFinalization();
     cxTextEditFinalization();
     cxListBoxFinalization();
