@@ -5,6 +5,8 @@
 // list.
 
 #include "controls/editors/cxDropDownEdit.h"
+#include "controls/editors/cxCheckBox.h"
+#include "controls/editors/cxFilterControlUtils.h"
 #include "controls/editors/cxEditorsStartUp.h"
 #include "tests/controls/editors/TestEditor.h"
 #include "tests/controls/editors/TextEditTestSupport.h"
@@ -668,6 +670,82 @@ TEST_F(cxComboBoxTest, RegisteredWithItsRegistryText) {
     const String description = registry->GetDescriptionByClass(TcxComboBoxProperties::StaticClass()) + u"|" +
                                registry->GetHintByClass(TcxComboBoxProperties::StaticClass());
     EXPECT_NE(description.find(u"Represents the combo box editor"), String::npos);
+}
+
+// ---- Filter helpers
+
+TEST(cxComboBoxFilterTest, ComboFilterEditorIsAPlainEditList) {
+    TcxComboBoxProperties edited(nullptr);
+    edited.Items()->Add(u"One");
+    edited.SetDropDownListStyle(lsFixedList);
+    edited.SetDropDownRows(3);
+    edited.SetRevertable(true);
+    edited.SetImmediateDropDownWhenKeyPressed(true);
+    edited.SetPopupAlignment(taRightJustify);
+    TcxCustomFilterEditHelper* helper =
+        TcxFilterEditsController::HelperOf(GetFilterEditsController()->FindHelper(TcxComboBoxProperties::StaticClass()));
+    ASSERT_NE(helper, nullptr);
+    EXPECT_TRUE(helper->EditPropertiesHasButtons());
+    std::unique_ptr<TcxCustomEdit> edit(helper->GetFilterEdit(&edited));
+    auto* combo = dynamic_cast<TcxComboBox*>(edit.get());
+    ASSERT_NE(combo, nullptr);
+    TcxComboBoxProperties* p = combo->ActiveProperties();
+    EXPECT_EQ(p->Items()->Count(), 1);
+    EXPECT_EQ(p->DropDownListStyle(), lsEditList);
+    EXPECT_EQ(p->DropDownRows(), 8);
+    EXPECT_FALSE(p->Revertable());
+    EXPECT_FALSE(p->ImmediateDropDownWhenKeyPressed());
+    EXPECT_EQ(p->PopupAlignment(), taLeftJustify);
+}
+
+TEST(cxComboBoxFilterTest, CheckBoxFilterIsAFixedListOfTheCheckedAndUncheckedValues) {
+    TcxCheckBoxProperties checkBox(nullptr);
+    checkBox.SetValueChecked(Variant(String(u"Y")));
+    checkBox.SetValueUnchecked(Variant(String(u"N")));
+    TcxCustomFilterEditHelper* helper = TcxFilterEditsController::HelperOf(
+        GetFilterEditsController()->FindHelper(TcxCheckBoxProperties::StaticClass()));
+    ASSERT_NE(helper, nullptr);
+    EXPECT_EQ(helper->GetFilterEditClass(), TcxComboBox::StaticClass());
+    EXPECT_TRUE(helper->UseDisplayValue());
+    const TcxFilterControlOperators operators = helper->GetSupportedFilterOperators(&checkBox, nullptr, false);
+    EXPECT_TRUE(operators.Contains(fcoEqual) && operators.Contains(fcoNotEqual) && operators.Contains(fcoBlanks) &&
+                operators.Contains(fcoNonBlanks));
+    EXPECT_FALSE(operators.Contains(fcoLess) || operators.Contains(fcoLike));
+
+    std::unique_ptr<TcxCustomEdit> edit(helper->GetFilterEdit(&checkBox));
+    auto* combo = dynamic_cast<TcxComboBox*>(edit.get());
+    ASSERT_NE(combo, nullptr);
+    TcxComboBoxProperties* p = combo->ActiveProperties();
+    ASSERT_EQ(p->Items()->Count(), 2);
+    EXPECT_EQ(p->Items()->Get(0), checkBox.GetDisplayText(checkBox.ValueChecked()));
+    EXPECT_EQ(p->Items()->Get(1), checkBox.GetDisplayText(checkBox.ValueUnchecked()));
+    EXPECT_EQ(p->DropDownListStyle(), lsFixedList);
+    EXPECT_EQ(p->IDefaultValuesProvider(), nullptr);
+
+    struct TCase {
+        const char* what;
+        Variant value;
+        Integer item;
+        bool isNull;
+    };
+    const TCase cases[] = {{"checked", Variant(String(u"Y")), 0, false},
+                           {"unchecked", Variant(String(u"N")), 1, false},
+                           {"grayed", Variant(String(u"?")), -1, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        helper->SetFilterValue(combo, &checkBox, c.value);
+        EXPECT_EQ(combo->ItemIndex(), c.item);
+        Variant V;
+        String S;
+        helper->GetFilterValue(combo, &checkBox, V, S);
+        EXPECT_EQ(VarIsNull(V), c.isNull);
+        if (c.isNull)
+            EXPECT_TRUE(S.empty());
+        else {
+            EXPECT_TRUE(VarEqualsExactType(V, c.value));
+            EXPECT_EQ(S, checkBox.GetDisplayText(c.value));
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // filter-control texts.
 
 #include "controls/core/dxCore.h"
+#include "controls/editors/cxCheckBox.h"
+#include "controls/editors/cxDropDownEdit.h"
 #include "controls/editors/cxFilterControlUtils.h"
 #include "controls/editors/cxMaskEdit.h"
 #include "controls/editors/cxTextEditProperties.h"
@@ -157,15 +159,21 @@ TEST(cxFilterEditHelperTest, FilterPropertiesDropButtonsEventsAndReadOnly) {
 }
 
 TEST(cxFilterEditsControllerTest, RegistryFindsHelpersThroughInheritanceAndGoesWithItsLastEntry) {
-    // The text and masked editors' entries made at start-up are taken out for the test and put
-    // back after it.
+    // The text, masked, combo and check box editors' entries made at start-up are taken out for
+    // the test and put back after it.
+    const TClass checkBoxHelper = GetFilterEditsController()->FindHelper(TcxCheckBoxProperties::StaticClass());
+    GetFilterEditsController()->Unregister(TcxCheckBoxProperties::StaticClass(), checkBoxHelper);
+    GetFilterEditsController()->Unregister(TcxComboBoxProperties::StaticClass(), TcxFilterComboBoxHelper::StaticClass());
     GetFilterEditsController()->Unregister(TcxMaskEditProperties::StaticClass(), TcxFilterMaskEditHelper::StaticClass());
     GetFilterEditsController()->Unregister(TcxTextEditProperties::StaticClass(), TcxFilterTextEditHelper::StaticClass());
-    TScopeGuard restoreTextEntry([] {
+    TScopeGuard restoreTextEntry([checkBoxHelper] {
         GetFilterEditsController()->Register(TcxTextEditProperties::StaticClass(),
                                              TcxFilterTextEditHelper::StaticClass());
         GetFilterEditsController()->Register(TcxMaskEditProperties::StaticClass(),
                                              TcxFilterMaskEditHelper::StaticClass());
+        GetFilterEditsController()->Register(TcxComboBoxProperties::StaticClass(),
+                                             TcxFilterComboBoxHelper::StaticClass());
+        GetFilterEditsController()->Register(TcxCheckBoxProperties::StaticClass(), checkBoxHelper);
     });
     TcxFilterEditsController* controller = GetFilterEditsController();
     controller->Register(TOtherTestEditProperties::StaticClass(), TTestFilterEditHelper::StaticClass());
