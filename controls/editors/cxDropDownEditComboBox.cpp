@@ -394,10 +394,83 @@ void TcxFilterComboBoxHelper::InitializeProperties(TcxCustomEditProperties* APro
     properties->SetRevertable(false);
 }
 
-// ==== Unit life
+// ==== Published properties and unit life
 
 namespace {
+
 Integer dropDownEditUnitStarts = 0;
+
+using TComboProperties = TcxComboBoxProperties;
+using TDropDownProperties = TcxCustomDropDownEditProperties;
+using TMaskProperties = TcxCustomMaskEditProperties;
+using TTextProperties = TcxCustomTextEditProperties;
+
+// The list's settings come before its items, and the items before the control's ItemIndex
+// (written after Properties), so that a stored index meets its items.
+[[maybe_unused]] const bool comboBoxPropertiesPublished = PublishProperties(
+    TcxComboBoxProperties::StaticClass(),
+    {PublishedProperty(u"AssignedValues", &TTextProperties::AssignedValues, &TTextProperties::SetAssignedValues),
+     PublishedProperty(u"CaseInsensitive", &TMaskProperties::CaseInsensitive, &TMaskProperties::SetCaseInsensitive)
+         .Default(true),
+     PublishedProperty(u"CharCase", &TTextProperties::CharCase, &TTextProperties::SetCharCase).Default(ecNormal),
+     PublishedProperty(u"DropDownAutoWidth", &TComboProperties::DropDownAutoWidth,
+                       &TComboProperties::SetDropDownAutoWidth)
+         .Default(true),
+     PublishedProperty(u"DropDownListStyle", &TComboProperties::DropDownListStyle,
+                       &TComboProperties::SetDropDownListStyle)
+         .Default(lsEditList),
+     PublishedProperty(u"DropDownRows", &TComboProperties::DropDownRows, &TComboProperties::SetDropDownRows)
+         .Default(8),
+     PublishedProperty(u"DropDownSizeable", &TComboProperties::DropDownSizeable,
+                       &TComboProperties::SetDropDownSizeable)
+         .Default(false),
+     PublishedProperty(u"DropDownWidth", &TComboProperties::DropDownWidth, &TComboProperties::SetDropDownWidth)
+         .Default(0),
+     PublishedProperty(u"HideSelection", &TTextProperties::HideSelection, &TTextProperties::SetHideSelection)
+         .Default(true),
+     PublishedProperty(u"IgnoreMaskBlank", &TMaskProperties::IgnoreMaskBlank, &TMaskProperties::SetIgnoreMaskBlank)
+         .Default(false),
+     PublishedProperty(u"ImmediateDropDownWhenActivated", &TDropDownProperties::ImmediateDropDownWhenActivated,
+                       &TDropDownProperties::SetImmediateDropDownWhenActivated)
+         .Default(false),
+     PublishedProperty(u"ImmediateDropDownWhenKeyPressed", &TDropDownProperties::ImmediateDropDownWhenKeyPressed,
+                       &TDropDownProperties::SetImmediateDropDownWhenKeyPressed)
+         .Default(true),
+     PublishedProperty(u"ImmediateUpdateText", &TTextProperties::ImmediateUpdateText,
+                       &TTextProperties::SetImmediateUpdateText)
+         .Default(false),
+     PublishedProperty(u"IncrementalSearch", &TTextProperties::IncrementalSearch,
+                       &TTextProperties::SetIncrementalSearch)
+         .Default(true),
+     PublishedProperty(u"ItemHeight", &TComboProperties::ItemHeight, &TComboProperties::SetItemHeight).Default(0),
+     PublishedProperty(u"Sorted", &TComboProperties::Sorted, &TComboProperties::SetSorted).Default(false),
+     PublishedProperty(u"Items", &TComboProperties::Items, &TComboProperties::SetItems),
+     PublishedProperty(u"MaskKind", &TMaskProperties::MaskKind, &TMaskProperties::SetMaskKind).Default(emkStandard),
+     PublishedProperty(u"Nullstring", &TTextProperties::Nullstring, &TTextProperties::SetNullstring),
+     PublishedProperty(u"OEMConvert", &TTextProperties::OEMConvert, &TTextProperties::SetOEMConvert).Default(false),
+     PublishedProperty(u"PopupAlignment", &TDropDownProperties::PopupAlignment,
+                       &TDropDownProperties::SetPopupAlignment)
+         .Default(taLeftJustify),
+     PublishedProperty(u"PostPopupValueOnTab", &TDropDownProperties::PostPopupValueOnTab,
+                       &TDropDownProperties::SetPostPopupValueOnTab)
+         .Default(false),
+     PublishedProperty(u"Revertable", &TComboProperties::Revertable, &TComboProperties::SetRevertable)
+         .Default(false),
+     PublishedProperty(u"UseNullString", &TTextProperties::UseNullString, &TTextProperties::SetUseNullString)
+         .Default(false)});
+
+Integer ReadComboItemIndex(TcxComboBox* AEdit) { return AEdit->ItemIndex(); }
+void WriteComboItemIndex(TcxComboBox* AEdit, Integer AValue) { AEdit->SetItemIndex(AValue); }
+
+[[maybe_unused]] const bool comboBoxPublished = PublishProperties(
+    TcxComboBox::StaticClass(),
+    {PublishedPropertyOf<TcxComboBox>(u"Properties", &TcxComboBox::Properties, &TcxComboBox::SetProperties),
+     PublishedPropertyOf<TcxComboBox>(u"ItemIndex", &ReadComboItemIndex, &WriteComboItemIndex).Default(-1),
+     PublishedPropertyOf<TcxComboBox>(u"Style", &TcxComboBox::Style, &TcxComboBox::SetStyle),
+     PublishedPropertyOf<TcxComboBox>(u"StyleDisabled", &TcxComboBox::StyleDisabled, &TcxComboBox::SetStyleDisabled),
+     PublishedPropertyOf<TcxComboBox>(u"StyleFocused", &TcxComboBox::StyleFocused, &TcxComboBox::SetStyleFocused),
+     PublishedPropertyOf<TcxComboBox>(u"StyleHot", &TcxComboBox::StyleHot, &TcxComboBox::SetStyleHot)});
+
 }  // namespace
 
 void cxDropDownEditInitialization() {

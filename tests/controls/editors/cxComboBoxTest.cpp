@@ -8,6 +8,8 @@
 #include "controls/editors/cxCheckBox.h"
 #include "controls/editors/cxFilterControlUtils.h"
 #include "controls/editors/cxEditorsStartUp.h"
+#include "platform/rtl/Filer.h"
+#include "tests/controls/editors/FormStreamBytes.h"
 #include "tests/controls/editors/TestEditor.h"
 #include "tests/controls/editors/TextEditTestSupport.h"
 #include "tests/support/ReferenceImage.h"
@@ -403,6 +405,37 @@ TEST_F(cxComboBoxTest, FixedListRefusesTextThatIsNoItem) {
     combo->SetDroppedDown(false);
     Type(u"x");
     EXPECT_GE(combo->Properties()->Items()->IndexOf(combo->Text()), 0) << "a fixed list holds only its items";
+}
+
+TEST_F(cxComboBoxTest, TheApplicationsFixedListStreamsAndComesBack) {
+    // A form holding a fixed-list combo box, as the application's forms do.
+    TMemoryStream stream;
+    {
+        std::unique_ptr<TForm> source(new TForm(nullptr));
+        auto* period = new TcxComboBox(source.get());
+        period->SetName(u"Period");
+        period->SetParent(source.get());
+        period->Properties()->SetItems(combo->Properties()->Items());
+        period->Properties()->SetDropDownListStyle(lsFixedList);
+        period->Properties()->SetDropDownRows(12);
+        period->SetItemIndex(7);
+        WriteComponentToStream(stream, source.get());
+    }
+    const std::string bytes = FormStreamBytes(stream);
+    EXPECT_NE(bytes.find(FormStreamName("lsFixedList")), std::string::npos);
+    EXPECT_NE(bytes.find(FormStreamName("Month 12")), std::string::npos);
+    EXPECT_EQ(bytes.find(FormStreamName("Revertable")), std::string::npos) << "defaults are not stored";
+    EXPECT_LT(bytes.find(FormStreamName("Properties.Items")), bytes.find(FormStreamName("ItemIndex")));
+    stream.SetPosition(0);
+    std::unique_ptr<TForm> target(new TForm(nullptr));
+    ReadComponentFromStream(stream, target.get());
+    auto* copy = dynamic_cast<TcxComboBox*>(target->FindComponent(u"Period"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Properties()->DropDownListStyle(), lsFixedList);
+    EXPECT_EQ(copy->Properties()->DropDownRows(), 12);
+    EXPECT_EQ(copy->Properties()->Items()->Count(), 12);
+    EXPECT_EQ(copy->ItemIndex(), 7);
+    EXPECT_EQ(copy->Text(), u"Month 8");
 }
 
 // ---- Settings and bad input
