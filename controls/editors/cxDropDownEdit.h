@@ -511,6 +511,7 @@ class TcxCustomComboBoxProperties : public TcxCustomDropDownEditProperties {
 
     TClass GetContainerClass() override;
     TClass GetEditViewDataClass() override;
+    TClass GetViewInfoClass() override;
     TClass GetTextLookupDataClass() override;
     Integer GetLookupPageSize() override { return FDropDownRows; }
     TcxEditEditingStyle ResolveEditingStyle() override;
@@ -615,6 +616,21 @@ class TcxCustomComboBoxViewData : public TcxCustomDropDownEditViewData {
     explicit TcxCustomComboBoxViewData(TcxCustomEditProperties* AProperties)
         : TcxCustomDropDownEditViewData(AProperties) {}
     bool IsComboBoxStyle() override { return true; }
+    void Calculate(TcxCanvas* ACanvas, const TRect& ABounds, const TPoint& P, TcxMouseButton Button,
+                   TShiftState Shift, TcxCustomEditViewInfo* AViewInfo, bool AIsMouseEvent) override;
+    Variant EditValueToDrawValue(const Variant& AEditValue, TcxCustomEditViewInfo* AViewInfo) override;
+};
+
+// A fixed list with OnDrawItem shows its item in the editor's face drawn by the event.
+class TcxCustomComboBoxViewInfo : public TcxCustomTextEditViewInfo {
+    QV_CLASS(TcxCustomComboBoxViewInfo, TcxCustomTextEditViewInfo)
+    TcxCustomComboBoxViewInfo();
+
+    // The item drawn by the owner-draw handler; -1 for none.
+    Integer ItemIndex = -1;
+
+protected:
+    virtual void DrawOwnerItem(TcxCanvas* ACanvas, TRect& R);
 };
 
 class TcxCustomComboBox : public TcxCustomDropDownEdit {

@@ -22,6 +22,8 @@ TClass TcxCustomComboBoxProperties::GetContainerClass() { return TcxComboBox::St
 
 TClass TcxCustomComboBoxProperties::GetEditViewDataClass() { return TcxCustomComboBoxViewData::StaticClass(); }
 
+TClass TcxCustomComboBoxProperties::GetViewInfoClass() { return TcxCustomComboBoxViewInfo::StaticClass(); }
+
 TClass TcxCustomComboBoxProperties::GetTextLookupDataClass() { return TcxComboBoxLookupData::StaticClass(); }
 
 TClass TcxCustomComboBoxProperties::GetPopupWindowClass() { return TcxComboBoxPopupWindow::StaticClass(); }
@@ -276,6 +278,64 @@ bool TcxComboBoxLookupData::CanResizeVisualArea(TSize& NewSize, Integer AMaxHeig
     const Integer w = (rowsBelow ? v : 0) + (T > H ? v : 0);
     NewSize.cx = std::max(NewSize.cx, w);
     return true;
+}
+
+// ==== View data and view info
+
+void TcxCustomComboBoxViewData::Calculate(TcxCanvas* ACanvas, const TRect& ABounds, const TPoint& P,
+                                          TcxMouseButton Button, TShiftState Shift, TcxCustomEditViewInfo* AViewInfo,
+                                          bool AIsMouseEvent) {
+    TcxCustomDropDownEditViewData::Calculate(ACanvas, ABounds, P, Button, Shift, AViewInfo, AIsMouseEvent);
+    auto* viewInfo = dynamic_cast<TcxCustomComboBoxViewInfo*>(AViewInfo);
+    if (!viewInfo) return;
+    auto* properties = static_cast<TcxCustomComboBoxProperties*>(Properties());
+    auto* combo = dynamic_cast<TcxCustomComboBox*>(Edit());
+    const bool drawn = combo && (properties->OnDrawItem() || combo->Properties()->OnDrawItem());
+    if (properties->DropDownListStyle() == lsFixedList && drawn) {
+        viewInfo->ItemIndex = combo->ItemIndex();
+        viewInfo->IsOwnerDrawing = viewInfo->ItemIndex != -1;
+    } else {
+        viewInfo->ItemIndex = -1;
+        viewInfo->IsOwnerDrawing = false;
+    }
+}
+
+Variant TcxCustomComboBoxViewData::EditValueToDrawValue(const Variant& AEditValue, TcxCustomEditViewInfo* AViewInfo) {
+    Variant result = TcxCustomDropDownEditViewData::EditValueToDrawValue(AEditValue, AViewInfo);
+    auto* viewInfo = dynamic_cast<TcxCustomComboBoxViewInfo*>(AViewInfo);
+    if (!viewInfo) return result;
+    auto* properties = static_cast<TcxCustomComboBoxProperties*>(Properties());
+    viewInfo->ItemIndex = properties->DropDownListStyle() == lsFixedList && properties->OnDrawItem()
+                              ? properties->Items()->IndexOf(viewInfo->Text)
+                              : -1;
+    viewInfo->IsOwnerDrawing = viewInfo->ItemIndex != -1;
+    return result;
+}
+
+TcxCustomComboBoxViewInfo::TcxCustomComboBoxViewInfo() {
+    CustomDrawHandler = [this](TcxCanvas* ACanvas, TRect& R) { DrawOwnerItem(ACanvas, R); };
+}
+
+void TcxCustomComboBoxViewInfo::DrawOwnerItem(TcxCanvas* ACanvas, TRect& R) {
+    TOwnerDrawState state;
+    state.Include(odComboBoxEdit);
+    if (Focused) {
+        state.Include(odSelected);
+        state.Include(odFocused);
+    }
+    if (Font) ACanvas->Font()->Assign(Font);
+    ACanvas->Brush()->SetColor(DrawSelectionBar ? TColor(clHighlight) : BackgroundColor());
+    ACanvas->Font()->SetColor(DrawSelectionBar ? TColor(clHighlightText) : TextColor);
+    auto* properties = dynamic_cast<TcxCustomComboBoxProperties*>(EditProperties);
+    if (auto* combo = dynamic_cast<TcxCustomComboBox*>(Edit())) {
+        TcxCustomComboBoxProperties* own = combo->Properties();
+        if (own->OnDrawItem()) own->OnDrawItem()(combo, ACanvas, ItemIndex, R, state);
+        TcxCustomComboBoxProperties* active = combo->ActiveProperties();
+        if (combo->RepositoryItem() && active != own && active->OnDrawItem())
+            active->OnDrawItem()(combo, ACanvas, ItemIndex, R, state);
+    } else if (properties && properties->OnDrawItem()) {
+        properties->OnDrawItem()(nullptr, ACanvas, ItemIndex, R, state);
+    }
 }
 
 // ==== Control

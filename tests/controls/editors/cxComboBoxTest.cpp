@@ -654,6 +654,43 @@ TEST_F(cxComboBoxTest, OwnerDrawnListItemsAreDrawnByTheEvent) {
     EXPECT_EQ(List()->Height(), 30 + 7 * second.Height());
 }
 
+TEST_F(cxComboBoxTest, FixedListFaceIsDrawnByTheEventUnlessNoItemIsChosen) {
+    struct TDrawn {
+        TcxCustomComboBox* control;
+        Integer index;
+        TOwnerDrawState state;
+    };
+    std::vector<TDrawn> drawn;
+    combo->Properties()->SetOnDrawItem(
+        [&drawn](TcxCustomComboBox* AControl, TcxCanvas*, Integer AIndex, const TRect&, TOwnerDrawState AState) {
+            drawn.push_back({AControl, AIndex, AState});
+        });
+    struct TCase {
+        const char* what;
+        TcxEditDropDownListStyle style;
+        Integer itemIndex;
+        bool drawnByEvent;
+    };
+    const TCase cases[] = {{"fixed list with an item", lsFixedList, 4, true},
+                           {"fixed list without an item is text", lsFixedList, -1, false},
+                           {"edit list is text", lsEditList, 4, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        combo->Properties()->SetDropDownListStyle(c.style);
+        combo->SetItemIndex(c.itemIndex);
+        drawn.clear();
+        combo->Invalidate();
+        form->Update();
+        Pump();
+        ASSERT_EQ(!drawn.empty(), c.drawnByEvent);
+        if (!c.drawnByEvent) continue;
+        EXPECT_EQ(drawn.back().control, combo);
+        EXPECT_EQ(drawn.back().index, c.itemIndex);
+        EXPECT_TRUE(drawn.back().state.Contains(odComboBoxEdit));
+        EXPECT_TRUE(drawn.back().state.Contains(odFocused)) << "the editor is focused";
+    }
+}
+
 // ---- Drawing
 
 TEST_F(cxComboBoxTest, FixedListFocusedAndOpenWithTwelveItemsLooksAsItDid) {
