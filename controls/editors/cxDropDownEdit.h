@@ -318,6 +318,16 @@ class TcxCustomDropDownEditProperties : public TcxCustomMaskEditProperties {
 protected:
     void CopyFromProperties(TcxCustomEditProperties* AProperties) override;
     void FirePropertiesChanged() override;
+    // The popup settings of an editor that hosts a control: sizeable, 250 × 200, at least
+    // 100 × 100; stored without notification.
+    void StoreHostedControlDefaults() {
+        FPopupAutoSize = true;
+        FPopupHeight = 200;
+        FPopupMinHeight = 100;
+        FPopupMinWidth = 100;
+        FPopupSizeable = true;
+        FPopupWidth = 250;
+    }
 
 private:
     void WriteNotified(bool& AField, bool AValue) {
@@ -689,6 +699,113 @@ class TcxComboBox : public TcxCustomComboBox {
     }
     void SetProperties(TcxComboBoxProperties* Value) { TcxCustomEdit::SetProperties(Value); }
     bool SupportsSpelling() override;
+};
+
+// ==== Popup editor
+
+class TcxCustomPopupEditProperties : public TcxCustomDropDownEditProperties {
+    QV_CLASS(TcxCustomPopupEditProperties, TcxCustomDropDownEditProperties)
+    explicit TcxCustomPopupEditProperties(TPersistent* AOwner);
+    ~TcxCustomPopupEditProperties() override;
+
+    TClass GetContainerClass() override;
+    TClass GetPopupWindowClass() override;
+    bool IsLookupListInPopup() override { return false; }
+    bool PopupWindowCapturesFocus() override { return true; }
+
+    // The control shown in the popup; not owned, and forgotten when it is freed.
+    TControl* PopupControl() const { return FPopupControl; }
+    void SetPopupControl(TControl* Value);
+
+protected:
+    void CopyFromProperties(TcxCustomEditProperties* AProperties) override;
+
+private:
+    TControl* FPopupControl = nullptr;
+    std::unique_ptr<TcxFreeNotificator> FPopupControlNotificator;
+};
+
+class TcxPopupEditProperties : public TcxCustomPopupEditProperties {
+    QV_CLASS(TcxPopupEditProperties, TcxCustomPopupEditProperties)
+    explicit TcxPopupEditProperties(TPersistent* AOwner) : TcxCustomPopupEditProperties(AOwner) {
+        SetImmediateDropDownWhenActivated(true);
+    }
+};
+
+// The hosted control always sits inside a client edge.
+class TcxPopupEditPopupWindowViewInfo : public TcxCustomEditPopupWindowViewInfo {
+    QV_CLASS(TcxPopupEditPopupWindowViewInfo, TcxCustomEditPopupWindowViewInfo)
+    TcxPopupEditPopupWindowViewInfo() = default;
+
+protected:
+    // The border drawn with the client edge, whatever the setting.
+    void PaintContent(TcxCanvas* ACanvas) override;
+};
+
+class TcxPopupEditPopupWindow : public TcxCustomEditPopupWindow {
+    QV_CLASS(TcxPopupEditPopupWindow, TcxCustomEditPopupWindow)
+    explicit TcxPopupEditPopupWindow(TWinControl* AOwnerControl) : TcxCustomEditPopupWindow(AOwnerControl) {}
+
+protected:
+    TcxContainerViewInfoClass GetViewInfoClass() override;
+};
+
+// What the popup control had before it moved into the popup.
+struct TcxPopupControlData {
+    TAlign Align = alNone;
+    TRect Bounds;
+    TWinControl* Parent = nullptr;
+    bool Visible = false;
+    TFormBorderStyle BorderStyle = bsSizeable;
+    TWinControl* ActiveControl = nullptr;
+};
+
+class TcxCustomPopupEdit : public TcxCustomDropDownEdit {
+    QV_CLASS(TcxCustomPopupEdit, TcxCustomDropDownEdit)
+    explicit TcxCustomPopupEdit(TComponent* AOwner);
+    TcxCustomPopupEdit(TComponent* AOwner, bool AIsInplace);
+    ~TcxCustomPopupEdit() override;
+
+    TClass GetPropertiesClass() override { return TcxCustomPopupEditProperties::StaticClass(); }
+    TcxCustomPopupEditProperties* ActiveProperties() {
+        return static_cast<TcxCustomPopupEditProperties*>(TcxCustomEdit::ActiveProperties());
+    }
+    TcxCustomPopupEditProperties* Properties() const {
+        return static_cast<TcxCustomPopupEditProperties*>(TcxCustomEdit::Properties());
+    }
+    void SetProperties(TcxCustomPopupEditProperties* Value) { TcxCustomEdit::SetProperties(Value); }
+
+    void GetPopupContentPreferredSize(TSize& ASize) override;
+    void PositionPopupContent(const TRect& AClientRect) override;
+    // Closes later, reporting AReason, without taking a value.
+    virtual void PostCloseUp(TcxEditCloseUpReason AReason);
+
+protected:
+    bool CanDropDown() override { return ActiveProperties()->PopupControl() != nullptr; }
+    TWinControl* GetPopupFocusedControl() override;
+    void DoInitPopup() override;
+    void SetupPopupWindow() override;
+    void PopupWindowClosing(TObject* Sender) override;
+    void PopupWindowClosed(TObject* Sender) override;
+    virtual void RestorePopupControl();
+    virtual void SavePopupControlData();
+
+private:
+    TcxPopupControlData FPrevPopupControlData;
+    // The control is in the popup and goes back when it closes.
+    bool FPopupControlMoved = false;
+};
+
+class TcxPopupEdit : public TcxCustomPopupEdit {
+    QV_CLASS(TcxPopupEdit, TcxCustomPopupEdit)
+    explicit TcxPopupEdit(TComponent* AOwner);
+    TcxPopupEdit(TComponent* AOwner, bool AIsInplace);
+
+    TClass GetPropertiesClass() override { return TcxPopupEditProperties::StaticClass(); }
+    TcxPopupEditProperties* Properties() const {
+        return static_cast<TcxPopupEditProperties*>(TcxCustomEdit::Properties());
+    }
+    bool SupportsSpelling() override { return CanSpellCheckText(); }
 };
 
 // Filter values of drop-down editors; combo box columns are filtered in a combo box.

@@ -539,7 +539,10 @@ void cxDropDownEditInitialization() {
                                           LoadResString(&scxSEditRepositoryComboBoxItem));
     GetFilterEditsController()->Register(TcxComboBoxProperties::StaticClass(),
                                          TcxFilterComboBoxHelper::StaticClass());
+    GetEditPropertiesRegistry()->Register(TcxPopupEditProperties::StaticClass(),
+                                          LoadResString(&scxSEditRepositoryPopupItem));
     RegisterClass(TcxComboBox::StaticClass());
+    RegisterClass(TcxPopupEdit::StaticClass());
 }
 
 void cxDropDownEditFinalization() {
