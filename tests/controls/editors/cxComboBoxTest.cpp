@@ -294,7 +294,7 @@ TEST_F(cxComboBoxTest, EscWhileOpenDoesNotRevertTheEditor) {
 
 TEST_F(cxComboBoxTest, MouseTable) {
     WatchCycle();
-    // The button opens; a second press on it while open closes without taking anything.
+    // The button opens.
     combo->SetItemIndex(0);
     Click(ButtonPoint());
     ASSERT_TRUE(combo->DroppedDown()) << "the button";
