@@ -805,6 +805,7 @@ class TcxPopupEdit : public TcxCustomPopupEdit {
     TcxPopupEditProperties* Properties() const {
         return static_cast<TcxPopupEditProperties*>(TcxCustomEdit::Properties());
     }
+    void SetPopupProperties(TcxPopupEditProperties* Value) { TcxCustomEdit::SetProperties(Value); }
     bool SupportsSpelling() override { return CanSpellCheckText(); }
 };
 

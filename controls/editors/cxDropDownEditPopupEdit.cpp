@@ -6,6 +6,7 @@
 #include "controls/core/dxCore.h"
 #include "controls/editors/cxEditConsts.h"
 #include "platform/rtl/ResStrings.h"
+#include "platform/rtl/TypeInfo.h"
 #include "platform/ui/Forms.h"
 
 // ==== Properties
@@ -152,3 +153,78 @@ TcxPopupEdit::TcxPopupEdit(TComponent* AOwner) : TcxCustomPopupEdit(AOwner) { In
 TcxPopupEdit::TcxPopupEdit(TComponent* AOwner, bool AIsInplace) : TcxCustomPopupEdit(AOwner, AIsInplace) {
     InitializeEdit();
 }
+
+// ==== Published properties
+
+namespace {
+
+using TPopupProperties = TcxPopupEditProperties;
+using TDropDownProperties = TcxCustomDropDownEditProperties;
+using TMaskProperties = TcxCustomMaskEditProperties;
+using TTextProperties = TcxCustomTextEditProperties;
+
+// The minimums come before the sizes they raise.
+[[maybe_unused]] const bool popupEditPropertiesPublished = PublishProperties(
+    TcxPopupEditProperties::StaticClass(),
+    {PublishedProperty(u"AssignedValues", &TTextProperties::AssignedValues, &TTextProperties::SetAssignedValues),
+     PublishedProperty(u"CaseInsensitive", &TMaskProperties::CaseInsensitive, &TMaskProperties::SetCaseInsensitive)
+         .Default(true),
+     PublishedProperty(u"CharCase", &TTextProperties::CharCase, &TTextProperties::SetCharCase).Default(ecNormal),
+     PublishedProperty(u"EchoMode", &TTextProperties::EchoMode, &TTextProperties::SetEchoMode).Default(eemNormal),
+     PublishedProperty(u"HideSelection", &TTextProperties::HideSelection, &TTextProperties::SetHideSelection)
+         .Default(true),
+     PublishedProperty(u"IgnoreMaskBlank", &TMaskProperties::IgnoreMaskBlank, &TMaskProperties::SetIgnoreMaskBlank)
+         .Default(false),
+     PublishedProperty(u"ImmediateDropDownWhenActivated", &TDropDownProperties::ImmediateDropDownWhenActivated,
+                       &TDropDownProperties::SetImmediateDropDownWhenActivated)
+         .Default(true),
+     PublishedProperty(u"ImmediateDropDownWhenKeyPressed", &TDropDownProperties::ImmediateDropDownWhenKeyPressed,
+                       &TDropDownProperties::SetImmediateDropDownWhenKeyPressed)
+         .Default(true),
+     PublishedProperty(u"IncrementalSearch", &TTextProperties::IncrementalSearch,
+                       &TTextProperties::SetIncrementalSearch)
+         .Default(true),
+     PublishedProperty(u"LookupItems", &TTextProperties::LookupItems, &TTextProperties::SetLookupItems),
+     PublishedProperty(u"LookupItemsSorted", &TTextProperties::LookupItemsSorted,
+                       &TTextProperties::SetLookupItemsSorted)
+         .Default(false),
+     PublishedProperty(u"MaskKind", &TMaskProperties::MaskKind, &TMaskProperties::SetMaskKind).Default(emkStandard),
+     PublishedProperty(u"Nullstring", &TTextProperties::Nullstring, &TTextProperties::SetNullstring),
+     PublishedProperty(u"OEMConvert", &TTextProperties::OEMConvert, &TTextProperties::SetOEMConvert).Default(false),
+     PublishedProperty(u"PasswordChar", &TTextProperties::PasswordChar, &TTextProperties::SetPasswordChar).Default(0),
+     PublishedProperty(u"PopupAlignment", &TDropDownProperties::PopupAlignment,
+                       &TDropDownProperties::SetPopupAlignment)
+         .Default(taLeftJustify),
+     PublishedProperty(u"PopupAutoSize", &TDropDownProperties::PopupAutoSize, &TDropDownProperties::SetPopupAutoSize)
+         .Default(true),
+     PublishedProperty(u"PopupClientEdge", &TDropDownProperties::PopupClientEdge,
+                       &TDropDownProperties::SetPopupClientEdge)
+         .Default(false),
+     PublishedProperty(u"PopupControl", &TPopupProperties::PopupControl, &TPopupProperties::SetPopupControl),
+     PublishedProperty(u"PopupMinHeight", &TDropDownProperties::PopupMinHeight,
+                       &TDropDownProperties::SetPopupMinHeight)
+         .Default(100),
+     PublishedProperty(u"PopupMinWidth", &TDropDownProperties::PopupMinWidth, &TDropDownProperties::SetPopupMinWidth)
+         .Default(100),
+     PublishedProperty(u"PopupHeight", &TDropDownProperties::PopupHeight, &TDropDownProperties::SetPopupHeight)
+         .Default(200),
+     PublishedProperty(u"PopupWidth", &TDropDownProperties::PopupWidth, &TDropDownProperties::SetPopupWidth)
+         .Default(250),
+     PublishedProperty(u"PopupSizeable", &TDropDownProperties::PopupSizeable, &TDropDownProperties::SetPopupSizeable)
+         .Default(true),
+     PublishedProperty(u"PopupSysPanelStyle", &TDropDownProperties::PopupSysPanelStyle,
+                       &TDropDownProperties::SetPopupSysPanelStyle)
+         .Default(false),
+     PublishedProperty(u"UseNullString", &TTextProperties::UseNullString, &TTextProperties::SetUseNullString)
+         .Default(false)});
+
+[[maybe_unused]] const bool popupEditPublished = PublishProperties(
+    TcxPopupEdit::StaticClass(),
+    {PublishedPropertyOf<TcxPopupEdit>(u"Properties", &TcxPopupEdit::Properties, &TcxPopupEdit::SetPopupProperties),
+     PublishedPropertyOf<TcxPopupEdit>(u"Style", &TcxPopupEdit::Style, &TcxPopupEdit::SetStyle),
+     PublishedPropertyOf<TcxPopupEdit>(u"StyleDisabled", &TcxPopupEdit::StyleDisabled, &TcxPopupEdit::SetStyleDisabled),
+     PublishedPropertyOf<TcxPopupEdit>(u"StyleFocused", &TcxPopupEdit::StyleFocused, &TcxPopupEdit::SetStyleFocused),
+     PublishedPropertyOf<TcxPopupEdit>(u"StyleHot", &TcxPopupEdit::StyleHot, &TcxPopupEdit::SetStyleHot),
+     PublishedPropertyOf<TcxPopupEdit>(u"Text", &TControl::Text, &TControl::SetText)});
+
+}  // namespace

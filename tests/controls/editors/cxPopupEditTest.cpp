@@ -5,12 +5,15 @@
 
 #include "controls/editors/cxDropDownEdit.h"
 #include "controls/editors/cxEditConsts.h"
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/ResStrings.h"
+#include "tests/controls/editors/FormStreamBytes.h"
 #include "platform/ui/ExtCtrls.h"
 #include "tests/controls/editors/TextEditTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -192,6 +195,34 @@ TEST_F(cxPopupEditTest, AssignCopiesThePopupControl) {
     TcxPopupEditProperties copy(nullptr);
     copy.Assign(edit->Properties());
     EXPECT_EQ(copy.PopupControl(), panel);
+}
+
+TEST_F(cxPopupEditTest, SettingsStreamWithoutTheirDefaults) {
+    TMemoryStream stream;
+    {
+        std::unique_ptr<TForm> source(new TForm(nullptr));
+        auto* editor = new TcxPopupEdit(source.get());
+        editor->SetName(u"Folder");
+        editor->SetParent(source.get());
+        editor->Properties()->SetPopupMinWidth(150);
+        editor->Properties()->SetPopupWidth(300);
+        editor->Properties()->SetPopupSysPanelStyle(true);
+        WriteComponentToStream(stream, source.get());
+    }
+    const std::string bytes = FormStreamBytes(stream);
+    EXPECT_NE(bytes.find(FormStreamName("PopupWidth")), std::string::npos);
+    EXPECT_EQ(bytes.find(FormStreamName("PopupHeight")), std::string::npos) << "the default 200 is not stored";
+    EXPECT_EQ(bytes.find(FormStreamName("ImmediateDropDownWhenActivated")), std::string::npos);
+    stream.SetPosition(0);
+    std::unique_ptr<TForm> target(new TForm(nullptr));
+    ReadComponentFromStream(stream, target.get());
+    auto* copy = dynamic_cast<TcxPopupEdit*>(target->FindComponent(u"Folder"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Properties()->PopupMinWidth(), 150);
+    EXPECT_EQ(copy->Properties()->PopupWidth(), 300);
+    EXPECT_EQ(copy->Properties()->PopupHeight(), 200);
+    EXPECT_TRUE(copy->Properties()->PopupSysPanelStyle());
+    EXPECT_TRUE(copy->Properties()->ImmediateDropDownWhenActivated());
 }
 
 TEST_F(cxPopupEditTest, RegisteredWithItsRegistryText) {
