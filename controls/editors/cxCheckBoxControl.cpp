@@ -3,7 +3,9 @@
 
 #include "controls/editors/cxCheckBox.h"
 
+#include "controls/editors/cxDropDownEdit.h"
 #include "controls/editors/cxEditConsts.h"
+#include "controls/editors/cxFilterControlUtils.h"
 #include "platform/rtl/ResStrings.h"
 #include "platform/rtl/TypeInfo.h"
 #include "platform/ui/Forms.h"
@@ -221,6 +223,69 @@ void TcxCustomCheckBox::WndProc(TMessage& Message) {
     TcxCustomEdit::WndProc(Message);
 }
 
+// ---- Filter helper
+
+// Filter values of check box columns are chosen in a fixed list of the checked and the
+// unchecked value; a grayed value chooses neither.
+class TcxFilterCheckBoxHelper : public TcxFilterComboBoxHelper {
+    QV_CLASS(TcxFilterCheckBoxHelper, TcxFilterComboBoxHelper)
+    TcxFilterCheckBoxHelper() = default;
+
+    bool KeepsDefaultValuesProvider(TcxCustomEditProperties*) override { return false; }
+    bool UseDisplayValue() override { return true; }
+
+    TcxFilterControlOperators GetSupportedFilterOperators(TcxCustomEditProperties*, TcxValueTypeClass,
+                                                          bool) override {
+        TcxFilterControlOperators operators;
+        operators.Include(fcoEqual);
+        operators.Include(fcoNotEqual);
+        operators.Include(fcoBlanks);
+        operators.Include(fcoNonBlanks);
+        return operators;
+    }
+
+    void InitializeProperties(TcxCustomEditProperties* AProperties, TcxCustomEditProperties* AEditProperties,
+                              bool) override {
+        auto* combo = dynamic_cast<TcxCustomComboBoxProperties*>(AProperties);
+        auto* checkBox = dynamic_cast<TcxCustomCheckBoxProperties*>(AEditProperties);
+        if (!combo || !checkBox) return;
+        combo->BeginUpdate();
+        TScopeGuard end([combo] { combo->EndUpdate(); });
+        combo->Items()->Clear();
+        combo->Items()->Add(checkBox->GetDisplayText(checkBox->ValueChecked()));
+        combo->Items()->Add(checkBox->GetDisplayText(checkBox->ValueUnchecked()));
+        combo->SetDropDownListStyle(lsFixedList);
+        combo->SetIDefaultValuesProvider(nullptr);
+        ClearPropertiesEvents(combo);
+    }
+
+    void GetFilterValue(TcxCustomEdit* AEdit, TcxCustomEditProperties* AEditProperties, Variant& V,
+                        String& S) override {
+        auto* combo = dynamic_cast<TcxCustomComboBox*>(AEdit);
+        auto* checkBox = dynamic_cast<TcxCustomCheckBoxProperties*>(AEditProperties);
+        const Integer index = combo ? combo->ItemIndex() : -1;
+        if (!checkBox || index < 0 || index > 1) {
+            V = Null();
+            S = String();
+            return;
+        }
+        V = index == 0 ? checkBox->ValueChecked() : checkBox->ValueUnchecked();
+        S = checkBox->GetDisplayText(V);
+    }
+
+    void SetFilterValue(TcxCustomEdit* AEdit, TcxCustomEditProperties* AEditProperties,
+                        const Variant& AValue) override {
+        auto* combo = dynamic_cast<TcxCustomComboBox*>(AEdit);
+        auto* checkBox = dynamic_cast<TcxCustomCheckBoxProperties*>(AEditProperties);
+        if (!combo || !checkBox) return;
+        switch (checkBox->GetState(AValue)) {
+            case cbsChecked: combo->SetItemIndex(0); break;
+            case cbsUnchecked: combo->SetItemIndex(1); break;
+            default: combo->SetItemIndex(-1); break;
+        }
+    }
+};
+
 // ---- Published properties and unit life
 
 namespace {
@@ -245,10 +310,14 @@ void cxCheckBoxInitialization() {
     GetEditPropertiesRegistry()->Register(TcxCheckBoxProperties::StaticClass(),
                                           LoadResString(&scxSEditRepositoryCheckBoxItem));
     RegisterClass(TcxCheckBox::StaticClass());
+    GetFilterEditsController()->Register(TcxCheckBoxProperties::StaticClass(), TcxFilterCheckBoxHelper::StaticClass());
     BuildCheckMarkMask();
 }
 
 void cxCheckBoxFinalization() {
     if (checkBoxUnitStarts == 0 || --checkBoxUnitStarts > 0) return;
+    if (FilterEditsControllerExists())
+        GetFilterEditsController()->Unregister(TcxCheckBoxProperties::StaticClass(),
+                                               TcxFilterCheckBoxHelper::StaticClass());
     FreeCheckMarkMask();
 }

@@ -6,6 +6,7 @@
 #include "controls/editors/cxContainer.h"
 #include "controls/editors/cxCurrencyEdit.h"
 #include "controls/editors/cxDataStorage.h"
+#include "controls/editors/cxDropDownEdit.h"
 #include "controls/editors/cxEdit.h"
 #include "controls/editors/cxEditConsts.h"
 #include "controls/editors/cxExtEditConsts.h"
@@ -40,6 +41,7 @@ void cxEditorsStartUp() {
     cxListBoxInitialization();
     cxTextEditInitialization();
     cxMaskEditInitialization();
+    cxDropDownEditInitialization();
     cxCheckBoxInitialization();
     cxCheckListBoxInitialization();
     cxButtonEditInitialization();
@@ -57,6 +59,7 @@ void cxEditorsShutDown() {
     cxButtonEditFinalization();
     cxCheckListBoxFinalization();
     cxCheckBoxFinalization();
+    cxDropDownEditFinalization();
     cxMaskEditFinalization();
     cxTextEditFinalization();
     cxListBoxFinalization();
