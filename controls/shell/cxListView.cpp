@@ -2,6 +2,7 @@
 // list container.
 
 #include "controls/shell/cxListView.h"
+#include "controls/shell/cxTreeView.h"
 
 #include "platform/ui/Forms.h"
 #include "platform/win/Gdi.h"
@@ -16,13 +17,6 @@
 
 namespace {
 
-constexpr LRESULT innerViewWantsTab = 0x2;
-constexpr LRESULT innerViewWantsChars = 0x80;
-
-HWND ScrollBarWindow(IcxControlScrollBar* ABar) {
-    auto* control = ABar ? dynamic_cast<TWinControl*>(ABar->GetControl()) : nullptr;
-    return control && control->HandleAllocated() ? control->Handle() : nullptr;
-}
 
 bool IsHeaderWindow(HWND AWindow) {
     Char name[64] = {};
@@ -186,8 +180,8 @@ void TcxBaseInnerListView::WndProc(TMessage& Message) {
         case WM_GETDLGCODE:
             TListView::WndProc(Message);
             if (FContainer) {
-                Message.Result |= innerViewWantsChars;
-                if (GetKeyState(VK_CONTROL) >= 0) Message.Result |= innerViewWantsTab;
+                Message.Result |= cxViewContainer::innerViewWantsChars;
+                if (GetKeyState(VK_CONTROL) >= 0) Message.Result |= cxViewContainer::innerViewWantsTab;
             }
             return;
         case WM_GESTURENOTIFY:
@@ -506,7 +500,7 @@ void TcxListViewContainer::HandleScroll(TScrollBarKind AScrollBarKind, WORD AScr
         }
     } else {
         TMessage message{horizontal ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(AScrollCode, WORD(AScrollPos)),
-                         reinterpret_cast<LPARAM>(ScrollBarWindow(horizontal ? HScrollBar() : VScrollBar())), 0};
+                         reinterpret_cast<LPARAM>(cxViewContainer::ScrollBarWindow(horizontal ? HScrollBar() : VScrollBar())), 0};
         FInnerListView->TListView::DefaultHandler(message);
     }
     AScrollPos = GetScrollPos(inner, horizontal ? SB_HORZ : SB_VERT);

@@ -353,6 +353,27 @@ private:
     bool FResourcesReleased = false;
 };
 
+// Holds a producer's item lock, read or write, for a scope; nothing for no producer.
+class TcxItemProducerLock {
+public:
+    TcxItemProducerLock(TcxCustomItemProducer* AProducer, bool AWrite) : producer_(AProducer), write_(AWrite) {
+        if (!producer_) return;
+        if (write_) producer_->LockWrite();
+        else producer_->LockRead();
+    }
+    ~TcxItemProducerLock() {
+        if (!producer_) return;
+        if (write_) producer_->UnlockWrite();
+        else producer_->UnlockRead();
+    }
+    TcxItemProducerLock(const TcxItemProducerLock&) = delete;
+    TcxItemProducerLock& operator=(const TcxItemProducerLock&) = delete;
+
+private:
+    TcxCustomItemProducer* producer_;
+    bool write_;
+};
+
 class TFetchThread;
 
 // A view's background fetch: a queue of requested items, one idle-priority thread working

@@ -24,24 +24,6 @@ void RedrawRow(HWND AWindow, Integer AIndex) {
     if (SendMessage(AWindow, LVM_GETITEMRECT, WPARAM(AIndex), reinterpret_cast<LPARAM>(&r))) InvalidateRect(AWindow, &r, FALSE);
 }
 
-class TProducerLock {
-public:
-    TProducerLock(TcxCustomItemProducer* AProducer, bool AWrite) : producer_(AProducer), write_(AWrite) {
-        if (write_) producer_->LockWrite();
-        else producer_->LockRead();
-    }
-    ~TProducerLock() {
-        if (write_) producer_->UnlockWrite();
-        else producer_->UnlockRead();
-    }
-    TProducerLock(const TProducerLock&) = delete;
-    TProducerLock& operator=(const TProducerLock&) = delete;
-
-private:
-    TcxCustomItemProducer* producer_;
-    bool write_;
-};
-
 String ParsingName(LPCITEMIDLIST APidl) {
     STRRET name;
     if (!Succeeded(GetDesktopFolder()->GetDisplayNameOf(APidl, SHGDN_FORPARSING, &name))) return String();
@@ -118,7 +100,7 @@ protected:
         if (!FList) return nullptr;
         const auto key = reinterpret_cast<std::intptr_t>(AItem);
         TcxShellListViewProducer* producer = FList->ItemProducer();
-        TProducerLock lock(producer, false);
+        TcxItemProducerLock lock(producer, false);
         IShellFolder* folder = producer->ShellFolder();
         void* target = nullptr;
         if (!folder) return nullptr;
@@ -269,7 +251,7 @@ void TcxCustomInnerShellListView::UpdateContent() {
     PItemIDList selected = nullptr;
     if (!MultiSelect())
         if (TListItem* item = Selected()) {
-            TProducerLock lock(FItemProducer.get(), false);
+            TcxItemProducerLock lock(FItemProducer.get(), false);
             if (TcxShellItemInfo* info = ItemAt(item->Index())) selected = PidlCopy(info->pidl());
         }
     auto freeSelected = Finally([&selected] { PidlFree(selected); });
@@ -315,7 +297,7 @@ void TcxCustomInnerShellListView::RootSettingsChanged() {
 
 bool TcxCustomInnerShellListView::OwnerDataFetch(TListItem* Item) {
     {
-        TProducerLock lock(FItemProducer.get(), false);
+        TcxItemProducerLock lock(FItemProducer.get(), false);
         TcxShellItemInfo* item = ItemAt(Item->Index());
         if (!item) return false;
         item->CheckUpdate(FItemProducer->ShellFolder(), FItemProducer->FolderPidl());
@@ -334,7 +316,7 @@ bool TcxCustomInnerShellListView::OwnerDataFetch(TListItem* Item) {
 }
 
 Integer TcxCustomInnerShellListView::FindRow(const String& AText, Integer AStart, bool APartial, bool AWrap) {
-    TProducerLock lock(FItemProducer.get(), false);
+    TcxItemProducerLock lock(FItemProducer.get(), false);
     const Integer count = FItemProducer->Items()->Count();
     const String wanted = AnsiUpperCase(AText);
     auto matches = [&](Integer i) {
@@ -397,7 +379,7 @@ void TcxCustomInnerShellListView::Idle(bool& Done) {
     if (more) Done = false;
     if (!item || !HandleAllocated()) return;
     const Integer index = [&] {
-        TProducerLock lock(FItemProducer.get(), false);
+        TcxItemProducerLock lock(FItemProducer.get(), false);
         return item->ItemIndex();
     }();
     if (index >= 0) RedrawRow(Handle(), index);
@@ -467,7 +449,7 @@ void TcxCustomInnerShellListView::OpenSelected() {
     PItemIDList folder = nullptr;
     TcxShellItemInfo* file = nullptr;
     {
-        TProducerLock lock(FItemProducer.get(), false);
+        TcxItemProducerLock lock(FItemProducer.get(), false);
         TcxShellItemInfo* item = ItemAt(selected->Index());
         if (!item) return;
         if (item->IsFolder()) folder = PidlConcat(FItemProducer->FolderPidl(), item->pidl());
@@ -510,7 +492,7 @@ bool TcxCustomInnerShellListView::CanEdit(TListItem* Item) {
     if (!Item) return true;
     bool canRename;
     {
-        TProducerLock lock(FItemProducer.get(), false);
+        TcxItemProducerLock lock(FItemProducer.get(), false);
         TcxShellItemInfo* item = ItemAt(Item->Index());
         canRename = item && item->CanRename();
     }
@@ -528,12 +510,12 @@ void TcxCustomInnerShellListView::Edit(const LVITEMW& Item) {
     PItemIDList renamed = nullptr;
     HRESULT hr;
     {
-        TProducerLock lock(FItemProducer.get(), false);
+        TcxItemProducerLock lock(FItemProducer.get(), false);
         hr = folder->SetNameOf(Handle(), item->pidl(), text.c_str(), SHGDN_INFOLDER | SHGDN_FORPARSING, &renamed);
     }
     if (Succeeded(hr) && renamed) {
         // The fetch thread may be reading the identifier being replaced.
-        TProducerLock lock(FItemProducer.get(), true);
+        TcxItemProducerLock lock(FItemProducer.get(), true);
         item->SetNewPidl(folder, FItemProducer->FolderPidl(), renamed);
     }
     PidlFree(renamed);
@@ -549,7 +531,7 @@ void TcxCustomInnerShellListView::ShowContextMenu(TMessage& Message) {
     }
     Message.Result = 0;
     TPoint screen{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
-    TProducerLock lock(FItemProducer.get(), false);
+    TcxItemProducerLock lock(FItemProducer.get(), false);
     TList pidls;
     for (Integer i = 0; i < Items()->Count(); ++i)
         if (SendMessage(Handle(), LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED) & LVIS_SELECTED)
@@ -561,7 +543,7 @@ void TcxCustomInnerShellListView::ShowContextMenu(TMessage& Message) {
 }
 
 void TcxCustomInnerShellListView::StartDrag() {
-    TProducerLock lock(FItemProducer.get(), false);
+    TcxItemProducerLock lock(FItemProducer.get(), false);
     TList pidls;
     for (Integer i = 0; i < Items()->Count(); ++i)
         if (SendMessage(Handle(), LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED) & LVIS_SELECTED)

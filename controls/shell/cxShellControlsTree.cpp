@@ -17,27 +17,6 @@ constexpr UINT_PTR RefreshTimerId = 0xB141;
 // The shell finishes a drop before the folder it dropped into is read again.
 constexpr UINT RefreshDelay = 100;
 
-// Holds a producer's item lock for a scope.
-class TProducerLock {
-public:
-    TProducerLock(TcxCustomItemProducer* AProducer, bool AWrite) : producer_(AProducer), write_(AWrite) {
-        if (!producer_) return;
-        if (write_) producer_->LockWrite();
-        else producer_->LockRead();
-    }
-    ~TProducerLock() {
-        if (!producer_) return;
-        if (write_) producer_->UnlockWrite();
-        else producer_->UnlockRead();
-    }
-    TProducerLock(const TProducerLock&) = delete;
-    TProducerLock& operator=(const TProducerLock&) = delete;
-
-private:
-    TcxCustomItemProducer* producer_;
-    bool write_;
-};
-
 TcxShellItemInfo* ItemAt(TcxCustomItemProducer* AProducer, Integer AIndex) {
     TList* items = AProducer ? AProducer->Items() : nullptr;
     if (!items || AIndex < 0 || AIndex >= items->Count()) return nullptr;
@@ -138,7 +117,7 @@ bool TcxShellTreeItemProducer::CheckUpdates() {
     auto resume = Finally([gatherer] {
         if (gatherer) gatherer->ResumeFetch();
     });
-    TProducerLock lock(this, true);
+    TcxItemProducerLock lock(this, true);
     IShellFolder* folder = ShellFolder();
     HWND window = FTreeView->HandleAllocated() ? FTreeView->Handle() : nullptr;
     if (!folder || !CanEnumerate(folder, window, GetEnumFlags())) return false;
@@ -212,7 +191,7 @@ TInterfacePtr<IDropTarget> TcxShellTreeDropTarget::ItemDropTarget(const void* AI
         IShellFolder* root = FTree->Root()->ShellFolder();
         if (!root || !Succeeded(root->CreateViewObject(window, IDropTarget::IID, &target))) target = nullptr;
     } else if (TcxShellTreeItemProducer* parent = FTree->ParentProducerOf(node)) {
-        TProducerLock lock(parent, false);
+        TcxItemProducerLock lock(parent, false);
         TcxShellTreeItemProducer* own = FTree->ProducerOf(node);
         TcxShellItemInfo* item = own ? own->ShellItemInfo() : nullptr;
         if (item && parent->ShellFolder()) {
@@ -413,7 +392,7 @@ void TcxCustomInnerShellTreeView::RefreshExpandButton(TTreeNode* ANode) {
     PItemIDList list;
     IShellFolder* folder;
     {
-        TProducerLock lock(parent, false);
+        TcxItemProducerLock lock(parent, false);
         list = PidlConcat(parent->FolderPidl(), own->ShellItemInfo()->pidl());
         folder = parent->ShellFolder();
     }
@@ -438,7 +417,7 @@ bool TcxCustomInnerShellTreeView::LoadChildren(TTreeNode* ANode) {
         TcxShellTreeItemProducer* parent = ParentProducerOf(ANode);
         TcxShellItemInfo* item = producer->ShellItemInfo();
         if (!parent || !item) return false;
-        TProducerLock lock(parent, false);
+        TcxItemProducerLock lock(parent, false);
         ANode->SetHasChildren(item->IsFolder());
         if (!item->IsFolder()) return false;
         folder = BindFolder(parent->ShellFolder(), item->pidl());
@@ -486,7 +465,7 @@ void TcxCustomInnerShellTreeView::SetChildCount(TTreeNode* ANode, Integer ACount
         return;
     }
     TcxShellTreeItemProducer* producer = ProducerOf(ANode);
-    TProducerLock lock(producer, false);
+    TcxItemProducerLock lock(producer, false);
     Items()->BeginUpdate();
     auto endUpdate = Finally([this] { Items()->EndUpdate(); });
     for (Integer i = 0; i < producer->Items()->Count(); ++i) AddChildNode(ANode, ItemAt(producer, i));
@@ -510,13 +489,13 @@ PItemIDList TcxCustomInnerShellTreeView::GetNodeAbsolutePIDL(TTreeNode* ANode) {
     TcxShellTreeItemProducer* producer = ProducerOf(ANode);
     if (!producer) return nullptr;
     {
-        TProducerLock lock(producer, false);
+        TcxItemProducerLock lock(producer, false);
         if (producer->FolderPidl()) return PidlCopy(producer->FolderPidl());
     }
     if (!FRoot->Pidl()) FRoot->CheckRoot();
     if (IsRootNode(ANode)) return PidlCopy(FRoot->Pidl());
     TcxShellTreeItemProducer* parent = ParentProducerOf(ANode);
-    TProducerLock lock(parent, false);
+    TcxItemProducerLock lock(parent, false);
     return producer->ShellItemInfo() ? PidlCopy(producer->ShellItemInfo()->FullPIDL()) : nullptr;
 }
 
@@ -574,7 +553,7 @@ void TcxCustomInnerShellTreeView::RequestVisibleItems() {
             TcxShellTreeItemProducer* parent = ParentProducerOf(node);
             TcxShellTreeItemProducer* own = ProducerOf(node);
             if (parent && own && own->ShellItemInfo()) {
-                TProducerLock lock(parent, false);
+                TcxItemProducerLock lock(parent, false);
                 TcxShellItemInfo* item = own->ShellItemInfo();
                 if (!item->Updated() || !item->Processed()) items.Add(item);
             }
@@ -602,7 +581,7 @@ void TcxCustomInnerShellTreeView::Idle(bool& Done) {
     if (more) Done = false;
     if (!item) return;
     TcxCustomItemProducer* producer = item->ItemProducer();
-    TProducerLock lock(producer, false);
+    TcxItemProducerLock lock(producer, false);
     if (auto* node = static_cast<TTreeNode*>(item->Data())) UpdateChildNode(node, item);
     item->SetProcessed(true);
 }
@@ -771,7 +750,7 @@ bool TcxCustomInnerShellTreeView::CanEdit(TTreeNode* Node) {
     if (!parent || !own || !own->ShellItemInfo()) return false;
     bool canRename;
     {
-        TProducerLock lock(parent, true);
+        TcxItemProducerLock lock(parent, true);
         TcxShellItemInfo* item = own->ShellItemInfo();
         if (!item->Updated()) item->CheckUpdate(parent->ShellFolder(), parent->FolderPidl());
         canRename = item->CanRename();
@@ -795,7 +774,7 @@ void TcxCustomInnerShellTreeView::Edit(const TVITEMW& Item) {
     const String text = node->Text();
     HRESULT hr;
     {
-        TProducerLock lock(parent, false);
+        TcxItemProducerLock lock(parent, false);
         hr = parent->ShellFolder()->SetNameOf(Handle(), own->ShellItemInfo()->pidl(), text.c_str(),
                                               SHGDN_INFOLDER | SHGDN_FORPARSING, &renamed);
     }
@@ -807,7 +786,7 @@ void TcxCustomInnerShellTreeView::Edit(const TVITEMW& Item) {
     }
     {
         // The fetch thread may be reading the identifier being replaced.
-        TProducerLock lock(parent, true);
+        TcxItemProducerLock lock(parent, true);
         own->ShellItemInfo()->SetNewPidl(parent->ShellFolder(), parent->FolderPidl(), renamed);
     }
     PidlFree(renamed);
@@ -873,7 +852,7 @@ void TcxCustomInnerShellTreeView::StartNodeDrag(TTreeNode* ANode) {
     FDragSourceNode = ANode;
     FDragSourceNodeParent = ANode->Parent();
     {
-        TProducerLock lock(parent, false);
+        TcxItemProducerLock lock(parent, false);
         FIsDragging = true;
         auto done = Finally([this] { FIsDragging = false; });
         TList pidls;
@@ -927,7 +906,7 @@ void TcxCustomInnerShellTreeView::WndProc(TMessage& Message) {
             const auto index = static_cast<Integer>(Message.WParam);
             TcxShellTreeItemProducer* producer = ProducerOf(node);
             if (!producer || index < 0 || index >= node->Count()) return;
-            TProducerLock lock(producer, false);
+            TcxItemProducerLock lock(producer, false);
             if (TcxShellItemInfo* item = ItemAt(producer, index)) UpdateChildNode(node->Item(index), item);
             return;
         }
@@ -940,7 +919,7 @@ void TcxCustomInnerShellTreeView::WndProc(TMessage& Message) {
         case WM_CXSHELL_ADDITEM: {
             TTreeNode* node = nodeOf(Message.LParam);
             TcxShellTreeItemProducer* producer = ProducerOf(node);
-            TProducerLock lock(producer, false);
+            TcxItemProducerLock lock(producer, false);
             if (TcxShellItemInfo* item = ItemAt(producer, static_cast<Integer>(Message.WParam))) AddChildNode(node, item);
             return;
         }

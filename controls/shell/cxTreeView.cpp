@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr LRESULT innerViewWantsTab = 0x2;
-constexpr LRESULT innerViewWantsChars = 0x80;
 
 bool RecalculatesContainerScrollBarsAfter(UINT AMessage) {
     switch (AMessage) {
@@ -28,12 +26,13 @@ bool RecalculatesContainerScrollBarsAfter(UINT AMessage) {
     }
 }
 
-HWND ScrollBarWindow(IcxControlScrollBar* ABar) {
+
+}  // namespace
+
+HWND cxViewContainer::ScrollBarWindow(IcxControlScrollBar* ABar) {
     auto* control = ABar ? dynamic_cast<TWinControl*>(ABar->GetControl()) : nullptr;
     return control && control->HandleAllocated() ? control->Handle() : nullptr;
 }
-
-}  // namespace
 
 // ---- TcxBaseInnerTreeView
 
@@ -170,8 +169,8 @@ void TcxBaseInnerTreeView::WndProc(TMessage& Message) {
         case WM_GETDLGCODE:
             TTreeView::WndProc(Message);
             if (FContainer) {
-                Message.Result |= innerViewWantsChars;
-                if (GetKeyState(VK_CONTROL) >= 0) Message.Result |= innerViewWantsTab;
+                Message.Result |= cxViewContainer::innerViewWantsChars;
+                if (GetKeyState(VK_CONTROL) >= 0) Message.Result |= cxViewContainer::innerViewWantsTab;
             }
             return;
         case WM_GESTURENOTIFY:
@@ -256,7 +255,7 @@ void TcxTreeViewContainer::HandleScroll(TScrollBarKind AScrollBarKind, WORD AScr
         SetScrollInfo(inner, SB_VERT, &info, FALSE);
     }
     TMessage message{horizontal ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(AScrollCode, WORD(AScrollPos)),
-                     reinterpret_cast<LPARAM>(ScrollBarWindow(bar)), 0};
+                     reinterpret_cast<LPARAM>(cxViewContainer::ScrollBarWindow(bar)), 0};
     FInnerTreeView->TTreeView::DefaultHandler(message);
     AScrollPos = GetScrollPos(inner, horizontal ? SB_HORZ : SB_VERT);
     SetScrollBarsParameters(false);

@@ -7,6 +7,17 @@
 
 #include <memory>
 
+
+// Shared by the tree and list view containers.
+namespace cxViewContainer {
+// The inner views' answers to WM_GETDLGCODE: they take Tab only from the container's own
+// rule, and every typed character.
+inline constexpr LRESULT innerViewWantsTab = 0x2;
+inline constexpr LRESULT innerViewWantsChars = 0x80;
+// The window of one of the container's scroll bars, nil while it has none.
+HWND ScrollBarWindow(IcxControlScrollBar* ABar);
+}  // namespace cxViewContainer
+
 class TcxTreeViewContainer;
 
 class TcxBaseInnerTreeView : public TTreeView, public IcxContainerInnerControl {
