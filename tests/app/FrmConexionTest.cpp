@@ -4,13 +4,17 @@
 // and the data-access headers do not meet in one source, so the controls are reached by name.
 #include "AppStandIn.h"
 
+#include "platform/display/Display.h"
+#include "platform/display/X11Link.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/win/Input.h"
+#include "tests/platform/display/XvfbServer.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <chrono>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -249,6 +253,64 @@ TEST_F(FrmConexionTest, LooksAsDesigned) {
     DeleteObject(image);
     form->Free();
     Application->ProcessMessages();
+}
+
+// The same road on a private X server: the clicks and keys come from the server (XTest) and
+// reach the form through the display, as a user's do.
+TEST_F(FrmConexionTest, AWrongPasswordTypedOnTheXDisplayIsRefused) {
+    XvfbServer server;
+    if (!server.Ready()) GTEST_SKIP() << "Xvfb is not available";
+    std::unique_ptr<TDisplayLink> display = OpenDisplay(server.Name());
+    ASSERT_NE(display, nullptr);
+    void* probe = X11Link::Open(server.Name());
+    ASSERT_NE(probe, nullptr);
+    Application->SetDisplay(display.get());
+    const SampleLayout& belmira = erp->Layout("BELMIRA");
+    Guarda(TValoresConexion{Here(), u"", Utf8ToString(belmira.schema), true});
+
+    // Runs the loop until the X server shows what the form's window shows.
+    auto mapped = [&](TFrmConexion* f) {
+        for (int i = 0; i < 200 && !DisplayWindowOf(display.get(), f->Handle()); ++i) {
+            Application->ProcessMessages();
+            display->Present();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return DisplayWindowOf(display.get(), f->Handle()) != 0;
+    };
+    auto until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            Application->ProcessMessages();
+            display->ProcessEvents();
+            display->Present();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    };
+    auto serverClick = [&](TFrmConexion* f, const Char* name) {
+        auto* c = dynamic_cast<TControl*>(f->FindComponent(name));
+        const TPoint at = c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2});
+        return X11Link::SendClick(probe, at.X, at.Y);
+    };
+    bool sent = false;
+    onBox = [&] { serverClick(current, u"cxButton2"); };
+    const TModalResult result = Pide([&](TFrmConexion* f) {
+        if (!mapped(f)) return;
+        sent = serverClick(f, u"EditClave") && until([] { return Focused() == u"EditClave"; });
+        for (char c : std::string("otra")) sent = sent && X11Link::SendKey(probe, static_cast<unsigned long>(c), false);
+        sent = sent && until([f] { return f->Valores().Clave == u"otra"; }) && serverClick(f, u"cxButton1");
+    });
+    X11Link::Close(probe);
+    display->Present();
+    Application->SetDisplay(nullptr);
+    display.reset();
+
+    ASSERT_TRUE(sent) << "the server took the input";
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_EQ(shown.Clave, u"otra");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"Datos de conexión incorrectos.");
+    EXPECT_FALSE(datos->SesionOracle->Connected());
+    EXPECT_EQ(Registro().Clave, u"") << "the registry keeps what it had";
 }
 
 }  // namespace
