@@ -4,6 +4,7 @@
 // the schema and the direct-mode switch.
 
 #include "platform/rtl/Types.h"
+#include "platform/ui/Forms.h"
 
 // The values the connection form's controls hold.
 struct TValoresConexion {
@@ -27,3 +28,43 @@ class TDMEsquema;
 // user name (the data module's errors propagate), and only then stores the values in the
 // registry. Values are taken as typed.
 void AceptaConexion(TDMEsquema* datos, const TValoresConexion& valores);
+
+// ---- The connection form: opened modally by "Conectar" with the caption "Conectar"; its
+// values come from the registry when it is made and go back there only after "Aceptar"
+// connected.
+
+class TLabel;
+class TcxButton;
+class TcxCheckBox;
+class TcxTextEdit;
+
+class TFrmConexion : public TForm {
+    QV_CLASS(TFrmConexion, TForm)
+    explicit TFrmConexion(TComponent* AOwner);
+
+    TLabel* Label1 = nullptr;
+    TcxTextEdit* EditEsquema = nullptr;
+    TLabel* Label2 = nullptr;
+    TcxTextEdit* EditClave = nullptr;
+    TLabel* Label3 = nullptr;
+    TcxTextEdit* EditConexion = nullptr;
+    TcxCheckBox* EditDirecta = nullptr;
+    // Hidden with its label; nothing reads or writes it (the schema is the user name).
+    TLabel* Label4 = nullptr;
+    TcxTextEdit* _EditUsuario = nullptr;
+    TcxButton* cxButton1 = nullptr;
+    TcxButton* cxButton2 = nullptr;
+
+    // Fills the controls from the registry (false) or stores them there (true).
+    void RegistroConexion(bool Escribir);
+    // The values as typed.
+    TValoresConexion Valores();
+
+    void FormCreate(TObject* Sender);
+    // "Aceptar": an empty field gets the focus and its message; otherwise the connect of the
+    // data module (its errors keep the form open and the registry as it was), then the
+    // registry and the OK result.
+    void cxButton1Click(TObject* Sender);
+};
+
+extern TFrmConexion* FrmConexion;

@@ -1,0 +1,97 @@
+#include "app/Conexion.h"
+
+#include "app/DataMEsquemas.h"
+#include "controls/editors/cxButtons.h"
+#include "controls/editors/cxCheckBox.h"
+#include "controls/editors/cxTextEdit.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/StdCtrls.h"
+
+TFrmConexion* FrmConexion = nullptr;
+
+namespace {
+
+template <typename T>
+T* Nuevo(TFrmConexion* Form, const Char* Name, Integer Left, Integer Top, Integer Width, Integer Height) {
+    auto* control = new T(Form);
+    control->SetName(Name);
+    control->SetBounds(Left, Top, Width, Height);
+    control->SetParent(Form);
+    return control;
+}
+
+TLabel* Etiqueta(TFrmConexion* Form, const Char* Name, const Char* Caption, Integer Top, TWinControl* Editor) {
+    TLabel* label = Nuevo<TLabel>(Form, Name, 16, Top + 4, 60, 13);
+    label->SetCaption(Caption);
+    label->SetFocusControl(Editor);
+    return label;
+}
+
+}  // namespace
+
+TFrmConexion::TFrmConexion(TComponent* AOwner) : TForm(AOwner) {
+    SetName(u"FrmConexion");
+    SetBorderStyle(bsSingle);
+    SetBorderIcons(TBorderIcons{biSystemMenu});
+    SetPosition(poScreenCenter);
+    SetClientWidth(312);
+    SetClientHeight(172);
+
+    // Created in tab order: the schema comes first and is the control that has the focus.
+    EditEsquema = Nuevo<TcxTextEdit>(this, u"EditEsquema", 96, 16, 200, 21);
+    Label1 = Etiqueta(this, u"Label1", u"Esquema", 16, EditEsquema);
+    EditClave = Nuevo<TcxTextEdit>(this, u"EditClave", 96, 44, 200, 21);
+    Label2 = Etiqueta(this, u"Label2", u"Clave", 44, EditClave);
+    EditConexion = Nuevo<TcxTextEdit>(this, u"EditConexion", 96, 72, 200, 21);
+    Label3 = Etiqueta(this, u"Label3", u"Conexión", 72, EditConexion);
+    EditDirecta = Nuevo<TcxCheckBox>(this, u"EditDirecta", 94, 100, 200, 21);
+    EditDirecta->SetCaption(u"Conexión Directa");
+    _EditUsuario = Nuevo<TcxTextEdit>(this, u"_EditUsuario", 96, 100, 200, 21);
+    _EditUsuario->SetVisible(false);
+    Label4 = Etiqueta(this, u"Label4", u"Usuario", 100, _EditUsuario);
+    Label4->SetVisible(false);
+
+    cxButton1 = Nuevo<TcxButton>(this, u"cxButton1", 72, 132, 80, 25);
+    cxButton1->SetCaption(u"Aceptar");
+    cxButton1->SetDefault(true);
+    cxButton1->SetOnClick([this](TObject* Sender) { cxButton1Click(Sender); });
+    cxButton2 = Nuevo<TcxButton>(this, u"cxButton2", 160, 132, 80, 25);
+    cxButton2->SetCaption(u"Cancelar");
+    cxButton2->SetCancel(true);
+    cxButton2->SetModalResult(mrCancel);
+
+    SetOnCreate([this](TObject* Sender) { FormCreate(Sender); });
+}
+
+TValoresConexion TFrmConexion::Valores() {
+    return {EditConexion->Text(), EditClave->Text(), EditEsquema->Text(), EditDirecta->Checked()};
+}
+
+void TFrmConexion::RegistroConexion(bool Escribir) {
+    TValoresConexion valores = Valores();
+    ::RegistroConexion(Escribir, valores);
+    if (Escribir) return;
+    EditConexion->SetText(valores.Servidor);
+    EditClave->SetText(valores.Clave);
+    EditEsquema->SetText(valores.Esquema);
+    EditDirecta->SetChecked(valores.Directa);
+}
+
+void TFrmConexion::FormCreate(TObject*) { RegistroConexion(false); }
+
+void TFrmConexion::cxButton1Click(TObject*) {
+    struct Campo {
+        TcxTextEdit* Editor;
+        const Char* Mensaje;
+    } const campos[] = {{EditConexion, u"Debe indicar Conexión"},
+                        {EditClave, u"Debe indicar Clave"},
+                        {EditEsquema, u"Debe indicar Esquema"}};
+    for (const Campo& campo : campos) {
+        if (!campo.Editor->Text().empty()) continue;
+        campo.Editor->SetFocus();
+        throw Exception(campo.Mensaje);
+    }
+    // Stores the values itself once the connect succeeded.
+    AceptaConexion(DMEsquema, Valores());
+    SetModalResult(mrOk);
+}

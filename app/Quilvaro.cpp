@@ -1,0 +1,54 @@
+#include "app/Quilvaro.h"
+
+#include "app/Conexion.h"
+#include "app/DataMEsquemas.h"
+#include "controls/editors/cxEditorsStartUp.h"
+#include "controls/shell/cxShellCommon.h"
+#include "controls/shell/cxShellListView.h"
+#include "platform/display/Display.h"
+#include "platform/ui/Forms.h"
+
+TForm* FrmPrincipal = nullptr;
+
+void IniciaUnidades() {
+    cxEditorsStartUp();
+    LoadShellEntryPoints();
+    BuildSpecialFolderTable();
+    // Last: it fills the data-access layers' slots, which start out empty.
+    IniciaAccesoDatos();
+}
+
+void FinalizaUnidades() {
+    FinalizaAccesoDatos();
+    FreeSpecialFolderTable();
+    UnloadShellEntryPoints();
+    cxEditorsShutDown();
+}
+
+void Programa() {
+    // The forms and the module go before the units they use stop, also when making one of
+    // them fails, in the reverse of their making.
+    auto libera = Finally([] {
+        if (FrmConexion) FrmConexion->Free();
+        FrmConexion = nullptr;
+        if (FrmPrincipal) FrmPrincipal->Free();
+        FrmPrincipal = nullptr;
+        if (DMEsquema) DMEsquema->Free();
+        DMEsquema = nullptr;
+    });
+    Application->Initialize();
+    Application->SetTitle(TituloAplicacion);
+    Application->CreateForm(DMEsquema);
+    Application->CreateForm(FrmPrincipal);
+    FrmPrincipal->SetCaption(TituloAplicacion);
+    Application->CreateForm(FrmConexion);
+    Application->Run();
+}
+
+int EjecutaQuilvaro() {
+    AttachDisplay();
+    IniciaUnidades();
+    auto fin = Finally([] { FinalizaUnidades(); });
+    Programa();
+    return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The program body: starts the libraries' units, makes the data module, the main window and
+// the connection form that is never shown, runs the loop until the main window closes, and
+// stops the units in reverse.
+
+#include "platform/rtl/Types.h"
+
+inline const Char* const TituloAplicacion = u"Quilvaro (2015)";
+
+// The main window until the main form's unit is in the program: an empty window with the
+// application's title.
+class TForm;
+extern TForm* FrmPrincipal;
+
+// The units' start-up, as their initialisation sections would run before the program, and
+// their shut-down in reverse.
+void IniciaUnidades();
+void FinalizaUnidades();
+// The data-access part of them (direct mode's client, the Oracle components' user-interface
+// slots); its headers and the editors' do not meet in one source.
+void IniciaAccesoDatos();
+void FinalizaAccesoDatos();
+
+// The body between the two: the title, the data module, the main window, the connection form,
+// the loop until the main window closes; then the forms and the module go (the session
+// disconnects) and their globals are cleared.
+void Programa();
+
+// Runs the program; answers its exit code. With a display (DISPLAY) the windows show there,
+// without one the program runs headless.
+int EjecutaQuilvaro();

@@ -1,0 +1,3 @@
+#include "app/Quilvaro.h"
+
+int main() { return EjecutaQuilvaro(); }

@@ -1,0 +1,316 @@
+// The connection form as the user meets it: shown modally over the stand-in's listener in
+// direct mode, typed into and clicked through injected input, its message boxes answered
+// through the platform's hook; and its look against a reference picture. The editors' headers
+// and the data-access headers do not meet in one source, so the controls are reached by name.
+#include "AppStandIn.h"
+
+#include "platform/display/Display.h"
+#include "platform/display/X11Link.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/win/Input.h"
+#include "tests/platform/display/XvfbServer.h"
+#include "tests/support/ReferenceImage.h"
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FrmConexionTest : public AppStandInTest {
+protected:
+    void SetUp() override {
+        AppStandInTest::SetUp();
+        DMEsquema = datos.get();
+        previous = SetMessageBoxAnswer([this](const TMessageBoxRequest& r) {
+            boxes.push_back({r.Text, Focused()});
+            if (onBox) onBox();
+            return IDOK;
+        });
+    }
+    void TearDown() override {
+        SetMessageBoxAnswer(previous);
+        DMEsquema = nullptr;
+        AppStandInTest::TearDown();
+    }
+
+    // As "Conectar" does it: a fresh form owned by the application, captioned, shown modally
+    // and freed; the work runs once the form is active.
+    TModalResult Pide(const std::function<void(TFrmConexion*)>& work) {
+        auto* form = new TFrmConexion(Application);
+        current = form;
+        form->SetCaption(u"Conectar");
+        // The work runs once, when the shown and activated form first goes idle (the focus
+        // is then where the form put it); the form is activated again after each message box.
+        bool activated = false, done = false;
+        form->SetOnActivate([&activated](TObject*) { activated = true; });
+        // A form the input failed to close would hold the test forever.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        Application->SetOnIdle([&work, &activated, &done, form, deadline](TObject*, bool& Done) {
+            Done = false;
+            if (activated && !done) {
+                done = true;
+                work(form);
+            }
+            if (std::chrono::steady_clock::now() > deadline) form->SetModalResult(mrAbort);
+        });
+        TModalResult result = form->ShowModal();
+        Application->SetOnIdle(nullptr);
+        current = nullptr;
+        shown = form->Valores();
+        form->Free();
+        Application->ProcessMessages();
+        return result;
+    }
+    // The form's control that has the focus (an editor's inner edit counts as the editor).
+    static String Focused() {
+        TWinControl* c = FindControl(GetFocus());
+        while (c && c->Parent() && !dynamic_cast<TCustomForm*>(c->Parent())) c = c->Parent();
+        return c ? c->Name() : String();
+    }
+    static void Type(const std::string& text) {
+        for (char c : text) {
+            const bool upper = (c >= 'A' && c <= 'Z') || c == '_';
+            if (upper) InjectKey(VK_SHIFT, true);
+            InjectKeyStroke(static_cast<WORD>(c == '_' ? VK_OEM_MINUS : c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+            if (upper) InjectKey(VK_SHIFT, false);
+        }
+    }
+    static TWinControl* Control(TFrmConexion* form, const Char* name) {
+        return dynamic_cast<TWinControl*>(form->FindComponent(name));
+    }
+    static String CaptionOf(TFrmConexion* form, const Char* name) {
+        return dynamic_cast<TControl*>(form->FindComponent(name))->Caption();
+    }
+    static bool VisibleOf(TFrmConexion* form, const Char* name) {
+        return dynamic_cast<TControl*>(form->FindComponent(name))->Visible();
+    }
+    static void Click(TFrmConexion* form, const Char* name) { Click(dynamic_cast<TControl*>(form->FindComponent(name))); }
+    static void Click(TControl* control) {
+        const TPoint at = control->ClientToScreen(TPoint{control->Width() / 2, control->Height() / 2});
+        InjectMouseMove(at);
+        InjectMouseButton(VK_LBUTTON, true, at);
+        InjectMouseButton(VK_LBUTTON, false, at);
+    }
+    // Empties an editor from the keyboard: Home, Shift+End, Delete.
+    static void Clear(TFrmConexion* form, const Char* name) {
+        Application->ProcessMessages();  // the input before it goes where the focus was
+        Control(form, name)->SetFocus();
+        InjectKeyStroke(VK_HOME);
+        InjectKey(VK_SHIFT, true);
+        InjectKeyStroke(VK_END);
+        InjectKey(VK_SHIFT, false);
+        InjectKeyStroke(VK_DELETE);
+    }
+    static void Guarda(TValoresConexion valores) { RegistroConexion(true, valores); }
+    static TValoresConexion Registro() {
+        TValoresConexion leidos;
+        RegistroConexion(false, leidos);
+        return leidos;
+    }
+
+    struct Box {
+        String text;
+        String focused;
+    };
+    std::vector<Box> boxes;
+    std::function<void()> onBox;
+    TFrmConexion* current = nullptr;
+    TMessageBoxAnswer previous;
+    TValoresConexion shown;
+};
+
+TEST_F(FrmConexionTest, DesignedControlsAndTheRegistryReadWhenMade) {
+    Guarda(TValoresConexion{u"srv:1521:ORCL", u"tigre", u"EMPRESA", true});
+    std::vector<std::string> order;
+    EXPECT_EQ(Pide([&](TFrmConexion* f) {
+                  EXPECT_EQ(f->BorderStyle(), bsSingle);
+                  EXPECT_EQ(f->BorderIcons(), TBorderIcons{biSystemMenu});
+                  EXPECT_EQ(f->Position(), poScreenCenter);
+                  EXPECT_EQ(f->Caption(), u"Conectar");
+                  EXPECT_EQ(Focused(), u"EditEsquema") << "the schema is where the user starts";
+                  EXPECT_EQ(CaptionOf(f, u"Label1"), u"Esquema");
+                  EXPECT_EQ(CaptionOf(f, u"Label2"), u"Clave");
+                  EXPECT_EQ(CaptionOf(f, u"Label3"), u"Conexión");
+                  EXPECT_EQ(CaptionOf(f, u"EditDirecta"), u"Conexión Directa");
+                  EXPECT_FALSE(VisibleOf(f, u"_EditUsuario"));
+                  EXPECT_FALSE(VisibleOf(f, u"Label4"));
+                  EXPECT_EQ(CaptionOf(f, u"cxButton1"), u"Aceptar");
+                  EXPECT_EQ(CaptionOf(f, u"cxButton2"), u"Cancelar");
+                  // Tab walks schema, password, server, direct switch, then the buttons.
+                  for (int i = 0; i < 5; ++i) {
+                      order.push_back(StringToUtf8(Focused()));
+                      InjectKeyStroke(VK_TAB);
+                      Application->ProcessMessages();
+                  }
+                  InjectKeyStroke(VK_ESCAPE);
+              }),
+              mrCancel);
+    EXPECT_EQ(order, (std::vector<std::string>{"EditEsquema", "EditClave", "EditConexion", "EditDirecta", "cxButton1"}));
+    // The values of the registry, the password unmasked.
+    EXPECT_EQ(shown.Esquema, u"EMPRESA");
+    EXPECT_EQ(shown.Clave, u"tigre");
+    EXPECT_EQ(shown.Servidor, u"srv:1521:ORCL");
+    EXPECT_TRUE(shown.Directa);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Each failure shows its message, puts the focus where it says, keeps the form open (Escape
+// then closes it) and leaves the registry as it was.
+TEST_F(FrmConexionTest, AceptarRefusesAndReportsWithoutSaving) {
+    const SampleLayout& belmira = erp->Layout("BELMIRA");
+    const TValoresConexion guardados = Valores(belmira.schema, belmira.password);
+    struct Case {
+        const char* what;
+        const Char* clear;       // the field emptied first, if any
+        std::string password;    // typed over the stored password when not empty
+        std::string schema;      // typed over the stored schema when not empty
+        const Char* message;
+        const Char* focused;     // where the focus is when the box shows
+        bool connected;
+    } const cases[] = {
+        {"no server", u"EditConexion", "", "", u"Debe indicar Conexión.", u"EditConexion", false},
+        {"no password", u"EditClave", "", "", u"Debe indicar Clave.", u"EditClave", false},
+        {"no schema", u"EditEsquema", "", "", u"Debe indicar Esquema.", u"EditEsquema", false},
+        {"wrong password", nullptr, "otra", "", u"Datos de conexión incorrectos.", u"cxButton1", false},
+        {"not an ERP schema", nullptr, "norte", "SRV_NORTE", u"NO ES UN ESQUEMA BLM/SARVENTO.", u"cxButton1", true},
+    };
+    for (const Case& c : cases) {
+        Guarda(guardados);
+        boxes.clear();
+        onBox = [this] { Click(current, u"cxButton2"); };
+        EXPECT_EQ(Pide([&](TFrmConexion* f) {
+                      if (c.clear) Clear(f, c.clear);
+                      if (!c.schema.empty()) {
+                          Clear(f, u"EditEsquema");
+                          Type(c.schema);
+                      }
+                      if (!c.password.empty()) {
+                          Clear(f, u"EditClave");
+                          Type(c.password);
+                      }
+                      Click(f, u"cxButton1");
+                  }),
+                  mrCancel)
+            << c.what << ": the form stays open until cancelled";
+        ASSERT_EQ(boxes.size(), 1u) << c.what;
+        EXPECT_EQ(boxes[0].text, c.message) << c.what;
+        EXPECT_EQ(boxes[0].focused, c.focused) << c.what;
+        if (!c.password.empty()) {
+            EXPECT_EQ(shown.Clave, Utf8ToString(c.password)) << c.what << ": typed as is";
+        }
+        EXPECT_EQ(datos->SesionOracle->Connected(), c.connected) << c.what;
+        EXPECT_EQ(datos->VESQUEMA, u"") << c.what;
+        const TValoresConexion registro = Registro();
+        EXPECT_EQ(registro.Clave, guardados.Clave) << c.what << ": registry unchanged";
+        EXPECT_EQ(registro.Esquema, guardados.Esquema) << c.what;
+        EXPECT_EQ(registro.Servidor, guardados.Servidor) << c.what;
+    }
+}
+
+// An accepted connect closes the form with OK and stores what was typed; the next form shows it.
+TEST_F(FrmConexionTest, EnterConnectsInDirectModeAndStoresTheValues) {
+    const SampleLayout& sarvento = erp->Layout("SARVENTO");
+    Guarda(TValoresConexion{Here(), u"x", u"", false});
+    EXPECT_EQ(Pide([&](TFrmConexion* f) {
+                  Type(sarvento.schema);
+                  InjectKeyStroke(VK_TAB);
+                  Clear(f, u"EditClave");
+                  Type(sarvento.password);
+                  Click(f, u"EditDirecta");
+                  Application->ProcessMessages();
+                  Control(f, u"EditClave")->SetFocus();
+                  InjectKeyStroke(VK_RETURN);
+              }),
+              mrOk);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(datos->SesionOracle->Connected());
+    EXPECT_TRUE(datos->SesionOracle->Options()->Direct());
+    EXPECT_EQ(datos->VESQUEMA, Utf8ToString(sarvento.schema));
+    EXPECT_EQ(datos->DameUsuario(), Utf8ToString(sarvento.schema));
+    const TValoresConexion registro = Registro();
+    EXPECT_EQ(registro.Esquema, Utf8ToString(sarvento.schema));
+    EXPECT_EQ(registro.Clave, Utf8ToString(sarvento.password));
+    EXPECT_EQ(registro.Servidor, Here());
+    EXPECT_TRUE(registro.Directa);
+
+    EXPECT_EQ(Pide([](TFrmConexion* f) { Click(f, u"cxButton2"); }), mrCancel);
+    EXPECT_EQ(shown.Esquema, Utf8ToString(sarvento.schema));
+    EXPECT_TRUE(shown.Directa);
+}
+
+TEST_F(FrmConexionTest, LooksAsDesigned) {
+    Guarda(TValoresConexion{u"127.0.0.1:1521:ORCL", u"belmira", u"BELMIRA", true});
+    auto* form = new TFrmConexion(Application);
+    form->SetCaption(u"Conectar");
+    form->Show();
+    Application->ProcessMessages();
+    HBITMAP image = CaptureWindow(form->Handle());
+    EXPECT_TRUE(MatchesReference(image, "app/references/conexion.png", 40, 0.01));
+    DeleteObject(image);
+    form->Free();
+    Application->ProcessMessages();
+}
+
+// The same road on a private X server: the clicks and keys come from the server (XTest) and
+// reach the form through the display, as a user's do.
+TEST_F(FrmConexionTest, AWrongPasswordTypedOnTheXDisplayIsRefused) {
+    XvfbServer server;
+    if (!server.Ready()) GTEST_SKIP() << "Xvfb is not available";
+    std::unique_ptr<TDisplayLink> display = OpenDisplay(server.Name());
+    ASSERT_NE(display, nullptr);
+    void* probe = X11Link::Open(server.Name());
+    ASSERT_NE(probe, nullptr);
+    Application->SetDisplay(display.get());
+    const SampleLayout& belmira = erp->Layout("BELMIRA");
+    Guarda(TValoresConexion{Here(), u"", Utf8ToString(belmira.schema), true});
+
+    // Runs the loop until the X server shows what the form's window shows.
+    auto mapped = [&](TFrmConexion* f) {
+        for (int i = 0; i < 200 && !DisplayWindowOf(display.get(), f->Handle()); ++i) {
+            Application->ProcessMessages();
+            display->Present();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return DisplayWindowOf(display.get(), f->Handle()) != 0;
+    };
+    auto until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            Application->ProcessMessages();
+            display->ProcessEvents();
+            display->Present();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    };
+    auto serverClick = [&](TFrmConexion* f, const Char* name) {
+        auto* c = dynamic_cast<TControl*>(f->FindComponent(name));
+        const TPoint at = c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2});
+        return X11Link::SendClick(probe, at.X, at.Y);
+    };
+    bool sent = false;
+    onBox = [&] { serverClick(current, u"cxButton2"); };
+    const TModalResult result = Pide([&](TFrmConexion* f) {
+        if (!mapped(f)) return;
+        sent = serverClick(f, u"EditClave") && until([] { return Focused() == u"EditClave"; });
+        for (char c : std::string("otra")) sent = sent && X11Link::SendKey(probe, static_cast<unsigned long>(c), false);
+        sent = sent && until([f] { return f->Valores().Clave == u"otra"; }) && serverClick(f, u"cxButton1");
+    });
+    X11Link::Close(probe);
+    display->Present();
+    Application->SetDisplay(nullptr);
+    display.reset();
+
+    ASSERT_TRUE(sent) << "the server took the input";
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_EQ(shown.Clave, u"otra");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"Datos de conexión incorrectos.");
+    EXPECT_FALSE(datos->SesionOracle->Connected());
+    EXPECT_EQ(Registro().Clave, u"") << "the registry keeps what it had";
+}
+
+}  // namespace
