@@ -1229,6 +1229,21 @@ class TColumnEh : public TCollectionItem, public virtual IDropDownBoxOwnerEh {
     using TDropDownBoxTitleBtnClickEventEh = std::function<void(TObject* Sender, Integer ACol, TColumnEh* Column)>;
     const TDropDownBoxTitleBtnClickEventEh& OnDropDownBoxTitleBtnClick();
     void SetOnDropDownBoxTitleBtnClick(TDropDownBoxTitleBtnClickEventEh Value);
+    using TDropDownBoxCheckButtonEventEh =
+        std::function<void(TObject* Sender, Integer ACol, TColumnEh* Column, bool& Enabled)>;
+    const TDropDownBoxCheckButtonEventEh& OnDropDownBoxCheckButton();
+    void SetOnDropDownBoxCheckButton(TDropDownBoxCheckButtonEventEh Value);
+
+    // ---- The cell editor's main button and required mark, told to the column's handlers
+    // (DBGridEhInplaceEdit.cpp asks them; the cell painting asks OnCheckDrawRequiredState too).
+    using TColCheckDrawRequiredStateEventEh =
+        std::function<void(TObject* Sender, const String& Text, bool& DrawState)>;
+    const TButtonClickEventEh& OnEditButtonClick() const { return FOnEditButtonClick; }
+    void SetOnEditButtonClick(TButtonClickEventEh Value) { FOnEditButtonClick = std::move(Value); }
+    const TButtonDownEventEh& OnEditButtonDown() const { return FOnEditButtonDown; }
+    void SetOnEditButtonDown(TButtonDownEventEh Value) { FOnEditButtonDown = std::move(Value); }
+    const TColCheckDrawRequiredStateEventEh& OnCheckDrawRequiredState() const { return FOnCheckDrawRequiredState; }
+    void SetOnCheckDrawRequiredState(TColCheckDrawRequiredStateEventEh Value);
 
 protected:
     virtual void WriteAlignment(TAlignment Value);
@@ -1333,6 +1348,10 @@ private:
     // Cell tool-tips.
     TDBGridEhDataHintShowEvent FOnDataHintShow;
     TDBGridEhHintShowPauseEvent FOnHintShowPause;
+    // The cell editor's main button and the required mark.
+    TButtonClickEventEh FOnEditButtonClick;
+    TButtonDownEventEh FOnEditButtonDown;
+    TColCheckDrawRequiredStateEventEh FOnCheckDrawRequiredState;
 };
 
 class TDBGridColumnEh : public TColumnEh {
@@ -2679,6 +2698,17 @@ private:
     // characters in a tree they open no editor and change nothing.
     void MemTableTreeKeyDown(Word Key);
     bool MemTableTreeCharTaken(Char Key);
+
+    // ---- Whether a title acts as a button (DBGridEhSort.cpp)
+public:
+    using TCheckTitleEhBtnEvent = std::function<void(TObject* Sender, Integer ACol, TColumnEh* Column, bool& Enabled)>;
+    const TCheckTitleEhBtnEvent& OnCheckButton() const { return FOnCheckButton; }
+    void SetOnCheckButton(TCheckTitleEhBtnEvent Value) { FOnCheckButton = std::move(Value); }
+    // The title's TitleButton flag as OnCheckButton leaves it; False for an invalid column.
+    bool CheckTitleButton(Integer DataCol);
+
+private:
+    TCheckTitleEhBtnEvent FOnCheckButton;
 };
 
 // The grid's footer aggregator.

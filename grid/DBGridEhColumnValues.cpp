@@ -120,6 +120,11 @@ void TColumnEh::SetOnGetCellParams(TColCellParamsEventEh Value) {
     InvalidateGrid();
 }
 
+void TColumnEh::SetOnCheckDrawRequiredState(TColCheckDrawRequiredStateEventEh Value) {
+    FOnCheckDrawRequiredState = std::move(Value);
+    InvalidateGrid();
+}
+
 bool TColumnEh::DefaultTextEditing() {
     const TColumnEhType type = GetColumnType();
     return type != ctKeyImageList && type != ctCheckboxes;

@@ -598,6 +598,9 @@ void TColumnEh::Assign(TPersistent* Source) {
     SetHideDuplicates(src->HideDuplicates());
     FOnGetCellParams = src->OnGetCellParams();
     FOnUpdateData = src->OnUpdateData();
+    FOnNotInList = src->OnNotInList();
+    FOnEditButtonClick = src->OnEditButtonClick();
+    FOnEditButtonDown = src->OnEditButtonDown();
     SetEditButtons(src->EditButtons());
     SetDropDownBox(src->DropDownBox());
     SetFooter(src->Footer());

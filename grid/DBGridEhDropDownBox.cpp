@@ -81,6 +81,14 @@ void TColumnEh::SetOnDropDownBoxTitleBtnClick(TDropDownBoxTitleBtnClickEventEh V
     DataList()->SetOnTitleBtnClick(std::move(Value));
 }
 
+const TColumnEh::TDropDownBoxCheckButtonEventEh& TColumnEh::OnDropDownBoxCheckButton() {
+    return DataList()->OnCheckButton();
+}
+
+void TColumnEh::SetOnDropDownBoxCheckButton(TDropDownBoxCheckButtonEventEh Value) {
+    DataList()->SetOnCheckButton(std::move(Value));
+}
+
 // --- the box --------------------------------------------------------------------------------
 
 IDropDownBoxOwnerEh* TColumnDropDownBoxEh::OwnerInterface() {

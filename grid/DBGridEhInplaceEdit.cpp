@@ -431,11 +431,12 @@ void TDBGridInplaceEdit::EditButtonMouseDown(TObject* Sender, bool TopButton, bo
     auto* control = dynamic_cast<TEditButtonControlEh*>(Sender);
     if (!control) return;
     const Integer index = control->Tag();
+    TColumnEh* column = Column();
     if (index == 0) {
-        EditButtonDown(!TopButton);
+        if (column && column->OnEditButtonDown()) column->OnEditButtonDown()(Sender, TopButton, AutoRepeat, Handled);
+        if (!Handled) EditButtonDown(!TopButton);
         return;
     }
-    TColumnEh* column = Column();
     if (!column || index - 1 >= column->EditButtons()->Count()) return;
     TEditButtonEh* item = column->EditButtons()->Items(index - 1);
     if (item->OnDown()) item->OnDown()(Sender, TopButton, AutoRepeat, Handled);
@@ -480,6 +481,10 @@ void TDBGridInplaceEdit::EditButtonClick(TObject* Sender) {
     const bool main = control && control->Tag() == 0;
     bool handled = false;
     if (main && grid && (FEditStyle == esEllipsis || FEditStyle == esDropDown)) grid->DoEditButtonClick();
+    if (main) {
+        TColumnEh* column = Column();
+        if (column && column->OnEditButtonClick()) column->OnEditButtonClick()(Sender, handled);
+    }
     if (!main && control) {
         TColumnEh* column = Column();
         const Integer index = control->Tag() - 1;
@@ -925,11 +930,14 @@ void TDBGridInplaceEdit::UpdateImageIndex() {
 void TDBGridInplaceEdit::DrawRequiredMark(HDC DC) {
     TCustomDBGridEh* grid = DBGrid();
     TColumnEh* column = Column();
-    if (!grid || !column || !column->HighlightRequired()) return;
+    if (!grid || !column) return;
     TField* field = column->Field();
     TDataSet* dataSet = grid->DataLink()->Active() ? grid->DataLink()->DataSet() : nullptr;
-    const bool due = dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert) && field &&
-                     field->Required() && field->IsNull();
+    bool due = column->HighlightRequired() && dataSet &&
+               (dataSet->State() == dsEdit || dataSet->State() == dsInsert) && field && field->Required() &&
+               field->IsNull();
+    // The handler may also ask for the mark where the field itself would not.
+    if (column->OnCheckDrawRequiredState()) column->OnCheckDrawRequiredState()(this, Text(), due);
     if (!due) return;
     const TRect text = CalcTextRect();
     const Integer y = ClientHeight() - 1;

@@ -245,7 +245,16 @@ void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
     if (FDBGridEhState == dgsRowMoving) return EndDataRowMoving(X, Y, true);
     SelectedCellMouseUp(Shift);
     if (SwapButtonsMouseUp(Shift, X, Y)) return;
-    if (TitleButtonMouseUp(Button, Shift, X, Y)) return;
+    const bool titleButtonRelease = FDBGridEhState == dgsTitleDown && Button == mbLeft && FPressedCol >= 0;
+    if (TitleButtonMouseUp(Button, Shift, X, Y)) {
+        // A released title button is also a click on its title, after the base release.
+        if (titleButtonRelease) {
+            const TGridState baseState = FGridState;
+            TCustomGridEh::MouseUp(Button, Shift, X, Y);
+            ClickOnRelease(Button, X, Y, baseState);
+        }
+        return;
+    }
     if (TracingColSizing()) {
         // The width followed the mouse all along: the release only ends the sizing.
         FGridState = gsNormal;

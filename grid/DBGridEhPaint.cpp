@@ -772,8 +772,10 @@ void TCustomDBGridEh::DefaultDrawColumnDataCell(TGridCoord Cell, TGridCoord Area
         TField* field = Column->Field();
         const bool editing = dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
         const bool currentRecord = FOldActiveRecord >= 0 && AreaCell.Y == FOldActiveRecord;
-        if (Column->HighlightRequired() && currentRecord && editing && field && field->Required() && field->IsNull())
-            DrawRequiredMark(outer);
+        bool due = Column->HighlightRequired() && currentRecord && editing && field && field->Required() &&
+                   field->IsNull();
+        if (Column->OnCheckDrawRequiredState()) Column->OnCheckDrawRequiredState()(this, Params->Text, due);
+        if (due) DrawRequiredMark(outer);
     }
     if (FColumns->State() == csDefault) DoDrawDataCell(outer, Column->Field(), Params->State);
     DoDrawColumnCell(outer, AreaCell.X, Column, Params->State);

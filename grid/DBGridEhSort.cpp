@@ -44,6 +44,14 @@ void TCustomDBGridEh::ApplyPendingSortMarking() {
     SortMarkingChanged();
 }
 
+bool TCustomDBGridEh::CheckTitleButton(Integer DataCol) {
+    if (DataCol < 0 || DataCol >= FColumns->Count()) return false;
+    TColumnEh* column = FColumns->Items(DataCol);
+    bool enabled = column->Title()->TitleButton();
+    if (FOnCheckButton) FOnCheckButton(this, DataCol, column, enabled);
+    return enabled;
+}
+
 Integer TCustomDBGridEh::TitleButtonColumnAt(Integer X, Integer Y) {
     const TGridCoord cell = MouseCoord(X, Y);
     if (cell.X < FIndicatorOffset || cell.Y < 0 || cell.Y >= FullRowCount()) return -1;
@@ -64,7 +72,7 @@ bool TCustomDBGridEh::TitleButtonMouseDown(TMouseButton Button, TShiftState Shif
     if (Button != mbLeft || Shift.Contains(ssDouble) || ComponentState().Contains(csDesigning)) return false;
     if (HitTestSizing(X, Y)) return false;
     const Integer dataCol = TitleButtonColumnAt(X, Y);
-    if (dataCol < 0) return false;
+    if (dataCol < 0 || !CheckTitleButton(dataCol)) return false;
     FDBGridEhState = dgsTitleDown;
     FPressedCol = dataCol;
     FTitleDownPoint = TPoint{X, Y};

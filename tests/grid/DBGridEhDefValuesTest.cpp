@@ -382,4 +382,22 @@ TEST_F(DefValuesTest, TheColumnsDropDownBoxEventsAreItsDataListsOwn) {
     EXPECT_FALSE(column->OnDropDownBoxTitleBtnClick());
 }
 
+TEST_F(DefValuesTest, TheColumnsDropDownBoxButtonCheckIsItsDataListsOwn) {
+    TColumnEh* column = counting->Columns()->Items(1);
+    std::vector<Integer> asked;
+    column->SetOnDropDownBoxCheckButton([&](TObject*, Integer ACol, TColumnEh*, bool& Enabled) {
+        asked.push_back(ACol);
+        Enabled = false;
+    });
+    TPopupDataGridEh* list = column->DataList();
+    ASSERT_TRUE(list->OnCheckButton());
+    bool enabled = true;
+    list->OnCheckButton()(list, 3, nullptr, enabled);
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(asked, (std::vector<Integer>{3}));
+    EXPECT_TRUE(column->OnDropDownBoxCheckButton()) << "reading gives the list's";
+    list->SetOnCheckButton(nullptr);
+    EXPECT_FALSE(column->OnDropDownBoxCheckButton());
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -516,6 +517,115 @@ TEST_F(DBGridEhInplaceEditTest, AnOpenEditorWithItsPickListMatchesItsReference) 
     DeleteObject(picture);
     DeleteObject(formShot);
     DeleteObject(listShot);
+}
+
+// ---- The column's own handlers of the main button and the required mark
+
+TEST_F(DBGridEhInplaceEditTest, TheColumnsButtonDownHandlerSeesTheHalfAndMayStopTheStep) {
+    Column(kAmount)->SetButtonStyle(cbsUpDown);
+    Column(kAmount)->SetIncrement(0.5);
+    struct Down {
+        TObject* Sender;
+        bool Top;
+    };
+    std::vector<Down> log;
+    bool handle = true;
+    Column(kAmount)->SetOnEditButtonDown([&](TObject* Sender, bool TopButton, bool&, bool& Handled) {
+        EXPECT_FALSE(Handled) << "the handler starts unhandled";
+        log.push_back({Sender, TopButton});
+        Handled = handle;
+    });
+    EditCell(1, kAmount);  // 1.5
+    TObject* mainButton = Editor()->EditButtonControlList().at(0).ButtonControl;
+    ClickMainButton(true);
+    ClickMainButton(false);
+    EXPECT_DOUBLE_EQ(orders->FieldByName(u"AMOUNT")->AsFloat(), 1.5) << "a handled press steps nothing";
+    EXPECT_EQ(Editor()->Text(), u"1.5");
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].Sender, mainButton);
+    EXPECT_TRUE(log[0].Top);
+    EXPECT_FALSE(log[1].Top);
+    handle = false;
+    ClickMainButton(true);
+    EXPECT_EQ(log.size(), 3u);
+    EXPECT_DOUBLE_EQ(orders->FieldByName(u"AMOUNT")->AsFloat(), 2.0) << "unhandled, the press steps as usual";
+}
+
+TEST_F(DBGridEhInplaceEditTest, TheColumnsButtonClickHandlerMayKeepTheListOpen) {
+    Column(kName)->PickList()->SetText(u"alpha\r\nbeta");
+    std::vector<TObject*> clicks;
+    bool handle = true;
+    Column(kName)->SetOnEditButtonClick([&](TObject* Sender, bool& Handled) {
+        EXPECT_FALSE(Handled);
+        clicks.push_back(Sender);
+        Handled = handle;
+    });
+    TEditButtonEh* extra = Column(kName)->EditButtons()->Add();
+    extra->SetVisible(true);
+    Integer extraClicks = 0;
+    extra->SetOnClick([&](TObject*, bool&) { ++extraClicks; });
+    EditCell(1, kName);
+    ClickMainButton(true);  // the press opens the list
+    ASSERT_TRUE(Editor()->ListVisible());
+    ClickMainButton(true);
+    EXPECT_TRUE(Editor()->ListVisible()) << "a handled click does not close the list";
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[1], Editor()->EditButtonControlList().at(0).ButtonControl);
+    handle = false;
+    ClickMainButton(true);
+    EXPECT_FALSE(Editor()->ListVisible()) << "unhandled, the click closes it as usual";
+    EXPECT_EQ(clicks.size(), 3u);
+
+    // An extra button has its own click: the column's handler is the main button's only.
+    TEditButtonControlEh* other = Editor()->EditButtonControlList().at(1).ButtonControl;
+    ASSERT_GT(other->Width(), 0);
+    const TPoint p = other->ClientToScreen(TPoint{other->Width() / 2, other->Height() / 2});
+    AdvanceTestClock(1000);
+    InjectMouseMove(p);
+    InjectMouseButton(VK_LBUTTON, true, p);
+    Pump();
+    InjectMouseButton(VK_LBUTTON, false, p);
+    Pump();
+    EXPECT_EQ(extraClicks, 1);
+    EXPECT_EQ(clicks.size(), 3u);
+}
+
+TEST_F(DBGridEhInplaceEditTest, TheColumnsRequiredStateHandlerOverrulesTheEditorsMark) {
+    orders->FieldByName(u"NAME")->SetRequired(true);
+    Column(kName)->SetHighlightRequired(true);
+    auto redAt = [this](Integer X) {
+        TDBGridInplaceEdit* editor = Editor();
+        editor->Invalidate();
+        UpdateWindow(editor->Handle());
+        TPoint p{X, editor->ClientHeight() - 1};
+        MapWindowPoints(editor->Handle(), form->Handle(), &p, 1);
+        return GetWindowSurfacePixel(form->Handle(), p.X, p.Y) == RGB(255, 0, 0);
+    };
+    TObject* sender = nullptr;
+    String seen;
+    bool initial = false;
+    Column(kName)->SetOnCheckDrawRequiredState([&](TObject* Sender, const String& Text, bool& DrawState) {
+        sender = Sender;
+        seen = Text;
+        initial = DrawState;
+        DrawState = Text == u"alpha";  // the handler's own rule
+    });
+    EditCell(1, kName);
+    const TRect text = Editor()->CalcTextRect();
+    EXPECT_TRUE(redAt(text.Left + 2)) << "a filled field marked by the handler";
+    EXPECT_FALSE(redAt(text.Left + 3)) << "dotted";
+    EXPECT_TRUE(redAt(text.Left + 4));
+    EXPECT_EQ(sender, Editor());
+    EXPECT_EQ(seen, u"alpha");
+    EXPECT_FALSE(initial) << "asked also when the field would show no mark";
+
+    Editor()->SelectAll();
+    Key(VK_DELETE);
+    orders->FieldByName(u"NAME")->Clear();
+    Pump();
+    EXPECT_FALSE(redAt(text.Left + 2)) << "an empty required field the handler leaves unmarked";
+    EXPECT_TRUE(initial);
+    EXPECT_EQ(seen, u"");
 }
 
 }  // namespace

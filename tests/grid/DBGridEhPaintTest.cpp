@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 constexpr TColor kReceivedColour = static_cast<TColor>(0x00C1BBFD);
@@ -230,6 +232,41 @@ TEST_F(DBGridEhPaintTest, RequiredMarkShowsWhileTheInsertedValueIsMissing) {
     grid->Invalidate();
     TGridShotEh shot(grid);
     EXPECT_NE(shot.Pixel(cell.Left + 2, cell.Bottom - 2), ColorToRGB(static_cast<TColor>(0x000000FF)));
+    table->Cancel();
+}
+
+TEST_F(DBGridEhPaintTest, TheColumnsRequiredStateHandlerOverrulesTheMark) {
+    OpenResult();
+    table->FieldByName(u"CIF")->SetRequired(true);
+    TColumnEh* cif = grid->Columns()->Items(1);
+    cif->SetHighlightRequired(true);
+    const String chosen = u"B" + IntToStr(46000000 + 2 * 1111);  // the third record's
+    std::vector<TObject*> senders;
+    cif->SetOnCheckDrawRequiredState([&](TObject* Sender, const String& Text, bool& DrawState) {
+        senders.push_back(Sender);
+        DrawState = Text == chosen;
+    });
+    Show();
+    const COLORREF red = ColorToRGB(static_cast<TColor>(0x000000FF));
+    const Integer top = grid->TopDataOffset();
+    {
+        TGridShotEh shot(grid);
+        const TRect third = Cell(2, top + 2), first = Cell(2, top);
+        EXPECT_EQ(shot.Pixel(third.Left + 2, third.Bottom - 2), red) << "marked by the handler alone";
+        EXPECT_NE(shot.Pixel(third.Left + 3, third.Bottom - 2), red) << "dotted";
+        const Integer last = third.Left + 2 + (third.Width() - 5) / 2 * 2;
+        EXPECT_EQ(shot.Pixel(last, third.Bottom - 2), red) << "up to the right edge less three";
+        EXPECT_NE(shot.Pixel(third.Right - 2, third.Bottom - 2), red);
+        EXPECT_NE(shot.Pixel(first.Left + 2, first.Bottom - 2), red);
+    }
+    ASSERT_FALSE(senders.empty());
+    EXPECT_EQ(senders.front(), grid);
+    table->Insert();
+    Application->ProcessMessages();
+    const TRect inserted = Cell(2, top + grid->DataLink()->ActiveRecord());
+    TGridShotEh shot(grid);
+    EXPECT_NE(shot.Pixel(inserted.Left + 2, inserted.Bottom - 2), red)
+        << "a missing required value the handler does not mark";
     table->Cancel();
 }
 

@@ -228,4 +228,60 @@ TEST_F(SortMarkingTest, RebuiltMarkedListKeepsTheSortOrderAndHoldsNoEmptyEntry) 
     EXPECT_EQ(Order(), "5,4,3,2,1");
 }
 
+TEST_F(SortMarkingTest, TheCheckHandlerDecidesWhichTitlesAreButtons) {
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghAutoSortMarking});
+    TitleButtons(true);
+    grid->Columns()->Items(2)->Title()->SetTitleButton(false);
+    struct Check {
+        Integer ACol;
+        TColumnEh* Column;
+        bool Enabled;
+    };
+    std::vector<Check> checks;
+    grid->SetOnCheckButton([&](TObject* Sender, Integer ACol, TColumnEh* Column, bool& Enabled) {
+        EXPECT_EQ(Sender, grid);
+        checks.push_back({ACol, Column, Enabled});
+        if (ACol == 1) Enabled = false;  // a button by its flag, refused
+        if (ACol == 2) Enabled = true;   // would take it, but its flag is off
+    });
+    std::vector<Integer> buttonClicks;
+    grid->SetOnTitleBtnClick([&](TObject*, Integer ACol, TColumnEh*) { buttonClicks.push_back(ACol); });
+
+    Press(TitleCenter(1));
+    EXPECT_EQ(grid->PressedTitleColumn(), -1) << "a refused title is not held down as a button";
+    Release(TitleCenter(1));
+    EXPECT_EQ(Marker(1), smNoneEh);
+    ClickTitle(2);
+    EXPECT_EQ(Marker(2), smNoneEh) << "a title without the flag is no button, whatever the handler says";
+    ClickTitle(0);
+    EXPECT_EQ(Marker(0), smDownEh);
+    EXPECT_EQ(buttonClicks, (std::vector<Integer>{0}));
+    ASSERT_EQ(checks.size(), 2u) << "asked once per press on a button title";
+    EXPECT_EQ(checks[0].ACol, 1);
+    EXPECT_EQ(checks[0].Column, grid->Columns()->Items(1));
+    EXPECT_TRUE(checks[0].Enabled) << "it starts from the title's flag";
+    EXPECT_EQ(checks[1].ACol, 0);
+    EXPECT_TRUE(grid->CheckTitleButton(2)) << "the check alone follows the handler; a press wants the flag too";
+    EXPECT_EQ(checks.back().ACol, 2);
+    EXPECT_FALSE(checks.back().Enabled) << "starting from the flag";
+    checks.clear();
+    EXPECT_FALSE(grid->CheckTitleButton(-1));
+    EXPECT_FALSE(grid->CheckTitleButton(grid->Columns()->Count())) << "no column, no button";
+    EXPECT_TRUE(checks.empty()) << "an invalid column asks nobody";
+}
+
+TEST_F(SortMarkingTest, AReleasedTitleButtonAlsoClicksItsTitle) {
+    TitleButtons(true);
+    std::vector<std::string> heard;
+    grid->SetOnTitleBtnClick([&](TObject*, Integer ACol, TColumnEh*) { heard.push_back("button " + std::to_string(ACol)); });
+    grid->SetOnTitleClick([&](TColumnEh* Column) {
+        heard.push_back("title " + std::to_string(Column->Index()));
+    });
+    Integer ups = 0;
+    grid->SetOnMouseUp([&](TObject*, TMouseButton, TShiftState, Integer, Integer) { ++ups; });
+    ClickTitle(1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"button 1", "title 1"}));
+    EXPECT_EQ(ups, 1) << "the release is reported as any other";
+}
+
 }  // namespace

@@ -894,6 +894,28 @@ TEST_F(DBGridEhTest, CellAndColumnEventsCarryTheirArgumentsOnlyWhenAssigned) {
     EXPECT_EQ(heard, (std::vector<std::string>{"click ID", "enter", "exit", "button", "data ID 30", "column 0 ID 40"}));
 }
 
+TEST_F(DBGridEhTest, AssignCopiesTheColumnsButtonAndListHandlers) {
+    OpenWithRows(1);
+    Customize({u"ID", u"NAME"});
+    std::vector<std::string> heard;
+    TColumnEh* source = grid->Columns()->Items(1);
+    source->SetOnEditButtonClick([&](TObject*, bool&) { heard.push_back("click"); });
+    source->SetOnEditButtonDown([&](TObject*, bool TopButton, bool&, bool&) {
+        heard.push_back(TopButton ? "down top" : "down bottom");
+    });
+    source->SetOnNotInList(
+        [&](TObject*, const String& NewText, bool&) { heard.push_back("not in list " + StringToUtf8(NewText)); });
+    TColumnEh* target = grid->Columns()->Items(0);
+    ASSERT_FALSE(target->OnEditButtonClick() || target->OnEditButtonDown() || target->OnNotInList());
+    target->Assign(source);
+    ASSERT_TRUE(target->OnEditButtonClick() && target->OnEditButtonDown() && target->OnNotInList());
+    bool handled = false, autoRepeat = false, recheck = false;
+    target->OnEditButtonClick()(target, handled);
+    target->OnEditButtonDown()(target, false, autoRepeat, handled);
+    target->OnNotInList()(target, u"zeta", recheck);
+    EXPECT_EQ(heard, (std::vector<std::string>{"click", "down bottom", "not in list zeta"}));
+}
+
 TEST_F(DBGridEhTest, LightenColor) {
     TDBGridEhStyle* style = DBGridEhDefaultStyle();
     EXPECT_EQ(style->LightenColor(clWhite, clWhite, false), static_cast<TColor>(RGB(237, 237, 237)));
