@@ -2,6 +2,7 @@
 
 #include "controls/editors/cxCheckBox.h"
 #include "controls/editors/cxContainer.h"
+#include "controls/editors/cxCurrencyEdit.h"
 #include "controls/editors/cxDataStorage.h"
 #include "controls/editors/cxEdit.h"
 #include "controls/editors/cxEditConsts.h"
@@ -9,6 +10,7 @@
 #include "controls/editors/cxFilterControlUtils.h"
 #include "controls/editors/cxListBox.h"
 #include "controls/editors/cxMaskEdit.h"
+#include "controls/editors/cxSpinEdit.h"
 #include "controls/editors/cxTextEdit.h"
 #include "controls/editors/cxTextEditProperties.h"
 #include "controls/editors/dxCustomHint.h"
@@ -34,11 +36,15 @@ void cxEditorsStartUp() {
     cxTextEditInitialization();
     cxMaskEditInitialization();
     cxCheckBoxInitialization();
+    cxSpinEditInitialization();
+    cxCurrencyEditInitialization();
 }
 
 void cxEditorsShutDown() {
     if (!editorsStarted) return;
     editorsStarted = false;
+    cxCurrencyEditFinalization();
+    cxSpinEditFinalization();
     cxCheckBoxFinalization();
     cxMaskEditFinalization();
     cxTextEditFinalization();

@@ -3,8 +3,10 @@
 // filter-control texts.
 
 #include "controls/core/dxCore.h"
+#include "controls/editors/cxCurrencyEdit.h"
 #include "controls/editors/cxFilterControlUtils.h"
 #include "controls/editors/cxMaskEdit.h"
+#include "controls/editors/cxSpinEdit.h"
 #include "controls/editors/cxTextEditProperties.h"
 #include "tests/controls/editors/TestEditor.h"
 
@@ -159,6 +161,9 @@ TEST(cxFilterEditHelperTest, FilterPropertiesDropButtonsEventsAndReadOnly) {
 TEST(cxFilterEditsControllerTest, RegistryFindsHelpersThroughInheritanceAndGoesWithItsLastEntry) {
     // The text and masked editors' entries made at start-up are taken out for the test and put
     // back after it.
+    GetFilterEditsController()->Unregister(TcxSpinEditProperties::StaticClass(), TcxFilterSpinEditHelper::StaticClass());
+    GetFilterEditsController()->Unregister(TcxCurrencyEditProperties::StaticClass(),
+                                           TcxFilterCurrencyEditHelper::StaticClass());
     GetFilterEditsController()->Unregister(TcxMaskEditProperties::StaticClass(), TcxFilterMaskEditHelper::StaticClass());
     GetFilterEditsController()->Unregister(TcxTextEditProperties::StaticClass(), TcxFilterTextEditHelper::StaticClass());
     TScopeGuard restoreTextEntry([] {
@@ -166,6 +171,10 @@ TEST(cxFilterEditsControllerTest, RegistryFindsHelpersThroughInheritanceAndGoesW
                                              TcxFilterTextEditHelper::StaticClass());
         GetFilterEditsController()->Register(TcxMaskEditProperties::StaticClass(),
                                              TcxFilterMaskEditHelper::StaticClass());
+        GetFilterEditsController()->Register(TcxSpinEditProperties::StaticClass(),
+                                             TcxFilterSpinEditHelper::StaticClass());
+        GetFilterEditsController()->Register(TcxCurrencyEditProperties::StaticClass(),
+                                             TcxFilterCurrencyEditHelper::StaticClass());
     });
     TcxFilterEditsController* controller = GetFilterEditsController();
     controller->Register(TOtherTestEditProperties::StaticClass(), TTestFilterEditHelper::StaticClass());
