@@ -274,3 +274,97 @@ INSTANTIATE_TEST_SUITE_P(Locales, cxCurrencyEditInputTest, ::testing::Values(u"e
                          });
 
 }  // namespace
+
+namespace {
+
+class cxCurrencyEditPropertiesTest : public ::testing::Test {
+protected:
+    TScopedFormatSettings locale{u"es-ES"};
+};
+
+TEST_F(cxCurrencyEditPropertiesTest, DecimalPlacesFollowTheLocaleUntilAssignedAndCopyWithTheirFlag) {
+    TcxCurrencyEditProperties properties(nullptr);
+    Integer changes = 0;
+    properties.SetOnPropertiesChanged([&changes](TObject*) { ++changes; });
+    FormatSettings().CurrencyDecimals = 3;
+    EXPECT_EQ(properties.DecimalPlaces(), 3);
+    EXPECT_FALSE(properties.IsDecimalPlacesStored());
+    properties.SetDecimalPlaces(3);
+    EXPECT_TRUE(properties.IsDecimalPlacesStored()) << "the locale's count, once written, is the editor's own";
+    FormatSettings().CurrencyDecimals = 1;
+    EXPECT_EQ(properties.DecimalPlaces(), 3);
+    const Integer afterFirst = changes;
+    EXPECT_GT(afterFirst, 0);
+    properties.SetDecimalPlaces(3);
+    EXPECT_EQ(changes, afterFirst) << "the same count again changes nothing";
+
+    struct Row {
+        const char* name;
+        bool sourceAssigned;
+        bool targetAssigned;
+        Integer expected;  // with the locale's count at 1
+        bool stored;
+    };
+    const Row rows[] = {
+        {"assignedOverAssigned", true, true, 4, true},
+        {"assignedOverLocale", true, false, 4, true},
+        {"localeOverAssigned", false, true, 1, false},
+        {"localeOverLocale", false, false, 1, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TcxCurrencyEditProperties source(nullptr);
+        TcxCurrencyEditProperties target(nullptr);
+        if (row.sourceAssigned) source.SetDecimalPlaces(4);
+        if (row.targetAssigned) target.SetDecimalPlaces(0);
+        source.SetNullable(false);
+        source.SetUseThousandSeparator(true);
+        target.Assign(&source);
+        EXPECT_EQ(target.DecimalPlaces(), row.expected);
+        EXPECT_EQ(target.IsDecimalPlacesStored(), row.stored);
+        EXPECT_FALSE(target.Nullable());
+        EXPECT_TRUE(target.UseThousandSeparator());
+    }
+    properties.AssignedValues()->RestoreDefaults();
+    EXPECT_FALSE(properties.IsDecimalPlacesStored());
+    EXPECT_EQ(properties.DecimalPlaces(), 1);
+}
+
+TEST_F(cxCurrencyEditPropertiesTest, TheUnitRegistersTheEditorAndAFilterHelperWithoutBounds) {
+    TcxRegisteredClasses* registry = GetEditPropertiesRegistry();
+    ASSERT_GE(registry->GetIndexByClass(TcxCurrencyEditProperties::StaticClass()), 0);
+    EXPECT_EQ(registry->GetDescriptionByClass(TcxCurrencyEditProperties::StaticClass()) + u"|" +
+                  registry->GetHintByClass(TcxCurrencyEditProperties::StaticClass()),
+              u"CurrencyEdit|Represents an editor enabling editing currency data");
+    EXPECT_EQ(GetFilterEditsController()->FindHelper(TcxCurrencyEditProperties::StaticClass()),
+              TcxFilterCurrencyEditHelper::StaticClass());
+
+    TcxFilterCurrencyEditHelper helper;
+    EXPECT_EQ(helper.GetFilterEditClass(), TcxCurrencyEdit::StaticClass());
+    const TcxFilterControlOperators plain = helper.GetSupportedFilterOperators(nullptr, nullptr, false);
+    const TcxFilterControlOperators extended = helper.GetSupportedFilterOperators(nullptr, nullptr, true);
+    for (TcxFilterControlOperator op :
+         {fcoEqual, fcoNotEqual, fcoLess, fcoLessEqual, fcoGreater, fcoGreaterEqual, fcoBlanks, fcoNonBlanks}) {
+        EXPECT_TRUE(plain.Contains(op));
+        EXPECT_TRUE(extended.Contains(op));
+    }
+    for (TcxFilterControlOperator op : {fcoBetween, fcoNotBetween, fcoInList, fcoNotInList}) {
+        EXPECT_FALSE(plain.Contains(op));
+        EXPECT_TRUE(extended.Contains(op));
+    }
+    EXPECT_FALSE(extended.Contains(fcoLike));
+
+    // A filter value is any amount, possibly none, whatever bounds the column's editor has.
+    TcxCurrencyEditProperties column(nullptr);
+    column.SetMinMaxValues(100, 10);
+    column.SetNullable(false);
+    column.SetNullstring(u"(none)");
+    TcxCurrencyEditProperties filter(nullptr);
+    filter.Assign(&column);
+    helper.InitializeProperties(&filter, &column, false);
+    EXPECT_FALSE(filter.HasValueBounds());
+    EXPECT_TRUE(filter.Nullable());
+    EXPECT_TRUE(filter.Nullstring().empty());
+}
+
+}  // namespace
