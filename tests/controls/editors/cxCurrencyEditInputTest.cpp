@@ -137,6 +137,42 @@ TEST_P(cxCurrencyEditInputTest, EveryEmptyValueOfTheThresholdShowsZero) {
     }
 }
 
+TEST_P(cxCurrencyEditInputTest, WithTheThousandSeparatorTypedDigitsAreGroupedAsTheyCome) {
+    struct Row {
+        const char* name;
+        const char16_t* keys;  // "." and "," as typed; "<" is Backspace
+        const char16_t* text;  // "," for thousands and "." for decimals
+        Double value;
+    };
+    const Row rows[] = {
+        {"digits", u"1234567", u"1,234,567", 1234567},
+        {"decimals", u"1234.5", u"1,234.5", 1234.5},
+        {"negative", u"-12345", u"-12,345", -12345},
+        {"backspaceRegroups", u"12345<", u"1,234", 1234},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TcxCurrencyEdit* edit = AddEdit<TcxCurrencyEdit>(10);
+        edit->Properties()->SetUseThousandSeparator(true);
+        edit->Properties()->SetDecimalPlaces(2);
+        ShowForm();
+        Focus(edit);
+        for (Char c : String(row.keys)) {
+            if (c == u'<')
+                Stroke(VK_BACK);
+            else if (c == u'.')
+                Type(String(1, FormatSettings().DecimalSeparator));
+            else
+                Type(String(1, c));
+        }
+        EXPECT_EQ(edit->Text(), L(row.text));
+        EXPECT_DOUBLE_EQ(edit->Value(), row.value);
+        edit->Free();
+        Pump();
+    }
+    EXPECT_TRUE(reported.empty());
+}
+
 struct TBadKeysRow {
     const char* name;
     const char16_t* start;  // pasted before typing, cursor at its end
