@@ -71,6 +71,9 @@ private:
     std::string FBuffer;
 };
 
+// The gathered bytes go to the stream once they reach this.
+constexpr std::size_t PendingBytesLimitEh = 65536;
+
 String TemporaryExportNameEh(const String& FileName) {
     return FileName + u".part" + IntToStr(static_cast<Integer>(::getpid()));
 }
@@ -94,14 +97,46 @@ TDBGridEhExport::TDBGridEhExport()
 
 TDBGridEhExport::~TDBGridEhExport() = default;
 
-void TDBGridEhExport::PutBytes(const void* Data, std::size_t Count) {
-    if (Count == 0) return;
-    FStream->WriteBuffer(Data, static_cast<Integer>(Count));
+void TDBGridEhExport::FlushPending() {
+    if (FPending.empty()) return;
+    // A write that fails is not tried again with the same bytes.
+    TScopeGuard clear([this] { FPending.clear(); });
+    FStream->WriteBuffer(FPending.data(), static_cast<Integer>(FPending.size()));
 }
 
-void TDBGridEhExport::PutAnsi(const String& Text) {
-    const AnsiString bytes = StringToAnsi(Text);
-    PutBytes(bytes.data(), bytes.size());
+void TDBGridEhExport::PutBytes(const void* Data, std::size_t Count) {
+    if (Count == 0) return;
+    FPending.append(static_cast<const char*>(Data), Count);
+    if (FPending.size() >= PendingBytesLimitEh) FlushPending();
+}
+
+void TDBGridEhExport::PutAnsi(std::u16string_view Text) {
+    // Characters below 0x80 have the same byte in every ANSI code page: they are copied as
+    // they stand, the rest of the text from the first other character goes through the code
+    // page (the code pages keep no state, so the parts convert as the whole would).
+    const std::size_t start = FPending.size();
+    FPending.resize(start + Text.size());
+    char* out = FPending.data() + start;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (Text[i] >= 0x80) {
+            FPending.resize(start + i);
+            FPending += StringToAnsi(Text.substr(i));
+            break;
+        }
+        out[i] = static_cast<char>(Text[i]);
+    }
+    if (FPending.size() >= PendingBytesLimitEh) FlushPending();
+}
+
+void TDBGridEhExport::PutUtf16(std::u16string_view Text) {
+    const std::size_t start = FPending.size();
+    FPending.resize(start + 2 * Text.size());
+    char* out = FPending.data() + start;
+    for (Char c : Text) {
+        *out++ = static_cast<char>(c & 0xFF);
+        *out++ = static_cast<char>(c >> 8);
+    }
+    if (FPending.size() >= PendingBytesLimitEh) FlushPending();
 }
 
 void TDBGridEhExport::ExportToFile(const String& FileName, bool IsExportAll) {
@@ -238,6 +273,21 @@ void TDBGridEhExport::WalkRecords(TDBGridEhSelectionType Kind, TColumnsEhList*& 
 
 void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll) {
     FStream = AStream;
+    FPending.clear();
+    try {
+        WriteExport(IsExportAll);
+    } catch (...) {
+        // What was written before the error still reaches the stream.
+        try {
+            FlushPending();
+        } catch (...) {
+        }
+        throw;
+    }
+    FlushPending();
+}
+
+void TDBGridEhExport::WriteExport(bool IsExportAll) {
     const TDBGridEhSelectionType kind = IsExportAll ? gstAll : FDBGridEh->Selection()->SelectionType();
     if (kind == gstNon) return;
     TDataSet* dataSet = FDBGridEh->DataSource()->DataSet();

@@ -51,9 +51,14 @@ protected:
     // The footer cell's font, colour, alignment and text after the grid's footer event.
     void GetFooterCellParams(TColumnEh* Column, Integer Pos, Integer Row, TFont* AFont, TColor& Background,
                              TAlignment& Alignment, String& Text);
-    // Writes every byte or raises.
+    // Writes every byte or raises. The bytes are gathered and reach the stream in large
+    // writes, the last ones when the export ends (or fails).
     void PutBytes(const void* Data, std::size_t Count);
-    void PutAnsi(const String& Text);
+    void PutAnsi(std::u16string_view Text);
+    // The text's UTF-16 little-endian bytes.
+    void PutUtf16(std::u16string_view Text);
+    // Writes the gathered bytes to the stream now.
+    void FlushPending();
     // Whether the writer reads the cell's text (Params->Text) for the column: a writer that
     // takes the field's value itself spares the walk the text's formatting, as long as no
     // cell-parameter event may look at it.
@@ -80,6 +85,7 @@ private:
         bool Sum = false;
     };
 
+    void WriteExport(bool IsExportAll);
     void ExportCurrentRecord();
     void AddFooterTotals();
     String ExportedFooterText(Integer Pos, Integer Row);
@@ -98,6 +104,9 @@ private:
     TCustomDBGridEh* FDBGridEh = nullptr;
     TColumnsEhList* FExpCols = nullptr;
     TStream* FStream = nullptr;
+    // Bytes written since the last write to the stream: a stream call for each of the many
+    // small pieces would cost more than the export itself.
+    std::string FPending;
 };
 
 using TDBGridEhExportClass = TClass;
@@ -296,6 +305,8 @@ private:
     };
     TRunKeyEh FRunKey;
     AnsiString FRunControls;
+    // A data cell's opening by alignment and cell spacing (flat or not), made once an export.
+    AnsiString FDataCellStarts[3][2];
 };
 
 // ---- Worksheet -------------------------------------------------------------------------------

@@ -93,6 +93,8 @@ void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll) {
     FRecordShadings.clear();
     FRecordDefinition.clear();
     FRunControls.clear();
+    for (auto& starts : FDataCellStarts)
+        for (AnsiString& start : starts) start.clear();
     TScopeGuard freeLists([this] {
         FCacheStream.reset();
         ColorTblList.reset();
@@ -103,7 +105,10 @@ void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll) {
     ColorIndex(clBtnFace);
     TDBGridEhExport::ExportToStream(FCacheStream.get(), IsExportAll);
     // Nothing exported still makes a whole document: its group closed.
-    if (!FSuffixWritten) PutText(u"}");
+    if (!FSuffixWritten) {
+        PutText(u"}");
+        FlushPending();
+    }
     WriteHeader(AStream);
     AStream->WriteBuffer(FCacheStream->Memory(), static_cast<Integer>(FCacheStream->Size()));
 }
@@ -294,11 +299,14 @@ void TDBGridEhExportAsRTF::WriteRecord(TColumnsEhList* ColumnsList) {
 }
 
 void TDBGridEhExportAsRTF::WriteDataCell(TColumnEh* /*Column*/, TColCellParamsEh* Params) {
-    AnsiString cell = StringToAnsi(CellStartText(AlignmentToRtf(Params->Alignment), true, CellSpacing()));
-    cell += RunControls(Params->Font, Params->Background);
-    cell += RtfEscapedEh(Params->Text);
-    cell += "\\cell}\r\n";
-    PutBytes(cell.data(), cell.size());
+    AnsiString& start = FDataCellStarts[Params->Alignment % 3][DBGridEh()->Flat() ? 1 : 0];
+    if (start.empty()) start = StringToAnsi(CellStartText(AlignmentToRtf(Params->Alignment), true, CellSpacing()));
+    PutBytes(start.data(), start.size());
+    const AnsiString& run = RunControls(Params->Font, Params->Background);
+    PutBytes(run.data(), run.size());
+    const AnsiString text = RtfEscapedEh(Params->Text);
+    PutBytes(text.data(), text.size());
+    PutBytes("\\cell}\r\n", 8);
 }
 
 void TDBGridEhExportAsRTF::WriteFooter(TColumnsEhList* ColumnsList, Integer FooterNo) {

@@ -70,10 +70,7 @@ std::string StringToUtf16LeBytesEh(const String& Text) {
     return bytes;
 }
 
-void TDBGridEhExportAsUnicodeText::PutPiece(const String& Text) {
-    const std::string bytes = StringToUtf16LeBytesEh(Text);
-    PutBytes(bytes.data(), bytes.size());
-}
+void TDBGridEhExportAsUnicodeText::PutPiece(const String& Text) { PutUtf16(Text); }
 
 // --- CSV -------------------------------------------------------------------------------------
 
@@ -81,7 +78,13 @@ AnsiChar DefaultCsvSeparator() { return ';'; }
 
 TDBGridEhExportAsCSV::TDBGridEhExportAsCSV() : FSeparator(DefaultCsvSeparator()) {}
 
-void TDBGridEhExportAsCSV::PutCellText(const String& Text) { PutAnsi(AnsiQuotedStr(Text, u'"')); }
+void TDBGridEhExportAsCSV::PutCellText(const String& Text) {
+    // The quotes around a text without quotes of its own are written on either side of it.
+    if (Text.find(u'"') != String::npos) return PutAnsi(AnsiQuotedStr(Text, u'"'));
+    PutBytes("\"", 1);
+    PutAnsi(Text);
+    PutBytes("\"", 1);
+}
 
 void TDBGridEhExportAsCSV::WriteCellSeparator() {
     if (FirstCell) {

@@ -1,13 +1,17 @@
 #include "controls/editors/cxEditorsStartUp.h"
 
 #include "controls/editors/cxCheckBox.h"
+#include "controls/editors/cxCheckListBox.h"
+#include "controls/editors/cxButtonEdit.h"
 #include "controls/editors/cxContainer.h"
 #include "controls/editors/cxCurrencyEdit.h"
 #include "controls/editors/cxDataStorage.h"
 #include "controls/editors/cxEdit.h"
 #include "controls/editors/cxEditConsts.h"
+#include "controls/editors/cxExtEditConsts.h"
 #include "controls/editors/cxFilterConsts.h"
 #include "controls/editors/cxFilterControlUtils.h"
+#include "controls/editors/cxLabel.h"
 #include "controls/editors/cxListBox.h"
 #include "controls/editors/cxMaskEdit.h"
 #include "controls/editors/cxSpinEdit.h"
@@ -29,6 +33,7 @@ void cxEditorsStartUp() {
     cxEditConstsInitialization();
     cxEditInitialization();
     cxFilterConstsInitialization();
+    cxExtEditConstsInitialization();
     cxFilterControlUtilsInitialization();
     dxCustomHintInitialization();
     cxTextEditPropertiesInitialization();
@@ -36,6 +41,9 @@ void cxEditorsStartUp() {
     cxTextEditInitialization();
     cxMaskEditInitialization();
     cxCheckBoxInitialization();
+    cxCheckListBoxInitialization();
+    cxButtonEditInitialization();
+    cxLabelInitialization();
     cxSpinEditInitialization();
     cxCurrencyEditInitialization();
 }
@@ -45,6 +53,9 @@ void cxEditorsShutDown() {
     editorsStarted = false;
     cxCurrencyEditFinalization();
     cxSpinEditFinalization();
+    cxLabelFinalization();
+    cxButtonEditFinalization();
+    cxCheckListBoxFinalization();
     cxCheckBoxFinalization();
     cxMaskEditFinalization();
     cxTextEditFinalization();
@@ -52,6 +63,7 @@ void cxEditorsShutDown() {
     cxTextEditPropertiesFinalization();
     dxCustomHintFinalization();
     cxFilterControlUtilsFinalization();
+    cxExtEditConstsFinalization();
     cxFilterConstsFinalization();
     cxEditFinalization();
     cxEditConstsFinalization();

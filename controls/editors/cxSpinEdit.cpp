@@ -486,13 +486,114 @@ bool TcxSpinEditViewData::IsButtonKeptPressed(TcxCustomEditViewInfo* AViewInfo, 
 
 // ==== View info
 
+namespace {
+
+// The sides a spin button shares with a neighbour, by style, button count, position and
+// button (backward, forward, fast backward, fast forward).
+Integer SpinButtonPlace(bool AHotFlat, bool AFour, TcxSpinEditButtonsPosition APosition, Integer AButton) {
+    static const Integer places[2][2][3][4] = {
+        // hot-flat: two buttons, then four
+        {{{1, 3, 0, 0}, {3, 2, 0, 0}, {7, 6, 0, 0}}, {{1, 3, 0, 2}, {2, 2, 3, 2}, {5, 4, 3, 2}}},
+        // ultra-flat
+        {{{0, 2, 0, 0}, {1, 2, 0, 0}, {6, 5, 0, 0}}, {{1, 1, 0, 2}, {1, 1, 1, 2}, {4, 3, 1, 2}}}};
+    return places[AHotFlat ? 0 : 1][AFour ? 1 : 0][APosition][AButton];
+}
+
+// Lines of one colour on the chosen sides; R shrinks past each.
+void DrawSides(TcxCanvas* ACanvas, TRect& R, TcxBorders ASides, TColor AColor) {
+    if (!ASides.Empty()) DrawBorderEdges(ACanvas, R, ASides, AColor);
+}
+
+// Draws the hot-flat frame and background; answers the arrow colour, R becomes the content.
+TColor DrawHotFlatSpinButton(TcxCanvas* ACanvas, const TcxEditButtonViewInfoData& AData, Integer APlace, TRect& R) {
+    TColor brush = AData.State == ebsPressed ? clBtnText : AData.State == ebsSelected ? clBtnShadow : clBtnFace;
+    if (AData.Transparent) brush = AData.BackgroundColor;
+    TColor pen = clBtnText;
+    if (AData.State == ebsPressed || AData.State == ebsSelected)
+        pen = AData.Transparent && AData.State == ebsSelected ? clBtnShadow : clBtnHighlight;
+    TcxBorders shadow, face;
+    switch (APlace) {
+        case 0: shadow = {bLeft, bTop, bBottom}, face = {bRight}; break;
+        case 2:
+        case 4: shadow = {bTop, bRight, bBottom}, face = {bLeft}; break;
+        case 5: shadow = {bRight, bBottom}, face = {bLeft, bTop}; break;
+        case 7: shadow = {bLeft, bRight, bBottom}, face = {bTop}; break;
+        default: shadow = {bLeft, bTop, bRight, bBottom}; break;
+    }
+    DrawSides(ACanvas, R, shadow, clBtnShadow);
+    DrawSides(ACanvas, R, face, brush);
+    ACanvas->FillRect(R, brush);
+    return pen;
+}
+
+// Draws the ultra-flat (and Office 2003) frame and background; R becomes the content.
+void DrawUltraFlatSpinButton(TcxCanvas* ACanvas, const TcxEditButtonViewInfoData& AData, Integer APlace,
+                             const TcxEditButtonDrawContext& AContext, TRect& R) {
+    const bool office11 = AData.Style == btsOffice11;
+    TColor brush;
+    if (AData.Transparent)
+        brush = AData.BackgroundColor;
+    else if (AData.State == ebsDisabled || AData.State == ebsNormal)
+        brush = office11 && AData.State == ebsNormal
+                    ? cxLookAndFeelPaintersManager->GetPainter(lfsOffice11)->ButtonColor(cxbsNormal)
+                    : clBtnFace;
+    else
+        brush = GetEditButtonHotColor(AData.State == ebsPressed, office11);
+    const TColor highlight = GetHighlightBorderColor(office11);
+    const bool hot = AData.State == ebsPressed || AData.State == ebsSelected;
+    if (!hot || !AContext.HasOuterBorder) {
+        if (hot)
+            ACanvas->FrameRect(R, highlight);
+        else if (!AContext.EditTransparent)
+            ACanvas->FrameRect(R, AData.BackgroundColor);
+        InflateRect(&R, -1, -1);
+        ACanvas->FillRect(R, brush);
+        return;
+    }
+    TRect background = R;
+    InflateRect(&background, -1, -1);
+    ACanvas->FillRect(background, brush);
+    const bool atLeftEdge = R.Left == AContext.BorderRect.Left;
+    TcxBorders sides;
+    switch (APlace) {
+        case 0: sides = {bRight}; break;
+        case 1: sides = atLeftEdge ? TcxBorders{bRight} : TcxBorders{bLeft, bRight}; break;
+        case 2: sides = {bLeft}; break;
+        case 3: sides = {bLeft, bRight, bBottom}; break;
+        case 4: sides = {bLeft, bTop, bRight}; break;
+        case 5: sides = atLeftEdge ? TcxBorders{bBottom} : TcxBorders{bLeft, bBottom}; break;
+        default: sides = atLeftEdge ? TcxBorders{bTop} : TcxBorders{bLeft, bTop}; break;
+    }
+    DrawSides(ACanvas, R, sides, highlight);
+}
+
+}  // namespace
+
 void TcxSpinEditViewInfo::DrawButtonNormally(TcxCanvas* ACanvas, Integer AButtonVisibleIndex) {
-    TcxCustomTextEditViewInfo::DrawButtonNormally(ACanvas, AButtonVisibleIndex);
     TcxEditButtonViewInfo* button = Buttons(AButtonVisibleIndex);
-    if (IsRectEmpty(&button->VisibleBounds) || !IsSpinButton(button->ButtonIndex)) return;
+    const TcxEditButtonViewInfoData& data = button->Data;
+    const bool placed = IsSpinButton(button->ButtonIndex) &&
+                        (data.Style == btsHotFlat || data.Style == btsUltraFlat || data.Style == btsOffice11);
+    const TcxEditButtonDrawContext context = ButtonDrawContext();
     TRect content = button->Bounds;
-    InflateRect(&content, -2, -2);
-    if (IsRectEmpty(&content)) return;
+    TColor color = clBtnText;
+    if (IsRectEmpty(&button->VisibleBounds)) return;
+    ACanvas->SaveClipRegion();
+    ACanvas->IntersectClipRect(button->VisibleBounds);
+    TScopeGuard restoreClip([ACanvas] { ACanvas->RestoreClipRegion(); });
+    if (placed) {
+        button->Data.BackgroundColor = context.EditBackgroundColor;
+        const Integer place = SpinButtonPlace(data.Style == btsHotFlat, ButtonCount() == 4, ButtonsPosition,
+                                              button->ButtonIndex);
+        if (data.Style == btsHotFlat)
+            color = DrawHotFlatSpinButton(ACanvas, data, place, content);
+        else
+            DrawUltraFlatSpinButton(ACanvas, data, place, context, content);
+    } else {
+        TcxCustomTextEditViewInfo::DrawButtonNormally(ACanvas, AButtonVisibleIndex);
+        InflateRect(&content, -2, -2);
+    }
+    if (!IsSpinButton(button->ButtonIndex) || IsRectEmpty(&content)) return;
     const bool vertical = ButtonsPosition == sbpVert;
     const bool fast = button->ButtonIndex == sebFastBackward || button->ButtonIndex == sebFastForward;
     TcxArrowDirection direction;
@@ -500,13 +601,8 @@ void TcxSpinEditViewInfo::DrawButtonNormally(TcxCanvas* ACanvas, Integer AButton
         direction = button->ButtonIndex == sebForward ? adUp : adDown;
     else
         direction = IsForwardButton(button->ButtonIndex) ? adRight : adLeft;
-    const bool shifted = button->Data.State == ebsPressed && ButtonDrawContext().OffsetContent;
-    TColor color = clBtnText;
-    if (button->Data.Style == btsHotFlat && (button->Data.State == ebsPressed || button->Data.State == ebsSelected))
-        color = clBtnHighlight;
-    ACanvas->SaveClipRegion();
-    ACanvas->IntersectClipRect(button->VisibleBounds);
-    if (button->Data.State == ebsDisabled) {
+    const bool shifted = data.State == ebsPressed && context.OffsetContent && !placed;
+    if (data.State == ebsDisabled) {
         TRect moved = content;
         OffsetRect(&moved, 1, 1);
         DrawArrowTriangles(ACanvas, ArrowSize, moved, clBtnHighlight, false, fast, direction);
@@ -514,7 +610,6 @@ void TcxSpinEditViewInfo::DrawButtonNormally(TcxCanvas* ACanvas, Integer AButton
     } else {
         DrawArrowTriangles(ACanvas, ArrowSize, content, color, shifted, fast, direction);
     }
-    ACanvas->RestoreClipRegion();
 }
 
 // ==== Control

@@ -1235,6 +1235,9 @@ protected:
 
 // --- TMemData ------------------------------------------------------------------------------------
 
+// The arrays a sort by extracted keys works in (MemDataSort.cpp).
+struct TSortScratch;
+
 // The items of a sorted record set in list order, in chunks, for the bisection of sorted
 // appends; each chunk's first item is also kept in one array, so the search over the chunks
 // reads that array instead of every chunk's own storage.
@@ -1376,10 +1379,10 @@ protected:
     // greater, towards the end (> 0) while its successor compares smaller.
     void MoveToSortedPlace(Integer direction);
     Integer CompareItems(PItemHeader a, PItemHeader b);
-    // Fills items in list order and sorts them as CompareRecords would order them, from keys
-    // read once; false when the sort columns need the record-by-record comparison (items is
-    // then the caller's to refill).
-    bool SortByExtractedKeys(std::vector<PItemHeader>& items);
+    // Fills the scratch's items in list order and sorts them as CompareRecords would order
+    // them, from keys read once; false when the sort columns need the record-by-record
+    // comparison (the items are then the caller's to refill).
+    bool SortByExtractedKeys(TSortScratch& scratch);
     // The items in list order, in chunks, for bisection by a sorted append; built from the list
     // when missing or out of date.
     TSortPlaces TakeSortPlaces();
@@ -1409,6 +1412,10 @@ protected:
     Integer FRefreshIteration = 0;
     std::vector<PItemHeader> FRecordNoCache;
     TSortPlaces FSortPlaces;
+    // The sort's working arrays, kept from one sort to the next: re-sorting a large set (a
+    // title click after another) would otherwise fault in tens of megabytes of fresh pages
+    // every time. Freed with the data.
+    std::shared_ptr<TSortScratch> FSortScratch;
     // Order values wait for a full renumbering (see RepairNumberingAfterSortedInsert).
     bool FNumberingStale = false;
     String FIndexFieldNames;

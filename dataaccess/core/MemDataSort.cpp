@@ -621,12 +621,49 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places) {
     successor->Prev = item;
 }
 
+// The arrays a sort by extracted keys works in; the data keeps them between sorts.
+struct TSortScratch {
+    // One column's key of one record. The two null states are kept apart because the
+    // comparison reads them differently for its two sides: the first side is "blank" when its
+    // value cannot be read, the second side is asked for its null flag first.
+    struct TKeyCell {
+        union {
+            Int64 Int;
+            Double Float;
+            UInt64 Prefix;      // text: the first eight key bytes, big-endian, zero-padded
+            const Byte* Bytes;  // text compared where the record holds it
+        };
+        Cardinal Offset = 0;  // text: where the key bytes start in the key arena
+        Cardinal Length : 30 = 0;
+        Cardinal Blank : 1 = 0;
+        Cardinal Null : 1 = 0;
+    };
+    // A sorted element carries the first column's key in an unsigned form that orders as the
+    // column does, where it can (Keyed).
+    struct TElement {
+        UInt64 Key;
+        Cardinal Row;
+        bool Keyed;
+    };
+
+    std::vector<PItemHeader> Items;
+    std::vector<TKeyCell> Cells;
+    std::string Bytes;
+    std::vector<TElement> Order;
+    std::vector<TElement> Merge;
+};
+
 // Items are ordered by pointer and relinked; records never move. Equal keys keep the order
 // they had, so re-sorting sorted data changes nothing.
 void TMemData::SortItems() {
     if (FIndexFields.Count() == 0 || !FFirstItem) return;
-    std::vector<PItemHeader> items;
-    if (!SortByExtractedKeys(items)) {
+    // Taken out while the sort runs, so that a sort started from within this one (a
+    // comparison that re-sorts) works in arrays of its own.
+    std::shared_ptr<TSortScratch> scratch = std::move(FSortScratch);
+    if (!scratch) scratch = std::make_shared<TSortScratch>();
+    auto keep = Finally([&] { FSortScratch = std::move(scratch); });
+    std::vector<PItemHeader>& items = scratch->Items;
+    if (!SortByExtractedKeys(*scratch)) {
         items.clear();
         for (PItemHeader it = FFirstItem; it; it = it->Next) items.push_back(it);
         std::stable_sort(items.begin(), items.end(),
@@ -661,21 +698,6 @@ namespace {
 
 enum class TKeyKind : Byte { Generic, Integer, Boolean, Float, Text };
 
-// One column's key of one record. The two null states are kept apart because the comparison
-// reads them differently for its two sides: the first side is "blank" when its value cannot be
-// read, the second side is asked for its null flag first.
-struct TKeyCell {
-    union {
-        Int64 Int;
-        Double Float;
-        UInt64 Prefix;      // text: the first eight key bytes, big-endian, zero-padded
-        const Byte* Bytes;  // text compared where the record holds it
-    };
-    Cardinal Offset = 0;  // text: where the key bytes start in the key arena
-    Cardinal Length : 30 = 0;
-    Cardinal Blank : 1 = 0;
-    Cardinal Null : 1 = 0;
-};
 constexpr std::size_t KeyLengthLimit = (std::size_t(1) << 30) - 1;
 
 struct TKeyColumn {
@@ -728,6 +750,40 @@ UInt64 BigEndianPrefix(const Byte* bytes, std::size_t length) {
     return prefix;
 }
 
+// A stable merge sort in Data that merges back and forth through Work, an array the caller
+// keeps between sorts: short runs sorted by insertion, then runs merged in pairs, the left
+// element first among equal ones. Equal elements keep their order, so the result is the one
+// std::stable_sort gives, without a fresh buffer for every sort.
+template <typename T, typename Less>
+void StableSortThrough(std::vector<T>& Data, std::vector<T>& Work, Less less) {
+    const std::size_t n = Data.size();
+    constexpr std::size_t run = 16;
+    for (std::size_t lo = 0; lo < n; lo += run) {
+        const std::size_t hi = std::min(n, lo + run);
+        for (std::size_t i = lo + 1; i < hi; ++i) {
+            const T x = Data[i];
+            std::size_t j = i;
+            for (; j > lo && less(x, Data[j - 1]); --j) Data[j] = Data[j - 1];
+            Data[j] = x;
+        }
+    }
+    if (n <= run) return;
+    Work.resize(n);
+    T* from = Data.data();
+    T* to = Work.data();
+    for (std::size_t width = run; width < n; width *= 2) {
+        for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+            const std::size_t mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
+            std::size_t a = lo, b = mid, out = lo;
+            while (a < mid && b < hi) to[out++] = less(from[b], from[a]) ? from[b++] : from[a++];
+            while (a < mid) to[out++] = from[a++];
+            while (b < hi) to[out++] = from[b++];
+        }
+        std::swap(from, to);
+    }
+    if (from != Data.data()) Data.swap(Work);  // both hold n elements
+}
+
 }  // namespace
 
 // Each comparison of the generic sort reads two scattered records and, for locale text,
@@ -736,7 +792,11 @@ UInt64 BigEndianPrefix(const Byte* bytes, std::size_t length) {
 // stable sort runs over it. Every pair compares exactly as CompareRecords compares it, nulls
 // and blanks included, so the order is the one the generic sort gives. Kinds without a key
 // form are compared through CompareFields as before; calculated columns keep the generic sort.
-bool TMemData::SortByExtractedKeys(std::vector<PItemHeader>& items) {
+bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
+    using TKeyCell = TSortScratch::TKeyCell;
+    using TElement = TSortScratch::TElement;
+    std::vector<PItemHeader>& items = scratch.Items;
+    items.clear();
     std::vector<TKeyColumn> columns;
     for (Integer i = 0; i < FIndexFields.Count(); ++i) {
         TSortColumn* column = FIndexFields.Items(i);
@@ -759,15 +819,18 @@ bool TMemData::SortByExtractedKeys(std::vector<PItemHeader>& items) {
                                                                               : TCompareOptions{}));
 
     // One walk of the list reads every key of a record while its item is at hand.
-    std::vector<TKeyCell> cells;
-    std::string bytes;
+    std::vector<TKeyCell>& cells = scratch.Cells;
+    std::string& bytes = scratch.Bytes;
+    cells.clear();
+    bytes.clear();
     // Hidden records are few as a rule: the visible count sizes the arrays.
-    items.reserve(static_cast<std::size_t>(std::max(FRecordCount, 0)));
-    cells.reserve(items.capacity() * width);
+    const std::size_t expected = static_cast<std::size_t>(std::max(FRecordCount, 0));
+    items.reserve(expected);
+    cells.reserve(expected * width);
     std::size_t textBytes = 0;
     for (std::size_t c = 0; c < width; ++c)
         if (columns[c].Kind == TKeyKind::Text && !columns[c].InPlace) textBytes += collations[c] ? 48 : 24;
-    bytes.reserve(items.capacity() * textBytes);
+    bytes.reserve(expected * textBytes);
     for (PItemHeader it = FFirstItem; it; it = it->Next) {
         items.push_back(it);
         void* rec = TBlockManager::GetRecordPtr(it);
@@ -877,17 +940,12 @@ bool TMemData::SortByExtractedKeys(std::vector<PItemHeader>& items) {
         return 0;
     };
 
-    // The sorted elements carry the first column's key in an unsigned form that orders as the
-    // column does, where it can: two such keys that differ decide the comparison on their own,
-    // without reaching into the cells. Equal ones, blanks, nulls, NaN and other kinds go to the
-    // full comparison.
-    struct TElement {
-        UInt64 Key;
-        Cardinal Row;
-        bool Keyed;
-    };
+    // Two elements whose first-column keys differ are decided by those keys alone, without
+    // reaching into the cells. Equal ones, blanks, nulls, NaN and other kinds go to the full
+    // comparison.
     const TKeyColumn& lead = columns.front();
-    std::vector<TElement> order(count);
+    std::vector<TElement>& order = scratch.Order;
+    order.resize(count);
     for (std::size_t r = 0; r < count; ++r) {
         const TKeyCell& cell = cells[r * width];
         TElement& e = order[r];
@@ -914,7 +972,7 @@ bool TMemData::SortByExtractedKeys(std::vector<PItemHeader>& items) {
         }
     }
     const bool descending = lead.Column->DescendingOrder;
-    std::stable_sort(order.begin(), order.end(), [&](const TElement& a, const TElement& b) {
+    StableSortThrough(order, scratch.Merge, [&](const TElement& a, const TElement& b) {
         if (a.Keyed && b.Keyed && a.Key != b.Key) return descending ? a.Key > b.Key : a.Key < b.Key;
         return compareRows(a.Row, b.Row) < 0;
     });

@@ -204,6 +204,7 @@ void TMemData::FreeData() {
     FreeCache();
     FStringHeap->Clear();
     FBlockMan.FreeAllBlock();
+    FSortScratch.reset();
     InitData();
 }
 

@@ -243,9 +243,19 @@ bool TDataSet::GetFieldData(Integer FieldNo, void* Buffer) {
 bool TDataSet::GetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
     if (NativeFormat || !Buffer) return GetFieldData(Field, Buffer);
     Integer size = Field->DataSize();
-    std::vector<Byte> temp(static_cast<size_t>(std::max(size, 1)), 0);
-    bool result = GetFieldData(Field, temp.data());
-    if (result) DataConvert(Field, temp.data(), Buffer, false);
+    // Dates and times are converted for every value read: small values use the stack.
+    alignas(16) Byte small[64];
+    std::vector<Byte> large;
+    const size_t room = static_cast<size_t>(std::max(size, 1));
+    Byte* temp = small;
+    if (room <= sizeof small) {
+        std::memset(small, 0, room);
+    } else {
+        large.assign(room, 0);
+        temp = large.data();
+    }
+    bool result = GetFieldData(Field, temp);
+    if (result) DataConvert(Field, temp, Buffer, false);
     return result;
 }
 

@@ -47,12 +47,22 @@ void TStringField::CheckTypeSize(Integer Value) {
 }
 
 bool TStringField::GetValue(AnsiString& Value) {
-    std::vector<char> buf(static_cast<size_t>(Size()) + 1, '\0');
-    if (!GetData(buf.data())) {
+    // Texts are read for every cell shown or exported: short fields use the stack.
+    char small[256];
+    std::vector<char> large;
+    const size_t room = static_cast<size_t>(Size()) + 1;
+    char* buf = small;
+    if (room <= sizeof small) {
+        std::memset(small, 0, room);
+    } else {
+        large.assign(room, '\0');
+        buf = large.data();
+    }
+    if (!GetData(buf)) {
         Value.clear();
         return false;
     }
-    Value.assign(buf.data(), strnlen(buf.data(), static_cast<size_t>(Size())));
+    Value.assign(buf, strnlen(buf, static_cast<size_t>(Size())));
     return true;
 }
 

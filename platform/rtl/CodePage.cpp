@@ -371,24 +371,27 @@ struct SingleByteCodec {
     }
 
     AnsiString Encode(std::u16string_view text) const {
-        AnsiString out;
-        out.reserve(text.size());
+        // At most one byte a code unit: written in place, cut to length at the end (appending
+        // byte by byte cost more than the look-ups).
+        AnsiString out(text.size(), '\0');
+        std::size_t n = 0;
         for (std::size_t i = 0; i < text.size(); ++i) {
             char16_t c = text[i];
             if (c < 0x80) {
-                out.push_back(static_cast<char>(c));
+                out[n++] = static_cast<char>(c);
                 continue;
             }
             auto it = std::lower_bound(encode.begin(), encode.end(), std::make_pair(c, Byte(0)));
             if (it != encode.end() && it->first == c) {
-                out.push_back(static_cast<char>(it->second));
+                out[n++] = static_cast<char>(it->second);
             } else {
-                out.push_back('?');
+                out[n++] = '?';
                 // A surrogate pair is one character: one '?' for both halves.
                 if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
                     ++i;
             }
         }
+        out.resize(n);
         return out;
     }
 };

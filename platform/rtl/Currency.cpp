@@ -37,7 +37,9 @@ Currency::Currency(Extended value) {
     if (std::isnan(value)) throw EInvalidOp(u"Invalid floating point operation");
     // Scale in extended precision, then round to an integer in the default (to nearest,
     // halves to even) mode: the host's two steps, so 0.03125 gives 0.0312 and 0.09375 0.0938.
-    Extended scaled = std::nearbyint(value * static_cast<Extended>(Scale));
+    // rint rounds as nearbyint does; it only may raise the inexact flag, which nobody reads,
+    // and costs far less than nearbyint's saving and restoring the floating-point state.
+    Extended scaled = std::rint(value * static_cast<Extended>(Scale));
     // 2^63 is exact in extended precision; anything at or beyond it does not fit.
     constexpr Extended Limit = 9223372036854775808.0L;
     if (!(scaled < Limit && scaled >= -Limit)) RaiseOverflow();

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/FloatFormat.h"
 
 #include <cstring>
 
@@ -146,6 +147,32 @@ TEST_F(ExportTest, AnErrorKeepsTheGridRecordAndTheOldFile) {
     EXPECT_THROW(ExportGridToFile(TDBGridEhExportAsText::StaticClass(), grid, Utf8ToString(Path("no/such/x.txt")),
                                   true),
                  EFCreateError);
+}
+
+// Writers gather their bytes before the stream gets them: a large export arrives whole and in
+// order, an empty RTF document still gets its closing brace, and an error leaves in the stream
+// what was written before it.
+TEST_F(ExportTest, GatheredBytesReachTheStreamWholeAndBeforeAnError) {
+    DBGridEhGridFixture::Open(6000, 10);
+    std::string expected = "ID\tNAME\tAMOUNT";
+    for (Integer i = 1; i <= 6000; ++i)
+        expected += "\r\n" + std::to_string(i) + "\trow" + std::to_string(i) + "\t" + StringToUtf8(FloatToStr(i * 1.5));
+    ASSERT_GT(expected.size(), 100000u) << "more than the writers gather at once";
+    EXPECT_EQ(Export(TDBGridEhExportAsText::StaticClass(), true), expected);
+    const std::string rtf = Export(TDBGridEhExportAsRTF::StaticClass(), true);
+    EXPECT_EQ(rtf.substr(0, 11), "{\\rtf0\\ansi");
+    EXPECT_NE(rtf.find("row6000\\cell}"), std::string::npos);
+    EXPECT_EQ(rtf.substr(rtf.size() - 8), "\\row}\r\n}");
+    const std::string empty = Export(TDBGridEhExportAsRTF::StaticClass(), false);
+    EXPECT_EQ(empty.substr(empty.size() - 3), "\r\n}") << "nothing selected: the document closed";
+
+    grid->SetOnGetCellParams([this](TObject*, TColumnEh*, TFont*, TColor&, TGridDrawState) {
+        if (CurrentId() == 5000) throw Exception(u"refused");
+    });
+    TMemoryStream stream;
+    EXPECT_THROW(ExportGridToStream(TDBGridEhExportAsText::StaticClass(), grid, &stream, true), Exception);
+    EXPECT_EQ(std::string(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size())),
+              expected.substr(0, expected.find("\r\n5000\t") + 2));
 }
 
 // NAME as UTF-16 text, for characters beyond the ANSI code page.

@@ -3,10 +3,8 @@
 // filter-control texts.
 
 #include "controls/core/dxCore.h"
-#include "controls/editors/cxCurrencyEdit.h"
+#include "controls/editors/cxEditorsStartUp.h"
 #include "controls/editors/cxFilterControlUtils.h"
-#include "controls/editors/cxMaskEdit.h"
-#include "controls/editors/cxSpinEdit.h"
 #include "controls/editors/cxTextEditProperties.h"
 #include "tests/controls/editors/TestEditor.h"
 
@@ -159,23 +157,10 @@ TEST(cxFilterEditHelperTest, FilterPropertiesDropButtonsEventsAndReadOnly) {
 }
 
 TEST(cxFilterEditsControllerTest, RegistryFindsHelpersThroughInheritanceAndGoesWithItsLastEntry) {
-    // The text and masked editors' entries made at start-up are taken out for the test and put
-    // back after it.
-    GetFilterEditsController()->Unregister(TcxSpinEditProperties::StaticClass(), TcxFilterSpinEditHelper::StaticClass());
-    GetFilterEditsController()->Unregister(TcxCurrencyEditProperties::StaticClass(),
-                                           TcxFilterCurrencyEditHelper::StaticClass());
-    GetFilterEditsController()->Unregister(TcxMaskEditProperties::StaticClass(), TcxFilterMaskEditHelper::StaticClass());
-    GetFilterEditsController()->Unregister(TcxTextEditProperties::StaticClass(), TcxFilterTextEditHelper::StaticClass());
-    TScopeGuard restoreTextEntry([] {
-        GetFilterEditsController()->Register(TcxTextEditProperties::StaticClass(),
-                                             TcxFilterTextEditHelper::StaticClass());
-        GetFilterEditsController()->Register(TcxMaskEditProperties::StaticClass(),
-                                             TcxFilterMaskEditHelper::StaticClass());
-        GetFilterEditsController()->Register(TcxSpinEditProperties::StaticClass(),
-                                             TcxFilterSpinEditHelper::StaticClass());
-        GetFilterEditsController()->Register(TcxCurrencyEditProperties::StaticClass(),
-                                             TcxFilterCurrencyEditHelper::StaticClass());
-    });
+    // Every editor unit registers its filter helper at start-up: the units are shut down for the
+    // test, so the registry holds only the test's own entry, and started again after it.
+    cxEditorsShutDown();
+    TScopeGuard startAgain([] { cxEditorsStartUp(); });
     TcxFilterEditsController* controller = GetFilterEditsController();
     controller->Register(TOtherTestEditProperties::StaticClass(), TTestFilterEditHelper::StaticClass());
     EXPECT_EQ(controller->FindHelper(TOtherTestEditProperties::StaticClass()), TTestFilterEditHelper::StaticClass());

@@ -52,6 +52,7 @@ protected:
     }
 
     TScopedFormatSettings locale{u"es-ES"};
+    std::vector<HBITMAP> shots;
 };
 
 // ---- Keys and wheel
@@ -524,6 +525,27 @@ TEST_F(cxSpinEditTest, AnIntegerEditorTakesTheExponentCharacterButNotItsText) {
     EXPECT_EQ(edit->Value().AsInt64(), 8);
 }
 
+// Validation turns an empty text into 0 clamped to the bounds, so leaving an emptied editor
+// shows and stores the nearest bound; a null edit value set from outside reads the same.
+TEST_F(cxSpinEditTest, AnEmptiedEditorTakesTheNearestBoundOnLeaving) {
+    TcxSpinEdit* edit = AddSpin(10, 1, 12);
+    TcxSpinEdit* other = AddSpin(40);
+    edit->SetValue(Variant(Int64(6)));
+    ShowForm();
+    Focus(edit);
+    edit->SelectAll();
+    Stroke(VK_DELETE);
+    ASSERT_EQ(edit->Text(), String());
+    EXPECT_EQ(edit->Value().AsInt64(), 1) << "an empty text reads as 0 clamped";
+    Focus(other);
+    EXPECT_EQ(edit->Text(), String(u"1"));
+    EXPECT_EQ(edit->EditValue().AsInt64(), 1);
+    EXPECT_TRUE(reported.empty());
+    edit->SetEditValue(Null());
+    EXPECT_EQ(edit->Value().AsInt64(), 1);
+    EXPECT_EQ(VarType(edit->Value()), varInt64);
+}
+
 // ---- The application's month editors
 
 TEST_F(cxSpinEditTest, TheMonthEditorsStepWithinOneToTwelve) {
@@ -626,6 +648,62 @@ TEST_F(cxSpinEditTest, SpinButtonsAsDrawn) {
     DeleteObject(shot);
     InjectKey(VK_DOWN, false);
     Pump();
+}
+
+// The flat styles frame each button by the sides it shares with its neighbours; the held
+// key shows its button pressed.
+TEST_F(cxSpinEditTest, FlatStyleSpinButtonsAsDrawn) {
+    struct Cell {
+        TcxEditButtonStyle style;
+        TcxSpinEditButtonsPosition position;
+        bool fast;
+    };
+    const Cell cells[] = {{btsHotFlat, sbpVert, false},       {btsHotFlat, sbpHorzRight, true},
+                          {btsUltraFlat, sbpVert, true},       {btsUltraFlat, sbpHorzLeftRight, true},
+                          {btsHotFlat, sbpVert, false},        {btsUltraFlat, sbpHorzRight, false}};
+    std::vector<TcxSpinEdit*> edits;
+    Integer top = 8;
+    for (const Cell& cell : cells) {
+        TcxSpinEdit* edit = AddSpin(top);
+        edit->Style()->SetButtonStyle(cell.style);
+        edit->Properties()->SpinButtons()->SetPosition(cell.position);
+        edit->Properties()->SpinButtons()->SetShowFastButtons(cell.fast);
+        edit->SetValue(Variant(7));
+        edits.push_back(edit);
+        top += 30;
+    }
+    form->SetBounds(100, 100, 220, top + 4);
+    ShowForm();
+    InjectMouseMove(TPoint{0, 0});
+    Pump();
+    // Hot-flat pressed (the fifth) and ultra-flat pressed with an outer border (the last).
+    for (TcxSpinEdit* pressed : {edits[4], edits[5]}) {
+        Focus(pressed);
+        InjectKey(VK_UP, true);
+        Pump();
+        ASSERT_EQ(pressed->PressedState(), epsUp);
+        if (pressed == edits[4]) {
+            // Keep the hot-flat button's look while the other key is held: draw it now.
+            form->Repaint();
+            Pump();
+            shots.push_back(CaptureWindow(form->Handle()));
+        }
+        InjectKey(VK_UP, false);
+        Pump();
+    }
+    ASSERT_EQ(shots.size(), 1u);
+    Focus(edits[5]);
+    InjectKey(VK_UP, true);
+    Pump();
+    form->Repaint();
+    Pump();
+    HBITMAP shot = CaptureWindow(form->Handle());
+    EXPECT_TRUE(MatchesReference(shots.front(), "controls/editors/references/spin-buttons-hotflat-pressed.png"));
+    EXPECT_TRUE(MatchesReference(shot, "controls/editors/references/spin-buttons-flat.png"));
+    InjectKey(VK_UP, false);
+    Pump();
+    DeleteObject(shot);
+    for (HBITMAP s : shots) DeleteObject(s);
 }
 
 }  // namespace

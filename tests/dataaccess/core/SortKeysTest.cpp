@@ -141,6 +141,34 @@ TEST_P(SortKeys, SortGivesTheOrderOfTheRecordComparison) {
     }
 }
 
+// One set sorted again and again while it shrinks (to a handful of records and to none), grows
+// and changes its sort columns: what one sort leaves behind must not show in the next.
+TEST_P(SortKeys, RepeatedSortsOfAChangingSetKeepTheReferenceOrder) {
+    auto data = MakeSet(GetParam());
+    AppendRandom(*data, 1500, 7);
+    std::mt19937 rng(13);
+    Integer nextId = 1501;
+    const Integer sizes[] = {900, 12, 2500, 0, 17, 3000, 700, 16, 1};
+    for (std::size_t step = 0; step < std::size(sizes); ++step) {
+        const char16_t* index = Indexes[(step * 5) % std::size(Indexes)];
+        SCOPED_TRACE(testing::Message() << "step " << step << " " << StringToUtf8(index));
+        while (data->RecordCount() > sizes[step]) {
+            data->SetRecordNo(1 + static_cast<Integer>(rng() % static_cast<unsigned>(data->RecordCount())));
+            data->DeleteRecord();
+        }
+        while (data->RecordCount() < sizes[step]) {
+            TRecBuf rec(*data);
+            FillRandom(*data, rec, nextId++, rng);
+            rec.AppendTo(*data);
+        }
+        const std::vector<PItemHeader> before = ListOrder(*data);
+        data->SetIndexFieldNames(u"");
+        data->SetIndexFieldNames(index);
+        ASSERT_EQ(ListOrder(*data), ReferenceOrder(*data, before));
+        ExpectNumbered(*data);
+    }
+}
+
 TEST_P(SortKeys, SortedAppendsLandWhereAStableSortPutsThem) {
     for (const char16_t* index : Indexes) {
         SCOPED_TRACE(testing::Message() << StringToUtf8(index));
