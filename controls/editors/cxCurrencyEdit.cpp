@@ -151,7 +151,9 @@ bool TcxCustomCurrencyEditProperties::EditFormatResolves(TcxCustomEdit* AEdit) {
 void TcxCustomCurrencyEditProperties::DoPrepareDisplayValue(const Variant& AEditValue, Variant& ADisplayValue,
                                                             bool AEditFocused) {
     Variant value = AEditValue;
-    if (!AEditFocused && !FNullable && (VarIsNull(value) || (VarIsStr(value) && VarToStr(value).empty())))
+    // An unassigned value is as empty as a null one.
+    if (!AEditFocused && !FNullable &&
+        (VarIsNull(value) || VarIsEmpty(value) || (VarIsStr(value) && VarToStr(value).empty())))
         value = Variant(0);
     try {
         TcxCustomTextEditProperties::DoPrepareDisplayValue(value, ADisplayValue, AEditFocused);
