@@ -37,13 +37,15 @@ bool WriteFileAtomically(const std::string& file, const std::string& content) {
     return true;
 }
 
-// A value as a line stores it: in quotes when reading would otherwise trim its blanks or
-// take its own quotes off.
-String StoredValue(const String& value) {
-    if (value.empty()) return value;
+// A key's line as it stores its value: the value in quotes when reading would otherwise trim
+// its blanks, take its own quotes off, or, for a name starting with "[" and a value ending with
+// "]", read the whole line as a section header.
+String StoredLine(const String& name, const String& value) {
+    if (value.empty()) return name + u"=";
     const bool blankEdge = value.front() <= u' ' || value.back() <= u' ';  // what Trim takes off
     const bool quoted = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front();
-    return blankEdge || quoted ? u"\"" + value + u"\"" : value;
+    const bool readsAsSection = name.front() == u'[' && value.back() == u']';
+    return name + u"=" + (blankEdge || quoted || readsAsSection ? u"\"" + value + u"\"" : value);
 }
 
 }  // namespace
@@ -156,7 +158,7 @@ void TMemIniFile::GetStrings(TStrings* List) {
     List->Clear();
     for (const auto& section : sections_) {
         List->Add(u"[" + section.name + u"]");
-        for (const auto& e : section.entries) List->Add(e.name.empty() ? e.value : e.name + u"=" + StoredValue(e.value));
+        for (const auto& e : section.entries) List->Add(e.name.empty() ? e.value : StoredLine(e.name, e.value));
         List->Add(u"");
     }
 }

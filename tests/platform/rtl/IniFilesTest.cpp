@@ -80,13 +80,14 @@ TEST_F(IniFilesTest, WrittenLinesReadBackTheSame) {
     ini.WriteString(u"S", u"pad", u"  two blanks  ");
     ini.WriteString(u"S", u"quotes", u"'x'");
     ini.WriteString(u"S", u"plain", u"a \"b\" c");
+    ini.WriteString(u"S", u"[bracket", u"closed]");  // must not come back as a section
     ini.UpdateFile();
     TMemIniFile back(name);
     TStringList keys;
     back.ReadSection(u"S", &keys);
-    EXPECT_EQ(keys.CommaText(), u"q,pad,quotes,plain") << "a line without a key stays one";
+    EXPECT_EQ(keys.CommaText(), u"q,pad,quotes,plain,[bracket") << "a line without a key stays one";
     EXPECT_EQ(back.ReadString(u"S", u"a", u"none"), u"none");
-    for (const char16_t* key : {u"q", u"pad", u"quotes", u"plain"})
+    for (const char16_t* key : {u"q", u"pad", u"quotes", u"plain", u"[bracket"})
         EXPECT_EQ(back.ReadString(u"S", key, u""), ini.ReadString(u"S", key, u"?")) << StringToUtf8(key);
     EXPECT_EQ(back.ReadString(u"S", u"q", u""), u"\"x\"");
     TStringList first, second;
