@@ -117,10 +117,14 @@ void TOraParam::CreateValueObject() {
 
 void TOraParam::SetDataType(TFieldType Value) {
     if (Value == DataType()) return;
+    // An array's element objects are of the old type: they go with it (the host's type change
+    // drops the array they hang on), and the new type makes its own.
+    if (IsArrayValue()) ReleaseElementObjects(1);
     const bool national = National();
     FNational = false;
     TDAParam::SetDataType(Value);
     if (national) SetNational(true);
+    if (IsArrayValue()) CreateElementObjects();
 }
 
 Integer TOraParam::Size() const {

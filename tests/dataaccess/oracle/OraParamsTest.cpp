@@ -339,6 +339,18 @@ TEST(OraParamsData, ValuesShorterThanTheirTypeAreRefused) {
     }
 }
 
+// A parameter made an array of value objects and then read again under another type: the
+// objects of the first type were left behind (found by fuzzing; the leak checker fails the run).
+TEST(OraParamsData, AnArrayReadAgainUnderAnotherTypeLeavesNoObjects) {
+    const unsigned char data[] = {0x02, 0x01, 0x04, 0x04, 0x1a, 0x41, 0x00, 0x00, 0x1f, 0x00, 0x00, 0x00,
+                                  0x00, 0x00, 0x41, 0x08, 0x00, 0x00, 0x00, 0x01, 0x41, 0x08, 0x00};
+    auto params = ParamsOf({u"A", u"NAME", u"N"});
+    TMemoryStream stream;
+    stream.Write(data, sizeof data);
+    stream.SetPosition(0);
+    EXPECT_THROW(params->ReadBinaryData(&stream), Exception);
+}
+
 // --- Value objects (they need the client library) ---
 
 class OraParamObjectTest : public OraClientTest {
