@@ -1,12 +1,15 @@
 #include "controls/editors/cxEditorsStartUp.h"
 
+#include "controls/editors/cxButtonEdit.h"
 #include "controls/editors/cxCheckBox.h"
 #include "controls/editors/cxContainer.h"
 #include "controls/editors/cxDataStorage.h"
 #include "controls/editors/cxEdit.h"
 #include "controls/editors/cxEditConsts.h"
+#include "controls/editors/cxExtEditConsts.h"
 #include "controls/editors/cxFilterConsts.h"
 #include "controls/editors/cxFilterControlUtils.h"
+#include "controls/editors/cxLabel.h"
 #include "controls/editors/cxListBox.h"
 #include "controls/editors/cxMaskEdit.h"
 #include "controls/editors/cxTextEdit.h"
@@ -27,6 +30,7 @@ void cxEditorsStartUp() {
     cxEditConstsInitialization();
     cxEditInitialization();
     cxFilterConstsInitialization();
+    cxExtEditConstsInitialization();
     cxFilterControlUtilsInitialization();
     dxCustomHintInitialization();
     cxTextEditPropertiesInitialization();
@@ -34,11 +38,15 @@ void cxEditorsStartUp() {
     cxTextEditInitialization();
     cxMaskEditInitialization();
     cxCheckBoxInitialization();
+    cxButtonEditInitialization();
+    cxLabelInitialization();
 }
 
 void cxEditorsShutDown() {
     if (!editorsStarted) return;
     editorsStarted = false;
+    cxLabelFinalization();
+    cxButtonEditFinalization();
     cxCheckBoxFinalization();
     cxMaskEditFinalization();
     cxTextEditFinalization();
@@ -46,6 +54,7 @@ void cxEditorsShutDown() {
     cxTextEditPropertiesFinalization();
     dxCustomHintFinalization();
     cxFilterControlUtilsFinalization();
+    cxExtEditConstsFinalization();
     cxFilterConstsFinalization();
     cxEditFinalization();
     cxEditConstsFinalization();

@@ -510,6 +510,84 @@ TGlyph TFontInstance::Render(char32_t ch) {
     return g;
 }
 
+namespace {
+
+// Collects the contours of an outline, curves cut into straight pieces.
+struct TOutlineSink {
+    TGlyphOutline contours;
+    TOutlinePoint last;
+    // Enough pieces that a curve of glyph size looks round at screen sizes.
+    static constexpr int Pieces = 8;
+
+    static TOutlinePoint At(const FT_Vector* p) { return {p->x / 64.0, -p->y / 64.0}; }
+    static TOutlineSink& Of(void* user) { return *static_cast<TOutlineSink*>(user); }
+    void Add(TOutlinePoint p) {
+        contours.back().push_back(p);
+        last = p;
+    }
+    static int MoveTo(const FT_Vector* to, void* user) {
+        TOutlineSink& sink = Of(user);
+        sink.contours.emplace_back();
+        sink.Add(At(to));
+        return 0;
+    }
+    static int LineTo(const FT_Vector* to, void* user) {
+        TOutlineSink& sink = Of(user);
+        if (sink.contours.empty()) return 1;
+        sink.Add(At(to));
+        return 0;
+    }
+    static int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+        TOutlineSink& sink = Of(user);
+        if (sink.contours.empty()) return 1;
+        const TOutlinePoint p0 = sink.last, p1 = At(control), p2 = At(to);
+        for (int i = 1; i <= Pieces; ++i) {
+            const double t = double(i) / Pieces, s = 1 - t;
+            sink.Add({s * s * p0.u + 2 * s * t * p1.u + t * t * p2.u, s * s * p0.v + 2 * s * t * p1.v + t * t * p2.v});
+        }
+        return 0;
+    }
+    static int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user) {
+        TOutlineSink& sink = Of(user);
+        if (sink.contours.empty()) return 1;
+        const TOutlinePoint p0 = sink.last, p1 = At(control1), p2 = At(control2), p3 = At(to);
+        for (int i = 1; i <= Pieces; ++i) {
+            const double t = double(i) / Pieces, s = 1 - t;
+            const double a = s * s * s, b = 3 * s * s * t, c = 3 * s * t * t, d = t * t * t;
+            sink.Add({a * p0.u + b * p1.u + c * p2.u + d * p3.u, a * p0.v + b * p1.v + c * p2.v + d * p3.v});
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+TGlyphOutline TFontInstance::Outline(char32_t ch) {
+    if (ch < 0x20 || ch == 0x7F) return {};
+    std::lock_guard guard(lock_);
+    FT_Face face = ft_->face;
+    FT_UInt index = FT_Get_Char_Index(face, ch);
+    FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | (mono_ ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+    if (FT_Load_Glyph(face, index, flags) != 0) return {};
+    FT_GlyphSlot slot = face->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return {};
+    if (face_->synthBold)
+        FT_Outline_EmboldenXY(&slot->outline, std::max<FT_Pos>((static_cast<FT_Pos>(yppem_) << 6) / 24, 32), 0);
+    if (face_->synthItalic) {
+        FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};
+        FT_Outline_Transform(&slot->outline, &shear);
+    }
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = &TOutlineSink::MoveTo;
+    funcs.line_to = &TOutlineSink::LineTo;
+    funcs.conic_to = &TOutlineSink::ConicTo;
+    funcs.cubic_to = &TOutlineSink::CubicTo;
+    TOutlineSink sink;
+    if (FT_Outline_Decompose(&slot->outline, &funcs, &sink) != 0) return {};
+    std::erase_if(sink.contours, [](const auto& contour) { return contour.size() < 3; });
+    return std::move(sink.contours);
+}
+
 std::shared_ptr<TFontInstance> Realize(const LOGFONT& lf) {
     std::string key = std::to_string(lf.lfHeight) + ',' + std::to_string(lf.lfWidth) + ',' +
                       std::to_string(lf.lfEscapement % 3600) + ',' + std::to_string(NormalWeight(lf.lfWeight)) + ',' +

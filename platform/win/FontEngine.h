@@ -20,6 +20,14 @@ struct TGlyph {
     std::vector<Byte> coverage;
 };
 
+// A glyph's outline for paths: closed contours of points in device pixels, u along the
+// baseline from the pen position and v downwards, before any turn of the font; curves are
+// flattened into short lines.
+struct TOutlinePoint {
+    double u = 0, v = 0;
+};
+using TGlyphOutline = std::vector<std::vector<TOutlinePoint>>;
+
 struct TFaceData;
 
 // One face at one size and angle. Metrics are in device pixels.
@@ -55,6 +63,9 @@ public:
     // and no pixels; a character the face lacks shows the face's missing-glyph shape.
     const TGlyph& Glyph(char32_t ch);
     int Advance(char32_t ch) { return Glyph(ch).advance; }
+    // The contours of a code point's glyph (none for control characters, blanks and faces
+    // without outlines), shaped as Glyph renders it.
+    TGlyphOutline Outline(char32_t ch);
     // Outline metrics for GetOutlineTextMetrics (names excluded).
     void OutlineMetrics(OUTLINETEXTMETRIC& otm) const;
     String StyleName() const;

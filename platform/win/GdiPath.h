@@ -1,7 +1,8 @@
 #pragma once
 // Paths: between BeginPath and EndPath the line and shape calls (MoveToEx, LineTo, Polyline,
 // PolyPolyline, Polygon, PolyPolygon, Rectangle, RoundRect, Ellipse, Arc, ArcTo, Pie, Chord,
-// PolyBezier) record figures instead of drawing; the closed path is then filled, stroked,
+// PolyBezier) and text output (TextOut, ExtTextOut, DrawText: the outlines of the glyphs)
+// record figures instead of drawing; the closed path is then filled, stroked,
 // widened or turned into a region. Paths live in device coordinates, as regions do.
 
 #include "platform/win/Gdi.h"

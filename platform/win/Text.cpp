@@ -239,6 +239,23 @@ LONG DrawRun(TTextContext& c, const TTextRun& run) {
     TPlacer place{c, clips, ref.X + u0 * font.Cos() + v0 * font.Sin(), ref.Y - u0 * font.Sin() + v0 * font.Cos(),
                   font.Cos(), font.Sin()};
 
+    // Text output while a path is open adds the glyphs' outlines to the path and draws nothing.
+    if (RecordingPath(c.target)) {
+        for (int i = 0; i < n;) {
+            int units;
+            char32_t ch = CodePointAt(run.text, n, i, units);
+            const double u = static_cast<double>(pos[static_cast<std::size_t>(i)]);
+            for (const auto& contour : font.Outline(ch)) {
+                std::vector<TPointF> points;
+                points.reserve(contour.size());
+                for (const TOutlinePoint& p : contour)
+                    points.push_back({place.X(u + p.u, p.v), place.Y(u + p.u, p.v)});
+                PathAddFigure(*c.target.dc, std::move(points), true);
+            }
+            i += units;
+        }
+        return c.LogicalX(total);
+    }
     const TDCState& state = c.target.dc->State;
     DWORD textColor = ToPixel(state.textColor), bkColor = ToPixel(state.bkColor);
     if (run.opaqueRect) FillArea(c.target, c.target.Device(*run.opaqueRect), bkColor, R2_COPYPEN);

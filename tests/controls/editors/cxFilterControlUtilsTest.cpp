@@ -4,6 +4,7 @@
 
 #include "controls/core/dxCore.h"
 #include "controls/editors/cxFilterControlUtils.h"
+#include "controls/editors/cxLabel.h"
 #include "controls/editors/cxMaskEdit.h"
 #include "controls/editors/cxTextEditProperties.h"
 #include "tests/controls/editors/TestEditor.h"
@@ -157,8 +158,9 @@ TEST(cxFilterEditHelperTest, FilterPropertiesDropButtonsEventsAndReadOnly) {
 }
 
 TEST(cxFilterEditsControllerTest, RegistryFindsHelpersThroughInheritanceAndGoesWithItsLastEntry) {
-    // The text and masked editors' entries made at start-up are taken out for the test and put
-    // back after it.
+    // The text, masked editor's and label's entries made at start-up are taken out for the test
+    // and put back after it.
+    GetFilterEditsController()->Unregister(TcxLabelProperties::StaticClass(), TcxFilterTextEditHelper::StaticClass());
     GetFilterEditsController()->Unregister(TcxMaskEditProperties::StaticClass(), TcxFilterMaskEditHelper::StaticClass());
     GetFilterEditsController()->Unregister(TcxTextEditProperties::StaticClass(), TcxFilterTextEditHelper::StaticClass());
     TScopeGuard restoreTextEntry([] {
@@ -166,6 +168,8 @@ TEST(cxFilterEditsControllerTest, RegistryFindsHelpersThroughInheritanceAndGoesW
                                              TcxFilterTextEditHelper::StaticClass());
         GetFilterEditsController()->Register(TcxMaskEditProperties::StaticClass(),
                                              TcxFilterMaskEditHelper::StaticClass());
+        GetFilterEditsController()->Register(TcxLabelProperties::StaticClass(),
+                                             TcxFilterTextEditHelper::StaticClass());
     });
     TcxFilterEditsController* controller = GetFilterEditsController();
     controller->Register(TOtherTestEditProperties::StaticClass(), TTestFilterEditHelper::StaticClass());
