@@ -199,7 +199,7 @@ TEST_F(TreeViewTest, TypedLettersSelectTheRowWhoseLabelStartsWithThem) {
         {"b", 2000, "Beta"},       // after a pause: a new text, from the next row on, wrapping
         {"bb", 100, "bridge"},     // the same letter again steps on
         {"x", 2000, "bridge"},     // nothing matches: the selection stays
-        {"\r", 2000, "bridge"},   // control characters are not looked for
+        {"\r", 2000, "bridge"},    // control characters are not looked for
     };
     for (const auto& step : steps) EXPECT_EQ(step.selected, type(step.typed, step.pause)) << step.typed;
     now += 100;
