@@ -176,6 +176,14 @@ void TcxBaseInnerTreeView::WndProc(TMessage& Message) {
         case WM_GESTURENOTIFY:
             Message.Result = DefWindowProc(Handle(), Message.Msg, Message.WParam, Message.LParam);
             return;
+        case CM_WANTSPECIALKEY:
+            // While a label is edited Enter and Escape end the edit: a dialog's default or
+            // cancel button only gets them afterwards.
+            if ((Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE) && HandleAllocated() && IsEditing()) {
+                Message.Result = 1;
+                return;
+            }
+            break;
         case WM_SETFOCUS:
         case WM_KILLFOCUS: {
             const bool fromContainer = Message.Msg == WM_SETFOCUS && FContainer && FContainer->HandleAllocated() &&

@@ -3,6 +3,8 @@
 
 #include "platform/win/TreeViewInternal.h"
 
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/Threads.h"
 #include "platform/win/Edit.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
@@ -461,7 +463,41 @@ void OnTreeKeyDown(TTreeState& t, WPARAM key) {
         break;
     default: break;
     }
+    if (key >= VK_PRIOR && key <= VK_DOWN) t.search.clear();  // a key that moves ends the typed text
     if (target && Select(t, target, TVC_BYKEYBOARD)) EnsureTreeItemVisible(t, target);
+}
+
+// How long typed letters keep adding to the text looked for, in milliseconds.
+constexpr Cardinal TreeSearchPause = 1000;
+
+bool StartsWithText(const String& text, const String& prefix) {
+    return text.size() >= prefix.size() && AnsiCompareText(text.substr(0, prefix.size()), prefix) == 0;
+}
+
+// Typed letters select the next row whose label starts with what was typed within a second;
+// one letter typed again and again steps through the rows starting with it.
+void OnTreeChar(TTreeState& t, WPARAM ch) {
+    if (ch < 0x20 || ch == 0x7F) return;
+    const Cardinal now = GetTickCount();
+    if (t.search.empty() || now - t.searchTime > TreeSearchPause) t.search.clear();
+    t.searchTime = now;
+    t.search.push_back(static_cast<Char>(ch));
+    auto rows = VisibleRows(t);
+    if (rows.empty()) return;
+    auto it = std::find(rows.begin(), rows.end(), t.selected);
+    const std::size_t current = it == rows.end() ? 0 : static_cast<std::size_t>(it - rows.begin());
+    const bool repeated = std::all_of(t.search.begin(), t.search.end(), [&](Char c) { return c == t.search.front(); });
+    auto find = [&](const String& prefix, std::size_t from) -> TItemId {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            TTreeItem* item = t.Find(rows[(from + i) % rows.size()]);
+            if (item && StartsWithText(DisplayText(t, *item), prefix)) return item->id;
+        }
+        return 0;
+    };
+    // A longer text may still match the row it already selected; a first letter moves on.
+    TItemId target = find(t.search, t.search.size() == 1 ? current + 1 : current);
+    if (!target && repeated) target = find(t.search.substr(0, 1), current + 1);
+    if (target && target != t.selected && Select(t, target, TVC_BYKEYBOARD)) EnsureTreeItemVisible(t, target);
 }
 
 LRESULT HandleTreeMessage(TTreeState& t, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
@@ -625,6 +661,7 @@ LRESULT HandleTreeMessage(TTreeState& t, UINT msg, WPARAM wParam, LPARAM lParam,
         if (reinterpret_cast<HWND>(lParam) != t.hwnd) t.pressed = 0;
         return 0;
     case WM_KEYDOWN: OnTreeKeyDown(t, wParam); return 0;
+    case WM_CHAR: OnTreeChar(t, wParam); return 0;
     default: handled = false; return 0;
     }
 }

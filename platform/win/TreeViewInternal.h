@@ -43,6 +43,9 @@ struct TTreeState {
     TItemId pressed = 0;
     TPoint pressPoint;
     bool rightPress = false;
+    // Typed letters: the text typed so far and when its last character came.
+    String search;
+    Cardinal searchTime = 0;
 
     TTreeItem* Find(HTREEITEM h) {
         auto it = items.find(reinterpret_cast<TItemId>(h));

@@ -279,7 +279,8 @@ TEST_F(BackgroundFetchTest, TheRestArriveThroughTheThreadOnePerIdle) {
             for (Integer i = 0; i < producer.Items()->Count(); i += 97) (void)producer.Item(i)->IconIndex();
             producer.UnlockRead();
         }
-        if (takenPerIdle.back() == 0 && QueuesEmptyWithNothingInHand()) break;  // a lost item ends the wait
+        // A lost item ends the wait; a round that handled a message instead of going idle took nothing.
+        if (!takenPerIdle.empty() && takenPerIdle.back() == 0 && QueuesEmptyWithNothingInHand()) break;
     }
     EXPECT_EQ(ShellTreeManyFiles, processed);
     EXPECT_EQ(ShellTreeManyFiles - 10, producer.fetched.load());

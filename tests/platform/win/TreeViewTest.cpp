@@ -1,6 +1,7 @@
 #include "platform/win/TreeView.h"
 
 #include "../../support/ReferenceImage.h"
+#include "platform/rtl/Threads.h"
 #include "platform/win/Edit.h"
 #include "platform/win/Font.h"
 #include "platform/win/Windows.h"
@@ -173,6 +174,41 @@ TEST_F(TreeViewTest, MessagesGiveTheirNotificationsInOrderAndVetoesHold) {
     }
     EXPECT_EQ(root, Next(TVGN_CARET));
     EXPECT_EQ(1, SendMessage(tree_, TVM_GETCOUNT, 0, 0));
+}
+
+// Typed letters select by label: what is typed within a second is one text looked for from the
+// selection on, a letter typed again and again steps through the rows starting with it, and a
+// pause or a moving key starts a new text.
+TEST_F(TreeViewTest, TypedLettersSelectTheRowWhoseLabelStartsWithThem) {
+    UInt64 now = 1000;
+    SetTickCountSource([&now] { return now; });
+    Tree(0);
+    for (const Char* text : {u"alpha", u"Beta", u"bravo", u"bridge", u"charlie"}) Insert(TVI_ROOT, text);
+    auto type = [this, &now](const char* AText, UInt64 APause) {
+        now += APause;
+        for (const char* c = AText; *c; ++c) SendMessage(tree_, WM_CHAR, static_cast<WPARAM>(*c), 0);
+        return TextOf(Next(TVGN_CARET));
+    };
+    const struct {
+        const char* typed;
+        UInt64 pause;
+        const char* selected;
+    } steps[] = {
+        {"br", 0, "bravo"},        // case does not matter; "Beta" does not start with "br"
+        {"i", 100, "bridge"},      // "bri" goes on from the selection
+        {"b", 2000, "Beta"},       // after a pause: a new text, from the next row on, wrapping
+        {"bb", 100, "bridge"},     // the same letter again steps on
+        {"x", 2000, "bridge"},     // nothing matches: the selection stays
+        {"\r", 2000, "bridge"},    // control characters are not looked for
+    };
+    for (const auto& step : steps) EXPECT_EQ(step.selected, type(step.typed, step.pause)) << step.typed;
+    now += 100;
+    SendMessage(tree_, WM_CHAR, 'a', 0);
+    EXPECT_EQ("alpha", TextOf(Next(TVGN_CARET)));
+    SendMessage(tree_, WM_KEYDOWN, VK_DOWN, 0);  // a move ends the text: "c" is a new one
+    SendMessage(tree_, WM_CHAR, 'c', 0);
+    EXPECT_EQ("charlie", TextOf(Next(TVGN_CARET)));
+    SetTickCountSource(nullptr);
 }
 
 TEST_F(TreeViewTest, LabelEditsCommitWhenTheParentAgreesAndCancelWithEscape) {

@@ -1,0 +1,55 @@
+#include "controls/shell/cxShellBrowserDialog.h"
+
+#include "platform/rtl/Types.h"
+
+TcxCustomShellBrowserDialog::TcxCustomShellBrowserDialog(TComponent* AOwner)
+    : TComponent(AOwner),
+      FShellOptions(std::make_unique<TcxDlgShellOptions>()),
+      FRoot(std::make_unique<TcxDlgShellRoot>()),
+      FLookAndFeel(std::make_unique<TcxLookAndFeel>(this)) {}
+
+TcxCustomShellBrowserDialog::~TcxCustomShellBrowserDialog() = default;
+
+TcxShellBrowserDlg* TcxCustomShellBrowserDialog::CreateDialog() { return new TcxShellBrowserDlg(Application); }
+
+bool TcxCustomShellBrowserDialog::Execute() {
+    const TCursor savedCursor = Screen->Cursor();
+    Screen->SetCursor(crHourGlass);
+    auto done = Finally([&] {
+        delete FDlg;
+        FDlg = nullptr;
+        Screen->SetCursor(savedCursor);
+    });
+    FDlg = CreateDialog();
+    if (!FTitle.empty()) FDlg->SetDlgCaption(FTitle);
+    if (!FFolderCaption.empty()) FDlg->SetDlgFolderLabelCaption(FFolderCaption);
+
+    TcxShellTreeViewOptions* options = FDlg->DlgOptions();
+    options->SetShowFolders(FShellOptions->ShowFolders());
+    options->SetShowToolTip(FShellOptions->ShowToolTip());
+    options->SetTrackShellChanges(FShellOptions->TrackShellChanges());
+    options->SetContextMenus(FShellOptions->ContextMenus());
+    options->SetShowNonFolders(FShellOptions->ShowNonFolders());
+    options->SetShowHidden(FShellOptions->ShowHidden());
+
+    FDlg->DlgRoot()->SetBrowseFolder(FRoot->BrowseFolder());
+    FDlg->DlgRoot()->SetCustomPath(FRoot->CustomPath());
+
+    FDlg->SetDlgShowButtons(FShButtons);
+    FDlg->SetDlgShowInfoTips(FShInfoTips);
+    FDlg->SetDlgShowLines(FShShowLines);
+    FDlg->SetDlgShowRoot(FShShowRoot);
+    FDlg->SetDlgFolder(FPath);
+    FDlg->LookAndFeel()->SetMasterLookAndFeel(FLookAndFeel.get());
+
+    // The slow part (the root resolved) is done: the user gets the pointer back in the window.
+    Screen->SetCursor(savedCursor);
+    if (FDlg->ShowModal() != mrOk) return false;
+    // A folder without a file-system path (the desktop, a virtual folder) gives the caller
+    // nothing to write to: OK is disabled for it, and should the window close with OK
+    // anyway the chosen path is kept.
+    const String chosen = FDlg->DlgFolder();
+    if (chosen.empty()) return false;
+    FPath = chosen;
+    return true;
+}
