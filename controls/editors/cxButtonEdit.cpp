@@ -76,13 +76,6 @@ using TMaskProperties = TcxCustomMaskEditProperties;
 using TTextProperties = TcxCustomTextEditProperties;
 using TEditProperties = TcxCustomEditProperties;
 
-template <typename F>
-TPropInfo StoredWhen(TPropInfo AProp, F AStored) {
-    AProp.NoDefault();
-    AProp.StoredFunc = [AStored](TObject* AObject) { return AStored(QvPropTarget<TButtonProperties>(AObject)); };
-    return AProp;
-}
-
 // The masked editor's list without AlwaysShowBlanksAndLiterals, with the button settings; the
 // text settings come before the mask, and the mask before MaxLength, so that a stored length
 // meets the mask that cancels it. HideCursor comes before ViewStyle, which sets it again.
@@ -110,9 +103,9 @@ TPropInfo StoredWhen(TPropInfo AProp, F AStored) {
          .Default(false),
      PublishedProperty(u"MaskKind", &TMaskProperties::MaskKind, &TMaskProperties::SetMaskKind).Default(emkStandard),
      PublishedProperty(u"Nullstring", &TTextProperties::Nullstring, &TTextProperties::SetNullstring),
-     StoredWhen(PublishedProperty(u"EditMask", &TMaskProperties::StoredEditMask, &TMaskProperties::SetEditMask),
+     StoredWhen<TButtonProperties>(PublishedProperty(u"EditMask", &TMaskProperties::StoredEditMask, &TMaskProperties::SetEditMask),
                 [](TButtonProperties* P) { return P->IsEditMaskStored(); }),
-     StoredWhen(PublishedProperty(u"MaxLength", &TTextProperties::MaxLength, &TTextProperties::SetMaxLength),
+     StoredWhen<TButtonProperties>(PublishedProperty(u"MaxLength", &TTextProperties::MaxLength, &TTextProperties::SetMaxLength),
                 [](TButtonProperties* P) { return P->IsMaxLengthStored(); }),
      PublishedProperty(u"OEMConvert", &TTextProperties::OEMConvert, &TTextProperties::SetOEMConvert).Default(false),
      PublishedProperty(u"PasswordChar", &TTextProperties::PasswordChar, &TTextProperties::SetPasswordChar).Default(0),

@@ -278,13 +278,6 @@ namespace {
 
 using TCheckProperties = TcxCustomCheckBoxProperties;
 
-template <typename F>
-TPropInfo CheckStoredWhen(TPropInfo AProp, F AStored) {
-    AProp.NoDefault();
-    AProp.StoredFunc = [AStored](TObject* AObject) { return AStored(QvPropTarget<TCheckProperties>(AObject)); };
-    return AProp;
-}
-
 [[maybe_unused]] const bool captionItemPublished = PublishProperties(
     TcxCaptionItem::StaticClass(),
     {PublishedProperty(u"Caption", &TcxCaptionItem::Caption, &TcxCaptionItem::SetCaption),
@@ -292,18 +285,18 @@ TPropInfo CheckStoredWhen(TPropInfo AProp, F AStored) {
 
 [[maybe_unused]] const bool checkBoxPropertiesPublished = PublishProperties(
     TcxCheckBoxProperties::StaticClass(),
-    {CheckStoredWhen(PublishedProperty(u"Alignment", &TCheckProperties::HorzAlignment,
+    {StoredWhen<TCheckProperties>(PublishedProperty(u"Alignment", &TCheckProperties::HorzAlignment,
                                        &TCheckProperties::SetHorzAlignment),
                      [](TCheckProperties* P) { return P->IsHorzAlignmentStored(); }),
      PublishedProperty(u"AllowGrayed", &TCheckProperties::AllowGrayed, &TCheckProperties::SetAllowGrayed).Default(false),
      PublishedProperty(u"Caption", &TCheckProperties::Caption, &TCheckProperties::SetCaption),
-     CheckStoredWhen(PublishedProperty(u"DisplayChecked", &TCheckProperties::DisplayChecked,
+     StoredWhen<TCheckProperties>(PublishedProperty(u"DisplayChecked", &TCheckProperties::DisplayChecked,
                                        &TCheckProperties::SetDisplayChecked),
                      [](TCheckProperties* P) { return P->IsDisplayCheckedStored(); }),
-     CheckStoredWhen(PublishedProperty(u"DisplayGrayed", &TCheckProperties::DisplayGrayed,
+     StoredWhen<TCheckProperties>(PublishedProperty(u"DisplayGrayed", &TCheckProperties::DisplayGrayed,
                                        &TCheckProperties::SetDisplayGrayed),
                      [](TCheckProperties* P) { return P->IsDisplayGrayedStored(); }),
-     CheckStoredWhen(PublishedProperty(u"DisplayUnchecked", &TCheckProperties::DisplayUnchecked,
+     StoredWhen<TCheckProperties>(PublishedProperty(u"DisplayUnchecked", &TCheckProperties::DisplayUnchecked,
                                        &TCheckProperties::SetDisplayUnchecked),
                      [](TCheckProperties* P) { return P->IsDisplayUncheckedStored(); }),
      PublishedProperty(u"FullFocusRect", &TCheckProperties::FullFocusRect, &TCheckProperties::SetFullFocusRect)

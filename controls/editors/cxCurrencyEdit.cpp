@@ -329,13 +329,6 @@ namespace {
 using TCurrencyProperties = TcxCustomCurrencyEditProperties;
 using TTextProperties = TcxCustomTextEditProperties;
 
-template <typename C, typename F>
-TPropInfo StoredWhen(TPropInfo AProp, F AStored) {
-    AProp.NoDefault();
-    AProp.StoredFunc = [AStored](TObject* AObject) { return AStored(QvPropTarget<C>(AObject)); };
-    return AProp;
-}
-
 [[maybe_unused]] const bool currencyEditPropertiesValuesPublished = PublishProperties(
     TcxCurrencyEditPropertiesValues::StaticClass(),
     {PublishedProperty(u"DecimalPlaces", &TcxCurrencyEditPropertiesValues::DecimalPlaces,

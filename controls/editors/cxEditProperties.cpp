@@ -431,13 +431,6 @@ namespace {
 
 using TProperties = TcxCustomEditProperties;
 
-template <typename F>
-TPropInfo EditPropertyStoredWhen(TPropInfo AProp, F AStored) {
-    AProp.NoDefault();
-    AProp.StoredFunc = [AStored](TObject* AObject) { return AStored(QvPropTarget<TProperties>(AObject)); };
-    return AProp;
-}
-
 [[maybe_unused]] const bool editAlignmentPublished = PublishProperties(
     TcxEditAlignment::StaticClass(),
     {PublishedProperty(u"Horz", &TcxEditAlignment::Horz, &TcxEditAlignment::SetHorz)
@@ -459,12 +452,12 @@ TPropInfo EditPropertyStoredWhen(TPropInfo AProp, F AStored) {
 
 [[maybe_unused]] const bool editPropertiesPublished = PublishProperties(
     TcxCustomEditProperties::StaticClass(),
-    {EditPropertyStoredWhen(PublishedProperty(u"Alignment", &TProperties::Alignment, &TProperties::SetAlignment),
+    {StoredWhen<TProperties>(PublishedProperty(u"Alignment", &TProperties::Alignment, &TProperties::SetAlignment),
                             [](TProperties* P) { return P->IsAlignmentStored(); }),
      PublishedProperty(u"Buttons", &TProperties::Buttons, &TProperties::SetButtons),
-     EditPropertyStoredWhen(PublishedProperty(u"ReadOnly", &TProperties::ReadOnly, &TProperties::SetReadOnly),
+     StoredWhen<TProperties>(PublishedProperty(u"ReadOnly", &TProperties::ReadOnly, &TProperties::SetReadOnly),
                             [](TProperties* P) { return P->IsReadOnlyStored(); }),
-     EditPropertyStoredWhen(PublishedProperty(u"UseLeftAlignmentOnEditing", &TProperties::UseLeftAlignmentOnEditing,
+     StoredWhen<TProperties>(PublishedProperty(u"UseLeftAlignmentOnEditing", &TProperties::UseLeftAlignmentOnEditing,
                                               &TProperties::SetUseLeftAlignmentOnEditing),
                             [](TProperties* P) { return P->IsUseLeftAlignmentOnEditingStored(); }),
      PublishedProperty(u"ValidationOptions", &TProperties::ValidationOptions, &TProperties::SetValidationOptions)

@@ -649,13 +649,6 @@ namespace {
 using TMaskProperties = TcxMaskEditProperties;
 using TTextProperties = TcxCustomTextEditProperties;
 
-template <typename F>
-TPropInfo StoredWhen(TPropInfo AProp, F AStored) {
-    AProp.NoDefault();
-    AProp.StoredFunc = [AStored](TObject* AObject) { return AStored(QvPropTarget<TMaskProperties>(AObject)); };
-    return AProp;
-}
-
 // The text settings come before the mask, and the mask before MaxLength, so that a stored
 // length meets the mask that cancels it.
 [[maybe_unused]] const bool maskEditPropertiesPublished = PublishProperties(
@@ -683,9 +676,9 @@ TPropInfo StoredWhen(TPropInfo AProp, F AStored) {
          .Default(false),
      PublishedProperty(u"MaskKind", &TMaskProperties::MaskKind, &TMaskProperties::SetMaskKind).Default(emkStandard),
      PublishedProperty(u"Nullstring", &TTextProperties::Nullstring, &TTextProperties::SetNullstring),
-     StoredWhen(PublishedProperty(u"EditMask", &TMaskProperties::StoredEditMask, &TMaskProperties::SetEditMask),
+     StoredWhen<TMaskProperties>(PublishedProperty(u"EditMask", &TMaskProperties::StoredEditMask, &TMaskProperties::SetEditMask),
                 [](TMaskProperties* P) { return P->IsEditMaskStored(); }),
-     StoredWhen(PublishedProperty(u"MaxLength", &TTextProperties::MaxLength, &TTextProperties::SetMaxLength),
+     StoredWhen<TMaskProperties>(PublishedProperty(u"MaxLength", &TTextProperties::MaxLength, &TTextProperties::SetMaxLength),
                 [](TMaskProperties* P) { return P->IsMaxLengthStored(); }),
      PublishedProperty(u"OEMConvert", &TTextProperties::OEMConvert, &TTextProperties::SetOEMConvert).Default(false),
      PublishedProperty(u"PasswordChar", &TTextProperties::PasswordChar, &TTextProperties::SetPasswordChar).Default(0),

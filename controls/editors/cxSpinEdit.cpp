@@ -1088,13 +1088,6 @@ namespace {
 using TSpinProperties = TcxCustomSpinEditProperties;
 using TTextProperties = TcxCustomTextEditProperties;
 
-template <typename C, typename F>
-TPropInfo StoredWhen(TPropInfo AProp, F AStored) {
-    AProp.NoDefault();
-    AProp.StoredFunc = [AStored](TObject* AObject) { return AStored(QvPropTarget<C>(AObject)); };
-    return AProp;
-}
-
 [[maybe_unused]] const bool spinEditButtonsPublished = PublishProperties(
     TcxSpinEditButtons::StaticClass(),
     {PublishedProperty(u"Position", &TcxSpinEditButtons::Position, &TcxSpinEditButtons::SetPosition).Default(sbpVert),

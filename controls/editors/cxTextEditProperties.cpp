@@ -528,13 +528,6 @@ namespace {
 using TTextProperties = TcxCustomTextEditProperties;
 using TTextValues = TcxTextEditPropertiesValues;
 
-template <typename C, typename F>
-TPropInfo StoredWhen(TPropInfo AProp, F AStored) {
-    AProp.NoDefault();
-    AProp.StoredFunc = [AStored](TObject* AObject) { return AStored(QvPropTarget<C>(AObject)); };
-    return AProp;
-}
-
 [[maybe_unused]] const bool textEditPropertiesValuesPublished = PublishProperties(
     TcxTextEditPropertiesValues::StaticClass(),
     {StoredWhen<TTextValues>(PublishedProperty(u"DisplayFormat", &TTextValues::DisplayFormat, &TTextValues::SetDisplayFormat),

@@ -186,6 +186,11 @@ C* QvPropTarget(TObject* obj) {
     return c;
 }
 
+// A published property written to a form exactly when AStored(the object of class C) says so,
+// never left out as equal to a default.
+template <typename C, typename F>
+TPropInfo StoredWhen(TPropInfo AProp, F AStored);
+
 // Describes one property from its getter and (optional, may be nullptr) setter members.
 template <typename C, typename G, typename S = std::nullptr_t>
 TPropInfo PublishedPropertyOf(const String& name, G getter, S setter = nullptr) {
@@ -264,4 +269,11 @@ template <typename C>
 TPropInfo& TPropInfo::Stored(bool (C::*test)() const) {
     StoredFunc = [test](TObject* o) { return (QvPropTarget<C>(o)->*test)(); };
     return *this;
+}
+
+template <typename C, typename F>
+TPropInfo StoredWhen(TPropInfo AProp, F AStored) {
+    AProp.NoDefault();
+    AProp.StoredFunc = [AStored](TObject* AObject) { return AStored(QvPropTarget<C>(AObject)); };
+    return AProp;
 }

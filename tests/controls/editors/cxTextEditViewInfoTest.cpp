@@ -15,9 +15,9 @@
 
 namespace {
 
-class TStyledTextProperties : public TcxTextEditProperties {
-    QV_CLASS(TStyledTextProperties, TcxTextEditProperties)
-    explicit TStyledTextProperties(TPersistent* AOwner) : TcxTextEditProperties(AOwner) {}
+class TViewStyledTextProperties : public TcxTextEditProperties {
+    QV_CLASS(TViewStyledTextProperties, TcxTextEditProperties)
+    explicit TViewStyledTextProperties(TPersistent* AOwner) : TcxTextEditProperties(AOwner) {}
     TcxEditEditingStyle ResolveEditingStyle() override { return style; }
     TClass GetEditViewDataClass() override { return viewDataClass ? viewDataClass : TcxTextEditProperties::GetEditViewDataClass(); }
     TcxEditEditingStyle style = esEdit;
@@ -72,7 +72,7 @@ protected:
         return AViewData->GetEditContentSize(canvas.get(), Variant(AText), sizeProperties);
     }
 
-    TStyledTextProperties properties;
+    TViewStyledTextProperties properties;
     TcxCustomEditStyle style;
     TcxCustomTextEditViewInfo viewInfo;
     TBitmap bitmap;

@@ -9,9 +9,13 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Registry.h"
 #include "platform/shell/ShellMimeTypes.h"
+#include "platform/ui/AppEvnts.h"
+#include "platform/ui/Forms.h"
+#include "platform/win/Sync.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -165,4 +169,24 @@ bool RunUnprivileged(F check) {
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The fixture's path of a relative one, as the views show it.
+inline String TreeText(const std::string& relative) { return Utf8ToString(ShellTree::Path(relative)); }
+
+// Pumps messages (idle included) until the condition holds, waiting at most twenty real
+// seconds for messages in between; answers the condition.
+template <typename F>
+bool PumpUntil(F ACondition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Idle handlers run without the loop then waiting for a message: the wait is below.
+    TApplicationEvents keepAwake(nullptr);
+    keepAwake.SetOnIdle([](TObject*, bool& Done) { Done = false; });
+    for (;;) {
+        Application->ProcessMessages();
+        Application->HandleMessage();
+        if (ACondition()) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLPOSTMESSAGE);
+    }
 }

@@ -18,7 +18,6 @@
 
 namespace {
 
-String TreeText(const std::string& relative) { return Utf8ToString(ShellTree::Path(relative)); }
 std::string Utf8(const String& AText) { return std::string(StringToUtf8(AText)); }
 
 // Runs a script inside the modal window once it is active and the loop first goes idle (the

@@ -18,22 +18,6 @@
 
 namespace {
 
-String TreeText(const std::string& relative) { return Utf8ToString(ShellTree::Path(relative)); }
-
-template <typename F>
-bool PumpUntil(F ACondition) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    TApplicationEvents keepAwake(nullptr);
-    keepAwake.SetOnIdle([](TObject*, bool& Done) { Done = false; });
-    for (;;) {
-        Application->ProcessMessages();
-        Application->HandleMessage();
-        if (ACondition()) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLPOSTMESSAGE);
-    }
-}
-
 class ShellListViewTest : public ShellTreeTest {
 protected:
     void SetUp() override {

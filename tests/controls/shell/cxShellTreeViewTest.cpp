@@ -20,25 +20,6 @@
 
 namespace {
 
-String TreeText(const std::string& relative) { return Utf8ToString(ShellTree::Path(relative)); }
-
-// Pumps messages (idle included) until the condition holds, waiting at most twenty real
-// seconds for messages in between; answers the condition.
-template <typename F>
-bool PumpUntil(F ACondition) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    // Idle handlers run without the loop then waiting for a message: the wait is below.
-    TApplicationEvents keepAwake(nullptr);
-    keepAwake.SetOnIdle([](TObject*, bool& Done) { Done = false; });
-    for (;;) {
-        Application->ProcessMessages();
-        Application->HandleMessage();
-        if (ACondition()) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLPOSTMESSAGE);
-    }
-}
-
 std::vector<String> ChildNames(TTreeNode* ANode) {
     std::vector<String> names;
     if (!ANode) return names;
