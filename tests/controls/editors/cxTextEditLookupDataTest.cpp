@@ -13,9 +13,9 @@
 
 namespace {
 
-class TStyledTextProperties : public TcxTextEditProperties {
-    QV_CLASS(TStyledTextProperties, TcxTextEditProperties)
-    explicit TStyledTextProperties(TPersistent* AOwner) : TcxTextEditProperties(AOwner) {}
+class TLookupStyledTextProperties : public TcxTextEditProperties {
+    QV_CLASS(TLookupStyledTextProperties, TcxTextEditProperties)
+    explicit TLookupStyledTextProperties(TPersistent* AOwner) : TcxTextEditProperties(AOwner) {}
     TcxEditEditingStyle ResolveEditingStyle() override { return style; }
     TcxEditEditingStyle style = esEdit;
 };
@@ -34,7 +34,7 @@ class TLookupOwner : public TInterfacedPersistent, public IcxTextEditControl {
     TColor GetListBackgroundColor() override { return clWindow; }
     TFont* GetListFont() override { return &font; }
 
-    TStyledTextProperties properties{nullptr};
+    TLookupStyledTextProperties properties{nullptr};
     String text;
     bool editModeSetting = false;
     bool locked = false;
