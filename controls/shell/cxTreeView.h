@@ -2,67 +2,23 @@
 // The host tree view made to live inside an edit container: no border of its own, its input
 // handed to the container first, and the container's library scroll bars following it.
 
-#include "controls/editors/cxEdit.h"
-#include "platform/ui/ComCtrls.h"
+#include "controls/shell/cxInnerView.h"
 
-#include <memory>
-
-
-// Shared by the tree and list view containers.
-namespace cxViewContainer {
-// The inner views' answers to WM_GETDLGCODE: they take Tab only from the container's own
-// rule, and every typed character.
-inline constexpr LRESULT innerViewWantsTab = 0x2;
-inline constexpr LRESULT innerViewWantsChars = 0x80;
-// The window of one of the container's scroll bars, nil while it has none.
-HWND ScrollBarWindow(IcxControlScrollBar* ABar);
-}  // namespace cxViewContainer
+#include <functional>
 
 class TcxTreeViewContainer;
 
-class TcxBaseInnerTreeView : public TTreeView, public IcxContainerInnerControl {
+extern template class TcxContainerInnerView<TTreeView, TcxTreeViewContainer>;
+
+class TcxBaseInnerTreeView : public TcxContainerInnerView<TTreeView, TcxTreeViewContainer> {
     QV_CLASS(TcxBaseInnerTreeView, TTreeView)
     explicit TcxBaseInnerTreeView(TComponent* AOwner);
-    ~TcxBaseInnerTreeView() override;
-
-    // The container decides: the inner view is focusable exactly when its container is.
-    bool CanFocus() override;
-    void DefaultHandler(TMessage& Message) override;
-    void DragDrop(TObject* Source, Integer X, Integer Y) override;
-    void DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) override;
-
-    TcxCanvas* cxCanvas() const { return FCanvas.get(); }
-    TcxTreeViewContainer* Container() const { return FContainer; }
-    void SetContainer(TcxTreeViewContainer* Value) { FContainer = Value; }
-
-    // IcxContainerInnerControl
-    TWinControl* GetControl() override { return this; }
-    TcxContainer* GetControlContainer() override;
 
 protected:
-    void Click() override;
-    void DblClick() override;
-    bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
-    void KeyDown(Word& Key, TShiftState Shift) override;
-    void KeyPress(Char& Key) override;
-    void KeyUp(Word& Key, TShiftState Shift) override;
-    void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
-    void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
-    void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
-    void CMMouseEnter(TMessage& Message) override;
-    void CMMouseLeave(TMessage& Message) override;
     void WndProc(TMessage& Message) override;
-    virtual void MouseEnterHook() {}
-    virtual void MouseLeaveHook();
-
-    TcxTreeViewContainer* FContainer = nullptr;
 
 private:
-    TPoint ToContainer(Integer X, Integer Y) const;
     void PaintSizeGrip();
-
-    std::unique_ptr<TControlCanvas> FHostCanvas;
-    std::unique_ptr<TcxCanvas> FCanvas;
 };
 
 // TInnerTreeViewWndProcEvent: offered every message of the inner view first; ADone keeps it
