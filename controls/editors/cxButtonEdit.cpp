@@ -1,11 +1,12 @@
 #include "controls/editors/cxButtonEdit.h"
+#include "controls/editors/cxEditUnitLife.h"
 
 #include "controls/editors/cxEditConsts.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/TypeInfo.h"
 
 namespace {
-Integer buttonEditUnitStarts = 0;
+TcxUnitStarts buttonEditUnitStarts;
 }  // namespace
 
 // ==== Properties
@@ -57,14 +58,14 @@ void TcxButtonEdit::ReadState(TReader* Reader) {
 // ==== Unit life
 
 void cxButtonEditInitialization() {
-    if (buttonEditUnitStarts++ > 0) return;
+    if (!buttonEditUnitStarts.Start()) return;
     GetEditPropertiesRegistry()->Register(TcxButtonEditProperties::StaticClass(),
                                           LoadResString(&scxSEditRepositoryButtonItem));
 }
 
 // The registration stays: editors created later may still look it up.
 void cxButtonEditFinalization() {
-    if (buttonEditUnitStarts > 0) --buttonEditUnitStarts;
+    buttonEditUnitStarts.Finish();
 }
 
 // ---- Published properties

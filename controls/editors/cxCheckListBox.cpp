@@ -2,6 +2,7 @@
 // with its checks, and the control around it.
 
 #include "controls/editors/cxCheckListBox.h"
+#include "controls/editors/cxEditUnitLife.h"
 
 #include "controls/core/cxGraphics.h"
 #include "controls/core/dxCore.h"
@@ -975,15 +976,15 @@ void TcxCustomCheckListBox::DrawItem(Integer AIndex, const TRect& ARect, TOwnerD
 // ==== Unit life
 
 namespace {
-Integer checkListBoxUnitStarts = 0;
+TcxUnitStarts checkListBoxUnitStarts;
 }  // namespace
 
 void cxCheckListBoxInitialization() {
-    if (checkListBoxUnitStarts++ > 0) return;
+    if (!checkListBoxUnitStarts.Start()) return;
     RegisterClass(TcxCheckListBox::StaticClass());
 }
 
 void cxCheckListBoxFinalization() {
-    if (checkListBoxUnitStarts == 0 || --checkListBoxUnitStarts > 0) return;
+    if (!checkListBoxUnitStarts.Finish()) return;
     UnRegisterClass(TcxCheckListBox::StaticClass());
 }

@@ -1,4 +1,5 @@
 #include "controls/editors/cxCurrencyEdit.h"
+#include "controls/editors/cxEditUnitLife.h"
 
 #include "controls/core/cxFormatController.h"
 #include "controls/editors/cxEditConsts.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-Integer currencyEditUnitStarts = 0;
+TcxUnitStarts currencyEditUnitStarts;
 
 }  // namespace
 
@@ -308,18 +309,15 @@ void TcxFilterCurrencyEditHelper::InitializeProperties(TcxCustomEditProperties* 
 // ==== Unit life
 
 void cxCurrencyEditInitialization() {
-    if (currencyEditUnitStarts++ > 0) return;
-    GetEditPropertiesRegistry()->Register(TcxCurrencyEditProperties::StaticClass(),
-                                          LoadResString(&scxSEditRepositoryCurrencyItem));
-    GetFilterEditsController()->Register(TcxCurrencyEditProperties::StaticClass(),
-                                         TcxFilterCurrencyEditHelper::StaticClass());
+    if (!currencyEditUnitStarts.Start()) return;
+    RegisterEditPropertiesAndFilterHelper(TcxCurrencyEditProperties::StaticClass(),
+                                          LoadResString(&scxSEditRepositoryCurrencyItem),
+                                          TcxFilterCurrencyEditHelper::StaticClass());
 }
 
 void cxCurrencyEditFinalization() {
-    if (currencyEditUnitStarts == 0 || --currencyEditUnitStarts > 0) return;
-    if (FilterEditsControllerExists())
-        GetFilterEditsController()->Unregister(TcxCurrencyEditProperties::StaticClass(),
-                                               TcxFilterCurrencyEditHelper::StaticClass());
+    if (!currencyEditUnitStarts.Finish()) return;
+    UnregisterFilterHelper(TcxCurrencyEditProperties::StaticClass(), TcxFilterCurrencyEditHelper::StaticClass());
 }
 
 // ---- Published properties

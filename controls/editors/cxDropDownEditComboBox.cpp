@@ -2,6 +2,7 @@
 // owner-drawable, following the text while it is open.
 
 #include "controls/editors/cxDropDownEdit.h"
+#include "controls/editors/cxEditUnitLife.h"
 
 #include "controls/core/dxCore.h"
 #include "controls/editors/cxEditConsts.h"
@@ -458,7 +459,7 @@ void TcxFilterComboBoxHelper::InitializeProperties(TcxCustomEditProperties* APro
 
 namespace {
 
-Integer dropDownEditUnitStarts = 0;
+TcxUnitStarts dropDownEditUnitStarts;
 
 using TComboProperties = TcxComboBoxProperties;
 using TDropDownProperties = TcxCustomDropDownEditProperties;
@@ -534,11 +535,10 @@ void WriteComboItemIndex(TcxComboBox* AEdit, Integer AValue) { AEdit->SetItemInd
 }  // namespace
 
 void cxDropDownEditInitialization() {
-    if (dropDownEditUnitStarts++ > 0) return;
-    GetEditPropertiesRegistry()->Register(TcxComboBoxProperties::StaticClass(),
-                                          LoadResString(&scxSEditRepositoryComboBoxItem));
-    GetFilterEditsController()->Register(TcxComboBoxProperties::StaticClass(),
-                                         TcxFilterComboBoxHelper::StaticClass());
+    if (!dropDownEditUnitStarts.Start()) return;
+    RegisterEditPropertiesAndFilterHelper(TcxComboBoxProperties::StaticClass(),
+                                          LoadResString(&scxSEditRepositoryComboBoxItem),
+                                          TcxFilterComboBoxHelper::StaticClass());
     GetEditPropertiesRegistry()->Register(TcxPopupEditProperties::StaticClass(),
                                           LoadResString(&scxSEditRepositoryPopupItem));
     RegisterClass(TcxComboBox::StaticClass());
@@ -546,8 +546,6 @@ void cxDropDownEditInitialization() {
 }
 
 void cxDropDownEditFinalization() {
-    if (dropDownEditUnitStarts == 0 || --dropDownEditUnitStarts > 0) return;
-    if (FilterEditsControllerExists())
-        GetFilterEditsController()->Unregister(TcxComboBoxProperties::StaticClass(),
-                                               TcxFilterComboBoxHelper::StaticClass());
+    if (!dropDownEditUnitStarts.Finish()) return;
+    UnregisterFilterHelper(TcxComboBoxProperties::StaticClass(), TcxFilterComboBoxHelper::StaticClass());
 }

@@ -3,6 +3,7 @@
 // properties, and the keys, clipboard and mouse routed to the mode while a mask is in force.
 
 #include "controls/editors/cxMaskEdit.h"
+#include "controls/editors/cxEditUnitLife.h"
 
 #include "controls/core/cxVariants.h"
 #include "controls/editors/cxEditConsts.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-Integer maskEditUnitStarts = 0;
+TcxUnitStarts maskEditUnitStarts;
 
 }  // namespace
 
@@ -629,17 +630,15 @@ void TcxFilterMaskEditHelper::InitializeProperties(TcxCustomEditProperties* APro
 // ==== Unit life
 
 void cxMaskEditInitialization() {
-    if (maskEditUnitStarts++ > 0) return;
-    GetEditPropertiesRegistry()->Register(TcxMaskEditProperties::StaticClass(),
-                                          LoadResString(&scxSEditRepositoryMaskItem));
-    GetFilterEditsController()->Register(TcxMaskEditProperties::StaticClass(), TcxFilterMaskEditHelper::StaticClass());
+    if (!maskEditUnitStarts.Start()) return;
+    RegisterEditPropertiesAndFilterHelper(TcxMaskEditProperties::StaticClass(),
+                                          LoadResString(&scxSEditRepositoryMaskItem),
+                                          TcxFilterMaskEditHelper::StaticClass());
 }
 
 void cxMaskEditFinalization() {
-    if (maskEditUnitStarts == 0 || --maskEditUnitStarts > 0) return;
-    if (FilterEditsControllerExists())
-        GetFilterEditsController()->Unregister(TcxMaskEditProperties::StaticClass(),
-                                               TcxFilterMaskEditHelper::StaticClass());
+    if (!maskEditUnitStarts.Finish()) return;
+    UnregisterFilterHelper(TcxMaskEditProperties::StaticClass(), TcxFilterMaskEditHelper::StaticClass());
 }
 
 // ---- Published properties

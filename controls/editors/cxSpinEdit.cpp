@@ -1,4 +1,5 @@
 #include "controls/editors/cxSpinEdit.h"
+#include "controls/editors/cxEditUnitLife.h"
 
 #include "controls/core/dxCore.h"
 #include "controls/editors/cxEditConsts.h"
@@ -22,7 +23,7 @@ constexpr Double cxMaxSpinFloat = 1.7E308;
 // 2^63: the first double past the 64-bit integer range.
 constexpr Double cxInt64Limit = 9223372036854775808.0;
 
-Integer spinEditUnitStarts = 0;
+TcxUnitStarts spinEditUnitStarts;
 
 bool IsFloatVarType(const Variant& V) { return VarIsFloat(V) || VarType(V) == varCurrency; }
 
@@ -1068,17 +1069,15 @@ void TcxFilterSpinEditHelper::InitializeProperties(TcxCustomEditProperties* APro
 // ==== Unit life
 
 void cxSpinEditInitialization() {
-    if (spinEditUnitStarts++ > 0) return;
-    GetEditPropertiesRegistry()->Register(TcxSpinEditProperties::StaticClass(),
-                                          LoadResString(&scxSEditRepositorySpinItem));
-    GetFilterEditsController()->Register(TcxSpinEditProperties::StaticClass(), TcxFilterSpinEditHelper::StaticClass());
+    if (!spinEditUnitStarts.Start()) return;
+    RegisterEditPropertiesAndFilterHelper(TcxSpinEditProperties::StaticClass(),
+                                          LoadResString(&scxSEditRepositorySpinItem),
+                                          TcxFilterSpinEditHelper::StaticClass());
 }
 
 void cxSpinEditFinalization() {
-    if (spinEditUnitStarts == 0 || --spinEditUnitStarts > 0) return;
-    if (FilterEditsControllerExists())
-        GetFilterEditsController()->Unregister(TcxSpinEditProperties::StaticClass(),
-                                               TcxFilterSpinEditHelper::StaticClass());
+    if (!spinEditUnitStarts.Finish()) return;
+    UnregisterFilterHelper(TcxSpinEditProperties::StaticClass(), TcxFilterSpinEditHelper::StaticClass());
 }
 
 // ---- Published properties

@@ -3,6 +3,7 @@
 // password echo), value bounds, and the text editor's place in the registries.
 
 #include "controls/editors/cxTextEditProperties.h"
+#include "controls/editors/cxEditUnitLife.h"
 
 #include "controls/core/cxVariants.h"
 #include "controls/editors/cxEditConsts.h"
@@ -23,7 +24,7 @@ TClass& RegisteredTextEditClass() {
     return cls;
 }
 
-Integer textEditUnitStarts = 0;
+TcxUnitStarts textEditUnitStarts;
 
 bool IsDigitChar(Char C) { return C >= u'0' && C <= u'9'; }
 
@@ -586,15 +587,13 @@ void TcxFilterTextEditHelper::SetFilterValue(TcxCustomEdit* AEdit, TcxCustomEdit
 // ---- Unit life
 
 void cxTextEditPropertiesInitialization() {
-    if (textEditUnitStarts++ > 0) return;
-    GetEditPropertiesRegistry()->Register(TcxTextEditProperties::StaticClass(),
-                                          LoadResString(&scxSEditRepositoryTextItem));
-    GetFilterEditsController()->Register(TcxTextEditProperties::StaticClass(), TcxFilterTextEditHelper::StaticClass());
+    if (!textEditUnitStarts.Start()) return;
+    RegisterEditPropertiesAndFilterHelper(TcxTextEditProperties::StaticClass(),
+                                          LoadResString(&scxSEditRepositoryTextItem),
+                                          TcxFilterTextEditHelper::StaticClass());
 }
 
 void cxTextEditPropertiesFinalization() {
-    if (textEditUnitStarts == 0 || --textEditUnitStarts > 0) return;
-    if (FilterEditsControllerExists())
-        GetFilterEditsController()->Unregister(TcxTextEditProperties::StaticClass(),
-                                               TcxFilterTextEditHelper::StaticClass());
+    if (!textEditUnitStarts.Finish()) return;
+    UnregisterFilterHelper(TcxTextEditProperties::StaticClass(), TcxFilterTextEditHelper::StaticClass());
 }
