@@ -69,3 +69,33 @@ private:
     std::unique_ptr<TControlCanvas> FHostCanvas;
     std::unique_ptr<TcxCanvas> FCanvas;
 };
+
+// The container side, shared by the tree and list containers: what the inner view hands over
+// (public so the inner view reaches it), library scroll bars over an inner window of its own,
+// and Tab leaving the container as a whole. It keeps no class information of its own, so a
+// container's class parent stays TcxCustomEditContainer.
+class TcxInnerViewContainer : public TcxCustomEditContainer {
+public:
+    explicit TcxInnerViewContainer(TComponent* AOwner) : TcxCustomEditContainer(AOwner) {}
+
+    void InnerClick() { Click(); }
+    void InnerDblClick() { DblClick(); }
+    bool InnerMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
+        return DoMouseWheel(Shift, WheelDelta, MousePos);
+    }
+    void InnerKeyDown(Word& Key, TShiftState Shift) { KeyDown(Key, Shift); }
+    void InnerKeyPress(Char& Key) { KeyPress(Key); }
+    void InnerKeyUp(Word& Key, TShiftState Shift) { KeyUp(Key, Shift); }
+    void InnerMouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) { MouseDown(Button, Shift, X, Y); }
+    void InnerMouseMove(TShiftState Shift, Integer X, Integer Y) { MouseMove(Shift, X, Y); }
+    void InnerMouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) { MouseUp(Button, Shift, X, Y); }
+    void InnerMenuHandler(TMessage& Message) { InnerControlMenuHandler(Message); }
+    void InnerFocusChanged() { FocusChanged(); }
+    void InnerScrollBarsChanged() { SetScrollBarsParameters(false); }
+
+protected:
+    bool UsesScrollBars() override { return true; }
+    bool OwnsInnerHandle() override { return true; }
+    // Tab and Shift+Tab go to the control after or before the container as a whole.
+    void KeyDown(Word& Key, TShiftState Shift) override;
+};

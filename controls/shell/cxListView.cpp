@@ -307,7 +307,7 @@ namespace {
 
 TcxListViewContainer::TcxListViewContainer(TComponent* AOwner, TcxInnerListViewFactory AFactory,
                                            TcxIconOptionsFactory AOptionsFactory)
-    : TcxCustomEditContainer(AOwner) {
+    : TcxInnerViewContainer(AOwner) {
     FInnerListView = AFactory ? AFactory(this) : new TcxBaseInnerListView(this);
     FIconOptions.reset(AOptionsFactory ? AOptionsFactory(this) : new TcxIconOptions(this));
     InitializeInnerListView();
@@ -339,7 +339,7 @@ void TcxListViewContainer::WriteViewStyle(TViewStyle Value) {
 }
 
 void TcxListViewContainer::LookAndFeelChanged(TcxLookAndFeel* Sender, TcxLookAndFeelValues AChangedValues) {
-    TcxCustomEditContainer::LookAndFeelChanged(Sender, AChangedValues);
+    TcxInnerViewContainer::LookAndFeelChanged(Sender, AChangedValues);
     if (!IsCreating() && FInnerListView) FInnerListView->InvalidateHeader();
 }
 
@@ -374,17 +374,4 @@ void TcxListViewContainer::HandleScroll(TScrollBarKind AScrollBarKind, WORD AScr
     }
     AScrollPos = GetScrollPos(inner, horizontal ? SB_HORZ : SB_VERT);
     SetScrollBarsParameters(false);
-}
-
-void TcxListViewContainer::KeyDown(Word& Key, TShiftState Shift) {
-    if (Key != VK_TAB || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt)) {
-        TcxCustomEditContainer::KeyDown(Key, Shift);
-        return;
-    }
-    // The handlers hear the key; the inner view is no tab stop of its own, so the search
-    // starts from the container and leaves it whichever way it goes.
-    TcxControl::KeyDown(Key, Shift);
-    if (Key != VK_TAB) return;
-    Key = 0;
-    if (TCustomForm* form = GetParentForm()) form->SelectNext(this, !Shift.Contains(ssShift), true);
 }

@@ -80,7 +80,7 @@ private:
 using TcxInnerListViewFactory = TcxBaseInnerListView* (*)(TComponent* AOwner);
 using TcxIconOptionsFactory = TcxIconOptions* (*)(TcxListViewContainer* AOwner);
 
-class TcxListViewContainer : public TcxCustomEditContainer {
+class TcxListViewContainer : public TcxInnerViewContainer {
     QV_CLASS(TcxListViewContainer, TcxCustomEditContainer)
     explicit TcxListViewContainer(TComponent* AOwner) : TcxListViewContainer(AOwner, nullptr, nullptr) {}
     ~TcxListViewContainer() override;
@@ -93,21 +93,7 @@ class TcxListViewContainer : public TcxCustomEditContainer {
     TViewStyle ViewStyle() const { return FInnerListView->ViewStyle(); }
     void SetViewStyle(TViewStyle Value) { WriteViewStyle(Value); }
 
-    // What the inner view hands over; public so the inner view reaches them.
-    void InnerClick() { Click(); }
-    void InnerDblClick() { DblClick(); }
-    bool InnerMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
-        return DoMouseWheel(Shift, WheelDelta, MousePos);
-    }
-    void InnerKeyDown(Word& Key, TShiftState Shift) { KeyDown(Key, Shift); }
-    void InnerKeyPress(Char& Key) { KeyPress(Key); }
-    void InnerKeyUp(Word& Key, TShiftState Shift) { KeyUp(Key, Shift); }
-    void InnerMouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) { MouseDown(Button, Shift, X, Y); }
-    void InnerMouseMove(TShiftState Shift, Integer X, Integer Y) { MouseMove(Shift, X, Y); }
-    void InnerMouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) { MouseUp(Button, Shift, X, Y); }
-    void InnerMenuHandler(TMessage& Message) { InnerControlMenuHandler(Message); }
-    void InnerFocusChanged() { FocusChanged(); }
-    void InnerScrollBarsChanged() { SetScrollBarsParameters(false); }
+    // The painter of the inner view's header.
     TcxCustomLookAndFeelPainter* HeaderPainter() { return Style()->LookAndFeel()->Painter(); }
 
 protected:
@@ -118,10 +104,6 @@ protected:
     virtual void WriteReadOnly(bool Value);
     virtual void WriteViewStyle(TViewStyle Value);
 
-    bool UsesScrollBars() override { return true; }
-    bool OwnsInnerHandle() override { return true; }
-    // Tab and Shift+Tab go to the control after or before the container as a whole.
-    void KeyDown(Word& Key, TShiftState Shift) override;
     void HandleScroll(TScrollBarKind AScrollBarKind, WORD AScrollCode, Integer& AScrollPos) override;
     void LookAndFeelChanged(TcxLookAndFeel* Sender, TcxLookAndFeelValues AChangedValues) override;
 

@@ -30,11 +30,6 @@ bool RecalculatesContainerScrollBarsAfter(UINT AMessage) {
 
 }  // namespace
 
-HWND cxViewContainer::ScrollBarWindow(IcxControlScrollBar* ABar) {
-    auto* control = ABar ? dynamic_cast<TWinControl*>(ABar->GetControl()) : nullptr;
-    return control && control->HandleAllocated() ? control->Handle() : nullptr;
-}
-
 // ---- TcxBaseInnerTreeView
 
 template class TcxContainerInnerView<TTreeView, TcxTreeViewContainer>;
@@ -90,7 +85,7 @@ void TcxBaseInnerTreeView::WndProc(TMessage& Message) {
 // ---- TcxTreeViewContainer
 
 TcxTreeViewContainer::TcxTreeViewContainer(TComponent* AOwner, TcxInnerTreeViewFactory AFactory)
-    : TcxCustomEditContainer(AOwner) {
+    : TcxInnerViewContainer(AOwner) {
     FInnerTreeView = AFactory ? AFactory(this) : new TcxBaseInnerTreeView(this);
     InitializeInnerTreeView();
     SetInnerControl(FInnerTreeView);
@@ -135,17 +130,4 @@ void TcxTreeViewContainer::HandleScroll(TScrollBarKind AScrollBarKind, WORD AScr
     FInnerTreeView->TTreeView::DefaultHandler(message);
     AScrollPos = GetScrollPos(inner, horizontal ? SB_HORZ : SB_VERT);
     SetScrollBarsParameters(false);
-}
-
-void TcxTreeViewContainer::KeyDown(Word& Key, TShiftState Shift) {
-    if (Key != VK_TAB || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt)) {
-        TcxCustomEditContainer::KeyDown(Key, Shift);
-        return;
-    }
-    // The handlers hear the key; the inner view is no tab stop of its own, so the search
-    // starts from the container and leaves it whichever way it goes.
-    TcxControl::KeyDown(Key, Shift);
-    if (Key != VK_TAB) return;
-    Key = 0;
-    if (TCustomForm* form = GetParentForm()) form->SelectNext(this, !Shift.Contains(ssShift), true);
 }

@@ -28,7 +28,7 @@ using TcxInnerTreeViewWndProcEvent = std::function<void(TTreeView* ATreeView, TM
 // Makes the inner view of a container (a descendant's own class).
 using TcxInnerTreeViewFactory = TcxBaseInnerTreeView* (*)(TComponent* AOwner);
 
-class TcxTreeViewContainer : public TcxCustomEditContainer {
+class TcxTreeViewContainer : public TcxInnerViewContainer {
     QV_CLASS(TcxTreeViewContainer, TcxCustomEditContainer)
     explicit TcxTreeViewContainer(TComponent* AOwner) : TcxTreeViewContainer(AOwner, nullptr) {}
     ~TcxTreeViewContainer() override;
@@ -57,23 +57,6 @@ class TcxTreeViewContainer : public TcxCustomEditContainer {
     TCustomImageList* StateImages() const { return FInnerTreeView->StateImages(); }
     void SetStateImages(TCustomImageList* Value) { FInnerTreeView->SetStateImages(Value); }
 
-    // What the inner view hands over (its events reach the container's, in container
-    // coordinates); public so the inner view reaches them.
-    void InnerClick() { Click(); }
-    void InnerDblClick() { DblClick(); }
-    bool InnerMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
-        return DoMouseWheel(Shift, WheelDelta, MousePos);
-    }
-    void InnerKeyDown(Word& Key, TShiftState Shift) { KeyDown(Key, Shift); }
-    void InnerKeyPress(Char& Key) { KeyPress(Key); }
-    void InnerKeyUp(Word& Key, TShiftState Shift) { KeyUp(Key, Shift); }
-    void InnerMouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) { MouseDown(Button, Shift, X, Y); }
-    void InnerMouseMove(TShiftState Shift, Integer X, Integer Y) { MouseMove(Shift, X, Y); }
-    void InnerMouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) { MouseUp(Button, Shift, X, Y); }
-    void InnerMenuHandler(TMessage& Message) { InnerControlMenuHandler(Message); }
-    void InnerFocusChanged() { FocusChanged(); }
-    void InnerScrollBarsChanged() { SetScrollBarsParameters(false); }
-
     // InnerTreeViewWndProc: the event's answer.
     virtual bool InnerTreeViewWndProc(TMessage& Message);
 
@@ -85,10 +68,6 @@ protected:
     virtual void InitializeInnerTreeView();
     virtual void WriteReadOnly(bool Value);
 
-    bool UsesScrollBars() override { return true; }
-    bool OwnsInnerHandle() override { return true; }
-    // Tab and Shift+Tab go to the control after or before the container as a whole.
-    void KeyDown(Word& Key, TShiftState Shift) override;
     void HandleScroll(TScrollBarKind AScrollBarKind, WORD AScrollCode, Integer& AScrollPos) override;
 
     TcxBaseInnerTreeView* FInnerTreeView = nullptr;
