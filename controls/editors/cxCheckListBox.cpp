@@ -8,6 +8,7 @@
 #include "controls/core/dxCore.h"
 #include "controls/core/dxThemeManager.h"
 #include "controls/editors/cxEditConsts.h"
+#include "controls/editors/cxExtEditUtils.h"
 #include "controls/lookandfeel/cxLookAndFeelPainters.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/FormatSettings.h"
@@ -23,35 +24,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-// ==== Number tests
-
-bool IsVariantNullOrEmpty(const Variant& AValue) { return VarIsNull(AValue) || VarIsEmpty(AValue); }
-
-bool IsIntegerText(const String& AText) {
-    const String text = Trim(AText);
-    Integer value = 0;
-    return !text.empty() && TryStrToInt(text, value);
-}
-
-bool IsFloatText(const String& AText) {
-    const String text = Trim(AText);
-    if (text.empty()) return false;
-    const Char separator = FormatSettings().DecimalSeparator;
-    bool separatorSeen = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const Char c = text[i];
-        if (c >= u'0' && c <= u'9') continue;
-        if (c == separator && !separatorSeen) {
-            separatorSeen = true;
-            continue;
-        }
-        if (c == u'-' && i == 0) continue;
-        return false;
-    }
-    Extended value = 0;
-    return TryStrToFloat(text, value) && std::fabs(static_cast<double>(value)) <= 1.7E308;
-}
 
 // ==== Items
 
