@@ -1,4 +1,5 @@
 #include "controls/editors/cxSpinEdit.h"
+#include "controls/editors/cxEditPublished.h"
 #include "controls/editors/cxEditUnitLife.h"
 
 #include "controls/core/dxCore.h"
@@ -1103,20 +1104,15 @@ using TTextProperties = TcxCustomTextEditProperties;
 
 [[maybe_unused]] const bool spinEditPropertiesPublished = PublishProperties(
     TcxSpinEditProperties::StaticClass(),
-    {PublishedProperty(u"AssignedValues", &TTextProperties::AssignedValues, &TTextProperties::SetAssignedValues),
+    {cxEditPublished::AssignedValues(),
      PublishedProperty(u"CanEdit", &TSpinProperties::CanEdit, &TSpinProperties::SetCanEdit).Default(true),
-     StoredWhen<TSpinProperties>(
-         PublishedProperty(u"DisplayFormat", &TTextProperties::DisplayFormat, &TTextProperties::SetDisplayFormat),
-         [](TSpinProperties* P) { return P->IsDisplayFormatStored(); }),
-     PublishedProperty(u"EchoMode", &TTextProperties::EchoMode, &TTextProperties::SetEchoMode).Default(eemNormal),
-     StoredWhen<TSpinProperties>(
-         PublishedProperty(u"EditFormat", &TTextProperties::EditFormat, &TTextProperties::SetEditFormat),
-         [](TSpinProperties* P) { return P->IsEditFormatStored(); }),
+     cxEditPublished::DisplayFormat<TSpinProperties>(),
+     cxEditPublished::EchoMode(),
+     cxEditPublished::EditFormat<TSpinProperties>(),
      PublishedProperty(u"ExceptionOnInvalidInput", &TSpinProperties::ExceptionOnInvalidInput,
                        &TSpinProperties::SetExceptionOnInvalidInput)
          .Default(false),
-     PublishedProperty(u"HideSelection", &TTextProperties::HideSelection, &TTextProperties::SetHideSelection)
-         .Default(true),
+     cxEditPublished::HideSelection(),
      StoredWhen<TSpinProperties>(
          PublishedProperty(u"Increment", &TSpinProperties::Increment, &TSpinProperties::SetIncrement),
          [](TSpinProperties* P) { return P->IsIncrementStored(); }),
@@ -1129,17 +1125,14 @@ using TTextProperties = TcxCustomTextEditProperties;
      StoredWhen<TSpinProperties>(
          PublishedProperty(u"MinValue", &TcxCustomEditProperties::MinValue, &TcxCustomEditProperties::SetMinValue),
          [](TSpinProperties* P) { return P->AssignedValues()->MinValue() || P->MinValue() != 0; }),
-     PublishedProperty(u"Nullstring", &TTextProperties::Nullstring, &TTextProperties::SetNullstring),
-     PublishedProperty(u"PasswordChar", &TTextProperties::PasswordChar, &TTextProperties::SetPasswordChar).Default(0),
+     cxEditPublished::Nullstring(),
+     cxEditPublished::PasswordChar(),
      PublishedProperty(u"SpinButtons", &TSpinProperties::SpinButtons, &TSpinProperties::SetSpinButtons),
      PublishedProperty(u"UseCtrlIncrement", &TSpinProperties::UseCtrlIncrement,
                        &TSpinProperties::SetUseCtrlIncrement)
          .Default(false),
-     PublishedProperty(u"UseDisplayFormatWhenEditing", &TTextProperties::UseDisplayFormatWhenEditing,
-                       &TTextProperties::SetUseDisplayFormatWhenEditing)
-         .Default(false),
-     PublishedProperty(u"UseNullString", &TTextProperties::UseNullString, &TTextProperties::SetUseNullString)
-         .Default(false),
+     cxEditPublished::UseDisplayFormatWhenEditing(),
+     cxEditPublished::UseNullString(),
      StoredWhen<TSpinProperties>(
          PublishedProperty(u"ValueType", &TSpinProperties::ValueType, &TSpinProperties::SetValueType),
          [](TSpinProperties* P) { return P->IsValueTypeStored(); })});
