@@ -54,22 +54,27 @@ inline TPropInfo UseNullString() {
     return PublishedProperty(u"UseNullString", &TText::UseNullString, &TText::SetUseNullString).Default(false);
 }
 
+// A setting written exactly when the test of the publishing class P says so.
+template <class P, class G, class S, class T>
+TPropInfo StoredWhenTested(const String& AName, G AGetter, S ASetter, T AIsStored) {
+    return StoredWhen<P>(PublishedProperty(AName, AGetter, ASetter),
+                         [AIsStored](P* AProperties) { return (AProperties->*AIsStored)(); });
+}
+
 // The formats and the length are written exactly when the properties' assigned values hold
-// them; P is the publishing class.
+// them.
 template <class P>
 TPropInfo DisplayFormat() {
-    return StoredWhen<P>(PublishedProperty(u"DisplayFormat", &TText::DisplayFormat, &TText::SetDisplayFormat),
-                         [](P* AProperties) { return AProperties->IsDisplayFormatStored(); });
+    return StoredWhenTested<P>(u"DisplayFormat", &TText::DisplayFormat, &TText::SetDisplayFormat,
+                               &P::IsDisplayFormatStored);
 }
 template <class P>
 TPropInfo EditFormat() {
-    return StoredWhen<P>(PublishedProperty(u"EditFormat", &TText::EditFormat, &TText::SetEditFormat),
-                         [](P* AProperties) { return AProperties->IsEditFormatStored(); });
+    return StoredWhenTested<P>(u"EditFormat", &TText::EditFormat, &TText::SetEditFormat, &P::IsEditFormatStored);
 }
 template <class P>
 TPropInfo MaxLength() {
-    return StoredWhen<P>(PublishedProperty(u"MaxLength", &TText::MaxLength, &TText::SetMaxLength),
-                         [](P* AProperties) { return AProperties->IsMaxLengthStored(); });
+    return StoredWhenTested<P>(u"MaxLength", &TText::MaxLength, &TText::SetMaxLength, &P::IsMaxLengthStored);
 }
 
 inline TPropInfo CaseInsensitive() {
@@ -84,8 +89,7 @@ inline TPropInfo MaskKind() {
 // A mask is written exactly when there is one.
 template <class P>
 TPropInfo EditMask() {
-    return StoredWhen<P>(PublishedProperty(u"EditMask", &TMask::StoredEditMask, &TMask::SetEditMask),
-                         [](P* AProperties) { return AProperties->IsEditMaskStored(); });
+    return StoredWhenTested<P>(u"EditMask", &TMask::StoredEditMask, &TMask::SetEditMask, &P::IsEditMaskStored);
 }
 
 }  // namespace cxEditPublished
