@@ -8,6 +8,8 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/AppEvnts.h"
 #include "platform/ui/Forms.h"
+#include "platform/shell/Ole.h"
+#include "platform/win/Clipboard.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Windows.h"
@@ -78,6 +80,15 @@ void Type(const char* AText) {
     for (const char* c = AText; *c; ++c)
         InjectKeyStroke(static_cast<WORD>(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c));
     Application->ProcessMessages();
+}
+// The first file on the clipboard, empty when there is none.
+String ClipboardFile() {
+    if (!OpenClipboard(nullptr)) return {};
+    auto close = Finally([] { CloseClipboard(); });
+    auto drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
+    if (!drop) return {};
+    Char name[1024] = {};
+    return DragQueryFileW(drop, 0, name, 1024) ? String(name) : String();
 }
 String SelectedText(TcxShellBrowserDlg* ADlg) {
     TTreeNode* node = ADlg->cxStv->InnerTreeView()->Selected();
@@ -268,6 +279,43 @@ TEST_F(ShellBrowserDialogTest, EnterFirstEndsALabelEditThenTakesOk) {
     EXPECT_TRUE(stayedOpen);
     EXPECT_TRUE(std::filesystem::is_directory(ShellTree::Path("work/after")));
     EXPECT_EQ(TreeText("work/after"), dialog_->Path());
+}
+
+// The keys of a menu are queued before the menu opens: its own loop takes them from there.
+TEST_F(ShellBrowserDialogTest, EnterFirstClosesAMenuThenTakesOk) {
+    RootAtTree();
+    std::filesystem::create_directories(ShellTree::Path("work/menu"));
+    dialog_->SetPath(TreeText("work/menu"));
+    std::vector<bool> stayedOpen;
+    String copied;
+    dialog_->script = [&stayedOpen, &copied](TcxShellBrowserDlg* dlg) {
+        // Escape closes the menu; the window stays.
+        InjectKeyStroke(VK_APPS);
+        InjectKeyStroke(VK_ESCAPE);
+        Application->ProcessMessages();
+        stayedOpen.push_back(dlg->ModalResult() == mrNone);
+        // Enter on a menu item runs it ("Copy", past "Open" and the separator) and closes
+        // the menu; that Enter is the menu's, not the window's.
+        InjectKeyStroke(VK_APPS);
+        InjectKeyStroke(VK_DOWN);
+        InjectKeyStroke(VK_DOWN);
+        InjectKeyStroke(VK_RETURN);
+        Application->ProcessMessages();
+        stayedOpen.push_back(dlg->ModalResult() == mrNone);
+        copied = ClipboardFile();
+        // Enter with no item highlighted leaves the menu open; Escape then closes it.
+        InjectKeyStroke(VK_APPS);
+        InjectKeyStroke(VK_RETURN);
+        InjectKeyStroke(VK_ESCAPE);
+        Application->ProcessMessages();
+        stayedOpen.push_back(dlg->ModalResult() == mrNone);
+        EXPECT_EQ("tree", FocusedStop(dlg));
+        Key(VK_RETURN);
+    };
+    EXPECT_TRUE(dialog_->Execute());
+    EXPECT_EQ((std::vector<bool>{true, true, true}), stayedOpen);
+    EXPECT_EQ(TreeText("work/menu"), copied) << "the menu's item ran";
+    EXPECT_EQ(TreeText("work/menu"), dialog_->Path());
 }
 
 TEST_F(ShellBrowserDialogTest, EnterOnCancelCancelsAndKeepsThePath) {
