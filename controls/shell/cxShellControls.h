@@ -304,19 +304,34 @@ class TcxShellListViewProducer : public TcxCustomItemProducer {
     explicit TcxShellListViewProducer(TcxCustomInnerShellListView* AOwner);
     ~TcxShellListViewProducer() override;
 
+    // Starts a new thumbnail list of the view's thumbnail size, then lists the folder.
+    void ProcessItems(IShellFolder* AIFolder, PItemIDList AFolderPIDL, Integer APreloadItemCount) override;
     void ProcessDetails(IShellFolder* AShellFolder, Integer ACharWidth) override;
     bool CanAddFolder(TcxShellFolder* AFolder) override;
     void FetchItemInfo(TcxShellItemInfo* AItem) override { AItem->UpdateThumbnail(); }
     bool DoCompare(TcxShellFolder* AFolder1, TcxShellFolder* AFolder2, Integer& AResult) override;
     DWORD GetEnumFlags() override;
     bool GetShowInfoTip() override;
+    // Runs on the fetch thread: the item's picture centred on a cell of the thumbnail size,
+    // added to the thumbnail list; -1 outside the thumbnail view or without a picture.
+    Integer GetThumbnailIndex(TcxShellItemInfo* AItem) override;
     bool IsItemFetched(TcxShellItemInfo* AItem) override { return AItem->ThumbnailUpdated(); }
+
+    // The thumbnails of the folder listed; read and drawn under the item lock.
+    HIMAGELIST Thumbnails() const { return FThumbnails; }
 
 protected:
     TcxShellItemsInfoGatherer* ReadItemsInfoGatherer() override;
+    void ReleaseResources() override;
 
 private:
+    void FreeThumbnails();
+
     TcxCustomInnerShellListView* FListView;
+    // Fixed at each listing, so the fetch thread never reads the view's settings.
+    HIMAGELIST FThumbnails = nullptr;
+    TSize FThumbnailSize{};
+    bool FMakeThumbnails = false;
 };
 
 class TcxShellListDropTarget;
@@ -352,6 +367,10 @@ class TcxCustomInnerShellListView : public TcxBaseInnerListView, public IcxShell
     void SetLargeIconSize(TcxShellIconSize Value);
     Integer FolderCount() { return Items()->Count(); }
     const TcxShellChangeNotifierData& ShellChangeNotifierData() const { return FShellChangeNotifierData; }
+    // Thumbnails are shown in the icon style with ShowThumbnails on: the cells take the
+    // thumbnail size and the view draws them itself.
+    bool IsThumbnailView() const { return FIsThumbnailView; }
+    TCustomImageList* LargeImageList() const { return FLargeImages.get(); }
 
     const TcxNavigationEvent& BeforeNavigation() const { return FBeforeNavigation; }
     void SetBeforeNavigation(TcxNavigationEvent Value) { FBeforeNavigation = std::move(Value); }
@@ -401,6 +420,10 @@ private:
     void RootSettingsChanged();
     void Idle(bool& Done);
     void UpdateLargeImages();
+    void UpdateThumbnailView();
+    void ThumbnailOptionsChanged();
+    LRESULT CustomDraw(NMLVCUSTOMDRAW* ADraw);
+    void DrawThumbnailCell(HDC ADC, Integer AIndex, const TRect& ABounds, UINT AState);
     TViewStyle HostViewStyle() const;
 
     std::unique_ptr<TcxShellDependedControls> FDependedControls;
@@ -412,8 +435,10 @@ private:
     std::unique_ptr<TcxDragDropSettings> FDragDropSettings;
     std::unique_ptr<TCustomImageList> FLargeImages;
     std::unique_ptr<TCustomImageList> FSmallImages;
+    std::unique_ptr<TCustomImageList> FFakeThumbnailImages;
     std::unique_ptr<TApplicationEvents> FAppEvents;
     TcxShellListDropTarget* FDropTarget = nullptr;  // counted reference while registered
+    bool FIsThumbnailView = false;
     TcxListViewStyle FListViewStyle = lvsIcon;
     TcxShellIconSize FLargeIconSize = isDefault;
     TcxShellChangeNotifierData FShellChangeNotifierData;

@@ -56,7 +56,23 @@ void TcxInnerShellListView::Navigate(LPCITEMIDLIST APidl) {
     SendMessage(Handle(), WM_VSCROLL, SB_TOP, 0);
 }
 
-void TcxInnerShellListView::CreateParams(TCreateParams& Params) { TcxCustomInnerShellListView::CreateParams(Params); }
+void TcxInnerShellListView::CreateParams(TCreateParams& Params) {
+    TcxCustomInnerShellListView::CreateParams(Params);
+    auto* container = dynamic_cast<TcxCustomShellListView*>(FContainer);
+    if (!container) return;
+    if (container->IconOptions()->AutoArrange()) Params.Style |= LVS_AUTOARRANGE;
+    if (!container->ShowColumnHeaders()) Params.Style |= LVS_NOCOLUMNHEADER;
+}
+
+bool TcxInnerShellListView::ExecuteAction(TBasicAction* Action) {
+    auto* container = dynamic_cast<TcxCustomShellListView*>(FContainer);
+    return container && container->DataBinding()->ExecuteAction(Action);
+}
+
+bool TcxInnerShellListView::UpdateAction(TBasicAction* Action) {
+    auto* container = dynamic_cast<TcxCustomShellListView*>(FContainer);
+    return container && container->DataBinding()->UpdateAction(Action);
+}
 
 void TcxInnerShellListView::CreateWnd() {
     PItemIDList kept = FAbsolutePIDL;
@@ -183,6 +199,13 @@ PItemIDList TcxCustomShellListView::GetItemAbsolutePIDL(Integer AIndex) {
 
 void TcxCustomShellListView::SetListViewStyle(TcxListViewStyle Value) {
     InnerListView()->SetListViewStyle(Value);
+    InnerScrollBarsChanged();
+}
+
+void TcxCustomShellListView::SetShowColumnHeaders(bool Value) {
+    if (Value == FShowColumnHeaders) return;
+    FShowColumnHeaders = Value;
+    InnerListView()->SetShowColumnHeaders(Value);
     InnerScrollBarsChanged();
 }
 
