@@ -292,6 +292,7 @@ TcxCustomInnerShellListView::TcxCustomInnerShellListView(TComponent* AOwner) : T
     SetSmallImages(FSmallImages.get());
     SetDragMode(dmManual);
     SetOwnerData(true);
+    SetDoubleBuffered(true);
     FAppEvents = std::make_unique<TApplicationEvents>(nullptr);
     FAppEvents->SetOnIdle([this](TObject*, bool& Done) { Idle(Done); });
 }

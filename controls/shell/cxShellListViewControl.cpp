@@ -106,6 +106,12 @@ bool TcxInnerShellListView::IsScrollBarsUpdateMessage(const TMessage& Message) {
 }
 
 void TcxInnerShellListView::WndProc(TMessage& Message) {
+    // With the container's automatic dragging a press drags the whole control.
+    if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) && FContainer &&
+        FContainer->DragMode() == dmAutomatic && !FContainer->ComponentState().Contains(csDesigning)) {
+        FContainer->BeginDrag(false);
+        return;
+    }
     TcxCustomInnerShellListView::WndProc(Message);
     if (Message.Msg == WM_CXSHELL_CHANGE && FContainer) FContainer->InnerScrollBarsChanged();
 }

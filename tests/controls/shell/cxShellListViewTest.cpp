@@ -519,6 +519,25 @@ TEST_F(ShellListViewTest, TheReportHeaderCanBeHiddenFromTheContainer) {
     EXPECT_TRUE(IsWindowVisible(Inner()->HeaderHandle()));
 }
 
+TEST_F(ShellListViewTest, WithAutomaticDraggingAPressDragsTheWholeControl) {
+    list_->SetAbsolutePath(TreeText("work"));
+    list_->SetDragMode(dmAutomatic);
+    Show();
+    TObject* started = nullptr;
+    list_->SetOnStartDrag([&started](TObject* Sender, TDragObject*&) { started = Sender; });
+    const TPoint at = Inner()->ClientToScreen(TPoint{10, 10});
+    InjectMouseMove(at);
+    InjectMouseButton(VK_LBUTTON, true, at);
+    Application->ProcessMessages();
+    EXPECT_TRUE(list_->Dragging());
+    InjectMouseMove(TPoint{at.X + 30, at.Y + 30});
+    InjectMouseButton(VK_LBUTTON, false, TPoint{at.X + 30, at.Y + 30});
+    Application->ProcessMessages();
+    EXPECT_EQ(list_, started);
+    EXPECT_FALSE(list_->Dragging());
+    EXPECT_EQ(0, Inner()->SelCount()) << "the press selected nothing";
+}
+
 // ---- Dragging from the list onto a tree folder
 
 class ShellListDragTest : public ShellListViewTest {
