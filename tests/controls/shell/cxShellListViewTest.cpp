@@ -18,9 +18,12 @@
 #include "platform/win/Windows.h"
 
 #include "tests/support/ReferenceImage.h"
+#include "tests/support/ScopedFormatSettings.h"
+#include "tests/support/ScopedTimeZone.h"
 
 #include <chrono>
 #include <filesystem>
+#include <sys/time.h>
 
 namespace {
 
@@ -536,6 +539,34 @@ TEST_F(ShellListViewTest, WithAutomaticDraggingAPressDragsTheWholeControl) {
     EXPECT_EQ(list_, started);
     EXPECT_FALSE(list_->Dragging());
     EXPECT_EQ(0, Inner()->SelCount()) << "the press selected nothing";
+}
+
+TEST_F(ShellListViewTest, TheReportWithItsPaintedHeader) {
+    TZone utc("UTC");
+    TScopedFormatSettings locale(u"en-US");
+    // Files of fixed sizes and times, so the detail columns read the same on every run.
+    const std::string folder = "work/report";
+    std::filesystem::create_directories(ShellTree::Path(folder + "/a folder"));
+    ShellTree::Write(ShellTree::Path(folder + "/notes.txt"), std::string(1025, 'n'));
+    ShellTree::Write(ShellTree::Path(folder + "/empty.txt"), "");
+    ShellTree::Write(ShellTree::Path(folder + "/readme"), std::string(5000, 'r'));
+    for (const char* name : {"a folder", "notes.txt", "empty.txt", "readme"}) {
+        const struct timeval when[2] = {{1577934240, 0}, {1577934240, 0}};  // 2020-01-02 03:04 UTC
+        ASSERT_EQ(0, ::utimes(ShellTree::Path(folder + "/" + name).c_str(), when));
+    }
+    form_->SetBorderStyle(bsNone);
+    form_->SetBounds(0, 0, 560, 140);
+    list_->SetBounds(0, 0, 560, 140);
+    list_->SetListViewStyle(lvsReport);
+    list_->SetAbsolutePath(TreeText(folder));
+    Show();
+    ASSERT_EQ(4, list_->FolderCount());
+    SelectRow(RowOf(u"notes.txt"));
+    form_->Repaint();
+    Application->ProcessMessages();
+    HBITMAP image = CaptureWindow(form_->Handle());
+    EXPECT_TRUE(MatchesReference(image, "controls/shell/references/list-report.png"));
+    DeleteObject(image);
 }
 
 // ---- Dragging from the list onto a tree folder
