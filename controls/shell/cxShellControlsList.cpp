@@ -57,9 +57,7 @@ bool TcxShellListViewProducer::DoCompare(TcxShellFolder* AFolder1, TcxShellFolde
 }
 
 bool TcxShellListViewProducer::CanAddFolder(TcxShellFolder* AFolder) {
-    bool canAdd = AFolder->IsFolder() || FListView->Options()->IsFileNameValid(ExtractFileName(AFolder->PathName()));
-    if (FListView->OnAddFolder()) FListView->OnAddFolder()(FListView, AFolder, canAdd);
-    return canAdd;
+    return ShellViewCanAddFolder(FListView, FListView->Options(), FListView->OnAddFolder(), AFolder);
 }
 
 void TcxShellListViewProducer::FreeThumbnails() {
@@ -219,7 +217,7 @@ void TcxShellListViewProducer::ProcessDetails(IShellFolder* AShellFolder, Intege
 class TcxShellListDropTarget : public TcxShellDropTarget {
     QV_CLASS(TcxShellListDropTarget, TcxShellDropTarget)
     explicit TcxShellListDropTarget(TcxCustomInnerShellListView* AList) : FList(AList) {}
-    void Detach() { FList = nullptr; }
+    void Detach() override { FList = nullptr; }
 
 protected:
     const TcxDragDropSettings* DragDropSettings() const override { return FList ? FList->DragDropSettings() : nullptr; }
@@ -270,12 +268,8 @@ TcxCustomInnerShellListView::TcxCustomInnerShellListView(TComponent* AOwner) : T
     FDragDropSettings = std::make_unique<TcxDragDropSettings>();
     FLargeImages = std::make_unique<TCustomImageList>(nullptr);
     FLargeImages->SetShareImages(true);
-    FSmallImages = std::make_unique<TCustomImageList>(nullptr);
-    FSmallImages->SetShareImages(true);
-    SHFILEINFOW info;
-    if (auto small = reinterpret_cast<HIMAGELIST>(
-            SHGetFileInfoW(u"/", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON)))
-        FSmallImages->SetHandle(small);
+    FSmallImages = NewSystemSmallImages();
+    FDropTarget = std::make_unique<TcxShellDropTargetLink>([this] { return new TcxShellListDropTarget(this); });
     UpdateLargeImages();
     FItemsInfoGatherer = std::make_unique<TcxShellItemsInfoGatherer>(this);
     FItemProducer = std::make_unique<TcxShellListViewProducer>(this);
@@ -305,11 +299,7 @@ TcxCustomInnerShellListView::~TcxCustomInnerShellListView() {
     FItemProducer.reset();
     SetLargeImages(nullptr);
     SetSmallImages(nullptr);
-    if (FDropTarget) {
-        FDropTarget->Detach();
-        FDropTarget->_Release();
-        FDropTarget = nullptr;
-    }
+    FDropTarget.reset();
 }
 
 bool TcxCustomInnerShellListView::IsLoading() { return ComponentState().Contains(csLoading); }
@@ -378,11 +368,7 @@ void TcxCustomInnerShellListView::CreateWnd() {
     TcxBaseInnerListView::CreateWnd();
     FRoot->SetParentWindow(Handle());
     SendMessage(Handle(), LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(FSmallImages->Handle()));
-    if (!FDropTarget) {
-        FDropTarget = new TcxShellListDropTarget(this);
-        FDropTarget->_AddRef();
-    }
-    RegisterDragDrop(Handle(), FDropTarget);
+    FDropTarget->Register(Handle());
     if (FRoot->Pidl()) Reload();
     else FRoot->CheckRoot();
 }
@@ -452,8 +438,7 @@ void TcxCustomInnerShellListView::RootFolderChanged() {
 }
 
 void TcxCustomInnerShellListView::RootSettingsChanged() {
-    TWinControl* parent = Parent();
-    if (parent && parent->ComponentState().Contains(csLoading)) return;
+    if (IsShellViewParentLoading(this)) return;
     FDependedControls->SynchronizeRoot(FRoot.get());
 }
 
@@ -553,17 +538,8 @@ void TcxCustomInnerShellListView::CNNotify(TMessage& Message) {
 }
 
 void TcxCustomInnerShellListView::Idle(bool& Done) {
-    TcxShellItemInfo* item = nullptr;
     bool more = false;
-    {
-        TList* processed = FItemsInfoGatherer->ProcessedItems()->LockList();
-        if (processed->Count() > 0) {
-            item = static_cast<TcxShellItemInfo*>(processed->Items(0));
-            processed->Delete(0);
-        }
-        more = processed->Count() > 0;
-        FItemsInfoGatherer->ProcessedItems()->UnlockList();
-    }
+    TcxShellItemInfo* item = FItemsInfoGatherer->TakeProcessedItem(more);
     if (more) Done = false;
     if (!item || !HandleAllocated()) return;
     const Integer index = [&] {
@@ -850,6 +826,11 @@ void TcxCustomInnerShellListView::HandleShellChange(LONG AEvent, PItemIDList APi
 }
 
 void TcxCustomInnerShellListView::WndProc(TMessage& Message) {
+    if (HandleShellViewMessage(Message, WM_CXSHELL_CHANGE, this, FRoot.get(),
+                               [this](LONG AEvent, PItemIDList APidl1, PItemIDList APidl2) {
+                                   HandleShellChange(AEvent, APidl1, APidl2);
+                               }))
+        return;
     switch (Message.Msg) {
         case WM_CXSHELL_SETITEMSCOUNT:
             Items()->SetCount(static_cast<Integer>(Message.WParam));
@@ -866,32 +847,9 @@ void TcxCustomInnerShellListView::WndProc(TMessage& Message) {
         case WM_CXSHELL_RELOAD:
             if (!IsLoading()) Reload();
             return;
-        case WM_CXSHELL_CHANGE: {
-            auto* change = reinterpret_cast<TcxShellChangeRecord*>(Message.WParam);
-            HandleShellChange(static_cast<LONG>(Message.LParam), change ? change->PIDL1 : nullptr,
-                              change ? change->PIDL2 : nullptr);
-            return;
-        }
-        case WM_CXSHELL_CHANGENOTIFY: {
-            LONG event = 0;
-            PItemIDList pidl1 = nullptr, pidl2 = nullptr;
-            if (!ReadShellChangeNotification(Message, event, pidl1, pidl2)) return;
-            auto free = Finally([&] {
-                PidlFree(pidl1);
-                PidlFree(pidl2);
-            });
-            HandleShellChange(event, pidl1, pidl2);
-            return;
-        }
         case WM_CXSHELL_NAVIGATE:
             ProcessTreeViewNavigate(reinterpret_cast<LPCITEMIDLIST>(Message.WParam));
             return;
-        case WM_CXSHELL_SYNCHRONIZEROOT: {
-            TWinControl* parent = Parent();
-            if (!(parent && parent->ComponentState().Contains(csLoading)))
-                FRoot->Update(reinterpret_cast<TcxCustomShellRoot*>(Message.WParam));
-            return;
-        }
         case WM_CONTEXTMENU: ShowContextMenu(Message); return;
         default: break;
     }

@@ -35,12 +35,7 @@ void TcxInnerShellListView::SetAbsolutePIDL(LPCITEMIDLIST Value) {
     DependedControls()->Navigate(Root()->Pidl());
 }
 
-String TcxInnerShellListView::AbsolutePath() {
-    PItemIDList pidl = AbsolutePIDL();
-    String path = PidlToPath(pidl);
-    PidlFree(pidl);
-    return path;
-}
+String TcxInnerShellListView::AbsolutePath() { return TakePidlPath(AbsolutePIDL()); }
 
 void TcxInnerShellListView::SetAbsolutePath(const String& Value) {
     PItemIDList pidl = ResolveShellPath(Value, Root(), ShellPathAcceptFolders | ShellPathAcceptHidden, false);
@@ -226,16 +221,7 @@ void TcxCustomShellListView::SetFocus() {
 }
 
 void TcxCustomShellListView::DoExit() {
-    if (IsDestroying() || FIsExitProcessing) return;
-    FIsExitProcessing = true;
-    auto done = Finally([this] { FIsExitProcessing = false; });
-    try {
-        FDataBinding->UpdateDataSource();
-    } catch (...) {
-        SetFocus();
-        throw;
-    }
-    TcxListViewContainer::DoExit();
+    ShellContainerExit(this, FDataBinding.get(), FIsExitProcessing, [this] { TcxListViewContainer::DoExit(); });
 }
 
 void TcxCustomShellListView::Loaded() {
@@ -244,10 +230,5 @@ void TcxCustomShellListView::Loaded() {
 }
 
 void TcxCustomShellListView::WndProc(TMessage& Message) {
-    if (Message.Msg >= WM_CXSHELL_SETITEMSCOUNT && Message.Msg <= WM_CXSHELL_CHANGENOTIFY) {
-        if (InnerListView()->HandleAllocated())
-            Message.Result = SendMessage(InnerListView()->Handle(), Message.Msg, Message.WParam, Message.LParam);
-        return;
-    }
-    TcxListViewContainer::WndProc(Message);
+    if (!ForwardShellViewMessage(Message, InnerListView())) TcxListViewContainer::WndProc(Message);
 }
