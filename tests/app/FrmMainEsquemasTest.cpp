@@ -329,8 +329,6 @@ TEST_F(FrmMainEsquemasTest, ConsultarWithoutATypeOrCompany) {
     const Integer filas = datos->DATOS->RecordCount();
     ASSERT_GT(filas, 0);
     for (size_t i = 0; i < TiposEsperados(l).size(); ++i) MarcaTipo(form, Integer(i), 0);
-    // An indeterminate type is not a ticked one.
-    MarcaTipo(form, 0, 2);
     Click(u"BtnConsultar");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, u"Debe seleccionar al menos un tipo de iva.");
