@@ -311,6 +311,15 @@ TEST_F(FrmMainEsquemasTest, ConsultaTakesTheControlsValues) {
             EXPECT_EQ(MesDe(form, u"DesdeMes"), k.choice.fromMonth) << what;
             EXPECT_EQ(MarcaDe(form, u"CheckS"), k.checkS) << what;
         }
+        // An amount still being typed, the focus still in the editor, counts.
+        Elige(EveryType, 1, 1);
+        TypeDigits(u"EditImporte", "20000");
+        ASSERT_EQ(Focused(), u"EditImporte");
+        form->BtnConsultarClick(form);
+        Choice typed = EveryType;
+        typed.thresholdCents = 2000000;
+        EXPECT_DOUBLE_EQ(form->Estado().EditImporte, 20000) << name;
+        ExpectDatos(datos->DATOS, Expected(l, c, typed), std::string(name) + " typed, not left");
         // A connect brings the threshold back and unticks every type.
         Click(u"BtnDesconectar");
         ASSERT_EQ(ConectaConFormulario(l), mrOk) << name;
