@@ -72,8 +72,6 @@ Integer AlignedTextLeftEh(const TRect& R, Integer DX, Integer Width, TAlignment 
 
 // --- text writers ---------------------------------------------------------------------------
 
-void SwapIntegers(Integer& A, Integer& B) { std::swap(A, B); }
-
 String ShortenTextToWidth(const String& Text, TCanvas* ACanvas, Integer Width) {
     if (ACanvas->TextWidth(Text) <= Width) return Text;
     const Integer n = static_cast<Integer>(Text.size());
