@@ -3,7 +3,8 @@
 // folder dialog, its message boxes answered through the platform's hook; the file it writes
 // compared byte for byte with the one the test builds itself; and its look against a
 // reference picture.
-#include "DeclaracionEsperada.h"
+#include "AppStandIn.h"
+#include "ErpEsperado.h"
 #include "FormularioEditores.h"
 
 #include "platform/ui/AppEvnts.h"
@@ -14,16 +15,18 @@
 #include "tests/support/ReferenceImage.h"
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-class FrmGeneraFicheroTest : public DeclaracionStandInTest {
+class FrmGeneraFicheroTest : public AppStandInTest {
 protected:
     void SetUp() override {
-        DeclaracionStandInTest::SetUp();
+        AppStandInTest::SetUp();
         DMEsquema = datos.get();
         previous = SetMessageBoxAnswer([this](const TMessageBoxRequest& r) {
             boxes.push_back({r.Text, Focused(), r.Kind, r.Buttons, Screen->Cursor()});
@@ -34,16 +37,20 @@ protected:
     void TearDown() override {
         SetMessageBoxAnswer(previous);
         DMEsquema = nullptr;
-        DeclaracionStandInTest::TearDown();
+        AppStandInTest::TearDown();
     }
 
     // "Consultar" over every VAT type of the layout's first company; answers that company.
     SampleCompany Consulta(const char* name) {
         const SampleLayout& l = erp->Layout(name);
         Conecta(l);
-        Choose(esperado::EveryType);
+        for (TTipoIva& tipo : estado->ListaTiposIva) tipo.Marcado = true;
         estado->Consulta();
         return LatestCompanies(l).front();
+    }
+    static std::string ReadFile(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
     // As "Genera Sop. Magnético" does it: a fresh form owned by the application with the
@@ -318,9 +325,9 @@ TEST_F(FrmGeneraFicheroTest, GenerarWritesTheDeclarationFile) {
         EXPECT_EQ(boxes[0].buttons, std::vector<Integer>{IDOK}) << k.layout;
         EXPECT_EQ(boxes[0].cursor, crDefault) << k.layout;
         EXPECT_EQ(folderText, Carpeta() + u"/") << k.layout;
-        const std::vector<esperado::Row> rows = esperado::Expected(erp->Layout(k.layout), c, esperado::EveryType);
+        const std::vector<Row> rows = Expected(erp->Layout(k.layout), c, EveryType);
         ASSERT_FALSE(rows.empty());
-        EXPECT_EQ(ReadFile(Fichero()), esperado::ExpectedFile(c, k.extranjeros, "Ana Lopez-Soto", "953123456", rows))
+        EXPECT_EQ(ReadFile(Fichero()), ExpectedFile(c, k.extranjeros, "Ana Lopez-Soto", "953123456", rows))
             << k.layout;
         EXPECT_EQ(datos->DATOS->RecNo(), 1) << k.layout;
     }
