@@ -1,7 +1,7 @@
 #pragma once
-// What the form tests ask of the editors and the folder dialog on a form, reached by the
-// components' names: the editors' headers and the data-access headers do not meet in one
-// source, so these are compiled apart from the tests that drive the forms.
+// What the form tests ask of the editors, the folder dialog and the grid on a form, reached by
+// the components' names: the editors', the grid's and the data-access headers do not meet in
+// one source, so these are compiled apart from the tests that drive the forms.
 
 #include "platform/rtl/Types.h"
 
@@ -22,3 +22,8 @@ TControl* BotonCarpeta(TComponent* Form, const Char* Dialogo, bool Aceptar);
 // Whether the editor of that name has exactly one button, an ellipsis button that is the
 // default one.
 bool BotonPuntosPorDefecto(TComponent* Form, const Char* Name);
+
+// The client rectangle of a cell (raw column and row, the indicator and title rows counted)
+// of the data grid of that name.
+struct TRect;
+TRect CeldaRejilla(TComponent* Form, const Char* Name, Integer Col, Integer Row);

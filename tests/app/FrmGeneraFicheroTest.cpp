@@ -4,6 +4,7 @@
 // compared byte for byte with the one the test builds itself; and its look against a
 // reference picture.
 #include "AppStandIn.h"
+#include "EntradaFormulario.h"
 #include "ErpEsperado.h"
 #include "FormularioEditores.h"
 
@@ -11,7 +12,6 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
-#include "platform/win/Input.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <chrono>
@@ -23,7 +23,7 @@
 
 namespace {
 
-class FrmGeneraFicheroTest : public AppStandInTest {
+class FrmGeneraFicheroTest : public AppStandInTest, protected EntradaFormulario {
 protected:
     void SetUp() override {
         AppStandInTest::SetUp();
@@ -99,54 +99,10 @@ protected:
         return result;
     }
 
-    // The form's control that has the focus (an editor's inner edit counts as the editor).
-    static String Focused() {
-        TWinControl* c = FindControl(GetFocus());
-        while (c && c->Parent() && !dynamic_cast<TCustomForm*>(c->Parent())) c = c->Parent();
-        return c ? c->Name() : String();
-    }
-    static void Type(const std::string& text) {
-        for (char c : text) {
-            const bool upper = (c >= 'A' && c <= 'Z') || c == '_';
-            const WORD key = c == '_' || c == '-' ? WORD(VK_OEM_MINUS)
-                             : c == '/'           ? WORD(VK_OEM_2)
-                             : c == '.'           ? WORD(VK_OEM_PERIOD)
-                             : c >= 'a' && c <= 'z' ? WORD(c - 'a' + 'A')
-                                                    : WORD(c);
-            if (upper) InjectKey(VK_SHIFT, true);
-            InjectKeyStroke(key);
-            if (upper) InjectKey(VK_SHIFT, false);
-        }
-    }
-    static TControl* Control(TComponent* form, const Char* name) { return dynamic_cast<TControl*>(form->FindComponent(name)); }
-    static void ClickAt(TControl* control, Integer x, Integer y) {
-        const TPoint at = control->ClientToScreen(TPoint{x, y});
-        InjectMouseMove(at);
-        InjectMouseButton(VK_LBUTTON, true, at);
-        InjectMouseButton(VK_LBUTTON, false, at);
-    }
-    static void Click(TComponent* form, const Char* name) {
-        TControl* c = Control(form, name);
-        ClickAt(c, c->Width() / 2, c->Height() / 2);
-    }
     // The ellipsis button sits at the right end of the folder field.
     static void Ellipsis(TComponent* form) {
         TControl* c = Control(form, u"EditDirectorio");
         ClickAt(c, c->Width() - 8, c->Height() / 2);
-    }
-    // Empties an editor from the keyboard: Home, Shift+End, Delete.
-    static void Clear(TComponent* form, const Char* name) {
-        Application->ProcessMessages();  // the input before it goes where the focus was
-        dynamic_cast<TWinControl*>(Control(form, name))->SetFocus();
-        InjectKeyStroke(VK_HOME);
-        InjectKey(VK_SHIFT, true);
-        InjectKeyStroke(VK_END);
-        InjectKey(VK_SHIFT, false);
-        InjectKeyStroke(VK_DELETE);
-    }
-    static void TypeInto(TComponent* form, const Char* name, const std::string& text) {
-        Clear(form, name);
-        Type(text);
     }
     String Carpeta() const { return Utf8ToString(folder.string()); }
     std::filesystem::path Fichero() const { return folder / "347.TXT"; }
