@@ -7,6 +7,7 @@
 #include "EntradaFormulario.h"
 #include "FormularioEditores.h"
 #include "ErpEsperado.h"
+#include "FrmMainEsquemasControles.h"
 
 #include "platform/ui/AppEvnts.h"
 #include "platform/ui/Dialogs.h"
@@ -249,8 +250,7 @@ TEST_F(SalidasTest, GeneraSoporteTakesTheTypesTickedNow) {
     Pulsa(u"BtnConsultar");
     ASSERT_GT(datos->DATOS->RecordCount(), 0);
     for (bool primero : {true, false}) {
-        form->Estado().ListaTiposIva.front().Marcado = primero;
-        form->MuestraEstado();
+        MarcaTipo(form, 0, primero ? 1 : 0);  // after Consultar, in the list itself
         bool extranjeros = !primero;
         EXPECT_TRUE(PulsaGeneraSoporte([&](TFrmGeneraFichero* f) {
             extranjeros = f->Extranjeros;
