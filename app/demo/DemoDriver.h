@@ -22,6 +22,8 @@
 class TComponent;
 class TControl;
 class TCustomForm;
+class TcxCustomCheckListBox;
+class TcxCustomComboBox;
 struct TMessageBoxRequest;
 
 struct TDemoStep {
@@ -78,6 +80,14 @@ private:
     void Screenshot(const std::string& name, void* window);
     void Shoot(const std::string& name, TControl* control);
     void WriteText(const std::string& name, const String& text);
+    // The main form's controls the road uses by their kind.
+    TcxCustomComboBox* Combo(const char16_t* name);
+    TcxCustomCheckListBox* ListaTiposIva();
+    // Steps that open a combo box's list, choose with a key and check the choice.
+    void PlanComboChoice(const std::string& what, const char16_t* name, Word key, const std::string& shot);
+    // The rows of the data module's result table (a source of its own: the data-access
+    // headers and the editors' do not meet in one).
+    static int FilasDatos();
 
     std::string folder_;
     std::chrono::steady_clock::time_point deadline_;
