@@ -6,10 +6,14 @@
 // lines, never exceptions: the callers turn a failed or raising check into a finding.
 
 #include "app/GeneraFichero.h"
+#include "grid/GridsEh.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Types.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 // Dispatches to ValidaNif (a leading digit, or an NIE's X, Y or Z) or ValidaCif.
@@ -182,3 +186,125 @@ private:
     TSeleccionCombo periodo_;
     TSeleccionCombo empresa_;
 };
+
+// ---- The main window: the controls over the state above. The form copies the state into its
+// controls after each operation and the controls' values into the state before one that reads
+// them. The editors' headers and the data-access headers do not meet in one source, so the
+// controls are only declared here.
+
+class TLabel;
+class TPanel;
+class TShape;
+class TRichEdit;
+class TPopupMenu;
+class TMenuItem;
+class TSaveDialog;
+class TcxButton;
+class TcxComboBox;
+class TcxCurrencyEdit;
+class TcxSpinEdit;
+class TcxCheckListBox;
+class TcxCheckBox;
+class TDBGridEh;
+class TColumnEh;
+class TRzSizePanel;
+class TRzStatusBar;
+class TRzStatusPane;
+
+class TFrmMainEsquemas : public TForm {
+    QV_CLASS(TFrmMainEsquemas, TForm)
+    // The data module DMEsquema must exist and outlive the form.
+    explicit TFrmMainEsquemas(TComponent* AOwner);
+    ~TFrmMainEsquemas() override;
+
+    // top bar
+    TPanel* PanelBotones = nullptr;
+    TcxButton* BtnConectar = nullptr;
+    TcxButton* BtnDesconectar = nullptr;
+    // data area: everything below the top bar but the status bar
+    TPanel* PanelDatos = nullptr;
+    TPanel* PanelParametros = nullptr;
+    TLabel* LabelPeriodo = nullptr;
+    TcxComboBox* EditPeriodo = nullptr;
+    TLabel* LabelEmpresas = nullptr;
+    TcxComboBox* EditEmpresas = nullptr;
+    TLabel* LabelImporte = nullptr;
+    TcxCurrencyEdit* EditImporte = nullptr;
+    TLabel* LabelDesdeMes = nullptr;
+    TcxSpinEdit* DesdeMes = nullptr;
+    TLabel* LabelHastaMes = nullptr;
+    TcxSpinEdit* HastaMes = nullptr;
+    TLabel* LabelTiposIva = nullptr;
+    TcxCheckListBox* ListaTiposIva = nullptr;
+    TcxCheckBox* CheckS = nullptr;
+    TShape* ColorS = nullptr;
+    TcxCheckBox* CheckR = nullptr;
+    TShape* ColorR = nullptr;
+    TcxButton* BtnConsultar = nullptr;
+    TcxButton* cxButton1 = nullptr;  // "Genera Sop. Magnético"
+    TcxButton* cxButton2 = nullptr;  // "Validar"
+    TDBGridEh* GridBusqueda = nullptr;
+    // log panel at the bottom of the data area
+    TRzSizePanel* PanelErrores = nullptr;
+    TRichEdit* Log = nullptr;
+    TPanel* PanelBotonesLog = nullptr;
+    TcxButton* cxButton3 = nullptr;  // "Imprimir"
+    // status bar
+    TRzStatusBar* BarraEstado = nullptr;
+    TRzStatusPane* PanelConexion = nullptr;
+    TRzStatusPane* PanelVersion = nullptr;
+    // the grid's popup menu and the export's save dialog
+    TPopupMenu* PopupMenu1 = nullptr;
+    TMenuItem* Exportar1 = nullptr;
+    TSaveDialog* SaveDialog1 = nullptr;
+
+    TEstadoMainEsquemas& Estado() { return *estado_; }
+    // Where the start-up connect looks for its settings file; empty for the executable's folder.
+    String CarpetaInicio;
+
+    // Copies the state into the controls: buttons, panels, status texts, lists and selections.
+    void MuestraEstado();
+    // Copies the parameter controls into the state (an unfinished threshold entry counts).
+    void LeeParametros();
+    // A fresh connection form owned by the application, captioned "Conectar", shown modally and
+    // freed; true when it closed with OK.
+    bool PideConexion();
+
+    void FormCreate(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void BtnConectarClick(TObject* Sender);
+    void BtnDesconectarClick(TObject* Sender);
+    void EditPeriodoPropertiesChange(TObject* Sender);
+    void EditEmpresasPropertiesChange(TObject* Sender);
+    void BtnConsultarClick(TObject* Sender);
+    void cxButton1Click(TObject* Sender);  // "Genera Sop. Magnético"
+    void cxButton2Click(TObject* Sender);  // "Validar"
+    void cxButton3Click(TObject* Sender);  // "Imprimir"
+    void Exportar1Click(TObject* Sender);
+    void GridBusquedaGetCellParams(TObject* Sender, TColumnEh* Column, TFont* AFont, TColor& Background,
+                                   TGridDrawState State);
+
+private:
+    // The grid's popup menu with "Exportar", the save dialog, and the outputs' handlers.
+    void CreaSalidas();
+    void CreaBarraBotones();
+    void CreaSeleccion();
+    void CreaParametros();
+    void CreaLog();
+    // The grid, the rich-text log and the outputs each come from a library whose headers clash
+    // with the others' (and with the editors'): each is built in a source of its own.
+    void CreaResultado(TWinControl* Padre);
+    void CreaTextoLog(TWinControl* Padre);
+    void MuestraLog();
+    void CreaBarraEstado();
+    void MuestraListas();
+    // Reads the parameters into the state, runs the operation and shows the state, also when
+    // the operation fails (its error then goes on to the error box).
+    void Opera(const std::function<void()>& Operacion);
+
+    std::unique_ptr<TEstadoMainEsquemas> estado_;
+    // While the form fills its combos the state already knows the selection.
+    bool mostrando_ = false;
+};
+
+extern TFrmMainEsquemas* FrmMainEsquemas;

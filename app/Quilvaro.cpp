@@ -2,13 +2,12 @@
 
 #include "app/Conexion.h"
 #include "app/DataMEsquemas.h"
+#include "app/MainEsquemas.h"
 #include "controls/editors/cxEditorsStartUp.h"
 #include "controls/shell/cxShellCommon.h"
 #include "controls/shell/cxShellListView.h"
 #include "platform/display/Display.h"
 #include "platform/ui/Forms.h"
-
-TForm* FrmPrincipal = nullptr;
 
 void IniciaUnidades() {
     cxEditorsStartUp();
@@ -31,16 +30,15 @@ void Programa() {
     auto libera = Finally([] {
         if (FrmConexion) FrmConexion->Free();
         FrmConexion = nullptr;
-        if (FrmPrincipal) FrmPrincipal->Free();
-        FrmPrincipal = nullptr;
+        if (FrmMainEsquemas) FrmMainEsquemas->Free();
+        FrmMainEsquemas = nullptr;
         if (DMEsquema) DMEsquema->Free();
         DMEsquema = nullptr;
     });
     Application->Initialize();
     Application->SetTitle(TituloAplicacion);
     Application->CreateForm(DMEsquema);
-    Application->CreateForm(FrmPrincipal);
-    FrmPrincipal->SetCaption(TituloAplicacion);
+    Application->CreateForm(FrmMainEsquemas);
     Application->CreateForm(FrmConexion);
     Application->Run();
 }

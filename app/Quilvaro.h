@@ -7,11 +7,6 @@
 
 inline const Char* const TituloAplicacion = u"Quilvaro (2015)";
 
-// The main window until the main form's unit is in the program: an empty window with the
-// application's title.
-class TForm;
-extern TForm* FrmPrincipal;
-
 // The units' start-up, as their initialisation sections would run before the program, and
 // their shut-down in reverse.
 void IniciaUnidades();

@@ -2,6 +2,7 @@
 // (the session disconnected) once the main window closes.
 #include "app/Conexion.h"
 #include "app/DataMEsquemas.h"
+#include "app/MainEsquemas.h"
 #include "app/Quilvaro.h"
 
 #include "dataaccess/oracle/OraSession.h"
@@ -30,21 +31,25 @@ TEST(QuilvaroTest, RunsUntilTheMainWindowClosesAndFreesWhatItMade) {
         EXPECT_EQ(Application->Title(), u"Quilvaro (2015)");
         ASSERT_NE(DMEsquema, nullptr);
         EXPECT_FALSE(DMEsquema->SesionOracle->Connected());
-        ASSERT_NE(FrmPrincipal, nullptr);
-        EXPECT_EQ(Application->MainForm(), FrmPrincipal) << "the first form made is the main window";
-        EXPECT_EQ(FrmPrincipal->Caption(), u"Quilvaro (2015)");
-        EXPECT_TRUE(FrmPrincipal->Visible());
+        ASSERT_NE(FrmMainEsquemas, nullptr);
+        EXPECT_EQ(Application->MainForm(), FrmMainEsquemas) << "the first form made is the main window";
+        EXPECT_EQ(FrmMainEsquemas->Caption(), u"Quilvaro (2015)");
+        EXPECT_TRUE(FrmMainEsquemas->Visible());
+        auto* datos = dynamic_cast<TControl*>(FrmMainEsquemas->FindComponent(u"PanelDatos"));
+        ASSERT_NE(datos, nullptr);
+        EXPECT_FALSE(datos->Visible()) << "no settings file next to the program: not connected";
+        EXPECT_EQ(dynamic_cast<TControl*>(FrmMainEsquemas->FindComponent(u"PanelConexion"))->Caption(), u"No conectado");
         ASSERT_NE(FrmConexion, nullptr);
         EXPECT_FALSE(FrmConexion->Visible()) << "made at start, never shown";
         EXPECT_EQ(FrmConexion->Valores().Esquema, u"EMPRESA") << "it read the registry when made";
-        FrmPrincipal->Close();
+        FrmMainEsquemas->Close();
     });
     Programa();
     Application->SetOnIdle(nullptr);
 
     EXPECT_TRUE(seen) << "the loop ran";
     EXPECT_EQ(DMEsquema, nullptr);
-    EXPECT_EQ(FrmPrincipal, nullptr);
+    EXPECT_EQ(FrmMainEsquemas, nullptr);
     EXPECT_EQ(FrmConexion, nullptr);
     EXPECT_EQ(Application->MainForm(), nullptr);
     EXPECT_EQ(Application->ComponentCount(), 0);

@@ -1,0 +1,317 @@
+#include "app/Conexion.h"
+#include "app/DataMEsquemas.h"
+#include "app/MainEsquemas.h"
+
+#include "controls/editors/cxButtons.h"
+#include "controls/editors/cxCheckBox.h"
+#include "controls/editors/cxCheckListBox.h"
+#include "controls/editors/cxCurrencyEdit.h"
+#include "controls/editors/cxDropDownEdit.h"
+#include "controls/editors/cxSpinEdit.h"
+#include "panels/RzPanel.h"
+#include "panels/RzSplit.h"
+#include "panels/RzStatus.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <cmath>
+
+TFrmMainEsquemas* FrmMainEsquemas = nullptr;
+
+namespace {
+
+template <typename T>
+T* Nuevo(TComponent* Owner, TWinControl* Parent, const Char* Name, Integer Left, Integer Top, Integer Width,
+         Integer Height) {
+    auto* control = new T(Owner);
+    control->SetName(Name);
+    control->SetBounds(Left, Top, Width, Height);
+    control->SetParent(Parent);
+    return control;
+}
+
+TLabel* Etiqueta(TComponent* Owner, TWinControl* Parent, const Char* Name, const Char* Caption, Integer Left,
+                 Integer Top, TWinControl* Editor) {
+    TLabel* label = Nuevo<TLabel>(Owner, Parent, Name, Left, Top, 80, 13);
+    label->SetCaption(Caption);
+    label->SetFocusControl(Editor);
+    return label;
+}
+
+TcxButton* Boton(TComponent* Owner, TWinControl* Parent, const Char* Name, const Char* Caption, Integer Left,
+                 Integer Top, Integer Width) {
+    TcxButton* boton = Nuevo<TcxButton>(Owner, Parent, Name, Left, Top, Width, 25);
+    boton->SetCaption(Caption);
+    return boton;
+}
+
+TPanel* Panel(TComponent* Owner, TWinControl* Parent, const Char* Name, TAlign Align, Integer Size) {
+    TPanel* panel = Nuevo<TPanel>(Owner, Parent, Name, 0, 0, Size, Size);
+    panel->SetAlign(Align);
+    panel->SetBevelOuter(bvNone);
+    panel->SetCaption(u"");
+    return panel;
+}
+
+TcxSpinEdit* Mes(TComponent* Owner, TWinControl* Parent, const Char* Name, Integer Left, Integer Top, Integer Value) {
+    TcxSpinEdit* mes = Nuevo<TcxSpinEdit>(Owner, Parent, Name, Left, Top, 50, 21);
+    mes->Properties()->SetMinValue(1);
+    mes->Properties()->SetMaxValue(12);
+    mes->Properties()->Alignment()->SetHorz(taRightJustify);
+    mes->SetValue(Value);
+    return mes;
+}
+
+// A ticked direction box with the colour of its rows beside it.
+TShape* Muestra(TComponent* Owner, TWinControl* Parent, const Char* Name, Integer Left, Integer Top, TColor Color) {
+    TShape* muestra = Nuevo<TShape>(Owner, Parent, Name, Left, Top, 16, 16);
+    muestra->Brush()->SetColor(Color);
+    return muestra;
+}
+
+bool Iguales(TStrings* Items, const TStringList& Lista) {
+    if (Items->Count() != Lista.Count()) return false;
+    for (Integer i = 0; i < Lista.Count(); ++i)
+        if (Items->Get(i) != Lista.Get(i)) return false;
+    return true;
+}
+
+void CopiaItems(TcxComboBox* Combo, const TStringList& Lista) {
+    TStrings* items = Combo->Properties()->Items();
+    if (Iguales(items, Lista)) return;
+    items->BeginUpdate();
+    auto fin = Finally([items] { items->EndUpdate(); });
+    items->Clear();
+    for (Integer i = 0; i < Lista.Count(); ++i) items->Add(Lista.Get(i));
+}
+
+bool MismosTipos(TcxCheckListBox* Lista, const std::vector<TTipoIva>& Tipos) {
+    if (Lista->Items()->Count() != static_cast<Integer>(Tipos.size())) return false;
+    for (std::size_t i = 0; i < Tipos.size(); ++i)
+        if (Lista->Items()->Items(static_cast<Integer>(i))->Caption() != Tipos[i].Texto) return false;
+    return true;
+}
+
+}  // namespace
+
+TFrmMainEsquemas::TFrmMainEsquemas(TComponent* AOwner) : TForm(AOwner) {
+    SetName(u"FrmMainEsquemas");
+    SetCaption(u"Quilvaro (2015)");
+    SetPosition(poScreenCenter);
+    SetClientWidth(984);
+    SetClientHeight(600);
+    estado_ = std::make_unique<TEstadoMainEsquemas>(DMEsquema);
+
+    CreaBarraBotones();
+    CreaBarraEstado();
+    PanelDatos = Panel(this, this, u"PanelDatos", alClient, 100);
+    PanelDatos->SetVisible(false);
+    PanelParametros = Panel(this, PanelDatos, u"PanelParametros", alTop, 136);
+    CreaSeleccion();
+    CreaParametros();
+    CreaLog();
+    CreaResultado(PanelDatos);
+
+    SetOnCreate([this](TObject* Sender) { FormCreate(Sender); });
+    SetOnShow([this](TObject* Sender) { FormShow(Sender); });
+    CreaSalidas();
+}
+
+TFrmMainEsquemas::~TFrmMainEsquemas() = default;
+
+void TFrmMainEsquemas::CreaBarraBotones() {
+    PanelBotones = Panel(this, this, u"PanelBotones", alTop, 41);
+    BtnConectar = Boton(this, PanelBotones, u"BtnConectar", u"Conectar", 8, 8, 100);
+    BtnConectar->SetOnClick([this](TObject* Sender) { BtnConectarClick(Sender); });
+    BtnDesconectar = Boton(this, PanelBotones, u"BtnDesconectar", u"Desconectar", 116, 8, 100);
+    BtnDesconectar->SetOnClick([this](TObject* Sender) { BtnDesconectarClick(Sender); });
+}
+
+void TFrmMainEsquemas::CreaBarraEstado() {
+    BarraEstado = Nuevo<TRzStatusBar>(this, this, u"BarraEstado", 0, 0, 984, 19);
+    BarraEstado->SetAlign(alBottom);
+    PanelVersion = Nuevo<TRzStatusPane>(this, BarraEstado, u"PanelVersion", 0, 0, 175, 19);
+    PanelVersion->SetAlign(alRight);
+    PanelConexion = Nuevo<TRzStatusPane>(this, BarraEstado, u"PanelConexion", 0, 0, 100, 19);
+    PanelConexion->SetAlign(alClient);
+}
+
+void TFrmMainEsquemas::CreaSeleccion() {
+    auto combo = [this](const Char* Name, Integer Top, Integer Width) {
+        auto* c = Nuevo<TcxComboBox>(this, PanelParametros, Name, 96, Top, Width, 21);
+        c->Properties()->SetDropDownListStyle(lsFixedList);
+        return c;
+    };
+    EditPeriodo = combo(u"EditPeriodo", 8, 90);
+    EditPeriodo->Properties()->SetOnChange([this](TObject* Sender) { EditPeriodoPropertiesChange(Sender); });
+    LabelPeriodo = Etiqueta(this, PanelParametros, u"LabelPeriodo", u"Periodo", 8, 12, EditPeriodo);
+    EditEmpresas = combo(u"EditEmpresas", 36, 300);
+    EditEmpresas->Properties()->SetOnChange([this](TObject* Sender) { EditEmpresasPropertiesChange(Sender); });
+    LabelEmpresas = Etiqueta(this, PanelParametros, u"LabelEmpresas", u"Empresa", 8, 40, EditEmpresas);
+}
+
+void TFrmMainEsquemas::CreaParametros() {
+    EditImporte = Nuevo<TcxCurrencyEdit>(this, PanelParametros, u"EditImporte", 96, 64, 100, 21);
+    EditImporte->Properties()->SetDisplayFormat(u",0.##;(,0.##)");
+    EditImporte->Properties()->SetMaxLength(10);
+    EditImporte->Properties()->SetNullable(false);
+    EditImporte->Properties()->Alignment()->SetHorz(taRightJustify);
+    EditImporte->SetValue(ImporteInicial);
+    LabelImporte = Etiqueta(this, PanelParametros, u"LabelImporte", u"Mayores de", 8, 68, EditImporte);
+    DesdeMes = Mes(this, PanelParametros, u"DesdeMes", 96, 92, 1);
+    LabelDesdeMes = Etiqueta(this, PanelParametros, u"LabelDesdeMes", u"Desde el mes", 8, 96, DesdeMes);
+    HastaMes = Mes(this, PanelParametros, u"HastaMes", 246, 92, 12);
+    LabelHastaMes = Etiqueta(this, PanelParametros, u"LabelHastaMes", u"Hasta el mes", 162, 96, HastaMes);
+
+    ListaTiposIva = Nuevo<TcxCheckListBox>(this, PanelParametros, u"ListaTiposIva", 416, 24, 280, 104);
+    LabelTiposIva = Etiqueta(this, PanelParametros, u"LabelTiposIva", u"Tipo de IVA", 416, 6, ListaTiposIva);
+
+    CheckS = Nuevo<TcxCheckBox>(this, PanelParametros, u"CheckS", 712, 22, 110, 21);
+    CheckS->SetCaption(u"Soportadas");
+    CheckS->SetChecked(true);
+    ColorS = Muestra(this, PanelParametros, u"ColorS", 824, 25, ColorSoportadas);
+    CheckR = Nuevo<TcxCheckBox>(this, PanelParametros, u"CheckR", 712, 46, 110, 21);
+    CheckR->SetCaption(u"Repercutidas");
+    CheckR->SetChecked(true);
+    ColorR = Muestra(this, PanelParametros, u"ColorR", 824, 49, ColorRepercutidas);
+    BtnConsultar = Boton(this, PanelParametros, u"BtnConsultar", u"Consultar", 712, 92, 128);
+    BtnConsultar->SetOnClick([this](TObject* Sender) { BtnConsultarClick(Sender); });
+
+    cxButton1 = Boton(this, PanelParametros, u"cxButton1", u"Genera Sop. Magnético", 848, 8, 128);
+    cxButton2 = Boton(this, PanelParametros, u"cxButton2", u"Validar", 848, 40, 128);
+    cxButton2->SetOnClick([this](TObject* Sender) { cxButton2Click(Sender); });
+}
+
+void TFrmMainEsquemas::CreaLog() {
+    PanelErrores = Nuevo<TRzSizePanel>(this, PanelDatos, u"PanelErrores", 0, 0, 984, 130);
+    PanelErrores->SetAlign(alBottom);
+    PanelErrores->SetVisible(false);
+    PanelBotonesLog = Panel(this, PanelErrores, u"PanelBotonesLog", alRight, 96);
+    cxButton3 = Boton(this, PanelBotonesLog, u"cxButton3", u"Imprimir", 8, 8, 80);
+    CreaTextoLog(PanelErrores);
+}
+
+// ---- State and controls
+
+void TFrmMainEsquemas::MuestraEstado() {
+    TEstadoMainEsquemas& e = *estado_;
+    BtnConectar->SetEnabled(e.BtnConectarEnabled);
+    BtnDesconectar->SetEnabled(e.BtnDesconectarEnabled);
+    PanelDatos->SetVisible(e.PanelDatosVisible);
+    PanelErrores->SetVisible(e.PanelErroresVisible);
+    PanelConexion->SetCaption(e.PanelConexion);
+    PanelVersion->SetCaption(e.PanelVersion);
+    EditImporte->SetValue(e.EditImporte);
+    DesdeMes->SetValue(e.DesdeMes);
+    HastaMes->SetValue(e.HastaMes);
+    CheckS->SetChecked(e.CheckS);
+    CheckR->SetChecked(e.CheckR);
+    MuestraListas();
+}
+
+void TFrmMainEsquemas::MuestraListas() {
+    TEstadoMainEsquemas& e = *estado_;
+    {
+        // The state already made the selections: the combos' change events have nothing to do.
+        mostrando_ = true;
+        auto fin = Finally([this] { mostrando_ = false; });
+        CopiaItems(EditPeriodo, e.EditPeriodo);
+        EditPeriodo->SetItemIndex(e.PeriodoIndex());
+        CopiaItems(EditEmpresas, e.EditEmpresas);
+        EditEmpresas->SetItemIndex(e.EmpresaIndex());
+    }
+    if (!MismosTipos(ListaTiposIva, e.ListaTiposIva)) {
+        ListaTiposIva->Clear();
+        for (const TTipoIva& tipo : e.ListaTiposIva) ListaTiposIva->Items()->Add()->SetCaption(tipo.Texto);
+    }
+    for (std::size_t i = 0; i < e.ListaTiposIva.size(); ++i)
+        ListaTiposIva->Items()->Items(static_cast<Integer>(i))->SetChecked(e.ListaTiposIva[i].Marcado);
+    MuestraLog();
+}
+
+void TFrmMainEsquemas::LeeParametros() {
+    TEstadoMainEsquemas& e = *estado_;
+    // An amount still being typed counts.
+    if (EditImporte->Focused()) EditImporte->PostEditValue();
+    e.EditImporte = EditImporte->Value();
+    e.DesdeMes = static_cast<Integer>(std::trunc(DesdeMes->Value().AsDouble()));
+    e.HastaMes = static_cast<Integer>(std::trunc(HastaMes->Value().AsDouble()));
+    // An indeterminate box counts as unticked.
+    e.CheckS = CheckS->Checked();
+    e.CheckR = CheckR->Checked();
+    if (!MismosTipos(ListaTiposIva, e.ListaTiposIva)) return;
+    for (std::size_t i = 0; i < e.ListaTiposIva.size(); ++i)
+        e.ListaTiposIva[i].Marcado = ListaTiposIva->Items()->Items(static_cast<Integer>(i))->Checked();
+}
+
+void TFrmMainEsquemas::Opera(const std::function<void()>& Operacion) {
+    LeeParametros();
+    auto muestra = Finally([this] { MuestraEstado(); });
+    Operacion();
+}
+
+// ---- Handlers
+
+void TFrmMainEsquemas::FormCreate(TObject*) {
+    estado_->RefrescaEstado();
+    MuestraEstado();
+}
+
+void TFrmMainEsquemas::FormShow(TObject*) {
+    // The window shows whatever the settings file does: a failed connect is reported in the
+    // error box and the form stays as the attempt left the session.
+    try {
+        Opera([this] { estado_->ConectaInicio(CarpetaInicio); });
+    } catch (...) {
+        Application->HandleException(this);
+    }
+}
+
+bool TFrmMainEsquemas::PideConexion() {
+    // The form of the start-up stays in the global once this one is gone.
+    TFrmConexion* anterior = FrmConexion;
+    auto* form = new TFrmConexion(Application);
+    FrmConexion = form;
+    auto libera = Finally([form, anterior] {
+        form->Free();
+        FrmConexion = anterior;
+    });
+    form->SetCaption(u"Conectar");
+    return form->ShowModal() == mrOk;
+}
+
+void TFrmMainEsquemas::BtnConectarClick(TObject*) {
+    if (!PideConexion()) return;
+    Opera([this] { estado_->Conectado(); });
+}
+
+void TFrmMainEsquemas::BtnDesconectarClick(TObject*) {
+    Opera([this] { estado_->Desconecta(); });
+}
+
+void TFrmMainEsquemas::EditPeriodoPropertiesChange(TObject*) {
+    if (mostrando_) return;
+    Opera([this] { estado_->SetPeriodoIndex(EditPeriodo->ItemIndex()); });
+}
+
+void TFrmMainEsquemas::EditEmpresasPropertiesChange(TObject*) {
+    if (mostrando_) return;
+    Opera([this] { estado_->SetEmpresaIndex(EditEmpresas->ItemIndex()); });
+}
+
+void TFrmMainEsquemas::BtnConsultarClick(TObject*) {
+    Opera([this] {
+        try {
+            estado_->CompruebaTiposIva();
+        } catch (...) {
+            ListaTiposIva->SetFocus();
+            throw;
+        }
+        estado_->Consulta();
+    });
+}
+
+void TFrmMainEsquemas::cxButton2Click(TObject*) {
+    Opera([this] { estado_->Validar(); });
+}

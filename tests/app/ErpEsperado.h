@@ -1,0 +1,47 @@
+#pragma once
+// What the declaration road must give, worked out by the tests themselves from the generated
+// sample ERP (invoices, addresses, companies) with the tax agency's rules: the rows of DATOS,
+// the validation log and the bytes of "347.TXT". The state tests and the form tests compare
+// against the same computation.
+
+#include "testserver/SampleErp.h"
+
+#include "platform/rtl/Types.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+class TVirtualTable;
+
+// What the user chose on the main form.
+struct Choice {
+    const char* what;
+    std::set<std::string> kinds;     // VAT kinds ticked, by code (fixed-kind layouts)
+    std::set<Int64> treatments;      // tax treatments ticked ("V19")
+    int fromMonth = 1, toMonth = 12;
+    Int64 thresholdCents = 300506;
+    bool received = true, issued = true;
+};
+
+// One row of DATOS as the test works it out.
+struct Row {
+    int linea = 0;
+    std::string codigo, descripcion, domicilio, poblacion, provincia, cp, cif, tipo;
+    Int64 suma = 0, contado = 0, quarters[4] = {0, 0, 0, 0};
+};
+
+// Every VAT kind and every tax treatment ticked, the rest as the form starts.
+extern const Choice EveryType;
+
+// The companies of the layout's latest period, as the company list shows them.
+std::vector<SampleCompany> LatestCompanies(const SampleLayout& l);
+// The rows of DATOS after "Consultar" for the company with the choice, numbered and ordered.
+std::vector<Row> Expected(const SampleLayout& l, const SampleCompany& c, const Choice& choice);
+// The log lines of "Validar" over those rows.
+std::vector<std::string> ExpectedLog(const SampleCompany& c, const std::vector<Row>& rows);
+// The bytes of "347.TXT" for those rows.
+std::string ExpectedFile(const SampleCompany& c, bool foreign, const std::string& person, const std::string& phone,
+                         const std::vector<Row>& rows);
+// The table holds exactly the rows, in order, the first current, each with its row colour.
+void ExpectDatos(TVirtualTable* t, const std::vector<Row>& expected, const std::string& what);
