@@ -133,6 +133,8 @@ void TDemoDriver::Tick() {
     const auto now = std::chrono::steady_clock::now();
     if (now > deadline_)
         Fail("out of time waiting for: " + (next_ < steps_.size() ? steps_[next_].what : std::string("the end")));
+    // An error box means the road is broken: going on would only wait for what cannot come.
+    if (!errors_.empty()) Fail("error box during \"" + lastStep_ + "\": " + errors_.front());
     if (now - stepSince_ < kSettle) return;
     if (next_ >= steps_.size()) return;
     TDemoStep& step = steps_[next_];
