@@ -52,7 +52,7 @@ void TDemoDriver::PlanComboChoice(const std::string& what, const char16_t* name,
          [this, name] { Click(Combo(name)); }});
     Add({"choose the " + what, [this, name] { return Combo(name)->DroppedDown(); },
          [this, name, key, shot] {
-             Screenshot(shot, Combo(name)->PopupWindow()->Handle());
+             Screenshot(shot);
              InjectKeyStroke(key);
              InjectKeyStroke(VK_RETURN);
          }});
@@ -74,21 +74,21 @@ TcxCustomCheckListBox* TDemoDriver::ListaTiposIva() {
 
 void TDemoDriver::PlanDeclaration() {
     Add({"the main form is shown", [] { return MainForm() && MainForm()->Visible(); },
-         [this] { Shoot("01-principal.png", MainForm()); }});
+         [this] { Screenshot("01-principal.png"); }});
     Add({"\"Conectar\"", [this] { return ControlOf(MainForm(), u"BtnConectar")->Enabled(); },
          [this] { Click(ControlOf(MainForm(), u"BtnConectar")); }});
     Add({"the connection form shows the stored settings; \"Aceptar\"",
          [] { return ActiveFormOf(u"TFrmConexion") != nullptr; },
          [this] {
              TCustomForm* form = ActiveFormOf(u"TFrmConexion");
-             Shoot("02-conectar.png", form);
+             Screenshot("02-conectar.png");
              Click(ControlOf(form, u"cxButton1"));
          }});
     Add({"connected: the data panel shows",
          [this] { return !VisibleFormOf(u"TFrmConexion") && ControlOf(MainForm(), u"PanelDatos")->Visible(); },
          [this] {
              if (!boxes_.empty()) Fail("the connection was refused: " + boxes_.back());
-             Shoot("03-conectado.png", MainForm());
+             Screenshot("03-conectado.png");
          }});
 
     // The latest period holds the most invoices; its first company is the one they belong to.
@@ -116,18 +116,18 @@ void TDemoDriver::PlanDeclaration() {
              return true;
          },
          [this] {
-             Shoot("06-parametros.png", MainForm());
+             Screenshot("06-parametros.png");
              Click(ControlOf(MainForm(), u"BtnConsultar"));
          }});
     Add({"the counterparts are listed", [] { return FilasDatos() > 0; },
          [this] {
              Note("  " + std::to_string(FilasDatos()) + " counterparts");
-             Shoot("07-consulta.png", MainForm());
+             Screenshot("07-consulta.png");
              Click(ControlOf(MainForm(), u"cxButton2"));
          }});
     Add({"\"Validar\": the log shows", [this] { return ControlOf(MainForm(), u"PanelErrores")->Visible(); },
          [this] {
-             Shoot("08-validacion.png", MainForm());
+             Screenshot("08-validacion.png");
              auto* log = dynamic_cast<TCustomMemo*>(ControlOf(MainForm(), u"Log"));
              if (!log) Fail("the log is not a memo");
              WriteText("log.txt", log->Lines()->Text());
@@ -143,7 +143,7 @@ void TDemoDriver::PlanDeclaration() {
     Add({"\"Generar\"", [] { return ActiveFormOf(u"TFrmGeneraFichero") != nullptr; },
          [this] {
              TCustomForm* form = ActiveFormOf(u"TFrmGeneraFichero");
-             Shoot("09-fichero.png", form);
+             Screenshot("09-fichero.png");
              Click(ControlOf(form, u"cxButton1"));
          }});
     Add({"347.TXT is written",
@@ -167,7 +167,7 @@ void TDemoDriver::PlanDeclaration() {
              }});
         Add({"the grid's menu: \"Exportar\"", [] { return MenuWindowOfLevel(0) != nullptr; },
              [this, k] {
-                 if (k == 0) Screenshot("10-menu.png", MenuWindowOfLevel(0));
+                 if (k == 0) Screenshot("10-menu.png");
                  InjectKeyStroke(VK_DOWN);
                  InjectKeyStroke(VK_RETURN);
              }});
@@ -181,6 +181,6 @@ void TDemoDriver::PlanDeclaration() {
              Click(ControlOf(MainForm(), u"cxButton3"));
          }});
     Add({"the log is printed to a PDF", [this] { return HayPdf(folder_); },
-         [this] { Shoot("11-final.png", MainForm()); }});
+         [this] { Screenshot("11-final.png"); }});
     Add({"close the main form", nullptr, [] { PostMessage(MainForm()->Handle(), WM_CLOSE, 0, 0); }});
 }

@@ -5,12 +5,15 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Focus.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/SysColors.h"
 #include "platform/win/Input.h"
 #include "platform/win/Menus.h"
 #include "platform/win/Png.h"
 #include "platform/win/Timers.h"
 #include "platform/win/WindowCapture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -207,23 +210,53 @@ void TDemoDriver::ClearAndType(TControl* control, const std::string& text) {
     Type(text);
 }
 
-void TDemoDriver::Screenshot(const std::string& name, void* window) {
-    HWND hwnd = static_cast<HWND>(window);
-    HBITMAP image = CaptureWindow(hwnd);
+void TDemoDriver::Screenshot(const std::string& name) {
+    // What the screen shows: every visible top-level window (a dialog over its owner, a list
+    // dropped from a combo box, a menu) where it stands, the topmost last, cut to their extent.
+    std::vector<HWND> windows;
+    EnumWindows(
+        [](HWND hwnd, LPARAM list) {
+            if (IsWindowVisible(hwnd)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    if (windows.empty()) Fail("no window to capture for " + name);
+    TRect extent;
+    GetWindowRect(windows.front(), &extent);
+    for (HWND hwnd : windows) {
+        TRect r;
+        GetWindowRect(hwnd, &r);
+        extent = TRect{std::min(extent.Left, r.Left), std::min(extent.Top, r.Top), std::max(extent.Right, r.Right),
+                       std::max(extent.Bottom, r.Bottom)};
+    }
+    HBITMAP screen = CreateBitmap(extent.Width(), extent.Height(), 1, 32, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, screen);
+    const TRect all{0, 0, extent.Width(), extent.Height()};
+    HBRUSH desktop = CreateSolidBrush(GetSysColor(COLOR_BACKGROUND));
+    FillRect(dc, &all, desktop);
+    DeleteObject(desktop);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        TRect r;
+        GetWindowRect(*it, &r);
+        HBITMAP shot = CaptureWindow(*it);
+        HDC source = CreateCompatibleDC(nullptr);
+        HGDIOBJ previous = SelectObject(source, shot);
+        BitBlt(dc, r.Left - extent.Left, r.Top - extent.Top, r.Width(), r.Height(), source, 0, 0, SRCCOPY);
+        SelectObject(source, previous);
+        DeleteDC(source);
+        DeleteObject(shot);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
     try {
-        SavePngToFile(image, folder_ + "/" + name);
+        SavePngToFile(screen, folder_ + "/" + name);
     } catch (const Exception& e) {
-        DeleteObject(image);
+        DeleteObject(screen);
         Fail("cannot write " + name + ": " + StringToUtf8(e.Message()));
     }
-    DeleteObject(image);
+    DeleteObject(screen);
     Note("  screenshot " + name);
-}
-
-void TDemoDriver::Shoot(const std::string& name, TControl* control) {
-    auto* windowed = dynamic_cast<TWinControl*>(control);
-    if (!windowed) Fail("no window to capture for " + name);
-    Screenshot(name, windowed->Handle());
 }
 
 void TDemoDriver::WriteText(const std::string& name, const String& text) {

@@ -77,8 +77,8 @@ private:
     void Click(TControl* control, bool right = false);
     void Type(const std::string& text);
     void ClearAndType(TControl* control, const std::string& text);
-    void Screenshot(const std::string& name, void* window);
-    void Shoot(const std::string& name, TControl* control);
+    // The screen's visible windows as a PNG in the folder.
+    void Screenshot(const std::string& name);
     void WriteText(const std::string& name, const String& text);
     // The main form's controls the road uses by their kind.
     TcxCustomComboBox* Combo(const char16_t* name);
