@@ -1,6 +1,8 @@
 #include "app/GeneraFichero.h"
 
+#include "app/DataMEsquemas.h"
 #include "app/FuncGeneral.h"
+#include "dataaccess/core/VirtualTable.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
@@ -196,3 +198,5 @@ bool GeneraSoporte(String& directorio, const TDatosDeclarante& declarante, TData
     EscribeFichero(directorio, declarante, datos);
     return true;
 }
+
+TDataSet* TablaDeclarados() { return DMEsquema->DATOS; }

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/Types.h"
+#include "platform/ui/Forms.h"
 
 #include <cstdio>
 
@@ -81,3 +82,45 @@ void EscribeFichero(const String& directorio, const TDatosDeclarante& declarante
 // keeps it), raises "El Directorio no existe" for a missing folder, else writes the file under
 // the hour-glass cursor and answers true.
 bool GeneraSoporte(String& directorio, const TDatosDeclarante& declarante, TDataSet* datos);
+
+// The data module's result table, the rows "Generar" writes.
+TDataSet* TablaDeclarados();
+
+// ---- The file form: opened modally by "Genera Sop. Magnético" with the fields below set;
+// asks for the folder of "347.TXT" and the contact that the declarant record carries.
+
+class TLabel;
+class TcxButton;
+class TcxButtonEdit;
+class TcxShellBrowserDialog;
+class TcxTextEdit;
+
+class TFrmGeneraFichero : public TForm {
+    QV_CLASS(TFrmGeneraFichero, TForm)
+    explicit TFrmGeneraFichero(TComponent* AOwner);
+
+    TLabel* Label1 = nullptr;
+    TcxButtonEdit* EditDirectorio = nullptr;
+    TLabel* Label2 = nullptr;
+    TcxTextEdit* EditPersona = nullptr;
+    TLabel* Label3 = nullptr;
+    TcxTextEdit* EditTelefono = nullptr;
+    TcxButton* cxButton1 = nullptr;
+    TcxButton* cxButton2 = nullptr;
+    TcxShellBrowserDialog* AbrirCarpeta = nullptr;
+
+    // Set by the caller before the form is shown.
+    Integer nPERIODO = 0;
+    bool Extranjeros = false;
+    String CIF;
+    String DESEMP;
+
+    // The declaration as the fields and the controls give it.
+    TDatosDeclarante Declarante();
+
+    // "Generar": the checks and the file of GeneraSoporte over the result table, then
+    // "Fichero Generado correctamente" and the OK result.
+    void cxButton1Click(TObject* Sender);
+    // The folder button: the folder dialog, folders only; OK puts its path in the field.
+    void EditDirectorioPropertiesButtonClick(TObject* Sender, Integer AButtonIndex);
+};

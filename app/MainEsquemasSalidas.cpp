@@ -1,8 +1,32 @@
 #include "app/MainEsquemas.h"
 
-#include "grid/DBGridEh.h"
+#include "grid/DBGridEhImpExp.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
+
+namespace {
+
+// The exporter of the save dialog's filter (1-based, in the order of FiltroExportacion); null
+// for an index without a filter.
+TDBGridEhExportClass ClaseExportacion(Integer IndiceFiltro) {
+    switch (IndiceFiltro) {
+        case 1: return TDBGridEhExportAsXLS::StaticClass();
+        case 2: return TDBGridEhExportAsCSV::StaticClass();
+        case 3: return TDBGridEhExportAsHTML::StaticClass();
+        case 4: return TDBGridEhExportAsRTF::StaticClass();
+        case 5: return TDBGridEhExportAsText::StaticClass();
+        default: return nullptr;
+    }
+}
+
+// The buttons are reached as the controls they are: the editors' headers do not meet the
+// grid's in one source.
+void AlPulsar(TComponent* Form, const Char* Boton, TNotifyEvent Manejador) {
+    dynamic_cast<TControl*>(Form->FindComponent(Boton))->SetOnClick(std::move(Manejador));
+}
+
+}  // namespace
 
 void TFrmMainEsquemas::CreaSalidas() {
     PopupMenu1 = new TPopupMenu(this);
@@ -10,10 +34,42 @@ void TFrmMainEsquemas::CreaSalidas() {
     Exportar1 = new TMenuItem(this);
     Exportar1->SetName(u"Exportar1");
     Exportar1->SetCaption(u"Exportar");
+    Exportar1->SetOnClick([this](TObject* Sender) { Exportar1Click(Sender); });
     PopupMenu1->Items()->Add(Exportar1);
     GridBusqueda->SetPopupMenu(PopupMenu1);
 
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->SetName(u"SaveDialog1");
     SaveDialog1->SetFilter(FiltroExportacion);
+
+    AlPulsar(this, u"cxButton1", [this](TObject* Sender) { cxButton1Click(Sender); });
+    AlPulsar(this, u"cxButton3", [this](TObject* Sender) { cxButton3Click(Sender); });
 }
+
+void TFrmMainEsquemas::cxButton1Click(TObject*) {
+    TDatosDeclarante declarante;
+    bool hayFilas = false;
+    // The VAT types ticked now decide the foreign-province switch.
+    Opera([&] { hayFilas = Estado().DatosFichero(declarante); });
+    if (!hayFilas) return;
+    auto* form = new TFrmGeneraFichero(Application);
+    auto libera = Finally([form] { form->Free(); });
+    form->nPERIODO = declarante.nPERIODO;
+    form->Extranjeros = declarante.Extranjeros;
+    form->CIF = declarante.CIF;
+    form->DESEMP = declarante.DESEMP;
+    form->SetCaption(u"Generar soporte magnético 347");
+    form->ShowModal();
+}
+
+void TFrmMainEsquemas::Exportar1Click(TObject*) {
+    SaveDialog1->SetFileName(FicheroExportacion);
+    if (!SaveDialog1->Execute()) return;
+    const Integer indice = SaveDialog1->FilterIndex();
+    const TDBGridEhExportClass clase = ClaseExportacion(indice);
+    if (!clase) return;
+    // Only what the user selected in the grid is written.
+    ExportGridToFile(clase, GridBusqueda, NombreExportacion(SaveDialog1->FileName(), indice), false);
+}
+
+void TFrmMainEsquemas::cxButton3Click(TObject*) { Log->Print(u"Log"); }

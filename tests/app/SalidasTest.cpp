@@ -1,0 +1,429 @@
+// The main form's outputs, driven through the form over the stand-in's sample ERP: "Genera Sop.
+// Magnético" opening the file form (only with rows) and the file it writes; the grid's
+// "Exportar" writing the selected rows in the five formats, each read back by a reader that is
+// not ours, with the file-name rules of the save dialog; and "Imprimir" printing the log to a
+// PDF whose text pdftotext reads back.
+#include "AppStandIn.h"
+#include "EntradaFormulario.h"
+#include "FormularioEditores.h"
+#include "ErpEsperado.h"
+
+#include "platform/ui/AppEvnts.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Menus.h"
+#include "tests/support/OutsideReaders.h"
+#include "tests/support/ScopedFormatSettings.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Tabla = std::vector<std::vector<std::string>>;
+
+// Rows of cells from a reader's output: cells separated by the unit separator, rows by lines.
+Tabla Celdas(const std::string& salida) {
+    Tabla tabla;
+    std::istringstream lineas(salida);
+    for (std::string linea; std::getline(lineas, linea);) {
+        std::vector<std::string> fila;
+        std::size_t desde = 0;
+        for (std::size_t hasta; (hasta = linea.find('\x1f', desde)) != std::string::npos; desde = hasta + 1)
+            fila.push_back(linea.substr(desde, hasta - desde));
+        fila.push_back(linea.substr(desde));
+        tabla.push_back(fila);
+    }
+    return tabla;
+}
+
+// An amount as the grid shows it with the pinned Spanish settings: "###,###,##0.00".
+std::string Importe(Int64 cents) {
+    std::string entero = std::to_string((cents < 0 ? -cents : cents) / 100);
+    for (int i = int(entero.size()) - 3; i > 0; i -= 3) entero.insert(std::size_t(i), ".");
+    const Int64 resto = (cents < 0 ? -cents : cents) % 100;
+    return (cents < 0 ? "-" : "") + entero + "," + (resto < 10 ? "0" : "") + std::to_string(resto);
+}
+
+// The grid's cells of a row of DATOS, in its columns' order (TIPO_NUMFAC is not shown).
+std::vector<std::string> Fila(const Row& r) {
+    return {std::to_string(r.linea), r.codigo, r.descripcion, r.domicilio, r.poblacion, r.provincia, r.cp, r.cif,
+            Importe(r.suma), Importe(r.contado), Importe(r.quarters[0]), Importe(r.quarters[1]),
+            Importe(r.quarters[2]), Importe(r.quarters[3])};
+}
+
+const std::vector<std::string> Titulos{"L.",  "CODIGO", "DESCRIPCION", "DOMICILIO", "POBLACION", "PROVINCIA", "CP",
+                                       "CIF", "SUMA",   "CONTADO",     "1º TRIM.",  "2º TRIM.",  "3º TRIM.", "4º TRIM."};
+
+class SalidasTest : public AppStandInTest, protected EntradaFormulario {
+protected:
+    void SetUp() override {
+        AppStandInTest::SetUp();
+        DMEsquema = datos.get();
+        previous = SetMessageBoxAnswer([this](const TMessageBoxRequest& r) {
+            boxes.push_back(StringToUtf8(r.Text));
+            return IDOK;
+        });
+        form = new TFrmMainEsquemas(Application);
+        form->CarpetaInicio = Folder();  // no settings file: no start-up connect
+        form->Show();
+        Application->ProcessMessages();
+    }
+    void TearDown() override {
+        SetSaveDialogAnswer(nullptr);
+        form->Free();
+        Application->ProcessMessages();
+        SetMessageBoxAnswer(previous);
+        DMEsquema = nullptr;
+        AppStandInTest::TearDown();
+    }
+
+    // "Conectar" and "Aceptar" on the layout; every VAT type ticked.
+    SampleCompany Conectado(const char* name) {
+        const SampleLayout& l = erp->Layout(name);
+        AceptaConexion(datos.get(), Valores(l.schema, l.password));
+        form->Estado().Conectado();
+        for (TTipoIva& tipo : form->Estado().ListaTiposIva) tipo.Marcado = true;
+        form->MuestraEstado();
+        return LatestCompanies(l).front();
+    }
+    void Pulsa(const Char* boton) {
+        Click(form, boton);
+        Application->ProcessMessages();
+    }
+    // What "Consultar" must give for the layout's first company with every type ticked.
+    std::vector<Row> Filas(const char* name, const SampleCompany& c) const {
+        return Expected(erp->Layout(name), c, EveryType);
+    }
+
+    // Presses "Genera Sop. Magnético"; the script runs in the file form once it is active (and
+    // the form is then cancelled unless the script closed it). Answers whether a file form
+    // showed.
+    bool PulsaGeneraSoporte(const std::function<void(TFrmGeneraFichero*)>& script) {
+        bool shown = false;
+        TApplicationEvents idle(nullptr);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        idle.SetOnIdle([&](TObject*, bool& Done) {
+            Done = false;
+            auto* fichero = dynamic_cast<TFrmGeneraFichero*>(Screen->ActiveForm());
+            if (fichero && !shown) {
+                shown = true;
+                script(fichero);
+                Application->ProcessMessages();
+                if (fichero->ModalResult() == mrNone) fichero->SetModalResult(mrCancel);
+            }
+            if (fichero && std::chrono::steady_clock::now() > deadline) fichero->SetModalResult(mrAbort);
+        });
+        Pulsa(u"cxButton1");
+        return shown;
+    }
+
+    // "Exportar" from the grid's popup menu with the save dialog answered: the name typed and
+    // the filter chosen (or cancelled).
+    void Exporta(const std::string& nombre, Integer filtro, bool acepta = true) {
+        SetSaveDialogAnswer([=, this](TSaveDialog& d) {
+            dialogName = d.FileName();
+            dialogFilter = d.Filter();
+            d.SetFileName(Utf8ToString(nombre));
+            d.SetFilterIndex(filtro);
+            return acepta;
+        });
+        form->Exportar1->Click();
+        SetSaveDialogAnswer(nullptr);
+    }
+
+    // Selects the first rows of the grid as the user does: a click on the first row's
+    // indicator, a Ctrl+click on each next one's.
+    void SeleccionaFilas(int filas) {
+        TControl* grid = Control(form, u"GridBusqueda");
+        auto indicador = [&](int fila) {
+            const TRect r = CeldaRejilla(form, u"GridBusqueda", 0, fila);
+            ClickAt(grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+            Application->ProcessMessages();
+        };
+        indicador(1);
+        InjectKey(VK_CONTROL, true);
+        for (int i = 2; i <= filas; ++i) indicador(i);
+        InjectKey(VK_CONTROL, false);
+        Application->ProcessMessages();
+    }
+    // Selects a rectangle from the first cell down: Shift and the down arrow.
+    void SeleccionaColumna(int filas) {
+        dynamic_cast<TWinControl*>(Control(form, u"GridBusqueda"))->SetFocus();
+        InjectKey(VK_SHIFT, true);
+        for (int i = 1; i < filas; ++i) InjectKeyStroke(VK_DOWN);
+        InjectKey(VK_SHIFT, false);
+        Application->ProcessMessages();
+    }
+
+    std::vector<std::string> Ficheros() const {
+        std::vector<std::string> nombres;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            if (e.path().filename() != "user.reg") nombres.push_back(e.path().filename().string());
+        std::sort(nombres.begin(), nombres.end());
+        return nombres;
+    }
+
+    TFrmMainEsquemas* form = nullptr;
+    TMessageBoxAnswer previous;
+    std::vector<std::string> boxes;
+    String dialogName, dialogFilter;
+};
+
+// ---- "Genera Sop. Magnético"
+
+TEST_F(SalidasTest, GeneraSoporteOpensTheFileFormOnlyWithRows) {
+    const SampleCompany c = Conectado("BELMIRA");
+    auto nunca = [](TFrmGeneraFichero*) { ADD_FAILURE() << "the file form opened"; };
+    EXPECT_FALSE(PulsaGeneraSoporte(nunca)) << "before Consultar";
+    // A threshold no counterpart reaches: an empty result.
+    form->Estado().EditImporte = 1e12;
+    form->MuestraEstado();
+    Pulsa(u"BtnConsultar");
+    ASSERT_EQ(datos->DATOS->RecordCount(), 0);
+    EXPECT_FALSE(PulsaGeneraSoporte(nunca)) << "an empty result";
+    EXPECT_TRUE(boxes.empty());
+
+    form->Estado().EditImporte = ImporteInicial;
+    form->MuestraEstado();
+    Pulsa(u"BtnConsultar");
+    const std::vector<Row> filas = Filas("BELMIRA", c);
+    ASSERT_EQ(datos->DATOS->RecordCount(), Integer(filas.size()));
+    const std::string carpeta = StringToUtf8(Folder());
+    EXPECT_TRUE(PulsaGeneraSoporte([&](TFrmGeneraFichero* f) {
+        EXPECT_EQ(f->Caption(), u"Generar soporte magnético 347");
+        EXPECT_EQ(f->Owner(), Application);
+        EXPECT_EQ(f->nPERIODO, Integer(c.periodo));
+        EXPECT_FALSE(f->Extranjeros);
+        EXPECT_EQ(StringToUtf8(f->CIF), c.cif);
+        EXPECT_EQ(StringToUtf8(f->DESEMP), c.name);
+        TypeInto(f, u"EditDirectorio", carpeta);
+        TypeInto(f, u"EditPersona", "Ana Lopez");
+        TypeInto(f, u"EditTelefono", "953123456");
+        Click(f, u"cxButton1");
+    }));
+    EXPECT_EQ(boxes, std::vector<std::string>{"Fichero Generado correctamente"});
+    EXPECT_EQ(ReadFileBytes((folder / "347.TXT").string()), ExpectedFile(c, false, "Ana Lopez", "953123456", filas));
+    EXPECT_EQ(Application->FindComponent(u"FrmGeneraFichero"), nullptr) << "the form is freed";
+}
+
+// The first VAT type as it is ticked when the button is pressed decides the foreign switch;
+// a cancelled form is freed too.
+TEST_F(SalidasTest, GeneraSoporteTakesTheTypesTickedNow) {
+    const SampleCompany c = Conectado("V19");
+    Pulsa(u"BtnConsultar");
+    ASSERT_GT(datos->DATOS->RecordCount(), 0);
+    for (bool primero : {true, false}) {
+        form->Estado().ListaTiposIva.front().Marcado = primero;
+        form->MuestraEstado();
+        bool extranjeros = !primero;
+        EXPECT_TRUE(PulsaGeneraSoporte([&](TFrmGeneraFichero* f) {
+            extranjeros = f->Extranjeros;
+            EXPECT_EQ(f->nPERIODO, Integer(c.periodo));
+            Click(f, u"cxButton2");
+        }));
+        EXPECT_EQ(extranjeros, !primero);
+        EXPECT_EQ(Application->FindComponent(u"FrmGeneraFichero"), nullptr);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "347.TXT"));
+    EXPECT_TRUE(boxes.empty());
+}
+
+// ---- "Exportar"
+
+class SalidasExportTest : public SalidasTest {
+protected:
+    void SetUp() override {
+        SalidasTest::SetUp();
+        c = Conectado("BELMIRA");
+        Pulsa(u"BtnConsultar");
+        filas = Filas("BELMIRA", c);
+        ASSERT_GE(filas.size(), 5u);
+    }
+    // Runs a python snippet over the file with an interpreter that has the module; empty when
+    // there is none.
+    std::string Python(const std::string& module, const std::string& script, const std::string& file) {
+        const std::string python = PythonWithModule(module);
+        if (python.empty()) return std::string();
+        const ReaderRun run = RunReader(python + " -c \"" + script + "\" '" + file + "'");
+        EXPECT_EQ(run.status, 0) << script;
+        return run.out;
+    }
+    std::string Ruta(const std::string& nombre) const { return (folder / nombre).string(); }
+
+    TScopedFormatSettings spanish{u"es-ES"};
+    SampleCompany c;
+    std::vector<Row> filas;
+};
+
+// Three rows selected: each format holds the titles and exactly those rows, as its reader
+// sees them. The worksheet keeps the amounts as numbers.
+TEST_F(SalidasExportTest, TheSelectedRowsInEachFormat) {
+    SeleccionaFilas(3);
+    Tabla esperada{Titulos};
+    for (std::size_t i = 0; i < 3; ++i) esperada.push_back(Fila(filas[i]));
+    struct Case {
+        const char* what;
+        Integer filtro;
+        const char* fichero;
+        const char* module;
+        std::string script;
+    } const cases[] = {
+        {"csv", 2, "salida.csv", "csv",
+         "import csv,sys; [print('\\x1f'.join(r)) for r in csv.reader(open(sys.argv[1], encoding='cp1252', "
+         "newline=''), delimiter=';')]"},
+        {"html", 3, "salida.htm", "html5lib",
+         "import html5lib,sys; doc = html5lib.parse(open(sys.argv[1], 'rb').read(), treebuilder='etree', "
+         "namespaceHTMLElements=False, transport_encoding='cp1252'); [print('\\x1f'.join(''.join(td.itertext()) "
+         "for td in tr.findall('td'))) for tr in doc.iter('tr')]"},
+        {"text", 5, "salida.txt", "sys",
+         "import sys; [print(l) for l in open(sys.argv[1], encoding='cp1252', newline='').read().replace('\\t', "
+         "'\\x1f').split('\\r\\n')]"},
+    };
+    for (const Case& k : cases) {
+        Exporta(Ruta("salida"), k.filtro);
+        const std::string salida = Python(k.module, k.script, Ruta(k.fichero));
+        if (salida.empty()) {
+            ADD_FAILURE() << k.what << ": no python3 with " << k.module;
+            continue;
+        }
+        EXPECT_EQ(Celdas(salida), esperada) << k.what;
+    }
+    EXPECT_EQ(dialogName, u"archivo1");
+    EXPECT_EQ(dialogFilter, FiltroExportacion);
+
+    // The worksheet: texts as texts, amounts as numbers.
+    Exporta(Ruta("salida"), 1);
+    const std::string hoja = Python(
+        "xlrd",
+        "import xlrd,sys; s = xlrd.open_workbook(sys.argv[1], encoding_override='cp1252').sheet_by_index(0); "
+        "[print('\\x1f'.join(('%.2f' % c.value if c.ctype == 2 else str(c.value)) for c in s.row(r))) "
+        "for r in range(s.nrows)]",
+        Ruta("salida.xls"));
+    ASSERT_FALSE(hoja.empty()) << "no python3 with xlrd";
+    const Tabla leida = Celdas(hoja);
+    ASSERT_EQ(leida.size(), 4u);
+    EXPECT_EQ(leida[0], Titulos);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Row& r = filas[i];
+        auto numero = [](Int64 cents) { return std::to_string(cents / 100) + "." + (cents % 100 < 10 ? "0" : "") + std::to_string(cents % 100); };
+        ASSERT_EQ(leida[i + 1].size(), Titulos.size());
+        EXPECT_EQ(leida[i + 1][0], std::to_string(r.linea) + ".00");
+        EXPECT_EQ(leida[i + 1][2], r.descripcion);
+        EXPECT_EQ(leida[i + 1][7], r.cif);
+        EXPECT_EQ(leida[i + 1][8], numero(r.suma));
+        EXPECT_EQ(leida[i + 1][13], numero(r.quarters[3]));
+    }
+
+    // The formatted text: every cell of the selected rows, and none of the next row's tax id.
+    Exporta(Ruta("salida"), 4);
+    const std::string python = PythonWithModule("html");
+    ASSERT_TRUE(ToolOnPath("unrtf") && !python.empty()) << "no unrtf (package unrtf) or python3";
+    const ReaderRun rtf = RunReader("sh -c \"unrtf --html '" + Ruta("salida.rtf") + "' 2>/dev/null | " + python +
+                                    " -c \\\"import html,re,sys; print(html.unescape(re.sub('<[^>]*>', '', "
+                                    "sys.stdin.read())))\\\"\"");
+    EXPECT_EQ(rtf.status, 0);
+    const std::string& texto = rtf.out;
+    for (std::size_t i = 0; i < 3; ++i)
+        for (const std::string& celda : Fila(filas[i])) {
+            if (!celda.empty()) {
+                EXPECT_NE(texto.find(celda), std::string::npos) << celda << " in " << texto;
+            }
+        }
+    EXPECT_EQ(texto.find(filas[3].cif + "\n"), std::string::npos) << "the fourth row was not selected";
+    EXPECT_EQ(Ficheros(), (std::vector<std::string>{"salida.csv", "salida.htm", "salida.rtf", "salida.txt", "salida.xls"}));
+}
+
+// The extension of the chosen filter is added unless the name's last three characters already
+// are it; a cancelled dialog or a filter outside the five writes nothing.
+// A rectangle the keyboard selected: only its cells.
+TEST_F(SalidasExportTest, TheSelectedRectangle) {
+    SeleccionaColumna(3);
+    Exporta(Ruta("rectangulo"), 2);
+    const std::string salida = Python(
+        "csv",
+        "import csv,sys; [print('\\x1f'.join(r)) for r in csv.reader(open(sys.argv[1], encoding='cp1252', "
+        "newline=''), delimiter=';')]",
+        Ruta("rectangulo.csv"));
+    ASSERT_FALSE(salida.empty()) << "no python3 with the csv module";
+    EXPECT_EQ(Celdas(salida), (Tabla{{"L."}, {"1"}, {"2"}, {"3"}}));
+}
+
+TEST_F(SalidasExportTest, FileNameRules) {
+    SeleccionaFilas(1);
+    struct Case {
+        const char* typed;
+        Integer filtro;
+        bool acepta;
+        const char* written;  // null: nothing
+    } const cases[] = {
+        {"a.XLS", 1, true, "a.XLS"},       {"b", 1, true, "b.xls"},        {"c.xlsx", 1, true, "c.xlsx.xls"},
+        {"d.xls", 2, true, "d.xls.csv"},   {"e.Htm", 3, true, "e.Htm"},    {"f.txt", 4, true, "f.txt.rtf"},
+        {"g", 5, true, "g.txt"},           {"h", 1, false, nullptr},        {"i", 6, true, nullptr},
+        {"j", 0, true, nullptr},
+    };
+    for (const Case& k : cases) {
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            if (e.path().filename() != "user.reg") std::filesystem::remove(e.path());
+        Exporta(Ruta(k.typed), k.filtro, k.acepta);
+        const std::vector<std::string> expected =
+            k.written ? std::vector<std::string>{k.written} : std::vector<std::string>{};
+        EXPECT_EQ(Ficheros(), expected) << k.typed << " with filter " << k.filtro;
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+// ---- "Imprimir"
+
+TEST_F(SalidasTest, ImprimirPrintsTheLogToAPdf) {
+    const SampleCompany c = Conectado("SARVENTO");
+    Pulsa(u"BtnConsultar");
+    Pulsa(u"cxButton2");
+    const std::vector<std::string> log = ExpectedLog(c, Filas("SARVENTO", c));
+    ASSERT_FALSE(log.empty()) << "the sample has findings";
+    ASSERT_TRUE(ToolOnPath("pdftotext")) << "no pdftotext (poppler-utils)";
+    const std::string pdftotext = RunReader("sh -c 'command -v pdftotext'").out;
+
+    // No print service: the job is saved as a PDF in QV_PRINT_DIR.
+    const std::filesystem::path salida = folder / "impresos";
+    std::filesystem::create_directories(salida);
+    struct Entorno {
+        std::string name, value;
+        bool set;
+    };
+    std::vector<Entorno> saved;
+    for (const char* name : {"QV_PRINT_DIR", "PRINTER", "LPDEST", "PATH"}) {
+        const char* v = std::getenv(name);
+        saved.push_back({name, v ? v : "", v != nullptr});
+    }
+    setenv("QV_PRINT_DIR", salida.c_str(), 1);
+    setenv("PATH", (folder / "sin-lp").c_str(), 1);
+    unsetenv("PRINTER");
+    unsetenv("LPDEST");
+    Pulsa(u"cxButton3");
+    for (const Entorno& e : saved) {
+        if (e.set) setenv(e.name.c_str(), e.value.c_str(), 1);
+        else unsetenv(e.name.c_str());
+    }
+    EXPECT_TRUE(boxes.empty());
+
+    std::vector<std::string> pdfs;
+    for (const auto& e : std::filesystem::directory_iterator(salida)) pdfs.push_back(e.path().string());
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(pdfs[0]).filename().string().rfind("Log ", 0), 0u) << pdfs[0];
+    const std::string tool = pdftotext.substr(0, pdftotext.find('\n'));
+    std::istringstream texto(RunReader(tool + " -layout '" + pdfs[0] + "' -").out);
+    std::vector<std::string> lineas;
+    for (std::string linea; std::getline(texto, linea);) {
+        const auto first = linea.find_first_not_of(" \f");
+        if (first == std::string::npos) continue;
+        lineas.push_back(linea.substr(first, linea.find_last_not_of(' ') - first + 1));
+    }
+    EXPECT_EQ(lineas, log);
+}
+
+}  // namespace
