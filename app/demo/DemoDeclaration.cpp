@@ -48,7 +48,8 @@ TcxCustomComboBox* TDemoDriver::Combo(const char16_t* name) {
 // Opens the combo's list with a click, as a user does, and chooses with the keyboard: key
 // moves the selection (VK_HOME the first item, VK_END the last), Return takes it.
 void TDemoDriver::PlanComboChoice(const std::string& what, const char16_t* name, Word key, const std::string& shot) {
-    Add({"open the " + what + " list", [this, name] { return Combo(name)->ActiveProperties()->Items()->Count() > 0; },
+    Add({"open the " + what + " list",
+         [this, name] { return MainFormReady() && Combo(name)->ActiveProperties()->Items()->Count() > 0; },
          [this, name] { Click(Combo(name)); }});
     Add({"choose the " + what, [this, name] { return Combo(name)->DroppedDown(); },
          [this, name, key, shot] {
@@ -56,7 +57,7 @@ void TDemoDriver::PlanComboChoice(const std::string& what, const char16_t* name,
              InjectKeyStroke(key);
              InjectKeyStroke(VK_RETURN);
          }});
-    Add({"the " + what + " is chosen", [this, name] { return !Combo(name)->DroppedDown(); },
+    Add({"the " + what + " is chosen", [this, name] { return !Combo(name)->DroppedDown() && MainFormReady(); },
          [this, name, key, what] {
              TcxCustomComboBox* combo = Combo(name);
              const Integer want = key == VK_HOME ? 0 : combo->ActiveProperties()->Items()->Count() - 1;
@@ -72,30 +73,37 @@ TcxCustomCheckListBox* TDemoDriver::ListaTiposIva() {
     return lista;
 }
 
-void TDemoDriver::PlanDeclaration() {
-    Add({"the main form is shown", [] { return MainForm() && MainForm()->Visible(); },
-         [this] { Screenshot("01-principal.png"); }});
+// The main form with nothing over it, ready for the user's next click.
+bool TDemoDriver::MainFormReady() {
+    TCustomForm* main = MainForm();
+    return main && main->Visible() && main->Active() && MenuWindowOfLevel(0) == nullptr;
+}
+
+// "Conectar" with the settings of the store, as they come.
+void TDemoDriver::PlanConnect() {
+    Add({"the main form is shown", [] { return MainFormReady(); }, [this] { Screenshot("01-principal.png"); }});
     Add({"\"Conectar\"", [this] { return ControlOf(MainForm(), u"BtnConectar")->Enabled(); },
          [this] { Click(ControlOf(MainForm(), u"BtnConectar")); }});
     Add({"the connection form shows the stored settings; \"Aceptar\"",
          [] { return ActiveFormOf(u"TFrmConexion") != nullptr; },
          [this] {
-             TCustomForm* form = ActiveFormOf(u"TFrmConexion");
              Screenshot("02-conectar.png");
-             Click(ControlOf(form, u"cxButton1"));
+             Click(ControlOf(ActiveFormOf(u"TFrmConexion"), u"cxButton1"));
          }});
     Add({"connected: the data panel shows",
-         [this] { return !VisibleFormOf(u"TFrmConexion") && ControlOf(MainForm(), u"PanelDatos")->Visible(); },
+         [this] { return MainFormReady() && ControlOf(MainForm(), u"PanelDatos")->Visible(); },
          [this] {
              if (!boxes_.empty()) Fail("the connection was refused: " + boxes_.back());
              Screenshot("03-conectado.png");
          }});
+}
 
-    // The latest period holds the most invoices; its first company is the one they belong to.
+// The latest period holds the most invoices; its first company is the one they belong to.
+// Then every VAT type, and "Consultar".
+void TDemoDriver::PlanConsulta() {
     PlanComboChoice("period", u"EditPeriodo", VK_END, "04-periodos.png");
     PlanComboChoice("company", u"EditEmpresas", VK_HOME, "05-empresas.png");
-
-    Add({"tick every VAT type", [this] { return ListaTiposIva()->Count() > 0; },
+    Add({"tick every VAT type", [this] { return MainFormReady() && ListaTiposIva()->Count() > 0; },
          [this] {
              TcxCustomCheckListBox* lista = ListaTiposIva();
              TcxCustomInnerCheckListBox* inner = lista->InnerCheckListBox();
@@ -113,27 +121,35 @@ void TDemoDriver::PlanDeclaration() {
              TcxCustomCheckListBox* lista = ListaTiposIva();
              for (Integer i = 0; i < lista->Count(); ++i)
                  if (!lista->Items()->Items(i)->Checked()) return false;
-             return true;
+             return MainFormReady();
          },
          [this] {
              Screenshot("06-parametros.png");
              Click(ControlOf(MainForm(), u"BtnConsultar"));
          }});
-    Add({"the counterparts are listed", [] { return FilasDatos() > 0; },
+    Add({"the counterparts are listed", [] { return MainFormReady() && FilasDatos() > 0; },
          [this] {
              Note("  " + std::to_string(FilasDatos()) + " counterparts");
              Screenshot("07-consulta.png");
-             Click(ControlOf(MainForm(), u"cxButton2"));
          }});
-    Add({"\"Validar\": the log shows", [this] { return ControlOf(MainForm(), u"PanelErrores")->Visible(); },
+}
+
+void TDemoDriver::PlanValidar() {
+    Add({"\"Validar\"", [] { return MainFormReady(); }, [this] { Click(ControlOf(MainForm(), u"cxButton2")); }});
+    Add({"the log shows", [this] { return MainFormReady() && ControlOf(MainForm(), u"PanelErrores")->Visible(); },
          [this] {
              Screenshot("08-validacion.png");
              auto* log = dynamic_cast<TCustomMemo*>(ControlOf(MainForm(), u"Log"));
              if (!log) Fail("the log is not a memo");
              WriteText("log.txt", log->Lines()->Text());
-             Click(ControlOf(MainForm(), u"cxButton1"));
          }});
-    Add({"\"Genera Sop. Magnético\": the file form", [] { return ActiveFormOf(u"TFrmGeneraFichero") != nullptr; },
+}
+
+// The file form with the run's folder and a contact, then "Generar".
+void TDemoDriver::PlanFichero() {
+    Add({"\"Genera Sop. Magnético\"", [] { return MainFormReady(); },
+         [this] { Click(ControlOf(MainForm(), u"cxButton1")); }});
+    Add({"the file form: folder, contact and phone", [] { return ActiveFormOf(u"TFrmGeneraFichero") != nullptr; },
          [this] {
              TCustomForm* form = ActiveFormOf(u"TFrmGeneraFichero");
              ClearAndType(ControlOf(form, u"EditDirectorio"), folder_);
@@ -142,20 +158,32 @@ void TDemoDriver::PlanDeclaration() {
          }});
     Add({"\"Generar\"", [] { return ActiveFormOf(u"TFrmGeneraFichero") != nullptr; },
          [this] {
-             TCustomForm* form = ActiveFormOf(u"TFrmGeneraFichero");
              Screenshot("09-fichero.png");
-             Click(ControlOf(form, u"cxButton1"));
+             Click(ControlOf(ActiveFormOf(u"TFrmGeneraFichero"), u"cxButton1"));
          }});
     Add({"347.TXT is written",
-         [this] { return !VisibleFormOf(u"TFrmGeneraFichero") && std::filesystem::exists(folder_ + "/347.TXT"); },
+         [this] { return MainFormReady() && std::filesystem::exists(folder_ + "/347.TXT"); },
          [this] { Note("  347.TXT: " + std::to_string(std::filesystem::file_size(folder_ + "/347.TXT")) + " bytes"); }});
+}
 
-    // "Exportar" from the grid's menu, once per format; the save dialog is answered with the
-    // run's folder and the format's filter.
+// "Exportar" from the grid's menu, once per format; the save dialog is answered with the run's
+// folder and the format's filter.
+void TDemoDriver::PlanExportar() {
+    // Only the selection is exported: the grid's corner selects every row.
+    Add({"select every row of the grid", [] { return MainFormReady(); },
+         [this] {
+             TPoint at;
+             if (!EsquinaRejilla(ControlOf(MainForm(), u"GridBusqueda"), at)) Fail("the grid's corner cell is not shown");
+             InjectMouseMove(at);
+             InjectMouseButton(VK_LBUTTON, true, at);
+             InjectMouseButton(VK_LBUTTON, false, at);
+         }});
+    Add({"every row is selected", [this] { return MainFormReady() && RejillaSeleccionada(ControlOf(MainForm(), u"GridBusqueda")); },
+         nullptr});
     for (int k = 0; k < 5; ++k) {
         const TFormato formato = Formatos[k];
         const std::string fichero = folder_ + "/exportacion." + formato.extension;
-        Add({std::string("\"Exportar\" as ") + formato.nombre, nullptr,
+        Add({std::string("\"Exportar\" as ") + formato.nombre + ": the grid's menu", [] { return MainFormReady(); },
              [this, k, fichero] {
                  SetSaveDialogAnswer([this, k, fichero](TSaveDialog& dialogo) {
                      Note("  save dialog: " + fichero);
@@ -163,24 +191,46 @@ void TDemoDriver::PlanDeclaration() {
                      dialogo.SetFilterIndex(k + 1);
                      return true;
                  });
-                 Click(ControlOf(MainForm(), u"GridBusqueda"), true);
+                 // From the keyboard: a right click would move the current row and drop the
+                 // selection.
+                 auto* grid = dynamic_cast<TWinControl*>(ControlOf(MainForm(), u"GridBusqueda"));
+                 if (!grid || !grid->Focused()) Fail("the grid does not have the focus");
+                 InjectKey(VK_SHIFT, true);
+                 InjectKeyStroke(VK_F10);
+                 InjectKey(VK_SHIFT, false);
              }});
-        Add({"the grid's menu: \"Exportar\"", [] { return MenuWindowOfLevel(0) != nullptr; },
+        Add({"\"Exportar\"", [] { return MenuWindowOfLevel(0) != nullptr; },
              [this, k] {
                  if (k == 0) Screenshot("10-menu.png");
                  InjectKeyStroke(VK_DOWN);
                  InjectKeyStroke(VK_RETURN);
              }});
         Add({std::string("exportacion.") + formato.extension + " is written",
-             [fichero] { return MenuWindowOfLevel(0) == nullptr && std::filesystem::exists(fichero); },
-             [this, fichero] { Note("  " + std::to_string(std::filesystem::file_size(fichero)) + " bytes"); }});
+             [fichero] { return MainFormReady() && std::filesystem::exists(fichero); },
+             [this, fichero] {
+                 SetSaveDialogAnswer(nullptr);
+                 const auto size = std::filesystem::file_size(fichero);
+                 if (size == 0) Fail(fichero + " is empty");
+                 Note("  " + std::to_string(size) + " bytes");
+             }});
     }
-    Add({"\"Imprimir\"", nullptr,
-         [this] {
-             SetSaveDialogAnswer(nullptr);
-             Click(ControlOf(MainForm(), u"cxButton3"));
-         }});
-    Add({"the log is printed to a PDF", [this] { return HayPdf(folder_); },
+}
+
+// "Imprimir": with no printer the job is a PDF in QV_PRINT_DIR, which scripts/demo points at
+// the run's folder.
+void TDemoDriver::PlanImprimir() {
+    Add({"\"Imprimir\"", [] { return MainFormReady(); }, [this] { Click(ControlOf(MainForm(), u"cxButton3")); }});
+    Add({"the log is printed to a PDF", [this] { return MainFormReady() && HayPdf(folder_); },
          [this] { Screenshot("11-final.png"); }});
-    Add({"close the main form", nullptr, [] { PostMessage(MainForm()->Handle(), WM_CLOSE, 0, 0); }});
+}
+
+void TDemoDriver::PlanDeclaration() {
+    PlanConnect();
+    PlanConsulta();
+    PlanValidar();
+    PlanFichero();
+    PlanExportar();
+    PlanImprimir();
+    Add({"close the main form", [] { return MainFormReady(); },
+         [] { PostMessage(MainForm()->Handle(), WM_CLOSE, 0, 0); }});
 }

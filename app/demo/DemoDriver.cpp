@@ -201,6 +201,9 @@ void TDemoDriver::Type(const std::string& text) {
 
 void TDemoDriver::ClearAndType(TControl* control, const std::string& text) {
     Click(control);
+    // Keys go to the window that has the focus when they are injected: the click must have
+    // moved it first.
+    Application->ProcessMessages();
     // Home, Shift+End and Delete empty it whatever it held.
     InjectKeyStroke(VK_HOME);
     InjectKey(VK_SHIFT, true);

@@ -22,6 +22,7 @@
 class TComponent;
 class TControl;
 class TCustomForm;
+struct TPoint;
 class TcxCustomCheckListBox;
 class TcxCustomComboBox;
 struct TMessageBoxRequest;
@@ -83,11 +84,23 @@ private:
     // The main form's controls the road uses by their kind.
     TcxCustomComboBox* Combo(const char16_t* name);
     TcxCustomCheckListBox* ListaTiposIva();
+    static bool MainFormReady();
+    // The road's parts, in the order PlanDeclaration takes them.
+    void PlanConnect();
+    void PlanConsulta();
+    void PlanValidar();
+    void PlanFichero();
+    void PlanExportar();
+    void PlanImprimir();
     // Steps that open a combo box's list, choose with a key and check the choice.
     void PlanComboChoice(const std::string& what, const char16_t* name, Word key, const std::string& shot);
     // The rows of the data module's result table (a source of its own: the data-access
     // headers and the editors' do not meet in one).
     static int FilasDatos();
+    // The screen point of the grid's top-left cell, whose click selects every row (false when
+    // the control is no grid or the cell is not shown); whether every row is selected.
+    static bool EsquinaRejilla(TControl* control, TPoint& at);
+    static bool RejillaSeleccionada(TControl* control);
 
     std::string folder_;
     std::chrono::steady_clock::time_point deadline_;
