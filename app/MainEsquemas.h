@@ -297,6 +297,7 @@ private:
     void CreaTextoLog(TWinControl* Padre);
     void MuestraLog();
     void CreaBarraEstado();
+    void MuestraParametros();
     void MuestraListas();
     // Reads the parameters into the state, runs the operation and shows the state, also when
     // the operation fails (its error then goes on to the error box).

@@ -184,8 +184,13 @@ void TFrmMainEsquemas::CreaParametros() {
 }
 
 void TFrmMainEsquemas::CreaLog() {
-    PanelErrores = Nuevo<TRzSizePanel>(this, PanelDatos, u"PanelErrores", 0, 0, 984, 130);
+    // A size panel starts aligned to the left: placed at the bottom before it gets its parent,
+    // it keeps its height.
+    PanelErrores = new TRzSizePanel(this);
+    PanelErrores->SetName(u"PanelErrores");
     PanelErrores->SetAlign(alBottom);
+    PanelErrores->SetBounds(0, 0, 984, 130);
+    PanelErrores->SetParent(PanelDatos);
     PanelErrores->SetVisible(false);
     PanelBotonesLog = Panel(this, PanelErrores, u"PanelBotonesLog", alRight, 96);
     cxButton3 = Boton(this, PanelBotonesLog, u"cxButton3", u"Imprimir", 8, 8, 80);
@@ -199,15 +204,26 @@ void TFrmMainEsquemas::MuestraEstado() {
     BtnConectar->SetEnabled(e.BtnConectarEnabled);
     BtnDesconectar->SetEnabled(e.BtnDesconectarEnabled);
     PanelDatos->SetVisible(e.PanelDatosVisible);
+    const bool muestraLog = e.PanelErroresVisible && !PanelErrores->Visible();
     PanelErrores->SetVisible(e.PanelErroresVisible);
     PanelConexion->SetCaption(e.PanelConexion);
     PanelVersion->SetCaption(e.PanelVersion);
-    EditImporte->SetValue(e.EditImporte);
-    DesdeMes->SetValue(e.DesdeMes);
-    HastaMes->SetValue(e.HastaMes);
-    CheckS->SetChecked(e.CheckS);
-    CheckR->SetChecked(e.CheckR);
+    MuestraParametros();
     MuestraListas();
+    // The log redraws itself at once when its lines change; the panel just shown, which does not
+    // clip its children, would then paint over it: both are painted again, the panel first.
+    if (muestraLog) PanelErrores->Invalidate();
+}
+
+void TFrmMainEsquemas::MuestraParametros() {
+    // Only what the state changed: an indeterminate box, which counts as unticked, stays as the
+    // user left it.
+    TEstadoMainEsquemas& e = *estado_;
+    if (EditImporte->Value() != e.EditImporte) EditImporte->SetValue(e.EditImporte);
+    if (DesdeMes->Value().AsDouble() != e.DesdeMes) DesdeMes->SetValue(e.DesdeMes);
+    if (HastaMes->Value().AsDouble() != e.HastaMes) HastaMes->SetValue(e.HastaMes);
+    if (CheckS->Checked() != e.CheckS) CheckS->SetChecked(e.CheckS);
+    if (CheckR->Checked() != e.CheckR) CheckR->SetChecked(e.CheckR);
 }
 
 void TFrmMainEsquemas::MuestraListas() {

@@ -1,0 +1,400 @@
+// The main form as the user meets it, over the stand-in's listener in direct mode: connected
+// through its "Conectar" and the connection form, the selection lists, the parameters worked in
+// their controls, "Consultar" filling the grid with its row colours, "Validar" showing the log,
+// "Desconectar", the start-up connect from a settings file, and its look against a reference
+// picture. Clicks and keys are injected input; message boxes are answered through the
+// platform's hook. What DATOS and the log must hold is the tests' own computation.
+#include "AppStandIn.h"
+#include "ErpEsperado.h"
+#include "FrmMainEsquemasControles.h"
+
+#include "platform/ui/Forms.h"
+#include "platform/win/Input.h"
+#include "tests/support/ReferenceImage.h"
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Utf8(const std::vector<String>& textos) {
+    std::vector<std::string> out;
+    for (const String& t : textos) out.push_back(StringToUtf8(t));
+    return out;
+}
+
+class FrmMainEsquemasTest : public AppStandInTest {
+protected:
+    void SetUp() override {
+        AppStandInTest::SetUp();
+        DMEsquema = datos.get();
+        previous = SetMessageBoxAnswer([this](const TMessageBoxRequest& r) {
+            boxes.push_back({r.Text, Focused()});
+            return IDOK;
+        });
+    }
+    void TearDown() override {
+        Cierra();
+        SetMessageBoxAnswer(previous);
+        DMEsquema = nullptr;
+        AppStandInTest::TearDown();
+    }
+
+    // The main form made and shown as the program does; its start-up connect looks in the
+    // test's folder.
+    void Abre() {
+        form = new TFrmMainEsquemas(Application);
+        form->CarpetaInicio = Folder();
+        form->Show();
+        Application->ProcessMessages();
+    }
+    void Cierra() {
+        if (form) form->Free();
+        form = nullptr;
+        Application->ProcessMessages();
+    }
+
+    TControl* Control(const Char* name) const { return dynamic_cast<TControl*>(form->FindComponent(name)); }
+    bool Visible(const Char* name) const { return Control(name)->Visible(); }
+    bool Enabled(const Char* name) const { return Control(name)->Enabled(); }
+    String Caption(const Char* name) const { return Control(name)->Caption(); }
+
+    // The editor that has the focus (an editor's inner edit counts as the editor).
+    String Focused() const {
+        if (!form) return String();
+        TWinControl* c = FindControl(GetFocus());
+        while (c && c->Owner() != form) c = c->Parent();
+        return c ? c->Name() : String();
+    }
+
+    static void Click(TControl* control) {
+        const TPoint at = control->ClientToScreen(TPoint{control->Width() / 2, control->Height() / 2});
+        InjectMouseMove(at);
+        InjectMouseButton(VK_LBUTTON, true, at);
+        InjectMouseButton(VK_LBUTTON, false, at);
+        Application->ProcessMessages();
+    }
+    void Click(const Char* name) { Click(Control(name)); }
+
+    // "Conectar": the connection form opens with the registry's values (the layout's schema and
+    // password, this listener, direct mode) and "Aceptar" is clicked once it is active.
+    TModalResult ConectaConFormulario(const SampleLayout& l) {
+        TValoresConexion valores = Valores(l.schema, l.password);
+        RegistroConexion(true, valores);
+        TModalResult resultado = mrNone;
+        bool aceptado = false;
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        Application->SetOnIdle([&](TObject*, bool& Done) {
+            Done = false;
+            TFrmConexion* conexion = FrmConexion;
+            if (!conexion) return;
+            if (std::chrono::steady_clock::now() > limite) conexion->SetModalResult(mrAbort);
+            if (aceptado || !conexion->Active()) return;
+            aceptado = true;
+            EXPECT_EQ(conexion->Caption(), u"Conectar");
+            conexion->SetOnClose([&resultado, conexion](TObject*, TCloseAction&) { resultado = conexion->ModalResult(); });
+            Click(dynamic_cast<TControl*>(conexion->FindComponent(u"cxButton1")));
+        });
+        Click(u"BtnConectar");
+        Application->SetOnIdle(nullptr);
+        EXPECT_EQ(FrmConexion, nullptr) << "the form of \"Conectar\" is freed";
+        return resultado;
+    }
+
+    void TypeDigits(const Char* name, const std::string& digits) {
+        auto* editor = dynamic_cast<TWinControl*>(Control(name));
+        editor->SetFocus();
+        Application->ProcessMessages();
+        InjectKeyStroke(VK_HOME);
+        InjectKey(VK_SHIFT, true);
+        InjectKeyStroke(VK_END);
+        InjectKey(VK_SHIFT, false);
+        InjectKeyStroke(VK_DELETE);
+        for (char c : digits) InjectKeyStroke(static_cast<WORD>(c == '.' ? VK_OEM_PERIOD : c));
+        Application->ProcessMessages();
+    }
+
+    // Ticks the VAT types of the choice in the list, sets the months and the direction boxes in
+    // their controls; the threshold is typed when it is not the form's own.
+    void Elige(const Choice& choice, Integer checkS, Integer checkR) {
+        const TEstadoMainEsquemas& e = form->Estado();
+        for (Integer i = 0; i < e.ListaImpuestos.Count(); ++i) {
+            const std::string code = StringToUtf8(e.ListaImpuestos.Get(i));
+            const bool ticked =
+                e.bTratImpuestos ? choice.treatments.count(std::stoll(code)) > 0 : choice.kinds.count(code) > 0;
+            MarcaTipo(form, i, ticked ? 1 : 0);
+        }
+        PonMes(form, u"DesdeMes", choice.fromMonth);
+        PonMes(form, u"HastaMes", choice.toMonth);
+        PonMarca(form, u"CheckS", checkS);
+        PonMarca(form, u"CheckR", checkR);
+        if (std::llround(ImporteDe(form) * 100) != choice.thresholdCents) {
+            const std::string euros = std::to_string(choice.thresholdCents / 100);
+            const std::string cents = std::to_string(100 + choice.thresholdCents % 100).substr(1);
+            TypeDigits(u"EditImporte", euros + "." + cents);
+        }
+    }
+
+    void ExpectDesconectado(const std::string& what) {
+        EXPECT_TRUE(Enabled(u"BtnConectar")) << what;
+        EXPECT_FALSE(Enabled(u"BtnDesconectar")) << what;
+        EXPECT_FALSE(Visible(u"PanelDatos")) << what;
+        EXPECT_EQ(Caption(u"PanelConexion"), u"No conectado") << what;
+        EXPECT_EQ(Caption(u"PanelVersion"), u"") << what;
+    }
+
+    void ExpectConectado(const SampleLayout& l) {
+        EXPECT_FALSE(Enabled(u"BtnConectar")) << l.layout;
+        EXPECT_TRUE(Enabled(u"BtnDesconectar")) << l.layout;
+        EXPECT_TRUE(Visible(u"PanelDatos")) << l.layout;
+        EXPECT_FALSE(Visible(u"PanelErrores")) << l.layout;
+        EXPECT_EQ(Caption(u"PanelConexion"), u"Conectado a " + Here() + u". Esquema: " + Utf8ToString(l.schema));
+        EXPECT_EQ(StringToUtf8(Caption(u"PanelVersion")), l.layout);
+    }
+
+    struct Box {
+        String text;
+        String focused;
+    };
+    std::vector<Box> boxes;
+    TMessageBoxAnswer previous;
+    TFrmMainEsquemas* form = nullptr;
+};
+
+std::vector<std::string> TiposEsperados(const SampleLayout& l) {
+    if (l.layout != "V19")
+        return {"NACIONALES", "INTRACOMUNITARIOS", "IMPORTACION-EXPORTACION", "ADQUISICIONES INTRACOMUNITARIAS",
+                "OTRAS"};
+    std::vector<std::string> tipos;
+    for (const TaxTreatmentRow& r : l.treatments) tipos.push_back(r.description);
+    return tipos;
+}
+
+TEST_F(FrmMainEsquemasTest, DesignedControlsWhileDisconnected) {
+    Abre();
+    EXPECT_EQ(form->Caption(), u"Quilvaro (2015)");
+    EXPECT_EQ(form->Position(), poScreenCenter);
+    ExpectDesconectado("at start");
+    EXPECT_FALSE(Visible(u"PanelErrores"));
+    struct Texto {
+        const Char* control;
+        const Char* caption;
+    } const textos[] = {{u"BtnConectar", u"Conectar"},   {u"BtnDesconectar", u"Desconectar"},
+                        {u"LabelImporte", u"Mayores de"}, {u"LabelDesdeMes", u"Desde el mes"},
+                        {u"LabelHastaMes", u"Hasta el mes"}, {u"LabelTiposIva", u"Tipo de IVA"},
+                        {u"CheckS", u"Soportadas"},       {u"CheckR", u"Repercutidas"},
+                        {u"BtnConsultar", u"Consultar"},  {u"cxButton1", u"Genera Sop. Magnético"},
+                        {u"cxButton2", u"Validar"},       {u"cxButton3", u"Imprimir"}};
+    for (const Texto& t : textos) EXPECT_EQ(Caption(t.control), t.caption) << StringToUtf8(t.control);
+    EXPECT_DOUBLE_EQ(ImporteDe(form), 3005.06);
+    EXPECT_EQ(TextoImporteDe(form), u"3,005.06") << "the display format groups thousands";
+    EXPECT_EQ(MesDe(form, u"DesdeMes"), 1);
+    EXPECT_EQ(MesDe(form, u"HastaMes"), 12);
+    EXPECT_EQ(MarcaDe(form, u"CheckS"), 1);
+    EXPECT_EQ(MarcaDe(form, u"CheckR"), 1);
+    // The status bar: the connection fills it, the layout pane keeps its 175 pixels at the right.
+    TControl* version = Control(u"PanelVersion");
+    TControl* conexion = Control(u"PanelConexion");
+    EXPECT_EQ(version->Width(), 175);
+    const TRect barra = version->Parent()->ClientRect();
+    EXPECT_EQ(version->Left() + version->Width(), barra.Right);
+    EXPECT_EQ(conexion->Left(), barra.Left);
+    EXPECT_EQ(conexion->Left() + conexion->Width(), version->Left());
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Each layout through the form, as the user goes: connect, the lists, tick, "Consultar",
+// the grid's colours, "Validar", "Desconectar".
+TEST_F(FrmMainEsquemasTest, TheDeclarationRoadOfEachLayout) {
+    Abre();
+    for (const char* name : {"BELMIRA", "SARVENTO", "V19"}) {
+        const SampleLayout& l = erp->Layout(name);
+        ASSERT_EQ(ConectaConFormulario(l), mrOk) << name;
+        ASSERT_TRUE(boxes.empty()) << name << ": " << StringToUtf8(boxes.front().text);
+        ExpectConectado(l);
+
+        std::vector<std::string> periodos;
+        for (Int64 p : l.periods) periodos.push_back(std::to_string(p));
+        EXPECT_EQ(Utf8(ItemsDe(form, u"EditPeriodo")), periodos) << name;
+        EXPECT_EQ(IndiceDe(form, u"EditPeriodo"), Integer(periodos.size()) - 1) << name << ": the latest period";
+        const std::vector<SampleCompany> empresas = LatestCompanies(l);
+        std::vector<std::string> nombres;
+        for (const SampleCompany& c : empresas) nombres.push_back(c.name);
+        EXPECT_EQ(Utf8(ItemsDe(form, u"EditEmpresas")), nombres) << name;
+        EXPECT_EQ(IndiceDe(form, u"EditEmpresas"), 0) << name;
+        EXPECT_EQ(Utf8(TiposIvaDe(form)), TiposEsperados(l)) << name;
+        EXPECT_EQ(MarcasDe(form), std::vector<Integer>(TiposEsperados(l).size(), 0)) << name << ": all unticked";
+
+        Elige(EveryType, 1, 1);
+        Click(u"BtnConsultar");
+        EXPECT_TRUE(boxes.empty()) << name;
+        const std::vector<Row> filas = Expected(l, empresas.front(), EveryType);
+        ASSERT_FALSE(filas.empty()) << name;
+        ExpectDatos(datos->DATOS, filas, name);
+        // The first issued row made current scrolls it into view below the received ones: the
+        // grid shows each row in its direction's colour.
+        ASSERT_TRUE(datos->DATOS->Locate(u"TIPO_NUMFAC", u"R", {})) << name;
+        Application->ProcessMessages();
+        std::set<TColor> vistos;
+        for (const TFondoFila& f : FondosFilas(form, 2)) {
+            ASSERT_GE(f.Linea, 1);
+            ASSERT_LE(f.Linea, Integer(filas.size()));
+            const Row& r = filas[size_t(f.Linea - 1)];
+            EXPECT_EQ(f.Fondo, r.tipo == "S" ? ColorSoportadas : ColorRepercutidas) << name << " LINEA " << f.Linea;
+            vistos.insert(f.Fondo);
+        }
+        EXPECT_EQ(vistos.size(), 2u) << name << ": both directions on screen";
+
+        Click(u"cxButton2");
+        EXPECT_TRUE(Visible(u"PanelErrores")) << name;
+        EXPECT_EQ(Utf8(LineasLog(form)), ExpectedLog(empresas.front(), filas)) << name;
+        EXPECT_TRUE(boxes.empty()) << name;
+
+        // Another company empties the result and hides the log.
+        EligeItem(form, u"EditEmpresas", 1);
+        EXPECT_EQ(datos->DATOS->RecordCount(), 0) << name;
+        EXPECT_FALSE(Visible(u"PanelErrores")) << name;
+
+        Click(u"BtnDesconectar");
+        EXPECT_FALSE(datos->SesionOracle->Connected()) << name;
+        ExpectDesconectado(name);
+    }
+}
+
+// The parameters as the controls hold them reach the query: months, a typed threshold, the
+// ticked types, and direction boxes whose indeterminate state counts as unticked.
+TEST_F(FrmMainEsquemasTest, ConsultaTakesTheControlsValues) {
+    struct Case {
+        Choice choice;
+        Integer checkS, checkR;  // 0 unticked, 1 ticked, 2 indeterminate
+    } const cases[] = {
+        {{"second quarter, issued only", {"N", "I", "X", "A", "O"}, {1, 2, 3, 4, 5, 6}, 4, 6, 300506, false, true}, 0, 1},
+        {{"some types, typed threshold, received only", {"N", "A"}, {1, 4}, 1, 12, 100000, true, false}, 1, 2},
+        {{"both directions indeterminate", {"N"}, {1}, 1, 12, 300506, false, false}, 2, 2},
+    };
+    Abre();
+    for (const char* name : {"BELMIRA", "V19"}) {
+        const SampleLayout& l = erp->Layout(name);
+        ASSERT_EQ(ConectaConFormulario(l), mrOk) << name;
+        const SampleCompany c = LatestCompanies(l).front();
+        for (const Case& k : cases) {
+            const std::string what = std::string(name) + " " + k.choice.what;
+            Elige(k.choice, k.checkS, k.checkR);
+            Click(u"BtnConsultar");
+            EXPECT_TRUE(boxes.empty()) << what;
+            EXPECT_DOUBLE_EQ(form->Estado().EditImporte, double(k.choice.thresholdCents) / 100) << what;
+            ExpectDatos(datos->DATOS, Expected(l, c, k.choice), what);
+            // The controls keep what the user set.
+            EXPECT_EQ(MesDe(form, u"DesdeMes"), k.choice.fromMonth) << what;
+            EXPECT_EQ(MarcaDe(form, u"CheckS"), k.checkS) << what;
+        }
+        // A connect brings the threshold back and unticks every type.
+        Click(u"BtnDesconectar");
+        ASSERT_EQ(ConectaConFormulario(l), mrOk) << name;
+        EXPECT_DOUBLE_EQ(ImporteDe(form), 3005.06) << name;
+        for (Integer marca : MarcasDe(form)) EXPECT_EQ(marca, 0) << name;
+        Click(u"BtnDesconectar");
+    }
+}
+
+TEST_F(FrmMainEsquemasTest, ConsultarWithoutATypeOrCompany) {
+    Abre();
+    const SampleLayout& l = erp->Layout("SARVENTO");
+    ASSERT_EQ(ConectaConFormulario(l), mrOk);
+    Elige(EveryType, 1, 1);
+    Click(u"BtnConsultar");
+    const Integer filas = datos->DATOS->RecordCount();
+    ASSERT_GT(filas, 0);
+    for (size_t i = 0; i < TiposEsperados(l).size(); ++i) MarcaTipo(form, Integer(i), 0);
+    // An indeterminate type is not a ticked one.
+    MarcaTipo(form, 0, 2);
+    Click(u"BtnConsultar");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"Debe seleccionar al menos un tipo de iva.");
+    EXPECT_EQ(boxes[0].focused, u"ListaTiposIva");
+    EXPECT_EQ(datos->DATOS->RecordCount(), filas) << "the previous result stays";
+
+    // An earlier period lists its own companies; the form follows the pick.
+    boxes.clear();
+    EligeItem(form, u"EditPeriodo", 0);
+    EXPECT_EQ(IndiceDe(form, u"EditPeriodo"), 0);
+    EXPECT_EQ(ItemsDe(form, u"EditEmpresas").size(), 2u);
+    EXPECT_EQ(IndiceDe(form, u"EditEmpresas"), 0);
+    EXPECT_EQ(datos->DATOS->RecordCount(), 0);
+    EXPECT_EQ(StringToUtf8(form->Estado().DamePrefijo()), "SRV_NORTE.SV_");
+    EligeItem(form, u"EditEmpresas", 1);
+    EXPECT_EQ(StringToUtf8(form->Estado().DamePrefijo()), "SRV_SUR.SV_");
+    EXPECT_TRUE(boxes.empty());
+
+    // "Validar" without rows does nothing.
+    Click(u"cxButton2");
+    EXPECT_FALSE(Visible(u"PanelErrores"));
+    EXPECT_TRUE(LineasLog(form).empty());
+}
+
+// The start-up connect when the window is first shown: the settings file of the folder; its
+// failures are reported in the error box and leave the form disconnected.
+TEST_F(FrmMainEsquemasTest, StartUpConnectFromTheSettingsFile) {
+    const std::string servidor = StringToUtf8(Here());
+    auto ajustes = [&](const std::string& usuario) {
+        return "<Parametros><BaseDatos><Servidor>" + servidor + "</Servidor><Usuario>" + usuario +
+               "</Usuario><Clave>belmira</Clave><Esquema>BELMIRA</Esquema></BaseDatos></Parametros>";
+    };
+    struct Case {
+        const char* what;
+        const char* belmira;  // nullptr: no file
+        std::string sarvento;
+        const Char* box;      // nullptr: none; u"" any text
+    } const cases[] = {
+        {"no file", nullptr, "", nullptr},
+        {"an empty user", "", ajustes(""), nullptr},
+        // The file's road never takes direct mode, and no client library is installed here.
+        {"complete settings", "", ajustes("BELMIRA"), u"Datos de conexión incorrectos."},
+        {"belmira.xml does not parse", "<Parametros><BaseDatos>", ajustes("BELMIRA"), u""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(folder / "belmira.xml");
+        std::filesystem::remove(folder / "sarvento.xml");
+        if (c.belmira && *c.belmira) std::ofstream(folder / "belmira.xml") << c.belmira;
+        if (!c.sarvento.empty()) std::ofstream(folder / "sarvento.xml") << c.sarvento;
+        boxes.clear();
+        Abre();
+        if (!c.box) {
+            EXPECT_TRUE(boxes.empty()) << c.what;
+        } else {
+            ASSERT_EQ(boxes.size(), 1u) << c.what;
+            if (*c.box) {
+                EXPECT_EQ(boxes[0].text, c.box) << c.what;
+            } else {
+                EXPECT_NE(boxes[0].text, u"Datos de conexión incorrectos.") << c.what << ": the second file is not tried";
+            }
+        }
+        EXPECT_FALSE(datos->SesionOracle->Connected()) << c.what;
+        EXPECT_FALSE(datos->SesionOracle->Options()->Direct()) << c.what;
+        ExpectDesconectado(c.what);
+        EXPECT_TRUE(form->Visible()) << c.what << ": the window shows all the same";
+        Cierra();
+    }
+}
+
+TEST_F(FrmMainEsquemasTest, LooksAsDesignedAfterConsultar) {
+    Abre();
+    const SampleLayout& l = erp->Layout("BELMIRA");
+    ASSERT_EQ(ConectaConFormulario(l), mrOk);
+    Elige(EveryType, 1, 1);
+    Click(u"BtnConsultar");
+    ASSERT_GT(datos->DATOS->RecordCount(), 3);
+    Click(u"cxButton2");
+    ASSERT_TRUE(datos->DATOS->Locate(u"TIPO_NUMFAC", u"R", {}));
+    Application->ProcessMessages();
+    HBITMAP image = CaptureWindow(form->Handle());
+    EXPECT_TRUE(MatchesReference(image, "app/references/main.png", 40, 0.01));
+    DeleteObject(image);
+}
+
+}  // namespace
