@@ -52,7 +52,7 @@ void TDemoDriver::PlanComboChoice(const std::string& what, const char16_t* name,
          [this, name] { return MainFormReady() && Combo(name)->ActiveProperties()->Items()->Count() > 0; },
          [this, name] { Click(Combo(name)); }});
     Add({"choose the " + what, [this, name] { return Combo(name)->DroppedDown(); },
-         [this, name, key, shot] {
+         [this, key, shot] {
              Screenshot(shot);
              InjectKeyStroke(key);
              InjectKeyStroke(VK_RETURN);
