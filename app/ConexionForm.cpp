@@ -5,6 +5,7 @@
 #include "controls/editors/cxCheckBox.h"
 #include "controls/editors/cxTextEdit.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Strings.h"
 #include "platform/ui/StdCtrls.h"
 
 TFrmConexion* FrmConexion = nullptr;
@@ -27,10 +28,21 @@ TLabel* Etiqueta(TFrmConexion* Form, const Char* Name, const Char* Caption, Inte
     return label;
 }
 
+// The name a form takes in its owner: its own, or when another of the owner's components has it
+// (the start-up connection form while "Conectar" makes another), the first free one followed by
+// "_1", "_2"..., as the host's form loading names a second instance.
+String NombreLibre(TComponent* Owner, const String& Nombre) {
+    if (!Owner || !Owner->FindComponent(Nombre)) return Nombre;
+    for (Integer n = 1;; ++n) {
+        const String candidato = Nombre + u"_" + IntToStr(n);
+        if (!Owner->FindComponent(candidato)) return candidato;
+    }
+}
+
 }  // namespace
 
 TFrmConexion::TFrmConexion(TComponent* AOwner) : TForm(AOwner) {
-    SetName(u"FrmConexion");
+    SetName(NombreLibre(AOwner, u"FrmConexion"));
     SetBorderStyle(bsSingle);
     SetBorderIcons(TBorderIcons{biSystemMenu});
     SetPosition(poScreenCenter);

@@ -290,6 +290,8 @@ private:
     void CreaBarraBotones();
     void CreaSeleccion();
     void CreaParametros();
+    void CreaTiposIva();
+    void CreaAcciones();
     void CreaLog();
     // The grid, the rich-text log and the outputs each come from a library whose headers clash
     // with the others' (and with the editors'): each is built in a source of its own.

@@ -110,6 +110,8 @@ TFrmMainEsquemas::TFrmMainEsquemas(TComponent* AOwner) : TForm(AOwner) {
     PanelParametros = Panel(this, PanelDatos, u"PanelParametros", alTop, 136);
     CreaSeleccion();
     CreaParametros();
+    CreaTiposIva();
+    CreaAcciones();
     CreaLog();
     CreaResultado(PanelDatos);
 
@@ -163,21 +165,26 @@ void TFrmMainEsquemas::CreaParametros() {
     LabelDesdeMes = Etiqueta(this, PanelParametros, u"LabelDesdeMes", u"Desde el mes", 8, 96, DesdeMes);
     HastaMes = Mes(this, PanelParametros, u"HastaMes", 246, 92, 12);
     LabelHastaMes = Etiqueta(this, PanelParametros, u"LabelHastaMes", u"Hasta el mes", 162, 96, HastaMes);
+}
 
+void TFrmMainEsquemas::CreaTiposIva() {
     ListaTiposIva = Nuevo<TcxCheckListBox>(this, PanelParametros, u"ListaTiposIva", 416, 24, 280, 104);
     LabelTiposIva = Etiqueta(this, PanelParametros, u"LabelTiposIva", u"Tipo de IVA", 416, 6, ListaTiposIva);
-
-    CheckS = Nuevo<TcxCheckBox>(this, PanelParametros, u"CheckS", 712, 22, 110, 21);
-    CheckS->SetCaption(u"Soportadas");
-    CheckS->SetChecked(true);
+    auto direccion = [this](const Char* Name, const Char* Caption, Integer Top) {
+        auto* check = Nuevo<TcxCheckBox>(this, PanelParametros, Name, 712, Top, 110, 21);
+        check->SetCaption(Caption);
+        check->SetChecked(true);
+        return check;
+    };
+    CheckS = direccion(u"CheckS", u"Soportadas", 22);
     ColorS = Muestra(this, PanelParametros, u"ColorS", 824, 25, ColorSoportadas);
-    CheckR = Nuevo<TcxCheckBox>(this, PanelParametros, u"CheckR", 712, 46, 110, 21);
-    CheckR->SetCaption(u"Repercutidas");
-    CheckR->SetChecked(true);
+    CheckR = direccion(u"CheckR", u"Repercutidas", 46);
     ColorR = Muestra(this, PanelParametros, u"ColorR", 824, 49, ColorRepercutidas);
     BtnConsultar = Boton(this, PanelParametros, u"BtnConsultar", u"Consultar", 712, 92, 128);
     BtnConsultar->SetOnClick([this](TObject* Sender) { BtnConsultarClick(Sender); });
+}
 
+void TFrmMainEsquemas::CreaAcciones() {
     cxButton1 = Boton(this, PanelParametros, u"cxButton1", u"Genera Sop. Magnético", 848, 8, 128);
     cxButton2 = Boton(this, PanelParametros, u"cxButton2", u"Validar", 848, 40, 128);
     cxButton2->SetOnClick([this](TObject* Sender) { cxButton2Click(Sender); });

@@ -20,6 +20,7 @@
 #include "grid/ExtraRowEh.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Collection.h"
+#include "platform/rtl/SwapIntegers.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Registry.h"
 #include "platform/rtl/ResStrings.h"
@@ -1721,7 +1722,6 @@ HFONT CreateVerticalFont(TFont* Font);
 // centred vertically, clipped to the rectangle when it does not fit.
 void DrawClippedImage(TCustomImageList* ImageList, TBitmap* Bitmap, TCanvas* ACanvas, const TRect& ARect,
                       Integer ImageIndex, Integer XOffset, TAlignment Alignment);
-void SwapIntegers(Integer& A, Integer& B);
 
 
 // In-memory table mode: the grid's ear for what its table tells about its records.

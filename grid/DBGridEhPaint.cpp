@@ -72,10 +72,6 @@ Integer AlignedTextLeftEh(const TRect& R, Integer DX, Integer Width, TAlignment 
 
 // --- text writers ---------------------------------------------------------------------------
 
-// The control library defines the same routine; a program that links both (the application)
-// takes that one instead of failing to link.
-__attribute__((weak)) void SwapIntegers(Integer& A, Integer& B) { std::swap(A, B); }
-
 String ShortenTextToWidth(const String& Text, TCanvas* ACanvas, Integer Width) {
     if (ACanvas->TextWidth(Text) <= Width) return Text;
     const Integer n = static_cast<Integer>(Text.size());

@@ -8,6 +8,7 @@
 #include "controls/core/cxGeometry.h"
 #include "controls/core/dxCore.h"
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/SwapIntegers.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ImgList.h"
@@ -641,7 +642,6 @@ TSize GetCursorExtent();
 // notification from the old list to the new one, then fires the link's change.
 void SetImageListLink(TCustomImageList* AValue, TCustomImageList*& AField, TChangeLink* AChangeLink,
                       TComponent* AComponent);
-void SwapIntegers(Integer& A, Integer& B);
 
 // The background of a transparent control: its parent's image under it.
 void DrawParentBackgroundTo(TControl* AControl, TCanvas* ACanvas, const TRect& R);

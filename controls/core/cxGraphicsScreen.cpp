@@ -254,8 +254,6 @@ void SetImageListLink(TCustomImageList* AValue, TCustomImageList*& AField, TChan
     if (AChangeLink) AChangeLink->Change();
 }
 
-void SwapIntegers(Integer& A, Integer& B) { std::swap(A, B); }
-
 // ---- Parent images
 
 void DrawParentBackgroundTo(TControl* AControl, TCanvas* ACanvas, const TRect& R) {

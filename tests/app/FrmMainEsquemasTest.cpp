@@ -33,6 +33,10 @@ protected:
     void SetUp() override {
         AppStandInTest::SetUp();
         DMEsquema = datos.get();
+        // As the program has it: a connection form made at start-up, alive while "Conectar"
+        // makes another.
+        inicio = new TFrmConexion(Application);
+        FrmConexion = inicio;
         previous = SetMessageBoxAnswer([this](const TMessageBoxRequest& r) {
             boxes.push_back({r.Text, Focused()});
             return IDOK;
@@ -40,6 +44,8 @@ protected:
     }
     void TearDown() override {
         Cierra();
+        inicio->Free();
+        FrmConexion = nullptr;
         SetMessageBoxAnswer(previous);
         DMEsquema = nullptr;
         AppStandInTest::TearDown();
@@ -82,28 +88,39 @@ protected:
     void Click(const Char* name) { Click(Control(name)); }
 
     // "Conectar": the connection form opens with the registry's values (the layout's schema and
-    // password, this listener, direct mode) and "Aceptar" is clicked once it is active.
-    TModalResult ConectaConFormulario(const SampleLayout& l) {
-        TValoresConexion valores = Valores(l.schema, l.password);
-        RegistroConexion(true, valores);
+    // password, this listener, direct mode); once it is active its button Boton is clicked, and
+    // "Cancelar" after each message box it shows. Answers how it closed.
+    TModalResult ConectaConFormulario(const TValoresConexion& valores, const Char* boton = u"cxButton1") {
+        TValoresConexion guardados = valores;
+        RegistroConexion(true, guardados);
         TModalResult resultado = mrNone;
-        bool aceptado = false;
+        bool pulsado = false;
+        size_t cajas = boxes.size();
         const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         Application->SetOnIdle([&](TObject*, bool& Done) {
             Done = false;
-            TFrmConexion* conexion = FrmConexion;
+            TFrmConexion* conexion = FrmConexion == inicio ? nullptr : FrmConexion;
             if (!conexion) return;
             if (std::chrono::steady_clock::now() > limite) conexion->SetModalResult(mrAbort);
-            if (aceptado || !conexion->Active()) return;
-            aceptado = true;
-            EXPECT_EQ(conexion->Caption(), u"Conectar");
-            conexion->SetOnClose([&resultado, conexion](TObject*, TCloseAction&) { resultado = conexion->ModalResult(); });
-            Click(dynamic_cast<TControl*>(conexion->FindComponent(u"cxButton1")));
+            if (!conexion->Active()) return;
+            if (!pulsado) {
+                pulsado = true;
+                EXPECT_EQ(conexion->Caption(), u"Conectar");
+                conexion->SetOnClose([&resultado, conexion](TObject*, TCloseAction&) { resultado = conexion->ModalResult(); });
+                Click(dynamic_cast<TControl*>(conexion->FindComponent(boton)));
+            } else if (boxes.size() > cajas) {
+                cajas = boxes.size();
+                Click(dynamic_cast<TControl*>(conexion->FindComponent(u"cxButton2")));
+            }
         });
         Click(u"BtnConectar");
         Application->SetOnIdle(nullptr);
-        EXPECT_EQ(FrmConexion, nullptr) << "the form of \"Conectar\" is freed";
+        EXPECT_EQ(FrmConexion, inicio) << "the form of \"Conectar\" is freed; the start-up one stays";
+        EXPECT_EQ(inicio->Name(), u"FrmConexion");
         return resultado;
+    }
+    TModalResult ConectaConFormulario(const SampleLayout& l) {
+        return ConectaConFormulario(Valores(l.schema, l.password));
     }
 
     void TypeDigits(const Char* name, const std::string& digits) {
@@ -164,6 +181,7 @@ protected:
     std::vector<Box> boxes;
     TMessageBoxAnswer previous;
     TFrmMainEsquemas* form = nullptr;
+    TFrmConexion* inicio = nullptr;
 };
 
 std::vector<std::string> TiposEsperados(const SampleLayout& l) {
@@ -335,6 +353,40 @@ TEST_F(FrmMainEsquemasTest, ConsultarWithoutATypeOrCompany) {
     Click(u"cxButton2");
     EXPECT_FALSE(Visible(u"PanelErrores"));
     EXPECT_TRUE(LineasLog(form).empty());
+}
+
+// A connection form that fails or is cancelled leaves the main form as it was, even when the
+// session connected to a schema the gate refused.
+TEST_F(FrmMainEsquemasTest, ConectarRefusedOrCancelled) {
+    Abre();
+    const SampleLayout& belmira = erp->Layout("BELMIRA");
+    struct Case {
+        const char* what;
+        TValoresConexion valores;
+        const Char* boton;   // clicked first on the connection form
+        const Char* box;     // nullptr: none
+        bool connected;
+    } const cases[] = {
+        {"cancelled", Valores(belmira.schema, belmira.password), u"cxButton2", nullptr, false},
+        {"wrong password", Valores(belmira.schema, "otra"), u"cxButton1", u"Datos de conexión incorrectos.", false},
+        {"not an ERP schema", Valores("SRV_NORTE", "norte"), u"cxButton1", u"NO ES UN ESQUEMA BLM/SARVENTO.", true},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        EXPECT_EQ(ConectaConFormulario(c.valores, c.boton), mrCancel) << c.what;
+        if (c.box) {
+            ASSERT_EQ(boxes.size(), 1u) << c.what;
+            EXPECT_EQ(boxes[0].text, c.box) << c.what;
+        } else {
+            EXPECT_TRUE(boxes.empty()) << c.what;
+        }
+        EXPECT_EQ(datos->SesionOracle->Connected(), c.connected) << c.what;
+        ExpectDesconectado(c.what);
+        EXPECT_TRUE(ItemsDe(form, u"EditPeriodo").empty()) << c.what;
+    }
+    // Accepted at last, the form follows.
+    ASSERT_EQ(ConectaConFormulario(belmira), mrOk);
+    ExpectConectado(belmira);
 }
 
 // The start-up connect when the window is first shown: the settings file of the folder; its
