@@ -63,6 +63,7 @@ TFrmGeneraFichero::TFrmGeneraFichero(TComponent* AOwner) : TForm(AOwner) {
     cxButton2->SetCancel(true);
     cxButton2->SetModalResult(mrCancel);
 
+    // The file goes into a folder: the dialog lists folders only.
     AbrirCarpeta = new TcxShellBrowserDialog(this);
     AbrirCarpeta->SetName(u"AbrirCarpeta");
     AbrirCarpeta->Options()->SetShowNonFolders(false);
@@ -97,6 +98,5 @@ void TFrmGeneraFichero::cxButton1Click(TObject*) {
 }
 
 void TFrmGeneraFichero::EditDirectorioPropertiesButtonClick(TObject*, Integer) {
-    AbrirCarpeta->Options()->SetShowNonFolders(false);
     if (AbrirCarpeta->Execute()) EditDirectorio->SetText(AbrirCarpeta->Path());
 }

@@ -8,17 +8,22 @@
 #include "ErpEsperado.h"
 #include "FormularioEditores.h"
 
+#include "platform/display/Display.h"
+#include "platform/display/X11Link.h"
 #include "platform/ui/AppEvnts.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include "tests/platform/display/XvfbServer.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -166,6 +171,8 @@ TEST_F(FrmGeneraFicheroTest, DesignedControls) {
 TEST_F(FrmGeneraFicheroTest, GenerarRefusesUntilTheFieldsAreComplete) {
     const SampleCompany c = Consulta("BELMIRA");
     const std::string missing = StringToUtf8(Carpeta()) + "/no-existe";
+    const std::string bloqueada = StringToUtf8(Carpeta()) + "/bloqueada/";
+    std::filesystem::create_directories(folder / "bloqueada" / "347.TXT");
     struct Case {
         const char* what;
         std::string carpeta, persona, telefono;
@@ -178,6 +185,8 @@ TEST_F(FrmGeneraFicheroTest, GenerarRefusesUntilTheFieldsAreComplete) {
         {"no telephone", "/", "Ana", "", u"Debe indicar un Teléfono de contacto.", u"EditTelefono", "/"},
         {"no contact nor telephone", "/", "", "", u"Debe indicar el Nombre persona contacto.", u"EditPersona", "/"},
         {"folder missing", missing, "Ana", "900000000", u"El Directorio no existe.", u"cxButton1", missing + "/"},
+        // A folder named like the file stands where the file should go: it cannot be created.
+        {"file not created", bloqueada, "Ana", "900000000", u"Is a directory.", u"cxButton1", bloqueada},
     };
     for (const Case& k : cases) {
         boxes.clear();
@@ -207,6 +216,7 @@ TEST_F(FrmGeneraFicheroTest, GenerarRefusesUntilTheFieldsAreComplete) {
         EXPECT_EQ(StringToUtf8(folderText), k.folderAfter) << k.what << ": the delimiter stays added";
         EXPECT_FALSE(std::filesystem::exists(Fichero())) << k.what;
     }
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "bloqueada" / "347.TXT"));
 }
 
 // The ellipsis opens the folder dialog on folders only; Cancel keeps the field, OK puts the
@@ -287,6 +297,55 @@ TEST_F(FrmGeneraFicheroTest, GenerarWritesTheDeclarationFile) {
             << k.layout;
         EXPECT_EQ(datos->DATOS->RecNo(), 1) << k.layout;
     }
+}
+
+// The same road on a private X server: the clicks and keys come from the server (XTest) and
+// reach the form through the display, as a user's do.
+TEST_F(FrmGeneraFicheroTest, AnEmptyContactOnTheXDisplayIsRefused) {
+    const SampleCompany c = Consulta("BELMIRA");
+    XvfbServer server;
+    if (!server.Ready()) GTEST_SKIP() << "Xvfb is not available";
+    std::unique_ptr<TDisplayLink> display = OpenDisplay(server.Name());
+    ASSERT_NE(display, nullptr);
+    void* probe = X11Link::Open(server.Name());
+    ASSERT_NE(probe, nullptr);
+    Application->SetDisplay(display.get());
+
+    auto until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            Application->ProcessMessages();
+            display->ProcessEvents();
+            display->Present();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    };
+    auto serverClick = [&](TComponent* f, const Char* name) {
+        TControl* control = Control(f, name);
+        const TPoint at = control->ClientToScreen(TPoint{control->Width() / 2, control->Height() / 2});
+        return X11Link::SendClick(probe, at.X, at.Y);
+    };
+    bool sent = false;
+    onBox = [&] { serverClick(current, u"cxButton2"); };
+    const TModalResult result = Pide(c, false, [&](TForm* f) {
+        if (!until([&] { return DisplayWindowOf(display.get(), f->Handle()) != 0; })) return;
+        sent = serverClick(f, u"EditTelefono") && until([] { return Focused() == u"EditTelefono"; });
+        for (char k : std::string("953123456")) sent = sent && X11Link::SendKey(probe, static_cast<unsigned long>(k), false);
+        sent = sent && until([f] { return dynamic_cast<TFrmGeneraFichero*>(f)->Declarante().Telefono == u"953123456"; }) &&
+               serverClick(f, u"cxButton1");
+    });
+    X11Link::Close(probe);
+    display->Present();
+    Application->SetDisplay(nullptr);
+    display.reset();
+
+    ASSERT_TRUE(sent) << "the server took the input";
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_EQ(shown.Telefono, u"953123456");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"Debe indicar el Nombre persona contacto.");
+    EXPECT_EQ(boxes[0].focused, u"EditPersona");
+    EXPECT_FALSE(std::filesystem::exists(Fichero()));
 }
 
 TEST_F(FrmGeneraFicheroTest, LooksAsDesigned) {

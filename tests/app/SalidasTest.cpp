@@ -7,6 +7,7 @@
 #include "EntradaFormulario.h"
 #include "FormularioEditores.h"
 #include "ErpEsperado.h"
+#include "FrmMainEsquemasControles.h"
 
 #include "platform/ui/AppEvnts.h"
 #include "platform/ui/Dialogs.h"
@@ -58,6 +59,37 @@ std::vector<std::string> Fila(const Row& r) {
 
 const std::vector<std::string> Titulos{"L.",  "CODIGO", "DESCRIPCION", "DOMICILIO", "POBLACION", "PROVINCIA", "CP",
                                        "CIF", "SUMA",   "CONTADO",     "1º TRIM.",  "2º TRIM.",  "3º TRIM.", "4º TRIM."};
+
+// Printing with no print service for the scope: no lp on the PATH, no default destination,
+// jobs saved in the folder given; the environment is given back afterwards.
+class SinServicioDeImpresion {
+public:
+    SinServicioDeImpresion(const std::string& carpeta, const std::string& path) {
+        for (const char* name : {"QV_PRINT_DIR", "PRINTER", "LPDEST", "PATH"}) {
+            const char* v = std::getenv(name);
+            saved_.push_back({name, v ? v : "", v != nullptr});
+        }
+        setenv("QV_PRINT_DIR", carpeta.c_str(), 1);
+        setenv("PATH", path.c_str(), 1);
+        unsetenv("PRINTER");
+        unsetenv("LPDEST");
+    }
+    ~SinServicioDeImpresion() {
+        for (const Saved& e : saved_) {
+            if (e.set) setenv(e.name.c_str(), e.value.c_str(), 1);
+            else unsetenv(e.name.c_str());
+        }
+    }
+    SinServicioDeImpresion(const SinServicioDeImpresion&) = delete;
+    SinServicioDeImpresion& operator=(const SinServicioDeImpresion&) = delete;
+
+private:
+    struct Saved {
+        std::string name, value;
+        bool set;
+    };
+    std::vector<Saved> saved_;
+};
 
 class SalidasTest : public AppStandInTest, protected EntradaFormulario {
 protected:
@@ -218,8 +250,7 @@ TEST_F(SalidasTest, GeneraSoporteTakesTheTypesTickedNow) {
     Pulsa(u"BtnConsultar");
     ASSERT_GT(datos->DATOS->RecordCount(), 0);
     for (bool primero : {true, false}) {
-        form->Estado().ListaTiposIva.front().Marcado = primero;
-        form->MuestraEstado();
+        MarcaTipo(form, 0, primero ? 1 : 0);  // after Consultar, in the list itself
         bool extranjeros = !primero;
         EXPECT_TRUE(PulsaGeneraSoporte([&](TFrmGeneraFichero* f) {
             extranjeros = f->Extranjeros;
@@ -391,23 +422,9 @@ TEST_F(SalidasTest, ImprimirPrintsTheLogToAPdf) {
     // No print service: the job is saved as a PDF in QV_PRINT_DIR.
     const std::filesystem::path salida = folder / "impresos";
     std::filesystem::create_directories(salida);
-    struct Entorno {
-        std::string name, value;
-        bool set;
-    };
-    std::vector<Entorno> saved;
-    for (const char* name : {"QV_PRINT_DIR", "PRINTER", "LPDEST", "PATH"}) {
-        const char* v = std::getenv(name);
-        saved.push_back({name, v ? v : "", v != nullptr});
-    }
-    setenv("QV_PRINT_DIR", salida.c_str(), 1);
-    setenv("PATH", (folder / "sin-lp").c_str(), 1);
-    unsetenv("PRINTER");
-    unsetenv("LPDEST");
-    Pulsa(u"cxButton3");
-    for (const Entorno& e : saved) {
-        if (e.set) setenv(e.name.c_str(), e.value.c_str(), 1);
-        else unsetenv(e.name.c_str());
+    {
+        SinServicioDeImpresion entorno(salida.string(), (folder / "sin-lp").string());
+        Pulsa(u"cxButton3");
     }
     EXPECT_TRUE(boxes.empty());
 
@@ -416,6 +433,8 @@ TEST_F(SalidasTest, ImprimirPrintsTheLogToAPdf) {
     ASSERT_EQ(pdfs.size(), 1u);
     EXPECT_EQ(std::filesystem::path(pdfs[0]).filename().string().rfind("Log ", 0), 0u) << pdfs[0];
     const std::string tool = pdftotext.substr(0, pdftotext.find('\n'));
+    const std::string info = RunReader(tool.substr(0, tool.rfind('/') + 1) + "pdfinfo '" + pdfs[0] + "'").out;
+    EXPECT_NE(info.find("Title:           Log\n"), std::string::npos) << info;
     std::istringstream texto(RunReader(tool + " -layout '" + pdfs[0] + "' -").out);
     std::vector<std::string> lineas;
     for (std::string linea; std::getline(texto, linea);) {
