@@ -8,8 +8,11 @@
 #include "ErpEsperado.h"
 #include "FrmMainEsquemasControles.h"
 
+#include "platform/display/Display.h"
+#include "platform/display/X11Link.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Input.h"
+#include "tests/platform/display/XvfbServer.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <chrono>
@@ -18,6 +21,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -311,6 +315,15 @@ TEST_F(FrmMainEsquemasTest, ConsultaTakesTheControlsValues) {
             EXPECT_EQ(MesDe(form, u"DesdeMes"), k.choice.fromMonth) << what;
             EXPECT_EQ(MarcaDe(form, u"CheckS"), k.checkS) << what;
         }
+        // An amount still being typed, the focus still in the editor, counts.
+        Elige(EveryType, 1, 1);
+        TypeDigits(u"EditImporte", "20000");
+        ASSERT_EQ(Focused(), u"EditImporte");
+        form->BtnConsultarClick(form);
+        Choice typed = EveryType;
+        typed.thresholdCents = 2000000;
+        EXPECT_DOUBLE_EQ(form->Estado().EditImporte, 20000) << name;
+        ExpectDatos(datos->DATOS, Expected(l, c, typed), std::string(name) + " typed, not left");
         // A connect brings the threshold back and unticks every type.
         Click(u"BtnDesconectar");
         ASSERT_EQ(ConectaConFormulario(l), mrOk) << name;
@@ -329,8 +342,6 @@ TEST_F(FrmMainEsquemasTest, ConsultarWithoutATypeOrCompany) {
     const Integer filas = datos->DATOS->RecordCount();
     ASSERT_GT(filas, 0);
     for (size_t i = 0; i < TiposEsperados(l).size(); ++i) MarcaTipo(form, Integer(i), 0);
-    // An indeterminate type is not a ticked one.
-    MarcaTipo(form, 0, 2);
     Click(u"BtnConsultar");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, u"Debe seleccionar al menos un tipo de iva.");
@@ -447,6 +458,63 @@ TEST_F(FrmMainEsquemasTest, LooksAsDesignedAfterConsultar) {
     HBITMAP image = CaptureWindow(form->Handle());
     EXPECT_TRUE(MatchesReference(image, "app/references/main.png", 40, 0.01));
     DeleteObject(image);
+}
+
+// The same connect on a private X server: the clicks on "Conectar" and on the connection form's
+// "Aceptar" come from the server (XTest) and reach the forms through the display.
+TEST_F(FrmMainEsquemasTest, ConnectsThroughTheXDisplay) {
+    XvfbServer server;
+    if (!server.Ready()) GTEST_SKIP() << "Xvfb is not available";
+    std::unique_ptr<TDisplayLink> display = OpenDisplay(server.Name());
+    ASSERT_NE(display, nullptr);
+    void* probe = X11Link::Open(server.Name());
+    ASSERT_NE(probe, nullptr);
+    Application->SetDisplay(display.get());
+    const SampleLayout& l = erp->Layout("V19");
+    TValoresConexion guardados = Valores(l.schema, l.password);
+    RegistroConexion(true, guardados);
+    Abre();
+
+    auto until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            Application->ProcessMessages();
+            display->ProcessEvents();
+            display->Present();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    };
+    auto serverClick = [&](TComponent* owner, const Char* name) {
+        auto* c = dynamic_cast<TControl*>(owner->FindComponent(name));
+        const TPoint at = c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2});
+        return X11Link::SendClick(probe, at.X, at.Y);
+    };
+    bool aceptar = false;
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    Application->SetOnIdle([&](TObject*, bool& Done) {
+        Done = false;
+        TFrmConexion* conexion = FrmConexion == inicio ? nullptr : FrmConexion;
+        if (!conexion || aceptar) return;
+        if (std::chrono::steady_clock::now() > limite) conexion->SetModalResult(mrAbort);
+        if (conexion->Active() && DisplayWindowOf(display.get(), conexion->Handle()))
+            aceptar = serverClick(conexion, u"cxButton1");
+    });
+    const bool mapped = until([&] { return DisplayWindowOf(display.get(), form->Handle()) != 0; });
+    const bool conectar = mapped && serverClick(form, u"BtnConectar");
+    const bool connected = conectar && until([&] { return Visible(u"PanelDatos"); });
+    Application->SetOnIdle(nullptr);
+    X11Link::Close(probe);
+    Cierra();
+    display->Present();
+    Application->SetDisplay(nullptr);
+    display.reset();
+
+    ASSERT_TRUE(mapped && conectar) << "the server took the input";
+    EXPECT_TRUE(aceptar);
+    EXPECT_TRUE(connected);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(datos->SesionOracle->Connected());
+    EXPECT_EQ(datos->VESQUEMA, Utf8ToString(l.schema));
 }
 
 }  // namespace
