@@ -2273,6 +2273,7 @@ class TCustomDBGridEh : public TCustomGridEh {
     void Loaded() override;
 
 protected:
+    using TCustomGridEh::CMHintShow;
     virtual bool AcquireFocus();
     virtual void InternalLayout();
     // ---- Lookup grids
@@ -2639,6 +2640,8 @@ private:
     TDBGridEhHintShowPauseEvent FOnHintShowPause;
     std::unique_ptr<TFont> FHintFont;
     bool HandleHintMessage(TMessage& Message);
+    // The cell tool-tip, after the control's own CM_HINTSHOW handling (which stays reachable
+    // under its name beside it).
     void CMHintShow(THintInfo& Info);
     void CMHintShowPause(Integer& Pause);
     // The data column under a client point with its cell and area; null elsewhere.

@@ -174,6 +174,10 @@ void TCustomDBGridEh::DataRowMouseDown(TGridCoord Cell, TMouseButton Button, TSh
     if (SelectionTypeAllowed(gstRecordBookmarks) && (rowSelect || indicator || !rectAllowed)) {
         FSelecting = false;
         if (shift && distance != 0) {
+            // The walk continues from the anchor the previous press recorded, whose state was
+            // taken as the inverse of what that press made of it; a fresh anchor here would
+            // take the just-selected record's state and unselect every record walked over.
+            FSelecting = !FSelectionAnchor.empty() && dataSet->BookmarkValid(FSelectionAnchor);
             FAntiSelection = true;
             MoveBySelecting(true, distance, true, false);
         } else if (ctrl || !clearSelection) {

@@ -430,35 +430,31 @@ void TCustomGridEh::SetDefaultRowHeight(Integer Value) {
 
 // ---- Counts
 
-void TCustomGridEh::SetColCount(Integer Value) {
-    if (Value == FColCount) return;
+bool TCustomGridEh::ChangeColOrRowCount(Integer Value, bool ARows) {
+    const Integer count = ARows ? FRowCount : FColCount;
+    if (Value == count) return false;
     if (Value < 1) Value = 1;
-    if (FFixedCols >= Value) {
-        FFixedCols = Value - 1;
+    Integer& fixed = ARows ? FFixedRows : FFixedCols;
+    if (fixed >= Value) {
+        fixed = Value - 1;
         ClampFrozenCounts();
     }
-    if (FContraColCount == 0)
-        ResizeGrid(Value, FRowCount);
+    if ((ARows ? FContraRowCount : FContraColCount) == 0)
+        ResizeGrid(ARows ? FColCount : Value, ARows ? Value : FRowCount);
     else
-        ChangeCountAt(std::min(FColCount, Value), Value - FColCount, false);
+        ChangeCountAt(std::min(count, Value), Value - count, ARows);
+    return true;
+}
+
+void TCustomGridEh::SetColCount(Integer Value) {
+    if (!ChangeColOrRowCount(Value, false)) return;
     if (FOptions.Contains(goRowSelect)) {
         FAnchor.X = FColCount - 1;
         RepaintAll();
     }
 }
 
-void TCustomGridEh::WriteRowCount(Integer Value) {
-    if (Value == FRowCount) return;
-    if (Value < 1) Value = 1;
-    if (FFixedRows >= Value) {
-        FFixedRows = Value - 1;
-        ClampFrozenCounts();
-    }
-    if (FContraRowCount == 0)
-        ResizeGrid(FColCount, Value);
-    else
-        ChangeCountAt(std::min(FRowCount, Value), Value - FRowCount, true);
-}
+void TCustomGridEh::WriteRowCount(Integer Value) { ChangeColOrRowCount(Value, true); }
 
 void TCustomGridEh::SetFixedCols(Integer Value) {
     if (Value == FFixedCols) return;

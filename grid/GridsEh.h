@@ -531,6 +531,9 @@ private:
     friend class TInplaceEdit;
     void ResizeGridCore(Integer NewColCount, Integer NewRowCount, const TGridMetricsEh* OldMetrics);
     void ClampFrozenCounts();
+    // A new column (ARows false) or row count: at least one, the fixed ones fewer than all, the
+    // contra ones kept at the far end. False when the count was Value already.
+    bool ChangeColOrRowCount(Integer Value, bool ARows);
     void CalcDrawInfoXY(TGridMetricsEh& Metrics, Integer ClientW, Integer ClientH);
     void SetHorzRange(const TGridMetricsEh& M);
     void SetVertRange(const TGridMetricsEh& M);

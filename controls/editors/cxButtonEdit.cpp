@@ -1,11 +1,13 @@
 #include "controls/editors/cxButtonEdit.h"
+#include "controls/editors/cxEditPublished.h"
+#include "controls/editors/cxEditUnitLife.h"
 
 #include "controls/editors/cxEditConsts.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/TypeInfo.h"
 
 namespace {
-Integer buttonEditUnitStarts = 0;
+TcxUnitStarts buttonEditUnitStarts;
 }  // namespace
 
 // ==== Properties
@@ -57,14 +59,14 @@ void TcxButtonEdit::ReadState(TReader* Reader) {
 // ==== Unit life
 
 void cxButtonEditInitialization() {
-    if (buttonEditUnitStarts++ > 0) return;
+    if (!buttonEditUnitStarts.Start()) return;
     GetEditPropertiesRegistry()->Register(TcxButtonEditProperties::StaticClass(),
                                           LoadResString(&scxSEditRepositoryButtonItem));
 }
 
 // The registration stays: editors created later may still look it up.
 void cxButtonEditFinalization() {
-    if (buttonEditUnitStarts > 0) --buttonEditUnitStarts;
+    buttonEditUnitStarts.Finish();
 }
 
 // ---- Published properties
@@ -81,36 +83,26 @@ using TEditProperties = TcxCustomEditProperties;
 // meets the mask that cancels it. HideCursor comes before ViewStyle, which sets it again.
 [[maybe_unused]] const bool buttonEditPropertiesPublished = PublishProperties(
     TcxButtonEditProperties::StaticClass(),
-    {PublishedProperty(u"AssignedValues", &TTextProperties::AssignedValues, &TTextProperties::SetAssignedValues),
-     PublishedProperty(u"CaseInsensitive", &TMaskProperties::CaseInsensitive, &TMaskProperties::SetCaseInsensitive)
-         .Default(true),
-     PublishedProperty(u"CharCase", &TTextProperties::CharCase, &TTextProperties::SetCharCase).Default(ecNormal),
-     PublishedProperty(u"EchoMode", &TTextProperties::EchoMode, &TTextProperties::SetEchoMode).Default(eemNormal),
+    {cxEditPublished::AssignedValues(),
+     cxEditPublished::CaseInsensitive(),
+     cxEditPublished::CharCase(),
+     cxEditPublished::EchoMode(),
      PublishedProperty(u"HideCursor", &TTextProperties::HideCursor, &TTextProperties::SetHideCursor).Default(false),
-     PublishedProperty(u"HideSelection", &TTextProperties::HideSelection, &TTextProperties::SetHideSelection)
-         .Default(true),
-     PublishedProperty(u"IgnoreMaskBlank", &TMaskProperties::IgnoreMaskBlank, &TMaskProperties::SetIgnoreMaskBlank)
-         .Default(false),
+     cxEditPublished::HideSelection(),
+     cxEditPublished::IgnoreMaskBlank(),
      PublishedProperty(u"Images", &TEditProperties::Images, &TEditProperties::SetImages),
-     PublishedProperty(u"ImeMode", &TTextProperties::ImeMode, &TTextProperties::SetImeMode).Default(imDontCare),
-     PublishedProperty(u"ImeName", &TTextProperties::ImeName, &TTextProperties::SetImeName),
-     PublishedProperty(u"IncrementalSearch", &TTextProperties::IncrementalSearch,
-                       &TTextProperties::SetIncrementalSearch)
-         .Default(true),
-     PublishedProperty(u"LookupItems", &TTextProperties::LookupItems, &TTextProperties::SetLookupItems),
-     PublishedProperty(u"LookupItemsSorted", &TTextProperties::LookupItemsSorted,
-                       &TTextProperties::SetLookupItemsSorted)
-         .Default(false),
-     PublishedProperty(u"MaskKind", &TMaskProperties::MaskKind, &TMaskProperties::SetMaskKind).Default(emkStandard),
-     PublishedProperty(u"Nullstring", &TTextProperties::Nullstring, &TTextProperties::SetNullstring),
-     StoredWhen<TButtonProperties>(PublishedProperty(u"EditMask", &TMaskProperties::StoredEditMask, &TMaskProperties::SetEditMask),
-                [](TButtonProperties* P) { return P->IsEditMaskStored(); }),
-     StoredWhen<TButtonProperties>(PublishedProperty(u"MaxLength", &TTextProperties::MaxLength, &TTextProperties::SetMaxLength),
-                [](TButtonProperties* P) { return P->IsMaxLengthStored(); }),
-     PublishedProperty(u"OEMConvert", &TTextProperties::OEMConvert, &TTextProperties::SetOEMConvert).Default(false),
-     PublishedProperty(u"PasswordChar", &TTextProperties::PasswordChar, &TTextProperties::SetPasswordChar).Default(0),
-     PublishedProperty(u"UseNullString", &TTextProperties::UseNullString, &TTextProperties::SetUseNullString)
-         .Default(false),
+     cxEditPublished::ImeMode(),
+     cxEditPublished::ImeName(),
+     cxEditPublished::IncrementalSearch(),
+     cxEditPublished::LookupItems(),
+     cxEditPublished::LookupItemsSorted(),
+     cxEditPublished::MaskKind(),
+     cxEditPublished::Nullstring(),
+     cxEditPublished::EditMask<TButtonProperties>(),
+     cxEditPublished::MaxLength<TButtonProperties>(),
+     cxEditPublished::OEMConvert(),
+     cxEditPublished::PasswordChar(),
+     cxEditPublished::UseNullString(),
      PublishedProperty(u"ValidateOnEnter", &TEditProperties::ValidateOnEnter, &TEditProperties::SetValidateOnEnter)
          .Default(true),
      PublishedProperty(u"ViewStyle", &TTextProperties::ViewStyle, &TTextProperties::SetViewStyle).Default(vsNormal)});

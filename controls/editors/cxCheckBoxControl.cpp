@@ -2,6 +2,7 @@
 // the caption's accelerator, the state streamed before the properties, and its registration.
 
 #include "controls/editors/cxCheckBox.h"
+#include "controls/editors/cxEditUnitLife.h"
 
 #include "controls/editors/cxDropDownEdit.h"
 #include "controls/editors/cxEditConsts.h"
@@ -290,7 +291,7 @@ class TcxFilterCheckBoxHelper : public TcxFilterComboBoxHelper {
 
 namespace {
 
-Integer checkBoxUnitStarts = 0;
+TcxUnitStarts checkBoxUnitStarts;
 
 [[maybe_unused]] const bool checkBoxPublished = PublishProperties(
     TcxCheckBox::StaticClass(),
@@ -306,7 +307,7 @@ Integer checkBoxUnitStarts = 0;
 }  // namespace
 
 void cxCheckBoxInitialization() {
-    if (checkBoxUnitStarts++ > 0) return;
+    if (!checkBoxUnitStarts.Start()) return;
     GetEditPropertiesRegistry()->Register(TcxCheckBoxProperties::StaticClass(),
                                           LoadResString(&scxSEditRepositoryCheckBoxItem));
     RegisterClass(TcxCheckBox::StaticClass());
@@ -315,9 +316,7 @@ void cxCheckBoxInitialization() {
 }
 
 void cxCheckBoxFinalization() {
-    if (checkBoxUnitStarts == 0 || --checkBoxUnitStarts > 0) return;
-    if (FilterEditsControllerExists())
-        GetFilterEditsController()->Unregister(TcxCheckBoxProperties::StaticClass(),
-                                               TcxFilterCheckBoxHelper::StaticClass());
+    if (!checkBoxUnitStarts.Finish()) return;
+    UnregisterFilterHelper(TcxCheckBoxProperties::StaticClass(), TcxFilterCheckBoxHelper::StaticClass());
     FreeCheckMarkMask();
 }

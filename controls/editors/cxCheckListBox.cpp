@@ -2,11 +2,13 @@
 // with its checks, and the control around it.
 
 #include "controls/editors/cxCheckListBox.h"
+#include "controls/editors/cxEditUnitLife.h"
 
 #include "controls/core/cxGraphics.h"
 #include "controls/core/dxCore.h"
 #include "controls/core/dxThemeManager.h"
 #include "controls/editors/cxEditConsts.h"
+#include "controls/editors/cxExtEditUtils.h"
 #include "controls/lookandfeel/cxLookAndFeelPainters.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/FormatSettings.h"
@@ -22,35 +24,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-// ==== Number tests
-
-bool IsVariantNullOrEmpty(const Variant& AValue) { return VarIsNull(AValue) || VarIsEmpty(AValue); }
-
-bool IsIntegerText(const String& AText) {
-    const String text = Trim(AText);
-    Integer value = 0;
-    return !text.empty() && TryStrToInt(text, value);
-}
-
-bool IsFloatText(const String& AText) {
-    const String text = Trim(AText);
-    if (text.empty()) return false;
-    const Char separator = FormatSettings().DecimalSeparator;
-    bool separatorSeen = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const Char c = text[i];
-        if (c >= u'0' && c <= u'9') continue;
-        if (c == separator && !separatorSeen) {
-            separatorSeen = true;
-            continue;
-        }
-        if (c == u'-' && i == 0) continue;
-        return false;
-    }
-    Extended value = 0;
-    return TryStrToFloat(text, value) && std::fabs(static_cast<double>(value)) <= 1.7E308;
-}
 
 // ==== Items
 
@@ -975,15 +948,15 @@ void TcxCustomCheckListBox::DrawItem(Integer AIndex, const TRect& ARect, TOwnerD
 // ==== Unit life
 
 namespace {
-Integer checkListBoxUnitStarts = 0;
+TcxUnitStarts checkListBoxUnitStarts;
 }  // namespace
 
 void cxCheckListBoxInitialization() {
-    if (checkListBoxUnitStarts++ > 0) return;
+    if (!checkListBoxUnitStarts.Start()) return;
     RegisterClass(TcxCheckListBox::StaticClass());
 }
 
 void cxCheckListBoxFinalization() {
-    if (checkListBoxUnitStarts == 0 || --checkListBoxUnitStarts > 0) return;
+    if (!checkListBoxUnitStarts.Finish()) return;
     UnRegisterClass(TcxCheckListBox::StaticClass());
 }

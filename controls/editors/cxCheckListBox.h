@@ -18,15 +18,6 @@
 class TcxCustomCheckListBox;
 class TcxCustomInnerCheckListBox;
 
-// ==== Number tests used by the edit-value check
-
-bool IsVariantNullOrEmpty(const Variant& AValue);
-// The trimmed text converts completely to a 32-bit integer.
-bool IsIntegerText(const String& AText);
-// The trimmed text holds only digits, at most one locale decimal separator and a leading
-// minus, and its magnitude is at most 1.7E308.
-bool IsFloatText(const String& AText);
-
 // ==== Items
 
 class TcxCheckListBoxItem : public TcxCaptionItem {

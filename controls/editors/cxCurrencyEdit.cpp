@@ -1,4 +1,6 @@
 #include "controls/editors/cxCurrencyEdit.h"
+#include "controls/editors/cxEditPublished.h"
+#include "controls/editors/cxEditUnitLife.h"
 
 #include "controls/core/cxFormatController.h"
 #include "controls/editors/cxEditConsts.h"
@@ -11,7 +13,7 @@
 
 namespace {
 
-Integer currencyEditUnitStarts = 0;
+TcxUnitStarts currencyEditUnitStarts;
 
 }  // namespace
 
@@ -308,18 +310,15 @@ void TcxFilterCurrencyEditHelper::InitializeProperties(TcxCustomEditProperties* 
 // ==== Unit life
 
 void cxCurrencyEditInitialization() {
-    if (currencyEditUnitStarts++ > 0) return;
-    GetEditPropertiesRegistry()->Register(TcxCurrencyEditProperties::StaticClass(),
-                                          LoadResString(&scxSEditRepositoryCurrencyItem));
-    GetFilterEditsController()->Register(TcxCurrencyEditProperties::StaticClass(),
-                                         TcxFilterCurrencyEditHelper::StaticClass());
+    if (!currencyEditUnitStarts.Start()) return;
+    RegisterEditPropertiesAndFilterHelper(TcxCurrencyEditProperties::StaticClass(),
+                                          LoadResString(&scxSEditRepositoryCurrencyItem),
+                                          TcxFilterCurrencyEditHelper::StaticClass());
 }
 
 void cxCurrencyEditFinalization() {
-    if (currencyEditUnitStarts == 0 || --currencyEditUnitStarts > 0) return;
-    if (FilterEditsControllerExists())
-        GetFilterEditsController()->Unregister(TcxCurrencyEditProperties::StaticClass(),
-                                               TcxFilterCurrencyEditHelper::StaticClass());
+    if (!currencyEditUnitStarts.Finish()) return;
+    UnregisterFilterHelper(TcxCurrencyEditProperties::StaticClass(), TcxFilterCurrencyEditHelper::StaticClass());
 }
 
 // ---- Published properties
@@ -337,22 +336,15 @@ using TTextProperties = TcxCustomTextEditProperties;
 
 [[maybe_unused]] const bool currencyEditPropertiesPublished = PublishProperties(
     TcxCurrencyEditProperties::StaticClass(),
-    {PublishedProperty(u"AssignedValues", &TTextProperties::AssignedValues, &TTextProperties::SetAssignedValues),
+    {cxEditPublished::AssignedValues(),
      StoredWhen<TCurrencyProperties>(PublishedProperty(u"DecimalPlaces", &TCurrencyProperties::DecimalPlaces,
                                                        &TCurrencyProperties::SetDecimalPlaces),
                                      [](TCurrencyProperties* P) { return P->IsDecimalPlacesStored(); }),
-     StoredWhen<TCurrencyProperties>(
-         PublishedProperty(u"DisplayFormat", &TTextProperties::DisplayFormat, &TTextProperties::SetDisplayFormat),
-         [](TCurrencyProperties* P) { return P->IsDisplayFormatStored(); }),
-     PublishedProperty(u"EchoMode", &TTextProperties::EchoMode, &TTextProperties::SetEchoMode).Default(eemNormal),
-     StoredWhen<TCurrencyProperties>(
-         PublishedProperty(u"EditFormat", &TTextProperties::EditFormat, &TTextProperties::SetEditFormat),
-         [](TCurrencyProperties* P) { return P->IsEditFormatStored(); }),
-     PublishedProperty(u"HideSelection", &TTextProperties::HideSelection, &TTextProperties::SetHideSelection)
-         .Default(true),
-     StoredWhen<TCurrencyProperties>(
-         PublishedProperty(u"MaxLength", &TTextProperties::MaxLength, &TTextProperties::SetMaxLength),
-         [](TCurrencyProperties* P) { return P->IsMaxLengthStored(); }),
+     cxEditPublished::DisplayFormat<TCurrencyProperties>(),
+     cxEditPublished::EchoMode(),
+     cxEditPublished::EditFormat<TCurrencyProperties>(),
+     cxEditPublished::HideSelection(),
+     cxEditPublished::MaxLength<TCurrencyProperties>(),
      StoredWhen<TCurrencyProperties>(
          PublishedProperty(u"MaxValue", &TcxCustomEditProperties::MaxValue, &TcxCustomEditProperties::SetMaxValue),
          [](TCurrencyProperties* P) { return P->AssignedValues()->MaxValue() || P->MaxValue() != 0; }),
@@ -360,13 +352,10 @@ using TTextProperties = TcxCustomTextEditProperties;
          PublishedProperty(u"MinValue", &TcxCustomEditProperties::MinValue, &TcxCustomEditProperties::SetMinValue),
          [](TCurrencyProperties* P) { return P->AssignedValues()->MinValue() || P->MinValue() != 0; }),
      PublishedProperty(u"Nullable", &TCurrencyProperties::Nullable, &TCurrencyProperties::SetNullable).Default(true),
-     PublishedProperty(u"Nullstring", &TTextProperties::Nullstring, &TTextProperties::SetNullstring),
-     PublishedProperty(u"PasswordChar", &TTextProperties::PasswordChar, &TTextProperties::SetPasswordChar).Default(0),
-     PublishedProperty(u"UseDisplayFormatWhenEditing", &TTextProperties::UseDisplayFormatWhenEditing,
-                       &TTextProperties::SetUseDisplayFormatWhenEditing)
-         .Default(false),
-     PublishedProperty(u"UseNullString", &TTextProperties::UseNullString, &TTextProperties::SetUseNullString)
-         .Default(false),
+     cxEditPublished::Nullstring(),
+     cxEditPublished::PasswordChar(),
+     cxEditPublished::UseDisplayFormatWhenEditing(),
+     cxEditPublished::UseNullString(),
      PublishedProperty(u"UseThousandSeparator", &TCurrencyProperties::UseThousandSeparator,
                        &TCurrencyProperties::SetUseThousandSeparator)
          .Default(false)});

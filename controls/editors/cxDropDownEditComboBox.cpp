@@ -2,6 +2,8 @@
 // owner-drawable, following the text while it is open.
 
 #include "controls/editors/cxDropDownEdit.h"
+#include "controls/editors/cxEditPublished.h"
+#include "controls/editors/cxEditUnitLife.h"
 
 #include "controls/core/dxCore.h"
 #include "controls/editors/cxEditConsts.h"
@@ -458,7 +460,7 @@ void TcxFilterComboBoxHelper::InitializeProperties(TcxCustomEditProperties* APro
 
 namespace {
 
-Integer dropDownEditUnitStarts = 0;
+TcxUnitStarts dropDownEditUnitStarts;
 
 using TComboProperties = TcxComboBoxProperties;
 using TDropDownProperties = TcxCustomDropDownEditProperties;
@@ -469,10 +471,9 @@ using TTextProperties = TcxCustomTextEditProperties;
 // (written after Properties), so that a stored index meets its items.
 [[maybe_unused]] const bool comboBoxPropertiesPublished = PublishProperties(
     TcxComboBoxProperties::StaticClass(),
-    {PublishedProperty(u"AssignedValues", &TTextProperties::AssignedValues, &TTextProperties::SetAssignedValues),
-     PublishedProperty(u"CaseInsensitive", &TMaskProperties::CaseInsensitive, &TMaskProperties::SetCaseInsensitive)
-         .Default(true),
-     PublishedProperty(u"CharCase", &TTextProperties::CharCase, &TTextProperties::SetCharCase).Default(ecNormal),
+    {cxEditPublished::AssignedValues(),
+     cxEditPublished::CaseInsensitive(),
+     cxEditPublished::CharCase(),
      PublishedProperty(u"DropDownAutoWidth", &TComboProperties::DropDownAutoWidth,
                        &TComboProperties::SetDropDownAutoWidth)
          .Default(true),
@@ -486,10 +487,8 @@ using TTextProperties = TcxCustomTextEditProperties;
          .Default(false),
      PublishedProperty(u"DropDownWidth", &TComboProperties::DropDownWidth, &TComboProperties::SetDropDownWidth)
          .Default(0),
-     PublishedProperty(u"HideSelection", &TTextProperties::HideSelection, &TTextProperties::SetHideSelection)
-         .Default(true),
-     PublishedProperty(u"IgnoreMaskBlank", &TMaskProperties::IgnoreMaskBlank, &TMaskProperties::SetIgnoreMaskBlank)
-         .Default(false),
+     cxEditPublished::HideSelection(),
+     cxEditPublished::IgnoreMaskBlank(),
      PublishedProperty(u"ImmediateDropDownWhenActivated", &TDropDownProperties::ImmediateDropDownWhenActivated,
                        &TDropDownProperties::SetImmediateDropDownWhenActivated)
          .Default(false),
@@ -499,15 +498,13 @@ using TTextProperties = TcxCustomTextEditProperties;
      PublishedProperty(u"ImmediateUpdateText", &TTextProperties::ImmediateUpdateText,
                        &TTextProperties::SetImmediateUpdateText)
          .Default(false),
-     PublishedProperty(u"IncrementalSearch", &TTextProperties::IncrementalSearch,
-                       &TTextProperties::SetIncrementalSearch)
-         .Default(true),
+     cxEditPublished::IncrementalSearch(),
      PublishedProperty(u"ItemHeight", &TComboProperties::ItemHeight, &TComboProperties::SetItemHeight).Default(0),
      PublishedProperty(u"Sorted", &TComboProperties::Sorted, &TComboProperties::SetSorted).Default(false),
      PublishedProperty(u"Items", &TComboProperties::Items, &TComboProperties::SetItems),
-     PublishedProperty(u"MaskKind", &TMaskProperties::MaskKind, &TMaskProperties::SetMaskKind).Default(emkStandard),
-     PublishedProperty(u"Nullstring", &TTextProperties::Nullstring, &TTextProperties::SetNullstring),
-     PublishedProperty(u"OEMConvert", &TTextProperties::OEMConvert, &TTextProperties::SetOEMConvert).Default(false),
+     cxEditPublished::MaskKind(),
+     cxEditPublished::Nullstring(),
+     cxEditPublished::OEMConvert(),
      PublishedProperty(u"PopupAlignment", &TDropDownProperties::PopupAlignment,
                        &TDropDownProperties::SetPopupAlignment)
          .Default(taLeftJustify),
@@ -516,8 +513,7 @@ using TTextProperties = TcxCustomTextEditProperties;
          .Default(false),
      PublishedProperty(u"Revertable", &TComboProperties::Revertable, &TComboProperties::SetRevertable)
          .Default(false),
-     PublishedProperty(u"UseNullString", &TTextProperties::UseNullString, &TTextProperties::SetUseNullString)
-         .Default(false)});
+     cxEditPublished::UseNullString()});
 
 Integer ReadComboItemIndex(TcxComboBox* AEdit) { return AEdit->ItemIndex(); }
 void WriteComboItemIndex(TcxComboBox* AEdit, Integer AValue) { AEdit->SetItemIndex(AValue); }
@@ -534,11 +530,10 @@ void WriteComboItemIndex(TcxComboBox* AEdit, Integer AValue) { AEdit->SetItemInd
 }  // namespace
 
 void cxDropDownEditInitialization() {
-    if (dropDownEditUnitStarts++ > 0) return;
-    GetEditPropertiesRegistry()->Register(TcxComboBoxProperties::StaticClass(),
-                                          LoadResString(&scxSEditRepositoryComboBoxItem));
-    GetFilterEditsController()->Register(TcxComboBoxProperties::StaticClass(),
-                                         TcxFilterComboBoxHelper::StaticClass());
+    if (!dropDownEditUnitStarts.Start()) return;
+    RegisterEditPropertiesAndFilterHelper(TcxComboBoxProperties::StaticClass(),
+                                          LoadResString(&scxSEditRepositoryComboBoxItem),
+                                          TcxFilterComboBoxHelper::StaticClass());
     GetEditPropertiesRegistry()->Register(TcxPopupEditProperties::StaticClass(),
                                           LoadResString(&scxSEditRepositoryPopupItem));
     RegisterClass(TcxComboBox::StaticClass());
@@ -546,8 +541,6 @@ void cxDropDownEditInitialization() {
 }
 
 void cxDropDownEditFinalization() {
-    if (dropDownEditUnitStarts == 0 || --dropDownEditUnitStarts > 0) return;
-    if (FilterEditsControllerExists())
-        GetFilterEditsController()->Unregister(TcxComboBoxProperties::StaticClass(),
-                                               TcxFilterComboBoxHelper::StaticClass());
+    if (!dropDownEditUnitStarts.Finish()) return;
+    UnregisterFilterHelper(TcxComboBoxProperties::StaticClass(), TcxFilterComboBoxHelper::StaticClass());
 }

@@ -2,6 +2,7 @@
 // popup while it is open and given back its place, alignment and visibility when it closes.
 
 #include "controls/editors/cxDropDownEdit.h"
+#include "controls/editors/cxEditPublished.h"
 
 #include "controls/core/dxCore.h"
 #include "controls/editors/cxEditConsts.h"
@@ -166,32 +167,25 @@ using TTextProperties = TcxCustomTextEditProperties;
 // The minimums come before the sizes they raise.
 [[maybe_unused]] const bool popupEditPropertiesPublished = PublishProperties(
     TcxPopupEditProperties::StaticClass(),
-    {PublishedProperty(u"AssignedValues", &TTextProperties::AssignedValues, &TTextProperties::SetAssignedValues),
-     PublishedProperty(u"CaseInsensitive", &TMaskProperties::CaseInsensitive, &TMaskProperties::SetCaseInsensitive)
-         .Default(true),
-     PublishedProperty(u"CharCase", &TTextProperties::CharCase, &TTextProperties::SetCharCase).Default(ecNormal),
-     PublishedProperty(u"EchoMode", &TTextProperties::EchoMode, &TTextProperties::SetEchoMode).Default(eemNormal),
-     PublishedProperty(u"HideSelection", &TTextProperties::HideSelection, &TTextProperties::SetHideSelection)
-         .Default(true),
-     PublishedProperty(u"IgnoreMaskBlank", &TMaskProperties::IgnoreMaskBlank, &TMaskProperties::SetIgnoreMaskBlank)
-         .Default(false),
+    {cxEditPublished::AssignedValues(),
+     cxEditPublished::CaseInsensitive(),
+     cxEditPublished::CharCase(),
+     cxEditPublished::EchoMode(),
+     cxEditPublished::HideSelection(),
+     cxEditPublished::IgnoreMaskBlank(),
      PublishedProperty(u"ImmediateDropDownWhenActivated", &TDropDownProperties::ImmediateDropDownWhenActivated,
                        &TDropDownProperties::SetImmediateDropDownWhenActivated)
          .Default(true),
      PublishedProperty(u"ImmediateDropDownWhenKeyPressed", &TDropDownProperties::ImmediateDropDownWhenKeyPressed,
                        &TDropDownProperties::SetImmediateDropDownWhenKeyPressed)
          .Default(true),
-     PublishedProperty(u"IncrementalSearch", &TTextProperties::IncrementalSearch,
-                       &TTextProperties::SetIncrementalSearch)
-         .Default(true),
-     PublishedProperty(u"LookupItems", &TTextProperties::LookupItems, &TTextProperties::SetLookupItems),
-     PublishedProperty(u"LookupItemsSorted", &TTextProperties::LookupItemsSorted,
-                       &TTextProperties::SetLookupItemsSorted)
-         .Default(false),
-     PublishedProperty(u"MaskKind", &TMaskProperties::MaskKind, &TMaskProperties::SetMaskKind).Default(emkStandard),
-     PublishedProperty(u"Nullstring", &TTextProperties::Nullstring, &TTextProperties::SetNullstring),
-     PublishedProperty(u"OEMConvert", &TTextProperties::OEMConvert, &TTextProperties::SetOEMConvert).Default(false),
-     PublishedProperty(u"PasswordChar", &TTextProperties::PasswordChar, &TTextProperties::SetPasswordChar).Default(0),
+     cxEditPublished::IncrementalSearch(),
+     cxEditPublished::LookupItems(),
+     cxEditPublished::LookupItemsSorted(),
+     cxEditPublished::MaskKind(),
+     cxEditPublished::Nullstring(),
+     cxEditPublished::OEMConvert(),
+     cxEditPublished::PasswordChar(),
      PublishedProperty(u"PopupAlignment", &TDropDownProperties::PopupAlignment,
                        &TDropDownProperties::SetPopupAlignment)
          .Default(taLeftJustify),
@@ -215,8 +209,7 @@ using TTextProperties = TcxCustomTextEditProperties;
      PublishedProperty(u"PopupSysPanelStyle", &TDropDownProperties::PopupSysPanelStyle,
                        &TDropDownProperties::SetPopupSysPanelStyle)
          .Default(false),
-     PublishedProperty(u"UseNullString", &TTextProperties::UseNullString, &TTextProperties::SetUseNullString)
-         .Default(false)});
+     cxEditPublished::UseNullString()});
 
 [[maybe_unused]] const bool popupEditPublished = PublishProperties(
     TcxPopupEdit::StaticClass(),

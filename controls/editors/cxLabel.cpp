@@ -1,4 +1,5 @@
 #include "controls/editors/cxLabel.h"
+#include "controls/editors/cxEditUnitLife.h"
 
 #include "controls/core/cxWindowGeometry.h"
 #include "controls/editors/cxExtEditConsts.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-Integer labelUnitStarts = 0;
+TcxUnitStarts labelUnitStarts;
 
 // The canvas's DC with the canvas font selected: measuring nothing makes the canvas select it.
 HDC FontDC(TcxCanvas* ACanvas) {
@@ -752,18 +753,16 @@ TcxLabel::TcxLabel(TComponent* AOwner, bool AIsInplace) : TcxCustomLabel(AOwner,
 // ==== Unit life
 
 void cxLabelInitialization() {
-    if (labelUnitStarts++ > 0) return;
-    GetEditPropertiesRegistry()->Register(TcxLabelProperties::StaticClass(),
-                                          LoadResString(&scxSEditRepositoryLabelItem));
-    GetFilterEditsController()->Register(TcxLabelProperties::StaticClass(), TcxFilterTextEditHelper::StaticClass());
+    if (!labelUnitStarts.Start()) return;
+    RegisterEditPropertiesAndFilterHelper(TcxLabelProperties::StaticClass(),
+                                          LoadResString(&scxSEditRepositoryLabelItem),
+                                          TcxFilterTextEditHelper::StaticClass());
 }
 
 void cxLabelFinalization() {
-    if (labelUnitStarts == 0 || --labelUnitStarts > 0) return;
+    if (!labelUnitStarts.Finish()) return;
     GetEditPropertiesRegistry()->Unregister(TcxLabelProperties::StaticClass());
-    if (FilterEditsControllerExists())
-        GetFilterEditsController()->Unregister(TcxLabelProperties::StaticClass(),
-                                               TcxFilterTextEditHelper::StaticClass());
+    UnregisterFilterHelper(TcxLabelProperties::StaticClass(), TcxFilterTextEditHelper::StaticClass());
 }
 
 // ---- Published properties

@@ -3,6 +3,8 @@
 // properties, and the keys, clipboard and mouse routed to the mode while a mask is in force.
 
 #include "controls/editors/cxMaskEdit.h"
+#include "controls/editors/cxEditPublished.h"
+#include "controls/editors/cxEditUnitLife.h"
 
 #include "controls/core/cxVariants.h"
 #include "controls/editors/cxEditConsts.h"
@@ -15,7 +17,7 @@
 
 namespace {
 
-Integer maskEditUnitStarts = 0;
+TcxUnitStarts maskEditUnitStarts;
 
 }  // namespace
 
@@ -629,17 +631,15 @@ void TcxFilterMaskEditHelper::InitializeProperties(TcxCustomEditProperties* APro
 // ==== Unit life
 
 void cxMaskEditInitialization() {
-    if (maskEditUnitStarts++ > 0) return;
-    GetEditPropertiesRegistry()->Register(TcxMaskEditProperties::StaticClass(),
-                                          LoadResString(&scxSEditRepositoryMaskItem));
-    GetFilterEditsController()->Register(TcxMaskEditProperties::StaticClass(), TcxFilterMaskEditHelper::StaticClass());
+    if (!maskEditUnitStarts.Start()) return;
+    RegisterEditPropertiesAndFilterHelper(TcxMaskEditProperties::StaticClass(),
+                                          LoadResString(&scxSEditRepositoryMaskItem),
+                                          TcxFilterMaskEditHelper::StaticClass());
 }
 
 void cxMaskEditFinalization() {
-    if (maskEditUnitStarts == 0 || --maskEditUnitStarts > 0) return;
-    if (FilterEditsControllerExists())
-        GetFilterEditsController()->Unregister(TcxMaskEditProperties::StaticClass(),
-                                               TcxFilterMaskEditHelper::StaticClass());
+    if (!maskEditUnitStarts.Finish()) return;
+    UnregisterFilterHelper(TcxMaskEditProperties::StaticClass(), TcxFilterMaskEditHelper::StaticClass());
 }
 
 // ---- Published properties
@@ -656,34 +656,24 @@ using TTextProperties = TcxCustomTextEditProperties;
     {PublishedProperty(u"AlwaysShowBlanksAndLiterals", &TMaskProperties::AlwaysShowBlanksAndLiterals,
                        &TMaskProperties::SetAlwaysShowBlanksAndLiterals)
          .Default(false),
-     PublishedProperty(u"AssignedValues", &TTextProperties::AssignedValues, &TTextProperties::SetAssignedValues),
-     PublishedProperty(u"CaseInsensitive", &TMaskProperties::CaseInsensitive, &TMaskProperties::SetCaseInsensitive)
-         .Default(true),
-     PublishedProperty(u"CharCase", &TTextProperties::CharCase, &TTextProperties::SetCharCase).Default(ecNormal),
-     PublishedProperty(u"EchoMode", &TTextProperties::EchoMode, &TTextProperties::SetEchoMode).Default(eemNormal),
-     PublishedProperty(u"HideSelection", &TTextProperties::HideSelection, &TTextProperties::SetHideSelection)
-         .Default(true),
-     PublishedProperty(u"IgnoreMaskBlank", &TMaskProperties::IgnoreMaskBlank, &TMaskProperties::SetIgnoreMaskBlank)
-         .Default(false),
-     PublishedProperty(u"ImeMode", &TTextProperties::ImeMode, &TTextProperties::SetImeMode).Default(imDontCare),
-     PublishedProperty(u"ImeName", &TTextProperties::ImeName, &TTextProperties::SetImeName),
-     PublishedProperty(u"IncrementalSearch", &TTextProperties::IncrementalSearch,
-                       &TTextProperties::SetIncrementalSearch)
-         .Default(true),
-     PublishedProperty(u"LookupItems", &TTextProperties::LookupItems, &TTextProperties::SetLookupItems),
-     PublishedProperty(u"LookupItemsSorted", &TTextProperties::LookupItemsSorted,
-                       &TTextProperties::SetLookupItemsSorted)
-         .Default(false),
-     PublishedProperty(u"MaskKind", &TMaskProperties::MaskKind, &TMaskProperties::SetMaskKind).Default(emkStandard),
-     PublishedProperty(u"Nullstring", &TTextProperties::Nullstring, &TTextProperties::SetNullstring),
-     StoredWhen<TMaskProperties>(PublishedProperty(u"EditMask", &TMaskProperties::StoredEditMask, &TMaskProperties::SetEditMask),
-                [](TMaskProperties* P) { return P->IsEditMaskStored(); }),
-     StoredWhen<TMaskProperties>(PublishedProperty(u"MaxLength", &TTextProperties::MaxLength, &TTextProperties::SetMaxLength),
-                [](TMaskProperties* P) { return P->IsMaxLengthStored(); }),
-     PublishedProperty(u"OEMConvert", &TTextProperties::OEMConvert, &TTextProperties::SetOEMConvert).Default(false),
-     PublishedProperty(u"PasswordChar", &TTextProperties::PasswordChar, &TTextProperties::SetPasswordChar).Default(0),
-     PublishedProperty(u"UseNullString", &TTextProperties::UseNullString, &TTextProperties::SetUseNullString)
-         .Default(false)});
+     cxEditPublished::AssignedValues(),
+     cxEditPublished::CaseInsensitive(),
+     cxEditPublished::CharCase(),
+     cxEditPublished::EchoMode(),
+     cxEditPublished::HideSelection(),
+     cxEditPublished::IgnoreMaskBlank(),
+     cxEditPublished::ImeMode(),
+     cxEditPublished::ImeName(),
+     cxEditPublished::IncrementalSearch(),
+     cxEditPublished::LookupItems(),
+     cxEditPublished::LookupItemsSorted(),
+     cxEditPublished::MaskKind(),
+     cxEditPublished::Nullstring(),
+     cxEditPublished::EditMask<TMaskProperties>(),
+     cxEditPublished::MaxLength<TMaskProperties>(),
+     cxEditPublished::OEMConvert(),
+     cxEditPublished::PasswordChar(),
+     cxEditPublished::UseNullString()});
 
 [[maybe_unused]] const bool maskEditPublished = PublishProperties(
     TcxMaskEdit::StaticClass(),

@@ -1,4 +1,6 @@
 #include "controls/editors/cxSpinEdit.h"
+#include "controls/editors/cxEditPublished.h"
+#include "controls/editors/cxEditUnitLife.h"
 
 #include "controls/core/dxCore.h"
 #include "controls/editors/cxEditConsts.h"
@@ -22,7 +24,7 @@ constexpr Double cxMaxSpinFloat = 1.7E308;
 // 2^63: the first double past the 64-bit integer range.
 constexpr Double cxInt64Limit = 9223372036854775808.0;
 
-Integer spinEditUnitStarts = 0;
+TcxUnitStarts spinEditUnitStarts;
 
 bool IsFloatVarType(const Variant& V) { return VarIsFloat(V) || VarType(V) == varCurrency; }
 
@@ -1068,17 +1070,15 @@ void TcxFilterSpinEditHelper::InitializeProperties(TcxCustomEditProperties* APro
 // ==== Unit life
 
 void cxSpinEditInitialization() {
-    if (spinEditUnitStarts++ > 0) return;
-    GetEditPropertiesRegistry()->Register(TcxSpinEditProperties::StaticClass(),
-                                          LoadResString(&scxSEditRepositorySpinItem));
-    GetFilterEditsController()->Register(TcxSpinEditProperties::StaticClass(), TcxFilterSpinEditHelper::StaticClass());
+    if (!spinEditUnitStarts.Start()) return;
+    RegisterEditPropertiesAndFilterHelper(TcxSpinEditProperties::StaticClass(),
+                                          LoadResString(&scxSEditRepositorySpinItem),
+                                          TcxFilterSpinEditHelper::StaticClass());
 }
 
 void cxSpinEditFinalization() {
-    if (spinEditUnitStarts == 0 || --spinEditUnitStarts > 0) return;
-    if (FilterEditsControllerExists())
-        GetFilterEditsController()->Unregister(TcxSpinEditProperties::StaticClass(),
-                                               TcxFilterSpinEditHelper::StaticClass());
+    if (!spinEditUnitStarts.Finish()) return;
+    UnregisterFilterHelper(TcxSpinEditProperties::StaticClass(), TcxFilterSpinEditHelper::StaticClass());
 }
 
 // ---- Published properties
@@ -1104,20 +1104,15 @@ using TTextProperties = TcxCustomTextEditProperties;
 
 [[maybe_unused]] const bool spinEditPropertiesPublished = PublishProperties(
     TcxSpinEditProperties::StaticClass(),
-    {PublishedProperty(u"AssignedValues", &TTextProperties::AssignedValues, &TTextProperties::SetAssignedValues),
+    {cxEditPublished::AssignedValues(),
      PublishedProperty(u"CanEdit", &TSpinProperties::CanEdit, &TSpinProperties::SetCanEdit).Default(true),
-     StoredWhen<TSpinProperties>(
-         PublishedProperty(u"DisplayFormat", &TTextProperties::DisplayFormat, &TTextProperties::SetDisplayFormat),
-         [](TSpinProperties* P) { return P->IsDisplayFormatStored(); }),
-     PublishedProperty(u"EchoMode", &TTextProperties::EchoMode, &TTextProperties::SetEchoMode).Default(eemNormal),
-     StoredWhen<TSpinProperties>(
-         PublishedProperty(u"EditFormat", &TTextProperties::EditFormat, &TTextProperties::SetEditFormat),
-         [](TSpinProperties* P) { return P->IsEditFormatStored(); }),
+     cxEditPublished::DisplayFormat<TSpinProperties>(),
+     cxEditPublished::EchoMode(),
+     cxEditPublished::EditFormat<TSpinProperties>(),
      PublishedProperty(u"ExceptionOnInvalidInput", &TSpinProperties::ExceptionOnInvalidInput,
                        &TSpinProperties::SetExceptionOnInvalidInput)
          .Default(false),
-     PublishedProperty(u"HideSelection", &TTextProperties::HideSelection, &TTextProperties::SetHideSelection)
-         .Default(true),
+     cxEditPublished::HideSelection(),
      StoredWhen<TSpinProperties>(
          PublishedProperty(u"Increment", &TSpinProperties::Increment, &TSpinProperties::SetIncrement),
          [](TSpinProperties* P) { return P->IsIncrementStored(); }),
@@ -1130,17 +1125,14 @@ using TTextProperties = TcxCustomTextEditProperties;
      StoredWhen<TSpinProperties>(
          PublishedProperty(u"MinValue", &TcxCustomEditProperties::MinValue, &TcxCustomEditProperties::SetMinValue),
          [](TSpinProperties* P) { return P->AssignedValues()->MinValue() || P->MinValue() != 0; }),
-     PublishedProperty(u"Nullstring", &TTextProperties::Nullstring, &TTextProperties::SetNullstring),
-     PublishedProperty(u"PasswordChar", &TTextProperties::PasswordChar, &TTextProperties::SetPasswordChar).Default(0),
+     cxEditPublished::Nullstring(),
+     cxEditPublished::PasswordChar(),
      PublishedProperty(u"SpinButtons", &TSpinProperties::SpinButtons, &TSpinProperties::SetSpinButtons),
      PublishedProperty(u"UseCtrlIncrement", &TSpinProperties::UseCtrlIncrement,
                        &TSpinProperties::SetUseCtrlIncrement)
          .Default(false),
-     PublishedProperty(u"UseDisplayFormatWhenEditing", &TTextProperties::UseDisplayFormatWhenEditing,
-                       &TTextProperties::SetUseDisplayFormatWhenEditing)
-         .Default(false),
-     PublishedProperty(u"UseNullString", &TTextProperties::UseNullString, &TTextProperties::SetUseNullString)
-         .Default(false),
+     cxEditPublished::UseDisplayFormatWhenEditing(),
+     cxEditPublished::UseNullString(),
      StoredWhen<TSpinProperties>(
          PublishedProperty(u"ValueType", &TSpinProperties::ValueType, &TSpinProperties::SetValueType),
          [](TSpinProperties* P) { return P->IsValueTypeStored(); })});

@@ -3,6 +3,8 @@
 // password echo), value bounds, and the text editor's place in the registries.
 
 #include "controls/editors/cxTextEditProperties.h"
+#include "controls/editors/cxEditPublished.h"
+#include "controls/editors/cxEditUnitLife.h"
 
 #include "controls/core/cxVariants.h"
 #include "controls/editors/cxEditConsts.h"
@@ -23,7 +25,7 @@ TClass& RegisteredTextEditClass() {
     return cls;
 }
 
-Integer textEditUnitStarts = 0;
+TcxUnitStarts textEditUnitStarts;
 
 bool IsDigitChar(Char C) { return C >= u'0' && C <= u'9'; }
 
@@ -542,28 +544,20 @@ using TTextValues = TcxTextEditPropertiesValues;
 
 [[maybe_unused]] const bool textEditPropertiesPublished = PublishProperties(
     TcxTextEditProperties::StaticClass(),
-    {PublishedProperty(u"AssignedValues", &TTextProperties::AssignedValues, &TTextProperties::SetAssignedValues),
-     PublishedProperty(u"CharCase", &TTextProperties::CharCase, &TTextProperties::SetCharCase).Default(ecNormal),
-     PublishedProperty(u"EchoMode", &TTextProperties::EchoMode, &TTextProperties::SetEchoMode).Default(eemNormal),
-     PublishedProperty(u"HideSelection", &TTextProperties::HideSelection, &TTextProperties::SetHideSelection)
-         .Default(true),
-     PublishedProperty(u"ImeMode", &TTextProperties::ImeMode, &TTextProperties::SetImeMode).Default(imDontCare),
-     PublishedProperty(u"ImeName", &TTextProperties::ImeName, &TTextProperties::SetImeName),
-     PublishedProperty(u"IncrementalSearch", &TTextProperties::IncrementalSearch,
-                       &TTextProperties::SetIncrementalSearch)
-         .Default(true),
-     PublishedProperty(u"LookupItems", &TTextProperties::LookupItems, &TTextProperties::SetLookupItems),
-     PublishedProperty(u"LookupItemsSorted", &TTextProperties::LookupItemsSorted,
-                       &TTextProperties::SetLookupItemsSorted)
-         .Default(false),
-     StoredWhen<TTextProperties>(PublishedProperty(u"MaxLength", &TTextProperties::MaxLength,
-                                                   &TTextProperties::SetMaxLength),
-                                 [](TTextProperties* P) { return P->IsMaxLengthStored(); }),
-     PublishedProperty(u"Nullstring", &TTextProperties::Nullstring, &TTextProperties::SetNullstring),
-     PublishedProperty(u"OEMConvert", &TTextProperties::OEMConvert, &TTextProperties::SetOEMConvert).Default(false),
-     PublishedProperty(u"PasswordChar", &TTextProperties::PasswordChar, &TTextProperties::SetPasswordChar).Default(0),
-     PublishedProperty(u"UseNullString", &TTextProperties::UseNullString, &TTextProperties::SetUseNullString)
-         .Default(false)});
+    {cxEditPublished::AssignedValues(),
+     cxEditPublished::CharCase(),
+     cxEditPublished::EchoMode(),
+     cxEditPublished::HideSelection(),
+     cxEditPublished::ImeMode(),
+     cxEditPublished::ImeName(),
+     cxEditPublished::IncrementalSearch(),
+     cxEditPublished::LookupItems(),
+     cxEditPublished::LookupItemsSorted(),
+     cxEditPublished::MaxLength<TTextProperties>(),
+     cxEditPublished::Nullstring(),
+     cxEditPublished::OEMConvert(),
+     cxEditPublished::PasswordChar(),
+     cxEditPublished::UseNullString()});
 
 }  // namespace
 
@@ -586,15 +580,13 @@ void TcxFilterTextEditHelper::SetFilterValue(TcxCustomEdit* AEdit, TcxCustomEdit
 // ---- Unit life
 
 void cxTextEditPropertiesInitialization() {
-    if (textEditUnitStarts++ > 0) return;
-    GetEditPropertiesRegistry()->Register(TcxTextEditProperties::StaticClass(),
-                                          LoadResString(&scxSEditRepositoryTextItem));
-    GetFilterEditsController()->Register(TcxTextEditProperties::StaticClass(), TcxFilterTextEditHelper::StaticClass());
+    if (!textEditUnitStarts.Start()) return;
+    RegisterEditPropertiesAndFilterHelper(TcxTextEditProperties::StaticClass(),
+                                          LoadResString(&scxSEditRepositoryTextItem),
+                                          TcxFilterTextEditHelper::StaticClass());
 }
 
 void cxTextEditPropertiesFinalization() {
-    if (textEditUnitStarts == 0 || --textEditUnitStarts > 0) return;
-    if (FilterEditsControllerExists())
-        GetFilterEditsController()->Unregister(TcxTextEditProperties::StaticClass(),
-                                               TcxFilterTextEditHelper::StaticClass());
+    if (!textEditUnitStarts.Finish()) return;
+    UnregisterFilterHelper(TcxTextEditProperties::StaticClass(), TcxFilterTextEditHelper::StaticClass());
 }

@@ -2,7 +2,7 @@
 // list container.
 
 #include "controls/shell/cxListView.h"
-#include "controls/shell/cxTreeView.h"
+#include "controls/shell/cxInnerViewImpl.h"
 
 #include "platform/ui/Forms.h"
 #include "platform/win/Gdi.h"
@@ -27,118 +27,12 @@ bool IsHeaderWindow(HWND AWindow) {
 
 // ---- TcxBaseInnerListView
 
-TcxBaseInnerListView::TcxBaseInnerListView(TComponent* AOwner) : TListView(AOwner) {
-    TControlStyle style = ControlStyle();
-    style.Include(csDoubleClicks);
-    SetControlStyle(style);
-    SetParentFont(true);
-    // The container is the tab stop: Tab moves between containers, never into an inner view.
-    SetTabStop(false);
-    FHostCanvas = std::make_unique<TControlCanvas>();
-    FHostCanvas->SetControl(this);
-    FCanvas = std::make_unique<TcxCanvas>(FHostCanvas.get());
-}
+template class TcxContainerInnerView<TListView, TcxListViewContainer>;
 
-TcxBaseInnerListView::~TcxBaseInnerListView() {
-    ReleaseHeader();
-    FCanvas.reset();
-    FHostCanvas.reset();
-}
+TcxBaseInnerListView::TcxBaseInnerListView(TComponent* AOwner)
+    : TcxContainerInnerView<TListView, TcxListViewContainer>(AOwner) {}
 
-TcxContainer* TcxBaseInnerListView::GetControlContainer() { return FContainer; }
-
-bool TcxBaseInnerListView::CanFocus() { return FContainer ? FContainer->CanFocus() : TListView::CanFocus(); }
-
-void TcxBaseInnerListView::DefaultHandler(TMessage& Message) {
-    if (FContainer && FContainer->InnerControlDefaultHandler(Message)) return;
-    TListView::DefaultHandler(Message);
-}
-
-TPoint TcxBaseInnerListView::ToContainer(Integer X, Integer Y) const { return TPoint{X + Left(), Y + Top()}; }
-
-void TcxBaseInnerListView::DragDrop(TObject* Source, Integer X, Integer Y) {
-    if (!FContainer) return;
-    const TPoint p = ToContainer(X, Y);
-    FContainer->DragDrop(Source, p.X, p.Y);
-}
-
-void TcxBaseInnerListView::DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) {
-    if (!FContainer) return;
-    const TPoint p = ToContainer(X, Y);
-    FContainer->DragOver(Source, p.X, p.Y, State, Accept);
-}
-
-void TcxBaseInnerListView::Click() {
-    TListView::Click();
-    if (FContainer) FContainer->InnerClick();
-}
-
-void TcxBaseInnerListView::DblClick() {
-    TListView::DblClick();
-    if (FContainer) FContainer->InnerDblClick();
-}
-
-bool TcxBaseInnerListView::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
-    if (FContainer && FContainer->InnerMouseWheel(Shift, WheelDelta, MousePos)) return true;
-    return TListView::DoMouseWheel(Shift, WheelDelta, MousePos);
-}
-
-void TcxBaseInnerListView::KeyDown(Word& Key, TShiftState Shift) {
-    if (FContainer) FContainer->InnerKeyDown(Key, Shift);
-    if (Key != 0) TListView::KeyDown(Key, Shift);
-}
-
-void TcxBaseInnerListView::KeyPress(Char& Key) {
-    if (Key == VK_TAB) Key = 0;
-    if (FContainer && Key != 0) FContainer->InnerKeyPress(Key);
-    if (Key == VK_RETURN) Key = 0;
-    if (Key != 0) TListView::KeyPress(Key);
-}
-
-void TcxBaseInnerListView::KeyUp(Word& Key, TShiftState Shift) {
-    if (Key == VK_TAB) Key = 0;
-    if (FContainer) FContainer->InnerKeyUp(Key, Shift);
-    if (Key != 0) TListView::KeyUp(Key, Shift);
-}
-
-void TcxBaseInnerListView::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-    TListView::MouseDown(Button, Shift, X, Y);
-    if (!FContainer) return;
-    FContainer->SetInnerControlMouseDown(true);
-    TScopeGuard done([this] {
-        if (FContainer) FContainer->SetInnerControlMouseDown(false);
-    });
-    const TPoint p = ToContainer(X, Y);
-    FContainer->InnerMouseDown(Button, Shift, p.X, p.Y);
-}
-
-void TcxBaseInnerListView::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-    TListView::MouseMove(Shift, X, Y);
-    if (!FContainer) return;
-    const TPoint p = ToContainer(X, Y);
-    FContainer->InnerMouseMove(Shift, p.X, p.Y);
-}
-
-void TcxBaseInnerListView::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-    TListView::MouseUp(Button, Shift, X, Y);
-    if (!FContainer) return;
-    const TPoint p = ToContainer(X, Y);
-    FContainer->InnerMouseUp(Button, Shift, p.X, p.Y);
-}
-
-void TcxBaseInnerListView::CMMouseEnter(TMessage& Message) {
-    TListView::CMMouseEnter(Message);
-    MouseEnterHook();
-}
-
-void TcxBaseInnerListView::CMMouseLeave(TMessage& Message) {
-    TListView::CMMouseLeave(Message);
-    MouseLeaveHook();
-}
-
-void TcxBaseInnerListView::MouseLeaveHook() {
-    if (FContainer && !FContainer->IsDestroying()) FContainer->ShortRefreshContainer(true);
-}
+TcxBaseInnerListView::~TcxBaseInnerListView() { ReleaseHeader(); }
 
 bool TcxBaseInnerListView::IsScrollBarsUpdateMessage(const TMessage& Message) {
     switch (Message.Msg) {
@@ -171,34 +65,9 @@ void TcxBaseInnerListView::DestroyWnd() {
 }
 
 void TcxBaseInnerListView::WndProc(TMessage& Message) {
-    if (FContainer && (Message.Msg == CN_KEYDOWN || Message.Msg == CN_SYSKEYDOWN)) {
-        Message.Result = 0;
-        FContainer->InnerMenuHandler(Message);
-        if (Message.Result == 1) return;
-    }
+    if (ContainerMenuTookKey(Message)) return;
+    if (HandleSharedMessage(Message)) return;
     switch (Message.Msg) {
-        case WM_GETDLGCODE:
-            TListView::WndProc(Message);
-            if (FContainer) {
-                Message.Result |= cxViewContainer::innerViewWantsChars;
-                if (GetKeyState(VK_CONTROL) >= 0) Message.Result |= cxViewContainer::innerViewWantsTab;
-            }
-            return;
-        case WM_GESTURENOTIFY:
-            Message.Result = DefWindowProc(Handle(), Message.Msg, Message.WParam, Message.LParam);
-            return;
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS: {
-            const bool fromContainer = Message.Msg == WM_SETFOCUS && FContainer && FContainer->HandleAllocated() &&
-                                       reinterpret_cast<HWND>(Message.WParam) == FContainer->Handle();
-            TListView::WndProc(Message);
-            if (FContainer && !FContainer->IsDestroying() && !fromContainer) FContainer->InnerFocusChanged();
-            return;
-        }
-        case WM_NCCALCSIZE:
-            TListView::WndProc(Message);
-            if (FContainer && AreLibraryScrollBarsUsed()) FContainer->InnerScrollBarsChanged();
-            return;
         case WM_NCPAINT:
             if (FContainer && AreLibraryScrollBarsUsed()) {
                 Message.Result = 1;
@@ -438,7 +307,7 @@ namespace {
 
 TcxListViewContainer::TcxListViewContainer(TComponent* AOwner, TcxInnerListViewFactory AFactory,
                                            TcxIconOptionsFactory AOptionsFactory)
-    : TcxCustomEditContainer(AOwner) {
+    : TcxInnerViewContainer(AOwner) {
     FInnerListView = AFactory ? AFactory(this) : new TcxBaseInnerListView(this);
     FIconOptions.reset(AOptionsFactory ? AOptionsFactory(this) : new TcxIconOptions(this));
     InitializeInnerListView();
@@ -470,7 +339,7 @@ void TcxListViewContainer::WriteViewStyle(TViewStyle Value) {
 }
 
 void TcxListViewContainer::LookAndFeelChanged(TcxLookAndFeel* Sender, TcxLookAndFeelValues AChangedValues) {
-    TcxCustomEditContainer::LookAndFeelChanged(Sender, AChangedValues);
+    TcxInnerViewContainer::LookAndFeelChanged(Sender, AChangedValues);
     if (!IsCreating() && FInnerListView) FInnerListView->InvalidateHeader();
 }
 
@@ -505,17 +374,4 @@ void TcxListViewContainer::HandleScroll(TScrollBarKind AScrollBarKind, WORD AScr
     }
     AScrollPos = GetScrollPos(inner, horizontal ? SB_HORZ : SB_VERT);
     SetScrollBarsParameters(false);
-}
-
-void TcxListViewContainer::KeyDown(Word& Key, TShiftState Shift) {
-    if (Key != VK_TAB || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt)) {
-        TcxCustomEditContainer::KeyDown(Key, Shift);
-        return;
-    }
-    // The handlers hear the key; the inner view is no tab stop of its own, so the search
-    // starts from the container and leaves it whichever way it goes.
-    TcxControl::KeyDown(Key, Shift);
-    if (Key != VK_TAB) return;
-    Key = 0;
-    if (TCustomForm* form = GetParentForm()) form->SelectNext(this, !Shift.Contains(ssShift), true);
 }

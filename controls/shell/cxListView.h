@@ -2,8 +2,7 @@
 // The host list view made to live inside an edit container, with its column header painted by
 // the container's look-and-feel painter, and the list container with its icon options.
 
-#include "controls/editors/cxEdit.h"
-#include "platform/ui/ComCtrls.h"
+#include "controls/shell/cxInnerView.h"
 
 #include <memory>
 
@@ -26,15 +25,12 @@ struct THeaderItemInfo {
 class TcxListViewContainer;
 class TcxWindowProcLinkedObject;
 
-class TcxBaseInnerListView : public TListView, public IcxContainerInnerControl {
+extern template class TcxContainerInnerView<TListView, TcxListViewContainer>;
+
+class TcxBaseInnerListView : public TcxContainerInnerView<TListView, TcxListViewContainer> {
     QV_CLASS(TcxBaseInnerListView, TListView)
     explicit TcxBaseInnerListView(TComponent* AOwner);
     ~TcxBaseInnerListView() override;
-
-    bool CanFocus() override;
-    void DefaultHandler(TMessage& Message) override;
-    void DragDrop(TObject* Source, Integer X, Integer Y) override;
-    void DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) override;
 
     // Paints the whole header on the device context.
     virtual void DrawHeader(HDC DC);
@@ -42,37 +38,14 @@ class TcxBaseInnerListView : public TListView, public IcxContainerInnerControl {
     virtual void InvalidateHeader();
     virtual bool IsScrollBarsUpdateMessage(const TMessage& Message);
 
-    TcxCanvas* cxCanvas() const { return FCanvas.get(); }
     HWND HeaderHandle() const { return FHeaderHandle; }
     Integer PressedHeaderItemIndex() const { return FPressedHeaderItemIndex; }
-    TcxListViewContainer* Container() const { return FContainer; }
-    void SetContainer(TcxListViewContainer* Value) { FContainer = Value; }
-
-    // IcxContainerInnerControl
-    TWinControl* GetControl() override { return this; }
-    TcxContainer* GetControlContainer() override;
 
 protected:
-    void Click() override;
-    void DblClick() override;
-    bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
-    void KeyDown(Word& Key, TShiftState Shift) override;
-    void KeyPress(Char& Key) override;
-    void KeyUp(Word& Key, TShiftState Shift) override;
-    void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
-    void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
-    void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
-    void CMMouseEnter(TMessage& Message) override;
-    void CMMouseLeave(TMessage& Message) override;
     void WndProc(TMessage& Message) override;
     void DestroyWnd() override;
-    virtual void MouseEnterHook() {}
-    virtual void MouseLeaveHook();
-
-    TcxListViewContainer* FContainer = nullptr;
 
 private:
-    TPoint ToContainer(Integer X, Integer Y) const;
     void HeaderWndProc(TMessage& Message);
     void ReleaseHeader();
     void GetHeaderItemInfo(Integer AIndex, THeaderItemInfo& AInfo);
@@ -80,8 +53,6 @@ private:
     bool AnyColumnImage();
     void DrawHeaderSection(TcxCanvas* ACanvas, Integer AIndex, Integer AHeaderWidth);
 
-    std::unique_ptr<TControlCanvas> FHostCanvas;
-    std::unique_ptr<TcxCanvas> FCanvas;
     HWND FHeaderHandle = nullptr;
     Integer FPressedHeaderItemIndex = -1;
     TcxWindowProcLinkedObject* FWindowProcObject = nullptr;
@@ -109,7 +80,7 @@ private:
 using TcxInnerListViewFactory = TcxBaseInnerListView* (*)(TComponent* AOwner);
 using TcxIconOptionsFactory = TcxIconOptions* (*)(TcxListViewContainer* AOwner);
 
-class TcxListViewContainer : public TcxCustomEditContainer {
+class TcxListViewContainer : public TcxInnerViewContainer {
     QV_CLASS(TcxListViewContainer, TcxCustomEditContainer)
     explicit TcxListViewContainer(TComponent* AOwner) : TcxListViewContainer(AOwner, nullptr, nullptr) {}
     ~TcxListViewContainer() override;
@@ -122,21 +93,7 @@ class TcxListViewContainer : public TcxCustomEditContainer {
     TViewStyle ViewStyle() const { return FInnerListView->ViewStyle(); }
     void SetViewStyle(TViewStyle Value) { WriteViewStyle(Value); }
 
-    // What the inner view hands over; public so the inner view reaches them.
-    void InnerClick() { Click(); }
-    void InnerDblClick() { DblClick(); }
-    bool InnerMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
-        return DoMouseWheel(Shift, WheelDelta, MousePos);
-    }
-    void InnerKeyDown(Word& Key, TShiftState Shift) { KeyDown(Key, Shift); }
-    void InnerKeyPress(Char& Key) { KeyPress(Key); }
-    void InnerKeyUp(Word& Key, TShiftState Shift) { KeyUp(Key, Shift); }
-    void InnerMouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) { MouseDown(Button, Shift, X, Y); }
-    void InnerMouseMove(TShiftState Shift, Integer X, Integer Y) { MouseMove(Shift, X, Y); }
-    void InnerMouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) { MouseUp(Button, Shift, X, Y); }
-    void InnerMenuHandler(TMessage& Message) { InnerControlMenuHandler(Message); }
-    void InnerFocusChanged() { FocusChanged(); }
-    void InnerScrollBarsChanged() { SetScrollBarsParameters(false); }
+    // The painter of the inner view's header.
     TcxCustomLookAndFeelPainter* HeaderPainter() { return Style()->LookAndFeel()->Painter(); }
 
 protected:
@@ -147,10 +104,6 @@ protected:
     virtual void WriteReadOnly(bool Value);
     virtual void WriteViewStyle(TViewStyle Value);
 
-    bool UsesScrollBars() override { return true; }
-    bool OwnsInnerHandle() override { return true; }
-    // Tab and Shift+Tab go to the control after or before the container as a whole.
-    void KeyDown(Word& Key, TShiftState Shift) override;
     void HandleScroll(TScrollBarKind AScrollBarKind, WORD AScrollCode, Integer& AScrollPos) override;
     void LookAndFeelChanged(TcxLookAndFeel* Sender, TcxLookAndFeelValues AChangedValues) override;
 

@@ -415,8 +415,8 @@ void ShowShellContextMenu(HWND AWindow, IShellFolder* AFolder, TList* APidls, TP
     auto command = static_cast<UINT>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, APoint.X, APoint.Y, 0, owner, nullptr));
     if (command == 0) return;
+    // The record's own size: the menu refuses a record shorter than it knows.
     CMINVOKECOMMANDINFO invoke;
-    invoke.cbSize = 36;
     invoke.hwnd = AWindow;
     invoke.lpVerb = MAKEINTRESOURCEA(static_cast<WORD>(command - 1));
     invoke.nShow = SW_SHOWNORMAL;

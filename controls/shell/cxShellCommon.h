@@ -395,6 +395,9 @@ class TcxShellItemsInfoGatherer : public TObject {
 
     TWinControl* Owner() const { return FOwner; }
     TThreadList* ProcessedItems() const { return FProcessedItems; }
+    // Takes the first item the thread has finished (null for none); AMore tells whether
+    // others wait.
+    TcxShellItemInfo* TakeProcessedItem(bool& AMore);
     TThreadList* FetchQueue() const { return FFetchQueue; }
 
     // Ends the thread (also at unit finalisation); waits for its current item.
@@ -685,6 +688,8 @@ class TcxShellDropTarget : public TInterfacedObject, public IcxDropTarget {
     HRESULT DragLeave() override;
     HRESULT Drop(IDataObject* pDataObj, DWORD grfKeyState, POINTL pt, DWORD* pdwEffect) override;
 
+    // The view goes while a drag may still hold the target: it answers for no view from then.
+    virtual void Detach() {}
     IDropTarget* CurrentDropTarget() const { return FCurrentDropTarget.Get(); }
     IDataObject* DraggedObject() const { return FDraggedObject.Get(); }
     bool WasMouseRButtonPressed() const { return FWasMouseRButtonPressed; }

@@ -286,6 +286,17 @@ void TcxShellItemsInfoGatherer::RequestItemInfo(TcxShellItemInfo* Item) {
     FQueuePopulated->SetEvent();
 }
 
+TcxShellItemInfo* TcxShellItemsInfoGatherer::TakeProcessedItem(bool& AMore) {
+    TLockedList processed(FProcessedItems);
+    TcxShellItemInfo* item = nullptr;
+    if (processed->Count() > 0) {
+        item = static_cast<TcxShellItemInfo*>(processed->Items(0));
+        processed->Delete(0);
+    }
+    AMore = processed->Count() > 0;
+    return item;
+}
+
 void TcxShellItemsInfoGatherer::RequestItems(TList* AItems) {
     {
         TLockedList queue(FFetchQueue);

@@ -1,5 +1,6 @@
 #include "controls/shell/cxShellControls.h"
 
+#include "platform/rtl/Files.h"
 #include "platform/win/Windows.h"
 
 void TcxShellListViewOptions::Assign(TPersistent* Source) {
@@ -106,4 +107,95 @@ void ChangeLinkedShellView(TWinControl* AView, TWinControl*& APartner, TWinContr
     if (TcxShellDependedControls* partners = DependedControlsOf(ANewPartner)) partners->Add(AView);
     auto* rootProvider = dynamic_cast<IcxShellRoot*>(AView);
     if (own && rootProvider) own->SynchronizeRoot(rootProvider->GetRoot());
+}
+
+// ---- What the shell tree and list views share
+
+bool ShellViewCanAddFolder(TWinControl* AView, TcxShellOptions* AOptions, const TcxShellAddFolderEvent& AOnAddFolder,
+                           TcxShellFolder* AFolder) {
+    bool canAdd = AFolder->IsFolder() || AOptions->IsFileNameValid(ExtractFileName(AFolder->PathName()));
+    if (AOnAddFolder) AOnAddFolder(AView, AFolder, canAdd);
+    return canAdd;
+}
+
+std::unique_ptr<TCustomImageList> NewSystemSmallImages() {
+    auto images = std::make_unique<TCustomImageList>(nullptr);
+    images->SetShareImages(true);
+    SHFILEINFOW info;
+    if (auto system = reinterpret_cast<HIMAGELIST>(
+            SHGetFileInfoW(u"/", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON)))
+        images->SetHandle(system);
+    return images;
+}
+
+bool IsShellViewParentLoading(TWinControl* AView) {
+    TWinControl* parent = AView->Parent();
+    return parent && parent->ComponentState().Contains(csLoading);
+}
+
+bool HandleShellViewMessage(TMessage& Message, UINT AChangeMessage, TWinControl* AView, TcxCustomShellRoot* ARoot,
+                            const TcxShellChangeHandler& AHandleChange) {
+    if (Message.Msg == AChangeMessage) {
+        auto* change = reinterpret_cast<TcxShellChangeRecord*>(Message.WParam);
+        AHandleChange(static_cast<LONG>(Message.LParam), change ? change->PIDL1 : nullptr, change ? change->PIDL2 : nullptr);
+        return true;
+    }
+    switch (Message.Msg) {
+        case WM_CXSHELL_CHANGENOTIFY: {
+            LONG event = 0;
+            PItemIDList pidl1 = nullptr, pidl2 = nullptr;
+            if (!ReadShellChangeNotification(Message, event, pidl1, pidl2)) return true;
+            auto free = Finally([&] {
+                PidlFree(pidl1);
+                PidlFree(pidl2);
+            });
+            AHandleChange(event, pidl1, pidl2);
+            return true;
+        }
+        case WM_CXSHELL_SYNCHRONIZEROOT:
+            if (!IsShellViewParentLoading(AView)) ARoot->Update(reinterpret_cast<TcxCustomShellRoot*>(Message.WParam));
+            return true;
+        default: return false;
+    }
+}
+
+TcxShellDropTargetLink::~TcxShellDropTargetLink() {
+    if (!FTarget) return;
+    FTarget->Detach();
+    FTarget->_Release();
+}
+
+void TcxShellDropTargetLink::Register(HWND AWindow) {
+    if (!FTarget) {
+        FTarget = FFactory();
+        FTarget->_AddRef();
+    }
+    RegisterDragDrop(AWindow, FTarget);
+}
+
+bool ForwardShellViewMessage(TMessage& Message, TWinControl* AInner) {
+    if (Message.Msg < WM_CXSHELL_SETITEMSCOUNT || Message.Msg > WM_CXSHELL_CHANGENOTIFY) return false;
+    if (AInner->HandleAllocated())
+        Message.Result = SendMessage(AInner->Handle(), Message.Msg, Message.WParam, Message.LParam);
+    return true;
+}
+
+void ShellContainerExit(TWinControl* AContainer, TcxDataBinding* ADataBinding, bool& AIsExitProcessing,
+                        const std::function<void()>& AInheritedExit) {
+    if (AContainer->ComponentState().Contains(csDestroying) || AIsExitProcessing) return;
+    AIsExitProcessing = true;
+    auto done = Finally([&AIsExitProcessing] { AIsExitProcessing = false; });
+    try {
+        ADataBinding->UpdateDataSource();
+    } catch (...) {
+        AContainer->SetFocus();
+        throw;
+    }
+    AInheritedExit();
+}
+
+String TakePidlPath(PItemIDList APidl) {
+    String path = PidlToPath(APidl);
+    PidlFree(APidl);
+    return path;
 }

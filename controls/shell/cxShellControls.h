@@ -93,6 +93,51 @@ class TcxShellDependedControls : public TList {
 // root. Nothing happens when the partner is the current one.
 void ChangeLinkedShellView(TWinControl* AView, TWinControl*& APartner, TWinControl* ANewPartner);
 
+// ---- What the shell tree and list views share
+
+using TcxShellAddFolderEvent = std::function<void(TObject* Sender, TcxShellFolder* AFolder, bool& ACanAdd)>;
+using TcxShellChangeHandler = std::function<void(LONG AEvent, PItemIDList APidl1, PItemIDList APidl2)>;
+
+// A folder is listed; anything else when the options' mask accepts its file name. The view's
+// OnAddFolder, with the view as sender, may change the answer.
+bool ShellViewCanAddFolder(TWinControl* AView, TcxShellOptions* AOptions, const TcxShellAddFolderEvent& AOnAddFolder,
+                           TcxShellFolder* AFolder);
+// The system's small icons as an image list that shares them.
+std::unique_ptr<TCustomImageList> NewSystemSmallImages();
+// Whether the view's parent is still being read: linked views are not told of it meanwhile.
+bool IsShellViewParentLoading(TWinControl* AView);
+// The messages both views answer alike: the shell's change notification (read, handed on, its
+// lists freed), a change given as a record (message AChangeMessage) and a linked view's root
+// (taken unless the parent is loading). False for any other message.
+bool HandleShellViewMessage(TMessage& Message, UINT AChangeMessage, TWinControl* AView, TcxCustomShellRoot* ARoot,
+                            const TcxShellChangeHandler& AHandleChange);
+
+// The view's drop target: made with its first window, registered with each window and
+// detached from the view when it goes (a drag under way may still hold it).
+class TcxShellDropTargetLink {
+public:
+    explicit TcxShellDropTargetLink(std::function<TcxShellDropTarget*()> AFactory) : FFactory(std::move(AFactory)) {}
+    ~TcxShellDropTargetLink();
+    TcxShellDropTargetLink(const TcxShellDropTargetLink&) = delete;
+    TcxShellDropTargetLink& operator=(const TcxShellDropTargetLink&) = delete;
+    void Register(HWND AWindow);
+    // Null until the first window.
+    TcxShellDropTarget* Target() const { return FTarget; }
+
+private:
+    std::function<TcxShellDropTarget*()> FFactory;
+    TcxShellDropTarget* FTarget = nullptr;  // counted reference
+};
+
+// What the list and tree containers share: the shell view messages are the inner view's
+// (false for any other message), and leaving the container first writes its data source
+// (once at a time, never while it is destroyed), taking the focus back should that fail.
+bool ForwardShellViewMessage(TMessage& Message, TWinControl* AInner);
+// The path of a list the caller hands over (freed here); empty for none or a virtual folder.
+String TakePidlPath(PItemIDList APidl);
+void ShellContainerExit(TWinControl* AContainer, TcxDataBinding* ADataBinding, bool& AIsExitProcessing,
+                        const std::function<void()>& AInheritedExit);
+
 // ---- Shell tree view
 
 class TcxCustomInnerShellTreeView;
@@ -112,7 +157,6 @@ struct TcxShellChangeRecord {
     PItemIDList PIDL2 = nullptr;
 };
 
-using TcxShellAddFolderEvent = std::function<void(TObject* Sender, TcxShellFolder* AFolder, bool& ACanAdd)>;
 using TcxShellChangeEvent =
     std::function<void(TObject* Sender, Cardinal AEventID, PItemIDList APIDL1, PItemIDList APIDL2)>;
 
@@ -261,7 +305,7 @@ private:
     std::unique_ptr<TcxDragDropSettings> FDragDropSettings;
     std::unique_ptr<TCustomImageList> FSmallImages;
     std::unique_ptr<TApplicationEvents> FAppEvents;
-    TcxShellTreeDropTarget* FDropTarget = nullptr;  // counted reference while registered
+    std::unique_ptr<TcxShellDropTargetLink> FDropTarget;
     bool FShowInfoTips = false;
     TWinControl* FListView = nullptr;
     TcxShellChangeNotifierData FShellChangeNotifierData;
@@ -304,19 +348,34 @@ class TcxShellListViewProducer : public TcxCustomItemProducer {
     explicit TcxShellListViewProducer(TcxCustomInnerShellListView* AOwner);
     ~TcxShellListViewProducer() override;
 
+    // Starts a new thumbnail list of the view's thumbnail size, then lists the folder.
+    void ProcessItems(IShellFolder* AIFolder, PItemIDList AFolderPIDL, Integer APreloadItemCount) override;
     void ProcessDetails(IShellFolder* AShellFolder, Integer ACharWidth) override;
     bool CanAddFolder(TcxShellFolder* AFolder) override;
     void FetchItemInfo(TcxShellItemInfo* AItem) override { AItem->UpdateThumbnail(); }
     bool DoCompare(TcxShellFolder* AFolder1, TcxShellFolder* AFolder2, Integer& AResult) override;
     DWORD GetEnumFlags() override;
     bool GetShowInfoTip() override;
+    // Runs on the fetch thread: the item's picture centred on a cell of the thumbnail size,
+    // added to the thumbnail list; -1 outside the thumbnail view or without a picture.
+    Integer GetThumbnailIndex(TcxShellItemInfo* AItem) override;
     bool IsItemFetched(TcxShellItemInfo* AItem) override { return AItem->ThumbnailUpdated(); }
+
+    // The thumbnails of the folder listed; read and drawn under the item lock.
+    HIMAGELIST Thumbnails() const { return FThumbnails; }
 
 protected:
     TcxShellItemsInfoGatherer* ReadItemsInfoGatherer() override;
+    void ReleaseResources() override;
 
 private:
+    void FreeThumbnails();
+
     TcxCustomInnerShellListView* FListView;
+    // Fixed at each listing, so the fetch thread never reads the view's settings.
+    HIMAGELIST FThumbnails = nullptr;
+    TSize FThumbnailSize{};
+    bool FMakeThumbnails = false;
 };
 
 class TcxShellListDropTarget;
@@ -352,6 +411,10 @@ class TcxCustomInnerShellListView : public TcxBaseInnerListView, public IcxShell
     void SetLargeIconSize(TcxShellIconSize Value);
     Integer FolderCount() { return Items()->Count(); }
     const TcxShellChangeNotifierData& ShellChangeNotifierData() const { return FShellChangeNotifierData; }
+    // Thumbnails are shown in the icon style with ShowThumbnails on: the cells take the
+    // thumbnail size and the view draws them itself.
+    bool IsThumbnailView() const { return FIsThumbnailView; }
+    TCustomImageList* LargeImageList() const { return FLargeImages.get(); }
 
     const TcxNavigationEvent& BeforeNavigation() const { return FBeforeNavigation; }
     void SetBeforeNavigation(TcxNavigationEvent Value) { FBeforeNavigation = std::move(Value); }
@@ -401,6 +464,10 @@ private:
     void RootSettingsChanged();
     void Idle(bool& Done);
     void UpdateLargeImages();
+    void UpdateThumbnailView();
+    void ThumbnailOptionsChanged();
+    LRESULT CustomDraw(NMLVCUSTOMDRAW* ADraw);
+    void DrawThumbnailCell(HDC ADC, Integer AIndex, const TRect& ABounds, UINT AState);
     TViewStyle HostViewStyle() const;
 
     std::unique_ptr<TcxShellDependedControls> FDependedControls;
@@ -412,8 +479,10 @@ private:
     std::unique_ptr<TcxDragDropSettings> FDragDropSettings;
     std::unique_ptr<TCustomImageList> FLargeImages;
     std::unique_ptr<TCustomImageList> FSmallImages;
+    std::unique_ptr<TCustomImageList> FFakeThumbnailImages;
     std::unique_ptr<TApplicationEvents> FAppEvents;
-    TcxShellListDropTarget* FDropTarget = nullptr;  // counted reference while registered
+    std::unique_ptr<TcxShellDropTargetLink> FDropTarget;
+    bool FIsThumbnailView = false;
     TcxListViewStyle FListViewStyle = lvsIcon;
     TcxShellIconSize FLargeIconSize = isDefault;
     TcxShellChangeNotifierData FShellChangeNotifierData;

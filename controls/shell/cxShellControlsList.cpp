@@ -5,9 +5,16 @@
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
+#include "platform/shell/ShellIcons.h"
+#include "platform/shell/ShellItem.h"
+#include "platform/win/DrawText.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/SysColors.h"
 #include "platform/win/Windows.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -50,9 +57,134 @@ bool TcxShellListViewProducer::DoCompare(TcxShellFolder* AFolder1, TcxShellFolde
 }
 
 bool TcxShellListViewProducer::CanAddFolder(TcxShellFolder* AFolder) {
-    bool canAdd = AFolder->IsFolder() || FListView->Options()->IsFileNameValid(ExtractFileName(AFolder->PathName()));
-    if (FListView->OnAddFolder()) FListView->OnAddFolder()(FListView, AFolder, canAdd);
-    return canAdd;
+    return ShellViewCanAddFolder(FListView, FListView->Options(), FListView->OnAddFolder(), AFolder);
+}
+
+void TcxShellListViewProducer::FreeThumbnails() {
+    if (FThumbnails) ImageList_Destroy(FThumbnails);
+    FThumbnails = nullptr;
+}
+
+void TcxShellListViewProducer::ReleaseResources() {
+    TcxCustomItemProducer::ReleaseResources();
+    FreeThumbnails();
+}
+
+void TcxShellListViewProducer::ProcessItems(IShellFolder* AIFolder, PItemIDList AFolderPIDL, Integer APreloadItemCount) {
+    {
+        // The fetch thread adds to the thumbnail list without the item lock, under its fetch
+        // lock: the list is replaced while the fetch stands still.
+        TcxShellItemsInfoGatherer* gatherer = ItemsInfoGatherer();
+        if (gatherer) gatherer->StopFetch();
+        auto resume = Finally([gatherer] {
+            if (gatherer) gatherer->ResumeFetch();
+        });
+        TcxItemProducerLock lock(this, true);
+        FreeThumbnails();
+        TcxShellThumbnailOptions* options = FListView->ThumbnailOptions();
+        FThumbnailSize = TSize{std::max(1, options->Width()), std::max(1, options->Height())};
+        FMakeThumbnails = FListView->IsThumbnailView();
+        FThumbnails = ImageList_Create(FThumbnailSize.cx, FThumbnailSize.cy, ILC_COLOR32 | ILC_MASK, 16, 16);
+    }
+    TcxCustomItemProducer::ProcessItems(AIFolder, AFolderPIDL, APreloadItemCount);
+}
+
+namespace {
+
+// The item's picture from its image factory (a thumbnail, else its icon at that size).
+HBITMAP ItemImageFromFactory(LPCITEMIDLIST AFullPidl, TSize ASize) {
+    void* object = nullptr;
+    if (!Succeeded(SHCreateItemFromIDList(AFullPidl, IShellItemImageFactory::IID, &object)) || !object) return nullptr;
+    auto factory = TInterfacePtr<IShellItemImageFactory>::Adopt(static_cast<IShellItemImageFactory*>(object));
+    HBITMAP picture = nullptr;
+    return Succeeded(factory->GetImage(ASize, SIIGBF_RESIZETOFIT, &picture)) ? picture : nullptr;
+}
+
+// The picture an item's image extractor makes, for folders whose items have no factory.
+HBITMAP ItemImageFromExtractor(IShellFolder* AFolder, LPCITEMIDLIST AItem, TSize ASize) {
+    if (!AFolder) return nullptr;
+    void* object = nullptr;
+    if (!Succeeded(AFolder->GetUIObjectOf(nullptr, 1, &AItem, IExtractImage::IID, nullptr, &object)) || !object)
+        return nullptr;
+    auto extract = TInterfacePtr<IExtractImage>::Adopt(static_cast<IExtractImage*>(object));
+    Char location[255] = {};
+    DWORD priority = 0x10000000;
+    DWORD flags = IEIFLAG_OFFLINE | IEIFLAG_ORIGSIZE | IEIFLAG_QUALITY;
+    const SIZE size{ASize.cx, ASize.cy};
+    HBITMAP picture = nullptr;
+    if (!Succeeded(extract->GetLocation(location, 255, &priority, &size, 32, &flags))) return nullptr;
+    return Succeeded(extract->Extract(&picture)) ? picture : nullptr;
+}
+
+// A 32-bit cell of the size with the picture in its middle, clear around it. The pixels are
+// copied as they are, so the picture keeps its alpha (drawing would drop it).
+HBITMAP CentredOnCell(HBITMAP APicture, TSize ASize) {
+    BITMAP picture;
+    if (!GetObject(APicture, sizeof picture, &picture) || picture.bmWidth <= 0 || picture.bmHeight == 0) return nullptr;
+    const int pictureWidth = picture.bmWidth, pictureHeight = std::abs(static_cast<int>(picture.bmHeight));
+    BITMAPINFO info;
+    info.bmiHeader.biWidth = ASize.cx;
+    info.bmiHeader.biHeight = -ASize.cy;
+    void* bits = nullptr;
+    HBITMAP cell = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!cell || !bits) return cell;
+    const int width = std::min<int>(pictureWidth, ASize.cx), height = std::min<int>(pictureHeight, ASize.cy);
+    const int left = (ASize.cx - width) / 2, top = (ASize.cy - height) / 2;
+    const int sourceLeft = (pictureWidth - width) / 2, sourceTop = (pictureHeight - height) / 2;
+    auto* out = static_cast<DWORD*>(bits);
+    std::vector<DWORD> source(static_cast<std::size_t>(pictureWidth) * pictureHeight);
+    const bool opaque = picture.bmBitsPixel != 32;
+    if (opaque) {
+        // Fewer bits carry no alpha: the picture is drawn and made opaque afterwards.
+        HDC target = CreateCompatibleDC(nullptr);
+        HDC from = CreateCompatibleDC(nullptr);
+        HGDIOBJ oldTarget = SelectObject(target, cell);
+        HGDIOBJ oldFrom = SelectObject(from, APicture);
+        BitBlt(target, left, top, width, height, from, sourceLeft, sourceTop, SRCCOPY);
+        SelectObject(from, oldFrom);
+        SelectObject(target, oldTarget);
+        DeleteDC(from);
+        DeleteDC(target);
+    } else if (GetBitmapBits(APicture, static_cast<LONG>(source.size() * sizeof(DWORD)), source.data()) == 0) {
+        DeleteObject(cell);
+        return nullptr;
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            DWORD& pixel = out[static_cast<std::size_t>(top + y) * ASize.cx + left + x];
+            if (opaque) pixel |= 0xFF000000u;
+            else pixel = source[static_cast<std::size_t>(sourceTop + y) * pictureWidth + sourceLeft + x];
+        }
+    return cell;
+}
+
+}  // namespace
+
+Integer TcxShellListViewProducer::GetThumbnailIndex(TcxShellItemInfo* AItem) {
+    PItemIDList full = nullptr, relative = nullptr;
+    TInterfacePtr<IShellFolder> folder;
+    {
+        // A rename may replace the item's lists meanwhile: they are copied under the lock.
+        // The thumbnail list itself stays: a new listing first stops the fetch.
+        TcxItemProducerLock lock(this, false);
+        if (!FMakeThumbnails || !FThumbnails || !AItem) return -1;
+        full = PidlCopy(AItem->FullPIDL());
+        relative = PidlCopy(AItem->pidl());
+        folder = ShellFolder();
+    }
+    auto freeLists = Finally([&] {
+        PidlFree(full);
+        PidlFree(relative);
+    });
+    HBITMAP picture = ItemImageFromFactory(full, FThumbnailSize);
+    if (!picture) picture = ItemImageFromExtractor(folder.Get(), relative, FThumbnailSize);
+    if (!picture) return -1;
+    HBITMAP cell = CentredOnCell(picture, FThumbnailSize);
+    DeleteObject(picture);
+    if (!cell) return -1;
+    const Integer index = ImageList_Add(FThumbnails, cell, nullptr);
+    DeleteObject(cell);
+    return index;
 }
 
 void TcxShellListViewProducer::ProcessDetails(IShellFolder* AShellFolder, Integer) {
@@ -85,7 +217,7 @@ void TcxShellListViewProducer::ProcessDetails(IShellFolder* AShellFolder, Intege
 class TcxShellListDropTarget : public TcxShellDropTarget {
     QV_CLASS(TcxShellListDropTarget, TcxShellDropTarget)
     explicit TcxShellListDropTarget(TcxCustomInnerShellListView* AList) : FList(AList) {}
-    void Detach() { FList = nullptr; }
+    void Detach() override { FList = nullptr; }
 
 protected:
     const TcxDragDropSettings* DragDropSettings() const override { return FList ? FList->DragDropSettings() : nullptr; }
@@ -136,18 +268,17 @@ TcxCustomInnerShellListView::TcxCustomInnerShellListView(TComponent* AOwner) : T
     FDragDropSettings = std::make_unique<TcxDragDropSettings>();
     FLargeImages = std::make_unique<TCustomImageList>(nullptr);
     FLargeImages->SetShareImages(true);
-    FSmallImages = std::make_unique<TCustomImageList>(nullptr);
-    FSmallImages->SetShareImages(true);
-    SHFILEINFOW info;
-    if (auto small = reinterpret_cast<HIMAGELIST>(
-            SHGetFileInfoW(u"/", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON)))
-        FSmallImages->SetHandle(small);
+    FSmallImages = NewSystemSmallImages();
+    FDropTarget = std::make_unique<TcxShellDropTargetLink>([this] { return new TcxShellListDropTarget(this); });
     UpdateLargeImages();
     FItemsInfoGatherer = std::make_unique<TcxShellItemsInfoGatherer>(this);
     FItemProducer = std::make_unique<TcxShellListViewProducer>(this);
     FOptions = std::make_unique<TcxShellListViewOptions>(this);
     FThumbnailOptions = std::make_unique<TcxShellThumbnailOptions>(this);
-    FThumbnailOptions->SetOnChange([this](TObject*) { Reload(); });
+    FThumbnailOptions->SetOnChange([this](TObject*) { ThumbnailOptionsChanged(); });
+    FFakeThumbnailImages =
+        std::make_unique<TCustomImageList>(nullptr, FThumbnailOptions->Width(), FThumbnailOptions->Height());
+    FFakeThumbnailImages->SetColorDepth(cd32Bit);
     FRoot = std::make_unique<TcxShellListRoot>(this, nullptr);
     FRoot->SetOnFolderChanged([this](TObject*, TcxCustomShellRoot*) { RootFolderChanged(); });
     FRoot->SetOnSettingsChanged([this](TObject*) { RootSettingsChanged(); });
@@ -155,6 +286,7 @@ TcxCustomInnerShellListView::TcxCustomInnerShellListView(TComponent* AOwner) : T
     SetSmallImages(FSmallImages.get());
     SetDragMode(dmManual);
     SetOwnerData(true);
+    SetDoubleBuffered(true);
     FAppEvents = std::make_unique<TApplicationEvents>(nullptr);
     FAppEvents->SetOnIdle([this](TObject*, bool& Done) { Idle(Done); });
 }
@@ -167,26 +299,47 @@ TcxCustomInnerShellListView::~TcxCustomInnerShellListView() {
     FItemProducer.reset();
     SetLargeImages(nullptr);
     SetSmallImages(nullptr);
-    if (FDropTarget) {
-        FDropTarget->Detach();
-        FDropTarget->_Release();
-        FDropTarget = nullptr;
-    }
+    FDropTarget.reset();
 }
 
 bool TcxCustomInnerShellListView::IsLoading() { return ComponentState().Contains(csLoading); }
 
 void TcxCustomInnerShellListView::UpdateLargeImages() {
-    // The system offers one large size here: the extra-large and jumbo sizes take it too.
-    SHFILEINFOW info;
-    if (auto large = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(u"/", 0, &info, sizeof info, SHGFI_SYSICONINDEX)))
-        FLargeImages->SetHandle(large);
+    static const int sizes[] = {SHIL_LARGE, SHIL_EXTRALARGE, SHIL_JUMBO};
+    void* object = nullptr;
+    if (!Succeeded(SHGetImageList(sizes[FLargeIconSize], IImageList::IID, &object)) || !object) return;
+    // The object is also the list's handle; the system keeps the list for the whole run.
+    auto list = TInterfacePtr<IImageList>::Adopt(static_cast<IImageList*>(object));
+    FLargeImages->SetHandle(reinterpret_cast<HIMAGELIST>(object));
+    if (HandleAllocated() && !FIsThumbnailView)
+        SendMessage(Handle(), LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(FLargeImages->Handle()));
 }
 
 void TcxCustomInnerShellListView::SetLargeIconSize(TcxShellIconSize Value) {
     if (Value == FLargeIconSize) return;
     FLargeIconSize = Value;
     UpdateLargeImages();
+    UpdateThumbnailView();
+    Reload();
+}
+
+void TcxCustomInnerShellListView::UpdateThumbnailView() {
+    const bool thumbnails = FListViewStyle == lvsIcon && FThumbnailOptions->ShowThumbnails();
+    if (thumbnails) {
+        // An empty list of the thumbnail size: the host lays out cells that size, and the
+        // view draws the pictures into them itself.
+        FFakeThumbnailImages->SetSize(std::max(1, FThumbnailOptions->Width()), std::max(1, FThumbnailOptions->Height()));
+        SetLargeImages(FFakeThumbnailImages.get());
+    } else {
+        SetLargeImages(FLargeImages.get());
+    }
+    FIsThumbnailView = thumbnails;
+    SetDoubleBuffered(true);
+    Invalidate();
+}
+
+void TcxCustomInnerShellListView::ThumbnailOptionsChanged() {
+    UpdateThumbnailView();
     Reload();
 }
 
@@ -201,6 +354,7 @@ void TcxCustomInnerShellListView::SetListViewStyle(TcxListViewStyle Value) {
     SetViewStyle(HostViewStyle());
     if (Value != lvsReport)
         while (ColumnCount() > 0) DeleteColumn(ColumnCount() - 1);
+    UpdateThumbnailView();
     Reload();
 }
 
@@ -214,11 +368,7 @@ void TcxCustomInnerShellListView::CreateWnd() {
     TcxBaseInnerListView::CreateWnd();
     FRoot->SetParentWindow(Handle());
     SendMessage(Handle(), LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(FSmallImages->Handle()));
-    if (!FDropTarget) {
-        FDropTarget = new TcxShellListDropTarget(this);
-        FDropTarget->_AddRef();
-    }
-    RegisterDragDrop(Handle(), FDropTarget);
+    FDropTarget->Register(Handle());
     if (FRoot->Pidl()) Reload();
     else FRoot->CheckRoot();
 }
@@ -288,8 +438,7 @@ void TcxCustomInnerShellListView::RootFolderChanged() {
 }
 
 void TcxCustomInnerShellListView::RootSettingsChanged() {
-    TWinControl* parent = Parent();
-    if (parent && parent->ComponentState().Contains(csLoading)) return;
+    if (IsShellViewParentLoading(this)) return;
     FDependedControls->SynchronizeRoot(FRoot.get());
 }
 
@@ -345,6 +494,30 @@ void TcxCustomInnerShellListView::CNNotify(TMessage& Message) {
                                      (find->lvfi.flags & LVFI_WRAP) != 0);
             return;
         }
+        case LVN_GETDISPINFOW: {
+            TcxBaseInnerListView::CNNotify(Message);
+            LVITEMW& request = reinterpret_cast<NMLVDISPINFOW*>(hdr)->item;
+            if (!(request.mask & LVIF_IMAGE) || request.iSubItem != 0) return;
+            TcxItemProducerLock lock(FItemProducer.get(), false);
+            TcxShellItemInfo* item = ItemAt(request.iItem);
+            if (!item) return;
+            item->CheckUpdate(FItemProducer->ShellFolder(), FItemProducer->FolderPidl());
+            // A hidden item shows cut (dimmed); a link or share carries its overlay.
+            request.state &= ~(LVIS_OVERLAYMASK | LVIS_CUT);
+            if (item->OverlayIndex() >= 0)
+                request.state |= INDEXTOOVERLAYMASK(static_cast<UINT>(item->OverlayIndex() + 1)) & LVIS_OVERLAYMASK;
+            if (item->IsGhosted()) request.state |= LVIS_CUT;
+            request.stateMask |= LVIS_OVERLAYMASK | LVIS_CUT;
+            return;
+        }
+        case LVN_BEGINLABELEDITW:
+            // Owner-data rows carry no item data for the host to look up.
+            reinterpret_cast<NMLVDISPINFOW*>(hdr)->item.mask &= ~LVIF_PARAM;
+            break;
+        case NM_CUSTOMDRAW:
+            if (!FIsThumbnailView) break;
+            Message.Result = CustomDraw(reinterpret_cast<NMLVCUSTOMDRAW*>(hdr));
+            return;
         case LVN_GETINFOTIPW: {
             auto* tip = reinterpret_cast<NMLVGETINFOTIPW*>(hdr);
             FItemProducer->DoGetInfoTip(Handle(), tip->iItem, tip->cchTextMax, tip->pszText);
@@ -365,17 +538,8 @@ void TcxCustomInnerShellListView::CNNotify(TMessage& Message) {
 }
 
 void TcxCustomInnerShellListView::Idle(bool& Done) {
-    TcxShellItemInfo* item = nullptr;
     bool more = false;
-    {
-        TList* processed = FItemsInfoGatherer->ProcessedItems()->LockList();
-        if (processed->Count() > 0) {
-            item = static_cast<TcxShellItemInfo*>(processed->Items(0));
-            processed->Delete(0);
-        }
-        more = processed->Count() > 0;
-        FItemsInfoGatherer->ProcessedItems()->UnlockList();
-    }
+    TcxShellItemInfo* item = FItemsInfoGatherer->TakeProcessedItem(more);
     if (more) Done = false;
     if (!item || !HandleAllocated()) return;
     const Integer index = [&] {
@@ -383,6 +547,106 @@ void TcxCustomInnerShellListView::Idle(bool& Done) {
         return item->ItemIndex();
     }();
     if (index >= 0) RedrawRow(Handle(), index);
+}
+
+// ---- Thumbnails
+
+LRESULT TcxCustomInnerShellListView::CustomDraw(NMLVCUSTOMDRAW* ADraw) {
+    if (ADraw->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+    if (ADraw->nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+    const auto index = static_cast<Integer>(ADraw->nmcd.dwItemSpec);
+    if (index < 0 || index >= Items()->Count()) return CDRF_DODEFAULT;
+    DrawThumbnailCell(ADraw->nmcd.hdc, index, ADraw->nmcd.rc, ADraw->nmcd.uItemState);
+    return CDRF_SKIPDEFAULT;
+}
+
+namespace {
+
+TRect ItemPart(HWND AWindow, Integer AIndex, int APart, const TRect& ABounds) {
+    TRect r{};
+    r.Left = APart;
+    SendMessage(AWindow, LVM_GETITEMRECT, WPARAM(AIndex), reinterpret_cast<LPARAM>(&r));
+    OffsetRect(&r, -ABounds.Left, -ABounds.Top);
+    return r;
+}
+
+void DrawCentred(HIMAGELIST AImages, Integer AIndex, HDC ADC, const TRect& AArea, UINT AStyle) {
+    int cx = 0, cy = 0;
+    if (!AImages || AIndex < 0 || !ImageList_GetIconSize(AImages, &cx, &cy)) return;
+    ImageList_Draw(AImages, AIndex, ADC, AArea.Left + (AArea.Right - AArea.Left - cx) / 2,
+                   AArea.Top + (AArea.Bottom - AArea.Top - cy) / 2, AStyle);
+}
+
+}  // namespace
+
+// The cell is drawn off screen and copied in one go, so it never flickers between its parts.
+void TcxCustomInnerShellListView::DrawThumbnailCell(HDC ADC, Integer AIndex, const TRect& ABounds, UINT AState) {
+    const int width = ABounds.Right - ABounds.Left, height = ABounds.Bottom - ABounds.Top;
+    if (width <= 0 || height <= 0) return;
+    // The host asks for no row it does not draw: the row is asked for here, which completes
+    // it and sends it to the fetch thread for its thumbnail.
+    Items()->Item(AIndex);
+    BITMAPINFO info;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(ADC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap) return;
+    HDC dc = CreateCompatibleDC(ADC);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    const TRect cell = Rect(0, 0, width, height);
+    HBRUSH background = CreateSolidBrush(ColorToRGB(Color()));
+    FillRect(dc, &cell, background);
+    DeleteObject(background);
+
+    const bool focused = GetFocus() == Handle();
+    const bool selected = (AState & CDIS_SELECTED) != 0;
+    const TRect icon = ItemPart(Handle(), AIndex, LVIR_ICON, ABounds);
+    TRect label = ItemPart(Handle(), AIndex, LVIR_LABEL, ABounds);
+    if (selected) {
+        // The picture is framed as well as the label, so a selection shows on a bright picture.
+        TRect frame = icon;
+        InflateRect(&frame, 3, 3);
+        HBRUSH brush = GetSysColorBrush(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
+        for (int k = 0; k < 2; ++k) {
+            FrameRect(dc, &frame, brush);
+            InflateRect(&frame, -1, -1);
+        }
+    }
+    String name;
+    {
+        TcxItemProducerLock lock(FItemProducer.get(), false);
+        if (TcxShellItemInfo* item = ItemAt(AIndex)) {
+            name = item->Name();
+            if (item->ThumbnailIndex() >= 0) {
+                DrawCentred(FItemProducer->Thumbnails(), item->ThumbnailIndex(), dc, icon, ILD_TRANSPARENT);
+            } else {
+                const UINT overlay = item->OverlayIndex() >= 0
+                                         ? INDEXTOOVERLAYMASK(static_cast<UINT>(item->OverlayIndex() + 1))
+                                         : 0;
+                DrawCentred(FLargeImages->Handle(), item->IconIndex(), dc, icon, ILD_TRANSPARENT | overlay);
+            }
+        }
+    }
+    const bool editing = IsEditing() && (AState & CDIS_FOCUS);
+    if (!editing) {
+        COLORREF textColour = GetSysColor(COLOR_WINDOWTEXT);
+        if (selected) {
+            FillRect(dc, &label, GetSysColorBrush(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+            if (focused) textColour = GetSysColor(COLOR_HIGHLIGHTTEXT);
+        }
+        HGDIOBJ oldFont = SelectObject(dc, Font()->Handle());
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, textColour);
+        InflateRect(&label, -2, -2);
+        DrawText(dc, name.c_str(), -1, &label,
+                 DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | (selected ? DT_EDITCONTROL : DT_WORD_ELLIPSIS));
+        SelectObject(dc, oldFont);
+    }
+    BitBlt(ADC, ABounds.Left, ABounds.Top, width, height, dc, 0, 0, SRCCOPY);
+    SelectObject(dc, oldBitmap);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
 }
 
 // ---- Navigation and opening
@@ -562,6 +826,11 @@ void TcxCustomInnerShellListView::HandleShellChange(LONG AEvent, PItemIDList APi
 }
 
 void TcxCustomInnerShellListView::WndProc(TMessage& Message) {
+    if (HandleShellViewMessage(Message, WM_CXSHELL_CHANGE, this, FRoot.get(),
+                               [this](LONG AEvent, PItemIDList APidl1, PItemIDList APidl2) {
+                                   HandleShellChange(AEvent, APidl1, APidl2);
+                               }))
+        return;
     switch (Message.Msg) {
         case WM_CXSHELL_SETITEMSCOUNT:
             Items()->SetCount(static_cast<Integer>(Message.WParam));
@@ -578,32 +847,9 @@ void TcxCustomInnerShellListView::WndProc(TMessage& Message) {
         case WM_CXSHELL_RELOAD:
             if (!IsLoading()) Reload();
             return;
-        case WM_CXSHELL_CHANGE: {
-            auto* change = reinterpret_cast<TcxShellChangeRecord*>(Message.WParam);
-            HandleShellChange(static_cast<LONG>(Message.LParam), change ? change->PIDL1 : nullptr,
-                              change ? change->PIDL2 : nullptr);
-            return;
-        }
-        case WM_CXSHELL_CHANGENOTIFY: {
-            LONG event = 0;
-            PItemIDList pidl1 = nullptr, pidl2 = nullptr;
-            if (!ReadShellChangeNotification(Message, event, pidl1, pidl2)) return;
-            auto free = Finally([&] {
-                PidlFree(pidl1);
-                PidlFree(pidl2);
-            });
-            HandleShellChange(event, pidl1, pidl2);
-            return;
-        }
         case WM_CXSHELL_NAVIGATE:
             ProcessTreeViewNavigate(reinterpret_cast<LPCITEMIDLIST>(Message.WParam));
             return;
-        case WM_CXSHELL_SYNCHRONIZEROOT: {
-            TWinControl* parent = Parent();
-            if (!(parent && parent->ComponentState().Contains(csLoading)))
-                FRoot->Update(reinterpret_cast<TcxCustomShellRoot*>(Message.WParam));
-            return;
-        }
         case WM_CONTEXTMENU: ShowContextMenu(Message); return;
         default: break;
     }

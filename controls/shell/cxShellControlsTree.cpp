@@ -65,9 +65,7 @@ DWORD TcxShellTreeItemProducer::GetEnumFlags() { return FTreeView->Options()->Ge
 bool TcxShellTreeItemProducer::GetShowInfoTip() { return FTreeView->ShowInfoTips(); }
 
 bool TcxShellTreeItemProducer::CanAddFolder(TcxShellFolder* AFolder) {
-    bool canAdd = AFolder->IsFolder() || FTreeView->Options()->IsFileNameValid(ExtractFileName(AFolder->PathName()));
-    if (FTreeView->OnAddFolder()) FTreeView->OnAddFolder()(FTreeView, AFolder, canAdd);
-    return canAdd;
+    return ShellViewCanAddFolder(FTreeView, FTreeView->Options(), FTreeView->OnAddFolder(), AFolder);
 }
 
 void TcxShellTreeItemProducer::InitializeItem(TcxShellItemInfo* AItem) {
@@ -160,7 +158,7 @@ bool TcxShellTreeItemProducer::CheckUpdates() {
 class TcxShellTreeDropTarget : public TcxShellDropTarget {
     QV_CLASS(TcxShellTreeDropTarget, TcxShellDropTarget)
     explicit TcxShellTreeDropTarget(TcxCustomInnerShellTreeView* ATree) : FTree(ATree) {}
-    void Detach() { FTree = nullptr; }
+    void Detach() override { FTree = nullptr; }
 
 protected:
     const TcxDragDropSettings* DragDropSettings() const override { return FTree ? FTree->DragDropSettings() : nullptr; }
@@ -224,13 +222,9 @@ TcxCustomInnerShellTreeView::TcxCustomInnerShellTreeView(TComponent* AOwner) : T
         SetToolTips(FOptions->ShowToolTip());
         UpdateToolTipStyle();
     });
-    SHFILEINFOW info;
-    auto images = reinterpret_cast<HIMAGELIST>(
-        SHGetFileInfoW(u"/", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-    FSmallImages = std::make_unique<TCustomImageList>(nullptr);
-    FSmallImages->SetShareImages(true);
-    if (images) FSmallImages->SetHandle(images);
+    FSmallImages = NewSystemSmallImages();
     FSmallImages->SetBkColor(clNone);
+    FDropTarget = std::make_unique<TcxShellDropTargetLink>([this] { return new TcxShellTreeDropTarget(this); });
     SetRightClickSelect(true);
     FAppEvents = std::make_unique<TApplicationEvents>(nullptr);
     FAppEvents->SetOnIdle([this](TObject*, bool& Done) { Idle(Done); });
@@ -249,11 +243,7 @@ TcxCustomInnerShellTreeView::~TcxCustomInnerShellTreeView() {
     SetImages(nullptr);
     for (PItemIDList pidl : FPendingSelections) PidlFree(pidl);
     FPendingSelections.clear();
-    if (FDropTarget) {
-        FDropTarget->Detach();
-        FDropTarget->_Release();
-        FDropTarget = nullptr;
-    }
+    FDropTarget.reset();
 }
 
 bool TcxCustomInnerShellTreeView::IsRootNode(TTreeNode* ANode) const { return ANode && !ANode->Parent(); }
@@ -307,11 +297,7 @@ void TcxCustomInnerShellTreeView::CreateWnd() {
         if (!FRoot->Pidl()) FRoot->CheckRoot();
         UpdateNode(nullptr, false);
     }
-    if (!FDropTarget) {
-        FDropTarget = new TcxShellTreeDropTarget(this);
-        FDropTarget->_AddRef();
-    }
-    RegisterDragDrop(Handle(), FDropTarget);
+    FDropTarget->Register(Handle());
 }
 
 void TcxCustomInnerShellTreeView::DestroyWnd() {
@@ -356,8 +342,7 @@ void TcxCustomInnerShellTreeView::RootFolderChanged() {
 }
 
 void TcxCustomInnerShellTreeView::RootSettingsChanged() {
-    TWinControl* parent = Parent();
-    if (parent && parent->ComponentState().Contains(csLoading)) return;
+    if (IsShellViewParentLoading(this)) return;
     FDependedControls->SynchronizeRoot(FRoot.get());
 }
 
@@ -567,17 +552,8 @@ void TcxCustomInnerShellTreeView::RequestVisibleItems() {
 }
 
 void TcxCustomInnerShellTreeView::Idle(bool& Done) {
-    TcxShellItemInfo* item = nullptr;
     bool more = false;
-    {
-        TList* processed = FItemsInfoGatherer->ProcessedItems()->LockList();
-        if (processed->Count() > 0) {
-            item = static_cast<TcxShellItemInfo*>(processed->Items(0));
-            processed->Delete(0);
-        }
-        more = processed->Count() > 0;
-        FItemsInfoGatherer->ProcessedItems()->UnlockList();
-    }
+    TcxShellItemInfo* item = FItemsInfoGatherer->TakeProcessedItem(more);
     if (more) Done = false;
     if (!item) return;
     TcxCustomItemProducer* producer = item->ItemProducer();
@@ -668,7 +644,8 @@ void TcxCustomInnerShellTreeView::HandleShellChange(LONG AEvent, PItemIDList APi
 }
 
 void TcxCustomInnerShellTreeView::RebuildTree() {
-    if (FIsDragging || (FDropTarget && FDropTarget->DraggedObject())) return;
+    // A drop under way still reads the nodes it is over.
+    if (FIsDragging || (FDropTarget->Target() && FDropTarget->Target()->DraggedObject())) return;
     if (!HandleAllocated()) return;
     FIsUpdating = true;
     Items()->BeginUpdate();
@@ -896,6 +873,11 @@ void TcxCustomInnerShellTreeView::KeyDown(Word& Key, TShiftState Shift) {
 // ---- Messages
 
 void TcxCustomInnerShellTreeView::WndProc(TMessage& Message) {
+    if (HandleShellViewMessage(Message, WM_CXSHELL_TREECHANGE, this, FRoot.get(),
+                               [this](LONG AEvent, PItemIDList APidl1, PItemIDList APidl2) {
+                                   HandleShellChange(AEvent, APidl1, APidl2);
+                               }))
+        return;
     auto nodeOf = [](LPARAM AParam) { return reinterpret_cast<TTreeNode*>(AParam); };
     switch (Message.Msg) {
         case WM_CXSHELL_SETITEMSCOUNT:
@@ -945,18 +927,6 @@ void TcxCustomInnerShellTreeView::WndProc(TMessage& Message) {
         case WM_CXSHELL_NAVIGATE:
             Navigate(reinterpret_cast<LPCITEMIDLIST>(Message.WParam));
             return;
-        case WM_CXSHELL_SYNCHRONIZEROOT: {
-            TWinControl* parent = Parent();
-            if (!(parent && parent->ComponentState().Contains(csLoading)))
-                FRoot->Update(reinterpret_cast<TcxCustomShellRoot*>(Message.WParam));
-            return;
-        }
-        case WM_CXSHELL_TREECHANGE: {
-            auto* change = reinterpret_cast<TcxShellChangeRecord*>(Message.WParam);
-            HandleShellChange(static_cast<LONG>(Message.LParam), change ? change->PIDL1 : nullptr,
-                              change ? change->PIDL2 : nullptr);
-            return;
-        }
         case WM_CXSHELL_RESTORESELECTION: {
             auto pidl = reinterpret_cast<PItemIDList>(Message.WParam);
             auto pending = std::find(FPendingSelections.begin(), FPendingSelections.end(), pidl);
@@ -967,17 +937,6 @@ void TcxCustomInnerShellTreeView::WndProc(TMessage& Message) {
             }
             FPendingSelections.erase(pending);
             RestoreSelection(pidl);
-            return;
-        }
-        case WM_CXSHELL_CHANGENOTIFY: {
-            LONG event = 0;
-            PItemIDList pidl1 = nullptr, pidl2 = nullptr;
-            if (!ReadShellChangeNotification(Message, event, pidl1, pidl2)) return;
-            auto free = Finally([&] {
-                PidlFree(pidl1);
-                PidlFree(pidl2);
-            });
-            HandleShellChange(event, pidl1, pidl2);
             return;
         }
         case WM_CONTEXTMENU:

@@ -67,6 +67,9 @@ class TcxInnerShellListView : public TcxCustomInnerShellListView {
     void SetAbsolutePath(const String& Value);
     void Navigate(LPCITEMIDLIST APidl) override;
     void SetOnChange(TLVChangeEvent Value) { FOnChange = std::move(Value); }
+    // The list has no actions of its own: the container's data binding may take them.
+    bool ExecuteAction(TBasicAction* Action);
+    bool UpdateAction(TBasicAction* Action);
 
 protected:
     void CreateParams(TCreateParams& Params) override;
@@ -116,10 +119,15 @@ class TcxCustomShellListView : public TcxListViewContainer, public IcxShellRoot,
     Integer FolderCount() { return InnerListView()->FolderCount(); }
     TcxShellListViewOptions* Options() const { return InnerListView()->Options(); }
     TcxShellListRoot* Root() const { return InnerListView()->Root(); }
+    TcxShellThumbnailOptions* ThumbnailOptions() const { return InnerListView()->ThumbnailOptions(); }
     TcxDragDropSettings* DragDropSettings() const { return InnerListView()->DragDropSettings(); }
     TcxShellIconOptions* IconOptions() const { return static_cast<TcxShellIconOptions*>(FIconOptions.get()); }
     TcxListViewStyle ListViewStyle() const { return InnerListView()->ListViewStyle(); }
     void SetListViewStyle(TcxListViewStyle Value);
+    // The report style's column header; off, the rows start at the top.
+    bool ShowColumnHeaders() const { return FShowColumnHeaders; }
+    void SetShowColumnHeaders(bool Value);
+    TcxDataBinding* DataBinding() const { return FDataBinding.get(); }
 
     void SetOnAddFolder(TcxShellAddFolderEvent Value) { FOnAddFolder = std::move(Value); }
     void SetOnBeforeNavigation(TcxBeforeNavigationEvent Value) { FOnBeforeNavigation = std::move(Value); }
@@ -149,6 +157,7 @@ private:
 
     std::unique_ptr<TcxDataBinding> FDataBinding;
     bool FIsExitProcessing = false;
+    bool FShowColumnHeaders = true;
     TcxShellAddFolderEvent FOnAddFolder;
     TcxBeforeNavigationEvent FOnBeforeNavigation;
     TLVChangeEvent FOnChange;

@@ -35,12 +35,7 @@ void TcxInnerShellListView::SetAbsolutePIDL(LPCITEMIDLIST Value) {
     DependedControls()->Navigate(Root()->Pidl());
 }
 
-String TcxInnerShellListView::AbsolutePath() {
-    PItemIDList pidl = AbsolutePIDL();
-    String path = PidlToPath(pidl);
-    PidlFree(pidl);
-    return path;
-}
+String TcxInnerShellListView::AbsolutePath() { return TakePidlPath(AbsolutePIDL()); }
 
 void TcxInnerShellListView::SetAbsolutePath(const String& Value) {
     PItemIDList pidl = ResolveShellPath(Value, Root(), ShellPathAcceptFolders | ShellPathAcceptHidden, false);
@@ -56,7 +51,23 @@ void TcxInnerShellListView::Navigate(LPCITEMIDLIST APidl) {
     SendMessage(Handle(), WM_VSCROLL, SB_TOP, 0);
 }
 
-void TcxInnerShellListView::CreateParams(TCreateParams& Params) { TcxCustomInnerShellListView::CreateParams(Params); }
+void TcxInnerShellListView::CreateParams(TCreateParams& Params) {
+    TcxCustomInnerShellListView::CreateParams(Params);
+    auto* container = dynamic_cast<TcxCustomShellListView*>(FContainer);
+    if (!container) return;
+    if (container->IconOptions()->AutoArrange()) Params.Style |= LVS_AUTOARRANGE;
+    if (!container->ShowColumnHeaders()) Params.Style |= LVS_NOCOLUMNHEADER;
+}
+
+bool TcxInnerShellListView::ExecuteAction(TBasicAction* Action) {
+    auto* container = dynamic_cast<TcxCustomShellListView*>(FContainer);
+    return container && container->DataBinding()->ExecuteAction(Action);
+}
+
+bool TcxInnerShellListView::UpdateAction(TBasicAction* Action) {
+    auto* container = dynamic_cast<TcxCustomShellListView*>(FContainer);
+    return container && container->DataBinding()->UpdateAction(Action);
+}
 
 void TcxInnerShellListView::CreateWnd() {
     PItemIDList kept = FAbsolutePIDL;
@@ -90,6 +101,12 @@ bool TcxInnerShellListView::IsScrollBarsUpdateMessage(const TMessage& Message) {
 }
 
 void TcxInnerShellListView::WndProc(TMessage& Message) {
+    // With the container's automatic dragging a press drags the whole control.
+    if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) && FContainer &&
+        FContainer->DragMode() == dmAutomatic && !FContainer->ComponentState().Contains(csDesigning)) {
+        FContainer->BeginDrag(false);
+        return;
+    }
     TcxCustomInnerShellListView::WndProc(Message);
     if (Message.Msg == WM_CXSHELL_CHANGE && FContainer) FContainer->InnerScrollBarsChanged();
 }
@@ -186,6 +203,13 @@ void TcxCustomShellListView::SetListViewStyle(TcxListViewStyle Value) {
     InnerScrollBarsChanged();
 }
 
+void TcxCustomShellListView::SetShowColumnHeaders(bool Value) {
+    if (Value == FShowColumnHeaders) return;
+    FShowColumnHeaders = Value;
+    InnerListView()->SetShowColumnHeaders(Value);
+    InnerScrollBarsChanged();
+}
+
 void TcxCustomShellListView::WriteViewStyle(TViewStyle Value) {
     static const TcxListViewStyle styles[] = {lvsIcon, lvsSmallIcon, lvsList, lvsReport};
     SetListViewStyle(styles[Value]);
@@ -197,16 +221,7 @@ void TcxCustomShellListView::SetFocus() {
 }
 
 void TcxCustomShellListView::DoExit() {
-    if (IsDestroying() || FIsExitProcessing) return;
-    FIsExitProcessing = true;
-    auto done = Finally([this] { FIsExitProcessing = false; });
-    try {
-        FDataBinding->UpdateDataSource();
-    } catch (...) {
-        SetFocus();
-        throw;
-    }
-    TcxListViewContainer::DoExit();
+    ShellContainerExit(this, FDataBinding.get(), FIsExitProcessing, [this] { TcxListViewContainer::DoExit(); });
 }
 
 void TcxCustomShellListView::Loaded() {
@@ -215,10 +230,5 @@ void TcxCustomShellListView::Loaded() {
 }
 
 void TcxCustomShellListView::WndProc(TMessage& Message) {
-    if (Message.Msg >= WM_CXSHELL_SETITEMSCOUNT && Message.Msg <= WM_CXSHELL_CHANGENOTIFY) {
-        if (InnerListView()->HandleAllocated())
-            Message.Result = SendMessage(InnerListView()->Handle(), Message.Msg, Message.WParam, Message.LParam);
-        return;
-    }
-    TcxListViewContainer::WndProc(Message);
+    if (!ForwardShellViewMessage(Message, InnerListView())) TcxListViewContainer::WndProc(Message);
 }

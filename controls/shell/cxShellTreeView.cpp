@@ -56,12 +56,7 @@ void TcxInnerShellTreeView::SetAbsolutePIDL(LPCITEMIDLIST Value) {
     }
 }
 
-String TcxInnerShellTreeView::AbsolutePath() {
-    PItemIDList pidl = AbsolutePIDL();
-    String path = PidlToPath(pidl);
-    PidlFree(pidl);
-    return path;
-}
+String TcxInnerShellTreeView::AbsolutePath() { return TakePidlPath(AbsolutePIDL()); }
 
 void TcxInnerShellTreeView::SetAbsolutePath(const String& Value) {
     Integer filter = ShellPathAcceptHidden;
@@ -190,16 +185,7 @@ void TcxCustomShellTreeView::SetFocus() {
 }
 
 void TcxCustomShellTreeView::DoExit() {
-    if (IsDestroying() || FIsExitProcessing) return;
-    FIsExitProcessing = true;
-    auto done = Finally([this] { FIsExitProcessing = false; });
-    try {
-        FDataBinding->UpdateDataSource();
-    } catch (...) {
-        SetFocus();
-        throw;
-    }
-    TcxTreeViewContainer::DoExit();
+    ShellContainerExit(this, FDataBinding.get(), FIsExitProcessing, [this] { TcxTreeViewContainer::DoExit(); });
 }
 
 void TcxCustomShellTreeView::Loaded() {
@@ -213,10 +199,5 @@ void TcxCustomShellTreeView::HandleScroll(TScrollBarKind AScrollBarKind, WORD AS
 }
 
 void TcxCustomShellTreeView::WndProc(TMessage& Message) {
-    if (Message.Msg >= WM_CXSHELL_SETITEMSCOUNT && Message.Msg <= WM_CXSHELL_CHANGENOTIFY) {
-        if (InnerTreeView()->HandleAllocated())
-            Message.Result = SendMessage(InnerTreeView()->Handle(), Message.Msg, Message.WParam, Message.LParam);
-        return;
-    }
-    TcxTreeViewContainer::WndProc(Message);
+    if (!ForwardShellViewMessage(Message, InnerTreeView())) TcxTreeViewContainer::WndProc(Message);
 }

@@ -2,67 +2,23 @@
 // The host tree view made to live inside an edit container: no border of its own, its input
 // handed to the container first, and the container's library scroll bars following it.
 
-#include "controls/editors/cxEdit.h"
-#include "platform/ui/ComCtrls.h"
+#include "controls/shell/cxInnerView.h"
 
-#include <memory>
-
-
-// Shared by the tree and list view containers.
-namespace cxViewContainer {
-// The inner views' answers to WM_GETDLGCODE: they take Tab only from the container's own
-// rule, and every typed character.
-inline constexpr LRESULT innerViewWantsTab = 0x2;
-inline constexpr LRESULT innerViewWantsChars = 0x80;
-// The window of one of the container's scroll bars, nil while it has none.
-HWND ScrollBarWindow(IcxControlScrollBar* ABar);
-}  // namespace cxViewContainer
+#include <functional>
 
 class TcxTreeViewContainer;
 
-class TcxBaseInnerTreeView : public TTreeView, public IcxContainerInnerControl {
+extern template class TcxContainerInnerView<TTreeView, TcxTreeViewContainer>;
+
+class TcxBaseInnerTreeView : public TcxContainerInnerView<TTreeView, TcxTreeViewContainer> {
     QV_CLASS(TcxBaseInnerTreeView, TTreeView)
     explicit TcxBaseInnerTreeView(TComponent* AOwner);
-    ~TcxBaseInnerTreeView() override;
-
-    // The container decides: the inner view is focusable exactly when its container is.
-    bool CanFocus() override;
-    void DefaultHandler(TMessage& Message) override;
-    void DragDrop(TObject* Source, Integer X, Integer Y) override;
-    void DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) override;
-
-    TcxCanvas* cxCanvas() const { return FCanvas.get(); }
-    TcxTreeViewContainer* Container() const { return FContainer; }
-    void SetContainer(TcxTreeViewContainer* Value) { FContainer = Value; }
-
-    // IcxContainerInnerControl
-    TWinControl* GetControl() override { return this; }
-    TcxContainer* GetControlContainer() override;
 
 protected:
-    void Click() override;
-    void DblClick() override;
-    bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
-    void KeyDown(Word& Key, TShiftState Shift) override;
-    void KeyPress(Char& Key) override;
-    void KeyUp(Word& Key, TShiftState Shift) override;
-    void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
-    void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
-    void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
-    void CMMouseEnter(TMessage& Message) override;
-    void CMMouseLeave(TMessage& Message) override;
     void WndProc(TMessage& Message) override;
-    virtual void MouseEnterHook() {}
-    virtual void MouseLeaveHook();
-
-    TcxTreeViewContainer* FContainer = nullptr;
 
 private:
-    TPoint ToContainer(Integer X, Integer Y) const;
     void PaintSizeGrip();
-
-    std::unique_ptr<TControlCanvas> FHostCanvas;
-    std::unique_ptr<TcxCanvas> FCanvas;
 };
 
 // TInnerTreeViewWndProcEvent: offered every message of the inner view first; ADone keeps it
@@ -72,7 +28,7 @@ using TcxInnerTreeViewWndProcEvent = std::function<void(TTreeView* ATreeView, TM
 // Makes the inner view of a container (a descendant's own class).
 using TcxInnerTreeViewFactory = TcxBaseInnerTreeView* (*)(TComponent* AOwner);
 
-class TcxTreeViewContainer : public TcxCustomEditContainer {
+class TcxTreeViewContainer : public TcxInnerViewContainer {
     QV_CLASS(TcxTreeViewContainer, TcxCustomEditContainer)
     explicit TcxTreeViewContainer(TComponent* AOwner) : TcxTreeViewContainer(AOwner, nullptr) {}
     ~TcxTreeViewContainer() override;
@@ -101,23 +57,6 @@ class TcxTreeViewContainer : public TcxCustomEditContainer {
     TCustomImageList* StateImages() const { return FInnerTreeView->StateImages(); }
     void SetStateImages(TCustomImageList* Value) { FInnerTreeView->SetStateImages(Value); }
 
-    // What the inner view hands over (its events reach the container's, in container
-    // coordinates); public so the inner view reaches them.
-    void InnerClick() { Click(); }
-    void InnerDblClick() { DblClick(); }
-    bool InnerMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
-        return DoMouseWheel(Shift, WheelDelta, MousePos);
-    }
-    void InnerKeyDown(Word& Key, TShiftState Shift) { KeyDown(Key, Shift); }
-    void InnerKeyPress(Char& Key) { KeyPress(Key); }
-    void InnerKeyUp(Word& Key, TShiftState Shift) { KeyUp(Key, Shift); }
-    void InnerMouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) { MouseDown(Button, Shift, X, Y); }
-    void InnerMouseMove(TShiftState Shift, Integer X, Integer Y) { MouseMove(Shift, X, Y); }
-    void InnerMouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) { MouseUp(Button, Shift, X, Y); }
-    void InnerMenuHandler(TMessage& Message) { InnerControlMenuHandler(Message); }
-    void InnerFocusChanged() { FocusChanged(); }
-    void InnerScrollBarsChanged() { SetScrollBarsParameters(false); }
-
     // InnerTreeViewWndProc: the event's answer.
     virtual bool InnerTreeViewWndProc(TMessage& Message);
 
@@ -129,10 +68,6 @@ protected:
     virtual void InitializeInnerTreeView();
     virtual void WriteReadOnly(bool Value);
 
-    bool UsesScrollBars() override { return true; }
-    bool OwnsInnerHandle() override { return true; }
-    // Tab and Shift+Tab go to the control after or before the container as a whole.
-    void KeyDown(Word& Key, TShiftState Shift) override;
     void HandleScroll(TScrollBarKind AScrollBarKind, WORD AScrollCode, Integer& AScrollPos) override;
 
     TcxBaseInnerTreeView* FInnerTreeView = nullptr;

@@ -119,27 +119,14 @@ TFormatSettings TFormatSettings::Create(const String& localeName) {
 }
 
 TFormatSettings TFormatSettings::Invariant() {
-    TFormatSettings s;
-    s.CurrencyFormat = 0;
-    s.NegCurrFormat = 0;
-    s.ThousandSeparator = u',';
-    s.DecimalSeparator = u'.';
-    s.CurrencyDecimals = 2;
-    s.DateSeparator = u'/';
-    s.TimeSeparator = u':';
-    s.ListSeparator = u',';
+    // The English names, separators and day periods, with the neutral currency sign and the
+    // fixed-width formats.
+    TFormatSettings s = MakeEnUS();
     s.CurrencyString = u"\u00A4";
     s.ShortDateFormat = u"MM/dd/yyyy";
     s.LongDateFormat = u"dddd, dd MMMM yyyy";
-    s.TimeAMString = u"AM";
-    s.TimePMString = u"PM";
     s.ShortTimeFormat = u"HH:mm";
     s.LongTimeFormat = u"HH:mm:ss";
-    s.ShortMonthNames = EnglishShortMonths;
-    s.LongMonthNames = EnglishLongMonths;
-    s.ShortDayNames = EnglishShortDays;
-    s.LongDayNames = EnglishLongDays;
-    s.TwoDigitYearCenturyWindow = 50;
     return s;
 }
 

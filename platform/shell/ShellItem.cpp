@@ -174,14 +174,43 @@ private:
         bi.bmiHeader.biPlanes = 1;
         bi.bmiHeader.biBitCount = 32;
         bi.bmiHeader.biCompression = BI_RGB;
+        // Drawing keeps no alpha: the icon is drawn on black and on white, and how far each
+        // pixel follows the background gives its alpha, so the picture is clear around the icon.
         void* bits = nullptr;
+        void* whiteBits = nullptr;
         HBITMAP result = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (!result) return E_OUTOFMEMORY;
+        HBITMAP white = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &whiteBits, nullptr, 0);
+        if (!result || !white || !bits || !whiteBits) {
+            if (result) DeleteObject(result);
+            if (white) DeleteObject(white);
+            return E_OUTOFMEMORY;
+        }
+        const std::size_t count = static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy);
+        std::fill_n(static_cast<DWORD*>(whiteBits), count, 0x00FFFFFFu);
         HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, result);
-        ImageList_Draw(source, info.iIcon, dc, (size.cx - drawn) / 2, (size.cy - drawn) / 2, ILD_TRANSPARENT);
-        SelectObject(dc, old);
+        for (HBITMAP target : {result, white}) {
+            HGDIOBJ old = SelectObject(dc, target);
+            ImageList_Draw(source, info.iIcon, dc, (size.cx - drawn) / 2, (size.cy - drawn) / 2, ILD_TRANSPARENT);
+            SelectObject(dc, old);
+        }
         DeleteDC(dc);
+        auto* onBlack = static_cast<DWORD*>(bits);
+        const auto* onWhite = static_cast<const DWORD*>(whiteBits);
+        for (std::size_t k = 0; k < count; ++k) {
+            const DWORD b = onBlack[k], w = onWhite[k];
+            // The channel that moved least with the background tells the coverage best.
+            int shown = 255;
+            for (int shift = 0; shift < 24; shift += 8)
+                shown = std::min(shown, 255 - (static_cast<int>((w >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+            const int alpha = std::clamp(shown, 0, 255);
+            DWORD pixel = static_cast<DWORD>(alpha) << 24;
+            if (alpha > 0)
+                for (int shift = 0; shift < 24; shift += 8)
+                    pixel |= static_cast<DWORD>(std::min(255, (static_cast<int>((b >> shift) & 0xFF) * 255 + alpha / 2) / alpha))
+                             << shift;
+            onBlack[k] = pixel;
+        }
+        DeleteObject(white);
         *bitmap = result;
         return S_OK;
     }

@@ -3,6 +3,7 @@
 // LVN_GETDISPINFOW, so nothing is copied into it.
 
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/ComCtrlsDispatch.h"
 
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
@@ -468,16 +469,8 @@ bool TCustomListView::OwnerDataFetch(TListItem* Item) {
 }
 
 void TCustomListView::Dispatch(TMessage& Message) {
-    if (Message.Msg == CN_NOTIFY) {
-        CNNotify(Message);
-    } else if (Message.Msg >= WM_MOUSEMOVE && Message.Msg <= WM_MBUTTONDBLCLK) {
-        // The control itself acts on the mouse first (selection, buttons, drags), then the
-        // component's mouse events run.
-        DefaultHandler(Message);
-        inherited::Dispatch(Message);
-    } else {
-        inherited::Dispatch(Message);
-    }
+    DispatchViewMessage(
+        this, Message, [this](TMessage& M) { CNNotify(M); }, [this](TMessage& M) { inherited::Dispatch(M); });
 }
 
 void TCustomListView::CMHintShow(TMessage& Message) {

@@ -3,6 +3,7 @@
 // window is (re-)created.
 
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/ComCtrlsDispatch.h"
 
 #include "platform/rtl/Format.h"
 #include "platform/win/Windows.h"
@@ -556,16 +557,8 @@ void TCustomTreeView::Delete(TTreeNode* Node) {
 TTreeNode* TCustomTreeView::NodeOf(const TVITEMW& Item) const { return items_->GetNode(Item.hItem); }
 
 void TCustomTreeView::Dispatch(TMessage& Message) {
-    if (Message.Msg == CN_NOTIFY) {
-        CNNotify(Message);
-    } else if (Message.Msg >= WM_MOUSEMOVE && Message.Msg <= WM_MBUTTONDBLCLK) {
-        // The control itself acts on the mouse first (selection, buttons, drags), then the
-        // component's mouse events run.
-        DefaultHandler(Message);
-        inherited::Dispatch(Message);
-    } else {
-        inherited::Dispatch(Message);
-    }
+    DispatchViewMessage(
+        this, Message, [this](TMessage& M) { CNNotify(M); }, [this](TMessage& M) { inherited::Dispatch(M); });
 }
 
 void TCustomTreeView::CMHintShow(TMessage& Message) {

@@ -5,6 +5,7 @@
 // complete the text from the items.
 
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/StdCtrlsOwnerDraw.h"
 
 #include "platform/ui/Forms.h"
 #include "platform/rtl/Lists.h"
@@ -251,18 +252,10 @@ void TCustomComboBox::CNDrawItem(TMessage& Message) {
     if (dis->itemState & ODS_DISABLED) state.Include(odDisabled);
     if (dis->itemState & ODS_FOCUS) state.Include(odFocused);
     if (dis->itemState & ODS_COMBOBOXEDIT) state.Include(odComboBoxEdit);
-    auto index = static_cast<Integer>(dis->itemID);
-    canvas_->SetHandle(dis->hDC);
-    auto release = Finally([this] { canvas_->SetHandle(nullptr); });
-    canvas_->Font()->Assign(Font());
-    canvas_->Brush()->Assign(Brush());
-    if (index >= 0 && state.Contains(odSelected)) {
-        canvas_->Brush()->SetColor(clHighlight);
-        canvas_->Font()->SetColor(clHighlightText);
-    }
-    if (index >= 0) DrawItem(index, dis->rcItem, state);
-    else canvas_->FillRect(dis->rcItem);
-    if (state.Contains(odFocused) && !onDrawItem_) DrawFocusRect(dis->hDC, &dis->rcItem);
+    PaintOwnerDrawnItem(canvas_.get(), Font(), Brush(), *dis, state, onDrawItem_,
+                        [this](Integer AIndex, const TRect& ARect, TOwnerDrawState AState) {
+                            DrawItem(AIndex, ARect, AState);
+                        });
     Message.Result = TRUE;
 }
 

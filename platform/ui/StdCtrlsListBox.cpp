@@ -5,6 +5,7 @@
 // rest.
 
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/StdCtrlsOwnerDraw.h"
 
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Strings.h"
@@ -199,19 +200,10 @@ void TCustomListBox::CNDrawItem(TMessage& Message) {
     if (dis->itemState & ODS_DISABLED) state.Include(odDisabled);
     if (dis->itemState & ODS_CHECKED) state.Include(odChecked);
     if (dis->itemState & ODS_FOCUS) state.Include(odFocused);
-    auto index = static_cast<Integer>(dis->itemID);
-    canvas_->SetHandle(dis->hDC);
-    auto release = Finally([this] { canvas_->SetHandle(nullptr); });
-    canvas_->Font()->Assign(Font());
-    canvas_->Brush()->Assign(Brush());
-    if (index >= 0 && state.Contains(odSelected)) {
-        canvas_->Brush()->SetColor(clHighlight);
-        canvas_->Font()->SetColor(clHighlightText);
-    }
-    if (index >= 0) DrawItem(index, dis->rcItem, state);
-    else canvas_->FillRect(dis->rcItem);
-    // An OnDrawItem handler draws its own focus.
-    if (state.Contains(odFocused) && !onDrawItem_) DrawFocusRect(dis->hDC, &dis->rcItem);
+    PaintOwnerDrawnItem(canvas_.get(), Font(), Brush(), *dis, state, onDrawItem_,
+                        [this](Integer AIndex, const TRect& ARect, TOwnerDrawState AState) {
+                            DrawItem(AIndex, ARect, AState);
+                        });
     Message.Result = TRUE;
 }
 

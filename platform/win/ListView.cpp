@@ -119,7 +119,10 @@ int ListViewRowHeight(TListState& l) { return std::max(TextHeight(l) + 3, static
 
 TSize CellSize(TListState& l) {
     switch (l.View()) {
-    case LVS_ICON: return {GetSystemMetrics(SM_CXICONSPACING), ImageSize(l, LVSIL_NORMAL).cy + 8 + 2 * TextHeight(l)};
+    // Images wider than the spacing (extra-large icons, thumbnails) widen the cells.
+    case LVS_ICON:
+        return {std::max(GetSystemMetrics(SM_CXICONSPACING), static_cast<int>(ImageSize(l, LVSIL_NORMAL).cx) + 16),
+                ImageSize(l, LVSIL_NORMAL).cy + 8 + 2 * TextHeight(l)};
     case LVS_SMALLICON: case LVS_LIST: return {l.listColumnWidth, ListViewRowHeight(l)};
     default: return {0, ListViewRowHeight(l)};
     }
@@ -562,10 +565,27 @@ void PaintListView(TListState& l, HDC dc) {
     }
     HGDIOBJ old = SelectObject(dc, ListViewFontOf(l));
     SetBkMode(dc, TRANSPARENT);
+    NMLVCUSTOMDRAW draw;
+    draw.nmcd.dwDrawStage = CDDS_PREPAINT;
+    draw.nmcd.hdc = dc;
+    draw.nmcd.rc = c;
+    const bool perItem = NotifyListViewParent(l, NM_CUSTOMDRAW, draw.nmcd.hdr) & CDRF_NOTIFYITEMDRAW;
     int headerBottom = HeaderHeight(l);
     for (int i = first; i <= last && i < l.Count(); ++i) {
         TRect b = ListViewItemBounds(l, i);
         if (b.Bottom <= headerBottom || b.Top >= c.Bottom || b.Right <= 0 || b.Left >= c.Right) continue;
+        if (perItem) {
+            UINT state = GetState(l, i);
+            draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+            draw.nmcd.rc = b;
+            draw.nmcd.dwItemSpec = static_cast<NativeUInt>(i);
+            draw.nmcd.uItemState = ((state & LVIS_SELECTED) ? CDIS_SELECTED : 0) | ((state & LVIS_FOCUSED) ? CDIS_FOCUS : 0);
+            draw.nmcd.lItemlParam = l.OwnerData() ? 0 : l.items[static_cast<std::size_t>(i)].lParam;
+            if (NotifyListViewParent(l, NM_CUSTOMDRAW, draw.nmcd.hdr) & CDRF_SKIPDEFAULT) continue;
+            // The parent may have changed the device context's font while drawing.
+            SelectObject(dc, ListViewFontOf(l));
+            SetBkMode(dc, TRANSPARENT);
+        }
         PaintListViewItem(l, dc, i);
     }
     SelectObject(dc, old);

@@ -189,6 +189,13 @@ struct NMLISTVIEW {
     LPARAM lParam = 0;
 };
 
+struct NMLVCUSTOMDRAW {
+    NMCUSTOMDRAW nmcd;
+    COLORREF clrText = 0;
+    COLORREF clrTextBk = 0;
+    int iSubItem = 0;
+};
+
 struct NMLVDISPINFOW {
     NMHDR hdr;
     LVITEMW item;

@@ -169,7 +169,7 @@ protected:
     }
 
     // Selects the first rows of the grid as the user does: a click on the first row's
-    // indicator, a Ctrl+click on each next one's.
+    // indicator, a Shift+click on the last one's.
     void SeleccionaFilas(int filas) {
         TControl* grid = Control(form, u"GridBusqueda");
         auto indicador = [&](int fila) {
@@ -178,9 +178,9 @@ protected:
             Application->ProcessMessages();
         };
         indicador(1);
-        InjectKey(VK_CONTROL, true);
-        for (int i = 2; i <= filas; ++i) indicador(i);
-        InjectKey(VK_CONTROL, false);
+        InjectKey(VK_SHIFT, true);
+        indicador(filas);
+        InjectKey(VK_SHIFT, false);
         Application->ProcessMessages();
     }
     // Selects a rectangle from the first cell down: Shift and the down arrow.

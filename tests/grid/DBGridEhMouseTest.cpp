@@ -90,6 +90,38 @@ TEST_F(DBGridEhMouseTest, ShiftClickInTheIndicatorExtendsFromTheCurrentRecord) {
     EXPECT_EQ(CurrentNumber(), 6);
 }
 
+// A press in the indicator, then Shift+presses: the walk keeps the first press's anchor.
+TEST_F(DBGridEhMouseTest, ShiftClicksInTheIndicatorExtendFromTheEarlierPress) {
+    struct Case {
+        Integer first;
+        std::vector<Integer> shiftClicks;
+        std::vector<Integer> selected;
+    };
+    const Case cases[] = {
+        {2, {5}, {2, 3, 4, 5}},
+        {6, {3}, {3, 4, 5, 6}},
+    };
+    Open(10, 10);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+    Focus();
+    for (const Case& c : cases) {
+        grid->SelectedRows()->Clear();
+        GoTo(1);
+        Click(CellCenter(-1, c.first - 1));
+        for (Integer row : c.shiftClicks) {
+            InjectKey(VK_SHIFT, true);
+            Click(CellCenter(-1, row - 1));
+            InjectKey(VK_SHIFT, false);
+        }
+        Pump();
+        std::vector<Integer> selected;
+        for (Integer n = 1; n <= 10; ++n)
+            if (grid->SelectedRows()->IndexOf(BookmarkOf(n)) >= 0) selected.push_back(n);
+        EXPECT_EQ(selected, c.selected) << "first press on " << c.first;
+        EXPECT_EQ(CurrentNumber(), c.shiftClicks.back());
+    }
+}
+
 TEST_F(DBGridEhMouseTest, ACheckBoxTogglesOnReleaseOrOnADoubleClickWithDblClickNextVal) {
     table->AddField(u"FLAG", ftBoolean);
     table->Open();

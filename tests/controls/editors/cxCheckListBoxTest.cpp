@@ -3,6 +3,7 @@
 // of the integer value, the exchange with a data binding, integral height and the drawn items.
 
 #include "controls/editors/cxCheckListBox.h"
+#include "controls/editors/cxExtEditUtils.h"
 #include "controls/core/cxImageList.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/ListBox.h"

@@ -5,16 +5,23 @@
 
 #include "controls/editors/cxButtonEdit.h"
 #include "controls/shell/cxShellBrowserDialog.h"
+#include "platform/display/Display.h"
+#include "platform/display/X11Link.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/AppEvnts.h"
 #include "platform/ui/Forms.h"
+#include "platform/shell/Ole.h"
+#include "platform/win/Clipboard.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Windows.h"
+#include "tests/platform/display/XvfbServer.h"
 #include "tests/support/ReferenceImage.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -78,6 +85,15 @@ void Type(const char* AText) {
     for (const char* c = AText; *c; ++c)
         InjectKeyStroke(static_cast<WORD>(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c));
     Application->ProcessMessages();
+}
+// The first file on the clipboard, empty when there is none.
+String ClipboardFile() {
+    if (!OpenClipboard(nullptr)) return {};
+    auto close = Finally([] { CloseClipboard(); });
+    auto drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
+    if (!drop) return {};
+    Char name[1024] = {};
+    return DragQueryFileW(drop, 0, name, 1024) ? String(name) : String();
 }
 String SelectedText(TcxShellBrowserDlg* ADlg) {
     TTreeNode* node = ADlg->cxStv->InnerTreeView()->Selected();
@@ -270,6 +286,43 @@ TEST_F(ShellBrowserDialogTest, EnterFirstEndsALabelEditThenTakesOk) {
     EXPECT_EQ(TreeText("work/after"), dialog_->Path());
 }
 
+// The keys of a menu are queued before the menu opens: its own loop takes them from there.
+TEST_F(ShellBrowserDialogTest, EnterFirstClosesAMenuThenTakesOk) {
+    RootAtTree();
+    std::filesystem::create_directories(ShellTree::Path("work/menu"));
+    dialog_->SetPath(TreeText("work/menu"));
+    std::vector<bool> stayedOpen;
+    String copied;
+    dialog_->script = [&stayedOpen, &copied](TcxShellBrowserDlg* dlg) {
+        // Escape closes the menu; the window stays.
+        InjectKeyStroke(VK_APPS);
+        InjectKeyStroke(VK_ESCAPE);
+        Application->ProcessMessages();
+        stayedOpen.push_back(dlg->ModalResult() == mrNone);
+        // Enter on a menu item runs it ("Copy", past "Open" and the separator) and closes
+        // the menu; that Enter is the menu's, not the window's.
+        InjectKeyStroke(VK_APPS);
+        InjectKeyStroke(VK_DOWN);
+        InjectKeyStroke(VK_DOWN);
+        InjectKeyStroke(VK_RETURN);
+        Application->ProcessMessages();
+        stayedOpen.push_back(dlg->ModalResult() == mrNone);
+        copied = ClipboardFile();
+        // Enter with no item highlighted leaves the menu open; Escape then closes it.
+        InjectKeyStroke(VK_APPS);
+        InjectKeyStroke(VK_RETURN);
+        InjectKeyStroke(VK_ESCAPE);
+        Application->ProcessMessages();
+        stayedOpen.push_back(dlg->ModalResult() == mrNone);
+        EXPECT_EQ("tree", FocusedStop(dlg));
+        Key(VK_RETURN);
+    };
+    EXPECT_TRUE(dialog_->Execute());
+    EXPECT_EQ((std::vector<bool>{true, true, true}), stayedOpen);
+    EXPECT_EQ(TreeText("work/menu"), copied) << "the menu's item ran";
+    EXPECT_EQ(TreeText("work/menu"), dialog_->Path());
+}
+
 TEST_F(ShellBrowserDialogTest, EnterOnCancelCancelsAndKeepsThePath) {
     RootAtTree();
     dialog_->SetPath(TreeText("sub"));
@@ -288,6 +341,62 @@ TEST_F(ShellBrowserDialogTest, EnterOnCancelCancelsAndKeepsThePath) {
     };
     EXPECT_TRUE(dialog_->Execute());
     EXPECT_EQ(TreeText("sub"), dialog_->Path());
+}
+
+// The keys come from a private X server (XTest), as a user's do, and reach the window through
+// the display rather than the platform's own input queue.
+TEST_F(ShellBrowserDialogTest, KeysTypedOnTheXServerChooseAFolder) {
+    XvfbServer server;
+    if (!server.Ready()) GTEST_SKIP() << "Xvfb is not available";
+    std::unique_ptr<TDisplayLink> display = OpenDisplay(server.Name());
+    ASSERT_NE(nullptr, display);
+    void* probe = X11Link::Open(server.Name());
+    ASSERT_NE(nullptr, probe);
+    Application->SetDisplay(display.get());
+    auto closeDisplay = Finally([&] {
+        X11Link::Close(probe);
+        display->Present();
+        Application->SetDisplay(nullptr);
+        display.reset();
+    });
+    // Runs both loops until the condition holds, for at most about four seconds.
+    auto until = [&display](const std::function<bool()>& done) {
+        for (int i = 0; i < 400 && !done(); ++i) {
+            Application->ProcessMessages();
+            display->ProcessEvents();
+            display->Present();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    };
+    // X key symbols of the keys used (Latin-1 letters are their own codes).
+    constexpr unsigned long XHome = 0xFF50, XRight = 0xFF53, XReturn = 0xFF0D;
+    RootAtTree();
+    bool typed = false;
+    std::vector<std::string> walk;
+    dialog_->script = [&](TcxShellBrowserDlg* dlg) {
+        if (!until([&] { return DisplayWindowOf(display.get(), dlg->Handle()) != 0; })) return;
+        // The pointer goes over the window (the label, which takes no focus), so the server
+        // sends it the keys; the tree keeps the focus it was given.
+        const TPoint label = dlg->lblFolder->ClientToScreen(TPoint{4, 4});
+        if (!X11Link::SendClick(probe, label.X, label.Y) || !until([&] { return FocusedStop(dlg) == "tree"; })) return;
+        auto key = [&](unsigned long AKeySym) { return X11Link::SendKey(probe, AKeySym, false); };
+        typed = key(XHome) && until([&] { return dlg->cxStv->AbsolutePath() == TreeText(""); });
+        walk.push_back(Utf8(SelectedText(dlg)));
+        typed = typed && key(XRight);  // the root opens
+        for (char c : std::string("onlyfo")) typed = typed && key(static_cast<unsigned long>(c));
+        typed = typed && until([&] { return SelectedText(dlg) == u"onlyfolders"; });
+        walk.push_back(Utf8(SelectedText(dlg)));
+        typed = typed && key(XRight) && key(XRight);  // opens it, then into its first folder
+        typed = typed && until([&] { return SelectedText(dlg) == u"f1"; });
+        walk.push_back(Utf8(SelectedText(dlg)));
+        typed = typed && key(XReturn) && until([&] { return dlg->ModalResult() != mrNone; });
+    };
+    EXPECT_TRUE(dialog_->Execute());
+    EXPECT_TRUE(typed) << "the server took the keys";
+    EXPECT_EQ((std::vector<std::string>{ShellTree::Root().substr(ShellTree::Root().rfind('/') + 1), "onlyfolders", "f1"}),
+              walk);
+    EXPECT_EQ(TreeText("onlyfolders/f1"), dialog_->Path());
 }
 
 // ---- Folders without a path, roots that cannot be found

@@ -7,14 +7,23 @@
 #include "controls/shell/cxShellListView.h"
 #include "controls/shell/cxShellTreeView.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/shell/ShellIcons.h"
 #include "platform/ui/AppEvnts.h"
 #include "platform/ui/Forms.h"
+#include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
+#include "platform/win/Png.h"
+#include "platform/win/SysColors.h"
 #include "platform/win/Sync.h"
 #include "platform/win/Windows.h"
 
+#include "tests/support/ReferenceImage.h"
+#include "tests/support/ScopedFormatSettings.h"
+#include "tests/support/ScopedTimeZone.h"
+
 #include <chrono>
 #include <filesystem>
+#include <sys/time.h>
 
 namespace {
 
@@ -299,6 +308,265 @@ TEST_F(ShellListViewTest, AFileMadeInTheFolderAppearsAfterOneReloadAndGoesWhenRe
     ASSERT_TRUE(PumpUntil([&] { return RowOf(u"new.txt") < 0; }));
     EXPECT_EQ(before, list_->FolderCount());
     EXPECT_EQ(Cardinal(SHCNE_DELETE), changes.back().event);
+}
+
+// ---- Thumbnails, icon sizes, overlays, the header
+
+// A picture of one colour written as a PNG file.
+void WritePicture(const std::string& APath, int AWidth, int AHeight, COLORREF AColour) {
+    BITMAPINFO info;
+    info.bmiHeader.biWidth = AWidth;
+    info.bmiHeader.biHeight = -AHeight;
+    void* bits = nullptr;
+    HBITMAP picture = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    const TRect all = Rect(0, 0, AWidth, AHeight);
+    HBRUSH brush = CreateSolidBrush(AColour);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    SavePngToFile(picture, APath);
+    DeleteObject(picture);
+}
+
+COLORREF PixelAt(HBITMAP AImage, TPoint APoint) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, AImage);
+    const COLORREF colour = GetPixel(dc, APoint.X, APoint.Y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return colour;
+}
+
+TRect RowPart(HWND AList, Integer ARow, int APart) {
+    TRect r{};
+    r.Left = APart;
+    SendMessage(AList, LVM_GETITEMRECT, WPARAM(ARow), reinterpret_cast<LPARAM>(&r));
+    return r;
+}
+
+class ShellListThumbnailTest : public ShellListViewTest {
+protected:
+    void SetUp() override {
+        ShellListViewTest::SetUp();
+        std::filesystem::create_directories(ShellTree::Path("work/pics"));
+        WritePicture(ShellTree::Path("work/pics/red.png"), 40, 20, RGB(255, 0, 0));
+        ShellTree::Write(ShellTree::Path("work/pics/note.txt"), "n");
+        list_->SetBounds(0, 0, 400, 300);
+        list_->ThumbnailOptions()->BeginUpdate();
+        list_->ThumbnailOptions()->SetWidth(64);
+        list_->ThumbnailOptions()->SetHeight(48);
+        list_->ThumbnailOptions()->EndUpdate();
+        list_->SetAbsolutePath(TreeText("work/pics"));
+    }
+    TcxShellItemInfo* Item(Integer ARow) {
+        return static_cast<TcxShellItemInfo*>(Inner()->ItemProducer()->Items()->Items(ARow));
+    }
+    // Pumps until the fetch thread has been asked about every row and the rows are drawn.
+    bool AllRowsFetched() {
+        const bool done = PumpUntil([this] {
+            TcxItemProducerLock lock(Inner()->ItemProducer(), false);
+            for (Integer i = 0; i < Inner()->ItemProducer()->Items()->Count(); ++i)
+                if (!Item(i)->ThumbnailUpdated()) return false;
+            return true;
+        });
+        form_->Repaint();
+        Application->ProcessMessages();
+        return done;
+    }
+    Integer ThumbnailOf(Integer ARow) {
+        TcxItemProducerLock lock(Inner()->ItemProducer(), false);
+        return Item(ARow)->ThumbnailIndex();
+    }
+    HIMAGELIST NormalImages() {
+        return reinterpret_cast<HIMAGELIST>(SendMessage(Inner()->Handle(), LVM_GETIMAGELIST, LVSIL_NORMAL, 0));
+    }
+};
+
+TEST_F(ShellListThumbnailTest, TheIconViewDrawsPicturesInCellsOfTheThumbnailSize) {
+    list_->ThumbnailOptions()->SetShowThumbnails(true);
+    Show();
+    ASSERT_TRUE(Inner()->IsThumbnailView());
+    const Integer red = RowOf(u"red.png"), note = RowOf(u"note.txt");
+    ASSERT_GE(red, 0);
+    ASSERT_GE(note, 0);
+    ASSERT_TRUE(AllRowsFetched());
+    EXPECT_GE(ThumbnailOf(red), 0);
+    EXPECT_EQ(ImageList_GetImageCount(Inner()->ItemProducer()->Thumbnails()),
+              (ThumbnailOf(red) >= 0) + (ThumbnailOf(note) >= 0));
+    // The cells are laid out for the thumbnail size.
+    const TRect icon = RowPart(Inner()->Handle(), red, LVIR_ICON);
+    EXPECT_EQ(48, icon.Bottom - icon.Top);
+    EXPECT_EQ(64, icon.Right - icon.Left);
+    const TRect cell = RowPart(Inner()->Handle(), red, LVIR_BOUNDS);
+    EXPECT_GE(cell.Right - cell.Left, 64);
+    // The picture's middle is drawn in the middle of its cell; the text file's is not red.
+    HBITMAP image = CaptureWindow(Inner()->Handle());
+    const TPoint redMiddle{(icon.Left + icon.Right) / 2, (icon.Top + icon.Bottom) / 2};
+    const TRect noteIcon = RowPart(Inner()->Handle(), note, LVIR_ICON);
+    const TPoint noteMiddle{(noteIcon.Left + noteIcon.Right) / 2, (noteIcon.Top + noteIcon.Bottom) / 2};
+    const COLORREF window = GetSysColor(COLOR_WINDOW) & 0xFFFFFF;
+    EXPECT_EQ(RGB(255, 0, 0), PixelAt(image, redMiddle) & 0xFFFFFF);
+    EXPECT_NE(RGB(255, 0, 0), PixelAt(image, noteMiddle) & 0xFFFFFF);
+    // Around a picture or an icon smaller than the cell the view shows through.
+    EXPECT_EQ(window, PixelAt(image, TPoint{icon.Left + 1, icon.Top + 1}) & 0xFFFFFF);
+    EXPECT_EQ(window, PixelAt(image, TPoint{noteIcon.Left + 1, noteIcon.Top + 1}) & 0xFFFFFF);
+    DeleteObject(image);
+    // A selected row's label is highlighted while the view has the focus.
+    SelectRow(red);
+    form_->Repaint();
+    Application->ProcessMessages();
+    image = CaptureWindow(Inner()->Handle());
+    const TRect label = RowPart(Inner()->Handle(), red, LVIR_LABEL);
+    EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT) & 0xFFFFFF, PixelAt(image, TPoint{label.Left + 1, label.Top + 1}) & 0xFFFFFF);
+    EXPECT_EQ(window, PixelAt(image, TPoint{(label.Left + label.Right) / 2, label.Bottom + 1}) & 0xFFFFFF);
+    DeleteObject(image);
+}
+
+TEST_F(ShellListThumbnailTest, OnlyTheIconStyleWithThumbnailsOnMakesThem) {
+    struct Case {
+        TcxListViewStyle style;
+        bool show;
+        bool thumbnails;
+    } cases[] = {{lvsIcon, false, false}, {lvsSmallIcon, true, false}, {lvsReport, true, false}, {lvsIcon, true, true}};
+    Show();
+    for (const Case& c : cases) {
+        list_->SetListViewStyle(c.style);
+        list_->ThumbnailOptions()->SetShowThumbnails(c.show);
+        Application->ProcessMessages();
+        SCOPED_TRACE(std::to_string(c.style) + (c.show ? " with thumbnails" : ""));
+        EXPECT_EQ(c.thumbnails, Inner()->IsThumbnailView());
+        // Leaving the thumbnail view gives the icons back their own list.
+        if (!c.thumbnails) {
+            EXPECT_EQ(Inner()->LargeImageList()->Handle(), NormalImages());
+        }
+        ASSERT_TRUE(AllRowsFetched());
+        EXPECT_EQ(c.thumbnails, ThumbnailOf(RowOf(u"red.png")) >= 0);
+    }
+}
+
+TEST_F(ShellListThumbnailTest, TheLargeIconSizeChoosesTheSystemListAndWidensTheCells) {
+    Show();
+    const struct {
+        TcxShellIconSize size;
+        int side;
+    } cases[] = {{isExtraLarge, 48}, {isJumbo, 256}, {isDefault, 32}};
+    for (const auto& c : cases) {
+        list_->IconOptions()->SetSize(c.size);
+        Application->ProcessMessages();
+        int cx = 0, cy = 0;
+        ASSERT_TRUE(ImageList_GetIconSize(NormalImages(), &cx, &cy));
+        EXPECT_EQ(c.side, cx);
+        EXPECT_EQ(c.side, cy);
+        const TRect cell = RowPart(Inner()->Handle(), 0, LVIR_BOUNDS);
+        EXPECT_GT(cell.Right - cell.Left, c.side) << c.side;
+    }
+    // The thumbnail view keeps its own cell size whatever the icons' size.
+    list_->ThumbnailOptions()->SetShowThumbnails(true);
+    list_->IconOptions()->SetSize(isJumbo);
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(ImageList_GetIconSize(NormalImages(), &cx, &cy));
+    EXPECT_EQ(64, cx);
+    EXPECT_EQ(48, cy);
+}
+
+// What the window asks of a row before drawing its icon.
+UINT DisplayState(TcxInnerShellListView* AList, Integer ARow) {
+    NMLVDISPINFOW request;
+    request.hdr.hwndFrom = AList->Handle();
+    request.hdr.code = LVN_GETDISPINFOW;
+    request.item.mask = LVIF_IMAGE | LVIF_STATE;
+    request.item.iItem = ARow;
+    request.item.stateMask = LVIS_OVERLAYMASK | LVIS_CUT;
+    AList->Perform(CN_NOTIFY, 0, reinterpret_cast<LPARAM>(&request.hdr));
+    return request.item.state & request.item.stateMask;
+}
+
+TEST_F(ShellListViewTest, LinksCarryTheirOverlayAndHiddenItemsShowCut) {
+    list_->Options()->SetShowHidden(true);
+    list_->SetAbsolutePath(TreeText(""));
+    Show();
+    const struct {
+        const char16_t* name;
+        UINT state;
+    } cases[] = {{u"link-file", INDEXTOOVERLAYMASK(ShellLinkOverlay)}, {u".hidden", LVIS_CUT}, {u"plain.txt", 0}};
+    for (const auto& c : cases) {
+        const Integer row = RowOf(c.name);
+        ASSERT_GE(row, 0) << StringToUtf8(c.name);
+        EXPECT_EQ(c.state, DisplayState(Inner(), row)) << StringToUtf8(c.name);
+    }
+}
+
+TEST_F(ShellListViewTest, TheReportHeaderCanBeHiddenFromTheContainer) {
+    list_->SetListViewStyle(lvsReport);
+    list_->SetAbsolutePath(TreeText("work"));
+    Show();
+    ASSERT_NE(nullptr, Inner()->HeaderHandle());
+    const LONG headerHeight = [this] {
+        TRect r{};
+        GetWindowRect(Inner()->HeaderHandle(), &r);
+        return r.Bottom - r.Top;
+    }();
+    EXPECT_TRUE(IsWindowVisible(Inner()->HeaderHandle()));
+    EXPECT_EQ(headerHeight, RowPart(Inner()->Handle(), 0, LVIR_BOUNDS).Top);
+    list_->SetShowColumnHeaders(false);
+    EXPECT_FALSE(IsWindowVisible(Inner()->HeaderHandle()));
+    EXPECT_EQ(0, RowPart(Inner()->Handle(), 0, LVIR_BOUNDS).Top);
+    // A window made again keeps it hidden.
+    Inner()->RecreateWnd();
+    Application->ProcessMessages();
+    EXPECT_TRUE(GetWindowLong(Inner()->Handle(), GWL_STYLE) & LVS_NOCOLUMNHEADER);
+    list_->SetShowColumnHeaders(true);
+    EXPECT_TRUE(IsWindowVisible(Inner()->HeaderHandle()));
+}
+
+TEST_F(ShellListViewTest, WithAutomaticDraggingAPressDragsTheWholeControl) {
+    list_->SetAbsolutePath(TreeText("work"));
+    list_->SetDragMode(dmAutomatic);
+    Show();
+    TObject* started = nullptr;
+    list_->SetOnStartDrag([&started](TObject* Sender, TDragObject*&) { started = Sender; });
+    const TPoint at = Inner()->ClientToScreen(TPoint{10, 10});
+    InjectMouseMove(at);
+    InjectMouseButton(VK_LBUTTON, true, at);
+    Application->ProcessMessages();
+    EXPECT_TRUE(list_->Dragging());
+    InjectMouseMove(TPoint{at.X + 30, at.Y + 30});
+    InjectMouseButton(VK_LBUTTON, false, TPoint{at.X + 30, at.Y + 30});
+    Application->ProcessMessages();
+    EXPECT_EQ(list_, started);
+    EXPECT_FALSE(list_->Dragging());
+    EXPECT_EQ(0, Inner()->SelCount()) << "the press selected nothing";
+}
+
+TEST_F(ShellListViewTest, TheReportWithItsPaintedHeader) {
+    TZone utc("UTC");
+    TScopedFormatSettings locale(u"en-US");
+    // Files of fixed sizes and times, so the detail columns read the same on every run.
+    const std::string folder = "work/report";
+    std::filesystem::create_directories(ShellTree::Path(folder + "/a folder"));
+    ShellTree::Write(ShellTree::Path(folder + "/notes.txt"), std::string(1025, 'n'));
+    ShellTree::Write(ShellTree::Path(folder + "/empty.txt"), "");
+    ShellTree::Write(ShellTree::Path(folder + "/readme"), std::string(5000, 'r'));
+    for (const char* name : {"a folder", "notes.txt", "empty.txt", "readme"}) {
+        const struct timeval when[2] = {{1577934240, 0}, {1577934240, 0}};  // 2020-01-02 03:04 UTC
+        ASSERT_EQ(0, ::utimes(ShellTree::Path(folder + "/" + name).c_str(), when));
+    }
+    form_->SetBorderStyle(bsNone);
+    form_->SetBounds(0, 0, 560, 140);
+    list_->SetBounds(0, 0, 560, 140);
+    list_->SetListViewStyle(lvsReport);
+    list_->SetAbsolutePath(TreeText(folder));
+    Show();
+    ASSERT_EQ(4, list_->FolderCount());
+    SelectRow(RowOf(u"notes.txt"));
+    form_->Repaint();
+    Application->ProcessMessages();
+    HBITMAP image = CaptureWindow(form_->Handle());
+    EXPECT_TRUE(MatchesReference(image, "controls/shell/references/list-report.png"));
+    DeleteObject(image);
 }
 
 // ---- Dragging from the list onto a tree folder

@@ -470,8 +470,8 @@ TEST_F(ShellThumbnails, ShellItemsGiveThumbnailsElseTheirIcon) {
     ASSERT_EQ(S_OK, item(home_ + "/a/one.txt")->GetImage(TSize{40, 40}, 0, &bitmap));
     auto icon = GdiFind<TGdiBitmap>(bitmap);
     EXPECT_EQ(40, icon->Width());
-    EXPECT_EQ(0xFFFFFFu, icon->Pixel(20, 12) & 0xFFFFFF);  // the page of the drawn text icon, 32 pixels centred
-    EXPECT_EQ(0u, icon->Pixel(2, 2) & 0xFFFFFF);           // outside it
+    EXPECT_EQ(0xFFFFFFFFu, icon->Pixel(20, 12));  // the opaque page of the drawn text icon, 32 pixels centred
+    EXPECT_EQ(0u, icon->Pixel(2, 2));             // outside it: clear, so what lies below shows
     DeleteObject(bitmap);
     EXPECT_EQ(E_FAIL, item(home_ + "/a/one.txt")->GetImage(TSize{40, 40}, SIIGBF_THUMBNAILONLY, &bitmap));
     ASSERT_EQ(S_OK, item(home_ + "/a/pic.png")->GetImage(TSize{32, 32}, SIIGBF_ICONONLY, &bitmap));

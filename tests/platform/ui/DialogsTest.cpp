@@ -79,7 +79,7 @@ public:
         };
     }
     std::function<void()> ListIs(const Char* expected) {
-        return [this, expected] {
+        return [expected] {
             auto* list = dynamic_cast<TListBox*>(Screen->ActiveForm()->FindComponent(u"FileList"));
             ASSERT_NE(list, nullptr);
             String all;
