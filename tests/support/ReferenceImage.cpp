@@ -1,8 +1,8 @@
 #include "ReferenceImage.h"
 
-#include "platform/win/GdiInternal.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Png.h"
+#include "platform/win/WindowCapture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -42,31 +42,6 @@ int ChannelDistance(DWORD a, DWORD b) {
 }
 
 }  // namespace
-
-HBITMAP CaptureWindow(HWND hwnd) {
-    HWND top = GetAncestor(hwnd, GA_ROOT);
-    TRect r, topRect;
-    GetWindowRect(hwnd, &r);
-    GetWindowRect(top, &topRect);
-    HBITMAP bitmap = CreateBitmap(r.Width(), r.Height(), 1, 32, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    // The surface is brought up to date once: a window that keeps a DC open would otherwise be
-    // flushed again for every pixel.
-    const std::shared_ptr<TGdiBitmap> surface = GetWindowSurface(top);
-    for (int y = 0; y < r.Height(); ++y)
-        for (int x = 0; x < r.Width(); ++x) {
-            const int sx = r.Left - topRect.Left + x, sy = r.Top - topRect.Top + y;
-            COLORREF pixel = CLR_INVALID;
-            if (surface && sx >= 0 && sy >= 0 && sx < surface->Width() && sy < surface->Height()) {
-                pixel = GdiInternal::ToColorRef(surface->Pixel(sx, sy) & 0x00FFFFFF);
-            }
-            SetPixel(dc, x, y, pixel);
-        }
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return bitmap;
-}
 
 ::testing::AssertionResult MatchesReference(HBITMAP image, const std::string& relativePath, int channelTolerance,
                                             double maxDifferentShare) {
