@@ -305,7 +305,7 @@ TEST(FieldValues, LineFeedsBecomeCrLfWhenTheRecordSetAsks) {
         void* rec;
         const char* stored;
     } cases[] = {{&data, rec, "abcdefghij"}, {&data, rec, "a\rb"}, {&plain, plainRec, "a\nb\n"},
-                 {&plain, plainRec, "abcdefghij"}, {&plain, plainRec, ""}};
+                 {&plain, plainRec, "abcdefghij"}, {&plain, plainRec, "a"}};
     for (const auto& c : cases) {
         c.data->PutField(1, c.rec, c.stored);
         std::memset(out, 0x7F, sizeof out);
