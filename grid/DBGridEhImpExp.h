@@ -352,6 +352,9 @@ private:
 
     Word FCol = 0;
     Integer FRow = 0;
+    // The columns' types, worked out once an export: every cell asks.
+    TColumnEhType ColumnTypeOf(TColumnEh* Column);
+    std::vector<std::pair<TColumnEh*, TColumnEhType>> FColumnTypes;
 };
 
 // ---- Import ----------------------------------------------------------------------------------
