@@ -279,7 +279,9 @@ bool TData::CheckHasComplexFields() {
 TFieldDesc* TData::CheckFieldNo(Word fieldNo) const {
     // The message is built only on failure: this runs for every field read of every comparison.
     if (fieldNo < 1 || fieldNo > FieldCount()) Assert(false, Format(u"Invalid FieldNo = %d", {Integer(fieldNo)}));
-    return FFields.Items(fieldNo - 1);
+    // Checked just above: the list's own check of the index would only repeat it (the list
+    // hands out its array from a non-const reference alone, hence the cast).
+    return static_cast<TFieldDesc*>(const_cast<TFieldDescs&>(FFields).List()[fieldNo - 1]);
 }
 
 TDBObject* TData::ChildObject(TFieldDesc* field, void* recBuf, String& path) const {
