@@ -11,6 +11,7 @@
 #include "platform/rtl/Strings.h"
 
 #include <cmath>
+#include <typeinfo>
 #include <cstdio>
 #include <unistd.h>
 
@@ -175,7 +176,10 @@ void TDBGridEhExport::PrepareFooterAdders(TColumnsEhList* Columns) {
             TField* field = FooterField(footer, column);
             // Only numbers add to a sum: a text field's value is no number, whatever it holds.
             if (!field || (sum && !IsExportSummableTypeEh(field->DataType()))) continue;
-            FFooterAdders.push_back({static_cast<std::size_t>(row) * Columns->Count() + pos, field, sum});
+            TFloatField* plainFloat = nullptr;
+            if (sum && (typeid(*field) == typeid(TFloatField) || typeid(*field) == typeid(TCurrencyField)))
+                plainFloat = static_cast<TFloatField*>(field);
+            FFooterAdders.push_back({static_cast<std::size_t>(row) * Columns->Count() + pos, field, sum, plainFloat});
         }
 }
 
@@ -319,7 +323,7 @@ void TDBGridEhExport::FillCellParams(TExportColumnEh& Export, bool GridEvent) {
     if (!Export.UsesText)
         params->Text.clear();
     else if (Export.PlainTextField)
-        params->Text = Export.PlainTextField->DisplayText();
+        Export.PlainTextField->GetDisplayText(params->Text);
     else
         params->Text = column->DisplayText();
     // The events may change the font: they get a fresh copy for every cell.
@@ -355,9 +359,12 @@ TField* TDBGridEhExport::FooterField(TColumnFooterEh* Footer, TColumnEh* Column)
 void TDBGridEhExport::AddFooterTotals() {
     for (const TFooterAdderEh& adder : FFooterAdders) {
         Int64& total = FooterValues[adder.Cell];
-        if (!adder.Sum)
+        if (!adder.Sum) {
             total += Currency::Scale;
-        else if (!adder.Field->IsNull())
+        } else if (adder.Float) {
+            Double value;
+            if (adder.Float->GetData(&value)) total += Currency(static_cast<Extended>(value)).Raw();
+        } else if (!adder.Field->IsNull())
             total += Currency(static_cast<Extended>(adder.Field->AsFloat())).Raw();
     }
 }

@@ -83,6 +83,8 @@ private:
         std::size_t Cell = 0;
         TField* Field = nullptr;
         bool Sum = false;
+        // A plain float field: its value and its null state come from one read.
+        TFloatField* Float = nullptr;
     };
 
     void WriteExport(bool IsExportAll);
@@ -225,8 +227,10 @@ private:
     void PutLine(const String& Text);
     void WriteTextInFont(TFont* AFont, const String& Text);
     void WriteMultiTitle(TColumnsEhList* ColumnsList, TTitleLevelsEh& Levels);
-    // The tags that open and close a text in the font.
-    const std::pair<String, String>& FontTags(TFont* AFont);
+    // The tags that open and close a text in the font, in the export's bytes.
+    const std::pair<AnsiString, AnsiString>& FontTags(TFont* AFont);
+    // The text with the characters HTML reserves written as entities.
+    void PutEscaped(const String& Text);
     // A data cell's opening tag: the column's width is measured once per export.
     const AnsiString& DataCellStart(TColumnEh* Column, TAlignment Alignment, TColor Background);
 
@@ -238,7 +242,7 @@ private:
         bool operator==(const TFontKeyEh&) const = default;
     };
     TFontKeyEh FFontKey;
-    std::pair<String, String> FFontTags;
+    std::pair<AnsiString, AnsiString> FFontTags;
     struct TCellStartEh {
         TAlignment Alignment = taLeftJustify;
         TColor Background = clNone;
@@ -269,6 +273,8 @@ private:
     Integer ColorIndex(TColor AColor);
     Integer FontIndex(const String& FontName);
     void WriteTextInFont(TFont* AFont, const String& Text, TColor Background);
+    // The text with RTF's control characters escaped.
+    void PutEscaped(const String& Text);
     // The font and shading controls that open a text run.
     const AnsiString& RunControls(TFont* AFont, TColor Background);
     String CellBordersText(bool Left, bool Top, bool Bottom, bool Right);
@@ -307,6 +313,11 @@ private:
     AnsiString FRunControls;
     // A data cell's opening by alignment and cell spacing (flat or not), made once an export.
     AnsiString FDataCellStarts[3][2];
+    // Kept between records and cells so that their storage is reused.
+    std::vector<TColor> FShadingsScratch;
+    TColumnsEhList* FColorsColumns = nullptr;
+    std::vector<TColor> FColumnColors;
+    AnsiString FEscapedScratch;
 };
 
 // ---- Worksheet -------------------------------------------------------------------------------
@@ -341,6 +352,9 @@ private:
 
     Word FCol = 0;
     Integer FRow = 0;
+    // The columns' types, worked out once an export: every cell asks.
+    TColumnEhType ColumnTypeOf(TColumnEh* Column);
+    std::vector<std::pair<TColumnEh*, TColumnEhType>> FColumnTypes;
 };
 
 // ---- Import ----------------------------------------------------------------------------------

@@ -37,24 +37,6 @@ const Char* AlignmentToHtml(TAlignment Alignment) {
     }
 }
 
-// Entities end with ";": without it a reader takes a following ";" (or letters) as part
-// of the entity's name and loses them.
-String HtmlEscapedEh(const String& Text) {
-    if (Text.empty()) return u"&nbsp;";
-    String out;
-    out.reserve(Text.size());
-    for (Char c : Text) {
-        switch (c) {
-        case u'&': out += u"&amp;"; break;
-        case u'<': out += u"&lt;"; break;
-        case u'>': out += u"&gt;"; break;
-        case u'"': out += u"&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 // --- title levels ----------------------------------------------------------------------------
@@ -133,9 +115,13 @@ void TDBGridEhExportAsHTML::WriteSuffix() {
     PutLine(u"</HTML>");
 }
 
-const std::pair<String, String>& TDBGridEhExportAsHTML::FontTags(TFont* AFont) {
-    TFontKeyEh key{AFont->Name(), AFont->Size(), AFont->Color(), AFont->Style()};
-    if (!FFontTags.first.empty() && key == FFontKey) return FFontTags;
+const std::pair<AnsiString, AnsiString>& TDBGridEhExportAsHTML::FontTags(TFont* AFont) {
+    // Every cell asks, mostly for the font of the cell before: compared in place, not copied.
+    const Integer size = AFont->Size();
+    if (!FFontTags.first.empty() && FFontKey.Size == size && FFontKey.Color == AFont->Color() &&
+        FFontKey.Style == AFont->Style() && FFontKey.Name == AFont->Name())
+        return FFontTags;
+    TFontKeyEh key{AFont->Name(), size, AFont->Color(), AFont->Style()};
     static const struct {
         TFontStyle style;
         const Char* open;
@@ -153,13 +139,42 @@ const std::pair<String, String>& TDBGridEhExportAsHTML::FontTags(TFont* AFont) {
             close += tag.close;
         }
     FFontKey = std::move(key);
-    FFontTags = {std::move(open), close + u"</FONT>"};
+    FFontTags = {StringToAnsi(open), StringToAnsi(close + u"</FONT>")};
     return FFontTags;
 }
 
+// Entities end with ";": without it a reader takes a following ";" (or letters) as part
+// of the entity's name and loses them.
+void TDBGridEhExportAsHTML::PutEscaped(const String& Text) {
+    if (Text.empty()) {
+        PutBytes("&nbsp;", 6);
+        return;
+    }
+    // The runs between reserved characters go out whole (no reserved character is half of a
+    // surrogate pair, so the runs convert as the whole text would).
+    const std::u16string_view text(Text);
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::string_view entity;
+        switch (text[i]) {
+        case u'&': entity = "&amp;"; break;
+        case u'<': entity = "&lt;"; break;
+        case u'>': entity = "&gt;"; break;
+        case u'"': entity = "&quot;"; break;
+        default: continue;
+        }
+        if (i > run) PutAnsi(text.substr(run, i - run));
+        PutBytes(entity.data(), entity.size());
+        run = i + 1;
+    }
+    if (run < text.size()) PutAnsi(text.substr(run));
+}
+
 void TDBGridEhExportAsHTML::WriteTextInFont(TFont* AFont, const String& Text) {
-    const std::pair<String, String>& tags = FontTags(AFont);
-    PutText(tags.first + HtmlEscapedEh(Text) + tags.second);
+    const std::pair<AnsiString, AnsiString>& tags = FontTags(AFont);
+    PutBytes(tags.first.data(), tags.first.size());
+    PutEscaped(Text);
+    PutBytes(tags.second.data(), tags.second.size());
 }
 
 void TDBGridEhExportAsHTML::WriteTitle(TColumnsEhList* ColumnsList) {
@@ -206,9 +221,9 @@ void TDBGridEhExportAsHTML::WriteMultiTitle(TColumnsEhList* ColumnsList, TTitleL
 }
 
 void TDBGridEhExportAsHTML::WriteRecord(TColumnsEhList* ColumnsList) {
-    PutLine(u"<TR>");
+    PutBytes("<TR>\r\n", 6);
     TDBGridEhExport::WriteRecord(ColumnsList);
-    PutLine(u"</TR>");
+    PutBytes("</TR>\r\n", 7);
 }
 
 const AnsiString& TDBGridEhExportAsHTML::DataCellStart(TColumnEh* Column, TAlignment Alignment, TColor Background) {

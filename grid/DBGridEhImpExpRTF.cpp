@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <string_view>
 
 namespace {
 
@@ -24,10 +25,22 @@ const Char* AlignmentToRtf(TAlignment Alignment) {
 // A cell text as RTF reads it back: the control characters escaped, what the code page
 // holds as its bytes in hexadecimal, everything else as a Unicode control with "?" for
 // readers that do not know it.
-AnsiString RtfEscapedEh(const String& Text) {
-    AnsiString out;
-    out.reserve(Text.size());
-    for (Char c : Text) {
+bool IsPlainRtfChar(Char c) { return c < 0x80 && c != u'\\' && c != u'{' && c != u'}'; }
+
+void AppendRtfEscapedEh(AnsiString& out, std::u16string_view Text) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        // A run of characters written as they stand goes in at once.
+        std::size_t end = i;
+        while (end < Text.size() && IsPlainRtfChar(Text[end])) ++end;
+        if (end > i) {
+            const std::size_t at = out.size();
+            out.resize(at + (end - i));
+            char* to = out.data() + at;
+            for (; i < end; ++i) *to++ = static_cast<char>(Text[i]);
+            if (i == Text.size()) break;
+        }
+        const Char c = Text[i];
         if (c == u'\\' || c == u'{' || c == u'}') {
             out += '\\';
             out += static_cast<char>(c);
@@ -36,16 +49,23 @@ AnsiString RtfEscapedEh(const String& Text) {
         } else {
             const AnsiString bytes = StringToAnsi(std::u16string_view(&c, 1));
             if (bytes == "?") {
-                out += "\\u" + std::to_string(static_cast<int16_t>(c)) + "?";
+                out += "\\u";
+                out += std::to_string(static_cast<int16_t>(c));
+                out += '?';
                 continue;
             }
             for (unsigned char b : bytes) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\'%02x", b);
-                out += hex;
+                const char hex[4] = {'\\', '\'', Hex[b >> 4], Hex[b & 0xF]};
+                out.append(hex, 4);
             }
         }
     }
+}
+
+AnsiString RtfEscapedEh(const String& Text) {
+    AnsiString out;
+    out.reserve(Text.size());
+    AppendRtfEscapedEh(out, Text);
     return out;
 }
 
@@ -93,6 +113,7 @@ void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll) {
     FRecordShadings.clear();
     FRecordDefinition.clear();
     FRunControls.clear();
+    FColorsColumns = nullptr;
     for (auto& starts : FDataCellStarts)
         for (AnsiString& start : starts) start.clear();
     TScopeGuard freeLists([this] {
@@ -134,8 +155,12 @@ void TDBGridEhExportAsRTF::WriteSuffix() {
 }
 
 const AnsiString& TDBGridEhExportAsRTF::RunControls(TFont* AFont, TColor Background) {
-    TRunKeyEh key{AFont->Size(), AFont->Style(), AFont->Name(), AFont->Color(), Background};
-    if (!FRunControls.empty() && key == FRunKey) return FRunControls;
+    // Every cell asks, mostly for the run of the cell before: compared in place, not copied.
+    const Integer size = AFont->Size();
+    if (!FRunControls.empty() && FRunKey.Size == size && FRunKey.Style == AFont->Style() &&
+        FRunKey.Color == AFont->Color() && FRunKey.Background == Background && FRunKey.Name == AFont->Name())
+        return FRunControls;
+    TRunKeyEh key{size, AFont->Style(), AFont->Name(), AFont->Color(), Background};
     String run = u"\\fs" + IntToStr(AFont->Size() * 2);
     if (AFont->Style().Contains(fsBold)) run += u"\\b";
     if (AFont->Style().Contains(fsItalic)) run += u"\\i";
@@ -151,8 +176,13 @@ const AnsiString& TDBGridEhExportAsRTF::RunControls(TFont* AFont, TColor Backgro
 void TDBGridEhExportAsRTF::WriteTextInFont(TFont* AFont, const String& Text, TColor Background) {
     const AnsiString& run = RunControls(AFont, Background);
     PutBytes(run.data(), run.size());
-    const AnsiString escaped = RtfEscapedEh(Text);
-    PutBytes(escaped.data(), escaped.size());
+    PutEscaped(Text);
+}
+
+void TDBGridEhExportAsRTF::PutEscaped(const String& Text) {
+    FEscapedScratch.clear();
+    AppendRtfEscapedEh(FEscapedScratch, Text);
+    PutBytes(FEscapedScratch.data(), FEscapedScratch.size());
 }
 
 String TDBGridEhExportAsRTF::CellBordersText(bool Left, bool Top, bool Bottom, bool Right) {
@@ -273,16 +303,24 @@ void TDBGridEhExportAsRTF::WriteMultiTitle(TColumnsEhList* ColumnsList, TTitleLe
 }
 
 void TDBGridEhExportAsRTF::WriteRecord(TColumnsEhList* ColumnsList) {
-    std::vector<TColor> shadings(static_cast<std::size_t>(ColumnsList->Count()));
+    // The columns' own colours are read once an export, as the other writers do.
+    if (ColumnsList != FColorsColumns || FColumnColors.size() != static_cast<std::size_t>(ColumnsList->Count())) {
+        FColorsColumns = ColumnsList;
+        FColumnColors.clear();
+        for (Integer pos = 0; pos < ColumnsList->Count(); ++pos) FColumnColors.push_back(ColumnsList->Items(pos)->Color());
+    }
+    std::vector<TColor>& shadings = FShadingsScratch;
+    shadings = FColumnColors;
     const bool gridEvent = static_cast<bool>(DBGridEh()->OnGetCellParams());
-    TFont scratchFont;
+    // Made only for the grid's event: a font per record cost more than the record's cells.
+    std::unique_ptr<TFont> scratchFont;
     for (Integer pos = 0; pos < ColumnsList->Count(); ++pos) {
         TColumnEh* column = ColumnsList->Items(pos);
         TColor& shading = shadings[static_cast<std::size_t>(pos)];
-        shading = column->Color();
         if (!gridEvent) continue;
-        scratchFont.Assign(column->Font());
-        DBGridEh()->OnGetCellParams()(DBGridEh(), column, &scratchFont, shading, TGridDrawState());
+        if (!scratchFont) scratchFont = std::make_unique<TFont>();
+        scratchFont->Assign(column->Font());
+        DBGridEh()->OnGetCellParams()(DBGridEh(), column, scratchFont.get(), shading, TGridDrawState());
     }
     // The row definition depends on the shadings alone: records shaded alike share its bytes.
     if (FRecordDefinition.empty() || shadings != FRecordShadings) {
@@ -291,11 +329,12 @@ void TDBGridEhExportAsRTF::WriteRecord(TColumnsEhList* ColumnsList) {
         for (Integer pos = 0; pos < ColumnsList->Count(); ++pos)
             text += CellDefinitionText(pos, shadings[static_cast<std::size_t>(pos)], true, true, true, true);
         FRecordDefinition = StringToAnsi(text + u"{\\trrh0\r\n");
-        FRecordShadings = std::move(shadings);
+        FRecordShadings = shadings;
     }
     PutBytes(FRecordDefinition.data(), FRecordDefinition.size());
     TDBGridEhExport::WriteRecord(ColumnsList);
-    PutLine(u"\\pard\\intbl\\row}");
+    static constexpr std::string_view RowEnd = "\\pard\\intbl\\row}\r\n";
+    PutBytes(RowEnd.data(), RowEnd.size());
 }
 
 void TDBGridEhExportAsRTF::WriteDataCell(TColumnEh* /*Column*/, TColCellParamsEh* Params) {
@@ -304,8 +343,7 @@ void TDBGridEhExportAsRTF::WriteDataCell(TColumnEh* /*Column*/, TColCellParamsEh
     PutBytes(start.data(), start.size());
     const AnsiString& run = RunControls(Params->Font, Params->Background);
     PutBytes(run.data(), run.size());
-    const AnsiString text = RtfEscapedEh(Params->Text);
-    PutBytes(text.data(), text.size());
+    PutEscaped(Params->Text);
     PutBytes("\\cell}\r\n", 8);
 }
 

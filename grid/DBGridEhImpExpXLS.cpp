@@ -46,7 +46,15 @@ bool IsXlsFloatTypeEh(TFieldType Type) {
 void TDBGridEhExportAsXLS::ExportToStream(TStream* AStream, bool IsExportAll) {
     FCol = 0;
     FRow = 0;
+    FColumnTypes.clear();
     TDBGridEhExport::ExportToStream(AStream, IsExportAll);
+}
+
+TColumnEhType TDBGridEhExportAsXLS::ColumnTypeOf(TColumnEh* Column) {
+    for (const auto& [column, type] : FColumnTypes)
+        if (column == Column) return type;
+    FColumnTypes.emplace_back(Column, Column->GetColumnType());
+    return FColumnTypes.back().second;
 }
 
 void TDBGridEhExportAsXLS::WriteWords(std::initializer_list<Word> Words) {
@@ -128,7 +136,7 @@ void TDBGridEhExportAsXLS::WriteTitle(TColumnsEhList* ColumnsList) {
 void TDBGridEhExportAsXLS::WriteDataCell(TColumnEh* Column, TColCellParamsEh* Params) {
     TField* field = Column->Field();
     if (!field) return WriteBlankCell();
-    if (Column->GetColumnType() == ctKeyPickList) return WriteStringCell(Params->Text);
+    if (ColumnTypeOf(Column) == ctKeyPickList) return WriteStringCell(Params->Text);
     if (field->IsNull()) return WriteBlankCell();
     const TFieldType type = field->DataType();
     if (IsXlsIntegerTypeEh(type)) return WriteIntegerCell(field->AsInteger());

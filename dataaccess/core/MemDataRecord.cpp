@@ -7,6 +7,7 @@
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -42,6 +43,16 @@ Integer AnsiZLen(const Byte* s, Integer bound) {
 // convert is set; a pair that would not fit is cut to the bound. Always terminates dest,
 // which holds bound + 1 characters.
 void CopyText(const Byte* src, Integer srcLen, Byte* dest, Integer bound, Integer unitSize, bool convert) {
+    // Text without a line feed to widen (the common case: every text cell read) is copied whole.
+    bool plain = !convert;
+    if (!plain && unitSize == 1) plain = std::memchr(src, '\n', static_cast<std::size_t>(srcLen)) == nullptr;
+    if (plain) {
+        const Integer n = std::min(srcLen, bound);
+        std::memcpy(dest, src, static_cast<std::size_t>(n) * static_cast<std::size_t>(unitSize));
+        std::memset(dest + static_cast<std::size_t>(n) * static_cast<std::size_t>(unitSize), 0,
+                    static_cast<std::size_t>(unitSize));
+        return;
+    }
     auto at = [&](const Byte* p, Integer i) -> UInt64 {
         return unitSize == 1 ? p[i] : Load<WideChar>(p + 2 * i);
     };
@@ -268,7 +279,9 @@ bool TData::CheckHasComplexFields() {
 TFieldDesc* TData::CheckFieldNo(Word fieldNo) const {
     // The message is built only on failure: this runs for every field read of every comparison.
     if (fieldNo < 1 || fieldNo > FieldCount()) Assert(false, Format(u"Invalid FieldNo = %d", {Integer(fieldNo)}));
-    return FFields.Items(fieldNo - 1);
+    // Checked just above: the list's own check of the index would only repeat it (the list
+    // hands out its array from a non-const reference alone, hence the cast).
+    return static_cast<TFieldDesc*>(const_cast<TFieldDescs&>(FFields).List()[fieldNo - 1]);
 }
 
 TDBObject* TData::ChildObject(TFieldDesc* field, void* recBuf, String& path) const {

@@ -438,6 +438,8 @@ class TField : public TComponent {
     // Through OnSetText when assigned, else DoSetText.
     void SetText(const String& Value);
     String DisplayText();
+    // The same into Text, reusing its storage: for callers that read value after value.
+    void GetDisplayText(String& Text);
 
     // --- properties ---
     TDataSet* DataSet() const { return dataSet_; }
@@ -632,6 +634,7 @@ protected:
     TDateTime GetAsDateTime() override;
     Currency GetAsCurrency() override { return Currency(GetAsFloat()); }
     Variant GetAsVariant() override;
+    void GetText(String& Text, bool DisplayText) override;
     void SetVarValue(const Variant& Value) override { SetAsString(VarToStr(Value)); }
     Integer GetDefaultWidth() override { return Size(); }
     void CheckTypeSize(Integer Value) override;
@@ -656,6 +659,7 @@ protected:
     String GetAsString() override;
     AnsiString GetAsAnsiString() override;
     Variant GetAsVariant() override;
+    void GetText(String& Text, bool DisplayText) override;
 };
 
 // A GUID as its 38-character text "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}".

@@ -29,6 +29,28 @@ void SetParsedText(TField& field, const String& text, const String& errorFormat,
 
 String FloatText(Double v) { return FloatToStr(v); }
 
+// Reads a text field's stored characters (at most Size of them, up to the first NUL) and hands
+// them to `use`; false, without calling it, when the field is null. Texts are read for every
+// cell shown or exported: short fields use the stack.
+template <typename TChar, typename Use>
+bool ReadStoredText(TField& field, Use use) {
+    TChar small[256];
+    std::vector<TChar> large;
+    const size_t size = static_cast<size_t>(field.Size());
+    TChar* buf = small;
+    if (size + 1 <= std::size(small)) {
+        std::fill_n(small, size + 1, TChar(0));
+    } else {
+        large.assign(size + 1, TChar(0));
+        buf = large.data();
+    }
+    if (!field.GetData(buf)) return false;
+    size_t n = 0;
+    while (n < size && buf[n] != 0) ++n;
+    use(std::basic_string_view<TChar>(buf, n));
+    return true;
+}
+
 // The most digits a TBcd holds.
 constexpr Integer MaxBcdDigits = 64;
 
@@ -47,23 +69,9 @@ void TStringField::CheckTypeSize(Integer Value) {
 }
 
 bool TStringField::GetValue(AnsiString& Value) {
-    // Texts are read for every cell shown or exported: short fields use the stack.
-    char small[256];
-    std::vector<char> large;
-    const size_t room = static_cast<size_t>(Size()) + 1;
-    char* buf = small;
-    if (room <= sizeof small) {
-        std::memset(small, 0, room);
-    } else {
-        large.assign(room, '\0');
-        buf = large.data();
-    }
-    if (!GetData(buf)) {
-        Value.clear();
-        return false;
-    }
-    Value.assign(buf, strnlen(buf, static_cast<size_t>(Size())));
-    return true;
+    if (ReadStoredText<char>(*this, [&](std::string_view bytes) { Value.assign(bytes); })) return true;
+    Value.clear();
+    return false;
 }
 
 AnsiString TStringField::GetAsAnsiString() {
@@ -72,7 +80,16 @@ AnsiString TStringField::GetAsAnsiString() {
     return s;
 }
 
-String TStringField::GetAsString() { return AnsiToString(GetAsAnsiString()); }
+// Straight from the stored bytes: no byte string between them and the text.
+String TStringField::GetAsString() {
+    String text;
+    ReadStoredText<char>(*this, [&](std::string_view bytes) { AnsiToString(text, bytes); });
+    return text;
+}
+
+void TStringField::GetText(String& Text, bool /*DisplayText*/) {
+    if (!ReadStoredText<char>(*this, [&](std::string_view bytes) { AnsiToString(Text, bytes); })) Text.clear();
+}
 
 void TStringField::SetAsAnsiString(const AnsiString& Value) {
     // The stored text is cut to the field's size, as the record has no more room.
@@ -109,16 +126,12 @@ void TStringField::SetAsDateTime(TDateTime Value) { SetAsString(DateTimeToStr(Va
 TWideStringField::TWideStringField(TComponent* AOwner) : TStringField(AOwner) { SetDataType(ftWideString); }
 
 bool TWideStringField::GetValue(String& Value) {
-    std::vector<Char> buf(static_cast<size_t>(Size()) + 1, u'\0');
-    if (!GetData(buf.data())) {
-        Value.clear();
-        return false;
-    }
-    size_t n = 0;
-    while (n < static_cast<size_t>(Size()) && buf[n] != u'\0') ++n;
-    Value.assign(buf.data(), n);
-    return true;
+    if (ReadStoredText<Char>(*this, [&](std::u16string_view text) { Value.assign(text); })) return true;
+    Value.clear();
+    return false;
 }
+
+void TWideStringField::GetText(String& Text, bool /*DisplayText*/) { GetValue(Text); }
 
 bool TWideStringField::GetValue(AnsiString& Value) {
     String s;
@@ -327,7 +340,21 @@ void TIntegerField::GetText(String& Text, bool DisplayText) {
         return;
     }
     const String& fmt = FormatFor(DisplayText);
-    Text = fmt.empty() ? IntToStr(v) : FormatFloat(fmt, static_cast<Extended>(v));
+    if (!fmt.empty()) {
+        Text = FormatFloat(fmt, static_cast<Extended>(v));
+        return;
+    }
+    // Into the text's own storage: integers are the commonest cells.
+    Char digits[24];
+    Char* end = digits + std::size(digits);
+    Char* p = end;
+    UInt64 magnitude = v < 0 ? UInt64(0) - static_cast<UInt64>(v) : static_cast<UInt64>(v);
+    do {
+        *--p = static_cast<Char>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (v < 0) *--p = u'-';
+    Text.assign(p, static_cast<size_t>(end - p));
 }
 
 TSmallintField::TSmallintField(TComponent* AOwner) : TIntegerField(AOwner) {
@@ -794,11 +821,12 @@ void TDateTimeField::GetText(String& Text, bool DisplayText) {
         Text.clear();
         return;
     }
-    String fmt;
-    if (DisplayText && !displayFormat_.empty()) fmt = displayFormat_;
-    else if (DataType() == ftDate) fmt = FormatSettings().ShortDateFormat;
-    else if (DataType() == ftTime) fmt = FormatSettings().LongTimeFormat;
-    DateTimeToString(Text, fmt, d);
+    static const String none;
+    const String* fmt = &none;
+    if (DisplayText && !displayFormat_.empty()) fmt = &displayFormat_;
+    else if (DataType() == ftDate) fmt = &FormatSettings().ShortDateFormat;
+    else if (DataType() == ftTime) fmt = &FormatSettings().LongTimeFormat;
+    DateTimeToString(Text, *fmt, d);
 }
 
 Integer TDateTimeField::GetDefaultWidth() {

@@ -209,9 +209,15 @@ void TField::SetText(const String& Value) {
 
 String TField::DisplayText() {
     String text;
-    if (onGetText_) onGetText_(this, text, true);
-    else GetText(text, true);
+    GetDisplayText(text);
     return text;
+}
+
+void TField::GetDisplayText(String& Text) {
+    // The event and the kinds' texts are given an empty text to fill, as for DisplayText.
+    Text.clear();
+    if (onGetText_) onGetText_(this, Text, true);
+    else GetText(Text, true);
 }
 
 void TField::SetDataSet(TDataSet* ADataSet) {

@@ -365,9 +365,15 @@ struct SingleByteCodec {
     }
 
     String Decode(std::string_view bytes) const {
-        String out(bytes.size(), u'\0');
-        for (std::size_t i = 0; i < bytes.size(); ++i) out[i] = decode[static_cast<unsigned char>(bytes[i])];
+        String out;
+        DecodeTo(out, bytes);
         return out;
+    }
+
+    void DecodeTo(String& out, std::string_view bytes) const {
+        out.resize(bytes.size());
+        Char* to = out.data();
+        for (std::size_t i = 0; i < bytes.size(); ++i) to[i] = decode[static_cast<unsigned char>(bytes[i])];
     }
 
     AnsiString Encode(std::u16string_view text) const {
@@ -396,14 +402,19 @@ struct SingleByteCodec {
     }
 };
 
+// Looked up for every text a field reads: the pages are numbered 874 and 1250..1258, so the
+// number gives the place without a search.
 const SingleByteCodec* SingleByteCodecFor(Cardinal codePage) {
-    static std::once_flag once;
-    static std::vector<std::pair<Cardinal, SingleByteCodec>> codecs;
-    std::call_once(once, [] {
-        for (const auto& page : SingleBytePages) codecs.emplace_back(page.codePage, SingleByteCodec(*page.table));
-    });
-    for (const auto& [cp, codec] : codecs)
-        if (cp == codePage) return &codec;
+    static const std::vector<SingleByteCodec> codecs = [] {
+        std::vector<SingleByteCodec> made;
+        made.reserve(SingleBytePages.size());
+        for (const auto& page : SingleBytePages) made.emplace_back(*page.table);
+        return made;
+    }();
+    static_assert(SingleBytePages[0].codePage == 874 && SingleBytePages[1].codePage == 1250 &&
+                  SingleBytePages[9].codePage == 1258);
+    if (codePage == 874) return &codecs[0];
+    if (codePage >= 1250 && codePage <= 1258) return &codecs[codePage - 1249];
     return nullptr;
 }
 
@@ -611,6 +622,14 @@ String AnsiToString(std::string_view bytes, Cardinal codePage) {
     }
     if (IconvPair* pair = IconvFor(codePage)) return IconvDecode(pair->toUtf16, bytes);
     Unsupported(codePage);
+}
+
+void AnsiToString(String& out, std::string_view bytes, Cardinal codePage) {
+    if (const SingleByteCodec* codec = SingleByteCodecFor(Resolve(codePage))) {
+        codec->DecodeTo(out, bytes);
+        return;
+    }
+    out = AnsiToString(bytes, codePage);
 }
 
 AnsiString StringToAnsi(std::u16string_view text, Cardinal codePage) {

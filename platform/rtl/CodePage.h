@@ -41,6 +41,8 @@ Integer CodePageMaxCharSize(Cardinal codePage);
 // Bytes in a code page -> UTF-16 and back. CP_ACP means the process ANSI code page; an
 // unsupported page raises EConvertError "Unsupported code page %d".
 String AnsiToString(std::string_view bytes, Cardinal codePage = CP_ACP);
+// The same into `out`, reusing its storage: for callers that convert one value after another.
+void AnsiToString(String& out, std::string_view bytes, Cardinal codePage = CP_ACP);
 AnsiString StringToAnsi(std::u16string_view text, Cardinal codePage = CP_ACP);
 // Re-encodes 8-bit text from one code page into another.
 RawByteString ConvertCodePage(std::string_view bytes, Cardinal fromCodePage, Cardinal toCodePage);

@@ -4,7 +4,11 @@
 
 #include "platform/rtl/Exceptions.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 #include <string_view>
 
 namespace {
@@ -21,26 +25,90 @@ bool StartsWithNoCase(std::u16string_view text, std::size_t i, std::u16string_vi
     return true;
 }
 
+// At least `digits` digits, zeros in front.
 void AppendNumber(String& out, unsigned value, int digits) {
-    String s;
+    Char buf[12];
+    int n = 0;
     do {
-        s.insert(s.begin(), static_cast<Char>(u'0' + value % 10));
+        buf[sizeof buf / sizeof buf[0] - 1 - n++] = static_cast<Char>(u'0' + value % 10);
         value /= 10;
     } while (value);
-    if (static_cast<int>(s.size()) < digits) out.append(digits - s.size(), u'0');
-    out += s;
+    if (n < digits) out.append(static_cast<std::size_t>(digits - n), u'0');
+    out.append(buf + sizeof buf / sizeof buf[0] - n, static_cast<std::size_t>(n));
 }
 
-class TDateFormatter {
-public:
-    TDateFormatter(String& out, TDateTime value, const TFormatSettings& fs) : out_(out), fs_(fs) {
-        DecodeDateFully(value, year_, month_, day_, dow_);
-        DecodeTime(value, hour_, min_, sec_, msec_);
+// A format text read once into steps: a grid column or a report writes thousands of values
+// through the same few formats, and reading the letters again for every value cost more than
+// the writing. Names, separators and markers are read from the settings when the steps run;
+// the settings' own formats that a format names (ddddd, c, t, ...) are read into the steps
+// and the compiled form remembers them, so it is used again only while they stand.
+enum class TDateStepKind : Byte {
+    Literal,       // the compiled literal text [A, A + B)
+    Year2,
+    Year4,
+    Month,         // Digits digits
+    Day,
+    Hour,
+    Hour12,
+    Minute,
+    Second,
+    MSec,
+    ShortMonthName,
+    LongMonthName,
+    ShortDayName,
+    LongDayName,
+    DateSeparator,
+    TimeSeparator,
+    MarkerText,    // the literal at A before noon, at B from noon, Digits characters long
+    MarkerSetting, // the settings' TimeAMString or TimePMString
+    SkipUnlessTime // skips the next A steps when the time is midnight
+};
+
+struct TDateStep {
+    TDateStepKind Kind;
+    Byte Digits = 0;
+    std::uint32_t A = 0;
+    std::uint32_t B = 0;
+};
+
+// The settings' formats a format text may name.
+enum TNestedFormat : unsigned { nfShortDate = 1, nfLongDate = 2, nfShortTime = 4, nfLongTime = 8 };
+
+const String& NestedFormat(const TFormatSettings& fs, TNestedFormat which) {
+    switch (which) {
+        case nfShortDate: return fs.ShortDateFormat;
+        case nfLongDate: return fs.LongDateFormat;
+        case nfShortTime: return fs.ShortTimeFormat;
+        case nfLongTime: break;
     }
+    return fs.LongTimeFormat;
+}
+
+constexpr TNestedFormat NestedFormats[] = {nfShortDate, nfLongDate, nfShortTime, nfLongTime};
+
+struct TCompiledDateFormat {
+    String Format;
+    unsigned Nested = 0;          // which of the settings' formats were read into the steps
+    std::array<String, 4> NestedText;  // their texts then, in the order of NestedFormats
+    String Literals;
+    std::vector<TDateStep> Steps;
+
+    bool Matches(std::u16string_view format, const TFormatSettings& fs) const {
+        if (Format != format) return false;
+        for (std::size_t k = 0; k < 4; ++k)
+            if ((Nested & NestedFormats[k]) && NestedText[k] != NestedFormat(fs, NestedFormats[k])) return false;
+        return true;
+    }
+};
+
+// Reads a format text as the host does.
+class TDateFormatCompiler {
+public:
+    TDateFormatCompiler(TCompiledDateFormat& out, const TFormatSettings& fs) : out_(out), fs_(fs) {}
 
     // Formats nested through c, ddddd, dddddd, t and tt go two levels deep at most, so a
     // settings format that names itself cannot recurse without end.
-    void Append(std::u16string_view f) {
+    void Compile(std::u16string_view f) {
         if (level_ >= 2) return;
         ++level_;
         Char lastToken = u' ';
@@ -54,78 +122,77 @@ public:
             }
             ++i;
             switch (token) {
-                case u'Y': {
-                    std::size_t count = Count(f, i, starter);
-                    if (count <= 2)
-                        AppendNumber(out_, year_ % 100, 2);
-                    else
-                        AppendNumber(out_, year_, 4);
+                case u'Y':
+                    Add(Count(f, i, starter) <= 2 ? TDateStepKind::Year2 : TDateStepKind::Year4);
                     break;
-                }
                 case u'M': {
                     std::size_t count = Count(f, i, starter);
                     if (count <= 2)
-                        AppendNumber(out_, month_, static_cast<int>(count));
-                    else if (month_ >= 1)
-                        out_ += count == 3 ? fs_.ShortMonthNames[month_ - 1] : fs_.LongMonthNames[month_ - 1];
+                        Add(TDateStepKind::Month, count);
+                    else
+                        Add(count == 3 ? TDateStepKind::ShortMonthName : TDateStepKind::LongMonthName);
                     break;
                 }
                 case u'D': {
                     std::size_t count = Count(f, i, starter);
                     if (count <= 2)
-                        AppendNumber(out_, day_, static_cast<int>(count));
-                    else if (count <= 4) {
-                        if (dow_ >= 1) out_ += count == 3 ? fs_.ShortDayNames[dow_ - 1] : fs_.LongDayNames[dow_ - 1];
-                    } else
-                        Append(count == 5 ? fs_.ShortDateFormat : fs_.LongDateFormat);
+                        Add(TDateStepKind::Day, count);
+                    else if (count <= 4)
+                        Add(count == 3 ? TDateStepKind::ShortDayName : TDateStepKind::LongDayName);
+                    else
+                        CompileNested(count == 5 ? nfShortDate : nfLongDate);
                     break;
                 }
                 case u'H': {
                     std::size_t count = Count(f, i, starter);
-                    unsigned h = hour_;
-                    if (Uses12HourClock(f, i)) h = h == 0 ? 12 : (h > 12 ? h - 12 : h);
-                    AppendNumber(out_, h, count >= 2 ? 2 : 1);
+                    Add(Uses12HourClock(f, i) ? TDateStepKind::Hour12 : TDateStepKind::Hour, count >= 2 ? 2 : 1);
                     break;
                 }
                 case u'N':
-                    AppendNumber(out_, min_, Count(f, i, starter) >= 2 ? 2 : 1);
+                    Add(TDateStepKind::Minute, Count(f, i, starter) >= 2 ? 2 : 1);
                     break;
                 case u'S':
-                    AppendNumber(out_, sec_, Count(f, i, starter) >= 2 ? 2 : 1);
+                    Add(TDateStepKind::Second, Count(f, i, starter) >= 2 ? 2 : 1);
                     break;
                 case u'Z':
-                    AppendNumber(out_, msec_, Count(f, i, starter) == 1 ? 1 : 3);
+                    Add(TDateStepKind::MSec, Count(f, i, starter) == 1 ? 1 : 3);
                     break;
                 case u'T':
-                    Append(Count(f, i, starter) == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat);
+                    CompileNested(Count(f, i, starter) == 1 ? nfShortTime : nfLongTime);
                     break;
-                case u'C':
+                case u'C': {
                     Count(f, i, starter);
-                    Append(fs_.ShortDateFormat);
-                    if (hour_ != 0 || min_ != 0 || sec_ != 0) {
-                        out_ += u' ';
-                        Append(fs_.LongTimeFormat);
-                    }
+                    CompileNested(nfShortDate);
+                    // The long time follows only for a value with a time of day.
+                    const std::size_t skip = out_.Steps.size();
+                    Add(TDateStepKind::SkipUnlessTime);
+                    AddLiteral(u" ");
+                    CompileNested(nfLongTime);
+                    out_.Steps[skip].A = static_cast<std::uint32_t>(out_.Steps.size() - skip - 1);
+                    // Text after the skipped steps is written whatever the time: it must not
+                    // join a literal among them.
+                    mergeFrom_ = out_.Steps.size();
                     break;
+                }
                 case u'A':
-                    AppendAmPm(f, i);
+                    CompileAmPm(f, i);
                     break;
                 case u'/':
-                    if (fs_.DateSeparator) out_ += fs_.DateSeparator;
+                    Add(TDateStepKind::DateSeparator);
                     break;
                 case u':':
-                    if (fs_.TimeSeparator) out_ += fs_.TimeSeparator;
+                    Add(TDateStepKind::TimeSeparator);
                     break;
                 case u'\'':
                 case u'"': {
                     std::size_t end = f.find(starter, i);
                     if (end == std::u16string_view::npos) end = f.size();
-                    out_.append(f.substr(i, end - i));
+                    AddLiteral(f.substr(i, end - i));
                     i = end < f.size() ? end + 1 : end;
                     break;
                 }
                 default:
-                    out_ += starter;
+                    AddLiteral(f.substr(i - 1, 1));
                     break;
             }
         }
@@ -133,6 +200,34 @@ public:
     }
 
 private:
+    void Add(TDateStepKind kind, std::size_t digits = 0) {
+        out_.Steps.push_back(TDateStep{kind, static_cast<Byte>(digits)});
+    }
+
+    // Literal text joins a literal step just before it.
+    void AddLiteral(std::u16string_view text) {
+        if (text.empty()) return;
+        const auto at = static_cast<std::uint32_t>(out_.Literals.size());
+        out_.Literals.append(text);
+        if (out_.Steps.size() > mergeFrom_ && out_.Steps.back().Kind == TDateStepKind::Literal &&
+            out_.Steps.back().A + out_.Steps.back().B == at) {
+            out_.Steps.back().B += static_cast<std::uint32_t>(text.size());
+            return;
+        }
+        out_.Steps.push_back(TDateStep{TDateStepKind::Literal, 0, at, static_cast<std::uint32_t>(text.size())});
+    }
+
+    void CompileNested(TNestedFormat which) {
+        if (level_ >= 2) return;  // what the nested text would give at this depth: nothing
+        const String& text = NestedFormat(fs_, which);
+        for (std::size_t k = 0; k < 4; ++k)
+            if (NestedFormats[k] == which && !(out_.Nested & which)) {
+                out_.Nested |= which;
+                out_.NestedText[k] = text;
+            }
+        Compile(text);
+    }
+
     // Length of the run of the letter just read, consuming it.
     static std::size_t Count(std::u16string_view f, std::size_t& i, Char starter) {
         std::size_t count = 1;
@@ -165,35 +260,117 @@ private:
     }
 
     // i is just past the letter a. am/pm and a/p copy the marker in the case the format wrote it.
-    void AppendAmPm(std::u16string_view f, std::size_t& i) {
+    void CompileAmPm(std::u16string_view f, std::size_t& i) {
         std::size_t start = i - 1;
-        bool pm = hour_ >= 12;
+        auto marker = [&](std::size_t am, std::size_t pm, std::size_t length) {
+            const auto at = static_cast<std::uint32_t>(out_.Literals.size());
+            out_.Literals.append(f.substr(am, length));
+            out_.Literals.append(f.substr(pm, length));
+            out_.Steps.push_back(TDateStep{TDateStepKind::MarkerText, static_cast<Byte>(length), at,
+                                           at + static_cast<std::uint32_t>(length)});
+        };
         if (StartsWithNoCase(f, start, u"am/pm")) {
-            out_.append(f.substr(start + (pm ? 3 : 0), 2));
+            marker(start, start + 3, 2);
             i = start + 5;
         } else if (StartsWithNoCase(f, start, u"a/p")) {
-            out_ += f[start + (pm ? 2 : 0)];
+            marker(start, start + 2, 1);
             i = start + 3;
         } else if (StartsWithNoCase(f, start, u"ampm")) {
-            out_ += pm ? fs_.TimePMString : fs_.TimeAMString;
+            Add(TDateStepKind::MarkerSetting);
             i = start + 4;
         } else if (StartsWithNoCase(f, start, u"aaaa")) {
-            if (dow_ >= 1) out_ += fs_.LongDayNames[dow_ - 1];
+            Add(TDateStepKind::LongDayName);
             i = start + 4;
         } else if (StartsWithNoCase(f, start, u"aaa")) {
-            if (dow_ >= 1) out_ += fs_.ShortDayNames[dow_ - 1];
+            Add(TDateStepKind::ShortDayName);
             i = start + 3;
         } else {
-            out_ += f[start];
+            AddLiteral(f.substr(start, 1));
         }
     }
 
-    String& out_;
+    TCompiledDateFormat& out_;
     const TFormatSettings& fs_;
-    Word year_ = 0, month_ = 0, day_ = 0, dow_ = 0;
-    Word hour_ = 0, min_ = 0, sec_ = 0, msec_ = 0;
     int level_ = 0;
+    std::size_t mergeFrom_ = 0;  // literal steps before this index take no more text
 };
+
+// The few formats a thread used last, most recent first. Each thread keeps its own: no lock
+// on a path that runs for every value.
+class TDateFormatCache {
+public:
+    const TCompiledDateFormat& Get(std::u16string_view format, const TFormatSettings& fs) {
+        for (std::size_t k = 0; k < used_; ++k) {
+            if (!entries_[k].Matches(format, fs)) continue;
+            if (k != 0) std::rotate(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(k),
+                                    entries_.begin() + static_cast<std::ptrdiff_t>(k + 1));
+            return entries_[0];
+        }
+        // The least recent entry makes room at the front.
+        if (used_ < entries_.size()) ++used_;
+        std::rotate(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(used_ - 1),
+                    entries_.begin() + static_cast<std::ptrdiff_t>(used_));
+        TCompiledDateFormat& entry = entries_[0];
+        entry = TCompiledDateFormat{};
+        entry.Format.assign(format);
+        TDateFormatCompiler(entry, fs).Compile(format);
+        return entry;
+    }
+
+private:
+    std::array<TCompiledDateFormat, 8> entries_;
+    std::size_t used_ = 0;
+};
+
+void RunDateFormat(String& out, const TCompiledDateFormat& compiled, TDateTime value, const TFormatSettings& fs) {
+    Word year, month, day, dow, hour, min, sec, msec;
+    DecodeDateFully(value, year, month, day, dow);
+    DecodeTime(value, hour, min, sec, msec);
+    const TDateStep* steps = compiled.Steps.data();
+    const std::size_t count = compiled.Steps.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const TDateStep& step = steps[k];
+        switch (step.Kind) {
+            case TDateStepKind::Literal: out.append(compiled.Literals, step.A, step.B); break;
+            case TDateStepKind::Year2: AppendNumber(out, year % 100u, 2); break;
+            case TDateStepKind::Year4: AppendNumber(out, year, 4); break;
+            case TDateStepKind::Month: AppendNumber(out, month, step.Digits); break;
+            case TDateStepKind::Day: AppendNumber(out, day, step.Digits); break;
+            case TDateStepKind::Hour: AppendNumber(out, hour, step.Digits); break;
+            case TDateStepKind::Hour12:
+                AppendNumber(out, hour == 0 ? 12u : (hour > 12 ? hour - 12u : hour), step.Digits);
+                break;
+            case TDateStepKind::Minute: AppendNumber(out, min, step.Digits); break;
+            case TDateStepKind::Second: AppendNumber(out, sec, step.Digits); break;
+            case TDateStepKind::MSec: AppendNumber(out, msec, step.Digits); break;
+            case TDateStepKind::ShortMonthName:
+                if (month >= 1) out += fs.ShortMonthNames[month - 1];
+                break;
+            case TDateStepKind::LongMonthName:
+                if (month >= 1) out += fs.LongMonthNames[month - 1];
+                break;
+            case TDateStepKind::ShortDayName:
+                if (dow >= 1) out += fs.ShortDayNames[dow - 1];
+                break;
+            case TDateStepKind::LongDayName:
+                if (dow >= 1) out += fs.LongDayNames[dow - 1];
+                break;
+            case TDateStepKind::DateSeparator:
+                if (fs.DateSeparator) out += fs.DateSeparator;
+                break;
+            case TDateStepKind::TimeSeparator:
+                if (fs.TimeSeparator) out += fs.TimeSeparator;
+                break;
+            case TDateStepKind::MarkerText:
+                out.append(compiled.Literals, hour >= 12 ? step.B : step.A, step.Digits);
+                break;
+            case TDateStepKind::MarkerSetting: out += hour >= 12 ? fs.TimePMString : fs.TimeAMString; break;
+            case TDateStepKind::SkipUnlessTime:
+                if (hour == 0 && min == 0 && sec == 0) k += step.A;
+                break;
+        }
+    }
+}
 
 // Parsing ------------------------------------------------------------------------------------
 
@@ -364,9 +541,11 @@ bool ScanTime(TScanner& sc, TDateTime& time, const TFormatSettings& fs) {
 }  // namespace
 
 void DateTimeToString(String& result, const String& format, TDateTime value, const TFormatSettings& settings) {
+    static thread_local TDateFormatCache cache;
+    const TCompiledDateFormat& compiled =
+        cache.Get(format.empty() ? std::u16string_view(u"C") : std::u16string_view(format), settings);
     result.clear();
-    TDateFormatter formatter(result, value, settings);
-    formatter.Append(format.empty() ? std::u16string_view(u"C") : std::u16string_view(format));
+    RunDateFormat(result, compiled, value, settings);
 }
 
 void DateTimeToString(String& result, const String& format, TDateTime value) {

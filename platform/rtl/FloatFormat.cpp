@@ -31,17 +31,16 @@ void StripTrailingZeros(TFloatRec& r) {
 }
 
 // Cuts `r` to min(precision significant digits, decimals after the point), halves away from
-// zero: the decimal rounding every format applies.
-TFloatRec Rounded(const TFloatRec& exact, Integer precision, Integer decimals) {
-    TFloatRec r = exact;
-    if (IsSpecial(r) || IsZero(r)) return r;
+// zero: the decimal rounding every format applies. In place: the digits are not copied.
+void RoundDigits(TFloatRec& r, Integer precision, Integer decimals) {
+    if (IsSpecial(r) || IsZero(r)) return;
     long long keep = std::min<long long>(precision, static_cast<long long>(r.Exponent) + decimals);
     if (keep < 0) {
         r.Digits.clear();
         StripTrailingZeros(r);
-        return r;
+        return;
     }
-    if (static_cast<std::size_t>(keep) >= r.Digits.size()) return r;
+    if (static_cast<std::size_t>(keep) >= r.Digits.size()) return;
     bool up = r.Digits[static_cast<std::size_t>(keep)] >= '5';
     r.Digits.resize(static_cast<std::size_t>(keep));
     if (up) {
@@ -56,7 +55,36 @@ TFloatRec Rounded(const TFloatRec& exact, Integer precision, Integer decimals) {
         }
     }
     StripTrailingZeros(r);
+}
+
+TFloatRec Rounded(const TFloatRec& exact, Integer precision, Integer decimals) {
+    TFloatRec r = exact;
+    RoundDigits(r, precision, decimals);
     return r;
+}
+
+// The decimal digits of a double that is a whole number or has at most eight binary digits
+// after the point (quarters, eighths, ...), when they are at most 18: such a value is
+// N / 2^k = N * 5^k / 10^k exactly, so its digits are those of the integer N * 5^k, with no
+// rounding. Writes them to buf; false for any other value.
+bool ExactShortDigits(double magnitude, char* buf, std::size_t& length, int& exponent) {
+    constexpr double TwoTo53 = 9007199254740992.0;
+    constexpr UInt64 MaxDigits18 = 999999999999999999ULL;
+    double scaled = magnitude;
+    UInt64 fivePower = 1;
+    for (int k = 0; k <= 8; ++k, scaled *= 2, fivePower *= 5) {
+        // Doubling is exact; from 2^53 on every double is whole but the digits may be more
+        // than 18.
+        if (scaled >= TwoTo53) return false;
+        if (scaled != std::floor(scaled)) continue;
+        const UInt64 whole = static_cast<UInt64>(scaled);
+        if (whole > MaxDigits18 / fivePower) return false;
+        const auto written = std::to_chars(buf, buf + 32, whole * fivePower);
+        length = static_cast<std::size_t>(written.ptr - buf);
+        exponent = static_cast<int>(length) - k;
+        return true;
+    }
+    return false;
 }
 
 TFloatRec ExactRec(Extended value) {
@@ -73,6 +101,8 @@ TFloatRec ExactRec(Currency value) {
 
 String Ascii(std::string_view s) { return String(s.begin(), s.end()); }
 
+void AppendAscii(String& out, std::string_view s) { out.append(s.begin(), s.end()); }
+
 String SpecialText(const TFloatRec& r) {
     if (r.Exponent == FloatRecNanExponent) return u"NAN";
     return r.Negative ? u"-INF" : u"INF";
@@ -87,7 +117,7 @@ void AppendExponent(String& out, Char letter, int exponent, bool plusSign, int m
         out.push_back(u'+');
     std::string digits = std::to_string(exponent < 0 ? -exponent : exponent);
     if (static_cast<int>(digits.size()) < minDigits) digits.insert(0, static_cast<std::size_t>(minDigits) - digits.size(), '0');
-    out += Ascii(digits);
+    AppendAscii(out, digits);
 }
 
 char DigitAt(const TFloatRec& r, long long index) {
@@ -105,8 +135,10 @@ String WithThousands(const std::string& intDigits, Char separator) {
     return out;
 }
 
-String ExponentText(const TFloatRec& exact, Integer precision, Integer digits, const TFormatSettings& s) {
-    TFloatRec r = Rounded(exact, precision, NoDecimalLimit);
+// The text routines take the record by value and round it in place: callers with a record of
+// their own to spare move it in.
+String ExponentText(TFloatRec r, Integer precision, Integer digits, const TFormatSettings& s) {
+    RoundDigits(r, precision, NoDecimalLimit);
     String out;
     if (r.Negative) out.push_back(u'-');
     out.push_back(static_cast<Char>(IsZero(r) ? '0' : r.Digits[0]));
@@ -118,17 +150,18 @@ String ExponentText(const TFloatRec& exact, Integer precision, Integer digits, c
     return out;
 }
 
-String GeneralText(const TFloatRec& exact, Integer precision, Integer digits, const TFormatSettings& s) {
-    TFloatRec r = Rounded(exact, precision, NoDecimalLimit);
+String GeneralText(TFloatRec r, Integer precision, Integer digits, const TFormatSettings& s) {
+    RoundDigits(r, precision, NoDecimalLimit);
     if (IsZero(r)) return u"0";
     String out;
+    out.reserve(r.Digits.size() + 8);
     if (r.Negative) out.push_back(u'-');
     const long long n = static_cast<long long>(r.Digits.size());
     if (r.Exponent > precision || r.Exponent < -3) {
         out.push_back(static_cast<Char>(r.Digits[0]));
         if (n > 1) {
             out.push_back(s.DecimalSeparator);
-            out += Ascii(std::string_view(r.Digits).substr(1));
+            AppendAscii(out, std::string_view(r.Digits).substr(1));
         }
         AppendExponent(out, u'E', r.Exponent - 1, false, std::clamp(digits, 0, 4));
         return out;
@@ -137,13 +170,13 @@ String GeneralText(const TFloatRec& exact, Integer precision, Integer digits, co
         out.push_back(u'0');
         out.push_back(s.DecimalSeparator);
         out.append(static_cast<std::size_t>(-r.Exponent), u'0');
-        out += Ascii(r.Digits);
+        AppendAscii(out, r.Digits);
         return out;
     }
     for (long long i = 0; i < r.Exponent; ++i) out.push_back(static_cast<Char>(DigitAt(r, i)));
     if (n > r.Exponent) {
         out.push_back(s.DecimalSeparator);
-        out += Ascii(std::string_view(r.Digits).substr(static_cast<std::size_t>(r.Exponent)));
+        AppendAscii(out, std::string_view(r.Digits).substr(static_cast<std::size_t>(r.Exponent)));
     }
     return out;
 }
@@ -166,11 +199,13 @@ String PlaceCurrency(const String& number, bool negative, const TFormatSettings&
     return out;
 }
 
-String FixedText(const TFloatRec& exact, TFloatFormat format, Integer precision, Integer digits,
-                 const TFormatSettings& s) {
+String FixedText(TFloatRec r, TFloatFormat format, Integer precision, Integer digits, const TFormatSettings& s) {
     digits = std::clamp(digits, 0, 18);
-    TFloatRec r = Rounded(exact, precision, digits);
-    if (r.Exponent > precision) return ExponentText(exact, precision, digits, s);
+    RoundDigits(r, precision, digits);
+    // More integer digits than the precision: the exponent form. Its rounding to `precision`
+    // digits is the one just made (the decimals did not cut where the integer part is that
+    // long), so the rounded record serves.
+    if (r.Exponent > precision) return ExponentText(std::move(r), precision, digits, s);
     std::string intDigits;
     for (long long i = 0; i < r.Exponent; ++i) intDigits.push_back(DigitAt(r, i));
     if (intDigits.empty()) intDigits = "0";
@@ -532,18 +567,27 @@ void FloatToDecimal(TFloatRec& result, Extended value, Integer precision, Intege
     char buf[64];
     const Extended magnitude = std::fabs(value);
     const double narrow = static_cast<double>(magnitude);
-    if (static_cast<Extended>(narrow) == magnitude) {
-        const auto written = std::to_chars(buf, buf + sizeof buf - 1, narrow, std::chars_format::scientific, 17);
-        *written.ptr = '\0';
-    } else {
-        std::snprintf(buf, sizeof buf, "%.17Le", magnitude);
+    const bool isDouble = static_cast<Extended>(narrow) == magnitude;
+    std::size_t length = 0;
+    int exponent = 0;
+    if (!isDouble || !ExactShortDigits(narrow, buf, length, exponent)) {
+        if (isDouble) {
+            const auto written = std::to_chars(buf, buf + sizeof buf - 1, narrow, std::chars_format::scientific, 17);
+            *written.ptr = '\0';
+        } else {
+            std::snprintf(buf, sizeof buf, "%.17Le", magnitude);
+        }
+        // "d.ddd…e±xx": the digits close up over the point.
+        const char* p = buf + 2;
+        length = 1;
+        while (*p >= '0' && *p <= '9') buf[length++] = *p++;
+        exponent = std::atoi(p + 1) + 1;
     }
-    result.Digits.push_back(buf[0]);
-    const char* p = buf + 2;
-    while (*p >= '0' && *p <= '9') result.Digits.push_back(*p++);
-    result.Exponent = static_cast<SmallInt>(std::atoi(p + 1) + 1);
+    while (length > 0 && buf[length - 1] == '0') --length;
+    result.Digits.assign(buf, length);
+    result.Exponent = static_cast<SmallInt>(exponent);
     StripTrailingZeros(result);
-    result = Rounded(result, std::clamp(precision, 1, MaxFloatPrecision), decimals);
+    RoundDigits(result, std::clamp(precision, 1, MaxFloatPrecision), decimals);
 }
 
 void FloatToDecimal(TFloatRec& result, Currency value, Integer precision, Integer decimals) {
@@ -558,29 +602,38 @@ void FloatToDecimal(TFloatRec& result, Currency value, Integer precision, Intege
     result.Digits = std::to_string(magnitude);
     result.Exponent = static_cast<SmallInt>(static_cast<int>(result.Digits.size()) - 4);
     StripTrailingZeros(result);
-    result = Rounded(result, std::clamp(precision, 1, MaxCurrPrecision), decimals);
+    RoundDigits(result, std::clamp(precision, 1, MaxCurrPrecision), decimals);
 }
 
-String FloatToText(const TFloatRec& rec, TFloatFormat format, Integer precision, Integer digits,
-                   const TFormatSettings& settings) {
+namespace {
+
+String RecordText(TFloatRec rec, TFloatFormat format, Integer precision, Integer digits,
+                  const TFormatSettings& settings) {
     if (IsSpecial(rec)) return SpecialText(rec);
     precision = std::clamp(precision, 1, MaxCurrPrecision);
     switch (format) {
     case ffGeneral:
-        return GeneralText(rec, precision, digits, settings);
+        return GeneralText(std::move(rec), precision, digits, settings);
     case ffExponent:
-        return ExponentText(rec, precision, digits, settings);
+        return ExponentText(std::move(rec), precision, digits, settings);
     case ffFixed:
     case ffNumber:
     case ffCurrency:
-        return FixedText(rec, format, precision, digits, settings);
+        return FixedText(std::move(rec), format, precision, digits, settings);
     }
-    return GeneralText(rec, precision, digits, settings);
+    return GeneralText(std::move(rec), precision, digits, settings);
+}
+
+}  // namespace
+
+String FloatToText(const TFloatRec& rec, TFloatFormat format, Integer precision, Integer digits,
+                   const TFormatSettings& settings) {
+    return RecordText(rec, format, precision, digits, settings);
 }
 
 String FloatToStr(Extended value) { return FloatToStr(value, FormatSettings()); }
 String FloatToStr(Extended value, const TFormatSettings& settings) {
-    return FloatToText(ExactRec(value), ffGeneral, 15, 0, settings);
+    return RecordText(ExactRec(value), ffGeneral, 15, 0, settings);
 }
 
 String FloatToStrF(Extended value, TFloatFormat format, Integer precision, Integer digits) {
@@ -588,19 +641,19 @@ String FloatToStrF(Extended value, TFloatFormat format, Integer precision, Integ
 }
 String FloatToStrF(Extended value, TFloatFormat format, Integer precision, Integer digits,
                    const TFormatSettings& settings) {
-    return FloatToText(ExactRec(value), format, std::clamp(precision, 1, MaxFloatPrecision), digits, settings);
+    return RecordText(ExactRec(value), format, std::clamp(precision, 1, MaxFloatPrecision), digits, settings);
 }
 
 String CurrToStr(Currency value) { return CurrToStr(value, FormatSettings()); }
 String CurrToStr(Currency value, const TFormatSettings& settings) {
-    return FloatToText(ExactRec(value), ffGeneral, MaxCurrPrecision, 0, settings);
+    return RecordText(ExactRec(value), ffGeneral, MaxCurrPrecision, 0, settings);
 }
 
 String CurrToStrF(Currency value, TFloatFormat format, Integer digits) {
     return CurrToStrF(value, format, digits, FormatSettings());
 }
 String CurrToStrF(Currency value, TFloatFormat format, Integer digits, const TFormatSettings& settings) {
-    return FloatToText(ExactRec(value), format, MaxCurrPrecision, digits, settings);
+    return RecordText(ExactRec(value), format, MaxCurrPrecision, digits, settings);
 }
 
 String FormatFloat(const String& format, Extended value) { return FormatFloat(format, value, FormatSettings()); }

@@ -293,6 +293,26 @@ TEST(FieldValues, LineFeedsBecomeCrLfWhenTheRecordSetAsks) {
     data.GetField(2, rec, out, blank);
     EXPECT_STREQ(out, "ab\r\nc");
     EXPECT_EQ(out[7], 0x7F);
+    // Texts without a line feed, and every text of a record set that does not ask, are read
+    // as stored: whole up to the field's length, terminated, nothing written past it.
+    TMemData plain;
+    plain.SetAutoInitFields(false);
+    AddField(plain, {u"S", dcAnsiString, 11, 10});
+    plain.InitFields();
+    TRecBuf plainRec(plain);
+    const struct {
+        TData* data;
+        void* rec;
+        const char* stored;
+    } cases[] = {{&data, rec, "abcdefghij"}, {&data, rec, "a\rb"}, {&plain, plainRec, "a\nb\n"},
+                 {&plain, plainRec, "abcdefghij"}, {&plain, plainRec, "a"}};
+    for (const auto& c : cases) {
+        c.data->PutField(1, c.rec, c.stored);
+        std::memset(out, 0x7F, sizeof out);
+        c.data->GetField(1, c.rec, out, blank);
+        EXPECT_STREQ(out, c.stored);
+        EXPECT_EQ(out[std::strlen(c.stored) + 1], 0x7F) << c.stored;
+    }
 }
 
 TEST(FieldValues, DatesConvertBetweenTheirFormats) {

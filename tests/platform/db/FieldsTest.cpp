@@ -234,6 +234,40 @@ TEST_F(FieldKinds, EventsSeeTheValueBeingWrittenAndReplaceText) {
     EXPECT_EQ(F(u"S")->Text(), u"[ab!");
 }
 
+// GetDisplayText fills a text that already holds the cell before: what it gives is what
+// DisplayText gives, with nothing of the earlier text left, for values and for nulls.
+TEST_F(FieldKinds, DisplayTextIntoAUsedTextMatchesDisplayText) {
+    Locale(u"es-ES");
+    F(u"S")->SetAsString(u"ñandú");
+    F(u"W")->SetAsString(u"€u");
+    F(u"I")->SetAsInteger(-2147483647 - 1);
+    F(u"L")->SetAsLargeInt(INT64_MIN);
+    F(u"SI")->SetAsInteger(0);
+    F(u"F")->SetAsFloat(3412.75);
+    F(u"D")->SetAsDateTime(EncodeDate(2026, 1, 5));
+    F(u"G")->SetAsString(u"{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
+    const char16_t* names[] = {u"S", u"W", u"I", u"L", u"SI", u"F", u"D", u"G", u"WO", u"BO", u"DT"};
+    for (const char16_t* name : names) {
+        SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
+        TField* f = F(name);
+        for (const String& before : {String(), String(u"x"), String(u"a text longer than any value here")}) {
+            String text = before;
+            f->GetDisplayText(text);
+            EXPECT_EQ(text, f->DisplayText());
+        }
+    }
+    EXPECT_EQ(F(u"I")->DisplayText(), u"-2147483648");
+    EXPECT_EQ(F(u"L")->DisplayText(), u"-9223372036854775808");
+    EXPECT_EQ(F(u"SI")->DisplayText(), u"0");
+    EXPECT_EQ(F(u"S")->DisplayText(), u"ñandú");
+    EXPECT_EQ(F(u"WO")->DisplayText(), u"");  // null
+    // The event gets an empty text to fill, whatever the caller's text held.
+    F(u"S")->SetOnGetText([](TField*, String& text, bool) { text += u"!"; });
+    String text = u"stale";
+    F(u"S")->GetDisplayText(text);
+    EXPECT_EQ(text, u"!");
+}
+
 TEST_F(FieldKinds, ValidCharsFollowTheKind) {
     Locale(u"es-ES");
     auto* flt = new TFloatField(ds.get());  // built under the Spanish settings

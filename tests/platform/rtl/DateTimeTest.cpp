@@ -340,6 +340,57 @@ TEST_F(FormatDateTimeTest, SelfReferringSettingsFormatsStop) {
     EXPECT_EQ(FormatDateTime(u"ddddd", afternoon, fs), u"05");
 }
 
+// A format text is read once and used again: what it gives must still follow the settings of
+// each call and a settings format changed since.
+TEST_F(FormatDateTimeTest, ReusedFormatsFollowTheSettingsOfEachCall) {
+    // The same texts alternately under two settings.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(FormatDateTime(u"c", afternoon, en), u"3/5/2024 2:07:09 PM");
+        EXPECT_EQ(FormatDateTime(u"c", afternoon, es), u"05/03/2024 14:07:09");
+        EXPECT_EQ(FormatDateTime(u"ddddd mmm", afternoon, en), u"3/5/2024 Mar");
+        EXPECT_EQ(FormatDateTime(u"ddddd mmm", afternoon, es), u"05/03/2024 mar");
+        EXPECT_EQ(FormatDateTime(u"h ampm", afternoon, en), u"2 PM");
+    }
+    TFormatSettings fs = en;
+    // A settings format, a separator, a name and a marker changed between two calls.
+    const struct {
+        void (*change)(TFormatSettings&);
+        const char16_t* format;
+        const char16_t* before;
+        const char16_t* after;
+    } cases[] = {
+        {[](TFormatSettings& s) { s.ShortDateFormat = u"yyyy-mm-dd"; }, u"ddddd", u"3/5/2024", u"2024-03-05"},
+        {[](TFormatSettings& s) { s.ShortDateFormat = u"dd.mm.yy"; }, u"", u"3/5/2024 2:07:09 PM",
+         u"05.03.24 2:07:09 PM"},
+        {[](TFormatSettings& s) { s.LongTimeFormat = u"hh:nn"; }, u"c", u"3/5/2024 2:07:09 PM", u"3/5/2024 14:07"},
+        {[](TFormatSettings& s) { s.LongDateFormat = u"d mmmm"; }, u"dddddd", u"Tuesday, March 5, 2024", u"5 March"},
+        {[](TFormatSettings& s) { s.ShortTimeFormat = u"hh:nn"; }, u"t", u"2:07 PM", u"14:07"},
+        {[](TFormatSettings& s) { s.TimePMString = u"p.m."; }, u"t", u"2:07 PM", u"2:07 p.m."},
+        {[](TFormatSettings& s) { s.DateSeparator = u'-'; }, u"m/d", u"3/5", u"3-5"},
+        {[](TFormatSettings& s) { s.LongMonthNames[2] = u"MARCH"; }, u"mmmm", u"March", u"MARCH"},
+    };
+    for (const auto& c : cases) {
+        fs = en;
+        EXPECT_EQ(FormatDateTime(c.format, afternoon, fs), c.before) << String(c.after).size();
+        c.change(fs);
+        EXPECT_EQ(FormatDateTime(c.format, afternoon, fs), c.after) << String(c.after).size();
+    }
+    // More texts than are kept, then the first again.
+    fs = en;
+    for (Char c = u'a'; c <= u'z'; ++c) FormatDateTime(String(u"'") + c + u"' d", afternoon, fs);
+    EXPECT_EQ(FormatDateTime(u"'a' d", afternoon, fs), u"a 5");
+}
+
+// The long time of c is left out for a value without a time of day, and only it: text after
+// it is written either way.
+TEST_F(FormatDateTimeTest, TextAfterTheTimeOfCIsAlwaysWritten) {
+    TFormatSettings fs = en;
+    fs.LongTimeFormat = u"hh:nn' h'";
+    EXPECT_EQ(FormatDateTime(u"c' x'", afternoon, fs), u"3/5/2024 14:07 h x");
+    EXPECT_EQ(FormatDateTime(u"c' x'", EncodeDate(2024, 3, 5), fs), u"3/5/2024 x");
+    EXPECT_EQ(FormatDateTime(u"c' x'", afternoon, fs), u"3/5/2024 14:07 h x");
+}
+
 TEST_F(FormatDateTimeTest, DatesBeforeTheEpoch) {
     EXPECT_EQ(FormatDateTime(u"yyyy-mm-dd hh:nn", -1.25, es), u"1899-12-29 06:00");
     EXPECT_EQ(FormatDateTime(u"yyyy-mm-dd hh:nn", -1.5, es), u"1899-12-29 12:00");

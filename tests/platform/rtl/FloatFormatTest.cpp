@@ -312,4 +312,37 @@ TEST(FloatToDecimalTest, DigitsAndExponent) {
     EXPECT_TRUE(r.Negative);
 }
 
+// Whole numbers and values with few binary fraction digits have their decimal digits read
+// off exactly; at the edges of that (2^53, a ninth binary fraction digit, more than 18
+// decimal digits) the digits must be the same as the general path's.
+TEST(FloatToDecimalTest, ExactDigitsAtTheEdgesOfShortValues) {
+    const struct {
+        double value;
+        const char* digits;
+        SmallInt exponent;
+    } cases[] = {
+        {3412.75, "341275", 4},
+        {-0.25, "25", 0},
+        {1000.0, "1", 4},
+        {0.00390625, "390625", -2},                           // 2^-8
+        {0.001953125, "1953125", -2},                         // 2^-9
+        {9007199254740991.0, "9007199254740991", 16},         // 2^53 - 1
+        {9007199254740994.0, "9007199254740994", 16},         // past 2^53
+        {4503599627370495.5, "45035996273704955", 16},        // 2^52 - 1/2
+        {123456789012.00390625, "123456789012003906", 12},    // 20 digits, rounded to 18
+        {999999999999999999.0, "1", 19},                      // the double is 10^18
+        {0.1, "100000000000000006", 0},
+        {5e-324, "494065645841246544", -323},
+    };
+    for (const auto& c : cases) {
+        TFloatRec r;
+        FloatToDecimal(r, c.value, 18, 9999);
+        EXPECT_EQ(r.Digits, c.digits) << c.digits;
+        EXPECT_EQ(r.Exponent, c.exponent) << c.digits;
+        EXPECT_EQ(r.Negative, c.value < 0) << c.digits;
+    }
+    EXPECT_EQ(FloatToStrF(-4503599627370495.5, ffFixed, 18, 1), u"-4503599627370495.5");
+    EXPECT_EQ(FloatToStr(3412.75), u"3412.75");
+}
+
 }  // namespace
