@@ -46,14 +46,23 @@ function(qv_test_code_flags target)
   endif()
 endfunction()
 
-# qv_test_suite(NAME [DEPS lib...] [ALONE file.cpp...]) - one GoogleTest executable from the
-# *.cpp files of the current folder, registered with CTest as one test: a whole suite in one
-# process starts once instead of once per case (process start-up under the sanitizers dominated
-# the run) and catches state one case leaves to the next. QV_TEST_PER_CASE registers each case
-# instead. With QV_UNITY_TESTS set the sources compile in batches; ALONE keeps the files named
-# out of them.
+# qv_test_suite(NAME [DEPS lib...] [ALONE file.cpp...] [COST seconds] [PARTS filter...]) - one
+# GoogleTest executable from the *.cpp files of the current folder, registered with CTest as one
+# test: a whole suite in one process starts once instead of once per case (process start-up
+# under the sanitizers dominated the run) and catches state one case leaves to the next.
+# QV_TEST_PER_CASE registers each case instead. With QV_UNITY_TESTS set the sources compile in
+# batches; ALONE keeps the files named out of them.
+# A long suite would be the tail of a parallel run on few cores, so it runs in parts that CTest
+# runs side by side: each PARTS entry is a GoogleTest filter of whole test suites
+# ("ExportTest.*:ImportTest.*"), registered as NAME_1, NAME_2, ..., and NAME_rest runs every
+# test no earlier part names, so a new test always runs somewhere; a part that names no test
+# fails. Whole suites rather than
+# GoogleTest's own sharding, which deals out single tests: a suite's SetUpTestSuite would run
+# in every shard. COST is the suite's (or each part's) rough run time in a sanitizer build, in
+# seconds: CTest starts the costliest first (a fresh build folder has no timings of its own),
+# so the long ones do not start last.
 function(qv_test_suite name)
-  cmake_parse_arguments(ARG "" "" "DEPS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "DEPS;ALONE;PARTS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -74,9 +83,33 @@ function(qv_test_suite name)
   set(environment "QV_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
   if(QV_TEST_PER_CASE)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${environment}")
+  elseif(ARG_PARTS)
+    set(tests "")
+    set(index 0)
+    set(earlier "")
+    foreach(filter ${ARG_PARTS})
+      if(filter MATCHES "-")
+        message(FATAL_ERROR "${name}: a part's filter only names tests (\"${filter}\"); the last part runs the rest")
+      endif()
+      math(EXPR index "${index} + 1")
+      add_test(NAME ${name}_${index} COMMAND ${name} --gtest_filter=${filter} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      # A part whose suites were all renamed away would pass doing nothing.
+      set_tests_properties(${name}_${index} PROPERTIES FAIL_REGULAR_EXPRESSION "Running 0 tests from")
+      list(APPEND tests ${name}_${index})
+      string(APPEND earlier ":${filter}")
+    endforeach()
+    string(SUBSTRING "${earlier}" 1 -1 earlier)
+    add_test(NAME ${name}_rest COMMAND ${name} --gtest_filter=-${earlier} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    list(APPEND tests ${name}_rest)
   else()
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+    set(tests ${name})
+  endif()
+  if(NOT QV_TEST_PER_CASE)
+    set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}")
+    if(ARG_COST)
+      set_tests_properties(${tests} PROPERTIES COST ${ARG_COST})
+    endif()
   endif()
 endfunction()
 

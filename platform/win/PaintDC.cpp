@@ -10,6 +10,7 @@
 #include "platform/win/WindowsInternal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 using namespace WinInternal;
@@ -60,17 +61,27 @@ void Flush(TDCRecord& r) {
         TRect dcRect;
         TRect bounds = Rect(0, 0, bmp.Width(), bmp.Height());
         if (!IntersectRect(&dcRect, &rect, &bounds)) continue;
+        // Only the columns that lie on the surface.
+        const LONG left = std::max<LONG>(dcRect.Left, -r.origin.X);
+        const LONG right = std::min<LONG>(dcRect.Right, surface->Width() - r.origin.X);
+        if (left >= right) continue;
         for (LONG y = dcRect.Top; y < dcRect.Bottom; ++y) {
             LONG sy = y + r.origin.Y;
             if (sy < 0 || sy >= surface->Height()) continue;
             Byte* row = bmp.Row(y);
             Byte* snap = r.snapshot.data() + static_cast<std::size_t>(y) * bmp.Stride();
             Byte* target = surface->Row(sy);
-            for (LONG x = dcRect.Left; x < dcRect.Right; ++x) {
+            // Most DCs are flushed far more often than drawn on (every read of the surface
+            // flushes them all): an unchanged row costs one comparison, not one per pixel.
+            const std::size_t begin = static_cast<std::size_t>(left) * 4, end = static_cast<std::size_t>(right) * 4;
+            if (std::memcmp(row + begin, snap + begin, end - begin) == 0) continue;
+            for (LONG x = left; x < right; ++x) {
                 LONG sx = x + r.origin.X;
-                if (sx < 0 || sx >= surface->Width()) continue;
                 std::size_t o = static_cast<std::size_t>(x) * 4;
-                if (std::memcmp(row + o, snap + o, 4) == 0) continue;
+                std::uint32_t drawn, synced;
+                std::memcpy(&drawn, row + o, 4);
+                std::memcpy(&synced, snap + o, 4);
+                if (drawn == synced) continue;
                 std::memcpy(target + static_cast<std::size_t>(sx) * 4, row + o, 4);
                 std::memcpy(snap + o, row + o, 4);
             }

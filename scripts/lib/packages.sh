@@ -13,7 +13,7 @@ qv_build_packages=(
 # exported and printed files.
 qv_test_packages=(
   libbenchmark-dev
-  poppler-utils clang libclang-rt-14-dev llvm
+  poppler-utils clang libclang-rt-14-dev llvm lld
   python3-xlrd python3-html5lib unrtf libreoffice-calc-nogui libreoffice-writer-nogui
 )
 

@@ -1,5 +1,7 @@
 #include "ReferenceImage.h"
 
+#include "platform/win/Gdi.h"
+#include "platform/win/GdiBlt.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Png.h"
 #include "platform/win/WindowCapture.h"
@@ -24,13 +26,27 @@ TPixels Read(HBITMAP bitmap) {
     GetObject(bitmap, sizeof(info), &info);
     out.width = info.bmWidth;
     out.height = info.bmHeight;
+    // All rows at once, top-down, as 32-bit blue-green-red: a sheet read pixel by pixel through
+    // a DC spent most of a gallery test's time resolving the DC.
+    const std::size_t count = static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height);
+    std::vector<Byte> bits(count * 4);
+    BITMAPINFO dib{};
+    dib.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    dib.bmiHeader.biWidth = out.width;
+    dib.bmiHeader.biHeight = -out.height;
+    dib.bmiHeader.biPlanes = 1;
+    dib.bmiHeader.biBitCount = 32;
+    dib.bmiHeader.biCompression = BI_RGB;
     HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    out.pixels.reserve(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) out.pixels.push_back(GetPixel(dc, x, y));
-    SelectObject(dc, old);
+    const int lines = count ? GetDIBits(dc, bitmap, 0, static_cast<UINT>(out.height), bits.data(), &dib, DIB_RGB_COLORS) : 0;
     DeleteDC(dc);
+    if (lines != out.height) {
+        out.pixels.assign(count, CLR_INVALID);
+        return out;
+    }
+    out.pixels.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        out.pixels.push_back(RGB(bits[i * 4 + 2], bits[i * 4 + 1], bits[i * 4]));
     return out;
 }
 
