@@ -4,12 +4,10 @@
 // and the data-access headers do not meet in one source, so the controls are reached by name.
 #include "AppStandIn.h"
 
-#include "platform/display/Display.h"
-#include "platform/display/X11Link.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/win/Input.h"
-#include "tests/platform/display/XvfbServer.h"
+#include "tests/platform/display/XServerSession.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <chrono>
@@ -258,51 +256,24 @@ TEST_F(FrmConexionTest, LooksAsDesigned) {
 // The same road on a private X server: the clicks and keys come from the server (XTest) and
 // reach the form through the display, as a user's do.
 TEST_F(FrmConexionTest, AWrongPasswordTypedOnTheXDisplayIsRefused) {
-    XvfbServer server;
-    if (!server.Ready()) GTEST_SKIP() << "Xvfb is not available";
-    std::unique_ptr<TDisplayLink> display = OpenDisplay(server.Name());
-    ASSERT_NE(display, nullptr);
-    void* probe = X11Link::Open(server.Name());
-    ASSERT_NE(probe, nullptr);
-    Application->SetDisplay(display.get());
+    XServerSession x;
+    if (!x.ServerStarted()) GTEST_SKIP() << "Xvfb is not available";
+    ASSERT_TRUE(x.Ready());
     const SampleLayout& belmira = erp->Layout("BELMIRA");
     Guarda(TValoresConexion{Here(), u"", Utf8ToString(belmira.schema), true});
 
-    // Runs the loop until the X server shows what the form's window shows.
-    auto mapped = [&](TFrmConexion* f) {
-        for (int i = 0; i < 200 && !DisplayWindowOf(display.get(), f->Handle()); ++i) {
-            Application->ProcessMessages();
-            display->Present();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return DisplayWindowOf(display.get(), f->Handle()) != 0;
-    };
-    auto until = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 200 && !done(); ++i) {
-            Application->ProcessMessages();
-            display->ProcessEvents();
-            display->Present();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
-    };
-    auto serverClick = [&](TFrmConexion* f, const Char* name) {
-        auto* c = dynamic_cast<TControl*>(f->FindComponent(name));
-        const TPoint at = c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2});
-        return X11Link::SendClick(probe, at.X, at.Y);
+    auto serverClick = [&x](TFrmConexion* f, const Char* name) {
+        return x.Click(dynamic_cast<TControl*>(f->FindComponent(name)));
     };
     bool sent = false;
     onBox = [&] { serverClick(current, u"cxButton2"); };
     const TModalResult result = Pide([&](TFrmConexion* f) {
-        if (!mapped(f)) return;
-        sent = serverClick(f, u"EditClave") && until([] { return Focused() == u"EditClave"; });
-        for (char c : std::string("otra")) sent = sent && X11Link::SendKey(probe, static_cast<unsigned long>(c), false);
-        sent = sent && until([f] { return f->Valores().Clave == u"otra"; }) && serverClick(f, u"cxButton1");
+        if (!x.Mapped(f->Handle())) return;
+        sent = serverClick(f, u"EditClave") && x.Until([] { return Focused() == u"EditClave"; });
+        sent = sent && x.Type("otra");
+        sent = sent && x.Until([f] { return f->Valores().Clave == u"otra"; }) && serverClick(f, u"cxButton1");
     });
-    X11Link::Close(probe);
-    display->Present();
-    Application->SetDisplay(nullptr);
-    display.reset();
+    x.Close();
 
     ASSERT_TRUE(sent) << "the server took the input";
     EXPECT_EQ(result, mrCancel);

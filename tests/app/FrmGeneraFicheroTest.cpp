@@ -8,13 +8,11 @@
 #include "ErpEsperado.h"
 #include "FormularioEditores.h"
 
-#include "platform/display/Display.h"
-#include "platform/display/X11Link.h"
 #include "platform/ui/AppEvnts.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
-#include "tests/platform/display/XvfbServer.h"
+#include "tests/platform/display/XServerSession.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <chrono>
@@ -303,41 +301,21 @@ TEST_F(FrmGeneraFicheroTest, GenerarWritesTheDeclarationFile) {
 // reach the form through the display, as a user's do.
 TEST_F(FrmGeneraFicheroTest, AnEmptyContactOnTheXDisplayIsRefused) {
     const SampleCompany c = Consulta("BELMIRA");
-    XvfbServer server;
-    if (!server.Ready()) GTEST_SKIP() << "Xvfb is not available";
-    std::unique_ptr<TDisplayLink> display = OpenDisplay(server.Name());
-    ASSERT_NE(display, nullptr);
-    void* probe = X11Link::Open(server.Name());
-    ASSERT_NE(probe, nullptr);
-    Application->SetDisplay(display.get());
+    XServerSession x;
+    if (!x.ServerStarted()) GTEST_SKIP() << "Xvfb is not available";
+    ASSERT_TRUE(x.Ready());
 
-    auto until = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 200 && !done(); ++i) {
-            Application->ProcessMessages();
-            display->ProcessEvents();
-            display->Present();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
-    };
-    auto serverClick = [&](TComponent* f, const Char* name) {
-        TControl* control = Control(f, name);
-        const TPoint at = control->ClientToScreen(TPoint{control->Width() / 2, control->Height() / 2});
-        return X11Link::SendClick(probe, at.X, at.Y);
-    };
+    auto serverClick = [&x](TComponent* f, const Char* name) { return x.Click(Control(f, name)); };
     bool sent = false;
     onBox = [&] { serverClick(current, u"cxButton2"); };
     const TModalResult result = Pide(c, false, [&](TForm* f) {
-        if (!until([&] { return DisplayWindowOf(display.get(), f->Handle()) != 0; })) return;
-        sent = serverClick(f, u"EditTelefono") && until([] { return Focused() == u"EditTelefono"; });
-        for (char k : std::string("953123456")) sent = sent && X11Link::SendKey(probe, static_cast<unsigned long>(k), false);
-        sent = sent && until([f] { return dynamic_cast<TFrmGeneraFichero*>(f)->Declarante().Telefono == u"953123456"; }) &&
+        if (!x.Mapped(f->Handle())) return;
+        sent = serverClick(f, u"EditTelefono") && x.Until([] { return Focused() == u"EditTelefono"; });
+        sent = sent && x.Type("953123456");
+        sent = sent && x.Until([f] { return dynamic_cast<TFrmGeneraFichero*>(f)->Declarante().Telefono == u"953123456"; }) &&
                serverClick(f, u"cxButton1");
     });
-    X11Link::Close(probe);
-    display->Present();
-    Application->SetDisplay(nullptr);
-    display.reset();
+    x.Close();
 
     ASSERT_TRUE(sent) << "the server took the input";
     EXPECT_EQ(result, mrCancel);

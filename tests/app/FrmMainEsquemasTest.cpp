@@ -9,10 +9,9 @@
 #include "FrmMainEsquemasControles.h"
 
 #include "platform/display/Display.h"
-#include "platform/display/X11Link.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Input.h"
-#include "tests/platform/display/XvfbServer.h"
+#include "tests/platform/display/XServerSession.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <chrono>
@@ -463,31 +462,16 @@ TEST_F(FrmMainEsquemasTest, LooksAsDesignedAfterConsultar) {
 // The same connect on a private X server: the clicks on "Conectar" and on the connection form's
 // "Aceptar" come from the server (XTest) and reach the forms through the display.
 TEST_F(FrmMainEsquemasTest, ConnectsThroughTheXDisplay) {
-    XvfbServer server;
-    if (!server.Ready()) GTEST_SKIP() << "Xvfb is not available";
-    std::unique_ptr<TDisplayLink> display = OpenDisplay(server.Name());
-    ASSERT_NE(display, nullptr);
-    void* probe = X11Link::Open(server.Name());
-    ASSERT_NE(probe, nullptr);
-    Application->SetDisplay(display.get());
+    XServerSession x;
+    if (!x.ServerStarted()) GTEST_SKIP() << "Xvfb is not available";
+    ASSERT_TRUE(x.Ready());
     const SampleLayout& l = erp->Layout("V19");
     TValoresConexion guardados = Valores(l.schema, l.password);
     RegistroConexion(true, guardados);
     Abre();
 
-    auto until = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 1000 && !done(); ++i) {
-            Application->ProcessMessages();
-            display->ProcessEvents();
-            display->Present();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
-    };
-    auto serverClick = [&](TComponent* owner, const Char* name) {
-        auto* c = dynamic_cast<TControl*>(owner->FindComponent(name));
-        const TPoint at = c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2});
-        return X11Link::SendClick(probe, at.X, at.Y);
+    auto serverClick = [&x](TComponent* owner, const Char* name) {
+        return x.Click(dynamic_cast<TControl*>(owner->FindComponent(name)));
     };
     bool aceptar = false;
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -496,18 +480,15 @@ TEST_F(FrmMainEsquemasTest, ConnectsThroughTheXDisplay) {
         TFrmConexion* conexion = FrmConexion == inicio ? nullptr : FrmConexion;
         if (!conexion || aceptar) return;
         if (std::chrono::steady_clock::now() > limite) conexion->SetModalResult(mrAbort);
-        if (conexion->Active() && DisplayWindowOf(display.get(), conexion->Handle()))
+        if (conexion->Active() && DisplayWindowOf(x.Display(), conexion->Handle()))
             aceptar = serverClick(conexion, u"cxButton1");
     });
-    const bool mapped = until([&] { return DisplayWindowOf(display.get(), form->Handle()) != 0; });
+    const bool mapped = x.Mapped(form->Handle(), 1000);
     const bool conectar = mapped && serverClick(form, u"BtnConectar");
-    const bool connected = conectar && until([&] { return Visible(u"PanelDatos"); });
+    const bool connected = conectar && x.Until([&] { return Visible(u"PanelDatos"); }, 1000);
     Application->SetOnIdle(nullptr);
-    X11Link::Close(probe);
     Cierra();
-    display->Present();
-    Application->SetDisplay(nullptr);
-    display.reset();
+    x.Close();
 
     ASSERT_TRUE(mapped && conectar) << "the server took the input";
     EXPECT_TRUE(aceptar);

@@ -5,8 +5,6 @@
 
 #include "controls/editors/cxButtonEdit.h"
 #include "controls/shell/cxShellBrowserDialog.h"
-#include "platform/display/Display.h"
-#include "platform/display/X11Link.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/AppEvnts.h"
 #include "platform/ui/Forms.h"
@@ -15,7 +13,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Windows.h"
-#include "tests/platform/display/XvfbServer.h"
+#include "tests/platform/display/XServerSession.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <chrono>
@@ -346,41 +344,23 @@ TEST_F(ShellBrowserDialogTest, EnterOnCancelCancelsAndKeepsThePath) {
 // The keys come from a private X server (XTest), as a user's do, and reach the window through
 // the display rather than the platform's own input queue.
 TEST_F(ShellBrowserDialogTest, KeysTypedOnTheXServerChooseAFolder) {
-    XvfbServer server;
-    if (!server.Ready()) GTEST_SKIP() << "Xvfb is not available";
-    std::unique_ptr<TDisplayLink> display = OpenDisplay(server.Name());
-    ASSERT_NE(nullptr, display);
-    void* probe = X11Link::Open(server.Name());
-    ASSERT_NE(nullptr, probe);
-    Application->SetDisplay(display.get());
-    auto closeDisplay = Finally([&] {
-        X11Link::Close(probe);
-        display->Present();
-        Application->SetDisplay(nullptr);
-        display.reset();
-    });
+    XServerSession x;
+    if (!x.ServerStarted()) GTEST_SKIP() << "Xvfb is not available";
+    ASSERT_TRUE(x.Ready());
     // Runs both loops until the condition holds, for at most about four seconds.
-    auto until = [&display](const std::function<bool()>& done) {
-        for (int i = 0; i < 400 && !done(); ++i) {
-            Application->ProcessMessages();
-            display->ProcessEvents();
-            display->Present();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
-    };
+    auto until = [&x](const std::function<bool()>& done) { return x.Until(done, 400); };
     // X key symbols of the keys used (Latin-1 letters are their own codes).
     constexpr unsigned long XHome = 0xFF50, XRight = 0xFF53, XReturn = 0xFF0D;
     RootAtTree();
     bool typed = false;
     std::vector<std::string> walk;
     dialog_->script = [&](TcxShellBrowserDlg* dlg) {
-        if (!until([&] { return DisplayWindowOf(display.get(), dlg->Handle()) != 0; })) return;
+        if (!x.Mapped(dlg->Handle(), 400)) return;
         // The pointer goes over the window (the label, which takes no focus), so the server
         // sends it the keys; the tree keeps the focus it was given.
         const TPoint label = dlg->lblFolder->ClientToScreen(TPoint{4, 4});
-        if (!X11Link::SendClick(probe, label.X, label.Y) || !until([&] { return FocusedStop(dlg) == "tree"; })) return;
-        auto key = [&](unsigned long AKeySym) { return X11Link::SendKey(probe, AKeySym, false); };
+        if (!x.ClickAt(label) || !until([&] { return FocusedStop(dlg) == "tree"; })) return;
+        auto key = [&x](unsigned long AKeySym) { return x.Key(AKeySym); };
         typed = key(XHome) && until([&] { return dlg->cxStv->AbsolutePath() == TreeText(""); });
         walk.push_back(Utf8(SelectedText(dlg)));
         typed = typed && key(XRight);  // the root opens
