@@ -1,6 +1,7 @@
 #include "app/Conexion.h"
 
 #include "app/DataMEsquemas.h"
+#include "app/FormularioDiseno.h"
 #include "controls/editors/cxButtons.h"
 #include "controls/editors/cxCheckBox.h"
 #include "controls/editors/cxTextEdit.h"
@@ -12,20 +13,8 @@ TFrmConexion* FrmConexion = nullptr;
 
 namespace {
 
-template <typename T>
-T* Nuevo(TFrmConexion* Form, const Char* Name, Integer Left, Integer Top, Integer Width, Integer Height) {
-    auto* control = new T(Form);
-    control->SetName(Name);
-    control->SetBounds(Left, Top, Width, Height);
-    control->SetParent(Form);
-    return control;
-}
-
 TLabel* Etiqueta(TFrmConexion* Form, const Char* Name, const Char* Caption, Integer Top, TWinControl* Editor) {
-    TLabel* label = Nuevo<TLabel>(Form, Name, 16, Top + 4, 60, 13);
-    label->SetCaption(Caption);
-    label->SetFocusControl(Editor);
-    return label;
+    return NuevaEtiqueta(Form, Form, Name, Caption, 16, Top + 4, 60, Editor);
 }
 
 // The name a form takes in its owner: its own, or when another of the owner's components has it
@@ -50,24 +39,24 @@ TFrmConexion::TFrmConexion(TComponent* AOwner) : TForm(AOwner) {
     SetClientHeight(172);
 
     // Created in tab order: the schema comes first and is the control that has the focus.
-    EditEsquema = Nuevo<TcxTextEdit>(this, u"EditEsquema", 96, 16, 200, 21);
+    EditEsquema = NuevoControl<TcxTextEdit>(this, this, u"EditEsquema", 96, 16, 200, 21);
     Label1 = Etiqueta(this, u"Label1", u"Esquema", 16, EditEsquema);
-    EditClave = Nuevo<TcxTextEdit>(this, u"EditClave", 96, 44, 200, 21);
+    EditClave = NuevoControl<TcxTextEdit>(this, this, u"EditClave", 96, 44, 200, 21);
     Label2 = Etiqueta(this, u"Label2", u"Clave", 44, EditClave);
-    EditConexion = Nuevo<TcxTextEdit>(this, u"EditConexion", 96, 72, 200, 21);
+    EditConexion = NuevoControl<TcxTextEdit>(this, this, u"EditConexion", 96, 72, 200, 21);
     Label3 = Etiqueta(this, u"Label3", u"Conexión", 72, EditConexion);
-    EditDirecta = Nuevo<TcxCheckBox>(this, u"EditDirecta", 94, 100, 200, 21);
+    EditDirecta = NuevoControl<TcxCheckBox>(this, this, u"EditDirecta", 94, 100, 200, 21);
     EditDirecta->SetCaption(u"Conexión Directa");
-    _EditUsuario = Nuevo<TcxTextEdit>(this, u"_EditUsuario", 96, 100, 200, 21);
+    _EditUsuario = NuevoControl<TcxTextEdit>(this, this, u"_EditUsuario", 96, 100, 200, 21);
     _EditUsuario->SetVisible(false);
     Label4 = Etiqueta(this, u"Label4", u"Usuario", 100, _EditUsuario);
     Label4->SetVisible(false);
 
-    cxButton1 = Nuevo<TcxButton>(this, u"cxButton1", 72, 132, 80, 25);
+    cxButton1 = NuevoControl<TcxButton>(this, this, u"cxButton1", 72, 132, 80, 25);
     cxButton1->SetCaption(u"Aceptar");
     cxButton1->SetDefault(true);
     cxButton1->SetOnClick([this](TObject* Sender) { cxButton1Click(Sender); });
-    cxButton2 = Nuevo<TcxButton>(this, u"cxButton2", 160, 132, 80, 25);
+    cxButton2 = NuevoControl<TcxButton>(this, this, u"cxButton2", 160, 132, 80, 25);
     cxButton2->SetCaption(u"Cancelar");
     cxButton2->SetCancel(true);
     cxButton2->SetModalResult(mrCancel);

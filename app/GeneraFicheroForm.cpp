@@ -1,5 +1,6 @@
 #include "app/GeneraFichero.h"
 
+#include "app/FormularioDiseno.h"
 #include "controls/editors/cxButtonEdit.h"
 #include "controls/editors/cxButtons.h"
 #include "controls/editors/cxTextEdit.h"
@@ -10,24 +11,12 @@
 
 namespace {
 
-template <typename T>
-T* Nuevo(TFrmGeneraFichero* Form, const Char* Name, Integer Left, Integer Top, Integer Width, Integer Height) {
-    auto* control = new T(Form);
-    control->SetName(Name);
-    control->SetBounds(Left, Top, Width, Height);
-    control->SetParent(Form);
-    return control;
-}
-
 TLabel* Etiqueta(TFrmGeneraFichero* Form, const Char* Name, const Char* Caption, Integer Top, TWinControl* Editor) {
-    TLabel* label = Nuevo<TLabel>(Form, Name, 16, Top + 4, 136, 13);
-    label->SetCaption(Caption);
-    label->SetFocusControl(Editor);
-    return label;
+    return NuevaEtiqueta(Form, Form, Name, Caption, 16, Top + 4, 136, Editor);
 }
 
 TcxTextEdit* Texto(TFrmGeneraFichero* Form, const Char* Name, Integer Top, Integer Width, Integer MaxLength) {
-    auto* edit = Nuevo<TcxTextEdit>(Form, Name, 160, Top, Width, 21);
+    auto* edit = NuevoControl<TcxTextEdit>(Form, Form, Name, 160, Top, Width, 21);
     edit->Properties()->SetMaxLength(MaxLength);
     return edit;
 }
@@ -44,7 +33,7 @@ TFrmGeneraFichero::TFrmGeneraFichero(TComponent* AOwner) : TForm(AOwner) {
 
     // The folder the file goes to starts at the root of the file system; the button editor
     // comes with its one ellipsis button, the default one.
-    EditDirectorio = Nuevo<TcxButtonEdit>(this, u"EditDirectorio", 160, 16, 256, 21);
+    EditDirectorio = NuevoControl<TcxButtonEdit>(this, this, u"EditDirectorio", 160, 16, 256, 21);
     EditDirectorio->SetText(String(1, PathDelim));
     EditDirectorio->Properties()->SetOnButtonClick(
         [this](TObject* Sender, Integer AButtonIndex) { EditDirectorioPropertiesButtonClick(Sender, AButtonIndex); });
@@ -54,11 +43,11 @@ TFrmGeneraFichero::TFrmGeneraFichero(TComponent* AOwner) : TForm(AOwner) {
     EditTelefono = Texto(this, u"EditTelefono", 72, 96, 9);
     Label3 = Etiqueta(this, u"Label3", u"Teléfono de contacto", 72, EditTelefono);
 
-    cxButton1 = Nuevo<TcxButton>(this, u"cxButton1", 132, 108, 80, 25);
+    cxButton1 = NuevoControl<TcxButton>(this, this, u"cxButton1", 132, 108, 80, 25);
     cxButton1->SetCaption(u"Generar");
     cxButton1->SetDefault(true);
     cxButton1->SetOnClick([this](TObject* Sender) { cxButton1Click(Sender); });
-    cxButton2 = Nuevo<TcxButton>(this, u"cxButton2", 220, 108, 80, 25);
+    cxButton2 = NuevoControl<TcxButton>(this, this, u"cxButton2", 220, 108, 80, 25);
     cxButton2->SetCaption(u"Cancelar");
     cxButton2->SetCancel(true);
     cxButton2->SetModalResult(mrCancel);

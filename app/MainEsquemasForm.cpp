@@ -1,5 +1,6 @@
 #include "app/Conexion.h"
 #include "app/DataMEsquemas.h"
+#include "app/FormularioDiseno.h"
 #include "app/MainEsquemas.h"
 
 #include "controls/editors/cxButtons.h"
@@ -21,33 +22,20 @@ TFrmMainEsquemas* FrmMainEsquemas = nullptr;
 
 namespace {
 
-template <typename T>
-T* Nuevo(TComponent* Owner, TWinControl* Parent, const Char* Name, Integer Left, Integer Top, Integer Width,
-         Integer Height) {
-    auto* control = new T(Owner);
-    control->SetName(Name);
-    control->SetBounds(Left, Top, Width, Height);
-    control->SetParent(Parent);
-    return control;
-}
-
 TLabel* Etiqueta(TComponent* Owner, TWinControl* Parent, const Char* Name, const Char* Caption, Integer Left,
                  Integer Top, TWinControl* Editor) {
-    TLabel* label = Nuevo<TLabel>(Owner, Parent, Name, Left, Top, 80, 13);
-    label->SetCaption(Caption);
-    label->SetFocusControl(Editor);
-    return label;
+    return NuevaEtiqueta(Owner, Parent, Name, Caption, Left, Top, 80, Editor);
 }
 
 TcxButton* Boton(TComponent* Owner, TWinControl* Parent, const Char* Name, const Char* Caption, Integer Left,
                  Integer Top, Integer Width) {
-    TcxButton* boton = Nuevo<TcxButton>(Owner, Parent, Name, Left, Top, Width, 25);
+    TcxButton* boton = NuevoControl<TcxButton>(Owner, Parent, Name, Left, Top, Width, 25);
     boton->SetCaption(Caption);
     return boton;
 }
 
 TPanel* Panel(TComponent* Owner, TWinControl* Parent, const Char* Name, TAlign Align, Integer Size) {
-    TPanel* panel = Nuevo<TPanel>(Owner, Parent, Name, 0, 0, Size, Size);
+    TPanel* panel = NuevoControl<TPanel>(Owner, Parent, Name, 0, 0, Size, Size);
     panel->SetAlign(Align);
     panel->SetBevelOuter(bvNone);
     panel->SetCaption(u"");
@@ -55,7 +43,7 @@ TPanel* Panel(TComponent* Owner, TWinControl* Parent, const Char* Name, TAlign A
 }
 
 TcxSpinEdit* Mes(TComponent* Owner, TWinControl* Parent, const Char* Name, Integer Left, Integer Top, Integer Value) {
-    TcxSpinEdit* mes = Nuevo<TcxSpinEdit>(Owner, Parent, Name, Left, Top, 50, 21);
+    TcxSpinEdit* mes = NuevoControl<TcxSpinEdit>(Owner, Parent, Name, Left, Top, 50, 21);
     mes->Properties()->SetMinValue(1);
     mes->Properties()->SetMaxValue(12);
     mes->Properties()->Alignment()->SetHorz(taRightJustify);
@@ -65,7 +53,7 @@ TcxSpinEdit* Mes(TComponent* Owner, TWinControl* Parent, const Char* Name, Integ
 
 // A ticked direction box with the colour of its rows beside it.
 TShape* Muestra(TComponent* Owner, TWinControl* Parent, const Char* Name, Integer Left, Integer Top, TColor Color) {
-    TShape* muestra = Nuevo<TShape>(Owner, Parent, Name, Left, Top, 16, 16);
+    TShape* muestra = NuevoControl<TShape>(Owner, Parent, Name, Left, Top, 16, 16);
     muestra->Brush()->SetColor(Color);
     return muestra;
 }
@@ -131,17 +119,17 @@ void TFrmMainEsquemas::CreaBarraBotones() {
 }
 
 void TFrmMainEsquemas::CreaBarraEstado() {
-    BarraEstado = Nuevo<TRzStatusBar>(this, this, u"BarraEstado", 0, 0, 984, 19);
+    BarraEstado = NuevoControl<TRzStatusBar>(this, this, u"BarraEstado", 0, 0, 984, 19);
     BarraEstado->SetAlign(alBottom);
-    PanelVersion = Nuevo<TRzStatusPane>(this, BarraEstado, u"PanelVersion", 0, 0, 175, 19);
+    PanelVersion = NuevoControl<TRzStatusPane>(this, BarraEstado, u"PanelVersion", 0, 0, 175, 19);
     PanelVersion->SetAlign(alRight);
-    PanelConexion = Nuevo<TRzStatusPane>(this, BarraEstado, u"PanelConexion", 0, 0, 100, 19);
+    PanelConexion = NuevoControl<TRzStatusPane>(this, BarraEstado, u"PanelConexion", 0, 0, 100, 19);
     PanelConexion->SetAlign(alClient);
 }
 
 void TFrmMainEsquemas::CreaSeleccion() {
     auto combo = [this](const Char* Name, Integer Top, Integer Width) {
-        auto* c = Nuevo<TcxComboBox>(this, PanelParametros, Name, 96, Top, Width, 21);
+        auto* c = NuevoControl<TcxComboBox>(this, PanelParametros, Name, 96, Top, Width, 21);
         c->Properties()->SetDropDownListStyle(lsFixedList);
         return c;
     };
@@ -154,7 +142,7 @@ void TFrmMainEsquemas::CreaSeleccion() {
 }
 
 void TFrmMainEsquemas::CreaParametros() {
-    EditImporte = Nuevo<TcxCurrencyEdit>(this, PanelParametros, u"EditImporte", 96, 64, 100, 21);
+    EditImporte = NuevoControl<TcxCurrencyEdit>(this, PanelParametros, u"EditImporte", 96, 64, 100, 21);
     EditImporte->Properties()->SetDisplayFormat(u",0.##;(,0.##)");
     EditImporte->Properties()->SetMaxLength(10);
     EditImporte->Properties()->SetNullable(false);
@@ -168,10 +156,10 @@ void TFrmMainEsquemas::CreaParametros() {
 }
 
 void TFrmMainEsquemas::CreaTiposIva() {
-    ListaTiposIva = Nuevo<TcxCheckListBox>(this, PanelParametros, u"ListaTiposIva", 416, 24, 280, 104);
+    ListaTiposIva = NuevoControl<TcxCheckListBox>(this, PanelParametros, u"ListaTiposIva", 416, 24, 280, 104);
     LabelTiposIva = Etiqueta(this, PanelParametros, u"LabelTiposIva", u"Tipo de IVA", 416, 6, ListaTiposIva);
     auto direccion = [this](const Char* Name, const Char* Caption, Integer Top) {
-        auto* check = Nuevo<TcxCheckBox>(this, PanelParametros, Name, 712, Top, 110, 21);
+        auto* check = NuevoControl<TcxCheckBox>(this, PanelParametros, Name, 712, Top, 110, 21);
         check->SetCaption(Caption);
         check->SetChecked(true);
         return check;

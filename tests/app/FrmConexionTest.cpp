@@ -3,6 +3,7 @@
 // through the platform's hook; and its look against a reference picture. The editors' headers
 // and the data-access headers do not meet in one source, so the controls are reached by name.
 #include "AppStandIn.h"
+#include "EntradaFormulario.h"
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-class FrmConexionTest : public AppStandInTest {
+class FrmConexionTest : public AppStandInTest, protected EntradaFormulario {
 protected:
     void SetUp() override {
         AppStandInTest::SetUp();
@@ -63,20 +64,6 @@ protected:
         Application->ProcessMessages();
         return result;
     }
-    // The form's control that has the focus (an editor's inner edit counts as the editor).
-    static String Focused() {
-        TWinControl* c = FindControl(GetFocus());
-        while (c && c->Parent() && !dynamic_cast<TCustomForm*>(c->Parent())) c = c->Parent();
-        return c ? c->Name() : String();
-    }
-    static void Type(const std::string& text) {
-        for (char c : text) {
-            const bool upper = (c >= 'A' && c <= 'Z') || c == '_';
-            if (upper) InjectKey(VK_SHIFT, true);
-            InjectKeyStroke(static_cast<WORD>(c == '_' ? VK_OEM_MINUS : c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
-            if (upper) InjectKey(VK_SHIFT, false);
-        }
-    }
     static TWinControl* Control(TFrmConexion* form, const Char* name) {
         return dynamic_cast<TWinControl*>(form->FindComponent(name));
     }
@@ -85,23 +72,6 @@ protected:
     }
     static bool VisibleOf(TFrmConexion* form, const Char* name) {
         return dynamic_cast<TControl*>(form->FindComponent(name))->Visible();
-    }
-    static void Click(TFrmConexion* form, const Char* name) { Click(dynamic_cast<TControl*>(form->FindComponent(name))); }
-    static void Click(TControl* control) {
-        const TPoint at = control->ClientToScreen(TPoint{control->Width() / 2, control->Height() / 2});
-        InjectMouseMove(at);
-        InjectMouseButton(VK_LBUTTON, true, at);
-        InjectMouseButton(VK_LBUTTON, false, at);
-    }
-    // Empties an editor from the keyboard: Home, Shift+End, Delete.
-    static void Clear(TFrmConexion* form, const Char* name) {
-        Application->ProcessMessages();  // the input before it goes where the focus was
-        Control(form, name)->SetFocus();
-        InjectKeyStroke(VK_HOME);
-        InjectKey(VK_SHIFT, true);
-        InjectKeyStroke(VK_END);
-        InjectKey(VK_SHIFT, false);
-        InjectKeyStroke(VK_DELETE);
     }
     static void Guarda(TValoresConexion valores) { RegistroConexion(true, valores); }
     static TValoresConexion Registro() {
