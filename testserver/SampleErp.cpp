@@ -84,8 +84,16 @@ std::string RandomTaxId(Random& r) {
         Int64 seven = r.Between(0, 9999999);
         return std::string(1, "XYZ"[prefix]) + Digits(seven, 7) + NifLetter(prefix * 10000000 + seven);
     }
-    if (kind <= 75) return CifWithControl(r.Pick(std::array<char, 4>{'A', 'B', 'E', 'G'}), Digits(r.Between(0, 9999999), 7));
-    if (kind <= 80) return CifWithControl(r.Pick(std::array<char, 3>{'Q', 'S', 'P'}), Digits(r.Between(0, 9999999), 7));
+    // Each draw in a statement of its own: the order in which a call's arguments are evaluated
+    // is the compiler's choice, and a seed must give the same data whichever compiler built it.
+    if (kind <= 75) {
+        const char letter = r.Pick(std::array<char, 4>{'A', 'B', 'E', 'G'});
+        return CifWithControl(letter, Digits(r.Between(0, 9999999), 7));
+    }
+    if (kind <= 80) {
+        const char letter = r.Pick(std::array<char, 3>{'Q', 'S', 'P'});
+        return CifWithControl(letter, Digits(r.Between(0, 9999999), 7));
+    }
     if (kind <= 85) return Digits(number, 8) + NifLetter(number + 1);  // wrong letter
     if (kind <= 88) return Digits(number % 10000000, 7) + NifLetter(number % 10000000);  // 8 characters
     if (kind <= 92) {
@@ -280,7 +288,9 @@ private:
         row.periodo = c.periodo;
         row.tipoFactura = "N";
         row.idTratImpuesto = v19 ? 1 : 0;
-        row.fecha = OraDate::FromParts(int(c.periodo), month, day, int(random_.Between(8, 19)), int(random_.Between(0, 59)));
+        const int hour = int(random_.Between(8, 19));
+        const int minute = int(random_.Between(0, 59));
+        row.fecha = OraDate::FromParts(int(c.periodo), month, day, hour, minute);
         row.cif = p.cif;
         row.codclipro = p.code;
         row.desclipro = p.name;
@@ -309,7 +319,9 @@ private:
             bool received = random_.Chance(50);
             const Party& p = (received ? suppliers : customers)[size_t(random_.Between(0, Int64((received ? suppliers : customers).size()) - 1))];
             Int64 cents = random_.Chance(5) ? -random_.Between(100, 200000) : random_.Between(1000, 900000);
-            VatRegisterRow row = Invoice(c, p, received ? "S" : "R", int(random_.Between(1, 12)), int(random_.Between(1, 28)), cents, v19);
+            const int month = int(random_.Between(1, 12));
+            const int day = int(random_.Between(1, 28));
+            VatRegisterRow row = Invoice(c, p, received ? "S" : "R", month, day, cents, v19);
             Int64 kind = random_.Between(0, 9);
             row.tipoFactura = kinds[size_t(kind < 6 ? 0 : kind - 5)];
             row.idTratImpuesto = v19 ? (random_.Chance(10) ? 6 : kind < 6 ? 1 : kind - 4) : 0;
