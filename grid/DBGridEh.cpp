@@ -229,8 +229,13 @@ void TCustomDBGridEh::EndLayoutDeferred() {
     EndLayoutQuiet();
 }
 
+// A columns update is a lock too: its end re-lays out the grid (the collection's
+// change notification), and a re-layout before that may rebuild the default
+// columns while the caller, a column assignment say, is still working on them.
+bool TCustomDBGridEh::ColumnsUpdating() const { return FColumns && FColumns->UpdateCount() > 0; }
+
 void TCustomDBGridEh::AutoFitIfNeeded() {
-    if (FUpdateLock > 0 || FLayoutLock > 0) return;
+    if (FUpdateLock > 0 || FLayoutLock > 0 || ColumnsUpdating()) return;
     BeginLayout();
     EndLayout();
 }

@@ -1761,8 +1761,9 @@ class TCustomDBGridEh : public TCustomGridEh {
     // The size of an edit button drawn in a cell, fixed when the window is made.
     Integer InplaceEditorButtonWidth() const { return FInplaceEditorButtonWidth; }
     Integer InplaceEditorButtonHeight() const { return FInplaceEditorButtonHeight; }
-    // The full re-layout when neither counter is raised.
+    // The full re-layout when neither counter is raised and the columns are not being updated.
     virtual void AutoFitIfNeeded();
+    bool ColumnsUpdating() const;
 
     // ---- Coordinates
     Integer IndicatorOffset() const { return FIndicatorOffset; }

@@ -275,7 +275,7 @@ void TDBLookupGridEh::ColWidthsChanged() {
 }
 
 void TDBLookupGridEh::AutoFitIfNeeded() {
-    if (TryBeginLayout()) EndLayout();
+    if (!ColumnsUpdating() && TryBeginLayout()) EndLayout();
 }
 
 void TDBLookupGridEh::SpecRowChanged() {

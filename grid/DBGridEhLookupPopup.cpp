@@ -110,7 +110,14 @@ TDBLookupGridColumnEh::TDBLookupGridColumnEh(TCollection* Collection)
 
 TDBLookupGridColumnEh::~TDBLookupGridColumnEh() = default;
 
+// The special cell is copied inside the same columns update: the end of the update may
+// rebuild default columns, this one and the source among them.
 void TDBLookupGridColumnEh::Assign(TPersistent* Source) {
+    TCollection* columns = Collection();
+    if (columns) columns->BeginUpdate();
+    TScopeGuard end([columns] {
+        if (columns) columns->EndUpdate();
+    });
     TColumnEh::Assign(Source);
     if (auto* src = dynamic_cast<TDBLookupGridColumnEh*>(Source)) FSpecCell->Assign(src->SpecCell());
 }

@@ -152,9 +152,10 @@ void TCustomDBGridEh::DataRowMouseDown(TGridCoord Cell, TMouseButton Button, TSh
         FDataTracking = true;
         SetMouseCapture(true);
         if (!ctrl && !shift && clearSelection) {
-            const bool keepsBlock = Button == mbRight && FSelection->SelectionType() == gstRectangle &&
-                                    FSelection->Rect()->DataCellSelected(SelectedIndex(), dataSet->Bookmark());
-            if (!keepsBlock) ResetSelecting();
+            // A right click on the selection, of whatever kind, is meant for the selection.
+            const bool keepsSelection =
+                Button == mbRight && FSelection->DataCellSelected(SelectedIndex(), dataSet->Bookmark());
+            if (!keepsSelection) ResetSelecting();
         }
         if (rectAllowed && Button == mbLeft && !dataSet->IsEmpty()) {
             TDBGridEhSelectionRect* rect = FSelection->Rect();

@@ -499,6 +499,20 @@ TEST_F(DBGridEhLookupTest, OptionsSetTheGridsLinesResizingAndSortMarking) {
     EXPECT_TRUE(base->ReadOnly()) << "the list itself is never edited";
 }
 
+// The title image re-lays the list out from inside a column assignment: that waits for the
+// end of the assignment, which then builds the default columns anew from the list fields.
+TEST_F(DBGridEhLookupTest, AssigningOneDefaultColumnOntoAnotherRebuildsAfterwards) {
+    TDBLookupGridEh* grid = MakeListGrid();
+    grid->SetListField(u"CUST_ID;NAME");
+    Application->ProcessMessages();
+    ASSERT_EQ(grid->Columns()->Count(), 2);
+    grid->Columns()->Items(1)->Assign(grid->Columns()->Items(0));
+    ASSERT_EQ(grid->Columns()->Count(), 2);
+    EXPECT_EQ(grid->Columns()->Items(0)->FieldName(), u"CUST_ID");
+    EXPECT_EQ(grid->Columns()->Items(1)->FieldName(), u"NAME");
+    EXPECT_EQ(grid->Columns()->Items(1)->Field(), customers->FieldByName(u"NAME"));
+}
+
 TEST_F(DBGridEhLookupTest, SpecialCellsFollowTheSpecialRowUntilAssignedAndMovesKeepThem) {
     TDBLookupGridEh* grid = MakeListGrid();
     grid->SetListField(u"NAME;CUST_ID");

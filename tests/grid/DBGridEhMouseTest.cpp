@@ -74,6 +74,47 @@ TEST_F(DBGridEhMouseTest, ARightClickKeepsARectangleItLiesInAndClearsItOutside) 
     EXPECT_EQ(grid->Selection()->SelectionType(), gstNon) << "the click lies outside";
 }
 
+// A right click that lands in any kind of selection keeps it (the context menu acts on
+// it); the record under the mouse still becomes the current one.
+TEST_F(DBGridEhMouseTest, ARightClickInsideAnySelectionKeepsIt) {
+    struct Case {
+        const char* what;
+        TDBGridEhSelectionType kind;
+        Integer column;
+        Integer number;  // the record clicked
+        bool kept;
+    };
+    const Case cases[] = {
+        {"all, on another record", gstAll, 1, 7, true},
+        {"selected records, on a selected one", gstRecordBookmarks, 2, 5, true},
+        {"selected records, on another one", gstRecordBookmarks, 2, 8, false},
+        {"selected column, in it", gstColumns, 1, 6, true},
+        {"selected column, outside it", gstColumns, 0, 6, false},
+    };
+    Open(10, 10);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+    Focus();
+    for (const Case& c : cases) {
+        grid->Selection()->Clear();
+        GoTo(1);
+        if (c.kind == gstAll) grid->Selection()->SelectAll();
+        if (c.kind == gstRecordBookmarks)
+            for (Integer n : {3, 5}) {
+                GoTo(n);
+                grid->SelectedRows()->SetCurrentRowSelected(true);
+            }
+        if (c.kind == gstColumns) grid->Selection()->Columns()->Select(grid->Columns()->Items(1), false);
+        GoTo(1);
+        ASSERT_EQ(grid->Selection()->SelectionType(), c.kind) << c.what;
+        Click(CellCenter(c.column, c.number - 1), VK_RBUTTON);
+        EXPECT_EQ(CurrentNumber(), c.number) << c.what;
+        EXPECT_EQ(grid->Selection()->SelectionType(), c.kept ? c.kind : gstNon) << c.what;
+        if (c.kind == gstRecordBookmarks && c.kept) {
+            EXPECT_EQ(grid->SelectedRows()->Count(), 2) << c.what;
+        }
+    }
+}
+
 TEST_F(DBGridEhMouseTest, ShiftClickInTheIndicatorExtendsFromTheCurrentRecord) {
     Open(10, 10);
     grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});

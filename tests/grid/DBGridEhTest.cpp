@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -914,6 +915,59 @@ TEST_F(DBGridEhTest, AssignCopiesTheColumnsButtonAndListHandlers) {
     target->OnEditButtonDown()(target, false, autoRepeat, handled);
     target->OnNotInList()(target, u"zeta", recheck);
     EXPECT_EQ(heard, (std::vector<std::string>{"click", "down bottom", "not in list zeta"}));
+}
+
+// The title image and a footer font re-lay the grid out from inside a column
+// assignment; while the columns are being updated that must wait for the end
+// of the update, or the re-layout rebuilds (and frees) the default columns the
+// assignment is still working on.
+TEST_F(DBGridEhTest, AssigningOneDefaultColumnOntoAnotherRebuildsAfterwards) {
+    OpenWithRows(2);
+    struct Case {
+        int target;
+        int source;
+    } cases[] = {{0, 1}, {1, 0}, {2, 0}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(grid->Columns()->State(), csDefault);
+        TColumnEh* source = grid->Columns()->Items(c.source);
+        source->Title()->SetImageIndex(2);
+        source->Footer()->Font()->SetSize(15);
+        grid->Columns()->Items(c.target)->Assign(source);
+        // The target now names another field: the default columns are built anew.
+        ASSERT_EQ(grid->Columns()->Count(), 3) << c.target << " from " << c.source;
+        const char16_t* names[] = {u"ID", u"NAME", u"NOTE"};
+        for (int i = 0; i < 3; ++i) {
+            TColumnEh* column = grid->Columns()->Items(i);
+            EXPECT_TRUE(column->IsDefaultColumn());
+            EXPECT_EQ(column->FieldName(), names[i]);
+            EXPECT_EQ(column->Field(), table->FieldByName(names[i]));
+        }
+        EXPECT_EQ(grid->Columns()->UpdateCount(), 0);
+        EXPECT_EQ(grid->LayoutLock(), 0);
+    }
+}
+
+TEST_F(DBGridEhTest, RelayoutRequestsWaitForTheColumnsUpdate) {
+    OpenWithRows(2);
+    TColumnEh* name = grid->Columns()->Items(1);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"title image", [&] { name->Title()->SetImageIndex(name->Title()->ImageIndex() + 1); }},
+        {"footer font", [&] { name->Footer()->Font()->SetSize(name->Footer()->Font()->Size() + 1); }},
+        {"grid title height", [&] { grid->SetTitleHeight(grid->TitleHeight() + 1); }},
+    };
+    for (const auto& c : cases) {
+        grid->layouts = 0;
+        grid->Columns()->BeginUpdate();
+        c.change();
+        EXPECT_EQ(grid->layouts, 0) << c.what;
+        grid->Columns()->EndUpdate();
+        EXPECT_EQ(grid->layouts, 1) << c.what << ": the end of the update lays out once";
+        c.change();
+        EXPECT_EQ(grid->layouts, 2) << c.what << ": outside an update at once";
+    }
 }
 
 TEST_F(DBGridEhTest, LightenColor) {
