@@ -369,6 +369,40 @@ void TDBGridEhExport::AddFooterTotals() {
     }
 }
 
+bool ExportIntegerValueEh(TField* Field, Integer& Value) {
+    const TClass cls = Field->ClassType();
+    if (cls == TIntegerField::StaticClass() || cls == TSmallintField::StaticClass() ||
+        cls == TWordField::StaticClass() || cls == TAutoIncField::StaticClass() ||
+        cls == TShortintField::StaticClass() || cls == TByteField::StaticClass()) {
+        Int64 stored = 0;
+        if (!static_cast<TIntegerField*>(Field)->GetValue(stored)) return false;
+        Value = static_cast<Integer>(stored);
+        return true;
+    }
+    if (Field->IsNull()) return false;
+    Value = Field->AsInteger();
+    return true;
+}
+
+bool ExportFloatValueEh(TField* Field, Double& Value) {
+    const TClass cls = Field->ClassType();
+    if (cls == TFloatField::StaticClass() || cls == TCurrencyField::StaticClass()) {
+        Double stored = 0;
+        if (!Field->GetData(&stored)) return false;
+        Value = stored;
+        return true;
+    }
+    if (cls == TDateTimeField::StaticClass() || cls == TDateField::StaticClass() || cls == TTimeField::StaticClass()) {
+        TDateTime stored = 0;
+        if (!static_cast<TDateTimeField*>(Field)->GetValue(stored)) return false;
+        Value = stored;
+        return true;
+    }
+    if (Field->IsNull()) return false;
+    Value = Field->AsFloat();
+    return true;
+}
+
 Currency TDBGridEhExport::FooterTotal(Integer Row, Integer Pos) const {
     return Currency::FromRaw(FooterValues.at(static_cast<std::size_t>(Row) * FExpCols->Count() + Pos));
 }

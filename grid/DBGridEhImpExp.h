@@ -177,6 +177,13 @@ protected:
 // The text's UTF-16 little-endian bytes.
 std::string StringToUtf16LeBytesEh(const String& Text);
 
+// A field's value for the writers that store numbers as numbers, read once from the record:
+// false when it is null. Only the plain field classes are read directly (their null state is
+// their data's and their AsInteger/AsFloat the stored value); any other class, which may have a
+// null state or a reading of its own, goes through IsNull and then AsInteger/AsFloat.
+bool ExportIntegerValueEh(TField* Field, Integer& Value);
+bool ExportFloatValueEh(TField* Field, Double& Value);
+
 // The separator new CSV writers start with.
 AnsiChar DefaultCsvSeparator();
 

@@ -45,6 +45,22 @@ Byte VCLDBIFTypeOf(TFieldType Type) {
     }
 }
 
+// A field's text, read once from the record: false when it is null. The plain text classes
+// decode their stored text as AsString does; any other class goes through IsNull and AsString.
+bool FieldTextEh(TField* Field, String& Text) {
+    const TClass cls = Field->ClassType();
+    if (cls == TStringField::StaticClass()) {
+        AnsiString stored;
+        if (!static_cast<TStringField*>(Field)->GetValue(stored)) return false;
+        AnsiToString(Text, stored);
+        return true;
+    }
+    if (cls == TWideStringField::StaticClass()) return static_cast<TWideStringField*>(Field)->GetValue(Text);
+    if (Field->IsNull()) return false;
+    Text = Field->AsString();
+    return true;
+}
+
 }  // namespace
 
 // --- writer ----------------------------------------------------------------------------------
@@ -90,17 +106,20 @@ void TDBGridEhExportAsVCLDBIF::WriteDataCell(TColumnEh* Column, TColCellParamsEh
         return WriteLengthAndBytes(VCLDBIFWideText, bytes.data(), bytes.size());
     }
     if (!field) return WriteType(VCLDBIFNoValue);
-    if (field->IsNull()) return WriteType(VCLDBIFNull);
+    // Each value is read once: its null state comes with it.
     switch (const Byte type = VCLDBIFTypeOf(field->DataType())) {
     case VCLDBIFInteger: {
-        const uint32_t value = static_cast<uint32_t>(field->AsInteger());
+        Integer read = 0;
+        if (!ExportIntegerValueEh(field, read)) return WriteType(VCLDBIFNull);
+        const uint32_t value = static_cast<uint32_t>(read);
         const Byte bytes[4] = {static_cast<Byte>(value), static_cast<Byte>(value >> 8),
                                static_cast<Byte>(value >> 16), static_cast<Byte>(value >> 24)};
         WriteType(type);
         return PutBytes(bytes, 4);
     }
     case VCLDBIFFloat: {
-        const Double value = field->AsFloat();
+        Double value = 0;
+        if (!ExportFloatValueEh(field, value)) return WriteType(VCLDBIFNull);
         uint64_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
         Byte bytes[8];
@@ -109,19 +128,24 @@ void TDBGridEhExportAsVCLDBIF::WriteDataCell(TColumnEh* Column, TColCellParamsEh
         return PutBytes(bytes, 8);
     }
     case VCLDBIFAnsiText: {
-        const AnsiString text = StringToAnsi(field->AsString());
+        String read;
+        if (!FieldTextEh(field, read)) return WriteType(VCLDBIFNull);
+        const AnsiString text = StringToAnsi(read);
         return WriteLengthAndBytes(type, text.data(), text.size());
     }
     case VCLDBIFBytes: {
+        if (field->IsNull()) return WriteType(VCLDBIFNull);
         const TBytes bytes = field->AsBytes();
         return WriteLengthAndBytes(type, bytes.data(), bytes.size());
     }
     case VCLDBIFWideText: {
-        const std::string bytes = StringToUtf16LeBytesEh(field->AsString());
+        String read;
+        if (!FieldTextEh(field, read)) return WriteType(VCLDBIFNull);
+        const std::string bytes = StringToUtf16LeBytesEh(read);
         return WriteLengthAndBytes(type, bytes.data(), bytes.size());
     }
     default:
-        return WriteType(VCLDBIFNoValue);
+        return WriteType(field->IsNull() ? VCLDBIFNull : VCLDBIFNoValue);
     }
 }
 

@@ -137,10 +137,16 @@ void TDBGridEhExportAsXLS::WriteDataCell(TColumnEh* Column, TColCellParamsEh* Pa
     TField* field = Column->Field();
     if (!field) return WriteBlankCell();
     if (ColumnTypeOf(Column) == ctKeyPickList) return WriteStringCell(Params->Text);
-    if (field->IsNull()) return WriteBlankCell();
     const TFieldType type = field->DataType();
-    if (IsXlsIntegerTypeEh(type)) return WriteIntegerCell(field->AsInteger());
-    if (IsXlsFloatTypeEh(type)) return WriteFloatCell(field->AsFloat());
+    if (IsXlsIntegerTypeEh(type)) {
+        Integer value = 0;
+        return ExportIntegerValueEh(field, value) ? WriteIntegerCell(value) : WriteBlankCell();
+    }
+    if (IsXlsFloatTypeEh(type)) {
+        Double value = 0;
+        return ExportFloatValueEh(field, value) ? WriteFloatCell(value) : WriteBlankCell();
+    }
+    if (field->IsNull()) return WriteBlankCell();
     // Byte arrays, text, dates and the rest: the text the grid shows.
     WriteStringCell(Params->Text);
 }

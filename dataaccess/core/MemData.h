@@ -1070,7 +1070,8 @@ class TData : public TObject {
     virtual void* GetFieldBuf(void* recBuf, TFieldDesc* field, Word& dataType, bool& isBlank, bool& nativeBuffer);
     virtual void PutField(Word fieldNo, void* recBuf, const void* source, bool isDatabaseValue = false);
     virtual void PutFieldData(TFieldDesc* field, void* fieldBuf, const void* source, bool isDatabaseValue = false);
-    virtual bool GetNull(Word fieldNo, void* recBuf);
+    // Checks the number; the state itself is GetNullOf's, which record sets override.
+    bool GetNull(Word fieldNo, void* recBuf) { return GetNullOf(fieldNo, CheckFieldNo(fieldNo), recBuf); }
     virtual void SetNull(Word fieldNo, void* recBuf, bool value);
     virtual bool GetNullByBlob(Word fieldNo, void* recBuf);
     virtual void GetFieldAsVariant(Word fieldNo, void* recBuf, Variant& value);
@@ -1169,6 +1170,10 @@ protected:
     virtual void WriteFilterItemTypes(TItemTypes value) { FFilterItemTypes = value; }
 
     TFieldDesc* CheckFieldNo(Word fieldNo) const;
+    // The null state of a field whose number is already checked (field is CheckFieldNo's
+    // answer for fieldNo), so a read that has the descriptor does not check it again. Record
+    // sets that keep their null state elsewhere override this: GetNull and GetField both come here.
+    virtual bool GetNullOf(Word fieldNo, TFieldDesc* field, void* recBuf);
 
     // Filter parsing: the lexer and its current lexem while a text is parsed.
     std::unique_ptr<TBoolParser> Parser;

@@ -300,8 +300,7 @@ TDBObject* TData::ChildObject(TFieldDesc* field, void* recBuf, String& path) con
 
 // --- Null state -----------------------------------------------------------------------------------
 
-bool TData::GetNull(Word fieldNo, void* recBuf) {
-    TFieldDesc* field = CheckFieldNo(fieldNo);
+bool TData::GetNullOf(Word fieldNo, TFieldDesc* field, void* recBuf) {
     bool result;
     if (field->HasParent()) {
         String path;
@@ -388,7 +387,7 @@ void TData::PutDateToBuf(void* buf, TFieldDesc*, const void* date, TDateFormat f
 
 void TData::GetField(Word fieldNo, void* recBuf, void* dest, bool& isBlank) {
     TFieldDesc* field = CheckFieldNo(fieldNo);
-    isBlank = GetNull(fieldNo, recBuf);
+    isBlank = GetNullOf(fieldNo, field, recBuf);
     if (!dest) return;
     const Word type = field->DataType();
     if (isBlank && !(IsComplexFieldType(type) && !IsHeapFieldType(type))) return;

@@ -1530,7 +1530,7 @@ class TOCIRecordSet : public TCRRecordSet {
 
     // Field values.
     void GetFieldData(TFieldDesc* Field, void* FieldBuf, void* Dest) override;
-    bool GetNull(Word FieldNo, void* RecBuf) override;
+    bool GetNullOf(Word FieldNo, TFieldDesc* field, void* RecBuf) override;
     void SetNull(Word FieldNo, void* RecBuf, bool Value) override;
     void GetFieldAsVariant(Word FieldNo, void* RecBuf, Variant& Value) override;
     // An Oracle number takes integers as they are, floats, currency and text through its text;

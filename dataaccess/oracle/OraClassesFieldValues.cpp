@@ -174,9 +174,8 @@ void TOCIRecordSet::GetFieldData(TFieldDesc* Field, void* FieldBuf, void* Dest) 
     }
 }
 
-bool TOCIRecordSet::GetNull(Word FieldNo, void* RecBuf) {
-    TFieldDesc* field = CheckFieldNo(FieldNo);
-    if (field->HasParent()) return TCRRecordSet::GetNull(FieldNo, RecBuf);
+bool TOCIRecordSet::GetNullOf(Word FieldNo, TFieldDesc* field, void* RecBuf) {
+    if (field->HasParent()) return TCRRecordSet::GetNullOf(FieldNo, field, RecBuf);
     bool isNull = *Indicator(RecBuf, FieldNo - 1) < 0;
     if (ReadHolderNull(field, RecBuf, isNull)) return isNull;
     if (!isNull && field->DataType() == dcDateTime)

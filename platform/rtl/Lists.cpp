@@ -121,11 +121,6 @@ void TList::SetCapacity(Integer newCapacity) {
     capacity_ = newCapacity;
 }
 
-Pointer TList::Items(Integer index) const {
-    if (index < 0 || index >= Count()) Error(u"List index out of bounds (%d)", index);
-    return items_[static_cast<std::size_t>(index)];
-}
-
 void TList::SetItems(Integer index, Pointer item) {
     if (index < 0 || index >= Count()) Error(u"List index out of bounds (%d)", index);
     Pointer old = items_[static_cast<std::size_t>(index)];

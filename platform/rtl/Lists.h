@@ -56,7 +56,12 @@ class TList : public TObject {
     void SetCount(Integer newCount);
     Integer Capacity() const { return capacity_; }
     void SetCapacity(Integer newCapacity);
-    Pointer Items(Integer index) const;
+    // Inline: every list read in the program goes through here. A negative index turns
+    // into a huge unsigned one, so one compare catches both ends.
+    Pointer Items(Integer index) const {
+        if (static_cast<std::size_t>(index) >= items_.size()) Error(u"List index out of bounds (%d)", index);
+        return items_[static_cast<std::size_t>(index)];
+    }
     // Replacing an item notifies lnDeleted for the old and lnAdded for the new one.
     void SetItems(Integer index, Pointer item);
     // The items as an array (valid until the list changes).

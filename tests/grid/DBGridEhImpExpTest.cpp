@@ -422,4 +422,64 @@ TEST_F(ExportTest, InterchangeBytesOfTwoRecords) {
     EXPECT_EQ(bytes, expected) << "footers are not written";
 }
 
+// Each value is read once with its null state: the plain field kinds straight from the record,
+// the others through their own reading. A value of every kind keeps its bytes, a null of every
+// kind is written as a null, and an empty text is no null.
+TEST_F(ExportTest, InterchangeWritesEveryKindAndItsNull) {
+    auto* kinds = new TVirtualTable(form);
+    kinds->AddField(u"SMALL", ftSmallint);
+    kinds->AddField(u"WORD", ftWord);
+    kinds->AddField(u"MONEY", ftCurrency);
+    kinds->AddField(u"DAY", ftDate);
+    kinds->AddField(u"WIDE", ftWideString, 10);
+    kinds->AddField(u"TEXT", ftString, 10);
+    kinds->AddField(u"BIG", ftLargeint);
+    kinds->AddField(u"FLAG", ftBoolean);
+    kinds->Open();
+    const TDateTime day = EncodeDate(2026, 3, 1);
+    kinds->AppendRecord({-5, 65535, 2.5, day, String(u"\u00f1\u00e9"), String(), Variant(5000000000LL), true});
+    kinds->Append();
+    kinds->Post();
+    kinds->First();
+    const std::string flag = StringToAnsi(kinds->FieldByName(u"FLAG")->AsString());
+    ASSERT_FALSE(kinds->FieldByName(u"TEXT")->IsNull());
+    auto* kindsSource = new TDataSource(form);
+    kindsSource->SetDataSet(kinds);
+    grid = new TDBGridEh(form);
+    grid->SetParent(form);
+    grid->SetDataSource(kindsSource);
+    ASSERT_EQ(grid->Columns()->Count(), 8);
+    const std::string bytes = Export(TDBGridEhExportAsVCLDBIF::StaticClass(), true);
+    const std::size_t header = 8 + 4 + 2 * 8;
+    ASSERT_GT(bytes.size(), header);
+    EXPECT_EQ(bytes.substr(0, 8), "VCLDBIF\x01");
+    std::string expected;
+    auto put = [&](const void* p, std::size_t n) { expected.append(static_cast<const char*>(p), n); };
+    auto integer = [&](int32_t value) {
+        expected += '\x03';
+        put(&value, 4);
+    };
+    auto number = [&](double value) {
+        expected += '\x04';
+        put(&value, 8);
+    };
+    auto text = [&](char type, const std::string& value) {
+        const uint32_t length = static_cast<uint32_t>(value.size());
+        expected += type;
+        put(&length, 4);
+        expected += value;
+    };
+    integer(-5);
+    integer(65535);
+    number(2.5);
+    number(day);
+    text('\x07', std::string("\xf1\0\xe9\0", 4));
+    text('\x05', "");
+    text('\x05', "5000000000");
+    text('\x05', flag);
+    expected += std::string(8, '\x02');
+    expected += '\0';
+    EXPECT_EQ(bytes.substr(header), expected);
+}
+
 }  // namespace

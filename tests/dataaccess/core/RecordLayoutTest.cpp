@@ -348,6 +348,48 @@ TEST(FieldValues, FieldNumbersOutOfRangeAreAssertionFailures) {
     bool blank;
     EXPECT_THROW(data->GetField(0, rec, &out, blank), EAssertionFailed);
     EXPECT_THROW(data->GetField(2, rec, &out, blank), EAssertionFailed);
+    EXPECT_THROW(data->GetNull(0, rec), EAssertionFailed);
+    EXPECT_THROW(data->GetNull(2, rec), EAssertionFailed);
+    EXPECT_THROW(data->SetNull(2, rec, true), EAssertionFailed);
+}
+
+// A record set that keeps its null state elsewhere is asked both by GetNull and by GetField,
+// which has checked the number once already.
+TEST(FieldValues, ARecordSetsOwnNullStateIsWhatEveryReadSees) {
+    class TOwnNullData : public TMemData {
+    public:
+        Word nullField = 0;
+        std::vector<Word> asked;
+    protected:
+        bool GetNullOf(Word fieldNo, TFieldDesc* field, void*) override {
+            EXPECT_EQ(field, Fields().Items(fieldNo - 1));
+            asked.push_back(fieldNo);
+            return fieldNo == nullField;
+        }
+    };
+    TOwnNullData data;
+    data.SetAutoInitFields(false);
+    AddField(data, {u"A", dcInt32, 4});
+    AddField(data, {u"B", dcInt32, 4});
+    data.InitFields();
+    TRecBuf rec(data);
+    const Integer a = 11, b = 22;
+    data.PutField(1, rec, &a);
+    data.PutField(2, rec, &b);
+    data.nullField = 2;
+    data.asked.clear();
+    Integer out = 0;
+    bool blank = true;
+    data.GetField(1, rec, &out, blank);
+    EXPECT_FALSE(blank);
+    EXPECT_EQ(out, 11);
+    data.GetField(2, rec, &out, blank);
+    EXPECT_TRUE(blank) << "GetField bypassed the record set's null state";
+    EXPECT_TRUE(data.GetNull(2, rec));
+    EXPECT_FALSE(data.GetNull(1, rec));
+    EXPECT_EQ(data.asked, (std::vector<Word>{1, 2, 2, 1}));
+    EXPECT_THROW(data.GetNull(3, rec), EAssertionFailed);
+    EXPECT_EQ(data.asked.size(), 4u) << "a bad number reached the record set";
 }
 
 // --- Variants ------------------------------------------------------------------------------------
