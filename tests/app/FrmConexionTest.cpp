@@ -216,9 +216,7 @@ TEST_F(FrmConexionTest, LooksAsDesigned) {
     form->SetCaption(u"Conectar");
     form->Show();
     Application->ProcessMessages();
-    HBITMAP image = CaptureWindow(form->Handle());
-    EXPECT_TRUE(MatchesReference(image, "app/references/conexion.png", 40, 0.01));
-    DeleteObject(image);
+    EXPECT_TRUE(WindowMatchesReference(form->Handle(), "app/references/conexion.png", 40, 0.01));
     form->Free();
     Application->ProcessMessages();
 }

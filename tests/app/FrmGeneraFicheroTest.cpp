@@ -331,9 +331,7 @@ TEST_F(FrmGeneraFicheroTest, LooksAsDesigned) {
     form->SetCaption(u"Generar soporte magnético 347");
     form->Show();
     Application->ProcessMessages();
-    HBITMAP image = CaptureWindow(form->Handle());
-    EXPECT_TRUE(MatchesReference(image, "app/references/generafichero.png", 40, 0.01));
-    DeleteObject(image);
+    EXPECT_TRUE(WindowMatchesReference(form->Handle(), "app/references/generafichero.png", 40, 0.01));
     form->Free();
     Application->ProcessMessages();
 }

@@ -454,9 +454,7 @@ TEST_F(FrmMainEsquemasTest, LooksAsDesignedAfterConsultar) {
     Click(u"cxButton2");
     ASSERT_TRUE(datos->DATOS->Locate(u"TIPO_NUMFAC", u"R", {}));
     Application->ProcessMessages();
-    HBITMAP image = CaptureWindow(form->Handle());
-    EXPECT_TRUE(MatchesReference(image, "app/references/main.png", 40, 0.01));
-    DeleteObject(image);
+    EXPECT_TRUE(WindowMatchesReference(form->Handle(), "app/references/main.png", 40, 0.01));
 }
 
 // The same connect on a private X server: the clicks on "Conectar" and on the connection form's

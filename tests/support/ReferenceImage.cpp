@@ -159,3 +159,11 @@ void WriteDifference(const TPixels& got, const TPixels& want, const std::filesys
     return ::testing::AssertionFailure() << name << " differs from " << reference << failing << "\n(see " << name
                                          << ".actual.png and " << name << ".diff.png in " << folder.string() << ")";
 }
+
+::testing::AssertionResult WindowMatchesReference(HWND hwnd, const std::string& relativePath, int channelTolerance,
+                                                  double maxDifferentShare) {
+    HBITMAP image = CaptureWindow(hwnd);
+    ::testing::AssertionResult result = MatchesReference(image, relativePath, channelTolerance, maxDifferentShare);
+    DeleteObject(image);
+    return result;
+}

@@ -19,6 +19,9 @@ HBITMAP CaptureWindow(HWND hwnd);
 // of the pixels may differ.
 ::testing::AssertionResult MatchesReference(HBITMAP image, const std::string& relativePath, int channelTolerance = 40,
                                             double maxDifferentShare = 0.01);
+// The window captured and compared as above.
+::testing::AssertionResult WindowMatchesReference(HWND hwnd, const std::string& relativePath,
+                                                  int channelTolerance = 40, double maxDifferentShare = 0.01);
 
 // A sheet of labelled cells compared with its reference PNG cell by cell, so that a failure names
 // the cells that changed. Cells without text must match exactly; cells with anti-aliased text
