@@ -681,9 +681,8 @@ void TMemData::UpdateCachedBuffer(PItemHeader fItem, PItemHeader lItem) {
 
 // --- Filter verdicts --------------------------------------------------------------------------------
 
-bool TMemData::OmitRecord(PItemHeader item) {
+bool TMemData::JudgeRecord(PItemHeader item) {
     if (!item) return true;
-    if (item->FilterResult != fsNotChecked) return item->FilterResult == fsOmitted;
     bool omit = false;
     if (FCachedUpdates && !FFilterItemTypes.Contains(item->Status)) {
         omit = true;
