@@ -835,6 +835,15 @@ private:
     Integer FRecordSize = 0;
     Cardinal FNextSerial = 0;
     std::map<const Byte*, TBlockSpan> FLiveBlocks;
+    // The items of the last two blocks IsItemInUse found an address in: a walk compares the
+    // record it is on with one fixed bookmark, so the same pair of blocks is asked again and
+    // again. Forgotten whenever a block is given back.
+    struct TBlockHit {
+        const Byte* First = nullptr;
+        TBlockSpan Span{};
+    };
+    mutable TBlockHit FHits[2];
+    mutable std::size_t FOlderHit = 0;
 };
 
 // --- Filter expressions -------------------------------------------------------------------------
@@ -1380,7 +1389,10 @@ protected:
         FSortPlaces.Clear();
     }
     // Numbers left for later by a sorted insert are given before any number is read.
-    void EnsureNumbering();
+    void EnsureNumbering() {
+        if (FNumberingStale) Renumber();
+    }
+    void Renumber();
     // OmitRecord for an item without a verdict yet: judges it and keeps the verdict.
     bool JudgeRecord(PItemHeader item);
     // Whether a jump by record number that would walk that many items builds the cache first.
