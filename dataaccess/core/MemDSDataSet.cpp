@@ -429,7 +429,8 @@ Integer TMemDataSet::GetRecordSize() { return FData ? FData->RecordSize() : 0; }
 Integer TMemDataSet::BufRecordNo(TRecordBuffer Buffer) const { return Load<Integer>(Buffer + FRecInfoOfs); }
 
 TGetResult TMemDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool /*DoCheck*/) {
-    ReleaseBufferRefs(Buffer);
+    // ReleaseBufferRefs' own test, here: a buffer holds references only on request.
+    if (Buffer && FRecBufSize != 0 && RefFlag(Buffer)) ReleaseBufferRefs(Buffer);
     switch (GetMode) {
         case gmCurrent: FData->GetRecord(Buffer); break;
         case gmNext: FData->GetNextRecord(Buffer); break;
@@ -535,7 +536,9 @@ TRecordBuffer TMemDataSet::GetActiveRecBuf() {
 }
 
 bool TMemDataSet::GetFieldData(TField* Field, void* Buffer) {
-    TRecordBuffer rec = GetActiveRecBuf();
+    // Browsing is the state nearly every read comes in: its buffer without the general switch.
+    TRecordBuffer rec = State() == dsBrowse && !FInCacheProcessing ? (IsEmpty() ? nullptr : ActiveBuffer())
+                                                                   : GetActiveRecBuf();
     if (!rec) return false;
     bool isBlank = true;
     if (Field->FieldNo() >= 1) {
@@ -567,8 +570,9 @@ bool TMemDataSet::GetFieldData(Integer FieldNo, void* Buffer) {
 }
 
 bool TMemDataSet::GetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
-    if (Field->DataType() == ftWideString && Buffer) NativeFormat = true;
-    if (Field->DataType() == ftBCD && NativeFormat && Buffer) {
+    const TFieldType type = Field->DataType();
+    if (type == ftWideString && Buffer) NativeFormat = true;
+    if (type == ftBCD && NativeFormat && Buffer) {
         // The record holds the value as a scaled 64-bit integer; the native form is a TBcd.
         Currency c;
         if (!GetFieldData(Field, &c)) return false;
@@ -577,6 +581,8 @@ bool TMemDataSet::GetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
         std::memcpy(Buffer, &b, sizeof b);
         return true;
     }
+    // What the base does for a native read, without its hop: most reads are native.
+    if (NativeFormat || !Buffer) return GetFieldData(Field, Buffer);
     return TDataSet::GetFieldData(Field, Buffer, NativeFormat);
 }
 

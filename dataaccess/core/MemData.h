@@ -835,6 +835,15 @@ private:
     Integer FRecordSize = 0;
     Cardinal FNextSerial = 0;
     std::map<const Byte*, TBlockSpan> FLiveBlocks;
+    // The items of the last two blocks IsItemInUse found an address in: a walk compares the
+    // record it is on with one fixed bookmark, so the same pair of blocks is asked again and
+    // again. Forgotten whenever a block is given back.
+    struct TBlockHit {
+        const Byte* First = nullptr;
+        TBlockSpan Span{};
+    };
+    mutable TBlockHit FHits[2];
+    mutable std::size_t FOlderHit = 0;
 };
 
 // --- Filter expressions -------------------------------------------------------------------------
@@ -1169,7 +1178,15 @@ protected:
     virtual bool ReadUpdatesPending() { return false; }
     virtual void WriteFilterItemTypes(TItemTypes value) { FFilterItemTypes = value; }
 
-    TFieldDesc* CheckFieldNo(Word fieldNo) const;
+    // Inline: it runs for every field read of every record; the message is built only on failure.
+    TFieldDesc* CheckFieldNo(Word fieldNo) const {
+        if (fieldNo < 1 || fieldNo > FieldCount()) [[unlikely]]
+            InvalidFieldNo(fieldNo);
+        // Checked just above: the list's own check of the index would only repeat it (the list
+        // hands out its array from a non-const reference alone, hence the cast).
+        return static_cast<TFieldDesc*>(const_cast<TFieldDescs&>(FFields).List()[fieldNo - 1]);
+    }
+    static void InvalidFieldNo(Word fieldNo);  // raises the assertion failure
     // The null state of a field whose number is already checked (field is CheckFieldNo's
     // answer for fieldNo), so a read that has the descriptor does not check it again. Record
     // sets that keep their null state elsewhere override this: GetNull and GetField both come here.
@@ -1300,7 +1317,11 @@ class TMemData : public TData {
     }
     void RenumberFrom(PItemHeader item, bool noCount, bool backwards);
     void UpdateCachedBuffer(PItemHeader fItem = nullptr, PItemHeader lItem = nullptr);
-    bool OmitRecord(PItemHeader item);
+    // Inline: every step of a walk asks, and the verdict, once given, is kept on the item.
+    bool OmitRecord(PItemHeader item) {
+        if (item && item->FilterResult != fsNotChecked) return item->FilterResult == fsOmitted;
+        return JudgeRecord(item);
+    }
     void ClearItemsOmittedStatus();
     void FilterUpdated() override;
     void FreeData() override;
@@ -1368,7 +1389,12 @@ protected:
         FSortPlaces.Clear();
     }
     // Numbers left for later by a sorted insert are given before any number is read.
-    void EnsureNumbering();
+    void EnsureNumbering() {
+        if (FNumberingStale) Renumber();
+    }
+    void Renumber();
+    // OmitRecord for an item without a verdict yet: judges it and keeps the verdict.
+    bool JudgeRecord(PItemHeader item);
     // Whether a jump by record number that would walk that many items builds the cache first.
     bool RecNoCachePays(Int64 walk) const;
     void RepairNumberingAfterSortedInsert(PItemHeader item);

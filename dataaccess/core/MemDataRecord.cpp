@@ -34,9 +34,9 @@ using MemDataInternal::WideZLen;
 using MemDataInternal::RoundToScale;
 
 Integer AnsiZLen(const Byte* s, Integer bound) {
-    Integer n = 0;
-    while (n < bound && s[n]) ++n;
-    return n;
+    if (bound <= 0) return 0;
+    const void* end = std::memchr(s, 0, static_cast<std::size_t>(bound));
+    return end ? static_cast<Integer>(static_cast<const Byte*>(end) - s) : bound;
 }
 
 // Copies at most bound characters of size unitSize, turning each lone LF into CR LF when
@@ -47,10 +47,10 @@ void CopyText(const Byte* src, Integer srcLen, Byte* dest, Integer bound, Intege
     bool plain = !convert;
     if (!plain && unitSize == 1) plain = std::memchr(src, '\n', static_cast<std::size_t>(srcLen)) == nullptr;
     if (plain) {
-        const Integer n = std::min(srcLen, bound);
-        std::memcpy(dest, src, static_cast<std::size_t>(n) * static_cast<std::size_t>(unitSize));
-        std::memset(dest + static_cast<std::size_t>(n) * static_cast<std::size_t>(unitSize), 0,
-                    static_cast<std::size_t>(unitSize));
+        const std::size_t n = static_cast<std::size_t>(std::max(std::min(srcLen, bound), 0)) * static_cast<std::size_t>(unitSize);
+        std::memcpy(dest, src, n);
+        dest[n] = 0;
+        if (unitSize == 2) dest[n + 1] = 0;
         return;
     }
     auto at = [&](const Byte* p, Integer i) -> UInt64 {
@@ -276,13 +276,7 @@ bool TData::CheckHasComplexFields() {
     return FHasComplexFields;
 }
 
-TFieldDesc* TData::CheckFieldNo(Word fieldNo) const {
-    // The message is built only on failure: this runs for every field read of every comparison.
-    if (fieldNo < 1 || fieldNo > FieldCount()) Assert(false, Format(u"Invalid FieldNo = %d", {Integer(fieldNo)}));
-    // Checked just above: the list's own check of the index would only repeat it (the list
-    // hands out its array from a non-const reference alone, hence the cast).
-    return static_cast<TFieldDesc*>(const_cast<TFieldDescs&>(FFields).List()[fieldNo - 1]);
-}
+void TData::InvalidFieldNo(Word fieldNo) { Assert(false, Format(u"Invalid FieldNo = %d", {Integer(fieldNo)})); }
 
 TDBObject* TData::ChildObject(TFieldDesc* field, void* recBuf, String& path) const {
     path = field->Name();
@@ -413,13 +407,15 @@ void TData::GetField(Word fieldNo, void* recBuf, void* dest, bool& isBlank) {
             TrimAnsiZStr(static_cast<AnsiChar*>(dest), field->Fixed() ? field->Length() : -1);
     } else if (type == dcWideString) {
         if (field->Fixed() ? FTrimFixedChar : FTrimVarChar) {
-            // The destination may be at any byte offset: trim a copy.
-            const Integer len = field->Fixed() ? field->Length() : WideZLen(static_cast<Byte*>(dest), field->Length());
-            std::vector<WideChar> tmp(static_cast<std::size_t>(len) + 1);
-            std::memcpy(tmp.data(), dest, static_cast<std::size_t>(len) * 2);
-            tmp[len] = 0;
-            TrimWideZStr(tmp.data(), len);
-            std::memcpy(dest, tmp.data(), static_cast<std::size_t>(len) * 2);
+            // As TrimWideZStr: trailing blanks and NULs become NULs. The destination may be at
+            // any byte offset, so each character is read and written as bytes.
+            auto* d = static_cast<Byte*>(dest);
+            const Integer len = field->Fixed() ? field->Length() : WideZLen(d, field->Length());
+            for (Integer i = len - 1; i >= 0; --i) {
+                const WideChar c = Load<WideChar>(d + 2 * i);
+                if (c != u' ' && c != 0) break;
+                Store<WideChar>(d + 2 * i, 0);
+            }
         }
     }
 }
@@ -479,7 +475,13 @@ void TData::GetFieldData(TFieldDesc* field, void* fieldBuf, void* dest) {
             std::memcpy(d, src, sizeof(TBcd));
             break;
         default:
-            std::memcpy(d, src, field->Size());
+            // Fixed sizes as fixed copies: most values read are numbers of 4 or 8 bytes.
+            switch (field->Size()) {
+                case 8: std::memcpy(d, src, 8); break;
+                case 4: std::memcpy(d, src, 4); break;
+                case 2: std::memcpy(d, src, 2); break;
+                default: std::memcpy(d, src, field->Size()); break;
+            }
             break;
     }
 }

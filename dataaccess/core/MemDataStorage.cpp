@@ -59,6 +59,7 @@ void TBlockManager::FreeBlock(PBlockHeader block) {
         FirstBlock = block->Next;
     if (block->Next) block->Next->Prev = block->Prev;
     FLiveBlocks.erase(reinterpret_cast<const Byte*>(block));
+    for (TBlockHit& hit : FHits) hit = TBlockHit{};
     std::free(block);
 }
 
@@ -151,12 +152,25 @@ void TBlockManager::CopyRecord(PItemHeader source, PItemHeader dest) const {
 bool TBlockManager::IsItemInUse(const void* item) const {
     if (!item || FLiveBlocks.empty()) return false;
     const auto* p = static_cast<const Byte*>(item);
-    auto it = FLiveBlocks.upper_bound(p);
-    if (it == FLiveBlocks.begin()) return false;
-    --it;
-    const Byte* first = it->first + BlockHeaderSize;
-    if (p < first || p >= it->second.End) return false;
-    if (static_cast<std::size_t>(p - first) % it->second.Stride != 0) return false;
+    const TBlockHit* hit = nullptr;
+    for (std::size_t i = 0; i < 2; ++i)
+        if (FHits[i].First && p >= FHits[i].First && p < FHits[i].Span.End) {
+            hit = &FHits[i];
+            FOlderHit = 1 - i;
+            break;
+        }
+    if (!hit) {
+        auto it = FLiveBlocks.upper_bound(p);
+        if (it == FLiveBlocks.begin()) return false;
+        --it;
+        const Byte* first = it->first + BlockHeaderSize;
+        if (p < first || p >= it->second.End) return false;
+        TBlockHit& slot = FHits[FOlderHit];
+        slot = TBlockHit{first, it->second};
+        FOlderHit = 1 - FOlderHit;
+        hit = &slot;
+    }
+    if (static_cast<std::size_t>(p - hit->First) % hit->Span.Stride != 0) return false;
     return static_cast<const TItemHeader*>(item)->Flag == ItemInUse;
 }
 
@@ -635,8 +649,7 @@ void TMemData::RenumberFrom(PItemHeader item, bool noCount, bool backwards) {
     }
 }
 
-void TMemData::EnsureNumbering() {
-    if (!FNumberingStale) return;
+void TMemData::Renumber() {
     // Renumbering changes no place, so the sorted-append places stay valid.
     TSortPlaces places = std::move(FSortPlaces);
     ReorderItems(nullptr, 2);
@@ -681,9 +694,8 @@ void TMemData::UpdateCachedBuffer(PItemHeader fItem, PItemHeader lItem) {
 
 // --- Filter verdicts --------------------------------------------------------------------------------
 
-bool TMemData::OmitRecord(PItemHeader item) {
+bool TMemData::JudgeRecord(PItemHeader item) {
     if (!item) return true;
-    if (item->FilterResult != fsNotChecked) return item->FilterResult == fsOmitted;
     bool omit = false;
     if (FCachedUpdates && !FFilterItemTypes.Contains(item->Status)) {
         omit = true;

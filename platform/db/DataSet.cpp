@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 TDataSet::TDataSet(TComponent* AOwner)
     : TComponent(AOwner), fields_(std::make_unique<TFields>(this)), fieldDefs_(std::make_unique<TFieldDefs>(this)) {}
@@ -757,11 +758,21 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
         default: break;
     }
     if (notify) {
-        // A handler may detach a data source while it is told: walk over a copy.
-        std::vector<TDataSource*> sources = dataSources_;
-        for (TDataSource* ds : sources)
-            if (std::find(dataSources_.begin(), dataSources_.end(), ds) != dataSources_.end())
-                ds->DataEvent(Event, Info);
+        // A handler may detach a data source while it is told: walk over a copy. Every scroll
+        // comes here, so the usual one or two sources are copied to the stack, not the heap.
+        const std::size_t count = dataSources_.size();
+        TDataSource* few[4];
+        std::vector<TDataSource*> many;
+        TDataSource* const* sources = few;
+        if (count <= std::size(few)) {
+            std::copy(dataSources_.begin(), dataSources_.end(), few);
+        } else {
+            many = dataSources_;
+            sources = many.data();
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            if (std::find(dataSources_.begin(), dataSources_.end(), sources[i]) != dataSources_.end())
+                sources[i]->DataEvent(Event, Info);
     }
 }
 

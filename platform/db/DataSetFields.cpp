@@ -242,21 +242,19 @@ bool TDataSet::GetFieldData(Integer FieldNo, void* Buffer) {
 
 bool TDataSet::GetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
     if (NativeFormat || !Buffer) return GetFieldData(Field, Buffer);
-    Integer size = Field->DataSize();
+    const size_t room = static_cast<size_t>(std::max(Field->DataSize(), 1));
     // Dates and times are converted for every value read: small values use the stack.
-    alignas(16) Byte small[64];
-    std::vector<Byte> large;
-    const size_t room = static_cast<size_t>(std::max(size, 1));
-    Byte* temp = small;
-    if (room <= sizeof small) {
+    if (room <= 64) {
+        alignas(16) Byte small[64];
         std::memset(small, 0, room);
-    } else {
-        large.assign(room, 0);
-        temp = large.data();
+        if (!GetFieldData(Field, small)) return false;
+        DataConvert(Field, small, Buffer, false);
+        return true;
     }
-    bool result = GetFieldData(Field, temp);
-    if (result) DataConvert(Field, temp, Buffer, false);
-    return result;
+    std::vector<Byte> large(room, 0);
+    if (!GetFieldData(Field, large.data())) return false;
+    DataConvert(Field, large.data(), Buffer, false);
+    return true;
 }
 
 void TDataSet::SetFieldData(TField* /*Field*/, const void* /*Buffer*/) {}

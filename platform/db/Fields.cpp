@@ -99,19 +99,19 @@ void TField::FocusControl() {
 }
 
 bool TField::GetData(void* Buffer, bool NativeFormat) {
+    // Every value read comes here: the plain read first, the rare cases after it.
+    if (dataSet_ && !validating_) [[likely]]
+        return dataSet_->GetFieldData(this, Buffer, NativeFormat);
     if (!dataSet_) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
-    if (validating_) {
-        // The value under validation is the one being written, in native format.
-        if (!validateBuffer_) return false;
-        if (Buffer) {
-            Integer size = DataSize();
-            if (dataType_ == ftVariant) *static_cast<Variant*>(Buffer) = *static_cast<const Variant*>(validateBuffer_);
-            else if (NativeFormat || size == 0) std::memcpy(Buffer, validateBuffer_, static_cast<size_t>(size));
-            else dataSet_->DataConvert(this, validateBuffer_, Buffer, false);
-        }
-        return true;
+    // The value under validation is the one being written, in native format.
+    if (!validateBuffer_) return false;
+    if (Buffer) {
+        Integer size = DataSize();
+        if (dataType_ == ftVariant) *static_cast<Variant*>(Buffer) = *static_cast<const Variant*>(validateBuffer_);
+        else if (NativeFormat || size == 0) std::memcpy(Buffer, validateBuffer_, static_cast<size_t>(size));
+        else dataSet_->DataConvert(this, validateBuffer_, Buffer, false);
     }
-    return dataSet_->GetFieldData(this, Buffer, NativeFormat);
+    return true;
 }
 
 void TField::SetData(const void* Buffer, bool NativeFormat) {

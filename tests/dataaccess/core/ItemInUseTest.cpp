@@ -1,0 +1,51 @@
+// Whether a kept item address is still a live record: asked for every bookmark compared, so
+// the blocks last asked about are remembered, and must be forgotten when they are given back.
+#include "RecordTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(ItemInUse, RememberedBlocksAnswerAsTheBlockListAndAreForgottenWhenFreed) {
+    TBlockManager man;
+    man.SetRecordSize(17);
+    std::vector<PItemHeader> items(35);  // blocks of 10: three full, one with five
+    for (auto& item : items) man.AllocItem(item);
+    ASSERT_EQ(man.BlockCount(), 4);
+
+    // A walk's pattern: the moving record and one fixed bookmark, block after block.
+    for (std::size_t i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(man.IsItemInUse(items[i]));
+        EXPECT_TRUE(man.IsItemInUse(items[34]));
+        // Inside a remembered block but not on an item boundary, or before its first item.
+        EXPECT_FALSE(man.IsItemInUse(reinterpret_cast<Byte*>(items[i]) + 1));
+        EXPECT_FALSE(man.IsItemInUse(reinterpret_cast<Byte*>(items[i / 10 * 10]) - 1));
+    }
+    // A third block pushes out the one asked about longest ago; all still answer right.
+    for (std::size_t i : {5u, 15u, 25u, 5u, 34u, 15u}) EXPECT_TRUE(man.IsItemInUse(items[i]));
+
+    // The remembered blocks go: their addresses are no longer read (the sanitizer would see it).
+    EXPECT_TRUE(man.IsItemInUse(items[25]));
+    EXPECT_TRUE(man.IsItemInUse(items[15]));
+    for (std::size_t i = 10; i < 30; ++i) man.FreeItem(items[i]);
+    ASSERT_EQ(man.BlockCount(), 2);
+    for (std::size_t i = 10; i < 30; ++i) EXPECT_FALSE(man.IsItemInUse(items[i]));
+    // A freed item in a block still alive answers false by its mark.
+    EXPECT_TRUE(man.IsItemInUse(items[3]));
+    man.FreeItem(items[3]);
+    EXPECT_FALSE(man.IsItemInUse(items[3]));
+
+    // New blocks, possibly at the old addresses, are found afresh.
+    std::vector<PItemHeader> fresh(25);
+    for (auto& item : fresh) man.AllocItem(item);
+    for (auto* item : fresh) EXPECT_TRUE(man.IsItemInUse(item));
+    for (auto* item : fresh) man.FreeItem(item);
+    for (std::size_t i : {0u, 1u, 2u, 4u, 5u, 6u, 7u, 8u, 9u, 30u, 31u, 32u, 33u, 34u}) man.FreeItem(items[i]);
+    EXPECT_EQ(man.BlockCount(), 0);
+    EXPECT_FALSE(man.IsItemInUse(items[0]));
+}
+
+}  // namespace
