@@ -491,9 +491,11 @@ void TFloatField::GetText(String& Text, bool DisplayText) {
     if (!fmt.empty()) {
         Text = FormatFloat(fmt, v);
     } else if (currency_) {
-        Text = FloatToStrF(v, DisplayText ? ffCurrency : ffFixed, precision_, FormatSettings().CurrencyDecimals);
+        const TFormatSettings& settings = FormatSettings();
+        FloatToStrF(Text, v, DisplayText ? ffCurrency : ffFixed, precision_, settings.CurrencyDecimals, settings);
     } else {
-        Text = FloatToStrF(v, ffGeneral, precision_, 0);
+        // Into the text's own storage: a grid or an export writes one cell after another.
+        FloatToStrF(Text, v, ffGeneral, precision_, 0);
     }
 }
 

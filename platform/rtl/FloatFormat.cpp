@@ -165,9 +165,23 @@ TShortDecimal RoundDecimal18(UInt64 n, int exponent, Integer precision, long lon
         }
     }
     if (q == 0) return r;
-    while (q % 10 == 0) {
+    // Trailing zeros off in strides: fewer than eight remain after the first loop, and 4, 2
+    // and 1 take any such count.
+    while (q % 100000000 == 0) {
+        q /= 100000000;
+        count -= 8;
+    }
+    if (q % 10000 == 0) {
+        q /= 10000;
+        count -= 4;
+    }
+    if (q % 100 == 0) {
+        q /= 100;
+        count -= 2;
+    }
+    if (q % 10 == 0) {
         q /= 10;
-        --count;
+        count -= 1;
     }
     r.Digits = q;
     r.Count = count;
@@ -177,11 +191,19 @@ TShortDecimal RoundDecimal18(UInt64 n, int exponent, Integer precision, long lon
 
 // The Count digits of d as ASCII into out.
 void WriteDigits(const TShortDecimal& d, char* out) {
+    static constexpr char Pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     UInt64 q = d.Digits;
-    for (int i = d.Count; i > 0; --i) {
-        out[i - 1] = static_cast<char>('0' + q % 10);
-        q /= 10;
+    int i = d.Count;
+    for (; i >= 2; i -= 2) {
+        const auto pair = static_cast<std::size_t>(q % 100) * 2;
+        q /= 100;
+        out[i - 2] = Pairs[pair];
+        out[i - 1] = Pairs[pair + 1];
     }
+    if (i == 1) out[0] = static_cast<char>('0' + q);
 }
 
 // The general conversion: 18 significant digits from the correctly rounded printf form,
