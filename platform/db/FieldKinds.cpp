@@ -46,7 +46,14 @@ bool ReadStoredText(TField& field, Use use) {
     }
     if (!field.GetData(buf)) return false;
     size_t n = 0;
-    while (n < size && buf[n] != 0) ++n;
+    if constexpr (sizeof(TChar) == 1) {
+        // The library's search reads the bytes many at a time: cheaper than a loop for texts
+        // of more than a few characters.
+        const void* end = std::memchr(buf, 0, size);
+        n = end ? static_cast<size_t>(static_cast<const TChar*>(end) - buf) : size;
+    } else {
+        while (n < size && buf[n] != 0) ++n;
+    }
     use(std::basic_string_view<TChar>(buf, n));
     return true;
 }

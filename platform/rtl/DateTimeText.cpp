@@ -343,24 +343,37 @@ public:
 
     // At least `digits` digits, zeros in front.
     void Number(unsigned value, int digits) {
+        if (value < 10000 && digits <= 4 && Capacity - used_ >= 4)
+            ShortNumber(value, digits);
+        else
+            LongNumber(value, digits);
+    }
+
+    void Finish() { Flush(); }
+
+private:
+    static constexpr std::size_t Capacity = 64;
+
+    // Every date and time part: at most four digits, written from the back in pairs.
+    void ShortNumber(unsigned value, int digits) {
         static constexpr char Pairs[] =
             "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
             "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
             "8081828384858687888990919293949596979899";
-        if (value < 10000 && digits <= 4 && Capacity - used_ >= 4) {
-            // Every date and time part: written from the back in pairs, at most four digits.
-            const int n = value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
-            const int width = n > digits ? n : digits;
-            Char* end = buf_ + used_ + width;
-            for (int left = width; left > 0; left -= 2) {
-                const unsigned pair = value % 100 * 2;
-                value /= 100;
-                *--end = static_cast<Char>(Pairs[pair + 1]);
-                if (left > 1) *--end = static_cast<Char>(Pairs[pair]);
-            }
-            used_ += static_cast<std::size_t>(width);
-            return;
+        const int n = value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
+        const int width = n > digits ? n : digits;
+        Char* end = buf_ + used_ + width;
+        for (int left = width; left > 0; left -= 2) {
+            const unsigned pair = value % 100 * 2;
+            value /= 100;
+            *--end = static_cast<Char>(Pairs[pair + 1]);
+            if (left > 1) *--end = static_cast<Char>(Pairs[pair]);
         }
+        used_ += static_cast<std::size_t>(width);
+    }
+
+    // Years past 9999 and wider counts.
+    [[gnu::noinline]] void LongNumber(unsigned value, int digits) {
         Char text[12];
         int n = 0;
         do {
@@ -370,11 +383,6 @@ public:
         for (; digits > n; --digits) Put(u'0');
         Put(std::u16string_view(text + std::size(text) - n, static_cast<std::size_t>(n)));
     }
-
-    void Finish() { Flush(); }
-
-private:
-    static constexpr std::size_t Capacity = 64;
 
     void Flush() {
         out_.append(buf_, used_);
