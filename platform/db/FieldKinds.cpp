@@ -46,7 +46,14 @@ bool ReadStoredText(TField& field, Use use) {
     }
     if (!field.GetData(buf)) return false;
     size_t n = 0;
-    while (n < size && buf[n] != 0) ++n;
+    if constexpr (sizeof(TChar) == 1) {
+        // The library's search reads the bytes many at a time: cheaper than a loop for texts
+        // of more than a few characters.
+        const void* end = std::memchr(buf, 0, size);
+        n = end ? static_cast<size_t>(static_cast<const TChar*>(end) - buf) : size;
+    } else {
+        while (n < size && buf[n] != 0) ++n;
+    }
     use(std::basic_string_view<TChar>(buf, n));
     return true;
 }
@@ -491,9 +498,11 @@ void TFloatField::GetText(String& Text, bool DisplayText) {
     if (!fmt.empty()) {
         Text = FormatFloat(fmt, v);
     } else if (currency_) {
-        Text = FloatToStrF(v, DisplayText ? ffCurrency : ffFixed, precision_, FormatSettings().CurrencyDecimals);
+        const TFormatSettings& settings = FormatSettings();
+        FloatToStrF(Text, v, DisplayText ? ffCurrency : ffFixed, precision_, settings.CurrencyDecimals, settings);
     } else {
-        Text = FloatToStrF(v, ffGeneral, precision_, 0);
+        // Into the text's own storage: a grid or an export writes one cell after another.
+        FloatToStrF(Text, v, ffGeneral, precision_, 0);
     }
 }
 

@@ -123,9 +123,22 @@ Int64 TimeStampToMSecs(const TTimeStamp& timeStamp) {
     return Int64(timeStamp.Date) * MSecsPerDay + timeStamp.Time;
 }
 
-bool DecodeDateFully(TDateTime value, Word& year, Word& month, Word& day, Word& dow) {
+namespace {
+
+// Days before each month, [0] in common years and [1] in leap years, with the year's length last.
+constexpr std::array<std::array<Word, 13>, 2> DaysBefore = [] {
+    std::array<std::array<Word, 13>, 2> table{};
+    const Word lengths[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+                                 {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
+    for (std::size_t leap = 0; leap < 2; ++leap)
+        for (std::size_t m = 0; m < 12; ++m) table[leap][m + 1] = static_cast<Word>(table[leap][m] + lengths[leap][m]);
+    return table;
+}();
+
+// The calendar date of a time-stamp day (1 = 0001-01-01); zeros for a day before that.
+// Answers whether the year is a leap year.
+bool DecodeDay(Integer t, Word& year, Word& month, Word& day, Word& dow) {
     constexpr Integer D1 = 365, D4 = D1 * 4 + 1, D100 = D4 * 25 - 1, D400 = D100 * 4 + 1;
-    Integer t = DateTimeToTimeStamp(value).Date;
     if (t <= 0) {
         year = month = day = dow = 0;
         return false;
@@ -151,15 +164,37 @@ bool DecodeDateFully(TDateTime value, Word& year, Word& month, Word& day, Word& 
     }
     y += i;
     year = static_cast<Word>(y);
-    const TDayTable& table = MonthDays[IsLeapYear(year)];
-    Word m = 1;
-    while (d >= table[m - 1]) {
-        d -= table[m - 1];
-        ++m;
-    }
-    month = m;
-    day = static_cast<Word>(d + 1);
-    return IsLeapYear(year);
+    const bool leap = IsLeapYear(year);
+    // No month starts more than 32 days a month after January's start nor fewer than that
+    // before the next one, so d / 32 is the month or the one before it.
+    const auto& before = DaysBefore[leap];
+    auto m = static_cast<std::size_t>(d / 32);
+    if (d >= before[m + 1]) ++m;
+    month = static_cast<Word>(m + 1);
+    day = static_cast<Word>(d - before[m] + 1);
+    return leap;
+}
+
+void DecodeMilliseconds(Integer t, Word& hour, Word& min, Word& sec, Word& msec) {
+    msec = static_cast<Word>(t % MSecsPerSec);
+    t /= MSecsPerSec;
+    sec = static_cast<Word>(t % SecsPerMin);
+    t /= SecsPerMin;
+    min = static_cast<Word>(t % MinsPerHour);
+    hour = static_cast<Word>(t / MinsPerHour);
+}
+
+}  // namespace
+
+bool DecodeDateFully(TDateTime value, Word& year, Word& month, Word& day, Word& dow) {
+    return DecodeDay(DateTimeToTimeStamp(value).Date, year, month, day, dow);
+}
+
+void DecodeDateTimeFully(TDateTime value, Word& year, Word& month, Word& day, Word& dow, Word& hour, Word& min,
+                         Word& sec, Word& msec) {
+    const TTimeStamp ts = DateTimeToTimeStamp(value);
+    DecodeDay(ts.Date, year, month, day, dow);
+    DecodeMilliseconds(ts.Time, hour, min, sec, msec);
 }
 
 void DecodeDate(TDateTime value, Word& year, Word& month, Word& day) {
@@ -168,13 +203,7 @@ void DecodeDate(TDateTime value, Word& year, Word& month, Word& day) {
 }
 
 void DecodeTime(TDateTime value, Word& hour, Word& min, Word& sec, Word& msec) {
-    Integer t = DateTimeToTimeStamp(value).Time;
-    msec = static_cast<Word>(t % MSecsPerSec);
-    t /= MSecsPerSec;
-    sec = static_cast<Word>(t % SecsPerMin);
-    t /= SecsPerMin;
-    min = static_cast<Word>(t % MinsPerHour);
-    hour = static_cast<Word>(t / MinsPerHour);
+    DecodeMilliseconds(DateTimeToTimeStamp(value).Time, hour, min, sec, msec);
 }
 
 void DecodeDateTime(TDateTime value, Word& year, Word& month, Word& day, Word& hour, Word& min,

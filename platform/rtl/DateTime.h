@@ -60,6 +60,9 @@ TDateTime EncodeDateTime(Word year, Word month, Word day, Word hour, Word min, W
 void DecodeDate(TDateTime value, Word& year, Word& month, Word& day);
 bool DecodeDateFully(TDateTime value, Word& year, Word& month, Word& day, Word& dow);
 void DecodeTime(TDateTime value, Word& hour, Word& min, Word& sec, Word& msec);
+// DecodeDateFully and DecodeTime together, from one time stamp: what a format writes.
+void DecodeDateTimeFully(TDateTime value, Word& year, Word& month, Word& day, Word& dow, Word& hour, Word& min,
+                         Word& sec, Word& msec);
 void DecodeDateTime(TDateTime value, Word& year, Word& month, Word& day, Word& hour, Word& min,
                     Word& sec, Word& msec);
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 #include <string_view>
 
@@ -23,18 +24,6 @@ bool StartsWithNoCase(std::u16string_view text, std::size_t i, std::u16string_vi
     for (std::size_t k = 0; k < word.size(); ++k)
         if (Upper(text[i + k]) != Upper(word[k])) return false;
     return true;
-}
-
-// At least `digits` digits, zeros in front.
-void AppendNumber(String& out, unsigned value, int digits) {
-    Char buf[12];
-    int n = 0;
-    do {
-        buf[sizeof buf / sizeof buf[0] - 1 - n++] = static_cast<Char>(u'0' + value % 10);
-        value /= 10;
-    } while (value);
-    if (n < digits) out.append(static_cast<std::size_t>(digits - n), u'0');
-    out.append(buf + sizeof buf / sizeof buf[0] - n, static_cast<std::size_t>(n));
 }
 
 // A format text read once into steps: a grid column or a report writes thousands of values
@@ -94,10 +83,16 @@ struct TCompiledDateFormat {
     std::vector<TDateStep> Steps;
 
     bool Matches(std::u16string_view format, const TFormatSettings& fs) const {
-        if (Format != format) return false;
+        if (!SameText(Format, format)) return false;
+        if (Nested == 0) return true;
         for (std::size_t k = 0; k < 4; ++k)
-            if ((Nested & NestedFormats[k]) && NestedText[k] != NestedFormat(fs, NestedFormats[k])) return false;
+            if ((Nested & NestedFormats[k]) && !SameText(NestedText[k], NestedFormat(fs, NestedFormats[k]))) return false;
         return true;
+    }
+
+    // Equality alone, as bytes: the cache asks it for every value written.
+    static bool SameText(std::u16string_view a, std::u16string_view b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Char)) == 0;
     }
 };
 
@@ -322,54 +317,134 @@ private:
     std::size_t used_ = 0;
 };
 
-void RunDateFormat(String& out, const TCompiledDateFormat& compiled, TDateTime value, const TFormatSettings& fs) {
+// The text of one value, gathered on the stack and handed to the result string in one piece
+// (longer texts in several): appending number by number to the string cost more than the
+// decoding.
+class TDateTextSink {
+public:
+    explicit TDateTextSink(String& out) : out_(out) { out_.clear(); }
+
+    void Put(Char c) {
+        if (used_ == Capacity) Flush();
+        buf_[used_++] = c;
+    }
+
+    void Put(std::u16string_view text) {
+        if (text.size() > Capacity - used_) {
+            Flush();
+            if (text.size() > Capacity) {
+                out_.append(text);
+                return;
+            }
+        }
+        std::copy(text.begin(), text.end(), buf_ + used_);
+        used_ += text.size();
+    }
+
+    // At least `digits` digits, zeros in front.
+    void Number(unsigned value, int digits) {
+        if (value < 10000 && digits <= 4 && Capacity - used_ >= 4)
+            ShortNumber(value, digits);
+        else
+            LongNumber(value, digits);
+    }
+
+    void Finish() { Flush(); }
+
+private:
+    static constexpr std::size_t Capacity = 64;
+
+    // Every date and time part: at most four digits, written from the back in pairs.
+    void ShortNumber(unsigned value, int digits) {
+        static constexpr char Pairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        const int n = value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
+        const int width = n > digits ? n : digits;
+        Char* end = buf_ + used_ + width;
+        for (int left = width; left > 0; left -= 2) {
+            const unsigned pair = value % 100 * 2;
+            value /= 100;
+            *--end = static_cast<Char>(Pairs[pair + 1]);
+            if (left > 1) *--end = static_cast<Char>(Pairs[pair]);
+        }
+        used_ += static_cast<std::size_t>(width);
+    }
+
+    // Years past 9999 and wider counts.
+    [[gnu::noinline]] void LongNumber(unsigned value, int digits) {
+        Char text[12];
+        int n = 0;
+        do {
+            text[std::size(text) - 1 - n++] = static_cast<Char>(u'0' + value % 10);
+            value /= 10;
+        } while (value);
+        for (; digits > n; --digits) Put(u'0');
+        Put(std::u16string_view(text + std::size(text) - n, static_cast<std::size_t>(n)));
+    }
+
+    void Flush() {
+        out_.append(buf_, used_);
+        used_ = 0;
+    }
+
+    String& out_;
+    Char buf_[Capacity];
+    std::size_t used_ = 0;
+};
+
+void RunDateFormat(String& result, const TCompiledDateFormat& compiled, TDateTime value, const TFormatSettings& fs) {
+    // The result is emptied first: a value that cannot be decoded leaves it so.
+    TDateTextSink out(result);
     Word year, month, day, dow, hour, min, sec, msec;
-    DecodeDateFully(value, year, month, day, dow);
-    DecodeTime(value, hour, min, sec, msec);
+    DecodeDateTimeFully(value, year, month, day, dow, hour, min, sec, msec);
+    const std::u16string_view literals = compiled.Literals;
     const TDateStep* steps = compiled.Steps.data();
     const std::size_t count = compiled.Steps.size();
     for (std::size_t k = 0; k < count; ++k) {
         const TDateStep& step = steps[k];
         switch (step.Kind) {
-            case TDateStepKind::Literal: out.append(compiled.Literals, step.A, step.B); break;
-            case TDateStepKind::Year2: AppendNumber(out, year % 100u, 2); break;
-            case TDateStepKind::Year4: AppendNumber(out, year, 4); break;
-            case TDateStepKind::Month: AppendNumber(out, month, step.Digits); break;
-            case TDateStepKind::Day: AppendNumber(out, day, step.Digits); break;
-            case TDateStepKind::Hour: AppendNumber(out, hour, step.Digits); break;
+            case TDateStepKind::Literal: out.Put(literals.substr(step.A, step.B)); break;
+            case TDateStepKind::Year2: out.Number(year % 100u, 2); break;
+            case TDateStepKind::Year4: out.Number(year, 4); break;
+            case TDateStepKind::Month: out.Number(month, step.Digits); break;
+            case TDateStepKind::Day: out.Number(day, step.Digits); break;
+            case TDateStepKind::Hour: out.Number(hour, step.Digits); break;
             case TDateStepKind::Hour12:
-                AppendNumber(out, hour == 0 ? 12u : (hour > 12 ? hour - 12u : hour), step.Digits);
+                out.Number(hour == 0 ? 12u : (hour > 12 ? hour - 12u : hour), step.Digits);
                 break;
-            case TDateStepKind::Minute: AppendNumber(out, min, step.Digits); break;
-            case TDateStepKind::Second: AppendNumber(out, sec, step.Digits); break;
-            case TDateStepKind::MSec: AppendNumber(out, msec, step.Digits); break;
+            case TDateStepKind::Minute: out.Number(min, step.Digits); break;
+            case TDateStepKind::Second: out.Number(sec, step.Digits); break;
+            case TDateStepKind::MSec: out.Number(msec, step.Digits); break;
             case TDateStepKind::ShortMonthName:
-                if (month >= 1) out += fs.ShortMonthNames[month - 1];
+                if (month >= 1) out.Put(fs.ShortMonthNames[month - 1]);
                 break;
             case TDateStepKind::LongMonthName:
-                if (month >= 1) out += fs.LongMonthNames[month - 1];
+                if (month >= 1) out.Put(fs.LongMonthNames[month - 1]);
                 break;
             case TDateStepKind::ShortDayName:
-                if (dow >= 1) out += fs.ShortDayNames[dow - 1];
+                if (dow >= 1) out.Put(fs.ShortDayNames[dow - 1]);
                 break;
             case TDateStepKind::LongDayName:
-                if (dow >= 1) out += fs.LongDayNames[dow - 1];
+                if (dow >= 1) out.Put(fs.LongDayNames[dow - 1]);
                 break;
             case TDateStepKind::DateSeparator:
-                if (fs.DateSeparator) out += fs.DateSeparator;
+                if (fs.DateSeparator) out.Put(fs.DateSeparator);
                 break;
             case TDateStepKind::TimeSeparator:
-                if (fs.TimeSeparator) out += fs.TimeSeparator;
+                if (fs.TimeSeparator) out.Put(fs.TimeSeparator);
                 break;
             case TDateStepKind::MarkerText:
-                out.append(compiled.Literals, hour >= 12 ? step.B : step.A, step.Digits);
+                out.Put(literals.substr(hour >= 12 ? step.B : step.A, step.Digits));
                 break;
-            case TDateStepKind::MarkerSetting: out += hour >= 12 ? fs.TimePMString : fs.TimeAMString; break;
+            case TDateStepKind::MarkerSetting: out.Put(hour >= 12 ? fs.TimePMString : fs.TimeAMString); break;
             case TDateStepKind::SkipUnlessTime:
                 if (hour == 0 && min == 0 && sec == 0) k += step.A;
                 break;
         }
     }
+    out.Finish();
 }
 
 // Parsing ------------------------------------------------------------------------------------
@@ -544,7 +619,6 @@ void DateTimeToString(String& result, const String& format, TDateTime value, con
     static thread_local TDateFormatCache cache;
     const TCompiledDateFormat& compiled =
         cache.Get(format.empty() ? std::u16string_view(u"C") : std::u16string_view(format), settings);
-    result.clear();
     RunDateFormat(result, compiled, value, settings);
 }
 

@@ -3,6 +3,8 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -63,28 +65,192 @@ TFloatRec Rounded(const TFloatRec& exact, Integer precision, Integer decimals) {
     return r;
 }
 
-// The decimal digits of a double that is a whole number or has at most eight binary digits
-// after the point (quarters, eighths, ...), when they are at most 18: such a value is
-// N / 2^k = N * 5^k / 10^k exactly, so its digits are those of the integer N * 5^k, with no
-// rounding. Writes them to buf; false for any other value.
-bool ExactShortDigits(double magnitude, char* buf, std::size_t& length, int& exponent) {
-    constexpr double TwoTo53 = 9007199254740992.0;
-    constexpr UInt64 MaxDigits18 = 999999999999999999ULL;
-    double scaled = magnitude;
-    UInt64 fivePower = 1;
-    for (int k = 0; k <= 8; ++k, scaled *= 2, fivePower *= 5) {
-        // Doubling is exact; from 2^53 on every double is whole but the digits may be more
-        // than 18.
-        if (scaled >= TwoTo53) return false;
-        if (scaled != std::floor(scaled)) continue;
-        const UInt64 whole = static_cast<UInt64>(scaled);
-        if (whole > MaxDigits18 / fivePower) return false;
-        const auto written = std::to_chars(buf, buf + 32, whole * fivePower);
-        length = static_cast<std::size_t>(written.ptr - buf);
-        exponent = static_cast<int>(length) - k;
+// 10^k for k = 0..19 and, for the scaling below, 10^k up to 10^22 as 128-bit integers.
+__extension__ using UInt128 = unsigned __int128;
+
+constexpr std::array<UInt64, 20> Pow10 = [] {
+    std::array<UInt64, 20> p{};
+    p[0] = 1;
+    for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10;
+    return p;
+}();
+
+constexpr int MaxScale = 22;
+
+constexpr std::array<UInt128, MaxScale + 1> Pow10Wide = [] {
+    std::array<UInt128, MaxScale + 1> p{};
+    p[0] = 1;
+    for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10;
+    return p;
+}();
+
+// The 18 significant digits of a positive finite double from 0.00001 up to 10^18, correctly
+// rounded (halves to even) from its exact binary value, as an integer N from 10^17 to
+// 10^18 - 1 with the exponent of TFloatRec (the value is about N × 10^(exponent - 18)). The
+// value is m × 2^e exactly, so N is m × 10^k / 2^-e rounded, which 128-bit arithmetic holds
+// whole for the scales k up to 22 this range needs. False outside it: the general conversion
+// then does the work.
+bool Decimal18(double magnitude, UInt64& digits, int& exponent) {
+    const auto bits = std::bit_cast<UInt64>(magnitude);
+    const int biased = static_cast<int>(bits >> 52);
+    if (biased == 0 || biased == 0x7FF) return false;  // subnormal (far below range) or not finite
+    const UInt64 m = (bits & ((UInt64(1) << 52) - 1)) | (UInt64(1) << 52);
+    const int e = biased - 1075;
+    if (e > 10) return false;  // 2^63 and more: beyond 10^18
+    // floor(log10(2^(e + 52))) + 1, which is the decimal exponent or one less.
+    int x = ((e + 52) * 78913 >> 18) + 1;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int k = 18 - x;
+        if (k < 0 || k > MaxScale) return false;
+        const UInt128 scaled = m * Pow10Wide[static_cast<std::size_t>(k)];
+        UInt128 q = 0, rest = 0, half = 0;
+        if (e >= 0) {
+            q = scaled << e;
+        } else {
+            const int shift = -e;
+            if (shift >= 128) return false;
+            q = scaled >> shift;
+            rest = scaled & ((UInt128(1) << shift) - 1);
+            half = UInt128(1) << (shift - 1);
+        }
+        if (q >= Pow10[18]) {
+            ++x;
+            continue;
+        }
+        if (q < Pow10[17]) {
+            --x;
+            continue;
+        }
+        if (rest > half || (rest == half && half != 0 && (q & 1) != 0)) ++q;
+        if (q == Pow10[18]) {
+            q = Pow10[17];
+            ++x;
+        }
+        digits = static_cast<UInt64>(q);
+        exponent = x;
         return true;
     }
     return false;
+}
+
+// A value's digits as an integer, after the decimal rounding of RoundDigits: Count
+// significant digits (no trailing zeros; 0 for zero) and the exponent of TFloatRec.
+struct TShortDecimal {
+    UInt64 Digits = 0;
+    int Count = 0;
+    int Exponent = 0;
+};
+
+// RoundDigits on Decimal18's digits: cut to min(precision, exponent + decimals) digits,
+// halves away from zero, without trailing zeros.
+TShortDecimal RoundDecimal18(UInt64 n, int exponent, Integer precision, long long decimals) {
+    TShortDecimal r;
+    const long long keep = std::min<long long>(precision, exponent + decimals);
+    if (keep < 0) return r;
+    UInt64 q = n;
+    int count = 18;
+    if (keep < 18) {
+        const auto cut = static_cast<std::size_t>(18 - keep);
+        q = n / Pow10[cut];
+        const UInt64 rest = n - q * Pow10[cut];
+        count = static_cast<int>(keep);
+        if (rest >= 5 * Pow10[cut - 1]) {
+            ++q;
+            if (q == Pow10[static_cast<std::size_t>(count)]) {
+                // All nines (or nothing kept): the carry makes a leading 1.
+                q = 1;
+                count = 1;
+                ++exponent;
+            }
+        }
+    }
+    if (q == 0) return r;
+    // Trailing zeros off in strides: fewer than eight remain after the first loop, and 4, 2
+    // and 1 take any such count.
+    while (q % 100000000 == 0) {
+        q /= 100000000;
+        count -= 8;
+    }
+    if (q % 10000 == 0) {
+        q /= 10000;
+        count -= 4;
+    }
+    if (q % 100 == 0) {
+        q /= 100;
+        count -= 2;
+    }
+    if (q % 10 == 0) {
+        q /= 10;
+        count -= 1;
+    }
+    r.Digits = q;
+    r.Count = count;
+    r.Exponent = exponent;
+    return r;
+}
+
+// The Count digits of d as ASCII into out.
+void WriteDigits(const TShortDecimal& d, char* out) {
+    static constexpr char Pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    UInt64 q = d.Digits;
+    int i = d.Count;
+    for (; i >= 2; i -= 2) {
+        const auto pair = static_cast<std::size_t>(q % 100) * 2;
+        q /= 100;
+        out[i - 2] = Pairs[pair];
+        out[i - 1] = Pairs[pair + 1];
+    }
+    if (i == 1) out[0] = static_cast<char>('0' + q);
+}
+
+// The general conversion: 18 significant digits from the correctly rounded printf form,
+// "d.ddd…e±xx" closed up over the point.
+void GeneralDigits(Extended magnitude, char* buf, std::size_t size, std::size_t& length, int& exponent) {
+    const double narrow = static_cast<double>(magnitude);
+    if (static_cast<Extended>(narrow) == magnitude) {
+        const auto written = std::to_chars(buf, buf + size - 1, narrow, std::chars_format::scientific, 17);
+        *written.ptr = '\0';
+    } else {
+        std::snprintf(buf, size, "%.17Le", magnitude);
+    }
+    const char* p = buf + 2;
+    length = 1;
+    while (*p >= '0' && *p <= '9') buf[length++] = *p++;
+    exponent = std::atoi(p + 1) + 1;
+}
+
+// Whether FloatToDecimal's special cases (NaN, infinities, zero) settle `value`; fills result.
+bool SpecialOrZero(TFloatRec& result, Extended value) {
+    result = TFloatRec{};
+    if (std::isnan(value)) {
+        result.Exponent = FloatRecNanExponent;
+        return true;
+    }
+    result.Negative = std::signbit(value);
+    if (std::isinf(value)) {
+        result.Exponent = FloatRecInfExponent;
+        return true;
+    }
+    if (value == 0) {
+        result.Negative = false;
+        return true;
+    }
+    return false;
+}
+
+void GeneralFloatToDecimal(TFloatRec& result, Extended value, Integer precision, Integer decimals) {
+    if (SpecialOrZero(result, value)) return;
+    char buf[64];
+    std::size_t length = 0;
+    int exponent = 0;
+    GeneralDigits(std::fabs(value), buf, sizeof buf, length, exponent);
+    result.Digits.assign(buf, length);
+    result.Exponent = static_cast<SmallInt>(exponent);
+    StripTrailingZeros(result);
+    RoundDigits(result, std::clamp(precision, 1, MaxFloatPrecision), decimals);
 }
 
 TFloatRec ExactRec(Extended value) {
@@ -181,13 +347,14 @@ String GeneralText(TFloatRec r, Integer precision, Integer digits, const TFormat
     return out;
 }
 
-String PlaceCurrency(const String& number, bool negative, const TFormatSettings& s) {
+// The number with the currency string, placed by the settings' pattern, into out (cleared).
+void PlaceCurrency(String& out, std::u16string_view number, bool negative, const TFormatSettings& s) {
     static const char* const Positive[] = {"$n", "n$", "$ n", "n $"};
     static const char* const Negative[] = {"($n)", "-$n", "$-n", "$n-", "(n$)", "-n$", "n-$", "n$-",
                                            "-n $", "-$ n", "n $-", "$ n-", "$ -n", "n- $", "($ n)", "(n $)"};
     const char* pattern = negative ? Negative[s.NegCurrFormat < 16 ? s.NegCurrFormat : 0]
                                    : Positive[s.CurrencyFormat < 4 ? s.CurrencyFormat : 0];
-    String out;
+    out.clear();
     for (const char* p = pattern; *p; ++p) {
         if (*p == '$')
             out += s.CurrencyString;
@@ -196,6 +363,11 @@ String PlaceCurrency(const String& number, bool negative, const TFormatSettings&
         else
             out.push_back(static_cast<Char>(*p));
     }
+}
+
+String PlaceCurrency(const String& number, bool negative, const TFormatSettings& s) {
+    String out;
+    PlaceCurrency(out, number, negative, s);
     return out;
 }
 
@@ -547,47 +719,26 @@ bool ToBinary(const TParsedNumber& n, T& value) {
 }  // namespace
 
 void FloatToDecimal(TFloatRec& result, Extended value, Integer precision, Integer decimals) {
-    result = TFloatRec{};
-    if (std::isnan(value)) {
-        result.Exponent = FloatRecNanExponent;
-        return;
-    }
-    result.Negative = std::signbit(value);
-    if (std::isinf(value)) {
-        result.Exponent = FloatRecInfExponent;
-        return;
-    }
-    if (value == 0) {
-        result.Negative = false;
-        return;
-    }
-    // Eighteen significant digits, correctly rounded from the exact binary value. A value a
-    // double holds exactly (every field's float) has the same exact value as that double, so
-    // the double's correctly rounded digits are the same digits, at a fraction of printf's cost.
-    char buf[64];
+    if (SpecialOrZero(result, value)) return;
+    // A value a double holds exactly (every field's float) has its digits worked out in
+    // integers, rounded there as well, so the record receives only the digits it keeps.
     const Extended magnitude = std::fabs(value);
     const double narrow = static_cast<double>(magnitude);
-    const bool isDouble = static_cast<Extended>(narrow) == magnitude;
-    std::size_t length = 0;
+    UInt64 n = 0;
     int exponent = 0;
-    if (!isDouble || !ExactShortDigits(narrow, buf, length, exponent)) {
-        if (isDouble) {
-            const auto written = std::to_chars(buf, buf + sizeof buf - 1, narrow, std::chars_format::scientific, 17);
-            *written.ptr = '\0';
-        } else {
-            std::snprintf(buf, sizeof buf, "%.17Le", magnitude);
+    if (static_cast<Extended>(narrow) == magnitude && Decimal18(narrow, n, exponent)) {
+        const TShortDecimal d = RoundDecimal18(n, exponent, std::clamp(precision, 1, MaxFloatPrecision), decimals);
+        if (d.Count == 0) {
+            result.Negative = false;
+            return;
         }
-        // "d.ddd…e±xx": the digits close up over the point.
-        const char* p = buf + 2;
-        length = 1;
-        while (*p >= '0' && *p <= '9') buf[length++] = *p++;
-        exponent = std::atoi(p + 1) + 1;
+        char buf[20];
+        WriteDigits(d, buf);
+        result.Digits.assign(buf, static_cast<std::size_t>(d.Count));
+        result.Exponent = static_cast<SmallInt>(d.Exponent);
+        return;
     }
-    while (length > 0 && buf[length - 1] == '0') --length;
-    result.Digits.assign(buf, length);
-    result.Exponent = static_cast<SmallInt>(exponent);
-    StripTrailingZeros(result);
-    RoundDigits(result, std::clamp(precision, 1, MaxFloatPrecision), decimals);
+    GeneralFloatToDecimal(result, value, precision, decimals);
 }
 
 void FloatToDecimal(TFloatRec& result, Currency value, Integer precision, Integer decimals) {
@@ -626,6 +777,101 @@ String RecordText(TFloatRec rec, TFloatFormat format, Integer precision, Integer
 
 }  // namespace
 
+namespace {
+
+// FloatToStrF's general, fixed, number and currency forms of a value whose digits Decimal18
+// gives (and of zero), written straight into `out` with no record or digit string between:
+// grid cells and exports write floats one after another. The same rules as GeneralText and
+// FixedText on the same digits. False, with `out` untouched, for anything else (the other
+// format, values outside Decimal18's range, a fixed form that turns to the exponent form).
+bool ShortFloatText(String& out, Extended value, TFloatFormat format, Integer precision, Integer digits,
+                    const TFormatSettings& s) {
+    if (format != ffGeneral && format != ffFixed && format != ffNumber && format != ffCurrency) return false;
+    if (!std::isfinite(value)) return false;
+    const Extended magnitude = std::fabs(value);
+    const bool general = format == ffGeneral;
+    if (!general) digits = std::clamp(digits, 0, 18);
+    TShortDecimal d;
+    if (magnitude != 0) {
+        const double narrow = static_cast<double>(magnitude);
+        UInt64 n = 0;
+        int exponent = 0;
+        if (static_cast<Extended>(narrow) != magnitude || !Decimal18(narrow, n, exponent)) return false;
+        d = RoundDecimal18(n, exponent, precision, general ? NoDecimalLimit : digits);
+    }
+    const int x = d.Exponent;
+    if (!general && x > precision) return false;
+    char dig[20];
+    WriteDigits(d, dig);
+    const bool negative = std::signbit(value) && d.Count != 0;
+    auto digitAt = [&](int index) -> Char {
+        return static_cast<Char>(index >= 0 && index < d.Count ? dig[index] : '0');
+    };
+    Char buf[64];
+    int len = 0;
+    if (general) {
+        if (d.Count == 0) {
+            out.assign(1, u'0');
+            return true;
+        }
+        if (negative) buf[len++] = u'-';
+        if (x > precision || x < -3) {
+            buf[len++] = static_cast<Char>(dig[0]);
+            if (d.Count > 1) {
+                buf[len++] = s.DecimalSeparator;
+                for (int i = 1; i < d.Count; ++i) buf[len++] = static_cast<Char>(dig[i]);
+            }
+            buf[len++] = u'E';
+            int e = x - 1;
+            if (e < 0) {
+                buf[len++] = u'-';
+                e = -e;
+            }
+            // |e| is at most 18 here: two digits, zeros in front up to the asked count.
+            const int eDigits = e >= 10 ? 2 : 1;
+            for (int i = eDigits; i < std::clamp(digits, 0, 4); ++i) buf[len++] = u'0';
+            if (e >= 10) buf[len++] = static_cast<Char>(u'0' + e / 10);
+            buf[len++] = static_cast<Char>(u'0' + e % 10);
+        } else if (x <= 0) {
+            buf[len++] = u'0';
+            buf[len++] = s.DecimalSeparator;
+            for (int i = 0; i < -x; ++i) buf[len++] = u'0';
+            for (int i = 0; i < d.Count; ++i) buf[len++] = static_cast<Char>(dig[i]);
+        } else {
+            for (int i = 0; i < x; ++i) buf[len++] = digitAt(i);
+            if (d.Count > x) {
+                buf[len++] = s.DecimalSeparator;
+                for (int i = x; i < d.Count; ++i) buf[len++] = static_cast<Char>(dig[i]);
+            }
+        }
+        out.assign(buf, static_cast<std::size_t>(len));
+        return true;
+    }
+    if (negative && format != ffCurrency) buf[len++] = u'-';
+    const int numberStart = len;
+    if (x <= 0) {
+        buf[len++] = u'0';
+    } else {
+        const Char separator = format == ffFixed ? Char(0) : s.ThousandSeparator;
+        for (int i = 0; i < x; ++i) {
+            buf[len++] = digitAt(i);
+            const int remaining = x - 1 - i;
+            if (separator != 0 && remaining > 0 && remaining % 3 == 0) buf[len++] = separator;
+        }
+    }
+    if (digits > 0) {
+        buf[len++] = s.DecimalSeparator;
+        for (int i = 0; i < digits; ++i) buf[len++] = digitAt(x + i);
+    }
+    if (format == ffCurrency)
+        PlaceCurrency(out, std::u16string_view(buf + numberStart, static_cast<std::size_t>(len - numberStart)), negative, s);
+    else
+        out.assign(buf, static_cast<std::size_t>(len));
+    return true;
+}
+
+}  // namespace
+
 String FloatToText(const TFloatRec& rec, TFloatFormat format, Integer precision, Integer digits,
                    const TFormatSettings& settings) {
     return RecordText(rec, format, precision, digits, settings);
@@ -633,7 +879,9 @@ String FloatToText(const TFloatRec& rec, TFloatFormat format, Integer precision,
 
 String FloatToStr(Extended value) { return FloatToStr(value, FormatSettings()); }
 String FloatToStr(Extended value, const TFormatSettings& settings) {
-    return RecordText(ExactRec(value), ffGeneral, 15, 0, settings);
+    String text;
+    FloatToStrF(text, value, ffGeneral, 15, 0, settings);
+    return text;
 }
 
 String FloatToStrF(Extended value, TFloatFormat format, Integer precision, Integer digits) {
@@ -641,8 +889,35 @@ String FloatToStrF(Extended value, TFloatFormat format, Integer precision, Integ
 }
 String FloatToStrF(Extended value, TFloatFormat format, Integer precision, Integer digits,
                    const TFormatSettings& settings) {
-    return RecordText(ExactRec(value), format, std::clamp(precision, 1, MaxFloatPrecision), digits, settings);
+    String text;
+    FloatToStrF(text, value, format, precision, digits, settings);
+    return text;
 }
+
+void FloatToStrF(String& result, Extended value, TFloatFormat format, Integer precision, Integer digits) {
+    FloatToStrF(result, value, format, precision, digits, FormatSettings());
+}
+void FloatToStrF(String& result, Extended value, TFloatFormat format, Integer precision, Integer digits,
+                 const TFormatSettings& settings) {
+    precision = std::clamp(precision, 1, MaxFloatPrecision);
+    if (ShortFloatText(result, value, format, precision, digits, settings)) return;
+    result = RecordText(ExactRec(value), format, precision, digits, settings);
+}
+
+namespace FloatFormatGeneral {
+
+void FloatToDecimal(TFloatRec& result, Extended value, Integer precision, Integer decimals) {
+    GeneralFloatToDecimal(result, value, precision, decimals);
+}
+
+String FloatToStrF(Extended value, TFloatFormat format, Integer precision, Integer digits,
+                   const TFormatSettings& settings) {
+    TFloatRec exact;
+    GeneralFloatToDecimal(exact, value, MaxFloatPrecision, NoDecimalLimit);
+    return RecordText(std::move(exact), format, std::clamp(precision, 1, MaxFloatPrecision), digits, settings);
+}
+
+}  // namespace FloatFormatGeneral
 
 String CurrToStr(Currency value) { return CurrToStr(value, FormatSettings()); }
 String CurrToStr(Currency value, const TFormatSettings& settings) {

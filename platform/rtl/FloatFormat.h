@@ -50,6 +50,20 @@ String FloatToStr(Extended value, const TFormatSettings& settings);
 String FloatToStrF(Extended value, TFloatFormat format, Integer precision, Integer digits);
 String FloatToStrF(Extended value, TFloatFormat format, Integer precision, Integer digits,
                    const TFormatSettings& settings);
+// The same into `result`, reusing its storage: for callers that write one value after another.
+void FloatToStrF(String& result, Extended value, TFloatFormat format, Integer precision, Integer digits);
+void FloatToStrF(String& result, Extended value, TFloatFormat format, Integer precision, Integer digits,
+                 const TFormatSettings& settings);
+
+// The general algorithm alone: digits from the correctly rounded 18-digit printf form, text
+// through the record and FloatToText. The routines above take shortcuts for the commonest
+// values (doubles from 0.00001 to 10^18 have their digits worked out in integers and their
+// text written directly); these are what the shortcuts must match, character for character.
+namespace FloatFormatGeneral {
+void FloatToDecimal(TFloatRec& result, Extended value, Integer precision, Integer decimals);
+String FloatToStrF(Extended value, TFloatFormat format, Integer precision, Integer digits,
+                   const TFormatSettings& settings);
+}  // namespace FloatFormatGeneral
 
 String CurrToStr(Currency value);
 String CurrToStr(Currency value, const TFormatSettings& settings);
