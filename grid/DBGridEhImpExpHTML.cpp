@@ -92,6 +92,7 @@ void TDBGridEhExportAsHTML::PutLine(const String& Text) { PutAnsi(Text + u"\r\n"
 
 void TDBGridEhExportAsHTML::WritePrefix() {
     FCellStarts.clear();
+    FFixedCells.clear();
     FFontTags = {};
     TCustomDBGridEh* grid = DBGridEh();
     for (const String& line : {String(u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2//EN\">"), String(u"<HTML>"),
@@ -150,11 +151,25 @@ void TDBGridEhExportAsHTML::PutEscaped(const String& Text) {
         PutBytes("&nbsp;", 6);
         return;
     }
+    // Most texts hold neither a reserved character nor one from 0x80 up: their characters
+    // are their bytes, copied in one pass.
+    const std::u16string_view text(Text);
+    AnsiString& out = PendingBytes();
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    char* to = out.data() + start;
+    std::size_t plain = 0;
+    for (; plain < text.size(); ++plain) {
+        const Char c = text[plain];
+        if (c >= 0x80 || c == u'&' || c == u'<' || c == u'>' || c == u'"') break;
+        to[plain] = static_cast<char>(c);
+    }
+    out.resize(start + plain);
+    if (plain == text.size()) return PendingAppended();
     // The runs between reserved characters go out whole (no reserved character is half of a
     // surrogate pair, so the runs convert as the whole text would).
-    const std::u16string_view text(Text);
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t run = plain;
+    for (std::size_t i = plain; i < text.size(); ++i) {
         std::string_view entity;
         switch (text[i]) {
         case u'&': entity = "&amp;"; break;
@@ -238,6 +253,23 @@ const AnsiString& TDBGridEhExportAsHTML::DataCellStart(TColumnEh* Column, TAlign
 }
 
 void TDBGridEhExportAsHTML::WriteDataCell(TColumnEh* Column, TColCellParamsEh* Params) {
+    if (CellParamsFixed()) {
+        if (FFixedCellsGeneration != ExportColumnsGeneration() || FFixedCells.size() <= CellPos()) {
+            FFixedCells.clear();
+            FFixedCells.resize(ExpCols()->Count() > static_cast<Integer>(CellPos()) ? ExpCols()->Count() : CellPos() + 1);
+            FFixedCellsGeneration = ExportColumnsGeneration();
+        }
+        TFixedCellEh& cell = FFixedCells[CellPos()];
+        if (cell.Open.empty()) {
+            const std::pair<AnsiString, AnsiString>& tags = FontTags(Params->Font);
+            cell.Open = DataCellStart(Column, Params->Alignment, Params->Background) + tags.first;
+            cell.Close = tags.second + "</TD>\r\n";
+        }
+        PutBytes(cell.Open.data(), cell.Open.size());
+        PutEscaped(Params->Text);
+        PutBytes(cell.Close.data(), cell.Close.size());
+        return;
+    }
     const AnsiString& start = DataCellStart(Column, Params->Alignment, Params->Background);
     PutBytes(start.data(), start.size());
     WriteTextInFont(Params->Font, Params->Text);

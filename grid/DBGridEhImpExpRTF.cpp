@@ -7,6 +7,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/win/GdiBlt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -73,6 +74,31 @@ String TrimmedColorPartEh(const String& Key, Integer From) { return Trim(Key.sub
 
 }  // namespace
 
+class TDBGridEhExportAsRTF::TBodyStreamEh : public TStream {
+public:
+    Integer Read(void* /*Buffer*/, Integer /*Count*/) override { return 0; }
+    Integer Write(const void* Buffer, Integer Count) override {
+        if (Count <= 0) return 0;
+        FBlocks.emplace_back(static_cast<const char*>(Buffer), static_cast<std::size_t>(Count));
+        FSize += Count;
+        return Count;
+    }
+    Int64 Seek(Int64 Offset, TSeekOrigin Origin) override {
+        // Written only at the end: a position may be asked, not moved to.
+        const Int64 target = Origin == soBeginning ? Offset : FSize + Offset;
+        if (target != FSize) throw EStreamError(u"The RTF body is written in order");
+        return FSize;
+    }
+    void WriteTo(TStream* Target) const {
+        for (const std::string& block : FBlocks) Target->WriteBuffer(block.data(), static_cast<Integer>(block.size()));
+    }
+
+private:
+    std::vector<std::string> FBlocks;
+    Int64 FSize = 0;
+};
+
+TDBGridEhExportAsRTF::TDBGridEhExportAsRTF() = default;
 TDBGridEhExportAsRTF::~TDBGridEhExportAsRTF() = default;
 
 void TDBGridEhExportAsRTF::PutText(const String& Text) { PutAnsi(Text); }
@@ -102,8 +128,8 @@ Integer TDBGridEhExportAsRTF::FontIndex(const String& FontName) {
 }
 
 void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll) {
-    FCacheStream = std::make_unique<TMemoryStreamEh>();
-    FCacheStream->SetHalfMemoryDelta(65536);
+    FCacheStream = std::make_unique<TBodyStreamEh>();
+    FFixedCellStarts.clear();
     ColorTblList = std::make_unique<TStringList>();
     FontTblList = std::make_unique<TStringList>();
     FSuffixWritten = false;
@@ -131,7 +157,7 @@ void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll) {
         FlushPending();
     }
     WriteHeader(AStream);
-    AStream->WriteBuffer(FCacheStream->Memory(), static_cast<Integer>(FCacheStream->Size()));
+    FCacheStream->WriteTo(AStream);
 }
 
 void TDBGridEhExportAsRTF::WriteHeader(TStream* Target) {
@@ -180,9 +206,8 @@ void TDBGridEhExportAsRTF::WriteTextInFont(TFont* AFont, const String& Text, TCo
 }
 
 void TDBGridEhExportAsRTF::PutEscaped(const String& Text) {
-    FEscapedScratch.clear();
-    AppendRtfEscapedEh(FEscapedScratch, Text);
-    PutBytes(FEscapedScratch.data(), FEscapedScratch.size());
+    AppendRtfEscapedEh(PendingBytes(), Text);
+    PendingAppended();
 }
 
 String TDBGridEhExportAsRTF::CellBordersText(bool Left, bool Top, bool Bottom, bool Right) {
@@ -340,9 +365,22 @@ void TDBGridEhExportAsRTF::WriteRecord(TColumnsEhList* ColumnsList) {
 void TDBGridEhExportAsRTF::WriteDataCell(TColumnEh* /*Column*/, TColCellParamsEh* Params) {
     AnsiString& start = FDataCellStarts[Params->Alignment % 3][DBGridEh()->Flat() ? 1 : 0];
     if (start.empty()) start = StringToAnsi(CellStartText(AlignmentToRtf(Params->Alignment), true, CellSpacing()));
-    PutBytes(start.data(), start.size());
-    const AnsiString& run = RunControls(Params->Font, Params->Background);
-    PutBytes(run.data(), run.size());
+    if (CellParamsFixed()) {
+        // The cell's controls are the column's for the whole walk: made once, the font and
+        // colours entered in the tables at the column's first cell as before.
+        if (FFixedCellsGeneration != ExportColumnsGeneration() || FFixedCellStarts.size() <= CellPos()) {
+            FFixedCellStarts.clear();
+            FFixedCellStarts.resize(std::max<std::size_t>(static_cast<std::size_t>(ExpCols()->Count()), CellPos() + 1));
+            FFixedCellsGeneration = ExportColumnsGeneration();
+        }
+        AnsiString& fixed = FFixedCellStarts[CellPos()];
+        if (fixed.empty()) fixed = start + RunControls(Params->Font, Params->Background);
+        PutBytes(fixed.data(), fixed.size());
+    } else {
+        PutBytes(start.data(), start.size());
+        const AnsiString& run = RunControls(Params->Font, Params->Background);
+        PutBytes(run.data(), run.size());
+    }
     PutEscaped(Params->Text);
     PutBytes("\\cell}\r\n", 8);
 }
