@@ -358,6 +358,8 @@ struct SingleByteCodec {
     std::array<char16_t, 256> decode{};
     std::array<const Byte*, 256> encodeBlocks{};
     std::vector<std::array<Byte, 256>> blocks;
+    // Each byte as decoding and encoding again give it back.
+    std::array<char, 256> roundTrip{};
 
     SingleByteCodec(Cardinal page, const std::array<char16_t, 256>& table) : codePage(page) {
         std::vector<std::pair<char16_t, Byte>> encode;
@@ -383,6 +385,11 @@ struct SingleByteCodec {
             if (slot == 0) slot = b;
         }
         for (int hi = 0; hi < 256; ++hi) encodeBlocks[hi] = blocks[static_cast<std::size_t>(blockOf[hi])].data();
+        for (int b = 0; b < 256; ++b) {
+            const char16_t c = decode[b];
+            const Byte back = c < 0x80 ? static_cast<Byte>(c) : encodeBlocks[c >> 8][c & 0xFF];
+            roundTrip[b] = back != 0 || c == 0 ? static_cast<char>(back) : '?';
+        }
     }
     SingleByteCodec(const SingleByteCodec&) = delete;
     SingleByteCodec& operator=(const SingleByteCodec&) = delete;
@@ -706,6 +713,17 @@ void AppendStringToAnsi(AnsiString& out, std::u16string_view text, Cardinal code
         return;
     }
     out += StringToAnsi(text, codePage);
+}
+
+void AnsiRoundTrip(AnsiString& out, std::string_view bytes, Cardinal codePage) {
+    if (const SingleByteCodec* codec = ResolvedSingleByteCodec(codePage)) {
+        // Every byte is one character and back: the bytes map one by one.
+        out.resize(bytes.size());
+        char* to = out.data();
+        for (std::size_t i = 0; i < bytes.size(); ++i) to[i] = codec->roundTrip[static_cast<unsigned char>(bytes[i])];
+        return;
+    }
+    out = StringToAnsi(AnsiToString(bytes, codePage), codePage);
 }
 
 RawByteString ConvertCodePage(std::string_view bytes, Cardinal fromCodePage, Cardinal toCodePage) {

@@ -79,6 +79,17 @@ TEST_F(CodePageTest, SingleByteEncodingAgreesWithDecodingForEveryCharacter) {
         AppendStringToAnsi(appended, u"x\x00E9\U0001F600", CP_ACP);
         EXPECT_EQ(appended, "x" + StringToAnsi(u"\x00E9", cp) + "?") << cp;
     }
+    // Every byte decoded and encoded again, in one call, against the two calls.
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    for (Cardinal cp : {874u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u, 932u, CP_UTF8}) {
+        AnsiString back = "left over";
+        AnsiRoundTrip(back, all, cp);
+        EXPECT_EQ(back, StringToAnsi(AnsiToString(all, cp), cp)) << cp;
+        SetACP(cp);
+        AnsiRoundTrip(back, "a\x81\xFF", CP_ACP);
+        EXPECT_EQ(back, StringToAnsi(AnsiToString("a\x81\xFF", cp), cp)) << cp;
+    }
     // Pages without a table of their own append what StringToAnsi gives.
     for (Cardinal cp : {932u, CP_UTF8, CP_LATIN1}) {
         AnsiString appended = "ab";
