@@ -99,7 +99,11 @@ void TDBGridEhExport::FlushPending() {
     if (FPending.empty()) return;
     // A write that fails is not tried again with the same bytes.
     TScopeGuard clear([this] { FPending.clear(); });
-    FStream->WriteBuffer(FPending.data(), static_cast<Integer>(FPending.size()));
+    WritePending(FPending);
+}
+
+void TDBGridEhExport::WritePending(std::string& Bytes) {
+    FStream->WriteBuffer(Bytes.data(), static_cast<Integer>(Bytes.size()));
 }
 
 void TDBGridEhExport::PutAnsi(std::u16string_view Text) {

@@ -68,6 +68,11 @@ protected:
     void PutUtf16(std::u16string_view Text);
     // Writes the gathered bytes to the stream now.
     void FlushPending();
+    // Writes the gathered bytes to the stream; a writer that keeps them itself may take them,
+    // leaving Bytes empty. Bytes is cleared afterwards in either case.
+    virtual void WritePending(std::string& Bytes);
+    // The gathered bytes go to the stream once they reach this.
+    static constexpr std::size_t PendingBytesLimit = 65536;
     // Whether the writer reads the cell's text (Params->Text) for the column: a writer that
     // takes the field's value itself spares the walk the text's formatting, as long as no
     // cell-parameter event may look at it.
@@ -125,8 +130,6 @@ private:
     // Bytes written since the last write to the stream: a stream call for each of the many
     // small pieces would cost more than the export itself.
     std::string FPending;
-    // The gathered bytes go to the stream once they reach this.
-    static constexpr std::size_t PendingBytesLimit = 65536;
     std::size_t FCellPos = 0;
     bool FCellParamsFixed = false;
     unsigned FExportColumnsGeneration = 0;
@@ -303,6 +306,7 @@ protected:
     void WriteFooter(TColumnsEhList* ColumnsList, Integer FooterNo) override;
     void WriteFooterCell(Integer DataCol, Integer Row, TColumnEh* Column, TFont* AFont, TColor Background,
                          TAlignment Alignment, const String& Text) override;
+    void WritePending(std::string& Bytes) override;
 
 private:
     void PutText(const String& Text);
@@ -398,6 +402,7 @@ private:
     // The columns' types, worked out once an export: every cell asks.
     TColumnEhType ColumnTypeOf(TColumnEh* Column);
     std::vector<std::pair<TColumnEh*, TColumnEhType>> FColumnTypes;
+    AnsiString FLabelScratch;
 };
 
 // ---- Import ----------------------------------------------------------------------------------
@@ -515,6 +520,10 @@ protected:
 private:
     void WriteType(Byte Type);
     void WriteLengthAndBytes(Byte Type, const void* Data, std::size_t Count);
+
+    // Kept between cells so that their storage is reused.
+    AnsiString FStoredScratch;
+    AnsiString FTextScratch;
 };
 
 class TDBGridEhImportAsVCLDBIF : public TDBGridEhImport {

@@ -6,6 +6,7 @@
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -28,6 +29,13 @@ String ColorToHtml(TColor AColor) {
     const Integer rgb = ColorToRGB(AColor);
     return Format(u"%.2X%.2X%.2X", {rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF});
 }
+
+// The characters below 0x80 that HTML reserves, marked for a look-up per character.
+constexpr auto HtmlReservedEh = [] {
+    std::array<bool, 0x80> reserved{};
+    reserved[u'&'] = reserved[u'<'] = reserved[u'>'] = reserved[u'"'] = true;
+    return reserved;
+}();
 
 const Char* AlignmentToHtml(TAlignment Alignment) {
     switch (Alignment) {
@@ -161,7 +169,7 @@ void TDBGridEhExportAsHTML::PutEscaped(const String& Text) {
     std::size_t plain = 0;
     for (; plain < text.size(); ++plain) {
         const Char c = text[plain];
-        if (c >= 0x80 || c == u'&' || c == u'<' || c == u'>' || c == u'"') break;
+        if (c >= 0x80 || HtmlReservedEh[c]) break;
         to[plain] = static_cast<char>(c);
     }
     out.resize(start + plain);

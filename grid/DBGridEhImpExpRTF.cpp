@@ -30,7 +30,14 @@ bool IsPlainRtfChar(Char c) { return c < 0x80 && c != u'\\' && c != u'{' && c !=
 
 void AppendRtfEscapedEh(AnsiString& out, std::u16string_view Text) {
     static constexpr char Hex[] = "0123456789abcdef";
-    for (std::size_t i = 0; i < Text.size(); ++i) {
+    // Most texts are written as they stand: copied in one pass up to the first other character.
+    const std::size_t at = out.size();
+    out.resize(at + Text.size());
+    char* plain = out.data() + at;
+    std::size_t first = 0;
+    for (; first < Text.size() && IsPlainRtfChar(Text[first]); ++first) plain[first] = static_cast<char>(Text[first]);
+    out.resize(at + first);
+    for (std::size_t i = first; i < Text.size(); ++i) {
         // A run of characters written as they stand goes in at once.
         std::size_t end = i;
         while (end < Text.size() && IsPlainRtfChar(Text[end])) ++end;
@@ -88,6 +95,13 @@ public:
         const Int64 target = Origin == soBeginning ? Offset : FSize + Offset;
         if (target != FSize) throw EStreamError(u"The RTF body is written in order");
         return FSize;
+    }
+    // Keeps the gathered bytes as a block of their own and leaves a fresh buffer in their place.
+    void Take(std::string& Bytes, std::size_t Room) {
+        FSize += static_cast<Int64>(Bytes.size());
+        FBlocks.push_back(std::move(Bytes));
+        Bytes = std::string();
+        Bytes.reserve(Room);
     }
     void WriteTo(TStream* Target) const {
         for (const std::string& block : FBlocks) Target->WriteBuffer(block.data(), static_cast<Integer>(block.size()));
@@ -173,6 +187,13 @@ void TDBGridEhExportAsRTF::WriteHeader(TStream* Target) {
         bytes += "\\f" + std::to_string(i) + "\\fnil " + RtfEscapedEh(FontTblList->Strings(i)) + ";";
     bytes += "}\r\n";
     Target->WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+}
+
+void TDBGridEhExportAsRTF::WritePending(std::string& Bytes) {
+    if (Stream() != FCacheStream.get()) return TDBGridEhExport::WritePending(Bytes);
+    // A little more room than the gathered bytes reach before they are taken: the piece that
+    // crosses the limit seldom makes the buffer grow.
+    FCacheStream->Take(Bytes, PendingBytesLimit + 4096);
 }
 
 void TDBGridEhExportAsRTF::WriteSuffix() {
