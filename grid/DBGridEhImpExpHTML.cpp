@@ -264,7 +264,7 @@ void TDBGridEhExportAsHTML::WriteDataCell(TColumnEh* Column, TColCellParamsEh* P
     if (CellParamsFixed()) {
         if (FFixedCellsGeneration != ExportColumnsGeneration() || FFixedCells.size() <= CellPos()) {
             FFixedCells.clear();
-            FFixedCells.resize(ExpCols()->Count() > static_cast<Integer>(CellPos()) ? ExpCols()->Count() : CellPos() + 1);
+            FFixedCells.resize(std::max<std::size_t>(static_cast<std::size_t>(ExpCols()->Count()), CellPos() + 1));
             FFixedCellsGeneration = ExportColumnsGeneration();
         }
         TFixedCellEh& cell = FFixedCells[CellPos()];
