@@ -72,9 +72,6 @@ private:
     std::string FBuffer;
 };
 
-// The gathered bytes go to the stream once they reach this.
-constexpr std::size_t PendingBytesLimitEh = 65536;
-
 String TemporaryExportNameEh(const String& FileName) {
     return FileName + u".part" + IntToStr(static_cast<Integer>(::getpid()));
 }
@@ -102,13 +99,11 @@ void TDBGridEhExport::FlushPending() {
     if (FPending.empty()) return;
     // A write that fails is not tried again with the same bytes.
     TScopeGuard clear([this] { FPending.clear(); });
-    FStream->WriteBuffer(FPending.data(), static_cast<Integer>(FPending.size()));
+    WritePending(FPending);
 }
 
-void TDBGridEhExport::PutBytes(const void* Data, std::size_t Count) {
-    if (Count == 0) return;
-    FPending.append(static_cast<const char*>(Data), Count);
-    if (FPending.size() >= PendingBytesLimitEh) FlushPending();
+void TDBGridEhExport::WritePending(std::string& Bytes) {
+    FStream->WriteBuffer(Bytes.data(), static_cast<Integer>(Bytes.size()));
 }
 
 void TDBGridEhExport::PutAnsi(std::u16string_view Text) {
@@ -121,12 +116,12 @@ void TDBGridEhExport::PutAnsi(std::u16string_view Text) {
     for (std::size_t i = 0; i < Text.size(); ++i) {
         if (Text[i] >= 0x80) {
             FPending.resize(start + i);
-            FPending += StringToAnsi(Text.substr(i));
+            AppendStringToAnsi(FPending, Text.substr(i));
             break;
         }
         out[i] = static_cast<char>(Text[i]);
     }
-    if (FPending.size() >= PendingBytesLimitEh) FlushPending();
+    PendingAppended();
 }
 
 void TDBGridEhExport::PutUtf16(std::u16string_view Text) {
@@ -137,7 +132,7 @@ void TDBGridEhExport::PutUtf16(std::u16string_view Text) {
         *out++ = static_cast<char>(c & 0xFF);
         *out++ = static_cast<char>(c >> 8);
     }
-    if (FPending.size() >= PendingBytesLimitEh) FlushPending();
+    PendingAppended();
 }
 
 void TDBGridEhExport::ExportToFile(const String& FileName, bool IsExportAll) {
@@ -184,6 +179,7 @@ void TDBGridEhExport::PrepareFooterAdders(TColumnsEhList* Columns) {
 }
 
 void TDBGridEhExport::PrepareExportColumns(TColumnsEhList* Columns) {
+    ++FExportColumnsGeneration;
     FExportColumns.clear();
     FExportColumns.resize(static_cast<std::size_t>(Columns->Count()));
     for (Integer i = 0; i < Columns->Count(); ++i) {
@@ -344,8 +340,12 @@ void TDBGridEhExport::WriteRecord(TColumnsEhList* ColumnsList) {
     if (ColumnsList != FExpCols || FExportColumns.size() != static_cast<std::size_t>(ColumnsList->Count()))
         PrepareExportColumns(ColumnsList);
     const bool gridEvent = static_cast<bool>(FDBGridEh->OnGetCellParams());
-    for (TExportColumnEh& entry : FExportColumns) {
+    TScopeGuard cellDone([this] { FCellParamsFixed = false; });
+    for (std::size_t pos = 0; pos < FExportColumns.size(); ++pos) {
+        TExportColumnEh& entry = FExportColumns[pos];
         FillCellParams(entry, gridEvent);
+        FCellPos = pos;
+        FCellParamsFixed = !gridEvent && !entry.HasCellParamsEvent;
         WriteDataCell(entry.Column, FColCellParamsEh.get());
     }
 }

@@ -53,16 +53,37 @@ protected:
                              TAlignment& Alignment, String& Text);
     // Writes every byte or raises. The bytes are gathered and reach the stream in large
     // writes, the last ones when the export ends (or fails).
-    void PutBytes(const void* Data, std::size_t Count);
+    void PutBytes(const void* Data, std::size_t Count) {
+        FPending.append(static_cast<const char*>(Data), Count);
+        PendingAppended();
+    }
+    // The gathered bytes, for a writer that puts its pieces in place itself; it calls
+    // PendingAppended after each piece.
+    AnsiString& PendingBytes() { return FPending; }
+    void PendingAppended() {
+        if (FPending.size() >= PendingBytesLimit) FlushPending();
+    }
     void PutAnsi(std::u16string_view Text);
     // The text's UTF-16 little-endian bytes.
     void PutUtf16(std::u16string_view Text);
     // Writes the gathered bytes to the stream now.
     void FlushPending();
+    // Writes the gathered bytes to the stream; a writer that keeps them itself may take them,
+    // leaving Bytes empty. Bytes is cleared afterwards in either case.
+    virtual void WritePending(std::string& Bytes);
+    // The gathered bytes go to the stream once they reach this.
+    static constexpr std::size_t PendingBytesLimit = 65536;
     // Whether the writer reads the cell's text (Params->Text) for the column: a writer that
     // takes the field's value itself spares the walk the text's formatting, as long as no
     // cell-parameter event may look at it.
     virtual bool DataCellUsesText(TColumnEh* /*Column*/) { return true; }
+    // While WriteDataCell runs: the cell's column position in the export, and whether its
+    // parameters are the column's own for the whole walk (no event may change them), so that
+    // a writer may keep what it makes of them per column. The positions are renumbered when
+    // ExportColumnsGeneration changes.
+    std::size_t CellPos() const { return FCellPos; }
+    bool CellParamsFixed() const { return FCellParamsFixed; }
+    unsigned ExportColumnsGeneration() const { return FExportColumnsGeneration; }
 
 private:
     // What a column's cells share over a whole walk (the dataset moves, the columns do
@@ -109,6 +130,9 @@ private:
     // Bytes written since the last write to the stream: a stream call for each of the many
     // small pieces would cost more than the export itself.
     std::string FPending;
+    std::size_t FCellPos = 0;
+    bool FCellParamsFixed = false;
+    unsigned FExportColumnsGeneration = 0;
 };
 
 using TDBGridEhExportClass = TClass;
@@ -256,12 +280,21 @@ private:
         AnsiString Bytes;
     };
     std::map<TColumnEh*, TCellStartEh> FCellStarts;
+    // A data cell's bytes before and after its text, per column position, for the cells whose
+    // parameters stay the column's own (made at the column's first such cell).
+    struct TFixedCellEh {
+        AnsiString Open;
+        AnsiString Close;
+    };
+    std::vector<TFixedCellEh> FFixedCells;
+    unsigned FFixedCellsGeneration = 0;
 };
 
 // ---- RTF -------------------------------------------------------------------------------------
 
 class TDBGridEhExportAsRTF : public TDBGridEhExport {
     QV_CLASS(TDBGridEhExportAsRTF, TDBGridEhExport)
+    TDBGridEhExportAsRTF();
     ~TDBGridEhExportAsRTF() override;
     void ExportToStream(TStream* AStream, bool IsExportAll) override;
 
@@ -273,6 +306,7 @@ protected:
     void WriteFooter(TColumnsEhList* ColumnsList, Integer FooterNo) override;
     void WriteFooterCell(Integer DataCol, Integer Row, TColumnEh* Column, TFont* AFont, TColor Background,
                          TAlignment Alignment, const String& Text) override;
+    void WritePending(std::string& Bytes) override;
 
 private:
     void PutText(const String& Text);
@@ -295,7 +329,10 @@ private:
     void WriteMultiTitle(TColumnsEhList* ColumnsList, TTitleLevelsEh& Levels);
     void WriteHeader(TStream* Target);
 
-    std::unique_ptr<TMemoryStreamEh> FCacheStream;
+    // The body, gathered in the blocks it was written in: one growing copy of it would be
+    // moved again at every growth.
+    class TBodyStreamEh;
+    std::unique_ptr<TBodyStreamEh> FCacheStream;
     std::unique_ptr<TStringList> ColorTblList;
     std::unique_ptr<TStringList> FontTblList;
     std::map<TColor, Integer> FColorIndexes;
@@ -324,7 +361,10 @@ private:
     std::vector<TColor> FShadingsScratch;
     TColumnsEhList* FColorsColumns = nullptr;
     std::vector<TColor> FColumnColors;
-    AnsiString FEscapedScratch;
+    // A data cell's opening and text-run controls, per column position, for the cells whose
+    // parameters stay the column's own (made at the column's first such cell).
+    std::vector<AnsiString> FFixedCellStarts;
+    unsigned FFixedCellsGeneration = 0;
 };
 
 // ---- Worksheet -------------------------------------------------------------------------------
@@ -362,6 +402,7 @@ private:
     // The columns' types, worked out once an export: every cell asks.
     TColumnEhType ColumnTypeOf(TColumnEh* Column);
     std::vector<std::pair<TColumnEh*, TColumnEhType>> FColumnTypes;
+    AnsiString FLabelScratch;
 };
 
 // ---- Import ----------------------------------------------------------------------------------
@@ -479,6 +520,10 @@ protected:
 private:
     void WriteType(Byte Type);
     void WriteLengthAndBytes(Byte Type, const void* Data, std::size_t Count);
+
+    // Kept between cells so that their storage is reused.
+    AnsiString FStoredScratch;
+    AnsiString FTextScratch;
 };
 
 class TDBGridEhImportAsVCLDBIF : public TDBGridEhImport {

@@ -6,6 +6,7 @@
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -28,6 +29,13 @@ String ColorToHtml(TColor AColor) {
     const Integer rgb = ColorToRGB(AColor);
     return Format(u"%.2X%.2X%.2X", {rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF});
 }
+
+// The characters below 0x80 that HTML reserves, marked for a look-up per character.
+constexpr auto HtmlReservedEh = [] {
+    std::array<bool, 0x80> reserved{};
+    reserved[u'&'] = reserved[u'<'] = reserved[u'>'] = reserved[u'"'] = true;
+    return reserved;
+}();
 
 const Char* AlignmentToHtml(TAlignment Alignment) {
     switch (Alignment) {
@@ -92,6 +100,7 @@ void TDBGridEhExportAsHTML::PutLine(const String& Text) { PutAnsi(Text + u"\r\n"
 
 void TDBGridEhExportAsHTML::WritePrefix() {
     FCellStarts.clear();
+    FFixedCells.clear();
     FFontTags = {};
     TCustomDBGridEh* grid = DBGridEh();
     for (const String& line : {String(u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2//EN\">"), String(u"<HTML>"),
@@ -150,11 +159,25 @@ void TDBGridEhExportAsHTML::PutEscaped(const String& Text) {
         PutBytes("&nbsp;", 6);
         return;
     }
+    // Most texts hold neither a reserved character nor one from 0x80 up: their characters
+    // are their bytes, copied in one pass.
+    const std::u16string_view text(Text);
+    AnsiString& out = PendingBytes();
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    char* to = out.data() + start;
+    std::size_t plain = 0;
+    for (; plain < text.size(); ++plain) {
+        const Char c = text[plain];
+        if (c >= 0x80 || HtmlReservedEh[c]) break;
+        to[plain] = static_cast<char>(c);
+    }
+    out.resize(start + plain);
+    if (plain == text.size()) return PendingAppended();
     // The runs between reserved characters go out whole (no reserved character is half of a
     // surrogate pair, so the runs convert as the whole text would).
-    const std::u16string_view text(Text);
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t run = plain;
+    for (std::size_t i = plain; i < text.size(); ++i) {
         std::string_view entity;
         switch (text[i]) {
         case u'&': entity = "&amp;"; break;
@@ -238,6 +261,23 @@ const AnsiString& TDBGridEhExportAsHTML::DataCellStart(TColumnEh* Column, TAlign
 }
 
 void TDBGridEhExportAsHTML::WriteDataCell(TColumnEh* Column, TColCellParamsEh* Params) {
+    if (CellParamsFixed()) {
+        if (FFixedCellsGeneration != ExportColumnsGeneration() || FFixedCells.size() <= CellPos()) {
+            FFixedCells.clear();
+            FFixedCells.resize(std::max<std::size_t>(static_cast<std::size_t>(ExpCols()->Count()), CellPos() + 1));
+            FFixedCellsGeneration = ExportColumnsGeneration();
+        }
+        TFixedCellEh& cell = FFixedCells[CellPos()];
+        if (cell.Open.empty()) {
+            const std::pair<AnsiString, AnsiString>& tags = FontTags(Params->Font);
+            cell.Open = DataCellStart(Column, Params->Alignment, Params->Background) + tags.first;
+            cell.Close = tags.second + "</TD>\r\n";
+        }
+        PutBytes(cell.Open.data(), cell.Open.size());
+        PutEscaped(Params->Text);
+        PutBytes(cell.Close.data(), cell.Close.size());
+        return;
+    }
     const AnsiString& start = DataCellStart(Column, Params->Alignment, Params->Background);
     PutBytes(start.data(), start.size());
     WriteTextInFont(Params->Font, Params->Text);

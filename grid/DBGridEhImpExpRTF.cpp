@@ -7,6 +7,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/win/GdiBlt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -29,7 +30,14 @@ bool IsPlainRtfChar(Char c) { return c < 0x80 && c != u'\\' && c != u'{' && c !=
 
 void AppendRtfEscapedEh(AnsiString& out, std::u16string_view Text) {
     static constexpr char Hex[] = "0123456789abcdef";
-    for (std::size_t i = 0; i < Text.size(); ++i) {
+    // Most texts are written as they stand: copied in one pass up to the first other character.
+    const std::size_t at = out.size();
+    out.resize(at + Text.size());
+    char* plain = out.data() + at;
+    std::size_t first = 0;
+    for (; first < Text.size() && IsPlainRtfChar(Text[first]); ++first) plain[first] = static_cast<char>(Text[first]);
+    out.resize(at + first);
+    for (std::size_t i = first; i < Text.size(); ++i) {
         // A run of characters written as they stand goes in at once.
         std::size_t end = i;
         while (end < Text.size() && IsPlainRtfChar(Text[end])) ++end;
@@ -73,6 +81,38 @@ String TrimmedColorPartEh(const String& Key, Integer From) { return Trim(Key.sub
 
 }  // namespace
 
+class TDBGridEhExportAsRTF::TBodyStreamEh : public TStream {
+public:
+    Integer Read(void* /*Buffer*/, Integer /*Count*/) override { return 0; }
+    Integer Write(const void* Buffer, Integer Count) override {
+        if (Count <= 0) return 0;
+        FBlocks.emplace_back(static_cast<const char*>(Buffer), static_cast<std::size_t>(Count));
+        FSize += Count;
+        return Count;
+    }
+    Int64 Seek(Int64 Offset, TSeekOrigin Origin) override {
+        // Written only at the end: a position may be asked, not moved to.
+        const Int64 target = Origin == soBeginning ? Offset : FSize + Offset;
+        if (target != FSize) throw EStreamError(u"The RTF body is written in order");
+        return FSize;
+    }
+    // Keeps the gathered bytes as a block of their own and leaves a fresh buffer in their place.
+    void Take(std::string& Bytes, std::size_t Room) {
+        FSize += static_cast<Int64>(Bytes.size());
+        FBlocks.push_back(std::move(Bytes));
+        Bytes = std::string();
+        Bytes.reserve(Room);
+    }
+    void WriteTo(TStream* Target) const {
+        for (const std::string& block : FBlocks) Target->WriteBuffer(block.data(), static_cast<Integer>(block.size()));
+    }
+
+private:
+    std::vector<std::string> FBlocks;
+    Int64 FSize = 0;
+};
+
+TDBGridEhExportAsRTF::TDBGridEhExportAsRTF() = default;
 TDBGridEhExportAsRTF::~TDBGridEhExportAsRTF() = default;
 
 void TDBGridEhExportAsRTF::PutText(const String& Text) { PutAnsi(Text); }
@@ -102,8 +142,8 @@ Integer TDBGridEhExportAsRTF::FontIndex(const String& FontName) {
 }
 
 void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll) {
-    FCacheStream = std::make_unique<TMemoryStreamEh>();
-    FCacheStream->SetHalfMemoryDelta(65536);
+    FCacheStream = std::make_unique<TBodyStreamEh>();
+    FFixedCellStarts.clear();
     ColorTblList = std::make_unique<TStringList>();
     FontTblList = std::make_unique<TStringList>();
     FSuffixWritten = false;
@@ -131,7 +171,7 @@ void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll) {
         FlushPending();
     }
     WriteHeader(AStream);
-    AStream->WriteBuffer(FCacheStream->Memory(), static_cast<Integer>(FCacheStream->Size()));
+    FCacheStream->WriteTo(AStream);
 }
 
 void TDBGridEhExportAsRTF::WriteHeader(TStream* Target) {
@@ -147,6 +187,13 @@ void TDBGridEhExportAsRTF::WriteHeader(TStream* Target) {
         bytes += "\\f" + std::to_string(i) + "\\fnil " + RtfEscapedEh(FontTblList->Strings(i)) + ";";
     bytes += "}\r\n";
     Target->WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+}
+
+void TDBGridEhExportAsRTF::WritePending(std::string& Bytes) {
+    if (Stream() != FCacheStream.get()) return TDBGridEhExport::WritePending(Bytes);
+    // A little more room than the gathered bytes reach before they are taken: the piece that
+    // crosses the limit seldom makes the buffer grow.
+    FCacheStream->Take(Bytes, PendingBytesLimit + 4096);
 }
 
 void TDBGridEhExportAsRTF::WriteSuffix() {
@@ -180,9 +227,8 @@ void TDBGridEhExportAsRTF::WriteTextInFont(TFont* AFont, const String& Text, TCo
 }
 
 void TDBGridEhExportAsRTF::PutEscaped(const String& Text) {
-    FEscapedScratch.clear();
-    AppendRtfEscapedEh(FEscapedScratch, Text);
-    PutBytes(FEscapedScratch.data(), FEscapedScratch.size());
+    AppendRtfEscapedEh(PendingBytes(), Text);
+    PendingAppended();
 }
 
 String TDBGridEhExportAsRTF::CellBordersText(bool Left, bool Top, bool Bottom, bool Right) {
@@ -340,9 +386,22 @@ void TDBGridEhExportAsRTF::WriteRecord(TColumnsEhList* ColumnsList) {
 void TDBGridEhExportAsRTF::WriteDataCell(TColumnEh* /*Column*/, TColCellParamsEh* Params) {
     AnsiString& start = FDataCellStarts[Params->Alignment % 3][DBGridEh()->Flat() ? 1 : 0];
     if (start.empty()) start = StringToAnsi(CellStartText(AlignmentToRtf(Params->Alignment), true, CellSpacing()));
-    PutBytes(start.data(), start.size());
-    const AnsiString& run = RunControls(Params->Font, Params->Background);
-    PutBytes(run.data(), run.size());
+    if (CellParamsFixed()) {
+        // The cell's controls are the column's for the whole walk: made once, the font and
+        // colours entered in the tables at the column's first cell as before.
+        if (FFixedCellsGeneration != ExportColumnsGeneration() || FFixedCellStarts.size() <= CellPos()) {
+            FFixedCellStarts.clear();
+            FFixedCellStarts.resize(std::max<std::size_t>(static_cast<std::size_t>(ExpCols()->Count()), CellPos() + 1));
+            FFixedCellsGeneration = ExportColumnsGeneration();
+        }
+        AnsiString& fixed = FFixedCellStarts[CellPos()];
+        if (fixed.empty()) fixed = start + RunControls(Params->Font, Params->Background);
+        PutBytes(fixed.data(), fixed.size());
+    } else {
+        PutBytes(start.data(), start.size());
+        const AnsiString& run = RunControls(Params->Font, Params->Background);
+        PutBytes(run.data(), run.size());
+    }
     PutEscaped(Params->Text);
     PutBytes("\\cell}\r\n", 8);
 }

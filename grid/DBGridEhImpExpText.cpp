@@ -5,6 +5,21 @@
 
 // --- the shared line logic -------------------------------------------------------------------
 
+namespace {
+
+// Made once: a separator goes between every two cells.
+const String& LineBreakTextEh() {
+    static const String text = u"\r\n";
+    return text;
+}
+
+const String& TabTextEh() {
+    static const String text = u"\t";
+    return text;
+}
+
+}  // namespace
+
 void TDBGridEhExportDelimitedEh::ExportToStream(TStream* AStream, bool IsExportAll) {
     FirstRec = true;
     TDBGridEhExport::ExportToStream(AStream, IsExportAll);
@@ -15,7 +30,7 @@ void TDBGridEhExportDelimitedEh::WriteRecordSeparator() {
         FirstRec = false;
         return;
     }
-    PutPiece(u"\r\n");
+    PutPiece(LineBreakTextEh());
 }
 
 void TDBGridEhExportDelimitedEh::WriteCellSeparator() {
@@ -23,7 +38,7 @@ void TDBGridEhExportDelimitedEh::WriteCellSeparator() {
         FirstCell = false;
         return;
     }
-    PutPiece(u"\t");
+    PutPiece(TabTextEh());
 }
 
 void TDBGridEhExportDelimitedEh::WriteTitle(TColumnsEhList* ColumnsList) {

@@ -128,6 +128,13 @@ void TDBGridEhExportAsVCLDBIF::WriteDataCell(TColumnEh* Column, TColCellParamsEh
         return PutBytes(bytes, 8);
     }
     case VCLDBIFAnsiText: {
+        // A plain text field's stored bytes go out as its text would encode again, without
+        // the text between them.
+        if (field->ClassType() == TStringField::StaticClass()) {
+            if (!static_cast<TStringField*>(field)->GetValue(FStoredScratch)) return WriteType(VCLDBIFNull);
+            AnsiRoundTrip(FTextScratch, FStoredScratch);
+            return WriteLengthAndBytes(type, FTextScratch.data(), FTextScratch.size());
+        }
         String read;
         if (!FieldTextEh(field, read)) return WriteType(VCLDBIFNull);
         const AnsiString text = StringToAnsi(read);

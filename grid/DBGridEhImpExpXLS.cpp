@@ -122,7 +122,11 @@ void TDBGridEhExportAsXLS::WriteFloatCell(Double Value) {
 
 void TDBGridEhExportAsXLS::WriteStringCell(const String& Text) {
     CheckPosition();
-    const AnsiString bytes = XlsLabelBytesEh(Text);
+    // Most labels fit as they encode: made in storage kept between cells.
+    FLabelScratch.clear();
+    AppendStringToAnsi(FLabelScratch, Text);
+    if (FLabelScratch.size() > static_cast<std::size_t>(XlsMaxLabelBytesEh)) FLabelScratch = XlsLabelBytesEh(Text);
+    const AnsiString& bytes = FLabelScratch;
     const Word length = static_cast<Word>(bytes.size());
     WriteWords({XlsLabelEh, static_cast<Word>(length + 8), static_cast<Word>(FRow), FCol, 0x0000, length});
     PutBytes(bytes.data(), bytes.size());

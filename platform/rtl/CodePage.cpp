@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -349,20 +350,49 @@ constexpr std::array<SingleBytePage, 10> SingleBytePages = {{
 }};
 
 // A single-byte page ready for both directions: undefined bytes resolved as the header says
-// and the reverse map sorted by character.
+// and the reverse map kept as a table of 256-character blocks, so that a character finds its
+// byte in two reads (a byte of 0 marks a character the page cannot hold: every character from
+// 0x80 up that a page holds has a byte from 0x80 up).
 struct SingleByteCodec {
+    Cardinal codePage = 0;
     std::array<char16_t, 256> decode{};
-    std::vector<std::pair<char16_t, Byte>> encode;
+    std::array<const Byte*, 256> encodeBlocks{};
+    std::vector<std::array<Byte, 256>> blocks;
+    // Each byte as decoding and encoding again give it back.
+    std::array<char, 256> roundTrip{};
 
-    explicit SingleByteCodec(const std::array<char16_t, 256>& table) {
+    SingleByteCodec(Cardinal page, const std::array<char16_t, 256>& table) : codePage(page) {
+        std::vector<std::pair<char16_t, Byte>> encode;
         for (int b = 0; b < 256; ++b) {
             char16_t c = table[b];
             if (c == 0xFFFF) c = (b >= 0x80 && b <= 0x9F) ? static_cast<char16_t>(b) : char16_t(0xFFFD);
             decode[b] = c;
             if (b >= 0x80 && c != 0xFFFD) encode.emplace_back(c, static_cast<Byte>(b));
         }
-        std::sort(encode.begin(), encode.end());
+        // Block 0 is the empty one every unheld block shares.
+        std::array<int, 256> blockOf{};
+        blocks.emplace_back();
+        blocks.front().fill(0);
+        for (const auto& [c, b] : encode)
+            if (blockOf[c >> 8] == 0) {
+                blockOf[c >> 8] = static_cast<int>(blocks.size());
+                blocks.emplace_back();
+                blocks.back().fill(0);
+            }
+        // Where two bytes decode to one character, the lower byte is the one written.
+        for (const auto& [c, b] : encode) {
+            Byte& slot = blocks[static_cast<std::size_t>(blockOf[c >> 8])][c & 0xFF];
+            if (slot == 0) slot = b;
+        }
+        for (int hi = 0; hi < 256; ++hi) encodeBlocks[hi] = blocks[static_cast<std::size_t>(blockOf[hi])].data();
+        for (int b = 0; b < 256; ++b) {
+            const char16_t c = decode[b];
+            const Byte back = c < 0x80 ? static_cast<Byte>(c) : encodeBlocks[c >> 8][c & 0xFF];
+            roundTrip[b] = back != 0 || c == 0 ? static_cast<char>(back) : '?';
+        }
     }
+    SingleByteCodec(const SingleByteCodec&) = delete;
+    SingleByteCodec& operator=(const SingleByteCodec&) = delete;
 
     String Decode(std::string_view bytes) const {
         String out;
@@ -377,44 +407,51 @@ struct SingleByteCodec {
     }
 
     AnsiString Encode(std::u16string_view text) const {
+        AnsiString out;
+        EncodeAppend(out, text);
+        return out;
+    }
+
+    void EncodeAppend(AnsiString& out, std::u16string_view text) const {
         // At most one byte a code unit: written in place, cut to length at the end (appending
         // byte by byte cost more than the look-ups).
-        AnsiString out(text.size(), '\0');
+        const std::size_t start = out.size();
+        out.resize(start + text.size());
+        char* to = out.data() + start;
         std::size_t n = 0;
         for (std::size_t i = 0; i < text.size(); ++i) {
-            char16_t c = text[i];
+            const char16_t c = text[i];
             if (c < 0x80) {
-                out[n++] = static_cast<char>(c);
+                to[n++] = static_cast<char>(c);
                 continue;
             }
-            auto it = std::lower_bound(encode.begin(), encode.end(), std::make_pair(c, Byte(0)));
-            if (it != encode.end() && it->first == c) {
-                out[n++] = static_cast<char>(it->second);
+            const Byte b = encodeBlocks[c >> 8][c & 0xFF];
+            if (b != 0) {
+                to[n++] = static_cast<char>(b);
             } else {
-                out[n++] = '?';
+                to[n++] = '?';
                 // A surrogate pair is one character: one '?' for both halves.
                 if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
                     ++i;
             }
         }
-        out.resize(n);
-        return out;
+        out.resize(start + n);
     }
 };
 
 // Looked up for every text a field reads: the pages are numbered 874 and 1250..1258, so the
 // number gives the place without a search.
 const SingleByteCodec* SingleByteCodecFor(Cardinal codePage) {
-    static const std::vector<SingleByteCodec> codecs = [] {
-        std::vector<SingleByteCodec> made;
+    static const std::vector<std::unique_ptr<SingleByteCodec>> codecs = [] {
+        std::vector<std::unique_ptr<SingleByteCodec>> made;
         made.reserve(SingleBytePages.size());
-        for (const auto& page : SingleBytePages) made.emplace_back(*page.table);
+        for (const auto& page : SingleBytePages) made.push_back(std::make_unique<SingleByteCodec>(page.codePage, *page.table));
         return made;
     }();
     static_assert(SingleBytePages[0].codePage == 874 && SingleBytePages[1].codePage == 1250 &&
                   SingleBytePages[9].codePage == 1258);
-    if (codePage == 874) return &codecs[0];
-    if (codePage >= 1250 && codePage <= 1258) return &codecs[codePage - 1249];
+    if (codePage == 874) return codecs[0].get();
+    if (codePage >= 1250 && codePage <= 1258) return codecs[codePage - 1249].get();
     return nullptr;
 }
 
@@ -555,6 +592,20 @@ std::atomic<Cardinal> processAnsiCodePage{1252};
 
 Cardinal Resolve(Cardinal codePage) { return codePage == CP_ACP ? processAnsiCodePage.load() : codePage; }
 
+// The single-byte codec of a page, CP_ACP read as the process page. Most texts convert in the
+// process page: its codec is kept, and checked against the page in force on every use.
+std::atomic<const SingleByteCodec*> processAnsiCodec{nullptr};
+
+const SingleByteCodec* ResolvedSingleByteCodec(Cardinal codePage) {
+    if (codePage != CP_ACP) return SingleByteCodecFor(codePage);
+    const Cardinal page = processAnsiCodePage.load();
+    const SingleByteCodec* codec = processAnsiCodec.load(std::memory_order_acquire);
+    if (codec && codec->codePage == page) return codec;
+    codec = SingleByteCodecFor(page);
+    if (codec) processAnsiCodec.store(codec, std::memory_order_release);
+    return codec;
+}
+
 [[noreturn]] void Unsupported(Cardinal codePage) {
     throw EConvertError(u"Unsupported code page " + Utf8ToString(std::to_string(codePage)));
 }
@@ -625,7 +676,7 @@ String AnsiToString(std::string_view bytes, Cardinal codePage) {
 }
 
 void AnsiToString(String& out, std::string_view bytes, Cardinal codePage) {
-    if (const SingleByteCodec* codec = SingleByteCodecFor(Resolve(codePage))) {
+    if (const SingleByteCodec* codec = ResolvedSingleByteCodec(codePage)) {
         codec->DecodeTo(out, bytes);
         return;
     }
@@ -633,8 +684,8 @@ void AnsiToString(String& out, std::string_view bytes, Cardinal codePage) {
 }
 
 AnsiString StringToAnsi(std::u16string_view text, Cardinal codePage) {
+    if (const SingleByteCodec* codec = ResolvedSingleByteCodec(codePage)) return codec->Encode(text);
     codePage = Resolve(codePage);
-    if (const SingleByteCodec* codec = SingleByteCodecFor(codePage)) return codec->Encode(text);
     switch (codePage) {
         case CP_UTF8: return StringToUtf8(text);
         case CP_ASCII: return Latin1Encode(text, 0x80);
@@ -654,6 +705,25 @@ AnsiString StringToAnsi(std::u16string_view text, Cardinal codePage) {
     }
     if (IconvPair* pair = IconvFor(codePage)) return IconvEncode(pair->fromUtf16, text);
     Unsupported(codePage);
+}
+
+void AppendStringToAnsi(AnsiString& out, std::u16string_view text, Cardinal codePage) {
+    if (const SingleByteCodec* codec = ResolvedSingleByteCodec(codePage)) {
+        codec->EncodeAppend(out, text);
+        return;
+    }
+    out += StringToAnsi(text, codePage);
+}
+
+void AnsiRoundTrip(AnsiString& out, std::string_view bytes, Cardinal codePage) {
+    if (const SingleByteCodec* codec = ResolvedSingleByteCodec(codePage)) {
+        // Every byte is one character and back: the bytes map one by one.
+        out.resize(bytes.size());
+        char* to = out.data();
+        for (std::size_t i = 0; i < bytes.size(); ++i) to[i] = codec->roundTrip[static_cast<unsigned char>(bytes[i])];
+        return;
+    }
+    out = StringToAnsi(AnsiToString(bytes, codePage), codePage);
 }
 
 RawByteString ConvertCodePage(std::string_view bytes, Cardinal fromCodePage, Cardinal toCodePage) {

@@ -44,5 +44,10 @@ String AnsiToString(std::string_view bytes, Cardinal codePage = CP_ACP);
 // The same into `out`, reusing its storage: for callers that convert one value after another.
 void AnsiToString(String& out, std::string_view bytes, Cardinal codePage = CP_ACP);
 AnsiString StringToAnsi(std::u16string_view text, Cardinal codePage = CP_ACP);
+// The same appended to `out`: for writers that put one small text after another.
+void AppendStringToAnsi(AnsiString& out, std::u16string_view text, Cardinal codePage = CP_ACP);
+// The bytes as StringToAnsi(AnsiToString(bytes, codePage), codePage) gives them, into `out`
+// (a byte the page leaves undefined comes back as what its decoding encodes to).
+void AnsiRoundTrip(AnsiString& out, std::string_view bytes, Cardinal codePage = CP_ACP);
 // Re-encodes 8-bit text from one code page into another.
 RawByteString ConvertCodePage(std::string_view bytes, Cardinal fromCodePage, Cardinal toCodePage);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 class CodePageTest : public ::testing::Test {
@@ -46,6 +48,54 @@ TEST_F(CodePageTest, EveryByteOf1252SurvivesARoundTrip) {
     std::string all;
     for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
     EXPECT_EQ(StringToAnsi(AnsiToString(all, 1252), 1252), all);
+}
+
+// The encoder's look-up table against the page's decoding, for every character: a character
+// the page holds goes to the lowest byte that decodes to it, any other to '?'. Checked by
+// itself and appended after earlier bytes, in the page named and as the process page.
+TEST_F(CodePageTest, SingleByteEncodingAgreesWithDecodingForEveryCharacter) {
+    for (Cardinal cp : {874u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u}) {
+        std::map<char16_t, char> lowest;
+        for (int b = 0xFF; b >= 0x80; --b) {
+            const String c = AnsiToString(std::string(1, static_cast<char>(b)), cp);
+            ASSERT_EQ(c.size(), 1u);
+            if (c[0] != 0xFFFD) lowest[c[0]] = static_cast<char>(b);
+        }
+        String text;
+        std::string expected;
+        for (char32_t c = 0; c <= 0xFFFF; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF) continue;
+            text.push_back(static_cast<char16_t>(c));
+            const auto held = lowest.find(static_cast<char16_t>(c));
+            expected.push_back(c < 0x80 ? static_cast<char>(c) : held != lowest.end() ? held->second : '?');
+        }
+        EXPECT_EQ(StringToAnsi(text, cp), expected) << cp;
+        AnsiString appended = "ab";
+        AppendStringToAnsi(appended, text, cp);
+        EXPECT_EQ(appended, "ab" + expected) << cp;
+        SetACP(cp);
+        EXPECT_EQ(StringToAnsi(text), expected) << cp;
+        appended.clear();
+        AppendStringToAnsi(appended, u"x\x00E9\U0001F600", CP_ACP);
+        EXPECT_EQ(appended, "x" + StringToAnsi(u"\x00E9", cp) + "?") << cp;
+    }
+    // Every byte decoded and encoded again, in one call, against the two calls.
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    for (Cardinal cp : {874u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u, 932u, CP_UTF8}) {
+        AnsiString back = "left over";
+        AnsiRoundTrip(back, all, cp);
+        EXPECT_EQ(back, StringToAnsi(AnsiToString(all, cp), cp)) << cp;
+        SetACP(cp);
+        AnsiRoundTrip(back, "a\x81\xFF", CP_ACP);
+        EXPECT_EQ(back, StringToAnsi(AnsiToString("a\x81\xFF", cp), cp)) << cp;
+    }
+    // Pages without a table of their own append what StringToAnsi gives.
+    for (Cardinal cp : {932u, CP_UTF8, CP_LATIN1}) {
+        AnsiString appended = "ab";
+        AppendStringToAnsi(appended, u"\x3042\x00E9", cp);
+        EXPECT_EQ(appended, "ab" + StringToAnsi(u"\x3042\x00E9", cp)) << cp;
+    }
 }
 
 TEST_F(CodePageTest, UnmappableCharactersBecomeQuestionMarks) {
