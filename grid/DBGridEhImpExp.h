@@ -9,6 +9,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Streams.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -84,6 +85,17 @@ protected:
     std::size_t CellPos() const { return FCellPos; }
     bool CellParamsFixed() const { return FCellParamsFixed; }
     unsigned ExportColumnsGeneration() const { return FExportColumnsGeneration; }
+    // The current cell's entry in a writer's per-column cache, which is emptied first when the
+    // export columns were prepared again since it was filled.
+    template <class TEntry>
+    TEntry& ColumnCacheEntry(std::vector<TEntry>& Cache, unsigned& CacheGeneration) const {
+        if (CacheGeneration != FExportColumnsGeneration || Cache.size() <= FCellPos) {
+            Cache.clear();
+            Cache.resize(std::max<std::size_t>(static_cast<std::size_t>(ExpCols()->Count()), FCellPos + 1));
+            CacheGeneration = FExportColumnsGeneration;
+        }
+        return Cache[FCellPos];
+    }
 
 private:
     // What a column's cells share over a whole walk (the dataset moves, the columns do

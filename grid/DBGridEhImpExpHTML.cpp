@@ -262,12 +262,7 @@ const AnsiString& TDBGridEhExportAsHTML::DataCellStart(TColumnEh* Column, TAlign
 
 void TDBGridEhExportAsHTML::WriteDataCell(TColumnEh* Column, TColCellParamsEh* Params) {
     if (CellParamsFixed()) {
-        if (FFixedCellsGeneration != ExportColumnsGeneration() || FFixedCells.size() <= CellPos()) {
-            FFixedCells.clear();
-            FFixedCells.resize(std::max<std::size_t>(static_cast<std::size_t>(ExpCols()->Count()), CellPos() + 1));
-            FFixedCellsGeneration = ExportColumnsGeneration();
-        }
-        TFixedCellEh& cell = FFixedCells[CellPos()];
+        TFixedCellEh& cell = ColumnCacheEntry(FFixedCells, FFixedCellsGeneration);
         if (cell.Open.empty()) {
             const std::pair<AnsiString, AnsiString>& tags = FontTags(Params->Font);
             cell.Open = DataCellStart(Column, Params->Alignment, Params->Background) + tags.first;

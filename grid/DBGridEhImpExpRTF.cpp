@@ -389,12 +389,7 @@ void TDBGridEhExportAsRTF::WriteDataCell(TColumnEh* /*Column*/, TColCellParamsEh
     if (CellParamsFixed()) {
         // The cell's controls are the column's for the whole walk: made once, the font and
         // colours entered in the tables at the column's first cell as before.
-        if (FFixedCellsGeneration != ExportColumnsGeneration() || FFixedCellStarts.size() <= CellPos()) {
-            FFixedCellStarts.clear();
-            FFixedCellStarts.resize(std::max<std::size_t>(static_cast<std::size_t>(ExpCols()->Count()), CellPos() + 1));
-            FFixedCellsGeneration = ExportColumnsGeneration();
-        }
-        AnsiString& fixed = FFixedCellStarts[CellPos()];
+        AnsiString& fixed = ColumnCacheEntry(FFixedCellStarts, FFixedCellsGeneration);
         if (fixed.empty()) fixed = start + RunControls(Params->Font, Params->Background);
         PutBytes(fixed.data(), fixed.size());
     } else {
