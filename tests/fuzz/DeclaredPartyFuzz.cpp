@@ -40,10 +40,19 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
     FuzzCheck(registro.size() == 500 && StringToAnsi(registro).size() == 500, "a record of another width");
 }
 
+// The texts in the order FuzzOne reads them, each ended as the data provider reads a string
+// (a backslash and another character); the amounts come from the bytes left.
+FuzzInput Seed(std::initializer_list<std::string_view> texts) {
+    std::string bytes;
+    for (std::string_view text : texts) bytes.append(text).append("\\;");
+    return FuzzBytes(std::string_view(bytes + "\x01\x7f\x10\x20\x30\x40\x50\x60\x70\x01\x02\x03\x04\x05\x06\x07"));
+}
+
 std::vector<FuzzInput> FuzzSeeds() {
     return {
-        FuzzBytes(std::string_view("\x0912345678-z\x0508001\x06Madrid\x06Madrid\x05Nombre\x01")),
-        FuzzBytes(std::string_view("\x0dPT-501964843\x084700-328\x05Braga\x05Braga\x07Cortica\x00")),
-        FuzzBytes(std::string_view("\x0aL-123456-Z\x05AD500\x07" "Andorra\x07" "Andorra\x05Pirin\x01")),
+        Seed({"12345678-z", "08001", "Madrid", "Madrid", "Nombre, S.L."}),
+        Seed({"PT-501964843", "4700-328", "Braga", "Braga", "Cortiças do Minho, Lda."}),
+        Seed({"L-123456-Z", "AD500", "Andorra", "Andorra la Vella", "Comerç Pirineus"}),
+        Seed({"ESB12345674", " 28001", "", "", "Ñandú"}),
     };
 }
