@@ -447,6 +447,26 @@ TEST_F(FrmMainEsquemasTest, RefusedThenCancelledFromAConnectedForm) {
     }
 }
 
+// Refused while the server in use has gone away: the session cannot go back to it, and the
+// form, although its connection form was cancelled, shows the session disconnected.
+TEST_F(FrmMainEsquemasTest, RefusedThenCancelledWhenTheOldServerIsGone) {
+    Abre();
+    const SampleLayout& belmira = erp->Layout("BELMIRA");
+    auto otro = std::make_unique<OraListener>(*engine);
+    otro->Start();
+    TValoresConexion alli = Valores(belmira.schema, belmira.password);
+    alli.Servidor = Utf8ToString("127.0.0.1:" + std::to_string(otro->Port()) + ":ORCL");
+    ASSERT_EQ(ConectaConFormulario(alli), mrOk);
+    EXPECT_EQ(Caption(u"PanelConexion"), u"Conectado a " + alli.Servidor + u". Esquema: BELMIRA");
+    otro.reset();
+    boxes.clear();
+    EXPECT_EQ(ConectaConFormulario(Valores(belmira.schema, "otra"), u"cxButton1", true), mrCancel);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"Datos de conexión incorrectos.");
+    EXPECT_FALSE(datos->SesionOracle->Connected());
+    ExpectDesconectado("the old server is gone");
+}
+
 // A period without companies: the grid is emptied and "Consultar", "Validar" and "Genera Sop.
 // Magnético" are disabled until a period with companies is chosen.
 class FrmPeriodoSinEmpresasTest : public FrmMainEsquemasTest {};
