@@ -116,8 +116,9 @@ String RegistroDeclarado(const TDatosDeclarante& d, const TDatosDeclarado& f) {
     const TIdentificacionDeclarado id = IdentificaDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION);
     const bool venta = f.TIPO_NUMFAC != u"S";
     const bool contado = venta && f.SUMA_CONTADO > 6000;
-    String r = u"2347" + Periodo(d) + RellenaEspacios(Codigo(SinGuiones(d.CIF)), 9) + RellenaEspacios(Codigo(id.Nif), 9) +
-               Espacios(9) + LimpiaTexto(f.DESCRIPCION, 40) + u"D" + Codigo(id.ProvinciaPais) + u" " +
+    String r = u"2347" + Periodo(d) + RellenaEspacios(Codigo(SinGuiones(d.CIF)), 9) +
+               RellenaEspacios(Codigo(id.Nif), 9) + Espacios(9) + LimpiaTexto(f.DESCRIPCION, 40) + u"D" +
+               Codigo(id.ProvinciaPais) + u" " +
                (venta ? u"B" : u"A") + FormatoImporte(16, true, f.SUMA) + u"  " +
                (contado ? FormatoImporte(15, false, f.SUMA_CONTADO) : RepiteCaracter(u'0', 15)) + ImporteCero() +
                (contado ? Periodo(d) : String(u"0000")) + FormatoImporte(16, true, f.SUMA_PRIMER_TRIMESTRE) +

@@ -20,7 +20,9 @@ bool SuperaComprobacion(bool (*comprobacion)(const String&), const String& texto
 }
 
 // A tax id as the file writes it: one longer than its nine positions would be cut there.
-bool NifValido(const String& nif) { return nif.size() <= 9 && SuperaComprobacion(ValidaNifCif, RellenaEspacios(nif, 9)); }
+bool NifValido(const String& nif) {
+    return nif.size() <= 9 && SuperaComprobacion(ValidaNifCif, RellenaEspacios(nif, 9));
+}
 
 struct TDireccion {
     TOraQuery* consulta;
