@@ -44,7 +44,9 @@ String ImporteCero() { return FormatoImporte(16, true, 0); }
 
 String Periodo(const TDatosDeclarante& d) { return IntToStr(d.nPERIODO); }
 
-String SinGuiones(const String& s) { return Reemplaza(u"-", s, u""); }
+// The declarant's tax id as both records write it: hyphens and blanks around it removed, upper
+// case, as the declared ones.
+String NifDeclarante(const TDatosDeclarante& d) { return NormalizaNif(d.CIF); }
 
 // A code field (a tax id, a province, a VAT number) takes printable ASCII: anything else, which
 // the checks report, is written as "?" so that the record keeps its width in bytes.
@@ -104,7 +106,7 @@ String FormatoImporte(Integer ancho, bool conSigno, Double importe) {
 }
 
 String RegistroDeclarante(const TDatosDeclarante& d, Integer declarados, Currency importeTotal) {
-    String r = u"1347" + Periodo(d) + RellenaEspacios(Codigo(SinGuiones(d.CIF)), 9) + LimpiaTexto(d.DESEMP, 40) + u"T" +
+    String r = u"1347" + Periodo(d) + RellenaEspacios(Codigo(NifDeclarante(d)), 9) + LimpiaTexto(d.DESEMP, 40) + u"T" +
                RellenaEspacios(d.Telefono, 9) + LimpiaTexto(d.Persona, 40) + u"3471" + RepiteCaracter(u'0', 9) +
                u"  " + RepiteCaracter(u'0', 13) + RellenaCeros(IntToStr(declarados), 9) +
                FormatoImporte(16, true, importeTotal.ToDouble()) + RepiteCaracter(u'0', 9) + ImporteCero() +
@@ -116,7 +118,7 @@ String RegistroDeclarado(const TDatosDeclarante& d, const TDatosDeclarado& f) {
     const TIdentificacionDeclarado id = IdentificaDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION);
     const bool venta = f.TIPO_NUMFAC != u"S";
     const bool contado = venta && f.SUMA_CONTADO > 6000;
-    String r = u"2347" + Periodo(d) + RellenaEspacios(Codigo(SinGuiones(d.CIF)), 9) +
+    String r = u"2347" + Periodo(d) + RellenaEspacios(Codigo(NifDeclarante(d)), 9) +
                RellenaEspacios(Codigo(id.Nif), 9) + Espacios(9) + LimpiaTexto(f.DESCRIPCION, 40) + u"D" +
                Codigo(id.ProvinciaPais) + u" " +
                (venta ? u"B" : u"A") + FormatoImporte(16, true, f.SUMA) + u"  " +

@@ -117,6 +117,10 @@ TEST_F(GeneraFicheroTest, DeclarantRecordFields) {
     largo.CIF = u"B-12345678901";
     EXPECT_EQ(Campo(RegistroDeclarante(largo, 0, Currency()), 9, 17), u"B12345678");
     EXPECT_EQ(Campo(RegistroDeclarante(largo, 0, Currency()), 136, 160), String(9, u'0') + u" 000000000000000");
+    TDatosDeclarante minusculas = Declarante();
+    minusculas.CIF = u" b-1234567-4";
+    EXPECT_EQ(Campo(RegistroDeclarante(minusculas, 0, Currency()), 9, 17), u"B12345674");
+    EXPECT_EQ(Campo(RegistroDeclarado(minusculas, Declarado()), 9, 17), u"B12345674");
     // A character outside the code page is padded as two units but written as one byte: the
     // record would be one byte short in the file. The telephone is the one text written as
     // typed; the contact name is cleaned and loses such a character.
