@@ -80,7 +80,7 @@ const std::initializer_list<const char*> ConsultaCola = {
     "       (:CUENTA_RETENCION IS NULL OR ",
     "        ((FIVA.RETENCION = 0 OR FIVA.CTA_RETENCION IS NULL OR FIVA.CTA_RETENCION NOT LIKE :CUENTA_RETENCION || '%'))",
     "       )                ",
-    " HAVING SUM(FIVA.TOTAL_FACTURA + FIVA.RETENCION) >= :IMPORTE",
+    " HAVING SUM(FIVA.TOTAL_FACTURA + FIVA.RETENCION) > :IMPORTE",
     " GROUP BY TRIM(REPLACE(FIVA.CIF, '-', ''))",
     " ORDER BY TRIM(REPLACE(FIVA.CIF, '-', ''))"};
 
@@ -235,23 +235,49 @@ void TDMEsquema::CreaDatos() {
     S_DATOS->SetDataSet(DATOS);
 }
 
+void TDMEsquema::Conecta(const TParametrosSesion& parametros) {
+    SesionOracle->SetConnected(false);
+    SesionOracle->SetServer(parametros.Servidor);
+    SesionOracle->SetUsername(parametros.Usuario);
+    SesionOracle->SetPassword(parametros.Clave);
+    SesionOracle->Options()->SetDirect(parametros.Directa);
+    TCursorGuard relojDeArena;
+    SesionOracle->SetConnected(true);
+}
+
 void TDMEsquema::Reconecta(const String& nConexion, const String& nUsuario, const String& nClave,
                            const String& nEsquema, bool Directa) {
-    SesionOracle->SetConnected(false);
-    SesionOracle->SetServer(nConexion);
-    SesionOracle->SetUsername(nUsuario);
-    SesionOracle->SetPassword(nClave);
-    SesionOracle->Options()->SetDirect(Directa);
+    // The connection in use, with an accepted schema, comes back if the new one is refused.
+    const bool habiaConexion = SesionOracle->Connected() && !VESQUEMA.empty();
+    const TParametrosSesion anterior{SesionOracle->Server(), SesionOracle->Username(), SesionOracle->Password(),
+                                     SesionOracle->Options()->Direct()};
     try {
-        TCursorGuard relojDeArena;
-        SesionOracle->SetConnected(true);
-    } catch (const std::exception&) {
-        // The server's own text is not for the user: every failure reads the same.
-        throw Exception(u"Datos de conexión incorrectos");
+        try {
+            Conecta({nConexion, nUsuario, nClave, Directa});
+        } catch (const std::exception&) {
+            // The server's own text is not for the user: every failure reads the same.
+            throw Exception(u"Datos de conexión incorrectos");
+        }
+        if (!ExisteObjeto(nEsquema + u".CONFIG_EMPRESAS_TBL") && !ExisteObjeto(nEsquema + u".SV_ARTICULOS_TBL"))
+            throw Exception(u"NO ES UN ESQUEMA BLM/SARVENTO");
+    } catch (...) {
+        Restablece(habiaConexion, anterior);
+        throw;
     }
-    if (!ExisteObjeto(nEsquema + u".CONFIG_EMPRESAS_TBL") && !ExisteObjeto(nEsquema + u".SV_ARTICULOS_TBL"))
-        throw Exception(u"NO ES UN ESQUEMA BLM/SARVENTO");
     VESQUEMA = nEsquema;
+}
+
+void TDMEsquema::Restablece(bool habiaConexion, const TParametrosSesion& anterior) {
+    try {
+        if (habiaConexion) Conecta(anterior);
+        else SesionOracle->SetConnected(false);
+    } catch (const std::exception&) {
+        // The old server is gone too: the session stays disconnected, as the form then shows.
+        try {
+            SesionOracle->SetConnected(false);
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 bool TDMEsquema::ExisteObjeto(const String& Tabla) {

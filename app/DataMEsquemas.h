@@ -27,9 +27,10 @@ class TDMEsquema : public TDataModule {
     explicit TDMEsquema(TComponent* AOwner);
 
     // Disconnects, connects with the given values and checks that the schema is one of the
-    // host ERP's. Any failure of the connect raises "Datos de conexión incorrectos" (the
-    // session stays disconnected); a schema without the ERP's tables raises "NO ES UN
-    // ESQUEMA BLM/SARVENTO" (the session stays connected and VESQUEMA keeps its value).
+    // host ERP's. Any failure of the connect raises "Datos de conexión incorrectos"; a schema
+    // without the ERP's tables raises "NO ES UN ESQUEMA BLM/SARVENTO". A refused attempt never
+    // leaves the session on the new server: it connects again to the server it was on (with
+    // an accepted schema; VESQUEMA keeps its value), or stays disconnected.
     void Reconecta(const String& nConexion, const String& nUsuario, const String& nClave, const String& nEsquema,
                    bool Directa);
     // True when "SELECT * FROM " + Tabla opens; no failure reaches the caller.
@@ -81,6 +82,16 @@ class TDMEsquema : public TDataModule {
     TDataSource* S_DATOS;
 
 private:
+    struct TParametrosSesion {
+        String Servidor;
+        String Usuario;
+        String Clave;
+        bool Directa = false;
+    };
+    // Disconnects, sets the values and connects; the connect's errors propagate.
+    void Conecta(const TParametrosSesion& parametros);
+    // After a refused attempt: the previous connection again, or none.
+    void Restablece(bool habiaConexion, const TParametrosSesion& anterior);
     TOraQuery* NuevaConsulta(const String& nombre, std::initializer_list<const char*> lineas);
     TStringField* CampoTexto(TDataSet* destino, const String& componente, const String& nombre, Integer longitud);
     TFloatField* CampoImporte(TDataSet* destino, const String& componente, const String& nombre);

@@ -2,6 +2,7 @@
 
 #include "app/DataMEsquemas.h"
 #include "app/FuncGeneral.h"
+#include "app/IdentificacionDeclarado.h"
 #include "dataaccess/core/VirtualTable.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/CodePage.h"
@@ -11,7 +12,11 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Controls.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <new>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -39,7 +44,17 @@ String ImporteCero() { return FormatoImporte(16, true, 0); }
 
 String Periodo(const TDatosDeclarante& d) { return IntToStr(d.nPERIODO); }
 
-String SinGuiones(const String& s) { return Reemplaza(u"-", s, u""); }
+// The declarant's tax id as both records write it: hyphens and blanks around it removed, upper
+// case, as the declared ones.
+String NifDeclarante(const TDatosDeclarante& d) { return NormalizaNif(d.CIF); }
+
+// A code field (a tax id, a province, a VAT number) takes printable ASCII: anything else, which
+// the checks report, is written as "?" so that the record keeps its width in bytes.
+String Codigo(String s) {
+    for (Char& c : s)
+        if (c < u' ' || c > u'~') c = u'?';
+    return s;
+}
 
 // Checks that every record has exactly the agency's width, whatever its fields held. The
 // width counts the bytes of the file: a character outside the code page (a surrogate pair)
@@ -91,7 +106,7 @@ String FormatoImporte(Integer ancho, bool conSigno, Double importe) {
 }
 
 String RegistroDeclarante(const TDatosDeclarante& d, Integer declarados, Currency importeTotal) {
-    String r = u"1347" + Periodo(d) + RellenaEspacios(SinGuiones(d.CIF), 9) + LimpiaTexto(d.DESEMP, 40) + u"T" +
+    String r = u"1347" + Periodo(d) + RellenaEspacios(Codigo(NifDeclarante(d)), 9) + LimpiaTexto(d.DESEMP, 40) + u"T" +
                RellenaEspacios(d.Telefono, 9) + LimpiaTexto(d.Persona, 40) + u"3471" + RepiteCaracter(u'0', 9) +
                u"  " + RepiteCaracter(u'0', 13) + RellenaCeros(IntToStr(declarados), 9) +
                FormatoImporte(16, true, importeTotal.ToDouble()) + RepiteCaracter(u'0', 9) + ImporteCero() +
@@ -100,18 +115,52 @@ String RegistroDeclarante(const TDatosDeclarante& d, Integer declarados, Currenc
 }
 
 String RegistroDeclarado(const TDatosDeclarante& d, const TDatosDeclarado& f) {
-    bool contado = f.SUMA_CONTADO > 6000;
-    String provincia = d.Extranjeros ? String(u"99XX") : RellenaCaracter(f.CP.substr(0, 2), 2, u'0') + u"  ";
-    String r = u"2347" + Periodo(d) + RellenaEspacios(SinGuiones(d.CIF), 9) + RellenaEspacios(SinGuiones(f.CIF), 9) +
-               Espacios(9) + LimpiaTexto(f.DESCRIPCION, 40) + u"D" + provincia + u" " +
-               (f.TIPO_NUMFAC == u"S" ? u"A" : u"B") + FormatoImporte(16, true, f.SUMA) + u"  " +
+    const TIdentificacionDeclarado id = IdentificaDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION);
+    const bool venta = f.TIPO_NUMFAC != u"S";
+    const bool contado = venta && f.SUMA_CONTADO > 6000;
+    String r = u"2347" + Periodo(d) + RellenaEspacios(Codigo(NifDeclarante(d)), 9) +
+               RellenaEspacios(Codigo(id.Nif), 9) + Espacios(9) + LimpiaTexto(f.DESCRIPCION, 40) + u"D" +
+               Codigo(id.ProvinciaPais) + u" " +
+               (venta ? u"B" : u"A") + FormatoImporte(16, true, f.SUMA) + u"  " +
                (contado ? FormatoImporte(15, false, f.SUMA_CONTADO) : RepiteCaracter(u'0', 15)) + ImporteCero() +
                (contado ? Periodo(d) : String(u"0000")) + FormatoImporte(16, true, f.SUMA_PRIMER_TRIMESTRE) +
                ImporteCero() + FormatoImporte(16, true, f.SUMA_SEGUNDO_TRIMESTRE) + ImporteCero() +
                FormatoImporte(16, true, f.SUMA_TERCER_TRIMESTRE) + ImporteCero() +
-               FormatoImporte(16, true, f.SUMA_CUARTO_TRIMESTRE) + ImporteCero() + Espacios(17 + 3) + ImporteCero() +
-               Espacios(201);
+               FormatoImporte(16, true, f.SUMA_CUARTO_TRIMESTRE) + ImporteCero() +
+               RellenaEspacios(Codigo(id.NifComunitario), 17) + Espacios(3) + ImporteCero() + Espacios(201);
     return Completo(r);
+}
+
+std::vector<String> RegistrosDeclaracion(const TDatosDeclarante& declarante,
+                                         const std::vector<TDatosDeclarado>& declarados) {
+    // The declarant record carries the count and the total of the records that follow.
+    std::vector<String> registros(1);
+    Currency total;
+    for (const TDatosDeclarado& declarado : declarados) {
+        registros.push_back(RegistroDeclarado(declarante, declarado));
+        total += RedondeaImporte(2, declarado.SUMA);
+    }
+    registros.front() = RegistroDeclarante(declarante, static_cast<Integer>(declarados.size()), total);
+    return registros;
+}
+
+void EscribeRegistros(const String& ruta, const std::vector<String>& registros) {
+    const String temporal = ruta + u".part" + IntToStr(static_cast<Integer>(::getpid()));
+    TFicheroDeclaracion fichero(temporal);
+    try {
+        for (const String& registro : registros) fichero.EscribeRegistro(registro);
+        fichero.Cierra();
+    } catch (...) {
+        fichero.Cierra(std::nothrow);
+        DeleteFile(temporal);
+        throw;
+    }
+    // One step from the old file to the new one.
+    if (std::rename(StringToUtf8(temporal).c_str(), StringToUtf8(ruta).c_str()) != 0) {
+        const int codigo = errno;
+        DeleteFile(temporal);
+        ErrorDeEscritura(codigo);
+    }
 }
 
 TFicheroDeclaracion::TFicheroDeclaracion(const String& ruta) {
@@ -136,6 +185,11 @@ void TFicheroDeclaracion::Cierra() {
     if (file && std::fclose(file) != 0) ErrorDeEscritura(errno);
 }
 
+void TFicheroDeclaracion::Cierra(std::nothrow_t) noexcept {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
 namespace {
 
 TDatosDeclarado FilaActual(TDataSet* datos) {
@@ -144,6 +198,8 @@ TDatosDeclarado FilaActual(TDataSet* datos) {
     TDatosDeclarado f;
     f.CIF = texto(u"CIF");
     f.DESCRIPCION = texto(u"DESCRIPCION");
+    f.POBLACION = texto(u"POBLACION");
+    f.PROVINCIA = texto(u"PROVINCIA");
     f.CP = texto(u"CP");
     f.TIPO_NUMFAC = texto(u"TIPO_NUMFAC");
     f.SUMA = importe(u"SUMA");
@@ -157,35 +213,15 @@ TDatosDeclarado FilaActual(TDataSet* datos) {
 
 }  // namespace
 
-namespace {
-
-// An amount as a declared-party record writes it, in cents, to add up the declarant's total; one
-// too wide for the record raises here, before the file is created.
-Currency ImporteDeclarado(Double importe) {
-    FormatoImporte(16, true, importe);
-    return RedondeaImporte(2, importe);
-}
-
-}  // namespace
-
 void EscribeFichero(const String& directorio, const TDatosDeclarante& declarante, TDataSet* datos) {
     datos->DisableControls();
     auto restaura = Finally([&] {
         datos->EnableControls();
         datos->First();
     });
-    // The declarant record carries the count and the total of the records that follow, so the
-    // rows are read before anything is written.
     std::vector<TDatosDeclarado> declarados;
-    Currency total;
-    for (datos->First(); !datos->Eof(); datos->Next()) {
-        declarados.push_back(FilaActual(datos));
-        total += ImporteDeclarado(declarados.back().SUMA);
-    }
-    TFicheroDeclaracion fichero(directorio + u"347.TXT");
-    fichero.EscribeRegistro(RegistroDeclarante(declarante, static_cast<Integer>(declarados.size()), total));
-    for (const TDatosDeclarado& declarado : declarados) fichero.EscribeRegistro(RegistroDeclarado(declarante, declarado));
-    fichero.Cierra();
+    for (datos->First(); !datos->Eof(); datos->Next()) declarados.push_back(FilaActual(datos));
+    EscribeRegistros(directorio + u"347.TXT", RegistrosDeclaracion(declarante, declarados));
 }
 
 bool GeneraSoporte(String& directorio, const TDatosDeclarante& declarante, TDataSet* datos) {

@@ -8,13 +8,14 @@
 #include "platform/ui/Forms.h"
 
 #include <cstdio>
+#include <new>
+#include <vector>
 
 class TDataSet;
 
 // What the file form knows of the declaration as a whole.
 struct TDatosDeclarante {
     Integer nPERIODO = 0;
-    bool Extranjeros = false;  // the first VAT type is not ticked
     String CIF;
     String DESEMP;
     String Telefono;
@@ -25,6 +26,8 @@ struct TDatosDeclarante {
 struct TDatosDeclarado {
     String CIF;
     String DESCRIPCION;
+    String POBLACION;
+    String PROVINCIA;
     String CP;
     String TIPO_NUMFAC;
     Double SUMA = 0;
@@ -52,7 +55,22 @@ Currency RedondeaImporte(Integer decimales, Double importe);
 // The declarant record carries the number of declared-party records and the signed total of
 // their amounts; the contact name is cleaned like the names.
 String RegistroDeclarante(const TDatosDeclarante& declarante, Integer declarados, Currency importeTotal);
+// The counterpart is identified as IdentificaDeclarado decides, each one on its own: a Spanish
+// one by its upper-case tax id and its province, a foreign one by "99" and its country (and an
+// EU operator by its VAT number). The amount received in cash, and its year, are declared
+// only by the seller: a purchase record (key "A") carries zeros there.
 String RegistroDeclarado(const TDatosDeclarante& declarante, const TDatosDeclarado& declarado);
+
+// Every record of the file, in order: the declarant record, then one declared-party record per
+// counterpart. Raises (EConvertError for an amount too wide for its field) before anything is
+// written.
+std::vector<String> RegistrosDeclaracion(const TDatosDeclarante& declarante,
+                                         const std::vector<TDatosDeclarado>& declarados);
+
+// Writes the records to a temporary file beside the path and renames it over the path once all
+// of them are written, so that the path holds either its old bytes or the whole new file.
+// Failures raise EInOutError with the system's error code and remove the temporary file.
+void EscribeRegistros(const String& ruta, const std::vector<String>& registros);
 
 // Writes records to a file created or overwritten at the path. Failures raise EInOutError
 // with the system's error code; what was written stays in the file, which is closed.
@@ -65,6 +83,8 @@ public:
 
     void EscribeRegistro(const String& registro);
     void Cierra();
+    // Closes without reporting, for a file that is being given up.
+    void Cierra(std::nothrow_t) noexcept;
 
 private:
     std::FILE* file_ = nullptr;
@@ -72,8 +92,8 @@ private:
 
 // Writes folder + "347.TXT": the declarant record, then one declared-party record per row of
 // the result table in its order. The table's controls are disabled meanwhile and it is left on
-// its first row, also on failure. A row whose amount does not fit the record raises before
-// the file is created.
+// its first row, also on failure. Every record is made before the file is touched, and the
+// file is replaced whole (EscribeRegistros): a failure leaves the old file as it was.
 void EscribeFichero(const String& directorio, const TDatosDeclarante& declarante, TDataSet* datos);
 
 // The file form's "Generar" once its fields are read: false, and nothing done, for an empty
@@ -111,7 +131,6 @@ class TFrmGeneraFichero : public TForm {
 
     // Set by the caller before the form is shown.
     Integer nPERIODO = 0;
-    bool Extranjeros = false;
     String CIF;
     String DESEMP;
 

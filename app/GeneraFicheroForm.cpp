@@ -61,7 +61,6 @@ TFrmGeneraFichero::TFrmGeneraFichero(TComponent* AOwner) : TForm(AOwner) {
 TDatosDeclarante TFrmGeneraFichero::Declarante() {
     TDatosDeclarante declarante;
     declarante.nPERIODO = nPERIODO;
-    declarante.Extranjeros = Extranjeros;
     declarante.CIF = CIF;
     declarante.DESEMP = DESEMP;
     declarante.Persona = EditPersona->Text();

@@ -1,11 +1,12 @@
 #pragma once
-// The main form: its validation rules (tax-id checks for NIF, NIE and CIF, the province part
-// of a postcode, the text of a log finding), the settings file of the start-up connect, and
-// its state and operations apart from its controls (connection state, period and company
-// lists, VAT types, the aggregation into the result table, validation). Findings are log
+// The main form: the text of a log finding (the checks themselves are in ValidacionNif.h), the
+// settings file of the start-up connect, and its state and operations apart from its controls
+// (connection state, period and company lists, VAT types, the aggregation into the result
+// table, validation). Findings are log
 // lines, never exceptions: the callers turn a failed or raising check into a finding.
 
 #include "app/GeneraFichero.h"
+#include "app/ValidacionNif.h"
 #include "grid/GridsEh.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Types.h"
@@ -16,18 +17,6 @@
 #include <memory>
 #include <vector>
 
-// Dispatches to ValidaNif (a leading digit, or an NIE's X, Y or Z) or ValidaCif.
-bool ValidaNifCif(const String& s);
-// The check letter of a personal id: position (number mod 23) of the letter table.
-bool ValidaNif(const String& s);
-// The control of a company id: a letter after N, P, Q, R, S, W; a digit after A, B, E, H;
-// either after C, D, F, G, J, U, V; the NIF letter of the seven digits after K, L, M; any
-// other first character is invalid. A non-digit inside the number raises EConvertError,
-// which the caller logs as a finding.
-bool ValidaCif(const String& s);
-// The province part of a postcode: its first two characters, padded with "0", between 01
-// and 52.
-bool ValidaCodigoPostal(const String& cp);
 // "Nº REG. " + record number + ": " + message.
 String LineaError(const String& mensaje, Integer registro);
 
@@ -105,6 +94,8 @@ public:
     bool BtnDesconectarEnabled = false;
     bool PanelDatosVisible = false;
     bool PanelErroresVisible = false;
+    // "Consultar", "Genera Sop. Magnético" and "Validar" need a company.
+    bool AccionesEnabled = false;
     String PanelConexion = u"No conectado";
     String PanelVersion;
     TStringList EditPeriodo;   // the period combo's items
@@ -129,6 +120,7 @@ public:
     Integer PeriodoIndex() const { return periodo_.Indice; }
     const String& PeriodoTexto() const { return periodo_.Texto; }
     Integer EmpresaIndex() const { return empresa_.Indice; }
+    bool HayEmpresa() const { return empresa_.Indice >= 0; }
     // Selects an item, as the combo's ItemIndex does; when the selected text changes, a new
     // period loads its companies and a new company empties the result.
     void SetPeriodoIndex(Integer Index);
@@ -137,6 +129,12 @@ public:
     // Brings the state into line with the session; raises "ESQUEMA INCORRECTO" from the layout
     // detection, after the connection texts are set and before the VAT types are loaded.
     void RefrescaEstado();
+    // The status text of the session as it is now: "Conectado a " + server + ". Esquema: " +
+    // schema, or "No conectado".
+    String TextoConexion() const;
+    // True when the state shows another connection than the session's (a connect attempt that
+    // was refused, then cancelled, may have changed it).
+    bool SesionCambiada() const;
     // Probes the schema's layout tables, stores vVERSION and bTratImpuestos and shows the
     // layout; raises "ESQUEMA INCORRECTO" when none exists.
     void DetectaVersion();
@@ -144,6 +142,9 @@ public:
     void CargaPeriodos();
     void CargaEmpresas(const String& Periodo);
     void LimpiaDatos();
+    // Raises "Debe seleccionar una empresa" when no company is selected (a period without
+    // companies): the operations that need one stop before any statement runs.
+    void CompruebaEmpresa() const;
     // The text that, followed by a table name, names one of the selected company's tables;
     // and the company's key in the company table. Both index the company lists with the
     // selection, so without a company they raise the list's index error.
@@ -154,6 +155,9 @@ public:
 
     // "Conectar" once the connection form closed with OK: refresh and load the periods.
     void Conectado();
+    // "Conectar" once the connection form was cancelled: nothing when the state still shows the
+    // session as it is; else the refresh of a connect (or of a disconnect).
+    void ConexionCancelada();
     void Desconecta();
     // The start-up connect from "belmira.xml" or "sarvento.xml" in the folder (the
     // executable's by default): false, and nothing done, without complete settings.
@@ -171,8 +175,8 @@ public:
     void AnotaError(const String& Mensaje, Integer Registro);
     void LimpiaLog() { Log.Clear(); }
 
-    // "Genera Sop. Magnético": false without rows; else the file form's fields: the period,
-    // the foreign-province switch (the first VAT type unticked) and the declarant.
+    // "Genera Sop. Magnético": false without rows; else the file form's fields: the period and
+    // the declarant.
     bool DatosFichero(TDatosDeclarante& Declarante);
 
 private:

@@ -1,5 +1,6 @@
 #include "app/DataMEsquemas.h"
 #include "app/FuncGeneral.h"
+#include "app/IdentificacionDeclarado.h"
 #include "app/MainEsquemas.h"
 
 #include "dataaccess/core/VirtualTable.h"
@@ -16,6 +17,11 @@ bool SuperaComprobacion(bool (*comprobacion)(const String&), const String& texto
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// A tax id as the file writes it: one longer than its nine positions would be cut there.
+bool NifValido(const String& nif) {
+    return nif.size() <= 9 && SuperaComprobacion(ValidaNifCif, RellenaEspacios(nif, 9));
 }
 
 struct TDireccion {
@@ -41,6 +47,7 @@ String TEstadoMainEsquemas::ListaTratamientos() const {
 }
 
 void TEstadoMainEsquemas::Consulta() {
+    CompruebaEmpresa();
     TOraQuery* consulta = bTratImpuestos ? datos_->Q_CONSULTA_IMP : datos_->Q_CONSULTA;
     LimpiaDatos();
     Integer linea = 1;
@@ -98,6 +105,8 @@ void TEstadoMainEsquemas::Pasada(TOraQuery* q, const String& Direccion, Integer&
             sustituye(provincia, u"PROVINCIA");
             sustituye(cp, u"CP");
         }
+        // The register's postcode comes trimmed from the statement; the fiscal one as typed.
+        cp = NormalizaCodigoPostal(cp);
         tabla->Append();
         datos_->DATOSLINEA->SetAsInteger(Linea);
         datos_->DATOSCODIGO->SetAsString(texto(u"CODIGO"));
@@ -144,7 +153,7 @@ void TEstadoMainEsquemas::ValidaDeclarante() {
     const TDatosEmpresa empresa = DatosEmpresa();
     if (empresa.CIF.empty()) {
         AnotaError(u"CIF del declarante vacío", 0);
-    } else if (!SuperaComprobacion(ValidaNifCif, RellenaEspacios(Reemplaza(u"-", empresa.CIF, u""), 9))) {
+    } else if (!NifValido(Reemplaza(u"-", empresa.CIF, u""))) {
         AnotaError(u"Contenido incorrecto en CIF del declarante", 0);
     }
     if (empresa.DESEMP.empty()) AnotaError(u"Razón social del declarante vacía", 0);
@@ -152,18 +161,21 @@ void TEstadoMainEsquemas::ValidaDeclarante() {
 
 void TEstadoMainEsquemas::ValidaFila() {
     const Integer registro = datos_->DATOSLINEA->AsInteger();
-    const String cif = RellenaEspacios(datos_->DATOSCIF->AsString(), 9);
-    if (!SuperaComprobacion(ValidaNifCif, cif))
-        AnotaError(u"Contenido incorrecto en CIF del declarado (" + cif + u")", registro);
-    if (!SuperaComprobacion(ValidaCodigoPostal, datos_->DATOSCP->AsString()))
-        AnotaError(u"Contenido incorrecto en CP del declarado", registro);
+    const String cif = datos_->DATOSCIF->AsString(), cp = datos_->DATOSCP->AsString();
+    const TIdentificacionDeclarado id =
+        IdentificaDeclarado(cif, cp, datos_->DATOSPROVINCIA->AsString(), datos_->DATOSPOBLACION->AsString());
+    // A foreign counterpart is declared by its country: it has no Spanish tax id or province
+    // to check.
+    if (id.Extranjero) return;
+    if (!NifValido(id.Nif))
+        AnotaError(u"Contenido incorrecto en CIF del declarado (" + RellenaEspacios(cif, 9) + u")", registro);
+    if (!SuperaComprobacion(ValidaCodigoPostal, cp)) AnotaError(u"Contenido incorrecto en CP del declarado", registro);
 }
 
 bool TEstadoMainEsquemas::DatosFichero(TDatosDeclarante& Declarante) {
     if (datos_->DATOS->IsEmpty()) return false;
     const TDatosEmpresa empresa = DatosEmpresa();
     Declarante.nPERIODO = StrToInt(PeriodoTexto());
-    Declarante.Extranjeros = ListaTiposIva.empty() || !ListaTiposIva.front().Marcado;
     Declarante.CIF = empresa.CIF;
     Declarante.DESEMP = empresa.DESEMP;
     return true;

@@ -47,19 +47,26 @@ void TEstadoMainEsquemas::SetPeriodoIndex(Integer Index) {
 
 void TEstadoMainEsquemas::SetEmpresaIndex(Integer Index) {
     if (empresa_.Selecciona(EditEmpresas, Index)) LimpiaDatos();
+    AccionesEnabled = HayEmpresa();
 }
+
+String TEstadoMainEsquemas::TextoConexion() const {
+    if (!datos_->SesionOracle->Connected()) return u"No conectado";
+    return u"Conectado a " + datos_->SesionOracle->Server() + u". Esquema: " + datos_->VESQUEMA;
+}
+
+bool TEstadoMainEsquemas::SesionCambiada() const { return PanelConexion != TextoConexion(); }
 
 void TEstadoMainEsquemas::RefrescaEstado() {
     const bool conectado = datos_->SesionOracle->Connected();
     BtnConectarEnabled = !conectado;
     BtnDesconectarEnabled = conectado;
     PanelDatosVisible = BtnDesconectarEnabled;
+    PanelConexion = TextoConexion();
     if (conectado) {
-        PanelConexion = u"Conectado a " + datos_->SesionOracle->Server() + u". Esquema: " + datos_->VESQUEMA;
         EditImporte = ImporteInicial;
         DetectaVersion();
     } else {
-        PanelConexion = u"No conectado";
         PanelVersion = String();
     }
     if (PanelDatosVisible) CargaTiposIva();
@@ -118,6 +125,8 @@ void TEstadoMainEsquemas::CargaEmpresas(const String& Periodo) {
     ListaEmpresas.Clear();
     ListaEsquemas.Clear();
     empresa_ = TSeleccionCombo();
+    // The result belongs to the company of the previous list, also when the new one is empty.
+    LimpiaDatos();
     TOraQuery* q = DeLaVersion(vVERSION, datos_->Q_EMPRESAS_BLM, datos_->Q_EMPRESAS_SRV, datos_->Q_EMPRESAS_V19);
     if (q) {
         AbreConPrefijo(q, datos_->VESQUEMA, &Periodo);
@@ -138,6 +147,10 @@ void TEstadoMainEsquemas::LimpiaDatos() {
     PanelErroresVisible = false;
 }
 
+void TEstadoMainEsquemas::CompruebaEmpresa() const {
+    if (!HayEmpresa()) throw Exception(u"Debe seleccionar una empresa");
+}
+
 String TEstadoMainEsquemas::DamePrefijo() const {
     if (vVERSION == VersionV19 || vVERSION == VersionSarvento) return ListaEsquemas.Get(empresa_.Indice) + u".SV_";
     if (vVERSION == VersionBelmira) return datos_->VESQUEMA + u".D" + ListaEmpresas.Get(empresa_.Indice).substr(0, 2);
@@ -151,6 +164,7 @@ String TEstadoMainEsquemas::DameCodEmp() const {
 }
 
 TDatosEmpresa TEstadoMainEsquemas::DatosEmpresa() {
+    CompruebaEmpresa();
     TOraQuery* q = datos_->Q_DATOS_EMPRESA;
     q->Close();
     q->MacroByName(u"TABLA")->SetValue(datos_->VESQUEMA +
@@ -168,6 +182,12 @@ TDatosEmpresa TEstadoMainEsquemas::DatosEmpresa() {
 void TEstadoMainEsquemas::Conectado() {
     RefrescaEstado();
     CargaPeriodos();
+}
+
+void TEstadoMainEsquemas::ConexionCancelada() {
+    if (!SesionCambiada()) return;
+    if (datos_->SesionOracle->Connected()) Conectado();
+    else RefrescaEstado();
 }
 
 void TEstadoMainEsquemas::Desconecta() {

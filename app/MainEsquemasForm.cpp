@@ -203,6 +203,9 @@ void TFrmMainEsquemas::MuestraEstado() {
     PanelErrores->SetVisible(e.PanelErroresVisible);
     PanelConexion->SetCaption(e.PanelConexion);
     PanelVersion->SetCaption(e.PanelVersion);
+    BtnConsultar->SetEnabled(e.AccionesEnabled);
+    cxButton1->SetEnabled(e.AccionesEnabled);
+    cxButton2->SetEnabled(e.AccionesEnabled);
     MuestraParametros();
     MuestraListas();
     // The log redraws itself at once when its lines change; the panel just shown, which does not
@@ -293,7 +296,11 @@ bool TFrmMainEsquemas::PideConexion() {
 }
 
 void TFrmMainEsquemas::BtnConectarClick(TObject*) {
-    if (!PideConexion()) return;
+    if (!PideConexion()) {
+        // A refused attempt may have left the session otherwise than the form shows it.
+        Opera([this] { estado_->ConexionCancelada(); });
+        return;
+    }
     Opera([this] { estado_->Conectado(); });
 }
 

@@ -49,13 +49,11 @@ void TFrmMainEsquemas::CreaSalidas() {
 void TFrmMainEsquemas::cxButton1Click(TObject*) {
     TDatosDeclarante declarante;
     bool hayFilas = false;
-    // The VAT types ticked now decide the foreign-province switch.
     Opera([&] { hayFilas = Estado().DatosFichero(declarante); });
     if (!hayFilas) return;
     auto* form = new TFrmGeneraFichero(Application);
     auto libera = Finally([form] { form->Free(); });
     form->nPERIODO = declarante.nPERIODO;
-    form->Extranjeros = declarante.Extranjeros;
     form->CIF = declarante.CIF;
     form->DESEMP = declarante.DESEMP;
     form->SetCaption(u"Generar soporte magnético 347");

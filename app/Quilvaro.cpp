@@ -9,6 +9,8 @@
 #include "platform/display/Display.h"
 #include "platform/ui/Forms.h"
 
+#include <cstdio>
+
 void IniciaUnidades() {
     cxEditorsStartUp();
     LoadShellEntryPoints();
@@ -44,7 +46,13 @@ void Programa() {
 }
 
 int EjecutaQuilvaro() {
-    AttachDisplay();
+    // Without a display no window could ever be closed, so the loop would never end.
+    if (!AttachDisplay()) {
+        std::fputs("quilvaro: necesita una pantalla X y no ha podido abrir ninguna; indique en DISPLAY "
+                   "la pantalla en la que mostrar sus ventanas.\n",
+                   stderr);
+        return 1;
+    }
     IniciaUnidades();
     auto fin = Finally([] { FinalizaUnidades(); });
     Programa();

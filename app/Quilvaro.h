@@ -21,6 +21,6 @@ void FinalizaAccesoDatos();
 // disconnects) and their globals are cleared.
 void Programa();
 
-// Runs the program; answers its exit code. With a display (DISPLAY) the windows show there,
-// without one the program runs headless.
+// Runs the program; answers its exit code. The windows show on the X display that DISPLAY
+// names; without one the program says so on the standard error and answers 1.
 int EjecutaQuilvaro();

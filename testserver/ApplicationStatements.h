@@ -121,7 +121,7 @@ inline const std::string kAggregationTail =
     "       (:CUENTA_RETENCION IS NULL OR \n"
     "        ((FIVA.RETENCION = 0 OR FIVA.CTA_RETENCION IS NULL OR FIVA.CTA_RETENCION NOT LIKE :CUENTA_RETENCION || '%'))\n"
     "       )                \n"
-    " HAVING SUM(FIVA.TOTAL_FACTURA + FIVA.RETENCION) >= :IMPORTE\n"
+    " HAVING SUM(FIVA.TOTAL_FACTURA + FIVA.RETENCION) > :IMPORTE\n"
     " GROUP BY TRIM(REPLACE(FIVA.CIF, '-', ''))\n"
     " ORDER BY TRIM(REPLACE(FIVA.CIF, '-', ''))";
 

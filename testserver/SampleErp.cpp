@@ -105,7 +105,10 @@ std::string RandomTaxId(Random& r) {
         nif[8] = char(nif[8] - 'A' + 'a');  // lower case
         return nif;
     }
-    return "ES" + Digits(number, 9);  // foreign VAT number
+    // A VAT number of an EU member state, Spain's included; the prefix comes from the number
+    // already drawn, so the draws that follow stay as they were.
+    const std::array<const char*, 4> prefixes = {"ES", "FR", "DE", "IT"};
+    return prefixes[size_t(number % 4)] + Digits(number, number % 4 == 1 ? 11 : number % 4 == 3 ? 11 : 9);
 }
 
 Party RandomParty(Random& r, const std::string& code) {
@@ -414,14 +417,37 @@ private:
             // One invoice in every month.
             Party& monthly = party(p + "9909", CifWithControl('G', "1234567"), "Asociación Cultural \"El Ñu\"");
             for (int month = 1; month <= 12; ++month) add(monthly, month, 30000);
-            // A fiscal address without postcode.
+            // A fiscal address without postcode, and a tax id typed in lower case.
             Party noCp = RandomParty(random_, p + "9910");
-            noCp.cif = "50000000Q";
+            noCp.cif = "50000000r";
             noCp.name = "Fontanería Ibarra, S.A.";
             noCp.fiscalCpEmpty = true;
             noCp.hasFiscal = true;
             Party& noCpRef = Register(t, pool, received, noCp);
             add(noCpRef, 7, 500000);
+            // Foreign counterparts: an EU operator known by its VAT number (written with a
+            // hyphen), and one whose id reads like no country's but whose address is abroad.
+            Party eu = noCp;
+            eu.code = p + "9911";
+            eu.cif = "PT-501964843";
+            eu.name = "Cortiças do Minho, Lda.";
+            eu.street = "Rua do Souto, 40";
+            eu.town = "Braga";
+            eu.province = "Braga";
+            eu.cp = "4700-328";
+            eu.fiscalCpEmpty = false;
+            add(Register(t, pool, received, eu), 5, 450000);
+            Party abroad = eu;
+            abroad.code = p + "9912";
+            abroad.cif = "L-123456-Z";
+            abroad.name = "Comerç Pirineus, S.L.";
+            abroad.street = "Avinguda Meritxell, 25";
+            abroad.town = "Andorra la Vella";
+            abroad.province = "Andorra";
+            abroad.cp = "AD500";
+            Party& abroadRef = Register(t, pool, received, abroad);
+            add(abroadRef, 8, 380000);
+            add(abroadRef, 9, 700000).codpag = "CO";
             // Rows the statement must not count: no tax id, another register kind,
             // another period and another company.
             add(at, 4, 999999).cif = "";

@@ -4,7 +4,8 @@
 // and above the threshold, one supplier under two codes, tax ids written with hyphens and
 // blanks, valid and invalid NIF/NIE/CIF, postcodes in and out of 01-52, withholdings on
 // 4751 and other accounts, negative amounts, cash and non-cash payment terms, invoices
-// without payment terms and without tax id, and texts with accents, ñ, "&", "," and ".".
+// without payment terms and without tax id, foreign counterparts (EU VAT numbers, an address
+// abroad), and texts with accents, ñ, "&", "," and ".".
 //
 // The generated rows are also returned, so tests can compute expected answers without SQL.
 // Text columns hold "" for NULL, as the server does.

@@ -54,7 +54,8 @@ TEST_F(DataMEsquemasTest, ConnectionFormChecksFieldsAndKeepsTheRegistryOnFailure
         {"no schema", sinEsquema, u"Debe indicar Esquema", false},
         {"wrong password", claveMala, u"Datos de conexión incorrectos", false},
         {"nobody listening", puertoMalo, u"Datos de conexión incorrectos", false},
-        {"not an ERP schema", Valores("SRV_NORTE", "norte"), u"NO ES UN ESQUEMA BLM/SARVENTO", true},
+        // Refused, it does not stay connected to a schema that is not the ERP's.
+        {"not an ERP schema", Valores("SRV_NORTE", "norte"), u"NO ES UN ESQUEMA BLM/SARVENTO", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MessageOf([&] { AceptaConexion(datos.get(), c.valores); }), c.message) << c.what;
@@ -73,11 +74,31 @@ TEST_F(DataMEsquemasTest, ConnectionFormChecksFieldsAndKeepsTheRegistryOnFailure
     EXPECT_EQ(guardados.Esquema, u"BELMIRA");
     EXPECT_TRUE(guardados.Directa);
 
-    // A later wrong password disconnects, leaves the accepted schema and the registry alone.
-    EXPECT_EQ(MessageOf([&] { AceptaConexion(datos.get(), claveMala); }), u"Datos de conexión incorrectos");
-    EXPECT_FALSE(datos->SesionOracle->Connected());
-    EXPECT_EQ(datos->DameEsquema(), u"BELMIRA");
-    EXPECT_EQ(Registro().Clave, u"belmira");
+    // Later refusals, on this server or another, leave the session where it was: connected to
+    // the accepted schema on its server. The registry stays alone.
+    OraListener otro(*engine);
+    otro.Start();
+    const String otroServidor = Utf8ToString("127.0.0.1:" + std::to_string(otro.Port()) + ":ORCL");
+    TValoresConexion otroNoErp = Valores("SRV_NORTE", "norte");
+    otroNoErp.Servidor = otroServidor;
+    TValoresConexion otraClaveMala = claveMala;
+    otraClaveMala.Servidor = otroServidor;
+    const Case refusals[] = {
+        {"wrong password", claveMala, u"Datos de conexión incorrectos", true},
+        {"wrong password elsewhere", otraClaveMala, u"Datos de conexión incorrectos", true},
+        {"nobody listening", puertoMalo, u"Datos de conexión incorrectos", true},
+        {"not an ERP schema elsewhere", otroNoErp, u"NO ES UN ESQUEMA BLM/SARVENTO", true},
+    };
+    for (const Case& c : refusals) {
+        EXPECT_EQ(MessageOf([&] { AceptaConexion(datos.get(), c.valores); }), c.message) << c.what;
+        EXPECT_TRUE(datos->SesionOracle->Connected()) << c.what;
+        EXPECT_EQ(datos->SesionOracle->Server(), Here()) << c.what;
+        EXPECT_EQ(datos->DameUsuario(), u"BELMIRA") << c.what;
+        EXPECT_EQ(datos->DameEsquema(), u"BELMIRA") << c.what;
+        EXPECT_TRUE(datos->ExisteObjeto(u"BELMIRA.CONFIG_EMPRESAS_TBL")) << c.what << ": the session works";
+        EXPECT_EQ(Registro().Clave, u"belmira") << c.what;
+        EXPECT_EQ(Registro().Servidor, Here()) << c.what;
+    }
 }
 
 TEST_F(DataMEsquemasTest, ExistenceProbeAndLayoutDetection) {

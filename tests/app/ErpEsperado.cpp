@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 
@@ -66,7 +67,8 @@ void AddDirection(const CompanyTables& t, const SampleCompany& c, const Choice& 
             if (p.codpag == r.codpag && p.contado == "S") g.contado += amount;
     }
     for (auto& [key, g] : groups) {
-        if (g.suma < choice.thresholdCents) continue;
+        // Only more than the threshold is declared.
+        if (g.suma <= choice.thresholdCents) continue;
         if (const FiscalAddressRow* a = FiscalAddress(dir == "S" ? t.suppliers : t.customers, g.codigo)) {
             auto replace = [](std::string& value, const std::string& fiscal) {
                 if (!fiscal.empty()) value = fiscal;
@@ -76,6 +78,7 @@ void AddDirection(const CompanyTables& t, const SampleCompany& c, const Choice& 
             replace(g.poblacion, a->poblacion);
             replace(g.provincia, a->provincia);
             replace(g.cp, a->cp);
+            g.cp = Trim(g.cp);
         }
         g.linea = linea++;
         g.tipo = dir;
@@ -115,18 +118,24 @@ bool AllDigits(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The official check of a Spanish tax id of nine characters: the NIF letter of eight digits
+// (an NIE's X, Y, Z standing for 0, 1, 2); for K, L and M the NIF letter of the seven digits;
+// for an entity the control of its seven digits, as a letter ("JABCDEFGHI") after N, P, Q, R,
+// S, W, as a digit after A, B, E, H, either after C, D, F, G, J, U, V. Anything but decimal
+// digits where digits go makes the id invalid.
 bool TaxIdValid(std::string id) {
     static const std::string letters = "TRWAGMYFPDXBNJZSQVHLCKE";
-    if (id.empty()) return false;
     for (char& ch : id)
         if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+    if (id.size() != 9) return false;
     const char first = id[0];
-    if (AllDigits(id.substr(0, 1)) || first == 'X' || first == 'Y' || first == 'Z') {
-        if (first >= 'X') id[0] = char('0' + (first - 'X'));
-        const Int64 number = AllDigits(id.substr(0, 8)) ? std::stoll(id.substr(0, 8)) : 0;
-        return id.back() == letters[size_t(number % 23)];
+    const std::string nie = "XYZ";
+    if (AllDigits(id.substr(0, 1)) || nie.find(first) != std::string::npos) {
+        if (nie.find(first) != std::string::npos) id[0] = char('0' + nie.find(first));
+        return AllDigits(id.substr(0, 8)) && id[8] == letters[size_t(std::stoll(id.substr(0, 8)) % 23)];
     }
-    if (id.size() != 9 || !AllDigits(id.substr(1, 7))) return false;
+    if (!AllDigits(id.substr(1, 7))) return false;
+    if (std::string("KLM").find(first) != std::string::npos) return id[8] == letters[size_t(std::stoll(id.substr(1, 7)) % 23)];
     int sum = 0;
     for (int k = 1; k <= 7; ++k) {
         const int digit = id[size_t(k)] - '0';
@@ -134,18 +143,47 @@ bool TaxIdValid(std::string id) {
     }
     const int control = (10 - sum % 10) % 10;
     const char asLetter = "JABCDEFGHI"[control], asDigit = char('0' + control);
-    const std::string letterKinds = "NPQRSW", digitKinds = "ABEH", eitherKinds = "CDFGJUV";
-    if (std::string("KLM").find(first) != std::string::npos) return id[8] == letters[size_t(std::stoll(id.substr(1, 7)) % 23)];
-    if (letterKinds.find(first) != std::string::npos) return id[8] == asLetter;
-    if (digitKinds.find(first) != std::string::npos) return id[8] == asDigit;
-    if (eitherKinds.find(first) != std::string::npos) return id[8] == asLetter || id[8] == asDigit;
+    if (std::string("NPQRSW").find(first) != std::string::npos) return id[8] == asLetter;
+    if (std::string("ABEH").find(first) != std::string::npos) return id[8] == asDigit;
+    if (std::string("CDFGJUV").find(first) != std::string::npos) return id[8] == asLetter || id[8] == asDigit;
     return false;
 }
 
+// A postcode is five digits, the first two a province from 01 to 52.
 bool ProvinceValid(const std::string& cp) {
-    std::string two = cp.substr(0, std::min<size_t>(2, cp.size()));
-    while (two.size() < 2) two += '0';
-    return AllDigits(two) && std::stoi(two) >= 1 && std::stoi(two) <= 52;
+    const std::string trimmed = Trim(cp);
+    return trimmed.size() == 5 && AllDigits(trimmed) && std::stoi(trimmed.substr(0, 2)) >= 1 &&
+           std::stoi(trimmed.substr(0, 2)) <= 52;
+}
+
+std::string NoHyphens(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
+    return s;
+}
+
+std::string Upper(std::string s) {
+    for (char& ch : s)
+        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+    return s;
+}
+
+// How the sample's counterparts are identified: the EU VAT numbers it plants carry their
+// member state's prefix (Spain's "ES" opens a Spanish tax id), and its one counterpart with
+// an address abroad lives in Andorra.
+struct Identity {
+    std::string country;  // ISO 3166, empty for Spain
+    std::string nif;      // the Spanish tax id, upper case
+    std::string vat;      // the EU VAT number
+};
+
+Identity IdentityOf(const Row& r) {
+    const std::string id = Upper(Trim(NoHyphens(r.cif)));
+    const bool prefixed = id.size() > 2 && std::isupper(static_cast<unsigned char>(id[0])) &&
+                          std::isupper(static_cast<unsigned char>(id[1]));
+    if (prefixed && id.substr(0, 2) == "ES") return {"", id.substr(2), ""};
+    if (prefixed) return {id.substr(0, 2), "", id};
+    if (r.provincia == "Andorra") return {"AD", "", ""};
+    return {"", id, ""};
 }
 
 }  // namespace erp_esperado
@@ -159,11 +197,14 @@ std::vector<std::string> ExpectedLog(const SampleCompany& c, const std::vector<R
     std::string cif = c.cif;
     cif.erase(std::remove(cif.begin(), cif.end(), '-'), cif.end());
     if (c.cif.empty()) note(0, "CIF del declarante vacío");
-    else if (!TaxIdValid(Padded(cif, 9))) note(0, "Contenido incorrecto en CIF del declarante");
+    else if (!TaxIdValid(cif)) note(0, "Contenido incorrecto en CIF del declarante");
     if (c.name.empty()) note(0, "Razón social del declarante vacía");
     for (const Row& r : rows) {
-        const std::string id = Padded(r.cif, 9);
-        if (!TaxIdValid(id)) note(r.linea, "Contenido incorrecto en CIF del declarado (" + id + ")");
+        // A foreign counterpart has no Spanish tax id or province to check.
+        const Identity identity = IdentityOf(r);
+        if (!identity.country.empty()) continue;
+        if (!TaxIdValid(identity.nif))
+            note(r.linea, "Contenido incorrecto en CIF del declarado (" + Padded(r.cif, 9) + ")");
         if (!ProvinceValid(r.cp)) note(r.linea, "Contenido incorrecto en CP del declarado");
     }
     return log;
@@ -199,37 +240,53 @@ std::string Unsigned(Int64 cents) {
     return std::string(15 - digits.size(), '0') + digits;
 }
 
-std::string NoHyphens(std::string s) {
-    s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
-    return s;
-}
-
 }  // namespace erp_esperado
 
-std::string ExpectedFile(const SampleCompany& c, bool foreign, const std::string& person, const std::string& phone,
+std::string ExpectedFile(const SampleCompany& c, const std::string& person, const std::string& phone,
                          const std::vector<Row>& rows) {
     using namespace erp_esperado;
     const std::string period = std::to_string(c.periodo), zero = Signed(0);
     Int64 total = 0;
     for (const Row& r : rows) total += r.suma;
+    const std::string count = std::to_string(rows.size());
     std::string file = "1347" + period + Padded(NoHyphens(c.cif), 9) + Clean(c.name, 40) + "T" + Padded(phone, 9) +
                        Clean(person, 40) + "3471" + std::string(9, '0') + "  " + std::string(13, '0') +
-                       std::string(9 - std::to_string(rows.size()).size(), '0') + std::to_string(rows.size()) + Signed(total) + std::string(9, '0') + zero + std::string(315, ' ') +
-                       "\r\n";
+                       std::string(9 - count.size(), '0') + count + Signed(total) + std::string(9, '0') + zero +
+                       std::string(315, ' ') + "\r\n";
     for (const Row& r : rows) {
-        const bool cash = r.contado > 600000;
-        std::string cp = r.cp.substr(0, std::min<size_t>(2, r.cp.size()));
-        cp.resize(2, '0');
-        file += "2347" + period + Padded(NoHyphens(c.cif), 9) + Padded(NoHyphens(r.cif), 9) + std::string(9, ' ') +
-                Clean(r.descripcion, 40) + "D" + (foreign ? "99XX" : cp + "  ") + " " + (r.tipo == "S" ? "A" : "B") +
-                Signed(r.suma) + "  " + (cash ? Unsigned(r.contado) : std::string(15, '0')) + zero +
-                (cash ? period : "0000") + Signed(r.quarters[0]) + zero + Signed(r.quarters[1]) + zero +
-                Signed(r.quarters[2]) + zero + Signed(r.quarters[3]) + zero + std::string(20, ' ') + zero +
-                std::string(201, ' ') + "\r\n";
+        // Only the declarant's sales (key B) declare the amount received in cash.
+        const bool sale = r.tipo != "S";
+        const bool cash = sale && r.contado > 600000;
+        const Identity identity = IdentityOf(r);
+        std::string province = Trim(r.cp).substr(0, std::min<size_t>(2, Trim(r.cp).size()));
+        province.resize(2, '0');
+        file += "2347" + period + Padded(NoHyphens(c.cif), 9) + Padded(identity.nif, 9) + std::string(9, ' ') +
+                Clean(r.descripcion, 40) + "D" + (identity.country.empty() ? province + "  " : "99" + identity.country) +
+                " " + (sale ? "B" : "A") + Signed(r.suma) + "  " + (cash ? Unsigned(r.contado) : std::string(15, '0')) +
+                zero + (cash ? period : "0000") + Signed(r.quarters[0]) + zero + Signed(r.quarters[1]) + zero +
+                Signed(r.quarters[2]) + zero + Signed(r.quarters[3]) + zero + Padded(identity.vat, 17) +
+                std::string(3, ' ') + zero + std::string(201, ' ') + "\r\n";
     }
     return file;
 }
 
+void ExpectDeclarantTotals(const std::string& file, const std::string& what) {
+    ASSERT_EQ(file.size() % 502, 0u) << what;
+    ASSERT_GE(file.size(), 502u) << what;
+    auto cents = [](const std::string& field) {
+        const Int64 magnitude = std::stoll(field.substr(1));
+        return field[0] == 'N' ? -magnitude : magnitude;
+    };
+    Int64 count = 0, sum = 0;
+    for (size_t at = 502; at < file.size(); at += 502) {
+        ASSERT_EQ(file[at], '2') << what;
+        ++count;
+        sum += cents(file.substr(at + 82, 16));
+    }
+    EXPECT_EQ(file[0], '1') << what;
+    EXPECT_EQ(std::stoll(file.substr(135, 9)), count) << what << ": the declarant's count of records";
+    EXPECT_EQ(cents(file.substr(144, 16)), sum) << what << ": the declarant's total of their amounts";
+}
 
 const Choice EveryType{"every type", {"N", "I", "X", "A", "O"}, {1, 2, 3, 4, 5, 6}};
 

@@ -41,7 +41,10 @@ std::vector<Row> Expected(const SampleLayout& l, const SampleCompany& c, const C
 // The log lines of "Validar" over those rows.
 std::vector<std::string> ExpectedLog(const SampleCompany& c, const std::vector<Row>& rows);
 // The bytes of "347.TXT" for those rows.
-std::string ExpectedFile(const SampleCompany& c, bool foreign, const std::string& person, const std::string& phone,
+std::string ExpectedFile(const SampleCompany& c, const std::string& person, const std::string& phone,
                          const std::vector<Row>& rows);
+// The declarant record of the file's bytes counts the declared-party records and totals their
+// amounts.
+void ExpectDeclarantTotals(const std::string& file, const std::string& what);
 // The table holds exactly the rows, in order, the first current, each with its row colour.
 void ExpectDatos(TVirtualTable* t, const std::vector<Row>& expected, const std::string& what);

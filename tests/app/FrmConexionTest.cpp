@@ -144,7 +144,7 @@ TEST_F(FrmConexionTest, AceptarRefusesAndReportsWithoutSaving) {
         {"no password", u"EditClave", "", "", u"Debe indicar Clave.", u"EditClave", false},
         {"no schema", u"EditEsquema", "", "", u"Debe indicar Esquema.", u"EditEsquema", false},
         {"wrong password", nullptr, "otra", "", u"Datos de conexión incorrectos.", u"cxButton1", false},
-        {"not an ERP schema", nullptr, "norte", "SRV_NORTE", u"NO ES UN ESQUEMA BLM/SARVENTO.", u"cxButton1", true},
+        {"not an ERP schema", nullptr, "norte", "SRV_NORTE", u"NO ES UN ESQUEMA BLM/SARVENTO.", u"cxButton1", false},
     };
     for (const Case& c : cases) {
         Guarda(guardados);

@@ -59,12 +59,11 @@ protected:
     // As "Genera Sop. Magnético" does it: a fresh form owned by the application with the
     // declaration's fields, captioned, shown modally and freed. The work runs once the form is
     // active; the folder script once the folder dialog it opens is.
-    TModalResult Pide(const SampleCompany& c, bool extranjeros, const std::function<void(TForm*)>& work,
+    TModalResult Pide(const SampleCompany& c, const std::function<void(TForm*)>& work,
                       const std::function<void(TCustomForm*)>& carpeta = nullptr) {
         auto* form = new TFrmGeneraFichero(Application);
         current = form;
         form->nPERIODO = Integer(c.periodo);
-        form->Extranjeros = extranjeros;
         form->CIF = Utf8ToString(c.cif);
         form->DESEMP = Utf8ToString(c.name);
         form->SetCaption(u"Generar soporte magnético 347");
@@ -128,7 +127,7 @@ protected:
 TEST_F(FrmGeneraFicheroTest, DesignedControls) {
     const SampleCompany c = Consulta("BELMIRA");
     std::vector<std::string> order;
-    EXPECT_EQ(Pide(c, false,
+    EXPECT_EQ(Pide(c,
                    [&](TForm* f) {
                        EXPECT_EQ(f->BorderIcons(), TBorderIcons{biSystemMenu});
                        EXPECT_EQ(f->Position(), poScreenCenter);
@@ -190,7 +189,7 @@ TEST_F(FrmGeneraFicheroTest, GenerarRefusesUntilTheFieldsAreComplete) {
         boxes.clear();
         onBox = nullptr;
         bool stillOpen = false;
-        EXPECT_EQ(Pide(c, false,
+        EXPECT_EQ(Pide(c,
                        [&](TForm* f) {
                            TypeInto(f, u"EditDirectorio", k.carpeta);
                            TypeInto(f, u"EditPersona", k.persona);
@@ -232,7 +231,7 @@ TEST_F(FrmGeneraFicheroTest, TheFolderComesFromTheFolderDialog) {
         String selected;
         bool opened = false;
         EXPECT_EQ(Pide(
-                      c, false,
+                      c,
                       [&](TForm* f) {
                           CarpetaInicial(f, u"AbrirCarpeta", salida);
                           Ellipsis(f);
@@ -260,15 +259,14 @@ TEST_F(FrmGeneraFicheroTest, TheFolderComesFromTheFolderDialog) {
 TEST_F(FrmGeneraFicheroTest, GenerarWritesTheDeclarationFile) {
     struct Case {
         const char* layout;
-        bool extranjeros;
-    } const cases[] = {{"BELMIRA", false}, {"V19", true}};
+    } const cases[] = {{"BELMIRA"}, {"V19"}};
     for (const Case& k : cases) {
         const SampleCompany c = Consulta(k.layout);
         std::filesystem::remove(Fichero());
         boxes.clear();
         onBox = nullptr;
         EXPECT_EQ(Pide(
-                      c, k.extranjeros,
+                      c,
                       [&](TForm* f) {
                           CarpetaInicial(f, u"AbrirCarpeta", Carpeta());
                           Ellipsis(f);
@@ -291,7 +289,7 @@ TEST_F(FrmGeneraFicheroTest, GenerarWritesTheDeclarationFile) {
         EXPECT_EQ(folderText, Carpeta() + u"/") << k.layout;
         const std::vector<Row> rows = Expected(erp->Layout(k.layout), c, EveryType);
         ASSERT_FALSE(rows.empty());
-        EXPECT_EQ(ReadFile(Fichero()), ExpectedFile(c, k.extranjeros, "Ana Lopez-Soto", "953123456", rows))
+        EXPECT_EQ(ReadFile(Fichero()), ExpectedFile(c, "Ana Lopez-Soto", "953123456", rows))
             << k.layout;
         EXPECT_EQ(datos->DATOS->RecNo(), 1) << k.layout;
     }
@@ -308,7 +306,7 @@ TEST_F(FrmGeneraFicheroTest, AnEmptyContactOnTheXDisplayIsRefused) {
     auto serverClick = [&x](TComponent* f, const Char* name) { return x.Click(Control(f, name)); };
     bool sent = false;
     onBox = [&] { serverClick(current, u"cxButton2"); };
-    const TModalResult result = Pide(c, false, [&](TForm* f) {
+    const TModalResult result = Pide(c, [&](TForm* f) {
         if (!x.Mapped(f->Handle())) return;
         sent = serverClick(f, u"EditTelefono") && x.Until([] { return Focused() == u"EditTelefono"; });
         sent = sent && x.Type("953123456");

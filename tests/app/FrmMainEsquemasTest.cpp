@@ -93,7 +93,10 @@ protected:
     // "Conectar": the connection form opens with the registry's values (the layout's schema and
     // password, this listener, direct mode); once it is active its button Boton is clicked, and
     // "Cancelar" after each message box it shows. Answers how it closed.
-    TModalResult ConectaConFormulario(const TValoresConexion& valores, const Char* boton = u"cxButton1") {
+    // With porManejador the handler of "Conectar" runs as the button would run it, also while the
+    // button is disabled (the form connected).
+    TModalResult ConectaConFormulario(const TValoresConexion& valores, const Char* boton = u"cxButton1",
+                                      bool porManejador = false) {
         TValoresConexion guardados = valores;
         RegistroConexion(true, guardados);
         TModalResult resultado = mrNone;
@@ -116,7 +119,8 @@ protected:
                 Click(dynamic_cast<TControl*>(conexion->FindComponent(u"cxButton2")));
             }
         });
-        Click(u"BtnConectar");
+        if (porManejador) form->BtnConectarClick(Control(u"BtnConectar"));
+        else Click(u"BtnConectar");
         Application->SetOnIdle(nullptr);
         EXPECT_EQ(FrmConexion, inicio) << "the form of \"Conectar\" is freed; the start-up one stays";
         EXPECT_EQ(inicio->Name(), u"FrmConexion");
@@ -365,8 +369,8 @@ TEST_F(FrmMainEsquemasTest, ConsultarWithoutATypeOrCompany) {
     EXPECT_TRUE(LineasLog(form).empty());
 }
 
-// A connection form that fails or is cancelled leaves the main form as it was, even when the
-// session connected to a schema the gate refused.
+// A connection form that fails or is cancelled leaves the main form and the session as they
+// were: a schema the gate refused does not stay connected.
 TEST_F(FrmMainEsquemasTest, ConectarRefusedOrCancelled) {
     Abre();
     const SampleLayout& belmira = erp->Layout("BELMIRA");
@@ -379,7 +383,7 @@ TEST_F(FrmMainEsquemasTest, ConectarRefusedOrCancelled) {
     } const cases[] = {
         {"cancelled", Valores(belmira.schema, belmira.password), u"cxButton2", nullptr, false},
         {"wrong password", Valores(belmira.schema, "otra"), u"cxButton1", u"Datos de conexión incorrectos.", false},
-        {"not an ERP schema", Valores("SRV_NORTE", "norte"), u"cxButton1", u"NO ES UN ESQUEMA BLM/SARVENTO.", true},
+        {"not an ERP schema", Valores("SRV_NORTE", "norte"), u"cxButton1", u"NO ES UN ESQUEMA BLM/SARVENTO.", false},
     };
     for (const Case& c : cases) {
         boxes.clear();
@@ -397,6 +401,106 @@ TEST_F(FrmMainEsquemasTest, ConectarRefusedOrCancelled) {
     // Accepted at last, the form follows.
     ASSERT_EQ(ConectaConFormulario(belmira), mrOk);
     ExpectConectado(belmira);
+}
+
+// From a connected form, a refused "Aceptar" and then "Cancelar" (a wrong password, or a
+// schema that is not the ERP's, here or on another server): the status bar names the
+// session's real state, and "Consultar" answers from it without a server's message.
+TEST_F(FrmMainEsquemasTest, RefusedThenCancelledFromAConnectedForm) {
+    Abre();
+    const SampleLayout& belmira = erp->Layout("BELMIRA");
+    ASSERT_EQ(ConectaConFormulario(belmira), mrOk);
+    const SampleCompany c = LatestCompanies(belmira).front();
+    OraListener otro(*engine);
+    otro.Start();
+    TValoresConexion otroNoErp = Valores("SRV_NORTE", "norte");
+    otroNoErp.Servidor = Utf8ToString("127.0.0.1:" + std::to_string(otro.Port()) + ":ORCL");
+    struct Case {
+        const char* what;
+        TValoresConexion valores;
+        const Char* box;
+    } const cases[] = {
+        {"wrong password", Valores(belmira.schema, "otra"), u"Datos de conexión incorrectos."},
+        {"not an ERP schema", Valores("SRV_NORTE", "norte"), u"NO ES UN ESQUEMA BLM/SARVENTO."},
+        {"not an ERP schema on another server", otroNoErp, u"NO ES UN ESQUEMA BLM/SARVENTO."},
+    };
+    for (const Case& k : cases) {
+        boxes.clear();
+        EXPECT_EQ(ConectaConFormulario(k.valores, u"cxButton1", true), mrCancel) << k.what;
+        ASSERT_EQ(boxes.size(), 1u) << k.what;
+        EXPECT_EQ(boxes[0].text, k.box) << k.what;
+        const bool conectado = datos->SesionOracle->Connected();
+        EXPECT_EQ(Caption(u"PanelConexion"), conectado ? u"Conectado a " + datos->SesionOracle->Server() +
+                                                              u". Esquema: " + datos->VESQUEMA
+                                                        : String(u"No conectado"))
+            << k.what << ": the status names the session's state";
+        EXPECT_EQ(Visible(u"PanelDatos"), conectado) << k.what;
+        ASSERT_TRUE(conectado) << k.what << ": the connection in use is kept";
+        ExpectConectado(belmira);
+        EXPECT_EQ(datos->DameUsuario(), u"BELMIRA") << k.what;
+
+        boxes.clear();
+        Elige(EveryType, 1, 1);
+        Click(u"BtnConsultar");
+        EXPECT_TRUE(boxes.empty()) << k.what << ": " << (boxes.empty() ? "" : StringToUtf8(boxes[0].text));
+        ExpectDatos(datos->DATOS, Expected(belmira, c, EveryType), k.what);
+    }
+}
+
+// Refused while the server in use has gone away: the session cannot go back to it, and the
+// form, although its connection form was cancelled, shows the session disconnected.
+TEST_F(FrmMainEsquemasTest, RefusedThenCancelledWhenTheOldServerIsGone) {
+    Abre();
+    const SampleLayout& belmira = erp->Layout("BELMIRA");
+    auto otro = std::make_unique<OraListener>(*engine);
+    otro->Start();
+    TValoresConexion alli = Valores(belmira.schema, belmira.password);
+    alli.Servidor = Utf8ToString("127.0.0.1:" + std::to_string(otro->Port()) + ":ORCL");
+    ASSERT_EQ(ConectaConFormulario(alli), mrOk);
+    EXPECT_EQ(Caption(u"PanelConexion"), u"Conectado a " + alli.Servidor + u". Esquema: BELMIRA");
+    otro.reset();
+    boxes.clear();
+    EXPECT_EQ(ConectaConFormulario(Valores(belmira.schema, "otra"), u"cxButton1", true), mrCancel);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"Datos de conexión incorrectos.");
+    EXPECT_FALSE(datos->SesionOracle->Connected());
+    ExpectDesconectado("the old server is gone");
+}
+
+// A period without companies: the grid is emptied and "Consultar", "Validar" and "Genera Sop.
+// Magnético" are disabled until a period with companies is chosen.
+class FrmPeriodoSinEmpresasTest : public FrmMainEsquemasTest {};
+
+TEST_F(FrmPeriodoSinEmpresasTest, DisablesWhatNeedsACompany) {
+    engine->InTransaction([] {
+        OraTableWriter periodos(*engine, "SARVENTO", "CONFIG_EMPRESAS_PERIODOS_TBL");
+        periodos.Append({OraValue::String("009"), OraValue::Integer(2016)});
+    });
+    Abre();
+    const SampleLayout& l = erp->Layout("SARVENTO");
+    ASSERT_EQ(ConectaConFormulario(l), mrOk);
+    const std::vector<String> acciones = {u"BtnConsultar", u"cxButton1", u"cxButton2"};
+    auto expectAcciones = [&](bool enabled, const std::string& what) {
+        for (const String& a : acciones) EXPECT_EQ(Enabled(a.c_str()), enabled) << StringToUtf8(a) << " " << what;
+    };
+    const Integer periodos = Integer(ItemsDe(form, u"EditPeriodo").size());
+    ASSERT_EQ(IndiceDe(form, u"EditPeriodo"), periodos - 1);
+    EXPECT_TRUE(ItemsDe(form, u"EditEmpresas").empty());
+    expectAcciones(false, "the latest period has no company");
+
+    EligeItem(form, u"EditPeriodo", periodos - 2);
+    expectAcciones(true, "a period with companies");
+    Elige(EveryType, 1, 1);
+    Click(u"BtnConsultar");
+    ASSERT_GT(datos->DATOS->RecordCount(), 0);
+
+    EligeItem(form, u"EditPeriodo", periodos - 1);
+    EXPECT_EQ(datos->DATOS->RecordCount(), 0) << "the previous result goes";
+    expectAcciones(false, "back to the period without companies");
+    Click(u"cxButton2");
+    Click(u"cxButton1");
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : StringToUtf8(boxes[0].text));
+    EXPECT_FALSE(Visible(u"PanelErrores"));
 }
 
 // The start-up connect when the window is first shown: the settings file of the folder; its

@@ -1,3 +1,4 @@
+#include "app/FuncGeneral.h"
 #include "app/GeneraFichero.h"
 
 #include "platform/rtl/CodePage.h"
@@ -116,6 +117,10 @@ TEST_F(GeneraFicheroTest, DeclarantRecordFields) {
     largo.CIF = u"B-12345678901";
     EXPECT_EQ(Campo(RegistroDeclarante(largo, 0, Currency()), 9, 17), u"B12345678");
     EXPECT_EQ(Campo(RegistroDeclarante(largo, 0, Currency()), 136, 160), String(9, u'0') + u" 000000000000000");
+    TDatosDeclarante minusculas = Declarante();
+    minusculas.CIF = u" b-1234567-4";
+    EXPECT_EQ(Campo(RegistroDeclarante(minusculas, 0, Currency()), 9, 17), u"B12345674");
+    EXPECT_EQ(Campo(RegistroDeclarado(minusculas, Declarado()), 9, 17), u"B12345674");
     // A character outside the code page is padded as two units but written as one byte: the
     // record would be one byte short in the file. The telephone is the one text written as
     // typed; the contact name is cleaned and loses such a character.
@@ -139,9 +144,9 @@ TEST_F(GeneraFicheroTest, DeclaredPartyRecordFields) {
     EXPECT_EQ(Campo(r, 76, 82), u"D08   A");
     EXPECT_EQ(Campo(r, 83, 98), u" 000000001234568");
     EXPECT_EQ(Campo(r, 99, 100), u"  ");
-    EXPECT_EQ(Campo(r, 101, 115), u"000000000600001");
+    EXPECT_EQ(Campo(r, 101, 115), String(15, u'0')) << "a purchase declares no cash";
     EXPECT_EQ(Campo(r, 116, 131), u" 000000000000000");
-    EXPECT_EQ(Campo(r, 132, 135), u"2015");
+    EXPECT_EQ(Campo(r, 132, 135), u"0000");
     EXPECT_EQ(Campo(r, 136, 151), u"N000000000001050");
     EXPECT_EQ(Campo(r, 168, 183), u" 000000000000000");
     EXPECT_EQ(Campo(r, 200, 215), u" 000000000600000");
@@ -150,23 +155,65 @@ TEST_F(GeneraFicheroTest, DeclaredPartyRecordFields) {
     EXPECT_EQ(Campo(r, 264, 283), String(20, u' '));
     EXPECT_EQ(Campo(r, 300, 500), String(201, u' '));
 
-    struct Case { String cp; bool extranjeros; String tipo; Double contado; String expected76to82; String periodo; };
+    // Cash is declared only by the seller (key B), above 6000; the province comes from the
+    // trimmed postcode.
+    struct Case { String cp; String tipo; Double contado; String expected76to82; String cash; String periodo; };
     const Case cases[] = {
-        {u"8", false, u"R", 6000, u"D80   B", u"0000"},  // cash of exactly 6000 is not declared
-        {u"", false, u"S", 0, u"D00   A", u"0000"},
-        {u"28080", true, u"S", 7000, u"D99XX A", u"2015"},
+        {u"8", u"R", 6000, u"D80   B", String(15, u'0'), u"0000"},  // cash of exactly 6000 is not declared
+        {u"", u"S", 0, u"D00   A", String(15, u'0'), u"0000"},
+        {u"28080", u"R", 6000.01, u"D28   B", u"000000000600001", u"2015"},
+        {u"28080", u"S", 7000, u"D28   A", String(15, u'0'), u"0000"},
+        {u" 28001", u"R", 0, u"D28   B", String(15, u'0'), u"0000"},
     };
     for (const auto& c : cases) {
         f.CP = c.cp;
         f.TIPO_NUMFAC = c.tipo;
         f.SUMA_CONTADO = c.contado;
-        d.Extranjeros = c.extranjeros;
         String rc = RegistroDeclarado(d, f);
-        EXPECT_EQ(Campo(rc, 76, 82), c.expected76to82);
-        EXPECT_EQ(Campo(rc, 132, 135), c.periodo);
-        if (c.periodo == u"0000") {
-            EXPECT_EQ(Campo(rc, 101, 115), String(15, u'0'));
-        }
+        EXPECT_EQ(Campo(rc, 76, 82), c.expected76to82) << StringToUtf8(c.cp);
+        EXPECT_EQ(Campo(rc, 101, 115), c.cash) << StringToUtf8(c.cp);
+        EXPECT_EQ(Campo(rc, 132, 135), c.periodo) << StringToUtf8(c.cp);
+    }
+}
+
+// Each counterpart is identified on its own: a Spanish tax id in upper case with its province;
+// a foreign counterpart by "99" and its ISO country, with an EU operator's VAT number whole in
+// its own field (264-280) and no foreign id in the Spanish tax id's field.
+TEST_F(GeneraFicheroTest, CounterpartIdentity) {
+    struct Case {
+        const Char* cif;
+        const Char* provincia;
+        const Char* poblacion;
+        const Char* nif;          // 18-26
+        const Char* place;        // 77-80
+        const Char* vat;          // 264-280
+    } const cases[] = {
+        {u"30276490a", u"Madrid", u"Madrid", u"30276490A", u"28  ", u""},
+        {u"82034367-z", u"Madrid", u"Madrid", u"82034367Z", u"28  ", u""},
+        {u"b12345674", u"Madrid", u"Madrid", u"B12345674", u"28  ", u""},
+        {u"ESB12345674", u"Madrid", u"Madrid", u"B12345674", u"28  ", u""},  // a Spanish VAT number
+        {u"FR12345678901", u"Paris", u"Paris", u"", u"99FR", u"FR12345678901"},
+        {u"fr-12345678901", u"", u"", u"", u"99FR", u"FR12345678901"},
+        {u"DE123456789", u"Berlin", u"Berlin", u"", u"99DE", u"DE123456789"},
+        {u"EL123456789", u"Atenas", u"Atenas", u"", u"99GR", u"EL123456789"},  // Greece's VAT prefix
+        {u"ATU12345678", u"", u"", u"", u"99AT", u"ATU12345678"},
+        {u"CHE123456789", u"Zurich", u"Zurich", u"", u"99CH", u""},             // outside the EU
+        {u"L-123456-Z", u"Andorra", u"Andorra la Vella", u"", u"99AD", u""},  // the address decides
+        {u"123456789", u"Portugal", u"Braga", u"", u"99PT", u"PT123456789"},
+        {u"X1234567L", u"", u"Marruecos", u"X1234567L", u"99MA", u""},        // a Spanish id abroad
+        {u"N0012345E", u"Francia", u"Lyon", u"N0012345E", u"99FR", u""},
+    };
+    TDatosDeclarado f = Declarado();
+    f.CP = u"28001";
+    for (const Case& c : cases) {
+        f.CIF = c.cif;
+        f.PROVINCIA = c.provincia;
+        f.POBLACION = c.poblacion;
+        const String r = RegistroDeclarado(Declarante(), f);
+        EXPECT_EQ(Campo(r, 18, 26), RellenaEspacios(c.nif, 9)) << StringToUtf8(c.cif);
+        EXPECT_EQ(Campo(r, 77, 80), c.place) << StringToUtf8(c.cif);
+        EXPECT_EQ(Campo(r, 264, 280), RellenaEspacios(c.vat, 17)) << StringToUtf8(c.cif);
+        EXPECT_EQ(Campo(r, 281, 299), String(3, u' ') + u" 000000000000000") << StringToUtf8(c.cif);
     }
 }
 
@@ -209,7 +256,8 @@ namespace {
 
 TEST_F(GeneraFicheroTest, WritesOneRecordPerRowAndLeavesTheFirstRowCurrent) {
     TArrayDataSet datos;
-    for (const Char* name : {u"CIF", u"DESCRIPCION", u"CP", u"TIPO_NUMFAC"}) datos.FieldDefs()->Add(name, ftString, 45);
+    for (const Char* name : {u"CIF", u"DESCRIPCION", u"POBLACION", u"PROVINCIA", u"CP", u"TIPO_NUMFAC"})
+        datos.FieldDefs()->Add(name, ftString, 45);
     for (const Char* name : {u"SUMA", u"SUMA_CONTADO", u"SUMA_PRIMER_TRIMESTRE", u"SUMA_SEGUNDO_TRIMESTRE",
                              u"SUMA_TERCER_TRIMESTRE", u"SUMA_CUARTO_TRIMESTRE"})
         datos.FieldDefs()->Add(name, ftFloat);
@@ -239,6 +287,46 @@ TEST_F(GeneraFicheroTest, WritesOneRecordPerRowAndLeavesTheFirstRowCurrent) {
 
     // A folder that does not exist: the system's input/output error, nothing left open.
     EXPECT_THROW(EscribeFichero(u"/nonexistent-folder/", Declarante(), &datos), EInOutError);
+}
+
+// A declarant total too wide for its field, though every row's amount fits: nothing is
+// written, the old file keeps its bytes and no temporary file is left beside it.
+TEST_F(GeneraFicheroTest, AFailureLeavesTheOldFileAsItWas) {
+    TArrayDataSet datos;
+    for (const Char* name : {u"CIF", u"DESCRIPCION", u"POBLACION", u"PROVINCIA", u"CP", u"TIPO_NUMFAC"})
+        datos.FieldDefs()->Add(name, ftString, 45);
+    for (const Char* name : {u"SUMA", u"SUMA_CONTADO", u"SUMA_PRIMER_TRIMESTRE", u"SUMA_SEGUNDO_TRIMESTRE",
+                             u"SUMA_TERCER_TRIMESTRE", u"SUMA_CUARTO_TRIMESTRE"})
+        datos.FieldDefs()->Add(name, ftFloat);
+    datos.Open();
+    for (const Char* cif : {u"12345678Z", u"B12345674"}) {
+        datos.Append();
+        datos.FieldByName(u"CIF")->SetAsString(cif);
+        datos.FieldByName(u"CP")->SetAsString(u"28001");
+        datos.FieldByName(u"TIPO_NUMFAC")->SetAsString(u"R");
+        datos.FieldByName(u"SUMA")->SetAsFloat(9e12);  // fits its field; the two together do not
+        datos.Post();
+    }
+    auto dir = std::filesystem::temp_directory_path() / "qv_fichero_anterior";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string anterior = "the declaration of last time\r\n";
+    std::ofstream(dir / "347.TXT", std::ios::binary) << anterior;
+    EXPECT_THROW(EscribeFichero(Utf8ToString(dir.string()) + u"/", Declarante(), &datos), EConvertError);
+    std::ifstream in(dir / "347.TXT", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), anterior);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(datos.RecNo(), 1);
+
+    // Written in full, the new file replaces the old one in one step.
+    datos.First();
+    datos.Edit();
+    datos.FieldByName(u"SUMA")->SetAsFloat(3005.07);
+    datos.Post();
+    EscribeFichero(Utf8ToString(dir.string()) + u"/", Declarante(), &datos);
+    EXPECT_EQ(std::filesystem::file_size(dir / "347.TXT"), 3u * 502u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

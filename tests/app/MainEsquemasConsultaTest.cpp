@@ -8,6 +8,8 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -15,6 +17,16 @@
 #include <set>
 
 namespace {
+
+// The message of what the operation raised; empty when it raised nothing.
+String MensajeDe(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return String();
+}
 
 class MainEsquemasConsultaTest : public AppStandInTest {
 protected:
@@ -40,6 +52,38 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 };
+
+// What the agency checks in every declared-party record of the file, read off its bytes: the
+// tax id in upper case, the cash fields zero on a purchase (key A), an amount above the
+// threshold, the province and two blanks or "99" and a country code of two capital letters
+// with no Spanish tax id beside it. Answers how many records are foreign.
+size_t ExpectAgencyRules(const std::string& file, Int64 thresholdCents, const std::string& what) {
+    size_t foreign = 0;
+    for (size_t at = 502; at + 502 <= file.size(); at += 502) {
+        const std::string r = file.substr(at, 500), where = what + " record " + std::to_string(at / 502);
+        auto field = [&](size_t first, size_t last) { return r.substr(first - 1, last - first + 1); };
+        const std::string nif = field(18, 26), place = field(77, 80);
+        EXPECT_EQ(std::count_if(nif.begin(), nif.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; }), 0) << where;
+        if (field(82, 82) == "A") {
+            EXPECT_EQ(field(101, 115), std::string(15, '0')) << where << ": no cash on a purchase";
+            EXPECT_EQ(field(132, 135), "0000") << where;
+        } else {
+            EXPECT_EQ(field(82, 82), "B") << where;
+        }
+        const Int64 amount = std::stoll(field(84, 98));
+        EXPECT_TRUE(field(83, 83) == " " && amount > thresholdCents) << where << ": " << field(83, 98);
+        if (place.substr(0, 2) == "99" && place.substr(2) != "  ") {
+            ++foreign;
+            EXPECT_TRUE(std::isupper(static_cast<unsigned char>(place[2])) && std::isupper(static_cast<unsigned char>(place[3])))
+                << where << ": " << place;
+            EXPECT_EQ(nif, std::string(9, ' ')) << where << ": a foreign id is not a Spanish one";
+        } else {
+            // A Spanish province (the sample's bad postcodes are the validation's findings).
+            EXPECT_EQ(place.substr(2), "  ") << where << ": " << place;
+        }
+    }
+    return foreign;
+}
 
 TEST_F(MainEsquemasConsultaTest, SelectionListsOfEachLayout) {
     for (const char* name : {"BELMIRA", "SARVENTO", "V19"}) {
@@ -116,13 +160,29 @@ TEST_F(MainEsquemasConsultaTest, ConsultaValidaAndFileOfEachLayout) {
 
             TDatosDeclarante declarante;
             ASSERT_TRUE(estado->DatosFichero(declarante));
-            EXPECT_FALSE(declarante.Extranjeros);
             declarante.Persona = Utf8ToString(person);
             declarante.Telefono = Utf8ToString(phone);
             String carpeta = Utf8ToString(folder.string());
             ASSERT_TRUE(GeneraSoporte(carpeta, declarante, datos->DATOS));
             EXPECT_EQ(carpeta, Utf8ToString(folder.string()) + u"/");
-            EXPECT_EQ(ReadFile(folder / "347.TXT"), ExpectedFile(c, false, person, phone, expected)) << what;
+            const std::string file = ReadFile(folder / "347.TXT");
+            EXPECT_EQ(file, ExpectedFile(c, person, phone, expected)) << what;
+            ExpectDeclarantTotals(file, what);
+            const size_t foreign = ExpectAgencyRules(file, EveryType.thresholdCents, what);
+            if (i == 0) {
+                // The first company holds the planted cases: the file shows each rule at work.
+                EXPECT_GE(foreign, 2u) << what << ": an EU operator and a counterpart abroad, each way";
+                bool lowerCaseId = false, cashPurchase = false;
+                for (const Row& r : expected) {
+                    lowerCaseId |= std::any_of(r.cif.begin(), r.cif.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
+                    cashPurchase |= r.tipo == "S" && r.contado > 600000;
+                }
+                EXPECT_TRUE(lowerCaseId) << what;
+                EXPECT_TRUE(cashPurchase) << what;
+                EXPECT_NE(file.find("99PT"), std::string::npos) << what;
+                EXPECT_NE(file.find("99AD"), std::string::npos) << what;
+                EXPECT_NE(file.find("PT501964843"), std::string::npos) << what << ": the VAT number in its own field";
+            }
         }
     }
 }
@@ -144,7 +204,8 @@ TEST_F(MainEsquemasConsultaTest, ConsultaFollowsTheChoices) {
             estado->Consulta();
             ExpectDatos(Expected(l, c, choice), std::string(name) + " " + choice.what);
         }
-        // The national kind (or first treatment) unticked: every record is foreign.
+        // The national kind (or first treatment) unticked: each counterpart is still Spanish or
+        // foreign by itself.
         Choice sinNacionales = EveryType;
         sinNacionales.kinds.erase("N");
         sinNacionales.treatments.erase(1);
@@ -152,12 +213,15 @@ TEST_F(MainEsquemasConsultaTest, ConsultaFollowsTheChoices) {
         estado->Consulta();
         TDatosDeclarante declarante;
         ASSERT_TRUE(estado->DatosFichero(declarante));
-        EXPECT_TRUE(declarante.Extranjeros);
         declarante.Persona = u"Ana";
         declarante.Telefono = u"900000000";
         String carpeta = Utf8ToString(folder.string()) + u"/";
         GeneraSoporte(carpeta, declarante, datos->DATOS);
-        EXPECT_EQ(ReadFile(folder / "347.TXT"), ExpectedFile(c, true, "Ana", "900000000", Expected(l, c, sinNacionales)));
+        const std::vector<Row> filas = Expected(l, c, sinNacionales);
+        ASSERT_FALSE(filas.empty());
+        const std::string file = ReadFile(folder / "347.TXT");
+        EXPECT_EQ(file, ExpectedFile(c, "Ana", "900000000", filas)) << name;
+        EXPECT_LT(ExpectAgencyRules(file, sinNacionales.thresholdCents, name), filas.size()) << name;
     }
 }
 
@@ -231,7 +295,61 @@ TEST_F(MainEsquemasConsultaTest, ChecksBeforeAnythingRuns) {
     // Without a company the operations stop before any statement runs.
     estado->EditEmpresas.Clear();
     estado->SetEmpresaIndex(0);
-    EXPECT_THROW(estado->Consulta(), EStringListError);
+    EXPECT_FALSE(estado->AccionesEnabled);
+    EXPECT_EQ(MensajeDe([&] { estado->Consulta(); }), u"Debe seleccionar una empresa");
+}
+
+// Only more than the threshold is declared: a counterpart at exactly the threshold is not.
+TEST_F(MainEsquemasConsultaTest, ThresholdIsStrictlyExceeded) {
+    const SampleLayout& l = erp->Layout("BELMIRA");
+    Conecta(l);
+    Choose(EveryType);
+    estado->Consulta();
+    for (const char* cif : {"00000023T", "47000000E"}) {
+        // 3,005.06 each: over two quarters, and through a credit note.
+        EXPECT_FALSE(datos->DATOS->Locate(u"CIF", Utf8ToString(cif), {})) << cif;
+    }
+    Choice oneCentLess = EveryType;
+    oneCentLess.thresholdCents -= 1;
+    Choose(oneCentLess);
+    estado->Consulta();
+    EXPECT_TRUE(datos->DATOS->Locate(u"CIF", u"00000023T", {}));
+}
+
+// A period whose list of companies is empty: the previous result goes, the operations that
+// need a company are disabled and stop with a message of their own.
+class PeriodoSinEmpresasTest : public MainEsquemasConsultaTest {};
+
+TEST_F(PeriodoSinEmpresasTest, EmptiesTheResultAndDisablesWhatNeedsACompany) {
+    // A period listed for a company that has no data: it shows no company.
+    engine->InTransaction([] {
+        OraTableWriter periodos(*engine, "SARVENTO", "CONFIG_EMPRESAS_PERIODOS_TBL");
+        periodos.Append({OraValue::String("009"), OraValue::Integer(2016)});
+    });
+    const SampleLayout& l = erp->Layout("SARVENTO");
+    Conecta(l);
+    ASSERT_EQ(StringToUtf8(estado->PeriodoTexto()), "2016");
+    EXPECT_EQ(estado->EditEmpresas.Count(), 0);
+    EXPECT_FALSE(estado->AccionesEnabled);
+
+    estado->SetPeriodoIndex(estado->EditPeriodo.Count() - 2);
+    EXPECT_TRUE(estado->AccionesEnabled);
+    Choose(EveryType);
+    estado->Consulta();
+    ASSERT_GT(datos->DATOS->RecordCount(), 0);
+    estado->Validar();
+    EXPECT_TRUE(estado->PanelErroresVisible);
+
+    estado->SetPeriodoIndex(estado->EditPeriodo.Count() - 1);
+    EXPECT_EQ(datos->DATOS->RecordCount(), 0) << "the previous company's result goes";
+    EXPECT_FALSE(estado->PanelErroresVisible);
+    EXPECT_FALSE(estado->AccionesEnabled);
+    EXPECT_EQ(MensajeDe([&] { estado->Consulta(); }), u"Debe seleccionar una empresa");
+    EXPECT_EQ(MensajeDe([&] { estado->Valida(); }), u"Debe seleccionar una empresa");
+    estado->Validar();
+    EXPECT_FALSE(estado->PanelErroresVisible);
+    TDatosDeclarante declarante;
+    EXPECT_FALSE(estado->DatosFichero(declarante));
 }
 
 }  // namespace

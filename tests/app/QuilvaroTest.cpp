@@ -12,9 +12,59 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace {
+
+// The program started without a display: it says that it needs an X display (DISPLAY) and
+// ends with a failure code, instead of running a loop no window of which can ever be closed.
+TEST(QuilvaroTest, WithoutADisplayItSaysSoAndFails) {
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(err[1], STDERR_FILENO);
+        ::close(err[0]);
+        ::close(err[1]);
+        ::unsetenv("DISPLAY");
+        ::execl(QV_QUILVARO_EXE, "quilvaro", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    std::string said;
+    bool hung = false;
+    for (;;) {
+        // A safety net only: the program answers at once, or never.
+        pollfd p{err[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, 5 * 60 * 1000);
+        if (ready == 0) {
+            hung = true;
+            ::kill(child, SIGKILL);
+            break;
+        }
+        char buffer[512];
+        const ssize_t n = ::read(err[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        said.append(buffer, size_t(n));
+    }
+    ::close(err[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(hung) << "the program never ended";
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_NE(WEXITSTATUS(status), 127) << "the program did not start";
+    EXPECT_NE(said.find("pantalla X"), std::string::npos) << said;
+    EXPECT_NE(said.find("DISPLAY"), std::string::npos) << said;
+}
 
 TEST(QuilvaroTest, RunsUntilTheMainWindowClosesAndFreesWhatItMade) {
     const auto dir = std::filesystem::temp_directory_path() / ("qv_programa_" + std::to_string(::getpid()));

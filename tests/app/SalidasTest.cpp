@@ -230,7 +230,6 @@ TEST_F(SalidasTest, GeneraSoporteOpensTheFileFormOnlyWithRows) {
         EXPECT_EQ(f->Caption(), u"Generar soporte magnético 347");
         EXPECT_EQ(f->Owner(), Application);
         EXPECT_EQ(f->nPERIODO, Integer(c.periodo));
-        EXPECT_FALSE(f->Extranjeros);
         EXPECT_EQ(StringToUtf8(f->CIF), c.cif);
         EXPECT_EQ(StringToUtf8(f->DESEMP), c.name);
         TypeInto(f, u"EditDirectorio", carpeta);
@@ -239,29 +238,37 @@ TEST_F(SalidasTest, GeneraSoporteOpensTheFileFormOnlyWithRows) {
         Click(f, u"cxButton1");
     }));
     EXPECT_EQ(boxes, std::vector<std::string>{"Fichero Generado correctamente"});
-    EXPECT_EQ(ReadFileBytes((folder / "347.TXT").string()), ExpectedFile(c, false, "Ana Lopez", "953123456", filas));
+    EXPECT_EQ(ReadFileBytes((folder / "347.TXT").string()), ExpectedFile(c, "Ana Lopez", "953123456", filas));
     EXPECT_EQ(Application->FindComponent(u"FrmGeneraFichero"), nullptr) << "the form is freed";
 }
 
-// The first VAT type as it is ticked when the button is pressed decides the foreign switch;
-// a cancelled form is freed too.
-TEST_F(SalidasTest, GeneraSoporteTakesTheTypesTickedNow) {
+// Each counterpart is Spanish or foreign by itself: with the first VAT type unticked when the
+// button is pressed, the Spanish records keep their provinces and the file is the same. A
+// cancelled form is freed too and writes nothing.
+TEST_F(SalidasTest, GeneraSoporteDecidesForeignPerCounterpart) {
     const SampleCompany c = Conectado("V19");
     Pulsa(u"BtnConsultar");
-    ASSERT_GT(datos->DATOS->RecordCount(), 0);
-    for (bool primero : {true, false}) {
-        MarcaTipo(form, 0, primero ? 1 : 0);  // after Consultar, in the list itself
-        bool extranjeros = !primero;
-        EXPECT_TRUE(PulsaGeneraSoporte([&](TFrmGeneraFichero* f) {
-            extranjeros = f->Extranjeros;
-            EXPECT_EQ(f->nPERIODO, Integer(c.periodo));
-            Click(f, u"cxButton2");
-        }));
-        EXPECT_EQ(extranjeros, !primero);
-        EXPECT_EQ(Application->FindComponent(u"FrmGeneraFichero"), nullptr);
-    }
+    const std::vector<Row> filas = Filas("V19", c);
+    ASSERT_EQ(datos->DATOS->RecordCount(), Integer(filas.size()));
+    const std::string carpeta = StringToUtf8(Folder());
+    EXPECT_TRUE(PulsaGeneraSoporte([&](TFrmGeneraFichero* f) { Click(f, u"cxButton2"); }));
+    EXPECT_EQ(Application->FindComponent(u"FrmGeneraFichero"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(folder / "347.TXT"));
     EXPECT_TRUE(boxes.empty());
+    for (bool primero : {true, false}) {
+        MarcaTipo(form, 0, primero ? 1 : 0);  // after Consultar, in the list itself
+        std::filesystem::remove(folder / "347.TXT");
+        EXPECT_TRUE(PulsaGeneraSoporte([&](TFrmGeneraFichero* f) {
+            EXPECT_EQ(f->nPERIODO, Integer(c.periodo));
+            TypeInto(f, u"EditDirectorio", carpeta);
+            TypeInto(f, u"EditPersona", "Ana Lopez");
+            TypeInto(f, u"EditTelefono", "953123456");
+            Click(f, u"cxButton1");
+        }));
+        EXPECT_EQ(ReadFileBytes((folder / "347.TXT").string()), ExpectedFile(c, "Ana Lopez", "953123456", filas))
+            << (primero ? "first type ticked" : "first type unticked");
+        EXPECT_EQ(Application->FindComponent(u"FrmGeneraFichero"), nullptr);
+    }
 }
 
 // ---- "Exportar"

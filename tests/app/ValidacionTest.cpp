@@ -7,6 +7,10 @@
 
 namespace {
 
+// The verdicts of the official check rules: the NIF letter of eight digits (an NIE's X, Y, Z
+// read as 0, 1, 2); for K, L and M the NIF letter of the seven digits; for an entity the control
+// of its seven digits, a letter after N, P, Q, R, S, W, a digit after A, B, E, H, either after
+// C, D, F, G, J, U, V.
 TEST(ValidacionTest, TaxIds) {
     struct Case { String id; bool valid; };
     const Case cases[] = {
@@ -57,8 +61,32 @@ TEST(ValidacionTest, TaxIds) {
         {u"?12345674", false},
         {u"B1234567", false},    // not 9 characters
         {u"", false},
+        // Only decimal digits are digits: no hexadecimal or signed reading, and a text that is
+        // no number does not count as 0.
+        {u"00000023T", true},    // 23 mod 23 = 0 -> T
+        {u"X0000000T", true},
+        {u"Y0000000Z", true},    // 10000000 mod 23 = 14 -> Z
+        {u"0X123456J", false},   // 0x123456 mod 23 = 13 -> J
+        {u"XX123456J", false},
+        {u"0x00001FP", false},   // 0x1F = 31, mod 23 = 8 -> P
+        {u"$0000017T", false},   // $17 = 23
+        {u"1ABCDEFGT", false},
+        {u"ABCDEFGHT", false},
+        {u"X 123456T", false},
+        {u"12345 78Z", false},
+        {u"        T", false},
+        {u"+0000023T", false},
+        {u"12345678ZZ", false},  // ten characters
     };
-    for (const auto& c : cases) EXPECT_EQ(ValidaNifCif(c.id), c.valid) << StringToUtf8(c.id);
+    // A check that raises reports the id as the validation does: invalid.
+    auto verdict = [](const String& id) {
+        try {
+            return ValidaNifCif(id);
+        } catch (const EConvertError&) {
+            return false;
+        }
+    };
+    for (const auto& c : cases) EXPECT_EQ(verdict(c.id), c.valid) << StringToUtf8(c.id);
 }
 
 TEST(ValidacionTest, CifWithANonDigitInsideRaises) {
@@ -67,13 +95,17 @@ TEST(ValidacionTest, CifWithANonDigitInsideRaises) {
     EXPECT_THROW(ValidaNifCif(u"K12A4567L"), EConvertError);
 }
 
+// A postcode is five decimal digits whose first two, the province, lie between 01 and 52;
+// blanks around it do not count.
 TEST(ValidacionTest, PostcodeProvinces) {
     struct Case { String cp; bool valid; };
     const Case cases[] = {
         {u"08001", true}, {u"01001", true}, {u"50001", true}, {u"51001", true} /* Ceuta */,
         {u"52001", true} /* Melilla */, {u"53001", false}, {u"99001", false},
-        {u"00123", false}, {u"8", false} /* read as 80 */, {u"", false} /* read as 00 */,
-        {u"AB123", false}, {u"2", true} /* read as 20 */,
+        {u"00123", false}, {u"00000", false}, {u"8", false}, {u"", false},
+        {u"AB123", false}, {u"2", false}, {u"2800", false}, {u"+8000", false}, {u" 8000", false},
+        {u"080011", false}, {u"2800A", false}, {u"28 01", false}, {u"0x801", false},
+        {u" 28001", true}, {u"28001 ", true},
     };
     for (const auto& c : cases) EXPECT_EQ(ValidaCodigoPostal(c.cp), c.valid) << StringToUtf8(c.cp);
 }

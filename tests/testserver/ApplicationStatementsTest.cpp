@@ -74,8 +74,8 @@ std::vector<ExpectedRow> ExpectedAggregation(const CompanyTables& tables, const 
     std::vector<ExpectedRow> rows;
     OraNumber threshold = OraNumber::FromDouble(p.threshold);
     for (auto& [key, g] : groups)
-        if (!key.empty() && g.suma >= threshold) rows.push_back(g);
-    if (groups.count("") && groups[""].suma >= threshold) rows.push_back(groups[""]);
+        if (!key.empty() && g.suma > threshold) rows.push_back(g);
+    if (groups.count("") && groups[""].suma > threshold) rows.push_back(groups[""]);
     return rows;
 }
 
@@ -208,9 +208,7 @@ TEST_F(ApplicationStatementsTest, AggregationEdgeCases) {
         ASSERT_TRUE(byCif.count(twin)) << layoutName;
         EXPECT_EQ(byCif[twin][0].AsString(), "P9901");
         EXPECT_EQ(sum(twin, 11), "3500");
-        EXPECT_EQ(sum("00000023T", 11), "3005.06") << "equality at the threshold counts";
-        EXPECT_EQ(sum("00000023T", 7), "1000.02");
-        EXPECT_EQ(sum("00000023T", 10), "2005.04");
+        EXPECT_FALSE(byCif.count("00000023T")) << "exactly at the threshold: only more than it is declared";
         EXPECT_FALSE(byCif.count("X1234567L")) << "one cent below the threshold";
         EXPECT_EQ(sum("12345678Z", 11), "3010") << "hyphens and blanks form one group";
         // 4751 withholdings are left out; a withholding without account counts.
@@ -218,7 +216,7 @@ TEST_F(ApplicationStatementsTest, AggregationEdgeCases) {
         EXPECT_EQ(sum("Y7654321G", 12), "13000.01") << "cash through the outer join";
         EXPECT_EQ(sum("Y7654321G", 11), "14600.01");
         EXPECT_FALSE(byCif.count("B00000000"));
-        EXPECT_EQ(sum("47000000E", 11), "3005.06") << "a credit note brings it to the threshold";
+        EXPECT_FALSE(byCif.count("47000000E")) << "a credit note brings it down to the threshold";
         std::string monthly = CifWithControl('G', "1234567");
         for (int q = 0; q < 4; ++q) EXPECT_EQ(sum(monthly, 7 + q), "900");
     }

@@ -33,8 +33,12 @@ struct Aggregation {
 // The application's aggregation for the main company of a layout, as it sends it.
 Aggregation AggregationFor(const SampleLayout& layout) {
     const SampleCompany* company = &layout.companies.front();
+    // The first company of the latest period: the one the generator plants its cases in.
     for (const SampleCompany& c : layout.companies)
-        if (c.periodo == layout.periods.back()) company = &c;
+        if (c.periodo == layout.periods.back()) {
+            company = &c;
+            break;
+        }
     Aggregation a;
     a.sql = ExpandMacros(kAggregation, {{"TABLA_IVA", company->prefix + "REGISTRO_IVA_DIVISA"},
                                         {"TABLA_FP", company->prefix + "FORMAS_PAGO_TBL"}});

@@ -1,0 +1,58 @@
+// A counterpart of the result table as the database gives it (tax id, postcode, province,
+// town, amounts) through the checks of "Validar" and the declared-party record of "347.TXT":
+// every record keeps the agency's width in characters and in bytes, whatever the texts hold.
+#include "tests/fuzz/FuzzSupport.h"
+
+#include "app/GeneraFichero.h"
+#include "app/IdentificacionDeclarado.h"
+#include "app/ValidacionNif.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+
+void FuzzOne(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    TDatosDeclarado f;
+    f.CIF = FuzzText(in.ConsumeRandomLengthString(24));
+    f.CP = FuzzText(in.ConsumeRandomLengthString(10));
+    f.PROVINCIA = FuzzText(in.ConsumeRandomLengthString(24));
+    f.POBLACION = FuzzText(in.ConsumeRandomLengthString(24));
+    f.DESCRIPCION = FuzzText(in.ConsumeRandomLengthString(50));
+    f.TIPO_NUMFAC = in.ConsumeBool() ? u"S" : u"R";
+    f.SUMA = in.ConsumeFloatingPointInRange(-1e12, 1e12);
+    f.SUMA_CONTADO = in.ConsumeFloatingPointInRange(-1e12, 1e12);
+
+    try {
+        ValidaNifCif(f.CIF);
+    } catch (const EConvertError&) {
+        // A non-digit inside a company id: the validation notes it as a finding.
+    }
+    ValidaCodigoPostal(f.CP);
+    const TIdentificacionDeclarado id = IdentificaDeclarado(f.CIF, f.CP, f.PROVINCIA, f.POBLACION);
+    FuzzCheck(id.ProvinciaPais.size() == 4, "the province or country is not four characters");
+    FuzzCheck(id.Extranjero == (id.ProvinciaPais.substr(0, 2) == u"99" && id.ProvinciaPais[2] != u' '),
+              "a foreign counterpart without its country");
+
+    TDatosDeclarante d;
+    d.nPERIODO = 2015;
+    d.CIF = u"B12345674";
+    d.DESEMP = u"DECLARANTE";
+    const String registro = RegistroDeclarado(d, f);
+    FuzzCheck(registro.size() == 500 && StringToAnsi(registro).size() == 500, "a record of another width");
+}
+
+// The texts in the order FuzzOne reads them, each ended as the data provider reads a string
+// (a backslash and another character); the amounts come from the bytes left.
+FuzzInput Seed(std::initializer_list<std::string_view> texts) {
+    std::string bytes;
+    for (std::string_view text : texts) bytes.append(text).append("\\;");
+    return FuzzBytes(std::string_view(bytes + "\x01\x7f\x10\x20\x30\x40\x50\x60\x70\x01\x02\x03\x04\x05\x06\x07"));
+}
+
+std::vector<FuzzInput> FuzzSeeds() {
+    return {
+        Seed({"12345678-z", "08001", "Madrid", "Madrid", "Nombre, S.L."}),
+        Seed({"PT-501964843", "4700-328", "Braga", "Braga", "Cortiças do Minho, Lda."}),
+        Seed({"L-123456-Z", "AD500", "Andorra", "Andorra la Vella", "Comerç Pirineus"}),
+        Seed({"ESB12345674", " 28001", "", "", "Ñandú"}),
+    };
+}
