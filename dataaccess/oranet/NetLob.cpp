@@ -229,6 +229,11 @@ Integer TNetLobLocator::Read(TNetSvcCtxHandle& svc, TNetErrorHandle* error, Card
         if (IsClob())
             encoding = LobTextEncoding(*this, svc, form == 0 ? CharsetForm : form, convert);
         const bool decode = IsClob() && (convert || wideCaller);
+        // Never ask for more than the caller's buffer holds.
+        if (buffer) {
+            const Cardinal fits = wideCaller ? bufferLength / 2 : IsClob() ? bufferLength / Cardinal(w) : bufferLength;
+            amount = std::min(amount, fits);
+        }
 
         TNetLobOperation op(svc.Connection(), svc);
         op.Operation = NetLobOpRead;
@@ -242,7 +247,10 @@ Integer TNetLobLocator::Read(TNetSvcCtxHandle& svc, TNetErrorHandle* error, Card
         }
         op.Send();
         const Integer status = op.ReadReply(error);
-        const Cardinal got = Cardinal(std::max<Int64>(op.Amount, 0));
+        // Nor report more than was asked for and stored, whatever the server claims.
+        Cardinal got = Cardinal(std::clamp<Int64>(op.Amount, 0, amount));
+        if (!decode && op.ReadBuffer)
+            got = std::min(got, IsClob() ? op.ReadCount / Cardinal(w) : op.ReadCount);
         if (decode && buffer) {
             const String text = encoding->GetWideString(op.Data);
             if (wideCaller) {

@@ -154,6 +154,39 @@ TEST_F(LobTest, BlobWrittenInPiecesReadInStreamsAndTrimmed) {
     OCIDescriptorFree(lob, 50);
 }
 
+TEST_F(LobTest, ReadNeverAsksOrReportsMoreThanTheBufferHolds) {
+    TDirectSession s;
+    Open(s);
+    ASSERT_NO_FATAL_FAILURE(CreateTable(s));
+    void* lob = nullptr;
+    ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &lob, 50, 0, nullptr), 0);
+    SelectLocator(s, "B", 1, lob, 113);
+    Byte data[30];
+    for (int k = 0; k < 30; ++k)
+        data[k] = Byte(k + 1);
+    ub4 amount = sizeof data;
+    ASSERT_EQ(OCILobWrite(s.Context, s.Error, lob, &amount, 1, data, sizeof data, 0, nullptr, nullptr, 0, 0), 0)
+        << StringToAnsi(s.Message());
+    ASSERT_FALSE(NetHandleAs<TNetLobLocator>(lob)->HoldsValue());
+    // Thirty bytes asked for through an 8-byte buffer: the bytes past it stay untouched and the
+    // amount says what the buffer got.
+    Byte back[16];
+    std::memset(back, 0xEE, sizeof back);
+    amount = 30;
+    EXPECT_EQ(OCILobRead(s.Context, s.Error, lob, &amount, 1, back, 8, nullptr, nullptr, 0, 0), 0)
+        << StringToAnsi(s.Message());
+    EXPECT_EQ(amount, 8u);
+    EXPECT_EQ(std::memcmp(back, data, 8), 0);
+    for (int k = 8; k < 16; ++k)
+        EXPECT_EQ(back[k], 0xEE) << k;
+    // The next read from where that one ended goes on with the ninth byte.
+    amount = 30;
+    EXPECT_EQ(OCILobRead(s.Context, s.Error, lob, &amount, 9, back, 8, nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(amount, 8u);
+    EXPECT_EQ(std::memcmp(back, data + 8, 8), 0);
+    OCIDescriptorFree(lob, 50);
+}
+
 TEST_F(LobTest, TrimOfAnEmptyLobSendsNothing) {
     TDirectSession s;
     Open(s);
