@@ -49,9 +49,26 @@ HS::TBytes Chunks() {
     return p;
 }
 
+// The same after the negotiation, where integers carry a length byte: error 1, then zeros
+// up to the text.
+HS::TBytes SessionStatusHeadWithChunkedText() {
+    HS::TBytes p = {4, 0, 1, 1};
+    p.resize(4 + 20, 0);
+    p.push_back(254);
+    return p;
+}
+
+// A session that the real server logged on; the hostile script takes over at the client's
+// next call.
+Script AfterLogon(uint16_t standIn, Script rest) {
+    Script s = {HS::Accept(), HS::Relay(standIn, false)};
+    s.insert(s.end(), rest.begin(), rest.end());
+    return s;
+}
+
 HS::TBytes Refuse() { return HS::Packet(4, HS::TBytes(192, 'r')); }
 
-enum class Action { Logon, Fetch, LobRead, SilentCall };
+enum class Action { Logon, Commit, Fetch, LobRead, SilentCall };
 
 struct Row {
     const char* name;
@@ -69,6 +86,12 @@ const Row Rows[] = {
                           HS::Send(HS::Join({HS::Marker(2), HS::Data({4, 0, 1, 5})}))});
      },
      Action::Logon, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
+    {"after the logon, a break answered by a break, a reset and a cut status",
+     [](uint16_t port) {
+         return AfterLogon(port, {HS::Forever(), HS::Send(HS::Marker(1)), HS::ReadPacket(),
+                                  HS::Send(HS::Join({HS::Marker(2), HS::Data({4, 0, 1, 5})}))});
+     },
+     Action::Commit, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
     {"break markers that never reset",
      [](uint16_t) { return Accepted({HS::Forever(), HS::Send(HS::Marker(1))}); }, Action::Logon, 20000, -3106,
      u"ORA-03106: fatal two-task communication protocol error"},
@@ -93,6 +116,13 @@ const Row Rows[] = {
                           HS::Send(HS::Data(Chunks()))});
      },
      Action::Logon, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
+    {"after the logon, an error text without end",
+     [](uint16_t port) {
+         return AfterLogon(port, {HS::Send(HS::Marker(1)), HS::ReadPacket(),
+                                  HS::Send(HS::Join({HS::Marker(2), HS::Data(SessionStatusHeadWithChunkedText())})),
+                                  HS::Forever(), HS::Send(HS::Data(Chunks()))});
+     },
+     Action::Commit, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
     {"closed during the logon", [](uint16_t) { return Accepted({HS::Close()}); }, Action::Logon, 20000, -12571,
      u"ORA-12571"},
     {"closed during a fetch",
@@ -138,6 +168,9 @@ protected:
         if (logon != 0)
             return logon;
         switch (row.action) {
+            case Action::Commit:
+                server.Arm();
+                return OCITransCommit(s.Context, s.Error, 0);
             case Action::Fetch: {
                 TDirectStmt st(s);
                 EXPECT_EQ(st.Prepare("SELECT N, TXT FROM NUMS"), 0);
