@@ -203,6 +203,38 @@ Integer TNetLobLocator::ReadInline(Cardinal& amount, Cardinal start, bool stream
     return streaming ? 99 : 0;
 }
 
+Integer TNetLobLocator::ReadInlineText(Cardinal& amount, Cardinal start, bool streaming, void* buffer,
+                                       Cardinal bufferLength, const TNetEncoding& encoding, bool wideCaller) {
+    const Cardinal length = Cardinal(Locator[94]) * 256 + Locator[95];
+    if (102 + std::size_t(length) > Locator.size())
+        RaiseNetUnknownError(1);
+    const String text = encoding.GetWideString(std::span<const Byte>(Locator.data() + 102, length));
+    const Cardinal characters = Cardinal(text.size());
+    if (start < 1 || start > characters)
+        RaiseNetUnknownError(1);
+    const Cardinal available = characters - start + 1;
+    Cardinal n = 0;
+    if (wideCaller) {
+        n = std::min({amount, available, buffer ? bufferLength / 2 : 0});
+        if (n)
+            std::memcpy(buffer, text.data() + start - 1, std::size_t(n) * 2);
+    } else {
+        // Characters that become more than one byte in the code page count as what they fill.
+        const AnsiString ansi = StringToAnsi(text.substr(start - 1, std::min(amount, available)));
+        n = std::min<Cardinal>(Cardinal(ansi.size()), buffer ? bufferLength : 0);
+        if (n)
+            std::memcpy(buffer, ansi.data(), n);
+    }
+    amount = n;
+    const Cardinal next = start + n;
+    if (next > characters || n == 0) {
+        ReadPosition = 0;
+        return 0;
+    }
+    ReadPosition = next;
+    return streaming ? 99 : 0;
+}
+
 Integer TNetLobLocator::Read(TNetSvcCtxHandle& svc, TNetErrorHandle* error, Cardinal& amount, Cardinal offset,
                              void* buffer, Cardinal bufferLength, Word charsetId, Byte form) {
     const bool streaming = amount == 0;
@@ -221,7 +253,7 @@ Integer TNetLobLocator::Read(TNetSvcCtxHandle& svc, TNetErrorHandle* error, Card
             start = ReadPosition;
     }
     try {
-        if (HoldsValue())
+        if (HoldsValue() && !IsClob())
             return ReadInline(amount, start, streaming, buffer, bufferLength);
         const Integer w = LobWidth(*this, svc);
         bool convert = false;
@@ -229,6 +261,10 @@ Integer TNetLobLocator::Read(TNetSvcCtxHandle& svc, TNetErrorHandle* error, Card
         if (IsClob())
             encoding = LobTextEncoding(*this, svc, form == 0 ? CharsetForm : form, convert);
         const bool decode = IsClob() && (convert || wideCaller);
+        // Text the locator carries itself is decoded as text read from the server would be.
+        if (HoldsValue())
+            return decode ? ReadInlineText(amount, start, streaming, buffer, bufferLength, *encoding, wideCaller)
+                          : ReadInline(amount, start, streaming, buffer, bufferLength);
         // Never ask for more than the caller's buffer holds.
         if (buffer) {
             const Cardinal fits = wideCaller ? bufferLength / 2 : IsClob() ? bufferLength / Cardinal(w) : bufferLength;

@@ -73,6 +73,11 @@ public:
 
 private:
     Integer ReadInline(Cardinal& amount, Cardinal start, bool streaming, void* buffer, Cardinal bufferLength);
+    // The same for CLOB text that must be decoded, as a read from the server decodes it:
+    // amount and start count characters; a wide caller gets UTF-16, any other the system code
+    // page.
+    Integer ReadInlineText(Cardinal& amount, Cardinal start, bool streaming, void* buffer, Cardinal bufferLength,
+                           const TNetEncoding& encoding, bool wideCaller);
 };
 
 // The encoder of a LOB's character data, and whether the client's data needs converting.

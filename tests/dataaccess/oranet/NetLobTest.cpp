@@ -224,6 +224,46 @@ TEST_F(LobTest, ClobInUTF16CountsCharacters) {
     OCIDescriptorFree(lob, 50);
 }
 
+TEST_F(LobTest, InlineAndLocatorClobReadsGiveTheSameUTF16) {
+    TDirectSession s;
+    OraServerOptions options;
+    options.inlineLobLimit = 100;
+    Open(s, options);
+    ASSERT_NO_FATAL_FAILURE(CreateTable(s));
+    const String text = u"se\u00f1or \u00e1rbol caf\u00e9";
+    // Written through the locator of the empty CLOB, which holds no value.
+    void* written = nullptr;
+    ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &written, 50, 0, nullptr), 0);
+    SelectLocator(s, "C", 1, written, 112);
+    ASSERT_FALSE(NetHandleAs<TNetLobLocator>(written)->HoldsValue());
+    ub4 amount = ub4(text.size());
+    ASSERT_EQ(OCILobWrite(s.Context, s.Error, written, &amount, 1, const_cast<Char*>(text.data()),
+                          ub4(text.size() * 2), 0, nullptr, nullptr, 1000, 1),
+              0)
+        << StringToAnsi(s.Message());
+    // Selected again, the short value travels inside its locator.
+    void* carried = nullptr;
+    ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &carried, 50, 0, nullptr), 0);
+    SelectLocator(s, "C", 1, carried, 112);
+    ASSERT_TRUE(NetHandleAs<TNetLobLocator>(carried)->HoldsValue());
+    for (void* lob : {written, carried}) {
+        SCOPED_TRACE(lob == written ? "locator" : "inline");
+        Char back[64] = {};
+        amount = ub4(text.size());
+        ASSERT_EQ(OCILobRead(s.Context, s.Error, lob, &amount, 1, back, sizeof back, nullptr, nullptr, 1000, 1), 0)
+            << StringToAnsi(s.Message());
+        EXPECT_EQ(amount, text.size());
+        EXPECT_EQ(String(back, amount), text);
+        // From the fifth character on, through a buffer of three.
+        Char part[3] = {};
+        amount = 10;
+        ASSERT_EQ(OCILobRead(s.Context, s.Error, lob, &amount, 5, part, sizeof part, nullptr, nullptr, 1000, 1), 0);
+        EXPECT_EQ(String(part, amount), text.substr(4, 3));
+    }
+    OCIDescriptorFree(written, 50);
+    OCIDescriptorFree(carried, 50);
+}
+
 TEST_F(LobTest, TemporaryCreatedUsedAndFreed) {
     TDirectSession s;
     Open(s);
