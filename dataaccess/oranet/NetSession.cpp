@@ -168,6 +168,15 @@ TNetSvcCtxHandle::~TNetSvcCtxHandle() {
     connectionRef_->Drop();
 }
 
+void TNetSvcCtxHandle::UseTransport(std::unique_ptr<TNetTransport> transport) {
+    if (connected_)
+        RaiseNetMessage("NET: the transport of a connected session cannot change");
+    auto connection = std::make_unique<TTNSConnection>(std::move(transport));
+    connection->SetUTF16(UTF16());
+    connectionRef_->Drop();
+    connectionRef_ = TTNSConnectionRef::Create(std::move(connection));
+}
+
 TTNSConnection& TNetSvcCtxHandle::Connection() {
     if (!connectionRef_->HasConnection())
         RaiseNetError(12571);

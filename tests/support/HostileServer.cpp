@@ -97,6 +97,11 @@ bool THostileServer::WaitFinished(int timeoutMs) {
     return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return finished_; });
 }
 
+THostileServer::TBytes THostileServer::Recorded() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return recorded_;
+}
+
 void THostileServer::Signal(bool& flag) {
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -225,6 +230,11 @@ bool THostileServer::SendToClient(const uint8_t* bytes, std::size_t count) {
         const ssize_t n = ::send(client_, bytes + done, count - done, MSG_NOSIGNAL);
         if (n <= 0)
             return false;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            const std::size_t keep = std::min(std::size_t(n), RecordLimit - std::min(RecordLimit, recorded_.size()));
+            recorded_.insert(recorded_.end(), bytes + done, bytes + done + keep);
+        }
         done += std::size_t(n);
         sent_ += std::size_t(n);
     }

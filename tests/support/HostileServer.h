@@ -85,6 +85,9 @@ public:
     bool WaitTriggered(int timeoutMs);
     // Bytes the script has sent to the client so far.
     std::size_t BytesSent() const { return sent_; }
+    // The first RecordLimit bytes the script has sent to the client, in order.
+    TBytes Recorded() const;
+    static constexpr std::size_t RecordLimit = 1 << 20;
     // Connections accepted so far.
     int Accepted() const { return accepted_; }
     // Waits until the script has ended (the client went away or a step failed).
@@ -114,8 +117,9 @@ private:
     std::atomic<bool> armed_{false};
     std::atomic<std::size_t> sent_{0};
     std::atomic<int> accepted_{0};
-    std::mutex lock_;
+    mutable std::mutex lock_;
     std::condition_variable changed_;
+    TBytes recorded_;
     bool triggered_ = false;
     bool finished_ = false;
     std::thread thread_;
