@@ -359,7 +359,8 @@ OraServerConnection::CallHeader OraServerConnection::ReadCallHeader() {
     Cardinal bindCount = reader_.ReadUB4();
     if (arrayLength > 64 || defineCount > kMaxHandles || bindCount > kMaxHandles)
         throw EOraProtocolError("call header out of range");
-    if (sqlPresent) h.sql = reader_.ReadText(sqlLength);
+    // SQL text comes in the client's character set; the engine works in UTF-8.
+    if (sqlPresent) h.sql = SqlText(reader_.ReadText(sqlLength));
     h.array.resize(arrayLength);
     for (Cardinal& v : h.array) v = reader_.ReadUB4();
     h.defines.resize(defineCount);
@@ -837,7 +838,7 @@ void OraServerConnection::Describe() {
     reader_.ReadUB4();
     reader_.ReadUB1();
     reader_.ReadUB1();
-    std::string sql = sqlPresent ? reader_.ReadText(sqlLength) : std::string();
+    std::string sql = sqlPresent ? SqlText(reader_.ReadText(sqlLength)) : std::string();
     Status status;
     status.cursor = int(cursorId);
     try {
