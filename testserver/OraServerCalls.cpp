@@ -6,7 +6,7 @@
 #include "testserver/OraPlsql.h"
 #include "testserver/OraTemporal.h"
 
-#include "dataaccess/oranet/NetNumber.h"
+#include "testserver/OraWireNumber.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FormatSettings.h"
@@ -148,11 +148,11 @@ OraDate DateOfBytes(const std::vector<Byte>& b) {
 }
 
 std::vector<Byte> NumberBytes(OraNumber n) {
-    if (n.IsInteger()) return TNetNumber::FromInt(n.Truncated());
+    if (n.IsInteger()) return OraWireNumberFromText(std::to_string(n.Truncated()));
     std::string text = n.ToString();
     if (text[0] == '.') text.insert(0, "0");
     if (text.rfind("-.", 0) == 0) text.insert(1, "0");
-    return TNetNumber::Parse(text, TFormatSettings::Invariant());
+    return OraWireNumberFromText(text);
 }
 
 OraType WireKind(Byte wireType) {
@@ -282,8 +282,8 @@ OraValue OraServerConnection::ReadBindValue(const Descriptor& given) {
         case 24: return OraValue::Raw(std::string(bytes.begin(), bytes.end()));
         case 2:
             try {
-                return OraValue::Number(OraNumber::Parse(TNetNumber::ToString(bytes, TFormatSettings::Invariant())));
-            } catch (const EConvertError&) {
+                return OraValue::Number(OraNumber::Parse(OraWireNumberToText(bytes)));
+            } catch (const std::invalid_argument&) {
                 RaiseOra(kOraInvalidNumber);
             }
         case 12: return OraValue::Date(DateOfBytes(bytes));
