@@ -123,9 +123,10 @@ Integer TNetLobOperation::ReadReply(TNetErrorHandle* error) {
             }
             case 14:
                 if (ReadBuffer)
-                    ReadCount = Cardinal(n.ReadChunkedInto(ReadBuffer, 0, Integer(ReadCapacity)));
+                    ReadCount = Cardinal(n.ReadChunkedInto(ReadBuffer, 0, Integer(ReadCapacity), ReadLimit));
                 else {
-                    Data = n.ReadChunked();
+                    Integer count = 0;
+                    Data = n.ReadCountedChunked(count, ReadLimit);
                     ReadCount = Cardinal(Data.size());
                 }
                 break;
@@ -277,6 +278,10 @@ Integer TNetLobLocator::Read(TNetSvcCtxHandle& svc, TNetErrorHandle* error, Card
         op.SourceOffset = start;
         op.SendAmount = true;
         op.Amount = amount;
+        // The server sends at most what was asked for; a character takes up to four bytes.
+        op.ReadLimit = Integer(std::min<Int64>(std::max<Int64>(Int64(amount) * (IsClob() ? 4 : 1),
+                                                               buffer ? bufferLength : 0),
+                                               0x7FFFFFFF));
         if (!decode) {
             op.ReadBuffer = static_cast<Byte*>(buffer);
             op.ReadCapacity = buffer ? bufferLength : 0;

@@ -104,6 +104,8 @@ public:
     Cardinal WriteCount = 0;
     Byte* ReadBuffer = nullptr;
     Cardinal ReadCapacity = 0;
+    // The most bytes the data of a read may take: what was asked for at its widest.
+    Integer ReadLimit = 0x7FFFFFFF;
     Cardinal ReadCount = 0;
     TBytes Data;
 

@@ -674,11 +674,15 @@ TBytes TTNSConnection::ReadChunked() {
     return ReadCountedChunked(count);
 }
 
-Integer TTNSConnection::ReadChunkedInto(Byte* buffer, Integer offset, Integer capacity) {
+Integer TTNSConnection::ReadChunkedInto(Byte* buffer, Integer offset, Integer capacity, Integer max) {
     if (capacity < 0)
         throw ERangeError(u"Negative capacity");
     Integer stored = 0;
+    Integer total = 0;
     auto take = [&](Integer length) {
+        if (total > max - length)
+            RaiseNetError(3106);
+        total += length;
         while (length > 0) {
             const Integer room = capacity - stored;
             if (room > 0) {

@@ -194,8 +194,8 @@ public:
     TBytes ReadCountedChunked(Integer& count, Integer max = 0x7FFFFFFF);
     TBytes ReadChunked();
     // As ReadCLR, storing at most capacity bytes at buffer + offset and dropping the rest
-    // of the value; answers the number stored.
-    Integer ReadChunkedInto(Byte* buffer, Integer offset, Integer capacity);
+    // of the value; answers the number stored. A value longer than max raises ENetError 3106.
+    Integer ReadChunkedInto(Byte* buffer, Integer offset, Integer capacity, Integer max = 0x7FFFFFFF);
     // A name, as long as a server text may be.
     TBytes ReadLengthAndChunked();
 

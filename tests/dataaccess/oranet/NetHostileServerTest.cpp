@@ -131,6 +131,11 @@ const Row Rows[] = {
     {"closed during a LOB read",
      [](uint16_t port) { return Script{HS::Accept(), HS::Relay(port, true), HS::PassReply(30), HS::Close()}; },
      Action::LobRead, 20000, -12571, u"ORA-12571"},
+    {"LOB data without end",
+     [](uint16_t port) {
+         return AfterLogon(port, {HS::Send(HS::Data({14, 254})), HS::Forever(), HS::Send(HS::Data(Chunks()))});
+     },
+     Action::LobRead, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
     {"silent after the logon, ended by a break from another thread",
      [](uint16_t port) { return Script{HS::Accept(), HS::Relay(port, false), HS::Silent()}; }, Action::SilentCall,
      20000, -1013, u"ORA-01013: user requested cancel of current operation"},
