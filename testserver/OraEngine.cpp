@@ -7,7 +7,7 @@
 #include "testserver/OraTemporal.h"
 #include "testserver/OraTranslator.h"
 
-#include "dataaccess/oranet/NetCharset.h"
+#include "testserver/OraWireCharset.h"
 
 #include "platform/rtl/CodePage.h"
 
@@ -348,10 +348,10 @@ void LengthBFunction(sqlite3_context* context, int, sqlite3_value** argv) {
         Int64 bytes;
         if (charset == 871 || charset == 873)
             bytes = Int64(text.size());
-        else if (CharsetMaxCharSize(charset) == 1)
+        else if (OraWireCharsetMaxBytes(charset) == 1)
             bytes = Int64(std::count_if(text.begin(), text.end(), [](char c) { return (Byte(c) & 0xC0) != 0x80; }));
         else
-            bytes = Int64(TNetAnsiEncoding(CharsetToCodePage(charset)).GetBytes(std::u16string_view(Utf8ToString(text))).size());
+            bytes = OraWireByteLength(charset, text);
         sqlite3_result_int64(context, OraNumber::FromInteger(bytes).Scaled());
     } catch (const EOraServerError& e) {
         sqlite3_result_error(context, e.FullText().c_str(), -1);

@@ -6,7 +6,7 @@
 #include "testserver/OraPlsql.h"
 #include "testserver/OraTemporal.h"
 
-#include "dataaccess/oranet/NetNumber.h"
+#include "testserver/OraWireNumber.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FormatSettings.h"
@@ -148,11 +148,11 @@ OraDate DateOfBytes(const std::vector<Byte>& b) {
 }
 
 std::vector<Byte> NumberBytes(OraNumber n) {
-    if (n.IsInteger()) return TNetNumber::FromInt(n.Truncated());
+    if (n.IsInteger()) return OraWireNumberFromText(std::to_string(n.Truncated()));
     std::string text = n.ToString();
     if (text[0] == '.') text.insert(0, "0");
     if (text.rfind("-.", 0) == 0) text.insert(1, "0");
-    return TNetNumber::Parse(text, TFormatSettings::Invariant());
+    return OraWireNumberFromText(text);
 }
 
 OraType WireKind(Byte wireType) {
@@ -282,8 +282,8 @@ OraValue OraServerConnection::ReadBindValue(const Descriptor& given) {
         case 24: return OraValue::Raw(std::string(bytes.begin(), bytes.end()));
         case 2:
             try {
-                return OraValue::Number(OraNumber::Parse(TNetNumber::ToString(bytes, TFormatSettings::Invariant())));
-            } catch (const EConvertError&) {
+                return OraValue::Number(OraNumber::Parse(OraWireNumberToText(bytes)));
+            } catch (const std::invalid_argument&) {
                 RaiseOra(kOraInvalidNumber);
             }
         case 12: return OraValue::Date(DateOfBytes(bytes));
@@ -359,7 +359,8 @@ OraServerConnection::CallHeader OraServerConnection::ReadCallHeader() {
     Cardinal bindCount = reader_.ReadUB4();
     if (arrayLength > 64 || defineCount > kMaxHandles || bindCount > kMaxHandles)
         throw EOraProtocolError("call header out of range");
-    if (sqlPresent) h.sql = reader_.ReadText(sqlLength);
+    // SQL text comes in the client's character set; the engine works in UTF-8.
+    if (sqlPresent) h.sql = SqlText(reader_.ReadText(sqlLength));
     h.array.resize(arrayLength);
     for (Cardinal& v : h.array) v = reader_.ReadUB4();
     h.defines.resize(defineCount);
@@ -837,7 +838,7 @@ void OraServerConnection::Describe() {
     reader_.ReadUB4();
     reader_.ReadUB1();
     reader_.ReadUB1();
-    std::string sql = sqlPresent ? reader_.ReadText(sqlLength) : std::string();
+    std::string sql = sqlPresent ? SqlText(reader_.ReadText(sqlLength)) : std::string();
     Status status;
     status.cursor = int(cursorId);
     try {

@@ -1,7 +1,7 @@
 #include "testserver/OraServerConnection.h"
 
-#include "dataaccess/oranet/NetCharset.h"
-#include "dataaccess/oranet/OraCrypt.h"
+#include "testserver/OraWireCharset.h"
+#include "testserver/OraWireCrypt.h"
 #include "testserver/OraLexer.h"
 
 #include "platform/rtl/CodePage.h"
@@ -367,11 +367,10 @@ void OraServerConnection::LogonFirst() {
         for (int k = 0; k < 8; ++k) sessionKey_.push_back(Byte(random()));
     }
     pendingUser_ = user;
-    TBytes hash = OraPasswordHash(user, password);
-    std::array<Byte, 8> block;
+    const OraWireBlock hash = OraWirePasswordHash(user, password);
+    OraWireBlock block;
     std::copy_n(sessionKey_.begin(), 8, block.begin());
-    TOraDES(std::span<const Byte, 8>(hash.data(), 8)).EncryptBlock(block);
-    AnsiString hex = HexEncode(block);
+    const std::string hex = OraWireHex(OraWireDesEncrypt(hash, block));
     writer_.UB1(8);
     writer_.UB2(1);
     writer_.UB1(Byte(hex.size()));
@@ -387,16 +386,17 @@ void OraServerConnection::LogonSecond() {
     if (sessionKey_.size() == 8 && UpperAscii(user) == UpperAscii(pendingUser_) && passwordData.size() >= 17 &&
         passwordData.size() % 2 == 1 && passwordData.back() >= '0' && passwordData.back() <= '7') {
         try {
-            TBytes cipher = HexDecode(passwordData.substr(0, passwordData.size() - 1));
+            const std::vector<Byte> cipher = OraWireUnhex(passwordData.substr(0, passwordData.size() - 1));
             if (cipher.size() % 8 == 0) {
-                TOraDES des(std::span<const Byte, 8>(sessionKey_.data(), 8));
+                OraWireBlock key;
+                std::copy_n(sessionKey_.begin(), 8, key.begin());
                 std::vector<Byte> plain(cipher.size());
                 std::array<Byte, 8> chain{};
                 for (size_t at = 0; at < cipher.size(); at += 8) {
                     std::array<Byte, 8> block;
                     std::copy_n(cipher.begin() + long(at), 8, block.begin());
                     std::array<Byte, 8> next = block;
-                    des.DecryptBlock(block);
+                    block = OraWireDesDecrypt(key, block);
                     for (int k = 0; k < 8; ++k) plain[at + size_t(k)] = Byte(block[size_t(k)] ^ chain[size_t(k)]);
                     chain = next;
                 }
@@ -411,7 +411,7 @@ void OraServerConnection::LogonSecond() {
                     accepted = true;
                 });
             }
-        } catch (const EConvertError&) {
+        } catch (const std::invalid_argument&) {
         }
     }
     sessionKey_.clear();
@@ -557,33 +557,18 @@ void OraServerConnection::AbortConnection(bool reset) {
 
 // ---- character data ---------------------------------------------------------------------
 
-namespace {
-
-bool IsUtf8Charset(int charset) { return charset == 0 || charset == 871 || charset == 873; }
-
-}  // namespace
-
 std::vector<Byte> OraServerConnection::EncodeIn(int charset, const std::string& utf8) {
-    if (IsUtf8Charset(charset)) return {utf8.begin(), utf8.end()};
-    const String wide = Utf8ToString(utf8);
-    if (charset == 2000) return TNetUTF16Encoding().GetBytes(std::u16string_view(wide));
-    if (charset == 1000) return TNetUnicodeEncoding().GetBytes(std::u16string_view(wide));
-    return TNetAnsiEncoding(CharsetToCodePage(charset)).GetBytes(std::u16string_view(wide));
+    return OraWireEncode(charset, utf8);
 }
 
 std::string OraServerConnection::DecodeIn(int charset, const std::vector<Byte>& bytes) {
-    if (IsUtf8Charset(charset)) return {bytes.begin(), bytes.end()};
-    if (charset == 2000) return StringToUtf8(TNetUTF16Encoding().GetWideString(bytes));
-    if (charset == 1000) return StringToUtf8(TNetUnicodeEncoding().GetWideString(bytes));
-    return StringToUtf8(TNetAnsiEncoding(CharsetToCodePage(charset)).GetWideString(bytes));
+    return OraWireDecode(charset, bytes);
 }
 
 std::vector<Byte> OraServerConnection::EncodeText(const std::string& utf8) {
-    if (clientCharset_ == 0 || clientCharset_ == 871 || clientCharset_ == 873) return {utf8.begin(), utf8.end()};
-    return TNetAnsiEncoding(CharsetToCodePage(clientCharset_)).GetBytes(std::u16string_view(Utf8ToString(utf8)));
+    return OraWireEncode(clientCharset_, utf8);
 }
 
 std::string OraServerConnection::DecodeText(const std::vector<Byte>& bytes) {
-    if (clientCharset_ == 0 || clientCharset_ == 871 || clientCharset_ == 873) return {bytes.begin(), bytes.end()};
-    return StringToUtf8(TNetAnsiEncoding(CharsetToCodePage(clientCharset_)).GetWideString(bytes));
+    return OraWireDecode(clientCharset_, bytes);
 }

@@ -210,6 +210,8 @@ private:
     static std::vector<Byte> EncodeIn(int charset, const std::string& utf8);
     static std::string DecodeIn(int charset, const std::vector<Byte>& bytes);
     std::string DecodeText(const std::vector<Byte>& bytes);
+    // SQL text as the client sent it, in UTF-8.
+    std::string SqlText(const std::string& bytes) { return DecodeText(std::vector<Byte>(bytes.begin(), bytes.end())); }
     void WriteColumnDescription(const OraColumnDesc& c);
 
     void WriteStatus(const Status& status);

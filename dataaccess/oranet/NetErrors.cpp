@@ -140,6 +140,18 @@ void NetFailureText(const std::exception& failure, Integer& code, String& text) 
                 text = u"ORA-12571";
                 break;
             case 206: text = u"NET: Invalid SID"; break;
+            case 1013:
+                code = -1013;
+                text = u"ORA-01013: user requested cancel of current operation";
+                break;
+            case 3106:
+                code = -3106;
+                text = u"ORA-03106: fatal two-task communication protocol error";
+                break;
+            case 12170:
+                code = -12170;
+                text = u"ORA-12170: TNS:Connect timeout occurred";
+                break;
             case 1455: text = u"ORA-01455: converting column overflows integer datatype"; break;
             default: text = u"NET: " + net->Message(); break;
         }

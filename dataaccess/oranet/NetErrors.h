@@ -33,6 +33,12 @@ private:
     Integer code_;
 };
 
+// The longest text (error message, name) the client takes from the server; a longer one is
+// a protocol error, not something to hold in memory.
+constexpr Integer NetMaxServerText = 65536;
+// How often the server may answer a break again while its status to the last one is read.
+constexpr Integer NetMaxNestedBreaks = 3;
+
 // Empty message: the server answered a break or reset with an error status, which waits
 // for the caller at read position 11 of the current packet.
 class EInternalError : public Exception {

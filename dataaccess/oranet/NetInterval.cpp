@@ -55,6 +55,9 @@ public:
         return static_cast<Integer>(v);
     }
 
+    // Whether the rest of the text still holds c.
+    bool Ahead(Char c) const { return text_.find(c, pos_) != String::npos; }
+
     // The fraction of the seconds as nanoseconds: its first 9 digits, scaled.
     Integer Fraction() {
         String f = Take(0);
@@ -267,8 +270,10 @@ void TNetIntervalDS::Parse(const String& text) {
     parts[0] = r.Field(u' ', Limit(LeadingPrecision()), Ora01873);
     parts[1] = r.Field(u':', 23, u"ORA-01850 hour must be between 0 and 23");
     parts[2] = r.Field(u':', 59, u"ORA-01851 minutes must be between 0 and 59");
-    parts[3] = r.Field(u'.', 59, u"ORA-01852 seconds must be between 0 and 59");
-    parts[4] = r.Fraction();
+    // The fraction is optional: "+1 00:00:00" is a whole number of seconds.
+    const bool fraction = r.Ahead(u'.');
+    parts[3] = r.Field(fraction ? u'.' : Char(0), 59, u"ORA-01852 seconds must be between 0 and 59");
+    parts[4] = fraction ? r.Fraction() : 0;
     if (negative)
         for (Integer& x : parts) x = -x;
     SetDaySecond(parts[0], parts[1], parts[2], parts[3], parts[4]);

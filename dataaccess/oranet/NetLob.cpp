@@ -123,9 +123,10 @@ Integer TNetLobOperation::ReadReply(TNetErrorHandle* error) {
             }
             case 14:
                 if (ReadBuffer)
-                    ReadCount = Cardinal(n.ReadChunkedInto(ReadBuffer, 0, Integer(ReadCapacity)));
+                    ReadCount = Cardinal(n.ReadChunkedInto(ReadBuffer, 0, Integer(ReadCapacity), ReadLimit));
                 else {
-                    Data = n.ReadChunked();
+                    Integer count = 0;
+                    Data = n.ReadCountedChunked(count, ReadLimit);
                     ReadCount = Cardinal(Data.size());
                 }
                 break;
@@ -203,6 +204,38 @@ Integer TNetLobLocator::ReadInline(Cardinal& amount, Cardinal start, bool stream
     return streaming ? 99 : 0;
 }
 
+Integer TNetLobLocator::ReadInlineText(Cardinal& amount, Cardinal start, bool streaming, void* buffer,
+                                       Cardinal bufferLength, const TNetEncoding& encoding, bool wideCaller) {
+    const Cardinal length = Cardinal(Locator[94]) * 256 + Locator[95];
+    if (102 + std::size_t(length) > Locator.size())
+        RaiseNetUnknownError(1);
+    const String text = encoding.GetWideString(std::span<const Byte>(Locator.data() + 102, length));
+    const Cardinal characters = Cardinal(text.size());
+    if (start < 1 || start > characters)
+        RaiseNetUnknownError(1);
+    const Cardinal available = characters - start + 1;
+    Cardinal n = 0;
+    if (wideCaller) {
+        n = std::min({amount, available, buffer ? bufferLength / 2 : 0});
+        if (n)
+            std::memcpy(buffer, text.data() + start - 1, std::size_t(n) * 2);
+    } else {
+        // Characters that become more than one byte in the code page count as what they fill.
+        const AnsiString ansi = StringToAnsi(text.substr(start - 1, std::min(amount, available)));
+        n = std::min<Cardinal>(Cardinal(ansi.size()), buffer ? bufferLength : 0);
+        if (n)
+            std::memcpy(buffer, ansi.data(), n);
+    }
+    amount = n;
+    const Cardinal next = start + n;
+    if (next > characters || n == 0) {
+        ReadPosition = 0;
+        return 0;
+    }
+    ReadPosition = next;
+    return streaming ? 99 : 0;
+}
+
 Integer TNetLobLocator::Read(TNetSvcCtxHandle& svc, TNetErrorHandle* error, Cardinal& amount, Cardinal offset,
                              void* buffer, Cardinal bufferLength, Word charsetId, Byte form) {
     const bool streaming = amount == 0;
@@ -221,7 +254,7 @@ Integer TNetLobLocator::Read(TNetSvcCtxHandle& svc, TNetErrorHandle* error, Card
             start = ReadPosition;
     }
     try {
-        if (HoldsValue())
+        if (HoldsValue() && !IsClob())
             return ReadInline(amount, start, streaming, buffer, bufferLength);
         const Integer w = LobWidth(*this, svc);
         bool convert = false;
@@ -229,6 +262,15 @@ Integer TNetLobLocator::Read(TNetSvcCtxHandle& svc, TNetErrorHandle* error, Card
         if (IsClob())
             encoding = LobTextEncoding(*this, svc, form == 0 ? CharsetForm : form, convert);
         const bool decode = IsClob() && (convert || wideCaller);
+        // Text the locator carries itself is decoded as text read from the server would be.
+        if (HoldsValue())
+            return decode ? ReadInlineText(amount, start, streaming, buffer, bufferLength, *encoding, wideCaller)
+                          : ReadInline(amount, start, streaming, buffer, bufferLength);
+        // Never ask for more than the caller's buffer holds.
+        if (buffer) {
+            const Cardinal fits = wideCaller ? bufferLength / 2 : IsClob() ? bufferLength / Cardinal(w) : bufferLength;
+            amount = std::min(amount, fits);
+        }
 
         TNetLobOperation op(svc.Connection(), svc);
         op.Operation = NetLobOpRead;
@@ -236,13 +278,20 @@ Integer TNetLobLocator::Read(TNetSvcCtxHandle& svc, TNetErrorHandle* error, Card
         op.SourceOffset = start;
         op.SendAmount = true;
         op.Amount = amount;
+        // The server sends at most what was asked for; a character takes up to four bytes.
+        op.ReadLimit = Integer(std::min<Int64>(std::max<Int64>(Int64(amount) * (IsClob() ? 4 : 1),
+                                                               buffer ? bufferLength : 0),
+                                               0x7FFFFFFF));
         if (!decode) {
             op.ReadBuffer = static_cast<Byte*>(buffer);
             op.ReadCapacity = buffer ? bufferLength : 0;
         }
         op.Send();
         const Integer status = op.ReadReply(error);
-        const Cardinal got = Cardinal(std::max<Int64>(op.Amount, 0));
+        // Nor report more than was asked for and stored, whatever the server claims.
+        Cardinal got = Cardinal(std::clamp<Int64>(op.Amount, 0, amount));
+        if (!decode && op.ReadBuffer)
+            got = std::min(got, IsClob() ? op.ReadCount / Cardinal(w) : op.ReadCount);
         if (decode && buffer) {
             const String text = encoding->GetWideString(op.Data);
             if (wideCaller) {

@@ -73,6 +73,11 @@ public:
 
 private:
     Integer ReadInline(Cardinal& amount, Cardinal start, bool streaming, void* buffer, Cardinal bufferLength);
+    // The same for CLOB text that must be decoded, as a read from the server decodes it:
+    // amount and start count characters; a wide caller gets UTF-16, any other the system code
+    // page.
+    Integer ReadInlineText(Cardinal& amount, Cardinal start, bool streaming, void* buffer, Cardinal bufferLength,
+                           const TNetEncoding& encoding, bool wideCaller);
 };
 
 // The encoder of a LOB's character data, and whether the client's data needs converting.
@@ -99,6 +104,8 @@ public:
     Cardinal WriteCount = 0;
     Byte* ReadBuffer = nullptr;
     Cardinal ReadCapacity = 0;
+    // The most bytes the data of a read may take: what was asked for at its widest.
+    Integer ReadLimit = 0x7FFFFFFF;
     Cardinal ReadCount = 0;
     TBytes Data;
 

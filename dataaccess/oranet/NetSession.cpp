@@ -94,6 +94,15 @@ AnsiString TrimBlanks(const AnsiString& s) {
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
+// A wait that ran out of time, at the socket or before it.
+bool IsTimeOut(const std::exception& e) {
+    if (auto* socket = dynamic_cast<const ESocketError*>(&e))
+        return socket->ErrorCode() == WSAETIMEDOUT || SocketErrorCode(socket->Message()) == WSAETIMEDOUT;
+    if (auto* net = dynamic_cast<const ENetError*>(&e))
+        return net->Code() == 12170;
+    return false;
+}
+
 }  // namespace
 
 std::span<const Byte> NetTypeRepresentationTable() { return TypeRepresentation; }
@@ -157,6 +166,15 @@ TNetSvcCtxHandle::TNetSvcCtxHandle(TNetHandle* parent) : TNetHandle(parent) {
 TNetSvcCtxHandle::~TNetSvcCtxHandle() {
     // Statements that still hold the connection find it gone (12571).
     connectionRef_->Drop();
+}
+
+void TNetSvcCtxHandle::UseTransport(std::unique_ptr<TNetTransport> transport) {
+    if (connected_)
+        RaiseNetMessage("NET: the transport of a connected session cannot change");
+    auto connection = std::make_unique<TTNSConnection>(std::move(transport));
+    connection->SetUTF16(UTF16());
+    connectionRef_->Drop();
+    connectionRef_ = TTNSConnectionRef::Create(std::move(connection));
 }
 
 TTNSConnection& TNetSvcCtxHandle::Connection() {
@@ -243,14 +261,26 @@ Integer TNetSvcCtxHandle::ReportError(const std::exception& failure, TNetErrorHa
     if (error)
         error->Code = -1;
     if (dynamic_cast<const EInternalError*>(&failure)) {
-        // The server's answer to a break waits at the start of its status message.
-        try {
-            const Integer result = ReadNetStatus(Connection(), clientCharsetId_, error, status);
-            if (result == -1 && error && error->Code == 1403)
-                return 100;
-            return -1;
-        } catch (const std::exception& again) {
-            return ReportError(again, error, status);
+        // The server's answer to a break waits at the start of its status message. Reading it
+        // may meet the server's next break; a few are a server catching up, more a server
+        // that never lets the status be read.
+        for (Integer breaks = 1;; ++breaks) {
+            try {
+                const Integer result = ReadNetStatus(Connection(), clientCharsetId_, error, status);
+                if (result == -1 && error && error->Code == 1403)
+                    return 100;
+                return -1;
+            } catch (const EInternalError&) {
+                if (breaks < NetMaxNestedBreaks)
+                    continue;
+                if (error)
+                    NetFailureText(ENetError(3106), error->Code, error->Text);
+                return -1;
+            } catch (const std::exception& again) {
+                if (error)
+                    NetFailureText(again, error->Code, error->Text);
+                return -1;
+            }
         }
     }
     if (error)
@@ -278,7 +308,7 @@ Integer TNetSvcCtxHandle::Rollback(TNetErrorHandle* error) {
 
 Integer TNetSvcCtxHandle::Break(TNetErrorHandle* error) {
     try {
-        Connection().SendBreak();
+        Connection().SendBreakAndWait(TNSBreakAnswerWait);
         return 0;
     } catch (const std::exception& e) {
         return ReportError(e, error);
@@ -366,10 +396,6 @@ Integer TNetSvcCtxHandle::Connect(TNetErrorHandle* error, Cardinal, Cardinal mod
         TTNSConnection& n = Connection();
         n.ResetRepresentationFlags();
         n.Connect(host, port, connectTimeout_, sid);
-        auto dropOnFailure = Finally([&] {
-            if (!connected_)
-                n.Transport().Close();
-        });
         SendProtocol();
         ReadProtocol();
         if (clientCharsetId_ == 0)
@@ -396,8 +422,12 @@ Integer TNetSvcCtxHandle::Connect(TNetErrorHandle* error, Cardinal, Cardinal mod
             }
         }
     } catch (const std::exception& e) {
-        status = ReportError(e, error);
+        // The connect time-out bounds the connect and the logon as a whole.
+        status = connectTimeout_ > 0 && IsTimeOut(e) ? ReportError(ENetError(12170), error) : ReportError(e, error);
     }
+    // Only after the failure was reported: a break's status is read from the connection.
+    if (!connected_ && connectionRef_->HasConnection())
+        Connection().Transport().Close();
     return status;
 }
 

@@ -67,6 +67,10 @@ public:
     // The server's version folded to a number (9.2.0.1.0 gives 9201), asked once.
     Integer ServerVersion();
 
+    // Puts a connection over transport in place of the one the context has, before it connects:
+    // the way to speak to a peer that is no socket. Statements still holding the old
+    // connection find it gone.
+    void UseTransport(std::unique_ptr<TNetTransport> transport);
     // The shared connection; ENetError 12571 once the holder no longer has one.
     TTNSConnection& Connection();
     TTNSConnectionRef* ConnectionRef() const { return connectionRef_; }

@@ -101,13 +101,34 @@ void TNetSocketTransport::Open(const AnsiString& host, Integer port, Integer ioT
 void TNetSocketTransport::Close() { socket_->Close(); }
 
 void TNetSocketTransport::ClearTimeouts() {
+    hasDeadline_ = false;
     socket_->SetSockOpt(SOL_SOCKET_WIN, SO_SNDTIMEO_WIN, 0);
     socket_->SetSockOpt(SOL_SOCKET_WIN, SO_RCVTIMEO_WIN, 0);
 }
 
+void TNetSocketTransport::SetDeadline(Integer milliseconds) {
+    hasDeadline_ = milliseconds > 0;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+Integer TNetSocketTransport::TimeLeft() {
+    if (!hasDeadline_)
+        return 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+        socket_->Close();
+        throw ESocketError(u"(" + AnsiToString(std::to_string(WSAETIMEDOUT)) + u")", WSAETIMEDOUT);
+    }
+    return Integer(std::min<long long>(left, 0x7FFFFFFF));
+}
+
 bool TNetSocketTransport::Connected() const { return socket_->Connected(); }
 
-Integer TNetSocketTransport::Send(const Byte* buffer, Integer count) { return socket_->SendBuf(buffer, count); }
+Integer TNetSocketTransport::Send(const Byte* buffer, Integer count) {
+    if (const Integer left = TimeLeft())
+        socket_->SetSendTimeout(left);
+    return socket_->SendBuf(buffer, count);
+}
 
 Integer TNetSocketTransport::SendRaw(const Byte* buffer, Integer count) {
     if (!socket_->Connected())
@@ -144,6 +165,10 @@ Integer TNetSocketTransport::ReceiveExact(Byte* buffer, Integer offset, Integer 
             done += n;
             continue;
         }
+        // Each wait gets only what remains of the deadline, so a peer that sends one byte at
+        // a time cannot stretch it.
+        if (const Integer left = TimeLeft())
+            socket_->SetReceiveTimeout(left);
         const Integer capacity = Integer(input_.size());
         // What does not fit the buffer goes straight to the caller.
         const bool direct = count - done >= capacity;

@@ -15,6 +15,7 @@
 #include "platform/rtl/Types.h"
 
 #include <array>
+#include <chrono>
 #include <memory>
 
 // Milliseconds between two looks of the connect time-out's wait at the connect thread.
@@ -34,6 +35,7 @@ public:
     void Open(const AnsiString& host, Integer port, Integer ioTimeout, Integer connectTimeout) override;
     void Close() override;
     void ClearTimeouts() override;
+    void SetDeadline(Integer milliseconds) override;
     bool Connected() const override;
     // Sends the whole buffer and answers count; 0 when not connected. A failure or an
     // expired send time-out closes the socket and raises ESocketError ("send").
@@ -61,11 +63,16 @@ private:
     // Bytes received and not yet asked for; a new connection starts without them. Only the
     // reading thread and the connect touch them.
     void DropInput() { inputStart_ = inputEnd_ = 0; }
+    // Milliseconds left before the deadline (at least 1), or 0 when there is none; raises the
+    // time-out and closes once it has passed.
+    Integer TimeLeft();
 
     std::unique_ptr<TClientWinSocket> socket_;
     std::array<Byte, 8192> input_{};
     Integer inputStart_ = 0;
     Integer inputEnd_ = 0;
+    bool hasDeadline_ = false;
+    std::chrono::steady_clock::time_point deadline_{};
 };
 
 // Runs ConnectTo of a transport. A socket error, or any other failure of the run-time

@@ -15,9 +15,13 @@ public:
     // receive time-out in milliseconds when ioTimeout is not 0.
     virtual void Open(const AnsiString& host, Integer port, Integer ioTimeout, Integer connectTimeout) = 0;
     virtual void Close() = 0;
-    // Sets the send and receive time-outs back to none: once a session stands, a slow call
-    // must not fail because the connect was bounded.
+    // Sets the send and receive time-outs back to none and drops the deadline: once a session
+    // stands, a slow call must not fail because the connect was bounded.
     virtual void ClearTimeouts() = 0;
+    // Every later send and receive must end within milliseconds from now, however the peer
+    // spreads its bytes: each wait gets the time that remains, and once none remains the
+    // transport closes and raises the time-out (10060). 0 or less drops the deadline.
+    virtual void SetDeadline(Integer milliseconds) = 0;
     virtual bool Connected() const = 0;
     // Sends the whole buffer; answers the count sent.
     virtual Integer Send(const Byte* buffer, Integer count) = 0;

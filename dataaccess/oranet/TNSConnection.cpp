@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -134,9 +135,13 @@ void TTNSConnection::Connect(const AnsiString& host, Integer port, Integer timeo
     port_ = port;
     sid_ = sid;
     ResetBuffers();
+    hasDeadline_ = timeout > 0;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
     transport_->Open(host_, port_, timeout, timeout);
+    if (hasDeadline_)
+        transport_->SetDeadline(timeout);
     try {
-        ConnectRounds(timeout);
+        ConnectRounds();
     } catch (...) {
         // A refused or malformed exchange must not leave a socket that still reads as
         // connected.
@@ -146,7 +151,27 @@ void TTNSConnection::Connect(const AnsiString& host, Integer port, Integer timeo
     }
 }
 
-void TTNSConnection::ConnectRounds(Integer timeout) {
+void TTNSConnection::OpenWithinDeadline() {
+    if (!hasDeadline_) {
+        transport_->Open(host_, port_, 0, 0);
+        return;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
+    if (left <= 0)
+        RaiseNetError(12170);
+    const Integer ms = Integer(std::min<long long>(left, 0x7FFFFFFF));
+    transport_->Open(host_, port_, ms, ms);
+    transport_->SetDeadline(ms);
+}
+
+void TTNSConnection::CheckAccept(Integer length) const {
+    // The SDU the server announces, when its ACCEPT says one: a value too small to carry a
+    // packet is no agreement.
+    if (length >= 14 && GetBE16(buffer_.data() + 12) < TNSMinAcceptedSDU)
+        RaiseNetError(3106);
+}
+
+void TTNSConnection::ConnectRounds() {
     for (Integer round = 0;; ++round) {
         if (round >= TNSMaxConnectRounds)
             RaiseNetError(205);
@@ -156,7 +181,8 @@ void TTNSConnection::ConnectRounds(Integer timeout) {
         ReceivePacket(length, type, flags);
         switch (type) {
             case TNS_ACCEPT:
-                // The body of the ACCEPT is the server's business; the DATA stream starts empty.
+                CheckAccept(length);
+                // The rest of the ACCEPT is the server's business; the DATA stream starts empty.
                 ResetBuffers();
                 return;
             case TNS_REFUSE: RaiseNetError(206);
@@ -166,9 +192,14 @@ void TTNSConnection::ConnectRounds(Integer timeout) {
                     RaiseNetError(207);
                 AnsiString text(reinterpret_cast<const char*>(buffer_.data()) + TNSDataHeaderSize,
                                 std::size_t(length - TNSDataHeaderSize));
+                // A redirect that names no address would send the client back where it is.
+                if (text.find_first_not_of(std::string_view("\0 ", 2)) == AnsiString::npos)
+                    RaiseNetError(3106);
                 ApplyRedirect(text);
+                if (host_.empty())
+                    RaiseNetError(3106);
                 ResetBuffers();
-                transport_->Open(host_, port_, timeout, timeout);
+                OpenWithinDeadline();
                 break;
             }
             case TNS_RESEND: break;
@@ -207,7 +238,7 @@ void TTNSConnection::Receive(Byte* buffer, Integer offset, Integer count) {
         if (got <= 0 || got > count) {
             // The stream lost its place: what would follow could not be read as packets.
             transport_->Close();
-            RaiseNetError(0);
+            RaiseNetError(cutByBreak_.exchange(false) ? 1013 : 0);
         }
         offset += got;
         count -= got;
@@ -245,6 +276,8 @@ void TTNSConnection::ReceivePacket(Integer& length, Byte& type, Byte& flags) {
         Receive(buffer_.data(), TNSHeaderSize, length - TNSHeaderSize);
     packetLength_ = length;
     readPos_ = TNSHeaderSize;
+    if (type == TNS_MARKER)
+        ++markersIn_;
 }
 
 void TTNSConnection::FlushData(Word dataFlags) {
@@ -320,10 +353,15 @@ Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
             if (writePos_ > TNSDataHeaderSize)
                 FlushData(0);
             bool markerSeen = false;
+            Integer markers = 0;
             for (;;) {
                 Integer length = 0;
                 Byte type = 0, flags = 0;
-                ReceivePacket(length, type, flags);
+                {
+                    waiting_ = true;
+                    auto done = Finally([this] { waiting_ = false; });
+                    ReceivePacket(length, type, flags);
+                }
                 if (type == TNS_DATA) {
                     if (length < TNSDataHeaderSize)
                         RaiseNetError(207);
@@ -333,6 +371,8 @@ Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
                     RaiseNetError(205);
                 if (length < TNSDataHeaderSize + 1)
                     RaiseNetError(207);
+                if (++markers > TNSMaxMarkersPerRead)
+                    RaiseNetError(3106);
                 const Byte kind = buffer_[8];
                 const Byte marker = buffer_[10];
                 flags_[FlagResetPending] = (kind == 0 || (kind == 1 && marker != TNS_MARKER_RESET)) ? 1 : 0;
@@ -374,10 +414,29 @@ void TTNSConnection::SendBreak() {
     SendMarker(TNS_MARKER_BREAK);
 }
 
+void TTNSConnection::SendBreakAndWait(Integer waitMs) {
+    CheckConnected();
+    const Integer before = markersIn_;
+    SendMarker(TNS_MARKER_BREAK);
+    // Nobody waits for an answer: the break is all there is to do.
+    constexpr Integer step = 10;
+    for (Integer waited = 0; waiting_ && markersIn_ == before; waited += step) {
+        if (waited >= waitMs) {
+            // The server keeps silent: only giving the connection up releases the call.
+            cutByBreak_ = true;
+            transport_->Close();
+            return;
+        }
+        Sleep(step);
+    }
+}
+
 void TTNSConnection::ResetAfterMarker() {
     CheckConnected();
     SendMarker(TNS_MARKER_RESET);
-    while (flags_[FlagResetPending]) {
+    for (Integer seen = 0; flags_[FlagResetPending]; ++seen) {
+        if (seen >= TNSMaxResetWait)
+            RaiseNetError(3106);
         Integer length = 0;
         Byte type = 0, flags = 0;
         ReceivePacket(length, type, flags);
@@ -569,12 +628,14 @@ bool TTNSConnection::ReadsNextChunkLength(Integer& length, bool clrRule, bool& s
     return true;
 }
 
-void TTNSConnection::ReadChunks(TBytes& value, bool clrRule) {
+void TTNSConnection::ReadChunks(TBytes& value, bool clrRule, Integer max) {
     bool shortSeen = false;
     Integer length = 0;
     while (ReadsNextChunkLength(length, clrRule, shortSeen)) {
         if (length == 0)
             continue;
+        if (Integer(value.size()) > max - length)
+            RaiseNetError(3106);
         const std::size_t at = value.size();
         value.resize(at + std::size_t(length));
         Read(value.data(), Integer(at), length);
@@ -589,19 +650,19 @@ TBytes TTNSConnection::ReadCLR() {
         RaiseNetUnknownError(1);
     TBytes value;
     if (first == 254)
-        ReadChunks(value, true);
+        ReadChunks(value, true, NetMaxServerText);
     else
         value = ReadRaw(first);
     return value;
 }
 
-TBytes TTNSConnection::ReadCountedChunked(Integer& count) {
+TBytes TTNSConnection::ReadCountedChunked(Integer& count, Integer max) {
     const Byte first = ReadUB1();
     TBytes value;
     if (first == 253)
         RaiseNetUnknownError(1);
     if (first == 254)
-        ReadChunks(value, false);
+        ReadChunks(value, false, max);
     else if (first != 0 && first != 255)
         value = ReadRaw(first);
     count = Integer(value.size());
@@ -613,11 +674,15 @@ TBytes TTNSConnection::ReadChunked() {
     return ReadCountedChunked(count);
 }
 
-Integer TTNSConnection::ReadChunkedInto(Byte* buffer, Integer offset, Integer capacity) {
+Integer TTNSConnection::ReadChunkedInto(Byte* buffer, Integer offset, Integer capacity, Integer max) {
     if (capacity < 0)
         throw ERangeError(u"Negative capacity");
     Integer stored = 0;
+    Integer total = 0;
     auto take = [&](Integer length) {
+        if (total > max - length)
+            RaiseNetError(3106);
+        total += length;
         while (length > 0) {
             const Integer room = capacity - stored;
             if (room > 0) {
@@ -652,7 +717,8 @@ Integer TTNSConnection::ReadChunkedInto(Byte* buffer, Integer offset, Integer ca
 TBytes TTNSConnection::ReadLengthAndChunked() {
     if (ReadUB4() <= 0)
         return {};
-    return ReadChunked();
+    Integer count = 0;
+    return ReadCountedChunked(count, NetMaxServerText);
 }
 
 // --- Shared connection -------------------------------------------------------------------

@@ -20,6 +20,8 @@
 #include "platform/rtl/Types.h"
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <span>
 
@@ -44,6 +46,16 @@ constexpr Integer TNSMaxIncomingPacket = 4086;
 constexpr Integer TNSMaxConnectDescriptor = TNSPacketBufferSize - TNSConnectHeaderSize;
 // A server that keeps answering RESEND or REDIRECT is given up on after this many answers.
 constexpr Integer TNSMaxConnectRounds = 32;
+// The smallest SDU an ACCEPT may announce; less cannot carry a DATA packet worth the name.
+constexpr Integer TNSMinAcceptedSDU = 512;
+// A sound server answers a break with one break/reset exchange; a read that meets more
+// marker exchanges than this before its data, or a reset wait that sees more packets than
+// TNSMaxResetWait without the reset, faces a server that will never answer.
+constexpr Integer TNSMaxMarkersPerRead = 4;
+constexpr Integer TNSMaxResetWait = 16;
+// Milliseconds a break from another thread waits for the server's marker before it gives the
+// connection up, which ends the waiting call with ORA-01013.
+constexpr Integer TNSBreakAnswerWait = 3000;
 
 constexpr Word TNSVersion = 308;
 constexpr Word TNSLowestVersion = 300;
@@ -87,10 +99,11 @@ public:
 
     // --- Packet layer ------------------------------------------------------------------
 
-    // The transport is opened with timeout (milliseconds, 0 for none) as connect and as send
-    // and receive time-out, also after a redirect, so the whole exchange up to the logon is
-    // bounded; the session clears the time-outs once it stands (ClearTimeouts). Whatever
-    // fails, the transport is closed before the error leaves.
+    // timeout (milliseconds, 0 for none) is one deadline for the whole exchange up to the
+    // logon: every connect, send and receive, also after redirects, gets only the time that
+    // remains of it, and the time-out raises once it has passed; the session clears it once
+    // it stands (ClearTimeouts). Whatever fails, the transport is closed before the error
+    // leaves.
     void Connect(const AnsiString& host, Integer port, Integer timeout, const AnsiString& sid);
     void ClearTimeouts() { transport_->ClearTimeouts(); }
     // Sends the pending DATA packet (possibly empty) with the end-of-file flag and closes.
@@ -118,6 +131,11 @@ public:
 
     void SendMarker(Byte kind);
     void SendBreak();
+    // A break from another thread than the one waiting for an answer: sends the marker and,
+    // when a call is waiting, gives the server waitMs to answer with its own marker. A
+    // server that does not answer loses the connection, which ends the waiting call with
+    // ENetError 1013.
+    void SendBreakAndWait(Integer waitMs);
     void ResetAfterMarker();
 
     // Drops what is left of the current incoming packet.
@@ -170,20 +188,26 @@ public:
     TBytes ReadShortText(Integer count);
     // Up to max bytes, stopping after a zero byte; the text before it.
     AnsiString ReadNulText(Integer max);
+    // A server text: more than NetMaxServerText bytes raise ENetError 3106.
     TBytes ReadCLR();
-    TBytes ReadCountedChunked(Integer& count);
+    // A value of at most max bytes; a longer one raises ENetError 3106.
+    TBytes ReadCountedChunked(Integer& count, Integer max = 0x7FFFFFFF);
     TBytes ReadChunked();
     // As ReadCLR, storing at most capacity bytes at buffer + offset and dropping the rest
-    // of the value; answers the number stored.
-    Integer ReadChunkedInto(Byte* buffer, Integer offset, Integer capacity);
+    // of the value; answers the number stored. A value longer than max raises ENetError 3106.
+    Integer ReadChunkedInto(Byte* buffer, Integer offset, Integer capacity, Integer max = 0x7FFFFFFF);
+    // A name, as long as a server text may be.
     TBytes ReadLengthAndChunked();
 
 private:
     void ResetBuffers();
     void CheckNoInputPending() const;
-    void ConnectRounds(Integer timeout);
+    void ConnectRounds();
+    // Opens the transport within what remains of the connect deadline.
+    void OpenWithinDeadline();
+    void CheckAccept(Integer length) const;
     void SendConnectPacket();
-    void ReadChunks(TBytes& value, bool clrRule);
+    void ReadChunks(TBytes& value, bool clrRule, Integer max);
     bool ReadsNextChunkLength(Integer& length, bool clrRule, bool& shortSeen);
     bool PeekStatusCode(Integer& code) const;
 
@@ -200,6 +224,12 @@ private:
     Integer readPos_ = 0;
     std::array<Byte, FlagCount> flags_{0, 2, 1, 1, 0, 0, 0};
     bool utf16_ = false;
+    bool hasDeadline_ = false;
+    std::chrono::steady_clock::time_point deadline_{};
+    // Shared with a thread that breaks the call in progress.
+    std::atomic<bool> waiting_{false};
+    std::atomic<Integer> markersIn_{0};
+    std::atomic<bool> cutByBreak_{false};
 };
 
 // Shares one connection between a service context and its statements.

@@ -10,7 +10,7 @@
 #include "testserver/OraListener.h"
 #include "testserver/SampleErp.h"
 
-#include "dataaccess/oranet/NetCharset.h"
+#include "testserver/OraWireCharset.h"
 
 #include <sqlite3.h>
 
@@ -89,7 +89,10 @@ int main(int argc, char** argv) {
             else if (arg == "--sid") options.sid = value;
             else if (arg == "--version") options.versionText = value;
             else if (arg == "--ttc") options.ttcVersion = std::stoi(value);
-            else if (arg == "--charset") options.charsetId = CharsetIdOfName(value);
+            else if (arg == "--charset") {
+                options.charsetId = OraWireCharsetOfName(value);
+                if (options.charsetId < 0) return Usage();
+            }
             else if (arg == "--expiring") options.expiringUsers.insert(value);
             else if (arg == "--user") {
                 size_t slash = value.find('/');

@@ -26,6 +26,7 @@ public:
     std::size_t IncomingPos = 0;
     Integer Closes = 0;
     Integer TimeoutClears = 0;
+    std::vector<Integer> Deadlines;  // every SetDeadline, in order
     bool IsConnected = false;
     // Most bytes one ReceiveExact call hands over (0: all asked), to exercise partial receives.
     Integer ReceiveStep = 0;
@@ -44,6 +45,7 @@ public:
         IsConnected = false;
     }
     void ClearTimeouts() override { ++TimeoutClears; }
+    void SetDeadline(Integer milliseconds) override { Deadlines.push_back(milliseconds); }
     bool Connected() const override { return IsConnected; }
     Integer Send(const Byte* buffer, Integer count) override {
         if (!IsConnected)

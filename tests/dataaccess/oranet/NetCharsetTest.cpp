@@ -14,6 +14,9 @@ TEST(NetCharsetNames, LookupIgnoresCaseAndBlanks) {
         {"we8mswin1252", 178}, {"WE8MSWIN1252", 178}, {"  We8MsWin1252 ", 178}, {"UNICODE_2", 871},
         {"utf8", 871},         {"AL32UTF8", 873},     {"DEFAULT", -1},          {"ascii", 1},
         {"US7ASCII", 1},       {"ZHS32GB18030", 854}, {"ZHS16MSWIN936", 854},   {"AL16UTF16LE", 2002},
+        // The names of the public id table beside the older aliases.
+        {"AR8MSWIN1256", 560}, {"ar8msawin", 560},     {"WE8PC858", 28},         {"CL8KOI8U", 51},
+        {"ZHT16HKSCS", 868},
     };
     for (const auto& [name, id] : cases) {
         SCOPED_TRACE(name);
@@ -38,7 +41,7 @@ TEST(NetCharsetNames, LookupIgnoresCaseAndBlanks) {
 
 TEST(NetCharsetNames, TableIsCompleteSortedAndFindsEveryEntry) {
     auto names = CharsetNames();
-    EXPECT_EQ(names.size(), 224u);
+    EXPECT_EQ(names.size(), 228u);
     for (const auto& n : names) {
         Integer id = 0;
         EXPECT_TRUE(FindCharset(n.Name, id)) << n.Name;

@@ -85,8 +85,27 @@ TEST(NetIntervalDS, BytesTextAndFields) {
     EXPECT_THROW(v.SetDaySecond(0, 0, -61, 0, 0), EConvertError);
 }
 
+TEST(NetIntervalDS, SecondsWithoutAFraction) {
+    struct Case {
+        const char16_t* text;
+        std::vector<Integer> fields;
+    };
+    const Case cases[] = {{u"+1 00:00:00", {1, 0, 0, 0, 0}},
+                          {u"1 02:03:04", {1, 2, 3, 4, 0}},
+                          {u"-0 00:00:07", {0, 0, 0, -7, 0}},
+                          {u" 3 04:05:06 ", {3, 4, 5, 6, 0}}};
+    for (const Case& c : cases) {
+        TNetIntervalDS v;
+        v.Parse(c.text);
+        Integer d, h, m, s, ns;
+        v.GetDaySecond(d, h, m, s, ns);
+        EXPECT_EQ((std::vector<Integer>{d, h, m, s, ns}), c.fields) << StringToUtf8(c.text);
+    }
+    EXPECT_EQ(ParseError<TNetIntervalDS>(u"1 00:00:60"), u"ORA-01852 seconds must be between 0 and 59");
+    EXPECT_EQ(ParseError<TNetIntervalDS>(u"1 00:00:0x"), u"ORA-01867: the interval is invalid");
+}
+
 TEST(NetIntervalDS, ParseErrors) {
-    EXPECT_EQ(ParseError<TNetIntervalDS>(u"1 02:03:04"), u"ORA-01867: the interval is invalid");
     EXPECT_EQ(ParseError<TNetIntervalDS>(u"1 24:00:00.0"), u"ORA-01850 hour must be between 0 and 23");
     EXPECT_EQ(ParseError<TNetIntervalDS>(u"1 00:60:00.0"), u"ORA-01851 minutes must be between 0 and 59");
     EXPECT_EQ(ParseError<TNetIntervalDS>(u"1 00:00:60.0"), u"ORA-01852 seconds must be between 0 and 59");

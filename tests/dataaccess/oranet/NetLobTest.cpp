@@ -154,6 +154,39 @@ TEST_F(LobTest, BlobWrittenInPiecesReadInStreamsAndTrimmed) {
     OCIDescriptorFree(lob, 50);
 }
 
+TEST_F(LobTest, ReadNeverAsksOrReportsMoreThanTheBufferHolds) {
+    TDirectSession s;
+    Open(s);
+    ASSERT_NO_FATAL_FAILURE(CreateTable(s));
+    void* lob = nullptr;
+    ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &lob, 50, 0, nullptr), 0);
+    SelectLocator(s, "B", 1, lob, 113);
+    Byte data[30];
+    for (int k = 0; k < 30; ++k)
+        data[k] = Byte(k + 1);
+    ub4 amount = sizeof data;
+    ASSERT_EQ(OCILobWrite(s.Context, s.Error, lob, &amount, 1, data, sizeof data, 0, nullptr, nullptr, 0, 0), 0)
+        << StringToAnsi(s.Message());
+    ASSERT_FALSE(NetHandleAs<TNetLobLocator>(lob)->HoldsValue());
+    // Thirty bytes asked for through an 8-byte buffer: the bytes past it stay untouched and the
+    // amount says what the buffer got.
+    Byte back[16];
+    std::memset(back, 0xEE, sizeof back);
+    amount = 30;
+    EXPECT_EQ(OCILobRead(s.Context, s.Error, lob, &amount, 1, back, 8, nullptr, nullptr, 0, 0), 0)
+        << StringToAnsi(s.Message());
+    EXPECT_EQ(amount, 8u);
+    EXPECT_EQ(std::memcmp(back, data, 8), 0);
+    for (int k = 8; k < 16; ++k)
+        EXPECT_EQ(back[k], 0xEE) << k;
+    // The next read from where that one ended goes on with the ninth byte.
+    amount = 30;
+    EXPECT_EQ(OCILobRead(s.Context, s.Error, lob, &amount, 9, back, 8, nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(amount, 8u);
+    EXPECT_EQ(std::memcmp(back, data + 8, 8), 0);
+    OCIDescriptorFree(lob, 50);
+}
+
 TEST_F(LobTest, TrimOfAnEmptyLobSendsNothing) {
     TDirectSession s;
     Open(s);
@@ -189,6 +222,46 @@ TEST_F(LobTest, ClobInUTF16CountsCharacters) {
     EXPECT_EQ(amount, text.size());
     EXPECT_EQ(String(back, amount), text);
     OCIDescriptorFree(lob, 50);
+}
+
+TEST_F(LobTest, InlineAndLocatorClobReadsGiveTheSameUTF16) {
+    TDirectSession s;
+    OraServerOptions options;
+    options.inlineLobLimit = 100;
+    Open(s, options);
+    ASSERT_NO_FATAL_FAILURE(CreateTable(s));
+    const String text = u"se\u00f1or \u00e1rbol caf\u00e9";
+    // Written through the locator of the empty CLOB, which holds no value.
+    void* written = nullptr;
+    ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &written, 50, 0, nullptr), 0);
+    SelectLocator(s, "C", 1, written, 112);
+    ASSERT_FALSE(NetHandleAs<TNetLobLocator>(written)->HoldsValue());
+    ub4 amount = ub4(text.size());
+    ASSERT_EQ(OCILobWrite(s.Context, s.Error, written, &amount, 1, const_cast<Char*>(text.data()),
+                          ub4(text.size() * 2), 0, nullptr, nullptr, 1000, 1),
+              0)
+        << StringToAnsi(s.Message());
+    // Selected again, the short value travels inside its locator.
+    void* carried = nullptr;
+    ASSERT_EQ(OCIDescriptorAlloc(GlobalOCIEnv, &carried, 50, 0, nullptr), 0);
+    SelectLocator(s, "C", 1, carried, 112);
+    ASSERT_TRUE(NetHandleAs<TNetLobLocator>(carried)->HoldsValue());
+    for (void* lob : {written, carried}) {
+        SCOPED_TRACE(lob == written ? "locator" : "inline");
+        Char back[64] = {};
+        amount = ub4(text.size());
+        ASSERT_EQ(OCILobRead(s.Context, s.Error, lob, &amount, 1, back, sizeof back, nullptr, nullptr, 1000, 1), 0)
+            << StringToAnsi(s.Message());
+        EXPECT_EQ(amount, text.size());
+        EXPECT_EQ(String(back, amount), text);
+        // From the fifth character on, through a buffer of three.
+        Char part[3] = {};
+        amount = 10;
+        ASSERT_EQ(OCILobRead(s.Context, s.Error, lob, &amount, 5, part, sizeof part, nullptr, nullptr, 1000, 1), 0);
+        EXPECT_EQ(String(part, amount), text.substr(4, 3));
+    }
+    OCIDescriptorFree(written, 50);
+    OCIDescriptorFree(carried, 50);
 }
 
 TEST_F(LobTest, TemporaryCreatedUsedAndFreed) {

@@ -319,7 +319,8 @@ TEST_F(DirectTest, SilentListenerTimesOutWithTheConnectTimeOut) {
     const auto start = Clock::now();
     EXPECT_EQ(s.Begin(Here(), "scott", "tiger", 1000), -1);
     const long long ms = MsSince(start);
-    EXPECT_EQ(s.Message(), u"NET: Connection timed out");
+    EXPECT_EQ(s.Message(), u"ORA-12170: TNS:Connect timeout occurred");
+    EXPECT_EQ(s.Code(), -12170);
     EXPECT_GE(ms, 950);
     EXPECT_LT(ms, 2500);
 }

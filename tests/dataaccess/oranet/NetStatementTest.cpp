@@ -258,3 +258,29 @@ TEST_F(StatementTest, UTF16Environment) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StatementTest, LiteralBeyondAsciiRoundTripsInEveryDatabaseCharacterSet) {
+    // The client's text is in the system code page, as the server-access layer hands it over.
+    const std::string cafe = StringToAnsi(u"caf\u00e9");
+    for (int charset : {178, 873}) {
+        SCOPED_TRACE(charset);
+        listener.reset();
+        OraServerOptions options;
+        options.charsetId = charset;
+        TDirectSession s;
+        Open(s, options);
+        TDirectStmt st(s);
+        ASSERT_EQ(st.Prepare("SELECT '" + cafe + "' FROM DUAL"), 0);
+        char text[16] = {};
+        Word length = 0;
+        st.Define(1, text, sizeof text, 1, nullptr, &length);
+        ASSERT_EQ(st.Execute(0), 0) << StringToAnsi(s.Message());
+        const sword fetched = st.Fetch(1);
+        ASSERT_TRUE(fetched == 0 || fetched == 100) << StringToAnsi(s.Message());
+        EXPECT_EQ(std::string(text, length), cafe);
+    }
+}
+
+}  // namespace

@@ -107,9 +107,12 @@ TEST(TNSConnection, RedirectToServiceName) {
     ASSERT_EQ(f.T->Opens.size(), 2u);
     EXPECT_EQ(f.T->Opens[1].Host, "10.0.0.5");
     EXPECT_EQ(f.T->Opens[1].Port, 1526);
-    // The redirected exchange is as bounded as the first one.
-    EXPECT_EQ(f.T->Opens[1].IoTimeout, 700);
-    EXPECT_EQ(f.T->Opens[1].ConnectTimeout, 700);
+    // The redirected exchange gets what remains of the one deadline, never a fresh one.
+    EXPECT_EQ(f.T->Opens[0].ConnectTimeout, 700);
+    EXPECT_GT(f.T->Opens[1].IoTimeout, 0);
+    EXPECT_LE(f.T->Opens[1].IoTimeout, 700);
+    EXPECT_EQ(f.T->Opens[1].ConnectTimeout, f.T->Opens[1].IoTimeout);
+    EXPECT_EQ(f.T->Deadlines, (std::vector<Integer>{700, f.T->Opens[1].IoTimeout}));
     EXPECT_EQ(f.T->Closes, 1);
     ASSERT_EQ(f.T->Sent.size(), 2u);
     EXPECT_EQ(Descriptor(f.T->Sent[1]),
