@@ -168,7 +168,13 @@ bool OraListener::RewriterArmed() {
 
 int OraListener::ReplyDelayMs() {
     std::lock_guard lock(mutex_);
+    if (faults_.replyDelayMs > 0) ++delayedReplies_;
     return faults_.replyDelayMs;
+}
+
+int OraListener::DelayedReplies() const {
+    std::lock_guard lock(mutex_);
+    return delayedReplies_;
 }
 
 int OraListener::CloseAfterRows(bool& reset) {

@@ -28,6 +28,9 @@ public:
     void SetFaults(OraFaults faults);
     // What every connection so far served, in the order they came.
     std::vector<OraSessionRecord> Sessions() const;
+    // Replies that began their delay (OraFaults::replyDelayMs) so far: once it grows, a call is
+    // held in the server, where a break reaches it.
+    int DelayedReplies() const;
 
     const OraServerOptions& Options() const override { return options_; }
     void WithEngine(const std::function<void(OraEngine&)>& work) override;
@@ -54,6 +57,7 @@ private:
     std::recursive_mutex engineMutex_;
     mutable std::mutex mutex_;  // faults, records, workers
     OraFaults faults_;
+    int delayedReplies_ = 0;
     std::vector<OraSessionRecord> sessions_;
     std::list<std::unique_ptr<Worker>> workers_;
     std::thread acceptThread_;

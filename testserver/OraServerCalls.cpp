@@ -579,6 +579,7 @@ void OraServerConnection::RunBlock(Cursor& cursor, const std::vector<Descriptor>
     };
     // The engine stays with this session while it sleeps; a break ends the wait.
     blockHost.sleep = [this](double seconds) {
+        host_.Record(sessionId_, [](OraSessionRecord& r) { ++r.sleeps; });
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Int64(seconds * 1000));
         for (;;) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

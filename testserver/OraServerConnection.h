@@ -77,6 +77,8 @@ struct OraSessionRecord {
     int connectPackets = 0;
     std::vector<OraLogonRecord> logons;
     std::vector<std::string> statements;
+    // Waits a block began (DBMS_LOCK.SLEEP): once it grows, a break reaches the running call.
+    int sleeps = 0;
     bool ended = false;
 };
 

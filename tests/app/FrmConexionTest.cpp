@@ -10,6 +10,7 @@
 #include "platform/win/Input.h"
 #include "tests/platform/display/XServerSession.h"
 #include "tests/support/ReferenceImage.h"
+#include "tests/support/AwaitCondition.h"
 
 #include <chrono>
 #include <functional>
@@ -46,18 +47,20 @@ protected:
         // is then where the form put it); the form is activated again after each message box.
         bool activated = false, done = false;
         form->SetOnActivate([&activated](TObject*) { activated = true; });
-        // A form the input failed to close would hold the test forever.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        Application->SetOnIdle([&work, &activated, &done, form, deadline](TObject*, bool& Done) {
+        // A form the input failed to close would hold the test forever: past the safety net of a
+        // hang it is aborted and the test fails.
+        qv::test::HangWatch watch("the connection form to close");
+        Application->SetOnIdle([&work, &activated, &done, &watch, form](TObject*, bool& Done) {
             Done = false;
             if (activated && !done) {
                 done = true;
                 work(form);
             }
-            if (std::chrono::steady_clock::now() > deadline) form->SetModalResult(mrAbort);
+            if (watch.Expired()) form->SetModalResult(mrAbort);
         });
         TModalResult result = form->ShowModal();
         Application->SetOnIdle(nullptr);
+        EXPECT_TRUE(watch.Verdict());
         current = nullptr;
         shown = form->Valores();
         form->Free();

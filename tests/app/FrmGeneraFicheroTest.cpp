@@ -14,6 +14,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/display/XServerSession.h"
 #include "tests/support/ReferenceImage.h"
+#include "tests/support/AwaitCondition.h"
 
 #include <chrono>
 #include <fstream>
@@ -69,12 +70,13 @@ protected:
         form->SetCaption(u"Generar soporte magnético 347");
         bool activated = false, done = false, browsed = false;
         form->SetOnActivate([&activated](TObject*) { activated = true; });
-        // A form the input failed to close would hold the test forever. The idle handler is an
+        // A form the input failed to close would hold the test forever (past the safety net of a
+        // hang it is aborted and the test fails). The idle handler is an
         // application-events component's: the folder dialog's tree takes the application's
         // idle event over through one of its own.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        qv::test::HangWatch watch("the file form to close");
         TApplicationEvents idle(nullptr);
-        idle.SetOnIdle([&, form, deadline](TObject*, bool& Done) {
+        idle.SetOnIdle([&, form](TObject*, bool& Done) {
             Done = false;
             if (activated && !done) {
                 done = true;
@@ -86,13 +88,14 @@ protected:
                 if (carpeta) carpeta(dlg);
                 if (dlg->ModalResult() == mrNone) dlg->SetModalResult(mrAbort);
             }
-            if (std::chrono::steady_clock::now() > deadline) {
+            if (watch.Expired()) {
                 if (dlg) dlg->SetModalResult(mrAbort);
                 form->SetModalResult(mrAbort);
             }
         });
         TModalResult result = form->ShowModal();
         idle.SetOnIdle(nullptr);
+        EXPECT_TRUE(watch.Verdict());
         current = nullptr;
         shown = form->Declarante();
         folderText = Control(form, u"EditDirectorio")->Text();

@@ -13,6 +13,7 @@
 #include "platform/win/Input.h"
 #include "tests/platform/display/XServerSession.h"
 #include "tests/support/ReferenceImage.h"
+#include "tests/support/AwaitCondition.h"
 
 #include <chrono>
 #include <cmath>
@@ -102,12 +103,12 @@ protected:
         TModalResult resultado = mrNone;
         bool pulsado = false;
         size_t cajas = boxes.size();
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        qv::test::HangWatch watch("the connection form to close");
         Application->SetOnIdle([&](TObject*, bool& Done) {
             Done = false;
             TFrmConexion* conexion = FrmConexion == inicio ? nullptr : FrmConexion;
             if (!conexion) return;
-            if (std::chrono::steady_clock::now() > limite) conexion->SetModalResult(mrAbort);
+            if (watch.Expired()) conexion->SetModalResult(mrAbort);
             if (!conexion->Active()) return;
             if (!pulsado) {
                 pulsado = true;
@@ -122,6 +123,7 @@ protected:
         if (porManejador) form->BtnConectarClick(Control(u"BtnConectar"));
         else Click(u"BtnConectar");
         Application->SetOnIdle(nullptr);
+        EXPECT_TRUE(watch.Verdict());
         EXPECT_EQ(FrmConexion, inicio) << "the form of \"Conectar\" is freed; the start-up one stays";
         EXPECT_EQ(inicio->Name(), u"FrmConexion");
         return resultado;
@@ -576,22 +578,23 @@ TEST_F(FrmMainEsquemasTest, ConnectsThroughTheXDisplay) {
         return x.Click(dynamic_cast<TControl*>(owner->FindComponent(name)));
     };
     bool aceptar = false;
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    qv::test::HangWatch watch("the connection form to close");
     Application->SetOnIdle([&](TObject*, bool& Done) {
         Done = false;
         TFrmConexion* conexion = FrmConexion == inicio ? nullptr : FrmConexion;
         if (!conexion || aceptar) return;
-        if (std::chrono::steady_clock::now() > limite) conexion->SetModalResult(mrAbort);
+        if (watch.Expired()) conexion->SetModalResult(mrAbort);
         if (conexion->Active() && DisplayWindowOf(x.Display(), conexion->Handle()))
             aceptar = serverClick(conexion, u"cxButton1");
     });
-    const bool mapped = x.Mapped(form->Handle(), 1000);
+    const bool mapped = x.Mapped(form->Handle());
     const bool conectar = mapped && serverClick(form, u"BtnConectar");
-    const bool connected = conectar && x.Until([&] { return Visible(u"PanelDatos"); }, 1000);
+    const bool connected = conectar && x.Until([&] { return Visible(u"PanelDatos"); }, "the data panel to show");
     Application->SetOnIdle(nullptr);
     Cierra();
     x.Close();
 
+    EXPECT_TRUE(watch.Verdict());
     ASSERT_TRUE(mapped && conectar) << "the server took the input";
     EXPECT_TRUE(aceptar);
     EXPECT_TRUE(connected);

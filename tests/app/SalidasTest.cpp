@@ -14,6 +14,7 @@
 #include "platform/ui/Menus.h"
 #include "tests/support/OutsideReaders.h"
 #include "tests/support/ScopedFormatSettings.h"
+#include "tests/support/AwaitCondition.h"
 
 #include <algorithm>
 #include <chrono>
@@ -138,7 +139,7 @@ protected:
     bool PulsaGeneraSoporte(const std::function<void(TFrmGeneraFichero*)>& script) {
         bool shown = false;
         TApplicationEvents idle(nullptr);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        qv::test::HangWatch watch("the file form to close");
         idle.SetOnIdle([&](TObject*, bool& Done) {
             Done = false;
             auto* fichero = dynamic_cast<TFrmGeneraFichero*>(Screen->ActiveForm());
@@ -148,9 +149,10 @@ protected:
                 Application->ProcessMessages();
                 if (fichero->ModalResult() == mrNone) fichero->SetModalResult(mrCancel);
             }
-            if (fichero && std::chrono::steady_clock::now() > deadline) fichero->SetModalResult(mrAbort);
+            if (fichero && watch.Expired()) fichero->SetModalResult(mrAbort);
         });
         Pulsa(u"cxButton1");
+        EXPECT_TRUE(watch.Verdict());
         return shown;
     }
 

@@ -51,7 +51,7 @@ struct TSeedServer {
         loopback::Listener listener;
         std::vector<Byte> received;
         std::thread server([&] {
-            loopback::Peer peer = listener.Accept(5000);
+            loopback::Peer peer = listener.Accept();
             if (!peer.Valid()) return;
             TRecordingChannel channel(peer.Handle());
             OraServerConnection connection(*host, channel, 1);

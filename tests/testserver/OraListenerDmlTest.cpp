@@ -2,6 +2,7 @@
 #include "TtcScriptClient.h"
 
 #include "testserver/OraListener.h"
+#include "tests/support/AwaitCondition.h"
 
 #include <gtest/gtest.h>
 
@@ -206,11 +207,11 @@ TEST_F(ListenerDmlTest, SavepointsLogoffAndLostConnections) {
     lost->Disconnect();
     auto b = Client();
     std::vector<std::string> locs;
-    // The server notices the lost connection on its own thread.
-    for (int k = 0; k < 200 && locs.size() != 2; ++k) {
+    // The server notices the lost connection on its own thread, when it comes round to it.
+    EXPECT_TRUE(qv::test::AwaitCondition("the server to roll the lost connection back", [&] {
         locs = Column(*b, "SELECT LOC FROM DEPT ORDER BY DEPTNO");
-        if (locs.size() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return locs.size() == 2;
+    }, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
     EXPECT_EQ(locs, (std::vector<std::string>{"ONE", "ONE"}));
     Cardinal cb = b->OpenCursor();
     EXPECT_EQ(b->Execute(cb, "DELETE FROM DEPT WHERE DEPTNO = 10").code, 0);  // its locks went with it

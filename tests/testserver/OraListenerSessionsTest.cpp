@@ -9,6 +9,7 @@
 #include "dataaccess/oranet/NetCharset.h"
 
 #include "platform/rtl/CodePage.h"
+#include "tests/support/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -146,12 +147,13 @@ pid_t StartProgram(const std::vector<std::string>& args, int& output) {
     return pid;
 }
 
-// The first line the program prints, waiting at most timeoutMs.
-std::string FirstLine(int fd, int timeoutMs) {
+// The first line the program prints, however long it takes to start; empty past the safety net
+// of a hang or when the program ends first.
+std::string FirstLine(int fd) {
     std::string line;
     while (line.find('\n') == std::string::npos) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) <= 0) break;
+        if (::poll(&p, 1, qv::test::HangLimitMs()) <= 0) break;
         char buffer[64];
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n <= 0) break;
@@ -177,7 +179,7 @@ TEST(ListenerProgram, ServesALogonOnAnEphemeralPort) {
                               "QVTEST"},
                              output);
     ASSERT_GT(pid, 0);
-    std::string line = FirstLine(output, 60000);
+    std::string line = FirstLine(output);
     ::close(output);
     int port = line.empty() ? 0 : std::stoi(line);
     EXPECT_GT(port, 0) << "first line: " << line;
@@ -203,7 +205,7 @@ TEST(ListenerProgram, ServesALogonOnAnEphemeralPort) {
     auto written = fs::last_write_time(data / "users.txt");
     pid = StartProgram({"--data", data.string()}, output);
     ASSERT_GT(pid, 0);
-    line = FirstLine(output, 60000);
+    line = FirstLine(output);
     ::close(output);
     port = line.empty() ? 0 : std::stoi(line);
     EXPECT_GT(port, 0) << "first line: " << line;

@@ -3,6 +3,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/win/SystemInfo.h"
 #include "platform/win/Windows.h"
+#include "tests/support/AwaitCondition.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,10 @@ public:
         });
     }
     ~ShownErrors() { SetMessageBoxAnswer(previous_); }
-    // Serves the main thread's queue until the count is reached (or a generous bound passes).
-    void WaitFor(std::size_t ACount) {
-        for (int i = 0; i < 500 && texts.size() < ACount; ++i) CheckSynchronize(10);
+    // Serves the main thread's queue until the count is reached.
+    ::testing::AssertionResult WaitFor(std::size_t ACount) {
+        return qv::test::AwaitCondition(
+            std::to_string(ACount) + " error boxes", [&] { return texts.size() >= ACount; }, [] { CheckSynchronize(10); });
     }
     std::vector<String> texts;
 
@@ -161,7 +163,7 @@ TEST(WorkItems, AFailingItemIsShownOnceOnTheMainThreadAndTheOperationCompletes) 
     });
     EXPECT_EQ(found, -1);
     EXPECT_EQ(visited.load(), 4 * 4);  // each of the four chunks ran up to its own failure
-    shown.WaitFor(1);
+    EXPECT_TRUE(shown.WaitFor(1));
     CheckSynchronize(20);
     EXPECT_EQ(shown.texts, (std::vector<String>{u"item failed."}));
 }

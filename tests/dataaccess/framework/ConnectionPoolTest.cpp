@@ -1,6 +1,7 @@
 // The connection pool over the SQLite driver: parameters, taking and returning, validation,
 // lifetimes, maintenance, the manager, many threads, and the connection component's pooling.
 #include "tests/support/DAComponentFixture.h"
+#include "tests/support/HangLimit.h"
 #include "tests/support/TestDAComponents.h"
 
 #include <gtest/gtest.h>
@@ -119,8 +120,9 @@ TEST_F(ConnectionPool, TakeWaitsForAFreeSlot) {
     ExpectMaximumReached([&] { Take(); });
     EXPECT_EQ(pool->TakenConnectionsCount(), 2);
 
-    // A return within the wait lets the waiting take succeed, with the returned connection.
-    pool->WaitTimeout = 10000;
+    // A return within the wait lets the waiting take succeed, with the returned connection;
+    // the wait is the safety net's, so the giver may come as late as a loaded machine makes it.
+    pool->WaitTimeout = qv::test::HangLimitMs();
     std::thread giver([&] {
         Sleep(20);
         second->ReturnToPool();

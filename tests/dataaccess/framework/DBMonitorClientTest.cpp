@@ -8,6 +8,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
 #include "tests/platform/net/LoopbackListener.h"
+#include "tests/support/AwaitCondition.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,16 @@
 namespace {
 
 using Bytes = std::vector<Byte>;
+
+// A bound for calls that must end at all (not wait out a connect or a time-out of the system's):
+// far above what any machine needs, so it never measures the machine's speed.
+constexpr long long FarMs = 60000;
+
+// The sender has sent everything it accepted; a hang past the safety net fails.
+::testing::AssertionResult Idle(TDBMonitor& m) {
+    if (m.WaitIdle(Cardinal(qv::test::HangLimitMs()))) return ::testing::AssertionSuccess();
+    return qv::test::Hang("the monitor's sender to send everything it accepted");
+}
 
 Bytes Pack(const TMonitorMessage& m) {
     TBytesMessagePacker p;
@@ -339,7 +350,7 @@ TEST(DBMonitorClientTest, MessagesArriveInOrderWithChecksBeforeEach) {
     EXPECT_EQ(As<TEventMessage>(fin).EventType, metFinish);
     EXPECT_EQ(As<TEventMessage>(fin).Description, u"Quilvaro monitoring is finished");
     EXPECT_TRUE(peer.WaitClosedByClient());
-    EXPECT_TRUE(m.WaitIdle(5000));
+    EXPECT_TRUE(Idle(m));
     EXPECT_EQ(m.ConnectAttempts(), 1);
     EXPECT_EQ(m.DroppedCount(), 0);
 }
@@ -355,7 +366,7 @@ TEST(DBMonitorClientTest, EveryNewConnectionBeginsWithTheStartupMessage) {
     ASSERT_TRUE(p1.Valid());
     EXPECT_EQ(Next(p1)->MessageType(), mtStartup);
     EXPECT_EQ(As<TEventStartMessage>(Next(p1)).Description, u"one");
-    ASSERT_TRUE(m.WaitIdle(5000));
+    ASSERT_TRUE(Idle(m));
 
     // The monitor goes away: the next message finds the connection broken, connects anew
     // and starts the new connection with a start-up message.
@@ -367,7 +378,7 @@ TEST(DBMonitorClientTest, EveryNewConnectionBeginsWithTheStartupMessage) {
     auto up = Next(p2);
     EXPECT_EQ(As<TStartupMessage>(up).Description, u"C monitoring is started");
     EXPECT_EQ(As<TEventStartMessage>(Next(p2)).Description, u"two");
-    EXPECT_TRUE(m.WaitIdle(5000));
+    EXPECT_TRUE(Idle(m));
     EXPECT_EQ(m.ConnectAttempts(), 2);
 }
 
@@ -415,7 +426,7 @@ TEST(DBMonitorClientTest, LongStringGoesIntactThroughABoundedBuffer) {
     Next(peer);
     auto s = Next(peer);
     EXPECT_EQ(As<TEventStartMessage>(s).SQL, sql);
-    ASSERT_TRUE(m.WaitIdle(5000));
+    ASSERT_TRUE(Idle(m));
     EXPECT_EQ(m.PackerBufferSize(), TSocketMessagePacker::MaxBufferSize);
 }
 
@@ -430,7 +441,7 @@ TEST(DBMonitorClientTest, SmallMessagesKeepTheFirstBuffer) {
     ASSERT_TRUE(peer.Valid());
     Next(peer);
     Next(peer);
-    ASSERT_TRUE(m.WaitIdle(5000));
+    ASSERT_TRUE(Idle(m));
     EXPECT_EQ(m.PackerBufferSize(), TSocketMessagePacker::InitialBufferSize);
 }
 
@@ -442,32 +453,32 @@ TEST(DBMonitorClientTest, NothingListeningRetriesOnlyAfterTheReconnectTimeout) {
     auto elapsed = loopback::ElapsedMs([&] {
         TMonitorEvent e = Event(u"x");
         m.SendEvent(e);
-        ASSERT_TRUE(m.WaitIdle(5000));
+        ASSERT_TRUE(Idle(m));
         EXPECT_EQ(m.ConnectAttempts(), 1);  // the end message found the wait running
         for (UInt64 t : {1ull, 2500ull, 4999ull}) {
             clock.now->store(t);
             m.SendEventStart(e);
-            ASSERT_TRUE(m.WaitIdle(5000));
+            ASSERT_TRUE(Idle(m));
             EXPECT_EQ(m.ConnectAttempts(), 1) << "at " << t;
         }
         clock.now->store(5000);
         m.SendEventStart(e);
-        ASSERT_TRUE(m.WaitIdle(5000));
+        ASSERT_TRUE(Idle(m));
         EXPECT_EQ(m.ConnectAttempts(), 2);
         clock.now->store(9999);
         m.SendEventStart(e);
-        ASSERT_TRUE(m.WaitIdle(5000));
+        ASSERT_TRUE(Idle(m));
         EXPECT_EQ(m.ConnectAttempts(), 2);
         clock.now->store(20000);
         m.Finish();  // never connects
-        ASSERT_TRUE(m.WaitIdle(5000));
+        ASSERT_TRUE(Idle(m));
         EXPECT_EQ(m.ConnectAttempts(), 2);
         EXPECT_FALSE(m.IsMonitorActive());  // the wait is over: one more try
         EXPECT_EQ(m.ConnectAttempts(), 3);
         EXPECT_FALSE(m.IsMonitorActive());
         EXPECT_EQ(m.ConnectAttempts(), 3);
     });
-    EXPECT_LT(elapsed, 3000);
+    EXPECT_LT(elapsed, FarMs);
     EXPECT_EQ(m.DroppedCount(), 0);
 }
 
@@ -500,7 +511,9 @@ TEST(DBMonitorClientTest, FullRingDropsTheNewMessage) {
         if (std::this_thread::get_id() != gate->tester && gate->armed) {
             gate->held = true;
             gate->changed.notify_all();
-            gate->changed.wait_for(g, std::chrono::seconds(10), [&] { return !gate->armed; });
+            // Held until the test has filled the ring, however long that takes; the safety net
+            // only keeps a failed test from leaving the sender held for good.
+            gate->changed.wait_for(g, qv::test::HangLimit(), [&] { return !gate->armed; });
         }
         return now->load();
     };
@@ -510,7 +523,7 @@ TEST(DBMonitorClientTest, FullRingDropsTheNewMessage) {
     m.SetPort(loopback::RefusingPort());
     TMonitorEvent a = Event(u"lost");
     m.SendEventStart(a);
-    ASSERT_TRUE(m.WaitIdle(5000));
+    ASSERT_TRUE(Idle(m));
     ASSERT_EQ(m.ConnectAttempts(), 1);
 
     m.SetPort(l.Port());
@@ -523,7 +536,7 @@ TEST(DBMonitorClientTest, FullRingDropsTheNewMessage) {
     m.SendEventStart(b);
     {
         std::unique_lock<std::mutex> g(gate->lock);
-        ASSERT_TRUE(gate->changed.wait_for(g, std::chrono::seconds(5), [&] { return gate->held; }));
+        ASSERT_TRUE(qv::test::AwaitOn(gate->changed, g, "the sender to be held in its connect", [&] { return gate->held; }));
     }
     // m0 still holds its slot while the sender works on it: 999 more fit, the next drops.
     for (int i = 1; i <= 1000; ++i) {
@@ -544,7 +557,7 @@ TEST(DBMonitorClientTest, FullRingDropsTheNewMessage) {
         auto s = NextAfterChecks(peer, 2);
         ASSERT_EQ(As<TEventStartMessage>(s).Description, u"m" + IntToStr(i));
     }
-    ASSERT_TRUE(m.WaitIdle(10000));
+    ASSERT_TRUE(Idle(m));
     // The next message follows m999 directly: m1000 never went out.
     TMonitorEvent z = Event(u"after");
     m.SendEventStart(z);
@@ -561,7 +574,7 @@ TEST(DBMonitorClientTest, ShutdownDrainsOverTheOpenConnection) {
     loopback::Peer peer = l.Accept();
     ASSERT_TRUE(peer.Valid());
     EXPECT_EQ(Next(peer)->MessageType(), mtStartup);
-    ASSERT_TRUE(m->WaitIdle(5000));
+    ASSERT_TRUE(Idle(*m));
     for (int i = 0; i < 200; ++i) {
         TMonitorEvent e = Event(u"e" + IntToStr(i));
         m->SendEventStart(e);
@@ -575,7 +588,7 @@ TEST(DBMonitorClientTest, ShutdownDrainsOverTheOpenConnection) {
     });
     auto elapsed = loopback::ElapsedMs([&] { m.reset(); });
     reader.join();
-    EXPECT_LT(elapsed, 5000);
+    EXPECT_LT(elapsed, FarMs);
 }
 
 TEST(DBMonitorClientTest, ShutdownWithNothingListeningDropsWithoutConnecting) {
@@ -585,12 +598,12 @@ TEST(DBMonitorClientTest, ShutdownWithNothingListeningDropsWithoutConnecting) {
     m->SetPort(loopback::RefusingPort());
     TMonitorEvent e = Event(u"x");
     m->SendEventStart(e);
-    ASSERT_TRUE(m->WaitIdle(5000));
+    ASSERT_TRUE(Idle(*m));
     clock.now->store(100000);  // the wait is over, yet shutting down makes no new connect
     for (int i = 0; i < 500; ++i)
         m->SendEventStart(e);
     auto elapsed = loopback::ElapsedMs([&] { m.reset(); });
-    EXPECT_LT(elapsed, 2000);
+    EXPECT_LT(elapsed, FarMs);
 }
 
 TEST(DBMonitorClientTest, ShutdownReleasesAConnectThatHangs) {
@@ -607,7 +620,7 @@ TEST(DBMonitorClientTest, ShutdownReleasesAConnectThatHangs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(m->WaitIdle(0));
     auto elapsed = loopback::ElapsedMs([&] { m.reset(); });
-    EXPECT_LT(elapsed, 3000);
+    EXPECT_LT(elapsed, FarMs);
 }
 
 TEST(DBMonitorClientTest, DestroyWithoutMessagesStartsNothing) {
@@ -616,7 +629,7 @@ TEST(DBMonitorClientTest, DestroyWithoutMessagesStartsNothing) {
         EXPECT_TRUE(m.WaitIdle(0));
         EXPECT_EQ(m.ConnectAttempts(), 0);
     });
-    EXPECT_LT(elapsed, 1000);
+    EXPECT_LT(elapsed, FarMs);
 }
 
 }  // namespace

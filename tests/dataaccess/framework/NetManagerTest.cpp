@@ -7,6 +7,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/win/Modules.h"
 #include "platform/win/NetServices.h"
+#include "tests/support/AwaitCondition.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,10 @@ protected:
     }
     // db1 runs the database by name, db2 by display name, web runs something else, down
     // cannot be reached; the local machine has the database too.
+    Integer Listings() {
+        std::lock_guard guard(network_.Lock);
+        return network_.Listings;
+    }
     void FillNetwork() {
         network_.Hosts = {u"web", u"DB2", u"db1", u"down"};
         network_.Services["web"] = {{"W3SVC", "Web Publishing"}};
@@ -364,12 +369,15 @@ TEST_F(NetManagerTest, ASlowScanGoesOnInTheBackgroundAndFinalizationWaitsForIt) 
     network_.Released = false;
     auto manager = std::make_unique<TCRNetManager>();
     TStringList list;
+    const Integer listed = Listings();
     manager->GetServerList(&list, u"oracle", 1, 60);
+    // The other reachable hosts (web, DB2, this machine) answer when they do; only db1 waits.
+    ASSERT_TRUE(qv::test::AwaitCondition("the other hosts' listings", [&] { return Listings() == listed + 3; }));
+    const Integer before = Listings();
     std::thread releaser([this] {
-        Sleep(50);
+        Sleep(50);  // most often the manager is already waiting; either order is sound
         network_.Release();
     });
-    const Integer before = network_.Listings;
     manager.reset();
     EXPECT_EQ(network_.Listings, before + 1);
     releaser.join();

@@ -513,7 +513,7 @@ TEST_F(SQLMonitorTest, ExternalMonitorEndToEnd) {
     Monitor->SetActive(false);
     auto finish = NextMessage(peer);
     EXPECT_EQ(As<TEventMessage>(finish).EventType, metFinish);
-    EXPECT_TRUE(GetDBMonitor().WaitIdle(5000));
+    EXPECT_TRUE(GetDBMonitor().WaitIdle(Cardinal(qv::test::HangLimitMs()))) << "HANG: the monitor never sent everything";
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST_F(OraChangeNotificationComponentTest, EventsReachOnChangeOnTheUserInterface
         seen.clear();
         Double().ClearCallLog();
         Double().DeliverChange(k.eventType, k.eventType == cneObjChange ? "SCOTT.EMP" : nullptr, 0x1, nullptr, 0);
-        ASSERT_TRUE(PumpUntil([&] { return !seen.empty(); }));
+        ASSERT_TRUE(PumpUntil("the change notification", [&] { return !seen.empty(); }));
         EXPECT_EQ(seen[0].sender, notification.get());
         EXPECT_EQ(seen[0].type, k.eventType);
         EXPECT_EQ(seen[0].thread, std::this_thread::get_id());

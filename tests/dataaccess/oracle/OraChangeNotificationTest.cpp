@@ -98,7 +98,7 @@ TEST_F(OraChangeNotificationTest, ChangeReachesOnChangeOnTheUserInterfaceThread)
     Double().DeliverChange(6, "SCOTT.EMP", 0x4, "AAAR0pAAEAAAACCAAH", 0x4);
     Double().DeliverChange(6, "SCOTT.DEPT", 0x1 | 0x4, "ignored", 0x4);
     Double().DeliverChange(1, nullptr, 0, nullptr, 0);
-    ASSERT_TRUE(PumpUntil([&] { return seen.size() == 3; }));
+    ASSERT_TRUE(PumpUntil("three change notifications", [&] { return seen.size() == 3; }));
     EXPECT_EQ(seen, (std::vector<std::string>{"6 SCOTT.EMP update AAAR0pAAEAAAACCAAH update",
                                              "6 SCOTT.DEPT update allrows norows", "1"}));
 }
@@ -132,7 +132,7 @@ TEST_F(OraChangeNotificationTest, DeregistrationClearsTheSubscriptionOnce) {
     notification->Unregister(connection.get());
     EXPECT_EQ(Double().LogCount("OCIHandleFree 13"), 1);
     EXPECT_EQ(Double().LogCount("OCISubscriptionUnRegister"), 0);
-    ASSERT_TRUE(PumpUntil([&] { return told; }));
+    ASSERT_TRUE(PumpUntil("the notification to be told", [&] { return told; }));
 }
 
 // An event posted for an object destroyed before the user-interface thread reads it is dropped.

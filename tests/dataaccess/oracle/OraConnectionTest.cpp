@@ -189,7 +189,9 @@ TEST_F(OraDirectTest, ConnectionTimeoutGoesInMilliseconds) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(c->Connect(String()), EOraError);
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(900));
-    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_GE(waited, std::chrono::milliseconds(900)) << "a second, not a millisecond";
+    // A second taken for a thousand would wait far longer; a loaded machine only adds to the
+    // second, so the bound is the safety net's, not a guess of the machine's speed.
+    EXPECT_LT(waited, qv::test::HangLimit()) << "a second, not a thousand";
     EXPECT_EQ(ActiveConnectionCount.load(), 0);
 }

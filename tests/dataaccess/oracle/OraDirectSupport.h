@@ -9,6 +9,7 @@
 #include "testserver/SampleProcedures.h"
 
 #include "platform/rtl/CodePage.h"
+#include "tests/support/AwaitCondition.h"
 
 #include <gtest/gtest.h>
 
@@ -136,15 +137,12 @@ inline std::vector<String> QueryTexts(TOCIConnection* c, const String& sql) {
     return rows;
 }
 
-// Pumps the utility window's messages, as the user-interface thread does, until done() or five
-// seconds.
+// Pumps the utility window's messages, as the user-interface thread does, until done() holds;
+// What names it in the report of a hang.
 template <typename F>
-bool PumpUntil(F done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
+::testing::AssertionResult PumpUntil(std::string What, F done) {
+    return qv::test::AwaitCondition(std::move(What), done, [] {
         ProcessOraUtilMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
 }

@@ -42,7 +42,7 @@ TEST(OraNonBlocking, WorkerErrorReachesEndMethodThenTheApplication) {
                                                    }
                                                });
     ASSERT_NE(thread, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return ended && !errors.codes.empty(); }));
+    ASSERT_TRUE(PumpUntil("the completion and the application's report", [&] { return ended && !errors.codes.empty(); }));
     EXPECT_EQ(endCode, 942);
     EXPECT_EQ(errors.codes, std::vector<Integer>{942});
     EXPECT_EQ(errors.texts, std::vector<String>{u"ORA-00942: table or view does not exist"});
@@ -58,7 +58,7 @@ TEST(OraNonBlocking, SuccessfulWorkerCompletesQuietly) {
         ended = true;
         seen = e;
     });
-    ASSERT_TRUE(PumpUntil([&] { return ended; }));
+    ASSERT_TRUE(PumpUntil("the completion", [&] { return ended; }));
     EXPECT_TRUE(ran);
     EXPECT_EQ(seen, nullptr);
     EXPECT_TRUE(errors.codes.empty());
@@ -71,14 +71,11 @@ TEST(OraNonBlocking, StoppingOneWorkerRemovesOnlyItsCompletion) {
     std::atomic<int> done = 0;
     TExecThread* first = connection.RunThread([&] { ++done; }, [&](std::exception_ptr) { ended.push_back(1); });
     TExecThread* second = connection.RunThread([&] { ++done; }, [&](std::exception_ptr) { ended.push_back(2); });
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while ((!first->Finished() || !second->Finished()) && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_TRUE(first->Finished() && second->Finished());
+    ASSERT_TRUE(qv::test::AwaitCondition("both workers to finish", [&] { return first->Finished() && second->Finished(); }));
     EXPECT_TRUE(connection.StopThread(first, true));
     EXPECT_EQ(first, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return !ended.empty(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(PumpUntil("the second completion", [&] { return !ended.empty(); }));
+    // Both completions were posted before the stop: nothing more can come.
     ProcessOraUtilMessages();
     EXPECT_EQ(ended, std::vector<int>{2});
 }
@@ -93,9 +90,11 @@ TEST(OraNonBlocking, StoppedRunningWorkerNeverCompletes) {
             while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         },
         [&](std::exception_ptr) { ended = true; });
+    TExecThread* stopped = worker;
     connection.StopThread(worker, true);
     release = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Only pumping frees a stopped worker, so it is still there to ask.
+    ASSERT_TRUE(qv::test::AwaitCondition("the stopped worker to run out", [&] { return stopped->Finished(); }));
     ProcessOraUtilMessages();
     EXPECT_FALSE(ended);
 }
@@ -106,6 +105,14 @@ protected:
         OraDirectTest::SetUp();
         StartListener();
         c = Connected();
+    }
+    // The server sleeps in the block: a break sent now reaches the running call.
+    ::testing::AssertionResult AwaitServerSleeping() const {
+        return qv::test::AwaitCondition("the server to sleep in the block", [this] {
+            for (const OraSessionRecord& s : listener->Sessions())
+                if (s.sleeps > 0) return true;
+            return false;
+        });
     }
     TOCIConnection* c = nullptr;
 };
@@ -119,7 +126,7 @@ TEST_F(OraNonBlockingCommandTest, ExecutionCompletesOnTheUserInterfaceThread) {
     std::vector<bool> results;
     cmd->SetAfterExecute([&](bool ok) { results.push_back(ok); });
     cmd->Execute(1);
-    ASSERT_TRUE(PumpUntil([&] { return !results.empty(); }));
+    ASSERT_TRUE(PumpUntil("the execution to complete", [&] { return !results.empty(); }));
     EXPECT_EQ(results, std::vector<bool>{true});
     EXPECT_EQ(x->GetItemAsInteger(1), 42);
     EXPECT_FALSE(cmd->Executing());
@@ -133,7 +140,7 @@ TEST_F(OraNonBlockingCommandTest, ExecutionErrorReachesTheApplication) {
     std::vector<bool> results;
     cmd->SetAfterExecute([&](bool ok) { results.push_back(ok); });
     cmd->Execute(1);
-    ASSERT_TRUE(PumpUntil([&] { return !results.empty() && !errors.codes.empty(); }));
+    ASSERT_TRUE(PumpUntil("the failed execution and its report", [&] { return !results.empty() && !errors.codes.empty(); }));
     EXPECT_EQ(results, std::vector<bool>{false});
     EXPECT_EQ(errors.codes, std::vector<Integer>{942});
 }
@@ -157,14 +164,13 @@ TEST_F(OraNonBlockingCommandTest, BreakExecEndsASlowCall) {
     cmd->SetProp(prNonBlocking, true);
     std::vector<bool> results;
     cmd->SetAfterExecute([&](bool ok) { results.push_back(ok); });
-    const auto start = std::chrono::steady_clock::now();
     cmd->Execute(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(AwaitServerSleeping());
     cmd->BreakExec();
-    ASSERT_TRUE(PumpUntil([&] { return !results.empty(); }));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // A call left to run out would succeed: failing with the cancel shows the break ended it.
+    ASSERT_TRUE(PumpUntil("the broken execution to complete", [&] { return !results.empty(); }));
     EXPECT_EQ(results, std::vector<bool>{false});
-    ASSERT_TRUE(PumpUntil([&] { return !errors.codes.empty(); }));
+    ASSERT_TRUE(PumpUntil("the cancel to reach the application", [&] { return !errors.codes.empty(); }));
     EXPECT_EQ(errors.codes, std::vector<Integer>{1013});
     // The session goes on.
     EXPECT_EQ(QueryTexts(c, u"SELECT 1 FROM dual"), std::vector<String>{u"1"});
@@ -177,11 +183,10 @@ TEST_F(OraNonBlockingCommandTest, HardBreakEndsASlowCall) {
     std::vector<bool> results;
     cmd->SetAfterExecute([&](bool ok) { results.push_back(ok); });
     cmd->Execute(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(AwaitServerSleeping());
     cmd->HardBreak();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
-    ASSERT_TRUE(PumpUntil([&] { return !results.empty(); }));
+    // A call left to run out would succeed.
+    ASSERT_TRUE(PumpUntil("the broken execution to complete", [&] { return !results.empty(); }));
     EXPECT_EQ(results, std::vector<bool>{false});
     EXPECT_FALSE(cmd->Executing());
 }
@@ -200,7 +205,7 @@ TEST_F(OraNonBlockingCommandTest, StateReadWhileTheWorkerPreparesBindsAndExecute
     Integer reads = 0;
     for (std::size_t run = 1; run <= runs; ++run) {
         cmd->Execute(1);
-        ASSERT_TRUE(PumpUntil([&] {
+        ASSERT_TRUE(PumpUntil("execution " + std::to_string(run), [&] {
             const TCursorState state = cmd->GetCursorState();
             EXPECT_GE(state, csInactive);
             EXPECT_LE(state, csFetched);

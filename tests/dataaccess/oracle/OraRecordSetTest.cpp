@@ -7,6 +7,8 @@
 #include "platform/rtl/DateTime.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <cstring>
 #include <memory>
@@ -580,19 +582,48 @@ protected:
         return rs;
     }
 
-    // Runs the utility window's messages until the fetch-all has reported or five seconds.
-    bool PumpUntilFetchAllEnds() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (fetchAllResults.empty()) {
-            if (std::chrono::steady_clock::now() > limit) return false;
-            ProcessOraUtilMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+    // Holds the server's next reply (the slow replies' delay kept) until the gate opens; the
+    // test and the fixture open it at the end whatever happened, so the server never waits past
+    // the test.
+    struct ReplyGate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool held = false;
+        bool open = false;
+    };
+    void HoldNextReply() {
+        OraFaults faults;
+        faults.replyDelayMs = 15;
+        faults.rewriteReply = [gate = gate](std::vector<Byte>&) {
+            std::unique_lock<std::mutex> l(gate->lock);
+            gate->held = true;
+            gate->changed.notify_all();
+            gate->changed.wait(l, [&] { return gate->open; });
+        };
+        listener->SetFaults(faults);
+    }
+    ::testing::AssertionResult AwaitReplyHeld() {
+        std::unique_lock<std::mutex> l(gate->lock);
+        return qv::test::AwaitOn(gate->changed, l, "the server to hold its reply", [this] { return gate->held; });
+    }
+    void OpenGate() {
+        std::lock_guard<std::mutex> l(gate->lock);
+        gate->open = true;
+        gate->changed.notify_all();
+    }
+    void TearDown() override {
+        OpenGate();
+        OraRecordSetTest::TearDown();
+    }
+
+    // Runs the utility window's messages until the fetch-all has reported.
+    ::testing::AssertionResult PumpUntilFetchAllEnds() {
+        return PumpUntil("the fetch-all to report", [this] { return !fetchAllResults.empty(); });
     }
 
     std::vector<bool> fetchAllResults;
     int afterFetchCalls = 0;
+    std::shared_ptr<ReplyGate> gate = std::make_shared<ReplyGate>();
 };
 
 // Reading past the rows held waits for the worker's next block instead of ending early.
@@ -623,8 +654,13 @@ TEST_F(OraRecordSetWorkerTest, BreakFetchAndCloseStopTheWorker) {
     StartListener();
     TOCIConnection* c = Connected();
     TRecordSetPtr rs = SlowNonBlockingRecordSet(c, u"SELECT ID FROM ITEMS ORDER BY ID");
+    // The break comes while the worker waits for its first block, so more blocks remain.
+    HoldNextReply();
+    auto openAtTheEnd = Finally([this] { OpenGate(); });  // before the record set waits for its worker
     rs->FetchAll();
+    ASSERT_TRUE(AwaitReplyHeld());
     rs->BreakFetch();
+    OpenGate();
     ASSERT_TRUE(PumpUntilFetchAllEnds());
     EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
     EXPECT_EQ(rs->OraCommand()->GetCursorState(), csFetched);
@@ -720,7 +756,7 @@ TEST_F(OraRecordSetExecFetchTest, RowsAreReadWhileTheWorkerExecutesAndFetches) {
     const std::vector<Integer> early = IdsHeld(rs.get());
     EXPECT_LE(early.size(), 25u);
     EXPECT_EQ(early, Range(1, Integer(early.size())));
-    ASSERT_TRUE(PumpUntil([&] { return !execResults.empty(); }));
+    ASSERT_TRUE(PumpUntil("the execution to complete", [&] { return !execResults.empty(); }));
     EXPECT_EQ(execResults, std::vector<bool>{true});
     EXPECT_FALSE(rs->ExecuteFetching());
     EXPECT_FALSE(rs->OraCommand()->Executing());
@@ -737,7 +773,7 @@ TEST_F(OraRecordSetExecFetchTest, AFilterSetMeanwhileAppliesAtTheEnd) {
     TRecordSetPtr rs = OpenOnWorker(c, u"SELECT ID FROM ITEMS ORDER BY ID", true);
     rs->SetFilterText(u"ID > 50");
     EXPECT_EQ(rs->FilterText(), u"") << "not in force while the worker runs";
-    ASSERT_TRUE(PumpUntil([&] { return !fetchAllResults.empty(); }));
+    ASSERT_TRUE(PumpUntil("the fetch-all to report", [&] { return !fetchAllResults.empty(); }));
     EXPECT_EQ(execResults, std::vector<bool>{true});
     EXPECT_EQ(fetchAllResults, std::vector<bool>{true});
     EXPECT_EQ(rs->FilterText(), u"ID > 50");
@@ -758,7 +794,7 @@ TEST_F(OraRecordSetExecFetchTest, CloseStopsTheWorkerAndTheRecordSetOpensAgain) 
     EXPECT_FALSE(rs->OraCommand()->Executing());
     execResults.clear();
     rs->Open();
-    ASSERT_TRUE(PumpUntil([&] { return !execResults.empty(); }));
+    ASSERT_TRUE(PumpUntil("the execution to complete", [&] { return !execResults.empty(); }));
     EXPECT_EQ(execResults, std::vector<bool>{true});
     EXPECT_EQ(rs->RecordCount(), 25);
     rs->Close();
@@ -807,7 +843,7 @@ TEST_F(OraRecordSetExecFetchTest, ReopenExecutesAgainIntoTheSameFields) {
     rs->OraCommand()->SetProp(prNonBlocking, true);
     rs->AfterExecFetch = [this](bool ok) { execResults.push_back(ok); };
     rs->Reopen();
-    ASSERT_TRUE(PumpUntil([&] { return !execResults.empty(); }));
+    ASSERT_TRUE(PumpUntil("the execution to complete", [&] { return !execResults.empty(); }));
     EXPECT_EQ(execResults, std::vector<bool>{true});
     EXPECT_EQ(IdsHeld(rs.get()), Range(1, 4));
     rs->Close();

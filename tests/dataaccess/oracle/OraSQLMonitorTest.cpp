@@ -219,7 +219,7 @@ std::vector<Byte> ReceiveUntilClosed(loopback::Peer& peer) {
     std::vector<Byte> bytes;
     for (;;) {
         pollfd p{peer.Handle(), POLLIN, 0};
-        if (::poll(&p, 1, 5000) <= 0) break;
+        if (::poll(&p, 1, qv::test::HangLimitMs()) <= 0) break;
         Byte chunk[4096];
         const ssize_t n = ::recv(peer.Handle(), chunk, sizeof chunk, 0);
         if (n <= 0) break;
@@ -240,7 +240,7 @@ TEST_F(OraSQLMonitorTest, ApplicationStatementsReachTheExternalMonitor) {
     const String sql = q->FinalSQL();
     session->Disconnect();
     monitor->SetActive(false);
-    ASSERT_TRUE(GetDBMonitor().WaitIdle(5000));
+    ASSERT_TRUE(GetDBMonitor().WaitIdle(Cardinal(qv::test::HangLimitMs()))) << "HANG: the monitor never sent everything";
 
     loopback::Peer peer = listenerOfMonitor.Accept();
     ASSERT_TRUE(peer.Valid());

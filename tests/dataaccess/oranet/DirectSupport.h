@@ -8,6 +8,7 @@
 #include "testserver/OraListener.h"
 
 #include "platform/rtl/CodePage.h"
+#include "tests/support/AwaitCondition.h"
 
 #include <gtest/gtest.h>
 

@@ -26,9 +26,13 @@ public:
 
 private:
     void Run(uint16_t targetPort) {
-        loopback::Peer client = listener_.Accept(5000);
-        if (!client.Valid())
-            return;
+        // The client comes when it comes; only the proxy's end stops the wait.
+        loopback::Peer client;
+        while (!client.Valid()) {
+            if (stop_)
+                return;
+            client = listener_.Accept(50);
+        }
         loopback::Peer server(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_in to = loopback::Address(targetPort);
         if (::connect(server.Handle(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)

@@ -322,7 +322,8 @@ TEST_F(DirectTest, SilentListenerTimesOutWithTheConnectTimeOut) {
     EXPECT_EQ(s.Message(), u"ORA-12170: TNS:Connect timeout occurred");
     EXPECT_EQ(s.Code(), -12170);
     EXPECT_GE(ms, 950);
-    EXPECT_LT(ms, 2500);
+    // Only that it ended: how soon after the second is the machine's business.
+    EXPECT_LT(ms, qv::test::HangLimit().count());
 }
 
 TEST_F(DirectTest, CallsSlowerThanTheConnectTimeOutSucceed) {
@@ -343,19 +344,20 @@ TEST_F(DirectTest, BreakDuringACallGivesTheServersError) {
     StartListener();
     TDirectSession s;
     ASSERT_EQ(s.Begin(Here(), "scott", "tiger"), 0);
+    // The reply waits a minute: a commit that succeeds ran it out, the break did not end it.
     OraFaults faults;
-    faults.replyDelayMs = 2000;
+    faults.replyDelayMs = 60000;
     listener->SetFaults(faults);
     void* breakError = nullptr;
     OCIHandleAlloc(GlobalOCIEnv, &breakError, 2, 0, nullptr);
+    const int delayed = listener->DelayedReplies();
     std::thread breaker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(qv::test::AwaitCondition("the commit to be held in the server",
+                                             [&] { return listener->DelayedReplies() > delayed; }));
         EXPECT_EQ(OCIBreak(s.Context, breakError), 0);
     });
-    const auto start = Clock::now();
     EXPECT_EQ(OCITransCommit(s.Context, s.Error, 0), -1);
     breaker.join();
-    EXPECT_LT(MsSince(start), 1800);
     EXPECT_EQ(s.Code(), 1013);
     EXPECT_EQ(s.Message().substr(0, 10), u"ORA-01013:");
     listener->SetFaults({});

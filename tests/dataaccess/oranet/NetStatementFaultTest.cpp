@@ -194,20 +194,21 @@ TEST_F(StatementFaultTest, BreakDuringASlowFetchEndsTheData) {
     st.Define(1, numbers.data(), 4, 3);
     ASSERT_EQ(st.Fetch(10), 0);
     EXPECT_EQ(st.Attr(9), 10u);
+    // The reply waits a minute: rows fetched means it ran out, the break did not end it.
     OraFaults slow;
-    slow.replyDelayMs = 3000;
+    slow.replyDelayMs = 60000;
     listener->SetFaults(slow);
     void* breakError = nullptr;
     OCIHandleAlloc(GlobalOCIEnv, &breakError, 2, 0, nullptr);
+    const int delayed = listener->DelayedReplies();
     std::thread breaker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(qv::test::AwaitCondition("the fetch to be held in the server",
+                                             [&] { return listener->DelayedReplies() > delayed; }));
         EXPECT_EQ(OCIBreak(s.Context, breakError), 0);
     });
-    const auto start = std::chrono::steady_clock::now();
     // The server answers the break with "no data": the end of the fetch, not a failure.
     EXPECT_EQ(st.Fetch(5), 100) << StringToAnsi(s.Message());
     breaker.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_EQ(st.Attr(182), 3u);
     // The server counted the five rows it dropped; the client stored none of them.
     EXPECT_EQ(st.Attr(9), 10u);

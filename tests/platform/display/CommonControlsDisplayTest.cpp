@@ -7,6 +7,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/win/SysColors.h"
 #include "tests/platform/display/XvfbServer.h"
+#include "tests/support/AwaitCondition.h"
 
 #include <gtest/gtest.h>
 
@@ -43,24 +44,22 @@ TEST(CommonControlsDisplayTest, TreeAndListShowOnTheServerAndAClickExpandsANode)
     // The tree's background is the window colour on the server.
     std::uint32_t window = GetSysColor(COLOR_WINDOW);
     std::uint32_t expected = ((window & 0xFF) << 16) | (window & 0xFF00) | ((window >> 16) & 0xFF);
-    std::uint32_t pixel = 0;
-    for (int i = 0; i < 50 && pixel != expected; ++i) {
-        display->ProcessEvents();
-        display->Present();
-        pixel = X11Link::WindowPixel(probe, xw, 150, 150);
-        if (pixel != expected) usleep(20000);
-    }
-    EXPECT_EQ(expected, pixel);
+    EXPECT_TRUE(qv::test::AwaitCondition(
+        "the tree's background on the server", [&] { return X11Link::WindowPixel(probe, xw, 150, 150) == expected; },
+        [&] {
+            display->ProcessEvents();
+            display->Present();
+            usleep(5000);
+        }));
 
     // The root's button sits in the first indent column of the first row.
     Integer indent = tree->Indent();
     TRect row = root->DisplayRect(false);
     ASSERT_TRUE(X11Link::SendClick(probe, 40 + indent / 2, 40 + (row.Top + row.Bottom) / 2));
-    for (int i = 0; i < 100 && !root->Expanded(); ++i) {
+    EXPECT_TRUE(qv::test::AwaitCondition("the click to expand the root", [&] { return root->Expanded(); }, [] {
         Application->ProcessMessages();
-        if (!root->Expanded()) usleep(20000);
-    }
-    EXPECT_TRUE(root->Expanded());
+        usleep(5000);
+    }));
     X11Link::Close(probe);
     form->Free();
     display->Present();

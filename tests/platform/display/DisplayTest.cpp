@@ -6,6 +6,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/display/XvfbServer.h"
+#include "tests/support/AwaitCondition.h"
 
 #include <gtest/gtest.h>
 
@@ -49,20 +50,19 @@ TEST(DisplayTest, AFormShowsOnTheServerAndAClickArrives) {
     // A second connection looks at the server as another program would.
     void* probe = X11Link::Open(server.Name());
     ASSERT_NE(probe, nullptr);
-    std::uint32_t pixel = 0;
-    for (int i = 0; i < 50 && pixel != 0xFF0000u; ++i) {
-        display->ProcessEvents();
-        display->Present();
-        pixel = X11Link::WindowPixel(probe, xw, 20, 20);
-        if (pixel != 0xFF0000u) usleep(20000);
-    }
-    EXPECT_EQ(pixel, 0xFF0000u) << "the form's red background on the server";
+    EXPECT_TRUE(qv::test::AwaitCondition(
+        "the form's red background on the server", [&] { return X11Link::WindowPixel(probe, xw, 20, 20) == 0xFF0000u; },
+        [&] {
+            display->ProcessEvents();
+            display->Present();
+            usleep(5000);
+        }));
 
     ASSERT_TRUE(X11Link::SendClick(probe, 50 + 30, 60 + 40));
-    for (int i = 0; i < 100 && clicks == 0; ++i) {
+    EXPECT_TRUE(qv::test::AwaitCondition("the click to arrive", [&] { return clicks > 0; }, [] {
         Application->ProcessMessages();
-        if (clicks == 0) usleep(20000);
-    }
+        usleep(5000);
+    }));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(at, Point(30, 40));
     X11Link::Close(probe);
@@ -74,14 +74,12 @@ TEST(DisplayTest, AFormShowsOnTheServerAndAClickArrives) {
     ResetWindowSystem();
 }
 
-// Pumps the application until the condition holds, at most about five seconds.
-bool PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 250; ++i) {
+// Pumps the application until the condition holds; fails only past the safety net of a hang.
+::testing::AssertionResult PumpUntil(std::string what, const std::function<bool()>& done) {
+    return qv::test::AwaitCondition(std::move(what), done, [] {
         Application->ProcessMessages();
-        if (done()) return true;
-        usleep(20000);
-    }
-    return done();
+        usleep(5000);
+    });
 }
 
 TEST(DisplayTest, TypingIntoAnEditAndSharingTheClipboardWithAnotherClient) {
@@ -103,18 +101,19 @@ TEST(DisplayTest, TypingIntoAnEditAndSharingTheClipboardWithAnotherClient) {
     void* probe = X11Link::Open(server.Name());
     ASSERT_NE(probe, nullptr);
     ASSERT_TRUE(X11Link::SendClick(probe, 50 + 20, 60 + 20));
-    ASSERT_TRUE(PumpUntil([&] { return edit->Focused(); }));
+    ASSERT_TRUE(PumpUntil("the click to focus the edit", [&] { return edit->Focused(); }));
     // Latin-1 key symbols are the characters' codes.
     for (char c : std::string("abc")) ASSERT_TRUE(X11Link::SendKey(probe, static_cast<unsigned long>(c), false));
-    EXPECT_TRUE(PumpUntil([&] { return edit->Text() == u"abc"; })) << "typed through the server";
+    EXPECT_TRUE(PumpUntil("the keys typed through the server", [&] { return edit->Text() == u"abc"; }));
 
     // Another program copies: its text comes in as the clipboard's.
-    std::atomic<bool> owned{false}, stop{false};
+    std::atomic<bool> owned{false}, tried{false}, stop{false};
     std::string name = server.Name();
     std::thread other([&] {
         void* d = X11Link::Open(name.c_str());
         unsigned long w = X11Link::CreateHiddenWindow(d);
         owned = X11Link::OwnClipboard(d, w);
+        tried = true;
         while (!stop) {
             X11Link::TEvent e;
             while (X11Link::NextEvent(d, &e))
@@ -123,27 +122,28 @@ TEST(DisplayTest, TypingIntoAnEditAndSharingTheClipboardWithAnotherClient) {
         }
         X11Link::Close(d);
     });
-    for (int i = 0; i < 200 && !owned; ++i) usleep(10000);
+    ASSERT_TRUE(qv::test::AwaitCondition("the other client to take the clipboard", [&] { return tried.load(); }));
     ASSERT_TRUE(owned);
     ASSERT_TRUE(X11Link::SendKey(probe, 'v', true));
-    EXPECT_TRUE(PumpUntil([&] { return edit->Text() == u"abc pegado \u00f1"; })) << "pasted from the other client";
+    EXPECT_TRUE(PumpUntil("the paste from the other client", [&] { return edit->Text() == u"abc pegado \u00f1"; }));
     stop = true;
     other.join();
 
     // And the other way: what the edit copies, another program reads.
     ASSERT_TRUE(X11Link::SendKey(probe, 'a', true));
     ASSERT_TRUE(X11Link::SendKey(probe, 'c', true));
-    EXPECT_TRUE(PumpUntil([&] { return X11Link::ClipboardOwner(probe) != 0; }));
+    EXPECT_TRUE(PumpUntil("the edit's copy to own the clipboard", [&] { return X11Link::ClipboardOwner(probe) != 0; }));
     std::string got;
     std::atomic<bool> read{false};
     std::thread reader([&] {
         void* d = X11Link::Open(name.c_str());
         unsigned long w = X11Link::CreateHiddenWindow(d);
-        X11Link::ReadClipboard(d, w, got, 4000);
+        // The edit answers when the application's loop comes round to it.
+        X11Link::ReadClipboard(d, w, got, qv::test::HangLimitMs());
         X11Link::Close(d);
         read = true;
     });
-    PumpUntil([&] { return read.load(); });
+    EXPECT_TRUE(PumpUntil("the other client to read the clipboard", [&] { return read.load(); }));
     reader.join();
     EXPECT_EQ(got, "abc pegado \xC3\xB1");
 

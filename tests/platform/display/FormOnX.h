@@ -6,6 +6,7 @@
 #include "platform/display/X11Link.h"
 #include "platform/ui/Forms.h"
 #include "tests/platform/display/XvfbServer.h"
+#include "tests/support/AwaitCondition.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 // A colour as the server's pixels hold it (red in the high byte).
@@ -40,23 +42,29 @@ protected:
         Application->SetDisplay(nullptr);
         display.reset();
     }
-    // Runs the loop until the condition holds (at most about two seconds).
-    bool RunUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 100; ++i) {
-            Application->ProcessMessages();
-            display->ProcessEvents();
-            display->Present();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+    // Runs the loop at least once, then until the condition holds; fails only past the safety
+    // net of a hang.
+    ::testing::AssertionResult RunUntil(const std::function<bool()>& done,
+                                        std::string what = "the server to show the change") {
+        RunOnce();
+        return qv::test::AwaitCondition(std::move(what), done, [this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            RunOnce();
+        });
+    }
+    void RunOnce() {
+        Application->ProcessMessages();
+        display->ProcessEvents();
+        display->Present();
     }
     // A pixel of the X window that shows hwnd, once the server has it.
-    bool PixelBecomes(HWND hwnd, int x, int y, std::uint32_t expected) {
-        return RunUntil([&] {
-            unsigned long xw = DisplayWindowOf(display.get(), hwnd);
-            return xw && X11Link::WindowPixel(probe, xw, x, y) == expected;
-        });
+    ::testing::AssertionResult PixelBecomes(HWND hwnd, int x, int y, std::uint32_t expected) {
+        return RunUntil(
+            [&] {
+                unsigned long xw = DisplayWindowOf(display.get(), hwnd);
+                return xw && X11Link::WindowPixel(probe, xw, x, y) == expected;
+            },
+            "a pixel of the window to take its colour on the server");
     }
     XvfbServer server;
     std::unique_ptr<TDisplayLink> display;

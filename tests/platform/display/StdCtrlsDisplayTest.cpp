@@ -10,6 +10,7 @@
 #include "platform/win/Menus.h"
 #include "platform/win/SysColors.h"
 #include "tests/platform/display/FormOnX.h"
+#include "tests/support/AwaitCondition.h"
 
 #include <gtest/gtest.h>
 
@@ -62,24 +63,30 @@ TEST_F(StdCtrlsOnX, PopupMenuRunsOnTheServer) {
         item->SetOnClick([&chosen, item](TObject*) { chosen = item->Caption(); });
         menu->Items()->Add(item);
     }
-    // The click comes through the server once the menu is up; the menu's loop feeds the
-    // display while it waits.
-    std::thread clicker;
-    menu->SetOnPopup([&](TObject*) {
-        clicker = std::thread([this] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            void* own = X11Link::Open(server.Name());
-            if (!own) return;
-            // The second row: the frame, one row of the menu's text height, half of the next.
-            X11Link::SendClick(own, 200 + 30, 100 + 3 + 19 + 9);
-            // Should that click go astray, one outside the menu ends its loop.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            X11Link::SendClick(own, 1900, 1000);
-            X11Link::Close(own);
-        });
+    // The click goes in through the server once the server has the menu's window viewable
+    // (a pixel of it can be read there), so the click lands on the menu: a timer, which the
+    // menu's loop serves like any window message, watches.
+    const int rowX = 30, rowY = 3 + 19 + 9;  // the frame, one row of the text height, half the next
+    qv::test::HangWatch watch("the server to show the popup menu");
+    bool clicked = false;
+    TTimer watcher(nullptr);
+    watcher.SetInterval(10);
+    watcher.SetOnTimer([&](TObject*) {
+        if (clicked) return;
+        HWND window = MenuWindowOfLevel(0);
+        display->ProcessEvents();
+        display->Present();
+        unsigned long shown = window ? DisplayWindowOf(display.get(), window) : 0;
+        if (shown && X11Link::WindowPixel(probe, shown, rowX, rowY) != 0xFFFFFFFFu) {
+            clicked = X11Link::SendClick(probe, 200 + rowX, 100 + rowY);
+        } else if (watch.Expired()) {
+            // A click outside the menu ends its loop; the test fails on the hang.
+            clicked = X11Link::SendClick(probe, 1900, 1000);
+        }
     });
     menu->Popup(200, 100);
-    if (clicker.joinable()) clicker.join();
+    watcher.SetEnabled(false);
+    EXPECT_TRUE(watch.Verdict());
     EXPECT_EQ(chosen, u"&Pegar");
     EXPECT_EQ(MenuWindowOfLevel(0), nullptr);
 }

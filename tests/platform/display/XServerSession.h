@@ -8,6 +8,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 #include "tests/platform/display/XvfbServer.h"
+#include "tests/support/AwaitCondition.h"
 
 #include <chrono>
 #include <functional>
@@ -44,20 +45,25 @@ public:
         display_.reset();
     }
 
-    // Runs the application's and the display's loops until Done holds, Tries times 10 ms at most.
-    bool Until(const std::function<bool()>& Done, int Tries = 200) {
-        for (int i = 0; i < Tries && !Done(); ++i) {
+    // Runs the application's and the display's loops until Done holds; false, with a failure
+    // naming What, only past the safety net of a hang.
+    bool Until(const std::function<bool()>& Done, const std::string& What = "the server to show the change") {
+        const ::testing::AssertionResult done = qv::test::AwaitCondition(What, Done, [this] {
             Application->ProcessMessages();
             display_->ProcessEvents();
             display_->Present();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return Done();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        if (!done) ADD_FAILURE() << done.message();
+        return bool(done);
     }
     // Until the server shows the window.
-    bool Mapped(HWND Window, int Tries = 200) {
-        return Until([&] { return DisplayWindowOf(display_.get(), Window) != 0; }, Tries);
+    bool Mapped(HWND Window) {
+        return Until([&] { return DisplayWindowOf(display_.get(), Window) != 0; }, "the server to show the window");
     }
+    // Callers that still give a number of tries: the wait is for the condition all the same.
+    bool Until(const std::function<bool()>& Done, int /*Tries*/) { return Until(Done); }
+    bool Mapped(HWND Window, int /*Tries*/) { return Mapped(Window); }
     bool ClickAt(TPoint Screen) { return X11Link::SendClick(probe_, Screen.X, Screen.Y); }
     // A click in the middle of the control.
     bool Click(TControl* Control) {

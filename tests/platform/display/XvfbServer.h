@@ -1,9 +1,12 @@
 #pragma once
-// A private Xvfb server for the display tests, on a display number of the test's own.
+// A private Xvfb server for the display tests, on a free display number it picks itself.
+
+#include "tests/support/HangLimit.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,25 +14,21 @@ class XvfbServer {
 public:
     XvfbServer() {
         if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-        // A display number of our own, so parallel test runs do not meet.
-        number_ = 90 + static_cast<int>(getpid() % 500);
-        name_ = ":" + std::to_string(number_);
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
-            execl("/usr/bin/Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                  static_cast<char*>(nullptr));
+            // The server picks a free display (parallel test runs do not meet) and writes its
+            // number on this descriptor once it takes connections.
+            const int fd = dup(ready[1]);
+            const std::string fdText = std::to_string(fd);
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
+                  "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(number_);
-        for (int i = 0; i < 100 && pid_ > 0; ++i) {
-            struct stat st;
-            if (stat(socket.c_str(), &st) == 0) {
-                usleep(100000);
-                ready_ = true;
-                return;
-            }
-            usleep(50000);
-        }
+        close(ready[1]);
+        if (pid_ > 0) ReadDisplayNumber(ready[0]);
+        close(ready[0]);
     }
     ~XvfbServer() {
         if (pid_ > 0) {
@@ -41,8 +40,24 @@ public:
     const char* Name() const { return name_.c_str(); }
 
 private:
+    // Waits for the server to say it is ready, however long a loaded machine makes that; the end
+    // of the pipe means the server ended without starting.
+    void ReadDisplayNumber(int fd) {
+        std::string number;
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, qv::test::HangLimitMs()) <= 0) return;
+            char c;
+            if (read(fd, &c, 1) != 1) return;
+            if (c == '\n') break;
+            number += c;
+        }
+        if (number.empty()) return;
+        name_ = ":" + number;
+        ready_ = true;
+    }
+
     pid_t pid_ = -1;
-    int number_ = 0;
     std::string name_;
     bool ready_ = false;
 };

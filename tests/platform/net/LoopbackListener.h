@@ -1,6 +1,9 @@
 #pragma once
 // A TCP listener on 127.0.0.1 and an ephemeral port for socket tests, with the server side's
-// blocking helpers. Every wait is bounded so that a failing test cannot hang the suite.
+// blocking helpers. Every wait ends when what it waits for happens; its bound is only the
+// safety net of HangLimit.h, so that a failing test cannot hang the suite.
+
+#include "tests/support/HangLimit.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -75,14 +78,14 @@ public:
         }
     }
     void Send(const std::string& text) { Send(std::vector<uint8_t>(text.begin(), text.end())); }
-    // Exactly count bytes, or throws after timeoutMs or when the client closes first.
-    std::vector<uint8_t> Receive(std::size_t count, int timeoutMs = 5000) {
+    // Exactly count bytes, or throws after timeoutMs (a hang) or when the client closes first.
+    std::vector<uint8_t> Receive(std::size_t count, int timeoutMs = qv::test::HangLimitMs()) {
         std::vector<uint8_t> out(count);
         std::size_t done = 0;
         while (done < count) {
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, timeoutMs) <= 0)
-                throw std::runtime_error("test peer: nothing received in time");
+                throw std::runtime_error("HANG: test peer: the client never sent the bytes awaited");
             ssize_t n = ::recv(fd_, out.data() + done, count - done, 0);
             if (n <= 0)
                 throw std::runtime_error("test peer: connection ended");
@@ -90,8 +93,8 @@ public:
         }
         return out;
     }
-    // True when the client closed its end within timeoutMs (no data pending before it).
-    bool WaitClosedByClient(int timeoutMs = 5000) {
+    // True when the client closed its end (no data pending before it); false after timeoutMs.
+    bool WaitClosedByClient(int timeoutMs = qv::test::HangLimitMs()) {
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, timeoutMs) <= 0)
             return false;
@@ -129,7 +132,7 @@ public:
     uint16_t Port() const { return port_; }
 
     // The next connection, or an invalid peer after timeoutMs.
-    Peer Accept(int timeoutMs = 5000) {
+    Peer Accept(int timeoutMs = qv::test::HangLimitMs()) {
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, timeoutMs) <= 0)
             return Peer();

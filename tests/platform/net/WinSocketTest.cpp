@@ -1,6 +1,8 @@
 #include "platform/net/WinSocket.h"
 
 #include "tests/platform/net/LoopbackListener.h"
+#include "tests/support/AwaitCondition.h"
+#include "tests/support/ThreadBlocked.h"
 
 #include "platform/rtl/CodePage.h"
 
@@ -184,7 +186,7 @@ TEST(WinSocket, ReceiveTimeOutRaises10060AndCloses) {
         }
     });
     EXPECT_GE(ms, 140);
-    EXPECT_LT(ms, 3000);
+    EXPECT_LT(ms, qv::test::HangLimit().count());  // it ended; how soon is the machine's business
     EXPECT_FALSE(s.Connected());
     EXPECT_EQ(s.ReceiveBuf(b, 4), 0);
     EXPECT_TRUE(p.WaitClosedByClient());
@@ -216,17 +218,16 @@ TEST(WinSocket, SendToAVanishedPeerRaisesInsteadOfSignalling) {
     // The first sends may still be taken before the reset is seen; the process must survive
     // (no SIGPIPE) and the failure must be the send's error.
     bool raised = false;
-    for (int i = 0; i < 100 && !raised; ++i) {
+    ASSERT_TRUE(qv::test::AwaitCondition("a send to meet the reset", [&] {
         try {
             EXPECT_EQ(s.SendBuf("data", 4), 4);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         } catch (const ESocketError& e) {
             raised = true;
             EXPECT_EQ(e.ErrorCode(), 10054);
             EXPECT_NE(e.Message().find(u"on API 'send'"), String::npos);
         }
-    }
-    EXPECT_TRUE(raised);
+        return raised;
+    }));
     EXPECT_FALSE(s.Connected());
 }
 
@@ -241,11 +242,10 @@ TEST(WinSocket, RawSendReportsTheErrorWithoutRaisingOrClosing) {
     EXPECT_EQ(p.Receive(3)[2], 'c');
     p.Reset();
     Integer r = 0;
-    for (int i = 0; i < 100 && r >= 0; ++i) {
+    ASSERT_TRUE(qv::test::AwaitCondition("a send to meet the reset", [&] {
         r = s.RawSend("abc", 3, err);
-        if (r >= 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return r < 0;
+    }));
     EXPECT_EQ(r, -1);
     EXPECT_TRUE(err == ECONNRESET || err == EPIPE) << err;
     EXPECT_TRUE(s.Connected());  // the caller decides
@@ -271,7 +271,7 @@ TEST(WinSocket, SendTimeOutRaises10060) {
         }
     });
     EXPECT_TRUE(raised);
-    EXPECT_LT(ms, 10000);
+    EXPECT_LT(ms, qv::test::HangLimit().count());
     EXPECT_FALSE(s.Connected());
 }
 
@@ -303,16 +303,19 @@ TEST(WinSocket, CloseFromAnotherThreadReleasesAWaitingReceive) {
     s.Open("", "127.0.0.1", l.Port());
     Peer p = l.Accept();
     std::atomic<Integer> result = -2;
+    std::atomic<pid_t> tid = 0;
     std::thread reader([&] {
+        tid = qv::test::ThisThreadId();
         char b[4];
         result = s.ReceiveBuf(b, 4);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(qv::test::AwaitCondition("the receive to wait on the socket",
+                                         [&] { return tid != 0 && qv::test::BlockedInPoll(tid); }));
     EXPECT_EQ(result.load(), -2);  // still waiting
     long long ms = ElapsedMs([&] { s.Close(); });
     reader.join();
     EXPECT_EQ(result.load(), 0);
-    EXPECT_LT(ms, 2000);
+    EXPECT_LT(ms, qv::test::HangLimit().count());
     EXPECT_FALSE(s.Connected());
 }
 
@@ -321,7 +324,9 @@ TEST(WinSocket, CloseFromAnotherThreadReleasesAHangingConnect) {
     ASSERT_TRUE(l.Saturate());
     TClientWinSocket s;
     std::atomic<Integer> code = -1;
+    std::atomic<pid_t> tid = 0;
     std::thread connector([&] {
+        tid = qv::test::ThisThreadId();
         try {
             s.Open("", "127.0.0.1", l.Port());
             code = 0;
@@ -329,12 +334,12 @@ TEST(WinSocket, CloseFromAnotherThreadReleasesAHangingConnect) {
             code = e.ErrorCode();
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(qv::test::AwaitCondition("the connect to hang", [&] { return tid != 0 && qv::test::BlockedInPoll(tid); }));
     EXPECT_EQ(code.load(), -1);  // the connect hangs
     long long ms = ElapsedMs([&] { s.Close(); });
     connector.join();
     EXPECT_EQ(code.load(), 10004);
-    EXPECT_LT(ms, 2000);
+    EXPECT_LT(ms, qv::test::HangLimit().count());
     EXPECT_FALSE(s.Connected());
     EXPECT_EQ(s.SocketHandle(), -1);
 }

@@ -1,6 +1,8 @@
 #include "platform/rtl/InterfaceList.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "tests/support/AwaitCondition.h"
+#include "tests/support/ThreadBlocked.h"
 
 #include <gtest/gtest.h>
 
@@ -80,13 +82,18 @@ TEST(InterfaceList, BadIndexesRaiseTheListError) {
 TEST(InterfaceList, LockingKeepsOtherThreadsOutOfAWalk) {
     TInterfaceList list;
     std::atomic<bool> added{false};
+    std::atomic<pid_t> tid{0};
     list.LockList();
     std::thread other([&] {
+        tid = qv::test::ThisThreadId();
         list.Add(nullptr);
         added = true;
     });
-    // Bounded wait: the other thread must not get in while the list is locked.
-    for (int i = 0; i < 20 && !added; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The other thread must not get in while the list is locked: it ends up waiting for the
+    // lock (or, wrongly, adds).
+    EXPECT_TRUE(qv::test::AwaitCondition("the other thread to wait for the lock or add", [&] {
+        return added || (tid != 0 && qv::test::BlockedIn(tid, {SYS_futex}));
+    }));
     EXPECT_FALSE(added);
     EXPECT_EQ(list.Count(), 0) << "the lock is the owner's to re-enter";
     list.UnlockList();

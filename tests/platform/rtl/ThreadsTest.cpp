@@ -1,4 +1,5 @@
 #include "platform/rtl/Threads.h"
+#include "tests/support/AwaitCondition.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,10 @@ private:
     std::function<void(TLambdaThread&)> body_;
 };
 
-// Pumps the main thread's queue until done() holds; fails after a few seconds instead of
-// hanging.
+// Pumps the main thread's queue until done() holds; fails only past the safety net of a hang.
 template <typename Pred>
-bool PumpUntil(Pred done) {
-    Cardinal start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > 5000) return false;
-        CheckSynchronize(5);
-    }
-    return true;
+::testing::AssertionResult PumpUntil(std::string What, Pred done) {
+    return qv::test::AwaitCondition(std::move(What), done, [] { CheckSynchronize(5); });
 }
 
 // Removes anything a failed test may have left on the main thread's queue.
@@ -71,7 +66,7 @@ TEST_F(ThreadTest, SynchronizeRunsOnMainPumpAndWakesIt) {
     t->Start();
     EXPECT_NE(t->ThreadID(), 0u);
     EXPECT_NE(t->ThreadID(), MainThreadID());
-    ASSERT_TRUE(PumpUntil([&] { return t->Finished(); }));
+    ASSERT_TRUE(PumpUntil("the worker to finish", [&] { return t->Finished(); }));
     t->WaitFor();
     EXPECT_EQ(ranOn, MainThreadID());
     EXPECT_EQ(workerSaw, u"bad value");
@@ -101,8 +96,8 @@ TEST_F(ThreadTest, QueueKeepsOrderAndSurvivesAFailingMethod) {
     // The failing method surfaces from the pump call that reaches it; the ones after it
     // stay queued for the next call.
     bool failed = false;
-    Cardinal start = GetTickCount();
-    while (GetTickCount() - start < 5000) {
+    qv::test::HangWatch watch("the queued methods to be served");
+    while (!watch.Expired()) {
         try {
             if (!CheckSynchronize(5) && t.Finished()) break;
         } catch (const EConvertError& e) {
@@ -110,6 +105,7 @@ TEST_F(ThreadTest, QueueKeepsOrderAndSurvivesAFailingMethod) {
             failed = true;
         }
     }
+    EXPECT_TRUE(watch.Verdict());
     t.WaitFor();
     EXPECT_TRUE(failed);
     ASSERT_EQ(seen.size(), 50u);
@@ -121,9 +117,7 @@ TEST_F(ThreadTest, FreeingAThreadDropsItsQueuedMethods) {
     auto* t = new TLambdaThread([&](TLambdaThread& self) { self.Queue([&] { ran = true; }); });
     t->Start();
     // Wait for the end without pumping, then free before the queue is served.
-    Cardinal start = GetTickCount();
-    while (!t->Finished() && GetTickCount() - start < 5000) Sleep(1);
-    ASSERT_TRUE(t->Finished());
+    ASSERT_TRUE(qv::test::AwaitCondition("the thread to end", [&] { return t->Finished(); }));
     t->Free();
     EXPECT_FALSE(CheckSynchronize(0));
     EXPECT_FALSE(ran);
@@ -190,7 +184,7 @@ TEST_F(ThreadTest, LifecycleErrorsAndTermination) {
         }
     });
     looping->Start();
-    ASSERT_TRUE(PumpUntil([&] { return loops > 0; }));
+    ASSERT_TRUE(PumpUntil("the looping thread to run", [&] { return loops > 0; }));
     looping->Free();
     EXPECT_GT(loops, 0);
 }
@@ -211,7 +205,7 @@ TEST_F(ThreadTest, FreeOnTerminateFreesItself) {
     auto* t = new TSelfFreeing(destroyed);
     t->SetFreeOnTerminate(true);
     t->Start();
-    EXPECT_EQ(destroyed.WaitFor(5000), wrSignaled);
+    EXPECT_EQ(destroyed.WaitFor(Cardinal(qv::test::HangLimitMs())), wrSignaled) << "HANG: the thread never freed itself";
 }
 
 TEST(EventTest, TimedWaitsAndResetKinds) {
@@ -242,14 +236,13 @@ TEST(EventTest, SetAndPulseReleaseWaitingThreads) {
         TEvent e(manualReset, false);
         std::atomic<bool> released = false;
         std::thread waiter([&] {
-            if (e.WaitFor(5000) == wrSignaled) released = true;
+            if (e.WaitFor(Cardinal(qv::test::HangLimitMs())) == wrSignaled) released = true;
         });
         // Pulse until the waiter is caught waiting; each pulse that comes too early is lost.
-        Cardinal start = GetTickCount();
-        while (!released && GetTickCount() - start < 4000) {
+        EXPECT_TRUE(qv::test::AwaitCondition("a pulse to catch the waiter", [&] { return released.load(); }, [&] {
             e.PulseEvent();
             Sleep(1);
-        }
+        }));
         waiter.join();
         EXPECT_TRUE(released);
         EXPECT_EQ(e.WaitFor(0), wrTimeout);  // the pulse left it reset
@@ -366,7 +359,7 @@ TEST(SynchronizerTest, WritersExcludeReadersAndPromotingReadersTakeTurns) {
     auto worker = [&] {
         sync.BeginRead();
         if (++readers == 2) bothReading.SetEvent();
-        bothReading.WaitFor(5000);
+        bothReading.WaitFor(Cardinal(qv::test::HangLimitMs()));
         // Both threads hold a read lock and now want to write: one must go first.
         if (sync.BeginWrite()) ++promotedCleanly;
         if (++inside != 1) overlap = true;

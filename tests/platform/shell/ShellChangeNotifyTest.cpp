@@ -2,6 +2,7 @@
 
 #include "platform/win/Modules.h"
 #include "platform/win/Windows.h"
+#include "tests/support/AwaitCondition.h"
 
 #include <gtest/gtest.h>
 
@@ -78,14 +79,14 @@ protected:
         ILFree(pidl);
         ASSERT_NE(0u, id_);
     }
-    // Runs the message loop until n changes came, for at most two seconds.
-    void WaitFor(std::size_t n) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (received.size() < n && std::chrono::steady_clock::now() < until) {
-            MSG msg;
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+    // Runs the message loop until n changes came.
+    ::testing::AssertionResult WaitFor(std::size_t n) {
+        return qv::test::AwaitCondition(
+            std::to_string(n) + " changes", [&] { return received.size() >= n; }, [] {
+                MSG msg;
+                while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            });
     }
     void Create(const std::string& path) { ::close(::open(path.c_str(), O_CREAT | O_RDONLY, 0644)); }
     void Write(const std::string& path) {
@@ -103,20 +104,20 @@ TEST_F(ShellChangeNotifyTest, OneNotificationPerChangeWithItsItems) {
     Watch(dir_, false);
     std::string a = dir_ + "/a.txt", b = dir_ + "/b.txt";
     Create(a);
-    WaitFor(1);
+    ASSERT_TRUE(WaitFor(1));
     Write(a);
-    WaitFor(2);
+    ASSERT_TRUE(WaitFor(2));
     ::chmod(a.c_str(), 0600);
-    WaitFor(3);
+    ASSERT_TRUE(WaitFor(3));
     std::rename(a.c_str(), b.c_str());
-    WaitFor(4);
+    ASSERT_TRUE(WaitFor(4));
     ::unlink(b.c_str());
-    WaitFor(5);
+    ASSERT_TRUE(WaitFor(5));
     ::mkdir((dir_ + "/made").c_str(), 0700);
-    WaitFor(6);
+    ASSERT_TRUE(WaitFor(6));
     Create(dir_ + "/deep/not-watched");  // below, but the registration is not recursive
     ::rmdir((dir_ + "/made").c_str());
-    WaitFor(7);
+    ASSERT_TRUE(WaitFor(7));
     std::vector<TChange> expected = {
         {SHCNE_CREATE, a, ""},       {SHCNE_UPDATEITEM, a, ""},          {SHCNE_ATTRIBUTES, a, ""},
         {SHCNE_RENAMEITEM, a, b},    {SHCNE_DELETE, b, ""},              {SHCNE_MKDIR, dir_ + "/made", ""},
@@ -128,11 +129,11 @@ TEST_F(ShellChangeNotifyTest, OneNotificationPerChangeWithItsItems) {
 TEST_F(ShellChangeNotifyTest, ARecursiveRegistrationSeesTheSubtreeAndNewFolders) {
     Watch(dir_, true);
     Create(dir_ + "/deep/x");
-    WaitFor(1);
+    ASSERT_TRUE(WaitFor(1));
     ::mkdir((dir_ + "/deep/newer").c_str(), 0700);
-    WaitFor(2);
+    ASSERT_TRUE(WaitFor(2));
     Create(dir_ + "/deep/newer/y");
-    WaitFor(3);
+    ASSERT_TRUE(WaitFor(3));
     std::vector<TChange> expected = {
         {SHCNE_CREATE, dir_ + "/deep/x", ""},
         {SHCNE_MKDIR, dir_ + "/deep/newer", ""},

@@ -3,6 +3,7 @@
 #include "platform/win/Sync.h"
 
 #include "platform/rtl/Threads.h"
+#include "tests/support/AwaitCondition.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST(Sync, WorkItemsRunOnThePoolAndTheTestSwitchRefusesOne) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
     EXPECT_TRUE(queue(Count, &one, WT_EXECUTEDEFAULT));  // refused once only
     EXPECT_FALSE(queue(nullptr, &one, 0));
-    for (int i = 0; i < 1000 && ran.load() < 3; ++i) Sleep(1);
+    EXPECT_TRUE(qv::test::AwaitCondition("the three work items to run", [] { return ran.load() >= 3; }));
     EXPECT_EQ(ran.load(), 3);
     FreeLibrary(kernel);
 }
