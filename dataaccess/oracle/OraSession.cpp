@@ -424,6 +424,9 @@ void TOraSession::BeforeDestruction() {
     } catch (...) {
         // A pooled session that cannot close cleanly is dropped all the same.
     }
+    // Under the connect lock: a connection of another thread that has just counted itself
+    // must not lose direct mode (and its function table) in the middle of its connect.
+    std::lock_guard guard(ConnectionLock());
     if (ActiveConnectionCount > 0) return;
     TOCICallStyle unused = None;
     ApplyDirectMode(false, OracleHomeName, unused);
