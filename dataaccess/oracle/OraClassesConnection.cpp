@@ -1026,7 +1026,11 @@ void TOCIConnection::AssignConnect(TCRConnection* Source) {
         hOCIError = nullptr;
         return;
     }
-    ApplyDirectMode(s->FDirect, s->FHomeName, FOCICallStyle);
+    {
+        // The mode switch is made under the connect lock, as every connect makes it.
+        std::lock_guard guard(ConnectionLock());
+        ApplyDirectMode(s->FDirect, s->FHomeName, FOCICallStyle);
+    }
     EnsureOCIInitialized();
     FOCICallStyle = s->FOCICallStyle;
     if (FOCICallStyle == OCI73) {

@@ -14,7 +14,7 @@ namespace {
 using TSessionPtr = std::unique_ptr<TOraSession, TFreeDeleter>;
 
 constexpr int StressThreads = 8;
-constexpr int StressRounds = 25;
+constexpr int StressRounds = 40;
 
 // One query with two binds on the connection; empty when the row is the right one.
 std::string QueryWithBinds(TOCIConnection* Connection, int Thread, int Round) {
@@ -48,23 +48,34 @@ std::string QueryWithBinds(TOCIConnection* Connection, int Thread, int Round) {
 
 class SessionStressTest : public OraDirectTest {};
 
-// Each thread opens its own session component round after round; the last one to close in
-// the process leaves direct mode while others are connecting.
-TEST_F(SessionStressTest, EightSessionComponentsConnectQueryAndDisconnect) {
+// One thread opens and frees session components round after round, so that each one it frees
+// is the last of the process and leaves direct mode, while seven threads connect and
+// disconnect driver connections of their own: no connection may lose the direct client in the
+// middle of its work.
+TEST_F(SessionStressTest, TheLastSessionComponentLeavesDirectModeOnlyWhenNoConnectionIsOpen) {
     StartListener();
     const String server = Here();
+    std::vector<TOCIConnection*> connections;
+    for (int t = 0; t < StressThreads; ++t) connections.push_back(NewConnection());
     const std::vector<std::string> reports = RunTogether(StressThreads, [&](int thread) -> std::string {
         for (int round = 0; round < StressRounds; ++round) {
-            TSessionPtr session(new TOraSession(nullptr));
-            session->SetLoginPrompt(false);
-            session->SetUsername(u"SCOTT");
-            session->SetPassword(u"tiger");
-            session->SetServer(server);
-            session->Options()->SetDirect(true);
-            session->Connect();
-            const std::string failure = QueryWithBinds(session->OCIConnection(), thread, round);
+            if (thread == 0) {
+                TSessionPtr session(new TOraSession(nullptr));
+                session->SetLoginPrompt(false);
+                session->SetUsername(u"SCOTT");
+                session->SetPassword(u"tiger");
+                session->SetServer(server);
+                session->Options()->SetDirect(true);
+                session->Connect();
+                const std::string failure = QueryWithBinds(session->OCIConnection(), thread, round);
+                if (!failure.empty()) return failure;
+                continue;
+            }
+            TOCIConnection* c = connections[std::size_t(thread)];
+            c->Connect(String());
+            const std::string failure = QueryWithBinds(c, thread, round);
+            c->Disconnect();
             if (!failure.empty()) return failure;
-            session->Disconnect();
         }
         return std::string();
     });
