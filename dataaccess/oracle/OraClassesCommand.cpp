@@ -880,7 +880,8 @@ sword TOCICommand::InternalExecute8(ub4 Mode, ub4 Rows) {
     // next thread's call on the connection: they are read within the same turn.
     TOCIBusyGuard busy(FConnection);
     const ub4 iterations = FSQLType == SQL_SELECT ? Rows : ub4(FIterCount);
-    const sword status = OCIStmtExecute(FConnection->GetSvcCtx(), stmt, hOCIError, iterations, 0, nullptr, nullptr, Mode);
+    const sword status =
+        OCIStmtExecute(FConnection->GetSvcCtx(), stmt, hOCIError, iterations, 0, nullptr, nullptr, Mode);
     if (OCIVersion > 8049) {
         ub4 offset = 0;
         if (OCIAttrGet1(stmt, OCI_HTYPE_STMT, &offset, nullptr, OCIVersion <= 8099 ? 128 : OCI_ATTR_PARSE_ERROR_OFFSET,

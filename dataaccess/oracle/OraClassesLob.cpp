@@ -50,7 +50,8 @@ void TOraLob::SetOCISvcCtx(pOCISvcCtx Value) {
     FSvcCtx = Value;
     FUnicodeEnv = false;
     if (!Value) return;
-    CheckOraLobStatus(OCIAttrGet1(Value, OCI_HTYPE_SVCCTX, &hOCIEnv, nullptr, OraLobAttrEnv, GlobalOCIError), false, GlobalOCIError);
+    CheckOraLobStatus(OCIAttrGet1(Value, OCI_HTYPE_SVCCTX, &hOCIEnv, nullptr, OraLobAttrEnv, GlobalOCIError), false,
+                      GlobalOCIError);
     FUnicodeEnv = IsUnicodeEnv(hOCIEnv, GlobalOCIError);
 }
 
@@ -406,7 +407,8 @@ void TOraFile::Open() {
 void TOraFile::Close() {
     TOCIBusyGuard busy(FConnection);
     CheckSession();
-    if (IsLocatorInit()) CheckOraLobStatus(OCILobFileClose(FSvcCtx, LobError(), *phLobLocator), FUnicodeEnv, LobError());
+    if (IsLocatorInit())
+        CheckOraLobStatus(OCILobFileClose(FSvcCtx, LobError(), *phLobLocator), FUnicodeEnv, LobError());
 }
 
 bool TOraFile::IsOpen() {

@@ -146,17 +146,22 @@ void TOCITransaction::StartDistributed() {
             CheckOCIStatus(OCIHandleAlloc(GlobalOCIEnv, &link.OCITrans, OCI_HTYPE_TRANS, 0, nullptr));
             if (!FTransactionId.empty()) {
                 FillXID(k);
-                Check(OCIAttrSet1(link.OCITrans, OCI_HTYPE_TRANS, FXID.get(), XIDSize, OCI_ATTR_XID, connection->OCIError()), connection);
+                Check(OCIAttrSet1(link.OCITrans, OCI_HTYPE_TRANS, FXID.get(), XIDSize, OCI_ATTR_XID,
+                                  connection->OCIError()),
+                      connection);
             } else if (!FTransactionName.empty()) {
                 TOCIText name(FTransactionName, OCIUnicode);
                 Check(OCIAttrSet1(link.OCITrans, OCI_HTYPE_TRANS, name.Data(), ub4(name.Length()),
                                   OCI_ATTR_TRANS_NAME, connection->OCIError()), connection);
             }
-            Check(OCIAttrSet1(svc, OCI_HTYPE_SVCCTX, link.OCITrans, 0, OCI_ATTR_TRANS, connection->OCIError()), connection);
+            Check(OCIAttrSet1(svc, OCI_HTYPE_SVCCTX, link.OCITrans, 0, OCI_ATTR_TRANS, connection->OCIError()),
+                  connection);
             if (FResume)
-                Check(OCITransStart(svc, connection->OCIError(), uword(FResumeTimeOut), flags | OCI_TRANS_RESUME), connection);
+                Check(OCITransStart(svc, connection->OCIError(), uword(FResumeTimeOut), flags | OCI_TRANS_RESUME),
+                      connection);
             else
-                Check(OCITransStart(svc, connection->OCIError(), uword(FInactiveTimeOut), flags | OCI_TRANS_NEW), connection);
+                Check(OCITransStart(svc, connection->OCIError(), uword(FInactiveTimeOut), flags | OCI_TRANS_NEW),
+                      connection);
             link.State = tsActive;
         } catch (...) {
             if (link.OCITrans) {
@@ -242,7 +247,8 @@ void TOCITransaction::CommitDistributed() {
         for (Integer k = 0; k < FConnections.Count(); ++k) {
             TTransactionLink& link = FTransactionLinks[std::size_t(k)];
             if (link.State != tsPrepared) continue;
-            Check(OCITransCommit(Connection(k)->GetSvcCtx(), Connection(k)->OCIError(), OCI_TRANS_TWOPHASE), Connection(k));
+            Check(OCITransCommit(Connection(k)->GetSvcCtx(), Connection(k)->OCIError(), OCI_TRANS_TWOPHASE),
+                  Connection(k));
             link.State = tsFinished;
         }
     } else if (!FTransactionLinks.empty() && FTransactionLinks[0].State == tsActive) {
@@ -278,7 +284,9 @@ void TOCITransaction::EndDistributed() {
     for (Integer k = 0; k < FConnections.Count() && k < Integer(FTransactionLinks.size()); ++k) {
         TTransactionLink& link = FTransactionLinks[std::size_t(k)];
         if (link.State != tsFinished) continue;
-        Check(OCIAttrSet1(Connection(k)->GetSvcCtx(), OCI_HTYPE_SVCCTX, nullptr, 0, OCI_ATTR_TRANS, Connection(k)->OCIError()), Connection(k));
+        Check(OCIAttrSet1(Connection(k)->GetSvcCtx(), OCI_HTYPE_SVCCTX, nullptr, 0, OCI_ATTR_TRANS,
+                          Connection(k)->OCIError()),
+              Connection(k));
         Check(OCIHandleFree(link.OCITrans, OCI_HTYPE_TRANS));
         link.OCITrans = nullptr;
         link.State = tsInactive;
