@@ -557,7 +557,15 @@ void TOraSession::CreateIConnection() {
 // --- Connect and disconnect -------------------------------------------------------------------
 
 void TOraSession::SwitchDirectMode() {
-    if (IsDirectMode() != Options()->Direct()) DisconnectAllSessions();
+    // Read under the connect lock, and only while connections are open: with none open the
+    // connect itself switches the mode, and a session of this mode connecting on another
+    // thread (the mode not yet switched) must not be closed.
+    bool otherMode = false;
+    {
+        std::lock_guard guard(ConnectionLock());
+        otherMode = ActiveConnectionCount > 0 && IsDirectMode() != Options()->Direct();
+    }
+    if (otherMode) DisconnectAllSessions();
 }
 
 void TOraSession::LinkProxy() {

@@ -48,9 +48,13 @@ class ErrorHandleTest : public OraDirectTest {};
 
 TEST_F(ErrorHandleTest, SixConnectionsFailingAtOnceReadTheirOwnErrors) {
     StartListener();
-    // One more listener whose sessions are lost at their first row: its connection's fatal
-    // error must stay its own.
-    OraListener lost(*engine, OraServerOptions{});
+    // One more server whose sessions are lost at their first row: its connection's fatal error
+    // must stay its own. It has an engine of its own, as every stand-in has.
+    OraEngine lostEngine;
+    lostEngine.CreateSchema("SCOTT", "tiger");
+    lostEngine.CreateTable("SCOTT", TableDef{"DEPT", {{"DNAME", OraType::Varchar2, 14}}});
+    OraTableWriter(lostEngine, "SCOTT", "DEPT").Append({OraValue::String("ACCOUNTING")});
+    OraListener lost(lostEngine, OraServerOptions{});
     lost.Start();
     std::vector<TOCIConnection*> connections;
     std::vector<std::unique_ptr<THandled>> handled;
