@@ -1,12 +1,15 @@
 // Direct statements over loopback TCP against the stand-in: executions of a prepared
 // one-round-trip statement with a bind, set against the floor of a bare TCP ping-pong that
 // exchanges messages of the same sizes with an echo thread; and rows per second of a
-// 100,000-row query fetched 100 rows at a time.
+// 100,000-row query fetched 100 rows at a time; and a query with binds through the server-access
+// layer's command, on a connection with and without ThreadSafety.
 #include "dataaccess/oranet/NetDirect.h"
 
 #include "bench/LoopbackSupport.h"
 
 #include "dataaccess/oracle/OraCall.h"
+#include "dataaccess/oracle/OraClasses.h"
+#include "platform/rtl/CodePage.h"
 #include "testserver/OraListener.h"
 
 #include <benchmark/benchmark.h>
@@ -170,5 +173,48 @@ void BM_Fetch100000RowsBy100(benchmark::State& state) {
     state.counters["rows_per_second"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Fetch100000RowsBy100)->Unit(benchmark::kMillisecond);
+
+// One thread's query with two binds through the server-access layer: prepared once, then
+// bound, executed and its row fetched per iteration. Argument 1 runs it on a ThreadSafety
+// connection, whose client calls each take the connection's busy guard; 0 without it.
+void BM_QueryWithBindsThroughTOCICommand(benchmark::State& state) {
+    TFixture& f = Shared();
+    std::unique_ptr<TOCIConnection, TFreeDeleter> connection(new TOCIConnection());
+    connection->SetProp(prDirect, true);
+    connection->SetProp(prThreadSafety, state.range(0) != 0);
+    connection->SetUsername(u"SCOTT");
+    connection->SetPassword(u"tiger");
+    connection->SetServer(Utf8ToString(f.connect));
+    connection->Connect(String());
+    std::unique_ptr<TOCICommand, TFreeDeleter> command(connection->CreateCommand());
+    command->SetSQL(u"SELECT :A + 1, 'w' || :B FROM DUAL");
+    TOraParamDesc* a = command->FindParam(u"A");
+    TOraParamDesc* b = command->FindParam(u"B");
+    a->SetDataType(dcInt32);
+    b->SetDataType(dcAnsiString);
+    b->SetSize(40);
+    command->Prepare();
+    Integer sum = 0;
+    sb2 sumIndicator = 0;
+    char word[41] = {};
+    sb2 wordIndicator = 0;
+    Integer round = 0;
+    for (auto _ : state) {
+        ++round;
+        a->SetItemAsInteger(1, round);
+        b->SetItemAsAnsiString(1, AnsiString("r") + AnsiString(std::to_string(round % 1000)));
+        command->Execute(1);
+        command->DefineData(1, dcInt32, dcUnknown, 4, &sum, &sumIndicator);
+        command->DefineData(2, dcAnsiString, dcUnknown, 40, word, &wordIndicator);
+        if (command->InternalFetch(1) != 1 || sum != round + 1) {
+            state.SkipWithError("wrong row");
+            break;
+        }
+    }
+    state.counters["queries/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    command->Unprepare();
+    connection->Disconnect();
+}
+BENCHMARK(BM_QueryWithBindsThroughTOCICommand)->Arg(0)->Arg(1)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -306,6 +306,8 @@ protected:
     virtual ub4 DescriptorType() const { return OCI_DTYPE_LOB; }
     void ReleaseLocator();
 
+    // The error handle of the LOB's session: the connection's when the LOB knows it.
+    pOCIError LobError() const;
     TOCIConnection* FConnection = nullptr;
     pOCISvcCtx FSvcCtx = nullptr;
     pOCILobLocator* phLobLocator;
@@ -1083,15 +1085,42 @@ private:
     pOCIServer hServer = nullptr;
     pOCISession hSession = nullptr;
     pOCIError hOCIError = nullptr;
+    // The error handle this connection allocated for its session (freed with it); adopted
+    // sessions read theirs from the process-wide one.
+    pOCIError hOwnOCIError = nullptr;
     pOCIEnv hOCIEnv = nullptr;
     pOCIAuthInfo hOCIAuthInfo = nullptr;
     std::recursive_timed_mutex hBusy;
+    friend class TOCIBusyGuard;
     pOCISvcCtx hMTSSvcCtx = nullptr;
     TFailoverCallback FOnFailover;
     TInfoMessageCallback FOnInfoMessage;
     // Whether Connect counted this connection in ActiveConnectionCount: adopted sessions
     // (SetLDA, SetSvcCtx, AssignConnect) are not counted and must not be uncounted.
     bool FCounted = false;
+};
+
+// Holds a thread-safe connection's busy lock while it lives. Every client call on the
+// connection's handles (and the reads of the statement's attributes and of the error handle
+// that belong to it) runs inside one, so threads sharing the connection take turns on its
+// wire and its error handle. Without a connection, or without ThreadSafety, it does nothing;
+// it remembers whether it locked, so switching ThreadSafety meanwhile cannot unbalance it.
+class TOCIBusyGuard {
+public:
+    explicit TOCIBusyGuard(TOCIConnection* Connection) {
+        if (Connection && Connection->FThreadSafety) {
+            Connection->hBusy.lock();
+            FHeld = Connection;
+        }
+    }
+    ~TOCIBusyGuard() {
+        if (FHeld) FHeld->hBusy.unlock();
+    }
+    TOCIBusyGuard(const TOCIBusyGuard&) = delete;
+    TOCIBusyGuard& operator=(const TOCIBusyGuard&) = delete;
+
+private:
+    TOCIConnection* FHeld = nullptr;
 };
 
 // --- Transaction ------------------------------------------------------------------------------
@@ -1132,8 +1161,9 @@ class TOCITransaction : public TCRTransaction {
 
     void SetTransactionId(const TBytes& Value) { FTransactionId = Value; }
     void SetBranchQualifier(Integer Index, const TBytes& Value);
-    void Check(sword Status);
-    void OraError(sword& ErrorCode, bool UseCallback);
+    // The error is read from On's handle when the call was made on it.
+    void Check(sword Status, TOCIConnection* On = nullptr);
+    void OraError(sword& ErrorCode, bool UseCallback, pOCIError Error = GlobalOCIError);
     void Detach();
     String GetLocalTransactionId(bool Create);
 

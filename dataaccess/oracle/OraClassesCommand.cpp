@@ -265,11 +265,15 @@ void TOCICommand::Prepare() {
         } else {
             const bool cache = FConnection->StatementCache() && FStatementCache;
             if (cache && IsDirectMode()) RaiseError(u"Statement cache is not supported in Direct mode");
-            FCursor->AllocCursor(cache);
+            {
+                TOCIBusyGuard busy(FConnection);
+                FCursor->AllocCursor(cache);
+            }
             InternalPrepare();
         }
     } catch (...) {
         try {
+            TOCIBusyGuard busy(FConnection);
             FCursor->FreeCursor();
         } catch (...) {
         }
@@ -290,8 +294,7 @@ void TOCICommand::InternalPrepare() {
 }
 
 void TOCICommand::PrepareStatement(const TOCIText& text) {
-    FConnection->BusyWait();
-    auto release = Finally([this] { FConnection->Release(); });
+    TOCIBusyGuard busy(FConnection);
     if (FConnection->StatementCache() && FStatementCache) {
         pOCIStmt stmt = nullptr;
         Check(OCIStmtPrepare2(FConnection->GetSvcCtx(), &stmt, hOCIError, text.Data(), ub4(text.Length()), nullptr, 0,
@@ -327,9 +330,13 @@ void TOCICommand::MapStatementType(ub2 StatementType) {
 
 void TOCICommand::Finish() {
     TOraCursor* cursor = FCursorRef;
-    // An OCI 7 cursor is closed on the server; its data area stays for the next statement.
-    if (cursor->OCICallStyle() == OCI73 && cursor->State() != csInactive) InternalClose();
-    if (cursor->State() != csInactive || cursor->HasStatement()) cursor->FreeCursor();
+    {
+        // Freeing a statement closes its cursor on the server: a call on the connection.
+        TOCIBusyGuard busy(FConnection);
+        // An OCI 7 cursor is closed on the server; its data area stays for the next statement.
+        if (cursor->OCICallStyle() == OCI73 && cursor->State() != csInactive) InternalClose();
+        if (cursor->State() != csInactive || cursor->HasStatement()) cursor->FreeCursor();
+    }
     SetCursorState(csInactive);
     FSQLType = SQL_UNKNOWN;
 }
@@ -395,8 +402,7 @@ void TOCICommand::BindParams() {
     // The temporaries come first: a bind takes the locator the LOB holds at that moment.
     if (FTemporaryLobUpdate) WriteTemporaryLobParams();
     {
-        FConnection->BusyWait();
-        auto release = Finally([this] { FConnection->Release(); });
+        TOCIBusyGuard busy(FConnection);
         for (Integer k = 0; k < FParams.Count(); ++k) {
             TOraParamDesc* param = GetParam(k);
             if (NeedBindParam(param)) BindParam(param);
@@ -870,13 +876,12 @@ sword TOCICommand::InternalExecute(ub4 Mode, ub4 Rows) {
 
 sword TOCICommand::InternalExecute8(ub4 Mode, ub4 Rows) {
     const pOCIStmt stmt = FCursorRef->OCIStmt();
-    sword status;
-    {
-        FConnection->BusyWait();
-        auto release = Finally([this] { FConnection->Release(); });
-        const ub4 iterations = FSQLType == SQL_SELECT ? Rows : ub4(FIterCount);
-        status = OCIStmtExecute(FConnection->GetSvcCtx(), stmt, hOCIError, iterations, 0, nullptr, nullptr, Mode);
-    }
+    // The statement's attributes and the error handle describe this execution only until the
+    // next thread's call on the connection: they are read within the same turn.
+    TOCIBusyGuard busy(FConnection);
+    const ub4 iterations = FSQLType == SQL_SELECT ? Rows : ub4(FIterCount);
+    const sword status =
+        OCIStmtExecute(FConnection->GetSvcCtx(), stmt, hOCIError, iterations, 0, nullptr, nullptr, Mode);
     if (OCIVersion > 8049) {
         ub4 offset = 0;
         if (OCIAttrGet1(stmt, OCI_HTYPE_STMT, &offset, nullptr, OCIVersion <= 8099 ? 128 : OCI_ATTR_PARSE_ERROR_OFFSET,
@@ -904,6 +909,7 @@ sword TOCICommand::InternalExecute8(ub4 Mode, ub4 Rows) {
 String TOCICommand::GetRowId() {
     if (GetCursorState() == csInactive) return FRowId;
     if (FOCICallStyle == OCI73) return RowIdOfCDA();
+    TOCIBusyGuard busy(FConnection);
     void* descriptor = nullptr;
     Check(OCIDescriptorAlloc(FConnection->OCIEnv(), &descriptor, OCI_DTYPE_ROWID, 0, nullptr));
     auto free = Finally([&] { OCIDescriptorFree(descriptor, OCI_DTYPE_ROWID); });

@@ -33,8 +33,7 @@ void TOCICommand::InternalOpen() {
     if (FOCICallStyle != OCI73) RaiseError(u"Need Oracle 7.3 Call Interface");
     std::lock_guard busy(hBusy);
     {
-        FConnection->BusyWait();
-        auto release = Finally([this] { FConnection->Release(); });
+        TOCIBusyGuard busy(FConnection);
         Check(oopen(FCursor->CDA(), FConnection->GetLDA(), nullptr, -1, -1, nullptr, -1));
     }
     FCursor->SetState(csOpen);
@@ -48,8 +47,7 @@ void TOCICommand::InternalParse() {
     TOCI7CDA* cda = CDAOf(FCursor);
     sword status;
     {
-        FConnection->BusyWait();
-        auto release = Finally([this] { FConnection->Release(); });
+        TOCIBusyGuard busy(FConnection);
         // The length counts the terminator; language flag 2 asks for version 7 behaviour.
         status = oparse(cda, reinterpret_cast<OraText*>(text.data()), sb4(text.size() + 1), 0, 2);
     }
@@ -114,8 +112,7 @@ sword TOCICommand::InternalExecute7() {
     TOCI7CDA* cda = CDAOf(FCursorRef);
     sword status;
     {
-        FConnection->BusyWait();
-        auto release = Finally([this] { FConnection->Release(); });
+        TOCIBusyGuard busy(FConnection);
         status = oexn(cda, FIterCount, 0);
     }
     if (status == OCI_SUCCESS) {
@@ -258,8 +255,7 @@ sword TOCICommand::ExchangeLongPieces7(sword Status) {
 sword TOCICommand::GetPI(void*& Handle, ub1& Piece, ub1& Direction, ub4& Index, ub4& Iteration, void*& Buf) {
     CheckActive();
     CheckStyle();
-    FConnection->BusyWait();
-    auto release = Finally([this] { FConnection->Release(); });
+    TOCIBusyGuard busy(FConnection);
     if (FOCICallStyle == OCI73) {
         Handle = nullptr;
         Direction = 0;
@@ -280,8 +276,7 @@ sword TOCICommand::GetPI(void*& Handle, ub1& Piece, ub1& Direction, ub4& Index, 
 sword TOCICommand::SetPI(void* Handle, ub4 HType, sb2* Ind, ub4* BufLen, void* Buf, ub1 Piece) {
     CheckActive();
     CheckStyle();
-    FConnection->BusyWait();
-    auto release = Finally([this] { FConnection->Release(); });
+    TOCIBusyGuard busy(FConnection);
     const sword status = FOCICallStyle == OCI73 ? osetpi(FCursorRef->CDA(), Piece, Buf, BufLen)
                                                 : OCIStmtSetPieceInfo(Handle, HType, hOCIError, Buf, BufLen, Piece,
                                                                       Ind, nullptr);
@@ -293,8 +288,7 @@ sword TOCICommand::SetPI(void* Handle, ub4 HType, sb2* Ind, ub4* BufLen, void* B
 
 void TOCICommand::DefineData7(Integer Position, Word OraType, Integer Size, Byte* Value, sb2* Ind, ub2* Len,
                               Integer IndSkip, Integer BufSkip, bool SplitLength) {
-    FConnection->BusyWait();
-    auto release = Finally([this] { FConnection->Release(); });
+    TOCIBusyGuard busy(FConnection);
     pCda cda = FCursorRef->CDA();
     if (BufSkip > 0)
         Check(odefinps(cda, 1, Position, Value, Size, OraType, 0, Ind, nullptr, 0, 0, Len, nullptr, BufSkip, IndSkip,
@@ -308,8 +302,7 @@ Integer TOCICommand::Fetch7(Integer Rows) {
     const ub4 before = cda->RowsProcessed;
     sword status;
     {
-        FConnection->BusyWait();
-        auto release = Finally([this] { FConnection->Release(); });
+        TOCIBusyGuard busy(FConnection);
         status = ofen(cda, Rows);
     }
     const ub4 now = cda->RowsProcessed;

@@ -256,6 +256,14 @@ void TOCIConnection::ConnectOCI7() {
 void TOCIConnection::TakeGlobalEnvironment() {
     hOCIEnv = GlobalOCIEnv;
     hOCIError = GlobalOCIError;
+    // Each session reads its errors from its own handle: connections failing on several
+    // threads at once must each get their own code and text.
+    if (!hOwnOCIError) {
+        void* own = nullptr;
+        Check(OCIHandleAlloc(hOCIEnv, &own, OCI_HTYPE_ERROR, 0, nullptr));
+        hOwnOCIError = static_cast<pOCIError>(own);
+    }
+    hOCIError = hOwnOCIError;
     FUnicodeEnv = IsUnicodeEnv(hOCIEnv, hOCIError);
     if (FUnicodeEnv && !FUseUnicode) RaiseMessage(u"UseUnicode option must be set to True for Unicode OCI environment");
 }
@@ -434,7 +442,9 @@ void TOCIConnection::FreeSessionHandles(bool FreeServiceContext) {
     if (hSession) OCIHandleFree(hSession, OCI_HTYPE_SESSION);
     if (hServer) OCIHandleFree(hServer, OCI_HTYPE_SERVER);
     if (hSvcCtx && FreeServiceContext) OCIHandleFree(hSvcCtx, OCI_HTYPE_SVCCTX);
+    if (hOwnOCIError) OCIHandleFree(hOwnOCIError, OCI_HTYPE_ERROR);
     hOCIAuthInfo = hSession = hServer = hSvcCtx = nullptr;
+    hOwnOCIError = nullptr;
     hOCIError = nullptr;
 }
 
@@ -1016,7 +1026,11 @@ void TOCIConnection::AssignConnect(TCRConnection* Source) {
         hOCIError = nullptr;
         return;
     }
-    ApplyDirectMode(s->FDirect, s->FHomeName, FOCICallStyle);
+    {
+        // The mode switch is made under the connect lock, as every connect makes it.
+        std::lock_guard guard(ConnectionLock());
+        ApplyDirectMode(s->FDirect, s->FHomeName, FOCICallStyle);
+    }
     EnsureOCIInitialized();
     FOCICallStyle = s->FOCICallStyle;
     if (FOCICallStyle == OCI73) {

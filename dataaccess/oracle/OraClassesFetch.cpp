@@ -157,8 +157,7 @@ void TOCICommand::DefineArrayData(Integer Position, Word DataType, Word SubDataT
                            DataType == dcVarBytes || DataType == dcVarBytesRef);
     pOCIDefine define = nullptr;
     {
-        FConnection->BusyWait();
-        auto release = Finally([this] { FConnection->Release(); });
+        TOCIBusyGuard busy(FConnection);
         Check(OCIDefineByPos(FCursorRef->OCIStmt(), &define, hOCIError, ub4(Position), value, size, oraType, Ind,
                              lengthCell, nullptr, 0));
         // An NCLOB's locator keeps the national form, so its text is read in that set.
@@ -172,6 +171,7 @@ void TOCICommand::DefineArrayData(Integer Position, Word DataType, Word SubDataT
 
 Integer TOCICommand::ColumnCount() {
     CheckActive();
+    TOCIBusyGuard busy(FConnection);
     ub4 count = 0;
     Check(OCIAttrGet1(FCursorRef->OCIStmt(), OCI_HTYPE_STMT, &count, nullptr, 18, hOCIError));
     return Integer(count);
@@ -193,36 +193,44 @@ Integer TOCICommand::Fetch8(Integer Rows, ub2 Orientation, sb4 Offset) {
     const TCursorState before = GetCursorState();
     sword status;
     bool executeAndFetch = false;
-    if (before >= csExecuting) {
-        FConnection->BusyWait();
-        auto release = Finally([this] { FConnection->Release(); });
-        const pOCIStmt stmt = FCursorRef->OCIStmt();
-        if (Orientation == OCI_FETCH_NEXT)
-            status = OCIStmtFetch(stmt, hOCIError, ub4(Rows), OCI_FETCH_NEXT, 0);
-        else
-            status = OCIStmtFetch2(stmt, hOCIError, ub4(Rows), Orientation, Offset, 0);
-    } else if (IsDirectMode()) {
-        // The direct client's execute does not fetch: execute, then fetch the block.
-        status = InternalExecute(0, 0);
-        if (status == OCI_SUCCESS) {
-            FConnection->BusyWait();
-            auto release = Finally([this] { FConnection->Release(); });
-            status = OCIStmtFetch(FCursorRef->OCIStmt(), hOCIError, ub4(Rows), OCI_FETCH_NEXT, 0);
-        }
-    } else {
+    if (before < csExecuting && !IsDirectMode()) {
         executeAndFetch = true;
         status = InternalExecute(0, ub4(Rows));
+    } else if (before < csExecuting) {
+        // The direct client's execute does not fetch: execute, then fetch the block.
+        status = InternalExecute(0, 0);
+    } else {
+        status = OCI_SUCCESS;
     }
-    ub4 count = 0;
-    OCIAttrGet1(FCursorRef->OCIStmt(), OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_ROW_COUNT, hOCIError);
-    Integer fetched = Integer(count) - Integer(FFetchedRows);
-    FFetchedRows = count;
+    std::exception_ptr failure;
+    Integer fetched = 0;
+    {
+        // The row count and the error handle belong to this fetch only within its turn on the
+        // connection; the cursor state is written after it (the command's lock comes first).
+        TOCIBusyGuard busy(FConnection);
+        const pOCIStmt stmt = FCursorRef->OCIStmt();
+        if (before >= csExecuting && Orientation != OCI_FETCH_NEXT)
+            status = OCIStmtFetch2(stmt, hOCIError, ub4(Rows), Orientation, Offset, 0);
+        else if (!executeAndFetch && status == OCI_SUCCESS)
+            status = OCIStmtFetch(stmt, hOCIError, ub4(Rows), OCI_FETCH_NEXT, 0);
+        ub4 count = 0;
+        OCIAttrGet1(stmt, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_ROW_COUNT, hOCIError);
+        fetched = Integer(count) - Integer(FFetchedRows);
+        FFetchedRows = count;
+        if (status != OCI_SUCCESS && status != OCI_NO_DATA) {
+            try {
+                Check(status);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+    }
     if (executeAndFetch && status == OCI_SUCCESS) fetched = Rows;
     if (status == OCI_NO_DATA) {
         if (!FCursorRef->Scrollable()) InternalCancel();
     } else if (status != OCI_SUCCESS) {
         InternalCancel();
-        Check(status);
+        if (failure) std::rethrow_exception(failure);
     }
     return std::max(fetched, 0);
 }
@@ -231,8 +239,7 @@ void TOCICommand::DefinePieceData(Integer Position, Word DataType, Word SubDataT
     CheckActive();
     CheckStyle();
     const Word oraType = GetOraType(DataType, SubDataType);
-    FConnection->BusyWait();
-    auto release = Finally([this] { FConnection->Release(); });
+    TOCIBusyGuard busy(FConnection);
     if (FOCICallStyle == OCI73) {
         Check(odefinps(FCursorRef->CDA(), 0, Position, nullptr, LongMaxSize, oraType, 0, Ind, nullptr, 0, 0, nullptr,
                        nullptr, 0, 0, 0, 0));
@@ -249,8 +256,7 @@ pOCIDefine TOCICommand::DefineDynamic(Integer Position, Word DataType, Word SubD
     CheckStyle();
     if (FOCICallStyle != OCI80) RaiseError(u"Need Oracle 8 Call Interface");
     const Word oraType = GetOraType(DataType, SubDataType);
-    FConnection->BusyWait();
-    auto release = Finally([this] { FConnection->Release(); });
+    TOCIBusyGuard busy(FConnection);
     pOCIDefine define = nullptr;
     Check(OCIDefineByPos(FCursorRef->OCIStmt(), &define, hOCIError, ub4(Position), nullptr, LongMaxSize, oraType,
                          nullptr, nullptr, nullptr, OCI_DYNAMIC_FETCH));
@@ -266,38 +272,34 @@ sword TOCICommand::InternalFetchPiece(ub2 Orientation, sb4 Offset) {
     CheckActive();
     CheckStyle();
     sword status;
+    bool end = false;
     {
-        FConnection->BusyWait();
-        auto release = Finally([this] { FConnection->Release(); });
+        TOCIBusyGuard busy(FConnection);
         if (FOCICallStyle == OCI73)
             status = ofen(FCursorRef->CDA(), 1);
         else if (Orientation == OCI_FETCH_NEXT)
             status = OCIStmtFetch(FCursorRef->OCIStmt(), hOCIError, 1, OCI_FETCH_NEXT, 0);
         else
             status = OCIStmtFetch2(FCursorRef->OCIStmt(), hOCIError, 1, Orientation, Offset, 0);
+        if (FOCICallStyle == OCI80) {
+            // The running row count: a scrollable cursor's highest row reached.
+            ub4 count = 0;
+            if (OCIAttrGet1(FCursorRef->OCIStmt(), OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_ROW_COUNT,
+                            hOCIError) == OCI_SUCCESS)
+                FFetchedRows = count;
+        }
+        end = FOCICallStyle == OCI73 ? status == OCI7NoMoreRows : status == OCI_NO_DATA;
+        const bool piece = FOCICallStyle == OCI73 ? status == OCI7NeedOutputPiece : status == OCI_NEED_DATA;
+        if (!end && status != OCI_SUCCESS && !piece) Check(status);
     }
-    if (FOCICallStyle == OCI80) {
-        // The running row count: a scrollable cursor's highest row reached.
-        ub4 count = 0;
-        if (OCIAttrGet1(FCursorRef->OCIStmt(), OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_ROW_COUNT, hOCIError) ==
-            OCI_SUCCESS)
-            FFetchedRows = count;
-    }
-    const bool end = FOCICallStyle == OCI73 ? status == OCI7NoMoreRows : status == OCI_NO_DATA;
-    const bool piece = FOCICallStyle == OCI73 ? status == OCI7NeedOutputPiece : status == OCI_NEED_DATA;
-    if (end) {
-        if (FOCICallStyle == OCI73 || !FCursorRef->Scrollable()) InternalCancel();
-    } else if (status != OCI_SUCCESS && !piece) {
-        Check(status);
-    }
+    if (end && (FOCICallStyle == OCI73 || !FCursorRef->Scrollable())) InternalCancel();
     if (GetCursorState() < csFetching) SetCursorState(csFetching);
     return status;
 }
 
 void TOCICommand::InternalCancel() {
     if (FCursorRef->OCICallStyle() == OCI73 && FCursorRef->State() != csInactive) {
-        FConnection->BusyWait();
-        auto release = Finally([this] { FConnection->Release(); });
+        TOCIBusyGuard busy(FConnection);
         Check(ocan(FCursorRef->CDA()));
     }
     SetCursorState(csFetched);

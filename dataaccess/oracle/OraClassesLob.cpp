@@ -21,8 +21,8 @@ constexpr ub1 OraLobOnePiece = 0;
 constexpr Integer OraLobFileNameChars = 255;
 constexpr Integer OraErrFileMissing = 22285;
 
-void CheckOraLobStatus(sword status, bool unicodeEnv) {
-    if (status != OCI_SUCCESS) CheckOCIStatusEx(status, unicodeEnv, GlobalOCIError);
+void CheckOraLobStatus(sword status, bool unicodeEnv, pOCIError error) {
+    if (status != OCI_SUCCESS) CheckOCIStatusEx(status, unicodeEnv, error);
 }
 
 bool DirectModeOnly() { return PossibleOCICallStyles == TOCICallStyleSet{OCI80}; }
@@ -50,8 +50,13 @@ void TOraLob::SetOCISvcCtx(pOCISvcCtx Value) {
     FSvcCtx = Value;
     FUnicodeEnv = false;
     if (!Value) return;
-    CheckOraLobStatus(OCIAttrGet1(Value, OCI_HTYPE_SVCCTX, &hOCIEnv, nullptr, OraLobAttrEnv, GlobalOCIError), false);
+    CheckOraLobStatus(OCIAttrGet1(Value, OCI_HTYPE_SVCCTX, &hOCIEnv, nullptr, OraLobAttrEnv, GlobalOCIError), false,
+                      GlobalOCIError);
     FUnicodeEnv = IsUnicodeEnv(hOCIEnv, GlobalOCIError);
+}
+
+pOCIError TOraLob::LobError() const {
+    return FConnection && FConnection->OCIError() ? FConnection->OCIError() : GlobalOCIError;
 }
 
 void TOraLob::SetConnection(TOCIConnection* Value) {
@@ -80,7 +85,7 @@ void TOraLob::AllocLob() {
     EnsureOCIInitialized();
     pOCIEnv env = hOCIEnv ? hOCIEnv : GlobalOCIEnv;
     CheckOraLobStatus(OCIDescriptorAlloc(env, reinterpret_cast<void**>(phLobLocator), DescriptorType(), 0, nullptr),
-                      FUnicodeEnv);
+                      FUnicodeEnv, LobError());
     FNativeHandle = true;
 }
 
@@ -110,10 +115,11 @@ void TOraLob::CheckSession() const {
 }
 
 void TOraLob::Init() {
+    TOCIBusyGuard busy(FConnection);
     CheckAlloc();
     ub4 empty = 0;
-    CheckOraLobStatus(OCIAttrSet1(*phLobLocator, OCI_DTYPE_LOB, &empty, 0, OraLobAttrEmpty, GlobalOCIError),
-                      FUnicodeEnv);
+    CheckOraLobStatus(OCIAttrSet1(*phLobLocator, OCI_DTYPE_LOB, &empty, 0, OraLobAttrEmpty, LobError()),
+                      FUnicodeEnv, LobError());
 }
 
 bool TOraLob::IsInit() {
@@ -122,41 +128,47 @@ bool TOraLob::IsInit() {
 }
 
 bool TOraLob::IsLocatorInit() {
+    TOCIBusyGuard busy(FConnection);
     boolean flag = 0;
-    CheckOraLobStatus(OCILobLocatorIsInit(hOCIEnv, GlobalOCIError, *phLobLocator, &flag), FUnicodeEnv);
+    CheckOraLobStatus(OCILobLocatorIsInit(hOCIEnv, LobError(), *phLobLocator, &flag), FUnicodeEnv, LobError());
     return flag != 0;
 }
 
 Cardinal TOraLob::LengthLob() {
+    TOCIBusyGuard busy(FConnection);
     CheckSession();
     ub4 length = 0;
     if (IsLocatorInit())
-        CheckOraLobStatus(OCILobGetLength(FSvcCtx, GlobalOCIError, *phLobLocator, &length), FUnicodeEnv);
+        CheckOraLobStatus(OCILobGetLength(FSvcCtx, LobError(), *phLobLocator, &length), FUnicodeEnv, LobError());
     if (length == 0) FNeedReadLob = false;
     return length;
 }
 
 bool TOraLob::IsTemporary() {
+    TOCIBusyGuard busy(FConnection);
     CheckAlloc();
     boolean flag = 0;
-    CheckOraLobStatus(OCILobIsTemporary(hOCIEnv, GlobalOCIError, *phLobLocator, &flag), FUnicodeEnv);
+    CheckOraLobStatus(OCILobIsTemporary(hOCIEnv, LobError(), *phLobLocator, &flag), FUnicodeEnv, LobError());
     return flag != 0;
 }
 
 void TOraLob::EnableBuffering() {
+    TOCIBusyGuard busy(FConnection);
     CheckSession();
-    CheckOraLobStatus(OCILobEnableBuffering(FSvcCtx, GlobalOCIError, *phLobLocator), FUnicodeEnv);
+    CheckOraLobStatus(OCILobEnableBuffering(FSvcCtx, LobError(), *phLobLocator), FUnicodeEnv, LobError());
 }
 
 void TOraLob::DisableBuffering() {
+    TOCIBusyGuard busy(FConnection);
     CheckSession();
-    CheckOraLobStatus(OCILobDisableBuffering(FSvcCtx, GlobalOCIError, *phLobLocator), FUnicodeEnv);
+    CheckOraLobStatus(OCILobDisableBuffering(FSvcCtx, LobError(), *phLobLocator), FUnicodeEnv, LobError());
 }
 
 void TOraLob::ReadCharsetForm() {
     if (FCharsetForm != 0) return;
+    TOCIBusyGuard busy(FConnection);
     ub1 form = 0;
-    CheckOraLobStatus(OCILobCharSetForm(hOCIEnv, GlobalOCIError, *phLobLocator, &form), FUnicodeEnv);
+    CheckOraLobStatus(OCILobCharSetForm(hOCIEnv, LobError(), *phLobLocator, &form), FUnicodeEnv, LobError());
     FCharsetForm = form;
     if (form == 2) FLobType = ltNClob;
 }
@@ -168,6 +180,7 @@ void TOraLob::ReadLob() { ReadPieces(nullptr); }
 void TOraLob::ReadLobPieces(PPieceHeader& Piece) { ReadPieces(&Piece); }
 
 void TOraLob::ReadPieces(PPieceHeader* CallerPiece) {
+    TOCIBusyGuard busy(FConnection);
     CheckSession();
     FData->Clear();
     if (!IsLocatorInit()) {
@@ -186,19 +199,19 @@ void TOraLob::ReadPieces(PPieceHeader* CallerPiece) {
         Cardinal used = 0;
         if (OCIVersion < 10000) {
             ub4 amount = 0;
-            status = OCILobRead(FSvcCtx, GlobalOCIError, *phLobLocator, &amount, 1, PieceDataPtr(piece), piece->Size,
+            status = OCILobRead(FSvcCtx, LobError(), *phLobLocator, &amount, 1, PieceDataPtr(piece), piece->Size,
                                 nullptr, nullptr, csid, ub1(FCharsetForm));
             used = Cardinal(CharSize()) * amount;
         } else {
             ub8 bytes = 0, chars = 0;
-            status = OCILobRead2(FSvcCtx, GlobalOCIError, *phLobLocator, &bytes, &chars, 1, PieceDataPtr(piece),
+            status = OCILobRead2(FSvcCtx, LobError(), *phLobLocator, &bytes, &chars, 1, PieceDataPtr(piece),
                                  piece->Size, pieceCode, nullptr, nullptr, csid, ub1(FCharsetForm));
             pieceCode = OraLobNextPiece;
             used = Cardinal(bytes);
         }
         if (status != OCI_SUCCESS && status != OraLobNeedData) {
             try {
-                CheckOCIStatusEx(status, FUnicodeEnv, GlobalOCIError);
+                CheckOCIStatusEx(status, FUnicodeEnv, LobError());
             } catch (...) {
                 if (!callers) FreePiece(piece);
                 throw;
@@ -233,13 +246,14 @@ void TOraLob::ReadPieces(PPieceHeader* CallerPiece) {
 }
 
 void TOraLob::WriteLob() {
+    TOCIBusyGuard busy(FConnection);
     CheckSession();
     if (!IsLocatorInit()) RaiseOraMessage(u"Lob locator should be inited");
     ReadCharsetForm();
     const bool text = FLobType != ltBlob;
     if (text && !FIsUnicode && FUnicodeEnv)
         RaiseOraMessage(u"IsUnicode must be set to True for CLOB in Unicode OCI environment");
-    CheckOraLobStatus(OCILobTrim(FSvcCtx, GlobalOCIError, *phLobLocator, 0), FUnicodeEnv);
+    CheckOraLobStatus(OCILobTrim(FSvcCtx, LobError(), *phLobLocator, 0), FUnicodeEnv, LobError());
     // The direct client stores a text piece's closing zero byte as a character of its own.
     const bool dropTrailingZero = DirectModeOnly() && text && !FIsUnicode;
     ub4 offset = 1;
@@ -249,15 +263,16 @@ void TOraLob::WriteLob() {
         if (length == 0) continue;
         ub4 amount = FIsUnicode ? length / ub4(CharSize()) : length;
         const ub2 csid = FIsUnicode ? OraLobUtf16CharsetId : 0;
-        CheckOraLobStatus(OCILobWrite(FSvcCtx, GlobalOCIError, *phLobLocator, &amount, offset, PieceDataPtr(piece),
+        CheckOraLobStatus(OCILobWrite(FSvcCtx, LobError(), *phLobLocator, &amount, offset, PieceDataPtr(piece),
                                       length, OraLobOnePiece, nullptr, nullptr, csid, ub1(FCharsetForm)),
-                          FUnicodeEnv);
+                          FUnicodeEnv, LobError());
         offset += amount;
     }
 }
 
 Cardinal TOraLob::Read(Cardinal Position, Cardinal Count, void* Dest) {
     if (FCached) return TCompressedBlob::Read(Position, Count, Dest);
+    TOCIBusyGuard busy(FConnection);
     CheckSession();
     if (!IsLocatorInit()) return 0;
     ub4 amount = Count ? Count : LengthLob();
@@ -267,16 +282,16 @@ Cardinal TOraLob::Read(Cardinal Position, Cardinal Count, void* Dest) {
     sword status;
     Cardinal result;
     if (OCIVersion < 10000) {
-        status = OCILobRead(FSvcCtx, GlobalOCIError, *phLobLocator, &amount, Position + 1, Dest, bufferLength, nullptr,
+        status = OCILobRead(FSvcCtx, LobError(), *phLobLocator, &amount, Position + 1, Dest, bufferLength, nullptr,
                             nullptr, csid, ub1(FCharsetForm));
         result = Cardinal(CharSize()) * amount;
     } else {
         ub8 bytes = amount, chars = amount;
-        status = OCILobRead2(FSvcCtx, GlobalOCIError, *phLobLocator, &bytes, &chars, ub8(Position) + 1, Dest,
+        status = OCILobRead2(FSvcCtx, LobError(), *phLobLocator, &bytes, &chars, ub8(Position) + 1, Dest,
                              bufferLength, OraLobFirstPiece, nullptr, nullptr, csid, ub1(FCharsetForm));
         result = Cardinal(bytes);
     }
-    if (status != OCI_SUCCESS && status != OraLobNeedData) CheckOCIStatusEx(status, FUnicodeEnv, GlobalOCIError);
+    if (status != OCI_SUCCESS && status != OraLobNeedData) CheckOCIStatusEx(status, FUnicodeEnv, LobError());
     return result;
 }
 
@@ -341,9 +356,10 @@ void TOraLob::CreateTemporary(TLobType Value) {
     } else {
         AllocLob();
         CheckSession();
-        CheckOraLobStatus(OCILobCreateTemporary(FSvcCtx, GlobalOCIError, *phLobLocator, 0, 0, ub1(Value + 1), 0,
+        TOCIBusyGuard busy(FConnection);
+        CheckOraLobStatus(OCILobCreateTemporary(FSvcCtx, LobError(), *phLobLocator, 0, 0, ub1(Value + 1), 0,
                                                 OraLobSessionDuration),
-                          FUnicodeEnv);
+                          FUnicodeEnv, LobError());
     }
     FLobType = Value;
     FIsTemporary = true;
@@ -368,8 +384,9 @@ void TOraLob::CreateNationalTemporary() {
 }
 
 void TOraLob::FreeTemporary() {
+    TOCIBusyGuard busy(FConnection);
     if (FIsTemporary && *phLobLocator && FSvcCtx && IsTemporary() && IsLocatorInit())
-        CheckOraLobStatus(OCILobFreeTemporary(FSvcCtx, GlobalOCIError, *phLobLocator), FUnicodeEnv);
+        CheckOraLobStatus(OCILobFreeTemporary(FSvcCtx, LobError(), *phLobLocator), FUnicodeEnv, LobError());
     FIsTemporary = false;
     FreeLob();
 }
@@ -381,45 +398,51 @@ void TOraFile::AllocLob() { TOraLob::AllocLob(); }
 void TOraFile::FreeBlob() { ReleaseLocator(); }
 
 void TOraFile::Open() {
+    TOCIBusyGuard busy(FConnection);
     CheckSession();
     if (IsLocatorInit())
-        CheckOraLobStatus(OCILobFileOpen(FSvcCtx, GlobalOCIError, *phLobLocator, 1), FUnicodeEnv);
+        CheckOraLobStatus(OCILobFileOpen(FSvcCtx, LobError(), *phLobLocator, 1), FUnicodeEnv, LobError());
 }
 
 void TOraFile::Close() {
+    TOCIBusyGuard busy(FConnection);
     CheckSession();
-    if (IsLocatorInit()) CheckOraLobStatus(OCILobFileClose(FSvcCtx, GlobalOCIError, *phLobLocator), FUnicodeEnv);
+    if (IsLocatorInit())
+        CheckOraLobStatus(OCILobFileClose(FSvcCtx, LobError(), *phLobLocator), FUnicodeEnv, LobError());
 }
 
 bool TOraFile::IsOpen() {
+    TOCIBusyGuard busy(FConnection);
     if (!*phLobLocator || !IsLocatorInit()) return false;
     CheckSession();
     boolean flag = 0;
-    CheckOraLobStatus(OCILobFileIsOpen(FSvcCtx, GlobalOCIError, *phLobLocator, &flag), FUnicodeEnv);
+    CheckOraLobStatus(OCILobFileIsOpen(FSvcCtx, LobError(), *phLobLocator, &flag), FUnicodeEnv, LobError());
     return flag != 0;
 }
 
 bool TOraFile::Exists() {
+    TOCIBusyGuard busy(FConnection);
     if (!*phLobLocator || !IsLocatorInit()) return false;
     CheckSession();
     if (FileName().empty()) return false;
     boolean flag = 0;
-    const sword status = OCILobFileExists(FSvcCtx, GlobalOCIError, *phLobLocator, &flag);
+    const sword status = OCILobFileExists(FSvcCtx, LobError(), *phLobLocator, &flag);
     if (status == OCI_SUCCESS) return flag != 0;
-    if (GetOCIErrorCode(status, FUnicodeEnv, GlobalOCIError) == OraErrFileMissing) return false;
-    CheckOCIStatusEx(status, FUnicodeEnv, GlobalOCIError);
+    if (GetOCIErrorCode(status, FUnicodeEnv, LobError()) == OraErrFileMissing) return false;
+    CheckOCIStatusEx(status, FUnicodeEnv, LobError());
     return false;
 }
 
 String TOraFile::GetName(bool Directory) {
+    TOCIBusyGuard busy(FConnection);
     if (!*phLobLocator || !IsLocatorInit()) return String();
     const Integer charSize = OCICharSize(FUnicodeEnv);
     std::vector<Byte> buffer(std::size_t(OraLobFileNameChars + 1) * charSize, 0);
     ub2 length = ub2(OraLobFileNameChars * charSize);
     const sword status =
-        Directory ? OCILobFileGetName(hOCIEnv, GlobalOCIError, *phLobLocator, buffer.data(), &length, nullptr, nullptr)
-                  : OCILobFileGetName(hOCIEnv, GlobalOCIError, *phLobLocator, nullptr, nullptr, buffer.data(), &length);
-    CheckOraLobStatus(status, FUnicodeEnv);
+        Directory ? OCILobFileGetName(hOCIEnv, LobError(), *phLobLocator, buffer.data(), &length, nullptr, nullptr)
+                  : OCILobFileGetName(hOCIEnv, LobError(), *phLobLocator, nullptr, nullptr, buffer.data(), &length);
+    CheckOraLobStatus(status, FUnicodeEnv, LobError());
     // The buffer holds what the client wrote and no more, whatever length it claims.
     if (length > OraLobFileNameChars * charSize) length = ub2(OraLobFileNameChars * charSize);
     const String name = OCITextToStringLen(buffer.data(), length, FUnicodeEnv);
@@ -441,6 +464,7 @@ void TOraFile::SaveToRollback() {
 }
 
 void TOraFile::SetNames(const String& Dir, const String& Name) {
+    TOCIBusyGuard busy(FConnection);
     CheckAlloc();
     if (FNeedRollback && !FCanRollback) SaveToRollback();
     // The client refuses an empty name: it gets one NUL character instead.
@@ -451,8 +475,8 @@ void TOraFile::SetNames(const String& Dir, const String& Name) {
     const ub2 dirLength = ub2(Dir.empty() ? OCICharSize(FUnicodeEnv) : dir.Length());
     const ub2 nameLength = ub2(Name.empty() ? OCICharSize(FUnicodeEnv) : name.Length());
     const sword status =
-        OCILobFileSetName(hOCIEnv, GlobalOCIError, phLobLocator, dir.Data(), dirLength, name.Data(), nameLength);
-    CheckOraLobStatus(status, FUnicodeEnv);
+        OCILobFileSetName(hOCIEnv, LobError(), phLobLocator, dir.Data(), dirLength, name.Data(), nameLength);
+    CheckOraLobStatus(status, FUnicodeEnv, LobError());
 }
 
 void TOraFile::Commit() {

@@ -253,8 +253,7 @@ std::vector<TProcArgumentRow> TOCICommand::DescribeProcObject(const String& Name
     d.Check(OCIAttrSet2(handle, OCI_HTYPE_DESCRIBE, &publicObjects, 0, 250, FConnection->OCIError()));
     auto describe = [&](const String& text) {
         TOCIText buffer(text, FConnection->UnicodeEnv());
-        FConnection->BusyWait();
-        auto release = Finally([this] { FConnection->Release(); });
+        TOCIBusyGuard busy(FConnection);
         return OCIDescribeAny(FConnection->GetSvcCtx(), FConnection->OCIError(), buffer.Data(),
                               ub4(buffer.Length()), 1, 0, 0, handle);
     };
@@ -326,8 +325,7 @@ std::vector<TProcArgumentRow> TOCICommand::DescribeProcArrays7(const String& Nam
     AnsiString object = StringToAnsi(Name);
     sword status;
     {
-        FConnection->BusyWait();
-        auto release = Finally([this] { FConnection->Release(); });
+        TOCIBusyGuard busy(FConnection);
         status = odessp(FConnection->GetLDA(), reinterpret_cast<OraText*>(object.data()), object.size(), nullptr, 0,
                         nullptr, 0, overload, position, level, reinterpret_cast<OraText**>(names), nameLength,
                         dataType, defaults, mode, size, precision, scale, radix, spare, &count);

@@ -147,6 +147,7 @@ TOraCursor* TOCIRecordSet::ChooseFetchCursor() {
         // Older clients cannot tell an executed cursor from one fetched to its end.
         if (OCIVersion < 9100) return cursor;
         ub4 state = 0;
+        TOCIBusyGuard busy(command->Connection());
         if (OCIAttrGet1(cursor->OCIStmt(), OCI_HTYPE_STMT, &state, nullptr, OCI_ATTR_STMT_STATE,
                         command->Connection()->OCIError()) == OCI_SUCCESS &&
             state == OCI_STMT_STATE_EXECUTED)
@@ -171,7 +172,10 @@ void TOCIRecordSet::ReleaseParamCursor() {
     if (!FOnParamCursor) return;
     FOnParamCursor = false;
     if (TOraCursor* cursor = command->Cursor(); !command->NativeCursor()) {
-        cursor->FreeCursor();
+        {
+            TOCIBusyGuard busy(command->Connection());
+            cursor->FreeCursor();
+        }
         cursor->SetState(csInactive);
         command->SetCursor(nullptr);
     }
@@ -217,7 +221,10 @@ void TOCIRecordSet::InternalInitFields() {
                 if (TOraCursor* cursor = command->GetParam(k)->GetDataType() == dcCursor
                                              ? command->GetParam(k)->GetAsCursor()
                                              : nullptr) {
-                    cursor->FreeCursor();
+                    {
+                        TOCIBusyGuard busy(command->Connection());
+                        cursor->FreeCursor();
+                    }
                     cursor->SetState(csInactive);
                 }
             FFetchCursor = nullptr;

@@ -54,8 +54,7 @@ void TOCICommand::DefineObjectData(Integer Position, Word DataType, TOraType* Ty
     CheckStyle();
     if (FOCICallStyle == OCI73) RaiseError(u"Data type is not supported");
     const Word oraType = GetOraType(DataType, dcUnknown);
-    FConnection->BusyWait();
-    auto release = Finally([this] { FConnection->Release(); });
+    TOCIBusyGuard busy(FConnection);
     pOCIDefine define = nullptr;
     Check(OCIDefineByPos(FCursorRef->OCIStmt(), &define, hOCIError, ub4(Position), nullptr, 0, oraType, nullptr,
                          nullptr, nullptr, 0));

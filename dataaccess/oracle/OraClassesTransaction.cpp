@@ -33,19 +33,19 @@ void TOCITransaction::SetBranchQualifier(Integer Index, const TBytes& Value) {
     FTransactionLinks[std::size_t(Index)].BranchQualifier = Value;
 }
 
-void TOCITransaction::Check(sword Status) {
+void TOCITransaction::Check(sword Status, TOCIConnection* On) {
     if (Status == OCI_SUCCESS) return;
     if (FConnections.Count() == 1) {
         TOCIConnection* connection = Connection(0);
         connection->OraError(connection->GetOCICallStyle(), Status, FComponent, true);
         return;
     }
-    OraError(Status, true);
+    OraError(Status, true, On && On->OCIError() ? On->OCIError() : GlobalOCIError);
 }
 
-void TOCITransaction::OraError(sword& ErrorCode, bool UseCallback) {
+void TOCITransaction::OraError(sword& ErrorCode, bool UseCallback, pOCIError Error) {
     String message;
-    const Integer code = GetOCIErrorText(ErrorCode, OCIUnicode, message, GlobalOCIError);
+    const Integer code = GetOCIErrorText(ErrorCode, OCIUnicode, message, Error);
     if (ErrorCode == OCI_SUCCESS_WITH_INFO && code != 24344) return;
     EOraError error(code, TrimRight(message));
     bool fail = true;
@@ -146,21 +146,26 @@ void TOCITransaction::StartDistributed() {
             CheckOCIStatus(OCIHandleAlloc(GlobalOCIEnv, &link.OCITrans, OCI_HTYPE_TRANS, 0, nullptr));
             if (!FTransactionId.empty()) {
                 FillXID(k);
-                Check(OCIAttrSet1(link.OCITrans, OCI_HTYPE_TRANS, FXID.get(), XIDSize, OCI_ATTR_XID, GlobalOCIError));
+                Check(OCIAttrSet1(link.OCITrans, OCI_HTYPE_TRANS, FXID.get(), XIDSize, OCI_ATTR_XID,
+                                  connection->OCIError()),
+                      connection);
             } else if (!FTransactionName.empty()) {
                 TOCIText name(FTransactionName, OCIUnicode);
                 Check(OCIAttrSet1(link.OCITrans, OCI_HTYPE_TRANS, name.Data(), ub4(name.Length()),
-                                  OCI_ATTR_TRANS_NAME, GlobalOCIError));
+                                  OCI_ATTR_TRANS_NAME, connection->OCIError()), connection);
             }
-            Check(OCIAttrSet1(svc, OCI_HTYPE_SVCCTX, link.OCITrans, 0, OCI_ATTR_TRANS, GlobalOCIError));
+            Check(OCIAttrSet1(svc, OCI_HTYPE_SVCCTX, link.OCITrans, 0, OCI_ATTR_TRANS, connection->OCIError()),
+                  connection);
             if (FResume)
-                Check(OCITransStart(svc, GlobalOCIError, uword(FResumeTimeOut), flags | OCI_TRANS_RESUME));
+                Check(OCITransStart(svc, connection->OCIError(), uword(FResumeTimeOut), flags | OCI_TRANS_RESUME),
+                      connection);
             else
-                Check(OCITransStart(svc, GlobalOCIError, uword(FInactiveTimeOut), flags | OCI_TRANS_NEW));
+                Check(OCITransStart(svc, connection->OCIError(), uword(FInactiveTimeOut), flags | OCI_TRANS_NEW),
+                      connection);
             link.State = tsActive;
         } catch (...) {
             if (link.OCITrans) {
-                OCIAttrSet1(svc, OCI_HTYPE_SVCCTX, nullptr, 0, OCI_ATTR_TRANS, GlobalOCIError);
+                OCIAttrSet1(svc, OCI_HTYPE_SVCCTX, nullptr, 0, OCI_ATTR_TRANS, connection->OCIError());
                 OCIHandleFree(link.OCITrans, OCI_HTYPE_TRANS);
                 link.OCITrans = nullptr;
             }
@@ -184,8 +189,7 @@ void TOCITransaction::CommitLocal() {
     FLocalTransactionId.clear();
     FActive = false;
     if (!FNativeTransaction) return;
-    connection->BusyWait();
-    auto release = Finally([connection] { connection->Release(); });
+    TOCIBusyGuard busy(connection);
     if (connection->GetOCICallStyle() == OCI73)
         connection->Check(ocom(connection->GetLDA()));
     else
@@ -198,6 +202,7 @@ void TOCITransaction::RollbackLocal() {
     FLocalTransactionId.clear();
     FActive = false;
     if (!FNativeTransaction) return;
+    TOCIBusyGuard busy(connection);
     if (connection->GetOCICallStyle() == OCI73)
         connection->Check(orol(connection->GetLDA()));
     else
@@ -221,13 +226,13 @@ void TOCITransaction::CommitDistributed() {
         for (Integer k = 0; k < FConnections.Count(); ++k) {
             TTransactionLink& link = FTransactionLinks[std::size_t(k)];
             if (link.State != tsActive) continue;
-            sword status = OCITransPrepare(Connection(k)->GetSvcCtx(), GlobalOCIError, 0);
+            sword status = OCITransPrepare(Connection(k)->GetSvcCtx(), Connection(k)->OCIError(), 0);
             if (status == OCI_SUCCESS) link.State = tsPrepared;
             else if (status == OCI_SUCCESS_WITH_INFO) link.State = tsFinished;
             else {
                 // The failed prepare's error is read before the rollback replaces it.
                 String message;
-                const Integer code = GetOCIErrorText(status, OCIUnicode, message, GlobalOCIError);
+                const Integer code = GetOCIErrorText(status, OCIUnicode, message, Connection(k)->OCIError());
                 try {
                     RollbackDistributed();
                 } catch (...) {
@@ -242,11 +247,12 @@ void TOCITransaction::CommitDistributed() {
         for (Integer k = 0; k < FConnections.Count(); ++k) {
             TTransactionLink& link = FTransactionLinks[std::size_t(k)];
             if (link.State != tsPrepared) continue;
-            Check(OCITransCommit(Connection(k)->GetSvcCtx(), GlobalOCIError, OCI_TRANS_TWOPHASE));
+            Check(OCITransCommit(Connection(k)->GetSvcCtx(), Connection(k)->OCIError(), OCI_TRANS_TWOPHASE),
+                  Connection(k));
             link.State = tsFinished;
         }
     } else if (!FTransactionLinks.empty() && FTransactionLinks[0].State == tsActive) {
-        Check(OCITransCommit(Connection(0)->GetSvcCtx(), GlobalOCIError, 0));
+        Check(OCITransCommit(Connection(0)->GetSvcCtx(), Connection(0)->OCIError(), 0), Connection(0));
         FTransactionLinks[0].State = tsFinished;
     }
     EndDistributed();
@@ -257,7 +263,7 @@ void TOCITransaction::RollbackDistributed() {
     for (Integer k = 0; k < FConnections.Count() && k < Integer(FTransactionLinks.size()); ++k) {
         TTransactionLink& link = FTransactionLinks[std::size_t(k)];
         if (link.State != tsActive && link.State != tsPrepared) continue;
-        Check(OCITransRollback(Connection(k)->GetSvcCtx(), GlobalOCIError, 0));
+        Check(OCITransRollback(Connection(k)->GetSvcCtx(), Connection(k)->OCIError(), 0), Connection(k));
         link.State = tsFinished;
     }
     EndDistributed();
@@ -268,7 +274,7 @@ void TOCITransaction::Detach() {
     for (Integer k = 0; k < FConnections.Count() && k < Integer(FTransactionLinks.size()); ++k) {
         TTransactionLink& link = FTransactionLinks[std::size_t(k)];
         if (link.State != tsActive) continue;
-        Check(OCITransDetach(Connection(k)->GetSvcCtx(), GlobalOCIError, 0));
+        Check(OCITransDetach(Connection(k)->GetSvcCtx(), Connection(k)->OCIError(), 0), Connection(k));
         link.State = tsFinished;
     }
     EndDistributed();
@@ -278,7 +284,9 @@ void TOCITransaction::EndDistributed() {
     for (Integer k = 0; k < FConnections.Count() && k < Integer(FTransactionLinks.size()); ++k) {
         TTransactionLink& link = FTransactionLinks[std::size_t(k)];
         if (link.State != tsFinished) continue;
-        Check(OCIAttrSet1(Connection(k)->GetSvcCtx(), OCI_HTYPE_SVCCTX, nullptr, 0, OCI_ATTR_TRANS, GlobalOCIError));
+        Check(OCIAttrSet1(Connection(k)->GetSvcCtx(), OCI_HTYPE_SVCCTX, nullptr, 0, OCI_ATTR_TRANS,
+                          Connection(k)->OCIError()),
+              Connection(k));
         Check(OCIHandleFree(link.OCITrans, OCI_HTYPE_TRANS));
         link.OCITrans = nullptr;
         link.State = tsInactive;

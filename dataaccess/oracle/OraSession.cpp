@@ -424,6 +424,9 @@ void TOraSession::BeforeDestruction() {
     } catch (...) {
         // A pooled session that cannot close cleanly is dropped all the same.
     }
+    // Under the connect lock: a connection of another thread that has just counted itself
+    // must not lose direct mode (and its function table) in the middle of its connect.
+    std::lock_guard guard(ConnectionLock());
     if (ActiveConnectionCount > 0) return;
     TOCICallStyle unused = None;
     ApplyDirectMode(false, OracleHomeName, unused);
@@ -554,7 +557,15 @@ void TOraSession::CreateIConnection() {
 // --- Connect and disconnect -------------------------------------------------------------------
 
 void TOraSession::SwitchDirectMode() {
-    if (IsDirectMode() != Options()->Direct()) DisconnectAllSessions();
+    // Read under the connect lock, and only while connections are open: with none open the
+    // connect itself switches the mode, and a session of this mode connecting on another
+    // thread (the mode not yet switched) must not be closed.
+    bool otherMode = false;
+    {
+        std::lock_guard guard(ConnectionLock());
+        otherMode = ActiveConnectionCount > 0 && IsDirectMode() != Options()->Direct();
+    }
+    if (otherMode) DisconnectAllSessions();
 }
 
 void TOraSession::LinkProxy() {

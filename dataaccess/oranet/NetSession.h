@@ -14,6 +14,7 @@
 #include "platform/rtl/Types.h"
 
 #include <exception>
+#include <memory>
 #include <vector>
 
 // TTC function codes of the session's calls.
@@ -74,6 +75,9 @@ public:
     // The shared connection; ENetError 12571 once the holder no longer has one.
     TTNSConnection& Connection();
     TTNSConnectionRef* ConnectionRef() const { return connectionRef_; }
+    // Expires when this context is freed: a statement kept after its context learns through
+    // it that the context is gone instead of reading freed memory.
+    std::weak_ptr<const void> Lifetime() const { return alive_; }
 
     // Turns a failure into a status, filling the error handle with the text the user sees:
     // -1, or 100 for a break the server answered with "no data". The server's answer to a
@@ -110,6 +114,7 @@ private:
     TNetServerHandle* server_ = nullptr;
     TNetSessionHandle* session_ = nullptr;
     TTNSConnectionRef* connectionRef_ = nullptr;
+    std::shared_ptr<const void> alive_ = std::make_shared<char>(0);
     TBytes sessionKey_;
     Word serverVersionNumber_ = 0;
     Byte serverTTCVersion_ = 0;

@@ -195,6 +195,16 @@ Integer TNetStmtHandle::GetParam(TNetHandle*& param, TNetErrorHandle*, Integer p
 
 // --- Connection and status ---------------------------------------------------------------
 
+void TNetStmtHandle::SetServiceContext(TNetSvcCtxHandle* svc) {
+    svc_ = svc;
+    svcLifetime_ = svc ? svc->Lifetime() : std::weak_ptr<const void>();
+}
+
+void TNetStmtHandle::ForgetFreedContext() {
+    if (svc_ && svcLifetime_.expired())
+        svc_ = nullptr;
+}
+
 void TNetStmtHandle::ShareConnection() {
     if (!svc_)
         RaiseNetError(12571);
@@ -208,12 +218,14 @@ void TNetStmtHandle::ShareConnection() {
 }
 
 TTNSConnection& TNetStmtHandle::Net() {
+    ForgetFreedContext();
     if (!connectionRef_->HasConnection())
         RaiseNetError(12571);
     return *connectionRef_->Connection();
 }
 
 Integer TNetStmtHandle::Report(const std::exception& failure, TNetErrorHandle* error) {
+    ForgetFreedContext();
     if (!svc_) {
         if (error) {
             error->Code = -1;
@@ -279,7 +291,7 @@ TNetValueContext TNetStmtHandle::ValueContext() {
 }
 
 void TNetStmtHandle::AdoptCursor(TNetSvcCtxHandle* svc, Integer cursor) {
-    svc_ = svc;
+    SetServiceContext(svc);
     cursor_ = cursor;
     if (svc) {
         TTNSConnectionRef* shared = svc->ConnectionRef();

@@ -88,7 +88,7 @@ public:
     // The connection the statement holds; ENetError 12571 before its first call.
     TTNSConnection& HeldConnection() { return Net(); }
     TNetSvcCtxHandle* ServiceContext() const { return svc_; }
-    void SetServiceContext(TNetSvcCtxHandle* svc) { svc_ = svc; }
+    void SetServiceContext(TNetSvcCtxHandle* svc);
     // A cursor the server returned through a cursor value: its number (0 for none), the
     // service context whose connection it lives on, state 2 when it has one.
     void AdoptCursor(TNetSvcCtxHandle* svc, Integer cursor);
@@ -107,6 +107,8 @@ public:
 
 private:
     void FreeValueHandles();
+    // Clears the service context once it has been freed.
+    void ForgetFreedContext();
     void ShareConnection();
     TTNSConnection& Net();
     TNetValueContext ValueContext();
@@ -130,6 +132,7 @@ private:
     std::vector<TNetValueHandle*> DefineList() const;
 
     TNetSvcCtxHandle* svc_ = nullptr;
+    std::weak_ptr<const void> svcLifetime_;
     TTNSConnectionRef* connectionRef_;
     std::vector<std::unique_ptr<TNetDefineHandle>> defines_;
     std::vector<std::unique_ptr<TNetBindHandle>> binds_;
