@@ -1263,15 +1263,31 @@ struct TSortScratch;
 // The items of a sorted record set in list order, in chunks, for the bisection of sorted
 // appends; each chunk's first item is also kept in one array, so the search over the chunks
 // reads that array instead of every chunk's own storage.
+// They also count: a tree of running chunk sizes gives an item's place in the list without
+// numbering every item, and the chunk of the last item placed is remembered, so the record
+// number the dataset asks for right after an append costs a scan of one chunk.
 struct TSortPlaces {
     std::vector<std::vector<PItemHeader>> Chunks;
     std::vector<PItemHeader> Fronts;
+    // Fenwick tree over the chunk sizes (1-based); rebuilt when chunks are added.
+    std::vector<Integer> Sizes;
+    bool SizesStale = true;
+    PItemHeader LastPlaced = nullptr;
+    std::size_t LastChunk = 0;
 
     bool Empty() const { return Chunks.empty(); }
     void Clear() {
         Chunks.clear();
         Fronts.clear();
+        Sizes.clear();
+        SizesStale = true;
+        LastPlaced = nullptr;
+        LastChunk = 0;
     }
+    // Items in the chunks before the given one.
+    Integer ItemsBefore(std::size_t chunk);
+    void Grew(std::size_t chunk);
+    Integer ItemCount();
 };
 
 // The record cache: records in a doubly linked list of block items, navigation that skips
@@ -1420,6 +1436,9 @@ protected:
     // Moves an item just appended at the end to its sorted place, found by bisection (after
     // every item that does not compare greater), and records it among the places.
     void PlaceAppendedItem(PItemHeader item, TSortPlaces& places);
+    // The 1-based place of item in the list from the sorted-append places, 0 when they cannot
+    // tell it (none kept, a filter or hidden records, or the item not the last placed or near it).
+    Integer PlaceFromSortPlaces(PItemHeader item);
     Integer CompareAnsiKeyWithField(const AnsiChar* key, TFieldDesc* field, void* recBuf, TCompareOptions options);
     Integer CompareWideKeyWithField(const WideChar* key, TFieldDesc* field, void* recBuf, TCompareOptions options);
 

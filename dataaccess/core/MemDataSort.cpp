@@ -549,6 +549,30 @@ constexpr std::size_t SortPlaceChunk = 512;
 
 }  // namespace
 
+Integer TSortPlaces::ItemsBefore(std::size_t chunk) {
+    const std::size_t n = Chunks.size();
+    if (SizesStale) {
+        Sizes.assign(n + 1, 0);
+        for (std::size_t i = 1; i <= n; ++i) {
+            Sizes[i] += static_cast<Integer>(Chunks[i - 1].size());
+            const std::size_t up = i + (i & (~i + 1));
+            if (up <= n) Sizes[up] += Sizes[i];
+        }
+        SizesStale = false;
+    }
+    Integer sum = 0;
+    for (std::size_t i = std::min(chunk, n); i > 0; i -= i & (~i + 1)) sum += Sizes[i];
+    return sum;
+}
+
+void TSortPlaces::Grew(std::size_t chunk) {
+    if (SizesStale) return;
+    const std::size_t n = Chunks.size();
+    for (std::size_t i = chunk + 1; i <= n; i += i & (~i + 1)) ++Sizes[i];
+}
+
+Integer TSortPlaces::ItemCount() { return ItemsBefore(Chunks.size()); }
+
 TSortPlaces TMemData::TakeSortPlaces() {
     TSortPlaces places = std::move(FSortPlaces);
     FSortPlaces.Clear();
@@ -579,6 +603,9 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places) {
     if (at == chunks.size() && at > 0 && chunks.back().size() < 2 * SortPlaceChunk &&
         notGreater(chunks.back().back())) {
         chunks.back().push_back(item);  // in order: stays last
+        places.Grew(at - 1);
+        places.LastPlaced = item;
+        places.LastChunk = at - 1;
         return;
     }
     std::size_t slot = 0;
@@ -590,6 +617,7 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places) {
     } else if (chunks.empty()) {
         chunks.emplace_back().reserve(2 * SortPlaceChunk);
         fronts.push_back(item);
+        places.SizesStale = true;
     }
     std::vector<PItemHeader>& chunk = chunks[at];
     PItemHeader successor = nullptr;
@@ -599,7 +627,12 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places) {
         successor = fronts[at + 1];
     chunk.insert(chunk.begin() + static_cast<std::ptrdiff_t>(slot), item);
     if (slot == 0) fronts[at] = item;
+    places.Grew(at);
+    places.LastPlaced = item;
+    places.LastChunk = at;
     if (chunk.size() >= 2 * SortPlaceChunk) {
+        places.SizesStale = true;
+        if (slot >= SortPlaceChunk) places.LastChunk = at + 1;
         std::vector<PItemHeader> upper;
         upper.reserve(2 * SortPlaceChunk);
         upper.assign(chunk.begin() + SortPlaceChunk, chunk.end());
@@ -619,6 +652,33 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places) {
     else
         FFirstItem = item;
     successor->Prev = item;
+}
+
+// Only the last item placed and its near neighbours (the records a dataset reads back after
+// posting an append) are counted here: any other record number is asked for by a walk or a
+// jump, and one renumbering of the whole list then serves every later question.
+Integer TMemData::PlaceFromSortPlaces(PItemHeader item) {
+    constexpr Integer NeighbourReach = 64;
+    TSortPlaces& places = FSortPlaces;
+    PItemHeader placed = places.LastPlaced;
+    // With every record visible, a record's number is its place in the list.
+    if (!placed || places.LastChunk >= places.Chunks.size() || IsFiltered() || places.ItemCount() != FRecordCount)
+        return 0;
+    Integer distance = 0;
+    if (item != placed) {
+        PItemHeader after = placed, before = placed;
+        for (Integer step = 1; step <= NeighbourReach && !distance; ++step) {
+            after = after ? after->Next : nullptr;
+            before = before ? before->Prev : nullptr;
+            if (after == item) distance = step;
+            if (before == item) distance = -step;
+        }
+        if (!distance) return 0;
+    }
+    const std::vector<PItemHeader>& chunk = places.Chunks[places.LastChunk];
+    const auto at = std::find(chunk.begin(), chunk.end(), placed);
+    if (at == chunk.end()) return 0;
+    return places.ItemsBefore(places.LastChunk) + static_cast<Integer>(at - chunk.begin()) + 1 + distance;
 }
 
 // The arrays a sort by extracted keys works in; the data keeps them between sorts.

@@ -300,6 +300,10 @@ void TMemData::GetRecord(void* recBuf) {
 
 Integer TMemData::ReadRecordNo() {
     if (!FCurrentItem) return 0;
+    // After sorted appends the numbers wait; the current one is counted from the places
+    // rather than numbering the whole list again for every record appended.
+    if (FNumberingStale)
+        if (const Integer place = PlaceFromSortPlaces(FCurrentItem)) return place;
     EnsureNumbering();
     return FCurrentItem->Order + FRecordNoOffset;
 }

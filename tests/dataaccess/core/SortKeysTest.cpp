@@ -3,6 +3,8 @@
 // variants and trailing blanks.
 #include "RecordTestSupport.h"
 
+#include "dataaccess/core/VirtualTable.h"
+
 #include "platform/rtl/Bcd.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Collation.h"
@@ -348,6 +350,51 @@ TEST_F(SortedAppends, BookmarksCompareByPlace) {
     EXPECT_EQ(data->CompareBookmarks(&high, &low), 1);
     data->SetToBookmark(&high);
     EXPECT_EQ(data->RecordNo(), 5001);
+}
+
+// Appends posted through a sorted table: after every post the table stands on the new row,
+// and its number and those of its neighbours are the places a stable insert gives (among equal
+// keys the new row goes last). Runs of equal keys longer than the places' chunks, scrambled
+// unique keys, and a final walk that numbers every row.
+TEST(SortedTableAppends, EachPostedRowHasItsPlaceAsNumber) {
+    TVirtualTable t;
+    t.AddField(u"ID", ftInteger);
+    t.AddField(u"KEY", ftInteger);
+    t.Open();
+    t.SetIndexFieldNames(u"KEY");
+    TField* id = t.FieldByName(u"ID");
+    TField* key = t.FieldByName(u"KEY");
+    std::vector<std::pair<Integer, Integer>> reference;  // (key, id) in sorted order
+    std::mt19937 rng(11);
+    auto post = [&](Integer newId, Integer newKey) {
+        t.Append();
+        id->SetAsInteger(newId);
+        key->SetAsInteger(newKey);
+        t.Post();
+        const auto at = std::upper_bound(reference.begin(), reference.end(), newKey,
+                                         [](Integer k, const std::pair<Integer, Integer>& e) { return k < e.first; });
+        const auto place = static_cast<Integer>(at - reference.begin()) + 1;
+        reference.insert(at, {newKey, newId});
+        ASSERT_EQ(id->AsInteger(), newId);
+        ASSERT_EQ(t.RecNo(), place) << "row " << newId;
+        if (place > 1) {
+            t.Prior();
+            ASSERT_EQ(t.RecNo(), place - 1);
+            ASSERT_EQ(id->AsInteger(), reference[static_cast<std::size_t>(place) - 2].second);
+            t.Next();
+            ASSERT_EQ(t.RecNo(), place);
+        }
+    };
+    Integer next = 0;
+    for (int i = 0; i < 4000; ++i) post(++next, static_cast<Integer>(rng() % 3) * 1000);
+    for (int i = 0; i < 3000; ++i) post(++next, static_cast<Integer>((Int64(i) * 7919) % 3000));
+    ASSERT_EQ(t.RecordCount(), Integer(reference.size()));
+    t.First();
+    for (std::size_t n = 0; n < reference.size(); ++n, t.Next()) {
+        ASSERT_FALSE(t.Eof());
+        ASSERT_EQ(t.RecNo(), Integer(n) + 1);
+        ASSERT_EQ(id->AsInteger(), reference[n].second);
+    }
 }
 
 }  // namespace
