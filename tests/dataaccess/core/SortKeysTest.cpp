@@ -45,18 +45,22 @@ std::unique_ptr<TMemData> MakeSet(bool trim) {
 
 const char16_t* const Words[] = {u"ávila", u"Avila", u"avila", u"AVILA ", u"Cádiz", u"cadiz", u"León", u"leon  ",
                                  u"Lugo", u"lugo", u"ñandú", u"Nandu", u"zamora", u"Zamora", u"", u"o'Neill",
-                                 u"co-op", u"coop", u"Ä", u"a"};
+                                 u"co-op", u"coop", u"Ä", u"a",
+                                 // Long common prefixes, which the sort orders eight bytes at a time.
+                                 u"Proveedor 01", u"Proveedor 1", u"Proveedor 10", u"proveedor 01", u"Proveedor 0",
+                                 u"Proveedor 01 ", u"Proveedor Ñ", u"Proveedores"};
+constexpr int WordCount = static_cast<int>(std::size(Words));
 
 // One scrambled record; roughly one value in eight is null.
 void FillRandom(TMemData& data, TRecBuf& rec, Integer id, std::mt19937& rng) {
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     auto present = [&] { return pick(8) != 0; };
     data.PutField(1, rec, &id);
-    const String word = Words[pick(20)];
+    const String word = Words[pick(WordCount)];
     if (present()) data.PutField(2, rec, word.c_str());
-    if (present()) data.PutField(3, rec, StringToAnsi(Words[pick(20)]).c_str());
-    if (present()) data.PutField(4, rec, String(Words[pick(20)]).c_str());
-    if (present()) data.PutField(5, rec, StringToAnsi(Words[pick(20)]).c_str());
+    if (present()) data.PutField(3, rec, StringToAnsi(Words[pick(WordCount)]).c_str());
+    if (present()) data.PutField(4, rec, String(Words[pick(WordCount)]).c_str());
+    if (present()) data.PutField(5, rec, StringToAnsi(Words[pick(WordCount)]).c_str());
     const SmallInt small = static_cast<SmallInt>(pick(7) - 3);
     if (present()) data.PutField(6, rec, &small);
     const Int64 big = (Int64(pick(5)) - 2) << 40;
