@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 #include <unicode/ucol.h>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -295,6 +296,7 @@ double ResidentPerRecord(const std::vector<TRow>& rows, bool cacheSide) {
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
+        malloc_trim(0);  // what earlier rounds freed goes back, so it is not reused unseen
         const double before = ResidentBytes();
         double perRecord;
         if (cacheSide) {

@@ -753,8 +753,9 @@ struct TItemHeader;
 using PBlockHeader = TBlockHeader*;
 using PItemHeader = TItemHeader*;
 
+// The block that holds an item is not kept in it: the block manager finds it from the item's
+// address (TBlockManager::BlockOf), which saves a pointer in every record.
 struct TItemHeader {
-    PBlockHeader Block;
     PItemHeader Prev;
     PItemHeader Next;
     PItemHeader Rollback;
@@ -788,8 +789,9 @@ struct TRecBookmark {
 };
 constexpr Integer BookmarkSize = sizeof(TRecBookmark);
 
-// Carves items from blocks of DefaultItemCount items, one allocation per block. Items of a
-// block go back to the free list when released; the block itself goes when its last item does.
+// Carves items from blocks, one allocation per block (DefaultItemCount items first, larger ones
+// as the set grows). Items of a block go back to the free list when released; the block itself
+// goes when its last item does.
 class TBlockManager : public TObject {
     QV_CLASS(TBlockManager, TObject)
 
@@ -821,9 +823,15 @@ class TBlockManager : public TObject {
     // is answered false rather than dereferenced.
     bool IsItemInUse(const void* item) const;
 
+    // The live block that holds the address; nil when none does.
+    PBlockHeader BlockOf(const void* item) const;
+
     PItemHeader FirstFree = nullptr;
     PBlockHeader FirstBlock = nullptr;
+    // The size of the first blocks; later ones grow with the items already held (a quarter of
+    // them, up to MaxBlockItems), so a large set lives in few blocks and is freed in few steps.
     Word DefaultItemCount = 10;
+    static constexpr Word MaxBlockItems = 4096;
 
     Integer BlockCount() const { return static_cast<Integer>(FLiveBlocks.size()); }
 
@@ -834,6 +842,7 @@ private:
     };
     Integer FRecordSize = 0;
     Cardinal FNextSerial = 0;
+    std::size_t FItemsInBlocks = 0;
     std::map<const Byte*, TBlockSpan> FLiveBlocks;
     // The items of the last two blocks IsItemInUse found an address in: a walk compares the
     // record it is on with one fixed bookmark, so the same pair of blocks is asked again and

@@ -43,6 +43,7 @@ void TBlockManager::AllocBlock(PBlockHeader& block, Word itemCount) {
         throw;
     }
     block = reinterpret_cast<PBlockHeader>(mem);
+    FItemsInBlocks += itemCount;
     block->ItemCount = itemCount;
     block->UsedItems = 0;
     block->Test = 0;
@@ -59,18 +60,20 @@ void TBlockManager::FreeBlock(PBlockHeader block) {
         FirstBlock = block->Next;
     if (block->Next) block->Next->Prev = block->Prev;
     FLiveBlocks.erase(reinterpret_cast<const Byte*>(block));
+    FItemsInBlocks -= block->ItemCount;
     for (TBlockHit& hit : FHits) hit = TBlockHit{};
     std::free(block);
 }
 
 void TBlockManager::AddFreeBlock() {
     PBlockHeader block = nullptr;
-    AllocBlock(block, DefaultItemCount);
+    const std::size_t grown = std::min<std::size_t>(FItemsInBlocks / 4, MaxBlockItems);
+    AllocBlock(block, static_cast<Word>(std::max<std::size_t>(DefaultItemCount, grown)));
     const std::size_t stride = static_cast<std::size_t>(ItemSize());
     Byte* first = reinterpret_cast<Byte*>(block) + BlockHeaderSize;
-    for (Integer i = 0; i < block->ItemCount; ++i) {
-        auto* item = reinterpret_cast<PItemHeader>(first + stride * i);
-        item->Block = block;
+    // Pushed from the last, so that the items are taken in address order.
+    for (Integer i = block->ItemCount - 1; i >= 0; --i) {
+        auto* item = reinterpret_cast<PItemHeader>(first + stride * static_cast<std::size_t>(i));
         item->Flag = ItemFree;
         item->Serial = 0;
         item->Rollback = nullptr;
@@ -105,7 +108,7 @@ void TBlockManager::AllocItem(PItemHeader& item) {
     result->FilterResult = fsNotChecked;
     result->Prev = nullptr;
     result->Next = nullptr;
-    ++result->Block->UsedItems;
+    ++BlockOf(result)->UsedItems;
     item = result;
 }
 
@@ -113,7 +116,7 @@ void TBlockManager::FreeItem(PItemHeader item) {
     Assert(item->Flag == ItemInUse, u"Invalid item in FreeItem");
     item->Flag = ItemFree;
     item->Serial = 0;
-    PBlockHeader block = item->Block;
+    PBlockHeader block = BlockOf(item);
     if (block->UsedItems == 1) {
         const std::size_t stride = static_cast<std::size_t>(ItemSize());
         Byte* first = reinterpret_cast<Byte*>(block) + BlockHeaderSize;
@@ -135,6 +138,15 @@ void TBlockManager::FreeItem(PItemHeader item) {
     if (FirstFree) FirstFree->Prev = item;
     FirstFree = item;
     --block->UsedItems;
+}
+
+PBlockHeader TBlockManager::BlockOf(const void* item) const {
+    const auto* p = static_cast<const Byte*>(item);
+    auto it = FLiveBlocks.upper_bound(p);
+    if (it == FLiveBlocks.begin()) return nullptr;
+    --it;
+    if (p >= it->second.End) return nullptr;
+    return reinterpret_cast<PBlockHeader>(const_cast<Byte*>(it->first));
 }
 
 void TBlockManager::PutRecord(PItemHeader item, const void* recBuf) const {

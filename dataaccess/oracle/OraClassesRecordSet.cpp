@@ -735,7 +735,6 @@ std::vector<PItemHeader> TOCIRecordSet::TakeBlockItems(Integer Rows) {
     // Onto the free list in reverse, so that the allocations below take them in order.
     for (Integer i = Rows - 1; i >= 0; --i) {
         auto* item = reinterpret_cast<PItemHeader>(first + stride * std::size_t(i));
-        item->Block = block;
         item->Flag = ItemFree;
         item->Serial = 0;
         item->Rollback = nullptr;
