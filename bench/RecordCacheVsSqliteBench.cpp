@@ -263,7 +263,7 @@ void Report(benchmark::State& state, double cache, double sqlite) {
 // The sizes every comparison runs at: records, and whether the texts share a long prefix.
 void Sizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"records", "prefix"});
-    b->Args({100000, 0})->Args({1000000, 0})->Args({1000000, 1})->Args({3000000, 0})->Args({3000000, 1});
+    b->Args({100000, 0})->Args({100000, 1})->Args({1000000, 0})->Args({1000000, 1})->Args({3000000, 0})->Args({3000000, 1});
     b->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
