@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -754,11 +755,12 @@ using PBlockHeader = TBlockHeader*;
 using PItemHeader = TItemHeader*;
 
 // The block that holds an item is not kept in it: the block manager finds it from the item's
-// address (TBlockManager::BlockOf), which saves a pointer in every record.
+// address (TBlockManager::BlockOf). Nor is the rollback copy of a cached update, which few
+// items ever have: the block manager keeps those apart (RollbackOf). Each saves a pointer in
+// every record.
 struct TItemHeader {
     PItemHeader Prev;
     PItemHeader Next;
-    PItemHeader Rollback;
     Integer Order;             // number among visible records, before the record-number offset
     Cardinal Serial;           // tells a reused item from the one a bookmark named
     TItemStatus Status;
@@ -825,6 +827,13 @@ class TBlockManager : public TObject {
 
     // The live block that holds the address; nil when none does.
     PBlockHeader BlockOf(const void* item) const;
+    // The item holding the record as it was before a cached update, nil when there is none.
+    PItemHeader RollbackOf(const TItemHeader* item) const {
+        if (FRollbacks.empty()) return nullptr;
+        const auto found = FRollbacks.find(item);
+        return found == FRollbacks.end() ? nullptr : found->second;
+    }
+    void SetRollback(const TItemHeader* item, PItemHeader rollback);
 
     PItemHeader FirstFree = nullptr;
     PBlockHeader FirstBlock = nullptr;
@@ -843,6 +852,7 @@ private:
     Integer FRecordSize = 0;
     Cardinal FNextSerial = 0;
     std::size_t FItemsInBlocks = 0;
+    std::unordered_map<const TItemHeader*, PItemHeader> FRollbacks;
     std::map<const Byte*, TBlockSpan> FLiveBlocks;
     // The items of the last two blocks IsItemInUse found an address in: a walk compares the
     // record it is on with one fixed bookmark, so the same pair of blocks is asked again and

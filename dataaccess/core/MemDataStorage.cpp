@@ -76,7 +76,6 @@ void TBlockManager::AddFreeBlock() {
         auto* item = reinterpret_cast<PItemHeader>(first + stride * static_cast<std::size_t>(i));
         item->Flag = ItemFree;
         item->Serial = 0;
-        item->Rollback = nullptr;
         item->Prev = nullptr;
         item->Next = FirstFree;
         if (FirstFree) FirstFree->Prev = item;
@@ -87,10 +86,10 @@ void TBlockManager::AddFreeBlock() {
 void TBlockManager::FreeAllBlock() {
     while (FirstBlock) FreeBlock(FirstBlock);
     FirstFree = nullptr;
+    FRollbacks.clear();
 }
 
 void TBlockManager::InitItem(PItemHeader item) {
-    item->Rollback = nullptr;
     item->Status = isUnmodified;
     item->UpdateResult = urNone;
 }
@@ -103,6 +102,7 @@ void TBlockManager::AllocItem(PItemHeader& item) {
     if (FirstFree) FirstFree->Prev = nullptr;
     result->Flag = ItemInUse;
     result->Serial = ++FNextSerial;
+    SetRollback(result, nullptr);
     InitItem(result);
     result->Order = 0;
     result->FilterResult = fsNotChecked;
@@ -116,6 +116,7 @@ void TBlockManager::FreeItem(PItemHeader item) {
     Assert(item->Flag == ItemInUse, u"Invalid item in FreeItem");
     item->Flag = ItemFree;
     item->Serial = 0;
+    SetRollback(item, nullptr);
     PBlockHeader block = BlockOf(item);
     if (block->UsedItems == 1) {
         const std::size_t stride = static_cast<std::size_t>(ItemSize());
@@ -138,6 +139,13 @@ void TBlockManager::FreeItem(PItemHeader item) {
     if (FirstFree) FirstFree->Prev = item;
     FirstFree = item;
     --block->UsedItems;
+}
+
+void TBlockManager::SetRollback(const TItemHeader* item, PItemHeader rollback) {
+    if (rollback)
+        FRollbacks[item] = rollback;
+    else if (!FRollbacks.empty())
+        FRollbacks.erase(item);
 }
 
 PBlockHeader TBlockManager::BlockOf(const void* item) const {
@@ -224,7 +232,8 @@ void TMemData::FreeData() {
     if (visit && FHasComplexFields) {
         for (PItemHeader item = FFirstItem; item; item = item->Next) {
             FreeComplexFields(TBlockManager::GetRecordPtr(item), true);
-            if (item->Rollback) FreeComplexFields(TBlockManager::GetRecordPtr(item->Rollback), true);
+            if (PItemHeader rollback = FBlockMan.RollbackOf(item))
+                FreeComplexFields(TBlockManager::GetRecordPtr(rollback), true);
         }
     }
     FreeCache();
@@ -515,7 +524,7 @@ void TMemData::UpdateRecord(void* recBuf) {
         // An insert not yet applied stays an insert: the server never saw the old values.
         if (!(item->Status == isAppended && item->UpdateResult != urApplied)) {
             item->Status = isUpdated;
-            if (!item->Rollback) MakeRollback(item);
+            if (!FBlockMan.RollbackOf(item)) MakeRollback(item);
         }
         item->UpdateResult = urNone;
     }

@@ -737,7 +737,6 @@ std::vector<PItemHeader> TOCIRecordSet::TakeBlockItems(Integer Rows) {
         auto* item = reinterpret_cast<PItemHeader>(first + stride * std::size_t(i));
         item->Flag = ItemFree;
         item->Serial = 0;
-        item->Rollback = nullptr;
         item->Prev = nullptr;
         item->Next = FBlockMan.FirstFree;
         if (FBlockMan.FirstFree) FBlockMan.FirstFree->Prev = item;
