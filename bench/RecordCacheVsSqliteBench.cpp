@@ -7,8 +7,8 @@
 // freeing everything against sqlite3_close. Each benchmark times both sides itself and reports
 // their times and the ratio cache / SQLite; the benchmark's own time is the cache's.
 // Sizes: 100k, 1M and 3M records; texts random, or sharing a 14-character prefix ("prefix").
-// Run with --benchmark_repetitions to read medians: the machine is shared, so single figures
-// are noisy while the ratios of one run hold better.
+// Times are the thread's CPU time. Run with --benchmark_repetitions to read medians: the
+// machine is shared, so single figures are noisy while the ratios of one run hold better.
 //
 // SQLite's locale collation opens its collator once and compares with it directly, as SQLite's
 // own ICU extension does; the record cache uses the process collation (es-ES here).
@@ -25,7 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -38,9 +38,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Thread CPU time: both sides run on this thread, and on a shared machine the time spent
+// waiting for a core would otherwise show up in whichever side it fell on.
+struct Clock {
+    using time_point = double;
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+};
 
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+double Seconds(Clock::time_point from) { return Clock::now() - from; }
 
 // Resident bytes of this process.
 double ResidentBytes() {
