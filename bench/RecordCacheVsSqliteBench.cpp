@@ -1,10 +1,14 @@
-// The record cache against SQLite in memory, doing the same work in the same run on 1,000,000
-// records of an int, a double, a 20-character text and a date: append, walk, sort by the text
-// then the int (byte order and the locale's collation), count the records a numeric filter
-// keeps, and the memory each holds per record. Each benchmark times both sides itself and
-// reports their times and the ratio cache / SQLite; the benchmark's own time is the cache's.
-// Run with --benchmark_repetitions to read medians: the machine is shared, so single figures
-// are noisy while the ratios of one run hold better.
+// The record cache against SQLite in memory, doing the same work in the same run on records of
+// an int, a double, a 20-character text and a date, appended in a random order of the text
+// (each text repeats about eight times): append, walk, sort by the text then the int (byte
+// order and the locale's collation) followed by a walk of the ids in sorted order against
+// SELECT id FROM t ORDER BY name, id stepped to the end, a numeric filter, the memory each
+// holds per record (resident bytes after append, each side in a process of its own) and
+// freeing everything against sqlite3_close. Each benchmark times both sides itself and reports
+// their times and the ratio cache / SQLite; the benchmark's own time is the cache's.
+// Sizes: 100k, 1M and 3M records; texts random, or sharing a 14-character prefix ("prefix").
+// Times are the thread's CPU time. Run with --benchmark_repetitions to read medians: the
+// machine is shared, so single figures are noisy while the ratios of one run hold better.
 //
 // SQLite's locale collation opens its collator once and compares with it directly, as SQLite's
 // own ICU extension does; the record cache uses the process collation (es-ES here).
@@ -18,57 +22,81 @@
 #include <unicode/ucol.h>
 
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-constexpr Integer Records = 1000000;
+// Thread CPU time: both sides run on this thread, and on a shared machine the time spent
+// waiting for a core would otherwise show up in whichever side it fell on.
+struct Clock {
+    using time_point = double;
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+};
 
-using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point from) { return Clock::now() - from; }
 
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-// Bytes the heap has handed out and not taken back (both stores allocate from it), so the
-// figure does not depend on whether freed memory of an earlier round is reused.
-double HeapBytesInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
+// Resident bytes of this process.
+double ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
 struct TRow {
-    Integer I;
-    Double D;
-    std::string S;  // 20 characters, with Spanish letters in the 8-bit code page
-    Integer Day;    // day number
+    Integer Id;
+    Double Price;
+    std::string Name;  // 20 characters, with Spanish letters in the 8-bit code page
+    Integer Day;       // day number
 };
 
-// The same rows for both stores, scrambled so no sort starts from sorted input.
-const std::vector<TRow>& Rows() {
-    static const std::vector<TRow> rows = [] {
-        std::vector<TRow> out(Records);
-        std::mt19937 rng(42);
-        const std::string letters = StringToAnsi(u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZáéíóúñÑü ");
-        for (Integer n = 0; n < Records; ++n) {
-            TRow& r = out[static_cast<std::size_t>(n)];
-            r.I = n;  // the load order, so the cache can go back to it as SQLite's table keeps it
-            r.D = static_cast<Double>(rng() % 1000000) / 1000.0;
-            r.S.resize(20);
-            // Few distinct leading letters, so the int key decides among equal texts now and then.
-            for (std::size_t c = 0; c < 20; ++c) r.S[c] = letters[rng() % (c < 2 ? 3 : letters.size())];
-            r.Day = 735000 + static_cast<Integer>(rng() % 3650);
-        }
-        return out;
-    }();
-    return rows;
+// Rows in a random order of their text: about one distinct text for every eight rows, each
+// drawn at random, or sharing a 14-character prefix with only the last six drawn. Ids are the
+// load order, as SQLite's table keeps it.
+const std::vector<TRow>& Rows(Integer count, bool prefix) {
+    static std::map<std::pair<Integer, bool>, std::vector<TRow>> made;
+    auto found = made.find({count, prefix});
+    if (found != made.end()) return found->second;
+    made.clear();  // one size at a time: the largest take hundreds of megabytes
+    std::mt19937 rng(42);
+    const std::string letters = StringToAnsi(u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZáéíóúñÑü ");
+    const std::string common = StringToAnsi(u"Proveedor Núm 0");
+    std::vector<std::string> texts(static_cast<std::size_t>(std::max(1, count / 8)));
+    for (std::string& t : texts) {
+        t.resize(20);
+        for (std::size_t c = 0; c < 20; ++c) t[c] = prefix && c < 14 ? common[c] : letters[rng() % letters.size()];
+    }
+    std::vector<TRow> out(static_cast<std::size_t>(count));
+    for (Integer n = 0; n < count; ++n) {
+        TRow& r = out[static_cast<std::size_t>(n)];
+        r.Id = n;
+        r.Price = static_cast<Double>(rng() % 1000000) / 1000.0;
+        r.Name = texts[rng() % texts.size()];
+        r.Day = 735000 + static_cast<Integer>(rng() % 3650);
+    }
+    return made.emplace(std::make_pair(count, prefix), std::move(out)).first->second;
 }
+
+Integer Count(const benchmark::State& state) { return static_cast<Integer>(state.range(0)); }
+bool Prefixed(const benchmark::State& state) { return state.range(1) != 0; }
 
 // --- Record cache ---------------------------------------------------------------------------------
 
@@ -80,7 +108,7 @@ std::unique_ptr<TMemData> MakeCache() {
         Word Type;
         Cardinal Size;
         Word Length;
-    } shapes[] = {{u"I", dcInt32, 4, 0}, {u"D", dcFloat, 8, 0}, {u"S", dcAnsiString, 21, 20}, {u"DT", dcDate, 8, 0}};
+    } shapes[] = {{u"ID", dcInt32, 4, 0}, {u"PRICE", dcFloat, 8, 0}, {u"NAME", dcAnsiString, 21, 20}, {u"DAY", dcDate, 8, 0}};
     for (const auto& s : shapes) {
         auto* field = new TFieldDesc;
         field->SetName(s.Name);
@@ -95,23 +123,33 @@ std::unique_ptr<TMemData> MakeCache() {
     return data;
 }
 
-void FillCache(TMemData& data) {
+void FillCache(TMemData& data, const std::vector<TRow>& rows) {
     std::vector<Byte> rec(static_cast<std::size_t>(data.RecordSize()));
-    for (const TRow& r : Rows()) {
+    for (const TRow& r : rows) {
         data.InitRecord(rec.data());
-        data.PutField(1, rec.data(), &r.I);
-        data.PutField(2, rec.data(), &r.D);
-        data.PutField(3, rec.data(), r.S.c_str());
+        data.PutField(1, rec.data(), &r.Id);
+        data.PutField(2, rec.data(), &r.Price);
+        data.PutField(3, rec.data(), r.Name.c_str());
         data.PutField(4, rec.data(), &r.Day);
         data.AppendRecord(rec.data());
     }
 }
 
-Integer WalkCache(TMemData& data) {
+// A digest of ids that depends on their order.
+void Digest(UInt64& digest, Integer id) { digest = digest * 1000003u + static_cast<UInt64>(id); }
+
+// Walks the records in their order, reading each id; answers how many were walked.
+Integer WalkIds(TMemData& data, UInt64& sum) {
     std::vector<Byte> rec(static_cast<std::size_t>(data.RecordSize()));
     Integer n = 0;
     data.SetToBegin();
-    for (data.GetNextRecord(rec.data()); !data.Eof(); data.GetNextRecord(rec.data())) ++n;
+    for (data.GetNextRecord(rec.data()); !data.Eof(); data.GetNextRecord(rec.data())) {
+        Integer id = 0;
+        bool blank = false;
+        data.GetField(1, rec.data(), &id, blank);
+        Digest(sum, id);
+        ++n;
+    }
     return n;
 }
 
@@ -122,7 +160,7 @@ struct TSqlite {
     UCollator* Collator = nullptr;
     TSqlite() {
         if (sqlite3_open(":memory:", &Db) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
-        Exec("CREATE TABLE t(i INTEGER, d REAL, s TEXT, dt REAL)");
+        Exec("CREATE TABLE t(id INTEGER, price REAL, name TEXT, day REAL)");
         UErrorCode status = U_ZERO_ERROR;
         Collator = ucol_open("es_ES", &status);
         ucol_setStrength(Collator, UCOL_TERTIARY);
@@ -130,9 +168,12 @@ struct TSqlite {
         ucol_setAttribute(Collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
         sqlite3_create_collation_v2(Db, "LOCALE", SQLITE_UTF16, Collator, &Collate, nullptr);
     }
-    ~TSqlite() {
-        sqlite3_close(Db);
-        ucol_close(Collator);
+    ~TSqlite() { Close(); }
+    void Close() {
+        if (Db) sqlite3_close(Db);
+        if (Collator) ucol_close(Collator);
+        Db = nullptr;
+        Collator = nullptr;
     }
     static int Collate(void* collator, int length1, const void* text1, int length2, const void* text2) {
         return ucol_strcoll(static_cast<UCollator*>(collator), static_cast<const UChar*>(text1), length1 / 2,
@@ -151,14 +192,14 @@ struct TSqlite {
         if (sqlite3_prepare_v2(Db, sql, -1, &stmt, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(Db));
         return stmt;
     }
-    void Fill() const {
+    void Fill(const std::vector<TRow>& rows) const {
         Exec("BEGIN");
         sqlite3_stmt* insert = Prepare("INSERT INTO t VALUES (?, ?, ?, ?)");
-        for (const TRow& r : Rows()) {
+        for (const TRow& r : rows) {
             // Texts go in as UTF-8, as SQLite keeps them.
-            const std::string text = StringToUtf8(AnsiToString(r.S));
-            sqlite3_bind_int(insert, 1, r.I);
-            sqlite3_bind_double(insert, 2, r.D);
+            const std::string text = StringToUtf8(AnsiToString(r.Name));
+            sqlite3_bind_int(insert, 1, r.Id);
+            sqlite3_bind_double(insert, 2, r.Price);
             sqlite3_bind_text(insert, 3, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
             sqlite3_bind_double(insert, 4, r.Day);
             sqlite3_step(insert);
@@ -166,6 +207,17 @@ struct TSqlite {
         }
         sqlite3_finalize(insert);
         Exec("COMMIT");
+    }
+    // Steps through every row of a query, reading the first column as an id.
+    Int64 StepIds(const char* sql, UInt64& sum) const {
+        sqlite3_stmt* stmt = Prepare(sql);
+        Int64 n = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            ++n;
+            Digest(sum, sqlite3_column_int(stmt, 0));
+        }
+        sqlite3_finalize(stmt);
+        return n;
     }
     // Steps through every row of a query, reading the given number of columns.
     Int64 StepAll(const char* sql, int columns) const {
@@ -187,22 +239,26 @@ struct TSqlite {
     }
 };
 
-// Both stores filled once for the benchmarks that only read them.
+// Both stores filled once for the benchmarks that only read them; one size at a time.
 struct TStores {
+    Integer Count = 0;
+    bool Prefix = false;
     std::unique_ptr<TMemData> Cache;
     std::unique_ptr<TSqlite> Sqlite;
 };
 
-TStores& Stores() {
-    static TStores stores = [] {
-        SetCollationLocale(u"es-ES");
-        TStores s;
-        s.Cache = MakeCache();
-        FillCache(*s.Cache);
-        s.Sqlite = std::make_unique<TSqlite>();
-        s.Sqlite->Fill();
-        return s;
-    }();
+TStores& Stores(const benchmark::State& state) {
+    static TStores stores;
+    if (stores.Cache && stores.Count == Count(state) && stores.Prefix == Prefixed(state)) return stores;
+    SetCollationLocale(u"es-ES");
+    stores = TStores{};
+    const std::vector<TRow>& rows = Rows(Count(state), Prefixed(state));
+    stores.Count = Count(state);
+    stores.Prefix = Prefixed(state);
+    stores.Cache = MakeCache();
+    FillCache(*stores.Cache, rows);
+    stores.Sqlite = std::make_unique<TSqlite>();
+    stores.Sqlite->Fill(rows);
     return stores;
 }
 
@@ -213,66 +269,133 @@ void Report(benchmark::State& state, double cache, double sqlite) {
     state.counters["ratio"] = cache / sqlite;
 }
 
+// The sizes every comparison runs at: records, and whether the texts share a long prefix.
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"records", "prefix"});
+    b->Args({100000, 0})->Args({100000, 1})->Args({1000000, 0})->Args({1000000, 1})->Args({3000000, 0})->Args({3000000, 1});
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 void BM_Append(benchmark::State& state) {
-    Rows();
-    double cache = 0, sqlite = 0, cacheBytes = 0, sqliteBytes = 0;
+    const std::vector<TRow>& rows = Rows(Count(state), Prefixed(state));
+    double cache = 0, sqlite = 0;
     for (auto _ : state) {
-        double before = HeapBytesInUse();
         auto start = Clock::now();
         auto data = MakeCache();
-        FillCache(*data);
+        FillCache(*data, rows);
         const double cacheTime = Seconds(start);
-        cacheBytes += HeapBytesInUse() - before;
-        before = HeapBytesInUse();
+        data.reset();
         start = Clock::now();
         TSqlite db;
-        db.Fill();
+        db.Fill(rows);
         const double sqliteTime = Seconds(start);
-        sqliteBytes += HeapBytesInUse() - before;
         cache += cacheTime;
         sqlite += sqliteTime;
         state.SetIterationTime(cacheTime);
     }
     Report(state, cache, sqlite);
-    const double n = static_cast<double>(state.iterations()) * Records;
-    state.counters["cache_bytes_per_record"] = cacheBytes / n;
-    state.counters["sqlite_bytes_per_record"] = sqliteBytes / n;
-    state.counters["memory_ratio"] = cacheBytes / sqliteBytes;
 }
-BENCHMARK(BM_Append)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Append)->Apply(Sizes)->Iterations(1);
 
-void BM_Walk(benchmark::State& state) {
-    TStores& s = Stores();
+// Resident bytes per record after filling one store, measured in a child process of its own
+// for each side so neither sees memory the other (or an earlier round) left behind.
+double ResidentPerRecord(const std::vector<TRow>& rows, bool cacheSide) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        malloc_trim(0);  // what earlier rounds freed goes back, so it is not reused unseen
+        const double before = ResidentBytes();
+        double perRecord;
+        if (cacheSide) {
+            auto data = MakeCache();
+            FillCache(*data, rows);
+            perRecord = (ResidentBytes() - before) / static_cast<double>(rows.size());
+        } else {
+            TSqlite db;
+            db.Fill(rows);
+            perRecord = (ResidentBytes() - before) / static_cast<double>(rows.size());
+        }
+        if (write(fds[1], &perRecord, sizeof perRecord) != sizeof perRecord) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    double perRecord = -1;
+    if (child < 0 || read(fds[0], &perRecord, sizeof perRecord) != sizeof perRecord) perRecord = -1;
+    close(fds[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return perRecord;
+}
+
+void BM_MemoryPerRecord(benchmark::State& state) {
+    const std::vector<TRow>& rows = Rows(Count(state), Prefixed(state));
+    double cacheBytes = 0, sqliteBytes = 0;
+    for (auto _ : state) {
+        cacheBytes = ResidentPerRecord(rows, true);
+        sqliteBytes = ResidentPerRecord(rows, false);
+        state.SetIterationTime(1);
+    }
+    if (cacheBytes <= 0 || sqliteBytes <= 0) state.SkipWithError("no measure from the child process");
+    state.counters["cache_bytes_per_record"] = cacheBytes;
+    state.counters["sqlite_bytes_per_record"] = sqliteBytes;
+    state.counters["ratio"] = cacheBytes / sqliteBytes;
+}
+BENCHMARK(BM_MemoryPerRecord)->Apply(Sizes)->Iterations(1);
+
+// Freeing every record (the record set's destruction) against closing the database.
+void BM_Free(benchmark::State& state) {
+    const std::vector<TRow>& rows = Rows(Count(state), Prefixed(state));
     double cache = 0, sqlite = 0;
     for (auto _ : state) {
+        auto data = MakeCache();
+        FillCache(*data, rows);
         auto start = Clock::now();
-        const Integer walked = WalkCache(*s.Cache);
+        data.reset();
         const double cacheTime = Seconds(start);
+        TSqlite db;
+        db.Fill(rows);
         start = Clock::now();
-        const Int64 stepped = s.Sqlite->StepAll("SELECT i, d, s, dt FROM t", 4);
+        db.Close();
         sqlite += Seconds(start);
         cache += cacheTime;
-        if (walked != Records || stepped != Records) state.SkipWithError("wrong record count");
         state.SetIterationTime(cacheTime);
     }
     Report(state, cache, sqlite);
 }
-BENCHMARK(BM_Walk)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Free)->Apply(Sizes)->Iterations(1);
 
-// Runs before the sorts: they relink the list, and a walk in sorted order is a walk across
-// memory in no order at all.
+void BM_Walk(benchmark::State& state) {
+    TStores& s = Stores(state);
+    double cache = 0, sqlite = 0;
+    for (auto _ : state) {
+        UInt64 cacheSum = 0, sqliteSum = 0;
+        auto start = Clock::now();
+        const Integer walked = WalkIds(*s.Cache, cacheSum);
+        const double cacheTime = Seconds(start);
+        start = Clock::now();
+        const Int64 stepped = s.Sqlite->StepIds("SELECT id, price, name, day FROM t", sqliteSum);
+        sqlite += Seconds(start);
+        cache += cacheTime;
+        if (walked != s.Count || stepped != s.Count || cacheSum != sqliteSum) state.SkipWithError("walks disagree");
+        state.SetIterationTime(cacheTime);
+    }
+    Report(state, cache, sqlite);
+}
+BENCHMARK(BM_Walk)->Apply(Sizes);
+
 void BM_FilterAndCount(benchmark::State& state) {
-    TStores& s = Stores();
-    const Int64 expected = s.Sqlite->Scalar("SELECT count(*) FROM t WHERE d > 500.5");
+    TStores& s = Stores(state);
+    const Int64 expected = s.Sqlite->Scalar("SELECT count(*) FROM t WHERE price > 500.5");
     double cache = 0, sqlite = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        s.Cache->SetFilterText(u"D > 500.5");
+        s.Cache->SetFilterText(u"PRICE > 500.5");
         s.Cache->FilterUpdated();
         const Integer kept = s.Cache->RecordCount();
         const double cacheTime = Seconds(start);
         start = Clock::now();
-        const Int64 counted = s.Sqlite->Scalar("SELECT count(*) FROM t WHERE d > 500.5");
+        const Int64 counted = s.Sqlite->Scalar("SELECT count(*) FROM t WHERE price > 500.5");
         sqlite += Seconds(start);
         cache += cacheTime;
         if (kept != expected || counted != expected) state.SkipWithError("filters disagree");
@@ -282,39 +405,50 @@ void BM_FilterAndCount(benchmark::State& state) {
     }
     Report(state, cache, sqlite);
 }
-BENCHMARK(BM_FilterAndCount)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterAndCount)->Apply(Sizes);
 
-// Arg 0: each round starts the cache from the load order (sorted by I), the order SQLite's
-// table keeps. Arg 1: from the order of D, a scramble of the load order, so every record is
-// read and relinked across memory in no order at all (SQLite still sorts from its table).
-void SortBy(benchmark::State& state, const char16_t* index, const char* query) {
-    TStores& s = Stores();
-    const char16_t* start = state.range(0) ? u"D" : u"I";
+// Each round starts the cache from the load order (by ID, a random order of the text), the
+// order SQLite's table keeps; then sorts and walks the ids in sorted order on both sides. The
+// walks must read the same ids in the same order.
+void SortBy(benchmark::State& state, const char16_t* index, const char* query, bool sameOrder) {
+    TStores& s = Stores(state);
     double cache = 0, sqlite = 0;
     for (auto _ : state) {
-        s.Cache->SetIndexFieldNames(start);
+        s.Cache->SetIndexFieldNames(u"ID");
+        UInt64 cacheSum = 0, sqliteSum = 0;
         auto begin = Clock::now();
         s.Cache->SetIndexFieldNames(index);
+        const Integer walked = WalkIds(*s.Cache, cacheSum);
         const double cacheTime = Seconds(begin);
         begin = Clock::now();
-        const Int64 stepped = s.Sqlite->StepAll(query, 1);
+        const Int64 stepped = s.Sqlite->StepIds(query, sqliteSum);
         sqlite += Seconds(begin);
         cache += cacheTime;
-        if (stepped != Records) state.SkipWithError("wrong record count");
+        if (walked != s.Count || stepped != s.Count || (sameOrder && cacheSum != sqliteSum))
+            state.SkipWithError("sorts disagree");
         state.SetIterationTime(cacheTime);
     }
-    s.Cache->SetIndexFieldNames(u"I");
+    s.Cache->SetIndexFieldNames(u"ID");
     s.Cache->SetIndexFieldNames(u"");
     Report(state, cache, sqlite);
 }
 
-void BM_SortByteOrder(benchmark::State& state) { SortBy(state, u"S BIN; I", "SELECT i FROM t ORDER BY s, i"); }
-BENCHMARK(BM_SortByteOrder)->ArgName("scrambled")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_SortLocale(benchmark::State& state) {
-    SortBy(state, u"S; I", "SELECT i FROM t ORDER BY s COLLATE LOCALE, i");
+void BM_SortByteOrder(benchmark::State& state) {
+    SortBy(state, u"NAME BIN;ID", "SELECT id FROM t ORDER BY name, id", true);
 }
-BENCHMARK(BM_SortLocale)->ArgName("scrambled")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByteOrder)->Apply(Sizes);
 
+// The locale's collation on the cache's side against SQLite's binary sort (the aim compares
+// with what a user of SQLite gets by default) and against its own locale collation.
+void BM_SortLocale(benchmark::State& state) {
+    SortBy(state, u"NAME;ID", "SELECT id FROM t ORDER BY name, id", false);
+}
+BENCHMARK(BM_SortLocale)->Apply(Sizes);
+
+void BM_SortLocaleBothCollated(benchmark::State& state) {
+    // The two collators may order a few texts apart, so only the counts are checked.
+    SortBy(state, u"NAME;ID", "SELECT id FROM t ORDER BY name COLLATE LOCALE, id", false);
+}
+BENCHMARK(BM_SortLocaleBothCollated)->Apply(Sizes);
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -753,11 +754,13 @@ struct TItemHeader;
 using PBlockHeader = TBlockHeader*;
 using PItemHeader = TItemHeader*;
 
+// The block that holds an item is not kept in it: the block manager finds it from the item's
+// address (TBlockManager::BlockOf). Nor is the rollback copy of a cached update, which few
+// items ever have: the block manager keeps those apart (RollbackOf). Each saves a pointer in
+// every record.
 struct TItemHeader {
-    PBlockHeader Block;
     PItemHeader Prev;
     PItemHeader Next;
-    PItemHeader Rollback;
     Integer Order;             // number among visible records, before the record-number offset
     Cardinal Serial;           // tells a reused item from the one a bookmark named
     TItemStatus Status;
@@ -788,8 +791,9 @@ struct TRecBookmark {
 };
 constexpr Integer BookmarkSize = sizeof(TRecBookmark);
 
-// Carves items from blocks of DefaultItemCount items, one allocation per block. Items of a
-// block go back to the free list when released; the block itself goes when its last item does.
+// Carves items from blocks, one allocation per block (DefaultItemCount items first, larger ones
+// as the set grows). Items of a block go back to the free list when released; the block itself
+// goes when its last item does.
 class TBlockManager : public TObject {
     QV_CLASS(TBlockManager, TObject)
 
@@ -821,9 +825,22 @@ class TBlockManager : public TObject {
     // is answered false rather than dereferenced.
     bool IsItemInUse(const void* item) const;
 
+    // The live block that holds the address; nil when none does.
+    PBlockHeader BlockOf(const void* item) const;
+    // The item holding the record as it was before a cached update, nil when there is none.
+    PItemHeader RollbackOf(const TItemHeader* item) const {
+        if (FRollbacks.empty()) return nullptr;
+        const auto found = FRollbacks.find(item);
+        return found == FRollbacks.end() ? nullptr : found->second;
+    }
+    void SetRollback(const TItemHeader* item, PItemHeader rollback);
+
     PItemHeader FirstFree = nullptr;
     PBlockHeader FirstBlock = nullptr;
+    // The size of the first blocks; later ones grow with the items already held (a quarter of
+    // them, up to MaxBlockItems), so a large set lives in few blocks and is freed in few steps.
     Word DefaultItemCount = 10;
+    static constexpr Word MaxBlockItems = 4096;
 
     Integer BlockCount() const { return static_cast<Integer>(FLiveBlocks.size()); }
 
@@ -834,6 +851,8 @@ private:
     };
     Integer FRecordSize = 0;
     Cardinal FNextSerial = 0;
+    std::size_t FItemsInBlocks = 0;
+    std::unordered_map<const TItemHeader*, PItemHeader> FRollbacks;
     std::map<const Byte*, TBlockSpan> FLiveBlocks;
     // The items of the last two blocks IsItemInUse found an address in: a walk compares the
     // record it is on with one fixed bookmark, so the same pair of blocks is asked again and
@@ -1263,15 +1282,31 @@ struct TSortScratch;
 // The items of a sorted record set in list order, in chunks, for the bisection of sorted
 // appends; each chunk's first item is also kept in one array, so the search over the chunks
 // reads that array instead of every chunk's own storage.
+// They also count: a tree of running chunk sizes gives an item's place in the list without
+// numbering every item, and the chunk of the last item placed is remembered, so the record
+// number the dataset asks for right after an append costs a scan of one chunk.
 struct TSortPlaces {
     std::vector<std::vector<PItemHeader>> Chunks;
     std::vector<PItemHeader> Fronts;
+    // Fenwick tree over the chunk sizes (1-based); rebuilt when chunks are added.
+    std::vector<Integer> Sizes;
+    bool SizesStale = true;
+    PItemHeader LastPlaced = nullptr;
+    std::size_t LastChunk = 0;
 
     bool Empty() const { return Chunks.empty(); }
     void Clear() {
         Chunks.clear();
         Fronts.clear();
+        Sizes.clear();
+        SizesStale = true;
+        LastPlaced = nullptr;
+        LastChunk = 0;
     }
+    // Items in the chunks before the given one.
+    Integer ItemsBefore(std::size_t chunk);
+    void Grew(std::size_t chunk);
+    Integer ItemCount();
 };
 
 // The record cache: records in a doubly linked list of block items, navigation that skips
@@ -1420,6 +1455,9 @@ protected:
     // Moves an item just appended at the end to its sorted place, found by bisection (after
     // every item that does not compare greater), and records it among the places.
     void PlaceAppendedItem(PItemHeader item, TSortPlaces& places);
+    // The 1-based place of item in the list from the sorted-append places, 0 when they cannot
+    // tell it (none kept, a filter or hidden records, or the item not the last placed or near it).
+    Integer PlaceFromSortPlaces(PItemHeader item);
     Integer CompareAnsiKeyWithField(const AnsiChar* key, TFieldDesc* field, void* recBuf, TCompareOptions options);
     Integer CompareWideKeyWithField(const WideChar* key, TFieldDesc* field, void* recBuf, TCompareOptions options);
 

@@ -68,7 +68,7 @@ void TMemData::MakeRollback(PItemHeader item) {
     PItemHeader rollback = nullptr;
     FBlockMan.AllocItem(rollback);
     FBlockMan.CopyRecord(item, rollback);
-    item->Rollback = rollback;
+    FBlockMan.SetRollback(item, rollback);
     void* old = TBlockManager::GetRecordPtr(rollback);
     if (!FHasComplexFields) return;
     AddRefComplexFields(old);
@@ -91,14 +91,15 @@ void TMemData::MakeRollback(PItemHeader item) {
 }
 
 void TMemData::FreeRollback(PItemHeader item) {
-    if (!item->Rollback) return;
-    if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(item->Rollback), true);
-    FBlockMan.FreeItem(item->Rollback);
-    item->Rollback = nullptr;
+    PItemHeader rollback = FBlockMan.RollbackOf(item);
+    if (!rollback) return;
+    FBlockMan.SetRollback(item, nullptr);
+    if (FHasComplexFields) FreeComplexFields(TBlockManager::GetRecordPtr(rollback), true);
+    FBlockMan.FreeItem(rollback);
 }
 
 void TMemData::RestoreFromRollback(PItemHeader item) {
-    PItemHeader rollback = item->Rollback;
+    PItemHeader rollback = FBlockMan.RollbackOf(item);
     if (!rollback) return;
     void* current = TBlockManager::GetRecordPtr(item);
     void* old = TBlockManager::GetRecordPtr(rollback);
@@ -126,8 +127,8 @@ void TMemData::RestoreFromRollback(PItemHeader item) {
     const Integer direction = FIndexFields.Count() > 0 ? CompareRecords(old, current) : 0;
     if (FHasComplexFields) FreeComplexFields(current, false);
     FBlockMan.CopyRecord(rollback, item);
+    FBlockMan.SetRollback(item, nullptr);
     FBlockMan.FreeItem(rollback);
-    item->Rollback = nullptr;
     item->FilterResult = fsNotChecked;
     ClearRecNoCache();
     if (direction != 0) {
@@ -264,7 +265,8 @@ void TMemData::GetOldRecord(void* recBuf) {
         GetNextRecord(nullptr);
         if (!FCurrentItem) return;
     }
-    PItemHeader source = FCurrentItem->Rollback ? FCurrentItem->Rollback : FCurrentItem;
+    PItemHeader rollback = FBlockMan.RollbackOf(FCurrentItem);
+    PItemHeader source = rollback ? rollback : FCurrentItem;
     FBlockMan.GetRecord(source, recBuf);
 }
 
@@ -320,7 +322,7 @@ void TMemData::ApplyUpdates(TUpdateRecKinds updateRecKinds) {
             if (FNewCacheRecBuf) std::memcpy(FNewCacheRecBuf, record, static_cast<std::size_t>(FRecordSize));
             if (FOldCacheRecBuf)
                 std::memcpy(FOldCacheRecBuf,
-                            kind == ukUpdate && item->Rollback ? TBlockManager::GetRecordPtr(item->Rollback) : record,
+                            kind == ukUpdate && FBlockMan.RollbackOf(item) ? TBlockManager::GetRecordPtr(FBlockMan.RollbackOf(item)) : record,
                             static_cast<std::size_t>(FRecordSize));
             try {
                 ApplyRecord(kind, action, lastItem);

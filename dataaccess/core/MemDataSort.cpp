@@ -549,6 +549,30 @@ constexpr std::size_t SortPlaceChunk = 512;
 
 }  // namespace
 
+Integer TSortPlaces::ItemsBefore(std::size_t chunk) {
+    const std::size_t n = Chunks.size();
+    if (SizesStale) {
+        Sizes.assign(n + 1, 0);
+        for (std::size_t i = 1; i <= n; ++i) {
+            Sizes[i] += static_cast<Integer>(Chunks[i - 1].size());
+            const std::size_t up = i + (i & (~i + 1));
+            if (up <= n) Sizes[up] += Sizes[i];
+        }
+        SizesStale = false;
+    }
+    Integer sum = 0;
+    for (std::size_t i = std::min(chunk, n); i > 0; i -= i & (~i + 1)) sum += Sizes[i];
+    return sum;
+}
+
+void TSortPlaces::Grew(std::size_t chunk) {
+    if (SizesStale) return;
+    const std::size_t n = Chunks.size();
+    for (std::size_t i = chunk + 1; i <= n; i += i & (~i + 1)) ++Sizes[i];
+}
+
+Integer TSortPlaces::ItemCount() { return ItemsBefore(Chunks.size()); }
+
 TSortPlaces TMemData::TakeSortPlaces() {
     TSortPlaces places = std::move(FSortPlaces);
     FSortPlaces.Clear();
@@ -579,6 +603,9 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places) {
     if (at == chunks.size() && at > 0 && chunks.back().size() < 2 * SortPlaceChunk &&
         notGreater(chunks.back().back())) {
         chunks.back().push_back(item);  // in order: stays last
+        places.Grew(at - 1);
+        places.LastPlaced = item;
+        places.LastChunk = at - 1;
         return;
     }
     std::size_t slot = 0;
@@ -590,6 +617,7 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places) {
     } else if (chunks.empty()) {
         chunks.emplace_back().reserve(2 * SortPlaceChunk);
         fronts.push_back(item);
+        places.SizesStale = true;
     }
     std::vector<PItemHeader>& chunk = chunks[at];
     PItemHeader successor = nullptr;
@@ -599,7 +627,12 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places) {
         successor = fronts[at + 1];
     chunk.insert(chunk.begin() + static_cast<std::ptrdiff_t>(slot), item);
     if (slot == 0) fronts[at] = item;
+    places.Grew(at);
+    places.LastPlaced = item;
+    places.LastChunk = at;
     if (chunk.size() >= 2 * SortPlaceChunk) {
+        places.SizesStale = true;
+        if (slot >= SortPlaceChunk) places.LastChunk = at + 1;
         std::vector<PItemHeader> upper;
         upper.reserve(2 * SortPlaceChunk);
         upper.assign(chunk.begin() + SortPlaceChunk, chunk.end());
@@ -619,6 +652,33 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places) {
     else
         FFirstItem = item;
     successor->Prev = item;
+}
+
+// Only the last item placed and its near neighbours (the records a dataset reads back after
+// posting an append) are counted here: any other record number is asked for by a walk or a
+// jump, and one renumbering of the whole list then serves every later question.
+Integer TMemData::PlaceFromSortPlaces(PItemHeader item) {
+    constexpr Integer NeighbourReach = 64;
+    TSortPlaces& places = FSortPlaces;
+    PItemHeader placed = places.LastPlaced;
+    // With every record visible, a record's number is its place in the list.
+    if (!placed || places.LastChunk >= places.Chunks.size() || IsFiltered() || places.ItemCount() != FRecordCount)
+        return 0;
+    Integer distance = 0;
+    if (item != placed) {
+        PItemHeader after = placed, before = placed;
+        for (Integer step = 1; step <= NeighbourReach && !distance; ++step) {
+            after = after ? after->Next : nullptr;
+            before = before ? before->Prev : nullptr;
+            if (after == item) distance = step;
+            if (before == item) distance = -step;
+        }
+        if (!distance) return 0;
+    }
+    const std::vector<PItemHeader>& chunk = places.Chunks[places.LastChunk];
+    const auto at = std::find(chunk.begin(), chunk.end(), placed);
+    if (at == chunk.end()) return 0;
+    return places.ItemsBefore(places.LastChunk) + static_cast<Integer>(at - chunk.begin()) + 1 + distance;
 }
 
 // The arrays a sort by extracted keys works in; the data keeps them between sorts.
@@ -940,42 +1000,127 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
         return 0;
     };
 
-    // Two elements whose first-column keys differ are decided by those keys alone, without
-    // reaching into the cells. Equal ones, blanks, nulls, NaN and other kinds go to the full
-    // comparison.
-    const TKeyColumn& lead = columns.front();
-    std::vector<TElement>& order = scratch.Order;
-    order.resize(count);
-    for (std::size_t r = 0; r < count; ++r) {
-        const TKeyCell& cell = cells[r * width];
-        TElement& e = order[r];
-        e.Row = static_cast<Cardinal>(r);
-        e.Keyed = !cell.Blank && !cell.Null;
-        e.Key = 0;
-        if (!e.Keyed) continue;
-        switch (lead.Kind) {
-            case TKeyKind::Integer: e.Key = static_cast<UInt64>(cell.Int) ^ (UInt64(1) << 63); break;
+    // The sort goes level by level, as a radix sort from the most significant digit does: a
+    // level is eight bytes of a text's key (then its length), or a whole number. Elements
+    // are sorted by their key of the first level; each run of equal keys is then sorted by the
+    // next level, and so on, so a key is read once per element and level instead of twice per
+    // comparison (texts with long common prefixes would otherwise send every comparison into
+    // two records scattered in memory). A run with a value no level key orders (nulls, blanks,
+    // NaN, kinds without a key form) is sorted by the full record comparison instead. Every
+    // sort is stable, so equal records keep the order they had.
+    constexpr Cardinal LengthLevel = 0xFFFFFFFFu;
+    auto keyBytes = [&](const TKeyColumn& key, const TKeyCell& cell) -> const Byte* {
+        return key.InPlace ? cell.Bytes : arena + cell.Offset;
+    };
+    // The element's key at a level; false when the level cannot order it.
+    auto levelKey = [&](Cardinal row, std::size_t column, Cardinal depth, UInt64& out) {
+        const TKeyColumn& key = columns[column];
+        const TKeyCell& cell = cells[row * width + column];
+        if (cell.Blank || cell.Null) return false;
+        UInt64 k = 0;
+        switch (key.Kind) {
+            case TKeyKind::Integer: k = static_cast<UInt64>(cell.Int) ^ (UInt64(1) << 63); break;
             case TKeyKind::Float: {
                 Double d = cell.Float;
-                if (std::isnan(d)) {
-                    e.Keyed = false;
-                    break;
-                }
+                if (std::isnan(d)) return false;
                 if (d == 0) d = 0;  // -0 equals 0
                 UInt64 bits;
                 std::memcpy(&bits, &d, sizeof bits);
-                e.Key = (bits >> 63) ? ~bits : bits | (UInt64(1) << 63);
+                k = (bits >> 63) ? ~bits : bits | (UInt64(1) << 63);
                 break;
             }
-            case TKeyKind::Text: e.Key = lead.InPlace ? BigEndianPrefix(cell.Bytes, cell.Length) : cell.Prefix; break;
-            default: e.Keyed = false;
+            case TKeyKind::Text: {
+                if (depth == LengthLevel) {
+                    k = cell.Length;
+                    break;
+                }
+                const std::size_t at = std::size_t(depth) * 8;
+                k = at < cell.Length ? BigEndianPrefix(keyBytes(key, cell) + at, cell.Length - at) : 0;
+                break;
+            }
+            default: return false;
         }
+        out = key.Column->DescendingOrder ? ~k : k;
+        return true;
+    };
+    auto byKey = [](const TElement& a, const TElement& b) { return a.Key < b.Key; };
+    auto byRecord = [&](const TElement& a, const TElement& b) { return compareRows(a.Row, b.Row) < 0; };
+    auto sortRange = [&](TElement* first, TElement* last, auto less) {
+        if (last - first <= 24) {  // short runs are the rule: sorted by insertion, in place
+            for (TElement* i = first + 1; i < last; ++i) {
+                const TElement x = *i;
+                TElement* j = i;
+                for (; j > first && less(x, *(j - 1)); --j) *j = *(j - 1);
+                *j = x;
+            }
+            return;
+        }
+        std::stable_sort(first, last, less);
+    };
+
+    std::vector<TElement>& order = scratch.Order;
+    order.resize(count);
+    for (std::size_t r = 0; r < count; ++r) {
+        TElement& e = order[r];
+        e.Row = static_cast<Cardinal>(r);
+        e.Key = 0;
+        e.Keyed = levelKey(e.Row, 0, 0, e.Key);
     }
-    const bool descending = lead.Column->DescendingOrder;
+    // The first level over all records, through the kept merge array. Records a level key
+    // cannot order (as a rule only nulls and blanks, which sort before every value) are
+    // placed by the full comparison.
     StableSortThrough(order, scratch.Merge, [&](const TElement& a, const TElement& b) {
-        if (a.Keyed && b.Keyed && a.Key != b.Key) return descending ? a.Key > b.Key : a.Key < b.Key;
+        if (a.Keyed && b.Keyed) return a.Key < b.Key;
         return compareRows(a.Row, b.Row) < 0;
     });
+
+    struct TRun {
+        std::size_t First, Last;
+        std::size_t Column;
+        Cardinal Depth;
+    };
+    auto nextLevel = [&](std::size_t column, Cardinal depth) {
+        if (columns[column].Kind == TKeyKind::Text && depth != LengthLevel) return TRun{0, 0, column, depth + 1};
+        return TRun{0, 0, column + 1, 0};
+    };
+    std::vector<TRun> runs;
+    auto pushRuns = [&](std::size_t first, std::size_t last, std::size_t column, Cardinal depth) {
+        const TRun next = nextLevel(column, depth);
+        for (std::size_t i = first; i < last;) {
+            std::size_t j = i + 1;
+            if (order[i].Keyed)
+                while (j < last && order[j].Keyed && order[j].Key == order[i].Key) ++j;
+            if (j - i > 1) runs.push_back({i, j, next.Column, next.Depth});
+            i = j;
+        }
+    };
+    pushRuns(0, count, 0, 0);
+    while (!runs.empty()) {
+        TRun run = runs.back();
+        runs.pop_back();
+        if (run.Column >= width) continue;  // equal in every column: they keep their order
+        TElement* first = order.data() + run.First;
+        TElement* last = order.data() + run.Last;
+        const TKeyColumn& key = columns[run.Column];
+        // A text exhausted by every element of the run goes on to its length.
+        if (key.Kind == TKeyKind::Text && run.Depth != LengthLevel) {
+            bool any = false;
+            for (TElement* e = first; e < last && !any; ++e) {
+                const TKeyCell& cell = cells[e->Row * width + run.Column];
+                any = !cell.Blank && !cell.Null && std::size_t(run.Depth) * 8 < cell.Length;
+            }
+            if (!any) run.Depth = LengthLevel;
+        }
+        bool keyed = true;
+        for (TElement* e = first; e < last && keyed; ++e) keyed = levelKey(e->Row, run.Column, run.Depth, e->Key);
+        if (!keyed) {
+            sortRange(first, last, byRecord);
+            continue;
+        }
+        for (TElement* e = first; e < last; ++e) e->Keyed = true;
+        sortRange(first, last, byKey);
+        pushRuns(run.First, run.Last, run.Column, run.Depth);
+    }
     // The rows' items in their new order, written over the row numbers' places.
     for (std::size_t i = 0; i < count; ++i) order[i].Key = reinterpret_cast<UInt64>(items[order[i].Row]);
     for (std::size_t i = 0; i < count; ++i) items[i] = reinterpret_cast<PItemHeader>(order[i].Key);

@@ -43,6 +43,7 @@ void TBlockManager::AllocBlock(PBlockHeader& block, Word itemCount) {
         throw;
     }
     block = reinterpret_cast<PBlockHeader>(mem);
+    FItemsInBlocks += itemCount;
     block->ItemCount = itemCount;
     block->UsedItems = 0;
     block->Test = 0;
@@ -59,21 +60,22 @@ void TBlockManager::FreeBlock(PBlockHeader block) {
         FirstBlock = block->Next;
     if (block->Next) block->Next->Prev = block->Prev;
     FLiveBlocks.erase(reinterpret_cast<const Byte*>(block));
+    FItemsInBlocks -= block->ItemCount;
     for (TBlockHit& hit : FHits) hit = TBlockHit{};
     std::free(block);
 }
 
 void TBlockManager::AddFreeBlock() {
     PBlockHeader block = nullptr;
-    AllocBlock(block, DefaultItemCount);
+    const std::size_t grown = std::min<std::size_t>(FItemsInBlocks / 4, MaxBlockItems);
+    AllocBlock(block, static_cast<Word>(std::max<std::size_t>(DefaultItemCount, grown)));
     const std::size_t stride = static_cast<std::size_t>(ItemSize());
     Byte* first = reinterpret_cast<Byte*>(block) + BlockHeaderSize;
-    for (Integer i = 0; i < block->ItemCount; ++i) {
-        auto* item = reinterpret_cast<PItemHeader>(first + stride * i);
-        item->Block = block;
+    // Pushed from the last, so that the items are taken in address order.
+    for (Integer i = block->ItemCount - 1; i >= 0; --i) {
+        auto* item = reinterpret_cast<PItemHeader>(first + stride * static_cast<std::size_t>(i));
         item->Flag = ItemFree;
         item->Serial = 0;
-        item->Rollback = nullptr;
         item->Prev = nullptr;
         item->Next = FirstFree;
         if (FirstFree) FirstFree->Prev = item;
@@ -84,10 +86,10 @@ void TBlockManager::AddFreeBlock() {
 void TBlockManager::FreeAllBlock() {
     while (FirstBlock) FreeBlock(FirstBlock);
     FirstFree = nullptr;
+    FRollbacks.clear();
 }
 
 void TBlockManager::InitItem(PItemHeader item) {
-    item->Rollback = nullptr;
     item->Status = isUnmodified;
     item->UpdateResult = urNone;
 }
@@ -100,12 +102,13 @@ void TBlockManager::AllocItem(PItemHeader& item) {
     if (FirstFree) FirstFree->Prev = nullptr;
     result->Flag = ItemInUse;
     result->Serial = ++FNextSerial;
+    SetRollback(result, nullptr);
     InitItem(result);
     result->Order = 0;
     result->FilterResult = fsNotChecked;
     result->Prev = nullptr;
     result->Next = nullptr;
-    ++result->Block->UsedItems;
+    ++BlockOf(result)->UsedItems;
     item = result;
 }
 
@@ -113,7 +116,8 @@ void TBlockManager::FreeItem(PItemHeader item) {
     Assert(item->Flag == ItemInUse, u"Invalid item in FreeItem");
     item->Flag = ItemFree;
     item->Serial = 0;
-    PBlockHeader block = item->Block;
+    SetRollback(item, nullptr);
+    PBlockHeader block = BlockOf(item);
     if (block->UsedItems == 1) {
         const std::size_t stride = static_cast<std::size_t>(ItemSize());
         Byte* first = reinterpret_cast<Byte*>(block) + BlockHeaderSize;
@@ -135,6 +139,22 @@ void TBlockManager::FreeItem(PItemHeader item) {
     if (FirstFree) FirstFree->Prev = item;
     FirstFree = item;
     --block->UsedItems;
+}
+
+void TBlockManager::SetRollback(const TItemHeader* item, PItemHeader rollback) {
+    if (rollback)
+        FRollbacks[item] = rollback;
+    else if (!FRollbacks.empty())
+        FRollbacks.erase(item);
+}
+
+PBlockHeader TBlockManager::BlockOf(const void* item) const {
+    const auto* p = static_cast<const Byte*>(item);
+    auto it = FLiveBlocks.upper_bound(p);
+    if (it == FLiveBlocks.begin()) return nullptr;
+    --it;
+    if (p >= it->second.End) return nullptr;
+    return reinterpret_cast<PBlockHeader>(const_cast<Byte*>(it->first));
 }
 
 void TBlockManager::PutRecord(PItemHeader item, const void* recBuf) const {
@@ -212,7 +232,8 @@ void TMemData::FreeData() {
     if (visit && FHasComplexFields) {
         for (PItemHeader item = FFirstItem; item; item = item->Next) {
             FreeComplexFields(TBlockManager::GetRecordPtr(item), true);
-            if (item->Rollback) FreeComplexFields(TBlockManager::GetRecordPtr(item->Rollback), true);
+            if (PItemHeader rollback = FBlockMan.RollbackOf(item))
+                FreeComplexFields(TBlockManager::GetRecordPtr(rollback), true);
         }
     }
     FreeCache();
@@ -300,6 +321,10 @@ void TMemData::GetRecord(void* recBuf) {
 
 Integer TMemData::ReadRecordNo() {
     if (!FCurrentItem) return 0;
+    // After sorted appends the numbers wait; the current one is counted from the places
+    // rather than numbering the whole list again for every record appended.
+    if (FNumberingStale)
+        if (const Integer place = PlaceFromSortPlaces(FCurrentItem)) return place;
     EnsureNumbering();
     return FCurrentItem->Order + FRecordNoOffset;
 }
@@ -499,7 +524,7 @@ void TMemData::UpdateRecord(void* recBuf) {
         // An insert not yet applied stays an insert: the server never saw the old values.
         if (!(item->Status == isAppended && item->UpdateResult != urApplied)) {
             item->Status = isUpdated;
-            if (!item->Rollback) MakeRollback(item);
+            if (!FBlockMan.RollbackOf(item)) MakeRollback(item);
         }
         item->UpdateResult = urNone;
     }

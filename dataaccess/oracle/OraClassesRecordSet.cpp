@@ -742,10 +742,8 @@ std::vector<PItemHeader> TOCIRecordSet::TakeBlockItems(Integer Rows) {
     // Onto the free list in reverse, so that the allocations below take them in order.
     for (Integer i = Rows - 1; i >= 0; --i) {
         auto* item = reinterpret_cast<PItemHeader>(first + stride * std::size_t(i));
-        item->Block = block;
         item->Flag = ItemFree;
         item->Serial = 0;
-        item->Rollback = nullptr;
         item->Prev = nullptr;
         item->Next = FBlockMan.FirstFree;
         if (FBlockMan.FirstFree) FBlockMan.FirstFree->Prev = item;

@@ -182,7 +182,6 @@ bool TTableData::FetchRows(bool Backwards) {
     if (!exists) return false;
     FLastIndex = next;
     PItemHeader item = AppendItem();
-    item->Rollback = nullptr;
     item->Status = isUnmodified;
     item->UpdateResult = urNone;
     Byte* record = TBlockManager::GetRecordPtr(item);

@@ -3,6 +3,8 @@
 // variants and trailing blanks.
 #include "RecordTestSupport.h"
 
+#include "dataaccess/core/VirtualTable.h"
+
 #include "platform/rtl/Bcd.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Collation.h"
@@ -43,18 +45,22 @@ std::unique_ptr<TMemData> MakeSet(bool trim) {
 
 const char16_t* const Words[] = {u"ávila", u"Avila", u"avila", u"AVILA ", u"Cádiz", u"cadiz", u"León", u"leon  ",
                                  u"Lugo", u"lugo", u"ñandú", u"Nandu", u"zamora", u"Zamora", u"", u"o'Neill",
-                                 u"co-op", u"coop", u"Ä", u"a"};
+                                 u"co-op", u"coop", u"Ä", u"a",
+                                 // Long common prefixes, which the sort orders eight bytes at a time.
+                                 u"Proveedor 01", u"Proveedor 1", u"Proveedor 10", u"proveedor 01", u"Proveedor 0",
+                                 u"Proveedor 01 ", u"Proveedor Ñ", u"Proveedores"};
+constexpr int WordCount = static_cast<int>(std::size(Words));
 
 // One scrambled record; roughly one value in eight is null.
 void FillRandom(TMemData& data, TRecBuf& rec, Integer id, std::mt19937& rng) {
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     auto present = [&] { return pick(8) != 0; };
     data.PutField(1, rec, &id);
-    const String word = Words[pick(20)];
+    const String word = Words[pick(WordCount)];
     if (present()) data.PutField(2, rec, word.c_str());
-    if (present()) data.PutField(3, rec, StringToAnsi(Words[pick(20)]).c_str());
-    if (present()) data.PutField(4, rec, String(Words[pick(20)]).c_str());
-    if (present()) data.PutField(5, rec, StringToAnsi(Words[pick(20)]).c_str());
+    if (present()) data.PutField(3, rec, StringToAnsi(Words[pick(WordCount)]).c_str());
+    if (present()) data.PutField(4, rec, String(Words[pick(WordCount)]).c_str());
+    if (present()) data.PutField(5, rec, StringToAnsi(Words[pick(WordCount)]).c_str());
     const SmallInt small = static_cast<SmallInt>(pick(7) - 3);
     if (present()) data.PutField(6, rec, &small);
     const Int64 big = (Int64(pick(5)) - 2) << 40;
@@ -348,6 +354,51 @@ TEST_F(SortedAppends, BookmarksCompareByPlace) {
     EXPECT_EQ(data->CompareBookmarks(&high, &low), 1);
     data->SetToBookmark(&high);
     EXPECT_EQ(data->RecordNo(), 5001);
+}
+
+// Appends posted through a sorted table: after every post the table stands on the new row,
+// and its number and those of its neighbours are the places a stable insert gives (among equal
+// keys the new row goes last). Runs of equal keys longer than the places' chunks, scrambled
+// unique keys, and a final walk that numbers every row.
+TEST(SortedTableAppends, EachPostedRowHasItsPlaceAsNumber) {
+    TVirtualTable t;
+    t.AddField(u"ID", ftInteger);
+    t.AddField(u"KEY", ftInteger);
+    t.Open();
+    t.SetIndexFieldNames(u"KEY");
+    TField* id = t.FieldByName(u"ID");
+    TField* key = t.FieldByName(u"KEY");
+    std::vector<std::pair<Integer, Integer>> reference;  // (key, id) in sorted order
+    std::mt19937 rng(11);
+    auto post = [&](Integer newId, Integer newKey) {
+        t.Append();
+        id->SetAsInteger(newId);
+        key->SetAsInteger(newKey);
+        t.Post();
+        const auto at = std::upper_bound(reference.begin(), reference.end(), newKey,
+                                         [](Integer k, const std::pair<Integer, Integer>& e) { return k < e.first; });
+        const auto place = static_cast<Integer>(at - reference.begin()) + 1;
+        reference.insert(at, {newKey, newId});
+        ASSERT_EQ(id->AsInteger(), newId);
+        ASSERT_EQ(t.RecNo(), place) << "row " << newId;
+        if (place > 1) {
+            t.Prior();
+            ASSERT_EQ(t.RecNo(), place - 1);
+            ASSERT_EQ(id->AsInteger(), reference[static_cast<std::size_t>(place) - 2].second);
+            t.Next();
+            ASSERT_EQ(t.RecNo(), place);
+        }
+    };
+    Integer next = 0;
+    for (int i = 0; i < 4000; ++i) post(++next, static_cast<Integer>(rng() % 3) * 1000);
+    for (int i = 0; i < 3000; ++i) post(++next, static_cast<Integer>((Int64(i) * 7919) % 3000));
+    ASSERT_EQ(t.RecordCount(), Integer(reference.size()));
+    t.First();
+    for (std::size_t n = 0; n < reference.size(); ++n, t.Next()) {
+        ASSERT_FALSE(t.Eof());
+        ASSERT_EQ(t.RecNo(), Integer(n) + 1);
+        ASSERT_EQ(id->AsInteger(), reference[n].second);
+    }
 }
 
 }  // namespace
