@@ -11,18 +11,6 @@ namespace {
 
 constexpr const Char* SMaxConnectionsReached = u"Maximum connections reached in pool";
 
-// Holds a critical section for one scope.
-class TLockGuard {
-public:
-    explicit TLockGuard(TCriticalSection& Lock) : FLock(Lock) { FLock.Enter(); }
-    ~TLockGuard() { FLock.Leave(); }
-    TLockGuard(const TLockGuard&) = delete;
-    TLockGuard& operator=(const TLockGuard&) = delete;
-
-private:
-    TCriticalSection& FLock;
-};
-
 // Milliseconds from Start to now on the tick clock, wrap-safe.
 Cardinal TicksSince(Cardinal Start) { return GetTickCount() - Start; }
 
@@ -77,7 +65,8 @@ void TCRConnectionParameters::SetProp(Integer Prop, const Variant&) { RaiseUnkno
 
 TCRConnectionPool::TCRConnectionPool(TCRConnectionPoolManager* Manager, TCRConnectionParameters* ConnectionParameters)
     : FConnectionParameters(ConnectionParameters->ClassType()->Create<TCRConnectionParameters>()),
-      FManager(Manager) {
+      FManager(Manager),
+      FSQLMonitorClass(Manager ? Manager->SQLMonitorClass() : nullptr) {
     FConnectionParameters->Assign(ConnectionParameters);
 }
 
@@ -85,11 +74,58 @@ TCRConnectionPool::~TCRConnectionPool() = default;
 
 Integer TCRConnectionPool::GetTotalConnectionsCount() { return FTakenConnectionsCount; }
 
-void TCRConnectionPool::PutConnection(TCRConnection* Connection) { InternalPutConnection(Connection); }
+void TCRConnectionPool::EnterCall() {
+    std::lock_guard<std::mutex> calls(FCallsLock);
+    ++FCalls;
+}
+
+void TCRConnectionPool::LeaveCall() {
+    bool freeNow;
+    {
+        std::lock_guard<std::mutex> calls(FCallsLock);
+        --FCalls;
+        freeNow = FAbandoned && FCalls == 0 && GetTotalConnectionsCount() == 0;
+        // Whoever sees the last call end frees the pool, and only that one.
+        if (freeNow) FAbandoned = false;
+    }
+    if (freeNow) Free();
+}
+
+void TCRConnectionPool::PutConnection(TCRConnection* Connection) {
+    // The connection still counts in the pool here, so the pool is alive until the call is
+    // counted; after LeaveCall this thread touches nothing of it.
+    EnterCall();
+    try {
+        InternalPutConnection(Connection);
+    } catch (...) {
+        LeaveCall();
+        throw;
+    }
+    LeaveCall();
+}
+
+void TCRConnectionPool::Abandon() {
+    EnterCall();
+    {
+        std::lock_guard<std::mutex> calls(FCallsLock);
+        FAbandoned = true;
+    }
+    try {
+        AsyncClear();
+        Clear();
+    } catch (...) {
+        // The connections that could not close are dropped with the pool all the same.
+    }
+    LeaveCall();
+}
+
+bool TCRConnectionPool::Unused() {
+    std::lock_guard<std::mutex> calls(FCallsLock);
+    return FCalls == 0 && GetTotalConnectionsCount() == 0;
+}
 
 TClass TCRConnectionPool::SQLMonitorClass() const {
-    return FManager && FManager->SQLMonitorClass() ? FManager->SQLMonitorClass()
-                                                   : TCustomDASQLMonitor::StaticClass();
+    return FSQLMonitorClass ? FSQLMonitorClass : TCustomDASQLMonitor::StaticClass();
 }
 
 // --- TCRLocalConnectionPool --------------------------------------------------------------------
@@ -375,12 +411,16 @@ void TCRConnectionPoolManager::RemovePool(TCRConnectionPool* Pool) {
 }
 
 void TCRConnectionPoolManager::FreeAllPools() {
+    // FLockGet waits for a take running in a pool; a connection it handed out may still come
+    // back, so each pool goes when it is empty (Abandon) rather than now.
     TLockGuard list(FLockList);
-    std::vector<TCRConnectionPool*> pools = PoolsSnapshot();
-    for (auto it = pools.rbegin(); it != pools.rend(); ++it) {
-        RemovePool(*it);
-        (*it)->Free();
+    TLockGuard get(FLockGet);
+    std::vector<TCRConnectionPool*> pools;
+    {
+        std::lock_guard<std::mutex> access(FPoolsAccess);
+        pools.swap(FPools);
     }
+    for (auto it = pools.rbegin(); it != pools.rend(); ++it) (*it)->Abandon();
 }
 
 void TCRConnectionPoolManager::ClearAllPools() {
@@ -395,13 +435,15 @@ void TCRConnectionPoolManager::MaintainPools(const std::function<bool()>& Termin
         if (Terminated && Terminated()) return;
         TCRConnectionPool* pool = *it;
         pool->Maintain();
-        bool empty;
+        // A pool that holds no connection may still have a return running in it (the one
+        // that closed its last connection); takes wait on FLockGet and then no longer find it.
+        bool unused;
         {
             TLockGuard get(FLockGet);
-            empty = pool->TotalConnectionsCount() == 0;
-            if (empty) RemovePool(pool);
+            unused = pool->Unused();
+            if (unused) RemovePool(pool);
         }
-        if (empty) pool->Free();
+        if (unused) pool->Free();
     }
 }
 

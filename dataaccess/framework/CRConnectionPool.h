@@ -75,18 +75,38 @@ class TCRConnectionPool : public TObject {
     virtual TCRConnection* GetConnection() = 0;
     virtual void Invalidate() {}
 
-    // Takes a connection back from its user.
+    // Takes a connection back from its user. A return runs in a pool that stays alive until
+    // it ends: the manager frees no pool while one runs.
     void PutConnection(TCRConnection* Connection);
+    // The manager gives the pool up (it is no longer listed): idle connections close now and
+    // those in use when they come back; the pool frees itself once it holds no connection and
+    // no return runs in it, at once when that is already so. Takes cannot reach it any more.
+    void Abandon();
+    // No connection taken or idle, and no return running: the manager may free the pool.
+    bool Unused();
 
     TCRConnectionParameters* ConnectionParameters() const { return FConnectionParameters.get(); }
     TCRConnectionPoolManager* Manager() const { return FManager; }
     Integer TotalConnectionsCount() { return GetTotalConnectionsCount(); }
+    // The manager's monitor class when the pool was made: an abandoned pool may outlive its
+    // manager.
     TClass SQLMonitorClass() const;
 
 protected:
     std::unique_ptr<TCRConnectionParameters, TFreeDeleter> FConnectionParameters;
     TCRConnectionPoolManager* FManager;
+    TClass FSQLMonitorClass = nullptr;
     Integer FTakenConnectionsCount = 0;
+
+private:
+    // Brackets a return (or the manager's giving up): LeaveCall frees an abandoned pool that
+    // the call left empty.
+    void EnterCall();
+    void LeaveCall();
+
+    std::mutex FCallsLock;
+    Integer FCalls = 0;
+    bool FAbandoned = false;
 };
 
 class TCRLocalConnectionPool : public TCRConnectionPool {
