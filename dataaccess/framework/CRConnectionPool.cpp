@@ -187,15 +187,17 @@ bool TCRLocalConnectionPool::TakeIdle(TCRConnection*& Connection, Integer& Versi
     return true;
 }
 
-void TCRLocalConnectionPool::ReturnToIdle(TCRConnection* Connection, Integer Version) {
+bool TCRLocalConnectionPool::ReturnToIdle(TCRConnection* Connection, Integer Version, bool UnlessCleared) {
     {
         TLockGuard pooled(FLockPooled);
+        if (UnlessCleared && Connection->PoolVersion() < FClearVersion) return false;
         FPooledConnections[static_cast<std::size_t>(FTail)] = Connection;
         FVersions[static_cast<std::size_t>(FTail)] = Version;
         FTail = (FTail + 1) % Size();
         ++FPooledConnectionsCount;
     }
     ReleaseTakenSlot();
+    return true;
 }
 
 void TCRLocalConnectionPool::ReleaseTakenSlot() {
@@ -284,7 +286,12 @@ void TCRLocalConnectionPool::InternalPutConnection(TCRConnection* Connection) {
         version = ++FVersion;
     }
     Connection->SetPool(nullptr);
-    ReturnToIdle(Connection, version);
+    // A clear since the check above (AsyncClear, or the manager giving the pool up, whose
+    // clearing of the idle connections may already be over) closes the connection instead.
+    if (!ReturnToIdle(Connection, version, true)) {
+        DestroyConnection(Connection, false);
+        return;
+    }
     SendMessage(u"Connection returned to pool", true);
 }
 

@@ -141,7 +141,9 @@ protected:
     // Takes the idle connection at the head; with CountAsTaken it counts as in use (nothing
     // is taken when MaxPoolSize are in use).
     bool TakeIdle(TCRConnection*& Connection, Integer& Version, bool CountAsTaken);
-    void ReturnToIdle(TCRConnection* Connection, Integer Version);
+    // With UnlessCleared, a connection stamped below the clear version is not put back
+    // (answers false), judged under the lock the clearing takes.
+    bool ReturnToIdle(TCRConnection* Connection, Integer Version, bool UnlessCleared = false);
     // Frees the connection (errors swallowed); unless KeepTakenCount it leaves the taken count.
     void DestroyConnection(TCRConnection* Connection, bool KeepTakenCount);
     // ConnectionLifeTime 0, or not older than it.
