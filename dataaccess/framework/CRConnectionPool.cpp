@@ -80,15 +80,31 @@ void TCRConnectionPool::EnterCall() {
 }
 
 void TCRConnectionPool::LeaveCall() {
-    bool freeNow;
-    {
-        std::lock_guard<std::mutex> calls(FCallsLock);
-        --FCalls;
-        freeNow = FAbandoned && FCalls == 0 && GetTotalConnectionsCount() == 0;
-        // Whoever sees the last call end frees the pool, and only that one.
-        if (freeNow) FAbandoned = false;
+    for (;;) {
+        bool freeNow = false;
+        {
+            std::lock_guard<std::mutex> calls(FCallsLock);
+            // The last call in an abandoned pool closes what went idle meanwhile (still
+            // counted, so nobody frees the pool under it), then looks again.
+            const bool clearFirst = FAbandoned && FCalls == 1 && IdleConnectionsCount() > 0;
+            if (!clearFirst) {
+                --FCalls;
+                freeNow = FAbandoned && FCalls == 0 && GetTotalConnectionsCount() == 0;
+                // Whoever sees the last call end frees the pool, and only that one.
+                if (freeNow) FAbandoned = false;
+                if (!freeNow) return;
+            }
+        }
+        if (freeNow) {
+            Free();
+            return;
+        }
+        try {
+            Clear();
+        } catch (...) {
+            // The connections that could not close are dropped with the pool all the same.
+        }
     }
-    if (freeNow) Free();
 }
 
 void TCRConnectionPool::PutConnection(TCRConnection* Connection) {

@@ -71,6 +71,8 @@ class TCRConnectionPool : public TObject {
     virtual void Clear() {}
     virtual void AsyncClear() {}
     virtual Integer GetTotalConnectionsCount();
+    // Idle connections kept by the pool (none here).
+    virtual Integer IdleConnectionsCount() { return 0; }
     virtual void InternalPutConnection(TCRConnection* Connection) = 0;
     virtual TCRConnection* GetConnection() = 0;
     virtual void Invalidate() {}
@@ -122,6 +124,7 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
     void AsyncClear() override;
     // Taken plus idle.
     Integer GetTotalConnectionsCount() override;
+    Integer IdleConnectionsCount() override { return PooledConnectionsCount(); }
     void InternalPutConnection(TCRConnection* Connection) override;
     // A connection in use; "Maximum connections reached in pool" when none is free in time.
     TCRConnection* GetConnection() override;
