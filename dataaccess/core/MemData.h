@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -825,7 +826,7 @@ class TBlockManager : public TObject {
     PBlockHeader FirstBlock = nullptr;
     Word DefaultItemCount = 10;
 
-    Integer BlockCount() const { return static_cast<Integer>(FLiveBlocks.size()); }
+    Integer BlockCount() const;
 
 private:
     struct TBlockSpan {
@@ -844,6 +845,9 @@ private:
     };
     mutable TBlockHit FHits[2];
     mutable std::size_t FOlderHit = 0;
+    // The index of live blocks and the remembered hits: a fetch worker adds blocks while the
+    // application's thread checks bookmarks against them.
+    mutable std::mutex FLiveBlocksLock;
 };
 
 // --- Filter expressions -------------------------------------------------------------------------
