@@ -19,8 +19,8 @@ TEST(BlockCacheThreads, BookmarksCheckedWhileAWorkerAddsBlocks) {
     // Two records held by bookmarks, in two blocks, and the address a bookmark keeps of a
     // record whose block went back: each check looks past the last blocks it found.
     PItemHeader first = nullptr, second = nullptr;
-    blocks.AllocItem(first);
     blocks.DefaultItemCount = 1;
+    blocks.AllocItem(first);
     blocks.AllocItem(second);
     std::vector<Byte> gone(256);
 
