@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 #include <memory>
 #include <vector>
@@ -842,7 +843,7 @@ class TBlockManager : public TObject {
     Word DefaultItemCount = 10;
     static constexpr Word MaxBlockItems = 4096;
 
-    Integer BlockCount() const { return static_cast<Integer>(FLiveBlocks.size()); }
+    Integer BlockCount() const;
 
 private:
     struct TBlockSpan {
@@ -863,6 +864,9 @@ private:
     };
     mutable TBlockHit FHits[2];
     mutable std::size_t FOlderHit = 0;
+    // The index of live blocks and the remembered hits: a fetch worker adds blocks while the
+    // application's thread checks bookmarks against them.
+    mutable std::mutex FLiveBlocksLock;
 };
 
 // --- Filter expressions -------------------------------------------------------------------------

@@ -37,6 +37,7 @@ void TBlockManager::AllocBlock(PBlockHeader& block, Word itemCount) {
     auto* mem = static_cast<Byte*>(std::malloc(size));
     if (!mem) throw EOutOfMemory(u"Out of memory");
     try {
+        std::lock_guard<std::mutex> live(FLiveBlocksLock);
         FLiveBlocks.emplace(mem, TBlockSpan{mem + size, stride});
     } catch (...) {
         std::free(mem);
@@ -59,9 +60,12 @@ void TBlockManager::FreeBlock(PBlockHeader block) {
     else
         FirstBlock = block->Next;
     if (block->Next) block->Next->Prev = block->Prev;
-    FLiveBlocks.erase(reinterpret_cast<const Byte*>(block));
+    {
+        std::lock_guard<std::mutex> live(FLiveBlocksLock);
+        FLiveBlocks.erase(reinterpret_cast<const Byte*>(block));
+        for (TBlockHit& hit : FHits) hit = TBlockHit{};
+    }
     FItemsInBlocks -= block->ItemCount;
-    for (TBlockHit& hit : FHits) hit = TBlockHit{};
     std::free(block);
 }
 
@@ -169,8 +173,15 @@ void TBlockManager::CopyRecord(PItemHeader source, PItemHeader dest) const {
     std::memcpy(GetRecordPtr(dest), GetRecordPtr(source), static_cast<std::size_t>(FRecordSize));
 }
 
+Integer TBlockManager::BlockCount() const {
+    std::lock_guard<std::mutex> live(FLiveBlocksLock);
+    return static_cast<Integer>(FLiveBlocks.size());
+}
+
 bool TBlockManager::IsItemInUse(const void* item) const {
-    if (!item || FLiveBlocks.empty()) return false;
+    if (!item) return false;
+    std::lock_guard<std::mutex> live(FLiveBlocksLock);
+    if (FLiveBlocks.empty()) return false;
     const auto* p = static_cast<const Byte*>(item);
     const TBlockHit* hit = nullptr;
     for (std::size_t i = 0; i < 2; ++i)

@@ -40,22 +40,6 @@ Byte* Allocate(std::size_t size) {
     return p;
 }
 
-// Holds the heap's lock, when it has one, for a whole operation, also when it fails.
-class THeapLock {
-public:
-    explicit THeapLock(TCriticalSection* cs) : cs_(cs) {
-        if (cs_) cs_->Enter();
-    }
-    ~THeapLock() {
-        if (cs_) cs_->Leave();
-    }
-    THeapLock(const THeapLock&) = delete;
-    THeapLock& operator=(const THeapLock&) = delete;
-
-private:
-    TCriticalSection* cs_;
-};
-
 }  // namespace
 
 static_assert(TStringHeap::Align >= static_cast<Integer>(sizeof(Pointer)), "a free buffer holds its list link");
@@ -82,7 +66,7 @@ void TStringHeap::StartBlock() {
 
 Pointer TStringHeap::NewBuf(Integer size) {
     if (size <= 0) return nullptr;
-    THeapLock lock(FThreadSafetyCS.get());
+    TLockGuard lock(FThreadSafetyCS.get());
     return InternalNewBuf(size);
 }
 
@@ -179,7 +163,7 @@ Pointer TStringHeap::ReAllocWideStr(Pointer str, bool trim) {
 // unlocked read-modify-write of the count would lose updates and free a buffer still in use.
 void TStringHeap::AddRef(Pointer buf) {
     if (!buf) return;
-    THeapLock lock(FThreadSafetyCS.get());
+    TLockGuard lock(FThreadSafetyCS.get());
     auto* b = static_cast<Byte*>(buf);
     const Word ref = GetRef(b);
     // A free buffer, or a count about to wrap round, would later be released while in use.
@@ -189,7 +173,7 @@ void TStringHeap::AddRef(Pointer buf) {
 
 bool TStringHeap::DisposeBuf(Pointer buf) {
     if (!buf) return false;
-    THeapLock lock(FThreadSafetyCS.get());
+    TLockGuard lock(FThreadSafetyCS.get());
     return InternalDisposeBuf(buf);
 }
 
@@ -212,7 +196,7 @@ bool TStringHeap::InternalDisposeBuf(Pointer buf) {
 }
 
 void TStringHeap::Clear() {
-    THeapLock lock(FThreadSafetyCS.get());
+    TLockGuard lock(FThreadSafetyCS.get());
     InternalClear();
 }
 

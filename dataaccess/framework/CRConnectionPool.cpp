@@ -11,18 +11,6 @@ namespace {
 
 constexpr const Char* SMaxConnectionsReached = u"Maximum connections reached in pool";
 
-// Holds a critical section for one scope.
-class TLockGuard {
-public:
-    explicit TLockGuard(TCriticalSection& Lock) : FLock(Lock) { FLock.Enter(); }
-    ~TLockGuard() { FLock.Leave(); }
-    TLockGuard(const TLockGuard&) = delete;
-    TLockGuard& operator=(const TLockGuard&) = delete;
-
-private:
-    TCriticalSection& FLock;
-};
-
 // Milliseconds from Start to now on the tick clock, wrap-safe.
 Cardinal TicksSince(Cardinal Start) { return GetTickCount() - Start; }
 
@@ -77,7 +65,8 @@ void TCRConnectionParameters::SetProp(Integer Prop, const Variant&) { RaiseUnkno
 
 TCRConnectionPool::TCRConnectionPool(TCRConnectionPoolManager* Manager, TCRConnectionParameters* ConnectionParameters)
     : FConnectionParameters(ConnectionParameters->ClassType()->Create<TCRConnectionParameters>()),
-      FManager(Manager) {
+      FManager(Manager),
+      FSQLMonitorClass(Manager ? Manager->SQLMonitorClass() : nullptr) {
     FConnectionParameters->Assign(ConnectionParameters);
 }
 
@@ -85,11 +74,74 @@ TCRConnectionPool::~TCRConnectionPool() = default;
 
 Integer TCRConnectionPool::GetTotalConnectionsCount() { return FTakenConnectionsCount; }
 
-void TCRConnectionPool::PutConnection(TCRConnection* Connection) { InternalPutConnection(Connection); }
+void TCRConnectionPool::EnterCall() {
+    std::lock_guard<std::mutex> calls(FCallsLock);
+    ++FCalls;
+}
+
+void TCRConnectionPool::LeaveCall() {
+    for (;;) {
+        bool freeNow = false;
+        {
+            std::lock_guard<std::mutex> calls(FCallsLock);
+            // The last call in an abandoned pool closes what went idle meanwhile (still
+            // counted, so nobody frees the pool under it), then looks again.
+            const bool clearFirst = FAbandoned && FCalls == 1 && IdleConnectionsCount() > 0;
+            if (!clearFirst) {
+                --FCalls;
+                freeNow = FAbandoned && FCalls == 0 && GetTotalConnectionsCount() == 0;
+                // Whoever sees the last call end frees the pool, and only that one.
+                if (freeNow) FAbandoned = false;
+                if (!freeNow) return;
+            }
+        }
+        if (freeNow) {
+            Free();
+            return;
+        }
+        try {
+            Clear();
+        } catch (...) {
+            // The connections that could not close are dropped with the pool all the same.
+        }
+    }
+}
+
+void TCRConnectionPool::PutConnection(TCRConnection* Connection) {
+    // The connection still counts in the pool here, so the pool is alive until the call is
+    // counted; after LeaveCall this thread touches nothing of it.
+    EnterCall();
+    try {
+        InternalPutConnection(Connection);
+    } catch (...) {
+        LeaveCall();
+        throw;
+    }
+    LeaveCall();
+}
+
+void TCRConnectionPool::Abandon() {
+    EnterCall();
+    {
+        std::lock_guard<std::mutex> calls(FCallsLock);
+        FAbandoned = true;
+    }
+    try {
+        AsyncClear();
+        Clear();
+    } catch (...) {
+        // The connections that could not close are dropped with the pool all the same.
+    }
+    LeaveCall();
+}
+
+bool TCRConnectionPool::Unused() {
+    std::lock_guard<std::mutex> calls(FCallsLock);
+    return FCalls == 0 && GetTotalConnectionsCount() == 0;
+}
 
 TClass TCRConnectionPool::SQLMonitorClass() const {
-    return FManager && FManager->SQLMonitorClass() ? FManager->SQLMonitorClass()
-                                                   : TCustomDASQLMonitor::StaticClass();
+    return FSQLMonitorClass ? FSQLMonitorClass : TCustomDASQLMonitor::StaticClass();
 }
 
 // --- TCRLocalConnectionPool --------------------------------------------------------------------
@@ -151,15 +203,17 @@ bool TCRLocalConnectionPool::TakeIdle(TCRConnection*& Connection, Integer& Versi
     return true;
 }
 
-void TCRLocalConnectionPool::ReturnToIdle(TCRConnection* Connection, Integer Version) {
+bool TCRLocalConnectionPool::ReturnToIdle(TCRConnection* Connection, Integer Version, bool UnlessCleared) {
     {
         TLockGuard pooled(FLockPooled);
+        if (UnlessCleared && Connection->PoolVersion() < FClearVersion) return false;
         FPooledConnections[static_cast<std::size_t>(FTail)] = Connection;
         FVersions[static_cast<std::size_t>(FTail)] = Version;
         FTail = (FTail + 1) % Size();
         ++FPooledConnectionsCount;
     }
     ReleaseTakenSlot();
+    return true;
 }
 
 void TCRLocalConnectionPool::ReleaseTakenSlot() {
@@ -248,7 +302,12 @@ void TCRLocalConnectionPool::InternalPutConnection(TCRConnection* Connection) {
         version = ++FVersion;
     }
     Connection->SetPool(nullptr);
-    ReturnToIdle(Connection, version);
+    // A clear since the check above (AsyncClear, or the manager giving the pool up, whose
+    // clearing of the idle connections may already be over) closes the connection instead.
+    if (!ReturnToIdle(Connection, version, true)) {
+        DestroyConnection(Connection, false);
+        return;
+    }
     SendMessage(u"Connection returned to pool", true);
 }
 
@@ -375,12 +434,16 @@ void TCRConnectionPoolManager::RemovePool(TCRConnectionPool* Pool) {
 }
 
 void TCRConnectionPoolManager::FreeAllPools() {
+    // FLockGet waits for a take running in a pool; a connection it handed out may still come
+    // back, so each pool goes when it is empty (Abandon) rather than now.
     TLockGuard list(FLockList);
-    std::vector<TCRConnectionPool*> pools = PoolsSnapshot();
-    for (auto it = pools.rbegin(); it != pools.rend(); ++it) {
-        RemovePool(*it);
-        (*it)->Free();
+    TLockGuard get(FLockGet);
+    std::vector<TCRConnectionPool*> pools;
+    {
+        std::lock_guard<std::mutex> access(FPoolsAccess);
+        pools.swap(FPools);
     }
+    for (auto it = pools.rbegin(); it != pools.rend(); ++it) (*it)->Abandon();
 }
 
 void TCRConnectionPoolManager::ClearAllPools() {
@@ -395,13 +458,15 @@ void TCRConnectionPoolManager::MaintainPools(const std::function<bool()>& Termin
         if (Terminated && Terminated()) return;
         TCRConnectionPool* pool = *it;
         pool->Maintain();
-        bool empty;
+        // A pool that holds no connection may still have a return running in it (the one
+        // that closed its last connection); takes wait on FLockGet and then no longer find it.
+        bool unused;
         {
             TLockGuard get(FLockGet);
-            empty = pool->TotalConnectionsCount() == 0;
-            if (empty) RemovePool(pool);
+            unused = pool->Unused();
+            if (unused) RemovePool(pool);
         }
-        if (empty) pool->Free();
+        if (unused) pool->Free();
     }
 }
 

@@ -71,22 +71,44 @@ class TCRConnectionPool : public TObject {
     virtual void Clear() {}
     virtual void AsyncClear() {}
     virtual Integer GetTotalConnectionsCount();
+    // Idle connections kept by the pool (none here).
+    virtual Integer IdleConnectionsCount() { return 0; }
     virtual void InternalPutConnection(TCRConnection* Connection) = 0;
     virtual TCRConnection* GetConnection() = 0;
     virtual void Invalidate() {}
 
-    // Takes a connection back from its user.
+    // Takes a connection back from its user. A return runs in a pool that stays alive until
+    // it ends: the manager frees no pool while one runs.
     void PutConnection(TCRConnection* Connection);
+    // The manager gives the pool up (it is no longer listed): idle connections close now and
+    // those in use when they come back; the pool frees itself once it holds no connection and
+    // no return runs in it, at once when that is already so. Takes cannot reach it any more.
+    void Abandon();
+    // No connection taken or idle, and no return running: the manager may free the pool.
+    bool Unused();
 
     TCRConnectionParameters* ConnectionParameters() const { return FConnectionParameters.get(); }
     TCRConnectionPoolManager* Manager() const { return FManager; }
     Integer TotalConnectionsCount() { return GetTotalConnectionsCount(); }
+    // The manager's monitor class when the pool was made: an abandoned pool may outlive its
+    // manager.
     TClass SQLMonitorClass() const;
 
 protected:
     std::unique_ptr<TCRConnectionParameters, TFreeDeleter> FConnectionParameters;
     TCRConnectionPoolManager* FManager;
+    TClass FSQLMonitorClass = nullptr;
     Integer FTakenConnectionsCount = 0;
+
+private:
+    // Brackets a return (or the manager's giving up): LeaveCall frees an abandoned pool that
+    // the call left empty.
+    void EnterCall();
+    void LeaveCall();
+
+    std::mutex FCallsLock;
+    Integer FCalls = 0;
+    bool FAbandoned = false;
 };
 
 class TCRLocalConnectionPool : public TCRConnectionPool {
@@ -102,6 +124,7 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
     void AsyncClear() override;
     // Taken plus idle.
     Integer GetTotalConnectionsCount() override;
+    Integer IdleConnectionsCount() override { return PooledConnectionsCount(); }
     void InternalPutConnection(TCRConnection* Connection) override;
     // A connection in use; "Maximum connections reached in pool" when none is free in time.
     TCRConnection* GetConnection() override;
@@ -121,7 +144,9 @@ protected:
     // Takes the idle connection at the head; with CountAsTaken it counts as in use (nothing
     // is taken when MaxPoolSize are in use).
     bool TakeIdle(TCRConnection*& Connection, Integer& Version, bool CountAsTaken);
-    void ReturnToIdle(TCRConnection* Connection, Integer Version);
+    // With UnlessCleared, a connection stamped below the clear version is not put back
+    // (answers false), judged under the lock the clearing takes.
+    bool ReturnToIdle(TCRConnection* Connection, Integer Version, bool UnlessCleared = false);
     // Frees the connection (errors swallowed); unless KeepTakenCount it leaves the taken count.
     void DestroyConnection(TCRConnection* Connection, bool KeepTakenCount);
     // ConnectionLifeTime 0, or not older than it.

@@ -174,9 +174,10 @@ TDBMonitor::TDBMonitor(TMonitorClock clock)
 
 TDBMonitor::~TDBMonitor() {
     TSenderThread* thread = nullptr;
-    lock_.Enter();
-    thread = thread_;
-    lock_.Leave();
+    {
+        TLockGuard guard(lock_);
+        thread = thread_;
+    }
     if (thread) {
         packer_->Abort();
         thread->Terminate();
@@ -248,11 +249,7 @@ std::shared_ptr<TStartupMessage> TDBMonitor::StartupMessage() {
 }
 
 void TDBMonitor::Queue(std::shared_ptr<TMonitorMessage> message) {
-    lock_.Enter();
-    struct TLeave {
-        TCriticalSection& lock;
-        ~TLeave() { lock.Leave(); }
-    } leave{lock_};
+    TLockGuard guard(lock_);
     Integer tail = tail_.load(std::memory_order_relaxed);
     Integer next = tail + 1 == RingSize ? 0 : tail + 1;
     if (next == head_.load(std::memory_order_acquire)) {

@@ -878,6 +878,9 @@ class TCustomDASQLMonitor : public TComponent {
     // being read, else when loading completes.
     explicit TCustomDASQLMonitor(TComponent* Owner);
     ~TCustomDASQLMonitor() override;
+    // Leaves the table of active monitors before any destructor runs, and waits for the
+    // traces running in this instance (on other threads) to end.
+    void BeforeDestruction() override;
     void Loaded() override;
 
     // The active instance of MonitorClass, or nil.
@@ -931,13 +934,14 @@ class TCustomDASQLMonitor : public TComponent {
     bool Active() const { return FActive; }
     void SetActive(bool Value);
     TDATraceFlags TraceFlags() const { return FTraceFlags; }
-    void SetTraceFlags(TDATraceFlags Value) { FTraceFlags = Value; }
+    // Both are read by traces from any thread, so they change under the monitor's lock.
+    void SetTraceFlags(TDATraceFlags Value);
     TMonitorOptions Options() const { return FOptions; }
     void SetOptions(TMonitorOptions Value);
     TDBMonitorOptions* DBMonitorOptions() const { return FDBMonitorOptions.get(); }
     void SetDBMonitorOptions(TDBMonitorOptions* Value) { FDBMonitorOptions->Assign(Value); }
     const TOnSQLEvent& OnSQL() const { return FOnSQL; }
-    void SetOnSQL(TOnSQLEvent Value) { FOnSQL = std::move(Value); }
+    void SetOnSQL(TOnSQLEvent Value);
     // The outside tool's client is registered (its class was found and took this component).
     bool SQLMonitorRegistered() const { return FSMClient != nullptr; }
 
@@ -954,6 +958,9 @@ protected:
 
 private:
     static void Dispatch(TClass MonitorClass, TDAMonitorEvent& Event);
+    // Takes this instance out of the table of active monitors and waits until no trace runs
+    // in it, but those of the calling thread.
+    void Unregister();
     void ApplyStreamedActive();
     void StartOutputs(TMonitorOptions Outputs);
     void StopOutputs(TMonitorOptions Outputs);
@@ -979,6 +986,8 @@ private:
     bool FDBMonitorStarted = false;
     // Traces arrive from pool threads too; activation and the outputs are serialised.
     std::recursive_mutex FStateLock;
+    // Traces running in this instance; guarded by the lock of the table of active monitors.
+    Integer FTracesRunning = 0;
 };
 
 // =================================================================================================

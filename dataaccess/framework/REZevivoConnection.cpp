@@ -451,16 +451,14 @@ void TCustomDAConnection::MonitorMessage(const String& Msg) {
 }
 
 void TCustomDAConnection::RegisterClient(TObject* Client, TConnectChangeEvent Event) {
-    hRegisterClient.Enter();
-    auto leave = Finally([this] { hRegisterClient.Leave(); });
+    TLockGuard guard(hRegisterClient);
     TCustomConnection::RegisterClient(Client, std::move(Event));
     if (auto* command = dynamic_cast<TCustomDASQL*>(Client))
         if (std::find(FCommands.begin(), FCommands.end(), command) == FCommands.end()) FCommands.push_back(command);
 }
 
 void TCustomDAConnection::UnRegisterClient(TObject* Client) {
-    hRegisterClient.Enter();
-    auto leave = Finally([this] { hRegisterClient.Leave(); });
+    TLockGuard guard(hRegisterClient);
     TCustomConnection::UnRegisterClient(Client);
     FCommands.erase(std::remove(FCommands.begin(), FCommands.end(), Client), FCommands.end());
 }

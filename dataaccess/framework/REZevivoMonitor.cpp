@@ -1,13 +1,17 @@
 // The SQL monitor's class-level entry points.
 #include "dataaccess/framework/REZevivo.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 
 // The active instance of each monitor class. Pools trace from any thread, so the table is
-// locked; an instance is taken out before it is freed.
+// locked. A trace counts itself in its instance while it runs (under the same lock); an instance
+// leaves the table before it is destroyed and waits for its traces to end.
 std::mutex& ActiveMonitorsLock() {
     static std::mutex lock;
     return lock;
@@ -18,6 +22,16 @@ std::map<TClass, TCustomDASQLMonitor*>& ActiveMonitors() {
     return monitors;
 }
 
+// Signalled whenever a trace ends.
+std::condition_variable& TraceEnded() {
+    static std::condition_variable ended;
+    return ended;
+}
+
+// The instances the calling thread is tracing in, innermost last: a monitor freed from its
+// own OnSQL handler must not wait for the trace that called the handler.
+thread_local std::vector<const TCustomDASQLMonitor*> TracingOnThisThread;
+
 }  // namespace
 
 // --- TCustomDASQLMonitor -----------------------------------------------------------------------
@@ -26,12 +40,20 @@ TCustomDASQLMonitor::TCustomDASQLMonitor(TComponent* Owner)
     : TComponent(Owner), FDBMonitorOptions(std::make_unique<TDBMonitorOptions>()) {}
 
 TCustomDASQLMonitor::~TCustomDASQLMonitor() {
-    {
-        std::lock_guard<std::recursive_mutex> state(FStateLock);
-        if (FActive) StopOutputs(FOptions);
-        FActive = false;
-    }
-    std::lock_guard<std::mutex> lock(ActiveMonitorsLock());
+    // Freed by Free, it left already; a plain delete leaves here, late but before the memory goes.
+    Unregister();
+    std::lock_guard<std::recursive_mutex> state(FStateLock);
+    if (FActive) StopOutputs(FOptions);
+    FActive = false;
+}
+
+void TCustomDASQLMonitor::BeforeDestruction() {
+    Unregister();
+    TComponent::BeforeDestruction();
+}
+
+void TCustomDASQLMonitor::Unregister() {
+    std::unique_lock<std::mutex> lock(ActiveMonitorsLock());
     auto& monitors = ActiveMonitors();
     for (auto it = monitors.begin(); it != monitors.end();) {
         if (it->second == this)
@@ -39,6 +61,19 @@ TCustomDASQLMonitor::~TCustomDASQLMonitor() {
         else
             ++it;
     }
+    const auto own = static_cast<Integer>(
+        std::count(TracingOnThisThread.begin(), TracingOnThisThread.end(), this));
+    TraceEnded().wait(lock, [&] { return FTracesRunning <= own; });
+}
+
+void TCustomDASQLMonitor::SetTraceFlags(TDATraceFlags Value) {
+    std::lock_guard<std::recursive_mutex> lock(FStateLock);
+    FTraceFlags = Value;
+}
+
+void TCustomDASQLMonitor::SetOnSQL(TOnSQLEvent Value) {
+    std::lock_guard<std::recursive_mutex> lock(FStateLock);
+    FOnSQL = std::move(Value);
 }
 
 TCustomDASQLMonitor* TCustomDASQLMonitor::ActiveMonitor(TClass MonitorClass) {
@@ -57,13 +92,31 @@ void TCustomDASQLMonitor::SetActiveMonitor(TClass MonitorClass, TCustomDASQLMoni
 }
 
 void TCustomDASQLMonitor::Dispatch(TClass MonitorClass, TDAMonitorEvent& Event) {
-    if (TCustomDASQLMonitor* monitor = ActiveMonitor(MonitorClass))
-        monitor->TraceEvent(Event);
-    else if (Event.BeforeEvent && (Event.EventType == metPrepare || Event.EventType == metUnprepare ||
-                                   Event.EventType == metExecute))
-        // Without a monitor the debug window still sees the statement; it decides itself
-        // whether the component asked for it.
-        ShowDebug(Event.Obj, Event.Text, Event.Caption, Event.Params);
+    TCustomDASQLMonitor* monitor = nullptr;
+    if (MonitorClass) {
+        std::lock_guard<std::mutex> lock(ActiveMonitorsLock());
+        auto it = ActiveMonitors().find(MonitorClass);
+        if (it != ActiveMonitors().end()) {
+            monitor = it->second;
+            ++monitor->FTracesRunning;
+        }
+    }
+    if (!monitor) {
+        if (Event.BeforeEvent && (Event.EventType == metPrepare || Event.EventType == metUnprepare ||
+                                  Event.EventType == metExecute))
+            // Without a monitor the debug window still sees the statement; it decides itself
+            // whether the component asked for it.
+            ShowDebug(Event.Obj, Event.Text, Event.Caption, Event.Params);
+        return;
+    }
+    TracingOnThisThread.push_back(monitor);
+    auto ended = Finally([monitor] {
+        TracingOnThisThread.pop_back();
+        std::lock_guard<std::mutex> lock(ActiveMonitorsLock());
+        --monitor->FTracesRunning;
+        TraceEnded().notify_all();
+    });
+    monitor->TraceEvent(Event);
 }
 
 namespace {

@@ -143,18 +143,6 @@ std::vector<String> SplitServiceArguments(const String& Params) {
     return result;
 }
 
-// Holds the host cache's critical section for a scope.
-class TServicesCSLock {
-public:
-    explicit TServicesCSLock(TCriticalSection& Lock) : FLock(Lock) { FLock.Enter(); }
-    ~TServicesCSLock() { FLock.Leave(); }
-    TServicesCSLock(const TServicesCSLock&) = delete;
-    TServicesCSLock& operator=(const TServicesCSLock&) = delete;
-
-private:
-    TCriticalSection& FLock;
-};
-
 bool ServiceMatchesKeywords(const TCRServiceInfo& Service, const TStringList& Keywords) {
     const String name = LowerCase(Service.ServiceName);
     const String display = LowerCase(Service.DisplayName);
@@ -239,7 +227,7 @@ TCRNetManager::TCRNetManager() = default;
 
 TCRNetManager::~TCRNetManager() {
     WaitForServicesThreads();
-    TServicesCSLock guard(FServicesCS);
+    TLockGuard guard(FServicesCS);
     ClearServerCache();
 }
 
@@ -286,7 +274,7 @@ void TCRNetManager::GetServerList(TStrings* List, const String& Keywords, Cardin
         FScanned = true;
     }
     {
-        TServicesCSLock guard(FServicesCS);
+        TLockGuard guard(FServicesCS);
         if (FCachedServerList) {
             const Integer index = FCachedServerList->IndexOf(Keywords);
             if (index >= 0)
@@ -299,7 +287,7 @@ void TCRNetManager::GetServerList(TStrings* List, const String& Keywords, Cardin
 }
 
 void TCRNetManager::AddCachedServer(const String& Keywords, const String& Server) {
-    TServicesCSLock guard(FServicesCS);
+    TLockGuard guard(FServicesCS);
     if (!FCachedServerList) {
         FCachedServerList = std::make_unique<TStringList>();
         FCachedServerList->SetSorted(true);
@@ -318,7 +306,7 @@ void TCRNetManager::AddCachedServer(const String& Keywords, const String& Server
 }
 
 void TCRNetManager::ClearServerCache() {
-    TServicesCSLock guard(FServicesCS);
+    TLockGuard guard(FServicesCS);
     FCachedServerList.reset();
     FScanned = false;
 }

@@ -213,8 +213,7 @@ TCRConnectionPool* TOraConnectionPoolManager::CreateConnectionPool(TCRConnection
 }
 
 TCRConnection* TOraConnectionPoolManager::TakeFromMatchingPool(TCRConnectionParameters* ConnectionParameters) {
-    FLockGet.Enter();
-    auto leave = Finally([this] { FLockGet.Leave(); });
+    TLockGuard get(FLockGet);
     auto* parameters = static_cast<TOraConnectionParameters*>(ConnectionParameters);
     TCRConnectionPool* pool = MatchingPool(ConnectionParameters);
     auto* sessionPool = dynamic_cast<TOraOCIConnectionPool*>(pool);
@@ -243,8 +242,7 @@ TCRConnection* TOraConnectionPoolManager::TakeFromMatchingPool(TCRConnectionPara
 }
 
 TCRConnectionPool* TOraConnectionPoolManager::MatchingPool(TCRConnectionParameters* ConnectionParameters) {
-    FLockGet.Enter();
-    auto leave = Finally([this] { FLockGet.Leave(); });
+    TLockGuard get(FLockGet);
     for (TCRConnectionPool* candidate : PoolsSnapshot())
         if (candidate->ConnectionParameters()->Equals(ConnectionParameters)) return candidate;
     TCRConnectionPool* pool = CreateConnectionPool(ConnectionParameters);

@@ -54,6 +54,12 @@ TOraSQL::TOraSQL(TComponent* Owner) : TCustomDASQL(Owner) {
     Macros()->SetParserClass(TOraParser::StaticClass());
 }
 
+void TOraSQL::BeforeDestruction() {
+    if (auto* command = dynamic_cast<TOCICommand*>(ICommand()))
+        if (TExecThread* worker = command->ExecThread()) CompleteOraWorkerNow(worker);
+    TCustomDASQL::BeforeDestruction();
+}
+
 TOraSession* TOraSQL::Session() {
     if (auto* own = dynamic_cast<TOraSession*>(Connection())) return own;
     return DataSet() ? dynamic_cast<TOraSession*>(DataSet()->Connection()) : nullptr;

@@ -13,6 +13,10 @@ class TOraSQL : public TCustomDASQL {
     QV_CLASS(TOraSQL, TCustomDASQL)
 
     explicit TOraSQL(TComponent* Owner);
+    // A statement still running on the connection's worker thread ends here, while the whole
+    // component is alive: its end gives the session back and runs the auto-commit, which a
+    // completion arriving after the free could not.
+    void BeforeDestruction() override;
 
     // The own session, else the owning dataset's.
     TOraSession* Session();

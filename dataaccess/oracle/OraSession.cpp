@@ -63,16 +63,6 @@ const Char* const CompileErrorsBlock =
     u":Res := :Res || LTrim(SubStr(Rec.Text, StartPos)) || Chr(13);\rend if;\rStartPos := EndPos + 1;\r"
     u"end loop;\rend loop;\rend;";
 
-std::vector<TOraSession*> ListedSessions() {
-    std::vector<TOraSession*> sessions;
-    TSessionList* list = OraSessions();
-    if (!list) return sessions;
-    TList* items = list->LockList();
-    for (Integer i = 0; i < items->Count(); ++i) sessions.push_back(static_cast<TOraSession*>(items->Items(i)));
-    list->UnlockList();
-    return sessions;
-}
-
 }  // namespace
 
 TOraSession* DefaultSession = nullptr;
@@ -398,6 +388,10 @@ void TOraSession::ReleaseChangeNotifications() {
 }
 
 void TOraSession::BeforeDestruction() {
+    // Off the list before anything else: a walk of the list (DisconnectAllSessions on another
+    // thread) calls the listed sessions under the list's lock, so it never meets one that is
+    // being destroyed. The default session is settled below, once this one is disconnected.
+    if (TSessionList* list = OraSessions()) list->Remove(this);
     const bool direct = Options()->Direct();
     ReleaseChangeNotifications();
     SetProxySession(nullptr);
@@ -438,11 +432,17 @@ void TOraSession::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TOraSession::DisconnectAllSessions() {
-    for (TOraSession* session : ListedSessions()) {
-        try {
-            session->Disconnect();
-        } catch (...) {
-            // A session that cannot close cleanly is dropped all the same.
+    // The walk holds the list's lock: a session leaves the list before it is destroyed, so
+    // every session called here is alive.
+    if (TSessionList* list = OraSessions()) {
+        TList* items = list->LockList();
+        auto unlock = Finally([list] { list->UnlockList(); });
+        for (Integer i = 0; i < items->Count(); ++i) {
+            try {
+                static_cast<TOraSession*>(items->Items(i))->Disconnect();
+            } catch (...) {
+                // A session that cannot close cleanly is dropped all the same.
+            }
         }
     }
     try {

@@ -158,6 +158,25 @@ private:
     qv_detail::TOwnedLock lock_;
 };
 
+// Holds a lock (a critical section, a mutex) from construction to the end of the scope: the
+// host's Acquire with its Release in a finally block, as one object. A null lock holds nothing,
+// for the structures that are locked only when shared between threads.
+class TLockGuard {
+public:
+    explicit TLockGuard(TSynchroObject& Lock) : FLock(&Lock) { FLock->Acquire(); }
+    explicit TLockGuard(TSynchroObject* Lock) : FLock(Lock) {
+        if (FLock) FLock->Acquire();
+    }
+    ~TLockGuard() {
+        if (FLock) FLock->Release();
+    }
+    TLockGuard(const TLockGuard&) = delete;
+    TLockGuard& operator=(const TLockGuard&) = delete;
+
+private:
+    TSynchroObject* FLock;
+};
+
 // A re-entrant mutex whose acquisition can time out.
 class TMutex : public TSynchroObject {
     QV_CLASS(TMutex, TSynchroObject)
