@@ -1,5 +1,6 @@
 #include "grid/DBGridEh.h"
 
+#include "grid/DBGridEhLookup.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Messages.h"

@@ -1,5 +1,7 @@
-#include "grid/DBGridEh.h"
+#include "grid/DBGridEhColumns.h"
 
+#include "grid/DBGridEh.h"
+#include "grid/DBGridEhLookup.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/TypeInfo.h"

@@ -1,7 +1,8 @@
 // The grid's column default values (what columns, titles and footers show until their own
 // value is assigned) and the indicator column's title button, as stored with the form.
-#include "grid/DBGridEh.h"
+#include "grid/DBGridEhDefValues.h"
 
+#include "grid/DBGridEhLookup.h"
 #include "platform/rtl/TypeInfo.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // demand. Only the columns and the column defaults make it when read: options, local sorting
 // and what a stored form keeps are answered without it, so that storing a form makes no
 // window per column.
-#include "grid/DBGridEh.h"
+#include "grid/DBGridEhLookup.h"
 
 #include "platform/rtl/TypeInfo.h"
 

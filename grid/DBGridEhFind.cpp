@@ -1,8 +1,9 @@
 // Searching the grid's dataset for a text: the grid's entry under the hour-glass,
 // the centre's choice between an event, a dataset's own search and the library's,
 // the library's cell-by-cell search, and the registry of dataset features.
-#include "grid/DBGridEh.h"
+#include "grid/DBGridEhFind.h"
 
+#include "grid/DBGridEh.h"
 #include "grid/PlatformEh.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"

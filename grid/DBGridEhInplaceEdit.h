@@ -10,7 +10,7 @@
 // columns, the grid's key value up to date; the grid writes them when it posts. Only the
 // calendar and the up-down buttons write through the column's value operations.
 
-#include "grid/DBGridEh.h"
+#include "grid/DBGridEhLookup.h"
 
 class TPopupMonthCalendarEh;
 

@@ -1,6 +1,7 @@
 // Interceptors that read stored column layouts written under older property names.
-#include "grid/DBGridEh.h"
+#include "grid/DBGridEhInterceptors.h"
 
+#include "grid/DBGridEh.h"
 #include "platform/rtl/StringList.h"
 
 void TColumnEhPropertyInterceptor::SetWidth(Integer Value) {

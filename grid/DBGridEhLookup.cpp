@@ -1,7 +1,7 @@
 // The lookup grid: a data grid over a list dataset from which one key value is chosen,
 // optionally bound to a field of another dataset that receives it. A special row above
 // the records can stand for a value the list does not hold.
-#include "grid/DBGridEh.h"
+#include "grid/DBGridEhLookup.h"
 
 #include "platform/rtl/Strings.h"
 #include "platform/win/Messages.h"

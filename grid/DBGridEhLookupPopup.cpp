@@ -1,7 +1,7 @@
 // The lookup grid's columns and the special row's cells in them, and the drop-down form
 // of the lookup grid: a popup window that never takes the focus, follows the mouse and
 // reports the click that closes it.
-#include "grid/DBGridEh.h"
+#include "grid/DBGridEhLookup.h"
 
 #include "platform/win/DrawControls.h"
 #include "platform/win/Messages.h"

@@ -1,8 +1,9 @@
 // Small pieces of the data grid's unit that its other parts share: the list of
 // selected records, the filter-row editor, font and canvas helpers, field reading,
 // the nested wait cursor and the bitmap all grids share.
-#include "grid/DBGridEh.h"
+#include "grid/DBGridEhRoutines.h"
 
+#include "grid/DBGridEh.h"
 #include "grid/PlatformEh.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/DrawText.h"

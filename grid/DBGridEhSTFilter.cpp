@@ -1,7 +1,7 @@
 // The reader of filter-row texts: a small hand-written scanner over the trimmed text
 // with one position, a list mode that decides whether "," separates values, and the
 // two-condition grammar on top of it.
-#include "grid/DBGridEh.h"
+#include "grid/DBGridEhSTFilter.h"
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FloatFormat.h"

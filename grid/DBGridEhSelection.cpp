@@ -2,8 +2,9 @@
 // two cells, whole columns, or everything; the grid's operations that ask it or
 // change it, the row and rectangle walks of the keyboard and mouse, and the
 // auto-scroll while selecting beyond the data area.
-#include "grid/DBGridEh.h"
+#include "grid/DBGridEhSelection.h"
 
+#include "grid/DBGridEh.h"
 #include "grid/PlatformEh.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"

@@ -1,5 +1,6 @@
-#include "grid/DBGridEh.h"
+#include "grid/DBGridEhStyle.h"
 
+#include "grid/DBGridEh.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/GdiBlt.h"
 

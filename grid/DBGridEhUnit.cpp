@@ -4,6 +4,7 @@
 // here and registered as resources so that they load by name like any other.
 #include "grid/DBGridEh.h"
 #include "grid/DBGridEhFindDlgs.h"
+#include "grid/DBGridEhInterceptors.h"
 
 #include "platform/rtl/Streams.h"
 #include "platform/ui/ImgList.h"

@@ -2,8 +2,7 @@
 // validation thread.
 #include "dataaccess/framework/CRConnectionPool.h"
 
-#include "dataaccess/framework/REZevivo.h"
-
+#include "dataaccess/framework/REZevivoMonitor.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 

@@ -1,9 +1,13 @@
 // The SQL monitor component's life cycle and outputs: the debug window, the outside tool's
 // COM client, the external monitor client and OnSQL.
-#include "dataaccess/framework/REZevivo.h"
-
 #include "dataaccess/framework/CRConnectionPool.h"
 #include "dataaccess/framework/DBMonitorClient.h"
+#include "dataaccess/framework/REZevivoCommand.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoMonitor.h"
+#include "dataaccess/framework/REZevivoParams.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"

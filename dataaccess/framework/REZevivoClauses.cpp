@@ -5,8 +5,10 @@
 // it edits. A statement terminator ";" at the end is a stop as well: text spliced after it
 // would leave the statement.
 
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoClauses.h"
 
+#include "dataaccess/core/CRParser.h"
+#include "dataaccess/framework/REZevivoMacros.h"
 #include "platform/rtl/Strings.h"
 
 namespace {

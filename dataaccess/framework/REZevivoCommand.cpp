@@ -1,7 +1,15 @@
 // SQL command component: the SQL text with its parameters and macros, and the final text handed
 // to the driver command.
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoCommand.h"
 
+#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoMacros.h"
+#include "dataaccess/framework/REZevivoMonitor.h"
+#include "dataaccess/framework/REZevivoParams.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/Messages.h"
 

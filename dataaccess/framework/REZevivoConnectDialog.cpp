@@ -1,7 +1,9 @@
 // The connect dialog base: label sets, the stored login and server history, and Execute.
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoConnectDialog.h"
 
 #include "dataaccess/core/MemData.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "platform/rtl/Registry.h"
 #include "platform/rtl/ResStrings.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"

@@ -1,9 +1,14 @@
 // The connection component: driver connection, connect and disconnect steps, counted connects,
 // the login prompt, transaction components, and the error handler that drives failover.
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoConnection.h"
 
 #include "dataaccess/framework/CRConnectionPool.h"
-
+#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoCommand.h"
+#include "dataaccess/framework/REZevivoConnectDialog.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoMonitor.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
 #include "platform/rtl/Format.h"
 
 #include <algorithm>

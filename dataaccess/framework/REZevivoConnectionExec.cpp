@@ -1,7 +1,9 @@
 // Connection component: statements and stored procedures run on its own command, and the
 // command and dataset components it creates.
-#include "dataaccess/framework/REZevivo.h"
-
+#include "dataaccess/framework/REZevivoCommand.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoParams.h"
 #include "platform/rtl/Strings.h"
 
 namespace {

@@ -1,9 +1,17 @@
 // Dataset component: the command it runs on, its options, connection counting, prepare, open,
 // execute, fetch modes and the record count.
+#include "dataaccess/framework/REZevivoDataSet.h"
+
 #include "dataaccess/core/MemUtils.h"
 #include "dataaccess/core/Win32Timer.h"
-#include "dataaccess/framework/REZevivo.h"
-
+#include "dataaccess/framework/REZevivoCommand.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoMonitor.h"
+#include "dataaccess/framework/REZevivoParams.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
+#include "dataaccess/framework/REZevivoUpdateSQL.h"
+#include "dataaccess/framework/REZevivoUpdater.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Strings.h"

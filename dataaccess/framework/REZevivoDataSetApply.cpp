@@ -2,7 +2,11 @@
 // default values of a new record.
 #include "dataaccess/core/MemUtils.h"
 #include "dataaccess/framework/REZevivo.h"
-
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoMonitor.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Strings.h"

@@ -1,8 +1,12 @@
 // Dataset component: the editing steps that drive the updater, record refresh and locks, the
 // update statements and update object, and the provider's record updates.
 #include "dataaccess/core/MemUtils.h"
-#include "dataaccess/framework/REZevivo.h"
-
+#include "dataaccess/framework/REZevivoClauses.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoParams.h"
+#include "dataaccess/framework/REZevivoUpdateSQL.h"
+#include "dataaccess/framework/REZevivoUpdater.h"
 #include "platform/rtl/Strings.h"
 
 // --- record buffers the updater reads ---------------------------------------------------------

@@ -1,7 +1,8 @@
 // Dataset component: key fields, key lookup, staying on the record through filter and refresh.
 #include "dataaccess/core/MemUtils.h"
 #include "dataaccess/framework/REZevivo.h"
-
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Strings.h"

@@ -1,7 +1,9 @@
 // Dataset component: the provider interface of the host framework.
 #include "dataaccess/core/MemUtils.h"
-#include "dataaccess/framework/REZevivo.h"
-
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoParams.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Strings.h"

@@ -1,7 +1,11 @@
 // Dataset updater: record locks, the lock transaction with its savepoints, the cached-updates
 // lock, and the refresh of one record or of the changed ones.
-#include "dataaccess/framework/REZevivo.h"
-
+#include "dataaccess/framework/REZevivoClauses.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
+#include "dataaccess/framework/REZevivoUpdater.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "platform/rtl/Strings.h"
 
 String TDADataSetUpdater::LockSavepointName(bool ForCachedUpdates) const {

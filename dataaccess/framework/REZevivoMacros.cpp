@@ -1,8 +1,10 @@
 // Macros: finding references with the driver's lexer, expanding them, the typed views of a
 // value, telling the owner of changes, and the stored forms ("MacroData" and the older "Data").
 
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoMacros.h"
 
+#include "dataaccess/core/CRParser.h"
+#include "platform/db/DB.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/FloatFormat.h"

@@ -4,8 +4,8 @@
 // new detail record.
 #include "dataaccess/core/MemUtils.h"
 #include "dataaccess/core/Win32Timer.h"
-#include "dataaccess/framework/REZevivo.h"
-
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoParams.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 

@@ -1,6 +1,9 @@
 // The metadata component and the connection's name lists read through it.
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoMetaData.h"
 
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "platform/rtl/Strings.h"
 
 // --- TDAMetaData -------------------------------------------------------------------------------

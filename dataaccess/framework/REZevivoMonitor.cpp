@@ -1,5 +1,8 @@
 // The SQL monitor's class-level entry points.
+#include "dataaccess/framework/REZevivoMonitor.h"
+
 #include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoConnection.h"
 
 #include <algorithm>
 #include <condition_variable>

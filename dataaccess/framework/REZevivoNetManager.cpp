@@ -1,7 +1,8 @@
 // Server discovery: the network browser, the service manager and the host search threads.
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoNetManager.h"
 
 #include "dataaccess/core/MemData.h"
+#include "dataaccess/framework/CRAccess.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"

@@ -3,15 +3,15 @@
 // collection, and the master/detail link that feeds master field values into detail
 // parameters.
 
+#include "dataaccess/framework/REZevivoParams.h"
+
 #include "dataaccess/core/MemDS.h"
 #include "dataaccess/core/MemData.h"
-#include "dataaccess/framework/REZevivo.h"
-
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Filer.h"
-#include "platform/rtl/StringList.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/TypeInfo.h"
 
 #include <cstring>

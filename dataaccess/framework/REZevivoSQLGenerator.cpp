@@ -1,8 +1,9 @@
 // The SQL generator: INSERT, UPDATE, DELETE, the refresh statements and the check for deleted
 // records, each assembled from six text builders, with the parameters that go with it.
 
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoSQLGenerator.h"
 
+#include "dataaccess/framework/REZevivoClauses.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Strings.h"
 

@@ -1,8 +1,12 @@
 // Dataset service: the updating table, key and data fields, field properties from the server's
 // description, and the generator's view of the dataset.
-#include "dataaccess/core/CRXml.h"
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoService.h"
 
+#include "dataaccess/core/CRXml.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoMetaData.h"
+#include "dataaccess/framework/REZevivoSQLGenerator.h"
+#include "dataaccess/framework/REZevivoUpdater.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>

@@ -1,7 +1,10 @@
 // The transaction component: a driver transaction over connection components, explicit and
 // counted (gained and released) transactions, and its part in failover.
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
 
+#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoMonitor.h"
 #include "platform/rtl/Format.h"
 
 #include <algorithm>

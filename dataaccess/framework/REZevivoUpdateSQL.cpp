@@ -1,6 +1,9 @@
 // Update-SQL component: the user's statements or components for a dataset's changes.
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoUpdateSQL.h"
 
+#include "dataaccess/framework/REZevivoClauses.h"
+#include "dataaccess/framework/REZevivoCommand.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
 #include "platform/rtl/Format.h"
 
 namespace {

@@ -1,8 +1,19 @@
 // Dataset updater: choosing, binding and running the update statements, reading back what the
 // server returned, and batches of cached updates.
-#include "dataaccess/core/MemUtils.h"
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoUpdater.h"
 
+#include "dataaccess/core/MemUtils.h"
+#include "dataaccess/framework/REZevivoClauses.h"
+#include "dataaccess/framework/REZevivoCommand.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoMonitor.h"
+#include "dataaccess/framework/REZevivoParams.h"
+#include "dataaccess/framework/REZevivoSQLGenerator.h"
+#include "dataaccess/framework/REZevivoService.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
+#include "dataaccess/framework/REZevivoUpdateSQL.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "platform/rtl/Strings.h"
 
 #include <cmath>

@@ -1,5 +1,17 @@
 // The framework's data source and the controlled access to component internals.
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoUtils.h"
+
+#include "dataaccess/framework/REZevivoClauses.h"
+#include "dataaccess/framework/REZevivoCommand.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoMacros.h"
+#include "dataaccess/framework/REZevivoParams.h"
+#include "dataaccess/framework/REZevivoSQLGenerator.h"
+#include "dataaccess/framework/REZevivoService.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
+#include "dataaccess/framework/REZevivoUpdateSQL.h"
+#include "dataaccess/framework/REZevivoUpdater.h"
 
 TCRDataSource::TCRDataSource(TComponent* Owner) : TDataSource(Owner) {
     FDesignCreate = ComponentState().Contains(csDesigning);

@@ -1,6 +1,7 @@
 // TOraChangeNotification: the component over the driver's subscription object.
 #include "dataaccess/oracle/OraChangeNotification.h"
 
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraSession.h"
 

@@ -1,6 +1,10 @@
 // The Oracle connect dialog component, its login form and the slot that shows the form.
 #include "dataaccess/oracle/OraConnectDialog.h"
 
+#include "dataaccess/framework/CRServerEnumerator.h"
+#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoConnectDialog.h"
+#include "dataaccess/framework/REZevivoConnection.h"
 #include "dataaccess/oracle/OraServerEnumerator.h"
 #include "dataaccess/oracle/OraSession.h"
 #include "platform/rtl/TypeInfo.h"

@@ -8,7 +8,7 @@
 // libraries' own start-up has run (their slots start out empty), and
 // OraConnectDialogFinalization before it ends.
 
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoConnectDialog.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"

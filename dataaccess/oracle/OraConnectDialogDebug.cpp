@@ -1,6 +1,6 @@
 // The SQL debug window: a statement and its parameters, shown before the statement runs.
+#include "dataaccess/framework/REZevivoMonitor.h"
 #include "dataaccess/oracle/OraConnectDialog.h"
-
 #include "platform/win/SysMetrics.h"
 
 #include <memory>

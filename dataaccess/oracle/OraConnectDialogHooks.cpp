@@ -1,7 +1,11 @@
 // The busy cursors, the main-window hook and the filling of the data-access layers' slots.
-#include "dataaccess/oracle/OraConnectDialog.h"
-
+#include "dataaccess/framework/DASQLMonitor.h"
+#include "dataaccess/framework/REZevivoCommand.h"
+#include "dataaccess/framework/REZevivoConnectDialog.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
 #include "dataaccess/oracle/OraClasses.h"
+#include "dataaccess/oracle/OraConnectDialog.h"
 #include "platform/win/Cursors.h"
 #include "platform/win/Locale.h"
 #include "platform/win/Timers.h"

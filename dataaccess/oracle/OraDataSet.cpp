@@ -1,5 +1,12 @@
 #include "dataaccess/oracle/OraDataSet.h"
 
+#include "dataaccess/core/CLRClasses.h"
+#include "dataaccess/framework/REZevivoClauses.h"
+#include "dataaccess/framework/REZevivoCommand.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoParams.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "dataaccess/oracle/OraChangeNotification.h"
 #include "dataaccess/oracle/OraDataSetService.h"
 #include "dataaccess/oracle/OraError.h"
@@ -7,8 +14,6 @@
 #include "dataaccess/oracle/OraObjects.h"
 #include "dataaccess/oracle/OraParser.h"
 #include "dataaccess/oracle/OraSession.h"
-
-#include "dataaccess/core/CLRClasses.h"
 #include "platform/rtl/Strings.h"
 
 bool OraQueryCompatibilityMode = false;

@@ -2,7 +2,10 @@
 // The Oracle dataset and the query component: the framework's SQL dataset over the Oracle
 // record set, with the Oracle options, parameters, field classes and SQL-text services.
 
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoCommand.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoParams.h"
 #include "dataaccess/oracle/OraClasses.h"
 #include "dataaccess/oracle/OraFields.h"
 #include "dataaccess/oracle/OraParams.h"

@@ -4,7 +4,9 @@
 // queried tables read from the catalogue (with one pass through synonyms), and Oracle LOB
 // values in the XML rowset.
 
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoService.h"
+#include "dataaccess/framework/REZevivoUpdater.h"
 #include "dataaccess/oracle/OraClasses.h"
 #include "dataaccess/oracle/OraFields.h"
 

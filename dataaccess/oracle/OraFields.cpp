@@ -1,7 +1,7 @@
 #include "dataaccess/oracle/OraFields.h"
 
+#include "dataaccess/framework/REZevivoParams.h"
 #include "dataaccess/oracle/OraObjects.h"
-
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Strings.h"

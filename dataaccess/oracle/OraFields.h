@@ -9,7 +9,7 @@
 // pointer back so that the dataset notices the change.
 
 #include "dataaccess/core/MemDS.h"
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoParams.h"
 #include "dataaccess/oracle/OraClasses.h"
 #include "platform/db/DB.h"
 

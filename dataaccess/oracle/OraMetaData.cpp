@@ -1,6 +1,10 @@
 #include "dataaccess/oracle/OraMetaData.h"
 
 #include "dataaccess/core/MemUtils.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
+#include "dataaccess/framework/REZevivoUpdater.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraFields.h"
 #include "dataaccess/oracle/OraSQL.h"

@@ -4,6 +4,9 @@
 // service of every Oracle dataset (what depends on the session's options, the Modified flags of
 // object fields and the transaction component).
 
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoMetaData.h"
+#include "dataaccess/framework/REZevivoUpdater.h"
 #include "dataaccess/oracle/OraDataSetService.h"
 #include "dataaccess/oracle/OraSQLGenerator.h"
 

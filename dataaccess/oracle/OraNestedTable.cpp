@@ -2,7 +2,7 @@
 // the current record of its parent dataset.
 #include "dataaccess/oracle/OraNestedTable.h"
 
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
 
 namespace {
 

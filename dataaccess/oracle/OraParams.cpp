@@ -1,5 +1,6 @@
 #include "dataaccess/oracle/OraParams.h"
 
+#include "dataaccess/framework/REZevivoParams.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Streams.h"

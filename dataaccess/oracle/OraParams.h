@@ -4,7 +4,7 @@
 // variant array 1..Length); national character data; and the procedure flags HasDefault and
 // IsResult.
 
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoParams.h"
 #include "dataaccess/oracle/OraClasses.h"
 #include "dataaccess/oracle/OraFields.h"
 

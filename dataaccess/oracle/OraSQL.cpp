@@ -1,10 +1,12 @@
 #include "dataaccess/oracle/OraSQL.h"
 
+#include "dataaccess/framework/REZevivoCommand.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoParams.h"
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraError.h"
 #include "dataaccess/oracle/OraParser.h"
 #include "dataaccess/oracle/OraSession.h"
-
 #include "platform/rtl/Strings.h"
 
 namespace {

@@ -3,7 +3,10 @@
 // DDL, PL/SQL blocks, procedure calls) on a session, with Oracle parameters and "&" macros;
 // and the Oracle update-SQL component.
 
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoCommand.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoParams.h"
+#include "dataaccess/framework/REZevivoUpdateSQL.h"
 #include "dataaccess/oracle/OraClasses.h"
 #include "dataaccess/oracle/OraParams.h"
 

@@ -1,5 +1,12 @@
 #include "dataaccess/oracle/OraSQLGenerator.h"
 
+#include "dataaccess/framework/REZevivoClauses.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoParams.h"
+#include "dataaccess/framework/REZevivoSQLGenerator.h"
+#include "dataaccess/framework/REZevivoUpdater.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraDataSetService.h"
 #include "dataaccess/oracle/OraSession.h"

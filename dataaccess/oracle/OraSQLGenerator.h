@@ -4,7 +4,10 @@
 // identity of a row, named parameters only, FOR UPDATE NOWAIT locks; and the updater that runs
 // them.
 
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoClauses.h"
+#include "dataaccess/framework/REZevivoParams.h"
+#include "dataaccess/framework/REZevivoSQLGenerator.h"
+#include "dataaccess/framework/REZevivoUpdater.h"
 #include "dataaccess/oracle/OraClasses.h"
 
 class TCustomOraDataSetService;

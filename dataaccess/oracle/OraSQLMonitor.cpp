@@ -1,5 +1,7 @@
 #include "dataaccess/oracle/OraSQLMonitor.h"
 
+#include "dataaccess/framework/REZevivoMonitor.h"
+#include "dataaccess/framework/REZevivoParams.h"
 #include "dataaccess/oracle/OraClasses.h"
 #include "dataaccess/oracle/OraFields.h"
 #include "dataaccess/oracle/OraObjects.h"

@@ -3,7 +3,7 @@
 // Oracle monitor (the first one created), the product caption and the type and value texts of
 // Oracle parameters.
 
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoMonitor.h"
 
 class TOraSQLMonitor : public TCustomDASQLMonitor {
     QV_CLASS(TOraSQLMonitor, TCustomDASQLMonitor)

@@ -1,9 +1,9 @@
 // The alias file: where it is, how its include lines expand, and the aliases its text defines.
 #include "dataaccess/oracle/OraServerEnumerator.h"
 
+#include "dataaccess/framework/CRServerEnumerator.h"
 #include "dataaccess/oracle/OraCall.h"
 #include "dataaccess/oracle/OraClasses.h"
-
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Registry.h"

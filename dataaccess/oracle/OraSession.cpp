@@ -2,6 +2,13 @@
 // connect strings, homes and the session's setters; the option groups it owns.
 #include "dataaccess/oracle/OraSession.h"
 
+#include "dataaccess/framework/REZevivoCommand.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoMetaData.h"
+#include "dataaccess/framework/REZevivoParams.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "dataaccess/oracle/OraChangeNotification.h"
 #include "dataaccess/oracle/OraConnectionPool.h"
 #include "dataaccess/oracle/OraDataSet.h"
@@ -10,7 +17,6 @@
 #include "dataaccess/oracle/OraSQLMonitor.h"
 #include "dataaccess/oracle/OraTrace.h"
 #include "dataaccess/oracle/OraTransaction.h"
-
 #include "platform/rtl/Strings.h"
 
 #include <memory>

@@ -4,10 +4,15 @@
 // sessions and the default session, and the rule that all sessions of a process share one
 // mode (connecting a session of the other mode closes the rest).
 
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoCommand.h"
+#include "dataaccess/framework/REZevivoConnectDialog.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoMetaData.h"
+#include "dataaccess/framework/REZevivoParams.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
 #include "dataaccess/oracle/OraClasses.h"
 #include "dataaccess/oracle/OraError.h"
-
 #include "platform/rtl/Lists.h"
 
 class TOraSession;

@@ -2,6 +2,7 @@
 // and what it hands to the Oracle driver transaction.
 #include "dataaccess/oracle/OraTransaction.h"
 
+#include "dataaccess/framework/REZevivoTransaction.h"
 #include "dataaccess/oracle/OraSQLMonitor.h"
 
 namespace {

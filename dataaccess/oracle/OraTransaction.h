@@ -3,7 +3,7 @@
 // isolation level or read-only mode, a rollback segment, and under the internal coordinator a
 // transaction identifier with a branch qualifier per session that can be detached and resumed.
 
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
 #include "dataaccess/oracle/OraSession.h"
 
 enum TGlobalCoordinator : Byte { gcInternal, gcMTS };

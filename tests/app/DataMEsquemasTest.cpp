@@ -3,11 +3,12 @@
 // closes and keeps.
 #include "AppStandIn.h"
 
+#include "dataaccess/framework/REZevivoMonitor.h"
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraSQLMonitor.h"
-#include "testserver/ApplicationStatements.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
+#include "testserver/ApplicationStatements.h"
 
 #include <algorithm>
 #include <fstream>

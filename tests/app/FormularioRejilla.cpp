@@ -2,7 +2,7 @@
 // the data-access ones.
 #include "FormularioEditores.h"
 
-#include "grid/DBGridEh.h"
+#include "grid/GridsEh.h"
 
 TRect CeldaRejilla(TComponent* Form, const Char* Name, Integer Col, Integer Row) {
     return dynamic_cast<TCustomGridEh*>(Form->FindComponent(Name))->CalcCellRect(Col, Row);

@@ -4,7 +4,7 @@
 // loads again and writes the same bytes.
 #include "tests/fuzz/FuzzSupport.h"
 
-#include "grid/DBGridEh.h"
+#include "grid/DBGridEhColumns.h"
 #include "platform/rtl/Streams.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // parser's or the conversion's exception.
 #include "tests/fuzz/FuzzSupport.h"
 
-#include "grid/DBGridEh.h"
+#include "grid/DBGridEhSTFilter.h"
 #include "platform/rtl/FormatSettings.h"
 
 namespace {

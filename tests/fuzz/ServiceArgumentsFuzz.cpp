@@ -1,10 +1,9 @@
 // The service start parameters, split like a command line (TCRNetManager::ServiceStart), over
 // a service manager module of our own that checks what arrives.
-#include "tests/fuzz/FuzzSupport.h"
-
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoNetManager.h"
 #include "platform/win/Modules.h"
 #include "platform/win/NetServices.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The data grid over the data-access dataset component on the SQLite test driver:
 // opening builds the columns, reopening binds the new field objects.
+#include "dataaccess/framework/REZevivoDataSet.h"
 #include "grid/DBGridEh.h"
-
 #include "platform/ui/Forms.h"
 #include "tests/support/DAComponentFixture.h"
 

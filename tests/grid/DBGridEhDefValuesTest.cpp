@@ -3,6 +3,7 @@
 // whose lookup settings live in the column's drop-down data list.
 #include "tests/grid/DBGridEhGridFixture.h"
 
+#include "grid/DBGridEhLookup.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/TypeInfo.h"
 #include "platform/ui/Menus.h"

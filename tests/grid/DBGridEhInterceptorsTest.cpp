@@ -2,6 +2,7 @@
 // quoted field names and a width that becomes the fitting base in an auto-fitting grid.
 #include "DBGridEhGridFixture.h"
 
+#include "grid/DBGridEhInterceptors.h"
 #include "grid/PropFilerEh.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "tests/grid/DBGridEhTestSupport.h"
 
 #include "dataaccess/core/VirtualTable.h"
+#include "grid/DBGridEhLookup.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"

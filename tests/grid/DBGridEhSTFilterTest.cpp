@@ -1,7 +1,7 @@
 // Filter-row texts read into expressions: operators, operands and their conversion
 // under both pinned locales, the errors with the text they quote, and the field-type
 // and operator-text tables the column filters use.
-#include "grid/DBGridEh.h"
+#include "grid/DBGridEhSTFilter.h"
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FloatFormat.h"

@@ -2,7 +2,7 @@
 // A drawing style that paints selections in the plain system colours: no luminated
 // selection and a 256-colour screen, so that focused selections are clHighlight and
 // unfocused ones clBtnFace, whatever the screen.
-#include "grid/DBGridEh.h"
+#include "grid/DBGridEhStyle.h"
 
 #include <memory>
 

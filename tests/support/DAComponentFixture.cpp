@@ -1,9 +1,12 @@
 // The component-suite fixture over the SQLite test driver.
 #include "tests/support/DAComponentFixture.h"
 
-#include "tests/support/TestDAComponents.h"
-
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "platform/rtl/CodePage.h"
+#include "tests/support/TestDAComponents.h"
 
 #include <sqlite3.h>
 

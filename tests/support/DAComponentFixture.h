@@ -3,7 +3,9 @@
 // driver: a connection component for a fresh server, raw access beside the driver to set up
 // and read back data, and the server's switches (break the sessions, stop, refuse connects,
 // reject a password) with its connect and statement counters.
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
 
 #include <functional>
 #include <memory>

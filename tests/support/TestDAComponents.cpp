@@ -1,6 +1,15 @@
 // Component classes over the SQLite test driver.
 #include "tests/support/TestDAComponents.h"
 
+#include "dataaccess/framework/REZevivoClauses.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoMonitor.h"
+#include "dataaccess/framework/REZevivoParams.h"
+#include "dataaccess/framework/REZevivoSQLGenerator.h"
+#include "dataaccess/framework/REZevivoService.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "platform/rtl/Strings.h"
 
 #include <sqlite3.h>

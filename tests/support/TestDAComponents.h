@@ -1,6 +1,14 @@
 #pragma once
 // Component classes over the SQLite test driver: the connection, the transaction, a monitor
 // whose first instance is the active one and records what it is told, and a connect dialog.
+#include "dataaccess/framework/REZevivoConnectDialog.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoMonitor.h"
+#include "dataaccess/framework/REZevivoSQLGenerator.h"
+#include "dataaccess/framework/REZevivoService.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
+#include "dataaccess/framework/REZevivoUpdater.h"
 #include "tests/support/SQLiteDriver.h"
 
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoClauses.h"
 #include "dataaccess/oracle/OraParser.h"
 
 #include <gtest/gtest.h>

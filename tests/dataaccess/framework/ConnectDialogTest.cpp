@@ -1,11 +1,14 @@
 // The connect dialog base: label sets, stored login and server history, Execute, and the
 // server list a driver's enumerator supplies.
 #include "dataaccess/core/MemData.h"
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/CRServerEnumerator.h"
+#include "dataaccess/framework/REZevivoConnectDialog.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Registry.h"
 #include "platform/rtl/ResStrings.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
-#include "platform/rtl/CodePage.h"
 
 #include <gtest/gtest.h>
 

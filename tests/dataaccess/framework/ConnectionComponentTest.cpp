@@ -1,5 +1,11 @@
 // The connection component over a driver fixture: counted connects and disconnected mode, the
 // login prompt, event order, failed connects, credentials and shared sessions.
+#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoConnectDialog.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoMonitor.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "tests/dataaccess/framework/ComponentSuite.h"
 
 #include <gtest/gtest.h>

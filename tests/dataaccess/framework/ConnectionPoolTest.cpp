@@ -1,5 +1,7 @@
 // The connection pool over the SQLite driver: parameters, taking and returning, validation,
 // lifetimes, maintenance, the manager, many threads, and the connection component's pooling.
+#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoConnection.h"
 #include "tests/support/DAComponentFixture.h"
 #include "tests/support/HangLimit.h"
 #include "tests/support/TestDAComponents.h"

@@ -3,6 +3,9 @@
 // disconnected mode), executing statements, traces and the retry after a lost session.
 #include "tests/dataaccess/framework/ComponentSuite.h"
 
+#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Strings.h"
 

@@ -1,11 +1,18 @@
 // Editing a dataset over a driver fixture: posted inserts, updates and deletes read back outside
 // the components, the strict row count, user and update-object statements, batches of cached
 // updates, record refresh and the service's key and updating-table detection.
-#include "tests/dataaccess/framework/ComponentSuite.h"
-#include "tests/support/TestDAComponents.h"
-
+#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoClauses.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoParams.h"
+#include "dataaccess/framework/REZevivoUpdateSQL.h"
+#include "dataaccess/framework/REZevivoUpdater.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Strings.h"
+#include "tests/dataaccess/framework/ComponentSuite.h"
+#include "tests/support/TestDAComponents.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,12 @@
 // refused while a lock is held, rows changed under a lock, and the quick refresh.
 #include "tests/dataaccess/framework/ComponentSuite.h"
 
+#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
+#include "dataaccess/framework/REZevivoUpdater.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "platform/rtl/Strings.h"
 
 #include <gtest/gtest.h>

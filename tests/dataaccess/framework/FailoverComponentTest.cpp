@@ -1,5 +1,8 @@
 // Failover of the connection component over a driver fixture: the central error handler's
 // decisions as a table, then lost sessions end to end through a transaction start.
+#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "tests/dataaccess/framework/ComponentSuite.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoMacros.h"
 #include "dataaccess/oracle/OraParser.h"
-
+#include "platform/db/DB.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/FormatSettings.h"

@@ -5,6 +5,8 @@
 #include "tests/dataaccess/framework/ComponentSuite.h"
 
 #include "dataaccess/core/Win32Timer.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Timers.h"

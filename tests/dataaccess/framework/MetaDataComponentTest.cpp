@@ -3,6 +3,10 @@
 // connection's name lists read through it.
 #include "tests/dataaccess/framework/ComponentSuite.h"
 
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoMetaData.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "platform/rtl/StringList.h"
 
 #include <gtest/gtest.h>

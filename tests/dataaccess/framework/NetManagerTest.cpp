@@ -2,7 +2,7 @@
 // browser, the service manager, argument splitting, the host search with its cache and its
 // threads, and the raising entries where no module supplies a function.
 #include "dataaccess/core/MemData.h"
-#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoNetManager.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/StringList.h"
 #include "platform/win/Modules.h"

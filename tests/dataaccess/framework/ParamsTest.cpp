@@ -1,11 +1,10 @@
 #include "dataaccess/core/MemDS.h"
 #include "dataaccess/core/MemData.h"
 #include "dataaccess/core/VirtualTable.h"
-#include "dataaccess/framework/REZevivo.h"
-
+#include "dataaccess/framework/REZevivoParams.h"
 #include "platform/rtl/Filer.h"
-#include "platform/rtl/StringList.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/StringList.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,10 @@
 // lost session, and waiting for an execution.
 #include "tests/dataaccess/framework/ComponentSuite.h"
 
+#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoCommand.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Threads.h"
 #include "platform/win/Messages.h"

@@ -1,5 +1,5 @@
-#include "dataaccess/framework/REZevivo.h"
-
+#include "dataaccess/framework/REZevivoClauses.h"
+#include "dataaccess/framework/REZevivoSQLGenerator.h"
 #include "platform/db/DB.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,12 @@
 // for OnSQL (with and without handles), the parameter lines, trace-flag filtering, the debug
 // window with and without an active instance, the outside tool's client over the process-
 // local class table, and the external monitor end to end over a loopback listener.
-#include "dataaccess/framework/REZevivo.h"
-
+#include "dataaccess/framework/DASQLMonitor.h"
 #include "dataaccess/framework/DBMonitorClient.h"
+#include "dataaccess/framework/DBMonitorMessages.h"
+#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoMonitor.h"
+#include "dataaccess/framework/REZevivoParams.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"

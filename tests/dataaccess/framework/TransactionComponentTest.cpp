@@ -1,5 +1,9 @@
 // The transaction component over a driver fixture: explicit and counted transactions, their
 // effects read back beside the driver, several connections, and the error texts.
+#include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoTransaction.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "tests/dataaccess/framework/ComponentSuite.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The framework's data source and the class-level access to component internals.
-#include "dataaccess/framework/REZevivo.h"
-
+#include "dataaccess/framework/REZevivoParams.h"
+#include "dataaccess/framework/REZevivoUtils.h"
 #include "platform/rtl/StringList.h"
 
 #include <gtest/gtest.h>

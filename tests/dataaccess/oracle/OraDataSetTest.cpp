@@ -1,11 +1,11 @@
+#include "OraQuerySupport.h"
+#include "dataaccess/core/CLRClasses.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoUpdateSQL.h"
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraDataSetService.h"
 #include "dataaccess/oracle/OraSQL.h"
 #include "dataaccess/oracle/OraSQLGenerator.h"
-
-#include "OraQuerySupport.h"
-
-#include "dataaccess/core/CLRClasses.h"
 #include "platform/rtl/Strings.h"
 
 #include <gtest/gtest.h>

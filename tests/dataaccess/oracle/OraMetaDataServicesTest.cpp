@@ -3,6 +3,10 @@
 // record lock as a savepoint, CheckMode, and the Unicode CLOB field.
 #include "OraQuerySupport.h"
 
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoMetaData.h"
+#include "dataaccess/framework/REZevivoService.h"
+#include "dataaccess/framework/REZevivoUpdater.h"
 #include "dataaccess/oracle/OraMetaData.h"
 #include "dataaccess/oracle/OraSQL.h"
 #include "dataaccess/oracle/OraTrace.h"

@@ -1,9 +1,10 @@
+#include "OraQuerySupport.h"
+#include "dataaccess/framework/REZevivoClauses.h"
+#include "dataaccess/framework/REZevivoParams.h"
+#include "dataaccess/framework/REZevivoSQLGenerator.h"
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraDataSetService.h"
 #include "dataaccess/oracle/OraSQLGenerator.h"
-
-#include "OraQuerySupport.h"
-
 #include "platform/rtl/Strings.h"
 
 #include <gtest/gtest.h>

@@ -5,12 +5,13 @@
 
 #include "dataaccess/framework/DBMonitorClient.h"
 #include "dataaccess/framework/DBMonitorMessages.h"
+#include "dataaccess/framework/REZevivoMonitor.h"
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraSQLMonitor.h"
 #include "platform/rtl/DateTime.h"
+#include "tests/platform/net/LoopbackListener.h"
 #include "testserver/ApplicationStatements.h"
 #include "testserver/SampleErp.h"
-#include "tests/platform/net/LoopbackListener.h"
 
 #include <functional>
 

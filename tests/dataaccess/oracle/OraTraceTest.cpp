@@ -3,6 +3,7 @@
 // file name it computes from the server's views.
 #include "OraSessionSupport.h"
 
+#include "dataaccess/framework/REZevivoMonitor.h"
 #include "dataaccess/oracle/OraSQLMonitor.h"
 #include "dataaccess/oracle/OraTrace.h"
 

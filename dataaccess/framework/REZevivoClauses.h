@@ -1,0 +1,37 @@
+#pragma once
+// Statement kinds shared by the generator, the updater and the update-SQL component.
+//
+// Clause rewriting: splices WHERE and ORDER BY into a SELECT with the driver's lexer, without a
+// full parse. ParserClass is a TSQLParser descendant. A text without SELECT comes back as it
+// was (GetOrderByClause answers empty text). Only the top level of the first SELECT counts:
+// WHERE and ORDER BY inside parentheses belong to subqueries.
+
+#include "platform/db/DB.h"
+#include "platform/rtl/Types.h"
+
+enum TStatementType {
+    stQuery,
+    stInsert,
+    stUpdate,
+    stDelete,
+    stLock,
+    stRefresh,
+    stCustom,
+    stRefreshQuick,
+    stRefreshCheckDeleted,
+    stBatchUpdate
+};
+using TStatementTypes = TSet<TStatementType, 16>;
+
+// Adds Condition to the WHERE of the statement (the old condition is put in parentheses and
+// joined with AND), or adds a WHERE. A blank Condition changes nothing. OmitComment is the
+// lexer's comment setting during the scan.
+String AddWhereCondition(const String& SQL, const String& Condition, TClass ParserClass, bool OmitComment = true);
+// Replaces the WHERE condition; an empty Condition removes the WHERE clause.
+String SetWhereCondition(const String& SQL, const String& Condition, TClass ParserClass);
+// Replaces the ORDER BY list (";" in Fields stands for ","); empty Fields remove the clause.
+String SetOrderByClause(const String& SQL, const String& Fields, TClass ParserClass);
+// The ORDER BY list, trimmed.
+String GetOrderByClause(const String& SQL, TClass ParserClass);
+// Modify, insert and delete; any other value fails an assertion.
+TStatementType UpdateKindToStatementType(TUpdateKind UpdateKind);

@@ -1,0 +1,163 @@
+#pragma once
+// Dataset updater: carries a dataset's changes to the server. For each posted insert, update or
+// delete, each record lock and each record refresh it picks the statement (the update object's,
+// the user's, or the generator's), binds the record's values, runs it on an internal update
+// command, checks the rows it touched and copies what the server returned into the record.
+
+#include "dataaccess/core/MemDS.h"
+#include "dataaccess/framework/CRAccess.h"
+#include "dataaccess/framework/REZevivoSQLGenerator.h"
+
+#include <memory>
+
+class TCustomDADataSet;
+class TCustomDAUpdateSQL;
+class TDADataSetService;
+class TDAParams;
+class TDATransaction;
+
+// Who started the transaction a lock pinned.
+enum TLockTrStarted { ltsNone, ltsOnLock, ltsOnLockCachedUpdates, ltsBeforeLockCachedUpdates };
+
+// Process-wide switches, never set by the program: a REFRESH text beginning with WHERE attaches
+// to the base SQL instead of the final SQL; cached-updates datasets never lock.
+extern bool RefreshSQLWhereUsesBaseSQL;
+extern bool NoLockForCachedUpdates;
+
+class TDADataSetUpdater : public TDataSetUpdater {
+    QV_CLASS(TDADataSetUpdater, TDataSetUpdater)
+
+    // AOwner is the dataset's service (assertion otherwise).
+    explicit TDADataSetUpdater(TDataSetService* AOwner);
+    ~TDADataSetUpdater() override;
+
+    bool PerformAppend() override;
+    bool PerformDelete() override;
+    bool PerformUpdate() override;
+    bool PerformCacheChanged() override;
+    bool PerformCacheApplied() override;
+    bool PerformCacheCanceled() override;
+    bool IsBatchUpdate() override;
+    bool CanFlushBatch() override;
+    void FlushBatch() override;
+
+    virtual bool UseOutParams() { return false; }
+    virtual bool NeedReturnValues();
+    virtual bool ReturnValuesAsResultSet() { return false; }
+    virtual bool NeedsSeparateRefresh();
+    // A driver that answers true holds a counted connect from the start of an insert or edit
+    // until the record is posted or cancelled.
+    virtual bool NeedConnectionForInsert() { return false; }
+    virtual bool NeedConnectionForEdit() { return false; }
+    virtual bool NeedConnectionForState();
+    virtual bool CanRefreshByLock();
+    virtual bool GetIdentityFieldValue(Variant& Value) {
+        (void)Value;
+        return false;
+    }
+    virtual bool CanUseSavepoint() { return true; }
+    virtual void BeginLockTransaction(const String& SavepointName, bool ForCachedUpdates);
+    virtual void EndLockTransaction(const String& SavepointName, bool ForCachedUpdates);
+    // The field a parameter name stands for: "OLD_" marks the old value, a number the field of
+    // that number; nil when none. ParamName loses its prefixes.
+    virtual TField* FindFieldForParam(String& ParamName, bool& Old, Integer& FieldNo);
+    virtual String GetUserUpdateSQL(TStatementType StatementType);
+    virtual void PrepareUpdateCommand(TStatementType StatementType);
+    virtual void InitUpdateCommand(TStatementType StatementType) { (void)StatementType; }
+    // Picks the update command and its text; ParamsInfo is the generator's information when it
+    // filled the parameters, nil otherwise.
+    virtual void SetupUpdateStatement(const String& SQL, TStatementTypes StatementTypes, bool AllowGenerate,
+                                      TDAParamsInfo*& ParamsInfo);
+    virtual void ExecuteUpdateCommand(TStatementTypes StatementTypes);
+    virtual bool IsRefreshQuickField(TFieldDesc* FieldDesc) {
+        (void)FieldDesc;
+        return false;
+    }
+    virtual void SaveRefreshQuickValue(TFieldDesc* FieldDesc, const Variant& Value) {
+        (void)FieldDesc;
+        (void)Value;
+    }
+    // Drivers give a new record its generated key here.
+    virtual void PrepareNewRecord() {}
+    virtual void PerformLockOnEdit();
+    virtual void PerformLockOnDelete();
+    virtual void PerformUnLockOnCancel();
+    virtual void BeginCachedUpdatesLock();
+    virtual void ResetCachedUpdatesLock();
+    virtual void EndCachedUpdatesLock();
+    virtual void EndCachedUpdatesLockIfChanged();
+    virtual bool LockRecord();
+    virtual bool UnlockRecord();
+    virtual bool ExecuteRefreshRecord();
+    virtual bool RefreshRecordInUpdate();
+    virtual bool PerformRefreshQuick(bool CheckDeleted);
+    virtual String PrepareBatchSQL(const String& Text) { return Text; }
+    // Equal as variants; dates and time stamps less than about a millisecond apart too.
+    virtual bool ValuesEqual(const Variant& A, const Variant& B);
+    virtual bool GetDefaultExpressionValue(const String& DefExpr, Variant& Value) {
+        (void)DefExpr;
+        (void)Value;
+        return false;
+    }
+    // Runs one update statement (empty SQL: looked up or generated); false when there is no
+    // statement to run.
+    virtual bool PerformSQL(const String& SQL, TStatementTypes StatementTypes);
+
+    // Runs SQL as a query on the custom update command and answers its first value.
+    Variant SelectDbValue(const String& OperationName, const String& SQL);
+    // One record of a provider's change set through the user's or the update object's statement;
+    // false when there is none.
+    bool PerformPSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta);
+    // The update command of one statement kind (nil until used).
+    TComponent* UpdateComponent(TStatementType StatementType) const { return FUpdateComponents[StatementType]; }
+    TComponent* UpdateQuery() const { return FUpdateQuery; }
+    bool CheckOnLock() const { return FCheckOnLock; }
+    void SetCheckOnLock(bool Value) { FCheckOnLock = Value; }
+    TDATransaction* FixedTransaction() const { return FFixedTransaction; }
+    TLockTrStarted LockTrStarted() const { return FLockTrStarted; }
+    // The dataset was unprepared: so are the internal update datasets.
+    void UnprepareUpdateObjects();
+    // "LOCK_" or "LOCK_CU_" and the dataset's name, cut to 30 characters.
+    String LockSavepointName(bool ForCachedUpdates) const;
+
+protected:
+    TCustomDADataSet* DADataSet() const;
+    // The cached-updates state that lets a record be locked.
+    bool LockableRecord();
+    // The current record's cached change was applied already.
+    bool CachedChangeApplied();
+    bool LockSwitchedOff();
+    // The statement kind a set stands for.
+    static TStatementType StatementTypeOf(TStatementTypes StatementTypes);
+    // The record that values are read from and copied into.
+    void* RecordBuffer();
+    void BindParams(TStatementTypes StatementTypes, TDAParamsInfo* ParamsInfo);
+    void CopyRecord(TCRRecordSet* Source, void* SourceBuf, TStatementTypes StatementTypes);
+    void ReadBackParams(TDAParams* Params, TDAParamsInfo* ParamsInfo);
+    void CheckDeletedRecords(TCustomDADataSet* Command);
+    void MergeQuickRefresh(TCustomDADataSet* Command);
+    void ReadFetchedRow(TCustomDADataSet* Command, TStatementTypes StatementTypes);
+    void ClearBatch();
+    // Ends the lock a failed statement had begun; errors of the clean-up are swallowed.
+    void UnlockAfterFailure(bool CachedLock);
+    void EndUpdateLock(bool Performed);
+    TDAParams* UpdateParams() const;
+    // The parameters of a command or a dataset component.
+    static TDAParams* ParamsOf(TComponent* Component);
+    static String SQLTextOf(TComponent* Component);
+
+    TCustomDADataSet* FDataSet;
+    TDADataSetService* FDataSetService;
+    TDATransaction* FFixedTransaction = nullptr;
+    TLockTrStarted FLockTrStarted = ltsNone;
+    TComponent* FUpdateComponents[10] = {};
+    bool FOwnsComponent[10] = {};
+    TComponent* FUpdateQuery = nullptr;
+    String FBatchSQLs;
+    std::unique_ptr<TDAParams> FBatchParams;
+    Integer FBatchStatements = 0;
+    bool FRefreshInUpdate = false;
+    bool FCheckOnLock = true;
+    // The user's statement text (not generated): its parameters bind by name.
+    bool FStatementGenerated = false;
+};

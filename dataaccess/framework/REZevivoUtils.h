@@ -1,0 +1,141 @@
+#pragma once
+// Data source and controlled access to component internals.
+
+#include "dataaccess/framework/REZevivoClauses.h"
+#include "platform/db/DB.h"
+
+class TCRCommand;
+class TCRConnection;
+class TCRRecordSet;
+class TCRTransaction;
+class TDAParam;
+class TDAParams;
+class TDASQLGenerator;
+class TMacros;
+class TSharedObject;
+class TStrings;
+
+class TDAMetaData;
+
+// The framework's data-source component. FDesignCreate says it was dropped on a designer
+// rather than read from a form, which editors use to apply first-time defaults; reading the
+// form (Loaded) clears it.
+class TCRDataSource : public TDataSource {
+    QV_CLASS(TCRDataSource, TDataSource)
+
+    explicit TCRDataSource(TComponent* Owner);
+    void Loaded() override;
+
+protected:
+    // Another data source receives DataSet, AutoEdit and Enabled; anything else is the
+    // host's assignment error.
+    void AssignTo(TPersistent* Dest) override;
+
+private:
+    friend class TREZevivoUtils;
+    bool FDesignCreate = false;
+};
+
+class TCustomDAConnection;
+class TDATransaction;
+class TDAConnectionOptions;
+class TCustomDADataSet;
+class TDADataSetService;
+class TDADataSetUpdater;
+class TCustomDAUpdateSQL;
+class TCustomDASQL;
+
+// Class-level operations that let drivers, the monitor and editors reach component internals
+// without seeing them. Only the components this build has are covered.
+class TREZevivoUtils {
+public:
+    TREZevivoUtils() = delete;
+
+    static TClass GetParserClass(TMacros* Obj);
+    static bool IsObjectDataType(TDAParam* Obj, TFieldType DataType);
+    static bool GetNational(TDAParam* Obj);
+    static TSharedObject* GetAsCursor(TDAParam* Obj);
+    static bool GetDesignCreate(TCRDataSource* Obj);
+    static void SetDesignCreate(TCRDataSource* Obj, bool Value);
+
+    // Metadata component.
+    static TCustomDAConnection* UsedConnection(TDAMetaData* Obj);
+    static TDATransaction* GetTransaction(TDAMetaData* Obj);
+    static void SetTransaction(TDAMetaData* Obj, TDATransaction* Value);
+    // Its own transaction field, whether or not the connection would use it.
+    static TDATransaction* GetFTransaction(TDAMetaData* Obj);
+    static bool GetDesignCreate(TDAMetaData* Obj);
+    static void SetDesignCreate(TDAMetaData* Obj, bool Value);
+
+    // Connection component.
+    static TCRConnection* GetIConnection(TCustomDAConnection* Obj);
+    static void CreateIConnection(TCustomDAConnection* Obj);
+    // A new driver record set of the connection's class.
+    static TCRRecordSet* CreateIRecordSet(TCustomDAConnection* Obj);
+    static bool GetStreamedConnected(TCustomDAConnection* Obj);
+    static void Loaded(TCustomDAConnection* Obj);
+    static TClass SQLMonitorClass(TCustomDAConnection* Obj);
+    static TClass ConnectDialogClass(TCustomDAConnection* Obj);
+    static void SetLockLoginPrompt(TCustomDAConnection* Obj, bool Value);
+    static bool GetAutoCommit(TCustomDAConnection* Obj);
+    static void RegisterClient(TCustomDAConnection* Obj, TObject* Client, TConnectChangeEvent Event = nullptr);
+    static void UnRegisterClient(TCustomDAConnection* Obj, TObject* Client);
+    static void InternalConnect(TCustomDAConnection* Obj);
+    static void InternalDisconnect(TCustomDAConnection* Obj);
+    static void DisconnectTransaction(TCustomDAConnection* Obj);
+    static void SuppressAutoCommit(TCustomDAConnection* Obj);
+    static void RestoreAutoCommit(TCustomDAConnection* Obj);
+    static bool IsMultipleTransactionsSupported(TCustomDAConnection* Obj);
+    static TDATransaction* UsedTransaction(TCustomDAConnection* Obj);
+    // The default transaction, else the internal one.
+    static TDATransaction* GetDefaultTransaction(TCustomDAConnection* Obj);
+    static void SetDefaultTransaction(TCustomDAConnection* Obj, TDATransaction* Value);
+    // The user's default transaction alone (nil when none was set).
+    static TDATransaction* GetFDefaultTransaction(TCustomDAConnection* Obj);
+    static TCustomDAConnection* FOwner(TDAConnectionOptions* Obj);
+
+    // Transaction component.
+    static TCRTransaction* GetITransaction(TDATransaction* Obj);
+    static Integer GetConnectionCount(TDATransaction* Obj);
+    static TCustomDAConnection* GetConnection(TDATransaction* Obj, Integer Index);
+    static void Savepoint(TDATransaction* Obj, const String& Name);
+    static void RollbackToSavepoint(TDATransaction* Obj, const String& Name);
+    static void ReleaseSavepoint(TDATransaction* Obj, const String& Name);
+    static void CommitRetaining(TDATransaction* Obj);
+    static void RollbackRetaining(TDATransaction* Obj);
+    static void GainTransaction(TDATransaction* Obj);
+    static void ReleaseTransaction(TDATransaction* Obj);
+    // What a dataset or command does with its transaction when it starts using its
+    // connection: a counted use gains the transaction, an uncounted one starts it if needed.
+    static void UseTransaction(TCustomDAConnection* Connection, TDATransaction* Transaction, bool Counted);
+    // Gives back what a counted use took: the transaction (where several are supported) and
+    // the connect.
+    static void EndCountedUse(TCustomDAConnection* Connection, TDATransaction* Transaction);
+    static void AutoCommitTransaction(TDATransaction* Obj, bool NeedCommit);
+    // A lock statement that changed nothing does not count as uncommitted work.
+    static void ForgetUncommittedStatement(TDATransaction* Obj);
+
+    // Command or dataset component (anything else is a programming error).
+    static void SetSQLText(TComponent* Obj, const String& SQLText, bool LockMacros, bool LockScanParams);
+    static void Execute(TComponent* Obj);
+    static bool GetLockDebug(TComponent* Obj);
+    static void SetLockDebug(TComponent* Obj, bool Value);
+    static TStrings* GetSQL(TComponent* Obj);
+    static TDAParams* GetParams(TComponent* Obj);
+    static Integer GetRowsAffected(TComponent* Obj);
+    // Dataset component.
+    static TDADataSetService* GetDataSetService(TCustomDADataSet* Obj);
+    static TDADataSetUpdater* GetUpdater(TCustomDADataSet* Obj);
+    static TDASQLGenerator* SQLGenerator(TCustomDADataSet* Obj);
+    static TComponent* GetUpdateQuery(TCustomDADataSet* Obj);
+    static TCRRecordSet* GetIRecordSet(TCustomDADataSet* Obj);
+    static TCRCommand* GetICommand(TCustomDADataSet* Obj);
+    static Int64 GetLastInsertId(TCustomDADataSet* Obj);
+    static String QuoteName(TCustomDADataSet* Obj, const String& Name);
+    // The statement list of a kind: none when the update object has a component for it, else
+    // the update object's list, else the dataset's own.
+    static TStrings* GetUpdateSQLIndex(TCustomDADataSet* Obj, TStatementType StatementType);
+    // Update-SQL component.
+    static TClass GetDataSetClass(TCustomDAUpdateSQL* Obj);
+    static TClass GetSQLClass(TCustomDAUpdateSQL* Obj);
+};
