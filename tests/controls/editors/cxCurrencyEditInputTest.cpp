@@ -92,20 +92,19 @@ TEST_P(cxCurrencyEditInputTest, ATypedAmountChangesThenValidatesAndPostsOnEnter)
 }
 
 // Entering by keyboard selects the whole amount when AutoSelect is on, so typed digits
-// replace it; with AutoSelect off the caret stays where the editor puts it and the digits
-// join the old amount.
+// replace it; with AutoSelect off the caret stays where the editor puts it (after the
+// integer digits) and the digits join the old amount.
 TEST_P(cxCurrencyEditInputTest, TabIntoTheThresholdThenTypingReplacesTheAmountWhenAutoSelectIsOn) {
     struct Row {
         const char* keys;
         bool autoSelect;
-        bool backwards;  // Shift+Tab from the editor after it
         const char16_t* typed;
         Double value;
     };
     const Row rows[] = {
-        {"Tab, 5000", true, false, u"5000", 5000},
-        {"Tab, 7", true, false, u"7", 7},
-        {"Tab, 5000 without AutoSelect", false, false, u"5000", -1},
+        {"Tab, 5000", true, u"5000", 5000},
+        {"Tab, 7", true, u"7", 7},
+        {"Tab, 5000 without AutoSelect", false, u"5000", 5003005.06},
     };
     TcxCurrencyEdit* edit = AddThreshold();
     auto* before = AddEdit<TcxTextEdit>(70);
@@ -115,9 +114,9 @@ TEST_P(cxCurrencyEditInputTest, TabIntoTheThresholdThenTypingReplacesTheAmountWh
         SCOPED_TRACE(row.keys);
         edit->Properties()->SetAutoSelect(row.autoSelect);
         edit->SetValue(3005.06);
-        Focus(row.backwards ? other : before);
+        Focus(before);
         ASSERT_FALSE(edit->Focused());
-        Stroke(VK_TAB, row.backwards ? TShiftState{ssShift} : TShiftState{});
+        Stroke(VK_TAB);
         ASSERT_TRUE(edit->Focused());
         if (row.autoSelect) {
             EXPECT_EQ(edit->SelStart(), 0);
@@ -127,10 +126,7 @@ TEST_P(cxCurrencyEditInputTest, TabIntoTheThresholdThenTypingReplacesTheAmountWh
         }
         Type(row.typed);
         Focus(other);
-        if (row.autoSelect)
-            EXPECT_DOUBLE_EQ(edit->Value(), row.value);
-        else
-            EXPECT_NE(edit->Value(), 3005.06) << "the digits join the old amount";
+        EXPECT_DOUBLE_EQ(edit->Value(), row.value);
     }
     EXPECT_TRUE(reported.empty());
 }
