@@ -16,6 +16,7 @@
 #include "controls/core/dxTouch.h"
 #include "controls/core/dxUxTheme.h"
 
+#include <cstdlib>
 #include <exception>
 #include <iterator>
 
@@ -53,6 +54,15 @@ void cxCoreStartUp() {
     if (started) return;
     started = true;
     for (const TUnitSteps& unit : units) unit.StartUp();
+    // Stopped at exit when the program does not stop the units itself.
+    static const bool stopsAtExit = std::atexit([] {
+        // Nobody is left to hear a unit's error at exit.
+        try {
+            cxCoreShutDown();
+        } catch (...) {
+        }
+    }) == 0;
+    (void)stopsAtExit;
 }
 
 void cxCoreShutDown() {

@@ -42,7 +42,7 @@ bool IsRectEmptyArea(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R
 
 struct TContributor {
     Integer Index;
-    Integer Weight;
+    double Weight;
 };
 using TContributors = std::vector<std::vector<TContributor>>;
 
@@ -62,6 +62,9 @@ Integer SourceIndex(Integer j, Integer n) {
     return std::clamp(j, 0, n - 1);
 }
 
+// The weights of each destination pixel are scaled to add up to one: sampled at discrete
+// points the kernel's weights add up to a little more or less than that, and an area of one
+// colour must keep that colour however far it is shrunk.
 TContributors Contributors(Integer ASourceSize, Integer ADestSize) {
     const float scale = (ASourceSize == 1 || ADestSize == 1) ? float(ADestSize) / float(ASourceSize)
                                                               : float(ADestSize - 1) / float(ASourceSize - 1);
@@ -71,19 +74,21 @@ TContributors Contributors(Integer ASourceSize, Integer ADestSize) {
     for (Integer i = 0; i < ADestSize; ++i) {
         const float centre = float(i) / scale;
         const auto first = Integer(std::floor(centre - radius)), last = Integer(std::ceil(centre + radius));
+        std::vector<TContributor>& contributors = result[std::size_t(i)];
+        double total = 0;
         for (Integer j = first; j <= last; ++j) {
-            const auto weight = Integer(std::nearbyint(Lanczos3((centre - float(j)) / width) / width * 256.0f));
-            if (weight != 0) result[std::size_t(i)].push_back({SourceIndex(j, ASourceSize), weight});
+            const double weight = Lanczos3((centre - float(j)) / width);
+            if (weight == 0) continue;
+            contributors.push_back({SourceIndex(j, ASourceSize), weight});
+            total += weight;
         }
+        if (total == 0) continue;
+        for (TContributor& c : contributors) c.Weight /= total;
     }
     return result;
 }
 
-Byte ChannelOf(Integer ASum) {
-    if (ASum < 0) return 0;
-    if (ASum >= 65536) return 255;
-    return Byte(ASum / 256);
-}
+Byte ChannelOf(double ASum) { return Byte(std::clamp(std::nearbyint(ASum), 0.0, 255.0)); }
 
 // One pass: every line of ACount pixels at a stride, from the source into the destination.
 void ResamplePass(const TRGBColors& ASource, TRGBColors& ADest, const TContributors& AContributors, Integer ALines,
@@ -94,7 +99,7 @@ void ResamplePass(const TRGBColors& ASource, TRGBColors& ADest, const TContribut
                                : ASource[std::size_t(k) * std::size_t(ALines) + std::size_t(line)];
         };
         for (Integer i = 0; i < ADestLength; ++i) {
-            Integer b = 0, g = 0, r = 0, a = 0;
+            double b = 0, g = 0, r = 0, a = 0;
             for (const TContributor& c : AContributors[std::size_t(i)]) {
                 const TRGBQuad& q = sourceAt(c.Index);
                 b += c.Weight * q.rgbBlue;

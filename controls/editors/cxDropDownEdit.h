@@ -683,6 +683,11 @@ protected:
     void DblClick() override;
     void InitializeEdit() override;
     bool CanNavigateLookupItems(bool) override { return true; }
+    // A text the user changes moves the current item to the one the text names, or to none.
+    void HandleInnerEditChange(TObject* Sender) override;
+
+private:
+    bool PassesTextChangeToLookupData();
 };
 
 class TcxComboBox : public TcxCustomComboBox {

@@ -415,6 +415,34 @@ void TcxCustomComboBox::MouseMove(TShiftState Shift, Integer X, Integer Y) {
     SendMessage(list->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(P.X, P.Y));
 }
 
+void TcxCustomComboBox::HandleInnerEditChange(TObject* Sender) {
+    if (!HasLookupData()) {
+        TcxCustomDropDownEdit::HandleInnerEditChange(Sender);
+        return;
+    }
+    const Variant oldKey = ILookupData()->GetCurrentKey();
+    {
+        LockClick(true);
+        TScopeGuard unlock([this] { LockClick(false); });
+        WithChangeEventsLocked([this, Sender] {
+            TcxCustomDropDownEdit::HandleInnerEditChange(Sender);
+            if (PassesTextChangeToLookupData()) LookupData()->TextChanged();
+        });
+    }
+    if (!VarIsEqualEx(oldKey, ILookupData()->GetCurrentKey()) && ActiveProperties()->IncrementalSearch())
+        MarkModifiedAndClick();
+}
+
+// The editor's own text settings (a search completing the text, a chosen item written back)
+// lock the notification; an open list always follows the text; in free-text style a closed
+// editor follows only a text the user changed away from the current item's.
+bool TcxCustomComboBox::PassesTextChangeToLookupData() {
+    if (IsLookupDataTextChangedLocked() || IsEditModeSetting()) return false;
+    if (DroppedDown()) return true;
+    if (EditingStyle() != esEdit) return true;
+    return Focused() && !AnsiSameText(Text(), ILookupData()->GetDisplayText(ILookupData()->GetCurrentKey()));
+}
+
 void TcxCustomComboBox::DblClick() {
     TcxCustomDropDownEdit::DblClick();
     if (DroppedDown() || !ActiveProperties()->Revertable() || !HasLookupData()) return;

@@ -916,6 +916,10 @@ void TcxCustomEdit::CMEnter(TMessage& Message) {
 void TcxCustomEdit::DoEnter() {
     if (FValidateErrorProcessing) return;
     HandleEnter();
+    // The inner edit is focused with its own AutoSelect off, so the editor selects here: a
+    // user who enters by keyboard types over the whole value. A click places the caret where
+    // it lands instead.
+    if (!IsInplace() && ActiveProperties()->AutoSelect() && GetKeyState(VK_LBUTTON) >= 0) SelectAll();
     ShortRefreshContainer(false);
 }
 

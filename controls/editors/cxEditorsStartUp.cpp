@@ -21,6 +21,8 @@
 #include "controls/editors/dxCustomHint.h"
 #include "controls/lookandfeel/cxLookAndFeelStartUp.h"
 
+#include <cstdlib>
+
 namespace {
 bool editorsStarted = false;
 }  // namespace
@@ -48,6 +50,16 @@ void cxEditorsStartUp() {
     cxLabelInitialization();
     cxSpinEditInitialization();
     cxCurrencyEditInitialization();
+    // A program that ends without shutting the units down still stops them, before the
+    // objects they were started on are destroyed (those exist by now and go after this).
+    static const bool stopsAtExit = std::atexit([] {
+        // Nobody is left to hear a unit's error at exit.
+        try {
+            cxEditorsShutDown();
+        } catch (...) {
+        }
+    }) == 0;
+    (void)stopsAtExit;
 }
 
 void cxEditorsShutDown() {

@@ -235,6 +235,20 @@ Variant TcxCustomSpinEditProperties::NormalizeValue(const Variant& AValue, bool 
     return ConvertToValueType(Variant(0));
 }
 
+void TcxCustomSpinEditProperties::SetIncrement(Double Value) {
+    CheckIncrement(Value);
+    WriteSpinSetting(FIncrement, Value);
+}
+
+void TcxCustomSpinEditProperties::SetLargeIncrement(Double Value) {
+    CheckIncrement(Value);
+    WriteSpinSetting(FLargeIncrement, Value);
+}
+
+void TcxCustomSpinEditProperties::CheckIncrement(Double Value) {
+    if (!std::isfinite(Value)) throw EcxEditError(u"An increment must be a finite number");
+}
+
 Double TcxCustomSpinEditProperties::GetButtonIncrement(Integer AButton) {
     switch (AButton) {
         case sebBackward: return -FIncrement;
@@ -250,8 +264,11 @@ bool TcxCustomSpinEditProperties::ParseValueText(const String& AText, Variant& A
     if (ValueType() == vtFloat) {
         Extended value = 0;
         if (!TextToFloat(AText, value, FormatSettings())) return false;
-        if (!(std::fabs(value) <= static_cast<Extended>(cxMaxSpinFloat))) return false;
-        AValue = Variant(static_cast<Double>(value));
+        // Compared as the double it becomes: the bound is inclusive, and "1.7E308" read at
+        // a wider precision lies just above the double nearest to it.
+        const Double number = static_cast<Double>(value);
+        if (!(std::fabs(number) <= cxMaxSpinFloat)) return false;
+        AValue = Variant(number);
         return true;
     }
     Int64 value = 0;
@@ -722,6 +739,7 @@ void TcxCustomSpinEdit::PrepareEditValue(const Variant& ADisplayValue, Variant& 
 }
 
 bool TcxCustomSpinEdit::AddIncrement(Variant& V, Double ADelta) {
+    if (!std::isfinite(ADelta)) return false;
     TcxCustomSpinEditProperties* properties = ActiveProperties();
     const Integer action = properties->GetOutOfBoundsAction();
     const Variant minValue = properties->GetEffectiveMinValue(), maxValue = properties->GetEffectiveMaxValue();

@@ -115,9 +115,10 @@ class TcxCustomSpinEditProperties : public TcxCustomMaskEditProperties {
     bool ExceptionOnInvalidInput() const { return FExceptionOnInvalidInput; }
     void SetExceptionOnInvalidInput(bool Value) { WriteSpinSetting(FExceptionOnInvalidInput, Value); }
     Double Increment() const { return FIncrement; }
-    void SetIncrement(Double Value) { WriteSpinSetting(FIncrement, Value); }
+    // A step must be a finite number: a NaN or infinite step has no value to add.
+    void SetIncrement(Double Value);
     Double LargeIncrement() const { return FLargeIncrement; }
-    void SetLargeIncrement(Double Value) { WriteSpinSetting(FLargeIncrement, Value); }
+    void SetLargeIncrement(Double Value);
     TcxSpinEditButtons* SpinButtons() const { return FSpinButtons.get(); }
     void SetSpinButtons(TcxSpinEditButtons* Value);
     bool UseCtrlIncrement() const { return FUseCtrlIncrement; }
@@ -145,6 +146,7 @@ private:
         AField = AValue;
         Changed();
     }
+    static void CheckIncrement(Double Value);
     void ReadZeroIncrement(TReader* Reader);
     void ReadZeroLargeIncrement(TReader* Reader);
     void WriteZeroIncrement(TWriter* Writer);

@@ -17,11 +17,6 @@
 
 namespace {
 
-bool IsNativeMouseMessage(UINT AMessage) {
-    return AMessage == WM_LBUTTONDOWN || AMessage == WM_LBUTTONDBLCLK || AMessage == WM_LBUTTONUP ||
-           AMessage == WM_MOUSEMOVE;
-}
-
 // The clipboard and undo characters the native edit would act on by itself; here they become
 // the messages, so that the editor decides about them as about any other change.
 UINT ClipboardMessageOfChar(WPARAM AChar) {
@@ -495,8 +490,9 @@ void TcxCustomInnerTextEdit::WndProc(TMessage& Message) {
         FEdit->InnerControlMenuHandler(Message);
         if (Message.Result != 0) return;
     }
+    // A password is never dragged: whatever takes the drop could read the text it carries.
     if (FEdit && (Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) &&
-        FEdit->DragMode() == dmAutomatic && !FEdit->ComponentState().Contains(csDesigning)) {
+        FEdit->DragMode() == dmAutomatic && !FEdit->ComponentState().Contains(csDesigning) && !IsPasswordWindow()) {
         FEdit->BeginDrag(false);
         return;
     }
@@ -510,6 +506,7 @@ void TcxCustomInnerTextEdit::WndProc(TMessage& Message) {
             }
             break;
         case WM_GETTEXTLENGTH:
+        case EM_GETLINE:
             if (IsPasswordWindow()) {
                 Message.Result = 0;
                 return;
@@ -614,8 +611,8 @@ void TcxCustomInnerTextEdit::WndProc(TMessage& Message) {
         }
         default: break;
     }
-    // The native edit selects with the mouse itself; the control's own mouse steps follow.
-    if (IsNativeMouseMessage(Message.Msg) && HandleAllocated()) DefaultHandler(Message);
+    // The native edit selects with the mouse itself (in the control base); the control's own
+    // mouse steps follow.
     TCustomEdit::WndProc(Message);
 }
 

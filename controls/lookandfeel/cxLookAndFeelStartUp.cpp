@@ -8,6 +8,8 @@
 #include "controls/lookandfeel/dxOffice11.h"
 #include "controls/lookandfeel/dxSkinsCore.h"
 
+#include <cstdlib>
+
 namespace {
 bool started = false;
 }  // namespace
@@ -23,6 +25,15 @@ void cxLookAndFeelStartUp() {
     cxSolidBrushCacheInitialization();
     dxFadingInitialization();
     cxControlsInitialization();
+    // Stopped at exit when the program does not stop the units itself.
+    static const bool stopsAtExit = std::atexit([] {
+        // Nobody is left to hear a unit's error at exit.
+        try {
+            cxLookAndFeelShutDown();
+        } catch (...) {
+        }
+    }) == 0;
+    (void)stopsAtExit;
 }
 
 void cxLookAndFeelShutDown() {

@@ -49,6 +49,23 @@ TRect SkinReadRect(TStream* AStream) {
     return r;
 }
 
+// Geometry from a stream is bounded so that drawing an element with it can never overflow:
+// margins, border thicknesses and sizes are non-negative, offsets may point either way.
+constexpr Integer skinMaxGeometry = 0x7FFF;
+
+[[noreturn]] void SkinRaiseGeometryError() { throw EReadError(u"Skin geometry out of range"); }
+
+Integer SkinCheckGeometry(Integer AValue, bool ASigned) {
+    if (AValue > skinMaxGeometry || AValue < (ASigned ? -skinMaxGeometry : 0)) SkinRaiseGeometryError();
+    return AValue;
+}
+
+TRect SkinReadGeometryRect(TStream* AStream, bool ASigned) {
+    const TRect r = SkinReadRect(AStream);
+    for (Integer side : {r.Left, r.Top, r.Right, r.Bottom}) SkinCheckGeometry(side, ASigned);
+    return r;
+}
+
 TSize SkinReadSize(TStream* AStream) {
     TSize s;
     s.cx = SkinReadInteger(AStream);
@@ -194,7 +211,7 @@ void TdxSkinRectProperty::WriteSkinData(TStream* AStream) { SkinWriteRect(AStrea
 
 void TdxSkinBorder::ReadSkinData(TStream* AStream, double) {
     SetColor(SkinReadInteger(AStream));
-    SetThin(SkinReadInteger(AStream));
+    SetThin(SkinCheckGeometry(SkinReadInteger(AStream), false));
 }
 
 void TdxSkinBorder::WriteSkinData(TStream* AStream) {
@@ -223,7 +240,7 @@ void TdxSkinAlternateImageAttributes::ReadSkinData(TStream* AStream, double AVer
     SetGradientEndColor(SkinReadInteger(AStream));
     FBorders->ReadSkinData(AStream, AVersion);
     FBordersInner->ReadSkinData(AStream, AVersion);
-    FContentOffsets->SetRect(SkinReadRect(AStream));
+    FContentOffsets->SetRect(SkinReadGeometryRect(AStream, true));
 }
 
 void TdxSkinAlternateImageAttributes::WriteSkinData(TStream* AStream) {
@@ -239,7 +256,7 @@ void TdxSkinAlternateImageAttributes::WriteSkinData(TStream* AStream) {
 // ---- Images, elements, groups
 
 void TdxSkinImage::ReadData(TStream* AStream, double AVersion) {
-    FMargins->SetMargin(SkinReadRect(AStream));
+    FMargins->SetMargin(SkinReadGeometryRect(AStream, false));
     FImageLayout = TdxSkinImageLayout(SkinReadByte(AStream) & 1);
     if (AVersion >= 1.1) SetImageCount(SkinReadInteger(AStream));
     FStates = TdxSkinElementStates::FromBits(SkinReadWord(AStream));
@@ -271,7 +288,7 @@ void TdxSkinElement::ReadSkinData(TStream* AStream, double AVersion) {
     SetAlpha(SkinReadByte(AStream));
     Integer oldImageCount = 1;
     if (AVersion < 1.1) oldImageCount = SkinReadInteger(AStream);
-    FContentOffset->SetRect(SkinReadRect(AStream));
+    FContentOffset->SetRect(SkinReadGeometryRect(AStream, true));
     FGlyph->ReadData(AStream, AVersion);
     FImage->ReadData(AStream, AVersion);
     if (AVersion < 1.1) {
@@ -280,7 +297,10 @@ void TdxSkinElement::ReadSkinData(TStream* AStream, double AVersion) {
     }
     FBorders->ReadSkinData(AStream, AVersion);
     SetTextColor(SkinReadInteger(AStream));
-    FMinSize->SetSize(SkinReadSize(AStream));
+    const TSize minSize = SkinReadSize(AStream);
+    SkinCheckGeometry(minSize.cx, false);
+    SkinCheckGeometry(minSize.cy, false);
+    FMinSize->SetSize(minSize);
     SkinReadProperties(AStream, AVersion, PropertyList());
 }
 

@@ -13,6 +13,8 @@ void DispatchViewMessage(TWinControl* AView, TMessage& Message, TNotify ANotify,
         ANotify(Message);
         return;
     }
-    if (Message.Msg >= WM_MOUSEMOVE && Message.Msg <= WM_MBUTTONDBLCLK) AView->DefaultHandler(Message);
+    // The left button and moves reach the view's own procedure in the control base.
+    if (Message.Msg >= WM_MOUSEMOVE && Message.Msg <= WM_MBUTTONDBLCLK && !IsSystemMouseMessage(Message.Msg))
+        AView->DefaultHandler(Message);
     AInheritedDispatch(Message);
 }

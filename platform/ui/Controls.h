@@ -657,6 +657,10 @@ TDragObject* ActiveDragObject();
 // application hands it the keys first, so Escape cancels and Ctrl updates the cursor.
 HWND DragCaptureWindow();
 
+// Presses and moves of the left button reach a system control's own procedure first (it
+// selects, places the caret, pushes and captures), then the control's mouse events.
+bool IsSystemMouseMessage(UINT Msg);
+
 // A control without a window: its parent paints it (WM_PAINT with the parent's DC moved to
 // the control's corner) and routes mouse messages to it.
 class TGraphicControl : public TControl {
@@ -776,6 +780,8 @@ protected:
     // Makes the control a subclass of a window class (a predefined one such as "Edit"): the
     // class's settings are taken and its procedure becomes the control's default handler.
     void CreateSubClass(TCreateParams& Params, LPCWSTR ControlClassName);
+    // The window is of a system class, whose procedure handles input and painting itself.
+    bool HasSystemWindowClass() const { return handle_ && defWndProc_ && defWndProc_ != DefWindowProc; }
     virtual void CreateWnd();
     virtual void CreateWindowHandle(const TCreateParams& Params);
     virtual void DestroyWnd();

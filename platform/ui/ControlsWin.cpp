@@ -359,7 +359,14 @@ void TWinControl::WndProc(TMessage& Message) {
     inherited::WndProc(Message);
 }
 
+bool IsSystemMouseMessage(UINT Msg) {
+    return Msg == WM_LBUTTONDOWN || Msg == WM_LBUTTONDBLCLK || Msg == WM_LBUTTONUP || Msg == WM_MOUSEMOVE;
+}
+
 void TWinControl::Dispatch(TMessage& Message) {
+    // Every control over a system window class (edits, memos, rich edits, lists, buttons)
+    // lets that window place the caret, select or push before its own mouse events run.
+    if (IsSystemMouseMessage(Message.Msg) && HasSystemWindowClass()) DefaultHandler(Message);
     switch (Message.Msg) {
     case WM_COMMAND: WMCommand(Message); break;
     case WM_NOTIFY: WMNotify(Message); break;
@@ -919,7 +926,7 @@ void TWinControl::PaintHandler(TMessage& Message) {
 void TWinControl::WMPaint(TMessage& Message) {
     if (!handle_) return;
     // A native control paints itself, unless graphic children need painting over it.
-    if (defWndProc_ && defWndProc_ != DefWindowProc && controls_.empty() && !controlState_.Contains(csCustomPaint)) {
+    if (HasSystemWindowClass() && controls_.empty() && !controlState_.Contains(csCustomPaint)) {
         DefaultHandler(Message);
         return;
     }

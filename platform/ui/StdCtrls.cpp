@@ -9,10 +9,6 @@
 #include "platform/win/DrawControls.h"
 #include "platform/win/Font.h"
 
-bool IsSystemMouseMessage(UINT Msg) {
-    return Msg == WM_LBUTTONDOWN || Msg == WM_LBUTTONDBLCLK || Msg == WM_LBUTTONUP || Msg == WM_MOUSEMOVE;
-}
-
 // ---- TButtonControl
 
 TButtonControl::TButtonControl(TComponent* AOwner) : TWinControl(AOwner) {
@@ -20,7 +16,6 @@ TButtonControl::TButtonControl(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 void TButtonControl::Dispatch(TMessage& Message) {
-    if (IsSystemMouseMessage(Message.Msg)) DefaultHandler(Message);
     if (Message.Msg == CN_COMMAND) {
         CNCommand(Message);
         return;

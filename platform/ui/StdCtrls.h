@@ -11,10 +11,6 @@
 // selected item again so.
 Integer FindItem(TStrings* Items, const String& Text, TObject* Object);
 
-// Presses and moves of the left button reach a system control's own procedure first (it
-// selects, pushes and captures), then the control's mouse events.
-bool IsSystemMouseMessage(UINT Msg);
-
 // The base of the controls over "Button": their check state and the system's colours.
 class TButtonControl : public TWinControl {
     QV_CLASS(TButtonControl, TWinControl)

@@ -171,10 +171,7 @@ void TCustomComboBox::Dispatch(TMessage& Message) {
     case CN_COMMAND: CNCommand(Message); break;
     case CN_DRAWITEM: CNDrawItem(Message); break;
     case CN_MEASUREITEM: CNMeasureItem(Message); break;
-    default:
-        if (IsSystemMouseMessage(Message.Msg)) DefaultHandler(Message);
-        inherited::Dispatch(Message);
-        break;
+    default: inherited::Dispatch(Message); break;
     }
 }
 

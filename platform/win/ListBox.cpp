@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <fnmatch.h>
 #include <unordered_map>
 
@@ -206,6 +207,22 @@ LRESULT SetCount(TListBoxState& s, int count) {
     UpdateScrollBars(s);
     Redraw(s);
     return LB_OKAY;
+}
+
+// A reservation is only a hint of what is to come: one larger than a list sensibly holds, or
+// than memory gives, is refused and the list stays as it was.
+LRESULT InitStorage(TListBoxState& s, int count) {
+    constexpr std::size_t maxReservedBytes = std::size_t(256) << 20;
+    if (count < 0) return LB_ERRSPACE;
+    if (s.NoData()) return count;
+    const std::size_t wanted = s.items.size() + static_cast<std::size_t>(count);
+    if (wanted > maxReservedBytes / sizeof(TListItem)) return LB_ERRSPACE;
+    try {
+        s.items.reserve(wanted);
+    } catch (const std::bad_alloc&) {
+        return LB_ERRSPACE;
+    }
+    return static_cast<LRESULT>(s.items.capacity());
 }
 
 LRESULT GetListBoxText(const TListBoxState& s, int index, LPARAM buffer) {
@@ -583,10 +600,7 @@ LRESULT HandleListMessage(TListBoxState& s, UINT msg, WPARAM wParam, LPARAM lPar
     }
     case LB_GETLOCALE: return s.locale;
     case LB_SETCOUNT: return SetCount(s, index);
-    case LB_INITSTORAGE:
-        if (index < 0) return LB_ERRSPACE;
-        if (!s.NoData()) s.items.reserve(s.items.size() + static_cast<std::size_t>(index));
-        return static_cast<LRESULT>(s.NoData() ? index : static_cast<int>(s.items.capacity()));
+    case LB_INITSTORAGE: return InitStorage(s, index);
     case LB_ITEMFROMPOINT: {
         bool outside = false;
         int item = ItemFromPoint(s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, outside);

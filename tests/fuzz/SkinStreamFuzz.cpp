@@ -1,6 +1,7 @@
 // Skin streams and skin containers (TdxSkin::LoadFromStream, TdxSkinBinaryReader and its
 // LoadSkin): the first byte picks the reader. A skin that loads is saved, loaded again and
-// saved again; both saves must give the same bytes.
+// saved again; both saves must give the same bytes, and every element of it is drawn in each
+// state at a few sizes, as a painter would.
 #include "tests/fuzz/FuzzSupport.h"
 
 #include "controls/lookandfeel/cxLookAndFeelStartUp.h"
@@ -37,6 +38,23 @@ void CheckRoundTrip(TdxSkin* ASkin) {
     FuzzCheck(SavedBytes(&again) == first, "a loaded skin does not save and load back the same");
 }
 
+void DrawElements(TdxSkin* ASkin) {
+    TcxBitmap32 canvas(40, 24, true);
+    const TRect sizes[] = {{0, 0, 40, 24}, {2, 2, 5, 4}, {0, 0, 1, 1}, {10, 10, 10, 10}};
+    for (Integer g = 0; g < ASkin->GroupCount() && g < 8; ++g) {
+        TdxSkinControlGroup* group = ASkin->Groups(g);
+        for (Integer e = 0; e < group->Count() && e < 16; ++e)
+            for (const TRect& r : sizes)
+                for (TdxSkinElementState state : {esNormal, esHot, esPressed, esDisabled})
+                    group->Elements(e)->Draw(canvas.Canvas()->Handle(), r, state);
+    }
+}
+
+void CheckLoaded(TdxSkin* ASkin) {
+    CheckRoundTrip(ASkin);
+    DrawElements(ASkin);
+}
+
 FuzzInput Seed(Byte AMode, TMemoryStream& AStream) {
     FuzzInput seed = {AMode};
     const Byte* data = static_cast<const Byte*>(AStream.Memory());
@@ -53,13 +71,13 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
     TdxSkin skin(u"Fuzz");
     if (data[0] % 2 == 0) {
         skin.LoadFromStream(&stream);
-        CheckRoundTrip(&skin);
+        CheckLoaded(&skin);
         return;
     }
     TdxSkinBinaryReader reader(&stream);
     for (Integer i = 0; i < reader.Count() && i < 4; ++i) {
         (void)reader.IndexOf(reader.SkinDetails(i)->Name());
-        if (reader.LoadSkin(&skin, i)) CheckRoundTrip(&skin);
+        if (reader.LoadSkin(&skin, i)) CheckLoaded(&skin);
     }
 }
 

@@ -106,6 +106,33 @@ TEST(cxGlyphs, LanczosUpscaleKeepsTheSourcePixels) {
     EXPECT_EQ(colors[24], Quad(0, 0, 255, 255));
 }
 
+// An area of one colour keeps exactly that colour, shrunk or grown by any ratio, in both
+// directions at once or in one.
+TEST(cxGlyphs, LanczosKeepsAUniformColourAtEveryRatio) {
+    const TRGBQuad grey = Quad(128, 128, 128, 255), tint = Quad(17, 201, 90, 255);
+    struct Size {
+        int width, height;
+    };
+    const Size sources[] = {{1024, 1}, {1, 1024}, {1024, 4}, {7, 7}, {64, 64}};
+    const Size targets[] = {{1, 1}, {2, 1}, {3, 2}, {5, 5}, {16, 16}, {64, 64}, {100, 3}};
+    for (const TRGBQuad& colour : {grey, tint}) {
+        for (const Size& from : sources) {
+            TcxBitmap32 source(from.width, from.height);
+            source.SetBitmapColors(TRGBColors(std::size_t(from.width) * std::size_t(from.height), colour));
+            for (const Size& to : targets) {
+                SCOPED_TRACE(std::to_string(from.width) + "x" + std::to_string(from.height) + " to " +
+                             std::to_string(to.width) + "x" + std::to_string(to.height));
+                TcxBitmap32 target(to.width, to.height);
+                SmoothResizeBitmap(&source, &target, true);
+                TRGBColors colors;
+                target.GetBitmapColors(colors);
+                ASSERT_EQ(colors.size(), std::size_t(to.width) * std::size_t(to.height));
+                for (const TRGBQuad& q : colors) ASSERT_EQ(q, colour);
+            }
+        }
+    }
+}
+
 TEST(cxGlyphs, LanczosDownscaleOfALongRowStaysInside) {
     TcxBitmap32 source(1000, 1), narrow(2, 1);
     TRGBColors ramp(1000);
@@ -115,7 +142,11 @@ TEST(cxGlyphs, LanczosDownscaleOfALongRowStaysInside) {
     TRGBColors colors;
     narrow.GetBitmapColors(colors);
     ASSERT_EQ(colors.size(), 2u);
-    for (const TRGBQuad& q : colors) EXPECT_LE(q.rgbGreen, 110);
+    for (const TRGBQuad& q : colors) {
+        EXPECT_EQ(q.rgbGreen, 100) << "a channel that is 100 everywhere stays 100";
+        EXPECT_EQ(q.rgbBlue, 200);
+        EXPECT_EQ(q.rgbReserved, 255);
+    }
 
     TcxBitmap32 empty, target(3, 3, true);
     SmoothResizeBitmap(&empty, &target, true);

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -630,6 +631,47 @@ TEST_F(cxComboBoxTest, TypingTheCurrentItemsTextInEditStyleDoesNotMoveTheList) {
     combo->SelectAll();
     Type(u"month 10");
     EXPECT_EQ(combo->SelectedItem(), 9);
+}
+
+// Keys that change the text of a closed combo box move ItemIndex to the item the text now
+// names, or to -1 when it names none.
+TEST_F(cxComboBoxTest, TypingBackspaceAndDeleteMoveItemIndexToTheMatchingItem) {
+    struct Step {
+        const char* keys;
+        std::function<void()> press;
+        const char16_t* text;
+        Integer itemIndex;
+    };
+    auto type = [this](const char16_t* AText) { return [this, AText] { Type(AText); }; };
+    auto stroke = [this](WORD AKey, Integer ATimes = 1) {
+        return [this, AKey, ATimes] {
+            for (Integer i = 0; i < ATimes; ++i) Stroke(AKey);
+        };
+    };
+    const Step steps[] = {
+        {"type x over Month 3", type(u"x"), u"x", -1},
+        {"Backspace", stroke(VK_BACK), u"", -1},
+        {"type Month 1", type(u"Month 1"), u"Month 1", 0},
+        {"type 2", type(u"2"), u"Month 12", 11},
+        {"Backspace", stroke(VK_BACK), u"Month 1", 0},
+        {"type 1", type(u"1"), u"Month 11", 10},
+        {"Home, Delete", [this] { Stroke(VK_HOME); Stroke(VK_DELETE); }, u"onth 11", -1},
+        {"type M", type(u"M"), u"Month 11", 10},
+        {"Delete five times", stroke(VK_DELETE, 5), u"M11", -1},
+    };
+    combo->Properties()->SetDropDownListStyle(lsEditList);
+    combo->Properties()->SetImmediateDropDownWhenKeyPressed(false);
+    combo->SetItemIndex(2);
+    Focus(other);
+    Focus(combo);
+    combo->SelectAll();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        step.press();
+        EXPECT_FALSE(combo->DroppedDown());
+        EXPECT_EQ(combo->Text(), String(step.text));
+        EXPECT_EQ(combo->ItemIndex(), step.itemIndex);
+    }
 }
 
 TEST_F(cxComboBoxTest, OwnerDrawnListItemsAreDrawnByTheEvent) {

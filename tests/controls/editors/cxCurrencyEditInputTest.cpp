@@ -91,6 +91,46 @@ TEST_P(cxCurrencyEditInputTest, ATypedAmountChangesThenValidatesAndPostsOnEnter)
     EXPECT_TRUE(reported.empty());
 }
 
+// Entering by keyboard selects the whole amount when AutoSelect is on, so typed digits
+// replace it; with AutoSelect off the caret stays where the editor puts it (after the
+// integer digits) and the digits join the old amount.
+TEST_P(cxCurrencyEditInputTest, TabIntoTheThresholdThenTypingReplacesTheAmountWhenAutoSelectIsOn) {
+    struct Row {
+        const char* keys;
+        bool autoSelect;
+        const char16_t* typed;
+        Double value;
+    };
+    const Row rows[] = {
+        {"Tab, 5000", true, u"5000", 5000},
+        {"Tab, 7", true, u"7", 7},
+        {"Tab, 5000 without AutoSelect", false, u"5000", 5003005.06},
+    };
+    TcxCurrencyEdit* edit = AddThreshold();
+    auto* before = AddEdit<TcxTextEdit>(70);
+    before->SetTabOrder(0);
+    ShowForm();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.keys);
+        edit->Properties()->SetAutoSelect(row.autoSelect);
+        edit->SetValue(3005.06);
+        Focus(before);
+        ASSERT_FALSE(edit->Focused());
+        Stroke(VK_TAB);
+        ASSERT_TRUE(edit->Focused());
+        if (row.autoSelect) {
+            EXPECT_EQ(edit->SelStart(), 0);
+            EXPECT_EQ(edit->SelLength(), edit->Text().length()) << "the whole amount is selected";
+        } else {
+            EXPECT_EQ(edit->SelLength(), 0);
+        }
+        Type(row.typed);
+        Focus(other);
+        EXPECT_DOUBLE_EQ(edit->Value(), row.value);
+    }
+    EXPECT_TRUE(reported.empty());
+}
+
 TEST_P(cxCurrencyEditInputTest, TheThresholdFormatsAmountsAndKeepsToTenCharacters) {
     struct Row {
         const char* name;

@@ -511,6 +511,65 @@ TEST_F(cxSpinEditTest, FloatEditorsTakeThePointAsTheDecimalSeparator) {
     EXPECT_EQ(edit->Text(), String(u"3,25"));
 }
 
+// The float editor's range is its type's, both ends included: the largest amount a user may
+// type is taken, one past it is refused and the value kept.
+TEST_F(cxSpinEditTest, AFloatEditorTakesItsInclusiveBoundAndRefusesPastIt) {
+    struct Row {
+        const char16_t* typed;
+        bool taken;
+        Double value;
+    };
+    const Row rows[] = {
+        {u"1,7E308", true, 1.7E308},
+        {u"-1,7E308", true, -1.7E308},
+        {u"1,8E308", false, 5},
+        {u"1E309", false, 5},
+    };
+    TcxSpinEdit* edit = AddSpin(10);
+    edit->Properties()->SetValueType(vtFloat);
+    edit->Properties()->SetValidationOptions({});
+    TcxSpinEdit* other = AddSpin(40);
+    ShowForm();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(ToUtf8(row.typed));
+        edit->SetValue(Variant(5.0));
+        Variant parsed;
+        EXPECT_EQ(edit->Properties()->ParseValueText(row.typed, parsed), row.taken);
+        Focus(edit);
+        edit->SelectAll();
+        Type(row.typed);
+        Focus(other);
+        EXPECT_EQ(edit->Value().AsDouble(), row.value);
+    }
+    EXPECT_TRUE(reported.empty());
+}
+
+// A step that is no finite number is refused where it is set, so no step ever adds one.
+TEST_F(cxSpinEditTest, ANonFiniteIncrementIsRefusedAndTheStepKept) {
+    const Double nonFinite[] = {std::numeric_limits<Double>::quiet_NaN(), std::numeric_limits<Double>::infinity(),
+                                -std::numeric_limits<Double>::infinity()};
+    for (TcxSpinEditValueType type : {vtInt, vtFloat}) {
+        TcxSpinEdit* edit = AddSpin(type == vtInt ? 10 : 40);
+        edit->Properties()->SetValueType(type);
+        edit->Properties()->SetIncrement(2);
+        edit->Properties()->SetLargeIncrement(20);
+        ShowForm();
+        Focus(edit);
+        for (Double step : nonFinite) {
+            SCOPED_TRACE(step);
+            EXPECT_THROW(edit->Properties()->SetIncrement(step), EcxEditError);
+            EXPECT_THROW(edit->Properties()->SetLargeIncrement(step), EcxEditError);
+            EXPECT_EQ(edit->Properties()->Increment(), 2);
+            EXPECT_EQ(edit->Properties()->LargeIncrement(), 20);
+        }
+        edit->SetValue(Variant(Int64(1)));
+        EXPECT_TRUE(edit->Increment(sebForward));
+        EXPECT_EQ(edit->Value().AsDouble(), 3);
+        EXPECT_TRUE(edit->Increment(sebFastBackward));
+        EXPECT_EQ(edit->Value().AsDouble(), -17);
+    }
+}
+
 TEST_F(cxSpinEditTest, AnIntegerEditorTakesTheExponentCharacterButNotItsText) {
     TcxSpinEdit* edit = AddSpin(10);
     edit->SetValue(Variant(Int64(8)));

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 using TEvents = std::vector<std::string>;
@@ -354,6 +356,12 @@ TEST_F(cxTextEditTest, APasswordAnswersNoWindowAndNeverReachesTheClipboard) {
     EXPECT_EQ(SendMessage(inner, WM_GETTEXT, 16, reinterpret_cast<LPARAM>(buffer)), 0);
     EXPECT_EQ(buffer[0], 0);
     EXPECT_EQ(SendMessage(inner, WM_GETTEXTLENGTH, 0, 0), 0);
+    // Asked line by line, the inner window answers nothing either.
+    Char line[16] = {};
+    const WORD room = 16;
+    std::memcpy(line, &room, sizeof room);
+    EXPECT_EQ(SendMessage(inner, EM_GETLINE, 0, reinterpret_cast<LPARAM>(line)), 0);
+    EXPECT_EQ(String(line, 6).find(u"secret"), String::npos);
     EXPECT_EQ(SendMessage(inner, EM_GETPASSWORDCHAR, 0, 0), u'*');
     // Selected and copied or cut: the clipboard keeps what it had and the text stays.
     PutClipboard(u"before");
@@ -502,6 +510,12 @@ TEST_F(cxTextEditTest, APressOnTheTextStartsTheEditorsAutomaticDrag) {
     Press(name->InnerControl(), {5, 5});
     EXPECT_TRUE(name->Dragging());
     EXPECT_EQ(name->SelLength(), 0) << "the press starts no selection";
+    Release(name->InnerControl(), {5, 5});
+    // A password is not carried away by a drag: the press only places the caret.
+    name->Properties()->SetEchoMode(eemPassword);
+    Pump();
+    Press(name->InnerControl(), {5, 5});
+    EXPECT_FALSE(name->Dragging());
     Release(name->InnerControl(), {5, 5});
 }
 

@@ -37,6 +37,14 @@ TBytes PngOf(TdxPNGImage* AImage) {
 
 // Skin stream bytes built field by field, for versions our writer no longer writes and for
 // damage at a known place.
+// The geometry an element record carries; a test puts extreme values in it.
+struct TSkinGeometry {
+    TRect contentOffset{};
+    TRect imageMargins{};
+    Integer borderThin = 1;
+    TSize minSize{};
+};
+
 struct TSkinBytes {
     TBytes bytes;
     double version = 1.1;
@@ -63,25 +71,27 @@ struct TSkinBytes {
     }
     TSkinBytes& Rect(Integer L, Integer T, Integer R, Integer B) { return Int(L).Int(T).Int(R).Int(B); }
     TSkinBytes& ImageData(const TBytes& APng) { return Int(Integer(APng.size())).Raw(APng); }
-    TSkinBytes& Image(const TBytes& APng = {}, Word AStates = 1) {
-        Rect(0, 0, 0, 0).Byte1(ilHorizontal);
+    TSkinBytes& Image(const TBytes& APng = {}, Word AStates = 1, const TRect& AMargins = {}) {
+        Rect(AMargins.Left, AMargins.Top, AMargins.Right, AMargins.Bottom).Byte1(ilHorizontal);
         if (version >= 1.1) Int(1);
         Word2(AStates).Byte1(smStretch);
         if (version >= 1.02) Int(clNone).Int(clNone).Byte1(gmHorizontal);
         return ImageData(APng);
     }
-    TSkinBytes& Borders() {
+    TSkinBytes& Borders(Integer AThin = 1) {
         for (Integer i = 0; i < 4; ++i) {
             if (version <= 1.09) Str("ignored").Str("");
-            Int(clNone).Int(1);
+            Int(clNone).Int(AThin);
         }
         return *this;
     }
     // An element record after its name, without properties of its own.
-    TSkinBytes& Element(const TBytes& AImagePng = {}, Integer AOldImageCount = 1) {
+    TSkinBytes& Element(const TBytes& AImagePng = {}, Integer AOldImageCount = 1, const TSkinGeometry& AGeometry = {}) {
         Int(clDefault).Byte1(255);
         if (version < 1.1) Int(AOldImageCount);
-        Rect(0, 0, 0, 0).Image().Image(AImagePng).Borders().Int(clDefault).Int(0).Int(0);
+        const TRect& offset = AGeometry.contentOffset;
+        Rect(offset.Left, offset.Top, offset.Right, offset.Bottom).Image().Image(AImagePng, 1, AGeometry.imageMargins);
+        Borders(AGeometry.borderThin).Int(clDefault).Int(AGeometry.minSize.cx).Int(AGeometry.minSize.cy);
         return Int(0);
     }
     TSkinBytes& Details(const std::string& AName) {
@@ -457,6 +467,46 @@ TEST(SkinStreamDamage, DamagedFieldsFailTheLoadAndLeaveTheSkinAsItWas) {
         TDamageOutcome outcome = LoadOutcome(skin.get(), b.bytes);
         EXPECT_STREQ(OutcomeName(outcome), OutcomeName(c.outcome));
         if (outcome != doLoads) { EXPECT_TRUE(SkinsEqual(skin.get(), before.get())) << "a failed load changes nothing"; }
+    }
+}
+
+// Geometry that drawing could not add up is refused at load, before anything changes; the
+// largest values allowed still load and draw.
+TEST(SkinStreamDamage, ExtremeElementGeometryIsRefusedAtLoad) {
+    const Integer huge = INT32_MIN, large = 0x7FFF;
+    struct Case {
+        const char* what;
+        TSkinGeometry geometry;
+        TDamageOutcome outcome;
+    };
+    const Case cases[] = {
+        {"image margin of -2^31", {{}, {huge, 0, 0, 0}, 1, {}}, doReadError},
+        {"image margin of 2^31 - 1", {{}, {0, 0, 0, INT32_MAX}, 1, {}}, doReadError},
+        {"negative image margin", {{}, {0, -1, 0, 0}, 1, {}}, doReadError},
+        {"border of -2^31", {{}, {}, huge, {}}, doReadError},
+        {"border of 2^31 - 1", {{}, {}, INT32_MAX, {}}, doReadError},
+        {"content offset of -2^31", {{huge, 0, 0, 0}, {}, 1, {}}, doReadError},
+        {"minimum size of -2^31", {{}, {}, 1, {huge, 0}}, doReadError},
+        {"the largest values", {{-large, large, -large, large}, {large, large, large, large}, large, {large, large}},
+         doLoads},
+    };
+    TBytes png = PngOf(MakeSkinTestTexture(4, 4, {0xFF808080}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSkinBytes b;
+        b.Header(1.1).Details("D").Int(0).Int(0).Int(1).Str("G").Int(1).Str("E").Element(png, 1, c.geometry).Int(0);
+        std::unique_ptr<TdxSkin> skin(MakeSkinTestSkin());
+        std::unique_ptr<TdxSkin> before(skin->Clone());
+        TDamageOutcome outcome = LoadOutcome(skin.get(), b.bytes);
+        EXPECT_STREQ(OutcomeName(outcome), OutcomeName(c.outcome));
+        if (outcome != doLoads) {
+            EXPECT_TRUE(SkinsEqual(skin.get(), before.get())) << "a refused load changes nothing";
+            continue;
+        }
+        TdxSkinElement* element = skin->GetGroupByName(u"G")->GetElementByName(u"E");
+        ASSERT_NE(element, nullptr);
+        TcxBitmap32 canvas(64, 32, true);
+        element->Draw(canvas.Canvas()->Handle(), TRect{0, 0, 64, 32});
     }
 }
 

@@ -2,8 +2,10 @@
 // notifications reflected from the parent to the child control, and TClipboard.
 
 #include "platform/ui/Clipbrd.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/win/Input.h"
 #include "platform/win/Timers.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +148,60 @@ TEST_F(NativeControls, EditIsTheSystemEditSubclassed) {
     edit->SetSelStart(8);
     Type(edit, u"123");
     EXPECT_EQ(edit->Text(), u"via text1");
+}
+
+// A click in a plain edit, memo or rich edit places the caret under the pointer, and a drag
+// with the button held selects from the press to the release.
+TEST_F(NativeControls, AClickPlacesTheCaretAndADragSelectsInEveryEditKind) {
+    auto* other = Make<TEdit>(Bounds(10, 250, 100, 21));
+    struct Row {
+        const char* kind;
+        TCustomEdit* edit;
+    };
+    const Row rows[] = {{"edit", Make<TEdit>(Bounds(10, 10, 200, 21))},
+                        {"memo", Make<TMemo>(Bounds(10, 40, 200, 60))},
+                        {"rich edit", Make<TRichEdit>(Bounds(10, 110, 200, 60))}};
+    // Just inside the left half of a character, in screen coordinates. A rich edit answers
+    // through a point, the others in the result.
+    auto charPoint = [](TCustomEdit* AEdit, int AIndex) {
+        TPoint p;
+        if (dynamic_cast<TCustomRichEdit*>(AEdit)) {
+            SendMessage(AEdit->Handle(), EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), AIndex);
+        } else {
+            const LRESULT pos = SendMessage(AEdit->Handle(), EM_POSFROMCHAR, static_cast<WPARAM>(AIndex), 0);
+            EXPECT_NE(pos, -1);
+            p = TPoint{static_cast<SHORT>(LOWORD(pos)), static_cast<SHORT>(HIWORD(pos))};
+        }
+        return AEdit->ClientToScreen(TPoint{p.X + 1, p.Y + 4});
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        TCustomEdit* edit = row.edit;
+        edit->SetText(u"hello world");
+        other->SetFocus();
+        Pump();
+        const TPoint click = charPoint(edit, 6);
+        InjectMouseMove(click);
+        InjectMouseButton(VK_LBUTTON, true, click);
+        Pump();
+        InjectMouseButton(VK_LBUTTON, false, click);
+        Pump();
+        EXPECT_TRUE(edit->Focused());
+        EXPECT_EQ(edit->SelStart(), 6) << "the caret goes where the click is";
+        EXPECT_EQ(edit->SelLength(), 0);
+        const TPoint from = charPoint(edit, 0), to = charPoint(edit, 5);
+        InjectMouseMove(from);
+        InjectMouseButton(VK_LBUTTON, true, from);
+        Pump();
+        InjectMouseMove(to);
+        Pump();
+        InjectMouseButton(VK_LBUTTON, false, to);
+        Pump();
+        EXPECT_EQ(edit->SelStart(), 0);
+        EXPECT_EQ(edit->SelLength(), 5) << "the drag selects from the press to the release";
+        EXPECT_EQ(edit->SelText(), u"hello");
+        EXPECT_EQ(edit->Text(), u"hello world");
+    }
 }
 
 TEST_F(NativeControls, EditSettingsBecomeStylesAndSurviveANewWindow) {

@@ -357,6 +357,28 @@ TEST_F(ListBoxTest, FixedOwnerDrawMeasuresOnceAndSortsThroughTheOwner) {
     EXPECT_EQ(data, 30u);
 }
 
+// A reservation is a hint: what no list could hold is refused without touching the items, a
+// modest one is granted.
+TEST_F(ListBoxTest, AReservationBeyondMemoryIsRefusedAndTheListKeepsWorking) {
+    Make(LBS_NOTIFY);
+    Add(u"uno");
+    struct Case {
+        WPARAM count;
+        bool granted;
+    };
+    for (const Case& c : {Case{static_cast<WPARAM>(0x7FFFFFFF), false}, Case{static_cast<WPARAM>(0x40000000), false},
+                          Case{static_cast<WPARAM>(-1), false}, Case{100, true}}) {
+        SCOPED_TRACE(c.count);
+        const LRESULT answer = Send(LB_INITSTORAGE, c.count, 0x7FFFFFFF);
+        if (c.granted)
+            EXPECT_GE(answer, 101);
+        else
+            EXPECT_EQ(answer, LB_ERRSPACE);
+    }
+    Add(u"dos");
+    EXPECT_EQ(Items(), u"uno,dos");
+}
+
 TEST_F(ListBoxTest, NoDataListsKeepOnlyACount) {
     Make(LBS_OWNERDRAWFIXED | LBS_NODATA | WS_VSCROLL | LBS_NOTIFY);  // measured 20: 4 rows
     MeasuredHeight = 20;
