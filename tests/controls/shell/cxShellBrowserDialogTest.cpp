@@ -16,7 +16,6 @@
 #include "tests/platform/display/XServerSession.h"
 #include "tests/support/ReferenceImage.h"
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <thread>

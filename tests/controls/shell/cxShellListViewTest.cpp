@@ -21,7 +21,6 @@
 #include "tests/support/ScopedFormatSettings.h"
 #include "tests/support/ScopedTimeZone.h"
 
-#include <chrono>
 #include <filesystem>
 #include <sys/time.h>
 

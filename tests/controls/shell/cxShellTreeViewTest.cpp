@@ -14,7 +14,6 @@
 #include "platform/win/Timers.h"
 #include "platform/win/Windows.h"
 
-#include <chrono>
 #include <filesystem>
 #include <set>
 
