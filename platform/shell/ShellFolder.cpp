@@ -410,6 +410,11 @@ private:
             return a[0].kind < b[0].kind ? -1 : 1;  // Home, then the file system, then the desktop's entries
         if (da != db) return da ? -1 : 1;
         if (column == 1 && ea && eb && sa.st_size != sb.st_size) return sa.st_size < sb.st_size ? -1 : 1;
+        if (column == 2) {
+            // The type's name as the Type column shows it.
+            int byType = AnsiCompareText(ShellTypeName(ShellMimeTypeOf(a[0].name, da)), ShellTypeName(ShellMimeTypeOf(b[0].name, db)));
+            if (byType != 0) return byType;
+        }
         if (column == 3 && ea && eb && sa.st_mtime != sb.st_mtime) return sa.st_mtime < sb.st_mtime ? -1 : 1;
         int byName = AnsiCompareText(Utf8ToString(a[0].name), Utf8ToString(b[0].name));
         return byName != 0 ? byName : a[0].name.compare(b[0].name);

@@ -104,6 +104,73 @@ TEST_F(ShellListViewTest, TenThousandRowsComeAtOnceAndOnlyRowsOnViewAreCompleted
     EXPECT_TRUE(first->Updated());
 }
 
+// The rows as the list shows them, top to bottom.
+std::vector<String> RowNames(TcxInnerShellListView* AList) {
+    std::vector<String> names;
+    for (Integer i = 0; i < AList->Items()->Count(); ++i) names.push_back(AList->Items()->Item(i)->Caption());
+    return names;
+}
+
+void SetModifiedTime(const std::string& APath, time_t AWhen) {
+    struct timeval times[2] = {{AWhen, 0}, {AWhen, 0}};
+    ASSERT_EQ(0, ::utimes(APath.c_str(), times));
+}
+
+TEST_F(ShellListViewTest, RowsSortByEachColumnBothWaysWithFoldersFirstWhenAscending) {
+    // Names, sizes, types and times that each give another order.
+    const struct {
+        const char* name;
+        std::size_t size;  // a file's
+        time_t modified;
+    } entries[] = {{"dir-a", 0, 600}, {"dir-b", 0, 500}, {"a.txt", 100, 3000}, {"b.png", 300, 1000}, {"c.txt", 200, 2000}};
+    for (const auto& e : entries) {
+        const std::string path = ShellTree::Path(std::string("work/sorted/") + e.name);
+        if (e.size == 0) std::filesystem::create_directories(path);
+        else ShellTree::Write(path, std::string(e.size, 'x'));
+    }
+    for (const auto& e : entries) SetModifiedTime(ShellTree::Path(std::string("work/sorted/") + e.name), e.modified);
+    list_->SetListViewStyle(lvsReport);
+    list_->SetAbsolutePath(TreeText("work/sorted"));
+    Show();
+    // A new folder shows by name, folders first (a list that never sorts keeps the
+    // enumeration's order).
+    EXPECT_EQ((std::vector<String>{u"dir-a", u"dir-b", u"a.txt", u"b.png", u"c.txt"}), RowNames(Inner()));
+    const struct {
+        Integer column;
+        std::vector<String> ascending;
+    } cases[] = {
+        {0, {u"dir-a", u"dir-b", u"a.txt", u"b.png", u"c.txt"}},
+        {1, {u"dir-a", u"dir-b", u"a.txt", u"c.txt", u"b.png"}},
+        // "image/png" (no description in the test's database) before "plain text".
+        {2, {u"dir-a", u"dir-b", u"b.png", u"a.txt", u"c.txt"}},
+        {3, {u"dir-b", u"dir-a", u"b.png", u"c.txt", u"a.txt"}},
+    };
+    for (const auto& c : cases) {
+        for (bool descending : {false, true}) {
+            SCOPED_TRACE("column " + std::to_string(c.column) + (descending ? " descending" : " ascending"));
+            Inner()->ItemProducer()->SetSortColumn(c.column);
+            Inner()->ItemProducer()->SetSortDescending(descending);
+            Inner()->Resort();
+            std::vector<String> expected = c.ascending;
+            // Descending turns the whole order round, folders included.
+            if (descending) std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(expected, RowNames(Inner()));
+        }
+    }
+    // A compare event of the control's own decides alone, with the control as sender.
+    list_->SetOnCompare([this](TObject* Sender, TcxShellFolder* A, TcxShellFolder* B, Integer& Result) {
+        EXPECT_EQ(list_, Sender);
+        Result = -AnsiCompareText(A->DisplayName(), B->DisplayName());
+    });
+    Inner()->Resort();
+    EXPECT_EQ((std::vector<String>{u"dir-b", u"dir-a", u"c.txt", u"b.png", u"a.txt"}), RowNames(Inner()));
+    list_->SetOnCompare(nullptr);
+    Inner()->ItemProducer()->SetSortColumn(0);
+    Inner()->ItemProducer()->SetSortDescending(false);
+    Inner()->Resort();
+    EXPECT_EQ(cases[0].ascending, RowNames(Inner()));
+}
+
 TEST_F(ShellListViewTest, TheReportShowsTheFolderColumnsWithTheRowDetails) {
     list_->SetAbsolutePath(TreeText(""));
     list_->SetListViewStyle(lvsReport);
