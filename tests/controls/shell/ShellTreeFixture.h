@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -235,3 +236,30 @@ bool PumpUntil(F ACondition) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLPOSTMESSAGE);
     }
 }
+
+// Watches what reaches a view's window: the shell's change notifications and the folder's
+// fills (each reading tells its count once). AAfter runs after the view has handled a message.
+class ShellViewMessageTap {
+public:
+    explicit ShellViewMessageTap(TWinControl* AView, std::function<void(UINT AMessage)> AAfter = {})
+        : view_(AView), former_(AView->WindowProc()), after_(std::move(AAfter)) {
+        view_->SetWindowProc([this](TMessage& Message) {
+            const UINT message = Message.Msg;
+            former_(Message);
+            if (message == WM_CXSHELL_CHANGENOTIFY) ++notifications;
+            if (message == WM_CXSHELL_SETITEMSCOUNT) ++fills;
+            if (after_) after_(message);
+        });
+    }
+    ~ShellViewMessageTap() { view_->SetWindowProc(former_); }
+    ShellViewMessageTap(const ShellViewMessageTap&) = delete;
+    ShellViewMessageTap& operator=(const ShellViewMessageTap&) = delete;
+
+    int notifications = 0;
+    int fills = 0;
+
+private:
+    TWinControl* view_;
+    TWndMethod former_;
+    std::function<void(UINT)> after_;
+};

@@ -376,6 +376,104 @@ TEST_F(ShellListViewTest, AFileMadeInTheFolderAppearsAfterOneReloadAndGoesWhenRe
     EXPECT_EQ(Cardinal(SHCNE_DELETE), changes.back().event);
 }
 
+// ---- Shell changes during the view's own loops, and bursts of changes
+
+// A folder of many files, so that the background fetch is still at work when a loop starts.
+void MakeBusyFolder(const std::string& ARelative) {
+    for (int i = 0; i < 80; ++i) ShellTree::Write(ShellTree::Path(ARelative + "/f" + std::to_string(1000 + i) + ".txt"), "b");
+}
+
+TEST_F(ShellListViewTest, ChangesArrivingWhileTheContextMenuIsOpenNeverHang) {
+    MakeBusyFolder("work/busy");
+    // A small window: every reading draws the rows on view again, and drawing here is slow.
+    list_->SetBounds(0, 0, 200, 120);
+    for (bool thumbnails : {false, true}) {
+        list_->ThumbnailOptions()->SetShowThumbnails(thumbnails);
+        list_->SetAbsolutePath(TreeText("work/busy"));
+        Show();
+        for (int run = 0; run < 20; ++run) {
+            SCOPED_TRACE(std::string(thumbnails ? "thumbnails, run " : "no thumbnails, run ") + std::to_string(run));
+            // Each run of both passes changes files of its own.
+            const int k = (thumbnails ? 20 : 0) + run;
+            const std::string n = std::to_string(k);
+            const std::string renamed = "f" + std::to_string(1000 + k) + ".txt", removed = "f" + std::to_string(1040 + k) + ".txt";
+            // Every row waits for the thread when the menu opens, the first one selected.
+            Inner()->ItemsInfoGatherer()->RequestItems(Inner()->ItemProducer()->Items());
+            SelectRow(0);
+            // Created, renamed and removed before the menu: the shell tells of them while
+            // the menu's own loop runs, and the menu closes once the view has handled one.
+            ShellTree::Write(ShellTree::Path("work/busy/made-" + n + ".txt"), "m");
+            std::filesystem::rename(ShellTree::Path("work/busy/" + renamed), ShellTree::Path("work/busy/renamed-" + n + ".txt"));
+            std::filesystem::remove(ShellTree::Path("work/busy/" + removed));
+            int notifiedInMenu = 0;
+            ShellViewMessageTap tap(Inner(), [&notifiedInMenu](UINT AMessage) {
+                if (AMessage == WM_CXSHELL_CHANGENOTIFY && EndMenu()) ++notifiedInMenu;
+            });
+            {
+                ShellHangWatchdog watchdog("the list's context menu with shell changes arriving");
+                SendMessage(Inner()->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Inner()->Handle()), MAKELPARAM(20, 20));
+            }
+            EXPECT_EQ(1, notifiedInMenu);
+            ASSERT_TRUE(PumpUntil([&] {
+                return RowOf(Utf8ToString("made-" + n + ".txt")) >= 0 && RowOf(Utf8ToString("renamed-" + n + ".txt")) >= 0 &&
+                       RowOf(Utf8ToString(renamed)) < 0 && RowOf(Utf8ToString(removed)) < 0;
+            }));
+        }
+    }
+}
+
+TEST_F(ShellListViewTest, ChangesArrivingWhileAnOpenedFileIsHandledNeverHang) {
+    MakeBusyFolder("work/busy");
+    list_->SetBounds(0, 0, 200, 120);
+    list_->SetAbsolutePath(TreeText("work/busy"));
+    Show();
+    ShellViewMessageTap tap(Inner());
+    int opened = 0;
+    list_->SetOnExecuteItem([&](TObject*, PItemIDList, bool& AHandled) {
+        // The handler runs a loop of its own (a window of its own, say) while a file appears.
+        ++opened;
+        const int before = tap.notifications;
+        ShellTree::Write(ShellTree::Path("work/busy/while-open.txt"), "o");
+        ASSERT_TRUE(PumpUntil([&] { return tap.notifications > before; }));
+        AHandled = true;
+    });
+    Inner()->ItemsInfoGatherer()->RequestItems(Inner()->ItemProducer()->Items());
+    SelectRow(RowOf(u"f1000.txt"));
+    {
+        ShellHangWatchdog watchdog("a file opened with shell changes arriving");
+        InjectKeyStroke(VK_RETURN);
+        Application->ProcessMessages();
+    }
+    EXPECT_EQ(1, opened);
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(u"while-open.txt") >= 0; }));
+}
+
+TEST_F(ShellListViewTest, ABurstOfChangesReloadsOnceAndOneNewFileOnce) {
+    std::filesystem::create_directories(ShellTree::Path("work/burst"));
+    list_->SetBounds(0, 0, 200, 120);
+    list_->SetListViewStyle(lvsList);
+    list_->SetAbsolutePath(TreeText("work/burst"));
+    Show();
+    std::vector<Cardinal> events;
+    list_->SetOnShellChange([&](TObject*, Cardinal Event, PItemIDList, PItemIDList) { events.push_back(Event); });
+    struct Case {
+        const char* what;
+        int files;
+    } cases[] = {{"one new file", 1}, {"500 new files", 500}};
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        ShellViewMessageTap tap(Inner());
+        for (int i = 0; i < c.files; ++i) ShellTree::Write(ShellTree::Path("work/burst/n" + std::to_string(made++) + ".txt"), "n");
+        ASSERT_TRUE(PumpUntil([&] { return list_->FolderCount() == made && Inner()->ChangeBatch().PendingCount() == 0 && !events.empty(); }));
+        // Each file is created and then written: every change is told, one reading shows them.
+        EXPECT_EQ(1, tap.fills);
+        EXPECT_EQ(std::size_t(2 * c.files), events.size());
+        EXPECT_GE(RowOf(Utf8ToString("n" + std::to_string(made - 1) + ".txt")), 0);
+    }
+}
+
 // ---- Thumbnails, icon sizes, overlays, the header
 
 // A picture of one colour written as a PNG file.

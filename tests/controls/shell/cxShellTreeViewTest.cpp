@@ -417,6 +417,25 @@ TEST_F(ShellTreeChangeTest, ARebuildSelectsTheDeepestFolderLeftOfTheFormerSelect
     EXPECT_EQ(0u, changes_[0].event);
 }
 
+TEST_F(ShellTreeChangeTest, TwoRebuildsInARowKeepTheUsersFolderInTheTreeAndTheLinkedList) {
+    tree_->Options()->SetTrackShellChanges(false);
+    auto* list = new TcxShellListView(form_);
+    list->SetParent(form_);
+    list->SetBounds(0, 0, 60, 60);
+    tree_->SetShellListView(list);
+    Show();
+    tree_->SetAbsolutePath(TreeText("work/a/b"));
+    Application->ProcessMessages();
+    ASSERT_EQ(TreeText("work/a/b"), tree_->AbsolutePath());
+    // The second rebuild comes before the first one's restore was handled.
+    Inner()->UpdateContent();
+    Inner()->UpdateContent();
+    Application->ProcessMessages();
+    Application->ProcessMessages();
+    EXPECT_EQ(TreeText("work/a/b"), tree_->AbsolutePath());
+    EXPECT_EQ(TreeText("work/a/b"), list->AbsolutePath());
+}
+
 TEST_F(ShellTreeChangeTest, AnItemUpdateRebuildsOnlyForAnItemTheTreeShows) {
     Record();
     Show();
