@@ -320,6 +320,44 @@ TEST_F(ShellBrowserDialogTest, EnterFirstClosesAMenuThenTakesOk) {
     EXPECT_EQ(TreeText("work/menu"), dialog_->Path());
 }
 
+TEST_F(ShellBrowserDialogTest, ChangesBelowAFolderWhoseMenuIsOpenNeverHang) {
+    RootAtTree();
+    std::filesystem::create_directories(ShellTree::Path("work/menu"));
+    dialog_->SetPath(TreeText("work/menu"));
+    int notifiedInMenu = 0;
+    dialog_->script = [&notifiedInMenu](TcxShellBrowserDlg* dlg) {
+        TcxInnerShellTreeView* tree = dlg->cxStv->InnerTreeView();
+        // The menu closes once the tree has handled a change that came while it was open.
+        ShellViewMessageTap tap(tree, [&notifiedInMenu](UINT AMessage) {
+            if (AMessage == WM_CXSHELL_CHANGENOTIFY && EndMenu()) ++notifiedInMenu;
+        });
+        for (int run = 0; run < 20; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            const std::string n = std::to_string(run);
+            tree->RequestVisibleItems();
+            // Below the folder: one made, the former one renamed, the one before removed.
+            std::filesystem::create_directories(ShellTree::Path("work/menu/made-" + n));
+            if (run >= 1)
+                std::filesystem::rename(ShellTree::Path("work/menu/made-" + std::to_string(run - 1)),
+                                        ShellTree::Path("work/menu/renamed-" + std::to_string(run - 1)));
+            if (run >= 2) std::filesystem::remove(ShellTree::Path("work/menu/renamed-" + std::to_string(run - 2)));
+            {
+                ShellHangWatchdog watchdog("the dialog's context menu with shell changes arriving");
+                InjectKeyStroke(VK_APPS);
+                Application->ProcessMessages();
+            }
+            ASSERT_TRUE(PumpUntil([&] {
+                return tree->ChangeBatch().PendingCount() == 0 && dlg->cxStv->AbsolutePath() == TreeText("work/menu");
+            }));
+        }
+        EXPECT_EQ("tree", FocusedStop(dlg));
+        Key(VK_RETURN);
+    };
+    EXPECT_TRUE(dialog_->Execute());
+    EXPECT_EQ(20, notifiedInMenu);
+    EXPECT_EQ(TreeText("work/menu"), dialog_->Path());
+}
+
 TEST_F(ShellBrowserDialogTest, EnterOnCancelCancelsAndKeepsThePath) {
     RootAtTree();
     dialog_->SetPath(TreeText("sub"));
