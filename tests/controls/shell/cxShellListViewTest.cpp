@@ -22,6 +22,7 @@
 #include "tests/support/ScopedTimeZone.h"
 
 #include <filesystem>
+#include <functional>
 #include <sys/time.h>
 
 namespace {
@@ -471,6 +472,28 @@ TEST_F(ShellListViewTest, ABurstOfChangesReloadsOnceAndOneNewFileOnce) {
         EXPECT_EQ(1, tap.fills);
         EXPECT_EQ(std::size_t(2 * c.files), events.size());
         EXPECT_GE(RowOf(Utf8ToString("n" + std::to_string(made - 1) + ".txt")), 0);
+    }
+}
+
+TEST_F(ShellListViewTest, TheShownFolderRenamedOrRemovedGivesWayToItsNearestExistingParent) {
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"renamed", [] { std::filesystem::rename(ShellTree::Path("work/gone/shown"), ShellTree::Path("work/gone/moved")); }},
+        {"removed with its parent", [] { std::filesystem::remove_all(ShellTree::Path("work/gone")); }},
+    };
+    const char* parents[] = {"work/gone", "work"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        std::filesystem::create_directories(ShellTree::Path("work/gone/shown"));
+        ShellTree::Write(ShellTree::Path("work/gone/shown/inside.txt"), "i");
+        list_->SetAbsolutePath(TreeText("work/gone/shown"));
+        Show();
+        ASSERT_EQ(TreeText("work/gone/shown"), list_->AbsolutePath());
+        cases[i].change();
+        ASSERT_TRUE(PumpUntil([&] { return list_->AbsolutePath() == TreeText(parents[i]); }));
+        EXPECT_LT(RowOf(u"inside.txt"), 0);
     }
 }
 

@@ -436,6 +436,21 @@ TEST_F(ShellTreeChangeTest, TwoRebuildsInARowKeepTheUsersFolderInTheTreeAndTheLi
     EXPECT_EQ(TreeText("work/a/b"), list->AbsolutePath());
 }
 
+TEST_F(ShellTreeChangeTest, TheSelectedFolderRenamedOrRemovedGivesWayToItsNearestExistingParent) {
+    for (const char* name : {"renamed", "removed"}) std::filesystem::create_directories(ShellTree::Path(std::string("work/a/b/") + name));
+    Show();
+    for (bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "renamed");
+        const std::string shown = std::string("work/a/b/") + (removed ? "removed" : "renamed");
+        tree_->SetAbsolutePath(TreeText(shown));
+        Application->ProcessMessages();
+        ASSERT_EQ(TreeText(shown), tree_->AbsolutePath());
+        if (removed) std::filesystem::remove_all(ShellTree::Path(shown));
+        else std::filesystem::rename(ShellTree::Path(shown), ShellTree::Path("work/a/b/moved"));
+        ASSERT_TRUE(PumpUntil([this] { return tree_->AbsolutePath() == TreeText("work/a/b"); }));
+    }
+}
+
 TEST_F(ShellTreeChangeTest, AnItemUpdateRebuildsOnlyForAnItemTheTreeShows) {
     Record();
     Show();
