@@ -358,6 +358,23 @@ TEST_F(ShellBrowserDialogTest, ChangesBelowAFolderWhoseMenuIsOpenNeverHang) {
     EXPECT_EQ(TreeText("work/menu"), dialog_->Path());
 }
 
+TEST_F(ShellBrowserDialogTest, AFolderAtAPathLongerThan300CharactersIsChosenAndOpens) {
+    RootAtTree();
+    std::string relative = "work/long";
+    while (TreeText(relative).size() <= 320) relative += "/" + std::string(40, 'd');
+    std::filesystem::create_directories(ShellTree::Path(relative));
+    dialog_->SetPath(TreeText(relative));
+    bool okEnabled = false;
+    dialog_->script = [&okEnabled](TcxShellBrowserDlg* dlg) {
+        okEnabled = dlg->cxButton1->Enabled();
+        Key(VK_RETURN);
+    };
+    EXPECT_TRUE(dialog_->Execute());
+    EXPECT_TRUE(okEnabled);
+    EXPECT_EQ(TreeText(relative), dialog_->Path());
+    EXPECT_TRUE(std::filesystem::is_directory(std::string(StringToUtf8(dialog_->Path()))));
+}
+
 TEST_F(ShellBrowserDialogTest, EnterOnCancelCancelsAndKeepsThePath) {
     RootAtTree();
     dialog_->SetPath(TreeText("sub"));
