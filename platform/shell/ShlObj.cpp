@@ -1,6 +1,7 @@
 // Item identifier lists, the task allocator, special folders and the path conversions.
 
 #include "platform/shell/ShlObj.h"
+#include "platform/shell/ShellNameBytes.h"
 
 #include "platform/shell/ShellMimeTypes.h"
 
@@ -312,7 +313,7 @@ BOOL SHGetPathFromIDListW(LPCITEMIDLIST pidl, Char* path) {
     path[0] = 0;
     auto p = ILToPath(pidl);
     if (!p) return FALSE;
-    String text = Utf8ToString(*p);
+    String text = ShellBytesToText(*p);
     if (text.size() > static_cast<std::size_t>(ShellPathMax)) return FALSE;
     std::copy(text.begin(), text.end(), path);
     path[text.size()] = 0;
