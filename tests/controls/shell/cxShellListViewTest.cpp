@@ -753,6 +753,21 @@ TEST_F(ShellListViewTest, TheReportWithItsPaintedHeader) {
     Application->ProcessMessages();
     HBITMAP image = CaptureWindow(form_->Handle());
     EXPECT_TRUE(MatchesReference(image, "controls/shell/references/list-report.png"));
+    // The right-aligned Size column: the left half of each size cell is bare.
+    HWND header = reinterpret_cast<HWND>(SendMessage(Inner()->Handle(), LVM_GETHEADER, 0, 0));
+    TRect sizeColumn{};
+    SendMessage(header, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&sizeColumn));
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    for (const char16_t* name : {u"empty.txt", u"readme"}) {
+        TRect row = RowPart(Inner()->Handle(), RowOf(name), LVIR_BOUNDS);
+        TPoint corner{sizeColumn.Left, row.Top};
+        MapWindowPoints(Inner()->Handle(), form_->Handle(), &corner, 1);
+        int inked = 0;
+        for (int x = corner.X + 2; x < corner.X + (sizeColumn.Right - sizeColumn.Left) / 2; ++x)
+            for (int y = corner.Y + 1; y < corner.Y + (row.Bottom - row.Top) - 1; ++y)
+                if (PixelAt(image, TPoint{x, y}) != window) ++inked;
+        EXPECT_EQ(0, inked) << StringToUtf8(name) << ": the size is drawn at the column's left";
+    }
     DeleteObject(image);
 }
 
