@@ -504,7 +504,14 @@ TEST_F(ShellBrowserDialogTest, TheWindowOverTheFolderTree) {
     dialog_->SetPath(TreeText("work/deep/folder/with/a/rather/long/path/inside"));
     dialog_->script = [](TcxShellBrowserDlg* dlg) {
         EXPECT_EQ(0u, dlg->cxTeFolder->Text().find(u"/.../")) << Utf8(dlg->cxTeFolder->Text());
-        dlg->cxStv->InnerTreeView()->SetTopItem(dlg->cxStv->InnerTreeView()->Items()->GetFirstNode());
+        // The deep folder opens at the bottom of a full window, its folders above it on view.
+        TcxInnerShellTreeView* tree = dlg->cxStv->InnerTreeView();
+        const int shown = static_cast<int>(SendMessage(tree->Handle(), TVM_GETVISIBLECOUNT, 0, 0));
+        int above = 0;
+        for (TTreeNode* node = tree->TopItem(); node && node != tree->Selected(); ++above)
+            node = tree->Items()->GetNode(reinterpret_cast<HTREEITEM>(
+                SendMessage(tree->Handle(), TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(node->ItemId()))));
+        EXPECT_EQ(shown - 1, above) << "the rows above the chosen folder fill the window";
         dlg->Repaint();
         Application->ProcessMessages();
         HBITMAP image = CaptureWindow(dlg->Handle());
