@@ -30,7 +30,6 @@ struct TTreeState {
     TItemId nextId = 0x100;
     TItemId selected = 0, dropHilite = 0;
     int top = 0;  // index of the first row shown
-    int left = 0;  // pixels scrolled sideways
     int indent = 19;
     HFONT font = nullptr;
     HIMAGELIST images = nullptr, stateImages = nullptr;
@@ -80,9 +79,6 @@ LRESULT Notify(TTreeState& t, UINT code, NMHDR& header);
 void UpdateScrollBar(TTreeState& t);
 // Brings the top row back into the range the window's height allows.
 void ClampTop(TTreeState& t);
-// Scrolls sideways to a position in pixels, kept within the rows on view.
-void ScrollSideways(TTreeState& t, int left);
-void UpdateSidewaysScrollBar(TTreeState& t);
 void Paint(TTreeState& t, HDC dc);
 
 }  // namespace TreeViewInternal

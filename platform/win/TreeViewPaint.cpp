@@ -131,9 +131,9 @@ bool Geometry(TTreeState& t, TItemId id, TItemGeometry& out) {
     GetClientRect(t.hwnd, &client);
     DWORD style = GetWindowLong(t.hwnd, GWL_STYLE);
     int columns = Level(t, *item) + ((style & TVS_LINESATROOT) ? 1 : 0);
-    int x = columns * t.indent - t.left;
+    int x = columns * t.indent;
     out.row = Rect(0, y, client.Right, y + height);
-    out.button = columns > 0 ? Rect(x - t.indent, y, x, y + height) : Rect(x, y, x, y + height);
+    out.button = columns > 0 ? Rect(x - t.indent, y, x, y + height) : Rect(0, y, 0, y + height);
     int cx = 0, cy = 0;
     int imageWidth = t.images && ImageList_GetIconSize(t.images, &cx, &cy) ? cx + 3 : 0;
     out.image = Rect(x, y, x + imageWidth, y + height);
@@ -153,47 +153,6 @@ void UpdateScrollBar(TTreeState& t) {
     si.nPage = static_cast<UINT>(std::max(1, static_cast<int>(client.Bottom) / RowHeight(t)));
     si.nPos = t.top;
     SetScrollInfo(t.hwnd, SB_VERT, &si, TRUE);
-    UpdateSidewaysScrollBar(t);
-}
-
-// The widest of the rows on view decides how far the tree scrolls sideways: deep names are not
-// cut off at the window's edge.
-int WidestRowOnView(TTreeState& t) {
-    TRect client{};
-    GetClientRect(t.hwnd, &client);
-    auto rows = VisibleRows(t);
-    const int height = std::max(1, RowHeight(t));
-    int widest = 0;
-    for (int row = t.top; row < static_cast<int>(rows.size()) && (row - t.top) * height < client.Bottom; ++row) {
-        TItemGeometry g;
-        if (Geometry(t, rows[static_cast<std::size_t>(row)], g)) widest = std::max(widest, static_cast<int>(g.label.Right) + t.left);
-    }
-    return widest;
-}
-
-void ScrollSideways(TTreeState& t, int left) {
-    TRect client{};
-    GetClientRect(t.hwnd, &client);
-    const bool allowed = !(GetWindowLong(t.hwnd, GWL_STYLE) & TVS_NOHSCROLL);
-    const int range = allowed ? std::max(0, WidestRowOnView(t) - static_cast<int>(client.Right)) : 0;
-    left = std::clamp(left, 0, range);
-    if (left == t.left) return;
-    t.left = left;
-    InvalidateRect(t.hwnd, nullptr, TRUE);
-}
-
-void UpdateSidewaysScrollBar(TTreeState& t) {
-    ScrollSideways(t, t.left);
-    if (GetWindowLong(t.hwnd, GWL_STYLE) & TVS_NOHSCROLL) return;
-    TRect client{};
-    GetClientRect(t.hwnd, &client);
-    SCROLLINFO si;
-    si.fMask = SIF_ALL;
-    si.nMin = 0;
-    si.nMax = std::max(0, WidestRowOnView(t) - 1);
-    si.nPage = static_cast<UINT>(std::max(1, static_cast<int>(client.Right)));
-    si.nPos = t.left;
-    SetScrollInfo(t.hwnd, SB_HORZ, &si, TRUE);
 }
 
 namespace {
@@ -225,11 +184,11 @@ void PaintLinesAndButton(TTreeState& t, HDC dc, TTreeItem& item, const TItemGeom
         bool firstRoot = !item.parent && t.roots.front() == item.id;
         DottedLine(dc, midX, firstRoot ? midY : g.row.Top, midX, IsLastSibling(t, item) ? midY : g.row.Bottom - 1, grey);
         // The lines of the ancestors that still have siblings below pass through this row.
-        int column = ((g.button.Left + t.left) / t.indent) - 1;
+        int column = (g.button.Left / t.indent) - 1;
         for (TTreeItem* p = t.Find(item.parent); p && column >= 0; p = t.Find(p->parent), --column) {
             if (!p->parent && !atRoot) break;
             if (!IsLastSibling(t, *p)) {
-                int x = column * t.indent + t.indent / 2 - t.left;
+                int x = column * t.indent + t.indent / 2;
                 DottedLine(dc, x, g.row.Top, x, g.row.Bottom - 1, grey);
             }
         }
