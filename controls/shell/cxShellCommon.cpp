@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -234,14 +235,15 @@ String PidlToPath(LPCITEMIDLIST APidl) {
     if (!APidl) return {};
     auto& unit = ShellUnit();
     if (unit.getPathFromIDListW) {
-        Char buffer[MAX_PATH + 1] = {};
-        if (!unit.getPathFromIDListW(APidl, buffer)) return {};
-        return String(buffer);
+        // The system's own limit: a deep folder is a folder like any other.
+        std::vector<Char> buffer(ShellPathMax + 1);
+        if (!unit.getPathFromIDListW(APidl, buffer.data())) return {};
+        return String(buffer.data());
     }
     if (unit.getPathFromIDListA) {
-        char buffer[MAX_PATH + 1] = {};
-        if (!unit.getPathFromIDListA(APidl, buffer)) return {};
-        return AnsiBufferText(buffer, MAX_PATH);
+        std::vector<char> buffer(ShellPathMax + 1);
+        if (!unit.getPathFromIDListA(APidl, buffer.data())) return {};
+        return AnsiBufferText(buffer.data(), ShellPathMax);
     }
     return {};
 }

@@ -299,10 +299,12 @@ class TcxCustomItemProducer : public TObject {
     virtual void NotifyAddItem(Integer Index);
 
     void ClearItems();
-    void LockRead() { FItemsLock->BeginRead(); }
-    void UnlockRead() { FItemsLock->EndRead(); }
-    void LockWrite() { FItemsLock->BeginWrite(); }
-    void UnlockWrite() { FItemsLock->EndWrite(); }
+    void LockRead();
+    void UnlockRead();
+    void LockWrite();
+    void UnlockWrite();
+    // How many item locks, of any producer, the calling thread holds.
+    static Integer ItemLocksHeld();
     void Sort();
     Integer GetItemIndexByPidl(PItemIDList APidl);
     TcxShellItemInfo* GetItemByPidl(PItemIDList APidl);
@@ -388,8 +390,8 @@ class TcxShellItemsInfoGatherer : public TObject {
     void RequestItems(TList* AItems);
     void ClearFetchQueue(TcxCustomItemProducer* AItemProducer);
     void ClearVisibleItems();
-    // The item lock of no producer may be held by the caller: the thread, holding the fetch
-    // lock, may be waiting for it.
+    // The item lock of no producer may be held by the caller when the fetch is not stopped
+    // already: the thread, holding the fetch lock, may be waiting for it. Asserted.
     void StopFetch();
     void ResumeFetch();
 

@@ -2,6 +2,7 @@
 
 #include "controls/shell/cxShellCommon.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/shell/Ole.h"
 #include "platform/win/Windows.h"
 
@@ -36,6 +37,10 @@ void UnregisterGatherer(TcxShellItemsInfoGatherer* AGatherer) {
     std::lock_guard guard(live.lock);
     std::erase(live.gatherers, AGatherer);
 }
+
+// The item locks the thread holds, of every producer: the fetch may be stopped only by a
+// thread that holds none.
+thread_local Integer itemLocksHeld = 0;
 
 Integer LowSignedWord(HRESULT AValue) { return static_cast<SmallInt>(static_cast<Word>(static_cast<Cardinal>(AValue) & 0xFFFF)); }
 
@@ -77,6 +82,28 @@ TcxCustomItemProducer::~TcxCustomItemProducer() {
     // still be reached; what is left here has no gatherer to ask.
     if (!FResourcesReleased) TcxCustomItemProducer::ReleaseResources();
 }
+
+void TcxCustomItemProducer::LockRead() {
+    FItemsLock->BeginRead();
+    ++itemLocksHeld;
+}
+
+void TcxCustomItemProducer::UnlockRead() {
+    FItemsLock->EndRead();
+    --itemLocksHeld;
+}
+
+void TcxCustomItemProducer::LockWrite() {
+    FItemsLock->BeginWrite();
+    ++itemLocksHeld;
+}
+
+void TcxCustomItemProducer::UnlockWrite() {
+    FItemsLock->EndWrite();
+    --itemLocksHeld;
+}
+
+Integer TcxCustomItemProducer::ItemLocksHeld() { return itemLocksHeld; }
 
 bool TcxCustomItemProducer::CanAddFolder(TcxShellFolder* /*AFolder*/) { return true; }
 
@@ -313,6 +340,9 @@ void TcxShellItemsInfoGatherer::ClearVisibleItems() {
 }
 
 void TcxShellItemsInfoGatherer::StopFetch() {
+    if (FStopFetchCount == 0)
+        Assert(TcxCustomItemProducer::ItemLocksHeld() == 0,
+               u"The background fetch is stopped by a thread that holds an item lock");
     if (FStopFetchCount++ == 0) FLockFetchThread->Enter();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The option and root classes of the shell list and tree views.
 
+#include "controls/shell/cxShellChangeBatch.h"
 #include "controls/shell/cxShellCommon.h"
 #include "controls/shell/cxListView.h"
 #include "controls/shell/cxTreeView.h"
@@ -236,6 +237,8 @@ class TcxCustomInnerShellTreeView : public TcxBaseInnerTreeView, public IcxShell
     TThreadList* ItemProducersList() const { return FItemProducersList.get(); }
     Integer FolderCount() const { return Items()->Count(); }
     const TcxShellChangeNotifierData& ShellChangeNotifierData() const { return FShellChangeNotifierData; }
+    // The shell changes waiting to be handled together.
+    const TcxShellChangeBatch& ChangeBatch() const { return FChangeBatch; }
 
     const TcxShellAddFolderEvent& OnAddFolder() const { return FOnAddFolder; }
     void SetOnAddFolder(TcxShellAddFolderEvent Value) { FOnAddFolder = std::move(Value); }
@@ -288,6 +291,9 @@ private:
     void HandleShellChange(LONG AEvent, PItemIDList APidl1, PItemIDList APidl2);
     void RebuildTree();
     void RestoreSelection(PItemIDList APidl);
+    void HandleShellChanges(const std::vector<TcxShellChange>& AChanges);
+    // Whether the tree rebuilds for the change: an item update only for an item it shows.
+    bool IsTreeChange(LONG AEvent, LPCITEMIDLIST APidl1);
     void ShowContextMenu(TMessage& Message);
     void StartNodeDrag(TTreeNode* ANode);
     void UpdateToolTipStyle();
@@ -309,13 +315,13 @@ private:
     bool FShowInfoTips = false;
     TWinControl* FListView = nullptr;
     TcxShellChangeNotifierData FShellChangeNotifierData;
+    TcxShellChangeBatch FChangeBatch;
     bool FShellChangeNotificationCreation = false;
     bool FIsChangeNotificationCreationLocked = false;
     bool FIsUpdating = false;
     bool FNavigation = false;
     Integer FLockVisibleUpdate = 0;
     TTreeNode* FTopNode = nullptr;
-    TcxShellTreeItemProducer* FContextPopupItemProducer = nullptr;
     TTreeNode* FDragSourceNode = nullptr;
     TTreeNode* FDragSourceNodeParent = nullptr;
     bool FIsDragging = false;
@@ -411,6 +417,8 @@ class TcxCustomInnerShellListView : public TcxBaseInnerListView, public IcxShell
     void SetLargeIconSize(TcxShellIconSize Value);
     Integer FolderCount() { return Items()->Count(); }
     const TcxShellChangeNotifierData& ShellChangeNotifierData() const { return FShellChangeNotifierData; }
+    // The shell changes waiting to be handled together.
+    const TcxShellChangeBatch& ChangeBatch() const { return FChangeBatch; }
     // Thumbnails are shown in the icon style with ShowThumbnails on: the cells take the
     // thumbnail size and the view draws them itself.
     bool IsThumbnailView() const { return FIsThumbnailView; }
@@ -458,6 +466,11 @@ private:
     void OpenSelected();
     Integer FindRow(const String& AText, Integer AStart, bool APartial, bool AWrap);
     void HandleShellChange(LONG AEvent, PItemIDList APidl1, PItemIDList APidl2);
+    void HandleShellChanges(const std::vector<TcxShellChange>& AChanges);
+    // The shown folder is gone (removed or renamed): its nearest existing parent is shown.
+    bool LeaveVanishedFolder();
+    // Copies of the selected rows' identifiers, read under the item lock.
+    void SelectedPidls(TList& APidls);
     void ShowContextMenu(TMessage& Message);
     void StartDrag();
     void RootFolderChanged();
@@ -487,6 +500,7 @@ private:
     TcxShellIconSize FLargeIconSize = isDefault;
     TcxShellChangeNotifierData FShellChangeNotifierData;
     bool FNotificationLock = false;
+    TcxShellChangeBatch FChangeBatch;
     TcxNavigationEvent FBeforeNavigation;
     TcxNavigationEvent FAfterNavigation;
     TcxShellAddFolderEvent FOnAddFolder;

@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -22,6 +25,7 @@ namespace {
 bool treeNavigationInProgress = false;
 
 constexpr Integer ListPreloadCount = 10;
+constexpr UINT_PTR ListChangeBatchTimerId = 0xB146;
 // Opens the item by its identifier list with the item's own verbs.
 constexpr ULONG SeeMaskInvokeIdList = 0x0000000C;
 
@@ -263,7 +267,9 @@ private:
 
 // ---- TcxCustomInnerShellListView
 
-TcxCustomInnerShellListView::TcxCustomInnerShellListView(TComponent* AOwner) : TcxBaseInnerListView(AOwner) {
+TcxCustomInnerShellListView::TcxCustomInnerShellListView(TComponent* AOwner)
+    : TcxBaseInnerListView(AOwner),
+      FChangeBatch(this, ListChangeBatchTimerId, [this](const std::vector<TcxShellChange>& AChanges) { HandleShellChanges(AChanges); }) {
     FDependedControls = std::make_unique<TcxShellDependedControls>();
     FDragDropSettings = std::make_unique<TcxDragDropSettings>();
     FLargeImages = std::make_unique<TCustomImageList>(nullptr);
@@ -375,6 +381,7 @@ void TcxCustomInnerShellListView::CreateWnd() {
 
 void TcxCustomInnerShellListView::DestroyWnd() {
     UnregisterShellChangeNotify(FShellChangeNotifierData);
+    FChangeBatch.WindowDestroyed();
     while (ColumnCount() > 0) DeleteColumn(ColumnCount() - 1);
     RevokeDragDrop(Handle());
     TcxBaseInnerListView::DestroyWnd();
@@ -718,7 +725,12 @@ void TcxCustomInnerShellListView::OpenSelected() {
         if (!item) return;
         if (item->IsFolder()) folder = PidlConcat(FItemProducer->FolderPidl(), item->pidl());
         else if (FOptions->AutoExecute()) file = item;
-        if (file) ExecuteItem(file);
+    }
+    if (file) {
+        // Outside the item lock: the handler may run a loop of its own in which shell
+        // changes arrive; they wait until it returns, so the item stays.
+        TcxShellModalScope modal(FChangeBatch);
+        ExecuteItem(file);
     }
     if (folder) {
         Navigate(folder);
@@ -788,6 +800,25 @@ void TcxCustomInnerShellListView::Edit(const LVITEMW& Item) {
 
 // ---- Context menu and dragging
 
+void TcxCustomInnerShellListView::SelectedPidls(TList& APidls) {
+    TcxItemProducerLock lock(FItemProducer.get(), false);
+    for (Integer i = 0; i < Items()->Count(); ++i)
+        if (SendMessage(Handle(), LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED) & LVIS_SELECTED)
+            if (TcxShellItemInfo* item = ItemAt(i)) APidls.Add(PidlCopy(item->pidl()));
+}
+
+namespace {
+
+void FreePidls(TList& APidls) {
+    for (Integer i = 0; i < APidls.Count(); ++i) PidlFree(static_cast<PItemIDList>(APidls.Items(i)));
+    APidls.Clear();
+}
+
+}  // namespace
+
+// The menu and the drag run loops of their own, in which shell changes arrive. They work on
+// copies and the folder held here, without the item lock (a reload would wait for the fetch,
+// which may wait for that lock), and the changes wait until the loop ends.
 void TcxCustomInnerShellListView::ShowContextMenu(TMessage& Message) {
     if (!FOptions->ContextMenus() || SelCount() == 0) {
         TcxBaseInnerListView::WndProc(Message);
@@ -795,34 +826,55 @@ void TcxCustomInnerShellListView::ShowContextMenu(TMessage& Message) {
     }
     Message.Result = 0;
     TPoint screen{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
-    TcxItemProducerLock lock(FItemProducer.get(), false);
+    TcxShellModalScope modal(FChangeBatch);
     TList pidls;
-    for (Integer i = 0; i < Items()->Count(); ++i)
-        if (SendMessage(Handle(), LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED) & LVIS_SELECTED)
-            if (TcxShellItemInfo* item = ItemAt(i)) pidls.Add(PidlCopy(item->pidl()));
-    auto freePidls = Finally([&pidls] {
-        for (Integer i = 0; i < pidls.Count(); ++i) PidlFree(static_cast<PItemIDList>(pidls.Items(i)));
-    });
-    ShowShellContextMenu(Handle(), FItemProducer->ShellFolder(), &pidls, screen);
+    auto freePidls = Finally([&pidls] { FreePidls(pidls); });
+    SelectedPidls(pidls);
+    TInterfacePtr<IShellFolder> folder(FItemProducer->ShellFolder());
+    ShowShellContextMenu(Handle(), folder.Get(), &pidls, screen);
 }
 
 void TcxCustomInnerShellListView::StartDrag() {
-    TcxItemProducerLock lock(FItemProducer.get(), false);
+    TcxShellModalScope modal(FChangeBatch);
     TList pidls;
-    for (Integer i = 0; i < Items()->Count(); ++i)
-        if (SendMessage(Handle(), LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED) & LVIS_SELECTED)
-            if (TcxShellItemInfo* item = ItemAt(i)) pidls.Add(item->pidl());
-    StartShellDrag(Handle(), FItemProducer->ShellFolder(), &pidls, FDragDropSettings.get());
+    auto freePidls = Finally([&pidls] { FreePidls(pidls); });
+    SelectedPidls(pidls);
+    TInterfacePtr<IShellFolder> folder(FItemProducer->ShellFolder());
+    StartShellDrag(Handle(), folder.Get(), &pidls, FDragDropSettings.get());
 }
 
 // ---- Shell changes and messages
 
 void TcxCustomInnerShellListView::HandleShellChange(LONG AEvent, PItemIDList APidl1, PItemIDList APidl2) {
+    FChangeBatch.Add(AEvent, APidl1, APidl2);
+}
+
+void TcxCustomInnerShellListView::HandleShellChanges(const std::vector<TcxShellChange>& AChanges) {
     if (FNotificationLock) return;
     FNotificationLock = true;
     auto unlock = Finally([this] { FNotificationLock = false; });
-    Reload();
-    if (FOnShellChange) FOnShellChange(this, static_cast<Cardinal>(AEvent), APidl1, APidl2);
+    // Every change of a batch is of the one folder shown: one reading serves them all.
+    if (!LeaveVanishedFolder()) Reload();
+    if (!FOnShellChange) return;
+    for (const TcxShellChange& change : AChanges)
+        FOnShellChange(this, static_cast<Cardinal>(change.Event), change.Pidl1, change.Pidl2);
+}
+
+bool TcxCustomInnerShellListView::LeaveVanishedFolder() {
+    PItemIDList shown = FRoot->Pidl();
+    std::optional<std::string> path = shown ? ILToPath(shown) : std::nullopt;
+    if (!path || path->empty() || access(path->c_str(), F_OK) == 0) return false;
+    PItemIDList target = PidlCopy(shown);
+    auto freeTarget = Finally([&target] { PidlFree(target); });
+    for (;;) {
+        PItemIDList parent = PidlParent(target);
+        PidlFree(target);
+        target = parent;
+        std::optional<std::string> parentPath = ILToPath(target);
+        if (PidlSize(target) == 0 || !parentPath || access(parentPath->c_str(), F_OK) == 0) break;
+    }
+    Navigate(target);
+    return true;
 }
 
 void TcxCustomInnerShellListView::WndProc(TMessage& Message) {
@@ -851,6 +903,9 @@ void TcxCustomInnerShellListView::WndProc(TMessage& Message) {
             ProcessTreeViewNavigate(reinterpret_cast<LPCITEMIDLIST>(Message.WParam));
             return;
         case WM_CONTEXTMENU: ShowContextMenu(Message); return;
+        case WM_TIMER:
+            if (FChangeBatch.HandleTimer(Message.WParam)) return;
+            break;
         default: break;
     }
     TcxBaseInnerListView::WndProc(Message);

@@ -14,6 +14,7 @@ namespace {
 constexpr UINT NodeInfoFlags = SHGFI_SYSICONINDEX | SHGFI_DISPLAYNAME | SHGFI_PIDL;  // 0x4208
 constexpr UINT NodeOpenIconFlags = SHGFI_SYSICONINDEX | SHGFI_PIDL | SHGFI_OPENICON;  // 0x400A
 constexpr UINT_PTR RefreshTimerId = 0xB141;
+constexpr UINT_PTR TreeChangeBatchTimerId = 0xB146;
 // The shell finishes a drop before the folder it dropped into is read again.
 constexpr UINT RefreshDelay = 100;
 
@@ -208,7 +209,9 @@ TInterfacePtr<IDropTarget> TcxShellTreeDropTarget::ItemDropTarget(const void* AI
 
 // ---- TcxCustomInnerShellTreeView
 
-TcxCustomInnerShellTreeView::TcxCustomInnerShellTreeView(TComponent* AOwner) : TcxBaseInnerTreeView(AOwner) {
+TcxCustomInnerShellTreeView::TcxCustomInnerShellTreeView(TComponent* AOwner)
+    : TcxBaseInnerTreeView(AOwner),
+      FChangeBatch(this, TreeChangeBatchTimerId, [this](const std::vector<TcxShellChange>& AChanges) { HandleShellChanges(AChanges); }) {
     FDependedControls = std::make_unique<TcxShellDependedControls>();
     FItemProducersList = std::make_unique<TThreadList>();
     FItemsInfoGatherer = std::make_unique<TcxShellItemsInfoGatherer>(this);
@@ -302,6 +305,7 @@ void TcxCustomInnerShellTreeView::CreateWnd() {
 
 void TcxCustomInnerShellTreeView::DestroyWnd() {
     UnregisterShellChangeNotify(FShellChangeNotifierData);
+    FChangeBatch.WindowDestroyed();
     RevokeDragDrop(Handle());
     if (FRefreshTimer) {
         KillTimer(Handle(), RefreshTimerId);
@@ -634,12 +638,27 @@ void TcxCustomInnerShellTreeView::CreateChangeNotification(TTreeNode* ANode) {
     }
 }
 
+bool TcxCustomInnerShellTreeView::IsTreeChange(LONG AEvent, LPCITEMIDLIST APidl1) {
+    return AEvent != SHCNE_UPDATEITEM || FindNodeByPidl(APidl1);
+}
+
 void TcxCustomInnerShellTreeView::HandleShellChange(LONG AEvent, PItemIDList APidl1, PItemIDList APidl2) {
     if (FShellChangeNotificationCreation || FIsUpdating) return;
-    if (AEvent == SHCNE_UPDATEITEM && !FindNodeByPidl(APidl1)) return;
+    FChangeBatch.Add(AEvent, APidl1, APidl2);
+}
+
+void TcxCustomInnerShellTreeView::HandleShellChanges(const std::vector<TcxShellChange>& AChanges) {
+    if (FIsUpdating) return;
+    std::vector<const TcxShellChange*> handled;
+    for (const TcxShellChange& change : AChanges)
+        if (IsTreeChange(change.Event, change.Pidl1)) handled.push_back(&change);
+    if (handled.empty()) return;
     auto notify = Finally([&] {
-        if (FOnShellChange) FOnShellChange(this, static_cast<Cardinal>(AEvent), APidl1, APidl2);
+        if (FOnShellChange)
+            for (const TcxShellChange* change : handled)
+                FOnShellChange(this, static_cast<Cardinal>(change->Event), change->Pidl1, change->Pidl2);
     });
+    // One rebuild answers every change of the batch.
     RebuildTree();
 }
 
@@ -666,8 +685,15 @@ void TcxCustomInnerShellTreeView::RebuildTree() {
     Integer topIndex = TopItem() ? TopItem()->AbsoluteIndex() : -1;
     for (TTreeNode* node = Items()->GetFirstNode(); node; node = node->GetNext())
         if (node->Expanded()) expanded.push_back(IsRootNode(node) ? nullptr : GetNodeAbsolutePIDL(node));
-    if (TTreeNode* selected = Selected()) current = GetNodeAbsolutePIDL(selected);
+    // A selection still to be restored after a former rebuild is the user's folder; the
+    // selection now is whatever the clearing left (the root).
+    if (!FPendingSelections.empty()) current = PidlCopy(FPendingSelections.back());
+    else if (TTreeNode* selected = Selected()) current = GetNodeAbsolutePIDL(selected);
     else current = PidlCopy(FRoot->Pidl());
+    // The restores still posted are replaced by this rebuild's own: their messages find
+    // nothing pending and are dropped.
+    for (PItemIDList pidl : FPendingSelections) PidlFree(pidl);
+    FPendingSelections.clear();
 
     Items()->Clear();
     UpdateNode(nullptr, false);
@@ -796,28 +822,22 @@ void TcxCustomInnerShellTreeView::ShowContextMenu(TMessage& Message) {
     TcxShellTreeItemProducer* parent = ParentProducerOf(node);
     TcxShellTreeItemProducer* own = ProducerOf(node);
     if (!parent || !own || !own->ShellItemInfo()) return;
-    FContextPopupItemProducer = parent;
-    parent->SetOnDestroy([this](TObject*) {
-        if (!FContextPopupItemProducer) return;
-        FContextPopupItemProducer->UnlockRead();
-        FContextPopupItemProducer = nullptr;
-    });
-    parent->LockRead();
+    // The menu runs a loop of its own, in which shell changes arrive: it works on a copy and
+    // the folder held here, without the item lock (a rebuild would wait for the fetch, which
+    // may wait for that lock), and the changes wait until the menu ends.
+    TcxShellModalScope modal(FChangeBatch);
+    TList pidls;
+    TInterfacePtr<IShellFolder> folder;
+    {
+        TcxItemProducerLock lock(parent, false);
+        pidls.Add(PidlCopy(own->ShellItemInfo()->pidl()));
+        folder = parent->ShellFolder();
+    }
+    auto freeItem = Finally([&pidls] { PidlFree(static_cast<PItemIDList>(pidls.Items(0))); });
     CreateChangeNotification(node);
     FIsChangeNotificationCreationLocked = true;
-    auto done = Finally([this] {
-        if (FContextPopupItemProducer) {
-            FContextPopupItemProducer->UnlockRead();
-            FContextPopupItemProducer->SetOnDestroy(nullptr);
-        }
-        FContextPopupItemProducer = nullptr;
-        FIsChangeNotificationCreationLocked = false;
-    });
-    TList pidls;
-    PItemIDList item = PidlCopy(own->ShellItemInfo()->pidl());
-    pidls.Add(item);
-    auto freeItem = Finally([item] { PidlFree(item); });
-    ShowShellContextMenu(Handle(), parent->ShellFolder(), &pidls, screen);
+    auto done = Finally([this] { FIsChangeNotificationCreationLocked = false; });
+    ShowShellContextMenu(Handle(), folder.Get(), &pidls, screen);
 }
 
 void TcxCustomInnerShellTreeView::StartNodeDrag(TTreeNode* ANode) {
@@ -829,12 +849,19 @@ void TcxCustomInnerShellTreeView::StartNodeDrag(TTreeNode* ANode) {
     FDragSourceNode = ANode;
     FDragSourceNodeParent = ANode->Parent();
     {
-        TcxItemProducerLock lock(parent, false);
+        // As the menu: a copy, the folder held, no item lock, changes held back.
+        TcxShellModalScope modal(FChangeBatch);
+        TList pidls;
+        TInterfacePtr<IShellFolder> folder;
+        {
+            TcxItemProducerLock lock(parent, false);
+            pidls.Add(PidlCopy(own->ShellItemInfo()->pidl()));
+            folder = parent->ShellFolder();
+        }
+        auto freeItem = Finally([&pidls] { PidlFree(static_cast<PItemIDList>(pidls.Items(0))); });
         FIsDragging = true;
         auto done = Finally([this] { FIsDragging = false; });
-        TList pidls;
-        pidls.Add(own->ShellItemInfo()->pidl());
-        StartShellDrag(Handle(), parent->ShellFolder(), &pidls, FDragDropSettings.get());
+        StartShellDrag(Handle(), folder.Get(), &pidls, FDragDropSettings.get());
     }
     TTreeNode* sourceParent = FDragSourceNode ? FDragSourceNodeParent : nullptr;
     FDragSourceNode = nullptr;
@@ -873,6 +900,15 @@ void TcxCustomInnerShellTreeView::KeyDown(Word& Key, TShiftState Shift) {
 // ---- Messages
 
 void TcxCustomInnerShellTreeView::WndProc(TMessage& Message) {
+    if (Message.Msg == WM_CXSHELL_TREECHANGE && !FChangeBatch.InModal()) {
+        // Asked for by the tree itself (F5, a content update): at once, not batched.
+        auto* change = reinterpret_cast<TcxShellChangeRecord*>(Message.WParam);
+        if (FShellChangeNotificationCreation || FIsUpdating) return;
+        const LONG event = static_cast<LONG>(Message.LParam);
+        TcxShellChange now{event, change ? change->PIDL1 : nullptr, change ? change->PIDL2 : nullptr};
+        HandleShellChanges({now});
+        return;
+    }
     if (HandleShellViewMessage(Message, WM_CXSHELL_TREECHANGE, this, FRoot.get(),
                                [this](LONG AEvent, PItemIDList APidl1, PItemIDList APidl2) {
                                    HandleShellChange(AEvent, APidl1, APidl2);
@@ -923,6 +959,7 @@ void TcxCustomInnerShellTreeView::WndProc(TMessage& Message) {
                 RefreshTimer();
                 return;
             }
+            if (FChangeBatch.HandleTimer(Message.WParam)) return;
             break;
         case WM_CXSHELL_NAVIGATE:
             Navigate(reinterpret_cast<LPCITEMIDLIST>(Message.WParam));

@@ -133,7 +133,7 @@ class TcxCustomShellListView : public TcxListViewContainer, public IcxShellRoot,
     void SetOnBeforeNavigation(TcxBeforeNavigationEvent Value) { FOnBeforeNavigation = std::move(Value); }
     void SetOnChange(TLVChangeEvent Value) { FOnChange = std::move(Value); }
     void SetOnCurrentFolderChanged(TcxCurrentFolderChangedEvent Value) { FOnCurrentFolderChanged = std::move(Value); }
-    void SetOnCompare(TcxShellCompareEvent Value) { FOnCompare = std::move(Value); }
+    void SetOnCompare(TcxShellCompareEvent Value);
     void SetOnEdited(TLVEditedEvent Value) { FOnEdited = std::move(Value); }
     void SetOnEditing(TLVEditingEvent Value) { FOnEditing = std::move(Value); }
     void SetOnExecuteItem(TcxShellExecuteItemEvent Value) { FOnExecuteItem = std::move(Value); }

@@ -176,10 +176,20 @@ void TcxCustomShellListView::WireInnerEvents() {
     inner->SetOnShellChange([this](TObject*, Cardinal Event, PItemIDList Pidl1, PItemIDList Pidl2) {
         if (FOnShellChange) FOnShellChange(this, Event, Pidl1, Pidl2);
     });
-    inner->SetOnCompare([this](TObject*, TcxShellFolder* A, TcxShellFolder* B, Integer& Result) {
+    inner->SetOnRootChanged([this](TObject*, TcxCustomShellRoot*) { FolderChanged(); });
+}
+
+void TcxCustomShellListView::SetOnCompare(TcxShellCompareEvent Value) {
+    FOnCompare = std::move(Value);
+    // An inner compare event, once assigned, decides every comparison: it is assigned only
+    // while the control's own is, so that without one the producer's order stands.
+    if (!FOnCompare) {
+        InnerListView()->SetOnCompare(nullptr);
+        return;
+    }
+    InnerListView()->SetOnCompare([this](TObject*, TcxShellFolder* A, TcxShellFolder* B, Integer& Result) {
         if (FOnCompare) FOnCompare(this, A, B, Result);
     });
-    inner->SetOnRootChanged([this](TObject*, TcxCustomShellRoot*) { FolderChanged(); });
 }
 
 void TcxCustomShellListView::FolderChanged() {

@@ -1,6 +1,7 @@
 // SHGetFileInfoW: names, types, attributes and icons of files and item lists.
 
 #include "platform/shell/ShellAPI.h"
+#include "platform/shell/ShellNameBytes.h"
 #include "platform/shell/ShellChangeNotify.h"
 
 #include "platform/rtl/CodePage.h"
@@ -26,7 +27,7 @@ struct TFileFacts {
 };
 
 std::string PathOfText(const Char* text) {
-    std::string path = StringToUtf8(text);
+    std::string path = ShellTextToBytes(text);
     bool driveLetter = path.size() >= 2 && path[1] == ':' &&
                        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
     if (driveLetter) {

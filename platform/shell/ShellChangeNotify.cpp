@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <map>
+#include <set>
 #include <memory>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -23,6 +24,9 @@ struct TRegistration {
     UINT message = 0;
     int fd = -1;
     std::map<int, std::pair<std::string, bool>> watches;  // descriptor -> folder, recursive
+    // The folders registered themselves (not those below them): their own removal or move is
+    // told, as nothing else watches them.
+    std::set<int> entries;
     // A move's first half waits for its second by cookie.
     std::map<uint32_t, std::pair<std::string, bool>> movedFrom;
     ~TRegistration() {
@@ -45,22 +49,24 @@ ULONG nextRegistration = 1;
 NativeUInt nextLock = 0x5100;
 UINT_PTR timer = 0;
 
-constexpr uint32_t WatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_CLOSE_WRITE;
+constexpr uint32_t WatchMask =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
 
-void AddWatch(TRegistration& r, const std::string& folder, bool recursive) {
-    if (static_cast<int>(r.watches.size()) >= MaxRecursiveWatches) return;
+int AddWatch(TRegistration& r, const std::string& folder, bool recursive) {
+    if (static_cast<int>(r.watches.size()) >= MaxRecursiveWatches) return -1;
     int wd = inotify_add_watch(r.fd, folder.c_str(), WatchMask | IN_ONLYDIR);
-    if (wd < 0) return;
+    if (wd < 0) return -1;
     r.watches[wd] = {folder, recursive};
-    if (!recursive) return;
+    if (!recursive) return wd;
     DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
+    if (!dir) return wd;
     while (dirent* e = readdir(dir)) {
         std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         if (e->d_type == DT_DIR) AddWatch(r, folder + "/" + name, true);
     }
     closedir(dir);
+    return wd;
 }
 
 void Post(TRegistration& r, LONG event, const std::string& first, const std::string& second = {}) {
@@ -76,7 +82,14 @@ void Post(TRegistration& r, LONG event, const std::string& first, const std::str
 
 void Deliver(TRegistration& r, const inotify_event& e) {
     auto watch = r.watches.find(e.wd);
-    if (watch == r.watches.end() || e.len == 0) return;
+    if (watch == r.watches.end()) return;
+    if ((e.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) && r.entries.contains(e.wd)) {
+        // The registered folder itself went (removed, or moved to a name not watched).
+        r.entries.erase(e.wd);
+        Post(r, SHCNE_RMDIR, watch->second.first);
+        return;
+    }
+    if (e.len == 0) return;
     auto [folder, recursive] = watch->second;
     std::string path = folder + "/" + e.name;
     bool isDir = e.mask & IN_ISDIR;
@@ -134,7 +147,8 @@ ULONG SHChangeNotifyRegister(HWND hwnd, int, LONG fEvents, UINT wMsg, int cEntri
     r->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (r->fd < 0) return 0;
     for (int i = 0; i < cEntries; ++i)
-        if (auto path = ILToPath(pshcne[i].pidl)) AddWatch(*r, *path, pshcne[i].fRecursive != FALSE);
+        if (auto path = ILToPath(pshcne[i].pidl))
+            if (int wd = AddWatch(*r, *path, pshcne[i].fRecursive != FALSE); wd >= 0) r->entries.insert(wd);
     if (r->watches.empty()) return 0;
     ULONG id = nextRegistration++;
     registrations[id] = std::move(r);

@@ -1,6 +1,7 @@
 // The verbs of shell items on a popup menu, and the desktop's trash.
 
 #include "platform/shell/ShellFolderInternal.h"
+#include "platform/shell/ShellNameBytes.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/shell/ShellAPI.h"
@@ -120,7 +121,7 @@ private:
     HRESULT Open(const CMINVOKECOMMANDINFO* info) const {
         bool all = true;
         for (const auto& path : paths_) {
-            String file = Utf8ToString(path);
+            String file = ShellBytesToText(path);
             SHELLEXECUTEINFOW run;
             run.hwnd = info->hwnd;
             run.lpFile = file.c_str();
@@ -132,7 +133,7 @@ private:
 
     HRESULT Copy(HWND owner) const {
         std::vector<String> names;
-        for (const auto& path : paths_) names.push_back(Utf8ToString(path));
+        for (const auto& path : paths_) names.push_back(ShellBytesToText(path));
         if (!OpenClipboard(owner)) return E_FAIL;
         EmptyClipboard();
         bool ok = SetClipboardData(CF_HDROP, NewDropFiles(names)) != nullptr;

@@ -1,6 +1,7 @@
 // Shell folders over the POSIX file system.
 
 #include "platform/shell/ShellFolder.h"
+#include "platform/shell/ShellNameBytes.h"
 
 #include "platform/shell/ShellFolderInternal.h"
 
@@ -110,7 +111,7 @@ public:
     HRESULT ParseDisplayName(HWND, void*, const Char* name, ULONG* eaten, LPITEMIDLIST* ppidl, ULONG* attributes) override {
         if (!name || !ppidl) return E_INVALIDARG;
         *ppidl = nullptr;
-        std::string text = StringToUtf8(name);
+        std::string text = ShellTextToBytes(name);
         TItems relative;
         if (!text.empty() && text[0] == '/') {
             // An absolute path parses only on the desktop, into its absolute list.
@@ -263,7 +264,7 @@ public:
         if ((flags & SHGDN_FORPARSING) && !(flags & SHGDN_INFOLDER)) {
             auto path = PathOfItems(*item);
             if (!path) return E_FAIL;
-            text = Utf8ToString(*path);
+            text = ShellBytesToText(*path);
         } else {
             text = ShellItemDisplayName(item->back());
         }
@@ -278,7 +279,7 @@ public:
         auto relative = ParseIdList(pidl, true);
         if (!item || !relative || relative->size() != 1 || !newName) return E_INVALIDARG;
         TShellItem& last = item->back();
-        std::string to = StringToUtf8(newName);
+        std::string to = ShellTextToBytes(newName);
         if ((last.kind != ItemEntry && last.kind != ItemDesktopEntry) || to.empty() || to == "." || to == ".." ||
             to.find('/') != std::string::npos)
             return E_INVALIDARG;
@@ -410,6 +411,11 @@ private:
             return a[0].kind < b[0].kind ? -1 : 1;  // Home, then the file system, then the desktop's entries
         if (da != db) return da ? -1 : 1;
         if (column == 1 && ea && eb && sa.st_size != sb.st_size) return sa.st_size < sb.st_size ? -1 : 1;
+        if (column == 2) {
+            // The type's name as the Type column shows it.
+            int byType = AnsiCompareText(ShellTypeName(ShellMimeTypeOf(a[0].name, da)), ShellTypeName(ShellMimeTypeOf(b[0].name, db)));
+            if (byType != 0) return byType;
+        }
         if (column == 3 && ea && eb && sa.st_mtime != sb.st_mtime) return sa.st_mtime < sb.st_mtime ? -1 : 1;
         int byName = AnsiCompareText(Utf8ToString(a[0].name), Utf8ToString(b[0].name));
         return byName != 0 ? byName : a[0].name.compare(b[0].name);

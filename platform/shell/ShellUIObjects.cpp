@@ -2,6 +2,7 @@
 // and picture thumbnails.
 
 #include "platform/shell/ShellFolderInternal.h"
+#include "platform/shell/ShellNameBytes.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/StreamAdapter.h"
@@ -76,7 +77,7 @@ std::vector<std::string> DroppedPaths(IDataObject* data) {
         UINT length = DragQueryFileW(medium.hGlobal, i, nullptr, 0);
         String name(length, u'\0');
         DragQueryFileW(medium.hGlobal, i, name.data(), length + 1);
-        paths.push_back(StringToUtf8(name));
+        paths.push_back(ShellTextToBytes(name));
     }
     ReleaseStgMedium(&medium);
     return paths;
@@ -315,7 +316,7 @@ IDataObject* NewShellDataObject(const TShellItems& folder, const std::vector<TSh
     for (const auto& item : relativeItems) {
         TShellItems whole = folder;
         whole.insert(whole.end(), item.begin(), item.end());
-        if (auto path = ShellPathOfItems(whole)) paths.push_back(Utf8ToString(*path));
+        if (auto path = ShellPathOfItems(whole)) paths.push_back(ShellBytesToText(*path));
     }
     if (!paths.empty()) PutBlock(data, static_cast<CLIPFORMAT>(CF_HDROP), NewDropFiles(paths));
     PutBlock(data, static_cast<CLIPFORMAT>(RegisterClipboardFormat(CFSTR_SHELLIDLIST)), IdListArray(folder, relativeItems));

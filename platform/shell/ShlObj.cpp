@@ -1,6 +1,7 @@
 // Item identifier lists, the task allocator, special folders and the path conversions.
 
 #include "platform/shell/ShlObj.h"
+#include "platform/shell/ShellNameBytes.h"
 
 #include "platform/shell/ShellMimeTypes.h"
 
@@ -312,8 +313,8 @@ BOOL SHGetPathFromIDListW(LPCITEMIDLIST pidl, Char* path) {
     path[0] = 0;
     auto p = ILToPath(pidl);
     if (!p) return FALSE;
-    String text = Utf8ToString(*p);
-    if (text.size() >= static_cast<std::size_t>(MAX_PATH)) return FALSE;
+    String text = ShellBytesToText(*p);
+    if (text.size() > static_cast<std::size_t>(ShellPathMax)) return FALSE;
     std::copy(text.begin(), text.end(), path);
     path[text.size()] = 0;
     return TRUE;
@@ -323,7 +324,7 @@ BOOL SHGetPathFromIDListA(LPCITEMIDLIST pidl, char* path) {
     if (!path) return FALSE;
     path[0] = 0;
     auto p = ILToPath(pidl);
-    if (!p || p->size() >= static_cast<std::size_t>(MAX_PATH)) return FALSE;
+    if (!p || p->size() > static_cast<std::size_t>(ShellPathMax)) return FALSE;
     std::memcpy(path, p->c_str(), p->size() + 1);
     return TRUE;
 }

@@ -65,6 +65,9 @@ inline constexpr Byte ItemDesktopEntry = 3;
 inline constexpr Byte ItemEntry = 4;
 inline constexpr int MaxIdListItems = 260;
 inline constexpr int MAX_PATH = 260;
+// The longest path the system takes, in characters without the terminator: what a path read
+// from an identifier list may hold (MAX_PATH stays the size of the shell's fixed records).
+inline constexpr int ShellPathMax = 4096;
 
 // The folders behind the special folders, from $HOME and the XDG variables (user-dirs.dirs
 // for the desktop and documents folders).
@@ -97,7 +100,9 @@ BOOL ILIsParent(LPCITEMIDLIST parent, LPCITEMIDLIST child, BOOL immediate);
 
 HRESULT SHGetSpecialFolderLocation(void* hwnd, int csidl, LPITEMIDLIST* ppidl);
 HRESULT SHGetFolderLocation(void* hwnd, int csidl, void* token, DWORD reserved, LPITEMIDLIST* ppidl);
-BOOL SHGetSpecialFolderPathW(void* hwnd, Char* path, int csidl, BOOL create);
 // At most MAX_PATH characters with the terminator; FALSE (and an empty buffer) otherwise.
+BOOL SHGetSpecialFolderPathW(void* hwnd, Char* path, int csidl, BOOL create);
+// The buffer holds ShellPathMax characters and the terminator; FALSE (and an empty buffer)
+// for a longer path.
 BOOL SHGetPathFromIDListW(LPCITEMIDLIST pidl, Char* path);
 BOOL SHGetPathFromIDListA(LPCITEMIDLIST pidl, char* path);

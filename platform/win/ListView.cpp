@@ -546,7 +546,14 @@ void PaintListViewItem(TListState& l, HDC dc, int i) {
             SendMessage(l.header, HDM_GETITEMRECT, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&cell));
             TRect r = Rect(cell.Left - l.origin.X + 6, label.Top, cell.Right - l.origin.X - 6, label.Bottom);
             String sub = Display(l, i, l.columnSubItems[static_cast<std::size_t>(c)]).text;
-            DrawText(dc, sub.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+            // The column's alignment, which its header item keeps.
+            HDITEMW column;
+            column.mask = HDI_FORMAT;
+            SendMessage(l.header, HDM_GETITEMW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&column));
+            const UINT align = (column.fmt & HDF_JUSTIFYMASK) == HDF_RIGHT    ? DT_RIGHT
+                               : (column.fmt & HDF_JUSTIFYMASK) == HDF_CENTER ? DT_CENTER
+                                                                              : DT_LEFT;
+            DrawText(dc, sub.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS | align);
         }
     }
     if ((d.state & LVIS_FOCUSED) && focusedWindow) DrawFocusRect(dc, &label);

@@ -694,6 +694,13 @@ LRESULT TreeViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+void TreeViewInternal::ClampTop(TTreeState& t) {
+    // The rows on view end at the last row: a top row set while the window was smaller (or
+    // before rows went) would leave the rows above it hidden and the window half empty.
+    int rows = static_cast<int>(VisibleRows(t).size());
+    t.top = std::clamp(t.top, 0, std::max(0, rows - std::max(1, VisibleCount(t))));
+}
+
 LRESULT TreeViewInternal::Notify(TTreeState& t, UINT code, NMHDR& header) {
     HWND parent = GetParent(t.hwnd);
     if (!parent) return 0;

@@ -77,6 +77,8 @@ int DisplayImage(TTreeState& t, TTreeItem& item, bool selected);
 
 LRESULT Notify(TTreeState& t, UINT code, NMHDR& header);
 void UpdateScrollBar(TTreeState& t);
+// Brings the top row back into the range the window's height allows.
+void ClampTop(TTreeState& t);
 void Paint(TTreeState& t, HDC dc);
 
 }  // namespace TreeViewInternal

@@ -143,6 +143,7 @@ bool Geometry(TTreeState& t, TItemId id, TItemGeometry& out) {
 }
 
 void UpdateScrollBar(TTreeState& t) {
+    ClampTop(t);
     TRect client{};
     GetClientRect(t.hwnd, &client);
     SCROLLINFO si;
@@ -246,6 +247,7 @@ void PaintTreeItem(TTreeState& t, HDC dc, TItemId id, DWORD style) {
 }  // namespace
 
 void Paint(TTreeState& t, HDC dc) {
+    ClampTop(t);
     TRect client{};
     GetClientRect(t.hwnd, &client);
     FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));

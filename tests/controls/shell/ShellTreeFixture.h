@@ -16,14 +16,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -174,11 +179,50 @@ bool RunUnprivileged(F check) {
 // The fixture's path of a relative one, as the views show it.
 inline String TreeText(const std::string& relative) { return Utf8ToString(ShellTree::Path(relative)); }
 
-// Pumps messages (idle included) until the condition holds, waiting at most twenty real
-// seconds for messages in between; answers the condition.
+// How long a wait may last before the run is taken for hung: a safety net far above what any
+// machine needs, never a measure of speed.
+inline constexpr std::chrono::minutes ShellTestHangLimit{5};
+
+// A wait that never ended: the run stops here, named as a hang rather than a failed check.
+[[noreturn]] inline void ReportShellTestHang(const char* AWhat) {
+    std::fprintf(stderr, "HANG: %s has not happened after %d minutes\n", AWhat, static_cast<int>(ShellTestHangLimit.count()));
+    std::fflush(stderr);
+    std::abort();
+}
+
+// Stops the run as hung when the scope is not left within the safety net: for steps that
+// would block the interface thread for good if the code under test deadlocked.
+class ShellHangWatchdog {
+public:
+    explicit ShellHangWatchdog(const char* AWhat) : what_(AWhat), thread_([this] { Watch(); }) {}
+    ~ShellHangWatchdog() {
+        {
+            std::lock_guard guard(lock_);
+            left_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    ShellHangWatchdog(const ShellHangWatchdog&) = delete;
+    ShellHangWatchdog& operator=(const ShellHangWatchdog&) = delete;
+
+private:
+    void Watch() {
+        std::unique_lock guard(lock_);
+        if (!changed_.wait_for(guard, ShellTestHangLimit, [this] { return left_; })) ReportShellTestHang(what_);
+    }
+    const char* what_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool left_ = false;
+    std::thread thread_;
+};
+
+// Pumps messages (idle included) until the condition holds, however long the machine takes;
+// only a wait beyond the safety net ends the run, as a hang. Answers true.
 template <typename F>
 bool PumpUntil(F ACondition) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto hung = std::chrono::steady_clock::now() + ShellTestHangLimit;
     // Idle handlers run without the loop then waiting for a message: the wait is below.
     TApplicationEvents keepAwake(nullptr);
     keepAwake.SetOnIdle([](TObject*, bool& Done) { Done = false; });
@@ -186,7 +230,36 @@ bool PumpUntil(F ACondition) {
         Application->ProcessMessages();
         Application->HandleMessage();
         if (ACondition()) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
+        if (std::chrono::steady_clock::now() >= hung) ReportShellTestHang("the awaited condition");
+        // Sleeps until a message is posted or a slice of time has passed: the condition
+        // may also change on another thread.
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLPOSTMESSAGE);
     }
 }
+
+// Watches what reaches a view's window: the shell's change notifications and the folder's
+// fills (each reading tells its count once). AAfter runs after the view has handled a message.
+class ShellViewMessageTap {
+public:
+    explicit ShellViewMessageTap(TWinControl* AView, std::function<void(UINT AMessage)> AAfter = {})
+        : view_(AView), former_(AView->WindowProc()), after_(std::move(AAfter)) {
+        view_->SetWindowProc([this](TMessage& Message) {
+            const UINT message = Message.Msg;
+            former_(Message);
+            if (message == WM_CXSHELL_CHANGENOTIFY) ++notifications;
+            if (message == WM_CXSHELL_SETITEMSCOUNT) ++fills;
+            if (after_) after_(message);
+        });
+    }
+    ~ShellViewMessageTap() { view_->SetWindowProc(former_); }
+    ShellViewMessageTap(const ShellViewMessageTap&) = delete;
+    ShellViewMessageTap& operator=(const ShellViewMessageTap&) = delete;
+
+    int notifications = 0;
+    int fills = 0;
+
+private:
+    TWinControl* view_;
+    TWndMethod former_;
+    std::function<void(UINT)> after_;
+};

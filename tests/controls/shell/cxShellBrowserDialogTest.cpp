@@ -9,6 +9,7 @@
 #include "platform/ui/AppEvnts.h"
 #include "platform/ui/Forms.h"
 #include "platform/shell/Ole.h"
+#include "platform/shell/ShellNameBytes.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
@@ -16,7 +17,6 @@
 #include "tests/platform/display/XServerSession.h"
 #include "tests/support/ReferenceImage.h"
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -321,6 +321,73 @@ TEST_F(ShellBrowserDialogTest, EnterFirstClosesAMenuThenTakesOk) {
     EXPECT_EQ(TreeText("work/menu"), dialog_->Path());
 }
 
+TEST_F(ShellBrowserDialogTest, ChangesBelowAFolderWhoseMenuIsOpenNeverHang) {
+    RootAtTree();
+    std::filesystem::create_directories(ShellTree::Path("work/menu"));
+    dialog_->SetPath(TreeText("work/menu"));
+    int notifiedInMenu = 0;
+    dialog_->script = [&notifiedInMenu](TcxShellBrowserDlg* dlg) {
+        TcxInnerShellTreeView* tree = dlg->cxStv->InnerTreeView();
+        // The menu closes once the tree has handled a change that came while it was open.
+        ShellViewMessageTap tap(tree, [&notifiedInMenu](UINT AMessage) {
+            if (AMessage == WM_CXSHELL_CHANGENOTIFY && EndMenu()) ++notifiedInMenu;
+        });
+        for (int run = 0; run < 20; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            const std::string n = std::to_string(run);
+            tree->RequestVisibleItems();
+            // Below the folder: one made, the former one renamed, the one before removed.
+            std::filesystem::create_directories(ShellTree::Path("work/menu/made-" + n));
+            if (run >= 1)
+                std::filesystem::rename(ShellTree::Path("work/menu/made-" + std::to_string(run - 1)),
+                                        ShellTree::Path("work/menu/renamed-" + std::to_string(run - 1)));
+            if (run >= 2) std::filesystem::remove(ShellTree::Path("work/menu/renamed-" + std::to_string(run - 2)));
+            {
+                ShellHangWatchdog watchdog("the dialog's context menu with shell changes arriving");
+                InjectKeyStroke(VK_APPS);
+                Application->ProcessMessages();
+            }
+            ASSERT_TRUE(PumpUntil([&] {
+                return tree->ChangeBatch().PendingCount() == 0 && dlg->cxStv->AbsolutePath() == TreeText("work/menu");
+            }));
+        }
+        EXPECT_EQ("tree", FocusedStop(dlg));
+        Key(VK_RETURN);
+    };
+    EXPECT_TRUE(dialog_->Execute());
+    EXPECT_EQ(20, notifiedInMenu);
+    EXPECT_EQ(TreeText("work/menu"), dialog_->Path());
+}
+
+TEST_F(ShellBrowserDialogTest, AFolderAtAPathLongerThan300CharactersIsChosenAndOpens) {
+    RootAtTree();
+    std::string relative = "work/long";
+    while (TreeText(relative).size() <= 320) relative += "/" + std::string(40, 'd');
+    std::filesystem::create_directories(ShellTree::Path(relative));
+    dialog_->SetPath(TreeText(relative));
+    bool okEnabled = false;
+    dialog_->script = [&okEnabled](TcxShellBrowserDlg* dlg) {
+        okEnabled = dlg->cxButton1->Enabled();
+        Key(VK_RETURN);
+    };
+    EXPECT_TRUE(dialog_->Execute());
+    EXPECT_TRUE(okEnabled);
+    EXPECT_EQ(TreeText(relative), dialog_->Path());
+    EXPECT_TRUE(std::filesystem::is_directory(std::string(StringToUtf8(dialog_->Path()))));
+}
+
+TEST_F(ShellBrowserDialogTest, AFolderNamedWithAByteThatIsNotUtf8IsChosenAndOpens) {
+    RootAtTree();
+    // The Latin-1 byte of "\u00E9" alone, which is no UTF-8.
+    const std::string bytes = ShellTree::Path(std::string("work/latin-") + char(0xE9) + "-dir");
+    std::filesystem::create_directories(bytes);
+    dialog_->SetPath(ShellBytesToText(bytes));
+    dialog_->script = [](TcxShellBrowserDlg*) { Key(VK_RETURN); };
+    EXPECT_TRUE(dialog_->Execute());
+    EXPECT_EQ(bytes, ShellTextToBytes(dialog_->Path()));
+    EXPECT_TRUE(std::filesystem::is_directory(ShellTextToBytes(dialog_->Path())));
+}
+
 TEST_F(ShellBrowserDialogTest, EnterOnCancelCancelsAndKeepsThePath) {
     RootAtTree();
     dialog_->SetPath(TreeText("sub"));
@@ -437,7 +504,14 @@ TEST_F(ShellBrowserDialogTest, TheWindowOverTheFolderTree) {
     dialog_->SetPath(TreeText("work/deep/folder/with/a/rather/long/path/inside"));
     dialog_->script = [](TcxShellBrowserDlg* dlg) {
         EXPECT_EQ(0u, dlg->cxTeFolder->Text().find(u"/.../")) << Utf8(dlg->cxTeFolder->Text());
-        dlg->cxStv->InnerTreeView()->SetTopItem(dlg->cxStv->InnerTreeView()->Items()->GetFirstNode());
+        // The deep folder opens at the bottom of a full window, its folders above it on view.
+        TcxInnerShellTreeView* tree = dlg->cxStv->InnerTreeView();
+        const int shown = static_cast<int>(SendMessage(tree->Handle(), TVM_GETVISIBLECOUNT, 0, 0));
+        int above = 0;
+        for (TTreeNode* node = tree->TopItem(); node && node != tree->Selected(); ++above)
+            node = tree->Items()->GetNode(reinterpret_cast<HTREEITEM>(
+                SendMessage(tree->Handle(), TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(node->ItemId()))));
+        EXPECT_EQ(shown - 1, above) << "the rows above the chosen folder fill the window";
         dlg->Repaint();
         Application->ProcessMessages();
         HBITMAP image = CaptureWindow(dlg->Handle());

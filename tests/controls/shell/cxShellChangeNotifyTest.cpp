@@ -5,9 +5,7 @@
 #include "controls/shell/cxShellControls.h"
 #include "platform/ui/Forms.h"
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace {
 
@@ -73,15 +71,9 @@ protected:
     void Register(const std::string& relative, bool recursive) {
         RegisterShellChangeNotify(TreePidl(relative), view_->Handle(), WM_CXSHELL_CHANGENOTIFY, view_->data, recursive);
     }
-    // Runs the message loop until the view has n changes, for at most five seconds.
+    // Runs the message loop until the view has n changes.
     void WaitForChanges(std::size_t n) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (view_->changes.size() < n && std::chrono::steady_clock::now() < until) {
-            MSG msg;
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_GE(view_->changes.size(), n);
+        ASSERT_TRUE(PumpUntil([&] { return view_->changes.size() >= n; }));
     }
 
     TForm* form_ = nullptr;

@@ -21,8 +21,8 @@
 #include "tests/support/ScopedFormatSettings.h"
 #include "tests/support/ScopedTimeZone.h"
 
-#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sys/time.h>
 
 namespace {
@@ -103,6 +103,73 @@ TEST_F(ShellListViewTest, TenThousandRowsComeAtOnceAndOnlyRowsOnViewAreCompleted
     auto* first = static_cast<TcxShellItemInfo*>(items->Items(0));
     EXPECT_EQ(u"f100000.txt", first->Name());
     EXPECT_TRUE(first->Updated());
+}
+
+// The rows as the list shows them, top to bottom.
+std::vector<String> RowNames(TcxInnerShellListView* AList) {
+    std::vector<String> names;
+    for (Integer i = 0; i < AList->Items()->Count(); ++i) names.push_back(AList->Items()->Item(i)->Caption());
+    return names;
+}
+
+void SetModifiedTime(const std::string& APath, time_t AWhen) {
+    struct timeval times[2] = {{AWhen, 0}, {AWhen, 0}};
+    ASSERT_EQ(0, ::utimes(APath.c_str(), times));
+}
+
+TEST_F(ShellListViewTest, RowsSortByEachColumnBothWaysWithFoldersFirstWhenAscending) {
+    // Names, sizes, types and times that each give another order.
+    const struct {
+        const char* name;
+        std::size_t size;  // a file's
+        time_t modified;
+    } entries[] = {{"dir-a", 0, 600}, {"dir-b", 0, 500}, {"a.txt", 100, 3000}, {"b.png", 300, 1000}, {"c.txt", 200, 2000}};
+    for (const auto& e : entries) {
+        const std::string path = ShellTree::Path(std::string("work/sorted/") + e.name);
+        if (e.size == 0) std::filesystem::create_directories(path);
+        else ShellTree::Write(path, std::string(e.size, 'x'));
+    }
+    for (const auto& e : entries) SetModifiedTime(ShellTree::Path(std::string("work/sorted/") + e.name), e.modified);
+    list_->SetListViewStyle(lvsReport);
+    list_->SetAbsolutePath(TreeText("work/sorted"));
+    Show();
+    // A new folder shows by name, folders first (a list that never sorts keeps the
+    // enumeration's order).
+    EXPECT_EQ((std::vector<String>{u"dir-a", u"dir-b", u"a.txt", u"b.png", u"c.txt"}), RowNames(Inner()));
+    const struct {
+        Integer column;
+        std::vector<String> ascending;
+    } cases[] = {
+        {0, {u"dir-a", u"dir-b", u"a.txt", u"b.png", u"c.txt"}},
+        {1, {u"dir-a", u"dir-b", u"a.txt", u"c.txt", u"b.png"}},
+        // "image/png" (no description in the test's database) before "plain text".
+        {2, {u"dir-a", u"dir-b", u"b.png", u"a.txt", u"c.txt"}},
+        {3, {u"dir-b", u"dir-a", u"b.png", u"c.txt", u"a.txt"}},
+    };
+    for (const auto& c : cases) {
+        for (bool descending : {false, true}) {
+            SCOPED_TRACE("column " + std::to_string(c.column) + (descending ? " descending" : " ascending"));
+            Inner()->ItemProducer()->SetSortColumn(c.column);
+            Inner()->ItemProducer()->SetSortDescending(descending);
+            Inner()->Resort();
+            std::vector<String> expected = c.ascending;
+            // Descending turns the whole order round, folders included.
+            if (descending) std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(expected, RowNames(Inner()));
+        }
+    }
+    // A compare event of the control's own decides alone, with the control as sender.
+    list_->SetOnCompare([this](TObject* Sender, TcxShellFolder* A, TcxShellFolder* B, Integer& Result) {
+        EXPECT_EQ(list_, Sender);
+        Result = -AnsiCompareText(A->DisplayName(), B->DisplayName());
+    });
+    Inner()->Resort();
+    EXPECT_EQ((std::vector<String>{u"dir-b", u"dir-a", u"c.txt", u"b.png", u"a.txt"}), RowNames(Inner()));
+    list_->SetOnCompare(nullptr);
+    Inner()->ItemProducer()->SetSortColumn(0);
+    Inner()->ItemProducer()->SetSortDescending(false);
+    Inner()->Resort();
+    EXPECT_EQ(cases[0].ascending, RowNames(Inner()));
 }
 
 TEST_F(ShellListViewTest, TheReportShowsTheFolderColumnsWithTheRowDetails) {
@@ -308,6 +375,126 @@ TEST_F(ShellListViewTest, AFileMadeInTheFolderAppearsAfterOneReloadAndGoesWhenRe
     ASSERT_TRUE(PumpUntil([&] { return RowOf(u"new.txt") < 0; }));
     EXPECT_EQ(before, list_->FolderCount());
     EXPECT_EQ(Cardinal(SHCNE_DELETE), changes.back().event);
+}
+
+// ---- Shell changes during the view's own loops, and bursts of changes
+
+// A folder of many files, so that the background fetch is still at work when a loop starts.
+void MakeBusyFolder(const std::string& ARelative) {
+    for (int i = 0; i < 80; ++i) ShellTree::Write(ShellTree::Path(ARelative + "/f" + std::to_string(1000 + i) + ".txt"), "b");
+}
+
+TEST_F(ShellListViewTest, ChangesArrivingWhileTheContextMenuIsOpenNeverHang) {
+    MakeBusyFolder("work/busy");
+    // A small window: every reading draws the rows on view again, and drawing here is slow.
+    list_->SetBounds(0, 0, 200, 120);
+    for (bool thumbnails : {false, true}) {
+        list_->ThumbnailOptions()->SetShowThumbnails(thumbnails);
+        list_->SetAbsolutePath(TreeText("work/busy"));
+        Show();
+        for (int run = 0; run < 20; ++run) {
+            SCOPED_TRACE(std::string(thumbnails ? "thumbnails, run " : "no thumbnails, run ") + std::to_string(run));
+            // Each run of both passes changes files of its own.
+            const int k = (thumbnails ? 20 : 0) + run;
+            const std::string n = std::to_string(k);
+            const std::string renamed = "f" + std::to_string(1000 + k) + ".txt", removed = "f" + std::to_string(1040 + k) + ".txt";
+            // Every row waits for the thread when the menu opens, the first one selected.
+            Inner()->ItemsInfoGatherer()->RequestItems(Inner()->ItemProducer()->Items());
+            SelectRow(0);
+            // Created, renamed and removed before the menu: the shell tells of them while
+            // the menu's own loop runs, and the menu closes once the view has handled one.
+            ShellTree::Write(ShellTree::Path("work/busy/made-" + n + ".txt"), "m");
+            std::filesystem::rename(ShellTree::Path("work/busy/" + renamed), ShellTree::Path("work/busy/renamed-" + n + ".txt"));
+            std::filesystem::remove(ShellTree::Path("work/busy/" + removed));
+            int notifiedInMenu = 0;
+            ShellViewMessageTap tap(Inner(), [&notifiedInMenu](UINT AMessage) {
+                if (AMessage == WM_CXSHELL_CHANGENOTIFY && EndMenu()) ++notifiedInMenu;
+            });
+            {
+                ShellHangWatchdog watchdog("the list's context menu with shell changes arriving");
+                SendMessage(Inner()->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Inner()->Handle()), MAKELPARAM(20, 20));
+            }
+            EXPECT_EQ(1, notifiedInMenu);
+            ASSERT_TRUE(PumpUntil([&] {
+                return RowOf(Utf8ToString("made-" + n + ".txt")) >= 0 && RowOf(Utf8ToString("renamed-" + n + ".txt")) >= 0 &&
+                       RowOf(Utf8ToString(renamed)) < 0 && RowOf(Utf8ToString(removed)) < 0;
+            }));
+        }
+    }
+}
+
+TEST_F(ShellListViewTest, ChangesArrivingWhileAnOpenedFileIsHandledNeverHang) {
+    MakeBusyFolder("work/busy");
+    list_->SetBounds(0, 0, 200, 120);
+    list_->SetAbsolutePath(TreeText("work/busy"));
+    Show();
+    ShellViewMessageTap tap(Inner());
+    int opened = 0;
+    list_->SetOnExecuteItem([&](TObject*, PItemIDList, bool& AHandled) {
+        // The handler runs a loop of its own (a window of its own, say) while a file appears.
+        ++opened;
+        const int before = tap.notifications;
+        ShellTree::Write(ShellTree::Path("work/busy/while-open.txt"), "o");
+        ASSERT_TRUE(PumpUntil([&] { return tap.notifications > before; }));
+        AHandled = true;
+    });
+    Inner()->ItemsInfoGatherer()->RequestItems(Inner()->ItemProducer()->Items());
+    SelectRow(RowOf(u"f1000.txt"));
+    {
+        ShellHangWatchdog watchdog("a file opened with shell changes arriving");
+        InjectKeyStroke(VK_RETURN);
+        Application->ProcessMessages();
+    }
+    EXPECT_EQ(1, opened);
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(u"while-open.txt") >= 0; }));
+}
+
+TEST_F(ShellListViewTest, ABurstOfChangesReloadsOnceAndOneNewFileOnce) {
+    std::filesystem::create_directories(ShellTree::Path("work/burst"));
+    list_->SetBounds(0, 0, 200, 120);
+    list_->SetListViewStyle(lvsList);
+    list_->SetAbsolutePath(TreeText("work/burst"));
+    Show();
+    std::vector<Cardinal> events;
+    list_->SetOnShellChange([&](TObject*, Cardinal Event, PItemIDList, PItemIDList) { events.push_back(Event); });
+    struct Case {
+        const char* what;
+        int files;
+    } cases[] = {{"one new file", 1}, {"500 new files", 500}};
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        ShellViewMessageTap tap(Inner());
+        for (int i = 0; i < c.files; ++i) ShellTree::Write(ShellTree::Path("work/burst/n" + std::to_string(made++) + ".txt"), "n");
+        ASSERT_TRUE(PumpUntil([&] { return list_->FolderCount() == made && Inner()->ChangeBatch().PendingCount() == 0 && !events.empty(); }));
+        // Each file is created and then written: every change is told, one reading shows them.
+        EXPECT_EQ(1, tap.fills);
+        EXPECT_EQ(std::size_t(2 * c.files), events.size());
+        EXPECT_GE(RowOf(Utf8ToString("n" + std::to_string(made - 1) + ".txt")), 0);
+    }
+}
+
+TEST_F(ShellListViewTest, TheShownFolderRenamedOrRemovedGivesWayToItsNearestExistingParent) {
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"renamed", [] { std::filesystem::rename(ShellTree::Path("work/gone/shown"), ShellTree::Path("work/gone/moved")); }},
+        {"removed with its parent", [] { std::filesystem::remove_all(ShellTree::Path("work/gone")); }},
+    };
+    const char* parents[] = {"work/gone", "work"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        std::filesystem::create_directories(ShellTree::Path("work/gone/shown"));
+        ShellTree::Write(ShellTree::Path("work/gone/shown/inside.txt"), "i");
+        list_->SetAbsolutePath(TreeText("work/gone/shown"));
+        Show();
+        ASSERT_EQ(TreeText("work/gone/shown"), list_->AbsolutePath());
+        cases[i].change();
+        ASSERT_TRUE(PumpUntil([&] { return list_->AbsolutePath() == TreeText(parents[i]); }));
+        EXPECT_LT(RowOf(u"inside.txt"), 0);
+    }
 }
 
 // ---- Thumbnails, icon sizes, overlays, the header
@@ -566,6 +753,21 @@ TEST_F(ShellListViewTest, TheReportWithItsPaintedHeader) {
     Application->ProcessMessages();
     HBITMAP image = CaptureWindow(form_->Handle());
     EXPECT_TRUE(MatchesReference(image, "controls/shell/references/list-report.png"));
+    // The right-aligned Size column: the left half of each size cell is bare.
+    HWND header = reinterpret_cast<HWND>(SendMessage(Inner()->Handle(), LVM_GETHEADER, 0, 0));
+    TRect sizeColumn{};
+    SendMessage(header, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&sizeColumn));
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    for (const char16_t* name : {u"empty.txt", u"readme"}) {
+        TRect row = RowPart(Inner()->Handle(), RowOf(name), LVIR_BOUNDS);
+        TPoint corner{sizeColumn.Left, row.Top};
+        MapWindowPoints(Inner()->Handle(), form_->Handle(), &corner, 1);
+        int inked = 0;
+        for (int x = corner.X + 2; x < corner.X + (sizeColumn.Right - sizeColumn.Left) / 2; ++x)
+            for (int y = corner.Y + 1; y < corner.Y + (row.Bottom - row.Top) - 1; ++y)
+                if (PixelAt(image, TPoint{x, y}) != window) ++inked;
+        EXPECT_EQ(0, inked) << StringToUtf8(name) << ": the size is drawn at the column's left";
+    }
     DeleteObject(image);
 }
 

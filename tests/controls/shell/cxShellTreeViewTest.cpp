@@ -14,7 +14,6 @@
 #include "platform/win/Timers.h"
 #include "platform/win/Windows.h"
 
-#include <chrono>
 #include <filesystem>
 #include <set>
 
@@ -416,6 +415,40 @@ TEST_F(ShellTreeChangeTest, ARebuildSelectsTheDeepestFolderLeftOfTheFormerSelect
     EXPECT_EQ(nullptr, Node("work/a"));
     ASSERT_EQ(1u, changes_.size()) << "F5 rebuilds as a change does";
     EXPECT_EQ(0u, changes_[0].event);
+}
+
+TEST_F(ShellTreeChangeTest, TwoRebuildsInARowKeepTheUsersFolderInTheTreeAndTheLinkedList) {
+    tree_->Options()->SetTrackShellChanges(false);
+    auto* list = new TcxShellListView(form_);
+    list->SetParent(form_);
+    list->SetBounds(0, 0, 60, 60);
+    tree_->SetShellListView(list);
+    Show();
+    tree_->SetAbsolutePath(TreeText("work/a/b"));
+    Application->ProcessMessages();
+    ASSERT_EQ(TreeText("work/a/b"), tree_->AbsolutePath());
+    // The second rebuild comes before the first one's restore was handled.
+    Inner()->UpdateContent();
+    Inner()->UpdateContent();
+    Application->ProcessMessages();
+    Application->ProcessMessages();
+    EXPECT_EQ(TreeText("work/a/b"), tree_->AbsolutePath());
+    EXPECT_EQ(TreeText("work/a/b"), list->AbsolutePath());
+}
+
+TEST_F(ShellTreeChangeTest, TheSelectedFolderRenamedOrRemovedGivesWayToItsNearestExistingParent) {
+    for (const char* name : {"renamed", "removed"}) std::filesystem::create_directories(ShellTree::Path(std::string("work/a/b/") + name));
+    Show();
+    for (bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "renamed");
+        const std::string shown = std::string("work/a/b/") + (removed ? "removed" : "renamed");
+        tree_->SetAbsolutePath(TreeText(shown));
+        Application->ProcessMessages();
+        ASSERT_EQ(TreeText(shown), tree_->AbsolutePath());
+        if (removed) std::filesystem::remove_all(ShellTree::Path(shown));
+        else std::filesystem::rename(ShellTree::Path(shown), ShellTree::Path("work/a/b/moved"));
+        ASSERT_TRUE(PumpUntil([this] { return tree_->AbsolutePath() == TreeText("work/a/b"); }));
+    }
 }
 
 TEST_F(ShellTreeChangeTest, AnItemUpdateRebuildsOnlyForAnItemTheTreeShows) {

@@ -33,7 +33,7 @@ std::ostream& operator<<(std::ostream& os, const TChange& c) {
 std::vector<TChange> received;
 
 std::string PathOf(LPCITEMIDLIST pidl) {
-    char buffer[MAX_PATH];
+    char buffer[ShellPathMax + 1];
     return pidl && SHGetPathFromIDListA(pidl, buffer) ? std::string(buffer) : std::string();
 }
 

@@ -103,7 +103,7 @@ TEST_F(ShellObjects, DataObjectCarriesPathsAndItemLists) {
     std::size_t total = GlobalSize(medium.hGlobal);
     LPITEMIDLIST folder = copyOut(offsets[0], offsets[1]), first = copyOut(offsets[1], offsets[2]),
                  second = copyOut(offsets[2], static_cast<UINT>(total));
-    char path[MAX_PATH];
+    char path[ShellPathMax + 1];
     ASSERT_TRUE(SHGetPathFromIDListA(folder, path));
     EXPECT_EQ(home_ + "/a", path);
     STRRET name;
