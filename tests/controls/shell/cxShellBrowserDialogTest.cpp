@@ -1,6 +1,9 @@
 // The browse-for-folder dialog over the folder tree on disk, shown modally with input
 // injected while it runs: its layout and texts, the keyboard-only walk, what Execute answers
 // for OK, Cancel and folders without a path, a root it cannot resolve, and its picture.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "ShellTreeFixture.h"
 
 #include "controls/editors/cxButtonEdit.h"
@@ -448,15 +451,29 @@ TEST_F(ShellBrowserDialogTest, KeysTypedOnTheXServerChooseAFolder) {
 
 // ---- Folders without a path, roots that cannot be found
 
-// A folder whose path is too long for the shell's path buffer has no path to give back,
-// as the desktop's virtual folders have none elsewhere.
+// A folder whose path is longer than the system lets a path be has no path to give back, as
+// the desktop's virtual folders have none elsewhere. The folder is made from inside its parent,
+// since no call can name it whole.
 TEST_F(ShellBrowserDialogTest, AFolderWithoutAPathIsNeverReturned) {
     RootAtTree();
-    const std::string parent = "work/" + std::string(200, 'p');
-    const std::string child = parent + "/" + std::string(60, 'c');
-    std::filesystem::create_directories(ShellTree::Path(child));
-    ASSERT_GT(ShellTree::Path(child).size(), 260u);
-    ASSERT_LT(ShellTree::Path(parent).size(), 260u);
+    std::string parent = "work/p";
+    while (ShellTree::Path(parent).size() < ShellPathMax - 250) parent += "/" + std::string(200, 'p');
+    parent.resize(parent.size() - (ShellTree::Path(parent).size() - (ShellPathMax - 250)));
+    const std::string child = parent + "/" + std::string(250, 'c');
+    std::filesystem::create_directories(ShellTree::Path(parent));
+    const int parentDir = ::open(ShellTree::Path(parent).c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(parentDir, 0);
+    ASSERT_EQ(0, ::mkdirat(parentDir, std::string(250, 'c').c_str(), 0700));
+    // Removed the same way, since a removal by whole path could not reach it.
+    struct RemoveChild {
+        int dir;
+        ~RemoveChild() {
+            ::unlinkat(dir, std::string(250, 'c').c_str(), AT_REMOVEDIR);
+            ::close(dir);
+        }
+    } removeChild{parentDir};
+    ASSERT_GT(ShellTree::Path(child).size(), static_cast<std::size_t>(ShellPathMax));
+    ASSERT_LT(ShellTree::Path(parent).size(), static_cast<std::size_t>(ShellPathMax));
     const String before = TreeText(parent);
     dialog_->SetPath(before);
     std::vector<bool> okEnabled;
