@@ -30,6 +30,16 @@ TInterfacePtr<IShellFolder> BindFolder(IShellFolder* AParent, LPCITEMIDLIST APid
     return TInterfacePtr<IShellFolder>::Adopt(static_cast<IShellFolder*>(bound));
 }
 
+// A copy of the item's identifier and its folder, taken under the item lock and used without
+// it: a menu or drag runs a loop of its own, in which a rebuild may wait for the fetch, which
+// may wait for that lock. The copy is freed by the caller.
+TInterfacePtr<IShellFolder> CopyItemForModalLoop(TcxShellTreeItemProducer* AParent, TcxShellItemInfo* AItem,
+                                                 TList& APidls) {
+    TcxItemProducerLock lock(AParent, false);
+    APidls.Add(PidlCopy(AItem->pidl()));
+    return AParent->ShellFolder();
+}
+
 // Whether the folder can be listed at all.
 bool CanEnumerate(IShellFolder* AFolder, HWND AWindow, DWORD AFlags) {
     IEnumIDList* enumerator = nullptr;
@@ -827,12 +837,7 @@ void TcxCustomInnerShellTreeView::ShowContextMenu(TMessage& Message) {
     // may wait for that lock), and the changes wait until the menu ends.
     TcxShellModalScope modal(FChangeBatch);
     TList pidls;
-    TInterfacePtr<IShellFolder> folder;
-    {
-        TcxItemProducerLock lock(parent, false);
-        pidls.Add(PidlCopy(own->ShellItemInfo()->pidl()));
-        folder = parent->ShellFolder();
-    }
+    TInterfacePtr<IShellFolder> folder = CopyItemForModalLoop(parent, own->ShellItemInfo(), pidls);
     auto freeItem = Finally([&pidls] { PidlFree(static_cast<PItemIDList>(pidls.Items(0))); });
     CreateChangeNotification(node);
     FIsChangeNotificationCreationLocked = true;
@@ -852,12 +857,7 @@ void TcxCustomInnerShellTreeView::StartNodeDrag(TTreeNode* ANode) {
         // As the menu: a copy, the folder held, no item lock, changes held back.
         TcxShellModalScope modal(FChangeBatch);
         TList pidls;
-        TInterfacePtr<IShellFolder> folder;
-        {
-            TcxItemProducerLock lock(parent, false);
-            pidls.Add(PidlCopy(own->ShellItemInfo()->pidl()));
-            folder = parent->ShellFolder();
-        }
+        TInterfacePtr<IShellFolder> folder = CopyItemForModalLoop(parent, own->ShellItemInfo(), pidls);
         auto freeItem = Finally([&pidls] { PidlFree(static_cast<PItemIDList>(pidls.Items(0))); });
         FIsDragging = true;
         auto done = Finally([this] { FIsDragging = false; });
