@@ -12,6 +12,8 @@
 #include "platform/ui/AppEvnts.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Sync.h"
+#include "tests/support/AwaitCondition.h"
+#include "tests/support/AwaitMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -179,13 +181,10 @@ bool RunUnprivileged(F check) {
 // The fixture's path of a relative one, as the views show it.
 inline String TreeText(const std::string& relative) { return Utf8ToString(ShellTree::Path(relative)); }
 
-// How long a wait may last before the run is taken for hung: a safety net far above what any
-// machine needs, never a measure of speed.
-inline constexpr std::chrono::minutes ShellTestHangLimit{5};
-
-// A wait that never ended: the run stops here, named as a hang rather than a failed check.
-[[noreturn]] inline void ReportShellTestHang(const char* AWhat) {
-    std::fprintf(stderr, "HANG: %s has not happened after %d minutes\n", AWhat, static_cast<int>(ShellTestHangLimit.count()));
+// A wait that never ended within the safety net (HangLimit()): the run stops here, named as a
+// hang rather than a failed check, since the hung code may hold the interface thread.
+[[noreturn]] inline void ReportShellTestHang(const std::string& AWhat) {
+    std::fprintf(stderr, "%s\n", qv::test::Hang(AWhat).message());
     std::fflush(stderr);
     std::abort();
 }
@@ -209,7 +208,7 @@ public:
 private:
     void Watch() {
         std::unique_lock guard(lock_);
-        if (!changed_.wait_for(guard, ShellTestHangLimit, [this] { return left_; })) ReportShellTestHang(what_);
+        if (!changed_.wait_for(guard, qv::test::HangLimit(), [this] { return left_; })) ReportShellTestHang(what_);
     }
     const char* what_;
     std::mutex lock_;
@@ -222,19 +221,16 @@ private:
 // only a wait beyond the safety net ends the run, as a hang. Answers true.
 template <typename F>
 bool PumpUntil(F ACondition) {
-    const auto hung = std::chrono::steady_clock::now() + ShellTestHangLimit;
-    // Idle handlers run without the loop then waiting for a message: the wait is below.
+    // Idle handlers run without the loop then waiting for a message: the wait is the step's.
     TApplicationEvents keepAwake(nullptr);
     keepAwake.SetOnIdle([](TObject*, bool& Done) { Done = false; });
-    for (;;) {
+    const ::testing::AssertionResult done = qv::test::AwaitCondition("the awaited condition", ACondition, [] {
         Application->ProcessMessages();
         Application->HandleMessage();
-        if (ACondition()) return true;
-        if (std::chrono::steady_clock::now() >= hung) ReportShellTestHang("the awaited condition");
-        // Sleeps until a message is posted or a slice of time has passed: the condition
-        // may also change on another thread.
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLPOSTMESSAGE);
-    }
+        qv::test::AwaitNextMessage();
+    });
+    if (!done) ReportShellTestHang("the awaited condition");
+    return true;
 }
 
 // Watches what reaches a view's window: the shell's change notifications and the folder's

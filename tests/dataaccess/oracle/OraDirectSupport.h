@@ -10,6 +10,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "tests/support/AwaitCondition.h"
+#include "tests/support/AwaitMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,6 @@ template <typename F>
 ::testing::AssertionResult PumpUntil(std::string What, F done) {
     return qv::test::AwaitCondition(std::move(What), done, [] {
         ProcessOraUtilMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        qv::test::AwaitNextMessage();
     });
 }

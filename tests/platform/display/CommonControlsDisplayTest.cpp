@@ -8,6 +8,7 @@
 #include "platform/win/SysColors.h"
 #include "tests/platform/display/XvfbServer.h"
 #include "tests/support/AwaitCondition.h"
+#include "tests/support/AwaitMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST(CommonControlsDisplayTest, TreeAndListShowOnTheServerAndAClickExpandsANode)
         [&] {
             display->ProcessEvents();
             display->Present();
-            usleep(5000);
+            qv::test::AwaitNextMessage();
         }));
 
     // The root's button sits in the first indent column of the first row.
@@ -58,7 +59,7 @@ TEST(CommonControlsDisplayTest, TreeAndListShowOnTheServerAndAClickExpandsANode)
     ASSERT_TRUE(X11Link::SendClick(probe, 40 + indent / 2, 40 + (row.Top + row.Bottom) / 2));
     EXPECT_TRUE(qv::test::AwaitCondition("the click to expand the root", [&] { return root->Expanded(); }, [] {
         Application->ProcessMessages();
-        usleep(5000);
+        qv::test::AwaitNextMessage();
     }));
     X11Link::Close(probe);
     form->Free();

@@ -6,7 +6,9 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/display/XvfbServer.h"
+
 #include "tests/support/AwaitCondition.h"
+#include "tests/support/AwaitMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <functional>
 #include <thread>
 #include <string>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,13 +58,13 @@ TEST(DisplayTest, AFormShowsOnTheServerAndAClickArrives) {
         [&] {
             display->ProcessEvents();
             display->Present();
-            usleep(5000);
+            qv::test::AwaitNextMessage();
         }));
 
     ASSERT_TRUE(X11Link::SendClick(probe, 50 + 30, 60 + 40));
     EXPECT_TRUE(qv::test::AwaitCondition("the click to arrive", [&] { return clicks > 0; }, [] {
         Application->ProcessMessages();
-        usleep(5000);
+        qv::test::AwaitNextMessage();
     }));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(at, Point(30, 40));
@@ -78,7 +81,7 @@ TEST(DisplayTest, AFormShowsOnTheServerAndAClickArrives) {
 ::testing::AssertionResult PumpUntil(std::string what, const std::function<bool()>& done) {
     return qv::test::AwaitCondition(std::move(what), done, [] {
         Application->ProcessMessages();
-        usleep(5000);
+        qv::test::AwaitNextMessage();
     });
 }
 
@@ -118,7 +121,9 @@ TEST(DisplayTest, TypingIntoAnEditAndSharingTheClipboardWithAnotherClient) {
             X11Link::TEvent e;
             while (X11Link::NextEvent(d, &e))
                 if (e.Kind == X11Link::TEvent::EvSelectionRequest) X11Link::AnswerSelectionRequest(d, e, " pegado \xC3\xB1");
-            usleep(5000);
+            // Until the server has the next request; the slice only looks at the stop flag.
+            pollfd request{X11Link::ConnectionFd(d), POLLIN, 0};
+            ::poll(&request, 1, 10);
         }
         X11Link::Close(d);
     });

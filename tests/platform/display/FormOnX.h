@@ -7,6 +7,7 @@
 #include "platform/ui/Forms.h"
 #include "tests/platform/display/XvfbServer.h"
 #include "tests/support/AwaitCondition.h"
+#include "tests/support/AwaitMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ protected:
                                         std::string what = "the server to show the change") {
         RunOnce();
         return qv::test::AwaitCondition(std::move(what), done, [this] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            qv::test::AwaitNextMessage();
             RunOnce();
         });
     }

@@ -9,6 +9,7 @@
 #include "platform/ui/Forms.h"
 #include "tests/platform/display/XvfbServer.h"
 #include "tests/support/AwaitCondition.h"
+#include "tests/support/AwaitMessage.h"
 
 #include <chrono>
 #include <functional>
@@ -52,7 +53,7 @@ public:
             Application->ProcessMessages();
             display_->ProcessEvents();
             display_->Present();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            qv::test::AwaitNextMessage();
         });
         if (!done) ADD_FAILURE() << done.message();
         return bool(done);
