@@ -2,6 +2,8 @@
 // Threads that share the server-access layer against the stand-in: run a body on N threads
 // at once (all released together so that their calls meet), collect what each one reports.
 
+#include "tests/support/HangLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -48,8 +50,8 @@ inline std::vector<std::string> RunTogether(int Count, const std::function<std::
         });
     {
         std::unique_lock hold(lock);
-        if (!changed.wait_for(hold, std::chrono::minutes(3), [&] { return ended == Count; })) {
-            std::fprintf(stderr, "hang: %d of %d threads still running after three minutes\n", Count - ended, Count);
+        if (!changed.wait_for(hold, qv::test::HangLimit(), [&] { return ended == Count; })) {
+            std::fprintf(stderr, "HANG: %d of %d threads still running past the safety net\n", Count - ended, Count);
             std::fflush(stderr);
             std::_Exit(3);
         }

@@ -3,6 +3,7 @@
 // client connects normally to a sound server afterwards.
 #include "StatementSupport.h"
 
+#include "tests/support/HangLimit.h"
 #include "tests/support/HostileServer.h"
 
 #include <chrono>
@@ -19,7 +20,7 @@ using Script = std::vector<Step>;
 
 // A call that has not ended after this long is a hang; the server is then stopped, which
 // ends the call, and the row fails.
-constexpr int SafetyNetMs = 60000;
+const int SafetyNetMs = qv::test::HangLimitMs();
 
 // The CONNECT answered and the client's protocol request taken: the server is now expected to
 // answer the negotiation.

@@ -3,6 +3,7 @@
 #include "platform/win/Modules.h"
 #include "platform/win/Windows.h"
 #include "tests/support/AwaitCondition.h"
+#include "tests/support/AwaitMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ protected:
             std::to_string(n) + " changes", [&] { return received.size() >= n; }, [] {
                 MSG msg;
                 while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                qv::test::AwaitNextMessage();
             });
     }
     void Create(const std::string& path) { ::close(::open(path.c_str(), O_CREAT | O_RDONLY, 0644)); }
