@@ -366,6 +366,10 @@ void TOraPoolingOptions::SetProxyPassword(const String& Value) {
 // --- Construction and the session list ----------------------------------------------------------
 
 TOraSession::TOraSession(TComponent* Owner) : TCustomDAConnection(Owner) {
+    // The options exist before the session is listed: a session created on another thread
+    // reads the first listed one's options, and a lazy creation there would race this one's.
+    Options();
+    PoolingOptions();
     TSessionList* list = OraSessions();
     if (!list) return;
     TList* items = list->LockList();
@@ -374,7 +378,7 @@ TOraSession::TOraSession(TComponent* Owner) : TCustomDAConnection(Owner) {
     if (items->Count() > 0) {
         auto* first = static_cast<TOraSession*>(items->Items(0));
         FHomeName = first->FHomeName;
-        Options()->FDirect = first->Options()->FDirect;
+        Options()->FDirect = first->Options()->FDirect.load();
     }
     items->Add(this);
 }

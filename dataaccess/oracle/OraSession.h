@@ -15,6 +15,8 @@
 #include "dataaccess/oracle/OraError.h"
 #include "platform/rtl/Lists.h"
 
+#include <atomic>
+
 class TOraSession;
 class TOraTrace;
 class TOraTransaction;
@@ -114,7 +116,8 @@ private:
     bool FStatementCache = false;
     Integer FStatementCacheSize = 20;
     String FClientIdentifier;
-    bool FDirect = false;
+    // Read by sessions created on other threads, which take the first listed session's mode.
+    std::atomic<bool> FDirect{false};
 };
 
 class TOraPoolingOptions : public TPoolingOptions {

@@ -82,6 +82,35 @@ TEST_F(SessionStressTest, TheLastSessionComponentLeavesDirectModeOnlyWhenNoConne
     EXPECT_EQ(Failures(reports), "");
 }
 
+// Eight session components connect together from outside direct mode, query and are freed,
+// round after round: each connect may be the first to switch the process into direct mode
+// and each free the last to leave it, so every connect races the switch of another thread.
+TEST_F(SessionStressTest, EightSessionComponentsEnterAndLeaveDirectModeTogether) {
+    StartListener();
+    const String server = Here();
+    ASSERT_FALSE(IsDirectMode());
+    const std::vector<std::string> reports = RunTogether(StressThreads, [&](int thread) -> std::string {
+        for (int round = 0; round < StressRounds; ++round) {
+            try {
+                TSessionPtr session(new TOraSession(nullptr));
+                session->SetLoginPrompt(false);
+                session->SetUsername(u"SCOTT");
+                session->SetPassword(u"tiger");
+                session->SetServer(server);
+                session->Options()->SetDirect(true);
+                session->Connect();
+                const std::string failure = QueryWithBinds(session->OCIConnection(), thread, round);
+                if (!failure.empty()) return failure;
+            } catch (const Exception& e) {
+                return "round " + std::to_string(round) + ": " + StringToUtf8(e.Message());
+            }
+        }
+        return std::string();
+    });
+    EXPECT_EQ(Failures(reports), "");
+    EXPECT_EQ(ActiveConnectionCount.load(), 0);
+}
+
 // The same on the connections themselves, one per thread, with and without ThreadSafety.
 TEST_F(SessionStressTest, EightConnectionsConnectQueryAndDisconnect) {
     StartListener();
