@@ -350,6 +350,11 @@ Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
     while (count > 0) {
         Integer available = packetLength_ - readPos_;
         if (available <= 0) {
+            // The call counts as waiting from before its request's last packet leaves: a break
+            // from another thread, sent once the server has the request, must find it waiting
+            // however late this thread gets to its receive.
+            waiting_ = true;
+            auto done = Finally([this] { waiting_ = false; });
             if (writePos_ > TNSDataHeaderSize)
                 FlushData(0);
             bool markerSeen = false;
@@ -357,11 +362,7 @@ Integer TTNSConnection::Read(Byte* buffer, Integer offset, Integer count) {
             for (;;) {
                 Integer length = 0;
                 Byte type = 0, flags = 0;
-                {
-                    waiting_ = true;
-                    auto done = Finally([this] { waiting_ = false; });
-                    ReceivePacket(length, type, flags);
-                }
+                ReceivePacket(length, type, flags);
                 if (type == TNS_DATA) {
                     if (length < TNSDataHeaderSize)
                         RaiseNetError(207);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,9 @@ public:
     Integer ReceiveStep = 0;
     // Count Send answers instead of the real one, once (to test short sends).
     Integer ShortSend = -1;
+    // Run once a Send's bytes are out: what another thread does while the caller is still
+    // between its request and its receive.
+    std::function<void()> AfterSend;
 
     void Feed(const TBytes& bytes) { Incoming.insert(Incoming.end(), bytes.begin(), bytes.end()); }
 
@@ -52,6 +57,8 @@ public:
             return 0;
         Sent.emplace_back(buffer, buffer + count);
         SentRaw.push_back(false);
+        if (AfterSend)
+            std::exchange(AfterSend, nullptr)();
         if (ShortSend >= 0) {
             Integer r = ShortSend;
             ShortSend = -1;

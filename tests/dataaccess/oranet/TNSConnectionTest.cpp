@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 struct Fresh {
@@ -350,6 +352,18 @@ TEST(TNSConnection, BreakDuringFetchEndsWithNoData) {
     ASSERT_EQ(f.T->Sent.size(), 1u);
     EXPECT_EQ(f.T->Sent[0], (TBytes{0, 11, 0, 0, 12, 0, 0, 0, 1, 0, 2}));
     EXPECT_EQ(f.C->RepresentationFlag(TTNSConnection::FlagResetPending), 0);
+}
+
+// A break from another thread that comes once the request is out, before the calling thread
+// has begun to receive (a slow machine), still ends the call: the silent server never answers.
+TEST(TNSConnection, ABreakBetweenTheRequestAndTheReceiveEndsTheCall) {
+    TConnectedFixture f;
+    f.T->AfterSend = [&] {
+        std::thread breaker([&] { f.C->SendBreakAndWait(TNSBreakAnswerWait); });
+        breaker.join();
+    };
+    f.C->WriteUB1(3);
+    EXPECT_EQ(NetCode([&] { f.C->ReadUB1(); }), 1013);
 }
 
 TEST(TNSConnection, BreakAnsweredWithErrorStatus) {
