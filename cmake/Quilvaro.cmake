@@ -39,7 +39,12 @@ function(qv_library name)
 endfunction()
 
 # qv_test_code_flags(TARGET) - QV_TEST_CODE_FLAGS on a test or benchmark program's own sources.
+# The fuzz build's coverage instrumentation stays off them: nothing fuzzes a test or a benchmark,
+# and it costs about a quarter of their compile time.
 function(qv_test_code_flags target)
+  if(QV_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
   if(QV_TEST_CODE_FLAGS)
     separate_arguments(flags UNIX_COMMAND "${QV_TEST_CODE_FLAGS}")
     target_compile_options(${target} PRIVATE ${flags})
