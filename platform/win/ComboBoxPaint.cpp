@@ -110,12 +110,7 @@ TRect ButtonRect(const TComboState& s) {
 }
 
 void UpdateFieldHeight(TComboState& s) {
-    HDC dc = GetDC(s.hwnd);
-    HGDIOBJ old = SelectObject(dc, s.font ? static_cast<HGDIOBJ>(s.font) : GetStockObject(SYSTEM_FONT));
-    TEXTMETRIC tm;
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(s.hwnd, dc);
+    const TEXTMETRIC tm = MeasureFontMetrics(s.font ? static_cast<HGDIOBJ>(s.font) : GetStockObject(SYSTEM_FONT));
     s.fieldHeight = std::max(static_cast<int>(tm.tmHeight), 1) + 2;
 }
 

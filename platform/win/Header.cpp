@@ -56,13 +56,7 @@ bool ValidIndex(const THeaderState& h, int i) { return i >= 0 && i < Count(h); }
 
 int Height(const THeaderState& h) {
     if (GetWindowLong(h.hwnd, GWL_STYLE) & HDS_HIDDEN) return 0;
-    HDC dc = GetDC(h.hwnd);
-    HGDIOBJ old = SelectObject(dc, h.font ? h.font : GetStockObject(DEFAULT_GUI_FONT));
-    TEXTMETRIC tm{};
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(h.hwnd, dc);
-    return tm.tmHeight + 7;
+    return MeasureFontMetrics(h.font ? h.font : GetStockObject(DEFAULT_GUI_FONT)).tmHeight + 7;
 }
 
 TRect HeaderClientHeight(const THeaderState& h) {

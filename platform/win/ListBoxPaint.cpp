@@ -183,12 +183,7 @@ void Redraw(TListBoxState& s) {
 }
 
 void UpdateItemHeight(TListBoxState& s) {
-    HDC dc = GetDC(s.hwnd);
-    HGDIOBJ old = SelectObject(dc, s.font ? static_cast<HGDIOBJ>(s.font) : GetStockObject(SYSTEM_FONT));
-    TEXTMETRIC tm;
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(s.hwnd, dc);
+    const TEXTMETRIC tm = MeasureFontMetrics(s.font ? static_cast<HGDIOBJ>(s.font) : GetStockObject(SYSTEM_FONT));
     s.aveCharWidth = std::max(static_cast<int>(tm.tmAveCharWidth), 1);
     // Owner-drawn lists keep the height their owner measured.
     if (!s.OwnerDraw()) s.itemHeight = std::max(static_cast<int>(tm.tmHeight), 1);

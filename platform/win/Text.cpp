@@ -477,3 +477,30 @@ BOOL SetTextJustification(HDC handle, int extra, int breakCount) {
     else table.byDC[dc.get()] = {dc, extra, breakCount};
     return TRUE;
 }
+
+namespace {
+
+// Runs measure on a memory DC with the font selected.
+template <typename F>
+void WithMeasuringDC(HGDIOBJ font, F measure) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc) return;
+    HGDIOBJ old = SelectObject(dc, font);
+    measure(dc);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+}
+
+}  // namespace
+
+TEXTMETRIC MeasureFontMetrics(HGDIOBJ font) {
+    TEXTMETRIC metrics{};
+    WithMeasuringDC(font, [&](HDC dc) { GetTextMetrics(dc, &metrics); });
+    return metrics;
+}
+
+TSize MeasureTextExtent(HGDIOBJ font, const Char* text, int count) {
+    TSize size{};
+    WithMeasuringDC(font, [&](HDC dc) { GetTextExtentPoint32(dc, text, count, &size); });
+    return size;
+}

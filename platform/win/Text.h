@@ -51,6 +51,11 @@ LONG TabbedTextOut(HDC dc, int x, int y, const Char* text, int count, int tabPos
 DWORD GetTabbedTextExtent(HDC dc, const Char* text, int count, int tabPositions, const int* tabStops);
 
 BOOL GetTextExtentPoint32(HDC dc, const Char* text, int count, TSize* size);
+// The metrics of a font and the extent of a text in it, measured on a memory device context:
+// a control that only measures needs no DC over its window, which copies the window's whole
+// surface in and out.
+TEXTMETRIC MeasureFontMetrics(HGDIOBJ font);
+TSize MeasureTextExtent(HGDIOBJ font, const Char* text, int count);
 // With `fit`, how many units fit in maxExtent; with `partial`, the extent after each of the
 // count units.
 BOOL GetTextExtentExPoint(HDC dc, const Char* text, int count, int maxExtent, int* fit, int* partial, TSize* size);

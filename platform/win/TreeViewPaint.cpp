@@ -29,13 +29,7 @@ void AddRows(TTreeState& t, const std::vector<TItemId>& level, std::vector<TItem
 HGDIOBJ TreeFontOf(TTreeState& t) { return t.font ? static_cast<HGDIOBJ>(t.font) : GetStockObject(DEFAULT_GUI_FONT); }
 
 int TextWidth(TTreeState& t, const String& text) {
-    HDC dc = GetDC(t.hwnd);
-    HGDIOBJ old = SelectObject(dc, TreeFontOf(t));
-    TSize size{};
-    GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(t.hwnd, dc);
-    return size.cx;
+    return MeasureTextExtent(TreeFontOf(t), text.c_str(), static_cast<int>(text.size())).cx;
 }
 
 // Asks the parent for what the item left to callbacks; the answer is kept when it says so.
@@ -73,13 +67,7 @@ std::vector<TItemId> VisibleRows(TTreeState& t) {
 }
 
 int RowHeight(TTreeState& t) {
-    HDC dc = GetDC(t.hwnd);
-    HGDIOBJ old = SelectObject(dc, TreeFontOf(t));
-    TEXTMETRIC tm{};
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(t.hwnd, dc);
-    int height = tm.tmHeight + 3;
+    int height = MeasureFontMetrics(TreeFontOf(t)).tmHeight + 3;
     int cx = 0, cy = 0;
     if (t.images && ImageList_GetIconSize(t.images, &cx, &cy)) height = std::max(height, cy + 1);
     return std::max(height, 1);
