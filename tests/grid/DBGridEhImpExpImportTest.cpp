@@ -82,6 +82,37 @@ TEST_F(ImportTest, TextFillsARectangleLineByLine) {
     }
 }
 
+// An empty cell imports as an empty text, or as null in a number column, wherever it stands:
+// first, between two TABs, before a line break, at the end of the text, or a whole empty line.
+TEST_F(ImportTest, EmptyCellsInEveryPositionImportAsEmpty) {
+    struct Case {
+        const char* what;
+        String source;
+        const char* records;
+    } cases[] = {
+        {"first in its line", u"\tb\t7\r\n\tc\t8", "-|b|7;-|c|8;3|row3|4.5;"},
+        {"between two TABs", u"10\t\t7\r\n20\t\t8", "10||7;20||8;3|row3|4.5;"},
+        {"before a line break", u"10\tb\t\r\n20\tc\t\r\n", "10|b|-;20|c|-;3|row3|4.5;"},
+        {"at the end of the text", u"10\tb\t7\r\n20\tc\t", "10|b|7;20|c|-;3|row3|4.5;"},
+        {"a line of empty cells", u"\t\t\r\n\t\t", "-||-;-||-;3|row3|4.5;"},
+    };
+    for (const Case& c : cases) {
+        for (const bool wide : {false, true}) {
+            table->Clear();
+            Open(3);
+            SelectRect(0, 1, 2, 2);
+            if (wide)
+                Import(TDBGridEhImportAsUnicodeText::StaticClass(), Wide(c.source));
+            else
+                Import(TDBGridEhImportAsText::StaticClass(), StringToUtf8(c.source));
+            const std::string records = Records();
+            EXPECT_EQ(records.find('\0'), std::string::npos) << c.what << (wide ? " (UTF-16)" : "");
+            EXPECT_EQ(records, c.records) << c.what << (wide ? " (UTF-16)" : "");
+            EXPECT_EQ(dialogs, 0) << c.what;
+        }
+    }
+}
+
 TEST_F(ImportTest, ACarriageReturnWithoutLineFeedIsAFormatError) {
     Open(2);
     SelectRect(0, 1, 1, 2);
