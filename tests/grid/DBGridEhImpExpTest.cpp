@@ -470,6 +470,70 @@ TEST_F(ExportTest, InterchangeBytesOfTwoRecords) {
     EXPECT_EQ(bytes, expected) << "footers are not written";
 }
 
+// Sum footers of every numeric kind past the range of their type: an integer sum goes on in
+// the large-integer range, and a sum no field type's sum can hold shows the overflow text,
+// never a wrapped number, on screen and in every export. Taking a record out again gives the
+// number back.
+TEST_F(ExportTest, FooterSumsPastTheirRangeShowTheOverflowText) {
+    struct Case {
+        const char* what;
+        TFieldType type;
+        Variant value;  // in each of two records
+        const char* sum;
+        const char* single;  // the footer after one record is deleted
+    } cases[] = {
+        {"integer", ftInteger, 2000000000, "4000000000", "2000000000"},
+        {"large integer past the currency range", ftLargeint, Variant(600000000000000LL), "1200000000000000",
+         "600000000000000"},
+        {"large integer", ftLargeint, Variant(5000000000000000000LL), "#Overflow", "5000000000000000000"},
+        {"float", ftFloat, 1e308, "#Overflow", "1E308"},
+        {"currency", ftCurrency, 1e308, "#Overflow", nullptr},
+        {"BCD", ftBCD, Variant(Currency(600000000000000LL)), "#Overflow", "600000000000000"},
+    };
+    TDBGridEh* const kept = grid;
+    for (const Case& c : cases) {
+        auto* numbers = new TVirtualTable(form);
+        numbers->AddField(u"V", c.type);
+        numbers->Open();
+        numbers->AppendRecord({c.value});
+        numbers->AppendRecord({c.value});
+        numbers->First();
+        auto* numbersSource = new TDataSource(form);
+        numbersSource->SetDataSet(numbers);
+        auto* sums = new TDBGridEh(form);
+        sums->SetParent(form);
+        sums->SetOptions(sums->Options() - TDBGridOptions{dgTitles});
+        sums->SetDataSource(numbersSource);
+        sums->SetFooterRowCount(1);
+        sums->SumList()->SetActive(true);
+        TColumnEh* column = sums->Columns()->Items(0);
+        column->Footer()->SetValueType(fvtSum);
+        EXPECT_EQ(StringToUtf8(sums->GetFooterValue(0, column)), c.sum) << c.what << ": on screen";
+        grid = sums;
+        const std::string sum = c.sum;
+        const std::string text = TextOf(Export(TDBGridEhExportAsText::StaticClass(), true));
+        EXPECT_EQ(text.substr(text.rfind('\n') + 1), sum) << c.what << ": text";
+        const std::string wide = Export(TDBGridEhExportAsUnicodeText::StaticClass(), true);
+        const String wideText(reinterpret_cast<const Char*>(wide.data()), wide.size() / 2);
+        EXPECT_EQ(StringToUtf8(wideText.substr(wideText.rfind(u'\n') + 1)), sum) << c.what << ": UTF-16 text";
+        const std::string csv = Export(TDBGridEhExportAsCSV::StaticClass(), true);
+        EXPECT_EQ(csv.substr(csv.rfind('\n') + 1), "\"" + sum + "\"") << c.what << ": CSV";
+        EXPECT_NE(Export(TDBGridEhExportAsHTML::StaticClass(), true).find(">" + sum + "</FONT>"), std::string::npos)
+            << c.what << ": HTML";
+        EXPECT_NE(Export(TDBGridEhExportAsRTF::StaticClass(), true).find(" " + sum + "\\cell}"), std::string::npos)
+            << c.what << ": RTF";
+        const std::string sheet = Export(TDBGridEhExportAsXLS::StaticClass(), true);
+        EXPECT_EQ(sheet.find("#Overflow") != std::string::npos, sum == "#Overflow") << c.what << ": worksheet";
+        if (c.single) {
+            numbers->Last();
+            numbers->Delete();
+            EXPECT_EQ(StringToUtf8(sums->GetFooterValue(0, column)), c.single) << c.what << ": one record left";
+        }
+        sums->Free();
+        grid = kept;
+    }
+}
+
 // Each value is read once with its null state: the plain field kinds straight from the record,
 // the others through their own reading. A value of every kind keeps its bytes, a null of every
 // kind is written as a null, and an empty text is no null.
