@@ -486,6 +486,7 @@ TEST_F(ExportTest, FooterSumsPastTheirRangeShowTheOverflowText) {
         {"large integer past the currency range", ftLargeint, Variant(600000000000000LL), "1200000000000000",
          "600000000000000"},
         {"large integer", ftLargeint, Variant(5000000000000000000LL), "#Overflow", "5000000000000000000"},
+        {"float past the currency range", ftFloat, 6e14, "1.2E15", "600000000000000"},
         {"float", ftFloat, 1e308, "#Overflow", "1E308"},
         {"currency", ftCurrency, 1e308, "#Overflow", nullptr},
         {"BCD", ftBCD, Variant(Currency(600000000000000LL)), "#Overflow", "600000000000000"},
