@@ -1,7 +1,11 @@
 // Exporting 100,000 rows of a result table (tax number, name, province, amount, date) to a
-// file in each format (the worksheet the 65,534 records that fit beside its title and footer), against a raw write of the same bytes to a file. The counters give
-// the export's MB/s and its share of the raw write's speed ("vs_raw"); the aim is 0.5 or
-// more: the writers should cost no more than the disk does.
+// file in each format (the worksheet the 65,534 records that fit beside its title and footer).
+// The text and CSV exports are set side by side with two writers of the same rows as CSV
+// that are not ours: the sqlite3 command-line tool (".mode csv" from a database file) and
+// Python's csv module. Their times are the writing alone (the tool's start and the database's
+// opening, and Python's building of the rows, are left out), and the counters "vs_sqlite3" and
+// "vs_python_csv" are their time over ours: 1 or more means the export is no slower. The
+// counter "vs_raw" is the export's share of a raw write of the same bytes.
 #include "grid/DBGridEhImpExp.h"
 
 #include "dataaccess/core/VirtualTable.h"
@@ -15,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -98,6 +103,100 @@ double RawWriteSeconds(const std::string& Bytes) {
     return best;
 }
 
+// Seconds a shell command runs, the fastest of three; a negative value when it fails.
+double CommandSeconds(const std::string& Command) {
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(Command.c_str()) != 0) return -1;
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+std::string ReferenceFile(const char* Suffix) { return BenchFile() + Suffix; }
+
+// The sqlite3 tool writing the rows as CSV: a database of the same rows is made once, and
+// the time of a query of one row (the tool's start and the opening) is taken off.
+double SqliteCsvSeconds() {
+    static const double seconds = [] {
+        const std::string db = ReferenceFile(".db");
+        std::remove(db.c_str());
+        const std::string make =
+            "sqlite3 '" + db +
+            "' \"CREATE TABLE t(nif TEXT, name TEXT, province INTEGER, amount REAL, day TEXT); "
+            "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < " +
+            std::to_string(kRows - 1) +
+            ") INSERT INTO t SELECT 'B' || (10000000 + i), 'Proveedor N\u00famero ' || i, i % 52 + 1, "
+            "(i % 1000) * 12.5 + 0.25, printf('%02d/%02d/2026', 1 + i % 28, 1 + i % 12) FROM c;\" >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) return -1.0;
+        auto query = [&](const std::string& Sql) {
+            return "sqlite3 -header -csv '" + db + "' '" + Sql + "' > '" + ReferenceFile(".sqlite.csv") + "'";
+        };
+        const double all = CommandSeconds(query("SELECT * FROM t;"));
+        const double start = CommandSeconds(query("SELECT * FROM t LIMIT 1;"));
+        std::remove(db.c_str());
+        std::remove(ReferenceFile(".sqlite.csv").c_str());
+        return all < 0 || start < 0 ? -1.0 : std::max(all - start, 1e-6);
+    }();
+    return seconds;
+}
+
+// Python's csv module writing the same rows, every cell quoted and ";" between them as our
+// CSV writes them, in the ANSI code page; the script times the writing alone.
+double PythonCsvSeconds() {
+    static const double seconds = [] {
+        const std::string script =
+            "import csv, sys, time\n"
+            "rows = [['B%d' % (10000000 + i), 'Proveedor N\\u00famero %d' % i, i % 52 + 1, (i % 1000) * 12.5 + 0.25,\n"
+            "         '%02d/%02d/2026' % (1 + i % 28, 1 + i % 12)] for i in range(" + std::to_string(kRows) + ")]\n"
+            "best = 1e9\n"
+            "for _ in range(3):\n"
+            "    start = time.perf_counter()\n"
+            "    with open(sys.argv[1], 'w', encoding='cp1252', newline='') as f:\n"
+            "        w = csv.writer(f, delimiter=';', quoting=csv.QUOTE_ALL)\n"
+            "        w.writerow(['NIF', 'NAME', 'PROVINCE', 'AMOUNT', 'DAY'])\n"
+            "        w.writerows(rows)\n"
+            "    best = min(best, time.perf_counter() - start)\n"
+            "print(best)\n";
+        const std::string scriptFile = ReferenceFile(".py");
+        {
+            std::ofstream out(scriptFile);
+            out << script;
+        }
+        const std::string command = "python3 '" + scriptFile + "' '" + ReferenceFile(".python.csv") + "'";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        double best = -1;
+        if (pipe) {
+            char line[128] = {};
+            if (std::fgets(line, sizeof line, pipe)) best = std::atof(line);
+            if (::pclose(pipe) != 0) best = -1;
+        }
+        std::remove(scriptFile.c_str());
+        std::remove(ReferenceFile(".python.csv").c_str());
+        return best;
+    }();
+    return seconds;
+}
+
+void BM_ReferenceCsv(benchmark::State& state, double (*Seconds)()) {
+    const double seconds = Seconds();
+    if (seconds < 0) {
+        state.SkipWithError("the reference writer is not installed (sqlite3, python3)");
+        return;
+    }
+    for (auto _ : state) state.SetIterationTime(seconds);
+}
+
+BENCHMARK_CAPTURE(BM_ReferenceCsv, Sqlite3Tool, SqliteCsvSeconds)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReferenceCsv, PythonCsvModule, PythonCsvSeconds)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_ExportToFile(benchmark::State& state, TClass Writer) {
     TDBGridEh* grid = BenchGrid().grid();
     const bool sheet = Writer == TDBGridEhExportAsXLS::StaticClass();
@@ -120,6 +219,10 @@ void BM_ExportToFile(benchmark::State& state, TClass Writer) {
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
     state.counters["raw_MB/s"] = static_cast<double>(bytes) / 1e6 / raw;
     state.counters["vs_raw"] = raw / fastest;
+    if (Writer == TDBGridEhExportAsText::StaticClass() || Writer == TDBGridEhExportAsCSV::StaticClass()) {
+        if (SqliteCsvSeconds() > 0) state.counters["vs_sqlite3"] = SqliteCsvSeconds() / fastest;
+        if (PythonCsvSeconds() > 0) state.counters["vs_python_csv"] = PythonCsvSeconds() / fastest;
+    }
 }
 
 BENCHMARK_CAPTURE(BM_ExportToFile, Text, TDBGridEhExportAsText::StaticClass())->Unit(benchmark::kMillisecond);

@@ -89,16 +89,23 @@ private:
     Integer column_ = 0;
 };
 
-// Where the search starts among the visible columns. A hidden column named by
-// FieldName is in no visible place: the search starts at the first one.
+// The column a search names: the first of the grid's columns, shown or hidden, with that
+// field name (without case).
+TColumnEh* NamedSearchColumnEh(TCustomDBGridEh* Grid, const String& FieldName) {
+    for (Integer i = 0; i < Grid->Columns()->Count(); ++i)
+        if (AnsiSameText(Grid->Columns()->Items(i)->FieldName(), FieldName)) return Grid->Columns()->Items(i);
+    throw EInvalidGridOperationEh(Format(u"Field name '%s' not found", {FieldName}));
+}
+
+// Where the search starts among the visible columns. A hidden column named by FieldName
+// has the place of the first visible column after it (the first one when none follows).
 Integer SearchStartColumnEh(TCustomDBGridEh* Grid, const String& FieldName) {
     TColumnsEhList* visible = Grid->VisibleColumns();
     if (!FieldName.empty()) {
+        TColumnEh* named = NamedSearchColumnEh(Grid, FieldName);
         for (Integer i = 0; i < visible->Count(); ++i)
-            if (SameText(visible->Items(i)->FieldName(), FieldName)) return i;
-        for (Integer i = 0; i < Grid->Columns()->Count(); ++i)
-            if (SameText(Grid->Columns()->Items(i)->FieldName(), FieldName)) return 0;
-        throw Exception(Format(u"Field name '%s' not found", {FieldName}));
+            if (visible->Items(i)->Index() >= named->Index()) return i;
+        return 0;
     }
     const Integer dataCol = Grid->Options().Contains(dgRowSelect) ? Grid->RawToDataColumn(Grid->LeftCol())
                                                                    : Grid->SelectedIndex();
@@ -153,6 +160,13 @@ bool LocateTextInGridEh(TCustomDBGridEh* Grid, const String& FieldName, const St
     const Integer start = SearchStartColumnEh(Grid, FieldName);
     const bool caseInsensitive = Options.Contains(ltoCaseInsensitiveEh);
     const bool cellByCell = Options.Contains(ltoAllFieldsEh);
+    // A search in one named column that the grid hides still looks at that column's texts,
+    // not at the visible column that holds its place.
+    TColumnEh* hiddenNamed = nullptr;
+    if (!cellByCell && !FieldName.empty()) {
+        TColumnEh* named = NamedSearchColumnEh(Grid, FieldName);
+        if (visible->IndexOf(named) < 0) hiddenNamed = named;
+    }
     const String wanted = caseInsensitive ? AnsiUpperCase(Text) : Text;
 
     bool found = false;
@@ -172,7 +186,7 @@ bool LocateTextInGridEh(TCustomDBGridEh* Grid, const String& FieldName, const St
             more = walk.Step();
         }
         while (more) {
-            TColumnEh* column = visible->Items(walk.Column());
+            TColumnEh* column = hiddenNamed ? hiddenNamed : visible->Items(walk.Column());
             String cell = SearchCellTextEh(column, Options.Contains(ltoMatchFormatEh));
             if (caseInsensitive) cell = AnsiUpperCase(cell);
             if (TextMatchesEh(cell, wanted, Matching)) {
@@ -185,8 +199,9 @@ bool LocateTextInGridEh(TCustomDBGridEh* Grid, const String& FieldName, const St
         }
         if (!found) Grid->RestoreBookmark();
     }
-    // The matched column becomes the selected one whatever the case rule.
-    if (matched) Grid->SetSelectedIndex(matched->Index());
+    // The matched column becomes the selected one whatever the case rule; a hidden column
+    // cannot be the current one.
+    if (matched && matched != hiddenNamed) Grid->SetSelectedIndex(matched->Index());
     return found;
 }
 

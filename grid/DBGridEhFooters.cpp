@@ -14,7 +14,8 @@
 namespace {
 
 bool IsIntegerFooterTypeEh(TFieldType Type) {
-    return Type == ftSmallint || Type == ftInteger || Type == ftWord || Type == ftAutoInc || Type == ftLargeint;
+    return Type == ftSmallint || Type == ftInteger || Type == ftWord || Type == ftAutoInc || Type == ftLargeint ||
+           Type == ftShortint || Type == ftByte || Type == ftLongWord;
 }
 
 // The plain float text of a summary, in currency form with the locale's decimals for
@@ -242,30 +243,45 @@ String TCustomDBGridEh::GetFooterValue(Integer Row, TColumnEh* Column) {
         const TGroupOperation op = footer->ValueType() == fvtSum ? goSum : goAvg;
         TDBSum* sum = FSumList->SumCollection()->GetSumByOpAndFName(op, field->FieldName());
         if (!sum) return u"0";
-        const double value = static_cast<double>(sum->SumValue);
+        const TFieldType type = field->DataType();
+        const bool integerType = IsIntegerFooterTypeEh(type);
+        const bool floatType = type == ftFloat || type == ftCurrency;
+        const bool bcdType = type == ftBCD || type == ftFMTBcd;
+        if (!integerType && !floatType && !bcdType) return u"0";
+        // A sum is shown from the exact total, in the full range of the field's type; a value
+        // that range cannot hold shows as the overflow text, never as a wrapped number.
+        const TSumKindEh kind = SumKindOfFieldType(type);
+        Currency money = sum->SumValue;
+        Double value = static_cast<double>(sum->SumValue);
+        Int64 whole = 0;
+        // Sums an application keeps itself (ExternalRecalc) are in SumValue alone.
+        if (op == goSum && !FSumList->ExternalRecalc()) {
+            if (!sum->Total.Fits(kind)) return SumOverflowTextEh;
+            sum->Total.ToDouble(kind, value);
+            if (bcdType && !sum->Total.ToCurrency(kind, money)) return SumOverflowTextEh;
+            whole = integerType ? sum->Total.AsInt64() : 0;
+        } else {
+            if (sum->SumOverflow) return SumOverflowTextEh;
+            whole = std::llround(value);
+        }
         auto* numeric = dynamic_cast<TNumericField*>(field);
         const String ownFormat = numeric ? numeric->DisplayFormat() : String();
-        const TFieldType type = field->DataType();
-        if (IsIntegerFooterTypeEh(type)) {
+        if (integerType) {
             if (!footer->DisplayFormat().empty()) return FormatFloat(footer->DisplayFormat(), value);
             if (!ownFormat.empty()) return FormatFloat(ownFormat, value);
-            return IntToStr(static_cast<Integer>(std::llround(value)));
+            return IntToStr(whole);
         }
-        if (type == ftFloat || type == ftCurrency) {
+        if (floatType) {
             if (!footer->DisplayFormat().empty()) return FormatFloat(footer->DisplayFormat(), value);
             if (!ownFormat.empty()) return FormatFloat(ownFormat, value);
             auto* floatField = static_cast<TFloatField*>(field);
             return FooterFloatTextEh(value, floatField->IsCurrency(), floatField->Precision());
         }
-        if (type == ftBCD || type == ftFMTBcd) {
-            if (!footer->DisplayFormat().empty()) return FormatFloat(footer->DisplayFormat(), value);
-            if (!ownFormat.empty()) return FormatCurr(ownFormat, sum->SumValue);
-            const bool currency = type == ftBCD ? static_cast<TBCDField*>(field)->IsCurrency()
-                                                : static_cast<TFMTBCDField*>(field)->IsCurrency();
-            return currency ? CurrToStrF(sum->SumValue, ffCurrency, FormatSettings().CurrencyDecimals)
-                            : CurrToStr(sum->SumValue);
-        }
-        return u"0";
+        if (!footer->DisplayFormat().empty()) return FormatFloat(footer->DisplayFormat(), value);
+        if (!ownFormat.empty()) return FormatCurr(ownFormat, money);
+        const bool currency = type == ftBCD ? static_cast<TBCDField*>(field)->IsCurrency()
+                                            : static_cast<TFMTBCDField*>(field)->IsCurrency();
+        return currency ? CurrToStrF(money, ffCurrency, FormatSettings().CurrencyDecimals) : CurrToStr(money);
     }
     case fvtCount: {
         TDBSum* sum = FSumList->SumCollection()->GetSumByOpAndFName(goCount, String());

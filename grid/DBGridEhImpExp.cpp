@@ -13,13 +13,14 @@
 #include <cmath>
 #include <typeinfo>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-bool IsExportIntegerTypeEh(TFieldType Type) {
-    return Type == ftSmallint || Type == ftInteger || Type == ftWord || Type == ftAutoInc;
-}
+bool IsExportIntegerTypeEh(TFieldType Type) { return SumKindOfFieldType(Type) == skInteger; }
 
 // Only numbers add to a sum: a text field's value is no number, whatever it holds.
 bool IsExportSummableTypeEh(TFieldType Type) {
@@ -74,6 +75,56 @@ private:
 
 String TemporaryExportNameEh(const String& FileName) {
     return FileName + u".part" + IntToStr(static_cast<Integer>(::getpid()));
+}
+
+// The file an export replaces: a symbolic link is followed, so that the link stays a link
+// and its target gets the new contents.
+String ExportTargetEh(const String& FileName) {
+    struct stat link {};
+    if (::lstat(StringToUtf8(FileName).c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return FileName;
+    char* resolved = ::realpath(StringToUtf8(FileName).c_str(), nullptr);
+    if (!resolved) return FileName;
+    const String target = Utf8ToString(resolved);
+    std::free(resolved);
+    return target;
+}
+
+// The temporary file takes the replaced file's permission bits and, where the user may
+// give them, its owner and group, before any byte is written: a private file stays private.
+void TakeTargetModeEh(int TemporaryFd, const struct stat& Target) {
+    if (::fchmod(TemporaryFd, Target.st_mode & 07777) != 0) RaiseLastOSError(errno);
+    if (::fchown(TemporaryFd, Target.st_uid, Target.st_gid) != 0) {
+        // Only the owner's own groups may be given; a file of another user keeps ours.
+        [[maybe_unused]] const int ignored = ::fchown(TemporaryFd, static_cast<uid_t>(-1), Target.st_gid);
+    }
+    // Giving the file away may clear the set-id bits: put back what is allowed.
+    [[maybe_unused]] const int ignored = ::fchmod(TemporaryFd, Target.st_mode & 07777);
+}
+
+// A file with other hard links keeps its identity: the finished export is copied into it,
+// so that every name sees the new contents (the export itself still ran into the temporary
+// file, so a failed export leaves the old contents).
+void CopyIntoExistingFileEh(const String& Temporary, const String& Target) {
+    const int from = ::open(StringToUtf8(Temporary).c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) RaiseLastOSError(errno);
+    TScopeGuard closeFrom([from] { ::close(from); });
+    const int to = ::open(StringToUtf8(Target).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (to < 0) RaiseLastOSError(errno);
+    TScopeGuard closeTo([to] { ::close(to); });
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) RaiseLastOSError(errno);
+        if (got == 0) break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) RaiseLastOSError(errno);
+            done += put;
+        }
+    }
+    if (::fsync(to) != 0) RaiseLastOSError(errno);
 }
 
 }  // namespace
@@ -136,7 +187,8 @@ void TDBGridEhExport::PutUtf16(std::u16string_view Text) {
 }
 
 void TDBGridEhExport::ExportToFile(const String& FileName, bool IsExportAll) {
-    const String temporary = TemporaryExportNameEh(FileName);
+    const String target = ExportTargetEh(FileName);
+    const String temporary = TemporaryExportNameEh(target);
     std::unique_ptr<TFileStream> file;
     try {
         file = std::make_unique<TFileStream>(temporary, fmCreate);
@@ -147,20 +199,27 @@ void TDBGridEhExport::ExportToFile(const String& FileName, bool IsExportAll) {
         file.reset();
         DeleteFile(temporary);
     });
+    struct stat existing {};
+    const bool replaces = ::stat(StringToUtf8(target).c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    if (replaces) TakeTargetModeEh(static_cast<int>(file->Handle()), existing);
     {
         TExportWriteBufferEh buffered(file.get());
         ExportToStream(&buffered, IsExportAll);
         buffered.Flush();
     }
     file.reset();
+    if (replaces && existing.st_nlink > 1) {
+        CopyIntoExistingFileEh(temporary, target);
+        return;
+    }
     // Replaces an earlier file in one step: a reader sees the old file or the new one.
-    if (::rename(StringToUtf8(temporary).c_str(), StringToUtf8(FileName).c_str()) != 0) RaiseLastOSError(errno);
+    if (::rename(StringToUtf8(temporary).c_str(), StringToUtf8(target).c_str()) != 0) RaiseLastOSError(errno);
     removeTemporary.Dismiss();
 }
 
 void TDBGridEhExport::PrepareFooterAdders(TColumnsEhList* Columns) {
     const std::size_t cells = static_cast<std::size_t>(FDBGridEh->FooterRowCount()) * Columns->Count();
-    FooterValues.assign(cells, 0);
+    FooterValues.assign(cells, TSumTotalEh());
     FFooterAdders.clear();
     for (Integer row = 0; row < FDBGridEh->FooterRowCount(); ++row)
         for (Integer pos = 0; pos < Columns->Count(); ++pos) {
@@ -219,25 +278,59 @@ void TDBGridEhExport::ExportCurrentRecord() {
     AddFooterTotals();
 }
 
-void TDBGridEhExport::WalkRecords(TDBGridEhSelectionType Kind, TColumnsEhList*& Columns,
-                                  std::unique_ptr<TColumnsEhList>& RectColumns) {
-    TDataSet* dataSet = FDBGridEh->DataSource()->DataSet();
-    TDBGridEhSelection* selection = FDBGridEh->Selection();
+Integer WalkGridSelectionEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Kind,
+                            const std::function<void()>& Visit) {
+    TDataSet* dataSet = DBGridEh->DataSource()->DataSet();
+    TDBGridEhSelection* selection = DBGridEh->Selection();
+    Integer visited = 0;
     switch (Kind) {
     case gstRecordBookmarks: {
-        Columns = FDBGridEh->VisibleColumns();
-        BeginOutput(Columns);
+        std::vector<TBookmark> bookmarks;
         TBookmarkListEh* rows = selection->Rows();
-        for (Integer i = 0; i < rows->Count(); ++i) {
-            const TBookmark bookmark = rows->GetItem(i);
-            // A record deleted since it was selected is left out: going to its bookmark would
-            // land on the record after it and write that one twice.
+        for (Integer i = 0; i < rows->Count(); ++i) bookmarks.push_back(rows->GetItem(i));
+        for (const TBookmark& bookmark : bookmarks) {
             if (!DataSetBookmarkValid(dataSet, bookmark)) continue;
             dataSet->GotoBookmark(bookmark);
-            ExportCurrentRecord();
+            Visit();
+            ++visited;
         }
         break;
     }
+    case gstRectangle: {
+        const TBookmark top = selection->Rect()->TopRow();
+        const TBookmark bottom = selection->Rect()->BottomRow();
+        if (!DataSetBookmarkValid(dataSet, top) || !DataSetBookmarkValid(dataSet, bottom)) break;
+        dataSet->GotoBookmark(top);
+        while (!dataSet->Eof()) {
+            Visit();
+            ++visited;
+            if (dataSet->CompareBookmarks(dataSet->Bookmark(), bottom) == 0) break;
+            dataSet->Next();
+        }
+        break;
+    }
+    case gstColumns:
+    case gstAll:
+        dataSet->First();
+        while (!dataSet->Eof()) {
+            Visit();
+            ++visited;
+            dataSet->Next();
+        }
+        break;
+    case gstNon:
+        break;
+    }
+    return visited;
+}
+
+void TDBGridEhExport::WalkRecords(TDBGridEhSelectionType Kind, TColumnsEhList*& Columns,
+                                  std::unique_ptr<TColumnsEhList>& RectColumns) {
+    TDBGridEhSelection* selection = FDBGridEh->Selection();
+    switch (Kind) {
+    case gstRecordBookmarks:
+    case gstAll: Columns = FDBGridEh->VisibleColumns(); break;
+    case gstColumns: Columns = selection->Columns(); break;
     case gstRectangle: {
         RectColumns = std::make_unique<TColumnsEhList>();
         TDBGridEhSelectionRect* rect = selection->Rect();
@@ -246,29 +339,12 @@ void TDBGridEhExport::WalkRecords(TDBGridEhSelectionType Kind, TColumnsEhList*& 
             if (column->Visible()) RectColumns->Add(column);
         }
         Columns = RectColumns.get();
-        BeginOutput(Columns);
-        const TBookmark bottom = rect->BottomRow();
-        dataSet->GotoBookmark(rect->TopRow());
-        while (!dataSet->Eof()) {
-            ExportCurrentRecord();
-            if (dataSet->CompareBookmarks(dataSet->Bookmark(), bottom) == 0) break;
-            dataSet->Next();
-        }
         break;
     }
-    case gstColumns:
-    case gstAll:
-        Columns = Kind == gstColumns ? selection->Columns() : FDBGridEh->VisibleColumns();
-        BeginOutput(Columns);
-        dataSet->First();
-        while (!dataSet->Eof()) {
-            ExportCurrentRecord();
-            dataSet->Next();
-        }
-        break;
-    case gstNon:
-        break;
+    case gstNon: return;
     }
+    BeginOutput(Columns);
+    WalkGridSelectionEh(FDBGridEh, Kind, [this] { ExportCurrentRecord(); });
 }
 
 void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll) {
@@ -358,14 +434,14 @@ TField* TDBGridEhExport::FooterField(TColumnFooterEh* Footer, TColumnEh* Column)
 
 void TDBGridEhExport::AddFooterTotals() {
     for (const TFooterAdderEh& adder : FFooterAdders) {
-        Int64& total = FooterValues[adder.Cell];
+        TSumTotalEh& total = FooterValues[adder.Cell];
         if (!adder.Sum) {
-            total += Currency::Scale;
+            total += TSumTotalEh::One();
         } else if (adder.Float) {
             Double value;
-            if (adder.Float->GetData(&value)) total += Currency(static_cast<Extended>(value)).Raw();
-        } else if (!adder.Field->IsNull())
-            total += Currency(static_cast<Extended>(adder.Field->AsFloat())).Raw();
+            if (adder.Float->GetData(&value)) total += TSumTotalEh::OfFloat(value);
+        } else
+            total += TSumTotalEh::Of(adder.Field);
     }
 }
 
@@ -403,35 +479,50 @@ bool ExportFloatValueEh(TField* Field, Double& Value) {
     return true;
 }
 
-Currency TDBGridEhExport::FooterTotal(Integer Row, Integer Pos) const {
-    return Currency::FromRaw(FooterValues.at(static_cast<std::size_t>(Row) * FExpCols->Count() + Pos));
+const TSumTotalEh& TDBGridEhExport::FooterTotal(Integer Row, Integer Pos) const {
+    return FooterValues.at(static_cast<std::size_t>(Row) * FExpCols->Count() + Pos);
+}
+
+bool TDBGridEhExport::FooterNumber(Integer Row, Integer Pos, Double& Value) {
+    TColumnEh* column = FExpCols->Items(Pos);
+    TColumnFooterEh* footer = column->UsedFooter(Row);
+    const TSumTotalEh& total = FooterTotal(Row, Pos);
+    if (footer->ValueType() == fvtCount) return total.ToDouble(skInteger, Value);
+    TField* field = FooterField(footer, column);
+    return total.ToDouble(field ? SumKindOfFieldType(field->DataType()) : skFloat, Value);
 }
 
 String TDBGridEhExport::ExportedFooterText(Integer Pos, Integer Row) {
     TColumnEh* column = FExpCols->Items(Pos);
     TColumnFooterEh* footer = column->UsedFooter(Row);
-    const Currency total = FooterTotal(Row, Pos);
-    if (footer->ValueType() == fvtCount) return FloatToStr(static_cast<Extended>(total.Raw()) / Currency::Scale);
+    const TSumTotalEh& total = FooterTotal(Row, Pos);
+    if (footer->ValueType() == fvtCount) return FloatToStr(static_cast<Extended>(total.AsInt64()));
     TField* field = FooterField(footer, column);
     if (!field) return String();
-    const Extended value = static_cast<Extended>(total.Raw()) / Currency::Scale;
     const String displayFormat = FieldDisplayFormatEh(field);
     const TFieldType type = field->DataType();
-    if (IsExportIntegerTypeEh(type)) {
+    const bool integerType = IsExportIntegerTypeEh(type);
+    const bool floatType = type == ftFloat || type == ftCurrency;
+    const bool bcdType = type == ftBCD || type == ftFMTBcd;
+    if (!integerType && !floatType && !bcdType) return String();
+    // The total in the full range of the field's type; past it the overflow text stands in
+    // every export, never a wrapped number.
+    const TSumKindEh kind = SumKindOfFieldType(type);
+    Double value = 0;
+    Currency money;
+    if (!total.ToDouble(kind, value) || (bcdType && !total.ToCurrency(kind, money))) return SumOverflowTextEh;
+    if (integerType) {
         if (!displayFormat.empty()) return FormatFloat(displayFormat, value);
-        return IntToStr(static_cast<Int64>(std::nearbyint(value)));
+        return IntToStr(total.AsInt64());
     }
-    if (type == ftFloat || type == ftCurrency) {
+    if (floatType) {
         if (!displayFormat.empty()) return FormatFloat(displayFormat, value);
         if (FieldIsCurrencyEh(field)) return FloatToStrF(value, ffCurrency, 15, FormatSettings().CurrencyDecimals);
         return FloatToStrF(value, ffGeneral, static_cast<TFloatField*>(field)->Precision(), 0);
     }
-    if (type == ftBCD || type == ftFMTBcd) {
-        if (!displayFormat.empty()) return FormatCurr(displayFormat, total);
-        if (FieldIsCurrencyEh(field)) return CurrToStrF(total, ffCurrency, FormatSettings().CurrencyDecimals);
-        return CurrToStrF(total, ffGeneral, 0);
-    }
-    return String();
+    if (!displayFormat.empty()) return FormatCurr(displayFormat, money);
+    if (FieldIsCurrencyEh(field)) return CurrToStrF(money, ffCurrency, FormatSettings().CurrencyDecimals);
+    return CurrToStrF(money, ffGeneral, 0);
 }
 
 void TDBGridEhExport::GetFooterCellParams(TColumnEh* Column, Integer Pos, Integer Row, TFont* AFont,

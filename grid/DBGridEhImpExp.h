@@ -10,13 +10,14 @@
 #include "platform/rtl/Streams.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
-// Footer totals of the exported records: currency raw values (the value times 10,000), one
-// per footer row and exported column, at footer row × column count + column position.
-using TFooterValues = std::vector<Int64>;
+// Footer totals of the exported records, exact (they never wrap), one per footer row and
+// exported column, at footer row × column count + column position.
+using TFooterValues = std::vector<TSumTotalEh>;
 
 class TDBGridEhExport : public TObject {
     QV_CLASS(TDBGridEhExport, TObject)
@@ -28,7 +29,9 @@ class TDBGridEhExport : public TObject {
     // Writes at the stream's position: the selection, or everything with IsExportAll.
     virtual void ExportToStream(TStream* AStream, bool IsExportAll);
     // Writes a temporary file beside FileName and puts it in place only when the whole
-    // export succeeded, so a failed export leaves an earlier file as it was.
+    // export succeeded, so a failed export leaves an earlier file as it was. The new file
+    // keeps an earlier file's permission bits (and owner and group where allowed); a file
+    // with other hard links gets the new contents in place, and a symbolic link stays one.
     virtual void ExportToFile(const String& FileName, bool IsExportAll);
 
     TFooterValues FooterValues;
@@ -47,8 +50,11 @@ protected:
     TColumnsEhList* ExpCols() const { return FExpCols; }
     // The footer's field: named by the footer, else by its column; null when absent.
     TField* FooterField(TColumnFooterEh* Footer, TColumnEh* Column);
-    // The total of footer row Row at column position Pos, as a currency.
-    Currency FooterTotal(Integer Row, Integer Pos) const;
+    // The total of footer row Row at column position Pos.
+    const TSumTotalEh& FooterTotal(Integer Row, Integer Pos) const;
+    // The total of a sum or count footer as a number, false when it lies outside the range of
+    // the footer field's sum (its text is then the overflow text).
+    bool FooterNumber(Integer Row, Integer Pos, Double& Value);
     // The footer cell's font, colour, alignment and text after the grid's footer event.
     void GetFooterCellParams(TColumnEh* Column, Integer Pos, Integer Row, TFont* AFont, TColor& Background,
                              TAlignment& Alignment, String& Text);
@@ -163,6 +169,15 @@ private:
     TCustomDBGridEh* FGrid;
     const bool* FSkip;
 };
+
+// Walks the records a selection of the given kind names, moving the grid's dataset to each
+// and calling Visit there; the same walk serves export, import, paste and delete. A bookmark
+// whose record was deleted since it was selected names no record: a selected record's is
+// passed over, and a rectangle whose top or bottom record is gone names none (going to such a
+// bookmark would land on a record that was never selected). The bookmarks are taken before the
+// walk, so Visit may delete the record it is on. Answers the number of records visited.
+Integer WalkGridSelectionEh(TCustomDBGridEh* DBGridEh, TDBGridEhSelectionType Kind,
+                            const std::function<void()>& Visit);
 
 void ExportGridToFile(TDBGridEhExportClass ExportClass, TCustomDBGridEh* DBGridEh, const String& FileName,
                       bool IsExportAll);

@@ -140,37 +140,20 @@ void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool ForWholeGrid) {
     TDataSetControlsDisabledEh controlsDisabled(dataSet);
     TDBGridEhSelection* selection = DBGridEh->Selection();
     switch (kind) {
-    case gstRecordBookmarks: {
-        // Each deletion changes the selected list: walk a copy.
-        std::vector<TBookmark> bookmarks;
-        for (Integer i = 0; i < selection->Rows()->Count(); ++i) bookmarks.push_back(selection->Rows()->GetItem(i));
-        for (const TBookmark& bookmark : bookmarks) {
-            dataSet->GotoBookmark(bookmark);
-            dataSet->Delete();
-        }
+    case gstRecordBookmarks:
+        WalkGridSelectionEh(DBGridEh, kind, [dataSet] { dataSet->Delete(); });
         selection->Clear();
         break;
-    }
     case gstRectangle: {
         TColumnsEhList columns;
         for (Integer i = selection->Rect()->LeftCol(); i <= selection->Rect()->RightCol(); ++i)
             if (DBGridEh->Columns()->Items(i)->Visible()) columns.Add(DBGridEh->Columns()->Items(i));
-        const TBookmark bottom = selection->Rect()->BottomRow();
-        dataSet->GotoBookmark(selection->Rect()->TopRow());
-        while (!dataSet->Eof()) {
-            ClearGridRecordCells(DBGridEh, &columns);
-            if (dataSet->CompareBookmarks(dataSet->Bookmark(), bottom) == 0) break;
-            dataSet->Next();
-        }
+        WalkGridSelectionEh(DBGridEh, kind, [&] { ClearGridRecordCells(DBGridEh, &columns); });
         DBGridEh->RestoreBookmark();
         break;
     }
     case gstColumns:
-        dataSet->First();
-        while (!dataSet->Eof()) {
-            ClearGridRecordCells(DBGridEh, selection->Columns());
-            dataSet->Next();
-        }
+        WalkGridSelectionEh(DBGridEh, kind, [&] { ClearGridRecordCells(DBGridEh, selection->Columns()); });
         DBGridEh->RestoreBookmark();
         break;
     case gstAll:

@@ -48,31 +48,7 @@ void TDBGridEhImport::InsertLoop(TDataSet* DataSet, bool AppendMode) {
 void TDBGridEhImport::UpdateLoop(TDataSet* DataSet, TDBGridEhSelectionType Kind, bool InsertMode,
                                  bool AppendMode) {
     if (InsertMode) return InsertLoop(DataSet, AppendMode);
-    TDBGridEhSelection* selection = FDBGridEh->Selection();
-    switch (Kind) {
-    case gstRecordBookmarks:
-        for (Integer i = 0; i < selection->Rows()->Count(); ++i) {
-            DataSet->GotoBookmark(selection->Rows()->GetItem(i));
-            ReadRecord(FImpCols);
-        }
-        break;
-    case gstRectangle: {
-        const TBookmark bottom = selection->Rect()->BottomRow();
-        DataSet->GotoBookmark(selection->Rect()->TopRow());
-        while (!DataSet->Eof()) {
-            ReadRecord(FImpCols);
-            if (DataSet->CompareBookmarks(DataSet->Bookmark(), bottom) == 0) break;
-            DataSet->Next();
-        }
-        break;
-    }
-    default:
-        DataSet->First();
-        while (!DataSet->Eof()) {
-            ReadRecord(FImpCols);
-            DataSet->Next();
-        }
-    }
+    WalkGridSelectionEh(FDBGridEh, Kind, [this] { ReadRecord(FImpCols); });
 }
 
 void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll) {
@@ -187,12 +163,15 @@ TImportTextSreamState TDBGridEhImportTextBase<TChar>::CheckState() {
     return FLastState = itssChar;
 }
 
-// An empty cell stands for nothing: the placeholder of the empty cell is not its text.
+// An empty cell stands for nothing: the placeholder CheckState reports for an empty cell
+// (a NUL, which never comes from the text, where it is the end) is not its text, wherever
+// the cell stands in its line.
 template <typename TChar>
 void TDBGridEhImportTextBase<TChar>::ReadCellText() {
     FLastString.clear();
     if (FLastState == itssChar && FLastChar != 0) FLastString += FLastChar;
-    while (CheckState() == itssChar) FLastString += FLastChar;
+    while (CheckState() == itssChar)
+        if (FLastChar != 0) FLastString += FLastChar;
 }
 
 template <typename TChar>

@@ -23,10 +23,13 @@ const Char* AlignmentToRtf(TAlignment Alignment) {
     }
 }
 
-// A cell text as RTF reads it back: the control characters escaped, what the code page
+// A cell text as RTF reads it back: the control characters escaped, a line break (CR LF, LF
+// or CR) as a line control, since readers take a raw one for white space, what the code page
 // holds as its bytes in hexadecimal, everything else as a Unicode control with "?" for
 // readers that do not know it.
-bool IsPlainRtfChar(Char c) { return c < 0x80 && c != u'\\' && c != u'{' && c != u'}'; }
+bool IsPlainRtfChar(Char c) {
+    return c < 0x80 && c != u'\\' && c != u'{' && c != u'}' && c != u'\r' && c != u'\n';
+}
 
 void AppendRtfEscapedEh(AnsiString& out, std::u16string_view Text) {
     static constexpr char Hex[] = "0123456789abcdef";
@@ -49,7 +52,10 @@ void AppendRtfEscapedEh(AnsiString& out, std::u16string_view Text) {
             if (i == Text.size()) break;
         }
         const Char c = Text[i];
-        if (c == u'\\' || c == u'{' || c == u'}') {
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n') ++i;
+            out += "\\line ";
+        } else if (c == u'\\' || c == u'{' || c == u'}') {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 0x80) {

@@ -166,8 +166,10 @@ bool TDBGridEhExportAsXLS::DataCellUsesText(TColumnEh* Column) {
 void TDBGridEhExportAsXLS::WriteFooterCell(Integer DataCol, Integer Row, TColumnEh* Column, TFont*, TColor,
                                            TAlignment, const String& Text) {
     const TFooterValueType type = Column->UsedFooter(Row)->ValueType();
-    if (type == fvtSum || type == fvtCount)
-        WriteFloatCell(static_cast<Double>(FooterTotal(Row, DataCol).Raw()) / Currency::Scale);
+    Double value = 0;
+    // A total past its type's range goes in as its text, the overflow text.
+    if ((type == fvtSum || type == fvtCount) && FooterNumber(Row, DataCol, value))
+        WriteFloatCell(value);
     else
         WriteStringCell(Text);
 }

@@ -16,29 +16,33 @@ TField* SumFieldOf(TDataSet* DataSet, const TDBSum* Sum) {
 
 bool SumFieldIsNull(TField* Field) { return Field == nullptr || Field->IsNull(); }
 
-// A text that is not a number adds nothing: a sum over a text column must not stop
-// every post and scroll of the dataset with a conversion error.
-Currency SumContribution(TField* Field) {
-    if (SumFieldIsNull(Field)) return Currency();
-    if (dynamic_cast<TNumericField*>(Field)) return Currency(Field->AsFloat());
-    Extended value = 0;
-    return TryStrToFloat(Field->AsString(), value) ? Currency(static_cast<Double>(value)) : Currency();
+// A record's share of a sum or average (a text that is not a number adds nothing: a sum over
+// a text column must not stop every post and scroll of the dataset with a conversion error),
+// and of a count.
+TSumTotalEh SumContribution(TField* Field) { return TSumTotalEh::Of(Field); }
+
+TSumTotalEh CountShare(const TDBSum* Sum, TField* Field) {
+    return !Sum->FieldName().empty() && SumFieldIsNull(Field) ? TSumTotalEh() : TSumTotalEh::One();
 }
 
-// Sum / Count to four decimals, halves to even; 0 for no values.
-Currency SumAverage(Currency Sum, Integer Count) {
-    if (Count == 0) return Currency();
-    const Int64 raw = Sum.Raw();
-    Int64 q = raw / Count;
-    const Int64 r = raw % Count;
-    const Int64 twice = (r < 0 ? -r : r) * 2;
-    const Int64 n = Count < 0 ? -Int64(Count) : Int64(Count);
-    const bool negative = (raw < 0) != (Count < 0);
-    if (twice > n || (twice == n && (q % 2 != 0))) q += negative ? -1 : 1;
-    return Currency::FromRaw(q);
+TSumKindEh SumKindOf(const TDBSum* Sum, TField* Field) {
+    if (Sum->GroupOperation() == goCount) return skInteger;
+    return Field ? SumKindOfFieldType(Field->DataType()) : skFloat;
 }
 
-const Currency SumOne = Currency(1);
+// The currency values mirror the exact figures where they can hold them: a sum past the
+// currency range leaves 0 and SumOverflow, never a raised error in the dataset's events.
+void PublishSum(TDBSum* Sum, TField* Field) {
+    const TSumKindEh kind = SumKindOf(Sum, Field);
+    if (!Sum->TotalShare.ToCurrency(kind, Sum->Value)) Sum->Value = Currency();
+    if (Sum->GroupOperation() == goAvg) {
+        if (!Sum->Total.ToCurrency(kind, Sum->FSumValueAsSum)) Sum->FSumValueAsSum = Currency();
+        Sum->SumOverflow = !Sum->Total.Average(kind, Sum->FNotNullRecordCount, Sum->SumValue);
+    } else {
+        Sum->SumOverflow = !Sum->Total.ToCurrency(kind, Sum->SumValue);
+    }
+    if (Sum->SumOverflow) Sum->SumValue = Currency();
+}
 
 }  // namespace
 
@@ -52,6 +56,9 @@ void TDBSum::Assign(TPersistent* Source) {
     SetGroupOperation(src->GroupOperation());
     SetFieldName(src->FieldName());
     Value = src->Value;
+    Total = src->Total;
+    TotalShare = src->TotalShare;
+    SumOverflow = src->SumOverflow;
     SumValue = src->SumValue;
 }
 
@@ -230,6 +237,8 @@ void TDBSumListProducer::ClearSumValues() {
     for (Integer i = 0; i < FSumCollection->Count(); ++i) {
         TDBSum* sum = FSumCollection->Items(i);
         sum->SumValue = sum->Value = sum->FSumValueAsSum = Currency();
+        sum->Total = sum->TotalShare = TSumTotalEh();
+        sum->SumOverflow = false;
         sum->FNotNullRecordCount = 0;
     }
     DoSumListChanged();
@@ -241,16 +250,16 @@ void TDBSumListProducer::TakeRecord(TDBSum* Sum) {
     TField* field = SumFieldOf(FDataSet, Sum);
     switch (Sum->GroupOperation()) {
         case goSum:
-            Sum->SumValue += SumContribution(field);
+            Sum->Total += SumContribution(field);
             break;
         case goAvg:
             if (!SumFieldIsNull(field)) {
                 ++Sum->FNotNullRecordCount;
-                Sum->FSumValueAsSum += SumContribution(field);
+                Sum->Total += SumContribution(field);
             }
             break;
         case goCount:
-            if (Sum->FieldName().empty() || !SumFieldIsNull(field)) Sum->SumValue += SumOne;
+            Sum->Total += CountShare(Sum, field);
             break;
     }
 }
@@ -273,10 +282,7 @@ void TDBSumListProducer::WalkDataSet() {
         FDataSet->GotoBookmark(kept);
     else
         FDataSet->First();
-    for (Integer i = 0; i < FSumCollection->Count(); ++i) {
-        TDBSum* sum = FSumCollection->Items(i);
-        if (sum->GroupOperation() == goAvg) sum->SumValue = SumAverage(sum->FSumValueAsSum, sum->FNotNullRecordCount);
-    }
+    ForEachSum([](TDBSum* sum, TField* field) { PublishSum(sum, field); });
 }
 
 void TDBSumListProducer::RecalcAll() {
@@ -316,11 +322,12 @@ void TDBSumListProducer::HandleAfterEdit(TDataSet* /*DataSet*/) {
     if (FActive) {
         ForEachSum([&](TDBSum* sum, TField* field) {
             if (sum->GroupOperation() == goCount) {
-                sum->Value = !sum->FieldName().empty() && SumFieldIsNull(field) ? Currency() : SumOne;
+                sum->TotalShare = CountShare(sum, field);
             } else {
-                sum->Value = SumContribution(field);
+                sum->TotalShare = SumContribution(field);
                 sum->VarValue = field ? field->AsVariant() : Null();
             }
+            PublishSum(sum, field);
         });
     }
 }
@@ -331,11 +338,12 @@ void TDBSumListProducer::HandleAfterInsert(TDataSet* /*DataSet*/) {
             TDBSum* sum = FSumCollection->Items(i);
             if (sum->GroupOperation() == goCount) {
                 const bool counted = !sum->FieldName().empty() && !SumFieldIsNull(SumFieldOf(FDataSet, sum));
-                sum->Value = counted ? SumOne : Currency();
+                sum->TotalShare = counted ? TSumTotalEh::One() : TSumTotalEh();
             } else {
-                sum->Value = Currency();
+                sum->TotalShare = TSumTotalEh();
                 sum->VarValue = Null();
             }
+            PublishSum(sum, SumFieldOf(FDataSet, sum));
         }
         if (UsesVirtualList()) {
             if (FDataSet->BookmarkAvailable())
@@ -352,21 +360,20 @@ void TDBSumListProducer::HandleAfterPost(TDataSet* /*DataSet*/) {
             const bool isNull = SumFieldIsNull(field);
             switch (sum->GroupOperation()) {
                 case goSum:
-                    sum->SumValue = sum->SumValue - sum->Value + SumContribution(field);
+                    sum->Total = sum->Total - sum->TotalShare + SumContribution(field);
                     break;
                 case goAvg: {
                     const bool wasNull = VarIsNullOrEmpty(sum->VarValue);
                     if (isNull && !wasNull) --sum->FNotNullRecordCount;
                     if (!isNull && wasNull) ++sum->FNotNullRecordCount;
-                    sum->FSumValueAsSum = sum->FSumValueAsSum - sum->Value + SumContribution(field);
-                    sum->SumValue = SumAverage(sum->FSumValueAsSum, sum->FNotNullRecordCount);
+                    sum->Total = sum->Total - sum->TotalShare + SumContribution(field);
                     break;
                 }
                 case goCount:
-                    sum->SumValue = sum->SumValue - sum->Value +
-                                    (!sum->FieldName().empty() && isNull ? Currency() : SumOne);
+                    sum->Total = sum->Total - sum->TotalShare + CountShare(sum, field);
                     break;
             }
+            PublishSum(sum, field);
         });
         if (UsesVirtualList() && FTryedInsert) {
             InsertVirtualRecord(FDataSet->Bookmark());
@@ -394,17 +401,17 @@ void TDBSumListProducer::HandleBeforeDelete(TDataSet* /*DataSet*/) {
         const bool isNull = SumFieldIsNull(field);
         switch (sum->GroupOperation()) {
             case goSum:
-                sum->SumValue -= SumContribution(field);
+                sum->Total -= SumContribution(field);
                 break;
             case goAvg:
-                sum->FSumValueAsSum -= SumContribution(field);
+                sum->Total -= SumContribution(field);
                 if (!isNull) --sum->FNotNullRecordCount;
-                sum->SumValue = SumAverage(sum->FSumValueAsSum, sum->FNotNullRecordCount);
                 break;
             case goCount:
-                if (sum->FieldName().empty() || !isNull) sum->SumValue -= SumOne;
+                sum->Total -= CountShare(sum, field);
                 break;
         }
+        PublishSum(sum, field);
     });
     if (UsesVirtualList()) {
         const Integer index = FindVirtualRecord(FDataSet->Bookmark());

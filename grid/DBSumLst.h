@@ -7,6 +7,7 @@
 // give exactly 1, which doubles cannot promise.
 
 #include "grid/DataSetRoutinesEh.h"
+#include "grid/SumTotalEh.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Collection.h"
 #include "platform/rtl/Currency.h"
@@ -36,8 +37,15 @@ class TDBSum : public TCollectionItem {
     Currency FSumValueAsSum;
     // Averages: the field value before the current edit (Null after an insert).
     Variant VarValue;
-    // What the footer shows.
+    // What the footer shows; 0 when it cannot hold the value (SumOverflow).
     Currency SumValue;
+    // The exact figures the currency values above mirror: the running sum (of the values
+    // that are not null, for averages; of the records, for counts) and the current record's
+    // share of it before the edit. They never wrap; the footers show them.
+    TSumTotalEh Total;
+    TSumTotalEh TotalShare;
+    // The value is outside the range SumValue holds.
+    bool SumOverflow = false;
 
 private:
     String FFieldName;

@@ -117,8 +117,34 @@ TEST_F(FindTest, AHiddenStartColumnStartsAtTheFirstVisibleOne) {
     try {
         Locate(u"NOPE", u"x", {});
         ADD_FAILURE() << "no error";
-    } catch (const Exception& e) {
+    } catch (const EInvalidGridOperationEh& e) {
         EXPECT_EQ(e.Message(), u"Field name 'NOPE' not found");
+    }
+}
+
+// A search in one named column reads that column's texts even when the grid hides it; the
+// visible column that holds its place is not searched instead.
+TEST_F(FindTest, ASearchInAHiddenColumnReadsThatColumn) {
+    OpenRows(kFindRows);
+    struct Case {
+        Integer hidden;
+        const Char* field;
+        const Char* text;
+        TLocateTextDirectionEh direction;
+        Integer found;  // record number, 0 for none
+    } cases[] = {
+        {0, u"ID", u"4", ltdAllEh, 4},         {0, u"ID", u"4", ltdDownEh, 4},
+        {1, u"NAME", u"last one", ltdAllEh, 5},   {2, u"AMOUNT", u"1234.5", ltdAllEh, 1},
+        {2, u"AMOUNT", u"1234.5", ltdUpEh, 1}, {1, u"NAME", u"row2", ltdAllEh, 0},
+    };
+    for (const Case& c : cases) {
+        for (Integer i = 0; i < 3; ++i) grid->Columns()->Items(i)->SetVisible(i != c.hidden);
+        GoTo(c.direction == ltdUpEh ? 5 : 2);
+        const Integer before = CurrentNumber();
+        const bool found = Locate(c.field, c.text, {ltoCaseInsensitiveEh}, c.direction, ltmWholeEh);
+        EXPECT_EQ(found ? CurrentNumber() : 0, c.found) << StringToUtf8(c.field) << " " << StringToUtf8(c.text);
+        if (!found) EXPECT_EQ(CurrentNumber(), before);
+        EXPECT_TRUE(grid->Columns()->Items(grid->SelectedIndex())->Visible()) << "the current column is shown";
     }
 }
 

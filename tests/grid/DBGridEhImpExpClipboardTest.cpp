@@ -32,6 +32,19 @@ protected:
         clip->Clear();
         for (const auto& [format, bytes] : Formats) clip->SetBuffer(static_cast<Word>(format), bytes.data(), bytes.size());
     }
+    // Every record as "ID|NAME|AMOUNT;".
+    std::string Records() {
+        std::string out;
+        const TBookmark kept = table->Bookmark();
+        for (table->First(); !table->Eof(); table->Next())
+            for (const Char* name : {u"ID", u"NAME", u"AMOUNT"}) {
+                TField* field = table->FieldByName(name);
+                out += field->IsNull() ? "-" : StringToUtf8(field->AsString());
+                out += name[0] == u'A' ? ";" : "|";
+            }
+        table->SetBookmark(kept);
+        return out;
+    }
     std::string Ids() {
         std::string out;
         const TBookmark kept = table->Bookmark();
@@ -142,6 +155,70 @@ TEST_F(ClipboardTest, CutCopiesThenDeletesAndTheWholeGridGoes) {
     EXPECT_EQ(Block(CF_TEXT), std::string("ID\tNAME\tAMOUNT\r\n1\trow1\t1.5") + '\0');
     DeleteGridSelection(grid, true);
     EXPECT_EQ(table->RecordCount(), 0);
+}
+
+// A selected record deleted through the dataset leaves a bookmark that names no record. Every
+// command that walks the selection passes it over: export, paste, import and delete touch the
+// selected records that are still there and no other, as many as there are.
+TEST_F(ClipboardTest, AStaleSelectedBookmarkTouchesNoOtherRecord) {
+    struct Case {
+        const char* what;
+        std::function<void()> select;
+        Integer deleted;
+        const char* exported;
+        const char* pasted;
+        const char* afterDelete;
+    } cases[] = {
+        {"records 2 and 4, 4 deleted", [this] { SelectRecords({2, 4}); }, 4, "2\trow2\t3",
+         "1|row1|1.5;20|x|1;3|row3|4.5;5|row5|7.5;", "1|row1|1.5;3|row3|4.5;5|row5|7.5;"},
+        {"records 4 and 2, 2 deleted", [this] { SelectRecords({4, 2}); }, 2, "4\trow4\t6",
+         "1|row1|1.5;3|row3|4.5;20|x|1;5|row5|7.5;", "1|row1|1.5;3|row3|4.5;5|row5|7.5;"},
+        {"a rectangle whose top is deleted", [this] { SelectRect(0, 2, 2, 3); }, 2, "",
+         "1|row1|1.5;3|row3|4.5;4|row4|6;5|row5|7.5;", "1|row1|1.5;3|row3|4.5;4|row4|6;5|row5|7.5;"},
+        {"a rectangle whose bottom is deleted", [this] { SelectRect(0, 2, 2, 3); }, 3, "",
+         "1|row1|1.5;2|row2|3;4|row4|6;5|row5|7.5;", "1|row1|1.5;2|row2|3;4|row4|6;5|row5|7.5;"},
+    };
+    const std::string text = "20\tx\t1\r\n40\ty\t2\r\n60\tz\t3";
+    enum Command { ExportIt, PasteIt, ImportIt, DeleteIt };
+    for (const Case& c : cases) {
+        for (const Command command : {ExportIt, PasteIt, ImportIt, DeleteIt}) {
+            table->Clear();
+            Open(5);
+            grid->Selection()->Clear();
+            grid->SetOptions(grid->Options() - TDBGridOptions{dgTitles, dgConfirmDelete});
+            c.select();
+            GoTo(c.deleted);
+            table->Delete();
+            GoTo(1);
+            const std::string before = Records();
+            switch (command) {
+            case ExportIt:
+                EXPECT_EQ(StringToUtf8(AnsiToString(Export(TDBGridEhExportAsText::StaticClass(), false))), c.exported)
+                    << c.what;
+                EXPECT_EQ(Records(), before) << c.what << ": export";
+                break;
+            case PasteIt:
+                Put({{CF_TEXT, text + '\0'}});
+                PasteGridFromClipboard(grid, false);
+                EXPECT_EQ(Records(), c.pasted) << c.what << ": paste";
+                break;
+            case ImportIt: {
+                TMemoryStream stream;
+                stream.WriteBuffer(text.data(), static_cast<Integer>(text.size()));
+                stream.SetPosition(0);
+                ImportGridFromStream(TDBGridEhImportAsText::StaticClass(), grid, &stream, false);
+                EXPECT_EQ(Records(), c.pasted) << c.what << ": import";
+                break;
+            }
+            case DeleteIt:
+                DeleteGridSelection(grid, false);
+                EXPECT_EQ(Records(), c.afterDelete) << c.what << ": delete";
+                break;
+            }
+            if (command != DeleteIt) EXPECT_EQ(CurrentId(), 1) << c.what << ": the current record stays";
+            EXPECT_EQ(table->State(), dsBrowse) << c.what;
+        }
+    }
 }
 
 }  // namespace

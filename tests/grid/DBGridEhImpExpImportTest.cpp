@@ -82,6 +82,69 @@ TEST_F(ImportTest, TextFillsARectangleLineByLine) {
     }
 }
 
+// A text reader that notes the text each cell hands to its column.
+template <class TReader>
+class TCellTextsRecorder : public TReader {
+public:
+    std::vector<String> cells;
+
+protected:
+    void ReadDataCell(TColumnEh* Column) override {
+        cells.push_back(this->CellText());
+        TReader::ReadDataCell(Column);
+    }
+};
+
+// An empty cell is an empty text, imported as an empty text or as null in a number column,
+// wherever it stands: first, between two TABs, before a line break, at the end of the text,
+// or a whole empty line.
+TEST_F(ImportTest, EmptyCellsInEveryPositionImportAsEmpty) {
+    struct Case {
+        const char* what;
+        String source;
+        const Char* cells;
+        const char* records;
+    } cases[] = {
+        {"first in its line", u"\tb\t7\r\n\tc\t8", u"|b|7||c|8", "-|b|7;-|c|8;3|row3|4.5;"},
+        {"between two TABs", u"10\t\t7\r\n20\t\t8", u"10||7|20||8", "10||7;20||8;3|row3|4.5;"},
+        {"before a line break", u"10\tb\t\r\n20\tc\t\r\n", u"10|b||20|c|", "10|b|-;20|c|-;3|row3|4.5;"},
+        {"at the end of the text", u"10\tb\t7\r\n20\tc\t", u"10|b|7|20|c|", "10|b|7;20|c|-;3|row3|4.5;"},
+        {"a line of empty cells", u"\t\t\r\n\t\t", u"|||||", "-||-;-||-;3|row3|4.5;"},
+    };
+    auto joined = [](const std::vector<String>& Cells) {
+        String out;
+        for (std::size_t i = 0; i < Cells.size(); ++i) out += (i ? u"|" : u"") + Cells[i];
+        return out;
+    };
+    for (const Case& c : cases) {
+        for (const bool wide : {false, true}) {
+            table->Clear();
+            Open(3);
+            SelectRect(0, 1, 2, 2);
+            const std::string bytes = wide ? Wide(c.source) : StringToUtf8(c.source);
+            TMemoryStream stream;
+            stream.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+            stream.SetPosition(0);
+            std::vector<String> cells;
+            if (wide) {
+                TCellTextsRecorder<TDBGridEhImportAsUnicodeText> reader;
+                reader.SetDBGridEh(grid);
+                reader.ImportFromStream(&stream, false);
+                cells = reader.cells;
+            } else {
+                TCellTextsRecorder<TDBGridEhImportAsText> reader;
+                reader.SetDBGridEh(grid);
+                reader.ImportFromStream(&stream, false);
+                cells = reader.cells;
+            }
+            const char* kind = wide ? " (UTF-16)" : "";
+            EXPECT_EQ(joined(cells), String(c.cells)) << c.what << kind << ": no NUL character in a cell";
+            EXPECT_EQ(Records(), c.records) << c.what << kind;
+            EXPECT_EQ(dialogs, 0) << c.what;
+        }
+    }
+}
+
 TEST_F(ImportTest, ACarriageReturnWithoutLineFeedIsAFormatError) {
     Open(2);
     SelectRect(0, 1, 1, 2);

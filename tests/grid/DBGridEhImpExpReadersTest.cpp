@@ -163,6 +163,44 @@ TEST_F(ExportReadersTest, RtfAndWorksheetReadByTheOfficeSuite) {
     EXPECT_NE(csv.find("4,Total,6.75"), std::string::npos) << csv;
 }
 
+// A line break inside a value, CR LF or LF alone, reaches both readers as a break between
+// two lines, not as the two halves run together.
+TEST_F(ExportReadersTest, RtfLineBreaksReadAsTwoLines) {
+    const struct {
+        Integer record;
+        const Char* name;
+    } values[] = {{1, u"line1\r\nline2"}, {2, u"line3\nline4"}};
+    for (const auto& v : values) {
+        table->First();
+        table->MoveBy(v.record - 1);
+        table->Edit();
+        table->FieldByName(u"NAME")->SetAsString(v.name);
+        table->Post();
+    }
+    const std::string path = Path("breaks.rtf");
+    ExportGridToFile(TDBGridEhExportAsRTF::StaticClass(), grid, Utf8ToString(path), true);
+    auto lines = [](std::string Text) {
+        std::erase(Text, '\r');
+        return Text;
+    };
+    const char* pairs[] = {"line1\nline2", "line3\nline4"};
+    if (ToolOnPath("unrtf")) {
+        const ReaderRun text = RunReader("unrtf --text '" + path + "' 2>/dev/null");
+        EXPECT_EQ(text.status, 0);
+        for (const char* pair : pairs) EXPECT_NE(lines(text.out).find(pair), std::string::npos) << pair << " in " << text.out;
+    }
+    if (ToolOnPath("soffice")) {
+        const std::string out = Path("converted");
+        const ReaderRun run = RunReader("soffice --headless --norestore -env:UserInstallation=file://" + Path("profile") +
+                                            " --convert-to txt:Text --outdir '" + out + "' '" + path + "' >/dev/null 2>&1",
+                                        180);
+        EXPECT_EQ(run.status, 0);
+        const std::string text = lines(ReadFileBytes(out + "/breaks.txt"));
+        for (const char* pair : pairs) EXPECT_NE(text.find(pair), std::string::npos) << pair << " in " << text;
+    }
+    if (!ToolOnPath("unrtf") && !ToolOnPath("soffice")) GTEST_SKIP() << "neither unrtf nor the office suite";
+}
+
 TEST_F(ExportReadersTest, WorksheetRefusesARowPastTheLastAndKeepsTheOldFile) {
     table->Clear();
     table->DisableControls();

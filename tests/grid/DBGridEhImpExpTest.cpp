@@ -8,6 +8,7 @@
 #include "platform/rtl/FloatFormat.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,14 +55,16 @@ TEST_F(ExportTest, TitlesOnlyWithTheTitlesOption) {
     EXPECT_EQ(TextOf(Export(TDBGridEhExportAsText::StaticClass(), true)), "1\trow1\t1.5");
 }
 
-TEST_F(ExportTest, ARectangleWhoseBottomIsNeverMetRunsToTheEnd) {
+// The deleted bottom record is never met: running on to the end would write record 5, which
+// was never selected.
+TEST_F(ExportTest, ARectangleWhoseBottomRecordWasDeletedWritesNoRecord) {
     Open(5);
     grid->SetOptions(grid->Options() - TDBGridOptions{dgTitles});
     SelectRect(0, 3, 0, 4);
     GoTo(4);
     table->Delete();
     EXPECT_EQ(grid->Selection()->SelectionType(), gstRectangle);
-    EXPECT_EQ(TextOf(Export(TDBGridEhExportAsText::StaticClass(), false)), "3\r\n5");
+    EXPECT_EQ(TextOf(Export(TDBGridEhExportAsText::StaticClass(), false)), "");
 }
 
 TEST_F(ExportTest, SelectedRecordsDeletedSincePaintAndExportAsIfUnselected) {
@@ -147,6 +150,51 @@ TEST_F(ExportTest, AnErrorKeepsTheGridRecordAndTheOldFile) {
     EXPECT_THROW(ExportGridToFile(TDBGridEhExportAsText::StaticClass(), grid, Utf8ToString(Path("no/such/x.txt")),
                                   true),
                  EFCreateError);
+}
+
+// An export over an earlier file replaces its contents, not its identity: the permission bits
+// stay, every hard link sees the new contents, and a symbolic link stays a link to the file.
+TEST_F(ExportTest, AnExportOverAFileKeepsItsModeLinksAndOwner) {
+    Open(2);
+    struct Case {
+        const char* what;
+        std::filesystem::perms mode;
+        bool hardLink;
+        bool symbolicLink;
+    } cases[] = {
+        {"a private file", std::filesystem::perms(0600), false, false},
+        {"a group-readable file", std::filesystem::perms(0640), false, false},
+        {"a file with a second name", std::filesystem::perms(0600), true, false},
+        {"a symbolic link to the file", std::filesystem::perms(0604), false, true},
+    };
+    for (const Case& c : cases) {
+        const std::string target = Path("result.txt");
+        const std::string other = Path("other-name.txt");
+        const std::string link = Path("link.txt");
+        for (const std::string& name : {target, other, link}) std::filesystem::remove(name);
+        WriteFileBytes(target, "old contents");
+        std::filesystem::permissions(target, c.mode);
+        if (c.hardLink) std::filesystem::create_hard_link(target, other);
+        if (c.symbolicLink) std::filesystem::create_symlink(target, link);
+        struct stat before {};
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+        const std::string written = c.symbolicLink ? link : target;
+        ExportGridToFile(TDBGridEhExportAsText::StaticClass(), grid, Utf8ToString(written), true);
+        const std::string expected = "ID\tNAME\tAMOUNT\r\n1\trow1\t1.5\r\n2\trow2\t3";
+        EXPECT_EQ(ReadFileBytes(target), expected) << c.what;
+        EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all, c.mode) << c.what;
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, before.st_uid) << c.what;
+        EXPECT_EQ(after.st_gid, before.st_gid) << c.what;
+        if (c.hardLink) {
+            EXPECT_EQ(ReadFileBytes(other), expected) << c.what << ": the second name";
+            EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+        }
+        if (c.symbolicLink) EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.what;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << c.what << ": a temporary file left";
+    }
 }
 
 // Writers gather their bytes before the stream gets them: a large export arrives whole and in
@@ -420,6 +468,71 @@ TEST_F(ExportTest, InterchangeBytesOfTwoRecords) {
     }
     expected += '\0';
     EXPECT_EQ(bytes, expected) << "footers are not written";
+}
+
+// Sum footers of every numeric kind past the range of their type: an integer sum goes on in
+// the large-integer range, and a sum no field type's sum can hold shows the overflow text,
+// never a wrapped number, on screen and in every export. Taking a record out again gives the
+// number back.
+TEST_F(ExportTest, FooterSumsPastTheirRangeShowTheOverflowText) {
+    struct Case {
+        const char* what;
+        TFieldType type;
+        Variant value;  // in each of two records
+        const char* sum;
+        const char* single;  // the footer after one record is deleted
+    } cases[] = {
+        {"integer", ftInteger, 2000000000, "4000000000", "2000000000"},
+        {"large integer past the currency range", ftLargeint, Variant(600000000000000LL), "1200000000000000",
+         "600000000000000"},
+        {"large integer", ftLargeint, Variant(5000000000000000000LL), "#Overflow", "5000000000000000000"},
+        {"float past the currency range", ftFloat, 6e14, "1.2E15", "600000000000000"},
+        {"float", ftFloat, 1e308, "#Overflow", "1E308"},
+        {"currency", ftCurrency, 1e308, "#Overflow", nullptr},
+        {"BCD", ftBCD, Variant(Currency(600000000000000LL)), "#Overflow", "600000000000000"},
+    };
+    TDBGridEh* const kept = grid;
+    for (const Case& c : cases) {
+        auto* numbers = new TVirtualTable(form);
+        numbers->AddField(u"V", c.type);
+        numbers->Open();
+        numbers->AppendRecord({c.value});
+        numbers->AppendRecord({c.value});
+        numbers->First();
+        auto* numbersSource = new TDataSource(form);
+        numbersSource->SetDataSet(numbers);
+        auto* sums = new TDBGridEh(form);
+        sums->SetParent(form);
+        sums->SetOptions(sums->Options() - TDBGridOptions{dgTitles});
+        sums->SetDataSource(numbersSource);
+        sums->SetFooterRowCount(1);
+        sums->SumList()->SetActive(true);
+        TColumnEh* column = sums->Columns()->Items(0);
+        column->Footer()->SetValueType(fvtSum);
+        EXPECT_EQ(StringToUtf8(sums->GetFooterValue(0, column)), c.sum) << c.what << ": on screen";
+        grid = sums;
+        const std::string sum = c.sum;
+        const std::string text = TextOf(Export(TDBGridEhExportAsText::StaticClass(), true));
+        EXPECT_EQ(text.substr(text.rfind('\n') + 1), sum) << c.what << ": text";
+        const std::string wide = Export(TDBGridEhExportAsUnicodeText::StaticClass(), true);
+        const String wideText(reinterpret_cast<const Char*>(wide.data()), wide.size() / 2);
+        EXPECT_EQ(StringToUtf8(wideText.substr(wideText.rfind(u'\n') + 1)), sum) << c.what << ": UTF-16 text";
+        const std::string csv = Export(TDBGridEhExportAsCSV::StaticClass(), true);
+        EXPECT_EQ(csv.substr(csv.rfind('\n') + 1), "\"" + sum + "\"") << c.what << ": CSV";
+        EXPECT_NE(Export(TDBGridEhExportAsHTML::StaticClass(), true).find(">" + sum + "</FONT>"), std::string::npos)
+            << c.what << ": HTML";
+        EXPECT_NE(Export(TDBGridEhExportAsRTF::StaticClass(), true).find(" " + sum + "\\cell}"), std::string::npos)
+            << c.what << ": RTF";
+        const std::string sheet = Export(TDBGridEhExportAsXLS::StaticClass(), true);
+        EXPECT_EQ(sheet.find("#Overflow") != std::string::npos, sum == "#Overflow") << c.what << ": worksheet";
+        if (c.single) {
+            numbers->Last();
+            numbers->Delete();
+            EXPECT_EQ(StringToUtf8(sums->GetFooterValue(0, column)), c.single) << c.what << ": one record left";
+        }
+        sums->Free();
+        grid = kept;
+    }
 }
 
 // Each value is read once with its null state: the plain field kinds straight from the record,
