@@ -41,7 +41,13 @@ TCustomDASQL::TCustomDASQL(TComponent* Owner)
     FSQL->SetOnChange([this](TObject*) { SQLChanged(); });
 }
 
+void TCustomDASQL::ReleaseEOLCopies() {
+    for (TBlob* copy : FEOLCopies) copy->Release();
+    FEOLCopies.clear();
+}
+
 TCustomDASQL::~TCustomDASQL() {
+    auto release = Finally([this] { ReleaseEOLCopies(); });
     FSQL->SetOnChange(nullptr);
     if (FConnection) {
         try {
@@ -124,6 +130,7 @@ void TCustomDASQL::ScanParams() {
 
 void TCustomDASQL::WriteParams(bool WithValues) {
     if (!FICommand) return;
+    if (WithValues) ReleaseEOLCopies();
     for (Integer i = 0; i < FParams->Count(); ++i) {
         TDAParam* param = FParams->Items(i);
         TParamDesc* desc = i < FICommand->GetParamCount() ? FICommand->GetParam(i) : FICommand->AddParam();
@@ -184,7 +191,17 @@ void TCustomDASQL::WriteParamValue(TParamDesc* ParamDesc, TDAParam* Param) {
         if (direction == ptOutput || direction == ptResult) {
             if (blob) blob->Clear();
         } else if (blob && ConvertsEOL() && (IsMemoType(Param->DataType()) || ConvertEOLForBlobParams())) {
-            // The server keeps bare LF line ends; the change is not one the user can roll back.
+            // The server keeps bare LF line ends. A value going to the server is converted in a
+            // copy, so the user's parameter keeps its text (an answer into the copy is taken
+            // back when read); an input-output one is converted in place and gets its CR back
+            // when read.
+            if (direction == ptInput || direction == ptUnknown) {
+                auto* copy = new TBlob(blob->IsUnicode());
+                FEOLCopies.push_back(copy);
+                copy->Assign(blob);
+                blob = copy;
+                object = copy;
+            }
             const bool rollback = blob->RollbackEnabled();
             blob->SetRollbackEnabled(false);
             auto restore = Finally([&] { blob->SetRollbackEnabled(rollback); });
@@ -231,6 +248,9 @@ void TCustomDASQL::ReadParamValue(TDAParam* Param, TParamDesc* ParamDesc) {
     if (Param->IsObjectDataType()) {
         auto* blob = dynamic_cast<TBlob*>(Param->GetParamObject());
         if (!blob) return;
+        if (!ParamDesc->GetNull() && ParamDesc->Value().VType() == varByRef)
+            if (auto* answered = dynamic_cast<TBlob*>(ParamDesc->GetObject()); answered && answered != blob)
+                blob->Assign(answered);
         if (ParamDesc->GetNull()) {
             blob->Clear();
             return;
@@ -534,6 +554,8 @@ void TCustomDASQL::Execute(Integer Iters) {
         return;
     }
     if (Executing()) return;
+    // Before anything is sent, so that a handler may still set parameter values.
+    DoBeforeExecute();
     BeginConnection(true);
     FConnectionHeld = true;
     const bool wasPrepared = Prepared();

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TCustomDAConnection;
 class TCustomDADataSet;
@@ -141,7 +142,7 @@ class TCustomDASQL : public TComponent, public IMacrosOwner {
     virtual void ExecuteWithRetry(Integer Iters);
     // 16. EDatabaseError "StoredProcName must be defined" for an empty name.
     virtual void InternalCreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery);
-    // 17. Fires BeforeExecute.
+    // 17. Fires BeforeExecute; Execute calls it first of all.
     virtual void DoBeforeExecute();
     // 18. The driver command's callback after each execution.
     virtual void DoAfterExecute(bool Result);
@@ -212,6 +213,7 @@ protected:
     bool CanTrace();
     // The used connection converts line ends (ConvertEOL).
     bool ConvertsEOL();
+    void ReleaseEOLCopies();
 
 private:
     void SQLChanged();
@@ -239,6 +241,8 @@ private:
     TCRCommand* FICommand = nullptr;
     TCustomDADataSet* FDataSet = nullptr;
     String FSQLSent;
+    // Input memo values with their line ends reduced, bound until the next write of values.
+    std::vector<TBlob*> FEOLCopies;
 };
 
 // =================================================================================================

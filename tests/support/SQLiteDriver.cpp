@@ -184,6 +184,10 @@ bool TSQLiteConnection::GetProp(Integer Prop, Variant& Value) {
         Value = FHandle ? Int64(sqlite3_last_insert_rowid(FHandle)) : Int64(0);
         return true;
     }
+    if (Prop == prMaxStringSize) {
+        Value = SQLiteMaxStringSize;
+        return true;
+    }
     return TCRConnection::GetProp(Prop, Value);
 }
 

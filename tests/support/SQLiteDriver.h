@@ -43,6 +43,8 @@ constexpr Integer sqeSessionLost = 10001;
 constexpr Integer sqeConnectRefused = 10002;
 constexpr Integer sqeInvalidLogon = 10003;
 constexpr Integer sqeNotConnected = 10004;
+// The room a text parameter without a size or value is given (code 40 of the connection).
+constexpr Integer SQLiteMaxStringSize = 4000;
 
 class ESQLiteError : public EDAError {
 public:
