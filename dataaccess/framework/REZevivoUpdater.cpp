@@ -543,6 +543,8 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
             target->PutFieldAsVariant(pending.Desc->FieldNo(), buf, pending.Value);
     }
     if (checkLock) return;
+    // Calculated fields kept in the record follow the values just written.
+    RecalcCachedPart(buf);
     if (refreshType && !FDataSet->InCacheProcessing() && !FRefreshInUpdate && FDataSet->State() == dsBrowse) {
         FDataSet->UpdateCursorPos();
         target->PutRecord(buf);
