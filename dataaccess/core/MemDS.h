@@ -56,6 +56,8 @@ class TDataSetUpdater : public TObject {
     virtual void FlushBatch() {}
 
     TMemDataSet* DataSet() const { return FDataSet; }
+    // Recomputes the cached calculated part of a record buffer whose data part changed.
+    void RecalcCachedPart(void* RecBuf);
 
     // The cache's event handlers, wired by the dataset.
     void DoAppend();

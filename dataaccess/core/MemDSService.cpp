@@ -65,6 +65,13 @@ TDataSetUpdater::TDataSetUpdater(TDataSetService* AOwner) : FDataSet(nullptr), F
     FDataSet = AOwner->DataSet();
 }
 
+void TDataSetUpdater::RecalcCachedPart(void* RecBuf) {
+    TData* data = FDataSet->Data();
+    const Integer count = data ? data->Fields().Count() : 0;
+    if (count > 0 && data->Fields().Items(count - 1)->FieldDescKind() == fdkCached)
+        FDataSet->GetCachedBuffer(RecBuf, nullptr);
+}
+
 namespace {
 
 // Keeps the dataset's Modified flag across a step that may disturb it.

@@ -10,13 +10,26 @@
 #include "dataaccess/framework/REZevivoParams.h"
 #include "dataaccess/framework/REZevivoTransaction.h"
 #include "dataaccess/framework/REZevivoUtils.h"
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/TypeInfo.h"
 #include "platform/win/Messages.h"
 
 #include <thread>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
+
+namespace {
+
+// The text is stored in form streams; parameters, macros and the stored procedure follow it as
+// defined properties, so they are read after the text has been scanned.
+[[maybe_unused]] const bool commandPublished = PublishProperties(TCustomDASQL::StaticClass(), {
+    PublishedPropertyOf<TCustomDASQL>(u"SQL", &TCustomDASQL::SQL),
+});
+
+}  // namespace
 
 // --- TCustomDASQL -------------------------------------------------------------------------------
 
@@ -28,7 +41,13 @@ TCustomDASQL::TCustomDASQL(TComponent* Owner)
     FSQL->SetOnChange([this](TObject*) { SQLChanged(); });
 }
 
+void TCustomDASQL::ReleaseEOLCopies() {
+    for (TBlob* copy : FEOLCopies) copy->Release();
+    FEOLCopies.clear();
+}
+
 TCustomDASQL::~TCustomDASQL() {
+    auto release = Finally([this] { ReleaseEOLCopies(); });
     FSQL->SetOnChange(nullptr);
     if (FConnection) {
         try {
@@ -50,7 +69,7 @@ void TCustomDASQL::SetParamCheck(bool Value) {
     if (Value) ScanParams();
 }
 
-String TCustomDASQL::FinalSQL() {
+String TCustomDASQL::ReadFinalSQL() {
     String text = FSQL->Text();
     // Trailing blanks and line breaks mean nothing to a server, and some reject them.
     while (!text.empty() && text.back() < 33) text.pop_back();
@@ -60,18 +79,22 @@ String TCustomDASQL::FinalSQL() {
 
 void TCustomDASQL::SQLChanged() {
     if (FDataSet) FDataSet->SQLChanged();
-    if (!FLockMacros) FMacros->Scan(FSQL->Text());
+    if (!FLockMacros) ScanMacros();
     if (!FLockScanParams) ScanParams();
+    // A new text is no longer the call built for the procedure.
+    if (!FLockScanParams && !FStoredProcName.empty()) {
+        FStoredProcName.clear();
+        if (FICommand) FICommand->SetProp(prIsStoredProc, false);
+    }
 }
+
+void TCustomDASQL::ScanMacros() { FMacros->Scan(FSQL->Text()); }
 
 void TCustomDASQL::ParseSQLParams(const String& SQL, TDAParams* Params, String& NewSQL, const String& RenamePrefix) {
     Assert(FICommand != nullptr, u"ParseSQLParams without a driver command");
     TParamDescs descs;
     NewSQL = FICommand->ParseSQL(SQL, &descs, false, RenamePrefix);
-    Params->BeginUpdate();
-    auto end = Finally([Params] { Params->EndUpdate(); });
-    Params->Clear();
-    for (Integer i = 0; i < descs.Count(); ++i) Params->CreateParam(ftUnknown, descs.Items(i)->GetName(), ptUnknown);
+    CreateParams(Params, &descs);
 }
 
 void TCustomDASQL::ScanParams() {
@@ -94,42 +117,189 @@ void TCustomDASQL::ScanParams() {
             names.push_back(lexem);
     }
     // Values of names still in the text survive the rebuild.
-    TDAParams old(nullptr);
-    old.Assign(FParams.get());
+    std::unique_ptr<TDAParams> old(CreateParamsObject());
+    old->Assign(FParams.get());
     FParams->SetNeedsUpdateItem(false);
     auto restore = Finally([this] { FParams->SetNeedsUpdateItem(true); });
     FParams->Clear();
     for (const String& name : names) {
         TDAParam* param = FParams->CreateParam(ftUnknown, name, ptUnknown);
-        if (TDAParam* kept = old.FindParam(name)) param->Assign(kept);
+        if (TDAParam* kept = old->FindParam(name)) param->Assign(kept);
     }
 }
 
-void TCustomDASQL::WriteParams(bool WriteValue) {
+void TCustomDASQL::WriteParams(bool WithValues) {
     if (!FICommand) return;
-    // Batches carry hundreds of parameters: look them up by name once.
-    std::unordered_map<String, TDAParam*> byName;
-    byName.reserve(static_cast<std::size_t>(FParams->Count()));
-    for (Integer i = 0; i < FParams->Count(); ++i)
-        byName.emplace(AnsiUpperCase(FParams->Items(i)->Name()), FParams->Items(i));
-    for (Integer i = 0; i < FICommand->GetParamCount(); ++i) {
-        TParamDesc* desc = FICommand->GetParam(i);
-        const auto found = byName.find(AnsiUpperCase(desc->GetName()));
-        TDAParam* param = found == byName.end() ? nullptr : found->second;
-        if (!param) {
-            desc->SetNull(true);
-            continue;
+    if (WithValues) ReleaseEOLCopies();
+    for (Integer i = 0; i < FParams->Count(); ++i) {
+        TDAParam* param = FParams->Items(i);
+        TParamDesc* desc = i < FICommand->GetParamCount() ? FICommand->GetParam(i) : FICommand->AddParam();
+        WriteParamDesc(desc, param);
+        if (WithValues) WriteParamValue(desc, param);
+    }
+    while (FICommand->GetParamCount() > FParams->Count()) FICommand->DeleteParam(FICommand->GetParamCount() - 1);
+}
+
+namespace {
+
+bool IsSizedTextType(TFieldType Type) {
+    return Type == ftString || Type == ftFixedChar || Type == ftBytes || Type == ftVarBytes || Type == ftWideString ||
+           Type == ftFixedWideChar;
+}
+
+bool IsMemoType(TFieldType Type) { return Type == ftMemo || Type == ftWideMemo || Type == ftFmtMemo; }
+
+}  // namespace
+
+bool TCustomDASQL::ConvertsEOL() {
+    TCustomDAConnection* connection = UsedConnection();
+    return connection && connection->ConvertEOL();
+}
+
+void TCustomDASQL::WriteParamDesc(TParamDesc* ParamDesc, TDAParam* Param) {
+    ParamDesc->SetName(Param->Name());
+    std::unique_ptr<TDataTypesMap> map(GetDataTypesMap()->Create<TDataTypesMap>());
+    ParamDesc->SetDataType(static_cast<Word>(map->GetDataType(Param->DataType())));
+    ParamDesc->SetSubDataType(Param->SubDataType());
+    ParamDesc->SetNational(Param->National());
+    ParamDesc->SetParamType(static_cast<TParamDirection>(Param->ParamType()));
+    ParamDesc->SetIsBound(Param->Bound());
+    Integer size = Param->Size();
+    if (size == 0 && IsSizedTextType(Param->DataType())) {
+        const TParamType direction = Param->ParamType();
+        // Only a value going to the server tells the room it needs.
+        if (direction == ptInput || direction == ptInputOutput || (direction == ptUnknown && !IsUnknownParamOutput())) {
+            const Variant value = Param->Value();
+            if (VarIsArray(value))
+                size = VarArrayHighBound(value, 1) + 1;
+            else if (VarIsStr(value))
+                size = static_cast<Integer>(value.AsAnsiString().size());
         }
-        desc->SetParamType(static_cast<TParamDirection>(param->ParamType()));
-        desc->SetSize(param->Size());
-        if (!WriteValue) continue;
-        if (param->IsNull()) {
-            desc->SetValue(Null());
-            desc->SetNull(true);
-        } else {
-            desc->SetValue(param->IsBlob() ? Variant(param->AsString()) : param->Value());
+        if (size == 0 && FICommand && FICommand->GetConnection()) {
+            Variant maxSize;
+            if (FICommand->GetConnection()->GetProp(prMaxStringSize, maxSize)) size = maxSize.AsInteger();
         }
     }
+    ParamDesc->SetSize(size);
+}
+
+void TCustomDASQL::WriteParamValue(TParamDesc* ParamDesc, TDAParam* Param) {
+    const TParamType direction = Param->ParamType();
+    if (Param->IsObjectDataType()) {
+        TSharedObject* object = Param->GetParamObject();
+        auto* blob = dynamic_cast<TBlob*>(object);
+        if (direction == ptOutput || direction == ptResult) {
+            if (blob) blob->Clear();
+        } else if (blob && ConvertsEOL() && (IsMemoType(Param->DataType()) || ConvertEOLForBlobParams())) {
+            // The server keeps bare LF line ends. A value going to the server is converted in a
+            // copy, so the user's parameter keeps its text (an answer into the copy is taken
+            // back when read); an input-output one is converted in place and gets its CR back
+            // when read.
+            if (direction == ptInput || direction == ptUnknown) {
+                auto* copy = new TBlob(blob->IsUnicode());
+                FEOLCopies.push_back(copy);
+                copy->Assign(blob);
+                blob = copy;
+                object = copy;
+            }
+            const bool rollback = blob->RollbackEnabled();
+            blob->SetRollbackEnabled(false);
+            auto restore = Finally([&] { blob->SetRollbackEnabled(rollback); });
+            blob->RemoveCR();
+        }
+        ParamDesc->SetObject(object);
+        ParamDesc->SetNull(Param->IsNull());
+        return;
+    }
+    // Values of output and result parameters come only from the server.
+    if (direction == ptOutput || direction == ptResult) return;
+    ParamDesc->SetConvertEOL(ConvertsEOL());
+    if (Param->IsNull()) {
+        ParamDesc->SetValue(Null());
+        ParamDesc->SetNull(true);
+        return;
+    }
+    Variant value = Param->Value();
+    if (Param->DataType() == ftWord && (VarType(value) == varDouble || VarType(value) == varSingle ||
+                                        VarType(value) == varCurrency))
+        value = static_cast<Integer>(std::lround(value.AsDouble()));
+    const Word dataType = ParamDesc->GetDataType();
+    if ((dataType == dcBytes || dataType == dcVarBytes) && VarIsStr(value)) {
+        const AnsiString bytes = value.AsAnsiString();
+        value = Variant(TBytes(bytes.begin(), bytes.end()));
+    }
+    ParamDesc->SetValue(value);
+}
+
+void TCustomDASQL::ReadParamDesc(TDAParam* Param, TParamDesc* ParamDesc) {
+    Param->SetName(ParamDesc->GetName());
+    if (ParamDesc->GetParamType() != pdUnknown) Param->SetParamType(static_cast<TParamType>(ParamDesc->GetParamType()));
+    if (ParamDesc->GetDataType() != dcUnknown) {
+        std::unique_ptr<TDataTypesMap> map(GetDataTypesMap()->Create<TDataTypesMap>());
+        const TFieldType type = map->GetFieldType(ParamDesc->GetDataType());
+        if (type != ftUnknown && type != Param->DataType()) Param->SetDataType(type);
+    }
+    if (ParamDesc->GetSize() > 0) Param->SetSize(ParamDesc->GetSize());
+    if (ParamDesc->GetSubDataType() != dcUnknown) Param->SetSubDataType(ParamDesc->GetSubDataType());
+    Param->SetNational(ParamDesc->GetNational());
+}
+
+void TCustomDASQL::ReadParamValue(TDAParam* Param, TParamDesc* ParamDesc) {
+    if (Param->IsObjectDataType()) {
+        auto* blob = dynamic_cast<TBlob*>(Param->GetParamObject());
+        if (!blob) return;
+        if (!ParamDesc->GetNull() && ParamDesc->Value().VType() == varByRef)
+            if (auto* answered = dynamic_cast<TBlob*>(ParamDesc->GetObject()); answered && answered != blob)
+                blob->Assign(answered);
+        if (ParamDesc->GetNull()) {
+            blob->Clear();
+            return;
+        }
+        if (ConvertsEOL() && (IsMemoType(Param->DataType()) || ConvertEOLForBlobParams())) {
+            const bool rollback = blob->RollbackEnabled();
+            blob->SetRollbackEnabled(false);
+            auto restore = Finally([&] { blob->SetRollbackEnabled(rollback); });
+            blob->AddCR();
+        }
+        return;
+    }
+    if (ParamDesc->GetNull())
+        Param->Clear();
+    else
+        Param->SetValue(ParamDesc->GetValue());
+}
+
+void TCustomDASQL::ReadParamsFromCommand() {
+    if (FICommand) CreateParams(FParams.get(), &FICommand->Params());
+}
+
+void TCustomDASQL::CreateParams(TDAParams* Params, TParamDescs* Descs) {
+    Params->BeginUpdate();
+    auto end = Finally([Params] { Params->EndUpdate(); });
+    Params->Clear();
+    for (Integer i = 0; i < Descs->Count(); ++i) {
+        TParamDesc* desc = Descs->Items(i);
+        TDAParam* param = Params->CreateParam(ftUnknown, desc->GetName(), static_cast<TParamType>(desc->GetParamType()));
+        ReadParamDesc(param, desc);
+    }
+}
+
+void TCustomDASQL::ApplyDescribedParams() {
+    if (!FICommand) return;
+    Variant described;
+    if (!FICommand->GetProp(prParamsDescribed, described) || !described.AsBoolean()) return;
+    FParams->BeginUpdate();
+    auto end = Finally([this] { FParams->EndUpdate(); });
+    const Integer count = FICommand->GetParamCount();
+    for (Integer i = 0; i < count; ++i) {
+        TParamDesc* desc = FICommand->GetParam(i);
+        TDAParam* param = i < FParams->Count()
+                              ? FParams->Items(i)
+                              : FParams->CreateParam(ftUnknown, desc->GetName(),
+                                                     static_cast<TParamType>(desc->GetParamType()));
+        ReadParamDesc(param, desc);
+    }
+    while (FParams->Count() > count) FParams->Delete(FParams->Count() - 1);
 }
 
 void TCustomDASQL::SendSQL() {
@@ -181,9 +351,7 @@ void TCustomDASQL::SetConnection(TCustomDAConnection* Value) {
     FConnection = Value;
     if (Value) {
         Value->FreeNotification(this);
-        Value->RegisterClient(this, [this](TObject*, bool Connecting) {
-            if (!Connecting) UnPrepare();
-        });
+        Value->RegisterClient(this, [this](TObject* Sender, bool Connecting) { ConnectionChanged(Sender, Connecting); });
         FRegistered = true;
     }
     if (FICommand && !FDataSet)
@@ -217,17 +385,65 @@ void TCustomDASQL::SetAutoCommit(bool Value) {
 }
 
 void TCustomDASQL::CheckICommand() {
+    // A dataset's record set brings the driver command of a dataset's command.
     if (FDataSet) return;
     TCustomDAConnection* connection = UsedConnection();
     if (!connection) return;
-    const TClass commandClass = connection->GetICommandClass();
-    if (FOwnICommand && FOwnICommand->ClassType() == commandClass) return;
-    FOwnICommand.reset(commandClass->Create<TCRCommand>());
-    FICommand = FOwnICommand.get();
-    FICommand->SetProp(prAutoCommit, FAutoCommit);
-    FICommand->SetComponent(this);
-    FICommand->SetAfterExecute([this](bool Result) { DoAfterExecute(Result); });
+    if (FOwnICommand && FOwnICommand->ClassType() == connection->GetICommandClass()) return;
+    if (FICommand == FOwnICommand.get()) FICommand = nullptr;
+    FOwnICommand.reset();
+    CreateICommand();
+}
+
+void TCustomDASQL::CreateICommand() {
+    TCustomDAConnection* connection = UsedConnection();
+    if (!connection) {
+        SetICommand(nullptr);
+        return;
+    }
+    FOwnICommand.reset(connection->GetICommandClass()->Create<TCRCommand>());
+    SetICommand(FOwnICommand.get());
+}
+
+void TCustomDASQL::SetICommand(TCRCommand* Value) {
+    FICommand = Value;
     FSQLSent.clear();
+    if (!Value) return;
+    if (!FDataSet) {
+        Value->SetConnection(FConnection ? TREZevivoUtils::GetIConnection(FConnection) : nullptr);
+        Value->SetTransaction(FTransaction ? FTransaction->ITransaction() : nullptr);
+    }
+    Value->SetProp(prAutoCommit, FAutoCommit);
+    Value->SetAfterExecute([this](bool Result) { DoAfterExecute(Result); });
+    TObject* owner = FDataSet ? static_cast<TObject*>(FDataSet) : nullptr;
+    if (!owner && dynamic_cast<TCustomDAConnection*>(Owner())) owner = Owner();
+    Value->SetComponent(owner ? owner : this);
+    Value->SetProp(prParamCheck, FParamCheck);
+    Value->SetProp(prIsStoredProc, !FStoredProcName.empty());
+    Value->SetReadParams([this] { ReadOutParams(); });
+    if (!FDataSet) SendSQL();
+}
+
+TDAParams* TCustomDASQL::CreateParamsObject() { return new TDAParams(this); }
+
+TClass TCustomDASQL::GetDataTypesMap() { return TDataTypesMap::StaticClass(); }
+
+void TCustomDASQL::Disconnected() {
+    if (FDataSet) {
+        FDataSet->DisconnectData(true);
+        return;
+    }
+    UnPrepare();
+    FParams->DisconnectObjects();
+}
+
+void TCustomDASQL::ConnectionChanged(TObject*, bool Connecting) {
+    if (!Connecting) Disconnected();
+}
+
+void TCustomDASQL::SetStoredProcName(const String& Value) {
+    FStoredProcName = Value;
+    if (FICommand) FICommand->SetProp(prIsStoredProc, !Value.empty());
 }
 
 void TCustomDASQL::BeginConnection(bool Internal) {
@@ -295,11 +511,18 @@ void TCustomDASQL::Prepare() {
     SendSQL();
     Integer messageID = 0;
     Trace(true, true, messageID);
-    WriteParams(false);
-    FICommand->Prepare();
+    InternalPrepare();
     prepared = true;
+    ApplyDescribedParams();
     Trace(true, false, messageID);
 }
+
+void TCustomDASQL::InternalPrepare() {
+    WriteParams(false);
+    FICommand->Prepare();
+}
+
+void TCustomDASQL::InternalUnPrepare() { FICommand->Unprepare(); }
 
 void TCustomDASQL::UnPrepare() {
     if (FDataSet) {
@@ -308,7 +531,7 @@ void TCustomDASQL::UnPrepare() {
     }
     if (!Prepared()) return;
     auto release = Finally([this] { EndConnection(); });
-    FICommand->Unprepare();
+    InternalUnPrepare();
 }
 
 bool TCustomDASQL::Executing() {
@@ -331,6 +554,8 @@ void TCustomDASQL::Execute(Integer Iters) {
         return;
     }
     if (Executing()) return;
+    // Before anything is sent, so that a handler may still set parameter values.
+    DoBeforeExecute();
     BeginConnection(true);
     FConnectionHeld = true;
     const bool wasPrepared = Prepared();
@@ -345,7 +570,7 @@ void TCustomDASQL::Execute(Integer Iters) {
         if (FChangeCursor) CallStartWaitHook();
         SendSQL();
         WriteParams(true);
-        CheckSQL();
+        CheckSQL(Iters);
         ExecuteWithRetry(Iters);
         Trace(false, false, messageID);
     } catch (...) {
@@ -369,6 +594,40 @@ void TCustomDASQL::ExecuteWithRetry(Integer Iters) {
                          [&] { connection->EndFailoverOperation(); }, RepeatOnCause(clExecute),
                          [&] { connection->RestoreTransactionsAfterReconnect(); },
                          [&] { FICommand->Execute(Iters); });
+}
+
+void TCustomDASQL::DoBeforeExecute() {
+    if (FBeforeExecute) FBeforeExecute(this);
+}
+
+void TCustomDASQL::CheckSQL(Integer Iters) {
+    if (Iters != 1 || FStoredProcName.empty() || !FICommand || !NeedRecreateProcCall()) return;
+    const String text = FICommand->CreateProcCall(FStoredProcName, false, FStoredProcIsQuery);
+    if (text == FICommand->UserSQL()) return;
+    const bool wasPrepared = FDataSet ? FDataSet->Prepared() : Prepared();
+    if (wasPrepared) {
+        if (FDataSet)
+            FDataSet->UnPrepare();
+        else
+            FICommand->Unprepare();
+    }
+    // The driver built the call from the descriptors it holds: they are not parsed again.
+    FLockScanParams = true;
+    {
+        auto unlock = Finally([this] { FLockScanParams = false; });
+        SQL()->SetText(text);
+    }
+    FICommand->SetProp(prDisableParamScan, true);
+    {
+        auto enable = Finally([this] { FICommand->SetProp(prDisableParamScan, false); });
+        FICommand->SetSQL(FinalSQL());
+    }
+    if (wasPrepared) {
+        if (FDataSet)
+            FDataSet->Prepare();
+        else
+            FICommand->Prepare();
+    }
 }
 
 void TCustomDASQL::DoAfterExecute(bool Result) {
@@ -422,13 +681,9 @@ void TCustomDASQL::ReadOutParams() {
     if (!ready.AsBoolean()) return;
     for (Integer i = 0; i < FParams->Count(); ++i) {
         TDAParam* param = FParams->Items(i);
-        if (param->ParamType() == ptInput) continue;
+        if (param->ParamType() == ptInput || (param->ParamType() == ptUnknown && !IsUnknownParamOutput())) continue;
         TParamDesc* desc = FICommand->FindParam(param->Name());
-        if (!desc) continue;
-        if (desc->GetNull())
-            param->Clear();
-        else
-            param->SetValue(desc->GetValue());
+        if (desc) ReadParamValue(param, desc);
     }
     FICommand->SetProp(prOutParamsReady, false);
 }
@@ -439,7 +694,7 @@ TDAParam* TCustomDASQL::FindResultParam() {
     return nullptr;
 }
 
-void TCustomDASQL::CreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) {
+void TCustomDASQL::InternalCreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) {
     if (Name.empty()) DatabaseError(u"StoredProcName must be defined", this);
     BeginConnection(true);
     String text;
@@ -462,12 +717,7 @@ void TCustomDASQL::CreateProcCall(const String& Name, bool NeedDescribe, bool Is
     if (NeedDescribe) {
         FParams->SetNeedsUpdateItem(false);
         auto restore = Finally([this] { FParams->SetNeedsUpdateItem(true); });
-        FParams->Clear();
-        for (Integer i = 0; i < FICommand->GetParamCount(); ++i) {
-            TParamDesc* desc = FICommand->GetParam(i);
-            ReadParamDesc(FParams->CreateParam(ftUnknown, desc->GetName(), static_cast<TParamType>(desc->GetParamType())),
-                          desc);
-        }
+        ReadParamsFromCommand();
     }
     FStoredProcName = Name;
     FStoredProcIsQuery = IsQuery;
@@ -489,4 +739,23 @@ void TCustomDASQL::AssignTo(TPersistent* Dest) {
     target->SetAutoCommit(FAutoCommit);
     target->FStoredProcName = FStoredProcName;
     target->FStoredProcIsQuery = FStoredProcIsQuery;
+}
+
+void TCustomDASQL::DefineProperties(TFiler* Filer) {
+    TComponent::DefineProperties(Filer);
+    auto* ancestor = dynamic_cast<TCustomDASQL*>(Filer->Ancestor());
+    DefineParamDataProperty(Filer, FParams.get(), ancestor ? ancestor->Params() : nullptr);
+    DefineMacroDataProperty(Filer, FMacros.get(), ancestor ? ancestor->Macros() : nullptr);
+    DefineCommandStoredProc(Filer, this);
+}
+
+void DefineCommandStoredProc(TFiler* Filer, TCustomDASQL* Command) {
+    Filer->DefineProperty(
+        u"CommandStoredProcName", [Command](TReader* Reader) { Command->SetStoredProcName(Reader->ReadString()); },
+        [Command](TWriter* Writer) { Writer->WriteString(Command->StoredProcName()); },
+        !Command->StoredProcName().empty());
+    Filer->DefineProperty(
+        u"StoredProcIsQuery", [Command](TReader* Reader) { Command->SetStoredProcIsQuery(Reader->ReadBoolean()); },
+        [Command](TWriter* Writer) { Writer->WriteBoolean(Command->StoredProcIsQuery()); },
+        Command->StoredProcIsQuery());
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TCustomDAConnection;
 class TCustomDADataSet;
@@ -17,36 +18,29 @@ class TDATransaction;
 
 using TAfterExecuteEvent = std::function<void(TObject* Sender, bool Result)>;
 
-// The command component as far as the dataset runs on it: the SQL text with its parameters and
-// macros, the final text handed to the driver, and the copy of parameter values into the
-// driver's descriptors. Stored procedures, output parameters and executing a command on its
-// own belong to the full command component, which extends this class; the two marked hooks
-// below are where it plugs in.
+class TCustomDASQL;
+// Streams a command's "CommandStoredProcName" (when set) and "StoredProcIsQuery" (when true);
+// the command and the dataset owning one call it from DefineProperties.
+void DefineCommandStoredProc(TFiler* Filer, TCustomDASQL* Command);
+
+// The command component: the SQL text with its parameters and macros, run on its own or as the
+// statement of a dataset. The virtual operations below are listed in slot order; drivers
+// override the ones their server needs (the Oracle command: its driver command, parameters,
+// data type map, connection, retry, proc-call rebuilding, descriptor writing and result
+// parameter).
 class TCustomDASQL : public TComponent, public IMacrosOwner {
     QV_CLASS(TCustomDASQL, TComponent)
 
     explicit TCustomDASQL(TComponent* Owner);
     ~TCustomDASQL() override;
 
-    // --- running a statement on its own ---
     TCustomDAConnection* Connection() const { return FConnection; }
     void SetConnection(TCustomDAConnection* Value);
     TDATransaction* Transaction() const { return FTransaction; }
     void SetTransaction(TDATransaction* Value);
-    // Own connection, else the owning dataset's.
-    virtual TCustomDAConnection* UsedConnection();
-    // With several transactions its own (or the dataset's), else the connection's default.
-    virtual TDATransaction* UsedTransaction();
-    // EDatabaseError "Connection is not defined", "Transaction not assigned".
-    virtual void BeginConnection(bool Internal);
-    virtual void EndConnection();
-    void Prepare();
-    void UnPrepare();
     bool Prepared();
     void SetPrepared(bool Value);
-    // Nothing while a non-blocking execution runs.
     void Execute() { Execute(1); }
-    virtual void Execute(Integer Iters);
     void ExecSQL() { Execute(); }
     bool Executing();
     // Pumps the thread's messages (the quit message is kept for the caller's loop) until the
@@ -67,11 +61,17 @@ class TCustomDASQL : public TComponent, public IMacrosOwner {
     void SetLockDebug(bool Value) { FLockDebug = Value; }
     bool ChangeCursor() const { return FChangeCursor; }
     void SetChangeCursor(bool Value) { FChangeCursor = Value; }
-    // Builds the call of a stored procedure as the SQL text. EDatabaseError "StoredProcName
-    // must be defined" for an empty name.
-    void CreateProcCall(const String& Name, bool NeedDescribe = true, bool IsQuery = false);
+    // Builds the call of a stored procedure as the SQL text (InternalCreateProcCall).
+    // EDatabaseError "StoredProcName must be defined" for an empty name.
+    void CreateProcCall(const String& Name, bool NeedDescribe = true, bool IsQuery = false) {
+        InternalCreateProcCall(Name, NeedDescribe, IsQuery);
+    }
     const String& StoredProcName() const { return FStoredProcName; }
     bool StoredProcIsQuery() const { return FStoredProcIsQuery; }
+    // The stored settings of a call built before (form streams): the driver command learns
+    // whether its text calls a procedure.
+    void SetStoredProcName(const String& Value);
+    void SetStoredProcIsQuery(bool Value) { FStoredProcIsQuery = Value; }
     const TNotifyEvent& BeforeExecute() const { return FBeforeExecute; }
     void SetBeforeExecute(TNotifyEvent Value) { FBeforeExecute = std::move(Value); }
     const TAfterExecuteEvent& AfterExecute() const { return FAfterExecute; }
@@ -85,37 +85,15 @@ class TCustomDASQL : public TComponent, public IMacrosOwner {
     TMacros* Macros() const { return FMacros.get(); }
     bool ParamCheck() const { return FParamCheck; }
     void SetParamCheck(bool Value);
-    // The text with macros expanded.
-    String FinalSQL();
+    // The text with macros expanded (ReadFinalSQL).
+    String FinalSQL() { return ReadFinalSQL(); }
     TCRCommand* ICommand() const { return FICommand; }
-    void SetICommand(TCRCommand* Value) { FICommand = Value; }
     TCustomDADataSet* DataSet() const { return FDataSet; }
     void SetDataSet(TCustomDADataSet* Value) { FDataSet = Value; }
-
-    // Parameters (re)built from the ":name" markers of the text; values of names still used
-    // are kept.
-    void ScanParams();
-    // Copies the parameters into the driver command's descriptors by name: type, direction
-    // and, with WriteValue, the value (blob parameters their text).
-    virtual void WriteParams(bool WriteValue);
-    // Output, input-output, result and unknown-direction parameters take the driver's values
-    // after an execution that reported them ready.
-    virtual void ReadOutParams();
-    // Hook of the full command component: the stored-procedure call text is checked.
-    virtual void CheckSQL() {}
-    // The parameter that carries a function's result: the first of direction ptResult; a
-    // driver may mark it otherwise.
-    virtual TDAParam* FindResultParam();
-    // What a described stored-procedure argument tells of a parameter made for it beyond its
-    // name and direction (nothing here; drivers add their kinds and flags).
-    virtual void ReadParamDesc(TDAParam* /*Param*/, TParamDesc* /*Desc*/) {}
     // The driver command receives the text again before its next use.
     void ResetSQLState() { FSQLSent.clear(); }
     // ParamCheck switched without rescanning (an update command run with the user's values).
     void SetParamCheckQuietly(bool Value) { FParamCheck = Value; }
-    // Parses SQL into fresh parameters (renamed with RenamePrefix when given) through the
-    // driver command; NewSQL is the text with the renamed markers.
-    void ParseSQLParams(const String& SQL, TDAParams* Params, String& NewSQL, const String& RenamePrefix);
     // While set, a text change does not rescan macros, or parameters.
     bool LockMacros() const { return FLockMacros; }
     void SetLockMacros(bool Value) { FLockMacros = Value; }
@@ -123,6 +101,97 @@ class TCustomDASQL : public TComponent, public IMacrosOwner {
     void SetLockScanParams(bool Value) { FLockScanParams = Value; }
     // Hands the final text to the driver command when it changed since it was last sent.
     void SendSQL();
+    // After a prepare that left the driver command reporting code 54 (it described the
+    // parameters), the parameters follow the descriptors: existing ones are reused by
+    // position, missing ones added and surplus ones freed.
+    void ApplyDescribedParams();
+
+    // --- virtual operations, in slot order ---
+    // 1. A new driver command of the connection's class (none without a connection), attached.
+    virtual void CreateICommand();
+    // 2. Stores the driver command and sets it up: connection and transaction of a command of
+    // its own, code 5, the after-execute callback, its component, code 11, code 45, the
+    // read-parameters callback and the final text.
+    virtual void SetICommand(TCRCommand* Value);
+    // 3. The parameter collection of this command class.
+    virtual TDAParams* CreateParamsObject();
+    // 4. The class mapping framework field types to the driver's internal type codes.
+    virtual TClass GetDataTypesMap();
+    // 5. Own connection, else the owning dataset's.
+    virtual TCustomDAConnection* UsedConnection();
+    // 6. BeginConnection(false).
+    virtual void CheckConnection() { BeginConnection(false); }
+    // 7. EDatabaseError "Connection is not defined", "Transaction not assigned".
+    virtual void BeginConnection(bool Internal);
+    // 8.
+    virtual void EndConnection();
+    // 9. The connection went away: a dataset's command disconnects its dataset, a command of
+    // its own unprepares and drops its parameters' server links.
+    virtual void Disconnected();
+    // 10. The callback the connection calls for its clients.
+    virtual void ConnectionChanged(TObject* Sender, bool Connecting);
+    // 11.
+    virtual TDATransaction* GetTransaction() { return FTransaction; }
+    // 12. With several transactions its own (or the dataset's), else the connection's default.
+    virtual TDATransaction* UsedTransaction();
+    // 13. WriteParams(false), then the driver command's Prepare.
+    virtual void InternalPrepare();
+    // 14.
+    virtual void InternalUnPrepare();
+    // 15. The driver's execution inside a failover operation; repeated after a reconnect.
+    virtual void ExecuteWithRetry(Integer Iters);
+    // 16. EDatabaseError "StoredProcName must be defined" for an empty name.
+    virtual void InternalCreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery);
+    // 17. Fires BeforeExecute; Execute calls it first of all.
+    virtual void DoBeforeExecute();
+    // 18. The driver command's callback after each execution.
+    virtual void DoAfterExecute(bool Result);
+    // 19. Parses SQL into fresh parameters (renamed with RenamePrefix when given) through the
+    // driver command; NewSQL is the text with the renamed markers.
+    virtual void ParseSQLParams(const String& SQL, TDAParams* Params, String& NewSQL, const String& RenamePrefix);
+    // 20. The macros of the text.
+    virtual void ScanMacros();
+    // 21. The text without trailing control characters and blanks, macros expanded.
+    virtual String ReadFinalSQL();
+    // 22. Parameters (re)built from the ":name" markers of the text; values of names still
+    // used are kept.
+    virtual void ScanParams();
+    // 23. Whether a stored procedure call is rebuilt by the driver before each single run.
+    virtual bool NeedRecreateProcCall() { return false; }
+    // 24. The stored procedure call text is rebuilt when NeedRecreateProcCall; a changed text
+    // is prepared again when the command was prepared.
+    virtual void CheckSQL(Integer Iters);
+    // 25. Parameters of unknown direction are read back like output parameters.
+    virtual bool IsUnknownParamOutput() { return true; }
+    // 26. Whether ConvertEOL also reduces line ends of blob (not only memo) parameters.
+    virtual bool ConvertEOLForBlobParams() { return false; }
+    // 27. Name, internal type, sub-type, national flag, direction, bound flag and size.
+    virtual void WriteParamDesc(TParamDesc* ParamDesc, TDAParam* Param);
+    // 28. The value: objects by reference (memo line ends reduced to LF under ConvertEOL),
+    // plain values for input directions.
+    virtual void WriteParamValue(TParamDesc* ParamDesc, TDAParam* Param);
+    // 29. What a descriptor tells of its parameter: name, direction, type, size, sub-type
+    // and national flag.
+    virtual void ReadParamDesc(TDAParam* Param, TParamDesc* ParamDesc);
+    // 30. The descriptor's value; objects get CR LF back under ConvertEOL.
+    virtual void ReadParamValue(TDAParam* Param, TParamDesc* ParamDesc);
+    // 31. CreateParams from the driver command's descriptors.
+    virtual void ReadParamsFromCommand();
+    // 32. Params cleared and rebuilt with one parameter per descriptor.
+    virtual void CreateParams(TDAParams* Params, TParamDescs* Descs);
+    // 33. Each parameter by position into the descriptor at that position (reused or added),
+    // surplus descriptors deleted.
+    virtual void WriteParams(bool WithValues);
+    // 34. Output, input-output, result and (IsUnknownParamOutput) unknown-direction parameters
+    // take the driver's values after an execution that reported them ready (code 43).
+    virtual void ReadOutParams();
+    // 35. The parameter that carries a function's result: none here.
+    virtual TDAParam* FindResultParam();
+    // 36.-39.
+    virtual void Prepare();
+    virtual void UnPrepare();
+    // Nothing while a non-blocking execution runs.
+    virtual void Execute(Integer Iters);
 
     // IMacrosOwner
     bool MacrosOwnerIsOpenDataSet() override;
@@ -131,6 +200,8 @@ class TCustomDASQL : public TComponent, public IMacrosOwner {
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // "ParamData", "MacroData", "CommandStoredProcName" and "StoredProcIsQuery".
+    void DefineProperties(TFiler* Filer) override;
     // Another command receives connection, ParamCheck, text, macros, parameters, Debug,
     // AutoCommit and the stored procedure; anything else is the host's assignment error.
     void AssignTo(TPersistent* Dest) override;
@@ -138,10 +209,11 @@ protected:
     void ReplaceParams(std::unique_ptr<TDAParams> Value) { FParams = std::move(Value); }
     // The driver command of the connection's class for a command of its own.
     void CheckICommand();
-    void ExecuteWithRetry(Integer Iters);
-    void DoAfterExecute(bool Result);
     void Trace(bool Prepare, bool BeforeEvent, Integer& MessageID);
     bool CanTrace();
+    // The used connection converts line ends (ConvertEOL).
+    bool ConvertsEOL();
+    void ReleaseEOLCopies();
 
 private:
     void SQLChanged();
@@ -169,6 +241,8 @@ private:
     TCRCommand* FICommand = nullptr;
     TCustomDADataSet* FDataSet = nullptr;
     String FSQLSent;
+    // Input memo values with their line ends reduced, bound until the next write of values.
+    std::vector<TBlob*> FEOLCopies;
 };
 
 // =================================================================================================

@@ -14,9 +14,21 @@
 #include "dataaccess/framework/REZevivoUtils.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/TypeInfo.h"
 
 #include <algorithm>
+
+namespace {
+
+// The text is stored in form streams; parameters, macros and the stored procedure follow it as
+// defined properties, so they are read after the text has been scanned.
+[[maybe_unused]] const bool dataSetPublished = PublishProperties(TCustomDADataSet::StaticClass(), {
+    PublishedPropertyOf<TCustomDADataSet>(u"SQL", &TCustomDADataSet::SQL),
+});
+
+}  // namespace
 
 namespace {
 
@@ -483,6 +495,7 @@ void TCustomDADataSet::Prepare() {
     FCommand->WriteParams(DADataSetService()->NeedParamValuesOnPrepare());
     TMemDataSet::Prepare();
     prepared = Prepared();
+    if (prepared) FCommand->ApplyDescribedParams();
     TraceSQL(tkPrepare, false, messageID);
 }
 
@@ -523,6 +536,14 @@ void TCustomDADataSet::Loaded() {
     FDesignCreate = false;
 }
 
+void TCustomDADataSet::DefineProperties(TFiler* Filer) {
+    TMemDataSet::DefineProperties(Filer);
+    auto* ancestor = dynamic_cast<TCustomDADataSet*>(Filer->Ancestor());
+    DefineParamDataProperty(Filer, Params(), ancestor ? ancestor->Params() : nullptr);
+    DefineMacroDataProperty(Filer, Macros(), ancestor ? ancestor->Macros() : nullptr);
+    DefineCommandStoredProc(Filer, FCommand.get());
+}
+
 void TCustomDADataSet::OpenCursor(bool InfoQuery) { OpenCursorWithRetry(InfoQuery); }
 
 void TCustomDADataSet::OpenCursorWithRetry(bool InfoQuery) {
@@ -548,7 +569,7 @@ void TCustomDADataSet::OpenCursorWithRetry(bool InfoQuery) {
                 CallStartWaitHook();
                 SendSQLToDriver();
                 FCommand->WriteParams(true);
-                FCommand->CheckSQL();
+                FCommand->CheckSQL(1);
                 TMemDataSet::OpenCursor(InfoQuery);
                 break;
             } catch (EFailOver&) {
@@ -701,7 +722,7 @@ void TCustomDADataSet::ExecuteOnce() {
     TakeMasterParams();
     SendSQLToDriver();
     FCommand->WriteParams(true);
-    FCommand->CheckSQL();
+    FCommand->CheckSQL(1);
     Integer messageID = 0;
     TraceSQL(tkExecute, true, messageID);
     {

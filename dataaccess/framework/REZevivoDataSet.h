@@ -178,6 +178,8 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     virtual bool Fetched();
     void SetActive(bool Value) override;
     void Loaded() override;
+    // The command's "ParamData", "MacroData", "CommandStoredProcName" and "StoredProcIsQuery".
+    void DefineProperties(TFiler* Filer) override;
     Integer RecordCount() override;
     void Resync(TResyncMode Mode) override;
 
@@ -340,6 +342,10 @@ class TCustomDADataSet : public TMemDataSet, public IDADetailDataSet, public IMa
     bool IsQuery() { return ReadIsQuery(); }
     String BaseSQL();
     String FinalSQL() { return ReadFinalSQL(); }
+    // The call of a stored procedure as the SQL text, through the command component.
+    void BuildProcCall(const String& Name, bool NeedDescribe = true, bool IsQuery = false) {
+        FCommand->InternalCreateProcCall(Name, NeedDescribe, IsQuery);
+    }
     TCustomDASQL* Command() const { return FCommand.get(); }
     TCRRecordSet* IRecordSet() const { return FIRecordSet; }
     TCRCommand* ICommand() const { return FICommand; }

@@ -14,6 +14,7 @@
 #include "dataaccess/framework/REZevivoTransaction.h"
 #include "dataaccess/framework/REZevivoUpdateSQL.h"
 #include "dataaccess/framework/REZevivoUtils.h"
+#include "platform/rtl/SqlTimeStamp.h"
 #include "platform/rtl/Strings.h"
 
 #include <cmath>
@@ -133,8 +134,12 @@ void TDADataSetUpdater::ClearBatch() {
 
 bool TDADataSetUpdater::ValuesEqual(const Variant& A, const Variant& B) {
     if (VariantsEqual(A, B)) return true;
-    if (A.VType() == varDate && B.VType() == varDate)
-        return std::fabs(A.AsDouble() - B.AsDouble()) < 1.1576048564e-08;
+    // Servers keep times to different precisions: about a millisecond apart is the same time.
+    constexpr double sameTime = 1.1576048564e-08;
+    if (A.VType() == varDate && B.VType() == varDate) return std::fabs(A.AsDouble() - B.AsDouble()) < sameTime;
+    if (VarIsSQLTimeStamp(A) && VarIsSQLTimeStamp(B))
+        return std::fabs(SQLTimeStampToDateTime(VarToSQLTimeStamp(A)) - SQLTimeStampToDateTime(VarToSQLTimeStamp(B))) <
+               sameTime;
     return false;
 }
 
@@ -538,6 +543,8 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
             target->PutFieldAsVariant(pending.Desc->FieldNo(), buf, pending.Value);
     }
     if (checkLock) return;
+    // Calculated fields kept in the record follow the values just written.
+    RecalcCachedPart(buf);
     if (refreshType && !FDataSet->InCacheProcessing() && !FRefreshInUpdate && FDataSet->State() == dsBrowse) {
         FDataSet->UpdateCursorPos();
         target->PutRecord(buf);

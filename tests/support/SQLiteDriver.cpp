@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <unordered_map>
+#include <vector>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -181,6 +182,10 @@ bool TSQLiteConnection::SetProp(Integer Prop, const Variant& Value) { return TCR
 bool TSQLiteConnection::GetProp(Integer Prop, Variant& Value) {
     if (Prop == prLastInsertId) {
         Value = FHandle ? Int64(sqlite3_last_insert_rowid(FHandle)) : Int64(0);
+        return true;
+    }
+    if (Prop == prMaxStringSize) {
+        Value = SQLiteMaxStringSize;
         return true;
     }
     return TCRConnection::GetProp(Prop, Value);
@@ -461,6 +466,42 @@ void TSQLiteCommand::Prepare() {
     if (FRest.find_first_not_of(" \t\r\n;") == std::string::npos) FRest.clear();
     FStmtHandle = connection->Handle();
     FState = csPrepared;
+    DescribeParams();
+}
+
+void TSQLiteCommand::DescribeParams() {
+    FParamsDescribed = false;
+    // A text of several statements is described one statement at a time: its descriptors stay.
+    if (!FRest.empty()) return;
+    std::vector<String> names;
+    const int count = sqlite3_bind_parameter_count(FStmt);
+    for (int index = 1; index <= count; ++index) {
+        const char* marker = sqlite3_bind_parameter_name(FStmt, index);
+        if (!marker || marker[0] != ':') continue;
+        names.push_back(FromUtf8(marker + 1));
+    }
+    bool same = Integer(names.size()) == FParams.Count();
+    for (Integer i = 0; same && i < FParams.Count(); ++i) same = AnsiSameText(FParams.Items(i)->GetName(), names[i]);
+    if (same) return;
+    // Descriptors of names still marked keep what they were given; the others go.
+    std::vector<TParamDesc*> kept;
+    for (const String& name : names) {
+        TParamDesc* desc = nullptr;
+        for (Integer i = 0; i < FParams.Count(); ++i)
+            if (AnsiSameText(FParams.Items(i)->GetName(), name)) {
+                desc = FParams.Items(i);
+                FParams.Delete(i);
+                break;
+            }
+        if (!desc) {
+            desc = GetParamDescType()->Create<TParamDesc>();
+            desc->SetName(name);
+        }
+        kept.push_back(desc);
+    }
+    FParams.Clear();
+    for (TParamDesc* desc : kept) FParams.Add(desc);
+    FParamsDescribed = true;
 }
 
 void TSQLiteCommand::Unprepare() {
@@ -485,6 +526,14 @@ void TSQLiteCommand::BindParams(sqlite3_stmt* Stmt) {
         int rc;
         if (param->GetNull() || VarIsNullOrEmpty(value)) {
             rc = sqlite3_bind_null(Stmt, index);
+        } else if (auto* blob = value.VType() == varByRef ? dynamic_cast<TBlob*>(param->GetObject()) : nullptr) {
+            if (param->GetDataType() == dcBlob) {
+                const TBytes bytes = blob->AsBytes();
+                rc = sqlite3_bind_blob(Stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+            } else {
+                const std::string text = ToUtf8(blob->AsString());
+                rc = sqlite3_bind_text(Stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            }
         } else {
             switch (value.VType()) {
                 case varSmallint:
@@ -663,6 +712,13 @@ void TSQLiteCommand::ExecuteProcedure() {
         for (int column = 0; column < sqlite3_column_count(stmt); ++column) {
             TParamDesc* param = FParams.FindParam(FromUtf8(sqlite3_column_name(stmt, column)));
             if (!param || param->GetParamType() == pdInput) continue;
+            if (auto* blob = param->GetValue().VType() == varByRef ? dynamic_cast<TBlob*>(param->GetObject()) : nullptr) {
+                const bool isNull = sqlite3_column_type(stmt, column) == SQLITE_NULL;
+                blob->Clear();
+                if (!isNull) blob->SetAsString(ColumnString(stmt, column));
+                param->SetNull(isNull);
+                continue;
+            }
             switch (sqlite3_column_type(stmt, column)) {
                 case SQLITE_NULL: param->SetNull(true); break;
                 case SQLITE_INTEGER: param->SetValue(Int64(sqlite3_column_int64(stmt, column))); break;
@@ -693,6 +749,7 @@ bool TSQLiteCommand::GetProp(Integer Prop, Variant& Value) {
         case prRowsProcessed: Value = FRowsAffected; return true;
         case prHasRowsAffected: Value = true; return true;
         case prOutParamsReady: Value = FOutParamsReady; return true;
+        case prParamsDescribed: Value = FParamsDescribed; return true;
         case prExecuting: {
             auto* connection = dynamic_cast<TSQLiteConnection*>(FConnection);
             Value = FExecuting || (connection && connection->ServerState() && connection->ServerState()->ReportExecuting);

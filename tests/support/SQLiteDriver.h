@@ -15,7 +15,11 @@
 // The server text is the path of a database file: connections to one file share its data.
 // Busy time-out is 0, so a lock held by another connection is a driver error at once. With
 // AutoCommit off the first statement opens a transaction, as a server without autocommit
-// does. ":name" parameters are bound by name.
+// does. ":name" parameters are bound by name. A prepared statement (not a text of several)
+// describes its parameters: when its markers differ from the descriptors it was given, the
+// descriptors follow the markers (same-named ones kept) and code 54 reports it until the next
+// prepare. A descriptor holding a blob object binds the blob's bytes (dcBlob) or text; an
+// output descriptor holding one receives a procedure's value into the blob.
 //
 // Each server path has switches that tests flip to simulate a misbehaving server: refuse the
 // next n connects (or all: stopped), reject one password, break every open session (its next
@@ -39,6 +43,8 @@ constexpr Integer sqeSessionLost = 10001;
 constexpr Integer sqeConnectRefused = 10002;
 constexpr Integer sqeInvalidLogon = 10003;
 constexpr Integer sqeNotConnected = 10004;
+// The room a text parameter without a size or value is given (code 40 of the connection).
+constexpr Integer SQLiteMaxStringSize = 4000;
 
 class ESQLiteError : public EDAError {
 public:
@@ -215,7 +221,11 @@ private:
     void ExecuteProcedure();
     bool IsProcedureCall() const;
 
+    // After prepare: the descriptors follow the statement's markers.
+    void DescribeParams();
+
     bool FOutParamsReady = false;
+    bool FParamsDescribed = false;
     // The parameters by marker (":NAME") while one execution binds.
     std::unordered_map<std::string, TParamDesc*> FBindIndex;
     // The text after the first statement (a batch of several).

@@ -196,13 +196,25 @@ TEST_P(DataSetLock, LockSeesRowsChangedByAnotherUser) {
     }
     EXPECT_EQ(ds->State(), dsBrowse);
     EXPECT_EQ(TREZevivoUtils::GetUpdater(ds)->FixedTransaction(), nullptr);
-    // Dates half a millisecond apart count as unchanged.
+    // Dates and SQL time stamps a millisecond apart count as unchanged (servers keep times to
+    // different precisions); two milliseconds do not.
     TDADataSetUpdater* updater = TREZevivoUtils::GetUpdater(ds);
-    const Variant a = Variant::FromDate(45000.5);
-    const Variant b = Variant::FromDate(45000.5 + 0.0005 / 86400);
-    const Variant c = Variant::FromDate(45000.5 + 0.002 / 86400);
-    EXPECT_TRUE(updater->ValuesEqual(a, b));
-    EXPECT_FALSE(updater->ValuesEqual(a, c));
+    struct TCase {
+        const char* Name;
+        std::function<Variant(double)> Make;
+    };
+    const TCase kinds[] = {
+        {"date", [](double Value) { return Variant::FromDate(Value); }},
+        {"SQL time stamp", [](double Value) { return VarSQLTimeStampCreate(TDateTime(Value)); }},
+    };
+    for (const TCase& kind : kinds) {
+        SCOPED_TRACE(kind.Name);
+        // Early days, where a double still tells milliseconds apart exactly.
+        const Variant a = kind.Make(2.5);
+        EXPECT_TRUE(updater->ValuesEqual(a, kind.Make(2.5 + 0.001 / 86400)));
+        EXPECT_FALSE(updater->ValuesEqual(a, kind.Make(2.5 + 0.002 / 86400)));
+        EXPECT_FALSE(updater->ValuesEqual(a, kind.Make(3.5)));
+    }
 }
 
 TEST_P(DataSetLock, RefreshBeforeEditTravelsWithTheLockUnlessUserSQL) {

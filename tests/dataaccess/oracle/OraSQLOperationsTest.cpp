@@ -1,0 +1,113 @@
+// The Oracle statement component's own versions of the command component's virtual operations,
+// reached through the base's slots in direct mode against the stand-in: the connection it
+// uses, the described arguments of a procedure, the descriptors it writes, the values it reads
+// back, its result parameter, and a prepare after which the driver reports no described
+// parameters.
+#include "dataaccess/oracle/OraDataSet.h"
+#include "dataaccess/oracle/OraSQL.h"
+
+#include "OraQuerySupport.h"
+
+#include "platform/rtl/Strings.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records each overridden operation the base reaches through its slot.
+class TRecordingOraSQL : public TOraSQL {
+    QV_CLASS(TRecordingOraSQL, TOraSQL)
+
+    explicit TRecordingOraSQL(TComponent* Owner) : TOraSQL(Owner) {}
+
+    std::set<std::string> Calls;
+
+    TCustomDAConnection* UsedConnection() override { return Note("UsedConnection"), TOraSQL::UsedConnection(); }
+    void BeginConnection(bool Internal) override { Note("BeginConnection"), TOraSQL::BeginConnection(Internal); }
+    void ReadParamDesc(TDAParam* Param, TParamDesc* Desc) override {
+        Note("ReadParamDesc"), TOraSQL::ReadParamDesc(Param, Desc);
+    }
+    void WriteParams(bool WithValues) override { Note("WriteParams"), TOraSQL::WriteParams(WithValues); }
+    void ReadOutParams() override { Note("ReadOutParams"), TOraSQL::ReadOutParams(); }
+    TDAParam* FindResultParam() override { return Note("FindResultParam"), TOraSQL::FindResultParam(); }
+    void Execute(Integer Iters) override { Note("Execute"), TOraSQL::Execute(Iters); }
+    using TOraSQL::Execute;
+
+private:
+    int Note(const char* Name) {
+        Calls.insert(Name);
+        return 0;
+    }
+};
+
+class OraSQLOperationsTest : public OraQueryTest {
+protected:
+    static void SetUpTestSuite() {
+        OraQueryTest::SetUpTestSuite();
+        CreateSampleProcedures(*engine, "SCOTT");
+    }
+};
+
+struct TOraOperationCase {
+    const char* Operation;
+    std::function<void(TRecordingOraSQL*)> Action;
+    std::function<void(TRecordingOraSQL*)> Check;
+};
+
+TEST_F(OraSQLOperationsTest, OverridesRunThroughTheBaseSlots) {
+    auto bump = [](TRecordingOraSQL* S) {
+        S->CreateProcCall(u"BUMP");
+        S->ParamByName(u"P_VALUE")->SetAsFloat(41);
+        S->Execute();
+    };
+    auto bumped = [](TRecordingOraSQL* S) { EXPECT_EQ(S->ParamByName(u"P_VALUE")->AsInteger(), 42); };
+    auto block = [](TRecordingOraSQL* S) {
+        S->SetText(u"begin :Result := :N * 6; end;");
+        S->ParamByName(u"N")->SetAsInteger(7);
+        S->ParamByName(u"Result")->SetParamType(ptOutput);
+        S->ParamByName(u"Result")->SetDataType(ftInteger);
+        S->Execute();
+    };
+    const std::vector<TOraOperationCase> cases = {
+        {"UsedConnection", bump, bumped},
+        {"BeginConnection", bump, bumped},
+        {"ReadParamDesc", [](TRecordingOraSQL* S) { S->CreateProcCall(u"BUMP"); },
+         [](TRecordingOraSQL* S) {
+             EXPECT_EQ(int(S->ParamByName(u"P_VALUE")->ParamType()), int(ptInputOutput));
+             EXPECT_TRUE(S->ParamByName(u"P_STEP")->HasDefault());
+         }},
+        {"WriteParams", bump, bumped},
+        {"ReadOutParams", block, [](TRecordingOraSQL* S) { EXPECT_EQ(S->ParamByName(u"Result")->AsInteger(), 42); }},
+        {"FindResultParam", [block](TRecordingOraSQL* S) { block(S), S->FindResultParam(); },
+         [](TRecordingOraSQL* S) { EXPECT_EQ(S->FindResultParam(), S->ParamByName(u"Result")); }},
+        {"Execute", bump, bumped},
+        // The Oracle driver does not report described parameters: a prepare keeps the list.
+        {"WriteParams",
+         [](TRecordingOraSQL* S) {
+             S->SetText(u"begin :A := :B; end;");
+             S->Params()->CreateParam(ftInteger, u"EXTRA", ptInput);
+             S->Prepare();
+         },
+         [](TRecordingOraSQL* S) {
+             ASSERT_EQ(S->ParamCount(), 3);
+             EXPECT_EQ(S->Params()->Items(2)->Name(), u"EXTRA");
+         }},
+    };
+    for (const TOraOperationCase& c : cases) {
+        SCOPED_TRACE(c.Operation);
+        TRecordingOraSQL sql(nullptr);
+        sql.SetSession(session);
+        c.Action(&sql);
+        EXPECT_TRUE(sql.Calls.count(c.Operation)) << "not reached through its slot";
+        c.Check(&sql);
+        sql.UnPrepare();
+    }
+    session->Rollback();
+}
+
+}  // namespace
