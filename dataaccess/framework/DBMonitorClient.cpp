@@ -5,6 +5,9 @@
 #include "platform/rtl/Strings.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -54,6 +57,7 @@ bool TSocketMessagePacker::Open() {
         Connect();
         connecting_.store(false);
         connectFailed_ = false;
+        newConnection_ = true;
         return true;
     } catch (const ESocketError&) {
         connecting_.store(false);
@@ -72,7 +76,25 @@ void TSocketMessagePacker::Abort() {
         socket_.Close();
 }
 
+bool TSocketMessagePacker::TakeNewConnection() {
+    const bool opened = newConnection_ && socket_.Connected();
+    newConnection_ = false;
+    return opened;
+}
+
+bool TSocketMessagePacker::PeerClosed() {
+    // The monitor never writes to us, so anything readable is its end of the stream or an
+    // error: a closed end still accepts our next write, which would then be lost.
+    Byte probe;
+    const ssize_t n = ::recv(socket_.SocketHandle(), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0)
+        return true;
+    return n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+}
+
 bool TSocketMessagePacker::CheckConnection() {
+    if (socket_.Connected() && PeerClosed())
+        socket_.Close();
     if (socket_.Connected())
         Send(TConnectionCheckMessage());
     return socket_.Connected();
@@ -335,7 +357,9 @@ void TDBMonitor::Deliver(const TMonitorMessage& message) {
     bool canSend = finish ? existing : MonitorActive();
     if (!canSend)
         return;
-    if (!existing && !(event && event->EventType == metStartup))
+    // A connection opened since the last message begins with the start-up message, also when
+    // the first check above still found the old one standing and only the second saw it gone.
+    if (packer_->TakeNewConnection() && !(event && event->EventType == metStartup))
         packer_->Send(*StartupMessage());
     packer_->Send(message);
     if (finish)

@@ -59,9 +59,12 @@ public:
     bool Open();
     void Close();
     bool Connected() const { return socket_.Connected(); }
-    // When a socket is open, sends a connection check (a failure closes the socket);
-    // answers whether the socket is still open.
+    // When a socket is open, sends a connection check (a failure closes the socket, and so
+    // does a monitor that closed its end); answers whether the socket is still open.
     bool CheckConnection();
+    // Whether Open made a connection that no message has been sent over since this was last
+    // asked; asking clears it.
+    bool TakeNewConnection();
     // Writes message and flushes it; a socket failure closes the socket and answers false
     // (the message is lost). False also when no socket is open.
     bool Send(const TMonitorMessage& message);
@@ -85,6 +88,8 @@ private:
     // Raises ESocketError "Socket error %d".
     [[noreturn]] static void RaiseSocketError(Integer code);
     void Connect();
+    // The monitor closed its end of the open socket, or the socket reports an error.
+    bool PeerClosed();
     void Append(const Byte* data, std::size_t count);
     void Flush();
 
@@ -98,6 +103,7 @@ private:
     std::size_t used_ = 0;
     UInt64 failTime_ = 0;
     bool connectFailed_ = false;
+    bool newConnection_ = false;
     std::atomic<bool> connecting_ = false;
     std::atomic<bool> aborted_ = false;
     std::atomic<Integer> connectAttempts_ = 0;
