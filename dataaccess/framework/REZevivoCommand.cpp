@@ -181,13 +181,25 @@ void TCustomDASQL::SetConnection(TCustomDAConnection* Value) {
     FConnection = Value;
     if (Value) {
         Value->FreeNotification(this);
-        Value->RegisterClient(this, [this](TObject*, bool Connecting) {
-            if (!Connecting) UnPrepare();
-        });
+        Value->RegisterClient(this, [this](TObject* Sender, bool Connecting) { ConnectionChanged(Sender, Connecting); });
         FRegistered = true;
     }
     if (FICommand && !FDataSet)
         FICommand->SetConnection(Value ? TREZevivoUtils::GetIConnection(Value) : nullptr);
+}
+
+void TCustomDASQL::Disconnected() {
+    if (FDataSet) {
+        FDataSet->DisconnectData(false);
+        return;
+    }
+    UnPrepare();
+    FParams->DisconnectObjects();
+}
+
+void TCustomDASQL::ConnectionChanged(TObject* Sender, bool Connecting) {
+    (void)Sender;
+    if (!Connecting) Disconnected();
 }
 
 void TCustomDASQL::SetTransaction(TDATransaction* Value) {

@@ -91,6 +91,12 @@ class TCustomDASQL : public TComponent, public IMacrosOwner {
     void SetICommand(TCRCommand* Value) { FICommand = Value; }
     TCustomDADataSet* DataSet() const { return FDataSet; }
     void SetDataSet(TCustomDADataSet* Value) { FDataSet = Value; }
+    // The session the command worked on is gone: a dataset's command hands this to its
+    // dataset, which lets go of its record set's statement; a stand-alone command unprepares
+    // and lets go of its parameters' server objects.
+    virtual void Disconnected();
+    // The connection's callback for its clients: a disconnect runs Disconnected.
+    virtual void ConnectionChanged(TObject* Sender, bool Connecting);
 
     // Parameters (re)built from the ":name" markers of the text; values of names still used
     // are kept.
