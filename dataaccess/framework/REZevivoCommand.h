@@ -130,6 +130,8 @@ class TCustomDASQL : public TComponent, public IMacrosOwner {
     // Hands the final text to the driver command when it changed since it was last sent.
     void SendSQL();
 
+    void Loaded() override;
+
     // IMacrosOwner
     bool MacrosOwnerIsOpenDataSet() override;
     String MacrosOwnerSQLText() override;
@@ -150,6 +152,7 @@ protected:
     bool CanTrace();
 
 private:
+    friend class TREZevivoUtils;
     void SQLChanged();
 
     TCustomDAConnection* FConnection = nullptr;
@@ -175,6 +178,8 @@ private:
     TCRCommand* FICommand = nullptr;
     TCustomDADataSet* FDataSet = nullptr;
     String FSQLSent;
+    // Dropped on a designer rather than read from a form; reading the form clears it.
+    bool FDesignCreate = false;
 };
 
 // =================================================================================================
