@@ -5,6 +5,7 @@
 #include "platform/rtl/Strings.h"
 
 #include <arpa/inet.h>
+#include <time.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -190,7 +191,8 @@ private:
 };
 
 TDBMonitor::TDBMonitor(TMonitorClock clock)
-    : clock_(clock ? std::move(clock) : TMonitorClock([] { return GetTickCount64(); })),
+    : defaultClock_(!clock),
+      clock_(clock ? std::move(clock) : TMonitorClock([] { return GetTickCount64(); })),
       ring_(std::size_t(RingSize)),
       packer_(std::make_unique<TSocketMessagePacker>(clock_)) {}
 
@@ -283,8 +285,12 @@ void TDBMonitor::Queue(std::shared_ptr<TMonitorMessage> message) {
         std::lock_guard<std::mutex> guard(idleLock_);
         ++accepted_;
     }
-    tail_.store(next, std::memory_order_release);
-    messageEvent_.SetEvent();
+    tail_.store(next, std::memory_order_seq_cst);
+    // The sender is woken only when it has caught up and may be waiting: otherwise it sees the
+    // new tail before it waits. Storing the tail before reading the head, as the sender stores
+    // the head before reading the tail, lets one of the two see the other.
+    if (head_.load(std::memory_order_seq_cst) == tail)
+        messageEvent_.SetEvent();
     if (!thread_) {
         thread_ = new TSenderThread(this);
         thread_->Start();
@@ -332,16 +338,27 @@ bool TDBMonitor::MonitorActive() {
     }
     const bool open = packer_->Open();
     if (!open && packer_->ConnectFailed()) {
-        unreachableSince_.store(packer_->FailTime());
-        unreachableFor_.store(packer_->ReconnectTimeout());
+        // When the next connect is due, by the clock the traced threads read.
+        const UInt64 retryAt = packer_->FailTime() + UInt64(std::max<Integer>(packer_->ReconnectTimeout(), 0));
+        const UInt64 now = Now();
+        retryAt_.store(AcceptClockNow() + (retryAt > now ? retryAt - now : 0));
     }
     unreachable_.store(!open && packer_->ConnectFailed());
     return open;
 }
 
+UInt64 TDBMonitor::AcceptClockNow() const {
+    if (!defaultClock_) return clock_();
+    // The coarse clock costs a traced statement next to nothing; it may run a tick behind, which
+    // only skips events a little longer after the waiting time ends.
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return UInt64(ts.tv_sec) * 1000u + UInt64(ts.tv_nsec) / 1000000u;
+}
+
 bool TDBMonitor::AcceptsEvents() const {
-    if (!unreachable_.load()) return true;
-    return Now() - unreachableSince_.load() >= UInt64(std::max<Integer>(unreachableFor_.load(), 0));
+    if (!unreachable_.load(std::memory_order_acquire)) return true;
+    return AcceptClockNow() >= retryAt_.load(std::memory_order_relaxed);
 }
 
 Integer TDBMonitor::PackerBufferSize() const {
@@ -369,13 +386,13 @@ void TDBMonitor::Deliver(const TMonitorMessage& message) {
 void TDBMonitor::ProcessRing() {
     for (;;) {
         Integer head = head_.load(std::memory_order_relaxed);
-        if (head == tail_.load(std::memory_order_acquire))
+        if (head == tail_.load(std::memory_order_seq_cst))
             break;
         std::shared_ptr<TMonitorMessage> message = ring_[std::size_t(head)];
         Deliver(*message);
         ring_[std::size_t(head)].reset();
         message.reset();
-        head_.store(head + 1 == RingSize ? 0 : head + 1, std::memory_order_release);
+        head_.store(head + 1 == RingSize ? 0 : head + 1, std::memory_order_seq_cst);
         std::lock_guard<std::mutex> guard(idleLock_);
         ++processed_;
         idle_.notify_all();

@@ -166,6 +166,9 @@ private:
     friend class TSenderThread;
 
     UInt64 Now() const;
+    // The clock AcceptsEvents reads: the test's clock when one was given, else a coarse
+    // monotonic millisecond clock that needs no lock.
+    UInt64 AcceptClockNow() const;
     void Queue(std::shared_ptr<TMonitorMessage> message);
     std::shared_ptr<TStartupMessage> StartupMessage();
     void ProcessRing();
@@ -173,6 +176,7 @@ private:
     // IsMonitorActive under the packer's lock.
     bool MonitorActive();
 
+    bool defaultClock_;
     TMonitorClock clock_;
     mutable std::mutex settingsLock_;
     String caption_;
@@ -190,11 +194,10 @@ private:
     std::atomic<Integer> tail_ = 0;
     std::atomic<Integer> dropped_ = 0;
     std::atomic<Cardinal> lastEventId_ = 0;
-    // Published by the sender after each delivery attempt: the monitor was unreachable at
-    // unreachableSince_ and no connect is tried for unreachableFor_ milliseconds after it.
+    // Published by the sender after each delivery attempt: the monitor was unreachable and no
+    // connect is tried before retryAt_ by AcceptClockNow.
     std::atomic<bool> unreachable_ = false;
-    std::atomic<UInt64> unreachableSince_ = 0;
-    std::atomic<Integer> unreachableFor_ = 0;
+    std::atomic<UInt64> retryAt_ = 0;
     std::mutex startupLock_;
     std::shared_ptr<TStartupMessage> startup_;
 
