@@ -1,8 +1,8 @@
 // What tracing costs the traced thread: one statement event (its start and its end) handed to
 // an active monitor with the external monitor output on, against the same monitor with every
-// output off. The monitor application is not listening, so the sender thread drops what it
-// takes from the ring and the ring never fills; the calling thread only builds the message and
-// inserts it under the ring's lock.
+// output off. Without a monitor application listening, nothing is built while no connect is
+// due; with one listening, the calling thread builds each message and inserts it under the
+// ring's lock, and the sender thread writes it out.
 #include "dataaccess/framework/DBMonitorClient.h"
 #include "tests/support/TestDAComponents.h"
 
@@ -10,8 +10,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -21,6 +25,53 @@ class TBenchMonitor : public TCustomDASQLMonitor {
     explicit TBenchMonitor(TComponent* Owner) : TCustomDASQLMonitor(Owner) {
         if (!ActiveMonitor(StaticClass())) SetActiveMonitor(StaticClass(), this);
     }
+};
+
+// A monitor application in miniature: accepts connections on a loopback port and reads and
+// discards what arrives, until it is destroyed.
+class TDrainingListener {
+public:
+    TDrainingListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~TDrainingListener() {
+        stop_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        ::close(fd_);
+    }
+    Integer Port() const { return port_; }
+
+private:
+    void Run() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            int peer = ::accept(fd_, nullptr, nullptr);
+            if (peer < 0) continue;
+            char buffer[65536];
+            while (!stop_) {
+                pollfd q{peer, POLLIN, 0};
+                if (::poll(&q, 1, 100) <= 0) continue;
+                if (::recv(peer, buffer, sizeof buffer, 0) <= 0) break;
+            }
+            ::close(peer);
+        }
+    }
+
+    int fd_ = -1;
+    Integer port_ = 0;
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
 };
 
 // A loopback port where nothing listens.
@@ -36,7 +87,7 @@ Integer RefusingPort() {
     return ntohs(a.sin_port);
 }
 
-void TraceStatements(benchmark::State& State, TMonitorOptions Options) {
+void TraceStatements(benchmark::State& State, TMonitorOptions Options, Integer Port = 0) {
     TComponent owner(nullptr);
     auto* connection = new TTestDAConnection(&owner);
     connection->SetName(u"Conn");
@@ -49,7 +100,7 @@ void TraceStatements(benchmark::State& State, TMonitorOptions Options) {
 
     TBenchMonitor monitor(nullptr);
     monitor.DBMonitorOptions()->SetHost(u"127.0.0.1");
-    monitor.DBMonitorOptions()->SetPort(RefusingPort());
+    monitor.DBMonitorOptions()->SetPort(Port ? Port : RefusingPort());
     monitor.DBMonitorOptions()->SetReconnectTimeout(60000);
     monitor.SetOptions(Options);
     monitor.SetActive(true);
@@ -67,9 +118,15 @@ void TraceStatements(benchmark::State& State, TMonitorOptions Options) {
 }
 
 void BM_TracedStatementDBMonitor(benchmark::State& State) { TraceStatements(State, {moDBMonitor}); }
+// The same with a monitor application listening: every event is built and queued for it.
+void BM_TracedStatementDBMonitorListening(benchmark::State& State) {
+    TDrainingListener listener;
+    TraceStatements(State, {moDBMonitor}, listener.Port());
+}
 void BM_TracedStatementNoOutput(benchmark::State& State) { TraceStatements(State, {}); }
 
 BENCHMARK(BM_TracedStatementDBMonitor)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_TracedStatementDBMonitorListening)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_TracedStatementNoOutput)->Unit(benchmark::kNanosecond);
 
 }  // namespace

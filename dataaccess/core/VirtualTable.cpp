@@ -275,7 +275,17 @@ void TVirtualTable::DataEvent(TDataEvent Event, NativeInt Info) {
     }
 }
 
+bool TVirtualTable::HasNamelessFieldDef() {
+    for (Integer i = 0; i < FieldDefs()->Count(); ++i)
+        if (FieldDefs()->Items(i)->Name().empty()) return true;
+    return false;
+}
+
 void TVirtualTable::Rebuild() {
+    // A definition added bare gets its name next; a table built now would fail to open and the
+    // rows saved for the reload would be gone. Naming it is a change of its own, which
+    // rebuilds then.
+    if (HasNamelessFieldDef()) return;
     ++FReloadLock;
     auto unlock = Finally([&] { --FReloadLock; });
     const bool wasActive = Active();

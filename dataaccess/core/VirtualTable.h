@@ -84,6 +84,7 @@ protected:
 
 private:
     void Rebuild();
+    bool HasNamelessFieldDef();
     void AssignDataSet(TDataSet* Source);
     void ReadDefs(TStream* Stream, Word Version, TFieldDefs* Defs);
     void ReadFieldsSection(TStream* Stream);

@@ -75,7 +75,9 @@ bool IsStringType(TFieldType Type) {
 
 bool HasDebugOption(TObject* Obj) {
     if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Obj)) return dataSet->Debug();
-    if (auto* command = dynamic_cast<TCustomDASQL*>(Obj)) return command->DataSet() && command->DataSet()->Debug();
+    // A dataset's command answers for its dataset; a stand-alone command for itself.
+    if (auto* command = dynamic_cast<TCustomDASQL*>(Obj))
+        return command->Debug() || (command->DataSet() && command->DataSet()->Debug());
     return false;
 }
 

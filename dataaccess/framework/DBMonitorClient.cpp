@@ -5,6 +5,10 @@
 #include "platform/rtl/Strings.h"
 
 #include <arpa/inet.h>
+#include <time.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -54,6 +58,7 @@ bool TSocketMessagePacker::Open() {
         Connect();
         connecting_.store(false);
         connectFailed_ = false;
+        newConnection_ = true;
         return true;
     } catch (const ESocketError&) {
         connecting_.store(false);
@@ -72,7 +77,25 @@ void TSocketMessagePacker::Abort() {
         socket_.Close();
 }
 
+bool TSocketMessagePacker::TakeNewConnection() {
+    const bool opened = newConnection_ && socket_.Connected();
+    newConnection_ = false;
+    return opened;
+}
+
+bool TSocketMessagePacker::PeerClosed() {
+    // The monitor never writes to us, so anything readable is its end of the stream or an
+    // error: a closed end still accepts our next write, which would then be lost.
+    Byte probe;
+    const ssize_t n = ::recv(socket_.SocketHandle(), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0)
+        return true;
+    return n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+}
+
 bool TSocketMessagePacker::CheckConnection() {
+    if (socket_.Connected() && PeerClosed())
+        socket_.Close();
     if (socket_.Connected())
         Send(TConnectionCheckMessage());
     return socket_.Connected();
@@ -168,7 +191,8 @@ private:
 };
 
 TDBMonitor::TDBMonitor(TMonitorClock clock)
-    : clock_(clock ? std::move(clock) : TMonitorClock([] { return GetTickCount64(); })),
+    : defaultClock_(!clock),
+      clock_(clock ? std::move(clock) : TMonitorClock([] { return GetTickCount64(); })),
       ring_(std::size_t(RingSize)),
       packer_(std::make_unique<TSocketMessagePacker>(clock_)) {}
 
@@ -261,8 +285,12 @@ void TDBMonitor::Queue(std::shared_ptr<TMonitorMessage> message) {
         std::lock_guard<std::mutex> guard(idleLock_);
         ++accepted_;
     }
-    tail_.store(next, std::memory_order_release);
-    messageEvent_.SetEvent();
+    tail_.store(next, std::memory_order_seq_cst);
+    // The sender is woken only when it has caught up and may be waiting: otherwise it sees the
+    // new tail before it waits. Storing the tail before reading the head, as the sender stores
+    // the head before reading the tail, lets one of the two see the other.
+    if (head_.load(std::memory_order_seq_cst) == tail)
+        messageEvent_.SetEvent();
     if (!thread_) {
         thread_ = new TSenderThread(this);
         thread_->Start();
@@ -310,16 +338,27 @@ bool TDBMonitor::MonitorActive() {
     }
     const bool open = packer_->Open();
     if (!open && packer_->ConnectFailed()) {
-        unreachableSince_.store(packer_->FailTime());
-        unreachableFor_.store(packer_->ReconnectTimeout());
+        // When the next connect is due, by the clock the traced threads read.
+        const UInt64 retryAt = packer_->FailTime() + UInt64(std::max<Integer>(packer_->ReconnectTimeout(), 0));
+        const UInt64 now = Now();
+        retryAt_.store(AcceptClockNow() + (retryAt > now ? retryAt - now : 0));
     }
     unreachable_.store(!open && packer_->ConnectFailed());
     return open;
 }
 
+UInt64 TDBMonitor::AcceptClockNow() const {
+    if (!defaultClock_) return clock_();
+    // The coarse clock costs a traced statement next to nothing; it may run a tick behind, which
+    // only skips events a little longer after the waiting time ends.
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return UInt64(ts.tv_sec) * 1000u + UInt64(ts.tv_nsec) / 1000000u;
+}
+
 bool TDBMonitor::AcceptsEvents() const {
-    if (!unreachable_.load()) return true;
-    return Now() - unreachableSince_.load() >= UInt64(std::max<Integer>(unreachableFor_.load(), 0));
+    if (!unreachable_.load(std::memory_order_acquire)) return true;
+    return AcceptClockNow() >= retryAt_.load(std::memory_order_relaxed);
 }
 
 Integer TDBMonitor::PackerBufferSize() const {
@@ -335,7 +374,9 @@ void TDBMonitor::Deliver(const TMonitorMessage& message) {
     bool canSend = finish ? existing : MonitorActive();
     if (!canSend)
         return;
-    if (!existing && !(event && event->EventType == metStartup))
+    // A connection opened since the last message begins with the start-up message, also when
+    // the first check above still found the old one standing and only the second saw it gone.
+    if (packer_->TakeNewConnection() && !(event && event->EventType == metStartup))
         packer_->Send(*StartupMessage());
     packer_->Send(message);
     if (finish)
@@ -345,13 +386,13 @@ void TDBMonitor::Deliver(const TMonitorMessage& message) {
 void TDBMonitor::ProcessRing() {
     for (;;) {
         Integer head = head_.load(std::memory_order_relaxed);
-        if (head == tail_.load(std::memory_order_acquire))
+        if (head == tail_.load(std::memory_order_seq_cst))
             break;
         std::shared_ptr<TMonitorMessage> message = ring_[std::size_t(head)];
         Deliver(*message);
         ring_[std::size_t(head)].reset();
         message.reset();
-        head_.store(head + 1 == RingSize ? 0 : head + 1, std::memory_order_release);
+        head_.store(head + 1 == RingSize ? 0 : head + 1, std::memory_order_seq_cst);
         std::lock_guard<std::mutex> guard(idleLock_);
         ++processed_;
         idle_.notify_all();

@@ -59,9 +59,12 @@ public:
     bool Open();
     void Close();
     bool Connected() const { return socket_.Connected(); }
-    // When a socket is open, sends a connection check (a failure closes the socket);
-    // answers whether the socket is still open.
+    // When a socket is open, sends a connection check (a failure closes the socket, and so
+    // does a monitor that closed its end); answers whether the socket is still open.
     bool CheckConnection();
+    // Whether Open made a connection that no message has been sent over since this was last
+    // asked; asking clears it.
+    bool TakeNewConnection();
     // Writes message and flushes it; a socket failure closes the socket and answers false
     // (the message is lost). False also when no socket is open.
     bool Send(const TMonitorMessage& message);
@@ -85,6 +88,8 @@ private:
     // Raises ESocketError "Socket error %d".
     [[noreturn]] static void RaiseSocketError(Integer code);
     void Connect();
+    // The monitor closed its end of the open socket, or the socket reports an error.
+    bool PeerClosed();
     void Append(const Byte* data, std::size_t count);
     void Flush();
 
@@ -98,6 +103,7 @@ private:
     std::size_t used_ = 0;
     UInt64 failTime_ = 0;
     bool connectFailed_ = false;
+    bool newConnection_ = false;
     std::atomic<bool> connecting_ = false;
     std::atomic<bool> aborted_ = false;
     std::atomic<Integer> connectAttempts_ = 0;
@@ -160,6 +166,9 @@ private:
     friend class TSenderThread;
 
     UInt64 Now() const;
+    // The clock AcceptsEvents reads: the test's clock when one was given, else a coarse
+    // monotonic millisecond clock that needs no lock.
+    UInt64 AcceptClockNow() const;
     void Queue(std::shared_ptr<TMonitorMessage> message);
     std::shared_ptr<TStartupMessage> StartupMessage();
     void ProcessRing();
@@ -167,6 +176,7 @@ private:
     // IsMonitorActive under the packer's lock.
     bool MonitorActive();
 
+    bool defaultClock_;
     TMonitorClock clock_;
     mutable std::mutex settingsLock_;
     String caption_;
@@ -184,11 +194,10 @@ private:
     std::atomic<Integer> tail_ = 0;
     std::atomic<Integer> dropped_ = 0;
     std::atomic<Cardinal> lastEventId_ = 0;
-    // Published by the sender after each delivery attempt: the monitor was unreachable at
-    // unreachableSince_ and no connect is tried for unreachableFor_ milliseconds after it.
+    // Published by the sender after each delivery attempt: the monitor was unreachable and no
+    // connect is tried before retryAt_ by AcceptClockNow.
     std::atomic<bool> unreachable_ = false;
-    std::atomic<UInt64> unreachableSince_ = 0;
-    std::atomic<Integer> unreachableFor_ = 0;
+    std::atomic<UInt64> retryAt_ = 0;
     std::mutex startupLock_;
     std::shared_ptr<TStartupMessage> startup_;
 

@@ -3,7 +3,10 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Threads.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 
 void TMessagePacker::WriteParams(const TMsgSQLParams& params) {
     WriteInteger(Integer(params.size()));
@@ -91,8 +94,30 @@ String TBytesMessageUnPacker::ReadString() {
     return s;
 }
 
+namespace {
+
+// Messages are built on the traced threads: the process id is asked of the system once, and
+// again in a child after a fork.
+std::atomic<Cardinal> cachedProcessId{0};
+
+Cardinal CurrentProcessId() {
+    Cardinal id = cachedProcessId.load(std::memory_order_relaxed);
+    if (id == 0) {
+        static const bool forkHandler = [] {
+            ::pthread_atfork(nullptr, nullptr, [] { cachedProcessId.store(0, std::memory_order_relaxed); });
+            return true;
+        }();
+        (void)forkHandler;
+        id = GetCurrentProcessId();
+        cachedProcessId.store(id, std::memory_order_relaxed);
+    }
+    return id;
+}
+
+}  // namespace
+
 TMonitorMessage::TMonitorMessage(Byte messageType)
-    : ProcessId(GetCurrentProcessId()), messageType_(messageType) {}
+    : ProcessId(CurrentProcessId()), messageType_(messageType) {}
 
 void TMonitorMessage::Write(TMessagePacker& packer) const {
     packer.WriteByte(messageType_);

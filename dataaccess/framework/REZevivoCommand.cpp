@@ -39,6 +39,12 @@ TCustomDASQL::TCustomDASQL(TComponent* Owner)
       FParams(std::make_unique<TDAParams>(this)),
       FMacros(std::make_unique<TMacros>(this)) {
     FSQL->SetOnChange([this](TObject*) { SQLChanged(); });
+    FDesignCreate = ComponentState().Contains(csDesigning);
+}
+
+void TCustomDASQL::Loaded() {
+    TComponent::Loaded();
+    FDesignCreate = false;
 }
 
 void TCustomDASQL::ReleaseEOLCopies() {
@@ -61,7 +67,11 @@ TCustomDASQL::~TCustomDASQL() {
     if (FTransaction) FTransaction->RemoveFreeNotification(this);
 }
 
-void TCustomDASQL::SetSQL(TStrings* Value) { FSQL->Assign(Value); }
+void TCustomDASQL::SetSQL(TStrings* Value) {
+    // The same text again would close and unprepare the dataset for nothing.
+    if (Value && FSQL->Text() == Value->Text()) return;
+    FSQL->Assign(Value);
+}
 
 void TCustomDASQL::SetParamCheck(bool Value) {
     if (Value == FParamCheck) return;

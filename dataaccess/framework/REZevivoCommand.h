@@ -193,6 +193,8 @@ class TCustomDASQL : public TComponent, public IMacrosOwner {
     // Nothing while a non-blocking execution runs.
     virtual void Execute(Integer Iters);
 
+    void Loaded() override;
+
     // IMacrosOwner
     bool MacrosOwnerIsOpenDataSet() override;
     String MacrosOwnerSQLText() override;
@@ -216,6 +218,7 @@ protected:
     void ReleaseEOLCopies();
 
 private:
+    friend class TREZevivoUtils;
     void SQLChanged();
 
     TCustomDAConnection* FConnection = nullptr;

@@ -479,6 +479,7 @@ private:
     friend class TDADataSetOptions;
     friend class TDADataSetUpdater;
     friend class TDADataSetService;
+    friend class TREZevivoUtils;
     void CheckUpdateLists();
     // Removes a posted detail record that no longer belongs to the current master.
     void DropDetailOfOtherMaster();

@@ -38,6 +38,8 @@ class TDAMetaData : public TMemDataSet {
     // With several transactions its own; otherwise, or without one, the connection's default.
     virtual TDATransaction* UsedTransaction();
     TCRMetaData* IMetaData() const { return FIMetaData.get(); }
+    // The connection's client callback; a transaction that ends calls it too.
+    void ConnectChange(TObject* Sender, bool Connecting);
     void Loaded() override;
 
 protected:
@@ -53,8 +55,6 @@ protected:
     // defined", "Transaction not assigned".
     void BeginConnection();
     void EndConnection();
-    // The connection's client callback.
-    void ConnectChange(TObject* Sender, bool Connecting);
 
 private:
     friend class TREZevivoUtils;

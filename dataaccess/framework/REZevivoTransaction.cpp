@@ -3,7 +3,10 @@
 #include "dataaccess/framework/REZevivoTransaction.h"
 
 #include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoCommand.h"
 #include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoMetaData.h"
 #include "dataaccess/framework/REZevivoMonitor.h"
 #include "platform/rtl/Format.h"
 
@@ -18,6 +21,30 @@ constexpr const Char* SMultipleTransactions = u"Multiple transactions are not su
 
 bool Contains(const TDAConnections& List, TCustomDAConnection* Connection) {
     return std::find(List.begin(), List.end(), Connection) != List.end();
+}
+
+// The clients of a connection that use a transaction, taken before any of them is told, since
+// what they do on hearing of it may change the connection's lists. A dataset's own command is
+// reached through its dataset.
+struct TTransactionClients {
+    std::vector<TCustomDADataSet*> DataSets;
+    std::vector<TDAMetaData*> MetaData;
+    std::vector<TCustomDASQL*> Commands;
+};
+
+TTransactionClients ClientsUsing(TCustomDAConnection* Connection, TDATransaction* Transaction) {
+    TTransactionClients clients;
+    for (Integer i = 0; i < Connection->DataSetCount(); ++i) {
+        TDataSet* dataSet = Connection->DataSets(i);
+        if (auto* daDataSet = dynamic_cast<TCustomDADataSet*>(dataSet)) {
+            if (daDataSet->UsedTransaction() == Transaction) clients.DataSets.push_back(daDataSet);
+        } else if (auto* metaData = dynamic_cast<TDAMetaData*>(dataSet)) {
+            if (metaData->UsedTransaction() == Transaction) clients.MetaData.push_back(metaData);
+        }
+    }
+    for (TCustomDASQL* command : Connection->Commands())
+        if (!command->DataSet() && command->UsedTransaction() == Transaction) clients.Commands.push_back(command);
+    return clients;
 }
 
 }  // namespace
@@ -259,6 +286,7 @@ void TDATransaction::EndTransaction(TCRTransactionAction Action) {
         TCustomDASQLMonitor::TRCommit(monitor, this, messageID, true);
     else
         TCustomDASQLMonitor::TRRollback(monitor, this, messageID, true);
+    NotifyClients();
     {
         auto reset = Finally([this] {
             if (!FITransaction || !FITransaction->GetInTransaction()) ResetAfterEnd();
@@ -274,6 +302,39 @@ void TDATransaction::EndTransaction(TCRTransactionAction Action) {
     } else {
         TCustomDASQLMonitor::TRRollback(monitor, this, messageID, false);
         if (FOnRollback) FOnRollback(this);
+    }
+}
+
+void TDATransaction::NotifyClients() {
+    const TDAConnections connections = FConnections;
+    for (TCustomDAConnection* connection : connections) {
+        if (!connection->IsMultipleTransactionsSupported()) continue;
+        const TTransactionClients clients = ClientsUsing(connection, this);
+        for (TCustomDADataSet* dataSet : clients.DataSets) dataSet->ConnectChange(connection, false);
+        for (TDAMetaData* metaData : clients.MetaData) metaData->ConnectChange(connection, false);
+        for (TCustomDASQL* command : clients.Commands) command->ConnectionChanged(connection, false);
+    }
+}
+
+void TDATransaction::DisconnectClients() {
+    const TDAConnections connections = FConnections;
+    for (TCustomDAConnection* connection : connections) {
+        const TTransactionClients clients = ClientsUsing(connection, this);
+        for (TCustomDADataSet* dataSet : clients.DataSets) {
+            if (!dataSet->IRecordSet()) continue;
+            try {
+                dataSet->IRecordSet()->Disconnect();
+            } catch (...) {
+                // The session is gone already; its statement goes with it.
+            }
+        }
+        for (TCustomDASQL* command : clients.Commands) {
+            try {
+                command->Disconnected();
+            } catch (...) {
+                // As above.
+            }
+        }
     }
 }
 
@@ -403,6 +464,7 @@ void TDATransaction::DoError(Exception& E, bool& Fail) {
 void TDATransaction::ResetOnLoss() {
     if (Active()) {
         FFailOverSatus = FITransaction->CanRestoreAfterFailover() ? FTrStartCount : 0;
+        DisconnectClients();
         try {
             if (FDefaultCloseAction == taCommit)
                 FITransaction->Commit();

@@ -112,6 +112,12 @@ private:
     friend class TREZevivoUtils;
     // Ends the driver transaction with Commit or Rollback, tracing and firing the event.
     void EndTransaction(TCRTransactionAction Action);
+    // Before the end: where connections run several transactions, the datasets, metadata
+    // components and commands that use this one hear of it as of a disconnect.
+    void NotifyClients();
+    // A lost session: the datasets that use this transaction let go of their record sets'
+    // statements and the commands run their Disconnected step; their errors are ignored.
+    void DisconnectClients();
 
     bool FDesignCreate = false;
     TCustomDAConnection* FDefaultConnection = nullptr;

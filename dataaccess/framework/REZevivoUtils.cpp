@@ -3,6 +3,7 @@
 
 #include "dataaccess/framework/REZevivoClauses.h"
 #include "dataaccess/framework/REZevivoCommand.h"
+#include "dataaccess/framework/REZevivoConnectDialog.h"
 #include "dataaccess/framework/REZevivoConnection.h"
 #include "dataaccess/framework/REZevivoDataSet.h"
 #include "dataaccess/framework/REZevivoMacros.h"
@@ -54,6 +55,10 @@ TCRRecordSet* TREZevivoUtils::CreateIRecordSet(TCustomDAConnection* Obj) {
     return Obj->GetIRecordSetClass()->Create<TCRRecordSet>();
 }
 
+TCustomDASQL* TREZevivoUtils::GetCommand(TCustomDAConnection* Obj) { return Obj->InternalCommand(); }
+
+const std::vector<TCustomDASQL*>& TREZevivoUtils::GetSQLs(TCustomDAConnection* Obj) { return Obj->Commands(); }
+
 bool TREZevivoUtils::GetStreamedConnected(TCustomDAConnection* Obj) { return Obj->FStreamedConnected; }
 
 void TREZevivoUtils::Loaded(TCustomDAConnection* Obj) { Obj->Loaded(); }
@@ -104,6 +109,8 @@ TDATransaction* TREZevivoUtils::GetFDefaultTransaction(TCustomDAConnection* Obj)
 
 TCustomDAConnection* TREZevivoUtils::FOwner(TDAConnectionOptions* Obj) { return Obj->Owner(); }
 
+TCustomDADataSet* TREZevivoUtils::FOwner(TDADataSetOptions* Obj) { return Obj->Owner(); }
+
 // --- Transaction component ---------------------------------------------------------------------
 
 TCRTransaction* TREZevivoUtils::GetITransaction(TDATransaction* Obj) { return Obj->FITransaction; }
@@ -150,6 +157,10 @@ void TREZevivoUtils::AutoCommitTransaction(TDATransaction* Obj, bool NeedCommit)
 void TREZevivoUtils::ForgetUncommittedStatement(TDATransaction* Obj) {
     if (Obj->FUnCommitedStatementCount > 0) --Obj->FUnCommitedStatementCount;
 }
+
+bool TREZevivoUtils::GetDesignCreate(TDATransaction* Obj) { return Obj->FDesignCreate; }
+
+void TREZevivoUtils::SetDesignCreate(TDATransaction* Obj, bool Value) { Obj->FDesignCreate = Value; }
 
 // --- Command or dataset --------------------------------------------------------------------------
 
@@ -222,7 +233,137 @@ Integer TREZevivoUtils::GetRowsAffected(TComponent* Obj) {
     return CommandOf(Obj)->RowsAffected();
 }
 
+void TREZevivoUtils::SetSQL(TComponent* Obj, TStrings* Value) {
+    Assert(Obj != nullptr, u"Obj is nil");
+    if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Obj)) {
+        dataSet->SetSQL(Value);
+        return;
+    }
+    CommandOf(Obj)->SetSQL(Value);
+}
+
+void TREZevivoUtils::SetAutoCommit(TComponent* Obj, bool Value) {
+    Assert(Obj != nullptr, u"Obj is nil");
+    if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Obj)) {
+        dataSet->SetAutoCommit(Value);
+        return;
+    }
+    CommandOf(Obj)->SetAutoCommit(Value);
+}
+
+void TREZevivoUtils::SetDesigning(TComponent* Obj, bool Value, bool SetChildren) {
+    Assert(Obj != nullptr, u"Obj is nil");
+    if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(Obj)) {
+        dataSet->SetDesigning(Value, SetChildren);
+        return;
+    }
+    CommandOf(Obj)->SetDesigning(Value, SetChildren);
+}
+
+void TREZevivoUtils::Open(TComponent* Obj) {
+    Assert(Obj != nullptr, u"Obj is nil");
+    auto* dataSet = dynamic_cast<TCustomDADataSet*>(Obj);
+    Assert(dataSet != nullptr, u"Obj is " + Obj->ClassName());
+    dataSet->Open();
+}
+
+// --- Command -----------------------------------------------------------------------------------------
+
+TCustomDAConnection* TREZevivoUtils::UsedConnection(TCustomDASQL* Obj) { return Obj->UsedConnection(); }
+
+void TREZevivoUtils::CheckConnection(TCustomDASQL* Obj) { Obj->BeginConnection(false); }
+
+bool TREZevivoUtils::GetAutoCommit(TCustomDASQL* Obj) { return Obj->AutoCommit(); }
+
+TDATransaction* TREZevivoUtils::UsedTransaction(TCustomDASQL* Obj) { return Obj->UsedTransaction(); }
+
+TDATransaction* TREZevivoUtils::GetTransaction(TCustomDASQL* Obj) { return Obj->UsedTransaction(); }
+
+void TREZevivoUtils::SetTransaction(TCustomDASQL* Obj, TDATransaction* Value) { Obj->SetTransaction(Value); }
+
+TDATransaction* TREZevivoUtils::GetFTransaction(TCustomDASQL* Obj) { return Obj->Transaction(); }
+
+TCRCommand* TREZevivoUtils::GetICommand(TCustomDASQL* Obj) { return Obj->ICommand(); }
+
+void TREZevivoUtils::Disconnect(TCustomDASQL* Obj) { Obj->Disconnected(); }
+
+void TREZevivoUtils::ParseSQL(TCustomDASQL* Obj, const String& SQL, String& Result, const String& RenamePrefix,
+                              TDAParams* Params) {
+    Obj->ParseSQLParams(SQL, Params, Result, RenamePrefix);
+}
+
+void TREZevivoUtils::CreateProcCall(TCustomDASQL* Obj, const String& Name, bool NeedDescribe, bool IsQuery) {
+    Obj->CreateProcCall(Name, NeedDescribe, IsQuery);
+}
+
+bool TREZevivoUtils::GetDesignCreate(TCustomDASQL* Obj) { return Obj->FDesignCreate; }
+
+void TREZevivoUtils::SetDesignCreate(TCustomDASQL* Obj, bool Value) { Obj->FDesignCreate = Value; }
+
 // --- Dataset -----------------------------------------------------------------------------------------
+
+TCustomDAConnection* TREZevivoUtils::UsedConnection(TCustomDADataSet* Obj) { return Obj->UsedConnection(); }
+
+void TREZevivoUtils::CheckConnection(TCustomDADataSet* Obj) { Obj->CheckConnection(); }
+
+bool TREZevivoUtils::GetAutoCommit(TCustomDADataSet* Obj) { return Obj->AutoCommit(); }
+
+TDATransaction* TREZevivoUtils::UsedTransaction(TCustomDADataSet* Obj) { return Obj->UsedTransaction(); }
+
+TDATransaction* TREZevivoUtils::GetTransaction(TCustomDADataSet* Obj) { return Obj->UsedTransaction(); }
+
+void TREZevivoUtils::SetTransaction(TCustomDADataSet* Obj, TDATransaction* Value) { Obj->SetTransaction(Value); }
+
+TDATransaction* TREZevivoUtils::GetFTransaction(TCustomDADataSet* Obj) { return Obj->Transaction(); }
+
+void TREZevivoUtils::CheckIRecordSet(TCustomDADataSet* Obj) { Obj->CheckIRecordSet(); }
+
+TCRTablesInfo* TREZevivoUtils::GetTablesInfo(TCustomDADataSet* Obj) {
+    return Obj->IRecordSet() ? Obj->IRecordSet()->TablesInfo() : nullptr;
+}
+
+TSQLInfo* TREZevivoUtils::GetSQLInfo(TCustomDADataSet* Obj) { return Obj->ICommand() ? Obj->ICommand()->SQLInfo() : nullptr; }
+
+String TREZevivoUtils::GetUpdatingTable(TCustomDADataSet* Obj) { return Obj->UpdatingTable(); }
+
+void TREZevivoUtils::SetUpdatingTable(TCustomDADataSet* Obj, const String& Value) { Obj->SetUpdatingTable(Value); }
+
+String TREZevivoUtils::GetKeyFields(TCustomDADataSet* Obj) { return Obj->KeyFields(); }
+
+void TREZevivoUtils::SetKeyFields(TCustomDADataSet* Obj, const String& Value) { Obj->SetKeyFields(Value); }
+
+bool TREZevivoUtils::GetFetchAll(TCustomDADataSet* Obj) { return Obj->FetchAll(); }
+
+void TREZevivoUtils::SetFetchAll(TCustomDADataSet* Obj, bool Value) { Obj->SetFetchAll(Value); }
+
+TLockMode TREZevivoUtils::GetLockMode(TCustomDADataSet* Obj) { return Obj->LockMode(); }
+
+void TREZevivoUtils::SetLockMode(TCustomDADataSet* Obj, TLockMode Value) { Obj->SetLockMode(Value); }
+
+TCRCursor* TREZevivoUtils::GetCursor(TCustomDADataSet* Obj) { return Obj->GetCursor(); }
+
+void TREZevivoUtils::SetCursor(TCustomDADataSet* Obj, TCRCursor* Value) { Obj->SetCursor(Value); }
+
+void TREZevivoUtils::QuickOpen(TCustomDADataSet* Obj, TQuickOpenInfo& Info, bool Refresh) { Obj->QuickOpen(Info, Refresh); }
+
+void TREZevivoUtils::Restore(TCustomDADataSet* Obj, const TQuickOpenInfo& Info, bool RestoreActive) {
+    Obj->Restore(Info, RestoreActive);
+}
+
+TStatementTypes TREZevivoUtils::GetUpdateSQLStatementTypes(TCustomDADataSet* Obj) {
+    TStatementTypes types;
+    for (Integer kind = 0; kind < 10; ++kind)
+        if (Obj->UpdateSQL(static_cast<TStatementType>(kind))) types.Include(static_cast<TStatementType>(kind));
+    return types;
+}
+
+void TREZevivoUtils::CreateProcCall(TCustomDADataSet* Obj, const String& Name, bool NeedDescribe, bool IsQuery) {
+    Obj->Command()->CreateProcCall(Name, NeedDescribe, IsQuery);
+}
+
+bool TREZevivoUtils::GetDesignCreate(TCustomDADataSet* Obj) { return Obj->FDesignCreate; }
+
+void TREZevivoUtils::SetDesignCreate(TCustomDADataSet* Obj, bool Value) { Obj->FDesignCreate = Value; }
 
 TDADataSetService* TREZevivoUtils::GetDataSetService(TCustomDADataSet* Obj) { return Obj->DADataSetService(); }
 
@@ -246,6 +387,25 @@ TCRCommand* TREZevivoUtils::GetICommand(TCustomDADataSet* Obj) { return Obj->ICo
 
 Int64 TREZevivoUtils::GetLastInsertId(TCustomDADataSet* Obj) { return Obj->LastInsertId(); }
 
+namespace {
+
+TDADataSetService* ServiceOf(TCustomDADataSet* Obj) {
+    TDADataSetService* service = Obj->DADataSetService();
+    Assert(service != nullptr, u"Dataset has no service");
+    return service;
+}
+
+}  // namespace
+
+Integer TREZevivoUtils::GetUpdatingTableIdx(TCustomDADataSet* Obj) { return ServiceOf(Obj)->UpdatingTableInfoIdx(); }
+
+TCRFieldDesc* TREZevivoUtils::GetIdentityField(TCustomDADataSet* Obj) { return ServiceOf(Obj)->GetIdentityField(); }
+
+void TREZevivoUtils::GetKeyAndDataFields(TCustomDADataSet* Obj, TKeyAndDataFields& KeyAndDataFields,
+                                         bool ForceUseAllKeyFields) {
+    ServiceOf(Obj)->GetKeyAndDataFields(KeyAndDataFields, ForceUseAllKeyFields);
+}
+
 String TREZevivoUtils::QuoteName(TCustomDADataSet* Obj, const String& Name) {
     return Obj->DADataSetService()->QuoteName(Name);
 }
@@ -261,3 +421,19 @@ TStrings* TREZevivoUtils::GetUpdateSQLIndex(TCustomDADataSet* Obj, TStatementTyp
 TClass TREZevivoUtils::GetDataSetClass(TCustomDAUpdateSQL* Obj) { return Obj->GetDataSetClass(); }
 
 TClass TREZevivoUtils::GetSQLClass(TCustomDAUpdateSQL* Obj) { return Obj->GetSQLClass(); }
+
+bool TREZevivoUtils::GetDesignCreate(TCustomDAUpdateSQL* Obj) { return Obj->FDesignCreate; }
+
+void TREZevivoUtils::SetDesignCreate(TCustomDAUpdateSQL* Obj, bool Value) { Obj->FDesignCreate = Value; }
+
+// --- Connect dialog ------------------------------------------------------------------------------
+
+void TREZevivoUtils::SetConnection(TCustomConnectDialog* Obj, TCustomDAConnection* Value) { Obj->FConnection = Value; }
+
+void TREZevivoUtils::SetUseServerHistory(TCustomConnectDialog* Obj, bool Value) { Obj->SetUseServerHistory(Value); }
+
+bool TREZevivoUtils::GetNeedConnect(TCustomConnectDialog* Obj) { return Obj->NeedConnect(); }
+
+void TREZevivoUtils::SetNeedConnect(TCustomConnectDialog* Obj, bool Value) { Obj->SetNeedConnect(Value); }
+
+void TREZevivoUtils::SaveServerListToRegistry(TCustomConnectDialog* Obj) { Obj->SaveServerListToRegistry(); }

@@ -2,7 +2,10 @@
 // Data source and controlled access to component internals.
 
 #include "dataaccess/framework/REZevivoClauses.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
 #include "platform/db/DB.h"
+
+#include <vector>
 
 class TCRCommand;
 class TCRConnection;
@@ -16,6 +19,12 @@ class TSharedObject;
 class TStrings;
 
 class TDAMetaData;
+class TCRCursor;
+class TCRTablesInfo;
+class TCRFieldDesc;
+class TCustomConnectDialog;
+class TDADataSetOptions;
+class TSQLInfo;
 
 // The framework's data-source component. FDesignCreate says it was dropped on a designer
 // rather than read from a form, which editors use to apply first-time defaults; reading the
@@ -72,6 +81,9 @@ public:
     static void CreateIConnection(TCustomDAConnection* Obj);
     // A new driver record set of the connection's class.
     static TCRRecordSet* CreateIRecordSet(TCustomDAConnection* Obj);
+    // The command ExecSQL and the procedures run on, and the commands registered as clients.
+    static TCustomDASQL* GetCommand(TCustomDAConnection* Obj);
+    static const std::vector<TCustomDASQL*>& GetSQLs(TCustomDAConnection* Obj);
     static bool GetStreamedConnected(TCustomDAConnection* Obj);
     static void Loaded(TCustomDAConnection* Obj);
     static TClass SQLMonitorClass(TCustomDAConnection* Obj);
@@ -93,6 +105,7 @@ public:
     // The user's default transaction alone (nil when none was set).
     static TDATransaction* GetFDefaultTransaction(TCustomDAConnection* Obj);
     static TCustomDAConnection* FOwner(TDAConnectionOptions* Obj);
+    static TCustomDADataSet* FOwner(TDADataSetOptions* Obj);
 
     // Transaction component.
     static TCRTransaction* GetITransaction(TDATransaction* Obj);
@@ -114,6 +127,8 @@ public:
     static void AutoCommitTransaction(TDATransaction* Obj, bool NeedCommit);
     // A lock statement that changed nothing does not count as uncommitted work.
     static void ForgetUncommittedStatement(TDATransaction* Obj);
+    static bool GetDesignCreate(TDATransaction* Obj);
+    static void SetDesignCreate(TDATransaction* Obj, bool Value);
 
     // Command or dataset component (anything else is a programming error).
     static void SetSQLText(TComponent* Obj, const String& SQLText, bool LockMacros, bool LockScanParams);
@@ -123,7 +138,67 @@ public:
     static TStrings* GetSQL(TComponent* Obj);
     static TDAParams* GetParams(TComponent* Obj);
     static Integer GetRowsAffected(TComponent* Obj);
+    // Through the SQL setter, which takes only a different text.
+    static void SetSQL(TComponent* Obj, TStrings* Value);
+    static void SetAutoCommit(TComponent* Obj, bool Value);
+    // The host's designing state of the component (and, with SetChildren, of its children).
+    static void SetDesigning(TComponent* Obj, bool Value, bool SetChildren = true);
+    // Opens a dataset; anything else is a programming error.
+    static void Open(TComponent* Obj);
+
+    // Command component.
+    static TCustomDAConnection* UsedConnection(TCustomDASQL* Obj);
+    // Connects the used connection (uncounted) and takes its transaction.
+    static void CheckConnection(TCustomDASQL* Obj);
+    static bool GetAutoCommit(TCustomDASQL* Obj);
+    static TDATransaction* UsedTransaction(TCustomDASQL* Obj);
+    static TDATransaction* GetTransaction(TCustomDASQL* Obj);
+    static void SetTransaction(TCustomDASQL* Obj, TDATransaction* Value);
+    static TDATransaction* GetFTransaction(TCustomDASQL* Obj);
+    static TCRCommand* GetICommand(TCustomDASQL* Obj);
+    // The command's Disconnected step.
+    static void Disconnect(TCustomDASQL* Obj);
+    // Parses SQL into Params through the driver command; Result is the text with the
+    // markers renamed by RenamePrefix.
+    static void ParseSQL(TCustomDASQL* Obj, const String& SQL, String& Result, const String& RenamePrefix,
+                         TDAParams* Params);
+    static void CreateProcCall(TCustomDASQL* Obj, const String& Name, bool NeedDescribe, bool IsQuery);
+    static bool GetDesignCreate(TCustomDASQL* Obj);
+    static void SetDesignCreate(TCustomDASQL* Obj, bool Value);
+
     // Dataset component.
+    static TCustomDAConnection* UsedConnection(TCustomDADataSet* Obj);
+    // Connects the used connection (uncounted) and takes its transaction and record set.
+    static void CheckConnection(TCustomDADataSet* Obj);
+    static bool GetAutoCommit(TCustomDADataSet* Obj);
+    static TDATransaction* UsedTransaction(TCustomDADataSet* Obj);
+    static TDATransaction* GetTransaction(TCustomDADataSet* Obj);
+    static void SetTransaction(TCustomDADataSet* Obj, TDATransaction* Value);
+    static TDATransaction* GetFTransaction(TCustomDADataSet* Obj);
+    // A record set of the connection's class, re-created when the class differs.
+    static void CheckIRecordSet(TCustomDADataSet* Obj);
+    // The tables of the record set's statement, and the dialect helper of its command; nil
+    // without them.
+    static TCRTablesInfo* GetTablesInfo(TCustomDADataSet* Obj);
+    static TSQLInfo* GetSQLInfo(TCustomDADataSet* Obj);
+    static String GetUpdatingTable(TCustomDADataSet* Obj);
+    static void SetUpdatingTable(TCustomDADataSet* Obj, const String& Value);
+    static String GetKeyFields(TCustomDADataSet* Obj);
+    static void SetKeyFields(TCustomDADataSet* Obj, const String& Value);
+    static bool GetFetchAll(TCustomDADataSet* Obj);
+    static void SetFetchAll(TCustomDADataSet* Obj, bool Value);
+    static TLockMode GetLockMode(TCustomDADataSet* Obj);
+    static void SetLockMode(TCustomDADataSet* Obj, TLockMode Value);
+    static TCRCursor* GetCursor(TCustomDADataSet* Obj);
+    static void SetCursor(TCustomDADataSet* Obj, TCRCursor* Value);
+    static void QuickOpen(TCustomDADataSet* Obj, TQuickOpenInfo& Info, bool Refresh = false);
+    static void Restore(TCustomDADataSet* Obj, const TQuickOpenInfo& Info, bool RestoreActive = true);
+    // The statement kinds that have an update statement list.
+    static TStatementTypes GetUpdateSQLStatementTypes(TCustomDADataSet* Obj);
+    // Through the dataset's command.
+    static void CreateProcCall(TCustomDADataSet* Obj, const String& Name, bool NeedDescribe, bool IsQuery);
+    static bool GetDesignCreate(TCustomDADataSet* Obj);
+    static void SetDesignCreate(TCustomDADataSet* Obj, bool Value);
     static TDADataSetService* GetDataSetService(TCustomDADataSet* Obj);
     static TDADataSetUpdater* GetUpdater(TCustomDADataSet* Obj);
     static TDASQLGenerator* SQLGenerator(TCustomDADataSet* Obj);
@@ -131,6 +206,10 @@ public:
     static TCRRecordSet* GetIRecordSet(TCustomDADataSet* Obj);
     static TCRCommand* GetICommand(TCustomDADataSet* Obj);
     static Int64 GetLastInsertId(TCustomDADataSet* Obj);
+    static Integer GetUpdatingTableIdx(TCustomDADataSet* Obj);
+    static TCRFieldDesc* GetIdentityField(TCustomDADataSet* Obj);
+    static void GetKeyAndDataFields(TCustomDADataSet* Obj, TKeyAndDataFields& KeyAndDataFields,
+                                    bool ForceUseAllKeyFields);
     static String QuoteName(TCustomDADataSet* Obj, const String& Name);
     // The statement list of a kind: none when the update object has a component for it, else
     // the update object's list, else the dataset's own.
@@ -138,4 +217,14 @@ public:
     // Update-SQL component.
     static TClass GetDataSetClass(TCustomDAUpdateSQL* Obj);
     static TClass GetSQLClass(TCustomDAUpdateSQL* Obj);
+    static bool GetDesignCreate(TCustomDAUpdateSQL* Obj);
+    static void SetDesignCreate(TCustomDAUpdateSQL* Obj, bool Value);
+
+    // Connect dialog.
+    // Sets the dialog's connection field alone, without the connection's own link to it.
+    static void SetConnection(TCustomConnectDialog* Obj, TCustomDAConnection* Value);
+    static void SetUseServerHistory(TCustomConnectDialog* Obj, bool Value);
+    static bool GetNeedConnect(TCustomConnectDialog* Obj);
+    static void SetNeedConnect(TCustomConnectDialog* Obj, bool Value);
+    static void SaveServerListToRegistry(TCustomConnectDialog* Obj);
 };

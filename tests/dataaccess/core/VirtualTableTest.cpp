@@ -158,6 +158,26 @@ TEST(VirtualTable, BareDefinitionIsHeardOfWhenWhole) {
     EXPECT_EQ(t.FieldByName(u"LATER")->AsInteger(), 2);
 }
 
+// A definition added bare to an open table with rows cannot be built into the table yet: the
+// rows stay, and the table takes the definition in once it has its name.
+TEST_F(TableTest, BareDefinitionOnAnOpenTableKeepsTheRows) {
+    Add(1, u"a");
+    Add(2, u"b");
+    TFieldDef* bare = t.FieldDefs()->AddFieldDef();
+    EXPECT_TRUE(t.Active());
+    EXPECT_EQ(t.RecordCount(), 2);
+    t.Last();
+    EXPECT_EQ(t.FieldByName(u"NAME")->AsString(), u"b");
+    bare->SetName(u"LATER");
+    EXPECT_TRUE(t.Active());
+    EXPECT_EQ(t.RecordCount(), 2);
+    t.First();
+    EXPECT_EQ(t.FieldByName(u"ID")->AsInteger(), 1);
+    EXPECT_EQ(t.FieldByName(u"NAME")->AsString(), u"a");
+    ASSERT_NE(t.FindField(u"LATER"), nullptr);
+    EXPECT_TRUE(t.FieldByName(u"LATER")->IsNull());
+}
+
 TEST_F(TableTest, ClearDuringEditLeavesOpenEmptyBrowsing) {
     Add(1, u"a");
     t.Edit();

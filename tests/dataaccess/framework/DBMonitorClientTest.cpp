@@ -355,31 +355,92 @@ TEST(DBMonitorClientTest, MessagesArriveInOrderWithChecksBeforeEach) {
     EXPECT_EQ(m.DroppedCount(), 0);
 }
 
-TEST(DBMonitorClientTest, EveryNewConnectionBeginsWithTheStartupMessage) {
-    loopback::Listener l;
-    TDBMonitor m;
-    m.SetPort(l.Port());  // empty host: localhost
-    m.SetCaption(u"C");
-    TMonitorEvent e = Event(u"one");
-    m.SendEventStart(e);  // no Startup called: the start-up message is still sent first
-    loopback::Peer p1 = l.Accept();
-    ASSERT_TRUE(p1.Valid());
-    EXPECT_EQ(Next(p1)->MessageType(), mtStartup);
-    EXPECT_EQ(As<TEventStartMessage>(Next(p1)).Description, u"one");
-    ASSERT_TRUE(Idle(m));
+// The wire form of a string: big-endian byte count, then the UTF-8 text.
+void AppendString(Bytes& b, const String& text) {
+    const UTF8String utf8 = StringToUtf8(text);
+    const Cardinal n = Cardinal(utf8.size());
+    Append(b, {int(n >> 24), int((n >> 16) & 0xFF), int((n >> 8) & 0xFF), int(n & 0xFF)});
+    b.insert(b.end(), utf8.begin(), utf8.end());
+}
 
-    // The monitor goes away: the next message finds the connection broken, connects anew
-    // and starts the new connection with a start-up message.
-    p1.Reset();
-    TMonitorEvent e2 = Event(u"two");
-    m.SendEventStart(e2);
-    loopback::Peer p2 = l.Accept();
-    ASSERT_TRUE(p2.Valid());
-    auto up = Next(p2);
-    EXPECT_EQ(As<TStartupMessage>(up).Description, u"C monitoring is started");
-    EXPECT_EQ(As<TEventStartMessage>(Next(p2)).Description, u"two");
-    EXPECT_TRUE(Idle(m));
-    EXPECT_EQ(m.ConnectAttempts(), 2);
+void AppendInteger(Bytes& b, Cardinal v) {
+    Append(b, {int(v >> 24), int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)});
+}
+
+// Up to want.size() bytes, one at a time, stopping after the first that differs from want, so
+// that a wrong message fails at once instead of waiting for bytes that never come.
+Bytes ReceiveWhileEqual(loopback::Peer& peer, const Bytes& want) {
+    Bytes got;
+    while (got.size() < want.size()) {
+        got.push_back(peer.Receive(1)[0]);
+        if (got.back() != want[got.size() - 1]) break;
+    }
+    return got;
+}
+
+// The monitor goes away, by resetting the connection or by closing its end in order: the next
+// message connects anew, and the new connection begins with the start-up message, byte for
+// byte, before the event.
+TEST(DBMonitorClientTest, EveryNewConnectionBeginsWithTheStartupMessage) {
+    struct TCase {
+        const char* Name;
+        void (*End)(loopback::Peer&);
+    };
+    const TCase cases[] = {
+        {"reset", [](loopback::Peer& p) { p.Reset(); }},
+        {"orderly close", [](loopback::Peer& p) { p.Close(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        loopback::Listener l;
+        TDBMonitor m;
+        m.SetPort(l.Port());  // empty host: localhost
+        m.SetCaption(u"C");
+        TMonitorEvent e = Event(u"one");
+        m.SendEventStart(e);  // no Startup called: the start-up message is still sent first
+        loopback::Peer p1 = l.Accept();
+        ASSERT_TRUE(p1.Valid());
+        EXPECT_EQ(Next(p1)->MessageType(), mtStartup);
+        EXPECT_EQ(As<TEventStartMessage>(Next(p1)).Description, u"one");
+        ASSERT_TRUE(Idle(m));
+
+        c.End(p1);
+        TMonitorEvent e2 = Event(u"two");
+        m.SendEventStart(e2);
+        loopback::Peer p2 = l.Accept();
+        ASSERT_TRUE(p2.Valid());
+        // What the new connection must begin with: the start-up message, then the event's
+        // type, process id, event type, description and id.
+        Bytes startup = {0x02};
+        AppendInteger(startup, GetCurrentProcessId());
+        AppendInteger(startup, 0);
+        AppendString(startup, u"C monitoring is started");
+        AppendString(startup, ParamStr(0));
+        Bytes eventHead = {0x04};
+        AppendInteger(eventHead, GetCurrentProcessId());
+        AppendInteger(eventHead, Cardinal(metExecute));
+        AppendString(eventHead, u"two");
+        AppendInteger(eventHead, e2.EventID);
+        struct TExpected {
+            const char* What;
+            Bytes Want;
+        };
+        const TExpected expected[] = {{"start-up message", startup}, {"event start, up to its id", eventHead}};
+        Bytes received;
+        for (const TExpected& x : expected) {
+            const Bytes got = ReceiveWhileEqual(p2, x.Want);
+            ASSERT_EQ(got, x.Want) << x.What;
+            received.insert(received.end(), got.begin(), got.end());
+        }
+        // The project's reader decodes the same bytes.
+        TBytesMessageUnPacker reader(received);
+        auto up = ReadMonitorMessage(reader);
+        EXPECT_EQ(As<TStartupMessage>(up).Description, u"C monitoring is started");
+        EXPECT_EQ(As<TStartupMessage>(up).ExeName, ParamStr(0));
+        EXPECT_EQ(reader.Position(), startup.size());
+        EXPECT_TRUE(Idle(m));
+        EXPECT_EQ(m.ConnectAttempts(), 2);
+    }
 }
 
 TEST(DBMonitorClientTest, EndWithoutIdTakesTheMostRecentStart) {

@@ -362,6 +362,12 @@ TEST_F(SQLMonitorTest, DebugWindowWithAnActiveInstance) {
     ShowDebugProc = [&](TObject* Obj, const String&, const String&, TParams*) { shown.push_back(Obj); };
     auto* other = new TTestDADataSet(Owner.get());
     DataSet->SetDebug(true);
+    // Stand-alone commands, one with Debug of its own.
+    auto* command = new TCustomDASQL(Owner.get());
+    command->SetConnection(Connection);
+    command->SetDebug(true);
+    auto* quiet = new TCustomDASQL(Owner.get());
+    quiet->SetConnection(Connection);
     Integer id = 0;
     const TClass cls = TOutputsMonitor::StaticClass();
     struct TDialogCase {
@@ -371,16 +377,17 @@ TEST_F(SQLMonitorTest, DebugWindowWithAnActiveInstance) {
     // With moCustom only components with Debug get the window; without it every component
     // not being designed does; without moDialog none.
     const std::vector<TDialogCase> cases = {
-        {{moDialog, moCustom}, {DataSet}},
-        {{moDialog}, {DataSet, other}},
+        {{moDialog, moCustom}, {DataSet, command, DataSet->Command()}},
+        {{moDialog}, {DataSet, other, command, quiet, DataSet->Command()}},
         {{moCustom}, {}},
     };
     for (const auto& c : cases) {
         CreateMonitor(c.Options);
         shown.clear();
-        TCustomDASQLMonitor::SQLPrepare(cls, DataSet, u"SELECT 1", nullptr, id, true);
-        TCustomDASQLMonitor::SQLPrepare(cls, other, u"SELECT 1", nullptr, id, true);
-        TCustomDASQLMonitor::SQLPrepare(cls, other, u"SELECT 1", nullptr, id, false);
+        for (TObject* obj : std::initializer_list<TObject*>{DataSet, other, command, quiet, DataSet->Command()}) {
+            TCustomDASQLMonitor::SQLPrepare(cls, obj, u"SELECT 1", nullptr, id, true);
+            TCustomDASQLMonitor::SQLPrepare(cls, obj, u"SELECT 1", nullptr, id, false);
+        }
         EXPECT_EQ(shown, c.Shown);
         Monitor.reset();
     }

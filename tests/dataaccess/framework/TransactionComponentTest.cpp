@@ -1,12 +1,18 @@
 // The transaction component over a driver fixture: explicit and counted transactions, their
 // effects read back beside the driver, several connections, and the error texts.
 #include "dataaccess/framework/REZevivo.h"
+#include "dataaccess/framework/REZevivoCommand.h"
 #include "dataaccess/framework/REZevivoConnection.h"
+#include "dataaccess/framework/REZevivoDataSet.h"
+#include "dataaccess/framework/REZevivoMetaData.h"
 #include "dataaccess/framework/REZevivoTransaction.h"
 #include "dataaccess/framework/REZevivoUtils.h"
 #include "tests/dataaccess/framework/ComponentSuite.h"
+#include "tests/support/TestDAComponents.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -214,6 +220,52 @@ TEST_P(TransactionComponent, RemovingAConnectionClosesANativeTransaction) {
     EXPECT_EQ(Rows(), 0);
 }
 
+// A lost session took the statements on it: the commands and datasets that use a transaction
+// of that connection let go of theirs (an open dataset keeps the rows it read), while those of
+// another connection keep theirs.
+TEST_P(TransactionComponent, LostSessionDisconnectsTheTransactionsClients) {
+    struct TSide {
+        TCustomDAConnection* Connection;
+        std::unique_ptr<TCustomDASQL> Command;
+        TCustomDADataSet* Prepared;
+        TCustomDADataSet* Open;
+    };
+    TSide sides[2];
+    for (Integer server : {0, 1}) {
+        F->ExecRaw(u"INSERT INTO T VALUES (1)", server);
+        TSide& side = sides[server];
+        side.Connection = NewConnection(server);
+        side.Connection->SetConnected(true);
+        side.Connection->StartTransaction();
+        side.Command.reset(side.Connection->CreateSQL());
+        side.Command->SQL()->SetText(u"INSERT INTO T VALUES (2)");
+        side.Command->Prepare();
+        side.Prepared = F->CreateDataSet(Owner.get());
+        side.Prepared->SetConnection(side.Connection);
+        side.Prepared->SQL()->SetText(u"SELECT ID FROM T");
+        side.Prepared->Prepare();
+        side.Open = F->CreateDataSet(Owner.get());
+        side.Open->SetConnection(side.Connection);
+        side.Open->SQL()->SetText(u"SELECT ID FROM T");
+        side.Open->Open();
+    }
+
+    sides[0].Connection->ResetTransactionsOnLoss();
+    const bool keepsStatements[2] = {false, true};
+    for (Integer server : {0, 1}) {
+        SCOPED_TRACE(server);
+        TSide& side = sides[server];
+        EXPECT_EQ(side.Command->Prepared(), keepsStatements[server]);
+        EXPECT_EQ(side.Prepared->Prepared(), keepsStatements[server]);
+        EXPECT_TRUE(side.Open->Active());
+        EXPECT_EQ(side.Open->RecordCount(), 1);
+    }
+    // What let go prepares again on its next use.
+    sides[0].Command->Execute();
+    sides[0].Prepared->Open();
+    EXPECT_EQ(sides[0].Prepared->RecordCount(), 2);
+}
+
 TEST_P(TransactionComponent, ErrorTexts) {
     TCustomDAConnection* connection;
     TDATransaction* transaction = NewTransaction(connection);
@@ -314,6 +366,86 @@ TEST_P(TransactionComponent, DriverErrorsReachTheComponent) {
 
 INSTANTIATE_TEST_SUITE_P(SQLite, TransactionComponent,
                          ::testing::Values(TDAComponentFixtureFactory(MakeSQLiteFixture)));
+
+// The test driver's connection, taking the part of a server that runs several transactions
+// on one session.
+class TSeveralTransactionsConnection : public TTestDAConnection {
+    QV_CLASS(TSeveralTransactionsConnection, TTestDAConnection)
+
+    explicit TSeveralTransactionsConnection(TComponent* Owner) : TTestDAConnection(Owner) {}
+    bool IsMultipleTransactionsSupported() override { return true; }
+};
+
+// The clients of one transaction: a dataset and a metadata component, both open, and a
+// prepared command.
+struct TTransactionClientsOf {
+    TCustomDADataSet* DataSet;
+    TDAMetaData* MetaData;
+    TCustomDASQL* Command;
+
+    TTransactionClientsOf(TComponent* Owner, TCustomDAConnection* Connection, TDATransaction* Transaction) {
+        DataSet = new TTestDADataSet(Owner);
+        DataSet->SetConnection(Connection);
+        DataSet->SetTransaction(Transaction);
+        DataSet->SQL()->SetText(u"SELECT ID FROM T");
+        DataSet->Open();
+        MetaData = new TDAMetaData(Owner);
+        MetaData->SetConnection(Connection);
+        TREZevivoUtils::SetTransaction(MetaData, Transaction);
+        MetaData->SetMetaDataKind(u"tables");
+        MetaData->Open();
+        Command = new TCustomDASQL(Owner);
+        Command->SetConnection(Connection);
+        Command->SetTransaction(Transaction);
+        Command->SQL()->SetText(u"INSERT INTO T VALUES (3)");
+        Command->Prepare();
+    }
+};
+
+// Where a session runs several transactions, ending one tells the datasets, metadata
+// components and commands that use it, as a disconnect would: they close and unprepare.
+// Those of the other transaction go on.
+TEST(TransactionClients, EndingATransactionTellsItsClientsWhereSeveralRun) {
+    struct TCase {
+        const char* Name;
+        void (*End)(TDATransaction*);
+    };
+    const TCase cases[] = {
+        {"commit", [](TDATransaction* t) { t->Commit(); }},
+        {"rollback", [](TDATransaction* t) { t->Rollback(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TDAComponentFixture> fixture = MakeSQLiteFixture();
+        fixture->ExecRaw(u"CREATE TABLE T (ID INTEGER)");
+        fixture->ExecRaw(u"INSERT INTO T VALUES (1)");
+        auto owner = std::make_unique<TComponent>(nullptr);
+        TCustomDAConnection* model = fixture->CreateConnection(owner.get());
+        auto* connection = new TSeveralTransactionsConnection(owner.get());
+        connection->SetLoginPrompt(false);
+        connection->SetUsername(model->Username());
+        connection->SetPassword(model->Password());
+        connection->SetServer(model->Server());
+        connection->SetConnected(true);
+        TDATransaction* ending = fixture->CreateTransaction(owner.get());
+        ending->SetDefaultConnection(connection);
+        TDATransaction* going = fixture->CreateTransaction(owner.get());
+        going->SetDefaultConnection(connection);
+        ending->StartTransaction();
+        TTransactionClientsOf endingClients(owner.get(), connection, ending);
+        TTransactionClientsOf goingClients(owner.get(), connection, going);
+
+        c.End(ending);
+        EXPECT_FALSE(endingClients.DataSet->Active());
+        EXPECT_FALSE(endingClients.MetaData->Active());
+        EXPECT_FALSE(endingClients.Command->Prepared());
+        EXPECT_TRUE(goingClients.DataSet->Active());
+        EXPECT_TRUE(goingClients.MetaData->Active());
+        EXPECT_TRUE(goingClients.Command->Prepared());
+        // The components the owner frees go before the server.
+        owner.reset();
+    }
+}
 
 TEST(TransactionComponentBase, DriverClassesMustBeOverridden) {
     TDATransaction transaction(nullptr);
