@@ -1079,8 +1079,13 @@ private:
     bool FQueryCharLength = false;
     bool FUseUnicode = false;
     TNlsSessionParam FNlsParams[5];
-    std::unique_ptr<Byte[]> LDA;
+    // The login data area in use: this connection's own (FOwnLDA) or one adopted from another
+    // connection or the caller, which stays its owner's and is never freed here.
+    Byte* LDA = nullptr;
+    std::unique_ptr<Byte[]> FOwnLDA;
     std::unique_ptr<Byte[]> HDA;
+    void NewOwnLDA();
+    void DropLDA();
     pOCISvcCtx hSvcCtx = nullptr;
     pOCIServer hServer = nullptr;
     pOCISession hSession = nullptr;
@@ -1574,6 +1579,9 @@ class TOCIRecordSet : public TCRRecordSet {
     // another type is made into an object of the field's kind first.
     using TCRRecordSet::CompareFields;
     Integer CompareFields(void* RecBuf1, void* RecBuf2, TFieldDesc* Field, TCompareOptions Options) override;
+    // Filters order these kinds through the same objects: a constant becomes a value of the
+    // field's kind (text as written, dates and numbers as they are).
+    bool CompareFieldWithVariant(TFieldDesc* Field, void* RecBuf, const Variant& Value, Integer& Order) override;
     Integer CompareFieldValue(const void* ValuePtr, Word ValueType, TFieldDesc* Field, void* RecBuf,
                               TCompareOptions Options) override;
     // LOBs, files, cursors, timestamps, intervals, numbers, objects, REFs, collections and

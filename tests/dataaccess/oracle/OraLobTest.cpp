@@ -151,17 +151,29 @@ TEST_F(OraLobTest, CallersPieceTakenOverOnlyWhenHalfFull) {
     }
 }
 
-// Text rules: the direct client would store a closing zero byte as a character, so a piece
-// ending in one is written a byte shorter; UTF-16 values count characters.
+// Text rules: every byte of an 8-bit value is written, a zero byte ending a piece (the last
+// one or an inner one) included; UTF-16 values count characters.
 TEST_F(OraLobTest, ClobTextRulesInDirectMode) {
-    TLobPtr clob = Temporary(ltClob);
-    clob->SetAsAnsiString("hello");
-    clob->Write(5, 1, "\0");
-    clob->WriteLob();
-    EXPECT_EQ(clob->LengthLob(), 5u);
-    clob->SetCached(false);
-    clob->SetCached(true);
-    EXPECT_EQ(clob->AsAnsiString(), "hello");
+    const struct Case {
+        std::string text;
+        Cardinal pieceSize;
+    } cases[] = {
+        {std::string("abc\0", 4), 1000},
+        {std::string("hello\0", 6), 1000},
+        {std::string("ab\0cd\0", 6), 3},  // each piece ends in a zero
+        {std::string("\0", 1), 1000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text.size());
+        TLobPtr clob = Temporary(ltClob);
+        clob->SetPieceSize(k.pieceSize);
+        clob->Write(0, Cardinal(k.text.size()), k.text.data());
+        clob->WriteLob();
+        EXPECT_EQ(clob->LengthLob(), Cardinal(k.text.size()));
+        clob->SetCached(false);
+        clob->SetCached(true);
+        EXPECT_EQ(LocalBytes(*clob), k.text);
+    }
 
     TLobPtr wide = Temporary(ltClob, true);
     wide->SetAsWideString(u"h\u00e9llo w\u00f6rld");
