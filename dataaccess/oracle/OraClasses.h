@@ -1433,6 +1433,10 @@ private:
     void PostProcessLobParam(TOraParamDesc* Param);
     // Temporary-LOB update: each input LOB value goes to a temporary LOB of its own before
     // the execute, so the statement reads it like any bound value.
+    // Where binary LOB values are kept compressed, by the command's blob compression mode:
+    // written so to the server (modes 2 and 3), held so in memory once read (modes 1 and 3).
+    bool BlobsCompressedOnServer() const;
+    bool BlobsCompressedInCache() const;
     void WriteTemporaryLobParams();
     void SetCharsetAttrs(void* Handle, ub4 HandleType, Word DataType, Word SubDataType, bool National);
     void EndExecute(std::exception_ptr Error);

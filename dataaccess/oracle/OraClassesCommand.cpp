@@ -786,9 +786,18 @@ void TOCICommand::WriteTemporaryLobParams() {
             (direction != pdInput && direction != pdInputOutput))
             continue;
         TOraLob* lob = PrepareLobParam(param);
+        if (type == dcOraBlob && BlobsCompressedOnServer()) lob->SetCompressed(true);
         lob->CreateTemporary(type == dcOraBlob ? ltBlob : param->GetNational() ? ltNClob : ltClob);
         lob->WriteLob();
     }
+}
+
+bool TOCICommand::BlobsCompressedOnServer() const {
+    return FCompressBlob == cbServer || FCompressBlob == cbClientServer;
+}
+
+bool TOCICommand::BlobsCompressedInCache() const {
+    return FCompressBlob == cbClient || FCompressBlob == cbClientServer;
 }
 
 // After the execute: an input LOB's contents go to the locator the statement returned (unless
@@ -801,13 +810,19 @@ void TOCICommand::PostProcessLobParam(TOraParamDesc* Param) {
     const bool isNull = *Param->IndicatorPtr() < 0;
     const bool readBack = (lob->Cached() && (direction == pdOutput || direction == pdResult)) ||
                           (direction == pdInputOutput && FTemporaryLobUpdate);
+    const bool blob = Param->GetDataType() == dcOraBlob;
     if (readBack) {
-        if (isNull) lob->Clear();
-        else lob->ReadLob();
+        if (isNull) {
+            lob->Clear();
+        } else {
+            lob->ReadLob();
+            if (blob && BlobsCompressedInCache()) lob->SetCompressed(true);
+        }
     } else if (direction == pdInputOutput) {
         RaiseError(u"Lob parameter should be Input or Output");
     } else if (!isNull && direction == pdInput && !FTemporaryLobUpdate && FRowsProcessed > 0) {
         // Without a row there is no locator to write to.
+        if (blob && BlobsCompressedOnServer()) lob->SetCompressed(true);
         lob->WriteLob();
     }
 }
