@@ -1108,6 +1108,9 @@ class TData : public TObject {
     virtual bool GetNullByBlob(Word fieldNo, void* recBuf);
     virtual void GetFieldAsVariant(Word fieldNo, void* recBuf, Variant& value);
     virtual void PutFieldAsVariant(Word fieldNo, void* recBuf, const Variant& value, bool isDatabaseValue = false);
+    // The order of a non-null field against a filter's constant for kinds the store orders
+    // itself (negative, 0 or positive); false when the variant comparison decides.
+    virtual bool CompareFieldWithVariant(TFieldDesc* field, void* recBuf, const Variant& value, Integer& order);
     // Drivers whose records keep dates in another form convert here.
     virtual void GetDateFromBuf(const void* buf, TFieldDesc* field, void* date, TDateFormat format);
     virtual void PutDateToBuf(void* buf, TFieldDesc* field, const void* date, TDateFormat format);
@@ -1233,6 +1236,7 @@ protected:
     void OperandValue(TExpressionNode* node, Variant& value);
     // Numeric fields against numbers without building variants; false when not that case.
     bool CompareNumberDirectly(TExpressionNode* node, bool& result);
+    bool CompareByStoreOrder(TExpressionNode* node, bool& result);
     bool EvaluateComparison(TExpressionNode* node);
 
     Byte* FieldPtr(void* recBuf, TFieldDesc* field) const { return static_cast<Byte*>(recBuf) + field->Offset(); }

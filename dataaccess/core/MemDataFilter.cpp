@@ -423,11 +423,45 @@ bool TData::CompareNumberDirectly(TExpressionNode* node, bool& result) {
     return true;
 }
 
+bool TData::CompareFieldWithVariant(TFieldDesc*, void*, const Variant&, Integer&) { return false; }
+
+// A field against a constant, for the kinds whose store knows their order better than their
+// variant does (a server's own numbers, timestamps and intervals).
+bool TData::CompareByStoreOrder(TExpressionNode* node, bool& result) {
+    const TExpressionType kind = node->NodeType;
+    if (kind != ntEqual && kind != ntNoEqual && kind != ntMore && kind != ntLess && kind != ntMoreEqual &&
+        kind != ntLessEqual)
+        return false;
+    const bool fieldLeft = node->LeftOperand->NodeType == ntField && node->RightOperand->NodeType == ntValue;
+    const bool fieldRight = node->RightOperand->NodeType == ntField && node->LeftOperand->NodeType == ntValue;
+    if (!fieldLeft && !fieldRight) return false;
+    TFieldDesc* field = (fieldLeft ? node->LeftOperand : node->RightOperand)->FieldDesc;
+    const Variant& value = (fieldLeft ? node->RightOperand : node->LeftOperand)->Value;
+    if (field->HasParent() || VarIsNullOrEmpty(value)) return false;
+    if (GetNull(field->FieldNo(), FFilterRecBuf)) return false;
+    Integer order = 0;
+    if (!CompareFieldWithVariant(field, FFilterRecBuf, value, order)) return false;
+    if (fieldRight) order = -order;  // the order of the left operand against the right
+    switch (kind) {
+        case ntEqual: result = order == 0; break;
+        case ntNoEqual: result = order != 0; break;
+        case ntMore: result = order > 0; break;
+        case ntLess: result = order < 0; break;
+        case ntMoreEqual: result = order >= 0; break;
+        default: result = order <= 0; break;
+    }
+    return true;
+}
+
 bool TData::EvaluateComparison(TExpressionNode* node) {
     const TExpressionType kind = node->NodeType;
     if (kind == ntMore || kind == ntLess || kind == ntMoreEqual || kind == ntLessEqual) {
         bool result = false;
         if (CompareNumberDirectly(node, result)) return result;
+    }
+    {
+        bool result = false;
+        if (CompareByStoreOrder(node, result)) return result;
     }
     Variant left, right;
     OperandValue(node->LeftOperand, left);

@@ -632,6 +632,14 @@ void* TData::GetFieldBuf(void* recBuf, TFieldDesc* field, Word& dataType, bool& 
     };
 
     switch (dataType) {
+        case dcDateTime: {
+            // A server layer that keeps date-times in a form of its own (narrower than a
+            // double) gives them converted, so they compare in their true order.
+            if (field->HasParent() || field->Size() >= sizeof(Double)) return at;
+            Byte* p = fresh(sizeof(Double));
+            GetDateFromBuf(at, field, p, dfDateTime);
+            return replace(p);
+        }
         case dcAnsiStringRef:
             dataType = dcAnsiString;
             return Load<Pointer>(at);

@@ -901,8 +901,8 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
             if (key.Kind == TKeyKind::Generic) continue;
             Word type = 0;
             bool isBlank = false, native = true;
-            // Top-level fields of these kinds: the buffer is the record's own, and its blank
-            // answer is the null flag.
+            // Top-level fields of these kinds: the buffer is the record's own (a date in a
+            // server's narrower form excepted), and its blank answer is the null flag.
             void* at = GetFieldBuf(rec, key.Column->FieldDesc, type, isBlank, native);
             cell.Null = isBlank ? 1 : 0;
             cell.Blank = isBlank || !at ? 1 : 0;
@@ -913,7 +913,11 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
                     // The first side reads its low byte, the second its whole 16-bit value.
                     cell.Int = (Load<Byte>(at) != 0 ? 1 : 0) | (Load<Word>(at) != 0 ? 2 : 0);
                     break;
-                case TKeyKind::Float: cell.Float = Load<Double>(at); break;
+                case TKeyKind::Float:
+                    cell.Float = Load<Double>(at);
+                    // A date kept in the server's own form arrives converted, in a buffer of its own.
+                    if (!native) Marshal::FreeHGlobal(at);
+                    break;
                 default: {
                     if (key.InPlace) {
                         const std::string_view text(static_cast<const AnsiChar*>(at));

@@ -1079,8 +1079,13 @@ private:
     bool FQueryCharLength = false;
     bool FUseUnicode = false;
     TNlsSessionParam FNlsParams[5];
-    std::unique_ptr<Byte[]> LDA;
+    // The login data area in use: this connection's own (FOwnLDA) or one adopted from another
+    // connection or the caller, which stays its owner's and is never freed here.
+    Byte* LDA = nullptr;
+    std::unique_ptr<Byte[]> FOwnLDA;
     std::unique_ptr<Byte[]> HDA;
+    void NewOwnLDA();
+    void DropLDA();
     pOCISvcCtx hSvcCtx = nullptr;
     pOCIServer hServer = nullptr;
     pOCISession hSession = nullptr;
@@ -1428,6 +1433,10 @@ private:
     void PostProcessLobParam(TOraParamDesc* Param);
     // Temporary-LOB update: each input LOB value goes to a temporary LOB of its own before
     // the execute, so the statement reads it like any bound value.
+    // Where binary LOB values are kept compressed, by the command's blob compression mode:
+    // written so to the server (modes 2 and 3), held so in memory once read (modes 1 and 3).
+    bool BlobsCompressedOnServer() const;
+    bool BlobsCompressedInCache() const;
     void WriteTemporaryLobParams();
     void SetCharsetAttrs(void* Handle, ub4 HandleType, Word DataType, Word SubDataType, bool National);
     void EndExecute(std::exception_ptr Error);
@@ -1574,6 +1583,9 @@ class TOCIRecordSet : public TCRRecordSet {
     // another type is made into an object of the field's kind first.
     using TCRRecordSet::CompareFields;
     Integer CompareFields(void* RecBuf1, void* RecBuf2, TFieldDesc* Field, TCompareOptions Options) override;
+    // Filters order these kinds through the same objects: a constant becomes a value of the
+    // field's kind (text as written, dates and numbers as they are).
+    bool CompareFieldWithVariant(TFieldDesc* Field, void* RecBuf, const Variant& Value, Integer& Order) override;
     Integer CompareFieldValue(const void* ValuePtr, Word ValueType, TFieldDesc* Field, void* RecBuf,
                               TCompareOptions Options) override;
     // LOBs, files, cursors, timestamps, intervals, numbers, objects, REFs, collections and

@@ -461,23 +461,16 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
     const bool inputLike =
         direction == pdInput || (FSQLType == SQL_SELECT && (direction == pdUnknown || direction == pdInputOutput));
     const Integer maxString = FConnection->GetMaxStringSize();
-    const bool wideChars = FConnection->CharLength() >= 2;
     switch (dataType) {
         case dcAnsiString:
         case dcFixedChar:
             if (Param->GetTable()) {
                 if (maxString > 0) size = std::min(size, direct ? maxString + 1 : maxString);
             } else {
+                // The value goes whole: a text too long for its column is the server's to refuse.
                 if (inputLike && Param->Len() > 0 && Param->Len() + 1 <= size) {
                     size = Param->Len() + 1;
                     value[Param->Len()] = 0;
-                }
-                if (wideChars && maxString > 0) {
-                    const Integer cap = direct ? maxString : maxString + 1;
-                    if (size > cap) {
-                        size = cap;
-                        value[cap - 1] = 0;
-                    }
                 }
             }
             break;
@@ -487,7 +480,6 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
                 size = Param->Len() * 2 + 2;
                 std::memset(value + Param->Len() * 2, 0, 2);
             }
-            if (wideChars && maxString > 0) size = std::min(size, direct ? maxString * 2 - 1 : maxString * 2 + 2);
             break;
         case dcBytes:
         case dcVarBytes:
@@ -794,9 +786,18 @@ void TOCICommand::WriteTemporaryLobParams() {
             (direction != pdInput && direction != pdInputOutput))
             continue;
         TOraLob* lob = PrepareLobParam(param);
+        if (type == dcOraBlob && BlobsCompressedOnServer()) lob->SetCompressed(true);
         lob->CreateTemporary(type == dcOraBlob ? ltBlob : param->GetNational() ? ltNClob : ltClob);
         lob->WriteLob();
     }
+}
+
+bool TOCICommand::BlobsCompressedOnServer() const {
+    return FCompressBlob == cbServer || FCompressBlob == cbClientServer;
+}
+
+bool TOCICommand::BlobsCompressedInCache() const {
+    return FCompressBlob == cbClient || FCompressBlob == cbClientServer;
 }
 
 // After the execute: an input LOB's contents go to the locator the statement returned (unless
@@ -809,13 +810,19 @@ void TOCICommand::PostProcessLobParam(TOraParamDesc* Param) {
     const bool isNull = *Param->IndicatorPtr() < 0;
     const bool readBack = (lob->Cached() && (direction == pdOutput || direction == pdResult)) ||
                           (direction == pdInputOutput && FTemporaryLobUpdate);
+    const bool blob = Param->GetDataType() == dcOraBlob;
     if (readBack) {
-        if (isNull) lob->Clear();
-        else lob->ReadLob();
+        if (isNull) {
+            lob->Clear();
+        } else {
+            lob->ReadLob();
+            if (blob && BlobsCompressedInCache()) lob->SetCompressed(true);
+        }
     } else if (direction == pdInputOutput) {
         RaiseError(u"Lob parameter should be Input or Output");
     } else if (!isNull && direction == pdInput && !FTemporaryLobUpdate && FRowsProcessed > 0) {
         // Without a row there is no locator to write to.
+        if (blob && BlobsCompressedOnServer()) lob->SetCompressed(true);
         lob->WriteLob();
     }
 }
@@ -1114,6 +1121,7 @@ bool TOCICommand::GetProp(Integer Prop, Variant& Value) {
         case prRawAsString: Value = FRawAsString; break;
         case prNumberAsString: Value = FNumberAsString; break;
         case prTemporaryLobUpdate: Value = FTemporaryLobUpdate; break;
+        case prPrefetchRows: Value = FCursor->PrefetchRows(); break;
         default: return TCRCommand::GetProp(Prop, Value);
     }
     return true;

@@ -115,7 +115,7 @@ void TOCIConnection::OraError(TOCICallStyle CallStyle, sword ErrorCode, TObject*
     if (CallStyle == OCI73) {
         sb2 status = sb2(ErrorCode == -9 ? -1 : ErrorCode);
         char buffer[513] = {};
-        if (LDA) oerhms(LDA.get(), status, reinterpret_cast<OraText*>(buffer), 512);
+        if (LDA) oerhms(LDA, status, reinterpret_cast<OraText*>(buffer), 512);
         message = AnsiToString(buffer);
         code = std::abs(Integer(status));
     } else if (CallStyle == OCI80) {
@@ -236,18 +236,17 @@ void TOCIConnection::Uncount() {
 }
 
 void TOCIConnection::ConnectOCI7() {
-    LDA = std::make_unique<Byte[]>(LDASize);
+    NewOwnLDA();
     HDA = std::make_unique<Byte[]>(HDASize);
-    std::memset(LDA.get(), 0, LDASize);
     std::memset(HDA.get(), 0, HDASize);
     try {
         AnsiString user = Ansi(FUsername), password = Ansi(FPassword), server = Ansi(FServer);
-        Check(olog(LDA.get(), HDA.get(), reinterpret_cast<OraText*>(user.data()), -1,
+        Check(olog(LDA, HDA.get(), reinterpret_cast<OraText*>(user.data()), -1,
                    reinterpret_cast<OraText*>(password.data()), -1, reinterpret_cast<OraText*>(server.data()), -1,
                    0));
         if (FThreadSafety && !GetOCI7Threaded()) SetOCI7Threaded(true);
     } catch (...) {
-        LDA.reset();
+        DropLDA();
         HDA.reset();
         throw;
     }
@@ -478,14 +477,14 @@ void TOCIConnection::Disconnect() {
     if (FOCICallStyle == OCI73) {
         auto free = Finally([this] {
             HDA.reset();
-            if (FNativeConnection) LDA.reset();
+            if (FNativeConnection) DropLDA();
         });
-        if (FNativeConnection) Check(ologof(LDA.get()));
+        if (FNativeConnection) Check(ologof(LDA));
         return;
     }
     auto free = Finally([this] {
         FreeSessionHandles(FNativeConnection);
-        if (FNativeConnection) LDA.reset();
+        if (FNativeConnection) DropLDA();
     });
     // The session's named types: kept for the next session in disconnected mode, else dropped.
     if (TObjectTypes* types = TObjectTypes::Instance()) types->ClearTypes(hSvcCtx, FDisconnectedMode);
@@ -902,7 +901,7 @@ void TOCIConnection::GetTableFields(const String& TableName, TStringList* Fields
 
 void TOCIConnection::BreakExec() {
     if (!FConnected) return;
-    if (FOCICallStyle == OCI73) Check(obreak(LDA.get()));
+    if (FOCICallStyle == OCI73) Check(obreak(LDA));
     else Check(OCIBreak(hSvcCtx, hOCIError));
 }
 
@@ -936,19 +935,30 @@ void TOCIConnection::ChangePassword(const String& NewPassword) {
 }
 
 pLda TOCIConnection::GetLDA() {
-    if (FOCICallStyle == OCI73) return LDA.get();
+    if (FOCICallStyle == OCI73) return LDA;
     CheckOCI80();
-    if (!LDA) LDA = std::make_unique<Byte[]>(LDASize);
-    Check(OCISvcCtxToLda(hSvcCtx, hOCIError, LDA.get()));
-    return LDA.get();
+    if (!LDA) NewOwnLDA();
+    Check(OCISvcCtxToLda(hSvcCtx, hOCIError, LDA));
+    return LDA;
+}
+
+void TOCIConnection::NewOwnLDA() {
+    FOwnLDA = std::make_unique<Byte[]>(LDASize);
+    std::memset(FOwnLDA.get(), 0, LDASize);
+    LDA = FOwnLDA.get();
+}
+
+void TOCIConnection::DropLDA() {
+    LDA = nullptr;
+    FOwnLDA.reset();
 }
 
 void TOCIConnection::SetLDA(pLda Value) {
-    if (Value == LDA.get()) return;
+    if (Value == LDA) return;
     Disconnect();
-    // An adopted area belongs to its owner: keep a copy of its address only.
-    LDA.release();
-    LDA.reset(static_cast<Byte*>(Value));
+    // An adopted area belongs to its owner: only its address is kept.
+    DropLDA();
+    LDA = static_cast<Byte*>(Value);
     FNativeConnection = Value == nullptr;
     FConnected = Value != nullptr;
     EnsureOCIInitialized();
@@ -1021,7 +1031,7 @@ void TOCIConnection::AssignConnect(TCRConnection* Source) {
     Disconnect();
     auto* s = dynamic_cast<TOCIConnection*>(Source);
     if (!s) {
-        LDA.release();
+        DropLDA();
         hSvcCtx = nullptr;
         hOCIError = nullptr;
         return;

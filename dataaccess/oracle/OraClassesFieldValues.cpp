@@ -26,6 +26,7 @@ constexpr Double InvalidOraDateMSecs = 86400000.0;
 bool IsOraTimeStampKind(Word t) { return t == dcOraTimeStamp || t == dcOraTimeStampTZ || t == dcOraTimeStampLTZ; }
 bool IsOraIntervalKind(Word t) { return t == dcOraIntervalYM || t == dcOraIntervalDS; }
 bool IsOraValueObjectKind(Word t) { return IsOraTimeStampKind(t) || IsOraIntervalKind(t) || t == dcOraNumber; }
+bool IsUnlistedVariantKind(Word t) { return t == dcOraBlob || t == dcOraBFile || t == dcOraCFile; }
 bool IsComparedTextKind(Word t) { return t == dcAnsiString || t == dcWideString; }
 
 String ComparedText(const void* Value, Word Type) {
@@ -252,6 +253,11 @@ void TOCIRecordSet::GetFieldAsVariant(Word FieldNo, void* RecBuf, Variant& Value
             Value = AnsiToString(ComparedObjectAt<TBlob>(slot)->AsAnsiString());
         return;
     }
+    if (!field->HasParent() && IsUnlistedVariantKind(type)) {
+        // Binary LOBs and files have no variant form: they read as unassigned, nulls as null.
+        Value = GetNull(FieldNo, RecBuf) ? Null() : Unassigned();
+        return;
+    }
     if (!OraStoresDate(field)) {
         TCRRecordSet::GetFieldAsVariant(FieldNo, RecBuf, Value);
         return;
@@ -333,4 +339,42 @@ Integer TOCIRecordSet::CompareFieldValue(const void* ValuePtr, Word ValueType, T
         if (made) value->Release();
     });
     return value->Compare(field);
+}
+
+bool TOCIRecordSet::CompareFieldWithVariant(TFieldDesc* Field, void* RecBuf, const Variant& Value, Integer& Order) {
+    const Word type = Field->DataType();
+    if (Field->HasParent() || !IsOraValueObjectKind(type)) return false;
+    // CompareFieldValue gives the order of the value against the field.
+    auto compare = [&](const void* ValuePtr, Word ValueType) {
+        Order = -CompareFieldValue(ValuePtr, ValueType, Field, RecBuf, TCompareOptions());
+        return true;
+    };
+    if (IsOraTimeStampKind(type) && (Value.VType() == varDate || VarIsNumeric(Value))) {
+        const Double date = Value.AsDouble();
+        return compare(&date, dcDateTime);
+    }
+    if (type == dcOraNumber) {
+        switch (Value.VType()) {
+            case varSmallint:
+            case varInteger:
+            case varByte:
+            case varShortInt:
+            case varWord:
+            case varLongWord:
+            case varInt64: {
+                const Int64 number = Value.AsInt64();
+                return compare(&number, dcInt64);
+            }
+            case varSingle:
+            case varDouble:
+            case varCurrency: {
+                const Double number = Value.AsDouble();
+                return compare(&number, dcFloat);
+            }
+            default: break;
+        }
+    }
+    if (!VarIsStr(Value)) return false;
+    const String text = Value.AsString();
+    return compare(text.c_str(), dcWideString);
 }

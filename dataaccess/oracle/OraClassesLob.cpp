@@ -25,8 +25,6 @@ void CheckOraLobStatus(sword status, bool unicodeEnv, pOCIError error) {
     if (status != OCI_SUCCESS) CheckOCIStatusEx(status, unicodeEnv, error);
 }
 
-bool DirectModeOnly() { return PossibleOCICallStyles == TOCICallStyleSet{OCI80}; }
-
 }  // namespace
 
 // --- Construction and handles -------------------------------------------------------------------
@@ -254,12 +252,10 @@ void TOraLob::WriteLob() {
     if (text && !FIsUnicode && FUnicodeEnv)
         RaiseOraMessage(u"IsUnicode must be set to True for CLOB in Unicode OCI environment");
     CheckOraLobStatus(OCILobTrim(FSvcCtx, LobError(), *phLobLocator, 0), FUnicodeEnv, LobError());
-    // The direct client stores a text piece's closing zero byte as a character of its own.
-    const bool dropTrailingZero = DirectModeOnly() && text && !FIsUnicode;
+    // Every byte the caller gave is written, a zero byte ending a piece included.
     ub4 offset = 1;
     for (PPieceHeader piece = FData->FirstPiece(); piece; piece = piece->Next) {
-        ub4 length = piece->Used;
-        if (dropTrailingZero && length > 0 && PieceDataPtr(piece)[length - 1] == 0) --length;
+        const ub4 length = piece->Used;
         if (length == 0) continue;
         ub4 amount = FIsUnicode ? length / ub4(CharSize()) : length;
         const ub2 csid = FIsUnicode ? OraLobUtf16CharsetId : 0;

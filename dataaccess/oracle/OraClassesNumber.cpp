@@ -14,6 +14,8 @@ namespace {
 // One digit, the decimal, 41 digits and the exponent.
 String ExponentMask(bool isSigned) { return String(isSigned ? u"S" : u"") + u"9D" + String(41, u'9') + u"EEEE"; }
 
+constexpr Integer TextBufferChars = 128;
+
 String QuoteDoubled(Char c) { return c == u'\'' ? String(u"''") : String(1, c); }
 
 }  // namespace
@@ -123,7 +125,8 @@ String TOraNumber::AsString() {
     // with up to 15 significant digits.
     if (OCIVersion < 8100) return FloatToStr(AsFloat());
     const Integer charSize = OCICharSize(OCIUnicode);
-    std::vector<Byte> buffer(std::size_t(64 * charSize), 0);
+    // Room for the longest text the conversion gives (64 characters) and its terminator.
+    std::vector<Byte> buffer(std::size_t(TextBufferChars * charSize), 0);
     ub4 size = ub4(buffer.size());
     sword status;
     {
@@ -147,15 +150,17 @@ void TOraNumber::SetAsString(const String& Value) {
     }
     const Char decimal = FormatSettings().DecimalSeparator;
     const Char thousand = FormatSettings().ThousandSeparator;
-    phOCINumber->OCINumberPart[0] = 0;
+    // The text converts into a value of its own: a refused text leaves the old value as it was.
+    ::OCINumber converted{};
     sword status;
     {
         TOCIText text(Value, OCIUnicode);
         TOCIText mask(NumberTextMask(Value, decimal, thousand), OCIUnicode);
         TOCIText params(NumericCharactersParam(decimal, thousand), OCIUnicode);
         status = OCINumberFromText(GlobalOCIError, text.Data(), ub4(text.Length()), mask.Data(), ub4(mask.Length()),
-                                   params.Data(), ub4(params.Length()), phOCINumber);
+                                   params.Data(), ub4(params.Length()), &converted);
     }
     CheckOCIStatus(status, GlobalOCIError);
+    *phOCINumber = converted;
     *FIndicator = 0;
 }

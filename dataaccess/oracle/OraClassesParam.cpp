@@ -19,6 +19,15 @@ bool IsDescriptorKind(Word t) { return IsNumberKind(t) || IsTimeStampKind(t) || 
 bool IsAnsiText(Word t) { return t == dcAnsiString || t == dcFixedChar; }
 bool IsWideText(Word t) { return t == dcWideString || t == dcFixedWideChar; }
 bool IsByteKind(Word t) { return t == dcBytes || t == dcVarBytes; }
+// LONG values and LOBs: the value is the blob object's contents.
+bool IsBlobKind(Word t) { return t == dcBlob || t == dcMemo || t == dcWideMemo || t == dcOraBlob || t == dcOraClob; }
+
+// What the blob holds here, without asking the server for a LOB it has not read yet.
+bool HoldsNoData(TSharedObject* Object) {
+    if (auto* lob = dynamic_cast<TOraLob*>(Object)) return lob->TBlob::Size() == 0;
+    auto* blob = dynamic_cast<TBlob*>(Object);
+    return !blob || blob->Size() == 0;
+}
 // Kinds whose value lives in an object held by the descriptor, not in the value buffer.
 bool IsObjectHeld(Word t) {
     switch (t) {
@@ -221,6 +230,8 @@ bool TOraParamDesc::GetItemNull(Integer Index) {
         TSharedObject* object = GetObject();
         if (!object) return true;
         if (sb2* indicator = IndicatorOf(object)) return *indicator < 0;
+        // A blob is null while it is marked so and nothing was written into it since.
+        if (IsBlobKind(FDataType)) return *FIndicator < 0 && HoldsNoData(object);
         return false;
     }
     if (IsTableValue() && IsDescriptorKind(FDataType)) {
@@ -242,6 +253,11 @@ void TOraParamDesc::SetItemNull(Integer Index, bool Value) {
     SetIndicator(Index, Value ? -1 : 0);
     if (!Value) return;
     FLen = 0;
+    if (IsBlobKind(FDataType) && !IsTableValue()) {
+        // The contents go as well: a null written after a value must not send that value again.
+        if (auto* blob = dynamic_cast<TBlob*>(GetObject())) blob->Clear();
+        return;
+    }
     if (Byte* item = ItemPtr(Index)) std::memset(item, 0, std::size_t(std::min(FValueSize, 8)));
 }
 

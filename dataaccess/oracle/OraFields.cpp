@@ -516,6 +516,8 @@ void TOraXMLField::SetVarValue(const Variant& Value) {
 
 void TOraXMLField::GetText(String& Text, bool) { Text = GetAsString(); }
 
+String TOraXMLField::GetClassDesc() { return OraClassDescription(u"OraXML", IsNull()); }
+
 void TOraXMLField::DoSetText(const String&) { AccessError(u"Text"); }
 
 // --- TBFileStream --------------------------------------------------------------------------------

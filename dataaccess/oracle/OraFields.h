@@ -249,6 +249,8 @@ protected:
     Variant GetAsVariant() override;
     void SetVarValue(const Variant& Value) override;
     void GetText(String& Text, bool DisplayText) override;
+    // "(OraXML)", upper-cased when the field holds a value.
+    String GetClassDesc() override;
 };
 
 // The blob stream of a BFILE field: reads the cached contents, or opens the server file for

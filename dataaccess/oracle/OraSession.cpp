@@ -893,6 +893,23 @@ pLda TOraSession::LDA() {
     return IsDirectMode() || !driver ? nullptr : driver->GetLDA();
 }
 
+void TOraSession::GetSequenceNames(TStrings* List, bool AllSequences) {
+    List->Clear();
+    std::unique_ptr<TDAMetaData, TFreeDeleter> metaData(CreateMetaData());
+    metaData->SetMetaDataKind(u"sequences");
+    if (!AllSequences) metaData->Restrictions()->Add(u"SCOPE=LOCAL");
+    metaData->Open();
+    for (metaData->First(); !metaData->Eof(); metaData->Next()) {
+        String name = metaData->FieldByName(u"SEQUENCE_NAME")->AsString();
+        if (AllSequences) {
+            const String schema = metaData->FieldByName(u"SEQUENCE_SCHEMA")->AsString();
+            if (!schema.empty()) name = schema + u"." + name;
+        }
+        List->Add(name);
+    }
+    metaData->Close();
+}
+
 Integer TOraSession::LastError() {
     TOCIConnection* driver = OCIConnection();
     return driver ? driver->GetLastError() : 0;

@@ -232,6 +232,8 @@ class TOraSession : public TCustomDAConnection {
     pOCISvcCtx OCISvcCtx();
     void SetOCISvcCtx(pOCISvcCtx Value);
     pLda LDA();
+    // The sequences of the session's schema, or of every schema ("SCHEMA.NAME") with All.
+    void GetSequenceNames(TStrings* List, bool AllSequences = false);
     Integer LastError();
     void SetLastError(Integer Value);
     String OracleVersion();

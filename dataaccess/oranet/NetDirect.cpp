@@ -558,10 +558,21 @@ sword NetNumberToReal(pOCIError, const OCINumber* number, uword, void* rsl) {
     return OCI_SUCCESS;
 }
 
-sword NetNumberToText(pOCIError err, const OCINumber* number, const OraText*, ub4, const OraText*, ub4, ub4* buf_size,
-                      OraText* buf) {
-    const AnsiString text = TNetNumber::ToString(NumberBytes(number));
-    const Cardinal length = CopyTextOut(AnsiToString(text), buf, buf_size ? *buf_size : 0, ErrorUTF16(err));
+// The text-minimum form: plain decimals up to 64 characters, the scientific form beyond, with
+// the decimal separator the parameters name. A buffer too small for the whole text is refused,
+// never filled with a shortened number.
+sword NetNumberToText(pOCIError err, const OCINumber* number, const OraText*, ub4, const OraText* nls_params,
+                      ub4 nls_p_length, ub4* buf_size, OraText* buf) {
+    const bool utf16 = ErrorUTF16(err);
+    TFormatSettings settings = FormatSettings();
+    Char decimal = u'.', group = u',';
+    if (NumericCharacters(NetText(nls_params, nls_p_length, utf16), decimal, group))
+        settings.DecimalSeparator = decimal;
+    const String text = AnsiToString(TNetNumber::ToMinimalText(NumberBytes(number), settings));
+    const std::size_t needed = (text.size() + 1) * (utf16 ? 2 : 1);
+    if (buf && buf_size && *buf_size < needed)
+        throw EConvertError(u"NET: The buffer is too small for the NUMBER text " + text);
+    const Cardinal length = CopyTextOut(text, buf, buf_size ? *buf_size : 0, utf16);
     if (buf_size)
         *buf_size = length;
     return OCI_SUCCESS;

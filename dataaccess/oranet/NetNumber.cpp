@@ -190,51 +190,57 @@ TBytes TNetNumber::Parse(const AnsiString& text, const TFormatSettings& settings
     while (i < n && text[i] == ' ') ++i;
     bool negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    std::size_t intStart = i;
-    while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
-    std::size_t intEnd = i, fracStart = i, fracEnd = i;
-    if (i < n && text[i] == separator) {
-        fracStart = ++i;
-        while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
-        fracEnd = i;
+    // The significant decimal digits, and where the decimal point falls among them.
+    std::string digits;
+    long long point = 0;
+    bool anyDigit = false, seenSeparator = false;
+    for (; i < n; ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            anyDigit = true;
+            if (digits.empty() && c == '0') {
+                if (seenSeparator) --point;  // a zero after the point moves the first digit right
+                continue;
+            }
+            digits.push_back(c);
+            if (!seenSeparator) ++point;
+        } else if (c == separator && !seenSeparator) {
+            seenSeparator = true;
+        } else {
+            break;
+        }
     }
-    if (intEnd == intStart && fracEnd == fracStart) RaiseNotANumber(text);
+    if (!anyDigit) RaiseNotANumber(text);
+    // An exponent: E or e, an optional sign and at least one digit.
+    if (i < n && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < n && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
+        const std::size_t first = i;
+        long long exponent = 0;
+        for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+            if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+        if (i == first) RaiseNotANumber(text);
+        point += negativeExponent ? -exponent : exponent;
+    }
     while (i < n && text[i] == ' ') ++i;
     if (i != n) RaiseNotANumber(text);
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    if (digits.empty()) return ZeroForm();
 
-    // Drop leading zeros of the integer part and trailing zeros of the fraction: neither is
-    // significant.
-    while (intStart < intEnd && text[intStart] == '0') ++intStart;
-    while (fracEnd > fracStart && text[fracEnd - 1] == '0') --fracEnd;
-    std::size_t intLen = intEnd - intStart, fracLen = fracEnd - fracStart;
-    if (intLen + fracLen == 0) return ZeroForm();
-
-    // Base-100 digits aligned on the separator: pad the integer part to an even length on
-    // the left and the fraction on the right. Position k of the padded digits holds weight
-    // 100^(intPairs - 1 - k/2).
-    std::size_t intPad = intLen % 2;
-    std::size_t total = intPad + intLen + fracLen + (fracLen % 2);
-    std::size_t pairs = total / 2;
-    long long exponent = static_cast<long long>((intPad + intLen) / 2) - 1;
-    auto decimalAt = [&](std::size_t k) -> int {
-        if (k < intPad) return 0;
-        k -= intPad;
-        if (k < intLen) return text[intStart + k] - '0';
-        k -= intLen;
-        return k < fracLen ? text[fracStart + k] - '0' : 0;
-    };
-    std::size_t first = 0;
-    while (decimalAt(2 * first) * 10 + decimalAt(2 * first + 1) == 0) ++first;
-    std::size_t last = pairs;
-    while (decimalAt(2 * (last - 1)) * 10 + decimalAt(2 * (last - 1) + 1) == 0) --last;
-    exponent -= static_cast<long long>(first);
-    std::size_t count = last - first;
+    // Base-100 digits aligned on the point: an odd count of integer positions takes a zero in
+    // front, so the first pair holds weight 100^exponent.
+    const long long pad = ((point % 2) + 2) % 2;
+    if (pad) digits.insert(digits.begin(), '0');
+    if (digits.size() % 2) digits.push_back('0');
+    const long long exponent = (point + pad) / 2 - 1;
+    const std::size_t count = digits.size() / 2;
     if (count > static_cast<std::size_t>(MaxDigits) || exponent > MaxExponent || exponent < MinExponent)
         RaiseNotANumber(text);
-    Byte digits[MaxDigits];
+    Byte pairs[MaxDigits];
     for (std::size_t k = 0; k < count; ++k)
-        digits[k] = static_cast<Byte>(decimalAt(2 * (first + k)) * 10 + decimalAt(2 * (first + k) + 1));
-    return Encode(negative, static_cast<int>(exponent), digits, static_cast<int>(count));
+        pairs[k] = static_cast<Byte>((digits[2 * k] - '0') * 10 + (digits[2 * k + 1] - '0'));
+    return Encode(negative, static_cast<int>(exponent), pairs, static_cast<int>(count));
 }
 
 AnsiString TNetNumber::ToString(std::span<const Byte> value, const AnsiString&) {
@@ -268,6 +274,38 @@ AnsiString TNetNumber::ToString(std::span<const Byte> value, const TFormatSettin
         for (; k < d.count; ++k) putDigit(k);
         if (out.back() == '0') out.pop_back();
     }
+    return out;
+}
+
+AnsiString TNetNumber::ToMinimalText(std::span<const Byte> value, const TFormatSettings& settings) {
+    AnsiString plain = ToString(value, settings);
+    if (plain.size() <= MinimalTextLength) return plain;
+    // Scientific form: the first significant digit, the others after the separator, then the
+    // power of ten.
+    Decoded d = Decode(value);
+    std::string digits;
+    for (int k = 0; k < d.count; ++k) {
+        digits.push_back(static_cast<char>('0' + d.digits[k] / 10));
+        digits.push_back(static_cast<char>('0' + d.digits[k] % 10));
+    }
+    int power = 2 * d.exponent + 1;
+    if (digits.front() == '0') {
+        digits.erase(0, 1);
+        --power;
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    AnsiString out;
+    if (d.kind == Kind::Negative) out.push_back('-');
+    out.push_back(digits.front());
+    if (digits.size() > 1) {
+        out.push_back(DecimalSeparatorOf(settings));
+        out.append(digits, 1, std::string::npos);
+    }
+    out.push_back('E');
+    out.push_back(power < 0 ? '-' : '+');
+    const AnsiString magnitude = std::to_string(std::abs(power));
+    if (magnitude.size() < 2) out.push_back('0');
+    out += magnitude;
     return out;
 }
 

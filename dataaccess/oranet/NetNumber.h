@@ -31,9 +31,10 @@ public:
     // 1E-130 become zero.
     static TBytes FromReal(Double value);
     static Double ToReal(std::span<const Byte> value);
-    // Blanks, an optional sign, digits with at most one decimal separator (the locale's),
-    // then optional blanks. Anything else, more than 20 base-100 digits or a magnitude
-    // outside the NUMBER range raises Exception "'%s' is not a valid Oracle Number value".
+    // Blanks, an optional sign, digits with at most one decimal separator (the locale's), an
+    // optional exponent (E or e, a sign, digits), then optional blanks. Anything else, more
+    // than 20 base-100 digits or a magnitude outside the NUMBER range raises Exception
+    // "'%s' is not a valid Oracle Number value".
     // The format text is accepted for the client-library signature and not used.
     static TBytes Parse(const AnsiString& text, const AnsiString& format = {});
     static TBytes Parse(const AnsiString& text, const TFormatSettings& settings);
@@ -41,6 +42,10 @@ public:
     // EConvertError, since no decimal text stands for them.
     static AnsiString ToString(std::span<const Byte> value, const AnsiString& format = {});
     static AnsiString ToString(std::span<const Byte> value, const TFormatSettings& settings);
+    // The shortest text of the value: the plain decimal text while it takes at most 64
+    // characters, else the scientific form "d.dddE+nn" (a sign in front when negative).
+    static constexpr std::size_t MinimalTextLength = 64;
+    static AnsiString ToMinimalText(std::span<const Byte> value, const TFormatSettings& settings);
     // Numeric order: -infinity < negatives < zero < positives < +infinity; -1, 0 or 1.
     static Integer Compare(std::span<const Byte> a, std::span<const Byte> b);
     // True for the zero form and for the two infinity forms.

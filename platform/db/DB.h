@@ -438,6 +438,9 @@ class TField : public TComponent {
     // Through OnSetText when assigned, else DoSetText.
     void SetText(const String& Value);
     String DisplayText();
+    // What the field's class is, for places that show a value without a text of its own:
+    // "(Kind)", upper-cased while the field holds a value.
+    String ClassDesc() { return GetClassDesc(); }
     // The same into Text, reusing its storage: for callers that read value after value.
     void GetDisplayText(String& Text);
 
@@ -537,6 +540,7 @@ protected:
     virtual void Change();
     void CalcLookupValue();
     virtual Integer GetDefaultWidth() { return 10; }
+    virtual String GetClassDesc();
     virtual bool GetIsNull();
 
     virtual String GetAsString();

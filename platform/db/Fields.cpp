@@ -195,6 +195,11 @@ void TField::SetNewValue(const Variant& Value) {
 
 void TField::GetText(String& Text, bool /*DisplayText*/) { Text = GetAsString(); }
 
+String TField::GetClassDesc() {
+    const String text = u"(" + FieldTypeName(DataType()) + u")";
+    return IsNull() ? text : AnsiUpperCase(text);
+}
+
 String TField::Text() {
     String text;
     if (onGetText_) onGetText_(this, text, false);

@@ -264,9 +264,10 @@ TEST_F(OraCommandTest, ChecksBeforeWork) {
     EXPECT_THROW(cmd->InternalFetch(1), Exception);
 }
 
-// With several bytes per character the string binds are capped at the server's longest
-// VARCHAR2; in direct mode the cap leaves room for the terminator inside the limit.
-TEST_F(OraDirectTest, StringCappingWithMultiByteCharacters) {
+// With several bytes per character a string bind still goes whole, past the server's longest
+// VARCHAR2 as well: refusing a value too long is the server's part, cutting it would store less
+// than was given.
+TEST_F(OraDirectTest, StringBindsWithMultiByteCharactersAreNeverCut) {
     OraServerOptions options;
     options.charsetId = 873;  // AL32UTF8
     StartListener(options);
@@ -278,8 +279,8 @@ TEST_F(OraDirectTest, StringCappingWithMultiByteCharacters) {
         {1, 4000, 4000},
         {2, 3998, 3998},
         {2, 3999, 3999},
-        {2, 4000, 3999},
-        {2, 4500, 3999},
+        {2, 4000, 4000},
+        {2, 4500, 4500},
     };
     TOCIConnection* c = Connected();
     ASSERT_EQ(c->GetMaxStringSize(), 4000);

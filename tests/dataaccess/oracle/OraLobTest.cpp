@@ -3,6 +3,8 @@
 // entries the direct client does not offer.
 #include "OraDirectSupport.h"
 
+#include "platform/rtl/Strings.h"
+
 #include <cstring>
 #include <string>
 
@@ -151,17 +153,29 @@ TEST_F(OraLobTest, CallersPieceTakenOverOnlyWhenHalfFull) {
     }
 }
 
-// Text rules: the direct client would store a closing zero byte as a character, so a piece
-// ending in one is written a byte shorter; UTF-16 values count characters.
+// Text rules: every byte of an 8-bit value is written, a zero byte ending a piece (the last
+// one or an inner one) included; UTF-16 values count characters.
 TEST_F(OraLobTest, ClobTextRulesInDirectMode) {
-    TLobPtr clob = Temporary(ltClob);
-    clob->SetAsAnsiString("hello");
-    clob->Write(5, 1, "\0");
-    clob->WriteLob();
-    EXPECT_EQ(clob->LengthLob(), 5u);
-    clob->SetCached(false);
-    clob->SetCached(true);
-    EXPECT_EQ(clob->AsAnsiString(), "hello");
+    const struct Case {
+        std::string text;
+        Cardinal pieceSize;
+    } cases[] = {
+        {std::string("abc\0", 4), 1000},
+        {std::string("hello\0", 6), 1000},
+        {std::string("ab\0cd\0", 6), 3},  // each piece ends in a zero
+        {std::string("\0", 1), 1000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text.size());
+        TLobPtr clob = Temporary(ltClob);
+        clob->SetPieceSize(k.pieceSize);
+        clob->Write(0, Cardinal(k.text.size()), k.text.data());
+        clob->WriteLob();
+        EXPECT_EQ(clob->LengthLob(), Cardinal(k.text.size()));
+        clob->SetCached(false);
+        clob->SetCached(true);
+        EXPECT_EQ(LocalBytes(*clob), k.text);
+    }
 
     TLobPtr wide = Temporary(ltClob, true);
     wide->SetAsWideString(u"h\u00e9llo w\u00f6rld");
@@ -424,3 +438,56 @@ TEST(OraLobParamView, LobAndFileViewsOfAParameter) {
 }
 
 }  // namespace
+
+// The command's blob compression mode: modes 2 and 3 write a BLOB compressed (so the server
+// holds the compressed layout), modes 1 and 3 keep a BLOB read back compressed in memory; the
+// value the caller reads is the one it wrote either way.
+TEST_F(OraLobTest, BlobCompressionModeOfTheCommand) {
+    CreateTableAfresh(u"LOB_Z", u"(ID NUMBER(6), B BLOB)");
+    const std::string bytes = std::string(20000, 'z') + Pattern(100);
+    const struct Case {
+        TCompressBlobMode mode;
+        bool storedCompressed;
+        bool heldCompressed;
+    } cases[] = {
+        {cbNone, false, false},
+        {cbClient, false, true},
+        {cbServer, true, false},
+        {cbClientServer, true, true},
+    };
+    Integer id = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(Integer(k.mode));
+        ++id;
+        TCommandPtr insert = NewCommand(connection, u"INSERT INTO LOB_Z (ID, B) VALUES (:ID, :B)");
+        insert->SetProp(prTemporaryLobUpdate, true);
+        insert->SetProp(prCompressBlobMode, Integer(k.mode));
+        Param(insert.get(), u"ID", dcInt32, pdInput)->SetItemAsInteger(1, id);
+        TOraParamDesc* b = Param(insert.get(), u"B", dcOraBlob, pdInput);
+        auto* lob = new TOraLob();
+        lob->Write(0, Cardinal(bytes.size()), bytes.data());
+        b->SetObject(lob);
+        lob->Release();
+        insert->Execute(1);
+        EXPECT_EQ(b->GetAsOraBlob()->Compressed(), k.storedCompressed);
+
+        // What the server holds: the compressed layout is shorter, and any blob of the store
+        // reads it as the value.
+        const String select = u"begin SELECT B INTO :B FROM LOB_Z WHERE ID = " + IntToStr(id) + u"; end;";
+        TCommandPtr plain = NewCommand(connection, select);
+        TOraParamDesc* stored = Param(plain.get(), u"B", dcOraBlob, pdOutput);
+        plain->Execute(1);
+        EXPECT_EQ(stored->GetAsOraBlob()->LengthLob() < bytes.size(), k.storedCompressed)
+            << stored->GetAsOraBlob()->LengthLob();
+        EXPECT_TRUE(LocalBytes(*stored->GetAsOraBlob()) == bytes);
+
+        // Read back under the same mode.
+        TCommandPtr again = NewCommand(connection, select);
+        again->SetProp(prCompressBlobMode, Integer(k.mode));
+        TOraParamDesc* out = Param(again.get(), u"B", dcOraBlob, pdOutput);
+        again->Execute(1);
+        TOraLob* read = out->GetAsOraBlob();
+        EXPECT_EQ(read->Compressed(), k.heldCompressed || k.storedCompressed);
+        EXPECT_TRUE(LocalBytes(*read) == bytes);
+    }
+}

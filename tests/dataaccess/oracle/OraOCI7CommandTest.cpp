@@ -352,3 +352,46 @@ TEST_F(OraOCI7Test, LongMismatchFinishesTheExchangeThenFails) {
         cmd->Unprepare();
     }
 }
+
+// A login data area taken over from another connection (given by address, or with the whole
+// session by AssignConnect) stays its owner's: it serves statements and is never freed by the
+// connection that adopted it, whichever of the two goes first.
+TEST_F(OraOCI7Test, AdoptedLoginDataAreaStaysItsOwners) {
+    const struct Case {
+        bool byAssign;
+        bool ownerFirst;
+    } cases[] = {
+        {false, true},
+        {false, false},
+        {true, true},
+        {true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.byAssign ? "AssignConnect" : "SetLDA") + (k.ownerFirst ? ", owner first" : ""));
+        ConnectSession(true);
+        std::unique_ptr<TOCIConnection, TFreeDeleter> adopted(new TOCIConnection());
+        if (k.byAssign) {
+            adopted->AssignConnect(connection.get());
+        } else {
+            adopted->SetProp(prUseOCI7, true);
+            adopted->SetLDA(connection->GetLDA());
+        }
+        ASSERT_EQ(adopted->GetOCICallStyle(), OCI73);
+        EXPECT_TRUE(adopted->GetConnected());
+        EXPECT_EQ(adopted->GetLDA(), connection->GetLDA());
+        TCommandPtr cmd(adopted->CreateCommand());
+        cmd->SetSQL(u"UPDATE t SET n = 1");
+        cmd->Execute(1);
+        EXPECT_TRUE(Double().LogHasInOrder({"oopen", "oparse UPDATE t SET n = 1 0 2", "oexn 1 0"}));
+        if (k.ownerFirst) {
+            connection.reset();
+            adopted.reset();
+        } else {
+            adopted.reset();
+            EXPECT_EQ(Double().LogCount("ologof"), 0) << "the owner's session stays open";
+            connection.reset();
+        }
+        EXPECT_EQ(Double().LogCount("ologof"), 1);
+        Double().ClearCallLog();
+    }
+}

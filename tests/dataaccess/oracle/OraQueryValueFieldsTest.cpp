@@ -181,7 +181,7 @@ TEST_F(OraBFileFieldTest, OtherTypedAccessorsRefuseTheField) {
 }
 
 // An XMLTYPE column: the field answers the document's text as its value and display text, a
-// null document as Null; the text is changed through AsString while editing, never as Text,
+// null document as Null, and describes its class as "(OraXML)"; the text is changed through AsString while editing, never as Text,
 // and only from a string.
 class OraXMLFieldTest : public OraClientTest {};
 
@@ -214,6 +214,7 @@ TEST_F(OraXMLFieldTest, ShowsTheDocumentsTextAndRefusesOtherWrites) {
         EXPECT_TRUE(VarIsStr(field->AsVariant()));
         EXPECT_EQ(VarToStr(field->AsVariant()), u"<a>1</a>");
         EXPECT_EQ(field->AsXML()->AsString(), u"<a>1</a>");
+        EXPECT_EQ(field->ClassDesc(), u"(ORAXML)");
 
         q->Edit();
         try {
@@ -237,6 +238,7 @@ TEST_F(OraXMLFieldTest, ShowsTheDocumentsTextAndRefusesOtherWrites) {
 
         q->Next();
         EXPECT_TRUE(field->IsNull());
+        EXPECT_EQ(field->ClassDesc(), u"(OraXML)");
         EXPECT_EQ(field->AsString(), u"");
         EXPECT_TRUE(VarIsNull(field->AsVariant()));
         q->Close();

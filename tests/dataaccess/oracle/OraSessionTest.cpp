@@ -467,3 +467,33 @@ TEST_F(OraSessionTest, CompileErrorsOfAStatementWithoutAUnitAreEmpty) {
     EXPECT_TRUE(session->GetCompileErrors(u"INSERT INTO PAYMENTS (N) VALUES (1)").empty());
     EXPECT_TRUE(SentSince(mark).empty());
 }
+
+// The sequence names come from the server's dictionary: the session's own schema by default,
+// every schema the user sees, qualified by it, with All.
+TEST_F(OraSessionTest, SequenceNamesFromTheDictionary) {
+    engine->CreateSequence("SCOTT", "ORDERS_SEQ");
+    engine->CreateSequence("SCOTT", "LINES_SEQ");
+    engine->CreateSequence("HR", "EMP_SEQ");
+    auto drop = Finally([] {
+        engine->DropSequence("SCOTT", "ORDERS_SEQ");
+        engine->DropSequence("SCOTT", "LINES_SEQ");
+        engine->DropSequence("HR", "EMP_SEQ");
+    });
+    TOraSession* session = ConnectedSession();
+    const struct Case {
+        bool all;
+        std::vector<String> names;
+    } cases[] = {
+        {false, {u"LINES_SEQ", u"ORDERS_SEQ"}},
+        {true, {u"HR.EMP_SEQ", u"SCOTT.LINES_SEQ", u"SCOTT.ORDERS_SEQ"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.all);
+        TStringList list;
+        list.Add(u"left from before");
+        session->GetSequenceNames(&list, k.all);
+        std::vector<String> names;
+        for (Integer i = 0; i < list.Count(); ++i) names.push_back(list.Strings(i));
+        EXPECT_EQ(names, k.names);
+    }
+}

@@ -288,14 +288,19 @@ TEST_F(DirectTest, NumberEntriesRoundTrip) {
     Int64 back = 0;
     EXPECT_EQ(OCINumberToInt(GlobalOCIError, &b, 8, 2, &back), 0);
     EXPECT_EQ(back, big);
-    // Text out through an exact-size buffer: the last digit gives way to the zero.
-    ub4 size = 13;
+    // Text out: a buffer with room for the text and its zero takes it whole; one a byte short
+    // is refused, never given a shortened number.
+    ub4 size = 14;
     auto buffer = std::make_unique<char[]>(size);
     EXPECT_EQ(OCINumberToText(GlobalOCIError, &a, nullptr, 0, nullptr, 0, &size,
                               reinterpret_cast<OraText*>(buffer.get())),
               0);
-    EXPECT_EQ(size, 12u);
-    EXPECT_EQ(std::string(buffer.get()), "123456789012");
+    EXPECT_EQ(size, 13u);
+    EXPECT_EQ(std::string(buffer.get()), "1234567890123");
+    size = 13;
+    EXPECT_THROW(OCINumberToText(GlobalOCIError, &a, nullptr, 0, nullptr, 0, &size,
+                                 reinterpret_cast<OraText*>(buffer.get())),
+                 Exception);
     // A length byte beyond the form is refused, not read past.
     OCINumber broken{};
     broken.OCINumberPart[0] = 200;

@@ -152,7 +152,7 @@ TEST(NetNumberParse, LocaleSeparatorBlanksAndZeros) {
     EXPECT_EQ(TNetNumber::ToString(TBytes{0xC1, 0x02, 0x33}, Comma()), "1,5");
     const std::pair<const char*, const char*> cases[] = {
         {"  +42  ", "42"}, {"-0", "0"}, {"000", "0"}, {"0.000", "0"}, {".5", "0.5"},
-        {"5.", "5"},       {"-.5", "-0.5"}, {"007.700", "7.7"}, {"1" "0000000000" "0000000000" "0000000000" "0000000000" "0000000000", "1" "0000000000" "0000000000" "0000000000" "0000000000" "0000000000"},
+        {"5.", "5"},       {"-.5", "-0.5"}, {"1.5e+10", "15000000000"}, {"-25E-3", "-0.025"}, {"0.01e2", "1"}, {"007.700", "7.7"}, {"1" "0000000000" "0000000000" "0000000000" "0000000000" "0000000000", "1" "0000000000" "0000000000" "0000000000" "0000000000" "0000000000"},
     };
     for (const auto& [in, out] : cases) {
         SCOPED_TRACE(in);
@@ -165,7 +165,7 @@ TEST(NetNumberParse, InvalidTextRaisesTheMessage) {
     EXPECT_EQ(Text(Parse(forty)), forty);
     EXPECT_EQ(Text(Parse("0." + forty)), "0." + forty);
     const std::string bad[] = {
-        "",          " ",    "-",    "+",     ".",       "1.5.", "1..5", "1,5", "1e5", "abc", "--1",
+        "",          " ",    "-",    "+",     ".",       "1.5.", "1..5", "1,5", "1e", "1e+", "e5", "1e5x", "abc", "--1",
         "1 2",       "0x10", "1-",   "\t1",   forty + "1", "0.0" + forty + "7",
         // Beyond the exponent range, in both directions.
         "1" + std::string(126, '0'), "0." + std::string(130, '0') + "1",
@@ -179,6 +179,9 @@ TEST(NetNumberParse, InvalidTextRaisesTheMessage) {
             EXPECT_EQ(e.Message(), u"'" + String(text.begin(), text.end()) + u"' is not a valid Oracle Number value");
         }
     }
+    // An exponent moves the separator; beyond the range it is refused like any other text.
+    EXPECT_THROW(Parse("1e126"), Exception);
+    EXPECT_THROW(Parse("1e-131"), Exception);
     // Under a comma locale the dot is no separator.
     EXPECT_THROW(TNetNumber::Parse("1.5", Comma()), Exception);
 }
