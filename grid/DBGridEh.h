@@ -812,6 +812,8 @@ protected:
     // takes any (its text picks an entry); otherwise what the field accepts.
     bool EditorAcceptsKey(Char Key) override;
     bool EditorShouldShow() override;
+    // A range selection that keeps the cell editor closed.
+    bool SelectionBlocksEditor() const;
     void DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) override;
     // Sizing zones: columns over the title rows, rows over the indicator column.
     void CalcSizingState(Integer X, Integer Y, const TGridMetricsEh& M, TGridState& State, Integer& Index,

@@ -378,6 +378,7 @@ private:
     void Flag(TColumnEhValue Flag);
     TColumnDefValuesEh* DefValues() const;
     void NotifyColumn(bool AllItems = false);
+    void NotifyRenumbered(const std::vector<Integer>& Before);
     void OwnFontChanged();
     // Stores and flags unless already flagged with that value, then tells the column.
     template <typename T>

@@ -72,15 +72,23 @@ Integer AlignedTextLeftEh(const TRect& R, Integer DX, Integer Width, TAlignment 
 
 // --- text writers ---------------------------------------------------------------------------
 
+// The longest kept start (at most n - 2 characters) whose text with "..." fits; the width
+// grows with the kept length, so bisection finds it with a logarithmic number of
+// measurements instead of one per dropped character. With no character left the dots
+// stand alone, however wide they are.
 String ShortenTextToWidth(const String& Text, TCanvas* ACanvas, Integer Width) {
     if (ACanvas->TextWidth(Text) <= Width) return Text;
-    const Integer n = static_cast<Integer>(Text.size());
-    for (Integer i = 1;; ++i) {
-        const Integer keep = std::max(0, n - i - 1);
-        const String shortened = Text.substr(0, keep) + u"...";
-        // With no character left the dots stand alone, however wide they are.
-        if (keep == 0 || ACanvas->TextWidth(shortened) <= Width) return shortened;
+    const auto shortened = [&Text](Integer Keep) { return Text.substr(0, static_cast<size_t>(Keep)) + u"..."; };
+    Integer fits = 0;  // kept lengths up to here fit (0 always counts)
+    Integer tooWide = std::max<Integer>(0, static_cast<Integer>(Text.size()) - 2) + 1;
+    while (tooWide - fits > 1) {
+        const Integer middle = fits + (tooWide - fits) / 2;
+        if (ACanvas->TextWidth(shortened(middle)) <= Width)
+            fits = middle;
+        else
+            tooWide = middle;
     }
+    return shortened(fits);
 }
 
 void DrawTextInRect(TCanvas* ACanvas, const TRect& ARect, Integer DX, Integer DY, const String& Text,

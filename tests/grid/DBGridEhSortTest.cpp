@@ -1,6 +1,7 @@
 // Sort marking driven as a user would: title buttons pressed and released with the
 // mouse, Ctrl held over several titles, and the handler that sorts the table.
 #include "DBGridEhGridFixture.h"
+#include "GridCellPixelsSupport.h"
 
 #include "platform/win/Input.h"
 
@@ -282,6 +283,47 @@ TEST_F(SortMarkingTest, AReleasedTitleButtonAlsoClicksItsTitle) {
     ClickTitle(1);
     EXPECT_EQ(heard, (std::vector<std::string>{"button 1", "title 1"}));
     EXPECT_EQ(ups, 1) << "the release is reported as any other";
+}
+
+// The number beside a marker shows once two titles are marked and follows every change of
+// the positions: each title whose number changes is drawn again at once.
+TEST_F(SortMarkingTest, EveryTitleWhoseSortNumberChangesShowsItsNewNumber) {
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghAutoSortMarking, dghMultiSortMarking});
+    TitleButtons(true);
+    for (Integer i = 0; i < 3; ++i) grid->Columns()->Items(i)->SetWidth(90);
+    Pump();
+    const auto titles = [this] {
+        std::vector<std::vector<DWORD>> shown;
+        for (Integer i = 0; i < 3; ++i) shown.push_back(GridCellPixels(form, grid, grid->DataToRawColumn(i), 0));
+        return shown;
+    };
+    // What the titles look like when the whole grid is drawn afresh.
+    const auto redrawn = [&] {
+        grid->Invalidate();
+        return titles();
+    };
+    struct Step {
+        const char* what;
+        Integer title;
+        std::vector<Integer> positions;
+    };
+    const Step steps[] = {
+        {"the first title marked alone", 0, {1, 0, 0}},
+        {"a second title marked: the first gets its 1", 1, {1, 2, 0}},
+        {"a third title", 2, {1, 2, 3}},
+        {"the first title turned upwards", 0, {1, 2, 3}},
+        {"the first title unmarked: the others move down", 0, {0, 1, 2}},
+    };
+    Ctrl(true);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ClickTitle(s.title);
+        ASSERT_EQ((std::vector<Integer>{Position(0), Position(1), Position(2)}), s.positions);
+        const auto shown = titles();
+        const auto fresh = redrawn();
+        for (Integer i = 0; i < 3; ++i) EXPECT_EQ(DifferingPixels(shown[i], fresh[i]), 0u) << "title " << i;
+    }
+    Ctrl(false);
 }
 
 }  // namespace
