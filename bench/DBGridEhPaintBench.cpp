@@ -26,11 +26,14 @@ TGridBenchSetupEh MakeGrid(Integer Records) {
             Table->AddField(u"SUMA", ftFloat);
             Table->AddField(u"TIPO_NUMFAC", ftString, 1);
         },
+        // Every value is written with as many characters at either size (the numbers
+        // start at 1,000,000), so both sizes draw the same text and only the record count
+        // differs.
         [](TFields* Fields, Integer Index) {
-            Fields->Fields(0)->SetAsInteger(Index + 1);
+            Fields->Fields(0)->SetAsInteger(1000000 + Index);
             Fields->Fields(1)->SetAsString(u"B" + IntToStr(46000000 + Index));
-            Fields->Fields(2)->SetAsString(u"Tercero " + IntToStr(Index));
-            Fields->Fields(3)->SetAsFloat(Index * 1.25);
+            Fields->Fields(2)->SetAsString(u"Tercero " + IntToStr(1000000 + Index));
+            Fields->Fields(3)->SetAsFloat(1000000 + (Index % 1000) * 1.25);
             Fields->Fields(4)->SetAsString(Index % 2 ? u"S" : u"R");
         });
     ShowBenchGrid(s);
