@@ -5,6 +5,7 @@
 
 #include "platform/win/Input.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,53 @@ TEST_F(SortMarkingTest, EveryTitleWhoseSortNumberChangesShowsItsNewNumber) {
         for (Integer i = 0; i < 3; ++i) EXPECT_EQ(DifferingPixels(shown[i], fresh[i]), 0u) << "title " << i;
     }
     Ctrl(false);
+}
+
+// A title button held down looks pressed until it comes up, and the application's handler
+// hears whether it is down and may colour it.
+TEST_F(SortMarkingTest, AHeldTitleButtonLooksPressedUntilReleased) {
+    struct Case {
+        const char* what;
+        bool handler;
+    };
+    const Case cases[] = {{"the grid's own pressed look", false}, {"a handler colouring the held button", true}};
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!first) TearDown(), SetUp();
+        first = false;
+        TitleButtons(true);
+        Pump();
+        const Integer raw = grid->DataToRawColumn(1);
+        const std::vector<DWORD> up = GridCellPixels(form, grid, raw, 0);
+        std::vector<bool> downs;
+        if (c.handler)
+            grid->SetOnGetBtnParams([&](TObject*, TColumnEh* Column, TFont*, TColor& Background, TSortMarkerEh&,
+                                        bool IsDown) {
+                if (Column != grid->Columns()->Items(1)) return;
+                downs.push_back(IsDown);
+                if (IsDown) Background = clYellow;
+            });
+        grid->Invalidate();
+        EXPECT_EQ(DifferingPixels(GridCellPixels(form, grid, raw, 0), up), 0u) << "up, it looks as before";
+        AdvanceTestClock(1000);
+        Press(TitleCenter(1));
+        const std::vector<DWORD> held = GridCellPixels(form, grid, raw, 0);
+        EXPECT_GT(DifferingPixels(held, up), 0u) << "held down it looks pressed";
+        const auto yellow = std::count(held.begin(), held.end(), DWORD{0xFFFF00});
+        if (c.handler) {
+            EXPECT_GT(yellow, static_cast<long>(held.size() / 2)) << "the handler's colour";
+            EXPECT_NE(std::find(downs.begin(), downs.end(), true), downs.end()) << "told it is down";
+        } else {
+            EXPECT_EQ(yellow, 0);
+        }
+        Release(TitleCenter(1));
+        EXPECT_EQ(DifferingPixels(GridCellPixels(form, grid, raw, 0), up), 0u) << "released, it comes up";
+        if (c.handler) {
+            ASSERT_FALSE(downs.empty());
+            EXPECT_FALSE(downs.back()) << "told it is up again";
+        }
+    }
 }
 
 }  // namespace
