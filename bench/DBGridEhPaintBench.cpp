@@ -4,6 +4,7 @@
 // followed by the repaint. The grid reads only the rows that fit, so the
 // time per page should not grow with the record count; the dataset-only run shows what
 // the table's own move costs at each size. The time of one iteration is one page.
+// A last run repaints ten very long cells cut with an end ellipsis.
 #include "bench/GridBenchSupport.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
@@ -25,11 +26,14 @@ TGridBenchSetupEh MakeGrid(Integer Records) {
             Table->AddField(u"SUMA", ftFloat);
             Table->AddField(u"TIPO_NUMFAC", ftString, 1);
         },
+        // Every value is written with as many characters at either size (the numbers
+        // start at 1,000,000), so both sizes draw the same text and only the record count
+        // differs.
         [](TFields* Fields, Integer Index) {
-            Fields->Fields(0)->SetAsInteger(Index + 1);
+            Fields->Fields(0)->SetAsInteger(1000000 + Index);
             Fields->Fields(1)->SetAsString(u"B" + IntToStr(46000000 + Index));
-            Fields->Fields(2)->SetAsString(u"Tercero " + IntToStr(Index));
-            Fields->Fields(3)->SetAsFloat(Index * 1.25);
+            Fields->Fields(2)->SetAsString(u"Tercero " + IntToStr(1000000 + Index));
+            Fields->Fields(3)->SetAsFloat(1000000 + (Index % 1000) * 1.25);
             Fields->Fields(4)->SetAsString(Index % 2 ? u"S" : u"R");
         });
     ShowBenchGrid(s);
@@ -117,8 +121,32 @@ void DataSetOnlyPage(benchmark::State& state) {
     }
 }
 
+// Ten cells of 16,000 characters each, cut to their column with an end ellipsis: one
+// iteration is one repaint of the grid.
+void EllipsisRepaint(benchmark::State& state) {
+    constexpr Integer kLength = 16000;
+    TGridBenchSetupEh s = MakeBenchGrid(
+        10, [](TVirtualTable* Table) { Table->AddField(u"TEXTO", ftString, kLength); },
+        [](TFields* Fields, Integer Index) {
+            String text;
+            while (static_cast<Integer>(text.size()) < kLength)
+                text += u"Linea " + IntToStr(Index) + u" de una descripcion muy larga; ";
+            text.resize(kLength);
+            Fields->Fields(0)->SetAsString(text);
+        });
+    TColumnEh* column = s.grid->Columns()->Items(0);
+    column->SetEndEllipsis(true);
+    column->SetWidth(400);
+    ShowBenchGrid(s);
+    for (auto _ : state) {
+        s.grid->Invalidate();
+        UpdateWindow(s.grid->Handle());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(EllipsisRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(RepaintPage)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ScrollPage)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ScrollBarPage)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);

@@ -587,8 +587,18 @@ bool TCustomDBGridEh::EditorShouldShow() {
     // The incremental search keeps the cell editor away until it ends.
     if (FLayoutLock > 0 || FInplaceSearching || !TCustomGridEh::EditorShouldShow()) return false;
     const Integer index = SelectedIndex();
-    // A check-box or image cell is changed by clicks and keys, never by an editor.
-    return index >= 0 && index < FColumns->Count() && FColumns->Items(index)->CellTextEditing();
+    // A check-box or image cell is changed by clicks and keys, never by an editor; a block
+    // of cells selected for copying keeps the editor away as long as it stands.
+    const bool shows = index >= 0 && index < FColumns->Count() && FColumns->Items(index)->CellTextEditing() &&
+                       !SelectionBlocksEditor();
+    // An editor left open over such a cell would cover it: the cell must show its value.
+    if (!shows && InplaceEditor() && InplaceEditor()->Visible()) HideEditorWindow();
+    return shows;
+}
+
+bool TCustomDBGridEh::SelectionBlocksEditor() const {
+    return FSelection->SelectionType() != gstNon && FOptionsEh.Contains(dghClearSelection) &&
+           FAllowedSelections.Contains(gstRectangle);
 }
 
 

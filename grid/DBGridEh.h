@@ -367,6 +367,8 @@ class TCustomDBGridEh : public TCustomGridEh {
     // The width of the line under a row: the grid line with dgRowLines, else 0.
     Integer RowLineWidth() const { return FOptions.Contains(dgRowLines) ? GridLineWidth() : 0; }
     Integer CalcIndicatorColWidth();
+    // Some column of the grid shows the dataset field of this index.
+    bool ValidFieldIndex(Integer FieldIndex) const;
     virtual void UpdateVertScrollBar();
     // The grid row of the current record as last painted.
     Integer SelRow() const { return FSelRow; }
@@ -632,6 +634,12 @@ class TCustomDBGridEh : public TCustomGridEh {
     void SetOnSortMarkingChanged(TNotifyEvent Value) { FOnSortMarkingChanged = std::move(Value); }
     const TTitleEhClickEvent& OnTitleBtnClick() const { return FOnTitleBtnClick; }
     void SetOnTitleBtnClick(TTitleEhClickEvent Value) { FOnTitleBtnClick = std::move(Value); }
+    // Asked twice while a title is drawn (for its colour and marker, then for its font);
+    // IsDown tells whether the title button is held down.
+    using TGetBtnEhParamsEvent = std::function<void(TObject* Sender, TColumnEh* Column, TFont* AFont,
+                                                    TColor& Background, TSortMarkerEh& SortMarker, bool IsDown)>;
+    const TGetBtnEhParamsEvent& OnGetBtnParams() const { return FOnGetBtnParams; }
+    void SetOnGetBtnParams(TGetBtnEhParamsEvent Value) { FOnGetBtnParams = std::move(Value); }
     // The data column whose title button is held down, -1 none.
     Integer PressedTitleColumn() const { return FDBGridEhState == dgsTitleDown ? FPressedCol : -1; }
     // A released title button: the event, the next marker and, without Ctrl, the sorting.
@@ -812,6 +820,8 @@ protected:
     // takes any (its text picks an entry); otherwise what the field accepts.
     bool EditorAcceptsKey(Char Key) override;
     bool EditorShouldShow() override;
+    // A range selection that keeps the cell editor closed.
+    bool SelectionBlocksEditor() const;
     void DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) override;
     // Sizing zones: columns over the title rows, rows over the indicator column.
     void CalcSizingState(Integer X, Integer Y, const TGridMetricsEh& M, TGridState& State, Integer& Index,
@@ -939,8 +949,8 @@ private:
     void DrawCellCheckBox(const TRect& ARect, TCheckBoxState State);
     void DrawRequiredMark(const TRect& ARect);
     void DrawColumnEditButtons(TColumnEh* Column, const TRect& CellRect, Integer ButtonsLeft, bool Is3D);
-    void DrawSortMarker(TColumnEh* Column, const TRect& CellRect, const TRect& InnerRect, Integer IndexWidth,
-                        bool Highlighted);
+    void DrawSortMarker(TColumnEh* Column, TSortMarkerEh Marker, const TRect& CellRect, const TRect& InnerRect,
+                        Integer IndexWidth, bool Highlighted, Integer PressedOffset);
     void DrawRecNoText(const TRect& ARect, Integer Number);
     void DrawGraphicDataCell(const TRect& ARect, TColumnEh* Column);
     void SyncSumListDataSet();
@@ -1043,6 +1053,7 @@ private:
     bool FSortMarking = false;
     TNotifyEvent FOnSortMarkingChanged;
     TTitleEhClickEvent FOnTitleBtnClick;
+    TGetBtnEhParamsEvent FOnGetBtnParams;
     TPoint FTitleDownPoint;
     bool TitleButtonMouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
     bool TitleButtonMouseMove(TShiftState Shift, Integer X, Integer Y);

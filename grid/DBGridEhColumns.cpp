@@ -540,6 +540,14 @@ void TColumnEh::WriteAutoFitColWidth(bool Value) {
 
 // --- copying ---
 
+void TColumnEh::OptimizeWidth() {
+    TCustomDBGridEh* grid = Grid();
+    if (!grid) return;
+    TColumnsEhList one;
+    one.Add(this);
+    grid->OptimizeColsWidth(&one);
+}
+
 void TColumnEh::RestoreDefaults() {
     const bool fontWasOwn = FAssignedValues.Contains(cvFont);
     if (FTitle) FTitle->RestoreDefaults();
@@ -648,6 +656,12 @@ void TDBGridColumnsEh::AddAllColumns(bool DeleteExisting) {
     std::vector<TField*> fields;
     FGrid->GetDataSetFieldList(fields);
     for (TField* field : fields) Add()->SetFieldName(field->FieldName());
+}
+
+bool TDBGridColumnsEh::ExistFooterValueType(TFooterValueType AFooterValueType) const {
+    for (Integer i = 0; i < Count(); ++i)
+        if (Items(i)->Footer()->ValueType() == AFooterValueType) return true;
+    return false;
 }
 
 void TDBGridColumnsEh::RestoreDefaults() {

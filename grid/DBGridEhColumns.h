@@ -378,6 +378,7 @@ private:
     void Flag(TColumnEhValue Flag);
     TColumnDefValuesEh* DefValues() const;
     void NotifyColumn(bool AllItems = false);
+    void NotifyRenumbered(const std::vector<Integer>& Before);
     void OwnFontChanged();
     // Stores and flags unless already flagged with that value, then tells the column.
     template <typename T>
@@ -411,6 +412,8 @@ class TColumnEh : public TCollectionItem, public virtual IDropDownBoxOwnerEh {
 
     void Assign(TPersistent* Source) override;
     virtual void RestoreDefaults();
+    // Fits the width to the column's texts as a double click on its title border does.
+    virtual void OptimizeWidth();
 
     TCustomDBGridEh* Grid() const;
     TColumnEhValues AssignedValues() const { return FAssignedValues; }
@@ -751,6 +754,8 @@ class TDBGridColumnsEh : public TCollection {
     void AddAllColumns(bool DeleteExisting);
     void RebuildColumns() { AddAllColumns(true); }
     void RestoreDefaults();
+    // Some column's footer sums, counts or shows what AFooterValueType names.
+    bool ExistFooterValueType(TFooterValueType AFooterValueType) const;
     // The dataset opened or closed: every column forgets its field object.
     void ActiveChanged();
     TColumnEh* Items(Integer Index) const { return static_cast<TColumnEh*>(TCollection::Items(Index)); }

@@ -3,6 +3,8 @@
 
 #include "platform/win/Input.h"
 
+#include <algorithm>
+
 namespace {
 
 TDBGridEhFindDlg*& FindDialogInstance() {
@@ -11,6 +13,7 @@ TDBGridEhFindDlg*& FindDialogInstance() {
 }
 
 const Char* const kAllColumnsEh = u"<All>";
+constexpr Integer kNoColumnIdEh = -1;
 
 template <typename T>
 T* PlaceFindControlEh(TDBGridEhFindDlg* Form, Integer Left, Integer Top, Integer Width, Integer Height) {
@@ -124,7 +127,44 @@ void TDBGridEhFindDlg::Notification(TComponent* AComponent, TOperation Operation
     // The grid's columns go with it.
     FGrid = nullptr;
     if (FFindColumnsList) FFindColumnsList->Clear();
-    for (Integer i = 0; i < cbFindIn->Items()->Count(); ++i) cbFindIn->Items()->SetObjects(i, nullptr);
+    std::fill(FListedColumnIds.begin(), FListedColumnIds.end(), kNoColumnIdEh);
+}
+
+// The grid's columns can be freed and rebuilt while the dialog stays open: an entry of
+// "Find in" finds its column again by the column's identity, never through a pointer
+// that may have outlived it.
+TColumnEh* TDBGridEhFindDlg::ListedColumn(Integer Item) const {
+    if (!FGrid || Item < 0 || Item >= static_cast<Integer>(FListedColumnIds.size())) return nullptr;
+    const Integer id = FListedColumnIds[static_cast<size_t>(Item)];
+    return id == kNoColumnIdEh ? nullptr : static_cast<TColumnEh*>(FGrid->Columns()->FindItemID(id));
+}
+
+bool TDBGridEhFindDlg::ListedColumnsPresent() const {
+    for (Integer i = 0; i < static_cast<Integer>(FListedColumnIds.size()); ++i)
+        if (!ListedColumn(i)) return false;
+    return true;
+}
+
+// After the grid rebuilt its columns the list is made again, keeping the chosen caption.
+void TDBGridEhFindDlg::RefreshColumnsList() {
+    if (!FGrid || ListedColumnsPresent()) return;
+    const Integer chosen = cbFindIn->ItemIndex();
+    const bool all = chosen < 0 || chosen == cbFindIn->Items()->Count() - 1;
+    const String caption = all ? String() : cbFindIn->Items()->Strings(chosen);
+    const TNotifyEvent handler = cbFindIn->OnChange();
+    cbFindIn->SetOnChange(nullptr);
+    FillColumnsList();
+    Integer index = cbFindIn->Items()->Count() - 1;
+    for (Integer i = 0; !all && i + 1 < cbFindIn->Items()->Count(); ++i)
+        if (cbFindIn->Items()->Strings(i) == caption) {
+            index = i;
+            break;
+        }
+    cbFindIn->SetItemIndex(index);
+    cbFindIn->SetOnChange(handler);
+    const bool firstTry = FIsFirstTry;
+    FillFindColumnsList();
+    FIsFirstTry = firstTry;
 }
 
 void TDBGridEhFindDlg::Execute(TCustomDBGridEh* AGrid, const String& Text, const String& /*ColumnFieldName*/,
@@ -177,9 +217,12 @@ void TDBGridEhFindDlg::FillColumnsList() {
     cbFindIn->SetOnChange(nullptr);
     cbFindIn->Items()->Clear();
     cbFindIn->KeyItems()->Clear();
+    FListedColumnIds.clear();
     for (Integer i = 0; i < FGrid->Columns()->Count(); ++i) {
         TColumnEh* column = FGrid->Columns()->Items(i);
-        if (column->Visible()) cbFindIn->Items()->AddObject(column->Title()->Caption(), column);
+        if (!column->Visible()) continue;
+        cbFindIn->Items()->Add(column->Title()->Caption());
+        FListedColumnIds.push_back(column->ID());
     }
     cbFindIn->Items()->Add(kAllColumnsEh);
     cbFindIn->KeyItems()->Assign(cbFindIn->Items());
@@ -193,8 +236,8 @@ void TDBGridEhFindDlg::FillFindColumnsList() {
     const Integer chosen = cbFindIn->ItemIndex();
     if (chosen == items->Count() - 1) {
         for (Integer i = 0; i + 1 < items->Count(); ++i)
-            if (auto* column = static_cast<TColumnEh*>(items->Objects(i))) FFindColumnsList->Add(column);
-    } else if (auto* column = static_cast<TColumnEh*>(items->Objects(chosen))) {
+            if (TColumnEh* column = ListedColumn(i)) FFindColumnsList->Add(column);
+    } else if (TColumnEh* column = ListedColumn(chosen)) {
         FFindColumnsList->Add(column);
     }
     cbTextChange(cbFindIn);
@@ -219,13 +262,14 @@ void TDBGridEhFindDlg::bFindClick(TObject*) {
     // A history, not a choice: the text box keeps taking any text.
     if (cbText->Items()->IndexOf(text) < 0) cbText->Items()->Add(text);
     if (!FGrid || !FGrid->DataLink()->Active()) return;
+    RefreshColumnsList();
     TLocateTextOptionsEh options;
     if (!cbCharCase->Checked()) options.Include(ltoCaseInsensitiveEh);
     if (cbUseFormat->Checked()) options.Include(ltoMatchFormatEh);
     const bool all = cbFindIn->ItemIndex() == cbFindIn->Items()->Count() - 1;
     if (all) options.Include(ltoAllFieldsEh);
     const Integer chosen = cbFindIn->ItemIndex();
-    auto* column = !all && chosen >= 0 ? static_cast<TColumnEh*>(cbFindIn->Items()->Objects(chosen)) : nullptr;
+    TColumnEh* column = !all ? ListedColumn(chosen) : nullptr;
     const String fieldName = column ? column->FieldName() : String();
     const auto matching = static_cast<TLocateTextMatchingEh>(std::max<Integer>(0, cbMatchinType->ItemIndex()));
     const auto range = static_cast<TLocateTextTreeFindRangeEh>(std::max<Integer>(0, dbcTreeFindRange->ItemIndex()));

@@ -9,6 +9,7 @@
 #include "platform/ui/StdCtrls.h"
 
 #include <memory>
+#include <vector>
 
 class TDBGridEhFindDlg : public TForm {
     QV_CLASS(TDBGridEhFindDlg, TForm)
@@ -59,10 +60,15 @@ private:
     void SetGrid(TCustomDBGridEh* Value);
     void MarkTextUnmodified();
     TLocateTextDirectionEh ChosenDirection(bool CtrlHeld) const;
+    TColumnEh* ListedColumn(Integer Item) const;
+    bool ListedColumnsPresent() const;
+    void RefreshColumnsList();
 
     TCustomDBGridEh* FGrid = nullptr;
     bool FIsFirstTry = true;
     std::unique_ptr<TColumnsEhList> FFindColumnsList;
+    // The identities (collection IDs) of the columns listed in "Find in", in its order.
+    std::vector<Integer> FListedColumnIds;
     Integer FSourceHeight = 0;
     bool FFocusTextOnActivate = false;
 };

@@ -74,6 +74,8 @@ void TCustomDBGridEh::KeyDown(Word& Key, TShiftState Shift) {
 void TCustomDBGridEh::CtrlKeyDown(Word Key, TShiftState Shift) {
     TDataSet* dataSet = FDataLink->DataSet();
     const bool shiftMulti = Shift.Contains(ssShift) && FOptions.Contains(dgMultiSelect);
+    // A grid that selects no blocks of cells selects the records passed over.
+    const bool byRows = !FAllowedSelections.Contains(gstRectangle);
     const bool navigation = Key == VK_PRIOR || Key == VK_NEXT || Key == VK_END || Key == VK_HOME || Key == VK_UP ||
                             Key == VK_DOWN;
     if (navigation && !Shift.Contains(ssShift)) ResetSelecting();
@@ -87,20 +89,20 @@ void TCustomDBGridEh::CtrlKeyDown(Word Key, TShiftState Shift) {
         const Integer distance =
             up ? -FDataLink->ActiveRecord() : FDataLink->RecordCount() - FDataLink->ActiveRecord() - 1;
         if (shiftMulti)
-            MoveBySelecting(true, distance, false, false);
+            MoveBySelecting(true, distance, byRows, false);
         else
             FDataLink->MoveBy(distance);
         break;
     }
     case VK_HOME:
         if (shiftMulti)
-            MoveBySelecting(true, -1, false, true);
+            MoveBySelecting(true, -1, byRows, true);
         else
             dataSet->First();
         break;
     case VK_END:
         if (shiftMulti)
-            MoveBySelecting(true, 1, false, true);
+            MoveBySelecting(true, 1, byRows, true);
         else
             dataSet->Last();
         break;
@@ -344,8 +346,12 @@ void TCustomDBGridEh::MoveBySelecting(bool Select, Integer Distance, bool ByRows
         else
             dataSet->First();
         rect->Select(SelectedIndex(), dataSet->Bookmark(), true);
-    } else {
+    } else if (!ToEnd) {
         dataSet->MoveBy(Distance);
+    } else if (Distance > 0) {
+        dataSet->Last();
+    } else {
+        dataSet->First();
     }
     if (FUpdateLock == 0 && HandleAllocated()) Invalidate();
     if (FUpdateLock == 0 && FSizeChanged) SizeChanged();

@@ -699,3 +699,10 @@ THeadTreeNode* THeadTreeNode::AddChild(THeadTreeNode* ANode, const String& AText
     while (last->Next != ANode->Child) last = last->Next;
     return Add(last, AText, AHeight, AWidth);
 }
+
+bool TCustomDBGridEh::ValidFieldIndex(Integer FieldIndex) const {
+    if (FieldIndex < 0) return false;
+    for (Integer i = 0; i < FDataLink->FieldCount(); ++i)
+        if (FDataLink->MappedIndex(i) == FieldIndex) return true;
+    return false;
+}

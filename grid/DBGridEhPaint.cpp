@@ -72,15 +72,23 @@ Integer AlignedTextLeftEh(const TRect& R, Integer DX, Integer Width, TAlignment 
 
 // --- text writers ---------------------------------------------------------------------------
 
+// The longest kept start (at most n - 2 characters) whose text with "..." fits; the width
+// grows with the kept length, so bisection finds it with a logarithmic number of
+// measurements instead of one per dropped character. With no character left the dots
+// stand alone, however wide they are.
 String ShortenTextToWidth(const String& Text, TCanvas* ACanvas, Integer Width) {
     if (ACanvas->TextWidth(Text) <= Width) return Text;
-    const Integer n = static_cast<Integer>(Text.size());
-    for (Integer i = 1;; ++i) {
-        const Integer keep = std::max(0, n - i - 1);
-        const String shortened = Text.substr(0, keep) + u"...";
-        // With no character left the dots stand alone, however wide they are.
-        if (keep == 0 || ACanvas->TextWidth(shortened) <= Width) return shortened;
+    const auto shortened = [&Text](Integer Keep) { return Text.substr(0, static_cast<size_t>(Keep)) + u"..."; };
+    Integer fits = 0;  // kept lengths up to here fit (0 always counts)
+    Integer tooWide = std::max<Integer>(0, static_cast<Integer>(Text.size()) - 2) + 1;
+    while (tooWide - fits > 1) {
+        const Integer middle = fits + (tooWide - fits) / 2;
+        if (ACanvas->TextWidth(shortened(middle)) <= Width)
+            fits = middle;
+        else
+            tooWide = middle;
     }
+    return shortened(fits);
 }
 
 void DrawTextInRect(TCanvas* ACanvas, const TRect& ARect, Integer DX, Integer DY, const String& Text,
@@ -425,13 +433,14 @@ void TCustomDBGridEh::DrawIndicatorCell(Integer ACol, Integer ARow, Integer /*Ar
 
 // --- title cells ----------------------------------------------------------------------------
 
-void TCustomDBGridEh::DrawSortMarker(TColumnEh* Column, const TRect& CellRect, const TRect& InnerRect,
-                                     Integer IndexWidth, bool Highlighted) {
+void TCustomDBGridEh::DrawSortMarker(TColumnEh* Column, TSortMarkerEh Marker, const TRect& CellRect,
+                                     const TRect& InnerRect, Integer IndexWidth, bool Highlighted,
+                                     Integer PressedOffset) {
     TImageList* markers = DBGridEhSortMarkerImages();
     if (!markers) return;
-    const Integer image = Column->Title()->SortMarker() == smDownEh ? 0 : 1;
-    const Integer x = CellRect.Right - markers->Width() - IndexWidth - 2;
-    const Integer y = InnerRect.Top + (InnerRect.Height() - markers->Height()) / 2;
+    const Integer image = Marker == smDownEh ? 0 : 1;
+    const Integer x = CellRect.Right + PressedOffset - markers->Width() - IndexWidth - 2;
+    const Integer y = InnerRect.Top + (InnerRect.Height() - markers->Height()) / 2 + PressedOffset;
     markers->Draw(Canvas(), x, y, image);
     if (IndexWidth <= 0) return;
     TFont* font = DBGridEhSortIndexFont();
@@ -480,7 +489,18 @@ void TCustomDBGridEh::DrawTitleCell(Integer ACol, Integer ARow, Integer AreaCol,
         caption.clear();
         imageWidth = FTitleImages->Width();
     }
-    const TSortMarkerEh marker = title->SortMarker();
+    // A held-down title button: its text, image and marker sink and its frame is pressed.
+    const bool pressed = FDBGridEhState == dgsTitleDown && FPressedCol == AreaCol;
+    TSortMarkerEh marker = title->SortMarker();
+    const auto askButtonParams = [&] {
+        if (!column->Field() || !FOnGetBtnParams) return;
+        TColor background = canvas->Brush()->Color();
+        FOnGetBtnParams(this, column, canvas->Font(), background, marker, pressed);
+        canvas->Brush()->SetColor(background);
+    };
+    askButtonParams();
+    const bool wraps = FUseMultiTitle || FTitleHeight > 0 || FTitleLines > 0;
+    const Integer pressedOffset = !pressed ? 0 : wraps ? 2 : 1;
     Integer indexWidth = 0;
     bool drawMarker = marker != smNoneEh;
     if (drawMarker) {
@@ -498,6 +518,8 @@ void TCustomDBGridEh::DrawTitleCell(Integer ACol, Integer ARow, Integer AreaCol,
             textRect.Right -= indexWidth;
         }
     }
+    canvas->Font()->Assign(title->Font());
+    askButtonParams();
     TColor background = canvas->Brush()->Color();
     const bool selected = IsDataCellSelected(ACol, ARow, TBookmark{}, AreaCol);
     const bool highlighted = GetSelectedCellColors(ACol, ARow, CellType, AState, selected, background, canvas->Font());
@@ -507,15 +529,14 @@ void TCustomDBGridEh::DrawTitleCell(Integer ACol, Integer ARow, Integer AreaCol,
         canvas->FillRect(textRect);
         WriteTextVerticalEh(canvas, textRect, false, dx, dy + 2, caption, taCenter, tlBottom, false, false);
     } else {
-        const bool wraps = FUseMultiTitle || FTitleHeight > 0 || FTitleLines > 0;
-        WriteCellTextEh(column, canvas, textRect, true, dx, dy, caption, title->Alignment(), wraps ? tlCenter : tlTop,
-                        wraps, title->EndEllipsis(), 0, 0);
+        WriteCellTextEh(column, canvas, textRect, true, dx, dy + pressedOffset, caption, title->Alignment(),
+                        wraps ? tlCenter : tlTop, wraps, title->EndEllipsis(), pressedOffset, -pressedOffset);
     }
     if (hasImage)
-        DrawClippedImage(FTitleImages, nullptr, canvas, textRect, title->ImageIndex(), 0,
+        DrawClippedImage(FTitleImages, nullptr, canvas, textRect, title->ImageIndex(), pressedOffset,
                          FUseMultiTitle ? taCenter : title->Alignment());
-    if (drawMarker) DrawSortMarker(column, ARect, textRect, indexWidth, highlighted);
-    if (is3D) DrawRaisedFrame(ARect, false);
+    if (drawMarker) DrawSortMarker(column, marker, ARect, textRect, indexWidth, highlighted, pressedOffset);
+    if (is3D) DrawRaisedFrame(ARect, pressed);
 }
 
 // --- data cells -----------------------------------------------------------------------------

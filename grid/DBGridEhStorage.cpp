@@ -71,12 +71,15 @@ constexpr Integer kNoLimitEh = 0x7FFFFFFF;
 
 // --- value names ----------------------------------------------------------------------------
 
+// Columns sharing a name (one field twice, or no field) are numbered in the order they were
+// made, which the next run repeats, not in their present order, which the user changes.
 String TCustomDBGridEh::ColumnLayoutValueName(Integer Index) {
     const auto baseName = [this](Integer i) { return Name() + u"." + FColumns->Items(i)->FieldName(); };
     const String base = baseName(Index);
+    const Integer id = FColumns->Items(Index)->ID();
     Integer taken = 0;
-    for (Integer i = 0; i < Index; ++i)
-        if (SameText(baseName(i), base)) ++taken;
+    for (Integer i = 0; i < FColumns->Count(); ++i)
+        if (i != Index && FColumns->Items(i)->ID() < id && SameText(baseName(i), base)) ++taken;
     return taken == 0 ? base : base + u"#" + IntToStr(taken + 1);
 }
 

@@ -146,6 +146,33 @@ void TColumnTitleEh::Assign(TPersistent* Source) {
 
 // --- sort marking ---
 
+namespace {
+
+// What each title's sort area shows: its position once two or more titles are marked
+// (a lone marker carries no number), -1 for a lone marker, 0 for none.
+std::vector<Integer> ShownSortNumbersEh(TDBGridColumnsEh* Columns, TCustomDBGridEh* Grid) {
+    const bool numbered = Grid->SortMarkedColumns()->Count() >= 2;
+    std::vector<Integer> shown;
+    for (Integer i = 0; i < Columns->Count(); ++i) {
+        const Integer index = Columns->Items(i)->Title()->SortIndex();
+        shown.push_back(numbered || index == 0 ? index : -1);
+    }
+    return shown;
+}
+
+}  // namespace
+
+// Marking one title renumbers the others: every other title whose shown number changed is
+// drawn again along with this one.
+void TColumnTitleEh::NotifyRenumbered(const std::vector<Integer>& Before) {
+    auto* collection = static_cast<TDBGridColumnsEh*>(FColumn->Collection());
+    const std::vector<Integer> after = ShownSortNumbersEh(collection, FColumn->Grid());
+    for (Integer i = 0; i < collection->Count() && i < static_cast<Integer>(Before.size()); ++i)
+        if (collection->Items(i) != FColumn && Before[static_cast<size_t>(i)] != after[static_cast<size_t>(i)])
+            collection->Items(i)->Title()->NotifyColumn();
+    NotifyColumn();
+}
+
 void TColumnTitleEh::SetSortMarker(TSortMarkerEh Value) {
     if (Value == FSortMarker) return;
     FSortMarker = Value;
@@ -154,6 +181,7 @@ void TColumnTitleEh::SetSortMarker(TSortMarkerEh Value) {
     if (!columns || columns->UpdateCount() > 0 || !grid) return;
     auto* collection = static_cast<TDBGridColumnsEh*>(columns);
     TColumnsEhList* marked = grid->SortMarkedColumns();
+    const std::vector<Integer> before = ShownSortNumbersEh(collection, grid);
     if (grid->OptionsEh().Contains(dghMultiSortMarking)) {
         if (Value != smNoneEh && FSortIndex == 0) {
             Integer indexed = 0;
@@ -181,7 +209,7 @@ void TColumnTitleEh::SetSortMarker(TSortMarkerEh Value) {
         FSortIndex = 0;
         marked->Clear();
     }
-    NotifyColumn();
+    NotifyRenumbered(before);
 }
 
 void TColumnTitleEh::SetSortIndex(Integer Value) {
@@ -195,6 +223,7 @@ void TColumnTitleEh::SetSortIndex(Integer Value) {
     TCustomDBGridEh* grid = FColumn->Grid();
     if (FSortMarker == smNoneEh || !grid || Value == 0) return;
     auto* collection = static_cast<TDBGridColumnsEh*>(columns);
+    const std::vector<Integer> before = ShownSortNumbersEh(collection, grid);
     for (Integer i = 0; i < collection->Count(); ++i) {
         TColumnTitleEh* other = collection->Items(i)->Title();
         if (other == this || other->FSortIndex != Value) continue;
@@ -204,7 +233,7 @@ void TColumnTitleEh::SetSortIndex(Integer Value) {
         const Integer a = marked->IndexOf(FColumn);
         const Integer b = marked->IndexOf(other->FColumn);
         if (a >= 0 && b >= 0) marked->Exchange(a, b);
-        NotifyColumn();
+        NotifyRenumbered(before);
         return;
     }
 }

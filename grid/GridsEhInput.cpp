@@ -472,10 +472,15 @@ void TCustomGridEh::MouseMove(TShiftState Shift, Integer X, Integer Y) {
     case gsRowMoving:
     case gsColMoving: {
         TGridCoord cell = MouseCoord(X, Y);
-        const bool counts = Designing() ||
-                            (cell.X >= FFixedCols - FFrozenColCount && cell.Y >= FFixedRows - FFrozenRowCount &&
-                             cell.X <= m.Horz.LastWholeCell + 1 && cell.Y <= m.Vert.LastWholeCell + 1 &&
-                             cell.X < FColCount && cell.Y < FRowCount);
+        const bool colCounts = cell.X >= FFixedCols - FFrozenColCount && cell.X <= m.Horz.LastWholeCell + 1 &&
+                               cell.X < FColCount;
+        const bool rowCounts = cell.Y >= FFixedRows - FFrozenRowCount && cell.Y <= m.Vert.LastWholeCell + 1 &&
+                               cell.Y < FRowCount;
+        // A moved column follows the pointer along its own title row and a moved row along
+        // the fixed column, so moving asks only about the axis it moves on.
+        const bool counts = Designing() || (FGridState == gsColMoving   ? colCounts
+                                            : FGridState == gsRowMoving ? rowCounts
+                                                                        : colCounts && rowCounts);
         if (!counts) break;
         if (FGridState == gsSelecting) {
             if (!(cell == FAnchor)) SetAnchorCell(cell, true);

@@ -124,8 +124,10 @@ void TCustomGridEh::DrawAreaCells(const TGridMetricsEh& M, Integer FirstCol, Int
                     if (focused && isCurrent) state.Include(gdFocused);
                     if (CellInCellRect(col, row, sel)) state.Include(gdSelected);
                 }
+                // Only an editor that actually shows over the cell draws it; a cell the
+                // editor stays away from (a check box, a selected block) draws itself.
                 bool editorCovers = state.Contains(gdFocused) && FOptions.Contains(goEditing) && FEditorMode &&
-                                    !Designing();
+                                    !Designing() && FInplaceEdit && FInplaceEdit->Visible();
                 if (!editorCovers) {
                     if (FDefaultDrawing || Designing()) {
                         Canvas()->SetFont(Font());

@@ -346,4 +346,58 @@ TEST_F(FindTest, TheDialogForgetsAFreedGrid) {
     EXPECT_EQ(dialog->FindColumnsList()->Count(), 0);
 }
 
+// The dialog outlives grids: after it was used, a freed grid's form or a rebuilt set of
+// columns leaves it holding columns that no longer exist, and it must not read them.
+TEST_F(FindTest, AUsedDialogOutlivesTheGridsForm) {
+    OpenRows(kFindRows);
+    grid->SetSelectedIndex(1);
+    TDBGridEhFindDlg* dialog = OpenDialog(u"x");
+    dialog->Close();
+    Application->ProcessMessages();
+    dialog->SetOnActivate([&](TObject*) {
+        InjectKeyStroke('R');
+        InjectKeyStroke(VK_RETURN);
+        InjectKeyStroke(VK_ESCAPE);
+    });
+    grid->SetFocus();
+    Application->ProcessMessages();
+    InjectKeyWithModifiers('F', {VK_CONTROL});
+    Application->ProcessMessages();
+    EXPECT_EQ(CurrentNumber(), 3) << "the search ran";
+    EXPECT_FALSE(dialog->Visible());
+    dialog->SetOnActivate(nullptr);
+    form->Free();
+    form = nullptr;
+    EXPECT_EQ(dialog->Grid(), nullptr);
+    EXPECT_EQ(dialog->FindColumnsList()->Count(), 0);
+}
+
+TEST_F(FindTest, FindNextAfterTheColumnsWereRebuiltSearchesTheNewColumns) {
+    struct Case {
+        const char* what;
+        Integer chosen;  // the "Find in" entry, -1 for <All>
+        Integer found;
+    };
+    const Case cases[] = {{"one column", 1, 4}, {"all columns", -1, 4}};
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!first) TearDown(), SetUp();
+        first = false;
+        OpenRows(kFindRows);
+        grid->SetSelectedIndex(1);
+        TDBGridEhFindDlg* dialog = OpenDialog(u"xABC");
+        if (c.chosen < 0) dialog->cbFindIn->SetItemIndex(dialog->cbFindIn->Items()->Count() - 1);
+        grid->Columns()->RebuildColumns();
+        Click(dialog->bFind);
+        EXPECT_EQ(CurrentNumber(), c.found);
+        for (Integer i = 0; i < dialog->FindColumnsList()->Count(); ++i) {
+            bool live = false;
+            for (Integer k = 0; k < grid->Columns()->Count(); ++k)
+                live = live || grid->Columns()->Items(k) == dialog->FindColumnsList()->Items(i);
+            EXPECT_TRUE(live) << "only the grid's present columns";
+        }
+    }
+}
+
 }  // namespace

@@ -35,7 +35,7 @@ protected:
         Application->ProcessMessages();
     }
     void TearDown() override {
-        form->Free();
+        if (form) form->Free();
         ResetWindowSystem();
         UseSystemClock();
     }

@@ -2,6 +2,7 @@
 // column, appending past the end, Shift-selections, the delete questions, check-box
 // cells cleared with Delete and the cell editor's text written back per column kind.
 #include "DBGridEhGridFixture.h"
+#include "GridCellPixelsSupport.h"
 
 #include "platform/ui/Dialogs.h"
 #include "platform/win/Input.h"
@@ -405,6 +406,110 @@ TEST_F(DBGridEhKeysTest, ARefusedValueRaisesOnPostingAndLeavesTheRecordAlone) {
     grid->InplaceEditor()->SelectAll();
     Type("1x2");
     EXPECT_EQ(grid->InplaceEditor()->Text(), u"12") << "a number refuses the letter";
+}
+
+}  // namespace
+
+namespace {
+
+// --- what the current cell shows while it stays current -------------------------------------
+
+class DBGridEhCurrentCellTest : public DBGridEhKeysTest {
+protected:
+    void ClickCell(Integer DataCol) {
+        const TRect r = grid->CalcCellRect(grid->DataToRawColumn(DataCol), grid->Row());
+        const TPoint at = grid->ClientToScreen(TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+        AdvanceTestClock(1000);
+        InjectMouseMove(at);
+        InjectMouseButton(VK_LBUTTON, true, at);
+        InjectMouseButton(VK_LBUTTON, false, at);
+        Pump();
+    }
+    std::vector<DWORD> CurrentCell() { return GridCellPixels(form, grid, grid->Col(), grid->Row()); }
+};
+
+TEST_F(DBGridEhCurrentCellTest, ACheckBoxCellShowsItsNewValueAtOnce) {
+    struct Case {
+        const char* how;
+        std::vector<WORD> keys;  // none: a click on the cell
+    };
+    const Case cases[] = {
+        {"a click on the current cell", {}},
+        {"F2 and Space", {VK_F2, VK_SPACE}},
+        {"Enter and Space", {VK_RETURN, VK_SPACE}},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (!first) TearDown(), SetUp();
+        first = false;
+        OpenTyped();
+        GoTo(3);
+        grid->SetSelectedIndex(3);
+        Focus();
+        TField* flag = table->FieldByName(u"FLAG");
+        ASSERT_FALSE(flag->AsBoolean());
+        const std::vector<DWORD> unchecked = CurrentCell();
+        if (c.keys.empty())
+            ClickCell(3);
+        else
+            for (WORD k : c.keys) Key(k);
+        ASSERT_TRUE(flag->AsBoolean());
+        const std::vector<DWORD> shown = CurrentCell();
+        // The same cell drawn afresh after leaving the record and coming back.
+        Key(VK_DOWN);
+        Key(VK_UP);
+        ASSERT_EQ(CurrentNumber(), 3);
+        const std::vector<DWORD> checked = CurrentCell();
+        EXPECT_GT(DifferingPixels(checked, unchecked), 0u);
+        EXPECT_EQ(DifferingPixels(shown, checked), 0u) << "the box shows the new value while the record stays current";
+    }
+}
+
+TEST_F(DBGridEhCurrentCellTest, ARectangleSelectionKeepsTheEditorClosed) {
+    Open(10, 10);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+    GoTo(3);
+    grid->SetSelectedIndex(0);
+    Focus();
+    Key(VK_RIGHT, {VK_SHIFT});
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstRectangle);
+    Key(VK_F2);
+    EXPECT_FALSE(grid->EditorVisible()) << "F2 over a block of cells";
+    Key(VK_RIGHT);
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstNon);
+    Key(VK_F2);
+    EXPECT_TRUE(grid->EditorVisible()) << "without the block F2 opens the editor";
+}
+
+// --- Ctrl+Shift+End and Home on a grid that selects whole records ----------------------------
+
+TEST_F(DBGridEhKeysTest, CtrlShiftEndAndHomeSelectToTheLastAndFirstRecord) {
+    struct Case {
+        const char* name;
+        WORD key;
+        Integer start;
+        const char* selected;
+        Integer current;
+    };
+    const Case cases[] = {
+        {"Ctrl+Shift+End", VK_END, 7, "7,8,9,10", 10},
+        {"Ctrl+Shift+Home", VK_HOME, 4, "1,2,3,4", 1},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) TearDown(), SetUp();
+        first = false;
+        Open(10, 10);
+        grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+        grid->SetAllowedSelections({gstRecordBookmarks, gstAll});
+        GoTo(c.start);
+        Focus();
+        Key(c.key, {VK_CONTROL, VK_SHIFT});
+        EXPECT_EQ(CurrentNumber(), c.current);
+        EXPECT_EQ(Selected(), String(c.selected, c.selected + strlen(c.selected)));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Shift-clicks in the indicator, check-box cells, live column sizing, fitting a column by
 // a double click on its title border and a row height set by dragging.
 #include "DBGridEhGridFixture.h"
+#include "GridTitleDragSupport.h"
 
 #include "platform/win/Input.h"
 
@@ -231,6 +232,38 @@ TEST_F(DBGridEhMouseTest, ARowSizedWithTheMouseBecomesTheRowHeight) {
     EXPECT_EQ(grid->RowLines(), 0);
     EXPECT_EQ(grid->GetRowHeights(grid->TopDataOffset() + 2), grid->GetRowHeights(grid->TopDataOffset()))
         << "every data row takes the height";
+}
+
+TEST_F(DBGridEhMouseTest, ATitleDraggedSidewaysAlongTheTitleRowMovesItsColumn) {
+    struct Case {
+        const char* what;
+        bool titleButton;
+        Integer from, to;
+        const char* order;
+    };
+    const Case cases[] = {
+        {"a plain title to the right", false, 0, 2, "NAME,AMOUNT,ID"},
+        {"a plain title to the left", false, 2, 0, "AMOUNT,ID,NAME"},
+        {"a title button to the right", true, 0, 2, "NAME,AMOUNT,ID"},
+        {"a title button to the left", true, 2, 1, "ID,AMOUNT,NAME"},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!first) TearDown(), SetUp();
+        first = false;
+        Open(5, 5);
+        grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghColumnMove, dghAutoSortMarking});
+        for (Integer i = 0; i < 3; ++i) grid->Columns()->Items(i)->Title()->SetTitleButton(c.titleButton);
+        Focus();
+        DragTitleAlongTitleRow(grid, c.from, c.to);
+        String order;
+        for (Integer i = 0; i < grid->Columns()->Count(); ++i)
+            order += (i ? u"," : u"") + grid->Columns()->Items(i)->FieldName();
+        EXPECT_EQ(order, String(c.order, c.order + strlen(c.order)));
+        for (Integer i = 0; i < grid->Columns()->Count(); ++i)
+            EXPECT_EQ(grid->Columns()->Items(i)->Title()->SortMarker(), smNoneEh) << "a move sorts nothing";
+    }
 }
 
 }  // namespace

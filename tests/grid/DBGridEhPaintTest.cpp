@@ -326,6 +326,38 @@ TEST(DBGridEhTextWriters, ShortenedTextEndsWithDotsAndAlwaysEnds) {
     EXPECT_EQ(ShortenTextToWidth(u"", canvas, 0), u"");
 }
 
+// The start kept is the longest that fits with its dots, for short texts and for a text as
+// long as a memo cell's, at the edges of each width.
+TEST(DBGridEhTextWriters, ShortenedTextKeepsTheLongestStartThatFits) {
+    TBitmap bitmap;
+    bitmap.SetSize(10, 10);
+    TCanvas* canvas = bitmap.Canvas();
+    String memo;
+    for (Integer i = 0; memo.size() < 16000; ++i) memo += u"Linea " + IntToStr(i) + u" de la descripcion; ";
+    memo.resize(16000);
+    struct Case {
+        const char* what;
+        String text;
+        Integer kept;  // characters kept before the dots
+        Integer slack;  // pixels of width beyond what they need: 0, or one short of the next
+    };
+    const Case cases[] = {
+        {"exactly the room for five", u"Descripcion larga", 5, 0},
+        {"just short of six", u"Descripcion larga", 5, -1},
+        {"one character and the dots", u"Descripcion larga", 1, 0},
+        {"all but two", u"Descripcion larga", 15, 0},
+        {"a memo cut after a few words", memo, 40, 0},
+        {"a memo just short of the next character", memo, 40, -1},
+        {"most of a memo", memo, 15000, 0},
+    };
+    for (const Case& c : cases) {
+        const String expected = c.text.substr(0, static_cast<size_t>(c.kept)) + u"...";
+        const Integer width = c.slack == 0 ? canvas->TextWidth(expected)
+                                           : canvas->TextWidth(c.text.substr(0, static_cast<size_t>(c.kept) + 1) + u"...") - 1;
+        EXPECT_EQ(ShortenTextToWidth(c.text, canvas, width), expected) << c.what;
+    }
+}
+
 TEST(DBGridEhTextWriters, AlignmentAndLayoutPlaceTheText) {
     TBitmap bitmap;
     bitmap.SetSize(200, 60);

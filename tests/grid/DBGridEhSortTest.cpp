@@ -1,9 +1,11 @@
 // Sort marking driven as a user would: title buttons pressed and released with the
 // mouse, Ctrl held over several titles, and the handler that sorts the table.
 #include "DBGridEhGridFixture.h"
+#include "GridCellPixelsSupport.h"
 
 #include "platform/win/Input.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -282,6 +284,94 @@ TEST_F(SortMarkingTest, AReleasedTitleButtonAlsoClicksItsTitle) {
     ClickTitle(1);
     EXPECT_EQ(heard, (std::vector<std::string>{"button 1", "title 1"}));
     EXPECT_EQ(ups, 1) << "the release is reported as any other";
+}
+
+// The number beside a marker shows once two titles are marked and follows every change of
+// the positions: each title whose number changes is drawn again at once.
+TEST_F(SortMarkingTest, EveryTitleWhoseSortNumberChangesShowsItsNewNumber) {
+    grid->SetOptionsEh(grid->OptionsEh() + TDBGridEhOptions{dghAutoSortMarking, dghMultiSortMarking});
+    TitleButtons(true);
+    for (Integer i = 0; i < 3; ++i) grid->Columns()->Items(i)->SetWidth(90);
+    Pump();
+    const auto titles = [this] {
+        std::vector<std::vector<DWORD>> shown;
+        for (Integer i = 0; i < 3; ++i) shown.push_back(GridCellPixels(form, grid, grid->DataToRawColumn(i), 0));
+        return shown;
+    };
+    // What the titles look like when the whole grid is drawn afresh.
+    const auto redrawn = [&] {
+        grid->Invalidate();
+        return titles();
+    };
+    struct Step {
+        const char* what;
+        Integer title;
+        std::vector<Integer> positions;
+    };
+    const Step steps[] = {
+        {"the first title marked alone", 0, {1, 0, 0}},
+        {"a second title marked: the first gets its 1", 1, {1, 2, 0}},
+        {"a third title", 2, {1, 2, 3}},
+        {"the first title turned upwards", 0, {1, 2, 3}},
+        {"the first title unmarked: the others move down", 0, {0, 1, 2}},
+    };
+    Ctrl(true);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ClickTitle(s.title);
+        ASSERT_EQ((std::vector<Integer>{Position(0), Position(1), Position(2)}), s.positions);
+        const auto shown = titles();
+        const auto fresh = redrawn();
+        for (Integer i = 0; i < 3; ++i) EXPECT_EQ(DifferingPixels(shown[i], fresh[i]), 0u) << "title " << i;
+    }
+    Ctrl(false);
+}
+
+// A title button held down looks pressed until it comes up, and the application's handler
+// hears whether it is down and may colour it.
+TEST_F(SortMarkingTest, AHeldTitleButtonLooksPressedUntilReleased) {
+    struct Case {
+        const char* what;
+        bool handler;
+    };
+    const Case cases[] = {{"the grid's own pressed look", false}, {"a handler colouring the held button", true}};
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!first) TearDown(), SetUp();
+        first = false;
+        TitleButtons(true);
+        Pump();
+        const Integer raw = grid->DataToRawColumn(1);
+        const std::vector<DWORD> up = GridCellPixels(form, grid, raw, 0);
+        std::vector<bool> downs;
+        if (c.handler)
+            grid->SetOnGetBtnParams([&](TObject*, TColumnEh* Column, TFont*, TColor& Background, TSortMarkerEh&,
+                                        bool IsDown) {
+                if (Column != grid->Columns()->Items(1)) return;
+                downs.push_back(IsDown);
+                if (IsDown) Background = clYellow;
+            });
+        grid->Invalidate();
+        EXPECT_EQ(DifferingPixels(GridCellPixels(form, grid, raw, 0), up), 0u) << "up, it looks as before";
+        AdvanceTestClock(1000);
+        Press(TitleCenter(1));
+        const std::vector<DWORD> held = GridCellPixels(form, grid, raw, 0);
+        EXPECT_GT(DifferingPixels(held, up), 0u) << "held down it looks pressed";
+        const auto yellow = std::count(held.begin(), held.end(), DWORD{0xFFFF00});
+        if (c.handler) {
+            EXPECT_GT(yellow, static_cast<long>(held.size() / 2)) << "the handler's colour";
+            EXPECT_NE(std::find(downs.begin(), downs.end(), true), downs.end()) << "told it is down";
+        } else {
+            EXPECT_EQ(yellow, 0);
+        }
+        Release(TitleCenter(1));
+        EXPECT_EQ(DifferingPixels(GridCellPixels(form, grid, raw, 0), up), 0u) << "released, it comes up";
+        if (c.handler) {
+            ASSERT_FALSE(downs.empty());
+            EXPECT_FALSE(downs.back()) << "told it is up again";
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // reordered columns, the default section of a grid on a form or a pane, colliding
 // value names, damaged values and a storage that fails.
 #include "tests/grid/DBGridEhGridFixture.h"
+#include "tests/grid/GridTitleDragSupport.h"
 
 #include "platform/rtl/Registry.h"
 
@@ -267,6 +268,47 @@ TEST_F(StorageTest, AFailingStorageRaisesAndPutsTheGridBack) {
     EXPECT_TRUE(grid->AutoFitColWidths());
     const String unwritable = String((dir / "missing" / "deeper" / "layout.ini").u16string());
     EXPECT_THROW(grid->SaveColumnsLayoutIni(unwritable, u"L", true), Exception);
+}
+
+// Columns that share a field (or have none) are told apart by the order the program made
+// them in, not by where the user has since moved them: the next run makes them in the
+// same order and must get each one's own layout back.
+TEST_F(StorageTest, AColumnReorderedByATitleDragComesBackOntoTheSameColumn) {
+    const auto build = [](TCustomDBGridEh* Grid) {
+        Grid->Columns()->Clear();
+        for (const Char* field : {u"NAME", u"NAME", u"", u""}) Grid->Columns()->Add()->SetFieldName(field);
+        const Char* captions[] = {u"Name A", u"Name B", u"Loose A", u"Loose B"};
+        for (Integer i = 0; i < 4; ++i) Grid->Columns()->Items(i)->Title()->SetCaption(captions[i]);
+    };
+    const auto captions = [](TCustomDBGridEh* Grid) {
+        String out;
+        for (Integer i = 0; i < Grid->Columns()->Count(); ++i)
+            out += (i ? u"," : u"") + Grid->Columns()->Items(i)->Title()->Caption() + u"=" +
+                   IntToStr(Grid->Columns()->Items(i)->Width());
+        return out;
+    };
+    build(grid);
+    const Integer widths[] = {61, 62, 63, 64};
+    for (Integer i = 0; i < 4; ++i) grid->Columns()->Items(i)->SetWidth(widths[i]);
+    grid->SetFocus();
+    Pump();
+    DragTitleAlongTitleRow(grid, 0, 1);
+    DragTitleAlongTitleRow(grid, 3, 2);
+    const String arranged = captions(grid);
+    ASSERT_EQ(arranged, u"Name B=62,Name A=61,Loose B=64,Loose A=63");
+    grid->SaveColumnsLayoutIni(IniPath(), u"L", true);
+
+    TForm* next = new TForm(nullptr);
+    TScopeGuard freeNext([next] { next->Free(); });
+    next->SetBounds(0, 0, 600, 400);
+    auto* restored = new TDBGridEh(next);
+    restored->SetName(u"Grid1");
+    restored->SetBounds(0, 0, 500, 300);
+    restored->SetParent(next);
+    restored->SetDataSource(source);
+    build(restored);
+    restored->RestoreColumnsLayoutIni(IniPath(), u"L", allColumnParams);
+    EXPECT_EQ(captions(restored), arranged);
 }
 
 }  // namespace
