@@ -86,15 +86,37 @@ TEST_F(RzSplitTest, DragLineIsInvertedAndEscCancels) {
     Pump();
     EXPECT_EQ(p->Width(), 100) << "the release after Esc does nothing";
 
-    p->SetRealTimeDrag(true);
-    Drag(p, {98, 100}, {20, 0}, false);
-    EXPECT_EQ(p->Width(), 120) << "live dragging resizes at once";
-    InjectMouseMove(p->ClientToScreen({108, 100}));
-    Pump();
-    EXPECT_EQ(p->Width(), 110) << "the bar follows the pointer both ways";
-    InjectMouseButton(VK_LBUTTON, false, p->ClientToScreen({108, 100}));
-    Pump();
-    EXPECT_EQ(p->Width(), 110);
+}
+
+// Live dragging sizes the panel at once to the bar position plus the one-pixel margin
+// offset, both ways, and the release adds nothing.
+TEST_F(RzSplitTest, LiveDragSizesToTheBarPositionPlusTheMarginOffset) {
+    struct TCase {
+        const char* name;
+        TAlign align;
+        TPoint press;  // on the bar of a 100-pixel panel
+        TPoint out, back;  // pointer moves from the press
+    } cases[] = {
+        {"left-aligned", alLeft, {98, 100}, {20, 0}, {10, 0}},
+        {"top-aligned", alTop, {200, 98}, {0, 20}, {0, 10}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* p = Panel(c.align, 100);
+        p->SetRealTimeDrag(true);
+        ShowAndPaint();
+        auto extent = [&] { return c.align == alLeft ? p->Width() : p->Height(); };
+        Drag(p, c.press, c.out, false);
+        EXPECT_EQ(extent(), 121) << "live dragging resizes at once";
+        const TPoint back = p->ClientToScreen({c.press.X + c.back.X, c.press.Y + c.back.Y});
+        InjectMouseMove(back);
+        Pump();
+        EXPECT_EQ(extent(), 111) << "the bar follows the pointer both ways";
+        InjectMouseButton(VK_LBUTTON, false, back);
+        Pump();
+        EXPECT_EQ(extent(), 111);
+        delete p;
+    }
 }
 
 TEST_F(RzSplitTest, HotSpotCollapsesAndRestores) {

@@ -10,6 +10,9 @@
 #include "platform/win/Windows.h"
 #include "tests/controls/lookandfeel/ControlsTestSupport.h"
 #include "tests/support/ReferenceImage.h"
+#include "tests/controls/editors/FormStreamBytes.h"
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/TypeInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +126,9 @@ protected:
             result += "UCG"[AList->Items()->Items(i)->State()];
         return result;
     }
+
+    // Four items (checked, grayed, disabled, focused) drawn in the standard look.
+    TcxCheckListBox* DrawnItems(TBiDiMode AMode);
 
     TEvents events;
 };
@@ -486,24 +492,34 @@ TEST_F(cxCheckListBoxTest, TheCheckAndTheImageSitWhereTheLayoutPutsThem) {
         {"images without checks", false, true, ilBeforeChecks, 1 + 18, -1, 1},
         {"neither", false, false, ilBeforeChecks, 0, -1, -1},
     };
-    for (const TCase& c : cases) {
-        list->SetShowChecks(c.showChecks);
-        list->SetImages(c.withImages ? &images : nullptr);
-        list->SetImageLayout(c.layout);
-        EXPECT_EQ(inner->GetCheckAreaWidth(), c.areaWidth) << c.name;
-        const TRect check = inner->GetCheckRect(item);
-        if (c.checkLeft < 0) {
-            EXPECT_TRUE(IsRectEmpty(&check)) << c.name;
-        } else {
-            EXPECT_EQ(check, Bounds(c.checkLeft, 32 + (16 - box.cy) / 2, box.cx, box.cy)) << c.name;
-        }
-        const TRect image = inner->GetImageRect(item);
-        if (c.imageLeft < 0) {
-            EXPECT_TRUE(IsRectEmpty(&image)) << c.name;
-        } else {
-            EXPECT_EQ(image, Bounds(c.imageLeft, 32, 16, 16)) << c.name;
+    // Right-to-left reading counts every place from the item's right edge (150).
+    for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft, bdRightToLeftReadingOnly}) {
+        list->SetBiDiMode(mode);
+        const bool mirrored = mode != bdLeftToRight;
+        auto at = [&](Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
+            return Bounds(mirrored ? 150 - ALeft - AWidth : ALeft, ATop, AWidth, AHeight);
+        };
+        for (const TCase& c : cases) {
+            const std::string name = std::string(c.name) + (mirrored ? ", right to left" : "");
+            list->SetShowChecks(c.showChecks);
+            list->SetImages(c.withImages ? &images : nullptr);
+            list->SetImageLayout(c.layout);
+            EXPECT_EQ(inner->GetCheckAreaWidth(), c.areaWidth) << name;
+            const TRect check = inner->GetCheckRect(item);
+            if (c.checkLeft < 0) {
+                EXPECT_TRUE(IsRectEmpty(&check)) << name;
+            } else {
+                EXPECT_EQ(check, at(c.checkLeft, 32 + (16 - box.cy) / 2, box.cx, box.cy)) << name;
+            }
+            const TRect image = inner->GetImageRect(item);
+            if (c.imageLeft < 0) {
+                EXPECT_TRUE(IsRectEmpty(&image)) << name;
+            } else {
+                EXPECT_EQ(image, at(c.imageLeft, 32, 16, 16)) << name;
+            }
         }
     }
+    list->SetBiDiMode(bdLeftToRight);
     list->SetImages(nullptr);
     list->SetShowChecks(true);
     // The border around the inner list counts on both sides.
@@ -584,7 +600,68 @@ TEST(cxCheckListBoxNumbersTest, EditValuesAndTextsThatCountAsNumbers) {
 }
 
 TEST_F(cxCheckListBoxTest, DrawnItemsCheckedGrayedDisabledAndFocused) {
+    struct TCase {
+        TBiDiMode mode;
+        const char* reference;
+    } cases[] = {
+        {bdLeftToRight, "controls/editors/references/check-list-box-items.png"},
+        // Checks at the right edge, texts right-aligned before them.
+        {bdRightToLeft, "controls/editors/references/check-list-box-items-rtl.png"},
+    };
+    for (const TCase& c : cases) {
+        auto* list = DrawnItems(c.mode);
+        HBITMAP shot = CaptureWindow(list->Handle());
+        EXPECT_TRUE(MatchesReference(shot, c.reference)) << c.reference;
+        DeleteObject(shot);
+        delete list;
+    }
+}
+
+TEST_F(cxCheckListBoxTest, TheReadingOrderAndDragKindLiveInTheFormStream) {
+    struct TCase {
+        const char* name;
+        bool ownMode;
+        TBiDiMode mode;
+        TDragKind kind;
+    } cases[] = {
+        {"own right-to-left mode, docking", true, bdRightToLeft, dkDock},
+        {"the parent's mode, dragging", false, bdLeftToRight, dkDrag},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemoryStream stream;
+        {
+            TcxCheckListBox source(nullptr);
+            if (c.ownMode) source.SetBiDiMode(c.mode);
+            source.SetDragKind(c.kind);
+            EXPECT_EQ(IsStoredProp(&source, GetPropInfo(&source, u"BiDiMode")), c.ownMode);
+            WriteComponentToStream(stream, &source);
+        }
+        const std::string bytes = FormStreamBytes(stream);
+        EXPECT_EQ(bytes.find(FormStreamName("BiDiMode")) != std::string::npos, c.ownMode);
+        stream.SetPosition(0);
+        TcxCheckListBox copy(nullptr);
+        ReadComponentFromStream(stream, &copy);
+        EXPECT_EQ(copy.BiDiMode(), c.mode);
+        EXPECT_EQ(copy.ParentBiDiMode(), !c.ownMode);
+        EXPECT_EQ(copy.DragKind(), c.kind);
+    }
+}
+
+TEST_F(cxCheckListBoxTest, AClickOnAMirroredCheckTogglesIt) {
+    auto* list = DrawnItems(bdRightToLeft);
+    TcxCustomInnerCheckListBox* inner = list->InnerCheckListBox();
+    const TRect item = inner->ItemRect(3);
+    const TPoint check{item.Right - 1 - CheckCentre(list, 3).X + item.Left, CheckCentre(list, 3).Y};
+    EXPECT_GT(CheckCentre(list, 3).X, item.Width() / 2) << "the check stands at the right edge";
+    EXPECT_EQ(inner->GetCheckAt(check.X, check.Y), -1) << "nothing at the left edge";
+    ClickCheck(list, 3);
+    EXPECT_EQ(States(list), "CGCC");
+}
+
+TcxCheckListBox* cxCheckListBoxTest::DrawnItems(TBiDiMode AMode) {
     auto* list = AddList(TRect{10, 10, 150, 90});
+    list->SetBiDiMode(AMode);
     list->Style()->LookAndFeel()->SetKind(lfStandard);
     list->SetEditValueFormat(cvfStatesString);
     for (const char16_t* vat : {u"Checked", u"Grayed", u"Disabled", u"Focused"}) list->AddItem(vat);
@@ -598,9 +675,7 @@ TEST_F(cxCheckListBoxTest, DrawnItemsCheckedGrayedDisabledAndFocused) {
     Pump();
     list->InnerCheckListBox()->Repaint();
     Pump();
-    HBITMAP shot = CaptureWindow(list->Handle());
-    EXPECT_TRUE(MatchesReference(shot, "controls/editors/references/check-list-box-items.png"));
-    DeleteObject(shot);
+    return list;
 }
 
 }  // namespace
