@@ -56,8 +56,9 @@ TEST_F(RzPanelDockTest, ClientsGiveUpAFourteenPixelGrabberOnTopOrAtTheLeft) {
         TRect area = panel->ClientRect();
         TRzCustomPanel* asRz = panel;
         asRz->AdjustRectForBorders(area, false);
-        EXPECT_EQ(log->BoundsRect(), c.onTop ? TRect{area.Left, area.Top + 14, area.Right, area.Bottom}
-                                             : TRect{area.Left + 14, area.Top, area.Right, area.Bottom});
+        const TRect expected = c.onTop ? TRect{area.Left, area.Top + 14, area.Right, area.Bottom}
+                                       : TRect{area.Left + 14, area.Top, area.Right, area.Bottom};
+        EXPECT_EQ(log->BoundsRect(), expected);
         delete log;
         delete panel;
     }

@@ -147,6 +147,45 @@ TEST_F(RzSplitTest, HotSpotCollapsesAndRestores) {
     EXPECT_EQ(clicks, 2) << "the methods do not count as clicks";
 }
 
+// Collapsed to its bar, the panel keeps one pixel of its own area beside the bar, and its
+// caption is drawn there clipped to that strip; the bar itself shows no text.
+TEST_F(RzSplitTest, ACollapsedPanelShowsAOnePixelStripOfItsCaption) {
+    struct TCase {
+        const char* name;
+        TAlign align;
+        Integer stripX;  // the strip's column in the form, -1 for a row
+        Integer stripY;
+    } cases[] = {
+        {"left-aligned", alLeft, 0, -1},
+        {"top-aligned", alTop, -1, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* p = Panel(c.align, 200);
+        p->SetSizeBarWidth(7);
+        p->SetColor(clWhite);
+        p->Font()->SetColor(clBlack);
+        p->Font()->SetSize(20);
+        p->SetCaption(u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+        p->CloseHotSpot();
+        ShowAndPaint();
+        p->Repaint();
+        ASSERT_EQ(c.align == alLeft ? p->Width() : p->Height(), 8);
+        auto darkAlong = [&](Integer x, Integer y) {
+            Integer dark = 0;
+            const Integer length = x >= 0 ? p->Height() : p->Width();
+            for (Integer i = 0; i < length; ++i) {
+                const TColor px = x >= 0 ? Pixel(x, i) : Pixel(i, y);
+                if ((px & 0xFF) < 0x80) ++dark;
+            }
+            return dark;
+        };
+        EXPECT_GT(darkAlong(c.stripX, c.stripY), 0) << "the caption's strip";
+        EXPECT_EQ(darkAlong(c.stripX < 0 ? -1 : 4, c.stripY < 0 ? -1 : 4), 0) << "no text on the bar";
+        delete p;
+    }
+}
+
 TEST_F(RzSplitTest, LockedBarStillTogglesTheHotSpot) {
     auto* p = Panel(alLeft, 200);
     p->SetHotSpotVisible(true);

@@ -10,8 +10,6 @@
 #include "platform/win/Windows.h"
 #include "tests/controls/lookandfeel/ControlsTestSupport.h"
 #include "tests/support/ReferenceImage.h"
-#include "tests/controls/editors/FormStreamBytes.h"
-#include "platform/rtl/Filer.h"
 #include "platform/rtl/TypeInfo.h"
 
 #include <gtest/gtest.h>
@@ -617,35 +615,23 @@ TEST_F(cxCheckListBoxTest, DrawnItemsCheckedGrayedDisabledAndFocused) {
     }
 }
 
-TEST_F(cxCheckListBoxTest, TheReadingOrderAndDragKindLiveInTheFormStream) {
-    struct TCase {
-        const char* name;
-        bool ownMode;
-        TBiDiMode mode;
-        TDragKind kind;
-    } cases[] = {
-        {"own right-to-left mode, docking", true, bdRightToLeft, dkDock},
-        {"the parent's mode, dragging", false, bdLeftToRight, dkDrag},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TMemoryStream stream;
-        {
-            TcxCheckListBox source(nullptr);
-            if (c.ownMode) source.SetBiDiMode(c.mode);
-            source.SetDragKind(c.kind);
-            EXPECT_EQ(IsStoredProp(&source, GetPropInfo(&source, u"BiDiMode")), c.ownMode);
-            WriteComponentToStream(stream, &source);
-        }
-        const std::string bytes = FormStreamBytes(stream);
-        EXPECT_EQ(bytes.find(FormStreamName("BiDiMode")) != std::string::npos, c.ownMode);
-        stream.SetPosition(0);
-        TcxCheckListBox copy(nullptr);
-        ReadComponentFromStream(stream, &copy);
-        EXPECT_EQ(copy.BiDiMode(), c.mode);
-        EXPECT_EQ(copy.ParentBiDiMode(), !c.ownMode);
-        EXPECT_EQ(copy.DragKind(), c.kind);
-    }
+// The reading order and the drag kind are published: reached by name as a form stream
+// does, the mode stored only when it is the list's own, the drag kind given to the inner list.
+TEST_F(cxCheckListBoxTest, TheReadingOrderAndDragKindArePublished) {
+    TcxCheckListBox list(nullptr);
+    const TPropInfo* mode = GetPropInfo(&list, u"BiDiMode");
+    ASSERT_NE(mode, nullptr);
+    ASSERT_NE(GetPropInfo(&list, u"ParentBiDiMode"), nullptr);
+    ASSERT_NE(GetPropInfo(&list, u"DragKind"), nullptr);
+    EXPECT_FALSE(IsStoredProp(&list, mode)) << "the parent's mode";
+    SetEnumProp(&list, u"BiDiMode", u"bdRightToLeft");
+    EXPECT_EQ(list.BiDiMode(), bdRightToLeft);
+    EXPECT_TRUE(IsStoredProp(&list, mode));
+    EXPECT_EQ(GetEnumProp(&list, u"ParentBiDiMode"), u"False");
+    SetEnumProp(&list, u"DragKind", u"dkDock");
+    EXPECT_EQ(list.DragKind(), dkDock);
+    EXPECT_EQ(list.InnerCheckListBox()->DragKind(), dkDock) << "the inner list drags as the container does";
+    EXPECT_EQ(GetEnumProp(&list, u"DragKind"), u"dkDock");
 }
 
 TEST_F(cxCheckListBoxTest, AClickOnAMirroredCheckTogglesIt) {

@@ -189,7 +189,8 @@ TEST_F(dxHintHelperTest, TheApplicationsHintEventMayRefuseOrChangeTheHint) {
 // application's hint event in charge it ends where a left-to-right hint would begin.
 TEST_F(dxHintHelperTest, ARightToLeftControlsHintIsMirroredAndPlacedBeforeItsPosition) {
     Application->SetOnShowHint([](String&, bool&, THintInfo&) {});
-    const String text = u"Tipo reducido";
+    // Two lines of different widths: a mirrored hint aligns the shorter one to the right.
+    const String text = u"Tipo reducido\r\nIVA";
     struct TCase {
         TBiDiMode mode;
         const char* reference;
@@ -213,7 +214,8 @@ TEST_F(dxHintHelperTest, ARightToLeftControlsHintIsMirroredAndPlacedBeforeItsPos
     }
     TBitmap measure;
     measure.Canvas()->Font()->Assign(helper->HintWindow()->Font());
-    EXPECT_EQ(placed[0].Left - placed[1].Left, measure.Canvas()->TextWidth(text) + 5);
+    EXPECT_EQ(placed[0].Left - placed[1].Left, measure.Canvas()->TextWidth(u"Tipo reducido") + 5)
+        << "moved left by the widest line and 5 pixels";
     EXPECT_EQ(placed[0].Width(), placed[1].Width());
     EXPECT_EQ(placed[0].Top, placed[1].Top);
 }
