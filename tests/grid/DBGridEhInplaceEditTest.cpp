@@ -9,6 +9,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/Forms.h"
+#include "platform/win/Caret.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
@@ -515,8 +516,9 @@ TEST_F(DBGridEhInplaceEditTest, ARightToLeftGridMirrorsTheEditorsButtonsAndText)
         SendMessage(editor->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
         EXPECT_EQ(format.Left, rtl ? 2 + editor->ButtonsWidth() : 2);
         EXPECT_EQ(format.Right, rtl ? client - 2 : client - 2 - editor->ButtonsWidth());
-        editor->SelectAll();
-        Editor()->Deselect();
+        editor->Deselect();
+        // The blinking caret stays out of the picture.
+        HideCaret(editor->Handle());
         editor->Repaint();
         Pump();
         UpdateWindow(editor->Handle());
