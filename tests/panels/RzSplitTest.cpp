@@ -153,11 +153,13 @@ TEST_F(RzSplitTest, ACollapsedPanelShowsAOnePixelStripOfItsCaption) {
     struct TCase {
         const char* name;
         TAlign align;
-        Integer stripX;  // the strip's column in the form, -1 for a row
-        Integer stripY;
+        bool column;  // the strip and the bar run down the panel, else across it
+        Integer strip, bar;  // the strip's and a bar line's place in the panel
     } cases[] = {
-        {"left-aligned", alLeft, 0, -1},
-        {"top-aligned", alTop, -1, 0},
+        {"left-aligned", alLeft, true, 0, 4},
+        {"top-aligned", alTop, false, 0, 4},
+        {"right-aligned", alRight, true, 7, 3},
+        {"bottom-aligned", alBottom, false, 7, 3},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,18 +172,18 @@ TEST_F(RzSplitTest, ACollapsedPanelShowsAOnePixelStripOfItsCaption) {
         p->CloseHotSpot();
         ShowAndPaint();
         p->Repaint();
-        ASSERT_EQ(c.align == alLeft ? p->Width() : p->Height(), 8);
-        auto darkAlong = [&](Integer x, Integer y) {
+        ASSERT_EQ(c.column ? p->Width() : p->Height(), 8);
+        auto darkAlong = [&](Integer at) {
             Integer dark = 0;
-            const Integer length = x >= 0 ? p->Height() : p->Width();
+            const Integer length = c.column ? p->Height() : p->Width();
             for (Integer i = 0; i < length; ++i) {
-                const TColor px = x >= 0 ? Pixel(x, i) : Pixel(i, y);
+                const TColor px = c.column ? Pixel(p->Left() + at, p->Top() + i) : Pixel(p->Left() + i, p->Top() + at);
                 if ((px & 0xFF) < 0x80) ++dark;
             }
             return dark;
         };
-        EXPECT_GT(darkAlong(c.stripX, c.stripY), 0) << "the caption's strip";
-        EXPECT_EQ(darkAlong(c.stripX < 0 ? -1 : 4, c.stripY < 0 ? -1 : 4), 0) << "no text on the bar";
+        EXPECT_GT(darkAlong(c.strip), 0) << "the caption's strip";
+        EXPECT_EQ(darkAlong(c.bar), 0) << "no text on the bar";
         delete p;
     }
 }
