@@ -2,6 +2,7 @@
 
 #include "grid/DBGridEhLookup.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/TypeInfo.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Messages.h"
 #include "platform/win/SysMetrics.h"
@@ -689,3 +690,17 @@ void TCustomDBGridEh::RecreateColumnsFromFactories() {
     FColumnDefValues = CreateColumnDefValues();
     FColumns = CreateColumns();
 }
+
+namespace {
+
+// The reading order and the drag kind the grid stores in forms.
+[[maybe_unused]] const bool dbGridEhPublished = PublishProperties(TDBGridEh::StaticClass(), {
+    PublishedPropertyOf<TControl>(u"BiDiMode", &TControl::BiDiMode, &TControl::SetBiDiMode)
+        .NoDefault()
+        .Stored(&TControl::IsBiDiModeStored),
+    PublishedPropertyOf<TControl>(u"ParentBiDiMode", &TControl::ParentBiDiMode, &TControl::SetParentBiDiMode)
+        .Default(true),
+    PublishedPropertyOf<TControl>(u"DragKind", &TControl::DragKind, &TControl::SetDragKind).Default(dkDrag),
+});
+
+}  // namespace

@@ -233,6 +233,10 @@ TCustomDBGridEh* TColumnEh::Grid() const {
     return columns ? columns->Grid() : nullptr;
 }
 
+bool TColumnEh::UseRightToLeftReading() const { return Grid() && Grid()->UseRightToLeftReading(); }
+bool TColumnEh::UseRightToLeftAlignment() const { return Grid() && Grid()->UseRightToLeftAlignment(); }
+bool TColumnEh::UseRightToLeftScrollBar() const { return Grid() && Grid()->UseRightToLeftScrollBar(); }
+
 TDataSet* TColumnEh::BindingDataSet() const {
     TCustomDBGridEh* grid = Grid();
     if (!grid || grid->ComponentState().Contains(csLoading)) return nullptr;

@@ -570,10 +570,10 @@ class TColumnEh : public TCollectionItem, public virtual IDropDownBoxOwnerEh {
     bool CellTextEditing();
     Integer CalcRowHeight();
     bool CurLineWordWrap(Integer RowHeight);
-    // The pinned locales read left to right: none of them is a middle-east one.
-    bool UseRightToLeftReading() const { return false; }
-    virtual bool UseRightToLeftAlignment() const { return false; }
-    bool UseRightToLeftScrollBar() const { return false; }
+    // A column reads and aligns as its grid does.
+    bool UseRightToLeftReading() const;
+    virtual bool UseRightToLeftAlignment() const;
+    bool UseRightToLeftScrollBar() const;
     Integer DrawTextBiDiModeFlagsReadingOnly() const { return UseRightToLeftReading() ? DT_RTLREADING : 0; }
 
     TAlignment DefaultAlignment();

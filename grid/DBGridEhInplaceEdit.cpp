@@ -310,12 +310,18 @@ TRect TDBGridInplaceEdit::CalcTextRect() {
         ReleaseDC(Handle(), dc);
         if (r.Height() < tm.tmHeight && r.Bottom < Height()) ++r.Bottom;
     }
-    r.Right -= FButtonsWidth;
     TColumnEh* column = Column();
-    if (column && column->ImageList() && column->ShowImageAndText()) r.Left += column->ImageList()->Width() + 5;
+    // Under a mirrored alignment the buttons stand at the left, the image and tree at the right.
+    const bool rtl = column && column->UseRightToLeftAlignment();
+    Integer& buttonsSide = rtl ? r.Left : r.Right;
+    Integer& imageSide = rtl ? r.Right : r.Left;
+    const Integer inward = rtl ? -1 : 1;
+    buttonsSide -= inward * FButtonsWidth;
+    if (column && column->ImageList() && column->ShowImageAndText())
+        imageSide += inward * (column->ImageList()->Width() + 5);
     if (grid && column && grid->MemTableTreeView() && grid->VisibleColumns()->Count() > 0 &&
         grid->VisibleColumns()->Items(0) == column)
-        r.Left += grid->GetCellTreeElmentsAreaWidth() + 1;
+        imageSide += inward * (grid->GetCellTreeElmentsAreaWidth() + 1);
     if (r.Right < r.Left) r.Right = r.Left;
     return r;
 }
@@ -402,14 +408,15 @@ void TDBGridInplaceEdit::UpdateEditButtons() {
     }
     // From the outer edge inwards: the last extra button first, the main button last, each
     // with its line on its inner side.
-    Integer edge = ClientWidth();
+    // Mirrored from the left edge under a right-to-left alignment.
+    const bool rtl = column && column->UseRightToLeftAlignment();
+    const Integer client = ClientWidth();
     Integer used = 0;
     for (std::size_t n = count; n-- > 0;) {
         TEditButtonControlLineRec& rec = FEditButtonControlList[n];
         for (TControl* part : {static_cast<TControl*>(rec.ButtonControl), static_cast<TControl*>(rec.EditButtonLine)}) {
             const Integer w = part->Width();
-            part->SetBounds(edge - w, 0, w, rowHeight);
-            edge -= w;
+            part->SetBounds(rtl ? used : client - used - w, 0, w, rowHeight);
             used += w;
         }
     }
@@ -954,7 +961,8 @@ void TDBGridInplaceEdit::PaintWindow(HDC DC) {
     if (grid && grid->MemTableTreeView() && grid->VisibleColumns()->Count() > 0 &&
         grid->VisibleColumns()->Items(0) == column)
         left += grid->GetCellTreeElmentsAreaWidth();
-    const TRect r{left, 0, left + column->ImageList()->Width(), ClientHeight()};
+    TRect r{left, 0, left + column->ImageList()->Width(), ClientHeight()};
+    if (column->UseRightToLeftAlignment()) r = TRect{ClientWidth() - r.Right, 0, ClientWidth() - r.Left, ClientHeight()};
     DrawImageCentredClipped(DC, r, column->ImageList(), FImageIndex, false);
 }
 

@@ -27,6 +27,8 @@ TRzCustomPanel::TRzCustomPanel(TComponent* AOwner) : TCustomPanel(AOwner) {
 }
 
 TRzCustomPanel::~TRzCustomPanel() {
+    // The dock manager goes while the panel it hooks is still whole.
+    SetUseDockManager(false);
     if (frameController_) frameController_->RemoveControl(this);
 }
 
@@ -141,10 +143,21 @@ void TRzCustomPanel::AdjustRectForBorders(TRect& Rect, bool IncludeBorderWidth) 
 
 TRect TRzCustomPanel::GetControlRect() { return Rect(0, 0, Width(), Height()); }
 
+// A dock site keeps the borders out of the area its clients are aligned in instead.
 TRect TRzCustomPanel::ClientRect() {
     TRect r = TCustomPanel::ClientRect();
-    AdjustRectForBorders(r, false);
+    if (!DockSite()) AdjustRectForBorders(r, false);
     return r;
+}
+
+void TRzCustomPanel::AdjustClientRect(TRect& Rect) {
+    inherited::AdjustClientRect(Rect);
+    if (DockSite()) AdjustRectForBorders(Rect, false);
+}
+
+IDockManager* TRzCustomPanel::CreateDockManager() {
+    SetDoubleBuffered(true);
+    return new TRzPanelDockManager(this);
 }
 
 void TRzCustomPanel::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {

@@ -78,6 +78,8 @@ class TRzCustomPanel : public TCustomPanel, public IRzFrameControllerClient {
     void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
     void DefineProperties(TFiler* Filer) override;
     void ApplyFrameController() override;
+    // A dock site with a dock manager gets captioned grabbers and paints double-buffered.
+    IDockManager* CreateDockManager() override;
     // The remembered enabled states (text "1"/"0", the child as object) while disabled.
     TStringList* EnabledList() const { return enabledList_.get(); }
 
@@ -89,6 +91,7 @@ class TRzCustomPanel : public TCustomPanel, public IRzFrameControllerClient {
     virtual void GetFlatColors(TColor& Color, Integer& Adjustment);
 
 protected:
+    void AdjustClientRect(TRect& Rect) override;
     virtual void DrawCaption(TRect Rect);
     virtual void DrawGrid(const TRect& Rect);
     void Paint() override;
@@ -126,6 +129,35 @@ private:
     TNotifyEvent onPaint_;
     TRzFrameController* frameController_ = nullptr;
     TRzFrameControllerNotifications frameControllerNotifications_ = fcpAllNotifications;
+};
+
+// The panel's dock manager: 14-pixel grabbers drawn as caption bars with the client's text and
+// a close glyph, on top of each client, or at its left in a panel aligned to the top or bottom.
+class TRzPanelDockManager : public TDockTree {
+    QV_CLASS(TRzPanelDockManager, TDockTree)
+    using TCreateArg = TRzCustomPanel;
+    explicit TRzPanelDockManager(TRzCustomPanel* DockSite);
+    ~TRzPanelDockManager() override;
+
+    TRzCustomPanel* Panel() const { return FPanel; }
+    TFont* Font() const { return FFont.get(); }
+    TFont* CloseFont() const { return FCloseFont.get(); }
+
+protected:
+    void AdjustDockRect(TControl* Control, TRect& ARect) override;
+    void PaintDockFrame(TCanvas* Canvas, TControl* Control, const TRect& ARect) override;
+    // A caption grabber: the band filled in the caption colour, the client's text (turned 90
+    // degrees in a left band) and the close glyph in CloseRect.
+    void PaintCaptionGrabber(TCanvas* Canvas, TControl* Control, const TRect& Band, const TRect& CloseRect,
+                             bool LeftBand);
+
+private:
+    void SiteWndProc(TMessage& Message);
+
+    TRzCustomPanel* FPanel;
+    TWndMethod FOldWndProc;
+    bool FHooked = false;
+    std::unique_ptr<TFont> FFont, FCloseFont;
 };
 
 class TRzPanel : public TRzCustomPanel {

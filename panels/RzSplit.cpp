@@ -4,6 +4,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/win/GdiBrush.h"
 #include "platform/win/GdiObjects.h"
+#include "platform/win/Modules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +12,25 @@
 TRzCustomSizePanel::TRzCustomSizePanel(TComponent* AOwner) : TRzCustomPanel(AOwner) {
     SetBorderOuter(fsNone);
     SetAlign(alLeft);
+    AddSizePanelCursorResources();
+    HINSTANCE program = GetModuleHandle(nullptr);
+    horzCursor_ = LoadCursor(program, u"RZSPLIT_HORZ");
+    horzCursorHotSpot_ = LoadCursor(program, u"RZSPLIT_HORZHOTSPOT");
+    vertCursor_ = LoadCursor(program, u"RZSPLIT_VERT");
+    vertCursorHotSpot_ = LoadCursor(program, u"RZSPLIT_VERTHOTSPOT");
 }
 
-TRzCustomSizePanel::~TRzCustomSizePanel() { EndDrawing(); }
+TRzCustomSizePanel::~TRzCustomSizePanel() {
+    EndDrawing();
+    SetUseDockManager(false);
+    for (HCURSOR cursor : {horzCursor_, horzCursorHotSpot_, vertCursor_, vertCursorHotSpot_})
+        if (cursor) DestroyCursor(cursor);
+}
+
+IDockManager* TRzCustomSizePanel::CreateDockManager() {
+    SetDoubleBuffered(true);
+    return new TRzSizePanelDockManager(this);
+}
 
 // ---- Properties
 
@@ -109,7 +126,8 @@ void TRzCustomSizePanel::GetSizeBarRect(TRect& Rect) {
         Rect = ::Rect(0, 0, 0, 0);
         return;
     }
-    Integer d = 0;  // no dock sites on this platform
+    // A dock site keeps one more pixel for the bar.
+    Integer d = DockSite() ? 1 : 0;
     Integer w = Width(), h = Height();
     switch (e) {
     case sdLeft: Rect = ::Rect(w - sizeBarWidth_ - d, 0, w, h); break;
@@ -360,15 +378,14 @@ void TRzCustomSizePanel::MouseMove(TShiftState Shift, Integer X, Integer Y) {
     DrawDragLine(lastPos_);
     DrawDragLine(p);
     if (realTimeDrag_) {
-        // The same sizes as a release at this point, so the bar stays under the pointer and
-        // dragging back restores the size; an extra offset here would add a pixel per move.
         switch (e) {
-        case sdLeft: SetWidth(p + marginOffset_ - 1); break;
-        case sdTop: SetHeight(p + marginOffset_ - 1); break;
-        case sdRight: SetWidth(origPos_ + Width() - p); break;
-        case sdBottom: SetHeight(origPos_ + Height() - p); break;
+        case sdLeft: SetWidth(p + marginOffset_); break;
+        case sdTop: SetHeight(p + marginOffset_); break;
+        case sdRight: SetWidth(origPos_ + Width() - p - marginOffset_); break;
+        case sdBottom: SetHeight(origPos_ + Height() - p - marginOffset_); break;
         }
-        NotifyDesignerModified(this);
+        if (Align() == alLeft || Align() == alTop || Align() == alRight || Align() == alBottom)
+            NotifyDesignerModified(this);
     }
     lastPos_ = p;
 }
@@ -421,8 +438,14 @@ void TRzCustomSizePanel::Paint() {
     PaintSizeBar();
 }
 
+void TRzCustomSizePanel::PaintSizeBarOn(TCanvas* ACanvas) {
+    paintCanvas_ = ACanvas;
+    auto done = Finally([this] { paintCanvas_ = nullptr; });
+    PaintSizeBar();
+}
+
 void TRzCustomSizePanel::PaintSizeBar() {
-    TCanvas* c = Canvas();
+    TCanvas* c = paintCanvas_ ? paintCanvas_ : Canvas();
     TRect r;
     GetSizeBarRect(r);
     TSide e = sdLeft;
@@ -467,7 +490,7 @@ void TRzCustomSizePanel::PaintSizeBar() {
 }
 
 void TRzCustomSizePanel::DrawHotSpot(bool Highlighted) {
-    TCanvas* c = Canvas();
+    TCanvas* c = paintCanvas_ ? paintCanvas_ : Canvas();
     TRect bar;
     GetSizeBarRect(bar);
     TRect h = CalcHotSpotRect(bar);
@@ -518,10 +541,13 @@ void TRzCustomSizePanel::Dispatch(TMessage& Message) {
             TRect bar;
             GetSizeBarRect(bar);
             TPoint p = GetCursorPosition();
-            if (PtInRect(&bar, p) && !lockBar_ && Screen) {
-                // Inside the hot spot the pointer says "click", elsewhere on the bar "drag".
-                TCursor cursor = InHotSpot(p) ? crHandPoint : IsHorizontalBar() ? crVSplit : crHSplit;
-                ::SetCursor(Screen->Cursors(cursor));
+            if (PtInRect(&bar, p) && !lockBar_) {
+                // The hot-spot variant inside the hot spot; a bar across the panel drags up
+                // and down ("VERT"), one along its side left and right ("HORZ").
+                const bool hot = InHotSpot(p);
+                HCURSOR cursor = IsHorizontalBar() ? (hot ? vertCursorHotSpot_ : vertCursor_)
+                                                   : (hot ? horzCursorHotSpot_ : horzCursor_);
+                ::SetCursor(cursor);
                 Message.Result = 1;
                 return;
             }
@@ -557,4 +583,64 @@ void TRzCustomSizePanel::WMWindowPosChanged(TMessage& Message) {
         }
     }
     inherited::WMWindowPosChanged(Message);
+}
+
+// ---- Dock manager
+
+TRzSizePanelDockManager::TRzSizePanelDockManager(TRzCustomSizePanel* DockSite)
+    : TRzPanelDockManager(DockSite), FSizePanel(DockSite) {}
+
+void TRzSizePanelDockManager::AdjustDockRect(TControl* Control, TRect& ARect) {
+    inherited::AdjustDockRect(Control, ARect);
+    if (FSizePanel->Align() == alRight) ARect.Left += FSizePanel->SizeBarWidth();
+    if (FSizePanel->Align() == alBottom) ARect.Top += FSizePanel->SizeBarWidth();
+}
+
+void TRzSizePanelDockManager::PaintSite(HDC DC) {
+    if (FSizePanel->HotSpotClosed()) return;
+    TCanvas canvas;
+    canvas.SetHandle(DC);
+    auto release = Finally([&] { canvas.SetHandle(nullptr); });
+    FSizePanel->PaintSizeBarOn(&canvas);
+    for (Integer i = 0; i < FSizePanel->ControlCount(); ++i) {
+        TControl* c = FSizePanel->Controls(i);
+        if (!c->Visible() || c->HostDockSite() != FSizePanel) continue;
+        TRect zone;
+        GetControlBounds(c, zone);
+        PaintDockFrame(&canvas, c, zone);
+    }
+}
+
+void TRzSizePanelDockManager::PaintDockFrame(TCanvas* Canvas, TControl* Control, const TRect& R) {
+    const Integer w = FSizePanel->SizeBarWidth();
+    const Integer g = GrabberSize();
+    if (!FSizePanel->ShowDockClientCaptions()) {
+        // The plain grabber, over the zone widened past the bar.
+        TRect widened = R;
+        if (FSizePanel->Align() == alRight) InflateRect(&widened, w, 0);
+        if (FSizePanel->Align() == alBottom) InflateRect(&widened, 0, w);
+        TDockTree::PaintDockFrame(Canvas, Control, widened);
+        return;
+    }
+    switch (FSizePanel->Align()) {
+    case alTop:
+        PaintCaptionGrabber(Canvas, Control, TRect{R.Left, R.Top, R.Left + g, R.Bottom},
+                            TRect{R.Left + 1, R.Top + 1, R.Left + 13, R.Top + 13}, true);
+        break;
+    case alBottom: {
+        const TRect band{R.Left, R.Top + w, R.Left + g, R.Bottom - w};
+        PaintCaptionGrabber(Canvas, Control, band, TRect{band.Left + 1, band.Top + 1, band.Left + 13, band.Top + 13},
+                            true);
+        break;
+    }
+    case alLeft:
+        PaintCaptionGrabber(Canvas, Control, TRect{R.Left, R.Top, R.Right, R.Top + g},
+                            TRect{R.Right - 15, R.Top + 1, R.Right - 1, R.Top + 12}, false);
+        break;
+    case alRight:
+        PaintCaptionGrabber(Canvas, Control, TRect{R.Left + w, R.Top, R.Right - w, R.Top + g},
+                            TRect{R.Right - 15 - w, R.Top + 1, R.Right - w - 1, R.Top + 12}, false);
+        break;
+    default: break;
+    }
 }

@@ -7,6 +7,10 @@
 #include "panels/RzPanel.h"
 
 enum TSplitterStyle { ssStandard, ssGroove, ssBump, ssGroupBar };
+
+// Puts the size panel's cursors "RZSPLIT_HORZ", "RZSPLIT_HORZHOTSPOT", "RZSPLIT_VERT" and
+// "RZSPLIT_VERTHOTSPOT" among the program's cursor resources (once).
+void AddSizePanelCursorResources();
 using TSizeBarWidth = Integer;
 
 class TRzCustomSizePanel : public TRzCustomPanel {
@@ -74,6 +78,14 @@ class TRzCustomSizePanel : public TRzCustomPanel {
     void AdjustRectForBorders(TRect& Rect, bool IncludeBorderWidth) override;
     TRect GetControlRect() override;
     void DefineProperties(TFiler* Filer) override;
+    IDockManager* CreateDockManager() override;
+    // The bar's cursors, loaded from the program's cursor resources.
+    HCURSOR HorzCursor() const { return horzCursor_; }
+    HCURSOR HorzCursorHotSpot() const { return horzCursorHotSpot_; }
+    HCURSOR VertCursor() const { return vertCursor_; }
+    HCURSOR VertCursorHotSpot() const { return vertCursorHotSpot_; }
+    // Paints the bar (and the hot spot) on Canvas; the dock manager paints it over the site.
+    void PaintSizeBarOn(TCanvas* ACanvas);
 
 protected:
     virtual void DrawDragLine(Integer Position);
@@ -120,6 +132,25 @@ private:
     HGDIOBJ prevBrush_ = nullptr;
     HDC maskDC_ = nullptr;
     HWND maskWnd_ = nullptr;
+    HCURSOR horzCursor_ = nullptr, horzCursorHotSpot_ = nullptr, vertCursor_ = nullptr, vertCursorHotSpot_ = nullptr;
+    TCanvas* paintCanvas_ = nullptr;
+};
+
+// The size panel's dock manager: the clients' zones lie past the bar, and nothing is painted
+// over a collapsed panel.
+class TRzSizePanelDockManager : public TRzPanelDockManager {
+    QV_CLASS(TRzSizePanelDockManager, TRzPanelDockManager)
+    using TCreateArg = TRzCustomSizePanel;
+    explicit TRzSizePanelDockManager(TRzCustomSizePanel* DockSite);
+
+    void PaintSite(HDC DC) override;
+
+protected:
+    void AdjustDockRect(TControl* Control, TRect& ARect) override;
+    void PaintDockFrame(TCanvas* Canvas, TControl* Control, const TRect& ARect) override;
+
+private:
+    TRzCustomSizePanel* FSizePanel;
 };
 
 class TRzSizePanel : public TRzCustomSizePanel {

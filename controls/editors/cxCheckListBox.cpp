@@ -12,6 +12,7 @@
 #include "controls/lookandfeel/cxLookAndFeelPainters.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/TypeInfo.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/DrawControls.h"
 #include "platform/win/DrawText.h"
@@ -211,6 +212,16 @@ Integer TcxCustomInnerCheckListBox::GetCheckAreaWidth() {
     return width;
 }
 
+bool TcxCustomInnerCheckListBox::IsItemLayoutMirrored() {
+    TcxCustomCheckListBox* control = Container();
+    return control ? control->UseRightToLeftReading() : UseRightToLeftReading();
+}
+
+TRect TcxCustomInnerCheckListBox::MirrorInItem(const TRect& R, const TRect& AItemRect) {
+    if (!IsItemLayoutMirrored() || IsRectEmpty(&R)) return R;
+    return TRect{AItemRect.Left + AItemRect.Right - R.Right, R.Top, AItemRect.Left + AItemRect.Right - R.Left, R.Bottom};
+}
+
 TRect TcxCustomInnerCheckListBox::GetCheckRect(const TRect& AItemRect) {
     TcxCustomCheckListBox* control = Container();
     if (!control || !control->ShowChecks()) return TRect{};
@@ -219,7 +230,7 @@ TRect TcxCustomInnerCheckListBox::GetCheckRect(const TRect& AItemRect) {
     if (control->ImageLayout() == ilBeforeChecks && control->Images())
         left += control->Images()->Width() + 2 * FMetrics.ImageFrameWidth;
     const Integer top = AItemRect.Top + (AItemRect.Height() - size.cy) / 2;
-    return ::Bounds(left, top, size.cx, size.cy);
+    return MirrorInItem(::Bounds(left, top, size.cx, size.cy), AItemRect);
 }
 
 TRect TcxCustomInnerCheckListBox::GetImageRect(const TRect& AItemRect) {
@@ -229,7 +240,7 @@ TRect TcxCustomInnerCheckListBox::GetImageRect(const TRect& AItemRect) {
     Integer left = AItemRect.Left + FMetrics.ContentOffset + FMetrics.ImageFrameWidth;
     if (control->ShowChecks() && control->ImageLayout() == ilAfterChecks) left += CheckBoxSize().cx;
     const Integer top = AItemRect.Top + (AItemRect.Height() - images->Height()) / 2;
-    return ::Bounds(left, top, images->Width(), images->Height());
+    return MirrorInItem(::Bounds(left, top, images->Width(), images->Height()), AItemRect);
 }
 
 Integer TcxCustomInnerCheckListBox::GetItemHeightForContent() {
@@ -325,7 +336,10 @@ void TcxCustomInnerCheckListBox::CNDrawItem(TMessage& Message) {
     Canvas()->SetHandle(dis->hDC);
     TScopeGuard release([this] { Canvas()->SetHandle(nullptr); });
     TRect r = dis->rcItem;
-    r.Left += GetCheckAreaWidth();
+    if (IsItemLayoutMirrored())
+        r.Right -= GetCheckAreaWidth();
+    else
+        r.Left += GetCheckAreaWidth();
     if (index >= 0 && index < FCheckItems->Count() && Container()) Container()->DrawItem(index, r, state);
 }
 
@@ -873,11 +887,18 @@ void TcxCustomCheckListBox::DrawItem(Integer AIndex, const TRect& ARect, TOwnerD
     TcxCustomLookAndFeelPainter* painter = Style()->LookAndFeel()->Painter();
     canvas->Font()->Assign(GetContainerVisibleFont());
     const bool enabled = Enabled() && item->Enabled();
+    const bool mirrored = list->IsItemLayoutMirrored();
     TRect itemRect = ARect;
     TRect checkArea = ARect;
-    itemRect.Left -= list->GetCheckAreaWidth();
-    checkArea.Right = ARect.Left;
-    checkArea.Left = itemRect.Left;
+    if (mirrored) {
+        itemRect.Right += list->GetCheckAreaWidth();
+        checkArea.Left = ARect.Right;
+        checkArea.Right = itemRect.Right;
+    } else {
+        itemRect.Left -= list->GetCheckAreaWidth();
+        checkArea.Right = ARect.Left;
+        checkArea.Left = itemRect.Left;
+    }
     // The check area keeps the list's own colour whatever the item's state.
     canvas->Brush()->SetColor(list->Color());
     canvas->FillRect(checkArea);
@@ -923,8 +944,13 @@ void TcxCustomCheckListBox::DrawItem(Integer AIndex, const TRect& ARect, TOwnerD
     canvas->Font()->SetColor(textColor);
     canvas->FillRect(ARect);
     TRect textRect = ARect;
-    textRect.Left += list->Metrics().TextOffset;
     UINT flags = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+    if (mirrored) {
+        textRect.Right -= list->Metrics().TextOffset;
+        flags |= DT_RIGHT;
+    } else {
+        textRect.Left += list->Metrics().TextOffset;
+    }
     DRAWTEXTPARAMS params{};
     params.cbSize = sizeof(params);
     if (list->TabWidth() >= 1) {
@@ -949,6 +975,16 @@ void TcxCustomCheckListBox::DrawItem(Integer AIndex, const TRect& ARect, TOwnerD
 
 namespace {
 TcxUnitStarts checkListBoxUnitStarts;
+
+// The reading order and the drag kind the check list box stores in forms.
+[[maybe_unused]] const bool checkListBoxPublished = PublishProperties(TcxCheckListBox::StaticClass(), {
+    PublishedPropertyOf<TControl>(u"BiDiMode", &TControl::BiDiMode, &TControl::SetBiDiMode)
+        .NoDefault()
+        .Stored(&TControl::IsBiDiModeStored),
+    PublishedPropertyOf<TControl>(u"ParentBiDiMode", &TControl::ParentBiDiMode, &TControl::SetParentBiDiMode)
+        .Default(true),
+    PublishedPropertyOf<TcxContainer>(u"DragKind", &TControl::DragKind, &TcxContainer::WriteDragKind).Default(dkDrag),
+});
 }  // namespace
 
 void cxCheckListBoxInitialization() {

@@ -129,6 +129,11 @@ class TcxCustomInnerCheckListBox : public TcxCustomInnerListBox {
     // In the list's client coordinates; empty without checks.
     TRect GetCheckRect(const TRect& AItemRect);
     TRect GetImageRect(const TRect& AItemRect);
+    // Right-to-left reading of the check list box: every horizontal rule of an item counts
+    // from its right edge.
+    bool IsItemLayoutMirrored();
+    // R mirrored inside AItemRect when the layout is.
+    TRect MirrorInItem(const TRect& R, const TRect& AItemRect);
     // The item whose check holds the point, else -1.
     Integer GetCheckAt(Integer X, Integer Y);
     // Nothing for an index outside the items, a disabled item or a binding refusing edits.

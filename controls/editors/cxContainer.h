@@ -363,6 +363,10 @@ class TcxContainer : public TcxControl, public IcxMouseTrackingCaller, public Ic
 
     bool Focused() override;
     void SetFocus() override;
+    // The inner control's drag images when there is one, else the control's own.
+    TDragImageList* GetDragImages() override;
+    // Stores the drag kind on the container and on the inner control.
+    virtual void WriteDragKind(TDragKind Value);
     void Invalidate() override;
     void Update() override;
     bool InnerControlDefaultHandler(TMessage& Message);
@@ -593,6 +597,9 @@ protected:
     virtual void HandleLookAndFeelChanged();
     virtual bool DrawsFocusRect() { return !OnDrawItem(); }
 
+    // A drag over the list box is the container's, at the point in the container's terms.
+    void DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) override;
+    void DragDrop(TObject* Source, Integer X, Integer Y) override;
     void Click() override;
     void DblClick() override;
     void KeyDown(Word& Key, TShiftState Shift) override;

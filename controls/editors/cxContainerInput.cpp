@@ -101,6 +101,16 @@ bool TcxContainer::Focused() {
     return focus == Handle() || (HasInnerControlHandle() && focus == FInnerControl->Handle());
 }
 
+TDragImageList* TcxContainer::GetDragImages() {
+    if (InnerControl()) return InnerControl()->GetDragImages();
+    return inherited::GetDragImages();
+}
+
+void TcxContainer::WriteDragKind(TDragKind Value) {
+    SetDragKind(Value);
+    if (InnerControl()) InnerControl()->SetDragKind(Value);
+}
+
 void TcxContainer::SetFocus() {
     if (IsDesigning() || IsAlreadyFocused()) return;
     TcxControl::SetFocus();

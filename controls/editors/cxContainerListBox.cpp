@@ -104,6 +104,22 @@ bool TcxCustomInnerListBox::ItemVisible(Integer Index) {
 
 // ---- Input handed to the container
 
+void TcxCustomInnerListBox::DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) {
+    if (!FContainer) {
+        inherited::DragOver(Source, X, Y, State, Accept);
+        return;
+    }
+    FContainer->DragOver(Source, X + Left(), Y + Top(), State, Accept);
+}
+
+void TcxCustomInnerListBox::DragDrop(TObject* Source, Integer X, Integer Y) {
+    if (!FContainer) {
+        inherited::DragDrop(Source, X, Y);
+        return;
+    }
+    FContainer->DragDrop(Source, X + Left(), Y + Top());
+}
+
 void TcxCustomInnerListBox::Click() {
     TListBox::Click();
     if (FVScrollBar) FVScrollBar->SetPosition(TopIndex());

@@ -140,6 +140,8 @@ void TcxCustomHintHelper::ShowHint(const TRect& AHintAreaBounds, const TRect& AT
         return;
     EndMouseTracking(this);
     if (AFont) FHintWindow->Canvas()->Font()->Assign(AFont);
+    // The window reads and aligns its text as the hinted control does.
+    if (TWinControl* hinted = GetHintControl()) FHintWindow->SetBiDiMode(hinted->BiDiMode());
     TRect r = CalculateHintWindowRect(AHintAreaBounds, ATextRect, AIsHintMultiLine, AText);
 
     TWinControl* control = GetHintControl();
@@ -163,8 +165,10 @@ void TcxCustomHintHelper::ShowHint(const TRect& AHintAreaBounds, const TRect& AT
         Application->OnShowHint()(text, canShow, info);
         if (canShow && !text.empty()) {
             EnsureHintWindow(info.HintWindowClass ? info.HintWindowClass : windowClass);
+            if (control) FHintWindow->SetBiDiMode(control->BiDiMode());
             r = FHintWindow->CalcHintRect(info.HintMaxWidth, text, info.HintData);
             OffsetRect(&r, info.HintPos.X - r.Left, info.HintPos.Y - r.Top);
+            if (FHintWindow->UseRightToLeftAlignment()) OffsetRect(&r, -(FHintWindow->MultiLineWidth(text) + 5), 0);
         }
     }
     if (!canShow || text.empty()) return;

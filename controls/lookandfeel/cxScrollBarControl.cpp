@@ -230,6 +230,7 @@ namespace {
 
 const bool scrollBarPublished = PublishProperties(TcxScrollBar::StaticClass(), {
     PublishedProperty(u"Ctl3D", &TcxScrollBar::Ctl3D, &TcxScrollBar::SetCtl3D).NoDefault().Stored(&TcxScrollBar::IsCtl3DStored),
+    PublishedPropertyOf<TControl>(u"DragKind", &TControl::DragKind, &TControl::SetDragKind).Default(dkDrag),
     PublishedProperty(u"Kind", &TcxScrollBar::Kind, &TcxScrollBar::SetKind).Default(sbHorizontal),
     PublishedProperty(u"LargeChange", &TcxScrollBar::LargeChange, &TcxScrollBar::SetLargeChange).Default(1),
     PublishedProperty(u"LookAndFeel", &TcxScrollBar::LookAndFeel, &TcxScrollBar::SetLookAndFeel),

@@ -15,6 +15,7 @@
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Touch.h"
 #include "platform/win/Cursors.h"
+#include "platform/win/DrawText.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "platform/win/Paint.h"
@@ -160,6 +161,10 @@ enum TAnchorKind { akLeft, akTop, akRight, akBottom };
 using TAnchors = TSet<TAnchorKind, 8>;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
+// Reading order and alignment of a control: left to right; right to left with the layout and
+// alignment mirrored; right to left without mirrored alignment; right to left reading only.
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+QV_ENUM_NAMES(TBiDiMode, u"bdLeftToRight", u"bdRightToLeft", u"bdRightToLeftNoAlign", u"bdRightToLeftReadingOnly")
 enum TDragMode { dmManual, dmAutomatic };
 enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 using TShiftState = TSet<TShiftStateItem, 8>;
@@ -264,6 +269,33 @@ using TDragOverEvent =
 using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, Integer X, Integer Y)>;
 using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
 using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, Integer X, Integer Y)>;
+
+class TDragDockObject;
+
+// ---- Docking
+// A control with dkDock is dragged to be docked into a dock site instead of being dropped.
+enum TDragKind { dkDrag, dkDock };
+QV_ENUM_NAMES(TDragKind, u"dkDrag", u"dkDock")
+using TStartDockEvent = std::function<void(TObject* Sender, TDragDockObject*& DragObject)>;
+using TDockOverEvent = std::function<void(TObject* Sender, TDragDockObject* Source, Integer X, Integer Y,
+                                          TDragState State, bool& Accept)>;
+using TDockDropEvent = std::function<void(TObject* Sender, TDragDockObject* Source, Integer X, Integer Y)>;
+using TUnDockEvent = std::function<void(TObject* Sender, TControl* Client, TWinControl* NewTarget, bool& Allow)>;
+
+// What a dock site asks of the manager that places and decorates its docked clients.
+class IDockManager {
+public:
+    virtual ~IDockManager() = default;
+    virtual void InsertControl(TControl* Control) = 0;
+    virtual void RemoveControl(TControl* Control) = 0;
+    // Places every docked client again (Force: even when the site's size is unchanged).
+    virtual void ResetBounds(bool Force) = 0;
+    // Draws the grabbers over the site's surface after the site and its children painted.
+    virtual void PaintSite(HDC DC) = 0;
+    // The client's zone in the site's client coordinates, grabber included.
+    virtual void GetControlBounds(TControl* Control, TRect& CtlBounds) = 0;
+};
+
 
 // Size limits a control keeps when it is resized; 0 means no limit.
 class TSizeConstraints : public TPersistent {
@@ -407,7 +439,27 @@ class TControl : public TComponent {
     // The cursor over a target that accepts the drag.
     TCursor DragCursor() const { return dragCursor_; }
     void SetDragCursor(TCursor Value) { dragCursor_ = Value; }
-    bool IsRightToLeft() const { return false; }
+    // ---- Reading order
+    TBiDiMode BiDiMode() const { return biDiMode_; }
+    // Sets the mode and stops following the parent's; the children that follow hear of it.
+    void SetBiDiMode(TBiDiMode Value);
+    bool ParentBiDiMode() const { return parentBiDiMode_; }
+    // A mode taken from the parent is not stored.
+    bool IsBiDiModeStored() const { return !parentBiDiMode_; }
+    // Following the parent again takes its mode at once.
+    void SetParentBiDiMode(bool Value);
+    // Any right-to-left mode.
+    bool IsRightToLeft() const { return biDiMode_ != bdLeftToRight; }
+    bool UseRightToLeftReading() const { return biDiMode_ != bdLeftToRight; }
+    // Only bdRightToLeft mirrors the layout and the alignment.
+    bool UseRightToLeftAlignment() const { return biDiMode_ == bdRightToLeft; }
+    bool UseRightToLeftScrollBar() const { return biDiMode_ == bdRightToLeft || biDiMode_ == bdRightToLeftNoAlign; }
+    // DrawText flags for the mode: left and right trade places under a mirrored alignment, and
+    // right-to-left reading is added for every right-to-left mode.
+    UINT DrawTextBiDiModeFlags(UINT Flags) const;
+    UINT DrawTextBiDiModeFlagsReadingOnly() const { return UseRightToLeftReading() ? DT_RTLREADING : 0; }
+    // Left becomes right under a mirrored alignment; centre stays.
+    TAlignment BiDiAlignment(TAlignment Value) const;
 
     // ---- Dragging
     // Starts a drag of the control: at once with Immediate, else once the pointer moved
@@ -422,6 +474,21 @@ class TControl : public TComponent {
     virtual void DragDrop(TObject* Source, Integer X, Integer Y);
     // The images that follow the pointer while the control is dragged; none by default.
     virtual TDragImageList* GetDragImages() { return nullptr; }
+
+    // ---- Docking
+    TDragKind DragKind() const { return dragKind_; }
+    void SetDragKind(TDragKind Value) { dragKind_ = Value; }
+    // The dock site the control is docked in, or null.
+    TWinControl* HostDockSite() const { return hostDockSite_; }
+    // Docks the control into NewDockSite (undocking it from its present site first); a null
+    // site only undocks it. False when the present site's OnUnDock refuses.
+    bool ManualDock(TWinControl* NewDockSite);
+    const TStartDockEvent& OnStartDock() const { return onStartDock_; }
+    void SetOnStartDock(TStartDockEvent Value) { onStartDock_ = std::move(Value); }
+    const TEndDragEvent& OnEndDock() const { return onEndDock_; }
+    void SetOnEndDock(TEndDragEvent Value) { onEndDock_ = std::move(Value); }
+    // The dock drag ended; Target is the site docked into, null when none took it.
+    virtual void DoEndDock(TObject* Target, Integer X, Integer Y);
 
     // ---- Painting and order
     virtual void Invalidate();
@@ -522,6 +589,8 @@ protected:
     virtual void CMParentFontChanged(TMessage& Message);
     virtual void CMParentColorChanged(TMessage& Message);
     virtual void CMParentShowHintChanged(TMessage& Message);
+    virtual void CMBiDiModeChanged(TMessage& Message);
+    virtual void CMParentBiDiModeChanged(TMessage& Message);
     virtual void CMMouseEnter(TMessage& Message);
     virtual void CMMouseLeave(TMessage& Message);
     virtual void CMHitTest(TMessage& Message);
@@ -531,6 +600,8 @@ protected:
     virtual void BeginAutoDrag();
     // Before the drag starts: OnStartDrag may hand over a drag object of its own.
     virtual void DoStartDrag(TDragObject*& DragObject);
+    // Before a dock drag starts: OnStartDock may hand over a dock object of its own.
+    virtual void DoStartDock(TDragDockObject*& DragObject);
     // LParam points at a TGestureEventInfo; the result is 1 when DoGesture handled it.
     virtual void CMGesture(TMessage& Message);
     virtual void DoGesture(const TGestureEventInfo& /*EventInfo*/, bool& /*Handled*/) {}
@@ -569,10 +640,16 @@ private:
     String hint_;
     bool showHint_ = false;
     bool parentShowHint_ = true;
+    TBiDiMode biDiMode_ = bdLeftToRight;
+    bool parentBiDiMode_ = true;
     TCursor cursor_ = crDefault;
     TPopupMenu* popupMenu_ = nullptr;
     TDragMode dragMode_ = dmManual;
     TCursor dragCursor_ = crDrag;
+    TDragKind dragKind_ = dkDrag;
+    TWinControl* hostDockSite_ = nullptr;
+    TStartDockEvent onStartDock_;
+    TEndDragEvent onEndDock_;
     TWndMethod windowProc_;
 
     TNotifyEvent onClick_, onDblClick_, onMouseEnter_, onMouseLeave_, onResize_;
@@ -648,6 +725,27 @@ class TDragControlObject : public TBaseDragControlObject {
     TCursor GetDragCursor(bool Accepted, Integer X, Integer Y) override;
     TDragImageList* GetDragImages() override;
 };
+
+// A drag of a control towards a dock site: its targets are dock sites only, and a drop docks it.
+class TDragDockObject : public TBaseDragControlObject {
+    QV_CLASS(TDragDockObject, TBaseDragControlObject)
+    using TBaseDragControlObject::TBaseDragControlObject;
+
+    // The site under the pointer that would take the control, or null.
+    TWinControl* DockSite() const { return dockSite_; }
+    void SetDockSite(TWinControl* Value) { dockSite_ = Value; }
+    TCursor GetDragCursor(bool Accepted, Integer X, Integer Y) override;
+
+protected:
+    void EndDrag(TObject* Target, Integer X, Integer Y) override;
+
+private:
+    TWinControl* dockSite_ = nullptr;
+};
+
+// The dock site under a screen point: the nearest control there, or one of its parents, that
+// is a dock site; null without one.
+TWinControl* FindDockSite(TPoint Pos);
 
 // Ends the running drag without a drop; nothing when no drag runs.
 void CancelDrag();
@@ -745,6 +843,30 @@ class TWinControl : public TControl {
 
     bool DoubleBuffered() const { return doubleBuffered_; }
     void SetDoubleBuffered(bool Value) { doubleBuffered_ = Value; }
+
+    // ---- Dock site
+    // A dock site takes controls dragged with dkDock; with UseDockManager its dock manager
+    // (made by CreateDockManager) places them and paints their grabbers.
+    bool DockSite() const { return dockSite_; }
+    void SetDockSite(bool Value);
+    bool UseDockManager() const { return useDockManager_; }
+    void SetUseDockManager(bool Value);
+    IDockManager* DockManager() const { return dockManager_.get(); }
+    Integer DockClientCount() const { return static_cast<Integer>(dockClients_.size()); }
+    TControl* DockClients(Integer Index) const;
+    // Asked while a dock drag passes over the site; Accept starts true, OnDockOver may refuse.
+    virtual void DockOver(TDragDockObject* Source, Integer X, Integer Y, TDragState State, bool& Accept);
+    // The dragged control is docked here, then OnDockDrop hears of it.
+    virtual void DockDrop(TDragDockObject* Source, Integer X, Integer Y);
+    // Asked before a client leaves for NewTarget (null: floating or gone).
+    virtual bool DoUnDock(TWinControl* NewTarget, TControl* Client);
+    const TDockOverEvent& OnDockOver() const { return onDockOver_; }
+    void SetOnDockOver(TDockOverEvent Value) { onDockOver_ = std::move(Value); }
+    const TDockDropEvent& OnDockDrop() const { return onDockDrop_; }
+    void SetOnDockDrop(TDockDropEvent Value) { onDockDrop_ = std::move(Value); }
+    const TUnDockEvent& OnUnDock() const { return onUnDock_; }
+    void SetOnUnDock(TUnDockEvent Value) { onUnDock_ = std::move(Value); }
+
     bool ParentBackground() const { return controlStyle_.Contains(csParentBackground); }
     void SetParentBackground(bool Value);
     // The background brush, in the control's colour; a native control's parent hands it out
@@ -793,6 +915,8 @@ protected:
     // The alignment of the children (alTop, alBottom, alLeft, alRight, alClient, then
     // anchors), inside Rect, which starts as the client rectangle.
     virtual void AlignControls(TControl* AControl, TRect& Rect);
+    // The manager a dock site with UseDockManager gets: a TDockTree by default.
+    virtual IDockManager* CreateDockManager();
     virtual void AdjustClientRect(TRect& Rect) { (void)Rect; }
     virtual void CustomAlignPosition(TControl* Control, Integer& NewLeft, Integer& NewTop, Integer& NewWidth,
                                      Integer& NewHeight, TRect& AlignRect);
@@ -854,6 +978,7 @@ protected:
     void CMColorChanged(TMessage& Message) override;
     void CMTextChanged(TMessage& Message) override;
     void CMShowHintChanged(TMessage& Message);
+    void CMBiDiModeChanged(TMessage& Message) override;
 
     WNDPROC defWndProc_ = nullptr;
     HWND handle_ = nullptr;
@@ -865,9 +990,22 @@ private:
     void RemoveChild(TControl* AControl);
     void ListTabOrder(std::vector<TWinControl*>& List);
 
+    friend class TControl;
+    friend class TDockTree;
+    // The dock site's own list of its clients, kept with the manager's.
+    void AddDockClient(TControl* Client);
+    void RemoveDockClient(TControl* Client);
+    void UpdateDockManager();
+
     std::vector<TControl*> controls_;
     std::vector<TWinControl*> winControls_;
     std::vector<TWinControl*> tabList_;
+    bool dockSite_ = false, useDockManager_ = false;
+    std::unique_ptr<IDockManager> dockManager_;
+    std::vector<TControl*> dockClients_;
+    TDockOverEvent onDockOver_;
+    TDockDropEvent onDockDrop_;
+    TUnDockEvent onUnDock_;
     HWND parentWindow_ = nullptr;
     bool tabStop_ = false;
     bool doubleBuffered_ = false;
@@ -877,6 +1015,43 @@ private:
     TKeyEvent onKeyDown_, onKeyUp_;
     TKeyPressEvent onKeyPress_;
     TNotifyEvent onEnter_, onExit_;
+};
+
+// The plain dock manager: the clients share the site in docking order, stacked from the top
+// when the grabbers stand on top of them and side by side from the left otherwise; each
+// client's zone gives up a grabber band at its top (or left).
+class TDockTree : public TObject, public IDockManager {
+    QV_CLASS(TDockTree, TObject)
+    using TCreateArg = TWinControl;
+    explicit TDockTree(TWinControl* DockSite);
+    ~TDockTree() override = default;
+
+    void InsertControl(TControl* Control) override;
+    void RemoveControl(TControl* Control) override;
+    void ResetBounds(bool Force) override;
+    void PaintSite(HDC DC) override;
+    void GetControlBounds(TControl* Control, TRect& CtlBounds) override;
+
+    TWinControl* DockSite() const { return dockSite_; }
+    Integer GrabberSize() const { return grabberSize_; }
+    void SetGrabberSize(Integer Value) { grabberSize_ = Value; }
+    // Grabbers stand on top of the clients unless the site is aligned to the top or bottom.
+    bool GrabbersOnTop() const;
+    const std::vector<TControl*>& Clients() const { return clients_; }
+
+protected:
+    // The part of the client's zone the client itself gets: without the grabber band.
+    virtual void AdjustDockRect(TControl* Control, TRect& ARect);
+    // Draws the client's grabber in its zone (ARect: the zone, grabber included).
+    virtual void PaintDockFrame(TCanvas* Canvas, TControl* Control, const TRect& ARect);
+    // The site's area the zones share.
+    virtual TRect SiteArea();
+
+private:
+    TWinControl* dockSite_;
+    Integer grabberSize_ = 12;
+    std::vector<TControl*> clients_;
+    bool placing_ = false;
 };
 
 // A windowed control with a canvas over its paint DC, drawn by Paint.
@@ -926,6 +1101,10 @@ class THintWindow : public TCustomControl {
     virtual TRect CalcHintRect(Integer MaxWidth, const String& AHint, void* AData);
     // Messages that end a hint: keys, presses of mouse buttons and activation.
     virtual bool IsHintMsg(const MSG& Msg);
+    // The width of the hint's widest line in the window's font: a mirrored hint ends that far
+    // (and 5 pixels more) left of its position, so its right edge is where a left-to-right
+    // hint would start.
+    Integer MultiLineWidth(const String& AHint);
     // Hides the window by destroying it.
     void ReleaseHandle();
     bool Showing() const override { return shown_; }

@@ -211,6 +211,8 @@ void TControl::Dispatch(TMessage& Message) {
     case CM_PARENTFONTCHANGED: CMParentFontChanged(Message); break;
     case CM_PARENTCOLORCHANGED: CMParentColorChanged(Message); break;
     case CM_PARENTSHOWHINTCHANGED: CMParentShowHintChanged(Message); break;
+    case CM_BIDIMODECHANGED: CMBiDiModeChanged(Message); break;
+    case CM_PARENTBIDIMODECHANGED: CMParentBiDiModeChanged(Message); break;
     case CM_MOUSEENTER: CMMouseEnter(Message); break;
     case CM_MOUSELEAVE: CMMouseLeave(Message); break;
     case CM_HITTEST: CMHitTest(Message); break;
@@ -493,6 +495,46 @@ void TControl::SetParentShowHint(bool Value) {
     if (parentShowHint_ == Value) return;
     parentShowHint_ = Value;
     if (parent_ && !ComponentState().Contains(csReading)) Perform(CM_PARENTSHOWHINTCHANGED);
+}
+
+void TControl::SetBiDiMode(TBiDiMode Value) {
+    if (biDiMode_ == Value && !parentBiDiMode_) return;
+    const bool changed = biDiMode_ != Value;
+    biDiMode_ = Value;
+    parentBiDiMode_ = false;
+    if (changed) Perform(CM_BIDIMODECHANGED);
+}
+
+void TControl::SetParentBiDiMode(bool Value) {
+    if (parentBiDiMode_ == Value) return;
+    parentBiDiMode_ = Value;
+    if (parent_ && !ComponentState().Contains(csReading)) Perform(CM_PARENTBIDIMODECHANGED);
+}
+
+UINT TControl::DrawTextBiDiModeFlags(UINT Flags) const {
+    if (UseRightToLeftAlignment()) {
+        // DT_LEFT is 0: a text without DT_RIGHT or DT_CENTER is left-aligned.
+        if (Flags & DT_RIGHT)
+            Flags &= ~UINT(DT_RIGHT);
+        else if (!(Flags & DT_CENTER))
+            Flags |= DT_RIGHT;
+    }
+    return Flags | DrawTextBiDiModeFlagsReadingOnly();
+}
+
+TAlignment TControl::BiDiAlignment(TAlignment Value) const {
+    if (!UseRightToLeftAlignment() || Value == taCenter) return Value;
+    return Value == taLeftJustify ? taRightJustify : taLeftJustify;
+}
+
+void TControl::CMBiDiModeChanged(TMessage&) { Invalidate(); }
+
+void TControl::CMParentBiDiModeChanged(TMessage&) {
+    if (!parentBiDiMode_ || !parent_) return;
+    // Taken through the setter so that the children of a windowed control follow; the control
+    // keeps following its parent.
+    SetBiDiMode(parent_->BiDiMode());
+    parentBiDiMode_ = true;
 }
 
 void TControl::SetCursor(TCursor Value) {

@@ -74,7 +74,8 @@ void DragControlTo(TPoint Pos) {
         s.active = true;
         BeginDragImages(Pos);
     }
-    TControl* target = FindDragTarget(Pos, false);
+    // A dock drag is over dock sites only.
+    TControl* target = dynamic_cast<TDragDockObject*>(object) ? FindDockSite(Pos) : FindDragTarget(Pos, false);
     if (target != object->DragTarget()) {
         AskDragTarget(dmDragLeave);
         if (s.object != object) return;
@@ -267,14 +268,23 @@ void TControl::BeginDrag(bool Immediate, Integer Threshold) {
     s.control = this;
     TDragObject* object = nullptr;
     try {
-        DoStartDrag(object);
+        if (dragKind_ == dkDock) {
+            TDragDockObject* dock = nullptr;
+            DoStartDock(dock);
+            object = dock;
+        } else {
+            DoStartDrag(object);
+        }
     } catch (...) {
         s.control = nullptr;
         throw;
     }
     if (s.control != this) return;  // cancelled while starting
     if (!object) {
-        object = new TDragControlObject(this);
+        if (dragKind_ == dkDock)
+            object = new TDragDockObject(this);
+        else
+            object = new TDragControlObject(this);
         s.internalObject = true;
     }
     InitControlDrag(object, Immediate, Threshold);
@@ -310,6 +320,27 @@ void TControl::DragDrop(TObject* Source, Integer X, Integer Y) {
 void TControl::CMDrag(TMessage& Message) {
     auto* rec = reinterpret_cast<TDragRec*>(Message.LParam);
     if (!rec) return;
+    if (auto* dock = dynamic_cast<TDragDockObject*>(rec->Source)) {
+        // A dock drag asks the site whether it takes the control, and a drop docks it.
+        auto* site = dynamic_cast<TWinControl*>(this);
+        if (!site) return;
+        TPoint p = ScreenToClient(rec->Pos);
+        switch (static_cast<TDragMessage>(Message.WParam)) {
+        case dmDragEnter:
+        case dmDragLeave:
+        case dmDragMove: {
+            bool accept = false;
+            site->DockOver(dock, p.X, p.Y, static_cast<TDragState>(Message.WParam), accept);
+            dock->SetDockSite(accept ? site : nullptr);
+            Message.Result = accept ? 1 : 0;
+            break;
+        }
+        case dmDragDrop: site->DockDrop(dock, p.X, p.Y); break;
+        case dmFindTarget: Message.Result = reinterpret_cast<LRESULT>(this); break;
+        case dmDragCancel: break;
+        }
+        return;
+    }
     TObject* source = rec->Source;
     const auto& s = ControlDragSession();
     if (s.internalObject && rec->Source == s.object)

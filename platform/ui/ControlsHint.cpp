@@ -65,6 +65,25 @@ void THintWindow::ActivateHint(TRect Rect, const String& AHint) {
     Invalidate();
 }
 
+Integer THintWindow::MultiLineWidth(const String& AHint) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, Font()->Handle());
+    Integer widest = 0;
+    std::size_t start = 0;
+    while (start <= AHint.size()) {
+        std::size_t end = AHint.find_first_of(u"\r\n", start);
+        if (end == String::npos) end = AHint.size();
+        SIZE size{};
+        if (end > start) GetTextExtentPoint32(dc, AHint.c_str() + start, static_cast<int>(end - start), &size);
+        widest = std::max<Integer>(widest, size.cx);
+        if (end < AHint.size() && AHint[end] == u'\r' && end + 1 < AHint.size() && AHint[end + 1] == u'\n') ++end;
+        start = end + 1;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return widest;
+}
+
 void THintWindow::ActivateHintData(const TRect& Rect, const String& AHint, void*) { ActivateHint(Rect, AHint); }
 
 bool THintWindow::IsHintMsg(const MSG& Msg) {
@@ -90,9 +109,14 @@ void THintWindow::Paint() {
     HGDIOBJ old = SelectObject(dc, Font()->Handle());
     SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(Font()->Color())));
     SetBkMode(dc, TRANSPARENT);
-    r.Left += 2;
+    // The two-pixel margin lies on the side the text starts from.
+    if (UseRightToLeftAlignment())
+        r.Right -= 2;
+    else
+        r.Left += 2;
     r.Top += 1;
     String text = Text();
-    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r,
+             DrawTextBiDiModeFlags(DT_LEFT | DT_WORDBREAK | DT_NOPREFIX));
     SelectObject(dc, old);
 }

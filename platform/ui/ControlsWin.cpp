@@ -190,6 +190,8 @@ TWinControl::~TWinControl() {
     // Leaves the parent while this is still a windowed control, so the parent drops it from
     // its windowed children (past this destructor it would look for it among the others).
     if (parent_) parent_->RemoveControl(this);
+    // The manager goes before the clients, which then leave a plain list.
+    dockManager_.reset();
     while (!winControls_.empty() || !controls_.empty()) {
         TControl* child = !winControls_.empty() ? static_cast<TControl*>(winControls_.back()) : controls_.back();
         RemoveControl(child);
@@ -410,6 +412,7 @@ void TWinControl::Dispatch(TMessage& Message) {
     case CM_RECREATEWND: CMRecreateWnd(Message); break;
     case CM_INVALIDATE: CMInvalidate(Message); break;
     case CM_SHOWHINTCHANGED: CMShowHintChanged(Message); break;
+    case CM_BIDIMODECHANGED: CMBiDiModeChanged(Message); break;
     default: inherited::Dispatch(Message); break;
     }
 }
@@ -469,6 +472,7 @@ void TWinControl::InsertControl(TControl* AControl) {
         AControl->Perform(CM_PARENTCOLORCHANGED);
         AControl->Perform(CM_PARENTFONTCHANGED);
         AControl->Perform(CM_PARENTSHOWHINTCHANGED);
+        AControl->Perform(CM_PARENTBIDIMODECHANGED);
         if (auto* w = dynamic_cast<TWinControl*>(AControl)) {
             w->UpdateControlState();
         } else if (handle_) {
@@ -489,6 +493,7 @@ void TWinControl::RemoveControl(TControl* AControl) {
         AControl->InvalidateControl(AControl->Visible(), false);
     }
     if (GetCaptureControl() == AControl) SetCaptureControl(nullptr);
+    if (AControl->hostDockSite_ == this) RemoveDockClient(AControl);
     RemoveChild(AControl);
     if (!ComponentState().Contains(csDestroying)) Realign();
 }
@@ -597,6 +602,11 @@ void TWinControl::CMColorChanged(TMessage& Message) {
 void TWinControl::CMTextChanged(TMessage& Message) { inherited::CMTextChanged(Message); }
 
 void TWinControl::CMShowHintChanged(TMessage&) { NotifyControls(CM_PARENTSHOWHINTCHANGED); }
+
+void TWinControl::CMBiDiModeChanged(TMessage& Message) {
+    inherited::CMBiDiModeChanged(Message);
+    NotifyControls(CM_PARENTBIDIMODECHANGED);
+}
 
 void TWinControl::CMRecreateWnd(TMessage&) { RecreateWnd(); }
 
@@ -842,6 +852,8 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
         for (TControl* c : list) doPosition(c, align);
     };
     for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient, alCustom, alNone}) doAlign(a);
+    // Docked clients are the dock manager's to place.
+    if (dockSite_ && useDockManager_ && dockManager_) dockManager_->ResetBounds(false);
 }
 
 // ---- Painting
@@ -891,6 +903,8 @@ void TWinControl::PaintControls(HDC DC, TControl* First) {
         c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
         RestoreDC(DC, saved);
     }
+    // The grabbers go over the site once everything under them is drawn.
+    if (!First && dockSite_ && useDockManager_ && dockManager_) dockManager_->PaintSite(DC);
 }
 
 void TWinControl::PaintHandler(TMessage& Message) {

@@ -111,8 +111,11 @@ void TApplication::ActivateHint(TPoint CursorPos) {
     }
     if (!hintWindow_) hintWindow_ = cls->Create<THintWindow>(this);
     hintWindow_->SetColor(info.HintColor);
+    hintWindow_->SetBiDiMode(hintControl_->BiDiMode());
     TRect r = hintWindow_->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
     OffsetRect(&r, info.HintPos.X, info.HintPos.Y);
+    if (hintWindow_->UseRightToLeftAlignment())
+        OffsetRect(&r, -(hintWindow_->MultiLineWidth(info.HintStr) + 5), 0);
     hintWindow_->ActivateHintData(r, info.HintStr, info.HintData);
     if (info.ReshowTimeout > 0) StartHintTimer(info.ReshowTimeout, THintTimerMode::Reshow);
     else if (info.HideTimeout > 0) StartHintTimer(info.HideTimeout, THintTimerMode::Hide);

@@ -259,6 +259,8 @@ protected:
     void CMEnter(TMessage& Message) override;
     void CMFontChanged(TMessage& Message) override;
     void CMTextChanged(TMessage& Message) override;
+    // The window's alignment style follows a mirrored alignment: it is made again.
+    void CMBiDiModeChanged(TMessage& Message) override;
     virtual void CNCommand(TMessage& Message);
     virtual void WMSetFont(TMessage& Message);
     void AdjustHeight();

@@ -20,13 +20,18 @@ void TCustomEdit::CreateParams(TCreateParams& Params) {
     CreateSubClass(Params, u"EDIT");
     static constexpr DWORD alignments[] = {ES_LEFT, ES_RIGHT, ES_CENTER};
     static constexpr DWORD cases[] = {0, ES_UPPERCASE, ES_LOWERCASE};
-    Params.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL | alignments[alignment_] | cases[charCase_];
+    Params.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL | alignments[BiDiAlignment(alignment_)] | cases[charCase_];
     if (borderStyle_ == bsSingle) Params.ExStyle |= WS_EX_CLIENTEDGE;
     if (passwordChar_) Params.Style |= ES_PASSWORD;
     if (readOnly_) Params.Style |= ES_READONLY;
     if (!hideSelection_) Params.Style |= ES_NOHIDESEL;
     if (oemConvert_) Params.Style |= ES_OEMCONVERT;
     if (numbersOnly_) Params.Style |= ES_NUMBER;
+}
+
+void TCustomEdit::CMBiDiModeChanged(TMessage& Message) {
+    inherited::CMBiDiModeChanged(Message);
+    if (HandleAllocated()) RecreateWnd();
 }
 
 void TCustomEdit::CreateWnd() {

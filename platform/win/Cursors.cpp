@@ -96,11 +96,71 @@ TCursorState& CursorState() {
 
 }  // namespace
 
+namespace {
+
+std::u16string UpperResourceName(LPCWSTR name) {
+    std::u16string result;
+    for (const char16_t* c = name; *c; ++c) result.push_back(*c >= u'a' && *c <= u'z' ? char16_t(*c - 32) : *c);
+    return result;
+}
+
+std::mutex& CursorResourceLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<std::pair<HINSTANCE, std::u16string>, TCursorResourceImage>& CursorResources() {
+    static std::map<std::pair<HINSTANCE, std::u16string>, TCursorResourceImage> resources;
+    return resources;
+}
+
+// The AND mask above the XOR mask, 4 bytes a row, leftmost pixel in the highest bit.
+HCURSOR CursorFromImage(const TCursorResourceImage& image) {
+    std::array<unsigned char, 4 * 64> bits{};
+    for (int y = 0; y < 32; ++y) {
+        const char* row = image.Rows[y];
+        for (int x = 0; x < 32; ++x) {
+            const char c = row && std::strlen(row) > static_cast<std::size_t>(x) ? row[x] : '.';
+            const auto bit = static_cast<unsigned char>(0x80 >> (x % 8));
+            if (c == '.') bits[static_cast<std::size_t>(4 * y + x / 8)] |= bit;
+            if (c == 'o') bits[static_cast<std::size_t>(4 * (y + 32) + x / 8)] |= bit;
+        }
+    }
+    ICONINFO info;
+    info.fIcon = FALSE;
+    info.xHotspot = image.XHotspot;
+    info.yHotspot = image.YHotspot;
+    info.hbmMask = CreateBitmap(32, 64, 1, 1, bits.data());
+    HICON cursor = CreateIconIndirect(&info);
+    DeleteObject(info.hbmMask);
+    return cursor;
+}
+
+}  // namespace
+
+void AddCursorResource(HINSTANCE instance, LPCWSTR name, const TCursorResourceImage& image) {
+    std::lock_guard<std::mutex> guard(CursorResourceLock());
+    CursorResources()[{instance, UpperResourceName(name)}] = image;
+}
+
 HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR name) {
     if (!instance && IS_INTRESOURCE(name)) {
         auto id = static_cast<WORD>(reinterpret_cast<NativeUInt>(name));
         for (std::size_t i = 0; i < StandardIds.size(); ++i)
             if (StandardIds[i] == id) return reinterpret_cast<HCURSOR>(CursorBase + 4 * i);
+    }
+    if (instance && name && !IS_INTRESOURCE(name)) {
+        TCursorResourceImage image;
+        bool found = false;
+        {
+            std::lock_guard<std::mutex> guard(CursorResourceLock());
+            auto it = CursorResources().find({instance, UpperResourceName(name)});
+            if (it != CursorResources().end()) {
+                image = it->second;
+                found = true;
+            }
+        }
+        if (found) return CursorFromImage(image);
     }
     SetLastError(static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
     return nullptr;

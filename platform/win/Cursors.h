@@ -27,9 +27,22 @@ inline LPCWSTR const IDC_HAND = MAKEINTRESOURCE(32649);
 inline LPCWSTR const IDC_APPSTARTING = MAKEINTRESOURCE(32650);
 inline LPCWSTR const IDC_HELP = MAKEINTRESOURCE(32651);
 
-// The standard cursors with a null module; null with ERROR_RESOURCE_NAME_NOT_FOUND for any
-// other name (no module of ours carries cursor resources).
+// The standard cursors with a null module, a module's named cursor resources (below); null
+// with ERROR_RESOURCE_NAME_NOT_FOUND for any other name.
 HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR name);
+
+// A monochrome 32 x 32 cursor resource: 32 rows of 32 characters, top row first, where '.'
+// lets the screen show through, '#' is black and 'o' white; the hot spot in pixels.
+struct TCursorResourceImage {
+    const char* Rows[32] = {};
+    DWORD XHotspot = 0;
+    DWORD YHotspot = 0;
+};
+// Puts a named cursor resource into a module, as the module's resource file would (names
+// compare without case). From then on LoadCursor(module, name) makes a new cursor of it each
+// time, which the caller frees with DestroyCursor. A second image under the same name
+// replaces the first.
+void AddCursorResource(HINSTANCE instance, LPCWSTR name, const TCursorResourceImage& image);
 // Answers the previous cursor; a handle that is not a cursor is refused (null answered,
 // cursor unchanged).
 HCURSOR SetCursor(HCURSOR cursor);

@@ -9,6 +9,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/Forms.h"
+#include "platform/win/Caret.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
@@ -477,6 +478,55 @@ TEST_F(DBGridEhInplaceEditTest, AnEmptyRequiredFieldIsMarkedWhileTheRecordIsEdit
     EXPECT_TRUE(marked()) << "empty and required while the record is edited";
     Column(kName)->SetHighlightRequired(false);
     EXPECT_FALSE(marked());
+}
+
+// Under a right-to-left grid the buttons stand at the editor's left edge, the text area
+// follows them and the text is aligned to the right.
+TEST_F(DBGridEhInplaceEditTest, ARightToLeftGridMirrorsTheEditorsButtonsAndText) {
+    form->SetBounds(0, 0, 240, 110);
+    grid->SetBounds(0, 0, 236, 106);
+    Column(kName)->SetWidth(110);
+    Column(kName)->SetButtonStyle(cbsEllipsis);
+    TEditButtonEh* extra = Column(kName)->EditButtons()->Add();
+    extra->SetStyle(ebsPlusEh);
+    extra->SetVisible(true);
+    struct TCase {
+        TBiDiMode mode;
+        const char* reference;
+    } cases[] = {
+        {bdLeftToRight, "grid/references/dbgrid-inplace-ltr.png"},
+        {bdRightToLeft, "grid/references/dbgrid-inplace-rtl.png"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.reference);
+        grid->SetBiDiMode(c.mode);
+        Pump();
+        EditCell(2, kName);
+        TDBGridInplaceEdit* editor = Editor();
+        EXPECT_EQ(editor->BiDiMode(), c.mode) << "the editor follows its grid";
+        const bool rtl = c.mode == bdRightToLeft;
+        TEditButtonControlEh* main = editor->EditButtonControlList().at(0).ButtonControl;
+        TEditButtonControlEh* outer = editor->EditButtonControlList().at(1).ButtonControl;
+        const Integer client = editor->ClientWidth();
+        // The last extra button outermost, the main button inside it.
+        EXPECT_EQ(outer->Left(), rtl ? 0 : client - outer->Width());
+        EXPECT_EQ(main->Left(), rtl ? outer->Width() : client - outer->Width() - main->Width());
+        EXPECT_EQ(editor->ButtonsWidth(), main->Width() + outer->Width());
+        TRect format{};
+        SendMessage(editor->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+        EXPECT_EQ(format.Left, rtl ? 2 + editor->ButtonsWidth() : 2);
+        EXPECT_EQ(format.Right, rtl ? client - 2 : client - 2 - editor->ButtonsWidth());
+        editor->Deselect();
+        // The blinking caret stays out of the picture.
+        HideCaret(editor->Handle());
+        editor->Repaint();
+        Pump();
+        UpdateWindow(editor->Handle());
+        HBITMAP shot = CaptureWindow(editor->Handle());
+        EXPECT_TRUE(MatchesReference(shot, c.reference));
+        DeleteObject(shot);
+        Key(VK_ESCAPE);
+    }
 }
 
 TEST_F(DBGridEhInplaceEditTest, AnOpenEditorWithItsPickListMatchesItsReference) {

@@ -86,15 +86,37 @@ TEST_F(RzSplitTest, DragLineIsInvertedAndEscCancels) {
     Pump();
     EXPECT_EQ(p->Width(), 100) << "the release after Esc does nothing";
 
-    p->SetRealTimeDrag(true);
-    Drag(p, {98, 100}, {20, 0}, false);
-    EXPECT_EQ(p->Width(), 120) << "live dragging resizes at once";
-    InjectMouseMove(p->ClientToScreen({108, 100}));
-    Pump();
-    EXPECT_EQ(p->Width(), 110) << "the bar follows the pointer both ways";
-    InjectMouseButton(VK_LBUTTON, false, p->ClientToScreen({108, 100}));
-    Pump();
-    EXPECT_EQ(p->Width(), 110);
+}
+
+// Live dragging sizes the panel at once to the bar position plus the one-pixel margin
+// offset, both ways, and the release adds nothing.
+TEST_F(RzSplitTest, LiveDragSizesToTheBarPositionPlusTheMarginOffset) {
+    struct TCase {
+        const char* name;
+        TAlign align;
+        TPoint press;  // on the bar of a 100-pixel panel
+        TPoint out, back;  // pointer moves from the press
+    } cases[] = {
+        {"left-aligned", alLeft, {98, 100}, {20, 0}, {10, 0}},
+        {"top-aligned", alTop, {200, 98}, {0, 20}, {0, 10}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* p = Panel(c.align, 100);
+        p->SetRealTimeDrag(true);
+        ShowAndPaint();
+        auto extent = [&] { return c.align == alLeft ? p->Width() : p->Height(); };
+        Drag(p, c.press, c.out, false);
+        EXPECT_EQ(extent(), 121) << "live dragging resizes at once";
+        const TPoint back = p->ClientToScreen({c.press.X + c.back.X, c.press.Y + c.back.Y});
+        InjectMouseMove(back);
+        Pump();
+        EXPECT_EQ(extent(), 111) << "the bar follows the pointer both ways";
+        InjectMouseButton(VK_LBUTTON, false, back);
+        Pump();
+        EXPECT_EQ(extent(), 111);
+        delete p;
+    }
 }
 
 TEST_F(RzSplitTest, HotSpotCollapsesAndRestores) {
@@ -123,6 +145,47 @@ TEST_F(RzSplitTest, HotSpotCollapsesAndRestores) {
     p->RestoreHotSpot();
     EXPECT_EQ(p->Width(), 200);
     EXPECT_EQ(clicks, 2) << "the methods do not count as clicks";
+}
+
+// Collapsed to its bar, the panel keeps one pixel of its own area beside the bar, and its
+// caption is drawn there clipped to that strip; the bar itself shows no text.
+TEST_F(RzSplitTest, ACollapsedPanelShowsAOnePixelStripOfItsCaption) {
+    struct TCase {
+        const char* name;
+        TAlign align;
+        bool column;  // the strip and the bar run down the panel, else across it
+        Integer strip, bar;  // the strip's and a bar line's place in the panel
+    } cases[] = {
+        {"left-aligned", alLeft, true, 0, 4},
+        {"top-aligned", alTop, false, 0, 4},
+        {"right-aligned", alRight, true, 7, 3},
+        {"bottom-aligned", alBottom, false, 7, 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* p = Panel(c.align, 200);
+        p->SetSizeBarWidth(7);
+        p->SetColor(clWhite);
+        p->Font()->SetColor(clBlack);
+        p->Font()->SetSize(20);
+        p->SetCaption(u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+        p->CloseHotSpot();
+        ShowAndPaint();
+        p->Repaint();
+        ASSERT_EQ(c.column ? p->Width() : p->Height(), 8);
+        auto darkAlong = [&](Integer at) {
+            Integer dark = 0;
+            const Integer length = c.column ? p->Height() : p->Width();
+            for (Integer i = 0; i < length; ++i) {
+                const TColor px = c.column ? Pixel(p->Left() + at, p->Top() + i) : Pixel(p->Left() + i, p->Top() + at);
+                if ((px & 0xFF) < 0x80) ++dark;
+            }
+            return dark;
+        };
+        EXPECT_GT(darkAlong(c.strip), 0) << "the caption's strip";
+        EXPECT_EQ(darkAlong(c.bar), 0) << "no text on the bar";
+        delete p;
+    }
 }
 
 TEST_F(RzSplitTest, LockedBarStillTogglesTheHotSpot) {

@@ -10,6 +10,7 @@
 #include "platform/win/Windows.h"
 #include "tests/controls/lookandfeel/ControlsTestSupport.h"
 #include "tests/support/ReferenceImage.h"
+#include "platform/rtl/TypeInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,9 @@ protected:
             result += "UCG"[AList->Items()->Items(i)->State()];
         return result;
     }
+
+    // Four items (checked, grayed, disabled, focused) drawn in the standard look.
+    TcxCheckListBox* DrawnItems(TBiDiMode AMode);
 
     TEvents events;
 };
@@ -486,24 +490,34 @@ TEST_F(cxCheckListBoxTest, TheCheckAndTheImageSitWhereTheLayoutPutsThem) {
         {"images without checks", false, true, ilBeforeChecks, 1 + 18, -1, 1},
         {"neither", false, false, ilBeforeChecks, 0, -1, -1},
     };
-    for (const TCase& c : cases) {
-        list->SetShowChecks(c.showChecks);
-        list->SetImages(c.withImages ? &images : nullptr);
-        list->SetImageLayout(c.layout);
-        EXPECT_EQ(inner->GetCheckAreaWidth(), c.areaWidth) << c.name;
-        const TRect check = inner->GetCheckRect(item);
-        if (c.checkLeft < 0) {
-            EXPECT_TRUE(IsRectEmpty(&check)) << c.name;
-        } else {
-            EXPECT_EQ(check, Bounds(c.checkLeft, 32 + (16 - box.cy) / 2, box.cx, box.cy)) << c.name;
-        }
-        const TRect image = inner->GetImageRect(item);
-        if (c.imageLeft < 0) {
-            EXPECT_TRUE(IsRectEmpty(&image)) << c.name;
-        } else {
-            EXPECT_EQ(image, Bounds(c.imageLeft, 32, 16, 16)) << c.name;
+    // Right-to-left reading counts every place from the item's right edge (150).
+    for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft, bdRightToLeftReadingOnly}) {
+        list->SetBiDiMode(mode);
+        const bool mirrored = mode != bdLeftToRight;
+        auto at = [&](Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
+            return Bounds(mirrored ? 150 - ALeft - AWidth : ALeft, ATop, AWidth, AHeight);
+        };
+        for (const TCase& c : cases) {
+            const std::string name = std::string(c.name) + (mirrored ? ", right to left" : "");
+            list->SetShowChecks(c.showChecks);
+            list->SetImages(c.withImages ? &images : nullptr);
+            list->SetImageLayout(c.layout);
+            EXPECT_EQ(inner->GetCheckAreaWidth(), c.areaWidth) << name;
+            const TRect check = inner->GetCheckRect(item);
+            if (c.checkLeft < 0) {
+                EXPECT_TRUE(IsRectEmpty(&check)) << name;
+            } else {
+                EXPECT_EQ(check, at(c.checkLeft, 32 + (16 - box.cy) / 2, box.cx, box.cy)) << name;
+            }
+            const TRect image = inner->GetImageRect(item);
+            if (c.imageLeft < 0) {
+                EXPECT_TRUE(IsRectEmpty(&image)) << name;
+            } else {
+                EXPECT_EQ(image, at(c.imageLeft, 32, 16, 16)) << name;
+            }
         }
     }
+    list->SetBiDiMode(bdLeftToRight);
     list->SetImages(nullptr);
     list->SetShowChecks(true);
     // The border around the inner list counts on both sides.
@@ -584,7 +598,56 @@ TEST(cxCheckListBoxNumbersTest, EditValuesAndTextsThatCountAsNumbers) {
 }
 
 TEST_F(cxCheckListBoxTest, DrawnItemsCheckedGrayedDisabledAndFocused) {
+    struct TCase {
+        TBiDiMode mode;
+        const char* reference;
+    } cases[] = {
+        {bdLeftToRight, "controls/editors/references/check-list-box-items.png"},
+        // Checks at the right edge, texts right-aligned before them.
+        {bdRightToLeft, "controls/editors/references/check-list-box-items-rtl.png"},
+    };
+    for (const TCase& c : cases) {
+        auto* list = DrawnItems(c.mode);
+        HBITMAP shot = CaptureWindow(list->Handle());
+        EXPECT_TRUE(MatchesReference(shot, c.reference)) << c.reference;
+        DeleteObject(shot);
+        delete list;
+    }
+}
+
+// The reading order and the drag kind are published: reached by name as a form stream
+// does, the mode stored only when it is the list's own, the drag kind given to the inner list.
+TEST_F(cxCheckListBoxTest, TheReadingOrderAndDragKindArePublished) {
+    TcxCheckListBox list(nullptr);
+    const TPropInfo* mode = GetPropInfo(&list, u"BiDiMode");
+    ASSERT_NE(mode, nullptr);
+    ASSERT_NE(GetPropInfo(&list, u"ParentBiDiMode"), nullptr);
+    ASSERT_NE(GetPropInfo(&list, u"DragKind"), nullptr);
+    EXPECT_FALSE(IsStoredProp(&list, mode)) << "the parent's mode";
+    SetEnumProp(&list, u"BiDiMode", u"bdRightToLeft");
+    EXPECT_EQ(list.BiDiMode(), bdRightToLeft);
+    EXPECT_TRUE(IsStoredProp(&list, mode));
+    EXPECT_EQ(GetEnumProp(&list, u"ParentBiDiMode"), u"False");
+    SetEnumProp(&list, u"DragKind", u"dkDock");
+    EXPECT_EQ(list.DragKind(), dkDock);
+    EXPECT_EQ(list.InnerCheckListBox()->DragKind(), dkDock) << "the inner list drags as the container does";
+    EXPECT_EQ(GetEnumProp(&list, u"DragKind"), u"dkDock");
+}
+
+TEST_F(cxCheckListBoxTest, AClickOnAMirroredCheckTogglesIt) {
+    auto* list = DrawnItems(bdRightToLeft);
+    TcxCustomInnerCheckListBox* inner = list->InnerCheckListBox();
+    const TRect item = inner->ItemRect(3);
+    const TPoint check{item.Right - 1 - CheckCentre(list, 3).X + item.Left, CheckCentre(list, 3).Y};
+    EXPECT_GT(CheckCentre(list, 3).X, item.Width() / 2) << "the check stands at the right edge";
+    EXPECT_EQ(inner->GetCheckAt(check.X, check.Y), -1) << "nothing at the left edge";
+    ClickCheck(list, 3);
+    EXPECT_EQ(States(list), "CGCC");
+}
+
+TcxCheckListBox* cxCheckListBoxTest::DrawnItems(TBiDiMode AMode) {
     auto* list = AddList(TRect{10, 10, 150, 90});
+    list->SetBiDiMode(AMode);
     list->Style()->LookAndFeel()->SetKind(lfStandard);
     list->SetEditValueFormat(cvfStatesString);
     for (const char16_t* vat : {u"Checked", u"Grayed", u"Disabled", u"Focused"}) list->AddItem(vat);
@@ -598,9 +661,7 @@ TEST_F(cxCheckListBoxTest, DrawnItemsCheckedGrayedDisabledAndFocused) {
     Pump();
     list->InnerCheckListBox()->Repaint();
     Pump();
-    HBITMAP shot = CaptureWindow(list->Handle());
-    EXPECT_TRUE(MatchesReference(shot, "controls/editors/references/check-list-box-items.png"));
-    DeleteObject(shot);
+    return list;
 }
 
 }  // namespace

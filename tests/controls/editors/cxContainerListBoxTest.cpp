@@ -5,6 +5,7 @@
 #include "controls/editors/cxContainer.h"
 #include "tests/controls/lookandfeel/ControlsTestSupport.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/ImgList.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Windows.h"
@@ -16,10 +17,24 @@
 
 namespace {
 
+// An inner list with drag images of its own.
+class TImagedInnerListBox : public TcxCustomInnerListBox {
+    QV_CLASS(TImagedInnerListBox, TcxCustomInnerListBox)
+    explicit TImagedInnerListBox(TComponent* AOwner) : TcxCustomInnerListBox(AOwner) {}
+    TDragImageList* GetDragImages() override { return images; }
+    TDragImageList* images = nullptr;
+};
+
+// A control to drag over the list.
+class TDragSource : public TCustomControl {
+    QV_CLASS(TDragSource, TCustomControl)
+    explicit TDragSource(TComponent* AOwner) : TCustomControl(AOwner) {}
+};
+
 class TListContainer : public TcxContainer {
     QV_CLASS(TListContainer, TcxContainer)
     explicit TListContainer(TComponent* AOwner) : TcxContainer(AOwner) {
-        list = new TcxCustomInnerListBox(this);
+        list = new TImagedInnerListBox(this);
         list->SetContainer(this);
         list->SetParent(this);
         SetInnerControl(list);
@@ -28,7 +43,7 @@ class TListContainer : public TcxContainer {
     using TcxContainer::HScrollBar;
     using TcxContainer::VScrollBar;
 
-    TcxCustomInnerListBox* list = nullptr;
+    TImagedInnerListBox* list = nullptr;
     bool libraryBars = false;
 };
 
@@ -67,8 +82,39 @@ protected:
     }
 
     TListContainer* container = nullptr;
-    TcxCustomInnerListBox* list = nullptr;
+    TImagedInnerListBox* list = nullptr;
 };
+
+// A drag over the inner list reaches the container at the point in the container's terms,
+// and the container's drop follows; the container shows its inner list's drag images.
+TEST_F(cxInnerListBoxTest, DragsOverTheListAreTheContainersAndItsImagesTheLists) {
+    Fill(3);
+    auto* source = Child<TDragSource>(form, Bounds(250, 10, 40, 40));
+    source->SetDragMode(dmAutomatic);
+    Pump();
+    std::vector<std::string> heard;
+    container->SetOnDragOver([&](TObject*, TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) {
+        if (State == dsDragMove) heard.push_back("over " + std::to_string(X) + "," + std::to_string(Y));
+        Accept = Source == source;
+    });
+    container->SetOnDragDrop([&](TObject*, TObject*, Integer X, Integer Y) {
+        heard.push_back("drop " + std::to_string(X) + "," + std::to_string(Y));
+    });
+    MoveTo(source, {20, 20});
+    Press(source, {20, 20});
+    MoveTo(list, {10, 10});
+    MoveTo(list, {30, 40});
+    Release(list, {30, 40});
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), "drop 32,42") << "the list's point moved by its place in the container";
+    EXPECT_EQ(heard.front(), "over 12,12");
+
+    TDragImageList images(nullptr);
+    list->images = &images;
+    EXPECT_EQ(container->GetDragImages(), &images);
+    list->images = nullptr;
+    EXPECT_EQ(container->GetDragImages(), nullptr);
+}
 
 TEST_F(cxInnerListBoxTest, TypeAheadSelectsTheFirstItemBeginningWithWhatWasTypedInTime) {
     for (const char16_t* item : {u"apple", u"abacus", u"banana", u"abc", u"bread"}) list->Items()->Add(item);

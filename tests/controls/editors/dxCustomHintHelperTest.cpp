@@ -4,6 +4,7 @@
 #include "controls/editors/dxCustomHint.h"
 #include "tests/controls/lookandfeel/ControlsTestSupport.h"
 #include "platform/win/Windows.h"
+#include "tests/support/ReferenceImage.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,41 @@ TEST_F(dxHintHelperTest, TheApplicationsHintEventMayRefuseOrChangeTheHint) {
     ASSERT_TRUE(HintShown());
     EXPECT_EQ(helper->HintWindow()->Caption(), u"changed!");
     EXPECT_EQ(calls, 2);
+}
+
+// A right-to-left control's hint reads and aligns as the control does, and with the
+// application's hint event in charge it ends where a left-to-right hint would begin.
+TEST_F(dxHintHelperTest, ARightToLeftControlsHintIsMirroredAndPlacedBeforeItsPosition) {
+    Application->SetOnShowHint([](String&, bool&, THintInfo&) {});
+    // Two lines of different widths: a mirrored hint aligns the shorter one to the right.
+    const String text = u"Tipo reducido\r\nIVA";
+    struct TCase {
+        TBiDiMode mode;
+        const char* reference;
+    } cases[] = {
+        {bdLeftToRight, "controls/editors/references/hint-ltr.png"},
+        {bdRightToLeft, "controls/editors/references/hint-rtl.png"},
+    };
+    TRect placed[2];
+    for (int i = 0; i < 2; ++i) {
+        control->SetBiDiMode(cases[i].mode);
+        helper->CancelHint();
+        ShowItemHint(i == 0 ? &first : &second, text, Bounds(150, 4, 40, 16));
+        ASSERT_TRUE(HintShown()) << cases[i].reference;
+        THintWindow* window = helper->HintWindow();
+        EXPECT_EQ(window->BiDiMode(), cases[i].mode);
+        GetWindowRect(window->Handle(), &placed[i]);
+        window->Repaint();
+        HBITMAP shot = CaptureWindow(window->Handle());
+        EXPECT_TRUE(MatchesReference(shot, cases[i].reference)) << cases[i].reference;
+        DeleteObject(shot);
+    }
+    TBitmap measure;
+    measure.Canvas()->Font()->Assign(helper->HintWindow()->Font());
+    EXPECT_EQ(placed[0].Left - placed[1].Left, measure.Canvas()->TextWidth(u"Tipo reducido") + 5)
+        << "moved left by the widest line and 5 pixels";
+    EXPECT_EQ(placed[0].Width(), placed[1].Width());
+    EXPECT_EQ(placed[0].Top, placed[1].Top);
 }
 
 }  // namespace

@@ -522,6 +522,7 @@ TEST_F(ScrollBarControl, AFormStreamRestoresTheBarWhateverOrderItsRangeIsRead) {
             source->SetSmallChange(2);
             source->SetLargeChange(50);
             source->SetUnlimitedTracking(true);
+            source->SetDragKind(dkDock);
             source->LookAndFeel()->SetKind(lfFlat);
             WriteComponentToStream(stream, source.get());
         }
@@ -536,6 +537,7 @@ TEST_F(ScrollBarControl, AFormStreamRestoresTheBarWhateverOrderItsRangeIsRead) {
         EXPECT_EQ(copy->SmallChange(), 2);
         EXPECT_EQ(copy->LargeChange(), 50);
         EXPECT_TRUE(copy->UnlimitedTracking());
+        EXPECT_EQ(copy->DragKind(), dkDock);
         EXPECT_EQ(copy->LookAndFeel()->Kind(), lfFlat);
         EXPECT_TRUE(copy->ParentCtl3D());
     }
