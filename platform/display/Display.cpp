@@ -77,6 +77,26 @@ WORD KeysymToVirtualKey(unsigned long sym) {
     }
 }
 
+// Programs on X end lines with LF alone; the window system's text formats, and every reader
+// of them, end lines with CR LF. Text crossing the bridge changes its line ends on the way.
+std::string ToXLineEnds(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+}
+
+String FromXLineEnds(const String& text) {
+    String out;
+    out.reserve(text.size() + text.size() / 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) out += u'\r';
+        out += text[i];
+    }
+    return out;
+}
+
 struct TShown {
     unsigned long xwindow = 0;
     TRect rect;
@@ -148,7 +168,7 @@ public:
     }
 
     void OfferText(const String& text) override {
-        clipboardText_ = StringToUtf8(text);
+        clipboardText_ = ToXLineEnds(StringToUtf8(text));
         ownsClipboard_ = X11Link::OwnClipboard(dpy_, selectionWindow_);
     }
 
@@ -158,7 +178,7 @@ public:
         std::string utf8;
         // Another program's text: it answers through the server, within a second or never.
         if (!X11Link::ReadClipboard(dpy_, selectionWindow_, utf8, 1000)) return false;
-        text = Utf8ToString(utf8);
+        text = FromXLineEnds(Utf8ToString(utf8));
         return true;
     }
 
