@@ -413,9 +413,9 @@ HRESULT DoDragDrop(IDataObject* pDataObj, IDropSource* pDropSource, DWORD dwOKEf
         DWORD keys = seen.keys;
         HRESULT hr = pDropSource->QueryContinueDrag(seen.escape ? TRUE : FALSE, keys);
         if (hr == DRAGDROP_S_DROP && outside.over) {
-            // Another program's window takes the drop (or refuses it) in its own time.
-            const DWORD effect = outside.effect != DROPEFFECT_NONE && outsideLink ? outsideLink->Drop(pDataObj, dwOKEffects) : 0;
-            if (effect == DROPEFFECT_NONE) outside.Leave();
+            // Another program's window takes the drop (or refuses it) in its own time: its
+            // answer to the last move may not have come yet.
+            const DWORD effect = outsideLink ? outsideLink->Drop(pDataObj, dwOKEffects) : DROPEFFECT_NONE;
             outside.over = false;
             *pdwEffect = effect & dwOKEffects;
             return *pdwEffect != DROPEFFECT_NONE ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL;

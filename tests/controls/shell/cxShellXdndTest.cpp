@@ -159,6 +159,7 @@ TEST_F(ShellXdndTest, AFileDraggedOutOfTheListReachesAnotherProgram) {
             X11Link::TEvent e;
             while (OtherProgram::Next(d, e)) {
                 if (e.Kind == X11Link::TEvent::EvDndPosition) X11Link::DndStatus(d, e.DndPeer, w, true, X11Link::DndCopy);
+                if (e.Kind == X11Link::TEvent::EvDndLeave) return;
                 if (e.Kind == X11Link::TEvent::EvDndDrop) {
                     X11Link::ReadDndFiles(d, w, received, qv::test::HangLimitMs());
                     X11Link::DndFinished(d, e.DndPeer, w, true, X11Link::DndCopy);
