@@ -350,6 +350,24 @@ void TdxGPImage::SetBitmap(TBitmap* ABitmap) {
     Changed(this);
 }
 
+void TdxGPImage::LoadFromClipboardFormat(Word AFormat, HGLOBAL AData, HPALETTE APalette) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf32bit);
+    bitmap.LoadFromClipboardFormat(AFormat, AData, APalette);
+    SetBitmap(&bitmap);
+}
+
+void TdxGPImage::SaveToClipboardFormat(Word& AFormat, HGLOBAL& AData, HPALETTE& APalette) {
+    // Without an alpha channel: what was drawn over the white is all there is.
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(Width(), Height());
+    bitmap.Canvas()->Brush()->SetColor(clWhite);
+    bitmap.Canvas()->FillRect(Rect(0, 0, Width(), Height()));
+    bitmap.Canvas()->Draw(0, 0, this);
+    bitmap.SaveToClipboardFormat(AFormat, AData, APalette);
+}
+
 TBitmap* TdxGPImage::GetAsBitmap() {
     auto result = std::make_unique<TBitmap>();
     GpImage* handle = Handle();

@@ -232,6 +232,10 @@ class TdxGPImage : public TGraphic {
     void LoadFromStream(TStream* AStream) override;
     void SaveToStream(TStream* AStream) override;
     void SaveToStreamByCodec(TStream* AStream, TdxImageDataFormat AFormat);
+    // Through a 32-bit bitmap (CF_DIB); saved composed over white, as programs without alpha
+    // expect a pasted picture.
+    void LoadFromClipboardFormat(Word AFormat, HGLOBAL AData, HPALETTE APalette) override;
+    void SaveToClipboardFormat(Word& AFormat, HGLOBAL& AData, HPALETTE& APalette) override;
     void StretchDraw(HDC DC, const TRect& ADest, Byte AAlpha = 255);
     void StretchDraw(HDC DC, const TRect& ADest, const TRect& ASource, Byte AAlpha = 255);
 

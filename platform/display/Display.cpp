@@ -8,7 +8,9 @@
 #include "platform/win/Input.h"
 #include "platform/win/Paint.h"
 
+#include "platform/display/UriList.h"
 #include "platform/display/X11Link.h"
+#include "platform/shell/Ole.h"
 
 #include <X11/keysym.h>
 #include <poll.h>
@@ -19,6 +21,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -77,6 +80,26 @@ WORD KeysymToVirtualKey(unsigned long sym) {
     }
 }
 
+// Programs on X end lines with LF alone; the window system's text formats, and every reader
+// of them, end lines with CR LF. Text crossing the bridge changes its line ends on the way.
+std::string ToXLineEnds(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+}
+
+String FromXLineEnds(const String& text) {
+    String out;
+    out.reserve(text.size() + text.size() / 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) out += u'\r';
+        out += text[i];
+    }
+    return out;
+}
+
 struct TShown {
     unsigned long xwindow = 0;
     TRect rect;
@@ -84,19 +107,83 @@ struct TShown {
     bool exposed = true;
 };
 
+DWORD EffectOfAction(int action) {
+    switch (action) {
+    case X11Link::DndCopy: return DROPEFFECT_COPY;
+    case X11Link::DndMove: return DROPEFFECT_MOVE;
+    case X11Link::DndLink: return DROPEFFECT_LINK;
+    default: return DROPEFFECT_NONE;
+    }
+}
+
+// The action for an effect, copy first when several are allowed.
+int ActionOfEffect(DWORD effect) {
+    if (effect & DROPEFFECT_COPY) return X11Link::DndCopy;
+    if (effect & DROPEFFECT_MOVE) return X11Link::DndMove;
+    if (effect & DROPEFFECT_LINK) return X11Link::DndLink;
+    return 0;
+}
+
+constexpr DWORD AnyDropEffect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+
+TInterfacePtr<IDataObject> FilesDataObject(const std::vector<String>& paths) {
+    auto data = TInterfacePtr<IDataObject>::Adopt(NewDataObject());
+    FORMATETC format{static_cast<CLIPFORMAT>(CF_HDROP), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium;
+    medium.tymed = TYMED_HGLOBAL;
+    medium.hGlobal = NewDropFiles(paths);
+    if (!medium.hGlobal || data->SetData(&format, &medium, TRUE) != S_OK) ReleaseStgMedium(&medium);
+    return data;
+}
+
+std::vector<String> FilesOf(IDataObject* data) {
+    std::vector<String> paths;
+    FORMATETC format{static_cast<CLIPFORMAT>(CF_HDROP), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium;
+    if (!data || data->GetData(&format, &medium) != S_OK) return paths;
+    const UINT count = DragQueryFileW(medium.hGlobal, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        String path(DragQueryFileW(medium.hGlobal, i, nullptr, 0), u'\0');
+        DragQueryFileW(medium.hGlobal, i, path.data(), static_cast<UINT>(path.size() + 1));
+        paths.push_back(path);
+    }
+    ReleaseStgMedium(&medium);
+    return paths;
+}
+
+// A drag another program makes over our windows.
+struct TInboundDrag {
+    unsigned long source = 0;
+    bool files = false;
+    TInterfacePtr<IDataObject> data;
+    TPoint at;
+};
+
+// A drag of ours over another program's window.
+struct TOutboundDrag {
+    unsigned long target = 0;
+    std::string uris;
+    int positions = 0, statuses = 0;
+    bool accepted = false, finished = false;
+    int action = 0;
+};
+
 // Besides showing windows, the display shares the clipboard's text with the X server's
-// CLIPBOARD selection, owned by a hidden window.
-class TX11Display : public TDisplayLink, public TClipboardBridge {
+// CLIPBOARD selection, owned by a hidden window, and carries drags of files to and from
+// other programs' windows.
+class TX11Display : public TDisplayLink, public TClipboardBridge, public TOutsideDragLink {
 public:
     explicit TX11Display(void* dpy) : dpy_(dpy) {
         mainThread_ = MainThreadID();
         selectionWindow_ = X11Link::CreateHiddenWindow(dpy_);
         SetClipboardBridge(this);
+        SetOutsideDragLink(this);
         if (pipe(stopPipe_) != 0) stopPipe_[0] = stopPipe_[1] = -1;
         watcher_ = std::thread([this] { Watch(); });
     }
 
     ~TX11Display() override {
+        SetOutsideDragLink(nullptr);
         SetClipboardBridge(nullptr);
         stopping_ = true;
         if (stopPipe_[1] >= 0) {
@@ -148,7 +235,7 @@ public:
     }
 
     void OfferText(const String& text) override {
-        clipboardText_ = StringToUtf8(text);
+        clipboardText_ = ToXLineEnds(StringToUtf8(text));
         ownsClipboard_ = X11Link::OwnClipboard(dpy_, selectionWindow_);
     }
 
@@ -158,8 +245,51 @@ public:
         std::string utf8;
         // Another program's text: it answers through the server, within a second or never.
         if (!X11Link::ReadClipboard(dpy_, selectionWindow_, utf8, 1000)) return false;
-        text = Utf8ToString(utf8);
+        text = FromXLineEnds(Utf8ToString(utf8));
         return true;
+    }
+
+    void Pump() override {
+        ProcessEvents();
+        Present();
+    }
+
+    DWORD Over(IDataObject* data, TPoint screen, DWORD allowed) override {
+        unsigned long window = X11Link::DndWindowAt(dpy_, screen.X, screen.Y);
+        if (FindWnd(window)) window = 0;
+        if (window != outbound_.target) {
+            Leave();
+            std::vector<String> files = window ? FilesOf(data) : std::vector<String>();
+            if (files.empty()) return DROPEFFECT_NONE;
+            outbound_.target = window;
+            outbound_.uris = UriListFromPaths(files);
+            X11Link::OwnDndSelection(dpy_, selectionWindow_);
+            X11Link::DndEnter(dpy_, window, selectionWindow_);
+        }
+        X11Link::DndPosition(dpy_, outbound_.target, selectionWindow_, screen.X, screen.Y, ActionOfEffect(allowed));
+        ++outbound_.positions;
+        return outbound_.accepted ? EffectOfAction(outbound_.action) & allowed : DROPEFFECT_NONE;
+    }
+
+    void Leave() override {
+        if (outbound_.target) X11Link::DndLeave(dpy_, outbound_.target, selectionWindow_);
+        outbound_ = TOutboundDrag();
+    }
+
+    DWORD Drop(IDataObject*, DWORD allowed) override {
+        if (!outbound_.target) return DROPEFFECT_NONE;
+        // The target answers the last position, then takes the files and says it is done;
+        // a program that stops answering loses the drop.
+        AwaitServer([this] { return outbound_.statuses >= outbound_.positions; }, 2000);
+        if (!outbound_.accepted) {
+            Leave();
+            return DROPEFFECT_NONE;
+        }
+        X11Link::DndDrop(dpy_, outbound_.target, selectionWindow_);
+        const bool finished = AwaitServer([this] { return outbound_.finished; }, 10000);
+        const DWORD effect = finished && outbound_.accepted ? EffectOfAction(outbound_.action) & allowed : DROPEFFECT_NONE;
+        outbound_ = TOutboundDrag();
+        return effect;
     }
 
     unsigned long WindowOf(HWND h) const {
@@ -179,6 +309,7 @@ private:
             std::string utf8;
             for (Char* p = title; *p; ++p) utf8 += *p < 0x80 ? static_cast<char>(*p) : '?';
             s.xwindow = X11Link::CreateWindow(dpy_, r.Left, r.Top, r.Width(), r.Height(), utf8.c_str());
+            X11Link::SetDndAware(dpy_, s.xwindow);
             s.rect = r;
         } else if (r != s.rect) {
             X11Link::MoveResize(dpy_, s.xwindow, r.Left, r.Top, r.Width(), r.Height());
@@ -203,9 +334,87 @@ private:
         return nullptr;
     }
 
+    // Reads the server's events until the condition holds or timeoutMs have gone by.
+    bool AwaitServer(const std::function<bool()>& done, int timeoutMs) {
+        const int fd = X11Link::ConnectionFd(dpy_);
+        for (int waited = 0; !done(); waited += 10) {
+            if (waited > timeoutMs) return false;
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, 10);
+            ProcessEvents();
+        }
+        return true;
+    }
+
+    // Another program's drag over our windows, for the drop targets registered with OLE.
+    void HandleInboundDrag(const X11Link::TEvent& e) {
+        switch (e.Kind) {
+        case X11Link::TEvent::EvDndEnter:
+            OutsideDragLeave();
+            inbound_ = TInboundDrag();
+            inbound_.source = e.DndPeer;
+            inbound_.files = e.DndFiles;
+            break;
+        case X11Link::TEvent::EvDndPosition: {
+            if (e.DndPeer != inbound_.source) break;
+            inbound_.at = TPoint{e.X, e.Y};
+            if (inbound_.files && !inbound_.data) {
+                std::string uris;
+                if (X11Link::ReadDndFiles(dpy_, selectionWindow_, uris, 2000)) {
+                    std::vector<String> paths = PathsFromUriList(uris);
+                    if (!paths.empty()) inbound_.data = FilesDataObject(paths);
+                }
+                inbound_.files = inbound_.data != nullptr;
+            }
+            const DWORD effect =
+                inbound_.data ? OutsideDragOver(inbound_.data.Get(), inbound_.at, MK_LBUTTON, AnyDropEffect) : 0;
+            X11Link::DndStatus(dpy_, inbound_.source, e.Window, effect != DROPEFFECT_NONE, ActionOfEffect(effect));
+            break;
+        }
+        case X11Link::TEvent::EvDndLeave:
+            if (e.DndPeer != inbound_.source) break;
+            OutsideDragLeave();
+            inbound_ = TInboundDrag();
+            break;
+        case X11Link::TEvent::EvDndDrop: {
+            if (e.DndPeer != inbound_.source) break;
+            const DWORD effect =
+                inbound_.data ? OutsideDrop(inbound_.data.Get(), inbound_.at, MK_LBUTTON, AnyDropEffect) : 0;
+            X11Link::DndFinished(dpy_, inbound_.source, e.Window, effect != DROPEFFECT_NONE, ActionOfEffect(effect));
+            inbound_ = TInboundDrag();
+            break;
+        }
+        default: break;
+        }
+    }
+
     void Handle(const X11Link::TEvent& e) {
         if (e.Kind == X11Link::TEvent::EvSelectionRequest) {
-            X11Link::AnswerSelectionRequest(dpy_, e, ownsClipboard_ ? clipboardText_ : std::string());
+            if (X11Link::IsDndRequest(dpy_, e))
+                X11Link::AnswerDndRequest(dpy_, e, outbound_.uris);
+            else
+                X11Link::AnswerSelectionRequest(dpy_, e, ownsClipboard_ ? clipboardText_ : std::string());
+            return;
+        }
+        if (e.Kind >= X11Link::TEvent::EvDndEnter && e.Kind <= X11Link::TEvent::EvDndDrop &&
+            e.Kind != X11Link::TEvent::EvDndStatus) {
+            HandleInboundDrag(e);
+            return;
+        }
+        if (e.Kind == X11Link::TEvent::EvDndStatus) {
+            if (e.DndPeer == outbound_.target && outbound_.target) {
+                ++outbound_.statuses;
+                outbound_.accepted = e.DndAccept;
+                outbound_.action = e.DndAction;
+            }
+            return;
+        }
+        if (e.Kind == X11Link::TEvent::EvDndFinished) {
+            if (e.DndPeer == outbound_.target && outbound_.target) {
+                outbound_.finished = true;
+                outbound_.accepted = e.DndAccept;
+                if (e.DndAction) outbound_.action = e.DndAction;
+            }
             return;
         }
         if (e.Kind == X11Link::TEvent::EvSelectionClear) {
@@ -272,6 +481,8 @@ private:
     unsigned long selectionWindow_ = 0;
     std::string clipboardText_;
     bool ownsClipboard_ = false;
+    TInboundDrag inbound_;
+    TOutboundDrag outbound_;
     std::map<HWND, TShown> shown_;
     Cardinal mainThread_ = 0;
     std::thread watcher_;

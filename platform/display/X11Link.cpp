@@ -60,6 +60,40 @@ void PutPixels(void* display, unsigned long window, const std::uint32_t* pixels,
 
 void Flush(void* display) { XFlush(static_cast<::Display*>(display)); }
 
+namespace {
+Atom Intern(::Display* dpy, const char* name) { return XInternAtom(dpy, name, False); }
+bool OffersFiles(::Display* dpy, const XClientMessageEvent& m);
+int ActionOf(::Display* dpy, Atom atom);
+
+void ReadClientMessage(::Display* dpy, const XClientMessageEvent& m, TEvent* event) {
+    const Atom type = m.message_type;
+    event->DndPeer = static_cast<unsigned long>(m.data.l[0]);
+    if (type == Intern(dpy, "WM_PROTOCOLS")) {
+        if (static_cast<Atom>(m.data.l[0]) == DeleteAtom(dpy)) event->Kind = TEvent::EvClose;
+    } else if (type == Intern(dpy, "XdndEnter")) {
+        event->Kind = TEvent::EvDndEnter;
+        event->DndFiles = OffersFiles(dpy, m);
+    } else if (type == Intern(dpy, "XdndPosition")) {
+        event->Kind = TEvent::EvDndPosition;
+        event->X = static_cast<int>((m.data.l[2] >> 16) & 0xFFFF);
+        event->Y = static_cast<int>(m.data.l[2] & 0xFFFF);
+        event->DndAction = ActionOf(dpy, static_cast<Atom>(m.data.l[4]));
+    } else if (type == Intern(dpy, "XdndStatus")) {
+        event->Kind = TEvent::EvDndStatus;
+        event->DndAccept = (m.data.l[1] & 1) != 0;
+        event->DndAction = ActionOf(dpy, static_cast<Atom>(m.data.l[4]));
+    } else if (type == Intern(dpy, "XdndLeave")) {
+        event->Kind = TEvent::EvDndLeave;
+    } else if (type == Intern(dpy, "XdndDrop")) {
+        event->Kind = TEvent::EvDndDrop;
+    } else if (type == Intern(dpy, "XdndFinished")) {
+        event->Kind = TEvent::EvDndFinished;
+        event->DndAccept = (m.data.l[1] & 1) != 0;
+        event->DndAction = ActionOf(dpy, static_cast<Atom>(m.data.l[2]));
+    }
+}
+}  // namespace
+
 bool NextEvent(void* display, TEvent* event) {
     auto* dpy = static_cast<::Display*>(display);
     if (XPending(dpy) <= 0) return false;
@@ -93,9 +127,7 @@ bool NextEvent(void* display, TEvent* event) {
         event->Width = e.xconfigure.width;
         event->Height = e.xconfigure.height;
         break;
-    case ClientMessage:
-        if (static_cast<Atom>(e.xclient.data.l[0]) == DeleteAtom(dpy)) event->Kind = TEvent::EvClose;
-        break;
+    case ClientMessage: ReadClientMessage(dpy, e.xclient, event); break;
     case SelectionRequest:
         event->Kind = TEvent::EvSelectionRequest;
         event->Window = e.xselectionrequest.owner;
@@ -113,10 +145,6 @@ bool NextEvent(void* display, TEvent* event) {
     }
     return true;
 }
-
-namespace {
-Atom Intern(::Display* dpy, const char* name) { return XInternAtom(dpy, name, False); }
-}  // namespace
 
 unsigned long CreateHiddenWindow(void* display) {
     auto* dpy = static_cast<::Display*>(display);
@@ -162,12 +190,14 @@ void AnswerSelectionRequest(void* display, const TEvent& request, const std::str
     XFlush(dpy);
 }
 
-bool ReadClipboard(void* display, unsigned long window, std::string& utf8, int timeoutMs) {
-    auto* dpy = static_cast<::Display*>(display);
-    Atom clipboard = Intern(dpy, "CLIPBOARD"), utf8String = Intern(dpy, "UTF8_STRING");
-    Atom property = Intern(dpy, "QV_CLIPBOARD");
-    if (XGetSelectionOwner(dpy, clipboard) == None) return false;
-    XConvertSelection(dpy, clipboard, utf8String, property, window, CurrentTime);
+namespace {
+
+// Asks the selection's owner for its data as the target type and waits for the answer at
+// most timeoutMs; other events stay queued.
+bool ReadSelection(::Display* dpy, Window window, Atom selection, Atom target, std::string& bytes, int timeoutMs) {
+    Atom property = Intern(dpy, "QV_SELECTION");
+    if (XGetSelectionOwner(dpy, selection) == None) return false;
+    XConvertSelection(dpy, selection, target, property, window, CurrentTime);
     XFlush(dpy);
     XEvent e;
     for (int waited = 0; waited <= timeoutMs; waited += 10) {
@@ -177,12 +207,12 @@ bool ReadClipboard(void* display, unsigned long window, std::string& utf8, int t
             int format = 0;
             unsigned long count = 0, after = 0;
             unsigned char* data = nullptr;
-            // Up to 16 MiB of text; larger transfers (INCR) are not taken.
+            // Up to 16 MiB; larger transfers (INCR) are not taken.
             if (XGetWindowProperty(dpy, window, property, 0, 4 * 1024 * 1024, True, AnyPropertyType, &type, &format,
                                    &count, &after, &data) != Success)
                 return false;
             bool ok = data && format == 8 && type != Intern(dpy, "INCR");
-            if (ok) utf8.assign(reinterpret_cast<char*>(data), count);
+            if (ok) bytes.assign(reinterpret_cast<char*>(data), count);
             if (data) XFree(data);
             return ok;
         }
@@ -190,6 +220,185 @@ bool ReadClipboard(void* display, unsigned long window, std::string& utf8, int t
         poll(&fd, 1, 10);
     }
     return false;
+}
+
+}  // namespace
+
+bool ReadClipboard(void* display, unsigned long window, std::string& utf8, int timeoutMs) {
+    auto* dpy = static_cast<::Display*>(display);
+    return ReadSelection(dpy, window, Intern(dpy, "CLIPBOARD"), Intern(dpy, "UTF8_STRING"), utf8, timeoutMs);
+}
+
+// ---- Drag and drop between programs
+
+namespace {
+
+constexpr long DndVersion = 5;
+
+Atom ActionAtom(::Display* dpy, int action) {
+    switch (action) {
+    case DndMove: return Intern(dpy, "XdndActionMove");
+    case DndLink: return Intern(dpy, "XdndActionLink");
+    case DndCopy: return Intern(dpy, "XdndActionCopy");
+    default: return None;
+    }
+}
+
+int ActionOf(::Display* dpy, Atom atom) {
+    if (atom == Intern(dpy, "XdndActionMove")) return DndMove;
+    if (atom == Intern(dpy, "XdndActionLink")) return DndLink;
+    if (atom == Intern(dpy, "XdndActionCopy")) return DndCopy;
+    return 0;
+}
+
+void SendDnd(::Display* dpy, Window to, const char* message, long l0, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.display = dpy;
+    e.xclient.window = to;
+    e.xclient.message_type = Intern(dpy, message);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = l0;
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(dpy, to, False, NoEventMask, &e);
+    XFlush(dpy);
+}
+
+bool IsDndAware(::Display* dpy, Window w) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool aware = XGetWindowProperty(dpy, w, Intern(dpy, "XdndAware"), 0, 1, False, XA_ATOM, &type, &format, &count,
+                                    &after, &data) == Success &&
+                 data && type == XA_ATOM && count == 1;
+    if (data) XFree(data);
+    return aware;
+}
+
+// Whether the source's type list (in the message, or in its XdndTypeList property when it
+// has more than three) names a file list.
+bool OffersFiles(::Display* dpy, const XClientMessageEvent& m) {
+    const Atom uris = Intern(dpy, "text/uri-list");
+    if (!(m.data.l[1] & 1)) {
+        for (int i = 2; i <= 4; ++i)
+            if (static_cast<Atom>(m.data.l[i]) == uris) return true;
+        return false;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(dpy, static_cast<Window>(m.data.l[0]), Intern(dpy, "XdndTypeList"), 0, 256, False, XA_ATOM,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == uris;
+    }
+    if (data) XFree(data);
+    return found;
+}
+
+}  // namespace
+
+bool ReadDndFiles(void* display, unsigned long window, std::string& uriList, int timeoutMs) {
+    auto* dpy = static_cast<::Display*>(display);
+    return ReadSelection(dpy, window, Intern(dpy, "XdndSelection"), Intern(dpy, "text/uri-list"), uriList, timeoutMs);
+}
+
+void SetDndAware(void* display, unsigned long window) {
+    auto* dpy = static_cast<::Display*>(display);
+    Atom version = DndVersion;
+    XChangeProperty(dpy, window, Intern(dpy, "XdndAware"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&version), 1);
+    XFlush(dpy);
+}
+
+unsigned long DndWindowAt(void* display, int rootX, int rootY) {
+    auto* dpy = static_cast<::Display*>(display);
+    Window root = DefaultRootWindow(dpy), at = root;
+    for (;;) {
+        int x = 0, y = 0;
+        Window child = None;
+        if (!XTranslateCoordinates(dpy, root, at, rootX, rootY, &x, &y, &child)) return 0;
+        if (at != root && IsDndAware(dpy, at)) return at;
+        if (child == None) return 0;
+        at = child;
+    }
+}
+
+bool OwnDndSelection(void* display, unsigned long window) {
+    auto* dpy = static_cast<::Display*>(display);
+    Atom selection = Intern(dpy, "XdndSelection");
+    XSetSelectionOwner(dpy, selection, window, CurrentTime);
+    XFlush(dpy);
+    return XGetSelectionOwner(dpy, selection) == window;
+}
+
+void DndEnter(void* display, unsigned long target, unsigned long source) {
+    auto* dpy = static_cast<::Display*>(display);
+    SendDnd(dpy, target, "XdndEnter", static_cast<long>(source), DndVersion << 24,
+            static_cast<long>(Intern(dpy, "text/uri-list")), 0, 0);
+}
+
+void DndPosition(void* display, unsigned long target, unsigned long source, int rootX, int rootY, int action) {
+    auto* dpy = static_cast<::Display*>(display);
+    SendDnd(dpy, target, "XdndPosition", static_cast<long>(source), 0, (long(rootX) << 16) | (rootY & 0xFFFF),
+            CurrentTime, static_cast<long>(ActionAtom(dpy, action)));
+}
+
+void DndLeave(void* display, unsigned long target, unsigned long source) {
+    SendDnd(static_cast<::Display*>(display), target, "XdndLeave", static_cast<long>(source), 0, 0, 0, 0);
+}
+
+void DndDrop(void* display, unsigned long target, unsigned long source) {
+    SendDnd(static_cast<::Display*>(display), target, "XdndDrop", static_cast<long>(source), 0, CurrentTime, 0, 0);
+}
+
+void DndStatus(void* display, unsigned long source, unsigned long target, bool accept, int action) {
+    auto* dpy = static_cast<::Display*>(display);
+    SendDnd(dpy, source, "XdndStatus", static_cast<long>(target), accept ? 1 : 0, 0, 0,
+            accept ? static_cast<long>(ActionAtom(dpy, action)) : 0);
+}
+
+void DndFinished(void* display, unsigned long source, unsigned long target, bool accepted, int action) {
+    auto* dpy = static_cast<::Display*>(display);
+    SendDnd(dpy, source, "XdndFinished", static_cast<long>(target), accepted ? 1 : 0,
+            accepted ? static_cast<long>(ActionAtom(dpy, action)) : 0, 0, 0);
+}
+
+bool IsDndRequest(void* display, const TEvent& request) {
+    return request.Selection == Intern(static_cast<::Display*>(display), "XdndSelection");
+}
+
+void AnswerDndRequest(void* display, const TEvent& request, const std::string& uriList) {
+    auto* dpy = static_cast<::Display*>(display);
+    Atom targets = Intern(dpy, "TARGETS"), uris = Intern(dpy, "text/uri-list");
+    Atom property = request.Property ? request.Property : request.Target;
+    if (request.Target == targets) {
+        Atom offered[] = {targets, uris};
+        XChangeProperty(dpy, request.Requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offered), 2);
+    } else if (request.Target == uris) {
+        XChangeProperty(dpy, request.Requestor, property, uris, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(uriList.data()), static_cast<int>(uriList.size()));
+    } else {
+        property = None;
+    }
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = dpy;
+    reply.xselection.requestor = request.Requestor;
+    reply.xselection.selection = request.Selection;
+    reply.xselection.target = request.Target;
+    reply.xselection.property = property;
+    reply.xselection.time = request.Time;
+    XSendEvent(dpy, request.Requestor, False, 0, &reply);
+    XFlush(dpy);
 }
 
 }  // namespace X11Link
@@ -218,6 +427,37 @@ bool SendKey(void* display, unsigned long keysym, bool control) {
     (void)dpy;
     (void)keysym;
     (void)control;
+    return false;
+#endif
+}
+
+bool SendMotion(void* display, int rootX, int rootY) {
+    auto* dpy = static_cast<::Display*>(display);
+#ifdef QV_HAVE_XTEST
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(dpy, &eventBase, &errorBase, &major, &minor)) return false;
+    XTestFakeMotionEvent(dpy, -1, rootX, rootY, CurrentTime);
+    XFlush(dpy);
+    return true;
+#else
+    (void)dpy;
+    (void)rootX;
+    (void)rootY;
+    return false;
+#endif
+}
+
+bool SendButton(void* display, bool down) {
+    auto* dpy = static_cast<::Display*>(display);
+#ifdef QV_HAVE_XTEST
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(dpy, &eventBase, &errorBase, &major, &minor)) return false;
+    XTestFakeButtonEvent(dpy, 1, down ? True : False, CurrentTime);
+    XFlush(dpy);
+    return true;
+#else
+    (void)dpy;
+    (void)down;
     return false;
 #endif
 }

@@ -9,7 +9,9 @@ namespace X11Link {
 
 struct TEvent {
     enum TKind {
-        EvNone, EvButton, EvMotion, EvKey, EvExpose, EvConfigure, EvClose, EvSelectionRequest, EvSelectionClear
+        EvNone, EvButton, EvMotion, EvKey, EvExpose, EvConfigure, EvClose, EvSelectionRequest, EvSelectionClear,
+        // Drag and drop between programs: the messages of the protocol, to the window they name.
+        EvDndEnter, EvDndPosition, EvDndStatus, EvDndLeave, EvDndDrop, EvDndFinished
     } Kind = EvNone;
     unsigned long Window = 0;
     int X = 0, Y = 0;          // in the window
@@ -20,7 +22,16 @@ struct TEvent {
     // A request for the selection we own: who asks, for which selection and target, into
     // which property of theirs.
     unsigned long Requestor = 0, Selection = 0, Target = 0, Property = 0, Time = 0;
+    // Drag and drop: the other side's window; on enter whether it offers a file list; on
+    // position the pointer at root coordinates (X, Y) and the action the source suggests; on
+    // status and finished whether the target takes the drop and with which action. Actions
+    // are DndCopy, DndMove or DndLink.
+    unsigned long DndPeer = 0;
+    bool DndFiles = false, DndAccept = false;
+    int DndAction = 0;
 };
+
+constexpr int DndCopy = 1, DndMove = 2, DndLink = 4;
 
 void* Open(const char* name);
 void Close(void* display);
@@ -45,6 +56,25 @@ void AnswerSelectionRequest(void* display, const TEvent& request, const std::str
 // is no owner, no text or no answer in time. Other events stay queued.
 bool ReadClipboard(void* display, unsigned long window, std::string& utf8, int timeoutMs);
 
+// Drag and drop between programs (the XDND protocol, files as a text/uri-list). A window
+// takes drops once marked aware; DndWindowAt finds the aware window under a root point (0
+// when there is none).
+void SetDndAware(void* display, unsigned long window);
+unsigned long DndWindowAt(void* display, int rootX, int rootY);
+// The source's side: owns the drag's selection, then tells the target of the drag.
+bool OwnDndSelection(void* display, unsigned long window);
+void DndEnter(void* display, unsigned long target, unsigned long source);
+void DndPosition(void* display, unsigned long target, unsigned long source, int rootX, int rootY, int action);
+void DndLeave(void* display, unsigned long target, unsigned long source);
+void DndDrop(void* display, unsigned long target, unsigned long source);
+// The target's side: answers a position, asks for the file list, and ends the drop.
+void DndStatus(void* display, unsigned long source, unsigned long target, bool accept, int action);
+bool ReadDndFiles(void* display, unsigned long window, std::string& uriList, int timeoutMs);
+void DndFinished(void* display, unsigned long source, unsigned long target, bool accepted, int action);
+// Whether a selection request asks for the drag's selection, and the answer to one.
+bool IsDndRequest(void* display, const TEvent& request);
+void AnswerDndRequest(void* display, const TEvent& request, const std::string& uriList);
+
 }  // namespace X11Link
 
 namespace X11Link {
@@ -55,4 +85,8 @@ std::uint32_t WindowPixel(void* display, unsigned long window, int x, int y);
 bool SendClick(void* display, int rootX, int rootY);
 // A key press and release through XTest (false without it), with Control held when asked.
 bool SendKey(void* display, unsigned long keysym, bool control);
+// The pointer moved to a root point, and the left button pressed or let go, through XTest
+// (false without it).
+bool SendMotion(void* display, int rootX, int rootY);
+bool SendButton(void* display, bool down);
 }  // namespace X11Link

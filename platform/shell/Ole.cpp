@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -201,11 +202,18 @@ TInputState CurrentInput() {
     return state;
 }
 
+TOutsideDragLink* outsideLink = nullptr;
+
+void PumpOutside() {
+    if (outsideLink) outsideLink->Pump();
+}
+
 // Runs the queue until input has come (the drag owns the pointer, so input is consumed here)
 // or the input state differs from the one seen; false when the application is quitting.
 bool WaitForInput(const TInputState& seen) {
     MSG msg;
     bool sawInput = false;
+    PumpOutside();
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(msg.wParam));
@@ -224,6 +232,8 @@ bool WaitForInput(const TInputState& seen) {
         }
         if (IsInput(msg.message)) sawInput = true;
         else DispatchMessage(&msg);
+        // A wake-up from the display: its input comes in as messages.
+        if (!sawInput) PumpOutside();
     }
     return true;
 }
@@ -247,6 +257,10 @@ struct TDragTracker {
     void Track(DWORD keys) {
         TPoint cursor;
         GetCursorPos(&cursor);
+        Track(keys, cursor);
+    }
+
+    void Track(DWORD keys, TPoint cursor) {
         POINTL pt{cursor.X, cursor.Y};
         HWND under = WindowFromPoint(cursor), found = nullptr;
         TInterfacePtr<IDropTarget> now = under ? TargetOf(under, found) : nullptr;
@@ -266,7 +280,40 @@ struct TDragTracker {
     }
 };
 
+// The drag another program makes over our windows.
+std::unique_ptr<TDragTracker> outsideDrag;
+
 }  // namespace
+
+DWORD OutsideDragOver(IDataObject* data, TPoint screen, DWORD keys, DWORD allowed) {
+    if (!outsideDrag || outsideDrag->data != data || outsideDrag->allowed != allowed) {
+        OutsideDragLeave();
+        outsideDrag = std::make_unique<TDragTracker>(data, allowed);
+    }
+    outsideDrag->Track(keys, screen);
+    return outsideDrag->effect & allowed;
+}
+
+void OutsideDragLeave() {
+    if (outsideDrag) outsideDrag->Leave();
+    outsideDrag.reset();
+}
+
+DWORD OutsideDrop(IDataObject* data, TPoint screen, DWORD keys, DWORD allowed) {
+    OutsideDragOver(data, screen, keys, allowed);
+    std::unique_ptr<TDragTracker> drag = std::move(outsideDrag);
+    if (!drag->target || drag->effect == DROPEFFECT_NONE) {
+        drag->Leave();
+        return DROPEFFECT_NONE;
+    }
+    TInterfacePtr<IDropTarget> target = drag->target;
+    drag->target.Reset();
+    DWORD effect = allowed;
+    if (!Succeeded(target->Drop(data, keys, POINTL{screen.X, screen.Y}, &effect))) return DROPEFFECT_NONE;
+    return effect & allowed;
+}
+
+void SetOutsideDragLink(TOutsideDragLink* link) { outsideLink = link; }
 
 void ReleaseStgMedium(STGMEDIUM* medium) {
     if (!medium) return;
@@ -320,16 +367,59 @@ HRESULT RevokeDragDrop(HWND hwnd) {
     return S_OK;
 }
 
+namespace {
+
+// Where the drag is when the pointer is over none of our drop targets: another program's
+// window, through the link, or nowhere.
+struct TOutsideTracker {
+    IDataObject* data;
+    DWORD allowed;
+    bool over = false;
+    DWORD effect = DROPEFFECT_NONE;
+
+    void Track(const TDragTracker& inside) {
+        TPoint cursor;
+        GetCursorPos(&cursor);
+        const bool outside = !inside.target && outsideLink && !WindowFromPoint(cursor);
+        if (!outside) {
+            Leave();
+            return;
+        }
+        over = true;
+        effect = outsideLink->Over(data, cursor, allowed) & allowed;
+    }
+    void Leave() {
+        if (over && outsideLink) outsideLink->Leave();
+        over = false;
+        effect = DROPEFFECT_NONE;
+    }
+};
+
+}  // namespace
+
 HRESULT DoDragDrop(IDataObject* pDataObj, IDropSource* pDropSource, DWORD dwOKEffects, DWORD* pdwEffect) {
     if (!pDataObj || !pDropSource || !pdwEffect) return E_INVALIDARG;
     *pdwEffect = DROPEFFECT_NONE;
     TDragTracker tracker(pDataObj, dwOKEffects);
-    tracker.Track(KeyState());
-    pDropSource->GiveFeedback(tracker.effect);
+    TOutsideTracker outside{pDataObj, dwOKEffects};
+    auto track = [&] {
+        tracker.Track(KeyState());
+        outside.Track(tracker);
+        pDropSource->GiveFeedback(outside.over ? outside.effect : tracker.effect);
+    };
+    track();
     for (;;) {
         TInputState seen = CurrentInput();
         DWORD keys = seen.keys;
         HRESULT hr = pDropSource->QueryContinueDrag(seen.escape ? TRUE : FALSE, keys);
+        if (hr == DRAGDROP_S_DROP && outside.over) {
+            // Another program's window takes the drop (or refuses it) in its own time: its
+            // answer to the last move may not have come yet.
+            const DWORD effect = outsideLink ? outsideLink->Drop(pDataObj, dwOKEffects) : DROPEFFECT_NONE;
+            outside.over = false;
+            *pdwEffect = effect & dwOKEffects;
+            return *pdwEffect != DROPEFFECT_NONE ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL;
+        }
         if (hr == DRAGDROP_S_DROP) {
             // The target and effect are those of the last move; the drop only adds the keys.
             if (!tracker.target || tracker.effect == DROPEFFECT_NONE) {
@@ -347,14 +437,15 @@ HRESULT DoDragDrop(IDataObject* pDataObj, IDropSource* pDropSource, DWORD dwOKEf
         }
         if (hr != S_OK) {
             tracker.Leave();
+            outside.Leave();
             return hr == DRAGDROP_S_CANCEL ? DRAGDROP_S_CANCEL : hr;
         }
         if (!WaitForInput(seen)) {
             tracker.Leave();
+            outside.Leave();
             return DRAGDROP_S_CANCEL;
         }
-        tracker.Track(KeyState());
-        pDropSource->GiveFeedback(tracker.effect);
+        track();
     }
 }
 

@@ -139,6 +139,29 @@ HRESULT DoDragDrop(IDataObject* pDataObj, IDropSource* pDropSource, DWORD dwOKEf
 // A data object of our own holding whatever is set on it (global memory per format).
 IDataObject* NewDataObject();
 
+// Drags that cross into other programs' windows, through the display that shows ours. A drag
+// from another program over our windows is fed in with the pointer at screen coordinates;
+// the drop targets registered here see it as any drag. Effects are DROPEFFECT_* values.
+DWORD OutsideDragOver(IDataObject* data, TPoint screen, DWORD keys, DWORD allowed);
+void OutsideDragLeave();
+DWORD OutsideDrop(IDataObject* data, TPoint screen, DWORD keys, DWORD allowed);
+
+// A drag of ours that leaves our windows: DoDragDrop asks the link about the other
+// program's window under the pointer, and lets it bring in the display's input on each
+// round of its loop.
+class TOutsideDragLink {
+public:
+    virtual ~TOutsideDragLink() = default;
+    virtual void Pump() = 0;
+    // The effect the window under the screen point would take; DROPEFFECT_NONE for none.
+    virtual DWORD Over(IDataObject* data, TPoint screen, DWORD allowed) = 0;
+    virtual void Leave() = 0;
+    // Drops on the window last passed over; answers the effect it took.
+    virtual DWORD Drop(IDataObject* data, DWORD allowed) = 0;
+};
+// Null ends it.
+void SetOutsideDragLink(TOutsideDragLink* link);
+
 // Dropped files: a DROPFILES header followed by the zero-terminated wide names and one more
 // zero. DragQueryFileW with index 0xFFFFFFFF counts them; otherwise it copies name iFile (at
 // most cch - 1 characters; a null buffer asks for the length). A block whose offsets or names

@@ -7,6 +7,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/win/Font.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/GlobalMemory.h"
 #include "platform/win/SysColors.h"
 
 #include <atomic>
@@ -419,6 +420,11 @@ class TGraphic : public TPersistent {
     virtual void SaveToStream(TStream* Stream) = 0;
     virtual void LoadFromFile(const String& FileName);
     virtual void SaveToFile(const String& FileName);
+    // The graphic as clipboard data: a block of a clipboard format (and a palette, which no
+    // graphic here needs). Saving makes a new block that the caller hands to the clipboard.
+    // The base knows no format and raises EInvalidGraphic "Unsupported clipboard format".
+    virtual void LoadFromClipboardFormat(Word AFormat, HGLOBAL AData, HPALETTE APalette);
+    virtual void SaveToClipboardFormat(Word& AFormat, HGLOBAL& AData, HPALETTE& APalette);
 
     const TNotifyEvent& OnChange() const { return onChange_; }
     void SetOnChange(TNotifyEvent Value) { onChange_ = std::move(Value); }
@@ -501,6 +507,10 @@ class TBitmap : public TGraphic {
     // valid" and leaves the bitmap as it was.
     void LoadFromStream(TStream* Stream) override;
     void SaveToStream(TStream* Stream) override;
+    // CF_DIB: the bitmap file without its file header. A block that is not a valid bitmap
+    // raises EInvalidGraphic and leaves the bitmap as it was.
+    void LoadFromClipboardFormat(Word AFormat, HGLOBAL AData, HPALETTE APalette) override;
+    void SaveToClipboardFormat(Word& AFormat, HGLOBAL& AData, HPALETTE& APalette) override;
     // A bitmap resource: the file's contents without the file header.
     void LoadFromResourceName(NativeUInt Instance, const String& ResName);
     void LoadFromResourceID(NativeUInt Instance, Integer ResID);

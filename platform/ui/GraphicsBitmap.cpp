@@ -2,6 +2,7 @@
 // and the bitmap file format.
 
 #include "platform/ui/Graphics.h"
+#include "platform/win/Clipboard.h"
 #include "platform/win/GdiBlt.h"
 
 #include <algorithm>
@@ -335,6 +336,32 @@ void TBitmap::DrawTransparent(TCanvas* ACanvas, const TRect& Rect, Byte Opacity)
 
 void TBitmap::LoadFromStream(TStream* Stream) {
     ReadDIB(Stream, Stream->Size() - Stream->Position(), true);
+}
+
+void TBitmap::LoadFromClipboardFormat(Word AFormat, HGLOBAL AData, HPALETTE) {
+    if (AFormat != CF_DIB || !AData) throw EInvalidGraphic(u"Unsupported clipboard format");
+    TMemoryStream stream;
+    const std::size_t size = GlobalSize(AData);
+    if (const void* bytes = GlobalLock(AData)) {
+        stream.WriteBuffer(bytes, static_cast<Integer>(size));
+        GlobalUnlock(AData);
+    }
+    stream.SetPosition(0);
+    ReadDIB(&stream, stream.Size(), false);
+}
+
+void TBitmap::SaveToClipboardFormat(Word& AFormat, HGLOBAL& AData, HPALETTE& APalette) {
+    TMemoryStream stream;
+    SaveToStream(&stream);
+    const auto size = static_cast<std::size_t>(stream.Size() - FileHeaderSize);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!block) throw EOutOfMemory(u"Out of memory");
+    void* bytes = GlobalLock(block);
+    std::memcpy(bytes, static_cast<const Byte*>(stream.Memory()) + FileHeaderSize, size);
+    GlobalUnlock(block);
+    AFormat = static_cast<Word>(CF_DIB);
+    AData = block;
+    APalette = nullptr;
 }
 
 void TBitmap::LoadFromResourceName(NativeUInt Instance, const String& ResName) {

@@ -36,6 +36,14 @@ void TGraphic::DrawTransparent(TCanvas* ACanvas, const TRect& Rect, Byte Opacity
     if (Opacity >= 128) Draw(ACanvas, Rect);
 }
 
+void TGraphic::LoadFromClipboardFormat(Word, HGLOBAL, HPALETTE) {
+    throw EInvalidGraphic(u"Unsupported clipboard format");
+}
+
+void TGraphic::SaveToClipboardFormat(Word&, HGLOBAL&, HPALETTE&) {
+    throw EInvalidGraphic(u"Unsupported clipboard format");
+}
+
 void TGraphic::LoadFromFile(const String& FileName) {
     TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
     LoadFromStream(&stream);

@@ -1,5 +1,5 @@
 // Images: made from pixels, bitmaps and streams, turned back into bitmaps, and the codecs that
-// read and write PNG, BMP and JPEG. Every length read from encoded data is checked against the
+// read and write PNG, BMP and JPEG (GIF and TIFF have units of their own). Every length read from encoded data is checked against the
 // data before anything is allocated for it.
 #include "platform/win/GdiPlusInternal.h"
 #include "platform/win/Png.h"
@@ -22,11 +22,6 @@ constexpr long long MaxImageSide = 1 << 16;
 constexpr long long MaxRatio = 1100;
 // Streams longer than this are not read to their end.
 constexpr std::size_t MaxStreamBytes = std::size_t(1) << 30;
-
-bool PlausibleSize(long long width, long long height, std::size_t dataSize) {
-    return width > 0 && height > 0 && width <= MaxImageSide && height <= MaxImageSide && width * height <= MaxImagePixels &&
-           width * height <= static_cast<long long>(dataSize) * MaxRatio;
-}
 
 Cardinal ReadU16(const Byte* p) { return p[0] | (Cardinal(p[1]) << 8); }
 Cardinal ReadU32(const Byte* p) { return p[0] | (Cardinal(p[1]) << 8) | (Cardinal(p[2]) << 16) | (Cardinal(p[3]) << 24); }
@@ -371,10 +366,17 @@ bool ValidImageSize(Integer width, Integer height) {
 
 namespace GdiPlusInternal {
 
+bool PlausibleSize(long long width, long long height, std::size_t dataSize) {
+    return width > 0 && height > 0 && width <= MaxImageSide && height <= MaxImageSide && width * height <= MaxImagePixels &&
+           width * height <= static_cast<long long>(dataSize) * MaxRatio;
+}
+
 std::unique_ptr<GpBitmap> DecodeImage(const std::vector<Byte>& data, GpStatus& status) {
     if (data.size() >= 8 && std::memcmp(data.data(), PngSignature, 8) == 0) return DecodePng(data, status);
     if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') return DecodeBmp(data, status);
     if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return DecodeJpeg(data, status);
+    if (IsGif(data)) return DecodeGif(data, status);
+    if (IsTiff(data)) return DecodeTiff(data, status);
     status = UnknownImageFormat;
     return nullptr;
 }
@@ -383,6 +385,8 @@ GpStatus EncodeImage(const GpImage& image, const CLSID& encoder, std::vector<Byt
     if (encoder == EncoderPNG) return EncodePng(image, out);
     if (encoder == EncoderBMP) return EncodeBmp(image, out);
     if (encoder == EncoderJPEG) return EncodeJpeg(image, out);
+    if (encoder == EncoderGIF) return EncodeGif(image, out);
+    if (encoder == EncoderTIFF) return EncodeTiff(image, out);
     return UnknownImageFormat;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/win/Clipboard.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Png.h"
 #include "platform/win/Printing.h"
@@ -267,6 +268,63 @@ TEST_F(GdiPlusClasses, ImagesConvertToAndFromHostBitmaps) {
         GetImageEncoderId(dxImageUnknown);
     } catch (const EdxException& e) {
         EXPECT_EQ(e.Message(), u"dxGetImageEncoder fails");
+    }
+}
+
+// Copy and paste of an image through the platform's clipboard: the copy is composed over
+// white (a half-transparent red comes out pink), the paste takes the bitmap's pixels.
+TEST_F(GdiPlusClasses, ImagesCopyAndPasteThroughTheClipboard) {
+    TdxGPImage image(2, 1, Colors({0x80800000, Blue}), true);
+    Word format = 0;
+    HGLOBAL data = nullptr;
+    HPALETTE palette = nullptr;
+    image.SaveToClipboardFormat(format, data, palette);
+    EXPECT_EQ(format, CF_DIB);
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    ASSERT_NE(SetClipboardData(format, data), nullptr);
+    CloseClipboard();
+
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    TdxPNGImage pasted;
+    pasted.LoadFromClipboardFormat(CF_DIB, GetClipboardData(CF_DIB), nullptr);
+    CloseClipboard();
+    ASSERT_EQ(pasted.Size(), (TSize{2, 1}));
+    const TRGBColors bits = pasted.GetBitmapBits();
+    const Cardinal pink = ValueOf(bits[0]);
+    EXPECT_EQ(pink >> 16, 0xFFFFu);
+    EXPECT_NEAR(double(pink >> 8 & 0xFF), 127.5, 1);
+    EXPECT_NEAR(double(pink & 0xFF), 127.5, 1);
+    EXPECT_EQ(ValueOf(bits[1]), Blue);
+    TMemoryStream saved;
+    pasted.SaveToStream(&saved);
+    EXPECT_EQ(std::memcmp(saved.Memory(), "\x89PNG", 4), 0);
+
+    // Data that is not a bitmap of the format named is refused, the image kept.
+    HGLOBAL junk = GlobalAlloc(GMEM_MOVEABLE, 8);
+    std::memset(GlobalLock(junk), 0x7F, 8);
+    GlobalUnlock(junk);
+    EXPECT_THROW(pasted.LoadFromClipboardFormat(CF_DIB, junk, nullptr), EInvalidGraphic);
+    EXPECT_THROW(pasted.LoadFromClipboardFormat(CF_UNICODETEXT, junk, nullptr), EInvalidGraphic);
+    EXPECT_EQ(pasted.Size(), (TSize{2, 1}));
+    GlobalFree(junk);
+}
+
+// GIF and TIFF pictures load into the image classes, keep their format and save in it.
+TEST_F(GdiPlusClasses, GifAndTiffPicturesKeepTheirFormat) {
+    TdxGPImage image(2, 2, Colors({Red, Blue, Green, Red}), true);
+    for (TdxImageDataFormat format : {dxImageGif, dxImageTiff}) {
+        SCOPED_TRACE(int(format));
+        TMemoryStream encoded;
+        image.SaveToStreamByCodec(&encoded, format);
+        encoded.SetPosition(0);
+        TdxSmartImage loaded(&encoded);
+        EXPECT_EQ(loaded.ImageDataFormat(), format);
+        EXPECT_TRUE(loaded.Compare(&image));
+        TMemoryStream again;
+        loaded.SaveToStream(&again);
+        EXPECT_EQ(std::memcmp(again.Memory(), format == dxImageGif ? "GIF8" : "II*\0", 4), 0);
     }
 }
 

@@ -35,6 +35,9 @@ public:
     // The application draws on the server and the user's connection is open.
     bool Ready() const { return probe_ != nullptr; }
     TDisplayLink* Display() const { return display_.get(); }
+    // The server's name, for other clients, and the user's connection.
+    const char* Name() const { return server_.Name(); }
+    void* Probe() const { return probe_; }
 
     // Gives the application back its headless screen, what it drew flushed to the server first.
     void Close() {

@@ -320,13 +320,16 @@ TEST_F(GdiPlusFixture, EncodersListFiveFormats) {
 
 TEST_F(GdiPlusFixture, ImagesRoundTripThroughStreams) {
     const std::vector<Cardinal> pixels = {0xFFFF0000, 0x80400000, 0x00000000, 0xFF00FF00};
+    // A palette keeps no partial alpha: a pixel more opaque than not comes back opaque.
+    const std::vector<Cardinal> paletted = {0xFFFF0000, 0xFF800000, 0x00000000, 0xFF00FF00};
     struct TCase {
         CLSID encoder;
         GUID format;
-        bool exact;
+        const std::vector<Cardinal>* back;  // null: a lossy format
     };
-    for (const TCase& c : {TCase{EncoderPNG, ImageFormatPNG, true}, TCase{EncoderBMP, ImageFormatBMP, true},
-                           TCase{EncoderJPEG, ImageFormatJPEG, false}}) {
+    for (const TCase& c : {TCase{EncoderPNG, ImageFormatPNG, &pixels}, TCase{EncoderBMP, ImageFormatBMP, &pixels},
+                           TCase{EncoderJPEG, ImageFormatJPEG, nullptr}, TCase{EncoderGIF, ImageFormatGIF, &paletted},
+                           TCase{EncoderTIFF, ImageFormatTIFF, &pixels}}) {
         SCOPED_TRACE(c.format.D1);
         GpBitmap* image = MakeBitmap(2, 2, pixels);
         TMemoryStream memory;
@@ -341,24 +344,85 @@ TEST_F(GdiPlusFixture, ImagesRoundTripThroughStreams) {
         GdipGetImageDimension(loaded, &width, &height);
         EXPECT_EQ(width, 2);
         EXPECT_EQ(height, 2);
-        if (c.exact) {
-            EXPECT_EQ(PixelsOf(static_cast<GpBitmap*>(loaded)), pixels);
+        if (c.back) {
+            EXPECT_EQ(PixelsOf(static_cast<GpBitmap*>(loaded)), *c.back);
         }
         GdipDisposeImage(loaded);
         GdipDisposeImage(image);
     }
 }
 
-TEST_F(GdiPlusFixture, GifAndTiffAreUnknownFormats) {
-    GpBitmap* image = MakeBitmap(1, 1, {0xFF000000});
+// Files as other programs write them: an interlaced GIF frame smaller than its screen with a
+// transparent colour, and an uncompressed 8-bit grey TIFF.
+TEST_F(GdiPlusFixture, GifAndTiffFilesOfOtherLayoutsRead) {
+    const std::vector<Byte> gif = {
+        0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x03, 0x00, 0x81, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF,
+        0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x03, 0x00, 0x2C,
+        0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x03, 0x00, 0x40, 0x02, 0x04, 0x8C, 0x28, 0x71, 0x29, 0x00, 0x3B};
+    const std::vector<Byte> tiff = {
+        0x49, 0x49, 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00,
+        0x03, 0x00, 0x00, 0x00, 0x01, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x01,
+        0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x03, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00,
+        0x01, 0x00, 0x00, 0x00, 0x06, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x11, 0x01,
+        0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x7A, 0x00, 0x00, 0x00, 0x15, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00,
+        0x01, 0x00, 0x00, 0x00, 0x16, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x17, 0x01,
+        0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0xFF};
+    const struct {
+        const std::vector<Byte>* bytes;
+        GUID format;
+        Integer width, height;
+        std::vector<Cardinal> pixels;
+    } cases[] = {
+        {&gif, ImageFormatGIF, 4, 3,
+         {0, 0xFFFF0000, 0xFF00FF00, 0,  //
+          0, 0, 0xFFFF0000, 0,           // the transparent index, then the frame's last row read
+          0, 0xFF00FF00, 0xFF00FF00, 0}},
+        {&tiff, ImageFormatTIFF, 3, 1, {0xFF000000, 0xFF808080, 0xFFFFFFFF}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format.D1);
+        TMemoryStream memory;
+        memory.WriteBuffer(c.bytes->data(), static_cast<Integer>(c.bytes->size()));
+        memory.SetPosition(0);
+        GpImage* loaded = nullptr;
+        ASSERT_EQ(GdipLoadImageFromStream(StreamOver(&memory).Get(), &loaded), Ok);
+        GUID format;
+        GdipGetImageRawFormat(loaded, &format);
+        EXPECT_EQ(format, c.format);
+        EXPECT_EQ(loaded->Width, c.width);
+        EXPECT_EQ(loaded->Height, c.height);
+        EXPECT_EQ(PixelsOf(static_cast<GpBitmap*>(loaded)), c.pixels);
+        GdipDisposeImage(loaded);
+    }
+}
+
+// More colours than a palette holds: the GIF is written through a fixed colour cube, each
+// pixel the nearest cube colour, and the image's size and clear pixels kept.
+TEST_F(GdiPlusFixture, AGifOfManyColoursKeepsItsSizeAndNearColours) {
+    std::vector<Cardinal> pixels(300);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000 | Cardinal(i * 0x010305);
+    pixels[7] = 0;
+    GpBitmap* image = MakeBitmap(30, 10, pixels);
     TMemoryStream memory;
-    EXPECT_EQ(GdipSaveImageToStream(image, StreamOver(&memory).Get(), &EncoderGIF, nullptr), UnknownImageFormat);
-    EXPECT_EQ(GdipSaveImageToStream(image, StreamOver(&memory).Get(), &EncoderTIFF, nullptr), UnknownImageFormat);
-    EXPECT_EQ(memory.Size(), 0);
-    memory.WriteBuffer("GIF89a\x01\x00\x01\x00", 10);
+    ASSERT_EQ(GdipSaveImageToStream(image, StreamOver(&memory).Get(), &EncoderGIF, nullptr), Ok);
     memory.SetPosition(0);
     GpImage* loaded = nullptr;
-    EXPECT_EQ(GdipLoadImageFromStream(StreamOver(&memory).Get(), &loaded), UnknownImageFormat);
+    ASSERT_EQ(GdipLoadImageFromStream(StreamOver(&memory).Get(), &loaded), Ok);
+    ASSERT_EQ(loaded->Width, 30);
+    ASSERT_EQ(loaded->Height, 10);
+    const std::vector<Cardinal> back = PixelsOf(static_cast<GpBitmap*>(loaded));
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        if (i == 7) {
+            EXPECT_EQ(back[i], 0u);
+            continue;
+        }
+        for (int shift : {0, 8, 16}) {
+            const int want = int(pixels[i] >> shift & 0xFF), got = int(back[i] >> shift & 0xFF);
+            EXPECT_LE(std::abs(want - got), 26) << "pixel " << i << " channel " << shift;
+        }
+        EXPECT_EQ(back[i] >> 24, 0xFFu);
+    }
+    GdipDisposeImage(loaded);
     GdipDisposeImage(image);
 }
 
@@ -366,7 +430,7 @@ TEST_F(GdiPlusFixture, GifAndTiffAreUnknownFormats) {
 // the data (the sanitizer watches) and without allocating for the claimed size.
 TEST_F(GdiPlusFixture, CorruptAndTruncatedStreamsAreRefused) {
     GpBitmap* image = MakeBitmap(3, 3, std::vector<Cardinal>(9, 0xFF123456));
-    for (const CLSID& encoder : {EncoderPNG, EncoderBMP, EncoderJPEG}) {
+    for (const CLSID& encoder : {EncoderPNG, EncoderBMP, EncoderJPEG, EncoderGIF, EncoderTIFF}) {
         TMemoryStream memory;
         GdipSaveImageToStream(image, StreamOver(&memory).Get(), &encoder, nullptr);
         std::vector<Byte> bytes(static_cast<const Byte*>(memory.Memory()), static_cast<const Byte*>(memory.Memory()) + memory.Size());
@@ -388,7 +452,16 @@ TEST_F(GdiPlusFixture, CorruptAndTruncatedStreamsAreRefused) {
     bmp[0] = 'B', bmp[1] = 'M', bmp[10] = 54, bmp[14] = 40, bmp[26] = 1, bmp[28] = 24;
     bmp[18] = 0x60, bmp[19] = 0xEA, bmp[22] = 0x60, bmp[23] = 0xEA;
     std::vector<Byte> jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0xEA, 0x60, 0xEA, 0x60, 1, 1, 0x11, 0};
-    for (const auto& bytes : {png, bmp, jpeg}) {
+    std::vector<Byte> gif = {'G', 'I', 'F', '8', '9', 'a', 0x60, 0xEA, 0x60, 0xEA, 0, 0, 0, 0x2C, 0, 0, 0, 0,
+                             0x60, 0xEA, 0x60, 0xEA, 0, 2, 2, 0x4C, 0x01, 0, 0x3B};
+    // A grey TIFF page of 60000 x 60000 whose one strip is three bytes.
+    std::vector<Byte> tiff = {'I', 'I', 0x2A, 0, 8, 0, 0, 0, 4, 0,
+                              0x00, 0x01, 4, 0, 1, 0, 0, 0, 0x60, 0xEA, 0, 0,
+                              0x01, 0x01, 4, 0, 1, 0, 0, 0, 0x60, 0xEA, 0, 0,
+                              0x11, 0x01, 4, 0, 1, 0, 0, 0, 0, 0, 0, 0,
+                              0x17, 0x01, 4, 0, 1, 0, 0, 0, 3, 0, 0, 0,
+                              0, 0, 0, 0};
+    for (const auto& bytes : {png, bmp, jpeg, gif, tiff}) {
         TMemoryStream memory;
         memory.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
         memory.SetPosition(0);
@@ -403,7 +476,7 @@ TEST_F(GdiPlusFixture, EveryDamagedByteIsSurvived) {
     std::vector<Cardinal> pixels(12);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000 | Cardinal(i * 0x151515);
     GpBitmap* image = MakeBitmap(4, 3, pixels);
-    for (const CLSID& encoder : {EncoderPNG, EncoderBMP, EncoderJPEG}) {
+    for (const CLSID& encoder : {EncoderPNG, EncoderBMP, EncoderJPEG, EncoderGIF, EncoderTIFF}) {
         TMemoryStream memory;
         ASSERT_EQ(GdipSaveImageToStream(image, StreamOver(&memory).Get(), &encoder, nullptr), Ok);
         std::vector<Byte> valid(static_cast<const Byte*>(memory.Memory()), static_cast<const Byte*>(memory.Memory()) + memory.Size());
