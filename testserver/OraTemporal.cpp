@@ -38,7 +38,8 @@ Int64 GetField32(const Byte* in) { return Int64(ReadBigEndian(in, 4)) - 0x800000
 std::vector<Byte> DateTimeBytes(Int64 wallSeconds, Integer nanos, bool withFraction, const Integer* zone, Int64 utcSeconds) {
     const OraDate d = OraDate::FromEpochSeconds(zone ? utcSeconds : wallSeconds);
     const int year = d.Year();
-    if (year < 1 || year > 9999) RaiseOra(kOraInvalidDate);
+    // Years before the era keep the sign in both bytes: -4712 is 100 - 47 and 100 - 12.
+    if (year < -4712 || year > 9999 || year == 0) RaiseOra(kOraInvalidDate);
     std::vector<Byte> b{Byte(year / 100 + 100), Byte(year % 100 + 100), Byte(d.Month()), Byte(d.Day()),
                         Byte(d.Hour() + 1),     Byte(d.Minute() + 1),   Byte(d.Second() + 1)};
     if (withFraction || zone) {
@@ -55,7 +56,7 @@ std::vector<Byte> DateTimeBytes(Int64 wallSeconds, Integer nanos, bool withFract
 Int64 DateTimeOfBytes(std::span<const Byte> b, Integer& nanos, Integer* zone) {
     auto in = [](Byte v, int low, int high) { return v >= low && v <= high; };
     if (b.size() != 7 && b.size() != 11 && b.size() != 13) RaiseOra(kOraInvalidDate);
-    if (!in(b[0], 100, 199) || !in(b[1], 100, 199) || !in(b[2], 1, 12) || !in(b[3], 1, 31) || !in(b[4], 1, 24) ||
+    if (!in(b[0], 53, 199) || !in(b[1], 1, 199) || (b[0] < 100 && b[1] > 100) || (b[0] > 100 && b[1] < 100) || !in(b[2], 1, 12) || !in(b[3], 1, 31) || !in(b[4], 1, 24) ||
         !in(b[5], 1, 60) || !in(b[6], 1, 60))
         RaiseOra(kOraInvalidDate);
     nanos = b.size() >= 11 ? Integer(ReadBigEndian(b.data() + 7, 4)) : 0;

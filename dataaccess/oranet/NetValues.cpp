@@ -570,6 +570,17 @@ Integer ConvertElement(TNetValueContext& c, TNetValueHandle& h, Cardinal positio
     return stored;
 }
 
+// The most bytes the server may send for one element: what the buffer holds, or the longest
+// column text, in the widest character set, whichever is more. The server cuts longer values
+// to what the client declared, so anything beyond is a protocol error, not data to hold.
+Integer FetchedValueLimit(const TNetValueContext& c, const TNetValueHandle& h) {
+    if (IsLong(h.DataType) && h.OutCallback)
+        return NetMaxPiecewiseValue;
+    constexpr Int64 widestCharacter = 4;
+    const Int64 room = std::max<Int64>({h.ValueSize, c.MaxStringSize, 4000}) * widestCharacter;
+    return Integer(std::min<Int64>(room, 0x7FFFFFFF));
+}
+
 void ReadElement(TNetValueContext& c, TNetValueHandle& h, Cardinal position) {
     TTNSConnection& n = *c.Connection;
     const Word t = h.DataType;
@@ -580,7 +591,7 @@ void ReadElement(TNetValueContext& c, TNetValueHandle& h, Cardinal position) {
         indicator = SmallInt(n.ReadUB2());
     } else {
         Integer count = 0;
-        TBytes value = n.ReadCountedChunked(count);
+        TBytes value = n.ReadCountedChunked(count, FetchedValueLimit(c, h));
         const Word returnCode = n.ReadUB2();
         indicator = SmallInt(returnCode);
         if (value.empty() && !IsLong(t) && returnCode != 3105)

@@ -155,6 +155,7 @@ bool THostileServer::RunStep(const TStep& step) {
         case K::Forever: return true;
         case K::Relay: return RelayUntilArmed(step);
         case K::PassReply: return PassReplyBytes(step.Count);
+        case K::PassPacket: return PassReplyPacket();
         case K::RedirectSelf: {
             const std::string text = "(DESCRIPTION=(ADDRESS=(PROTOCOL=tcp)(HOST=127.0.0.1)(PORT=" +
                                      std::to_string(port_) + "))(CONNECT_DATA=(SID=ORCL)))";
@@ -310,4 +311,22 @@ bool THostileServer::PassReplyBytes(std::size_t count) {
         count -= std::size_t(n);
     }
     return true;
+}
+
+bool THostileServer::PassReplyPacket() {
+    if (upstream_ < 0)
+        return false;
+    // The length is the first two bytes of the header; the rest follows it.
+    uint8_t head[2];
+    std::size_t got = 0;
+    while (got < sizeof head) {
+        if (!WaitReadable(upstream_))
+            return false;
+        const ssize_t n = ::recv(upstream_, head + got, sizeof head - got, 0);
+        if (n <= 0)
+            return false;
+        got += std::size_t(n);
+    }
+    const std::size_t length = std::max<std::size_t>((std::size_t(head[0]) << 8) | head[1], sizeof head);
+    return SendToClient(head, sizeof head) && PassReplyBytes(length - sizeof head);
 }

@@ -30,6 +30,7 @@ public:
             Forever,       // the steps after this one repeat
             Relay,         // relay to a server on Port until Arm, then end at the client's next packet
             PassReply,     // relay Count bytes of the real server's answer to the client
+            PassPacket,    // relay one whole packet of the real server's answer to the client
             RedirectSelf,  // a REDIRECT packet naming this server's own address
         };
         TKind Kind;
@@ -59,6 +60,7 @@ public:
         s.Count = count;
         return s;
     }
+    static TStep PassPacket() { return {TStep::TKind::PassPacket, {}}; }
     static TStep RedirectSelf() { return {TStep::TKind::RedirectSelf, {}}; }
 
     // TNS packets as a server sends them.
@@ -101,6 +103,7 @@ private:
     bool SendToClient(const uint8_t* bytes, std::size_t count);
     bool RelayUntilArmed(const TStep& step);
     bool PassReplyBytes(std::size_t count);
+    bool PassReplyPacket();
     bool DrainUntilClosed();
     // Waits until fd is readable: true when it is, false when the server stops.
     bool WaitReadable(int fd);

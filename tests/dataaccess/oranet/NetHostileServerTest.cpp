@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+
 namespace {
 
 using Step = THostileServer::TStep;
@@ -67,9 +69,17 @@ Script AfterLogon(uint16_t standIn, Script rest) {
     return s;
 }
 
+// The process's peak resident memory so far, in bytes: a row that makes it grow by more than
+// its bound made the client hold what the server sent, whatever the byte counts say.
+std::size_t PeakResidentBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return std::size_t(usage.ru_maxrss) * 1024;
+}
+
 HS::TBytes Refuse() { return HS::Packet(4, HS::TBytes(192, 'r')); }
 
-enum class Action { Logon, Commit, Fetch, LobRead, SilentCall };
+enum class Action { Logon, Commit, Fetch, FetchLong, LobRead, SilentCall };
 
 struct Row {
     const char* name;
@@ -137,6 +147,12 @@ const Row Rows[] = {
          return AfterLogon(port, {HS::Send(HS::Data({14, 254})), HS::Forever(), HS::Send(HS::Data(Chunks()))});
      },
      Action::LobRead, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
+    {"a fetched LONG RAW without end",
+     [](uint16_t port) {
+         return Script{HS::Accept(), HS::Relay(port, true), HS::PassPacket(), HS::Forever(),
+                       HS::Send(HS::Data(Chunks()))};
+     },
+     Action::FetchLong, 20000, -3106, u"ORA-03106: fatal two-task communication protocol error"},
     {"silent after the logon, ended by a break from another thread",
      [](uint16_t port) { return Script{HS::Accept(), HS::Relay(port, false), HS::Silent()}; }, Action::SilentCall,
      20000, -1013, u"ORA-01013: user requested cancel of current operation"},
@@ -163,6 +179,12 @@ protected:
     static void SetUpTestSuite() {
         StatementTest::SetUpTestSuite();
         engine->CreateTable("SCOTT", TableDef{"HOSTILE_LOB", {{"B", OraType::Blob}}});
+        // A value longer than one packet, so the reply's first packet ends inside it.
+        engine->CreateTable("SCOTT", TableDef{"HOSTILE_LONG", {{"L", OraType::LongRaw}}});
+        engine->InTransaction([] {
+            OraTableWriter w(*engine, "SCOTT", "HOSTILE_LONG");
+            w.Append({OraValue::Raw(std::string(20000, 'l'))});
+        });
     }
 
     // The call the row names, on a session through the hostile server; answers its status.
@@ -185,6 +207,15 @@ protected:
                 st.Define(1, &n, 4, 3);
                 server.Arm();
                 return st.Fetch(50);
+            }
+            case Action::FetchLong: {
+                TDirectStmt st(s);
+                EXPECT_EQ(st.Prepare("SELECT L FROM HOSTILE_LONG"), 0);
+                EXPECT_EQ(st.Execute(0), 0) << StringToAnsi(s.Message());
+                std::vector<Byte> buffer(30000);
+                st.Define(1, buffer.data(), Integer(buffer.size()), 24);
+                server.Arm();
+                return st.Fetch(1);
             }
             case Action::LobRead: {
                 void* lob = nullptr;
@@ -247,6 +278,7 @@ TEST_F(HostileServerTest, EveryCaseEndsInAClearError) {
             if (!done.wait_for(guard, std::chrono::milliseconds(SafetyNetMs), [&] { return finished; }))
                 server.Stop();
         });
+        const std::size_t peakBefore = PeakResidentBytes();
         const auto start = std::chrono::steady_clock::now();
         TDirectSession s;
         const sword status = RunAction(row, server, s);
@@ -266,6 +298,7 @@ TEST_F(HostileServerTest, EveryCaseEndsInAClearError) {
         // Memory stays bounded: the client stops reading long before the server has sent
         // what an unbounded value would need.
         EXPECT_LT(server.BytesSent(), std::size_t(16) << 20);
+        EXPECT_LT(PeakResidentBytes() - peakBefore, std::size_t(64) << 20) << "the peak resident memory grew";
         server.Stop();
 
         // The client itself is unharmed: a sound server serves a new session.

@@ -671,6 +671,77 @@ TEST(NetReadRow, LongThroughCallback) {
     EXPECT_EQ(r.C->ReadUB1(), 9);
 }
 
+// Takes every piece into one scratch buffer.
+Integer TakeAll(void*, void*, Cardinal, void** buffer, Cardinal** length, Byte*, void** indicator, Word** rcode) {
+    static char scratch[4096];
+    static Cardinal size;
+    static SmallInt ind;
+    static Word rc;
+    size = sizeof scratch;
+    *buffer = scratch;
+    *length = &size;
+    *indicator = &ind;
+    *rcode = &rc;
+    return 0;
+}
+
+// A value announced as chunks that go on beyond anything the define could hold ends in a
+// protocol error once past its bound, not in a buffer that grows with whatever the server sends.
+TEST(NetReadRow, ValueBeyondWhatTheDefineHoldsIsRefused) {
+    struct Case {
+        const char* name;
+        Word dataType;
+        Integer valueSize;
+        bool pieces;
+        std::size_t chunks;  // 64-byte chunks sent
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a text the longest column holds", 5, 6, false, 4000 * 4 / 64, false},
+        {"a text past the longest column", 5, 6, false, 4000 * 4 / 64 + 1, true},
+        {"a raw past a large buffer", 23, 100000, false, 100000 * 4 / 64 + 1, true},
+        {"a LONG into a buffer, endless", 8, 20, false, 1 << 14, true},
+        {"a LONG in pieces, endless", 8, 0, true, (std::size_t(NetMaxPiecewiseValue) / 64) + 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<char> buffer(std::size_t(std::max(c.valueSize, 1)));
+        TNetDefineHandle d;
+        d.DataType = c.dataType;
+        d.ValuePointer = reinterpret_cast<Byte*>(buffer.data());
+        d.ValueSize = c.valueSize;
+        if (c.pieces) {
+            d.ValuePointer = nullptr;
+            d.OutCallback = TakeAll;
+        }
+        TNetValueHandle* hs[] = {&d};
+        Row r({254});
+        // Chunks in packets of up to 30 chunks, then the end of the value and its return code.
+        TBytes payload;
+        for (std::size_t k = 0; k < c.chunks; ++k) {
+            payload.push_back(64);
+            payload.insert(payload.end(), 64, 'x');
+            if (payload.size() >= 30 * 65) {
+                r.T->Feed(TnsData(payload));
+                payload.clear();
+            }
+        }
+        payload.insert(payload.end(), {0, 0});
+        r.T->Feed(TnsData(payload));
+        if (c.refused) {
+            try {
+                ReadRowData(r.Ctx, hs);
+                ADD_FAILURE() << "the value was taken";
+            } catch (const ENetError& e) {
+                EXPECT_EQ(e.Code(), 3106);
+            }
+        } else {
+            EXPECT_NO_THROW(ReadRowData(r.Ctx, hs));
+            EXPECT_EQ(std::string(buffer.data(), 6), std::string("xxxxx\0", 6));
+        }
+    }
+}
+
 TEST(NetValueHandle, Attributes) {
     TNetDefineHandle d;
     d.DataType = 2;

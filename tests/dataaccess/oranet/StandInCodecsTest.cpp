@@ -1,12 +1,14 @@
 // The stand-in's own wire codecs against the direct client's, on fixed byte vectors: both
 // sides must read each other's bytes alike, and each must give the bytes the formats define.
 #include "dataaccess/oranet/NetCharset.h"
+#include "dataaccess/oranet/NetDateTime.h"
 #include "dataaccess/oranet/NetNumber.h"
 #include "dataaccess/oranet/OraCrypt.h"
 
 #include "testserver/OraWireCharset.h"
 #include "testserver/OraWireCrypt.h"
 #include "testserver/OraWireNumber.h"
+#include "testserver/OraTemporal.h"
 
 #include "platform/rtl/CodePage.h"
 
@@ -87,6 +89,79 @@ TEST(StandInCodecs, TextsAgreeInEveryCharacterSetTheSchemasUse) {
     for (const char* name : {"WE8MSWIN1252", " al32utf8 ", "AL16UTF16", "UTF8", "WE8ISO8859P1", "US7ASCII"})
         EXPECT_EQ(OraWireCharsetOfName(name), CharsetIdOfName(name)) << name;
     EXPECT_EQ(OraWireCharsetOfName("KLINGON"), -1);
+}
+
+TEST(StandInCodecs, DatesAndTimestampsAgreeOnBytes) {
+    struct Case {
+        const char* name;
+        Byte wireType;  // 12 DATE, 180 TIMESTAMP, 181 WITH TIME ZONE
+        int year, month, day, hour, minute, second;
+        Integer nanos;
+        Integer zone;  // minutes east of UTC
+        std::vector<Byte> bytes;
+    };
+    const Case cases[] = {
+        {"an ordinary date", 12, 1981, 2, 20, 9, 30, 15, 0, 0, {119, 181, 2, 20, 10, 31, 16}},
+        {"the last second of the calendar", 12, 9999, 12, 31, 23, 59, 59, 0, 0, {199, 199, 12, 31, 24, 60, 60}},
+        {"the first day of the calendar", 12, -4712, 1, 1, 0, 0, 0, 0, 0, {53, 88, 1, 1, 1, 1, 1}},
+        {"the year before the first of the era", 12, -1, 12, 31, 0, 0, 0, 0, 0, {100, 99, 12, 31, 1, 1, 1}},
+        {"a leap day", 180, 2000, 2, 29, 12, 0, 0, 0, 0, {120, 100, 2, 29, 13, 1, 1}},
+        {"the finest fraction", 180, 2026, 12, 13, 22, 5, 7, 1, 0, {120, 126, 12, 13, 23, 6, 8, 0, 0, 0, 1}},
+        {"the largest fraction", 180, 9999, 12, 31, 23, 59, 59, 999999999, 0,
+         {199, 199, 12, 31, 24, 60, 60, 0x3B, 0x9A, 0xC9, 0xFF}},
+        {"a fraction before the era", 180, -4712, 1, 1, 0, 0, 0, 500000000, 0,
+         {53, 88, 1, 1, 1, 1, 1, 0x1D, 0xCD, 0x65, 0x00}},
+        // A zoned value travels as its UTC parts and its zone.
+        {"a zone east", 181, 2025, 12, 31, 22, 30, 0, 0, 120, {120, 125, 12, 31, 23, 31, 1, 0, 0, 0, 0, 22, 60}},
+        {"a zone west with minutes", 181, 2026, 7, 1, 5, 30, 0, 250, -570,
+         {120, 126, 7, 1, 6, 31, 1, 0, 0, 0, 250, 11, 30}},
+        {"the eastmost zone the client writes", 181, 9999, 12, 31, 10, 0, 0, 0, 13 * 60,
+         {199, 199, 12, 31, 11, 1, 1, 0, 0, 0, 0, 33, 60}},
+        {"the westmost zone", 181, 2000, 1, 1, 11, 0, 0, 0, -12 * 60, {120, 100, 1, 1, 12, 1, 1, 0, 0, 0, 0, 8, 60}},
+        {"a zone before the era", 181, -4712, 1, 1, 12, 0, 0, 999999999, -30,
+         {53, 88, 1, 1, 13, 1, 1, 0x3B, 0x9A, 0xC9, 0xFF, 20, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The stand-in: the parts in seconds from 1970.
+        Int64 wall = 0;
+        ASSERT_NO_THROW(wall = OraDate::FromParts(c.year, c.month, c.day, c.hour, c.minute, c.second).EpochSeconds());
+        const OraValue value =
+            c.wireType == 12
+                ? OraValue::Date(OraDate::FromEpochSeconds(wall))
+                : OraValue::Temporal(OraTemporal{c.wireType == 181 ? OraType::TimestampTz : OraType::Timestamp,
+                                                 wall, c.nanos, c.zone});
+        try {
+            EXPECT_EQ(TemporalBytes(value, c.wireType, 0), c.bytes);
+            if (c.wireType != 12)
+                EXPECT_EQ(TemporalOfBytes(c.bytes, c.wireType, 0), value);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the stand-in refused it: " << e.what();
+        }
+
+        // The client: the same bytes from the parts, and the parts from the bytes.
+        TNetDateTime ours(c.wireType == 181 ? OCI_DTYPE_TIMESTAMP_TZ : OCI_DTYPE_TIMESTAMP);
+        const int zoneHours = c.zone / 60, zoneMinutes = c.zone % 60;
+        char zoneText[16];
+        std::snprintf(zoneText, sizeof zoneText, "%c%02d:%02d", c.zone < 0 ? '-' : '+', std::abs(zoneHours),
+                      std::abs(zoneMinutes));
+        ours.Construct(c.year, c.month, c.day, c.hour, c.minute, c.second, Cardinal(c.nanos),
+                       c.wireType == 181 ? AnsiToString(zoneText) : String());
+        EXPECT_EQ(ours.Value(), TBytes(c.bytes.begin(), c.bytes.end()));
+        TNetDateTime theirs(c.wireType == 181 ? OCI_DTYPE_TIMESTAMP_TZ : OCI_DTYPE_TIMESTAMP);
+        theirs.SetValue(c.bytes);
+        EXPECT_EQ(theirs.Check(), 0);
+        Integer year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, zh = 0, zm = 0;
+        Cardinal nanos = 0;
+        theirs.GetDate(year, month, day);
+        theirs.GetTime(hour, minute, second, nanos);
+        EXPECT_EQ((std::vector<Integer>{year, month, day, hour, minute, second, Integer(nanos)}),
+                  (std::vector<Integer>{c.year, c.month, c.day, c.hour, c.minute, c.second, c.nanos}));
+        if (c.wireType == 181) {
+            theirs.GetTimeZoneOffset(zh, zm);
+            EXPECT_EQ(zh * 60 + zm, c.zone);
+        }
+    }
 }
 
 TEST(StandInCodecs, LogonCryptographyAgrees) {
