@@ -270,6 +270,7 @@ void TControl::SetParent(TWinControl* AParent) {
 void TControl::Notification(TComponent* AComponent, TOperation Operation) {
     inherited::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == reinterpret_cast<TComponent*>(popupMenu_)) popupMenu_ = nullptr;
+    if (Operation == opRemove && actionLink_ && AComponent == Action()) SetAction(nullptr);
 }
 
 void TControl::SetPopupMenu(TPopupMenu* Value) {
@@ -544,7 +545,10 @@ void TControl::SetMouseCapture(bool Value) {
 }
 
 void TControl::Click() {
-    if (onClick_) onClick_(this);
+    // An OnClick of the control's own wins over its action; without one the action runs.
+    if (onClick_ && Action()) onClick_(this);
+    else if (actionLink_ && !ComponentState().Contains(csDesigning)) actionLink_->Execute(this);
+    else if (onClick_) onClick_(this);
 }
 
 void TControl::DblClick() {
