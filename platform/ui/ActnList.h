@@ -99,37 +99,76 @@ class TAction : public TCustomAction {
     explicit TAction(TComponent* AOwner) : TCustomAction(AOwner) {}
 };
 
-// The standard edit actions. Each is known by its class: a control that offers the command
-// runs it on itself when the action is executed with it as the target (see a control's
-// ExecuteAction) and keeps the action's Enabled up to date.
+// The standard edit actions. Each runs on the focused edit control it is offered (or only on
+// its Control when one is set) and, offered for an update, enables itself by what that edit
+// allows: a selection to cut, copy or delete, text on the clipboard to paste, text to select.
+class TCustomEdit;
+
 class TEditAction : public TAction {
     QV_CLASS(TEditAction, TAction)
     explicit TEditAction(TComponent* AOwner) : TAction(AOwner) {}
+    ~TEditAction() override;
+
+    bool HandlesTarget(TObject* Target) override;
+    void UpdateTarget(TObject* Target) override;
+    void ExecuteTarget(TObject* Target) override;
+    // The edit the action serves alone (null: whichever focused edit it is offered).
+    TCustomEdit* Control() const { return control_; }
+    void SetControl(TCustomEdit* Value);
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The command on the edit and whether it is possible now.
+    virtual void RunOn(TCustomEdit* Edit) = 0;
+    virtual bool PossibleOn(TCustomEdit* Edit) = 0;
+
+private:
+    TCustomEdit* control_ = nullptr;
 };
 
 class TEditCut : public TEditAction {
     QV_CLASS(TEditCut, TEditAction)
     explicit TEditCut(TComponent* AOwner) : TEditAction(AOwner) {}
+
+protected:
+    void RunOn(TCustomEdit* Edit) override;
+    bool PossibleOn(TCustomEdit* Edit) override;
 };
 
 class TEditCopy : public TEditAction {
     QV_CLASS(TEditCopy, TEditAction)
     explicit TEditCopy(TComponent* AOwner) : TEditAction(AOwner) {}
+
+protected:
+    void RunOn(TCustomEdit* Edit) override;
+    bool PossibleOn(TCustomEdit* Edit) override;
 };
 
 class TEditPaste : public TEditAction {
     QV_CLASS(TEditPaste, TEditAction)
     explicit TEditPaste(TComponent* AOwner) : TEditAction(AOwner) {}
+
+protected:
+    void RunOn(TCustomEdit* Edit) override;
+    bool PossibleOn(TCustomEdit* Edit) override;
 };
 
 class TEditSelectAll : public TEditAction {
     QV_CLASS(TEditSelectAll, TEditAction)
     explicit TEditSelectAll(TComponent* AOwner) : TEditAction(AOwner) {}
+
+protected:
+    void RunOn(TCustomEdit* Edit) override;
+    bool PossibleOn(TCustomEdit* Edit) override;
 };
 
 class TEditDelete : public TEditAction {
     QV_CLASS(TEditDelete, TEditAction)
     explicit TEditDelete(TComponent* AOwner) : TEditAction(AOwner) {}
+
+protected:
+    void RunOn(TCustomEdit* Edit) override;
+    bool PossibleOn(TCustomEdit* Edit) override;
 };
 
 // A link whose client shows the common properties of a TCustomAction. Each Is...Linked
