@@ -7,13 +7,15 @@ TBasicAction* TControl::Action() const { return actionLink_ ? actionLink_->Actio
 TClass TControl::GetActionLinkClass() { return TControlActionLink::StaticClass(); }
 
 void TControl::SetAction(TBasicAction* Value) {
-    if (Action() == Value) return;
-    if (TBasicAction* old = Action()) RemoveFreeNotification(old);
     if (!Value) {
+        // Also when the action is going and has already cut the link loose.
+        if (TBasicAction* old = Action()) RemoveFreeNotification(old);
         actionLink_.reset();
         controlStyle_.Exclude(csActionClient);
         return;
     }
+    if (Action() == Value) return;
+    if (TBasicAction* old = Action()) RemoveFreeNotification(old);
     if (!actionLink_) {
         actionLink_.reset(GetActionLinkClass()->Create<TControlActionLink>(this));
         actionLink_->SetOnChange([this](TObject* Sender) {

@@ -270,7 +270,8 @@ void TControl::SetParent(TWinControl* AParent) {
 void TControl::Notification(TComponent* AComponent, TOperation Operation) {
     inherited::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == reinterpret_cast<TComponent*>(popupMenu_)) popupMenu_ = nullptr;
-    if (Operation == opRemove && actionLink_ && AComponent == Action()) SetAction(nullptr);
+    // A freed action cuts its links before its free notification arrives.
+    if (Operation == opRemove && actionLink_ && (AComponent == Action() || !Action())) SetAction(nullptr);
 }
 
 void TControl::SetPopupMenu(TPopupMenu* Value) {

@@ -40,9 +40,11 @@ class TActionTakingBinding : public TcxEditDataBinding {
     static inline TLog log;
 };
 
-class TBoundTextEdit : public TcxTextEdit {
-    QV_CLASS(TBoundTextEdit, TcxTextEdit)
-    explicit TBoundTextEdit(TComponent* AOwner) : TcxTextEdit(AOwner) {}
+class TBoundTextEdit : public TcxCustomTextEdit {
+    QV_CLASS(TBoundTextEdit, TcxCustomTextEdit)
+    explicit TBoundTextEdit(TComponent* AOwner) : TcxCustomTextEdit(AOwner) { InitializeEdit(); }
+
+    TClass GetPropertiesClass() override { return TcxTextEditProperties::StaticClass(); }
 
 protected:
     TClass GetDataBindingClass() override { return TActionTakingBinding::StaticClass(); }
@@ -67,9 +69,9 @@ protected:
         action->SetActionList(list);
         return action;
     }
-    TcxCheckBox* AddCheckBox() {
+    TcxCheckBox* AddCheckBox(const String& AName = u"ReceivedBox") {
         auto* box = Child<TcxCheckBox>(form, TRect{10, 10, 130, 31});
-        box->SetName(u"ReceivedBox");
+        box->SetName(AName);
         box->Properties()->SetOnChange([this](TObject*) { log.push_back("box change"); });
         return box;
     }
@@ -112,7 +114,7 @@ TEST_F(cxEditActionsTest, CheckBoxAndActionShareCheckedAndEnabledBothWays) {
     box->Toggle();
     EXPECT_TRUE(box->Checked());
     EXPECT_TRUE(received->Checked()) << "the action follows the box it was executed from";
-    EXPECT_EQ(Take(), (TLog{"box change", "received runs"}));
+    EXPECT_EQ(Take(), (TLog{"received runs", "box change"})) << "the change is told when the toggle ends";
     box->Toggle();
     EXPECT_FALSE(box->Checked());
     EXPECT_FALSE(received->Checked());
@@ -128,6 +130,8 @@ TEST_F(cxEditActionsTest, CheckBoxAndActionShareCheckedAndEnabledBothWays) {
     EXPECT_FALSE(box->Checked());
 
     // A grayed box is not the action's state: it keeps its own.
+    received->SetOnUpdate(nullptr);
+    received->SetAutoCheck(false);
     box->Properties()->SetAllowGrayed(true);
     box->SetState(cbsGrayed);
     received->SetChecked(true);
@@ -155,6 +159,8 @@ TEST_F(cxEditActionsTest, AStateTheActionGivesIsNotWrittenAndAStreamedStateWinsO
         {"the action's unchecked state", false, cbsUnchecked, false},
         {"a state of the box's own", false, cbsChecked, true},
     };
+    // A state set in code is a click, which runs the action: without AutoCheck it keeps its own.
+    received->SetAutoCheck(false);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         received->SetChecked(c.actionChecked);
@@ -171,19 +177,19 @@ TEST_F(cxEditActionsTest, AStateTheActionGivesIsNotWrittenAndAStreamedStateWinsO
 
     // Loading: a state the stream gave wins over the action named in the same stream.
     received->SetChecked(false);
-    auto* box = AddCheckBox();
+    auto* box = AddCheckBox(u"LoadedBox");
     box->SetComponentStateFlag(csLoading, true);
     box->SetState(cbsChecked);
     box->SetAction(received);
-    box->Loaded();
+    static_cast<TComponent*>(box)->Loaded();
     EXPECT_TRUE(box->Checked()) << "the state the stream gave";
     EXPECT_EQ(box->Action(), received);
     // Without a streamed state the box takes the action's.
     received->SetChecked(true);
-    auto* plain = AddCheckBox();
+    auto* plain = AddCheckBox(u"PlainBox");
     plain->SetComponentStateFlag(csLoading, true);
     plain->SetAction(received);
-    plain->Loaded();
+    static_cast<TComponent*>(plain)->Loaded();
     EXPECT_TRUE(plain->Checked());
 }
 

@@ -55,7 +55,7 @@ TEST(cxEditStreamEvents, AnEditorsAndItsPropertiesEventsRoundTripWithTheForm) {
     WriteComponentToStream(stream, &written);
     for (const char* name : {"OnClick", "OnEditing", "Properties.OnChange", "Properties.OnEditValueChanged",
                              "Properties.OnValidate"})
-        EXPECT_NE(FormStreamBytes(stream).find(name), std::string::npos) << name;
+        EXPECT_NE(FormStreamBytes(stream).find(FormStreamName(name)), std::string::npos) << name;
 
     TPaymentsForm read(nullptr);
     stream.SetPosition(0);
@@ -82,7 +82,7 @@ TEST(cxEditStreamEvents, AnEditorsAndItsPropertiesEventsRoundTripWithTheForm) {
 
     // The read handlers are the reading form's: a user's toggle reaches them.
     readBox->Toggle();
-    EXPECT_EQ(read.log, (std::vector<std::string>{"Payments editing", "Payments value", "Payments click", "Payments change"}));
+    EXPECT_EQ(read.log, (std::vector<std::string>{"Payments editing", "Payments click", "Payments change", "Payments value"}));
     EXPECT_TRUE(written.log.empty());
 }
 

@@ -39,7 +39,7 @@ class TEventRoot : public TComponent {
     std::vector<std::string> log;
 };
 
-const bool published = PublishProperties(TEventSource::StaticClass(), {
+const bool eventsPublished = PublishProperties(TEventSource::StaticClass(), {
     PublishedProperty(u"OnFire", &TEventSource::OnFire, &TEventSource::SetOnFire),
     PublishedProperty(u"OnValue", &TEventSource::OnValue, &TEventSource::SetOnValue),
 }) && PublishMethods(TEventRoot::StaticClass(), {
