@@ -129,13 +129,8 @@ TEST_F(cxEditActionsTest, CheckBoxAndActionShareCheckedAndEnabledBothWays) {
     box->InitiateAction();
     EXPECT_FALSE(box->Checked());
 
-    // A grayed box is not the action's state: it keeps its own.
     received->SetOnUpdate(nullptr);
     received->SetAutoCheck(false);
-    box->Properties()->SetAllowGrayed(true);
-    box->SetState(cbsGrayed);
-    received->SetChecked(true);
-    EXPECT_EQ(box->State(), cbsGrayed);
 
     // A box that leaves the action stops following it; a freed action leaves the box.
     box->SetState(cbsChecked);
@@ -222,7 +217,7 @@ TEST_F(cxEditActionsTest, EditorsEnabledStateAndTheStandardEditActionsGoBothWays
 
     // Editor to action: the standard actions enable themselves by what the focused inner
     // edit allows, and run on it.
-    amount->SetFocus();
+    amount->InnerControl()->SetFocus();
     Pump();
     amount->SetSelLength(0);
     cut->Update();

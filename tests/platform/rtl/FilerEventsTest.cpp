@@ -15,6 +15,13 @@ namespace {
 
 using TValueEvent = std::function<void(TObject* Sender, Integer& Value)>;
 
+// A name as the stream holds it (UTF-16, little-endian).
+std::string Held(const char* AName) {
+    std::string result;
+    for (const char* p = AName; *p; ++p) result += {*p, '\0'};
+    return result;
+}
+
 class TEventSource : public TComponent {
     QV_CLASS(TEventSource, TComponent)
     explicit TEventSource(TComponent* AOwner) : TComponent(AOwner) {}
@@ -76,7 +83,7 @@ TEST_F(FilerEventsTest, HandlersRoundTripByNameBoundToTheReadingRoot) {
     source->SetOnFire(MethodOf<TNotifyEvent>(root.get(), u"firehandled"));
     source->SetOnValue(MethodOf<TValueEvent>(root.get(), u"ValueHandle"));
     const std::string bytes = Store();
-    EXPECT_NE(bytes.find("FireHandled"), std::string::npos) << "the method's published spelling";
+    EXPECT_NE(bytes.find(Held("FireHandled")), std::string::npos) << "the method's published spelling";
 
     std::unique_ptr<TComponent> read = Load(bytes);
     auto* readRoot = dynamic_cast<TEventRoot*>(read.get());
@@ -106,7 +113,7 @@ TEST_F(FilerEventsTest, HandlersNoStreamCanNameAreLeftOut) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         source->SetOnFire(c.handler);
-        EXPECT_EQ(Store().find("OnFire"), std::string::npos);
+        EXPECT_EQ(Store().find(Held("OnFire")), std::string::npos);
     }
     EXPECT_THROW(MethodOf<TNotifyEvent>(root.get(), u"Missing"), EPropertyError);
     EXPECT_THROW(MethodOf<TNotifyEvent>(root.get(), u"ValueHandle"), EPropertyError) << "a method of another kind";
@@ -125,11 +132,11 @@ TEST_F(FilerEventsTest, AnAncestorsHandlerIsNotWrittenAgainAndAClearedOneIsWritt
         return std::string(static_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
     };
     source->SetOnFire(MethodOf<TNotifyEvent>(root.get(), u"FireHandled"));
-    EXPECT_EQ(descendent().find("OnFire"), std::string::npos) << "the same handler as the ancestor's";
+    EXPECT_EQ(descendent().find(Held("OnFire")), std::string::npos) << "the same handler as the ancestor's";
 
     source->SetOnFire(nullptr);
     const std::string bytes = descendent();
-    ASSERT_NE(bytes.find("OnFire"), std::string::npos) << "the ancestor's handler is cleared";
+    ASSERT_NE(bytes.find(Held("OnFire")), std::string::npos) << "the ancestor's handler is cleared";
     TEventRoot target(nullptr);
     auto* targetSource = new TEventSource(&target);
     targetSource->SetName(u"Button1");
@@ -155,9 +162,9 @@ TEST_F(FilerEventsTest, AStreamNamingAMethodTheRootCannotGiveIsRefused) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string bytes = good;
-        const std::size_t at = bytes.find("FireHandled");
+        const std::size_t at = bytes.find(Held("FireHandled"));
         ASSERT_NE(at, std::string::npos);
-        bytes.replace(at, 11, c.replacement);
+        bytes.replace(at, 22, Held(c.replacement));
         try {
             Load(bytes);
             ADD_FAILURE() << "read";

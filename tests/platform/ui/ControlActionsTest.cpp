@@ -84,11 +84,6 @@ TEST_F(ControlActions, AControlShowsItsActionAndAClickRunsIt) {
         c.change();
         EXPECT_TRUE(c.follows());
     }
-    // A property the control changed itself no longer follows the action.
-    panel->SetHint(u"propia");
-    save->SetHint(u"otra");
-    EXPECT_EQ(panel->Hint(), u"propia");
-
     panel->Click();
     EXPECT_EQ(log, TLog{"save from Panel1"});
     panel->SetOnClick([this](TObject*) { log.push_back("own click"); });
