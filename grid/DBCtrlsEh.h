@@ -241,6 +241,10 @@ class TCustomDBEditEh : public TCustomMaskEdit, public IDropDownCloseUpEh, publi
     TEditImageEh* EditImage() const { return FEditImage.get(); }
     TField* Field() { return FDataLink->Field(); }
     TFieldDataLinkEh* DataLink() const { return FDataLink.get(); }
+    // The edit's own handling of an action first (the standard edit actions), then the data
+    // link's (the dataset actions on its source).
+    bool ExecuteAction(TBasicAction* Action) override;
+    bool UpdateAction(TBasicAction* Action) override;
     bool Flat() const { return FFlat; }
     void SetFlat(bool Value);
     bool HighlightRequired() const { return FHighlightRequired; }
@@ -600,6 +604,9 @@ class TCustomDBCheckBoxEh : public TButtonControl {
     void SetDataSource(TDataSource* Value);
     TField* Field() const { return FDataLink->Field(); }
     TFieldDataLinkEh* DataLink() const { return FDataLink.get(); }
+    // The control's own handling of an action first, then the data link's.
+    bool ExecuteAction(TBasicAction* Action) override;
+    bool UpdateAction(TBasicAction* Action) override;
     bool Flat() const { return FFlat; }
     void SetFlat(bool Value);
     bool Modified() const { return FModified; }

@@ -425,3 +425,13 @@ void TCustomDBCheckBoxEh::DrawCaption(const TRect& ARect, bool AFocused, bool, b
     IntersectRect(&textRect, &textRect, &client);
     if (AFocused && !text.empty()) DrawFocusRect(dc, &textRect);
 }
+
+// ---- actions
+
+bool TCustomDBCheckBoxEh::ExecuteAction(TBasicAction* Action) {
+    return TButtonControl::ExecuteAction(Action) || FDataLink->ExecuteAction(Action);
+}
+
+bool TCustomDBCheckBoxEh::UpdateAction(TBasicAction* Action) {
+    return TButtonControl::UpdateAction(Action) || FDataLink->UpdateAction(Action);
+}

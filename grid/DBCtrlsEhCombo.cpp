@@ -581,3 +581,32 @@ void TCustomDBComboBoxEh::Change() {
     // The item follows what is typed; the typed text stays.
     if (FItems && !FKeyBased) UpdateItemIndex();
 }
+
+// ---- form streams
+
+namespace {
+
+const bool dropDownBoxPublished = PublishProperties(TDropDownBoxEh::StaticClass(), {
+    PublishedProperty(u"Align", &TDropDownBoxEh::Align, &TDropDownBoxEh::SetAlign).Default(daLeft),
+    PublishedProperty(u"AutoDrop", &TDropDownBoxEh::AutoDrop, &TDropDownBoxEh::SetAutoDrop).Default(false),
+    PublishedProperty(u"Rows", &TDropDownBoxEh::Rows, &TDropDownBoxEh::SetRows).Default(7),
+    PublishedProperty(u"Sizable", &TDropDownBoxEh::Sizable, &TDropDownBoxEh::SetSizable).Default(false),
+    PublishedProperty(u"Width", &TDropDownBoxEh::Width, &TDropDownBoxEh::SetWidth).Default(0),
+});
+
+const bool dbComboBoxEhPublished = PublishProperties(TDBComboBoxEh::StaticClass(), {
+    PublishedPropertyOf<TDBComboBoxEh>(u"DropDownBox", &TCustomDBComboBoxEh::DropDownBox,
+                                       &TCustomDBComboBoxEh::SetDropDownBox),
+    PublishedPropertyOf<TDBComboBoxEh>(u"Images", &TCustomDBComboBoxEh::Images, &TCustomDBComboBoxEh::SetImages),
+    PublishedPropertyOf<TDBComboBoxEh>(u"Items", &TCustomDBComboBoxEh::Items, &TCustomDBComboBoxEh::SetItems),
+    PublishedPropertyOf<TDBComboBoxEh>(u"KeyItems", &TCustomDBComboBoxEh::KeyItems, &TCustomDBComboBoxEh::SetKeyItems),
+    PublishedPropertyOf<TDBComboBoxEh>(u"OnCloseUp", &TCustomDBComboBoxEh::OnCloseUp, &TCustomDBComboBoxEh::SetOnCloseUp),
+    PublishedPropertyOf<TDBComboBoxEh>(u"OnDropDown", &TCustomDBComboBoxEh::OnDropDown,
+                                       &TCustomDBComboBoxEh::SetOnDropDown),
+    PublishedPropertyOf<TDBComboBoxEh>(u"OnGetItemImageIndex", &TCustomDBComboBoxEh::OnGetItemImageIndex,
+                                       &TCustomDBComboBoxEh::SetOnGetItemImageIndex),
+    PublishedPropertyOf<TDBComboBoxEh>(u"OnNotInList", &TCustomDBComboBoxEh::OnNotInList,
+                                       &TCustomDBComboBoxEh::SetOnNotInList),
+});
+
+}  // namespace

@@ -843,3 +843,13 @@ TPropInfo DBEditTextProperty() {
 const bool dbEditEhPublished = PublishProperties(TDBEditEh::StaticClass(), {DBEditTextProperty()});
 
 }  // namespace
+
+// ---- actions
+
+bool TCustomDBEditEh::ExecuteAction(TBasicAction* Action) {
+    return TCustomMaskEdit::ExecuteAction(Action) || FDataLink->ExecuteAction(Action);
+}
+
+bool TCustomDBEditEh::UpdateAction(TBasicAction* Action) {
+    return TCustomMaskEdit::UpdateAction(Action) || FDataLink->UpdateAction(Action);
+}

@@ -775,8 +775,8 @@ class TCustomDBGridEh : public TCustomGridEh {
     // the previous shown record, and column widths fitted to titles, records and footers.
     bool EditCommandAllowed(TDBGridEhEditAction Command);
     void RunEditCommand(TDBGridEhEditAction Command);
-    virtual bool ExecuteAction(TBasicAction* Action);
-    virtual bool UpdateAction(TBasicAction* Action);
+    bool ExecuteAction(TBasicAction* Action) override;
+    bool UpdateAction(TBasicAction* Action) override;
     void SetValueFromPrevRecord();
     void OptimizeColsWidth(TColumnsEhList* ColumnsList);
     // The selected columns (or all of them) plus the clicked one; others: the clicked one alone.

@@ -97,6 +97,8 @@ void TCustomDBGridEh::RunEditCommand(TDBGridEhEditAction Command) {
 }
 
 bool TCustomDBGridEh::ExecuteAction(TBasicAction* Action) {
+    // The dataset actions on the grid's source come first.
+    if (FDataLink->ExecuteAction(Action)) return true;
     TDBGridEhEditAction command{};
     if (!Focused() || !StandardEditCommandOf(Action, command)) return false;
     if (!FEditActions.Contains(command) || !EditCommandAllowed(command)) return false;
@@ -105,6 +107,7 @@ bool TCustomDBGridEh::ExecuteAction(TBasicAction* Action) {
 }
 
 bool TCustomDBGridEh::UpdateAction(TBasicAction* Action) {
+    if (FDataLink->UpdateAction(Action)) return true;
     TDBGridEhEditAction command{};
     if (!Focused() || !StandardEditCommandOf(Action, command) || !FEditActions.Contains(command)) return false;
     if (auto* action = dynamic_cast<TCustomAction*>(Action)) action->SetEnabled(EditCommandAllowed(command));

@@ -14,6 +14,7 @@
 #include <memory>
 
 enum TDropDownAlign { daLeft, daRight, daCenter };
+QV_ENUM_NAMES(TDropDownAlign, u"daLeft", u"daRight", u"daCenter")
 
 // Sizes Control to fit the work area of the monitor nearest to EditorRect (screen
 // coordinates), answers the top-left screen point it goes to, and tells Control the sides it

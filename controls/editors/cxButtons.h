@@ -554,6 +554,7 @@ protected:
     void SetCheckedValue(bool Value) override { SetDown(Value); }
     void ActionChange(TObject* Sender, bool CheckDefaults) override;
     TClass GetActionLinkClass() override;
+    using TCustomButton::UpdateAction;
     void UpdateAction();
     void DblClick() override;
     void KeyDown(Word& Key, TShiftState Shift) override;

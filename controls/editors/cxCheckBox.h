@@ -374,7 +374,8 @@ class TcxCustomCheckBox : public TcxCustomEdit {
     void SetChecked(bool Value) { SetState(Value ? cbsChecked : cbsUnchecked); }
     bool IsCheckPressed() const { return FIsCheckPressed; }
     bool DefaultParentColor() override { return true; }
-    bool IsStateStored() { return true; }
+    // Not while the action's Checked gives the same state.
+    bool IsStateStored() const;
 
 protected:
     void InitializeEdit() override;
@@ -395,8 +396,14 @@ protected:
     void DoExit() override;
     void WndProc(TMessage& Message) override;
     void CMParentColorChanged(TMessage& Message) override;
+    // Checked follows a custom action's Checked, except over a state the stream gave.
+    void ActionChange(TObject* Sender, bool CheckDefaults) override;
+    TClass GetActionLinkClass() override;
 
 private:
+    friend class TcxCheckBoxActionLink;
+    // Sets Checked with clicks and change events locked; the change events are dropped.
+    void SetCheckedQuietly(bool Value);
     void InvalidateCheckRect();
     // The check shown pressed or not, and the container's state refreshed.
     void SetCheckPressed(bool AValue);
@@ -405,6 +412,19 @@ private:
     bool FIsLoaded = false;
     bool FIsLoadingStateAssigned = false;
     TcxCheckBoxState FLoadingState = cbsUnchecked;
+};
+
+// A check box's link to its action also carries Checked, while the box shows the action's
+// state (never while grayed).
+class TcxCheckBoxActionLink : public TWinControlActionLink {
+    QV_CLASS(TcxCheckBoxActionLink, TWinControlActionLink)
+    explicit TcxCheckBoxActionLink(TObject* AClient);
+
+    bool IsCheckedLinked() override;
+    void SetChecked(bool Value) override;
+
+protected:
+    TcxCustomCheckBox* FClient;
 };
 
 class TcxCheckBox : public TcxCustomCheckBox {

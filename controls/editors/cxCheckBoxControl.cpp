@@ -110,6 +110,43 @@ void TcxCustomCheckBox::PropertiesChanged(TObject* Sender) {
     TcxCustomEdit::PropertiesChanged(Sender);
 }
 
+// ---- Action
+
+bool TcxCustomCheckBox::IsStateStored() const {
+    return !ActionLink() || !ActionLink()->IsCheckedLinked();
+}
+
+TClass TcxCustomCheckBox::GetActionLinkClass() { return TcxCheckBoxActionLink::StaticClass(); }
+
+void TcxCustomCheckBox::SetCheckedQuietly(bool Value) {
+    LockChangeEvents(true);
+    LockClick(true);
+    TScopeGuard unlock([this] {
+        LockClick(false);
+        LockChangeEvents(false, false);
+    });
+    SetChecked(Value);
+}
+
+void TcxCustomCheckBox::ActionChange(TObject* Sender, bool CheckDefaults) {
+    TcxCustomEdit::ActionChange(Sender, CheckDefaults);
+    if (!((!IsLoading() && !FIsLoaded) || !FIsLoadingStateAssigned)) return;
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (action && (!CheckDefaults || !Checked())) SetCheckedQuietly(action->Checked());
+}
+
+TcxCheckBoxActionLink::TcxCheckBoxActionLink(TObject* AClient)
+    : TWinControlActionLink(AClient), FClient(dynamic_cast<TcxCustomCheckBox*>(AClient)) {}
+
+bool TcxCheckBoxActionLink::IsCheckedLinked() {
+    return TWinControlActionLink::IsCheckedLinked() && FClient && FClient->State() != cbsGrayed &&
+           FClient->Checked() == CustomAction()->Checked();
+}
+
+void TcxCheckBoxActionLink::SetChecked(bool Value) {
+    if (IsCheckedLinked()) FClient->SetCheckedQuietly(Value);
+}
+
 void TcxCustomCheckBox::Loaded() {
     LockChangeEvents(true);
     LockClick(true);
@@ -295,14 +332,18 @@ TcxUnitStarts checkBoxUnitStarts;
 
 [[maybe_unused]] const bool checkBoxPublished = PublishProperties(
     TcxCheckBox::StaticClass(),
-    {PublishedPropertyOf<TControl>(u"Caption", &TControl::Caption, &TControl::SetCaption),
+    {PublishedPropertyOf<TControl>(u"Action", &TControl::Action, &TControl::SetAction),
+     PublishedPropertyOf<TControl>(u"Caption", &TControl::Caption, &TControl::SetCaption),
      // The state goes before the properties, so that it may name a value they give later.
-     PublishedProperty(u"State", &TcxCustomCheckBox::State, &TcxCustomCheckBox::SetState).Default(cbsUnchecked),
+     PublishedProperty(u"State", &TcxCustomCheckBox::State, &TcxCustomCheckBox::SetState)
+         .Default(cbsUnchecked)
+         .Stored(&TcxCustomCheckBox::IsStateStored),
      PublishedProperty(u"Properties", &TcxCheckBox::Properties, &TcxCheckBox::SetProperties),
      PublishedProperty(u"Checked", &TcxCustomCheckBox::Checked, &TcxCustomCheckBox::SetChecked)
          .NoDefault()
          .Stored(false),
-     PublishedProperty(u"Transparent", &TcxCustomEdit::Transparent, &TcxCustomEdit::SetTransparent).Default(false)});
+     PublishedProperty(u"Transparent", &TcxCustomEdit::Transparent, &TcxCustomEdit::SetTransparent).Default(false),
+     PublishedPropertyOf<TcxCustomEdit>(u"OnEditing", &TcxCustomEdit::OnEditing, &TcxCustomEdit::SetOnEditing)});
 
 }  // namespace
 

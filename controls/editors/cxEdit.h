@@ -1567,6 +1567,11 @@ class TcxCustomEdit : public TcxCustomEditContainer,
     // Background and text colours a standalone editor supplies itself (clDefault: none).
     virtual void SuppliedColors(TColor& ABackgroundColor, TColor& ATextColor) { GetSkinColors(ABackgroundColor, ATextColor); }
 
+    // The component's own handling of an action first, then the data binding's.
+    bool ExecuteAction(TBasicAction* Action) override;
+    bool UpdateAction(TBasicAction* Action) override;
+    // The editor's action, then the actions of its properties' buttons.
+    void InitiateAction() override;
 protected:
     virtual void UpdateExtraState() {}
     virtual void AdjustInnerEditPosition();

@@ -379,6 +379,19 @@ void TcxCustomEdit::Click() {
     TcxCustomEditContainer::Click();
 }
 
+bool TcxCustomEdit::ExecuteAction(TBasicAction* Action) {
+    return TcxCustomEditContainer::ExecuteAction(Action) || FDataBinding->ExecuteAction(Action);
+}
+
+bool TcxCustomEdit::UpdateAction(TBasicAction* Action) {
+    return TcxCustomEditContainer::UpdateAction(Action) || FDataBinding->UpdateAction(Action);
+}
+
+void TcxCustomEdit::InitiateAction() {
+    TcxCustomEditContainer::InitiateAction();
+    ActiveProperties()->UpdateButtonActions();
+}
+
 void TcxCustomEdit::MarkModifiedAndClick() {
     SetModifiedAfterEnter(true);
     if (!IsClickLocked()) Click();

@@ -480,7 +480,15 @@ using TProperties = TcxCustomEditProperties;
          .Default(true),
      PublishedProperty(u"ValidateOnEnter", &TcxCustomEditProperties::ValidateOnEnter,
                        &TcxCustomEditProperties::SetValidateOnEnter)
-         .Default(false)});
+         .Default(false),
+     PublishedProperty(u"OnButtonClick", &TcxCustomEditProperties::OnButtonClick,
+                       &TcxCustomEditProperties::SetOnButtonClick),
+     PublishedProperty(u"OnChange", &TcxCustomEditProperties::OnChange, &TcxCustomEditProperties::SetOnChange),
+     PublishedProperty(u"OnClosePopup", &TcxCustomEditProperties::OnClosePopup,
+                       &TcxCustomEditProperties::SetOnClosePopup),
+     PublishedProperty(u"OnEditValueChanged", &TcxCustomEditProperties::OnEditValueChanged,
+                       &TcxCustomEditProperties::SetOnEditValueChanged),
+     PublishedProperty(u"OnValidate", &TcxCustomEditProperties::OnValidate, &TcxCustomEditProperties::SetOnValidate)});
 
 }  // namespace
 

@@ -157,6 +157,10 @@ class TcxCustomInnerTextEdit : public TCustomEdit, public IcxContainerInnerContr
     explicit TcxCustomInnerTextEdit(TComponent* AOwner);
     ~TcxCustomInnerTextEdit() override;
 
+    // The edit's own handling of an action first (the standard edit actions), then the
+    // editor's data binding.
+    bool ExecuteAction(TBasicAction* Action) override;
+    bool UpdateAction(TBasicAction* Action) override;
     bool CanFocus() override;
     void DefaultHandler(TMessage& Message) override;
     void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;

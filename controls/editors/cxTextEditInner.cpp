@@ -187,6 +187,14 @@ TcxCustomInnerTextEdit::~TcxCustomInnerTextEdit() {
 TcxContainer* TcxCustomInnerTextEdit::GetControlContainer() { return FEdit; }
 IcxCustomInnerEdit* TcxCustomInnerTextEdit::GetInnerEditHelper() { return FHelper.get(); }
 
+bool TcxCustomInnerTextEdit::ExecuteAction(TBasicAction* Action) {
+    return TCustomEdit::ExecuteAction(Action) || (FEdit && FEdit->DataBinding()->ExecuteAction(Action));
+}
+
+bool TcxCustomInnerTextEdit::UpdateAction(TBasicAction* Action) {
+    return TCustomEdit::UpdateAction(Action) || (FEdit && FEdit->DataBinding()->UpdateAction(Action));
+}
+
 bool TcxCustomInnerTextEdit::CanFocus() { return FEdit ? FEdit->CanFocus() : TCustomEdit::CanFocus(); }
 
 LRESULT TcxCustomInnerTextEdit::CallDefaultProc(UINT AMsg, WPARAM WParam, LPARAM LParam) {

@@ -67,9 +67,9 @@ class TcxInnerShellListView : public TcxCustomInnerShellListView {
     void SetAbsolutePath(const String& Value);
     void Navigate(LPCITEMIDLIST APidl) override;
     void SetOnChange(TLVChangeEvent Value) { FOnChange = std::move(Value); }
-    // The list has no actions of its own: the container's data binding may take them.
-    bool ExecuteAction(TBasicAction* Action);
-    bool UpdateAction(TBasicAction* Action);
+    // The component's own handling of an action, then the container's data binding.
+    bool ExecuteAction(TBasicAction* Action) override;
+    bool UpdateAction(TBasicAction* Action) override;
 
 protected:
     void CreateParams(TCreateParams& Params) override;

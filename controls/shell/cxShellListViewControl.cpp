@@ -60,11 +60,13 @@ void TcxInnerShellListView::CreateParams(TCreateParams& Params) {
 }
 
 bool TcxInnerShellListView::ExecuteAction(TBasicAction* Action) {
+    if (TcxCustomInnerShellListView::ExecuteAction(Action)) return true;
     auto* container = dynamic_cast<TcxCustomShellListView*>(FContainer);
     return container && container->DataBinding()->ExecuteAction(Action);
 }
 
 bool TcxInnerShellListView::UpdateAction(TBasicAction* Action) {
+    if (TcxCustomInnerShellListView::UpdateAction(Action)) return true;
     auto* container = dynamic_cast<TcxCustomShellListView*>(FContainer);
     return container && container->DataBinding()->UpdateAction(Action);
 }

@@ -201,3 +201,40 @@ void TcxCustomShellTreeView::HandleScroll(TScrollBarKind AScrollBarKind, WORD AS
 void TcxCustomShellTreeView::WndProc(TMessage& Message) {
     if (!ForwardShellViewMessage(Message, InnerTreeView())) TcxTreeViewContainer::WndProc(Message);
 }
+
+// ---- form streams
+
+namespace {
+
+using TTree = TcxCustomShellTreeView;
+
+const bool shellTreeViewPublished = PublishProperties(TcxShellTreeView::StaticClass(), {
+    PublishedPropertyOf<TTree>(u"AutoExpand", &TTree::AutoExpand, &TTree::SetAutoExpand).Default(false),
+    PublishedPropertyOf<TTree>(u"ChangeDelay", &TTree::ChangeDelay, &TTree::SetChangeDelay).Default(0),
+    PublishedPropertyOf<TTree>(u"DragDropSettings", &TTree::DragDropSettings, &TTree::SetDragDropSettings),
+    PublishedPropertyOf<TTree>(u"HideSelection", &TTree::HideSelection, &TTree::SetHideSelection).Default(true),
+    PublishedPropertyOf<TTree>(u"Indent", &TTree::Indent, &TTree::SetIndent),
+    PublishedPropertyOf<TTree>(u"Options", &TTree::Options, &TTree::SetOptions),
+    PublishedPropertyOf<TTree>(u"ReadOnly", &TTree::ReadOnly, &TTree::SetReadOnly).Default(false),
+    PublishedPropertyOf<TTree>(u"RightClickSelect", &TTree::RightClickSelect, &TTree::SetRightClickSelect)
+        .Default(false),
+    PublishedPropertyOf<TTree>(u"Root", &TTree::Root, &TTree::SetRoot),
+    PublishedPropertyOf<TTree>(u"ShellListView", &TTree::ShellListView, &TTree::SetShellListView),
+    PublishedPropertyOf<TTree>(u"ShowButtons", &TTree::ShowButtons, &TTree::SetShowButtons).Default(true),
+    PublishedPropertyOf<TTree>(u"ShowInfoTips", &TTree::ShowInfoTips, &TTree::SetShowInfoTips).Default(false),
+    PublishedPropertyOf<TTree>(u"ShowLines", &TTree::ShowLines, &TTree::SetShowLines).Default(true),
+    PublishedPropertyOf<TTree>(u"ShowRoot", &TTree::ShowRoot, &TTree::SetShowRoot).Default(true),
+    PublishedPropertyOf<TTree>(u"StateImages", &TTree::StateImages, &TTree::SetStateImages),
+    PublishedPropertyOf<TTree>(u"OnAddFolder", &TTree::OnAddFolder, &TTree::SetOnAddFolder),
+    PublishedPropertyOf<TTree>(u"OnChange", &TTree::OnChange, &TTree::SetOnChange),
+    PublishedPropertyOf<TTree>(u"OnChanging", &TTree::OnChanging, &TTree::SetOnChanging),
+    PublishedPropertyOf<TTree>(u"OnCollapsed", &TTree::OnCollapsed, &TTree::SetOnCollapsed),
+    PublishedPropertyOf<TTree>(u"OnCollapsing", &TTree::OnCollapsing, &TTree::SetOnCollapsing),
+    PublishedPropertyOf<TTree>(u"OnEdited", &TTree::OnEdited, &TTree::SetOnEdited),
+    PublishedPropertyOf<TTree>(u"OnEditing", &TTree::OnEditing, &TTree::SetOnEditing),
+    PublishedPropertyOf<TTree>(u"OnExpanded", &TTree::OnExpanded, &TTree::SetOnExpanded),
+    PublishedPropertyOf<TTree>(u"OnExpanding", &TTree::OnExpanding, &TTree::SetOnExpanding),
+    PublishedPropertyOf<TTree>(u"OnShellChange", &TTree::OnShellChange, &TTree::SetOnShellChange),
+});
+
+}  // namespace

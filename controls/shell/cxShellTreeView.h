@@ -73,6 +73,16 @@ class TcxCustomShellTreeView : public TcxTreeViewContainer, public IcxShellRoot,
     TWinControl* ShellListView() const;
     void SetShellListView(TWinControl* Value);
 
+    const TcxShellAddFolderEvent& OnAddFolder() const { return FOnAddFolder; }
+    const TTVChangedEvent& OnChange() const { return FOnChange; }
+    const TTVChangingEvent& OnChanging() const { return FOnChanging; }
+    const TTVExpandedEvent& OnCollapsed() const { return FOnCollapsed; }
+    const TTVCollapsingEvent& OnCollapsing() const { return FOnCollapsing; }
+    const TTVEditedEvent& OnEdited() const { return FOnEdited; }
+    const TTVEditingEvent& OnEditing() const { return FOnEditing; }
+    const TTVExpandedEvent& OnExpanded() const { return FOnExpanded; }
+    const TTVExpandingEvent& OnExpanding() const { return FOnExpanding; }
+    const TcxShellChangeEvent& OnShellChange() const { return FOnShellChange; }
     void SetOnAddFolder(TcxShellAddFolderEvent Value) { FOnAddFolder = std::move(Value); }
     void SetOnChange(TTVChangedEvent Value) { FOnChange = std::move(Value); }
     void SetOnChanging(TTVChangingEvent Value) { FOnChanging = std::move(Value); }

@@ -1705,6 +1705,10 @@ class TDataLink : public TPersistent {
     // Lets the link write pending changes (UpdateData) without reporting them back.
     void UpdateRecord();
     virtual Integer MoveBy(Integer Distance);
+    // A data-aware control passes on the actions offered to it: an action that handles the
+    // link's data source (a dataset action) runs on it, or updates itself from it.
+    virtual bool ExecuteAction(TBasicAction* Action);
+    virtual bool UpdateAction(TBasicAction* Action);
     // The first record of the window in the dataset's ring.
     Integer FirstRecord() const { return firstRecord_; }
 

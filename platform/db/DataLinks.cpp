@@ -1,6 +1,7 @@
 // Data sources and data links: how controls and detail datasets learn of a dataset's changes.
 
 #include "platform/db/DB.h"
+#include "platform/rtl/BasicActions.h"
 
 #include <algorithm>
 
@@ -231,6 +232,18 @@ void TDataLink::UpdateRecord() {
 }
 
 Integer TDataLink::MoveBy(Integer Distance) { return DataSet()->MoveBy(Distance); }
+
+bool TDataLink::ExecuteAction(TBasicAction* Action) {
+    if (!Action || !dataSource_ || !Action->HandlesTarget(dataSource_)) return false;
+    Action->ExecuteTarget(dataSource_);
+    return true;
+}
+
+bool TDataLink::UpdateAction(TBasicAction* Action) {
+    if (!Action || !dataSource_ || !Action->HandlesTarget(dataSource_)) return false;
+    Action->UpdateTarget(dataSource_);
+    return true;
+}
 
 void TDataLink::DataEvent(TDataEvent Event, NativeInt Info) {
     if (Event == deUpdateState) {

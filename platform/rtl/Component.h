@@ -19,6 +19,7 @@ class TFiler;
 class TReader;
 class TWriter;
 class TComponent;
+class TBasicAction;
 
 class TPersistent : public TObject {
     QV_CLASS(TPersistent, TObject)
@@ -140,6 +141,12 @@ class TComponent : public TPersistent, public virtual IInterface {
     HRESULT QueryInterface(const TGUID& IID, void** Obj) override { return QueryInterfaceOf(this, IID, Obj); }
     Integer _AddRef() override { return -1; }
     Integer _Release() override { return -1; }
+
+    // Action routing: a component offered an action runs it on itself (or refreshes the
+    // action's state from itself) when the action says it handles the component as a target;
+    // the answer tells whether it did.
+    virtual bool ExecuteAction(TBasicAction* Action);
+    virtual bool UpdateAction(TBasicAction* Action);
 
     // Sets or clears state flags the streaming system manages (csLoading, csReading,
     // csWriting, csAncestor, csInline, csFixups).

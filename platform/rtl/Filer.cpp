@@ -301,6 +301,19 @@ void TWriter::WriteProperty(TPersistent* Instance, TPersistent* Ancestor, const 
             WriteName(name);
             WriteValue(vaNil);
         }
+    } else if (Prop->GetMethod) {
+        // A handler is written by its name, read back against the root: only the root's
+        // published methods can be named.
+        TMethod value = Prop->GetMethod(Instance);
+        if (value.Data != root_) value = {};
+        TMethod ancestorValue = Ancestor ? Prop->GetMethod(Ancestor) : TMethod{};
+        if (ancestorValue.Data != rootAncestor_ || !rootAncestor_) ancestorValue = {};
+        if (SameText(value.Name, ancestorValue.Name) || Prop->IsReadOnly()) return;
+        WriteName(name);
+        if (value.Assigned())
+            WriteIdent(value.Name);
+        else
+            WriteValue(vaNil);
     }
 }
 
@@ -629,6 +642,17 @@ void TReader::ReadPropValue(TPersistent* Instance, const TPropInfo* Prop) {
             }
             default: RaiseInvalidValue();
         }
+    } else if (Prop->GetMethod) {
+        if (!Prop->SetMethod) throw EPropertyError(u"Property is read-only");
+        if (NextValue() == vaNil) {
+            ReadValue();
+            Prop->SetMethod(Instance, {});
+            return;
+        }
+        const String name = ReadIdent();
+        if (!root_ || !FindPublishedMethod(root_->ClassType(), name))
+            throw EReadError(u"Method '" + name + u"' not found");
+        Prop->SetMethod(Instance, {root_, name});
     } else {
         RaiseInvalidValue();
     }

@@ -14,6 +14,7 @@ namespace {
 struct TPublishedTable {
     std::mutex lock;
     std::map<TClass, std::vector<std::unique_ptr<TPropInfo>>> byClass;
+    std::map<TClass, std::vector<std::unique_ptr<TMethodInfo>>> methodsByClass;
 };
 
 TPublishedTable& PublishedTable() {
@@ -64,6 +65,26 @@ bool PublishProperties(TClass cls, std::initializer_list<TPropInfo> props) {
         if (!replaced) list.push_back(std::make_unique<TPropInfo>(p));
     }
     return true;
+}
+
+bool PublishMethods(TClass cls, std::initializer_list<TMethodInfo> methods) {
+    auto& t = PublishedTable();
+    std::lock_guard guard(t.lock);
+    auto& list = t.methodsByClass[cls];
+    for (const TMethodInfo& m : methods) list.push_back(std::make_unique<TMethodInfo>(m));
+    return true;
+}
+
+const TMethodInfo* FindPublishedMethod(TClass cls, const String& name) {
+    auto& t = PublishedTable();
+    std::lock_guard guard(t.lock);
+    for (TClass c = cls; c; c = c->ClassParent()) {
+        auto found = t.methodsByClass.find(c);
+        if (found == t.methodsByClass.end()) continue;
+        for (auto& m : found->second)
+            if (SameText(m->Name, name)) return m.get();
+    }
+    return nullptr;
 }
 
 TPropList GetPropList(TClass cls) {
@@ -119,6 +140,7 @@ bool IsDefaultPropValue(TObject* obj, const TPropInfo* prop) {
     if (prop->GetStr) return prop->GetStr(obj).empty();
     if (prop->GetFloat) return prop->GetFloat(obj) == 0;
     if (prop->GetObj) return prop->GetObj(obj) == nullptr;
+    if (prop->GetMethod) return !prop->GetMethod(obj).Assigned();
     return true;
 }
 

@@ -25,8 +25,10 @@
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Types.h"
 
+#include <any>
 #include <functional>
 #include <initializer_list>
+#include <typeindex>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -81,6 +83,81 @@ const TEnumInfo* BooleanEnumInfo();
 String GetEnumName(const TEnumInfo* info, Int64 value);
 Integer GetEnumValue(const TEnumInfo* info, const String& name);
 
+template <typename C>
+C* QvPropTarget(TObject* obj) {
+    C* c = dynamic_cast<C*>(obj);
+    if (!c) RaiseInvalidCast();
+    return c;
+}
+
+// An event handler as streams name it: the object whose published method handles the event
+// and that method's name (empty when the event is not assigned, or assigned something that
+// is not a published method, which no stream can name).
+struct TMethod {
+    TObject* Data = nullptr;
+    String Name;
+    bool Assigned() const { return Data != nullptr && !Name.empty(); }
+    bool operator==(const TMethod&) const = default;
+};
+
+// A published method bound to its object, as an event holds it: the event keeps the object
+// and the name, so the stream can write it back.
+template <typename Event>
+struct TBoundMethod {
+    TObject* Data;
+    String Name;
+    Event Call;
+    template <typename... A>
+    auto operator()(A&&... a) const {
+        return Call(std::forward<A>(a)...);
+    }
+};
+
+// A method a class publishes for streams: its name, the event type it fits and how to bind
+// it to an object of the class.
+struct TMethodInfo {
+    String Name;
+    std::type_index EventType = typeid(void);
+    std::function<std::any(TObject*)> Bind;
+};
+
+// Publishes methods of a class; answers true so it can initialise a static.
+bool PublishMethods(TClass cls, std::initializer_list<TMethodInfo> methods);
+// The published method of that name of the class or an ancestor (compared without case).
+const TMethodInfo* FindPublishedMethod(TClass cls, const String& name);
+
+// Describes a method for events of type Event (a std::function whose arguments the member
+// takes): PublishedMethod<TNotifyEvent>(u"SaveClick", &TMainForm::SaveClick).
+template <typename Event, typename C, typename M>
+TMethodInfo PublishedMethod(const String& name, M C::*method) {
+    TMethodInfo info;
+    info.Name = name;
+    info.EventType = typeid(Event);
+    info.Bind = [name, method](TObject* o) -> std::any {
+        C* target = QvPropTarget<C>(o);
+        return Event(TBoundMethod<Event>{o, name, [target, method](auto&&... a) {
+                                               return (target->*method)(std::forward<decltype(a)>(a)...);
+                                           }});
+    };
+    return info;
+}
+
+// The event that runs Data's published method Name; an empty TMethod gives an empty event.
+// EPropertyError "Invalid property value" when Data publishes no such method for Event.
+template <typename Event>
+Event BindMethod(const TMethod& m);
+// The object and name behind an event (empty unless it holds a published method).
+template <typename Event>
+TMethod MethodOfEvent(const Event& e) {
+    if (const auto* bound = e.template target<TBoundMethod<Event>>()) return {bound->Data, bound->Name};
+    return {};
+}
+// The event for Data's published method Name, for code that assigns handlers by name.
+template <typename Event>
+Event MethodOf(TObject* Data, const String& Name) {
+    return BindMethod<Event>(TMethod{Data, Name});
+}
+
 struct TPropInfo {
     String Name;
     TTypeKind Kind = tkUnknown;
@@ -100,10 +177,12 @@ struct TPropInfo {
     std::function<void(TObject*, Extended)> SetFloat;
     std::function<TObject*(TObject*)> GetObj;
     std::function<void(TObject*, TObject*)> SetObj;
+    std::function<TMethod(TObject*)> GetMethod;  // tkMethod (events)
+    std::function<void(TObject*, const TMethod&)> SetMethod;
     std::function<bool(TObject*)> StoredFunc;  // empty: stored
     bool StoredFlag = true;
 
-    bool IsReadOnly() const { return !SetOrd && !SetStr && !SetFloat && !SetObj; }
+    bool IsReadOnly() const { return !SetOrd && !SetStr && !SetFloat && !SetObj && !SetMethod; }
     bool IsOrdinal() const { return GetOrd != nullptr; }
 
     TPropInfo& Default(Int64 value) {
@@ -179,12 +258,10 @@ struct QvIsSet<TSet<E, N>> : std::true_type {
     using Element = E;
 };
 
-template <typename C>
-C* QvPropTarget(TObject* obj) {
-    C* c = dynamic_cast<C*>(obj);
-    if (!c) RaiseInvalidCast();
-    return c;
-}
+template <typename T>
+struct QvIsEvent : std::false_type {};
+template <typename R, typename... A>
+struct QvIsEvent<std::function<R(A...)>> : std::true_type {};
 
 // A published property written to a form exactly when AStored(the object of class C) says so,
 // never left out as equal to a default.
@@ -249,6 +326,11 @@ TPropInfo PublishedPropertyOf(const String& name, G getter, S setter = nullptr) 
                 }
                 std::invoke(setter, QvPropTarget<C>(o), typed);
             };
+    } else if constexpr (QvIsEvent<V>::value) {
+        p.Kind = tkMethod;
+        p.GetMethod = [get](TObject* o) { return MethodOfEvent<V>(get(o)); };
+        if constexpr (hasSetter)
+            p.SetMethod = [setter](TObject* o, const TMethod& m) { std::invoke(setter, QvPropTarget<C>(o), BindMethod<V>(m)); };
     } else {
         static_assert(sizeof(V) == 0, "property type cannot be published");
     }
@@ -276,4 +358,12 @@ TPropInfo StoredWhen(TPropInfo AProp, F AStored) {
     AProp.NoDefault();
     AProp.StoredFunc = [AStored](TObject* AObject) { return AStored(QvPropTarget<C>(AObject)); };
     return AProp;
+}
+
+template <typename Event>
+Event BindMethod(const TMethod& m) {
+    if (!m.Assigned()) return Event();
+    const TMethodInfo* info = FindPublishedMethod(m.Data->ClassType(), m.Name);
+    if (!info || info->EventType != std::type_index(typeid(Event))) throw EPropertyError(u"Invalid property value");
+    return std::any_cast<Event>(info->Bind(m.Data));
 }

@@ -1,10 +1,16 @@
 #pragma once
-// Actions: a command object (what to do, and whether it is enabled, visible, its hint and
-// shortcut) shared by the controls that show it. A control reaches its action through a link;
-// the action tells every link of a change, and the link passes on only what the control
-// still shares with the action.
+// Actions: a command object (what to do, and whether it is enabled, visible, checked, its
+// hint and shortcut) shared by the controls that show it. A control reaches its action
+// through a link; the action tells every link of a change, and the link passes on only what
+// the control still shares with the action.
+//
+// Executing or updating a contained action is routed: its list's OnExecute/OnUpdate, then the
+// application's OnActionExecute/OnActionUpdate, then the action's own handler, and last the
+// active form, which offers the action to its active control, itself and its visible
+// controls (ExecuteAction/UpdateAction), so an action without a handler of its own runs on
+// the control it fits.
 
-#include "platform/rtl/Component.h"
+#include "platform/rtl/BasicActions.h"
 
 #include <vector>
 
@@ -12,64 +18,8 @@
 // 0x8000 Alt.
 using TShortCut = Word;
 
-class TBasicActionLink;
 class TActionList;
-
-class TBasicAction : public TComponent {
-    QV_CLASS(TBasicAction, TComponent)
-    explicit TBasicAction(TComponent* AOwner) : TComponent(AOwner) {}
-    ~TBasicAction() override;
-
-    // Fires OnExecute; false when there is none.
-    virtual bool Execute();
-    // Executes on behalf of Target, which is remembered in ActionComponent meanwhile.
-    virtual void ExecuteTarget(TObject* Target);
-    // Fires OnUpdate, so the action can refresh its state; false when there is none.
-    virtual bool Update();
-    const TNotifyEvent& OnUpdate() const { return onUpdate_; }
-    void SetOnUpdate(TNotifyEvent Value) { onUpdate_ = std::move(Value); }
-    TComponent* ActionComponent() const { return actionComponent_; }
-    void SetActionComponent(TComponent* Value) { actionComponent_ = Value; }
-    const TNotifyEvent& OnExecute() const { return onExecute_; }
-    void SetOnExecute(TNotifyEvent Value) { onExecute_ = std::move(Value); }
-    Integer LinkCount() const { return static_cast<Integer>(links_.size()); }
-
-protected:
-    // Tells every link that a property changed.
-    void Change();
-
-private:
-    friend class TBasicActionLink;
-    friend class TCustomAction;
-    std::vector<TBasicActionLink*> links_;
-    TComponent* actionComponent_ = nullptr;
-    TNotifyEvent onExecute_;
-    TNotifyEvent onUpdate_;
-};
-
-class TBasicActionLink : public TObject {
-    QV_CLASS(TBasicActionLink, TObject)
-    using TCreateArg = TObject;
-    explicit TBasicActionLink(TObject* AClient) : client_(AClient) {}
-    ~TBasicActionLink() override;
-
-    TBasicAction* Action() const { return action_; }
-    virtual void SetAction(TBasicAction* Value);
-    virtual bool Execute(TComponent* AComponent);
-    virtual bool Update() { return action_ && action_->Update(); }
-    const TNotifyEvent& OnChange() const { return onChange_; }
-    void SetOnChange(TNotifyEvent Value) { onChange_ = std::move(Value); }
-    TObject* Client() const { return client_; }
-
-protected:
-    virtual void Change();
-
-private:
-    friend class TBasicAction;
-    TObject* client_;
-    TBasicAction* action_ = nullptr;
-    TNotifyEvent onChange_;
-};
+class TActionLink;
 
 // An action that belongs to an action list, under a category; the list's OnExecute and
 // OnUpdate may handle it first.
@@ -116,6 +66,9 @@ class TCustomAction : public TContainedAction {
     // Executing toggles Checked (a checked action of a group stays checked).
     bool AutoCheck() const { return autoCheck_; }
     void SetAutoCheck(bool Value);
+    // An update no control takes disables the action when it has no OnExecute either.
+    bool DisableIfNoHandler() const { return disableIfNoHandler_; }
+    void SetDisableIfNoHandler(bool Value) { disableIfNoHandler_ = Value; }
 
     // Updates first; runs only while enabled.
     bool Execute() override;
@@ -124,7 +77,9 @@ private:
     // Each link hears the new value while the action still holds the old one, so a link can
     // tell whether its client still follows the action.
     template <typename F>
-    void ForEachLink(F f);
+    void ForEachLink(F f) {
+        ForEachLinkOf<TActionLink>(f);
+    }
 
     String caption_;
     bool checked_ = false;
@@ -136,6 +91,7 @@ private:
     TShortCut shortCut_ = 0;
     bool visible_ = true;
     bool autoCheck_ = false;
+    bool disableIfNoHandler_ = true;
 };
 
 class TAction : public TCustomAction {
@@ -143,37 +99,76 @@ class TAction : public TCustomAction {
     explicit TAction(TComponent* AOwner) : TCustomAction(AOwner) {}
 };
 
-// The standard edit actions. Each is known by its class: a control that offers the command
-// runs it on itself when the action is executed with it as the target (see a control's
-// ExecuteAction) and keeps the action's Enabled up to date.
+// The standard edit actions. Each runs on the focused edit control it is offered (or only on
+// its Control when one is set) and, offered for an update, enables itself by what that edit
+// allows: a selection to cut, copy or delete, text on the clipboard to paste, text to select.
+class TCustomEdit;
+
 class TEditAction : public TAction {
     QV_CLASS(TEditAction, TAction)
     explicit TEditAction(TComponent* AOwner) : TAction(AOwner) {}
+    ~TEditAction() override;
+
+    bool HandlesTarget(TObject* Target) override;
+    void UpdateTarget(TObject* Target) override;
+    void ExecuteTarget(TObject* Target) override;
+    // The edit the action serves alone (null: whichever focused edit it is offered).
+    TCustomEdit* Control() const { return control_; }
+    void SetControl(TCustomEdit* Value);
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The command on the edit and whether it is possible now.
+    virtual void RunOn(TCustomEdit* Edit) = 0;
+    virtual bool PossibleOn(TCustomEdit* Edit) = 0;
+
+private:
+    TCustomEdit* control_ = nullptr;
 };
 
 class TEditCut : public TEditAction {
     QV_CLASS(TEditCut, TEditAction)
     explicit TEditCut(TComponent* AOwner) : TEditAction(AOwner) {}
+
+protected:
+    void RunOn(TCustomEdit* Edit) override;
+    bool PossibleOn(TCustomEdit* Edit) override;
 };
 
 class TEditCopy : public TEditAction {
     QV_CLASS(TEditCopy, TEditAction)
     explicit TEditCopy(TComponent* AOwner) : TEditAction(AOwner) {}
+
+protected:
+    void RunOn(TCustomEdit* Edit) override;
+    bool PossibleOn(TCustomEdit* Edit) override;
 };
 
 class TEditPaste : public TEditAction {
     QV_CLASS(TEditPaste, TEditAction)
     explicit TEditPaste(TComponent* AOwner) : TEditAction(AOwner) {}
+
+protected:
+    void RunOn(TCustomEdit* Edit) override;
+    bool PossibleOn(TCustomEdit* Edit) override;
 };
 
 class TEditSelectAll : public TEditAction {
     QV_CLASS(TEditSelectAll, TEditAction)
     explicit TEditSelectAll(TComponent* AOwner) : TEditAction(AOwner) {}
+
+protected:
+    void RunOn(TCustomEdit* Edit) override;
+    bool PossibleOn(TCustomEdit* Edit) override;
 };
 
 class TEditDelete : public TEditAction {
     QV_CLASS(TEditDelete, TEditAction)
     explicit TEditDelete(TComponent* AOwner) : TEditAction(AOwner) {}
+
+protected:
+    void RunOn(TCustomEdit* Edit) override;
+    bool PossibleOn(TCustomEdit* Edit) override;
 };
 
 // A link whose client shows the common properties of a TCustomAction. Each Is...Linked
@@ -224,8 +219,8 @@ class TActionList : public TComponent {
     TCustomImageList* Images() const { return images_; }
     void SetImages(TCustomImageList* Value) { images_ = Value; }
     // OnExecute/OnUpdate of the list; answers whether they handled the action.
-    virtual bool ExecuteAction(TBasicAction* Action);
-    virtual bool UpdateAction(TBasicAction* Action);
+    bool ExecuteAction(TBasicAction* Action) override;
+    bool UpdateAction(TBasicAction* Action) override;
 
     const TActionEvent& OnExecute() const { return onExecute_; }
     void SetOnExecute(TActionEvent Value) { onExecute_ = std::move(Value); }

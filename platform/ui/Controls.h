@@ -12,6 +12,7 @@
 
 #include "platform/rtl/Component.h"
 #include "platform/rtl/TypeInfo.h"
+#include "platform/ui/ActnList.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Touch.h"
 #include "platform/win/Cursors.h"
@@ -247,6 +248,7 @@ TShiftState KeyboardStateToShiftState();
 
 class TControl;
 class TWinControl;
+class TControlActionLink;
 class TCustomForm;
 class TPopupMenu;
 class TDragObject;
@@ -532,7 +534,18 @@ class TControl : public TComponent {
     const TEndDragEvent& OnEndDrag() const { return onEndDrag_; }
     void SetOnEndDrag(TEndDragEvent Value) { onEndDrag_ = std::move(Value); }
 
+    // Runs OnClick, or the action when the control has one and OnClick is not its own.
     virtual void Click();
+
+    // ---- Action
+    // With an action the control shows the action's caption, enabled state, hint and
+    // visibility (and what descendants add) while it still shares them, and a click runs it.
+    TBasicAction* Action() const;
+    void SetAction(TBasicAction* Value);
+    TControlActionLink* ActionLink() const { return actionLink_.get(); }
+    // Lets the action refresh itself (its OnUpdate or the routing) before it is offered.
+    virtual void InitiateAction();
+
     // Called by the drag object when the control's drag ends; Target is null unless dropped.
     virtual void DoEndDrag(TObject* Target, Integer X, Integer Y);
     // A drag of the control that was not dropped.
@@ -544,6 +557,17 @@ protected:
     friend class TControlCanvas;
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Loaded() override;
+    // Takes the action's properties; with CheckDefaults only into properties still at their
+    // defaults (a control read from a stream keeps what the stream gave it).
+    virtual void ActionChange(TObject* Sender, bool CheckDefaults);
+    // The class of the link SetAction makes (a TControlActionLink descendant).
+    virtual TClass GetActionLinkClass();
+    // Whether the stream must hold the property (not while the action supplies it).
+    bool IsCaptionStored() const;
+    bool IsEnabledStored() const;
+    bool IsHintStored() const;
+    bool IsVisibleStored() const;
     virtual String GetText();
     virtual void SetClientSize(TSize Value);
     virtual void VisibleChanging() {}
@@ -651,6 +675,7 @@ private:
     TStartDockEvent onStartDock_;
     TEndDragEvent onEndDock_;
     TWndMethod windowProc_;
+    std::unique_ptr<TControlActionLink> actionLink_;
 
     TNotifyEvent onClick_, onDblClick_, onMouseEnter_, onMouseLeave_, onResize_;
     TMouseEvent onMouseDown_, onMouseUp_;
@@ -662,6 +687,37 @@ private:
     TDragDropEvent onDragDrop_;
     TStartDragEvent onStartDrag_;
     TEndDragEvent onEndDrag_;
+};
+
+// A control's link to its action: a property is linked while the control still shows the
+// action's value, and only a linked property follows the action's changes.
+class TControlActionLink : public TActionLink {
+    QV_CLASS(TControlActionLink, TActionLink)
+    explicit TControlActionLink(TObject* AClient);
+
+    bool IsCaptionLinked() override;
+    bool IsEnabledLinked() override;
+    bool IsHintLinked() override;
+    bool IsVisibleLinked() override;
+    void SetCaption(const String& Value) override;
+    void SetEnabled(bool Value) override;
+    void SetHint(const String& Value) override;
+    void SetVisible(bool Value) override;
+
+protected:
+    TControl* FClient;
+};
+
+// The link of a windowed control, which also follows the action's help context.
+class TWinControlActionLink : public TControlActionLink {
+    QV_CLASS(TWinControlActionLink, TControlActionLink)
+    explicit TWinControlActionLink(TObject* AClient);
+
+    bool IsHelpContextLinked() override;
+    void SetHelpContext(Integer Value) override;
+
+protected:
+    TWinControl* FClient;
 };
 
 // The thing being dragged: where the pointer is, the target under it, the cursor and images.
@@ -816,6 +872,10 @@ class TWinControl : public TControl {
     TControl* Controls(Integer Index) const;
     void InsertControl(TControl* AControl);
     void RemoveControl(TControl* AControl);
+
+    // The help topic of the control (F1), which an action may supply.
+    Integer HelpContext() const { return helpContext_; }
+    void SetHelpContext(Integer Value) { helpContext_ = Value; }
     bool ContainsControl(TControl* Control) const;
     // The child (graphic ones first, topmost first) under a client point.
     TControl* ControlAtPos(TPoint Pos, bool AllowDisabled, bool AllowWinControls = false);
@@ -979,6 +1039,8 @@ protected:
     void CMTextChanged(TMessage& Message) override;
     void CMShowHintChanged(TMessage& Message);
     void CMBiDiModeChanged(TMessage& Message) override;
+    void ActionChange(TObject* Sender, bool CheckDefaults) override;
+    TClass GetActionLinkClass() override;
 
     WNDPROC defWndProc_ = nullptr;
     HWND handle_ = nullptr;
@@ -1006,6 +1068,7 @@ private:
     TDockOverEvent onDockOver_;
     TDockDropEvent onDockDrop_;
     TUnDockEvent onUnDock_;
+    Integer helpContext_ = 0;
     HWND parentWindow_ = nullptr;
     bool tabStop_ = false;
     bool doubleBuffered_ = false;

@@ -272,6 +272,8 @@ void TControl::SetParent(TWinControl* AParent) {
 void TControl::Notification(TComponent* AComponent, TOperation Operation) {
     inherited::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == reinterpret_cast<TComponent*>(popupMenu_)) popupMenu_ = nullptr;
+    // A freed action cuts its links before its free notification arrives.
+    if (Operation == opRemove && actionLink_ && (AComponent == Action() || !Action())) SetAction(nullptr);
 }
 
 void TControl::SetPopupMenu(TPopupMenu* Value) {
@@ -586,7 +588,10 @@ void TControl::SetMouseCapture(bool Value) {
 }
 
 void TControl::Click() {
-    if (onClick_) onClick_(this);
+    // An OnClick of the control's own wins over its action; without one the action runs.
+    if (onClick_ && Action()) onClick_(this);
+    else if (actionLink_ && !ComponentState().Contains(csDesigning)) actionLink_->Execute(this);
+    else if (onClick_) onClick_(this);
 }
 
 void TControl::DblClick() {
@@ -786,6 +791,26 @@ const bool controlPublished = PublishProperties(TControl::StaticClass(), {
     PublishedPropertyOf<TControl>(u"Top", &TControl::Top, &TControl::SetTop).NoDefault(),
     PublishedPropertyOf<TControl>(u"Width", &TControl::Width, &TControl::SetWidth).NoDefault(),
     PublishedPropertyOf<TControl>(u"Height", &TControl::Height, &TControl::SetHeight).NoDefault(),
+    // Events: written by the name of the root's method that handles them.
+    PublishedPropertyOf<TControl>(u"OnClick", &TControl::OnClick, &TControl::SetOnClick),
+    PublishedPropertyOf<TControl>(u"OnDblClick", &TControl::OnDblClick, &TControl::SetOnDblClick),
+    PublishedPropertyOf<TControl>(u"OnMouseDown", &TControl::OnMouseDown, &TControl::SetOnMouseDown),
+    PublishedPropertyOf<TControl>(u"OnMouseMove", &TControl::OnMouseMove, &TControl::SetOnMouseMove),
+    PublishedPropertyOf<TControl>(u"OnMouseUp", &TControl::OnMouseUp, &TControl::SetOnMouseUp),
+    PublishedPropertyOf<TControl>(u"OnMouseEnter", &TControl::OnMouseEnter, &TControl::SetOnMouseEnter),
+    PublishedPropertyOf<TControl>(u"OnMouseLeave", &TControl::OnMouseLeave, &TControl::SetOnMouseLeave),
+    PublishedPropertyOf<TControl>(u"OnResize", &TControl::OnResize, &TControl::SetOnResize),
+    PublishedPropertyOf<TControl>(u"OnContextPopup", &TControl::OnContextPopup, &TControl::SetOnContextPopup),
+});
+
+const bool winControlPublished = PublishProperties(TWinControl::StaticClass(), {
+    PublishedPropertyOf<TWinControl>(u"HelpContext", &TWinControl::HelpContext, &TWinControl::SetHelpContext)
+        .Default(0),
+    PublishedPropertyOf<TWinControl>(u"OnEnter", &TWinControl::OnEnter, &TWinControl::SetOnEnter),
+    PublishedPropertyOf<TWinControl>(u"OnExit", &TWinControl::OnExit, &TWinControl::SetOnExit),
+    PublishedPropertyOf<TWinControl>(u"OnKeyDown", &TWinControl::OnKeyDown, &TWinControl::SetOnKeyDown),
+    PublishedPropertyOf<TWinControl>(u"OnKeyPress", &TWinControl::OnKeyPress, &TWinControl::SetOnKeyPress),
+    PublishedPropertyOf<TWinControl>(u"OnKeyUp", &TWinControl::OnKeyUp, &TWinControl::SetOnKeyUp),
 });
 
 }  // namespace

@@ -489,6 +489,8 @@ void TCustomForm::Dispatch(TMessage& Message) {
     case WM_ACTIVATE: WMActivate(Message); break;
     case WM_CLOSE: WMClose(Message); break;
     case CM_RELEASE: CMRelease(Message); break;
+    case CM_ACTIONEXECUTE: CMActionExecute(Message); break;
+    case CM_ACTIONUPDATE: CMActionUpdate(Message); break;
     case CM_ACTIVATE: CMActivate(Message); break;
     case CM_DEACTIVATE: CMDeactivate(Message); break;
     default: inherited::Dispatch(Message); break;

@@ -91,6 +91,9 @@ class TCustomForm : public TWinControl {
     bool CanFocus() override { return Visible() && Enabled(); }
     void SetFocus() override;
 
+    // Lets the actions of the form's controls refresh themselves (InitiateAction).
+    void UpdateActions();
+
     const TNotifyEvent& OnCreate() const { return onCreate_; }
     void SetOnCreate(TNotifyEvent Value) { onCreate_ = std::move(Value); }
     const TNotifyEvent& OnDestroy() const { return onDestroy_; }
@@ -123,6 +126,10 @@ protected:
     void SetClientSize(TSize Value) override;
     void Dispatch(TMessage& Message) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // An action no handler took (LParam): the active control may take it, then the form,
+    // then any visible control; Result 1 when one did.
+    virtual void CMActionExecute(TMessage& Message);
+    virtual void CMActionUpdate(TMessage& Message);
     virtual void DoCreate();
     virtual void DoDestroy();
     virtual void DoShow();
@@ -344,6 +351,22 @@ class TApplication : public TComponent {
     const TNotifyEvent& OnHint() const { return onHint_; }
     void SetOnHint(TNotifyEvent Value) { onHint_ = std::move(Value); }
 
+    // Actions reach the application after their list: OnActionExecute/OnActionUpdate may
+    // handle any action of the program.
+    const TActionEvent& OnActionExecute() const { return onActionExecute_; }
+    void SetOnActionExecute(TActionEvent Value) { onActionExecute_ = std::move(Value); }
+    const TActionEvent& OnActionUpdate() const { return onActionUpdate_; }
+    void SetOnActionUpdate(TActionEvent Value) { onActionUpdate_ = std::move(Value); }
+    bool ExecuteAction(TBasicAction* Action) override;
+    bool UpdateAction(TBasicAction* Action) override;
+    // Offers an action no handler took (CM_ACTIONEXECUTE or CM_ACTIONUPDATE) to the active
+    // form, then to the main form; answers whether a control took it. An update nobody
+    // takes disables an action that asks for it (DisableIfNoHandler) and has no OnExecute.
+    bool DispatchAction(UINT Msg, TBasicAction* Action);
+    // Lets the actions of every visible form's controls refresh themselves, as the loop does
+    // when it goes idle.
+    void UpdateActions();
+
     // Whether a change of the system's regional settings makes the library re-read the
     // process's format settings.
     bool UpdateFormatSettings() const { return updateFormatSettings_; }
@@ -385,6 +408,7 @@ private:
     TIdleEvent onIdle_;
     TMessageEvent onMessage_;
     TNotifyEvent onHint_;
+    TActionEvent onActionExecute_, onActionUpdate_;
     TDisplayLink* display_ = nullptr;
     bool updateFormatSettings_ = true;
     std::vector<std::pair<Integer, TWindowHook>> mainWindowHooks_;

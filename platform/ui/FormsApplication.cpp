@@ -139,6 +139,7 @@ void TApplication::Idle() {
     bool done = true;
     try {
         if (onIdle_) onIdle_(this, done);
+        UpdateActions();
     } catch (...) {
         HandleException(this);
     }

@@ -63,11 +63,6 @@ void TCustomButton::SetDefault(bool Value) {
 void TCustomButton::Click() {
     TCustomForm* form = GetParentForm();
     if (form) form->SetModalResult(modalResult_);
-    // The button's own OnClick wins over its action's.
-    if (!OnClick() && actionLink_ && !ComponentState().Contains(csDesigning)) {
-        actionLink_->Execute(this);
-        return;
-    }
     inherited::Click();
 }
 
@@ -79,63 +74,10 @@ void TCustomButton::SetCommandLinkHint(const String& Value) {
 
 TClass TCustomButton::GetActionLinkClass() { return TButtonActionLink::StaticClass(); }
 
-void TCustomButton::SetAction(TBasicAction* Value) {
-    if (Action() == Value) return;
-    if (TBasicAction* old = Action()) RemoveFreeNotification(old);
-    actionLink_.reset();
-    if (!Value) return;
-    actionLink_.reset(GetActionLinkClass()->Create<TActionLink>(this));
-    actionLink_->SetAction(Value);
-    actionLink_->SetOnChange([this](TObject* Sender) {
-        if (Sender && Sender == Action()) ActionChange(Sender, false);
-    });
-    FreeNotification(Value);
-    ActionChange(Value, Value->ComponentState().Contains(csLoading));
-}
-
-void TCustomButton::ActionChange(TObject* Sender, bool CheckDefaults) {
-    auto* action = dynamic_cast<TCustomAction*>(Sender);
-    if (!action) return;
-    if (!CheckDefaults || Caption().empty()) SetCaption(action->Caption());
-    if (!CheckDefaults || Enabled()) SetEnabled(action->Enabled());
-    if (!CheckDefaults || Hint().empty()) SetHint(action->Hint());
-    if (!CheckDefaults || Visible()) SetVisible(action->Visible());
-}
-
-void TCustomButton::Notification(TComponent* AComponent, TOperation Operation) {
-    inherited::Notification(AComponent, Operation);
-    if (Operation == opRemove && actionLink_ && AComponent == Action()) actionLink_.reset();
-}
-
-// ---- TButtonActionLink: a property is linked while the button still shows the action's value.
+// ---- TButtonActionLink
 
 TButtonActionLink::TButtonActionLink(TObject* AClient)
-    : TActionLink(AClient), FClient(dynamic_cast<TCustomButton*>(AClient)) {}
-
-bool TButtonActionLink::IsCaptionLinked() {
-    return TActionLink::IsCaptionLinked() && FClient && FClient->Caption() == CustomAction()->Caption();
-}
-bool TButtonActionLink::IsEnabledLinked() {
-    return TActionLink::IsEnabledLinked() && FClient && FClient->Enabled() == CustomAction()->Enabled();
-}
-bool TButtonActionLink::IsHintLinked() {
-    return TActionLink::IsHintLinked() && FClient && FClient->Hint() == CustomAction()->Hint();
-}
-bool TButtonActionLink::IsVisibleLinked() {
-    return TActionLink::IsVisibleLinked() && FClient && FClient->Visible() == CustomAction()->Visible();
-}
-void TButtonActionLink::SetCaption(const String& Value) {
-    if (IsCaptionLinked()) FClient->SetCaption(Value);
-}
-void TButtonActionLink::SetEnabled(bool Value) {
-    if (IsEnabledLinked()) FClient->SetEnabled(Value);
-}
-void TButtonActionLink::SetHint(const String& Value) {
-    if (IsHintLinked()) FClient->SetHint(Value);
-}
-void TButtonActionLink::SetVisible(bool Value) {
-    if (IsVisibleLinked()) FClient->SetVisible(Value);
-}
+    : TWinControlActionLink(AClient), FClient(dynamic_cast<TCustomButton*>(AClient)) {}
 
 void TCustomButton::CNCommand(TMessage& Message) {
     if (HIWORD(Message.WParam) == BN_CLICKED) Click();

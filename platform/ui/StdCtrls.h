@@ -34,20 +34,12 @@ private:
 
 class TCustomButton;
 
-// Links a button to an action: the button shows the action's caption, enabled state, hint and
-// visibility while they agree with its own, and a click without an OnClick of its own runs it.
-class TButtonActionLink : public TActionLink {
-    QV_CLASS(TButtonActionLink, TActionLink)
+// Links a button to an action: the button shows the action's caption, enabled state, hint,
+// visibility and help context while they agree with its own, and a click without an OnClick
+// of its own runs it.
+class TButtonActionLink : public TWinControlActionLink {
+    QV_CLASS(TButtonActionLink, TWinControlActionLink)
     explicit TButtonActionLink(TObject* AClient);
-
-    bool IsCaptionLinked() override;
-    bool IsEnabledLinked() override;
-    bool IsHintLinked() override;
-    bool IsVisibleLinked() override;
-    void SetCaption(const String& Value) override;
-    void SetEnabled(bool Value) override;
-    void SetHint(const String& Value) override;
-    void SetVisible(bool Value) override;
 
 protected:
     TCustomButton* FClient;
@@ -74,21 +66,10 @@ class TCustomButton : public TButtonControl {
     const String& CommandLinkHint() const { return commandLinkHint_; }
     void SetCommandLinkHint(const String& Value);
 
-    // With an action the button shows the action's properties, and a click without an
-    // OnClick of its own executes the action.
-    TBasicAction* Action() const { return actionLink_ ? actionLink_->Action() : nullptr; }
-    void SetAction(TBasicAction* Value);
-    TActionLink* ActionLink() const { return actionLink_.get(); }
-
     void Click() override;
 
 protected:
-    // Takes the action's properties; with CheckDefaults only into properties still at their
-    // defaults.
-    virtual void ActionChange(TObject* Sender, bool CheckDefaults);
-    // The class of the link SetAction makes (a TActionLink descendant taking the button).
-    virtual TClass GetActionLinkClass();
-    void Notification(TComponent* AComponent, TOperation Operation) override;
+    TClass GetActionLinkClass() override;
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void CNCommand(TMessage& Message) override;
@@ -104,7 +85,6 @@ private:
     bool active_ = false;
     TModalResult modalResult_ = mrNone;
     String commandLinkHint_;
-    std::unique_ptr<TActionLink> actionLink_;
 };
 
 class TButton : public TCustomButton {
