@@ -381,6 +381,11 @@ TEST_F(cxControlScrollingTest, ATouchPanThroughTheWindowScrollsTheControl) {
     c->vPage = 10;  // 10 pixels a position
     c->posV = 50;
     c->UpdateScrollBars();
+    // The content follows each request, as a scrolling control's does.
+    c->onScroll = [c](const TScrollCall& ACall) {
+        c->posV = ACall.pos;
+        c->UpdateScrollBars();
+    };
     const TPoint start = c->ClientToScreen(TPoint{40, 60});
     SendGestureNotifyForTest(c->Handle(), start);
     GESTURECONFIG pan{GID_PAN, 0, 0};
