@@ -921,8 +921,10 @@ void TcxCustomCheckListBox::DrawItem(Integer AIndex, const TRect& ARect, TOwnerD
         const Integer offset = CheckBorderOffsetFor(borderStyle, FNativeStyle, IsCheckGlyphUsable(glyph, FGlyphCount),
                                                     Style()->LookAndFeel()->SkinPainter());
         InflateRect(&drawRect, offset, offset);
+        // Only a skin draws the check through its painter; every other look draws the box itself.
         PaintEditCheck(cxCanvas, drawRect, item->State(), checkState, glyph, FGlyphCount, borderStyle, FNativeStyle,
-                       clBtnText, list->Color(), false, ComponentState().Contains(csDesigning), false, true, painter);
+                       clBtnText, list->Color(), false, ComponentState().Contains(csDesigning), false, true,
+                       Style()->LookAndFeel()->SkinPainter());
     }
     if (FImages && item->ImageIndex() >= 0 && item->ImageIndex() < FImages->Count()) {
         const TRect imageRect = list->GetImageRect(itemRect);

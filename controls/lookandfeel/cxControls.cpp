@@ -251,6 +251,11 @@ void TcxControl::DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) {
     FGestureHelper->DoGesture(EventInfo, Handled);
 }
 
+void TcxControl::DoGetGestureOptions(TInteractiveGestures& Gestures, TInteractiveGestureOptions& Options) {
+    TCustomControl::DoGetGestureOptions(Gestures, Options);
+    if (FGestureHelper) FGestureHelper->CheckGestureOptions(Gestures, Options);
+}
+
 // ---- Window procedure
 
 namespace {

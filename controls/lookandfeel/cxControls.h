@@ -792,6 +792,9 @@ protected:
     virtual HWND ReadGestureHandle() { return Handle(); }
     virtual bool IsGestureWindow(HWND AHandle) { return HandleAllocated() && AHandle == handle_; }
     void DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) override;
+    // The framework's answer narrowed by the gesture helper, which also learns the client under
+    // the touch that a following pan scrolls.
+    void DoGetGestureOptions(TInteractiveGestures& Gestures, TInteractiveGestureOptions& Options) override;
 
     // ---- Menus and keys
     virtual bool ShowPopupMenu(TComponent* AMenu, Integer X, Integer Y);

@@ -1019,6 +1019,11 @@ protected:
     virtual void WMSysKeyDown(TMessage& Message);
     virtual void WMSetCursor(TMessage& Message);
     virtual void WMNCDestroy(TMessage& Message);
+    // A touch is announced: the control says which gestures it wants, and how it pans, through
+    // DoGetGestureOptions; the answer becomes the window's gesture configuration.
+    virtual void WMGestureNotify(TMessage& Message);
+    // The gestures and options of Touch(); controls narrow them to what the touch point serves.
+    virtual void DoGetGestureOptions(TInteractiveGestures& Gestures, TInteractiveGestureOptions& Options);
     virtual void CNKeyDown(TMessage& Message);
     virtual void CNKeyUp(TMessage& Message);
     virtual void CNChar(TMessage& Message);

@@ -6,6 +6,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Forms.h"
+#include "platform/win/Gestures.h"
 #include "platform/win/Text.h"
 
 #include <algorithm>
@@ -397,6 +398,7 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_SYSKEYDOWN: WMSysKeyDown(Message); break;
     case WM_SETCURSOR: WMSetCursor(Message); break;
     case WM_NCDESTROY: WMNCDestroy(Message); break;
+    case WM_GESTURENOTIFY: WMGestureNotify(Message); break;
     case CN_KEYDOWN:
     case CN_SYSKEYDOWN: CNKeyDown(Message); break;
     case CN_KEYUP: CNKeyUp(Message); break;
@@ -415,6 +417,39 @@ void TWinControl::Dispatch(TMessage& Message) {
     case CM_BIDIMODECHANGED: CMBiDiModeChanged(Message); break;
     default: inherited::Dispatch(Message); break;
     }
+}
+
+void TWinControl::DoGetGestureOptions(TInteractiveGestures& Gestures, TInteractiveGestureOptions& Options) {
+    Gestures = Touch()->InteractiveGestures();
+    Options = Touch()->InteractiveGestureOptions();
+}
+
+void TWinControl::WMGestureNotify(TMessage& Message) {
+    TInteractiveGestures gestures;
+    TInteractiveGestureOptions options;
+    DoGetGestureOptions(gestures, options);
+    if (handle_) {
+        constexpr DWORD panFlags = GC_PAN | GC_PAN_WITH_SINGLE_FINGER_VERTICALLY |
+                                   GC_PAN_WITH_SINGLE_FINGER_HORIZONTALLY | GC_PAN_WITH_GUTTER | GC_PAN_WITH_INERTIA;
+        DWORD pan = 0;
+        if (gestures.Contains(igPan)) {
+            pan = GC_PAN;
+            if (options.Contains(igoPanSingleFingerVertical)) pan |= GC_PAN_WITH_SINGLE_FINGER_VERTICALLY;
+            if (options.Contains(igoPanSingleFingerHorizontal)) pan |= GC_PAN_WITH_SINGLE_FINGER_HORIZONTALLY;
+            if (options.Contains(igoPanGutter)) pan |= GC_PAN_WITH_GUTTER;
+            if (options.Contains(igoPanInertia)) pan |= GC_PAN_WITH_INERTIA;
+        }
+        const auto wanted = [&](TInteractiveGesture AGesture) { return gestures.Contains(AGesture) ? DWORD(1) : 0; };
+        const GESTURECONFIG configs[] = {
+            {GID_ZOOM, wanted(igZoom), 1 - wanted(igZoom)},
+            {GID_PAN, pan, panFlags & ~pan},
+            {GID_ROTATE, wanted(igRotate), 1 - wanted(igRotate)},
+            {GID_TWOFINGERTAP, wanted(igTwoFingerTap), 1 - wanted(igTwoFingerTap)},
+            {GID_PRESSANDTAP, wanted(igPressAndTap), 1 - wanted(igPressAndTap)},
+        };
+        SetGestureConfig(handle_, 0, static_cast<UINT>(std::size(configs)), configs, sizeof(GESTURECONFIG));
+    }
+    DefaultHandler(Message);
 }
 
 void TWinControl::DefaultHandler(TMessage& Message) {

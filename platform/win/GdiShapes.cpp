@@ -431,7 +431,12 @@ BOOL PolyPolygon(HDC dc, const TPoint* points, const int* counts, int polygonCou
     std::vector<TFigure> figures;
     for (auto& poly : polygons) figures.push_back({poly, true});
     TRect limit = ClipBounds(t);
-    TRegionRects inside = ScanPolygons(polygons, t.dc->State.polyFillMode, limit);
+    // The outline runs through the centres of the vertices' pixels, thin or wide; the fill takes
+    // the same corners, so it meets the outline with no pixel left out or added beside it.
+    std::vector<std::vector<TPointF>> centred = polygons;
+    for (auto& poly : centred)
+        for (TPointF& p : poly) p = {p.X + 0.5, p.Y + 0.5};
+    TRegionRects inside = ScanPolygons(centred, t.dc->State.polyFillMode, limit);
     auto pen = SelectedPen(t);
     if (pen && WidePen(t, *pen)) {
         TRegionRects stroke = StrokeRegion(t, *pen, figures, limit);

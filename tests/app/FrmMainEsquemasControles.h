@@ -18,6 +18,10 @@ void EligeItem(TFrmMainEsquemas* Form, const Char* Combo, Integer Index);
 std::vector<String> TiposIvaDe(TFrmMainEsquemas* Form);
 std::vector<Integer> MarcasDe(TFrmMainEsquemas* Form);
 void MarcaTipo(TFrmMainEsquemas* Form, Integer Index, Integer Marca);
+// The VAT-type list as it is drawn: for each item, the pixels of its check box row by row, read
+// from a capture of the list after it has painted.
+using TCajaPintada = std::vector<std::vector<TColor>>;
+std::vector<TCajaPintada> CajasTiposIva(TFrmMainEsquemas* Form);
 
 // The direction boxes "CheckS" and "CheckR": 0 unticked, 1 ticked, 2 indeterminate.
 Integer MarcaDe(TFrmMainEsquemas* Form, const Char* Check);

@@ -7,6 +7,8 @@
 #include "controls/editors/cxDropDownEdit.h"
 #include "controls/editors/cxSpinEdit.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/WindowCapture.h"
 
 #include <cmath>
 
@@ -50,6 +52,34 @@ std::vector<Integer> MarcasDe(TFrmMainEsquemas* Form) {
 
 void MarcaTipo(TFrmMainEsquemas* Form, Integer Index, Integer Marca) {
     De<TcxCheckListBox>(Form, u"ListaTiposIva")->Items()->Items(Index)->SetState(static_cast<TcxCheckBoxState>(Marca));
+}
+
+std::vector<TCajaPintada> CajasTiposIva(TFrmMainEsquemas* Form) {
+    TcxCustomInnerCheckListBox* lista = De<TcxCheckListBox>(Form, u"ListaTiposIva")->InnerCheckListBox();
+    lista->Repaint();
+    HBITMAP shot = CaptureWindow(lista->Handle());
+    TRect window;
+    GetWindowRect(lista->Handle(), &window);
+    TPoint origin{0, 0};
+    ClientToScreen(lista->Handle(), &origin);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shot);
+    std::vector<TCajaPintada> cajas;
+    for (Integer i = 0; i < lista->Items()->Count(); ++i) {
+        const TRect caja = lista->GetCheckRect(lista->ItemRect(i));
+        TCajaPintada pixeles;
+        for (Integer y = caja.Top; y < caja.Bottom; ++y) {
+            std::vector<TColor> fila;
+            for (Integer x = caja.Left; x < caja.Right; ++x)
+                fila.push_back(static_cast<TColor>(GetPixel(dc, origin.X - window.Left + x, origin.Y - window.Top + y)));
+            pixeles.push_back(std::move(fila));
+        }
+        cajas.push_back(std::move(pixeles));
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(shot);
+    return cajas;
 }
 
 Integer MarcaDe(TFrmMainEsquemas* Form, const Char* Check) {

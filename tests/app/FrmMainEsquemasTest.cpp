@@ -550,6 +550,35 @@ TEST_F(FrmMainEsquemasTest, StartUpConnectFromTheSettingsFile) {
     }
 }
 
+// The VAT list in the form's own look: every type has its box, ticked or not, and a ticked box
+// differs from an unticked one only inside the same frame.
+TEST_F(FrmMainEsquemasTest, TheVatListShowsTickedAndUntickedBoxes) {
+    Abre();
+    const SampleLayout& l = erp->Layout("BELMIRA");
+    ASSERT_EQ(ConectaConFormulario(l), mrOk);
+    const std::size_t tipos = TiposEsperados(l).size();
+    ASSERT_GE(tipos, 3u);
+    for (std::size_t i = 0; i < tipos; ++i) MarcaTipo(form, Integer(i), i == 1 ? 1 : 0);
+    Application->ProcessMessages();
+    const std::vector<TCajaPintada> cajas = CajasTiposIva(form);
+    ASSERT_EQ(cajas.size(), tipos);
+    const auto colores = [](const std::vector<TColor>& pixeles) {
+        return std::set<TColor>(pixeles.begin(), pixeles.end()).size();
+    };
+    for (std::size_t i = 0; i < tipos; ++i) {
+        const TCajaPintada& caja = cajas[i];
+        ASSERT_GE(caja.size(), 5u) << i;
+        // The frame crosses the box's middle row and middle column.
+        const std::size_t medio = caja.size() / 2;
+        std::vector<TColor> columna;
+        for (const auto& fila : caja) columna.push_back(fila[fila.size() / 2]);
+        EXPECT_GE(colores(caja[medio]), 2u) << "item " << i << ": its middle row shows no frame";
+        EXPECT_GE(colores(columna), 2u) << "item " << i << ": its middle column shows no frame";
+        if (i > 1) EXPECT_EQ(caja, cajas[0]) << "item " << i << ": every unticked box looks alike";
+    }
+    EXPECT_NE(cajas[1], cajas[0]) << "the ticked box carries its mark";
+}
+
 TEST_F(FrmMainEsquemasTest, LooksAsDesignedAfterConsultar) {
     Abre();
     const SampleLayout& l = erp->Layout("BELMIRA");

@@ -81,12 +81,13 @@ public:
 protected:
     void WndProc(TMessage& Message) override {
         if (helper.HandleMessage(Message)) return;
-        // The framework asks which gestures the control wants when a touch is announced.
-        if (Message.Msg == WM_GESTURENOTIFY) {
-            lastOptions = Touch()->InteractiveGestureOptions();
-            helper.CheckGestureOptions(Touch()->InteractiveGestures(), lastOptions);
-        }
         TCustomControl::WndProc(Message);
+    }
+    // The framework asks which gestures the control wants when a touch is announced.
+    void DoGetGestureOptions(TInteractiveGestures& AGestures, TInteractiveGestureOptions& AOptions) override {
+        TCustomControl::DoGetGestureOptions(AGestures, AOptions);
+        helper.CheckGestureOptions(AGestures, AOptions);
+        lastOptions = AOptions;
     }
     void DoGesture(const TGestureEventInfo& AEventInfo, bool& AHandled) override {
         gestures.push_back(AEventInfo.GestureID);

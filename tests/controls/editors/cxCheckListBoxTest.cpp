@@ -656,6 +656,9 @@ TcxCheckListBox* cxCheckListBoxTest::DrawnItems(TBiDiMode AMode) {
     list->Items()->Items(2)->SetState(cbsChecked);
     list->Items()->Items(2)->SetEnabled(false);
     ShowForm();
+    // Away from the checks: a check under the pointer would be drawn hot.
+    MoveTo(form, TPoint{380, 280});
+    ASSERT_EQ(list->InnerCheckListBox()->HotCheckIndex(), -1);
     list->SetItemIndex(3);
     list->InnerCheckListBox()->SetFocus();
     Pump();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -387,6 +388,49 @@ TEST_F(cxTextEditTest, APasswordAnswersNoWindowAndNeverReachesTheClipboard) {
     name->Properties()->SetEchoMode(eemNormal);
     Pump();
     EXPECT_EQ(SendMessage(name->Handle(), WM_GETTEXTLENGTH, 0, 0), 6);
+}
+
+// Every way a selected password could leave the editor, by key or by message to either window:
+// the clipboard keeps what it had, the text stays, and line reads answer nothing.
+TEST_F(cxTextEditTest, ASelectedPasswordLeavesByNoKeyOrMessage) {
+    name->Properties()->SetEchoMode(eemPassword);
+    Pump();
+    Focus(name);
+    Type(u"secret");
+    const auto line = [](HWND AWindow) {
+        Char buffer[16] = {};
+        const WORD room = 16;
+        std::memcpy(buffer, &room, sizeof room);
+        const LRESULT got = SendMessage(AWindow, EM_GETLINE, 0, reinterpret_cast<LPARAM>(buffer));
+        return got == 0 && String(buffer + 1, 6).find(u"ecret") == String::npos;
+    };
+    struct TCase {
+        const char* way;
+        std::function<void()> act;
+    };
+    const TCase cases[] = {
+        {"Ctrl+C", [&] { Stroke('C', {ssCtrl}); }},
+        {"Ctrl+X", [&] { Stroke('X', {ssCtrl}); }},
+        {"Ctrl+Insert", [&] { Stroke(VK_INSERT, {ssCtrl}); }},
+        {"Shift+Delete", [&] { Stroke(VK_DELETE, {ssShift}); }},
+        {"WM_COPY to the inner edit", [&] { SendMessage(name->InnerControl()->Handle(), WM_COPY, 0, 0); }},
+        {"WM_CUT to the inner edit", [&] { SendMessage(name->InnerControl()->Handle(), WM_CUT, 0, 0); }},
+        {"WM_COPY to the editor", [&] { SendMessage(name->Handle(), WM_COPY, 0, 0); }},
+        {"WM_CUT to the editor", [&] { SendMessage(name->Handle(), WM_CUT, 0, 0); }},
+        {"CopyToClipboard", [&] { name->CopyToClipboard(); }},
+        {"CutToClipboard", [&] { name->CutToClipboard(); }},
+    };
+    for (const TCase& c : cases) {
+        Focus(name);
+        Stroke('A', {ssCtrl});
+        PutClipboard(u"before");
+        c.act();
+        Pump();
+        EXPECT_EQ(ClipboardText(), u"before") << c.way;
+        EXPECT_EQ(name->Text(), u"secret") << c.way;
+    }
+    EXPECT_TRUE(line(name->InnerControl()->Handle())) << "EM_GETLINE to the inner edit";
+    EXPECT_TRUE(line(name->Handle())) << "EM_GETLINE to the editor";
 }
 
 TEST_F(cxTextEditTest, ItemIndexClicksOnlyForANewItemAndChangesOnlyForANewText) {

@@ -5,6 +5,7 @@
 #include "ControlsTestSupport.h"
 
 #include "platform/win/Cursors.h"
+#include "platform/win/Gestures.h"
 #include "platform/win/Region.h"
 
 #include <deque>
@@ -370,6 +371,44 @@ TEST_F(cxControlScrollingTest, APageLargerThanTheClientStillPans) {
     c->ScrollByGesture(0, -3);
     ASSERT_EQ(c->scrolls.size(), 1u);
     EXPECT_EQ(c->scrolls[0].pos, 103);
+}
+
+// A pan as the window system delivers it: the touch is announced, the control answers which
+// gestures it takes there, and the pan's moves scroll it.
+TEST_F(cxControlScrollingTest, ATouchPanThroughTheWindowScrollsTheControl) {
+    TScrollingInputControl* c = Make(false, true);
+    c->vMax = 99;
+    c->vPage = 10;  // 10 pixels a position
+    c->posV = 50;
+    c->UpdateScrollBars();
+    // The content follows each request, as a scrolling control's does.
+    c->onScroll = [c](const TScrollCall& ACall) {
+        c->posV = ACall.pos;
+        c->UpdateScrollBars();
+    };
+    const TPoint start = c->ClientToScreen(TPoint{40, 60});
+    SendGestureNotifyForTest(c->Handle(), start);
+    GESTURECONFIG pan{GID_PAN, 0, 0};
+    UINT count = 1;
+    ASSERT_TRUE(GetGestureConfig(c->Handle(), 0, 0, &count, &pan, sizeof(GESTURECONFIG)));
+    EXPECT_EQ(pan.dwWant & (GC_PAN | GC_PAN_WITH_SINGLE_FINGER_VERTICALLY | GC_PAN_WITH_SINGLE_FINGER_HORIZONTALLY),
+              GC_PAN | GC_PAN_WITH_SINGLE_FINGER_VERTICALLY)
+        << "one finger pans the way the visible bar scrolls";
+    const auto send = [&](DWORD AFlags, Integer ADown) {
+        GESTUREINFO info;
+        info.dwID = GID_PAN;
+        info.dwFlags = AFlags;
+        info.ptsLocation = {static_cast<SHORT>(start.X), static_cast<SHORT>(start.Y + ADown)};
+        return SendGestureForTest(c->Handle(), info);
+    };
+    EXPECT_EQ(send(GF_BEGIN, 0), 1);
+    EXPECT_EQ(send(0, -15), 1);
+    EXPECT_EQ(send(GF_END, -32), 1);
+    // 32 pixels up: three positions further down the content.
+    ASSERT_FALSE(c->scrolls.empty());
+    EXPECT_EQ(c->scrolls.back().kind, sbVertical);
+    EXPECT_EQ(c->scrolls.back().code, scTrack);
+    EXPECT_EQ(c->scrolls.back().pos, 53);
 }
 
 TEST_F(cxControlScrollingTest, ThePrimaryPanDirectionFollowsTheVisibleBars) {

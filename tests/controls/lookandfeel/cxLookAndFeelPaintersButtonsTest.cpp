@@ -8,20 +8,22 @@
 
 namespace {
 
-// Every pixel drawn lies within the points' bounding box, and each point is drawn.
-::testing::AssertionResult DrawnWithin(TPainterSurface& ASurface, const TPointArray& APoints, TColor AColor) {
-    Integer left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
-    for (const TPoint& p : APoints) {
-        left = std::min<Integer>(left, p.X), top = std::min<Integer>(top, p.Y);
-        right = std::max<Integer>(right, p.X), bottom = std::max<Integer>(bottom, p.Y);
-        if (ASurface.At(p.X, p.Y) != TColor(ColorToRGB(AColor)))
-            return ::testing::AssertionFailure() << "corner (" << p.X << ", " << p.Y << ") not drawn";
+// The map of a solid triangle whose corners are the centres of three pixels: every pixel whose
+// centre lies inside it or on its edges, and nothing else.
+std::string SolidTriangle(Integer AWidth, Integer AHeight, const TPoint& A, const TPoint& B, const TPoint& C) {
+    const auto side = [](const TPoint& P, const TPoint& Q, Integer X, Integer Y) {
+        return (Q.X - P.X) * (Y - P.Y) - (Q.Y - P.Y) * (X - P.X);
+    };
+    std::string map;
+    for (Integer y = 0; y < AHeight; ++y) {
+        for (Integer x = 0; x < AWidth; ++x) {
+            const Integer s1 = side(A, B, x, y), s2 = side(B, C, x, y), s3 = side(C, A, x, y);
+            const bool negative = s1 < 0 || s2 < 0 || s3 < 0, positive = s1 > 0 || s2 > 0 || s3 > 0;
+            map += negative && positive ? '.' : '#';
+        }
+        map += '\n';
     }
-    for (Integer y = 0; y < ASurface.bitmap.Height(); ++y)
-        for (Integer x = 0; x < ASurface.bitmap.Width(); ++x)
-            if (ASurface.At(x, y) == TColor(ColorToRGB(AColor)) && (x < left || x > right || y < top || y > bottom))
-                return ::testing::AssertionFailure() << "(" << x << ", " << y << ") drawn outside";
-    return ::testing::AssertionSuccess();
+    return map;
 }
 
 struct TShiftingPainter : TTestLookAndFeelPainter {
@@ -50,10 +52,27 @@ TEST(LookAndFeelPainterArrows, PointsOfATenPixelSquareInEveryDirection) {
         TcxArrowPoints P;
         TcxCustomLookAndFeelPainter::CalculateArrowPoints(TRect{0, 0, 10, 10}, P, c.direction, false);
         EXPECT_EQ(P, c.expected) << c.direction;
-        TPainterSurface surface(10, 10);
-        TTestLookAndFeelPainter().DrawArrow(surface.Canvas(), TRect{0, 0, 10, 10}, c.direction, clBlack);
-        EXPECT_TRUE(DrawnWithin(surface, {P[0], P[1], P[2]}, clBlack)) << c.direction;
     }
+}
+
+// Filled and outlined on one pixel grid: an arrow is a solid triangle, no pixel missing inside
+// and none beyond its edges, in every direction and at every size.
+TEST(LookAndFeelPainterArrows, EveryArrowIsExactlyASolidTriangle) {
+    TPainterSurface up(10, 10);
+    TTestLookAndFeelPainter().DrawArrow(up.Canvas(), TRect{0, 0, 10, 10}, adUp, clBlack);
+    EXPECT_EQ(up.Map(), PixelRows({"..........", "..........", "..........", "..........", "....#.....",
+                                   "...###....", "..#####...", "..........", "..........", ".........."}));
+    const TSize sizes[] = {{7, 7}, {10, 10}, {16, 16}, {21, 21}, {24, 13}, {13, 24}};
+    for (const TSize& size : sizes)
+        for (TcxArrowDirection direction : {adUp, adDown, adLeft, adRight}) {
+            SCOPED_TRACE(testing::Message() << size.cx << "x" << size.cy << " direction " << direction);
+            const TRect r{0, 0, size.cx, size.cy};
+            TcxArrowPoints P;
+            TcxCustomLookAndFeelPainter::CalculateArrowPoints(r, P, direction, true);
+            TPainterSurface surface(size.cx, size.cy);
+            TTestLookAndFeelPainter().DrawArrow(surface.Canvas(), r, direction, clBlack);
+            EXPECT_EQ(surface.Map(), SolidTriangle(size.cx, size.cy, P[0], P[1], P[2]));
+        }
 }
 
 TEST(LookAndFeelPainterArrows, ProportionalArrowsSquareTheRectangleAndAnExplicitSizeWins) {
@@ -106,7 +125,7 @@ TEST(LookAndFeelPainterArrows, DropDownTriangleAndCollapseChevrons) {
               (TPointArray{TPoint{2, 3}, TPoint{6, 3}, TPoint{4, 5}}));
     TPainterSurface triangle(12, 8);
     TTestLookAndFeelPainter().DrawDropDownTriangle(triangle.Canvas(), TRect{0, 0, 12, 8}, clBlack);
-    EXPECT_TRUE(DrawnWithin(triangle, {TPoint{2, 2}, TPoint{8, 2}, TPoint{5, 5}}, clBlack));
+    EXPECT_EQ(triangle.Map(), SolidTriangle(12, 8, TPoint{2, 2}, TPoint{8, 2}, TPoint{5, 5}));
 
     TPainterSurface collapse(13, 13);
     TTestLookAndFeelPainter().DrawCollapseArrow(collapse.Canvas(), TRect{0, 0, 13, 13}, clBlack, 1);

@@ -180,6 +180,46 @@ TEST(GdiShapesTest, PolygonFillModes) {
     EXPECT_EQ(SetPolyFillMode(s.dc(), 7), 0);
 }
 
+// Fill and outline on one pixel grid: a triangle outlined and filled covers exactly the pixels
+// whose centres lie inside it or on its edges, whichever way it points, and its fill alone
+// (no pen) stays within them.
+TEST(GdiShapesTest, APolygonsFillMeetsItsOutline) {
+    struct Case {
+        const char* name;
+        TPoint a, b, c;
+    };
+    const Case cases[] = {
+        {"down", {2, 3}, {10, 3}, {6, 7}},   {"up", {2, 7}, {6, 3}, {10, 7}},
+        {"left", {7, 1}, {3, 5}, {7, 9}},    {"right", {3, 1}, {7, 5}, {3, 9}},
+        {"small down", {4, 4}, {6, 4}, {5, 5}}, {"wide up", {1, 8}, {6, 3}, {11, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto side = [](TPoint p, TPoint q, int x, int y) { return (q.X - p.X) * (y - p.Y) - (q.Y - p.Y) * (x - p.X); };
+        std::string solid;
+        for (int y = 0; y < 11; ++y) {
+            for (int x = 0; x < 12; ++x) {
+                const int s1 = side(c.a, c.b, x, y), s2 = side(c.b, c.c, x, y), s3 = side(c.c, c.a, x, y);
+                solid += ((s1 < 0 || s2 < 0 || s3 < 0) && (s1 > 0 || s2 > 0 || s3 > 0)) ? '.' : 'x';
+            }
+            solid += '\n';
+        }
+        const TPoint points[] = {c.a, c.b, c.c};
+        ShapeCanvas outlined(12, 11);
+        ASSERT_TRUE(Polygon(outlined.dc(), points, 3));
+        std::string drawn = outlined.Picture();
+        for (char& ch : drawn)
+            if (ch == '#' || ch == 'r') ch = 'x';
+        EXPECT_EQ(drawn, solid);
+        ShapeCanvas filled(12, 11);
+        SelectObject(filled.dc(), GetStockObject(NULL_PEN));
+        ASSERT_TRUE(Polygon(filled.dc(), points, 3));
+        const std::string fill = filled.Picture();
+        for (std::size_t i = 0; i < fill.size(); ++i)
+            if (fill[i] == 'r') EXPECT_EQ(solid[i], 'x') << "pixel " << i << " filled outside the outline";
+    }
+}
+
 TEST(GdiShapesTest, PolyPolylineAndBeziers) {
     ShapeCanvas s(6, 4);
     const TPoint points[] = {{0, 0}, {5, 0}, {0, 2}, {0, 4}};
