@@ -246,6 +246,8 @@ private:
     String FSQLSent;
     // Input memo values with their line ends reduced, bound until the next write of values.
     std::vector<TBlob*> FEOLCopies;
+    // Dropped on a designer rather than read from a form; reading the form clears it.
+    bool FDesignCreate = false;
 };
 
 // =================================================================================================
