@@ -83,6 +83,20 @@ HIMC ImmAssociateContext(HWND hwnd, HIMC himc) {
     return Handle(before);
 }
 
+BOOL ImmAssociateContextEx(HWND hwnd, HIMC himc, DWORD flags) {
+    auto w = Peek(hwnd);
+    if (!w) return FALSE;
+    auto& s = State();
+    std::lock_guard guard(s.lock);
+    if (flags & IACE_DEFAULT) {
+        s.windowContexts.erase(hwnd);
+        return TRUE;
+    }
+    if (himc && !Context(s, himc)) return FALSE;
+    s.windowContexts[hwnd] = Id(himc);
+    return TRUE;
+}
+
 HIMC ImmCreateContext() {
     auto& s = State();
     std::lock_guard guard(s.lock);
@@ -209,6 +223,12 @@ LRESULT DefaultImeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         CallProc(w, WM_IME_CHAR, c, 1);
     }
     return 0;
+}
+
+void ImeWindowGone(HWND hwnd) {
+    auto& s = State();
+    std::lock_guard guard(s.lock);
+    s.windowContexts.erase(hwnd);
 }
 
 void ResetIme() {

@@ -35,6 +35,9 @@ BOOL ImmReleaseContext(HWND hwnd, HIMC himc);
 // Gives the window another context (null: none, so no input method composes for it); answers
 // the one it had.
 HIMC ImmAssociateContext(HWND hwnd, HIMC himc);
+// With IACE_DEFAULT the window goes back to its thread's context.
+constexpr DWORD IACE_DEFAULT = 0x0010;
+BOOL ImmAssociateContextEx(HWND hwnd, HIMC himc, DWORD flags);
 HIMC ImmCreateContext();
 BOOL ImmDestroyContext(HIMC himc);
 BOOL ImmGetOpenStatus(HIMC himc);
@@ -55,4 +58,6 @@ void InjectImeResult(const String& text);
 void ImeDispatched(const MSG& msg);
 // DefWindowProc's handling of WM_IME_COMPOSITION and WM_IME_CHAR.
 LRESULT DefaultImeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// A destroyed window's own context setting goes with it.
+void ImeWindowGone(HWND hwnd);
 void ResetIme();

@@ -147,6 +147,7 @@ void Unlink(const PWindow& w) {
     DropWindowMessages(w->handle);
     ClipboardWindowGone(w->handle);
     CaretWindowGone(w->handle);
+    ImeWindowGone(w->handle);
     RemoveFromParent(*w);
     {
         std::lock_guard guard(TableLock());
