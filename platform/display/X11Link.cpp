@@ -84,18 +84,8 @@ void Destroy(void* display, unsigned long window) {
     XDestroyWindow(dpy, window);
 }
 
-void* OpenInputMethod(void* display) {
-    auto* dpy = static_cast<::Display*>(display);
-    // The input method composes in the character set of the locale's character type, which
-    // is the plain C one until someone chooses: then the user's (else any UTF-8 one) is taken,
-    // since the C locale has no compose sequences.
-    const char* ctype = std::setlocale(LC_CTYPE, nullptr);
-    std::string current = ctype ? ctype : "C";
-    if (current == "C" || current == "POSIX") {
-        const char* chosen = std::setlocale(LC_CTYPE, "");
-        if (!chosen || std::string(chosen) == "C" || std::string(chosen) == "POSIX")
-            if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, current.c_str());
-    }
+namespace {
+XIM OpenInputMethodOfLocale(::Display* dpy) {
     if (!XSupportsLocale()) return nullptr;
     XSetLocaleModifiers("");
     XIM im = XOpenIM(dpy, nullptr, nullptr, nullptr);
@@ -104,6 +94,22 @@ void* OpenInputMethod(void* display) {
         XSetLocaleModifiers("@im=none");
         im = XOpenIM(dpy, nullptr, nullptr, nullptr);
     }
+    return im;
+}
+}  // namespace
+
+void* OpenInputMethod(void* display) {
+    auto* dpy = static_cast<::Display*>(display);
+    // The input method takes its character set from the locale's character type at opening.
+    // The plain C one has no compose sequences, so then the user's (else any UTF-8 one) is
+    // chosen for the opening only: the process's own character type stays as it was.
+    const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+    const std::string current = ctype ? ctype : "C";
+    if (current != "C" && current != "POSIX") return OpenInputMethodOfLocale(dpy);
+    const char* chosen = std::setlocale(LC_CTYPE, "");
+    if (!chosen || std::string(chosen) == "C" || std::string(chosen) == "POSIX") std::setlocale(LC_CTYPE, "C.UTF-8");
+    XIM im = OpenInputMethodOfLocale(dpy);
+    std::setlocale(LC_CTYPE, current.c_str());
     return im;
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ struct TTyped {
 
 TEST_F(ImeOnX, CharactersBeyondTheVirtualKeysReachTheFocusedEdit) {
     EXPECT_TRUE(ImmIsIME(nullptr));  // the locale's own input method serves on a bare server
+    // Opening it left the process's character type (which the masks' letter tests follow) alone.
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
     const std::vector<TTyped> cases{
         {"a key of its own character", {'a', KsNTilde, 'b'}, u"a\u00F1b"},
         {"a compose sequence", {'a', KsMultiKey, 'e', KsApostrophe, 'b'}, u"a\u00E9b"},
