@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <utility>
 
 using namespace WinInternal;
 
@@ -14,9 +15,9 @@ namespace {
 
 struct TImeContext {
     bool open = true;
-    // Composed texts posted to windows of this context and not yet dispatched, oldest first:
-    // the front is the one WM_IME_COMPOSITION reports while it is handled.
-    std::deque<String> results;
+    // Composed texts posted to windows of this context and not yet dispatched, oldest first,
+    // with their windows: the front is the one WM_IME_COMPOSITION reports while it is handled.
+    std::deque<std::pair<HWND, String>> results;
     String composing;
 };
 
@@ -141,7 +142,7 @@ LONG ImmGetCompositionString(HIMC himc, DWORD index, void* buffer, DWORD bufferL
     switch (index) {
     case GCS_RESULTSTR:
     case GCS_RESULTREADSTR:
-        if (!c->results.empty()) text = c->results.front();
+        if (!c->results.empty()) text = c->results.front().second;
         break;
     case GCS_COMPSTR:
     case GCS_COMPREADSTR: text = c->composing; break;
@@ -180,7 +181,7 @@ void InjectImeResult(const String& text) {
         std::uintptr_t id = ContextOfLocked(s, target);
         auto* c = id ? Context(s, Handle(id)) : nullptr;
         if (c && c->open) {
-            c->results.push_back(text);
+            c->results.emplace_back(target->handle, text);
         } else {
             c = nullptr;
         }
@@ -204,7 +205,9 @@ void ImeDispatched(const MSG& msg) {
     std::lock_guard guard(s.lock);
     std::uintptr_t id = ContextOfLocked(s, w);
     auto* c = id ? Context(s, Handle(id)) : nullptr;
-    if (c && !c->results.empty()) c->results.pop_front();
+    if (!c) return;
+    auto it = std::find_if(c->results.begin(), c->results.end(), [&](const auto& r) { return r.first == msg.hwnd; });
+    if (it != c->results.end()) c->results.erase(it);
 }
 
 LRESULT DefaultImeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -229,6 +232,9 @@ void ImeWindowGone(HWND hwnd) {
     auto& s = State();
     std::lock_guard guard(s.lock);
     s.windowContexts.erase(hwnd);
+    // Its compositions still queued go with its messages.
+    for (auto& [id, c] : s.contexts)
+        std::erase_if(c.results, [hwnd](const auto& r) { return r.first == hwnd; });
 }
 
 void ResetIme() {

@@ -65,6 +65,27 @@ TEST_F(ImeMessages, ComposedTextArrivesAsCompositionThenCharactersInTheOrderOfTh
     EXPECT_EQ(ImmGetCompositionString(himc, GCS_RESULTSTR, nullptr, 0), 0);
 }
 
+TEST_F(ImeMessages, ACompositionForAWindowDestroyedBeforeItsTurnIsNotReportedToTheNext) {
+    HWND gone = Top(0, 0, 100, 100);
+    HWND next = Top(0, 0, 100, 100);
+    SetFocus(gone);
+    InjectImeResult(u"old");
+    DestroyWindow(gone);
+    SetFocus(next);
+    String reported;
+    Handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (h != next || m != WM_IME_COMPOSITION) return false;
+        HIMC himc = ImmGetContext(h);
+        Char buffer[16] = {};
+        LONG bytes = ImmGetCompositionString(himc, GCS_RESULTSTR, buffer, sizeof buffer);
+        reported.assign(buffer, static_cast<std::size_t>(bytes) / sizeof(Char));
+        return false;
+    };
+    InjectImeResult(u"new");
+    Pump();
+    EXPECT_EQ(reported, u"new");
+}
+
 TEST_F(ImeMessages, WindowsWithoutAnOpenContextTakeTheTextAsCharacters) {
     struct TCase {
         const char* name;
