@@ -564,8 +564,7 @@ void TcxCustomInnerTextEdit::WndProc(TMessage& Message) {
             return;
         }
         case WM_IME_COMPOSITION:
-            // No input method composes here; were one to, it would change the text only when
-            // the editor allows editing.
+            // Composed text changes the text only when the editor allows editing.
             if (FEdit && !FEdit->DoEditing()) return;
             break;
         case EM_REPLACESEL:
@@ -593,12 +592,14 @@ void TcxCustomInnerTextEdit::WndProc(TMessage& Message) {
             break;
         case WM_SETFOCUS:
             TCustomEdit::WndProc(Message);
+            if (HandleAllocated()) SetImeMode(Handle(), FImeMode);
             if (FEdit && !FEdit->IsLoading() &&
                 (!FEdit->HandleAllocated() || HWND(Message.WParam) != FEdit->Handle()))
                 FEdit->FocusChanged();
             return;
         case WM_KILLFOCUS:
             TCustomEdit::WndProc(Message);
+            if (HandleAllocated()) ResetImeMode(Handle());
             if (FEdit && !FEdit->IsLoading()) FEdit->FocusChanged();
             return;
         case WM_SIZE:

@@ -5,6 +5,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Threads.h"
 #include "platform/win/Clipboard.h"
+#include "platform/win/Imm.h"
 #include "platform/win/Input.h"
 #include "platform/win/Paint.h"
 
@@ -28,6 +29,16 @@
 #include <vector>
 
 namespace {
+
+// Printable text: no control characters (those come from keys with virtual keys of their own).
+bool IsTypedText(const std::string& utf8) {
+    if (utf8.empty()) return false;
+    for (char c : utf8) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) return false;
+    }
+    return true;
+}
 
 WORD KeysymToVirtualKey(unsigned long sym) {
     if (sym >= XK_a && sym <= XK_z) return static_cast<WORD>('A' + (sym - XK_a));
@@ -176,6 +187,9 @@ public:
     explicit TX11Display(void* dpy) : dpy_(dpy) {
         mainThread_ = MainThreadID();
         selectionWindow_ = X11Link::CreateHiddenWindow(dpy_);
+        // Without an input method the keyboard map alone gives the keys' text.
+        inputMethod_ = X11Link::OpenInputMethod(dpy_);
+        SetImeAvailable(inputMethod_ != nullptr);
         SetClipboardBridge(this);
         SetOutsideDragLink(this);
         if (pipe(stopPipe_) != 0) stopPipe_[0] = stopPipe_[1] = -1;
@@ -199,6 +213,10 @@ public:
         if (watcher_.joinable()) watcher_.join();
         for (auto& [hwnd, shown] : shown_) X11Link::Destroy(dpy_, shown.xwindow);
         if (selectionWindow_) X11Link::Destroy(dpy_, selectionWindow_);
+        if (inputMethod_) {
+            X11Link::CloseInputMethod(dpy_, inputMethod_);
+            SetImeAvailable(false);
+        }
         X11Link::Close(dpy_);
         if (stopPipe_[0] >= 0) close(stopPipe_[0]);
         if (stopPipe_[1] >= 0) close(stopPipe_[1]);
@@ -310,6 +328,7 @@ private:
             for (Char* p = title; *p; ++p) utf8 += *p < 0x80 ? static_cast<char>(*p) : '?';
             s.xwindow = X11Link::CreateWindow(dpy_, r.Left, r.Top, r.Width(), r.Height(), utf8.c_str());
             X11Link::SetDndAware(dpy_, s.xwindow);
+            if (inputMethod_) X11Link::AttachInputContext(dpy_, inputMethod_, s.xwindow);
             s.rect = r;
         } else if (r != s.rect) {
             X11Link::MoveResize(dpy_, s.xwindow, r.Left, r.Top, r.Width(), r.Height());
@@ -442,9 +461,17 @@ private:
             }
             break;
         case X11Link::TEvent::EvMotion: InjectMouseMove(p); break;
-        case X11Link::TEvent::EvKey:
-            if (WORD vk = KeysymToVirtualKey(e.KeySym)) InjectKey(vk, e.Down);
+        case X11Link::TEvent::EvKey: {
+            WORD vk = KeysymToVirtualKey(e.KeySym);
+            // What the input method composed, and characters no virtual key stands for, come
+            // as the input method's result; other keys as the keys themselves.
+            if (e.Down && (e.Composed || !vk) && IsTypedText(e.Text)) {
+                InjectImeResult(Utf8ToString(e.Text));
+                break;
+            }
+            if (vk) InjectKey(vk, e.Down);
             break;
+        }
         case X11Link::TEvent::EvExpose: shown_[h].exposed = true; break;
         case X11Link::TEvent::EvConfigure:
             // The user resized the X window: the window follows.
@@ -479,6 +506,7 @@ private:
 
     void* dpy_;
     unsigned long selectionWindow_ = 0;
+    void* inputMethod_ = nullptr;  // null without an input method
     std::string clipboardText_;
     bool ownsClipboard_ = false;
     TInboundDrag inbound_;

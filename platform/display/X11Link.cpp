@@ -7,7 +7,12 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 
+#include <clocale>
 #include <initializer_list>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace X11Link {
 
@@ -43,7 +48,122 @@ void MoveResize(void* display, unsigned long window, int x, int y, int width, in
                       static_cast<unsigned>(height));
 }
 
-void Destroy(void* display, unsigned long window) { XDestroyWindow(static_cast<::Display*>(display), window); }
+namespace {
+// The input contexts of our windows, by connection and window.
+struct TInputContexts {
+    std::mutex lock;
+    std::map<std::pair<::Display*, Window>, std::pair<XIM, XIC>> contexts;
+};
+TInputContexts& InputContexts() {
+    static TInputContexts all;
+    return all;
+}
+XIC InputContextOf(::Display* dpy, Window window) {
+    auto& all = InputContexts();
+    std::lock_guard guard(all.lock);
+    auto it = all.contexts.find({dpy, window});
+    return it == all.contexts.end() ? nullptr : it->second.second;
+}
+void DropInputContext(::Display* dpy, Window window) {
+    XIC ic = nullptr;
+    {
+        auto& all = InputContexts();
+        std::lock_guard guard(all.lock);
+        auto it = all.contexts.find({dpy, window});
+        if (it == all.contexts.end()) return;
+        ic = it->second.second;
+        all.contexts.erase(it);
+    }
+    XDestroyIC(ic);
+}
+}  // namespace
+
+void Destroy(void* display, unsigned long window) {
+    auto* dpy = static_cast<::Display*>(display);
+    DropInputContext(dpy, window);
+    XDestroyWindow(dpy, window);
+}
+
+namespace {
+XIM OpenInputMethodOfLocale(::Display* dpy) {
+    if (!XSupportsLocale()) return nullptr;
+    XSetLocaleModifiers("");
+    XIM im = XOpenIM(dpy, nullptr, nullptr, nullptr);
+    if (!im) {
+        // The named input method is not running: the locale's own (compose sequences) serves.
+        XSetLocaleModifiers("@im=none");
+        im = XOpenIM(dpy, nullptr, nullptr, nullptr);
+    }
+    return im;
+}
+}  // namespace
+
+void* OpenInputMethod(void* display) {
+    auto* dpy = static_cast<::Display*>(display);
+    // The input method takes its character set from the locale's character type at opening.
+    // The plain C one has no compose sequences, so then the user's (else any UTF-8 one) is
+    // chosen for the opening only: the process's own character type stays as it was.
+    const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+    const std::string current = ctype ? ctype : "C";
+    if (current != "C" && current != "POSIX") return OpenInputMethodOfLocale(dpy);
+    const char* chosen = std::setlocale(LC_CTYPE, "");
+    if (!chosen || std::string(chosen) == "C" || std::string(chosen) == "POSIX") std::setlocale(LC_CTYPE, "C.UTF-8");
+    XIM im = OpenInputMethodOfLocale(dpy);
+    std::setlocale(LC_CTYPE, current.c_str());
+    return im;
+}
+
+void CloseInputMethod(void* display, void* im) {
+    if (!im) return;
+    auto* dpy = static_cast<::Display*>(display);
+    std::vector<XIC> going;
+    {
+        auto& all = InputContexts();
+        std::lock_guard guard(all.lock);
+        for (auto it = all.contexts.begin(); it != all.contexts.end();) {
+            if (it->first.first == dpy && it->second.first == static_cast<XIM>(im)) {
+                going.push_back(it->second.second);
+                it = all.contexts.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (XIC ic : going) XDestroyIC(ic);
+    XCloseIM(static_cast<XIM>(im));
+}
+
+bool AttachInputContext(void* display, void* im, unsigned long window) {
+    if (!im) return false;
+    auto* dpy = static_cast<::Display*>(display);
+    auto* xim = static_cast<XIM>(im);
+    // The composition is shown by the input method itself (or not at all): we only take its result.
+    XIMStyles* styles = nullptr;
+    if (XGetIMValues(xim, XNQueryInputStyle, &styles, nullptr) != nullptr || !styles) return false;
+    XIMStyle chosen = 0;
+    for (XIMStyle wanted : {XIMStyle(XIMPreeditNothing | XIMStatusNothing), XIMStyle(XIMPreeditNone | XIMStatusNone)}) {
+        for (unsigned short i = 0; i < styles->count_styles && !chosen; ++i)
+            if (styles->supported_styles[i] == wanted) chosen = wanted;
+    }
+    XFree(styles);
+    if (!chosen) return false;
+    XIC ic = XCreateIC(xim, XNInputStyle, chosen, XNClientWindow, static_cast<Window>(window), XNFocusWindow,
+                       static_cast<Window>(window), nullptr);
+    if (!ic) return false;
+    // The input method may want more of the window's events than we asked for.
+    long wanted = 0;
+    if (!XGetICValues(ic, XNFilterEvents, &wanted, nullptr) && wanted) {
+        XWindowAttributes attrs{};
+        XGetWindowAttributes(dpy, window, &attrs);
+        XSelectInput(dpy, window, attrs.your_event_mask | wanted);
+    }
+    XSetICFocus(ic);
+    DropInputContext(dpy, window);
+    auto& all = InputContexts();
+    std::lock_guard guard(all.lock);
+    all.contexts[{dpy, window}] = {xim, ic};
+    return true;
+}
 
 void PutPixels(void* display, unsigned long window, const std::uint32_t* pixels, int width, int height) {
     auto* dpy = static_cast<::Display*>(display);
@@ -94,12 +214,54 @@ void ReadClientMessage(::Display* dpy, const XClientMessageEvent& m, TEvent* eve
 }
 }  // namespace
 
+namespace {
+// Latin-1 bytes (what the keyboard map gives without an input method) as UTF-8.
+std::string Latin1ToUtf8(const char* text, int length) {
+    std::string out;
+    for (int i = 0; i < length; ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+void ReadKeyText(::Display* dpy, XKeyEvent& key, TEvent* event) {
+    char plain[32];
+    KeySym plainSym = NoSymbol;
+    int plainLength = XLookupString(&key, plain, sizeof plain, &plainSym, nullptr);
+    XIC ic = InputContextOf(dpy, key.window);
+    if (!ic) {
+        event->Text = Latin1ToUtf8(plain, plainLength);
+        return;
+    }
+    std::string text(64, '\0');
+    KeySym sym = NoSymbol;
+    Status status = 0;
+    int length = Xutf8LookupString(ic, &key, text.data(), static_cast<int>(text.size()), &sym, &status);
+    if (status == XBufferOverflow && length > 0) {
+        text.resize(static_cast<std::size_t>(length));
+        length = Xutf8LookupString(ic, &key, text.data(), length, &sym, &status);
+    }
+    if ((status != XLookupChars && status != XLookupBoth) || length <= 0) return;
+    text.resize(static_cast<std::size_t>(length));
+    event->Text = text;
+    event->Composed = status == XLookupChars || sym != plainSym;
+}
+}  // namespace
+
 bool NextEvent(void* display, TEvent* event) {
     auto* dpy = static_cast<::Display*>(display);
     if (XPending(dpy) <= 0) return false;
     XEvent e;
     XNextEvent(dpy, &e);
     *event = TEvent();
+    // The input method takes the keys of a composition (and its own messages) first.
+    if (XFilterEvent(&e, None)) return true;
     event->Window = e.xany.window;
     switch (e.type) {
     case ButtonPress:
@@ -120,6 +282,12 @@ bool NextEvent(void* display, TEvent* event) {
         event->Kind = TEvent::EvKey;
         event->Down = e.type == KeyPress;
         event->KeySym = XLookupKeysym(&e.xkey, 0);
+        if (event->Down) ReadKeyText(dpy, e.xkey, event);
+        break;
+    case MappingNotify:
+        // Another client changed the keyboard map: key codes are looked up afresh.
+        if (e.xmapping.request == MappingKeyboard || e.xmapping.request == MappingModifier)
+            XRefreshKeyboardMapping(&e.xmapping);
         break;
     case Expose: event->Kind = TEvent::EvExpose; break;
     case ConfigureNotify:
@@ -409,6 +577,29 @@ void AnswerDndRequest(void* display, const TEvent& request, const std::string& u
 
 namespace X11Link {
 
+namespace {
+// Gives the key symbol to a key code that has none; 0 when every code is taken.
+KeyCode SpareKeyCodeFor(::Display* dpy, KeySym sym) {
+    int first = 0, last = 0;
+    XDisplayKeycodes(dpy, &first, &last);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(dpy, static_cast<KeyCode>(first), last - first + 1, &perCode);
+    if (!map) return 0;
+    KeyCode spare = 0;
+    for (int code = last; code >= first && !spare; --code) {
+        bool empty = true;
+        for (int i = 0; i < perCode; ++i) empty = empty && map[(code - first) * perCode + i] == NoSymbol;
+        if (empty) spare = static_cast<KeyCode>(code);
+    }
+    XFree(map);
+    if (!spare) return 0;
+    KeySym both[2] = {sym, sym};
+    XChangeKeyboardMapping(dpy, spare, 2, both, 1);
+    XSync(dpy, False);
+    return spare;
+}
+}  // namespace
+
 bool SendKey(void* display, unsigned long keysym, bool control) {
     auto* dpy = static_cast<::Display*>(display);
 #ifdef QV_HAVE_XTEST
@@ -416,6 +607,7 @@ bool SendKey(void* display, unsigned long keysym, bool control) {
     if (!XTestQueryExtension(dpy, &eventBase, &errorBase, &major, &minor)) return false;
     KeyCode ctrl = XKeysymToKeycode(dpy, XStringToKeysym("Control_L"));
     KeyCode key = XKeysymToKeycode(dpy, keysym);
+    if (!key) key = SpareKeyCodeFor(dpy, keysym);
     if (!key) return false;
     if (control) XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
     XTestFakeKeyEvent(dpy, key, True, CurrentTime);

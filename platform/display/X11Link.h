@@ -18,6 +18,11 @@ struct TEvent {
     int ButtonNumber = 0;      // 1 left, 2 middle, 3 right, 4/5 wheel
     bool Down = false;
     unsigned long KeySym = 0;  // unshifted
+    // A key press's text as UTF-8: from the window's input context when it has one (empty
+    // while the input method is still composing), else from the keyboard map. Composed when
+    // the input method made it out of earlier keys rather than the key alone.
+    std::string Text;
+    bool Composed = false;
     int Width = 0, Height = 0;
     // A request for the selection we own: who asks, for which selection and target, into
     // which property of theirs.
@@ -44,6 +49,13 @@ void PutPixels(void* display, unsigned long window, const std::uint32_t* pixels,
 void Flush(void* display);
 // The next pending event; false when none is pending.
 bool NextEvent(void* display, TEvent* event);
+
+// The input method (XIM) of the locale: null when there is none to be had, as under a bare
+// server without one. A window given an input context has its key presses read through it;
+// the context goes with the window (Destroy) or with the input method.
+void* OpenInputMethod(void* display);
+void CloseInputMethod(void* display, void* im);
+bool AttachInputContext(void* display, void* im, unsigned long window);
 
 // The CLIPBOARD selection, as UTF-8 text (UTF8_STRING). A window that is never mapped owns
 // it for the process.
@@ -83,7 +95,8 @@ namespace X11Link {
 // event sent to the window under the point).
 std::uint32_t WindowPixel(void* display, unsigned long window, int x, int y);
 bool SendClick(void* display, int rootX, int rootY);
-// A key press and release through XTest (false without it), with Control held when asked.
+// A key press and release through XTest (false without it), with Control held when asked. A
+// key symbol the keyboard map lacks is first given to an unused key code.
 bool SendKey(void* display, unsigned long keysym, bool control);
 // The pointer moved to a root point, and the left button pressed or let go, through XTest
 // (false without it).

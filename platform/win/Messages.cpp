@@ -1,6 +1,7 @@
 #include "platform/win/WindowsInternal.h"
 
 #include "platform/rtl/Threads.h"
+#include "platform/win/Imm.h"
 #include "platform/win/Input.h"
 
 #include <algorithm>
@@ -441,7 +442,9 @@ LRESULT DispatchMessage(const MSG* msg) {
         return 0;
     }
     WNDPROC proc = w->proc;
-    return proc ? proc(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
+    LRESULT result = proc ? proc(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
+    ImeDispatched(*msg);
+    return result;
 }
 
 void PostQuitMessage(int exitCode) {

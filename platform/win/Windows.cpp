@@ -3,6 +3,7 @@
 #include "platform/rtl/Threads.h"
 #include "platform/win/Cursors.h"
 #include "platform/win/Focus.h"
+#include "platform/win/Imm.h"
 #include "platform/win/Input.h"
 #include "platform/win/SysMetrics.h"
 #include "platform/win/SystemClasses.h"
@@ -146,6 +147,7 @@ void Unlink(const PWindow& w) {
     DropWindowMessages(w->handle);
     ClipboardWindowGone(w->handle);
     CaretWindowGone(w->handle);
+    ImeWindowGone(w->handle);
     RemoveFromParent(*w);
     {
         std::lock_guard guard(TableLock());
@@ -1507,6 +1509,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         TPoint at{GET_X_LPARAM(lParam) + origin.X, GET_Y_LPARAM(lParam) + origin.Y};
         return CallProc(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(at.X, at.Y));
     }
+    case WM_IME_COMPOSITION:
+    case WM_IME_CHAR: return DefaultImeMessage(hwnd, message, wParam, lParam);
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_CLOSE: return CallProc(w, WM_CLOSE, 0, 0);
@@ -1543,6 +1547,7 @@ void ResetWindowSystem() {
     ResetCursors();
     ResetClipboard();
     ResetCaret();
+    ResetIme();
 }
 
 std::size_t WindowCount() {

@@ -10,6 +10,7 @@
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Caret.h"
+#include "platform/win/Imm.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
@@ -385,6 +386,32 @@ TEST_F(DBGridEhInplaceEditTest, PasteKeepsWhatTheColumnAcceptsAndCompletesListCo
     SendMessage(Editor()->Handle(), WM_PASTE, 0, 0);
     Key(VK_DOWN);
     EXPECT_DOUBLE_EQ(FieldOf(1, u"AMOUNT").AsDouble(), 7.5);
+}
+
+// Text an input method composed reaches the cell editor as typing: what the column accepts
+// is kept and goes to the field.
+TEST_F(DBGridEhInplaceEditTest, ComposedTextIsTypedIntoTheCellEditor) {
+    struct Case {
+        const char* name;
+        Integer column;
+        const char16_t* composed;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"text: all kept", kName, u"\u00F1u\u00E9", u"\u00F1u\u00E9"},
+        {"number: letters dropped", kAmount, u"8\u00E9", u"8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditCell(2, c.column);
+        InjectImeResult(c.composed);
+        Pump();
+        EXPECT_EQ(Editor()->Text(), c.text);
+        EXPECT_EQ(grid->EditText(), c.text);
+        Key(VK_DOWN);
+    }
+    EXPECT_EQ(FieldOf(2, u"NAME").AsString(), u"\u00F1u\u00E9");
+    EXPECT_DOUBLE_EQ(FieldOf(2, u"AMOUNT").AsDouble(), 8.0);
 }
 
 TEST_F(DBGridEhInplaceEditTest, ALookupCellCompletesTypingAndEnterStoresTheKey) {
