@@ -603,7 +603,7 @@ LRESULT HandleTreeMessage(TTreeState& t, UINT msg, WPARAM wParam, LPARAM lParam,
         Invalidate(t);
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(t.font);
-    case WM_SIZE: ScrollTo(t, t.top); UpdateScrollBar(t); return 0;
+    case WM_SIZE: ScrollTo(t, t.top); UpdateScrollBar(t); UpdateSidewaysScrollBar(t); return 0;
     case WM_VSCROLL: {
         int shown = std::max(1, VisibleCount(t));
         switch (LOWORD(wParam)) {
@@ -616,6 +616,23 @@ LRESULT HandleTreeMessage(TTreeState& t, UINT msg, WPARAM wParam, LPARAM lParam,
         case SB_BOTTOM: ScrollTo(t, 1 << 30); break;
         default: break;
         }
+        return 0;
+    }
+    case WM_HSCROLL: {
+        TRect client{};
+        GetClientRect(t.hwnd, &client);
+        const int page = std::max(1, static_cast<int>(client.Right));
+        switch (LOWORD(wParam)) {
+        case SB_LINELEFT: ScrollSideways(t, t.left - 8); break;
+        case SB_LINERIGHT: ScrollSideways(t, t.left + 8); break;
+        case SB_PAGELEFT: ScrollSideways(t, t.left - page); break;
+        case SB_PAGERIGHT: ScrollSideways(t, t.left + page); break;
+        case SB_THUMBTRACK: case SB_THUMBPOSITION: ScrollSideways(t, HIWORD(wParam)); break;
+        case SB_LEFT: ScrollSideways(t, 0); break;
+        case SB_RIGHT: ScrollSideways(t, 1 << 30); break;
+        default: break;
+        }
+        UpdateSidewaysScrollBar(t);
         return 0;
     }
     case WM_MOUSEWHEEL: ScrollTo(t, t.top - GET_WHEEL_DELTA_WPARAM(wParam) / 120 * 3); return 0;
