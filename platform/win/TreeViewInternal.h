@@ -29,6 +29,7 @@ struct TTreeState {
     std::vector<TItemId> roots;
     TItemId nextId = 0x100;
     TItemId selected = 0, dropHilite = 0;
+    TItemId hot = 0;  // the row under the pointer, with TVS_TRACKSELECT
     int top = 0;  // index of the first row shown
     int left = 0;  // pixels scrolled sideways
     int widest = 0;  // right edge of the widest row the last paint drew, unscrolled

@@ -266,10 +266,19 @@ int PaintTreeItem(TTreeState& t, HDC dc, TItemId id, DWORD style) {
     } else if (selected && (style & TVS_SHOWSELALWAYS)) {
         FillRect(dc, &label, GetSysColorBrush(COLOR_BTNFACE));
     }
+    // The hot label takes the hot-light colour and an underline, as links do.
+    const bool hot = id == t.hot && !hilited && (style & TVS_TRACKSELECT);
+    if (hot) textColour = GetSysColor(COLOR_HOTLIGHT);
     SetTextColor(dc, textColour);
     SetBkMode(dc, TRANSPARENT);
     TRect textRect = Rect(label.Left + 2, label.Top, label.Right - 2, label.Bottom);
     DrawText(dc, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+    if (hot) {
+        HBRUSH underline = CreateSolidBrush(textColour);
+        const TRect line = Rect(textRect.Left, label.Bottom - 2, textRect.Right, label.Bottom - 1);
+        FillRect(dc, &line, underline);
+        DeleteObject(underline);
+    }
     if (selected && t.focused && !t.dropHilite) DrawFocusRect(dc, &label);
     return right;
 }

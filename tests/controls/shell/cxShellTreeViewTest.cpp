@@ -546,6 +546,42 @@ TEST_F(ShellTreeViewTest, ADeepNameWiderThanTheTreeIsReachedBySidewaysScrolling)
     DeleteObject(image);
 }
 
+// The label under the pointer turns the hot-light colour with TreeHotTrack on, and only then.
+TEST_F(ShellTreeViewTest, TreeHotTrackDrawsTheLabelUnderThePointerHot) {
+    for (const bool hotTrack : {true, false}) {
+        SCOPED_TRACE(hotTrack ? "TreeHotTrack on" : "TreeHotTrack off");
+        tree_->SetTreeHotTrack(hotTrack);
+        EXPECT_EQ(hotTrack, tree_->TreeHotTrack());
+        Show();
+        tree_->SetAbsolutePath(TreeText("work/a/b"));
+        Application->ProcessMessages();
+        TTreeNode* work = Node("work");
+        ASSERT_NE(nullptr, work);
+        HWND window = Inner()->Handle();
+        TRect label{};
+        *reinterpret_cast<HTREEITEM*>(&label) = work->ItemId();
+        ASSERT_TRUE(SendMessage(window, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label)));
+        const int x = (label.Left + label.Right) / 2, y = (label.Top + label.Bottom) / 2;
+        SendMessage(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+        form_->Repaint();
+        Application->ProcessMessages();
+        HBITMAP image = CaptureWindow(window);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, image);
+        int hotPixels = 0;
+        for (int py = label.Top; py < label.Bottom; ++py)
+            for (int px = label.Left; px < label.Right; ++px)
+                if (GetPixel(dc, px, py) == GetSysColor(COLOR_HOTLIGHT)) ++hotPixels;
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(image);
+        if (hotTrack) EXPECT_GT(hotPixels, label.Right - label.Left - 8) << "the label is drawn hot and underlined";
+        else EXPECT_EQ(0, hotPixels);
+        SendMessage(window, WM_MOUSELEAVE, 0, 0);
+        Application->ProcessMessages();
+    }
+}
+
 TEST_F(ShellTreeViewTest, ToolTipsFollowBothSettings) {
     struct Case {
         bool infoTips, toolTip;
