@@ -76,7 +76,8 @@ void FilesCreatedAtOnceAppearInTheList(benchmark::State& state) {
         }
     }
     inner->SetWindowProc(former);
-    state.counters["reloads_per_burst"] = benchmark::Counter(static_cast<double>(reloads) / static_cast<double>(state.iterations()));
+    state.counters["reloads_per_burst"] =
+        benchmark::Counter(static_cast<double>(reloads) / static_cast<double>(state.iterations()));
     state.counters["files"] = BurstFiles;
     delete form;
     Application->ProcessMessages();

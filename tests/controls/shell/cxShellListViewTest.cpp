@@ -464,7 +464,8 @@ TEST_F(ShellListViewTest, APointOverTheReportHeaderIsNotTheListsOwn) {
         ASSERT_NE(nullptr, header);
         TRect bounds{};
         GetWindowRect(header, &bounds);
-        const TPoint overHeader = list_->ScreenToClient(TPoint{(bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2});
+        const TPoint middle{(bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2};
+        const TPoint overHeader = list_->ScreenToClient(middle);
         const TPoint belowHeader{overHeader.X, overHeader.Y + (bounds.Bottom - bounds.Top) * 3};
         list_->SetListViewStyle(c.style);
         Application->ProcessMessages();
