@@ -91,7 +91,9 @@ public:
         return folder_->SetNameOf(hwnd, pidl, name, flags, out);
     }
 
-    HRESULT GetDefaultColumnState(UINT column, DWORD* flags) override { return folder_->GetDefaultColumnState(column, flags); }
+    HRESULT GetDefaultColumnState(UINT column, DWORD* flags) override {
+        return folder_->GetDefaultColumnState(column, flags);
+    }
     // Titles only: an item's texts are refused, so they come by key.
     HRESULT GetDetailsOf(LPCITEMIDLIST pidl, UINT column, SHELLDETAILS* details) override {
         return pidl ? E_NOTIMPL : folder_->GetDetailsOf(pidl, column, details);
