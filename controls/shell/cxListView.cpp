@@ -343,6 +343,18 @@ void TcxListViewContainer::LookAndFeelChanged(TcxLookAndFeel* Sender, TcxLookAnd
     if (!IsCreating() && FInnerListView) FInnerListView->InvalidateHeader();
 }
 
+void TcxListViewContainer::CMHitTest(TMessage& Message) {
+    TcxInnerViewContainer::CMHitTest(Message);
+    if (!FInnerListView || FInnerListView->ViewStyle() != vsReport) return;
+    HWND header = FInnerListView->HeaderHandle();
+    if (!header || !IsWindowVisible(header)) return;
+    const TPoint local{static_cast<short>(LOWORD(Message.LParam)), static_cast<short>(HIWORD(Message.LParam))};
+    const TPoint screen = ClientToScreen(local);
+    TRect bounds{};
+    GetWindowRect(header, &bounds);
+    if (PtInRect(&bounds, screen)) Message.Result = HTNOWHERE;
+}
+
 void TcxListViewContainer::HandleScroll(TScrollBarKind AScrollBarKind, WORD AScrollCode, Integer& AScrollPos) {
     if (!Enabled() || !FInnerListView || !FInnerListView->HandleAllocated()) return;
     HWND inner = FInnerListView->Handle();

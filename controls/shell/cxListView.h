@@ -106,6 +106,8 @@ protected:
 
     void HandleScroll(TScrollBarKind AScrollBarKind, WORD AScrollCode, Integer& AScrollPos) override;
     void LookAndFeelChanged(TcxLookAndFeel* Sender, TcxLookAndFeelValues AChangedValues) override;
+    // In the report style a point over the column header is the header's, not the control's.
+    void CMHitTest(TMessage& Message) override;
 
     TcxBaseInnerListView* FInnerListView = nullptr;
     std::unique_ptr<TcxIconOptions> FIconOptions;

@@ -357,8 +357,16 @@ void TcxShellItemInfo::FetchDetails(HWND /*AWindow*/, IShellFolder* AShellFolder
             Integer id = ADetailsMap->Items(i)->ID;
             if (id == 0) continue;
             SHELLDETAILS details;
-            bool known = folder2->GetDetailsOf(Fpidl, static_cast<UINT>(id), &details) == S_OK;
-            FDetails->Add(known ? StrRetToText(details.str, Fpidl) : String());
+            if (folder2->GetDetailsOf(Fpidl, static_cast<UINT>(id), &details) == S_OK) {
+                FDetails->Add(StrRetToText(details.str, Fpidl));
+                continue;
+            }
+            // A folder that gives no text for the column may still give its value by key.
+            SHCOLUMNID key;
+            Variant value;
+            const bool byKey = folder2->MapColumnToSCID(static_cast<UINT>(id), &key) == S_OK &&
+                               folder2->GetDetailsEx(Fpidl, &key, &value) == S_OK;
+            FDetails->Add(byKey ? value.AsString() : String());
         }
         return;
     }

@@ -54,6 +54,9 @@ class TcxTreeViewContainer : public TcxInnerViewContainer {
     void SetShowLines(bool Value) { FInnerTreeView->SetShowLines(Value); }
     bool ShowRoot() const { return FInnerTreeView->ShowRoot(); }
     void SetShowRoot(bool Value) { FInnerTreeView->SetShowRoot(Value); }
+    // The tree's labels underlined under the pointer.
+    bool TreeHotTrack() const { return FInnerTreeView->HotTrack(); }
+    void SetTreeHotTrack(bool Value) { FInnerTreeView->SetHotTrack(Value); }
     TCustomImageList* StateImages() const { return FInnerTreeView->StateImages(); }
     void SetStateImages(TCustomImageList* Value) { FInnerTreeView->SetStateImages(Value); }
 

@@ -299,6 +299,30 @@ public:
         return S_OK;
     }
 
+    // Name, size, type and date modified by their numbers in the file-system property set.
+    static constexpr DWORD ColumnPids[] = {10, 12, 4, 14};
+
+    HRESULT MapColumnToSCID(UINT column, SHCOLUMNID* scid) override {
+        if (!scid || column >= std::size(ColumnPids)) return E_INVALIDARG;
+        scid->fmtid = FMTID_Storage;
+        scid->pid = ColumnPids[column];
+        return S_OK;
+    }
+
+    // The value by key is the column's text, as GetDetailsOf gives it.
+    HRESULT GetDetailsEx(LPCITEMIDLIST pidl, const SHCOLUMNID* scid, Variant* value) override {
+        if (!pidl || !scid || !value || !(scid->fmtid == FMTID_Storage)) return E_INVALIDARG;
+        const DWORD* found = std::find(std::begin(ColumnPids), std::end(ColumnPids), scid->pid);
+        if (found == std::end(ColumnPids)) return E_INVALIDARG;
+        SHELLDETAILS details;
+        const HRESULT hr = GetDetailsOf(pidl, static_cast<UINT>(found - std::begin(ColumnPids)), &details);
+        if (hr != S_OK) return hr;
+        const String text = details.str.pOleStr ? String(details.str.pOleStr) : String();
+        CoTaskMemFree(details.str.pOleStr);
+        *value = Variant(text);
+        return S_OK;
+    }
+
     HRESULT GetDetailsOf(LPCITEMIDLIST pidl, UINT column, SHELLDETAILS* details) override {
         static const Char* titles[] = {u"Name", u"Size", u"Type", u"Date modified"};
         if (!details || column > 3) return E_INVALIDARG;

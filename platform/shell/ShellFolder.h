@@ -3,6 +3,7 @@
 // and every file-system folder, with their items' names, attributes and details. Item lists
 // given to a folder are relative to it; the lists it hands out are too, except where noted.
 
+#include "platform/rtl/Variant.h"
 #include "platform/shell/ShlObj.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Menus.h"
@@ -92,6 +93,14 @@ inline constexpr DWORD SHCOLSTATE_TYPE_DATE = 0x3;
 inline constexpr DWORD SHCOLSTATE_ONBYDEFAULT = 0x10;
 inline constexpr DWORD SHCOLSTATE_HIDDEN = 0x100;
 
+// A column named by property set and property number rather than by position.
+struct SHCOLUMNID {
+    TGUID fmtid{};
+    DWORD pid = 0;
+};
+// The property set of the file-system columns.
+inline constexpr TGUID FMTID_Storage = TGUID::Parse("{B725F130-47EF-101A-A5F1-02608C9EEBAC}");
+
 class IShellFolder2 : public IShellFolder {
     QV_INTERFACE(IShellFolder2, "{93F2F68C-1D1B-11D3-A30E-00C04F79ABD1}")
 public:
@@ -99,6 +108,9 @@ public:
     virtual HRESULT GetDefaultColumnState(UINT iColumn, DWORD* pcsFlags) = 0;
     // Columns: 0 Name, 1 Size, 2 Type, 3 Date modified; a null list gives the column's title.
     virtual HRESULT GetDetailsOf(LPCITEMIDLIST pidl, UINT iColumn, SHELLDETAILS* psd) = 0;
+    // The second way to a column's value: its property key, then the value by that key.
+    virtual HRESULT MapColumnToSCID(UINT iColumn, SHCOLUMNID* pscid) = 0;
+    virtual HRESULT GetDetailsEx(LPCITEMIDLIST pidl, const SHCOLUMNID* pscid, Variant* pv) = 0;
 };
 
 // The older column interface some folders offer instead of IShellFolder2; none of ours does.

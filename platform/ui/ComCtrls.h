@@ -235,6 +235,8 @@ class TCustomTreeView : public TWinControl {
     void SetCreateWndRestores(bool Value) { createWndRestores_ = Value; }
     bool ShowButtons() const { return HasStyle(TVS_HASBUTTONS); }
     void SetShowButtons(bool Value) { SetStyle(TVS_HASBUTTONS, Value); }
+    bool HotTrack() const { return HasStyle(TVS_TRACKSELECT); }
+    void SetHotTrack(bool Value) { SetStyle(TVS_TRACKSELECT, Value); }
     bool ShowLines() const { return HasStyle(TVS_HASLINES); }
     void SetShowLines(bool Value) { SetStyle(TVS_HASLINES, Value); }
     bool ShowRoot() const { return HasStyle(TVS_LINESATROOT); }

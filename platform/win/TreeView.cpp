@@ -409,7 +409,22 @@ void OnTreeButtonDown(TTreeState& t, TPoint p, bool right) {
     SetCapture(t.hwnd);
 }
 
+// With TVS_TRACKSELECT the label under the pointer is drawn hot; leaving every label ends it.
+void TrackHotItem(TTreeState& t, TPoint p) {
+    TItemId hot = 0;
+    if (GetWindowLong(t.hwnd, GWL_STYLE) & TVS_TRACKSELECT) {
+        TVHITTESTINFO hit;
+        hit.pt = p;
+        HitTestTree(t, hit);
+        if (hit.flags & TVHT_ONITEM) hot = reinterpret_cast<TItemId>(hit.hItem);
+    }
+    if (hot == t.hot) return;
+    t.hot = hot;
+    InvalidateRect(t.hwnd, nullptr, TRUE);
+}
+
 void OnTreeMouseMove(TTreeState& t, TPoint p) {
+    TrackHotItem(t, p);
     if (!t.pressed || GetCapture() != t.hwnd) return;
     int dx = std::abs(static_cast<int>(p.X - t.pressPoint.X)), dy = std::abs(static_cast<int>(p.Y - t.pressPoint.Y));
     if (dx <= GetSystemMetrics(SM_CXDRAG) && dy <= GetSystemMetrics(SM_CYDRAG)) return;
@@ -603,7 +618,7 @@ LRESULT HandleTreeMessage(TTreeState& t, UINT msg, WPARAM wParam, LPARAM lParam,
         Invalidate(t);
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(t.font);
-    case WM_SIZE: ScrollTo(t, t.top); UpdateScrollBar(t); return 0;
+    case WM_SIZE: ScrollTo(t, t.top); UpdateScrollBar(t); UpdateSidewaysScrollBar(t); return 0;
     case WM_VSCROLL: {
         int shown = std::max(1, VisibleCount(t));
         switch (LOWORD(wParam)) {
@@ -616,6 +631,23 @@ LRESULT HandleTreeMessage(TTreeState& t, UINT msg, WPARAM wParam, LPARAM lParam,
         case SB_BOTTOM: ScrollTo(t, 1 << 30); break;
         default: break;
         }
+        return 0;
+    }
+    case WM_HSCROLL: {
+        TRect client{};
+        GetClientRect(t.hwnd, &client);
+        const int page = std::max(1, static_cast<int>(client.Right));
+        switch (LOWORD(wParam)) {
+        case SB_LINELEFT: ScrollSideways(t, t.left - 8); break;
+        case SB_LINERIGHT: ScrollSideways(t, t.left + 8); break;
+        case SB_PAGELEFT: ScrollSideways(t, t.left - page); break;
+        case SB_PAGERIGHT: ScrollSideways(t, t.left + page); break;
+        case SB_THUMBTRACK: case SB_THUMBPOSITION: ScrollSideways(t, HIWORD(wParam)); break;
+        case SB_LEFT: ScrollSideways(t, 0); break;
+        case SB_RIGHT: ScrollSideways(t, 1 << 30); break;
+        default: break;
+        }
+        UpdateSidewaysScrollBar(t);
         return 0;
     }
     case WM_MOUSEWHEEL: ScrollTo(t, t.top - GET_WHEEL_DELTA_WPARAM(wParam) / 120 * 3); return 0;
@@ -646,6 +678,7 @@ LRESULT HandleTreeMessage(TTreeState& t, UINT msg, WPARAM wParam, LPARAM lParam,
     case WM_LBUTTONDOWN: OnTreeButtonDown(t, mouse, false); return 0;
     case WM_RBUTTONDOWN: OnTreeButtonDown(t, mouse, true); return 0;
     case WM_MOUSEMOVE: OnTreeMouseMove(t, mouse); return 0;
+    case WM_MOUSELEAVE: TrackHotItem(t, TPoint{-1, -1}); return 0;
     case WM_LBUTTONUP: OnTreeButtonUp(t, false); return 0;
     case WM_RBUTTONUP: OnTreeButtonUp(t, true); return 0;
     case WM_LBUTTONDBLCLK: {

@@ -32,6 +32,7 @@ constexpr DWORD TVS_TRACKSELECT = 0x0200;
 constexpr DWORD TVS_SINGLEEXPAND = 0x0400;
 constexpr DWORD TVS_INFOTIP = 0x0800;
 constexpr DWORD TVS_FULLROWSELECT = 0x1000;
+constexpr DWORD TVS_NOHSCROLL = 0x8000;  // no scrolling sideways
 
 constexpr UINT TV_FIRST = 0x1100;
 constexpr UINT TVM_DELETEITEM = TV_FIRST + 1;

@@ -29,7 +29,10 @@ struct TTreeState {
     std::vector<TItemId> roots;
     TItemId nextId = 0x100;
     TItemId selected = 0, dropHilite = 0;
+    TItemId hot = 0;  // the row under the pointer, with TVS_TRACKSELECT
     int top = 0;  // index of the first row shown
+    int left = 0;  // pixels scrolled sideways
+    int widest = 0;  // right edge of the widest row the last paint drew, unscrolled
     int indent = 19;
     HFONT font = nullptr;
     HIMAGELIST images = nullptr, stateImages = nullptr;
@@ -79,6 +82,9 @@ LRESULT Notify(TTreeState& t, UINT code, NMHDR& header);
 void UpdateScrollBar(TTreeState& t);
 // Brings the top row back into the range the window's height allows.
 void ClampTop(TTreeState& t);
+// Scrolls sideways to a position in pixels, kept within the widest row the last paint drew.
+void ScrollSideways(TTreeState& t, int left);
+void UpdateSidewaysScrollBar(TTreeState& t);
 void Paint(TTreeState& t, HDC dc);
 
 }  // namespace TreeViewInternal

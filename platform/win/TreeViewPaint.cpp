@@ -119,9 +119,9 @@ bool Geometry(TTreeState& t, TItemId id, TItemGeometry& out) {
     GetClientRect(t.hwnd, &client);
     DWORD style = GetWindowLong(t.hwnd, GWL_STYLE);
     int columns = Level(t, *item) + ((style & TVS_LINESATROOT) ? 1 : 0);
-    int x = columns * t.indent;
+    int x = columns * t.indent - t.left;
     out.row = Rect(0, y, client.Right, y + height);
-    out.button = columns > 0 ? Rect(x - t.indent, y, x, y + height) : Rect(0, y, 0, y + height);
+    out.button = columns > 0 ? Rect(x - t.indent, y, x, y + height) : Rect(x, y, x, y + height);
     int cx = 0, cy = 0;
     int imageWidth = t.images && ImageList_GetIconSize(t.images, &cx, &cy) ? cx + 3 : 0;
     out.image = Rect(x, y, x + imageWidth, y + height);
@@ -141,6 +141,33 @@ void UpdateScrollBar(TTreeState& t) {
     si.nPage = static_cast<UINT>(std::max(1, static_cast<int>(client.Bottom) / RowHeight(t)));
     si.nPos = t.top;
     SetScrollInfo(t.hwnd, SB_VERT, &si, TRUE);
+}
+
+void ScrollSideways(TTreeState& t, int left) {
+    TRect client{};
+    GetClientRect(t.hwnd, &client);
+    const bool allowed = !(GetWindowLong(t.hwnd, GWL_STYLE) & TVS_NOHSCROLL);
+    const int range = allowed ? std::max(0, t.widest - static_cast<int>(client.Right)) : 0;
+    left = std::clamp(left, 0, range);
+    if (left == t.left) return;
+    t.left = left;
+    InvalidateRect(t.hwnd, nullptr, TRUE);
+}
+
+// The range comes from the widths the last paint measured anyway, so keeping the bar right costs
+// no measuring of its own however many items change.
+void UpdateSidewaysScrollBar(TTreeState& t) {
+    ScrollSideways(t, t.left);
+    if (GetWindowLong(t.hwnd, GWL_STYLE) & TVS_NOHSCROLL) return;
+    TRect client{};
+    GetClientRect(t.hwnd, &client);
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    si.nMin = 0;
+    si.nMax = std::max(0, t.widest - 1);
+    si.nPage = static_cast<UINT>(std::max(1, static_cast<int>(client.Right)));
+    si.nPos = t.left;
+    SetScrollInfo(t.hwnd, SB_HORZ, &si, TRUE);
 }
 
 namespace {
@@ -172,11 +199,11 @@ void PaintLinesAndButton(TTreeState& t, HDC dc, TTreeItem& item, const TItemGeom
         bool firstRoot = !item.parent && t.roots.front() == item.id;
         DottedLine(dc, midX, firstRoot ? midY : g.row.Top, midX, IsLastSibling(t, item) ? midY : g.row.Bottom - 1, grey);
         // The lines of the ancestors that still have siblings below pass through this row.
-        int column = (g.button.Left / t.indent) - 1;
+        int column = ((g.button.Left + t.left) / t.indent) - 1;
         for (TTreeItem* p = t.Find(item.parent); p && column >= 0; p = t.Find(p->parent), --column) {
             if (!p->parent && !atRoot) break;
             if (!IsLastSibling(t, *p)) {
-                int x = column * t.indent + t.indent / 2;
+                int x = column * t.indent + t.indent / 2 - t.left;
                 DottedLine(dc, x, g.row.Top, x, g.row.Bottom - 1, grey);
             }
         }
@@ -195,19 +222,21 @@ void PaintLinesAndButton(TTreeState& t, HDC dc, TTreeItem& item, const TItemGeom
     }
 }
 
-void PaintTreeItem(TTreeState& t, HDC dc, TItemId id, DWORD style) {
+// Paints one row and answers the right edge of its label, unscrolled (0 when nothing was drawn).
+int PaintTreeItem(TTreeState& t, HDC dc, TItemId id, DWORD style) {
     TItemGeometry g;
     TTreeItem* item = t.Find(id);
-    if (!item || !Geometry(t, id, g)) return;
+    if (!item || !Geometry(t, id, g)) return 0;
+    const int right = static_cast<int>(g.label.Right) + t.left;
     PaintLinesAndButton(t, dc, *item, g, style);
     item = t.Find(id);
-    if (!item) return;
+    if (!item) return right;
     bool selected = item->state & TVIS_SELECTED;
     bool hilited = (item->state & TVIS_DROPHILITED) || (selected && !t.dropHilite && t.focused);
     int cx = 0, cy = 0;
     if (t.images && ImageList_GetIconSize(t.images, &cx, &cy)) {
         int image = DisplayImage(t, *item, selected);
-        if ((item = t.Find(id)) == nullptr) return;
+        if ((item = t.Find(id)) == nullptr) return right;
         UINT draw = ILD_TRANSPARENT | (item->state & TVIS_OVERLAYMASK);
         // Cut items look faded; highlighted ones take the selection tint.
         if (item->state & TVIS_CUT) draw |= ILD_SELECTED;
@@ -225,11 +254,21 @@ void PaintTreeItem(TTreeState& t, HDC dc, TItemId id, DWORD style) {
     } else if (selected && (style & TVS_SHOWSELALWAYS)) {
         FillRect(dc, &label, GetSysColorBrush(COLOR_BTNFACE));
     }
+    // The hot label takes the hot-light colour and an underline, as links do.
+    const bool hot = id == t.hot && !hilited && (style & TVS_TRACKSELECT);
+    if (hot) textColour = GetSysColor(COLOR_HOTLIGHT);
     SetTextColor(dc, textColour);
     SetBkMode(dc, TRANSPARENT);
     TRect textRect = Rect(label.Left + 2, label.Top, label.Right - 2, label.Bottom);
     DrawText(dc, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+    if (hot) {
+        HBRUSH underline = CreateSolidBrush(textColour);
+        const TRect line = Rect(textRect.Left, label.Bottom - 2, textRect.Right, label.Bottom - 1);
+        FillRect(dc, &line, underline);
+        DeleteObject(underline);
+    }
     if (selected && t.focused && !t.dropHilite) DrawFocusRect(dc, &label);
+    return right;
 }
 
 }  // namespace
@@ -243,9 +282,15 @@ void Paint(TTreeState& t, HDC dc) {
     DWORD style = GetWindowLong(t.hwnd, GWL_STYLE);
     auto rows = VisibleRows(t);
     int height = RowHeight(t);
+    int widest = 0;
     for (int row = t.top; row < static_cast<int>(rows.size()) && (row - t.top) * height < client.Bottom; ++row)
-        PaintTreeItem(t, dc, rows[static_cast<std::size_t>(row)], style);
+        widest = std::max(widest, PaintTreeItem(t, dc, rows[static_cast<std::size_t>(row)], style));
     SelectObject(dc, old);
+    // The sideways range follows the rows just drawn; a change repaints with the new bar and offset.
+    if (widest != t.widest) {
+        t.widest = widest;
+        UpdateSidewaysScrollBar(t);
+    }
 }
 
 }  // namespace TreeViewInternal

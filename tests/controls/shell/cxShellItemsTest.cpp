@@ -279,4 +279,27 @@ TEST_F(ShellDetailsTest, ItemDetailsFromTheFolderOrFromTheFile) {
     EXPECT_EQ(0, fresh->Details()->Count());
 }
 
+// A folder that refuses an item's column text still gives the value by the column's key.
+TEST_F(ShellDetailsTest, ItemDetailsByKeyWhenTheFolderGivesNoText) {
+    TInterfacePtr<IShellFolder2> real;
+    ASSERT_TRUE(Supports<IShellFolder2>(folder_.Get(), real));
+    auto byKey = TInterfacePtr<IShellFolder2>(new TFolderWithValuesByKeyOnly(real.Get()));
+    TcxShellDetails map;
+    map.ProcessDetails(1, byKey.Get(), true);
+    for (const char* name : {"kb.txt", "old.txt", "sub"}) {
+        SCOPED_TRACE(name);
+        auto direct = NewItem(name);
+        direct->FetchDetails(nullptr, folder_.Get(), &map);
+        auto item = NewItem(name);
+        item->FetchDetails(nullptr, byKey.Get(), &map);
+        ASSERT_EQ(3, item->Details()->Count());
+        for (Integer i = 0; i < 3; ++i) EXPECT_EQ(direct->Details()->Strings(i), item->Details()->Strings(i));
+    }
+    EXPECT_EQ(u"2 KB", [&] {
+        auto kb = NewItem("kb.txt");
+        kb->FetchDetails(nullptr, byKey.Get(), &map);
+        return kb->Details()->Strings(0);
+    }());
+}
+
 }  // namespace

@@ -449,6 +449,31 @@ TEST_F(ShellListViewTest, ChangesArrivingWhileAnOpenedFileIsHandledNeverHang) {
     ASSERT_TRUE(PumpUntil([&] { return RowOf(u"while-open.txt") >= 0; }));
 }
 
+// In the report style the column header answers for itself: a point over it is not the list's.
+TEST_F(ShellListViewTest, APointOverTheReportHeaderIsNotTheListsOwn) {
+    const struct {
+        TcxListViewStyle style;
+        bool headerPointIsTheLists;
+    } cases[] = {{lvsReport, false}, {lvsList, true}, {lvsIcon, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.style));
+        list_->SetListViewStyle(lvsReport);
+        list_->SetAbsolutePath(TreeText("work"));
+        Show();
+        HWND header = Inner()->HeaderHandle();
+        ASSERT_NE(nullptr, header);
+        TRect bounds{};
+        GetWindowRect(header, &bounds);
+        const TPoint middle{(bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2};
+        const TPoint overHeader = list_->ScreenToClient(middle);
+        const TPoint belowHeader{overHeader.X, overHeader.Y + (bounds.Bottom - bounds.Top) * 3};
+        list_->SetListViewStyle(c.style);
+        Application->ProcessMessages();
+        EXPECT_EQ(c.headerPointIsTheLists, list_->Perform(CM_HITTEST, 0, PointToLParam(overHeader)) == HTCLIENT);
+        EXPECT_EQ(HTCLIENT, list_->Perform(CM_HITTEST, 0, PointToLParam(belowHeader)));
+    }
+}
+
 TEST_F(ShellListViewTest, ABurstOfChangesReloadsOnceAndOneNewFileOnce) {
     std::filesystem::create_directories(ShellTree::Path("work/burst"));
     list_->SetBounds(0, 0, 200, 120);

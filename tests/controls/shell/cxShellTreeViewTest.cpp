@@ -4,6 +4,8 @@
 // real notification, waiting a bounded real time while pumping messages.
 #include "ShellTreeFixture.h"
 
+#include "tests/support/ReferenceImage.h"
+
 #include "controls/shell/cxShellListView.h"
 #include "controls/shell/cxShellTreeView.h"
 #include "platform/rtl/CodePage.h"
@@ -507,6 +509,78 @@ TEST_F(ShellTreeChangeTest, ADropNodeReadsItsChildrenAgainAfterTheShellSettled) 
 }
 
 // ---- Tips, linking
+
+TEST_F(ShellTreeViewTest, ADeepNameWiderThanTheTreeIsReachedBySidewaysScrolling) {
+    const std::string deep = "work/a/b/" + std::string(30, 'w') + "/a-rather-long-folder-name-at-the-end";
+    std::filesystem::create_directories(ShellTree::Path(deep));
+    form_->SetBorderStyle(bsNone);
+    form_->SetBounds(0, 0, 180, 200);
+    tree_->SetBounds(0, 0, 180, 200);
+    Show();
+    tree_->SetAbsolutePath(TreeText(deep));
+    Application->ProcessMessages();
+    ASSERT_EQ(TreeText(deep), tree_->AbsolutePath());
+    HWND window = Inner()->Handle();
+    SCROLLINFO before;
+    before.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(window, SB_HORZ, &before));
+    EXPECT_GT(before.nMax + 1, static_cast<int>(before.nPage)) << "the rows are wider than the window";
+    EXPECT_EQ(0, before.nPos);
+    SendMessage(window, WM_HSCROLL, SB_RIGHT, 0);
+    Application->ProcessMessages();
+    SCROLLINFO after;
+    after.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(window, SB_HORZ, &after));
+    EXPECT_EQ(after.nMax + 1 - static_cast<int>(after.nPage), after.nPos);
+    // The selected folder's name now ends inside the window.
+    TRect label{};
+    *reinterpret_cast<HTREEITEM*>(&label) = Inner()->Selected()->ItemId();
+    ASSERT_TRUE(SendMessage(window, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label)));
+    TRect client{};
+    GetClientRect(window, &client);
+    EXPECT_LE(label.Right, client.Right);
+    form_->Repaint();
+    Application->ProcessMessages();
+    HBITMAP image = CaptureWindow(form_->Handle());
+    EXPECT_TRUE(MatchesReference(image, "controls/shell/references/tree-scrolled-sideways.png"));
+    DeleteObject(image);
+}
+
+// The label under the pointer turns the hot-light colour with TreeHotTrack on, and only then.
+TEST_F(ShellTreeViewTest, TreeHotTrackDrawsTheLabelUnderThePointerHot) {
+    for (const bool hotTrack : {true, false}) {
+        SCOPED_TRACE(hotTrack ? "TreeHotTrack on" : "TreeHotTrack off");
+        tree_->SetTreeHotTrack(hotTrack);
+        EXPECT_EQ(hotTrack, tree_->TreeHotTrack());
+        Show();
+        tree_->SetAbsolutePath(TreeText("work/a/b"));
+        Application->ProcessMessages();
+        TTreeNode* work = Node("work");
+        ASSERT_NE(nullptr, work);
+        HWND window = Inner()->Handle();
+        TRect label{};
+        *reinterpret_cast<HTREEITEM*>(&label) = work->ItemId();
+        ASSERT_TRUE(SendMessage(window, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label)));
+        const int x = (label.Left + label.Right) / 2, y = (label.Top + label.Bottom) / 2;
+        SendMessage(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+        form_->Repaint();
+        Application->ProcessMessages();
+        HBITMAP image = CaptureWindow(window);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, image);
+        int hotPixels = 0;
+        for (int py = label.Top; py < label.Bottom; ++py)
+            for (int px = label.Left; px < label.Right; ++px)
+                if (GetPixel(dc, px, py) == GetSysColor(COLOR_HOTLIGHT)) ++hotPixels;
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(image);
+        if (hotTrack) EXPECT_GT(hotPixels, label.Right - label.Left - 8) << "the label is drawn hot and underlined";
+        else EXPECT_EQ(0, hotPixels);
+        SendMessage(window, WM_MOUSELEAVE, 0, 0);
+        Application->ProcessMessages();
+    }
+}
 
 TEST_F(ShellTreeViewTest, ToolTipsFollowBothSettings) {
     struct Case {
