@@ -658,7 +658,7 @@ TcxCheckListBox* cxCheckListBoxTest::DrawnItems(TBiDiMode AMode) {
     ShowForm();
     // Away from the checks: a check under the pointer would be drawn hot.
     MoveTo(form, TPoint{380, 280});
-    ASSERT_EQ(list->InnerCheckListBox()->HotCheckIndex(), -1);
+    EXPECT_EQ(list->InnerCheckListBox()->HotCheckIndex(), -1);
     list->SetItemIndex(3);
     list->InnerCheckListBox()->SetFocus();
     Pump();
