@@ -610,6 +610,18 @@ void TCustomDASQL::DoBeforeExecute() {
     if (FBeforeExecute) FBeforeExecute(this);
 }
 
+
+void TCustomDASQL::SetProcCallText(const String& Text) {
+    FLockScanParams = true;
+    {
+        auto unlock = Finally([this] { FLockScanParams = false; });
+        SQL()->SetText(Text);
+    }
+    FICommand->SetProp(prDisableParamScan, true);
+    auto enable = Finally([this] { FICommand->SetProp(prDisableParamScan, false); });
+    FICommand->SetSQL(FinalSQL());
+}
+
 void TCustomDASQL::CheckSQL(Integer Iters) {
     if (Iters != 1 || FStoredProcName.empty() || !FICommand || !NeedRecreateProcCall()) return;
     const String text = FICommand->CreateProcCall(FStoredProcName, false, FStoredProcIsQuery);
@@ -622,16 +634,7 @@ void TCustomDASQL::CheckSQL(Integer Iters) {
             FICommand->Unprepare();
     }
     // The driver built the call from the descriptors it holds: they are not parsed again.
-    FLockScanParams = true;
-    {
-        auto unlock = Finally([this] { FLockScanParams = false; });
-        SQL()->SetText(text);
-    }
-    FICommand->SetProp(prDisableParamScan, true);
-    {
-        auto enable = Finally([this] { FICommand->SetProp(prDisableParamScan, false); });
-        FICommand->SetSQL(FinalSQL());
-    }
+    SetProcCallText(text);
     if (wasPrepared) {
         if (FDataSet)
             FDataSet->Prepare();
@@ -714,16 +717,7 @@ void TCustomDASQL::InternalCreateProcCall(const String& Name, bool NeedDescribe,
         text = FICommand->CreateProcCall(Name, NeedDescribe, IsQuery);
     }
     // The driver keeps the parameters it described: the call text is not parsed again.
-    FLockScanParams = true;
-    {
-        auto unlock = Finally([this] { FLockScanParams = false; });
-        SQL()->SetText(text);
-    }
-    FICommand->SetProp(prDisableParamScan, true);
-    {
-        auto enable = Finally([this] { FICommand->SetProp(prDisableParamScan, false); });
-        FICommand->SetSQL(FinalSQL());
-    }
+    SetProcCallText(text);
     if (NeedDescribe) {
         FParams->SetNeedsUpdateItem(false);
         auto restore = Finally([this] { FParams->SetNeedsUpdateItem(true); });

@@ -105,6 +105,9 @@ class TCustomDASQL : public TComponent, public IMacrosOwner {
     // parameters), the parameters follow the descriptors: existing ones are reused by
     // position, missing ones added and surplus ones freed.
     void ApplyDescribedParams();
+    // Takes a call text the driver built, whose parameters it already holds: neither this
+    // command nor the driver parses the text for parameters again.
+    void SetProcCallText(const String& Text);
 
     // --- virtual operations, in slot order ---
     // 1. A new driver command of the connection's class (none without a connection), attached.

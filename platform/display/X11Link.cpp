@@ -332,6 +332,24 @@ unsigned long ClipboardOwner(void* display) {
     return XGetSelectionOwner(dpy, Intern(dpy, "CLIPBOARD"));
 }
 
+namespace {
+
+// Tells the requester where the answer to its selection request stands (None: refused).
+void NotifySelectionAnswered(::Display* dpy, const TEvent& request, Atom property) {
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = dpy;
+    reply.xselection.requestor = request.Requestor;
+    reply.xselection.selection = request.Selection;
+    reply.xselection.target = request.Target;
+    reply.xselection.property = property;
+    reply.xselection.time = request.Time;
+    XSendEvent(dpy, request.Requestor, False, 0, &reply);
+    XFlush(dpy);
+}
+
+}  // namespace
+
 void AnswerSelectionRequest(void* display, const TEvent& request, const std::string& utf8) {
     auto* dpy = static_cast<::Display*>(display);
     Atom targets = Intern(dpy, "TARGETS"), utf8String = Intern(dpy, "UTF8_STRING"), text = Intern(dpy, "TEXT");
@@ -346,16 +364,7 @@ void AnswerSelectionRequest(void* display, const TEvent& request, const std::str
     } else {
         property = None;
     }
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.display = dpy;
-    reply.xselection.requestor = request.Requestor;
-    reply.xselection.selection = request.Selection;
-    reply.xselection.target = request.Target;
-    reply.xselection.property = property;
-    reply.xselection.time = request.Time;
-    XSendEvent(dpy, request.Requestor, False, 0, &reply);
-    XFlush(dpy);
+    NotifySelectionAnswered(dpy, request, property);
 }
 
 namespace {
@@ -557,16 +566,7 @@ void AnswerDndRequest(void* display, const TEvent& request, const std::string& u
     } else {
         property = None;
     }
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.display = dpy;
-    reply.xselection.requestor = request.Requestor;
-    reply.xselection.selection = request.Selection;
-    reply.xselection.target = request.Target;
-    reply.xselection.property = property;
-    reply.xselection.time = request.Time;
-    XSendEvent(dpy, request.Requestor, False, 0, &reply);
-    XFlush(dpy);
+    NotifySelectionAnswered(dpy, request, property);
 }
 
 }  // namespace X11Link

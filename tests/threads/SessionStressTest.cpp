@@ -44,6 +44,18 @@ std::string QueryWithBinds(TOCIConnection* Connection, int Thread, int Round) {
     return std::string();
 }
 
+// A session component in direct mode, connected to the stand-in.
+TSessionPtr ConnectedDirectSession(const String& Server) {
+    TSessionPtr session(new TOraSession(nullptr));
+    session->SetLoginPrompt(false);
+    session->SetUsername(u"SCOTT");
+    session->SetPassword(u"tiger");
+    session->SetServer(Server);
+    session->Options()->SetDirect(true);
+    session->Connect();
+    return session;
+}
+
 }  // namespace
 
 class SessionStressTest : public OraDirectTest {};
@@ -60,13 +72,7 @@ TEST_F(SessionStressTest, TheLastSessionComponentLeavesDirectModeOnlyWhenNoConne
     const std::vector<std::string> reports = RunTogether(StressThreads, [&](int thread) -> std::string {
         for (int round = 0; round < StressRounds; ++round) {
             if (thread == 0) {
-                TSessionPtr session(new TOraSession(nullptr));
-                session->SetLoginPrompt(false);
-                session->SetUsername(u"SCOTT");
-                session->SetPassword(u"tiger");
-                session->SetServer(server);
-                session->Options()->SetDirect(true);
-                session->Connect();
+                TSessionPtr session = ConnectedDirectSession(server);
                 const std::string failure = QueryWithBinds(session->OCIConnection(), thread, round);
                 if (!failure.empty()) return failure;
                 continue;
@@ -92,13 +98,7 @@ TEST_F(SessionStressTest, EightSessionComponentsEnterAndLeaveDirectModeTogether)
     const std::vector<std::string> reports = RunTogether(StressThreads, [&](int thread) -> std::string {
         for (int round = 0; round < StressRounds; ++round) {
             try {
-                TSessionPtr session(new TOraSession(nullptr));
-                session->SetLoginPrompt(false);
-                session->SetUsername(u"SCOTT");
-                session->SetPassword(u"tiger");
-                session->SetServer(server);
-                session->Options()->SetDirect(true);
-                session->Connect();
+                TSessionPtr session = ConnectedDirectSession(server);
                 const std::string failure = QueryWithBinds(session->OCIConnection(), thread, round);
                 if (!failure.empty()) return failure;
             } catch (const Exception& e) {
