@@ -54,9 +54,11 @@ struct TInputContexts {
     std::mutex lock;
     std::map<std::pair<::Display*, Window>, std::pair<XIM, XIC>> contexts;
 };
+// Never freed: the display is closed by a static of its own at exit, after statics of this
+// file would be gone, and closing destroys the windows' contexts through this registry.
 TInputContexts& InputContexts() {
-    static TInputContexts all;
-    return all;
+    static auto* all = new TInputContexts;
+    return *all;
 }
 XIC InputContextOf(::Display* dpy, Window window) {
     auto& all = InputContexts();
