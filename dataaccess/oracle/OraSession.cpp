@@ -299,8 +299,18 @@ void TOraSessionOptions::SetClientIdentifier(const String& Value) {
     FClientIdentifier = Value;
 }
 
+namespace {
+
+// The process's mode as the connect lock guards it: another thread's connect may be switching it.
+bool ProcessInDirectMode() {
+    std::lock_guard guard(ConnectionLock());
+    return IsDirectMode();
+}
+
+}  // namespace
+
 void TOraSessionOptions::SetDirect(bool Value) {
-    if (Value == FDirect && IsDirectMode() == Value) return;
+    if (Value == FDirect && ProcessInDirectMode() == Value) return;
     if (FOwner) FOwner->Disconnect();
     Pass(prDirect, Value);
     FDirect = Value;
@@ -421,7 +431,7 @@ void TOraSession::BeforeDestruction() {
         return;
     }
     DefaultSession = nullptr;
-    if (!direct || !IsDirectMode()) return;
+    if (!direct || !ProcessInDirectMode()) return;
     // Idle pooled sessions were opened through the direct client: they close while it is there.
     try {
         TOraConnectionPoolManager::Clear();
