@@ -132,6 +132,11 @@ void THostileServer::Run() {
     Signal(finished_);
 }
 
+bool THostileServer::PauseFor(int Milliseconds) {
+    std::unique_lock<std::mutex> guard(lock_);
+    return !changed_.wait_for(guard, std::chrono::milliseconds(Milliseconds), [this] { return stop_.load(); });
+}
+
 bool THostileServer::RunStep(const TStep& step) {
     using K = TStep::TKind;
     switch (step.Kind) {
@@ -142,14 +147,12 @@ bool THostileServer::RunStep(const TStep& step) {
             for (uint8_t b : step.Bytes) {
                 if (!SendToClient(&b, 1))
                     return false;
-                for (int waited = 0; waited < step.Milliseconds && !stop_; waited += PollSlice)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(PollSlice, step.Milliseconds)));
+                if (!PauseFor(step.Milliseconds))
+                    return false;
             }
             return !stop_;
         case K::Pause:
-            for (int waited = 0; waited < step.Milliseconds && !stop_; waited += PollSlice)
-                std::this_thread::sleep_for(std::chrono::milliseconds(PollSlice));
-            return !stop_;
+            return PauseFor(step.Milliseconds);
         case K::Close: CloseClient(); return true;
         case K::Silent: return DrainUntilClosed();
         case K::Forever: return true;

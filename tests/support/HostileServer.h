@@ -80,7 +80,13 @@ public:
     std::string ConnectText() const { return "127.0.0.1:" + std::to_string(port_) + ":ORCL"; }
 
     // Ends the script: the client's connection is closed and the thread ends.
-    void Stop() { stop_ = true; }
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+    }
     // A Relay step ends at the client's next packet after this.
     void Arm() { armed_ = true; }
     // Waits until the script has passed an armed Relay step; false after timeoutMs.
@@ -105,6 +111,8 @@ private:
     bool PassReplyBytes(std::size_t count);
     bool PassReplyPacket();
     bool DrainUntilClosed();
+    // The script's own delay (a slow or pausing peer), cut short by Stop: false when stopped.
+    bool PauseFor(int Milliseconds);
     // Waits until fd is readable: true when it is, false when the server stops.
     bool WaitReadable(int fd);
     void CloseClient();
