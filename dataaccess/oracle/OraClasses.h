@@ -374,6 +374,7 @@ private:
 #include "platform/rtl/Threads.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -705,6 +706,23 @@ private:
     Cardinal FGCHandle = 0;
 };
 
+// The executions of worker threads still inside a command's call. A command and its
+// connection each hold one and every worker holds them too, so a worker given up by
+// HardBreak can still say it left after whoever waits on them has gone; freeing a command
+// or disconnecting waits here for the calls that still use its handles.
+class TOraCallsInside {
+public:
+    void Enter();
+    void Leave();
+    bool Any();
+    void WaitNone();
+
+private:
+    std::mutex FLock;
+    std::condition_variable FLeft;
+    Integer FCount = 0;
+};
+
 // The hidden window of the process that completions, after-fetch and change notifications
 // reach the user-interface thread through; made on first need.
 void* OraUtilWindow();
@@ -815,6 +833,8 @@ private:
     void SetEnabled(bool Value);
     // Takes the handle out under the lock, so that the callback and Unregister free it once.
     pOCISubscription TakeHandle();
+    // Joins the list of the connection registered through (null: leaves the current one).
+    void LinkConnection(TOCIConnection* Connection);
 
     Cardinal FGCHandle = 0;
     bool FEnabled = true;
@@ -824,7 +844,10 @@ private:
     TChangeNotifyCallback FOnChange;
     std::mutex FHandleLock;
     pOCISubscription hOCISubscription = nullptr;
+    // The connection registered through; it drops the registration before it goes (see
+    // TOCIConnection::UnregisterChangeNotifications), so this never names a freed one.
     TOCIConnection* FConnection = nullptr;
+    friend class TOCIConnection;
 };
 
 // --- Connection -------------------------------------------------------------------------------
@@ -1097,6 +1120,16 @@ private:
     pOCIAuthInfo hOCIAuthInfo = nullptr;
     std::recursive_timed_mutex hBusy;
     friend class TOCIBusyGuard;
+    // The change notifications registered through this connection: each is unregistered
+    // while the session is still there, and none is left naming the freed connection.
+    std::vector<TOCIChangeNotification*> FChangeNotifications;
+    void UnregisterChangeNotifications();
+    friend class TOCIChangeNotification;
+    // Calls of this connection's commands running on workers; see TOraCallsInside.
+    std::shared_ptr<TOraCallsInside> FCallsInside = std::make_shared<TOraCallsInside>();
+    // Breaks the calls still running on workers and waits until they have left.
+    void EndCallsInside();
+    friend class TOCICommand;
     pOCISvcCtx hMTSSvcCtx = nullptr;
     TFailoverCallback FOnFailover;
     TInfoMessageCallback FOnInfoMessage;
@@ -1489,6 +1522,8 @@ private:
     pOCIError hOCIError = nullptr;
     std::recursive_mutex hBusy;
     TExecThread* hExecThread = nullptr;
+    // Whether this command's execution is still on a worker, also after HardBreak gave it up.
+    std::shared_ptr<TOraCallsInside> FCallsInside = std::make_shared<TOraCallsInside>();
     TOCIChangeNotification* FChangeNotification = nullptr;
     std::exception_ptr FCallbackError;
     ub2 FPieceReturnCode = 0;

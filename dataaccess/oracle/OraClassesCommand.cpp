@@ -153,6 +153,16 @@ TOCICommand::~TOCICommand() {
         while (!hExecThread->Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         FConnection->StopThread(hExecThread, true);
     }
+    // A call HardBreak gave up may still be running on its worker with this command's
+    // handles and buffers: it is broken once more and waited for.
+    if (FCallsInside->Any()) {
+        try {
+            if (FConnection) FConnection->BreakExec();
+        } catch (...) {
+            // A failed break means a lost session, which ends the call as well.
+        }
+        FCallsInside->WaitNone();
+    }
     try {
         if (GetCursorState() != csInactive) Finish();
     } catch (...) {
@@ -657,8 +667,26 @@ void TOCICommand::Execute(Integer Iters) {
             FExecuting = false;
             std::rethrow_exception(error);
         }
-        hExecThread = FConnection->RunThread([this] { DoExecute(); },
-                                             [this](std::exception_ptr error) { EndExecute(error); });
+        // The worker says it left through objects of its own: the command or the connection
+        // may be waiting to be freed by then.
+        std::shared_ptr<TOraCallsInside> command = FCallsInside;
+        std::shared_ptr<TOraCallsInside> session = FConnection->FCallsInside;
+        command->Enter();
+        session->Enter();
+        auto run = [this, command, session] {
+            auto left = Finally([&command, &session] {
+                session->Leave();
+                command->Leave();
+            });
+            DoExecute();
+        };
+        try {
+            hExecThread = FConnection->RunThread(std::move(run), [this](std::exception_ptr error) { EndExecute(error); });
+        } catch (...) {
+            session->Leave();
+            command->Leave();
+            throw;
+        }
         return;
     }
     std::exception_ptr error;
@@ -722,11 +750,13 @@ void TOCICommand::HardBreak() {
         error = std::current_exception();
     }
     EndExecute(error);
-    if (GetCursorState() == csExecuting) {
+    // While the given-up call still runs, its worker holds the statement: it is left to the
+    // worker, which ends the execution as any other would (freeing the command waits for it).
+    if (GetCursorState() == csExecuting && !FCallsInside->Any()) {
         try {
             Finish();
         } catch (...) {
-            // The abandoned call still owns the statement; it is freed when it ends.
+            // The statement goes with the broken call.
         }
     }
 }

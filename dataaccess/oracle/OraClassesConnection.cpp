@@ -57,6 +57,7 @@ TOCIConnection::TOCIConnection() {
 }
 
 TOCIConnection::~TOCIConnection() {
+    UnregisterChangeNotifications();
     try {
         Disconnect();
     } catch (...) {
@@ -66,6 +67,7 @@ TOCIConnection::~TOCIConnection() {
 }
 
 void TOCIConnection::BeforeDestruction() {
+    UnregisterChangeNotifications();
     try {
         Disconnect();
     } catch (...) {
@@ -460,6 +462,8 @@ void TOCIConnection::ClearCaches() {
 }
 
 void TOCIConnection::Disconnect() {
+    // No session handle may go while a worker's call still uses it.
+    EndCallsInside();
     if (!FConnected) return;
     FConnected = false;
     auto after = Finally([this] {

@@ -172,11 +172,20 @@ void TOCIChangeNotification::Register(TOCIConnection* Connection) {
     }
     std::lock_guard guard(FHandleLock);
     hOCISubscription = handle;
+    LinkConnection(Connection);
+}
+
+void TOCIChangeNotification::LinkConnection(TOCIConnection* Connection) {
+    if (Connection == FConnection) return;
+    if (FConnection) std::erase(FConnection->FChangeNotifications, this);
     FConnection = Connection;
+    if (FConnection) FConnection->FChangeNotifications.push_back(this);
 }
 
 void TOCIChangeNotification::Unregister(TOCIConnection* Connection) {
     pOCISubscription handle = TakeHandle();
+    // Also a registration the server already dropped leaves its connection.
+    LinkConnection(nullptr);
     if (!handle) return;
     if (Connection && Connection->GetConnected())
         OCISubscriptionUnRegister(Connection->GetSvcCtx(), handle, Connection->OCIError(), 0);
@@ -250,4 +259,19 @@ void TOCIChangeNotification::Deliver(Cardinal Handle, TNotifyChange* Change) {
         callback = it->second->FOnChange;
     }
     if (callback) callback(owned->NotifyType, owned->TableChanges.get());
+}
+
+// --- TOCIConnection ---------------------------------------------------------------------------
+
+void TOCIConnection::UnregisterChangeNotifications() {
+    while (!FChangeNotifications.empty()) {
+        TOCIChangeNotification* notification = FChangeNotifications.back();
+        try {
+            notification->Unregister(this);
+        } catch (...) {
+            // The subscription is freed whatever the server answered.
+        }
+        // Unregister unlinks it; this guards the loop should it not.
+        std::erase(FChangeNotifications, notification);
+    }
 }

@@ -168,6 +168,31 @@ void CompleteOraWorkerNow(TExecThread* Thread, bool ReportFailure) {
     if (found) CompleteWorker(handle, ReportFailure);
 }
 
+// --- TOraCallsInside --------------------------------------------------------------------------
+
+void TOraCallsInside::Enter() {
+    std::lock_guard guard(FLock);
+    ++FCount;
+}
+
+void TOraCallsInside::Leave() {
+    // Told under the lock: a waiter that sees the count fall cannot free the object before
+    // the worker is done with it (the worker's own reference keeps it anyway).
+    std::lock_guard guard(FLock);
+    --FCount;
+    FLeft.notify_all();
+}
+
+bool TOraCallsInside::Any() {
+    std::lock_guard guard(FLock);
+    return FCount > 0;
+}
+
+void TOraCallsInside::WaitNone() {
+    std::unique_lock guard(FLock);
+    FLeft.wait(guard, [this] { return FCount == 0; });
+}
+
 // --- TExecThread ------------------------------------------------------------------------------
 
 TExecThread::TExecThread(std::unique_ptr<TMethodDesc> MethodDesc, bool CreateSuspended)
@@ -238,4 +263,16 @@ bool TOCIConnection::StopThread(TExecThread*& Thread, bool APeekMessage) {
     Thread = nullptr;
     ReapDetached();
     return true;
+}
+
+void TOCIConnection::EndCallsInside() {
+    if (!FCallsInside->Any()) return;
+    // A call the server keeps going ends only when it is broken; a break the server does not
+    // answer gives the session up, which also ends the call.
+    try {
+        BreakExec();
+    } catch (...) {
+        // The break failed: the session is lost, and the call ends with it.
+    }
+    FCallsInside->WaitNone();
 }

@@ -151,6 +151,37 @@ TEST_F(OraChangeNotificationTest, EventForADestroyedObjectIsDropped) {
     EXPECT_FALSE(called);
 }
 
+// A subscription and the connection it was registered through are freed in either order:
+// the registration is dropped on the server while the session is still there, and neither
+// object touches the other after it went (AddressSanitizer watches).
+TEST_F(OraChangeNotificationTest, SubscriptionAndConnectionFreedInEitherOrder) {
+    const struct {
+        const char* name;
+        bool connectionFirst;
+    } rows[] = {{"the connection first", true}, {"the subscription first", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<TOCIConnection, TFreeDeleter> own(new TOCIConnection());
+        own->SetServer(u"srv");
+        own->Connect(String());
+        auto n = std::make_unique<TOCIChangeNotification>();
+        n->Register(own.get());
+        Double().ClearCallLog();
+        if (row.connectionFirst) {
+            own.reset();
+            EXPECT_FALSE(n->IsActive());
+            n.reset();
+        } else {
+            n.reset();
+            own.reset();
+        }
+        EXPECT_TRUE(Double().LogHasInOrder({"OCISubscriptionUnRegister", "OCIHandleFree 13", "OCISessionEnd"}))
+            << Double().CallLog();
+        EXPECT_EQ(Double().LogCount("OCISubscriptionUnRegister"), 1);
+        EXPECT_EQ(Double().LogCount("OCIHandleFree 13"), 1);
+    }
+}
+
 TEST_F(OraChangeNotificationTest, StatementsAttachTheSubscription) {
     TCommandPtr cmd(connection->CreateCommand());
     cmd->SetChangeNotification(notification.get());

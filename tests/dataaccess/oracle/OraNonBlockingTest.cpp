@@ -3,6 +3,8 @@
 #include "OraDirectSupport.h"
 
 #include "platform/ui/Forms.h"
+#include "tests/support/HangLimit.h"
+#include "tests/support/HostileServer.h"
 
 #include <atomic>
 #include <chrono>
@@ -189,6 +191,63 @@ TEST_F(OraNonBlockingCommandTest, HardBreakEndsASlowCall) {
     ASSERT_TRUE(PumpUntil("the broken execution to complete", [&] { return !results.empty(); }));
     EXPECT_EQ(results, std::vector<bool>{false});
     EXPECT_FALSE(cmd->Executing());
+}
+
+// A server that answers the break but never the reset that must follow keeps the call going
+// past HardBreak's wait: HardBreak gives the call up and returns, and then the command is
+// freed, or its session disconnected, while the worker is still inside the call. Neither may
+// pull the handles or buffers from under the worker (AddressSanitizer watches); both end the
+// call and wait for the worker to leave.
+TEST_F(OraNonBlockingCommandTest, FreedWhileAGivenUpCallStillRuns) {
+    using HS = THostileServer;
+    enum class Freed { Command, Session };
+    const struct {
+        const char* name;
+        Freed freed;
+    } rows[] = {{"the command freed", Freed::Command}, {"the session disconnected", Freed::Session}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        HS server({HS::Accept(), HS::Relay(uint16_t(listener->Port()), false), HS::ReadPacket(),
+                   HS::Send(HS::Marker(1)), HS::Silent()});
+        TOCIConnection* held = NewConnection();
+        held->SetServer(Utf8ToString(server.ConnectText()));
+        held->Connect(String());
+        TCommandPtr cmd = NewCommand(held, u"begin null; end;");
+        cmd->SetProp(prNonBlocking, true);
+        std::vector<bool> results;
+        cmd->SetAfterExecute([&](bool ok) { results.push_back(ok); });
+        cmd->Prepare();
+        server.Arm();
+        cmd->Execute(1);
+        ASSERT_TRUE(server.WaitTriggered(qv::test::HangLimitMs())) << "the execute never reached the server";
+        // Should HardBreak wait for the held call itself, stopping the server ends the wait.
+        std::atomic<bool> returned = false;
+        ::testing::AssertionResult awaited = ::testing::AssertionSuccess();
+        std::thread watchdog([&] {
+            awaited = qv::test::AwaitCondition("HardBreak to give the held call up", [&] { return returned.load(); });
+            if (!awaited) server.Stop();
+        });
+        cmd->HardBreak();
+        returned = true;
+        watchdog.join();
+        EXPECT_TRUE(awaited);
+        EXPECT_EQ(results, std::vector<bool>{false});
+        EXPECT_FALSE(cmd->Executing());
+        if (row.freed == Freed::Command) {
+            cmd.reset();
+        } else {
+            try {
+                held->Disconnect();
+            } catch (const Exception&) {
+                // The session was given up to end the call: its logoff cannot reach the server.
+            }
+            EXPECT_FALSE(held->GetConnected());
+            cmd.reset();
+        }
+        // The given-up completion never arrives.
+        ProcessOraUtilMessages();
+        EXPECT_EQ(results, std::vector<bool>{false});
+    }
 }
 
 // The worker prepares (the connection's lock, then the command's), binds and executes (the
