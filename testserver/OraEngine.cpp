@@ -138,7 +138,14 @@ ColumnDef ParseDeclaredType(const std::string& name, const std::string& declared
 void BindValue(sqlite3* db, sqlite3_stmt* statement, int index, const OraValue& value) {
     int rc = SQLITE_OK;
     switch (value.Type()) {
-        case OraType::Number: rc = sqlite3_bind_int64(statement, index, value.AsNumber().Scaled()); break;
+        case OraType::Number:
+            if (value.AsNumber().IsWide()) {
+                const std::string cell = value.AsNumber().WideCell();
+                rc = sqlite3_bind_blob(statement, index, cell.data(), int(cell.size()), SQLITE_TRANSIENT);
+            } else {
+                rc = sqlite3_bind_int64(statement, index, value.AsNumber().Scaled());
+            }
+            break;
         case OraType::Date: rc = sqlite3_bind_double(statement, index, double(value.AsDate().EpochSeconds())); break;
         case OraType::Varchar2:
             rc = sqlite3_bind_text(statement, index, value.AsString().data(), int(value.AsString().size()),

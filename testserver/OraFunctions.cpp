@@ -282,6 +282,12 @@ OraValue RawToHex(sqlite3_value** argv, int argc) {
     return OraValue::String(BytesToHex(ToRaw(Arg(argv, 0)).AsBytes()));
 }
 
+// LENGTH counts characters, whatever bytes each takes.
+OraValue Length(sqlite3_value** argv, int argc) {
+    if (AnyNull(argv, argc)) return {};
+    return OraValue::Integer(Int64(Decode(Arg(argv, 0).ToText()).size()));
+}
+
 OraValue Upper(sqlite3_value** argv, int argc) {
     if (AnyNull(argv, argc)) return {};
     std::string out;
@@ -391,6 +397,8 @@ OraValue ValueFromSqlite(sqlite3_value* value) {
         }
         case SQLITE_BLOB: {
             const char* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+            OraNumber wide;
+            if (OraNumber::FromWideCell(bytes, size_t(sqlite3_value_bytes(value)), wide)) return OraValue::Number(wide);
             return OraValue::Raw(std::string(bytes ? bytes : "", size_t(sqlite3_value_bytes(value))));
         }
         case SQLITE_NULL: return {};
@@ -400,7 +408,14 @@ OraValue ValueFromSqlite(sqlite3_value* value) {
 
 void ResultToSqlite(sqlite3_context* context, const OraValue& value) {
     switch (value.Type()) {
-        case OraType::Number: sqlite3_result_int64(context, value.AsNumber().Scaled()); break;
+        case OraType::Number:
+            if (value.AsNumber().IsWide()) {
+                const std::string cell = value.AsNumber().WideCell();
+                sqlite3_result_blob(context, cell.data(), int(cell.size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_result_int64(context, value.AsNumber().Scaled());
+            }
+            break;
         case OraType::Date: sqlite3_result_double(context, double(value.AsDate().EpochSeconds())); break;
         case OraType::Varchar2:
             sqlite3_result_text(context, value.AsString().data(), int(value.AsString().size()), SQLITE_TRANSIENT);
@@ -447,6 +462,7 @@ void RegisterOraFunctions(sqlite3* db) {
     Register(db, "ora_replace", 2, Call<Replace>);
     Register(db, "ora_replace", 3, Call<Replace>);
     Register(db, "ora_upper", 1, Call<Upper>);
+    Register(db, "ora_length", 1, Call<Length>);
     Register(db, "ora_hextoraw", 1, Call<HexToRaw>);
     Register(db, "ora_rawtohex", 1, Call<RawToHex>);
     Register(db, "ora_chr", 1, Call<Chr>);

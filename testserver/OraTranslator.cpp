@@ -88,10 +88,18 @@ struct Source {
     std::string subquerySql;          // a query in FROM, translated
 };
 
+// A NUMBER in the stand-in's SQLite representation written as a literal: the scaled
+// integer, or the cell of a wide value.
+std::string NumberLiteral(const OraNumber& n) {
+    if (!n.IsWide()) return std::to_string(n.Scaled());
+    const std::string cell = n.WideCell();
+    return "X'" + BytesToHex(std::string_view(cell)) + "'";
+}
+
 // A value of the stand-in's SQLite representation written as a literal.
 std::string SqliteLiteral(const OraValue& v) {
     switch (v.Type()) {
-        case OraType::Number: return std::to_string(v.AsNumber().Scaled());
+        case OraType::Number: return NumberLiteral(v.AsNumber());
         case OraType::Date: return std::to_string(v.AsDate().EpochSeconds()) + ".0";
         case OraType::Varchar2: return StringLiteral(v.AsString());
         case OraType::Raw: return "X'" + BytesToHex(v.AsBytes()) + "'";
@@ -564,7 +572,7 @@ private:
         } else if (f == "UPPER" || f == "CHR") {
             arity(1, 1);
             e.type = OraType::Varchar2;
-        } else if (f == "LENGTHB" || f == "NLS_CHARSET_ID") {
+        } else if (f == "LENGTH" || f == "LENGTHB" || f == "NLS_CHARSET_ID") {
             arity(1, 1);
             e.type = OraType::Number;
         } else if (f == "SYS_CONTEXT") {
@@ -580,7 +588,8 @@ private:
 
     // Text functions read a CLOB as its text; COUNT counts LOBs; nothing else takes one.
     static void CheckLobArguments(const Expr& e) {
-        static const char* const kTextFunctions[] = {"TO_CHAR", "SUBSTR", "TRIM", "REPLACE", "UPPER", "LENGTHB"};
+        static const char* const kTextFunctions[] = {"TO_CHAR", "SUBSTR", "TRIM", "REPLACE", "UPPER", "LENGTH",
+                                                     "LENGTHB"};
         const bool text = std::find_if(std::begin(kTextFunctions), std::end(kTextFunctions),
                                        [&](const char* f) { return e.text == f; }) != std::end(kTextFunctions);
         const bool anyValue = e.text == "COUNT" || e.text == "MIN" || e.text == "MAX" || e.text == "NVL";
@@ -841,7 +850,7 @@ private:
 
     std::string Emit(const Expr& e) {
         switch (e.kind) {
-            case ExprKind::NumberLiteral: return std::to_string(OraNumber::Parse(e.text).Scaled());
+            case ExprKind::NumberLiteral: return NumberLiteral(OraNumber::Parse(e.text));
             case ExprKind::StringLiteral: return e.text.empty() ? "NULL" : StringLiteral(e.text);
             case ExprKind::NullLiteral: return "NULL";
             case ExprKind::Column:
@@ -960,6 +969,7 @@ private:
         if (f == "HEXTORAW") return "ora_hextoraw(" + arg(0) + ")";
         if (f == "RAWTOHEX") return "ora_rawtohex(" + arg(0) + ")";
         if (f == "CHR") return "ora_chr(" + number(0) + ")";
+        if (f == "LENGTH") return "ora_length(" + text(0) + ")";
         if (f == "LENGTHB") return "ora_lengthb(" + text(0) + ")";
         if (f == "NLS_CHARSET_ID") return "ora_nls_charset_id(" + text(0) + ")";
         if (f == "SYS_CONTEXT") return "ora_sys_context(" + text(0) + ", " + text(1) + ")";

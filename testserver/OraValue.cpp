@@ -2,10 +2,13 @@
 
 #include "testserver/OraError.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -16,16 +19,6 @@ Int64 CheckedScaled(__int128 value) {
     if (value > std::numeric_limits<Int64>::max() || value < std::numeric_limits<Int64>::min())
         RaiseOra(kOraNumericOverflow);
     return Int64(value);
-}
-
-// Divides rounding half away from zero.
-__int128 DivideRounded(__int128 numerator, __int128 denominator) {
-    bool negative = (numerator < 0) != (denominator < 0);
-    __int128 n = numerator < 0 ? -numerator : numerator;
-    __int128 d = denominator < 0 ? -denominator : denominator;
-    __int128 q = n / d;
-    if ((n % d) * 2 >= d) ++q;
-    return negative ? -q : q;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -65,7 +58,208 @@ Int64 FloorDiv(Int64 a, Int64 b) { return a / b - ((a % b != 0) && ((a < 0) != (
 
 // ---- OraNumber ------------------------------------------------------------------------
 
-OraNumber OraNumber::FromInteger(Int64 value) { return FromScaled(CheckedScaled(__int128(value) * kFactor)); }
+// A signed decimal of any length while it is worked on: digits (most significant first)
+// times ten to exponent. Every result goes back through ToNumber, which rounds it to the
+// server's 38 digits and chooses the form.
+struct OraDecimal {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+
+    static OraDecimal Of(const OraNumber& n) {
+        OraDecimal d;
+        if (n.IsWide()) {
+            d.negative = n.negative_;
+            d.digits.assign(n.digits_.data(), n.digitCount_);
+            d.exponent = n.exponent_;
+        } else if (n.scaled_ != 0) {
+            d.negative = n.scaled_ < 0;
+            const unsigned __int128 magnitude = n.scaled_ < 0 ? -__int128(n.scaled_) : __int128(n.scaled_);
+            d.digits = std::to_string(UInt64(magnitude));
+            d.exponent = -OraNumber::kScale;
+        }
+        d.Normalize();
+        return d;
+    }
+
+    bool IsZero() const { return digits.empty(); }
+    // The power of ten of the leading digit.
+    int Leading() const { return int(digits.size()) - 1 + exponent; }
+
+    void Normalize() {
+        size_t lead = 0;
+        while (lead < digits.size() && digits[lead] == '0') ++lead;
+        digits.erase(0, lead);
+        while (!digits.empty() && digits.back() == '0') {
+            digits.pop_back();
+            ++exponent;
+        }
+        if (digits.empty()) {
+            negative = false;
+            exponent = 0;
+        }
+    }
+
+    // Rounds half away from zero to the server's digits and picks the form.
+    OraNumber ToNumber() {
+        Normalize();
+        if (digits.size() > size_t(OraNumber::kMaxDigits)) {
+            const bool up = digits[size_t(OraNumber::kMaxDigits)] >= '5';
+            exponent += int(digits.size()) - OraNumber::kMaxDigits;
+            digits.resize(size_t(OraNumber::kMaxDigits));
+            if (up) {
+                int k = int(digits.size()) - 1;
+                for (; k >= 0 && digits[size_t(k)] == '9'; --k) digits[size_t(k)] = '0';
+                if (k >= 0) ++digits[size_t(k)];
+                else digits.insert(0, 1, '1');
+            }
+            Normalize();
+        }
+        OraNumber n;
+        if (IsZero() || Leading() < -130) return n;
+        if (Leading() >= 126) RaiseOra(kOraNumericOverflow);
+        if (exponent >= -OraNumber::kScale && Leading() < 19) {
+            __int128 scaled = 0;
+            for (char c : digits) scaled = scaled * 10 + (c - '0');
+            for (int k = exponent + OraNumber::kScale; k > 0; --k) scaled *= 10;
+            if (scaled <= std::numeric_limits<Int64>::max()) return OraNumber::FromScaled(Int64(negative ? -scaled : scaled));
+        }
+        n.negative_ = negative;
+        n.digitCount_ = Byte(digits.size());
+        std::copy(digits.begin(), digits.end(), n.digits_.begin());
+        n.exponent_ = exponent;
+        return n;
+    }
+};
+
+namespace {
+
+// Magnitudes as digit strings without leading zeros ("" is zero).
+int CompareMagnitudes(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    const int c = a.compare(b);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+std::string StripLeading(std::string s) {
+    size_t lead = 0;
+    while (lead < s.size() && s[lead] == '0') ++lead;
+    return s.substr(lead);
+}
+
+std::string AddMagnitudes(const std::string& a, const std::string& b) {
+    std::string out;
+    int carry = 0;
+    for (size_t k = 0; k < std::max(a.size(), b.size()) || carry; ++k) {
+        int sum = carry;
+        if (k < a.size()) sum += a[a.size() - 1 - k] - '0';
+        if (k < b.size()) sum += b[b.size() - 1 - k] - '0';
+        out.push_back(char('0' + sum % 10));
+        carry = sum / 10;
+    }
+    std::reverse(out.begin(), out.end());
+    return StripLeading(out);
+}
+
+// a - b for a >= b.
+std::string SubtractMagnitudes(const std::string& a, const std::string& b) {
+    std::string out;
+    int borrow = 0;
+    for (size_t k = 0; k < a.size(); ++k) {
+        int d = (a[a.size() - 1 - k] - '0') - borrow - (k < b.size() ? b[b.size() - 1 - k] - '0' : 0);
+        borrow = d < 0;
+        out.push_back(char('0' + (d + 10) % 10));
+    }
+    std::reverse(out.begin(), out.end());
+    return StripLeading(out);
+}
+
+// Digits and exponent of the exact integer value of d (its digits with zeros appended to
+// reach the given exponent, which is at most d's).
+std::string AlignedTo(const OraDecimal& d, int exponent) { return d.digits + std::string(size_t(d.exponent - exponent), '0'); }
+
+OraNumber AddDecimals(OraDecimal a, OraDecimal b) {
+    if (a.IsZero()) return b.ToNumber();
+    if (b.IsZero()) return a.ToNumber();
+    const int exponent = std::min(a.exponent, b.exponent);
+    const std::string x = StripLeading(AlignedTo(a, exponent)), y = StripLeading(AlignedTo(b, exponent));
+    OraDecimal r;
+    r.exponent = exponent;
+    if (a.negative == b.negative) {
+        r.negative = a.negative;
+        r.digits = AddMagnitudes(x, y);
+    } else if (CompareMagnitudes(x, y) >= 0) {
+        r.negative = a.negative;
+        r.digits = SubtractMagnitudes(x, y);
+    } else {
+        r.negative = b.negative;
+        r.digits = SubtractMagnitudes(y, x);
+    }
+    return r.ToNumber();
+}
+
+OraNumber MultiplyDecimals(const OraDecimal& a, const OraDecimal& b) {
+    if (a.IsZero() || b.IsZero()) return OraNumber();
+    std::vector<int> product(a.digits.size() + b.digits.size(), 0);
+    for (size_t i = a.digits.size(); i-- > 0;)
+        for (size_t j = b.digits.size(); j-- > 0;) product[i + j + 1] += (a.digits[i] - '0') * (b.digits[j] - '0');
+    for (size_t k = product.size(); k-- > 1;) {
+        product[k - 1] += product[k] / 10;
+        product[k] %= 10;
+    }
+    OraDecimal r;
+    r.negative = a.negative != b.negative;
+    for (int d : product) r.digits.push_back(char('0' + d));
+    r.exponent = a.exponent + b.exponent;
+    return r.ToNumber();
+}
+
+// Long division to two digits past the server's, which ToNumber rounds away.
+OraNumber DivideDecimals(const OraDecimal& a, const OraDecimal& b) {
+    if (b.IsZero()) RaiseOra(kOraDivisorZero);
+    if (a.IsZero()) return OraNumber();
+    const int extra = std::max(0, OraNumber::kMaxDigits + 2 + int(b.digits.size()) - int(a.digits.size()));
+    const std::string dividend = a.digits + std::string(size_t(extra), '0');
+    std::string quotient, remainder;
+    for (char c : dividend) {
+        remainder = StripLeading(remainder + c);
+        int times = 0;
+        while (CompareMagnitudes(remainder, b.digits) >= 0) {
+            remainder = SubtractMagnitudes(remainder, b.digits);
+            ++times;
+        }
+        quotient.push_back(char('0' + times));
+    }
+    OraDecimal r;
+    r.negative = a.negative != b.negative;
+    r.digits = quotient;
+    // A remainder left over pushes a last digit up only where it could matter for rounding.
+    if (!remainder.empty()) r.digits.push_back('1');
+    r.exponent = a.exponent - b.exponent - extra - (remainder.empty() ? 0 : 1);
+    return r.ToNumber();
+}
+
+// The plain text of digits times ten to exponent, "0" before a leading point.
+std::string PlainDigits(const std::string& digits, int exponent) {
+    if (exponent >= 0) return digits + std::string(size_t(exponent), '0');
+    const int point = int(digits.size()) + exponent;
+    if (point > 0) return digits.substr(0, size_t(point)) + "." + digits.substr(size_t(point));
+    return "0." + std::string(size_t(-point), '0') + digits;
+}
+
+constexpr char kWideCellTag[] = {char(0xF7), 'N', 'U', 'M'};
+
+}  // namespace
+
+OraNumber OraNumber::FromInteger(Int64 value) {
+    if (value <= std::numeric_limits<Int64>::max() / kFactor && value >= std::numeric_limits<Int64>::min() / kFactor)
+        return FromScaled(value * kFactor);
+    OraDecimal d;
+    d.negative = value < 0;
+    const unsigned __int128 magnitude = value < 0 ? -__int128(value) : __int128(value);
+    d.digits = std::to_string(UInt64(magnitude));
+    return d.ToNumber();
+}
 
 OraNumber OraNumber::FromDouble(double value) {
     if (value != value || value == std::numeric_limits<double>::infinity() ||
@@ -80,24 +274,19 @@ bool OraNumber::TryParse(std::string_view text, OraNumber& result) {
     size_t i = 0, n = text.size();
     while (i < n && IsBlank(text[i])) ++i;
     while (n > i && IsBlank(text[n - 1])) --n;
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    // Digits go into a 128-bit accumulator with the decimal point's position remembered.
-    __int128 digits = 0;
+    OraDecimal d;
+    if (i < n && (text[i] == '+' || text[i] == '-')) d.negative = text[i++] == '-';
     int fractionDigits = 0, digitCount = 0;
-    bool seenPoint = false, overflow = false;
+    bool seenPoint = false;
     for (; i < n; ++i) {
         char c = text[i];
         if (c == '.' && !seenPoint) {
             seenPoint = true;
         } else if (c >= '0' && c <= '9') {
             ++digitCount;
-            if (digits < (__int128(1) << 100)) {
-                digits = digits * 10 + (c - '0');
-                if (seenPoint) ++fractionDigits;
-            } else if (!seenPoint) {
-                overflow = true;
-            }
+            // Leading zeros carry nothing (after the point they still count as places).
+            if (!(d.digits.empty() && c == '0')) d.digits.push_back(c);
+            if (seenPoint) ++fractionDigits;
         } else {
             break;
         }
@@ -110,25 +299,13 @@ bool OraNumber::TryParse(std::string_view text, OraNumber& result) {
         if (i < n && (text[i] == '+' || text[i] == '-')) expNegative = text[i++] == '-';
         int expDigits = 0;
         for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i, ++expDigits)
-            if (exponent < 1000) exponent = exponent * 10 + (text[i] - '0');
+            if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
         if (expDigits == 0) return false;
         if (expNegative) exponent = -exponent;
     }
     if (i != n) return false;
-    if (overflow) RaiseOra(kOraNumericOverflow);
-    int shift = kScale - fractionDigits + exponent;  // power of ten to apply to digits
-    __int128 scaled = digits;
-    if (shift >= 0) {
-        for (int k = 0; k < shift; ++k) {
-            if (scaled > (__int128(1) << 100)) RaiseOra(kOraNumericOverflow);
-            scaled *= 10;
-        }
-    } else {
-        __int128 divisor = 1;
-        for (int k = 0; k < -shift && divisor < (__int128(1) << 110); ++k) divisor *= 10;
-        scaled = DivideRounded(scaled, divisor);
-    }
-    result = FromScaled(CheckedScaled(negative ? -scaled : scaled));
+    d.exponent = exponent - fractionDigits;
+    result = d.ToNumber();
     return true;
 }
 
@@ -138,13 +315,60 @@ OraNumber OraNumber::Parse(std::string_view text) {
     return n;
 }
 
+Int64 OraNumber::Scaled() const {
+    if (!IsWide()) return scaled_;
+    const OraDecimal d = OraDecimal::Of(*this);
+    if (d.Leading() >= 13) RaiseOra(kOraNumericOverflow);
+    // Digits past the sixth decimal are rounded half away from zero.
+    __int128 scaled = 0;
+    const int kept = int(d.digits.size()) + std::min(0, d.exponent + kScale);
+    for (int k = 0; k < kept; ++k) scaled = scaled * 10 + (d.digits[size_t(k)] - '0');
+    for (int k = d.exponent + kScale; k > 0; --k) scaled *= 10;
+    if (kept >= 0 && kept < int(d.digits.size()) && d.digits[size_t(kept)] >= '5') ++scaled;
+    if (scaled > std::numeric_limits<Int64>::max()) RaiseOra(kOraNumericOverflow);
+    return Int64(negative_ ? -scaled : scaled);
+}
+
+Int64 OraNumber::Truncated() const {
+    if (!IsWide()) return scaled_ / kFactor;
+    const OraDecimal d = OraDecimal::Of(*this);
+    if (d.Leading() >= 18) RaiseOra(kOraNumericOverflow);
+    Int64 whole = 0;
+    for (int k = 0; k < int(d.digits.size()) + std::min(0, d.exponent); ++k) whole = whole * 10 + (d.digits[size_t(k)] - '0');
+    for (int k = d.exponent; k > 0; --k) whole *= 10;
+    return negative_ ? -whole : whole;
+}
+
+bool OraNumber::IsInteger() const { return IsWide() ? exponent_ >= 0 : scaled_ % kFactor == 0; }
+
 double OraNumber::ToDouble() const {
     // Via text so that 3005.06 gives the double nearest to 3005.06.
-    std::string s = ToString();
+    std::string s = IsWide() ? PlainText() : ToString();
     return std::strtod(s.c_str(), nullptr);
 }
 
+std::string OraNumber::PlainText() const {
+    const OraDecimal d = OraDecimal::Of(*this);
+    if (d.IsZero()) return "0";
+    return (d.negative ? "-" : "") + PlainDigits(d.digits, d.exponent);
+}
+
 std::string OraNumber::ToString() const {
+    if (IsWide()) {
+        std::string text = PlainText();
+        if (text.rfind("0.", 0) == 0) text.erase(0, 1);
+        if (text.rfind("-0.", 0) == 0) text.erase(1, 1);
+        if (text.size() <= 40) return text;
+        // Too long for the plain form: one digit before the point and the exponent.
+        const OraDecimal d = OraDecimal::Of(*this);
+        std::string s = d.negative ? "-" : "";
+        s += d.digits.substr(0, 1);
+        if (d.digits.size() > 1) s += "." + d.digits.substr(1);
+        const int e = d.Leading();
+        s += e < 0 ? "E-" : "E+";
+        s += std::to_string(e < 0 ? -e : e);
+        return s;
+    }
     unsigned __int128 magnitude = scaled_ < 0 ? -__int128(scaled_) : __int128(scaled_);
     UInt64 whole = UInt64(magnitude / kFactor);
     UInt64 fraction = UInt64(magnitude % kFactor);
@@ -159,28 +383,86 @@ std::string OraNumber::ToString() const {
     return text;
 }
 
-OraNumber OraNumber::operator+(OraNumber other) const {
+OraNumber OraNumber::operator+(const OraNumber& other) const {
     Int64 r;
-    if (AddOverflows(scaled_, other.scaled_, r)) RaiseOra(kOraNumericOverflow);
-    return FromScaled(r);
+    if (!IsWide() && !other.IsWide() && !AddOverflows(scaled_, other.scaled_, r)) return FromScaled(r);
+    return AddDecimals(OraDecimal::Of(*this), OraDecimal::Of(other));
 }
 
-OraNumber OraNumber::operator-(OraNumber other) const {
-    Int64 r;
-    if (__builtin_sub_overflow(scaled_, other.scaled_, &r)) RaiseOra(kOraNumericOverflow);
-    return FromScaled(r);
+OraNumber OraNumber::operator-(const OraNumber& other) const { return *this + -other; }
+
+OraNumber OraNumber::operator*(const OraNumber& other) const {
+    if (!IsWide() && !other.IsWide()) {
+        const __int128 product = __int128(scaled_) * other.scaled_;
+        if (product % kFactor == 0 && product / kFactor <= std::numeric_limits<Int64>::max() &&
+            product / kFactor >= std::numeric_limits<Int64>::min())
+            return FromScaled(Int64(product / kFactor));
+    }
+    return MultiplyDecimals(OraDecimal::Of(*this), OraDecimal::Of(other));
 }
 
-OraNumber OraNumber::operator*(OraNumber other) const {
-    return FromScaled(CheckedScaled(DivideRounded(__int128(scaled_) * other.scaled_, kFactor)));
+OraNumber OraNumber::operator/(const OraNumber& other) const {
+    if (!IsWide() && !other.IsWide()) {
+        if (other.scaled_ == 0) RaiseOra(kOraDivisorZero);
+        const __int128 numerator = __int128(scaled_) * kFactor;
+        if (numerator % other.scaled_ == 0) return FromScaled(CheckedScaled(numerator / other.scaled_));
+    }
+    return DivideDecimals(OraDecimal::Of(*this), OraDecimal::Of(other));
 }
 
-OraNumber OraNumber::operator/(OraNumber other) const {
-    if (other.scaled_ == 0) RaiseOra(kOraDivisorZero);
-    return FromScaled(CheckedScaled(DivideRounded(__int128(scaled_) * kFactor, other.scaled_)));
+OraNumber OraNumber::operator-() const {
+    if (!IsWide()) {
+        if (scaled_ != std::numeric_limits<Int64>::min()) return FromScaled(-scaled_);
+        OraDecimal d = OraDecimal::Of(*this);
+        d.negative = false;
+        return d.ToNumber();
+    }
+    OraNumber n = *this;
+    n.negative_ = !negative_;
+    return n;
 }
 
-OraNumber OraNumber::operator-() const { return FromScaled(CheckedScaled(-__int128(scaled_))); }
+std::strong_ordering OraNumber::operator<=>(const OraNumber& other) const {
+    if (!IsWide() && !other.IsWide()) return scaled_ <=> other.scaled_;
+    const OraDecimal a = OraDecimal::Of(*this), b = OraDecimal::Of(other);
+    const int signA = a.IsZero() ? 0 : a.negative ? -1 : 1, signB = b.IsZero() ? 0 : b.negative ? -1 : 1;
+    if (signA != signB || signA == 0) return signA <=> signB;
+    int magnitude = a.Leading() != b.Leading() ? (a.Leading() < b.Leading() ? -1 : 1) : 0;
+    if (magnitude == 0) {
+        const size_t length = std::max(a.digits.size(), b.digits.size());
+        const std::string x = a.digits + std::string(length - a.digits.size(), '0');
+        const std::string y = b.digits + std::string(length - b.digits.size(), '0');
+        const int c = x.compare(y);
+        magnitude = c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    return (signA < 0 ? -magnitude : magnitude) <=> 0;
+}
+
+std::string OraNumber::WideCell() const {
+    std::string cell(kWideCellTag, sizeof kWideCellTag);
+    cell.push_back(negative_ ? '-' : '+');
+    const UInt64 biased = UInt64(Int64(exponent_) + (Int64(1) << 31));
+    for (int k = 3; k >= 0; --k) cell.push_back(char((biased >> (8 * k)) & 0xFF));
+    cell.append(digits_.data(), digitCount_);
+    return cell;
+}
+
+bool OraNumber::FromWideCell(const void* bytes, size_t size, OraNumber& result) {
+    const char* b = static_cast<const char*>(bytes);
+    constexpr size_t head = sizeof kWideCellTag + 5;
+    if (!b || size <= head || size > head + kMaxDigits || std::memcmp(b, kWideCellTag, sizeof kWideCellTag) != 0)
+        return false;
+    if (b[4] != '-' && b[4] != '+') return false;
+    OraDecimal d;
+    d.negative = b[4] == '-';
+    const UInt64 biased = ReadBigEndian(reinterpret_cast<const Byte*>(b + 5), 4);
+    d.exponent = int(Int64(biased) - (Int64(1) << 31));
+    d.digits.assign(b + head, size - head);
+    for (char c : d.digits)
+        if (c < '0' || c > '9') return false;
+    result = d.ToNumber();
+    return true;
+}
 
 // ---- OraDate --------------------------------------------------------------------------
 

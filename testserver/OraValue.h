@@ -1,22 +1,27 @@
 #pragma once
-// The values of the stand-in's SQL: NUMBER as an exact fixed-point decimal, DATE to the
+// The values of the stand-in's SQL: NUMBER as an exact decimal, DATE to the
 // second, VARCHAR2 and LONG as UTF-8 text, RAW and LONG RAW as bytes, BLOB as bytes and
 // CLOB and NCLOB as UTF-8 text with the place they live in, and NULL.
 
 #include "platform/rtl/Types.h"
 
+#include <array>
 #include <compare>
 #include <string>
 #include <string_view>
 #include <variant>
 
-// A NUMBER with six decimals held as a scaled 64-bit integer, so sums and comparisons of
-// amounts are exact. Its range is about +-9.2e12; going beyond raises ORA-01426, and a
-// seventh decimal is rounded half away from zero.
+// A NUMBER as the server holds it: up to 38 significant decimal digits, magnitudes from
+// 1e-130 to below 1e126 (beyond raises ORA-01426, smaller reads as 0). Values with at most
+// six decimals within about +-9.2e12, the amounts of the sample data, are held as a scaled
+// 64-bit integer so sums and comparisons of amounts in SQL stay exact and fast; the others
+// keep their digits and a power of ten (the wide form). Each value has one form only, so
+// equal values are equal field by field.
 class OraNumber {
 public:
     static constexpr int kScale = 6;
     static constexpr Int64 kFactor = 1000000;
+    static constexpr int kMaxDigits = 38;
 
     constexpr OraNumber() = default;
     static constexpr OraNumber FromScaled(Int64 scaled) {
@@ -29,27 +34,46 @@ public:
     // becomes exactly 3005.06.
     static OraNumber FromDouble(double value);
     // Oracle's text form of a number: blanks around, a sign, digits with an optional point,
-    // an optional exponent. Raises ORA-01722 for anything else.
+    // an optional exponent. Raises ORA-01722 for anything else; digits past the 38th are
+    // rounded half away from zero.
     static OraNumber Parse(std::string_view text);
     static bool TryParse(std::string_view text, OraNumber& result);
 
-    Int64 Scaled() const { return scaled_; }
+    // The value in millionths, rounded half away from zero; ORA-01426 when it does not fit.
+    Int64 Scaled() const;
+    bool IsWide() const { return digitCount_ != 0; }
     double ToDouble() const;
     // Toward zero, as an index or length argument is read.
-    Int64 Truncated() const { return scaled_ / kFactor; }
-    bool IsInteger() const { return scaled_ % kFactor == 0; }
-    // The server's default text: no trailing zeros, "0.5" written ".5".
+    Int64 Truncated() const;
+    bool IsInteger() const;
+    // The server's default text: no trailing zeros, "0.5" written ".5"; a value whose plain
+    // text would pass 40 characters in scientific form ("1.5E+70").
     std::string ToString() const;
+    // Plain decimal text, however long ("0.0...01"), with a leading 0 before the point.
+    std::string PlainText() const;
 
-    OraNumber operator+(OraNumber other) const;
-    OraNumber operator-(OraNumber other) const;
-    OraNumber operator*(OraNumber other) const;
-    OraNumber operator/(OraNumber other) const;
+    OraNumber operator+(const OraNumber& other) const;
+    OraNumber operator-(const OraNumber& other) const;
+    OraNumber operator*(const OraNumber& other) const;
+    OraNumber operator/(const OraNumber& other) const;
     OraNumber operator-() const;
-    auto operator<=>(const OraNumber&) const = default;
+    std::strong_ordering operator<=>(const OraNumber& other) const;
+    bool operator==(const OraNumber& other) const { return (*this <=> other) == 0; }
+
+    // A wide value as a cell of the stand-in's tables (a BLOB with a tag), and back: false
+    // when the bytes are no such cell.
+    std::string WideCell() const;
+    static bool FromWideCell(const void* bytes, size_t size, OraNumber& result);
 
 private:
+    friend struct OraDecimal;
     Int64 scaled_ = 0;
+    // The wide form: digitCount_ significant digits (as characters, no zeros at either end)
+    // times ten to exponent_.
+    bool negative_ = false;
+    Byte digitCount_ = 0;
+    Integer exponent_ = 0;
+    std::array<char, kMaxDigits> digits_{};
 };
 
 inline constexpr Int64 kSecondsPerDay = 86400;

@@ -47,7 +47,7 @@ std::vector<Byte> OraWireNumberFromText(std::string_view text) {
         digits += '0';
     const int count = int(digits.size() / 2);
     const int exponent = point / 2 - 1;
-    if (count > 20 || exponent > 62 || exponent < -64)
+    if (count > 20 || exponent > 62 || exponent < -65)
         NoNumber(text);
     std::vector<Byte> out;
     out.push_back(Byte(negative ? 0x3E - exponent : 0xC1 + exponent));

@@ -59,7 +59,7 @@ protected:
     std::string lastError;
 };
 
-TEST_F(OraEngineTest, LengthBCountsBytesOfTheDatabaseCharacterSet) {
+TEST_F(OraEngineTest, LengthAndLengthBCountCharactersAndBytesOfTheDatabaseCharacterSet) {
     struct Case {
         int charset;
         const char* expression;
@@ -71,6 +71,15 @@ TEST_F(OraEngineTest, LengthBCountsBytesOfTheDatabaseCharacterSet) {
         {852, "LENGTHB('\xE4\xB8\xAD')", "2"},      // a double-byte set
         {873, "LENGTHB(NAME)", "14"},                  // "Ibáñez, S.L.": 12 characters
         {873, "LENGTHB(NULL)", "<null>"},
+        // LENGTH counts characters in every set.
+        {178, "LENGTH('Pe\xC3\xB1" "a')", "4"},
+        {873, "LENGTH('Pe\xC3\xB1" "a')", "4"},
+        {873, "LENGTH('\xE2\x82\xAC')", "1"},
+        {852, "LENGTH('\xE4\xB8\xAD')", "1"},
+        {873, "LENGTH(NAME)", "12"},
+        {873, "LENGTH(NULL)", "<null>"},
+        {873, "LENGTH('')", "<null>"},
+        {873, "LENGTH(12.5)", "4"},
     };
     for (const Case& c : cases) {
         engine.SetDatabaseCharset(c.charset);

@@ -19,13 +19,68 @@ TEST(OraNumberTest, ParsesAndPrintsAsTheServer) {
         const char* text;
         const char* printed;
     } cases[] = {{"0", "0"},           {"3005.06", "3005.06"}, {" -0.50 ", "-.5"},        {"+12", "12"},
-                 {"1e3", "1000"},      {"2.5E-2", ".025"},     {"0.0000004", "0"},        {"0.0000005", ".000001"},
+                 {"1e3", "1000"},      {"2.5E-2", ".025"},     {"0.0000004", ".0000004"}, {"0.0000005", ".0000005"},
                  {"-1234567.891", "-1234567.891"}, {".5", ".5"}};
     for (const Case& c : cases) EXPECT_EQ(OraNumber::Parse(c.text).ToString(), c.printed) << c.text;
     for (const char* bad : {"", "abc", "1.2.3", "12a", "--1", "1e"})
         EXPECT_EQ(OraCode([&] { OraNumber::Parse(bad); }), kOraInvalidNumber) << bad;
-    EXPECT_EQ(OraCode([] { OraNumber::Parse("1e40"); }), kOraNumericOverflow);
+    EXPECT_EQ(OraCode([] { OraNumber::Parse("1e126"); }), kOraNumericOverflow);
+    EXPECT_EQ(OraCode([] { OraNumber::Parse("-9.999999999999999999999999999999999999999e125"); }), kOraNumericOverflow);
 }
+
+// The whole range and precision of the type: from 1e-130 to below 1e126, 38 digits, each
+// printed as the server prints it, ordered by value and kept as a table cell.
+TEST(OraNumberTest, EveryValueOfTheTypeIsKeptWhole) {
+    struct Case {
+        const char* text;
+        const char* printed;
+        const char* plain;
+    } cases[] = {
+        {"1e-130", "1E-130", nullptr},
+        {"-1E-130", "-1E-130", nullptr},
+        {"9.99e125", "9.99E+125", nullptr},
+        {"-9.99e125", "-9.99E+125", nullptr},
+        {"1e70", "1E+70", "10000000000000000000000000000000000000000000000000000000000000000000000"},
+        {"12345678901234567890123456789012345678", "12345678901234567890123456789012345678",
+         "12345678901234567890123456789012345678"},
+        {"-0.12345678901234567890123456789012345678", "-.12345678901234567890123456789012345678",
+         "-0.12345678901234567890123456789012345678"},
+        {"1.2345678901234567890123456789012345678E-100", "1.2345678901234567890123456789012345678E-100", nullptr},
+        {"9223372036854.775808", "9223372036854.775808", "9223372036854.775808"},
+        {"0.1234567", ".1234567", "0.1234567"},
+        // Past the 38th digit: rounded half away from zero.
+        {"123456789012345678901234567890123456785", "123456789012345678901234567890123456790", nullptr},
+        {"0.99999999999999999999999999999999999999999", "1", "1"},
+        // Below the smallest magnitude: zero.
+        {"1e-131", "0", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const OraNumber n = OraNumber::Parse(c.text);
+        EXPECT_EQ(n.ToString(), c.printed);
+        if (c.plain) EXPECT_EQ(n.PlainText(), c.plain);
+        EXPECT_EQ(OraNumber::Parse(n.PlainText()), n);
+        EXPECT_EQ(OraNumber::Parse(n.ToString()), n);
+        if (n.IsWide()) {
+            const std::string cell = n.WideCell();
+            OraNumber back;
+            ASSERT_TRUE(OraNumber::FromWideCell(cell.data(), cell.size(), back));
+            EXPECT_EQ(back, n);
+        }
+    }
+    const char* ascending[] = {"-9.99e125", "-1e70", "-9223372036854.775808", "-1", "-1e-130", "0", "1e-130",
+                               "0.0000001", "0.000001", "1", "9223372036854.775807", "9223372036854.775808",
+                               "12345678901234567890123456789012345678", "1e70", "9.99e125"};
+    for (size_t k = 1; k < std::size(ascending); ++k) {
+        SCOPED_TRACE(std::string(ascending[k - 1]) + " < " + ascending[k]);
+        EXPECT_LT(OraNumber::Parse(ascending[k - 1]), OraNumber::Parse(ascending[k]));
+        EXPECT_GT(OraNumber::Parse(ascending[k]), OraNumber::Parse(ascending[k - 1]));
+    }
+    const std::string raw = "\xF7NUMz";
+    OraNumber none;
+    EXPECT_FALSE(OraNumber::FromWideCell(raw.data(), raw.size(), none));
+}
+
 
 TEST(OraNumberTest, ArithmeticIsExactDecimal) {
     OraNumber sum = OraNumber::FromDouble(1000.02) + OraNumber::FromDouble(2005.04);
@@ -34,8 +89,26 @@ TEST(OraNumberTest, ArithmeticIsExactDecimal) {
     EXPECT_EQ((OraNumber::Parse("-10.5") * OraNumber::Parse("3")).ToString(), "-31.5");
     EXPECT_EQ((OraNumber::Parse("10") / OraNumber::Parse("4")).ToString(), "2.5");
     EXPECT_EQ(OraCode([] { OraNumber::Parse("1") / OraNumber(); }), kOraDivisorZero);
-    EXPECT_EQ(OraCode([] { OraNumber::FromScaled(INT64_MAX) + OraNumber::FromInteger(1); }), kOraNumericOverflow);
+    EXPECT_EQ(OraCode([] { OraNumber::Parse("9.99e125") * OraNumber::FromInteger(10); }), kOraNumericOverflow);
+    EXPECT_EQ(OraCode([] { OraNumber::Parse("1e-130") / OraNumber(); }), kOraDivisorZero);
     EXPECT_DOUBLE_EQ(OraNumber::Parse("3005.06").ToDouble(), 3005.06);
+    // Past the scaled range and past six decimals the digits are kept, to 38.
+    const auto text = [](const OraNumber& n) { return n.ToString(); };
+    EXPECT_EQ(text(OraNumber::FromScaled(INT64_MAX) + OraNumber::FromInteger(1)), "9223372036855.775807");
+    EXPECT_EQ(text(OraNumber::Parse("0.0001") * OraNumber::Parse("0.0001")), ".00000001");
+    EXPECT_EQ(text(OraNumber::Parse("1") / OraNumber::Parse("3")), ".33333333333333333333333333333333333333");
+    EXPECT_EQ(text(OraNumber::Parse("-2") / OraNumber::Parse("3")), "-.66666666666666666666666666666666666667");
+    EXPECT_EQ(text(OraNumber::Parse("1e125") + OraNumber::Parse("1e-130")), "1E+125");
+    EXPECT_EQ(text(OraNumber::Parse("1e70") - OraNumber::Parse("1e70")), "0");
+    EXPECT_EQ(text(OraNumber::Parse("1e-100") * OraNumber::Parse("1e-100")), "0");
+    EXPECT_EQ(text(-OraNumber::Parse("1e70")), "-1E+70");
+    EXPECT_EQ(text(OraNumber::Parse("12345678901234567890") * OraNumber::Parse("1000000")), "12345678901234567890000000");
+    // Back in the scaled range the value takes the scaled form again.
+    EXPECT_FALSE((OraNumber::Parse("0.1234567") * OraNumber::FromInteger(10)).IsWide());
+    EXPECT_EQ(OraNumber::Parse("0.1234567").Scaled(), 123457);
+    EXPECT_EQ(OraNumber::Parse("-0.0000004").Scaled(), 0);
+    EXPECT_EQ(OraNumber::Parse("12345678901234.5").Truncated(), 12345678901234);
+    EXPECT_EQ(OraCode([] { OraNumber::Parse("1e70").Scaled(); }), kOraNumericOverflow);
 }
 
 TEST(OraDateTest, FormatModels) {

@@ -148,7 +148,7 @@ TEST_F(OraValuesAsGivenTest, TextBindsAreSentWholeOrRefused) {
 
 // Every NUMBER the type holds reads and writes as text in direct mode, from the smallest
 // magnitude to the largest and with 38 digits; beyond 64 characters the text takes the
-// scientific form. Values the stand-in keeps travel there and back as well.
+// scientific form. Through the server the same limits are bound, stored and read back.
 TEST_F(OraValuesAsGivenTest, NumberTextsAtTheLimitsBothWays) {
     StartListener();
     TOCIConnection* c = Connected();
@@ -191,6 +191,15 @@ TEST_F(OraValuesAsGivenTest, NumberTextsAtTheLimitsBothWays) {
         {u"-1234,5", u"-1234,5"},
         {u"0,25", u"0,25"},
         {u"1.234,56", u"1234,56"},
+        {u"1E-130", u"1E-130"},
+        {u"-1E-130", u"-1E-130"},
+        {u"9,99E+125", u"9,99E+125"},
+        {u"-9,99E+125", u"-9,99E+125"},
+        {u"1e70", u"1E+70"},
+        {u"12345678901234567890123456789012345678", u"12345678901234567890123456789012345678"},
+        {u"-0,12345678901234567890123456789012345678", u"-0,12345678901234567890123456789012345678"},
+        {u"1,2345678901234567890123456789012345678E-100", u"1,2345678901234567890123456789012345678E-100"},
+        {u"0,1234567", u"0,1234567"},
     };
     Integer id = 0;
     for (const Stored& k : stored) {

@@ -46,7 +46,9 @@ TEST(StandInCodecs, NumbersAgreeOnBytesAndText) {
     }
     // The largest and smallest exponents each side writes read back alike on the other.
     for (const std::string& text : {"1" + std::string(124, '0'), "0." + std::string(127, '0') + "1",
-                                    "-" + std::string(1, '9') + std::string(125, '0')}) {
+                                    "-" + std::string(1, '9') + std::string(125, '0'),
+                                    "0." + std::string(129, '0') + "1", "-0." + std::string(129, '0') + "1",
+                                    "999" + std::string(123, '0'), "-999" + std::string(123, '0')}) {
         SCOPED_TRACE(text);
         const std::vector<Byte> ours = OraWireNumberFromText(text);
         const TBytes theirs = TNetNumber::Parse(text, TFormatSettings::Invariant());
