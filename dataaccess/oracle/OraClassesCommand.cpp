@@ -474,14 +474,11 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
     switch (dataType) {
         case dcAnsiString:
         case dcFixedChar:
-            if (Param->GetTable()) {
-                if (maxString > 0) size = std::min(size, direct ? maxString + 1 : maxString);
-            } else {
-                // The value goes whole: a text too long for its column is the server's to refuse.
-                if (inputLike && Param->Len() > 0 && Param->Len() + 1 <= size) {
-                    size = Param->Len() + 1;
-                    value[Param->Len()] = 0;
-                }
+            // The value goes whole, a table's elements too (each as long as the parameter's
+            // size): a text too long for its target is the server's to refuse.
+            if (!Param->GetTable() && inputLike && Param->Len() > 0 && Param->Len() + 1 <= size) {
+                size = Param->Len() + 1;
+                value[Param->Len()] = 0;
             }
             break;
         case dcWideString:

@@ -97,3 +97,28 @@ TEST_F(OraPlsqlTableParamTest, TableLongerThanItsParameterIsRefused) {
     }
     EXPECT_EQ(Elements(out, 2), (std::vector<std::string>{"keep", "both"}));
 }
+
+// Text elements longer than the session's longest string go whole into the block, or the
+// server refuses them; never cut to that length on the way.
+TEST_F(OraPlsqlTableParamTest, LongTextElementsGoWholeOrAreRefused) {
+    for (const Integer length : {3999, 4000, 4001, 4500}) {
+        SCOPED_TRACE(length);
+        TCommandPtr cmd = NewCommand(c, u"begin :P_FIRST := :P_TEXTS(1); :P_SECOND := :P_TEXTS(2); end;");
+        TOraParamDesc* texts = TableParam(cmd.get(), u"P_TEXTS", dcAnsiString, pdInput, 2, 5000);
+        const AnsiString first(std::size_t(length), 'a');
+        const AnsiString second = AnsiString(std::size_t(length - 1), 'b') + "z";
+        texts->SetItemAsAnsiString(1, first);
+        texts->SetItemAsAnsiString(2, second);
+        TOraParamDesc* outFirst = Param(cmd.get(), u"P_FIRST", dcAnsiString, pdOutput, 5000);
+        TOraParamDesc* outSecond = Param(cmd.get(), u"P_SECOND", dcAnsiString, pdOutput, 5000);
+        try {
+            cmd->Execute(1);
+        } catch (const EOraError& e) {
+            EXPECT_TRUE(e.ErrorCode() == 12899 || e.ErrorCode() == 1461 || e.ErrorCode() == 6502)
+                << StringToUtf8(e.Message());
+            continue;
+        }
+        EXPECT_EQ(outFirst->GetItemAsAnsiString(1), first);
+        EXPECT_EQ(outSecond->GetItemAsAnsiString(1), second);
+    }
+}
