@@ -15,10 +15,18 @@ namespace {
 
 bool AddOverflows(Int64 a, Int64 b, Int64& out) { return __builtin_add_overflow(a, b, &out); }
 
-Int64 CheckedScaled(__int128 value) {
-    if (value > std::numeric_limits<Int64>::max() || value < std::numeric_limits<Int64>::min())
-        RaiseOra(kOraNumericOverflow);
-    return Int64(value);
+// Divides rounding half away from zero.
+__int128 DivideRounded(__int128 numerator, __int128 denominator) {
+    bool negative = (numerator < 0) != (denominator < 0);
+    __int128 n = numerator < 0 ? -numerator : numerator;
+    __int128 d = denominator < 0 ? -denominator : denominator;
+    __int128 q = n / d;
+    if ((n % d) * 2 >= d) ++q;
+    return negative ? -q : q;
+}
+
+bool FitsScaled(__int128 value) {
+    return value <= std::numeric_limits<Int64>::max() && value >= std::numeric_limits<Int64>::min();
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -391,12 +399,13 @@ OraNumber OraNumber::operator+(const OraNumber& other) const {
 
 OraNumber OraNumber::operator-(const OraNumber& other) const { return *this + -other; }
 
+// Amounts computed from amounts keep six decimals, as the sample data's sums and rates always
+// did; only a result past the scaled range, or an operand with more digits, is worked out to
+// the type's 38 digits.
 OraNumber OraNumber::operator*(const OraNumber& other) const {
     if (!IsWide() && !other.IsWide()) {
-        const __int128 product = __int128(scaled_) * other.scaled_;
-        if (product % kFactor == 0 && product / kFactor <= std::numeric_limits<Int64>::max() &&
-            product / kFactor >= std::numeric_limits<Int64>::min())
-            return FromScaled(Int64(product / kFactor));
+        const __int128 product = DivideRounded(__int128(scaled_) * other.scaled_, kFactor);
+        if (FitsScaled(product)) return FromScaled(Int64(product));
     }
     return MultiplyDecimals(OraDecimal::Of(*this), OraDecimal::Of(other));
 }
@@ -404,8 +413,8 @@ OraNumber OraNumber::operator*(const OraNumber& other) const {
 OraNumber OraNumber::operator/(const OraNumber& other) const {
     if (!IsWide() && !other.IsWide()) {
         if (other.scaled_ == 0) RaiseOra(kOraDivisorZero);
-        const __int128 numerator = __int128(scaled_) * kFactor;
-        if (numerator % other.scaled_ == 0) return FromScaled(CheckedScaled(numerator / other.scaled_));
+        const __int128 quotient = DivideRounded(__int128(scaled_) * kFactor, other.scaled_);
+        if (FitsScaled(quotient)) return FromScaled(Int64(quotient));
     }
     return DivideDecimals(OraDecimal::Of(*this), OraDecimal::Of(other));
 }

@@ -16,7 +16,10 @@
 // six decimals within about +-9.2e12, the amounts of the sample data, are held as a scaled
 // 64-bit integer so sums and comparisons of amounts in SQL stay exact and fast; the others
 // keep their digits and a power of ten (the wide form). Each value has one form only, so
-// equal values are equal field by field.
+// equal values are equal field by field. Products and quotients of two scaled values keep
+// six decimals (rounded half away from zero) while they stay in that range; the rest is
+// worked out to 38 digits. SQLite sees a wide value as a tagged BLOB cell: it stores, binds
+// and compares it for equality, but its own ordering and sums know only the scaled form.
 class OraNumber {
 public:
     static constexpr int kScale = 6;

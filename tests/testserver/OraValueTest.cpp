@@ -95,9 +95,14 @@ TEST(OraNumberTest, ArithmeticIsExactDecimal) {
     // Past the scaled range and past six decimals the digits are kept, to 38.
     const auto text = [](const OraNumber& n) { return n.ToString(); };
     EXPECT_EQ(text(OraNumber::FromScaled(INT64_MAX) + OraNumber::FromInteger(1)), "9223372036855.775807");
-    EXPECT_EQ(text(OraNumber::Parse("0.0001") * OraNumber::Parse("0.0001")), ".00000001");
-    EXPECT_EQ(text(OraNumber::Parse("1") / OraNumber::Parse("3")), ".33333333333333333333333333333333333333");
-    EXPECT_EQ(text(OraNumber::Parse("-2") / OraNumber::Parse("3")), "-.66666666666666666666666666666666666667");
+    // Amounts from amounts keep six decimals; a wider operand is worked out to 38 digits.
+    EXPECT_EQ(text(OraNumber::Parse("0.0001") * OraNumber::Parse("0.0001")), "0");
+    EXPECT_EQ(text(OraNumber::Parse("1") / OraNumber::Parse("3")), ".333333");
+    EXPECT_EQ(text(OraNumber::Parse("-2") / OraNumber::Parse("3")), "-.666667");
+    EXPECT_EQ(text(OraNumber::Parse("0.00001") * OraNumber::Parse("0.0000001")), ".000000000001");
+    EXPECT_EQ(text(OraNumber::Parse("1.0000001") / OraNumber::Parse("3")), ".33333336666666666666666666666666666667");
+    EXPECT_EQ(text(OraNumber::Parse("-2") / OraNumber::Parse("3e-7")), "-6666666.6666666666666666666666666666667");
+    EXPECT_EQ(text(OraNumber::Parse("9000000000000") * OraNumber::Parse("1000")), "9000000000000000");
     EXPECT_EQ(text(OraNumber::Parse("1e125") + OraNumber::Parse("1e-130")), "1E+125");
     EXPECT_EQ(text(OraNumber::Parse("1e70") - OraNumber::Parse("1e70")), "0");
     EXPECT_EQ(text(OraNumber::Parse("1e-100") * OraNumber::Parse("1e-100")), "0");
