@@ -10,6 +10,7 @@
 #include "platform/win/DrawText.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/SysColors.h"
+#include "platform/win/Text.h"
 #include "platform/win/Windows.h"
 
 #include <algorithm>
@@ -193,15 +194,7 @@ Integer TcxShellListViewProducer::GetThumbnailIndex(TcxShellItemInfo* AItem) {
 
 void TcxShellListViewProducer::ProcessDetails(IShellFolder* AShellFolder, Integer) {
     Integer charWidth = 6;
-    if (FListView->HandleAllocated()) {
-        HDC dc = GetDC(FListView->Handle());
-        TCanvas canvas;
-        canvas.SetHandle(dc);
-        canvas.Font()->Assign(FListView->Font());
-        charWidth = std::max(1, canvas.TextWidth(u"X"));
-        canvas.SetHandle(nullptr);
-        ReleaseDC(FListView->Handle(), dc);
-    }
+    if (FListView->HandleAllocated()) charWidth = std::max<Integer>(1, MeasureTextExtent(FListView->Font()->Handle(), u"X", 1).cx);
     TcxCustomItemProducer::ProcessDetails(AShellFolder, charWidth);
     if (FListView->ListViewStyle() != lvsReport) return;
     // The columns of the folder shown, rebuilt in one go.

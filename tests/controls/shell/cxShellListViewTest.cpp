@@ -576,15 +576,23 @@ protected:
     TcxShellItemInfo* Item(Integer ARow) {
         return static_cast<TcxShellItemInfo*>(Inner()->ItemProducer()->Items()->Items(ARow));
     }
-    // Pumps until the fetch thread has been asked about every row and the rows are drawn.
+    // Pumps until the fetch thread has been asked about every row and the view's idle time has
+    // taken every finished row back, then paints what that invalidated. A row the thread
+    // finished is drawn again only by the idle handler: repainting the form does not reach the
+    // list's own window, and a first paint may have come before the pictures.
     bool AllRowsFetched() {
         const bool done = PumpUntil([this] {
-            TcxItemProducerLock lock(Inner()->ItemProducer(), false);
-            for (Integer i = 0; i < Inner()->ItemProducer()->Items()->Count(); ++i)
-                if (!Item(i)->ThumbnailUpdated()) return false;
-            return true;
+            {
+                TcxItemProducerLock lock(Inner()->ItemProducer(), false);
+                for (Integer i = 0; i < Inner()->ItemProducer()->Items()->Count(); ++i)
+                    if (!Item(i)->ThumbnailUpdated()) return false;
+            }
+            TList* processed = Inner()->ItemsInfoGatherer()->ProcessedItems()->LockList();
+            const bool handing = processed->Count() > 0;
+            Inner()->ItemsInfoGatherer()->ProcessedItems()->UnlockList();
+            return !handing;
         });
-        form_->Repaint();
+        Inner()->Update();
         Application->ProcessMessages();
         return done;
     }
