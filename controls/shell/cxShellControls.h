@@ -341,6 +341,8 @@ class TcxCustomInnerShellListView;
 
 enum TcxListViewStyle { lvsIcon, lvsSmallIcon, lvsList, lvsReport };
 enum TcxShellIconSize { isDefault, isExtraLarge, isJumbo };
+QV_ENUM_NAMES(TcxListViewStyle, u"lvsIcon", u"lvsSmallIcon", u"lvsList", u"lvsReport")
+QV_ENUM_NAMES(TcxShellIconSize, u"isDefault", u"isExtraLarge", u"isJumbo")
 
 using TcxNavigationEvent =
     std::function<void(TcxCustomInnerShellListView* Sender, PItemIDList APIDL, const String& ADisplayName)>;
