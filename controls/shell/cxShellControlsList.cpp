@@ -350,7 +350,10 @@ void TcxCustomInnerShellListView::SetHotItemIndex(Integer AIndex) {
 
 void TcxCustomInnerShellListView::MouseMove(TShiftState Shift, Integer X, Integer Y) {
     TcxBaseInnerListView::MouseMove(Shift, X, Y);
-    if (!FIsThumbnailView || !HandleAllocated()) return SetHotItemIndex(-1);
+    if (!FIsThumbnailView || !HandleAllocated()) {
+        SetHotItemIndex(-1);
+        return;
+    }
     LVHITTESTINFO hit{};
     hit.pt = TPoint{X, Y};
     const auto index = static_cast<Integer>(SendMessage(Handle(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));

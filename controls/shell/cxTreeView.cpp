@@ -55,7 +55,14 @@ void TcxBaseInnerTreeView::PaintOffScreen() {
     GetClientRect(Handle(), &client);
     const int width = std::max<int>(client.Right, 1), height = std::max<int>(client.Bottom, 1);
     HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+    HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, width, height) : nullptr;
+    if (!bitmap) {
+        // No room for the bitmap: the rows are drawn on the window as they come.
+        if (memory) DeleteDC(memory);
+        TMessage print{WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND, 0};
+        DefaultHandler(print);
+        return;
+    }
     HGDIOBJ former = SelectObject(memory, bitmap);
     TMessage print{WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND, 0};
     DefaultHandler(print);
