@@ -6,6 +6,8 @@
 
 #include <memory>
 
+QV_ENUM_NAMES(TIconArrangement, u"iaTop", u"iaLeft")
+
 // The order a column is sorted in, as its header shows it.
 enum TdxSortOrder { soNone, soAscending, soDescending };
 

@@ -22,6 +22,10 @@ namespace {
          .Default(true),
      PublishedProperty(u"FileMask", &TcxShellOptions::FileMask, &TcxShellOptions::SetFileMask)});
 
+[[maybe_unused]] const bool shellTreeViewOptionsPublished = PublishProperties(
+    TcxShellTreeViewOptions::StaticClass(),
+    {PublishedPropertyOf<TcxShellTreeViewOptions>(u"FileMask", &TcxShellOptions::FileMask, &TcxShellOptions::SetFileMask)});
+
 }  // namespace
 
 // ---- Change notification

@@ -341,6 +341,8 @@ class TcxCustomInnerShellListView;
 
 enum TcxListViewStyle { lvsIcon, lvsSmallIcon, lvsList, lvsReport };
 enum TcxShellIconSize { isDefault, isExtraLarge, isJumbo };
+QV_ENUM_NAMES(TcxListViewStyle, u"lvsIcon", u"lvsSmallIcon", u"lvsList", u"lvsReport")
+QV_ENUM_NAMES(TcxShellIconSize, u"isDefault", u"isExtraLarge", u"isJumbo")
 
 using TcxNavigationEvent =
     std::function<void(TcxCustomInnerShellListView* Sender, PItemIDList APIDL, const String& ADisplayName)>;
@@ -422,6 +424,8 @@ class TcxCustomInnerShellListView : public TcxBaseInnerListView, public IcxShell
     // Thumbnails are shown in the icon style with ShowThumbnails on: the cells take the
     // thumbnail size and the view draws them itself.
     bool IsThumbnailView() const { return FIsThumbnailView; }
+    // The row under the pointer in the thumbnail view, drawn hot; -1 for none.
+    Integer HotItemIndex() const { return FHotItemIndex; }
     TCustomImageList* LargeImageList() const { return FLargeImages.get(); }
 
     const TcxNavigationEvent& BeforeNavigation() const { return FBeforeNavigation; }
@@ -458,10 +462,13 @@ protected:
     void DblClick() override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void WndProc(TMessage& Message) override;
+    void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+    void MouseLeaveHook() override;
     virtual bool IsLoading();
 
 private:
     friend class TcxShellListDropTarget;
+    void SetHotItemIndex(Integer AIndex);
     TcxShellItemInfo* ItemAt(Integer AIndex) const;
     void OpenSelected();
     Integer FindRow(const String& AText, Integer AStart, bool APartial, bool AWrap);
@@ -496,6 +503,7 @@ private:
     std::unique_ptr<TApplicationEvents> FAppEvents;
     std::unique_ptr<TcxShellDropTargetLink> FDropTarget;
     bool FIsThumbnailView = false;
+    Integer FHotItemIndex = -1;
     TcxListViewStyle FListViewStyle = lvsIcon;
     TcxShellIconSize FLargeIconSize = isDefault;
     TcxShellChangeNotifierData FShellChangeNotifierData;

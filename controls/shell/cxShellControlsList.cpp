@@ -10,6 +10,7 @@
 #include "platform/win/DrawText.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/SysColors.h"
+#include "platform/win/Text.h"
 #include "platform/win/Windows.h"
 
 #include <algorithm>
@@ -193,15 +194,7 @@ Integer TcxShellListViewProducer::GetThumbnailIndex(TcxShellItemInfo* AItem) {
 
 void TcxShellListViewProducer::ProcessDetails(IShellFolder* AShellFolder, Integer) {
     Integer charWidth = 6;
-    if (FListView->HandleAllocated()) {
-        HDC dc = GetDC(FListView->Handle());
-        TCanvas canvas;
-        canvas.SetHandle(dc);
-        canvas.Font()->Assign(FListView->Font());
-        charWidth = std::max(1, canvas.TextWidth(u"X"));
-        canvas.SetHandle(nullptr);
-        ReleaseDC(FListView->Handle(), dc);
-    }
+    if (FListView->HandleAllocated()) charWidth = std::max<Integer>(1, MeasureTextExtent(FListView->Font()->Handle(), u"X", 1).cx);
     TcxCustomItemProducer::ProcessDetails(AShellFolder, charWidth);
     if (FListView->ListViewStyle() != lvsReport) return;
     // The columns of the folder shown, rebuilt in one go.
@@ -340,8 +333,36 @@ void TcxCustomInnerShellListView::UpdateThumbnailView() {
         SetLargeImages(FLargeImages.get());
     }
     FIsThumbnailView = thumbnails;
+    FHotItemIndex = -1;
     SetDoubleBuffered(true);
     Invalidate();
+}
+
+// ---- Hot tracking of the thumbnail view
+
+void TcxCustomInnerShellListView::SetHotItemIndex(Integer AIndex) {
+    if (AIndex == FHotItemIndex) return;
+    const Integer former = std::exchange(FHotItemIndex, AIndex);
+    if (!HandleAllocated()) return;
+    if (former >= 0) RedrawRow(Handle(), former);
+    if (AIndex >= 0) RedrawRow(Handle(), AIndex);
+}
+
+void TcxCustomInnerShellListView::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+    TcxBaseInnerListView::MouseMove(Shift, X, Y);
+    if (!FIsThumbnailView || !HandleAllocated()) {
+        SetHotItemIndex(-1);
+        return;
+    }
+    LVHITTESTINFO hit{};
+    hit.pt = TPoint{X, Y};
+    const auto index = static_cast<Integer>(SendMessage(Handle(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    SetHotItemIndex((hit.flags & LVHT_ONITEM) && index < Items()->Count() ? index : -1);
+}
+
+void TcxCustomInnerShellListView::MouseLeaveHook() {
+    SetHotItemIndex(-1);
+    TcxBaseInnerListView::MouseLeaveHook();
 }
 
 void TcxCustomInnerShellListView::ThumbnailOptionsChanged() {
@@ -388,6 +409,7 @@ void TcxCustomInnerShellListView::DestroyWnd() {
 }
 
 void TcxCustomInnerShellListView::Reload() {
+    FHotItemIndex = -1;
     FItemProducer->ClearItems();
     if (HandleAllocated()) {
         if (FRoot->IsValid() && FRoot->ShellFolder()) {
@@ -577,6 +599,14 @@ TRect ItemPart(HWND AWindow, Integer AIndex, int APart, const TRect& ABounds) {
     return r;
 }
 
+// A quarter of the highlight colour over the background.
+COLORREF HotTint(COLORREF ABackground) {
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    const auto mix = [](int a, int b) { return static_cast<BYTE>((3 * a + b) / 4); };
+    return RGB(mix(GetRValue(ABackground), GetRValue(highlight)), mix(GetGValue(ABackground), GetGValue(highlight)),
+               mix(GetBValue(ABackground), GetBValue(highlight)));
+}
+
 void DrawCentred(HIMAGELIST AImages, Integer AIndex, HDC ADC, const TRect& AArea, UINT AStyle) {
     int cx = 0, cy = 0;
     if (!AImages || AIndex < 0 || !ImageList_GetIconSize(AImages, &cx, &cy)) return;
@@ -610,6 +640,13 @@ void TcxCustomInnerShellListView::DrawThumbnailCell(HDC ADC, Integer AIndex, con
     const bool selected = (AState & CDIS_SELECTED) != 0;
     const TRect icon = ItemPart(Handle(), AIndex, LVIR_ICON, ABounds);
     TRect label = ItemPart(Handle(), AIndex, LVIR_LABEL, ABounds);
+    if (AIndex == FHotItemIndex && !selected) {
+        // The row under the pointer: a light tint of the highlight over the whole cell, so it
+        // stays apart from a selected row, whose label is filled with the highlight itself.
+        HBRUSH hot = CreateSolidBrush(HotTint(ColorToRGB(Color())));
+        FillRect(dc, &cell, hot);
+        DeleteObject(hot);
+    }
     if (selected) {
         // The picture is framed as well as the label, so a selection shows on a bright picture.
         TRect frame = icon;

@@ -238,6 +238,7 @@ TcxCustomInnerShellTreeView::TcxCustomInnerShellTreeView(TComponent* AOwner)
     FSmallImages = NewSystemSmallImages();
     FSmallImages->SetBkColor(clNone);
     FDropTarget = std::make_unique<TcxShellDropTargetLink>([this] { return new TcxShellTreeDropTarget(this); });
+    SetDoubleBuffered(true);
     SetRightClickSelect(true);
     FAppEvents = std::make_unique<TApplicationEvents>(nullptr);
     FAppEvents->SetOnIdle([this](TObject*, bool& Done) { Idle(Done); });

@@ -117,11 +117,18 @@ class TcxCustomShellListView : public TcxListViewContainer, public IcxShellRoot,
     String Path() { return AbsolutePath(); }
     void SetPath(const String& Value) { SetAbsolutePath(Value); }
     Integer FolderCount() { return InnerListView()->FolderCount(); }
+    // Setting one of the settings objects copies the given settings into the list's own
+    // object, which the list keeps owning.
     TcxShellListViewOptions* Options() const { return InnerListView()->Options(); }
+    void SetOptions(TcxShellListViewOptions* Value) { Options()->Assign(Value); }
     TcxShellListRoot* Root() const { return InnerListView()->Root(); }
+    void SetRoot(TcxShellListRoot* Value) { Root()->Assign(Value); }
     TcxShellThumbnailOptions* ThumbnailOptions() const { return InnerListView()->ThumbnailOptions(); }
+    void SetThumbnailOptions(TcxShellThumbnailOptions* Value) { ThumbnailOptions()->Assign(Value); }
     TcxDragDropSettings* DragDropSettings() const { return InnerListView()->DragDropSettings(); }
+    void SetDragDropSettings(TcxDragDropSettings* Value) { DragDropSettings()->Assign(Value); }
     TcxShellIconOptions* IconOptions() const { return static_cast<TcxShellIconOptions*>(FIconOptions.get()); }
+    void SetIconOptions(TcxShellIconOptions* Value) { IconOptions()->Assign(Value); }
     TcxListViewStyle ListViewStyle() const { return InnerListView()->ListViewStyle(); }
     void SetListViewStyle(TcxListViewStyle Value);
     // The report style's column header; off, the rows start at the top.
@@ -129,6 +136,16 @@ class TcxCustomShellListView : public TcxListViewContainer, public IcxShellRoot,
     void SetShowColumnHeaders(bool Value);
     TcxDataBinding* DataBinding() const { return FDataBinding.get(); }
 
+    const TcxShellAddFolderEvent& OnAddFolder() const { return FOnAddFolder; }
+    const TcxBeforeNavigationEvent& OnBeforeNavigation() const { return FOnBeforeNavigation; }
+    const TLVChangeEvent& OnChange() const { return FOnChange; }
+    const TcxCurrentFolderChangedEvent& OnCurrentFolderChanged() const { return FOnCurrentFolderChanged; }
+    const TcxShellCompareEvent& OnCompare() const { return FOnCompare; }
+    const TLVEditedEvent& OnEdited() const { return FOnEdited; }
+    const TLVEditingEvent& OnEditing() const { return FOnEditing; }
+    const TcxShellExecuteItemEvent& OnExecuteItem() const { return FOnExecuteItem; }
+    const TLVSelectItemEvent& OnSelectItem() const { return FOnSelectItem; }
+    const TcxShellChangeEvent& OnShellChange() const { return FOnShellChange; }
     void SetOnAddFolder(TcxShellAddFolderEvent Value) { FOnAddFolder = std::move(Value); }
     void SetOnBeforeNavigation(TcxBeforeNavigationEvent Value) { FOnBeforeNavigation = std::move(Value); }
     void SetOnChange(TLVChangeEvent Value) { FOnChange = std::move(Value); }

@@ -244,3 +244,38 @@ void TcxCustomShellListView::Loaded() {
 void TcxCustomShellListView::WndProc(TMessage& Message) {
     if (!ForwardShellViewMessage(Message, InnerListView())) TcxListViewContainer::WndProc(Message);
 }
+
+// ---- form streams
+
+namespace {
+
+using TShellList = TcxCustomShellListView;
+
+[[maybe_unused]] const bool shellIconOptionsPublished = PublishProperties(
+    TcxShellIconOptions::StaticClass(),
+    {PublishedProperty(u"Size", &TcxShellIconOptions::Size, &TcxShellIconOptions::SetSize).Default(isDefault)});
+
+[[maybe_unused]] const bool shellListViewPublished = PublishProperties(TcxShellListView::StaticClass(), {
+    PublishedPropertyOf<TShellList>(u"DragDropSettings", &TShellList::DragDropSettings, &TShellList::SetDragDropSettings),
+    PublishedPropertyOf<TShellList>(u"IconOptions", &TShellList::IconOptions, &TShellList::SetIconOptions),
+    PublishedPropertyOf<TShellList>(u"ListViewStyle", &TShellList::ListViewStyle, &TShellList::SetListViewStyle).Default(lvsIcon),
+    PublishedPropertyOf<TShellList>(u"Options", &TShellList::Options, &TShellList::SetOptions),
+    PublishedPropertyOf<TShellList>(u"ReadOnly", &TShellList::ReadOnly, &TShellList::SetReadOnly).Default(false),
+    PublishedPropertyOf<TShellList>(u"Root", &TShellList::Root, &TShellList::SetRoot),
+    PublishedPropertyOf<TShellList>(u"ShowColumnHeaders", &TShellList::ShowColumnHeaders, &TShellList::SetShowColumnHeaders)
+        .Default(true),
+    PublishedPropertyOf<TShellList>(u"ThumbnailOptions", &TShellList::ThumbnailOptions, &TShellList::SetThumbnailOptions),
+    PublishedPropertyOf<TShellList>(u"OnAddFolder", &TShellList::OnAddFolder, &TShellList::SetOnAddFolder),
+    PublishedPropertyOf<TShellList>(u"OnBeforeNavigation", &TShellList::OnBeforeNavigation, &TShellList::SetOnBeforeNavigation),
+    PublishedPropertyOf<TShellList>(u"OnChange", &TShellList::OnChange, &TShellList::SetOnChange),
+    PublishedPropertyOf<TShellList>(u"OnCompare", &TShellList::OnCompare, &TShellList::SetOnCompare),
+    PublishedPropertyOf<TShellList>(u"OnCurrentFolderChanged", &TShellList::OnCurrentFolderChanged,
+                               &TShellList::SetOnCurrentFolderChanged),
+    PublishedPropertyOf<TShellList>(u"OnEdited", &TShellList::OnEdited, &TShellList::SetOnEdited),
+    PublishedPropertyOf<TShellList>(u"OnEditing", &TShellList::OnEditing, &TShellList::SetOnEditing),
+    PublishedPropertyOf<TShellList>(u"OnExecuteItem", &TShellList::OnExecuteItem, &TShellList::SetOnExecuteItem),
+    PublishedPropertyOf<TShellList>(u"OnSelectItem", &TShellList::OnSelectItem, &TShellList::SetOnSelectItem),
+    PublishedPropertyOf<TShellList>(u"OnShellChange", &TShellList::OnShellChange, &TShellList::SetOnShellChange),
+});
+
+}  // namespace

@@ -225,6 +225,7 @@ const bool shellTreeViewPublished = PublishProperties(TcxShellTreeView::StaticCl
     PublishedPropertyOf<TTree>(u"ShowLines", &TTree::ShowLines, &TTree::SetShowLines).Default(true),
     PublishedPropertyOf<TTree>(u"ShowRoot", &TTree::ShowRoot, &TTree::SetShowRoot).Default(true),
     PublishedPropertyOf<TTree>(u"StateImages", &TTree::StateImages, &TTree::SetStateImages),
+    PublishedPropertyOf<TTree>(u"TreeHotTrack", &TTree::TreeHotTrack, &TTree::SetTreeHotTrack).Default(false),
     PublishedPropertyOf<TTree>(u"OnAddFolder", &TTree::OnAddFolder, &TTree::SetOnAddFolder),
     PublishedPropertyOf<TTree>(u"OnChange", &TTree::OnChange, &TTree::SetOnChange),
     PublishedPropertyOf<TTree>(u"OnChanging", &TTree::OnChanging, &TTree::SetOnChanging),

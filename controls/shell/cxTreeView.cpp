@@ -46,9 +46,70 @@ void TcxBaseInnerTreeView::PaintSizeGrip() {
             if (TControl* control = bar->GetControl()) control->Invalidate();
 }
 
+void TcxBaseInnerTreeView::PaintOffScreen() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(Handle(), &ps);
+    auto done = Finally([&] { EndPaint(Handle(), &ps); });
+    if (!dc) return;
+    TRect client{};
+    GetClientRect(Handle(), &client);
+    const int width = std::max<int>(client.Right, 1), height = std::max<int>(client.Bottom, 1);
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, width, height) : nullptr;
+    if (!bitmap) {
+        // No room for the bitmap: the rows are drawn on the window as they come.
+        if (memory) DeleteDC(memory);
+        TMessage print{WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND, 0};
+        DefaultHandler(print);
+        return;
+    }
+    HGDIOBJ former = SelectObject(memory, bitmap);
+    TMessage print{WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND, 0};
+    DefaultHandler(print);
+    BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, former);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+}
+
+bool TcxBaseInnerTreeView::StartContainerDrag(TMessage& Message) {
+    if (!FContainer || FContainer->DragMode() != dmAutomatic || FContainer->ComponentState().Contains(csDesigning))
+        return false;
+    // Docking drags the whole control from wherever it is pressed.
+    if (FContainer->DragKind() == dkDock) {
+        FContainer->BeginDrag(false);
+        return true;
+    }
+    // Otherwise a drag starts from a node: the press selects it as the host's would, and the
+    // drag carries it as the selected node. A press beside the nodes is the host's own.
+    TVHITTESTINFO hit;
+    hit.pt = {GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+    auto item = reinterpret_cast<HTREEITEM>(SendMessage(Handle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    TTreeNode* node = (hit.flags & TVHT_ONITEM) ? Items()->GetNode(item) : nullptr;
+    if (!node) return false;
+    if (!Focused() && CanFocus()) SetFocus();
+    SetSelected(node);
+    FContainer->BeginDrag(false);
+    return true;
+}
+
 void TcxBaseInnerTreeView::WndProc(TMessage& Message) {
     if (ContainerMenuTookKey(Message)) return;
     if (FContainer && FContainer->InnerTreeViewWndProc(Message)) return;
+    if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) && StartContainerDrag(Message)) return;
+    if (DoubleBuffered() && HandleAllocated()) {
+        // The paint draws the background with the rows off screen: erasing the window first
+        // would show it bare until the copy comes.
+        if (Message.Msg == WM_ERASEBKGND) {
+            Message.Result = 1;
+            return;
+        }
+        if (Message.Msg == WM_PAINT && Message.WParam == 0) {
+            PaintOffScreen();
+            Message.Result = 0;
+            return;
+        }
+    }
     if (HandleSharedMessage(Message)) return;
     switch (Message.Msg) {
         case CM_WANTSPECIALKEY:

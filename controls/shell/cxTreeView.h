@@ -19,6 +19,11 @@ protected:
 
 private:
     void PaintSizeGrip();
+    // The rows drawn on a bitmap and copied to the window in one go, so the window never
+    // shows the background between the rows' drawing.
+    void PaintOffScreen();
+    // A press that starts the container's automatic drag; answers whether it did.
+    bool StartContainerDrag(TMessage& Message);
 };
 
 // TInnerTreeViewWndProcEvent: offered every message of the inner view first; ADone keeps it

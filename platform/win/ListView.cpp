@@ -99,15 +99,7 @@ LRESULT NotifyItem(TListState& l, UINT code, int item, UINT oldState = 0, UINT n
 
 HGDIOBJ ListViewFontOf(TListState& l) { return l.font ? static_cast<HGDIOBJ>(l.font) : GetStockObject(DEFAULT_GUI_FONT); }
 
-int TextHeight(TListState& l) {
-    HDC dc = GetDC(l.hwnd);
-    HGDIOBJ old = SelectObject(dc, ListViewFontOf(l));
-    TEXTMETRIC tm{};
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(l.hwnd, dc);
-    return tm.tmHeight;
-}
+int TextHeight(TListState& l) { return MeasureFontMetrics(ListViewFontOf(l)).tmHeight; }
 
 TSize ImageSize(TListState& l, WPARAM which) {
     int cx = 0, cy = 0;

@@ -8,6 +8,7 @@
 #include "controls/shell/cxShellCommon.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Registry.h"
+#include "platform/shell/ShellIcons.h"
 #include "platform/shell/ShellMimeTypes.h"
 #include "platform/ui/AppEvnts.h"
 #include "platform/ui/Forms.h"
@@ -61,6 +62,7 @@ public:
               "<mime-type type=\"text/plain\"><comment>plain text</comment></mime-type>");
         ReloadMimeDatabase();
         RegistryReload();
+        ReloadShellIcons();
 
         std::string t = Root();
         Write(t + "/plain.txt", "x");
@@ -105,7 +107,13 @@ public:
         Saved().clear();
         ReloadMimeDatabase();
         RegistryReload();
+        ReloadShellIcons();
     }
+
+    // The icon lists are made once per process from the icon theme the data folders hold: a
+    // view made before the environment changed (a test without the tree) would otherwise leave
+    // the machine's theme in every later picture. No view lives between suites.
+    static void ReloadShellIcons() { SetShellBuiltInIcons(ShellBuiltInIcons()); }
 
     static std::string& Home() {
         static std::string home;

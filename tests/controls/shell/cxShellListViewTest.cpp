@@ -576,15 +576,23 @@ protected:
     TcxShellItemInfo* Item(Integer ARow) {
         return static_cast<TcxShellItemInfo*>(Inner()->ItemProducer()->Items()->Items(ARow));
     }
-    // Pumps until the fetch thread has been asked about every row and the rows are drawn.
+    // Pumps until the fetch thread has been asked about every row and the view's idle time has
+    // taken every finished row back, then paints what that invalidated. A row the thread
+    // finished is drawn again only by the idle handler: repainting the form does not reach the
+    // list's own window, and a first paint may have come before the pictures.
     bool AllRowsFetched() {
         const bool done = PumpUntil([this] {
-            TcxItemProducerLock lock(Inner()->ItemProducer(), false);
-            for (Integer i = 0; i < Inner()->ItemProducer()->Items()->Count(); ++i)
-                if (!Item(i)->ThumbnailUpdated()) return false;
-            return true;
+            {
+                TcxItemProducerLock lock(Inner()->ItemProducer(), false);
+                for (Integer i = 0; i < Inner()->ItemProducer()->Items()->Count(); ++i)
+                    if (!Item(i)->ThumbnailUpdated()) return false;
+            }
+            TList* processed = Inner()->ItemsInfoGatherer()->ProcessedItems()->LockList();
+            const bool handing = processed->Count() > 0;
+            Inner()->ItemsInfoGatherer()->ProcessedItems()->UnlockList();
+            return !handing;
         });
-        form_->Repaint();
+        Inner()->Update();
         Application->ProcessMessages();
         return done;
     }
@@ -635,6 +643,48 @@ TEST_F(ShellListThumbnailTest, TheIconViewDrawsPicturesInCellsOfTheThumbnailSize
     EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT) & 0xFFFFFF, PixelAt(image, TPoint{label.Left + 1, label.Top + 1}) & 0xFFFFFF);
     EXPECT_EQ(window, PixelAt(image, TPoint{(label.Left + label.Right) / 2, label.Bottom + 1}) & 0xFFFFFF);
     DeleteObject(image);
+}
+
+// The cell under the pointer is drawn hot, apart from the others and from a selected one;
+// moving on hands the hot look to the next cell, and leaving the view takes it away.
+TEST_F(ShellListThumbnailTest, TheCellUnderThePointerIsDrawnHot) {
+    list_->ThumbnailOptions()->SetShowThumbnails(true);
+    Show();
+    ASSERT_TRUE(AllRowsFetched());
+    const Integer red = RowOf(u"red.png"), note = RowOf(u"note.txt");
+    HWND window = Inner()->Handle();
+    // A corner of each cell, off its picture and its label.
+    const auto corner = [window](Integer ARow) {
+        const TRect cell = RowPart(window, ARow, LVIR_BOUNDS);
+        return TPoint{cell.Left + 1, cell.Top + 1};
+    };
+    const COLORREF plain = GetSysColor(COLOR_WINDOW) & 0xFFFFFF;
+    const auto colours = [&] {
+        Inner()->Update();
+        HBITMAP image = CaptureWindow(window);
+        std::pair<COLORREF, COLORREF> both{PixelAt(image, corner(red)) & 0xFFFFFF, PixelAt(image, corner(note)) & 0xFFFFFF};
+        DeleteObject(image);
+        return both;
+    };
+    const auto over = [&](Integer ARow) {
+        const TRect icon = RowPart(window, ARow, LVIR_ICON);
+        InjectMouseMove(Inner()->ClientToScreen(TPoint{(icon.Left + icon.Right) / 2, (icon.Top + icon.Bottom) / 2}));
+        Application->ProcessMessages();
+    };
+    over(red);
+    EXPECT_EQ(red, Inner()->HotItemIndex());
+    auto [redHot, noteCold] = colours();
+    EXPECT_NE(plain, redHot) << "the cell under the pointer is hot";
+    EXPECT_EQ(plain, noteCold);
+    over(note);
+    auto [redCold, noteHot] = colours();
+    EXPECT_EQ(plain, redCold);
+    EXPECT_EQ(redHot, noteHot);
+    // Off the view: nothing is hot.
+    InjectMouseMove(form_->ClientToScreen(TPoint{list_->Left() + list_->Width() + 20, 20}));
+    Application->ProcessMessages();
+    EXPECT_EQ(-1, Inner()->HotItemIndex());
+    EXPECT_EQ((std::pair<COLORREF, COLORREF>{plain, plain}), colours());
 }
 
 TEST_F(ShellListThumbnailTest, OnlyTheIconStyleWithThumbnailsOnMakesThem) {

@@ -41,6 +41,8 @@ TEST(cxShellTreeViewStream, PublishedSettingsAndEventsRoundTrip) {
     tree->SetShowInfoTips(true);
     tree->SetShowLines(false);
     tree->SetShowRoot(false);
+    tree->SetTreeHotTrack(true);
+    tree->Options()->SetFileMask(u"*.csv");
     tree->SetOnChange(MethodOf<TTVChangedEvent>(&written, u"TreeChange"));
     tree->SetOnExpanding(MethodOf<TTVExpandingEvent>(&written, u"TreeExpanding"));
     TMemoryStream stream;
@@ -59,6 +61,8 @@ TEST(cxShellTreeViewStream, PublishedSettingsAndEventsRoundTrip) {
     EXPECT_TRUE(back->ShowInfoTips());
     EXPECT_FALSE(back->ShowLines());
     EXPECT_FALSE(back->ShowRoot());
+    EXPECT_TRUE(back->TreeHotTrack());
+    EXPECT_EQ(u"*.csv", back->Options()->FileMask());
     EXPECT_EQ(MethodOfEvent(back->OnChange()), (TMethod{&read, u"TreeChange"}));
     EXPECT_EQ(MethodOfEvent(back->OnExpanding()), (TMethod{&read, u"TreeExpanding"}));
 }

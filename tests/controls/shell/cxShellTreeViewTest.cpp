@@ -10,6 +10,7 @@
 #include "controls/shell/cxShellTreeView.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/AppEvnts.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Input.h"
 #include "platform/win/Sync.h"
@@ -579,6 +580,141 @@ TEST_F(ShellTreeViewTest, TreeHotTrackDrawsTheLabelUnderThePointerHot) {
         else EXPECT_EQ(0, hotPixels);
         SendMessage(window, WM_MOUSELEAVE, 0, 0);
         Application->ProcessMessages();
+    }
+}
+
+// Inked pixels (anything but the window colour) of an area of a captured window.
+int InkedPixels(HBITMAP AImage, const TRect& AArea) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, AImage);
+    int inked = 0;
+    for (int y = AArea.Top; y < AArea.Bottom; ++y)
+        for (int x = AArea.Left; x < AArea.Right; ++x)
+            if (GetPixel(dc, x, y) != GetSysColor(COLOR_WINDOW)) ++inked;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return inked;
+}
+
+TRect LabelRect(HWND ATree, TTreeNode* ANode) {
+    TRect label{};
+    *reinterpret_cast<HTREEITEM*>(&label) = ANode->ItemId();
+    SendMessage(ATree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label));
+    return label;
+}
+
+// The window is looked at while a paint is half done: a row asks its parent whether it has
+// children, after the background went down and before the rows below it are drawn. A
+// tree that draws on its window directly shows those rows blank at that moment (it flickers);
+// one that draws off screen still shows its former picture whole.
+TEST_F(ShellTreeViewTest, APaintNeverShowsTheWindowHalfDrawn) {
+    Show();
+    tree_->SetAbsolutePath(TreeText("work/c"));
+    Application->ProcessMessages();
+    FetchVisible();
+    TTreeNode* last = Node("work/c");
+    ASSERT_NE(nullptr, last);
+    // A folded folder above it: a folder whose children were read answers for itself.
+    TTreeNode* asked = RootNode()->getFirstChild();
+    ASSERT_NE(nullptr, asked);
+    ASSERT_FALSE(asked->Expanded());
+    HWND window = Inner()->Handle();
+    Inner()->Repaint();
+    const TRect label = LabelRect(window, last);
+    HBITMAP before = CaptureWindow(window);
+    const int inkedBefore = InkedPixels(before, label);
+    DeleteObject(before);
+    ASSERT_GT(inkedBefore, 0);
+    // That row leaves its button to the parent's answer, asked during the paint.
+    TVITEMW item{};
+    item.mask = TVIF_HANDLE | TVIF_CHILDREN;
+    item.hItem = asked->ItemId();
+    item.cChildren = I_CHILDRENCALLBACK;
+    SendMessage(window, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    int midway = -1;
+    const auto former = Inner()->WindowProc();
+    Inner()->SetWindowProc([&](TMessage& Message) {
+        if (Message.Msg == CN_NOTIFY && midway < 0 &&
+            reinterpret_cast<NMHDR*>(Message.LParam)->code == TVN_GETDISPINFOW) {
+            HBITMAP now = CaptureWindow(window);
+            midway = InkedPixels(now, label);
+            DeleteObject(now);
+        }
+        former(Message);
+    });
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    Inner()->SetWindowProc(former);
+    ASSERT_GE(midway, 0) << "the paint asked about the folded folder";
+    EXPECT_EQ(inkedBefore, midway) << "the last row's label while a row above it was being drawn";
+    HBITMAP after = CaptureWindow(window);
+    EXPECT_EQ(inkedBefore, InkedPixels(after, label));
+    DeleteObject(after);
+}
+
+// With automatic dragging a press on a node drags the tree with that node selected, so the
+// target reads the folder from the tree; a press beside the nodes, or manual dragging, leaves
+// the press to the tree; docking drags the tree from anywhere.
+TEST_F(ShellTreeViewTest, AutomaticDraggingStartsFromANodeAndCarriesIt) {
+    TPanel* target = new TPanel(form_);
+    target->SetParent(form_);
+    target->SetBounds(330, 0, 60, 200);
+    TObject* dropped = nullptr;
+    String droppedPath;
+    target->SetOnDragOver([](TObject*, TObject*, Integer, Integer, TDragState, bool& Accept) { Accept = true; });
+    // The library's controls drag an object of their own, which names the control.
+    target->SetOnDragDrop([&](TObject*, TObject* Source, Integer, Integer) {
+        auto* object = dynamic_cast<TBaseDragControlObject*>(Source);
+        dropped = object ? object->Control() : Source;
+        if (auto* tree = dynamic_cast<TcxShellTreeView*>(dropped)) droppedPath = tree->Path();
+    });
+    const struct {
+        const char* name;
+        TDragMode mode;
+        TDragKind kind;
+        bool onNode;
+        bool drags;
+    } cases[] = {
+        {"automatic, on a node", dmAutomatic, dkDrag, true, true},
+        {"automatic, beside the nodes", dmAutomatic, dkDrag, false, false},
+        {"manual, on a node", dmManual, dkDrag, true, false},
+        {"docking, beside the nodes", dmAutomatic, dkDock, false, true},
+    };
+    Show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree_->SetDragMode(c.mode);
+        tree_->SetDragKind(c.kind);
+        tree_->SetAbsolutePath(TreeText("work/a"));
+        Application->ProcessMessages();
+        TTreeNode* node = Node("work/c");
+        ASSERT_NE(nullptr, node);
+        const TRect label = LabelRect(Inner()->Handle(), node);
+        const TPoint local = c.onNode ? TPoint{(label.Left + label.Right) / 2, (label.Top + label.Bottom) / 2}
+                                      : TPoint{label.Right + 60, label.Bottom + 400};
+        const TPoint at = Inner()->ClientToScreen(local);
+        dropped = nullptr;
+        droppedPath.clear();
+        InjectMouseMove(at);
+        InjectMouseButton(VK_LBUTTON, true, at);
+        Application->ProcessMessages();
+        EXPECT_EQ(c.drags, tree_->Dragging());
+        if (c.drags && c.kind == dkDrag) {
+            const TPoint over = target->ClientToScreen(TPoint{20, 20});
+            InjectMouseMove(TPoint{at.X + 10, at.Y});
+            InjectMouseMove(over);
+            InjectMouseButton(VK_LBUTTON, false, over);
+            Application->ProcessMessages();
+            EXPECT_EQ(tree_, dropped);
+            EXPECT_EQ(TreeText("work/c"), droppedPath);
+        } else {
+            InjectMouseButton(VK_LBUTTON, false, at);
+            Application->ProcessMessages();
+            if (tree_->Dragging()) tree_->EndDrag(false);
+            EXPECT_EQ(nullptr, dropped);
+        }
+        if (!c.drags && c.onNode) EXPECT_EQ(TreeText("work/c"), tree_->Path()) << "the tree's own press selects";
+        EXPECT_FALSE(tree_->Dragging());
     }
 }
 
