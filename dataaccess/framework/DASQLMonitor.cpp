@@ -19,8 +19,43 @@ TShowDebugProc ShowDebugProc;
 
 // --- TDBMonitorOptions -------------------------------------------------------------------------
 
+String TDBMonitorOptions::Host() const {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FHost;
+}
+void TDBMonitorOptions::SetHost(const String& Value) {
+    std::lock_guard<std::mutex> lock(FLock);
+    FHost = Value;
+}
+Integer TDBMonitorOptions::Port() const {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FPort;
+}
+void TDBMonitorOptions::SetPort(Integer Value) {
+    std::lock_guard<std::mutex> lock(FLock);
+    FPort = Value;
+}
+Integer TDBMonitorOptions::ReconnectTimeout() const {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FReconnectTimeout;
+}
+void TDBMonitorOptions::SetReconnectTimeout(Integer Value) {
+    std::lock_guard<std::mutex> lock(FLock);
+    FReconnectTimeout = Value;
+}
+Integer TDBMonitorOptions::SendTimeout() const {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FSendTimeout;
+}
+void TDBMonitorOptions::SetSendTimeout(Integer Value) {
+    std::lock_guard<std::mutex> lock(FLock);
+    FSendTimeout = Value;
+}
+
 void TDBMonitorOptions::AssignTo(TPersistent* Dest) {
     if (auto* target = dynamic_cast<TDBMonitorOptions*>(Dest)) {
+        if (target == this) return;
+        std::scoped_lock lock(FLock, target->FLock);
         target->FHost = FHost;
         target->FPort = FPort;
         target->FReconnectTimeout = FReconnectTimeout;

@@ -12,6 +12,7 @@
 #include "platform/rtl/Component.h"
 
 #include <functional>
+#include <mutex>
 
 class TComponent;
 
@@ -37,20 +38,23 @@ class TDBMonitorOptions : public TPersistent {
 
     TDBMonitorOptions() = default;
 
-    const String& Host() const { return FHost; }
-    void SetHost(const String& Value) { FHost = Value; }
-    Integer Port() const { return FPort; }
-    void SetPort(Integer Value) { FPort = Value; }
+    // The first trace that reaches a monitor may start its output on the traced thread while
+    // the owner is still setting these: each is read and written under the options' lock.
+    String Host() const;
+    void SetHost(const String& Value);
+    Integer Port() const;
+    void SetPort(Integer Value);
     // Milliseconds.
-    Integer ReconnectTimeout() const { return FReconnectTimeout; }
-    void SetReconnectTimeout(Integer Value) { FReconnectTimeout = Value; }
-    Integer SendTimeout() const { return FSendTimeout; }
-    void SetSendTimeout(Integer Value) { FSendTimeout = Value; }
+    Integer ReconnectTimeout() const;
+    void SetReconnectTimeout(Integer Value);
+    Integer SendTimeout() const;
+    void SetSendTimeout(Integer Value);
 
 protected:
     void AssignTo(TPersistent* Dest) override;
 
 private:
+    mutable std::mutex FLock;
     String FHost;
     Integer FPort = 1000;
     Integer FReconnectTimeout = 5000;

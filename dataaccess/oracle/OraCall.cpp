@@ -540,6 +540,18 @@ void FreeOraMTS() {
     FreeDtcHelperLibrary();
 }
 
+TOCICallErrorHandle::TOCICallErrorHandle() : FHandle(GlobalOCIError) {
+    if (!OCIEnvironmentReady || !GlobalOCIEnv) return;
+    pOCIError own = nullptr;
+    CheckOCIStatus(OCIHandleAlloc(GlobalOCIEnv, &own, OCI_HTYPE_ERROR, 0, nullptr));
+    FHandle = own;
+    FOwned = true;
+}
+
+TOCICallErrorHandle::~TOCICallErrorHandle() {
+    if (FOwned) OCIHandleFree(FHandle, OCI_HTYPE_ERROR);
+}
+
 Integer GetOCISubscriptionPort() {
     if (OCISubscriptionPort != 0) return OCISubscriptionPort;
     if (!GlobalOCIEnv) return 0;

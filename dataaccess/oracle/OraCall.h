@@ -247,6 +247,25 @@ void CheckOCI90();
 void LoadOraMTS();
 void FreeOraMTS();
 
+// An error handle of its own for one call made without a connection at hand (the conversions
+// of numbers, date-times and intervals) and the status check that follows it: on the shared
+// GlobalOCIError, threads converting at once would read the errors of each other's calls.
+// Allocated on GlobalOCIEnv and freed at the end of the scope. Before the environment exists
+// it is GlobalOCIError, which is then empty, as such calls always were.
+class TOCICallErrorHandle {
+public:
+    TOCICallErrorHandle();
+    ~TOCICallErrorHandle();
+    TOCICallErrorHandle(const TOCICallErrorHandle&) = delete;
+    TOCICallErrorHandle& operator=(const TOCICallErrorHandle&) = delete;
+
+    operator pOCIError() const { return FHandle; }
+
+private:
+    pOCIError FHandle = nullptr;
+    bool FOwned = false;
+};
+
 Integer GetOCISubscriptionPort();
 // An empty error handle means GlobalOCIError.
 bool IsUnicodeEnv(pOCIEnv hEnv, pOCIError hError = nullptr);

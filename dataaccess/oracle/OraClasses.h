@@ -2,8 +2,8 @@
 // Oracle value conversions and the value objects the Oracle layer exchanges with the client
 // library: the 7-byte DATE, NUMBER to BCD, SQL time stamps, object names and connect strings;
 // TOraTimeStamp, TOraInterval and TOraNumber, each wrapping a client-library value with its null
-// indicator. Every client call of these works on the process-wide GlobalOCIEnv and GlobalOCIError
-// and passes its status to CheckOCIStatus.
+// indicator. Every client call of these works on the process-wide GlobalOCIEnv with an error
+// handle of its own (TOCICallErrorHandle) and passes its status to CheckOCIStatus.
 //
 // Server access: TOCIConnection (one session through the client library or the direct client),
 // TOCITransaction (local and distributed), TOCICommand (prepare, bind, execute, define, fetch,
@@ -546,10 +546,18 @@ class TOraCursor : public TCRCursor {
     pOCIError hOCIError = nullptr;
     pOCIEnv hOCIEnv = nullptr;
     bool FUnicodeEnv = false;
+    // Takes the environment, error handle and busy lock of the connection whose session the
+    // statement is (or will be) opened on.
+    void TakeConnection(TOCIConnection* Connection);
 
 private:
+    friend class TOCIBusyGuard;
     void Check(sword Status);
 
+    // The busy lock of a thread-safe connection the statement belongs to: freeing a statement
+    // the server holds open is a call on that connection, even when the last holder of a REF
+    // CURSOR lets it go after its command (or the connection object) has gone.
+    std::shared_ptr<std::recursive_timed_mutex> FBusy;
     std::unique_ptr<Byte[]> FCDA;
     // Pointer-sized: the client writes a handle into it.
     pOCIStmt* phOCIStmt;
@@ -1118,7 +1126,8 @@ private:
     pOCIError hOwnOCIError = nullptr;
     pOCIEnv hOCIEnv = nullptr;
     pOCIAuthInfo hOCIAuthInfo = nullptr;
-    std::recursive_timed_mutex hBusy;
+    // Shared with the statements opened on this connection (TOraCursor), which may outlive it.
+    std::shared_ptr<std::recursive_timed_mutex> hBusy = std::make_shared<std::recursive_timed_mutex>();
     friend class TOCIBusyGuard;
     // The change notifications registered through this connection: each is unregistered
     // while the session is still there, and none is left naming the freed connection.
@@ -1130,6 +1139,7 @@ private:
     // Breaks the calls still running on workers and waits until they have left.
     void EndCallsInside();
     friend class TOCICommand;
+    friend class TOraCursor;
     pOCISvcCtx hMTSSvcCtx = nullptr;
     TFailoverCallback FOnFailover;
     TInfoMessageCallback FOnInfoMessage;
@@ -1143,22 +1153,29 @@ private:
 // that belong to it) runs inside one, so threads sharing the connection take turns on its
 // wire and its error handle. Without a connection, or without ThreadSafety, it does nothing;
 // it remembers whether it locked, so switching ThreadSafety meanwhile cannot unbalance it.
+// A cursor's guard is the busy lock of the thread-safe connection the cursor took.
 class TOCIBusyGuard {
 public:
     explicit TOCIBusyGuard(TOCIConnection* Connection) {
-        if (Connection && Connection->FThreadSafety) {
-            Connection->hBusy.lock();
-            FHeld = Connection;
-        }
+        if (Connection && Connection->FThreadSafety) Hold(Connection->hBusy.get());
+    }
+    explicit TOCIBusyGuard(TOraCursor* Cursor) {
+        if (Cursor) Hold(Cursor->FBusy.get());
     }
     ~TOCIBusyGuard() {
-        if (FHeld) FHeld->hBusy.unlock();
+        if (FHeld) FHeld->unlock();
     }
     TOCIBusyGuard(const TOCIBusyGuard&) = delete;
     TOCIBusyGuard& operator=(const TOCIBusyGuard&) = delete;
 
 private:
-    TOCIConnection* FHeld = nullptr;
+    void Hold(std::recursive_timed_mutex* Lock) {
+        if (!Lock) return;
+        Lock->lock();
+        FHeld = Lock;
+    }
+
+    std::recursive_timed_mutex* FHeld = nullptr;
 };
 
 // --- Transaction ------------------------------------------------------------------------------

@@ -261,9 +261,7 @@ void TOCICommand::Prepare() {
     FOCICallStyle = FConnection->GetOCICallStyleCommand();
     hOCIError = FConnection->OCIError();
     FCursor->SetOCICallStyle(FOCICallStyle);
-    FCursor->hOCIError = hOCIError;
-    FCursor->hOCIEnv = FConnection->OCIEnv();
-    FCursor->FUnicodeEnv = FConnection->UnicodeEnv();
+    FCursor->TakeConnection(FConnection);
     FRowsProcessed = 0;
     FErrorOffset = 0;
     try {
@@ -540,9 +538,7 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
                 cursor->Release();
             }
             cursor->SetOCICallStyle(FOCICallStyle);
-            cursor->hOCIEnv = FConnection->OCIEnv();
-            cursor->hOCIError = hOCIError;
-            cursor->FUnicodeEnv = FConnection->UnicodeEnv();
+            cursor->TakeConnection(FConnection);
             cursor->AllocCursor();
             if (FOCICallStyle == OCI73) {
                 value = static_cast<Byte*>(cursor->CDA());

@@ -1083,15 +1083,15 @@ void TOCIConnection::ReturnToPool() {
 
 void TOCIConnection::Busy() {
     if (!FThreadSafety) return;
-    if (!hBusy.try_lock()) throw EOraError(-3127, u"ORA-03127a");
+    if (!hBusy->try_lock()) throw EOraError(-3127, u"ORA-03127a");
 }
 
 void TOCIConnection::BusyWait() {
-    if (FThreadSafety) hBusy.lock();
+    if (FThreadSafety) hBusy->lock();
 }
 
 void TOCIConnection::Release() {
-    if (FThreadSafety) hBusy.unlock();
+    if (FThreadSafety) hBusy->unlock();
 }
 
 void TOCIConnection::SetNonBlocking(bool Value) {

@@ -80,6 +80,13 @@ TOraCursor::~TOraCursor() {
     delete phOCIStmt;
 }
 
+void TOraCursor::TakeConnection(TOCIConnection* Connection) {
+    hOCIEnv = Connection->OCIEnv();
+    hOCIError = Connection->OCIError();
+    FUnicodeEnv = Connection->UnicodeEnv();
+    FBusy = Connection->ThreadSafety() ? Connection->hBusy : nullptr;
+}
+
 void TOraCursor::Check(sword Status) {
     if (Status != OCI_SUCCESS) CheckOCIStatusEx(Status, FUnicodeEnv, hOCIError);
 }
@@ -132,6 +139,8 @@ void TOraCursor::FreeCursor() {
         hOCIError = nullptr;
         hOCIEnv = nullptr;
         FStatementCache = false;
+        // Freeing a statement closes its cursor on the server: a call on the connection.
+        TOCIBusyGuard busy(this);
         if (cached)
             CheckOCIStatusEx(OCIStmtRelease(handle, error, nullptr, 0, 0), FUnicodeEnv, error);
         else if (hasEnv || IsDirectMode())

@@ -41,7 +41,8 @@ void TOraInterval::SetDescriptorType(ub4 Value) {
 void TOraInterval::AllocInterval() {
     if (*phOCIInterval) return;
     if (!OCIEnvironmentReady) EnsureOCIInitialized();
-    CheckOCIStatus(OCIDescriptorAlloc(GlobalOCIEnv, phOCIInterval, FDescriptorType, 0, nullptr), GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCIDescriptorAlloc(GlobalOCIEnv, phOCIInterval, FDescriptorType, 0, nullptr), error);
     FNativeHandle = true;
 }
 
@@ -78,15 +79,15 @@ void TOraInterval::AssignTo(TOraInterval* Dest) {
     Dest->FLeadPrecision = FLeadPrecision;
     Dest->FFracPrecision = FFracPrecision;
     *Dest->FIndicator = *FIndicator;
-    if (!IsNull())
-        CheckOCIStatus(OCIIntervalAssign(GlobalOCIEnv, GlobalOCIError, OCIInterval(), Dest->OCIInterval()),
-                       GlobalOCIError);
+    if (IsNull()) return;
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCIIntervalAssign(GlobalOCIEnv, error, OCIInterval(), Dest->OCIInterval()), error);
 }
 
 Integer TOraInterval::Compare(TOraInterval* Dest) {
     sword result = 0;
-    CheckOCIStatus(OCIIntervalCompare(GlobalOCIEnv, GlobalOCIError, OCIInterval(), Dest->OCIInterval(), &result),
-                   GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCIIntervalCompare(GlobalOCIEnv, error, OCIInterval(), Dest->OCIInterval(), &result), error);
     return result;
 }
 
@@ -95,9 +96,9 @@ String TOraInterval::AsString() {
     const Integer charSize = OCICharSize(OCIUnicode);
     std::vector<Byte> buffer(std::size_t(255 * charSize), 0);
     size_t length = 0;
-    CheckOCIStatus(OCIIntervalToText(GlobalOCIEnv, GlobalOCIError, OCIInterval(), FLeadPrecision, FFracPrecision,
-                                     buffer.data(), buffer.size(), &length),
-                   GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCIIntervalToText(GlobalOCIEnv, error, OCIInterval(), FLeadPrecision, FFracPrecision,
+                                     buffer.data(), buffer.size(), &length), error);
     return OCITextToStringLen(buffer.data(), Integer(std::min(length, buffer.size())), OCIUnicode);
 }
 
@@ -107,43 +108,47 @@ void TOraInterval::SetAsString(const String& Value) {
         return;
     }
     pOCIInterval descriptor = OCIInterval();
+    const TOCICallErrorHandle error;
     sword status;
     {
         TOCIText text(Value, OCIUnicode);
-        status = OCIIntervalFromText(GlobalOCIEnv, GlobalOCIError, text.Data(), size_t(text.Length()), descriptor);
+        status = OCIIntervalFromText(GlobalOCIEnv, error, text.Data(), size_t(text.Length()), descriptor);
     }
-    CheckOCIStatus(status, GlobalOCIError);
+    CheckOCIStatus(status, error);
     ub4 flags = 0;
-    CheckOCIStatus(OCIIntervalCheck(GlobalOCIEnv, GlobalOCIError, descriptor, &flags), GlobalOCIError);
+    CheckOCIStatus(OCIIntervalCheck(GlobalOCIEnv, error, descriptor, &flags), error);
     if (flags != 0) throw Exception(u"Invalid interval.");
     *FIndicator = 0;
 }
 
 void TOraInterval::GetYearMonth(Integer& Year, Integer& Month) {
-    CheckOCIStatus(OCIIntervalGetYearMonth(GlobalOCIEnv, GlobalOCIError, &Year, &Month, OCIInterval()), GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCIIntervalGetYearMonth(GlobalOCIEnv, error, &Year, &Month, OCIInterval()), error);
 }
 
 void TOraInterval::GetDaySecond(Integer& Day, Integer& Hour, Integer& Min, Integer& Sec, Integer& FSec) {
-    CheckOCIStatus(OCIIntervalGetDaySecond(GlobalOCIEnv, GlobalOCIError, &Day, &Hour, &Min, &Sec, &FSec, OCIInterval()),
-                   GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCIIntervalGetDaySecond(GlobalOCIEnv, error, &Day, &Hour, &Min, &Sec, &FSec, OCIInterval()), error);
 }
 
 void TOraInterval::SetZero() {
     ::OCINumber zero{};
     const Int64 value = 0;
-    CheckOCIStatus(OCINumberFromInt(GlobalOCIError, &value, sizeof(value), OCI_NUMBER_UNSIGNED, &zero), GlobalOCIError);
-    CheckOCIStatus(OCIIntervalFromNumber(GlobalOCIEnv, GlobalOCIError, OCIInterval(), &zero), GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCINumberFromInt(error, &value, sizeof(value), OCI_NUMBER_UNSIGNED, &zero), error);
+    CheckOCIStatus(OCIIntervalFromNumber(GlobalOCIEnv, error, OCIInterval(), &zero), error);
 }
 
 void TOraInterval::SetYearMonth(Integer Year, Integer Month) {
     SetZero();
-    CheckOCIStatus(OCIIntervalSetYearMonth(GlobalOCIEnv, GlobalOCIError, Year, Month, OCIInterval()), GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCIIntervalSetYearMonth(GlobalOCIEnv, error, Year, Month, OCIInterval()), error);
     *FIndicator = 0;
 }
 
 void TOraInterval::SetDaySecond(Integer Day, Integer Hour, Integer Min, Integer Sec, Integer FSec) {
     SetZero();
-    CheckOCIStatus(OCIIntervalSetDaySecond(GlobalOCIEnv, GlobalOCIError, Day, Hour, Min, Sec, FSec, OCIInterval()),
-                   GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCIIntervalSetDaySecond(GlobalOCIEnv, error, Day, Hour, Min, Sec, FSec, OCIInterval()), error);
     *FIndicator = 0;
 }

@@ -68,26 +68,29 @@ void TOraNumber::SetOCINumberPtr(::OCINumber* Value) {
 
 void TOraNumber::AssignTo(TOraNumber* Dest) {
     *Dest->FIndicator = *FIndicator;
-    if (!IsNull()) CheckOCIStatus(OCINumberAssign(GlobalOCIError, phOCINumber, Dest->phOCINumber), GlobalOCIError);
+    if (IsNull()) return;
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCINumberAssign(error, phOCINumber, Dest->phOCINumber), error);
 }
 
 Integer TOraNumber::Compare(TOraNumber* Dest) {
     sword result = 0;
-    CheckOCIStatus(OCINumberCmp(GlobalOCIError, phOCINumber, Dest->phOCINumber, &result), GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCINumberCmp(error, phOCINumber, Dest->phOCINumber, &result), error);
     return result;
 }
 
 Int64 TOraNumber::AsLargeInt() {
     if (IsNull()) return 0;
     Int64 result = 0;
-    CheckOCIStatus(OCINumberToInt(GlobalOCIError, phOCINumber, sizeof(result), OCI_NUMBER_SIGNED, &result),
-                   GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCINumberToInt(error, phOCINumber, sizeof(result), OCI_NUMBER_SIGNED, &result), error);
     return result;
 }
 
 void TOraNumber::SetAsLargeInt(Int64 Value) {
-    CheckOCIStatus(OCINumberFromInt(GlobalOCIError, &Value, sizeof(Value), OCI_NUMBER_SIGNED, phOCINumber),
-                   GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCINumberFromInt(error, &Value, sizeof(Value), OCI_NUMBER_SIGNED, phOCINumber), error);
     *FIndicator = 0;
 }
 
@@ -102,12 +105,14 @@ Integer TOraNumber::AsInteger() {
 Double TOraNumber::AsFloat() {
     if (IsNull()) return 0;
     Double result = 0;
-    CheckOCIStatus(OCINumberToReal(GlobalOCIError, phOCINumber, sizeof(result), &result), GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCINumberToReal(error, phOCINumber, sizeof(result), &result), error);
     return result;
 }
 
 void TOraNumber::SetAsFloat(Double Value) {
-    CheckOCIStatus(OCINumberFromReal(GlobalOCIError, &Value, sizeof(Value), phOCINumber), GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCINumberFromReal(error, &Value, sizeof(Value), phOCINumber), error);
     *FIndicator = 0;
 }
 
@@ -128,14 +133,15 @@ String TOraNumber::AsString() {
     // Room for the longest text the conversion gives (64 characters) and its terminator.
     std::vector<Byte> buffer(std::size_t(TextBufferChars * charSize), 0);
     ub4 size = ub4(buffer.size());
+    const TOCICallErrorHandle error;
     sword status;
     {
         TOCIText mask(u"TM9", OCIUnicode);
         TOCIText params(NumericCharactersParam(decimal, FormatSettings().ThousandSeparator), OCIUnicode);
-        status = OCINumberToText(GlobalOCIError, phOCINumber, mask.Data(), ub4(mask.Length()), params.Data(),
+        status = OCINumberToText(error, phOCINumber, mask.Data(), ub4(mask.Length()), params.Data(),
                                  ub4(params.Length()), &size, buffer.data());
     }
-    CheckOCIStatus(status, GlobalOCIError);
+    CheckOCIStatus(status, error);
     String text = OCITextToStringLen(buffer.data(), Integer(std::min<std::size_t>(size, buffer.size())), OCIUnicode);
     // The client writes no zero before the decimal separator.
     if (!text.empty() && text[0] == decimal) text.insert(0, 1, u'0');
@@ -152,15 +158,16 @@ void TOraNumber::SetAsString(const String& Value) {
     const Char thousand = FormatSettings().ThousandSeparator;
     // The text converts into a value of its own: a refused text leaves the old value as it was.
     ::OCINumber converted{};
+    const TOCICallErrorHandle error;
     sword status;
     {
         TOCIText text(Value, OCIUnicode);
         TOCIText mask(NumberTextMask(Value, decimal, thousand), OCIUnicode);
         TOCIText params(NumericCharactersParam(decimal, thousand), OCIUnicode);
-        status = OCINumberFromText(GlobalOCIError, text.Data(), ub4(text.Length()), mask.Data(), ub4(mask.Length()),
+        status = OCINumberFromText(error, text.Data(), ub4(text.Length()), mask.Data(), ub4(mask.Length()),
                                    params.Data(), ub4(params.Length()), &converted);
     }
-    CheckOCIStatus(status, GlobalOCIError);
+    CheckOCIStatus(status, error);
     *phOCINumber = converted;
     *FIndicator = 0;
 }

@@ -168,9 +168,7 @@ void TOCIRecordSet::FillHandleCells(const std::vector<PItemHeader>& Items) {
                 handle = RecordValueAt<TOraInterval>(slot)->OCIInterval();
             } else if (type == dcCursor) {
                 auto* cursor = RecordValueAt<TOraCursor>(slot);
-                cursor->hOCIEnv = connection->OCIEnv();
-                cursor->hOCIError = connection->OCIError();
-                cursor->FUnicodeEnv = connection->UnicodeEnv();
+                cursor->TakeConnection(connection);
                 cursor->AllocCursor();
                 handle = cursor->OCIStmt();
             } else {

@@ -166,7 +166,8 @@ void TOraTimeStamp::SetDescriptorType(ub4 Value) {
 void TOraTimeStamp::AllocDateTime() {
     if (*phOCIDateTime) return;
     if (!OCIEnvironmentReady) EnsureOCIInitialized();
-    CheckOCIStatus(OCIDescriptorAlloc(GlobalOCIEnv, phOCIDateTime, FDescriptorType, 0, nullptr), GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCIDescriptorAlloc(GlobalOCIEnv, phOCIDateTime, FDescriptorType, 0, nullptr), error);
     FNativeHandle = true;
 }
 
@@ -214,42 +215,43 @@ void TOraTimeStamp::AssignTo(TOraTimeStamp* Dest) {
     Dest->SetFormat(FFormat);
     Dest->FPrecision = FPrecision;
     *Dest->FIndicator = *FIndicator;
-    if (!IsNull())
-        CheckOCIStatus(OCIDateTimeAssign(GlobalOCIEnv, GlobalOCIError, OCIDateTime(), Dest->OCIDateTime()),
-                       GlobalOCIError);
+    if (IsNull()) return;
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCIDateTimeAssign(GlobalOCIEnv, error, OCIDateTime(), Dest->OCIDateTime()), error);
 }
 
 Integer TOraTimeStamp::Compare(TOraTimeStamp* Dest) {
     sword result = 0;
-    CheckOCIStatus(OCIDateTimeCompare(GlobalOCIEnv, GlobalOCIError, OCIDateTime(), Dest->OCIDateTime(), &result),
-                   GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCIDateTimeCompare(GlobalOCIEnv, error, OCIDateTime(), Dest->OCIDateTime(), &result), error);
     return result;
 }
 
 void TOraTimeStamp::Construct(SmallInt Year, Byte Month, Byte Day, Byte Hour, Byte Min, Byte Sec, Cardinal FSec,
                               const String& TimeZone) {
     pOCIDateTime descriptor = OCIDateTime();
+    const TOCICallErrorHandle error;
     sword status;
     if (TimeZone.empty()) {
-        status = OCIDateTimeConstruct(GlobalOCIEnv, GlobalOCIError, descriptor, Year, Month, Day, Hour, Min, Sec, FSec,
+        status = OCIDateTimeConstruct(GlobalOCIEnv, error, descriptor, Year, Month, Day, Hour, Min, Sec, FSec,
                                       nullptr, 0);
     } else {
         TOCIText zone(TimeZone, OCIUnicode);
-        status = OCIDateTimeConstruct(GlobalOCIEnv, GlobalOCIError, descriptor, Year, Month, Day, Hour, Min, Sec, FSec,
+        status = OCIDateTimeConstruct(GlobalOCIEnv, error, descriptor, Year, Month, Day, Hour, Min, Sec, FSec,
                                       zone.Data(), size_t(zone.Length()));
     }
-    CheckOCIStatus(status, GlobalOCIError);
+    CheckOCIStatus(status, error);
     *FIndicator = 0;
 }
 
 void TOraTimeStamp::GetDate(SmallInt& Year, Byte& Month, Byte& Day) {
-    CheckOCIStatus(OCIDateTimeGetDate(GlobalOCIEnv, GlobalOCIError, OCIDateTime(), &Year, &Month, &Day),
-                   GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCIDateTimeGetDate(GlobalOCIEnv, error, OCIDateTime(), &Year, &Month, &Day), error);
 }
 
 void TOraTimeStamp::GetTime(Byte& Hour, Byte& Min, Byte& Sec, Cardinal& FSec) {
-    CheckOCIStatus(OCIDateTimeGetTime(GlobalOCIEnv, GlobalOCIError, OCIDateTime(), &Hour, &Min, &Sec, &FSec),
-                   GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCIDateTimeGetTime(GlobalOCIEnv, error, OCIDateTime(), &Hour, &Min, &Sec, &FSec), error);
 }
 
 void TOraTimeStamp::SetDate(SmallInt Year, Byte Month, Byte Day) {
@@ -276,8 +278,8 @@ void TOraTimeStamp::SetTime(Byte Hour, Byte Min, Byte Sec, Cardinal FSec) {
 }
 
 void TOraTimeStamp::GetTimeZoneOffset(ShortInt& Hour, ShortInt& Min) {
-    CheckOCIStatus(OCIDateTimeGetTimeZoneOffset(GlobalOCIEnv, GlobalOCIError, OCIDateTime(), &Hour, &Min),
-                   GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCIDateTimeGetTimeZoneOffset(GlobalOCIEnv, error, OCIDateTime(), &Hour, &Min), error);
 }
 
 void TOraTimeStamp::SetTimeZoneOffset(ShortInt TZHour, ShortInt TZMin) {
@@ -295,15 +297,16 @@ void TOraTimeStamp::SetTimeZoneOffset(ShortInt TZHour, ShortInt TZMin) {
 void TOraTimeStamp::CheckValid() {
     Assert(*phOCIDateTime != nullptr, u"Timestamp without descriptor");
     ub4 flags = 0;
-    CheckOCIStatus(OCIDateTimeCheck(GlobalOCIEnv, GlobalOCIError, *phOCIDateTime, &flags), GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCIDateTimeCheck(GlobalOCIEnv, error, *phOCIDateTime, &flags), error);
     if (flags != 0) throw Exception(u"Invalid timestamp.");
 }
 
 String TOraTimeStamp::TimeZone() {
     Byte buffer[255] = {};
     ub4 length = sizeof(buffer);
-    CheckOCIStatus(OCIDateTimeGetTimeZoneName(GlobalOCIEnv, GlobalOCIError, OCIDateTime(), buffer, &length),
-                   GlobalOCIError);
+    const TOCICallErrorHandle error;
+    CheckOCIStatus(OCIDateTimeGetTimeZoneName(GlobalOCIEnv, error, OCIDateTime(), buffer, &length), error);
     // The client writes the name in the environment's form, UTF-16 in a UTF-16 environment.
     return OCITextToStringLen(buffer, Integer(std::min<ub4>(length, sizeof(buffer))), OCIUnicode);
 }
@@ -315,9 +318,9 @@ String TOraTimeStamp::AsString() {
     ub4 size = ub4(buffer.size());
     TOCIText mask(MaskForText(), OCIUnicode);
     try {
-        CheckOCIStatus(OCIDateTimeToText(GlobalOCIEnv, GlobalOCIError, OCIDateTime(), mask.Data(), ub1(mask.Length()),
-                                         FPrecision, nullptr, 0, &size, buffer.data()),
-                       GlobalOCIError);
+        const TOCICallErrorHandle error;
+        CheckOCIStatus(OCIDateTimeToText(GlobalOCIEnv, error, OCIDateTime(), mask.Data(), ub1(mask.Length()),
+                                         FPrecision, nullptr, 0, &size, buffer.data()), error);
     } catch (const EOraError& e) {
         if (e.ErrorCode() == 1877) return {};
         throw;
@@ -340,9 +343,9 @@ void TOraTimeStamp::SetAsString(const String& Value) {
     *phOCIDateTime = nullptr;
     try {
         AllocDateTime();
-        CheckOCIStatus(OCIDateTimeFromText(GlobalOCIEnv, GlobalOCIError, text.Data(), size_t(text.Length()),
-                                           mask.Data(), ub1(mask.Length()), nullptr, 0, *phOCIDateTime),
-                       GlobalOCIError);
+        const TOCICallErrorHandle error;
+        CheckOCIStatus(OCIDateTimeFromText(GlobalOCIEnv, error, text.Data(), size_t(text.Length()),
+                                           mask.Data(), ub1(mask.Length()), nullptr, 0, *phOCIDateTime), error);
     } catch (...) {
         if (*phOCIDateTime) OCIDescriptorFree(*phOCIDateTime, FDescriptorType);
         *phOCIDateTime = old;

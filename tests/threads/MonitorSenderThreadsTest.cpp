@@ -1,0 +1,138 @@
+// Statements traced to the external monitor from several threads while the monitor output is
+// switched on and off, its options change, and the monitor application takes and drops
+// connections: the traced threads queue, the sender thread alone writes, and every connection
+// the application takes begins with the start-up message.
+#include "dataaccess/framework/DBMonitorClient.h"
+#include "dataaccess/oracle/OraSQLMonitor.h"
+#include "tests/platform/net/LoopbackListener.h"
+#include "tests/support/AwaitCondition.h"
+#include "tests/threads/ThreadsSupport.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int TracingThreads = 4;
+constexpr int SwitchRounds = 30;
+// The application drops each connection itself after this many bytes: a full ring may drop the
+// finishing message of an output switched off, and its connection then serves the next one.
+constexpr std::size_t BytesBeforeDropping = 256;
+// How long one wait of the application for a connection or for bytes lasts before it looks
+// whether the test is over; only a step of its loop, never a verdict.
+constexpr int ApplicationStepMs = 20;
+
+constexpr Byte StartupMessageType = 0x02;
+
+// The monitor application on a loopback port: takes connections one after another, reads each
+// until the client closes it or it drops it itself, and records how many it took and how each
+// one began.
+class TMonitorApplication {
+public:
+    TMonitorApplication() : FThread([this] { Run(); }) {}
+    ~TMonitorApplication() {
+        FStop = true;
+        FThread.join();
+    }
+    uint16_t Port() const { return FListener.Port(); }
+    int Connections() const { return FConnections; }
+    int BadStarts() const { return FBadStarts; }
+    long long Bytes() const { return FBytes; }
+
+private:
+    void Run() {
+        while (!FStop) {
+            loopback::Peer peer = FListener.Accept(ApplicationStepMs);
+            if (!peer.Valid()) continue;
+            ++FConnections;
+            Serve(peer);
+        }
+    }
+    // Reads until the client closes, the test ends or enough bytes came.
+    void Serve(loopback::Peer& Peer) {
+        std::size_t read = 0;
+        bool first = true;
+        while (!FStop) {
+            pollfd p{Peer.Handle(), POLLIN, 0};
+            if (::poll(&p, 1, ApplicationStepMs) <= 0) continue;
+            Byte buffer[512];
+            const ssize_t n = ::recv(Peer.Handle(), buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            if (first && buffer[0] != StartupMessageType) ++FBadStarts;
+            first = false;
+            read += std::size_t(n);
+            FBytes += n;
+            if (read >= BytesBeforeDropping) break;
+        }
+    }
+
+    loopback::Listener FListener;
+    std::atomic<bool> FStop = false;
+    std::atomic<int> FConnections = 0;
+    std::atomic<int> FBadStarts = 0;
+    std::atomic<long long> FBytes = 0;
+    std::thread FThread;
+};
+
+TOraSQLMonitor* NewDBMonitorOutput(uint16_t Port) {
+    auto* monitor = new TOraSQLMonitor(nullptr);
+    monitor->DBMonitorOptions()->SetHost(u"127.0.0.1");
+    monitor->DBMonitorOptions()->SetPort(Port);
+    // Every delivery may connect again at once, so drops are followed by new connections.
+    monitor->DBMonitorOptions()->SetReconnectTimeout(0);
+    monitor->SetOptions(TMonitorOptions{moDBMonitor});
+    return monitor;
+}
+
+}  // namespace
+
+TEST(MonitorSenderThreads, TracesFromManyThreadsWhileTheMonitorComesAndGoes) {
+    TMonitorApplication application;
+    std::atomic<bool> done = false;
+    // Set once the round's output is configured: the first trace that reaches a monitor created
+    // in code starts its output, and it should start with the round's options.
+    std::atomic<bool> configured = false;
+    std::atomic<long long> traced = 0;
+    std::vector<std::string> reports;
+    std::thread tracers([&] {
+        reports = RunTogether(TracingThreads, [&](int thread) {
+            const String text = u"SELECT " + IntToStr(thread) + u" FROM DUAL";
+            while (!done) {
+                if (!configured) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                TCustomDASQLMonitor::CustomMessage(TOraSQLMonitor::StaticClass(), nullptr, text);
+                ++traced;
+            }
+            return std::string();
+        });
+    });
+    for (int round = 0; round < SwitchRounds; ++round) {
+        const int before = application.Connections();
+        TOraSQLMonitor* monitor = NewDBMonitorOutput(application.Port());
+        configured = true;
+        // The owner changes an option while the first traces start the output, as a settings
+        // dialog of the application would.
+        monitor->DBMonitorOptions()->SetSendTimeout(DBMonitorDefaultSendTimeout + round);
+        // The application took a connection of this round's output before the output goes again.
+        const bool served = qv::test::AwaitCondition("a connection of round " + std::to_string(round),
+                                                     [&] { return application.Connections() > before; },
+                                                     [] { std::this_thread::yield(); });
+        configured = false;
+        monitor->Free();
+        ASSERT_TRUE(served);
+    }
+    done = true;
+    tracers.join();
+    EXPECT_EQ(Failures(reports), "");
+    EXPECT_TRUE(GetDBMonitor().WaitIdle(Cardinal(qv::test::HangLimitMs())));
+    EXPECT_GT(traced, 0);
+    EXPECT_GE(application.Connections(), SwitchRounds);
+    EXPECT_EQ(application.BadStarts(), 0);
+    EXPECT_GT(application.Bytes(), 0);
+}

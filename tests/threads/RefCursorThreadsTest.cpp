@@ -1,0 +1,59 @@
+// REF CURSORs of PL/SQL blocks opened, read and freed by several threads sharing one thread-safe
+// connection: freeing a cursor the server still holds open closes it there, a call on the
+// connection's wire like any other, so it takes its turn with the other threads' calls.
+#include "tests/dataaccess/oracle/OraDirectSupport.h"
+#include "tests/threads/ThreadsSupport.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int CursorThreads = 4;
+constexpr int CursorRounds = 40;
+
+// Each round's block opens two cursors whose rows carry the round's own number; a second
+// command reads the first row through the first one, the second one is left unread, and both
+// commands are freed with the cursors still open on the server: the block's command frees the
+// unread one with its parameter.
+std::string ReadCursorRounds(TOCIConnection* Connection, int Thread) {
+    for (int round = 0; round < CursorRounds; ++round) {
+        const int mark = Thread * 1000 + round;
+        TCommandPtr block(Connection->CreateCommand());
+        const std::string select = "SELECT DEPTNO + " + std::to_string(mark) + " FROM DEPT ORDER BY DEPTNO";
+        block->SetSQL(Utf8ToString("begin open :c for " + select + "; open :u for " + select + "; end;"));
+        for (const char16_t* name : {u"c", u"u"}) {
+            TOraParamDesc* param = block->FindParam(name);
+            if (!param) return "no cursor parameter " + StringToUtf8(name);
+            param->SetParamType(pdOutput);
+            param->SetDataType(dcCursor);
+        }
+        block->Prepare();
+        block->Execute(1);
+        TOraCursor* cursor = block->FindParam(u"c")->GetAsCursor();
+        if (!cursor) return "round " + std::to_string(round) + ": no cursor";
+        TCommandPtr reader(Connection->CreateCommand());
+        reader->SetCursor(cursor);
+        Integer value = 0;
+        sb2 indicator = 0;
+        reader->DefineData(1, dcInt32, dcUnknown, 4, &value, &indicator);
+        if (reader->InternalFetch(1) != 1) return "round " + std::to_string(round) + ": no row";
+        if (value != 10 + mark)
+            return "round " + std::to_string(round) + ": " + std::to_string(value) + " for " + std::to_string(10 + mark);
+    }
+    return std::string();
+}
+
+}  // namespace
+
+class RefCursorThreadsTest : public OraDirectTest {};
+
+TEST_F(RefCursorThreadsTest, CursorsFreedWhileOtherThreadsUseTheConnectionTakeTheirTurn) {
+    StartListener();
+    TOCIConnection* c = NewConnection();
+    c->SetProp(prThreadSafety, true);
+    c->Connect(String());
+    const std::vector<std::string> reports =
+        RunTogether(CursorThreads, [&](int thread) { return ReadCursorRounds(c, thread); });
+    EXPECT_EQ(Failures(reports), "");
+}
