@@ -891,6 +891,8 @@ private:
     friend class TColumnEh;
     friend class TDBGridColumnsEh;
     friend class THeadTreeNode;
+    // Every grid is a user of the scratch bitmap; declared first, it is given up last.
+    TSharedGridBitmapUserEh FSharedBitmapUser;
     // ---- Painting services and window messages
     bool HandleServiceMessage(TMessage& Message);
     // Sizing zones, cursors and automatic drags.

@@ -581,3 +581,34 @@ TEST_F(MemTableTreeTest, ADataTipStartsPastTheTreeArea) {
 }
 
 }  // namespace
+
+// A search over the whole table puts the found row in the middle of the shown rows, as far
+// as the table's ends allow.
+TEST_F(MemTableGridTest, IncrementalSearchCentresTheFoundRow) {
+    OpenFlat(60);
+    grid->SetSelectedIndex(2);  // NAME: row1 .. row60
+    const Integer shown = grid->VisibleRowCount();
+    ASSERT_GT(shown, 4);
+    const Integer lastTop = grid->SafeMoveTop(grid->RowCount(), true);
+    struct Case {
+        const char* Name;
+        const char16_t* Text;
+        Integer Id;
+        Integer ExpectedTop;
+    };
+    const Case cases[] = {
+        {"row45", u"row45", 45, Top() + 44 - shown / 2},
+        {"row3", u"row3", 3, Top()},  // the middle would be above the first row
+        {"row60", u"row60", 60, lastTop},  // and past the last screen
+        {"row30", u"row30", 30, Top() + 29 - shown / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        grid->StopInplaceSearch();
+        grid->StartInplaceSearch(c.Text, -1, ltdAllEh);
+        Pump();
+        EXPECT_EQ(CurrentId(), c.Id);
+        EXPECT_EQ(grid->Row(), Top() + c.Id - 1);
+        EXPECT_EQ(grid->TopRow(), c.ExpectedTop);
+    }
+}
