@@ -428,6 +428,10 @@ class TCustomDBGridEh : public TCustomGridEh {
     // 18 pixels a tree level of the current record at the left of the first visible column.
     Integer GetCellTreeElmentsAreaWidth();
     virtual void DrawTreeArea(Integer DataRow, const TRect& ARect, TGridDrawState AState);
+    // The same onto another canvas (the cell editor's), the levels from the right edge when
+    // RightToLeft. Called with the record of DataRow current.
+    void DrawTreeAreaOn(TCanvas* ACanvas, Integer DataRow, const TRect& ARect, TGridDrawState AState,
+                        bool RightToLeft);
     // One level cell of the tree: Kind as DrawTreeLineAndButton's; Kind < 0 draws no line.
     void PaintTreeLevelCell(TCanvas* ACanvas, const TRect& ARect, Integer Kind, bool RightToLeft,
                             bool DottedBackground);

@@ -705,4 +705,47 @@ TEST_F(DBGridEhInplaceEditTest, TheColumnsRequiredStateHandlerOverrulesTheEditor
     EXPECT_EQ(seen, u"");
 }
 
+
+// The column's image stands left of the text area: over it the pointer is the arrow, and a
+// press there neither moves the caret nor drops the selection; in the text both are the text's.
+TEST_F(DBGridEhInplaceEditTest, OnlyTheTextAreaTakesTheTextCursorAndPresses) {
+    TImageList images(nullptr);
+    images.SetWidth(16);
+    images.SetHeight(16);
+    TColumnEh* name = Column(kName);
+    name->SetImageList(&images);
+    name->SetShowImageAndText(true);
+    name->SetWidth(150);
+    EditCell(1, kName);
+    TDBGridInplaceEdit* editor = Editor();
+    ASSERT_EQ(editor->Text(), u"alpha");
+    const TRect text = editor->CalcTextRect();
+    ASSERT_EQ(text.Left, 2 + 16 + 5);
+    struct Case {
+        const char* Name;
+        Integer X;
+        LPCWSTR Cursor;
+        Integer SelLengthAfterClick;
+    };
+    const Case cases[] = {
+        {"image", 8, IDC_ARROW, 5},
+        {"text", text.Left + 30, IDC_IBEAM, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        editor->SelectAll();
+        const TPoint p = editor->ClientToScreen({c.X, editor->Height() / 2});
+        AdvanceTestClock(1000);
+        InjectMouseMove(p);
+        Pump();
+        SendMessage(editor->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(editor->Handle()), HTCLIENT);
+        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, c.Cursor));
+        InjectMouseButton(VK_LBUTTON, true, p);
+        InjectMouseButton(VK_LBUTTON, false, p);
+        Pump();
+        ASSERT_TRUE(grid->EditorVisible());
+        EXPECT_EQ(editor->SelLength(), c.SelLengthAfterClick);
+    }
+}
+
 }  // namespace
