@@ -774,9 +774,11 @@ bool TDBGridInplaceEdit::ListOrChildHas(HWND Wnd) const {
 
 // ---- Recently used texts
 
+TMRUListboxEh* TDBGridInplaceEdit::CreateMRUListControl() { return new TMRUListboxEh(this); }
+
 TMRUListboxEh* TDBGridInplaceEdit::EnsureMRUListControl() {
     if (FMRUListControl) return FMRUListControl;
-    FMRUListControl = new TMRUListboxEh(this);
+    FMRUListControl = CreateMRUListControl();
     FMRUListControl->SetVisible(false);
     FMRUListControl->SetCtl3D(false);
     FMRUListControl->SetParentCtl3D(false);

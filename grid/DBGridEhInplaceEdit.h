@@ -63,6 +63,8 @@ protected:
     void AdjustTextRect() override;
     virtual void UpdateImageIndex();
     virtual TEditButtonControlEh* CreateEditButtonControl();
+    // The recently-used texts' drop-down, made on its first showing; the editor sets it up.
+    virtual TMRUListboxEh* CreateMRUListControl();
     virtual TWinControl* CreatePopupCalculator();
     virtual void EditButtonDown(bool BottomButton);
     // Completion of one typed character; an empty Text drops it.

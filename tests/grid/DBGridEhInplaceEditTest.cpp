@@ -358,6 +358,47 @@ TEST_F(DBGridEhInplaceEditTest, EnterAsTabMovesOnUnlessTheRecentTextsAreShown) {
     EXPECT_FALSE(mru->DroppedDown()) << "an empty text closes the list";
 }
 
+// A grid of the program's own whose cell editor makes its recently-used drop-down of a class
+// of its own: the editor shows that one.
+class TOwnMRUListboxEh : public TMRUListboxEh {
+    QV_CLASS(TOwnMRUListboxEh, TMRUListboxEh)
+    explicit TOwnMRUListboxEh(TComponent* AOwner) : TMRUListboxEh(AOwner) {}
+};
+
+class TOwnInplaceEditEh : public TDBGridInplaceEdit {
+    QV_CLASS(TOwnInplaceEditEh, TDBGridInplaceEdit)
+    explicit TOwnInplaceEditEh(TComponent* AOwner) : TDBGridInplaceEdit(AOwner) {}
+
+protected:
+    TMRUListboxEh* CreateMRUListControl() override { return new TOwnMRUListboxEh(this); }
+};
+
+class TOwnEditorGridEh : public TDBGridEh {
+    QV_CLASS(TOwnEditorGridEh, TDBGridEh)
+    explicit TOwnEditorGridEh(TComponent* AOwner) : TDBGridEh(AOwner) {}
+
+protected:
+    TInplaceEdit* CreateEditor() override { return new TOwnInplaceEditEh(this); }
+};
+
+TEST_F(DBGridEhInplaceEditTest, ADescendantEditorsOwnRecentTextsListIsTheOneShown) {
+    grid->Free();
+    grid = new TOwnEditorGridEh(form);
+    grid->SetBounds(0, 0, 690, 200);
+    grid->SetParent(form);
+    grid->SetDataSource(source);
+    Pump();
+    TMRUListEh* mru = Column(kName)->MRUList();
+    mru->SetActive(true);
+    mru->Items()->SetText(u"alpine\r\nalps\r\nbeta");
+    EditCell(1, kName);
+    Type("alp");
+    ASSERT_TRUE(mru->DroppedDown());
+    EXPECT_NE(dynamic_cast<TOwnMRUListboxEh*>(Editor()->MRUListControl()), nullptr);
+    EXPECT_TRUE(Shown(Editor()->MRUListControl()));
+    EXPECT_EQ(Editor()->MRUListControl()->Items()->Count(), 2);
+}
+
 TEST_F(DBGridEhInplaceEditTest, PasteKeepsWhatTheColumnAcceptsAndCompletesListColumns) {
     struct Case {
         const char* name;
