@@ -237,8 +237,11 @@ class TCustomDBEditEh : public TCustomMaskEdit, public IDropDownCloseUpEh, publi
     bool IsEditMaskStored() const { return FAssignedValues.Contains(evEditMaskEh); }
     TEditButtonEh* EditButton() const { return FEditButton.get(); }
     void SetEditButton(TEditButtonEh* Value) { FEditButton->Assign(Value); }
-    TEditButtonsEh* EditButtons() const { return FEditButtons.get(); }
-    TEditImageEh* EditImage() const { return FEditImage.get(); }
+    // The extra buttons and the image are made by their (overridable) factories on first
+    // use, once the edit is whole: a constructor could only reach this class's factories.
+    TEditButtonsEh* EditButtons();
+    void SetEditButtons(TEditButtonsEh* Value) { EditButtons()->Assign(Value); }
+    TEditImageEh* EditImage();
     TField* Field() { return FDataLink->Field(); }
     TFieldDataLinkEh* DataLink() const { return FDataLink.get(); }
     // The edit's own handling of an action first (the standard edit actions), then the data
@@ -322,6 +325,10 @@ protected:
     virtual std::unique_ptr<TFieldDataLinkEh> CreateDataLink();
     virtual std::unique_ptr<TEditButtonEh> CreateEditButton();
     virtual TEditButtonControlEh* CreateEditButtonControl();
+    virtual std::unique_ptr<TEditButtonsEh> CreateEditButtons();
+    virtual std::unique_ptr<TEditImageEh> CreateEditImage();
+    // The recently-used list's drop-down, made on its first showing; the edit sets it up.
+    virtual TMRUListboxEh* CreateMRUListControl();
     virtual bool DataIndependent();
     virtual TAlignment DefaultAlignment();
     virtual String DefaultEditMask();
@@ -485,7 +492,7 @@ class TCustomDBComboBoxEh : public TCustomDBEditEh {
 
     TDropDownBoxEh* DropDownBox() const { return FDropDownBox.get(); }
     void SetDropDownBox(TDropDownBoxEh* Value) { FDropDownBox->Assign(Value); }
-    TCustomImageList* Images() const { return EditImage()->Images(); }
+    TCustomImageList* Images() { return EditImage()->Images(); }
     void SetImages(TCustomImageList* Value);
     TStrings* Items() const { return FItems.get(); }
     void SetItems(TStrings* Value) { FItems->Assign(Value); }
@@ -614,6 +621,8 @@ class TCustomDBCheckBoxEh : public TButtonControl {
     void SetReadOnly(bool Value) { FDataLink->SetReadOnly(Value); }
     TCheckBoxState State() const { return FState; }
     void SetState(TCheckBoxState Value);
+    bool GetCheckedState() const { return FState == cbChecked; }
+    void SetCheckedState(bool Value) { SetState(Value ? cbChecked : cbUnchecked); }
     bool IsStateStored();
     const String& ValueChecked() const { return FValueCheck; }
     void SetValueChecked(const String& Value);

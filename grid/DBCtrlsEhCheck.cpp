@@ -435,3 +435,42 @@ bool TCustomDBCheckBoxEh::ExecuteAction(TBasicAction* Action) {
 bool TCustomDBCheckBoxEh::UpdateAction(TBasicAction* Action) {
     return TButtonControl::UpdateAction(Action) || FDataLink->UpdateAction(Action);
 }
+
+// ---- form streams
+
+namespace {
+
+using TCheckBoxEhBase = TCustomDBCheckBoxEh;
+
+// The state goes with the form only for a box without a field; Checked says the same in
+// fewer words and is stored with it.
+const bool dbCheckBoxEhPublished = PublishProperties(TDBCheckBoxEh::StaticClass(), {
+    PublishedPropertyOf<TDBCheckBoxEh>(u"Alignment", &TCheckBoxEhBase::Alignment, &TCheckBoxEhBase::SetAlignment)
+        .Default(taRightJustify),
+    PublishedPropertyOf<TDBCheckBoxEh>(u"AllowGrayed", &TCheckBoxEhBase::AllowGrayed, &TCheckBoxEhBase::SetAllowGrayed)
+        .Default(false),
+    PublishedPropertyOf<TDBCheckBoxEh>(u"AlwaysShowBorder", &TCheckBoxEhBase::AlwaysShowBorder,
+                                       &TCheckBoxEhBase::SetAlwaysShowBorder)
+        .Default(false),
+    PublishedPropertyOf<TDBCheckBoxEh>(u"Caption", &TControl::Caption, &TControl::SetCaption),
+    StoredWhen<TCheckBoxEhBase>(
+        PublishedPropertyOf<TDBCheckBoxEh>(u"Checked", &TCheckBoxEhBase::GetCheckedState,
+                                           &TCheckBoxEhBase::SetCheckedState),
+        [](TCheckBoxEhBase* Box) { return Box->IsStateStored() && Box->State() == cbChecked; }),
+    PublishedPropertyOf<TDBCheckBoxEh>(u"DataField", &TCheckBoxEhBase::DataField, &TCheckBoxEhBase::SetDataField),
+    PublishedPropertyOf<TDBCheckBoxEh>(u"DataSource", &TCheckBoxEhBase::DataSource, &TCheckBoxEhBase::SetDataSource),
+    PublishedPropertyOf<TDBCheckBoxEh>(u"Flat", &TCheckBoxEhBase::Flat, &TCheckBoxEhBase::SetFlat).Default(false),
+    PublishedPropertyOf<TDBCheckBoxEh>(u"ReadOnly", &TCheckBoxEhBase::ReadOnly, &TCheckBoxEhBase::SetReadOnly)
+        .Default(false),
+    StoredWhen<TCheckBoxEhBase>(
+        PublishedPropertyOf<TDBCheckBoxEh>(u"State", &TCheckBoxEhBase::State, &TCheckBoxEhBase::SetState),
+        [](TCheckBoxEhBase* Box) { return Box->IsStateStored(); }),
+    PublishedPropertyOf<TDBCheckBoxEh>(u"ValueChecked", &TCheckBoxEhBase::ValueChecked,
+                                       &TCheckBoxEhBase::SetValueChecked),
+    PublishedPropertyOf<TDBCheckBoxEh>(u"ValueUnchecked", &TCheckBoxEhBase::ValueUnchecked,
+                                       &TCheckBoxEhBase::SetValueUnchecked),
+    PublishedPropertyOf<TDBCheckBoxEh>(u"OnUpdateData", &TCheckBoxEhBase::OnUpdateData,
+                                       &TCheckBoxEhBase::SetOnUpdateData),
+});
+
+}  // namespace

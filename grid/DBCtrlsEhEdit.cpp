@@ -64,9 +64,6 @@ TCustomDBEditEh::TCustomDBEditEh(TComponent* AOwner) : TCustomMaskEdit(AOwner) {
     FDataLink->SetOnActiveChange([this](TObject*) { DataLinkActiveChanged(); });
     FEditButton = CreateEditButton();
     FEditButton->SetOnChanged([this](TObject* Sender) { ButtonsChanged(Sender); });
-    FEditButtons = std::make_unique<TEditButtonsEh>(this, TVisibleEditButtonEh::StaticClass());
-    FEditButtons->SetOnChanged([this](TObject* Sender) { ButtonsChanged(Sender); });
-    FEditImage = std::make_unique<TEditImageEh>(this);
     FMRUList = std::make_unique<TMRUListEh>(this);
     FMRUList->SetOnSetDropDown([this](TObject* Sender) { HandleMRUDropDown(Sender); });
     FMRUList->SetOnSetCloseUp([this](TObject* Sender, bool Accept) { HandleMRUCloseUp(Sender, Accept); });
@@ -91,6 +88,25 @@ std::unique_ptr<TFieldDataLinkEh> TCustomDBEditEh::CreateDataLink() { return std
 
 std::unique_ptr<TEditButtonEh> TCustomDBEditEh::CreateEditButton() { return std::make_unique<TEditButtonEh>(this); }
 
+std::unique_ptr<TEditButtonsEh> TCustomDBEditEh::CreateEditButtons() {
+    return std::make_unique<TEditButtonsEh>(this, TVisibleEditButtonEh::StaticClass());
+}
+
+std::unique_ptr<TEditImageEh> TCustomDBEditEh::CreateEditImage() { return std::make_unique<TEditImageEh>(this); }
+
+TEditButtonsEh* TCustomDBEditEh::EditButtons() {
+    if (!FEditButtons) {
+        FEditButtons = CreateEditButtons();
+        FEditButtons->SetOnChanged([this](TObject* Sender) { ButtonsChanged(Sender); });
+    }
+    return FEditButtons.get();
+}
+
+TEditImageEh* TCustomDBEditEh::EditImage() {
+    if (!FEditImage) FEditImage = CreateEditImage();
+    return FEditImage.get();
+}
+
 std::unique_ptr<TEditButtonEh> TDBEditEh::CreateEditButton() { return std::make_unique<TVisibleEditButtonEh>(this); }
 
 void TCustomDBEditEh::ReplaceEditButton() {
@@ -103,7 +119,7 @@ TDBEditEh::TDBEditEh(TComponent* AOwner) : TCustomDBEditEh(AOwner) { ReplaceEdit
 
 void TCustomDBEditEh::ButtonsChanged(TObject*) {
     // A collection announces a new item before the item is whole; lay out once it is.
-    for (Integer i = 0; i < FEditButtons->Count(); ++i)
+    for (Integer i = 0; FEditButtons && i < FEditButtons->Count(); ++i)
         if (!dynamic_cast<TEditButtonEh*>(FEditButtons->TCollection::Items(i))) {
             if (HandleAllocated()) PostMessage(Handle(), kDBEditRelayoutMessage, 0, 0);
             return;
@@ -677,9 +693,11 @@ void TCustomDBEditEh::CloseUp(bool) {
 
 void TCustomDBEditEh::FilterMRUItem(const String&, bool&) {}
 
+TMRUListboxEh* TCustomDBEditEh::CreateMRUListControl() { return new TMRUListboxEh(this); }
+
 TMRUListboxEh* TCustomDBEditEh::EnsureMRUListControl() {
     if (FMRUListControl) return FMRUListControl;
-    FMRUListControl = new TMRUListboxEh(this);
+    FMRUListControl = CreateMRUListControl();
     FMRUListControl->SetSubComponent(true);
     FMRUListControl->SetVisible(false);
     FMRUListControl->SetCtl3D(false);
@@ -834,13 +852,51 @@ void TCustomDBEditEh::UpdateLoc(const TRect& Loc) { PlaceInHolder(Loc, false); }
 
 namespace {
 
-TPropInfo DBEditTextProperty() {
-    TPropInfo p = PublishedPropertyOf<TDBEditEh>(u"Text", &TControl::Text, &TCustomDBEditEh::SetText);
-    p.StoredFunc = [](TObject* o) { return QvPropTarget<TCustomDBEditEh>(o)->IsTextStored(); };
-    return p;
+// The data-aware edit's settings as its published descendants (the edit and the combo box)
+// store them: alignment and mask only once set, the rest against their defaults.
+template <typename C>
+bool PublishDataAwareEditProperties() {
+    using E = TCustomDBEditEh;
+    TPropInfo text = PublishedPropertyOf<C>(u"Text", &TControl::Text, &E::SetText);
+    text.StoredFunc = [](TObject* o) { return QvPropTarget<E>(o)->IsTextStored(); };
+    return PublishProperties(C::StaticClass(), {
+        StoredWhen<E>(PublishedPropertyOf<C>(u"Alignment", &E::Alignment, &E::SetAlignment),
+                      [](E* Edit) { return Edit->IsAlignmentStored(); }),
+        PublishedPropertyOf<C>(u"AlwaysShowBorder", &E::AlwaysShowBorder, &E::SetAlwaysShowBorder).Default(false),
+        PublishedPropertyOf<C>(u"DataField", &E::DataField, &E::SetDataField),
+        PublishedPropertyOf<C>(u"DataSource", &E::DataSource, &E::SetDataSource),
+        PublishedPropertyOf<C>(u"EditButton", &E::EditButton, &E::SetEditButton),
+        PublishedPropertyOf<C>(u"EditButtons", &E::EditButtons, &E::SetEditButtons),
+        StoredWhen<E>(PublishedPropertyOf<C>(u"EditMask", &E::EditMask, &E::SetEditMask),
+                      [](E* Edit) { return Edit->IsEditMaskStored(); }),
+        PublishedPropertyOf<C>(u"Flat", &E::Flat, &E::SetFlat).Default(false),
+        PublishedPropertyOf<C>(u"HighlightRequired", &E::HighlightRequired, &E::SetHighlightRequired).Default(false),
+        PublishedPropertyOf<C>(u"MRUList", &E::MRUList, &E::SetMRUList),
+        PublishedPropertyOf<C>(u"ReadOnly", &E::ReadOnly, &E::SetReadOnly).Default(false),
+        PublishedPropertyOf<C>(u"ShowHint", &E::ShowHint, &E::SetShowHint).Default(false),
+        text,
+        PublishedPropertyOf<C>(u"Tooltips", &E::Tooltips, &E::SetTooltips).Default(false),
+        PublishedPropertyOf<C>(u"Visible", &E::Visible, &E::SetVisible).Default(true),
+        PublishedPropertyOf<C>(u"WordWrap", &E::WordWrap, &E::SetWordWrap).Default(false),
+        PublishedPropertyOf<C>(u"OnButtonClick", &E::OnButtonClick, &E::SetOnButtonClick),
+        PublishedPropertyOf<C>(u"OnButtonDown", &E::OnButtonDown, &E::SetOnButtonDown),
+        PublishedPropertyOf<C>(u"OnCheckDrawRequiredState", &E::OnCheckDrawRequiredState,
+                               &E::SetOnCheckDrawRequiredState),
+        PublishedPropertyOf<C>(u"OnGetImageIndex", &E::OnGetImageIndex, &E::SetOnGetImageIndex),
+        PublishedPropertyOf<C>(u"OnUpdateData", &E::OnUpdateData, &E::SetOnUpdateData),
+    });
 }
 
-const bool dbEditEhPublished = PublishProperties(TDBEditEh::StaticClass(), {DBEditTextProperty()});
+const bool dbEditEhPublished = PublishDataAwareEditProperties<TDBEditEh>();
+const bool dbComboBoxEhEditPublished = PublishDataAwareEditProperties<TDBComboBoxEh>();
+
+const bool editImageEhPublished = PublishProperties(TEditImageEh::StaticClass(), {
+    PublishedProperty(u"ImageIndex", &TEditImageEh::ImageIndex, &TEditImageEh::SetImageIndex).Default(-1),
+    PublishedProperty(u"Images", &TEditImageEh::Images, &TEditImageEh::SetImages),
+    PublishedProperty(u"UseImageHeight", &TEditImageEh::UseImageHeight, &TEditImageEh::SetUseImageHeight).Default(true),
+    PublishedProperty(u"Visible", &TEditImageEh::Visible, &TEditImageEh::SetVisible).Default(false),
+    PublishedProperty(u"Width", &TEditImageEh::Width, &TEditImageEh::SetWidth).Default(0),
+});
 
 }  // namespace
 

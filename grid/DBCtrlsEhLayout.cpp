@@ -57,7 +57,7 @@ void TCustomDBEditEh::CreateParams(TCreateParams& Params) {
 }
 
 void TCustomDBEditEh::CreateWnd() {
-    const bool hasImage = FEditImage->Visible() && FEditImage->Images();
+    const bool hasImage = FEditImage && FEditImage->Visible() && FEditImage->Images();
     FImageWidth = !hasImage ? 0 : (FEditImage->Width() > 0 ? FEditImage->Width() : FEditImage->Images()->Width()) + 4;
     inherited::CreateWnd();
     LayoutEditButtons();
@@ -136,7 +136,7 @@ TRect TCustomDBEditEh::GetEditingRect() {
     const bool rtl = UseRightToLeftAlignment();
     TRect r = rtl ? TRect{FButtonWidth, 0, client.Right, client.Bottom}
                   : TRect{0, 0, client.Right - FButtonWidth, client.Bottom};
-    if (FEditImage->Visible() && FEditImage->Images()) {
+    if (FEditImage && FEditImage->Visible() && FEditImage->Images()) {
         if (rtl) r.Right -= FImageWidth;
         else r.Left += FImageWidth;
     }
@@ -202,8 +202,8 @@ void TCustomDBEditEh::ConfigureButtonControl(Integer Index, TEditButtonEh* Item,
 }
 
 void TCustomDBEditEh::LayoutEditButtons() {
-    if (!FEditButton || !FEditButtons) return;
-    const std::size_t count = static_cast<std::size_t>(FEditButtons->Count()) + 1;
+    if (!FEditButton) return;
+    const std::size_t count = static_cast<std::size_t>(FEditButtons ? FEditButtons->Count() : 0) + 1;
     while (FEditButtonControlList.size() > count) {
         delete FEditButtonControlList.back().ButtonControl;
         delete FEditButtonControlList.back().EditButtonLine;
@@ -302,7 +302,7 @@ void TCustomDBEditEh::UpdateHeight() {
     if (!AutoSize() || BorderStyle() != bsSingle) return;
     const Integer extra = GetSystemMetrics(SM_CYBORDER) * (FFlat ? 6 : 8);
     Integer content = DBEditFontMetrics(Font()).tmHeight;
-    TCustomImageList* images = FEditImage->Images();
+    TCustomImageList* images = FEditImage ? FEditImage->Images() : nullptr;
     if (images && FEditImage->UseImageHeight() && images->Height() > content) content = images->Height();
     SetHeight(content + extra);
 }
@@ -369,7 +369,7 @@ void TCustomDBEditEh::PaintRequiredMark(HDC DC) {
 }
 
 void TCustomDBEditEh::PaintEditImage(HDC DC) {
-    if (!FEditImage->Visible() || !FEditImage->Images() || FEditImage->ImageIndex() < 0) return;
+    if (!FEditImage || !FEditImage->Visible() || !FEditImage->Images() || FEditImage->ImageIndex() < 0) return;
     TRect r = GetImageRect();
     InflateRect(&r, -2, -1);
     DrawImageCentredClipped(DC, r, FEditImage->Images(), FEditImage->ImageIndex(), false);

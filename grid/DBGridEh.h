@@ -428,6 +428,10 @@ class TCustomDBGridEh : public TCustomGridEh {
     // 18 pixels a tree level of the current record at the left of the first visible column.
     Integer GetCellTreeElmentsAreaWidth();
     virtual void DrawTreeArea(Integer DataRow, const TRect& ARect, TGridDrawState AState);
+    // The same onto another canvas (the cell editor's), the levels from the right edge when
+    // RightToLeft. Called with the record of DataRow current.
+    void DrawTreeAreaOn(TCanvas* ACanvas, Integer DataRow, const TRect& ARect, TGridDrawState AState,
+                        bool RightToLeft);
     // One level cell of the tree: Kind as DrawTreeLineAndButton's; Kind < 0 draws no line.
     void PaintTreeLevelCell(TCanvas* ACanvas, const TRect& ARect, Integer Kind, bool RightToLeft,
                             bool DottedBackground);
@@ -891,6 +895,8 @@ private:
     friend class TColumnEh;
     friend class TDBGridColumnsEh;
     friend class THeadTreeNode;
+    // Every grid is a user of the scratch bitmap; declared first, it is given up last.
+    TSharedGridBitmapUserEh FSharedBitmapUser;
     // ---- Painting services and window messages
     bool HandleServiceMessage(TMessage& Message);
     // Sizing zones, cursors and automatic drags.

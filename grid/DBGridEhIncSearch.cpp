@@ -45,6 +45,9 @@ void TCustomDBGridEh::StartInplaceSearch(const String& ss, Integer TimeOut, TLoc
         if (found && dataCol >= 0 && dataCol < FColumns->Count())
             text = FColumns->Items(dataCol)->DisplayText().substr(0, text.size());
     }
+    // Over the whole table the found row would only just come into view at an edge; in the
+    // middle the rows around it show as well.
+    if (found && FIntMemTable && HandleAllocated()) SafeMoveTop(Row() - VisibleRowCount() / 2, false);
     HideEditor();
     FInplaceSearching = true;
     if (found) FInplaceSearchText = text;

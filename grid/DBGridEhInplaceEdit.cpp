@@ -319,9 +319,7 @@ TRect TDBGridInplaceEdit::CalcTextRect() {
     buttonsSide -= inward * FButtonsWidth;
     if (column && column->ImageList() && column->ShowImageAndText())
         imageSide += inward * (column->ImageList()->Width() + 5);
-    if (grid && column && grid->MemTableTreeView() && grid->VisibleColumns()->Count() > 0 &&
-        grid->VisibleColumns()->Items(0) == column)
-        imageSide += inward * (grid->GetCellTreeElmentsAreaWidth() + 1);
+    if (InTreeColumn()) imageSide += inward * (grid->GetCellTreeElmentsAreaWidth() + 1);
     if (r.Right < r.Left) r.Right = r.Left;
     return r;
 }
@@ -776,9 +774,11 @@ bool TDBGridInplaceEdit::ListOrChildHas(HWND Wnd) const {
 
 // ---- Recently used texts
 
+TMRUListboxEh* TDBGridInplaceEdit::CreateMRUListControl() { return new TMRUListboxEh(this); }
+
 TMRUListboxEh* TDBGridInplaceEdit::EnsureMRUListControl() {
     if (FMRUListControl) return FMRUListControl;
-    FMRUListControl = new TMRUListboxEh(this);
+    FMRUListControl = CreateMRUListControl();
     FMRUListControl->SetVisible(false);
     FMRUListControl->SetCtl3D(false);
     FMRUListControl->SetParentCtl3D(false);
@@ -951,16 +951,45 @@ void TDBGridInplaceEdit::DrawRequiredMark(HDC DC) {
     for (Integer x = text.Left + 2; x <= text.Right - 3; x += 2) SetPixel(DC, x, y, kInplaceRequiredMarkColor);
 }
 
+bool TDBGridInplaceEdit::InTreeColumn() {
+    TCustomDBGridEh* grid = DBGrid();
+    TColumnEh* column = Column();
+    return grid && column && grid->MemTableTreeView() && grid->VisibleColumns()->Count() > 0 &&
+           grid->VisibleColumns()->Items(0) == column;
+}
+
+// The tree's lines and the node's button stay in view under the editor, as the cell shows them.
+void TDBGridInplaceEdit::PaintTreeArea(HDC DC) {
+    if (!InTreeColumn()) return;
+    TCustomDBGridEh* grid = DBGrid();
+    const Integer width = std::min(grid->GetCellTreeElmentsAreaWidth(), ClientWidth());
+    if (width <= 0) return;
+    const bool rtl = Column()->UseRightToLeftAlignment();
+    TRect area = rtl ? TRect{ClientWidth() - width, 0, ClientWidth(), ClientHeight()} : TRect{0, 0, width, ClientHeight()};
+    // Drawn in the grid's coordinates, so that the dotted lines fall on the same pixels as
+    // those of the cells around.
+    OffsetRect(&area, Left(), Top());
+    TPoint origin{};
+    SetWindowOrgEx(DC, Left(), Top(), &origin);
+    FCanvas->Lock();
+    auto done = Finally([this, DC, origin] {
+        FCanvas->SetHandle(nullptr);
+        FCanvas->Unlock();
+        SetWindowOrgEx(DC, origin.X, origin.Y, nullptr);
+    });
+    FCanvas->SetHandle(DC);
+    grid->DrawTreeAreaOn(FCanvas.get(), grid->ActiveDataRow(), area, TGridDrawState(), rtl);
+}
+
 void TDBGridInplaceEdit::PaintWindow(HDC DC) {
     inherited::PaintWindow(DC);
+    PaintTreeArea(DC);
     DrawRequiredMark(DC);
     TColumnEh* column = Column();
     if (!column || !column->ImageList() || !column->ShowImageAndText() || FImageIndex < 0) return;
     Integer left = 2;
     TCustomDBGridEh* grid = DBGrid();
-    if (grid && grid->MemTableTreeView() && grid->VisibleColumns()->Count() > 0 &&
-        grid->VisibleColumns()->Items(0) == column)
-        left += grid->GetCellTreeElmentsAreaWidth();
+    if (InTreeColumn()) left += grid->GetCellTreeElmentsAreaWidth();
     TRect r{left, 0, left + column->ImageList()->Width(), ClientHeight()};
     if (column->UseRightToLeftAlignment()) r = TRect{ClientWidth() - r.Right, 0, ClientWidth() - r.Left, ClientHeight()};
     DrawImageCentredClipped(DC, r, column->ImageList(), FImageIndex, false);
@@ -1482,6 +1511,12 @@ void TDBGridInplaceEdit::Dispatch(TMessage& Message) {
         inherited::Dispatch(Message);
         if (grid && grid->GridOrEditorFocused() != grid->SelectionActive()) grid->UpdateSelectionActive();
         return;
+    case WM_SETCURSOR:
+        if (SetOwnCursor(Message)) {
+            Message.Result = 1;
+            return;
+        }
+        break;
     case CM_CANCELMODE: {
         auto* sender = reinterpret_cast<TControl*>(Message.LParam);
         auto inside = [](TControl* Control, TWinControl* Container) {
@@ -1500,12 +1535,43 @@ void TDBGridInplaceEdit::Dispatch(TMessage& Message) {
     inherited::Dispatch(Message);
 }
 
+bool TDBGridInplaceEdit::SetOwnCursor(const TMessage& Message) {
+    if (!HandleAllocated() || reinterpret_cast<HWND>(Message.WParam) != Handle() ||
+        LOWORD(Message.LParam) != HTCLIENT)
+        return false;
+    TPoint p;
+    GetCursorPos(&p);
+    const TRect text = CalcTextRect();
+    ::SetCursor(LoadCursor(nullptr, PtInRect(&text, ScreenToClient(p)) ? IDC_IBEAM : IDC_ARROW));
+    return true;
+}
+
+void TDBGridInplaceEdit::DefaultHandler(TMessage& Message) {
+    switch (Message.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+        if (HandleAllocated() && GetCapture() != Handle()) {
+            const TRect text = CalcTextRect();
+            const Integer x = MessagePoint(Message).X;
+            if (x < text.Left || x >= text.Right) return;
+        }
+        break;
+    default: break;
+    }
+    inherited::DefaultHandler(Message);
+}
+
 void TDBGridInplaceEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     TCustomDBGridEh* grid = DBGrid();
     TColumnEh* column = Column();
-    if (grid && column && Button == mbLeft && grid->MemTableTreeView() && grid->VisibleColumns()->Count() > 0 &&
-        grid->VisibleColumns()->Items(0) == column)
-        grid->CheckTreeNodeClick(X + Left(), Y + Top(), false);
+    if (Button == mbLeft && InTreeColumn()) grid->CheckTreeNodeClick(X + Left(), Y + Top(), false);
     inherited::MouseDown(Button, Shift, X, Y);
     if (column && Shift.Contains(ssDouble) && column->DblClickNextVal())
         column->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);

@@ -63,6 +63,8 @@ protected:
     void AdjustTextRect() override;
     virtual void UpdateImageIndex();
     virtual TEditButtonControlEh* CreateEditButtonControl();
+    // The recently-used texts' drop-down, made on its first showing; the editor sets it up.
+    virtual TMRUListboxEh* CreateMRUListControl();
     virtual TWinControl* CreatePopupCalculator();
     virtual void EditButtonDown(bool BottomButton);
     // Completion of one typed character; an empty Text drops it.
@@ -79,6 +81,9 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void WndProc(TMessage& Message) override;
     void Dispatch(TMessage& Message) override;
+    // Presses beside the text area (over the buttons' edge, the image or the tree) are not
+    // the text's: they neither move the caret nor select.
+    void DefaultHandler(TMessage& Message) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void PaintWindow(HDC DC) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
@@ -89,6 +94,11 @@ protected:
 
 private:
     void SetEditStyle(TEditStyle Value);
+    // The editor stands in the first visible column of a grid drawn as a tree.
+    bool InTreeColumn();
+    void PaintTreeArea(HDC DC);
+    // The text cursor over the text area, the arrow elsewhere; false for another window's.
+    bool SetOwnCursor(const TMessage& Message);
     void UpdateEditButtons();
     void RefreshEditButtonsState();
     // The keys of an open drop-down; true when the message was taken.

@@ -197,8 +197,13 @@ void TCustomDBGridEh::PaintTreeLevelCell(TCanvas* ACanvas, const TRect& ARect, I
 
 // Called with the record of DataRow current.
 void TCustomDBGridEh::DrawTreeArea(Integer DataRow, const TRect& ARect, TGridDrawState AState) {
+    DrawTreeAreaOn(Canvas(), DataRow, ARect, AState, false);
+}
+
+void TCustomDBGridEh::DrawTreeAreaOn(TCanvas* ACanvas, Integer DataRow, const TRect& ARect, TGridDrawState AState,
+                                     bool RightToLeft) {
     if (!MemTableTreeView()) return;
-    TCanvas* canvas = Canvas();
+    TCanvas* canvas = ACanvas;
     TColor background = Color();
     TFont* font = FDummiFont.get();
     if (FStyle && AState.Contains(gdSelected))
@@ -214,12 +219,14 @@ void TCustomDBGridEh::DrawTreeArea(Integer DataRow, const TRect& ARect, TGridDra
     }
     const bool dotted = (DefaultRowHeight() % 2 == 1) && (TopRow() % 2 == 1) && ((TopDataOffset() + DataRow) % 2 == 1);
     for (Integer l = 1; l <= level; ++l) {
-        const TRect cell{ARect.Left + (l - 1) * kTreeLevelWidthEh, ARect.Top, ARect.Left + l * kTreeLevelWidthEh,
-                         ARect.Bottom};
+        TRect cell{ARect.Left + (l - 1) * kTreeLevelWidthEh, ARect.Top, ARect.Left + l * kTreeLevelWidthEh,
+                   ARect.Bottom};
         if (cell.Left >= ARect.Right) break;
+        if (RightToLeft) cell = TRect{ARect.Right - (cell.Right - ARect.Left), cell.Top,
+                                      ARect.Right - (cell.Left - ARect.Left), cell.Bottom};
         const Integer kind = l == level ? TreeButtonKind(DataRow)
                                         : (FIntMemTable->MemTableParentNodeHasNextSibling(l) ? 9 : -1);
-        PaintTreeLevelCell(canvas, cell, kind, false, dotted);
+        PaintTreeLevelCell(canvas, cell, kind, RightToLeft, dotted);
         if (FOptions.Contains(dgRowLines) && DataRow + 1 < DataRecordCount() && l > nextLevel) {
             canvas->Pen()->SetColor(GridLineColors()->GetDataHorzColor());
             canvas->MoveTo(cell.Left, ARect.Bottom - 1);
@@ -227,9 +234,10 @@ void TCustomDBGridEh::DrawTreeArea(Integer DataRow, const TRect& ARect, TGridDra
         }
     }
     if (FOptions.Contains(dgRowLines)) {
+        const Integer x = RightToLeft ? ARect.Left : ARect.Right - 1;
         canvas->Pen()->SetColor(clSilver);
-        canvas->MoveTo(ARect.Right - 1, ARect.Top);
-        canvas->LineTo(ARect.Right - 1, ARect.Bottom);
+        canvas->MoveTo(x, ARect.Top);
+        canvas->LineTo(x, ARect.Bottom);
     }
 }
 

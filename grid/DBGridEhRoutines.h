@@ -63,6 +63,14 @@ TDBGridEhCenter* DBGridEhCenterInstance();
 TBitmap* AcquireSharedGridBitmap();
 void ReleaseSharedGridBitmap();
 TBitmap* SharedGridBitmap();
+// One user of the shared bitmap for as long as the holder lives.
+class TSharedGridBitmapUserEh {
+public:
+    TSharedGridBitmapUserEh() { AcquireSharedGridBitmap(); }
+    ~TSharedGridBitmapUserEh() { ReleaseSharedGridBitmap(); }
+    TSharedGridBitmapUserEh(const TSharedGridBitmapUserEh&) = delete;
+    TSharedGridBitmapUserEh& operator=(const TSharedGridBitmapUserEh&) = delete;
+};
 // Value first, then the text shown, and nothing posted.
 void SetEditValueAndText(TCustomDBEditEh* Edit, const Variant& Value, const String& Text);
 

@@ -484,3 +484,16 @@ void TMRUListboxEh::Dispatch(TMessage& Message) {
     default: break;
     }
 }
+
+namespace {
+
+const bool mruListEhPublished = PublishProperties(TMRUListEh::StaticClass(), {
+    PublishedProperty(u"AutoAdd", &TMRUListEh::AutoAdd, &TMRUListEh::SetAutoAdd).Default(true),
+    PublishedProperty(u"Active", &TMRUListEh::Active, &TMRUListEh::SetActive).Default(false),
+    PublishedProperty(u"CaseSensitive", &TMRUListEh::CaseSensitive, &TMRUListEh::SetCaseSensitive).Default(false),
+    PublishedProperty(u"Items", &TMRUListEh::Items, &TMRUListEh::SetItems),
+    PublishedProperty(u"Limit", &TMRUListEh::Limit, &TMRUListEh::SetLimit).Default(100),
+    PublishedProperty(u"Rows", &TMRUListEh::Rows, &TMRUListEh::SetRows).Default(7),
+});
+
+}  // namespace

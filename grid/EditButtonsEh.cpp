@@ -397,6 +397,42 @@ void TEditButtonsEh::Update(TCollectionItem* Item) {
 
 namespace {
 
+// Linked properties are the action's to give, not the form's to store.
+TPropInfo LinkedStored(TPropInfo AProp, bool (TEditButtonEh::*AStored)()) {
+    AProp.StoredFunc = [AStored](TObject* o) { return (QvPropTarget<TEditButtonEh>(o)->*AStored)(); };
+    return AProp;
+}
+
+const bool editButtonEhPublished = PublishProperties(TEditButtonEh::StaticClass(), {
+    PublishedProperty(u"Action", &TEditButtonEh::Action, &TEditButtonEh::SetAction),
+    PublishedProperty(u"DropdownMenu", &TEditButtonEh::DropdownMenu, &TEditButtonEh::SetDropdownMenu),
+    LinkedStored(PublishedProperty(u"Enabled", &TEditButtonEh::Enabled, &TEditButtonEh::SetEnabled).Default(true),
+                 &TEditButtonEh::IsEnabledStored),
+    StoredWhen<TEditButtonEh>(PublishedProperty(u"Glyph", &TEditButtonEh::Glyph, &TEditButtonEh::SetGlyph),
+                              [](TEditButtonEh* Button) { return !Button->Glyph()->Empty(); }),
+    LinkedStored(PublishedProperty(u"Hint", &TEditButtonEh::Hint, &TEditButtonEh::SetHint),
+                 &TEditButtonEh::IsHintStored),
+    PublishedProperty(u"NumGlyphs", &TEditButtonEh::NumGlyphs, &TEditButtonEh::SetNumGlyphs).Default(1),
+    LinkedStored(PublishedProperty(u"ShortCut", &TEditButtonEh::ShortCut, &TEditButtonEh::SetShortCut).Default(0),
+                 &TEditButtonEh::IsShortCutStored),
+    PublishedProperty(u"Style", &TEditButtonEh::Style, &TEditButtonEh::SetStyle).Default(ebsDropDownEh),
+    LinkedStored(PublishedProperty(u"Visible", &TEditButtonEh::Visible, &TEditButtonEh::SetVisible).Default(false),
+                 &TEditButtonEh::IsVisibleStored),
+    PublishedProperty(u"Width", &TEditButtonEh::Width, &TEditButtonEh::SetWidth).Default(0),
+    PublishedProperty(u"OnClick", &TEditButtonEh::OnClick, &TEditButtonEh::SetOnClick),
+    PublishedProperty(u"OnDown", &TEditButtonEh::OnDown, &TEditButtonEh::SetOnDown),
+});
+
+// The main button: shown and pressed by Alt+Down unless the form says otherwise.
+const bool visibleEditButtonEhPublished = PublishProperties(TVisibleEditButtonEh::StaticClass(), {
+    LinkedStored(PublishedPropertyOf<TVisibleEditButtonEh>(u"ShortCut", &TEditButtonEh::ShortCut,
+                                                           &TEditButtonEh::SetShortCut).Default(AltDown),
+                 &TEditButtonEh::IsShortCutStored),
+    LinkedStored(PublishedPropertyOf<TVisibleEditButtonEh>(u"Visible", &TEditButtonEh::Visible,
+                                                           &TEditButtonEh::SetVisible).Default(true),
+                 &TEditButtonEh::IsVisibleStored),
+});
+
 const bool speedButtonEhPublished = PublishProperties(TSpeedButtonEh::StaticClass(), {
     PublishedPropertyOf<TSpeedButtonEh>(u"Active", &TEditButtonControlEh::Active, &TEditButtonControlEh::SetActive).Default(false),
     PublishedPropertyOf<TSpeedButtonEh>(u"Style", &TEditButtonControlEh::Style, &TEditButtonControlEh::SetStyle).Default(ebsDropDownEh),

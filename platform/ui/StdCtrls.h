@@ -93,6 +93,7 @@ class TButton : public TCustomButton {
 };
 
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+QV_ENUM_NAMES(TCheckBoxState, u"cbUnchecked", u"cbChecked", u"cbGrayed")
 
 // A check box: a click steps through unchecked, checked and (with AllowGrayed) grayed.
 class TCustomCheckBox : public TButtonControl {

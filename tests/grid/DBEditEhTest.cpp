@@ -134,6 +134,52 @@ TEST_F(DBEditTest, AltDownPressesTheMainButtonWhichDropsDown) {
     EXPECT_EQ(downs, 1);
 }
 
+// An edit of the program's own that makes its extra buttons, its image and its drop-down of
+// recently used texts with classes of its own: each factory the edit calls is the override.
+class TMarkedButtonsEh : public TEditButtonsEh {
+    QV_CLASS(TMarkedButtonsEh, TEditButtonsEh)
+    explicit TMarkedButtonsEh(TPersistent* Owner) : TEditButtonsEh(Owner, TVisibleEditButtonEh::StaticClass()) {}
+};
+
+class TMarkedImageEh : public TEditImageEh {
+    QV_CLASS(TMarkedImageEh, TEditImageEh)
+    explicit TMarkedImageEh(TCustomDBEditEh* Edit) : TEditImageEh(Edit) {}
+};
+
+class TMarkedMRUListboxEh : public TMRUListboxEh {
+    QV_CLASS(TMarkedMRUListboxEh, TMRUListboxEh)
+    explicit TMarkedMRUListboxEh(TComponent* AOwner) : TMRUListboxEh(AOwner) {}
+};
+
+class TMarkedEditEh : public TDBEditEh {
+    QV_CLASS(TMarkedEditEh, TDBEditEh)
+    explicit TMarkedEditEh(TComponent* AOwner) : TDBEditEh(AOwner) {}
+
+protected:
+    std::unique_ptr<TEditButtonsEh> CreateEditButtons() override { return std::make_unique<TMarkedButtonsEh>(this); }
+    std::unique_ptr<TEditImageEh> CreateEditImage() override { return std::make_unique<TMarkedImageEh>(this); }
+    TMRUListboxEh* CreateMRUListControl() override { return new TMarkedMRUListboxEh(this); }
+};
+
+TEST_F(DBEditTest, ADescendantsOwnButtonsImageAndRecentTextsListAreTheOnesMade) {
+    auto* edit = new TMarkedEditEh(form);
+    edit->SetBounds(10, 10, 200, 21);
+    edit->SetParent(form);
+    EXPECT_NE(dynamic_cast<TMarkedButtonsEh*>(edit->EditButtons()), nullptr);
+    EXPECT_NE(dynamic_cast<TMarkedImageEh*>(edit->EditImage()), nullptr);
+    // The made parts work as the edit's own: an extra button is laid out beside the main one.
+    edit->EditButtons()->Add();
+    edit->MRUList()->SetActive(true);
+    for (const char16_t* s : {u"abc", u"abd"}) edit->MRUList()->Items()->Add(s);
+    Show();
+    EXPECT_EQ(edit->EditButtonControlList().size(), 2u);
+    Focus(edit);
+    Type("ab");
+    ASSERT_TRUE(edit->MRUList()->DroppedDown());
+    EXPECT_NE(dynamic_cast<TMarkedMRUListboxEh*>(edit->MRUListControl()), nullptr);
+    EXPECT_EQ(edit->MRUListControl()->Items()->Count(), 2);
+}
+
 TEST_F(DBEditTest, RecentlyUsedTextsDropWhileTypingAndBackspaceInAnEmptyEditShowsThemAll) {
     TDBEditEh* edit = Edit(String());
     edit->MRUList()->SetActive(true);

@@ -358,6 +358,47 @@ TEST_F(DBGridEhInplaceEditTest, EnterAsTabMovesOnUnlessTheRecentTextsAreShown) {
     EXPECT_FALSE(mru->DroppedDown()) << "an empty text closes the list";
 }
 
+// A grid of the program's own whose cell editor makes its recently-used drop-down of a class
+// of its own: the editor shows that one.
+class TOwnMRUListboxEh : public TMRUListboxEh {
+    QV_CLASS(TOwnMRUListboxEh, TMRUListboxEh)
+    explicit TOwnMRUListboxEh(TComponent* AOwner) : TMRUListboxEh(AOwner) {}
+};
+
+class TOwnInplaceEditEh : public TDBGridInplaceEdit {
+    QV_CLASS(TOwnInplaceEditEh, TDBGridInplaceEdit)
+    explicit TOwnInplaceEditEh(TComponent* AOwner) : TDBGridInplaceEdit(AOwner) {}
+
+protected:
+    TMRUListboxEh* CreateMRUListControl() override { return new TOwnMRUListboxEh(this); }
+};
+
+class TOwnEditorGridEh : public TDBGridEh {
+    QV_CLASS(TOwnEditorGridEh, TDBGridEh)
+    explicit TOwnEditorGridEh(TComponent* AOwner) : TDBGridEh(AOwner) {}
+
+protected:
+    TInplaceEdit* CreateEditor() override { return new TOwnInplaceEditEh(this); }
+};
+
+TEST_F(DBGridEhInplaceEditTest, ADescendantEditorsOwnRecentTextsListIsTheOneShown) {
+    grid->Free();
+    grid = new TOwnEditorGridEh(form);
+    grid->SetBounds(0, 0, 690, 200);
+    grid->SetParent(form);
+    grid->SetDataSource(source);
+    Pump();
+    TMRUListEh* mru = Column(kName)->MRUList();
+    mru->SetActive(true);
+    mru->Items()->SetText(u"alpine\r\nalps\r\nbeta");
+    EditCell(1, kName);
+    Type("alp");
+    ASSERT_TRUE(mru->DroppedDown());
+    EXPECT_NE(dynamic_cast<TOwnMRUListboxEh*>(Editor()->MRUListControl()), nullptr);
+    EXPECT_TRUE(Shown(Editor()->MRUListControl()));
+    EXPECT_EQ(Editor()->MRUListControl()->Items()->Count(), 2);
+}
+
 TEST_F(DBGridEhInplaceEditTest, PasteKeepsWhatTheColumnAcceptsAndCompletesListColumns) {
     struct Case {
         const char* name;
@@ -703,6 +744,49 @@ TEST_F(DBGridEhInplaceEditTest, TheColumnsRequiredStateHandlerOverrulesTheEditor
     EXPECT_FALSE(redAt(text.Left + 2)) << "an empty required field the handler leaves unmarked";
     EXPECT_TRUE(initial);
     EXPECT_EQ(seen, u"");
+}
+
+
+// The column's image stands left of the text area: over it the pointer is the arrow, and a
+// press there neither moves the caret nor drops the selection; in the text both are the text's.
+TEST_F(DBGridEhInplaceEditTest, OnlyTheTextAreaTakesTheTextCursorAndPresses) {
+    TImageList images(nullptr);
+    images.SetWidth(16);
+    images.SetHeight(16);
+    TColumnEh* name = Column(kName);
+    name->SetImageList(&images);
+    name->SetShowImageAndText(true);
+    name->SetWidth(150);
+    EditCell(1, kName);
+    TDBGridInplaceEdit* editor = Editor();
+    ASSERT_EQ(editor->Text(), u"alpha");
+    const TRect text = editor->CalcTextRect();
+    ASSERT_EQ(text.Left, 2 + 16 + 5);
+    struct Case {
+        const char* Name;
+        Integer X;
+        LPCWSTR Cursor;
+        Integer SelLengthAfterClick;
+    };
+    const Case cases[] = {
+        {"image", 8, IDC_ARROW, 5},
+        {"text", text.Left + 30, IDC_IBEAM, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        editor->SelectAll();
+        const TPoint p = editor->ClientToScreen({c.X, editor->Height() / 2});
+        AdvanceTestClock(1000);
+        InjectMouseMove(p);
+        Pump();
+        SendMessage(editor->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(editor->Handle()), HTCLIENT);
+        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, c.Cursor));
+        InjectMouseButton(VK_LBUTTON, true, p);
+        InjectMouseButton(VK_LBUTTON, false, p);
+        Pump();
+        ASSERT_TRUE(grid->EditorVisible());
+        EXPECT_EQ(editor->SelLength(), c.SelLengthAfterClick);
+    }
 }
 
 }  // namespace

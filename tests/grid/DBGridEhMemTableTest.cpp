@@ -4,12 +4,14 @@
 #include "MemTableDoubleEh.h"
 
 #include "grid/DBGridEh.h"
+#include "grid/DBGridEhInplaceEdit.h"
 
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Input.h"
 #include "platform/win/Timers.h"
 #include "platform/win/Windows.h"
+#include "tests/grid/GridCellPixelsSupport.h"
 #include "tests/grid/GridKeysSupport.h"
 #include "tests/grid/GridScrollSupport.h"
 #include "tests/support/ReferenceImage.h"
@@ -358,6 +360,57 @@ TEST_F(MemTableTreePaintTest, LinesAndButtonsOfAnOpenTree) {
 }
 
 
+// The cell editor over the tree column keeps the record's lines and button in view, drawn as
+// the grid draws them, and shows the arrow over them: the text cursor is for the text.
+TEST_F(MemTableTreePaintTest, TheCellEditorShowsTheTreeAreaAndTheArrowOverIt) {
+    form->Hide();
+    OpenTree(true);
+    grid->Columns()->Items(0)->SetVisible(false);
+    grid->Columns()->Items(1)->SetVisible(false);
+    grid->Columns()->Items(2)->SetWidth(150);
+    form->Show();
+    Pump();
+    const Integer col = FirstCol();
+    const Integer row = Top() + 2;  // record 3, on the third level
+    const Integer treeWidth = TreeWidthOf(2);
+    ASSERT_EQ(treeWidth, 54);
+    const Integer cellWidth = grid->CalcCellRect(col, row).Width();
+    auto treeArea = [&](const std::vector<DWORD>& Cell) {
+        std::vector<DWORD> area;
+        for (size_t i = 0; i < Cell.size(); ++i)
+            if (static_cast<Integer>(i % cellWidth) < treeWidth) area.push_back(Cell[i]);
+        return area;
+    };
+    const std::vector<DWORD> drawnByTheGrid = treeArea(GridCellPixels(form, grid, col, row));
+
+    table->SetRecNo(3);
+    grid->SetFocus();
+    Pump();
+    InjectKeyStroke(VK_F2);
+    Pump();
+    ASSERT_TRUE(grid->EditorVisible());
+    TDBGridInplaceEdit* editor = grid->DBInplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->CalcTextRect().Left, 2 + treeWidth + 1);
+    EXPECT_EQ(DifferingPixels(treeArea(GridCellPixels(form, grid, col, row)), drawnByTheGrid), 0u)
+        << "the editor shows the tree area as the cell does";
+
+    struct Case {
+        const char* Name;
+        Integer X;
+        LPCWSTR Cursor;
+    };
+    const Case cases[] = {{"tree", treeWidth - 9, IDC_ARROW}, {"text", 2 + treeWidth + 20, IDC_IBEAM}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        InjectMouseMove(editor->ClientToScreen({c.X, editor->Height() / 2}));
+        Pump();
+        SendMessage(editor->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(editor->Handle()), HTCLIENT);
+        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, c.Cursor));
+    }
+}
+
+
 // ---- scrolling the whole table
 
 class MemTableScrollTest : public MemTableGridTest {
@@ -581,3 +634,34 @@ TEST_F(MemTableTreeTest, ADataTipStartsPastTheTreeArea) {
 }
 
 }  // namespace
+
+// A search over the whole table puts the found row in the middle of the shown rows, as far
+// as the table's ends allow.
+TEST_F(MemTableGridTest, IncrementalSearchCentresTheFoundRow) {
+    OpenFlat(60);
+    grid->SetSelectedIndex(2);  // NAME: row1 .. row60
+    const Integer shown = grid->VisibleRowCount();
+    ASSERT_GT(shown, 4);
+    const Integer lastTop = grid->SafeMoveTop(grid->RowCount(), true);
+    struct Case {
+        const char* Name;
+        const char16_t* Text;
+        Integer Id;
+        Integer ExpectedTop;
+    };
+    const Case cases[] = {
+        {"row45", u"row45", 45, Top() + 44 - shown / 2},
+        {"row3", u"row3", 3, Top()},  // the middle would be above the first row
+        {"row60", u"row60", 60, lastTop},  // and past the last screen
+        {"row30", u"row30", 30, Top() + 29 - shown / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        grid->StopInplaceSearch();
+        grid->StartInplaceSearch(c.Text, -1, ltdAllEh);
+        Pump();
+        EXPECT_EQ(CurrentId(), c.Id);
+        EXPECT_EQ(grid->Row(), Top() + c.Id - 1);
+        EXPECT_EQ(grid->TopRow(), c.ExpectedTop);
+    }
+}

@@ -285,6 +285,26 @@ TEST(SharedGridBitmap, LivesFromTheFirstAcquireToTheLastRelease) {
     ReleaseSharedGridBitmap();
 }
 
+// Grids are the bitmap's users: it is there while any grid lives and goes with the last one.
+// The drawing after the first grid is freed shows under ASan that the bitmap outlived it.
+TEST(SharedGridBitmap, LivesWhileAnyGridDoes) {
+    ASSERT_EQ(SharedGridBitmap(), nullptr);
+    auto* first = new TDBGridEh(nullptr);
+    TBitmap* bitmap = SharedGridBitmap();
+    ASSERT_NE(bitmap, nullptr) << "the first grid makes the bitmap";
+    auto* second = new TDBGridEh(nullptr);
+    EXPECT_EQ(SharedGridBitmap(), bitmap) << "and the next shares it";
+    first->Free();
+    ASSERT_EQ(SharedGridBitmap(), bitmap) << "a grid still uses it";
+    bitmap->SetWidth(8);
+    bitmap->SetHeight(8);
+    bitmap->Canvas()->Brush()->SetColor(clRed);
+    bitmap->Canvas()->FillRect(TRect{0, 0, 8, 8});
+    EXPECT_EQ(bitmap->Canvas()->Pixels(4, 4), clRed);
+    second->Free();
+    EXPECT_EQ(SharedGridBitmap(), nullptr) << "the last grid frees it";
+}
+
 TEST(CurrentShiftState, ReportsTheKeysHeldNow) {
     TForm form(nullptr);
     form.Show();
