@@ -37,6 +37,8 @@ bool IsRefreshType(TStatementTypes Types) {
     return Types.Contains(stRefresh) || Types.Contains(stRefreshQuick) || Types.Contains(stRefreshCheckDeleted);
 }
 
+bool IsBlobType(Word Type) { return Type == dcBlob || Type == dcMemo || Type == dcWideMemo; }
+
 bool IsDMLType(TStatementTypes Types) {
     return Types.Contains(stInsert) || Types.Contains(stUpdate) || Types.Contains(stDelete) ||
            Types.Contains(stBatchUpdate);
@@ -501,12 +503,24 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
     const bool isLock = StatementTypes.Contains(stLock);
     const bool checkLock = isLock && FCheckOnLock && !FDataSet->RefreshOptions().Contains(roBeforeEdit);
     const bool refreshType = IsRefreshType(StatementTypes);
+    // A refreshed record that goes back into the record set takes the fetched large values
+    // themselves. Written into the record's own blob instead, a value would be kept as a
+    // pending change of that blob, and the next edit given up would bring back the value from
+    // before the refresh.
+    const bool storeBack =
+        refreshType && !FDataSet->InCacheProcessing() && !FRefreshInUpdate && FDataSet->State() == dsBrowse;
     TDASQLGenerator* generator = FDataSetService->SQLGenerator();
     struct TPending {
         TFieldDesc* Desc;
         Variant Value;
     };
     std::vector<TPending> values;
+    struct TSharedBlob {
+        TFieldDesc* Desc;
+        TBlob* Blob;
+        bool Null;
+    };
+    std::vector<TSharedBlob> blobs;
     for (Integer i = 0; i < Source->Fields().Count(); ++i) {
         TFieldDesc* sourceDesc = Source->Fields().Items(i);
         if (sourceDesc->HasParent() || sourceDesc->FieldDescKind() != fdkData) continue;
@@ -521,6 +535,11 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
         const bool complex = type == dcBlob || type == dcMemo || type == dcWideMemo || type == dcObject ||
                              type == dcArray || type == dcTable || type == dcReference || type == dcCursor;
         if (complex && (!refreshType || isLock)) continue;
+        if (storeBack && IsBlobType(type) && sourceDesc->DataType() == type) {
+            auto* blob = static_cast<TBlob*>(Source->GetObject(sourceDesc->FieldNo(), SourceBuf));
+            blobs.push_back({desc, blob, Source->GetNull(sourceDesc->FieldNo(), SourceBuf)});
+            continue;
+        }
         Variant value;
         Source->GetFieldAsVariant(sourceDesc->FieldNo(), SourceBuf, value);
         TField* field = FDataSet->GetField(desc);
@@ -542,6 +561,7 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
         else
             target->PutFieldAsVariant(pending.Desc->FieldNo(), buf, pending.Value);
     }
+    for (const TSharedBlob& shared : blobs) ShareBlob(target, buf, shared.Desc, shared.Blob, shared.Null);
     if (checkLock) return;
     // Calculated fields kept in the record follow the values just written.
     RecalcCachedPart(buf);
@@ -549,6 +569,21 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
         FDataSet->UpdateCursorPos();
         target->PutRecord(buf);
     }
+}
+
+void TDADataSetUpdater::ShareBlob(TCRRecordSet* Target, void* Buf, TFieldDesc* Desc, TBlob* Blob, bool Null) {
+    // The record's blob is the stored record's own (a browsing buffer holds no references of
+    // its own): the fetched one takes its place and its reference.
+    TSharedObject* old = Target->GetObject(Desc->FieldNo(), Buf);
+    if (old == Blob) return;
+    Blob->AddRef();
+    Target->SetObject(Desc->FieldNo(), Buf, Blob);
+    Target->SetNull(Desc->FieldNo(), Buf, Null);
+    // The fetched value is the record's value, with no change pending: an edit keeps its own
+    // previous value to give it back.
+    Blob->EnableRollback();
+    Blob->Commit();
+    old->Release();
 }
 
 void TDADataSetUpdater::ReadBackParams(TDAParams* Params, TDAParamsInfo* ParamsInfo) {
