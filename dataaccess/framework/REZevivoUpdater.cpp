@@ -37,8 +37,6 @@ bool IsRefreshType(TStatementTypes Types) {
     return Types.Contains(stRefresh) || Types.Contains(stRefreshQuick) || Types.Contains(stRefreshCheckDeleted);
 }
 
-bool IsBlobType(Word Type) { return Type == dcBlob || Type == dcMemo || Type == dcWideMemo; }
-
 bool IsDMLType(TStatementTypes Types) {
     return Types.Contains(stInsert) || Types.Contains(stUpdate) || Types.Contains(stDelete) ||
            Types.Contains(stBatchUpdate);
@@ -535,7 +533,9 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
         const bool complex = type == dcBlob || type == dcMemo || type == dcWideMemo || type == dcObject ||
                              type == dcArray || type == dcTable || type == dcReference || type == dcCursor;
         if (complex && (!refreshType || isLock)) continue;
-        if (storeBack && IsBlobType(type) && sourceDesc->DataType() == type) {
+        // The record set tells its large-value kinds (a server's LOBs among them), which a
+        // variant cannot carry back into the record.
+        if (storeBack && target->IsBlobFieldType(type) && sourceDesc->DataType() == type) {
             auto* blob = static_cast<TBlob*>(Source->GetObject(sourceDesc->FieldNo(), SourceBuf));
             blobs.push_back({desc, blob, Source->GetNull(sourceDesc->FieldNo(), SourceBuf)});
             continue;
