@@ -519,6 +519,7 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
         bool Null;
     };
     std::vector<TSharedBlob> blobs;
+    std::vector<TSharedBlob> contents;
     for (Integer i = 0; i < Source->Fields().Count(); ++i) {
         TFieldDesc* sourceDesc = Source->Fields().Items(i);
         if (sourceDesc->HasParent() || sourceDesc->FieldDescKind() != fdkData) continue;
@@ -530,14 +531,16 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
             desc = target->FindField(sourceDesc->Name());
         if (!desc) continue;
         const Word type = desc->DataType();
-        const bool complex = type == dcBlob || type == dcMemo || type == dcWideMemo || type == dcObject ||
-                             type == dcArray || type == dcTable || type == dcReference || type == dcCursor;
+        const bool complex = target->IsBlobFieldType(type) || type == dcObject || type == dcArray || type == dcTable ||
+                             type == dcReference || type == dcCursor;
         if (complex && (!refreshType || isLock)) continue;
         // The record set tells its large-value kinds (a server's LOBs among them), which a
-        // variant cannot carry back into the record.
-        if (storeBack && target->IsBlobFieldType(type) && sourceDesc->DataType() == type) {
+        // variant cannot carry back into the record. A record being edited or inserted keeps
+        // its own blob, which the stored record may share, and takes the content: its previous
+        // value stays kept for a cancel.
+        if (refreshType && !isLock && target->IsBlobFieldType(type) && sourceDesc->DataType() == type) {
             auto* blob = static_cast<TBlob*>(Source->GetObject(sourceDesc->FieldNo(), SourceBuf));
-            blobs.push_back({desc, blob, Source->GetNull(sourceDesc->FieldNo(), SourceBuf)});
+            (storeBack ? blobs : contents).push_back({desc, blob, Source->GetNull(sourceDesc->FieldNo(), SourceBuf)});
             continue;
         }
         Variant value;
@@ -562,6 +565,11 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
             target->PutFieldAsVariant(pending.Desc->FieldNo(), buf, pending.Value);
     }
     for (const TSharedBlob& shared : blobs) ShareBlob(target, buf, shared.Desc, shared.Blob, shared.Null);
+    for (const TSharedBlob& fetched : contents) {
+        auto* own = static_cast<TBlob*>(target->GetObject(fetched.Desc->FieldNo(), buf));
+        if (!fetched.Null) own->Assign(fetched.Blob);
+        target->SetNull(fetched.Desc->FieldNo(), buf, fetched.Null);
+    }
     if (checkLock) return;
     // Calculated fields kept in the record follow the values just written.
     RecalcCachedPart(buf);

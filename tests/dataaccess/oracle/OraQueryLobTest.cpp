@@ -100,6 +100,47 @@ TEST_F(OraQueryLobTest, ARefreshedLobStaysAfterAnEditGivenUp) {
     }
 }
 
+// A record with a LOB column is locked, refreshed before the edit and refreshed after the
+// update as its settings ask: the LOB is not carried by a lock, a refresh inside the update
+// writes the server's value into the record's own LOB, and an edit given up afterwards keeps
+// the posted value.
+TEST_F(OraQueryLobTest, LobColumnsThroughLocksAndRefreshesAroundAnEdit) {
+    struct TCase {
+        const char* Name;
+        TLockMode Lock;
+        TRefreshOptions Refresh;
+    };
+    const TCase cases[] = {
+        {"locked", lmPessimistic, {}},
+        {"locked and refreshed before the edit", lmPessimistic, {roBeforeEdit}},
+        {"refreshed after the update", lmNone, {roAfterUpdate}},
+        {"locked, refreshed before the edit and after the update", lmPessimistic, {roBeforeEdit, roAfterUpdate}},
+    };
+    TOraSession* other = ConnectedSession();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOraQuery* q = Query(u"SELECT T.ROWID, T.ID, T.BODY FROM DOCS T");
+        q->SetLockMode(c.Lock);
+        q->SetRefreshOptions(c.Refresh);
+        q->Open();
+        q->Edit();
+        q->FieldByName(u"BODY")->SetAsString(u"posted");
+        q->Post();
+        session->Commit();
+        EXPECT_EQ(q->FieldByName(u"BODY")->AsString(), u"posted");
+        EXPECT_EQ(QueryTexts(other->OCIConnection(), u"SELECT BODY FROM DOCS WHERE ID = 1"),
+                  std::vector<String>{u"posted"});
+        q->Edit();
+        q->FieldByName(u"BODY")->SetAsString(u"given up");
+        q->Cancel();
+        EXPECT_EQ(q->FieldByName(u"BODY")->AsString(), u"posted");
+        q->Close();
+        session->Rollback();
+        other->ExecSQL(u"UPDATE DOCS SET BODY = 'hello' WHERE ID = 1");
+        other->Commit();
+    }
+}
+
 TEST_F(OraQueryLobTest, TimeStampColumnsWrittenThroughGeneratedStatements) {
     TOraQuery* q = Query(u"SELECT T.ROWID, T.* FROM DOCS T");
     q->Open();
