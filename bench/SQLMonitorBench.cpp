@@ -125,8 +125,10 @@ void BM_TracedStatementDBMonitorListening(benchmark::State& State) {
 }
 void BM_TracedStatementNoOutput(benchmark::State& State) { TraceStatements(State, {}); }
 
-BENCHMARK(BM_TracedStatementDBMonitor)->Unit(benchmark::kNanosecond);
+// The listening run goes first: after the run where nothing listens, the process-wide client
+// waits out its reconnect time and would build nothing for a listener either.
 BENCHMARK(BM_TracedStatementDBMonitorListening)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_TracedStatementDBMonitor)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_TracedStatementNoOutput)->Unit(benchmark::kNanosecond);
 
 }  // namespace

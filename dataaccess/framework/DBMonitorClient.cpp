@@ -116,6 +116,43 @@ bool TSocketMessagePacker::Send(const TMonitorMessage& message) {
     }
 }
 
+bool TSocketMessagePacker::BeginBatch() {
+    used_ = 0;
+    if (socket_.Connected() && PeerClosed())
+        socket_.Close();
+    if (!socket_.Connected())
+        return false;
+    return Add(TConnectionCheckMessage());
+}
+
+bool TSocketMessagePacker::Add(const TMonitorMessage& message) {
+    if (!socket_.Connected())
+        return false;
+    try {
+        message.Write(*this);
+        return true;
+    } catch (const ESocketError&) {
+        used_ = 0;
+        socket_.Close();
+        return false;
+    }
+}
+
+bool TSocketMessagePacker::FlushBatch() {
+    if (!socket_.Connected()) {
+        used_ = 0;
+        return false;
+    }
+    try {
+        Flush();
+        return true;
+    } catch (const ESocketError&) {
+        used_ = 0;
+        socket_.Close();
+        return false;
+    }
+}
+
 void TSocketMessagePacker::Flush() {
     std::size_t done = 0;
     while (done < used_) {
@@ -177,12 +214,20 @@ class TDBMonitor::TSenderThread : public TThread {
 protected:
     void Execute() override {
         for (;;) {
+            // The first message after a pause (or the end) wakes the sender.
             owner_->messageEvent_.WaitFor(INFINITE);
-            // Read before draining: every message queued before termination is then seen.
-            bool stop = Terminated();
-            owner_->ProcessRing();
-            if (stop)
-                break;
+            // Then batches follow one another while messages keep coming.
+            for (;;) {
+                if (!Terminated())
+                    owner_->batchEvent_.WaitFor(TDBMonitor::BatchDelay);
+                // Read before draining: every message queued before termination is then seen.
+                const bool stop = Terminated();
+                owner_->ProcessRing();
+                if (stop)
+                    return;
+                if (owner_->RingEmpty())
+                    break;
+            }
         }
     }
 
@@ -206,6 +251,7 @@ TDBMonitor::~TDBMonitor() {
         packer_->Abort();
         thread->Terminate();
         messageEvent_.SetEvent();
+        batchEvent_.SetEvent();
         // A connect that began just before Abort may not have reached the socket yet when
         // Abort closed it, so keep releasing until the thread is gone.
         while (!thread->Finished()) {
@@ -281,16 +327,16 @@ void TDBMonitor::Queue(std::shared_ptr<TMonitorMessage> message) {
         return;
     }
     ring_[std::size_t(tail)] = std::move(message);
-    {
-        std::lock_guard<std::mutex> guard(idleLock_);
-        ++accepted_;
-    }
+    accepted_.fetch_add(1, std::memory_order_relaxed);
     tail_.store(next, std::memory_order_seq_cst);
     // The sender is woken only when it has caught up and may be waiting: otherwise it sees the
     // new tail before it waits. Storing the tail before reading the head, as the sender stores
     // the head before reading the tail, lets one of the two see the other.
-    if (head_.load(std::memory_order_seq_cst) == tail)
+    const Integer head = head_.load(std::memory_order_seq_cst);
+    if (head == tail)
         messageEvent_.SetEvent();
+    else if ((next - head + RingSize) % RingSize == BatchWake)
+        batchEvent_.SetEvent();
     if (!thread_) {
         thread_ = new TSenderThread(this);
         thread_->Start();
@@ -329,6 +375,12 @@ bool TDBMonitor::IsMonitorActive() {
 bool TDBMonitor::MonitorActive() {
     if (packer_->CheckConnection())
         return true;
+    return OpenConnection();
+}
+
+bool TDBMonitor::OpenConnection() {
+    if (packer_->Connected())
+        return true;
     {
         std::lock_guard<std::mutex> guard(settingsLock_);
         packer_->SetHost(host_);
@@ -366,42 +418,61 @@ Integer TDBMonitor::PackerBufferSize() const {
     return packer_->BufferSize();
 }
 
-void TDBMonitor::Deliver(const TMonitorMessage& message) {
+void TDBMonitor::DeliverBatch(Integer first, Integer last) {
     std::lock_guard<std::mutex> guard(packerLock_);
-    bool existing = packer_->CheckConnection();
-    const auto* event = dynamic_cast<const TEventMessage*>(&message);
-    bool finish = message.MessageType() == mtEvent && event && event->EventType == metFinish;
-    bool canSend = finish ? existing : MonitorActive();
-    if (!canSend)
-        return;
-    // A connection opened since the last message begins with the start-up message, also when
-    // the first check above still found the old one standing and only the second saw it gone.
-    if (packer_->TakeNewConnection() && !(event && event->EventType == metStartup))
-        packer_->Send(*StartupMessage());
-    packer_->Send(message);
-    if (finish)
-        packer_->Close();
+    // Only a connection that stands when the batch begins takes the finish message.
+    bool open = packer_->BeginBatch();
+    for (Integer i = first; i != last; i = i + 1 == RingSize ? 0 : i + 1) {
+        const TMonitorMessage& message = *ring_[std::size_t(i)];
+        const auto* event = dynamic_cast<const TEventMessage*>(&message);
+        const bool finish = message.MessageType() == mtEvent && event && event->EventType == metFinish;
+        if (finish) {
+            if (open && packer_->Add(message))
+                packer_->FlushBatch();
+            packer_->Close();
+            open = false;
+            continue;
+        }
+        if (!packer_->Connected()) {
+            // What was added before a failure is lost with its connection; this message goes
+            // over a new one.
+            if (!OpenConnection())
+                continue;
+            open = true;
+        }
+        // A connection opened since the last message begins with the start-up message.
+        if (packer_->TakeNewConnection() && !(event && event->EventType == metStartup))
+            packer_->Add(*StartupMessage());
+        packer_->Add(message);
+    }
+    packer_->FlushBatch();
 }
 
 void TDBMonitor::ProcessRing() {
     for (;;) {
-        Integer head = head_.load(std::memory_order_relaxed);
-        if (head == tail_.load(std::memory_order_seq_cst))
+        const Integer head = head_.load(std::memory_order_relaxed);
+        const Integer tail = tail_.load(std::memory_order_seq_cst);
+        if (head == tail)
             break;
-        std::shared_ptr<TMonitorMessage> message = ring_[std::size_t(head)];
-        Deliver(*message);
-        ring_[std::size_t(head)].reset();
-        message.reset();
-        head_.store(head + 1 == RingSize ? 0 : head + 1, std::memory_order_seq_cst);
+        DeliverBatch(head, tail);
+        // A sent message stays in its slot until a producer puts a new one there and so frees
+        // it: memory is then given back by the thread that took it, and the sender does not
+        // contend for the producers' allocator.
+        head_.store(tail, std::memory_order_seq_cst);
         std::lock_guard<std::mutex> guard(idleLock_);
-        ++processed_;
+        processed_ += UInt64((tail - head + RingSize) % RingSize);
         idle_.notify_all();
     }
 }
 
+bool TDBMonitor::RingEmpty() const {
+    return head_.load(std::memory_order_relaxed) == tail_.load(std::memory_order_seq_cst);
+}
+
 bool TDBMonitor::WaitIdle(Cardinal timeout) {
     std::unique_lock<std::mutex> guard(idleLock_);
-    return idle_.wait_for(guard, std::chrono::milliseconds(timeout), [this] { return processed_ == accepted_; });
+    return idle_.wait_for(guard, std::chrono::milliseconds(timeout),
+                          [this] { return processed_ == accepted_.load(std::memory_order_relaxed); });
 }
 
 TDBMonitor& GetDBMonitor() {

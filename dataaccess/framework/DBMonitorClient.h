@@ -9,8 +9,13 @@
 // ReconnectTimeout milliseconds have passed.
 //
 // Every new connection begins with a start-up message, so the monitor always knows which
-// process speaks. Before each message the sender probes a live connection with a
-// connection-check message, so that a monitor that went away is noticed and reconnected.
+// process speaks. The sender takes every message waiting in the ring as one batch: it probes a
+// live connection (a monitor that went away is noticed and reconnected), then writes a
+// connection-check message and the batch's messages, in order, in one write. A message per
+// write would cost the sender several system calls per traced event, time the traced threads
+// would lose on a busy machine. For the same reason the sender, woken by the first message
+// after a pause, lets a batch gather for BatchDelay milliseconds, or until a quarter of the
+// ring waits, before it writes: a busy traced thread then wakes it rarely.
 
 #include "dataaccess/framework/DBMonitorMessages.h"
 #include "platform/net/WinSocket.h"
@@ -68,6 +73,15 @@ public:
     // Writes message and flushes it; a socket failure closes the socket and answers false
     // (the message is lost). False also when no socket is open.
     bool Send(const TMonitorMessage& message);
+    // A batch: the monitor's end of an open socket is looked at (a closed end or an error
+    // closes the socket), and a connection check is put first in the output. Answers whether
+    // the socket is open.
+    bool BeginBatch();
+    // Adds message to the output without writing it; only a full buffer is written. A socket
+    // failure closes the socket and answers false (what was not written is lost).
+    bool Add(const TMonitorMessage& message);
+    // Writes what was added; a socket failure closes the socket and answers false.
+    bool FlushBatch();
     // From another thread: refuses further connects and releases a connect in progress.
     // A connection already open stays usable, so what is queued can still go out.
     void Abort();
@@ -113,6 +127,9 @@ class TDBMonitor {
 public:
     // Ring slots; one always stays free, so at most RingSize - 1 messages wait.
     static constexpr Integer RingSize = 1001;
+    // How long the sender lets a batch gather, and how many waiting messages end that early.
+    static constexpr Cardinal BatchDelay = 2;
+    static constexpr Integer BatchWake = RingSize / 4;
 
     explicit TDBMonitor(TMonitorClock clock = {});
     // Stops the sender thread. What is queued still goes out over a connection that is
@@ -172,9 +189,14 @@ private:
     void Queue(std::shared_ptr<TMonitorMessage> message);
     std::shared_ptr<TStartupMessage> StartupMessage();
     void ProcessRing();
-    void Deliver(const TMonitorMessage& message);
+    bool RingEmpty() const;
     // IsMonitorActive under the packer's lock.
     bool MonitorActive();
+    // Connects when no socket is open (the settings copied first) and records when the next
+    // connect is due after a failure; answers whether the socket is open.
+    bool OpenConnection();
+    // Sends the messages of ring slots first to last - 1 as one batch, under the packer's lock.
+    void DeliverBatch(Integer first, Integer last);
 
     bool defaultClock_;
     TMonitorClock clock_;
@@ -189,6 +211,8 @@ private:
     // head_, so the indices are atomics that publish the slot contents.
     TCriticalSection lock_;
     TEvent messageEvent_{false, false};
+    // Set when BatchWake messages wait, and on termination: the gathering ends early.
+    TEvent batchEvent_{false, false};
     std::vector<std::shared_ptr<TMonitorMessage>> ring_;
     std::atomic<Integer> head_ = 0;
     std::atomic<Integer> tail_ = 0;
@@ -207,7 +231,9 @@ private:
 
     std::mutex idleLock_;
     std::condition_variable idle_;
-    UInt64 accepted_ = 0;   // under idleLock_
+    // Counted by producers under lock_ and read without it, so that queueing takes no other
+    // lock.
+    std::atomic<UInt64> accepted_ = 0;
     UInt64 processed_ = 0;  // under idleLock_
 };
 

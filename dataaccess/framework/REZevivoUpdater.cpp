@@ -501,12 +501,25 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
     const bool isLock = StatementTypes.Contains(stLock);
     const bool checkLock = isLock && FCheckOnLock && !FDataSet->RefreshOptions().Contains(roBeforeEdit);
     const bool refreshType = IsRefreshType(StatementTypes);
+    // A refreshed record that goes back into the record set takes the fetched large values
+    // themselves. Written into the record's own blob instead, a value would be kept as a
+    // pending change of that blob, and the next edit given up would bring back the value from
+    // before the refresh.
+    const bool storeBack =
+        refreshType && !FDataSet->InCacheProcessing() && !FRefreshInUpdate && FDataSet->State() == dsBrowse;
     TDASQLGenerator* generator = FDataSetService->SQLGenerator();
     struct TPending {
         TFieldDesc* Desc;
         Variant Value;
     };
     std::vector<TPending> values;
+    struct TSharedBlob {
+        TFieldDesc* Desc;
+        TBlob* Blob;
+        bool Null;
+    };
+    std::vector<TSharedBlob> blobs;
+    std::vector<TSharedBlob> contents;
     for (Integer i = 0; i < Source->Fields().Count(); ++i) {
         TFieldDesc* sourceDesc = Source->Fields().Items(i);
         if (sourceDesc->HasParent() || sourceDesc->FieldDescKind() != fdkData) continue;
@@ -518,9 +531,18 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
             desc = target->FindField(sourceDesc->Name());
         if (!desc) continue;
         const Word type = desc->DataType();
-        const bool complex = type == dcBlob || type == dcMemo || type == dcWideMemo || type == dcObject ||
-                             type == dcArray || type == dcTable || type == dcReference || type == dcCursor;
+        const bool complex = target->IsBlobFieldType(type) || type == dcObject || type == dcArray || type == dcTable ||
+                             type == dcReference || type == dcCursor;
         if (complex && (!refreshType || isLock)) continue;
+        // The record set tells its large-value kinds (a server's LOBs among them), which a
+        // variant cannot carry back into the record. A record being edited or inserted keeps
+        // its own blob, which the stored record may share, and takes the content: its previous
+        // value stays kept for a cancel.
+        if (refreshType && !isLock && target->IsBlobFieldType(type) && sourceDesc->DataType() == type) {
+            auto* blob = static_cast<TBlob*>(Source->GetObject(sourceDesc->FieldNo(), SourceBuf));
+            (storeBack ? blobs : contents).push_back({desc, blob, Source->GetNull(sourceDesc->FieldNo(), SourceBuf)});
+            continue;
+        }
         Variant value;
         Source->GetFieldAsVariant(sourceDesc->FieldNo(), SourceBuf, value);
         TField* field = FDataSet->GetField(desc);
@@ -542,6 +564,12 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
         else
             target->PutFieldAsVariant(pending.Desc->FieldNo(), buf, pending.Value);
     }
+    for (const TSharedBlob& shared : blobs) ShareBlob(target, buf, shared.Desc, shared.Blob, shared.Null);
+    for (const TSharedBlob& fetched : contents) {
+        auto* own = static_cast<TBlob*>(target->GetObject(fetched.Desc->FieldNo(), buf));
+        if (!fetched.Null) own->Assign(fetched.Blob);
+        target->SetNull(fetched.Desc->FieldNo(), buf, fetched.Null);
+    }
     if (checkLock) return;
     // Calculated fields kept in the record follow the values just written.
     RecalcCachedPart(buf);
@@ -549,6 +577,21 @@ void TDADataSetUpdater::CopyRecord(TCRRecordSet* Source, void* SourceBuf, TState
         FDataSet->UpdateCursorPos();
         target->PutRecord(buf);
     }
+}
+
+void TDADataSetUpdater::ShareBlob(TCRRecordSet* Target, void* Buf, TFieldDesc* Desc, TBlob* Blob, bool Null) {
+    // The record's blob is the stored record's own (a browsing buffer holds no references of
+    // its own): the fetched one takes its place and its reference.
+    TSharedObject* old = Target->GetObject(Desc->FieldNo(), Buf);
+    if (old == Blob) return;
+    Blob->AddRef();
+    Target->SetObject(Desc->FieldNo(), Buf, Blob);
+    Target->SetNull(Desc->FieldNo(), Buf, Null);
+    // The fetched value is the record's value, with no change pending: an edit keeps its own
+    // previous value to give it back.
+    Blob->EnableRollback();
+    Blob->Commit();
+    old->Release();
 }
 
 void TDADataSetUpdater::ReadBackParams(TDAParams* Params, TDAParamsInfo* ParamsInfo) {

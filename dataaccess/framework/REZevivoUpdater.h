@@ -133,6 +133,8 @@ protected:
     void* RecordBuffer();
     void BindParams(TStatementTypes StatementTypes, TDAParamsInfo* ParamsInfo);
     void CopyRecord(TCRRecordSet* Source, void* SourceBuf, TStatementTypes StatementTypes);
+    // Puts Blob into the record by reference in place of the record's blob, which is released.
+    void ShareBlob(TCRRecordSet* Target, void* Buf, TFieldDesc* Desc, TBlob* Blob, bool Null);
     void ReadBackParams(TDAParams* Params, TDAParamsInfo* ParamsInfo);
     void CheckDeletedRecords(TCustomDADataSet* Command);
     void MergeQuickRefresh(TCustomDADataSet* Command);

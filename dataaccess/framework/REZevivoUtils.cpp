@@ -287,6 +287,8 @@ TCRCommand* TREZevivoUtils::GetICommand(TCustomDASQL* Obj) { return Obj->IComman
 
 void TREZevivoUtils::Disconnect(TCustomDASQL* Obj) { Obj->Disconnected(); }
 
+TDAParams* TREZevivoUtils::CreateParamsObject(TCustomDASQL* Obj) { return Obj->CreateParamsObject(); }
+
 void TREZevivoUtils::ParseSQL(TCustomDASQL* Obj, const String& SQL, String& Result, const String& RenamePrefix,
                               TDAParams* Params) {
     Obj->ParseSQLParams(SQL, Params, Result, RenamePrefix);

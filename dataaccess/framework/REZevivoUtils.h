@@ -158,6 +158,8 @@ public:
     static TCRCommand* GetICommand(TCustomDASQL* Obj);
     // The command's Disconnected step.
     static void Disconnect(TCustomDASQL* Obj);
+    // A new, empty parameter list of the command's class; the caller owns it.
+    static TDAParams* CreateParamsObject(TCustomDASQL* Obj);
     // Parses SQL into Params through the driver command; Result is the text with the
     // markers renamed by RenamePrefix.
     static void ParseSQL(TCustomDASQL* Obj, const String& SQL, String& Result, const String& RenamePrefix,

@@ -52,7 +52,7 @@ void RaiseOraExecuteError(const EOraError& E, TOraSession* Session, const String
 }
 
 TOraSQL::TOraSQL(TComponent* Owner) : TCustomDASQL(Owner) {
-    ReplaceParams(std::make_unique<TOraParams>(this));
+    ReplaceParams(std::unique_ptr<TDAParams>(TOraSQL::CreateParamsObject()));
     Macros()->SetParserClass(TOraParser::StaticClass());
 }
 
@@ -126,6 +126,10 @@ void TOraSQL::SetArrayLength(Integer Value) {
 void TOraSQL::CreateProcCall(const String& Name, Integer Overload) {
     TCustomDASQL::CreateProcCall(Overload ? Name + u":" + IntToStr(Overload) : Name, true, false);
 }
+
+TDAParams* TOraSQL::CreateParamsObject() { return new TOraParams(this); }
+
+TClass TOraSQL::GetDataTypesMap() { return TOraDataTypesMap::StaticClass(); }
 
 TDAParam* TOraSQL::FindResultParam() { return Params()->FindParam(u"Result"); }
 

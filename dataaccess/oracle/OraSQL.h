@@ -66,6 +66,13 @@ class TOraSQL : public TCustomDASQL {
     void BeginConnection(bool Internal) override;
     void WriteParams(bool WriteValue) override;
     void ReadOutParams() override;
+    // Oracle parameters: a copy the base makes while it rescans the text keeps their
+    // PL/SQL-table flag, elements, defaults and value objects.
+    TDAParams* CreateParamsObject() override;
+    TClass GetDataTypesMap() override;
+    // The call text of a stored procedure follows the descriptors the driver holds, which a
+    // new description (for instance after a reconnect) may have changed.
+    bool NeedRecreateProcCall() override { return true; }
 
 protected:
     void AssignTo(TPersistent* Dest) override;

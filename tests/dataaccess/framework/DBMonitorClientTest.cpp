@@ -272,13 +272,13 @@ std::unique_ptr<TMonitorMessage> Next(loopback::Peer& peer) {
     return ReadMonitorMessage(u);
 }
 
-// The next message, after exactly checks connection checks.
-std::unique_ptr<TMonitorMessage> NextAfterChecks(loopback::Peer& peer, int checks) {
-    for (int i = 0; i < checks; ++i) {
+// The next message that is not a connection check: a batch of the sender begins with one, and
+// how messages fall into batches depends on when the sender wakes.
+std::unique_ptr<TMonitorMessage> NextAfterChecks(loopback::Peer& peer) {
+    for (;;) {
         auto m = Next(peer);
-        EXPECT_EQ(m->MessageType(), mtConnectionCheck);
+        if (m->MessageType() != mtConnectionCheck) return m;
     }
-    return Next(peer);
 }
 
 template <typename T>
@@ -315,7 +315,7 @@ TEST(DBMonitorClientTest, DefaultSettings) {
     EXPECT_EQ(&GetDBMonitor(), &GetDBMonitor());
 }
 
-TEST(DBMonitorClientTest, MessagesArriveInOrderWithChecksBeforeEach) {
+TEST(DBMonitorClientTest, MessagesArriveInOrder) {
     loopback::Listener l;
     TDBMonitor m;
     m.SetHost(u"127.0.0.1");
@@ -335,17 +335,15 @@ TEST(DBMonitorClientTest, MessagesArriveInOrderWithChecksBeforeEach) {
     EXPECT_EQ(As<TStartupMessage>(up).Description, u"Quilvaro monitoring is started");
     EXPECT_EQ(As<TStartupMessage>(up).ExeName, ParamStr(0));
     EXPECT_EQ(up->ProcessId, GetCurrentProcessId());
-    // A live connection is probed twice before each message.
-    auto s1 = NextAfterChecks(peer, 2);
+    auto s1 = NextAfterChecks(peer);
     EXPECT_EQ(As<TEventStartMessage>(s1).Description, u"first");
     EXPECT_EQ(As<TEventStartMessage>(s1).EventID, e1.EventID);
-    auto n1 = NextAfterChecks(peer, 2);
+    auto n1 = NextAfterChecks(peer);
     EXPECT_EQ(As<TEventEndMessage>(n1).EventID, e1.EventID);
-    auto s2 = NextAfterChecks(peer, 2);
+    auto s2 = NextAfterChecks(peer);
     EXPECT_EQ(As<TEventStartMessage>(s2).EventType, metCommit);
-    // The finish message is probed once (it goes only over the standing connection) and
-    // closes it.
-    auto fin = NextAfterChecks(peer, 1);
+    // The finish message goes only over the standing connection, and closes it.
+    auto fin = NextAfterChecks(peer);
     EXPECT_EQ(fin->MessageType(), mtEvent);
     EXPECT_EQ(As<TEventMessage>(fin).EventType, metFinish);
     EXPECT_EQ(As<TEventMessage>(fin).Description, u"Quilvaro monitoring is finished");
@@ -461,12 +459,12 @@ TEST(DBMonitorClientTest, EndWithoutIdTakesTheMostRecentStart) {
     loopback::Peer peer = l.Accept();
     ASSERT_TRUE(peer.Valid());
     Next(peer);  // start-up
-    NextAfterChecks(peer, 0);
-    NextAfterChecks(peer, 2);
-    auto err = NextAfterChecks(peer, 2);
+    NextAfterChecks(peer);
+    NextAfterChecks(peer);
+    auto err = NextAfterChecks(peer);
     EXPECT_EQ(As<TEventEndMessage>(err).EventID, b.EventID);
     EXPECT_TRUE(As<TEventEndMessage>(err).Failed);
-    auto endA = NextAfterChecks(peer, 2);
+    auto endA = NextAfterChecks(peer);
     EXPECT_EQ(As<TEventEndMessage>(endA).EventID, a.EventID);
     EXPECT_NE(a.EventID, b.EventID);
 }
@@ -543,6 +541,41 @@ TEST(DBMonitorClientTest, NothingListeningRetriesOnlyAfterTheReconnectTimeout) {
     EXPECT_EQ(m.DroppedCount(), 0);
 }
 
+// A batch is a connection check, then its messages, in one write: nothing reaches the monitor
+// before the batch is flushed, and then all of it does, byte for byte.
+TEST(DBMonitorClientTest, ABatchGoesOutAsACheckAndItsMessagesInOneWrite) {
+    loopback::Listener l;
+    TSocketMessagePacker packer;
+    packer.SetHost(u"127.0.0.1");
+    packer.SetPort(l.Port());
+    ASSERT_TRUE(packer.Open());
+    loopback::Peer peer = l.Accept();
+    ASSERT_TRUE(peer.Valid());
+    TMonitorEvent e = Event(u"batched");
+    e.EventID = 7;
+    const TEventStartMessage start(e, 100);
+    const TEventEndMessage end(e, 7, 200);
+    ASSERT_TRUE(packer.BeginBatch());
+    ASSERT_TRUE(packer.Add(start));
+    ASSERT_TRUE(packer.Add(end));
+    // A write over loopback is readable at once: nothing was written yet.
+    Byte probe;
+    EXPECT_EQ(::recv(peer.Handle(), &probe, 1, MSG_DONTWAIT), -1);
+    ASSERT_TRUE(packer.FlushBatch());
+    Bytes want = Pack(TConnectionCheckMessage());
+    for (const TMonitorMessage* m : {static_cast<const TMonitorMessage*>(&start), static_cast<const TMonitorMessage*>(&end)}) {
+        const Bytes b = Pack(*m);
+        want.insert(want.end(), b.begin(), b.end());
+    }
+    EXPECT_EQ(peer.Receive(want.size()), want);
+    // The monitor goes away: the next batch finds its end closed and does not begin.
+    peer.Close();
+    ASSERT_TRUE(qv::test::AwaitCondition("the client to see the monitor's end closed", [&] { return !packer.BeginBatch(); }));
+    EXPECT_FALSE(packer.Connected());
+    EXPECT_FALSE(packer.Add(start));
+    EXPECT_FALSE(packer.FlushBatch());
+}
+
 TEST(DBMonitorClientTest, IsMonitorActiveConnectsAndChecks) {
     loopback::Listener l;
     TDBMonitor m;
@@ -615,14 +648,14 @@ TEST(DBMonitorClientTest, FullRingDropsTheNewMessage) {
     EXPECT_EQ(Next(peer)->MessageType(), mtStartup);
     EXPECT_EQ(As<TEventStartMessage>(Next(peer)).Description, u"m0");
     for (int i = 1; i <= 999; ++i) {
-        auto s = NextAfterChecks(peer, 2);
+        auto s = NextAfterChecks(peer);
         ASSERT_EQ(As<TEventStartMessage>(s).Description, u"m" + IntToStr(i));
     }
     ASSERT_TRUE(Idle(m));
     // The next message follows m999 directly: m1000 never went out.
     TMonitorEvent z = Event(u"after");
     m.SendEventStart(z);
-    EXPECT_EQ(As<TEventStartMessage>(NextAfterChecks(peer, 2)).Description, u"after");
+    EXPECT_EQ(As<TEventStartMessage>(NextAfterChecks(peer)).Description, u"after");
     EXPECT_EQ(m.DroppedCount(), 1);
 }
 
@@ -643,8 +676,8 @@ TEST(DBMonitorClientTest, ShutdownDrainsOverTheOpenConnection) {
     m->Finish();
     std::thread reader([&] {
         for (int i = 0; i < 200; ++i)
-            EXPECT_EQ(As<TEventStartMessage>(NextAfterChecks(peer, 2)).Description, u"e" + IntToStr(i));
-        EXPECT_EQ(As<TEventMessage>(NextAfterChecks(peer, 1)).EventType, metFinish);
+            EXPECT_EQ(As<TEventStartMessage>(NextAfterChecks(peer)).Description, u"e" + IntToStr(i));
+        EXPECT_EQ(As<TEventMessage>(NextAfterChecks(peer)).EventType, metFinish);
         EXPECT_TRUE(peer.WaitClosedByClient());
     });
     auto elapsed = loopback::ElapsedMs([&] { m.reset(); });

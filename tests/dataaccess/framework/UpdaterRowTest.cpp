@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 // A dataset whose calculated fields can be kept in the record cache.
@@ -61,6 +64,64 @@ TEST_P(UpdaterRow, RefreshRecomputesCalculatedFieldsTheRecordKeeps) {
         ds->Next();
         ds->First();
         EXPECT_EQ(upper->AsString(), u"UNO");
+        delete ds;
+    }
+}
+
+// A refreshed large value becomes the record's own: the refresh leaves no pending change in it,
+// so an edit that is given up afterwards goes back to the refreshed value, and one that is
+// posted keeps the edited value.
+TEST_P(UpdaterRow, RefreshedBlobsAreTheRecordsValueForLaterEdits) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TDataSet*)> AfterRefresh;
+        const char16_t* Expected;
+        const char16_t* Refreshed = u"'refreshed'";
+        bool CachedUpdates = false;
+    };
+    const std::vector<TCase> cases = {
+        {"an edit given up", [](TDataSet* D) { D->Edit(), D->Cancel(); }, u"refreshed"},
+        {"the value edited, then given up",
+         [](TDataSet* D) { D->Edit(), D->FieldByName(u"NOTE")->SetAsString(u"mine"), D->Cancel(); }, u"refreshed"},
+        {"another field edited, then given up",
+         [](TDataSet* D) { D->Edit(), D->FieldByName(u"NAME")->SetAsString(u"x"), D->Cancel(); }, u"refreshed"},
+        {"the value edited and posted",
+         [](TDataSet* D) { D->Edit(), D->FieldByName(u"NOTE")->SetAsString(u"mine"), D->Post(); }, u"mine"},
+        {"a second refresh", [](TDataSet* D) { static_cast<TCustomDADataSet*>(D)->RefreshRecord(); }, u"refreshed"},
+        {"refreshed to null, an edit given up", [](TDataSet* D) { D->Edit(), D->Cancel(); }, u"", u"NULL"},
+        {"cached updates: the value edited and posted, then the change cancelled",
+         [](TDataSet* D) {
+             D->Edit(), D->FieldByName(u"NOTE")->SetAsString(u"mine"), D->Post();
+             EXPECT_EQ(D->FieldByName(u"NOTE")->AsString(), u"mine");
+             static_cast<TCustomDADataSet*>(D)->CancelUpdates();
+         },
+         u"refreshed", u"'refreshed'", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        F->ExecRaw(u"DROP TABLE IF EXISTS B");
+        F->ExecRaw(u"CREATE TABLE B (ID INTEGER PRIMARY KEY, NAME VARCHAR(20), NOTE CLOB)");
+        F->ExecRaw(u"INSERT INTO B VALUES (1, 'a', 'first'), (2, 'b', 'other')");
+        auto* ds = new TTestDADataSet(Owner.get());
+        ds->SetConnection(Connection);
+        ds->SQL()->SetText(u"SELECT ID, NAME, NOTE FROM B ORDER BY ID");
+        ds->SetKeyFields(u"ID");
+        ds->SetCachedUpdates(c.CachedUpdates);
+        ds->Open();
+        ASSERT_TRUE(ds->FieldByName(u"NOTE")->IsBlob());
+        EXPECT_EQ(ds->FieldByName(u"NOTE")->AsString(), u"first");
+        F->ExecRaw(u"UPDATE B SET NOTE = " + String(c.Refreshed) + u" WHERE ID = 1");
+        ds->RefreshRecord();
+        const bool null = String(c.Refreshed) == u"NULL";
+        EXPECT_EQ(ds->FieldByName(u"NOTE")->IsNull(), null);
+        c.AfterRefresh(ds);
+        EXPECT_EQ(ds->FieldByName(u"NOTE")->AsString(), String(c.Expected));
+        EXPECT_EQ(ds->FieldByName(u"NOTE")->IsNull(), null);
+        // The stored record holds the same.
+        ds->Next();
+        EXPECT_EQ(ds->FieldByName(u"NOTE")->AsString(), u"other");
+        ds->First();
+        EXPECT_EQ(ds->FieldByName(u"NOTE")->AsString(), String(c.Expected));
         delete ds;
     }
 }

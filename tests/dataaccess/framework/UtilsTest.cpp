@@ -277,6 +277,13 @@ TEST(REZevivoUtils, OperationsForwardToTheComponents) {
              EXPECT_FALSE(c.Command->Prepared());
              EXPECT_TRUE(c.Connection->Connected());
          }},
+        {"CreateParamsObject", [](TUtilsComponents& c) {
+             std::unique_ptr<TDAParams> params(U::CreateParamsObject(c.Command));
+             ASSERT_NE(params, nullptr);
+             EXPECT_TRUE(params->InheritsFrom(TDAParams::StaticClass()));
+             EXPECT_EQ(params->Count(), 0);
+             EXPECT_NE(params.get(), c.Command->Params()) << "a new list";
+         }},
         {"ParseSQL", [](TUtilsComponents& c) {
              TDAParams params(nullptr);
              String result;

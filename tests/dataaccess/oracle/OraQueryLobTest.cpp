@@ -8,7 +8,9 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Streams.h"
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -63,6 +65,82 @@ TEST_F(OraQueryLobTest, LobAndTimeStampColumnsReadThroughTheirFieldsAndObjects) 
 }
 
 // Time stamps go out as time stamps, with their fractions; another session reads them back.
+// A LOB another session changed, read again with the record: the refreshed value is the
+// record's own, so an edit given up afterwards keeps it.
+TEST_F(OraQueryLobTest, ARefreshedLobStaysAfterAnEditGivenUp) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TOraQuery*)> Edit;
+        bool DeferredLobRead = false;
+    };
+    const std::vector<TCase> cases = {
+        {"nothing changed", [](TOraQuery*) {}},
+        {"the LOB changed", [](TOraQuery* Q) { Q->FieldByName(u"BODY")->SetAsString(u"mine"); }},
+        {"the LOB changed, LOBs read when used", [](TOraQuery* Q) { Q->FieldByName(u"BODY")->SetAsString(u"mine"); },
+         true},
+    };
+    TOraSession* other = ConnectedSession();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        other->ExecSQL(u"UPDATE DOCS SET BODY = 'hello' WHERE ID = 1");
+        other->Commit();
+        TOraQuery* q = Query(u"SELECT T.ROWID, T.ID, T.BODY FROM DOCS T");
+        q->Options()->SetDeferredLobRead(c.DeferredLobRead);
+        q->Open();
+        ASSERT_EQ(q->FieldByName(u"BODY")->AsString(), u"hello");
+        other->ExecSQL(u"UPDATE DOCS SET BODY = 'refreshed' WHERE ID = 1");
+        other->Commit();
+        q->RefreshRecord();
+        EXPECT_EQ(q->FieldByName(u"BODY")->AsString(), u"refreshed");
+        q->Edit();
+        c.Edit(q);
+        q->Cancel();
+        EXPECT_EQ(q->FieldByName(u"BODY")->AsString(), u"refreshed");
+        q->Close();
+    }
+}
+
+// A record with a LOB column is locked, refreshed before the edit and refreshed after the
+// update as its settings ask: the LOB is not carried by a lock, a refresh inside the update
+// writes the server's value into the record's own LOB, and an edit given up afterwards keeps
+// the posted value.
+TEST_F(OraQueryLobTest, LobColumnsThroughLocksAndRefreshesAroundAnEdit) {
+    struct TCase {
+        const char* Name;
+        TLockMode Lock;
+        TRefreshOptions Refresh;
+    };
+    const TCase cases[] = {
+        {"locked", lmPessimistic, {}},
+        {"locked and refreshed before the edit", lmPessimistic, {roBeforeEdit}},
+        {"refreshed after the update", lmNone, {roAfterUpdate}},
+        {"locked, refreshed before the edit and after the update", lmPessimistic, {roBeforeEdit, roAfterUpdate}},
+    };
+    TOraSession* other = ConnectedSession();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOraQuery* q = Query(u"SELECT T.ROWID, T.ID, T.BODY FROM DOCS T");
+        q->SetLockMode(c.Lock);
+        q->SetRefreshOptions(c.Refresh);
+        q->Open();
+        q->Edit();
+        q->FieldByName(u"BODY")->SetAsString(u"posted");
+        q->Post();
+        session->Commit();
+        EXPECT_EQ(q->FieldByName(u"BODY")->AsString(), u"posted");
+        EXPECT_EQ(QueryTexts(other->OCIConnection(), u"SELECT BODY FROM DOCS WHERE ID = 1"),
+                  std::vector<String>{u"posted"});
+        q->Edit();
+        q->FieldByName(u"BODY")->SetAsString(u"given up");
+        q->Cancel();
+        EXPECT_EQ(q->FieldByName(u"BODY")->AsString(), u"posted");
+        q->Close();
+        session->Rollback();
+        other->ExecSQL(u"UPDATE DOCS SET BODY = 'hello' WHERE ID = 1");
+        other->Commit();
+    }
+}
+
 TEST_F(OraQueryLobTest, TimeStampColumnsWrittenThroughGeneratedStatements) {
     TOraQuery* q = Query(u"SELECT T.ROWID, T.* FROM DOCS T");
     q->Open();

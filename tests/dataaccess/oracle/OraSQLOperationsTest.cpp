@@ -37,6 +37,9 @@ class TRecordingOraSQL : public TOraSQL {
     TDAParam* FindResultParam() override { return Note("FindResultParam"), TOraSQL::FindResultParam(); }
     void Execute(Integer Iters) override { Note("Execute"), TOraSQL::Execute(Iters); }
     using TOraSQL::Execute;
+    TDAParams* CreateParamsObject() override { return Note("CreateParamsObject"), TOraSQL::CreateParamsObject(); }
+    bool NeedRecreateProcCall() override { return Note("NeedRecreateProcCall"), TOraSQL::NeedRecreateProcCall(); }
+    using TOraSQL::GetDataTypesMap;
 
 private:
     int Note(const char* Name) {
@@ -86,6 +89,30 @@ TEST_F(OraSQLOperationsTest, OverridesRunThroughTheBaseSlots) {
         {"FindResultParam", [block](TRecordingOraSQL* S) { block(S), S->FindResultParam(); },
          [](TRecordingOraSQL* S) { EXPECT_EQ(S->FindResultParam(), S->ParamByName(u"Result")); }},
         {"Execute", bump, bumped},
+        // The procedure's call is rebuilt from the descriptors before the run, and still runs.
+        {"NeedRecreateProcCall", bump, bumped},
+        // A changed text rescans the parameters: the copy the values survive in is an Oracle
+        // one, so a PL/SQL table keeps its flag, its elements and its default.
+        {"CreateParamsObject",
+         [](TRecordingOraSQL* S) {
+             S->SetText(u"begin :A := :A; end;");
+             TOraParam* a = S->ParamByName(u"A");
+             a->SetDataType(ftInteger);
+             a->SetTable(true);
+             a->SetLength(3);
+             for (Integer i = 1; i <= 3; ++i) a->SetItemValue(i, i * 10);
+             a->SetHasDefault(true);
+             S->SetText(u"begin :A := :A + :B; end;");
+         },
+         [](TRecordingOraSQL* S) {
+             ASSERT_EQ(S->ParamCount(), 2);
+             TOraParam* a = S->ParamByName(u"A");
+             EXPECT_TRUE(a->Table());
+             EXPECT_TRUE(a->HasDefault());
+             ASSERT_EQ(a->Length(), 3);
+             for (Integer i = 1; i <= 3; ++i) EXPECT_EQ(a->ElementValue(i).AsInteger(), i * 10) << i;
+             EXPECT_FALSE(S->ParamByName(u"B")->Table());
+         }},
         // The Oracle driver does not report described parameters: a prepare keeps the list.
         {"WriteParams",
          [](TRecordingOraSQL* S) {
@@ -108,6 +135,23 @@ TEST_F(OraSQLOperationsTest, OverridesRunThroughTheBaseSlots) {
         sql.UnPrepare();
     }
     session->Rollback();
+}
+
+// The classes the base makes its parameter copies and type mapping from are the Oracle ones.
+TEST_F(OraSQLOperationsTest, ParametersAndTypesMapAreTheOracleOnes) {
+    TRecordingOraSQL sql(nullptr);
+    std::unique_ptr<TDAParams> params(sql.CreateParamsObject());
+    EXPECT_TRUE(params->InheritsFrom(TOraParams::StaticClass()));
+    EXPECT_TRUE(params->Add()->InheritsFrom(TOraParam::StaticClass()));
+    std::unique_ptr<TDataTypesMap> map(sql.GetDataTypesMap()->Create<TDataTypesMap>());
+    struct TTypeCase {
+        Word DataType;
+        TFieldType FieldType;
+    };
+    for (TTypeCase c : {TTypeCase{dcOraBlob, ftOraBlob}, TTypeCase{dcOraClob, ftOraClob}}) {
+        EXPECT_EQ(int(map->GetFieldType(c.DataType)), int(c.FieldType)) << c.DataType;
+        EXPECT_EQ(map->GetDataType(c.FieldType), Integer(c.DataType)) << c.DataType;
+    }
 }
 
 }  // namespace
