@@ -547,6 +547,31 @@ namespace {
 // pointers and a search touches about log2(records) items.
 constexpr std::size_t SortPlaceChunk = 512;
 
+// The first of the items in [first, first + count) that does not satisfy pred, which holds for
+// a leading part of them. Each probe reads a record that lies anywhere in memory: the records of
+// both possible next probes are fetched while this one is compared, so the bisection of a large
+// set waits for one miss at a time less than it would.
+template <typename Pred>
+std::size_t BisectItems(const PItemHeader* first, std::size_t count, Pred pred) {
+    auto fetch = [](PItemHeader item) {
+        __builtin_prefetch(item);
+        __builtin_prefetch(reinterpret_cast<const Byte*>(item) + 64);
+    };
+    std::size_t low = 0;
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (half > 0) fetch(first[low + half / 2]);
+        if (count - half - 1 > 0) fetch(first[low + half + 1 + (count - half - 1) / 2]);
+        if (pred(first[low + half])) {
+            low += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return low;
+}
+
 }  // namespace
 
 Integer TSortPlaces::ItemsBefore(std::size_t chunk) {
@@ -598,22 +623,21 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places) {
     auto& chunks = places.Chunks;
     auto& fronts = places.Fronts;
     // The first chunk whose first item compares greater; the place lies in the chunk before.
-    std::size_t at = static_cast<std::size_t>(std::partition_point(fronts.begin(), fronts.end(), notGreater) -
-                                              fronts.begin());
+    std::size_t at = BisectItems(fronts.data(), fronts.size(), notGreater);
     if (at == chunks.size() && at > 0 && chunks.back().size() < 2 * SortPlaceChunk &&
         notGreater(chunks.back().back())) {
         chunks.back().push_back(item);  // in order: stays last
         places.Grew(at - 1);
         places.LastPlaced = item;
         places.LastChunk = at - 1;
+        places.LastSlot = chunks.back().size() - 1;
         return;
     }
     std::size_t slot = 0;
     if (at > 0) {
         --at;
         std::vector<PItemHeader>& chunk = chunks[at];
-        slot = static_cast<std::size_t>(std::partition_point(chunk.begin() + 1, chunk.end(), notGreater) -
-                                        chunk.begin());
+        slot = 1 + BisectItems(chunk.data() + 1, chunk.size() - 1, notGreater);
     } else if (chunks.empty()) {
         chunks.emplace_back().reserve(2 * SortPlaceChunk);
         fronts.push_back(item);
@@ -630,9 +654,13 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places) {
     places.Grew(at);
     places.LastPlaced = item;
     places.LastChunk = at;
+    places.LastSlot = slot;
     if (chunk.size() >= 2 * SortPlaceChunk) {
         places.SizesStale = true;
-        if (slot >= SortPlaceChunk) places.LastChunk = at + 1;
+        if (slot >= SortPlaceChunk) {
+            places.LastChunk = at + 1;
+            places.LastSlot = slot - SortPlaceChunk;
+        }
         std::vector<PItemHeader> upper;
         upper.reserve(2 * SortPlaceChunk);
         upper.assign(chunk.begin() + SortPlaceChunk, chunk.end());
@@ -676,9 +704,8 @@ Integer TMemData::PlaceFromSortPlaces(PItemHeader item) {
         if (!distance) return 0;
     }
     const std::vector<PItemHeader>& chunk = places.Chunks[places.LastChunk];
-    const auto at = std::find(chunk.begin(), chunk.end(), placed);
-    if (at == chunk.end()) return 0;
-    return places.ItemsBefore(places.LastChunk) + static_cast<Integer>(at - chunk.begin()) + 1 + distance;
+    if (places.LastSlot >= chunk.size() || chunk[places.LastSlot] != placed) return 0;
+    return places.ItemsBefore(places.LastChunk) + static_cast<Integer>(places.LastSlot) + 1 + distance;
 }
 
 // The arrays a sort by extracted keys works in; the data keeps them between sorts.
@@ -810,38 +837,57 @@ UInt64 BigEndianPrefix(const Byte* bytes, std::size_t length) {
     return prefix;
 }
 
-// A stable merge sort in Data that merges back and forth through Work, an array the caller
-// keeps between sorts: short runs sorted by insertion, then runs merged in pairs, the left
-// element first among equal ones. Equal elements keep their order, so the result is the one
-// std::stable_sort gives, without a fresh buffer for every sort.
+// A stable merge sort of the count elements at data that merges back and forth through work,
+// an array the caller keeps between sorts: short runs sorted by insertion, then runs merged in
+// pairs, the left element first among equal ones. Equal elements keep their order, so the
+// result is the one std::stable_sort gives, without a fresh buffer for every sort. Answers
+// whether the sorted elements ended in work (its first count) rather than at data.
 template <typename T, typename Less>
-void StableSortThrough(std::vector<T>& Data, std::vector<T>& Work, Less less) {
-    const std::size_t n = Data.size();
+bool StableSortInto(T* data, std::size_t n, std::vector<T>& work, Less less) {
+    // Already in order (equal keys throughout, or sorted data sorted again): one look each.
+    std::size_t ordered = 1;
+    while (ordered < n && !less(data[ordered], data[ordered - 1])) ++ordered;
+    if (ordered >= n) return false;
     constexpr std::size_t run = 16;
     for (std::size_t lo = 0; lo < n; lo += run) {
         const std::size_t hi = std::min(n, lo + run);
         for (std::size_t i = lo + 1; i < hi; ++i) {
-            const T x = Data[i];
+            const T x = data[i];
             std::size_t j = i;
-            for (; j > lo && less(x, Data[j - 1]); --j) Data[j] = Data[j - 1];
-            Data[j] = x;
+            for (; j > lo && less(x, data[j - 1]); --j) data[j] = data[j - 1];
+            data[j] = x;
         }
     }
-    if (n <= run) return;
-    Work.resize(n);
-    T* from = Data.data();
-    T* to = Work.data();
+    if (n <= run) return false;
+    if (work.size() < n) work.resize(n);
+    T* from = data;
+    T* to = work.data();
     for (std::size_t width = run; width < n; width *= 2) {
         for (std::size_t lo = 0; lo < n; lo += 2 * width) {
             const std::size_t mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
             std::size_t a = lo, b = mid, out = lo;
+            // Runs already in order (long stretches of equal keys, as a rule) are copied whole.
+            if (mid < hi && !less(from[mid], from[mid - 1])) {
+                std::copy(from + lo, from + hi, to + lo);
+                continue;
+            }
             while (a < mid && b < hi) to[out++] = less(from[b], from[a]) ? from[b++] : from[a++];
             while (a < mid) to[out++] = from[a++];
             while (b < hi) to[out++] = from[b++];
         }
         std::swap(from, to);
     }
-    if (from != Data.data()) Data.swap(Work);  // both hold n elements
+    return from != data;
+}
+
+// The same over a whole array; the sorted elements end in Data.
+template <typename T, typename Less>
+void StableSortThrough(std::vector<T>& Data, std::vector<T>& Work, Less less) {
+    const std::size_t n = Data.size();
+    if (StableSortInto(Data.data(), n, Work, less)) {
+        Work.resize(n);
+        Data.swap(Work);  // both hold n elements
+    }
 }
 
 }  // namespace
@@ -1059,7 +1105,8 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
             }
             return;
         }
-        std::stable_sort(first, last, less);
+        if (StableSortInto(first, std::size_t(last - first), scratch.Merge, less))
+            std::copy(scratch.Merge.data(), scratch.Merge.data() + (last - first), first);
     };
 
     std::vector<TElement>& order = scratch.Order;
