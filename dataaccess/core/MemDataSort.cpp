@@ -15,10 +15,12 @@
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -880,6 +882,32 @@ bool StableSortInto(T* data, std::size_t n, std::vector<T>& work, Less less) {
     return from != data;
 }
 
+// A stable sort of the count elements at data by their unsigned Key, eight bits a pass from the
+// lowest, through work: a fixed number of passes over the elements instead of a merge's log n,
+// and a byte every key shares (the rule for long common prefixes and narrow ranges) costs no
+// pass. Answers whether the sorted elements ended in work rather than at data.
+template <typename T>
+bool RadixSortByKey(T* data, std::size_t n, std::vector<T>& work) {
+    constexpr int passes = 8;
+    std::vector<std::array<std::size_t, 256>> counts(passes);
+    for (std::size_t i = 0; i < n; ++i) {
+        const UInt64 key = data[i].Key;
+        for (int pass = 0; pass < passes; ++pass) ++counts[pass][(key >> (8 * pass)) & 0xFF];
+    }
+    if (work.size() < n) work.resize(n);
+    T* from = data;
+    T* to = work.data();
+    for (int pass = 0; pass < passes; ++pass) {
+        std::array<std::size_t, 256>& places = counts[pass];
+        if (places[(from[0].Key >> (8 * pass)) & 0xFF] == n) continue;  // one value: nothing moves
+        std::size_t sum = 0;
+        for (std::size_t& place : places) sum += std::exchange(place, sum);
+        for (std::size_t i = 0; i < n; ++i) to[places[(from[i].Key >> (8 * pass)) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    return from != data;
+}
+
 // The same over a whole array; the sorted elements end in Data.
 template <typename T, typename Less>
 void StableSortThrough(std::vector<T>& Data, std::vector<T>& Work, Less less) {
@@ -1111,19 +1139,30 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
 
     std::vector<TElement>& order = scratch.Order;
     order.resize(count);
+    bool allKeyed = true;
     for (std::size_t r = 0; r < count; ++r) {
         TElement& e = order[r];
         e.Row = static_cast<Cardinal>(r);
         e.Key = 0;
         e.Keyed = levelKey(e.Row, 0, 0, e.Key);
+        allKeyed = allKeyed && e.Keyed;
     }
-    // The first level over all records, through the kept merge array. Records a level key
-    // cannot order (as a rule only nulls and blanks, which sort before every value) are
-    // placed by the full comparison.
-    StableSortThrough(order, scratch.Merge, [&](const TElement& a, const TElement& b) {
-        if (a.Keyed && b.Keyed) return a.Key < b.Key;
-        return compareRows(a.Row, b.Row) < 0;
-    });
+    // The first level over all records, through the kept merge array: by the keys' bytes
+    // when every record has a key, else by merging, where records a level key cannot order
+    // (as a rule only nulls and blanks, which sort before every value) are placed by the full
+    // comparison.
+    constexpr std::size_t radixFrom = 2048;  // below this a merge is as quick
+    if (allKeyed && count >= radixFrom) {
+        if (RadixSortByKey(order.data(), count, scratch.Merge)) {
+            scratch.Merge.resize(count);
+            order.swap(scratch.Merge);
+        }
+    } else {
+        StableSortThrough(order, scratch.Merge, [&](const TElement& a, const TElement& b) {
+            if (a.Keyed && b.Keyed) return a.Key < b.Key;
+            return compareRows(a.Row, b.Row) < 0;
+        });
+    }
 
     struct TRun {
         std::size_t First, Last;
@@ -1169,7 +1208,13 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
             continue;
         }
         for (TElement* e = first; e < last; ++e) e->Keyed = true;
-        sortRange(first, last, byKey);
+        const std::size_t length = std::size_t(last - first);
+        if (length >= radixFrom) {
+            if (RadixSortByKey(first, length, scratch.Merge))
+                std::copy(scratch.Merge.data(), scratch.Merge.data() + length, first);
+        } else {
+            sortRange(first, last, byKey);
+        }
         pushRuns(run.First, run.Last, run.Column, run.Depth);
     }
     // The rows' items in their new order, written over the row numbers' places.
