@@ -60,6 +60,12 @@ struct TConsultaStandIn {
                                       {Text(supplier ? "CODPRO" : "CODCLI", 11), Text("TIPO_DIRECCION", 10),
                                        Text(supplier ? "DESPRO" : "DESCLI", 45), Text("DOMICILIO", 50),
                                        Text("POBLACION", 50), Text("PROVINCIA", 50), Text("CP", 8)}});
+        // The address tables are keyed by counterpart and kind, as the ERP's are: without the
+        // key each lookup would read the whole table, dearer the larger the company.
+        for (const char* table : {"DIRECCIONES_PROV_TBL", "DIRECCIONES_CLIE_TBL"})
+            e.CreateIndex("BELMIRA", stem + table,
+                          {std::string(table) == "DIRECCIONES_PROV_TBL" ? "CODPRO" : "CODCLI", "TIPO_DIRECCION"},
+                          stem + (std::string(table) == "DIRECCIONES_PROV_TBL" ? "DIR_PROV_PK" : "DIR_CLIE_PK"));
         OraTableWriter terms(e, "BELMIRA", stem + "FORMAS_PAGO_TBL");
         terms.Append({OraValue::String("CO"), OraValue::String("Contado"), OraValue::String("S")});
         OraTableWriter invoices(e, "BELMIRA", stem + "REGISTRO_IVA_DIVISA");
