@@ -3,7 +3,9 @@
 // lookup per counterpart, into the result table. The round trips one run makes are counted
 // through a relay first (not timed); the timed runs go straight to the listener, and a bare TCP
 // ping-pong of as many exchanges, with the run's average request and reply sizes, is set beside
-// them: time per round trip of the run against the floor loopback itself puts there.
+// them: time per round trip of the run against the floor loopback itself puts there. The run's
+// time is split into the client's (this thread's CPU time) and the stand-in's (the rest of the
+// process's CPU time), each per round trip; client_ratio sets the client's against the floor.
 #include "app/DataMEsquemas.h"
 #include "app/MainEsquemas.h"
 #include "bench/BenchStandIn.h"
@@ -17,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -57,6 +60,12 @@ struct TConsultaStandIn {
                                       {Text(supplier ? "CODPRO" : "CODCLI", 11), Text("TIPO_DIRECCION", 10),
                                        Text(supplier ? "DESPRO" : "DESCLI", 45), Text("DOMICILIO", 50),
                                        Text("POBLACION", 50), Text("PROVINCIA", 50), Text("CP", 8)}});
+        // The address tables are keyed by counterpart and kind, as the ERP's are: without the
+        // key each lookup would read the whole table, dearer the larger the company.
+        for (const char* table : {"DIRECCIONES_PROV_TBL", "DIRECCIONES_CLIE_TBL"})
+            e.CreateIndex("BELMIRA", stem + table,
+                          {std::string(table) == "DIRECCIONES_PROV_TBL" ? "CODPRO" : "CODCLI", "TIPO_DIRECCION"},
+                          stem + (std::string(table) == "DIRECCIONES_PROV_TBL" ? "DIR_PROV_PK" : "DIR_CLIE_PK"));
         OraTableWriter terms(e, "BELMIRA", stem + "FORMAS_PAGO_TBL");
         terms.Append({OraValue::String("CO"), OraValue::String("Contado"), OraValue::String("S")});
         OraTableWriter invoices(e, "BELMIRA", stem + "REGISTRO_IVA_DIVISA");
@@ -110,6 +119,12 @@ struct TAplicacion {
     std::unique_ptr<TEstadoMainEsquemas> estado;
 };
 
+double CpuNanoseconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
 String ServerAt(int port) { return Utf8ToString("127.0.0.1:" + std::to_string(port) + ":ORCL"); }
 
 void BM_ConsultarAgainstPingPong(benchmark::State& state) {
@@ -131,18 +146,28 @@ void BM_ConsultarAgainstPingPong(benchmark::State& state) {
     TAplicacion app(standIn.s.Here(), counterparts);
     app.Consultar();  // the stand-in's first reads of the tables are not counted
     const auto start = std::chrono::steady_clock::now();
+    const double clientStart = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
+    const double processStart = CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state)
         if (app.Consultar() != counterparts) state.SkipWithError("wrong number of counterparts");
+    const double iterations = double(state.iterations());
     const double runNs =
         double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count()) /
-        double(state.iterations());
+        iterations;
+    // The client runs on this thread, the stand-in on its listener's: what the process spent
+    // beyond this thread is the stand-in's.
+    const double clientNs = (CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID) - clientStart) / iterations;
+    const double standInNs = (CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) / iterations - clientNs;
     const double floorNs = loopback::PingPongNanoseconds(request, reply, roundTrips);
     state.counters["round_trips"] = double(roundTrips);
     state.counters["request_bytes"] = double(request);
     state.counters["reply_bytes"] = double(reply);
     state.counters["us_per_round_trip"] = runNs / double(roundTrips) / 1000.0;
     state.counters["pingpong_us_per_round_trip"] = floorNs / double(roundTrips) / 1000.0;
+    state.counters["client_cpu_us_per_round_trip"] = clientNs / double(roundTrips) / 1000.0;
+    state.counters["standin_cpu_us_per_round_trip"] = standInNs / double(roundTrips) / 1000.0;
     state.counters["ratio"] = runNs / floorNs;
+    state.counters["client_ratio"] = clientNs / floorNs;
 }
 BENCHMARK(BM_ConsultarAgainstPingPong)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConsultarAgainstPingPong)->Arg(10000)->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,16 @@
-// The stand-in's aggregation statement over a VAT register of 100,000 generated invoices.
+// The stand-in's aggregation statement over a VAT register of 100,000 generated invoices, and
+// the same work as a user of SQLite would write it, on the same rows in the same database: each
+// round runs both, in turn, and reports their times (thread CPU time) and the ratio.
 #include "testserver/ApplicationStatements.h"
+#include "testserver/OraEngine.h"
 #include "testserver/SampleErp.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <ctime>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -15,6 +23,59 @@ struct Fixture {
 Fixture& SharedFixture() {
     static Fixture fixture;
     return fixture;
+}
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The stand-in's table name ("SCHEMA.PREFIXNAME") as SQLite names it.
+std::string Quoted(const std::string& prefixed, const std::string& table) {
+    const std::string name = prefixed + table;
+    const size_t dot = name.find('.');
+    return "\"" + name.substr(0, dot) + "\".\"" + name.substr(dot + 1) + "\"";
+}
+
+// The aggregation in SQLite's own terms over the rows as the stand-in keeps them: numbers as
+// integers scaled by a million, dates as seconds since 1970. Every kind ticked, months 1 to
+// 12, a threshold of 3,005.06 and the withholding account 4751, as the stand-in's run binds.
+std::string NativeAggregation(const std::string& prefix) {
+    const std::string month = "CAST(strftime('%m', FIVA.FECHA, 'unixepoch') AS INTEGER)";
+    const std::string amount = "(FIVA.TOTAL_FACTURA + FIVA.RETENCION)";
+    auto quarter = [&](int q) {
+        return "SUM(CASE WHEN " + month + " BETWEEN " + std::to_string(3 * q - 2) + " AND " + std::to_string(3 * q) +
+               " THEN " + amount + " ELSE 0 END)";
+    };
+    return "SELECT MIN(FIVA.CODCLIPRO), MIN(FIVA.DESCLIPRO), MIN(FIVA.DOMICILIO), MIN(FIVA.POBLACION),"
+           " MIN(FIVA.PROVINCIA), MIN(TRIM(FIVA.CP)), TRIM(REPLACE(FIVA.CIF, '-', '')) AS CIF, " +
+           quarter(1) + ", " + quarter(2) + ", " + quarter(3) + ", " + quarter(4) + ", SUM(" + amount +
+           "), SUM(CASE WHEN FP.CONTADO = 'S' THEN " + amount + " ELSE 0 END)" + " FROM " +
+           Quoted(prefix, "REGISTRO_IVA_DIVISA") + " FIVA LEFT JOIN " + Quoted(prefix, "FORMAS_PAGO_TBL") +
+           " FP ON FP.CODPAG = FIVA.CODPAG WHERE FIVA.CODEMP = ?1 AND FIVA.TIPO = 'N' AND FIVA.TIPO_NUMFAC = 'S'"
+           " AND FIVA.PERIODO = ?2 AND FIVA.TIPO_FACTURA IN ('N', 'I', 'X', 'A', 'O') AND " +
+           month + " BETWEEN 1 AND 12 AND FIVA.CIF IS NOT NULL AND FIVA.CIF <> '' AND (FIVA.RETENCION = 0 OR"
+           " FIVA.CTA_RETENCION IS NULL OR FIVA.CTA_RETENCION = '' OR FIVA.CTA_RETENCION NOT LIKE '4751%')"
+           " GROUP BY TRIM(REPLACE(FIVA.CIF, '-', '')) HAVING SUM(" + amount + ") > 3005060000"
+           " ORDER BY TRIM(REPLACE(FIVA.CIF, '-', ''))";
+}
+
+size_t RunNative(sqlite3* db, const std::string& sql, const std::string& company, Int64 period) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_bind_text(statement, 1, company.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(statement, 2, period * 1000000);
+    size_t rows = 0;
+    Int64 sink = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < 13; ++c) sink += sqlite3_column_bytes(statement, c);
+    }
+    sqlite3_finalize(statement);
+    benchmark::DoNotOptimize(sink);
+    return rows;
 }
 
 void BM_AggregationOver100000Invoices(benchmark::State& state) {
@@ -35,17 +96,31 @@ void BM_AggregationOver100000Invoices(benchmark::State& state) {
                    {"CUENTA_RETENCION", OraValue::String("4751")}};
     OraServerSession session(f.engine);
     session.Logon(layout.schema, layout.password);
-    size_t rows = 0;
+    const std::string native = NativeAggregation(company->prefix);
+    size_t rows = 0, nativeRows = 0;
+    double standIn = 0, sqlite = 0;
     for (auto _ : state) {
+        double start = ThreadSeconds();
         auto cursor = session.Execute(sql, binds);
         rows = 0;
         while (cursor->Next()) ++rows;
+        const double standInTime = ThreadSeconds() - start;
+        start = ThreadSeconds();
+        nativeRows = RunNative(f.engine.Handle(), native, company->code, company->periodo);
+        sqlite += ThreadSeconds() - start;
+        standIn += standInTime;
+        if (rows != nativeRows) state.SkipWithError("the stand-in and SQLite group differently");
+        state.SetIterationTime(standInTime);
         benchmark::DoNotOptimize(rows);
     }
+    const double n = double(state.iterations());
+    state.counters["standin_ms"] = standIn * 1000 / n;
+    state.counters["sqlite_ms"] = sqlite * 1000 / n;
+    state.counters["ratio"] = standIn / sqlite;
     state.counters["rows"] = double(rows);
     state.counters["register_rows"] = double(layout.TablesOf(company->prefix).vatRegister.size());
 }
 
-BENCHMARK(BM_AggregationOver100000Invoices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AggregationOver100000Invoices)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 }  // namespace

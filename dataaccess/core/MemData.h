@@ -1301,6 +1301,7 @@ struct TSortPlaces {
     bool SizesStale = true;
     PItemHeader LastPlaced = nullptr;
     std::size_t LastChunk = 0;
+    std::size_t LastSlot = 0;  // its place in that chunk
 
     bool Empty() const { return Chunks.empty(); }
     void Clear() {
@@ -1310,6 +1311,7 @@ struct TSortPlaces {
         SizesStale = true;
         LastPlaced = nullptr;
         LastChunk = 0;
+        LastSlot = 0;
     }
     // Items in the chunks before the given one.
     Integer ItemsBefore(std::size_t chunk);

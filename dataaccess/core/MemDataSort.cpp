@@ -15,10 +15,12 @@
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -547,6 +549,31 @@ namespace {
 // pointers and a search touches about log2(records) items.
 constexpr std::size_t SortPlaceChunk = 512;
 
+// The first of the items in [first, first + count) that does not satisfy pred, which holds for
+// a leading part of them. Each probe reads a record that lies anywhere in memory: the records of
+// both possible next probes are fetched while this one is compared, so the bisection of a large
+// set waits for one miss at a time less than it would.
+template <typename Pred>
+std::size_t BisectItems(const PItemHeader* first, std::size_t count, Pred pred) {
+    auto fetch = [](PItemHeader item) {
+        __builtin_prefetch(item);
+        __builtin_prefetch(reinterpret_cast<const Byte*>(item) + 64);
+    };
+    std::size_t low = 0;
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (half > 0) fetch(first[low + half / 2]);
+        if (count - half - 1 > 0) fetch(first[low + half + 1 + (count - half - 1) / 2]);
+        if (pred(first[low + half])) {
+            low += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return low;
+}
+
 }  // namespace
 
 Integer TSortPlaces::ItemsBefore(std::size_t chunk) {
@@ -598,22 +625,21 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places) {
     auto& chunks = places.Chunks;
     auto& fronts = places.Fronts;
     // The first chunk whose first item compares greater; the place lies in the chunk before.
-    std::size_t at = static_cast<std::size_t>(std::partition_point(fronts.begin(), fronts.end(), notGreater) -
-                                              fronts.begin());
+    std::size_t at = BisectItems(fronts.data(), fronts.size(), notGreater);
     if (at == chunks.size() && at > 0 && chunks.back().size() < 2 * SortPlaceChunk &&
         notGreater(chunks.back().back())) {
         chunks.back().push_back(item);  // in order: stays last
         places.Grew(at - 1);
         places.LastPlaced = item;
         places.LastChunk = at - 1;
+        places.LastSlot = chunks.back().size() - 1;
         return;
     }
     std::size_t slot = 0;
     if (at > 0) {
         --at;
         std::vector<PItemHeader>& chunk = chunks[at];
-        slot = static_cast<std::size_t>(std::partition_point(chunk.begin() + 1, chunk.end(), notGreater) -
-                                        chunk.begin());
+        slot = 1 + BisectItems(chunk.data() + 1, chunk.size() - 1, notGreater);
     } else if (chunks.empty()) {
         chunks.emplace_back().reserve(2 * SortPlaceChunk);
         fronts.push_back(item);
@@ -630,9 +656,13 @@ void TMemData::PlaceAppendedItem(PItemHeader item, TSortPlaces& places) {
     places.Grew(at);
     places.LastPlaced = item;
     places.LastChunk = at;
+    places.LastSlot = slot;
     if (chunk.size() >= 2 * SortPlaceChunk) {
         places.SizesStale = true;
-        if (slot >= SortPlaceChunk) places.LastChunk = at + 1;
+        if (slot >= SortPlaceChunk) {
+            places.LastChunk = at + 1;
+            places.LastSlot = slot - SortPlaceChunk;
+        }
         std::vector<PItemHeader> upper;
         upper.reserve(2 * SortPlaceChunk);
         upper.assign(chunk.begin() + SortPlaceChunk, chunk.end());
@@ -676,9 +706,8 @@ Integer TMemData::PlaceFromSortPlaces(PItemHeader item) {
         if (!distance) return 0;
     }
     const std::vector<PItemHeader>& chunk = places.Chunks[places.LastChunk];
-    const auto at = std::find(chunk.begin(), chunk.end(), placed);
-    if (at == chunk.end()) return 0;
-    return places.ItemsBefore(places.LastChunk) + static_cast<Integer>(at - chunk.begin()) + 1 + distance;
+    if (places.LastSlot >= chunk.size() || chunk[places.LastSlot] != placed) return 0;
+    return places.ItemsBefore(places.LastChunk) + static_cast<Integer>(places.LastSlot) + 1 + distance;
 }
 
 // The arrays a sort by extracted keys works in; the data keeps them between sorts.
@@ -810,38 +839,83 @@ UInt64 BigEndianPrefix(const Byte* bytes, std::size_t length) {
     return prefix;
 }
 
-// A stable merge sort in Data that merges back and forth through Work, an array the caller
-// keeps between sorts: short runs sorted by insertion, then runs merged in pairs, the left
-// element first among equal ones. Equal elements keep their order, so the result is the one
-// std::stable_sort gives, without a fresh buffer for every sort.
+// A stable merge sort of the count elements at data that merges back and forth through work,
+// an array the caller keeps between sorts: short runs sorted by insertion, then runs merged in
+// pairs, the left element first among equal ones. Equal elements keep their order, so the
+// result is the one std::stable_sort gives, without a fresh buffer for every sort. Answers
+// whether the sorted elements ended in work (its first count) rather than at data.
 template <typename T, typename Less>
-void StableSortThrough(std::vector<T>& Data, std::vector<T>& Work, Less less) {
-    const std::size_t n = Data.size();
+bool StableSortInto(T* data, std::size_t n, std::vector<T>& work, Less less) {
+    // Already in order (equal keys throughout, or sorted data sorted again): one look each.
+    std::size_t ordered = 1;
+    while (ordered < n && !less(data[ordered], data[ordered - 1])) ++ordered;
+    if (ordered >= n) return false;
     constexpr std::size_t run = 16;
     for (std::size_t lo = 0; lo < n; lo += run) {
         const std::size_t hi = std::min(n, lo + run);
         for (std::size_t i = lo + 1; i < hi; ++i) {
-            const T x = Data[i];
+            const T x = data[i];
             std::size_t j = i;
-            for (; j > lo && less(x, Data[j - 1]); --j) Data[j] = Data[j - 1];
-            Data[j] = x;
+            for (; j > lo && less(x, data[j - 1]); --j) data[j] = data[j - 1];
+            data[j] = x;
         }
     }
-    if (n <= run) return;
-    Work.resize(n);
-    T* from = Data.data();
-    T* to = Work.data();
+    if (n <= run) return false;
+    if (work.size() < n) work.resize(n);
+    T* from = data;
+    T* to = work.data();
     for (std::size_t width = run; width < n; width *= 2) {
         for (std::size_t lo = 0; lo < n; lo += 2 * width) {
             const std::size_t mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
             std::size_t a = lo, b = mid, out = lo;
+            // Runs already in order (long stretches of equal keys, as a rule) are copied whole.
+            if (mid < hi && !less(from[mid], from[mid - 1])) {
+                std::copy(from + lo, from + hi, to + lo);
+                continue;
+            }
             while (a < mid && b < hi) to[out++] = less(from[b], from[a]) ? from[b++] : from[a++];
             while (a < mid) to[out++] = from[a++];
             while (b < hi) to[out++] = from[b++];
         }
         std::swap(from, to);
     }
-    if (from != Data.data()) Data.swap(Work);  // both hold n elements
+    return from != data;
+}
+
+// A stable sort of the count elements at data by their unsigned Key, eight bits a pass from the
+// lowest, through work: a fixed number of passes over the elements instead of a merge's log n,
+// and a byte every key shares (the rule for long common prefixes and narrow ranges) costs no
+// pass. Answers whether the sorted elements ended in work rather than at data.
+template <typename T>
+bool RadixSortByKey(T* data, std::size_t n, std::vector<T>& work) {
+    constexpr int passes = 8;
+    std::vector<std::array<std::size_t, 256>> counts(passes);
+    for (std::size_t i = 0; i < n; ++i) {
+        const UInt64 key = data[i].Key;
+        for (int pass = 0; pass < passes; ++pass) ++counts[pass][(key >> (8 * pass)) & 0xFF];
+    }
+    if (work.size() < n) work.resize(n);
+    T* from = data;
+    T* to = work.data();
+    for (int pass = 0; pass < passes; ++pass) {
+        std::array<std::size_t, 256>& places = counts[pass];
+        if (places[(from[0].Key >> (8 * pass)) & 0xFF] == n) continue;  // one value: nothing moves
+        std::size_t sum = 0;
+        for (std::size_t& place : places) sum += std::exchange(place, sum);
+        for (std::size_t i = 0; i < n; ++i) to[places[(from[i].Key >> (8 * pass)) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    return from != data;
+}
+
+// The same over a whole array; the sorted elements end in Data.
+template <typename T, typename Less>
+void StableSortThrough(std::vector<T>& Data, std::vector<T>& Work, Less less) {
+    const std::size_t n = Data.size();
+    if (StableSortInto(Data.data(), n, Work, less)) {
+        Work.resize(n);
+        Data.swap(Work);  // both hold n elements
+    }
 }
 
 }  // namespace
@@ -1059,24 +1133,36 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
             }
             return;
         }
-        std::stable_sort(first, last, less);
+        if (StableSortInto(first, std::size_t(last - first), scratch.Merge, less))
+            std::copy(scratch.Merge.data(), scratch.Merge.data() + (last - first), first);
     };
 
     std::vector<TElement>& order = scratch.Order;
     order.resize(count);
+    bool allKeyed = true;
     for (std::size_t r = 0; r < count; ++r) {
         TElement& e = order[r];
         e.Row = static_cast<Cardinal>(r);
         e.Key = 0;
         e.Keyed = levelKey(e.Row, 0, 0, e.Key);
+        allKeyed = allKeyed && e.Keyed;
     }
-    // The first level over all records, through the kept merge array. Records a level key
-    // cannot order (as a rule only nulls and blanks, which sort before every value) are
-    // placed by the full comparison.
-    StableSortThrough(order, scratch.Merge, [&](const TElement& a, const TElement& b) {
-        if (a.Keyed && b.Keyed) return a.Key < b.Key;
-        return compareRows(a.Row, b.Row) < 0;
-    });
+    // The first level over all records, through the kept merge array: by the keys' bytes
+    // when every record has a key, else by merging, where records a level key cannot order
+    // (as a rule only nulls and blanks, which sort before every value) are placed by the full
+    // comparison.
+    constexpr std::size_t radixFrom = 2048;  // below this a merge is as quick
+    if (allKeyed && count >= radixFrom) {
+        if (RadixSortByKey(order.data(), count, scratch.Merge)) {
+            scratch.Merge.resize(count);
+            order.swap(scratch.Merge);
+        }
+    } else {
+        StableSortThrough(order, scratch.Merge, [&](const TElement& a, const TElement& b) {
+            if (a.Keyed && b.Keyed) return a.Key < b.Key;
+            return compareRows(a.Row, b.Row) < 0;
+        });
+    }
 
     struct TRun {
         std::size_t First, Last;
@@ -1122,7 +1208,13 @@ bool TMemData::SortByExtractedKeys(TSortScratch& scratch) {
             continue;
         }
         for (TElement* e = first; e < last; ++e) e->Keyed = true;
-        sortRange(first, last, byKey);
+        const std::size_t length = std::size_t(last - first);
+        if (length >= radixFrom) {
+            if (RadixSortByKey(first, length, scratch.Merge))
+                std::copy(scratch.Merge.data(), scratch.Merge.data() + length, first);
+        } else {
+            sortRange(first, last, byKey);
+        }
         pushRuns(run.First, run.Last, run.Column, run.Depth);
     }
     // The rows' items in their new order, written over the row numbers' places.

@@ -291,6 +291,19 @@ void TMemData::SetToEnd() {
     if (FFirstItem) FBOF = false;
 }
 
+namespace {
+
+// A walk follows the list from item to item, and after a sort (or appends in another order
+// than the records') the next item lies anywhere in memory: it is fetched while the current
+// record is read, so the walk does not wait for each item in turn.
+void PrefetchItem(PItemHeader item) {
+    if (!item) return;
+    __builtin_prefetch(item);
+    __builtin_prefetch(reinterpret_cast<const Byte*>(item) + 64);
+}
+
+}  // namespace
+
 void TMemData::GetNextRecord(void* recBuf) {
     if (ReadEof()) return;
     if (ReadBof()) {
@@ -300,10 +313,12 @@ void TMemData::GetNextRecord(void* recBuf) {
         FCurrentItem = FCurrentItem ? FCurrentItem->Next : FFirstItem;
     }
     while (FCurrentItem && OmitRecord(FCurrentItem)) FCurrentItem = FCurrentItem->Next;
-    if (!FCurrentItem)
+    if (!FCurrentItem) {
         FEOF = true;
-    else if (recBuf)
-        GetRecord(recBuf);
+        return;
+    }
+    PrefetchItem(FCurrentItem->Next);
+    if (recBuf) GetRecord(recBuf);
 }
 
 void TMemData::GetPriorRecord(void* recBuf) {
@@ -315,10 +330,12 @@ void TMemData::GetPriorRecord(void* recBuf) {
         FCurrentItem = FCurrentItem ? FCurrentItem->Prev : FLastItem;
     }
     while (FCurrentItem && OmitRecord(FCurrentItem)) FCurrentItem = FCurrentItem->Prev;
-    if (!FCurrentItem)
+    if (!FCurrentItem) {
         FBOF = true;
-    else if (recBuf)
-        GetRecord(recBuf);
+        return;
+    }
+    PrefetchItem(FCurrentItem->Prev);
+    if (recBuf) GetRecord(recBuf);
 }
 
 void TMemData::GetRecord(void* recBuf) {

@@ -158,9 +158,7 @@ namespace {
 Integer LocaleCompare(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
     Assert(!IsWin9x, u"Unicode support on Win9x");
     const Cardinal flags = SORT_STRINGSORT | (ignoreCase ? NORM_IGNORECASE : 0);
-    return CompareString(CollationLocale(), flags, a.data(), static_cast<Integer>(a.size()), b.data(),
-                         static_cast<Integer>(b.size())) -
-           CSTR_EQUAL;
+    return CollateCompare(a, b, flags);
 }
 
 std::u16string_view Prefix(const WideString& s, Integer len) {

@@ -4,6 +4,8 @@
 
 #include <unicode/ucol.h>
 
+#include <array>
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -12,8 +14,13 @@
 
 namespace {
 
+// The process locale, chosen when first asked for and each time it is set: a comparison never
+// reads the environment (a lookup per comparison, and a race with any thread that changes it).
 std::mutex localeMutex;
-String explicitLocale;
+String processLocale;
+bool processLocaleChosen = false;
+// Counts the changes of the process locale, so each thread knows when its collators are stale.
+std::atomic<unsigned> localeGeneration{0};
 
 // "es_ES.UTF-8@euro" -> "es-ES"; "" for C, POSIX or nothing usable.
 String LocaleFromPosix(const char* value) {
@@ -104,20 +111,38 @@ String WithoutWordSortIgnorables(std::u16string_view s) {
     return out;
 }
 
-}  // namespace
-
-String CollationLocale() {
-    std::lock_guard lock(localeMutex);
-    return explicitLocale.empty() ? EnvironmentLocale() : explicitLocale;
+// Chooses the process locale under localeMutex.
+void ChooseProcessLocale(const String& localeName) {
+    processLocale = localeName.empty() ? EnvironmentLocale() : localeName;
+    processLocaleChosen = true;
+    localeGeneration.fetch_add(1, std::memory_order_release);
 }
 
-void SetCollationLocale(const String& localeName) {
-    std::lock_guard lock(localeMutex);
-    explicitLocale = localeName;
+// The collator of the process locale for these flags: each thread keeps the ones it used until
+// the process locale changes, so a comparison makes neither a lock, a copy of the locale's name
+// nor a lookup by it.
+UCollator* ProcessCollator(Cardinal flags) {
+    constexpr Cardinal keyBits = NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS;
+    struct TKept {
+        unsigned Generation = ~0u;
+        std::array<UCollator*, keyBits + 1> ByFlags{};
+    };
+    thread_local TKept kept;
+    unsigned generation = localeGeneration.load(std::memory_order_acquire);
+    if (generation == 0) {  // not chosen yet
+        CollationLocale();
+        generation = localeGeneration.load(std::memory_order_acquire);
+    }
+    if (kept.Generation != generation) {
+        kept.ByFlags.fill(nullptr);
+        kept.Generation = generation;
+    }
+    UCollator*& collator = kept.ByFlags[flags & keyBits];
+    if (!collator) collator = CollatorFor(CollationLocale(), flags);
+    return collator;
 }
 
-Integer CollateCompareIn(const String& localeName, std::u16string_view a, std::u16string_view b, Cardinal flags) {
-    UCollator* coll = CollatorFor(localeName, flags);
+Integer CollateWith(UCollator* coll, std::u16string_view a, std::u16string_view b, Cardinal flags) {
     if (!(flags & SORT_STRINGSORT)) {
         Integer r = Strcoll(coll, WithoutWordSortIgnorables(a), WithoutWordSortIgnorables(b));
         if (r != 0) return r;
@@ -125,8 +150,25 @@ Integer CollateCompareIn(const String& localeName, std::u16string_view a, std::u
     return Strcoll(coll, a, b);
 }
 
+}  // namespace
+
+String CollationLocale() {
+    std::lock_guard lock(localeMutex);
+    if (!processLocaleChosen) ChooseProcessLocale(u"");
+    return processLocale;
+}
+
+void SetCollationLocale(const String& localeName) {
+    std::lock_guard lock(localeMutex);
+    ChooseProcessLocale(localeName);
+}
+
+Integer CollateCompareIn(const String& localeName, std::u16string_view a, std::u16string_view b, Cardinal flags) {
+    return CollateWith(CollatorFor(localeName, flags), a, b, flags);
+}
+
 Integer CollateCompare(std::u16string_view a, std::u16string_view b, Cardinal flags) {
-    return CollateCompareIn(CollationLocale(), a, b, flags);
+    return CollateWith(ProcessCollator(flags), a, b, flags);
 }
 
 Integer CompareString(const String& localeName, Cardinal flags, const Char* a, Integer lengthA, const Char* b,
@@ -136,11 +178,11 @@ Integer CompareString(const String& localeName, Cardinal flags, const Char* a, I
         if (length < 0) return std::u16string_view(p);
         return std::u16string_view(p, static_cast<std::size_t>(length));
     };
-    return CSTR_EQUAL + CollateCompareIn(localeName.empty() ? CollationLocale() : localeName, view(a, lengthA),
-                                       view(b, lengthB), flags);
+    if (localeName.empty()) return CSTR_EQUAL + CollateCompare(view(a, lengthA), view(b, lengthB), flags);
+    return CSTR_EQUAL + CollateCompareIn(localeName, view(a, lengthA), view(b, lengthB), flags);
 }
 
-TCollationKeyMaker::TCollationKeyMaker(Cardinal flags) : FCollator(CollatorFor(CollationLocale(), flags)) {}
+TCollationKeyMaker::TCollationKeyMaker(Cardinal flags) : FCollator(ProcessCollator(flags)) {}
 
 void TCollationKeyMaker::Append(std::u16string_view s, std::string& out) const {
     auto* coll = static_cast<UCollator*>(FCollator);

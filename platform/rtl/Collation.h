@@ -5,7 +5,8 @@
 // Word sort (the default) compares as if hyphens and apostrophes were absent and only uses
 // them to break a tie, so "coop" and "co-op" sort next to each other; SORT_STRINGSORT treats
 // them as ordinary symbols. The process collation locale is taken from LC_ALL, LC_COLLATE
-// or LANG (en-US for C, POSIX or nothing) and can be set explicitly.
+// or LANG (en-US for C, POSIX or nothing) when first needed, or set explicitly; the
+// environment is read only then, and again when the locale is set back to "".
 
 #include "platform/rtl/Types.h"
 
@@ -25,7 +26,7 @@ constexpr Integer CSTR_GREATER_THAN = 3;
 // The collation locale in BCP 47 form ("es-ES", "en-US").
 String CollationLocale();
 // Sets the collation locale of the process (tests, configuration); "" goes back to the one
-// chosen from the environment.
+// the environment names now.
 void SetCollationLocale(const String& localeName);
 
 // Compares in the process collation locale: -1, 0 or 1. Unknown flag bits are ignored.

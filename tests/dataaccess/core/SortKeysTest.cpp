@@ -51,10 +51,10 @@ const char16_t* const Words[] = {u"ávila", u"Avila", u"avila", u"AVILA ", u"Cá
                                  u"Proveedor 01 ", u"Proveedor Ñ", u"Proveedores"};
 constexpr int WordCount = static_cast<int>(std::size(Words));
 
-// One scrambled record; roughly one value in eight is null.
-void FillRandom(TMemData& data, TRecBuf& rec, Integer id, std::mt19937& rng) {
+// One scrambled record; roughly one value in eight is null, unless every value is wanted.
+void FillRandom(TMemData& data, TRecBuf& rec, Integer id, std::mt19937& rng, bool withNulls = true) {
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    auto present = [&] { return pick(8) != 0; };
+    auto present = [&] { return pick(8) != 0 || !withNulls; };
     data.PutField(1, rec, &id);
     const String word = Words[pick(WordCount)];
     if (present()) data.PutField(2, rec, word.c_str());
@@ -75,11 +75,11 @@ void FillRandom(TMemData& data, TRecBuf& rec, Integer id, std::mt19937& rng) {
     if (present()) data.PutField(11, rec, &total);
 }
 
-void AppendRandom(TMemData& data, Integer count, unsigned seed) {
+void AppendRandom(TMemData& data, Integer count, unsigned seed, bool withNulls = true) {
     std::mt19937 rng(seed);
     for (Integer id = 1; id <= count; ++id) {
         TRecBuf rec(data);
-        FillRandom(data, rec, id, rng);
+        FillRandom(data, rec, id, rng, withNulls);
         rec.AppendTo(data);
     }
 }
@@ -145,6 +145,22 @@ TEST_P(SortKeys, SortGivesTheOrderOfTheRecordComparison) {
         }
         ExpectNumbered(*data);
     }
+}
+
+// Thousands of records with a value in every column: the whole set, and long runs of equal
+// first keys, are ordered by the keys' bytes rather than by merging, in byte order, by
+// collation keys, by numbers of both signs, ascending and descending.
+TEST_P(SortKeys, LargeSetsWithEveryValueGiveTheOrderOfTheRecordComparison) {
+    auto data = MakeSet(GetParam());
+    AppendRandom(*data, 16000, 5, false);
+    for (const char16_t* index : {u"SMALL; BIG DESC", u"ANAME BIN", u"WNAME CIS", u"PRICE DESC; DAY"}) {
+        SCOPED_TRACE(testing::Message() << StringToUtf8(index));
+        const std::vector<PItemHeader> before = ListOrder(*data);
+        data->SetIndexFieldNames(u"");
+        data->SetIndexFieldNames(index);
+        ASSERT_EQ(ListOrder(*data), ReferenceOrder(*data, before));
+    }
+    ExpectNumbered(*data);
 }
 
 // One set sorted again and again while it shrinks (to a handful of records and to none), grows

@@ -59,20 +59,27 @@ TEST(CollationTest, CompareStringAnswersPlatformCodes) {
     EXPECT_EQ(CompareString(u"en-US", 0, nullptr, -1, a, 0), CSTR_EQUAL);
 }
 
-TEST(CollationTest, ProcessLocaleComesFromTheEnvironmentUnlessSet) {
-    SetCollationLocale(u"");
+// The environment is read when the process locale is chosen, not by each comparison: a
+// change to it counts from the next time the locale goes back to the environment's.
+TEST(CollationTest, ProcessLocaleComesFromTheEnvironmentReadWhenChosen) {
     const char* saved = std::getenv("LC_ALL");
     std::string keep = saved ? saved : "";
     setenv("LC_ALL", "es_ES.UTF-8", 1);
+    SetCollationLocale(u"");
     EXPECT_EQ(CollationLocale(), u"es-ES");
     EXPECT_GT(CollateCompare(u"ña", u"nz"), 0);
     setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(CollationLocale(), u"es-ES");
+    EXPECT_GT(CollateCompare(u"ña", u"nz"), 0);
+    SetCollationLocale(u"");
     EXPECT_EQ(CollationLocale(), u"en-US");
+    EXPECT_LT(CollateCompare(u"ña", u"nz"), 0);
     SetCollationLocale(u"es-ES");
     EXPECT_EQ(CollationLocale(), u"es-ES");
-    SetCollationLocale(u"");
+    EXPECT_GT(CollateCompare(u"ña", u"nz"), 0);
     if (saved) setenv("LC_ALL", keep.c_str(), 1);
     else unsetenv("LC_ALL");
+    SetCollationLocale(u"");
 }
 
 }  // namespace
