@@ -91,6 +91,7 @@ void OraListener::AcceptLoop() {
         OraSessionRecord record;
         record.id = id;
         sessions_.push_back(record);
+        recordsChanged_.notify_all();
         Worker* w = worker.get();
         workers_.push_back(std::move(worker));
         w->thread = std::thread([this, w, id] { Serve(w, id); });
@@ -144,6 +145,12 @@ std::vector<OraSessionRecord> OraListener::Sessions() const {
     return sessions_;
 }
 
+bool OraListener::AwaitSessions(const std::function<bool(const std::vector<OraSessionRecord>&)>& Condition,
+                                std::chrono::milliseconds Limit) const {
+    std::unique_lock lock(mutex_);
+    return recordsChanged_.wait_for(lock, Limit, [&] { return Condition(sessions_); });
+}
+
 void OraListener::WithEngine(const std::function<void(OraEngine&)>& work) {
     std::lock_guard lock(engineMutex_);
     work(engine_);
@@ -187,4 +194,5 @@ void OraListener::Record(int session, const std::function<void(OraSessionRecord&
     std::lock_guard lock(mutex_);
     for (OraSessionRecord& r : sessions_)
         if (r.id == session) change(r);
+    recordsChanged_.notify_all();
 }

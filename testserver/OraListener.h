@@ -5,6 +5,8 @@
 
 #include "testserver/OraServerConnection.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -28,6 +30,11 @@ public:
     void SetFaults(OraFaults faults);
     // What every connection so far served, in the order they came.
     std::vector<OraSessionRecord> Sessions() const;
+    // Blocks until Condition holds of the records (those of Sessions()) or Limit passes, and
+    // answers whether it held. Condition is asked again whenever a record changes, under the
+    // listener's lock: it must not call the listener.
+    bool AwaitSessions(const std::function<bool(const std::vector<OraSessionRecord>&)>& Condition,
+                       std::chrono::milliseconds Limit) const;
     // Replies that began their delay (OraFaults::replyDelayMs) so far: once it grows, a call is
     // held in the server, where a break reaches it.
     int DelayedReplies() const;
@@ -56,6 +63,7 @@ private:
     OraServerOptions options_;
     std::recursive_mutex engineMutex_;
     mutable std::mutex mutex_;  // faults, records, workers
+    mutable std::condition_variable recordsChanged_;
     OraFaults faults_;
     int delayedReplies_ = 0;
     std::vector<OraSessionRecord> sessions_;

@@ -50,7 +50,9 @@ OraServerConnection::OraServerConnection(OraServerHost& host, OraChannel& channe
     }
 }
 
-OraServerConnection::~OraServerConnection() {
+OraServerConnection::~OraServerConnection() { ReleaseSession(); }
+
+void OraServerConnection::ReleaseSession() {
     // Result cursors hold engine statements: they go under the engine's lock.
     if (cursors_.empty() && !session_) return;
     try {
@@ -87,6 +89,8 @@ void OraServerConnection::Run() {
             }
         }
     }
+    // Before the session counts as ended, so that whoever awaits the end finds its work undone.
+    ReleaseSession();
     try {
         host_.Record(sessionId_, [](OraSessionRecord& r) { r.ended = true; });
     } catch (...) {

@@ -79,6 +79,7 @@ struct OraSessionRecord {
     std::vector<std::string> statements;
     // Waits a block began (DBMS_LOCK.SLEEP): once it grows, a break reaches the running call.
     int sleeps = 0;
+    // Served to its end, its session let go: what a lost connection left open is rolled back.
     bool ended = false;
 };
 
@@ -228,6 +229,8 @@ private:
     Cursor* FindCursor(Cardinal id, Status& status);
 
     bool NewerServer() const { return serverVersion_ >= 8000; }
+    // Frees the cursors and the session (which rolls back what it left open); idempotent.
+    void ReleaseSession();
 
     OraServerHost& host_;
     OraChannel& channel_;

@@ -12,6 +12,7 @@
 //   ASSERT_TRUE(AwaitCondition("the tree to fill", [&] { return Filled(); }, [] { PumpOnce(); }));
 //   std::unique_lock<std::mutex> lock(m);
 //   ASSERT_TRUE(AwaitOn(changed, lock, "the worker to hold the gate", [&] { return held; }));
+//   ASSERT_TRUE(Awaited(done.WaitFor(HangLimitMs()) == wrSignaled, "the worker to finish"));
 //
 // Inside a loop the test drives itself (a modal form's idle handler, a message pump), a
 // HangWatch tells when to give up and carries the verdict:
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -81,11 +83,33 @@ template <typename Condition, typename Step>
     return ::testing::AssertionSuccess();
 }
 
-// Checks Condition every millisecond until it holds.
+// The step of a wait with nothing to pump or block on: a sleep that doubles from a tenth of a
+// millisecond to ten. What happens at once is seen at once, and a long wait wakes at most a
+// hundred times a second, so it leaves the core to the thread it waits for (on a loaded
+// one-core machine that thread may be the only one that can make the condition true).
+class BackOff {
+public:
+    void operator()() {
+        std::this_thread::sleep_for(next_);
+        next_ = std::min(next_ * 2, Longest);
+    }
+
+private:
+    static constexpr std::chrono::microseconds Longest{10'000};
+    std::chrono::microseconds next_{100};
+};
+
+// Checks Condition, with a BackOff between checks, until it holds. Where the awaited code
+// offers a condition variable or an event of its own, wait on that instead (AwaitOn, Awaited).
 template <typename Condition>
 [[nodiscard]] ::testing::AssertionResult AwaitCondition(std::string What, Condition&& condition) {
-    return AwaitCondition(std::move(What), std::forward<Condition>(condition),
-                          [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    return AwaitCondition(std::move(What), std::forward<Condition>(condition), BackOff{});
+}
+
+// The verdict of a wait the awaited code offers itself (its own condition variable or event,
+// given HangLimit() as its time-out): Happened is what that wait answered.
+inline ::testing::AssertionResult Awaited(bool Happened, const std::string& What) {
+    return Happened ? ::testing::AssertionSuccess() : Hang(What);
 }
 
 // Waits on Changed (Lock held) until Predicate holds; a failure only when the safety net

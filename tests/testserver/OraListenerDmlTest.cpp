@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 namespace {
 
 // The extended ROWID text a client makes of the status message's fields: 6, 3, 6 and 3
@@ -202,17 +199,18 @@ TEST_F(ListenerDmlTest, SavepointsLogoffAndLostConnections) {
 
     // A connection that is lost rolls back.
     auto lost = Client();
+    const int lostId = int(listener->Sessions().size());  // the last connection accepted
     Cardinal c = lost->OpenCursor();
     ASSERT_EQ(lost->Execute(c, "DELETE FROM DEPT").code, 0);
     lost->Disconnect();
-    auto b = Client();
-    std::vector<std::string> locs;
     // The server notices the lost connection on its own thread, when it comes round to it.
-    EXPECT_TRUE(qv::test::AwaitCondition("the server to roll the lost connection back", [&] {
-        locs = Column(*b, "SELECT LOC FROM DEPT ORDER BY DEPTNO");
-        return locs.size() == 2;
-    }, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
-    EXPECT_EQ(locs, (std::vector<std::string>{"ONE", "ONE"}));
+    ASSERT_TRUE(qv::test::Awaited(
+        listener->AwaitSessions(
+            [&](const std::vector<OraSessionRecord>& sessions) { return sessions.at(lostId - 1).ended; },
+            qv::test::HangLimit()),
+        "the server to end the lost connection"));
+    auto b = Client();
+    EXPECT_EQ(Column(*b, "SELECT LOC FROM DEPT ORDER BY DEPTNO"), (std::vector<std::string>{"ONE", "ONE"}));
     Cardinal cb = b->OpenCursor();
     EXPECT_EQ(b->Execute(cb, "DELETE FROM DEPT WHERE DEPTNO = 10").code, 0);  // its locks went with it
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -190,7 +191,12 @@ protected:
         EXPECT_TRUE(network_.Open.empty()) << "handles left open";
         net = nullptr;
     }
-    std::vector<String> Search(const String& Keywords, Cardinal Timeout = 5, Cardinal CacheTimeout = 60) {
+    // The search's wait ends as soon as every host answered; its time-out is the safety net.
+    static Cardinal SafetyNetSeconds() {
+        return Cardinal(std::chrono::duration_cast<std::chrono::seconds>(qv::test::HangLimit()).count());
+    }
+    std::vector<String> Search(const String& Keywords, Cardinal Timeout = SafetyNetSeconds(),
+                               Cardinal CacheTimeout = 60) {
         TStringList list;
         list.Add(u"stale");
         CRNetManager->GetServerList(&list, Keywords, Timeout, CacheTimeout);
@@ -359,11 +365,17 @@ TEST_F(NetManagerTest, BlankKeywordLinesMatchNothing) {
 TEST_F(NetManagerTest, ASlowScanGoesOnInTheBackgroundAndFinalizationWaitsForIt) {
     FillNetwork();
     network_.SlowHost = "db1";
-    // The wait gives up after one second: the hosts found by then are the answer.
-    EXPECT_EQ(Search(u"oracle", 1), (std::vector<String>{u"DB2", u"localhost"}));
+    // The wait gives up after one second and answers with the hosts found by then: never db1,
+    // which has not answered; which of the others depends on how fast the machine is.
+    for (const String& host : Search(u"oracle", 1))
+        EXPECT_TRUE(host == u"DB2" || host == u"localhost") << StringToUtf8(host);
+    // The scan goes on in the background: the others come into the cache, which answers the
+    // next search (within the cache time nothing is scanned again).
+    const std::vector<String> others{u"DB2", u"localhost"};
+    ASSERT_TRUE(qv::test::AwaitCondition("the other hosts in the cache", [&] { return Search(u"oracle") == others; }));
     network_.Release();
     CRNetManager->WaitForServicesThreads();
-    EXPECT_EQ(Search(u"oracle", 1), (std::vector<String>{u"db1", u"DB2", u"localhost"}));
+    EXPECT_EQ(Search(u"oracle"), (std::vector<String>{u"db1", u"DB2", u"localhost"}));
 
     // A manager going away while its search runs waits for it.
     network_.Released = false;

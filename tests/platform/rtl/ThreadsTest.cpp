@@ -253,7 +253,7 @@ TEST(EventTest, SetAndPulseReleaseWaitingThreads) {
             std::vector<std::thread> waiters;
             for (int i = 0; i < 3; ++i)
                 waiters.emplace_back([&] {
-                    if (e.WaitFor(5000) == wrSignaled) ++count;
+                    if (e.WaitFor(Cardinal(qv::test::HangLimitMs())) == wrSignaled) ++count;
                 });
             e.SetEvent();
             for (auto& w : waiters) w.join();
@@ -286,7 +286,7 @@ TEST(LockTest, CriticalSectionIsReentrantAndOwned) {
     EXPECT_EQ(other, wrTimeout);
     m.Release();
     std::thread([&] {
-        other = m.WaitFor(1000);
+        other = m.WaitFor(Cardinal(qv::test::HangLimitMs()));
         m.Release();
     }).join();
     EXPECT_EQ(other, wrSignaled);
@@ -319,9 +319,11 @@ TEST(InterlockedTest, ResultsAndAtomicity) {
 }
 
 TEST(ClockTest, TicksIdsAndProcessors) {
-    UInt64 t64 = GetTickCount64();
-    Cardinal t32 = GetTickCount();
-    EXPECT_LE(static_cast<Cardinal>(t32 - static_cast<Cardinal>(t64)), 1000u);  // same clock, wrapped
+    const UInt64 t64 = GetTickCount64();
+    const Cardinal t32 = GetTickCount();
+    const UInt64 after = GetTickCount64();
+    // The same clock, wrapped: read between the two others, however long the machine took.
+    EXPECT_LE(static_cast<Cardinal>(t32 - static_cast<Cardinal>(t64)), static_cast<Cardinal>(after - t64));
     Sleep(2);
     EXPECT_GE(GetTickCount64(), t64 + 2);
     EXPECT_EQ(MainThreadID(), GetCurrentThreadId());
