@@ -319,6 +319,8 @@ class TcxCustomTextEdit : public TcxCustomEdit,
     void SetInnerEditValue(const Variant& AValue) override;
     void SyncDisplayValue() override;
     String GetInnerEditText() override;
+    // The caption of a text editor is its text.
+    bool TakesActionCaption() const override { return false; }
 
 protected:
     friend class TcxCustomInnerTextEdit;
