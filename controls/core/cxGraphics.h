@@ -373,7 +373,11 @@ extern bool cxRotatedTextAntialiased;
 
 // The rectangle the text needs in the font, from R's top-left (measured on the screen canvas).
 TRect CalcTextRectForFont(TFont* AFont, const String& AText, const TRect& R, Integer AFlags);
-// The extent in the font, at the size ASize when it is not 0.
+// The extent in the font, at the point size ASize when it is not 0, measured on the shared
+// screen canvas, whose device context is given back afterwards; the font itself is not
+// changed.
+TSize MeasureTextOnScreenCanvas(TFont* AFont, const String& AText, Integer ASize = 0);
+// The same measure under the graphics unit's name.
 TSize GetFontTextExtent(TFont* AFont, const String& AText, Integer ASize = 0);
 Integer GetFontHeight(TFont* AFont);
 Integer GetDCFontHeight(HDC ADC);
