@@ -373,7 +373,11 @@ extern bool cxRotatedTextAntialiased;
 
 // The rectangle the text needs in the font, from R's top-left (measured on the screen canvas).
 TRect CalcTextRectForFont(TFont* AFont, const String& AText, const TRect& R, Integer AFlags);
-// The extent in the font, at the size ASize when it is not 0.
+// The extent in the font, at the point size ASize when it is not 0, measured on the shared
+// screen canvas, whose device context is given back afterwards; the font itself is not
+// changed.
+TSize MeasureTextOnScreenCanvas(TFont* AFont, const String& AText, Integer ASize = 0);
+// The same measure under the graphics unit's name.
 TSize GetFontTextExtent(TFont* AFont, const String& AText, Integer ASize = 0);
 Integer GetFontHeight(TFont* AFont);
 Integer GetDCFontHeight(HDC ADC);
@@ -649,6 +653,12 @@ void DrawParentBackgroundTo(TControl* AControl, TCanvas* ACanvas, const TRect& R
 // the canvas at R; with APaintChildren the parent's other child windows too. A parent that is
 // painting already, and windows being painted, are left out.
 void PaintParentImage(TControl* AControl, TCanvas* ACanvas, const TRect& R, bool APaintChildren);
+// What shows beneath the control: its parent's image and, with APaintSiblings, the sibling
+// windows below it in the order, under the part of the control from ASource (in the control's
+// window coordinates) the size of R, drawn into the canvas at R. Nothing without a parent; a
+// second call for a control while its first is still drawing does nothing.
+void PaintBackgroundUnderControl(TControl* AControl, TCanvas* ACanvas, const TRect& R, bool APaintSiblings = true,
+                                 const TPoint& ASource = TPoint{0, 0});
 
 // Start-up and shut-down of the graphics unit.
 void cxGraphicsInitialization();

@@ -84,14 +84,16 @@ void PrintWindow(HWND AWindow, HDC ADC, bool ANonClient, bool ADoubleBuffered) {
 }
 
 void PaintWindowInto(TWinControl* AWindow, HDC ADC, const TRect& R, const TRect& P, bool AIsChild,
-                     bool APaintChildren);
+                     bool APaintChildren, HWND ABeneath = nullptr);
 
-// The other child windows of a window painted over its image, each at its own place.
-void PaintChildWindows(TWinControl* AWindow, HDC ADC) {
+// The other child windows of a window painted over its image, each at its own place, from the
+// bottom of the order up; with ABeneath only those below that child.
+void PaintChildWindows(TWinControl* AWindow, HDC ADC, HWND ABeneath = nullptr) {
     TList children;
     ListChildWindows(AWindow->Handle(), &children);
     for (Integer i = children.Count() - 1; i >= 0; --i) {
         HWND child = static_cast<HWND>(children.Items(i));
+        if (child == ABeneath) break;
         if (IsBeingPainted(child) || !IsWindowVisible(child)) continue;
         const TRect bounds = MapWindowRect(child, AWindow->Handle(), GetWindowBoundsAtOrigin(child), false);
         if (TWinControl* control = FindControl(child)) {
@@ -107,7 +109,7 @@ void PaintChildWindows(TWinControl* AWindow, HDC ADC) {
 
 // Window W painted into the area R of the DC, P being that area in W's window coordinates.
 void PaintWindowInto(TWinControl* AWindow, HDC ADC, const TRect& R, const TRect& P, bool AIsChild,
-                     bool APaintChildren) {
+                     bool APaintChildren, HWND ABeneath) {
     if (!AWindow || !AWindow->HandleAllocated() || AWindow->ComponentState().Contains(csDestroying)) return;
     const HWND window = AWindow->Handle();
     const int saved = SaveDC(ADC);
@@ -142,7 +144,7 @@ void PaintWindowInto(TWinControl* AWindow, HDC ADC, const TRect& R, const TRect&
         }
         RestoreDC(ADC, canvasSaved);
         AWindow->SetControlState(state);
-        if (APaintChildren) PaintChildWindows(AWindow, ADC);
+        if (APaintChildren) PaintChildWindows(AWindow, ADC, ABeneath);
     }
     RestoreDC(ADC, saved);
 }
@@ -300,6 +302,34 @@ void PaintParentImage(TControl* AControl, TCanvas* ACanvas, const TRect& R, bool
         OffsetRect(&P, AControl->Left() + offset.X, AControl->Top() + offset.Y);
     }
     PaintWindowInto(parent, ACanvas->Handle(), R, P, false, APaintChildren);
+}
+
+void PaintBackgroundUnderControl(TControl* AControl, TCanvas* ACanvas, const TRect& R, bool APaintSiblings,
+                                 const TPoint& ASource) {
+    TWinControl* parent = AControl ? AControl->Parent() : nullptr;
+    if (!parent || !ACanvas || !parent->HandleAllocated()) return;
+    // A control whose painting asks for its background again gets nothing the second time.
+    static std::vector<TControl*> underway;
+    if (std::find(underway.begin(), underway.end(), AControl) != underway.end()) return;
+    underway.push_back(AControl);
+    struct TLeave {
+        TControl* control;
+        ~TLeave() { underway.erase(std::find(underway.begin(), underway.end(), control)); }
+    } leave{AControl};
+
+    auto* windowed = dynamic_cast<TWinControl*>(AControl);
+    const HWND window = windowed && windowed->HandleAllocated() ? windowed->Handle() : nullptr;
+    const TRect S = Bounds(ASource.X, ASource.Y, R.Width(), R.Height());
+    TRect P;
+    if (window) {
+        P = MapWindowRect(window, parent->Handle(), S, false);
+    } else {
+        const TPoint offset = WindowClientOffset(parent->Handle());
+        P = S;
+        OffsetRect(&P, AControl->Left() + offset.X, AControl->Top() + offset.Y);
+    }
+    // Child windows lie over every control without a window: those get the parent alone.
+    PaintWindowInto(parent, ACanvas->Handle(), R, P, false, APaintSiblings && window, window);
 }
 
 // ---- Unit hooks

@@ -289,6 +289,10 @@ TRect CalcTextRectForFont(TFont* AFont, const String& AText, const TRect& R, Int
 }
 
 TSize GetFontTextExtent(TFont* AFont, const String& AText, Integer ASize) {
+    return MeasureTextOnScreenCanvas(AFont, AText, ASize);
+}
+
+TSize MeasureTextOnScreenCanvas(TFont* AFont, const String& AText, Integer ASize) {
     TcxScreenCanvas* canvas = GetScreenCanvas();
     if (!canvas) return TSize{};
     canvas->SetFont(AFont);

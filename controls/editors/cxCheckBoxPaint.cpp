@@ -219,11 +219,16 @@ void PaintCheckCaption(TcxCanvas* ACanvas, const String& AText, TFont* AFont, bo
     ACanvas->Brush()->SetStyle(bsSolid);
 }
 
-TBitmap* CheckMarkMask() { return CheckMarkMaskBitmap().get(); }
+// Made on first use too: a check drawn before the unit's start-up (or after its shut-down)
+// gets the same mark as every other.
+TBitmap* CheckMarkMask() {
+    if (!CheckMarkMaskBitmap()) BuildCheckMarkMask();
+    return CheckMarkMaskBitmap().get();
+}
 
 void BuildCheckMarkMask() {
     auto& mask = CheckMarkMaskBitmap();
-    if (mask) return;
+    if (mask || !cxLookAndFeelPaintersManager) return;
     const TSize size = cxLookAndFeelPaintersManager->GetPainter(lfsStandard)->CheckButtonSize();
     HBITMAP strip = LoadBitmap(nullptr, OBM_CHECKBOXES);
     if (!strip) return;

@@ -1573,6 +1573,8 @@ class TcxCustomEdit : public TcxCustomEditContainer,
     // The editor's action, then the actions of its properties' buttons.
     void InitiateAction() override;
 protected:
+    // Inside DoEditing, while the editor asks for edit mode.
+    bool EditModeSetting() const { return FEditModeSetting; }
     virtual void UpdateExtraState() {}
     virtual void AdjustInnerEditPosition();
     virtual void FinishPosting() { FIsPosting = false; }

@@ -306,9 +306,8 @@ class TcxCustomTextEdit : public TcxCustomEdit,
     // IcxTextEditControl
     TcxCustomTextEditProperties* GetActiveTextProperties() override { return ActiveProperties(); }
     String GetControlText() override { return GetText(); }
-    // The base editor keeps its edit-mode flag to itself; an unbound editor never changes its
-    // text while entering edit mode, so the lookup data has nothing to leave alone then.
-    bool IsEditModeSetting() override { return false; }
+    // While the editor asks for edit mode, the lookup data leaves the text it may change alone.
+    bool IsEditModeSetting() override { return EditModeSetting(); }
     bool IsLookupDataTextChangedLocked() override { return FLookupDataTextChangedLocked; }
     void SetLookupDataTextChangedLocked(bool ALocked) override { FLookupDataTextChangedLocked = ALocked; }
     bool IsPopupOpen() override { return HasPopupWindow(); }
@@ -319,6 +318,8 @@ class TcxCustomTextEdit : public TcxCustomEdit,
     void SetInnerEditValue(const Variant& AValue) override;
     void SyncDisplayValue() override;
     String GetInnerEditText() override;
+    // The caption of a text editor is its text.
+    bool TakesActionCaption() const override { return false; }
 
 protected:
     friend class TcxCustomInnerTextEdit;

@@ -101,7 +101,8 @@ class TAction : public TCustomAction {
 
 // The standard edit actions. Each runs on the focused edit control it is offered (or only on
 // its Control when one is set) and, offered for an update, enables itself by what that edit
-// allows: a selection to cut, copy or delete, text on the clipboard to paste, text to select.
+// allows: a selection to cut, copy or delete, text on the clipboard to paste, text to select,
+// a change to undo.
 class TCustomEdit;
 
 class TEditAction : public TAction {
@@ -156,6 +157,15 @@ protected:
 class TEditSelectAll : public TEditAction {
     QV_CLASS(TEditSelectAll, TEditAction)
     explicit TEditSelectAll(TComponent* AOwner) : TEditAction(AOwner) {}
+
+protected:
+    void RunOn(TCustomEdit* Edit) override;
+    bool PossibleOn(TCustomEdit* Edit) override;
+};
+
+class TEditUndo : public TEditAction {
+    QV_CLASS(TEditUndo, TEditAction)
+    explicit TEditUndo(TComponent* AOwner) : TEditAction(AOwner) {}
 
 protected:
     void RunOn(TCustomEdit* Edit) override;

@@ -39,5 +39,8 @@ bool TEditPaste::PossibleOn(TCustomEdit* Edit) { return !Edit->ReadOnly() && Cli
 void TEditSelectAll::RunOn(TCustomEdit* Edit) { Edit->SelectAll(); }
 bool TEditSelectAll::PossibleOn(TCustomEdit* Edit) { return !Edit->Text().empty() && Edit->SelLength() < static_cast<Integer>(Edit->Text().size()); }
 
+void TEditUndo::RunOn(TCustomEdit* Edit) { Edit->Undo(); }
+bool TEditUndo::PossibleOn(TCustomEdit* Edit) { return Edit->CanUndo() && !Edit->ReadOnly(); }
+
 void TEditDelete::RunOn(TCustomEdit* Edit) { Edit->ClearSelection(); }
 bool TEditDelete::PossibleOn(TCustomEdit* Edit) { return Edit->SelLength() > 0 && !Edit->ReadOnly(); }

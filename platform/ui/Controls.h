@@ -542,6 +542,9 @@ class TControl : public TComponent {
     // visibility (and what descendants add) while it still shares them, and a click runs it.
     TBasicAction* Action() const;
     void SetAction(TBasicAction* Value);
+    // Whether the control shows its action's caption. Not where the caption is the value the
+    // user edits: an action would replace what was typed.
+    virtual bool TakesActionCaption() const { return true; }
     TControlActionLink* ActionLink() const { return actionLink_.get(); }
     // Lets the action refresh itself (its OnUpdate or the routing) before it is offered.
     virtual void InitiateAction();

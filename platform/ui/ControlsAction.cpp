@@ -31,7 +31,8 @@ void TControl::SetAction(TBasicAction* Value) {
 void TControl::ActionChange(TObject* Sender, bool CheckDefaults) {
     auto* action = dynamic_cast<TCustomAction*>(Sender);
     if (!action) return;
-    if (!CheckDefaults || Caption().empty() || Caption() == Name()) SetCaption(action->Caption());
+    if (TakesActionCaption() && (!CheckDefaults || Caption().empty() || Caption() == Name()))
+        SetCaption(action->Caption());
     if (!CheckDefaults || Enabled()) SetEnabled(action->Enabled());
     if (!CheckDefaults || Hint().empty()) SetHint(action->Hint());
     if (!CheckDefaults || Visible()) SetVisible(action->Visible());
@@ -66,7 +67,8 @@ TControlActionLink::TControlActionLink(TObject* AClient)
     : TActionLink(AClient), FClient(dynamic_cast<TControl*>(AClient)) {}
 
 bool TControlActionLink::IsCaptionLinked() {
-    return TActionLink::IsCaptionLinked() && FClient && FClient->Caption() == CustomAction()->Caption();
+    return TActionLink::IsCaptionLinked() && FClient && FClient->TakesActionCaption() &&
+           FClient->Caption() == CustomAction()->Caption();
 }
 bool TControlActionLink::IsEnabledLinked() {
     return TActionLink::IsEnabledLinked() && FClient && FClient->Enabled() == CustomAction()->Enabled();

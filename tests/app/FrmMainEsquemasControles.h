@@ -22,6 +22,10 @@ void MarcaTipo(TFrmMainEsquemas* Form, Integer Index, Integer Marca);
 // from a capture of the list after it has painted.
 using TCajaPintada = std::vector<std::vector<TColor>>;
 std::vector<TCajaPintada> CajasTiposIva(TFrmMainEsquemas* Form);
+// The window the VAT-type list draws its items in, and whether the list has the ultra-flat look
+// (the library's default, which the program keeps).
+HWND VentanaTiposIva(TFrmMainEsquemas* Form);
+bool TiposIvaUltraPlanos(TFrmMainEsquemas* Form);
 
 // The direction boxes "CheckS" and "CheckR": 0 unticked, 1 ticked, 2 indeterminate.
 Integer MarcaDe(TFrmMainEsquemas* Form, const Char* Check);

@@ -82,6 +82,15 @@ std::vector<TCajaPintada> CajasTiposIva(TFrmMainEsquemas* Form) {
     return cajas;
 }
 
+HWND VentanaTiposIva(TFrmMainEsquemas* Form) {
+    return De<TcxCheckListBox>(Form, u"ListaTiposIva")->InnerCheckListBox()->Handle();
+}
+
+bool TiposIvaUltraPlanos(TFrmMainEsquemas* Form) {
+    TcxLookAndFeel* look = De<TcxCheckListBox>(Form, u"ListaTiposIva")->Style()->LookAndFeel();
+    return look->Kind() == lfUltraFlat && !look->NativeStyle() && !look->SkinPainter();
+}
+
 Integer MarcaDe(TFrmMainEsquemas* Form, const Char* Check) {
     return static_cast<Integer>(De<TcxCheckBox>(Form, Check)->State());
 }

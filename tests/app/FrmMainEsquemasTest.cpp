@@ -550,10 +550,12 @@ TEST_F(FrmMainEsquemasTest, StartUpConnectFromTheSettingsFile) {
     }
 }
 
-// The VAT list in the form's own look: every type has its box, ticked or not, and a ticked box
-// differs from an unticked one only inside the same frame.
+// The VAT list in the form's own look, the ultra-flat one: every type has its box, ticked or
+// not, framed by a one-pixel line of a single colour around a different inside; unticked boxes
+// look alike and the ticked one differs; the list as drawn matches its reference.
 TEST_F(FrmMainEsquemasTest, TheVatListShowsTickedAndUntickedBoxes) {
     Abre();
+    ASSERT_TRUE(TiposIvaUltraPlanos(form)) << "the case this test is about";
     const SampleLayout& l = erp->Layout("BELMIRA");
     ASSERT_EQ(ConectaConFormulario(l), mrOk);
     const std::size_t tipos = TiposEsperados(l).size();
@@ -562,21 +564,22 @@ TEST_F(FrmMainEsquemasTest, TheVatListShowsTickedAndUntickedBoxes) {
     Application->ProcessMessages();
     const std::vector<TCajaPintada> cajas = CajasTiposIva(form);
     ASSERT_EQ(cajas.size(), tipos);
-    const auto colores = [](const std::vector<TColor>& pixeles) {
-        return std::set<TColor>(pixeles.begin(), pixeles.end()).size();
-    };
     for (std::size_t i = 0; i < tipos; ++i) {
         const TCajaPintada& caja = cajas[i];
         ASSERT_GE(caja.size(), 5u) << i;
-        // The frame crosses the box's middle row and middle column.
-        const std::size_t medio = caja.size() / 2;
-        std::vector<TColor> columna;
-        for (const auto& fila : caja) columna.push_back(fila[fila.size() / 2]);
-        EXPECT_GE(colores(caja[medio]), 2u) << "item " << i << ": its middle row shows no frame";
-        EXPECT_GE(colores(columna), 2u) << "item " << i << ": its middle column shows no frame";
+        ASSERT_EQ(caja[0].size(), caja.size()) << i << ": the box is square";
+        // The box fills its check rectangle: its outermost ring of pixels is the frame.
+        const std::size_t n = caja.size(), medio = n / 2;
+        std::set<TColor> marco;
+        for (std::size_t k = 0; k < n; ++k) marco.insert({caja[0][k], caja[n - 1][k], caja[k][0], caja[k][n - 1]});
+        ASSERT_EQ(marco.size(), 1u) << "item " << i << ": its box has no frame of one colour";
+        const TColor linea = *marco.begin();
+        for (TColor dentro : {caja[1][medio], caja[n - 2][medio], caja[medio][1], caja[medio][n - 2]})
+            EXPECT_NE(dentro, linea) << "item " << i << ": the frame encloses a different inside";
         if (i > 1) EXPECT_EQ(caja, cajas[0]) << "item " << i << ": every unticked box looks alike";
     }
     EXPECT_NE(cajas[1], cajas[0]) << "the ticked box carries its mark";
+    EXPECT_TRUE(WindowMatchesReference(VentanaTiposIva(form), "app/references/vat-list.png", 40, 0.002));
 }
 
 TEST_F(FrmMainEsquemasTest, LooksAsDesignedAfterConsultar) {

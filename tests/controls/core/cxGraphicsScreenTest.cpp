@@ -299,6 +299,67 @@ TEST_F(cxParentImage, AControlPaintingItsParentsImageDoesNotRecurse) {
     EXPECT_EQ(parent->paints, parentPaints + 1);
 }
 
+// Beneath the control: the parent and the siblings lower in the order; one above it is not
+// beneath; from a source point the canvas gets that part of the control's place.
+TEST_F(cxParentImage, TheBackgroundUnderAControlHoldsTheParentAndTheSiblingsBelowIt) {
+    struct TCase {
+        const char* name;
+        bool siblingBelow;
+        bool paintSiblings;
+        TColor siblingsCorner;  // at (16, 16): the sibling's place when drawn, else the parent's blue
+    } const cases[] = {
+        {"a sibling below", true, true, clLime},
+        {"a sibling below, siblings not asked for", true, false, clBlue},
+        {"a sibling above", false, true, clBlue},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.siblingBelow)
+            control->BringToFront();
+        else
+            sibling->BringToFront();
+        target.Canvas()->FillRect(Rect(0, 0, 20, 20));
+        const Integer controlPaints = control->paints;
+        PaintBackgroundUnderControl(control, target.Canvas(), Rect(0, 0, 20, 20), c.paintSiblings);
+        EXPECT_EQ(At(5, 5), clRed);
+        EXPECT_EQ(At(14, 14), clBlue);
+        EXPECT_EQ(At(16, 16), c.siblingsCorner);
+        EXPECT_EQ(control->paints, controlPaints) << "the control itself is not drawn";
+    }
+    // From a source point: the control's part from (8, 0), 4 pixels square, at the canvas's
+    // (0, 0); the parent's halves meet at the control's x 10.
+    target.Canvas()->FillRect(Rect(0, 0, 20, 20));
+    PaintBackgroundUnderControl(control, target.Canvas(), Rect(0, 0, 4, 4), true, TPoint{8, 0});
+    EXPECT_EQ(At(1, 1), clRed);
+    EXPECT_EQ(At(2, 1), clBlue);
+    EXPECT_EQ(At(4, 1), clWhite) << "nothing outside R";
+    // Without a parent, nothing.
+    target.Canvas()->FillRect(Rect(0, 0, 20, 20));
+    PaintBackgroundUnderControl(form, target.Canvas(), Rect(0, 0, 20, 20));
+    EXPECT_EQ(At(5, 5), clWhite);
+}
+
+TEST_F(cxParentImage, AControlAskingForItsBackgroundWhileDrawingItGetsNothingTheSecondTime) {
+    Integer nested = 0;
+    TColor inner = clNone;
+    sibling->onPaint = [&](TPaintedControl* self) {
+        // Drawing the sibling beneath asks for the control's background again.
+        if (++nested > 3) return;
+        TcxBitmap32 again(4, 4);
+        again.Canvas()->Brush()->SetColor(clWhite);
+        again.Canvas()->FillRect(Rect(0, 0, 4, 4));
+        PaintBackgroundUnderControl(control, again.Canvas(), Rect(0, 0, 4, 4));
+        inner = again.Canvas()->Pixels(1, 1);
+        self->Canvas()->Brush()->SetColor(self->color);
+        self->Canvas()->FillRect(self->ClientRect());
+    };
+    control->BringToFront();
+    PaintBackgroundUnderControl(control, target.Canvas(), Rect(0, 0, 20, 20));
+    ASSERT_GE(nested, 1) << "the sibling beneath was drawn";
+    EXPECT_EQ(inner, clWhite) << "the nested call drew nothing";
+    EXPECT_EQ(At(16, 16), clLime);
+}
+
 // ---- The shared paint canvas
 
 TEST(cxPaintCanvas, NestedLevelsGiveBackWhatTheyBorrowed) {

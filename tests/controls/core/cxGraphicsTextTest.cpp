@@ -225,6 +225,37 @@ TEST(cxCanvasText, FontRoutinesOnTheScreenCanvas) {
     EXPECT_EQ(font.Height(), TFont().Height());
 }
 
+// Measured on the screen canvas as a bitmap's canvas with the same font measures it; a point
+// size given measures at that size and leaves the font as it was.
+TEST(cxCanvasText, MeasureTextOnScreenCanvasTakesTheFontAndAnOptionalSize) {
+    TFont font;
+    font.SetName(u"DejaVu Sans");
+    font.SetSize(14);
+    struct TCase {
+        const char* name;
+        const Char* text;
+        Integer size;
+    } const cases[] = {
+        {"the font's own size", u"Mayores de 3.005,06", 0},
+        {"a smaller size", u"Mayores de 3.005,06", 8},
+        {"a larger size", u"Wg", 30},
+        {"no text", u"", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap bitmap;
+        bitmap.SetSize(4, 4);
+        bitmap.Canvas()->Font()->Assign(&font);
+        if (c.size) bitmap.Canvas()->Font()->SetSize(c.size);
+        const TSize expected = bitmap.Canvas()->TextExtent(c.text);
+        const TSize measured = MeasureTextOnScreenCanvas(&font, c.text, c.size);
+        EXPECT_EQ(measured.cx, expected.cx);
+        EXPECT_EQ(measured.cy, expected.cy);
+        EXPECT_EQ(font.Size(), 14) << "the caller's font keeps its size";
+    }
+    EXPECT_LT(MeasureTextOnScreenCanvas(&font, u"Wide", 8).cx, MeasureTextOnScreenCanvas(&font, u"Wide").cx);
+}
+
 TEST(cxCanvasText, DrawTextWithColorRestoresTheContext) {
     TextSurface s(60, 20);
     HDC dc = s.bitmap.Canvas()->Handle();

@@ -179,6 +179,27 @@ TEST(cxCheckGlyphTest, AGrayedCheckShownUncheckedEqualsTheUncheckedOneInEveryLoo
     EXPECT_FALSE(grayed.SameArea(unchecked, TRect{0, 0, 20, 20}));
 }
 
+// The flat looks stamp the mark through a mask made from the system's check boxes. A check
+// drawn before anything made that mask (the editors' start-up, say, not run yet or shut down
+// and not started again) looks as every later one does.
+TEST(cxCheckGlyphTest, TheFirstCheckDrawnWithoutAMaskShowsTheSameMark) {
+    const auto draw = [](TcxEditBorderStyle AStyle) {
+        auto sheet = std::make_unique<TSheet>(20, 20);
+        PaintEditCheck(sheet->canvas.get(), Bounds(3, 3, 13, 13), cbsChecked, ecsNormal, nullptr, 0, AStyle, false,
+                       clBlack, clWindow, true, false, false, true, nullptr, nssGrayedChecked);
+        return sheet;
+    };
+    for (TcxEditBorderStyle style : {ebsUltraFlat, ebsOffice11}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        auto usual = draw(style);
+        FreeCheckMarkMask();
+        auto first = draw(style);
+        EXPECT_TRUE(first->SameArea(*usual, TRect{0, 0, 20, 20}));
+        EXPECT_NE(CheckMarkMask(), nullptr) << "made on first use and kept";
+    }
+    BuildCheckMarkMask();
+}
+
 TEST(cxCheckGlyphTest, TheMaskIsTheMarkOfTheSystemsCheckedBox) {
     TBitmap* mask = CheckMarkMask();
     ASSERT_NE(mask, nullptr);

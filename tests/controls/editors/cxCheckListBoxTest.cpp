@@ -125,8 +125,9 @@ protected:
         return result;
     }
 
-    // Four items (checked, grayed, disabled, focused) drawn in the standard look.
-    TcxCheckListBox* DrawnItems(TBiDiMode AMode);
+    // Four items (checked, grayed, disabled, focused) drawn in a look, the standard one unless
+    // another is given.
+    TcxCheckListBox* DrawnItems(TBiDiMode AMode, TcxLookAndFeelKind AKind = lfStandard);
 
     TEvents events;
 };
@@ -600,14 +601,20 @@ TEST(cxCheckListBoxNumbersTest, EditValuesAndTextsThatCountAsNumbers) {
 TEST_F(cxCheckListBoxTest, DrawnItemsCheckedGrayedDisabledAndFocused) {
     struct TCase {
         TBiDiMode mode;
+        TcxLookAndFeelKind kind;
         const char* reference;
     } cases[] = {
-        {bdLeftToRight, "controls/editors/references/check-list-box-items.png"},
+        {bdLeftToRight, lfStandard, "controls/editors/references/check-list-box-items.png"},
         // Checks at the right edge, texts right-aligned before them.
-        {bdRightToLeft, "controls/editors/references/check-list-box-items-rtl.png"},
+        {bdRightToLeft, lfStandard, "controls/editors/references/check-list-box-items-rtl.png"},
+        // The flat looks draw the box themselves: a one-pixel frame around every item's box,
+        // the unticked one too.
+        {bdLeftToRight, lfUltraFlat, "controls/editors/references/check-list-box-items-ultraflat.png"},
+        {bdLeftToRight, lfOffice11, "controls/editors/references/check-list-box-items-office11.png"},
+        {bdLeftToRight, lfFlat, "controls/editors/references/check-list-box-items-flat.png"},
     };
     for (const TCase& c : cases) {
-        auto* list = DrawnItems(c.mode);
+        auto* list = DrawnItems(c.mode, c.kind);
         HBITMAP shot = CaptureWindow(list->Handle());
         EXPECT_TRUE(MatchesReference(shot, c.reference)) << c.reference;
         DeleteObject(shot);
@@ -645,10 +652,10 @@ TEST_F(cxCheckListBoxTest, AClickOnAMirroredCheckTogglesIt) {
     EXPECT_EQ(States(list), "CGCC");
 }
 
-TcxCheckListBox* cxCheckListBoxTest::DrawnItems(TBiDiMode AMode) {
+TcxCheckListBox* cxCheckListBoxTest::DrawnItems(TBiDiMode AMode, TcxLookAndFeelKind AKind) {
     auto* list = AddList(TRect{10, 10, 150, 90});
     list->SetBiDiMode(AMode);
-    list->Style()->LookAndFeel()->SetKind(lfStandard);
+    list->Style()->LookAndFeel()->SetKind(AKind);
     list->SetEditValueFormat(cvfStatesString);
     for (const char16_t* vat : {u"Checked", u"Grayed", u"Disabled", u"Focused"}) list->AddItem(vat);
     list->Items()->Items(0)->SetState(cbsChecked);

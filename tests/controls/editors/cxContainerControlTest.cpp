@@ -366,6 +366,8 @@ protected:
 TEST_F(cxContainerInnerTest, FocusGoesOnToTheInnerControlAndCountsForTheContainer) {
     auto* other = Child<TcxContainer>(form, Bounds(10, 60, 120, 40));
     ShowForm();
+    // Away from both: a pointer an earlier test left over the container makes it hot.
+    MoveTo(form, TPoint{380, 280});
     other->SetFocus();
     Pump();
     ASSERT_FALSE(container->Focused());

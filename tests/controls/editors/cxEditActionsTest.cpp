@@ -7,6 +7,7 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/ActnList.h"
+#include "platform/ui/Clipbrd.h"
 #include "tests/controls/editors/FormStreamBytes.h"
 #include "tests/controls/lookandfeel/ControlsTestSupport.h"
 
@@ -242,6 +243,83 @@ TEST_F(cxEditActionsTest, ActionsTheEditorDoesNotTakeReachItsDataBinding) {
     TActionTakingBinding::log.clear();
     EXPECT_TRUE(next->Execute());
     EXPECT_EQ(TActionTakingBinding::log, (TLog{"binding updates NextRecord", "binding runs NextRecord"}));
+}
+
+// The standard edit actions, offered by the routing with nothing else taking them, work on
+// the focused editor's text: the focus is in its inner edit, which is the edit they serve. An
+// action of the editor's own leaves its text alone: the text is no caption to take.
+TEST_F(cxEditActionsTest, StandardEditActionsWorkOnTheFocusedEditorsText) {
+    auto* amount = Child<TcxTextEdit>(form, TRect{10, 40, 130, 61});
+    amount->SetName(u"Amount");
+    amount->SetText(u"347");
+    auto* check = NewAction<TAction>(u"Check");
+    check->SetCaption(u"&Comprobar");
+    check->SetOnExecute([this](TObject*) { log.push_back("check runs"); });
+    amount->SetAction(check);
+    EXPECT_EQ(amount->Text(), u"347") << "binding the action";
+    check->SetCaption(u"");
+    EXPECT_EQ(amount->Text(), u"347") << "the action's caption changing";
+    auto* other = Child<TcxTextEdit>(form, TRect{10, 70, 130, 91});
+    other->SetName(u"Other");
+    other->SetText(u"otro");
+    auto* selectAll = NewAction<TEditSelectAll>(u"SelectAll");
+    auto* copy = NewAction<TEditCopy>(u"Copy");
+    auto* cut = NewAction<TEditCut>(u"Cut");
+    auto* paste = NewAction<TEditPaste>(u"Paste");
+    auto* undo = NewAction<TEditUndo>(u"Undo");
+    ShowForm();
+    amount->SetFocus();
+    Pump();
+    amount->SetSelStart(3);
+    Clipboard()->SetAsText(u"12");
+
+    struct TStep {
+        const char* name;
+        bool caretAtStart;   // the selection dropped before the step
+        TEditAction* action;
+        const Char* text;    // the editor's text after the action
+        Integer selLength;   // -1: not looked at
+        const Char* clipboard;
+    } const steps[] = {
+        {"select all", false, selectAll, u"347", 3, u"12"},
+        {"paste over the selection", false, paste, u"12", 0, u"12"},
+        {"undo of the paste", false, undo, u"347", -1, u"12"},
+        {"select all again", true, selectAll, u"347", 3, u"12"},
+        {"copy", false, copy, u"347", 3, u"347"},
+        {"cut", false, cut, u"", 0, u"347"},
+    };
+    for (const TStep& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.caretAtStart) {
+            amount->SetSelStart(0);
+            amount->SetSelLength(0);
+        }
+        s.action->Update();
+        EXPECT_TRUE(s.action->Enabled()) << "an update finds the command possible";
+        EXPECT_TRUE(s.action->Execute());
+        EXPECT_EQ(amount->Text(), s.text);
+        if (s.selLength >= 0) EXPECT_EQ(amount->SelLength(), s.selLength);
+        EXPECT_EQ(Clipboard()->AsText(), s.clipboard);
+        EXPECT_EQ(other->Text(), u"otro") << "the editor without the focus is not touched";
+    }
+    // Updated with nothing to copy, cut or undo, those actions disable themselves.
+    auto* inner = dynamic_cast<TCustomEdit*>(amount->InnerControl());
+    ASSERT_NE(inner, nullptr);
+    amount->SetText(u"347");
+    amount->SetSelLength(0);
+    inner->ClearUndo();
+    for (TEditAction* action : {static_cast<TEditAction*>(copy), static_cast<TEditAction*>(cut),
+                                static_cast<TEditAction*>(undo)}) {
+        action->Update();
+        EXPECT_FALSE(action->Enabled()) << StringToUtf8(action->Name());
+    }
+    // An action bound to one editor leaves the focused other alone.
+    other->SetFocus();
+    Pump();
+    selectAll->SetControl(inner);
+    other->SetSelLength(0);
+    EXPECT_FALSE(selectAll->Execute());
+    EXPECT_EQ(other->SelLength(), 0);
 }
 
 }  // namespace

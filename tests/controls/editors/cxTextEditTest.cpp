@@ -52,6 +52,23 @@ TEST_F(cxTextEditTest, TypingChangesOncePerCharacterUpToTheMaximumLength) {
     EXPECT_EQ(VarToStr(name->EditValue()), u"Ana Perez");
 }
 
+// The first key typed asks for edit mode; while it does (and only then) the editor says so, so
+// that its lookup data leaves the text alone.
+TEST_F(cxTextEditTest, TheEditorSaysSoWhileItAsksForEditMode) {
+    std::vector<bool> asking;
+    name->SetOnEditing([&](TObject*, bool&) { asking.push_back(name->IsEditModeSetting()); });
+    EXPECT_FALSE(name->IsEditModeSetting());
+    Focus(name);
+    Type(u"A");
+    ASSERT_FALSE(asking.empty()) << "the typed key asked for edit mode";
+    EXPECT_EQ(asking, std::vector<bool>(asking.size(), true));
+    EXPECT_FALSE(name->IsEditModeSetting()) << "the request is over";
+    asking.clear();
+    EXPECT_TRUE(name->DoEditing());
+    EXPECT_EQ(asking, std::vector<bool>(asking.size(), true));
+    EXPECT_FALSE(name->IsEditModeSetting());
+}
+
 TEST_F(cxTextEditTest, ValuesSetFromCodeChangeButNeverClick) {
     Watch(name);
     name->SetEditValue(Variant(u"Luis"));
