@@ -29,7 +29,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -83,27 +82,17 @@ template <typename Condition, typename Step>
     return ::testing::AssertionSuccess();
 }
 
-// The step of a wait with nothing to pump or block on: a sleep that doubles from a tenth of a
-// millisecond to ten. What happens at once is seen at once, and a long wait wakes at most a
-// hundred times a second, so it leaves the core to the thread it waits for (on a loaded
-// one-core machine that thread may be the only one that can make the condition true).
-class BackOff {
-public:
-    void operator()() {
-        std::this_thread::sleep_for(next_);
-        next_ = std::min(next_ * 2, Longest);
-    }
+// The step of a wait with nothing to pump or block on: the rest of the time slice goes to the
+// other threads, the thread awaited among them (on a loaded one-core machine it may be the only
+// one that can make the condition true). No clock is involved: the condition is checked again
+// as soon as the scheduler comes back, however fast or slow the machine is.
+inline void YieldToOthers() { std::this_thread::yield(); }
 
-private:
-    static constexpr std::chrono::microseconds Longest{10'000};
-    std::chrono::microseconds next_{100};
-};
-
-// Checks Condition, with a BackOff between checks, until it holds. Where the awaited code
+// Checks Condition, yielding between checks, until it holds. Where the awaited code
 // offers a condition variable or an event of its own, wait on that instead (AwaitOn, Awaited).
 template <typename Condition>
 [[nodiscard]] ::testing::AssertionResult AwaitCondition(std::string What, Condition&& condition) {
-    return AwaitCondition(std::move(What), std::forward<Condition>(condition), BackOff{});
+    return AwaitCondition(std::move(What), std::forward<Condition>(condition), YieldToOthers);
 }
 
 // The verdict of a wait the awaited code offers itself (its own condition variable or event,
