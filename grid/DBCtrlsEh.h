@@ -235,10 +235,11 @@ class TCustomDBEditEh : public TCustomMaskEdit, public IDropDownCloseUpEh, publi
     String EditMask();
     void SetEditMask(const String& Value);
     bool IsEditMaskStored() const { return FAssignedValues.Contains(evEditMaskEh); }
-    TEditButtonEh* EditButton() const { return FEditButton.get(); }
-    void SetEditButton(TEditButtonEh* Value) { FEditButton->Assign(Value); }
-    // The extra buttons and the image are made by their (overridable) factories on first
-    // use, once the edit is whole: a constructor could only reach this class's factories.
+    // The main button, the extra buttons and the image are made by their (overridable)
+    // factories on first use, once the edit is whole: a constructor could only reach this
+    // class's factories.
+    TEditButtonEh* EditButton();
+    void SetEditButton(TEditButtonEh* Value) { EditButton()->Assign(Value); }
     TEditButtonsEh* EditButtons();
     void SetEditButtons(TEditButtonsEh* Value) { EditButtons()->Assign(Value); }
     TEditImageEh* EditImage();
@@ -409,9 +410,6 @@ protected:
     void SetSel(Integer Start, Integer End);
     bool MouseOverButtonsOrImage(TPoint Client);
     void SetMouseAboveControl(bool Value);
-    // Makes the main button again through the (by then overridden) factory; constructors of
-    // descendants with another main button call it.
-    void ReplaceEditButton();
 
     std::unique_ptr<TFieldDataLinkEh> FDataLink;
     std::unique_ptr<TEditButtonEh> FEditButton;

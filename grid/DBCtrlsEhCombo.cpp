@@ -34,7 +34,6 @@ TCustomDBComboBoxEh::TCustomDBComboBoxEh(TComponent* AOwner) : TCustomDBEditEh(A
     FKeyItems->SetCaseSensitive(true);
     FKeyItems->SetOnChange([this](TObject* Sender) { KeyItemsChanged(Sender); });
     FDropDownBox = std::make_unique<TDropDownBoxEh>();
-    ReplaceEditButton();
 }
 
 TCustomDBComboBoxEh::~TCustomDBComboBoxEh() {

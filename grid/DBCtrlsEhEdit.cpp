@@ -62,15 +62,12 @@ TCustomDBEditEh::TCustomDBEditEh(TComponent* AOwner) : TCustomMaskEdit(AOwner) {
     FDataLink->SetOnEditingChange([this](TObject*) { EditingStateChanged(); });
     FDataLink->SetOnUpdateData([this](TObject*) { UpdateData(); });
     FDataLink->SetOnActiveChange([this](TObject*) { DataLinkActiveChanged(); });
-    FEditButton = CreateEditButton();
-    FEditButton->SetOnChanged([this](TObject* Sender) { ButtonsChanged(Sender); });
     FMRUList = std::make_unique<TMRUListEh>(this);
     FMRUList->SetOnSetDropDown([this](TObject* Sender) { HandleMRUDropDown(Sender); });
     FMRUList->SetOnSetCloseUp([this](TObject* Sender, bool Accept) { HandleMRUCloseUp(Sender, Accept); });
     FMRUList->SetOnFilterItem([this](TObject*, bool& Accept) { FilterMRUItem(String(), Accept); });
     SetAutoSize(true);
     SetAutoSelect(true);
-    LayoutEditButtons();
     UpdateReadOnlyState();
     UpdateImageIndex();
 }
@@ -94,6 +91,14 @@ std::unique_ptr<TEditButtonsEh> TCustomDBEditEh::CreateEditButtons() {
 
 std::unique_ptr<TEditImageEh> TCustomDBEditEh::CreateEditImage() { return std::make_unique<TEditImageEh>(this); }
 
+TEditButtonEh* TCustomDBEditEh::EditButton() {
+    if (!FEditButton) {
+        FEditButton = CreateEditButton();
+        FEditButton->SetOnChanged([this](TObject* Sender) { ButtonsChanged(Sender); });
+    }
+    return FEditButton.get();
+}
+
 TEditButtonsEh* TCustomDBEditEh::EditButtons() {
     if (!FEditButtons) {
         FEditButtons = CreateEditButtons();
@@ -109,13 +114,7 @@ TEditImageEh* TCustomDBEditEh::EditImage() {
 
 std::unique_ptr<TEditButtonEh> TDBEditEh::CreateEditButton() { return std::make_unique<TVisibleEditButtonEh>(this); }
 
-void TCustomDBEditEh::ReplaceEditButton() {
-    FEditButton = CreateEditButton();
-    FEditButton->SetOnChanged([this](TObject* Sender) { ButtonsChanged(Sender); });
-    LayoutEditButtons();
-}
-
-TDBEditEh::TDBEditEh(TComponent* AOwner) : TCustomDBEditEh(AOwner) { ReplaceEditButton(); }
+TDBEditEh::TDBEditEh(TComponent* AOwner) : TCustomDBEditEh(AOwner) {}
 
 void TCustomDBEditEh::ButtonsChanged(TObject*) {
     // A collection announces a new item before the item is whole; lay out once it is.
@@ -414,7 +413,7 @@ void TCustomDBEditEh::KeyDown(Word& Key, TShiftState Shift) {
     if (Key == 0) return;
     const TShortCut pressed = ::ShortCut(Key, Shift);
     for (std::size_t i = 0; i < FEditButtonControlList.size(); ++i) {
-        TEditButtonEh* item = i == 0 ? FEditButton.get() : FEditButtons->Items(static_cast<Integer>(i - 1));
+        TEditButtonEh* item = i == 0 ? EditButton() : FEditButtons->Items(static_cast<Integer>(i - 1));
         TEditButtonControlEh* control = FEditButtonControlList[i].ButtonControl;
         if (!control || item->ShortCut() == 0 || item->ShortCut() != pressed) continue;
         bool autoRepeat = false;
@@ -636,7 +635,7 @@ void TCustomDBEditEh::HandleEditButtonDown(TObject* Sender, bool TopButton, bool
     Handled = false;
     auto* control = dynamic_cast<TEditButtonControlEh*>(Sender);
     const Integer index = control ? control->Tag() : 0;
-    TEditButtonEh* item = index == 0 ? FEditButton.get() : FEditButtons->Items(index - 1);
+    TEditButtonEh* item = index == 0 ? EditButton() : FEditButtons->Items(index - 1);
     if (index == 0) {
         if (FOnButtonDown) FOnButtonDown(Sender, TopButton, AutoRepeat, Handled);
     } else if (item->OnDown()) {
@@ -655,7 +654,7 @@ void TCustomDBEditEh::HandleEditButtonDown(TObject* Sender, bool TopButton, bool
 }
 
 void TCustomDBEditEh::DefaultEditButtonDown(bool&, bool&) {
-    if (FEditButton->Style() == ebsUpDownEh || FDroppedDown) return;
+    if (EditButton()->Style() == ebsUpDownEh || FDroppedDown) return;
     DropDown();
     FNoClickCloseUp = true;
 }
@@ -664,7 +663,7 @@ void TCustomDBEditEh::HandleEditButtonClick(TObject* Sender, bool& Handled) {
     auto* control = dynamic_cast<TEditButtonControlEh*>(Sender);
     const Integer index = control ? control->Tag() : 0;
     if (index == 0) {
-        FEditButton->Click(Sender, Handled);
+        EditButton()->Click(Sender, Handled);
         if (!Handled && FOnButtonClick) FOnButtonClick(Sender, Handled);
     } else {
         FEditButtons->Items(index - 1)->Click(Sender, Handled);

@@ -161,7 +161,7 @@ void TCustomDBEditEh::UpdateEditRect() {
 
 TEditButtonControlEh* TCustomDBEditEh::CreateEditButtonControl() {
     // The main button makes controls owned and parented by this edit, as every button needs.
-    return FEditButton->CreateEditButtonControl();
+    return EditButton()->CreateEditButtonControl();
 }
 
 void TCustomDBEditEh::ConfigureButtonControl(Integer Index, TEditButtonEh* Item, Integer AreaHeight, Integer& RowHeight) {
@@ -202,7 +202,6 @@ void TCustomDBEditEh::ConfigureButtonControl(Integer Index, TEditButtonEh* Item,
 }
 
 void TCustomDBEditEh::LayoutEditButtons() {
-    if (!FEditButton) return;
     const std::size_t count = static_cast<std::size_t>(FEditButtons ? FEditButtons->Count() : 0) + 1;
     while (FEditButtonControlList.size() > count) {
         delete FEditButtonControlList.back().ButtonControl;
@@ -223,7 +222,7 @@ void TCustomDBEditEh::LayoutEditButtons() {
     const Integer areaHeight = client.Height();
     Integer rowHeight = areaHeight;
     for (std::size_t i = 0; i < count; ++i) {
-        TEditButtonEh* item = i == 0 ? FEditButton.get() : FEditButtons->Items(static_cast<Integer>(i - 1));
+        TEditButtonEh* item = i == 0 ? EditButton() : FEditButtons->Items(static_cast<Integer>(i - 1));
         ConfigureButtonControl(static_cast<Integer>(i), item, areaHeight, rowHeight);
     }
     // From the outer edge inwards: the last extra button first, the main button last, each
@@ -247,7 +246,7 @@ void TCustomDBEditEh::LayoutEditButtons() {
 
 void TCustomDBEditEh::UpdateEditButtonsState() {
     for (std::size_t i = 0; i < FEditButtonControlList.size(); ++i) {
-        TEditButtonEh* item = i == 0 ? FEditButton.get() : FEditButtons->Items(static_cast<Integer>(i - 1));
+        TEditButtonEh* item = i == 0 ? EditButton() : FEditButtons->Items(static_cast<Integer>(i - 1));
         TEditButtonControlLineRec& rec = FEditButtonControlList[i];
         rec.ButtonControl->SetEnabled(ButtonsEnabled() && item->Enabled());
         rec.ButtonControl->SetActive(FBorderActive);

@@ -17,6 +17,7 @@
 #include "platform/win/SysMetrics.h"
 
 #include <cmath>
+#include <functional>
 
 // ---- Shared support
 
@@ -178,6 +179,68 @@ TEST_F(DBEditTest, ADescendantsOwnButtonsImageAndRecentTextsListAreTheOnesMade) 
     ASSERT_TRUE(edit->MRUList()->DroppedDown());
     EXPECT_NE(dynamic_cast<TMarkedMRUListboxEh*>(edit->MRUListControl()), nullptr);
     EXPECT_EQ(edit->MRUListControl()->Items()->Count(), 2);
+}
+
+// A main button of the program's own: an ellipsis of its own width instead of the arrow.
+class TMarkedMainButtonEh : public TVisibleEditButtonEh {
+    QV_CLASS(TMarkedMainButtonEh, TVisibleEditButtonEh)
+    explicit TMarkedMainButtonEh(TWinControl* EditControl) : TVisibleEditButtonEh(EditControl) {
+        SetStyle(ebsEllipsisEh);
+        SetWidth(25);
+    }
+};
+
+class TMarkedMainButtonEditEh : public TDBEditEh {
+    QV_CLASS(TMarkedMainButtonEditEh, TDBEditEh)
+    explicit TMarkedMainButtonEditEh(TComponent* AOwner) : TDBEditEh(AOwner) {}
+
+protected:
+    std::unique_ptr<TEditButtonEh> CreateEditButton() override { return std::make_unique<TMarkedMainButtonEh>(this); }
+};
+
+class TMarkedMainButtonComboEh : public TDBComboBoxEh {
+    QV_CLASS(TMarkedMainButtonComboEh, TDBComboBoxEh)
+    explicit TMarkedMainButtonComboEh(TComponent* AOwner) : TDBComboBoxEh(AOwner) {}
+
+protected:
+    std::unique_ptr<TEditButtonEh> CreateEditButton() override { return std::make_unique<TMarkedMainButtonEh>(this); }
+};
+
+// The main button a descendant makes is the one the edit holds, lays out and presses: the
+// library's own classes must not have made theirs for good while the descendant was not yet
+// whole.
+TEST_F(DBEditTest, ADescendantsOwnMainButtonIsTheOneShownAndPressed) {
+    struct Case {
+        const char* name;
+        std::function<TCustomDBEditEh*(TComponent*)> make;
+    };
+    const Case cases[] = {
+        {"edit", [](TComponent* Owner) -> TCustomDBEditEh* { return new TMarkedMainButtonEditEh(Owner); }},
+        {"combo box", [](TComponent* Owner) -> TCustomDBEditEh* { return new TMarkedMainButtonComboEh(Owner); }},
+    };
+    Integer top = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCustomDBEditEh* edit = c.make(form);
+        edit->SetBounds(10, top, 200, 21);
+        edit->SetParent(form);
+        top += 30;
+        int downs = 0;
+        edit->SetOnButtonDown([&](TObject*, bool, bool&, bool&) { ++downs; });
+        EXPECT_NE(dynamic_cast<TMarkedMainButtonEh*>(edit->EditButton()), nullptr);
+        Show();
+        ASSERT_EQ(edit->EditButtonControlList().size(), 1u);
+        TEditButtonControlEh* shown = edit->EditButtonControlList()[0].ButtonControl;
+        EXPECT_TRUE(shown->Visible());
+        EXPECT_EQ(shown->Style(), ebsEllipsisEh);
+        EXPECT_EQ(shown->Width(), 25);
+        EXPECT_EQ(shown->Left() + shown->Width(), edit->ClientWidth()) << "at the right edge of the edit";
+        // The button's shortcut (Alt+Down, kept from the visible button) presses it.
+        Focus(edit);
+        Chord(VK_MENU, VK_DOWN);
+        EXPECT_EQ(downs, 1);
+        edit->SetOnButtonDown(nullptr);
+    }
 }
 
 TEST_F(DBEditTest, RecentlyUsedTextsDropWhileTypingAndBackspaceInAnEmptyEditShowsThemAll) {
