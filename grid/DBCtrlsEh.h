@@ -622,6 +622,9 @@ class TCustomDBCheckBoxEh : public TButtonControl {
     bool GetCheckedState() const { return FState == cbChecked; }
     void SetCheckedState(bool Value) { SetState(Value ? cbChecked : cbUnchecked); }
     bool IsStateStored();
+    // The lists of texts a new box maps to checked and unchecked.
+    static constexpr const Char* DefaultValueChecked = u"True";
+    static constexpr const Char* DefaultValueUnchecked = u"False";
     const String& ValueChecked() const { return FValueCheck; }
     void SetValueChecked(const String& Value);
     const String& ValueUnchecked() const { return FValueUncheck; }
@@ -656,6 +659,7 @@ protected:
     void CMMouseEnter(TMessage& Message) override;
     void CMMouseLeave(TMessage& Message) override;
     void CMDialogChar(TMessage& Message) override;
+    void DefineProperties(TFiler* Filer) override;
 
 private:
     TCheckBoxState GetFieldState();
@@ -674,8 +678,8 @@ private:
     bool FMouseAboveControl = false;
     TUpdateDataEventEh FOnUpdateData;
     TCheckBoxState FState = cbUnchecked;
-    String FValueCheck = u"True";
-    String FValueUncheck = u"False";
+    String FValueCheck = DefaultValueChecked;
+    String FValueUncheck = DefaultValueUnchecked;
     std::unique_ptr<TControlCanvas> FCanvas;
     bool FDataPosting = false;
     bool FToggleKeyDown = false;

@@ -5,6 +5,7 @@
 
 #include "grid/GridRoutinesEh.h"
 
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Button.h"
@@ -121,6 +122,20 @@ void TCustomDBCheckBoxEh::SetValueChecked(const String& Value) {
 void TCustomDBCheckBoxEh::SetValueUnchecked(const String& Value) {
     FValueUncheck = Value;
     DataChange(this);
+}
+
+// The lists go with the form when they differ from the ancestor's, or without an ancestor
+// from their defaults. They are written here rather than by the published properties (which
+// read them back): the writer leaves an empty published text out, and an emptied list would
+// come back as its default.
+void TCustomDBCheckBoxEh::DefineProperties(TFiler* Filer) {
+    inherited::DefineProperties(Filer);
+    auto* ancestor = dynamic_cast<TCustomDBCheckBoxEh*>(Filer->Ancestor());
+    auto defineList = [&](const Char* Name, const String& Own, const String& Inherited) {
+        Filer->DefineProperty(Name, nullptr, [Own](TWriter* Writer) { Writer->WriteString(Own); }, Own != Inherited);
+    };
+    defineList(u"ValueChecked", FValueCheck, ancestor ? ancestor->FValueCheck : String(DefaultValueChecked));
+    defineList(u"ValueUnchecked", FValueUncheck, ancestor ? ancestor->FValueUncheck : String(DefaultValueUnchecked));
 }
 
 // ---- State to field
@@ -465,10 +480,13 @@ const bool dbCheckBoxEhPublished = PublishProperties(TDBCheckBoxEh::StaticClass(
     StoredWhen<TCheckBoxEhBase>(
         PublishedPropertyOf<TDBCheckBoxEh>(u"State", &TCheckBoxEhBase::State, &TCheckBoxEhBase::SetState),
         [](TCheckBoxEhBase* Box) { return Box->IsStateStored(); }),
+    // Written by DefineProperties, which keeps an empty list; read back through these.
     PublishedPropertyOf<TDBCheckBoxEh>(u"ValueChecked", &TCheckBoxEhBase::ValueChecked,
-                                       &TCheckBoxEhBase::SetValueChecked),
+                                       &TCheckBoxEhBase::SetValueChecked)
+        .Stored(false),
     PublishedPropertyOf<TDBCheckBoxEh>(u"ValueUnchecked", &TCheckBoxEhBase::ValueUnchecked,
-                                       &TCheckBoxEhBase::SetValueUnchecked),
+                                       &TCheckBoxEhBase::SetValueUnchecked)
+        .Stored(false),
     PublishedPropertyOf<TDBCheckBoxEh>(u"OnUpdateData", &TCheckBoxEhBase::OnUpdateData,
                                        &TCheckBoxEhBase::SetOnUpdateData),
 });

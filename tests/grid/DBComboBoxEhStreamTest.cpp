@@ -5,6 +5,7 @@
 
 #include "grid/DBCtrlsEh.h"
 #include "platform/rtl/Filer.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
@@ -237,6 +238,47 @@ TEST(DBCheckBoxEhStream, ItsSettingsAndAnUnboundStateRoundTrip) {
     EXPECT_TRUE(read.bound->ReadOnly());
     EXPECT_EQ(read.bound->State(), cbUnchecked);
     EXPECT_FALSE(read.bound->IsStateStored());
+}
+
+// Either list of texts may be empty (an empty list matches no text, "N;" matches an empty
+// one); the form brings back exactly what was set, the defaults included.
+TEST(DBCheckBoxEhStream, EmptyAndDefaultValueListsRoundTrip) {
+    struct Case {
+        const char16_t* checked;
+        const char16_t* unchecked;
+    };
+    for (const Case c : {Case{u"", u"False"}, Case{u"True", u""}, Case{u"", u""}, Case{u"S;", u""},
+                         Case{u"True", u"False"}, Case{u"S", u"N"}}) {
+        SCOPED_TRACE(StringToUtf8(String(c.checked) + u" / " + c.unchecked));
+        TEditorsForm written(nullptr);
+        written.free->SetValueChecked(c.checked);
+        written.free->SetValueUnchecked(c.unchecked);
+        TMemoryStream stream;
+        WriteComponentToStream(stream, &written);
+
+        TEditorsForm read(nullptr);
+        stream.SetPosition(0);
+        ReadComponentFromStream(stream, &read);
+        EXPECT_EQ(read.free->ValueChecked(), c.checked);
+        EXPECT_EQ(read.free->ValueUnchecked(), c.unchecked);
+    }
+}
+
+// The default lists are left out of the form: a box at its defaults takes no more room than
+// one whose lists were set to those same texts again.
+TEST(DBCheckBoxEhStream, DefaultValueListsAreNotStored) {
+    auto size = [](const char16_t* Checked, const char16_t* Unchecked) {
+        TEditorsForm written(nullptr);
+        if (Checked) written.free->SetValueChecked(Checked);
+        if (Unchecked) written.free->SetValueUnchecked(Unchecked);
+        TMemoryStream stream;
+        WriteComponentToStream(stream, &written);
+        return stream.Size();
+    };
+    const auto plain = size(nullptr, nullptr);
+    EXPECT_EQ(size(u"True", u"False"), plain);
+    EXPECT_GT(size(u"", u"False"), plain);
+    EXPECT_GT(size(u"True", u""), plain);
 }
 
 }  // namespace
