@@ -1430,10 +1430,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_SETCURSOR: {
+        // Parents are asked first, nearest first; one answering TRUE ends the processing.
         if ((w->style & WS_CHILD) && !IsTopLevel(*w)) {
             auto parent = ParentOf(*w);
             if (parent && CallProc(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
         }
+        // Asked on behalf of a descendant under the pointer, a window leaves the cursor to
+        // it: its class cursor is for its own client area.
+        if (reinterpret_cast<HWND>(wParam) != hwnd) return FALSE;
         auto hit = static_cast<SHORT>(LOWORD(static_cast<NativeUInt>(lParam)));
         UINT mouse = HIWORD(static_cast<NativeUInt>(lParam));
         if (hit == HTCLIENT) {

@@ -237,6 +237,57 @@ TEST_F(WindowsInput, SetCursorUsesTheClassCursorAndNonClientHitsGetNonClientMess
     EXPECT_EQ(CursorResourceId(LoadCursor(nullptr, IDC_HAND)), 32649);
 }
 
+// A child's default processing offers WM_SETCURSOR to its parents, nearest first; unless one
+// of them takes it (answers TRUE), the child shows its own class cursor, not a parent's.
+TEST_F(WindowsInput, AChildShowsItsOwnClassCursorUnlessAParentTakesTheMessage) {
+    Register(u"TestText", 0, nullptr, LoadCursor(nullptr, IDC_IBEAM));
+    Register(u"TestHand", 0, nullptr, LoadCursor(nullptr, IDC_HAND));
+    Register(u"TestBare", 0, nullptr, nullptr);
+    HWND top = Top(0, 0, 300, 200);  // the arrow
+    HWND text = Child(top, 10, 10, 100, 100, WS_CHILD | WS_VISIBLE, 0, u"TestText");
+    HWND hand = Child(text, 50, 50, 40, 40, WS_CHILD | WS_VISIBLE, 0, u"TestHand");
+    HWND bare = Child(top, 150, 10, 50, 50, WS_CHILD | WS_VISIBLE, 0, u"TestBare");
+    HWND sizable = Child(top, 150, 100, 100, 80, WS_CHILD | WS_VISIBLE | WS_THICKFRAME);
+    Pump();
+    struct Case {
+        const char* name;
+        TPoint at;
+        HWND over;
+        HWND taker;  // the parent that answers TRUE with the cross, if any
+        LPCWSTR shown;
+        std::vector<HWND> asked;  // the windows WM_SETCURSOR reached, in order
+    };
+    const Case cases[] = {
+        {"a text child", {20, 20}, text, nullptr, IDC_IBEAM, {text, top}},
+        {"a grandchild", {70, 70}, hand, nullptr, IDC_HAND, {hand, text, top}},
+        {"a class without a cursor keeps the one shown", {160, 20}, bare, nullptr, IDC_WAIT, {bare, top}},
+        {"the grandparent takes it", {75, 75}, hand, top, IDC_CROSS, {hand, text, top}},
+        {"the parent takes it before the grandparent", {80, 80}, hand, text, IDC_CROSS, {hand, text}},
+        {"a child's sizing border", {151, 140}, sizable, nullptr, IDC_SIZEWE, {sizable, top}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Handler = [&](HWND h, UINT m, WPARAM w, LPARAM, LRESULT& r) {
+            if (m != WM_SETCURSOR || h != c.taker || reinterpret_cast<HWND>(w) != c.over) return false;
+            SetCursor(LoadCursor(nullptr, IDC_CROSS));
+            r = TRUE;
+            return true;
+        };
+        SetCursor(LoadCursor(nullptr, IDC_WAIT));
+        Log.clear();
+        InjectMouseMove(c.at);
+        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, c.shown));
+        std::vector<HWND> asked;
+        for (auto& m : Log)
+            if (m.message == WM_SETCURSOR) {
+                EXPECT_EQ(reinterpret_cast<HWND>(m.wParam), c.over) << "the window under the pointer";
+                asked.push_back(m.hwnd);
+            }
+        EXPECT_EQ(asked, c.asked);
+    }
+    Handler = nullptr;
+}
+
 }  // namespace
 
 TEST_F(WindowsInput, CursorsTellTheirMasksAndHotSpots) {

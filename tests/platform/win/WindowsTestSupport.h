@@ -58,13 +58,13 @@ protected:
         Log.clear();
     }
 
-    void Register(const String& name, UINT style, HBRUSH background) {
+    void Register(const String& name, UINT style, HBRUSH background, HCURSOR cursor = LoadCursor(nullptr, IDC_ARROW)) {
         WNDCLASSEX wc;
         wc.style = style;
         wc.lpfnWndProc = CALLBACK_Proc;
         wc.lpszClassName = name.c_str();
         wc.hbrBackground = background;
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.hCursor = cursor;
         ASSERT_NE(RegisterClassEx(&wc), 0) << "class registration";
         classes_.push_back(name);
     }
