@@ -105,7 +105,10 @@ void TBlockManager::AllocItem(PItemHeader& item) {
     FirstFree = result->Next;
     if (FirstFree) FirstFree->Prev = nullptr;
     result->Flag = ItemInUse;
-    result->Serial = ++FNextSerial;
+    // Serials run through 24 bits, skipping 0 (no item) when they wrap.
+    FNextSerial = (FNextSerial + 1) & ItemSerialMask;
+    if (FNextSerial == 0) FNextSerial = 1;
+    result->Serial = FNextSerial;
     SetRollback(result, nullptr);
     InitItem(result);
     result->Order = 0;
