@@ -748,9 +748,18 @@ void TMemData::SortItems() {
     if (FIndexFields.Count() == 0 || !FFirstItem) return;
     // Taken out while the sort runs, so that a sort started from within this one (a
     // comparison that re-sorts) works in arrays of its own.
+    FSortedItems = nullptr;  // the array is about to change
+    FSortedCount = 0;
     std::shared_ptr<TSortScratch> scratch = std::move(FSortScratch);
     if (!scratch) scratch = std::make_shared<TSortScratch>();
-    auto keep = Finally([&] { FSortScratch = std::move(scratch); });
+    auto keep = Finally([&] {
+        FSortScratch = std::move(scratch);
+        // A sort that did not finish (or one nested in it, whose arrays go now) leaves no hint.
+        if (FSortedItems != FSortScratch->Items.data()) {
+            FSortedItems = nullptr;
+            FSortedCount = 0;
+        }
+    });
     std::vector<PItemHeader>& items = scratch->Items;
     if (!SortByExtractedKeys(*scratch)) {
         items.clear();
@@ -782,6 +791,8 @@ void TMemData::SortItems() {
     FFirstItem = items.front();
     FLastItem = items.back();
     FRecordCount = number - 1;
+    FSortedItems = items.data();
+    FSortedCount = items.size();
 }
 
 // --- Sorting by extracted keys ----------------------------------------------------------------------
